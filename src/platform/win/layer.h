@@ -1,0 +1,55 @@
+// Controls of the platform layer itself: things the original platform did not
+// have because it was the real machine. The program's own code never needs
+// these; start-up code and tests do.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win/types.h"
+
+namespace win::layer {
+
+// ---- paths -----------------------------------------------------------------
+// The game directory: where the program "lives" (its INI file and data). It
+// defaults to the executable's folder; the environment variable KOVRA3D_DIR or
+// a call here overrides it.
+void SetGameDirectory(const std::string& hostDir);
+const std::string& GameDirectory();
+
+// Maps a drive letter ('A'..'Z', either case) to a host directory.
+void MapDrive(char letter, const std::string& hostDir);
+
+// Turns a program path (backslashes, drive letters, any letter case, ".."
+// components) into a host path: '\' becomes '/', a drive letter goes through
+// the drive table, a relative path starts at the current directory, ".." is
+// taken lexically, and each existing component is matched case-insensitively
+// (an exact match first). Components that do not exist yet are kept as given,
+// so the result can name a file to be created. A symbolic link inside the game
+// directory that leads out of it is not followed: the result is then empty and
+// the last error is ERROR_PATH_NOT_FOUND.
+std::string HostPath(const char* programPath);
+
+// ---- clock -----------------------------------------------------------------
+// With the virtual clock on, timeGetTime/GetTickCount return a counter that
+// moves only when set, advanced, or waited on (Sleep advances it at once).
+void UseVirtualClock(bool on);
+bool VirtualClockInUse();
+void SetVirtualTime(DWORD ms);
+void AdvanceVirtualTime(DWORD ms);
+
+// ---- message boxes -----------------------------------------------------------
+// Without a display a message box logs its caption and text and answers with
+// its default button. A hook, when set, answers instead (tests choose buttons).
+using MessageBoxHook = int (*)(HWND owner, const char* text, const char* caption, UINT type);
+void SetMessageBoxHook(MessageBoxHook hook);
+struct MessageBoxRecord {
+    std::string caption;
+    std::string text;
+    UINT type;
+    int answer;
+};
+const std::vector<MessageBoxRecord>& MessageBoxLog();
+void ClearMessageBoxLog();
+
+}  // namespace win::layer

@@ -1,0 +1,1 @@
+// Keeps the writers library non-empty while no tool has writers of its own.
