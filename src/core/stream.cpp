@@ -16,11 +16,9 @@ u8* StreamIO::GetBuffer() { return nullptr; }
 void StreamIO::Close() {}
 
 bool StreamIO::ReadString(char* buffer) {
+    // A length byte that cannot be read gives the empty string.
     u8 n = 0;
-    if (!Read(1, &n)) {
-        buffer[0] = 0;
-        return false;
-    }
+    if (!Read(1, &n)) n = 0;
     bool ok = Read(n, buffer);
     buffer[n] = 0;
     return ok;

@@ -2,6 +2,8 @@
 // moves bytes through, and the stream over a caller's memory.
 #pragma once
 
+#include <bit>
+
 #include "platform/basetypes.h"
 
 // Stream status codes.
@@ -58,14 +60,16 @@ public:
 
     u32 GetLastCount() const { return lastCount; }
 
-    // Typed helpers for field-by-field parsing (little-endian on disk, as in
-    // memory on this machine).
+    // Typed helpers for field-by-field parsing of integers and floats
+    // (little-endian on disk, as in memory on this machine).
     template <typename T>
     bool ReadValue(T* value) { return Read(sizeof(T), value); }
     template <typename T>
     bool WriteValue(const T& value) { return Write(sizeof(T), &value); }
 
 protected:
+    static_assert(std::endian::native == std::endian::little, "stored data is little-endian");
+
     u32 lastCount = 0;
     i32 status = STRM_OK;
 };

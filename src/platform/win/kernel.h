@@ -28,6 +28,16 @@ inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_DISK_FULL = 112;
 inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+inline constexpr DWORD ERROR_NOT_SAME_DEVICE = 17;
+inline constexpr DWORD ERROR_GEN_FAILURE = 31;
+inline constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
+inline constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
+inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+inline constexpr DWORD ERROR_DIRECTORY = 267;
+inline constexpr DWORD ERROR_INVALID_ADDRESS = 487;
+inline constexpr DWORD ERROR_NOACCESS = 998;
+inline constexpr DWORD ERROR_FILE_INVALID = 1006;
+inline constexpr DWORD ERROR_USER_MAPPED_FILE = 1224;
 
 DWORD GetLastError();
 void SetLastError(DWORD code);
@@ -37,11 +47,13 @@ inline constexpr DWORD GENERIC_READ = 0x80000000u;
 inline constexpr DWORD GENERIC_WRITE = 0x40000000u;
 inline constexpr DWORD FILE_SHARE_READ = 1;
 inline constexpr DWORD FILE_SHARE_WRITE = 2;
+inline constexpr DWORD FILE_SHARE_DELETE = 4;
 inline constexpr DWORD CREATE_NEW = 1;
 inline constexpr DWORD CREATE_ALWAYS = 2;
 inline constexpr DWORD OPEN_EXISTING = 3;
 inline constexpr DWORD OPEN_ALWAYS = 4;
 inline constexpr DWORD TRUNCATE_EXISTING = 5;
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
 inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 inline constexpr DWORD FILE_BEGIN = 0;
@@ -51,6 +63,14 @@ inline constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
 inline constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
 inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 
+// Names go through win::layer::HostPath. Share modes hold between the handles
+// of this process (by device and inode; mappings and views keep the file open
+// like the original): a conflicting open fails with ERROR_SHARING_VIOLATION.
+// An open asking for neither reading nor writing is never checked. Reading a
+// handle opened without GENERIC_READ (or writing one without GENERIC_WRITE)
+// fails with ERROR_INVALID_ACCESS. A mapped file cannot be truncated
+// (ERROR_USER_MAPPED_FILE). Writes reach the operating system at once, so
+// FlushFileBuffers has nothing left to do.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, void* security, DWORD disposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, void* buffer, DWORD toRead, DWORD* read, void* overlapped);
@@ -62,8 +82,38 @@ BOOL SetEndOfFile(HANDLE file);
 BOOL CloseHandle(HANDLE handle);
 DWORD GetFileAttributesA(LPCSTR name);
 BOOL CreateDirectoryA(LPCSTR name, void* security);
+BOOL RemoveDirectoryA(LPCSTR name);
+BOOL DeleteFileA(LPCSTR name);
+// Moves or renames a file or directory; fails with ERROR_ALREADY_EXISTS when the
+// destination exists.
+BOOL MoveFileA(LPCSTR from, LPCSTR to);
+
+// ---- directory search --------------------------------------------------------
+// Windows wildcards: '*' any run of characters, '?' one character, letter case
+// ignored; "*.*" also matches names without a dot, "name.*" also matches "name".
+// A directory lists "." and ".." like the original. Entries come sorted by name.
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+struct WIN32_FIND_DATAA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwReserved0;
+    DWORD dwReserved1;
+    CHAR cFileName[MAX_PATH];
+    CHAR cAlternateFileName[14];
+};
+HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* data);
+BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
+BOOL FindClose(HANDLE find);
 
 // ---- read-only file mapping ------------------------------------------------
+// A view may start at any offset (the original wants multiples of 64 KB).
 inline constexpr DWORD PAGE_READONLY = 0x02;
 inline constexpr DWORD FILE_MAP_READ = 0x04;
 
@@ -73,9 +123,24 @@ void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offset
 BOOL UnmapViewOfFile(const void* view);
 
 // ---- directories, paths, module ----------------------------------------------
+// Every path handed back here is a program path (win::layer::ProgramPath):
+// "C:\home\u\game", a drive's root as "C:\".
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 BOOL SetCurrentDirectoryA(LPCSTR path);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+// The full program path of a name, resolved like win::layer::HostPath; a name
+// ending in a separator keeps a trailing '\' and gives no file part, else the
+// file part points after the last '\'.
+DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buffer, LPSTR* filePart);
+// The user's private temporary directory (created with mode 0700), with a
+// trailing '\': $XDG_RUNTIME_DIR/kovra3d when that variable names a directory,
+// else kovra3d-<uid> under $TMPDIR (when it names a directory) or /tmp.
+DWORD GetTempPathA(DWORD size, LPSTR buffer);
+// "<full program path of path>\<first three characters of prefix><hex
+// number>.TMP" into a buffer of MAX_PATH characters. With unique 0 a free
+// number is chosen and the file is created empty; otherwise nothing is
+// created. Returns the number used.
+UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR tempFileName);
 
 // ---- time --------------------------------------------------------------------
 DWORD timeGetTime();

@@ -17,7 +17,9 @@ namespace win::layer {
 void SetGameDirectory(const std::string& hostDir);
 const std::string& GameDirectory();
 
-// Maps a drive letter ('A'..'Z', either case) to a host directory.
+// Maps a drive letter ('A'..'Z', either case) to a host directory. Every
+// letter starts out mapped to "/", so "C:\Data" names "/Data" (resolved
+// case-insensitively like any path); an empty directory restores "/".
 void MapDrive(char letter, const std::string& hostDir);
 
 // Turns a program path (backslashes, drive letters, any letter case, ".."
@@ -30,9 +32,30 @@ void MapDrive(char letter, const std::string& hostDir);
 // the last error is ERROR_PATH_NOT_FOUND.
 std::string HostPath(const char* programPath);
 
+// Turns a host path into the form every path the layer hands back to the
+// program takes: a drive letter, a colon and backslashes ("/home/u/game" ->
+// "C:\home\u\game"; a drive's root is "C:\", with its backslash). The drive is
+// the one whose mapped directory is the longest leading run of whole
+// components of the path; among equally long ones the earliest letter from C:
+// to Z: wins, then A:, then B:, so with every letter on "/" it is C: (and C:
+// too when no drive leads there, which only a table without "/" allows). A
+// relative host path starts at the current directory; "." and ".." are taken
+// lexically, repeated and trailing '/' vanish; an empty path stays empty.
+// For every absolute, normalised host path p that names existing entries (or
+// missing ones with no other-case twin), HostPath(ProgramPath(p)) == p.
+std::string ProgramPath(const std::string& hostPath);
+
+// The executable's host path, which GetModuleFileNameA reports as a program
+// path (ProgramPath). It is read from /proc/self/exe; tests may set another
+// one (empty goes back to the real one).
+void SetModuleFileName(const std::string& hostPath);
+
 // ---- clock -----------------------------------------------------------------
 // With the virtual clock on, timeGetTime/GetTickCount return a counter that
 // moves only when set, advanced, or waited on (Sleep advances it at once).
+// It is the headless host's clock (platform/host/host.h) and is on from the
+// start (the counter starts at 0); off, the headless host reads the machine's
+// monotonic clock and Sleep really waits.
 void UseVirtualClock(bool on);
 bool VirtualClockInUse();
 void SetVirtualTime(DWORD ms);

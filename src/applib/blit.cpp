@@ -1,0 +1,570 @@
+// Blit loops: one function per drawing mode and family, gathered in tables of
+// 32 entries indexed by the blit index (see blit.h).
+#include "applib/blit.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+static_assert(std::endian::native == std::endian::little, "pixel words are stored little-endian");
+
+#define KV_R16(b)                                                                                        \
+    (b) + 0, (b) + 1, (b) + 2, (b) + 3, (b) + 4, (b) + 5, (b) + 6, (b) + 7, (b) + 8, (b) + 9, (b) + 10,   \
+        (b) + 11, (b) + 12, (b) + 13, (b) + 14, (b) + 15
+
+u8 RemapTable[256] = {KV_R16(0),   KV_R16(16),  KV_R16(32),  KV_R16(48),  KV_R16(64),  KV_R16(80),
+                      KV_R16(96),  KV_R16(112), KV_R16(128), KV_R16(144), KV_R16(160), KV_R16(176),
+                      KV_R16(192), KV_R16(208), KV_R16(224), KV_R16(240)};
+
+#undef KV_R16
+
+namespace {
+
+using Offset = std::ptrdiff_t;
+
+// Mode bits of the blit index.
+constexpr unsigned kTransparent = 1;
+constexpr unsigned kRemap = 2;
+constexpr unsigned kBehind = 4;
+constexpr unsigned kStipple = 8;
+constexpr unsigned kXor = 16;
+
+// The loop that serves an index: behind wins over XOR, and transparent adds
+// nothing to either (their own zero test already skips 0).
+constexpr unsigned Fold(unsigned index) {
+    if (index & kBehind) index &= ~kXor;
+    if (index & (kBehind | kXor)) index &= ~kTransparent;
+    return index;
+}
+
+inline u16 Load16(const u8* p) {
+    u16 v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline void Store16(u8* p, u16 v) { std::memcpy(p, &v, 2); }
+inline u32 Load32(const u8* p) {
+    u32 v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void Store32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
+inline bool Aligned4(const u8* p) { return (reinterpret_cast<std::uintptr_t>(p) & 3) == 0; }
+
+// ---- the per-pixel rule ---------------------------------------------------------------
+
+template <unsigned M>
+inline void Put8(u8* d, u8 v) {
+    if constexpr ((M & kBehind) != 0) {
+        if (*d != 0) return;
+    }
+    if constexpr ((M & kRemap) != 0) v = RemapTable[v];
+    if constexpr ((M & (kTransparent | kBehind | kXor)) != 0) {
+        if (v == 0) return;
+    }
+    if constexpr ((M & kXor) != 0) {
+        *d = static_cast<u8>(*d ^ v);
+    } else {
+        *d = v;
+    }
+}
+
+template <unsigned M>
+inline void Put16(u8* d, u16 v) {
+    if constexpr ((M & kBehind) != 0) {
+        if (Load16(d) != 0) return;
+    }
+    if constexpr ((M & (kTransparent | kBehind | kXor)) != 0) {
+        if (v == 0) return;
+    }
+    if constexpr ((M & kXor) != 0) {
+        Store16(d, static_cast<u16>(Load16(d) ^ v));
+    } else {
+        Store16(d, v);
+    }
+}
+
+// SourceTest: the zero test is made on the source index before the lookup.
+template <unsigned M, bool SourceTest>
+inline void Put8To16(u8* d, u8 v, const u16* table) {
+    if constexpr ((M & kBehind) != 0) {
+        if (Load16(d) != 0) return;
+    }
+    if constexpr ((M & kRemap) != 0) v = RemapTable[v];
+    if constexpr (SourceTest) {
+        if (v == 0) return;
+        Store16(d, table[v]);
+        return;
+    }
+    const u16 c = table[v];
+    if constexpr ((M & (kTransparent | kBehind | kXor)) != 0) {
+        if (c == 0) return;
+    }
+    if constexpr ((M & kXor) != 0) {
+        Store16(d, static_cast<u16>(Load16(d) ^ c));
+    } else {
+        Store16(d, c);
+    }
+}
+
+// Pixel kinds: source and target bytes per pixel, the stipple phase that is
+// drawn (1: X + Y odd), and the store of one source pixel.
+template <unsigned M>
+struct Pixel8 {
+    static constexpr int kIn = 1, kOut = 1;
+    static constexpr u32 kPhase = 1;
+    static void Put(u8* d, const u8* s, const u16*) { Put8<M>(d, *s); }
+};
+template <unsigned M>
+struct Pixel16 {
+    static constexpr int kIn = 2, kOut = 2;
+    static constexpr u32 kPhase = 1;
+    static void Put(u8* d, const u8* s, const u16*) { Put16<M>(d, Load16(s)); }
+};
+template <unsigned M, bool SourceTest, u32 Phase>
+struct Pixel8To16 {
+    static constexpr int kIn = 1, kOut = 2;
+    static constexpr u32 kPhase = Phase;
+    static void Put(u8* d, const u8* s, const u16* table) { Put8To16<M, SourceTest>(d, *s, table); }
+};
+
+// First column of row j that the stipple lets through, and the column step.
+template <unsigned M, u32 Phase>
+inline void StippleStart(u32 parity, i32 row, i32& first, i32& step) {
+    if constexpr ((M & kStipple) != 0) {
+        first = static_cast<i32>((Phase ^ (parity + static_cast<u32>(row))) & 1);
+        step = 2;
+    } else {
+        first = 0;
+        step = 1;
+    }
+}
+
+// ---- copies -----------------------------------------------------------------------------------
+
+template <class P, unsigned M>
+void CopyRows(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, bool mirror, u32 parity,
+              const u16* table) {
+    const Offset pixel = mirror ? -P::kIn : P::kIn;
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        i32 i, step;
+        StippleStart<M, P::kPhase>(parity, j, i, step);
+        for (; i < width; i += step) P::Put(dst + d + Offset{i} * P::kOut, src + s + Offset{i} * pixel, table);
+        s += Offset{width} * pixel + srcStep;
+        d += Offset{width} * P::kOut + dstSkip;
+    }
+}
+
+// Plain 8-bit copy: whole rows; mirrored rows go four pixels per 32-bit store
+// (the bytes of each group reversed) once the target is aligned.
+void PlainCopy8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, u32 mirror, u32) {
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        u8* t = dst + d;
+        if ((mirror & 1) == 0) {
+            std::memcpy(t, src + s, static_cast<std::size_t>(width));
+            s += width;
+        } else {
+            const u8* r = src + s;  // reads r[0], r[-1], ...
+            i32 i = 0;
+            for (; i < width && !Aligned4(t + i); ++i) t[i] = r[-i];
+            for (; i + 4 <= width; i += 4) Store32(t + i, __builtin_bswap32(Load32(r - i - 3)));
+            for (; i < width; ++i) t[i] = r[-i];
+            s -= width;
+        }
+        s += srcStep;
+        d += Offset{width} + dstSkip;
+    }
+}
+
+// Plain 16-bit copy: whole rows; mirrored rows two pixels per 32-bit store.
+void PlainCopy16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, u32 mirror, u32) {
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        u8* t = dst + d;
+        if ((mirror & 1) == 0) {
+            std::memcpy(t, src + s, static_cast<std::size_t>(width) * 2);
+            s += Offset{width} * 2;
+        } else {
+            const u8* r = src + s;  // pixel i at r - 2i
+            i32 i = 0;
+            if (!Aligned4(t) && i < width) {
+                Store16(t, Load16(r));
+                ++i;
+            }
+            for (; i + 2 <= width; i += 2) {
+                const u32 pair = Load32(r - Offset{i} * 2 - 2);  // pixels i+1 (low), i (high)
+                Store32(t + Offset{i} * 2, (pair >> 16) | (pair << 16));
+            }
+            if (i < width) Store16(t + Offset{i} * 2, Load16(r - Offset{i} * 2));
+            s -= Offset{width} * 2;
+        }
+        s += srcStep;
+        d += Offset{width} * 2 + dstSkip;
+    }
+}
+
+// Plain 8-to-16 copy: two looked-up pixels per 32-bit store.
+template <bool Mirror>
+void PlainCopy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, const u16* table,
+                    u32) {
+    const Offset pixel = Mirror ? -1 : 1;
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        u8* t = dst + d;
+        const u8* r = src + s;
+        i32 i = 0;
+        if (!Aligned4(t) && i < width) {
+            Store16(t, table[r[0]]);
+            ++i;
+        }
+        for (; i + 2 <= width; i += 2) {
+            const u32 lo = table[r[Offset{i} * pixel]];
+            const u32 hi = table[r[Offset{i + 1} * pixel]];
+            Store32(t + Offset{i} * 2, lo | (hi << 16));
+        }
+        if (i < width) Store16(t + Offset{i} * 2, table[r[Offset{i} * pixel]]);
+        s += Offset{width} * pixel + srcStep;
+        d += Offset{width} * 2 + dstSkip;
+    }
+}
+
+// Transparent 8-bit copy without other modes: a select per pixel instead of
+// a branch (a skipped pixel keeps its value).
+template <bool Mirror>
+void TransparentRows8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip) {
+    const Offset pixel = Mirror ? -1 : 1;
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        u8* t = dst + d;
+        const u8* r = src + s;
+        for (i32 i = 0; i < width; ++i) {
+            const u8 v = r[Offset{i} * pixel];
+            t[i] = v != 0 ? v : t[i];
+        }
+        s += Offset{width} * pixel + srcStep;
+        d += Offset{width} + dstSkip;
+    }
+}
+
+template <unsigned M>
+void Copy8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, u32 mirror, u32 parity) {
+    if constexpr (M == 0) {
+        PlainCopy8(dst, src, width, height, srcStep, dstSkip, mirror, parity);
+    } else if constexpr (M == kTransparent) {
+        if ((mirror & 1) == 0) {
+            TransparentRows8<false>(dst, src, width, height, srcStep, dstSkip);
+        } else {
+            TransparentRows8<true>(dst, src, width, height, srcStep, dstSkip);
+        }
+    } else {
+        CopyRows<Pixel8<M>, M>(dst, src, width, height, srcStep, dstSkip, (mirror & 1) != 0, parity, nullptr);
+    }
+}
+
+template <unsigned M>
+void Copy16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, u32 mirror, u32 parity) {
+    if constexpr (M == 0) {
+        PlainCopy16(dst, src, width, height, srcStep, dstSkip, mirror, parity);
+    } else {
+        CopyRows<Pixel16<M>, M>(dst, src, width, height, srcStep, dstSkip, (mirror & 1) != 0, parity, nullptr);
+    }
+}
+
+// The 8-to-16 copies draw the other stipple phase (X + Y even); the loop at
+// index 1 tests the source index for transparency.
+template <unsigned M, bool Mirror>
+void Copy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, const u16* table,
+               u32 parity) {
+    if constexpr (M == 0) {
+        PlainCopy8To16<Mirror>(dst, src, width, height, srcStep, dstSkip, table, parity);
+    } else if constexpr (M == kTransparent) {  // tests the source index
+        const Offset pixel = Mirror ? -1 : 1;
+        Offset s = 0;
+        Offset d = 0;
+        for (i32 j = 0; j < height; ++j) {
+            u8* t = dst + d;
+            const u8* r = src + s;
+            for (i32 i = 0; i < width; ++i) {
+                const u8 v = r[Offset{i} * pixel];
+                u8* p = t + Offset{i} * 2;
+                const u16 c = table[v];
+                const u16 old = Load16(p);
+                const u16 keep = static_cast<u16>(v != 0 ? 0 : 0xFFFF);
+                Store16(p, static_cast<u16>((old & keep) | (c & ~keep)));
+            }
+            s += Offset{width} * pixel + srcStep;
+            d += Offset{width} * 2 + dstSkip;
+        }
+    } else {
+        CopyRows<Pixel8To16<M, M == kTransparent, 0>, M>(dst, src, width, height, srcStep, dstSkip, Mirror, parity,
+                                                         table);
+    }
+}
+
+// ---- quarter turns ------------------------------------------------------------------------------
+
+template <unsigned M>
+void Rotated8(u8* dst, const u8* src, i32 width, i32 height, i32 pixelStep, i32 rowStep, i32 dstSkip,
+              u32 parity) {
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        i32 i, step;
+        StippleStart<M, 1>(parity, j, i, step);
+        for (; i < width; i += step) Put8<M>(dst + d + i, src[s + Offset{i} * pixelStep]);
+        s += Offset{width} * pixelStep + rowStep;
+        d += Offset{width} + dstSkip;
+    }
+}
+
+// ---- stretches ------------------------------------------------------------------------------------
+
+// Whole and fractional (32-bit fixed point) source advance per target pixel.
+struct Stepping {
+    u32 whole;
+    u32 fraction;
+};
+
+inline Stepping MakeStepping(i32 source, i32 full) {
+    const u32 s = static_cast<u32>(source);
+    const u32 t = static_cast<u32>(full);
+    return {s / t, static_cast<u32>((static_cast<u64>(s % t) << 32) / t)};
+}
+
+// The caller starts the source at (clipped × source) ÷ full, while stepping
+// from the first target pixel would have reached clipped × whole plus the
+// carries of clipped × fraction; the two differ (by one) when the exact
+// position is a whole number that the truncated fraction falls just short of.
+// The stepping position is the one an unclipped draw reads, and it never runs
+// past the source's last pixel: returns stepping minus caller (0 or -1).
+inline Offset StartCorrection(i32 clipped, i32 source, i32 full, Stepping st) {
+    if (clipped <= 0) return 0;
+    const i64 n = clipped;
+    const i64 stepped = n * st.whole + static_cast<i64>((static_cast<u64>(n) * st.fraction) >> 32);
+    const i64 exact = n * source / full;
+    return static_cast<Offset>(stepped - exact);
+}
+
+template <class P, unsigned M>
+void ScaledRows(const u8* src, i32 srcStride, i32 srcWidth, i32 srcHeight, u8* dst, i32 dstSkip, i32 width,
+                i32 height, i32 fullWidth, i32 fullHeight, i32 clipCols, i32 clipRows, bool mirror, u32 parity,
+                const u16* table) {
+    const Stepping across = MakeStepping(srcWidth, fullWidth);
+    const Stepping down = MakeStepping(srcHeight, fullHeight);
+    const u32 rowStartAcc = across.fraction * static_cast<u32>(clipCols);
+    u32 downAcc = down.fraction * static_cast<u32>(clipRows);
+    Offset row = StartCorrection(clipCols, srcWidth, fullWidth, across) * P::kIn +
+                 StartCorrection(clipRows, srcHeight, fullHeight, down) * Offset{srcStride};
+    const Offset column = mirror ? -P::kOut : P::kOut;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        u32 acc = rowStartAcc;
+        Offset s = row;
+        Offset t = d + (mirror ? Offset{width - 1} * P::kOut : 0);
+        u32 phase = (parity + static_cast<u32>(j) + (mirror ? static_cast<u32>(width - 1) : 0u)) & 1;
+        for (i32 i = 0; i < width; ++i) {
+            if ((M & kStipple) == 0 || phase == P::kPhase) P::Put(dst + t, src + s, table);
+            phase ^= 1;
+            t += column;
+            const u32 before = acc;
+            acc += across.fraction;
+            s += Offset{across.whole + (acc < before ? 1u : 0u)} * P::kIn;
+        }
+        const u32 before = downAcc;
+        downAcc += down.fraction;
+        row += Offset{down.whole + (downAcc < before ? 1u : 0u)} * srcStride;
+        d += Offset{width} * P::kOut + dstSkip;
+    }
+}
+
+template <unsigned M>
+void Scaled8(const u8* src, i32 srcStride, i32 srcWidth, i32 srcHeight, u8* dst, i32 dstSkip, i32 width,
+             i32 height, i32 fullWidth, i32 fullHeight, i32 clipCols, i32 clipRows, u32 mirror, u32 parity) {
+    ScaledRows<Pixel8<M>, M>(src, srcStride, srcWidth, srcHeight, dst, dstSkip, width, height, fullWidth,
+                             fullHeight, clipCols, clipRows, (mirror & 1) != 0, parity, nullptr);
+}
+
+template <unsigned M>
+void Scaled16(const u8* src, i32 srcStride, i32 srcWidth, i32 srcHeight, u8* dst, i32 dstSkip, i32 width,
+              i32 height, i32 fullWidth, i32 fullHeight, i32 clipCols, i32 clipRows, u32 mirror, u32 parity) {
+    ScaledRows<Pixel16<M>, M>(src, srcStride, srcWidth, srcHeight, dst, dstSkip, width, height, fullWidth,
+                              fullHeight, clipCols, clipRows, (mirror & 1) != 0, parity, nullptr);
+}
+
+template <unsigned M, bool Mirror>
+void Scaled8To16(const u8* src, i32 srcStride, i32 srcWidth, i32 srcHeight, u8* dst, i32 dstSkip, i32 width,
+                 i32 height, i32 fullWidth, i32 fullHeight, i32 clipCols, i32 clipRows, const u16* table,
+                 u32 parity) {
+    ScaledRows<Pixel8To16<M, false, 1>, M>(src, srcStride, srcWidth, srcHeight, dst, dstSkip, width, height,
+                                           fullWidth, fullHeight, clipCols, clipRows, Mirror, parity, table);
+}
+
+template <unsigned M>
+void RotatedScaled8(const u8* src, i32 pixelStep, i32 rowStep, i32 srcWidth, i32 srcHeight, u8* dst,
+                    i32 dstSkip, i32 width, i32 height, i32 fullWidth, i32 fullHeight, i32 clipCols,
+                    i32 clipRows, u32 parity) {
+    const Stepping along = MakeStepping(srcHeight, fullWidth);   // source rows per target pixel
+    const Stepping sideways = MakeStepping(srcWidth, fullHeight);  // source columns per target row
+    const u32 rowStartAcc = along.fraction * static_cast<u32>(clipCols);
+    u32 sideAcc = sideways.fraction * static_cast<u32>(clipRows);
+    Offset row = StartCorrection(clipCols, srcHeight, fullWidth, along) * Offset{pixelStep} +
+                 StartCorrection(clipRows, srcWidth, fullHeight, sideways) * Offset{rowStep};
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        u32 acc = rowStartAcc;
+        Offset s = row;
+        u32 phase = (parity + static_cast<u32>(j)) & 1;
+        for (i32 i = 0; i < width; ++i) {
+            if ((M & kStipple) == 0 || phase == 1) Put8<M>(dst + d + i, src[s]);
+            phase ^= 1;
+            const u32 before = acc;
+            acc += along.fraction;
+            s += Offset{along.whole + (acc < before ? 1u : 0u)} * pixelStep;
+        }
+        const u32 before = sideAcc;
+        sideAcc += sideways.fraction;
+        row += Offset{sideways.whole + (sideAcc < before ? 1u : 0u)} * rowStep;
+        d += Offset{width} + dstSkip;
+    }
+}
+
+// ---- fills ----------------------------------------------------------------------------------------
+
+template <unsigned M>
+void Fill8(u8* dst, i32 dstSkip, i32 width, i32 height, u32 colour, u32 parity) {
+    u8 v = static_cast<u8>(colour);
+    if constexpr ((M & kRemap) != 0) v = RemapTable[v];
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        u8* t = dst + d;
+        if constexpr ((M & ~kRemap) == 0) {
+            std::memset(t, v, static_cast<std::size_t>(width));  // replicated colour, word stores
+        } else {
+            i32 i, step;
+            StippleStart<M, 1>(parity, j, i, step);
+            for (; i < width; i += step) {
+                if constexpr ((M & kBehind) != 0) {
+                    if (t[i] != 0) continue;
+                }
+                if constexpr ((M & kXor) != 0) {
+                    t[i] = static_cast<u8>(t[i] ^ v);
+                } else {
+                    t[i] = v;
+                }
+            }
+        }
+        d += Offset{width} + dstSkip;
+    }
+}
+
+template <unsigned M>
+void Fill16(u8* dst, i32 dstSkip, i32 width, i32 height, u32 colour, u32 parity) {
+    const u16 v = static_cast<u16>(colour);
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        u8* t = dst + d;
+        if constexpr (M == 0) {
+            i32 i = 0;
+            if (!Aligned4(t)) {
+                Store16(t, v);
+                ++i;
+            }
+            const u32 pair = static_cast<u32>(v) | (static_cast<u32>(v) << 16);
+            for (; i + 2 <= width; i += 2) Store32(t + Offset{i} * 2, pair);
+            if (i < width) Store16(t + Offset{i} * 2, v);
+        } else {
+            i32 i, step;
+            StippleStart<M, 1>(parity, j, i, step);
+            for (; i < width; i += step) {
+                u8* p = t + Offset{i} * 2;
+                if constexpr ((M & kBehind) != 0) {
+                    if (Load16(p) != 0) continue;
+                }
+                if constexpr ((M & kXor) != 0) {
+                    Store16(p, static_cast<u16>(Load16(p) ^ v));
+                } else {
+                    Store16(p, v);
+                }
+            }
+        }
+        d += Offset{width} * 2 + dstSkip;
+    }
+}
+
+}  // namespace
+
+// ---- the tables --------------------------------------------------------------------------------------
+
+#define KV_ROW32(E)                                                                                          \
+    E(0), E(1), E(2), E(3), E(4), E(5), E(6), E(7), E(8), E(9), E(10), E(11), E(12), E(13), E(14), E(15),    \
+        E(16), E(17), E(18), E(19), E(20), E(21), E(22), E(23), E(24), E(25), E(26), E(27), E(28), E(29),     \
+        E(30), E(31)
+
+#define KV_COPY8(i) &Copy8<Fold(i)>
+#define KV_SCALED8(i) &Scaled8<Fold(i)>
+#define KV_ROTATED8(i) &Rotated8<Fold(i)>
+#define KV_ROTSCALED8(i) &RotatedScaled8<Fold(i)>
+#define KV_COPY16(i) &Copy16<(Fold(i) & ~kRemap)>
+#define KV_SCALED16(i) (((i) & kRemap) != 0 ? nullptr : &Scaled16<(Fold(i) & ~kRemap)>)
+#define KV_COPY8TO16(i) &Copy8To16<Fold(i), false>
+#define KV_COPY8TO16M(i) &Copy8To16<Fold(i), true>
+#define KV_SCALED8TO16(i) &Scaled8To16<Fold(i), false>
+#define KV_SCALED8TO16M(i) &Scaled8To16<Fold(i), true>
+#define KV_FILL8(i) &Fill8<(Fold(i) & ~kTransparent)>
+#define KV_FILL16(i) &Fill16<(Fold(i) & ~(kTransparent | kRemap))>
+
+const GSCopyLoop BlitCopy8[32] = {KV_ROW32(KV_COPY8)};
+const GSScaledLoop BlitScaled8[32] = {KV_ROW32(KV_SCALED8)};
+const GSRotatedLoop BlitRotated8[32] = {KV_ROW32(KV_ROTATED8)};
+const GSRotatedScaledLoop BlitRotatedScaled8[32] = {KV_ROW32(KV_ROTSCALED8)};
+const GSCopyLoop BlitCopy16[32] = {KV_ROW32(KV_COPY16)};
+const GSScaledLoop BlitScaled16[32] = {KV_ROW32(KV_SCALED16)};
+const GSCopy8To16Loop BlitCopy8To16[32] = {KV_ROW32(KV_COPY8TO16)};
+const GSCopy8To16Loop BlitCopy8To16Mirrored[32] = {KV_ROW32(KV_COPY8TO16M)};
+const GSScaled8To16Loop BlitScaled8To16[32] = {KV_ROW32(KV_SCALED8TO16)};
+const GSScaled8To16Loop BlitScaled8To16Mirrored[32] = {KV_ROW32(KV_SCALED8TO16M)};
+const GSFillLoop BlitFill8[32] = {KV_ROW32(KV_FILL8)};
+const GSFillLoop BlitFill16[32] = {KV_ROW32(KV_FILL16)};
+
+#undef KV_ROW32
+#undef KV_COPY8
+#undef KV_SCALED8
+#undef KV_ROTATED8
+#undef KV_ROTSCALED8
+#undef KV_COPY16
+#undef KV_SCALED16
+#undef KV_COPY8TO16
+#undef KV_COPY8TO16M
+#undef KV_SCALED8TO16
+#undef KV_SCALED8TO16M
+#undef KV_FILL8
+#undef KV_FILL16
+
+// ---- span fills ------------------------------------------------------------------------------------------
+
+void SpanFill8(u8* pixels, i32 stride, const GSSpan* spans, i32 firstRow, u32 colour) {
+    Offset row = Offset{firstRow} * stride;
+    for (const GSSpan* s = spans; s != nullptr; s = s->next) {
+        if ((s->flags & GSSpan::kNewRow) != 0) row += stride;
+        if ((s->flags & GSSpan::kEmpty) != 0) continue;
+        std::memset(pixels + row + s->x, static_cast<u8>(colour), static_cast<std::size_t>(s->count) + 1);
+    }
+}
+
+void SpanFill16(u8* pixels, i32 stride, const GSSpan* spans, i32 firstRow, u32 colour) {
+    const u16 v = static_cast<u16>(colour);
+    Offset row = Offset{firstRow} * stride;
+    for (const GSSpan* s = spans; s != nullptr; s = s->next) {
+        if ((s->flags & GSSpan::kNewRow) != 0) row += stride;
+        if ((s->flags & GSSpan::kEmpty) != 0) continue;
+        u8* p = pixels + row + Offset{s->x} * 2;
+        for (i32 i = 0; i <= s->count; ++i) Store16(p + Offset{i} * 2, v);
+    }
+}

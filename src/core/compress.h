@@ -1,0 +1,166 @@
+// Compressed streams: LZH (LZSS over a 4096-byte ring with adaptive Huffman
+// coding, the LZHUF scheme) and a byte-oriented run-length code. The decoders
+// are filters over a source stream, the LZH encoder a filter over a target
+// stream. Compressed data carries no header: its container stores the
+// decoded size, and readers read exactly that many bytes.
+#pragma once
+
+#include "core/stream.h"
+#include "platform/basetypes.h"
+
+// LZH parameters shared by the encoder and the decoders.
+namespace lzh {
+inline constexpr int N = 4096;          // ring size; positions are taken mod N
+inline constexpr int F = 60;            // longest match (look-ahead size)
+inline constexpr int THRESHOLD = 2;     // matches of this length or shorter are literals
+inline constexpr int N_CHAR = 256 - THRESHOLD + F;  // 314: literals + match lengths 3..60
+inline constexpr int T = N_CHAR * 2 - 1;            // 627 tree nodes
+inline constexpr int R = T - 1;                     // 626, the root
+inline constexpr u16 MAX_FREQ = 0x8000;             // root frequency that rebuilds the tree
+inline constexpr int NIL = N;                       // empty link of the encoder's match trees
+inline constexpr int RING_SIZE = N + F - 1;         // 4155
+inline constexpr int RING_START = N - F;            // 4036 spaces at the start, r = 4036
+}  // namespace lzh
+
+// The adaptive Huffman model and bit buffers of one LZH stream.
+class LZHCodec {
+public:
+    // Resets the model and the bit buffers and binds the codec to a stream.
+    void Start(StreamIO* stream);
+
+    // Encoding into the bound stream.
+    void EncodeChar(u32 c);
+    void EncodePosition(u32 p);
+    // Writes the pending bits (the high byte of putbuf when any) and the
+    // closing zero byte.
+    void EncodeEnd();
+
+    // Decoding from the bound stream. Reading past its end gives zero bits.
+    u32 DecodeChar();
+    u32 DecodePosition();
+
+    // Output bits: l code bits held left-aligned in c (l <= 16).
+    void PutCode(u32 l, u16 c);
+
+private:
+    u32 GetBit();
+    u32 GetByte();
+    void Refill();
+    void Update(u32 c);
+    void Reconst();
+
+    u16 freq[lzh::T + 1];
+    u16 prnt[lzh::T + lzh::N_CHAR];
+    u16 son[lzh::T];
+    u16 getbuf = 0;
+    u8 getlen = 0;
+    u16 putbuf = 0;
+    u8 putlen = 0;
+    StreamIO* io = nullptr;
+};
+
+// LZH decoder over a source stream.
+class LZHRStream : public StreamIO {
+public:
+    LZHRStream();
+    explicit LZHRStream(StreamIO* source);
+    ~LZHRStream() override;
+
+    void Attach(StreamIO* source);
+
+    u32 GetPosition() override;
+    bool SetPosition(i32 pos) override;
+    u32 GetCapability(i32 what) override;
+    bool Flush() override;
+    bool Write(u32 size, const void* data) override;
+    bool Read(u32 size, void* data) override;
+    void Close() override;
+
+private:
+    void Restart();
+    bool Skip(u32 bytes);
+
+    StreamIO* source = nullptr;
+    u32 sourceStart = 0;  // the source's position at Attach: where the data begins
+    LZHCodec codec;
+    u8* ring = nullptr;
+    u32 r = 0;
+    u32 matchPos = 0;
+    u32 matchLen = 0;
+    u32 copied = 0;
+    u32 count = 0;
+};
+
+// Run-length decoder over a source stream. A control byte c with bit 7 set
+// repeats the next byte c & 0x7F times; with bit 7 clear c literal bytes
+// follow.
+class RLERStream : public StreamIO {
+public:
+    RLERStream();
+    explicit RLERStream(StreamIO* source);
+    ~RLERStream() override;
+
+    void Attach(StreamIO* source);
+
+    u32 GetPosition() override;
+    bool SetPosition(i32 pos) override;
+    u32 GetCapability(i32 what) override;
+    bool Flush() override;
+    bool Write(u32 size, const void* data) override;
+    bool Read(u32 size, void* data) override;
+    void Close() override;
+
+private:
+    void Restart();
+    bool Skip(u32 bytes);
+
+    StreamIO* source = nullptr;
+    u32 sourceStart = 0;  // the source's position at Attach: where the data begins
+    u8 runByte = 0;
+    u8 runCount = 0;
+    i8 literalCount = 0;
+    u32 count = 0;
+};
+
+// LZH encoder into a target stream. Flush, exactly once after the last Write,
+// completes the compressed data and detaches.
+class LZHWStream : public StreamIO {
+public:
+    LZHWStream();
+    explicit LZHWStream(StreamIO* target);
+    ~LZHWStream() override;
+
+    void Attach(StreamIO* target);
+
+    u32 GetPosition() override;
+    bool SetPosition(i32 pos) override;
+    u32 GetCapability(i32 what) override;
+    bool Flush() override;
+    bool Write(u32 size, const void* data) override;
+    bool Read(u32 size, void* data) override;
+    void Close() override;
+
+private:
+    void InsertNode(int r);
+    void DeleteNode(int p);
+    void Prime();
+    void Emit();
+    bool TargetFailed();
+
+    StreamIO* target = nullptr;
+    LZHCodec codec;
+    u8* ring = nullptr;
+    u16* lson = nullptr;  // [N + 1]
+    u16* rson = nullptr;  // [N + 257]; N + 1 .. N + 256 are the roots, one per first byte
+    u16* dad = nullptr;   // [N + 1]
+    int r = 0;
+    int s = 0;
+    int len = 0;
+    bool primed = false;
+    int matchPosition = 0;
+    int matchLength = 0;
+    int lastMatchLength = 0;
+    int i = 0;
+    u32 inputCount = 0;
+    u32 writtenCount = 0;
+};

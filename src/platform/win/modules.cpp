@@ -1,0 +1,221 @@
+// Modules: the program's own (with its compiled-in string table) and the
+// named modules registered by other parts of the layer.
+#include "platform/win/modules.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/win/userdirs.h"
+
+namespace win {
+namespace {
+
+// The program's own string table. Texts keep their "\n" escapes as two
+// characters; the text tables turn them into line feeds.
+struct OwnString {
+    UINT id;
+    const char* text;
+};
+constexpr OwnString kOwnStrings[] = {
+    {60000, "Color Depth Not Supported"},
+    {60001,
+     "The color mode your display is set to is not supported by Kovra 3D.\\nPlease change your display color "
+     "depth settings to 16 Bit color or higher using the control panel."},
+    {60002,
+     "Kovra 3D requires 16 Bit color or higher.\\nWe were unable to switch your display settings.\\nIn order to "
+     "run this program, you will have to manually\\nchange your color depth settings from the control panel."},
+    {60007,
+     "You have chosen to disable OpenGL.\\nYou need to quit and then run Kovra 3D again to accept this change."},
+    {60008,
+     "You have chosen to enable OpenGL.\\nYou need to quit and then run Kovra 3D again to accept this change."},
+};
+
+constexpr std::uintptr_t kProgramModule = 0x400000;
+constexpr std::uintptr_t kFirstModule = 0x10000000;
+constexpr std::uintptr_t kModuleStep = 0x10000;
+
+struct Module {
+    std::uintptr_t handle = 0;
+    std::map<std::string, FARPROC> procs;
+    int loads = 0;
+};
+
+struct Modules {
+    std::map<std::string, Module> byName;  // by ModuleKey
+    std::uintptr_t nextHandle = kFirstModule;
+};
+
+std::mutex& ModuleMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+Modules& TheModules() {
+    static Modules modules;
+    return modules;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerName(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = Lower(c);
+    return lower;
+}
+
+std::string_view FilePart(std::string_view path) {
+    const std::size_t slash = path.find_last_of("\\/:");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The file part in lower case; ".dll" added when it has no extension, a
+// final '.' (which means "no extension") dropped.
+std::string ModuleKey(std::string_view name) {
+    std::string key = LowerName(FilePart(name));
+    if (!key.empty() && key.back() == '.') {
+        key.pop_back();
+    } else if (key.find('.') == std::string::npos) {
+        key += ".dll";
+    }
+    return key;
+}
+
+// True when the name is the program's own file (with or without ".exe").
+bool IsProgramName(std::string_view name) {
+    char path[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    const std::string own = LowerName(FilePart(std::string_view(path, length)));
+    const std::string wanted = LowerName(FilePart(name));
+    return !own.empty() && (wanted == own || wanted == own + ".exe");
+}
+
+HMODULE ToHandle(std::uintptr_t value) { return reinterpret_cast<HMODULE>(value); }
+
+Module* FindByHandle(Modules& modules, HMODULE handle) {
+    const auto value = reinterpret_cast<std::uintptr_t>(handle);
+    for (auto& [key, module] : modules.byName) {
+        if (module.handle == value) return &module;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+namespace layer {
+
+void RegisterModule(const std::string& name, const ModuleProcs& procs) {
+    std::lock_guard<std::mutex> lock(ModuleMutex());
+    Modules& modules = TheModules();
+    Module& module = modules.byName[ModuleKey(name)];
+    if (module.handle == 0) {
+        module.handle = modules.nextHandle;
+        modules.nextHandle += kModuleStep;
+    }
+    module.procs.clear();
+    for (const auto& [procName, proc] : procs) module.procs[procName] = proc;
+}
+
+bool UnregisterModule(const std::string& name) {
+    std::lock_guard<std::mutex> lock(ModuleMutex());
+    return TheModules().byName.erase(ModuleKey(name)) > 0;
+}
+
+HMODULE ProgramModule() { return ToHandle(kProgramModule); }
+
+}  // namespace layer
+
+HMODULE LoadLibraryA(LPCSTR name) {
+    if (!name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (*name && IsProgramName(name)) return layer::ProgramModule();
+    std::lock_guard<std::mutex> lock(ModuleMutex());
+    auto found = TheModules().byName.find(ModuleKey(name));
+    if (!*name || found == TheModules().byName.end()) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    ++found->second.loads;
+    return ToHandle(found->second.handle);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+    if (module == layer::ProgramModule()) return TRUE;
+    std::lock_guard<std::mutex> lock(ModuleMutex());
+    Module* found = FindByHandle(TheModules(), module);
+    if (!found || found->loads == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    --found->loads;
+    return TRUE;
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
+    // Names only: a "name" below 0x10000 is an ordinal, which no module here has.
+    const bool ordinal = reinterpret_cast<std::uintptr_t>(procName) < 0x10000;
+    if (module == layer::ProgramModule()) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(ModuleMutex());
+    Module* found = FindByHandle(TheModules(), module);
+    if (!found || found->loads == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (ordinal) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    auto proc = found->procs.find(procName);
+    if (proc == found->procs.end()) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return proc->second;
+}
+
+HMODULE GetModuleHandleA(LPCSTR name) {
+    if (!name || IsProgramName(name)) return layer::ProgramModule();
+    std::lock_guard<std::mutex> lock(ModuleMutex());
+    auto found = TheModules().byName.find(ModuleKey(name));
+    if (found == TheModules().byName.end() || found->second.loads == 0) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    return ToHandle(found->second.handle);
+}
+
+int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int bufferMax) {
+    if (!buffer || bufferMax <= 0) return 0;
+    buffer[0] = '\0';
+    if (module && module != layer::ProgramModule()) {
+        std::lock_guard<std::mutex> lock(ModuleMutex());
+        if (!FindByHandle(TheModules(), module)) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        // Registered modules carry procedures only.
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return 0;
+    }
+    const auto own = std::find_if(std::begin(kOwnStrings), std::end(kOwnStrings),
+                                  [id](const OwnString& entry) { return entry.id == id; });
+    if (own == std::end(kOwnStrings)) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return 0;
+    }
+    const std::size_t count = std::min<std::size_t>(std::strlen(own->text), static_cast<std::size_t>(bufferMax - 1));
+    std::memcpy(buffer, own->text, count);
+    buffer[count] = '\0';
+    return static_cast<int>(count);
+}
+
+}  // namespace win

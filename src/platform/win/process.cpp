@@ -1,0 +1,118 @@
+// The millisecond clock, critical sections, process exit and the message box.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <new>
+
+#include "platform/host/host.h"
+#include "platform/win/kernel.h"
+#include "platform/win/layer.h"
+
+namespace win {
+
+namespace {
+
+static_assert(sizeof(std::recursive_mutex) <= sizeof(CRITICAL_SECTION::storage),
+              "CRITICAL_SECTION storage too small for the lock");
+static_assert(alignof(std::recursive_mutex) <= alignof(CRITICAL_SECTION),
+              "CRITICAL_SECTION storage not aligned for the lock");
+
+std::recursive_mutex* LockOf(CRITICAL_SECTION* section) {
+    return std::launder(reinterpret_cast<std::recursive_mutex*>(section->storage));
+}
+
+// Never destroyed, so that a message box shown at exit still works.
+struct BoxState {
+    std::mutex lock;
+    layer::MessageBoxHook hook = nullptr;
+    std::vector<layer::MessageBoxRecord> log;
+};
+
+BoxState& Boxes() {
+    static BoxState* state = new BoxState;
+    return *state;
+}
+
+// The default button of a message box: its MB_DEFBUTTONn among the buttons of
+// its type, the first button when that one does not exist.
+int DefaultAnswer(UINT type) {
+    static const int kButtons[][3] = {
+        {IDOK, 0, 0},                    // MB_OK
+        {IDOK, IDCANCEL, 0},             // MB_OKCANCEL
+        {IDABORT, IDRETRY, IDIGNORE},    // MB_ABORTRETRYIGNORE
+        {IDYES, IDNO, IDCANCEL},         // MB_YESNOCANCEL
+        {IDYES, IDNO, 0},                // MB_YESNO
+        {IDRETRY, IDCANCEL, 0},          // MB_RETRYCANCEL
+    };
+    const UINT kind = type & 0xFu;
+    if (kind >= sizeof kButtons / sizeof kButtons[0]) return IDOK;
+    const UINT index = (type >> 8) & 0xFu;
+    if (index > 2 || kButtons[kind][index] == 0) return kButtons[kind][0];
+    return kButtons[kind][index];
+}
+
+}  // namespace
+
+// ---- time --------------------------------------------------------------------------
+
+DWORD timeGetTime() { return host::Current().Milliseconds(); }
+DWORD GetTickCount() { return host::Current().Milliseconds(); }
+void Sleep(DWORD milliseconds) { host::Current().Wait(milliseconds); }
+
+// ---- synchronisation ------------------------------------------------------------------
+
+void InitializeCriticalSection(CRITICAL_SECTION* section) { new (section->storage) std::recursive_mutex(); }
+void EnterCriticalSection(CRITICAL_SECTION* section) { LockOf(section)->lock(); }
+void LeaveCriticalSection(CRITICAL_SECTION* section) { LockOf(section)->unlock(); }
+void DeleteCriticalSection(CRITICAL_SECTION* section) { LockOf(section)->~recursive_mutex(); }
+
+// ---- process ------------------------------------------------------------------------
+
+void ExitProcess(UINT exitCode) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(static_cast<int>(exitCode));
+}
+
+void DebugBreak() {}
+
+// ---- message box ----------------------------------------------------------------------
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    const std::string t = text ? text : "";
+    const std::string c = caption ? caption : "Error";
+    layer::MessageBoxHook hook;
+    {
+        std::lock_guard<std::mutex> lock(Boxes().lock);
+        hook = Boxes().hook;
+    }
+    const int answer = hook ? hook(owner, t.c_str(), c.c_str(), type) : DefaultAnswer(type);
+    std::fprintf(stderr, "[message box] %s: %s (answer %d)\n", c.c_str(), t.c_str(), answer);
+    std::lock_guard<std::mutex> lock(Boxes().lock);
+    Boxes().log.push_back(layer::MessageBoxRecord{c, t, type, answer});
+    return answer;
+}
+
+namespace layer {
+
+void UseVirtualClock(bool on) { host::Headless().SetVirtual(on); }
+bool VirtualClockInUse() { return host::Headless().IsVirtual(); }
+void SetVirtualTime(DWORD ms) { host::Headless().SetTime(ms); }
+void AdvanceVirtualTime(DWORD ms) { host::Headless().Advance(ms); }
+
+void SetMessageBoxHook(MessageBoxHook hook) {
+    std::lock_guard<std::mutex> lock(Boxes().lock);
+    Boxes().hook = hook;
+}
+
+const std::vector<MessageBoxRecord>& MessageBoxLog() { return Boxes().log; }
+
+void ClearMessageBoxLog() {
+    std::lock_guard<std::mutex> lock(Boxes().lock);
+    Boxes().log.clear();
+}
+
+}  // namespace layer
+}  // namespace win

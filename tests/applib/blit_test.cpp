@@ -1,0 +1,447 @@
+// Blit loops against a slow per-pixel model of the drawing rule, on random
+// small bitmaps and buffers, for every table and every blit index.
+#include "applib/blit.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- images -------------------------------------------------------------------------------
+
+struct Image {
+    i32 width = 0, height = 0, bpp = 1, stride = 0;
+    std::vector<u8> bytes;
+
+    Image(i32 w, i32 h, i32 bytesPerPixel) : width(w), height(h), bpp(bytesPerPixel) {
+        stride = (bpp * w + 3) & ~3;
+        bytes.assign(static_cast<std::size_t>(stride) * h, 0);
+    }
+    u8* At(i32 x, i32 y) { return bytes.data() + static_cast<std::ptrdiff_t>(y) * stride + x * bpp; }
+    u32 Get(i32 x, i32 y) const {
+        const u8* p = bytes.data() + static_cast<std::ptrdiff_t>(y) * stride + x * bpp;
+        return bpp == 1 ? p[0] : static_cast<u32>(p[0] | (p[1] << 8));
+    }
+    void Set(i32 x, i32 y, u32 v) {
+        u8* p = At(x, y);
+        p[0] = static_cast<u8>(v);
+        if (bpp == 2) p[1] = static_cast<u8>(v >> 8);
+    }
+};
+
+// Random pixel values with plenty of zeros, so that the zero tests matter.
+u32 RandomPixel(std::mt19937& rng, i32 bpp) {
+    const u32 r = rng();
+    if ((r & 3) == 0) return 0;
+    return bpp == 1 ? (r >> 8) & 0xFF : (r >> 8) & 0xFFFF;
+}
+
+void Fill(Image& image, std::mt19937& rng) {
+    for (u8& b : image.bytes) b = 0xEE;  // row padding: never read as a pixel
+    for (i32 y = 0; y < image.height; ++y)
+        for (i32 x = 0; x < image.width; ++x) image.Set(x, y, RandomPixel(rng, image.bpp));
+}
+
+// RemapTable is global: each test that changes it puts the identity back.
+struct RemapGuard {
+    RemapGuard() = default;
+    RemapGuard(const RemapGuard&) = delete;
+    RemapGuard& operator=(const RemapGuard&) = delete;
+    ~RemapGuard() {
+        for (int i = 0; i < 256; ++i) RemapTable[i] = static_cast<u8>(i);
+    }
+};
+
+// ---- the model ----------------------------------------------------------------------------------
+
+enum class Kind {
+    Copy8, Scaled8, Rotated8, RotatedScaled8, Copy16, Scaled16,
+    Copy8To16, Copy8To16Mirrored, Scaled8To16, Scaled8To16Mirrored, Fill8, Fill16
+};
+
+struct Family {
+    const char* name;
+    Kind kind;
+    i32 srcBpp;  // 0 for fills
+    i32 dstBpp;
+};
+
+const Family kFamilies[] = {
+    {"Copy8", Kind::Copy8, 1, 1},
+    {"Scaled8", Kind::Scaled8, 1, 1},
+    {"Rotated8", Kind::Rotated8, 1, 1},
+    {"RotatedScaled8", Kind::RotatedScaled8, 1, 1},
+    {"Copy16", Kind::Copy16, 2, 2},
+    {"Scaled16", Kind::Scaled16, 2, 2},
+    {"Copy8To16", Kind::Copy8To16, 1, 2},
+    {"Copy8To16Mirrored", Kind::Copy8To16Mirrored, 1, 2},
+    {"Scaled8To16", Kind::Scaled8To16, 1, 2},
+    {"Scaled8To16Mirrored", Kind::Scaled8To16Mirrored, 1, 2},
+    {"Fill8", Kind::Fill8, 0, 1},
+    {"Fill16", Kind::Fill16, 0, 2},
+};
+
+bool IsCopy8To16(Kind k) { return k == Kind::Copy8To16 || k == Kind::Copy8To16Mirrored; }
+bool Is8To16(Kind k) {
+    return IsCopy8To16(k) || k == Kind::Scaled8To16 || k == Kind::Scaled8To16Mirrored;
+}
+bool IsFill(Kind k) { return k == Kind::Fill8 || k == Kind::Fill16; }
+
+// The drawing rule for one target pixel at buffer position (x, y), written
+// straight from its description.
+u32 ModelPixel(Kind kind, unsigned index, i32 x, i32 y, u32 target, u32 value, const u16* table) {
+    const bool transparent = index & 1;
+    bool remap = index & 2;
+    const bool behind = index & 4;
+    const bool stipple = index & 8;
+    bool xorMode = index & 16;
+    if (kind == Kind::Copy16 || kind == Kind::Scaled16 || kind == Kind::Fill16) remap = false;  // no 8-bit value
+    if (behind) xorMode = false;  // behind wins over XOR
+    if (stipple) {
+        const bool odd = ((x + y) & 1) != 0;
+        const bool drawn = IsCopy8To16(kind) ? !odd : odd;
+        if (!drawn) return target;
+    }
+    if (behind && target != 0) return target;
+    u32 v = value;
+    if (remap) v = RemapTable[v & 0xFF];
+    const bool sourceZero = v == 0;
+    if (Is8To16(kind)) v = table[v];
+    if (!IsFill(kind) && (transparent || behind || xorMode)) {
+        const bool zero = (IsCopy8To16(kind) && index == 1) ? sourceZero : v == 0;
+        if (zero) return target;
+    }
+    return xorMode ? (target ^ v) : v;
+}
+
+// Source position reached after t target pixels of an unclipped stretch from
+// a source extent to a target extent (32-bit fixed-point stepping).
+i32 StretchPosition(i32 t, i32 source, i32 full) {
+    const u64 whole = static_cast<u32>(source) / static_cast<u32>(full);
+    const u64 fraction = (static_cast<u64>(source % full) << 32) / static_cast<u64>(full);
+    u64 acc = 0;
+    u64 pos = 0;
+    for (i32 i = 0; i < t; ++i) {
+        acc += fraction;
+        pos += whole + (acc >> 32);
+        acc &= 0xFFFFFFFFu;
+    }
+    return static_cast<i32>(pos);
+}
+
+i32 Rand(std::mt19937& rng, i32 lo, i32 hi) {  // inclusive
+    return lo + static_cast<i32>(rng() % static_cast<u32>(hi - lo + 1));
+}
+
+// One random call of one table entry; the model draws into `expected`, the
+// loop into `actual`; the whole buffers (borders included) must agree.
+struct Trial {
+    std::string what;
+    Image expected{1, 1, 1};
+    Image actual{1, 1, 1};
+};
+
+Trial RunOne(const Family& fam, unsigned index, u32 wantParity, std::mt19937& rng, const u16* table) {
+    const i32 dstBpp = fam.dstBpp;
+    Image src(Rand(rng, 1, 13), Rand(rng, 1, 9), fam.srcBpp == 0 ? 1 : fam.srcBpp);
+    Fill(src, rng);
+    Image dst(Rand(rng, 14, 22), Rand(rng, 14, 22), dstBpp);
+    Fill(dst, rng);
+    Trial trial;
+    trial.expected = dst;
+
+    // The drawn rectangle's size and, per target pixel, the source pixel.
+    i32 w = 0, h = 0;
+    std::vector<std::array<i32, 2>> from;  // source (x, y) of target pixel (c, r), row by row
+    const u8* srcPtr = nullptr;
+    i32 a = 0, b = 0;  // family-specific steps
+    i32 fw = 0, fh = 0, cc = 0, cr = 0;
+    u32 mirror = 0;
+    bool mirrorX = false;
+    const u32 colour = rng();
+
+    switch (fam.kind) {
+        case Kind::Copy8:
+        case Kind::Copy16:
+        case Kind::Copy8To16:
+        case Kind::Copy8To16Mirrored: {
+            w = Rand(rng, 1, src.width);
+            h = Rand(rng, 1, src.height);
+            const i32 sx0 = Rand(rng, 0, src.width - w), sy0 = Rand(rng, 0, src.height - h);
+            mirrorX = fam.kind == Kind::Copy8To16Mirrored ||
+                      (fam.kind != Kind::Copy8To16 && (rng() & 1) != 0);
+            const bool mirrorY = (rng() & 1) != 0;
+            for (i32 r = 0; r < h; ++r)
+                for (i32 k = 0; k < w; ++k)
+                    from.push_back({sx0 + (mirrorX ? w - 1 - k : k), sy0 + (mirrorY ? h - 1 - r : r)});
+            srcPtr = src.At(from[0][0], from[0][1]);
+            a = (mirrorY ? -src.stride : src.stride) - (mirrorX ? -w : w) * src.bpp;  // source row step
+            mirror = mirrorX ? 1u | (rng() & 6u) : (rng() & 6u);                        // only bit 0 counts
+            break;
+        }
+        case Kind::Rotated8: {
+            w = Rand(rng, 1, src.height);
+            h = Rand(rng, 1, src.width);
+            const i32 down = (rng() & 1) ? 1 : -1, side = (rng() & 1) ? 1 : -1;
+            const i32 ay = down > 0 ? Rand(rng, 0, src.height - w) : Rand(rng, w - 1, src.height - 1);
+            const i32 ax = side > 0 ? Rand(rng, 0, src.width - h) : Rand(rng, h - 1, src.width - 1);
+            for (i32 r = 0; r < h; ++r)
+                for (i32 k = 0; k < w; ++k) from.push_back({ax + side * r, ay + down * k});
+            srcPtr = src.At(ax, ay);
+            a = down * src.stride;                 // per target pixel
+            b = side - w * down * src.stride;      // per target row
+            break;
+        }
+        case Kind::Scaled8:
+        case Kind::Scaled16:
+        case Kind::Scaled8To16:
+        case Kind::Scaled8To16Mirrored: {
+            fw = Rand(rng, 1, 14);
+            fh = Rand(rng, 1, 13);
+            cc = Rand(rng, 0, fw - 1);
+            cr = Rand(rng, 0, fh - 1);
+            w = Rand(rng, 1, fw - cc);
+            h = Rand(rng, 1, fh - cr);
+            mirrorX = fam.kind == Kind::Scaled8To16Mirrored ||
+                      (fam.kind != Kind::Scaled8To16 && (rng() & 1) != 0);
+            for (i32 r = 0; r < h; ++r)
+                for (i32 k = 0; k < w; ++k) {
+                    const i32 step = mirrorX ? w - 1 - k : k;  // mirrored rows are written from the right
+                    from.push_back({StretchPosition(cc + step, src.width, fw),
+                                    StretchPosition(cr + r, src.height, fh)});
+                }
+            srcPtr = src.At(cc * src.width / fw, cr * src.height / fh);
+            mirror = mirrorX ? 1u : 0u;
+            break;
+        }
+        case Kind::RotatedScaled8: {
+            fw = Rand(rng, 1, 14);
+            fh = Rand(rng, 1, 13);
+            cc = Rand(rng, 0, fw - 1);
+            cr = Rand(rng, 0, fh - 1);
+            w = Rand(rng, 1, fw - cc);
+            h = Rand(rng, 1, fh - cr);
+            const i32 down = (rng() & 1) ? 1 : -1, side = (rng() & 1) ? 1 : -1;
+            const i32 ay = down > 0 ? 0 : src.height - 1, ax = side > 0 ? 0 : src.width - 1;
+            for (i32 r = 0; r < h; ++r)
+                for (i32 k = 0; k < w; ++k)
+                    from.push_back({ax + side * StretchPosition(cr + r, src.width, fh),
+                                    ay + down * StretchPosition(cc + k, src.height, fw)});
+            srcPtr = src.At(ax + side * (cr * src.width / fh), ay + down * (cc * src.height / fw));
+            a = down * src.stride;
+            b = side;
+            break;
+        }
+        case Kind::Fill8:
+        case Kind::Fill16:
+            w = Rand(rng, 1, 13);
+            h = Rand(rng, 1, 9);
+            break;
+    }
+
+    // Place the rectangle with the wanted stipple parity.
+    i32 tx = Rand(rng, 0, dst.width - w);
+    const i32 ty = Rand(rng, 0, dst.height - h);
+    if (static_cast<u32>((tx + ty) & 1) != wantParity) tx += (tx + 1 + w <= dst.width) ? 1 : -1;
+    const u32 parity = static_cast<u32>(tx + ty) & 1;
+    const i32 skip = dst.stride - w * dstBpp;
+    u8* target = dst.At(tx, ty);
+
+    for (i32 r = 0; r < h; ++r)
+        for (i32 k = 0; k < w; ++k) {
+            const u32 value = IsFill(fam.kind)
+                                  ? (dstBpp == 1 ? colour & 0xFF : colour & 0xFFFF)
+                                  : src.Get(from[static_cast<std::size_t>(r * w + k)][0],
+                                            from[static_cast<std::size_t>(r * w + k)][1]);
+            const u32 old = trial.expected.Get(tx + k, ty + r);
+            trial.expected.Set(tx + k, ty + r, ModelPixel(fam.kind, index, tx + k, ty + r, old, value, table));
+        }
+
+    switch (fam.kind) {
+        case Kind::Copy8: BlitCopy8[index](target, srcPtr, w, h, a, skip, mirror, parity); break;
+        case Kind::Copy16: BlitCopy16[index](target, srcPtr, w, h, a, skip, mirror, parity); break;
+        case Kind::Copy8To16: BlitCopy8To16[index](target, srcPtr, w, h, a, skip, table, parity); break;
+        case Kind::Copy8To16Mirrored:
+            BlitCopy8To16Mirrored[index](target, srcPtr, w, h, a, skip, table, parity);
+            break;
+        case Kind::Rotated8: BlitRotated8[index](target, srcPtr, w, h, a, b, skip, parity); break;
+        case Kind::Scaled8:
+            BlitScaled8[index](srcPtr, src.stride, src.width, src.height, target, skip, w, h, fw, fh, cc, cr,
+                               mirror, parity);
+            break;
+        case Kind::Scaled16:
+            if (BlitScaled16[index] == nullptr) {
+                trial.expected = dst;  // an empty entry draws nothing
+            } else {
+                BlitScaled16[index](srcPtr, src.stride, src.width, src.height, target, skip, w, h, fw, fh, cc, cr,
+                                    mirror, parity);
+            }
+            break;
+        case Kind::Scaled8To16:
+            BlitScaled8To16[index](srcPtr, src.stride, src.width, src.height, target, skip, w, h, fw, fh, cc, cr,
+                                   table, parity);
+            break;
+        case Kind::Scaled8To16Mirrored:
+            BlitScaled8To16Mirrored[index](srcPtr, src.stride, src.width, src.height, target, skip, w, h, fw, fh,
+                                           cc, cr, table, parity);
+            break;
+        case Kind::RotatedScaled8:
+            BlitRotatedScaled8[index](srcPtr, a, b, src.width, src.height, target, skip, w, h, fw, fh, cc, cr,
+                                      parity);
+            break;
+        case Kind::Fill8: BlitFill8[index](target, skip, w, h, colour, parity); break;
+        case Kind::Fill16: BlitFill16[index](target, skip, w, h, colour, parity); break;
+    }
+    trial.actual = dst;
+    trial.what = std::string(fam.name) + "[" + std::to_string(index) + "] " + std::to_string(w) + "x" +
+                 std::to_string(h) + " at (" + std::to_string(tx) + "," + std::to_string(ty) + ") mirror " +
+                 std::to_string(mirrorX) + " clip (" + std::to_string(cc) + "," + std::to_string(cr) + ") of " +
+                 std::to_string(fw) + "x" + std::to_string(fh) + " source " + std::to_string(src.width) + "x" +
+                 std::to_string(src.height);
+    return trial;
+}
+
+TEST(BlitLoops, EveryTableAndIndexMatchesThePixelRule) {
+    RemapGuard guard;
+    std::mt19937 rng(20240611);
+    // A remap that moves every value, sends some to 0 and some from 0.
+    for (int i = 0; i < 256; ++i) RemapTable[i] = static_cast<u8>((i * 37 + 11) % 7 == 0 ? 0 : (i * 91 + 5));
+    // A 16-bit table whose entry 0 is a colour and some other entries are 0,
+    // so that testing the index and testing the colour differ.
+    alignas(512) u16 table[256];
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<u16>((i % 9 == 4) ? 0 : (i * 0x0123 + 0x0421) & 0x7FFF);
+    table[0] = 0x1234;
+
+    for (const Family& fam : kFamilies) {
+        for (unsigned index = 0; index < 32; ++index) {
+            for (u32 parity = 0; parity < 2; ++parity) {
+                for (int n = 0; n < 12; ++n) {
+                    Trial t = RunOne(fam, index, parity, rng, table);
+                    ASSERT_EQ(t.expected.bytes, t.actual.bytes) << t.what;
+                }
+            }
+        }
+    }
+}
+
+TEST(BlitLoops, OnlyTheSixteenBitStretchHasEmptyEntries) {
+    for (unsigned i = 0; i < 32; ++i) {
+        EXPECT_EQ(BlitScaled16[i] == nullptr, (i & 2) != 0) << i;
+        EXPECT_NE(BlitCopy8[i], nullptr);
+        EXPECT_NE(BlitScaled8[i], nullptr);
+        EXPECT_NE(BlitRotated8[i], nullptr);
+        EXPECT_NE(BlitRotatedScaled8[i], nullptr);
+        EXPECT_NE(BlitCopy16[i], nullptr);
+        EXPECT_NE(BlitCopy8To16[i], nullptr);
+        EXPECT_NE(BlitCopy8To16Mirrored[i], nullptr);
+        EXPECT_NE(BlitScaled8To16[i], nullptr);
+        EXPECT_NE(BlitScaled8To16Mirrored[i], nullptr);
+        EXPECT_NE(BlitFill8[i], nullptr);
+        EXPECT_NE(BlitFill16[i], nullptr);
+    }
+}
+
+TEST(BlitLoops, RemapTableStartsAsTheIdentity) {
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(RemapTable[i], i);
+}
+
+// Columns (and rows) that a stretch reads: a one-row bitmap whose pixels are
+// their column + 1 is stretched into one target row and read back.
+std::vector<int> ColumnsRead(i32 srcWidth, i32 full, i32 clipped, i32 drawn, bool mirrored = false) {
+    Image src2(srcWidth + 4, 1, 1);  // the same row with a guard column past its end
+    for (i32 x = 0; x < srcWidth + 4; ++x) src2.Set(x, 0, x < srcWidth ? static_cast<u32>(x + 1) : 0xAA);
+    Image dst(drawn, 1, 1);
+    BlitScaled8[0](src2.At(clipped * srcWidth / full, 0), src2.stride, srcWidth, 1, dst.At(0, 0),
+                   dst.stride - drawn, drawn, 1, full, 1, clipped, 0, mirrored ? 1u : 0u, 0);
+    std::vector<int> cols;
+    for (i32 x = 0; x < drawn; ++x) cols.push_back(static_cast<int>(dst.Get(x, 0)) - 1);
+    return cols;
+}
+
+std::vector<int> RowsRead(i32 srcHeight, i32 full, i32 clipped, i32 drawn) {
+    Image src(1, srcHeight + 2, 1);
+    for (i32 y = 0; y < srcHeight + 2; ++y) src.Set(0, y, y < srcHeight ? static_cast<u32>(y + 1) : 0xAA);
+    Image dst(1, drawn, 1);
+    BlitScaled8[0](src.At(0, clipped * srcHeight / full), src.stride, 1, srcHeight, dst.At(0, 0), dst.stride - 1,
+                   1, drawn, 1, full, 0, clipped, 0, 0);
+    std::vector<int> rows;
+    for (i32 y = 0; y < drawn; ++y) rows.push_back(static_cast<int>(dst.Get(0, y)) - 1);
+    return rows;
+}
+
+TEST(BlitLoops, StretchStepping) {
+    using V = std::vector<int>;
+    struct Case {
+        i32 source, full, clipped, drawn;
+        V expected;
+    };
+    const Case cases[] = {
+        {3, 7, 0, 7, V{0, 0, 0, 1, 1, 2, 2}},  // quotient 0, fraction 3/7
+        {7, 3, 0, 3, V{0, 2, 4}},              // quotient 2, fraction 1/3
+        {3, 7, 2, 5, V{0, 1, 1, 2, 2}},        // clipped start keeps the phase
+        {3, 7, 3, 3, V{1, 1, 2}},
+        {5, 5, 1, 4, V{1, 2, 3, 4}},
+        // 1/3 falls short in 32 bits: the unclipped draw reads 0,0,0,0,1,1,1,2,2;
+        // a draw clipped by 3 (source start 3 * 3 / 9 = 1) reads the same
+        // tail instead of running one column past the bitmap.
+        {3, 9, 0, 9, V{0, 0, 0, 0, 1, 1, 1, 2, 2}},
+        {3, 9, 3, 6, V{0, 1, 1, 1, 2, 2}},
+        {3, 9, 6, 3, V{1, 2, 2}},
+        {12, 9, 3, 6, V{3, 5, 6, 7, 9, 10}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ColumnsRead(c.source, c.full, c.clipped, c.drawn), c.expected)
+            << c.source << " -> " << c.full << " clipped " << c.clipped;
+        EXPECT_EQ(RowsRead(c.source, c.full, c.clipped, c.drawn), c.expected)
+            << c.source << " -> " << c.full << " rows clipped " << c.clipped;
+    }
+    // Mirrored: the same reads, written from the right end.
+    EXPECT_EQ(ColumnsRead(3, 7, 0, 7, true), (V{2, 2, 1, 1, 0, 0, 0}));
+}
+
+TEST(BlitLoops, StippleOfEightToSixteenCopiesIsTheOtherPhase) {
+    Image src(4, 4, 1);
+    for (u8& b : src.bytes) b = 1;
+    alignas(512) u16 table[256] = {};
+    table[1] = 0x7FFF;
+    Image dst8(6, 4, 1), dst16(6, 4, 2);
+    BlitCopy8[8](dst8.At(1, 0), src.At(0, 0), 4, 4, src.stride - 4, dst8.stride - 4, 0, 1);
+    BlitCopy8To16[8](dst16.At(1, 0), src.At(0, 0), 4, 4, src.stride - 4, dst16.stride - 8, table, 1);
+    for (i32 y = 0; y < 4; ++y)
+        for (i32 x = 1; x < 5; ++x) {
+            const bool odd = ((x + y) & 1) != 0;
+            EXPECT_EQ(dst8.Get(x, y), odd ? 1u : 0u) << x << "," << y;
+            EXPECT_EQ(dst16.Get(x, y), odd ? 0u : 0x7FFFu) << x << "," << y;
+        }
+}
+
+TEST(BlitLoops, SpanFills) {
+    GSSpan spans[5] = {};
+    spans[0] = {0, 1, 2, &spans[1]};                                   // row 2: x 1..3
+    spans[1] = {GSSpan::kNewRow, 0, 0, &spans[2]};                     // row 3: x 0
+    spans[2] = {GSSpan::kNewRow | GSSpan::kEmpty, 4, 3, &spans[3]};    // row 4: nothing
+    spans[3] = {GSSpan::kNewRow | GSSpan::kTrimmedLeft, 2, 4, &spans[4]};  // row 5: x 2..6
+    spans[4] = {GSSpan::kTrimmedRight, 7, 0, nullptr};                // row 5: x 7
+    for (i32 bpp : {1, 2}) {
+        Image img(9, 7, bpp);
+        const u32 colour = bpp == 1 ? 0x1AB : 0x12345;
+        if (bpp == 1) {
+            SpanFill8(img.bytes.data(), img.stride, spans, 2, colour);
+        } else {
+            SpanFill16(img.bytes.data(), img.stride, spans, 2, colour);
+        }
+        const u32 v = bpp == 1 ? 0xAB : 0x2345;
+        for (i32 y = 0; y < 7; ++y)
+            for (i32 x = 0; x < 9; ++x) {
+                const bool on = (y == 2 && x >= 1 && x <= 3) || (y == 3 && x == 0) || (y == 5 && x >= 2 && x <= 7);
+                EXPECT_EQ(img.Get(x, y), on ? v : 0u) << bpp << ": " << x << "," << y;
+            }
+    }
+}
+
+}  // namespace

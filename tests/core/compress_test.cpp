@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/compress.h"
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+Bytes FromText(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Compresses data with LZHWStream into a generous memory buffer, writing it in
+// pieces of the given size (0: one write).
+Bytes Compress(const Bytes& data, std::size_t piece = 0) {
+    Bytes out(data.size() + data.size() / 4 + 64);
+    MemRWStream mem(static_cast<u32>(out.size()), out.data());
+    LZHWStream lzh(&mem);
+    if (piece == 0) piece = data.size() ? data.size() : 1;
+    for (std::size_t at = 0; at < data.size(); at += piece) {
+        const std::size_t n = std::min(piece, data.size() - at);
+        EXPECT_TRUE(lzh.Write(static_cast<u32>(n), data.data() + at));
+    }
+    EXPECT_TRUE(lzh.Flush());
+    EXPECT_EQ(lzh.GetStatus(), STRM_NOT_ATTACHED);
+    out.resize(mem.GetPosition());
+    return out;
+}
+
+// Decodes size bytes from packed, reading step bytes at a time.
+Bytes Decompress(Bytes packed, std::size_t size, std::size_t step) {
+    MemRWStream mem(static_cast<u32>(packed.size()), packed.data());
+    LZHRStream lzh(&mem);
+    Bytes out(size);
+    for (std::size_t at = 0; at < size; at += step) {
+        const std::size_t n = std::min(step, size - at);
+        EXPECT_TRUE(lzh.Read(static_cast<u32>(n), out.data() + at)) << "at " << at;
+    }
+    EXPECT_EQ(lzh.GetPosition(), size);
+    return out;
+}
+
+Bytes RandomBytes(std::size_t n, u32 seed) {
+    std::mt19937 rng(seed);
+    Bytes b(n);
+    for (auto& x : b) x = static_cast<u8>(rng());
+    return b;
+}
+
+Bytes SampleText(std::size_t n) {
+    static const char* words[] = {"bass ", "lake ", "lure ", "cast ", "reel ", "rod ", "line ", "the ",
+                                  "water\n", "weed ", "shallow ", "deep ", "fish ", "boat ", "crank "};
+    std::mt19937 rng(7);
+    std::string s;
+    while (s.size() < n) s += words[rng() % (sizeof words / sizeof *words)];
+    s.resize(n);
+    return FromText(s);
+}
+
+struct LzhCase {
+    const char* name;
+    Bytes data;
+};
+
+std::vector<LzhCase> LzhCases() {
+    Bytes runs;
+    for (int k = 0; k < 40; ++k) runs.insert(runs.end(), static_cast<std::size_t>(k * 7 + 1), static_cast<u8>(k));
+    Bytes allValues(512);
+    for (std::size_t k = 0; k < allValues.size(); ++k) allValues[k] = static_cast<u8>(k * 37);
+    return {
+        {"empty", {}},
+        {"one byte", {0x41}},
+        {"100 A", Bytes(100, 'A')},
+        {"runs", runs},
+        {"leading spaces", FromText("                                                                  "
+                                    "          spaces first, then text   with    gaps")},
+        {"only spaces", Bytes(5000, ' ')},
+        {"every byte value", allValues},
+        {"text 20 KB", SampleText(20000)},
+        {"random 64 KB", RandomBytes(65536, 1)},
+    };
+}
+
+}  // namespace
+
+TEST(LZH, RoundTripsOverInputsAndReadSizes) {
+    for (const auto& c : LzhCases()) {
+        const Bytes packed = Compress(c.data);
+        for (std::size_t step : {1u, 7u, 100u, 4096u}) {
+            EXPECT_EQ(Decompress(packed, c.data.size(), step), c.data) << c.name << ", reads of " << step;
+        }
+    }
+}
+
+TEST(LZH, PiecewiseWritesGiveTheSameCompressedBytes) {
+    for (const auto& c : LzhCases()) {
+        const Bytes whole = Compress(c.data);
+        for (std::size_t piece : {1u, 59u, 60u, 61u, 1000u}) {
+            EXPECT_EQ(Compress(c.data, piece), whole) << c.name << ", writes of " << piece;
+        }
+    }
+}
+
+TEST(LZH, EmptyInputIsOneZeroByte) {
+    EXPECT_EQ(Compress({}), (Bytes{0x00}));
+    Bytes packed{0x00};
+    MemRWStream mem(1, packed.data());
+    LZHRStream lzh(&mem);
+    u8 dummy = 0;
+    EXPECT_TRUE(lzh.Read(0, &dummy));
+    EXPECT_EQ(lzh.GetPosition(), 0u);
+}
+
+TEST(LZH, SingleLiteralCodeAndClosingZeroByte) {
+    // In the initial tree the leaf of 'A' (node 65) lies 9 levels deep on the
+    // path 1,1,1,0,0,1,1,0,1 from the root; the ninth bit is flushed as 0x80,
+    // then the closing zero byte follows.
+    EXPECT_EQ(Compress({'A'}), (Bytes{0xE6, 0x80, 0x00}));
+}
+
+TEST(LZH, RepeatedByteIsALiteralFollowedByMatches) {
+    const Bytes packed = Compress(Bytes(100, 'A'));
+    EXPECT_LT(packed.size(), 20u);
+    Bytes copy = packed;
+    MemRWStream mem(static_cast<u32>(copy.size()), copy.data());
+    LZHCodec codec;
+    codec.Start(&mem);
+    EXPECT_EQ(codec.DecodeChar(), static_cast<u32>('A'));
+    const u32 second = codec.DecodeChar();
+    EXPECT_GE(second, 256u);
+    // The match copies from the 'A' just written: distance 1 is stored as 0.
+    EXPECT_EQ(codec.DecodePosition(), 0u);
+    EXPECT_EQ(second - 253, 60u);
+}
+
+TEST(LZH, CodesDeeperThanSixteenLevelsSurvive) {
+    // Frequencies in a Fibonacci-like progression push the rarest leaves more
+    // than 16 levels below the root before the tree is rebuilt.
+    const int counts[] = {310, 320, 630, 950, 1580, 2530, 4110, 6640, 10780};
+    std::vector<u32> symbols;
+    u32 sym = 300;
+    for (int c : counts) {
+        symbols.insert(symbols.end(), static_cast<std::size_t>(c), sym++);
+    }
+    for (u32 rare = 0; rare < 40; ++rare) symbols.push_back(rare);  // symbols of the deepest leaves
+    Bytes buf(64 * 1024);
+    MemRWStream out(static_cast<u32>(buf.size()), buf.data());
+    LZHCodec enc;
+    enc.Start(&out);
+    for (u32 s : symbols) enc.EncodeChar(s);
+    enc.EncodeEnd();
+    ASSERT_EQ(out.GetStatus(), STRM_OK);
+
+    MemRWStream in(out.GetPosition(), buf.data());
+    LZHCodec dec;
+    dec.Start(&in);
+    for (std::size_t k = 0; k < symbols.size(); ++k) {
+        ASSERT_EQ(dec.DecodeChar(), symbols[k]) << "symbol " << k;
+    }
+}
+
+TEST(LZH, BackwardSeekGivesTheSameBytes) {
+    const Bytes text = SampleText(30000);
+    Bytes packed = Compress(text);
+    // The compressed data starts 13 bytes into its source, as a volume item
+    // does inside a volume file.
+    Bytes framed(13, 0xEE);
+    framed.insert(framed.end(), packed.begin(), packed.end());
+    MemRWStream mem(static_cast<u32>(framed.size()), framed.data());
+    ASSERT_TRUE(mem.SetPosition(13));
+    LZHRStream lzh(&mem);
+
+    Bytes first(20000);
+    ASSERT_TRUE(lzh.Read(static_cast<u32>(first.size()), first.data()));
+    ASSERT_TRUE(lzh.SetPosition(1234));
+    EXPECT_EQ(lzh.GetPosition(), 1234u);
+    Bytes again(5000);
+    ASSERT_TRUE(lzh.Read(static_cast<u32>(again.size()), again.data()));
+    EXPECT_TRUE(std::equal(again.begin(), again.end(), text.begin() + 1234));
+    // Forward skip from there, past the 500-byte pieces.
+    ASSERT_TRUE(lzh.SetPosition(28001));
+    u8 tail[1999];
+    ASSERT_TRUE(lzh.Read(sizeof tail, tail));
+    EXPECT_TRUE(std::equal(tail, tail + sizeof tail, text.begin() + 28001));
+    EXPECT_FALSE(lzh.SetPosition(-1));
+}
+
+TEST(LZH, TruncatedDataNeverReadsOutOfBoundsAndStopsTheNextRead) {
+    const Bytes text = SampleText(5000);
+    Bytes packed = Compress(text);
+    packed.resize(packed.size() / 2);
+    MemRWStream mem(static_cast<u32>(packed.size()), packed.data());
+    LZHRStream lzh(&mem);
+    Bytes out(text.size());
+    EXPECT_TRUE(lzh.Read(static_cast<u32>(out.size()), out.data()));  // zero bits past the end
+    EXPECT_FALSE(lzh.Read(1, out.data()));
+    EXPECT_EQ(lzh.GetStatus(), STRM_EOS);
+}
+
+TEST(LZH, StreamsRefuseTheWrongDirection) {
+    u8 buf[64] = {};
+    MemRWStream mem(sizeof buf, buf);
+    LZHWStream w(&mem);
+    u8 b = 0;
+    EXPECT_FALSE(w.Read(1, &b));
+    EXPECT_EQ(w.GetStatus(), STRM_ILLEGAL);
+
+    LZHWStream w2(&mem);
+    EXPECT_TRUE(w2.Write(3, "abc"));
+    EXPECT_TRUE(w2.SetPosition(3));
+    EXPECT_FALSE(w2.SetPosition(0));
+    EXPECT_EQ(w2.GetStatus(), STRM_ILLEGAL);
+    EXPECT_FALSE(w2.Write(1, "d"));
+    EXPECT_EQ(w2.GetPosition(), 4u);  // counts bytes offered, also refused ones
+
+    LZHRStream r(&mem);
+    EXPECT_FALSE(r.Write(1, &b));
+    EXPECT_EQ(r.GetStatus(), STRM_ILLEGAL);
+
+    LZHRStream unattached;
+    EXPECT_EQ(unattached.GetStatus(), STRM_NOT_ATTACHED);
+    EXPECT_FALSE(unattached.Read(1, &b));
+    EXPECT_FALSE(unattached.SetPosition(0));
+    EXPECT_FALSE(unattached.Flush());
+}
+
+TEST(LZH, FullTargetIsReportedAsFailure) {
+    const Bytes data = RandomBytes(4000, 3);
+    u8 small[100];
+    MemRWStream mem(sizeof small, small);
+    LZHWStream lzh(&mem);
+    EXPECT_FALSE(lzh.Write(static_cast<u32>(data.size()), data.data()));
+    EXPECT_EQ(lzh.GetStatus(), STRM_IO_ERROR);
+    EXPECT_FALSE(lzh.Flush());
+}
+
+TEST(LZH, CloseAndDestructionFinishTheEncoder) {
+    const Bytes text = SampleText(3000);
+    const Bytes expected = Compress(text);
+    Bytes out(4096);
+    MemRWStream mem(static_cast<u32>(out.size()), out.data());
+    {
+        LZHWStream lzh(&mem);
+        ASSERT_TRUE(lzh.Write(static_cast<u32>(text.size()), text.data()));
+    }
+    out.resize(mem.GetPosition());
+    EXPECT_EQ(out, expected);
+}
+
+// ---- RLE -----------------------------------------------------------------------
+
+TEST(RLE, DecodesRunsAndLiterals) {
+    u8 data[] = {0x83, 0x41, 0x02, 0x42, 0x43};
+    MemRWStream mem(sizeof data, data);
+    RLERStream rle(&mem);
+    char out[6] = {};
+    ASSERT_TRUE(rle.Read(5, out));
+    EXPECT_STREQ(out, "AAABC");
+    EXPECT_EQ(rle.GetPosition(), 5u);
+}
+
+TEST(RLE, EmptyControlsProduceNothingAndReadSizesDoNotMatter) {
+    // 0x00 and 0x80 produce nothing; a run of 127; literals split across reads.
+    Bytes data = {0x00, 0x80, 0x11, 0xFF, 0x7A, 0x04, 'w', 'x', 'y', 'z', 0x82, 0x00};
+    Bytes expected(127, 0x7A);
+    expected.insert(expected.end(), {'w', 'x', 'y', 'z', 0x00, 0x00});
+    for (std::size_t step : {1u, 3u, 128u, 133u}) {
+        MemRWStream mem(static_cast<u32>(data.size()), data.data());
+        RLERStream rle(&mem);
+        Bytes out(expected.size());
+        for (std::size_t at = 0; at < out.size(); at += step) {
+            const std::size_t n = std::min(step, out.size() - at);
+            ASSERT_TRUE(rle.Read(static_cast<u32>(n), out.data() + at)) << step;
+        }
+        EXPECT_EQ(out, expected) << "reads of " << step;
+        u8 more = 0;
+        EXPECT_FALSE(rle.Read(1, &more));
+        EXPECT_EQ(rle.GetStatus(), STRM_EOS);
+    }
+}
+
+TEST(RLE, BackwardSeekReturnsToTheStartOfTheData) {
+    Bytes data = {0xEE, 0xEE, 0x03, 'a', 'b', 'c', 0x84, 'd', 0x01, 'e'};  // data starts at 2
+    MemRWStream mem(static_cast<u32>(data.size()), data.data());
+    ASSERT_TRUE(mem.SetPosition(2));
+    RLERStream rle(&mem);
+    char out[9] = {};
+    ASSERT_TRUE(rle.Read(8, out));
+    EXPECT_STREQ(out, "abcdddde");
+    ASSERT_TRUE(rle.SetPosition(2));
+    char tail[7] = {};
+    ASSERT_TRUE(rle.Read(6, tail));
+    EXPECT_STREQ(tail, "cdddde");
+    EXPECT_EQ(rle.GetCapability(STRM_CAP_KIND), static_cast<u32>(STRM_KIND_RLE_READ));
+    rle.Close();
+    EXPECT_EQ(rle.GetStatus(), STRM_NOT_ATTACHED);
+    EXPECT_EQ(rle.GetPosition(), 0u);
+}

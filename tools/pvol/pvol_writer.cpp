@@ -1,0 +1,155 @@
+#include "pvol/pvol_writer.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "core/compress.h"
+
+namespace pvol {
+
+namespace {
+
+// A write stream that appends to a byte vector.
+class AppendStream : public StreamIO {
+public:
+    explicit AppendStream(Bytes* target) : out(target) {}
+    bool Write(u32 size, const void* data) override {
+        const u8* p = static_cast<const u8*>(data);
+        out->insert(out->end(), p, p + size);
+        return true;
+    }
+    u32 GetPosition() override { return static_cast<u32>(out->size()); }
+
+private:
+    Bytes* out;
+};
+
+void PutLE32(Bytes& b, u32 v) {
+    for (int k = 0; k < 4; ++k) b.push_back(static_cast<u8>(v >> (8 * k)));
+}
+
+void PatchLE32(Bytes& b, std::size_t at, u32 v) {
+    for (int k = 0; k < 4; ++k) b[at + static_cast<std::size_t>(k)] = static_cast<u8>(v >> (8 * k));
+}
+
+void PutTag(Bytes& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+
+// A block with a body padded to 2 bytes.
+void PutBlock(Bytes& b, const char* tag, const Bytes& body) {
+    PutTag(b, tag);
+    PutLE32(b, static_cast<u32>(body.size()));
+    b.insert(b.end(), body.begin(), body.end());
+    if (body.size() & 1) b.push_back(0);
+}
+
+constexpr std::size_t kMaxGroup = 127;
+
+}  // namespace
+
+Bytes RleEncode(const u8* data, std::size_t size) {
+    Bytes out;
+    std::size_t at = 0;
+    std::size_t literalStart = 0;
+    auto flushLiterals = [&](std::size_t upTo) {
+        while (literalStart < upTo) {
+            const std::size_t n = std::min(kMaxGroup, upTo - literalStart);
+            out.push_back(static_cast<u8>(n));
+            out.insert(out.end(), data + literalStart, data + literalStart + n);
+            literalStart += n;
+        }
+    };
+    while (at < size) {
+        std::size_t run = 1;
+        while (at + run < size && run < kMaxGroup && data[at + run] == data[at]) ++run;
+        if (run >= 3) {
+            flushLiterals(at);
+            out.push_back(static_cast<u8>(0x80 | run));
+            out.push_back(data[at]);
+            at += run;
+            literalStart = at;
+        } else {
+            at += run;
+        }
+    }
+    flushLiterals(size);
+    return out;
+}
+
+Bytes LzhEncode(const u8* data, std::size_t size) {
+    Bytes out;
+    AppendStream target(&out);
+    LZHWStream lzh(&target);
+    lzh.Write(static_cast<u32>(size), data);
+    lzh.Flush();
+    return out;
+}
+
+void VolumeWriter::Add(const std::string& name, Bytes data, VolumeCompression method, u32 id) {
+    items.push_back({true, name, id, method, std::move(data)});
+}
+
+void VolumeWriter::AddUnnamed(u32 id, Bytes data, VolumeCompression method) {
+    items.push_back({false, std::string(), id, method, std::move(data)});
+}
+
+Bytes VolumeWriter::Build(Layout* layout) const {
+    Layout where;
+    Bytes out;
+    PutTag(out, "PVOL");
+    PutLE32(out, 0);  // directory offset, patched below
+
+    Bytes names;
+    Bytes records;
+    for (const Item& item : items) {
+        const u32 blockOffset = static_cast<u32>(out.size());
+        switch (item.method) {
+            case VOL_RLE: PutBlock(out, "vblk", RleEncode(item.data)); break;
+            case VOL_LZH: PutBlock(out, "vblk", LzhEncode(item.data)); break;
+            default: PutBlock(out, "vblk", item.data); break;
+        }
+        u32 nameOffset = VOLUME_NO_NAME;
+        if (item.named) {
+            nameOffset = static_cast<u32>(names.size());
+            names.insert(names.end(), item.name.begin(), item.name.end());
+            names.push_back(0);
+        }
+        PutLE32(records, item.id);
+        PutLE32(records, nameOffset);
+        PutLE32(records, blockOffset);
+        PutLE32(records, static_cast<u32>(item.data.size()));
+        records.push_back(static_cast<u8>(item.method));
+        where.blockOffsets.push_back(blockOffset);
+        where.nameOffsets.push_back(nameOffset);
+    }
+    where.dirOffset = static_cast<u32>(out.size());
+    PatchLE32(out, 4, where.dirOffset);
+    PutBlock(out, "vols", names);
+    where.itemsBlock = static_cast<u32>(out.size());
+    PutBlock(out, "voli", records);
+    if (layout) *layout = std::move(where);
+    return out;
+}
+
+bool VolumeWriter::Save(const std::string& hostPath, std::string* error) const {
+    if (WriteHostFile(hostPath, Build())) return true;
+    if (error) *error = "cannot write " + hostPath;
+    return false;
+}
+
+bool ReadHostFile(const std::string& hostPath, Bytes* out) {
+    std::ifstream in(hostPath, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool WriteHostFile(const std::string& hostPath, const Bytes& bytes) {
+    std::ofstream file(hostPath, std::ios::binary | std::ios::trunc);
+    if (!file) return false;
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    return static_cast<bool>(file);
+}
+
+}  // namespace pvol
