@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "applib/base/endian.h"
 #include "applib/base/gsbfile.h"
 #include "applib/base/lasterror.h"
 #include "applib/base/memory.h"
@@ -20,12 +21,8 @@ constexpr u32 kHighestSlot = 0xFFFF;
 
 bool ReadBytes(GSFile& f, void* out, u32 n) { return n == 0 || f.Read(out, n) == n; }
 
-bool ReadU16(GSFile& f, u32& value) {
-    u8 b[2];
-    if (!ReadBytes(f, b, 2)) return false;
-    value = static_cast<u32>(b[0]) | (static_cast<u32>(b[1]) << 8);
-    return true;
-}
+using le::ReadU16;
+using le::ReadU32;
 
 bool ReadI16(GSFile& f, i32& value) {
     u32 raw = 0;
@@ -34,18 +31,11 @@ bool ReadI16(GSFile& f, i32& value) {
     return true;
 }
 
-bool ReadU32(GSFile& f, u32& value) {
-    u32 low = 0, high = 0;
-    if (!ReadU16(f, low) || !ReadU16(f, high)) return false;
-    value = low | (high << 16);
-    return true;
-}
-
 // Reads count little-endian u16 words into out.
 bool ReadWords(GSFile& f, u16* out, u32 count) {
     std::vector<u8> bytes(static_cast<std::size_t>(count) * 2);
     if (!ReadBytes(f, bytes.data(), static_cast<u32>(bytes.size()))) return false;
-    for (u32 i = 0; i < count; ++i) out[i] = static_cast<u16>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    for (u32 i = 0; i < count; ++i) out[i] = le::LoadU16(&bytes[2 * i]);
     return true;
 }
 

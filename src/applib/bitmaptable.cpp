@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "applib/base/endian.h"
 #include "applib/base/gsbfile.h"
 #include "applib/base/lasterror.h"
 #include "applib/base/memory.h"
@@ -18,38 +19,13 @@ u32 defaultFlags = 0;
 // Sizes a bitmap record can hold.
 constexpr i64 kMaxSide = 0x7FFF;
 
-bool ReadU16(GSFile& f, u32& value) {
-    u8 b[2];
-    if (f.Read(b, 2) != 2) return false;
-    value = static_cast<u32>(b[0]) | (static_cast<u32>(b[1]) << 8);
-    return true;
-}
+using le::ReadU16;
+using le::ReadU32;
+using le::WriteU16;
+using le::WriteU32;
 
-bool ReadU32(GSFile& f, u32& value) {
-    u8 b[4];
-    if (f.Read(b, 4) != 4) return false;
-    value = static_cast<u32>(b[0]) | (static_cast<u32>(b[1]) << 8) | (static_cast<u32>(b[2]) << 16) |
-            (static_cast<u32>(b[3]) << 24);
-    return true;
-}
-
-bool WriteU16(GSFile& f, u32 value) {
-    const u8 b[2] = {static_cast<u8>(value), static_cast<u8>(value >> 8)};
-    return f.Write(b, 2) == 2;
-}
-
-bool WriteU32(GSFile& f, u32 value) {
-    const u8 b[4] = {static_cast<u8>(value), static_cast<u8>(value >> 8), static_cast<u8>(value >> 16),
-                     static_cast<u8>(value >> 24)};
-    return f.Write(b, 4) == 4;
-}
-
-i32 I32At(const u8* b) {
-    return static_cast<i32>(static_cast<u32>(b[0]) | (static_cast<u32>(b[1]) << 8) | (static_cast<u32>(b[2]) << 16) |
-                            (static_cast<u32>(b[3]) << 24));
-}
-
-u32 U16At(const u8* b) { return static_cast<u32>(b[0]) | (static_cast<u32>(b[1]) << 8); }
+i32 I32At(const u8* b) { return static_cast<i32>(le::LoadU32(b)); }
+u32 U16At(const u8* b) { return le::LoadU16(b); }
 
 // Moves the file by a non-negative distance; false when the target cannot be
 // reached.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "applib/base/endian.h"
 #include "applib/base/gsbfile.h"
 #include "applib/base/lasterror.h"
 #include "applib/base/memory.h"
@@ -27,11 +28,6 @@ i32 TextLength(const char* text, i32 n) {
     return length;
 }
 
-u32 GetU32(const u8* p) {
-    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-           (static_cast<u32>(p[3]) << 24);
-}
-
 // Reads count bytes; what the file does not hold reads as 0.
 void ReadBytes(GSFile& file, void* out, u32 count) {
     const u32 got = file.Read(out, count);
@@ -47,7 +43,7 @@ u16 ReadU16(GSFile& file) {
 u32 ReadU32(GSFile& file) {
     u8 b[4];
     ReadBytes(file, b, 4);
-    return GetU32(b);
+    return le::LoadU32(b);
 }
 
 // Bytes of data a glyph needs and where they start; false for a negative size.
@@ -147,7 +143,7 @@ void DrawGlyph(const GSFont& font, const GSGlyph& g, GSBuffer& buffer, const Cli
             const u8* src = font.data + u64{g.offset} * 4 + u64{words} * 4 * static_cast<u32>(row);
             for (i32 x = x0; x < x1; ++x) {
                 const i32 col = x - gx;
-                const u32 word = GetU32(src + (col / 32) * 4);
+                const u32 word = le::LoadU32(src + (col / 32) * 4);
                 if (!(word & (0x80000000u >> (col % 32)))) continue;
                 if (buffer.bytesPerPixel == 2) {
                     target[2 * x] = static_cast<u8>(colour);
@@ -298,7 +294,7 @@ GSFont* LoadFont(const char* name) {
         if (version >= 1002) {
             u8 r[16];
             ReadBytes(file, r, sizeof r);
-            g.offset = GetU32(r);
+            g.offset = le::LoadU32(r);
             g.xOffset = static_cast<i16>(r[4] | (r[5] << 8));
             g.yOffset = static_cast<i16>(r[6] | (r[7] << 8));
             g.width = static_cast<i16>(r[8] | (r[9] << 8));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "applib/base/endian.h"
 #include "applib/base/gsfile.h"
 #include "applib/base/lasterror.h"
 #include "applib/base/memory.h"
@@ -9,19 +10,8 @@
 
 namespace {
 
-bool ReadU32(GSFile& file, u32& value) {
-    u8 b[4];
-    if (file.Read(b, 4) != 4) return false;
-    value = static_cast<u32>(b[0]) | (static_cast<u32>(b[1]) << 8) | (static_cast<u32>(b[2]) << 16) |
-            (static_cast<u32>(b[3]) << 24);
-    return true;
-}
-
-bool WriteU32(GSFile& file, u32 value) {
-    const u8 b[4] = {static_cast<u8>(value), static_cast<u8>(value >> 8), static_cast<u8>(value >> 16),
-                     static_cast<u8>(value >> 24)};
-    return file.Write(b, 4) == 4;
-}
+using le::ReadU32;
+using le::WriteU32;
 
 // Bytes from the position to the end of the file (or member).
 u32 BytesLeft(GSFile& file) {

@@ -5,53 +5,30 @@
 #include <cstdint>
 #include <cstring>
 
+#include "applib/base/endian.h"
 #include "applib/base/gsfile.h"
 #include "applib/base/lasterror.h"
 #include "applib/failreport.h"
+#include "platform/win/gdi.h"
 
 namespace {
 
 // ---- the display's static colours ---------------------------------------------------------------
-// What the palette asks of the display: the system palette (empty on a display
-// without one, as every display here is: more than 8 bits per pixel), the
-// stock default palette (the twenty static colours, 0-9 then 246-255) and the
-// interface colours of the classic scheme.
-struct Rgb {
-    u8 red, green, blue;
-};
 
-constexpr Rgb kStaticColours[20] = {
-    {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
-    {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
-    {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
-    {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
-};
-
-// Entries first .. first + count - 1 of the system palette; the number given
-// (0: the display has no system palette).
-u32 SystemPaletteEntries(u32 /*first*/, u32 /*count*/, GSPaletteEntry* /*out*/) { return 0; }
-
-// Up to count entries of the stock default palette; the number given.
-u32 DefaultPaletteEntries(u32 count, GSPaletteEntry* out) {
-    u32 n = 0;
-    for (; n < count && n < 20; ++n) out[n] = {kStaticColours[n].red, kStaticColours[n].green, kStaticColours[n].blue, 0};
-    return n;
+// Entries of a platform palette as library entries.
+void TakeEntries(const win::PALETTEENTRY* from, u32 count, GSPaletteEntry* to) {
+    for (u32 i = 0; i < count; ++i) to[i] = {from[i].peRed, from[i].peGreen, from[i].peBlue, from[i].peFlags};
 }
 
-constexpr Rgb kLight = {192, 192, 192};      // 3-D light
-constexpr Rgb kHighlight = {255, 255, 255};  // button highlight
-constexpr Rgb kShadow = {128, 128, 128};     // button shadow
-
-bool SameColour(const GSPaletteEntry& e, const Rgb& c) {
-    return e.red == c.red && e.green == c.green && e.blue == c.blue;
+// A colour of the system's interface scheme as a palette entry (flags 0).
+GSPaletteEntry SystemColour(int index) {
+    const win::COLORREF c = win::GetSysColor(index);
+    return {win::GetRValue(c), win::GetGValue(c), win::GetBValue(c), 0};
 }
 
-u32 ReadU32(const u8* p) {
-    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-           (static_cast<u32>(p[3]) << 24);
+bool SameColour(const GSPaletteEntry& a, const GSPaletteEntry& b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
-
-u16 ReadU16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
 
 }  // namespace
 
@@ -102,11 +79,11 @@ bool GSPalette::Load(const char* name) {
 
     u8 header[24] = {};
     const u32 got = file.Read(header, sizeof header);
-    bool ok = got == sizeof header && std::memcmp(header, "RIFF", 4) == 0 && ReadU32(header + 4) != 0 &&
+    bool ok = got == sizeof header && std::memcmp(header, "RIFF", 4) == 0 && le::LoadU32(header + 4) != 0 &&
               std::memcmp(header + 8, "PAL ", 4) == 0 && std::memcmp(header + 12, "data", 4) == 0 &&
-              ReadU32(header + 16) != 0 && ReadU16(header + 20) == kRiffVersion;
+              le::LoadU32(header + 16) != 0 && le::LoadU16(header + 20) == kRiffVersion;
     if (ok) {
-        u32 count = ReadU16(header + 22);
+        u32 count = le::LoadU16(header + 22);
         if (count > kEntries) count = kEntries;
         // A file shorter than its count is not a whole palette: what was read
         // stays, but the load fails.
@@ -163,24 +140,32 @@ bool GSPalette::Equals(const GSPalette& other) const {
 void GSPalette::SetSystemColors() {
     std::memset(entries, 0, 10 * sizeof(GSPaletteEntry));
     std::memset(entries + 246, 0, 10 * sizeof(GSPaletteEntry));
-    SystemPaletteEntries(0, 10, entries);
-    SystemPaletteEntries(246, 10, entries + 246);
+    const win::HDC screen = win::GetDC(nullptr);
+    win::PALETTEENTRY system[10] = {};
+    TakeEntries(system, win::GetSystemPaletteEntries(screen, 0, 10, system), entries);
+    TakeEntries(system, win::GetSystemPaletteEntries(screen, 246, 10, system), entries + 246);
+    win::ReleaseDC(nullptr, screen);
 
+    // Entry 1 black: the display has no system palette; the stock default
+    // palette's static colours instead.
     if (entries[1].red == 0 && entries[1].green == 0 && entries[1].blue == 0) {
-        GSPaletteEntry stock[kEntries] = {};
-        DefaultPaletteEntries(kEntries, stock);
-        std::memcpy(entries, stock, 10 * sizeof(GSPaletteEntry));
-        const bool whiteLast = stock[255].red == 255 && stock[255].green == 255 && stock[255].blue == 255;
-        std::memcpy(entries + 246, stock + (whiteLast ? 246 : 10), 10 * sizeof(GSPaletteEntry));
+        win::PALETTEENTRY stock[kEntries] = {};
+        const auto palette = static_cast<win::HPALETTE>(win::GetStockObject(win::DEFAULT_PALETTE));
+        win::GetPaletteEntries(palette, 0, kEntries, stock);
+        TakeEntries(stock, 10, entries);
+        const bool whiteLast = stock[255].peRed == 255 && stock[255].peGreen == 255 && stock[255].peBlue == 255;
+        TakeEntries(stock + (whiteLast ? 246 : 10), 10, entries + 246);
     }
 
-    const auto isInterface = [](const GSPaletteEntry& e) {
-        return SameColour(e, kLight) || SameColour(e, kHighlight) || SameColour(e, kShadow);
+    const GSPaletteEntry light = SystemColour(win::COLOR_3DLIGHT);
+    const GSPaletteEntry highlight = SystemColour(win::COLOR_BTNHIGHLIGHT);
+    const GSPaletteEntry shadow = SystemColour(win::COLOR_BTNSHADOW);
+    const auto isInterface = [&](const GSPaletteEntry& e) {
+        return SameColour(e, light) || SameColour(e, highlight) || SameColour(e, shadow);
     };
-    const auto set = [](GSPaletteEntry& e, const Rgb& c) { e = {c.red, c.green, c.blue, 0}; };
-    if (!isInterface(entries[8])) set(entries[8], kShadow);
-    if (!isInterface(entries[9])) set(entries[9], kLight);
-    if (!isInterface(entries[246])) set(entries[246], kHighlight);
+    if (!isInterface(entries[8])) entries[8] = shadow;
+    if (!isInterface(entries[9])) entries[9] = light;
+    if (!isInterface(entries[246])) entries[246] = highlight;
 }
 
 GSPalette& ProgramPalette() {

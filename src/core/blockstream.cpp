@@ -2,21 +2,7 @@
 
 #include <cstdlib>
 
-namespace {
-
-void PutU32(u8* p, u32 v) {
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-    p[2] = static_cast<u8>(v >> 16);
-    p[3] = static_cast<u8>(v >> 24);
-}
-
-u32 GetU32(const u8* p) {
-    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-           (static_cast<u32>(p[3]) << 24);
-}
-
-}  // namespace
+#include "applib/base/endian.h"
 
 // ---- BlockStream ---------------------------------------------------------------
 
@@ -30,16 +16,29 @@ u32 BlockStream::PaddedEnd() const {
 
 bool BlockStream::WriteHeader() {
     u8 raw[8];
-    PutU32(raw, header.tag);
-    PutU32(raw + 4, header.size);
+    le::StoreU32(raw, header.tag);
+    le::StoreU32(raw + 4, header.size);
     return parent->Write(8, raw);
 }
 
 bool BlockStream::ReadHeader() {
     u8 raw[8];
     if (!parent->Read(8, raw)) return false;
-    header.tag = GetU32(raw);
-    header.size = GetU32(raw + 4);
+    header.tag = le::LoadU32(raw);
+    header.size = le::LoadU32(raw + 4);
+    return true;
+}
+
+bool BlockStream::Begin(StreamIO* p, bool writeHeader) {
+    parent = p;
+    start = parent->GetPosition();
+    if (!(writeHeader ? WriteHeader() : ReadHeader())) {
+        parent = nullptr;
+        start = 0;
+        return false;
+    }
+    status = STRM_OK;
+    pos = start + 8;
     return true;
 }
 
@@ -83,8 +82,8 @@ bool BlockStream::Flush() {
     return true;
 }
 
-bool BlockStream::Write(u32 size, const void* data) {
-    if (status != STRM_OK) return false;
+bool BlockStream::BeginTransfer(u32* size, bool* cut) {
+    *cut = false;
     if (parent->GetPosition() != pos && !parent->SetPosition(static_cast<i32>(pos))) {
         status = STRM_FAILURE;
         return false;
@@ -92,16 +91,21 @@ bool BlockStream::Write(u32 size, const void* data) {
     u32 limit = Limit();
     if (limit != 0) {
         u32 bodyEnd = start + 8 + limit;
-        if (pos + size > bodyEnd) {
+        if (pos + *size > bodyEnd) {
             status = STRM_EOS;
-            size = pos < bodyEnd ? bodyEnd - pos : 0;
-            if (size == 0) {
+            *cut = true;
+            *size = pos < bodyEnd ? bodyEnd - pos : 0;
+            if (*size == 0) {
                 lastCount = 0;
                 return false;
             }
         }
     }
-    if (!parent->Write(size, data)) {
+    return true;
+}
+
+bool BlockStream::EndTransfer(bool done, u32 size) {
+    if (!done) {
         pos = parent->GetPosition();
         status = STRM_FAILURE;
         lastCount = parent->GetLastCount();
@@ -112,36 +116,20 @@ bool BlockStream::Write(u32 size, const void* data) {
     return true;
 }
 
+bool BlockStream::Write(u32 size, const void* data) {
+    if (status != STRM_OK) return false;
+    bool cut = false;
+    if (!BeginTransfer(&size, &cut)) return false;
+    // A write cut at the end of the body writes what fits and succeeds.
+    return EndTransfer(parent->Write(size, data), size);
+}
+
 bool BlockStream::Read(u32 size, void* data) {
     if (!parent) return false;
-    if (parent->GetPosition() != pos && !parent->SetPosition(static_cast<i32>(pos))) {
-        status = STRM_FAILURE;
-        return false;
-    }
     bool cut = false;
-    u32 limit = Limit();
-    if (limit != 0) {
-        u32 bodyEnd = start + 8 + limit;
-        if (pos + size > bodyEnd) {
-            status = STRM_EOS;
-            cut = true;
-            size = pos < bodyEnd ? bodyEnd - pos : 0;
-            if (size == 0) {
-                lastCount = 0;
-                return false;
-            }
-        }
-    }
-    if (!parent->Read(size, data)) {
-        pos = parent->GetPosition();
-        status = STRM_FAILURE;
-        lastCount = parent->GetLastCount();
-        return false;
-    }
-    lastCount = size;
-    pos += size;
+    if (!BeginTransfer(&size, &cut)) return false;
     // A read cut at the end of the body hands over what was there but fails.
-    return !cut;
+    return EndTransfer(parent->Read(size, data), size) && !cut;
 }
 
 u8* BlockStream::GetBuffer() { return parent ? parent->GetBuffer() : nullptr; }
@@ -153,18 +141,9 @@ BlockRWStream::~BlockRWStream() { BlockRWStream::Close(); }
 bool BlockRWStream::Open(StreamIO* p, u32 tag, u32 size, bool pad4) {
     Close();
     if (!p || p->GetStatus() != STRM_OK) return false;
-    parent = p;
     header.tag = tag;
     header.size = (size & BLOCK_SIZE_MASK) | (pad4 ? BLOCK_PAD4 : 0);
-    start = parent->GetPosition();
-    if (!WriteHeader()) {
-        parent = nullptr;
-        start = 0;
-        return false;
-    }
-    status = STRM_OK;
-    pos = start + 8;
-    return true;
+    return Begin(p, true);
 }
 
 void BlockRWStream::Close() {
@@ -200,16 +179,7 @@ BlockRStream::~BlockRStream() { BlockRStream::Close(); }
 bool BlockRStream::Open(StreamIO* p) {
     Close();
     if (!p || p->GetStatus() != STRM_OK) return false;
-    parent = p;
-    start = parent->GetPosition();
-    if (!ReadHeader()) {
-        parent = nullptr;
-        start = 0;
-        return false;
-    }
-    status = STRM_OK;
-    pos = start + 8;
-    return true;
+    return Begin(p, false);
 }
 
 bool BlockRStream::OpenExpect(StreamIO* p, u32 tag) {

@@ -49,11 +49,22 @@ protected:
     u32 PaddedEnd() const;
     bool WriteHeader();
     bool ReadHeader();
+    // Binds the parent at its current position (the block's start) and
+    // writes (writeHeader) or reads the header there: status 0 and the
+    // position just past it, or false with no parent bound.
+    bool Begin(StreamIO* p, bool writeHeader);
 
     StreamIO* parent = nullptr;
     Header header;
     u32 pos = 0;    // this stream's idea of the parent's position
     u32 start = 0;  // parent position of the block's header
+
+private:
+    // Brings the parent to this stream's position and cuts size at the end of
+    // the body (status EOS, cut set); false when nothing is left to move.
+    bool BeginTransfer(u32* size, bool* cut);
+    // Accounts for a transfer of size bytes the parent made (done) or failed.
+    bool EndTransfer(bool done, u32 size);
 };
 
 // Writes one block at the parent's current position. A size of 0 at Open is

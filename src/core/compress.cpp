@@ -238,18 +238,13 @@ u32 LZHCodec::DecodePosition() {
     return c | (i & 0x3F);
 }
 
-// ---- LZHRStream ----------------------------------------------------------------
+// ---- DecoderRStream -------------------------------------------------------------
 
-LZHRStream::LZHRStream() : ring(new u8[RING_SIZE]) { status = STRM_NOT_ATTACHED; }
+DecoderRStream::DecoderRStream(u32 capabilityKind) : kind(capabilityKind) { status = STRM_NOT_ATTACHED; }
 
-LZHRStream::LZHRStream(StreamIO* src) : LZHRStream() { Attach(src); }
+DecoderRStream::~DecoderRStream() { DecoderRStream::Close(); }
 
-LZHRStream::~LZHRStream() {
-    LZHRStream::Close();
-    delete[] ring;
-}
-
-void LZHRStream::Attach(StreamIO* src) {
+void DecoderRStream::Attach(StreamIO* src) {
     if (source) Close();
     source = src;
     if (!source) {
@@ -264,20 +259,11 @@ void LZHRStream::Attach(StreamIO* src) {
     status = source->GetStatus();
 }
 
-void LZHRStream::Restart() {
-    codec.Start(source);
-    std::memset(ring, 0, RING_SIZE);
-    std::memset(ring, ' ', RING_START);
-    r = RING_START;
-    matchPos = matchLen = copied = 0;
-    count = 0;
-}
+u32 DecoderRStream::GetPosition() { return source ? count : 0; }
 
-u32 LZHRStream::GetPosition() { return source ? count : 0; }
-
-u32 LZHRStream::GetCapability(i32 what) {
+u32 DecoderRStream::GetCapability(i32 what) {
     switch (what) {
-        case STRM_CAP_KIND: return STRM_KIND_LZH_READ;
+        case STRM_CAP_KIND: return kind;
         case STRM_CAP_READ:
         case STRM_CAP_POSITION:
         case STRM_CAP_FILTER: return 1;
@@ -285,11 +271,65 @@ u32 LZHRStream::GetCapability(i32 what) {
     }
 }
 
-bool LZHRStream::Flush() { return status != STRM_NOT_ATTACHED; }
+bool DecoderRStream::Flush() { return status != STRM_NOT_ATTACHED; }
 
-bool LZHRStream::Write(u32, const void*) {
+bool DecoderRStream::Write(u32, const void*) {
     status = STRM_ILLEGAL;
     return false;
+}
+
+bool DecoderRStream::Skip(u32 bytes) {
+    u8 scratch[kScratch];
+    bool ok = true;
+    while (bytes > 0) {
+        const u32 piece = bytes < kScratch ? bytes : kScratch;
+        ok = Read(piece, scratch);
+        if (!ok) break;
+        bytes -= piece;
+    }
+    return ok;
+}
+
+bool DecoderRStream::SetPosition(i32 pos) {
+    if (!source || pos < 0) return false;
+    const u32 target = static_cast<u32>(pos);
+    if (target < count) {
+        if (!source->SetPosition(static_cast<i32>(sourceStart))) {
+            status = source->GetStatus();
+            return false;
+        }
+        Restart();
+    }
+    return Skip(target - count);
+}
+
+void DecoderRStream::Close() {
+    if (!source) {
+        status = STRM_NOT_ATTACHED;
+        return;
+    }
+    Flush();
+    source = nullptr;
+    status = STRM_NOT_ATTACHED;
+}
+
+// ---- LZHRStream ----------------------------------------------------------------
+
+LZHRStream::LZHRStream() : DecoderRStream(STRM_KIND_LZH_READ), ring(new u8[RING_SIZE]) {}
+
+LZHRStream::LZHRStream(StreamIO* src) : LZHRStream() { Attach(src); }
+
+LZHRStream::~LZHRStream() { delete[] ring; }
+
+void LZHRStream::Restart() {
+    codec.Start(source);
+    std::memset(ring, 0, RING_SIZE);
+    std::memset(ring, ' ', RING_START);
+    r = RING_START;
+    matchPos = matchLen = copied = 0;
+    count = 0;
+    // Decoding starts over with the source's status, as Attach leaves it.
+    status = source->GetStatus();
 }
 
 bool LZHRStream::Read(u32 size, void* data) {
@@ -325,61 +365,11 @@ bool LZHRStream::Read(u32 size, void* data) {
     return true;
 }
 
-bool LZHRStream::Skip(u32 bytes) {
-    u8 scratch[kScratch];
-    bool ok = true;
-    while (bytes > 0) {
-        const u32 piece = bytes < kScratch ? bytes : kScratch;
-        ok = Read(piece, scratch);
-        if (!ok) break;
-        bytes -= piece;
-    }
-    return ok;
-}
-
-bool LZHRStream::SetPosition(i32 pos) {
-    if (!source || pos < 0) return false;
-    const u32 target = static_cast<u32>(pos);
-    if (target < count) {
-        if (!source->SetPosition(static_cast<i32>(sourceStart))) {
-            status = source->GetStatus();
-            return false;
-        }
-        Restart();
-        status = source->GetStatus();
-    }
-    return Skip(target - count);
-}
-
-void LZHRStream::Close() {
-    if (!source) {
-        status = STRM_NOT_ATTACHED;
-        return;
-    }
-    Flush();
-    source = nullptr;
-    status = STRM_NOT_ATTACHED;
-}
-
 // ---- RLERStream ----------------------------------------------------------------
 
-RLERStream::RLERStream() { status = STRM_NOT_ATTACHED; }
+RLERStream::RLERStream() : DecoderRStream(STRM_KIND_RLE_READ) {}
 
 RLERStream::RLERStream(StreamIO* src) : RLERStream() { Attach(src); }
-
-RLERStream::~RLERStream() { RLERStream::Close(); }
-
-void RLERStream::Attach(StreamIO* src) {
-    if (source) Close();
-    source = src;
-    if (!source) {
-        status = STRM_NOT_ATTACHED;
-        return;
-    }
-    sourceStart = source->GetPosition();
-    Restart();
-    status = source->GetStatus();
-}
 
 void RLERStream::Restart() {
     runByte = 0;
@@ -388,24 +378,7 @@ void RLERStream::Restart() {
     count = 0;
 }
 
-u32 RLERStream::GetPosition() { return source ? count : 0; }
-
-u32 RLERStream::GetCapability(i32 what) {
-    switch (what) {
-        case STRM_CAP_KIND: return STRM_KIND_RLE_READ;
-        case STRM_CAP_READ:
-        case STRM_CAP_POSITION:
-        case STRM_CAP_FILTER: return 1;
-        default: return 0;
-    }
-}
-
-bool RLERStream::Flush() { return status != STRM_NOT_ATTACHED; }
-
-bool RLERStream::Write(u32, const void*) {
-    status = STRM_ILLEGAL;
-    return false;
-}
+bool RLERStream::SetPosition(i32 pos) { return status == STRM_OK && DecoderRStream::SetPosition(pos); }
 
 bool RLERStream::Read(u32 size, void* data) {
     if (status != STRM_OK || !source) return false;
@@ -447,41 +420,6 @@ bool RLERStream::Read(u32 size, void* data) {
         }
     }
     return true;
-}
-
-bool RLERStream::Skip(u32 bytes) {
-    u8 scratch[kScratch];
-    bool ok = true;
-    while (bytes > 0) {
-        const u32 piece = bytes < kScratch ? bytes : kScratch;
-        ok = Read(piece, scratch);
-        if (!ok) break;
-        bytes -= piece;
-    }
-    return ok;
-}
-
-bool RLERStream::SetPosition(i32 pos) {
-    if (status != STRM_OK || !source || pos < 0) return false;
-    const u32 target = static_cast<u32>(pos);
-    if (target < count) {
-        if (!source->SetPosition(static_cast<i32>(sourceStart))) {
-            status = source->GetStatus();
-            return false;
-        }
-        Restart();
-    }
-    return Skip(target - count);
-}
-
-void RLERStream::Close() {
-    if (!source) {
-        status = STRM_NOT_ATTACHED;
-        return;
-    }
-    Flush();
-    source = nullptr;
-    status = STRM_NOT_ATTACHED;
 }
 
 // ---- LZHWStream ----------------------------------------------------------------

@@ -59,13 +59,16 @@ private:
     StreamIO* io = nullptr;
 };
 
-// LZH decoder over a source stream.
-class LZHRStream : public StreamIO {
+// What the two decoders share: the source (not owned) and where its data
+// begins, the count of bytes decoded, positioning (forward by decoding and
+// dropping bytes, backward by starting over from the beginning of the data),
+// detaching, and the refusal to write. A decoder supplies Read and Restart.
+class DecoderRStream : public StreamIO {
 public:
-    LZHRStream();
-    explicit LZHRStream(StreamIO* source);
-    ~LZHRStream() override;
+    ~DecoderRStream() override;
 
+    // Detaches any previous source, binds this one (its current position is
+    // where the data begins) and restarts decoding; status = the source's.
     void Attach(StreamIO* source);
 
     u32 GetPosition() override;
@@ -73,53 +76,63 @@ public:
     u32 GetCapability(i32 what) override;
     bool Flush() override;
     bool Write(u32 size, const void* data) override;
-    bool Read(u32 size, void* data) override;
     void Close() override;
 
-private:
-    void Restart();
-    bool Skip(u32 bytes);
+protected:
+    // Not attached; `kind` is the answer to STRM_CAP_KIND.
+    explicit DecoderRStream(u32 kind);
+    // Back to the state Attach gives (nothing decoded, count 0); the source
+    // is already at the beginning of the data.
+    virtual void Restart() = 0;
 
     StreamIO* source = nullptr;
     u32 sourceStart = 0;  // the source's position at Attach: where the data begins
+    u32 count = 0;
+
+private:
+    bool Skip(u32 bytes);
+
+    u32 kind;
+};
+
+// LZH decoder over a source stream.
+class LZHRStream : public DecoderRStream {
+public:
+    LZHRStream();
+    explicit LZHRStream(StreamIO* source);
+    ~LZHRStream() override;
+
+    bool Read(u32 size, void* data) override;
+
+private:
+    void Restart() override;
+
     LZHCodec codec;
     u8* ring = nullptr;
     u32 r = 0;
     u32 matchPos = 0;
     u32 matchLen = 0;
     u32 copied = 0;
-    u32 count = 0;
 };
 
 // Run-length decoder over a source stream. A control byte c with bit 7 set
 // repeats the next byte c & 0x7F times; with bit 7 clear c literal bytes
 // follow.
-class RLERStream : public StreamIO {
+class RLERStream : public DecoderRStream {
 public:
     RLERStream();
     explicit RLERStream(StreamIO* source);
-    ~RLERStream() override;
 
-    void Attach(StreamIO* source);
-
-    u32 GetPosition() override;
+    // Only in status STRM_OK; otherwise as for any decoder.
     bool SetPosition(i32 pos) override;
-    u32 GetCapability(i32 what) override;
-    bool Flush() override;
-    bool Write(u32 size, const void* data) override;
     bool Read(u32 size, void* data) override;
-    void Close() override;
 
 private:
-    void Restart();
-    bool Skip(u32 bytes);
+    void Restart() override;
 
-    StreamIO* source = nullptr;
-    u32 sourceStart = 0;  // the source's position at Attach: where the data begins
     u8 runByte = 0;
     u8 runCount = 0;
     i8 literalCount = 0;
-    u32 count = 0;
 };
 
 // LZH encoder into a target stream. Flush, exactly once after the last Write,

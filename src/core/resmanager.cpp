@@ -48,6 +48,43 @@ const char* LastSeparator(const char* s) {
 
 u32 Now() { return win::GetTickCount(); }
 
+// The bucket of a resource key (interned directory and file) among count.
+u32 KeyBucket(const char* dir, const char* file, u32 count) {
+    const std::uintptr_t d = reinterpret_cast<std::uintptr_t>(dir);
+    const std::uintptr_t f = reinterpret_cast<std::uintptr_t>(file);
+    return static_cast<u32>((d / 4 + f / 4) % count);
+}
+
+// Moves the entries of a chained hash table (chains linked through `link`)
+// into newCount buckets, bucket(entry, newCount) choosing each one's; the
+// entries keep their order within a chain. False, the table untouched,
+// without memory.
+template <class Entry, class BucketFn>
+bool Rechain(Entry**& buckets, u32& bucketCount, u32 newCount, Entry* Entry::*link, BucketFn bucket) {
+    Entry** fresh = new (std::nothrow) Entry*[newCount]();
+    Entry** tails = new (std::nothrow) Entry*[newCount]();
+    if (!fresh || !tails) {
+        delete[] fresh;
+        delete[] tails;
+        return false;
+    }
+    for (u32 b = 0; b < bucketCount; ++b) {
+        for (Entry* e = buckets[b]; e;) {
+            Entry* next = e->*link;
+            const u32 i = bucket(e, newCount);
+            e->*link = nullptr;
+            if (tails[i]) tails[i]->*link = e; else fresh[i] = e;
+            tails[i] = e;
+            e = next;
+        }
+    }
+    delete[] tails;
+    delete[] buckets;
+    buckets = fresh;
+    bucketCount = newCount;
+    return true;
+}
+
 // ---- the string dictionary --------------------------------------------------------
 // Interns names so that equal names (here: ignoring letter case) are equal
 // pointers. Nodes and string copies are carved from 16376-byte blocks; a
@@ -152,28 +189,9 @@ private:
     }
 
     bool Resize(u32 newCount) {
-        Node** fresh = new (std::nothrow) Node*[newCount]();
-        if (!fresh) return false;
-        Node** tails = new (std::nothrow) Node*[newCount]();
-        if (!tails) {
-            delete[] fresh;
-            return false;
-        }
-        for (u32 b = 0; b < bucketCount; ++b) {
-            for (Node* node = buckets[b]; node;) {
-                Node* next = node->next;
-                const u32 i = Hash(node->text, std::strlen(node->text)) % newCount;
-                node->next = nullptr;
-                if (tails[i]) tails[i]->next = node; else fresh[i] = node;
-                tails[i] = node;
-                node = next;
-            }
-        }
-        delete[] tails;
-        delete[] buckets;
-        buckets = fresh;
-        bucketCount = newCount;
-        return true;
+        return Rechain(buckets, bucketCount, newCount, &Node::next, [](const Node* node, u32 n) {
+            return Hash(node->text, std::strlen(node->text)) % n;
+        });
     }
 
     Node** buckets = nullptr;
@@ -348,9 +366,7 @@ void ResourceManager::SplitName(const char* name, const char** dir, const char**
 }
 
 u32 ResourceManager::BucketOf(const char* dir, const char* file) const {
-    const std::uintptr_t d = reinterpret_cast<std::uintptr_t>(dir);
-    const std::uintptr_t f = reinterpret_cast<std::uintptr_t>(file);
-    return static_cast<u32>((d / 4 + f / 4) % bucketCount);
+    return KeyBucket(dir, file, bucketCount);
 }
 
 ResourceObject* ResourceManager::LookupKey(const char* dir, const char* file) const {
@@ -367,31 +383,10 @@ ResourceObject* ResourceManager::LookupAll(const char* dir, const char* file, co
 }
 
 void ResourceManager::Rehash(u32 newCount) {
-    ResourceObject** fresh = new (std::nothrow) ResourceObject*[newCount]();
-    ResourceObject** tails = new (std::nothrow) ResourceObject*[newCount]();
-    if (!fresh || !tails) {
-        delete[] fresh;
-        delete[] tails;
-        return;
-    }
     // Entries keep their order within a chain: it decides which of several
     // entries with one key is found.
-    for (u32 b = 0; b < bucketCount; ++b) {
-        for (ResourceObject* e = buckets[b]; e;) {
-            ResourceObject* next = e->nextInTable;
-            const std::uintptr_t d = reinterpret_cast<std::uintptr_t>(e->dir);
-            const std::uintptr_t f = reinterpret_cast<std::uintptr_t>(e->file);
-            const u32 i = static_cast<u32>((d / 4 + f / 4) % newCount);
-            e->nextInTable = nullptr;
-            if (tails[i]) tails[i]->nextInTable = e; else fresh[i] = e;
-            tails[i] = e;
-            e = next;
-        }
-    }
-    delete[] tails;
-    delete[] buckets;
-    buckets = fresh;
-    bucketCount = newCount;
+    Rechain(buckets, bucketCount, newCount, &ResourceObject::nextInTable,
+            [](const ResourceObject* e, u32 n) { return KeyBucket(e->dir, e->file, n); });
 }
 
 void ResourceManager::RegisterEntry(ResourceObject* entry) {

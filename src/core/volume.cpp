@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "applib/base/endian.h"
 #include "core/blockstream.h"
 #include "platform/win/kernel.h"
 
@@ -12,11 +13,6 @@ namespace {
 constexpr u32 kMagic = MakeTag("PVOL");
 constexpr u32 kNamesTag = MakeTag("vols");
 constexpr u32 kItemsTag = MakeTag("voli");
-
-u32 GetLE32(const u8* p) {
-    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-           (static_cast<u32>(p[3]) << 24);
-}
 
 int FoldedCompare(const char* a, const char* b) {
     for (;; ++a, ++b) {
@@ -212,13 +208,13 @@ bool VolumeRStream::Open(const char* fileName) {
     mem.Attach(fileSize, const_cast<u8*>(view));
 
     u8 head[4];
-    if (!mem.Read(4, head) || GetLE32(head) != kMagic) {
+    if (!mem.Read(4, head) || le::LoadU32(head) != kMagic) {
         CloseVolume();
         return false;
     }
     bool ok = true;
     if (mem.Read(4, head)) {
-        dirOffset = GetLE32(head);
+        dirOffset = le::LoadU32(head);
         mem.SetPosition(static_cast<i32>(dirOffset));
     }
 
@@ -265,15 +261,15 @@ bool VolumeRStream::Open(const char* fileName) {
                         break;
                     }
                     VolumeItem item;
-                    item.id = GetLE32(raw);
-                    item.name = GetLE32(raw + 4);
-                    item.blockOffset = GetLE32(raw + 8);
-                    item.size = GetLE32(raw + 12);
+                    item.id = le::LoadU32(raw);
+                    item.name = le::LoadU32(raw + 4);
+                    item.blockOffset = le::LoadU32(raw + 8);
+                    item.size = le::LoadU32(raw + 12);
                     item.compression = raw[16];
 
                     const u64 dataStart = static_cast<u64>(item.blockOffset) + 8;
                     if (dataStart > fileSize) continue;
-                    const u64 stored = GetLE32(view + item.blockOffset + 4) & BLOCK_SIZE_MASK;
+                    const u64 stored = le::LoadU32(view + item.blockOffset + 4) & BLOCK_SIZE_MASK;
                     if (dataStart + stored > fileSize) continue;
                     const char* name = nullptr;
                     if (item.name != VOLUME_NO_NAME && names != nullptr) {
@@ -311,7 +307,7 @@ bool VolumeRStream::OpenRecord(i32 index) {
     if (index < 0 || view == nullptr) return false;
     const VolumeItem& item = items[index];
     const u8* block = view + item.blockOffset;
-    mem.Attach(GetLE32(block + 4) & BLOCK_SIZE_MASK, const_cast<u8*>(block + 8));
+    mem.Attach(le::LoadU32(block + 4) & BLOCK_SIZE_MASK, const_cast<u8*>(block + 8));
     switch (item.compression) {
         case VOL_STORED: current = &mem; break;
         case VOL_RLE:
@@ -329,7 +325,7 @@ bool VolumeRStream::OpenRecord(i32 index) {
 }
 
 u32 VolumeRStream::GetItemStoredSize(i32 index) const {
-    return GetLE32(view + items[index].blockOffset + 4) & BLOCK_SIZE_MASK;
+    return le::LoadU32(view + items[index].blockOffset + 4) & BLOCK_SIZE_MASK;
 }
 
 bool VolumeRStream::OpenItem(u32 id) {

@@ -16,10 +16,10 @@
 #include "applib/bitmaptable.h"
 #include "applib/buffer.h"
 #include "applib/soundhooks.h"
-#include "app_scratch.h"
 #include "buffer_fixtures.h"
 #include "gsa/gsa_writer.h"
 #include "gsb/gsb_writer.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ protected:
         }
     }
 
-    AppScratch dir;
+    TempDir dir{true};
     GSBuffer buffer{64, 48, 8, true};
     GSBuffer* previousBuffer = nullptr;
     FakeSound sound;

@@ -18,12 +18,12 @@
 #include "applib/base/gsfile.h"
 #include "applib/base/lasterror.h"
 #include "applib/base/memory.h"
-#include "applib/base/scratch_dir.h"
 #include "applib/lzcoder.h"
 #include "applib/packedblock.h"
 #include "applib/palette.h"
 #include "gsb/gsb_writer.h"
 #include "gsv/gsv_writer.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ protected:
         return images;
     }
 
-    ScratchDir dir{true};
+    TempDir dir{true};
     std::vector<GSBitmapTable*> loaded;
     std::vector<u32> volumes;
 };
@@ -119,7 +119,7 @@ TEST_F(BitmapTables, PackedBlocksRoundTripAndEdgeCases) {
             ASSERT_TRUE(WritePackedBlock(f, nullptr, 0, method, &stored));
             EXPECT_EQ(stored, 0u);
         }
-        const std::vector<u8> bytes = FileBytes(dir.Path("block.bin"));
+        const std::vector<u8> bytes = FileBytes(dir.Host("block.bin"));
         EXPECT_EQ(bytes.at(0), 0x80 | method);
         const u32 stored = U32At(bytes, 1) - 4;
         EXPECT_EQ(U32At(bytes, 5), data.size());
@@ -155,7 +155,7 @@ TEST_F(BitmapTables, PackedBlocksRoundTripAndEdgeCases) {
     std::vector<u8> file = {0x05, 4, 0, 0, 0, 0, 0, 0, 0};
     const std::vector<u8> old = gsb::PackBlock(data, 3, true);
     file.insert(file.end(), old.begin(), old.end());
-    gsb::WriteFile(dir.Path("old.bin"), file);
+    gsb::WriteFile(dir.Host("old.bin"), file);
     GSFile f("old.bin", "rb");
     std::vector<u8> out(data.size());
     void* buffer = out.data();
@@ -187,7 +187,7 @@ TEST_F(BitmapTables, DamagedPackedBlocksAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gsb::WriteFile(dir.Path("bad.bin"), c.block);
+        gsb::WriteFile(dir.Host("bad.bin"), c.block);
         GSFile f("bad.bin", "rb");
         SetLastErr(0);
         std::vector<u8> out(64, 0xEE);
@@ -197,7 +197,7 @@ TEST_F(BitmapTables, DamagedPackedBlocksAreRefused) {
         EXPECT_EQ(buffer, c.allocate ? nullptr : out.data());
     }
     // The good block reads under the same conditions.
-    gsb::WriteFile(dir.Path("good.bin"), good);
+    gsb::WriteFile(dir.Host("good.bin"), good);
     GSFile f("good.bin", "rb");
     void* buffer = nullptr;
     EXPECT_EQ(ReadPackedBlock(f, &buffer, 0), 64u);
@@ -208,7 +208,7 @@ TEST_F(BitmapTables, DamagedPackedBlocksAreRefused) {
 
 TEST_F(BitmapTables, WrittenFileLayout) {
     const std::vector<gsb::Image> images = WriteTable8("Layout.gsb", 0);
-    const std::vector<u8> b = FileBytes(dir.Path("Layout.gsb"));
+    const std::vector<u8> b = FileBytes(dir.Host("Layout.gsb"));
     // "INF:" first: version, count, bits, offsets at 14 + 4n, sizes.
     ASSERT_GE(b.size(), 40u);
     EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "INF:");
@@ -277,7 +277,7 @@ TEST_F(BitmapTables, WholeLoadRoundTrips) {
     GSBitmapTable* made = gsb::MakeTable(2, images);
     ASSERT_EQ(made->Write("Deep.gsb", 3), 2);
     made->Remove();
-    const std::vector<u8> b = FileBytes(dir.Path("Deep.gsb"));
+    const std::vector<u8> b = FileBytes(dir.Host("Deep.gsb"));
     EXPECT_EQ(U16At(b, 12), 16u);
     EXPECT_EQ(
         std::string(b.begin() + 8 + static_cast<long>(U32At(b, 4)), b.begin() + 12 + static_cast<long>(U32At(b, 4))),
@@ -369,7 +369,7 @@ TEST_F(BitmapTables, OnDemandWithKeptFileReadsOnlyTheBitmapAsked) {
     EXPECT_EQ(kept->bitmaps[6].height, images[6].height);
 
     // The kept file still serves after the name is gone from the disk.
-    std::filesystem::remove(dir.Path("Demand.gsb"));
+    std::filesystem::remove(dir.Host("Demand.gsb"));
     ExpectImage(kept->GetBitmap(2), images[2], 1);
     ExpectImage(kept->GetBitmap(5), images[5], 1);
 
@@ -393,7 +393,7 @@ TEST_F(BitmapTables, OnDemandWithoutFileOrOffsets) {
     ExpectImage(t->GetBitmap(0), images[0], 1);
     EXPECT_EQ(t->bitmaps[2].pixels, nullptr);
     // Without a kept file each read opens the file again.
-    std::filesystem::remove(dir.Path("NoOffsets.gsb"));
+    std::filesystem::remove(dir.Host("NoOffsets.gsb"));
     SetLastErr(0);
     EXPECT_EQ(t->GetBitmap(2), nullptr);
     EXPECT_EQ(GetLastErr(), GSERR_BAD_FILE);
@@ -401,10 +401,10 @@ TEST_F(BitmapTables, OnDemandWithoutFileOrOffsets) {
 
 TEST_F(BitmapTables, OnDemandFromVolumeMember) {
     WriteTable8("Packed.gsb", 3, 4);
-    const std::vector<u8> bytes = FileBytes(dir.Path("Packed.gsb"));
-    std::filesystem::remove(dir.Path("Packed.gsb"));
+    const std::vector<u8> bytes = FileBytes(dir.Host("Packed.gsb"));
+    std::filesystem::remove(dir.Host("Packed.gsb"));
     std::string error;
-    ASSERT_TRUE(gsv::WriteVolume(dir.Path("Art.gsv"), {{"Other.txt", {'x'}}, {"Packed.gsb", bytes}}, &error)) << error;
+    ASSERT_TRUE(gsv::WriteVolume(dir.Host("Art.gsv"), {{"Other.txt", {'x'}}, {"Packed.gsb", bytes}}, &error)) << error;
     ASSERT_EQ(OpenVolume("Art.gsv", 77), 0);
     volumes.push_back(77);
     GSBitmapTable* t = Load("Packed.gsb", GSB_ON_DEMAND | GSB_KEEP_OPEN);
@@ -477,7 +477,7 @@ TEST_F(BitmapTables, Version1000Files) {
                                gsb::PackBlock(padded, i == 1 ? 0 : 3, true)});
     }
     raw.rel = std::vector<u8>(24, 0x5A);
-    ASSERT_TRUE(gsb::WriteFile(dir.Path("Old.gsb"), gsb::BuildGsb(raw)));
+    ASSERT_TRUE(gsb::WriteFile(dir.Host("Old.gsb"), gsb::BuildGsb(raw)));
 
     GSBitmapTable* whole = Load("Old.gsb", GSB_READ_ALL | GSB_READ_REL);
     ASSERT_NE(whole, nullptr);
@@ -511,7 +511,7 @@ TEST_F(BitmapTables, UnpaddedRowsAreSpreadToTheStride) {
         raw.bitmaps.push_back(
             {static_cast<u32>(c.image.width), static_cast<u32>(c.image.height), gsb::PackBlock(c.image.pixels, 3)});
         const std::string name = "Tight" + std::to_string(c.bits) + "_" + std::to_string(c.image.width) + ".gsb";
-        ASSERT_TRUE(gsb::WriteFile(dir.Path(name), gsb::BuildGsb(raw)));
+        ASSERT_TRUE(gsb::WriteFile(dir.Host(name), gsb::BuildGsb(raw)));
         GSBitmapTable* t = Load(name, 0);
         ASSERT_NE(t, nullptr);
         ExpectImage(t->GetBitmap(0), c.image, static_cast<i32>(c.bits / 8));
@@ -547,7 +547,7 @@ TEST_F(BitmapTables, WriteReportsProgressAndCanBeCancelled) {
     EXPECT_EQ(t->Write("Cancelled.gsb", 3), 0);
     EXPECT_EQ(progressSeen, (std::vector<std::pair<i32, i32>>{{3, 0}, {3, 1}}));
     // No offsets were written; the chunks are closed.
-    const std::vector<u8> b = FileBytes(dir.Path("Cancelled.gsb"));
+    const std::vector<u8> b = FileBytes(dir.Host("Cancelled.gsb"));
     ASSERT_GE(b.size(), 26u);
     for (u32 i = 0; i < 3; ++i) EXPECT_EQ(U32At(b, 14 + 4 * i), 0u);
     const std::size_t bmp = 8 + U32At(b, 4);
@@ -614,7 +614,7 @@ TEST_F(BitmapTables, BmpFilesLoadAsOneBitmap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = "Picture" + std::to_string(serial++) + ".bmp";
-        ASSERT_TRUE(gsb::WriteBmp(dir.Path(name), c.bmp));
+        ASSERT_TRUE(gsb::WriteBmp(dir.Host(name), c.bmp));
         GSBitmapTable* t = Load(name, c.flags | GSB_READ_HEADER);
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(GetLastErr(), 0);
@@ -656,7 +656,7 @@ TEST_F(BitmapTables, BmpImporterWritesATable) {
     bmp.depth = 8;
     bmp.colours = Colours();
     for (i32 i = 0; i < 30; ++i) bmp.pixels.push_back(static_cast<u8>(i % 4));
-    ASSERT_TRUE(gsb::WriteBmp(dir.Path("Import.bmp"), bmp));
+    ASSERT_TRUE(gsb::WriteBmp(dir.Host("Import.bmp"), bmp));
     EXPECT_EQ(gsb::ImportBmp("Import.bmp", "Import.gsb", 3), 1);
     EXPECT_EQ(FindResource("Import.bmp"), nullptr);
     GSBitmapTable* t = Load("Import.gsb", GSB_READ_ALL);
@@ -813,7 +813,7 @@ TEST_F(BitmapTables, MalformedFilesAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = "Bad" + std::to_string(serial++) + ".gsb";
-        ASSERT_TRUE(gsb::WriteFile(dir.Path(name), c.bytes));
+        ASSERT_TRUE(gsb::WriteFile(dir.Host(name), c.bytes));
         GSBitmapTable* header = LoadBitmapTable(name.c_str(), GSB_READ_HEADER | GSB_ON_DEMAND);
         if (c.headerFails) {
             EXPECT_EQ(header, nullptr);

@@ -1,6 +1,6 @@
 // Small fixtures for the buffer, dirty-rectangle and drawing tests: failure
-// report capture, bitmaps built in memory, pixel access and a buffer that
-// records its Prepare/Unprepare/Update calls.
+// report capture (report_log.h), bitmaps built in memory, pixel access and a
+// buffer that records its Prepare/Unprepare/Update calls.
 #pragma once
 
 #include <cstring>
@@ -9,29 +9,9 @@
 
 #include "applib/bitmap.h"
 #include "applib/buffer.h"
-#include "applib/failreport.h"
+#include "report_log.h"
 
 namespace kvtest {
-
-// Collects the failure reports made while it lives.
-class ReportLog {
-public:
-    ReportLog() {
-        Texts().clear();
-        previous_ = SetFailureReportHook(&ReportLog::Take);
-    }
-    ~ReportLog() { SetFailureReportHook(previous_); }
-    ReportLog(const ReportLog&) = delete;
-    ReportLog& operator=(const ReportLog&) = delete;
-    static std::vector<std::string>& Texts() {
-        static std::vector<std::string> texts;
-        return texts;
-    }
-
-private:
-    static void Take(const char* text) { Texts().push_back(text); }
-    FailureReportHook previous_ = nullptr;
-};
 
 // A bitmap whose pixels live in the object (padding bytes hold 0xEE, so a
 // read past the width shows).

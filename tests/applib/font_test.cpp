@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app_scratch.h"
 #include "applib/base/lasterror.h"
 #include "applib/buffer.h"
 #include "applib/palette.h"
 #include "buffer_fixtures.h"
 #include "font/gsf_writer.h"
 #include "platform/win/gdi.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ protected:
         EXPECT_TRUE(gsf::Write(scratch_.Host(name), image));
         return LoadFont(name.c_str());
     }
-    AppScratch scratch_;
+    TempDir scratch_{true};
 };
 
 }  // namespace

@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
-#include "app_scratch.h"
 #include "applib/base/gsfile.h"
 #include "applib/gstext.h"
 #include "gst/gst_writer.h"
 #include "gsv/gsv_writer.h"
 #include "platform/win/kernel.h"
 #include "platform/win/userdirs.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ protected:
         return out;
     }
 
-    AppScratch dir;
+    TempDir dir{true};
     std::vector<GSText*> loaded;
     std::vector<u32> volumes;
 };

@@ -3,10 +3,8 @@
 #include "applib/palette.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,45 +14,14 @@
 #include "applib/failreport.h"
 #include "gsv/gsv_writer.h"
 #include "palette/pal_writer.h"
+#include "report_log.h"
+#include "support/tempdir.h"
 
 namespace {
 
 // ---- fixtures ------------------------------------------------------------------------
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kv_pal_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) root_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!root_.empty()) std::filesystem::remove_all(root_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string Path(const std::string& name) const { return root_ + "/" + name; }
-
-private:
-    std::string root_;
-};
-
-// Collects the failure reports made while it lives.
-class Reports {
-public:
-    Reports() { previous_ = SetFailureReportHook(&Reports::Take); Texts().clear(); }
-    ~Reports() { SetFailureReportHook(previous_); }
-    Reports(const Reports&) = delete;
-    Reports& operator=(const Reports&) = delete;
-    static std::vector<std::string>& Texts() {
-        static std::vector<std::string> texts;
-        return texts;
-    }
-
-private:
-    static void Take(const char* text) { Texts().push_back(text); }
-    FailureReportHook previous_ = nullptr;
-};
+using kvtest::ReportLog;
 
 std::vector<pal::Colour> Ramp(int n) {
     std::vector<pal::Colour> colours;
@@ -209,10 +176,10 @@ TEST(Palette, RiffFilesAcceptedAndRefused) {
         {"count above the entries", faults([](pal::Faults& f) { f.count = 6; }), 4, false, 4},
     };
     for (const Case& c : cases) {
-        const std::string path = dir.Path("test.pal");
+        const std::string path = dir.Host("test.pal");
         const std::vector<pal::Colour> colours = Ramp(c.colours);
         ASSERT_TRUE(pal::WritePalette(path, colours, c.faults)) << c.what;
-        Reports reports;
+        ReportLog reports;
         SetLastErr(0);
         GSPalette p;
         for (auto& e : p.entries) e = {1, 1, 1, 1};
@@ -228,27 +195,27 @@ TEST(Palette, RiffFilesAcceptedAndRefused) {
         }
         if (c.accepted) {
             EXPECT_EQ(GetLastErr(), 0) << c.what;
-            EXPECT_TRUE(Reports::Texts().empty()) << c.what;
+            EXPECT_TRUE(ReportLog::Texts().empty()) << c.what;
             EXPECT_EQ(p.Table16()[0], c.entriesRead > 0 ? ToRGB555(colours[0].red, colours[0].green, colours[0].blue)
                                                         : ToRGB555(1, 1, 1))
                 << c.what;
         } else {
             EXPECT_EQ(GetLastErr(), 2) << c.what;
-            ASSERT_EQ(Reports::Texts().size(), 1u) << c.what;
-            EXPECT_EQ(Reports::Texts()[0], "\"" + path + "\" is not a Microsoft palette file") << c.what;
+            ASSERT_EQ(ReportLog::Texts().size(), 1u) << c.what;
+            EXPECT_EQ(ReportLog::Texts()[0], "\"" + path + "\" is not a Microsoft palette file") << c.what;
         }
     }
 }
 
 TEST(Palette, MissingFileFailsSilently) {
     TempDir dir;
-    Reports reports;
+    ReportLog reports;
     SetLastErr(77);
     GSPalette p;
-    EXPECT_FALSE(p.Load(dir.Path("absent.pal").c_str()));
+    EXPECT_FALSE(p.Load(dir.Host("absent.pal").c_str()));
     EXPECT_EQ(GetLastErr(), 77);
-    EXPECT_TRUE(Reports::Texts().empty());
-    GSPalette q(dir.Path("absent.pal").c_str());  // construction cannot fail
+    EXPECT_TRUE(ReportLog::Texts().empty());
+    GSPalette q(dir.Host("absent.pal").c_str());  // construction cannot fail
     EXPECT_TRUE(IsPlaced(q));
 }
 
@@ -257,7 +224,7 @@ TEST(Palette, LoadsThroughTheLibraryFilesFromAVolumeMember) {
     std::vector<pal::Colour> colours = Ramp(16);
     std::vector<gsv::Member> members = {{"SCREEN.PAL", pal::BuildPalette(colours)}};
     std::string error;
-    const std::string volume = dir.Path("screens.gsv");
+    const std::string volume = dir.Host("screens.gsv");
     ASSERT_TRUE(gsv::WriteVolume(volume, members, &error)) << error;
     GSPalette p((volume + "|Screen.pal").c_str());
     EXPECT_EQ(p.entries[15].red, 15);
@@ -276,8 +243,8 @@ TEST(Palette, SystemColoursFillTheStaticEntries) {
         int index;
         u8 red, green, blue;
     };
-    // Without a system palette the twenty static colours of the default
-    // palette; entries 8, 9 and 246 take shadow, light and highlight.
+    // The twenty static colours of the system palette; entries 8, 9 and 246
+    // take shadow, light and highlight.
     const Want wants[] = {
         {0, 0, 0, 0},        {1, 128, 0, 0},      {7, 192, 192, 192},  {8, 128, 128, 128},
         {9, 192, 192, 192},  {246, 255, 255, 255}, {247, 160, 160, 164}, {248, 128, 128, 128},

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app_scratch.h"
 #include "applib/base/gsfile.h"
 #include "applib/base/memory.h"
 #include "applib/base/paths.h"
@@ -15,6 +15,7 @@
 #include "platform/win/profile.h"
 #include "platform/win/registry.h"
 #include "platform/win/userdirs.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ class Settings : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.Valid());
-        win::layer::SetConfigDirectory(dir.MakeDir("config"));
+        dir.MakeDir("config");
+        win::layer::SetConfigDirectory(dir.Host("config"));
         SetProgram("bin/Game.exe");
     }
     void TearDown() override {
@@ -75,7 +77,7 @@ protected:
         return module;
     }
 
-    AppScratch dir;
+    TempDir dir{true};
 };
 
 // ---- the INI path ------------------------------------------------------------

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app_scratch.h"
 #include "applib/base/memory.h"
 #include "applib/bitmaptable.h"
 #include "applib/buffer.h"
@@ -19,6 +18,7 @@
 #include "gsb/gsb_writer.h"
 #include "platform/win/gdi.h"
 #include "platform/win/gdi_objects.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -271,7 +271,7 @@ protected:
         font_->Draw(&other, text, x, y, -1);
         return kvtest::Pixels(other);
     }
-    AppScratch scratch_;
+    TempDir scratch_{true};
     GSFont* font_ = nullptr;
     GSBuffer buffer_{48, 12, 8, true};
     GSBuffer* previous_ = nullptr;

@@ -7,7 +7,7 @@
 #include "core/assertlog.h"
 #include "platform/win/kernel.h"
 #include "platform/win/layer.h"
-#include "testdir.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         std::memcpy(savedPath, assertLog.path, sizeof savedPath);
         saved = {assertLog.flags, assertLog.headerPending, assertLog.throwMode};
-        StartIn(dir.Path());
+        StartIn(dir.Host());
         assertLog.flags = 0;
         assertLog.throwMode = 0;
         assertLog.callback = nullptr;
@@ -55,9 +55,9 @@ protected:
         ASSERT_TRUE(win::SetCurrentDirectoryA(cwd));
         assertLog.headerPending = 1;
     }
-    std::string Log() const { return ReadHostText(dir.File("assert.log")); }
+    std::string Log() const { return ReadHostText(dir.Host("assert.log")); }
 
-    TestDir dir;
+    TempDir dir;
     char savedPath[AssertLog::PATH_SIZE];
     struct {
         u32 flags;
@@ -69,7 +69,7 @@ protected:
 }  // namespace
 
 TEST_F(AssertLogTest, PathIsTheStartDirectoryWithBackslash) {
-    EXPECT_EQ(std::string(assertLog.path), win::layer::ProgramPath(dir.Path()) + "\\assert.log");
+    EXPECT_EQ(std::string(assertLog.path), dir.Program() + "\\assert.log");
 }
 
 TEST_F(AssertLogTest, TwoWarningsUnderOneSeparator) {
@@ -87,7 +87,7 @@ TEST_F(AssertLogTest, NoteIsTheMessageAlone) {
 
 TEST_F(AssertLogTest, EachRunAppendsUnderItsOwnSeparator) {
     assertLog.Report(AssertLog::NOTE, "", 0, "run one");
-    StartIn(dir.Path());
+    StartIn(dir.Host());
     assertLog.Report(AssertLog::NOTE, "", 0, "run two");
     EXPECT_EQ(Log(), kSeparator + "run one\r\n" + kSeparator + "run two\r\n");
 }
@@ -109,19 +109,19 @@ TEST_F(AssertLogTest, FlagsDropEntries) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "flags " << c.flags << " level " << c.level);
-        std::filesystem::remove(dir.File("assert.log"));
+        std::filesystem::remove(dir.Host("assert.log"));
         assertLog.headerPending = 1;
         assertLog.flags = c.flags;
         const u32 notes = assertLog.notes, warnings = assertLog.warnings;
         assertLog.Report(c.level, "f.cpp", 3, "text");
-        EXPECT_EQ(std::filesystem::exists(dir.File("assert.log")), c.written);
+        EXPECT_EQ(std::filesystem::exists(dir.Host("assert.log")), c.written);
         const u32 counted = (assertLog.notes - notes) + (assertLog.warnings - warnings);
         EXPECT_EQ(counted, c.written ? 1u : 0u);
     }
 }
 
 TEST_F(AssertLogTest, UnwritableLogIsSkippedSilently) {
-    std::snprintf(assertLog.path, sizeof assertLog.path, "%s/missing/dir\\assert.log", dir.Path().c_str());
+    std::snprintf(assertLog.path, sizeof assertLog.path, "%s/missing/dir\\assert.log", dir.Host().c_str());
     const u32 warnings = assertLog.warnings;
     assertLog.Report(AssertLog::WARNING, "f.cpp", 1, "lost");
     EXPECT_EQ(assertLog.warnings, warnings + 1);
@@ -129,7 +129,7 @@ TEST_F(AssertLogTest, UnwritableLogIsSkippedSilently) {
 }
 
 TEST_F(AssertLogTest, LongStartDirectoryGivesNoPath) {
-    std::string deep = dir.Path();
+    std::string deep = dir.Host();
     while (deep.size() <= 240) {
         deep += "/" + std::string(40, 'd');
         std::filesystem::create_directory(deep);
@@ -194,7 +194,7 @@ TEST_F(AssertLogTest, FatalCancelEndsTheProcess) {
         testing::ExitedWithCode(1), "");
     EXPECT_EQ(Log(), kSeparator + "FATAL:   y.cpp @ 12\r\ncancelled\r\n");
 
-    std::filesystem::remove(dir.File("assert.log"));
+    std::filesystem::remove(dir.Host("assert.log"));
     EXPECT_EXIT(
         {
             assertLog.flags = AssertLog::NO_MESSAGE_BOX;

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/testdir.h"
 #include "platform/win/kernel.h"
 #include "platform/win/layer.h"
 #include "pvol/pvol_writer.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ protected:
         const win::DWORD n = win::GetCurrentDirectoryA(sizeof buffer, buffer);
         savedDirectory.assign(buffer, n);
         ResetResourceManagerForTesting();
-        ASSERT_TRUE(win::SetCurrentDirectoryA(root.Path().c_str()));
+        ASSERT_TRUE(win::SetCurrentDirectoryA(root.Host().c_str()));
         win::layer::UseVirtualClock(true);
         win::layer::SetVirtualTime(1000);
         countingType.constructed = countingType.destroyed = 0;
@@ -97,18 +97,15 @@ protected:
 
     // A file below the temporary root (directories made as needed).
     std::string Put(const std::string& rel, const Bytes& bytes) {
-        const std::string path = root.Path() + "/" + rel;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        WriteHostFile(path, bytes);
-        return path;
+        root.MakeFile(rel, bytes);
+        return root.Host(rel);
     }
     std::string Dir(const std::string& rel) {
-        const std::string path = root.Path() + "/" + rel;
-        std::filesystem::create_directories(path);
-        return path;
+        root.MakeDir(rel);
+        return root.Host(rel);
     }
     std::string SaveVolume(const std::string& rel, const pvol::VolumeWriter& w) {
-        const std::string path = root.Path() + "/" + rel;
+        const std::string path = root.Host(rel);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         EXPECT_TRUE(w.Save(path));
         return path;
@@ -138,7 +135,7 @@ protected:
         return out;
     }
 
-    TestDir root;
+    TempDir root;
     std::string savedDirectory;
 };
 
@@ -213,34 +210,34 @@ TEST_F(ResourceManagerTest, Precedence) {
     b.Add("both.dat", Text("both in B"), VOL_LZH);
     SaveVolume("vols/A.vol", a);
     SaveVolume("vols/B.vol", b);
-    ASSERT_TRUE(AddSearchPath((root.Path() + "/one").c_str()));
-    ASSERT_TRUE(AddSearchPath((root.Path() + "/two").c_str()));
+    ASSERT_TRUE(AddSearchPath(root.Host("one").c_str()));
+    ASSERT_TRUE(AddSearchPath(root.Host("two").c_str()));
 
     // The earlier search path wins.
     EXPECT_EQ(Load("x.dat"), "first path");
 
     // A loose file beats a volume item, whichever came first.
-    ASSERT_TRUE(MountVolume((root.Path() + "/vols/A.vol").c_str()));
+    ASSERT_TRUE(MountVolume(root.Host("vols/A.vol").c_str()));
     EXPECT_EQ(Load("shared.dat"), "loose");
 
     // The volume mounted last wins, also after another one is unmounted.
-    ASSERT_TRUE(MountVolume((root.Path() + "/vols/B.vol").c_str()));
+    ASSERT_TRUE(MountVolume(root.Host("vols/B.vol").c_str()));
     EXPECT_EQ(Load("both.dat"), "both in B");
-    ASSERT_TRUE(UnmountVolume((root.Path() + "/vols/A.vol").c_str()));
+    ASSERT_TRUE(UnmountVolume(root.Host("vols/A.vol").c_str()));
     EXPECT_EQ(Load("both.dat"), "both in B");
-    ASSERT_TRUE(MountVolume((root.Path() + "/vols/A.vol").c_str()));
+    ASSERT_TRUE(MountVolume(root.Host("vols/A.vol").c_str()));
     EXPECT_EQ(Load("both.dat"), "both in A");
-    ASSERT_TRUE(UnmountVolume((root.Path() + "/vols/A.vol").c_str()));
+    ASSERT_TRUE(UnmountVolume(root.Host("vols/A.vol").c_str()));
     EXPECT_EQ(Load("both.dat"), "both in B");
-    ASSERT_TRUE(MountVolume((root.Path() + "/vols/A.vol").c_str()));
-    ASSERT_TRUE(UnmountVolume((root.Path() + "/vols/B.vol").c_str()));
+    ASSERT_TRUE(MountVolume(root.Host("vols/A.vol").c_str()));
+    ASSERT_TRUE(UnmountVolume(root.Host("vols/B.vol").c_str()));
     EXPECT_EQ(Load("both.dat"), "both in A");
-    ASSERT_TRUE(UnmountVolume((root.Path() + "/vols/A.vol").c_str()));
+    ASSERT_TRUE(UnmountVolume(root.Host("vols/A.vol").c_str()));
     EXPECT_EQ(GetResourceManager()->Find("both.dat"), nullptr);
     EXPECT_EQ(Load("shared.dat"), "loose");
 
     // A rescan puts the loose files back in front of the volume items.
-    ASSERT_TRUE(MountVolume((root.Path() + "/vols/A.vol").c_str()));
+    ASSERT_TRUE(MountVolume(root.Host("vols/A.vol").c_str()));
     ASSERT_TRUE(AddSearchPath(Dir("three").c_str()));
     EXPECT_EQ(Load("shared.dat"), "loose");
     EXPECT_EQ(Load("x.dat"), "first path");
@@ -257,7 +254,7 @@ TEST_F(ResourceManagerTest, PrecedenceSurvivesTableGrowth) {
     ResourceManager* rm = GetResourceManager();
     ASSERT_TRUE(MountVolume("A.vol"));
     ASSERT_TRUE(MountVolume("B.vol"));
-    ASSERT_TRUE(AddSearchPath((root.Path() + "/loose").c_str()));
+    ASSERT_TRUE(AddSearchPath(root.Host("loose").c_str()));
 
     // Enough entries and names to re-hash the entry table and the dictionary
     // several times.
@@ -638,8 +635,8 @@ TEST_F(ResourceManagerTest, RescanDropsVanishedFilesButKeepsLoadedOnes) {
     ResourceManager* rm = GetResourceManager();
     ResourceObject* kept = rm->Lock("kept.dat");
     ASSERT_NE(kept, nullptr);
-    std::filesystem::remove(root.Path() + "/gone.dat");
-    std::filesystem::remove(root.Path() + "/kept.dat");
+    std::filesystem::remove(root.Host("gone.dat"));
+    std::filesystem::remove(root.Host("kept.dat"));
 
     ASSERT_TRUE(AddSearchPath(Dir("more").c_str()));
     EXPECT_EQ(rm->Find("gone.dat"), nullptr);

@@ -11,7 +11,7 @@
 #include "core/filestream.h"
 #include "core/resmanager.h"
 #include "core/stream.h"
-#include "testdir.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -36,14 +36,14 @@ protected:
         if (std::strcmp(GetParam(), "memory") == 0) {
             r.stream = std::make_unique<MemRWStream>(static_cast<u32>(r.bytes.size()), r.bytes.data());
         } else {
-            std::string path = dir.File("data.bin");
+            std::string path = dir.Host("data.bin");
             WriteHostFile(path, bytes);
             r.stream = std::make_unique<FileRStream>(path.c_str());
         }
         EXPECT_EQ(r.stream->GetStatus(), STRM_OK);
         return r;
     }
-    TestDir dir;
+    TempDir dir;
 };
 
 }  // namespace
@@ -135,8 +135,8 @@ TEST(StreamStrings, RoundTripThroughMemoryAndFile) {
     const char* texts[] = {nullptr, "", "a", "hello world", exact.c_str(), longText.c_str()};
     const std::size_t expected[] = {0, 0, 1, 11, 255, 255};
 
-    TestDir dir;
-    const std::string path = dir.File("strings.bin");
+    TempDir dir;
+    const std::string path = dir.Host("strings.bin");
     u8 mem[2048] = {};
     MemRWStream memOut(sizeof mem, mem);
     {
@@ -259,9 +259,9 @@ TEST(StreamCapabilities, AnswersOfEachStream) {
 // Any sequence of read sizes gives the file's bytes in order, across the
 // 2048-byte cache and through the direct reads of 1024 bytes and more.
 TEST(FileRStream, ReadSizeSequencesGiveTheFileInOrder) {
-    TestDir dir;
+    TempDir dir;
     const std::vector<u8> bytes = Pattern(7000);
-    const std::string path = dir.File("seq.bin");
+    const std::string path = dir.Host("seq.bin");
     WriteHostFile(path, bytes);
     const std::vector<std::vector<u32>> sequences = {
         {1}, {7}, {1023}, {1024}, {2047}, {2049}, {3, 2048, 5}, {1000, 1, 1500, 2}, {100, 4096},
@@ -286,9 +286,9 @@ TEST(FileRStream, ReadSizeSequencesGiveTheFileInOrder) {
 }
 
 TEST(FileRStream, BulkReadEqualsSingleByteReads) {
-    TestDir dir;
+    TempDir dir;
     const std::vector<u8> bytes = Pattern(5000);
-    const std::string path = dir.File("bulk.bin");
+    const std::string path = dir.Host("bulk.bin");
     WriteHostFile(path, bytes);
     FileRStream bulk(path.c_str());
     FileRStream single(path.c_str());
@@ -303,9 +303,9 @@ TEST(FileRStream, BulkReadEqualsSingleByteReads) {
 }
 
 TEST(FileRStream, PositioningInsideAndOutsideTheCache) {
-    TestDir dir;
+    TempDir dir;
     const std::vector<u8> bytes = Pattern(6000);
-    const std::string path = dir.File("seek.bin");
+    const std::string path = dir.Host("seek.bin");
     WriteHostFile(path, bytes);
     FileRStream s(path.c_str());
     u8 b;
@@ -324,13 +324,13 @@ TEST(FileRStream, PositioningInsideAndOutsideTheCache) {
 }
 
 TEST(FileRStream, OpenFailuresAndClose) {
-    TestDir dir;
+    TempDir dir;
     FileRStream missing;
-    EXPECT_FALSE(missing.Open(dir.File("absent.bin").c_str()));
+    EXPECT_FALSE(missing.Open(dir.Host("absent.bin").c_str()));
     EXPECT_EQ(missing.GetStatus(), STRM_IO_ERROR);
     EXPECT_EQ(missing.GetSize(), 0u);
 
-    const std::string path = dir.File("some.bin");
+    const std::string path = dir.Host("some.bin");
     WriteHostFile(path, Pattern(10));
     FileRStream s(path.c_str());
     EXPECT_EQ(s.GetSize(), 10u);
@@ -345,8 +345,8 @@ TEST(FileRStream, OpenFailuresAndClose) {
 // ---- FileWStream -------------------------------------------------------------------
 
 TEST(FileWStream, WritesRepositionsAndReplaces) {
-    TestDir dir;
-    const std::string path = dir.File("out.bin");
+    TempDir dir;
+    const std::string path = dir.Host("out.bin");
     WriteHostFile(path, Pattern(100));  // replaced, not appended to
     {
         FileWStream s;
@@ -370,9 +370,9 @@ TEST(FileWStream, WritesRepositionsAndReplaces) {
 }
 
 TEST(FileWStream, OpenInAMissingDirectoryFails) {
-    TestDir dir;
+    TempDir dir;
     FileWStream s;
-    EXPECT_FALSE(s.Open((dir.Path() + "/no/such/dir/f.bin").c_str()));
+    EXPECT_FALSE(s.Open(dir.Host("no/such/dir/f.bin").c_str()));
     // Path not found is not among the errors mapped to 1.
     EXPECT_EQ(s.GetStatus(), STRM_FAILURE);
 }
@@ -448,11 +448,11 @@ TEST_F(WritableCheck, StartDirectoryIsTheCurrentOne) {
 }
 
 TEST_F(WritableCheck, FileWStreamChecksOnlyWithAnInstalledList) {
-    TestDir dir;
-    SetStart(dir.Path().c_str());
-    const std::string inside = dir.Path() + "/saves/ok.bin";
-    const std::string outside = dir.File("bad.bin");
-    std::filesystem::create_directory(dir.Path() + "/saves");
+    TempDir dir;
+    SetStart(dir.Host().c_str());
+    const std::string inside = dir.Host("saves/ok.bin");
+    const std::string outside = dir.Host("bad.bin");
+    dir.MakeDir("saves");
     assertLog.throwMode = 1;
     assertLog.flags = AssertLog::NO_LOG_FILE;
 

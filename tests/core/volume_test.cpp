@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/testdir.h"
 #include "core/volume.h"
 #include "platform/win/kernel.h"
 #include "pvol/pvol_writer.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void Put32(Bytes& b, std::size_t at, u32 v) {
 }  // namespace
 
 TEST(Volume, FindsItemsByIdAndByNameInAnyCase) {
-    TestDir dir;
+    TempDir dir;
     const Bytes alpha = Pattern(9000, 1);
     const Bytes beta = Bytes(3000, 'z');
     const Bytes anon = Text("only by id");
@@ -53,10 +53,10 @@ TEST(Volume, FindsItemsByIdAndByNameInAnyCase) {
     w.Add("beta.BIN", beta, VOL_RLE, 5);
     w.AddUnnamed(0x40, anon, VOL_STORED);
     w.Add("Gamma.txt", gamma, VOL_STORED);  // a name but no id
-    ASSERT_TRUE(w.Save(dir.File("test.vol")));
+    ASSERT_TRUE(w.Save(dir.Host("test.vol")));
 
     VolumeRStream vol;
-    ASSERT_TRUE(vol.Open(dir.File("test.vol").c_str()));
+    ASSERT_TRUE(vol.Open(dir.Host("test.vol").c_str()));
     ASSERT_EQ(vol.GetItemCount(), 4);
     EXPECT_EQ(vol.GetItemName(2), nullptr);
 
@@ -91,7 +91,7 @@ TEST(Volume, FindsItemsByIdAndByNameInAnyCase) {
 }
 
 TEST(Volume, CompressedItemsSeekBackwardThroughTheVolume) {
-    TestDir dir;
+    TempDir dir;
     const Bytes text = Pattern(20000, 9);
     Bytes runs;
     for (int k = 0; k < 300; ++k) runs.insert(runs.end(), static_cast<std::size_t>(k % 9 + 1), static_cast<u8>(k));
@@ -99,10 +99,10 @@ TEST(Volume, CompressedItemsSeekBackwardThroughTheVolume) {
     w.Add("filler.raw", Pattern(333, 2), VOL_STORED);
     w.Add("text.lzh", text, VOL_LZH);
     w.Add("runs.rle", runs, VOL_RLE);
-    ASSERT_TRUE(w.Save(dir.File("c.vol")));
+    ASSERT_TRUE(w.Save(dir.Host("c.vol")));
 
     VolumeRStream vol;
-    ASSERT_TRUE(vol.Open(dir.File("c.vol").c_str()));
+    ASSERT_TRUE(vol.Open(dir.Host("c.vol").c_str()));
     struct Case {
         const char* name;
         const Bytes* data;
@@ -121,7 +121,7 @@ TEST(Volume, CompressedItemsSeekBackwardThroughTheVolume) {
 }
 
 TEST(Volume, OnlyOneItemIsOpenAtATime) {
-    TestDir dir;
+    TempDir dir;
     pvol::VolumeWriter w;
     w.Add("one.lzh", Pattern(500, 3), VOL_LZH, 1);
     w.Add("two.raw", Text("second item"), VOL_STORED, 2);
@@ -129,10 +129,10 @@ TEST(Volume, OnlyOneItemIsOpenAtATime) {
     pvol::Layout layout;
     Bytes bytes = w.Build(&layout);
     bytes[layout.RecordOffset(2) + 16] = 2;  // a compression method that does not exist
-    WriteHostFile(dir.File("one.vol"), bytes);
+    WriteHostFile(dir.Host("one.vol"), bytes);
 
     VolumeRStream vol;
-    ASSERT_TRUE(vol.Open(dir.File("one.vol").c_str()));
+    ASSERT_TRUE(vol.Open(dir.Host("one.vol").c_str()));
     // No item open yet.
     EXPECT_EQ(vol.GetStatus(), STRM_NOT_ATTACHED);
     EXPECT_EQ(vol.GetPosition(), 0u);
@@ -162,7 +162,7 @@ TEST(Volume, OnlyOneItemIsOpenAtATime) {
 }
 
 TEST(Volume, LaterItemWinsForADuplicateNameOrId) {
-    TestDir dir;
+    TempDir dir;
     pvol::VolumeWriter w;
     // Enough items for the sort to move things about; every third name and
     // every id appears twice, the second time in another letter case.
@@ -174,9 +174,9 @@ TEST(Volume, LaterItemWinsForADuplicateNameOrId) {
         w.Add("ITEM" + std::to_string(k) + ".DAT", Text("second " + std::to_string(k)), VOL_LZH,
               static_cast<u32>(1000 - k));
     }
-    ASSERT_TRUE(w.Save(dir.File("dup.vol")));
+    ASSERT_TRUE(w.Save(dir.Host("dup.vol")));
     VolumeRStream vol;
-    ASSERT_TRUE(vol.Open(dir.File("dup.vol").c_str()));
+    ASSERT_TRUE(vol.Open(dir.Host("dup.vol").c_str()));
     for (int k = 0; k < 60; ++k) {
         const std::string want = (k % 3 == 0 ? "second " : "first ") + std::to_string(k);
         ASSERT_TRUE(vol.OpenItem(("Item" + std::to_string(k) + ".Dat").c_str(), false));
@@ -277,14 +277,14 @@ TEST(Volume, MalformedVolumesAreRefusedOrLoseOnlyTheBadItem) {
          [](Sample& s) { s.bytes.resize(s.layout.RecordOffset(1) + 5); }, false, {}, {}},
         {"truncated in the names", [](Sample& s) { s.bytes.resize(s.NamesBodyOffset() + 3); }, false, {}, {}},
     };
-    TestDir dir;
+    TempDir dir;
     for (const MalformedCase& c : cases) {
         SCOPED_TRACE(c.what);
         Sample s;
         c.damage(s);
-        WriteHostFile(dir.File("bad.vol"), s.bytes);
+        WriteHostFile(dir.Host("bad.vol"), s.bytes);
         VolumeRStream vol;
-        EXPECT_EQ(vol.Open(dir.File("bad.vol").c_str()), c.opens);
+        EXPECT_EQ(vol.Open(dir.Host("bad.vol").c_str()), c.opens);
 
         const struct {
             u32 id;
@@ -307,25 +307,25 @@ TEST(Volume, MalformedVolumesAreRefusedOrLoseOnlyTheBadItem) {
 }
 
 TEST(Volume, MissingFileIsRefused) {
-    TestDir dir;
+    TempDir dir;
     VolumeRStream vol;
-    EXPECT_FALSE(vol.Open(dir.File("none.vol").c_str()));
+    EXPECT_FALSE(vol.Open(dir.Host("none.vol").c_str()));
     EXPECT_EQ(vol.GetItemCount(), 0);
     EXPECT_FALSE(vol.OpenItem(1u));
 }
 
 TEST(Volume, LooseFilesStandInWhenAnOverrideNamesTheirDirectories) {
-    TestDir dir;
-    std::filesystem::create_directories(dir.File("loose/b"));
-    WriteHostFile(dir.File("loose/b/note.txt"), Text("from the disk"));
+    TempDir dir;
+    std::filesystem::create_directories(dir.Host("loose/b"));
+    WriteHostFile(dir.Host("loose/b/note.txt"), Text("from the disk"));
     pvol::VolumeWriter w;
     w.Add("note.txt", Text("from the volume"), VOL_STORED);
     w.Add("other.txt", Text("volume only"), VOL_STORED);
-    ASSERT_TRUE(w.Save(dir.File("o.vol")));
+    ASSERT_TRUE(w.Save(dir.Host("o.vol")));
 
     VolumeRStream vol;
-    ASSERT_TRUE(vol.Open(dir.File("o.vol").c_str()));
-    vol.AddOverride("TXT", (dir.File("loose/a") + ";" + dir.File("loose/b")).c_str());
+    ASSERT_TRUE(vol.Open(dir.Host("o.vol").c_str()));
+    vol.AddOverride("TXT", (dir.Host("loose/a") + ";" + dir.Host("loose/b")).c_str());
 
     char before[win::MAX_PATH] = {};
     win::GetCurrentDirectoryA(sizeof before, before);

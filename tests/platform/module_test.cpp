@@ -58,7 +58,7 @@ TEST(ModuleTest, ProgramStringTable) {
 }
 
 TEST(ModuleTest, UnknownModulesFailToLoad) {
-    for (const char* name : {"glide2x.dll", "C:\\WINDOWS\\SYSTEM\\DDRAW.DLL", "palmekNW", ""}) {
+    for (const char* name : {"glide2x.dll", "C:\\WINDOWS\\SYSTEM\\NOSUCH32.DLL", "palmekNW", ""}) {
         SCOPED_TRACE(name);
         SetLastError(0);
         EXPECT_EQ(LoadLibraryA(name), nullptr);

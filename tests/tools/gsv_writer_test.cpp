@@ -1,6 +1,5 @@
 // The ".gsv" writer: the layout it writes, what it refuses, and its reader.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "gsv/gsv_writer.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -112,10 +112,10 @@ TEST(GsvTool, PacksListsAndExtracts) {
     const std::string tool = (self.parent_path() / "gsv").string();
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "gsv is not built beside the tests";
 
-    std::string root = (std::filesystem::temp_directory_path() / "kv_gsv_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(root.data()), nullptr);
-    auto path = [&](const std::string& name) { return root + "/" + name; };
-    std::filesystem::create_directories(path("other"));
+    TempDir dir;
+    ASSERT_TRUE(dir.Valid());
+    auto path = [&](const std::string& name) { return dir.Host(name); };
+    dir.MakeDir("other");
     const std::vector<u8> gsi = Bytes("interface bytes"), pal(768, 7);
     ASSERT_TRUE(gsv::WriteHostFile(path("Title.gsi"), gsi));
     ASSERT_TRUE(gsv::WriteHostFile(path("Title.pal"), pal));
@@ -143,7 +143,6 @@ TEST(GsvTool, PacksListsAndExtracts) {
     EXPECT_NE(run("pack " + path("Dup.gsv") + " " + path("Title.gsi") + " " + path("other/Title.gsi")), 0);
     EXPECT_FALSE(std::filesystem::exists(path("Dup.gsv")));
     EXPECT_NE(run("list " + path("Title.gsi")), 0);
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,25 +9,11 @@
 #include "core/compress.h"
 #include "core/volume.h"
 #include "pvol/pvol_writer.h"
+#include "support/tempdir.h"
 
 namespace {
 
 using pvol::Bytes;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kv-pvol-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary directory";
-        path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string File(const std::string& name) const { return path + "/" + name; }
-    std::string path;
-};
 
 Bytes Random(std::size_t n, u32 seed) {
     std::mt19937 rng(seed);
@@ -109,10 +93,10 @@ TEST(PvolWriter, VolumeRoundTripsThroughVolumeRStream) {
             w.AddUnnamed(it.id, it.data, it.method);
         }
     }
-    ASSERT_TRUE(w.Save(dir.File("round.vol")));
+    ASSERT_TRUE(w.Save(dir.Host("round.vol")));
 
     VolumeRStream vol;
-    ASSERT_TRUE(vol.Open(dir.File("round.vol").c_str()));
+    ASSERT_TRUE(vol.Open(dir.Host("round.vol").c_str()));
     ASSERT_EQ(vol.GetItemCount(), static_cast<i32>(items.size()));
     for (std::size_t k = 0; k < items.size(); ++k) {
         const Item& it = items[k];
@@ -146,19 +130,19 @@ TEST(PvolTool, PacksListsAndExtracts) {
     const Bytes text = Text("The volume tool packs this text.\n" + std::string(300, '-') + "\nend\n");
     const Bytes noise = Random(5000, 6);
     const Bytes runs = Bytes(400, 'R');
-    ASSERT_TRUE(pvol::WriteHostFile(dir.File("Text.txt"), text));
-    ASSERT_TRUE(pvol::WriteHostFile(dir.File("noise.dat"), noise));
-    ASSERT_TRUE(pvol::WriteHostFile(dir.File("runs.raw"), runs));
+    ASSERT_TRUE(pvol::WriteHostFile(dir.Host("Text.txt"), text));
+    ASSERT_TRUE(pvol::WriteHostFile(dir.Host("noise.dat"), noise));
+    ASSERT_TRUE(pvol::WriteHostFile(dir.Host("runs.raw"), runs));
 
     auto run = [&](const std::string& args) {
-        return std::system((tool + " " + args + " > " + dir.File("out.txt") + " 2>&1").c_str());
+        return std::system((tool + " " + args + " > " + dir.Host("out.txt") + " 2>&1").c_str());
     };
-    ASSERT_EQ(run("pack " + dir.File("s.vol") + " " + dir.File("Text.txt") + " plain:" + dir.File("noise.dat") +
-                  " rle:" + dir.File("runs.raw")),
+    ASSERT_EQ(run("pack " + dir.Host("s.vol") + " " + dir.Host("Text.txt") + " plain:" + dir.Host("noise.dat") +
+                  " rle:" + dir.Host("runs.raw")),
               0);
-    ASSERT_EQ(run("list " + dir.File("s.vol")), 0);
+    ASSERT_EQ(run("list " + dir.Host("s.vol")), 0);
     Bytes listing;
-    ASSERT_TRUE(pvol::ReadHostFile(dir.File("out.txt"), &listing));
+    ASSERT_TRUE(pvol::ReadHostFile(dir.Host("out.txt"), &listing));
     const std::string listed(listing.begin(), listing.end());
     EXPECT_NE(listed.find("Text.txt"), std::string::npos) << listed;
     EXPECT_NE(listed.find("lzh"), std::string::npos) << listed;
@@ -170,12 +154,12 @@ TEST(PvolTool, PacksListsAndExtracts) {
         const Bytes* data;
     } back[] = {{"TEXT.TXT", &text}, {"noise.dat", &noise}, {"runs.raw", &runs}};
     for (const auto& b : back) {
-        ASSERT_EQ(run(std::string("extract ") + dir.File("s.vol") + " " + b.name + " " + dir.File("x.out")), 0);
+        ASSERT_EQ(run(std::string("extract ") + dir.Host("s.vol") + " " + b.name + " " + dir.Host("x.out")), 0);
         Bytes got;
-        ASSERT_TRUE(pvol::ReadHostFile(dir.File("x.out"), &got));
+        ASSERT_TRUE(pvol::ReadHostFile(dir.Host("x.out"), &got));
         EXPECT_EQ(got, *b.data) << b.name;
     }
-    EXPECT_NE(run("extract " + dir.File("s.vol") + " missing.txt " + dir.File("x.out")), 0);
-    EXPECT_NE(run("list " + dir.File("Text.txt")), 0);
+    EXPECT_NE(run("extract " + dir.Host("s.vol") + " missing.txt " + dir.Host("x.out")), 0);
+    EXPECT_NE(run("list " + dir.Host("Text.txt")), 0);
     EXPECT_NE(run("frobnicate"), 0);
 }

@@ -1,47 +1,41 @@
 #include "font/gsf_writer.h"
 
 #include <cstring>
-#include <fstream>
 
 #include "applib/base/gsbfile.h"
 #include "applib/font.h"
+#include "common/bytes.h"
+#include "common/cli.h"
 #include "platform/win/gdi.h"
 
 namespace gsf {
 namespace {
 
-void Put16(std::vector<u8>& out, u32 v) {
-    out.push_back(static_cast<u8>(v));
-    out.push_back(static_cast<u8>(v >> 8));
-}
-
-void Put32(std::vector<u8>& out, u32 v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
+using le::PutU16;
+using le::PutU32;
 
 // The chunk's data: everything after the chunk header.
 std::vector<u8> Body(const Image& image) {
     std::vector<u8> out;
-    Put16(out, image.version);
+    PutU16(out, image.version);
     if (image.version >= 1001) {
         out.insert(out.end(), image.face.begin(), image.face.end());
         out.push_back(0);
     }
-    if (image.version >= 1002) Put32(out, image.flags);
+    if (image.version >= 1002) PutU32(out, image.flags);
     for (const Glyph& g : image.glyphs) {
         if (image.version >= 1002) {
-            Put32(out, g.offset);
+            PutU32(out, g.offset);
             for (i16 v : {g.xOffset, g.yOffset, g.width, g.height, g.advance, g.cellHeight})
-                Put16(out, static_cast<u16>(v));
+                PutU16(out, static_cast<u16>(v));
         } else {
-            Put16(out, g.offset & 0xFFFF);
+            PutU16(out, g.offset & 0xFFFF);
             out.push_back(static_cast<u8>(g.xOffset));
             out.push_back(static_cast<u8>(g.yOffset));
             for (i16 v : {g.width, g.height, g.advance, g.cellHeight}) out.push_back(static_cast<u8>(v));
         }
     }
-    Put32(out, image.dataSizeField < 0 ? static_cast<u32>(image.data.size()) : static_cast<u32>(image.dataSizeField));
+    PutU32(out, image.dataSizeField < 0 ? static_cast<u32>(image.data.size()) : static_cast<u32>(image.dataSizeField));
     out.insert(out.end(), image.data.begin(), image.data.end());
     return out;
 }
@@ -51,17 +45,12 @@ std::vector<u8> Body(const Image& image) {
 std::vector<u8> Build(const Image& image) {
     const std::vector<u8> body = Body(image);
     std::vector<u8> out = {'G', 'S', 'F', ':'};
-    Put32(out, static_cast<u32>(body.size()));
+    PutU32(out, static_cast<u32>(body.size()));
     out.insert(out.end(), body.begin(), body.end());
     return out;
 }
 
-bool Write(const std::string& hostPath, const Image& image) {
-    const std::vector<u8> bytes = Build(image);
-    std::ofstream file(hostPath, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file);
-}
+bool Write(const std::string& hostPath, const Image& image) { return cli::WriteHostFile(hostPath, Build(image)); }
 
 Image ImageOf(const GSFont& font) {
     Image image;

@@ -1,26 +1,15 @@
 #include "gsa/gsa_writer.h"
 
-#include <fstream>
+#include "common/bytes.h"
+#include "common/cli.h"
 
 namespace gsa {
 
 namespace {
 
-void Put16(std::vector<u8>& out, u32 v) {
-    out.push_back(static_cast<u8>(v));
-    out.push_back(static_cast<u8>(v >> 8));
-}
-
-void Put32(std::vector<u8>& out, u32 v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-void PutChunk(std::vector<u8>& out, const char* tag, const std::vector<u8>& data) {
-    out.insert(out.end(), tag, tag + 4);
-    Put32(out, static_cast<u32>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-}
+using le::PutChunk;
+using le::PutU16;
+using le::PutU32;
 
 u16 W(i32 v) { return static_cast<u16>(v); }
 
@@ -88,40 +77,40 @@ std::vector<u8> BuildGsa(const Anim& anim) {
 
     std::vector<u8> anm;
     for (std::size_t i = 0; i < 2; ++i) anm.push_back(i < anim.signature.size() ? static_cast<u8>(anim.signature[i]) : 0);
-    Put16(anm, static_cast<u32>(anim.version));
-    Put16(anm, static_cast<u32>(anim.mapCount >= 0 ? anim.mapCount : static_cast<i32>(anim.frameMap.size())));
-    Put16(anm, static_cast<u32>(anim.recordCount >= 0 ? anim.recordCount : static_cast<i32>(anim.frames.size())));
-    Put16(anm, static_cast<u32>(anim.tagCount >= 0 ? anim.tagCount : static_cast<i32>(anim.tags.size())));
+    PutU16(anm, static_cast<u32>(anim.version));
+    PutU16(anm, static_cast<u32>(anim.mapCount >= 0 ? anim.mapCount : static_cast<i32>(anim.frameMap.size())));
+    PutU16(anm, static_cast<u32>(anim.recordCount >= 0 ? anim.recordCount : static_cast<i32>(anim.frames.size())));
+    PutU16(anm, static_cast<u32>(anim.tagCount >= 0 ? anim.tagCount : static_cast<i32>(anim.tags.size())));
     if (wide)
-        Put32(anm, static_cast<u32>(eventBytes));
+        PutU32(anm, static_cast<u32>(eventBytes));
     else
-        Put16(anm, static_cast<u32>(eventBytes));
-    Put16(anm, anim.width);
-    Put16(anm, anim.height);
+        PutU16(anm, static_cast<u32>(eventBytes));
+    PutU16(anm, anim.width);
+    PutU16(anm, anim.height);
     if (padded) anm.insert(anm.end(), 6, 0);
-    for (u16 entry : anim.frameMap) Put16(anm, entry);
+    for (u16 entry : anim.frameMap) PutU16(anm, entry);
     for (std::size_t i = 0; i < anim.frames.size(); ++i) {
         const Frame& f = anim.frames[i];
-        Put16(anm, W(f.x));
-        Put16(anm, W(f.y));
-        Put16(anm, W(f.width));
-        Put16(anm, W(f.height));
-        Put16(anm, offsets[i] & 0xFFFF);
-        if (padded) Put16(anm, 0);
+        PutU16(anm, W(f.x));
+        PutU16(anm, W(f.y));
+        PutU16(anm, W(f.width));
+        PutU16(anm, W(f.height));
+        PutU16(anm, offsets[i] & 0xFFFF);
+        if (padded) PutU16(anm, 0);
     }
     for (const Tag& t : anim.tags) {
-        Put16(anm, t.firstFrame);
-        Put16(anm, t.id);
+        PutU16(anm, t.firstFrame);
+        PutU16(anm, t.id);
     }
-    for (u16 w : events) Put16(anm, w);
+    for (u16 w : events) PutU16(anm, w);
 
     std::vector<u8> out;
     PutChunk(out, "ANM:", anm);
     if (anim.tagChunk) {
         std::vector<u8> names;
-        Put16(names, static_cast<u32>(anim.tables.size()));
+        PutU16(names, static_cast<u32>(anim.tables.size()));
         for (const TableName& t : anim.tables) {
-            Put16(names, t.slot);
+            PutU16(names, t.slot);
             names.insert(names.end(), t.name.begin(), t.name.end());
             names.push_back(0);
         }
@@ -130,12 +119,6 @@ std::vector<u8> BuildGsa(const Anim& anim) {
     return out;
 }
 
-bool WriteGsa(const std::string& hostPath, const Anim& anim) {
-    const std::vector<u8> bytes = BuildGsa(anim);
-    std::ofstream file(hostPath, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file);
-}
+bool WriteGsa(const std::string& hostPath, const Anim& anim) { return cli::WriteHostFile(hostPath, BuildGsa(anim)); }
 
 }  // namespace gsa

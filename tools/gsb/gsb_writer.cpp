@@ -1,7 +1,6 @@
 // Bitmap fixtures: BMP files, raw ".gsb" files, tables in memory, the BMP importer.
 #include "gsb/gsb_writer.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "applib/base/memory.h"
@@ -9,32 +8,19 @@
 #include "applib/lzcoder.h"
 #include "applib/packedblock.h"
 #include "applib/palette.h"
+#include "common/bytes.h"
+#include "common/cli.h"
 
 namespace gsb {
 
 namespace {
 
-void PutU16(std::vector<u8>& out, u32 v) {
-    out.push_back(static_cast<u8>(v));
-    out.push_back(static_cast<u8>(v >> 8));
-}
-
-void PutU32(std::vector<u8>& out, u32 v) {
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
+using le::PutChunk;
+using le::PutU16;
+using le::PutU32;
+using le::SetU32;
 
 void PutBytes(std::vector<u8>& out, const std::vector<u8>& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
-
-void PutChunk(std::vector<u8>& out, const char* tag, const std::vector<u8>& data) {
-    out.insert(out.end(), tag, tag + 4);
-    PutU32(out, static_cast<u32>(data.size()));
-    PutBytes(out, data);
-}
-
-void SetU32(std::vector<u8>& out, std::size_t at, u32 v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<u8>(v >> (8 * i));
-}
 
 u32 RowBytes(u32 bits, i32 width) { return width > 0 ? (bits / 8 * static_cast<u32>(width) + 3) & ~3u : 0; }
 
@@ -171,12 +157,7 @@ std::vector<u8> BuildGsb(const RawGsb& gsb) {
     return out;
 }
 
-bool WriteFile(const std::string& hostPath, const std::vector<u8>& bytes) {
-    std::FILE* f = std::fopen(hostPath.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
+bool WriteFile(const std::string& hostPath, const std::vector<u8>& bytes) { return cli::WriteHostFile(hostPath, bytes); }
 
 // ---- tables in memory and the importer --------------------------------------------------------
 

@@ -1,8 +1,9 @@
 #include "gst/gst_writer.h"
 
-#include <fstream>
 #include <string>
 #include <utility>
+
+#include "common/cli.h"
 
 namespace gst {
 
@@ -56,10 +57,7 @@ bool WriteTable(const std::string& hostPath, const std::vector<std::string>& tex
                 bool escape) {
     std::vector<u8> bytes;
     if (!BuildTable(texts, &bytes, error, escape)) return false;
-    std::ofstream file(hostPath, std::ios::binary | std::ios::trunc);
-    if (!file) return Fail(error, "cannot create " + hostPath);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!file) return Fail(error, "cannot write " + hostPath);
+    if (!cli::WriteHostFile(hostPath, bytes)) return Fail(error, "cannot write " + hostPath);
     return true;
 }
 

@@ -3,20 +3,15 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
+
+#include "common/bytes.h"
 
 namespace gsv {
 namespace {
 
-void PutU16(std::vector<u8>* out, u16 v) {
-    out->push_back(static_cast<u8>(v));
-    out->push_back(static_cast<u8>(v >> 8));
-}
-
-void PutU32(std::vector<u8>* out, u32 v) {
-    for (int i = 0; i < 4; ++i) out->push_back(static_cast<u8>(v >> (8 * i)));
-}
+using le::PutU16;
+using le::PutU32;
 
 u16 GetU16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
 u32 GetU32(const u8* p) {
@@ -77,8 +72,8 @@ bool BuildVolume(const std::vector<Member>& members, std::vector<u8>* out, std::
     }
 
     std::vector<u8> bytes(GSV_MAGIC, GSV_MAGIC + 9);
-    PutU16(&bytes, layout.version);
-    PutU16(&bytes, static_cast<u16>(members.size()));
+    PutU16(bytes, layout.version);
+    PutU16(bytes, static_cast<u16>(members.size()));
     bytes.insert(bytes.end(), layout.positions, layout.positions + 4);
     bytes.insert(bytes.end(), layout.weights, layout.weights + 24);
     const std::size_t directoryAt = bytes.size();
@@ -87,14 +82,14 @@ bool BuildVolume(const std::vector<Member>& members, std::vector<u8>* out, std::
         const u64 offset = bytes.size();
         if (offset + field + 4 + members[i].data.size() > 0xFFFFFFFFull) return Fail(error, "volume too large");
         std::vector<u8> entry;
-        PutU32(&entry, memberHashes[i]);
-        PutU32(&entry, static_cast<u32>(offset));
+        PutU32(entry, memberHashes[i]);
+        PutU32(entry, static_cast<u32>(offset));
         std::memcpy(&bytes[directoryAt + 8 * i], entry.data(), 8);
         const std::string name = Upper(members[i].name);
         std::vector<u8> nameField(field, 0);
         std::memcpy(nameField.data(), name.data(), name.size());
         bytes.insert(bytes.end(), nameField.begin(), nameField.end());
-        PutU32(&bytes, static_cast<u32>(members[i].data.size()));
+        PutU32(bytes, static_cast<u32>(members[i].data.size()));
         bytes.insert(bytes.end(), members[i].data.begin(), members[i].data.end());
     }
     *out = std::move(bytes);
@@ -143,20 +138,6 @@ bool ReadVolume(const std::vector<u8>& bytes, Listing* listing, std::string* err
     }
     *listing = std::move(result);
     return true;
-}
-
-bool ReadHostFile(const std::string& hostPath, std::vector<u8>* bytes) {
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in) return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool WriteHostFile(const std::string& hostPath, const std::vector<u8>& bytes) {
-    std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
 }
 
 }  // namespace gsv

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "applib/base/gsfile.h"
+#include "common/cli.h"
 #include "platform/basetypes.h"
 
 namespace gsv {
@@ -58,8 +59,8 @@ struct Listing {
 // Parses a volume image; false, with a message, for anything malformed.
 bool ReadVolume(const std::vector<u8>& bytes, Listing* listing, std::string* error);
 
-// Host file helpers.
-bool ReadHostFile(const std::string& hostPath, std::vector<u8>* bytes);
-bool WriteHostFile(const std::string& hostPath, const std::vector<u8>& bytes);
+// Host file helpers (the tools' shared ones).
+using cli::ReadHostFile;
+using cli::WriteHostFile;
 
 }  // namespace gsv

@@ -6,22 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "common/cli.h"
 #include "gsv/gsv_writer.h"
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: gsv pack OUT.gsv FILE...\n"
-                 "       gsv list VOL\n"
-                 "       gsv extract VOL MEMBER OUT\n");
-    return 2;
-}
+constexpr char kUsage[] =
+    "usage: gsv pack OUT.gsv FILE...\n"
+    "       gsv list VOL\n"
+    "       gsv extract VOL MEMBER OUT\n";
 
-std::string BaseName(const std::string& path) {
-    const std::size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
+int Usage() { return cli::Usage(kUsage); }
 
 bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -35,7 +30,7 @@ bool SameName(const std::string& a, const std::string& b) {
 }
 
 bool Load(const std::string& path, gsv::Listing* listing, std::vector<u8>* bytes) {
-    if (!gsv::ReadHostFile(path, bytes)) {
+    if (!cli::ReadHostFile(path, bytes)) {
         std::fprintf(stderr, "gsv: cannot read %s\n", path.c_str());
         return false;
     }
@@ -52,8 +47,8 @@ int Pack(int argc, char** argv) {
     std::vector<gsv::Member> members;
     for (int i = 3; i < argc; ++i) {
         gsv::Member m;
-        m.name = BaseName(argv[i]);
-        if (!gsv::ReadHostFile(argv[i], &m.data)) {
+        m.name = cli::BaseName(argv[i]);
+        if (!cli::ReadHostFile(argv[i], &m.data)) {
             std::fprintf(stderr, "gsv: cannot read %s\n", argv[i]);
             return 1;
         }
@@ -88,7 +83,7 @@ int Extract(int argc, char** argv) {
     for (const gsv::ListedMember& m : listing.members) {
         if (!SameName(m.name, argv[3])) continue;
         std::vector<u8> data(bytes.begin() + m.dataOffset, bytes.begin() + m.dataOffset + m.size);
-        if (!gsv::WriteHostFile(argv[4], data)) {
+        if (!cli::WriteHostFile(argv[4], data)) {
             std::fprintf(stderr, "gsv: cannot write %s\n", argv[4]);
             return 1;
         }
@@ -101,10 +96,5 @@ int Extract(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
-    const std::string command = argv[1];
-    if (command == "pack") return Pack(argc, argv);
-    if (command == "list") return List(argc, argv);
-    if (command == "extract") return Extract(argc, argv);
-    return Usage();
+    return cli::Dispatch(argc, argv, {{"pack", Pack}, {"list", List}, {"extract", Extract}}, kUsage);
 }

@@ -1,25 +1,16 @@
 // Writer of Microsoft RIFF palette files.
 #include "palette/pal_writer.h"
 
-#include <cstdio>
+#include "common/bytes.h"
+#include "common/cli.h"
 
 namespace pal {
 
 namespace {
 
-void PutBytes(std::vector<u8>& out, const char* four) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<u8>(four[i]));
-}
-
-void PutU16(std::vector<u8>& out, u32 v) {
-    out.push_back(static_cast<u8>(v));
-    out.push_back(static_cast<u8>(v >> 8));
-}
-
-void PutU32(std::vector<u8>& out, u32 v) {
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
+using le::PutTag;
+using le::PutU16;
+using le::PutU32;
 
 }  // namespace
 
@@ -27,10 +18,10 @@ std::vector<u8> BuildPalette(const std::vector<Colour>& colours, const Faults& f
     const u32 count = faults.count >= 0 ? static_cast<u32>(faults.count) : static_cast<u32>(colours.size());
     const u32 chunkSize = 4 + 4 * static_cast<u32>(colours.size());
     std::vector<u8> out;
-    PutBytes(out, faults.riff != nullptr ? faults.riff : "RIFF");
+    PutTag(out, faults.riff != nullptr ? faults.riff : "RIFF");
     PutU32(out, faults.zeroRiffSize ? 0 : 4 + 8 + chunkSize);
-    PutBytes(out, faults.form != nullptr ? faults.form : "PAL ");
-    PutBytes(out, faults.chunk != nullptr ? faults.chunk : "data");
+    PutTag(out, faults.form != nullptr ? faults.form : "PAL ");
+    PutTag(out, faults.chunk != nullptr ? faults.chunk : "data");
     PutU32(out, faults.zeroChunkSize ? 0 : chunkSize);
     PutU16(out, faults.version >= 0 ? static_cast<u32>(faults.version) : 0x300);
     PutU16(out, count & 0xFFFF);
@@ -46,11 +37,7 @@ std::vector<u8> BuildPalette(const std::vector<Colour>& colours, const Faults& f
 }
 
 bool WritePalette(const std::string& hostPath, const std::vector<Colour>& colours, const Faults& faults) {
-    const std::vector<u8> bytes = BuildPalette(colours, faults);
-    std::FILE* f = std::fopen(hostPath.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return cli::WriteHostFile(hostPath, BuildPalette(colours, faults));
 }
 
 }  // namespace pal

@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "common/cli.h"
 #include "core/volume.h"
 #include "pvol/pvol_writer.h"
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: pvol pack OUT.vol [plain:|rle:|lzh:]FILE...\n"
-                 "       pvol list VOL\n"
-                 "       pvol extract VOL NAME OUTFILE\n");
-    return 2;
-}
+constexpr char kUsage[] =
+    "usage: pvol pack OUT.vol [plain:|rle:|lzh:]FILE...\n"
+    "       pvol list VOL\n"
+    "       pvol extract VOL NAME OUTFILE\n";
+
+int Usage() { return cli::Usage(kUsage); }
 
 const char* MethodName(u8 method) {
     switch (method) {
@@ -31,9 +31,10 @@ const char* MethodName(u8 method) {
     }
 }
 
-std::string BaseName(const std::string& path) {
-    const std::size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
+bool OpenVolume(VolumeRStream* volume, const char* path) {
+    if (volume->Open(path)) return true;
+    std::fprintf(stderr, "pvol: %s is not a readable volume\n", path);
+    return false;
 }
 
 int Pack(int argc, char** argv) {
@@ -54,7 +55,7 @@ int Pack(int argc, char** argv) {
             }
         }
         pvol::Bytes data;
-        if (!pvol::ReadHostFile(arg, &data)) {
+        if (!cli::ReadHostFile(arg, &data)) {
             std::fprintf(stderr, "pvol: cannot read %s\n", arg.c_str());
             return 1;
         }
@@ -62,10 +63,10 @@ int Pack(int argc, char** argv) {
             std::fprintf(stderr, "pvol: %s is too large for a volume\n", arg.c_str());
             return 1;
         }
-        writer.Add(BaseName(arg), std::move(data), method, static_cast<u32>(writer.Count() + 1));
+        writer.Add(cli::BaseName(arg), std::move(data), method, static_cast<u32>(writer.Count() + 1));
     }
     const pvol::Bytes bytes = writer.Build();
-    if (!pvol::WriteHostFile(argv[2], bytes)) {
+    if (!cli::WriteHostFile(argv[2], bytes)) {
         std::fprintf(stderr, "pvol: cannot write %s\n", argv[2]);
         return 1;
     }
@@ -76,10 +77,7 @@ int Pack(int argc, char** argv) {
 int List(int argc, char** argv) {
     if (argc != 3) return Usage();
     VolumeRStream volume;
-    if (!volume.Open(argv[2])) {
-        std::fprintf(stderr, "pvol: %s is not a readable volume\n", argv[2]);
-        return 1;
-    }
+    if (!OpenVolume(&volume, argv[2])) return 1;
     std::printf("%-24s %10s %10s %10s  %s\n", "name", "id", "size", "stored", "method");
     for (i32 k = 0; k < volume.GetItemCount(); ++k) {
         const VolumeItem& item = volume.GetItem(k);
@@ -93,10 +91,7 @@ int List(int argc, char** argv) {
 int Extract(int argc, char** argv) {
     if (argc != 5) return Usage();
     VolumeRStream volume;
-    if (!volume.Open(argv[2])) {
-        std::fprintf(stderr, "pvol: %s is not a readable volume\n", argv[2]);
-        return 1;
-    }
+    if (!OpenVolume(&volume, argv[2])) return 1;
     if (!volume.OpenItem(argv[3], false)) {
         std::fprintf(stderr, "pvol: no item %s in %s\n", argv[3], argv[2]);
         return 1;
@@ -106,7 +101,7 @@ int Extract(int argc, char** argv) {
         std::fprintf(stderr, "pvol: item %s in %s is damaged\n", argv[3], argv[2]);
         return 1;
     }
-    if (!pvol::WriteHostFile(argv[4], data)) {
+    if (!cli::WriteHostFile(argv[4], data)) {
         std::fprintf(stderr, "pvol: cannot write %s\n", argv[4]);
         return 1;
     }
@@ -116,10 +111,5 @@ int Extract(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
-    const std::string command = argv[1];
-    if (command == "pack") return Pack(argc, argv);
-    if (command == "list") return List(argc, argv);
-    if (command == "extract") return Extract(argc, argv);
-    return Usage();
+    return cli::Dispatch(argc, argv, {{"pack", Pack}, {"list", List}, {"extract", Extract}}, kUsage);
 }

@@ -1,9 +1,8 @@
 #include "pvol/pvol_writer.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
+#include "common/bytes.h"
 #include "core/compress.h"
 
 namespace pvol {
@@ -25,20 +24,14 @@ private:
     Bytes* out;
 };
 
-void PutLE32(Bytes& b, u32 v) {
-    for (int k = 0; k < 4; ++k) b.push_back(static_cast<u8>(v >> (8 * k)));
-}
-
-void PatchLE32(Bytes& b, std::size_t at, u32 v) {
-    for (int k = 0; k < 4; ++k) b[at + static_cast<std::size_t>(k)] = static_cast<u8>(v >> (8 * k));
-}
-
-void PutTag(Bytes& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+using le::PutTag;
+using le::PutU32;
+using le::SetU32;
 
 // A block with a body padded to 2 bytes.
 void PutBlock(Bytes& b, const char* tag, const Bytes& body) {
     PutTag(b, tag);
-    PutLE32(b, static_cast<u32>(body.size()));
+    PutU32(b, static_cast<u32>(body.size()));
     b.insert(b.end(), body.begin(), body.end());
     if (body.size() & 1) b.push_back(0);
 }
@@ -97,7 +90,7 @@ Bytes VolumeWriter::Build(Layout* layout) const {
     Layout where;
     Bytes out;
     PutTag(out, "PVOL");
-    PutLE32(out, 0);  // directory offset, patched below
+    PutU32(out, 0);  // directory offset, patched below
 
     Bytes names;
     Bytes records;
@@ -114,16 +107,16 @@ Bytes VolumeWriter::Build(Layout* layout) const {
             names.insert(names.end(), item.name.begin(), item.name.end());
             names.push_back(0);
         }
-        PutLE32(records, item.id);
-        PutLE32(records, nameOffset);
-        PutLE32(records, blockOffset);
-        PutLE32(records, static_cast<u32>(item.data.size()));
+        PutU32(records, item.id);
+        PutU32(records, nameOffset);
+        PutU32(records, blockOffset);
+        PutU32(records, static_cast<u32>(item.data.size()));
         records.push_back(static_cast<u8>(item.method));
         where.blockOffsets.push_back(blockOffset);
         where.nameOffsets.push_back(nameOffset);
     }
     where.dirOffset = static_cast<u32>(out.size());
-    PatchLE32(out, 4, where.dirOffset);
+    SetU32(out, 4, where.dirOffset);
     PutBlock(out, "vols", names);
     where.itemsBlock = static_cast<u32>(out.size());
     PutBlock(out, "voli", records);
@@ -135,21 +128,6 @@ bool VolumeWriter::Save(const std::string& hostPath, std::string* error) const {
     if (WriteHostFile(hostPath, Build())) return true;
     if (error) *error = "cannot write " + hostPath;
     return false;
-}
-
-bool ReadHostFile(const std::string& hostPath, Bytes* out) {
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool WriteHostFile(const std::string& hostPath, const Bytes& bytes) {
-    std::ofstream file(hostPath, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return static_cast<bool>(file);
 }
 
 }  // namespace pvol

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cli.h"
 #include "core/volume.h"
 #include "platform/basetypes.h"
 
@@ -63,8 +64,8 @@ private:
     std::vector<Item> items;
 };
 
-// Whole-file helpers on host paths.
-bool ReadHostFile(const std::string& hostPath, Bytes* out);
-bool WriteHostFile(const std::string& hostPath, const Bytes& bytes);
+// Whole-file helpers on host paths (the tools' shared ones).
+using cli::ReadHostFile;
+using cli::WriteHostFile;
 
 }  // namespace pvol

@@ -3,16 +3,12 @@
 
 #include <cstring>
 
+#include "applib/base/endian.h"
 #include "applib/base/strings.h"
 
 namespace {
 
 bool IsTagByte(u8 c) { return c >= 33 && c <= 127; }
-
-u32 GetU32(const u8* p) {
-    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-           (static_cast<u32>(p[3]) << 24);
-}
 
 }  // namespace
 
@@ -154,7 +150,7 @@ bool GSBFile::FindChunk(const char* tagPath, i32 n) {
         if (Seek(static_cast<i32>(offset), 0) != static_cast<i32>(offset) || GSFile::Read(header, 8) != 8) {
             return fail();
         }
-        const u32 raw = GetU32(header + 4);
+        const u32 raw = le::LoadU32(header + 4);
         const u32 len = raw & ~CHUNK_HAS_SUBCHUNKS;
         if (len >= fileSize) return fail();
         std::memcpy(state.path + state.level * 4, header, 4);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "applib/base/endian.h"
 #include "applib/base/strings.h"
 #include "platform/win/kernel.h"
 #include "platform/win/layer.h"
@@ -48,12 +49,6 @@ VolumePathHook pathHook = nullptr;
 
 void CallHook(const char* path, const char* mode) {
     if (pathHook) pathHook(path, mode);
-}
-
-u16 GetU16(const u8* p) { return static_cast<u16>(p[0] | (p[1] << 8)); }
-u32 GetU32(const u8* p) {
-    return static_cast<u32>(p[0]) | (static_cast<u32>(p[1]) << 8) | (static_cast<u32>(p[2]) << 16) |
-           (static_cast<u32>(p[3]) << 24);
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -142,7 +137,7 @@ bool ReadMemberHeader(std::FILE* f, const GSVolume* v, u32* dataOffset, u32* dat
     if (!std::memchr(header, 0, field)) return false;  // a name field without its NUL
     if (StrICompare(reinterpret_cast<const char*>(header), v->lastName) != 0) return false;
     const u32 start = v->memberOffset + field + 4;
-    const u32 size = GetU32(header + field);
+    const u32 size = le::LoadU32(header + field);
     if (size > fileLen - start) return false;  // data past the end of the pack
     *dataOffset = start;
     *dataSize = size;
@@ -222,18 +217,18 @@ bool GSVolume::Add(const char* path, u32 priority) {
     if (!f) return false;
     u8 head[GSV_HEADER_SIZE];
     if (std::fread(head, 1, 11, f) != 11 || std::memcmp(head, GSV_MAGIC, 9) != 0 ||
-        GetU16(head + 9) > GSV_VERSION) {
+        le::LoadU16(head + 9) > GSV_VERSION) {
         std::fclose(f);
         return false;
     }
     GSVolume* v = new GSVolume;
     v->file = f;
     v->priority = priority;
-    v->version = GetU16(head + 9);
+    v->version = le::LoadU16(head + 9);
     CopyBounded(v->path, sizeof v->path, full);
     bool ok = std::fread(head + 11, 1, GSV_HEADER_SIZE - 11, f) == GSV_HEADER_SIZE - 11;
     if (ok) {
-        v->count = GetU16(head + 11);
+        v->count = le::LoadU16(head + 11);
         std::memcpy(v->hashPositions, head + 13, 4);
         std::memcpy(v->hashWeights, head + 17, 24);
         for (u8 p : v->hashPositions) {
@@ -247,8 +242,8 @@ bool GSVolume::Add(const char* path, u32 priority) {
         if (ok) {
             v->directory = new GSVolumeEntry[v->count];
             for (u32 i = 0; i < v->count; ++i) {
-                v->directory[i].hash = GetU32(raw + 8 * i);
-                v->directory[i].offset = GetU32(raw + 8 * i + 4);
+                v->directory[i].hash = le::LoadU32(raw + 8 * i);
+                v->directory[i].offset = le::LoadU32(raw + 8 * i + 4);
             }
         }
         delete[] raw;

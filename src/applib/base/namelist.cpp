@@ -1,5 +1,6 @@
 // Reading name lists (u16 count; per entry u16 id and a NUL-terminated text)
 // from library files into the name table.
+#include "applib/base/endian.h"
 #include "applib/base/gsfile.h"
 #include "applib/base/lasterror.h"
 #include "applib/base/names.h"
@@ -9,26 +10,19 @@ namespace {
 
 constexpr u32 kMaxText = 512;  // with its NUL
 
-bool ReadU16(GSFile* file, u16& value) {
-    u8 bytes[2];
-    if (file->Read(bytes, 2) != 2) return false;
-    value = static_cast<u16>(bytes[0] | (bytes[1] << 8));
-    return true;
-}
-
 }  // namespace
 
 i32 NameTableRead(u32 domain, GSFile* file, const char* tag) {
     if (!file) return 0;
     if (tag && !file->FindChunk(tag, 0)) return 0;
-    u16 count = 0;
-    if (!ReadU16(file, count)) return 0;
+    u32 count = 0;
+    if (!le::ReadU16(*file, count)) return 0;
 
     i32 added = 0;
     char text[kMaxText];
     for (u32 entry = 0; entry < count; ++entry) {
-        u16 id = 0;
-        if (!ReadU16(file, id)) break;
+        u32 id = 0;
+        if (!le::ReadU16(*file, id)) break;
         u32 length = 0;
         bool terminated = false;
         while (length < kMaxText) {

@@ -127,25 +127,21 @@ i32 NameTableInit(u32 domains, u32 small, u32 medium) {
             startFlag = 0;
         }
     }
+    // The small nodes, then the medium ones, each pushed on its free list.
     u8* p = block + domainBytes;
-    for (u32 i = 0; i < small; ++i, p += kSmallSize) {
-        NameNode* node = new (p) NameNode{};
-        node->flags = static_cast<u8>(NAME_SMALL | startFlag);
-        startFlag = 0;
-        node->next = smallFree;
-        smallFree = node;
-    }
-    smallFreeCount += small;
-    smallTotal += small;
-    for (u32 i = 0; i < medium; ++i, p += kMediumSize) {
-        NameNode* node = new (p) NameNode{};
-        node->flags = static_cast<u8>(NAME_MEDIUM | startFlag);
-        startFlag = 0;
-        node->next = mediumFree;
-        mediumFree = node;
-    }
-    mediumFreeCount += medium;
-    mediumTotal += medium;
+    const auto carve = [&](u32 n, std::size_t size, u8 kind, NameNode*& freeList, u32& freeCount, u32& total) {
+        for (u32 i = 0; i < n; ++i, p += size) {
+            NameNode* node = new (p) NameNode{};
+            node->flags = static_cast<u8>(kind | startFlag);
+            startFlag = 0;
+            node->next = freeList;
+            freeList = node;
+        }
+        freeCount += n;
+        total += n;
+    };
+    carve(small, kSmallSize, NAME_SMALL, smallFree, smallFreeCount, smallTotal);
+    carve(medium, kMediumSize, NAME_MEDIUM, mediumFree, mediumFreeCount, mediumTotal);
     return 1;
 }
 

@@ -26,6 +26,48 @@ void RealWait(std::uint32_t ms) {
     }
 }
 
+// True when time a comes before time b, both seen from now (the clock wraps).
+static bool Earlier(std::uint32_t a, std::uint32_t b, std::uint32_t now) {
+    return static_cast<std::int32_t>(a - now) < static_cast<std::int32_t>(b - now);
+}
+
+bool Host::WaitForInput(std::optional<std::uint32_t> deadline) {
+    if (!deadline) return false;
+    const std::int32_t wait = static_cast<std::int32_t>(*deadline - Milliseconds());
+    if (wait > 0) Wait(static_cast<std::uint32_t>(wait));
+    return true;
+}
+
+Host::DisplayMode HeadlessHost::CurrentDisplayMode() const {
+    return DisplayMode{width_.load(), height_.load(), bits_.load()};
+}
+
+void HeadlessHost::SetDisplayMode(const DisplayMode& mode) {
+    width_.store(mode.width);
+    height_.store(mode.height);
+    bits_.store(mode.bitsPerPixel);
+}
+
+void HeadlessHost::PollInput() {
+    if (InputScript* script = script_.load()) script->Deliver(Milliseconds());
+}
+
+bool HeadlessHost::WaitForInput(std::optional<std::uint32_t> deadline) {
+    InputScript* script = script_.load();
+    std::uint32_t now = Milliseconds();
+    if (script && script->Deliver(now)) return true;
+    std::optional<std::uint32_t> target = deadline;
+    if (script) {
+        const std::optional<std::uint32_t> due = script->NextDue();
+        if (due && (!target || Earlier(*due, *target, now))) target = due;
+    }
+    if (!target) return false;
+    const std::int32_t wait = static_cast<std::int32_t>(*target - now);
+    if (wait > 0) Wait(static_cast<std::uint32_t>(wait));
+    if (script) script->Deliver(Milliseconds());
+    return true;
+}
+
 std::uint32_t HeadlessHost::Milliseconds() {
     return IsVirtual() ? now_.load() : RealMilliseconds();
 }

@@ -44,7 +44,7 @@ TEST_F(ChunkFiles, NestedChunkLayout) {
         EXPECT_FALSE(f.EndChunk());
     }
     std::vector<u8> b;
-    ASSERT_TRUE(gsv::ReadHostFile(dir.Path("itf.bin"), &b));
+    ASSERT_TRUE(gsv::ReadHostFile(dir.Host("itf.bin"), &b));
     ASSERT_EQ(b.size(), 29u);
     EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "ITF:");
     EXPECT_EQ(U32At(b, 4), 0x80000015u);
@@ -69,7 +69,7 @@ TEST_F(ChunkFiles, BeginChunkRefusals) {
     EXPECT_EQ(f.Tell(), 16);
     EXPECT_EQ(f.Close(), 0);  // ends both chunks
     std::vector<u8> b;
-    ASSERT_TRUE(gsv::ReadHostFile(dir.Path("r.bin"), &b));
+    ASSERT_TRUE(gsv::ReadHostFile(dir.Host("r.bin"), &b));
     ASSERT_EQ(b.size(), 16u);
     EXPECT_EQ(U32At(b, 4), 0x80000008u);
     EXPECT_EQ(U32At(b, 12), 0u);
@@ -205,7 +205,7 @@ TEST_F(ChunkFiles, MalformedChunkFilesFailCleanly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(gsv::WriteHostFile(dir.Path("bad.bin"), c.bytes));
+        ASSERT_TRUE(gsv::WriteHostFile(dir.Host("bad.bin"), c.bytes));
         GSBFile f("bad.bin", "rb");
         ASSERT_TRUE(f.IsOpen());
         EXPECT_FALSE(f.FindChunk(c.path, 1));
@@ -214,7 +214,7 @@ TEST_F(ChunkFiles, MalformedChunkFilesFailCleanly) {
         EXPECT_EQ(f.Tell(), 0);
     }
     // Two levels of the deep file are fine.
-    ASSERT_TRUE(gsv::WriteHostFile(dir.Path("bad.bin"), deep));
+    ASSERT_TRUE(gsv::WriteHostFile(dir.Host("bad.bin"), deep));
     GSBFile f("bad.bin", "rb");
     EXPECT_TRUE(f.FindChunk("ONE:TWO:", 1));
     EXPECT_EQ(f.Tell(), 16);
@@ -223,21 +223,21 @@ TEST_F(ChunkFiles, MalformedChunkFilesFailCleanly) {
 TEST_F(ChunkFiles, ChunkFileInsideAVolumeMember) {
     WriteSample("s.bin");
     std::vector<u8> sample;
-    ASSERT_TRUE(gsv::ReadHostFile(dir.Path("s.bin"), &sample));
+    ASSERT_TRUE(gsv::ReadHostFile(dir.Host("s.bin"), &sample));
     // The next member looks like more chunks; the search must stop at the
     // member's end.
     std::vector<u8> decoy = Header("DAT:", 2);
     Append(decoy, {'z', 'z'});
     std::vector<gsv::Member> members = {{"sample.bin", sample}, {"decoy.bin", decoy}};
     std::string error;
-    ASSERT_TRUE(gsv::WriteVolume(dir.Path("c.gsv"), members, &error)) << error;
-    ASSERT_TRUE(GSVolume::Add(dir.ProgramPath("c.gsv").c_str(), 1));
-    std::remove(dir.Path("s.bin").c_str());
+    ASSERT_TRUE(gsv::WriteVolume(dir.Host("c.gsv"), members, &error)) << error;
+    ASSERT_TRUE(GSVolume::Add(dir.Program("c.gsv").c_str(), 1));
+    std::remove(dir.Host("s.bin").c_str());
 
     GSBFile f("sample.bin", "rb");
     ASSERT_TRUE(f.IsMember());
     RunSteps(f, {{"ITF:BTN:", 2, "b2"}, {"DAT:", 3, "d3"}, {"DAT:", 0, nullptr}, {"INF:", 1, "top"}});
-    GSBFile g(dir.ProgramPath("c.gsv|decoy.bin").c_str(), "rb");
+    GSBFile g((dir.Program("c.gsv") + "|decoy.bin").c_str(), "rb");
     ASSERT_TRUE(g.IsMember());
     RunSteps(g, {{"DAT:", 1, "zz"}, {"DAT:", 0, nullptr}});
 }

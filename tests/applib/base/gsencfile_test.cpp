@@ -69,7 +69,7 @@ TEST_F(EncryptedFiles, RoundTripWithCheckWord) {
 TEST_F(EncryptedFiles, TagsAndLengthsStayInTheClearDataDoesNot) {
     WriteRecord("lake.lak", kKey);
     std::vector<u8> raw;
-    ASSERT_TRUE(gsv::ReadHostFile(dir.Path("lake.lak"), &raw));
+    ASSERT_TRUE(gsv::ReadHostFile(dir.Host("lake.lak"), &raw));
     const u32 dataLength = static_cast<u32>(kBody.size() + 11);
     ASSERT_EQ(raw.size(), 8 + dataLength + 4);
     EXPECT_EQ(std::string(raw.begin(), raw.begin() + 4), "LAK:");
@@ -147,9 +147,9 @@ TEST_F(EncryptedFiles, CheckValueCatchesDamageAndWrongKeys) {
     EXPECT_FALSE(verify(kKey ^ 0x100));
 
     std::vector<u8> raw;
-    ASSERT_TRUE(gsv::ReadHostFile(dir.Path("lake.lak"), &raw));
+    ASSERT_TRUE(gsv::ReadHostFile(dir.Host("lake.lak"), &raw));
     raw[8 + 5] ^= 0x01;  // one data bit
-    ASSERT_TRUE(gsv::WriteHostFile(dir.Path("lake.lak"), raw));
+    ASSERT_TRUE(gsv::WriteHostFile(dir.Host("lake.lak"), raw));
     EXPECT_FALSE(verify(kKey));
 }
 
@@ -167,12 +167,12 @@ TEST_F(EncryptedFiles, OpenKeepsTheKeyOfAnOpenFile) {
 TEST_F(EncryptedFiles, RecordInsideAVolume) {
     WriteRecord("lake.lak", kKey);
     std::vector<u8> raw;
-    ASSERT_TRUE(gsv::ReadHostFile(dir.Path("lake.lak"), &raw));
+    ASSERT_TRUE(gsv::ReadHostFile(dir.Host("lake.lak"), &raw));
     std::string error;
-    ASSERT_TRUE(gsv::WriteVolume(dir.Path("Clear.gsv"), {{"Clear.LAK", raw}, {"other.bin", {1, 2, 3}}}, &error))
+    ASSERT_TRUE(gsv::WriteVolume(dir.Host("Clear.gsv"), {{"Clear.LAK", raw}, {"other.bin", {1, 2, 3}}}, &error))
         << error;
     GSEncryptedFile f;
-    ASSERT_TRUE(f.Open((dir.ProgramPath("Clear.gsv") + "|Clear.lak").c_str(), "rb", kKey));
+    ASSERT_TRUE(f.Open((dir.Program("Clear.gsv") + "|Clear.lak").c_str(), "rb", kKey));
     ASSERT_TRUE(f.FindChunk("LAK:", 1));
     std::string body(kBody.size(), '\0');
     ASSERT_EQ(f.Read(body.data(), static_cast<u32>(body.size())), body.size());

@@ -181,11 +181,11 @@ TEST_F(Volumes, HashCollisionGoesOnToTheNextVolume) {
     const std::string a = MakePack("a.gsv", {{"x.dat", "from a"}});
     const std::string b = MakePack("b.gsv", {{"x.dat", "from b"}});
     std::vector<u8> bytes;
-    ASSERT_TRUE(gsv::ReadHostFile(dir.Path("a.gsv"), &bytes));
+    ASSERT_TRUE(gsv::ReadHostFile(dir.Host("a.gsv"), &bytes));
     const u32 header = GSV_HEADER_SIZE + 8;
     ASSERT_EQ(bytes[header], 'X');
     bytes[header] = 'Q';
-    ASSERT_TRUE(gsv::WriteHostFile(dir.Path("a.gsv"), bytes));
+    ASSERT_TRUE(gsv::WriteHostFile(dir.Host("a.gsv"), bytes));
     ASSERT_TRUE(GSVolume::Add(a.c_str(), 2));
     ASSERT_TRUE(GSVolume::Add(b.c_str(), 1));
     EXPECT_EQ(Content("x.dat"), "from b");
@@ -288,9 +288,9 @@ TEST_F(Volumes, MalformedVolumesAreRefusedCleanly) {
         SCOPED_TRACE(c.what);
         const std::string path = MakePack("bad.gsv", {{name, "payload"}});
         std::vector<u8> bytes;
-        ASSERT_TRUE(gsv::ReadHostFile(dir.Path("bad.gsv"), &bytes));
+        ASSERT_TRUE(gsv::ReadHostFile(dir.Host("bad.gsv"), &bytes));
         c.damage(bytes);
-        ASSERT_TRUE(gsv::WriteHostFile(dir.Path("bad.gsv"), bytes));
+        ASSERT_TRUE(gsv::WriteHostFile(dir.Host("bad.gsv"), bytes));
 
         EXPECT_EQ(GSVolume::Add(path.c_str(), 7), c.registers);
         EXPECT_EQ(Content(name), "<none>");
@@ -350,7 +350,7 @@ TEST_F(Volumes, LocateFileExistsAndFindFile) {
     // FindFile: the current directory, then plain directories; not packs.
     const char* found = FindFile("disk.wav");
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(std::string(found), dir.ProgramPath("disk.wav"));
+    EXPECT_EQ(std::string(found), dir.Program("disk.wav"));
     found = FindFile("loose.wav");
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(std::string(found), plain + "\\loose.wav");

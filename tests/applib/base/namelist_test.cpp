@@ -6,7 +6,7 @@
 #include "applib/base/gsbfile.h"
 #include "applib/base/lasterror.h"
 #include "applib/base/names.h"
-#include "scratch_dir.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -33,11 +33,11 @@ private:
 
 class NameTableReading : public testing::Test {
 protected:
-    ScratchDir dir;
+    TempDir dir;
     std::string file;
     void SetUp() override {
         ASSERT_TRUE(dir.Valid());
-        file = dir.ProgramPath("names.gsa");
+        file = dir.Program("names.gsa");
         SetLastErr(0);
     }
     void TearDown() override { NameTableClear(kDomain); }

@@ -8,7 +8,7 @@
 #include "applib/base/paths.h"
 #include "platform/win/kernel.h"
 #include "platform/win/layer.h"
-#include "scratch_dir.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ TEST(FlipImageRows, SwapsWholeWordsOfRowPairs) {
 
 class PathsOnDisk : public testing::Test {
 protected:
-    ScratchDir dir{true};
+    TempDir dir{true};
     void SetUp() override { ASSERT_TRUE(dir.Valid()); }
 };
 
@@ -105,7 +105,7 @@ TEST_F(PathsOnDisk, MakeFullPathBases) {
     dir.MakeDir("Data");
     dir.MakeDir("Kovra.3D");
     dir.MakeFile("Kovra3D.ini");
-    const std::string root = dir.Root();
+    const std::string root = dir.Program();
     const struct {
         const char* what;
         std::string base;
@@ -130,7 +130,7 @@ TEST_F(PathsOnDisk, MakeFullPathBases) {
     }
     {
         // The drive leading furthest into a path names it.
-        DriveMapping q('Q', dir.Path("Data"));
+        DriveMapping q('Q', dir.Host("Data"));
         EXPECT_EQ(Str(MakeFullPath(root.c_str(), "q:\\f.gsv")), "Q:\\f.gsv");
         EXPECT_EQ(Str(MakeFullPath(root.c_str(), "Data\\Sub\\f.gsv")), "Q:\\Sub\\f.gsv");
     }
@@ -143,7 +143,7 @@ TEST_F(PathsOnDisk, MakeRelativePathTable) {
     dir.MakeDir("a/c");
     dir.MakeDir("a/Kovra.3D");
     dir.MakeFile("a/b/base.txt");
-    const std::string root = dir.Root();
+    const std::string root = dir.Program();
     const std::string cf = root + "\\a\\c\\f.txt";
     const struct {
         const char* what;
@@ -170,7 +170,7 @@ TEST_F(PathsOnDisk, MakeRelativePathTable) {
 
 TEST_F(PathsOnDisk, SetCurrentDirFallsBackToTheFilesDirectory) {
     dir.MakeDir("sub");
-    const std::string root = dir.Root();
+    const std::string root = dir.Program();
     EXPECT_TRUE(SetCurrentDir((root + "\\sub").c_str()));
     EXPECT_EQ(CurrentDir(), root + "\\sub");
     // A path naming a file (existing or not) selects the file's directory.
@@ -185,25 +185,25 @@ TEST_F(PathsOnDisk, SetCurrentDirFallsBackToTheFilesDirectory) {
 TEST_F(PathsOnDisk, GetDriveDir) {
     char out[win::MAX_PATH];
     ASSERT_TRUE(GetDriveDir(0, out));
-    EXPECT_EQ(std::string(out), dir.Root());
+    EXPECT_EQ(std::string(out), dir.Program());
     EXPECT_FALSE(GetDriveDir(0, nullptr));
     EXPECT_FALSE(GetDriveDir('1', out));
     EXPECT_FALSE(GetDriveDir('\xE4', out));
     // Every letter starts out on the host's root, where the current directory
     // lies: it is the current directory of each, under the letter asked for.
-    ASSERT_EQ(dir.Root().substr(0, 3), "C:\\");
+    ASSERT_EQ(dir.Program().substr(0, 3), "C:\\");
     ASSERT_TRUE(GetDriveDir('d', out));
-    EXPECT_EQ(std::string(out), "D:" + dir.Root().substr(2));
+    EXPECT_EQ(std::string(out), "D:" + dir.Program().substr(2));
     dir.MakeDir("elsewhere");
     dir.MakeDir("sub");
     {
         // A drive the current directory does not lie on: its root, with the
         // backslash ("Q:" alone names the current directory of Q).
-        DriveMapping q('Q', dir.Path("elsewhere"));
+        DriveMapping q('Q', dir.Host("elsewhere"));
         ASSERT_TRUE(GetDriveDir('q', out));
         EXPECT_EQ(std::string(out), "Q:\\");
         // The current directory is the root of its drive: the root.
-        DriveMapping r('R', dir.HostRoot());
+        DriveMapping r('R', dir.Host());
         ASSERT_TRUE(GetDriveDir('R', out));
         EXPECT_EQ(std::string(out), "R:\\");
         ASSERT_TRUE(GetDriveDir(0, out));
@@ -247,7 +247,7 @@ protected:
 };
 
 TEST_F(DirectoryScan, ListingsByFlags) {
-    const std::string root = dir.Root();
+    const std::string root = dir.Program();
     const struct {
         const char* what;
         const char* pattern;
@@ -289,7 +289,7 @@ TEST_F(DirectoryScan, CurrentDirectoryAndDriveRoot) {
     // No directory: the current one.
     EXPECT_EQ(Listing(ScanDirectory(nullptr, "*.dat", SCAN_SORT)), std::vector<std::string>{"z.dat"});
     // A drive's root has no "<..>".
-    DriveMapping q('Q', dir.HostRoot());
+    DriveMapping q('Q', dir.Host());
     for (const char* rootName : {"Q:", "Q:\\", "q:\\"}) {
         SCOPED_TRACE(rootName);
         std::vector<std::string> list = Listing(ScanDirectory(rootName, "*.txt", SCAN_DIRS | SCAN_SORT));

@@ -5,7 +5,7 @@
 #include "applib/base/names.h"
 #include "applib/base/paths.h"
 #include "applib/base/resource.h"
-#include "scratch_dir.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ private:
 
 class Resources : public testing::Test {
 protected:
-    ScratchDir dir{true};
+    TempDir dir{true};
     void SetUp() override {
         ASSERT_TRUE(dir.Valid());
         dir.MakeDir("Fonts");
@@ -39,14 +39,14 @@ TEST_F(Resources, RegisterRecordsThePathAndFindResourceFindsIt) {
     EXPECT_EQ(a.refs, 1);
     EXPECT_TRUE(GSResource::IsRegistered(&a));
     ASSERT_NE(a.GetPath(), nullptr);
-    EXPECT_EQ(std::string(a.GetPath()), dir.Root() + "\\Fonts\\Small.gsf");
+    EXPECT_EQ(std::string(a.GetPath()), dir.Program() + "\\Fonts\\Small.gsf");
     EXPECT_STREQ(NameTableGet(NAME_DOMAIN_FILES, a.fileId), "Small.gsf");
-    EXPECT_EQ(std::string(NameTableGet(NAME_DOMAIN_DIRS, a.dirId)), dir.Root() + "\\Fonts\\");
+    EXPECT_EQ(std::string(NameTableGet(NAME_DOMAIN_DIRS, a.dirId)), dir.Program() + "\\Fonts\\");
 
     // Any spelling of the same file finds it.
     EXPECT_EQ(FindResource("FONTS\\small.GSF"), &a);
-    EXPECT_EQ(FindResource(dir.ProgramPath("fonts\\SMALL.gsf").c_str()), &a);
-    EXPECT_EQ(FindResource(dir.Path("Fonts/Small.gsf").c_str()), &a);  // the host's spelling
+    EXPECT_EQ(FindResource(dir.Program("fonts/SMALL.gsf").c_str()), &a);
+    EXPECT_EQ(FindResource(dir.Host("Fonts/Small.gsf").c_str()), &a);  // the host's spelling
     EXPECT_EQ(FindResource("Fonts\\Large.gsf"), nullptr);
     EXPECT_EQ(FindResource("Small.gsf"), nullptr);  // another directory
 

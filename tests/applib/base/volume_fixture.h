@@ -11,7 +11,7 @@
 
 #include "applib/base/gsfile.h"
 #include "gsv/gsv_writer.h"
-#include "scratch_dir.h"
+#include "support/tempdir.h"
 
 class VolumeTest : public ::testing::Test {
 protected:
@@ -37,8 +37,8 @@ protected:
         std::vector<gsv::Member> list;
         for (const auto& [name, content] : members) list.push_back({name, Bytes(content)});
         std::string error;
-        EXPECT_TRUE(gsv::WriteVolume(dir.Path(relative), list, &error, layout)) << error;
-        return dir.ProgramPath(relative);
+        EXPECT_TRUE(gsv::WriteVolume(dir.Host(relative), list, &error, layout)) << error;
+        return dir.Program(relative);
     }
 
     // Everything an opened file yields from its position on.
@@ -60,5 +60,5 @@ protected:
         return ReadAll(file);
     }
 
-    ScratchDir dir{true};
+    TempDir dir{true};
 };

@@ -1,0 +1,333 @@
+// The objects behind the DirectDraw interfaces, for the stand-in's own files
+// (platform/ddraw/*.cpp). Callers use ddraw.h and layer.h.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "platform/basetypes.h"
+#include "platform/ddraw/ddraw.h"
+#include "platform/ddraw/layer.h"
+#include "platform/host/host.h"
+
+namespace win::ddraw {
+
+class DirectDrawObject;
+class Surface;
+class Palette;
+class Clipper;
+
+// A pixel format with its size in bits.
+struct Format {
+    DWORD bits = 0;
+    DDPIXELFORMAT pixelFormat{};
+    bool Palettized() const { return (pixelFormat.dwFlags & DDPF_PALETTEINDEXED8) != 0; }
+    DWORD Bytes() const { return (bits + 7) / 8; }
+};
+
+// The format of a display mode's pixels (false for a depth without one).
+bool DisplayFormat(DWORD bitsPerPixel, Format* format);
+// The pitch of a surface row of that many pixels.
+LONG PitchFor(DWORD width, const Format& format);
+
+// Everything the stand-in keeps for the process.
+struct State {
+    std::vector<DirectDrawObject*> directDraws;
+    std::vector<Surface*> surfaces;
+    std::vector<Palette*> palettes;
+    std::vector<Clipper*> clippers;
+    DirectDrawObject* exclusiveOwner = nullptr;
+    Surface* primary = nullptr;  // the front surface of the primary surface
+    layer::DirectDrawDriver driver;
+    DWORD pitchPadding = 0;
+    DWORD videoUsed = 0;
+    DWORD primaryChanges = 0;
+    layer::PrimaryChangedHook hook = nullptr;
+};
+State& TheState();
+
+// Counts a change of the visible image and tells the hook.
+void PrimaryChanged();
+// Makes every surface in video memory lost.
+void LoseVideoSurfaces();
+
+template <typename T>
+void Forget(std::vector<T*>& list, T* item) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == item) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+template <typename T>
+bool Contains(const std::vector<T*>& list, const T* item) {
+    for (const T* entry : list)
+        if (entry == item) return true;
+    return false;
+}
+
+// What CreateSurface was asked for, from either surface description.
+struct SurfaceRequest {
+    DWORD flags = 0;
+    DWORD width = 0;
+    DWORD height = 0;
+    DWORD backBuffers = 0;
+    DWORD mipMaps = 0;
+    DWORD zBufferDepth = 0;
+    DDPIXELFORMAT pixelFormat{};
+    DWORD caps = 0;
+    DWORD caps2 = 0;
+    DDCOLORKEY sourceKey{};
+    DDCOLORKEY destKey{};
+};
+
+// ---- palette ----------------------------------------------------------------------
+class Palette final : public IDirectDrawPalette {
+public:
+    Palette(DirectDrawObject* owner, DWORD caps, DWORD count, const PALETTEENTRY* entries);
+
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetCaps(DWORD* caps) override;
+    HRESULT GetEntries(DWORD flags, DWORD base, DWORD count, PALETTEENTRY* entries) override;
+    HRESULT SetEntries(DWORD flags, DWORD start, DWORD count, PALETTEENTRY* entries) override;
+
+    DirectDrawObject* Owner() const { return owner_; }
+    void Orphan() { owner_ = nullptr; }
+    const std::vector<PALETTEENTRY>& Entries() const { return entries_; }
+
+private:
+    ~Palette() = default;
+
+    ULONG refs_ = 1;
+    DirectDrawObject* owner_;
+    DWORD caps_;
+    std::vector<PALETTEENTRY> entries_;
+};
+
+// ---- clipper ----------------------------------------------------------------------
+class Clipper final : public IDirectDrawClipper {
+public:
+    explicit Clipper(DirectDrawObject* owner) : owner_(owner) {}
+
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT SetHWnd(DWORD flags, HWND window) override;
+    HRESULT GetHWnd(HWND* window) override;
+
+    DirectDrawObject* Owner() const { return owner_; }
+    void Orphan() { owner_ = nullptr; }
+
+private:
+    ~Clipper() = default;
+
+    ULONG refs_ = 1;
+    DirectDrawObject* owner_;
+    HWND window_ = nullptr;
+};
+
+// ---- surface -------------------------------------------------------------------------
+class Surface final : public IDirectDrawSurface, public IDirectDrawSurface4 {
+public:
+    Surface(DirectDrawObject* owner, DWORD width, DWORD height, const Format& format, DWORD caps, DWORD caps2);
+
+    static Surface* From(IDirectDrawSurface* surface) { return static_cast<Surface*>(surface); }
+    static Surface* From(IDirectDrawSurface4* surface) { return static_cast<Surface*>(surface); }
+    IDirectDrawSurface* V1() { return this; }
+    IDirectDrawSurface4* V4() { return this; }
+
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    HRESULT AddAttachedSurface(IDirectDrawSurface* surface) override;
+    HRESULT AddAttachedSurface(IDirectDrawSurface4* surface) override;
+    HRESULT Blt(RECT* destRect, IDirectDrawSurface* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx) override;
+    HRESULT Blt(RECT* destRect, IDirectDrawSurface4* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx) override;
+    HRESULT DeleteAttachedSurface(DWORD flags, IDirectDrawSurface* surface) override;
+    HRESULT DeleteAttachedSurface(DWORD flags, IDirectDrawSurface4* surface) override;
+    HRESULT Flip(IDirectDrawSurface* target, DWORD flags) override;
+    HRESULT Flip(IDirectDrawSurface4* target, DWORD flags) override;
+    HRESULT GetAttachedSurface(DDSCAPS* caps, IDirectDrawSurface** surface) override;
+    HRESULT GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface4** surface) override;
+    HRESULT GetCaps(DDSCAPS* caps) override;
+    HRESULT GetCaps(DDSCAPS2* caps) override;
+    HRESULT GetDC(HDC* dc) override;
+    HRESULT GetPixelFormat(DDPIXELFORMAT* format) override;
+    HRESULT GetSurfaceDesc(DDSURFACEDESC* desc) override;
+    HRESULT GetSurfaceDesc(DDSURFACEDESC2* desc) override;
+    HRESULT IsLost() override;
+    HRESULT Lock(RECT* rect, DDSURFACEDESC* desc, DWORD flags, HANDLE event) override;
+    HRESULT Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, HANDLE event) override;
+    HRESULT ReleaseDC(HDC dc) override;
+    HRESULT Restore() override;
+    HRESULT SetClipper(IDirectDrawClipper* clipper) override;
+    HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) override;
+    HRESULT SetPalette(IDirectDrawPalette* palette) override;
+    HRESULT Unlock(LPVOID pixels) override;
+    HRESULT Unlock(RECT* rect) override;
+
+    // ---- for the stand-in's own use ----
+    DirectDrawObject* Owner() const { return owner_; }
+    bool Orphaned() const { return owner_ == nullptr; }
+    bool Lost() const { return lost_; }
+    DWORD Width() const { return width_; }
+    DWORD Height() const { return height_; }
+    LONG Pitch() const { return pitch_; }
+    const Format& PixelFormat() const { return format_; }
+    const u8* Pixels() const { return memory_.data(); }
+    Palette* AttachedPalette() const { return palette_; }
+    // The surface that made this one with its chain (itself for a first surface).
+    Surface* Head() { return head_ ? head_ : this; }
+
+    // Chain building by CreateSurface.
+    void AddToChain(Surface* member, Surface* previous);
+    void SetBackBufferCount(DWORD count) { backBufferCount_ = count; }
+    void SetMipMapCount(DWORD count) { mipMapCount_ = count; }
+    void SetVideoBytes(DWORD bytes) { videoBytes_ = bytes; }
+    void SetKeys(const SurfaceRequest& request);
+    void SetCreationMode(const host::Host::DisplayMode& mode) { creationMode_ = mode; }
+    void MarkGdiBuffer() { gdiBuffer_ = memory_.data(); }
+    bool InVideoMemory() const { return (caps_ & DDSCAPS_VIDEOMEMORY) != 0; }
+
+    void MakeLost();  // the whole chain
+    // Frees what the surface holds (pixels, attachments, palette, clipper)
+    // and cuts it from its DirectDraw object; the references it held are
+    // handed to `drop`, to be released afterwards.
+    void Orphan(std::vector<IUnknown*>& drop);
+    // Flips the chain so that the first front memory is shown again.
+    HRESULT FlipToGdi();
+
+private:
+    ~Surface() = default;
+
+    struct Attachment {
+        Surface* surface;
+        bool held;  // attached with AddAttachedSurface (a reference is held)
+    };
+
+    HRESULT Usable() const;
+    HRESULT Busy() const;
+    HRESULT LockPixels(RECT* rect, u8** pixels);
+    template <typename Desc>
+    void Describe(Desc* desc) const;
+    HRESULT DoBlt(RECT* destRect, Surface* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx);
+    HRESULT DoFlip(Surface* target);
+    HRESULT DoAttach(Surface* surface);
+    HRESULT DoDetach(Surface* surface);
+    Surface* FindAttached(DWORD caps, DWORD caps2) const;
+    void RotateChain(std::size_t steps);
+    void NotifyIfVisible();
+
+    ULONG refs_ = 1;
+    DirectDrawObject* owner_;
+    DWORD width_;
+    DWORD height_;
+    Format format_;
+    LONG pitch_;
+    DWORD caps_;
+    DWORD caps2_;
+    std::vector<u8> memory_;
+    DWORD videoBytes_ = 0;
+    bool lost_ = false;
+    bool locked_ = false;  // by Lock or GetDC
+    HDC dc_ = nullptr;
+    u8* lockPixels_ = nullptr;
+    RECT lockRect_{};
+    bool lockWhole_ = true;
+    Palette* palette_ = nullptr;
+    Clipper* clipper_ = nullptr;
+    std::optional<DDCOLORKEY> sourceKey_;
+    std::optional<DDCOLORKEY> destKey_;
+    std::vector<Attachment> attached_;
+    Surface* head_ = nullptr;
+    std::vector<Surface*> chain_;  // held: one reference each
+    DWORD backBufferCount_ = 0;
+    DWORD mipMapCount_ = 0;
+    host::Host::DisplayMode creationMode_{};
+    const u8* gdiBuffer_ = nullptr;
+};
+
+// ---- DirectDraw object ---------------------------------------------------------------
+class DirectDrawObject final : public IDirectDraw, public IDirectDraw2, public IDirectDraw4 {
+public:
+    DirectDrawObject() = default;
+
+    IDirectDraw* V1() { return this; }
+
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    HRESULT CreateClipper(DWORD flags, IDirectDrawClipper** clipper, IUnknown* outer) override;
+    HRESULT CreatePalette(DWORD flags, PALETTEENTRY* entries, IDirectDrawPalette** palette,
+                          IUnknown* outer) override;
+    HRESULT CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** surface, IUnknown* outer) override;
+    HRESULT CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface4** surface, IUnknown* outer) override;
+    HRESULT EnumDisplayModes(DWORD flags, DDSURFACEDESC* filter, LPVOID context,
+                             LPDDENUMMODESCALLBACK callback) override;
+    HRESULT EnumDisplayModes(DWORD flags, DDSURFACEDESC2* filter, LPVOID context,
+                             LPDDENUMMODESCALLBACK2 callback) override;
+    HRESULT FlipToGDISurface() override;
+    HRESULT GetAvailableVidMem(DDSCAPS* caps, DWORD* total, DWORD* free) override;
+    HRESULT GetAvailableVidMem(DDSCAPS2* caps, DWORD* total, DWORD* free) override;
+    HRESULT GetCaps(DDCAPS* driverCaps, DDCAPS* emulationCaps) override;
+    HRESULT GetDeviceIdentifier(DDDEVICEIDENTIFIER* identifier, DWORD flags) override;
+    HRESULT GetDisplayMode(DDSURFACEDESC* desc) override;
+    HRESULT GetDisplayMode(DDSURFACEDESC2* desc) override;
+    HRESULT RestoreDisplayMode() override;
+    HRESULT SetCooperativeLevel(HWND window, DWORD flags) override;
+    HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel) override;
+    HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD refreshRate,
+                           DWORD flags) override;
+    HRESULT WaitForVerticalBlank(DWORD flags, HANDLE event) override;
+
+private:
+    ~DirectDrawObject() = default;
+
+    HRESULT MakeSurface(const SurfaceRequest& request, Surface** made);
+    HRESULT AvailableVideoMemory(DWORD* total, DWORD* free) const;
+    template <typename Desc, typename Callback>
+    HRESULT EnumModes(DWORD flags, Desc* filter, LPVOID context, Callback callback);
+    template <typename Desc>
+    HRESULT DescribeDisplayMode(Desc* desc);
+    void Destroy();
+
+    ULONG refs_ = 1;
+    DWORD level_ = 0;
+    HWND window_ = nullptr;
+    bool modeChanged_ = false;
+    host::Host::DisplayMode savedMode_{};
+};
+
+// Structure sizes accepted in dwSize.
+inline bool SizeOk(const DDSURFACEDESC* desc) {
+    return desc && (desc->dwSize == sizeof(DDSURFACEDESC) || desc->dwSize == 108);
+}
+inline bool SizeOk(const DDSURFACEDESC2* desc) {
+    return desc && (desc->dwSize == sizeof(DDSURFACEDESC2) || desc->dwSize == 124);
+}
+
+// A display mode's description, as GetDisplayMode and EnumDisplayModes give it.
+template <typename Desc>
+bool DescribeMode(const host::Host::DisplayMode& mode, Desc* desc) {
+    Format format;
+    if (mode.width <= 0 || mode.height <= 0 || !DisplayFormat(mode.bitsPerPixel, &format)) return false;
+    const DWORD size = desc->dwSize;
+    *desc = Desc{};
+    desc->dwSize = size;
+    desc->dwFlags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT | DDSD_REFRESHRATE;
+    desc->dwWidth = mode.width;
+    desc->dwHeight = mode.height;
+    desc->lPitch = static_cast<LONG>(mode.width * format.Bytes());
+    desc->dwRefreshRate = 0;
+    desc->ddpfPixelFormat = format.pixelFormat;
+    return true;
+}
+
+}  // namespace win::ddraw

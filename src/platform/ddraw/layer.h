@@ -1,0 +1,83 @@
+// Controls of the DirectDraw stand-in (platform/ddraw/ddraw.h) that the
+// original did not have: the module DDRAW.DLL, what the driver reports, lost
+// surfaces on request, and the visible image for the hosts. The program's
+// own code never needs these; start-up code, hosts and tests do.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ddraw/ddraw.h"
+
+namespace win::layer {
+
+// Makes "DDRAW.DLL" loadable (LoadLibraryA) with the procedures
+// "DirectDrawCreate", "DirectDrawEnumerateA" and "DirectDrawEnumerateExA".
+// Start-up calls it once; calling it again does no harm.
+void RegisterDirectDrawModule();
+
+// What the driver reports (GetCaps, GetDeviceIdentifier, GetAvailableVidMem)
+// and how much display memory surfaces in video memory may take: a surface
+// asking for video memory that is no longer there fails with
+// DDERR_OUTOFVIDEOMEMORY; one that asks for no memory kind goes to system
+// memory then. Changes apply from the next call on.
+struct DirectDrawDriver {
+    DWORD caps = DDCAPS_BLT | DDCAPS_BLTSTRETCH | DDCAPS_BLTCOLORFILL | DDCAPS_COLORKEY | DDCAPS_PALETTE;
+    DWORD caps2 = DDCAPS2_CANRENDERWINDOWED;
+    // ddsCaps.dwCaps of the driver's capabilities.
+    DWORD surfaceCaps = DDSCAPS_BACKBUFFER | DDSCAPS_COMPLEX | DDSCAPS_FLIP | DDSCAPS_FRONTBUFFER |
+                        DDSCAPS_OFFSCREENPLAIN | DDSCAPS_PALETTE | DDSCAPS_PRIMARYSURFACE | DDSCAPS_SYSTEMMEMORY |
+                        DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM | DDSCAPS_TEXTURE | DDSCAPS_MIPMAP |
+                        DDSCAPS_ZBUFFER;
+    DWORD videoMemory = 16u << 20;
+    DWORD vendorId = 0;
+    DWORD deviceId = 0;
+    std::string description = "Primary Display Driver";
+};
+void SetDirectDrawDriver(const DirectDrawDriver& driver);
+DirectDrawDriver GetDirectDrawDriver();
+
+// Every surface made from now on has this many bytes after each row's
+// pixels (0 at first), so that its pitch is not the row's width. Rows are
+// padded to a multiple of 8 bytes before that.
+void SetDirectDrawPitchPadding(DWORD bytes);
+
+// Makes a surface lost, as when another program takes the display: with a
+// surface of a chain (a flip chain, a mip-map chain) the whole chain. False
+// for a surface that is not alive.
+bool LoseDirectDrawSurface(IDirectDrawSurface* surface);
+bool LoseDirectDrawSurface(IDirectDrawSurface4* surface);
+// Every surface in video memory becomes lost.
+void LoseAllDirectDrawSurfaces();
+
+// The visible image: the front surface of the primary surface (a flip
+// chain's current front), while it exists and is not lost, as 0x00RRGGBB
+// pixels, rows top down. An 8-bit primary shows through the DirectDraw
+// palette attached to it, else through the system palette of GDI.
+struct PrimaryImage {
+    DWORD width = 0;
+    DWORD height = 0;
+    bool exclusive = false;  // the full-screen exclusive level is held
+    std::vector<std::uint32_t> pixels;
+};
+bool CapturePrimarySurface(PrimaryImage* image);
+// Counts every change of the visible image: a flip, an Unlock, a blit or a
+// ReleaseDC on the front surface, a new palette or palette entries on it,
+// the primary surface's creation, restoration and end.
+DWORD PrimarySurfaceChanges();
+// Called after each such change (null: none).
+using PrimaryChangedHook = void (*)();
+void SetPrimaryChangedHook(PrimaryChangedHook hook);
+
+// Objects not yet freed (a released DirectDraw object's surfaces, palettes
+// and clippers count until their own last Release).
+struct DirectDrawObjectCounts {
+    int directDraws = 0;
+    int surfaces = 0;
+    int palettes = 0;
+    int clippers = 0;
+};
+DirectDrawObjectCounts LiveDirectDrawObjects();
+
+}  // namespace win::layer

@@ -1,0 +1,213 @@
+// The window manager's own state, shared by the user*.cpp files of the
+// platform layer (not for callers outside src/platform/win).
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/win/user.h"
+#include "platform/win/user_layer.h"
+
+namespace win::user {
+
+struct Class {
+    ATOM atom = 0;
+    std::string name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int wndExtra = 0;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH brush = nullptr;
+    LPCSTR menuName = nullptr;  // as given (a number or a pointer kept by the caller)
+    std::string menuNameCopy;
+    bool system = false;
+    int windows = 0;
+};
+
+struct ScrollBar {
+    int min = 0;
+    int max = 0;
+    int pos = 0;
+};
+
+// State a system control keeps with its window.
+struct ControlData {
+    virtual ~ControlData() = default;
+};
+
+struct DialogInfo {
+    bool modal = false;
+    bool ended = false;
+    LONG_PTR result = 0;
+    HWND savedFocus = nullptr;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    Class* cls = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = nullptr;
+    LONG_PTR id = 0;
+    LONG_PTR userData = 0;
+    std::vector<unsigned char> extra;
+    Window* parent = nullptr;       // the desktop for top-level windows
+    Window* owner = nullptr;        // top-level windows only
+    std::vector<Window*> children;  // z-order, top first
+    RECT rect{};                    // window rectangle in the parent's client coordinates
+    RECT client{};                  // client rectangle in the parent's client coordinates
+    RECT normal{};                  // restored rectangle (parent's client coordinates)
+    POINT minPos{-1, -1};
+    POINT maxPos{-1, -1};
+    std::string text;
+    std::vector<std::pair<ATOM, HANDLE>> props;
+    ScrollBar hscroll, vscroll;
+    RECT update{};  // invalid part of the client area (client coordinates), empty when none
+    bool erase = false;
+    bool eraseUnhandled = false;  // WM_ERASEBKGND answered 0: BeginPaint reports fErase
+    bool frameDirty = false;
+    bool internalPaint = false;
+    bool destroying = false;
+    bool destroyed = false;
+    bool restoreToMaximized = false;
+    HWND lastActivePopup = nullptr;
+    std::unique_ptr<DialogInfo> dialog;
+    std::unique_ptr<ControlData> control;  // state of a system control (Edit)
+};
+
+struct Queued {
+    MSG msg{};
+    LRESULT hitTest = HTCLIENT;  // mouse input
+    bool mouse = false;
+    bool key = false;
+    UINT keyVk = 0;  // the left/right form of a key message
+};
+
+struct Timer {
+    HWND window = nullptr;
+    ULONG_PTR id = 0;
+    UINT elapse = 0;
+    TIMERPROC proc = nullptr;
+    DWORD due = 0;
+};
+
+struct LastClick {
+    bool valid = false;
+    HWND window = nullptr;
+    int button = 0;
+    bool client = true;
+    DWORD time = 0;
+    POINT pt{};
+};
+
+struct State {
+    State();
+    std::unordered_map<ULONG_PTR, std::unique_ptr<Window>> windows;
+    std::vector<std::unique_ptr<Window>> graveyard;
+    ULONG_PTR nextHandle = 0;
+    Window* desktop = nullptr;
+    std::vector<std::unique_ptr<Class>> classes;
+    ATOM nextClassAtom = 0xC000;
+
+    HWND active = nullptr;
+    HWND focus = nullptr;
+    HWND capture = nullptr;
+    bool appActive = true;
+    bool focusNulled = false;   // SetFocus(nullptr) during an activation
+    HWND reactivate = nullptr;  // to activate when the application becomes active
+
+    std::deque<Queued> posted;
+    std::deque<Queued> input;
+    bool quit = false;
+    int quitCode = 0;
+    DWORD lastMessageTime = 0;
+    POINT lastMessagePos{};
+
+    std::vector<Timer> timers;
+    ULONG_PTR nextTimerId = 1;
+
+    unsigned char asyncKeys[256]{};
+    unsigned char keys[256]{};
+    POINT cursor{};
+    bool clipped = false;
+    RECT clip{};
+    HCURSOR cursorShape = nullptr;
+    int cursorCount = 0;
+    UINT doubleClickTime = 500;
+    LastClick lastClick;
+
+    int callDepth = 0;
+    bool waitedForeverNoted = false;
+    std::vector<std::pair<std::string, layer::DialogTemplate>> templates;
+    std::vector<std::unique_ptr<std::vector<WINDOWPOS>>> deferred;
+};
+
+State& S();
+
+// ---- windows (user_window.cpp) ----------------------------------------------
+Window* Find(HWND window);   // a live window (the desktop too), else null
+Window* Check(HWND window);  // the same; sets ERROR_INVALID_WINDOW_HANDLE when null
+inline HWND H(const Window* w) { return w ? w->handle : nullptr; }
+bool IsTopLevel(const Window* w);                            // a child of the desktop
+Window* TopLevelOf(Window* w);                               // the top-level ancestor (itself when top-level)
+bool IsDescendant(const Window* ancestor, const Window* w);  // strictly below
+bool Visible(const Window* w);                               // itself and all its ancestors
+bool Enabled(const Window* w);                               // itself (WS_DISABLED clear)
+POINT ClientOrigin(const Window* w);                         // screen position of the client area's top left
+RECT ScreenRect(const Window* w);
+RECT ScreenClient(const Window* w);
+RECT FrameInsets(DWORD style, DWORD exStyle, bool menu);
+void ComputeClient(Window* w);
+bool InRect(const RECT& r, POINT p);
+RECT Intersect(const RECT& a, const RECT& b);
+bool EmptyRect(const RECT& r);
+RECT Union(const RECT& a, const RECT& b);
+MINMAXINFO GetMinMax(Window* w);
+// The one place the position, size, z-order and visibility change.
+BOOL SetPos(HWND window, WINDOWPOS pos);
+void BringOwnedAbove(Window* w);
+void PurgeGraveyard();
+
+// ---- messages (user_message.cpp) --------------------------------------------
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CallProc(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void ForgetQueued(HWND window);
+void ForgetTimers(HWND window);
+void QueueInput(const Queued& q);
+DWORD Now();
+// Invalidate (or validate) part of a window's client area; the frame with RDW_FRAME.
+void Redraw(Window* w, const RECT* clientRect, UINT flags);
+// Whether any message (posted, input, quit, paint, due timer) waits for the filter.
+bool MessageWaiting();
+// Waits for input up to a deadline (or the next timer); false when nothing can come.
+bool WaitForInputUntil(const DWORD* deadline);
+
+// ---- focus and activation (user_focus.cpp) ----------------------------------
+// Activates a top-level window (null deactivates); how: WA_ACTIVE or WA_CLICKACTIVE.
+void Activate(Window* w, WORD how, bool bringToTop);
+// The window to activate when the active one goes away (hidden or destroyed).
+void ActivateOther(Window* leaving);
+void SetFocusTo(HWND window);
+void KillCaptureFor(Window* w);
+
+// ---- input (user_input.cpp) -------------------------------------------------
+// Key and button state as the message is taken out of the queue.
+void ApplyKeyMessage(const Queued& q);
+void ApplyMouseMessage(const Queued& q);
+// The extra handling of a mouse message being taken out of the queue
+// (WM_PARENTNOTIFY, WM_MOUSEACTIVATE, WM_SETCURSOR); false when it is eaten.
+bool ProcessMouseMessage(const Queued& q);
+WPARAM MouseKeyFlags();
+
+// ---- procedures of the system classes ---------------------------------------
+LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace win::user
