@@ -1,0 +1,85 @@
+#include "gfx/device.h"
+
+#include <algorithm>
+
+namespace {
+
+GFXWindowHooks windowHooks{};
+
+i64 Distance(i64 a, i64 b) { return a > b ? a - b : b - a; }
+
+}  // namespace
+
+void SortDisplayModes(GFXDisplayMode* modes, i32 count) {
+    if (modes == nullptr || count < 2) return;
+    std::sort(modes, modes + count, [](const GFXDisplayMode& a, const GFXDisplayMode& b) {
+        if (a.width != b.width) return a.width < b.width;
+        return a.height < b.height;
+    });
+}
+
+void SetGFXWindowHooks(const GFXWindowHooks* hooks) { windowHooks = hooks != nullptr ? *hooks : GFXWindowHooks{}; }
+
+GFXDevice::GFXDevice(win::HWND owner, win::HWND draw) : ownerWindow(owner), drawWindow(draw) {}
+
+GFXDevice::~GFXDevice() = default;  // the mode list frees the data it owns
+
+void GFXDevice::SortModes() { SortDisplayModes(modes.Data(), modes.Count()); }
+
+GFXSize GFXDevice::FindNearestMode(GFXSize requested) {
+    i64 bestWidth = 0;
+    i64 bestHeight = 0;
+    for (const GFXDisplayMode& mode : modes) {
+        if (Distance(requested.width, mode.width) <= Distance(requested.width, bestWidth) &&
+            Distance(requested.height, mode.height) <= Distance(requested.height, bestHeight)) {
+            bestWidth = mode.width;
+            bestHeight = mode.height;
+        }
+    }
+    if (bestWidth == 0) return requested;
+    return GFXSize{static_cast<i32>(bestWidth), static_cast<i32>(bestHeight)};
+}
+
+bool GFXDevice::StepMode(i32 direction) {
+    if (!fullScreen) return true;
+    const i32 count = modes.Count();
+    i32 found = -1;
+    for (i32 i = 0; i < count; ++i) {
+        const GFXDisplayMode& mode = modes[i];
+        if (static_cast<i64>(mode.width) == width && static_cast<i64>(mode.height) == height && mode.flag == 0) {
+            found = i;
+            break;
+        }
+    }
+    if (found < 0) return false;
+    const i32 next = found + direction;
+    if (next < 0 || next >= count) return false;
+    GFXSize size{static_cast<i32>(modes[next].width), static_cast<i32>(modes[next].height)};
+    return SetResolution(&size);
+}
+
+bool GFXDevice::NextLargerMode() { return StepMode(+1); }
+
+bool GFXDevice::NextSmallerMode() { return StepMode(-1); }
+
+bool GFXDevice::AdjustWindowSize(const GFXSize* size) {
+    if (windowHooks.getWindowRect == nullptr || windowHooks.frameClientRect == nullptr ||
+        windowHooks.placeWindow == nullptr) {
+        return false;
+    }
+    if (!placementSaved) windowHooks.getWindowRect(drawWindow, &savedRect);
+    GFXRect rect{0, 0, size != nullptr ? size->width : width, size != nullptr ? size->height : height};
+    windowHooks.frameClientRect(drawWindow, &rect);
+    const bool moved =
+        windowHooks.placeWindow(drawWindow, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, true);
+    placementSaved = 1;
+    return moved;
+}
+
+bool GFXDevice::RestoreWindowPlacement() {
+    if (windowHooks.placeWindow == nullptr) return false;
+    const bool moved = windowHooks.placeWindow(drawWindow, savedRect.left, savedRect.top,
+                                               savedRect.right - savedRect.left, savedRect.bottom - savedRect.top, false);
+    placementSaved = 0;
+    return moved;
+}

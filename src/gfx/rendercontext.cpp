@@ -1,0 +1,63 @@
+#include "gfx/rendercontext.h"
+
+#include "gfx/surface.h"
+
+namespace {
+
+RenderContextHooks hooks{};
+
+void DeleteBatch(VertexBatch* batch) {
+    if (batch != nullptr && hooks.deleteBatch != nullptr) hooks.deleteBatch(batch);
+}
+
+}  // namespace
+
+void SetRenderContextHooks(const RenderContextHooks* newHooks) {
+    hooks = newHooks != nullptr ? *newHooks : RenderContextHooks{};
+}
+
+RenderContext::~RenderContext() {
+    if (ownsBatch) DeleteBatch(batch);
+}
+
+void RenderContext::Reset() {
+    surface = nullptr;
+    camera = nullptr;
+    lights = nullptr;
+    batch = nullptr;
+    ownsBatch = 0;
+    active = 0;
+}
+
+void RenderContext::SetBatch(VertexBatch* newBatch) {
+    if (ownsBatch && batch != newBatch) DeleteBatch(batch);
+    batch = newBatch;
+    ownsBatch = 0;
+}
+
+void RenderContext::Begin(u8 mode) {
+    // A context may begin before the 3D buffer has a camera, a light set or a
+    // batch: whatever is missing is left out.
+    if (batch != nullptr && hooks.bindBatch != nullptr) {
+        f32 viewport[4];
+        const f32* view = nullptr;
+        if (camera != nullptr && hooks.cameraViewport != nullptr) {
+            i32 rect[4] = {0, 0, 0, 0};
+            hooks.cameraViewport(camera, rect);
+            for (int i = 0; i < 4; ++i) viewport[i] = static_cast<f32>(rect[i]);
+            view = viewport;
+        }
+        hooks.bindBatch(batch, this, view, surface);
+    }
+    if (surface != nullptr) surface->LockCounted(mode == 1 ? 1u : 0u);
+    if (camera != nullptr && hooks.beginScene != nullptr) hooks.beginScene(camera);
+    if (lights != nullptr && hooks.beginLighting != nullptr) hooks.beginLighting(lights);
+    active = 1;
+}
+
+void RenderContext::End() {
+    if (lights != nullptr && hooks.endLighting != nullptr) hooks.endLighting(lights);
+    if (camera != nullptr && hooks.endScene != nullptr) hooks.endScene(camera);
+    if (surface != nullptr) surface->UnlockCounted();
+    active = 0;
+}
