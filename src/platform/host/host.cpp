@@ -3,12 +3,25 @@
 #include <time.h>
 
 #include <cerrno>
+#include <mutex>
 
 namespace win::host {
 
 namespace {
 std::atomic<Host*> g_installed{nullptr};
+std::atomic<FrameSource> g_frameSource{nullptr};
+
+// The headless host's last picture (one headless host per process).
+struct KeptFrame {
+    std::mutex mutex;
+    bool present = false;
+    Frame frame;
+};
+KeptFrame& Kept() {
+    static KeptFrame* kept = new KeptFrame;  // never destroyed, like the headless host
+    return *kept;
 }
+}  // namespace
 
 std::uint32_t RealMilliseconds() {
     timespec ts{};
@@ -37,6 +50,35 @@ bool Host::WaitForInput(std::optional<std::uint32_t> deadline) {
     if (wait > 0) Wait(static_cast<std::uint32_t>(wait));
     return true;
 }
+
+void Host::Present(const Frame&) {}
+bool Host::ReadPresented(Frame*) { return false; }
+
+void HeadlessHost::Present(const Frame& frame) {
+    std::lock_guard<std::mutex> lock(Kept().mutex);
+    Kept().frame = frame;
+    Kept().present = true;
+}
+
+bool HeadlessHost::ReadPresented(Frame* frame) {
+    std::lock_guard<std::mutex> lock(Kept().mutex);
+    if (!Kept().present) return false;
+    if (frame) {
+        frame->width = Kept().frame.width;
+        frame->height = Kept().frame.height;
+        frame->pixels = Kept().frame.pixels;
+    }
+    return true;
+}
+
+void HeadlessHost::ForgetPresented() {
+    std::lock_guard<std::mutex> lock(Kept().mutex);
+    Kept().present = false;
+    Kept().frame = Frame{};
+}
+
+void SetFrameSource(FrameSource source) { g_frameSource.store(source); }
+FrameSource CurrentFrameSource() { return g_frameSource.load(); }
 
 Host::DisplayMode HeadlessHost::CurrentDisplayMode() const {
     return DisplayMode{width_.load(), height_.load(), bits_.load()};

@@ -1,9 +1,11 @@
 // The seam between the platform layer and the real machine. Everything the
 // layer needs from the machine goes through one Host: a millisecond clock,
-// whether a display exists, the current display mode, and input with a way to
-// wait for it. The headless host (tests, CI, scripted runs) has no display and
-// a virtual clock that moves only when set, advanced or waited on; it can be
-// switched to the machine's monotonic clock.
+// whether a display exists, the current display mode, input with a way to
+// wait for it, and the picture shown to the user. The headless host (tests,
+// CI, scripted runs) has no display and a virtual clock that moves only when
+// set, advanced or waited on; it can be switched to the machine's monotonic
+// clock. The SDL2 host (platform/host/host_sdl.h) shows one real window.
+// Which one runs is chosen at start (platform/host/layer.h).
 #pragma once
 
 #include <atomic>
@@ -29,6 +31,23 @@ struct JoystickReading {
     std::uint32_t y = 0x7FFF;
     std::uint32_t z = 0x7FFF;
     std::uint32_t buttons = 0;
+};
+
+// A picture for the host's window: the main window's client area with its
+// children (or, full screen, the visible DirectDraw surface) as 0x00RRGGBB
+// pixels, rows top down, and what goes with it.
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;  // width * height
+    // Where the picture's top left lies on the layer's screen: host input at
+    // a point of the picture becomes input at origin + that point.
+    int originX = 0;
+    int originY = 0;
+    std::string title;  // the main window's text
+    // The mouse cursor over the picture: an IDC_ number of a system cursor,
+    // 0 for none (hidden); any other cursor shows as the arrow.
+    int cursor = 0;
 };
 
 class Host {
@@ -57,6 +76,13 @@ public:
     // By default it only waits out the deadline.
     virtual bool WaitForInput(std::optional<std::uint32_t> deadline);
 
+    // Shows a picture (by default nothing happens). The headless host keeps it.
+    virtual void Present(const Frame& frame);
+    // The picture last shown, as the display holds it (the SDL2 host reads
+    // its pixels back from the renderer); false when none has been shown.
+    // Only the size and pixels are filled in.
+    virtual bool ReadPresented(Frame* frame);
+
     // ---- display modes and joysticks (platform/host/host_display.cpp) ----
     // A host that does not offer these answers with the headless host's.
     // The modes the display offers, and a switch to one of them (false for
@@ -66,6 +92,13 @@ public:
     // The joystick in a slot (0..15); false when none is plugged in there.
     virtual bool Joystick(std::uint32_t slot, JoystickInfo* info);
     virtual bool ReadJoystick(std::uint32_t slot, JoystickReading* reading);
+
+    // ---- text clipboard (platform/host/host_clipboard.cpp) ----
+    // The machine's clipboard text, UTF-8 (empty: there is none), and a
+    // replacement for it (empty clears it). By default the text is kept in
+    // the process (the headless host's clipboard).
+    virtual std::string ClipboardText();
+    virtual void SetClipboardText(const std::string& text);
 };
 
 // 8, 16 and 32 bits per pixel, each at 320x240, 400x300, 512x384, 640x400,
@@ -127,6 +160,12 @@ public:
     void SetJoystickReading(std::uint32_t slot, const JoystickReading& reading);  // ignored with none there
     void ResetDisplay();
 
+    // Keeps the picture (a copy); ReadPresented hands it back. ForgetPresented
+    // drops it.
+    void Present(const Frame& frame) override;
+    bool ReadPresented(Frame* frame) override;
+    void ForgetPresented();
+
 private:
     std::atomic<bool> virtual_{true};
     std::atomic<std::uint32_t> now_{0};
@@ -135,6 +174,13 @@ private:
     std::atomic<int> bits_{16};
     std::atomic<InputScript*> script_{nullptr};
 };
+
+// Where the layer makes the picture of the moment (installed by the layer,
+// platform/host/host_start.cpp); a host with a window may call it to refresh
+// what it shows while the program waits. False when there is nothing to show.
+using FrameSource = bool (*)(Frame* frame);
+void SetFrameSource(FrameSource source);
+FrameSource CurrentFrameSource();
 
 // The one headless host of the process.
 HeadlessHost& Headless();

@@ -1,7 +1,8 @@
 // GDI objects and device contexts: the handle table, selection and deletion,
-// stock objects, the system colours and the system palette.
+// stock objects, the system colours and the system palette, pixel values.
 #include "platform/win/gdi.h"
 
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <unordered_map>
@@ -9,6 +10,7 @@
 #include "platform/win/gdi_font.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/kernel.h"
+#include "platform/win/user.h"
 
 namespace win::gdi {
 namespace {
@@ -59,6 +61,7 @@ struct Table {
     HGDIOBJ systemFont = nullptr;
     HGDIOBJ defaultPalette = nullptr;
     HGDIOBJ monoBitmap = nullptr;  // the 1 x 1 bitmap of a new memory DC
+    HGDIOBJ brushes[6] = {};       // WHITE_BRUSH .. NULL_BRUSH
 
     ~Table() {
         dcs.clear();  // DCs only point at objects
@@ -91,6 +94,11 @@ void EnsureStock() {
 
     std::vector<RGBQUAD> mono = {{0, 0, 0, 0}, {255, 255, 255, 0}};
     t.monoBitmap = AddStock(std::make_unique<Bitmap>(1, 1, 1, true, std::move(mono)));
+
+    constexpr COLORREF kBrushes[5] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64),
+                                      RGB(0, 0, 0)};
+    for (int i = 0; i < 5; ++i) t.brushes[i] = AddStock(std::make_unique<Brush>(kBrushes[i], false));
+    t.brushes[NULL_BRUSH] = AddStock(std::make_unique<Brush>(RGB(0, 0, 0), true));
 }
 
 void Unselect(Object* object) {
@@ -144,6 +152,8 @@ HDC AddDc(std::unique_ptr<Dc> dc) {
     Dc* raw = dc.get();
     raw->font = static_cast<Font*>(FindObject(t.systemFont));
     Select(raw, raw->font);
+    raw->palette = static_cast<Palette*>(FindObject(t.defaultPalette));
+    Select(raw, raw->palette);
     if (raw->kind() == Dc::Kind::Memory) {
         raw->bitmap = static_cast<Bitmap*>(FindObject(t.monoBitmap));
         Select(raw, raw->bitmap);
@@ -170,6 +180,32 @@ void RemoveDc(HDC handle) {
     t.fromGetDc.erase(handle);
     Unselect(dc->font);
     Unselect(dc->bitmap);
+    Unselect(dc->palette);
+}
+
+// The previous palette may go away when it was deleted meanwhile; its address
+// still serves as the handle handed back.
+HPALETTE SelectPaletteInto(Dc* dc, Palette* palette) {
+    Palette* previous = dc->palette;
+    if (previous == palette) return reinterpret_cast<HPALETTE>(previous);
+    Select(dc, palette);
+    dc->palette = palette;
+    Unselect(previous);
+    return reinterpret_cast<HPALETTE>(previous);
+}
+
+bool BrushColour(HBRUSH brush, COLORREF* colour) {
+    const auto value = reinterpret_cast<std::uintptr_t>(brush);
+    if (value >= 1 && value <= static_cast<std::uintptr_t>(std::size(kSysColours))) {
+        *colour = kSysColours[value - 1];
+        return true;
+    }
+    Object* o = FindObject(brush);
+    if (!o || o->kind() != Object::Kind::Brush) return false;
+    const auto* b = static_cast<const Brush*>(o);
+    if (b->null) return false;
+    *colour = b->colour;
+    return true;
 }
 
 // ---- bitmaps --------------------------------------------------------------------
@@ -285,6 +321,30 @@ void PutPixel(const Surface& s, LONG x, LONG y, u32 value) {
     }
 }
 
+COLORREF ColourOf(const Surface& s, u32 value) {
+    switch (s.bitsPerPixel) {
+        case 1:
+        case 8: {
+            if (!s.colours || value >= s.colourCount) {
+                if (s.bitsPerPixel == 1) return value ? RGB(255, 255, 255) : RGB(0, 0, 0);
+                return RGB(0, 0, 0);
+            }
+            const RGBQUAD& q = s.colours[value];
+            return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+        }
+        case 16: {
+            const u32 r = (value >> 10) & 31, g = (value >> 5) & 31, b = value & 31;
+            return RGB(static_cast<BYTE>((r << 3) | (r >> 2)), static_cast<BYTE>((g << 3) | (g >> 2)),
+                       static_cast<BYTE>((b << 3) | (b >> 2)));
+        }
+        case 24:
+        case 32:
+            return RGB(static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value));
+        default:
+            return RGB(0, 0, 0);
+    }
+}
+
 u32 GetPixel(const Surface& s, LONG x, LONG y) {
     if (!s.top || x < 0 || y < 0 || x >= s.width || y >= s.height) return 0;
     const u8* row = s.top + s.stride * y;
@@ -326,16 +386,28 @@ BOOL DeleteDC(HDC dc) {
     return TRUE;
 }
 
-HDC GetDC(HWND window) {
-    if (window) {
-        SetLastError(kErrorInvalidWindowHandle);
-        return nullptr;
-    }
+namespace {
+
+HDC HandOut(HWND window, bool whole) {
     std::lock_guard guard(Lock());
-    HDC dc = AddDc(std::make_unique<Dc>(Dc::Kind::Screen));
+    HDC dc = nullptr;
+    if (!window || window == GetDesktopWindow()) {
+        dc = AddDc(std::make_unique<Dc>(Dc::Kind::Screen));
+    } else {
+        dc = MakeWindowDc(window, whole);
+        if (!dc) {
+            SetLastError(kErrorInvalidWindowHandle);
+            return nullptr;
+        }
+    }
     TheTable().fromGetDc[dc] = true;
     return dc;
 }
+
+}  // namespace
+
+HDC GetDC(HWND window) { return HandOut(window, false); }
+HDC GetWindowDC(HWND window) { return HandOut(window, true); }
 
 int ReleaseDC(HWND, HDC dc) {
     std::lock_guard guard(Lock());
@@ -351,6 +423,7 @@ HGDIOBJ GetStockObject(int index) {
     EnsureStock();
     if (index == SYSTEM_FONT) return TheTable().systemFont;
     if (index == DEFAULT_PALETTE) return TheTable().defaultPalette;
+    if (index >= WHITE_BRUSH && index <= NULL_BRUSH) return TheTable().brushes[index];
     return nullptr;
 }
 
@@ -384,6 +457,8 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
             return previous;
         }
         case Object::Kind::Palette:
+        case Object::Kind::Brush:
+        case Object::Kind::Region:
             return nullptr;
     }
     return nullptr;

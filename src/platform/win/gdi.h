@@ -5,8 +5,25 @@
 // Device contexts. CreateCompatibleDC makes a memory DC holding a 1 x 1
 // monochrome bitmap; GetDC(nullptr) hands out a screen DC (no pixels of its
 // own: text drawn there is measured, not kept). A bitmap selected into a memory
-// DC becomes the target of TextOutA. Every DC starts with the stock
-// SYSTEM_FONT, text colour black, background colour white and mode OPAQUE.
+// DC becomes the target of TextOutA, BitBlt and the rest. Every DC starts with
+// the stock SYSTEM_FONT and DEFAULT_PALETTE, text colour black, background
+// colour white and mode OPAQUE.
+//
+// Windows. Every window has an image of its window rectangle kept by the
+// layer, 8 bits a channel; GetDC(window) and BeginPaint draw into its client
+// area, GetWindowDC into the whole of it, clipped to it (child windows have
+// images of their own, so a parent never draws over its children). The layer
+// composes a top-level window with its children and pop-ups for the host
+// (platform/win/gdi_layer.h).
+//
+// The display is a true-colour display of 16 bits a pixel (GetDeviceCaps):
+// no palette device, so selecting and realizing palettes changes no colour
+// (RealizePalette maps no entry, UpdateColors does nothing); a DIB's colours
+// come from its own colour table (DIB_RGB_COLORS). Blits copy pixel for pixel
+// between any two depths: 1- and 8-bit sources go through their colour table,
+// 16-bit pixels are 5-5-5, and an 8-bit destination takes the nearest entry
+// of its colour table (the index itself when both colour tables are equal).
+// StretchBlt takes the nearest source pixel (no averaging).
 //
 // Fonts are TrueType outlines rendered by FreeType from the DejaVu fonts of
 // the Debian package fonts-dejavu-core (/usr/share/fonts/truetype/dejavu).
@@ -73,6 +90,10 @@ struct HBITMAP__;
 using HBITMAP = HBITMAP__*;
 struct HPALETTE__;
 using HPALETTE = HPALETTE__*;
+struct HBRUSH__;
+using HBRUSH = HBRUSH__*;
+struct HRGN__;
+using HRGN = HRGN__*;
 
 struct PALETTEENTRY {
     BYTE peRed;
@@ -95,25 +116,123 @@ HDC CreateCompatibleDC(HDC dc);
 // Deletes a DC made by CreateCompatibleDC; the objects selected into it go
 // back to their owners (or are freed when deleted meanwhile).
 BOOL DeleteDC(HDC dc);
-// GetDC(nullptr) is a screen DC; window DCs are not offered yet (null, last
-// error 1400). ReleaseDC frees a DC handed out by GetDC: 1, else 0.
+// GetDC(nullptr) is a screen DC; GetDC(window) a DC on the window's client
+// area, GetWindowDC(window) one on its whole window rectangle (null, last
+// error 1400, for a window that does not exist). ReleaseDC frees a DC handed
+// out by either: 1, else 0.
 HDC GetDC(HWND window);
+HDC GetWindowDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 
+// GetDeviceCaps indices and the answers of the display (every DC answers for
+// it): 16 bits a pixel in one plane, the host's screen size, no palette
+// (SIZEPALETTE 0, NUMCOLORS -1, RASTERCAPS without RC_PALETTE); other
+// indices 0.
+inline constexpr int HORZRES = 8;
+inline constexpr int VERTRES = 10;
+inline constexpr int BITSPIXEL = 12;
+inline constexpr int PLANES = 14;
+inline constexpr int NUMCOLORS = 24;
+inline constexpr int RASTERCAPS = 38;
+inline constexpr int SIZEPALETTE = 104;
+inline constexpr int COLORRES = 108;
+inline constexpr int RC_BITBLT = 0x0001;
+inline constexpr int RC_DI_BITMAP = 0x0080;
+inline constexpr int RC_PALETTE = 0x0100;
+inline constexpr int RC_STRETCHBLT = 0x0800;
+int GetDeviceCaps(HDC dc, int index);
+
 // ---- objects -------------------------------------------------------------------
+inline constexpr int WHITE_BRUSH = 0;
+inline constexpr int LTGRAY_BRUSH = 1;
+inline constexpr int GRAY_BRUSH = 2;
+inline constexpr int DKGRAY_BRUSH = 3;
+inline constexpr int BLACK_BRUSH = 4;
+inline constexpr int NULL_BRUSH = 5;
 inline constexpr int SYSTEM_FONT = 13;
 inline constexpr int DEFAULT_PALETTE = 15;
 
-// Stock objects: SYSTEM_FONT ("System", bold, cell height 16) and
+// Stock objects: the brushes above (white, light grey 192, grey 128, dark
+// grey 64, black, null), SYSTEM_FONT ("System", bold, cell height 16) and
 // DEFAULT_PALETTE (the twenty static colours); any other index gives null.
 HGDIOBJ GetStockObject(int index);
 // Selects a font or a bitmap and returns the one it replaces; null for a bad
-// DC or object, a palette (use SelectPalette), a bitmap into a DC that is no
-// memory DC, and a bitmap already selected into another DC.
+// DC or object, a palette (use SelectPalette), a brush or region (FillRect
+// and SetWindowRgn take them directly), a bitmap into a DC that is no memory
+// DC, and a bitmap already selected into another DC.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 // FALSE for an unknown handle. Stock objects stay. An object still selected
 // into a DC is freed when the last DC lets it go.
 BOOL DeleteObject(HGDIOBJ object);
+
+// ---- brushes and rectangles --------------------------------------------------------
+HBRUSH CreateSolidBrush(COLORREF colour);
+// Fills left..right-1 x top..bottom-1 with a brush: a brush object or, as
+// window classes give it, a system colour index + 1 (COLOR_WINDOW + 1, ...);
+// a null brush paints nothing. 0 for a bad DC or brush.
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+
+// ---- device-independent bitmaps -----------------------------------------------------
+inline constexpr DWORD BI_RGB = 0;
+inline constexpr DWORD BI_BITFIELDS = 3;
+inline constexpr UINT DIB_RGB_COLORS = 0;
+inline constexpr UINT DIB_PAL_COLORS = 1;
+
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+
+// The header and then the colour table (or, for BI_BITFIELDS, the three
+// masks red, green, blue as DWORDs); callers allocate room for the whole table.
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+
+// A DIB section: width x |height| pixels, rows top-down for a negative
+// height, 4-byte aligned, zeroed; *bits receives the first byte of memory (the
+// bottom row of a bottom-up image). Depths 1 and 8 take biClrUsed colours
+// (0: all 2 or 256) from the table, the rest of the 256-entry table black;
+// 16 bits are 5-5-5, with BI_RGB or BI_BITFIELDS masks 0x7C00, 0x3E0, 0x1F
+// (other masks are refused); 24 and 32 bits are BI_RGB. Null (and *bits
+// null) for another depth or compression, DIB_PAL_COLORS, a file mapping
+// section, a size of 0 or above 16384, or one plane too many. The DC plays
+// no part.
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
+// The colour table of the DIB selected into a memory DC: entries start ..
+// start + count - 1 (within its 2 or 256 entries) are set or read; returns
+// how many. 0 for a DC without such a bitmap.
+UINT SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colours);
+UINT GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colours);
+
+// ---- blits ------------------------------------------------------------------------------
+inline constexpr DWORD SRCCOPY = 0x00CC0020;
+inline constexpr DWORD BLACKNESS = 0x00000042;
+inline constexpr DWORD WHITENESS = 0x00FF0062;
+
+// Copies (SRCCOPY) a width x height block from the source DC at (sx, sy) to
+// the destination DC at (x, y), or sets every bit of its pixels to 0 or 1
+// (BLACKNESS, WHITENESS: no source; index 0 or the last index of a colour
+// table), clipped to both surfaces. FALSE for a bad DC, another
+// raster operation, or a negative size; TRUE otherwise, also when nothing is
+// left after clipping or a DC has no pixels (the screen DC).
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
+// The same, the source block (sx, sy, sourceWidth x sourceHeight) stretched
+// or shrunk to the destination block; each destination pixel takes the
+// source pixel under its centre. Sizes must be positive.
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sourceWidth,
+                int sourceHeight, DWORD rop);
 
 // ---- palettes --------------------------------------------------------------------
 // Copies entries start .. start + count - 1 (within the palette) and returns
@@ -122,6 +241,46 @@ UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* e
 // The classic 256-entry system palette: the twenty static colours in 0-9 and
 // 246-255, black in between; same rules as GetPaletteEntries.
 UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY* entries);
+
+inline constexpr BYTE PC_RESERVED = 0x01;
+inline constexpr BYTE PC_EXPLICIT = 0x02;
+inline constexpr BYTE PC_NOCOLLAPSE = 0x04;
+
+struct LOGPALETTE {
+    WORD palVersion;
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[1];  // palNumEntries entries
+};
+
+// A logical palette of 1..256 entries (version 0x300); null otherwise.
+HPALETTE CreatePalette(const LOGPALETTE* palette);
+// Replaces entries start .. start + count - 1 (within the palette); returns
+// how many. AnimatePalette changes the entries flagged PC_RESERVED only and
+// answers TRUE (nothing on the display changes with them).
+UINT SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries);
+BOOL AnimatePalette(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries);
+// Selects a palette into a DC and returns the one it replaces (null for a
+// bad DC or palette); the background flag plays no part.
+HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
+// On this display: 0 entries mapped (GDI_ERROR for a bad DC).
+UINT RealizePalette(HDC dc);
+// Nothing to do on this display: TRUE for a good DC.
+BOOL UpdateColors(HDC dc);
+
+// ---- regions -----------------------------------------------------------------------------
+inline constexpr int ALTERNATE = 1;
+inline constexpr int WINDING = 2;
+
+// A polygon region of count (3 or more) points, closed from the last back to
+// the first; a pixel belongs to it when its centre lies inside by the fill
+// rule. Null for fewer points or another rule.
+HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode);
+// Gives a window a region in window coordinates (its window rectangle's top
+// left is 0, 0): the window shows, and takes the mouse, only inside it. The
+// system owns the region from then on (its handle goes); a null region gives
+// the window its rectangle back. With redraw the window is invalidated.
+// 0 for a bad window or region.
+int SetWindowRgn(HWND window, HRGN region, BOOL redraw);
 
 // ---- system colours ----------------------------------------------------------------
 inline constexpr int COLOR_SCROLLBAR = 0;

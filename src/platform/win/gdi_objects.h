@@ -1,5 +1,6 @@
 // The objects behind GDI handles, for the layer's own use (the GDI calls, the
-// window manager, DIB sections) and for tests. The program's code uses gdi.h.
+// window manager, DIB sections, the compositor) and for tests. The program's
+// code uses gdi.h.
 //
 // Every object and DC lives in one table guarded by one lock; a handle is the
 // address of its object and is checked against the table before use.
@@ -29,7 +30,7 @@ class Dc;
 
 class Object {
 public:
-    enum class Kind { Font, Bitmap, Palette };
+    enum class Kind { Font, Bitmap, Palette, Brush, Region };
     explicit Object(Kind kind) : kind_(kind) {}
     virtual ~Object() = default;
     Object(const Object&) = delete;
@@ -77,6 +78,28 @@ public:
     std::vector<PALETTEENTRY> entries;
 };
 
+// A solid brush; a null brush paints nothing.
+class Brush : public Object {
+public:
+    Brush(COLORREF colour, bool null) : Object(Kind::Brush), colour(colour), null(null) {}
+    COLORREF colour;
+    bool null;
+};
+
+// A polygon region: the points, closed, with their fill rule.
+class Region : public Object {
+public:
+    Region(std::vector<POINT> points, int fillMode) : Object(Kind::Region), points(std::move(points)), fillMode(fillMode) {}
+    std::vector<POINT> points;
+    int fillMode;  // ALTERNATE or WINDING
+};
+
+// Whether the pixel at (x, y) lies inside a polygon: its centre (x + 0.5,
+// y + 0.5) by the fill rule.
+bool RegionHolds(const std::vector<POINT>& points, int fillMode, LONG x, LONG y);
+// The pixels of a width x height area inside a polygon, row by row (1 inside).
+std::vector<u8> RegionMask(const std::vector<POINT>& points, int fillMode, LONG width, LONG height);
+
 class Font;  // gdi_font.h
 
 // A device context. The drawing state is common; where the pixels are is the
@@ -95,6 +118,7 @@ public:
 
     Font* font = nullptr;
     Bitmap* bitmap = nullptr;  // memory DCs only
+    Palette* palette = nullptr;  // DEFAULT_PALETTE at first
     COLORREF textColour = RGB(0, 0, 0);
     COLORREF backColour = RGB(255, 255, 255);
     int backMode = OPAQUE;
@@ -121,11 +145,42 @@ HDC AddDc(std::unique_ptr<Dc> dc);
 Dc* FindDc(HDC dc);
 // Removes a DC: its selections are dropped (freeing objects deleted meanwhile).
 void RemoveDc(HDC dc);
+// Selects a palette into a DC; returns the previous one's handle.
+HPALETTE SelectPaletteInto(Dc* dc, Palette* palette);
 
 // A new bitmap object (as DIB sections and tests make them); null when the
 // size or depth is unusable (depths 1, 8, 16, 24, 32; sizes 1..16384).
 HBITMAP CreateBitmapObject(LONG width, LONG height, int bitsPerPixel, bool bottomUp, std::vector<RGBQUAD> colours = {});
 Bitmap* FindBitmap(HBITMAP bitmap);
+
+// A colour of a brush handle: a brush object, or a system colour index + 1
+// (as window classes give them). False for anything else and for the null
+// brush.
+bool BrushColour(HBRUSH brush, COLORREF* colour);
+
+// The colour of a pixel value on a surface (the inverse of PixelValue; the
+// colour-table entry for 1 and 8 bits, 5-5-5 widened to 8 bits a channel).
+COLORREF ColourOf(const Surface& surface, u32 value);
+
+// ---- windows (gdi_window.cpp) -----------------------------------------------------
+// Each window has an image of its whole window rectangle, 32 bits a pixel
+// (0x00RRGGBB), kept by the layer; it follows the window's size (the top
+// left part is kept) and goes away with the window.
+// A DC drawing into a window's client area (or, whole, its window
+// rectangle), clipped to it. Null for a window that does not exist.
+HDC MakeWindowDc(HWND window, bool whole);
+// The window manager tells when windows go away.
+void ForgetWindow(HWND window);
+void ForgetAllWindows();
+// Whether a window's region (SetWindowRgn) holds a point given relative to
+// the window rectangle's top left; true without a region.
+bool WindowRegionHolds(HWND window, POINT windowPoint);
+// The image of a window (made when missing, sized to the window); an empty
+// surface for a window that does not exist.
+Surface WindowImage(HWND window);
+// Paints the default look of a window's frame and caption bar (active or not)
+// into its image.
+void PaintFrame(HWND window, bool active);
 
 // The pixel value of a colour on a surface: 5-5-5 for 16 bits, the nearest
 // colour-table index for 1 and 8 bits (lowest index on a tie), B-G-R bytes

@@ -65,8 +65,9 @@
 // was invalidated). Showing, sizing or re-framing a window (SetWindowPos)
 // sends WM_NCPAINT (wParam 1: the whole frame) and WM_ERASEBKGND at once,
 // before WM_WINDOWPOSCHANGED; the client area is painted later by WM_PAINT.
-// Window DCs are not connected to pixels yet: BeginPaint hands out a DC that
-// draws nothing.
+// BeginPaint hands out a DC on the window's client area (platform/win/gdi.h);
+// DefWindowProcA erases with the class brush and paints a plain frame and
+// caption bar.
 #pragma once
 
 #include <cstdint>

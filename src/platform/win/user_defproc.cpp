@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win/gdi_objects.h"
 #include "platform/win/user.h"
 #include "platform/win/user_internal.h"
 
@@ -159,14 +160,25 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             return TRUE;
         }
         case WM_NCHITTEST: return HitTest(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        case WM_NCACTIVATE: return TRUE;
+        case WM_NCACTIVATE:
+            if (Visible(w)) gdi::PaintFrame(window, wParam != 0);
+            return TRUE;
+        case WM_NCPAINT:
+            if (Visible(w)) gdi::PaintFrame(window, TopLevelOf(w)->handle == S().active);
+            return 0;
         case WM_PAINT: {
             PAINTSTRUCT ps;
             BeginPaint(window, &ps);
             EndPaint(window, &ps);
             return 0;
         }
-        case WM_ERASEBKGND: return (w->cls && w->cls->brush) ? 1 : 0;
+        case WM_ERASEBKGND: {
+            if (!w->cls || !w->cls->brush) return 0;
+            RECT client{};
+            GetClientRect(window, &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, w->cls->brush);
+            return 1;
+        }
         case WM_SETTEXT: w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : ""; return TRUE;
         case WM_GETTEXT: {
             auto* buffer = reinterpret_cast<LPSTR>(lParam);

@@ -6,6 +6,7 @@
 
 #include "platform/host/host.h"
 #include "platform/win/modules.h"
+#include "platform/win/gdi_objects.h"
 #include "platform/win/user.h"
 #include "platform/win/user_internal.h"
 #include "platform/win/user_layer.h"
@@ -47,6 +48,8 @@ HWND HitIn(Window* parent, POINT pt, LRESULT* ht) {
         Window* w = Find(h);
         if (!w || !(w->style & WS_VISIBLE)) continue;
         if (!InRect(ScreenRect(w), pt)) continue;
+        const RECT frame = ScreenRect(w);
+        if (!gdi::WindowRegionHolds(h, POINT{pt.x - frame.left, pt.y - frame.top})) continue;
         const bool top = IsTopLevel(w);
         if (!top && (w->style & WS_DISABLED)) continue;
         if (top && (w->style & WS_DISABLED)) {

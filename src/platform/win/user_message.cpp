@@ -323,7 +323,7 @@ void Redraw(Window* w, const RECT* clientRect, UINT flags) {
         }
         if (w->erase) {
             w->erase = false;
-            HDC dc = gdi::AddDc(std::make_unique<gdi::Dc>(gdi::Dc::Kind::Window));
+            HDC dc = gdi::MakeWindowDc(h, false);
             const LRESULT erased = Send(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
             gdi::RemoveDc(dc);
             w = Find(h);
@@ -578,7 +578,7 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     w->erase = false;
     w->eraseUnhandled = false;
     w->internalPaint = false;
-    HDC dc = gdi::AddDc(std::make_unique<gdi::Dc>(gdi::Dc::Kind::Window));
+    HDC dc = gdi::MakeWindowDc(window, false);
     paint->hdc = dc;
     if (erase) paint->fErase = Send(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
     return dc;

@@ -8,6 +8,7 @@
 
 #include "platform/host/host.h"
 #include "platform/win/modules.h"
+#include "platform/win/gdi_objects.h"
 #include "platform/win/user.h"
 #include "platform/win/user_internal.h"
 #include "platform/win/user_layer.h"
@@ -235,6 +236,7 @@ void FreeWindow(HWND handle) {
     Unlink(w);
     for (auto& [atom, data] : w->props) DeleteAtom(atom);
     w->props.clear();
+    gdi::ForgetWindow(handle);
     ForgetQueued(handle);
     ForgetTimers(handle);
     if (w->cls) --w->cls->windows;
@@ -1496,6 +1498,7 @@ void ResetWindowManager() {
     State* old = holder;
     holder = new State;
     delete old;
+    gdi::ForgetAllWindows();
 }
 
 }  // namespace layer

@@ -1,0 +1,362 @@
+// The SDL2 host: window, picture, events, clock, display modes, joysticks.
+#include "platform/host/host_sdl.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+namespace win::host {
+namespace {
+
+constexpr std::uint32_t kRefreshPeriod = 16;  // ms between pictures taken while waiting
+
+SDL_SystemCursor SystemCursorFor(int id) {
+    switch (id) {
+        case 32513: return SDL_SYSTEM_CURSOR_IBEAM;
+        case 32514: return SDL_SYSTEM_CURSOR_WAIT;
+        case 32515: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+        case 32642: return SDL_SYSTEM_CURSOR_SIZENWSE;
+        case 32643: return SDL_SYSTEM_CURSOR_SIZENESW;
+        case 32644: return SDL_SYSTEM_CURSOR_SIZEWE;
+        case 32645: return SDL_SYSTEM_CURSOR_SIZENS;
+        case 32646: return SDL_SYSTEM_CURSOR_SIZEALL;
+        case 32648: return SDL_SYSTEM_CURSOR_NO;
+        case 32649: return SDL_SYSTEM_CURSOR_HAND;
+        case 32650: return SDL_SYSTEM_CURSOR_WAITARROW;
+        default: return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
+std::uint32_t AxisPosition(Sint16 value) { return static_cast<std::uint32_t>(static_cast<int>(value) + 32768); }
+
+}  // namespace
+
+// Under LeakSanitizer: when SDL's video starts it tries the session bus, and
+// the bus library keeps a read buffer of that connection for good, out of
+// anyone's reach to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+// ---- joysticks ------------------------------------------------------------------
+
+void SdlJoysticks::Added(int deviceIndex) {
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    if (id < 0) return;
+    for (SDL_Joystick* j : slots_)
+        if (j && SDL_JoystickInstanceID(j) == id) return;  // already in a slot
+    for (SDL_Joystick*& slot : slots_) {
+        if (slot) continue;
+        slot = SDL_JoystickOpen(deviceIndex);
+        return;
+    }
+}
+
+void SdlJoysticks::Removed(SDL_JoystickID instance) {
+    for (SDL_Joystick*& slot : slots_)
+        if (slot && SDL_JoystickInstanceID(slot) == instance) {
+            SDL_JoystickClose(slot);
+            slot = nullptr;
+        }
+}
+
+bool SdlJoysticks::Info(std::uint32_t slot, JoystickInfo* info) const {
+    if (slot >= kSlots || !slots_[slot]) return false;
+    SDL_Joystick* j = slots_[slot];
+    if (info) {
+        const char* name = SDL_JoystickName(j);
+        info->name = name ? name : "Joystick";
+        info->manufacturerId = SDL_JoystickGetVendor(j);
+        info->productId = SDL_JoystickGetProduct(j);
+        info->buttons = static_cast<std::uint32_t>(std::clamp(SDL_JoystickNumButtons(j), 0, 32));
+        info->axes = SDL_JoystickNumAxes(j) >= 3 ? 3u : 2u;
+    }
+    return true;
+}
+
+bool SdlJoysticks::Read(std::uint32_t slot, JoystickReading* reading) const {
+    if (slot >= kSlots || !slots_[slot]) return false;
+    SDL_Joystick* j = slots_[slot];
+    if (reading) {
+        SDL_JoystickUpdate();
+        const int axes = SDL_JoystickNumAxes(j);
+        JoystickReading r;
+        if (axes > 0) r.x = AxisPosition(SDL_JoystickGetAxis(j, 0));
+        if (axes > 1) r.y = AxisPosition(SDL_JoystickGetAxis(j, 1));
+        if (axes > 2) r.z = AxisPosition(SDL_JoystickGetAxis(j, 2));
+        const int buttons = std::min(SDL_JoystickNumButtons(j), 32);
+        for (int b = 0; b < buttons; ++b)
+            if (SDL_JoystickGetButton(j, b)) r.buttons |= 1u << b;
+        *reading = r;
+    }
+    return true;
+}
+
+void SdlJoysticks::CloseAll() {
+    for (SDL_Joystick*& slot : slots_) {
+        if (slot) SDL_JoystickClose(slot);
+        slot = nullptr;
+    }
+}
+
+// ---- the host ---------------------------------------------------------------------
+
+std::unique_ptr<SdlHost> SdlHost::Create(std::string* error) {
+    // Closing the window is the program's business (a close command), not SDL's quit.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The picture goes to the window's own framebuffer (XShm on X11) through
+    // SDL's software renderer: exact, and no GPU driver for a 2D picture.
+    // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment
+    // still choose otherwise.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error) *error = SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<SdlHost> host(new SdlHost);
+    host->joysticksStarted_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+
+    SDL_DisplayMode desktop{};
+    int desktopWidth = 640, desktopHeight = 480;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+        desktopWidth = desktop.w;
+        desktopHeight = desktop.h;
+    }
+    std::set<std::pair<int, int>> sizes{{desktopWidth, desktopHeight}};
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w > 0 && mode.h > 0) sizes.insert({mode.w, mode.h});
+    }
+    for (const DisplayMode& standard : StandardDisplayModes())
+        if (standard.width <= desktopWidth && standard.height <= desktopHeight)
+            sizes.insert({standard.width, standard.height});
+    for (int bits : {8, 16, 32})
+        for (const auto& size : sizes) host->modes_.push_back(DisplayMode{size.first, size.second, bits});
+    host->current_ = DisplayMode{desktopWidth, desktopHeight, 16};
+    return host;
+}
+
+SdlHost::~SdlHost() {
+    for (auto& entry : cursors_) SDL_FreeCursor(entry.second);
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    joysticks_.CloseAll();
+    if (joysticksStarted_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+}
+
+std::uint32_t SdlHost::Milliseconds() { return RealMilliseconds(); }
+void SdlHost::Wait(std::uint32_t ms) { RealWait(ms); }
+
+Host::DisplayMode SdlHost::CurrentDisplayMode() const { return current_; }
+std::vector<Host::DisplayMode> SdlHost::DisplayModes() { return modes_; }
+
+bool SdlHost::ChangeDisplayMode(const DisplayMode& mode) {
+    if (std::find(modes_.begin(), modes_.end(), mode) == modes_.end()) return false;
+    current_ = mode;
+    return true;
+}
+
+bool SdlHost::Joystick(std::uint32_t slot, JoystickInfo* info) { return joysticks_.Info(slot, info); }
+bool SdlHost::ReadJoystick(std::uint32_t slot, JoystickReading* reading) { return joysticks_.Read(slot, reading); }
+
+std::string SdlHost::ClipboardText() {
+    char* text = SDL_GetClipboardText();
+    std::string out = text ? text : "";
+    SDL_free(text);
+    return out;
+}
+
+void SdlHost::SetClipboardText(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+
+// ---- pictures ------------------------------------------------------------------
+
+bool SdlHost::EnsureWindow(const Frame& frame) {
+    if (!window_) {
+        window_ = SDL_CreateWindow(frame.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, frame.width,
+                                   frame.height, SDL_WINDOW_SHOWN);
+        if (!window_) return false;
+        title_ = frame.title;
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) {
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+            return false;
+        }
+    } else if (frame.width != textureWidth_ || frame.height != textureHeight_) {
+        SDL_SetWindowSize(window_, frame.width, frame.height);
+    }
+    if (!texture_ || frame.width != textureWidth_ || frame.height != textureHeight_) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        // 0x00RRGGBB in a 32-bit word, no alpha: exactly the frame's pixels.
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.width,
+                                     frame.height);
+        if (!texture_) {
+            textureWidth_ = textureHeight_ = 0;
+            return false;
+        }
+        textureWidth_ = frame.width;
+        textureHeight_ = frame.height;
+    }
+    if (frame.title != title_) {
+        SDL_SetWindowTitle(window_, frame.title.c_str());
+        title_ = frame.title;
+    }
+    return true;
+}
+
+void SdlHost::UpdateView() {
+    if (!window_) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    View view;
+    view.imageWidth = textureWidth_;
+    view.imageHeight = textureHeight_;
+    view.shown = FitRect(textureWidth_, textureHeight_, w, h);
+    view.originX = originX_;
+    view.originY = originY_;
+    input_.SetView(view);
+}
+
+void SdlHost::Draw(bool show) {
+    if (!renderer_ || !texture_) return;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return;
+    const SDL_Rect shown = FitRect(textureWidth_, textureHeight_, w, h);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &shown);
+    if (show) SDL_RenderPresent(renderer_);
+}
+
+void SdlHost::SetCursor(int cursorId) {
+    if (cursorId == cursorId_) return;
+    cursorId_ = cursorId;
+    if (cursorId == 0) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    SDL_Cursor*& cursor = cursors_[cursorId];
+    if (!cursor) cursor = SDL_CreateSystemCursor(SystemCursorFor(cursorId));
+    if (cursor) SDL_SetCursor(cursor);
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void SdlHost::Present(const Frame& frame) {
+    if (frame.width <= 0 || frame.height <= 0 ||
+        frame.pixels.size() != static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height))
+        return;
+    lastPresent_ = RealMilliseconds();
+    if (!EnsureWindow(frame)) return;
+    SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.width * 4);
+    originX_ = frame.originX;
+    originY_ = frame.originY;
+    SetCursor(frame.cursor);
+    Draw(true);
+    UpdateView();
+}
+
+bool SdlHost::ReadPresented(Frame* frame) {
+    if (!renderer_ || !texture_) return false;
+    if (!frame) return true;
+    const int width = textureWidth_;
+    const int height = textureHeight_;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    int outWidth = 0, outHeight = 0;
+    SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
+    bool ok = false;
+    if (outWidth == width && outHeight == height) {
+        // The window shows the picture one to one: read what it shows.
+        Draw(false);
+        ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4) == 0;
+        SDL_RenderPresent(renderer_);
+    } else if (SDL_RenderTargetSupported(renderer_)) {
+        // Scaled in the window: draw it once at its own size and read that.
+        SDL_Texture* target =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height);
+        if (target && SDL_SetRenderTarget(renderer_, target) == 0) {
+            SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+            ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4) == 0;
+            SDL_SetRenderTarget(renderer_, nullptr);
+        }
+        if (target) SDL_DestroyTexture(target);
+        Draw(true);
+    }
+    if (!ok) return false;
+    for (std::uint32_t& p : pixels) p &= 0x00FFFFFFu;
+    frame->width = width;
+    frame->height = height;
+    frame->pixels = std::move(pixels);
+    return true;
+}
+
+void SdlHost::RefreshIfDue() {
+    FrameSource source = CurrentFrameSource();
+    if (!source || refreshing_) return;
+    const std::uint32_t now = RealMilliseconds();
+    if (lastPresent_ && now - *lastPresent_ < kRefreshPeriod) return;
+    refreshing_ = true;
+    Frame frame;
+    if (source(&frame))
+        Present(frame);
+    else
+        lastPresent_ = now;  // nothing to show: ask again a period later
+    refreshing_ = false;
+}
+
+// ---- events ----------------------------------------------------------------------
+
+bool SdlHost::Handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_JOYDEVICEADDED: joysticks_.Added(event.jdevice.which); return false;
+        case SDL_JOYDEVICEREMOVED: joysticks_.Removed(event.jdevice.which); return false;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    Draw(true);
+                    UpdateView();
+                    return false;
+                default: break;
+            }
+            break;
+        default: break;
+    }
+    return input_.Translate(event);
+}
+
+bool SdlHost::Drain() {
+    bool any = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) any = Handle(event) || any;
+    return any;
+}
+
+void SdlHost::PollInput() {
+    RefreshIfDue();
+    Drain();
+}
+
+bool SdlHost::WaitForInput(std::optional<std::uint32_t> deadline) {
+    RefreshIfDue();
+    if (Drain()) return true;
+    for (;;) {
+        SDL_Event event;
+        int got = 0;
+        if (deadline) {
+            const std::int32_t left = static_cast<std::int32_t>(*deadline - Milliseconds());
+            if (left <= 0) return true;
+            got = SDL_WaitEventTimeout(&event, left);
+        } else {
+            got = SDL_WaitEvent(&event);
+        }
+        if (got) {
+            Handle(event);
+            Drain();
+            return true;
+        }
+    }
+}
+
+}  // namespace win::host

@@ -1,0 +1,128 @@
+// The SDL2 host: the program as a person plays it. One real window shows
+// the pictures the layer presents (the main window's client area with its
+// children and pop-ups, or, full screen, the visible DirectDraw surface),
+// stretched to the window with its shape kept; SDL's keyboard, text, mouse
+// and focus events become the window manager's input (host_sdl_input.h);
+// the clock is the machine's; SDL joysticks answer the joystick calls.
+// Audio and the OpenGL context come later: they will hang off this class.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "platform/host/host_sdl_input.h"
+
+namespace win::host {
+
+// SDL joysticks in the host's slots 0..15: a joystick SDL reports takes the
+// first free slot and keeps it until it is unplugged. Needs SDL's joystick
+// subsystem.
+class SdlJoysticks {
+public:
+    static constexpr std::uint32_t kSlots = 16;
+    SdlJoysticks() = default;
+    SdlJoysticks(const SdlJoysticks&) = delete;
+    SdlJoysticks& operator=(const SdlJoysticks&) = delete;
+    ~SdlJoysticks() { CloseAll(); }
+
+    // A joystick SDL reports (SDL_JOYDEVICEADDED: its device index) and one
+    // that went away (SDL_JOYDEVICEREMOVED: its instance id).
+    void Added(int deviceIndex);
+    void Removed(SDL_JoystickID instance);
+    // Name, vendor and product ids, buttons (at most 32), axes (2, or 3
+    // with a third axis).
+    bool Info(std::uint32_t slot, JoystickInfo* info) const;
+    // The state now: axes -32768..32767 become positions 0..65535 (the
+    // third reads centred without one), button n sets bit n.
+    bool Read(std::uint32_t slot, JoystickReading* reading) const;
+    void CloseAll();
+
+private:
+    SDL_Joystick* slots_[kSlots] = {};
+};
+
+class SdlHost final : public Host {
+public:
+    // Starts SDL's video (and, when it can, its joysticks); null with the
+    // reason when video does not start. The window opens with the first
+    // picture.
+    static std::unique_ptr<SdlHost> Create(std::string* error);
+    ~SdlHost() override;
+    SdlHost(const SdlHost&) = delete;
+    SdlHost& operator=(const SdlHost&) = delete;
+
+    std::uint32_t Milliseconds() override;
+    void Wait(std::uint32_t ms) override;
+    bool HasDisplay() const override { return true; }
+
+    // The screen starts as the desktop's size at 16 bits. The modes: every
+    // size the desktop offers and every standard size (StandardDisplayModes)
+    // that fits on it, each at 8, 16 and 32 bits (8-bit first, sizes
+    // ascending). A change takes effect in the next picture, whose size the
+    // window follows.
+    DisplayMode CurrentDisplayMode() const override;
+    std::vector<DisplayMode> DisplayModes() override;
+    bool ChangeDisplayMode(const DisplayMode& mode) override;
+
+    // Both refresh the window from the layer's frame source when the last
+    // picture is older than a 60th of a second, then hand SDL's events over.
+    // WaitForInput blocks in SDL_WaitEventTimeout up to the deadline (for
+    // ever without one) and returns true.
+    void PollInput() override;
+    bool WaitForInput(std::optional<std::uint32_t> deadline) override;
+
+    bool Joystick(std::uint32_t slot, JoystickInfo* info) override;
+    bool ReadJoystick(std::uint32_t slot, JoystickReading* reading) override;
+
+    // The desktop's clipboard text (SDL_GetClipboardText, UTF-8).
+    std::string ClipboardText() override;
+    void SetClipboardText(const std::string& text) override;
+
+    // Uploads the picture to a streaming texture and shows it through SDL's
+    // software renderer (unless SDL_RENDER_DRIVER names another); the window
+    // takes the picture's size, title and cursor.
+    void Present(const Frame& frame) override;
+    // Draws the last picture again and reads it back with
+    // SDL_RenderReadPixels, at the picture's size.
+    bool ReadPresented(Frame* frame) override;
+
+    SdlInput& Input() { return input_; }
+    SDL_Window* Window() const { return window_; }
+
+private:
+    SdlHost() = default;
+    bool EnsureWindow(const Frame& frame);
+    void Draw(bool show);
+    void UpdateView();
+    void SetCursor(int cursorId);
+    void RefreshIfDue();
+    bool Handle(const SDL_Event& event);
+    bool Drain();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int textureWidth_ = 0;
+    int textureHeight_ = 0;
+    int originX_ = 0;
+    int originY_ = 0;
+    std::string title_;
+    int cursorId_ = -1;
+    std::map<int, SDL_Cursor*> cursors_;
+    bool joysticksStarted_ = false;
+    bool refreshing_ = false;
+    std::optional<std::uint32_t> lastPresent_;
+    std::vector<DisplayMode> modes_;
+    DisplayMode current_{};
+    SdlInput input_;
+    SdlJoysticks joysticks_;
+};
+
+}  // namespace win::host

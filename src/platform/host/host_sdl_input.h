@@ -1,0 +1,87 @@
+// SDL2 events turned into the window manager's input (platform/win/
+// user_layer.h): keys with real virtual-key codes, scan codes and the
+// extended bit, typed text as characters, the mouse in the layer's screen
+// coordinates, and the window's focus as the application's activation.
+// Nothing here needs a display: the translation works on SDL_Event records,
+// so tests feed it made-up events.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/win/gdi.h"
+#include "platform/win/types.h"
+
+namespace win::host {
+
+// A key as the layer takes it (InjectKeyEx).
+struct KeyStroke {
+    UINT vk = 0;  // the left/right form for Shift, Ctrl and Alt (VK_LSHIFT, ...)
+    UINT scanCode = 0;
+    bool extended = false;
+    friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
+};
+
+// The key of an SDL scan code, the key symbol deciding the letters (so that
+// the letter keys follow the keyboard's layout as virtual keys do) and the
+// number-lock state deciding the keypad (digits with it, the cursor block's
+// keys without it, as the keypad's own, non-extended keys). Letters, digits,
+// F1-F12, arrows, Enter (the keypad's is extended), Esc, Tab, Backspace,
+// Space, Shift/Ctrl/Alt of both sides, Insert/Delete/Home/End/Page Up/Page
+// Down, the keypad, the US punctuation keys, Caps/Num/Scroll Lock, Pause,
+// Print Screen, the Windows and menu keys; nothing for any other key.
+std::optional<KeyStroke> KeyForScancode(SDL_Scancode scancode, SDL_Keycode symbol, bool numLock);
+
+// Typed text (UTF-8) as characters of code page 1252; characters outside it
+// and malformed bytes are left out.
+std::string ToCodePage1252(const char* utf8);
+
+// How the host window shows the picture: the picture's size, the rectangle
+// of the window (in window coordinates, as SDL reports mouse positions) it is
+// drawn into, and where the picture lies on the layer's screen.
+struct View {
+    int imageWidth = 0;
+    int imageHeight = 0;
+    SDL_Rect shown{0, 0, 0, 0};
+    int originX = 0;
+    int originY = 0;
+};
+
+// The largest rectangle of the picture's shape centred in an area.
+SDL_Rect FitRect(int imageWidth, int imageHeight, int areaWidth, int areaHeight);
+
+// Feeds SDL events to the layer.
+class SdlInput {
+public:
+    void SetView(const View& view) { view_ = view; }
+    const View& GetView() const { return view_; }
+
+    // The screen point of a window point: scaled from the shown rectangle to
+    // the picture (kept inside it) and moved by the picture's origin.
+    POINT ScreenPoint(int windowX, int windowY) const;
+
+    // Hands one event to the layer; true when the layer got input from it.
+    // Keys: InjectKeyEx (repeats too). Text: InjectChar for each character,
+    // except the text that a key going down just made: the layer's
+    // TranslateMessage makes that character from the key message itself.
+    // Mouse motion and the left, right and middle buttons: InjectMouseMove
+    // and InjectMouseButton (the layer makes double-clicks); the wheel has no
+    // message in the layer and is dropped. Focus gained or lost: the
+    // application's activation. Closing the window (or SDL_QUIT): the
+    // close command to the window shown, as its close box gives it
+    // (WM_SYSCOMMAND SC_CLOSE), or the quit message without one.
+    bool Translate(const SDL_Event& event);
+
+    // The window that gets the close command (null: none; see above).
+    void SetShownWindow(HWND window) { shownWindow_ = window; }
+
+private:
+    View view_;
+    HWND shownWindow_ = nullptr;
+    bool keyMadeText_ = false;  // the last key down makes a character of its own
+};
+
+}  // namespace win::host

@@ -1,0 +1,40 @@
+// Writer of ".gsi" interface files, for the tests and the sample-data
+// builder. The buttons are the library's own objects: each one writes its
+// record with GSIButton::Save (the newest layout), and the writer cuts that
+// record down to the layout of the version asked for, so that a screen can be
+// built in code for any version the reader takes (1101 to 2003).
+//
+// Layout (applib/interface.h): below version 2000 the "ITF:" chunk holds "GS",
+// the header, a table of one u16 per button and the buttons (u16 type and
+// record) one after another; from 2000 "ITF:" holds the sub-chunk "INF:" with
+// the header and one "BTN:" sub-chunk per button.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "applib/ibutton.h"
+#include "platform/basetypes.h"
+
+namespace gsi {
+
+struct Interface {
+    u32 version = GSI_VERSION_SAVED;
+    std::string animName;               // the animation file the buttons show
+    std::vector<GSIButton*> buttons;    // not owned; each is written with its type word
+    // Faults and forms: written in place of what the writer works out.
+    i32 count = -1;                     // the stored button count, when >= 0
+    std::vector<u8> rawName;            // the name's bytes as stored (no NUL added), when not empty
+    int form = 0;                       // 0 by version, 1 "GS" header, 2 "INF:" sub-chunk
+};
+
+// The record of one button as version `version` stores it, made from what
+// its Save writes; false when Save fails.
+bool BuildButtonRecord(GSIButton* button, u32 version, std::vector<u8>* out);
+
+// The file's bytes; false, with a message, when a button's Save fails.
+bool BuildGsi(const Interface& spec, std::vector<u8>* out, std::string* error);
+// BuildGsi written to a host path.
+bool WriteGsi(const std::string& hostPath, const Interface& spec, std::string* error);
+
+}  // namespace gsi
