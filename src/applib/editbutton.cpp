@@ -285,6 +285,7 @@ LRESULT EditButtonMessageHook(HWND window, UINT message, WPARAM wParam, LPARAM l
             g_brushColour = backRgb;
         }
         SetTextColor(dc, textRgb);
+        SetBkColor(dc, backRgb);
         return reinterpret_cast<LRESULT>(g_brush);
     }
     if (message != WM_COMMAND) return 0;

@@ -661,3 +661,20 @@ TEST(GdiColourTest, PixelValuesPerDepth) {
     EXPECT_EQ(gdi::PixelValue(s1, RGB(200, 200, 200)), 1u);
     EXPECT_EQ(gdi::PixelValue(s1, RGB(20, 20, 20)), 0u);
 }
+
+TEST(GdiTextTest, OpaqueCellsTakeTheBackgroundColour) {
+    FontDc f(-14, FW_NORMAL, "Arial");
+    HBITMAP bitmap = gdi::CreateBitmapObject(40, 24, 16, true);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_NE(SelectObject(f.dc(), bitmap), nullptr);
+    gdi::Surface s = gdi::FindBitmap(bitmap)->GetSurface();
+    for (LONG y = 0; y < s.height; ++y)
+        for (LONG x = 0; x < s.width; ++x) gdi::PutPixel(s, x, y, 0x1234);
+
+    EXPECT_EQ(SetBkColor(f.dc(), RGB(0, 255, 0)), RGB(255, 255, 255));
+    EXPECT_EQ(SetBkColor(f.dc(), RGB(0, 255, 0)), RGB(0, 255, 0));
+    ASSERT_TRUE(TextOutA(f.dc(), 2, 1, " ", 1));  // a space: only the cell fill shows
+    EXPECT_EQ(gdi::GetPixel(s, 2, 1), 0x03E0u);
+    EXPECT_EQ(gdi::GetPixel(s, 1, 1), 0x1234u);  // outside the cell
+    EXPECT_EQ(SetBkColor(nullptr, RGB(1, 2, 3)), CLR_INVALID);
+}

@@ -504,6 +504,7 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size);
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
 // Return the previous value; CLR_INVALID / 0 for a bad DC or mode.
 COLORREF SetTextColor(HDC dc, COLORREF colour);
+COLORREF SetBkColor(HDC dc, COLORREF colour);
 int SetBkMode(HDC dc, int mode);
 
 }  // namespace win

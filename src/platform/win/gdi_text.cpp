@@ -80,6 +80,15 @@ COLORREF SetTextColor(HDC dc, COLORREF colour) {
     return previous;
 }
 
+COLORREF SetBkColor(HDC dc, COLORREF colour) {
+    std::lock_guard guard(Lock());
+    Dc* d = FindDc(dc);
+    if (!d) return CLR_INVALID;
+    const COLORREF previous = d->backColour;
+    d->backColour = colour;
+    return previous;
+}
+
 int SetBkMode(HDC dc, int mode) {
     std::lock_guard guard(Lock());
     Dc* d = FindDc(dc);
