@@ -10,6 +10,7 @@
 #include "applib/input.h"
 #include "applib/interface.h"
 #include "applib/palette.h"
+#include "applib/scrollbar.h"
 #include "applib/winbuffer.h"
 #include "platform/win/gdi.h"
 
@@ -330,4 +331,5 @@ LONG_PTR EditButtonPropertyDialogProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 void InstallInterfaceHooks() {
     SetEditMessageHook(&EditButtonMessageHook);
     SetLastInterfaceIdHook(&GetLastInterfaceId);
+    InstallFocusPointerHook();
 }
