@@ -62,7 +62,7 @@ struct FontSpec {
     std::vector<Glyph> glyphs;
 };
 
-// The font of the spec: glyphs packed in rows onto as many sheets as they
+// The font that `spec` describes: glyphs packed in rows onto as many sheets as they
 // need; the character map runs from the lowest code to the highest, -1 where
 // no glyph is given. Null when a glyph is wider or taller than a sheet, the
 // rows of a glyph differ in length, two glyphs share a code, or the codes
