@@ -3,42 +3,18 @@
 // event queue feeds the window manager. Without a display the test runs
 // itself again under a virtual X server (xvfb-run) when there is one, and is
 // skipped otherwise.
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
 
 #include "platform/host/host_sdl.h"
 #include "platform/host/layer.h"
+#include "support/display_child.h"
 #include "user_fixture.h"
 
 using namespace win;
 
 namespace {
-
-constexpr const char* kChildMark = "KOVRA3D_XVFB_CHILD";
-
-bool Named(const char* variable) {
-    const char* v = std::getenv(variable);
-    return v && *v;
-}
-
-std::string FindInPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::string candidate = dirs.substr(start, end - start) + "/" + program;
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return "";
-}
 
 host::Frame Pattern(int width, int height, std::uint32_t salt) {
     host::Frame f;
@@ -67,24 +43,14 @@ protected:
 };
 
 TEST_F(SdlHostOnDisplay, ShowsAPictureReadsItBackAndPumpsEvents) {
-    if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) {
-        if (Named(kChildMark)) GTEST_SKIP() << "still no display under xvfb-run";
-        const std::string xvfb = FindInPath("xvfb-run");
-        if (xvfb.empty()) GTEST_SKIP() << "no display and no xvfb-run";
-        char self[4096] = {};
-        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-        ASSERT_GT(n, 0);
-        const std::string command = std::string(kChildMark) + "=1 " + xvfb +
-                                    " -a -s '-screen 0 1024x768x24' '" + self +
-                                    "' --gtest_filter=SdlHostOnDisplay.* 2>&1";
-        FILE* child = ::popen(command.c_str(), "r");
-        ASSERT_NE(child, nullptr);
-        std::string output;
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, child)) > 0;) output.append(buffer, got);
-        const int status = ::pclose(child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << output;
-        EXPECT_EQ(output.find("[  SKIPPED ]"), std::string::npos) << output;
+    if (!displaychild::DisplayNamed()) {
+        if (displaychild::Named(displaychild::kChildMark)) GTEST_SKIP() << "still no display under xvfb-run";
+        const displaychild::Run run = displaychild::RunSelf("SdlHostOnDisplay.*", {}, 60);
+        if (run.skip) GTEST_SKIP() << run.why;
+        ASSERT_TRUE(run.started) << run.why;
+        ASSERT_FALSE(run.timedOut) << "the child did not finish within 60 s\n" << run.command << "\n" << run.output;
+        ASSERT_EQ(run.exitCode, 0) << run.command << "\n" << run.output;
+        EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos) << run.output;
         return;
     }
 

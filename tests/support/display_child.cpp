@@ -1,0 +1,99 @@
+#include "support/display_child.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace displaychild {
+
+namespace {
+
+// One word for sh: single-quoted, embedded quotes closed and escaped.
+std::string Quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+}  // namespace
+
+bool Named(const char* variable) {
+    const char* v = std::getenv(variable);
+    return v && *v;
+}
+
+bool DisplayNamed() { return Named("DISPLAY") || Named("WAYLAND_DISPLAY"); }
+
+std::string FindInPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string candidate = dirs.substr(start, end - start) + "/" + program;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+Run RunSelf(const std::string& filter, const std::vector<std::pair<std::string, std::string>>& environment,
+            int seconds) {
+    Run run;
+    const std::string env = FindInPath("env");
+    const std::string timeout = FindInPath("timeout");
+    if (env.empty() || timeout.empty()) {
+        run.why = "env or timeout is not in PATH";
+        return run;
+    }
+    std::string xvfb;
+    if (!DisplayNamed()) {
+        xvfb = FindInPath("xvfb-run");
+        if (xvfb.empty()) {
+            run.skip = true;
+            run.why = "no display and no xvfb-run (install xvfb)";
+            return run;
+        }
+    }
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        run.why = "cannot read /proc/self/exe";
+        return run;
+    }
+
+    std::string command = Quote(env) + " -u KOVRA3D_HEADLESS " + std::string(kChildMark) + "=1";
+    for (const auto& [name, value] : environment) command += " " + Quote(name + "=" + value);
+    // timeout signals its whole process group: xvfb-run, the server and the
+    // test binary end together; -k follows a TERM that is ignored with a KILL.
+    command += " " + Quote(timeout) + " -k 5 " + std::to_string(seconds);
+    if (!xvfb.empty()) command += " " + Quote(xvfb) + " -a -s '-screen 0 1024x768x24'";
+    command += " " + Quote(self) + " " + Quote("--gtest_filter=" + filter) + " --gtest_also_run_disabled_tests 2>&1";
+    run.command = command;
+
+    FILE* child = ::popen(command.c_str(), "r");
+    if (!child) {
+        run.why = "popen failed";
+        return run;
+    }
+    run.started = true;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, child)) > 0;) run.output.append(buffer, got);
+    const int status = ::pclose(child);
+    if (WIFEXITED(status)) {
+        run.exitCode = WEXITSTATUS(status);
+        run.timedOut = run.exitCode == 124 || run.exitCode == 137;
+    }
+    return run;
+}
+
+}  // namespace displaychild

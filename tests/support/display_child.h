@@ -1,0 +1,43 @@
+// Runs this test binary again in a child process for tests that need a real
+// display: directly when one is named (DISPLAY or WAYLAND_DISPLAY), else under
+// a virtual X server (xvfb-run). The child is bounded in time: it is killed
+// when it does not finish, so a hung display never hangs the suite.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace displaychild {
+
+// The environment variable a child started here finds set to "1".
+inline constexpr const char* kChildMark = "KOVRA3D_XVFB_CHILD";
+
+// The variable is set and not empty.
+bool Named(const char* variable);
+// DISPLAY or WAYLAND_DISPLAY is named.
+bool DisplayNamed();
+// The program's path in PATH, or "" when it is not there.
+std::string FindInPath(const char* program);
+
+struct Run {
+    // False when the child could not be started; `why` says why. A missing
+    // xvfb-run without a display is reported with `skip` set.
+    bool started = false;
+    bool skip = false;
+    std::string why;
+    bool timedOut = false;  // killed after the time limit
+    int exitCode = -1;      // the child's exit status (-1: ended by a signal)
+    std::string command;
+    std::string output;  // its stdout and stderr
+};
+
+// Runs /proc/self/exe with --gtest_filter=<filter> (disabled tests included)
+// and the environment assignments (name, value) added, the headless host's
+// variable removed and kChildMark set; under
+// "xvfb-run -a -s '-screen 0 1024x768x24'" when no display is named. Killed
+// after `seconds`.
+Run RunSelf(const std::string& filter, const std::vector<std::pair<std::string, std::string>>& environment,
+            int seconds);
+
+}  // namespace displaychild
