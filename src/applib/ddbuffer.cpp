@@ -165,29 +165,13 @@ void GSDDBuffer::RealizePalette(i32) {
     if (palette == nullptr || gDD.object == nullptr || gDD.displayBytesPerPixel != 1) return;
     auto* log = static_cast<LOGPALETTE*>(MemAlloc(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY)));
     if (log == nullptr) return;
-    log->palVersion = 0x300;
-    log->palNumEntries = 256;
+    FillLogPalette(log, *palette);
     PALETTEENTRY* e = log->palPalEntry;
-    for (i32 i = 0; i < 256; ++i) {
-        const GSPaletteEntry& from = palette->entries[i];
-        e[i] = PALETTEENTRY{from.red, from.green, from.blue, from.flags};
-    }
     const HDC screen = win::GetDC(nullptr);
     GetSystemPaletteEntries(screen, 0, 10, e);
     GetSystemPaletteEntries(screen, 246, 10, e + 246);
     win::ReleaseDC(nullptr, screen);
-    for (i32 i = 10; i <= 245; ++i) {
-        e[i].peFlags = PC_NOCOLLAPSE;
-        for (i32 s = 246; s <= 255; ++s) {
-            if (e[i].peRed != e[s].peRed || e[i].peGreen != e[s].peGreen || e[i].peBlue != e[s].peBlue) continue;
-            if (e[i].peRed > 0)
-                --e[i].peRed;
-            else if (e[i].peGreen > 0)
-                --e[i].peGreen;
-            else
-                --e[i].peBlue;
-        }
-    }
+    KeepOffSystemColors(e);
     ReplaceProgramGdiPalette(CreatePalette(log));
     if (gApp.mainWindow != nullptr) {
         const HDC dc = win::GetDC(gApp.mainWindow);

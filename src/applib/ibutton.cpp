@@ -7,6 +7,7 @@
 #include "applib/base/endian.h"
 #include "applib/base/gsfile.h"
 #include "applib/base/lasterror.h"
+#include "applib/buttonutil.h"
 #include "applib/input.h"
 #include "applib/interface.h"
 #include "applib/soundhooks.h"
@@ -32,12 +33,6 @@ u32 ReadWord(GSFile* file) {
 
 i32 ReadShort(GSFile* file) { return static_cast<i16>(static_cast<u16>(ReadWord(file))); }
 
-u32 ReadLong(GSFile* file) {
-    u32 v = 0;
-    le::ReadU32(*file, v);
-    return v;
-}
-
 void Skip(GSFile* file, u32 n) {
     u8 scratch[8];
     while (n > 0) {
@@ -45,10 +40,6 @@ void Skip(GSFile* file, u32 n) {
         if (file->Read(scratch, step) != step) return;
         n -= step;
     }
-}
-
-void AskRedraw(GSHotspot* h) {
-    if (h->redrawCount < 1) h->redrawCount = 1;
 }
 
 bool IsActive(const GSHotspot* h) { return gHotspots.active == h; }

@@ -12,6 +12,7 @@
 #include "applib/base/paths.h"
 #include "applib/bitmaptable.h"
 #include "applib/buffer.h"
+#include "applib/buttonutil.h"
 #include "applib/dirty.h"
 #include "applib/font.h"
 #include "applib/gstext.h"
@@ -22,22 +23,6 @@
 #include "applib/textcontrol.h"
 
 namespace {
-
-void AskRedraw(GSHotspot* h) {
-    if (h->redrawCount < 1) h->redrawCount = 1;
-}
-
-u32 ReadLong(GSFile* file) {
-    u32 v = 0;
-    le::ReadU32(*file, v);
-    return v;
-}
-
-GSResource* ControlResource(GSTextControl* control) {
-    if (auto* f = dynamic_cast<GSFontTextControl*>(control)) return f->font;
-    if (auto* b = dynamic_cast<GSBitmapTextControl*>(control)) return b->table;
-    return nullptr;
-}
 
 u32 ControlKind(GSTextControl* control) {
     if (dynamic_cast<GSFontTextControl*>(control)) return 1;

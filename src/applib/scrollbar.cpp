@@ -8,6 +8,7 @@
 #include "applib/base/gsfile.h"
 #include "applib/base/lasterror.h"
 #include "applib/buffer.h"
+#include "applib/buttonutil.h"
 #include "applib/input.h"
 #include "applib/interface.h"
 #include "applib/listbox.h"
@@ -17,16 +18,6 @@
 #include "platform/win/user.h"
 
 namespace {
-
-void AskRedraw(GSHotspot* h) {
-    if (h->redrawCount < 1) h->redrawCount = 1;
-}
-
-u32 ReadLong(GSFile* file) {
-    u32 v = 0;
-    le::ReadU32(*file, v);
-    return v;
-}
 
 // Limits the thumb to 0 .. length (0 for a value that is not a number).
 f32 LimitThumb(f32 t, i32 length) {

@@ -13,6 +13,7 @@
 #include "applib/base/paths.h"
 #include "applib/bitmaptable.h"
 #include "applib/buffer.h"
+#include "applib/buttonutil.h"
 #include "applib/clipboard.h"
 #include "applib/dirty.h"
 #include "applib/font.h"
@@ -29,23 +30,6 @@ GSGameCursorHook g_gameCursor = nullptr;
 bool IsControlCharacter(u32 c) { return c == 0 || c == 8 || c == 9 || c == 13 || c == 17 || c == 27; }
 
 bool IsWordChar(char c) { return static_cast<u8>(c) > 32; }
-
-void AskRedraw(GSHotspot* h) {
-    if (h->redrawCount < 1) h->redrawCount = 1;
-}
-
-u32 ReadLong(GSFile* file) {
-    u32 v = 0;
-    le::ReadU32(*file, v);
-    return v;
-}
-
-// The resource a control draws with: its font or its bitmap table.
-GSResource* ControlResource(GSTextControl* control) {
-    if (auto* f = dynamic_cast<GSFontTextControl*>(control)) return f->font;
-    if (auto* b = dynamic_cast<GSBitmapTextControl*>(control)) return b->table;
-    return nullptr;
-}
 
 MyEditButton* FindEdit(u32 id) { return dynamic_cast<MyEditButton*>(FindButton(id)); }
 

@@ -141,6 +141,31 @@ void ResetProgramGdiPalette() {
     KeptPalette().Copy(GSPalette(nullptr, false));
 }
 
+void FillLogPalette(LOGPALETTE* log, const GSPalette& palette) {
+    log->palVersion = 0x300;
+    log->palNumEntries = 256;
+    PALETTEENTRY* e = log->palPalEntry;
+    for (i32 i = 0; i < 256; ++i) {
+        const GSPaletteEntry& from = palette.entries[i];
+        e[i] = PALETTEENTRY{from.red, from.green, from.blue, from.flags};
+    }
+}
+
+void KeepOffSystemColors(PALETTEENTRY* e) {
+    for (i32 i = 10; i <= 245; ++i) {
+        e[i].peFlags = PC_NOCOLLAPSE;
+        for (i32 s = 246; s <= 255; ++s) {
+            if (e[i].peRed != e[s].peRed || e[i].peGreen != e[s].peGreen || e[i].peBlue != e[s].peBlue) continue;
+            if (e[i].peRed > 0)
+                --e[i].peRed;
+            else if (e[i].peGreen > 0)
+                --e[i].peGreen;
+            else
+                --e[i].peBlue;
+        }
+    }
+}
+
 LOGPALETTE* BuildLogPalette(const GSPalette* palette) {
     if (palette == nullptr) return nullptr;
     GSPalette* copy = new (std::nothrow) GSPalette(*palette);
@@ -148,25 +173,8 @@ LOGPALETTE* BuildLogPalette(const GSPalette* palette) {
     copy->SetSystemColors();
     auto* log = static_cast<LOGPALETTE*>(MemAlloc(sizeof(LOGPALETTE) + 255 * sizeof(PALETTEENTRY)));
     if (log != nullptr) {
-        log->palVersion = 0x300;
-        log->palNumEntries = 256;
-        PALETTEENTRY* e = log->palPalEntry;
-        for (i32 i = 0; i < 256; ++i) {
-            const GSPaletteEntry& from = copy->entries[i];
-            e[i] = PALETTEENTRY{from.red, from.green, from.blue, from.flags};
-        }
-        for (i32 i = 10; i <= 245; ++i) {
-            e[i].peFlags = PC_NOCOLLAPSE;
-            for (i32 s = 246; s <= 255; ++s) {
-                if (e[i].peRed != e[s].peRed || e[i].peGreen != e[s].peGreen || e[i].peBlue != e[s].peBlue) continue;
-                if (e[i].peRed > 0)
-                    --e[i].peRed;
-                else if (e[i].peGreen > 0)
-                    --e[i].peGreen;
-                else
-                    --e[i].peBlue;
-            }
-        }
+        FillLogPalette(log, *copy);
+        KeepOffSystemColors(log->palPalEntry);
     }
     delete copy;
     return log;

@@ -100,6 +100,11 @@ void RealizeWindowPalette(const GSPalette* palette, i32 mode);
 // darker where they equal one of the colours 246-255. The caller frees it
 // with MemFree; null when memory runs out or without a palette.
 win::LOGPALETTE* BuildLogPalette(const GSPalette* palette);
+// Fills a 256-entry LOGPALETTE (version 0x300) with the palette's entries.
+void FillLogPalette(win::LOGPALETTE* log, const GSPalette& palette);
+// Flags entries 10-245 PC_NOCOLLAPSE and nudges each one step darker where it
+// equals one of the colours 246-255 (the system colours).
+void KeepOffSystemColors(win::PALETTEENTRY* entries);
 // The program's GDI palette (null until the first realisation) and the
 // palette it was made from; also the palette gApp selects on palette messages.
 win::HPALETTE ProgramGdiPalette();

@@ -23,6 +23,7 @@
 #include "platform/win/layer.h"
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
+#include "support/headless.h"
 
 namespace apptest {
 
@@ -93,12 +94,7 @@ protected:
     static constexpr win::DWORD kStart = 100000;
 
     void SetUp() override {
-        win::host::Install(nullptr);
-        win::host::Headless().SetVirtual(true);
-        win::host::Headless().SetTime(kStart);
-        win::host::Headless().SetDisplayMode(win::host::Host::DisplayMode{640, 480, 16});
-        win::host::Headless().SetInputScript(nullptr);
-        win::layer::ResetWindowManager();
+        ResetHeadlessHost(kStart);
         ResetAppGlobals();
         ResetInputState();
         ResetHotspots();

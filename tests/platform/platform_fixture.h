@@ -1,6 +1,8 @@
-// A fixture for platform tests: a fresh temporary directory that is the game
-// directory and the current directory for the test; the current directory,
-// game directory and drive table are restored afterwards.
+// Fixtures for platform tests. PlatformDirTest: a fresh temporary directory
+// that is the game directory and the current directory for the test; the
+// current directory, game directory and drive table are restored afterwards.
+// ConfigDirTest: a fresh temporary directory whose "config" subdirectory is
+// the user's configuration directory for the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "platform/win/kernel.h"
 #include "platform/win/layer.h"
+#include "platform/win/userdirs.h"
 
 // An absolute host path as the program sees it with the default drive table,
 // where every letter stands for "/" and C: is the one handed back.
@@ -22,6 +26,36 @@ inline std::string OnDriveC(const std::string& hostPath) {
         if (c == '/') c = '\\';
     return out;
 }
+
+// The whole content of a host file ("" when it cannot be read).
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Replaces a host file's content.
+inline void WriteAll(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+class ConfigDirTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kv-config-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        win::layer::SetConfigDirectory(dir_ + "/config");
+    }
+    void TearDown() override {
+        win::layer::SetConfigDirectory("");
+        std::filesystem::remove_all(dir_);
+    }
+
+    std::string dir_;
+};
 
 class PlatformDirTest : public ::testing::Test {
 protected:

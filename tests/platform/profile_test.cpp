@@ -12,36 +12,18 @@
 
 #include "platform/win/profile.h"
 #include "platform/win/userdirs.h"
+#include "platform_fixture.h"
 
 namespace {
 
 using namespace win;
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-class ProfileTest : public ::testing::Test {
+class ProfileTest : public ConfigDirTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kv-profile-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ConfigDirTest::SetUp();
         ini_ = dir_ + "/test.ini";
-        layer::SetConfigDirectory(dir_ + "/config");
-    }
-    void TearDown() override {
-        layer::SetConfigDirectory("");
-        fs::remove_all(dir_);
     }
 
     // GetPrivateProfileStringA into a buffer of `size` bytes followed by guard
@@ -66,7 +48,6 @@ protected:
         return buffer;
     }
 
-    std::string dir_;
     std::string ini_;
 };
 

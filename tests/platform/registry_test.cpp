@@ -12,36 +12,18 @@
 
 #include "platform/win/registry.h"
 #include "platform/win/userdirs.h"
+#include "platform_fixture.h"
 
 namespace {
 
 using namespace win;
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-class RegistryTest : public ::testing::Test {
+class RegistryTest : public ConfigDirTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kv-registry-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        layer::SetConfigDirectory(dir_ + "/config");
-    }
     void TearDown() override {
         for (HKEY key : open_) RegCloseKey(key);
-        layer::SetConfigDirectory("");
-        fs::remove_all(dir_);
+        ConfigDirTest::TearDown();
     }
 
     HKEY Create(HKEY root, const char* path, REGSAM access = KEY_ALL_ACCESS, DWORD* disposition = nullptr) {
@@ -72,7 +54,6 @@ protected:
         return std::string(buffer, size);
     }
 
-    std::string dir_;
     std::vector<HKEY> open_;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/win/layer.h"
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
+#include "support/headless.h"
 
 namespace usertest {
 
@@ -66,12 +67,7 @@ protected:
     static constexpr win::DWORD kStart = 100000;
 
     void SetUp() override {
-        win::host::Install(nullptr);
-        win::host::Headless().SetVirtual(true);
-        win::host::Headless().SetTime(kStart);
-        win::host::Headless().SetDisplayMode(win::host::Host::DisplayMode{640, 480, 16});
-        win::host::Headless().SetInputScript(nullptr);
-        win::layer::ResetWindowManager();
+        ResetHeadlessHost(kStart);
         Log().clear();
         React() = nullptr;
         RegisterClass("Logging", win::CS_DBLCLKS);

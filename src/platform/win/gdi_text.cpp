@@ -71,23 +71,23 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count) {
     return TRUE;
 }
 
-COLORREF SetTextColor(HDC dc, COLORREF colour) {
+namespace {
+
+// Sets one of the DC's colours; the previous one, or CLR_INVALID for an unknown DC.
+COLORREF ExchangeColour(HDC dc, COLORREF Dc::*field, COLORREF colour) {
     std::lock_guard guard(Lock());
     Dc* d = FindDc(dc);
     if (!d) return CLR_INVALID;
-    const COLORREF previous = d->textColour;
-    d->textColour = colour;
+    const COLORREF previous = d->*field;
+    d->*field = colour;
     return previous;
 }
 
-COLORREF SetBkColor(HDC dc, COLORREF colour) {
-    std::lock_guard guard(Lock());
-    Dc* d = FindDc(dc);
-    if (!d) return CLR_INVALID;
-    const COLORREF previous = d->backColour;
-    d->backColour = colour;
-    return previous;
-}
+}  // namespace
+
+COLORREF SetTextColor(HDC dc, COLORREF colour) { return ExchangeColour(dc, &Dc::textColour, colour); }
+
+COLORREF SetBkColor(HDC dc, COLORREF colour) { return ExchangeColour(dc, &Dc::backColour, colour); }
 
 int SetBkMode(HDC dc, int mode) {
     std::lock_guard guard(Lock());
