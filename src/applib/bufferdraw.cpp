@@ -44,6 +44,14 @@ Box ClipBox(const GSBuffer& b) {
                static_cast<i32>(std::max<i64>(d - t, 0))};
 }
 
+// How much of the rectangle (x, y, w, h) each edge of its visible part v cuts off.
+struct Cuts {
+    i64 left, right, top, bottom;
+};
+Cuts CutsOf(i64 x, i64 y, i64 w, i64 h, const Box& v) {
+    return {v.x - x, x + w - (i64{v.x} + v.w), v.y - y, y + h - (i64{v.y} + v.h)};
+}
+
 // The part of the rectangle inside the clip box; false when nothing is.
 bool Visible(const Box& clip, i64 x, i64 y, i64 w, i64 h, Box* out) {
     const i64 l = std::max<i64>(x, clip.x);
@@ -317,10 +325,8 @@ void GSBuffer::DrawScaled(const GSBitmap* bitmap, i32 x, i32 y, i32 w, i32 h, u3
     if (bw < 1 || bh < 1 || !Visible(ClipBox(*this), x, y, w, h, &v)) return;
     const bool mirrorX = (orientation & kMirrorX) != 0;
     const bool mirrorY = (orientation & kMirrorY) != 0;
-    const i64 cutLeft = i64{v.x} - x;
-    const i64 cutRight = i64{x} + w - (i64{v.x} + v.w);
-    const i64 cutTop = i64{v.y} - y;
-    const i64 cutBottom = i64{y} + h - (i64{v.y} + v.h);
+    const Cuts cut = CutsOf(x, y, w, h, v);
+    const i64 cutLeft = cut.left, cutRight = cut.right, cutTop = cut.top, cutBottom = cut.bottom;
     // A mirrored row is written from its right end, so the columns cut at
     // the right are the ones its stepping skips; a bitmap mirrored top to
     // bottom is read upwards from its last row.
@@ -378,10 +384,8 @@ void GSBuffer::DrawScaledRotated(const GSBitmap* bitmap, i32 x, i32 y, i32 w, i3
     if (bw < 1 || bh < 1 || !Visible(ClipBox(*this), x, y, w, h, &v)) return;
     const bool mirrorX = (orientation & kMirrorX) != 0;
     const bool mirrorY = (orientation & kMirrorY) != 0;
-    const i64 cutLeft = i64{v.x} - x;
-    const i64 cutRight = i64{x} + w - (i64{v.x} + v.w);
-    const i64 cutTop = i64{v.y} - y;
-    const i64 cutBottom = i64{y} + h - (i64{v.y} + v.h);
+    const Cuts cut = CutsOf(x, y, w, h, v);
+    const i64 cutLeft = cut.left, cutRight = cut.right, cutTop = cut.top, cutBottom = cut.bottom;
     // Along a target row the source walks a column (bitmap rows), down the
     // rows the source moves sideways (bitmap columns).
     const i64 along = cutLeft * bh / w;
