@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "applib/base/endian.h"
-#include "applib/base/gsbfile.h"
-#include "applib/base/lasterror.h"
-#include "applib/base/memory.h"
-#include "applib/base/names.h"
-#include "applib/base/paths.h"
+#include "base/endian.h"
+#include "base/gsbfile.h"
+#include "base/lasterror.h"
+#include "base/memory.h"
+#include "base/names.h"
+#include "base/paths.h"
 #include "applib/bitmaptable.h"
 #include "applib/buffer.h"
 #include "applib/soundhooks.h"

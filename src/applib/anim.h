@@ -33,7 +33,7 @@
 //   8     sound id, a, b: play it with a, b, 0, -1, 0
 #pragma once
 
-#include "applib/base/resource.h"
+#include "base/resource.h"
 #include "applib/bitmap.h"
 #include "platform/basetypes.h"
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "applib/base/paths.h"
-#include "applib/base/strings.h"
+#include "base/paths.h"
+#include "base/strings.h"
 #include "applib/dirty.h"
 #include "applib/failreport.h"
 #include "applib/hotspot.h"
@@ -21,8 +21,8 @@
 #include "applib/soundhooks.h"
 #include "applib/winbuffer.h"
 #include "platform/win/kernel.h"
-#include "platform/host/layer.h"
-#include "platform/win/layer.h"
+#include "platform/host/host_layer.h"
+#include "platform/win/win_layer.h"
 
 using namespace win;
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "applib/base/endian.h"
-#include "applib/base/gsbfile.h"
-#include "applib/base/lasterror.h"
-#include "applib/base/memory.h"
+#include "base/endian.h"
+#include "base/gsbfile.h"
+#include "base/lasterror.h"
+#include "base/memory.h"
 #include "applib/packedblock.h"
 #include "applib/palette.h"
 

@@ -19,7 +19,7 @@
 // them.
 #pragma once
 
-#include "applib/base/resource.h"
+#include "base/resource.h"
 #include "applib/bitmap.h"
 #include "platform/basetypes.h"
 

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "applib/base/memory.h"
+#include "base/memory.h"
 #include "applib/dirty.h"
 #include "applib/failreport.h"
 #include "applib/font.h"

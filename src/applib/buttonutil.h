@@ -1,8 +1,8 @@
 // Small helpers the interface's button kinds share.
 #pragma once
 
-#include "applib/base/endian.h"
-#include "applib/base/gsfile.h"
+#include "base/endian.h"
+#include "base/gsfile.h"
 #include "applib/bitmaptable.h"
 #include "applib/font.h"
 #include "applib/hotspot.h"

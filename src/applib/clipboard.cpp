@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "applib/app.h"
-#include "applib/base/paths.h"
-#include "applib/base/strings.h"
-#include "platform/win/clipboard.h"
+#include "base/paths.h"
+#include "base/strings.h"
+#include "platform/win/user_clipboard.h"
 #include "platform/win/global.h"
 #include "platform/win/kernel.h"
 

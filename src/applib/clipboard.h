@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-#include "applib/base/gsbfile.h"
+#include "base/gsbfile.h"
 #include "platform/win/types.h"
 
 inline constexpr char CLIPBOARD_FILE_NAME[] = "Gearset.cbd";

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "applib/app.h"
-#include "applib/base/memory.h"
+#include "base/memory.h"
 #include "applib/failreport.h"
 #include "applib/palette.h"
 #include "applib/winbuffer.h"

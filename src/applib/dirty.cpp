@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "applib/base/memory.h"
+#include "base/memory.h"
 #include "applib/buffer.h"
 #include "applib/failreport.h"
 

@@ -4,9 +4,9 @@
 #include "applib/editbutton.h"
 
 #include "applib/app.h"
-#include "applib/base/endian.h"
-#include "applib/base/gsfile.h"
-#include "applib/base/lasterror.h"
+#include "base/endian.h"
+#include "base/gsfile.h"
+#include "base/lasterror.h"
 #include "applib/input.h"
 #include "applib/interface.h"
 #include "applib/palette.h"

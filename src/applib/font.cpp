@@ -8,10 +8,10 @@
 #include <cstring>
 #include <new>
 
-#include "applib/base/endian.h"
-#include "applib/base/gsbfile.h"
-#include "applib/base/lasterror.h"
-#include "applib/base/memory.h"
+#include "base/endian.h"
+#include "base/gsbfile.h"
+#include "base/lasterror.h"
+#include "base/memory.h"
 #include "applib/buffer.h"
 #include "applib/failreport.h"
 #include "applib/palette.h"

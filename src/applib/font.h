@@ -17,7 +17,7 @@
 // outside the data block is loaded empty.
 #pragma once
 
-#include "applib/base/resource.h"
+#include "base/resource.h"
 #include "platform/basetypes.h"
 
 namespace win {

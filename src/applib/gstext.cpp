@@ -3,10 +3,10 @@
 #include <cstring>
 #include <new>
 
-#include "applib/base/gsfile.h"
-#include "applib/base/memory.h"
-#include "applib/base/paths.h"
-#include "applib/base/strings.h"
+#include "base/gsfile.h"
+#include "base/memory.h"
+#include "base/paths.h"
+#include "base/strings.h"
 #include "platform/win/modules.h"
 
 namespace {

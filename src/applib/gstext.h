@@ -6,7 +6,7 @@
 // divide a table into groups.
 #pragma once
 
-#include "applib/base/resource.h"
+#include "base/resource.h"
 #include "platform/basetypes.h"
 #include "platform/win/types.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "applib/app.h"
-#include "applib/base/strings.h"
+#include "base/strings.h"
 #include "platform/mm/joystick.h"
 #include "platform/win/kernel.h"
 #include "platform/win/registry.h"

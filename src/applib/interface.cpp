@@ -3,9 +3,9 @@
 #include "applib/interface.h"
 
 #include "applib/anim.h"
-#include "applib/base/endian.h"
-#include "applib/base/gsbfile.h"
-#include "applib/base/lasterror.h"
+#include "base/endian.h"
+#include "base/gsbfile.h"
+#include "base/lasterror.h"
 #include "applib/editbutton.h"
 #include "applib/failreport.h"
 

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "applib/anim.h"
-#include "applib/base/endian.h"
-#include "applib/base/gsfile.h"
-#include "applib/base/lasterror.h"
-#include "applib/base/memory.h"
-#include "applib/base/paths.h"
+#include "base/endian.h"
+#include "base/gsfile.h"
+#include "base/lasterror.h"
+#include "base/memory.h"
+#include "base/paths.h"
 #include "applib/bitmaptable.h"
 #include "applib/buffer.h"
 #include "applib/buttonutil.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "applib/app.h"
-#include "applib/base/memory.h"
-#include "applib/base/names.h"
+#include "base/memory.h"
+#include "base/names.h"
 #include "applib/font.h"
 #include "applib/hotspot.h"
 #include "applib/menudraw.h"

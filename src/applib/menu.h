@@ -15,7 +15,7 @@
 
 #include "applib/buffer.h"
 #include "platform/basetypes.h"
-#include "platform/win/menu.h"
+#include "platform/win/user_menu.h"
 #include "platform/win/user.h"
 
 class GSMenuPopup;

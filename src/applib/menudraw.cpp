@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "applib/base/names.h"
+#include "base/names.h"
 #include "applib/bitmapbox.h"
 #include "applib/bitmaptable.h"
 #include "applib/blit.h"

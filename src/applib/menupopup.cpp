@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "applib/app.h"
-#include "applib/base/names.h"
+#include "base/names.h"
 #include "applib/input.h"
 #include "applib/menu.h"
 #include "platform/win/kernel.h"

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "applib/base/endian.h"
-#include "applib/base/gsfile.h"
-#include "applib/base/lasterror.h"
-#include "applib/base/memory.h"
+#include "base/endian.h"
+#include "base/gsfile.h"
+#include "base/lasterror.h"
+#include "base/memory.h"
 #include "applib/lzcoder.h"
 
 namespace {

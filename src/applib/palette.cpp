@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "applib/base/endian.h"
-#include "applib/base/gsfile.h"
-#include "applib/base/lasterror.h"
+#include "base/endian.h"
+#include "base/gsfile.h"
+#include "base/lasterror.h"
 #include "applib/failreport.h"
 #include "platform/win/gdi.h"
 

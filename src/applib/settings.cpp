@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "applib/base/gsfile.h"
-#include "applib/base/memory.h"
-#include "applib/base/paths.h"
-#include "applib/base/strings.h"
+#include "base/gsfile.h"
+#include "base/memory.h"
+#include "base/paths.h"
+#include "base/strings.h"
 #include "platform/win/kernel.h"
 #include "platform/win/profile.h"
 #include "platform/win/registry.h"

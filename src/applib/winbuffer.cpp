@@ -6,7 +6,7 @@
 #include <new>
 
 #include "applib/app.h"
-#include "applib/base/memory.h"
+#include "base/memory.h"
 #include "applib/failreport.h"
 #include "applib/palette.h"
 #include "platform/win/kernel.h"

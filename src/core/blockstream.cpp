@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "applib/base/endian.h"
+#include "base/endian.h"
 
 // ---- BlockStream ---------------------------------------------------------------
 

@@ -7,9 +7,9 @@
 #include <new>
 #include <string>
 
-#include "applib/base/names.h"
-#include "applib/base/paths.h"
-#include "applib/base/strings.h"
+#include "base/names.h"
+#include "base/paths.h"
+#include "base/strings.h"
 #include "core/compress.h"
 #include "core/filestream.h"
 #include "core/volume.h"

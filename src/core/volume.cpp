@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "applib/base/endian.h"
+#include "base/endian.h"
 #include "core/blockstream.h"
 #include "platform/win/kernel.h"
 

@@ -1,7 +1,7 @@
 #include "gfx/matfill.h"
 
 #include "core/resmanager.h"
-#include "gfx/bitmap.h"
+#include "gfx/gfxbitmap.h"
 #include "gfx/rastertable.h"
 #include "gfx/surface.h"
 

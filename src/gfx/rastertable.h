@@ -6,7 +6,7 @@
 //
 // Every routine takes the surface first. Rectangles are inclusive; colours
 // given by index are indexes into the surface's current palette; the 3D
-// entries take the records of gfx/types.h.
+// entries take the records of gfx/gfxtypes.h.
 //
 // An entry that a back end does not need holds the shared empty routine
 // (GFXEmptyRoutine); an entry whose result a caller reads is never empty.
@@ -33,7 +33,7 @@
 
 #include <cstddef>
 
-#include "gfx/types.h"
+#include "gfx/gfxtypes.h"
 
 class GFXSurface;
 class GFXFont;

@@ -1,8 +1,8 @@
 #include "gfx/restypes.h"
 
-#include "gfx/bitmap.h"
-#include "gfx/font.h"
-#include "gfx/palette.h"
+#include "gfx/gfxbitmap.h"
+#include "gfx/gfxfont.h"
+#include "gfx/gfxpalette.h"
 
 ResourceTypeGFXBitmap resourceTypeDIB(".dib");
 ResourceTypeGFXBitmap resourceTypeBMP(".bmp");

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "gfx/bitmap.h"
-#include "gfx/palette.h"
+#include "gfx/gfxbitmap.h"
+#include "gfx/gfxpalette.h"
 
 GFXPolygonPool GFXSurface::polygonPool;
 

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "gfx/rastertable.h"
-#include "gfx/types.h"
+#include "gfx/gfxtypes.h"
 #include "platform/basetypes.h"
 #include "platform/win/types.h"
 

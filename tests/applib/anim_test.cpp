@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "applib/base/lasterror.h"
-#include "applib/base/names.h"
-#include "applib/base/paths.h"
+#include "base/lasterror.h"
+#include "base/names.h"
+#include "base/paths.h"
 #include "applib/bitmaptable.h"
 #include "applib/buffer.h"
 #include "applib/soundhooks.h"
-#include "buffer_fixtures.h"
+#include "applib/buffer_fixtures.h"
 #include "gsa/gsa_writer.h"
 #include "gsb/gsb_writer.h"
 #include "support/tempdir.h"

@@ -20,7 +20,7 @@
 #include "applib/winbuffer.h"
 #include "platform/host/host.h"
 #include "platform/win/kernel.h"
-#include "platform/win/layer.h"
+#include "platform/win/win_layer.h"
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
 #include "support/headless.h"

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "applib/base/gsbfile.h"
-#include "applib/base/gsfile.h"
-#include "applib/base/lasterror.h"
-#include "applib/base/memory.h"
+#include "base/gsbfile.h"
+#include "base/gsfile.h"
+#include "base/lasterror.h"
+#include "base/memory.h"
 #include "applib/lzcoder.h"
 #include "applib/packedblock.h"
 #include "applib/palette.h"

@@ -9,7 +9,7 @@
 
 #include "applib/bitmap.h"
 #include "applib/buffer.h"
-#include "report_log.h"
+#include "applib/report_log.h"
 
 namespace kvtest {
 

@@ -10,7 +10,7 @@
 
 #include "applib/dirty.h"
 #include "applib/palette.h"
-#include "buffer_fixtures.h"
+#include "applib/buffer_fixtures.h"
 
 namespace {
 

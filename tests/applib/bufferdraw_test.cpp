@@ -16,7 +16,7 @@
 #include "applib/buffer.h"
 #include "applib/dirty.h"
 #include "applib/palette.h"
-#include "buffer_fixtures.h"
+#include "applib/buffer_fixtures.h"
 
 namespace {
 

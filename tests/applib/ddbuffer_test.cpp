@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <string>
 
-#include "app_fixture.h"
+#include "applib/app_fixture.h"
 #include "applib/palette.h"
 #include "applib/winbuffer.h"
-#include "platform/ddraw/layer.h"
+#include "platform/ddraw/ddraw_layer.h"
 #include "platform/host/host.h"
-#include "platform/win/layer.h"
-#include "report_log.h"
+#include "platform/win/win_layer.h"
+#include "applib/report_log.h"
 
 using namespace win;
 using Mode = host::Host::DisplayMode;

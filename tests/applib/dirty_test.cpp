@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "applib/buffer.h"
-#include "buffer_fixtures.h"
+#include "applib/buffer_fixtures.h"
 
 namespace {
 

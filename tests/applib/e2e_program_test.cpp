@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "app_fixture.h"
+#include "applib/app_fixture.h"
 #include "applib/dirty.h"
 #include "applib/font.h"
 #include "font/gsf_writer.h"
-#include "platform/host/layer.h"
+#include "platform/host/host_layer.h"
 #include "platform/win/modules.h"
 #include "support/display_child.h"
 #include "support/tempdir.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "applib/base/lasterror.h"
+#include "base/lasterror.h"
 #include "applib/buffer.h"
 #include "applib/palette.h"
-#include "buffer_fixtures.h"
+#include "applib/buffer_fixtures.h"
 #include "font/gsf_writer.h"
 #include "platform/win/gdi.h"
 #include "support/tempdir.h"

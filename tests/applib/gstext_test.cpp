@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "applib/base/gsfile.h"
+#include "base/gsfile.h"
 #include "applib/gstext.h"
 #include "gst/gst_writer.h"
 #include "gsv/gsv_writer.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "app_fixture.h"
+#include "applib/app_fixture.h"
 
 using namespace win;
 using namespace apptest;

@@ -3,8 +3,8 @@
 // away, and the cursor arbitration.
 #include <memory>
 
-#include "app_fixture.h"
-#include "report_log.h"
+#include "applib/app_fixture.h"
+#include "applib/report_log.h"
 
 using namespace win;
 using namespace apptest;

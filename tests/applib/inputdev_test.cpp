@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "app_fixture.h"
+#include "applib/app_fixture.h"
 #include "applib/inputdev.h"
 #include "platform/mm/joystick.h"
-#include "platform/mm/layer.h"
+#include "platform/mm/mm_layer.h"
 #include "platform/win/userdirs.h"
 #include "support/tempdir.h"
 

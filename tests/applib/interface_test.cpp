@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "app_fixture.h"
+#include "applib/app_fixture.h"
 #include "applib/anim.h"
-#include "applib/base/gsfile.h"
-#include "applib/base/lasterror.h"
-#include "applib/base/resource.h"
+#include "base/gsfile.h"
+#include "base/lasterror.h"
+#include "base/resource.h"
 #include "applib/editbutton.h"
 #include "applib/palette.h"
 #include "gsa/gsa_writer.h"
 #include "gsi/gsi_writer.h"
 #include "gsv/gsv_writer.h"
 #include "platform/win/commdlg.h"
-#include "report_log.h"
+#include "applib/report_log.h"
 #include "support/tempdir.h"
 
 using namespace win;

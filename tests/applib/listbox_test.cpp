@@ -13,7 +13,7 @@
 #include "gsa/gsa_writer.h"
 #include "gsi/gsi_writer.h"
 #include "gst/gst_writer.h"
-#include "widget_fixture.h"
+#include "applib/widget_fixture.h"
 
 using namespace widgettest;
 

@@ -9,7 +9,7 @@
 #include "applib/buffer.h"
 #include "applib/menu.h"
 #include "applib/textcontrol.h"
-#include "buffer_fixtures.h"
+#include "applib/buffer_fixtures.h"
 
 namespace menutest {
 

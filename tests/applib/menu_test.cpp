@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "applib/base/lasterror.h"
-#include "applib/base/memory.h"
-#include "applib/base/names.h"
+#include "base/lasterror.h"
+#include "base/memory.h"
+#include "base/names.h"
 #include "applib/buffer.h"
 #include "applib/font.h"
 #include "applib/hotspot.h"
@@ -19,7 +19,7 @@
 #include "applib/palette.h"
 #include "applib/textcontrol.h"
 #include "font/gsf_writer.h"
-#include "platform/win/menu.h"
+#include "platform/win/user_menu.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -13,13 +13,13 @@
 #include <memory>
 #include <vector>
 
-#include "applib/base/names.h"
+#include "base/names.h"
 #include "applib/bitmaptable.h"
 #include "applib/blit.h"
 #include "applib/hotspot.h"
 #include "applib/palette.h"
 #include "gsb/gsb_writer.h"
-#include "menu_fixtures.h"
+#include "applib/menu_fixtures.h"
 #include "platform/win/gdi.h"
 
 namespace {

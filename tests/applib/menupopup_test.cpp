@@ -11,13 +11,13 @@
 #include <memory>
 #include <vector>
 
-#include "app_fixture.h"
-#include "applib/base/names.h"
+#include "applib/app_fixture.h"
+#include "base/names.h"
 #include "applib/input.h"
 #include "applib/menu.h"
 #include "applib/menudraw.h"
-#include "menu_fixtures.h"
-#include "platform/win/menu.h"
+#include "applib/menu_fixtures.h"
+#include "platform/win/user_menu.h"
 
 namespace {
 

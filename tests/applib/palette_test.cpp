@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "applib/base/gsfile.h"
-#include "applib/base/lasterror.h"
+#include "base/gsfile.h"
+#include "base/lasterror.h"
 #include "applib/failreport.h"
 #include "gsv/gsv_writer.h"
 #include "palette/pal_writer.h"
-#include "report_log.h"
+#include "applib/report_log.h"
 #include "support/tempdir.h"
 
 namespace {

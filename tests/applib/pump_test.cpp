@@ -1,7 +1,7 @@
 // The message pump: its deadline (positive, negative and across the wrap of
 // the millisecond clock) on the virtual clock, WM_QUIT and the exit code,
 // the pending cursor, and the pause while the program is inactive.
-#include "app_fixture.h"
+#include "applib/app_fixture.h"
 
 using namespace win;
 using namespace apptest;

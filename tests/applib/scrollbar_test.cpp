@@ -13,7 +13,7 @@
 #include "applib/textcontrol.h"
 #include "gsa/gsa_writer.h"
 #include "gsi/gsi_writer.h"
-#include "widget_fixture.h"
+#include "applib/widget_fixture.h"
 
 using namespace widgettest;
 

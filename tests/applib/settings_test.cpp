@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "applib/base/gsfile.h"
-#include "applib/base/memory.h"
-#include "applib/base/paths.h"
+#include "base/gsfile.h"
+#include "base/memory.h"
+#include "base/paths.h"
 #include "applib/settings.h"
 #include "gsv/gsv_writer.h"
 #include "platform/win/kernel.h"
-#include "platform/win/layer.h"
+#include "platform/win/win_layer.h"
 #include "platform/win/profile.h"
 #include "platform/win/registry.h"
 #include "platform/win/userdirs.h"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "applib/base/memory.h"
+#include "base/memory.h"
 #include "applib/bitmaptable.h"
 #include "applib/buffer.h"
 #include "applib/dirty.h"
 #include "applib/font.h"
 #include "applib/palette.h"
-#include "buffer_fixtures.h"
+#include "applib/buffer_fixtures.h"
 #include "font/gsf_writer.h"
 #include "gsb/gsb_writer.h"
 #include "platform/win/gdi.h"

@@ -6,15 +6,15 @@
 #include <cstring>
 #include <string>
 
-#include "applib/base/endian.h"
-#include "applib/base/gsfile.h"
-#include "applib/base/memory.h"
+#include "base/endian.h"
+#include "base/gsfile.h"
+#include "base/memory.h"
 #include "applib/clipboard.h"
 #include "applib/dirty.h"
 #include "applib/textcontrol.h"
 #include "platform/win/global.h"
 #include "gsi/gsi_writer.h"
-#include "widget_fixture.h"
+#include "applib/widget_fixture.h"
 
 using namespace widgettest;
 

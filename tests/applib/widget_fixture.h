@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "app_fixture.h"
+#include "applib/app_fixture.h"
 #include "applib/anim.h"
-#include "applib/base/lasterror.h"
+#include "base/lasterror.h"
 #include "applib/font.h"
 #include "applib/ibutton.h"
 #include "applib/interface.h"
@@ -23,7 +23,7 @@
 #include "applib/textentry.h"
 #include "applib/winbuffer.h"
 #include "font/gsf_writer.h"
-#include "platform/win/clipboard.h"
+#include "platform/win/user_clipboard.h"
 #include "support/tempdir.h"
 
 namespace widgettest {

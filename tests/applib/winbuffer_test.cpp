@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <string>
 
-#include "app_fixture.h"
-#include "applib/base/memory.h"
+#include "applib/app_fixture.h"
+#include "base/memory.h"
 #include "applib/palette.h"
 #include "platform/win/gdi_layer.h"
 #include "platform/win/gdi_objects.h"
-#include "report_log.h"
+#include "applib/report_log.h"
 
 using namespace win;
 

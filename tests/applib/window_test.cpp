@@ -10,9 +10,9 @@
 #include <cstring>
 #include <memory>
 
-#include "app_fixture.h"
+#include "applib/app_fixture.h"
 #include "applib/settings.h"
-#include "report_log.h"
+#include "applib/report_log.h"
 #include "platform/win/userdirs.h"
 #include "support/tempdir.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/assertlog.h"
 #include "platform/win/kernel.h"
-#include "platform/win/layer.h"
+#include "platform/win/win_layer.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/win/kernel.h"
-#include "platform/win/layer.h"
+#include "platform/win/win_layer.h"
 #include "pvol/pvol_writer.h"
 #include "support/tempdir.h"
 

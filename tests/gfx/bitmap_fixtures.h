@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/bitmap.h"
+#include "gfx/gfxbitmap.h"
 #include "gfx/rastertable.h"
 #include "gfx/surface.h"
 #include "gfxfont/gfxfont_writer.h"

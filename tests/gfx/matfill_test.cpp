@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "core/resmanager.h"
-#include "gfx/bitmap.h"
+#include "gfx/gfxbitmap.h"
 #include "gfx/matfill.h"
 #include "gfx/surface.h"
-#include "matfill_recorder.h"
+#include "gfx/matfill_recorder.h"
 
 using matfill_test::RasterRecorder;
 using Log = std::vector<std::string>;

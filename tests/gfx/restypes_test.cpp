@@ -7,16 +7,16 @@
 #include <memory>
 #include <string>
 
-#include "bitmap_fixtures.h"
+#include "gfx/bitmap_fixtures.h"
 #include "core/persist.h"
 #include "core/resmanager.h"
-#include "gfx/bitmap.h"
-#include "gfx/font.h"
-#include "gfx/palette.h"
+#include "gfx/gfxbitmap.h"
+#include "gfx/gfxfont.h"
+#include "gfx/gfxpalette.h"
 #include "gfx/restypes.h"
 #include "gfxfont/gfxfont_writer.h"
 #include "platform/win/kernel.h"
-#include "platform/win/layer.h"
+#include "platform/win/win_layer.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "platform/win/kernel.h"
-#include "platform/win/layer.h"
+#include "platform/win/win_layer.h"
 #include "platform/win/userdirs.h"
 
 // An absolute host path as the program sees it with the default drive table,

@@ -11,7 +11,7 @@
 
 #include "platform/host/host.h"
 #include "platform/win/kernel.h"
-#include "platform/win/layer.h"
+#include "platform/win/win_layer.h"
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
 #include "support/headless.h"

@@ -1,4 +1,4 @@
-#include "tempdir.h"
+#include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "common/cli.h"
-#include "platform/win/layer.h"
+#include "platform/win/win_layer.h"
 
 namespace {
 

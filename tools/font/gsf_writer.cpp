@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "applib/base/gsbfile.h"
+#include "base/gsbfile.h"
 #include "applib/font.h"
 #include "common/bytes.h"
 #include "common/cli.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/stream.h"
-#include "gfx/font.h"
+#include "gfx/gfxfont.h"
 #include "platform/basetypes.h"
 
 namespace gfxfont {

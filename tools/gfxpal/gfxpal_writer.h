@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/palette.h"
+#include "gfx/gfxpalette.h"
 #include "platform/basetypes.h"
 
 namespace gfxpal {

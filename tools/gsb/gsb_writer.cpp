@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "applib/base/memory.h"
+#include "base/memory.h"
 #include "applib/bitmaptable.h"
 #include "applib/lzcoder.h"
 #include "applib/packedblock.h"

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "applib/base/gsfile.h"
+#include "base/gsfile.h"
 #include "applib/interface.h"
 #include "common/bytes.h"
 

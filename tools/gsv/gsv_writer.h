@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "applib/base/gsfile.h"
+#include "base/gsfile.h"
 #include "common/cli.h"
 #include "platform/basetypes.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "gfx/palette.h"
+#include "gfx/gfxpalette.h"
 #include "gfx/software/memsurface.h"
 #include "platform/win/kernel.h"
 #include "platform/win/modules.h"

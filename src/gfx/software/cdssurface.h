@@ -8,7 +8,7 @@
 #pragma once
 
 #include "gfx/surface.h"
-#include "gfx/types.h"
+#include "gfx/gfxtypes.h"
 #include "platform/basetypes.h"
 #include "platform/win/gdi.h"
 

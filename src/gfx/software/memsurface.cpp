@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "gfx/bitmap.h"
+#include "gfx/gfxbitmap.h"
 #include "gfx/software/sw2d.h"
 
 GFXRasterTable* g_softwareSurfaceTable = nullptr;

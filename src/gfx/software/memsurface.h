@@ -5,7 +5,7 @@
 #pragma once
 
 #include "gfx/surface.h"
-#include "gfx/types.h"
+#include "gfx/gfxtypes.h"
 #include "platform/basetypes.h"
 
 struct GFXBitmap;

@@ -20,7 +20,7 @@
 
 #include <cmath>
 
-#include "gfx/types.h"
+#include "gfx/gfxtypes.h"
 #include "platform/basetypes.h"
 
 // One interpolated value over the screen: value(x, y) = dx * x + dy * y + origin.

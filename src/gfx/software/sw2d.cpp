@@ -7,8 +7,8 @@
 #include <limits>
 #include <new>
 
-#include "gfx/bitmap.h"
-#include "gfx/palette.h"
+#include "gfx/gfxbitmap.h"
+#include "gfx/gfxpalette.h"
 #include "gfx/surface.h"
 
 namespace {

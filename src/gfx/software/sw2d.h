@@ -18,7 +18,7 @@
 // off never reaches memory outside the pixels.
 #pragma once
 
-#include "gfx/types.h"
+#include "gfx/gfxtypes.h"
 #include "platform/basetypes.h"
 
 class GFXSurface;

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/vector.h"
-#include "gfx/palette.h"
+#include "gfx/gfxpalette.h"
 #include "gfx/software/swraster.h"
 #include "gfx/software/texcache.h"
 #include "gfx/surface.h"

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "core/mathlib.h"
-#include "gfx/bitmap.h"
-#include "gfx/font.h"
-#include "gfx/palette.h"
+#include "gfx/gfxbitmap.h"
+#include "gfx/gfxfont.h"
+#include "gfx/gfxpalette.h"
 #include "gfx/renderstats.h"
 #include "gfx/software/memsurface.h"
 #include "gfx/software/polysetup.h"

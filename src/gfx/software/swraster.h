@@ -44,7 +44,7 @@
 #include "gfx/rastertable.h"
 #include "gfx/software/edgescan.h"
 #include "gfx/software/spanstate.h"
-#include "gfx/types.h"
+#include "gfx/gfxtypes.h"
 #include "platform/basetypes.h"
 
 class GFXSurface;

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cassert>
 
-#include "gfx/bitmap.h"
-#include "gfx/palette.h"
+#include "gfx/gfxbitmap.h"
+#include "gfx/gfxpalette.h"
 #include "gfx/renderstats.h"
 #include "gfx/software/spanstate.h"
 

@@ -40,7 +40,7 @@
 #include <memory>
 #include <vector>
 
-#include "gfx/types.h"
+#include "gfx/gfxtypes.h"
 #include "platform/basetypes.h"
 
 struct GFXBitmap;

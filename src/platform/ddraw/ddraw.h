@@ -3,7 +3,7 @@
 // textures and mip-map chains, depth buffers), palettes and clippers. Same
 // names, structures, flags and result codes as the originals, for the
 // subset the program calls; the layer's own controls (the DDRAW.DLL module,
-// lost surfaces, the visible image) are in platform/ddraw/layer.h.
+// lost surfaces, the visible image) are in platform/ddraw/ddraw_layer.h.
 //
 // The display is the host's (platform/host/host.h): its modes are those the
 // host offers, and a mode switch goes to the host. Pixels live in ordinary

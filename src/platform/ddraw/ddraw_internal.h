@@ -8,7 +8,7 @@
 
 #include "platform/basetypes.h"
 #include "platform/ddraw/ddraw.h"
-#include "platform/ddraw/layer.h"
+#include "platform/ddraw/ddraw_layer.h"
 #include "platform/host/host.h"
 
 namespace win::ddraw {

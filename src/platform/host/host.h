@@ -5,7 +5,7 @@
 // CI, scripted runs) has no display and a virtual clock that moves only when
 // set, advanced or waited on; it can be switched to the machine's monotonic
 // clock. The SDL2 host (platform/host/host_sdl.h) shows one real window.
-// Which one runs is chosen at start (platform/host/layer.h).
+// Which one runs is chosen at start (platform/host/host_layer.h).
 #pragma once
 
 #include <atomic>

@@ -6,9 +6,9 @@
 #include <memory>
 #include <utility>
 
-#include "platform/ddraw/layer.h"
+#include "platform/ddraw/ddraw_layer.h"
 #include "platform/host/host_sdl.h"
-#include "platform/host/layer.h"
+#include "platform/host/host_layer.h"
 #include "platform/win/gdi_layer.h"
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"

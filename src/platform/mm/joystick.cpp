@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/host/host.h"
-#include "platform/mm/layer.h"
+#include "platform/mm/mm_layer.h"
 #include "platform/win/registry.h"
 
 namespace win {

@@ -2,7 +2,7 @@
 // platform layer. Same names, structures and result codes as the originals.
 // Joysticks come from the host (platform/host/host.h): slots 0..15, each
 // with a joystick or none; the headless host has fake ones that tests and
-// scripts plug in and move (platform/mm/layer.h).
+// scripts plug in and move (platform/mm/mm_layer.h).
 //
 // For each joystick the layer also keeps the registry entries under which
 // the original driver named it, in HKEY_LOCAL_MACHINE:

@@ -23,7 +23,7 @@
 
 #include "platform/win/kernel.h"
 #include "platform/win/kernel_internal.h"
-#include "platform/win/layer.h"
+#include "platform/win/win_layer.h"
 
 namespace win {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/win/layer.h"
+#include "platform/win/win_layer.h"
 #include "platform/win/userdirs.h"
 
 namespace win {

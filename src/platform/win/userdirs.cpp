@@ -10,7 +10,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/win/layer.h"
+#include "platform/win/win_layer.h"
 #include "platform/win/profile.h"
 #include "platform/win/userdirs_internal.h"
 

@@ -1,0 +1,281 @@
+// Choosing the host at start (command line, environment, display), and the
+// picture the hosts are given: the main window's client area, or the visible
+// DirectDraw surface full screen, kept by the headless host and written to
+// BMP on request.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ddraw/ddraw.h"
+#include "platform/ddraw/ddraw_layer.h"
+#include "platform/host/host_layer.h"
+#include "platform/win/gdi_layer.h"
+#include "platform/user_fixture.h"
+
+using namespace win;
+using namespace usertest;
+
+namespace {
+
+// Sets environment variables for a test and puts the old values back.
+class EnvironmentGuard {
+public:
+    EnvironmentGuard() {
+        for (const char* name : kNames) {
+            const char* v = std::getenv(name);
+            saved_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+        }
+    }
+    ~EnvironmentGuard() {
+        for (std::size_t i = 0; i < kNames.size(); ++i) Set(kNames[i], saved_[i] ? saved_[i]->c_str() : nullptr);
+    }
+    static void Set(const char* name, const char* value) {
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+
+private:
+    static constexpr std::array<const char*, 3> kNames = {"DISPLAY", "WAYLAND_DISPLAY", "KOVRA3D_HEADLESS"};
+    std::vector<std::optional<std::string>> saved_;
+};
+
+TEST(HostChoice, TheCommandLineOptionIsTakenOutOfTheArguments) {
+    std::string a0 = "kovra3d", a1 = "-a", a2 = "--headless", a3 = "x", a4 = "--headless";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
+    int argc = 5;
+    EXPECT_TRUE(layer::TakeHostOptions(&argc, argv).headless);
+    ASSERT_EQ(argc, 3);
+    EXPECT_STREQ(argv[0], "kovra3d");
+    EXPECT_STREQ(argv[1], "-a");
+    EXPECT_STREQ(argv[2], "x");
+    EXPECT_EQ(argv[3], nullptr);
+
+    char* plain[] = {a0.data(), a1.data(), nullptr};
+    argc = 2;
+    EXPECT_FALSE(layer::TakeHostOptions(&argc, plain).headless);
+    EXPECT_EQ(argc, 2);
+}
+
+TEST(HostChoice, SdlRunsOnlyWithADisplayThatStartsAndNothingAskingForHeadless) {
+    EnvironmentGuard guard;
+    using K = layer::HostKind;
+    struct Case {
+        const char* name;
+        bool option;
+        const char* headlessVariable;
+        const char* display;
+        const char* wayland;
+        bool videoStarts;
+        K want;
+        bool videoTried;
+    };
+    const Case cases[] = {
+        {"no display", false, nullptr, nullptr, nullptr, true, K::Headless, false},
+        {"an empty DISPLAY is none", false, nullptr, "", nullptr, true, K::Headless, false},
+        {"X display", false, nullptr, ":0", nullptr, true, K::Sdl, true},
+        {"Wayland display", false, nullptr, nullptr, "wayland-0", true, K::Sdl, true},
+        {"video does not start", false, nullptr, ":0", nullptr, false, K::Headless, true},
+        {"--headless", true, nullptr, ":0", nullptr, true, K::Headless, false},
+        {"KOVRA3D_HEADLESS=1", false, "1", ":0", "wayland-0", true, K::Headless, false},
+        {"KOVRA3D_HEADLESS=yes", false, "yes", ":0", nullptr, true, K::Headless, false},
+        {"KOVRA3D_HEADLESS=0", false, "0", ":0", nullptr, true, K::Sdl, true},
+        {"KOVRA3D_HEADLESS empty", false, "", ":0", nullptr, true, K::Sdl, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvironmentGuard::Set("KOVRA3D_HEADLESS", c.headlessVariable);
+        EnvironmentGuard::Set("DISPLAY", c.display);
+        EnvironmentGuard::Set("WAYLAND_DISPLAY", c.wayland);
+        bool tried = false;
+        layer::HostOptions options;
+        options.headless = c.option;
+        EXPECT_EQ(layer::ChooseHost(options,
+                                    [&] {
+                                        tried = true;
+                                        return c.videoStarts;
+                                    }),
+                  c.want);
+        EXPECT_EQ(tried, c.videoTried);
+    }
+}
+
+TEST(HostChoice, StartingHeadlessInstallsTheHeadlessHostAndTheFrameSource) {
+    EnvironmentGuard guard;
+    EnvironmentGuard::Set("DISPLAY", nullptr);
+    EnvironmentGuard::Set("WAYLAND_DISPLAY", nullptr);
+    host::SetFrameSource(nullptr);
+    EXPECT_EQ(layer::StartHost(layer::HostOptions{}), layer::HostKind::Headless);
+    EXPECT_EQ(&host::Current(), &host::Headless());
+    EXPECT_EQ(layer::RunningSdlHost(), nullptr);
+    EXPECT_NE(host::CurrentFrameSource(), nullptr);
+    EnvironmentGuard::Set("DISPLAY", ":0");
+    EXPECT_EQ(layer::StartHost(layer::HostOptions{true}), layer::HostKind::Headless);
+    EXPECT_EQ(&host::Current(), &host::Headless());
+    layer::StopHost();
+}
+
+class PresentTest : public UserTest {
+protected:
+    void SetUp() override {
+        UserTest::SetUp();
+        host::Headless().ForgetPresented();
+        dir_ = std::filesystem::temp_directory_path() / ("kv_present_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        host::Headless().ForgetPresented();
+        std::filesystem::remove_all(dir_);
+        UserTest::TearDown();
+    }
+    static void Fill(HWND window, RECT r, COLORREF colour) {
+        HDC dc = GetDC(window);
+        ASSERT_NE(dc, nullptr);
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        ReleaseDC(window, dc);
+    }
+    // The main window: a caption and a frame around a 200 x 150 client area.
+    static HWND MainWindow() {
+        const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
+        RECT outer{0, 0, 200, 150};
+        AdjustWindowRect(&outer, style, FALSE);
+        return CreateWindowExA(0, "Logging", "Bass Lake", style, 40, 30, outer.right - outer.left,
+                               outer.bottom - outer.top, nullptr, nullptr, nullptr, nullptr);
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(PresentTest, TheHostWindowIsTheTopMostVisibleUnownedWindow) {
+    EXPECT_EQ(layer::HostWindow(), nullptr);
+    HWND hidden = Popup(0, 0, 50, 50, 0);
+    EXPECT_EQ(layer::HostWindow(), nullptr);
+    HWND main = MainWindow();
+    EXPECT_EQ(layer::HostWindow(), main);
+    HWND dialog = Popup(60, 60, 40, 40, WS_VISIBLE, main);  // owned, on top
+    EXPECT_EQ(GetTopWindow(nullptr), dialog);
+    EXPECT_EQ(layer::HostWindow(), main);
+    ShowWindow(hidden, SW_SHOW);
+    EXPECT_EQ(layer::HostWindow(), hidden) << "now the top-most";
+    BringWindowToTop(main);
+    EXPECT_EQ(layer::HostWindow(), main);
+}
+
+TEST_F(PresentTest, TheHeadlessHostKeepsTheClientAreaAndWritesItAsBmp) {
+    host::Frame frame;
+    EXPECT_FALSE(layer::PresentToHost()) << "no window";
+    EXPECT_FALSE(host::Headless().ReadPresented(&frame));
+    EXPECT_FALSE(layer::SaveScreenshot((dir_ / "none.bmp").string()));
+
+    HWND main = MainWindow();
+    RECT client;
+    ASSERT_TRUE(GetClientRect(main, &client));
+    Fill(main, client, RGB(0, 0, 255));
+    Fill(main, RECT{10, 20, 30, 25}, RGB(255, 0, 0));
+    HWND child = Child(main, 100, 100, 20, 10);
+    Fill(child, RECT{0, 0, 20, 10}, RGB(0, 255, 0));
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+
+    ASSERT_TRUE(layer::PresentToHost());
+    ASSERT_TRUE(host::Headless().ReadPresented(&frame));
+    ASSERT_EQ(client.right, 200);
+    ASSERT_EQ(client.bottom, 150);
+    ASSERT_EQ(frame.width, 200);
+    ASSERT_EQ(frame.height, 150);
+    ASSERT_EQ(frame.pixels.size(), static_cast<std::size_t>(frame.width * frame.height));
+    auto at = [&](int x, int y) { return frame.pixels[static_cast<std::size_t>(y * frame.width + x)]; };
+    EXPECT_EQ(at(0, 0), 0x0000FFu);
+    EXPECT_EQ(at(10, 20), 0xFF0000u);
+    EXPECT_EQ(at(29, 24), 0xFF0000u);
+    EXPECT_EQ(at(30, 24), 0x0000FFu);
+    EXPECT_EQ(at(100, 100), 0x00FF00u) << "children are composed in";
+    EXPECT_EQ(at(frame.width - 1, frame.height - 1), 0x0000FFu);
+
+    // What goes with the picture: where the client area lies on the screen,
+    // the window's text and the cursor.
+    host::Frame full;
+    ASSERT_TRUE(layer::ComposeFrame(&full));
+    POINT origin{0, 0};
+    ClientToScreen(main, &origin);
+    EXPECT_EQ(full.originX, origin.x);
+    EXPECT_EQ(full.originY, origin.y);
+    EXPECT_EQ(full.title, "Bass Lake");
+    EXPECT_EQ(full.cursor, 32514);
+    ShowCursor(FALSE);
+    ASSERT_TRUE(layer::ComposeFrame(&full));
+    EXPECT_EQ(full.cursor, 0);
+    ShowCursor(TRUE);
+
+    // The screenshot is the picture, bottom-up 24-bit BMP.
+    const std::string path = (dir_ / "shot.bmp").string();
+    ASSERT_TRUE(layer::SaveScreenshot(path));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GE(bytes.size(), 54u);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[28], 24) << "bits a pixel";
+    layer::ComposedImage decoded;
+    ASSERT_TRUE(layer::DecodeBmp(bytes, &decoded));
+    EXPECT_EQ(decoded.width, frame.width);
+    EXPECT_EQ(decoded.height, frame.height);
+    EXPECT_EQ(decoded.pixels, frame.pixels);
+
+    // Once the window is gone the last picture is still there to write.
+    DestroyWindow(main);
+    EXPECT_FALSE(layer::PresentToHost());
+    ASSERT_TRUE(layer::SaveScreenshot(path));
+}
+
+TEST_F(PresentTest, FullScreenTheVisibleDirectDrawSurfaceIsThePicture) {
+    HWND main = MainWindow();
+    Fill(main, RECT{0, 0, 200, 150}, RGB(0, 0, 255));
+    IDirectDraw* dd = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+    ASSERT_EQ(dd->SetCooperativeLevel(main, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+    ASSERT_EQ(dd->SetDisplayMode(320, 240, 16), DD_OK);
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    IDirectDrawSurface* primary = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
+    DDSURFACEDESC locked{};
+    locked.dwSize = sizeof locked;
+    ASSERT_EQ(primary->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+    auto* row = static_cast<std::uint16_t*>(locked.lpSurface);
+    row[0] = 0x7C00;  // 5-5-5 red
+    row[319] = 0x001F;
+    ASSERT_EQ(primary->Unlock(locked.lpSurface), DD_OK);
+
+    host::Frame frame;
+    ASSERT_TRUE(layer::ComposeFrame(&frame));
+    EXPECT_EQ(frame.width, 320);
+    EXPECT_EQ(frame.height, 240);
+    EXPECT_EQ(frame.originX, 0);
+    EXPECT_EQ(frame.originY, 0);
+    layer::PrimaryImage visible;
+    ASSERT_TRUE(layer::CapturePrimarySurface(&visible));
+    EXPECT_EQ(frame.pixels, visible.pixels);
+    EXPECT_EQ(frame.pixels[0], 0xFF0000u);
+    EXPECT_EQ(frame.pixels[319], 0x0000FFu);
+
+    // Back in a window, the window is the picture again.
+    primary->Release();
+    ASSERT_EQ(dd->SetCooperativeLevel(main, DDSCL_NORMAL), DD_OK);
+    EXPECT_EQ(dd->Release(), 0u);
+    ASSERT_TRUE(layer::ComposeFrame(&frame));
+    EXPECT_EQ(frame.width, 200);
+    EXPECT_EQ(frame.height, 150);
+    host::Headless().ResetDisplay();
+}
+
+}  // namespace
