@@ -1,14 +1,44 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything with AddressSanitizer and UBSan,
-# warnings as errors, and runs every test.
-set -euo pipefail
+# Installs what is needed, checks the include layers, then builds and runs every
+# test twice, warnings as errors: Debug with AddressSanitizer and UBSan
+# (preset "dev", in build-dev/) and Release -O2 (preset "release", in
+# build-release/). Both builds run even when one fails; the exit status is
+# non-zero when any phase failed, and the phases that failed are named.
+# KV_JOBS sets the parallel jobs (default: the processors this process may use).
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-jobs=$(nproc)
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DKV_SANITIZE=ON -DKV_WERROR=ON -DKV_TESTS=ON -DKV_BENCH=OFF
-cmake --build build-test -j "$jobs"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd build-test
-ctest --output-on-failure -j "$jobs" --timeout 600
+jobs=${KV_JOBS:-$(nproc)}
+
+bash scripts/setup.sh || exit 1
+
+failed=()
+# phase NAME COMMAND...: runs the command; on failure records NAME.
+phase() {
+  local name=$1
+  shift
+  echo "== test.sh: ${name}"
+  if ! "$@"; then
+    echo "== test.sh: FAILED: ${name}"
+    failed+=("$name")
+    return 1
+  fi
+}
+
+phase "layer check (scripts/check_layers.py)" python3 scripts/check_layers.py
+
+for preset in dev release; do
+  case $preset in
+    dev) what="Debug + ASan + UBSan" ;;
+    release) what="Release -O2" ;;
+  esac
+  phase "${what}: configure" cmake --preset "$preset" &&
+    phase "${what}: build" cmake --build --preset "$preset" -j "$jobs" &&
+    phase "${what}: tests" ctest --preset "$preset" -j "$jobs"
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "== test.sh: ${#failed[@]} phase(s) failed:"
+  printf '   %s\n' "${failed[@]}"
+  exit 1
+fi
+echo "== test.sh: every phase passed"

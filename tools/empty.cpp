@@ -1,1 +1,0 @@
-// Keeps the writers library non-empty while no tool has writers of its own.
