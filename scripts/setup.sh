@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core
   libsdl2-dev xvfb xauth
+  libegl1 libegl-mesa0 libgl1-mesa-dri libgl1
   python3
 )
 

@@ -21,7 +21,7 @@
 #include "applib/soundhooks.h"
 #include "applib/winbuffer.h"
 #include "platform/win/kernel.h"
-#include "platform/host/host_layer.h"
+#include "platform/win/compose.h"
 #include "platform/win/win_layer.h"
 
 using namespace win;

@@ -18,7 +18,7 @@
 #include "applib/input.h"
 #include "applib/soundhooks.h"
 #include "applib/winbuffer.h"
-#include "platform/host/host.h"
+#include "platform/host/host_headless.h"
 #include "platform/win/kernel.h"
 #include "platform/win/win_layer.h"
 #include "platform/win/user.h"

@@ -12,7 +12,7 @@
 
 #include "applib/app.h"
 #include "applib/clipboard.h"
-#include "platform/host/host.h"
+#include "platform/host/host_headless.h"
 #include "platform/win/user_clipboard.h"
 #include "platform/win/global.h"
 #include "platform/win/kernel.h"

@@ -12,7 +12,7 @@
 #include "applib/palette.h"
 #include "applib/winbuffer.h"
 #include "platform/ddraw/ddraw_layer.h"
-#include "platform/host/host.h"
+#include "platform/host/host_headless.h"
 #include "platform/win/win_layer.h"
 #include "applib/report_log.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host.h"
+#include "platform/host/host_headless.h"
 #include "platform/win/kernel.h"
 #include "platform/win/win_layer.h"
 #include "platform/win/user.h"

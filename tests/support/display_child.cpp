@@ -8,6 +8,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+// Under LeakSanitizer: when SDL's video starts it tries the session bus, and
+// the bus library keeps a read buffer of that connection for good, out of
+// anyone's reach to free. It lives here, in the file every test binary that
+// starts SDL links, and not in the host, which ships.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace displaychild {
 
 namespace {

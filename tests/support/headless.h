@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/basetypes.h"
-#include "platform/host/host.h"
+#include "platform/host/host_headless.h"
 #include "platform/win/user_layer.h"
 
 inline void ResetHeadlessHost(u32 start) {

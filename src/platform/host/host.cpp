@@ -1,3 +1,6 @@
+// The Host interface's defaults (the headless host's display, joysticks and
+// clipboard; no OpenGL, no audio), the machine's clock, and the process-wide
+// choices: the installed host, the input sink and the frame source.
 #include "platform/host/host.h"
 
 #include <time.h>
@@ -5,20 +8,21 @@
 #include <cerrno>
 #include <mutex>
 
+#include "platform/host/host_headless.h"
+
 namespace win::host {
 
 namespace {
 std::atomic<Host*> g_installed{nullptr};
+std::atomic<InputSink*> g_sink{nullptr};
 std::atomic<FrameSource> g_frameSource{nullptr};
 
-// The headless host's last picture (one headless host per process).
-struct KeptFrame {
+struct KeptText {
     std::mutex mutex;
-    bool present = false;
-    Frame frame;
+    std::string text;
 };
-KeptFrame& Kept() {
-    static KeptFrame* kept = new KeptFrame;  // never destroyed, like the headless host
+KeptText& Clipboard() {
+    static KeptText* kept = new KeptText;  // never destroyed, like the headless host
     return *kept;
 }
 }  // namespace
@@ -39,10 +43,21 @@ void RealWait(std::uint32_t ms) {
     }
 }
 
-// True when time a comes before time b, both seen from now (the clock wraps).
-static bool Earlier(std::uint32_t a, std::uint32_t b, std::uint32_t now) {
-    return static_cast<std::int32_t>(a - now) < static_cast<std::int32_t>(b - now);
+std::vector<Host::DisplayMode> StandardDisplayModes() {
+    static constexpr int kSizes[][2] = {{320, 240}, {400, 300},  {512, 384},  {640, 400},  {640, 480},
+                                        {800, 600}, {1024, 768}, {1152, 864}, {1280, 960}, {1280, 1024}};
+    std::vector<Host::DisplayMode> modes;
+    for (int bits : {8, 16, 32})
+        for (const auto& size : kSizes) modes.push_back(Host::DisplayMode{size[0], size[1], bits});
+    return modes;
 }
+
+bool ValidAudioFormat(const AudioFormat& format) {
+    return format.rate >= 8000 && format.rate <= 48000 && (format.channels == 1 || format.channels == 2) &&
+           (format.bits == 8 || format.bits == 16);
+}
+
+// ---- defaults -------------------------------------------------------------------
 
 bool Host::WaitForInput(std::optional<std::uint32_t> deadline) {
     if (!deadline) return false;
@@ -54,77 +69,42 @@ bool Host::WaitForInput(std::optional<std::uint32_t> deadline) {
 void Host::Present(const Frame&) {}
 bool Host::ReadPresented(Frame*) { return false; }
 
-void HeadlessHost::Present(const Frame& frame) {
-    std::lock_guard<std::mutex> lock(Kept().mutex);
-    Kept().frame = frame;
-    Kept().present = true;
+Host::DisplayMode Host::CurrentDisplayMode() const { return Headless().CurrentDisplayMode(); }
+std::vector<Host::DisplayMode> Host::DisplayModes() { return Headless().DisplayModes(); }
+bool Host::ChangeDisplayMode(const DisplayMode& mode) { return Headless().ChangeDisplayMode(mode); }
+bool Host::Joystick(std::uint32_t slot, JoystickInfo* info) { return Headless().Joystick(slot, info); }
+bool Host::ReadJoystick(std::uint32_t slot, JoystickReading* reading) {
+    return Headless().ReadJoystick(slot, reading);
 }
 
-bool HeadlessHost::ReadPresented(Frame* frame) {
-    std::lock_guard<std::mutex> lock(Kept().mutex);
-    if (!Kept().present) return false;
-    if (frame) {
-        frame->width = Kept().frame.width;
-        frame->height = Kept().frame.height;
-        frame->pixels = Kept().frame.pixels;
-    }
-    return true;
+std::string Host::ClipboardText() {
+    std::lock_guard<std::mutex> lock(Clipboard().mutex);
+    return Clipboard().text;
 }
 
-void HeadlessHost::ForgetPresented() {
-    std::lock_guard<std::mutex> lock(Kept().mutex);
-    Kept().present = false;
-    Kept().frame = Frame{};
+void Host::SetClipboardText(const std::string& text) {
+    std::lock_guard<std::mutex> lock(Clipboard().mutex);
+    Clipboard().text = text;
 }
+
+bool Host::HasGl() { return false; }
+GlContext* Host::CreateGlContext(const GlConfig&) { return nullptr; }
+bool Host::MakeGlCurrent(GlContext*) { return false; }
+bool Host::SwapGlBuffers(GlContext*) { return false; }
+void Host::DestroyGlContext(GlContext*) {}
+void* Host::GlFunction(const char*) { return nullptr; }
+
+bool Host::OpenAudio(const AudioFormat&, AudioMixer) { return false; }
+void Host::PauseAudio(bool) {}
+void Host::CloseAudio() {}
+
+// ---- the process's choices ----------------------------------------------------------
+
+void SetInputSink(InputSink* sink) { g_sink.store(sink); }
+InputSink* CurrentInputSink() { return g_sink.load(); }
 
 void SetFrameSource(FrameSource source) { g_frameSource.store(source); }
 FrameSource CurrentFrameSource() { return g_frameSource.load(); }
-
-Host::DisplayMode HeadlessHost::CurrentDisplayMode() const {
-    return DisplayMode{width_.load(), height_.load(), bits_.load()};
-}
-
-void HeadlessHost::SetDisplayMode(const DisplayMode& mode) {
-    width_.store(mode.width);
-    height_.store(mode.height);
-    bits_.store(mode.bitsPerPixel);
-}
-
-void HeadlessHost::PollInput() {
-    if (InputScript* script = script_.load()) script->Deliver(Milliseconds());
-}
-
-bool HeadlessHost::WaitForInput(std::optional<std::uint32_t> deadline) {
-    InputScript* script = script_.load();
-    std::uint32_t now = Milliseconds();
-    if (script && script->Deliver(now)) return true;
-    std::optional<std::uint32_t> target = deadline;
-    if (script) {
-        const std::optional<std::uint32_t> due = script->NextDue();
-        if (due && (!target || Earlier(*due, *target, now))) target = due;
-    }
-    if (!target) return false;
-    const std::int32_t wait = static_cast<std::int32_t>(*target - now);
-    if (wait > 0) Wait(static_cast<std::uint32_t>(wait));
-    if (script) script->Deliver(Milliseconds());
-    return true;
-}
-
-std::uint32_t HeadlessHost::Milliseconds() {
-    return IsVirtual() ? now_.load() : RealMilliseconds();
-}
-
-void HeadlessHost::Wait(std::uint32_t ms) {
-    if (IsVirtual())
-        Advance(ms);
-    else
-        RealWait(ms);
-}
-
-HeadlessHost& Headless() {
-    static HeadlessHost* host = new HeadlessHost;  // never destroyed: clocks are read at exit too
-    return *host;
-}
 
 Host& Current() {
     Host* h = g_installed.load();

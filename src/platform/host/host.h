@@ -1,22 +1,23 @@
 // The seam between the platform layer and the real machine. Everything the
-// layer needs from the machine goes through one Host: a millisecond clock,
-// whether a display exists, the current display mode, input with a way to
-// wait for it, and the picture shown to the user. The headless host (tests,
-// CI, scripted runs) has no display and a virtual clock that moves only when
-// set, advanced or waited on; it can be switched to the machine's monotonic
-// clock. The SDL2 host (platform/host/host_sdl.h) shows one real window.
-// Which one runs is chosen at start (platform/host/host_layer.h).
+// layer needs from the machine goes through one Host: a millisecond clock and
+// waiting, whether a display exists, display modes, the picture shown to the
+// user, input handed to the window manager's sink, joysticks, the clipboard,
+// OpenGL contexts and audio output. Hosts are registered factories, chosen
+// at start (platform/host/host_start.h); the headless host
+// (platform/host/host_headless.h) is the host when none is installed.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace win::host {
 
-// ---- joysticks (platform/host/host_display.cpp) ---------------------------
+// ---- joysticks -------------------------------------------------------------
 // A joystick plugged into one of the host's slots.
 struct JoystickInfo {
     std::string name;                 // the product's name
@@ -50,6 +51,65 @@ struct Frame {
     int cursor = 0;
 };
 
+// ---- input -----------------------------------------------------------------
+// Where hosts hand the machine's input: the window manager implements it and
+// registers it (SetInputSink). Positions are on the layer's screen.
+class InputSink {
+public:
+    enum class Button { Left, Right, Middle };
+    virtual ~InputSink() = default;
+    // A key going down (again while held: a repeat) or up: a virtual-key code
+    // (the left/right form for Shift, Ctrl and Alt), its scan code (set 1)
+    // and whether it is an extended key.
+    virtual void Key(std::uint32_t vk, bool down, std::uint32_t scanCode, bool extended) = 0;
+    // A typed character of code page 1252 that no key of its own makes.
+    virtual void Character(unsigned char character) = 0;
+    virtual void MouseMove(int x, int y) = 0;
+    virtual void MouseButton(Button button, bool down, int x, int y) = 0;
+    // The host window gained (true) or lost the user's focus; true when that
+    // changed the application's activation.
+    virtual bool Activate(bool active) = 0;
+    // The user closed the host window (its close box, or the desktop's quit).
+    virtual void Close() = 0;
+};
+// The sink in use (the caller keeps it alive); null: input is dropped.
+void SetInputSink(InputSink* sink);
+InputSink* CurrentInputSink();
+
+// ---- OpenGL ----------------------------------------------------------------
+// What a context draws into: the host's window, or an off-screen surface
+// (a pbuffer, or none at all) of the given size in pixels.
+struct GlConfig {
+    bool offscreen = true;
+    int width = 0;   // > 0
+    int height = 0;  // > 0
+    int depthBits = 16;
+    int stencilBits = 0;
+};
+// A context with its drawable surface, made and owned by the host that
+// created it (DestroyGlContext ends it).
+class GlContext {
+public:
+    virtual ~GlContext() = default;
+    int width = 0;
+    int height = 0;
+};
+
+// ---- audio output ----------------------------------------------------------
+// Interleaved samples: 8 bits unsigned (silence 0x80) or 16 bits signed,
+// little-endian, 1 or 2 channels.
+struct AudioFormat {
+    int rate = 22050;  // frames a second, 8000..48000
+    int channels = 2;  // 1 or 2
+    int bits = 16;     // 8 or 16
+    int BytesPerFrame() const { return channels * bits / 8; }
+    friend bool operator==(const AudioFormat&, const AudioFormat&) = default;
+};
+// Fills the whole buffer (bytes: a whole number of frames). Called on the
+// host's audio thread (SDL) or on the thread that moves the virtual clock
+// (headless); never while another call of it runs.
+using AudioMixer = std::function<void(std::uint8_t* buffer, std::size_t bytes)>;
+
 class Host {
 public:
     // A display mode: size in pixels and bits per pixel.
@@ -61,6 +121,8 @@ public:
     };
 
     virtual ~Host() = default;
+
+    // ---- clock ----
     // Milliseconds on the host's clock (wraps at 2^32 like the original).
     virtual std::uint32_t Milliseconds() = 0;
     // Waits the given time on the host's clock.
@@ -68,23 +130,23 @@ public:
     // Whether a real display exists (windows can be shown to a person).
     virtual bool HasDisplay() const = 0;
 
-    // The display mode in use (by default the headless host's).
-    virtual DisplayMode CurrentDisplayMode() const;
+    // ---- input (handed to CurrentInputSink) ----
     // Hands over input that has arrived (by default none).
     virtual void PollInput() {}
     // Waits for input until the deadline; false when there is no deadline.
     // By default it only waits out the deadline.
     virtual bool WaitForInput(std::optional<std::uint32_t> deadline);
 
-    // Shows a picture (by default nothing happens). The headless host keeps it.
+    // ---- the picture ----
+    // Shows a picture (by default nothing happens).
     virtual void Present(const Frame& frame);
-    // The picture last shown, as the display holds it (the SDL2 host reads
-    // its pixels back from the renderer); false when none has been shown.
-    // Only the size and pixels are filled in.
+    // The picture last shown, as the display holds it; false when none has
+    // been shown (the default). Only the size and pixels are filled in.
     virtual bool ReadPresented(Frame* frame);
 
-    // ---- display modes and joysticks (platform/host/host_display.cpp) ----
+    // ---- display modes and joysticks ----
     // A host that does not offer these answers with the headless host's.
+    virtual DisplayMode CurrentDisplayMode() const;
     // The modes the display offers, and a switch to one of them (false for
     // any other; the display keeps its mode then).
     virtual std::vector<DisplayMode> DisplayModes();
@@ -93,97 +155,55 @@ public:
     virtual bool Joystick(std::uint32_t slot, JoystickInfo* info);
     virtual bool ReadJoystick(std::uint32_t slot, JoystickReading* reading);
 
-    // ---- text clipboard (platform/host/host_clipboard.cpp) ----
+    // ---- text clipboard ----
     // The machine's clipboard text, UTF-8 (empty: there is none), and a
     // replacement for it (empty clears it). By default the text is kept in
     // the process (the headless host's clipboard).
     virtual std::string ClipboardText();
     virtual void SetClipboardText(const std::string& text);
+
+    // ---- OpenGL (by default not available) ----
+    // Whether contexts can be made at all (the library and a driver load).
+    virtual bool HasGl();
+    // A new context with its surface (null when it cannot be made). It is
+    // not current until MakeGlCurrent.
+    virtual GlContext* CreateGlContext(const GlConfig& config);
+    // Makes the context current on the calling thread (null: none current).
+    virtual bool MakeGlCurrent(GlContext* context);
+    // Shows what was drawn (window surfaces); false on failure.
+    virtual bool SwapGlBuffers(GlContext* context);
+    // Ends a context of this host (null is ignored); it is not current after.
+    virtual void DestroyGlContext(GlContext* context);
+    // The address of a GL function by name; null when there is none.
+    virtual void* GlFunction(const char* name);
+
+    // ---- audio output (by default not available) ----
+    // Opens the one output device of the host, paused, with the format and
+    // the mixer (false: none, a bad format, or one is already open).
+    virtual bool OpenAudio(const AudioFormat& format, AudioMixer mixer);
+    // Stops (true) or starts (false) calling the mixer.
+    virtual void PauseAudio(bool paused);
+    // Closes the device; the mixer is not called after this returns.
+    virtual void CloseAudio();
 };
 
 // 8, 16 and 32 bits per pixel, each at 320x240, 400x300, 512x384, 640x400,
 // 640x480, 800x600, 1024x768, 1152x864, 1280x960 and 1280x1024 (in this order).
 std::vector<Host::DisplayMode> StandardDisplayModes();
 
+// Whether an audio format is one the hosts take (see AudioFormat).
+bool ValidAudioFormat(const AudioFormat& format);
+
 // The machine's monotonic clock in milliseconds, and a real wait.
 std::uint32_t RealMilliseconds();
 void RealWait(std::uint32_t ms);
 
-class HeadlessHost final : public Host {
-public:
-    std::uint32_t Milliseconds() override;
-    void Wait(std::uint32_t ms) override;
-    bool HasDisplay() const override { return false; }
-
-    // The display mode (640 x 480, 16 bits until set).
-    DisplayMode CurrentDisplayMode() const override;
-    void SetDisplayMode(const DisplayMode& mode);
-
-    // Scripted input: timed events handed to the layer when their time comes.
-    class InputScript {
-    public:
-        virtual ~InputScript() = default;
-        // Time of the next event not yet handed over, if any.
-        virtual std::optional<std::uint32_t> NextDue() = 0;
-        // Hands over every event due at `now` or earlier; true when any was.
-        virtual bool Deliver(std::uint32_t now) = 0;
-    };
-    // The script in use (the caller keeps it alive); null for none.
-    void SetInputScript(InputScript* script) { script_.store(script); }
-
-    // Hands over the script's due events.
-    void PollInput() override;
-    // Hands over due events; else moves the clock (the virtual one at once,
-    // the real one by waiting) to the earlier of the deadline and the
-    // script's next event, and hands over what is due then. False when there
-    // is neither a deadline nor a scripted event.
-    bool WaitForInput(std::optional<std::uint32_t> deadline) override;
-
-    // The virtual clock (on by default). Off, the host uses the real clock.
-    void SetVirtual(bool on) { virtual_.store(on); }
-    bool IsVirtual() const { return virtual_.load(); }
-    void SetTime(std::uint32_t ms) { now_.store(ms); }
-    void Advance(std::uint32_t ms) { now_.fetch_add(ms); }
-
-    // The modes offered: StandardDisplayModes at first. ChangeDisplayMode
-    // sets one of them (SetDisplayMode sets any, unchecked).
-    // Fake joysticks: none at first; a plugged one reads centred with no
-    // button down until its reading is set. ResetDisplay brings back the
-    // first modes and mode and unplugs every joystick.
-    std::vector<DisplayMode> DisplayModes() override;
-    bool ChangeDisplayMode(const DisplayMode& mode) override;
-    bool Joystick(std::uint32_t slot, JoystickInfo* info) override;
-    bool ReadJoystick(std::uint32_t slot, JoystickReading* reading) override;
-    void SetDisplayModes(std::vector<DisplayMode> modes);
-    void PlugJoystick(std::uint32_t slot, const JoystickInfo& info);
-    void UnplugJoystick(std::uint32_t slot);
-    void SetJoystickReading(std::uint32_t slot, const JoystickReading& reading);  // ignored with none there
-    void ResetDisplay();
-
-    // Keeps the picture (a copy); ReadPresented hands it back. ForgetPresented
-    // drops it.
-    void Present(const Frame& frame) override;
-    bool ReadPresented(Frame* frame) override;
-    void ForgetPresented();
-
-private:
-    std::atomic<bool> virtual_{true};
-    std::atomic<std::uint32_t> now_{0};
-    std::atomic<int> width_{640};
-    std::atomic<int> height_{480};
-    std::atomic<int> bits_{16};
-    std::atomic<InputScript*> script_{nullptr};
-};
-
-// Where the layer makes the picture of the moment (installed by the layer,
-// platform/host/host_start.cpp); a host with a window may call it to refresh
-// what it shows while the program waits. False when there is nothing to show.
+// Where the layer makes the picture of the moment (installed by the window
+// manager); a host with a window may call it to refresh what it shows while
+// the program waits. False when there is nothing to show.
 using FrameSource = bool (*)(Frame* frame);
 void SetFrameSource(FrameSource source);
 FrameSource CurrentFrameSource();
-
-// The one headless host of the process.
-HeadlessHost& Headless();
 
 // The host in use: the installed one, else the headless host.
 Host& Current();

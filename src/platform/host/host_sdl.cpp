@@ -1,9 +1,12 @@
-// The SDL2 host: window, picture, events, clock, display modes, joysticks.
+// The SDL2 host: window, picture, events, clock, display modes, joysticks,
+// audio, OpenGL, and its registration as the host "sdl".
 #include "platform/host/host_sdl.h"
 
 #include <algorithm>
 #include <set>
 #include <utility>
+
+#include "platform/host/host_start.h"
 
 namespace win::host {
 namespace {
@@ -29,12 +32,55 @@ SDL_SystemCursor SystemCursorFor(int id) {
 
 std::uint32_t AxisPosition(Sint16 value) { return static_cast<std::uint32_t>(static_cast<int>(value) + 32768); }
 
+[[maybe_unused]] const bool kRegistered = RegisterHost(HostFactory{
+    "sdl", 100, true, [](std::string* why) { return std::shared_ptr<Host>(SdlHost::Create(why)); }});
+
 }  // namespace
 
-// Under LeakSanitizer: when SDL's video starts it tries the session bus, and
-// the bus library keeps a read buffer of that connection for good, out of
-// anyone's reach to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// ---- audio ----------------------------------------------------------------------
+
+bool SdlAudio::Open(const AudioFormat& format, AudioMixer mixer) {
+    if (device_ || !ValidAudioFormat(format) || !mixer) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    format_ = format;
+    mixer_ = std::move(mixer);
+    SDL_AudioSpec want{};
+    want.freq = format.rate;
+    want.format = format.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    want.channels = static_cast<Uint8>(format.channels);
+    // About 1/20 s a call: short enough for sound effects to follow the game.
+    want.samples = 1024;
+    while (want.samples > 256 && want.samples * 20 > format.rate) want.samples /= 2;
+    want.callback = &SdlAudio::Callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts to what the device takes
+    if (device_ == 0) {
+        mixer_ = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
+void SdlAudio::Pause(bool paused) {
+    if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
+void SdlAudio::Close() {
+    if (!device_) return;
+    SDL_CloseAudioDevice(device_);  // waits for a callback under way
+    device_ = 0;
+    mixer_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudio::Callback(void* self, Uint8* stream, int length) {
+    auto* audio = static_cast<SdlAudio*>(self);
+    if (length <= 0) return;
+    std::fill(stream, stream + length, audio->format_.bits == 8 ? Uint8{0x80} : Uint8{0});
+    if (audio->mixer_) audio->mixer_(stream, static_cast<std::size_t>(length));
+}
 
 // ---- joysticks ------------------------------------------------------------------
 
@@ -136,15 +182,82 @@ std::unique_ptr<SdlHost> SdlHost::Create(std::string* error) {
 }
 
 SdlHost::~SdlHost() {
+    audio_.Close();
     for (auto& entry : cursors_) SDL_FreeCursor(entry.second);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     joysticks_.CloseAll();
     if (joysticksStarted_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    if (glLoaded_) SDL_GL_UnloadLibrary();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
 }
+
+// ---- OpenGL ----------------------------------------------------------------------
+
+namespace {
+class SdlGlContext final : public GlContext {
+public:
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+}  // namespace
+
+bool SdlHost::HasGl() {
+    if (glLoaded_) return true;
+    glLoaded_ = SDL_GL_LoadLibrary(nullptr) == 0;
+    return glLoaded_;
+}
+
+GlContext* SdlHost::CreateGlContext(const GlConfig& config) {
+    if (config.width <= 0 || config.height <= 0 || !HasGl()) return nullptr;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, config.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, config.stencilBits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    const Uint32 flags = SDL_WINDOW_OPENGL | (config.offscreen ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    SDL_Window* window = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          config.width, config.height, flags);
+    if (!window) return nullptr;
+    SDL_GLContext context = SDL_GL_CreateContext(window);  // SDL makes it current; the seam does not
+    if (!context) {
+        SDL_DestroyWindow(window);
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(window, nullptr);
+    auto* out = new SdlGlContext;
+    out->window = window;
+    out->context = context;
+    out->width = config.width;
+    out->height = config.height;
+    return out;
+}
+
+bool SdlHost::MakeGlCurrent(GlContext* context) {
+    auto* c = static_cast<SdlGlContext*>(context);
+    if (!c) return SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr) == 0;
+    return SDL_GL_MakeCurrent(c->window, c->context) == 0;
+}
+
+bool SdlHost::SwapGlBuffers(GlContext* context) {
+    if (!context) return false;
+    SDL_GL_SwapWindow(static_cast<SdlGlContext*>(context)->window);
+    return true;
+}
+
+void SdlHost::DestroyGlContext(GlContext* context) {
+    auto* c = static_cast<SdlGlContext*>(context);
+    if (!c) return;
+    if (SDL_GL_GetCurrentContext() == c->context) SDL_GL_MakeCurrent(c->window, nullptr);
+    SDL_GL_DeleteContext(c->context);
+    SDL_DestroyWindow(c->window);
+    delete c;
+}
+
+void* SdlHost::GlFunction(const char* name) { return name && HasGl() ? SDL_GL_GetProcAddress(name) : nullptr; }
 
 std::uint32_t SdlHost::Milliseconds() { return RealMilliseconds(); }
 void SdlHost::Wait(std::uint32_t ms) { RealWait(ms); }

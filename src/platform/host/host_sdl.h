@@ -2,9 +2,11 @@
 // the pictures the layer presents (the main window's client area with its
 // children and pop-ups, or, full screen, the visible DirectDraw surface),
 // stretched to the window with its shape kept; SDL's keyboard, text, mouse
-// and focus events become the window manager's input (host_sdl_input.h);
-// the clock is the machine's; SDL joysticks answer the joystick calls.
-// Audio and the OpenGL context come later: they will hang off this class.
+// and focus events go to the window manager's sink (host_sdl_input.h); the
+// clock is the machine's; SDL joysticks answer the joystick calls; audio
+// goes out through an SDL callback and OpenGL contexts come from SDL.
+// It registers itself as the host "sdl" (needing a display); it is built in
+// its own library (platform_sdl), the only one that links SDL2.
 #pragma once
 
 #include <SDL.h>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -46,6 +49,30 @@ public:
 
 private:
     SDL_Joystick* slots_[kSlots] = {};
+};
+
+// SDL's audio output for the host's one device: the SDL audio subsystem
+// starts on opening and stops on closing. Needs no display (the "dummy"
+// driver, SDL_AUDIODRIVER=dummy, works anywhere).
+class SdlAudio {
+public:
+    SdlAudio() = default;
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+    ~SdlAudio() { Close(); }
+
+    // Opens the device paused with exactly this format (SDL converts); false
+    // with a bad format, a mixer missing, one open already or SDL failing.
+    bool Open(const AudioFormat& format, AudioMixer mixer);
+    void Pause(bool paused);
+    void Close();
+    bool IsOpen() const { return device_ != 0; }
+
+private:
+    static void Callback(void* self, Uint8* stream, int length);
+    SDL_AudioDeviceID device_ = 0;
+    AudioFormat format_;
+    AudioMixer mixer_;
 };
 
 class SdlHost final : public Host {
@@ -93,6 +120,21 @@ public:
     // SDL_RenderReadPixels, at the picture's size.
     bool ReadPresented(Frame* frame) override;
 
+    // A context through SDL's GL calls. Its surface is a window of its own,
+    // made with SDL_WINDOW_OPENGL at the asked size: shown for a window
+    // context, hidden for an off-screen one (SDL has no pbuffers).
+    bool HasGl() override;
+    GlContext* CreateGlContext(const GlConfig& config) override;
+    bool MakeGlCurrent(GlContext* context) override;
+    bool SwapGlBuffers(GlContext* context) override;
+    void DestroyGlContext(GlContext* context) override;
+    void* GlFunction(const char* name) override;
+
+    // Audio through SdlAudio.
+    bool OpenAudio(const AudioFormat& format, AudioMixer mixer) override { return audio_.Open(format, std::move(mixer)); }
+    void PauseAudio(bool paused) override { audio_.Pause(paused); }
+    void CloseAudio() override { audio_.Close(); }
+
     SdlInput& Input() { return input_; }
     SDL_Window* Window() const { return window_; }
 
@@ -117,12 +159,14 @@ private:
     int cursorId_ = -1;
     std::map<int, SDL_Cursor*> cursors_;
     bool joysticksStarted_ = false;
+    bool glLoaded_ = false;
     bool refreshing_ = false;
     std::optional<std::uint32_t> lastPresent_;
     std::vector<DisplayMode> modes_;
     DisplayMode current_{};
     SdlInput input_;
     SdlJoysticks joysticks_;
+    SdlAudio audio_;
 };
 
 }  // namespace win::host

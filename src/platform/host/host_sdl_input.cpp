@@ -1,13 +1,26 @@
-// SDL2 events turned into the window manager's input.
+// SDL2 events turned into input for the window manager's sink.
 #include "platform/host/host_sdl_input.h"
 
 #include <algorithm>
 
-#include "platform/win/user.h"
-#include "platform/win/user_layer.h"
-
 namespace win::host {
 namespace {
+
+using UINT = std::uint32_t;
+
+// Virtual-key codes (the values the program's own code compares with).
+constexpr UINT VK_BACK = 0x08, VK_TAB = 0x09, VK_CLEAR = 0x0C, VK_RETURN = 0x0D, VK_PAUSE = 0x13,
+               VK_CAPITAL = 0x14, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22,
+               VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28,
+               VK_SNAPSHOT = 0x2C, VK_INSERT = 0x2D, VK_DELETE = 0x2E, VK_LWIN = 0x5B, VK_RWIN = 0x5C,
+               VK_APPS = 0x5D, VK_NUMPAD0 = 0x60, VK_NUMPAD9 = 0x69, VK_MULTIPLY = 0x6A, VK_ADD = 0x6B,
+               VK_SUBTRACT = 0x6D, VK_DECIMAL = 0x6E, VK_DIVIDE = 0x6F, VK_F1 = 0x70, VK_F2 = 0x71, VK_F3 = 0x72,
+               VK_F4 = 0x73, VK_F5 = 0x74, VK_F6 = 0x75, VK_F7 = 0x76, VK_F8 = 0x77, VK_F9 = 0x78, VK_F10 = 0x79,
+               VK_F11 = 0x7A, VK_F12 = 0x7B, VK_NUMLOCK = 0x90, VK_SCROLL = 0x91, VK_LSHIFT = 0xA0,
+               VK_RSHIFT = 0xA1, VK_LCONTROL = 0xA2, VK_RCONTROL = 0xA3, VK_LMENU = 0xA4, VK_RMENU = 0xA5,
+               VK_OEM_1 = 0xBA, VK_OEM_PLUS = 0xBB, VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD,
+               VK_OEM_PERIOD = 0xBE, VK_OEM_2 = 0xBF, VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC,
+               VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE;
 
 struct KeyEntry {
     SDL_Scancode scancode;
@@ -216,18 +229,19 @@ SDL_Rect FitRect(int imageWidth, int imageHeight, int areaWidth, int areaHeight)
     return SDL_Rect{(areaWidth - w) / 2, (areaHeight - h) / 2, w, h};
 }
 
-POINT SdlInput::ScreenPoint(int windowX, int windowY) const {
+ScreenPos SdlInput::ScreenPoint(int windowX, int windowY) const {
     const View& v = view_;
     if (v.imageWidth <= 0 || v.imageHeight <= 0 || v.shown.w <= 0 || v.shown.h <= 0)
-        return POINT{v.originX + windowX, v.originY + windowY};
+        return ScreenPos{v.originX + windowX, v.originY + windowY};
     const long long dx = std::clamp<long long>(windowX - v.shown.x, 0, v.shown.w - 1);
     const long long dy = std::clamp<long long>(windowY - v.shown.y, 0, v.shown.h - 1);
-    const LONG x = static_cast<LONG>(dx * v.imageWidth / v.shown.w);
-    const LONG y = static_cast<LONG>(dy * v.imageHeight / v.shown.h);
-    return POINT{v.originX + x, v.originY + y};
+    const int x = static_cast<int>(dx * v.imageWidth / v.shown.w);
+    const int y = static_cast<int>(dy * v.imageHeight / v.shown.h);
+    return ScreenPos{v.originX + x, v.originY + y};
 }
 
 bool SdlInput::Translate(const SDL_Event& event) {
+    InputSink* sink = CurrentInputSink();
     switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -235,8 +249,8 @@ bool SdlInput::Translate(const SDL_Event& event) {
             const SDL_Keysym& key = event.key.keysym;
             const std::optional<KeyStroke> stroke = KeyForScancode(key.scancode, key.sym, (key.mod & KMOD_NUM) != 0);
             if (down) keyMadeText_ = stroke && MakesCharacter(stroke->vk);
-            if (!stroke) return false;
-            layer::InjectKeyEx(stroke->vk, down, stroke->scanCode, stroke->extended);
+            if (!stroke || !sink) return false;
+            sink->Key(stroke->vk, down, stroke->scanCode, stroke->extended);
             return true;
         }
         case SDL_TEXTINPUT: {
@@ -245,45 +259,42 @@ bool SdlInput::Translate(const SDL_Event& event) {
                 return false;
             }
             const std::string text = ToCodePage1252(event.text.text);
-            for (char c : text) layer::InjectChar(static_cast<unsigned char>(c));
+            if (!sink) return false;
+            for (char c : text) sink->Character(static_cast<unsigned char>(c));
             return !text.empty();
         }
         case SDL_MOUSEMOTION: {
-            const POINT p = ScreenPoint(event.motion.x, event.motion.y);
-            layer::InjectMouseMove(p.x, p.y);
+            if (!sink) return false;
+            const ScreenPos p = ScreenPoint(event.motion.x, event.motion.y);
+            sink->MouseMove(p.x, p.y);
             return true;
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            layer::MouseButton button;
+            InputSink::Button button;
             switch (event.button.button) {
-                case SDL_BUTTON_LEFT: button = layer::MouseButton::Left; break;
-                case SDL_BUTTON_RIGHT: button = layer::MouseButton::Right; break;
-                case SDL_BUTTON_MIDDLE: button = layer::MouseButton::Middle; break;
+                case SDL_BUTTON_LEFT: button = InputSink::Button::Left; break;
+                case SDL_BUTTON_RIGHT: button = InputSink::Button::Right; break;
+                case SDL_BUTTON_MIDDLE: button = InputSink::Button::Middle; break;
                 default: return false;
             }
-            const POINT p = ScreenPoint(event.button.x, event.button.y);
-            layer::InjectMouseButton(button, event.type == SDL_MOUSEBUTTONDOWN, p.x, p.y);
+            if (!sink) return false;
+            const ScreenPos p = ScreenPoint(event.button.x, event.button.y);
+            sink->MouseButton(button, event.type == SDL_MOUSEBUTTONDOWN, p.x, p.y);
             return true;
         }
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
-                case SDL_WINDOWEVENT_FOCUS_LOST: {
-                    const bool active = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-                    if (layer::ApplicationActive() == active) return false;
-                    layer::SetApplicationActive(active);
-                    return true;
-                }
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    return sink && sink->Activate(event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
                 case SDL_WINDOWEVENT_CLOSE: break;
                 default: return false;
             }
             [[fallthrough]];
         case SDL_QUIT:
-            if (shownWindow_ && IsWindow(shownWindow_))
-                PostMessageA(shownWindow_, WM_SYSCOMMAND, SC_CLOSE, 0);
-            else
-                PostQuitMessage(0);
+            if (!sink) return false;
+            sink->Close();
             return true;
         default: return false;
     }

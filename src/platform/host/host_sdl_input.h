@@ -1,5 +1,5 @@
-// SDL2 events turned into the window manager's input (platform/win/
-// user_layer.h): keys with real virtual-key codes, scan codes and the
+// SDL2 events turned into input for the window manager's sink (InputSink,
+// platform/host/host.h): keys with real virtual-key codes, scan codes and the
 // extended bit, typed text as characters, the mouse in the layer's screen
 // coordinates, and the window's focus as the application's activation.
 // Nothing here needs a display: the translation works on SDL_Event records,
@@ -12,15 +12,14 @@
 #include <optional>
 #include <string>
 
-#include "platform/win/gdi.h"
-#include "platform/win/types.h"
+#include "platform/host/host.h"
 
 namespace win::host {
 
-// A key as the layer takes it (InjectKeyEx).
+// A key as the sink takes it.
 struct KeyStroke {
-    UINT vk = 0;  // the left/right form for Shift, Ctrl and Alt (VK_LSHIFT, ...)
-    UINT scanCode = 0;
+    std::uint32_t vk = 0;  // the left/right form for Shift, Ctrl and Alt (VK_LSHIFT, ...)
+    std::uint32_t scanCode = 0;
     bool extended = false;
     friend bool operator==(const KeyStroke&, const KeyStroke&) = default;
 };
@@ -50,10 +49,16 @@ struct View {
     int originY = 0;
 };
 
+// A point on the layer's screen.
+struct ScreenPos {
+    int x = 0;
+    int y = 0;
+};
+
 // The largest rectangle of the picture's shape centred in an area.
 SDL_Rect FitRect(int imageWidth, int imageHeight, int areaWidth, int areaHeight);
 
-// Feeds SDL events to the layer.
+// Feeds SDL events to the sink in use (CurrentInputSink; none: dropped).
 class SdlInput {
 public:
     void SetView(const View& view) { view_ = view; }
@@ -61,26 +66,20 @@ public:
 
     // The screen point of a window point: scaled from the shown rectangle to
     // the picture (kept inside it) and moved by the picture's origin.
-    POINT ScreenPoint(int windowX, int windowY) const;
+    ScreenPos ScreenPoint(int windowX, int windowY) const;
 
-    // Hands one event to the layer; true when the layer got input from it.
-    // Keys: InjectKeyEx (repeats too). Text: InjectChar for each character,
-    // except the text that a key going down just made: the layer's
-    // TranslateMessage makes that character from the key message itself.
-    // Mouse motion and the left, right and middle buttons: InjectMouseMove
-    // and InjectMouseButton (the layer makes double-clicks); the wheel has no
-    // message in the layer and is dropped. Focus gained or lost: the
-    // application's activation. Closing the window (or SDL_QUIT): the
-    // close command to the window shown, as its close box gives it
-    // (WM_SYSCOMMAND SC_CLOSE), or the quit message without one.
+    // Hands one event to the sink; true when the sink got input from it.
+    // Keys: Key (repeats too). Text: Character for each character, except
+    // the text that a key going down just made: the window manager makes
+    // that character from the key itself. Mouse motion and the left, right
+    // and middle buttons: MouseMove and MouseButton (the window manager makes
+    // double-clicks); the wheel has no message in the layer and is dropped.
+    // Focus gained or lost: Activate (true when it changed the activation).
+    // Closing the window (or SDL_QUIT): Close.
     bool Translate(const SDL_Event& event);
-
-    // The window that gets the close command (null: none; see above).
-    void SetShownWindow(HWND window) { shownWindow_ = window; }
 
 private:
     View view_;
-    HWND shownWindow_ = nullptr;
     bool keyMadeText_ = false;  // the last key down makes a character of its own
 };
 

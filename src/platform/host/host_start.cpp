@@ -1,24 +1,26 @@
-// Choosing and starting the host, the picture the hosts show, screenshots.
+// The hosts' registry, and choosing and starting a host.
+#include "platform/host/host_start.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <mutex>
 #include <utility>
 
-#include "platform/ddraw/ddraw_layer.h"
-#include "platform/host/host_sdl.h"
-#include "platform/host/host_layer.h"
-#include "platform/win/gdi_layer.h"
-#include "platform/win/user.h"
-#include "platform/win/user_layer.h"
-
-namespace win::layer {
+namespace win::host {
 namespace {
 
-std::unique_ptr<host::SdlHost>& Sdl() {
-    static std::unique_ptr<host::SdlHost> sdl;
-    return sdl;
+struct Registry {
+    std::mutex mutex;
+    std::vector<HostFactory> hosts;
+    std::shared_ptr<Host> running;
+    std::string runningName = "headless";
+};
+
+Registry& TheRegistry() {
+    static Registry* registry = new Registry;  // never destroyed: hosts register from static objects
+    return *registry;
 }
 
 bool Named(const char* variable) {
@@ -26,16 +28,29 @@ bool Named(const char* variable) {
     return value && *value;
 }
 
-bool FrameSourceCall(host::Frame* frame) { return ComposeFrame(frame); }
+}  // namespace
 
-int CursorForHost() {
-    const HCURSOR cursor = CurrentCursor();
-    if (!cursor || !CursorShown()) return 0;
-    const int id = SystemCursorId(cursor);
-    return id ? id : 32512;  // IDC_ARROW
+bool RegisterHost(HostFactory factory) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    std::erase_if(r.hosts, [&](const HostFactory& h) { return h.name == factory.name; });
+    r.hosts.push_back(std::move(factory));
+    std::stable_sort(r.hosts.begin(), r.hosts.end(),
+                     [](const HostFactory& a, const HostFactory& b) { return a.preference > b.preference; });
+    return true;
 }
 
-}  // namespace
+void UnregisterHost(const std::string& name) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    std::erase_if(r.hosts, [&](const HostFactory& h) { return h.name == name; });
+}
+
+std::vector<HostFactory> RegisteredHosts() {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.hosts;
+}
 
 HostOptions TakeHostOptions(int* argc, char** argv) {
     HostOptions options;
@@ -53,99 +68,72 @@ HostOptions TakeHostOptions(int* argc, char** argv) {
     return options;
 }
 
-HostKind ChooseHost(const HostOptions& options, const std::function<bool()>& videoStarts) {
-    if (options.headless) return HostKind::Headless;
+std::vector<std::string> HostCandidates(const HostOptions& options, const std::vector<HostFactory>& hosts) {
+    std::vector<std::string> out;
     const char* forced = std::getenv("KOVRA3D_HEADLESS");
-    if (forced && *forced && std::strcmp(forced, "0") != 0) return HostKind::Headless;
-    if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) return HostKind::Headless;
-    return videoStarts && videoStarts() ? HostKind::Sdl : HostKind::Headless;
+    const bool headless = options.headless || (forced && *forced && std::strcmp(forced, "0") != 0);
+    if (!headless) {
+        std::string asked = options.name;
+        if (asked.empty() && Named("KOVRA3D_HOST")) asked = std::getenv("KOVRA3D_HOST");
+        if (!asked.empty()) {
+            out.push_back(asked);
+        } else {
+            const bool display = Named("DISPLAY") || Named("WAYLAND_DISPLAY");
+            std::vector<const HostFactory*> sorted;
+            for (const HostFactory& h : hosts) sorted.push_back(&h);
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [](const HostFactory* a, const HostFactory* b) { return a->preference > b->preference; });
+            for (const HostFactory* h : sorted)
+                if (h->name != "headless" && (display || !h->needsDisplay)) out.push_back(h->name);
+        }
+    }
+    if (std::find(out.begin(), out.end(), "headless") == out.end()) out.push_back("headless");
+    return out;
 }
 
-HostKind StartHost(const HostOptions& options) {
+std::string StartHost(const HostOptions& options) {
     StopHost();
-    host::SetFrameSource(&FrameSourceCall);
-    std::unique_ptr<host::SdlHost> sdl;
-    std::string why;
-    const HostKind kind = ChooseHost(options, [&] {
-        sdl = host::SdlHost::Create(&why);
-        if (!sdl) std::fprintf(stderr, "[host] SDL2 video could not start (%s); running headless\n", why.c_str());
-        return sdl != nullptr;
-    });
-    if (kind == HostKind::Sdl) {
-        Sdl() = std::move(sdl);
-        host::Install(Sdl().get());
+    const std::vector<HostFactory> hosts = RegisteredHosts();
+    for (const std::string& name : HostCandidates(options, hosts)) {
+        auto found = std::find_if(hosts.begin(), hosts.end(), [&](const HostFactory& h) { return h.name == name; });
+        if (found == hosts.end() || !found->create) {
+            if (name != "headless") std::fprintf(stderr, "[host] no host is called \"%s\"\n", name.c_str());
+            if (name != "headless") continue;
+        }
+        std::string why;
+        std::shared_ptr<Host> host = found != hosts.end() && found->create ? found->create(&why) : nullptr;
+        if (!host && name == "headless") host = std::shared_ptr<Host>(&Current(), [](Host*) {});
+        if (!host) {
+            std::fprintf(stderr, "[host] the %s host could not start (%s); trying the next\n", name.c_str(),
+                         why.c_str());
+            continue;
+        }
+        Registry& r = TheRegistry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.running = std::move(host);
+        r.runningName = name;
+        Install(r.running.get());
+        return name;
     }
-    return kind;
+    return "headless";  // not reached: the headless host always starts
 }
 
 void StopHost() {
-    host::Install(nullptr);
-    Sdl().reset();
-}
-
-host::Host* RunningSdlHost() { return Sdl().get(); }
-
-HWND HostWindow() {
-    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (IsWindowVisible(w) && !GetWindow(w, GW_OWNER)) return w;
-    return nullptr;
-}
-
-bool ComposeFrame(host::Frame* frame) {
-    if (!frame) return false;
-    const HWND main = HostWindow();
-    host::Frame out;
-    PrimaryImage primary;
-    if (CapturePrimarySurface(&primary) && primary.exclusive && primary.width > 0 && primary.height > 0) {
-        out.width = static_cast<int>(primary.width);
-        out.height = static_cast<int>(primary.height);
-        out.pixels = std::move(primary.pixels);
-    } else {
-        ComposedImage image;
-        if (!main || !ComposeWindow(main, &image)) return false;
-        const RECT c = image.client;
-        const LONG left = std::max<LONG>(c.left, 0), top = std::max<LONG>(c.top, 0);
-        const LONG right = std::min<LONG>(c.right, image.width), bottom = std::min<LONG>(c.bottom, image.height);
-        if (right <= left || bottom <= top) return false;
-        out.width = right - left;
-        out.height = bottom - top;
-        out.pixels.reserve(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-        for (LONG y = top; y < bottom; ++y) {
-            const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
-            out.pixels.insert(out.pixels.end(), row + left, row + right);
-        }
-        POINT origin{left - c.left, top - c.top};
-        ClientToScreen(main, &origin);
-        out.originX = origin.x;
-        out.originY = origin.y;
+    Install(nullptr);
+    std::shared_ptr<Host> old;
+    {
+        Registry& r = TheRegistry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        old = std::move(r.running);
+        r.runningName = "headless";
     }
-    if (main) {
-        char title[256] = {};
-        GetWindowTextA(main, title, sizeof title);
-        out.title = title;
-    }
-    out.cursor = CursorForHost();
-    *frame = std::move(out);
-    return true;
+    old.reset();  // outside the lock: a host's end may take time (SDL quits)
 }
 
-bool PresentToHost() {
-    host::Frame frame;
-    if (!ComposeFrame(&frame)) return false;
-    host::Current().Present(frame);
-    return true;
+std::string RunningHostName() {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.runningName;
 }
 
-bool SaveScreenshot(const std::string& hostPath) {
-    PresentToHost();
-    host::Frame frame;
-    if (!host::Current().ReadPresented(&frame)) return false;
-    ComposedImage image;
-    image.width = frame.width;
-    image.height = frame.height;
-    image.client = RECT{0, 0, frame.width, frame.height};
-    image.pixels = std::move(frame.pixels);
-    return WriteBmp(hostPath, image);
-}
-
-}  // namespace win::layer
+}  // namespace win::host

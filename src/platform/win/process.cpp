@@ -5,7 +5,7 @@
 #include <mutex>
 #include <new>
 
-#include "platform/host/host.h"
+#include "platform/host/host_headless.h"
 #include "platform/win/kernel.h"
 #include "platform/win/win_layer.h"
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/host/host.h"
+#include "platform/win/compose.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/user.h"
 #include "platform/win/user_internal.h"
@@ -195,6 +196,13 @@ int CharFor(UINT vk) {
 
 DWORD Now() { return host::Current().Milliseconds(); }
 
+// The host to take input from, with the window manager registered as its
+// sink (again, should someone have taken the sink away).
+host::Host& InputHost() {
+    if (!host::CurrentInputSink()) layer::ConnectHost();
+    return host::Current();
+}
+
 LRESULT CallProc(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     State& s = S();
     ++s.callDepth;
@@ -253,7 +261,7 @@ bool WaitForInputUntil(const DWORD* deadline) {
     if (const std::optional<DWORD> timer = NextTimerDue())
         if (!target || static_cast<std::int32_t>(*timer - now) < static_cast<std::int32_t>(*target - now))
             target = *timer;
-    return host::Current().WaitForInput(target);
+    return InputHost().WaitForInput(target);
 }
 
 void Redraw(Window* w, const RECT* clientRect, UINT flags) {
@@ -386,14 +394,14 @@ void PostQuitMessage(int exitCode) {
 
 BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT remove) {
     if (!msg || !ValidFilter(window)) return FALSE;
-    host::Current().PollInput();
+    InputHost().PollInput();
     return Take(msg, window, filterMin, filterMax, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 
 BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
     if (!msg || !ValidFilter(window)) return -1;
     for (;;) {
-        host::Current().PollInput();
+        InputHost().PollInput();
         if (Take(msg, window, filterMin, filterMax, true)) return msg->message == WM_QUIT ? FALSE : TRUE;
         if (!WaitForInputUntil(nullptr)) {
             State& s = S();
@@ -411,7 +419,7 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
 
 BOOL WaitMessage() {
     for (;;) {
-        host::Current().PollInput();
+        InputHost().PollInput();
         if (MessageWaiting()) return TRUE;
         if (!WaitForInputUntil(nullptr)) return FALSE;
     }
@@ -424,7 +432,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD ms, DWOR
     }
     const DWORD deadline = Now() + ms;
     for (;;) {
-        host::Current().PollInput();
+        InputHost().PollInput();
         if (MessageWaiting()) return WAIT_OBJECT_0;
         if (ms != INFINITE && static_cast<std::int32_t>(deadline - Now()) <= 0) return WAIT_TIMEOUT;
         if (!WaitForInputUntil(ms == INFINITE ? nullptr : &deadline)) return WAIT_FAILED;

@@ -14,7 +14,7 @@
 #include "gfx/software/memsurface.h"
 #include "gfx/software/swdevice.h"
 #include "platform/ddraw/ddraw_layer.h"
-#include "platform/host/host.h"
+#include "platform/host/host_headless.h"
 #include "platform/win/gdi_layer.h"
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"

@@ -14,7 +14,7 @@
 #include "gfx/software/texcache.h"
 #include "gfx/surface.h"
 #include "platform/ddraw/ddraw_layer.h"
-#include "platform/host/host.h"
+#include "platform/host/host_headless.h"
 #include "platform/win/userdirs.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/ddraw/ddraw.h"
 #include "platform/ddraw/ddraw_layer.h"
-#include "platform/host/host.h"
+#include "platform/host/host_headless.h"
 #include "platform/win/gdi.h"
 #include "platform/win/modules.h"
 #include "platform/win/userdirs.h"

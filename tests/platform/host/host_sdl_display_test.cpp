@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/host/host_sdl.h"
-#include "platform/host/host_layer.h"
+#include "platform/win/compose.h"
 #include "support/display_child.h"
 #include "platform/user_fixture.h"
 
@@ -111,6 +111,7 @@ TEST_F(SdlHostOnDisplay, ShowsAPictureReadsItBackAndPumpsEvents) {
 
     // SDL's queue reaches the window manager: a key pushed there arrives as
     // a key message, and waiting with a far deadline returns with it.
+    layer::ConnectHost();
     sdl_->PollInput();  // whatever the display had to say first
     layer::SetApplicationActive(true);
     SetActiveWindow(w);

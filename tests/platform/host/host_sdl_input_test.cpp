@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/host_sdl_input.h"
+#include "platform/win/compose.h"
 #include "platform/user_fixture.h"
 
 using namespace win;
@@ -171,7 +172,7 @@ TEST(SdlView, ThePictureKeepsItsShapeAndWindowPointsMapOntoTheScreen) {
         {2000, 900, 419, 289},  // beyond it
     };
     for (const Point& p : points) {
-        const POINT s = input.ScreenPoint(p.wx, p.wy);
+        const host::ScreenPos s = input.ScreenPoint(p.wx, p.wy);
         EXPECT_EQ(s.x, p.sx) << p.wx << "," << p.wy;
         EXPECT_EQ(s.y, p.sy) << p.wx << "," << p.wy;
     }
@@ -179,6 +180,10 @@ TEST(SdlView, ThePictureKeepsItsShapeAndWindowPointsMapOntoTheScreen) {
 
 class SdlInputTest : public UserTest {
 protected:
+    void SetUp() override {
+        UserTest::SetUp();
+        layer::ConnectHost();  // the window manager is the hosts' sink
+    }
     // Every message now in the queue, taken out and translated (paint and
     // activation traffic aside).
     static std::vector<MSG> Drain() {
@@ -321,7 +326,6 @@ TEST_F(SdlInputTest, FocusIsTheApplicationsActivationAndClosingAsksTheWindowToCl
     EXPECT_TRUE(layer::ApplicationActive());
     EXPECT_EQ(GetActiveWindow(), w);
 
-    input_.SetShownWindow(w);
     EXPECT_TRUE(input_.Translate(WindowEvent(SDL_WINDOWEVENT_CLOSE)));
     MSG msg;
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "platform/host/host_headless.h"
 #include "platform/host/host_sdl.h"
 #include "platform/mm/joystick.h"
 

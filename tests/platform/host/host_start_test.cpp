@@ -1,10 +1,11 @@
-// Choosing the host at start (command line, environment, display), and the
-// picture the hosts are given: the main window's client area, or the visible
-// DirectDraw surface full screen, kept by the headless host and written to
-// BMP on request.
+// Choosing the host at start (registered factories; command line,
+// environment, display), and the picture the hosts are given: the main
+// window's client area, or the visible DirectDraw surface full screen, kept
+// by the headless host and written to BMP on request.
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +16,9 @@
 
 #include "platform/ddraw/ddraw.h"
 #include "platform/ddraw/ddraw_layer.h"
-#include "platform/host/host_layer.h"
+#include "platform/host/host_headless.h"
+#include "platform/host/host_start.h"
+#include "platform/win/compose.h"
 #include "platform/win/gdi_layer.h"
 #include "platform/user_fixture.h"
 
@@ -44,7 +47,8 @@ public:
     }
 
 private:
-    static constexpr std::array<const char*, 3> kNames = {"DISPLAY", "WAYLAND_DISPLAY", "KOVRA3D_HEADLESS"};
+    static constexpr std::array<const char*, 4> kNames = {"DISPLAY", "WAYLAND_DISPLAY", "KOVRA3D_HEADLESS",
+                                                           "KOVRA3D_HOST"};
     std::vector<std::optional<std::string>> saved_;
 };
 
@@ -52,7 +56,7 @@ TEST(HostChoice, TheCommandLineOptionIsTakenOutOfTheArguments) {
     std::string a0 = "kovra3d", a1 = "-a", a2 = "--headless", a3 = "x", a4 = "--headless";
     char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
     int argc = 5;
-    EXPECT_TRUE(layer::TakeHostOptions(&argc, argv).headless);
+    EXPECT_TRUE(host::TakeHostOptions(&argc, argv).headless);
     ASSERT_EQ(argc, 3);
     EXPECT_STREQ(argv[0], "kovra3d");
     EXPECT_STREQ(argv[1], "-a");
@@ -61,66 +65,120 @@ TEST(HostChoice, TheCommandLineOptionIsTakenOutOfTheArguments) {
 
     char* plain[] = {a0.data(), a1.data(), nullptr};
     argc = 2;
-    EXPECT_FALSE(layer::TakeHostOptions(&argc, plain).headless);
+    EXPECT_FALSE(host::TakeHostOptions(&argc, plain).headless);
     EXPECT_EQ(argc, 2);
 }
 
-TEST(HostChoice, SdlRunsOnlyWithADisplayThatStartsAndNothingAskingForHeadless) {
+// Made-up factories: "screen" needs a display and is preferred, "file" does
+// not; both start only when the test lets them.
+std::vector<host::HostFactory> MadeUpHosts() {
+    return {host::HostFactory{"file", 10, false, nullptr}, host::HostFactory{"headless", -1000, false, nullptr},
+            host::HostFactory{"screen", 100, true, nullptr}};
+}
+
+TEST(HostChoice, CandidatesFollowTheOptionTheEnvironmentAndTheDisplay) {
     EnvironmentGuard guard;
-    using K = layer::HostKind;
+    using Names = std::vector<std::string>;
     struct Case {
         const char* name;
         bool option;
+        const char* asked;  // HostOptions::name
+        const char* hostVariable;
         const char* headlessVariable;
         const char* display;
         const char* wayland;
-        bool videoStarts;
-        K want;
-        bool videoTried;
+        Names want;
     };
     const Case cases[] = {
-        {"no display", false, nullptr, nullptr, nullptr, true, K::Headless, false},
-        {"an empty DISPLAY is none", false, nullptr, "", nullptr, true, K::Headless, false},
-        {"X display", false, nullptr, ":0", nullptr, true, K::Sdl, true},
-        {"Wayland display", false, nullptr, nullptr, "wayland-0", true, K::Sdl, true},
-        {"video does not start", false, nullptr, ":0", nullptr, false, K::Headless, true},
-        {"--headless", true, nullptr, ":0", nullptr, true, K::Headless, false},
-        {"KOVRA3D_HEADLESS=1", false, "1", ":0", "wayland-0", true, K::Headless, false},
-        {"KOVRA3D_HEADLESS=yes", false, "yes", ":0", nullptr, true, K::Headless, false},
-        {"KOVRA3D_HEADLESS=0", false, "0", ":0", nullptr, true, K::Sdl, true},
-        {"KOVRA3D_HEADLESS empty", false, "", ":0", nullptr, true, K::Sdl, true},
+        {"no display: hosts without one", false, "", nullptr, nullptr, nullptr, nullptr, {"file", "headless"}},
+        {"an empty DISPLAY is none", false, "", nullptr, nullptr, "", nullptr, {"file", "headless"}},
+        {"X display: by preference", false, "", nullptr, nullptr, ":0", nullptr, {"screen", "file", "headless"}},
+        {"Wayland display", false, "", nullptr, nullptr, nullptr, "wayland-0", {"screen", "file", "headless"}},
+        {"--headless", true, "", "screen", nullptr, ":0", nullptr, {"headless"}},
+        {"KOVRA3D_HEADLESS=1", false, "screen", nullptr, "1", ":0", "wayland-0", {"headless"}},
+        {"KOVRA3D_HEADLESS=yes", false, "", nullptr, "yes", ":0", nullptr, {"headless"}},
+        {"KOVRA3D_HEADLESS=0", false, "", nullptr, "0", ":0", nullptr, {"screen", "file", "headless"}},
+        {"KOVRA3D_HEADLESS empty", false, "", nullptr, "", ":0", nullptr, {"screen", "file", "headless"}},
+        {"KOVRA3D_HOST names one", false, "", "screen", nullptr, nullptr, nullptr, {"screen", "headless"}},
+        {"KOVRA3D_HOST=headless", false, "", "headless", nullptr, ":0", nullptr, {"headless"}},
+        {"an unknown name is still tried first", false, "", "nothing", nullptr, ":0", nullptr,
+         {"nothing", "headless"}},
+        {"the option's name before the variable", false, "file", "screen", nullptr, ":0", nullptr,
+         {"file", "headless"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        EnvironmentGuard::Set("KOVRA3D_HOST", c.hostVariable);
         EnvironmentGuard::Set("KOVRA3D_HEADLESS", c.headlessVariable);
         EnvironmentGuard::Set("DISPLAY", c.display);
         EnvironmentGuard::Set("WAYLAND_DISPLAY", c.wayland);
-        bool tried = false;
-        layer::HostOptions options;
+        host::HostOptions options;
         options.headless = c.option;
-        EXPECT_EQ(layer::ChooseHost(options,
-                                    [&] {
-                                        tried = true;
-                                        return c.videoStarts;
-                                    }),
-                  c.want);
-        EXPECT_EQ(tried, c.videoTried);
+        options.name = c.asked;
+        EXPECT_EQ(host::HostCandidates(options, MadeUpHosts()), c.want);
     }
 }
 
-TEST(HostChoice, StartingHeadlessInstallsTheHeadlessHostAndTheFrameSource) {
+// A host that counts the hosts alive, registered under a name of the test's.
+struct CountedHost final : host::Host {
+    static inline int alive = 0;
+    CountedHost() { ++alive; }
+    ~CountedHost() override { --alive; }
+    std::uint32_t Milliseconds() override { return 7; }
+    void Wait(std::uint32_t) override {}
+    bool HasDisplay() const override { return false; }
+};
+
+TEST(HostChoice, StartingTriesTheCandidatesInOrderAndInstallsTheFirstThatStarts) {
     EnvironmentGuard guard;
     EnvironmentGuard::Set("DISPLAY", nullptr);
     EnvironmentGuard::Set("WAYLAND_DISPLAY", nullptr);
-    host::SetFrameSource(nullptr);
-    EXPECT_EQ(layer::StartHost(layer::HostOptions{}), layer::HostKind::Headless);
+    EnvironmentGuard::Set("KOVRA3D_HEADLESS", nullptr);
+    EnvironmentGuard::Set("KOVRA3D_HOST", nullptr);
+    int asked = 0;
+    host::RegisterHost(host::HostFactory{"test-refuses", -1, false, [&](std::string* why) {
+                                             ++asked;
+                                             *why = "made to refuse";
+                                             return std::shared_ptr<host::Host>();
+                                         }});
+    host::RegisterHost(host::HostFactory{"test-counted", -2, false, [](std::string*) {
+                                             return std::shared_ptr<host::Host>(new CountedHost);
+                                         }});
+
+    EXPECT_EQ(host::StartHost(host::HostOptions{}), "test-counted");
+    EXPECT_EQ(asked, 1) << "the preferred one was tried first";
+    EXPECT_EQ(CountedHost::alive, 1);
+    EXPECT_EQ(host::Current().Milliseconds(), 7u);
+    EXPECT_EQ(host::RunningHostName(), "test-counted");
+
+    // Asked for by name: the headless host, which is shared, not made.
+    EXPECT_EQ(host::StartHost(host::HostOptions{false, "headless"}), "headless");
+    EXPECT_EQ(CountedHost::alive, 0) << "starting again stopped the running host";
     EXPECT_EQ(&host::Current(), &host::Headless());
-    EXPECT_EQ(layer::RunningSdlHost(), nullptr);
-    EXPECT_NE(host::CurrentFrameSource(), nullptr);
-    EnvironmentGuard::Set("DISPLAY", ":0");
-    EXPECT_EQ(layer::StartHost(layer::HostOptions{true}), layer::HostKind::Headless);
+
+    EnvironmentGuard::Set("KOVRA3D_HOST", "test-counted");
+    EXPECT_EQ(host::StartHost(host::HostOptions{true, ""}), "headless") << "--headless wins over the variable";
+    EXPECT_EQ(host::StartHost(host::HostOptions{}), "test-counted");
+    host::StopHost();
+    EXPECT_EQ(CountedHost::alive, 0);
     EXPECT_EQ(&host::Current(), &host::Headless());
-    layer::StopHost();
+    EXPECT_EQ(host::RunningHostName(), "headless");
+
+    EnvironmentGuard::Set("KOVRA3D_HOST", "no-such-host");
+    EXPECT_EQ(host::StartHost(host::HostOptions{}), "headless") << "an unknown name falls back";
+    host::StopHost();
+
+    // Left registered, they would be tried by later starts in this process.
+    host::UnregisterHost("test-refuses");
+    host::UnregisterHost("test-counted");
+}
+
+TEST(HostChoice, TheBuiltInHostsAreRegistered) {
+    std::vector<std::string> names;
+    for (const host::HostFactory& h : host::RegisteredHosts()) names.push_back(h.name);
+    EXPECT_NE(std::find(names.begin(), names.end(), "headless"), names.end());
+    // This binary links the SDL2 host (platform_sdl): its static registration ran.
+    EXPECT_NE(std::find(names.begin(), names.end(), "sdl"), names.end());
 }
 
 class PresentTest : public UserTest {
@@ -154,6 +212,30 @@ protected:
     }
     std::filesystem::path dir_;
 };
+
+TEST_F(PresentTest, ThePumpRegistersTheWindowManagerAsTheHostsSinkAndFrameSource) {
+    host::SetInputSink(nullptr);
+    host::SetFrameSource(nullptr);
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+    host::InputSink* sink = host::CurrentInputSink();
+    ASSERT_NE(sink, nullptr);
+    ASSERT_NE(host::CurrentFrameSource(), nullptr);
+
+    HWND main = MainWindow();
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    host::Frame frame;
+    ASSERT_TRUE(host::CurrentFrameSource()(&frame));
+    EXPECT_EQ(frame.width, 200);
+    sink->Key(VK_ESCAPE, true, 0x01, false);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>(VK_ESCAPE));
+    // Closing the host window is the main window's close box.
+    sink->Close();
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_SYSCOMMAND, WM_SYSCOMMAND, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, main);
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>(SC_CLOSE));
+}
 
 TEST_F(PresentTest, TheHostWindowIsTheTopMostVisibleUnownedWindow) {
     EXPECT_EQ(layer::HostWindow(), nullptr);

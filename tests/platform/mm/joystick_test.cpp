@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/host/host.h"
+#include "platform/host/host_headless.h"
 #include "platform/mm/joystick.h"
 #include "platform/mm/mm_layer.h"
 #include "platform/win/registry.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host.h"
+#include "platform/host/host_headless.h"
 #include "platform/win/user_clipboard.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/global.h"

@@ -1,0 +1,272 @@
+// The headless host: virtual clock, scripted input, the kept picture, the
+// simulated display and fake joysticks, and audio captured on the virtual
+// clock. (Its OpenGL is in host_egl.cpp.)
+#include "platform/host/host_headless.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "platform/host/host_start.h"
+
+namespace win::host {
+
+namespace {
+
+using DisplayMode = Host::DisplayMode;
+
+constexpr DisplayMode kFirstMode{640, 480, 16};
+constexpr std::uint32_t kJoystickSlots = 16;
+
+struct FakeJoystick {
+    JoystickInfo info;
+    JoystickReading reading;
+};
+
+struct Audio {
+    std::recursive_mutex mutex;  // the mixer may pause or close the device
+    bool open = false;
+    bool paused = true;
+    AudioFormat format;
+    AudioMixer mixer;
+    std::uint32_t lastTime = 0;   // virtual time mixed up to
+    std::uint64_t elapsedMs = 0;  // unpaused time since the opening
+    std::uint64_t framesMixed = 0;
+    std::vector<std::uint8_t> captured;
+};
+
+// The headless host's state (one headless host per process; never destroyed).
+struct State {
+    std::mutex mutex;
+    bool presented = false;
+    Frame frame;
+    std::vector<DisplayMode> modes = StandardDisplayModes();
+    std::map<std::uint32_t, FakeJoystick> joysticks;
+    Audio audio;
+};
+
+State& S() {
+    static State* state = new State;
+    return *state;
+}
+
+// True when time a comes before time b, both seen from now (the clock wraps).
+bool Earlier(std::uint32_t a, std::uint32_t b, std::uint32_t now) {
+    return static_cast<std::int32_t>(a - now) < static_cast<std::int32_t>(b - now);
+}
+
+[[maybe_unused]] const bool kRegistered = RegisterHost(HostFactory{
+    "headless", -1000, false, [](std::string*) { return std::shared_ptr<Host>(&Headless(), [](Host*) {}); }});
+
+}  // namespace
+
+HeadlessHost& Headless() {
+    static HeadlessHost* host = new HeadlessHost;  // never destroyed: clocks are read at exit too
+    return *host;
+}
+
+// ---- clock and input -------------------------------------------------------------
+
+std::uint32_t HeadlessHost::Milliseconds() { return IsVirtual() ? now_.load() : RealMilliseconds(); }
+
+void HeadlessHost::Wait(std::uint32_t ms) {
+    if (IsVirtual())
+        Advance(ms);
+    else
+        RealWait(ms);
+}
+
+void HeadlessHost::SetTime(std::uint32_t ms) {
+    now_.store(ms);
+    MixUpTo(ms);
+}
+
+void HeadlessHost::Advance(std::uint32_t ms) { MixUpTo(now_.fetch_add(ms) + ms); }
+
+void HeadlessHost::PollInput() {
+    if (InputScript* script = script_.load()) script->Deliver(Milliseconds());
+}
+
+bool HeadlessHost::WaitForInput(std::optional<std::uint32_t> deadline) {
+    InputScript* script = script_.load();
+    std::uint32_t now = Milliseconds();
+    if (script && script->Deliver(now)) return true;
+    std::optional<std::uint32_t> target = deadline;
+    if (script) {
+        const std::optional<std::uint32_t> due = script->NextDue();
+        if (due && (!target || Earlier(*due, *target, now))) target = due;
+    }
+    if (!target) return false;
+    const std::int32_t wait = static_cast<std::int32_t>(*target - now);
+    if (wait > 0) Wait(static_cast<std::uint32_t>(wait));
+    if (script) script->Deliver(Milliseconds());
+    return true;
+}
+
+// ---- the picture --------------------------------------------------------------------
+
+void HeadlessHost::Present(const Frame& frame) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().frame = frame;
+    S().presented = true;
+}
+
+bool HeadlessHost::ReadPresented(Frame* frame) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    if (!S().presented) return false;
+    if (frame) {
+        frame->width = S().frame.width;
+        frame->height = S().frame.height;
+        frame->pixels = S().frame.pixels;
+    }
+    return true;
+}
+
+void HeadlessHost::ForgetPresented() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().presented = false;
+    S().frame = Frame{};
+}
+
+// ---- display modes and joysticks ---------------------------------------------------
+
+Host::DisplayMode HeadlessHost::CurrentDisplayMode() const {
+    return DisplayMode{width_.load(), height_.load(), bits_.load()};
+}
+
+void HeadlessHost::SetDisplayMode(const DisplayMode& mode) {
+    width_.store(mode.width);
+    height_.store(mode.height);
+    bits_.store(mode.bitsPerPixel);
+}
+
+std::vector<Host::DisplayMode> HeadlessHost::DisplayModes() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return S().modes;
+}
+
+bool HeadlessHost::ChangeDisplayMode(const DisplayMode& mode) {
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        bool offered = false;
+        for (const DisplayMode& each : S().modes) offered = offered || each == mode;
+        if (!offered) return false;
+    }
+    SetDisplayMode(mode);
+    return true;
+}
+
+void HeadlessHost::SetDisplayModes(std::vector<DisplayMode> modes) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().modes = std::move(modes);
+}
+
+bool HeadlessHost::Joystick(std::uint32_t slot, JoystickInfo* info) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    auto found = S().joysticks.find(slot);
+    if (found == S().joysticks.end()) return false;
+    if (info) *info = found->second.info;
+    return true;
+}
+
+bool HeadlessHost::ReadJoystick(std::uint32_t slot, JoystickReading* reading) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    auto found = S().joysticks.find(slot);
+    if (found == S().joysticks.end()) return false;
+    if (reading) *reading = found->second.reading;
+    return true;
+}
+
+void HeadlessHost::PlugJoystick(std::uint32_t slot, const JoystickInfo& info) {
+    if (slot >= kJoystickSlots) return;
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().joysticks[slot] = FakeJoystick{info, JoystickReading{}};
+}
+
+void HeadlessHost::UnplugJoystick(std::uint32_t slot) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().joysticks.erase(slot);
+}
+
+void HeadlessHost::SetJoystickReading(std::uint32_t slot, const JoystickReading& reading) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    auto found = S().joysticks.find(slot);
+    if (found != S().joysticks.end()) found->second.reading = reading;
+}
+
+void HeadlessHost::ResetDisplay() {
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        S().modes = StandardDisplayModes();
+        S().joysticks.clear();
+    }
+    SetDisplayMode(kFirstMode);
+}
+
+// ---- audio ----------------------------------------------------------------------------
+
+bool HeadlessHost::OpenAudio(const AudioFormat& format, AudioMixer mixer) {
+    if (!ValidAudioFormat(format) || !mixer) return false;
+    Audio& a = S().audio;
+    std::lock_guard<std::recursive_mutex> lock(a.mutex);
+    if (a.open) return false;
+    a.open = true;
+    a.paused = true;
+    a.format = format;
+    a.mixer = std::move(mixer);
+    a.lastTime = now_.load();
+    a.elapsedMs = 0;
+    a.framesMixed = 0;
+    a.captured.clear();
+    return true;
+}
+
+void HeadlessHost::PauseAudio(bool paused) {
+    Audio& a = S().audio;
+    std::lock_guard<std::recursive_mutex> lock(a.mutex);
+    if (!a.open || a.paused == paused) return;
+    // Time that passed while paused is not owed to the mixer.
+    a.lastTime = now_.load();
+    a.paused = paused;
+}
+
+void HeadlessHost::CloseAudio() {
+    Audio& a = S().audio;
+    std::lock_guard<std::recursive_mutex> lock(a.mutex);
+    a.open = false;
+    a.mixer = nullptr;
+}
+
+std::vector<std::uint8_t> HeadlessHost::CapturedAudio() {
+    Audio& a = S().audio;
+    std::lock_guard<std::recursive_mutex> lock(a.mutex);
+    return a.captured;
+}
+
+void HeadlessHost::ClearCapturedAudio() {
+    Audio& a = S().audio;
+    std::lock_guard<std::recursive_mutex> lock(a.mutex);
+    a.captured.clear();
+}
+
+void HeadlessHost::MixUpTo(std::uint32_t now) {
+    Audio& a = S().audio;
+    std::lock_guard<std::recursive_mutex> lock(a.mutex);
+    if (!a.open || a.paused || !IsVirtual()) return;
+    const std::int32_t step = static_cast<std::int32_t>(now - a.lastTime);
+    if (step <= 0) return;  // the clock was set back: nothing is owed
+    a.lastTime = now;
+    a.elapsedMs += static_cast<std::uint32_t>(step);
+    // Frames owed since the opening, so that 1 ms at 22050 Hz loses no fraction.
+    const std::uint64_t due = a.elapsedMs * static_cast<std::uint64_t>(a.format.rate) / 1000u;
+    if (due <= a.framesMixed) return;
+    const std::size_t bytes = static_cast<std::size_t>(due - a.framesMixed) *
+                              static_cast<std::size_t>(a.format.BytesPerFrame());
+    a.framesMixed = due;
+    const std::size_t at = a.captured.size();
+    a.captured.resize(at + bytes, a.format.bits == 8 ? 0x80 : 0);
+    AudioMixer mixer = a.mixer;  // the mixer may close the device (and drop its own copy)
+    mixer(a.captured.data() + at, bytes);
+}
+
+}  // namespace win::host

@@ -1,0 +1,116 @@
+// The headless host (tests, CI, scripted runs): no display, a virtual clock
+// that moves only when set, advanced or waited on (or the machine's clock),
+// input from a script of timed events, the last picture kept in memory, a
+// configurable list of display modes, fake joysticks, audio mixed into a
+// capture buffer as the virtual clock moves, and OpenGL through EGL on Mesa
+// (surfaceless, loaded by name) when the machine has it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/host/host.h"
+
+namespace win::host {
+
+class HeadlessHost final : public Host {
+public:
+    std::uint32_t Milliseconds() override;
+    // On the virtual clock: moves it on (mixing the audio that time asks
+    // for); else a real wait.
+    void Wait(std::uint32_t ms) override;
+    bool HasDisplay() const override { return false; }
+
+    // The display mode (640 x 480, 16 bits until set).
+    DisplayMode CurrentDisplayMode() const override;
+    void SetDisplayMode(const DisplayMode& mode);
+
+    // Scripted input: timed events handed to the layer when their time comes.
+    class InputScript {
+    public:
+        virtual ~InputScript() = default;
+        // Time of the next event not yet handed over, if any.
+        virtual std::optional<std::uint32_t> NextDue() = 0;
+        // Hands over every event due at `now` or earlier; true when any was.
+        virtual bool Deliver(std::uint32_t now) = 0;
+    };
+    // The script in use (the caller keeps it alive); null for none.
+    void SetInputScript(InputScript* script) { script_.store(script); }
+
+    // Hands over the script's due events.
+    void PollInput() override;
+    // Hands over due events; else moves the clock (the virtual one at once,
+    // the real one by waiting) to the earlier of the deadline and the
+    // script's next event, and hands over what is due then. False when there
+    // is neither a deadline nor a scripted event.
+    bool WaitForInput(std::optional<std::uint32_t> deadline) override;
+
+    // The virtual clock (on by default). Off, the host uses the real clock.
+    void SetVirtual(bool on) { virtual_.store(on); }
+    bool IsVirtual() const { return virtual_.load(); }
+    // Sets the virtual clock; audio is mixed for time that goes forward.
+    void SetTime(std::uint32_t ms);
+    void Advance(std::uint32_t ms);
+
+    // The modes offered: StandardDisplayModes at first. ChangeDisplayMode
+    // sets one of them (SetDisplayMode sets any, unchecked).
+    // Fake joysticks: none at first; a plugged one reads centred with no
+    // button down until its reading is set. ResetDisplay brings back the
+    // first modes and mode and unplugs every joystick.
+    std::vector<DisplayMode> DisplayModes() override;
+    bool ChangeDisplayMode(const DisplayMode& mode) override;
+    bool Joystick(std::uint32_t slot, JoystickInfo* info) override;
+    bool ReadJoystick(std::uint32_t slot, JoystickReading* reading) override;
+    void SetDisplayModes(std::vector<DisplayMode> modes);
+    void PlugJoystick(std::uint32_t slot, const JoystickInfo& info);
+    void UnplugJoystick(std::uint32_t slot);
+    void SetJoystickReading(std::uint32_t slot, const JoystickReading& reading);  // ignored with none there
+    void ResetDisplay();
+
+    // Keeps the picture (a copy); ReadPresented hands it back. ForgetPresented
+    // drops it.
+    void Present(const Frame& frame) override;
+    bool ReadPresented(Frame* frame) override;
+    void ForgetPresented();
+
+    // OpenGL through EGL (platform/host/host_egl.cpp): libEGL.so.1 loaded by
+    // name on first use, the surfaceless Mesa platform, a pbuffer of the
+    // asked size as every context's surface (a window surface too: there is
+    // no window). Without EGL or a driver HasGl is false and creation fails.
+    bool HasGl() override;
+    GlContext* CreateGlContext(const GlConfig& config) override;
+    bool MakeGlCurrent(GlContext* context) override;
+    bool SwapGlBuffers(GlContext* context) override;
+    void DestroyGlContext(GlContext* context) override;
+    void* GlFunction(const char* name) override;
+
+    // Audio: while open and not paused, each millisecond the virtual clock
+    // moves asks the mixer for rate / 1000 frames (counted from the opening,
+    // so no fraction is lost) and appends them to the capture buffer. The
+    // real clock mixes nothing.
+    bool OpenAudio(const AudioFormat& format, AudioMixer mixer) override;
+    void PauseAudio(bool paused) override;
+    void CloseAudio() override;
+    // The bytes mixed so far (kept after closing until the next opening),
+    // and a way to drop them.
+    std::vector<std::uint8_t> CapturedAudio();
+    void ClearCapturedAudio();
+
+private:
+    void MixUpTo(std::uint32_t now);
+
+    std::atomic<bool> virtual_{true};
+    std::atomic<std::uint32_t> now_{0};
+    std::atomic<int> width_{640};
+    std::atomic<int> height_{480};
+    std::atomic<int> bits_{16};
+    std::atomic<InputScript*> script_{nullptr};
+};
+
+// The one headless host of the process (never destroyed: clocks are read at
+// exit too).
+HeadlessHost& Headless();
+
+}  // namespace win::host

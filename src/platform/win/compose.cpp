@@ -1,0 +1,87 @@
+// The picture the hosts show, and screenshots of it.
+#include "platform/win/compose.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/ddraw/ddraw_layer.h"
+#include "platform/win/gdi_layer.h"
+#include "platform/win/user.h"
+#include "platform/win/user_layer.h"
+
+namespace win::layer {
+namespace {
+
+int CursorForHost() {
+    const HCURSOR cursor = CurrentCursor();
+    if (!cursor || !CursorShown()) return 0;
+    const int id = SystemCursorId(cursor);
+    return id ? id : 32512;  // IDC_ARROW
+}
+
+}  // namespace
+
+HWND HostWindow() {
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsWindowVisible(w) && !GetWindow(w, GW_OWNER)) return w;
+    return nullptr;
+}
+
+bool ComposeFrame(host::Frame* frame) {
+    if (!frame) return false;
+    const HWND main = HostWindow();
+    host::Frame out;
+    PrimaryImage primary;
+    if (CapturePrimarySurface(&primary) && primary.exclusive && primary.width > 0 && primary.height > 0) {
+        out.width = static_cast<int>(primary.width);
+        out.height = static_cast<int>(primary.height);
+        out.pixels = std::move(primary.pixels);
+    } else {
+        ComposedImage image;
+        if (!main || !ComposeWindow(main, &image)) return false;
+        const RECT c = image.client;
+        const LONG left = std::max<LONG>(c.left, 0), top = std::max<LONG>(c.top, 0);
+        const LONG right = std::min<LONG>(c.right, image.width), bottom = std::min<LONG>(c.bottom, image.height);
+        if (right <= left || bottom <= top) return false;
+        out.width = right - left;
+        out.height = bottom - top;
+        out.pixels.reserve(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+        for (LONG y = top; y < bottom; ++y) {
+            const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
+            out.pixels.insert(out.pixels.end(), row + left, row + right);
+        }
+        POINT origin{left - c.left, top - c.top};
+        ClientToScreen(main, &origin);
+        out.originX = origin.x;
+        out.originY = origin.y;
+    }
+    if (main) {
+        char title[256] = {};
+        GetWindowTextA(main, title, sizeof title);
+        out.title = title;
+    }
+    out.cursor = CursorForHost();
+    *frame = std::move(out);
+    return true;
+}
+
+bool PresentToHost() {
+    host::Frame frame;
+    if (!ComposeFrame(&frame)) return false;
+    host::Current().Present(frame);
+    return true;
+}
+
+bool SaveScreenshot(const std::string& hostPath) {
+    PresentToHost();
+    host::Frame frame;
+    if (!host::Current().ReadPresented(&frame)) return false;
+    ComposedImage image;
+    image.width = frame.width;
+    image.height = frame.height;
+    image.client = RECT{0, 0, frame.width, frame.height};
+    image.pixels = std::move(frame.pixels);
+    return WriteBmp(hostPath, image);
+}
+
+}  // namespace win::layer
