@@ -74,7 +74,7 @@ protected:
             while (t->refs > 1) t->Remove();
             t->Remove();
         }
-        SetBitmapProgressHook(nullptr);
+        SetBitmapProgressHook(&SendBitmapProgress);
         for (u32 id : volumes) CloseVolume(id);
     }
 
