@@ -98,6 +98,7 @@ void ClientSize(HWND window, i32* w, i32* h) {
 
 void DispatchOne(MSG* msg) {
     if (gApp.dialogWindow && IsDialogMessageA(gApp.dialogWindow, msg)) return;
+    if (gApp.accelerators && gApp.mainWindow && TranslateAccelerator(gApp.mainWindow, gApp.accelerators, msg)) return;
     TranslateMessage(msg);
     DispatchMessageA(msg);
 }
@@ -234,7 +235,7 @@ bool PumpMessages(i32 ms, bool pauseWhenInactive) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left), QS_ALLINPUT);
     }
     if (quit) gApp.exitCode = static_cast<i32>(msg.wParam);
-    if (gCursor.pendingCode != 0) {
+    if (gCursor.requested) {
         SetMouseCursor(gCursor.pendingCode, GSCURSOR_APPLY);
         gCursor.pendingCode = 0;
     }
@@ -333,7 +334,7 @@ HWND GSWindow::CreateParent(const char* title, WNDPROC procedure, DWORD style, i
                                   gApp.instance, nullptr);
     if (!window) return nullptr;
     gApp.mainWindow = window;
-    // Accelerator tables are resources, and the platform has none to load.
+    gApp.accelerators = gApp.acceleratorName ? LoadAcceleratorsA(gApp.instance, gApp.acceleratorName) : nullptr;
     SetScrollRange(window, SB_HORZ, 0, 0, FALSE);
     SetScrollRange(window, SB_VERT, 0, 0, FALSE);
     ShowWindow(window, gApp.showMode);

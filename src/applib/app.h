@@ -79,6 +79,9 @@ struct GSAppGlobals {
     char programPath[GSAPP_PATH_SIZE] = {};  // the program's directory
     i32 exitCode = 0;                        // wParam of the WM_QUIT the pump saw
     win::HWND mainWindow = nullptr;
+    // Loaded with the main window (acceleratorName); the pump translates key
+    // messages through it. Null: none.
+    win::HACCEL accelerators = nullptr;
     win::HWND dialogWindow = nullptr;  // the active library dialog (IsDialogMessage target)
     win::HWND openDialog = nullptr;    // the initialised library dialog (gets the main window's WM_SETCURSOR)
     u32 dialogFrameDeadline = 0;       // next time a dialog's idle frame may run
@@ -105,6 +108,11 @@ extern GSAppGlobals gApp;
 
 // Back to the state at program start (tests; windows are not destroyed).
 void ResetAppGlobals();
+
+// Sends a message to the library window (the main window, which hands
+// GSWM_DIALOG on to the active library dialog) and returns its answer; 0
+// without a main window.
+win::LRESULT SendToLibraryWindow(win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 
 // ---- entry and pump ---------------------------------------------------------------------
 // The program's entry: keeps the instance, makes the program's directory

@@ -1,3 +1,5 @@
+// Bitmap tables (".gsb"): reading the tagged-chunk tables and plain BMP files,
+// freeing bitmaps, and writing tables with their progress messages.
 #include "applib/bitmaptable.h"
 
 #include <cstring>
@@ -8,12 +10,13 @@
 #include "base/gsbfile.h"
 #include "base/lasterror.h"
 #include "base/memory.h"
+#include "applib/app.h"
 #include "applib/packedblock.h"
 #include "applib/palette.h"
 
 namespace {
 
-BitmapProgressHook progressHook = nullptr;
+BitmapProgressHook progressHook = &SendBitmapProgress;
 u32 defaultFlags = 0;
 
 // Sizes a bitmap record can hold.
@@ -54,6 +57,10 @@ void Progress(GSWriteProgress& record) {
 }
 
 }  // namespace
+
+void SendBitmapProgress(u32 message, GSWriteProgress* record) {
+    SendToLibraryWindow(message, 0, reinterpret_cast<win::LPARAM>(record));
+}
 
 BitmapProgressHook SetBitmapProgressHook(BitmapProgressHook hook) {
     const BitmapProgressHook previous = progressHook;

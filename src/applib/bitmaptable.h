@@ -58,10 +58,13 @@ struct GSWriteProgress {
 };
 inline constexpr u32 GSMSG_DIALOG_FORWARD = 0x2402;
 
-// The writer sends its progress message to the library window through this
-// hook, which the window code installs (null: no window, nothing is sent).
+// The writer sends its progress message through this hook: at first
+// SendBitmapProgress, which sends it to the library window (applib/app.h,
+// SendToLibraryWindow) with the record as lParam and wParam 0; tests may put
+// another (null: nothing is sent). Returns the previous hook.
 using BitmapProgressHook = void (*)(u32 message, GSWriteProgress* record);
 BitmapProgressHook SetBitmapProgressHook(BitmapProgressHook hook);
+void SendBitmapProgress(u32 message, GSWriteProgress* record);
 
 class GSBitmapTable : public GSResource {
 public:

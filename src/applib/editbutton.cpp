@@ -3,6 +3,8 @@
 // colours back into the hotspot scheme.
 #include "applib/editbutton.h"
 
+#include <cstdio>
+
 #include "applib/app.h"
 #include "base/endian.h"
 #include "base/gsfile.h"
@@ -12,7 +14,9 @@
 #include "applib/palette.h"
 #include "applib/scrollbar.h"
 #include "applib/winbuffer.h"
+#include "platform/win/commdlg.h"
 #include "platform/win/gdi.h"
+#include "platform/win/user_layer.h"
 
 using namespace win;
 
@@ -223,6 +227,7 @@ i32 GSIEditButton::GetClassInfo(GSButtonClassInfo* info) {
     info->title = "GSIEditButton";
     info->pageProc = EditButtonPropertyDialogProc;
     info->button = this;
+    RegisterEditButtonPageTemplate();
     return 1;
 }
 
@@ -326,7 +331,241 @@ LRESULT EditButtonMessageHook(HWND window, UINT message, WPARAM wParam, LPARAM l
     return 0;
 }
 
-LONG_PTR EditButtonPropertyDialogProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+// ---- the property page -----------------------------------------------------------------------
+
+namespace {
+
+// The style bits the page offers, in the order of its check boxes.
+constexpr u32 kPageStyleBits[GSEDIT_PAGE_STYLE_BITS] = {ES_PASSWORD,  ES_RIGHT,     ES_CENTER,
+                                                        ES_MULTILINE, ES_UPPERCASE, ES_LOWERCASE,
+                                                        ES_READONLY,  WS_BORDER};
+constexpr const char* kPageStyleNames[GSEDIT_PAGE_STYLE_BITS] = {
+    "Password", "Right aligned", "Centred", "Multi-line", "Upper case", "Lower case", "Read only", "Border"};
+
+// What the page keeps while it is open (DWL_USER).
+struct EditPage {
+    GSIEditButton* button = nullptr;
+    GSWinBuffer* swatches[2] = {nullptr, nullptr};  // text, background
+    bool filling = false;  // the page itself is writing its fields: no change to report
+};
+
+EditPage* PageOf(HWND dialog) { return reinterpret_cast<EditPage*>(GetWindowLongA(dialog, DWL_USER)); }
+
+// A decimal number, or "0x" and hexadecimal digits; reading stops at the
+// first character that is not one.
+u32 ParseNumber(const char* text) {
+    u32 value = 0;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        for (const char* p = text + 2;; ++p) {
+            const char c = *p;
+            u32 digit = 0;
+            if (c >= '0' && c <= '9')
+                digit = static_cast<u32>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                digit = static_cast<u32>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                digit = static_cast<u32>(c - 'A' + 10);
+            else
+                break;
+            value = value * 16 + digit;
+        }
+        return value;
+    }
+    for (const char* p = text; *p >= '0' && *p <= '9'; ++p) value = value * 10 + static_cast<u32>(*p - '0');
+    return value;
+}
+
+u32 FieldValue(HWND dialog, int id) {
+    char text[32] = {};
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return ParseNumber(text);
+}
+
+void SetField(HWND dialog, int id, const char* format, u32 value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    EditPage* page = PageOf(dialog);
+    if (page) page->filling = true;
+    SetDlgItemTextA(dialog, id, text);
+    if (page) page->filling = false;
+}
+
+// A colour as the page writes it: RGB555 with its flag ("0x%04x") or a
+// palette index ("%d").
+void SetColourField(HWND dialog, int id, u32 colour) {
+    SetField(dialog, id, (colour & GSCOLOR_RGB) ? "0x%04x" : "%d", colour);
+}
+
+const GSPalette& PaletteOf(const GSBuffer* buffer) {
+    return buffer && buffer->palette ? *buffer->palette : ProgramPalette();
+}
+
+COLORREF ColourRgb(const GSBuffer* buffer, u32 colour) {
+    if (colour & GSCOLOR_RGB) {
+        const u32 c = colour & 0x7FFF;
+        return RGB(static_cast<BYTE>(((c >> 10) & 31) << 3), static_cast<BYTE>(((c >> 5) & 31) << 3),
+                   static_cast<BYTE>((c & 31) << 3));
+    }
+    const GSPaletteEntry& e = PaletteOf(buffer).entries[colour & 0xFF];
+    return RGB(e.red, e.green, e.blue);
+}
+
+u32 Rgb555Colour(COLORREF rgb) {
+    return GSCOLOR_RGB | (static_cast<u32>(GetRValue(rgb) >> 3) << 10) | (static_cast<u32>(GetGValue(rgb) >> 3) << 5) |
+           static_cast<u32>(GetBValue(rgb) >> 3);
+}
+
+// Fills a swatch's buffer with the colour of its field and shows it.
+void PaintSwatch(HWND dialog, int which) {
+    EditPage* page = PageOf(dialog);
+    if (!page || !page->swatches[which]) return;
+    GSWinBuffer* swatch = page->swatches[which];
+    const u32 colour = FieldValue(dialog, which == 0 ? GSEDIT_PAGE_TEXT_COLOUR : GSEDIT_PAGE_BACK_COLOUR);
+    const u32 oldColour = swatch->SetColor(Rgb555Colour(ColourRgb(page->button->buffer, colour)));
+    const u32 wasFilled = swatch->SetFlags(GSBUF_FILLED);
+    const GSRect whole{0, 0, swatch->width, swatch->height};
+    swatch->DrawRect(&whole);
+    if (!wasFilled) swatch->ClearFlags(GSBUF_FILLED);
+    swatch->SetColor(oldColour);
+    swatch->Update(&whole);
+}
+
+void ShowStyleChecks(HWND dialog, u32 style) {
+    for (int i = 0; i < GSEDIT_PAGE_STYLE_BITS; ++i)
+        CheckDlgButton(dialog, GSEDIT_PAGE_STYLE_FIRST + i, (style & kPageStyleBits[i]) ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// The colour chooser on a colour field; the choice goes back into the field.
+void ChooseFieldColour(HWND dialog, int field) {
+    EditPage* page = PageOf(dialog);
+    if (!page) return;
+    const GSBuffer* buffer = page->button->buffer;
+    COLORREF custom[16];
+    for (COLORREF& c : custom) c = RGB(255, 255, 255);
+    CHOOSECOLORA choice{};
+    choice.lStructSize = sizeof choice;
+    choice.hwndOwner = dialog;
+    choice.rgbResult = ColourRgb(buffer, FieldValue(dialog, field));
+    choice.lpCustColors = custom;
+    choice.Flags = CC_RGBINIT | CC_FULLOPEN;
+    if (!ChooseColorA(&choice)) return;
+    if (buffer && buffer->bytesPerPixel == 2) {
+        SetField(dialog, field, "0x%04x", Rgb555Colour(choice.rgbResult));
+    } else {
+        const u8 rgb[3] = {GetRValue(choice.rgbResult), GetGValue(choice.rgbResult), GetBValue(choice.rgbResult)};
+        SetField(dialog, field, "%d", static_cast<u32>(PaletteOf(buffer).FindNearest(rgb, 0, 256)));
+    }
+    PaintSwatch(dialog, field == GSEDIT_PAGE_TEXT_COLOUR ? 0 : 1);
+    SendMessageA(GetParent(dialog), PSM_CHANGED, reinterpret_cast<WPARAM>(dialog), 0);
+}
+
+void ApplyPage(HWND dialog) {
+    EditPage* page = PageOf(dialog);
+    if (!page) return;
+    GSIEditButton* b = page->button;
+    SetEditButtonColors(b->id, FieldValue(dialog, GSEDIT_PAGE_TEXT_COLOUR), FieldValue(dialog, GSEDIT_PAGE_BACK_COLOUR));
+    const u32 style = FieldValue(dialog, GSEDIT_PAGE_STYLE);
+    if (style != b->style) {
+        const bool hadWindow = b->editWindow != nullptr;
+        if (hadWindow) GSWindow::Destroy(b->editWindow);
+        b->editWindow = nullptr;
+        b->style = style;
+        if (hadWindow) b->CreateEditControl();
+    }
+    b->flags |= GSHS_NEW;
+}
+
+}  // namespace
+
+void RegisterEditButtonPageTemplate() {
+    layer::DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
+    t.title = "Edit button";
+    t.cx = 300;
+    t.cy = 196;
+    const DWORD edit = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+    const DWORD swatch = WS_CHILD | WS_VISIBLE | BS_OWNERDRAW | BS_NOTIFY;
+    t.items = {
+        {"STATIC", "Text colour:", WS_CHILD | WS_VISIBLE, 0, 8, 10, 90, 20, 0},
+        {"Button", "", swatch, 0, 100, 8, 24, 24, GSEDIT_PAGE_TEXT_SWATCH},
+        {"Edit", "", edit, 0, 132, 10, 100, 20, GSEDIT_PAGE_TEXT_COLOUR},
+        {"STATIC", "Background:", WS_CHILD | WS_VISIBLE, 0, 8, 40, 90, 20, 0},
+        {"Button", "", swatch, 0, 100, 38, 24, 24, GSEDIT_PAGE_BACK_SWATCH},
+        {"Edit", "", edit, 0, 132, 40, 100, 20, GSEDIT_PAGE_BACK_COLOUR},
+        {"STATIC", "Style:", WS_CHILD | WS_VISIBLE, 0, 8, 70, 90, 20, 0},
+        {"Edit", "", edit, 0, 132, 70, 100, 20, GSEDIT_PAGE_STYLE},
+    };
+    for (int i = 0; i < GSEDIT_PAGE_STYLE_BITS; ++i) {
+        t.items.push_back({"Button", kPageStyleNames[i], WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
+                           8 + (i % 2) * 146, 100 + (i / 2) * 24, 140, 20, GSEDIT_PAGE_STYLE_FIRST + i});
+    }
+    layer::RegisterDialogTemplate(GSEDIT_PAGE_TEMPLATE, t);
+}
+
+LONG_PTR EditButtonPropertyDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG: {
+            const auto* sheetPage = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
+            auto* button = sheetPage ? reinterpret_cast<GSIButton*>(sheetPage->lParam) : nullptr;
+            auto* edit = dynamic_cast<GSIEditButton*>(button);
+            if (!edit) return TRUE;
+            auto* page = new EditPage;
+            page->button = edit;
+            SetWindowLongA(dialog, DWL_USER, reinterpret_cast<LONG_PTR>(page));
+            const int swatchIds[2] = {GSEDIT_PAGE_TEXT_SWATCH, GSEDIT_PAGE_BACK_SWATCH};
+            for (int i = 0; i < 2; ++i)
+                if (HWND w = GetDlgItem(dialog, swatchIds[i])) page->swatches[i] = new GSWinBuffer(w, 16, true);
+            SetColourField(dialog, GSEDIT_PAGE_TEXT_COLOUR, edit->textColour);
+            SetColourField(dialog, GSEDIT_PAGE_BACK_COLOUR, edit->backColour);
+            SetField(dialog, GSEDIT_PAGE_STYLE, "0x%08x", edit->style);
+            ShowStyleChecks(dialog, edit->style);
+            PaintSwatch(dialog, 0);
+            PaintSwatch(dialog, 1);
+            return TRUE;
+        }
+        case WM_COMMAND: {
+            EditPage* page = PageOf(dialog);
+            if (!page) return FALSE;
+            const int id = LOWORD(wParam);
+            const WORD code = HIWORD(wParam);
+            if (id == GSEDIT_PAGE_TEXT_SWATCH || id == GSEDIT_PAGE_BACK_SWATCH) {
+                if (code == BN_CLICKED || code == BN_DOUBLECLICKED)
+                    ChooseFieldColour(dialog, id == GSEDIT_PAGE_TEXT_SWATCH ? GSEDIT_PAGE_TEXT_COLOUR
+                                                                            : GSEDIT_PAGE_BACK_COLOUR);
+                return TRUE;
+            }
+            if (id >= GSEDIT_PAGE_STYLE_FIRST && id < GSEDIT_PAGE_STYLE_FIRST + GSEDIT_PAGE_STYLE_BITS) {
+                if (code != BN_CLICKED) return FALSE;
+                const u32 style = FieldValue(dialog, GSEDIT_PAGE_STYLE) ^ kPageStyleBits[id - GSEDIT_PAGE_STYLE_FIRST];
+                SetField(dialog, GSEDIT_PAGE_STYLE, "0x%08x", style);
+                ShowStyleChecks(dialog, style);
+                SendMessageA(GetParent(dialog), PSM_CHANGED, reinterpret_cast<WPARAM>(dialog), 0);
+                return TRUE;
+            }
+            if (code != EN_CHANGE || page->filling) return FALSE;
+            if (id == GSEDIT_PAGE_TEXT_COLOUR) PaintSwatch(dialog, 0);
+            if (id == GSEDIT_PAGE_BACK_COLOUR) PaintSwatch(dialog, 1);
+            if (id == GSEDIT_PAGE_STYLE) ShowStyleChecks(dialog, FieldValue(dialog, GSEDIT_PAGE_STYLE));
+            SendMessageA(GetParent(dialog), PSM_CHANGED, reinterpret_cast<WPARAM>(dialog), 0);
+            return TRUE;
+        }
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header && header->code == PSN_APPLY) ApplyPage(dialog);
+            return TRUE;
+        }
+        case WM_DESTROY: {
+            EditPage* page = PageOf(dialog);
+            if (!page) return FALSE;
+            SetWindowLongA(dialog, DWL_USER, 0);
+            delete page->swatches[0];
+            delete page->swatches[1];
+            delete page;
+            return TRUE;
+        }
+        default: return FALSE;
+    }
+}
 
 void InstallInterfaceHooks() {
     SetEditMessageHook(&EditButtonMessageHook);

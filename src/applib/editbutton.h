@@ -59,9 +59,33 @@ win::LRESULT GearsetDefaultEditProc(win::HWND window, win::UINT message, win::WP
 // an edit button is made).
 win::LRESULT EditButtonMessageHook(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 
-// The property page for an interface editor.
+// The property page for an interface editor, on a property sheet page whose
+// lParam is the edit button. It shows the two colours as swatches (owner-drawn
+// buttons with a small buffer each) and in edits (a palette index as "%d", an
+// RGB555 colour with its GSCOLOR_RGB flag as "0x%04x"), the style as
+// "0x%08x" and a check box per offered style bit. The fields take a decimal
+// number or "0x" and hexadecimal digits; a check box flips its bit in the
+// style field; a swatch's command opens the colour chooser on its colour,
+// whose choice is written back (RGB555 for a buffer of 2 bytes a pixel, else
+// the nearest palette index). PSN_APPLY sets the colours
+// (SetEditButtonColors), makes the edit window anew when the style changed
+// (only when there was one) and sets hotspot flag GSHS_NEW.
 win::LONG_PTR EditButtonPropertyDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam,
                                            win::LPARAM lParam);
+// The page's dialog template, registered under the class name
+// (GSEDIT_PAGE_TEMPLATE); GetClassInfo registers it.
+void RegisterEditButtonPageTemplate();
+inline constexpr char GSEDIT_PAGE_TEMPLATE[] = "GSIEditButton";
+// Control ids of the page.
+inline constexpr int GSEDIT_PAGE_TEXT_SWATCH = 10500;
+inline constexpr int GSEDIT_PAGE_TEXT_COLOUR = 10501;
+inline constexpr int GSEDIT_PAGE_BACK_SWATCH = 10502;
+inline constexpr int GSEDIT_PAGE_BACK_COLOUR = 10503;
+inline constexpr int GSEDIT_PAGE_STYLE = 10504;
+// Check boxes for password, right aligned, centred, multi-line, upper case,
+// lower case, read only and border, in this order.
+inline constexpr int GSEDIT_PAGE_STYLE_FIRST = 10510;
+inline constexpr int GSEDIT_PAGE_STYLE_BITS = 8;
 
 // Installs the library's hooks for interfaces and edit buttons into the
 // application (edit message hook, last interface id). Loading an interface

@@ -12,6 +12,7 @@
 #include "applib/interface.h"
 #include "applib/soundhooks.h"
 #include "platform/win/commdlg.h"
+#include "platform/win/user_layer.h"
 
 using namespace win;
 
@@ -310,6 +311,7 @@ i32 GSIPushButton::GetClassInfo(GSButtonClassInfo* info) {
     info->title = "GSIPushButton";
     info->pageProc = PushButtonPropertyDialogProc;
     info->button = this;
+    RegisterPushButtonPageTemplate();
     return 1;
 }
 
@@ -340,15 +342,27 @@ u32 GSIToggleButton::HandleEvent(u32 eventFlags) {
 
 namespace {
 
-// Button-control messages of the page's radio buttons.
-constexpr UINT kGetCheck = 0x00F0;
-constexpr UINT kSetCheck = 0x00F1;
 constexpr u32 kPageTypes[4] = {GSIBTN_PUSH, GSIBTN_ANIMATING, GSIBTN_AUTOREPEAT, GSIBTN_ROLLOVER};
 // The page's own words: the button and whether something changed.
 constexpr int kPageButton = DWL_USER;
 constexpr char kPageChanged[] = "GSIPushButtonChanged";
 
 }  // namespace
+
+void RegisterPushButtonPageTemplate() {
+    static constexpr const char* kNames[4] = {"Push button", "Animating push button", "Auto-repeat push button",
+                                              "Rollover push button"};
+    layer::DialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
+    t.title = "Push button";
+    t.cx = 220;
+    t.cy = 112;
+    for (int i = 0; i < 4; ++i) {
+        const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0);
+        t.items.push_back({"Button", kNames[i], style, 0, 8, 8 + 24 * i, 200, 20, GSI_PUSH_RADIO_FIRST + i});
+    }
+    layer::RegisterDialogTemplate(GSI_PUSH_PAGE_TEMPLATE, t);
+}
 
 LONG_PTR PushButtonPropertyDialogProc(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
     switch (message) {
@@ -358,7 +372,7 @@ LONG_PTR PushButtonPropertyDialogProc(HWND dialog, UINT message, WPARAM, LPARAM 
             SetWindowLongA(dialog, kPageButton, reinterpret_cast<LONG_PTR>(button));
             for (int i = 0; i < 4; ++i)
                 if (HWND radio = GetDlgItem(dialog, GSI_PUSH_RADIO_FIRST + i))
-                    SendMessageA(radio, kSetCheck, button && button->type == kPageTypes[i] ? 1 : 0, 0);
+                    SendMessageA(radio, BM_SETCHECK, button && button->type == kPageTypes[i] ? 1 : 0, 0);
             return 1;
         }
         case WM_COMMAND:
@@ -372,7 +386,7 @@ LONG_PTR PushButtonPropertyDialogProc(HWND dialog, UINT message, WPARAM, LPARAM 
             if (!button || !GetPropA(dialog, kPageChanged)) return 1;
             for (int i = 0; i < 4; ++i) {
                 HWND radio = GetDlgItem(dialog, GSI_PUSH_RADIO_FIRST + i);
-                if (radio && SendMessageA(radio, kGetCheck, 0, 0)) button->type = kPageTypes[i];
+                if (radio && SendMessageA(radio, BM_GETCHECK, 0, 0)) button->type = kPageTypes[i];
             }
             if (button->type == GSIBTN_ANIMATING || button->type == GSIBTN_ROLLOVER)
                 button->flags |= GSHS_TRACK;

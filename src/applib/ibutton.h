@@ -64,7 +64,7 @@ extern i32 gRolloverSoundId;
 
 // What an interface editor learns of a button class (GetClassInfo).
 struct GSButtonClassInfo {
-    const char* name;        // class name
+    const char* name;        // class name; also the name of its page's dialog template
     const char* title;       // page title
     win::DLGPROC pageProc;   // the property-page procedure
     GSIButton* button;
@@ -142,11 +142,19 @@ public:
     u32 HandleEvent(u32 flags) override;
 };
 
-// The push buttons' property page for an interface editor: radio buttons
-// 10400-10403 for types 1, 2, 5 and 6.
+// The push buttons' property page for an interface editor, on a property
+// sheet page whose lParam is the button: radio buttons 10400-10403 for types
+// 1, 2, 5 and 6, the button's own checked when it opens. Any command marks
+// the page changed (PSM_CHANGED to the sheet); PSN_APPLY of a changed page
+// stores the checked type, sets hotspot flag GSHS_TRACK for types 2 and 6
+// (clears it for 1 and 5) and sets GSHS_NEW.
 win::LONG_PTR PushButtonPropertyDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wParam,
                                            win::LPARAM lParam);
 inline constexpr int GSI_PUSH_RADIO_FIRST = 10400;
+// The page's dialog template, registered under the class name
+// (GSI_PUSH_PAGE_TEMPLATE); GetClassInfo registers it.
+void RegisterPushButtonPageTemplate();
+inline constexpr char GSI_PUSH_PAGE_TEMPLATE[] = "GSIPushButton";
 
 // Back to the state at program start (tests): interface version, last
 // interface id, pressed-inside flag and rollover sound.

@@ -305,7 +305,11 @@ i32 SetMouseCursor(i32 code, u32 priority) {
         gCursor.pendingCode = code;
         gCursor.pendingPriority = priority;
     }
-    if (priority != GSCURSOR_APPLY) return code == gCursor.pendingCode ? 2 : 1;
+    if (priority != GSCURSOR_APPLY) {
+        gCursor.requested = true;
+        return code == gCursor.pendingCode ? 2 : 1;
+    }
+    gCursor.requested = false;
 
     if (code == gCursor.appliedCode && (code != GSCURSOR_CUSTOM || gCursor.applied == gCursor.custom)) {
         gCursor.pendingPriority = 0;

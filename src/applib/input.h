@@ -117,6 +117,9 @@ struct CursorState {
     i32 appliedCode;          // GSCURSOR_QUERY while none has been applied
     win::HCURSOR applied;     // handle in use (0: none)
     win::HCURSOR custom;
+    // A request was made since the last one was applied (pendingCode alone
+    // cannot tell: 0 is a cursor code too).
+    bool requested = false;
 };
 extern CursorState gCursor;
 

@@ -1,6 +1,7 @@
 // Bitmap tables: packed blocks, the table writer's layout and round trips,
 // load flags, on-demand loads (kept file, offsets from the file, volume
-// members), version-1000 files, unpadded rows, write progress and cancel,
+// members), version-1000 files, unpadded rows, write progress and cancel
+// (through a hook, and for real to the library window and its dialog),
 // BMP files (8, 16, 24 bits, OS/2, top-down, colours used) and a table of
 // malformed files.
 #include "applib/bitmaptable.h"
@@ -18,11 +19,13 @@
 #include "base/gsfile.h"
 #include "base/lasterror.h"
 #include "base/memory.h"
+#include "applib/app.h"
 #include "applib/lzcoder.h"
 #include "applib/packedblock.h"
 #include "applib/palette.h"
 #include "gsb/gsb_writer.h"
 #include "gsv/gsv_writer.h"
+#include "support/headless.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -74,7 +77,7 @@ protected:
             while (t->refs > 1) t->Remove();
             t->Remove();
         }
-        SetBitmapProgressHook(nullptr);
+        SetBitmapProgressHook(&SendBitmapProgress);
         for (u32 id : volumes) CloseVolume(id);
     }
 
@@ -554,6 +557,69 @@ TEST_F(BitmapTables, WriteReportsProgressAndCanBeCancelled) {
     EXPECT_EQ(std::string(b.begin() + static_cast<long>(bmp), b.begin() + static_cast<long>(bmp) + 4), "BMP:");
     EXPECT_EQ(U32At(b, bmp + 4), b.size() - bmp - 8);
     t->Remove();
+}
+
+// What the library window and the library dialog got with 0x2402.
+struct WindowProgress {
+    std::vector<std::pair<win::HWND, std::vector<i32>>> seen;  // the window, the record's five words
+    i32 cancelAt = -1;
+    win::HWND dialog = nullptr;
+};
+WindowProgress g_windowProgress;
+
+void RecordRecord(win::HWND window, win::WPARAM wParam, win::LPARAM lParam) {
+    EXPECT_EQ(wParam, 0u);
+    auto* record = reinterpret_cast<GSWriteProgress*>(lParam);
+    g_windowProgress.seen.push_back(
+        {window, {record->reserved0, record->reserved1, record->total, record->done, record->result}});
+    if (record->done == g_windowProgress.cancelAt) record->result = 1;
+}
+
+win::LRESULT MainProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (message == GSMSG_DIALOG_FORWARD && !g_windowProgress.dialog) RecordRecord(window, wParam, lParam);
+    return GSWindow::ParentWindowProc(window, message, wParam, lParam);
+}
+
+win::LRESULT DialogProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (message == GSMSG_DIALOG_FORWARD) {
+        RecordRecord(window, wParam, lParam);
+        return 0;
+    }
+    return win::DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(BitmapTables, WriteSendsItsProgressToTheLibraryWindow) {
+    ResetHeadlessHost(1000);
+    ResetAppGlobals();
+    const std::vector<gsb::Image> images = {MakeImage(4, 4, 1, 1), MakeImage(4, 4, 1, 2)};
+    GSBitmapTable* t = gsb::MakeTable(1, images, {}, true);
+    g_windowProgress = WindowProgress{};
+    EXPECT_EQ(t->Write("NoWindow.gsb", 0), 2) << "without a library window nothing is sent";
+
+    win::HWND main = GSWindow::CreateParent("Main", MainProc, 0, 0, 0, 64, 48);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(t->Write("Sent.gsb", 0), 2);
+    using Seen = std::vector<std::pair<win::HWND, std::vector<i32>>>;
+    EXPECT_EQ(g_windowProgress.seen, (Seen{{main, {0, 0, 2, 0, 0}}, {main, {0, 0, 2, 1, 0}}, {main, {0, 0, 2, 2, 0}}}));
+
+    // An active library dialog gets it from the main window, and may cancel.
+    win::WNDCLASSA wc{};
+    wc.lpfnWndProc = DialogProc;
+    wc.lpszClassName = "ProgressDialog";
+    ASSERT_NE(win::RegisterClassA(&wc), 0);
+    g_windowProgress = WindowProgress{};
+    g_windowProgress.dialog = win::CreateWindowExA(0, "ProgressDialog", "", win::WS_POPUP, 0, 0, 10, 10, main, nullptr,
+                                                   nullptr, nullptr);
+    gApp.dialogWindow = g_windowProgress.dialog;
+    g_windowProgress.cancelAt = 1;
+    EXPECT_EQ(t->Write("Cancelled.gsb", 0), 0);
+    EXPECT_EQ(g_windowProgress.seen,
+              (Seen{{g_windowProgress.dialog, {0, 0, 2, 0, 0}}, {g_windowProgress.dialog, {0, 0, 2, 1, 0}}}));
+    gApp.dialogWindow = nullptr;
+    win::DestroyWindow(main);
+    t->Remove();
+    win::layer::ResetWindowManager();
+    ResetAppGlobals();
 }
 
 // ---- BMP files ---------------------------------------------------------------------------------

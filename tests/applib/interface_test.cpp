@@ -24,6 +24,7 @@
 #include "gsv/gsv_writer.h"
 #include "platform/win/commdlg.h"
 #include "applib/report_log.h"
+#include "support/action_script.h"
 #include "support/tempdir.h"
 
 using namespace win;
@@ -1089,6 +1090,141 @@ TEST_F(EditButtonTest, Colours) {
     // The drawn rectangle under the window has the background colour.
     DrawHotspots(6, 0);
     EXPECT_EQ(buffer_->pixels[50 * buffer_->stride + 70], 5);
+    itf_->Unload();
+}
+
+// ---- the property pages in a property sheet, driven by mouse and keyboard ------------------
+
+// Shows the button's page in a sheet owned by the main window while the
+// script runs; the sheet's answer.
+LONG_PTR ShowPage(GSIButton* button, HWND owner, script::ActionScript& steps) {
+    GSButtonClassInfo info{};
+    EXPECT_EQ(button->GetClassInfo(&info), 1);
+    PROPSHEETPAGEA page{sizeof(PROPSHEETPAGEA), 0, nullptr, info.name, nullptr, nullptr, info.pageProc,
+                        reinterpret_cast<LPARAM>(button)};
+    PROPSHEETHEADERA sheet{sizeof(PROPSHEETHEADERA), PSH_PROPSHEETPAGE, owner, nullptr, nullptr, info.title, 1, 0,
+                           &page};
+    host::Headless().SetInputScript(&steps);
+    const LONG_PTR result = PropertySheetA(&sheet);
+    host::Headless().SetInputScript(nullptr);
+    EXPECT_TRUE(steps.Finished()) << "the sheet closed before the script ended";
+    return result;
+}
+
+TEST_F(InterfaceTest, PushButtonPageChangesTheTypeOnOkOnly) {
+    struct Case {
+        const char* name;
+        int clicked;   // radio button, -1: none
+        int closeWith;
+        LONG_PTR result;
+        u32 type;
+        u32 flags;
+    };
+    const Case cases[] = {
+        {"auto-repeat, OK", 2, IDOK, 1, GSIBTN_AUTOREPEAT, GSHS_NEW},
+        {"animating, Apply then Cancel", 1, PSH_ID_APPLY, 1, GSIBTN_ANIMATING, GSHS_TRACK | GSHS_NEW},
+        {"push, Cancel", 0, IDCANCEL, 0, GSIBTN_ROLLOVER, GSHS_TRACK},
+        {"nothing changed, OK", -1, IDOK, 1, GSIBTN_ROLLOVER, GSHS_TRACK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto button = MakeButton({6, 5, 0, 0, 9, 9});
+        ASSERT_EQ(button->flags & (GSHS_TRACK | GSHS_NEW), GSHS_TRACK);
+        bool openedOnType = false;
+        script::ActionScript steps(Now());
+        steps.Then(10, [&] {
+            openedOnType = IsDlgButtonChecked(GetParent(script::FindItem(GetActiveWindow(), GSI_PUSH_RADIO_FIRST)),
+                                              GSI_PUSH_RADIO_FIRST + 3) == BST_CHECKED;
+            if (c.clicked >= 0) script::ClickItem(GSI_PUSH_RADIO_FIRST + c.clicked);
+        });
+        steps.Then(10, [&] { script::ClickItem(c.closeWith); });
+        if (c.closeWith == PSH_ID_APPLY) steps.Then(10, [] { script::ClickItem(IDCANCEL); });
+        EXPECT_EQ(ShowPage(button.get(), main_, steps), c.result);
+        EXPECT_TRUE(openedOnType);
+        EXPECT_EQ(button->type, c.type);
+        EXPECT_EQ(button->flags & (GSHS_TRACK | GSHS_NEW), c.flags);
+    }
+}
+
+TEST_F(EditButtonTest, PropertyPageShowsTheFieldsAndAppliesThemOnOk) {
+    GSIEditButton* e = LoadEdit(ES_UPPERCASE, 7, 5);
+    e->Draw();
+    ASSERT_NE(e->editWindow, nullptr);
+    const HWND oldWindow = e->editWindow;
+    std::vector<std::string> shown;
+    bool upperChecked = false;
+    std::string styleAfterClick;
+    auto field = [](int id) {
+        char text[32] = {};
+        GetWindowTextA(script::FindItem(GetActiveWindow(), id), text, sizeof text);
+        return std::string(text);
+    };
+    script::ActionScript steps(Now());
+    steps.Then(10, [&] {
+             shown = {field(GSEDIT_PAGE_TEXT_COLOUR), field(GSEDIT_PAGE_BACK_COLOUR), field(GSEDIT_PAGE_STYLE)};
+             HWND upper = script::FindItem(GetActiveWindow(), GSEDIT_PAGE_STYLE_FIRST + 4);
+             upperChecked = SendMessageA(upper, BM_GETCHECK, 0, 0) == BST_CHECKED;
+             script::ClickItem(GSEDIT_PAGE_TEXT_COLOUR);
+         })
+        .Then(10, [] { script::RetypeFocused("0x17c00zz"); })
+        .Then(10, [] { script::ClickItem(GSEDIT_PAGE_STYLE_FIRST + 6); })  // read only
+        .Then(10, [&] {
+            styleAfterClick = field(GSEDIT_PAGE_STYLE);
+            script::ClickItem(IDOK);
+        });
+    EXPECT_EQ(ShowPage(e, main_, steps), 1);
+    EXPECT_EQ(shown, (std::vector<std::string>{"7", "5", "0x00000008"}));
+    EXPECT_TRUE(upperChecked);
+    EXPECT_EQ(styleAfterClick, "0x00000808");
+    EXPECT_EQ(e->textColour, GSCOLOR_RGB | 0x7C00u) << "reading stops at the first character that is no digit";
+    EXPECT_EQ(e->backColour, 5u);
+    EXPECT_EQ(e->style, static_cast<u32>(ES_UPPERCASE | ES_READONLY));
+    ASSERT_NE(e->editWindow, nullptr);
+    EXPECT_FALSE(IsWindow(oldWindow)) << "a new style makes the window anew";
+    EXPECT_FALSE(IsWindowEnabled(e->editWindow)) << "read only";
+    EXPECT_NE(e->flags & GSHS_NEW, 0u);
+    itf_->Unload();
+}
+
+TEST_F(EditButtonTest, PropertyPageCancelLeavesTheButton) {
+    GSIEditButton* e = LoadEdit(0, 7, 5);
+    e->Draw();
+    const HWND window = e->editWindow;
+    e->flags &= ~GSHS_NEW;
+    script::ActionScript steps(Now());
+    steps.Then(10, [] { script::ClickItem(GSEDIT_PAGE_BACK_COLOUR); })
+        .Then(10, [] { script::RetypeFocused("9"); })
+        .Then(10, [] { script::ClickItem(GSEDIT_PAGE_STYLE_FIRST + 7); })
+        .Then(10, [] { script::ClickItem(IDCANCEL); });
+    EXPECT_EQ(ShowPage(e, main_, steps), 0);
+    EXPECT_EQ(e->textColour, 7u);
+    EXPECT_EQ(e->backColour, 5u);
+    EXPECT_EQ(e->style, 0u);
+    EXPECT_EQ(e->editWindow, window);
+    EXPECT_EQ(e->flags & GSHS_NEW, 0u);
+    itf_->Unload();
+}
+
+TEST_F(EditButtonTest, PropertyPageSwatchOpensTheColourChooser) {
+    GSIEditButton* e = LoadEdit(0, 7, 5);
+    std::string written;
+    script::ActionScript steps(Now());
+    steps.Then(10, [] { script::ClickItem(GSEDIT_PAGE_BACK_SWATCH); })
+        .Then(10, [] { script::ClickItem(CC_ID_BASIC_FIRST + 12); })  // blue, in the chooser
+        .Then(10, [] { script::ClickItem(IDOK); })                     // the chooser's
+        .Then(10, [&] {
+            char text[32] = {};
+            GetWindowTextA(script::FindItem(GetActiveWindow(), GSEDIT_PAGE_BACK_COLOUR), text, sizeof text);
+            written = text;
+            script::ClickItem(IDOK);  // the sheet's
+        });
+    EXPECT_EQ(ShowPage(e, main_, steps), 1);
+    const GSPalette& palette = buffer_->palette ? *buffer_->palette : ProgramPalette();
+    const u8 blue[3] = {0, 0, 255};
+    const u32 nearest = static_cast<u32>(palette.FindNearest(blue, 0, 256));
+    EXPECT_EQ(written, std::to_string(nearest)) << "8 bits a pixel: the nearest palette index";
+    EXPECT_EQ(e->backColour, nearest);
+    EXPECT_EQ(e->textColour, 7u);
     itf_->Unload();
 }
 

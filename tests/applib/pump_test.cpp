@@ -1,7 +1,9 @@
 // The message pump: its deadline (positive, negative and across the wrap of
 // the millisecond clock) on the virtual clock, WM_QUIT and the exit code,
-// the pending cursor, and the pause while the program is inactive.
+// the pending cursor (a cursor of the program's own reaching the host), the
+// accelerator table, and the pause while the program is inactive.
 #include "applib/app_fixture.h"
+#include "platform/win/userdirs.h"
 
 using namespace win;
 using namespace apptest;
@@ -89,6 +91,95 @@ TEST_F(PumpTest, APendingCursorRequestIsAppliedAtTheEnd) {
     EXPECT_EQ(layer::SystemCursorId(layer::CurrentCursor()), 32514);
     EXPECT_EQ(gCursor.pendingCode, 0);
     EXPECT_EQ(gCursor.pendingPriority, 0u);
+}
+
+TEST_F(PumpTest, APendingRequestForNoCursorIsAppliedToo) {
+    HWND main = MakeMain();
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(SetMouseCursor(GSCURSOR_ARROW, GSCURSOR_APPLY), 2);
+    ASSERT_EQ(GetCapture(), main);
+    PumpMessages(0, false);
+    EXPECT_EQ(GetCapture(), main) << "nothing asked for: nothing changes";
+    EXPECT_EQ(SetMouseCursor(GSCURSOR_NONE, 5), 2);  // an edit button under the mouse asks so
+    PumpMessages(0, false);
+    EXPECT_EQ(SetMouseCursor(GSCURSOR_QUERY, 0), GSCURSOR_NONE);
+    EXPECT_EQ(gCursor.applied, nullptr);
+    EXPECT_EQ(GetCapture(), nullptr) << "the edit control gets the mouse";
+}
+
+// A host that keeps every frame presented to it, on the headless host's clock.
+class FrameRecorder final : public host::Host {
+public:
+    std::uint32_t Milliseconds() override { return host::Headless().Milliseconds(); }
+    void Wait(std::uint32_t ms) override { host::Headless().Wait(ms); }
+    bool HasDisplay() const override { return false; }
+    bool WaitForInput(std::optional<std::uint32_t> deadline) override {
+        return host::Headless().WaitForInput(deadline);
+    }
+    void Present(const host::Frame& frame) override { frames.push_back(frame); }
+    std::vector<host::Frame> frames;
+};
+
+TEST_F(PumpTest, TheProgramsOwnCursorReachesThePresentedFrame) {
+    layer::CursorImage image;
+    image.hotX = 5;
+    image.hotY = 6;
+    image.pixels.assign(32 * 32, 0xFF102030u);
+    ASSERT_TRUE(layer::RegisterCursorResource(layer::ProgramModule(), MAKEINTRESOURCEA(301), image));
+    gApp.instance = layer::ProgramModule();
+    ASSERT_NE(MakeMain(), nullptr);
+    FrameRecorder recorder;
+    host::Install(&recorder);
+    EXPECT_EQ(SetMouseCursor(301, 5), 2);
+    PumpMessages(0, false);
+    PumpMessages(0, false);  // presents the frame drawn since the previous call
+    host::Install(nullptr);
+    ASSERT_FALSE(recorder.frames.empty());
+    const int id = recorder.frames.back().cursor;
+    EXPECT_EQ(id, layer::ProgramCursorId(LoadCursorA(layer::ProgramModule(), MAKEINTRESOURCEA(301))));
+    layer::CursorImage shown;
+    ASSERT_TRUE(layer::ProgramCursorImage(id, &shown));
+    EXPECT_EQ(shown.hotX, 5);
+    EXPECT_EQ(shown.pixels[0], 0xFF102030u);
+}
+
+TEST_F(PumpTest, TheAcceleratorTableTurnsKeysIntoCommands) {
+    ASSERT_TRUE(layer::RegisterAcceleratorResource(nullptr, "ProgramMenu",
+                                                   {{FVIRTKEY | FCONTROL, 'O', 40}, {FVIRTKEY, VK_F1, 41}}));
+    HWND main = MakeMain();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(gApp.accelerators, nullptr);
+    Drain();
+    ASSERT_EQ(GetFocus(), main);
+    layer::InjectKey(VK_F1, true);
+    layer::InjectKey(VK_F1, false);
+    layer::InjectKey(VK_CONTROL, true);
+    layer::InjectKey('O', true);
+    layer::InjectKey('O', false);
+    layer::InjectKey(VK_CONTROL, false);
+    layer::InjectKey('P', true);  // no entry: reaches the input handler
+    Drain();
+    EXPECT_EQ(Hooks().commands, (std::vector<WPARAM>{MAKEWPARAM(41, 1), MAKEWPARAM(40, 1)}));
+    LatchInput();
+    EXPECT_EQ(gInput.keyCode, static_cast<u32>('P'));
+    layer::InjectKey('P', false);
+
+    // Without a table of that name the keys go on as keys.
+    DestroyWindow(main);
+    Drain();
+    ResetAppGlobals();
+    gApp.firstRegistration = false;  // the class is there already
+    gApp.acceleratorName = "Other";
+    main = MakeMain();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(gApp.accelerators, nullptr);
+    Drain();
+    Hooks().commands.clear();
+    layer::InjectKey(VK_F1, true);
+    Drain();
+    EXPECT_TRUE(Hooks().commands.empty());
+    LatchInput();
+    EXPECT_EQ(gInput.keyCode, static_cast<u32>(VK_F1));
 }
 
 TEST_F(PumpTest, InactiveProgramBlocksWithSoundStoppedAndResumesUnderTheWaitCursor) {

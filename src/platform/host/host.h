@@ -47,7 +47,8 @@ struct Frame {
     int originY = 0;
     std::string title;  // the main window's text
     // The mouse cursor over the picture: an IDC_ number of a system cursor,
-    // 0 for none (hidden); any other cursor shows as the arrow.
+    // a number of a cursor of the program's own (win::layer::ProgramCursorImage
+    // gives its picture), 0 for none (hidden); any other shows as the arrow.
     int cursor = 0;
 };
 

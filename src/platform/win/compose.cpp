@@ -15,6 +15,7 @@ namespace {
 int CursorForHost() {
     const HCURSOR cursor = CurrentCursor();
     if (!cursor || !CursorShown()) return 0;
+    if (const int own = ProgramCursorId(cursor)) return own;
     const int id = SystemCursorId(cursor);
     return id ? id : 32512;  // IDC_ARROW
 }

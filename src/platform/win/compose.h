@@ -25,8 +25,9 @@ HWND HostWindow();
 // full-screen exclusive level is held and the primary surface lives (at the
 // screen's origin), else the host window's client area with its children and
 // its pop-ups composed (platform/win/gdi_layer.h). With it the window's text
-// and the cursor (an IDC_ number; the arrow for a cursor of the program's
-// own; 0 when hidden or none). False when there is nothing to show.
+// and the cursor (an IDC_ number, a program cursor's number as
+// win::layer::ProgramCursorId gives it, the arrow for any other handle; 0
+// when hidden or none). False when there is nothing to show.
 bool ComposeFrame(host::Frame* frame);
 // Hands the picture of the moment to the host in use (host::Host::Present);
 // false when there was nothing to show. The pump calls it after each frame.

@@ -657,8 +657,11 @@ inline constexpr int SM_SAMEDISPLAYFORMAT = 81;
 
 // ---- cursors and icons ------------------------------------------------------
 // The system's cursors and icons by number (LoadCursorA / LoadIconA with no
-// module). The program has no cursor or icon resources of its own here:
-// LoadCursorA / LoadIconA with a module fail (ERROR_RESOURCE_NAME_NOT_FOUND).
+// module). A module's own cursors are the ones compiled in and registered
+// with the layer (win::layer::RegisterCursorResource); LoadCursorA with a
+// module finds them by name or number, else fails
+// (ERROR_RESOURCE_NAME_NOT_FOUND). There are no icon resources: LoadIconA
+// with a module fails so.
 inline LPCSTR const IDC_ARROW = MAKEINTRESOURCEA(32512);
 inline LPCSTR const IDC_IBEAM = MAKEINTRESOURCEA(32513);
 inline LPCSTR const IDC_WAIT = MAKEINTRESOURCEA(32514);
@@ -983,10 +986,87 @@ BOOL GetClipCursor(RECT* rect);
 HWND SetCapture(HWND window);
 BOOL ReleaseCapture();
 HWND GetCapture();
+// The same handle each time for one cursor (a loaded resource is never freed).
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 int ShowCursor(BOOL show);
+
+// ---- button controls --------------------------------------------------------
+// The system class "Button": push buttons, check boxes, radio buttons and
+// group boxes. A click (left button pressed and released over it, Space, or
+// BM_CLICK) checks an automatic check box or radio button (an automatic radio
+// button unchecks the automatic radio buttons of its group: the siblings from
+// the nearest one with WS_GROUP up to the next one) and sends the parent
+// WM_COMMAND with BN_CLICKED; a double click sends BN_DOUBLECLICKED instead
+// for radio buttons, owner-drawn buttons and BS_NOTIFY buttons (a click for
+// the others). The controls draw nothing.
+inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
+inline constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
+inline constexpr DWORD BS_CHECKBOX = 0x0002;
+inline constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
+inline constexpr DWORD BS_RADIOBUTTON = 0x0004;
+inline constexpr DWORD BS_GROUPBOX = 0x0007;
+inline constexpr DWORD BS_AUTORADIOBUTTON = 0x0009;
+inline constexpr DWORD BS_OWNERDRAW = 0x000B;
+inline constexpr DWORD BS_TYPEMASK = 0x000F;
+inline constexpr DWORD BS_NOTIFY = 0x4000;
+inline constexpr UINT BM_GETCHECK = 0x00F0;
+inline constexpr UINT BM_SETCHECK = 0x00F1;
+inline constexpr UINT BM_CLICK = 0x00F5;
+inline constexpr WPARAM BST_UNCHECKED = 0;
+inline constexpr WPARAM BST_CHECKED = 1;
+inline constexpr WORD BN_CLICKED = 0;
+inline constexpr WORD BN_DOUBLECLICKED = 5;
+
+// ---- dialog items -----------------------------------------------------------
+// FALSE (ERROR_CONTROL_ID_NOT_FOUND) when the dialog has no such item.
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+// The item's text cut to size - 1 characters; its length, 0 when none.
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size);
+// SendMessageA to the item; 0 when there is none.
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+// BM_SETCHECK / BM_GETCHECK on the item.
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+// Checks `check` and unchecks the other items from first to last.
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
+
+// ---- keyboard accelerators --------------------------------------------------
+struct HACCEL__;
+using HACCEL = HACCEL__*;
+inline constexpr DWORD ERROR_INVALID_ACCEL_HANDLE = 1403;
+
+// fVirt flags of an accelerator entry.
+inline constexpr BYTE FVIRTKEY = 0x01;  // key is a virtual key, else a character
+inline constexpr BYTE FNOINVERT = 0x02;
+inline constexpr BYTE FSHIFT = 0x04;
+inline constexpr BYTE FCONTROL = 0x08;
+inline constexpr BYTE FALT = 0x10;
+struct ACCEL {
+    BYTE fVirt;
+    WORD key;
+    WORD cmd;
+};
+
+// The accelerator table of a module (null: the program's own) registered
+// under a name (any letter case) or a number (MAKEINTRESOURCEA) with
+// win::layer::RegisterAcceleratorResource; the same handle each time. Null
+// with ERROR_RESOURCE_NAME_NOT_FOUND when there is none.
+HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name);
+// A key message that matches an entry of the table becomes WM_COMMAND with
+// the entry's command in the low word of wParam and 1 in the high word (lParam
+// 0), sent to the window; returns 1 then, else 0. WM_KEYDOWN and
+// WM_SYSKEYDOWN match FVIRTKEY entries with that virtual key when Shift, Ctrl
+// and Alt (GetKeyState) are down exactly as FSHIFT, FCONTROL and FALT say;
+// WM_CHAR and WM_SYSCHAR match the other entries with that character when Alt
+// is down exactly as FALT says (Shift and Ctrl play no part). The first
+// matching entry wins. 0 with ERROR_INVALID_ACCEL_HANDLE for a table that is
+// not one, with ERROR_INVALID_WINDOW_HANDLE for a window that is not one.
+int TranslateAcceleratorA(HWND window, HACCEL table, MSG* msg);
+inline int TranslateAccelerator(HWND window, HACCEL table, MSG* msg) {
+    return TranslateAcceleratorA(window, table, msg);
+}
 
 }  // namespace win

@@ -71,13 +71,9 @@ void RestoreFocus(HWND dialog, bool justActivated) {
     SetFocus(target);
 }
 
-HWND CreateFromTemplate(LPCSTR name, HWND owner, DLGPROC procedure, LPARAM param, bool modal) {
-    const layer::DialogTemplate* found = FindTemplate(name);
-    if (!found) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return nullptr;
-    }
-    const layer::DialogTemplate t = *found;
+HWND CreateFromTemplate(const layer::DialogTemplate& given, HWND owner, DLGPROC procedure, LPARAM param,
+                        bool modal) {
+    const layer::DialogTemplate t = given;
     Window* ownerWindow = nullptr;
     if (owner) {
         ownerWindow = Check(owner);
@@ -180,13 +176,21 @@ LONG_PTR RunModal(HWND dialog, HWND owner) {
 
 using namespace user;
 
-LONG_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC procedure, LPARAM param) {
+namespace user {
+
+const layer::DialogTemplate* FindDialogTemplate(LPCSTR name) { return FindTemplate(name); }
+
+HWND CreateDialogFrom(const layer::DialogTemplate& dialogTemplate, HWND owner, DLGPROC procedure, LPARAM param) {
+    return CreateFromTemplate(dialogTemplate, owner, procedure, param, false);
+}
+
+LONG_PTR DialogBoxFrom(const layer::DialogTemplate& dialogTemplate, HWND owner, DLGPROC procedure, LPARAM param) {
     Window* ownerWindow = owner ? Check(owner) : nullptr;
     if (owner && !ownerWindow) return -1;
     HWND top = H(TopLevelOf(ownerWindow));
     const bool disable = top && IsWindowEnabled(top);
     if (disable) EnableWindow(top, FALSE);
-    HWND dialog = CreateFromTemplate(templateName, top, procedure, param, true);
+    HWND dialog = CreateFromTemplate(dialogTemplate, top, procedure, param, true);
     if (!dialog) {
         if (disable && Find(top)) EnableWindow(top, TRUE);
         return -1;
@@ -197,8 +201,24 @@ LONG_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC pro
     return result;
 }
 
+}  // namespace user
+
+LONG_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC procedure, LPARAM param) {
+    const layer::DialogTemplate* found = FindTemplate(templateName);
+    if (!found) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return -1;
+    }
+    return DialogBoxFrom(*found, owner, procedure, param);
+}
+
 HWND CreateDialogParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC procedure, LPARAM param) {
-    return CreateFromTemplate(templateName, owner, procedure, param, false);
+    const layer::DialogTemplate* found = FindTemplate(templateName);
+    if (!found) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    return CreateFromTemplate(*found, owner, procedure, param, false);
 }
 
 BOOL EndDialog(HWND dialog, LONG_PTR result) {

@@ -367,8 +367,9 @@ HWND WindowFromPoint(POINT point) {
 // ---- cursor shapes ----------------------------------------------------------
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
+    if (instance) return LoadProgramCursor(instance, name);
     const ULONG_PTR id = reinterpret_cast<ULONG_PTR>(name);
-    if (instance || !IS_INTRESOURCE(name) || !KnownCursor(id)) {
+    if (!IS_INTRESOURCE(name) || !KnownCursor(id)) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }

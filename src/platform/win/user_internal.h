@@ -2,6 +2,7 @@
 // platform layer (not for callers outside src/platform/win).
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -209,5 +210,21 @@ WPARAM MouseKeyFlags();
 // ---- procedures of the system classes ---------------------------------------
 LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);  // user_button.cpp
+
+// ---- dialogs from a template in hand (user_dialog.cpp) -----------------------
+// The registered template of that name or number, null when there is none.
+const layer::DialogTemplate* FindDialogTemplate(LPCSTR name);
+// CreateDialogParamA and DialogBoxParamA with the template itself.
+HWND CreateDialogFrom(const layer::DialogTemplate& dialogTemplate, HWND owner, DLGPROC procedure, LPARAM param);
+LONG_PTR DialogBoxFrom(const layer::DialogTemplate& dialogTemplate, HWND owner, DLGPROC procedure, LPARAM param);
+
+// ---- compiled-in resources (user_cursor.cpp) ----------------------------------
+// Keys of a module's resource: the module (null: the program's own) and the
+// name in upper case, or "#" and the number.
+std::uintptr_t ResourceModuleKey(HMODULE module);
+std::string ResourceNameKey(LPCSTR name);
+// A registered cursor of the module, null (ERROR_RESOURCE_NAME_NOT_FOUND) when none.
+HCURSOR LoadProgramCursor(HMODULE module, LPCSTR name);
 
 }  // namespace win::user

@@ -5,6 +5,7 @@
 // needs these.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,37 @@ struct DialogTemplate {
 // Registers a template under a name (matched without regard to case) or a
 // number (MAKEINTRESOURCEA); registering again replaces it.
 void RegisterDialogTemplate(LPCSTR name, const DialogTemplate& dialogTemplate);
+
+// ---- compiled-in resources --------------------------------------------------
+// Registers an accelerator table for a module (null: the program's own)
+// under a name (matched without regard to case) or a number
+// (MAKEINTRESOURCEA), for LoadAcceleratorsA; the entries are copied. Loading
+// registers nothing; registering again replaces the entries (a handle loaded
+// before sees the new ones). False for no name or no entries.
+bool RegisterAcceleratorResource(HMODULE module, LPCSTR name, const std::vector<ACCEL>& entries);
+
+// A cursor of the program's own: its picture as 0xAARRGGBB pixels, rows top
+// down (alpha 0 lets what is beneath show, any other alpha is opaque), and
+// the hot spot (the pixel that points), inside the picture.
+struct CursorImage {
+    int width = 32;
+    int height = 32;
+    int hotX = 0;
+    int hotY = 0;
+    std::vector<std::uint32_t> pixels;  // width * height
+};
+// Registers a cursor for a module (null: the program's own) under a name or
+// a number, for LoadCursorA; the picture is copied and replaces one
+// registered before (the handle stays). False for no name, a size outside
+// 1..256, a pixel count that is not width * height or a hot spot outside.
+bool RegisterCursorResource(HMODULE module, LPCSTR name, const CursorImage& image);
+// Cursors of the program's own as the hosts' frames carry them
+// (platform/host/host.h): numbers from kProgramCursorFirst up, apart from the
+// system cursors' IDC_ numbers. ProgramCursorId gives 0 for any other handle;
+// ProgramCursorImage copies the picture of such a number (false for any other).
+inline constexpr int kProgramCursorFirst = 0x10000;
+int ProgramCursorId(HCURSOR cursor);
+bool ProgramCursorImage(int id, CursorImage* image);
 
 // ---- what a host shows ------------------------------------------------------
 // The visible windows in painting order: top-level windows from the bottom

@@ -318,6 +318,7 @@ State::State() {
     windows.emplace(ValueOf(desk->handle), std::move(desk));
     AddSystemClass(*this, "STATIC", CS_PARENTDC | CS_DBLCLKS, StaticProc, 0, IDC_ARROW);
     AddSystemClass(*this, "Edit", CS_PARENTDC | CS_DBLCLKS, EditProc, 0, IDC_IBEAM);
+    AddSystemClass(*this, "Button", CS_PARENTDC | CS_DBLCLKS, ButtonProc, 0, IDC_ARROW);
     AddSystemClass(*this, "#32770", CS_SAVEBITS | CS_DBLCLKS, DefDlgProcA, DLGWINDOWEXTRA, IDC_ARROW);
 }
 

@@ -1,5 +1,5 @@
-// Global memory blocks, the clipboard (text through the host, other formats in
-// the process) and the common dialogs that answer "cancelled".
+// Global memory blocks and the clipboard (text through the host, other formats
+// in the process).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +8,6 @@
 
 #include "platform/host/host_headless.h"
 #include "platform/win/user_clipboard.h"
-#include "platform/win/commdlg.h"
 #include "platform/win/global.h"
 #include "platform/user_fixture.h"
 
@@ -370,38 +369,6 @@ TEST_F(ClipboardTest, TextUsesTheInstalledHostsClipboard) {
     host::Install(nullptr);
     EXPECT_EQ(machine.sets, (std::vector<std::string>{"", "mine"})) << "emptied, then set";
     EXPECT_EQ(host::Headless().ClipboardText(), "") << "the headless host's text is untouched";
-}
-
-// ---- common dialogs --------------------------------------------------------------------
-
-int g_pageCalls = 0;
-LONG_PTR CountingPage(HWND, UINT, WPARAM, LPARAM) {
-    ++g_pageCalls;
-    return 0;
-}
-
-TEST(CommonDialogs, ColourChooserAndPropertySheetAnswerCancelled) {
-    COLORREF custom[16];
-    for (COLORREF& c : custom) c = RGB(255, 255, 255);
-    CHOOSECOLORA choice{};
-    choice.lStructSize = sizeof choice;
-    choice.rgbResult = RGB(1, 2, 3);
-    choice.lpCustColors = custom;
-    choice.Flags = CC_RGBINIT | CC_FULLOPEN;
-    EXPECT_EQ(ChooseColorA(&choice), FALSE);
-    EXPECT_EQ(choice.rgbResult, RGB(1, 2, 3));
-
-    PROPSHEETPAGEA page{};
-    page.dwSize = sizeof page;
-    page.pfnDlgProc = CountingPage;
-    PROPSHEETHEADERA sheet{};
-    sheet.dwSize = sizeof sheet;
-    sheet.dwFlags = PSH_PROPSHEETPAGE;
-    sheet.nPages = 1;
-    sheet.ppsp = &page;
-    g_pageCalls = 0;
-    EXPECT_EQ(PropertySheetA(&sheet), 0);
-    EXPECT_EQ(g_pageCalls, 0);
 }
 
 }  // namespace
