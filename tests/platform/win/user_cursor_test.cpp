@@ -1,6 +1,7 @@
 // Cursors of the program's own: registering them, loading them by name or
 // number, and what the hosts' frames carry for them.
-#include "platform/host/host_layer.h"
+#include "platform/win/compose.h"
+#include "platform/win/user_layer.h"
 #include "platform/win/modules.h"
 #include "platform/win/userdirs.h"
 #include "platform/user_fixture.h"
