@@ -180,6 +180,11 @@ TEST_F(WinBufferTest, PrepareTakesTheWindowDcOnceForNonZeroFlags) {
     EXPECT_EQ(buffer.prepareCount, 0);
     EXPECT_EQ(buffer.windowDC, nullptr);
     EXPECT_EQ(gdi::FindDc(dc), nullptr);  // given back
+    // A newer DC takes the freed slot; the old handle still names nothing.
+    const HDC newer = GetDC(main_);
+    EXPECT_NE(newer, dc);
+    EXPECT_EQ(gdi::FindDc(dc), nullptr);
+    ReleaseDC(main_, newer);
 }
 
 TEST_F(WinBufferTest, PaintPresentsTheBufferOfThatWindowOnly) {
@@ -309,6 +314,12 @@ TEST_F(WinBufferTest, FindWinBufferAndTheBitmapGoWithTheBuffer) {
     EXPECT_EQ(gdi::FindObject(bitmap), nullptr);
     EXPECT_EQ(gdi::FindDc(memory), nullptr);
     EXPECT_EQ(FindWinBuffer(a), nullptr);
+    // A newer buffer's bitmap and DC never take the old handles.
+    GSWinBuffer third(a, 8, true);
+    EXPECT_NE(third.bitmap, bitmap);
+    EXPECT_NE(third.memoryDC, memory);
+    EXPECT_EQ(gdi::FindObject(bitmap), nullptr);
+    EXPECT_EQ(gdi::FindDc(memory), nullptr);
 }
 
 }  // namespace

@@ -46,7 +46,13 @@
 //   time it restores the display mode it changed, gives up the exclusive
 //   level and destroys the surfaces, palettes and clippers it made: their
 //   pixels go, and every call on them but AddRef, Release and QueryInterface
-//   answers DDERR_INVALIDOBJECT (their last Release frees them).
+//   answers DDERR_INVALIDOBJECT.
+// - At an object's last Release its pixels and other contents are freed at
+//   once, but the object itself stays as an inert shell for the rest of the
+//   process, so that its pointer never names a newer object: every call on
+//   it answers DDERR_INVALIDOBJECT (AddRef and Release answer 0), and a call
+//   given it as an argument (a blit source, a palette, a clipper, a flip
+//   target, an attachment) answers DDERR_INVALIDOBJECT.
 // - Structure sizes: dwSize must be the structure's size here (sizeof), or
 //   the size it had on the original 32-bit platform (DDSURFACEDESC 108,
 //   DDSURFACEDESC2 124, DDBLTFX 100; DDCAPS 380, also the older 316 and

@@ -8,6 +8,7 @@
 
 #include "platform/basetypes.h"
 #include "platform/ddraw/ddraw.h"
+#include "platform/ddraw/ddraw_com.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/host/host.h"
 
@@ -33,10 +34,8 @@ LONG PitchFor(DWORD width, const Format& format);
 
 // Everything the stand-in keeps for the process.
 struct State {
-    std::vector<DirectDrawObject*> directDraws;
-    std::vector<Surface*> surfaces;
-    std::vector<Palette*> palettes;
-    std::vector<Clipper*> clippers;
+    ObjectTable objects;
+    std::vector<ComBase*> shells;  // released objects, never freed
     DirectDrawObject* exclusiveOwner = nullptr;
     Surface* primary = nullptr;  // the front surface of the primary surface
     layer::DirectDrawDriver driver;
@@ -52,21 +51,14 @@ void PrimaryChanged();
 // Makes every surface in video memory lost.
 void LoseVideoSurfaces();
 
+// The live objects of one kind, in table order.
 template <typename T>
-void Forget(std::vector<T*>& list, T* item) {
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i] == item) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            return;
-        }
-    }
-}
-
-template <typename T>
-bool Contains(const std::vector<T*>& list, const T* item) {
-    for (const T* entry : list)
-        if (entry == item) return true;
-    return false;
+std::vector<T*> LiveObjects() {
+    std::vector<T*> found;
+    Objects().ForEach([&found](std::uintptr_t, handles::Kind kind, ComBase* object) {
+        if (kind == T::kKind) found.push_back(static_cast<T*>(object));
+    });
+    return found;
 }
 
 // What CreateSurface was asked for, from either surface description.
@@ -85,13 +77,10 @@ struct SurfaceRequest {
 };
 
 // ---- palette ----------------------------------------------------------------------
-class Palette final : public IDirectDrawPalette {
+class Palette final : public ComObject<Palette, handles::Kind::DirectDrawPalette, IDirectDrawPalette> {
 public:
     Palette(DirectDrawObject* owner, DWORD caps, DWORD count, const PALETTEENTRY* entries);
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT GetCaps(DWORD* caps) override;
     HRESULT GetEntries(DWORD flags, DWORD base, DWORD count, PALETTEENTRY* entries) override;
     HRESULT SetEntries(DWORD flags, DWORD start, DWORD count, PALETTEENTRY* entries) override;
@@ -101,22 +90,21 @@ public:
     const std::vector<PALETTEENTRY>& Entries() const { return entries_; }
 
 private:
+    friend ComObject;
     ~Palette() = default;
+    void* Interface(REFIID iid);
+    void Finish();
 
-    ULONG refs_ = 1;
     DirectDrawObject* owner_;
     DWORD caps_;
     std::vector<PALETTEENTRY> entries_;
 };
 
 // ---- clipper ----------------------------------------------------------------------
-class Clipper final : public IDirectDrawClipper {
+class Clipper final : public ComObject<Clipper, handles::Kind::DirectDrawClipper, IDirectDrawClipper> {
 public:
     explicit Clipper(DirectDrawObject* owner) : owner_(owner) {}
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT SetHWnd(DWORD flags, HWND window) override;
     HRESULT GetHWnd(HWND* window) override;
 
@@ -124,15 +112,18 @@ public:
     void Orphan() { owner_ = nullptr; }
 
 private:
+    friend ComObject;
     ~Clipper() = default;
+    void* Interface(REFIID iid);
+    void Finish() { owner_ = nullptr; }
 
-    ULONG refs_ = 1;
     DirectDrawObject* owner_;
     HWND window_ = nullptr;
 };
 
 // ---- surface -------------------------------------------------------------------------
-class Surface final : public IDirectDrawSurface, public IDirectDrawSurface4 {
+class Surface final
+    : public ComObject<Surface, handles::Kind::DirectDrawSurface, IDirectDrawSurface, IDirectDrawSurface4> {
 public:
     Surface(DirectDrawObject* owner, DWORD width, DWORD height, const Format& format, DWORD caps, DWORD caps2);
 
@@ -140,10 +131,6 @@ public:
     static Surface* From(IDirectDrawSurface4* surface) { return static_cast<Surface*>(surface); }
     IDirectDrawSurface* V1() { return this; }
     IDirectDrawSurface4* V4() { return this; }
-
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT AddAttachedSurface(IDirectDrawSurface* surface) override;
     HRESULT AddAttachedSurface(IDirectDrawSurface4* surface) override;
@@ -204,7 +191,10 @@ public:
     HRESULT FlipToGdi();
 
 private:
+    friend ComObject;
     ~Surface() = default;
+    void* Interface(REFIID iid);
+    void Finish();
 
     struct Attachment {
         Surface* surface;
@@ -224,7 +214,6 @@ private:
     void RotateChain(std::size_t steps);
     void NotifyIfVisible();
 
-    ULONG refs_ = 1;
     DirectDrawObject* owner_;
     DWORD width_;
     DWORD height_;
@@ -254,15 +243,12 @@ private:
 };
 
 // ---- DirectDraw object ---------------------------------------------------------------
-class DirectDrawObject final : public IDirectDraw, public IDirectDraw2, public IDirectDraw4 {
+class DirectDrawObject final
+    : public ComObject<DirectDrawObject, handles::Kind::DirectDraw, IDirectDraw, IDirectDraw2, IDirectDraw4> {
 public:
     DirectDrawObject() = default;
 
     IDirectDraw* V1() { return this; }
-
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT CreateClipper(DWORD flags, IDirectDrawClipper** clipper, IUnknown* outer) override;
     HRESULT CreatePalette(DWORD flags, PALETTEENTRY* entries, IDirectDrawPalette** palette,
@@ -288,7 +274,11 @@ public:
     HRESULT WaitForVerticalBlank(DWORD flags, HANDLE event) override;
 
 private:
+    friend ComObject;
     ~DirectDrawObject() = default;
+    void* Interface(REFIID iid);
+    void Finish();
+    HRESULT RestoreMode();
 
     HRESULT MakeSurface(const SurfaceRequest& request, Surface** made);
     HRESULT AvailableVideoMemory(DWORD* total, DWORD* free) const;
@@ -296,9 +286,7 @@ private:
     HRESULT EnumModes(DWORD flags, Desc* filter, LPVOID context, Callback callback);
     template <typename Desc>
     HRESULT DescribeDisplayMode(Desc* desc);
-    void Destroy();
 
-    ULONG refs_ = 1;
     DWORD level_ = 0;
     HWND window_ = nullptr;
     bool modeChanged_ = false;

@@ -101,6 +101,10 @@ State& TheState() {
     return *state;
 }
 
+ObjectTable& Objects() { return TheState().objects; }
+
+void KeepShell(ComBase* shell) { TheState().shells.push_back(shell); }
+
 void PrimaryChanged() {
     State& state = TheState();
     ++state.primaryChanges;
@@ -108,7 +112,7 @@ void PrimaryChanged() {
 }
 
 void LoseVideoSurfaces() {
-    for (Surface* surface : TheState().surfaces)
+    for (Surface* surface : LiveObjects<Surface>())
         if (!surface->Orphaned() && surface->InVideoMemory()) surface->MakeLost();
     if (TheState().primary) PrimaryChanged();
 }
@@ -148,50 +152,32 @@ LONG PitchFor(DWORD width, const Format& format) {
 }
 
 // ---- IUnknown -----------------------------------------------------------------------
-HRESULT DirectDrawObject::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IDirectDraw)
-        *object = static_cast<IDirectDraw*>(this);
-    else if (iid == IID_IDirectDraw2)
-        *object = static_cast<IDirectDraw2*>(this);
-    else if (iid == IID_IDirectDraw4)
-        *object = static_cast<IDirectDraw4*>(this);
-    else
-        return E_NOINTERFACE;
-    ++refs_;
-    return S_OK;
+void* DirectDrawObject::Interface(REFIID iid) {
+    if (iid == IID_IUnknown || iid == IID_IDirectDraw) return static_cast<IDirectDraw*>(this);
+    if (iid == IID_IDirectDraw2) return static_cast<IDirectDraw2*>(this);
+    if (iid == IID_IDirectDraw4) return static_cast<IDirectDraw4*>(this);
+    return nullptr;
 }
 
-ULONG DirectDrawObject::AddRef() { return ++refs_; }
-
-ULONG DirectDrawObject::Release() {
-    if (--refs_ > 0) return refs_;
-    Destroy();
-    return 0;
-}
-
-void DirectDrawObject::Destroy() {
+void DirectDrawObject::Finish() {
     State& state = TheState();
-    RestoreDisplayMode();
+    RestoreMode();
     if (state.exclusiveOwner == this) state.exclusiveOwner = nullptr;
     // Everything this object made goes with it (their objects stay until
     // their own last Release, answering DDERR_INVALIDOBJECT).
     std::vector<IUnknown*> drop;
-    const std::vector<Surface*> surfaces = state.surfaces;
-    for (Surface* surface : surfaces)
+    for (Surface* surface : LiveObjects<Surface>())
         if (surface->Owner() == this) surface->Orphan(drop);
-    for (Palette* palette : state.palettes)
+    for (Palette* palette : LiveObjects<Palette>())
         if (palette->Owner() == this) palette->Orphan();
-    for (Clipper* clipper : state.clippers)
+    for (Clipper* clipper : LiveObjects<Clipper>())
         if (clipper->Owner() == this) clipper->Orphan();
-    Forget(state.directDraws, this);
-    delete this;
     for (IUnknown* object : drop) object->Release();
 }
 
 // ---- co-operation and display modes ----------------------------------------------------
 HRESULT DirectDrawObject::SetCooperativeLevel(HWND window, DWORD flags) {
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     const bool exclusive = (flags & DDSCL_EXCLUSIVE) != 0;
     const bool fullScreen = (flags & DDSCL_FULLSCREEN) != 0;
     const bool normal = (flags & DDSCL_NORMAL) != 0;
@@ -215,6 +201,7 @@ HRESULT DirectDrawObject::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPe
 
 HRESULT DirectDrawObject::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD /*refreshRate*/,
                                          DWORD flags) {
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     if (flags & ~DDSDM_STANDARDVGAMODE) return DDERR_INVALIDPARAMS;
     if (level_ == 0) return DDERR_NOCOOPERATIVELEVELSET;
     State& state = TheState();
@@ -239,6 +226,11 @@ HRESULT DirectDrawObject::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPe
 }
 
 HRESULT DirectDrawObject::RestoreDisplayMode() {
+    if (!Alive()) return DDERR_INVALIDOBJECT;
+    return RestoreMode();
+}
+
+HRESULT DirectDrawObject::RestoreMode() {
     State& state = TheState();
     if (state.exclusiveOwner && state.exclusiveOwner != this) return DDERR_NOEXCLUSIVEMODE;
     if (!modeChanged_) return DD_OK;
@@ -252,6 +244,7 @@ HRESULT DirectDrawObject::RestoreDisplayMode() {
 
 template <typename Desc>
 HRESULT DirectDrawObject::DescribeDisplayMode(Desc* desc) {
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     if (!SizeOk(desc)) return DDERR_INVALIDPARAMS;
     if (!DescribeMode(host::Current().CurrentDisplayMode(), desc)) return DDERR_INVALIDMODE;
     return DD_OK;
@@ -286,21 +279,25 @@ HRESULT DirectDrawObject::EnumModes(DWORD flags, Desc* filter, LPVOID context, C
 
 HRESULT DirectDrawObject::EnumDisplayModes(DWORD flags, DDSURFACEDESC* filter, LPVOID context,
                                            LPDDENUMMODESCALLBACK callback) {
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     return EnumModes(flags, filter, context, callback);
 }
 
 HRESULT DirectDrawObject::EnumDisplayModes(DWORD flags, DDSURFACEDESC2* filter, LPVOID context,
                                            LPDDENUMMODESCALLBACK2 callback) {
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     return EnumModes(flags, filter, context, callback);
 }
 
 HRESULT DirectDrawObject::FlipToGDISurface() {
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     Surface* primary = TheState().primary;
     if (!primary || primary->Owner() != this) return DDERR_NOTFOUND;
     return primary->FlipToGdi();
 }
 
 HRESULT DirectDrawObject::WaitForVerticalBlank(DWORD flags, HANDLE /*event*/) {
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     if (flags == DDWAITVB_BLOCKBEGINEVENT) return DDERR_UNSUPPORTED;
     if (flags != DDWAITVB_BLOCKBEGIN && flags != DDWAITVB_BLOCKEND) return DDERR_INVALIDPARAMS;
     return DD_OK;
@@ -317,14 +314,17 @@ HRESULT DirectDrawObject::AvailableVideoMemory(DWORD* total, DWORD* free) const 
 }
 
 HRESULT DirectDrawObject::GetAvailableVidMem(DDSCAPS* /*caps*/, DWORD* total, DWORD* free) {
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     return AvailableVideoMemory(total, free);
 }
 
 HRESULT DirectDrawObject::GetAvailableVidMem(DDSCAPS2* /*caps*/, DWORD* total, DWORD* free) {
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     return AvailableVideoMemory(total, free);
 }
 
 HRESULT DirectDrawObject::GetCaps(DDCAPS* driverCaps, DDCAPS* emulationCaps) {
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     if (!driverCaps && !emulationCaps) return DDERR_INVALIDPARAMS;
     if ((driverCaps && !ValidCapsSize(driverCaps)) || (emulationCaps && !ValidCapsSize(emulationCaps)))
         return DDERR_INVALIDPARAMS;
@@ -337,6 +337,7 @@ HRESULT DirectDrawObject::GetCaps(DDCAPS* driverCaps, DDCAPS* emulationCaps) {
 }
 
 HRESULT DirectDrawObject::GetDeviceIdentifier(DDDEVICEIDENTIFIER* identifier, DWORD flags) {
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     if (!identifier || (flags & ~DDGDI_GETHOSTIDENTIFIER)) return DDERR_INVALIDPARAMS;
     const layer::DirectDrawDriver& driver = TheState().driver;
     *identifier = DDDEVICEIDENTIFIER{};
@@ -352,6 +353,7 @@ HRESULT DirectDrawObject::CreatePalette(DWORD flags, PALETTEENTRY* entries, IDir
                                         IUnknown* outer) {
     if (!palette) return DDERR_INVALIDPARAMS;
     *palette = nullptr;
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     if (outer) return CLASS_E_NOAGGREGATION;
     if (!entries) return DDERR_INVALIDPARAMS;
     if (level_ == 0) return DDERR_NOCOOPERATIVELEVELSET;
@@ -362,20 +364,17 @@ HRESULT DirectDrawObject::CreatePalette(DWORD flags, PALETTEENTRY* entries, IDir
     if (flags & DDPCAPS_4BIT) count = 16, ++sizes;
     if (flags & DDPCAPS_8BIT) count = 256, ++sizes;
     if (sizes != 1) return DDERR_INVALIDPARAMS;
-    auto* made = new Palette(this, flags, count, entries);
-    TheState().palettes.push_back(made);
-    *palette = made;
+    *palette = new Palette(this, flags, count, entries);
     return DD_OK;
 }
 
 HRESULT DirectDrawObject::CreateClipper(DWORD flags, IDirectDrawClipper** clipper, IUnknown* outer) {
     if (!clipper) return DDERR_INVALIDPARAMS;
     *clipper = nullptr;
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     if (outer) return CLASS_E_NOAGGREGATION;
     if (flags != 0) return DDERR_INVALIDPARAMS;
-    auto* made = new Clipper(this);
-    TheState().clippers.push_back(made);
-    *clipper = made;
+    *clipper = new Clipper(this);
     return DD_OK;
 }
 
@@ -383,6 +382,7 @@ HRESULT DirectDrawObject::CreateClipper(DWORD flags, IDirectDrawClipper** clippe
 HRESULT DirectDrawObject::CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** surface, IUnknown* outer) {
     if (!surface) return DDERR_INVALIDPARAMS;
     *surface = nullptr;
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     if (outer) return CLASS_E_NOAGGREGATION;
     if (!SizeOk(desc)) return DDERR_INVALIDPARAMS;
     SurfaceRequest request = RequestFrom(*desc);
@@ -396,6 +396,7 @@ HRESULT DirectDrawObject::CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface*
 HRESULT DirectDrawObject::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface4** surface, IUnknown* outer) {
     if (!surface) return DDERR_INVALIDPARAMS;
     *surface = nullptr;
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     if (outer) return CLASS_E_NOAGGREGATION;
     if (!SizeOk(desc)) return DDERR_INVALIDPARAMS;
     SurfaceRequest request = RequestFrom(*desc);
@@ -498,7 +499,6 @@ HRESULT DirectDrawObject::MakeSurface(const SurfaceRequest& request, Surface** m
                 if (mipMap) surfaceCaps2 |= 0x10000;  // DDSCAPS2_MIPMAPSUBLEVEL
             }
             auto* surface = new Surface(this, widths[i], heights[i], format, surfaceCaps, surfaceCaps2);
-            state.surfaces.push_back(surface);
             if (place & DDSCAPS_VIDEOMEMORY) {
                 const DWORD size = static_cast<DWORD>(static_cast<std::uint64_t>(surface->Pitch()) * heights[i]);
                 surface->SetVideoBytes(size);
@@ -538,9 +538,7 @@ HRESULT DirectDrawCreate(GUID* guid, IDirectDraw** directDraw, IUnknown* outer) 
     // DDCREATE_HARDWAREONLY (1) and DDCREATE_EMULATIONONLY (2) name the one driver too.
     const auto special = reinterpret_cast<std::uintptr_t>(guid);
     if (guid && special != 1 && special != 2) return DDERR_INVALIDDIRECTDRAWGUID;
-    auto* made = new ddraw::DirectDrawObject;
-    ddraw::TheState().directDraws.push_back(made);
-    *directDraw = made->V1();
+    *directDraw = (new ddraw::DirectDrawObject)->V1();
     return DD_OK;
 }
 
@@ -578,8 +576,8 @@ void SetDirectDrawPitchPadding(DWORD bytes) { ddraw::TheState().pitchPadding = b
 
 namespace {
 ddraw::Surface* AliveSurface(ddraw::Surface* surface) {
-    if (!surface || !ddraw::Contains(ddraw::TheState().surfaces, surface) || surface->Orphaned()) return nullptr;
-    return surface;
+    ddraw::Surface* live = ddraw::Surface::Live(surface);
+    return live && !live->Orphaned() ? live : nullptr;
 }
 }  // namespace
 
@@ -601,12 +599,12 @@ DWORD PrimarySurfaceChanges() { return ddraw::TheState().primaryChanges; }
 void SetPrimaryChangedHook(PrimaryChangedHook hook) { ddraw::TheState().hook = hook; }
 
 DirectDrawObjectCounts LiveDirectDrawObjects() {
-    const ddraw::State& state = ddraw::TheState();
+    const ddraw::ObjectTable& objects = ddraw::Objects();
     DirectDrawObjectCounts counts;
-    counts.directDraws = static_cast<int>(state.directDraws.size());
-    counts.surfaces = static_cast<int>(state.surfaces.size());
-    counts.palettes = static_cast<int>(state.palettes.size());
-    counts.clippers = static_cast<int>(state.clippers.size());
+    counts.directDraws = static_cast<int>(objects.Count(handles::Kind::DirectDraw));
+    counts.surfaces = static_cast<int>(objects.Count(handles::Kind::DirectDrawSurface));
+    counts.palettes = static_cast<int>(objects.Count(handles::Kind::DirectDrawPalette));
+    counts.clippers = static_cast<int>(objects.Count(handles::Kind::DirectDrawClipper));
     return counts;
 }
 

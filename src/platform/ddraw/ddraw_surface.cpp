@@ -64,25 +64,17 @@ u8 Channel(DWORD value, DWORD mask) {
 Palette::Palette(DirectDrawObject* owner, DWORD caps, DWORD count, const PALETTEENTRY* entries)
     : owner_(owner), caps_(caps), entries_(entries, entries + count) {}
 
-HRESULT Palette::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (!(iid == IID_IUnknown || iid == IID_IDirectDrawPalette)) return E_NOINTERFACE;
-    *object = static_cast<IDirectDrawPalette*>(this);
-    ++refs_;
-    return S_OK;
+void* Palette::Interface(REFIID iid) {
+    return iid == IID_IUnknown || iid == IID_IDirectDrawPalette ? static_cast<IDirectDrawPalette*>(this) : nullptr;
 }
 
-ULONG Palette::AddRef() { return ++refs_; }
-
-ULONG Palette::Release() {
-    if (--refs_ > 0) return refs_;
-    Forget(TheState().palettes, this);
-    delete this;
-    return 0;
+void Palette::Finish() {
+    owner_ = nullptr;
+    std::vector<PALETTEENTRY>().swap(entries_);
 }
 
 HRESULT Palette::GetCaps(DWORD* caps) {
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     if (!caps) return DDERR_INVALIDPARAMS;
     if (!owner_) return DDERR_INVALIDOBJECT;
     *caps = caps_;
@@ -90,6 +82,7 @@ HRESULT Palette::GetCaps(DWORD* caps) {
 }
 
 HRESULT Palette::GetEntries(DWORD flags, DWORD base, DWORD count, PALETTEENTRY* entries) {
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     if (!entries || flags != 0 || base > entries_.size() || count > entries_.size() - base)
         return DDERR_INVALIDPARAMS;
     if (!owner_) return DDERR_INVALIDOBJECT;
@@ -98,6 +91,7 @@ HRESULT Palette::GetEntries(DWORD flags, DWORD base, DWORD count, PALETTEENTRY* 
 }
 
 HRESULT Palette::SetEntries(DWORD flags, DWORD start, DWORD count, PALETTEENTRY* entries) {
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     if (!entries || flags != 0 || start > entries_.size() || count > entries_.size() - start)
         return DDERR_INVALIDPARAMS;
     if (!owner_) return DDERR_INVALIDOBJECT;
@@ -108,25 +102,12 @@ HRESULT Palette::SetEntries(DWORD flags, DWORD start, DWORD count, PALETTEENTRY*
 }
 
 // ---- clipper ------------------------------------------------------------------------------
-HRESULT Clipper::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (!(iid == IID_IUnknown || iid == IID_IDirectDrawClipper)) return E_NOINTERFACE;
-    *object = static_cast<IDirectDrawClipper*>(this);
-    ++refs_;
-    return S_OK;
-}
-
-ULONG Clipper::AddRef() { return ++refs_; }
-
-ULONG Clipper::Release() {
-    if (--refs_ > 0) return refs_;
-    Forget(TheState().clippers, this);
-    delete this;
-    return 0;
+void* Clipper::Interface(REFIID iid) {
+    return iid == IID_IUnknown || iid == IID_IDirectDrawClipper ? static_cast<IDirectDrawClipper*>(this) : nullptr;
 }
 
 HRESULT Clipper::SetHWnd(DWORD flags, HWND window) {
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     if (flags != 0) return DDERR_INVALIDPARAMS;
     if (!owner_) return DDERR_INVALIDOBJECT;
     window_ = window;
@@ -134,6 +115,7 @@ HRESULT Clipper::SetHWnd(DWORD flags, HWND window) {
 }
 
 HRESULT Clipper::GetHWnd(HWND* window) {
+    if (!Alive()) return DDERR_INVALIDOBJECT;
     if (!window) return DDERR_INVALIDPARAMS;
     if (!owner_) return DDERR_INVALIDOBJECT;
     *window = window_;
@@ -151,29 +133,20 @@ Surface::Surface(DirectDrawObject* owner, DWORD width, DWORD height, const Forma
       caps2_(caps2),
       memory_(static_cast<std::size_t>(pitch_) * height, 0) {}
 
-HRESULT Surface::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IDirectDrawSurface)
-        *object = V1();
-    else if (iid == IID_IDirectDrawSurface4)
-        *object = V4();
-    else
-        return E_NOINTERFACE;
-    ++refs_;
-    return S_OK;
+void* Surface::Interface(REFIID iid) {
+    if (iid == IID_IUnknown || iid == IID_IDirectDrawSurface) return V1();
+    if (iid == IID_IDirectDrawSurface4) return V4();
+    return nullptr;
 }
 
-ULONG Surface::AddRef() { return ++refs_; }
-
-ULONG Surface::Release() {
-    if (--refs_ > 0) return refs_;
+// An orphan has already let go of its pixels; the shell keeps no vector's memory.
+void Surface::Finish() {
     std::vector<IUnknown*> drop;
     Orphan(drop);
-    Forget(TheState().surfaces, this);
-    delete this;
+    std::vector<u8>().swap(memory_);
+    std::vector<Attachment>().swap(attached_);
+    std::vector<Surface*>().swap(chain_);
     for (IUnknown* object : drop) object->Release();
-    return 0;
 }
 
 void Surface::Orphan(std::vector<IUnknown*>& drop) {
@@ -493,7 +466,7 @@ HRESULT Surface::GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface4** surfac
 
 HRESULT Surface::DoAttach(Surface* surface) {
     if (!surface) return DDERR_INVALIDPARAMS;
-    if (!owner_ || surface->Orphaned()) return DDERR_INVALIDOBJECT;
+    if (!owner_ || !Live(surface) || surface->Orphaned()) return DDERR_INVALIDOBJECT;
     for (const Attachment& attachment : attached_)
         if (attachment.surface == surface) return DDERR_SURFACEALREADYATTACHED;
     // Depth buffers of the same size only.
@@ -506,7 +479,7 @@ HRESULT Surface::DoAttach(Surface* surface) {
 }
 
 HRESULT Surface::DoDetach(Surface* surface) {
-    if (!owner_) return DDERR_INVALIDOBJECT;
+    if (!owner_ || (surface && !Live(surface))) return DDERR_INVALIDOBJECT;
     std::vector<Surface*> released;
     for (std::size_t i = 0; i < attached_.size();) {
         const Attachment attachment = attached_[i];
@@ -545,7 +518,7 @@ HRESULT Surface::DeleteAttachedSurface(DWORD flags, IDirectDrawSurface4* surface
 HRESULT Surface::SetPalette(IDirectDrawPalette* palette) {
     if (!owner_) return DDERR_INVALIDOBJECT;
     auto* given = static_cast<Palette*>(palette);
-    if (given && !given->Owner()) return DDERR_INVALIDOBJECT;
+    if (given && (!Palette::Live(given) || !given->Owner())) return DDERR_INVALIDOBJECT;
     if (!format_.Palettized()) return DDERR_NOTPALETTIZED;
     if (given == palette_) return DD_OK;
     if (given) given->AddRef();
@@ -559,7 +532,7 @@ HRESULT Surface::SetPalette(IDirectDrawPalette* palette) {
 HRESULT Surface::SetClipper(IDirectDrawClipper* clipper) {
     if (!owner_) return DDERR_INVALIDOBJECT;
     auto* given = static_cast<Clipper*>(clipper);
-    if (given && !given->Owner()) return DDERR_INVALIDOBJECT;
+    if (given && (!Clipper::Live(given) || !given->Owner())) return DDERR_INVALIDOBJECT;
     if (given == clipper_) return DD_OK;
     if (given) given->AddRef();
     Clipper* old = clipper_;
@@ -584,7 +557,7 @@ HRESULT Surface::SetColorKey(DWORD flags, DDCOLORKEY* key) {
 
 // ---- surface: blits ------------------------------------------------------------------------------
 HRESULT Surface::DoBlt(RECT* destRect, Surface* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx) {
-    if (!owner_ || (source && source->Orphaned())) return DDERR_INVALIDOBJECT;
+    if (!owner_ || (source && (!Live(source) || source->Orphaned()))) return DDERR_INVALIDOBJECT;
     const bool fill = (flags & DDBLT_COLORFILL) != 0;
     if ((fill || (flags & DDBLT_KEYSRCOVERRIDE)) && !FxSizeOk(fx)) return DDERR_INVALIDPARAMS;
     if (!fill && !source) return DDERR_INVALIDPARAMS;
@@ -687,7 +660,7 @@ void Surface::RotateChain(std::size_t steps) {
 }
 
 HRESULT Surface::DoFlip(Surface* target) {
-    if (!owner_ || (target && target->Orphaned())) return DDERR_INVALIDOBJECT;
+    if (!owner_ || (target && (!Live(target) || target->Orphaned()))) return DDERR_INVALIDOBJECT;
     if (!(caps_ & DDSCAPS_FRONTBUFFER) || chain_.empty()) return DDERR_NOTFLIPPABLE;
     if ((caps_ & DDSCAPS_PRIMARYSURFACE) && TheState().exclusiveOwner != owner_) return DDERR_NOEXCLUSIVEMODE;
     std::size_t steps = 1;

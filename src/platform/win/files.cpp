@@ -18,9 +18,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <optional>
 #include <vector>
 
+#include "platform/win/handle_table.h"
 #include "platform/win/kernel.h"
 #include "platform/win/kernel_internal.h"
 #include "platform/win/win_layer.h"
@@ -51,6 +52,9 @@ struct ShareRecord {
 struct Object;
 struct MappingObject;
 
+using handles::Kind;
+using HandleTable = handles::HandleTable<std::shared_ptr<Object>, Kind::File, Kind::FileMapping, Kind::FileSearch>;
+
 struct View {
     void* base;
     std::size_t length;
@@ -67,8 +71,7 @@ struct Tables {
     std::map<FileKey, int> mapped;  // live mapping objects per file
 
     std::mutex handleLock;
-    std::unordered_map<std::uintptr_t, std::shared_ptr<Object>> handles;
-    std::uintptr_t nextHandle = 0x104;  // never reused, never 0 or -1
+    HandleTable handles;
     std::map<const void*, View> views;
 };
 
@@ -120,7 +123,9 @@ struct Object {
     virtual ~Object() = default;
 };
 
+// Each object type's handle kind.
 struct FileObject final : Object {
+    static constexpr Kind kKind = Kind::File;
     int fd = -1;
     bool canRead = false;
     bool canWrite = false;
@@ -131,6 +136,7 @@ struct FileObject final : Object {
 };
 
 struct MappingObject final : Object {
+    static constexpr Kind kKind = Kind::FileMapping;
     int fd = -1;
     std::uint64_t size = 0;
     std::shared_ptr<ShareToken> share;
@@ -148,40 +154,35 @@ struct MappingObject final : Object {
 };
 
 struct FindObject final : Object {
+    static constexpr Kind kKind = Kind::FileSearch;
     std::vector<WIN32_FIND_DATAA> entries;
     std::size_t next = 0;
 };
 
 
-HANDLE AddHandle(std::shared_ptr<Object> object) {
+template <class T>
+HANDLE AddHandle(std::shared_ptr<T> object) {
     std::lock_guard<std::mutex> lock(Tab().handleLock);
-    const std::uintptr_t value = Tab().nextHandle;
-    Tab().nextHandle += 4;
-    Tab().handles.emplace(value, std::move(object));
-    return reinterpret_cast<HANDLE>(value);
+    return Tab().handles.Add<T::kKind>(std::move(object)).template As<void>();
 }
 
 template <class T>
 std::shared_ptr<T> Lookup(HANDLE h) {
     std::lock_guard<std::mutex> lock(Tab().handleLock);
-    auto it = Tab().handles.find(reinterpret_cast<std::uintptr_t>(h));
-    if (it == Tab().handles.end()) return nullptr;
-    return std::dynamic_pointer_cast<T>(it->second);
+    std::shared_ptr<Object>* found = Tab().handles.Find(handles::Handle<T::kKind>::Of(h));
+    return found ? std::static_pointer_cast<T>(*found) : nullptr;
 }
 
 // Takes a handle out of the table when it holds a T; the object dies (and
 // releases its share record) outside the table lock.
 template <class T>
 bool RemoveHandle(HANDLE h) {
-    std::shared_ptr<Object> doomed;
+    std::optional<std::shared_ptr<Object>> doomed;
     {
         std::lock_guard<std::mutex> lock(Tab().handleLock);
-        auto it = Tab().handles.find(reinterpret_cast<std::uintptr_t>(h));
-        if (it == Tab().handles.end() || !std::dynamic_pointer_cast<T>(it->second)) return false;
-        doomed = std::move(it->second);
-        Tab().handles.erase(it);
+        doomed = Tab().handles.Remove(handles::Handle<T::kKind>::Of(h));
     }
-    return true;
+    return doomed.has_value();
 }
 
 std::shared_ptr<FileObject> FileOrError(HANDLE h) {

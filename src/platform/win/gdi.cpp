@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/win/gdi_font.h"
 #include "platform/win/gdi_objects.h"
+#include "platform/win/handle_table.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
 
@@ -54,18 +56,35 @@ constexpr COLORREF kSysColours[25] = {
     RGB(255, 255, 225),  // tooltip background
 };
 
+using handles::Kind;
+using ObjectTable = handles::HandleTable<std::unique_ptr<Object>, Kind::Font, Kind::Bitmap, Kind::Palette,
+                                         Kind::Brush, Kind::Region>;
+using DcTable = handles::HandleTable<std::unique_ptr<Dc>, Kind::Dc>;
+
+Kind HandleKind(Object::Kind kind) {
+    switch (kind) {
+        case Object::Kind::Font: return Kind::Font;
+        case Object::Kind::Bitmap: return Kind::Bitmap;
+        case Object::Kind::Palette: return Kind::Palette;
+        case Object::Kind::Brush: return Kind::Brush;
+        case Object::Kind::Region: return Kind::Region;
+    }
+    return Kind::Region;
+}
+
 struct Table {
-    std::unordered_map<const void*, std::unique_ptr<Object>> objects;
-    std::unordered_map<const void*, std::unique_ptr<Dc>> dcs;
-    std::unordered_map<const void*, bool> fromGetDc;  // DCs handed out by GetDC
+    ObjectTable objects;
+    DcTable dcs;
+    std::unordered_map<HDC, bool> fromGetDc;  // DCs handed out by GetDC
     HGDIOBJ systemFont = nullptr;
     HGDIOBJ defaultPalette = nullptr;
     HGDIOBJ monoBitmap = nullptr;  // the 1 x 1 bitmap of a new memory DC
     HGDIOBJ brushes[6] = {};       // WHITE_BRUSH .. NULL_BRUSH
 
     ~Table() {
-        dcs.clear();  // DCs only point at objects
-        objects.clear();
+        // DCs only point at objects: they go first.
+        dcs.ForEach([](std::uintptr_t, Kind, std::unique_ptr<Dc>& dc) { dc.reset(); });
+        objects.ForEach([](std::uintptr_t, Kind, std::unique_ptr<Object>& object) { object.reset(); });
     }
 };
 
@@ -105,7 +124,8 @@ void Unselect(Object* object) {
     if (!object) return;
     --object->selections;
     if (object->selections == 0) object->owner = nullptr;
-    if (object->selections == 0 && object->deletePending && !object->stock) TheTable().objects.erase(object);
+    if (object->selections == 0 && object->deletePending && !object->stock)
+        TheTable().objects.RemoveAny(reinterpret_cast<std::uintptr_t>(object->handle));
 }
 
 void Select(Dc* dc, Object* object) {
@@ -133,16 +153,16 @@ std::recursive_mutex& Lock() {
 HGDIOBJ AddObject(std::unique_ptr<Object> object) {
     std::lock_guard guard(Lock());
     Object* raw = object.get();
-    TheTable().objects.emplace(raw, std::move(object));
-    return raw;
+    const std::uintptr_t value = TheTable().objects.AddAs(HandleKind(raw->kind()), std::move(object));
+    if (value == 0) return nullptr;
+    raw->handle = reinterpret_cast<HGDIOBJ>(value);
+    return raw->handle;
 }
 
 Object* FindObject(HGDIOBJ handle) {
-    if (!handle) return nullptr;
     std::lock_guard guard(Lock());
-    auto& objects = TheTable().objects;
-    auto it = objects.find(handle);
-    return it == objects.end() ? nullptr : it->second.get();
+    std::unique_ptr<Object>* found = TheTable().objects.FindAny(reinterpret_cast<std::uintptr_t>(handle));
+    return found ? found->get() : nullptr;
 }
 
 HDC AddDc(std::unique_ptr<Dc> dc) {
@@ -158,40 +178,38 @@ HDC AddDc(std::unique_ptr<Dc> dc) {
         raw->bitmap = static_cast<Bitmap*>(FindObject(t.monoBitmap));
         Select(raw, raw->bitmap);
     }
-    t.dcs.emplace(raw, std::move(dc));
-    return reinterpret_cast<HDC>(raw);
+    raw->handle = t.dcs.Add<Kind::Dc>(std::move(dc)).As<HDC__>();
+    return raw->handle;
 }
 
 Dc* FindDc(HDC dc) {
-    if (!dc) return nullptr;
     std::lock_guard guard(Lock());
-    auto& dcs = TheTable().dcs;
-    auto it = dcs.find(dc);
-    return it == dcs.end() ? nullptr : it->second.get();
+    std::unique_ptr<Dc>* found = TheTable().dcs.Find(handles::Handle<Kind::Dc>::Of(dc));
+    return found ? found->get() : nullptr;
 }
 
 void RemoveDc(HDC handle) {
     std::lock_guard guard(Lock());
     Table& t = TheTable();
-    auto it = t.dcs.find(handle);
-    if (it == t.dcs.end()) return;
-    std::unique_ptr<Dc> dc = std::move(it->second);
-    t.dcs.erase(it);
+    std::optional<std::unique_ptr<Dc>> removed = t.dcs.Remove(handles::Handle<Kind::Dc>::Of(handle));
+    if (!removed) return;
+    std::unique_ptr<Dc> dc = std::move(*removed);
     t.fromGetDc.erase(handle);
     Unselect(dc->font);
     Unselect(dc->bitmap);
     Unselect(dc->palette);
 }
 
-// The previous palette may go away when it was deleted meanwhile; its address
-// still serves as the handle handed back.
+// The previous palette may go away when it was deleted meanwhile; its handle
+// (stale from then on) is still the one handed back.
 HPALETTE SelectPaletteInto(Dc* dc, Palette* palette) {
     Palette* previous = dc->palette;
-    if (previous == palette) return reinterpret_cast<HPALETTE>(previous);
+    const auto handle = static_cast<HPALETTE>(previous ? previous->handle : nullptr);
+    if (previous == palette) return handle;
     Select(dc, palette);
     dc->palette = palette;
     Unselect(previous);
-    return reinterpret_cast<HPALETTE>(previous);
+    return handle;
 }
 
 bool BrushColour(HBRUSH brush, COLORREF* colour) {
@@ -438,23 +456,25 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     switch (o->kind()) {
         case Object::Kind::Font: {
             Font* previous = d->font;
-            if (previous == o) return previous;
+            const HGDIOBJ handle = previous ? previous->handle : nullptr;
+            if (previous == o) return handle;
             Select(d, o);
             d->font = static_cast<Font*>(o);
             // The previous font may go away here when it was deleted meanwhile;
-            // its address still serves as the handle handed back.
+            // its handle (stale from then on) is still the one handed back.
             Unselect(previous);
-            return previous;
+            return handle;
         }
         case Object::Kind::Bitmap: {
             if (d->kind() != Dc::Kind::Memory) return nullptr;
             Bitmap* previous = d->bitmap;
-            if (previous == o) return previous;
+            const HGDIOBJ handle = previous ? previous->handle : nullptr;
+            if (previous == o) return handle;
             if (o->owner && o->owner != d && !o->stock) return nullptr;  // the stock 1 x 1 bitmap is shared
             Select(d, o);
             d->bitmap = static_cast<Bitmap*>(o);
             Unselect(previous);
-            return previous;
+            return handle;
         }
         case Object::Kind::Palette:
         case Object::Kind::Brush:
@@ -476,7 +496,7 @@ BOOL DeleteObject(HGDIOBJ object) {
         o->deletePending = true;
         return TRUE;
     }
-    TheTable().objects.erase(object);
+    TheTable().objects.RemoveAny(reinterpret_cast<std::uintptr_t>(object));
     return TRUE;
 }
 

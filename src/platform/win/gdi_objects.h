@@ -2,8 +2,9 @@
 // window manager, DIB sections, the compositor) and for tests. The program's
 // code uses gdi.h.
 //
-// Every object and DC lives in one table guarded by one lock; a handle is the
-// address of its object and is checked against the table before use.
+// Every object and DC lives in the layer's handle table (handle_table.h),
+// guarded by one lock; a handle is an index with a generation, so the handle
+// of a deleted object or DC is refused and never names a newer one.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,7 @@ public:
     Object& operator=(const Object&) = delete;
 
     Kind kind() const { return kind_; }
+    HGDIOBJ handle = nullptr;    // set by AddObject
     bool stock = false;          // never deleted
     int selections = 0;          // DCs holding it
     bool deletePending = false;  // DeleteObject came while it was selected
@@ -113,6 +115,7 @@ public:
     Dc& operator=(const Dc&) = delete;
 
     Kind kind() const { return kind_; }
+    HDC handle = nullptr;  // set by AddDc
     // Where drawing goes now; an empty surface draws nothing.
     virtual Surface Target() { return {}; }
 
@@ -138,10 +141,11 @@ std::recursive_mutex& Lock();
 
 // Registers an object and gives its handle.
 HGDIOBJ AddObject(std::unique_ptr<Object> object);
-// The object of a handle, or null (checked against the table).
+// The object of a live handle, else null (null, stale and non-GDI handles).
 Object* FindObject(HGDIOBJ handle);
 // Registers a DC (with the stock font selected) and gives its handle.
 HDC AddDc(std::unique_ptr<Dc> dc);
+// The DC of a live handle, else null.
 Dc* FindDc(HDC dc);
 // Removes a DC: its selections are dropped (freeing objects deleted meanwhile).
 void RemoveDc(HDC dc);

@@ -1,10 +1,12 @@
+// Global memory blocks: the blocks in the layer's handle table, one lock over them.
 #include "platform/win/global.h"
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <unordered_map>
+
+#include "platform/win/handle_table.h"
 
 namespace win {
 
@@ -21,11 +23,10 @@ struct Block {
 
 struct Heap {
     std::mutex mutex;
-    std::unordered_map<HGLOBAL, Block> blocks;
-    // Moveable handles are (serial << 3) | 4: never 16-byte aligned like the
-    // heap's addresses, and never reused.
-    std::uintptr_t nextSerial = 1;
+    handles::HandleTable<Block, handles::Kind::MemoryBlock> blocks;
 };
+
+using BlockHandle = handles::Handle<handles::Kind::MemoryBlock>;
 
 Heap& TheHeap() {
     static Heap* heap = new Heap;  // never destroyed: blocks may be freed at exit
@@ -34,12 +35,9 @@ Heap& TheHeap() {
 
 // The block of a handle, or null with ERROR_INVALID_HANDLE. Under the lock.
 Block* Find(Heap& heap, HGLOBAL handle) {
-    auto found = heap.blocks.find(handle);
-    if (found == heap.blocks.end()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    return &found->second;
+    Block* found = heap.blocks.Find(BlockHandle::Of(handle));
+    if (!found) SetLastError(ERROR_INVALID_HANDLE);
+    return found;
 }
 
 }  // namespace
@@ -52,7 +50,7 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     Block block;
     block.size = bytes;
     block.moveable = (flags & GMEM_MOVEABLE) != 0;
-    // At least one byte, so that every fixed block has an address of its own.
+    // At least one byte, so that every block has an address of its own.
     block.data.reset(new (std::nothrow) unsigned char[bytes == 0 ? 1 : bytes]());
     if (!block.data) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -60,10 +58,9 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     }
     Heap& heap = TheHeap();
     std::lock_guard<std::mutex> lock(heap.mutex);
-    HGLOBAL handle = block.data.get();
-    if (block.moveable) handle = reinterpret_cast<HGLOBAL>((heap.nextSerial++ << 3) | 4u);
-    heap.blocks.emplace(handle, std::move(block));
-    return handle;
+    const BlockHandle handle = heap.blocks.Add<handles::Kind::MemoryBlock>(std::move(block));
+    if (!handle) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return handle.As<void>();
 }
 
 LPVOID GlobalLock(HGLOBAL handle) {
@@ -96,7 +93,7 @@ HGLOBAL GlobalFree(HGLOBAL handle) {
     if (handle == nullptr) return nullptr;
     Heap& heap = TheHeap();
     std::lock_guard<std::mutex> lock(heap.mutex);
-    if (heap.blocks.erase(handle) == 0) {
+    if (!heap.blocks.Remove(BlockHandle::Of(handle))) {
         SetLastError(ERROR_INVALID_HANDLE);
         return handle;
     }
@@ -117,7 +114,7 @@ namespace win::layer {
 std::size_t LiveGlobalBlocks() {
     Heap& heap = TheHeap();
     std::lock_guard<std::mutex> lock(heap.mutex);
-    return heap.blocks.size();
+    return heap.blocks.Size();
 }
 
 }  // namespace win::layer

@@ -2,13 +2,15 @@
 // the clipboard and its callers use them. Same names, arguments and values as
 // the originals; every block is a heap block of the layer.
 //
-// A fixed block's handle is its address. A moveable block's handle is a value
-// of its own that is never a block's address and is never handed out again
-// once the block is freed, so a stale handle stays invalid: calls with it fail
-// with ERROR_INVALID_HANDLE. GlobalLock of a moveable block raises its lock
-// count and returns its address (null for a block of 0 bytes, which the
-// original treats as discarded); GlobalUnlock lowers the count. GlobalFree
-// frees a block whether it is locked or not.
+// Every block's handle, fixed or moveable, comes from the layer's handle
+// table: it is never the block's address, and once the block is freed it is
+// never handed out again, so a stale handle stays invalid: calls with it fail
+// with ERROR_INVALID_HANDLE. (The original gives a fixed block its address
+// as handle; the program only ever passes handles to the Global* calls.)
+// GlobalLock returns the block's address; for a moveable block it raises the
+// lock count (and gives null for a block of 0 bytes, which the original
+// treats as discarded); GlobalUnlock lowers the count. GlobalFree frees a
+// block whether it is locked or not.
 //
 // Every block is zero-filled (GMEM_ZEROINIT is always granted). Blocks above
 // 0x7FFFFFFF bytes cannot be had (ERROR_NOT_ENOUGH_MEMORY), as on the 32-bit

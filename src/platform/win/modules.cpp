@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win/handle_table.h"
 #include "platform/win/userdirs.h"
 
 namespace win {
@@ -34,19 +35,21 @@ constexpr OwnString kOwnStrings[] = {
      "You have chosen to enable OpenGL.\\nYou need to quit and then run Kovra 3D again to accept this change."},
 };
 
+// The program's own module is no object of the table: its handle is fixed,
+// as the image base of the original's executable is.
 constexpr std::uintptr_t kProgramModule = 0x400000;
-constexpr std::uintptr_t kFirstModule = 0x10000000;
-constexpr std::uintptr_t kModuleStep = 0x10000;
+
+using ModuleHandle = handles::Handle<handles::Kind::Module>;
 
 struct Module {
-    std::uintptr_t handle = 0;
+    ModuleHandle handle;
     std::map<std::string, FARPROC> procs;
     int loads = 0;
 };
 
 struct Modules {
     std::map<std::string, Module> byName;  // by ModuleKey
-    std::uintptr_t nextHandle = kFirstModule;
+    handles::HandleTable<std::string, handles::Kind::Module> keys;  // a registered module's ModuleKey
 };
 
 std::mutex& ModuleMutex() {
@@ -95,13 +98,13 @@ bool IsProgramName(std::string_view name) {
 }
 
 HMODULE ToHandle(std::uintptr_t value) { return reinterpret_cast<HMODULE>(value); }
+HMODULE ToHandle(ModuleHandle handle) { return handle.As<HINSTANCE__>(); }
 
 Module* FindByHandle(Modules& modules, HMODULE handle) {
-    const auto value = reinterpret_cast<std::uintptr_t>(handle);
-    for (auto& [key, module] : modules.byName) {
-        if (module.handle == value) return &module;
-    }
-    return nullptr;
+    const std::string* key = modules.keys.Find(ModuleHandle::Of(handle));
+    if (!key) return nullptr;
+    auto found = modules.byName.find(*key);
+    return found == modules.byName.end() ? nullptr : &found->second;
 }
 
 }  // namespace
@@ -111,18 +114,21 @@ namespace layer {
 void RegisterModule(const std::string& name, const ModuleProcs& procs) {
     std::lock_guard<std::mutex> lock(ModuleMutex());
     Modules& modules = TheModules();
-    Module& module = modules.byName[ModuleKey(name)];
-    if (module.handle == 0) {
-        module.handle = modules.nextHandle;
-        modules.nextHandle += kModuleStep;
-    }
+    const std::string key = ModuleKey(name);
+    Module& module = modules.byName[key];
+    if (!module.handle) module.handle = modules.keys.Add<handles::Kind::Module>(key);
     module.procs.clear();
     for (const auto& [procName, proc] : procs) module.procs[procName] = proc;
 }
 
 bool UnregisterModule(const std::string& name) {
     std::lock_guard<std::mutex> lock(ModuleMutex());
-    return TheModules().byName.erase(ModuleKey(name)) > 0;
+    Modules& modules = TheModules();
+    auto found = modules.byName.find(ModuleKey(name));
+    if (found == modules.byName.end()) return false;
+    modules.keys.Remove(found->second.handle);
+    modules.byName.erase(found);
+    return true;
 }
 
 HMODULE ProgramModule() { return ToHandle(kProgramModule); }

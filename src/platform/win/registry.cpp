@@ -17,12 +17,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/win/handle_table.h"
 #include "platform/win/userdirs.h"
 #include "platform/win/userdirs_internal.h"
 
@@ -60,11 +60,12 @@ struct OpenKey {
     REGSAM access = 0;
 };
 
+using KeyHandle = handles::Handle<handles::Kind::RegistryKey>;
+
 struct Store {
     bool loaded = false;
     RegKey top;  // its sub-keys are the roots
-    std::map<std::uintptr_t, OpenKey> handles;
-    std::uintptr_t nextHandle = 0x1000;
+    handles::HandleTable<OpenKey, handles::Kind::RegistryKey> handles;
 };
 
 std::mutex& StoreMutex() {
@@ -378,19 +379,16 @@ LONG Resolve(Store& store, HKEY handle, OpenKey& open, RegKey*& key) {
         open.path = KeyPath{kRootNames[root]};
         open.access = KEY_ALL_ACCESS;
     } else {
-        auto found = store.handles.find(reinterpret_cast<std::uintptr_t>(handle));
-        if (found == store.handles.end()) return ERROR_INVALID_HANDLE;
-        open = found->second;
+        const OpenKey* found = store.handles.Find(KeyHandle::Of(handle));
+        if (!found) return ERROR_INVALID_HANDLE;
+        open = *found;
     }
     key = Walk(store.top, open.path);
     return key ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
 HKEY NewHandle(Store& store, KeyPath path, REGSAM access) {
-    const std::uintptr_t value = store.nextHandle;
-    store.nextHandle += 4;
-    store.handles[value] = OpenKey{std::move(path), Rights(access)};
-    return reinterpret_cast<HKEY>(value);
+    return store.handles.Add<handles::Kind::RegistryKey>(OpenKey{std::move(path), Rights(access)}).As<HKEY__>();
 }
 
 void AppendPath(KeyPath& path, const char* subKey) {
@@ -460,8 +458,7 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM desire
 LONG RegCloseKey(HKEY key) {
     if (PredefinedIndex(key) >= 0) return ERROR_SUCCESS;
     std::lock_guard<std::mutex> lock(StoreMutex());
-    return TheStore().handles.erase(reinterpret_cast<std::uintptr_t>(key)) ? ERROR_SUCCESS
-                                                                              : ERROR_INVALID_HANDLE;
+    return TheStore().handles.Remove(KeyHandle::Of(key)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win/handle_table.h"
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
 
@@ -110,9 +111,11 @@ struct LastClick {
 
 struct State {
     State();
-    std::unordered_map<ULONG_PTR, std::unique_ptr<Window>> windows;
+    ~State();  // its windows' handles go stale
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    std::unordered_map<ULONG_PTR, std::unique_ptr<Window>> windows;  // by handle value
     std::vector<std::unique_ptr<Window>> graveyard;
-    ULONG_PTR nextHandle = 0;
     Window* desktop = nullptr;
     std::vector<std::unique_ptr<Class>> classes;
     ATOM nextClassAtom = 0xC000;
@@ -153,6 +156,11 @@ struct State {
 State& S();
 
 // ---- windows (user_window.cpp) ----------------------------------------------
+// The handle of every window not yet destroyed (the desktop too), kept for
+// the whole process so that no HWND value is handed out twice, not even
+// after a ResetWindowManager.
+using WindowHandle = handles::Handle<handles::Kind::Window>;
+handles::HandleTable<Window*, handles::Kind::Window>& WindowHandles();
 Window* Find(HWND window);   // a live window (the desktop too), else null
 Window* Check(HWND window);  // the same; sets ERROR_INVALID_WINDOW_HANDLE when null
 inline HWND H(const Window* w) { return w ? w->handle : nullptr; }

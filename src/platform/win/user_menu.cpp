@@ -1,5 +1,5 @@
-// Windows menus: menu objects in one table (a handle is the address of its
-// object, checked against the table before use) and the menu resources
+// Windows menus: menu objects in the layer's handle table (a destroyed menu's
+// handle is refused and never names a newer menu) and the menu resources
 // registered for modules.
 #include "platform/win/user_menu.h"
 
@@ -9,9 +9,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include "platform/win/handle_table.h"
 
 namespace win {
 namespace {
@@ -37,8 +39,10 @@ struct TemplateItem {
     std::string text;
 };
 
+using MenuHandle = handles::Handle<handles::Kind::Menu>;
+
 struct State {
-    std::unordered_map<const Menu*, std::unique_ptr<Menu>> menus;
+    handles::HandleTable<std::unique_ptr<Menu>, handles::Kind::Menu> menus;
     std::map<std::pair<std::uintptr_t, std::string>, std::vector<TemplateItem>> resources;
 };
 
@@ -52,11 +56,9 @@ State& TheState() {
     return state;
 }
 
-HMENU ToHandle(Menu* menu) { return reinterpret_cast<HMENU>(menu); }
-
 Menu* Find(State& state, HMENU handle) {
-    auto found = state.menus.find(reinterpret_cast<const Menu*>(handle));
-    return found == state.menus.end() ? nullptr : found->second.get();
+    std::unique_ptr<Menu>* found = state.menus.Find(MenuHandle::Of(handle));
+    return found ? found->get() : nullptr;
 }
 
 Menu* FindOrFail(State& state, HMENU handle) {
@@ -68,17 +70,14 @@ Menu* FindOrFail(State& state, HMENU handle) {
 HMENU NewMenu(State& state, bool popup) {
     auto menu = std::make_unique<Menu>();
     menu->isPopup = popup;
-    Menu* raw = menu.get();
-    state.menus.emplace(raw, std::move(menu));
-    return ToHandle(raw);
+    return state.menus.Add<handles::Kind::Menu>(std::move(menu)).As<HMENU__>();
 }
 
 // Destroys the menu and its pop-ups (each once, whatever links to it).
 void Destroy(State& state, HMENU handle) {
-    auto found = state.menus.find(reinterpret_cast<const Menu*>(handle));
-    if (found == state.menus.end()) return;
-    std::unique_ptr<Menu> menu = std::move(found->second);
-    state.menus.erase(found);
+    std::optional<std::unique_ptr<Menu>> removed = state.menus.Remove(MenuHandle::Of(handle));
+    if (!removed) return;
+    const std::unique_ptr<Menu> menu = std::move(*removed);
     for (const Item& item : menu->items)
         if (item.popup) Destroy(state, item.popup);
 }
@@ -304,7 +303,7 @@ bool UnregisterMenuResource(HMODULE module, LPCSTR name) {
 
 std::size_t LiveMenuCount() {
     std::lock_guard<std::mutex> lock(Lock());
-    return TheState().menus.size();
+    return TheState().menus.Size();
 }
 
 }  // namespace layer

@@ -20,8 +20,6 @@ LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 namespace user {
 namespace {
 
-constexpr ULONG_PTR kDesktopHandle = 0x10010;
-constexpr ULONG_PTR kHandleStep = 4;
 // Internal WINDOWPOS flag: the minimised/maximised state changed (WM_SIZE follows).
 constexpr UINT kStateChanged = 0x8000;
 
@@ -40,7 +38,6 @@ State*& Holder() {
     return state;
 }
 
-HWND HandleOf(ULONG_PTR value) { return reinterpret_cast<HWND>(value); }
 ULONG_PTR ValueOf(HWND window) { return reinterpret_cast<ULONG_PTR>(window); }
 
 int Width(const RECT& r) { return r.right - r.left; }
@@ -255,6 +252,7 @@ void FreeWindow(HWND handle) {
         s.graveyard.push_back(std::move(it->second));
         s.windows.erase(it);
     }
+    WindowHandles().Remove(WindowHandle::Of(handle));
 }
 
 // The rectangle a window gets for a ShowWindow min/max/restore command, in
@@ -309,10 +307,8 @@ RECT MinMaximize(Window* w, int command, UINT* swpFlags) {
 // ---- state ------------------------------------------------------------------
 
 State::State() {
-    nextHandle = kDesktopHandle;
     auto desk = std::make_unique<Window>();
-    desk->handle = HandleOf(nextHandle);
-    nextHandle += kHandleStep;
+    desk->handle = WindowHandles().Add<handles::Kind::Window>(desk.get()).As<HWND__>();
     desk->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
     desktop = desk.get();
     windows.emplace(ValueOf(desk->handle), std::move(desk));
@@ -322,14 +318,21 @@ State::State() {
     AddSystemClass(*this, "#32770", CS_SAVEBITS | CS_DBLCLKS, DefDlgProcA, DLGWINDOWEXTRA, IDC_ARROW);
 }
 
+State::~State() {
+    for (auto& [value, w] : windows) WindowHandles().Remove(WindowHandle::Of(w->handle));
+}
+
 State& S() { return *Holder(); }
 
+handles::HandleTable<Window*, handles::Kind::Window>& WindowHandles() {
+    static auto* table = new handles::HandleTable<Window*, handles::Kind::Window>;  // outlives every State
+    return *table;
+}
+
 Window* Find(HWND window) {
-    if (!window) return nullptr;
-    State& s = S();
-    auto it = s.windows.find(ValueOf(window));
-    if (it == s.windows.end() || it->second->destroyed) return nullptr;
-    return it->second.get();
+    Window** found = WindowHandles().Find(WindowHandle::Of(window));
+    if (!found || (*found)->destroyed) return nullptr;
+    return *found;
 }
 
 Window* Check(HWND window) {
@@ -721,8 +724,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 
     auto owned = std::make_unique<Window>();
     Window* w = owned.get();
-    w->handle = HandleOf(s.nextHandle);
-    s.nextHandle += kHandleStep;
+    w->handle = WindowHandles().Add<handles::Kind::Window>(w).As<HWND__>();
     w->cls = cls;
     ++cls->windows;
     const DWORD requested = style;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,115 @@ TEST_F(DirectDrawTest, ReleasingDirectDrawDestroysWhatItMade) {
     EXPECT_EQ(layer::LiveDirectDrawObjects().surfaces, 3);
     plain->Release();
     ReleaseChain();
+}
+
+// A released object stays an inert shell whose memory is never reused: its
+// pointer is refused by its own methods and by every call it is handed to,
+// even after newer objects of its kind are made.
+TEST_F(DirectDrawTest, ReleasedObjectsAreRefusedAndNeverTakenForNewerOnes) {
+    ASSERT_EQ(dd_->SetCooperativeLevel(kWindow, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+    ASSERT_EQ(dd_->SetDisplayMode(640, 480, 8), DD_OK);
+    IDirectDrawSurface* target = OffScreen(8, 8);
+    ASSERT_NE(target, nullptr);
+    IDirectDraw* dd = dd_;
+    PALETTEENTRY entries[256] = {};
+
+    struct Case {
+        const char* name;
+        std::function<IUnknown*()> make;
+        std::function<HRESULT(IUnknown*)> call;  // one of its own methods
+        std::function<HRESULT(IUnknown*)> pass;  // a call taking it as argument (null: none takes it)
+    };
+    const Case cases[] = {
+        {"palette",
+         [&] {
+             IDirectDrawPalette* p = nullptr;
+             EXPECT_EQ(dd->CreatePalette(DDPCAPS_8BIT, entries, &p, nullptr), DD_OK);
+             return static_cast<IUnknown*>(p);
+         },
+         [](IUnknown* o) {
+             DWORD caps = 0;
+             return static_cast<IDirectDrawPalette*>(o)->GetCaps(&caps);
+         },
+         [&](IUnknown* o) {
+             const HRESULT result = target->SetPalette(static_cast<IDirectDrawPalette*>(o));
+             target->SetPalette(nullptr);
+             return result;
+         }},
+        {"clipper",
+         [&] {
+             IDirectDrawClipper* c = nullptr;
+             EXPECT_EQ(dd->CreateClipper(0, &c, nullptr), DD_OK);
+             return static_cast<IUnknown*>(c);
+         },
+         [](IUnknown* o) {
+             HWND window = nullptr;
+             return static_cast<IDirectDrawClipper*>(o)->GetHWnd(&window);
+         },
+         [&](IUnknown* o) {
+             const HRESULT result = target->SetClipper(static_cast<IDirectDrawClipper*>(o));
+             target->SetClipper(nullptr);
+             return result;
+         }},
+        {"surface", [&] { return static_cast<IUnknown*>(OffScreen(8, 8)); },
+         [](IUnknown* o) { return static_cast<IDirectDrawSurface*>(o)->IsLost(); },
+         [&](IUnknown* o) {
+             return target->Blt(nullptr, static_cast<IDirectDrawSurface*>(o), nullptr, DDBLT_WAIT, nullptr);
+         }},
+        {"DirectDraw object",
+         [] {
+             IDirectDraw* made = nullptr;
+             EXPECT_EQ(DirectDrawCreate(nullptr, &made, nullptr), DD_OK);
+             return static_cast<IUnknown*>(made);
+         },
+         [](IUnknown* o) {
+             IDirectDrawClipper* c = nullptr;
+             const HRESULT result = static_cast<IDirectDraw*>(o)->CreateClipper(0, &c, nullptr);
+             if (c) c->Release();
+             return result;
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const layer::DirectDrawObjectCounts before = layer::LiveDirectDrawObjects();
+        IUnknown* stale = c.make();
+        ASSERT_NE(stale, nullptr);
+        EXPECT_EQ(c.call(stale), DD_OK);
+        if (c.pass) {
+            EXPECT_EQ(c.pass(stale), DD_OK);
+        }
+        ASSERT_EQ(stale->Release(), 0u);
+
+        IUnknown* newer[3] = {};
+        for (IUnknown*& o : newer) {
+            o = c.make();
+            ASSERT_NE(o, nullptr);
+            EXPECT_NE(o, stale);
+        }
+        EXPECT_EQ(c.call(stale), DDERR_INVALIDOBJECT);
+        if (c.pass) {
+            EXPECT_EQ(c.pass(stale), DDERR_INVALIDOBJECT);
+        }
+        EXPECT_EQ(stale->AddRef(), 0u);
+        EXPECT_EQ(stale->Release(), 0u);
+        void* again = &stale;
+        EXPECT_EQ(stale->QueryInterface(IID_IUnknown, &again), DDERR_INVALIDOBJECT);
+        EXPECT_EQ(again, nullptr);
+        for (IUnknown* o : newer) {
+            EXPECT_EQ(c.call(o), DD_OK);
+            if (c.pass) {
+                EXPECT_EQ(c.pass(o), DD_OK);
+            }
+            EXPECT_EQ(o->Release(), 0u);
+        }
+        const layer::DirectDrawObjectCounts after = layer::LiveDirectDrawObjects();
+        EXPECT_EQ(after.directDraws, before.directDraws);
+        EXPECT_EQ(after.surfaces, before.surfaces);
+        EXPECT_EQ(after.palettes, before.palettes);
+        EXPECT_EQ(after.clippers, before.clippers);
+    }
+    target->Release();
 }
 
 // ---- co-operation and display modes --------------------------------------------------------

@@ -534,6 +534,12 @@ TEST(GdiObjectTest, SelectionAndDeletion) {
     EXPECT_TRUE(DeleteDC(other));  // the last holder: b goes now
     EXPECT_EQ(gdi::FindObject(b), nullptr);
     EXPECT_FALSE(DeleteObject(b));
+    // A newer font takes b's slot: b names nothing still, and deleting b leaves it alone.
+    HFONT c = CreateFontA(-12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    EXPECT_NE(c, b);
+    EXPECT_EQ(gdi::FindObject(b), nullptr);
+    EXPECT_FALSE(DeleteObject(b));
+    EXPECT_TRUE(DeleteObject(c));
 
     // A bitmap belongs to one DC at a time.
     HBITMAP bitmap = gdi::CreateBitmapObject(8, 8, 8, false);
@@ -547,6 +553,11 @@ TEST(GdiObjectTest, SelectionAndDeletion) {
     EXPECT_NE(gdi::FindObject(bitmap), nullptr);
     EXPECT_TRUE(DeleteObject(bitmap));
     EXPECT_EQ(gdi::FindObject(bitmap), nullptr);
+    HBITMAP newer = gdi::CreateBitmapObject(8, 8, 8, false);
+    EXPECT_NE(newer, bitmap);
+    EXPECT_EQ(SelectObject(third = CreateCompatibleDC(nullptr), bitmap), nullptr) << "a deleted bitmap";
+    EXPECT_TRUE(DeleteDC(third));
+    EXPECT_TRUE(DeleteObject(newer));
 
     // Stock objects stay; palettes are not selected this way; bad handles fail.
     EXPECT_TRUE(DeleteObject(GetStockObject(SYSTEM_FONT)));

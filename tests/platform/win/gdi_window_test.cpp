@@ -423,6 +423,11 @@ TEST_F(GdiWindowTest, PalettesSelectAndRealizeWithoutChangingColours) {
     EXPECT_EQ(SelectPalette(memory, palette, FALSE), nullptr);
     DeleteDC(memory);
     EXPECT_EQ(gdi::FindObject(palette), nullptr);
+    // A newer palette takes the freed slot; the old handle still names nothing.
+    HPALETTE newer = CreatePalette(log);
+    EXPECT_NE(newer, palette);
+    EXPECT_EQ(GetPaletteEntries(palette, 0, 1, got), 0u);
+    EXPECT_TRUE(DeleteObject(newer));
 
     log->palNumEntries = 0;
     EXPECT_EQ(CreatePalette(log), nullptr);

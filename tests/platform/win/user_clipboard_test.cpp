@@ -67,7 +67,7 @@ TEST(GlobalMemory, BlocksOfEveryKindHoldTheirBytesUntilFreed) {
         EXPECT_EQ(GlobalSize(block), 10u);
         auto* p = static_cast<unsigned char*>(GlobalLock(block));
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p == block, !c.moveable) << "a fixed block's handle is its address";
+        EXPECT_NE(static_cast<void*>(p), block) << "no block's handle is its address";
         for (int i = 0; i < 10; ++i) EXPECT_EQ(p[i], 0) << i;
         std::memcpy(p, "0123456789", 10);
         EXPECT_EQ(GlobalUnlock(block), c.moveable ? FALSE : TRUE);

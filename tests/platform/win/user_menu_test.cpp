@@ -218,6 +218,8 @@ TEST_F(MenuTest, StringsAreCutToTheBuffer) {
 TEST_F(MenuTest, HandlesThatAreNotMenus) {
     HMENU gone = CreateMenu();
     ASSERT_TRUE(DestroyMenu(gone));
+    HMENU newer = CreateMenu();  // takes the freed slot; `gone` must still name nothing
+    ASSERT_NE(newer, gone);
     HMENU bogus = reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(0x1234));
     for (HMENU menu : {gone, bogus, static_cast<HMENU>(nullptr)}) {
         SetLastError(0);
@@ -233,6 +235,8 @@ TEST_F(MenuTest, HandlesThatAreNotMenus) {
         EXPECT_FALSE(DestroyMenu(menu));
         EXPECT_EQ(GetLastError(), ERROR_INVALID_MENU_HANDLE);
     }
+    EXPECT_EQ(GetMenuItemCount(newer), 0) << "untouched by the calls on the stale handle";
+    EXPECT_TRUE(DestroyMenu(newer));
 }
 
 }  // namespace
