@@ -27,11 +27,13 @@ SIBLINGS = {
     "platform": {
         # The seam to the machine: it stands below the Win32 layer.
         "host":  [],
-        # Kernel, user and GDI see the machine through the Host interface only.
-        "win":   ["platform/host/host.h"],
+        # Kernel, user and GDI see the machine through the Host interface only
+        # (and the headless host's controls, which the layer's own test calls
+        # such as the virtual clock and fake joysticks drive).
+        "win":   ["platform/host/host.h", "platform/host/host_headless.h"],
         # DirectDraw and winmm stand on the Win32 layer and the Host interface.
-        "ddraw": ["platform/win/", "platform/host/host.h"],
-        "mm":    ["platform/win/", "platform/host/host.h"],
+        "ddraw": ["platform/win/", "platform/host/host.h", "platform/host/host_headless.h"],
+        "mm":    ["platform/win/", "platform/host/host.h", "platform/host/host_headless.h"],
     },
 }
 
@@ -54,17 +56,6 @@ THIRD_PARTY = [
 # Known faults let through for now: (including file, included path, note).
 # An entry matches one include line whatever its line number.
 ALLOWED = [
-    # The hosts still reach into the Win32 layer and DirectDraw; the host rework
-    # under way removes these includes, and this list is then emptied.
-    ("platform/host/host_layer.h", "platform/win/types.h", "host rework"),
-    ("platform/host/host_sdl_input.h", "platform/win/gdi.h", "host rework"),
-    ("platform/host/host_sdl_input.h", "platform/win/types.h", "host rework"),
-    ("platform/host/host_sdl_input.cpp", "platform/win/user.h", "host rework"),
-    ("platform/host/host_sdl_input.cpp", "platform/win/user_layer.h", "host rework"),
-    ("platform/host/host_start.cpp", "platform/ddraw/ddraw_layer.h", "host rework"),
-    ("platform/host/host_start.cpp", "platform/win/gdi_layer.h", "host rework"),
-    ("platform/host/host_start.cpp", "platform/win/user.h", "host rework"),
-    ("platform/host/host_start.cpp", "platform/win/user_layer.h", "host rework"),
 ]
 
 # ---------------------------------------------------------------------------

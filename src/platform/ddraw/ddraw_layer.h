@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ddraw/ddraw.h"
+#include "platform/win/compose.h"
 
 namespace win::layer {
 
@@ -54,13 +55,9 @@ void LoseAllDirectDrawSurfaces();
 // The visible image: the front surface of the primary surface (a flip
 // chain's current front), while it exists and is not lost, as 0x00RRGGBB
 // pixels, rows top down. An 8-bit primary shows through the DirectDraw
-// palette attached to it, else through the system palette of GDI.
-struct PrimaryImage {
-    DWORD width = 0;
-    DWORD height = 0;
-    bool exclusive = false;  // the full-screen exclusive level is held
-    std::vector<std::uint32_t> pixels;
-};
+// palette attached to it, else through the system palette of GDI. It becomes
+// the window manager's primary-image source (platform/win/compose.h) with
+// RegisterDirectDrawModule or the first DirectDrawCreate.
 bool CapturePrimarySurface(PrimaryImage* image);
 // Counts every change of the visible image: a flip, an Unlock, a blit or a
 // ReleaseDC on the front surface, a new palette or palette entries on it,

@@ -532,6 +532,7 @@ HRESULT DirectDrawObject::MakeSurface(const SurfaceRequest& request, Surface** m
 
 // ---- entry points ------------------------------------------------------------------------------
 HRESULT DirectDrawCreate(GUID* guid, IDirectDraw** directDraw, IUnknown* outer) {
+    layer::SetPrimaryImageSource(&layer::CapturePrimarySurface);
     if (!directDraw) return DDERR_INVALIDPARAMS;
     *directDraw = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
@@ -564,6 +565,7 @@ HRESULT DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID context, DWO
 namespace layer {
 
 void RegisterDirectDrawModule() {
+    SetPrimaryImageSource(&CapturePrimarySurface);
     RegisterModule("DDRAW.DLL", {{"DirectDrawCreate", reinterpret_cast<FARPROC>(&DirectDrawCreate)},
                                  {"DirectDrawEnumerateA", reinterpret_cast<FARPROC>(&DirectDrawEnumerateA)},
                                  {"DirectDrawEnumerateExA", reinterpret_cast<FARPROC>(&DirectDrawEnumerateExA)}});

@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/ddraw/ddraw_layer.h"
 #include "platform/win/gdi_layer.h"
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
 
 namespace win::layer {
 namespace {
+
+PrimaryImageSource gPrimarySource = nullptr;
 
 int CursorForHost() {
     const HCURSOR cursor = CurrentCursor();
@@ -28,12 +29,14 @@ HWND HostWindow() {
     return nullptr;
 }
 
+void SetPrimaryImageSource(PrimaryImageSource source) { gPrimarySource = source; }
+
 bool ComposeFrame(host::Frame* frame) {
     if (!frame) return false;
     const HWND main = HostWindow();
     host::Frame out;
     PrimaryImage primary;
-    if (CapturePrimarySurface(&primary) && primary.exclusive && primary.width > 0 && primary.height > 0) {
+    if (gPrimarySource && gPrimarySource(&primary) && primary.exclusive && primary.width > 0 && primary.height > 0) {
         out.width = static_cast<int>(primary.width);
         out.height = static_cast<int>(primary.height);
         out.pixels = std::move(primary.pixels);

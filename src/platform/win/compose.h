@@ -4,7 +4,9 @@
 // program's own code never needs these.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/host/host.h"
 #include "platform/win/types.h"
@@ -20,6 +22,18 @@ void ConnectHost();
 // The window the hosts show: the top-most visible top-level window that has
 // no owner (the program's main window); null when there is none.
 HWND HostWindow();
+
+// The visible full-screen image, as 0x00RRGGBB pixels, rows top down, and a
+// source of it: the DirectDraw stand-in (above this layer) installs its
+// capture of the primary surface when it is registered or first created.
+struct PrimaryImage {
+    DWORD width = 0;
+    DWORD height = 0;
+    bool exclusive = false;  // the full-screen exclusive level is held
+    std::vector<std::uint32_t> pixels;
+};
+using PrimaryImageSource = bool (*)(PrimaryImage* image);
+void SetPrimaryImageSource(PrimaryImageSource source);  // null: none
 
 // The picture of the moment: the visible DirectDraw surface while the
 // full-screen exclusive level is held and the primary surface lives (at the
