@@ -774,8 +774,8 @@ struct MONITORINFO {
 
 // ---- window classes ---------------------------------------------------------
 // Class names are matched without regard to letter case; the module plays no
-// part. The system classes "STATIC", "Edit" and "#32770" (dialogs) exist from
-// the start. A class menu name is kept but makes no menu bar.
+// part. The system classes "STATIC", "Edit", "Button" and "#32770" (dialogs)
+// exist from the start. A class menu name is kept but makes no menu bar.
 ATOM RegisterClassA(const WNDCLASSA* wc);
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 BOOL GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* wc);
