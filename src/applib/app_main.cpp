@@ -1,0 +1,135 @@
+// The program's entry, the library globals and hooks, and the check for a
+// previous instance of the program.
+#include "applib/app.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/paths.h"
+#include "base/strings.h"
+#include "applib/app_internal.h"
+#include "applib/settings.h"
+#include "platform/win/kernel.h"
+#include "platform/win/win_layer.h"
+
+using namespace win;
+
+GSAppGlobals gApp;
+
+namespace {
+
+GSGameHooks g_hooks;
+GSEditMessageHook g_editHook = nullptr;
+GSLastInterfaceIdHook g_lastInterfaceId = nullptr;
+
+// ---- the previous instance ------------------------------------------------------------
+// Lock files held by this process, by name; they stay held for the life of
+// the process and mark it as the running instance.
+std::vector<std::pair<std::string, int>>& HeldLocks() {
+    static std::vector<std::pair<std::string, int>> locks;
+    return locks;
+}
+
+// False when another process holds the lock file of that name.
+bool TakeInstanceLock(const char* name) {
+    for (const auto& [held, fd] : HeldLocks())
+        if (held == name) return true;
+    char dir[MAX_PATH] = {};
+    if (GetTempPathA(MAX_PATH, dir) == 0) return true;
+    std::string file = name;
+    for (char& c : file)
+        if (c == '/' || c == '\\') c = '_';
+    const std::string path = layer::HostPath((std::string(dir) + file + ".lock").c_str());
+    if (path.empty()) return true;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return true;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    HeldLocks().emplace_back(name, fd);
+    return true;
+}
+
+}  // namespace
+
+namespace gsapp {
+
+LRESULT EditHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return g_editHook ? g_editHook(window, message, wParam, lParam) : 0;
+}
+
+void StopAllMovies() {
+    if (g_hooks.stopAllMovies) g_hooks.stopAllMovies();
+}
+
+u32 LastInterfaceId() { return g_lastInterfaceId ? g_lastInterfaceId() : 0; }
+
+}  // namespace gsapp
+
+GSGameHooks SetGameHooks(const GSGameHooks& hooks) {
+    const GSGameHooks previous = g_hooks;
+    g_hooks = hooks;
+    return previous;
+}
+
+const GSGameHooks& GameHooks() { return g_hooks; }
+
+GSEditMessageHook SetEditMessageHook(GSEditMessageHook hook) {
+    const GSEditMessageHook previous = g_editHook;
+    g_editHook = hook;
+    return previous;
+}
+
+GSLastInterfaceIdHook SetLastInterfaceIdHook(GSLastInterfaceIdHook hook) {
+    const GSLastInterfaceIdHook previous = g_lastInterfaceId;
+    g_lastInterfaceId = hook;
+    return previous;
+}
+
+void ResetAppGlobals() { gApp = GSAppGlobals{}; }
+
+// ---- entry -------------------------------------------------------------------------------
+
+int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
+    if (instance == nullptr) {
+        if (g_hooks.fatalErrorBox) g_hooks.fatalErrorBox();
+        return gApp.exitCode;
+    }
+    gApp.instance = instance;
+    // The layer keeps no start-up information: a program is started normally.
+    gApp.showMode = SW_SHOWNORMAL;
+    GetModuleFileNameA(nullptr, gApp.programPath, GSAPP_PATH_SIZE);
+    gApp.programPath[GSAPP_PATH_SIZE - 1] = '\0';
+    if (char* slash = StrFindLastChar(gApp.programPath, '\\')) StrCopy(slash, "");
+    SetCurrentDir(gApp.programPath);
+    SplitCommandLine(commandLine);
+    if (g_hooks.gameMain) g_hooks.gameMain();
+    if (gApp.mainWindow) DestroyWindow(gApp.mainWindow);
+    if (g_hooks.shutdownGame) g_hooks.shutdownGame();
+    return gApp.exitCode;
+}
+
+i32 CheckPreviousInstance(const char* name) {
+    if (name) {
+        StrNCopy(gApp.classNameOverride, name, GSAPP_PATH_SIZE - 1);
+        gApp.classNameOverride[GSAPP_PATH_SIZE - 1] = '\0';
+    } else {
+        name = "Gearset";
+    }
+    if (!TakeInstanceLock(name)) return 1;
+    HWND found = FindWindowA(name, nullptr);
+    if (!found) return 0;
+    HWND popup = GetLastActivePopup(found);
+    BringWindowToTop(found);
+    if (popup && IsIconic(popup))
+        ShowWindow(popup, SW_RESTORE);
+    else
+        SetForegroundWindow(popup ? popup : found);
+    return 1;
+}
