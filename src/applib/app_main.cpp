@@ -2,14 +2,6 @@
 // previous instance of the program.
 #include "applib/app.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "base/paths.h"
 #include "base/strings.h"
 #include "applib/app_internal.h"
@@ -26,35 +18,6 @@ namespace {
 GSGameHooks g_hooks;
 GSEditMessageHook g_editHook = nullptr;
 GSLastInterfaceIdHook g_lastInterfaceId = nullptr;
-
-// ---- the previous instance ------------------------------------------------------------
-// Lock files held by this process, by name; they stay held for the life of
-// the process and mark it as the running instance.
-std::vector<std::pair<std::string, int>>& HeldLocks() {
-    static std::vector<std::pair<std::string, int>> locks;
-    return locks;
-}
-
-// False when another process holds the lock file of that name.
-bool TakeInstanceLock(const char* name) {
-    for (const auto& [held, fd] : HeldLocks())
-        if (held == name) return true;
-    char dir[MAX_PATH] = {};
-    if (GetTempPathA(MAX_PATH, dir) == 0) return true;
-    std::string file = name;
-    for (char& c : file)
-        if (c == '/' || c == '\\') c = '_';
-    const std::string path = layer::HostPath((std::string(dir) + file + ".lock").c_str());
-    if (path.empty()) return true;
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return true;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return false;
-    }
-    HeldLocks().emplace_back(name, fd);
-    return true;
-}
 
 }  // namespace
 
@@ -122,7 +85,7 @@ i32 CheckPreviousInstance(const char* name) {
     } else {
         name = "Gearset";
     }
-    if (!TakeInstanceLock(name)) return 1;
+    if (!layer::AcquireInstanceLock(name)) return 1;
     HWND found = FindWindowA(name, nullptr);
     if (!found) return 0;
     HWND popup = GetLastActivePopup(found);

@@ -21,6 +21,25 @@ void Shift(i32* v, i32 amount) {
     if (*v != GSWINDOW_CENTRE) *v -= amount;
 }
 
+// The class name made for a procedure: the same procedure, the same class.
+void ProcedureClassName(char* name, std::size_t size, WNDPROC procedure) {
+    std::snprintf(name, size, "Palmek%p", reinterpret_cast<void*>(procedure));
+}
+
+// A library window class of that name for the procedure, with the icon
+// resource, the library's style, background and current cursor.
+WNDCLASSA LibraryClass(const char* className, WNDPROC procedure, const char* icon) {
+    WNDCLASSA wc{};
+    wc.style = gApp.classStyle;
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = gApp.instance;
+    wc.hIcon = LoadIconA(gApp.instance, icon);
+    wc.hCursor = gCursor.applied ? gCursor.applied : LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = gApp.background;
+    wc.lpszClassName = className;
+    return wc;
+}
+
 void InvalidateWithChildren(HWND window) {
     if (window) RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
@@ -128,17 +147,10 @@ HWND GSWindow::CreateParent(const char* title, WNDPROC procedure, DWORD style, i
         StrCopy(className, gApp.classNameOverride);
         gApp.classNameOverride[0] = '\0';
     } else {
-        std::snprintf(className, sizeof className, "Palmek%p", reinterpret_cast<void*>(procedure));
+        ProcedureClassName(className, sizeof className, procedure);
     }
-    WNDCLASSA wc{};
-    wc.style = gApp.classStyle;
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = gApp.instance;
-    wc.hIcon = LoadIconA(gApp.instance, gApp.mainIcon);
-    wc.hCursor = gCursor.applied ? gCursor.applied : LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = gApp.background;
+    WNDCLASSA wc = LibraryClass(className, procedure, gApp.mainIcon);
     wc.lpszMenuName = gApp.menuName;
-    wc.lpszClassName = className;
     if (!RegisterClassA(&wc) && gApp.firstRegistration) {
         FailureReport("GSWindow::CreateParent : unable to register the class %s", className);
         return nullptr;
@@ -185,15 +197,8 @@ HWND GSWindow::CreateChild(const char* title, WNDPROC procedure, DWORD style, i3
     }
 
     char className[64];
-    std::snprintf(className, sizeof className, "Palmek%p", reinterpret_cast<void*>(procedure));
-    WNDCLASSA wc{};
-    wc.style = gApp.classStyle;
-    wc.lpfnWndProc = procedure;
-    wc.hInstance = gApp.instance;
-    wc.hIcon = LoadIconA(gApp.instance, gApp.childIcon);
-    wc.hCursor = gCursor.applied ? gCursor.applied : LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = gApp.background;
-    wc.lpszClassName = className;
+    ProcedureClassName(className, sizeof className, procedure);
+    const WNDCLASSA wc = LibraryClass(className, procedure, gApp.childIcon);
     RegisterClassA(&wc);  // a class registered before stays
 
     HWND window = CreateWindowExA(0, className, title ? title : "", s, ox, oy, outerW, outerH, gApp.mainWindow,

@@ -21,16 +21,26 @@ Class* FindClass(LPCSTR name) {
     return nullptr;
 }
 
-void AddSystemClass(State& s, const char* name, UINT style, WNDPROC proc, int wndExtra, LPCSTR cursor) {
+namespace {
+
+// A new class at the end of the list, with the next atom.
+Class& NewClass(State& s, const char* name, UINT style, WNDPROC proc, int wndExtra) {
     auto c = std::make_unique<Class>();
     c->atom = s.nextClassAtom++;
     c->name = name;
     c->style = style;
     c->proc = proc;
     c->wndExtra = wndExtra;
-    c->cursor = LoadCursorA(nullptr, cursor);
-    c->system = true;
     s.classes.push_back(std::move(c));
+    return *s.classes.back();
+}
+
+}  // namespace
+
+void AddSystemClass(State& s, const char* name, UINT style, WNDPROC proc, int wndExtra, LPCSTR cursor) {
+    Class& c = NewClass(s, name, style, proc, wndExtra);
+    c.cursor = LoadCursorA(nullptr, cursor);
+    c.system = true;
 }
 
 }  // namespace user
@@ -49,26 +59,18 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
     }
-    State& s = S();
-    auto c = std::make_unique<Class>();
-    c->atom = s.nextClassAtom++;
-    c->name = wc->lpszClassName;
-    c->style = wc->style;
-    c->proc = wc->lpfnWndProc;
-    c->wndExtra = wc->cbWndExtra;
-    c->instance = wc->hInstance;
-    c->icon = wc->hIcon;
-    c->cursor = wc->hCursor;
-    c->brush = wc->hbrBackground;
+    Class& c = NewClass(S(), wc->lpszClassName, wc->style, wc->lpfnWndProc, wc->cbWndExtra);
+    c.instance = wc->hInstance;
+    c.icon = wc->hIcon;
+    c.cursor = wc->hCursor;
+    c.brush = wc->hbrBackground;
     if (wc->lpszMenuName && !IS_INTRESOURCE(wc->lpszMenuName)) {
-        c->menuNameCopy = wc->lpszMenuName;
-        c->menuName = c->menuNameCopy.c_str();
+        c.menuNameCopy = wc->lpszMenuName;
+        c.menuName = c.menuNameCopy.c_str();
     } else {
-        c->menuName = wc->lpszMenuName;
+        c.menuName = wc->lpszMenuName;
     }
-    const ATOM atom = c->atom;
-    s.classes.push_back(std::move(c));
-    return atom;
+    return c.atom;
 }
 
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
