@@ -2,6 +2,8 @@
 // previous instance of the program.
 #include "applib/app.h"
 
+#include <utility>
+
 #include "base/paths.h"
 #include "base/strings.h"
 #include "applib/app_internal.h"
@@ -36,23 +38,17 @@ u32 LastInterfaceId() { return g_lastInterfaceId ? g_lastInterfaceId() : 0; }
 }  // namespace gsapp
 
 GSGameHooks SetGameHooks(const GSGameHooks& hooks) {
-    const GSGameHooks previous = g_hooks;
-    g_hooks = hooks;
-    return previous;
+    return std::exchange(g_hooks, hooks);
 }
 
 const GSGameHooks& GameHooks() { return g_hooks; }
 
 GSEditMessageHook SetEditMessageHook(GSEditMessageHook hook) {
-    const GSEditMessageHook previous = g_editHook;
-    g_editHook = hook;
-    return previous;
+    return std::exchange(g_editHook, hook);
 }
 
 GSLastInterfaceIdHook SetLastInterfaceIdHook(GSLastInterfaceIdHook hook) {
-    const GSLastInterfaceIdHook previous = g_lastInterfaceId;
-    g_lastInterfaceId = hook;
-    return previous;
+    return std::exchange(g_lastInterfaceId, hook);
 }
 
 void ResetAppGlobals() { gApp = GSAppGlobals{}; }
