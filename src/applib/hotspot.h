@@ -93,6 +93,11 @@ struct GSHotspotList {
 };
 extern GSHotspotList gHotspots;
 
+// Marks the hotspot (not null) to be drawn at the next draw pass.
+inline void AskRedraw(GSHotspot* h) {
+    if (h->redrawCount < 1) h->redrawCount = 1;
+}
+
 // Registers a hotspot (id 0 takes the largest id plus 1; the current buffer
 // when it has none): 1, or 0 when its id is taken or it is registered
 // already. A chain (linked through next) adds each member and returns how

@@ -7,7 +7,6 @@
 #include "base/endian.h"
 #include "base/gsfile.h"
 #include "base/lasterror.h"
-#include "applib/buttonutil.h"
 #include "applib/input.h"
 #include "applib/interface.h"
 #include "applib/soundhooks.h"
@@ -398,6 +397,12 @@ LONG_PTR PushButtonPropertyDialogProc(HWND dialog, UINT message, WPARAM, LPARAM 
         }
         default: return 0;
     }
+}
+
+u32 ReadLong(GSFile* file) {
+    u32 v = 0;
+    le::ReadU32(*file, v);
+    return v;
 }
 
 void ResetInterfaceGlobals() {

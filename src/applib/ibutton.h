@@ -115,6 +115,20 @@ public:
     u32 on;               // on state (toggle buttons)
 };
 
+// What a scroll bar scrolls: a button whose content is shown from a first
+// row or line (the list box, the drawn text entry). The scroll bar finds its
+// target by id and reaches it only through these calls.
+class GSScrollTarget {
+public:
+    virtual ~GSScrollTarget() = default;
+    // The row (line) count, the rows of a page and the first row shown (a
+    // null pointer is skipped); false, writing nothing, when there is nothing
+    // to scroll.
+    virtual bool GetScrollState(i32* count, i32* pageRows, i32* top) = 0;
+    // Shows the content from that row (line) on and asks for a redraw.
+    virtual void SetScrollTop(i32 top) = 0;
+};
+
 // Type 0: the plain interface button.
 class GSIUserButton : public GSIButton {
 public:
@@ -155,6 +169,10 @@ inline constexpr int GSI_PUSH_RADIO_FIRST = 10400;
 // (GSI_PUSH_PAGE_TEMPLATE); GetClassInfo registers it.
 void RegisterPushButtonPageTemplate();
 inline constexpr char GSI_PUSH_PAGE_TEMPLATE[] = "GSIPushButton";
+
+// A little-endian 32-bit field of a button record from the file (not null);
+// 0 when the file ends.
+u32 ReadLong(GSFile* file);
 
 // Back to the state at program start (tests): interface version, last
 // interface id, pressed-inside flag and rollover sound.

@@ -1,11 +1,9 @@
 // Input devices.
 #include "applib/inputdev.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "applib/app.h"
 #include "base/strings.h"
 #include "platform/mm/joystick.h"
 #include "platform/win/kernel.h"
@@ -15,8 +13,6 @@
 using namespace win;
 
 namespace {
-
-constexpr u32 kMessageBoxTextSize = 1024;
 
 bool KeyDown(int key) { return key != 0 && ((GetAsyncKeyState(key) | GetKeyState(key)) & 0x8000) != 0; }
 
@@ -163,14 +159,4 @@ const char* GetJoystickOemName(const GSInputDevice* device) {
                   "System\\CurrentControlSet\\Control\\MediaProperties\\PrivateProperties\\Joystick\\OEM", oemKey);
     if (!ReadMachineString(key, "OEMName", oemName, sizeof oemName)) return nullptr;
     return oemName;
-}
-
-int MessageBoxF(UINT style, const char* caption, const char* format, ...) {
-    // Bounded: a long text is cut to the buffer.
-    static char text[kMessageBoxTextSize];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
-    va_end(args);
-    return MessageBoxA(gApp.mainWindow, text, caption, style);
 }

@@ -52,6 +52,3 @@ bool InputDeviceExists(i32 type, i32 index);
 // The joystick's product name as its driver registered it (a static buffer),
 // or null.
 const char* GetJoystickOemName(const GSInputDevice* device);
-// Formats the text (printf rules, cut to the buffer) and shows it in a
-// message box over the main window; the button pressed.
-int MessageBoxF(win::UINT style, const char* caption, const char* format, ...) __attribute__((format(printf, 3, 4)));

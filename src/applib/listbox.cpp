@@ -12,7 +12,6 @@
 #include "base/paths.h"
 #include "applib/bitmaptable.h"
 #include "applib/buffer.h"
-#include "applib/buttonutil.h"
 #include "applib/dirty.h"
 #include "applib/font.h"
 #include "applib/gstext.h"
@@ -312,22 +311,29 @@ void MyListBox::MoveCursorToSelection() {
 
 // ---- by id -----------------------------------------------------------------------------------
 
+bool MyListBox::GetScrollState(i32* count, i32* rows, i32* top) {
+    if (count) *count = rowCount;
+    if (rows) *rows = pageRows;
+    if (top) *top = topRow;
+    return true;
+}
+
+void MyListBox::SetScrollTop(i32 top) {
+    if (top > rowCount - 1) top = rowCount - 1;
+    if (top < 0) top = 0;
+    topRow = top;
+    AskRedraw(this);
+}
+
 i32 GetListInfo(u32 id, i32* count, i32* pageRows, i32* top) {
     MyListBox* list = FindList(id);
-    if (!list) return 0;
-    if (count) *count = list->rowCount;
-    if (pageRows) *pageRows = list->pageRows;
-    if (top) *top = list->topRow;
-    return 1;
+    return list && list->GetScrollState(count, pageRows, top) ? 1 : 0;
 }
 
 i32 SetListTop(u32 id, i32 top) {
     MyListBox* list = FindList(id);
     if (!list) return 0;
-    if (top > list->rowCount - 1) top = list->rowCount - 1;
-    if (top < 0) top = 0;
-    list->topRow = top;
-    AskRedraw(list);
+    list->SetScrollTop(top);
     return 1;
 }
 
@@ -388,29 +394,9 @@ MyStringListBox::~MyStringListBox() {
 }
 
 void MyStringListBox::CreateTextControl(u32 kind, const char* name) {
-    if (kind == 1) {
-        auto* control = new GSFontTextControl(nullptr, 7);
-        textControl = control;
-        if ((flags & 0x40000000u) && name) {
-            GSFont* font = LoadFont(name);
-            if (!font) font = LoadFont(GetFileNamePart(name));
-            if (font) {
-                control->font = font;
-                on |= GSLIST_LOADED_RESOURCE;
-            }
-        }
-    } else if (kind == 2) {
-        auto* control = new GSBitmapTextControl(nullptr, 0);
-        textControl = control;
-        if ((flags & 0x40000000u) && name) {
-            if (GSBitmapTable* table = LoadBitmapTable(name, 0)) {
-                control->table = table;
-                on |= GSLIST_LOADED_RESOURCE;
-            }
-        }
-    } else {
-        return;
-    }
+    const char* resourceName = (flags & 0x40000000u) ? name : nullptr;
+    if (!ReplaceTextControl(&textControl, kind, resourceName, resourceName)) return;
+    if (ControlResource(textControl)) on |= GSLIST_LOADED_RESOURCE;
     on |= GSLIST_MADE_CONTROL;
 }
 

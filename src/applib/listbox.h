@@ -33,7 +33,7 @@ inline constexpr i32 GSROW_ERASE_ALL = 16;
 inline constexpr i32 GSLIST_NO_SELECTION = -10;
 inline constexpr i32 GSLIST_DEFAULT_PAGE_ROWS = 10;
 
-class MyListBox : public GSIButton {
+class MyListBox : public GSIButton, public GSScrollTarget {
 public:
     // The button constructor; own fields zero, selection and drawn selection
     // -10, hover, drawn hover and drawn top -1; hotspot flag 1.
@@ -48,6 +48,11 @@ public:
     // 12: selects the row (stored even when it is no row: then 0), asks for
     // a stamped redraw, scrolls it into view; multi-select flips its flag.
     virtual i32 SetSelection(i32 row);
+
+    // The scroll target: the row count, page rows and top row (always there);
+    // the top row clamped to the rows, with a redraw.
+    bool GetScrollState(i32* count, i32* pageRows, i32* top) override;
+    void SetScrollTop(i32 top) override;
 
     // Multi-select: the row's flag (-1 outside the rows); single: 1 for the
     // selection, else -1.
@@ -113,8 +118,9 @@ public:
     virtual const char* RowText(i32 row);      // 13
     virtual i32 FindRow(const char* text);     // 14
 
-    // Kind 1 a font control (flags 7), kind 2 a bitmap control; the resource
-    // is loaded with hotspot flag bit 30.
+    // Kind 1 a font control (flags 7), kind 2 a bitmap control, replacing
+    // (deleting) the control it had; other kinds make nothing. The resource
+    // is loaded with hotspot flag bit 30 (ReplaceTextControl).
     void CreateTextControl(u32 kind, const char* name);
 
     // ---- fields, in order --------------------------------------------------------------

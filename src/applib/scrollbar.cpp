@@ -8,11 +8,8 @@
 #include "base/gsfile.h"
 #include "base/lasterror.h"
 #include "applib/buffer.h"
-#include "applib/buttonutil.h"
 #include "applib/input.h"
 #include "applib/interface.h"
-#include "applib/listbox.h"
-#include "applib/textentry.h"
 #include "platform/win/gdi.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
@@ -175,12 +172,11 @@ f32 MyScrollBar::PixelsPerUnit() const {
 }
 
 bool MyScrollBar::ReadTarget() {
-    if (targetId == 0) return false;
+    GSScrollTarget* target = Target();
     i32 count = 0;
     i32 pageRows = 0;
     i32 top = 0;
-    if (!GetListInfo(targetId, &count, &pageRows, &top) && !GetEditTextLines(targetId, &count, &pageRows, &top))
-        return false;
+    if (!target || !target->GetScrollState(&count, &pageRows, &top)) return false;
     value = top;
     page = pageRows;
     range = count - pageRows;
@@ -194,8 +190,11 @@ void MyScrollBar::SetTarget() {
     i32 v = static_cast<i32>((thumb + p / 2) / p);
     if (v > range) v = range;
     value = v;
-    SetListTop(targetId, v);
-    SetEditFirstLine(targetId, v);
+    if (GSScrollTarget* target = Target()) target->SetScrollTop(v);
+}
+
+GSScrollTarget* MyScrollBar::Target() const {
+    return targetId != 0 ? dynamic_cast<GSScrollTarget*>(FindButton(targetId)) : nullptr;
 }
 
 // ---- the mouse -------------------------------------------------------------------------------

@@ -49,8 +49,8 @@ public:
     // The layout: the parts' frames and the track's geometry; false without
     // an interface animation.
     bool Layout();
-    // Reads count, page and top of the target (a list, else a text display);
-    // false when the target is neither.
+    // Reads count, page and top of the target (a GSScrollTarget: a list or a
+    // text display); false when there is none or it has nothing to scroll.
     bool ReadTarget();
     // Sets the target's top row or first line from the thumb.
     void SetTarget();
@@ -87,6 +87,8 @@ public:
     i32 pointerPart;      // 1 the pointer was put on arrow A, 0 on arrow B
 
 private:
+    // The button of the target id when it is a scroll target, else null.
+    GSScrollTarget* Target() const;
     // Tests one part; returns 0x100 while it is held, 0x200 at a repeat.
     u32 TestPart(i32 first, i32 count, i32* frame);
     bool Repeats(u32 now);

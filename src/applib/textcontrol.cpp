@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/paths.h"
 #include "applib/bitmaptable.h"
 #include "applib/dirty.h"
 #include "applib/font.h"
@@ -401,4 +402,34 @@ void GSWinTextControl::DrawLine(const char* s, i32 x, i32 y, i32 n) {
     }
     if (previous) win::SelectObject(dc, previous);
     buffer->ReleaseDC(dc);
+}
+
+// ---- the text controls of interface buttons ------------------------------------------------
+
+GSTextControl* ReplaceTextControl(GSTextControl** slot, u32 kind, const char* fontName, const char* tableName) {
+    if (kind == GSTEXTCONTROL_KIND_FONT) {
+        auto* control = new GSFontTextControl(nullptr, 7);
+        delete *slot;
+        *slot = control;
+        if (fontName) {
+            GSFont* font = LoadFont(fontName);
+            if (!font) font = LoadFont(GetFileNamePart(fontName));
+            control->font = font;
+        }
+        return control;
+    }
+    if (kind == GSTEXTCONTROL_KIND_BITMAP) {
+        auto* control = new GSBitmapTextControl(nullptr, 0);
+        delete *slot;
+        *slot = control;
+        if (tableName) control->table = LoadBitmapTable(tableName, 0);
+        return control;
+    }
+    return nullptr;
+}
+
+GSResource* ControlResource(GSTextControl* control) {
+    if (auto* f = dynamic_cast<GSFontTextControl*>(control)) return f->font;
+    if (auto* b = dynamic_cast<GSBitmapTextControl*>(control)) return b->table;
+    return nullptr;
 }

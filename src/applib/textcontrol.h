@@ -14,6 +14,7 @@ using HFONT = HFONT__*;
 }  // namespace win
 
 class GSFont;
+class GSResource;
 class GSBitmapTable;
 
 // Layout flags.
@@ -114,3 +115,20 @@ public:
 
     win::HFONT font = nullptr;
 };
+
+// ---- the text controls of interface buttons ------------------------------------------------
+// The kinds of text control a button record names.
+inline constexpr u32 GSTEXTCONTROL_KIND_FONT = 1;    // a GSFontTextControl, flags 7
+inline constexpr u32 GSTEXTCONTROL_KIND_BITMAP = 2;  // a GSBitmapTextControl, flags 0
+
+// Makes a text control of the kind and puts it in *slot (not null), deleting
+// the control that was there (null: none); another kind makes nothing and
+// leaves *slot alone. A font control loads its font by fontName, else by the
+// file-name part of it; a bitmap control loads its table by tableName; a null
+// name loads nothing. Returns the new control (owned through *slot), or null.
+// The resource it loaded (ControlResource) is the caller's to remove.
+GSTextControl* ReplaceTextControl(GSTextControl** slot, u32 kind, const char* fontName, const char* tableName);
+
+// The resource a text control draws with: its font or its bitmap table; null
+// for a null control, another kind of control, or one without a resource.
+GSResource* ControlResource(GSTextControl* control);

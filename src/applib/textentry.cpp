@@ -13,7 +13,6 @@
 #include "base/paths.h"
 #include "applib/bitmaptable.h"
 #include "applib/buffer.h"
-#include "applib/buttonutil.h"
 #include "applib/clipboard.h"
 #include "applib/dirty.h"
 #include "applib/font.h"
@@ -141,28 +140,10 @@ MyEditButton::~MyEditButton() {
 }
 
 void MyEditButton::CreateTextControl(u32 kind, const char* name) {
-    if (kind == GSEDIT_KIND_FONT) {
-        auto* control = new GSFontTextControl(nullptr, 7);
-        delete textControl;
-        textControl = control;
-        if ((flags & 0x80000000u) && name) {
-            GSFont* font = LoadFont(name);
-            if (!font) font = LoadFont(GetFileNamePart(name));
-            if (font) {
-                control->font = font;
-                on |= GSEDIT_OWNS_RESOURCE;
-            }
-        }
-    } else if (kind == GSEDIT_KIND_BITMAP) {
-        auto* control = new GSBitmapTextControl(nullptr, 0);
-        delete textControl;
-        textControl = control;
-        GSBitmapTable* table = name ? LoadBitmapTable(name, 0) : nullptr;
-        if (table) {
-            control->table = table;
-            on |= GSEDIT_OWNS_RESOURCE;
-        }
-    }
+    // The font is loaded only with flag 0x80000000; a bitmap table always.
+    const char* fontName = (flags & 0x80000000u) ? name : nullptr;
+    if (ReplaceTextControl(&textControl, kind, fontName, name) && ControlResource(textControl))
+        on |= GSEDIT_OWNS_RESOURCE;
 }
 
 u32 MyEditButton::TextControlKind() {
@@ -614,12 +595,11 @@ char* GetEditBuffer(u32 id) {
     return e ? e->text : nullptr;
 }
 
-i32 GetEditTextLines(u32 id, i32* totalLines, i32* pageLines, i32* firstLine) {
-    MyEditButton* e = FindEdit(id);
-    if (!e || !e->textControl) return 0;
-    GSTextControl* c = e->textControl;
-    GSBuffer* previous = e->buffer ? GSBuffer::SetCurrent(e->buffer) : nullptr;
-    PrepareControl(e);
+bool MyEditButton::GetScrollState(i32* totalLines, i32* pageLines, i32* firstLine) {
+    if (!textControl) return false;
+    GSTextControl* c = textControl;
+    GSBuffer* previous = buffer ? GSBuffer::SetCurrent(buffer) : nullptr;
+    PrepareControl(this);
     const i32 saved = c->firstLine;
     c->firstLine = 0;
     i32 w = 0;
@@ -635,18 +615,28 @@ i32 GetEditTextLines(u32 id, i32* totalLines, i32* pageLines, i32* firstLine) {
     }
     if (previous) GSBuffer::SetCurrent(previous);
     if (totalLines) *totalLines = lines;
-    if (pageLines) *pageLines = tallest > 0 ? e->height / tallest : 10;
+    if (pageLines) *pageLines = tallest > 0 ? height / tallest : 10;
     if (firstLine) *firstLine = saved;
-    return 1;
+    return true;
+}
+
+i32 GetEditTextLines(u32 id, i32* totalLines, i32* pageLines, i32* firstLine) {
+    MyEditButton* e = FindEdit(id);
+    return e && e->GetScrollState(totalLines, pageLines, firstLine) ? 1 : 0;
+}
+
+void MyEditButton::SetScrollTop(i32 line) {
+    if (!textControl) return;
+    textControl->firstLine = line;
+    RedrawButton(id);
+    // The widget draws itself again in the next drawing pass, on what
+    // RedrawButton restored beneath it.
+    AskRedraw(this);
 }
 
 i32 SetEditFirstLine(u32 id, i32 line) {
     MyEditButton* e = FindEdit(id);
     if (!e || !e->textControl) return 0;
-    e->textControl->firstLine = line;
-    RedrawButton(id);
-    // The widget draws itself again in the next drawing pass, on what
-    // RedrawButton restored beneath it.
-    AskRedraw(e);
+    e->SetScrollTop(line);
     return 1;
 }

@@ -49,7 +49,7 @@ inline constexpr u32 GSEDIT_BLINK_SHOWN = 500;  // the caret shows in the first 
 inline constexpr i32 GSEDIT_IBEAM = 32513;      // the cursor asked for over the widget
 inline constexpr char GSEDIT_CLIPBOARD_FORMAT[] = "TEXT";
 
-class MyEditButton : public GSIButton {
+class MyEditButton : public GSIButton, public GSScrollTarget {
 public:
     // The button constructor; own fields cleared and the colours defaulted
     // (background 255, selected text 252, selection 254, caret 253); hotspot
@@ -62,9 +62,14 @@ public:
     u32 HandleEvent(u32 flags) override;                            // 1
     ~MyEditButton() override;                                       // 3
     bool Save(GSFile* file) override;                               // 9
+    // The scroll target: GetEditTextLines and SetEditFirstLine of this button
+    // (false and nothing without a text control).
+    bool GetScrollState(i32* count, i32* pageRows, i32* top) override;
+    void SetScrollTop(i32 top) override;
     // 10: kind 1 a font control (flags 7; the font loaded by name with
     // hotspot flag bit 31, retried with the name's file-name part), kind 2 a
-    // bitmap control with its table; other kinds make nothing.
+    // bitmap control with its table, replacing (deleting) the control it
+    // had; other kinds make nothing (ReplaceTextControl).
     virtual void CreateTextControl(u32 kind, const char* name);
     // 11: 1 font, 2 bitmap table, 0 none.
     virtual u32 TextControlKind();

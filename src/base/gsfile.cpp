@@ -1,8 +1,6 @@
 // Library files and volumes.
 #include "base/gsfile.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <string>
 
@@ -89,19 +87,19 @@ std::string Join(const char* dir, const char* name) {
 enum class Kind { None, File, Directory };
 
 Kind HostKind(const char* path) {
-    std::string host = win::layer::HostPath(path);
-    if (host.empty()) return Kind::None;
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) return Kind::None;
-    return S_ISDIR(st.st_mode) ? Kind::Directory : Kind::File;
+    // Asking is no failure of the caller's: the last error stays as it was.
+    const win::DWORD lastError = win::GetLastError();
+    const win::DWORD attributes = win::GetFileAttributesA(path);
+    win::SetLastError(lastError);
+    if (attributes == win::INVALID_FILE_ATTRIBUTES) return Kind::None;
+    return (attributes & win::FILE_ATTRIBUTE_DIRECTORY) ? Kind::Directory : Kind::File;
 }
 
 // Opens a program path with the C runtime. Directories are not files.
 std::FILE* HostOpen(const char* path, const char* mode) {
+    if (HostKind(path) == Kind::Directory) return nullptr;
     std::string host = win::layer::HostPath(path);
     if (host.empty()) return nullptr;
-    struct stat st;
-    if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
     return std::fopen(host.c_str(), mode);
 }
 

@@ -1,6 +1,6 @@
 // Input devices: the keyboard as a stick with buttons, the mouse record, the
-// joystick's axes (arithmetic shift), buttons and names, which devices exist,
-// and the bounded message box text.
+// joystick's axes (arithmetic shift), buttons and names, and which devices
+// exist.
 #include <cstring>
 #include <string>
 
@@ -181,37 +181,6 @@ TEST_F(InputDeviceTest, JoystickWithoutRegistryEntriesTakesTheProductName) {
     EXPECT_EQ(GetJoystickOemName(&stick), nullptr);
     EXPECT_EQ(std::string(stick.name), name.substr(0, 31));
     EXPECT_EQ(stick.buttonCount, 2);
-}
-
-struct ShownBox {
-    std::string caption;
-    std::string text;
-    UINT type;
-    HWND owner;
-};
-std::vector<ShownBox>& Shown() {
-    static std::vector<ShownBox> shown;
-    return shown;
-}
-int AnswerBox(HWND owner, const char* text, const char* caption, UINT type) {
-    Shown().push_back(ShownBox{caption, text, type, owner});
-    return IDCANCEL;
-}
-
-TEST_F(InputDeviceTest, MessageBoxTextIsFormattedAndBounded) {
-    HWND main = MakeMain();
-    Shown().clear();
-    layer::SetMessageBoxHook(&AnswerBox);
-    EXPECT_EQ(MessageBoxF(MB_OKCANCEL, "Caption", "%d %s", 42, "fish"), IDCANCEL);
-    const std::string huge(5000, 'x');
-    MessageBoxF(MB_OK, "Long", "%s!", huge.c_str());
-    layer::SetMessageBoxHook(nullptr);
-    ASSERT_EQ(Shown().size(), 2u);
-    EXPECT_EQ(Shown()[0].caption, "Caption");
-    EXPECT_EQ(Shown()[0].text, "42 fish");
-    EXPECT_EQ(Shown()[0].type, MB_OKCANCEL);
-    EXPECT_EQ(Shown()[0].owner, main) << "over the main window";
-    EXPECT_EQ(Shown()[1].text, huge.substr(0, 1023)) << "cut to the buffer instead of overrunning it";
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ public:
 };
 
 // A button as the writer takes it.
-struct Spec {
+struct Layout {
     u32 type;
     u32 id;
     i32 x, y, w, h;
@@ -96,7 +96,7 @@ struct Spec {
     u32 style = 0, textColour = 0, backColour = 0;  // edit buttons
 };
 
-std::unique_ptr<GSIButton> MakeButton(const Spec& s) {
+std::unique_ptr<GSIButton> MakeButton(const Layout& s) {
     static FakeProgInterface factory;
     std::unique_ptr<GSIButton> b(factory.CreateButton(s.type, nullptr));
     if (!b) return b;
@@ -169,19 +169,19 @@ protected:
     }
 
     // Writes the buttons as a screen file; the program path of the file.
-    std::string WriteScreen(const std::string& name, const std::vector<Spec>& specs, u32 version = GSI_VERSION_SAVED,
+    std::string WriteScreen(const std::string& name, const std::vector<Layout>& layouts, u32 version = GSI_VERSION_SAVED,
                             i32 count = -1) {
         std::vector<std::unique_ptr<GSIButton>> owned;
-        gsi::Interface spec;
-        spec.version = version;
-        spec.animName = kAnimName;
-        spec.count = count;
-        for (const Spec& s : specs) {
+        gsi::Interface file;
+        file.version = version;
+        file.animName = kAnimName;
+        file.count = count;
+        for (const Layout& s : layouts) {
             owned.push_back(MakeButton(s));
-            spec.buttons.push_back(owned.back().get());
+            file.buttons.push_back(owned.back().get());
         }
         std::string error;
-        EXPECT_TRUE(gsi::WriteGsi(dir_.Host(name), spec, &error)) << error;
+        EXPECT_TRUE(gsi::WriteGsi(dir_.Host(name), file, &error)) << error;
         return name;
     }
 
@@ -223,12 +223,12 @@ protected:
 // ---- loading -------------------------------------------------------------------------------
 
 TEST_F(InterfaceTest, EveryVersionTheReaderTakes) {
-    const Spec push{1, 5, 30, 40, 20, 10, 2, GSHS_FOCUSABLE, -4, 7, 3, -2, 1};
-    Spec edit{4, 6, 60, 45, 50, 24, 0};
+    const Layout push{1, 5, 30, 40, 20, 10, 2, GSHS_FOCUSABLE, -4, 7, 3, -2, 1};
+    Layout edit{4, 6, 60, 45, 50, 24, 0};
     edit.style = 0x8804;
     edit.textColour = GSCOLOR_RGB | 0x7C00;
     edit.backColour = 5;
-    Spec game{kGameType, 7, 0, 90, 8, 8, 3};
+    Layout game{kGameType, 7, 0, 90, 8, 8, 3};
 
     struct Case {
         u32 version;
@@ -297,7 +297,7 @@ TEST_F(InterfaceTest, EveryVersionTheReaderTakes) {
 }
 
 TEST_F(InterfaceTest, RefusedAndDamagedFiles) {
-    const Spec push{1, 5, 30, 40, 20, 10};
+    const Layout push{1, 5, 30, 40, 20, 10};
     for (const u32 version : {2004u, 2005u, 0xFFFFu}) {
         SCOPED_TRACE(version);
         const std::string name = WriteScreen("new.gsi", {push}, version);
@@ -317,12 +317,12 @@ TEST_F(InterfaceTest, RefusedAndDamagedFiles) {
         return out;
     };
     auto withName = [](std::vector<u8> name) {
-        gsi::Interface spec;
-        spec.version = 1103;
-        spec.rawName = std::move(name);
+        gsi::Interface file;
+        file.version = 1103;
+        file.rawName = std::move(name);
         std::vector<u8> out;
         std::string error;
-        EXPECT_TRUE(gsi::BuildGsi(spec, &out, &error));
+        EXPECT_TRUE(gsi::BuildGsi(file, &out, &error));
         return out;
     };
     std::vector<u8> longest(299, 'a');
@@ -354,7 +354,7 @@ TEST_F(InterfaceTest, RefusedAndDamagedFiles) {
 }
 
 TEST_F(InterfaceTest, ShortButtonCountsLoadWhatIsThere) {
-    const std::vector<Spec> two{{1, 5, 30, 40, 20, 10}, {3, 6, 60, 40, 20, 10}};
+    const std::vector<Layout> two{{1, 5, 30, 40, 20, 10}, {3, 6, 60, 40, 20, 10}};
     struct Case {
         u32 version;
         i32 count;
@@ -382,7 +382,7 @@ TEST_F(InterfaceTest, AFailedLoadLeavesNothingBehind) {
 
     struct Case {
         const char* what;
-        std::vector<Spec> buttons;
+        std::vector<Layout> buttons;
         i32 error;
     };
     const Case cases[] = {
@@ -399,10 +399,10 @@ TEST_F(InterfaceTest, AFailedLoadLeavesNothingBehind) {
 
         // The writer's factory refuses type 9: write it as a game type and
         // patch the type word.
-        std::vector<Spec> specs = c.buttons;
-        for (Spec& s : specs)
+        std::vector<Layout> layouts = c.buttons;
+        for (Layout& s : layouts)
             if (s.type == 9) s.type = 0;
-        const std::string name = WriteScreen("fail.gsi", specs);
+        const std::string name = WriteScreen("fail.gsi", layouts);
         if (c.error == GSERR_BAD_BUTTON_TYPE) {
             std::vector<u8> bytes = ReadHostFile(dir_.Host(name));
             // The second "BTN:" chunk's type word follows its 8-byte header.
@@ -543,7 +543,7 @@ TEST_F(InterfaceTest, TypeNamesAndHelp) {
 // ---- saving --------------------------------------------------------------------------------
 
 TEST_F(InterfaceTest, SaveWritesTheNewestRecordAndReportsFailedWrites) {
-    Spec s{4, 0x12345, -3, 4, 5, 6, 7, 0x80, -4, 8, -1, 2, 1};
+    Layout s{4, 0x12345, -3, 4, 5, 6, 7, 0x80, -4, 8, -1, 2, 1};
     s.style = 0x800;
     s.textColour = 0x10001;
     s.backColour = 2;
@@ -679,7 +679,7 @@ struct Step {
 
 struct ButtonCase {
     const char* what;
-    Spec spec;
+    Layout file;
     std::vector<Step> steps;
 };
 
@@ -757,7 +757,7 @@ TEST_F(InterfaceTest, ButtonsFrameByFrame) {
         sound_.calls.clear();
         ResetInputState();
         GSInterface* itf = NewInterface();
-        ASSERT_EQ(itf->Load(WriteScreen("button.gsi", {c.spec}).c_str(), 0), 100u);
+        ASSERT_EQ(itf->Load(WriteScreen("button.gsi", {c.file}).c_str(), 0), 100u);
         GSIButton* b = FindButton(5);
         ASSERT_NE(b, nullptr);
         Mouse(WM_MOUSEMOVE, 150, 150);
@@ -879,7 +879,7 @@ protected:
         std::strcpy(text_, "abc");
     }
     GSIEditButton* LoadEdit(u32 style = 0, u32 textColour = 0, u32 backColour = 0) {
-        Spec s{4, 6, 60, 40, 50, 24, 0};
+        Layout s{4, 6, 60, 40, 50, 24, 0};
         s.style = style;
         s.textColour = textColour;
         s.backColour = backColour;
@@ -1235,12 +1235,12 @@ TEST_F(InterfaceTest, AScreenFromAVolumeRunsFromScriptedInput) {
     std::vector<std::unique_ptr<GSIButton>> owned;
     owned.push_back(MakeButton({1, 5, 40, 40, 20, 20, 1}));
     owned.push_back(MakeButton({6, 6, 100, 40, 20, 20, 3}));
-    gsi::Interface spec;
-    spec.animName = "ui.gsa";
-    for (auto& b : owned) spec.buttons.push_back(b.get());
+    gsi::Interface file;
+    file.animName = "ui.gsa";
+    for (auto& b : owned) file.buttons.push_back(b.get());
     std::vector<u8> screen;
     std::string error;
-    ASSERT_TRUE(gsi::BuildGsi(spec, &screen, &error)) << error;
+    ASSERT_TRUE(gsi::BuildGsi(file, &screen, &error)) << error;
     ASSERT_TRUE(gsv::WriteVolume(dir_.Host("Screens.gsv"),
                                  {{"MAIN.GSI", screen}, {"UI.GSA", gsa::BuildGsa(MakeAnim())}}, &error))
         << error;

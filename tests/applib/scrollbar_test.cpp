@@ -233,6 +233,29 @@ TEST_F(ScrollBarTest, TheTargetGivesRangeAndValue) {
     display->text = nullptr;
 }
 
+TEST_F(ScrollBarTest, ATargetThatCannotScrollIsNotRead) {
+    MyScrollBar* bar = MakeBar();
+    // A text entry made without a file has no text control.
+    Register(std::make_unique<MyEditButton>(iface_.get(), GSIBTN_TEXTENTRY, nullptr), 3, 0, 0, 40, 20);
+    struct Case {
+        const char* name;
+        u32 id;
+    };
+    const Case cases[] = {
+        {"no target", 0},
+        {"no button of that id", 77},
+        {"a button that does not scroll", kBar},
+        {"a text entry without a text control", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->targetId = c.id;
+        bar->value = 9;
+        EXPECT_FALSE(bar->ReadTarget());
+        EXPECT_EQ(bar->value, 9);
+    }
+}
+
 // ---- the mouse -------------------------------------------------------------------------------
 
 TEST_F(ScrollBarTest, DraggingTheThumbSnapsToSteps) {

@@ -1,5 +1,6 @@
 // Text controls: the layout on the base class, alignment when drawing,
-// GetExtent, and the font, bitmap and Windows subclasses.
+// GetExtent, the font, bitmap and Windows subclasses, and the maker the
+// interface buttons share.
 #include "applib/textcontrol.h"
 
 #include <gtest/gtest.h>
@@ -459,7 +460,6 @@ int InkCount(const win::gdi::Surface& s, u32 value) {
     return n;
 }
 
-}  // namespace
 
 TEST(WinTextControlTest, MeasuresWithGdi) {
     win::HFONT font = win::CreateFontA(-18, 0, 0, 0, win::FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
@@ -542,3 +542,22 @@ TEST(WinTextControlTest, PaletteColoursAndBufferDrawText) {
     EXPECT_EQ(buffer.releases, 1);
     program.entries[12] = saved;
 }
+
+TEST(ReplaceTextControlTest, MakesTheKindInPlaceOfTheOldControl) {
+    GSTextControl* slot = nullptr;
+    GSTextControl* font = ReplaceTextControl(&slot, GSTEXTCONTROL_KIND_FONT, "missing.gsf", nullptr);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(slot, font);
+    EXPECT_NE(dynamic_cast<GSFontTextControl*>(slot), nullptr);
+    EXPECT_EQ(ControlResource(slot), nullptr) << "a font that is not there loads nothing";
+    // The font control is deleted here (under AddressSanitizer a leak fails the run).
+    GSTextControl* bitmap = ReplaceTextControl(&slot, GSTEXTCONTROL_KIND_BITMAP, nullptr, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(slot, bitmap);
+    EXPECT_NE(dynamic_cast<GSBitmapTextControl*>(slot), nullptr);
+    EXPECT_EQ(ReplaceTextControl(&slot, 3, "missing.gsf", "missing.gsb"), nullptr);
+    EXPECT_EQ(slot, bitmap) << "another kind leaves the slot alone";
+    delete slot;
+}
+
+}  // namespace

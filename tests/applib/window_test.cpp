@@ -432,11 +432,7 @@ TEST_F(WindowTest, WinMainWithoutAnInstanceRunsTheFatalErrorRoutineOnly) {
 // ---- the previous instance ---------------------------------------------------------------
 
 
-std::string LockPath(const std::string& name) {
-    char dir[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, dir);
-    return layer::HostPath((std::string(dir) + name + ".lock").c_str());
-}
+std::string LockPath(const std::string& name) { return layer::InstanceLockPath(name.c_str()); }
 
 TEST_F(WindowTest, PreviousInstanceInThisProcessIsFoundByClassAndBroughtForward) {
     const std::string name = "KvWinTest" + std::to_string(getpid());

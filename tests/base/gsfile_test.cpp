@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/kernel.h"
 #include "platform/win/win_layer.h"
 #include "base/volume_fixture.h"
 
@@ -345,7 +346,9 @@ TEST_F(Volumes, LocateFileExistsAndFindFile) {
     EXPECT_FALSE(FileExists("snd.wav", true));
     EXPECT_TRUE(FileExists("loose.wav", false));
     EXPECT_FALSE(FileExists("loose.wav", true));
+    win::SetLastError(1234);
     EXPECT_FALSE(FileExists("none.wav", false));
+    EXPECT_EQ(win::GetLastError(), 1234u) << "asking whether a file exists is no failure";
 
     // FindFile: the current directory, then plain directories; not packs.
     const char* found = FindFile("disk.wav");

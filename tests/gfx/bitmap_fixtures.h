@@ -19,6 +19,7 @@
 #include "gfx/gfxbitmap.h"
 #include "gfx/rastertable.h"
 #include "gfx/surface.h"
+#include "gfx/test_canvas.h"
 #include "gfxfont/gfxfont_writer.h"
 #include "platform/basetypes.h"
 
@@ -146,46 +147,15 @@ inline void CopyBitmapRect(GFXSurface* s, GFXBitmap* b, const GFXRect* src, cons
             s->pixels[y * s->pitch + x] = b->pixels[(sy + y - d.top) * b->stride + sx + x - d.left];
 }
 
-class MemorySurface : public GFXSurface {
+// A canvas whose raster table only copies bitmaps (CopyBitmapRect); the
+// tests may change its entries.
+class BitmapCanvas : public Canvas {
 public:
-    MemorySurface(i32 w, i32 h, u8 fill) : store(static_cast<std::size_t>(w * h), fill) {
-        table = GFXRasterTable{};
+    BitmapCanvas(i32 w, i32 h, u8 fill) : Canvas(w, h, fill) {
         table.DrawBitmapSub = CopyBitmapRect;
-        rasterTable = &table;
-        width = w;
-        height = h;
-        pitch = w;
-        depth = 8;
-        pixels = store.data();
-        clipRect = GFXRect{0, 0, w - 1, h - 1};
+        s()->rasterTable = &table;
     }
-    bool SetPalette(GFXPalette*, i32, i32, bool) override { return true; }
-    void RefreshPalette() override {}
-    void Lock(u32) override {}
-    void Unlock() override {}
-    void Flip() override {}
-    void DrawSurface(GFXSurface*, const GFXRect*, const GFXPoint*) override {}
-
-    // The pixels as rows of characters: '.' for the fill, else the key's
-    // character for the value (or '?').
-    std::vector<std::string> Picture(u8 fill, const std::vector<std::pair<u8, char>>& key) const {
-        std::vector<std::string> rows;
-        for (i32 y = 0; y < height; ++y) {
-            std::string row;
-            for (i32 x = 0; x < width; ++x) {
-                const u8 v = store[static_cast<std::size_t>(y * width + x)];
-                char c = v == fill ? '.' : '?';
-                for (const auto& [value, ch] : key)
-                    if (v == value) c = ch;
-                row.push_back(c);
-            }
-            rows.push_back(row);
-        }
-        return rows;
-    }
-
-    GFXRasterTable table;
-    std::vector<u8> store;
+    GFXRasterTable table{};
 };
 
 }  // namespace gfxtest

@@ -16,7 +16,7 @@
 
 namespace {
 
-using gfxfont::FontSpec;
+using gfxfont::FontDesc;
 using gfxfont::Glyph;
 using gfxfont::VectorStream;
 using gfxtest::Bytes;
@@ -31,19 +31,19 @@ Glyph Solid(u32 code, i32 w, i32 h, i8 drop = 0) {
 }
 
 // 'A' 6 x 8, 'C' 4 x 10 ('B' unmapped unless asked), spacing 1, baseline 6.
-FontSpec MetricsSpec(bool withB = true) {
-    FontSpec spec;
-    spec.spacing = 1;
-    spec.baseline = 6;
-    spec.height = 3;
-    spec.advance = 3;
-    spec.glyphs = {Solid('A', 6, 8), Solid('C', 4, 10)};
-    if (withB) spec.glyphs.push_back(Solid('B', 8, 8));
-    return spec;
+FontDesc MetricsDesc(bool withB = true) {
+    FontDesc desc;
+    desc.spacing = 1;
+    desc.baseline = 6;
+    desc.height = 3;
+    desc.advance = 3;
+    desc.glyphs = {Solid('A', 6, 8), Solid('C', 4, 10)};
+    if (withB) desc.glyphs.push_back(Solid('B', 8, 8));
+    return desc;
 }
 
-std::unique_ptr<GFXFont> Build(const FontSpec& spec) {
-    std::unique_ptr<GFXFont> font = gfxfont::BuildFont(spec);
+std::unique_ptr<GFXFont> Build(const FontDesc& desc) {
+    std::unique_ptr<GFXFont> font = gfxfont::BuildFont(desc);
     EXPECT_NE(font, nullptr);
     return font;
 }
@@ -70,17 +70,17 @@ TEST(Font, StringWidth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << "\" scale " << c.xScale << " spacing " << c.spacing);
-        FontSpec spec = MetricsSpec();
-        spec.xScale = c.xScale;
-        spec.spacing = c.spacing;
-        spec.flags |= c.extraFlags;
-        auto font = Build(spec);
+        FontDesc desc = MetricsDesc();
+        desc.xScale = c.xScale;
+        desc.spacing = c.spacing;
+        desc.flags |= c.extraFlags;
+        auto font = Build(desc);
         EXPECT_EQ(font->GetStringWidth(c.text), c.width);
     }
 }
 
 TEST(Font, StringHeight) {
-    auto font = Build(MetricsSpec());
+    auto font = Build(MetricsDesc());
     EXPECT_EQ(font->GetStringHeight("AB"), 8);
     EXPECT_EQ(font->GetStringHeight("BCA"), 10);
     EXPECT_EQ(font->GetStringHeight("?"), 3);  // the box
@@ -92,7 +92,7 @@ TEST(Font, StringHeight) {
 // ---- glyphs -----------------------------------------------------------------------------
 
 TEST(Font, GlyphRecordsAndRectangles) {
-    auto font = Build(MetricsSpec());
+    auto font = Build(MetricsDesc());
     GFXBitmap* sheet = nullptr;
     GFXRect rect{};
     const GFXGlyph* record = nullptr;
@@ -112,10 +112,10 @@ TEST(Font, GlyphRecordsAndRectangles) {
 }
 
 TEST(Font, MissingGlyphsGiveTheBox) {
-    FontSpec spec = MetricsSpec(false);  // map 'A'..'C', 'B' unmapped
-    spec.advance = 7;
-    spec.height = 4;
-    auto font = Build(spec);
+    FontDesc desc = MetricsDesc(false);  // map 'A'..'C', 'B' unmapped
+    desc.advance = 7;
+    desc.height = 4;
+    auto font = Build(desc);
     for (u32 c : {u32{'B'}, u32{'@'}, u32{'D'}, u32{0}, u32{0xFFFF}}) {
         SCOPED_TRACE(c);
         GFXBitmap* sheet = nullptr;
@@ -146,7 +146,7 @@ TEST(Font, MissingGlyphsGiveTheBox) {
     EXPECT_EQ(font->boxBitmap, box);
 
     // At least 5 wide and 1 tall; the shared view shows the font asked last.
-    FontSpec small = MetricsSpec(false);
+    FontDesc small = MetricsDesc(false);
     small.advance = 2;
     auto other = Build(small);
     other->height = 0;
@@ -161,10 +161,10 @@ TEST(Font, MissingGlyphsGiveTheBox) {
 }
 
 TEST(Font, UpperCasingTakesTheCharacterAsUnsigned) {
-    FontSpec spec = MetricsSpec();
-    spec.flags |= GFXFont::kUpperCase;
-    spec.glyphs.push_back(Solid(0xE9, 2, 2));
-    auto font = Build(spec);
+    FontDesc desc = MetricsDesc();
+    desc.flags |= GFXFont::kUpperCase;
+    desc.glyphs.push_back(Solid(0xE9, 2, 2));
+    auto font = Build(desc);
     const GFXGlyph* upper = nullptr;
     const GFXGlyph* lower = nullptr;
     font->GetGlyph('A', nullptr, nullptr, &upper);
@@ -177,17 +177,17 @@ TEST(Font, UpperCasingTakesTheCharacterAsUnsigned) {
     EXPECT_EQ(font->GetStringWidth("a\xE9"), 6 + 1 + 2);
 
     // Without the flag, lower case has no glyph.
-    auto plain = Build(MetricsSpec());
+    auto plain = Build(MetricsDesc());
     const GFXGlyph* box = nullptr;
     plain->GetGlyph('a', nullptr, nullptr, &box);
     EXPECT_EQ(box->width, 5);
 }
 
 TEST(Font, WideCharacters) {
-    FontSpec spec = MetricsSpec();
-    spec.flags |= GFXFont::kWideChars;
-    spec.glyphs.push_back(Solid(0x141, 3, 9));
-    auto font = Build(spec);
+    FontDesc desc = MetricsDesc();
+    desc.flags |= GFXFont::kWideChars;
+    desc.glyphs.push_back(Solid(0x141, 3, 9));
+    auto font = Build(desc);
     const u16 text[] = {'A', 0x141, 'B', 0};
     const char* bytes = reinterpret_cast<const char*>(text);
     EXPECT_EQ(font->GetStringWidth(bytes), 6 + 1 + 3 + 1 + 8);
@@ -210,7 +210,7 @@ i32 Count(const std::vector<u8>& pixels, u8 value) {
 }
 
 TEST(Font, RecolouringActsOnlyOnRecolourableFonts) {
-    auto plain = Build(MetricsSpec());
+    auto plain = Build(MetricsDesc());
     const std::vector<u8> before = SheetPixels(*plain);
     plain->SetForegroundColor(9);
     plain->SetBackgroundColor(7);
@@ -218,9 +218,9 @@ TEST(Font, RecolouringActsOnlyOnRecolourableFonts) {
     EXPECT_EQ(plain->foreground, 255u);
     EXPECT_EQ(plain->background, 0u);
 
-    FontSpec spec = MetricsSpec();
-    spec.flags |= GFXFont::kRecolourable;
-    auto font = Build(spec);
+    FontDesc desc = MetricsDesc();
+    desc.flags |= GFXFont::kRecolourable;
+    auto font = Build(desc);
     const i32 ink = Count(SheetPixels(*font), 255);
     const i32 paper = Count(SheetPixels(*font), 0);
     ASSERT_EQ(ink, 6 * 8 + 4 * 10 + 8 * 8);
@@ -237,7 +237,7 @@ TEST(Font, RecolouringActsOnlyOnRecolourableFonts) {
 }
 
 TEST(Font, RemapAndResetBackground) {
-    auto font = Build(MetricsSpec());  // not recolourable: remapping still applies
+    auto font = Build(MetricsDesc());  // not recolourable: remapping still applies
     font->background = 5;
     u8 table[256];
     for (int i = 0; i < 256; ++i) table[i] = static_cast<u8>(i == 255 ? 40 : i + 1);
@@ -266,16 +266,16 @@ GFXFont* LoadBytes(const Bytes& bytes, i32* status) {
 }
 
 TEST(Font, StoredFormRoundTrips) {
-    FontSpec spec = MetricsSpec();
-    spec.flags |= GFXFont::kRecolourable | 0x100;
-    spec.layoutFlags = GFXFont::kAlignCentre | GFXFont::kAlignBottom;
-    spec.foreground = 200;
-    spec.background = 3;
-    spec.xScale = 0x8000;
-    spec.yScale = 0x18000;
-    spec.sheetWidth = 10;  // two sheets
-    spec.sheetHeight = 12;
-    auto font = Build(spec);
+    FontDesc desc = MetricsDesc();
+    desc.flags |= GFXFont::kRecolourable | 0x100;
+    desc.layoutFlags = GFXFont::kAlignCentre | GFXFont::kAlignBottom;
+    desc.foreground = 200;
+    desc.background = 3;
+    desc.xScale = 0x8000;
+    desc.yScale = 0x18000;
+    desc.sheetWidth = 10;  // two sheets
+    desc.sheetHeight = 12;
+    auto font = Build(desc);
     ASSERT_EQ(font->sheets.count, 2);
     font->glyphs[1].spare[0] = 0x5A;
 
@@ -335,7 +335,7 @@ TEST(Font, MalformedFontsFailTheLoad) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto font = Build(MetricsSpec());
+        auto font = Build(MetricsDesc());
         const i16 mapCount = font->mapCount;
         const i32 glyphCount = font->glyphCount;
         c.spoil(*font);
@@ -349,7 +349,7 @@ TEST(Font, MalformedFontsFailTheLoad) {
     }
 
     // Cut short anywhere before the palette flag.
-    auto font = Build(MetricsSpec());
+    auto font = Build(MetricsDesc());
     const Bytes whole = gfxfont::FontBytes(*font);
     const std::size_t body = 12;  // tag, size, version
     const std::size_t cuts[] = {body + 20, body + 44 + 1, body + 44 + 4 + 3, body + 44 + 4 + 6 + 5,
@@ -385,7 +385,7 @@ TEST(Font, ObsoleteFormAndOtherClassesYieldNoFont) {
     out.Rewind();
     EXPECT_EQ(LoadFont(&out), nullptr);
 
-    auto font = Build(MetricsSpec());
+    auto font = Build(MetricsDesc());
     VectorStream fontIn(gfxfont::FontBytes(*font));
     std::unique_ptr<GFXFont> loaded(LoadFont(&fontIn));
     EXPECT_NE(loaded, nullptr);
@@ -409,11 +409,11 @@ void RecordDraw(GFXSurface* s, GFXBitmap* b, const GFXRect* src, const GFXPoint*
 }
 
 TEST(Font, DrawnTextGoldenPixels) {
-    FontSpec spec;
-    spec.baseline = 3;
-    spec.spacing = 1;
-    spec.advance = 4;
-    spec.height = 2;
+    FontDesc desc;
+    desc.baseline = 3;
+    desc.spacing = 1;
+    desc.advance = 4;
+    desc.height = 2;
     Glyph a;
     a.code = 'A';
     a.rows = {".#.", "#.#", "###", "#.#"};
@@ -421,12 +421,12 @@ TEST(Font, DrawnTextGoldenPixels) {
     g.code = 'g';
     g.drop = 1;
     g.rows = {"###", "#.#", "###", "..#", "##."};
-    spec.glyphs = {a, g};
-    auto font = Build(spec);
+    desc.glyphs = {a, g};
+    auto font = Build(desc);
 
-    gfxtest::MemorySurface surface(16, 7, 0xEE);
+    gfxtest::BitmapCanvas surface(16, 7, 0xEE);
     const GFXPoint at{1, 0};
-    DrawTextAt(&surface, font.get(), &at, "Ag?");
+    DrawTextAt(surface.s(), font.get(), &at, "Ag?");
     const std::vector<std::string> want = {
         "................",
         ".o#o.###........",
@@ -437,32 +437,32 @@ TEST(Font, DrawnTextGoldenPixels) {
         "................",
     };
     EXPECT_EQ(surface.Picture(0xEE, {{255, '#'}, {0, 'o'}, {GFXFont::kBoxColour, 'x'}}), want);
-    EXPECT_EQ(surface.lastRect.left, 1);
-    EXPECT_EQ(surface.lastRect.top, 1);
-    EXPECT_EQ(surface.lastRect.right, 13);
-    EXPECT_EQ(surface.lastRect.bottom, 5);
+    EXPECT_EQ(surface.s()->lastRect.left, 1);
+    EXPECT_EQ(surface.s()->lastRect.top, 1);
+    EXPECT_EQ(surface.s()->lastRect.right, 13);
+    EXPECT_EQ(surface.s()->lastRect.bottom, 5);
 
     // Clipped at the surface's left edge: only what was drawn counts.
-    gfxtest::MemorySurface clipped(16, 7, 0xEE);
+    gfxtest::BitmapCanvas clipped(16, 7, 0xEE);
     const GFXPoint left{-4, 0};
-    DrawTextAt(&clipped, font.get(), &left, "Ag");
-    EXPECT_EQ(clipped.lastRect.left, 0);
-    EXPECT_EQ(clipped.lastRect.right, 2);
+    DrawTextAt(clipped.s(), font.get(), &left, "Ag");
+    EXPECT_EQ(clipped.s()->lastRect.left, 0);
+    EXPECT_EQ(clipped.s()->lastRect.right, 2);
     EXPECT_EQ(clipped.Picture(0xEE, {{255, '#'}, {0, 'o'}})[5], "##o.............");
 }
 
 TEST(Font, ScaledTextIsMeasuredButNotDrawn) {
-    auto font = Build(MetricsSpec());
+    auto font = Build(MetricsDesc());
     font->xScale = 0x8000;
-    gfxtest::MemorySurface surface(40, 20, 0xEE);
-    surface.lastRect = GFXRect{1, 2, 3, 4};
+    gfxtest::BitmapCanvas surface(40, 20, 0xEE);
+    surface.s()->lastRect = GFXRect{1, 2, 3, 4};
     const GFXPoint at{0, 0};
-    DrawTextAt(&surface, font.get(), &at, "AB");
-    EXPECT_EQ(surface.Picture(0xEE, {}), gfxtest::MemorySurface(40, 20, 0xEE).Picture(0xEE, {}));
-    EXPECT_EQ(surface.lastRect.left, 9999);
-    EXPECT_EQ(surface.lastRect.top, 9999);
-    EXPECT_EQ(surface.lastRect.right, -1);
-    EXPECT_EQ(surface.lastRect.bottom, -1);
+    DrawTextAt(surface.s(), font.get(), &at, "AB");
+    EXPECT_EQ(surface.Picture(0xEE, {}), gfxtest::BitmapCanvas(40, 20, 0xEE).Picture(0xEE, {}));
+    EXPECT_EQ(surface.s()->lastRect.left, 9999);
+    EXPECT_EQ(surface.s()->lastRect.top, 9999);
+    EXPECT_EQ(surface.s()->lastRect.right, -1);
+    EXPECT_EQ(surface.s()->lastRect.bottom, -1);
 }
 
 TEST(Font, PlacementInARectangle) {
@@ -482,43 +482,43 @@ TEST(Font, PlacementInARectangle) {
         {6, 10, 20},                                              // neither value: left
         {16, 10, 20},                                             // neither value: top
     };
-    auto font = Build(MetricsSpec());
-    gfxtest::MemorySurface surface(64, 64, 0xEE);
+    auto font = Build(MetricsDesc());
+    gfxtest::BitmapCanvas surface(64, 64, 0xEE);
     surface.table.DrawBitmapSub = RecordDraw;
     const GFXRect rect{10, 20, 49, 39};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
         font->layoutFlags = c.layout;
         drawCalls.clear();
-        DrawTextInRect(&surface, font.get(), &rect, "AB");
+        DrawTextInRect(surface.s(), font.get(), &rect, "AB");
         ASSERT_EQ(drawCalls.size(), 2u);
         EXPECT_EQ(drawCalls[0].at.x, c.x);
         EXPECT_EQ(drawCalls[0].at.y, c.y);
         EXPECT_EQ(drawCalls[0].flags, 0u);
         EXPECT_EQ(drawCalls[1].at.x, c.x + 6 + 1);
         EXPECT_EQ(drawCalls[1].source.right - drawCalls[1].source.left, 7);
-        EXPECT_EQ(surface.lastRect.left, c.x);
-        EXPECT_EQ(surface.lastRect.right, c.x + 14);
+        EXPECT_EQ(surface.s()->lastRect.left, c.x);
+        EXPECT_EQ(surface.s()->lastRect.right, c.x + 14);
     }
 }
 
 TEST(Font, ScaleToFitFitsAndRestoresTheScales) {
-    auto font = Build(MetricsSpec());
+    auto font = Build(MetricsDesc());
     font->height = 8;
     font->layoutFlags = GFXFont::kScaleToFit;
-    gfxtest::MemorySurface surface(64, 64, 0xEE);
+    gfxtest::BitmapCanvas surface(64, 64, 0xEE);
     surface.table.DrawBitmapSub = RecordDraw;
 
     // A rectangle of the text's own size gives scale 1.0: drawn.
     GFXRect exact{10, 20, 24, 27};
     drawCalls.clear();
-    DrawTextInRect(&surface, font.get(), &exact, "AB");
+    DrawTextInRect(surface.s(), font.get(), &exact, "AB");
     EXPECT_EQ(drawCalls.size(), 2u);
 
     // Twice as wide: scale 2.0, measured only; the scales come back.
     GFXRect wide{10, 20, 39, 27};
     drawCalls.clear();
-    DrawTextInRect(&surface, font.get(), &wide, "AB");
+    DrawTextInRect(surface.s(), font.get(), &wide, "AB");
     EXPECT_TRUE(drawCalls.empty());
     EXPECT_EQ(font->xScale, GFXFont::kScaleOne);
     EXPECT_EQ(font->yScale, GFXFont::kScaleOne);
@@ -528,10 +528,10 @@ TEST(Font, ScaleToFitFitsAndRestoresTheScales) {
     font->spacing = 0;
     font->height = 0;
     drawCalls.clear();
-    DrawTextInRect(&surface, font.get(), &exact, "");
+    DrawTextInRect(surface.s(), font.get(), &exact, "");
     EXPECT_TRUE(drawCalls.empty());
     GFXRect fourteen{10, 20, 23, 99};  // as wide as "AB" without spacing
-    DrawTextInRect(&surface, font.get(), &fourteen, "AB");
+    DrawTextInRect(surface.s(), font.get(), &fourteen, "AB");
     ASSERT_EQ(drawCalls.size(), 2u);
     EXPECT_EQ(drawCalls[0].at.x, 10);
     EXPECT_EQ(drawCalls[0].at.y, 20);
@@ -539,9 +539,9 @@ TEST(Font, ScaleToFitFitsAndRestoresTheScales) {
 }
 
 TEST(Font, SystemFontGeneratorMakesALoadableFont) {
-    FontSpec spec = gfxfont::SpecFromSystemFont("Arial", 12, 32, 126);
-    ASSERT_EQ(spec.glyphs.size(), 95u);
-    auto font = Build(spec);
+    FontDesc desc = gfxfont::DescFromSystemFont("Arial", 12, 32, 126);
+    ASSERT_EQ(desc.glyphs.size(), 95u);
+    auto font = Build(desc);
     const Bytes bytes = gfxfont::FontBytes(*font);
     i32 status = -1;
     std::unique_ptr<GFXFont> r(LoadBytes(bytes, &status));

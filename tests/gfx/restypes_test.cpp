@@ -166,13 +166,13 @@ TEST_F(GFXResourceTypeTest, ArraysAndFonts) {
     ASSERT_TRUE(array.Write(&arrayOut, 0));
     Put("sheets.pba", arrayOut.bytes);
 
-    gfxfont::FontSpec spec;
-    spec.baseline = 4;
+    gfxfont::FontDesc desc;
+    desc.baseline = 4;
     gfxfont::Glyph g;
     g.code = 'A';
     g.rows = {"#.#", ".#."};
-    spec.glyphs = {g};
-    std::unique_ptr<GFXFont> font = gfxfont::BuildFont(spec);
+    desc.glyphs = {g};
+    std::unique_ptr<GFXFont> font = gfxfont::BuildFont(desc);
     ASSERT_NE(font, nullptr);
     Put("small.pft", gfxfont::FontBytes(*font));
     PersistSet set;

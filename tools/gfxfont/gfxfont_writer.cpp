@@ -67,16 +67,16 @@ void VectorStream::Rewind() {
 
 // ---- building -------------------------------------------------------------------------
 
-std::unique_ptr<GFXFont> BuildFont(const FontSpec& spec) {
-    const i32 sheetW = std::clamp(spec.sheetWidth, 1, 256);
-    const i32 sheetH = std::clamp(spec.sheetHeight, 1, 256);
+std::unique_ptr<GFXFont> BuildFont(const FontDesc& desc) {
+    const i32 sheetW = std::clamp(desc.sheetWidth, 1, 256);
+    const i32 sheetH = std::clamp(desc.sheetHeight, 1, 256);
 
     // Check the glyphs and find the code range.
     std::map<u32, std::size_t> byCode;
     i32 tallest = 0;
     i32 widest = 0;
-    for (std::size_t i = 0; i < spec.glyphs.size(); ++i) {
-        const Glyph& g = spec.glyphs[i];
+    for (std::size_t i = 0; i < desc.glyphs.size(); ++i) {
+        const Glyph& g = desc.glyphs[i];
         const i32 h = static_cast<i32>(g.rows.size());
         const i32 w = h > 0 ? static_cast<i32>(g.rows[0].size()) : 0;
         for (const std::string& row : g.rows)
@@ -93,26 +93,26 @@ std::unique_ptr<GFXFont> BuildFont(const FontSpec& spec) {
     }
 
     auto font = std::make_unique<GFXFont>();
-    font->flags = spec.flags;
-    font->layoutFlags = spec.layoutFlags;
-    font->height = spec.height != 0 ? spec.height : tallest;
-    font->advance = spec.advance != 0 ? spec.advance : widest;
-    font->foreground = spec.foreground;
-    font->background = spec.background;
-    font->baseline = spec.baseline;
-    font->xScale = spec.xScale;
-    font->yScale = spec.yScale;
-    font->spacing = spec.spacing;
+    font->flags = desc.flags;
+    font->layoutFlags = desc.layoutFlags;
+    font->height = desc.height != 0 ? desc.height : tallest;
+    font->advance = desc.advance != 0 ? desc.advance : widest;
+    font->foreground = desc.foreground;
+    font->background = desc.background;
+    font->baseline = desc.baseline;
+    font->xScale = desc.xScale;
+    font->yScale = desc.yScale;
+    font->spacing = desc.spacing;
 
     // Pack the glyphs in shelves, in the order given.
     struct Place {
         i32 sheet, x, y;
     };
-    std::vector<Place> places(spec.glyphs.size());
-    i32 sheets = spec.glyphs.empty() ? 0 : 1;
+    std::vector<Place> places(desc.glyphs.size());
+    i32 sheets = desc.glyphs.empty() ? 0 : 1;
     i32 penX = 0, shelfY = 0, shelfH = 0;
-    for (std::size_t i = 0; i < spec.glyphs.size(); ++i) {
-        const Glyph& g = spec.glyphs[i];
+    for (std::size_t i = 0; i < desc.glyphs.size(); ++i) {
+        const Glyph& g = desc.glyphs[i];
         const i32 h = static_cast<i32>(g.rows.size());
         const i32 w = h > 0 ? static_cast<i32>(g.rows[0].size()) : 0;
         if (penX + w > sheetW) {
@@ -143,13 +143,13 @@ std::unique_ptr<GFXFont> BuildFont(const FontSpec& spec) {
         }
     }
 
-    font->glyphCount = static_cast<i32>(spec.glyphs.size());
+    font->glyphCount = static_cast<i32>(desc.glyphs.size());
     if (font->glyphCount > 0) {
-        font->glyphs = static_cast<GFXGlyph*>(std::calloc(spec.glyphs.size(), sizeof(GFXGlyph)));
+        font->glyphs = static_cast<GFXGlyph*>(std::calloc(desc.glyphs.size(), sizeof(GFXGlyph)));
         if (font->glyphs == nullptr) return nullptr;
     }
-    for (std::size_t i = 0; i < spec.glyphs.size(); ++i) {
-        const Glyph& g = spec.glyphs[i];
+    for (std::size_t i = 0; i < desc.glyphs.size(); ++i) {
+        const Glyph& g = desc.glyphs[i];
         const Place& p = places[i];
         const i32 h = static_cast<i32>(g.rows.size());
         const i32 w = h > 0 ? static_cast<i32>(g.rows[0].size()) : 0;
@@ -157,7 +157,7 @@ std::unique_ptr<GFXFont> BuildFont(const FontSpec& spec) {
         for (i32 y = 0; y < h; ++y)
             for (i32 x = 0; x < w; ++x) {
                 const char c = g.rows[y][x];
-                sheet->pixels[(p.y + y) * sheet->stride + p.x + x] = (c == '.' || c == ' ') ? 0 : spec.ink;
+                sheet->pixels[(p.y + y) * sheet->stride + p.x + x] = (c == '.' || c == ' ') ? 0 : desc.ink;
             }
         font->glyphs[i] = GFXGlyph{static_cast<u8>(p.sheet), static_cast<u8>(p.x), static_cast<u8>(p.y),
                                    static_cast<u8>(w), static_cast<u8>(h), g.drop, {0, 0}};
@@ -191,23 +191,23 @@ bool WriteFontFile(const std::string& hostPath, GFXFont& font) {
     return std::fclose(f) == 0 && ok;
 }
 
-FontSpec SpecFromSystemFont(const char* faceName, i32 pixelHeight, u8 first, u8 last) {
-    FontSpec spec;
+FontDesc DescFromSystemFont(const char* faceName, i32 pixelHeight, u8 first, u8 last) {
+    FontDesc desc;
     win::LOGFONTA logical{};
     logical.lfHeight = -pixelHeight;
     logical.lfWeight = 400;
     std::snprintf(logical.lfFaceName, sizeof logical.lfFaceName, "%s", faceName != nullptr ? faceName : "");
     win::gdi::Font font(logical);
-    if (!font.Realize()) return spec;
+    if (!font.Realize()) return desc;
     const i32 ascent = font.Metrics().tmAscent;
     const i32 descent = font.Metrics().tmDescent;
     const i32 cellH = std::clamp(ascent + descent, 1, 255);
 
-    spec.flags = 1 | GFXFont::kRecolourable;
-    spec.height = cellH;
-    spec.baseline = ascent - 1;
-    spec.sheetWidth = 256;
-    spec.sheetHeight = 256;
+    desc.flags = 1 | GFXFont::kRecolourable;
+    desc.height = cellH;
+    desc.baseline = ascent - 1;
+    desc.sheetWidth = 256;
+    desc.sheetHeight = 256;
     for (u32 c = first; c <= last; ++c) {
         const win::gdi::GlyphImage* image = font.Mono(static_cast<u8>(c));
         if (image == nullptr) continue;
@@ -228,9 +228,9 @@ FontSpec SpecFromSystemFont(const char* faceName, i32 pixelHeight, u8 first, u8 
                 }
             }
         }
-        spec.glyphs.push_back(std::move(g));
+        desc.glyphs.push_back(std::move(g));
     }
-    return spec;
+    return desc;
 }
 
 }  // namespace gfxfont

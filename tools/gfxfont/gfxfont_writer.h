@@ -45,7 +45,7 @@ struct Glyph {
     std::vector<std::string> rows;  // equal lengths; '#' ink, '.' or ' ' 0
 };
 
-struct FontSpec {
+struct FontDesc {
     u32 flags = 1;
     u32 layoutFlags = 0;
     i32 height = 0;         // 0: the tallest glyph
@@ -62,23 +62,23 @@ struct FontSpec {
     std::vector<Glyph> glyphs;
 };
 
-// The font that `spec` describes: glyphs packed in rows onto as many sheets as they
+// The font that `desc` describes: glyphs packed in rows onto as many sheets as they
 // need; the character map runs from the lowest code to the highest, -1 where
 // no glyph is given. Null when a glyph is wider or taller than a sheet, the
 // rows of a glyph differ in length, two glyphs share a code, or the codes
 // span more than a map can hold.
-std::unique_ptr<GFXFont> BuildFont(const FontSpec& spec);
+std::unique_ptr<GFXFont> BuildFont(const FontDesc& desc);
 
 // The font stored as one persistence block ("PFON"); empty on failure.
 std::vector<u8> FontBytes(GFXFont& font);
 // FontBytes written to a host path; false when it cannot be written.
 bool WriteFontFile(const std::string& hostPath, GFXFont& font);
 
-// A spec with the characters first..last (code page 1252) of a system font
+// A description with the characters first..last (code page 1252) of a system font
 // of the face and pixel height, rendered in one bit per pixel: each glyph is
 // its advance wide and the font's ascent + descent tall, drop descent - 1,
 // baseline ascent - 1 (so text drawn at y has its cells' top row at y).
 // Empty glyph list when the font cannot be realised.
-FontSpec SpecFromSystemFont(const char* faceName, i32 pixelHeight, u8 first, u8 last);
+FontDesc DescFromSystemFont(const char* faceName, i32 pixelHeight, u8 first, u8 last);
 
 }  // namespace gfxfont

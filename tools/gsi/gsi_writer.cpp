@@ -62,30 +62,30 @@ bool BuildButtonRecord(GSIButton* button, u32 version, std::vector<u8>* out) {
     return true;
 }
 
-bool BuildGsi(const Interface& spec, std::vector<u8>* out, std::string* error) {
-    const u32 count = spec.count >= 0 ? static_cast<u32>(spec.count) : static_cast<u32>(spec.buttons.size());
+bool BuildGsi(const Interface& screen, std::vector<u8>* out, std::string* error) {
+    const u32 count = screen.count >= 0 ? static_cast<u32>(screen.count) : static_cast<u32>(screen.buttons.size());
     std::vector<u8> header;
-    le::PutU16(header, spec.version);
-    if (!spec.rawName.empty()) {
-        header.insert(header.end(), spec.rawName.begin(), spec.rawName.end());
+    le::PutU16(header, screen.version);
+    if (!screen.rawName.empty()) {
+        header.insert(header.end(), screen.rawName.begin(), screen.rawName.end());
     } else {
-        header.insert(header.end(), spec.animName.begin(), spec.animName.end());
+        header.insert(header.end(), screen.animName.begin(), screen.animName.end());
         header.push_back(0);
     }
     le::PutU16(header, count);
 
     std::vector<std::vector<u8>> records;
-    for (GSIButton* b : spec.buttons) {
+    for (GSIButton* b : screen.buttons) {
         std::vector<u8> r;
         le::PutU16(r, b ? b->type : 0);
-        if (!BuildButtonRecord(b, spec.version, &r)) {
+        if (!BuildButtonRecord(b, screen.version, &r)) {
             if (error) *error = "a button could not be saved";
             return false;
         }
         records.push_back(std::move(r));
     }
 
-    const bool chunked = spec.form == 2 || (spec.form == 0 && spec.version >= GSI_VERSION_CHUNKED);
+    const bool chunked = screen.form == 2 || (screen.form == 0 && screen.version >= GSI_VERSION_CHUNKED);
     std::vector<u8> body;
     if (chunked) {
         le::PutChunk(body, "INF:", header);
@@ -94,9 +94,9 @@ bool BuildGsi(const Interface& spec, std::vector<u8>* out, std::string* error) {
         body.push_back('G');
         body.push_back('S');
         body.insert(body.end(), header.begin(), header.end());
-        if (spec.version < GSI_VERSION_CHUNKED)
+        if (screen.version < GSI_VERSION_CHUNKED)
             for (u32 i = 0; i < count; ++i)
-                le::PutU16(body, i < spec.buttons.size() && spec.buttons[i] ? spec.buttons[i]->id : 0);
+                le::PutU16(body, i < screen.buttons.size() && screen.buttons[i] ? screen.buttons[i]->id : 0);
         for (const auto& r : records) body.insert(body.end(), r.begin(), r.end());
     }
     out->clear();
@@ -106,9 +106,9 @@ bool BuildGsi(const Interface& spec, std::vector<u8>* out, std::string* error) {
     return true;
 }
 
-bool WriteGsi(const std::string& hostPath, const Interface& spec, std::string* error) {
+bool WriteGsi(const std::string& hostPath, const Interface& screen, std::string* error) {
     std::vector<u8> bytes;
-    if (!BuildGsi(spec, &bytes, error)) return false;
+    if (!BuildGsi(screen, &bytes, error)) return false;
     std::FILE* f = std::fopen(hostPath.c_str(), "wb");
     if (!f) {
         if (error) *error = "cannot create " + hostPath;

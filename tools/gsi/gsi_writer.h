@@ -33,8 +33,8 @@ struct Interface {
 bool BuildButtonRecord(GSIButton* button, u32 version, std::vector<u8>* out);
 
 // The file's bytes; false, with a message, when a button's Save fails.
-bool BuildGsi(const Interface& spec, std::vector<u8>* out, std::string* error);
+bool BuildGsi(const Interface& screen, std::vector<u8>* out, std::string* error);
 // BuildGsi written to a host path.
-bool WriteGsi(const std::string& hostPath, const Interface& spec, std::string* error);
+bool WriteGsi(const std::string& hostPath, const Interface& screen, std::string* error);
 
 }  // namespace gsi

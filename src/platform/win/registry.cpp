@@ -395,6 +395,22 @@ void AppendPath(KeyPath& path, const char* subKey) {
     for (std::string& part : SplitPath(subKey)) path.push_back(std::move(part));
 }
 
+// One registry call on a key handle: holds the store's lock for the call,
+// loads the store, and resolves the handle. status is ERROR_SUCCESS, the
+// status of Resolve, or ERROR_ACCESS_DENIED when the handle was opened with
+// none of the rights `needed` asks for (0 asks for none).
+struct KeyCall {
+    KeyCall(HKEY handle, REGSAM needed) {
+        status = Resolve(store, handle, open, key);
+        if (status == ERROR_SUCCESS && needed != 0 && !(open.access & needed)) status = ERROR_ACCESS_DENIED;
+    }
+    std::lock_guard<std::mutex> lock{StoreMutex()};
+    Store& store = LoadedStore();
+    OpenKey open;
+    RegKey* key = nullptr;
+    LONG status = ERROR_SUCCESS;
+};
+
 }  // namespace
 
 namespace layer {
@@ -413,15 +429,12 @@ void ReloadRegistry() {
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM desired, HKEY* result) {
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    std::lock_guard<std::mutex> lock(StoreMutex());
-    Store& store = LoadedStore();
-    OpenKey base;
-    RegKey* baseKey = nullptr;
-    if (LONG status = Resolve(store, key, base, baseKey); status != ERROR_SUCCESS) return status;
-    KeyPath path = base.path;
+    KeyCall call(key, 0);
+    if (call.status != ERROR_SUCCESS) return call.status;
+    KeyPath path = call.open.path;
     AppendPath(path, subKey);
-    if (!Walk(store.top, path)) return ERROR_FILE_NOT_FOUND;
-    *result = NewHandle(store, std::move(path), desired);
+    if (!Walk(call.store.top, path)) return ERROR_FILE_NOT_FOUND;
+    *result = NewHandle(call.store, std::move(path), desired);
     return ERROR_SUCCESS;
 }
 
@@ -429,29 +442,26 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM desire
                      DWORD* disposition) {
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    std::lock_guard<std::mutex> lock(StoreMutex());
-    Store& store = LoadedStore();
-    OpenKey base;
-    RegKey* baseKey = nullptr;
-    if (LONG status = Resolve(store, key, base, baseKey); status != ERROR_SUCCESS) return status;
+    KeyCall call(key, 0);
+    if (call.status != ERROR_SUCCESS) return call.status;
     const KeyPath parts = SplitPath(subKey);
-    KeyPath path = base.path;
+    KeyPath path = call.open.path;
     path.insert(path.end(), parts.begin(), parts.end());
-    if (Walk(store.top, path)) {
+    if (Walk(call.store.top, path)) {
         if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
-        *result = NewHandle(store, std::move(path), desired);
+        *result = NewHandle(call.store, std::move(path), desired);
         return ERROR_SUCCESS;
     }
-    if (!(base.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-    RegKey before = store.top;
-    RegKey* walk = Walk(store.top, base.path);
+    if (!(call.open.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+    RegKey before = call.store.top;
+    RegKey* walk = Walk(call.store.top, call.open.path);
     for (const std::string& part : parts) {
         RegKey* child = FindChild(*walk, part);
         walk = child ? child : &AddChild(*walk, part);
     }
-    if (LONG status = Commit(store, before); status != ERROR_SUCCESS) return status;
+    if (LONG status = Commit(call.store, before); status != ERROR_SUCCESS) return status;
     if (disposition) *disposition = REG_CREATED_NEW_KEY;
-    *result = NewHandle(store, std::move(path), desired);
+    *result = NewHandle(call.store, std::move(path), desired);
     return ERROR_SUCCESS;
 }
 
@@ -463,13 +473,9 @@ LONG RegCloseKey(HKEY key) {
 
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize) {
     if (data && !dataSize) return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> lock(StoreMutex());
-    Store& store = LoadedStore();
-    OpenKey open;
-    RegKey* regKey = nullptr;
-    if (LONG status = Resolve(store, key, open, regKey); status != ERROR_SUCCESS) return status;
-    if (!(open.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    const RegValue* value = FindValue(*regKey, valueName ? valueName : "");
+    KeyCall call(key, KEY_QUERY_VALUE);
+    if (call.status != ERROR_SUCCESS) return call.status;
+    const RegValue* value = FindValue(*call.key, valueName ? valueName : "");
     if (!value) return ERROR_FILE_NOT_FOUND;
     if (type) *type = value->type;
     const auto size = static_cast<DWORD>(value->data.size());
@@ -486,74 +492,58 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, BYTE* dat
 
 LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
     if (!data && dataSize) return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> lock(StoreMutex());
-    Store& store = LoadedStore();
-    OpenKey open;
-    RegKey* regKey = nullptr;
-    if (LONG status = Resolve(store, key, open, regKey); status != ERROR_SUCCESS) return status;
-    if (!(open.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-    RegKey before = store.top;
-    regKey = Walk(store.top, open.path);
+    KeyCall call(key, KEY_SET_VALUE);
+    if (call.status != ERROR_SUCCESS) return call.status;
+    RegKey before = call.store.top;
+    call.key = Walk(call.store.top, call.open.path);
     const std::string name = valueName ? valueName : "";
-    RegValue* value = FindValue(*regKey, name);
+    RegValue* value = FindValue(*call.key, name);
     if (!value) {
-        regKey->values.push_back(RegValue{});
-        value = &regKey->values.back();
+        call.key->values.push_back(RegValue{});
+        value = &call.key->values.back();
         value->name = name;
     }
     value->type = type;
     value->data.assign(data, data + dataSize);
-    return Commit(store, before);
+    return Commit(call.store, before);
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
-    std::lock_guard<std::mutex> lock(StoreMutex());
-    Store& store = LoadedStore();
-    OpenKey open;
-    RegKey* regKey = nullptr;
-    if (LONG status = Resolve(store, key, open, regKey); status != ERROR_SUCCESS) return status;
-    if (!(open.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    KeyCall call(key, KEY_SET_VALUE);
+    if (call.status != ERROR_SUCCESS) return call.status;
     const std::string name = valueName ? valueName : "";
-    if (!FindValue(*regKey, name)) return ERROR_FILE_NOT_FOUND;
-    RegKey before = store.top;
-    regKey = Walk(store.top, open.path);
-    regKey->values.erase(std::find_if(regKey->values.begin(), regKey->values.end(),
+    if (!FindValue(*call.key, name)) return ERROR_FILE_NOT_FOUND;
+    RegKey before = call.store.top;
+    call.key = Walk(call.store.top, call.open.path);
+    call.key->values.erase(std::find_if(call.key->values.begin(), call.key->values.end(),
                                       [&](const RegValue& value) { return SameName(value.name, name); }));
-    return Commit(store, before);
+    return Commit(call.store, before);
 }
 
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     if (!subKey) return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> lock(StoreMutex());
-    Store& store = LoadedStore();
-    OpenKey open;
-    RegKey* regKey = nullptr;
-    if (LONG status = Resolve(store, key, open, regKey); status != ERROR_SUCCESS) return status;
-    if (!(open.access & (DELETE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY))) return ERROR_ACCESS_DENIED;
-    KeyPath path = open.path;
+    KeyCall call(key, DELETE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY);
+    if (call.status != ERROR_SUCCESS) return call.status;
+    KeyPath path = call.open.path;
     AppendPath(path, subKey);
-    RegKey* target = Walk(store.top, path);
+    RegKey* target = Walk(call.store.top, path);
     if (!target) return ERROR_FILE_NOT_FOUND;
     if (path.size() < 2 || !target->keys.empty()) return ERROR_ACCESS_DENIED;
-    RegKey before = store.top;
+    RegKey before = call.store.top;
     KeyPath parentPath(path.begin(), path.end() - 1);
-    RegKey* parent = Walk(store.top, parentPath);
+    RegKey* parent = Walk(call.store.top, parentPath);
     parent->keys.erase(std::find_if(parent->keys.begin(), parent->keys.end(),
                                     [&](const RegKey& child) { return SameName(child.name, path.back()); }));
-    return Commit(store, before);
+    return Commit(call.store, before);
 }
 
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD*, LPSTR keyClass, DWORD* classSize,
                    FILETIME* lastWriteTime) {
     if (!name || !nameSize) return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> lock(StoreMutex());
-    Store& store = LoadedStore();
-    OpenKey open;
-    RegKey* regKey = nullptr;
-    if (LONG status = Resolve(store, key, open, regKey); status != ERROR_SUCCESS) return status;
-    if (!(open.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-    if (index >= regKey->keys.size()) return ERROR_NO_MORE_ITEMS;
-    const std::string& found = regKey->keys[index].name;
+    KeyCall call(key, KEY_ENUMERATE_SUB_KEYS);
+    if (call.status != ERROR_SUCCESS) return call.status;
+    if (index >= call.key->keys.size()) return ERROR_NO_MORE_ITEMS;
+    const std::string& found = call.key->keys[index].name;
     if (*nameSize <= found.size()) return ERROR_MORE_DATA;
     std::memcpy(name, found.c_str(), found.size() + 1);
     *nameSize = static_cast<DWORD>(found.size());
@@ -566,14 +556,10 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD*, L
 LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD*, DWORD* type, BYTE* data,
                    DWORD* dataSize) {
     if (!name || !nameSize || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> lock(StoreMutex());
-    Store& store = LoadedStore();
-    OpenKey open;
-    RegKey* regKey = nullptr;
-    if (LONG status = Resolve(store, key, open, regKey); status != ERROR_SUCCESS) return status;
-    if (!(open.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    if (index >= regKey->values.size()) return ERROR_NO_MORE_ITEMS;
-    const RegValue& value = regKey->values[index];
+    KeyCall call(key, KEY_QUERY_VALUE);
+    if (call.status != ERROR_SUCCESS) return call.status;
+    if (index >= call.key->values.size()) return ERROR_NO_MORE_ITEMS;
+    const RegValue& value = call.key->values[index];
     const auto size = static_cast<DWORD>(value.data.size());
     const bool nameFits = *nameSize > value.name.size();
     const bool dataFits = !data || *dataSize >= size;

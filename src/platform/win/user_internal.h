@@ -155,6 +155,26 @@ struct State {
 
 State& S();
 
+// ---- small helpers ------------------------------------------------------------
+inline int Width(const RECT& r) { return r.right - r.left; }
+inline int Height(const RECT& r) { return r.bottom - r.top; }
+inline RECT Offset(RECT r, int dx, int dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+// The same text, ASCII letters in either case (user_window.cpp).
+bool SameText(const std::string& a, const char* b);
+
+// ---- atoms (user_atom.cpp) ----------------------------------------------------
+// A name's atom: "#n" and MAKEINTATOM values stand for the integer atom n;
+// 0 when the name is null or not in the table.
+ATOM FindAtom(LPCSTR name);
+// The name's atom, with one reference more; 0 on failure (last error set).
+ATOM AddAtom(LPCSTR name);
+// One reference less on a string atom; integer atoms are left alone.
+void DeleteAtom(ATOM atom);
+
+// ---- classes (user_class.cpp) -------------------------------------------------
+Class* FindClass(LPCSTR name);  // by name (either case) or atom; null when none
+void AddSystemClass(State& s, const char* name, UINT style, WNDPROC proc, int wndExtra, LPCSTR cursor);
+
 // ---- windows (user_window.cpp) ----------------------------------------------
 // The handle of every window not yet destroyed (the desktop too), kept for
 // the whole process so that no HWND value is handed out twice, not even
@@ -164,6 +184,12 @@ handles::HandleTable<Window*, handles::Kind::Window>& WindowHandles();
 Window* Find(HWND window);   // a live window (the desktop too), else null
 Window* Check(HWND window);  // the same; sets ERROR_INVALID_WINDOW_HANDLE when null
 inline HWND H(const Window* w) { return w ? w->handle : nullptr; }
+// Puts w among its siblings: at the top (HWND_TOP, HWND_TOPMOST,
+// HWND_NOTOPMOST or an unknown handle), the bottom, or below `after`.
+void Link(Window* w, HWND after);
+bool OwnedBy(const Window* w, const Window* owner);  // owner anywhere up w's chain of owners
+int FrameBorder(DWORD style, DWORD exStyle);          // pixels on each side
+RECT ScreenBounds();                                   // the host's display mode, at 0, 0
 bool IsTopLevel(const Window* w);                            // a child of the desktop
 Window* TopLevelOf(Window* w);                               // the top-level ancestor (itself when top-level)
 bool IsDescendant(const Window* ancestor, const Window* w);  // strictly below
@@ -178,11 +204,16 @@ bool InRect(const RECT& r, POINT p);
 RECT Intersect(const RECT& a, const RECT& b);
 bool EmptyRect(const RECT& r);
 RECT Union(const RECT& a, const RECT& b);
+void PurgeGraveyard();
+
+// ---- position (user_position.cpp) -------------------------------------------
 MINMAXINFO GetMinMax(Window* w);
 // The one place the position, size, z-order and visibility change.
 BOOL SetPos(HWND window, WINDOWPOS pos);
 void BringOwnedAbove(Window* w);
-void PurgeGraveyard();
+// The rectangle a window gets for a ShowWindow min/max/restore command, in
+// its parent's client coordinates; sets the state bits and adds to *swpFlags.
+RECT MinMaximize(Window* w, int command, UINT* swpFlags);
 
 // ---- messages (user_message.cpp) --------------------------------------------
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -75,4 +75,18 @@ struct MessageBoxRecord {
 const std::vector<MessageBoxRecord>& MessageBoxLog();
 void ClearMessageBoxLog();
 
+// ---- the running instance ----------------------------------------------------
+// One process at a time holds the instance lock of a name: a file
+// "<name>.lock" in the temporary directory (GetTempPathA; '/' and '\' in the
+// name become '_'), locked while it is held. Names are not null.
+// Takes the lock for this process: true when this process holds it now (it
+// may have held it before), false when another holder has it. Where the lock
+// file cannot be made, true: the program then starts as if it ran alone.
+bool AcquireInstanceLock(const char* name);
+// Lets go of a lock this process holds (the file stays); false when it holds
+// none of that name.
+bool ReleaseInstanceLock(const char* name);
+// The host path of the lock file of that name; empty when it has none.
+std::string InstanceLockPath(const char* name);
+
 }  // namespace win::layer

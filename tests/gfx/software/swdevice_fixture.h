@@ -18,6 +18,7 @@
 #include "gfx/software/swraster.h"
 #include "gfx/software/texcache.h"
 #include "gfx/surface.h"
+#include "gfx/test_canvas.h"
 #include "gfxpal/gfxpal_writer.h"
 
 namespace swdev {
@@ -52,40 +53,7 @@ BitmapPtr MakeTexture(i32 w, i32 h, i32 paletteIndex, F f) {
 }
 
 // A locked 8-bit memory surface drawing through the software table.
-class Canvas {
-public:
-    Canvas(i32 w, i32 h, GFXPalette* palette) : surface_(GFXMemSurface::CreateSized(w, h, 8)) {
-        surface_->SetPalette(palette, 0, 256, true);
-        surface_->LockCounted(0);
-    }
-    ~Canvas() {
-        surface_->UnlockCounted();
-        delete surface_;
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-
-    GFXMemSurface* s() const { return surface_; }
-    GFXRasterTable* rt() const { return surface_->rasterTable; }
-    u8 At(i32 x, i32 y) const { return surface_->pixels[y * surface_->pitch + x]; }
-    void Fill(u8 value) {
-        for (i32 y = 0; y < surface_->height; ++y) std::memset(surface_->pixels + y * surface_->pitch, value, static_cast<size_t>(surface_->width));
-    }
-    std::vector<u8> Pixels() const {
-        std::vector<u8> out;
-        for (i32 y = 0; y < surface_->height; ++y)
-            for (i32 x = 0; x < surface_->width; ++x) out.push_back(At(x, y));
-        return out;
-    }
-    i32 Count(u8 value) const {
-        i32 n = 0;
-        for (u8 p : Pixels()) n += p == value ? 1 : 0;
-        return n;
-    }
-
-private:
-    GFXMemSurface* surface_;
-};
+using Canvas = gfxtest::Canvas;
 
 // FNV-1a over the bytes.
 inline u64 Hash(const std::vector<u8>& bytes) {

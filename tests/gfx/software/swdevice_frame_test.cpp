@@ -329,7 +329,6 @@ TEST_F(SoftFrameTest, PointAndRectangleRecordsTakePartInTheDepthOrder) {
 TEST_F(SoftFrameTest, RectangleAndPointRecordsAreClippedToTheSurface) {
     Canvas c(16, 16, palette());
     GFXRasterTable* rt = c.rt();
-    GFXBitmap* bitmap = c.s()->GetBitmap();
     rt->Begin3D(c.s());
     rt->SetDepthTest(c.s(), 1);
     const GFXRect huge{-40, -40, 100, 100};
@@ -338,10 +337,7 @@ TEST_F(SoftFrameTest, RectangleAndPointRecordsAreClippedToTheSurface) {
     for (const GFXPoint& p : outside) rt->DrawPoint(c.s(), &p, 0.9f, 71);
     rt->End3D(c.s());
     EXPECT_EQ(c.Count(70), 256);
-    for (i32 i = 0; i < bitmap->stride; ++i) {
-        EXPECT_EQ(bitmap->buffer[i], 0) << i;  // the spare row before
-        EXPECT_EQ(bitmap->pixels[16 * bitmap->stride + i], 0) << i;  // and after
-    }
+    EXPECT_TRUE(c.GuardsIntact()) << "the spare rows before and after, and the row padding";
 
     // With clipping on, the clip rectangle bounds them.
     c.s()->clipRect = GFXRect{4, 4, 7, 7};

@@ -3,6 +3,7 @@
 // properties and texts, point mapping, scroll bars, minimising and
 // maximising, default hit testing, FindWindowA, metrics and monitors.
 #include <string>
+#include <utility>
 
 #include "platform/win/modules.h"
 #include "platform/user_fixture.h"
@@ -421,6 +422,47 @@ TEST_F(WindowTest, ShowingAScrollBarTakesItsRoomFromTheClientArea) {
     SetScrollRange(w, SB_HORZ, 0, 0, TRUE);  // already hidden: nothing happens
     EXPECT_EQ(CountOf(w, WM_SIZE), 0);
     EXPECT_FALSE(SetScrollRange(w, SB_CTL, 0, 1, TRUE));
+}
+
+TEST_F(WindowTest, ScrollBarCallsRefuseOtherBarsAndDeadWindows) {
+    HWND w = Popup(0, 0, 200, 100, 0);
+    HWND gone = Popup(0, 0, 10, 10, 0);
+    DestroyWindow(gone);
+    struct Case {
+        const char* name;
+        HWND window;
+        int bar;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"a control's bar", w, SB_CTL, ERROR_NO_SCROLLBARS},
+        {"no bar at all", w, 7, ERROR_NO_SCROLLBARS},
+        {"a destroyed window", gone, SB_VERT, ERROR_INVALID_WINDOW_HANDLE},
+    };
+    // Each call, true when it refused.
+    using Call = bool (*)(HWND window, int bar);
+    const std::pair<const char*, Call> calls[] = {
+        {"SetScrollRange", [](HWND h, int bar) { return !SetScrollRange(h, bar, 0, 10, TRUE); }},
+        {"GetScrollRange",
+         [](HWND h, int bar) {
+             int lo = 0, hi = 0;
+             return !GetScrollRange(h, bar, &lo, &hi);
+         }},
+        {"SetScrollPos", [](HWND h, int bar) { return SetScrollPos(h, bar, 5, TRUE) == 0; }},
+        {"GetScrollPos", [](HWND h, int bar) { return GetScrollPos(h, bar) == 0; }},
+        {"ShowScrollBar", [](HWND h, int bar) { return !ShowScrollBar(h, bar, TRUE); }},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [name, call] : calls) {
+            SCOPED_TRACE(std::string(c.name) + ", " + name);
+            SetLastError(0);
+            EXPECT_TRUE(call(c.window, c.bar));
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+    }
+    // SB_BOTH names both bars for showing only.
+    EXPECT_TRUE(ShowScrollBar(w, SB_BOTH, TRUE));
+    EXPECT_EQ(GetWindowLongA(w, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), static_cast<LONG_PTR>(WS_HSCROLL | WS_VSCROLL));
 }
 
 TEST_F(WindowTest, MaximiseMinimiseAndRestore) {

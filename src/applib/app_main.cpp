@@ -1,0 +1,94 @@
+// The program's entry, the library globals and hooks, and the check for a
+// previous instance of the program.
+#include "applib/app.h"
+
+#include <utility>
+
+#include "base/paths.h"
+#include "base/strings.h"
+#include "applib/app_internal.h"
+#include "applib/settings.h"
+#include "platform/win/kernel.h"
+#include "platform/win/win_layer.h"
+
+using namespace win;
+
+GSAppGlobals gApp;
+
+namespace {
+
+GSGameHooks g_hooks;
+GSEditMessageHook g_editHook = nullptr;
+GSLastInterfaceIdHook g_lastInterfaceId = nullptr;
+
+}  // namespace
+
+namespace gsapp {
+
+LRESULT EditHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return g_editHook ? g_editHook(window, message, wParam, lParam) : 0;
+}
+
+void StopAllMovies() {
+    if (g_hooks.stopAllMovies) g_hooks.stopAllMovies();
+}
+
+u32 LastInterfaceId() { return g_lastInterfaceId ? g_lastInterfaceId() : 0; }
+
+}  // namespace gsapp
+
+GSGameHooks SetGameHooks(const GSGameHooks& hooks) {
+    return std::exchange(g_hooks, hooks);
+}
+
+const GSGameHooks& GameHooks() { return g_hooks; }
+
+GSEditMessageHook SetEditMessageHook(GSEditMessageHook hook) {
+    return std::exchange(g_editHook, hook);
+}
+
+GSLastInterfaceIdHook SetLastInterfaceIdHook(GSLastInterfaceIdHook hook) {
+    return std::exchange(g_lastInterfaceId, hook);
+}
+
+void ResetAppGlobals() { gApp = GSAppGlobals{}; }
+
+// ---- entry -------------------------------------------------------------------------------
+
+int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
+    if (instance == nullptr) {
+        if (g_hooks.fatalErrorBox) g_hooks.fatalErrorBox();
+        return gApp.exitCode;
+    }
+    gApp.instance = instance;
+    // The layer keeps no start-up information: a program is started normally.
+    gApp.showMode = SW_SHOWNORMAL;
+    GetModuleFileNameA(nullptr, gApp.programPath, GSAPP_PATH_SIZE);
+    gApp.programPath[GSAPP_PATH_SIZE - 1] = '\0';
+    if (char* slash = StrFindLastChar(gApp.programPath, '\\')) StrCopy(slash, "");
+    SetCurrentDir(gApp.programPath);
+    SplitCommandLine(commandLine);
+    if (g_hooks.gameMain) g_hooks.gameMain();
+    if (gApp.mainWindow) DestroyWindow(gApp.mainWindow);
+    if (g_hooks.shutdownGame) g_hooks.shutdownGame();
+    return gApp.exitCode;
+}
+
+i32 CheckPreviousInstance(const char* name) {
+    if (name) {
+        StrNCopy(gApp.classNameOverride, name, GSAPP_PATH_SIZE - 1);
+        gApp.classNameOverride[GSAPP_PATH_SIZE - 1] = '\0';
+    } else {
+        name = "Gearset";
+    }
+    if (!layer::AcquireInstanceLock(name)) return 1;
+    HWND found = FindWindowA(name, nullptr);
+    if (!found) return 0;
+    HWND popup = GetLastActivePopup(found);
+    BringWindowToTop(found);
+    if (popup && IsIconic(popup))
+        ShowWindow(popup, SW_RESTORE);
+    else
+        SetForegroundWindow(popup ? popup : found);
+    return 1;
+}
