@@ -12,7 +12,6 @@
 #include "applib/buffer.h"
 #include "applib/dirty.h"
 #include "applib/failreport.h"
-#include "applib/palette.h"
 
 namespace {
 
@@ -74,12 +73,6 @@ void RecordDirty(GSBuffer& b, const Box& v) {
     if (b.dirty == nullptr || (b.drawFlags & GSBUF_DIRTY) == 0) return;
     GSRect clip;
     b.dirty->Add(v.x, v.y, v.w, v.h, &ClipRectOf(b, &clip));
-}
-
-// The RGB555 table through which an 8-bit bitmap is drawn into a 16-bit
-// buffer: its own, or the program palette's.
-const u16* Table16Of(const GSBitmap& bitmap) {
-    return bitmap.remap != nullptr ? bitmap.remap : ProgramPalette().Table16();
 }
 
 void ReportNoTable() {
@@ -267,7 +260,7 @@ void GSBuffer::Draw(const GSBitmap* bitmap, i32 x, i32 y, u32 orientation) {
         if (sbpp == 1 && bytesPerPixel == 1) {
             if (const GSCopyLoop loop = BlitCopy8[index]) loop(dst, src, v.w, v.h, srcStep, dstSkip, mirrorX, parity);
         } else if (sbpp == 1 && bytesPerPixel == 2) {
-            const u16* table = Table16Of(*bitmap);
+            const u16* table = bitmap->remap;
             if (table == nullptr) {
                 ReportNoTable();
             } else if (const GSCopy8To16Loop loop = (mirrorX ? BlitCopy8To16Mirrored : BlitCopy8To16)[index]) {
@@ -357,7 +350,7 @@ void GSBuffer::DrawScaled(const GSBitmap* bitmap, i32 x, i32 y, i32 w, i32 h, u3
                 ran = true;
             }
         } else if (sbpp == 1 && bytesPerPixel == 2) {
-            const u16* table = Table16Of(*bitmap);
+            const u16* table = bitmap->remap;
             if (table == nullptr) {
                 ReportNoTable();
             } else if (const GSScaled8To16Loop loop = (mirrorX ? BlitScaled8To16Mirrored : BlitScaled8To16)[index]) {

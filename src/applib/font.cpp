@@ -288,7 +288,7 @@ GSFont* LoadFont(const char* name) {
     if (version > GSF_VERSION) return nullptr;
     GSFont* font = new (std::nothrow) GSFont;
     if (!font) return nullptr;
-    if (version >= 1001) file.ReadString(font->faceName, GSF_FACE_SIZE);
+    if (version >= 1001) file.ReadString(font->faceName, GSF_FACE_MAX);
     if (version >= 1002) font->flags = ReadU32(file);
     for (GSGlyph& g : font->glyphs) {
         if (version >= 1002) {

@@ -35,7 +35,8 @@ inline constexpr u32 GSF_REDUCED = 4;       // coverage made from supersampled 1
 
 inline constexpr u16 GSF_VERSION = 1002;  // the newest version read
 inline constexpr i32 GSF_GLYPHS = 256;
-inline constexpr i32 GSF_FACE_SIZE = 32;  // face name with its NUL
+inline constexpr i32 GSF_FACE_MAX = 31;                 // face name characters (the file's field, at most)
+inline constexpr i32 GSF_FACE_SIZE = GSF_FACE_MAX + 1;  // face name with its NUL
 
 struct GSGlyph {
     u32 offset;      // of the glyph's data: words for 1-bit fonts, bytes for coverage fonts

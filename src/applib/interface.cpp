@@ -16,16 +16,11 @@ bool Registered(const GSHotspot* h) { return h->prev != nullptr || gHotspots.hea
 // The bounding box starts from these.
 constexpr i32 kBoxStart = 7777;
 
-// Reads the NUL-terminated animation name (at most GSI_ANIM_NAME_SIZE bytes
-// with its NUL); false when the file ends or no NUL comes within them.
+// Reads the animation name: up to its NUL or GSI_ANIM_NAME_SIZE bytes, into
+// GSI_ANIM_NAME_SIZE + 1 bytes; false when the file ends before either.
 bool ReadAnimName(GSFile& file, char* name) {
-    for (u32 i = 0; i < GSI_ANIM_NAME_SIZE; ++i) {
-        char c = 0;
-        if (file.Read(&c, 1) != 1) return false;
-        name[i] = c;
-        if (c == '\0') return true;
-    }
-    return false;
+    const i32 n = file.ReadString(name, static_cast<i32>(GSI_ANIM_NAME_SIZE));
+    return n == static_cast<i32>(GSI_ANIM_NAME_SIZE) || (n > 0 && name[n - 1] == '\0');
 }
 
 void DrawOne(GSHotspot* h) {
@@ -150,11 +145,10 @@ u32 GSInterface::Load(const char* name, u32 loadFlags) {
 
     u32 version = 0;
     u32 count = 0;
-    char animName[GSI_ANIM_NAME_SIZE];
+    char animName[GSI_ANIM_NAME_SIZE + 1];
     const bool versionRead = le::ReadU16(file, version);
     gInterfaceVersion = static_cast<u16>(version);
-    // A header cut short, or a name without its NUL in its 300 bytes, is no
-    // interface file.
+    // A header cut short is no interface file.
     if (!versionRead || !ReadAnimName(file, animName) || !le::ReadU16(file, count)) {
         SetLastErr(GSERR_BAD_FILE);
         return 0;

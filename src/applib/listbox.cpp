@@ -361,11 +361,11 @@ MyStringListBox::MyStringListBox(GSInterface* i, u32 t, GSFile* file)
     selHoverColour = static_cast<i32>(ReadLong(file));
     backColour = static_cast<i32>(ReadLong(file));
     firstStringId = ReadLong(file);
-    char tableName[GSLIST_NAME_SIZE];
-    file->ReadString(tableName, static_cast<i32>(sizeof tableName));
+    char tableName[GSLIST_NAME_SIZE + 1];
+    file->ReadString(tableName, static_cast<i32>(GSLIST_NAME_SIZE));
     const u32 kind = ReadLong(file);
-    char resourceName[GSLIST_NAME_SIZE];
-    file->ReadString(resourceName, static_cast<i32>(sizeof resourceName));
+    char resourceName[GSLIST_NAME_SIZE + 1];
+    file->ReadString(resourceName, static_cast<i32>(GSLIST_NAME_SIZE));
 
     if (flags & 0x80000000u) {
         if (LoadText(firstStringId, tableName, 0)) on |= GSLIST_LOADED_TEXT;

@@ -101,7 +101,7 @@ inline constexpr u32 GSLIST_LOADED_TEXT = 0x80000000u;
 inline constexpr u32 GSLIST_LOADED_RESOURCE = 0x40000000u;
 inline constexpr u32 GSLIST_MADE_CONTROL = 0x20000000u;
 
-inline constexpr u32 GSLIST_NAME_SIZE = 260;
+inline constexpr u32 GSLIST_NAME_SIZE = 260;  // each name's field in the record, NUL included
 
 class MyStringListBox : public MyListBox {
 public:

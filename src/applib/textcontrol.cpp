@@ -199,6 +199,14 @@ void GSTextControl::Draw() {
         const char* end = lines[i + 1] != nullptr ? lines[i + 1] : start + std::strlen(start);
         while (end > start && Blank(end[-1])) --end;
         const i32 length = static_cast<i32>(end - start);
+        if (length < 1) {
+            // An empty line (after a line break, a word too wide for the
+            // control leaves one before it). A length of 0 would mean the
+            // whole text to DrawLine and to the measures: nothing is drawn
+            // and the line takes the base height the layout gave it.
+            y0 += GetTextHeight(" ", 1);
+            continue;
+        }
         i32 offset = 0;
         if (flags & (GSTEXT_RIGHT | GSTEXT_CENTER_LINES)) {
             offset = layoutWidth - GetTextWidth(start, length);

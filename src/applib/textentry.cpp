@@ -106,8 +106,13 @@ MyEditButton::MyEditButton(GSInterface* i, u32 t, GSFile* file)
     caretColour = static_cast<i32>(ReadLong(file));
     bufferSize = static_cast<i32>(ReadLong(file));
     const u32 kind = ReadLong(file);
+    // The initial text's field is at most the buffer size bytes; without a
+    // size it has no limit (0).
+    const i32 textField = bufferSize > 0 ? bufferSize : 0;
     if (bufferSize > 0) {
-        text = static_cast<char*>(MemAlloc(static_cast<std::size_t>(bufferSize), MEM_ZERO));
+        // One byte more than the buffer size: a field that fills the size
+        // without its NUL is still read whole and terminated.
+        text = static_cast<char*>(MemAlloc(static_cast<std::size_t>(bufferSize) + 1, MEM_ZERO));
         if (text)
             ownsText = 1;
         else
@@ -115,15 +120,19 @@ MyEditButton::MyEditButton(GSInterface* i, u32 t, GSFile* file)
     } else {
         bufferSize = 0;
     }
-    char name[GSEDIT_NAME_SIZE];
-    file->ReadString(name, static_cast<i32>(sizeof name));
+    char name[GSEDIT_NAME_SIZE + 1];
+    file->ReadString(name, static_cast<i32>(GSEDIT_NAME_SIZE));
     if (text) {
-        file->ReadString(text, bufferSize);
+        // The text is at most size - 1 characters long; a full field loses
+        // its last one.
+        const i32 read = file->ReadString(text, textField);
+        if (read == bufferSize && text[bufferSize - 1] != '\0') text[bufferSize - 1] = '\0';
     } else {
         // Without a buffer the initial text is read and dropped, so that the
         // file stays aligned.
-        char none[1];
-        file->ReadString(none, 1);
+        char c = 1;
+        for (i32 i = 0; (textField == 0 || i < textField) && c != '\0' && file->Read(&c, 1) == 1; ++i) {
+        }
     }
     CreateTextControl(kind, name);
 }
@@ -457,7 +466,8 @@ bool MyEditButton::Paste() {
     i32 room = bufferSize - 1 - (length - (to - from));
     if (room < 0) room = 0;
     std::vector<char> pasted(static_cast<std::size_t>(room) + 1, 0);
-    clipboard.ReadString(pasted.data(), room + 1);
+    // A limit of 0 would mean none: without room nothing is read.
+    if (room > 0) clipboard.ReadString(pasted.data(), room);
     clipboard.Close();
     const std::string tail(text + to);
     const i32 n = static_cast<i32>(std::strlen(pasted.data()));

@@ -127,7 +127,10 @@ bool GSBFile::FindChunk(const char* tagPath, i32 n) {
     } else if (state.level == 0) {
         offset = static_cast<u32>(oldPos);
     } else if (state.ends[state.level] & CHUNK_HAS_SUBCHUNKS) {
-        offset = state.at;  // search among its sub-chunks
+        // Search among its sub-chunks from where the reader stands in its
+        // data: an interface's header may come before its first sub-chunk.
+        const u32 pos = static_cast<u32>(oldPos);
+        offset = pos >= state.at && pos <= (state.ends[state.level] & ~CHUNK_HAS_SUBCHUNKS) ? pos : state.at;
     } else {
         offset = state.at + state.len;  // step past the data of the chunk the file stands on
     }

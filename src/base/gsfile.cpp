@@ -593,16 +593,14 @@ bool GSFile::IsEOF() {
 
 i32 GSFile::ReadString(char* buffer, i32 max) {
     if (!buffer || max < 0) return 0;
-    i32 consumed = 0;
-    i32 stored = 0;
+    i32 count = 0;
     char c;
-    while (Read(&c, 1) == 1) {
-        ++consumed;
-        if (c == 0) break;
-        if (max == 0 || stored < max - 1) buffer[stored++] = c;
+    while ((max == 0 || count < max) && Read(&c, 1) == 1) {
+        buffer[count++] = c;
+        if (c == 0) return count;
     }
-    buffer[stored] = 0;
-    return consumed;
+    buffer[count] = 0;
+    return count;
 }
 
 u32 GSFile::WriteString(const char* text, u32 max) {

@@ -128,11 +128,12 @@ public:
     i32 Seek(i32 offset, i32 origin);
     // At the end of the file or member, or without a file.
     bool IsEOF();
-    // Reads a NUL-terminated string. At most max - 1 characters are stored
-    // and the buffer is always terminated (max 0: no limit); the rest of a
-    // longer string is read and dropped up to its NUL so that the file stays
-    // aligned. Returns the bytes consumed, the NUL included when one was read
-    // (so a result above max means the text was cut).
+    // Reads single bytes until a NUL or until max bytes were read (max 0: no
+    // limit), so a field of max bytes without its NUL ends the text and the
+    // next field starts right after it. The buffer must hold max + 1 bytes
+    // (any length for max 0); the text is always terminated. Returns the
+    // bytes read, the NUL included when one was read; 0 for a null buffer or
+    // a negative max.
     i32 ReadString(char* buffer, i32 max);
     // Writes the text with its NUL, cut to max bytes when max is not 0;
     // the bytes written.

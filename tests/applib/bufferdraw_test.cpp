@@ -143,25 +143,54 @@ TEST(DrawBitmap, MirroredAtNegativeXShowsTheLastColumnsFirst) {
     EXPECT_EQ(Region(buffer, 0, 0, 4, 1).px, (std::vector<u32>{12, 11, 10, 0}));
 }
 
-TEST(DrawBitmap, DepthPairsThatDrawNothingOrBorrowTheProgramTable) {
+TEST(DrawBitmap, DepthPairsThatDrawNothingAndTheMissingRemapTable) {
+    constexpr char kNoTable[] =
+        "GSBuffer::Draw(Bitmap) : Drawing to 16 bit buffer with a 8 bit bitmap that has no remap table.";
     GSPalette saved(ProgramPalette());
-    ProgramPalette().entries[3] = {248, 0, 0, 0};
+    ProgramPalette().entries[3] = {248, 0, 0, 0};  // what a borrowed table would draw
     ProgramPalette().BuildTable16();
+    GSPalette own;
+    own.entries[3] = {0, 248, 0, 0};
+    own.BuildTable16();
 
-    TestBitmap noTable(2, 2, 1, {3, 3, 3, 3});  // an 8-bit bitmap without its own RGB555 table
+    struct Case {
+        const char* what;
+        bool scaled;
+        const u16* table;
+        u32 pixel;  // at 1, 1
+        std::size_t reports;
+    };
+    const Case cases[] = {
+        {"plain, no table: nothing drawn, reported", false, nullptr, 0, 1},
+        {"scaled, no table: nothing drawn, reported", true, nullptr, 0, 1},
+        {"plain, with its table", false, own.Table16(), 0x03E0, 0},
+        {"scaled, with its table", true, own.Table16(), 0x03E0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestBitmap bitmap(2, 2, 1, {3, 3, 3, 3}, c.table);
+        GSBuffer b16(4, 4, 16, true);
+        Fill(b16, 0);
+        kvtest::ReportLog log;
+        if (c.scaled)
+            b16.DrawScaled(bitmap.get(), 0, 0, 3, 3, 1);
+        else
+            b16.Draw(bitmap.get(), 0, 0, 0);
+        EXPECT_EQ(Pixel(b16, 1, 1), c.pixel);
+        EXPECT_EQ(CountNot(b16, 0), c.pixel == 0 ? 0 : (c.scaled ? 9 : 4));
+        EXPECT_EQ(log.Texts(), std::vector<std::string>(c.reports, kNoTable));
+    }
+
+    TestBitmap noTable(2, 2, 1, {3, 3, 3, 3});
     TestBitmap wide(2, 2, 2, {0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF});
     GSBuffer b16(4, 4, 16, true);
     GSBuffer b8(4, 4, 8, true);
     Fill(b16, 0);
     Fill(b8, 0);
-    b16.Draw(noTable.get(), 0, 0, 0);
-    b16.DrawScaled(noTable.get(), 2, 2, 2, 2, 1);
-    EXPECT_EQ(Pixel(b16, 1, 1), 0x7C00u);
-    EXPECT_EQ(Pixel(b16, 3, 3), 0x7C00u);
-    b16.Draw(noTable.get(), 0, 2, 4);            // turned: 8 -> 8 only
+    b16.Draw(noTable.get(), 0, 2, 4);  // turned: 8 -> 8 only
     b16.DrawScaled(noTable.get(), 0, 2, 2, 2, 4);
-    EXPECT_EQ(Pixel(b16, 0, 2), 0u);
-    b8.Draw(wide.get(), 0, 0, 0);                // 16 -> 8 draws nothing
+    EXPECT_EQ(CountNot(b16, 0), 0);
+    b8.Draw(wide.get(), 0, 0, 0);  // 16 -> 8 draws nothing
     b8.DrawScaled(wide.get(), 0, 0, 3, 3, 0);
     EXPECT_EQ(CountNot(b8, 0), 0);
     ProgramPalette().Copy(saved);

@@ -120,7 +120,7 @@ TEST_F(ClipboardFile, TextRecordsRoundTripThroughTheHostsText) {
         ASSERT_TRUE(clip.Open("rb", "TEXT"));
         EXPECT_FALSE(clip.writing);
         char text[64];
-        EXPECT_EQ(clip.ReadString(text, sizeof text), 16);
+        EXPECT_EQ(clip.ReadString(text, sizeof text - 1), 16);
         EXPECT_STREQ(text, "Largemouth 6 lb");
         EXPECT_TRUE(clip.IsEOF() || clip.Read(text, 1) == 0);
         EXPECT_EQ(clip.Close(), 0);

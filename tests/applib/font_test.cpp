@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -122,6 +123,51 @@ TEST_F(FontTest, ReadsVersions1000To1002) {
         EXPECT_EQ(kvtest::Pixels(buffer), expected);
         EXPECT_TRUE(font->Remove());
     }
+}
+
+TEST_F(FontTest, AFaceNameFillingItsFieldKeepsTheRestAligned) {
+    struct Case {
+        std::string face;
+        const char* loaded;
+        bool nul;  // the file holds a NUL after the face
+    };
+    const std::string full(31, 'F');
+    const Case cases[] = {
+        {std::string(30, 'F'), "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", true},
+        {full, "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", false},
+        {full + "GH", "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", false},  // the writer keeps 31 characters
+    };
+    for (const u16 version : {u16{1001}, u16{1002}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << version << " " << c.face.size());
+            gsf::Image image = OneBitImage(version);
+            image.face = c.face;
+            image.flags = 0x40;
+            const std::vector<u8> bytes = gsf::Build(image);
+            ASSERT_GT(bytes.size(), 8u + 2 + 31);
+            const auto face = bytes.begin() + 8 + 2;  // after the chunk header and the version
+            EXPECT_EQ(std::find(face, face + 31, u8{0}) - face, c.nul ? static_cast<long>(c.face.size()) : 31L);
+            GSFont* font = Load(image);
+            ASSERT_NE(font, nullptr);
+            EXPECT_STREQ(font->faceName, c.loaded);
+            EXPECT_EQ(font->flags, version >= 1002 ? 0x40u : 0u);
+            const GSGlyph& a = font->glyphs['A'];
+            EXPECT_EQ(a.xOffset, 1);
+            EXPECT_EQ(a.width, 6);
+            EXPECT_EQ(a.cellHeight, 10);
+            EXPECT_EQ(font->glyphs['B'].offset, 4u);
+            EXPECT_EQ(font->glyphs['B'].xOffset, -2);
+            ASSERT_EQ(font->dataSize, 24u);
+            EXPECT_EQ(std::memcmp(font->data, image.data.data(), 24), 0);
+            GSBuffer buffer(24, 12, 8, true);
+            kvtest::Fill(buffer, 0);
+            buffer.SetColor(9);
+            font->Draw(&buffer, "AB", 2, 1, -1);
+            std::vector<u32> expected(24 * 12, 0);
+            ReferenceDraw(expected, 24, GSRect{0, 0, 24, 12}, "AB", 2, 1, 9);
+            EXPECT_EQ(kvtest::Pixels(buffer), expected);
+            EXPECT_TRUE(font->Remove());
+        }
 }
 
 TEST_F(FontTest, RefusesWhatItCannotRead) {

@@ -170,12 +170,13 @@ protected:
 
     // Writes the buttons as a screen file; the program path of the file.
     std::string WriteScreen(const std::string& name, const std::vector<Layout>& layouts, u32 version = GSI_VERSION_SAVED,
-                            i32 count = -1) {
+                            i32 count = -1, int form = gsi::kFormByVersion) {
         std::vector<std::unique_ptr<GSIButton>> owned;
         gsi::Interface file;
         file.version = version;
         file.animName = kAnimName;
         file.count = count;
+        file.form = form;
         for (const Layout& s : layouts) {
             owned.push_back(MakeButton(s));
             file.buttons.push_back(owned.back().get());
@@ -243,56 +244,91 @@ TEST_F(InterfaceTest, EveryVersionTheReaderTakes) {
         {2003, true, true, true, true, 0x8804u, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.version);
-        const std::string name = WriteScreen("v" + std::to_string(c.version) + ".gsi", {push, edit, game}, c.version);
-        GSInterface* itf = NewInterface();
-        ASSERT_EQ(itf->Load(name.c_str(), 0), 100u);
-        EXPECT_EQ(gInterfaceVersion, c.version);
-        ASSERT_NE(itf->anim, nullptr);
-        EXPECT_EQ(CountHotspots(100), 3);
+        for (const int form : {gsi::kFormPlain, gsi::kFormInfo}) {
+            SCOPED_TRACE(testing::Message() << c.version << (form == gsi::kFormPlain ? " GS" : " INF:"));
+            const std::string name =
+                WriteScreen("v" + std::to_string(c.version) + ".gsi", {push, edit, game}, c.version, -1, form);
+            GSInterface* itf = NewInterface();
+            ASSERT_EQ(itf->Load(name.c_str(), 0), 100u);
+            EXPECT_EQ(gInterfaceVersion, c.version);
+            ASSERT_NE(itf->anim, nullptr);
+            EXPECT_EQ(CountHotspots(100), 3);
 
-        GSIButton* b = FindButton(5);
-        ASSERT_NE(b, nullptr);
-        EXPECT_EQ(b->iface, itf);
-        EXPECT_EQ(b->group, 100u);
-        EXPECT_EQ(b->type, 1u);
-        EXPECT_EQ(b->flags & ~GSHS_NEW, (c.flags ? GSHS_FOCUSABLE : 0u) | GSHS_BUTTON);
-        EXPECT_EQ(b->cursor, -4);
-        EXPECT_EQ(b->x, 30);
-        EXPECT_EQ(b->y, 40);
-        EXPECT_EQ(b->width, 20);
-        EXPECT_EQ(b->height, 10);
-        EXPECT_EQ(b->tabWord, c.tab ? 7u : 0u);
-        EXPECT_EQ(b->tag, 2u);
-        EXPECT_EQ(b->imageX, c.offsets ? 3 : -30) << "older files: minus the position";
-        EXPECT_EQ(b->imageY, c.offsets ? -2 : -40);
-        EXPECT_EQ(b->on, c.on ? 1u : 0u);
-        EXPECT_EQ(b->firstFrame, 4u);
-        EXPECT_EQ(b->frameCount, 2u);
-        EXPECT_EQ(b->currentFrame, c.on ? 5u : 4u) << "on starts at the tag's last frame";
-        EXPECT_EQ(b->drawnFrame, -1);
-        EXPECT_EQ(b->redrawCount, 1);
+            GSIButton* b = FindButton(5);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->iface, itf);
+            EXPECT_EQ(b->group, 100u);
+            EXPECT_EQ(b->type, 1u);
+            EXPECT_EQ(b->flags & ~GSHS_NEW, (c.flags ? GSHS_FOCUSABLE : 0u) | GSHS_BUTTON);
+            EXPECT_EQ(b->cursor, -4);
+            EXPECT_EQ(b->x, 30);
+            EXPECT_EQ(b->y, 40);
+            EXPECT_EQ(b->width, 20);
+            EXPECT_EQ(b->height, 10);
+            EXPECT_EQ(b->tabWord, c.tab ? 7u : 0u);
+            EXPECT_EQ(b->tag, 2u);
+            EXPECT_EQ(b->imageX, c.offsets ? 3 : -30) << "older files: minus the position";
+            EXPECT_EQ(b->imageY, c.offsets ? -2 : -40);
+            EXPECT_EQ(b->on, c.on ? 1u : 0u);
+            EXPECT_EQ(b->firstFrame, 4u);
+            EXPECT_EQ(b->frameCount, 2u);
+            EXPECT_EQ(b->currentFrame, c.on ? 5u : 4u) << "on starts at the tag's last frame";
+            EXPECT_EQ(b->drawnFrame, -1);
+            EXPECT_EQ(b->redrawCount, 1);
 
-        auto* e = dynamic_cast<GSIEditButton*>(FindButton(6));
-        ASSERT_NE(e, nullptr);
-        EXPECT_EQ(e->style, c.style) << "a 16-bit style is sign-extended";
-        EXPECT_EQ(e->textColour, c.colours ? (GSCOLOR_RGB | 0x7C00) : 0u);
-        EXPECT_EQ(e->backColour, c.colours ? 5u : 0u);
-        EXPECT_EQ(e->editWindow, nullptr);
+            auto* e = dynamic_cast<GSIEditButton*>(FindButton(6));
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->style, c.style) << "a 16-bit style is sign-extended";
+            EXPECT_EQ(e->textColour, c.colours ? (GSCOLOR_RGB | 0x7C00) : 0u);
+            EXPECT_EQ(e->backColour, c.colours ? 5u : 0u);
+            EXPECT_EQ(e->editWindow, nullptr);
 
-        auto* g = dynamic_cast<GameButton*>(FindButton(7));
-        ASSERT_NE(g, nullptr) << "slot 0 of the subclass makes the game's types";
+            auto* g = dynamic_cast<GameButton*>(FindButton(7));
+            ASSERT_NE(g, nullptr) << "slot 0 of the subclass makes the game's types";
 
-        EXPECT_EQ(itf->x, 0);
-        EXPECT_EQ(itf->y, 40);
-        EXPECT_EQ(itf->width, 110);
-        EXPECT_EQ(itf->height, 58);
+            EXPECT_EQ(itf->x, 0);
+            EXPECT_EQ(itf->y, 40);
+            EXPECT_EQ(itf->width, 110);
+            EXPECT_EQ(itf->height, 58);
 
-        itf->Unload();
-        EXPECT_EQ(CountHotspots(), 0);
-        EXPECT_EQ(gLastInterfaceId, 0u);
-        EXPECT_EQ(itf->id, 0u);
-        EXPECT_EQ(itf->anim, nullptr);
+            itf->Unload();
+            EXPECT_EQ(CountHotspots(), 0);
+            EXPECT_EQ(gLastInterfaceId, 0u);
+            EXPECT_EQ(itf->id, 0u);
+            EXPECT_EQ(itf->anim, nullptr);
+        }
+    }
+}
+
+TEST_F(InterfaceTest, BothHeaderFormsLoadAtEveryVersion) {
+    // Two buttons, so that the second one shows where the first one ended;
+    // the edit button's own fields change with the version.
+    const Layout push{1, 5, 30, 40, 20, 10, 2};
+    Layout edit{4, 6, 60, 45, 50, 24, 3};
+    edit.backColour = 5;
+    for (u32 version = 1101; version < GSI_VERSION_REFUSED; ++version) {
+        for (const int form : {gsi::kFormPlain, gsi::kFormInfo}) {
+            SCOPED_TRACE(testing::Message() << version << (form == gsi::kFormPlain ? " GS" : " INF:"));
+            const std::string name = WriteScreen("forms.gsi", {push, edit}, version, -1, form);
+            const std::string bytes = dir_.Read(name);
+            ASSERT_GE(bytes.size(), 12u);
+            EXPECT_EQ(bytes.substr(8, form == gsi::kFormPlain ? 2 : 4), form == gsi::kFormPlain ? "GS" : "INF:");
+            GSInterface* itf = NewInterface();
+            ASSERT_EQ(itf->Load(name.c_str(), 0), 100u);
+            EXPECT_EQ(CountHotspots(100), 2);
+            GSIButton* b = FindButton(5);
+            GSIButton* e = FindButton(6);
+            ASSERT_NE(b, nullptr);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(b->x, 30);
+            EXPECT_EQ(b->tag, 2u);
+            EXPECT_EQ(e->x, 60);
+            EXPECT_EQ(e->height, 24);
+            EXPECT_EQ(e->tag, 3u);
+            EXPECT_EQ(dynamic_cast<GSIEditButton*>(e)->backColour, version >= GSI_VERSION_CHUNKED ? 5u : 0u);
+            itf->Unload();
+            ASSERT_FALSE(HasFailure());
+        }
     }
 }
 
@@ -335,7 +371,7 @@ TEST_F(InterfaceTest, RefusedAndDamagedFiles) {
     const Bad bad[] = {
         {"no ITF: chunk", chunk("XYZ:", {'G', 'S', 0xE8, 0x03, 0, 0, 0}), GSERR_BAD_FILE},
         {"neither GS nor INF:", chunk("ITF:", {'G', 'X', 0xE8, 0x03, 0, 0, 0}), GSERR_BAD_FILE},
-        {"name without its NUL", withName(std::vector<u8>(300, 'a')), GSERR_BAD_FILE},
+        {"a 300-byte name without its NUL: the count follows", withName(std::vector<u8>(300, 'a')), GSERR_NONE},
         {"header cut short", chunk("ITF:", {'G', 'S', 0xE8, 0x03, 'a', 0}), GSERR_BAD_FILE},
         {"a 299-character name", withName(longest), GSERR_NONE},
     };

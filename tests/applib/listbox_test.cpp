@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "applib/anim.h"
+#include "base/endian.h"
+#include "base/gsfile.h"
 #include "applib/gstext.h"
 #include "applib/textcontrol.h"
 #include "gsa/gsa_writer.h"
@@ -434,6 +436,60 @@ TEST_F(ListTest, TheRecordLoadsTheTextTableAndMeasuresThePage) {
     }
     loaded.Unload();
     EXPECT_EQ(FindTextTable(500), nullptr) << "the lists gave their table back";
+}
+
+TEST_F(ListTest, TheRecordsNamesStopAtTheirFieldsAndKeepTheFileAligned) {
+    std::string error;
+    ASSERT_TRUE(gst::WriteTable(dir_.Host("rows.gst"), {"alpha", "beta", "gamma"}, &error)) << error;
+    const std::string full(GSLIST_NAME_SIZE, 'x');  // no NUL within the field
+    const std::string rows("rows.gst\0", 9);
+    const std::string block("block.gsf\0", 10);
+    struct Case {
+        const char* what;
+        std::string table;
+        u32 kind;
+        std::string resource;
+        i32 rowCount;
+        bool fontLoaded;
+    };
+    const Case cases[] = {
+        {"short names", rows, 1, block, 3, true},
+        {"a table name filling its field", full, 1, block, 0, true},
+        {"a resource name filling its field", rows, 2, full, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            GSFile out;
+            ASSERT_TRUE(out.Open("record.bin", "wb"));
+            GSIUserButton plain(nullptr, GSIBTN_USER, nullptr);
+            plain.flags = 0xC0000000u;  // load the text table and the resource
+            ASSERT_TRUE(plain.Save(&out));
+            for (u32 colour : {1u, 2u, 3u, 4u, 5u}) le::WriteU32(out, colour);
+            le::WriteU32(out, 500);  // first string id
+            out.Write(c.table.data(), static_cast<u32>(c.table.size()));
+            le::WriteU32(out, c.kind);
+            out.Write(c.resource.data(), static_cast<u32>(c.resource.size()));
+            le::WriteU32(out, 0xCAFEF00Du);
+        }
+        GSFile in;
+        ASSERT_TRUE(in.Open("record.bin", "rb"));
+        gInterfaceVersion = GSI_VERSION_SAVED;
+        {
+            MyStringListBox l(iface_.get(), GSIBTN_LISTBOX, &in);
+            EXPECT_EQ(l.rowCount, c.rowCount);
+            if (c.kind == 1) {
+                auto* control = dynamic_cast<GSFontTextControl*>(l.textControl);
+                ASSERT_NE(control, nullptr);
+                EXPECT_EQ(control->font != nullptr, c.fontLoaded);
+            } else {
+                EXPECT_NE(dynamic_cast<GSBitmapTextControl*>(l.textControl), nullptr);
+            }
+        }
+        u32 marker = 0;
+        ASSERT_TRUE(le::ReadU32(in, marker));
+        EXPECT_EQ(marker, 0xCAFEF00Du) << "the next field starts right after the names";
+    }
 }
 
 TEST_F(ListTest, ListInfoAndTopById) {

@@ -210,6 +210,11 @@ TEST(TextControlDrawTest, Alignment) {
         {GSTEXT_WRAP, 30, 1, "ab\nabcd", {"abcd@10,20"}},
         {GSTEXT_WRAP, 30, 0, "ab\n\ncd", {"ab@10,20", "cd@10,26"}},
         {GSTEXT_WRAP, 30, 0, "ab  \ncd ", {"ab@10,20", "cd@10,23"}},
+        // Empty laid-out lines draw nothing: a word wider than the control
+        // after a line break, and a line of blanks.
+        {GSTEXT_WRAP, 30, 0, "ab\nabcdefghijkl cd", {"ab@10,20", "abcdefghijkl@10,26", "cd@10,29"}},
+        {GSTEXT_WRAP | GSTEXT_RIGHT, 30, 0, "ab\nabcdefghijkl cd", {"ab@26,20", "abcdefghijkl@6,26", "cd@26,29"}},
+        {GSTEXT_WRAP, 30, 0, "ab\n   \ncd", {"ab@10,20", "cd@10,26"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "flags " << c.flags << " " << c.text);
@@ -365,6 +370,32 @@ TEST_F(FontControlTest, DrawsLaidOutText) {
     EXPECT_EQ(l.height, 8);
     std::vector<u32> expected = Plain("ab", 2 + 20 - 9, 0);
     EXPECT_EQ(kvtest::Pixels(buffer_), expected);
+}
+
+TEST_F(FontControlTest, AWideWordAfterALineBreakIsDrawnOnce) {
+    // "widest" (6 x 5 - 1 = 29 pixels) is wider than the control: after the
+    // break an empty line comes first, then "widest", then "cd".
+    GSBuffer tall(48, 40, 8, true);
+    GSBuffer* previous = GSBuffer::SetCurrent(&tall);
+    kvtest::Fill(tall, 0);
+    tall.SetColor(5);
+    GSFontTextControl control("ab\nwidest cd", GSTEXT_WRAP);
+    control.font = font_;
+    control.x = 1;
+    control.width = 20;
+    control.height = 40;
+    control.Draw();
+    GSBuffer::SetCurrent(previous);
+
+    GSTextLayout::Build(&control);
+    const std::vector<std::string> lines = {"ab", "", "widest", "cd"};
+    EXPECT_EQ(LaidOutLines(), lines);
+    GSBuffer expected(48, 40, 8, true);
+    kvtest::Fill(expected, 0);
+    expected.SetColor(5);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (!lines[i].empty()) font_->Draw(&expected, lines[i].c_str(), 1, 8 * static_cast<i32>(i), -1);
+    EXPECT_EQ(kvtest::Pixels(tall), kvtest::Pixels(expected));
 }
 
 // ---- bitmap glyphs --------------------------------------------------------------------------------

@@ -42,7 +42,7 @@ protected:
         GSClipboard clip;
         if (!clip.Open("rb", "TEXT")) return "<none>";
         char text[64] = {};
-        clip.ReadString(text, sizeof text);
+        clip.ReadString(text, sizeof text - 1);
         clip.Close();
         return text;
     }
@@ -457,29 +457,52 @@ TEST_F(TextEntryTest, TheRecordRoundTripsThroughAnInterfaceFile) {
     loaded.Unload();
 }
 
-TEST_F(TextEntryTest, AZeroSizeBufferDropsTheInitialTextAndKeepsTheFileAligned) {
-    {
-        GSFile out;
-        ASSERT_TRUE(out.Open("zero.bin", "wb"));
-        GSIUserButton plain(nullptr, GSIBTN_USER, nullptr);
-        ASSERT_TRUE(plain.Save(&out));
-        const u32 fields[] = {kEditing, 1, 2, 3, 4, 5, 0 /* buffer size */, GSEDIT_KIND_NONE};
-        for (u32 f : fields) le::WriteU32(out, f);
-        out.WriteString("", 0);
-        out.WriteString("an initial text without a buffer", 0);
-        le::WriteU32(out, 0xCAFEF00Du);
+TEST_F(TextEntryTest, TheRecordsStringsStopAtTheirFieldsAndKeepTheFileAligned) {
+    struct Case {
+        const char* what;
+        i32 size;          // the buffer size field
+        std::string name;  // the name's bytes, NUL included when it has one
+        std::string text;  // the initial text's bytes, likewise
+        const char* loaded;
+    };
+    const std::string fullName(GSEDIT_NAME_SIZE, 'n');
+    const Case cases[] = {
+        {"no buffer: the text is dropped up to its NUL", 0, std::string("\0", 1),
+         std::string("an initial text without a buffer\0", 33), nullptr},
+        {"a name filling its 260 bytes without a NUL", 8, fullName, std::string("1234567\0", 8), "1234567"},
+        {"a text filling the buffer size without a NUL", 8, std::string("\0", 1), "12345678", "1234567"},
+        {"a short text", 8, std::string("\0", 1), std::string("abc\0", 4), "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            GSFile out;
+            ASSERT_TRUE(out.Open("record.bin", "wb"));
+            GSIUserButton plain(nullptr, GSIBTN_USER, nullptr);
+            ASSERT_TRUE(plain.Save(&out));
+            const u32 fields[] = {kEditing, 1, 2, 3, 4, 5, static_cast<u32>(c.size), GSEDIT_KIND_NONE};
+            for (u32 f : fields) le::WriteU32(out, f);
+            out.Write(c.name.data(), static_cast<u32>(c.name.size()));
+            out.Write(c.text.data(), static_cast<u32>(c.text.size()));
+            le::WriteU32(out, 0xCAFEF00Du);
+        }
+        GSFile in;
+        ASSERT_TRUE(in.Open("record.bin", "rb"));
+        gInterfaceVersion = GSI_VERSION_SAVED;
+        MyEditButton e(nullptr, GSIBTN_TEXTENTRY, &in);
+        EXPECT_EQ(e.bufferSize, c.size);
+        EXPECT_EQ(e.textControl, nullptr);
+        if (c.loaded) {
+            ASSERT_NE(e.text, nullptr);
+            EXPECT_STREQ(e.text, c.loaded) << "at most size - 1 characters";
+        } else {
+            EXPECT_EQ(e.text, nullptr);
+            EXPECT_EQ(e.HandleEvent(GSEV_ACTIVATE), 0u) << "no text, no editing";
+        }
+        u32 marker = 0;
+        ASSERT_TRUE(le::ReadU32(in, marker));
+        EXPECT_EQ(marker, 0xCAFEF00Du) << "the next field starts right after the strings";
     }
-    GSFile in;
-    ASSERT_TRUE(in.Open("zero.bin", "rb"));
-    gInterfaceVersion = GSI_VERSION_SAVED;
-    MyEditButton e(nullptr, GSIBTN_TEXTENTRY, &in);
-    EXPECT_EQ(e.text, nullptr);
-    EXPECT_EQ(e.bufferSize, 0);
-    EXPECT_EQ(e.textControl, nullptr);
-    u32 marker = 0;
-    ASSERT_TRUE(le::ReadU32(in, marker));
-    EXPECT_EQ(marker, 0xCAFEF00Du) << "the dropped text was read to its end";
-    EXPECT_EQ(e.HandleEvent(GSEV_ACTIVATE), 0u) << "no text, no editing";
 }
 
 }  // namespace

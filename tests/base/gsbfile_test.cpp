@@ -180,6 +180,36 @@ std::vector<u8> Header(const char* tag, u32 length) {
 
 void Append(std::vector<u8>& b, const std::vector<u8>& more) { b.insert(b.end(), more.begin(), more.end()); }
 
+TEST_F(ChunkFiles, SubChunksFollowDataReadFromTheFrontOfTheirParent) {
+    // ITF:{"GS" "hdr" BTN:"b1" BTN:"b2"}: the walk starts where the reader
+    // stands, not at the parent's first byte.
+    std::vector<u8> bytes = Header("ITF:", 0x80000000u | 25);
+    Append(bytes, {'G', 'S', 'h', 'd', 'r'});
+    Append(bytes, Header("BTN:", 2));
+    Append(bytes, {'b', '1'});
+    Append(bytes, Header("BTN:", 2));
+    Append(bytes, {'b', '2'});
+    ASSERT_EQ(bytes.size(), 33u);
+    ASSERT_TRUE(gsv::WriteHostFile(dir.Host("gs.bin"), bytes));
+    for (const bool readAll : {false, true}) {
+        SCOPED_TRACE(readAll ? "the parent read to its end" : "the header read");
+        GSBFile f("gs.bin", "rb");
+        ASSERT_TRUE(f.FindChunk("ITF:", 1));
+        char data[25];
+        ASSERT_EQ(f.Read(data, readAll ? 25 : 5), readAll ? 25u : 5u);
+        if (readAll) {
+            EXPECT_FALSE(f.FindChunk("ITF:BTN:", 0));
+            EXPECT_EQ(f.Tell(), 33);
+            continue;
+        }
+        ASSERT_TRUE(f.FindChunk("ITF:BTN:", 0));
+        EXPECT_EQ(ChunkData(f), "b1");
+        ASSERT_TRUE(f.FindChunk("ITF:BTN:", 0));
+        EXPECT_EQ(ChunkData(f), "b2");
+        EXPECT_FALSE(f.FindChunk("ITF:BTN:", 0));
+    }
+}
+
 TEST_F(ChunkFiles, MalformedChunkFilesFailCleanly) {
     struct Case {
         const char* what;

@@ -389,7 +389,7 @@ TEST_F(Volumes, PathHookSeesEveryOpen) {
 
 // ---- strings ---------------------------------------------------------------------------------
 
-TEST_F(Volumes, ReadStringAlwaysTerminatesAndStaysAligned) {
+TEST_F(Volumes, ReadStringStopsAtItsMaximumAndAlwaysTerminates) {
     {
         GSFile w("s.bin", "wb");
         ASSERT_TRUE(w.IsOpen());
@@ -400,23 +400,40 @@ TEST_F(Volumes, ReadStringAlwaysTerminatesAndStaysAligned) {
         EXPECT_EQ(w.WriteString("tail", 0), 5u);
         EXPECT_EQ(w.WriteString("end", 3), 3u);  // cut: the file ends without a NUL
     }
+    struct Read {
+        i32 max;
+        i32 result;
+        const char* text;
+    };
+    // Each read starts where the one before stopped.
+    const Read reads[] = {
+        {6, 6, "hello"},  // the NUL is the last byte allowed
+        {3, 3, "wor"},    // cut at the maximum: the rest is the next field
+        {0, 3, "ld"},     // no limit: up to the NUL
+        {3, 3, "abc"},    // a field of max bytes without a NUL
+        {1, 1, ""},       // the NUL right after it
+        {16, 5, "tail"},
+        {16, 3, "end"},  // end of file without a NUL
+        {16, 0, ""},
+    };
     GSFile r("s.bin", "rb");
     ASSERT_TRUE(r.IsOpen());
-    char buffer[16];
-    std::memset(buffer, 0x7F, sizeof buffer);
-    EXPECT_EQ(r.ReadString(buffer, 4), 6);  // cut to 3 characters, the rest consumed
-    EXPECT_STREQ(buffer, "hel");
-    EXPECT_EQ(buffer[4], 0x7F);
-    EXPECT_EQ(r.ReadString(buffer, 6), 6);  // exactly fits
-    EXPECT_STREQ(buffer, "world");
-    EXPECT_EQ(r.ReadString(buffer, 0), 4);  // "abc" and the NUL written for null
-    EXPECT_STREQ(buffer, "abc");
-    EXPECT_EQ(r.ReadString(buffer, 1), 5);
-    EXPECT_STREQ(buffer, "");
-    EXPECT_EQ(r.ReadString(buffer, 16), 3);  // end of file without a NUL
-    EXPECT_STREQ(buffer, "end");
-    EXPECT_EQ(r.ReadString(buffer, 16), 0);
-    EXPECT_STREQ(buffer, "");
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.text);
+        char buffer[18];
+        std::memset(buffer, 0x7F, sizeof buffer);
+        EXPECT_EQ(r.ReadString(buffer, read.max), read.result);
+        EXPECT_STREQ(buffer, read.text);
+        if (read.max > 0) {
+            EXPECT_EQ(buffer[read.max + 1], 0x7F) << "at most max + 1 bytes written";
+        }
+    }
+    const i32 at = r.Tell();
+    char buffer[4] = "xyz";
+    EXPECT_EQ(r.ReadString(nullptr, 4), 0);
+    EXPECT_EQ(r.ReadString(buffer, -1), 0);
+    EXPECT_STREQ(buffer, "xyz");
+    EXPECT_EQ(r.Tell(), at);
 }
 
 TEST_F(Volumes, ReadStringStopsAtTheMemberEnd) {

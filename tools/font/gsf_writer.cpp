@@ -1,5 +1,6 @@
 #include "font/gsf_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/gsbfile.h"
@@ -19,8 +20,11 @@ std::vector<u8> Body(const Image& image) {
     std::vector<u8> out;
     PutU16(out, image.version);
     if (image.version >= 1001) {
-        out.insert(out.end(), image.face.begin(), image.face.end());
-        out.push_back(0);
+        // As GSFile::WriteString with a limit of 31: a face of 31 characters
+        // or more fills the field without its NUL.
+        const std::size_t n = std::min<std::size_t>(image.face.size(), GSF_FACE_MAX);
+        out.insert(out.end(), image.face.begin(), image.face.begin() + static_cast<long>(n));
+        if (n < static_cast<std::size_t>(GSF_FACE_MAX)) out.push_back(0);
     }
     if (image.version >= 1002) PutU32(out, image.flags);
     for (const Glyph& g : image.glyphs) {

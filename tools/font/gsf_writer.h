@@ -27,7 +27,9 @@ struct Glyph {
 
 // The contents of a ".gsf" file. Before version 1002 there are no flags and
 // the records are 8 bytes (offset u16, x and y offset i8, the rest u8: the
-// values are cut to those sizes); before 1001 there is no face name.
+// values are cut to those sizes); before 1001 there is no face name. The face
+// is written with its NUL when shorter than 31 characters, else as its first
+// 31 characters alone.
 struct Image {
     u16 version = 1002;
     std::string face;

@@ -85,23 +85,32 @@ bool BuildGsi(const Interface& screen, std::vector<u8>* out, std::string* error)
         records.push_back(std::move(r));
     }
 
-    const bool chunked = screen.form == 2 || (screen.form == 0 && screen.version >= GSI_VERSION_CHUNKED);
+    // Below 2000 the table and the records follow the header, in "ITF:"
+    // itself or in "INF:" with it; from 2000 each button is a "BTN:"
+    // sub-chunk of "ITF:", after "INF:" or after the plain header.
+    const bool buttonChunks = screen.version >= GSI_VERSION_CHUNKED;
+    const bool infoChunk = screen.form == kFormInfo || (screen.form == kFormByVersion && buttonChunks);
+    std::vector<u8> lead = header;
+    if (!buttonChunks) {
+        for (u32 i = 0; i < count; ++i)
+            le::PutU16(lead, i < screen.buttons.size() && screen.buttons[i] ? screen.buttons[i]->id : 0);
+        for (const auto& r : records) lead.insert(lead.end(), r.begin(), r.end());
+    }
     std::vector<u8> body;
-    if (chunked) {
-        le::PutChunk(body, "INF:", header);
-        for (const auto& r : records) le::PutChunk(body, "BTN:", r);
+    if (infoChunk) {
+        le::PutChunk(body, "INF:", lead);
     } else {
         body.push_back('G');
         body.push_back('S');
-        body.insert(body.end(), header.begin(), header.end());
-        if (screen.version < GSI_VERSION_CHUNKED)
-            for (u32 i = 0; i < count; ++i)
-                le::PutU16(body, i < screen.buttons.size() && screen.buttons[i] ? screen.buttons[i]->id : 0);
-        for (const auto& r : records) body.insert(body.end(), r.begin(), r.end());
+        body.insert(body.end(), lead.begin(), lead.end());
     }
+    if (buttonChunks)
+        for (const auto& r : records) le::PutChunk(body, "BTN:", r);
+    // Bit 31: the data holds sub-chunks.
+    const bool subChunks = infoChunk || buttonChunks;
     out->clear();
     le::PutTag(*out, "ITF:");
-    le::PutU32(*out, static_cast<u32>(body.size()) | (chunked ? 0x80000000u : 0u));
+    le::PutU32(*out, static_cast<u32>(body.size()) | (subChunks ? 0x80000000u : 0u));
     out->insert(out->end(), body.begin(), body.end());
     return true;
 }

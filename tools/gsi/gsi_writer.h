@@ -4,10 +4,12 @@
 // record down to the layout of the version asked for, so that a screen can be
 // built in code for any version the reader takes (1101 to 2003).
 //
-// Layout (applib/interface.h): below version 2000 the "ITF:" chunk holds "GS",
-// the header, a table of one u16 per button and the buttons (u16 type and
-// record) one after another; from 2000 "ITF:" holds the sub-chunk "INF:" with
-// the header and one "BTN:" sub-chunk per button.
+// Layout (applib/interface.h): the header is either "GS" and the header at
+// the start of the "ITF:" chunk, or the sub-chunk "INF:" (by default "GS"
+// below version 2000, "INF:" from 2000). Below 2000 a table of one u16 per
+// button and the buttons (u16 type and record) one after another follow the
+// header, in the same chunk; from 2000 each button is a "BTN:" sub-chunk of
+// "ITF:" after the header.
 #pragma once
 
 #include <string>
@@ -18,6 +20,11 @@
 
 namespace gsi {
 
+// Header forms.
+inline constexpr int kFormByVersion = 0;  // "GS" below 2000, "INF:" from 2000
+inline constexpr int kFormPlain = 1;      // "GS" and the header
+inline constexpr int kFormInfo = 2;       // the sub-chunk "INF:"
+
 struct Interface {
     u32 version = GSI_VERSION_SAVED;
     std::string animName;               // the animation file the buttons show
@@ -25,7 +32,7 @@ struct Interface {
     // Faults and forms: written in place of what the writer works out.
     i32 count = -1;                     // the stored button count, when >= 0
     std::vector<u8> rawName;            // the name's bytes as stored (no NUL added), when not empty
-    int form = 0;                       // 0 by version, 1 "GS" header, 2 "INF:" sub-chunk
+    int form = kFormByVersion;          // the header form, one of the above
 };
 
 // The record of one button as version `version` stores it, made from what
