@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core
   libsdl2-dev xvfb xauth
+  clang libclang-rt-dev
 )
 
 missing=()
