@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemRWStream source(static_cast<u32>(bytes.size()), bytes.data());
     GFXFont* font = LoadFont(&source);
     if (font == nullptr) return 0;
-    static const char kText[] = "Ag0 ~\x7f\x80\xff";
+    static const char kText[] = "Ag0 ~\x7f\x80\xff\0";  // ends in a wide 0 too
     font->GetStringWidth(kText);
     font->GetStringHeight(kText);
     for (u32 c : {0u, 'A' + 0u, 255u}) {

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteFile("in.gsf", data, size);
     GSFont* font = LoadFont("in.gsf");
     if (font == nullptr) return 0;
-    static const char kText[] = "Ag0 ~\x7f\x80\xff";
+    static const char kText[] = "Ag0 ~\x7f\x80\xff\0";  // ends in a wide 0 too
     font->GetTextWidth(kText, -1, true);
     font->GetTextHeight(kText, -1);
     font->GetMaxHeight();

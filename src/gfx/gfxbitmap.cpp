@@ -419,12 +419,15 @@ bool GFXBitmap::ReadBMPAfter(StreamIO* stream, const u8* first8, u32 options) {
         }
     }
 
+    // The header's size is only a claim until the pixels arrive.
+    std::vector<u8> data;
+    if (!ReadGrowing(stream, static_cast<u32>(image), &data)) return fail();
     buffer = static_cast<u8*>(std::calloc(static_cast<std::size_t>(image + 2 * s), 1));
     if (buffer == nullptr) return fail();
     flags = kOwnsPixels;
     pixels = buffer + s;
     imageSize = static_cast<u32>(image);
-    if (!stream->Read(imageSize, pixels)) return fail();
+    std::memcpy(pixels, data.data(), data.size());
     if (infoHeight > 0) FlipRows(pixels, height, stride);  // the file is bottom-up
 
     detailLevelCount = 1;
