@@ -12,6 +12,7 @@ packages=(
   libsdl2-dev xvfb xauth
   libegl1 libegl-mesa0 libgl1-mesa-dri libgl1
   python3
+  clang libclang-rt-dev
 )
 
 if [ "${KV_SKIP_SETUP:-0}" = 1 ]; then

@@ -1,6 +1,9 @@
 // Hotspots and keyboard focus.
 #include "applib/hotspot.h"
 
+#include <iterator>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "applib/app.h"
@@ -29,14 +32,24 @@ bool MouseInside(const GSHotspot* h) {
            h->y <= gInput.mouseY && gInput.mouseY < h->y + h->height;
 }
 
+// The registered hotspots by id, and by (group, id) in the order opposite to
+// the list's (descending group, then id): adding one, finding one and the
+// largest id cost a logarithm, not a walk of the list. Only AddOne and Unlink
+// change the list, and a registered hotspot keeps its id and group.
+std::map<u32, GSHotspot*> gById;
+std::map<std::pair<u32, u32>, GSHotspot*> gByPlace;
+
 GSHotspot* ById(u32 id) {
     if (id == 0) return nullptr;
-    for (GSHotspot* h = gHotspots.head; h; h = h->next)
-        if (h->id == id) return h;
-    return nullptr;
+    const auto it = gById.find(id);
+    return it != gById.end() ? it->second : nullptr;
 }
 
 void Unlink(GSHotspot* h) {
+    const auto byId = gById.find(h->id);
+    if (byId != gById.end() && byId->second == h) gById.erase(byId);
+    const auto byPlace = gByPlace.find({h->group, h->id});
+    if (byPlace != gByPlace.end() && byPlace->second == h) gByPlace.erase(byPlace);
     if (h == gHotspots.walk) gHotspots.walk = h->prev;
     gHotspots.changed = true;
     if (h->prev)
@@ -53,18 +66,17 @@ void Unlink(GSHotspot* h) {
 }
 
 i32 AddOne(GSHotspot* h) {
-    u32 largest = 0;
-    for (GSHotspot* p = gHotspots.head; p; p = p->next) {
-        if (h->id != 0 && p->id == h->id) return 0;
-        if (p->id > largest) largest = p->id;
-    }
-    if (h->id == 0) h->id = largest + 1;
+    if (h->id != 0 && gById.count(h->id) != 0) return 0;
+    if (h->id == 0) h->id = gById.empty() ? 1 : gById.rbegin()->first + 1;
     if (h->buffer == nullptr) h->buffer = GSBuffer::GetCurrent();
     h->flags |= GSHS_NEW;
     gHotspots.added = true;
-    GSHotspot* before = gHotspots.head;
-    while (before && !(before->group < h->group || (before->group == h->group && before->id < h->id)))
-        before = before->next;
+    // The list runs from the largest (group, id) down: h goes in front of the
+    // largest place below its own.
+    const auto above = gByPlace.lower_bound({h->group, h->id});
+    GSHotspot* before = above == gByPlace.begin() ? nullptr : std::prev(above)->second;
+    gById[h->id] = h;
+    gByPlace[{h->group, h->id}] = h;
     h->next = before;
     h->prev = before ? before->prev : gHotspots.tail;
     if (h->prev)
@@ -596,4 +608,6 @@ void ResetHotspots() {
         h = following;
     }
     gHotspots = GSHotspotList{};
+    gById.clear();
+    gByPlace.clear();
 }

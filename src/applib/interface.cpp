@@ -168,7 +168,12 @@ u32 GSInterface::Load(const char* name, u32 loadFlags) {
     for (u32 i = 0; i < count; ++i) {
         if (version >= GSI_VERSION_CHUNKED && !file.FindChunk(GSI_BUTTON_CHUNK, 0)) break;
         u32 type = 0;
-        le::ReadU16(file, type);
+        // The stored count is only a claim: a file that ends before its
+        // buttons do is refused, not filled up with empty ones.
+        if (!le::ReadU16(file, type)) {
+            failed = true;
+            break;
+        }
         GSIButton* button = CreateButton(type, &file);
         if (!button) {
             failed = true;

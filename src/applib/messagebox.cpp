@@ -14,7 +14,10 @@ int MessageBoxF(UINT style, const char* caption, const char* format, ...) {
     static char text[GSMESSAGEBOX_TEXT_SIZE];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    if (format != nullptr)
+        std::vsnprintf(text, sizeof text, format, args);
+    else
+        text[0] = '\0';
     va_end(args);
     return MessageBoxA(gApp.mainWindow, text, caption, style);
 }

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/blockstream.h"
 #include "core/filestream.h"
+#include "core/readgrow.h"
 #include "core/stream.h"
 #include "gfx/gfxpalette.h"
 
@@ -259,7 +261,10 @@ bool GFXBitmap::Read(StreamIO* stream, u32 options) {
     while (!headSeen || countdown > 0) {
         u8 header[8];
         if (!stream->Read(8, header)) return fail();
-        if (!headSeen && header[0] == 'B' && header[1] == 'M') return ReadBMPAfter(stream, header, options);
+        if (!headSeen && header[0] == 'B' && header[1] == 'M') {
+            Release();  // a "RIFF" chunk may have come first: the BMP brings its own palette
+            return ReadBMPAfter(stream, header, options);
+        }
         const u32 tag = GetU32(header);
         const u32 length = GetU32(header + 4);
         if (headSeen) --countdown;
@@ -276,6 +281,9 @@ bool GFXBitmap::Read(StreamIO* stream, u32 options) {
                 const i32 d = static_cast<i32>(GetU32(body + 12));
                 const i32 s = StrideFor(w, d);
                 if (s < 0 || h < 0) return fail();
+                // Rows without row bytes (or row bytes without rows) describe
+                // pixels no data can hold: refused before a size is trusted.
+                if ((s == 0) != (h == 0)) return fail();
                 width = w;
                 height = h;
                 depth = d;
@@ -290,6 +298,12 @@ bool GFXBitmap::Read(StreamIO* stream, u32 options) {
                 if (!headSeen) return fail();
                 const i64 bytes = static_cast<i64>(length) + 2 * static_cast<i64>(stride);
                 if (bytes > kMaxBufferBytes) return fail();
+                // The length is only a claim until the bytes arrive; they are
+                // read (and so passed) before data too short for the rows is
+                // refused.
+                std::vector<u8> data;
+                if (!ReadGrowing(stream, length, &data)) return fail();
+                if (static_cast<i64>(stride) * height > static_cast<i64>(length)) return fail();
                 if (flags & kOwnsPixels) std::free(buffer);
                 buffer = static_cast<u8*>(std::calloc(static_cast<std::size_t>(bytes > 0 ? bytes : 1), 1));
                 pixels = nullptr;
@@ -298,7 +312,7 @@ bool GFXBitmap::Read(StreamIO* stream, u32 options) {
                 flags |= kOwnsPixels;
                 pixels = buffer + stride;
                 imageSize = length;
-                if (length > 0 && !stream->Read(length, pixels)) return fail();
+                if (length > 0) std::memcpy(pixels, data.data(), length);
                 break;
             }
             case kTagRIFF: {
@@ -405,12 +419,15 @@ bool GFXBitmap::ReadBMPAfter(StreamIO* stream, const u8* first8, u32 options) {
         }
     }
 
+    // The header's size is only a claim until the pixels arrive.
+    std::vector<u8> data;
+    if (!ReadGrowing(stream, static_cast<u32>(image), &data)) return fail();
     buffer = static_cast<u8*>(std::calloc(static_cast<std::size_t>(image + 2 * s), 1));
     if (buffer == nullptr) return fail();
     flags = kOwnsPixels;
     pixels = buffer + s;
     imageSize = static_cast<u32>(image);
-    if (!stream->Read(imageSize, pixels)) return fail();
+    std::memcpy(pixels, data.data(), data.size());
     if (infoHeight > 0) FlipRows(pixels, height, stride);  // the file is bottom-up
 
     detailLevelCount = 1;
@@ -531,12 +548,20 @@ bool GFXBitmapArray::Read(StreamIO* stream, u32 options) {
         return false;
     };
 
+    // Members are kept here until the tree has been read: the list of count
+    // slots is allocated only once the chunks that back it have arrived.
+    std::vector<GFXBitmap*> members;
+    auto failMembers = [&members, &fail]() {
+        for (GFXBitmap* m : members) GFXBitmap::Destroy(m);
+        members.clear();
+        return fail();
+    };
+
     bool headSeen = false;
     u32 countdown = 0;
-    i32 cursor = 0;
     while (!headSeen || countdown > 0) {
         u8 header[8];
-        if (!stream->Read(8, header)) return fail();
+        if (!stream->Read(8, header)) return failMembers();
         const u32 tag = GetU32(header);
         const u32 length = GetU32(header + 4);
         if (headSeen) --countdown;
@@ -545,62 +570,62 @@ bool GFXBitmapArray::Read(StreamIO* stream, u32 options) {
             case kTagPBMA:
                 break;  // a container
             case kTagHead: {
-                if (headSeen) return fail();
+                if (headSeen) return failMembers();
                 u8 body[kArrayHeadBytes];
-                if (!ReadBody(stream, length, body, sizeof body)) return fail();
+                if (!ReadBody(stream, length, body, sizeof body)) return failMembers();
                 const i32 n = static_cast<i32>(GetU32(body + 4));
-                if (n < 0) return fail();
-                if (n > 0) {
-                    bitmaps = static_cast<GFXBitmap**>(std::calloc(static_cast<std::size_t>(n), sizeof *bitmaps));
-                    if (bitmaps == nullptr) return fail();
-                }
-                count = n;
                 countdown = GetU32(body) & kChunkCountMask;
+                // Each member is one of the chunks the head announces.
+                if (n < 0 || static_cast<u32>(n) > countdown) return failMembers();
+                count = n;
                 headSeen = true;
                 break;
             }
             case kTagPBMP: {
                 // The member's chunks follow its "PBMP" header at once.
-                if (!headSeen) return fail();
+                if (!headSeen) return failMembers();
                 GFXBitmap* member = GFXBitmap::Load(stream, options);
-                if (cursor < count) {
-                    bitmaps[cursor++] = member;
+                if (members.size() < static_cast<std::size_t>(count)) {
+                    members.push_back(member);
                 } else {
                     GFXBitmap::Destroy(member);  // beyond the count
                 }
                 break;
             }
             case kTagUser: {
-                if (!headSeen || count == 0) return fail();
+                if (!headSeen || count == 0) return failMembers();
                 std::free(userBlock);
                 userBlock = nullptr;
                 userSize = 0;
                 if (length > 0) {
-                    userBlock = static_cast<u8*>(std::malloc(length));
-                    if (userBlock == nullptr) return fail();
-                    if (!stream->Read(length, userBlock)) return fail();
+                    userBlock = static_cast<u8*>(ReadMalloced(stream, length));
+                    if (userBlock == nullptr) return failMembers();
                 }
                 userSize = length / static_cast<u32>(count);
                 break;
             }
             case kTagRmap: {
-                if (!headSeen || static_cast<u64>(length) < 4 * static_cast<u64>(count)) return fail();
+                if (!headSeen || static_cast<u64>(length) < 4 * static_cast<u64>(count)) return failMembers();
                 std::free(remap);
                 remap = nullptr;
                 if (length > 0) {
-                    u8* bytes = static_cast<u8*>(std::malloc(length));
-                    if (bytes == nullptr) return fail();
-                    remap = reinterpret_cast<u32*>(bytes);
-                    if (!stream->Read(length, bytes)) return fail();
+                    remap = static_cast<u32*>(ReadMalloced(stream, length));
+                    if (remap == nullptr) return failMembers();
                 }
                 for (i32 i = 1; i < count; ++i)
-                    if (remap[i] <= remap[i - 1]) return fail();
+                    if (remap[i] <= remap[i - 1]) return failMembers();
                 break;
             }
             default:
-                if (!SkipBytes(stream, length)) return fail();
+                if (!SkipBytes(stream, length)) return failMembers();
                 break;
         }
+    }
+
+    if (count > 0) {
+        bitmaps = static_cast<GFXBitmap**>(std::calloc(static_cast<std::size_t>(count), sizeof *bitmaps));
+        if (bitmaps == nullptr) return failMembers();
+        std::copy(members.begin(), members.end(), bitmaps);
     }
 
     if ((options & kApplyRemap) && remap != nullptr && !ApplyRemap()) return fail();

@@ -26,8 +26,10 @@
 // index, both 0 when the index is -1.
 //
 // Readers refuse what cannot be a bitmap: a first chunk that is neither a
-// known tag nor "BM", data shorter than stride x height, sizes that do not
-// fit, and a stream that ends inside the form.
+// known tag nor "BM", a head with rows but no bytes per row (or the other way
+// round), data shorter than stride x height, sizes that do not fit, and a
+// stream that ends inside the form. Lengths and counts from the stream are
+// trusted only as far as the bytes that back them arrive.
 #pragma once
 
 #include "platform/basetypes.h"
@@ -136,7 +138,8 @@ struct GFXBitmapArray {
     // Free, then reads a "PBMA" tree; members with the same options. A member
     // that fails to load leaves a null slot. False (everything freed) when
     // memory runs out, the stream ends inside the tree, or the tree is
-    // malformed: a negative count, a "user" chunk before the head or with a
+    // malformed: a negative count or one above the chunks the head
+    // announces, a "user" chunk before the head or with a
     // count of 0, an "rmap" before the head, shorter than the count or not
     // strictly ascending, or a member before the head. Members beyond the
     // count are read and dropped.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/blockstream.h"
+#include "core/readgrow.h"
 #include "gfx/gfxpalette.h"
 #include "gfx/surface.h"
 
@@ -113,17 +114,18 @@ i32 GFXFont::Read(StreamIO* s, u32, i32) {
     if (!s->ReadValue(&mapCount) || !s->ReadValue(&firstChar)) return fail();
     if (mapCount < 0 || glyphCount < 0) return fail();
 
+    // Both tables grow as their records arrive: the counts are only claims.
     if (mapCount > 0) {
-        map = static_cast<i16*>(std::malloc(static_cast<std::size_t>(mapCount) * sizeof(i16)));
+        const u64 bytes = static_cast<u64>(mapCount) * sizeof(i16);
+        if (bytes > UINT32_MAX) return fail();
+        map = static_cast<i16*>(ReadMalloced(s, static_cast<u32>(bytes)));
         if (map == nullptr) return fail();
-        if (!s->Read(static_cast<u32>(mapCount) * sizeof(i16), map)) return fail();
     }
     if (glyphCount > 0) {
         const u64 bytes = static_cast<u64>(glyphCount) * sizeof(GFXGlyph);
         if (bytes > UINT32_MAX) return fail();
-        glyphs = static_cast<GFXGlyph*>(std::malloc(static_cast<std::size_t>(bytes)));
+        glyphs = static_cast<GFXGlyph*>(ReadMalloced(s, static_cast<u32>(bytes)));
         if (glyphs == nullptr) return fail();
-        if (!s->Read(static_cast<u32>(bytes), glyphs)) return fail();
     }
 
     sheets.Read(s, 0);

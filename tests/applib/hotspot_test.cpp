@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "applib/app_fixture.h"
+#include "support/cost.h"
 
 using namespace win;
 using namespace apptest;
@@ -140,6 +141,37 @@ TEST_F(HotspotTest, ListOrderIdsAndDuplicates) {
     RemoveHotspots(0, 5);
     EXPECT_EQ(gHotspots.head, nullptr);
     EXPECT_EQ(gHotspots.tail, nullptr);
+}
+
+// An interface file may register tens of thousands of buttons with automatic
+// ids: each one costs a lookup, not a walk of the list, and the ids and the
+// order stay what one walk would give.
+TEST_F(HotspotTest, ManyAutomaticIdsCostNoWalkOfTheList) {
+    // Walking the list for each id took over 10 s for this many under the
+    // sanitizers; lookups take well under a second.
+    constexpr u32 kCount = 40000;
+    kvtest::CostMeter cost;
+    for (u32 i = 0; i < kCount; ++i) Add(0, 1 + i % 3);
+    EXPECT_LT(cost.Seconds(), 5.0);
+    EXPECT_EQ(spots_.back()->id, kCount) << "the largest id plus 1 each time";
+
+    u32 previousGroup = UINT32_MAX;
+    u32 previousId = UINT32_MAX;
+    bool ordered = true;
+    for (GSHotspot* h = gHotspots.head; h; h = h->next) {
+        ordered = ordered && (h->group < previousGroup || (h->group == previousGroup && h->id < previousId));
+        previousGroup = h->group;
+        previousId = h->id;
+    }
+    EXPECT_TRUE(ordered) << "groups, then ids, descending";
+
+    // Removing the largest id makes it free again; a taken id is still refused.
+    RemoveHotspots(kCount, 0);
+    EXPECT_EQ(Add(0, 2)->id, kCount);
+    Spot taken(5, 9, 0, 0, 1, 1);
+    EXPECT_EQ(AddHotspot(&taken), 0);
+    ResetHotspots();
+    EXPECT_EQ(Add(0, 1)->id, 1u) << "a reset forgets every id";
 }
 
 TEST_F(HotspotTest, MousePassEventTable) {

@@ -17,6 +17,7 @@
 #include "gfx/gfxbitmap.h"
 #include "gfx/gfxpalette.h"
 #include "gfxfont/gfxfont_writer.h"
+#include "support/cost.h"
 
 namespace {
 
@@ -796,3 +797,72 @@ TEST(BitmapArray, WritingRefusesANullMember) {
 }
 
 }  // namespace
+
+// ---- hostile counts and lengths ---------------------------------------------------------
+
+// Counts and lengths from a file are only claims: each of these tiny files
+// declares far more than it holds, and must be refused at once, without the
+// declared storage being allocated or walked.
+TEST(HostileInput, DeclaredSizesAreRefusedCheaply) {
+    auto array = [](u32 chunks, u32 count) { return Chunks().Words("PBMA", {}).Words("head", {chunks, count}); };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool bitmapArray;
+    };
+    const Case cases[] = {
+        {"array count 0x7FFFFFFF (24 bytes)", array(1, 0x7FFFFFFFu).bytes, true},
+        {"array count 0x0C000000", array(0xFFFFFF, 0x0C000000u).bytes, true},
+        {"array count above the chunks announced", array(2, 3).bytes, true},
+        {"user length near 4 GB", array(2, 1).Add("user", 0xFFFFFFF0u, Bytes(8, 1)).bytes, true},
+        {"rmap length near 4 GB", array(2, 1).Add("rmap", 0xFFFFFFF0u, Bytes(8, 1)).bytes, true},
+        {"data length near 2 GB", Chunks().Words("PBMP", {}).Add("head", Head(1, 2, 2, 8))
+                                      .Add("data", 0x7FFFFF00u, Bytes(8, 1)).bytes, false},
+        {"empty data, 0 x 0x7FFFFFFF rows", Chunks().Words("PBMP", {}).Add("head", Head(3, 0, 0x7FFFFFFFu, 8))
+                                                .Add("data", {}).Words("DETL", {1}).Words("PiDX", {0}).bytes, false},
+        {"empty data, depth 0", Chunks().Words("PBMP", {}).Add("head", Head(1, 100000, 100000, 0))
+                                    .Add("data", {}).bytes, false},
+        {"empty data, rows too narrow for a byte", Chunks().Words("PBMP", {}).Add("head", Head(1, 3, 50000, 2))
+                                                       .Add("data", {}).bytes, false},
+        {"BMP of 3 x 134 million rows, no pixels", BmpFile(3, -0x0800FFFE, 24, 0, 0, 0, 0), false},
+        {"no rows, 256 MB spare rows", Chunks().Words("PBMP", {}).Add("head", Head(1, 0x10000000u, 0, 8))
+                                           .Add("data", {}).bytes, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::CostMeter cost;
+        VectorStream in(c.bytes);
+        if (c.bitmapArray) {
+            GFXBitmapArray a;
+            EXPECT_FALSE(a.Read(&in, 0));
+            EXPECT_EQ(a.bitmaps, nullptr);
+        } else {
+            BitmapPtr b(GFXBitmap::Load(&in, GFXBitmap::kWithPalette));
+            EXPECT_EQ(b, nullptr);
+        }
+        EXPECT_LT(cost.Seconds(), 1.0);
+        EXPECT_LT(cost.PeakGrowthMb(), 64);
+    }
+}
+
+// A "RIFF" palette chunk before a BMP header: the BMP brings its own palette
+// and the chunk's must not be lost (LeakSanitizer), whether the BMP then
+// loads or is cut short.
+TEST(HostileInput, PaletteChunkBeforeABmpIsNotLeaked) {
+    std::unique_ptr<GFXPalette> source(new GFXPalette());
+    VectorStream riff;
+    ASSERT_TRUE(source->WriteRiff(&riff));
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "pixels cut short" : "complete BMP");
+        Bytes bmp = BmpFile(2, 2, 8, 0, 1, 1, 8);
+        if (cut) bmp.resize(bmp.size() - 3);
+        const Bytes bytes = Chunks().Raw(riff.bytes).Raw(bmp).bytes;  // WriteRiff writes the whole chunk
+        VectorStream in(bytes);
+        BitmapPtr b(GFXBitmap::Load(&in, GFXBitmap::kWithPalette));
+        ASSERT_EQ(b != nullptr, !cut);
+        if (b) {
+            ASSERT_NE(b->palette, nullptr);
+            EXPECT_EQ(b->palette->entryCount, 1) << "the BMP's one-colour table, not the chunk's palette";
+        }
+    }
+}

@@ -13,6 +13,7 @@
 #include "gfx/gfxfont.h"
 #include "gfx/gfxpalette.h"
 #include "gfxfont/gfxfont_writer.h"
+#include "support/cost.h"
 
 namespace {
 
@@ -564,3 +565,41 @@ TEST(Font, SystemFontGeneratorMakesALoadableFont) {
 }
 
 }  // namespace
+
+// Counts from the file (glyph records, character map, glyph sheets) are
+// only claims: tiny blocks that declare gigabytes are refused at once.
+TEST(Font, HostileCountsAreReadAsTheyArrive) {
+    auto block = [](u32 glyphCount) {
+        Bytes b;
+        for (u32 field = 0; field < 11; ++field) gfxtest::PutU32(b, field == 2 ? glyphCount : 0);
+        return b;
+    };
+    auto withMap = [](Bytes b, u32 mapCount) {
+        gfxtest::PutU32(b, mapCount);
+        gfxtest::PutU16(b, 32);  // first character
+        return b;
+    };
+    Bytes sheets = withMap(block(0), 0);
+    const Bytes hostileArray = gfxtest::Chunks().Words("PBMA", {}).Words("head", {1, 0x7FFFFFFFu}).bytes;
+    sheets.insert(sheets.end(), hostileArray.begin(), hostileArray.end());
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"glyph count 0x1FFFFFFF", withMap(block(0x1FFFFFFFu), 0)},
+        {"map count 0x7FFFFFFF", withMap(block(0), 0x7FFFFFFFu)},
+        {"glyph sheets counting 0x7FFFFFFF", sheets},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::CostMeter cost;
+        VectorStream in(c.bytes);
+        GFXFont font;
+        EXPECT_NE(font.Read(&in, GFXFont::kVersion, 0), Persistent::PERSIST_OK);
+        EXPECT_EQ(font.glyphCount, 0);
+        EXPECT_EQ(font.mapCount, 0);
+        EXPECT_LT(cost.Seconds(), 1.0);
+        EXPECT_LT(cost.PeakGrowthMb(), 64);
+    }
+}

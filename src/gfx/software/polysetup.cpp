@@ -186,9 +186,9 @@ void RasterizePolygon() {
         u32 x;
         u32 step;
     };
-    const auto startEdge = [&list](Chain& c, i32 a, i32 b, i32 row) {
-        const ProjectedVertex& va = list.vertex[a];
-        const ProjectedVertex& vb = list.vertex[b];
+    const auto startEdge = [](Chain& c, i32 a, i32 b, i32 row) {
+        const ProjectedVertex& va = gPolygonVertices.vertex[a];
+        const ProjectedVertex& vb = gPolygonVertices.vertex[b];
         const f64 xa = va.x, ya = va.y;
         const f64 slope = (static_cast<f64>(vb.x) - xa) / (static_cast<f64>(vb.y) - ya);
         const f64 x = (row - ya) * slope + xa;

@@ -1,0 +1,354 @@
+// Writes the seed corpora of every fuzz target, made by our own writers:
+//   fuzz_seeds OUTDIR   ->  OUTDIR/<target>/seed-<n>
+// Files the library writes itself (chunk files) are made in a scratch
+// directory below OUTDIR, which is removed again.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "applib/ibutton.h"
+#include "applib/interface.h"
+#include "base/gsbfile.h"
+#include "base/gsencfile.h"
+#include "common/bytes.h"
+#include "common/cli.h"
+#include "core/blockstream.h"
+#include "core/persist.h"
+#include "font/gsf_writer.h"
+#include "gfx/gfxbitmap.h"
+#include "gfx/gfxpalette.h"
+#include "gfxfont/gfxfont_writer.h"
+#include "gfxpal/gfxpal_writer.h"
+#include "gsa/gsa_writer.h"
+#include "gsb/gsb_writer.h"
+#include "gsi/gsi_writer.h"
+#include "gst/gst_writer.h"
+#include "gsv/gsv_writer.h"
+#include "palette/pal_writer.h"
+#include "persist_classes.h"
+#include "pvol/pvol_writer.h"
+#include "seed_keys.h"
+
+namespace {
+
+using Bytes = std::vector<u8>;
+namespace fs = std::filesystem;
+
+std::string gOut;
+int gFailures = 0;
+
+void Seed(const char* target, const Bytes& bytes) {
+    const fs::path dir = fs::path(gOut) / target;
+    fs::create_directories(dir);
+    std::size_t n = 0;
+    while (fs::exists(dir / ("seed-" + std::to_string(n)))) ++n;
+    if (bytes.empty() || !cli::WriteHostFile((dir / ("seed-" + std::to_string(n))).string(), bytes)) {
+        std::fprintf(stderr, "fuzz_seeds: no seed %zu for %s\n", n, target);
+        ++gFailures;
+    }
+}
+
+Bytes Prefixed(u8 first, const Bytes& rest) {
+    Bytes out{first};
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes Sample(std::size_t n, u32 seed) {
+    Bytes out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        out[i] = (i % 7 < 3) ? static_cast<u8>('a' + i % 5) : static_cast<u8>(seed >> 24);
+    }
+    return out;
+}
+
+// The bytes of a stream written by the library's own writer.
+template <typename WriteFn>
+Bytes Written(WriteFn write) {
+    gfxfont::VectorStream s;
+    write(s);
+    return s.bytes;
+}
+
+void CoreSeeds() {
+    pvol::VolumeWriter volume;
+    volume.Add("first.txt", Text("the first item, compressed, compressed, compressed"), VOL_LZH, 10);
+    volume.Add("second.bin", Bytes(300, 7), VOL_RLE);
+    volume.Add("third.dat", Sample(64, 3), VOL_STORED, 12);
+    volume.AddUnnamed(99, Sample(20, 4), VOL_LZH);
+    Seed("volume", volume.Build());
+    pvol::VolumeWriter one;
+    one.Add("a", Bytes(), VOL_STORED);
+    Seed("volume", one.Build());
+
+    Seed("lzh", pvol::LzhEncode(Text("abracadabra abracadabra abracadabra, and then some")));
+    Seed("lzh", pvol::LzhEncode(Sample(4000, 1)));
+    Seed("rle", pvol::RleEncode(Bytes(200, 0)));
+    Seed("rle", pvol::RleEncode(Sample(500, 2)));
+
+    Seed("blockstream", Written([](StreamIO& s) {
+             BlockRWStream outer;
+             outer.Open(&s, MakeTag("OUTR"), 0, true);
+             BlockRWStream inner;
+             inner.Open(&outer, MakeTag("INNR"), 0, false);
+             inner.Write(5, "hello");
+             inner.Close();
+             outer.Write(3, "abc");
+             outer.Close();
+             BlockRWStream fixed;
+             fixed.Open(&s, MakeTag("FIXD"), 4, true);
+             fixed.Write(4, "wxyz");
+             fixed.Close();
+         }));
+
+    fuzzclasses::Register();
+    Seed("persist", Written([](StreamIO& s) {
+             auto* a = new fuzzclasses::Item();
+             a->a = 1;
+             std::snprintf(a->label, sizeof a->label, "first");
+             auto* b = new fuzzclasses::Item();
+             b->b = -5;
+             PersistGroup group;
+             group.AddMember(a);
+             group.SetName("group");
+             PersistSet set;
+             set.AddMember(b);
+             Persistent::Base::Store(&group, &s);
+             Persistent::Base::Store(&set, &s);
+             Persistent::Base::Store(a, &s);
+         }));
+}
+
+void BaseSeeds() {
+    std::string error;
+    Bytes bytes;
+    std::vector<gsv::Member> members = {
+        {"A.TXT", Text("alpha\r\nbeta\r\n")}, {"B.BIN", Sample(100, 5)}, {"EMPTY", {}}};
+    if (gsv::BuildVolume(members, &bytes, &error)) Seed("gsv", bytes);
+    members.push_back({"LONGER_MEMBER_NAME.DAT", Bytes(40, 1)});
+    if (gsv::BuildVolume(members, &bytes, &error)) Seed("gsv", bytes);
+    gsv::Layout old;
+    old.version = 1000;
+    members.pop_back();
+    if (gsv::BuildVolume(members, &bytes, &error, old)) Seed("gsv", bytes);
+
+    // Chunk files by the library's own writer, plain and enciphered.
+    auto chunked = [](GSBFile& f) {
+        f.BeginChunk("ITF:");
+        f.BeginChunk("INF:");
+        f.Write("info", 4);
+        f.EndChunk();
+        f.BeginChunk("BTN:");
+        f.Write("button", 6);
+        f.EndChunk();
+        f.EndChunk();
+        f.BeginChunk("DATA");
+        f.Write("plain data", 10);
+        f.EndChunk();
+    };
+    {
+        GSBFile f;
+        if (f.Open("plain.tmp", "wb")) {
+            chunked(f);
+            f.Close();
+        }
+    }
+    {
+        GSEncryptedFile f;
+        if (f.Open("enc.tmp", "wb", fuzz::kCipherKey)) {
+            chunked(f);
+            f.Close();
+        }
+    }
+    Bytes file;
+    if (cli::ReadHostFile("plain.tmp", &file)) Seed("gsbfile", file);
+    if (cli::ReadHostFile("enc.tmp", &file)) Seed("gsencfile", file);
+
+    Seed("profile", Text("[Settings]\r\nName=Kovra\r\nLevel=3\r\n; note\r\n\r\n[Display]\r\nWidth = 640\r\n"
+                         "Height=480\r\nEmpty=\r\n[Settings]\r\nAgain=1\r\n"));
+    Seed("profile", Text("no section=1\n[a]\nb\n[]\n=x\n"));
+}
+
+void AppLibSeeds() {
+    std::string error;
+    Bytes bytes;
+    if (gst::BuildTable({"first", "second line\nwith a break", "back\\slash", ""}, &bytes, &error))
+        Seed("gstext", bytes);
+    Seed("gstext", Text("joined \\\r\nline\r\nlast without end"));
+
+    std::vector<pal::Colour> colours;
+    for (int i = 0; i < 16; ++i) colours.push_back({static_cast<u8>(i * 16), static_cast<u8>(255 - i), 7, 0});
+    Seed("palette", pal::BuildPalette(colours));
+    colours.resize(256);
+    Seed("palette", pal::BuildPalette(colours));
+
+    // Bitmap tables: ".gsb" (prefix byte even) and BMP (odd).
+    gsb::RawGsb raw;
+    raw.bitmaps.push_back({4, 3, gsb::PackBlock(Sample(12, 6), 0)});
+    raw.bitmaps.push_back({8, 2, gsb::PackBlock(Sample(16, 7), 3)});
+    raw.palette = Bytes(1024, 9);
+    raw.rel = Bytes(16, 1);
+    Seed("gsb", Prefixed(0, gsb::BuildGsb(raw)));
+    raw.version = 1000;
+    raw.bitmaps[1].block = gsb::PackBlock(Sample(16, 7), 0, true);
+    Seed("gsb", Prefixed(2, gsb::BuildGsb(raw)));
+    gsb::Bmp bmp;
+    bmp.width = 5;
+    bmp.height = 3;
+    bmp.pixels = Sample(15, 8);
+    bmp.colours = {{1, 2, 3}, {200, 100, 50}};
+    bmp.coloursUsed = 2;
+    Seed("gsb", Prefixed(1, gsb::BuildBmp(bmp)));
+    bmp.depth = 24;
+    bmp.pixels = Sample(45, 9);
+    bmp.topDown = true;
+    Seed("gsb", Prefixed(1, gsb::BuildBmp(bmp)));
+    bmp.depth = 16;
+    bmp.pixels = Sample(30, 10);
+    bmp.coreHeader = true;
+    Seed("gsb", Prefixed(3, gsb::BuildBmp(bmp)));
+
+    gsa::Anim anim;
+    anim.width = 40;
+    anim.height = 30;
+    gsa::Frame f1;
+    f1.width = 10;
+    f1.height = 8;
+    f1.events = gsa::Events().Rect(1, 1, 5, 4, 3, gsa::Events::Filled(9)).Line(0, 0, 9, 7, 4).Sound(3).words;
+    gsa::Frame f2;
+    f2.x = 2;
+    f2.width = 6;
+    f2.height = 6;
+    f2.events = gsa::Events().Bitmap(0, 1, 2, 2, 0).Nothing().SoundAB(1, 2, 3).StopSound(1).words;
+    anim.frames = {f1, f2};
+    anim.tags = {{0, 1}, {1, 2}};
+    Seed("gsa", gsa::BuildGsa(anim));
+    anim.version = 1001;
+    anim.frameMap = {1, 0, 1};
+    Seed("gsa", gsa::BuildGsa(anim));
+
+    gsf::Image font;
+    font.face = "Fuzz";
+    u32 at = 0;
+    for (int c = 'A'; c <= 'D'; ++c) {
+        gsf::Glyph& g = font.glyphs[c];
+        g.offset = at;
+        g.width = 3;
+        g.height = 4;
+        g.advance = 4;
+        g.cellHeight = 5;
+        at += 12;
+    }
+    font.glyphs[0x20].advance = 3;
+    font.data = Sample(at, 11);
+    Seed("gsf", gsf::Build(font));
+    font.version = 1001;
+    Seed("gsf", gsf::Build(font));
+    font.version = 1000;
+    Seed("gsf", gsf::Build(font));
+
+    // Interfaces: the prefix byte is the load flags.
+    GSInterface factory;
+    std::vector<std::unique_ptr<GSIButton>> buttons;
+    for (u32 type : {GSIBTN_PUSH, GSIBTN_TOGGLE, GSIBTN_EDIT, GSIBTN_ROLLOVER}) {
+        std::unique_ptr<GSIButton> b(factory.CreateButton(type, nullptr));
+        if (!b) continue;
+        b->id = 100 + type;
+        b->x = static_cast<i32>(type) * 10;
+        b->y = 5;
+        b->width = 8;
+        b->height = 6;
+        b->tag = 1;
+        buttons.push_back(std::move(b));
+    }
+    for (u32 version : {GSI_VERSION_SAVED, 1101u, 1500u}) {
+        gsi::Interface spec;
+        spec.version = version;
+        spec.animName = "none.gsa";
+        for (auto& b : buttons) spec.buttons.push_back(b.get());
+        if (gsi::BuildGsi(spec, &bytes, &error)) Seed("gsi", Prefixed(static_cast<u8>(version & 3), bytes));
+    }
+}
+
+void GfxSeeds() {
+    std::vector<gfxpal::Colour> colours;
+    for (int i = 0; i < 256; ++i)
+        colours.push_back({static_cast<u8>(i), static_cast<u8>(i * 3), static_cast<u8>(255 - i)});
+    gfxpal::TableOptions small;
+    small.shadeShift = 1;
+    small.hazeLevels = 2;
+    small.translucent = false;
+    std::unique_ptr<GFXPalette> palette = gfxpal::BuildPalette(colours, small);
+    if (palette) {
+        Seed("gfxpalette", gfxpal::PaletteBytes(*palette, 0));
+        Seed("gfxpalette", gfxpal::PaletteBytes(*palette, GFXPalette::kWriteRiff));
+    }
+
+    // Bitmaps: the prefix byte's bit 0 asks for the palette.
+    GFXBitmap* bitmap = GFXBitmap::Create(5, 3, 8);
+    if (bitmap != nullptr) {
+        for (u32 i = 0; i < bitmap->imageSize; ++i) bitmap->pixels[i] = static_cast<u8>(i * 7);
+        bitmap->paletteIndex = 2;
+        Seed("gfxbitmap", Prefixed(0, Written([&](StreamIO& s) { bitmap->Write(&s, 0); })));
+        Seed("gfxbitmap", Prefixed(0, Written([&](StreamIO& s) { bitmap->Write(&s, GFXBitmap::kWriteBMP); })));
+        bitmap->palette = gfxpal::BuildPalette(colours, small).release();
+        Seed("gfxbitmap", Prefixed(1, Written([&](StreamIO& s) { bitmap->Write(&s, GFXBitmap::kWithPalette); })));
+        Seed("gfxbitmap", Prefixed(1, Written([&](StreamIO& s) { bitmap->Write(&s, GFXBitmap::kWriteBMP); })));
+        GFXBitmap::Destroy(bitmap);
+    }
+    GFXBitmap* deep = GFXBitmap::Create(3, 2, 24);
+    if (deep != nullptr) {
+        Seed("gfxbitmap", Prefixed(0, Written([&](StreamIO& s) { deep->Write(&s, GFXBitmap::kWriteBMP); })));
+        GFXBitmap::Destroy(deep);
+    }
+
+    {
+        GFXBitmapArray array;
+        array.count = 2;
+        array.bitmaps = static_cast<GFXBitmap**>(std::calloc(2, sizeof(GFXBitmap*)));
+        array.bitmaps[0] = GFXBitmap::Create(4, 2, 8);
+        array.bitmaps[1] = GFXBitmap::Create(2, 2, 8);
+        Seed("gfxbitmaparray", Written([&](StreamIO& s) { array.Write(&s, 0); }));
+        array.userSize = 3;
+        array.userBlock = static_cast<u8*>(std::calloc(2, 3));
+        array.remap = static_cast<u32*>(std::calloc(2, sizeof(u32)));
+        array.remap[0] = 1;
+        array.remap[1] = 4;
+        Seed("gfxbitmaparray", Written([&](StreamIO& s) { array.Write(&s, 0); }));
+    }
+
+    gfxfont::FontSpec spec;
+    spec.glyphs.push_back({'A', 0, {".#.", "#.#", "###", "#.#"}});
+    spec.glyphs.push_back({'g', 1, {"##", ".#", "##"}});
+    spec.glyphs.push_back({'0', 0, {"###", "#.#", "###"}});
+    std::unique_ptr<GFXFont> font = gfxfont::BuildFont(spec);
+    if (font) Seed("gfxfont", gfxfont::FontBytes(*font));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds OUTDIR\n");
+        return 2;
+    }
+    gOut = fs::absolute(argv[1]).string();
+    const fs::path scratch = fs::path(gOut) / ".scratch";
+    fs::create_directories(scratch);
+    if (chdir(scratch.c_str()) != 0) return 1;
+    CoreSeeds();
+    BaseSeeds();
+    AppLibSeeds();
+    GfxSeeds();
+    Seed("planted", Bytes{'P', 'L', 'N', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
+    if (chdir(gOut.c_str()) != 0) return 1;
+    fs::remove_all(scratch);
+    return gFailures == 0 ? 0 : 1;
+}
