@@ -2,7 +2,8 @@
 # Installs what is needed, checks the include layers, then builds and runs every
 # test twice, warnings as errors: Debug with AddressSanitizer and UBSan
 # (preset "dev", in build-dev/) and Release -O2 (preset "release", in
-# build-release/). Both builds run even when one fails; the exit status is
+# build-release/), then a short fuzz run of every reader (scripts/fuzz.sh
+# smoke, clang + libFuzzer, in build-fuzz/). Every phase runs even when one fails; the exit status is
 # non-zero when any phase failed, and the phases that failed are named.
 # KV_JOBS sets the parallel jobs (default: the processors this process may use).
 set -uo pipefail
@@ -35,6 +36,8 @@ for preset in dev release; do
     phase "${what}: build" cmake --build --preset "$preset" -j "$jobs" &&
     phase "${what}: tests" ctest --preset "$preset" -j "$jobs"
 done
+
+phase "fuzz smoke run (scripts/fuzz.sh smoke)" bash scripts/fuzz.sh smoke
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "== test.sh: ${#failed[@]} phase(s) failed:"

@@ -284,6 +284,12 @@ bool GSBitmapTable::ReadBitmapData(GSFile& f, i32 n) {
         return false;
     }
     const u32 size = static_cast<u32>(h * stride);
+    // A size the rest of the file cannot unpack to is refused before the
+    // pixels are allocated.
+    if (size > PackedBlockMostBytes(f)) {
+        SetLastErr(GSERR_BAD_FILE);
+        return false;
+    }
     u8* pixels = static_cast<u8*>(MemAlloc(size, MEM_ZERO));
     if (pixels == nullptr) {
         bitmap = GSBitmap{};

@@ -29,6 +29,11 @@ u32 Refuse() {
 
 }  // namespace
 
+u32 PackedBlockMostBytes(GSFile& file) {
+    const u64 most = 32ull * BytesLeft(file);
+    return most > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(most);
+}
+
 u32 ReadPackedBlock(GSFile& file, void** buffer, u32 capacity) {
     if (buffer == nullptr) return 0;
     u8 methodByte = 0;

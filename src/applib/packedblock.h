@@ -35,6 +35,10 @@ inline constexpr u8 PACK_NEW_FORMAT = 0x80;
 // bytes cannot make, too few stored bytes, or LZ data that is cut short or
 // reaches back before its output.
 u32 ReadPackedBlock(GSFile& file, void** buffer, u32 capacity);
+// The most bytes a packed block starting at the file's position can unpack
+// to, from the bytes left in the file (an LZ token of 2 bytes and a flag bit
+// makes at most 66 bytes); saturates at 0xFFFFFFFF.
+u32 PackedBlockMostBytes(GSFile& file);
 
 // Writes size bytes as one block (method 3: LZ-compressed; anything else:
 // stored), in the format with bit 7. Size 0 writes the empty block.

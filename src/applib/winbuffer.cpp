@@ -210,11 +210,8 @@ void RealizeWindowPalette(const GSPalette* palette, i32 mode) {
     if (same && mode == 0) return;
     if (!same) {
         if (LOGPALETTE* log = BuildLogPalette(palette)) {
-            // The new palette is made before the old one goes: a handle is
-            // the object's address, and the freed one would come back.
-            const HPALETTE old = gProgramPalette;
+            if (gProgramPalette != nullptr) DeleteObject(gProgramPalette);
             SetProgramPalette(CreatePalette(log));
-            if (old != nullptr) DeleteObject(old);
             MemFree(log);
             KeptPalette().Copy(*palette);
         }

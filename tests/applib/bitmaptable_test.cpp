@@ -824,6 +824,14 @@ TEST_F(BitmapTables, MalformedFilesAreRefused) {
     }
     {
         gsb::RawGsb raw = goodRaw();
+        raw.bitmaps[1].width = 32000;  // about 1 GB declared for a 12-byte block
+        raw.bitmaps[1].height = 32000;
+        raw.sizes = {4, 3, 4, 3};
+        cases.push_back({"size beyond what the rest of the file unpacks to", gsb::BuildGsb(raw), 1, GSERR_BAD_FILE,
+                         false, true, image, 1});
+    }
+    {
+        gsb::RawGsb raw = goodRaw();
         raw.bitsPerPixel = 16;
         raw.bitmaps[0].width = 2;      // the same 12 bytes as 2 x 3 16-bit pixels
         raw.bitmaps[1].width = 20000;  // stride 40000
