@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         while (file.Read(buffer, sizeof buffer) == sizeof buffer) {
         }
         file.Seek(1, 0);
-        char line[64];
-        file.ReadString(line, sizeof line);
+        char line[64 + 1];  // ReadString writes at most max bytes and the terminating zero
+        file.ReadString(line, 64);
         file.Close();
     }
     CloseVolume(7);

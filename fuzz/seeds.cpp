@@ -269,11 +269,11 @@ void AppLibSeeds() {
         buttons.push_back(std::move(b));
     }
     for (u32 version : {GSI_VERSION_SAVED, 1101u, 1500u}) {
-        gsi::Interface spec;
-        spec.version = version;
-        spec.animName = "none.gsa";
-        for (auto& b : buttons) spec.buttons.push_back(b.get());
-        if (gsi::BuildGsi(spec, &bytes, &error)) Seed("gsi", Prefixed(static_cast<u8>(version & 3), bytes));
+        gsi::Interface screen;
+        screen.version = version;
+        screen.animName = "none.gsa";
+        for (auto& b : buttons) screen.buttons.push_back(b.get());
+        if (gsi::BuildGsi(screen, &bytes, &error)) Seed("gsi", Prefixed(static_cast<u8>(version & 3), bytes));
     }
 }
 
@@ -324,11 +324,11 @@ void GfxSeeds() {
         Seed("gfxbitmaparray", Written([&](StreamIO& s) { array.Write(&s, 0); }));
     }
 
-    gfxfont::FontSpec spec;
-    spec.glyphs.push_back({'A', 0, {".#.", "#.#", "###", "#.#"}});
-    spec.glyphs.push_back({'g', 1, {"##", ".#", "##"}});
-    spec.glyphs.push_back({'0', 0, {"###", "#.#", "###"}});
-    std::unique_ptr<GFXFont> font = gfxfont::BuildFont(spec);
+    gfxfont::FontDesc desc;
+    desc.glyphs.push_back({'A', 0, {".#.", "#.#", "###", "#.#"}});
+    desc.glyphs.push_back({'g', 1, {"##", ".#", "##"}});
+    desc.glyphs.push_back({'0', 0, {"###", "#.#", "###"}});
+    std::unique_ptr<GFXFont> font = gfxfont::BuildFont(desc);
     if (font) Seed("gfxfont", gfxfont::FontBytes(*font));
 }
 

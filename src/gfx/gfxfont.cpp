@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -229,7 +230,10 @@ i32 GFXFont::GetStringWidth(const char* text) {
             sum += static_cast<i64>(record->width) + spacing;
         }
     });
-    return static_cast<i32>(((sum - spacing) * xScale) >> 16);
+    // A font's spacing and scale can be anything a file holds: the product is
+    // taken in 128 bits and held to the i32 range.
+    const __int128 scaled = (static_cast<__int128>(sum - spacing) * xScale) >> 16;
+    return static_cast<i32>(std::clamp<__int128>(scaled, INT32_MIN, INT32_MAX));
 }
 
 i32 GFXFont::GetStringHeight(const char* text) {

@@ -68,6 +68,9 @@ TEST(Font, StringWidth) {
         {"", 0x10000, 0, 0, 0},
         {"AB", 0x10000, 1, GFXFont::kFixedPitch, 7},  // advance 3 per character
         {"AAAA", 0x20000, 2, 0, 2 * (4 * 8 - 2)},
+        // Spacing and scale from a hostile file: held to the i32 range.
+        {"AAAA", INT32_MAX, INT32_MAX, 0, INT32_MAX},
+        {"AAAA", INT32_MAX, INT32_MIN, 0, INT32_MIN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << "\" scale " << c.xScale << " spacing " << c.spacing);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,16 @@ struct JoystickReading {
     std::uint32_t buttons = 0;
 };
 
+// The picture of a cursor of the program's own: 0xAARRGGBB pixels, rows top
+// down, and the hot spot (the pixel at the mouse position).
+struct CursorPicture {
+    int width = 0;
+    int height = 0;
+    int hotX = 0;
+    int hotY = 0;
+    std::vector<std::uint32_t> pixels;  // width * height
+};
+
 // A picture for the host's window: the main window's client area with its
 // children (or, full screen, the visible DirectDraw surface) as 0x00RRGGBB
 // pixels, rows top down, and what goes with it.
@@ -47,9 +58,11 @@ struct Frame {
     int originY = 0;
     std::string title;  // the main window's text
     // The mouse cursor over the picture: an IDC_ number of a system cursor,
-    // a number of a cursor of the program's own (win::layer::ProgramCursorImage
-    // gives its picture), 0 for none (hidden); any other shows as the arrow.
+    // a number of a cursor of the program's own (0x10000 up), 0 for none
+    // (hidden); any other shows as the arrow. With a program cursor, its
+    // picture (null otherwise).
     int cursor = 0;
+    std::shared_ptr<const CursorPicture> cursorPicture;
 };
 
 // ---- input -----------------------------------------------------------------

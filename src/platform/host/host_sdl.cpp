@@ -343,7 +343,7 @@ void SdlHost::Draw(bool show) {
     if (show) SDL_RenderPresent(renderer_);
 }
 
-void SdlHost::SetCursor(int cursorId) {
+void SdlHost::SetCursor(int cursorId, const CursorPicture* picture) {
     if (cursorId == cursorId_) return;
     cursorId_ = cursorId;
     if (cursorId == 0) {
@@ -351,6 +351,17 @@ void SdlHost::SetCursor(int cursorId) {
         return;
     }
     SDL_Cursor*& cursor = cursors_[cursorId];
+    if (!cursor && picture && picture->width > 0 && picture->height > 0 &&
+        picture->pixels.size() == static_cast<std::size_t>(picture->width) * static_cast<std::size_t>(picture->height)) {
+        // SDL copies the pixels into the cursor it makes.
+        SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(const_cast<std::uint32_t*>(picture->pixels.data()),
+                                                        picture->width, picture->height, 32, picture->width * 4,
+                                                        0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u);
+        if (surface) {
+            cursor = SDL_CreateColorCursor(surface, picture->hotX, picture->hotY);
+            SDL_FreeSurface(surface);
+        }
+    }
     if (!cursor) cursor = SDL_CreateSystemCursor(SystemCursorFor(cursorId));
     if (cursor) SDL_SetCursor(cursor);
     SDL_ShowCursor(SDL_ENABLE);
@@ -365,7 +376,7 @@ void SdlHost::Present(const Frame& frame) {
     SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.width * 4);
     originX_ = frame.originX;
     originY_ = frame.originY;
-    SetCursor(frame.cursor);
+    SetCursor(frame.cursor, frame.cursorPicture.get());
     Draw(true);
     UpdateView();
 }

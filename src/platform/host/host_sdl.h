@@ -143,7 +143,9 @@ private:
     bool EnsureWindow(const Frame& frame);
     void Draw(bool show);
     void UpdateView();
-    void SetCursor(int cursorId);
+    // Shows a system cursor, a program cursor made from its picture (once per
+    // number), or none for 0.
+    void SetCursor(int cursorId, const CursorPicture* picture);
     void RefreshIfDue();
     bool Handle(const SDL_Event& event);
     bool Drain();

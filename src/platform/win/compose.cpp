@@ -2,6 +2,7 @@
 #include "platform/win/compose.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "platform/win/gdi_layer.h"
@@ -65,6 +66,18 @@ bool ComposeFrame(host::Frame* frame) {
         out.title = title;
     }
     out.cursor = CursorForHost();
+    if (out.cursor >= kProgramCursorFirst) {
+        CursorImage image;
+        if (ProgramCursorImage(out.cursor, &image)) {
+            auto picture = std::make_shared<host::CursorPicture>();
+            picture->width = image.width;
+            picture->height = image.height;
+            picture->hotX = image.hotX;
+            picture->hotY = image.hotY;
+            picture->pixels = std::move(image.pixels);
+            out.cursorPicture = std::move(picture);
+        }
+    }
     *frame = std::move(out);
     return true;
 }

@@ -47,15 +47,22 @@ TEST_F(CursorTest, RegisteredCursorsLoadByNameOrNumberAndGoToTheHost) {
     EXPECT_EQ(back.pixels[0], 0xFF00FF00u);
     EXPECT_FALSE(layer::ProgramCursorImage(32512, &back));
 
-    // The frame of a window under that cursor carries its number.
+    // The frame of a window under that cursor carries its number and picture.
     HWND main = Popup(0, 0, 64, 48);
     SetCursor(rod);
     host::Frame frame;
     ASSERT_TRUE(layer::ComposeFrame(&frame));
     EXPECT_EQ(frame.cursor, id);
+    ASSERT_NE(frame.cursorPicture, nullptr);
+    EXPECT_EQ(frame.cursorPicture->width, 32);
+    EXPECT_EQ(frame.cursorPicture->hotX, 3);
+    EXPECT_EQ(frame.cursorPicture->hotY, 4);
+    EXPECT_EQ(frame.cursorPicture->pixels.size(), 32u * 32u);
+    EXPECT_EQ(frame.cursorPicture->pixels[0], 0xFF00FF00u);
     SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     ASSERT_TRUE(layer::ComposeFrame(&frame));
     EXPECT_EQ(frame.cursor, 32514);
+    EXPECT_EQ(frame.cursorPicture, nullptr);
     DestroyWindow(main);
 
     // Registering again changes the picture, not the handle.
