@@ -85,6 +85,20 @@ protected:
         EXPECT_TRUE(gsf::Write(scratch_.Host(name), image));
         return LoadFont(name.c_str());
     }
+    // The image's 24 data bytes were loaded, and "AB" draws as the reference
+    // drawing does; removes the font.
+    static void ExpectDataAndDrawing(GSFont* font, const gsf::Image& image) {
+        ASSERT_EQ(font->dataSize, 24u);
+        EXPECT_EQ(std::memcmp(font->data, image.data.data(), 24), 0);
+        GSBuffer buffer(24, 12, 8, true);
+        kvtest::Fill(buffer, 0);
+        buffer.SetColor(9);
+        font->Draw(&buffer, "AB", 2, 1, -1);
+        std::vector<u32> expected(24 * 12, 0);
+        ReferenceDraw(expected, 24, GSRect{0, 0, 24, 12}, "AB", 2, 1, 9);
+        EXPECT_EQ(kvtest::Pixels(buffer), expected);
+        EXPECT_TRUE(font->Remove());
+    }
     TempDir scratch_{true};
 };
 
@@ -111,17 +125,7 @@ TEST_F(FontTest, ReadsVersions1000To1002) {
         EXPECT_EQ(a.cellHeight, 10);
         EXPECT_EQ(font->glyphs['B'].xOffset, -2);  // signed in the 8-byte records too
         EXPECT_EQ(font->glyphs['B'].cellHeight, 12);
-        ASSERT_EQ(font->dataSize, 24u);
-        EXPECT_EQ(std::memcmp(font->data, image.data.data(), 24), 0);
-
-        GSBuffer buffer(24, 12, 8, true);
-        kvtest::Fill(buffer, 0);
-        buffer.SetColor(9);
-        font->Draw(&buffer, "AB", 2, 1, -1);
-        std::vector<u32> expected(24 * 12, 0);
-        ReferenceDraw(expected, 24, GSRect{0, 0, 24, 12}, "AB", 2, 1, 9);
-        EXPECT_EQ(kvtest::Pixels(buffer), expected);
-        EXPECT_TRUE(font->Remove());
+        ExpectDataAndDrawing(font, image);
     }
 }
 
@@ -157,16 +161,7 @@ TEST_F(FontTest, AFaceNameFillingItsFieldKeepsTheRestAligned) {
             EXPECT_EQ(a.cellHeight, 10);
             EXPECT_EQ(font->glyphs['B'].offset, 4u);
             EXPECT_EQ(font->glyphs['B'].xOffset, -2);
-            ASSERT_EQ(font->dataSize, 24u);
-            EXPECT_EQ(std::memcmp(font->data, image.data.data(), 24), 0);
-            GSBuffer buffer(24, 12, 8, true);
-            kvtest::Fill(buffer, 0);
-            buffer.SetColor(9);
-            font->Draw(&buffer, "AB", 2, 1, -1);
-            std::vector<u32> expected(24 * 12, 0);
-            ReferenceDraw(expected, 24, GSRect{0, 0, 24, 12}, "AB", 2, 1, 9);
-            EXPECT_EQ(kvtest::Pixels(buffer), expected);
-            EXPECT_TRUE(font->Remove());
+            ExpectDataAndDrawing(font, image);
         }
 }
 

@@ -67,16 +67,8 @@ bool ComposeFrame(host::Frame* frame) {
     }
     out.cursor = CursorForHost();
     if (out.cursor >= kProgramCursorFirst) {
-        CursorImage image;
-        if (ProgramCursorImage(out.cursor, &image)) {
-            auto picture = std::make_shared<host::CursorPicture>();
-            picture->width = image.width;
-            picture->height = image.height;
-            picture->hotX = image.hotX;
-            picture->hotY = image.hotY;
-            picture->pixels = std::move(image.pixels);
-            out.cursorPicture = std::move(picture);
-        }
+        auto picture = std::make_shared<CursorImage>();
+        if (ProgramCursorImage(out.cursor, picture.get())) out.cursorPicture = std::move(picture);
     }
     *frame = std::move(out);
     return true;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host.h"
 #include "platform/win/user.h"
 
 namespace win::layer {
@@ -83,14 +84,9 @@ bool RegisterAcceleratorResource(HMODULE module, LPCSTR name, const std::vector<
 
 // A cursor of the program's own: its picture as 0xAARRGGBB pixels, rows top
 // down (alpha 0 lets what is beneath show, any other alpha is opaque), and
-// the hot spot (the pixel that points), inside the picture.
-struct CursorImage {
-    int width = 32;
-    int height = 32;
-    int hotX = 0;
-    int hotY = 0;
-    std::vector<std::uint32_t> pixels;  // width * height
-};
+// the hot spot (the pixel that points), inside the picture. The hosts' frames
+// carry the same record.
+using CursorImage = host::CursorPicture;
 // Registers a cursor for a module (null: the program's own) under a name or
 // a number, for LoadCursorA; the picture is copied and replaces one
 // registered before (the handle stays). False for no name, a size outside
