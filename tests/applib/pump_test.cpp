@@ -122,6 +122,8 @@ public:
 
 TEST_F(PumpTest, TheProgramsOwnCursorReachesThePresentedFrame) {
     layer::CursorImage image;
+    image.width = 32;
+    image.height = 32;
     image.hotX = 5;
     image.hotY = 6;
     image.pixels.assign(32 * 32, 0xFF102030u);
