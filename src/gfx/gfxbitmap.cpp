@@ -241,12 +241,16 @@ void GFXBitmap::SetDetailLevels() {
     detailLevelCount = count;
 }
 
-bool GFXBitmap::Read(StreamIO* stream, u32 options) {
+void GFXBitmap::ResetForRead() {
     Release();
     imageSize = 0;
     detailLevelCount = 1;
     paletteIndex = -1;
     spare[0] = spare[1] = spare[2] = -1;
+}
+
+bool GFXBitmap::Read(StreamIO* stream, u32 options) {
+    ResetForRead();
 
     auto fail = [this]() {
         Release();
@@ -358,11 +362,7 @@ bool GFXBitmap::Read(StreamIO* stream, u32 options) {
 }
 
 bool GFXBitmap::ReadBMP(StreamIO* stream, u32 options) {
-    Release();
-    imageSize = 0;
-    detailLevelCount = 1;
-    paletteIndex = -1;
-    spare[0] = spare[1] = spare[2] = -1;
+    ResetForRead();
     u8 first8[8];
     if (!stream->Read(8, first8) || first8[0] != 'B' || first8[1] != 'M') return false;
     return ReadBMPAfter(stream, first8, options);

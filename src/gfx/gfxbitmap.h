@@ -111,6 +111,9 @@ struct GFXBitmap {
     void SetDetailLevels();
 
 private:
+    // Release, and the header fields a read starts from (one detail level,
+    // no palette index).
+    void ResetForRead();
     bool ReadBMPAfter(StreamIO* stream, const u8* first8, u32 options);
 };
 

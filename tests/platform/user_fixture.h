@@ -80,6 +80,22 @@ protected:
         Log().clear();
     }
 
+    // Every message now in the queue, taken out (and translated when asked);
+    // paint messages are dispatched instead.
+    static std::vector<win::MSG> Drain(bool translate = false) {
+        std::vector<win::MSG> out;
+        win::MSG msg;
+        while (win::PeekMessageA(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
+            if (msg.message == win::WM_PAINT) {
+                win::DispatchMessageA(&msg);
+                continue;
+            }
+            out.push_back(msg);
+            if (translate) win::TranslateMessage(&msg);
+        }
+        return out;
+    }
+
     static void RegisterClass(const char* name, win::UINT style, win::WNDPROC proc = LoggingProc) {
         win::WNDCLASSA wc{};
         wc.style = style;

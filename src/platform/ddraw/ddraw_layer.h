@@ -57,7 +57,7 @@ void LoseAllDirectDrawSurfaces();
 // pixels, rows top down. An 8-bit primary shows through the DirectDraw
 // palette attached to it, else through the system palette of GDI. It becomes
 // the window manager's primary-image source (platform/win/compose.h) with
-// RegisterDirectDrawModule or the first DirectDrawCreate.
+// the first DirectDrawCreate (no primary surface exists before one).
 bool CapturePrimarySurface(PrimaryImage* image);
 // Counts every change of the visible image: a flip, an Unlock, a blit or a
 // ReleaseDC on the front surface, a new palette or palette entries on it,

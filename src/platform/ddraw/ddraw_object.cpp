@@ -565,7 +565,6 @@ HRESULT DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID context, DWO
 namespace layer {
 
 void RegisterDirectDrawModule() {
-    SetPrimaryImageSource(&CapturePrimarySurface);
     RegisterModule("DDRAW.DLL", {{"DirectDrawCreate", reinterpret_cast<FARPROC>(&DirectDrawCreate)},
                                  {"DirectDrawEnumerateA", reinterpret_cast<FARPROC>(&DirectDrawEnumerateA)},
                                  {"DirectDrawEnumerateExA", reinterpret_cast<FARPROC>(&DirectDrawEnumerateExA)}});

@@ -25,7 +25,7 @@ HWND HostWindow();
 
 // The visible full-screen image, as 0x00RRGGBB pixels, rows top down, and a
 // source of it: the DirectDraw stand-in (above this layer) installs its
-// capture of the primary surface when it is registered or first created.
+// capture of the primary surface when a DirectDraw object is first created.
 struct PrimaryImage {
     DWORD width = 0;
     DWORD height = 0;

@@ -15,31 +15,15 @@ namespace win {
 namespace user {
 namespace {
 
-// Handles are kHandleBase + serial: a serial is given once per registered
-// table and never again, and a handle is checked against the tables.
-constexpr std::uintptr_t kHandleBase = 0x70000;
-
-struct Table {
-    int serial = 0;
-    std::vector<ACCEL> entries;
-};
-
-struct Tables {
-    std::map<std::pair<std::uintptr_t, std::string>, Table> byName;
-    std::map<int, const Table*> bySerial;
-    int nextSerial = 1;
-};
-
-Tables& TheTables() {
-    static Tables tables;
+// Handles are 0x70000 + serial: a serial is given once per registered table
+// and never again, and a handle is checked against the tables.
+FixedResources<std::vector<ACCEL>>& TheTables() {
+    static FixedResources<std::vector<ACCEL>> tables(0x70000);
     return tables;
 }
 
-const Table* FindByHandle(HACCEL handle) {
-    const auto value = reinterpret_cast<std::uintptr_t>(handle);
-    if (value <= kHandleBase) return nullptr;
-    const auto found = TheTables().bySerial.find(static_cast<int>(value - kHandleBase));
-    return found == TheTables().bySerial.end() ? nullptr : found->second;
+const std::vector<ACCEL>* FindByHandle(HACCEL handle) {
+    return TheTables().BySerial(TheTables().SerialOf(handle));
 }
 
 bool Down(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
@@ -50,18 +34,17 @@ bool Down(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 using namespace user;
 
 HACCEL LoadAcceleratorsA(HINSTANCE instance, LPCSTR name) {
-    const auto found = name ? TheTables().byName.find({ResourceModuleKey(instance), ResourceNameKey(name)})
-                            : TheTables().byName.end();
-    if (found == TheTables().byName.end()) {
+    const int serial = TheTables().Serial(instance, name);
+    if (serial == 0) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
-    return reinterpret_cast<HACCEL>(kHandleBase + static_cast<std::uintptr_t>(found->second.serial));
+    return reinterpret_cast<HACCEL>(TheTables().HandleValue(serial));
 }
 
 int TranslateAcceleratorA(HWND window, HACCEL table, MSG* msg) {
-    const Table* t = FindByHandle(table);
-    if (!t) {
+    const std::vector<ACCEL>* entries = FindByHandle(table);
+    if (!entries) {
         SetLastError(ERROR_INVALID_ACCEL_HANDLE);
         return 0;
     }
@@ -76,7 +59,7 @@ int TranslateAcceleratorA(HWND window, HACCEL table, MSG* msg) {
         if (Down(VK_CONTROL)) held |= FCONTROL;
     }
     constexpr BYTE kModifiers = FSHIFT | FCONTROL | FALT;
-    for (const ACCEL& entry : t->entries) {
+    for (const ACCEL& entry : *entries) {
         if (((entry.fVirt & FVIRTKEY) != 0) != virtualKey || entry.key != msg->wParam) continue;
         const BYTE wanted = virtualKey ? (entry.fVirt & kModifiers) : (entry.fVirt & FALT);
         if (wanted != held) continue;
@@ -90,13 +73,7 @@ namespace layer {
 
 bool RegisterAcceleratorResource(HMODULE module, LPCSTR name, const std::vector<ACCEL>& entries) {
     if (!name || entries.empty()) return false;
-    Tables& tables = TheTables();
-    Table& table = tables.byName[{ResourceModuleKey(module), ResourceNameKey(name)}];
-    if (table.serial == 0) {
-        table.serial = tables.nextSerial++;
-        tables.bySerial[table.serial] = &table;
-    }
-    table.entries = entries;
+    TheTables().Put(module, name, entries);
     return true;
 }
 

@@ -21,29 +21,9 @@ namespace {
 constexpr std::uintptr_t kHandleBase = 0x50000;
 constexpr int kLargestSide = 256;
 
-struct OwnCursor {
-    int serial = 0;
-    layer::CursorImage image;
-};
-
-struct Cursors {
-    std::map<std::pair<std::uintptr_t, std::string>, OwnCursor> byName;
-    std::map<int, const OwnCursor*> bySerial;
-    int nextSerial = 1;
-};
-
-Cursors& TheCursors() {
-    static Cursors cursors;
+FixedResources<layer::CursorImage>& TheCursors() {
+    static FixedResources<layer::CursorImage> cursors(kHandleBase);
     return cursors;
-}
-
-HCURSOR HandleOf(int serial) { return reinterpret_cast<HCURSOR>(kHandleBase + static_cast<std::uintptr_t>(serial)); }
-
-const OwnCursor* FindByHandle(HCURSOR cursor) {
-    const auto value = reinterpret_cast<std::uintptr_t>(cursor);
-    if (value <= kHandleBase) return nullptr;
-    const auto found = TheCursors().bySerial.find(static_cast<int>(value - kHandleBase));
-    return found == TheCursors().bySerial.end() ? nullptr : found->second;
 }
 
 }  // namespace
@@ -61,13 +41,12 @@ std::string ResourceNameKey(LPCSTR name) {
 }
 
 HCURSOR LoadProgramCursor(HMODULE module, LPCSTR name) {
-    const auto found = name ? TheCursors().byName.find({ResourceModuleKey(module), ResourceNameKey(name)})
-                            : TheCursors().byName.end();
-    if (found == TheCursors().byName.end()) {
+    const int serial = TheCursors().Serial(module, name);
+    if (serial == 0) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
-    return HandleOf(found->second.serial);
+    return reinterpret_cast<HCURSOR>(TheCursors().HandleValue(serial));
 }
 
 }  // namespace user
@@ -81,26 +60,20 @@ bool RegisterCursorResource(HMODULE module, LPCSTR name, const CursorImage& imag
     if (image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
         return false;
     if (image.hotX < 0 || image.hotY < 0 || image.hotX >= image.width || image.hotY >= image.height) return false;
-    user::Cursors& cursors = user::TheCursors();
-    user::OwnCursor& own = cursors.byName[{user::ResourceModuleKey(module), user::ResourceNameKey(name)}];
-    if (own.serial == 0) {
-        own.serial = cursors.nextSerial++;
-        cursors.bySerial[own.serial] = &own;
-    }
-    own.image = image;
+    user::TheCursors().Put(module, name, image);
     return true;
 }
 
 int ProgramCursorId(HCURSOR cursor) {
-    const user::OwnCursor* own = user::FindByHandle(cursor);
-    return own ? kProgramCursorFirst + own->serial : 0;
+    const int serial = user::TheCursors().SerialOf(cursor);
+    return serial ? kProgramCursorFirst + serial : 0;
 }
 
 bool ProgramCursorImage(int id, CursorImage* image) {
     if (id <= kProgramCursorFirst) return false;
-    const auto found = user::TheCursors().bySerial.find(id - kProgramCursorFirst);
-    if (found == user::TheCursors().bySerial.end()) return false;
-    if (image) *image = found->second->image;
+    const CursorImage* found = user::TheCursors().BySerial(id - kProgramCursorFirst);
+    if (!found) return false;
+    if (image) *image = *found;
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -258,11 +259,58 @@ const layer::DialogTemplate* FindDialogTemplate(LPCSTR name);
 HWND CreateDialogFrom(const layer::DialogTemplate& dialogTemplate, HWND owner, DLGPROC procedure, LPARAM param);
 LONG_PTR DialogBoxFrom(const layer::DialogTemplate& dialogTemplate, HWND owner, DLGPROC procedure, LPARAM param);
 
-// ---- compiled-in resources (user_cursor.cpp) ----------------------------------
+// ---- compiled-in resources (user_cursor.cpp; menus and accelerators use the keys too) ----------------------------------
 // Keys of a module's resource: the module (null: the program's own) and the
 // name in upper case, or "#" and the number.
 std::uintptr_t ResourceModuleKey(HMODULE module);
 std::string ResourceNameKey(LPCSTR name);
+
+// Resources registered under a module and a name whose handles live as long
+// as the process: handle base + serial, a serial given once per name and kept
+// when the resource is registered again (cursors, accelerator tables).
+template <typename T>
+class FixedResources {
+public:
+    explicit FixedResources(std::uintptr_t handleBase) : base_(handleBase) {}
+    // Registers `value` under the name, replacing an earlier one; its serial.
+    int Put(HMODULE module, LPCSTR name, T value) {
+        Entry& entry = byName_[{ResourceModuleKey(module), ResourceNameKey(name)}];
+        if (entry.serial == 0) {
+            entry.serial = next_++;
+            bySerial_[entry.serial] = &entry;
+        }
+        entry.value = std::move(value);
+        return entry.serial;
+    }
+    // The serial registered under the name; 0 for none (or a null name).
+    int Serial(HMODULE module, LPCSTR name) const {
+        if (!name) return 0;
+        const auto found = byName_.find({ResourceModuleKey(module), ResourceNameKey(name)});
+        return found == byName_.end() ? 0 : found->second.serial;
+    }
+    // The resource of a serial; null for none.
+    const T* BySerial(int serial) const {
+        const auto found = bySerial_.find(serial);
+        return found == bySerial_.end() ? nullptr : &found->second->value;
+    }
+    std::uintptr_t HandleValue(int serial) const { return base_ + static_cast<std::uintptr_t>(serial); }
+    // The serial a handle value names; 0 for any other value.
+    int SerialOf(const void* handle) const {
+        const auto value = reinterpret_cast<std::uintptr_t>(handle);
+        if (value <= base_ || value - base_ >= static_cast<std::uintptr_t>(next_)) return 0;
+        return static_cast<int>(value - base_);
+    }
+
+private:
+    struct Entry {
+        int serial = 0;
+        T value{};
+    };
+    std::map<std::pair<std::uintptr_t, std::string>, Entry> byName_;
+    std::map<int, const Entry*> bySerial_;
+    int next_ = 1;
+    std::uintptr_t base_;
+};
 // A registered cursor of the module, null (ERROR_RESOURCE_NAME_NOT_FOUND) when none.
 HCURSOR LoadProgramCursor(HMODULE module, LPCSTR name);
 

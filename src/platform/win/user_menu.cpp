@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/win/handle_table.h"
+#include "platform/win/user_internal.h"
 
 namespace win {
 namespace {
@@ -119,18 +120,6 @@ bool MakeItem(State& state, UINT flags, UINT_PTR idNewItem, LPCSTR newItem, Item
     }
     *item = std::move(made);
     return true;
-}
-
-std::string ResourceKey(LPCSTR name) {
-    if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name));
-    std::string key = name;
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return key;
-}
-
-std::uintptr_t ModuleKey(HMODULE module) {
-    return reinterpret_cast<std::uintptr_t>(module ? module : layer::ProgramModule());
 }
 
 // Checks one level of a template starting at `at`; on success `at` is past
@@ -269,7 +258,7 @@ HMENU LoadMenuA(HINSTANCE instance, LPCSTR name) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
-    auto found = state.resources.find({ModuleKey(instance), ResourceKey(name)});
+    auto found = state.resources.find({user::ResourceModuleKey(instance), user::ResourceNameKey(name)});
     if (found == state.resources.end()) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
@@ -291,14 +280,14 @@ bool RegisterMenuResource(HMODULE module, LPCSTR name, const MenuTemplateItem* i
     for (std::size_t i = 0; i < count; ++i)
         copy.push_back({items[i].flags, items[i].id, items[i].text != nullptr, items[i].text ? items[i].text : ""});
     std::lock_guard<std::mutex> lock(Lock());
-    TheState().resources[{ModuleKey(module), ResourceKey(name)}] = std::move(copy);
+    TheState().resources[{user::ResourceModuleKey(module), user::ResourceNameKey(name)}] = std::move(copy);
     return true;
 }
 
 bool UnregisterMenuResource(HMODULE module, LPCSTR name) {
     if (!name) return false;
     std::lock_guard<std::mutex> lock(Lock());
-    return TheState().resources.erase({ModuleKey(module), ResourceKey(name)}) > 0;
+    return TheState().resources.erase({user::ResourceModuleKey(module), user::ResourceNameKey(name)}) > 0;
 }
 
 std::size_t LiveMenuCount() {

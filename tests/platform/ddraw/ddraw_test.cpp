@@ -47,14 +47,15 @@ protected:
         host::Headless().ResetDisplay();
     }
 
-    // Exclusive full screen at a mode, with a primary of one back buffer.
-    void FullScreen(DWORD width, DWORD height, DWORD bits) {
+    // Exclusive full screen at a mode, with a primary and its back buffers;
+    // back_ is the first back buffer.
+    void FullScreen(DWORD width, DWORD height, DWORD bits, DWORD backBuffers = 1) {
         ASSERT_EQ(dd_->SetCooperativeLevel(kWindow, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
         ASSERT_EQ(dd_->SetDisplayMode(width, height, bits), DD_OK);
         DDSURFACEDESC desc{};
         desc.dwSize = sizeof desc;
         desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        desc.dwBackBufferCount = 1;
+        desc.dwBackBufferCount = backBuffers;
         desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
         ASSERT_EQ(dd_->CreateSurface(&desc, &front_, nullptr), DD_OK);
         DDSCAPS caps{DDSCAPS_BACKBUFFER};
@@ -561,19 +562,10 @@ TEST_F(DirectDrawTest, FlipSwapsTheMemoryOfFrontAndBack) {
 }
 
 TEST_F(DirectDrawTest, LongerChainsRotateAndFlipToATarget) {
-    ASSERT_EQ(dd_->SetCooperativeLevel(kWindow, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
-    ASSERT_EQ(dd_->SetDisplayMode(320, 240, 8), DD_OK);
-    DDSURFACEDESC desc{};
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    desc.dwBackBufferCount = 2;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    ASSERT_EQ(dd_->CreateSurface(&desc, &front_, nullptr), DD_OK);
-    IDirectDrawSurface* second = nullptr;
+    FullScreen(320, 240, 8, 2);
+    IDirectDrawSurface* second = back_;
     IDirectDrawSurface* third = nullptr;
-    DDSCAPS caps{DDSCAPS_BACKBUFFER};
-    ASSERT_EQ(front_->GetAttachedSurface(&caps, &second), DD_OK);
-    caps.dwCaps = DDSCAPS_FLIP;
+    DDSCAPS caps{DDSCAPS_FLIP};
     ASSERT_EQ(second->GetAttachedSurface(&caps, &third), DD_OK);
     EXPECT_NE(second, third);
     Fill(front_, 1);
@@ -587,7 +579,6 @@ TEST_F(DirectDrawTest, LongerChainsRotateAndFlipToATarget) {
     EXPECT_EQ(FirstByte(front_), 1);
     EXPECT_EQ(front_->Flip(front_, 0), DDERR_INVALIDPARAMS);
     third->Release();
-    second->Release();
     ReleaseChain();
 }
 

@@ -184,21 +184,8 @@ protected:
         UserTest::SetUp();
         layer::ConnectHost();  // the window manager is the hosts' sink
     }
-    // Every message now in the queue, taken out and translated (paint and
-    // activation traffic aside).
-    static std::vector<MSG> Drain() {
-        std::vector<MSG> out;
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_PAINT) {
-                DispatchMessageA(&msg);
-                continue;
-            }
-            out.push_back(msg);
-            TranslateMessage(&msg);
-        }
-        return out;
-    }
+    // Every message now in the queue, taken out and translated.
+    static std::vector<MSG> Drain() { return UserTest::Drain(true); }
     host::SdlInput input_;
 };
 

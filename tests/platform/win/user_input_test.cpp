@@ -10,20 +10,6 @@ namespace {
 
 class InputTest : public UserTest {
 protected:
-    // Every message now in the queue, taken out (and translated when asked).
-    static std::vector<MSG> Drain(bool translate = false) {
-        std::vector<MSG> out;
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_PAINT) {
-                DispatchMessageA(&msg);
-                continue;
-            }
-            out.push_back(msg);
-            if (translate) TranslateMessage(&msg);
-        }
-        return out;
-    }
     static void Click(int x, int y) {
         layer::InjectMouseButton(layer::MouseButton::Left, true, x, y);
         layer::InjectMouseButton(layer::MouseButton::Left, false, x, y);
