@@ -1069,4 +1069,62 @@ inline int TranslateAccelerator(HWND window, HACCEL table, MSG* msg) {
     return TranslateAcceleratorA(window, table, msg);
 }
 
+// ---- display settings -------------------------------------------------------
+// The display is the host's (platform/host/host.h). The desktop mode is the
+// host's mode before the first change made here; ChangeDisplaySettingsA with
+// no mode goes back to it.
+inline constexpr DWORD DM_BITSPERPEL = 0x00040000;
+inline constexpr DWORD DM_PELSWIDTH = 0x00080000;
+inline constexpr DWORD DM_PELSHEIGHT = 0x00100000;
+inline constexpr DWORD DM_DISPLAYFLAGS = 0x00200000;
+inline constexpr DWORD DM_DISPLAYFREQUENCY = 0x00400000;
+
+inline constexpr DWORD CDS_UPDATEREGISTRY = 0x1;
+inline constexpr DWORD CDS_TEST = 0x2;
+inline constexpr DWORD CDS_FULLSCREEN = 0x4;
+
+inline constexpr LONG DISP_CHANGE_SUCCESSFUL = 0;
+inline constexpr LONG DISP_CHANGE_RESTART = 1;
+inline constexpr LONG DISP_CHANGE_FAILED = -1;
+inline constexpr LONG DISP_CHANGE_BADMODE = -2;
+inline constexpr LONG DISP_CHANGE_BADFLAGS = -4;
+inline constexpr LONG DISP_CHANGE_BADPARAM = -5;
+
+inline constexpr DWORD ENUM_CURRENT_SETTINGS = 0xFFFFFFFFu;
+inline constexpr DWORD ENUM_REGISTRY_SETTINGS = 0xFFFFFFFEu;
+
+// The display part of a device mode. dmSize is sizeof(DEVMODEA); dmFields
+// says which of the mode's fields are meant.
+struct DEVMODEA {
+    char dmDeviceName[32];
+    WORD dmSpecVersion;
+    WORD dmDriverVersion;
+    WORD dmSize;
+    WORD dmDriverExtra;
+    DWORD dmFields;
+    DWORD dmBitsPerPel;
+    DWORD dmPelsWidth;
+    DWORD dmPelsHeight;
+    DWORD dmDisplayFlags;
+    DWORD dmDisplayFrequency;
+};
+using DEVMODE = DEVMODEA;
+
+// Mode number n (from 0) of the host's list, or ENUM_CURRENT_SETTINGS /
+// ENUM_REGISTRY_SETTINGS for the current and the desktop mode; fills width,
+// height, bits and a frequency of 60 with those fields set. FALSE past the
+// end of the list, for a device name other than null, and for a null mode.
+BOOL EnumDisplaySettingsA(LPCSTR device, DWORD modeNumber, DEVMODEA* mode);
+// Switches the host's display to the mode's width, height and bits (fields
+// not named in dmFields keep the current value). Null mode with flags 0:
+// back to the desktop mode. CDS_TEST only checks. DISP_CHANGE_BADMODE for
+// a mode the host does not offer, DISP_CHANGE_BADPARAM for a wrong dmSize,
+// DISP_CHANGE_BADFLAGS for flags other than CDS_TEST, CDS_FULLSCREEN and
+// CDS_UPDATEREGISTRY.
+LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags);
+inline BOOL EnumDisplaySettings(LPCSTR device, DWORD modeNumber, DEVMODEA* mode) {
+    return EnumDisplaySettingsA(device, modeNumber, mode);
+}
+inline LONG ChangeDisplaySettings(DEVMODEA* mode, DWORD flags) { return ChangeDisplaySettingsA(mode, flags); }
+
 }  // namespace win
