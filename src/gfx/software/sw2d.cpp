@@ -354,6 +354,20 @@ void SoftDoublePixels16(const u8* source, i32 sourcePitch, u8* dest, i32 destPit
     }
 }
 
+void SoftDoublePixels8(const u8* source, i32 sourcePitch, u8* dest, i32 destPitch, i32 width, i32 height) {
+    if (source == nullptr || dest == nullptr || width <= 0) return;
+    for (i32 y = 0; y < height; ++y) {
+        const u8* src = source + static_cast<std::ptrdiff_t>(y) * sourcePitch;
+        u8* top = dest + static_cast<std::ptrdiff_t>(2 * y) * destPitch;
+        for (i32 x = 0; x < width; ++x) {
+            top[2 * x] = src[x];
+            top[2 * x + 1] = src[x];
+        }
+        // The second row of each pair is the first one again.
+        std::memcpy(top + destPitch, top, static_cast<std::size_t>(width) * 2);
+    }
+}
+
 // ---- raster entries ---------------------------------------------------------------------------
 
 void SoftClear(GFXSurface* s, u32 colour) {

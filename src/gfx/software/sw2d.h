@@ -63,6 +63,10 @@ void SoftFillRow(u8* row, i64 count, u8 colour);
 // 2 x 2 block of the destination (two pixels per 32-bit store). Pitches are
 // in bytes.
 void SoftDoublePixels16(const u8* source, i32 sourcePitch, u8* dest, i32 destPitch, i32 width, i32 height);
+// The same for 8-bit pixels: every pixel of a width x height source becomes
+// a 2 x 2 block, so the destination takes 2 x width bytes by 2 x height rows.
+// Pitches are in bytes; nothing happens with a null source or destination.
+void SoftDoublePixels8(const u8* source, i32 sourcePitch, u8* dest, i32 destPitch, i32 width, i32 height);
 
 // ---- raster entries ----------------------------------------------------------------------------
 

@@ -6,11 +6,12 @@
 
 #include "core/vector.h"
 #include "gfx/gfxpalette.h"
+#include "gfx/software/cdssurface.h"
+#include "gfx/software/ddsurface.h"
 #include "gfx/software/swraster.h"
 #include "gfx/software/texcache.h"
 #include "gfx/surface.h"
 #include "platform/ddraw/ddraw.h"
-#include "platform/win/modules.h"
 #include "platform/win/user.h"
 
 namespace {
@@ -18,9 +19,7 @@ namespace {
 // The device kind's program-wide state.
 struct SoftwareKind {
     win::HWND window = nullptr;
-    win::HMODULE module = nullptr;
-    win::IDirectDraw* directDraw = nullptr;
-    u8 started = 0;
+    u8 started = 0;  // DirectDraw started (GFXDDSurface::StartDirectDraw)
     Vector<GFXDisplayMode> modes{GFXDevice::kModeGrowStep};  // the record's list
 };
 SoftwareKind gKind;
@@ -32,22 +31,6 @@ constexpr u32 kMinModeWidth = 320;
 constexpr u32 kMaxModeWidth = 1024;
 constexpr u32 kMinModeHeight = 240;
 constexpr u32 kMaxModeHeight = 768;
-
-bool StartDirectDraw(win::HWND window) {
-    win::HMODULE module = win::LoadLibraryA("DDRAW.DLL");
-    if (module == nullptr) return false;
-    using CreateProc = win::HRESULT (*)(win::GUID*, win::IDirectDraw**, win::IUnknown*);
-    const auto create = reinterpret_cast<CreateProc>(win::GetProcAddress(module, "DirectDrawCreate"));
-    win::IDirectDraw* directDraw = nullptr;
-    if (create == nullptr || win::FAILED(create(nullptr, &directDraw, nullptr)) || directDraw == nullptr) {
-        win::FreeLibrary(module);
-        return false;
-    }
-    gKind.module = module;
-    gKind.directDraw = directDraw;
-    gKind.window = window;
-    return true;
-}
 
 struct ModeFilter {
     Vector<GFXDisplayMode>* list;
@@ -75,9 +58,10 @@ win::HRESULT OnDisplayMode(win::DDSURFACEDESC* desc, win::LPVOID context) {
 // Empties the list and fills it with DirectDraw's 8-bit modes, sorted.
 void ListDirectDrawModes(Vector<GFXDisplayMode>* list, bool skipWriteOnly) {
     list->SetSize(0);
-    if (!gKind.started || gKind.directDraw == nullptr) return;
+    win::IDirectDraw* directDraw = SoftwareDirectDraw();
+    if (directDraw == nullptr) return;
     ModeFilter filter{list, skipWriteOnly};
-    gKind.directDraw->EnumDisplayModes(0, nullptr, &filter, OnDisplayMode);
+    directDraw->EnumDisplayModes(0, nullptr, &filter, OnDisplayMode);
     SortDisplayModes(list->Data(), list->Count());
 }
 
@@ -90,22 +74,17 @@ void SetSoftwareSurfaceCreators(GFXWindowSurfaceCreator window, GFXFullScreenSur
 
 void SoftwareDeviceStartup(win::HWND window) {
     gKind.window = window;
-    if (!gKind.started) gKind.started = StartDirectDraw(window) ? 1 : 0;
+    if (!gKind.started) gKind.started = GFXDDSurface::StartDirectDraw(window) ? 1 : 0;
     BuildCacheNoise(0.5f);
     InstallSoftwareRasterTable();
 }
 
 void SoftwareDeviceShutdown() {
-    if (gKind.started) {
-        if (gKind.directDraw != nullptr) gKind.directDraw->Release();
-        if (gKind.module != nullptr) win::FreeLibrary(gKind.module);
-    }
-    gKind.directDraw = nullptr;
-    gKind.module = nullptr;
+    if (gKind.started) GFXDDSurface::StopDirectDraw();
     gKind.started = 0;
 }
 
-win::IDirectDraw* SoftwareDirectDraw() { return gKind.started ? gKind.directDraw : nullptr; }
+win::IDirectDraw* SoftwareDirectDraw() { return gKind.started ? GFXDDSurface::Module().first : nullptr; }
 
 win::HWND SoftwareDirectDrawWindow() { return gKind.window; }
 
@@ -186,7 +165,8 @@ bool GFXSoftwareDevice::ChangeMode(GFXSize size, GFXPalette* palette, u32 surfac
         const GFXPoint origin{0, 0};
         const auto make = [&](GFXSize at) {
             GFXSurface* made = nullptr;
-            if (gWindowCreator == nullptr || !gWindowCreator(&made, 1, at.width, at.height, drawWindow, &origin, 8))
+            const GFXWindowSurfaceCreator create = gWindowCreator != nullptr ? gWindowCreator : &GFXCDSSurface::Create;
+            if (!create(&made, 1, at.width, at.height, drawWindow, &origin, 8))
                 return static_cast<GFXSurface*>(nullptr);
             return made;
         };
@@ -226,8 +206,9 @@ bool GFXSoftwareDevice::ChangeMode(GFXSize size, GFXPalette* palette, u32 surfac
     if (!found && modes.Count() > 0) flag = modes[0].flag;
     const i32 scale = flag == 1 ? 2 : 1;
     GFXSurface* made = nullptr;
-    if (gFullScreenCreator == nullptr || !gFullScreenCreator(&made, size.width * scale, size.height * scale) ||
-        made == nullptr) {
+    const GFXFullScreenSurfaceCreator create =
+        gFullScreenCreator != nullptr ? gFullScreenCreator : &GFXDDSurface::Create;
+    if (!create(&made, size.width * scale, size.height * scale) || made == nullptr) {
         delete made;
         Disable();
         return false;

@@ -1,14 +1,12 @@
 // The software display device (device type 0): the software renderer drawing
 // into an 8-bit window surface or, full screen, into a DirectDraw display
-// mode. The device kind keeps one DirectDraw object for the program (made by
-// SoftwareDeviceStartup from "DDRAW.DLL", loaded by name), whose 8-bit display
-// modes of 320..1024 x 240..768 are the full-screen modes on offer.
+// mode. SoftwareDeviceStartup starts the program's DirectDraw
+// (GFXDDSurface::StartDirectDraw, gfx/software/ddsurface.h), whose 8-bit
+// display modes of 320..1024 x 240..768 are the full-screen modes on offer.
 //
-// The two surface kinds the device makes belong to other parts of the
-// graphics layer and are reached through creators installed at start-up:
-// the window DIB surface (GFXCDSSurface::Create) and the full-screen
-// DirectDraw surface (GFXDDSurface::Create). Without a creator the device
-// cannot open in that mode.
+// The device makes its surfaces through creators: by default the window DIB
+// surface (GFXCDSSurface::Create) and the full-screen DirectDraw surface
+// (GFXDDSurface::Create); tests may install others.
 #pragma once
 
 #include "gfx/device.h"
@@ -29,17 +27,17 @@ using GFXWindowSurfaceCreator = bool (*)(GFXSurface** out, u32 attach, i32 width
                                          const GFXPoint* origin, i32 depth);
 // Makes the full-screen surface of that size into *out (null on failure).
 using GFXFullScreenSurfaceCreator = bool (*)(GFXSurface** out, i32 width, i32 height);
-// Installs the creators (null: none).
+// Installs the creators (null: the default one of that kind).
 void SetSoftwareSurfaceCreators(GFXWindowSurfaceCreator window, GFXFullScreenSurfaceCreator fullScreen);
 
-// The device kind: start-up records the window, creates DirectDraw for it
+// The device kind: start-up records the window, starts DirectDraw for it
 // (keeping whether that worked), builds the texture cache noise at 0.5 and
 // installs the software raster table for new memory surfaces; shutdown
-// releases DirectDraw when it was made.
+// stops DirectDraw when it was started.
 void SoftwareDeviceStartup(win::HWND window);
 void SoftwareDeviceShutdown();
-// The DirectDraw object and the window it was made for (null when DirectDraw
-// did not start), for the full-screen surface.
+// The program's DirectDraw object (its first interface; null when DirectDraw
+// did not start) and the window start-up recorded.
 win::IDirectDraw* SoftwareDirectDraw();
 win::HWND SoftwareDirectDrawWindow();
 

@@ -336,6 +336,28 @@ TEST(Soft2DLoops, PixelDoublerMakesTwoByTwoBlocks) {
     EXPECT_EQ(std::memcmp(dest, want, sizeof want), 0);
 }
 
+TEST(Soft2DLoops, EightBitPixelDoublerMakesTwoByTwoBlocksWithinTheRows) {
+    // Rows padded on both sides: the doubler reads width bytes of each source
+    // row and writes 2 x width bytes of two destination rows, nothing else.
+    const u8 source[2][5] = {{1, 2, 3, 0xEE, 0xEE}, {4, 5, 6, 0xEE, 0xEE}};
+    u8 dest[5][8];
+    std::memset(dest, 0xAA, sizeof dest);
+    SoftDoublePixels8(&source[0][0], 5, &dest[0][0], 8, 3, 2);
+    const u8 want[5][8] = {
+        {1, 1, 2, 2, 3, 3, 0xAA, 0xAA},
+        {1, 1, 2, 2, 3, 3, 0xAA, 0xAA},
+        {4, 4, 5, 5, 6, 6, 0xAA, 0xAA},
+        {4, 4, 5, 5, 6, 6, 0xAA, 0xAA},
+        {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA},
+    };
+    EXPECT_EQ(std::memcmp(dest, want, sizeof want), 0);
+
+    // Nothing to copy: the destination is left alone.
+    SoftDoublePixels8(&source[0][0], 5, &dest[0][0], 8, 0, 2);
+    SoftDoublePixels8(nullptr, 5, &dest[0][0], 8, 3, 2);
+    EXPECT_EQ(std::memcmp(dest, want, sizeof want), 0);
+}
+
 TEST(Soft2DClip, SmallRoutines) {
     GFXRect a{0, 0, 10, 10};
     const GFXRect b{5, -3, 20, 4};
