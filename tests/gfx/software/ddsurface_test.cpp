@@ -4,7 +4,6 @@
 // ring, and the software device opening full screen on it.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -113,8 +112,7 @@ protected:
                 const u32 want = Rgb(palette.sets[0].colors[f(x, y)]);
                 const u32 got = image.pixels[static_cast<size_t>(y) * w + x];
                 if (got != want) {
-                    out << std::hex << "(" << std::dec << x << ", " << y << ") shows " << std::hex << got << " not "
-                        << want;
+                    out << "(" << x << ", " << y << ") shows " << std::hex << got << " not " << want;
                     return out.str();
                 }
             }
