@@ -42,6 +42,15 @@ SIBLINGS = {
 # do not include each other.
 BACKEND_LAYERS = ["gfx"]
 
+# Files at the top of a back-end layer that may include back ends all the
+# same, each only the headers (regexes on the path) listed for it.
+BACKEND_DOORS = {
+    # The device manager makes the devices of every kind and hands out the
+    # software renderer's memory surfaces and render options.
+    "gfx/devicemanager.cpp": [r"gfx/[^/]+/[^/]*device\.h", r"gfx/software/memsurface\.h",
+                              r"gfx/software/swraster\.h"],
+}
+
 # Third-party headers (in "" or <>, or a FreeType macro include) and the only
 # files that may include them: (header regex, file regex, what the rule says).
 THIRD_PARTY = [
@@ -119,7 +128,8 @@ def faults_of_include(name, target):
                       f"(of its siblings it may include: {allowed})")
     if layer in BACKEND_LAYERS and theirs_sub is not None and mine_sub != theirs_sub:
         if mine_sub is None:
-            faults.append(f"{layer}/ must not include its back end {layer}/{theirs_sub}")
+            if not any(re.fullmatch(door, target) for door in BACKEND_DOORS.get(name, [])):
+                faults.append(f"{layer}/ must not include its back end {layer}/{theirs_sub}")
         else:
             faults.append(f"back end {layer}/{mine_sub} must not include back end {layer}/{theirs_sub}")
     return faults

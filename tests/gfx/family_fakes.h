@@ -1,0 +1,114 @@
+// Fakes of the Glide, Direct3D and OpenGL back ends for the device family's
+// tests: a surface that counts what is done to it, and per back end a state
+// block that the installed table of operations reads and records into.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gfx/device.h"
+#include "gfx/devicedescriptor.h"
+#include "gfx/direct3d/d3dbackend.h"
+#include "gfx/glide/glidebackend.h"
+#include "gfx/opengl/oglbackend.h"
+#include "gfx/surface.h"
+
+namespace famtest {
+
+using Sizes = std::vector<std::pair<u32, u32>>;
+
+// The sizes of a mode array, each checked to carry flag 0.
+Sizes SizesOf(const GFXDisplayMode* modes, i32 count);
+
+class FakeSurface : public GFXSurface {
+public:
+    FakeSurface(i32 w, i32 h, u32 surfaceKind);
+    ~FakeSurface() override;
+    bool SetPalette(GFXPalette* p, i32 first, i32 count, bool update) override;
+    void RefreshPalette() override { ++refreshes; }
+    void Lock(u32 selector) override {
+        ++locks;
+        lastSelector = selector;
+    }
+    void Unlock() override { ++unlocks; }
+    void Flip() override { ++flips; }
+    void FlipWithOption(const GFXRect* area) override {
+        ++optionFlips;
+        lastArea = area;
+    }
+    void Update() override { ++updates; }
+    void DrawSurface(GFXSurface*, const GFXRect*, const GFXPoint*) override {}
+
+    static inline int alive = 0;
+    int paletteSets = 0, refreshes = 0, locks = 0, unlocks = 0, flips = 0, optionFlips = 0, updates = 0;
+    int flushes = 0, toggles = 0;
+    i32 paletteFirst = -1, paletteCount = -1;
+    u32 lastSelector = 99;
+    const GFXRect* lastArea = nullptr;
+};
+
+// One surface asked of a back end.
+struct SurfaceRequest {
+    win::HWND window;
+    i32 width, height;
+    bool fullScreen;
+    i32 driver;  // Direct3D only; -1 for the others
+    bool operator==(const SurfaceRequest&) const = default;
+};
+
+struct FakeGlide {
+    bool present = true;
+    u8 windowCapable = 0;
+    std::string version;
+    Sizes boardModes;
+    std::vector<GFXSize> refused;  // sizes whose surfaces fail
+    std::vector<SurfaceRequest> requests;
+};
+extern FakeGlide gGlide;
+extern const Glide::Services kGlideServices;
+
+struct FakeDriver {
+    bool qualifies = true;
+    u32 flags = 1;
+    std::string description;
+    Sizes modes;
+    u32 driverWord = 0;
+    std::vector<GFXDisplayMode> storage;  // what its record points to
+};
+struct FakeD3D {
+    bool startupResult = true;
+    std::vector<FakeDriver> drivers;
+    bool displayModeResult = true;
+    bool surfaceResult = true;
+    int startups = 0, shutdowns = 0;
+    win::HWND startupWindow = nullptr;
+    struct ModeCall {
+        i32 driver, width, height, bits;
+        bool fullScreen;
+        bool operator==(const ModeCall&) const = default;
+    };
+    std::vector<ModeCall> modeCalls;
+    std::vector<i32> restores;
+    std::vector<SurfaceRequest> requests;
+};
+extern FakeD3D gD3D;
+extern const Direct3D::Services kD3DServices;
+
+struct FakeOpenGL {
+    bool startupResult = true;
+    const char* renderer = "Fake Rasteriser";
+    bool surfaceResult = true;
+    int startups = 0, probes = 0;
+    std::vector<SurfaceRequest> requests;
+};
+extern FakeOpenGL gOpenGL;
+extern const OpenGL::Services kOpenGLServices;
+
+// Clears the three states and the surface count, and installs the three
+// tables.
+void InstallFakeBackEnds();
+// Installs no back end.
+void RemoveFakeBackEnds();
+
+}  // namespace famtest
