@@ -506,9 +506,15 @@ TEST_F(DirectDrawTest, SetAndRestoreDisplayMode) {
 
     // The last release restores the mode too.
     ASSERT_EQ(dd_->SetDisplayMode(320, 240, 8), DD_OK);
+    ASSERT_EQ(dd_->SetDisplayMode(320, 240, 8), DD_OK);  // already there: the display is left alone
     EXPECT_EQ(dd_->Release(), 0u);
     dd_ = nullptr;
     EXPECT_EQ(host::Current().CurrentDisplayMode(), (Mode{1024, 768, 32}));
+    // The display went through exactly these switches, refused modes and
+    // empty restores making none.
+    EXPECT_EQ(host::Headless().DisplayModeChanges(),
+              (std::vector<Mode>{{1024, 768, 32}, {640, 480, 8}, {800, 600, 16}, {1024, 768, 32}, {320, 240, 8},
+                                 {1024, 768, 32}}));
 }
 
 // ---- flip chains, locks and the visible image ---------------------------------------------------
