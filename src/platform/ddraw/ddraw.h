@@ -31,8 +31,14 @@
 //   touching it, gives DDERR_SURFACEBUSY); GetDC locks it until ReleaseDC.
 //   GetDC gives a GDI device context over the pixels of 8-bit (with the
 //   surface's palette, else the system palette), 5-5-5 16-bit and R-G-B 24-
-//   and 32-bit surfaces; others give DDERR_CANTCREATEDC. Nothing ever waits: DDLOCK_WAIT,
-//   DDBLT_WAIT, DDFLIP_WAIT and WaitForVerticalBlank return at once.
+//   and 32-bit surfaces; others give DDERR_CANTCREATEDC. DDLOCK_WAIT,
+//   DDBLT_WAIT and DDFLIP_WAIT never wait (nothing is ever busy elsewhere);
+//   WaitForVerticalBlank with DDWAITVB_BLOCKBEGIN or DDWAITVB_BLOCKEND waits
+//   for the host's next present tick (host::Host::WaitForVerticalBlank).
+// - A Flip of the primary chain, and a palette change that shows on the
+//   primary, while the exclusive level is held hand the new picture to the
+//   host at once (win::layer::PresentToHost); other changes of the visible
+//   image reach it with the next picture the program presents.
 // - Flip on the front surface of a chain rotates the memory of the chain:
 //   the first back buffer's pixels become the front's, the front's go to the
 //   last back buffer. With a target surface it flips until that surface's

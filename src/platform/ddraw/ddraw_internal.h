@@ -48,6 +48,9 @@ State& TheState();
 
 // Counts a change of the visible image and tells the hook.
 void PrimaryChanged();
+// After a flip or a palette change of the primary: while its owner holds the
+// exclusive level, hands the picture to the host (layer::PresentToHost).
+void ShowPrimary();
 // Makes every surface in video memory lost.
 void LoseVideoSurfaces();
 

@@ -111,6 +111,14 @@ void PrimaryChanged() {
     if (state.hook) state.hook();
 }
 
+void ShowPrimary() {
+    const State& state = TheState();
+    // Only a full-screen primary is the host's picture; a windowed program's
+    // picture is its window, presented by the pump.
+    if (state.primary && state.primary->Owner() && state.primary->Owner() == state.exclusiveOwner)
+        layer::PresentToHost();
+}
+
 void LoseVideoSurfaces() {
     for (Surface* surface : LiveObjects<Surface>())
         if (!surface->Orphaned() && surface->InVideoMemory()) surface->MakeLost();
@@ -261,6 +269,10 @@ HRESULT DirectDrawObject::EnumModes(DWORD flags, Desc* filter, LPVOID context, C
         Desc desc{};
         desc.dwSize = sizeof(Desc);
         if (!DescribeMode(mode, &desc)) continue;
+        if (TheState().driver.surfaceCaps & DDSCAPS_WRITEONLY) {
+            desc.dwFlags |= DDSD_CAPS;
+            desc.ddsCaps.dwCaps |= DDSCAPS_WRITEONLY;
+        }
         if (filter) {
             const DWORD wanted = filter->dwFlags;
             if ((wanted & DDSD_WIDTH) && filter->dwWidth != desc.dwWidth) continue;
@@ -300,6 +312,7 @@ HRESULT DirectDrawObject::WaitForVerticalBlank(DWORD flags, HANDLE /*event*/) {
     if (!Alive()) return DDERR_INVALIDOBJECT;
     if (flags == DDWAITVB_BLOCKBEGINEVENT) return DDERR_UNSUPPORTED;
     if (flags != DDWAITVB_BLOCKBEGIN && flags != DDWAITVB_BLOCKEND) return DDERR_INVALIDPARAMS;
+    host::Current().WaitForVerticalBlank();
     return DD_OK;
 }
 

@@ -97,7 +97,10 @@ HRESULT Palette::SetEntries(DWORD flags, DWORD start, DWORD count, PALETTEENTRY*
     if (!owner_) return DDERR_INVALIDOBJECT;
     std::copy_n(entries, count, entries_.begin() + start);
     Surface* primary = TheState().primary;
-    if (primary && primary->AttachedPalette() == this) PrimaryChanged();
+    if (primary && primary->AttachedPalette() == this) {
+        PrimaryChanged();
+        ShowPrimary();
+    }
     return DD_OK;
 }
 
@@ -525,6 +528,7 @@ HRESULT Surface::SetPalette(IDirectDrawPalette* palette) {
     Palette* old = palette_;
     palette_ = given;
     NotifyIfVisible();
+    if (TheState().primary == this) ShowPrimary();
     if (old) old->Release();
     return DD_OK;
 }
@@ -677,6 +681,7 @@ HRESULT Surface::DoFlip(Surface* target) {
     }
     RotateChain(steps);
     NotifyIfVisible();
+    if (TheState().primary == this) ShowPrimary();
     return DD_OK;
 }
 

@@ -66,6 +66,15 @@ bool Host::WaitForInput(std::optional<std::uint32_t> deadline) {
     return true;
 }
 
+void Host::WaitForVerticalBlank() {
+    // Tick n falls at round(n * 1000 / 60) ms: the first n whose tick lies
+    // after now, from (n * 1000 + 30) / 60 > now.
+    const std::uint64_t now = Milliseconds();
+    const std::uint64_t n = ((now + 1) * 60 - 30 + 999) / 1000;
+    const std::uint64_t tick = (n * 1000 + 30) / 60;
+    Wait(static_cast<std::uint32_t>(tick - now));
+}
+
 void Host::Present(const Frame&) {}
 bool Host::ReadPresented(Frame*) { return false; }
 

@@ -141,6 +141,11 @@ public:
     virtual std::uint32_t Milliseconds() = 0;
     // Waits the given time on the host's clock.
     virtual void Wait(std::uint32_t ms) = 0;
+    // Waits for the host's next present tick: a 60 Hz beat on the host's
+    // clock whose ticks fall at whole milliseconds nearest n * 1000 / 60
+    // (0, 17, 33, 50, 67, ...). At a tick it waits for the one after. By
+    // default through Milliseconds and Wait (never a busy loop).
+    virtual void WaitForVerticalBlank();
     // Whether a real display exists (windows can be shown to a person).
     virtual bool HasDisplay() const = 0;
 

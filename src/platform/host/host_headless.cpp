@@ -42,6 +42,7 @@ struct State {
     Frame frame;
     std::vector<DisplayMode> modes = StandardDisplayModes();
     std::map<std::uint32_t, FakeJoystick> joysticks;
+    std::vector<DisplayMode> modeChanges;
     Audio audio;
 };
 
@@ -134,10 +135,28 @@ Host::DisplayMode HeadlessHost::CurrentDisplayMode() const {
     return DisplayMode{width_.load(), height_.load(), bits_.load()};
 }
 
-void HeadlessHost::SetDisplayMode(const DisplayMode& mode) {
+void HeadlessHost::StoreMode(const DisplayMode& mode) {
     width_.store(mode.width);
     height_.store(mode.height);
     bits_.store(mode.bitsPerPixel);
+}
+
+void HeadlessHost::SetDisplayMode(const DisplayMode& mode) {
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        S().modeChanges.push_back(mode);
+    }
+    StoreMode(mode);
+}
+
+std::vector<Host::DisplayMode> HeadlessHost::DisplayModeChanges() const {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return S().modeChanges;
+}
+
+void HeadlessHost::ClearDisplayModeChanges() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().modeChanges.clear();
 }
 
 std::vector<Host::DisplayMode> HeadlessHost::DisplayModes() {
@@ -199,8 +218,9 @@ void HeadlessHost::ResetDisplay() {
         std::lock_guard<std::mutex> lock(S().mutex);
         S().modes = StandardDisplayModes();
         S().joysticks.clear();
+        S().modeChanges.clear();
     }
-    SetDisplayMode(kFirstMode);
+    StoreMode(kFirstMode);
 }
 
 // ---- audio ----------------------------------------------------------------------------

@@ -58,7 +58,8 @@ public:
     // sets one of them (SetDisplayMode sets any, unchecked).
     // Fake joysticks: none at first; a plugged one reads centred with no
     // button down until its reading is set. ResetDisplay brings back the
-    // first modes and mode and unplugs every joystick.
+    // first modes and mode, unplugs every joystick and forgets the record of
+    // mode changes.
     std::vector<DisplayMode> DisplayModes() override;
     bool ChangeDisplayMode(const DisplayMode& mode) override;
     bool Joystick(std::uint32_t slot, JoystickInfo* info) override;
@@ -68,6 +69,11 @@ public:
     void UnplugJoystick(std::uint32_t slot);
     void SetJoystickReading(std::uint32_t slot, const JoystickReading& reading);  // ignored with none there
     void ResetDisplay();
+    // Every mode set since the last ResetDisplay or ClearDisplayModeChanges,
+    // oldest first: each ChangeDisplayMode that succeeded and each
+    // SetDisplayMode.
+    std::vector<DisplayMode> DisplayModeChanges() const;
+    void ClearDisplayModeChanges();
 
     // Keeps the picture (a copy); ReadPresented hands it back. ForgetPresented
     // drops it.
@@ -100,6 +106,7 @@ public:
 
 private:
     void MixUpTo(std::uint32_t now);
+    void StoreMode(const DisplayMode& mode);
 
     std::atomic<bool> virtual_{true};
     std::atomic<std::uint32_t> now_{0};

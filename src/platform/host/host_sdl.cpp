@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "platform/host/host_start.h"
@@ -178,6 +179,9 @@ std::unique_ptr<SdlHost> SdlHost::Create(std::string* error) {
     for (int bits : {8, 16, 32})
         for (const auto& size : sizes) host->modes_.push_back(DisplayMode{size.first, size.second, bits});
     host->current_ = DisplayMode{desktopWidth, desktopHeight, 16};
+    host->desktop_ = host->current_;
+    const char* fullScreen = SDL_getenv("KOVRA3D_FULLSCREEN");
+    host->fullScreenModes_ = fullScreen && std::string(fullScreen) == "1";
     return host;
 }
 
@@ -186,6 +190,7 @@ SdlHost::~SdlHost() {
     for (auto& entry : cursors_) SDL_FreeCursor(entry.second);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_ && fullScreen_) SDL_SetWindowFullscreen(window_, 0);
     if (window_) SDL_DestroyWindow(window_);
     joysticks_.CloseAll();
     if (joysticksStarted_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
@@ -268,7 +273,18 @@ std::vector<Host::DisplayMode> SdlHost::DisplayModes() { return modes_; }
 bool SdlHost::ChangeDisplayMode(const DisplayMode& mode) {
     if (std::find(modes_.begin(), modes_.end(), mode) == modes_.end()) return false;
     current_ = mode;
+    ApplyMode();
     return true;
+}
+
+void SdlHost::ApplyMode() {
+    if (!window_) return;  // the window opens in the mode with the first picture
+    const bool full = fullScreenModes_ && !(current_ == desktop_);
+    if (full != fullScreen_ && SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+        fullScreen_ = full;
+    if (!fullScreen_) SDL_SetWindowSize(window_, current_.width, current_.height);
+    Draw(true);
+    UpdateView();
 }
 
 bool SdlHost::Joystick(std::uint32_t slot, JoystickInfo* info) { return joysticks_.Info(slot, info); }
@@ -297,8 +313,14 @@ bool SdlHost::EnsureWindow(const Frame& frame) {
             window_ = nullptr;
             return false;
         }
-    } else if (frame.width != textureWidth_ || frame.height != textureHeight_) {
-        SDL_SetWindowSize(window_, frame.width, frame.height);
+        if (fullScreenModes_ && !(current_ == desktop_) &&
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0)
+            fullScreen_ = true;
+    } else if (!fullScreen_) {
+        // The window, not the texture: a mode change may have sized it.
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (w != frame.width || h != frame.height) SDL_SetWindowSize(window_, frame.width, frame.height);
     }
     if (!texture_ || frame.width != textureWidth_ || frame.height != textureHeight_) {
         if (texture_) SDL_DestroyTexture(texture_);
@@ -326,7 +348,7 @@ void SdlHost::UpdateView() {
     View view;
     view.imageWidth = textureWidth_;
     view.imageHeight = textureHeight_;
-    view.shown = FitRect(textureWidth_, textureHeight_, w, h);
+    view.shown = ShownRect(textureWidth_, textureHeight_, w, h);
     view.originX = originX_;
     view.originY = originY_;
     input_.SetView(view);
@@ -336,7 +358,7 @@ void SdlHost::Draw(bool show) {
     if (!renderer_ || !texture_) return;
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return;
-    const SDL_Rect shown = FitRect(textureWidth_, textureHeight_, w, h);
+    const SDL_Rect shown = ShownRect(textureWidth_, textureHeight_, w, h);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &shown);

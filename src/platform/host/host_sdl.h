@@ -1,7 +1,7 @@
 // The SDL2 host: the program as a person plays it. One real window shows
 // the pictures the layer presents (the main window's client area with its
 // children and pop-ups, or, full screen, the visible DirectDraw surface),
-// stretched to the window with its shape kept; SDL's keyboard, text, mouse
+// scaled into the window with its shape kept (ShownRect); SDL's keyboard, text, mouse
 // and focus events go to the window manager's sink (host_sdl_input.h); the
 // clock is the machine's; SDL joysticks answer the joystick calls; audio
 // goes out through an SDL callback and OpenGL contexts come from SDL.
@@ -79,8 +79,10 @@ class SdlHost final : public Host {
 public:
     // Starts SDL's video (and, when it can, its joysticks); null with the
     // reason when video does not start. The window opens with the first
-    // picture.
+    // picture. KOVRA3D_FULLSCREEN=1 in the environment then makes display
+    // modes full screen (ChangeDisplayMode).
     static std::unique_ptr<SdlHost> Create(std::string* error);
+    // Leaves full screen (the desktop comes back) and closes the window.
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
@@ -89,14 +91,19 @@ public:
     void Wait(std::uint32_t ms) override;
     bool HasDisplay() const override { return true; }
 
-    // The screen starts as the desktop's size at 16 bits. The modes: every
-    // size the desktop offers and every standard size (StandardDisplayModes)
-    // that fits on it, each at 8, 16 and 32 bits (8-bit first, sizes
-    // ascending). A change takes effect in the next picture, whose size the
-    // window follows.
+    // The screen starts in the desktop mode: the desktop's size at 16 bits.
+    // The modes: every size the desktop offers and every standard size
+    // (StandardDisplayModes) that fits on it, each at 8, 16 and 32 bits
+    // (8-bit first, sizes ascending). A change is made on the window at once
+    // (or when it opens): by default the window takes the mode's size and
+    // shows pictures one to one; with KOVRA3D_FULLSCREEN=1 a mode other than
+    // the desktop mode puts the window in full-screen-desktop, the picture
+    // scaled (ShownRect) with black borders, and the desktop mode leaves it.
     DisplayMode CurrentDisplayMode() const override;
     std::vector<DisplayMode> DisplayModes() override;
     bool ChangeDisplayMode(const DisplayMode& mode) override;
+    // Whether the window is full screen now.
+    bool IsFullScreen() const { return fullScreen_; }
 
     // Both refresh the window from the layer's frame source when the last
     // picture is older than a 60th of a second, then hand SDL's events over.
@@ -114,7 +121,8 @@ public:
 
     // Uploads the picture to a streaming texture and shows it through SDL's
     // software renderer (unless SDL_RENDER_DRIVER names another); the window
-    // takes the picture's size, title and cursor.
+    // takes the picture's title and cursor and, when not full screen, its
+    // size.
     void Present(const Frame& frame) override;
     // Draws the last picture again and reads it back with
     // SDL_RenderReadPixels, at the picture's size.
@@ -143,6 +151,9 @@ private:
     bool EnsureWindow(const Frame& frame);
     void Draw(bool show);
     void UpdateView();
+    // Puts the window in or out of full screen for the current mode and, out
+    // of it, gives it the mode's size.
+    void ApplyMode();
     // Shows a system cursor, a program cursor made from its picture (once per
     // number), or none for 0.
     void SetCursor(int cursorId, const CursorPicture* picture);
@@ -166,6 +177,9 @@ private:
     std::optional<std::uint32_t> lastPresent_;
     std::vector<DisplayMode> modes_;
     DisplayMode current_{};
+    DisplayMode desktop_{};          // the mode when the host was made
+    bool fullScreenModes_ = false;   // KOVRA3D_FULLSCREEN=1
+    bool fullScreen_ = false;
     SdlInput input_;
     SdlJoysticks joysticks_;
     SdlAudio audio_;

@@ -229,6 +229,16 @@ SDL_Rect FitRect(int imageWidth, int imageHeight, int areaWidth, int areaHeight)
     return SDL_Rect{(areaWidth - w) / 2, (areaHeight - h) / 2, w, h};
 }
 
+SDL_Rect ShownRect(int imageWidth, int imageHeight, int areaWidth, int areaHeight) {
+    if (imageWidth <= 0 || imageHeight <= 0 || imageWidth > areaWidth || imageHeight > areaHeight)
+        return FitRect(imageWidth, imageHeight, areaWidth, areaHeight);
+    // Whole factors keep every picture pixel the same size on the screen.
+    const int factor = std::min(areaWidth / imageWidth, areaHeight / imageHeight);
+    const int w = imageWidth * factor;
+    const int h = imageHeight * factor;
+    return SDL_Rect{(areaWidth - w) / 2, (areaHeight - h) / 2, w, h};
+}
+
 ScreenPos SdlInput::ScreenPoint(int windowX, int windowY) const {
     const View& v = view_;
     if (v.imageWidth <= 0 || v.imageHeight <= 0 || v.shown.w <= 0 || v.shown.h <= 0)

@@ -57,6 +57,11 @@ struct ScreenPos {
 
 // The largest rectangle of the picture's shape centred in an area.
 SDL_Rect FitRect(int imageWidth, int imageHeight, int areaWidth, int areaHeight);
+// Where the host shows a picture in an area (sizes in pixels): scaled by
+// the largest whole factor that fits (1 when the area is the picture's
+// size) and centred, the rest of the area black; FitRect when not even the
+// picture's own size fits. Empty for an empty picture or area.
+SDL_Rect ShownRect(int imageWidth, int imageHeight, int areaWidth, int areaHeight);
 
 // Feeds SDL events to the sink in use (CurrentInputSink; none: dropped).
 class SdlInput {

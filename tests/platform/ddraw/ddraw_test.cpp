@@ -1,9 +1,12 @@
 // The DirectDraw stand-in: the module, reference counts, co-operation and
 // display modes, flip chains, locks, lost surfaces, blits, palettes, the
-// visible image, video memory, mip-map chains and attached depth buffers.
+// visible image and the host's picture, the vertical blank, the driver's
+// capabilities, video memory, mip-map chains and attached depth buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -503,9 +506,15 @@ TEST_F(DirectDrawTest, SetAndRestoreDisplayMode) {
 
     // The last release restores the mode too.
     ASSERT_EQ(dd_->SetDisplayMode(320, 240, 8), DD_OK);
+    ASSERT_EQ(dd_->SetDisplayMode(320, 240, 8), DD_OK);  // already there: the display is left alone
     EXPECT_EQ(dd_->Release(), 0u);
     dd_ = nullptr;
     EXPECT_EQ(host::Current().CurrentDisplayMode(), (Mode{1024, 768, 32}));
+    // The display went through exactly these switches, refused modes and
+    // empty restores making none.
+    EXPECT_EQ(host::Headless().DisplayModeChanges(),
+              (std::vector<Mode>{{1024, 768, 32}, {640, 480, 8}, {800, 600, 16}, {1024, 768, 32}, {320, 240, 8},
+                                 {1024, 768, 32}}));
 }
 
 // ---- flip chains, locks and the visible image ---------------------------------------------------
@@ -899,6 +908,95 @@ TEST_F(DirectDrawTest, EightBitPrimaryShowsThroughItsPalette) {
     ReleaseChain();
 }
 
+// Index i of an 8-bit picture of width w: (x + 3y) % 5, rows top down.
+u8 PatternIndex(DWORD x, DWORD y) { return static_cast<u8>((x + 3 * y) % 5); }
+
+TEST_F(DirectDrawTest, EightBitFlipsAndPaletteChangesReachTheHostsPicture) {
+    host::Install(nullptr);
+    FullScreen(320, 240, 8);
+    PALETTEENTRY entries[256] = {};
+    const PALETTEENTRY first[5] = {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {12, 34, 56, 0}};
+    std::copy(std::begin(first), std::end(first), entries);
+    IDirectDrawPalette* palette = nullptr;
+    ASSERT_EQ(dd_->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette, nullptr), DD_OK);
+    ASSERT_EQ(front_->SetPalette(palette), DD_OK);
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    ASSERT_EQ(back_->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    for (DWORD y = 0; y < 240; ++y)
+        for (DWORD x = 0; x < 320; ++x) static_cast<u8*>(desc.lpSurface)[y * desc.lPitch + x] = PatternIndex(x, y);
+    ASSERT_EQ(back_->Unlock(desc.lpSurface), DD_OK);
+
+    const auto expected = [](const PALETTEENTRY* colours) {
+        std::vector<std::uint32_t> pixels;
+        for (DWORD y = 0; y < 240; ++y)
+            for (DWORD x = 0; x < 320; ++x) {
+                const PALETTEENTRY& e = colours[PatternIndex(x, y)];
+                pixels.push_back(static_cast<std::uint32_t>(e.peRed) << 16 | e.peGreen << 8 | e.peBlue);
+            }
+        return pixels;
+    };
+    host::Headless().ForgetPresented();
+    ASSERT_EQ(front_->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    host::Frame shown;
+    ASSERT_TRUE(host::Headless().ReadPresented(&shown)) << "the flip hands the picture to the host";
+    EXPECT_EQ(shown.width, 320);
+    EXPECT_EQ(shown.height, 240);
+    EXPECT_EQ(shown.pixels, expected(first));
+
+    // New entries show at once, with no flip.
+    const PALETTEENTRY second[3] = {{1, 2, 3, 0}, {200, 100, 50, 0}, {9, 8, 7, 0}};
+    host::Headless().ForgetPresented();
+    ASSERT_EQ(palette->SetEntries(0, 2, 3, const_cast<PALETTEENTRY*>(second)), DD_OK);
+    ASSERT_TRUE(host::Headless().ReadPresented(&shown));
+    const PALETTEENTRY now[5] = {first[0], first[1], second[0], second[1], second[2]};
+    EXPECT_EQ(shown.pixels, expected(now));
+
+    // A palette that is not the primary's shows nothing new.
+    IDirectDrawPalette* other = nullptr;
+    ASSERT_EQ(dd_->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &other, nullptr), DD_OK);
+    host::Headless().ForgetPresented();
+    ASSERT_EQ(other->SetEntries(0, 0, 3, const_cast<PALETTEENTRY*>(second)), DD_OK);
+    EXPECT_FALSE(host::Headless().ReadPresented(&shown));
+    // Attached to the primary, its colours show.
+    ASSERT_EQ(front_->SetPalette(other), DD_OK);
+    ASSERT_TRUE(host::Headless().ReadPresented(&shown));
+    const PALETTEENTRY attached[5] = {second[0], second[1], second[2], first[3], first[4]};
+    EXPECT_EQ(shown.pixels, expected(attached));
+    other->Release();
+    palette->Release();
+    ReleaseChain();
+    host::Headless().ForgetPresented();
+}
+
+TEST_F(DirectDrawTest, WaitForVerticalBlankWaitsForTheHostsNextTick) {
+    host::Install(nullptr);
+    struct Case {
+        DWORD flags;
+        HRESULT result;
+        std::uint32_t before, after;
+    };
+    const Case cases[] = {
+        {DDWAITVB_BLOCKBEGIN, DD_OK, 40, 50},
+        {DDWAITVB_BLOCKEND, DD_OK, 50, 67},
+        {DDWAITVB_BLOCKBEGINEVENT, DDERR_UNSUPPORTED, 40, 40},
+        {0, DDERR_INVALIDPARAMS, 40, 40},
+        {DDWAITVB_BLOCKBEGIN | DDWAITVB_BLOCKEND, DDERR_INVALIDPARAMS, 40, 40},
+    };
+    host::HeadlessHost& h = host::Headless();
+    const bool wasVirtual = h.IsVirtual();
+    const std::uint32_t saved = h.Milliseconds();
+    h.SetVirtual(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        h.SetTime(c.before);
+        EXPECT_EQ(dd_->WaitForVerticalBlank(c.flags, nullptr), c.result);
+        EXPECT_EQ(h.Milliseconds(), c.after);
+    }
+    h.SetTime(saved);
+    h.SetVirtual(wasVirtual);
+}
+
 TEST_F(DirectDrawTest, VisibleImageOfTrueColourModes) {
     struct Case {
         DWORD bits;
@@ -978,6 +1076,74 @@ TEST_F(DirectDrawTest, CapabilitiesAndVideoMemory) {
     EXPECT_EQ(free, 1u << 20);
     dd4->Release();
     dd2->Release();
+}
+
+struct ModeCaps {
+    std::vector<DWORD> caps;          // ddsCaps.dwCaps of each mode
+    std::vector<DWORD> flags;         // dwFlags of each mode
+    std::vector<DDPIXELFORMAT> formats;
+};
+HRESULT OnModeCaps(DDSURFACEDESC* desc, LPVOID context) {
+    auto* seen = static_cast<ModeCaps*>(context);
+    seen->caps.push_back(desc->ddsCaps.dwCaps);
+    seen->flags.push_back(desc->dwFlags);
+    seen->formats.push_back(desc->ddpfPixelFormat);
+    return DDENUMRET_OK;
+}
+HRESULT OnModeCaps2(DDSURFACEDESC2* desc, LPVOID context) {
+    auto* seen = static_cast<ModeCaps*>(context);
+    seen->caps.push_back(desc->ddsCaps.dwCaps);
+    seen->flags.push_back(desc->dwFlags);
+    seen->formats.push_back(desc->ddpfPixelFormat);
+    return DDENUMRET_OK;
+}
+
+TEST_F(DirectDrawTest, CapsAndModesReportTheDriversRecordExactly) {
+    struct Case {
+        const char* name;
+        DWORD caps;         // of DDCAPS_3D | DDCAPS_BLTSTRETCH
+        DWORD surfaceCaps;  // of DDSCAPS_WRITEONLY
+    };
+    const Case cases[] = {
+        {"a plain card", 0, 0},
+        {"3D only", DDCAPS_3D, 0},
+        {"stretching only", DDCAPS_BLTSTRETCH, 0},
+        {"write-only display memory", 0, DDSCAPS_WRITEONLY},
+        {"all three", DDCAPS_3D | DDCAPS_BLTSTRETCH, DDSCAPS_WRITEONLY},
+    };
+    host::Headless().SetDisplayModes({{320, 240, 8}, {640, 480, 16}, {800, 600, 8}, {1024, 768, 32}});
+    IDirectDraw4* dd4 = nullptr;
+    ASSERT_EQ(dd_->QueryInterface(IID_IDirectDraw4, reinterpret_cast<void**>(&dd4)), S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        layer::DirectDrawDriver driver;
+        driver.caps = (driver.caps & ~(DDCAPS_3D | DDCAPS_BLTSTRETCH)) | c.caps;
+        driver.surfaceCaps = (driver.surfaceCaps & ~DDSCAPS_WRITEONLY) | c.surfaceCaps;
+        layer::SetDirectDrawDriver(driver);
+        DDCAPS hardware{};
+        hardware.dwSize = sizeof hardware;
+        ASSERT_EQ(dd4->GetCaps(&hardware, nullptr), DD_OK);
+        EXPECT_EQ(hardware.dwCaps, driver.caps);
+        EXPECT_EQ(hardware.dwCaps & (DDCAPS_3D | DDCAPS_BLTSTRETCH), c.caps);
+        EXPECT_EQ(hardware.ddsCaps.dwCaps & DDSCAPS_WRITEONLY, c.surfaceCaps);
+
+        ModeCaps first;
+        ASSERT_EQ(dd_->EnumDisplayModes(0, nullptr, &first, &OnModeCaps), DD_OK);
+        ModeCaps fourth;
+        ASSERT_EQ(dd4->EnumDisplayModes(0, nullptr, &fourth, &OnModeCaps2), DD_OK);
+        for (const ModeCaps* seen : {&first, &fourth}) {
+            ASSERT_EQ(seen->caps.size(), 4u);
+            for (std::size_t i = 0; i < 4; ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(seen->caps[i], c.surfaceCaps);
+                EXPECT_EQ((seen->flags[i] & DDSD_CAPS) != 0, c.surfaceCaps != 0);
+                const bool eight = i == 0 || i == 2;
+                EXPECT_EQ(seen->formats[i].dwFlags, eight ? DDPF_RGB | DDPF_PALETTEINDEXED8 : DDPF_RGB);
+                EXPECT_EQ(seen->formats[i].dwRGBBitCount, eight ? 8u : i == 1 ? 16u : 32u);
+            }
+        }
+    }
+    dd4->Release();
 }
 
 // ---- the fourth interfaces: mip-map chains and depth buffers ---------------------------------------------

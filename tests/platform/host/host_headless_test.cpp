@@ -1,5 +1,6 @@
 // The headless host's audio (mixed into a capture buffer as the virtual
-// clock moves) and OpenGL (EGL on Mesa, read back with glReadPixels through
+// clock moves), its record of display mode changes, the vertical-blank wait
+// on its clocks, OpenGL (EGL on Mesa, read back with glReadPixels through
 // functions fetched from the host), and the Host defaults that answer "not
 // available".
 #include <gtest/gtest.h>
@@ -100,6 +101,87 @@ TEST_F(HeadlessAudio, BadFormatsAndAMissingMixerAreRefused) {
     for (const host::AudioFormat& f : bad) EXPECT_FALSE(host::Headless().OpenAudio(f, Counter())) << f.rate;
     EXPECT_FALSE(host::Headless().OpenAudio(host::AudioFormat{}, nullptr));
     EXPECT_TRUE(host::Headless().OpenAudio(host::AudioFormat{48000, 2, 16}, Counter()));
+}
+
+using Mode = host::Host::DisplayMode;
+
+TEST(HeadlessDisplay, RecordsEveryModeSetInOrderUntilCleared) {
+    ResetHeadlessHost(0);
+    host::HeadlessHost& h = host::Headless();
+    EXPECT_EQ(h.DisplayModeChanges().back(), (Mode{640, 480, 16}));
+    h.ResetDisplay();
+    EXPECT_TRUE(h.DisplayModeChanges().empty()) << "reset forgets";
+    h.SetDisplayModes({{640, 480, 8}, {800, 600, 16}});
+    h.ClearDisplayModeChanges();
+    EXPECT_TRUE(h.ChangeDisplayMode(Mode{800, 600, 16}));
+    EXPECT_FALSE(h.ChangeDisplayMode(Mode{1024, 768, 16})) << "not offered";
+    h.SetDisplayMode(Mode{123, 45, 32});  // any mode, unchecked
+    EXPECT_TRUE(h.ChangeDisplayMode(Mode{640, 480, 8}));
+    EXPECT_TRUE(h.ChangeDisplayMode(Mode{640, 480, 8}));  // set again: recorded again
+    EXPECT_EQ(h.DisplayModeChanges(),
+              (std::vector<Mode>{{800, 600, 16}, {123, 45, 32}, {640, 480, 8}, {640, 480, 8}}));
+    EXPECT_EQ(h.CurrentDisplayMode(), (Mode{640, 480, 8}));
+    h.ClearDisplayModeChanges();
+    EXPECT_TRUE(h.DisplayModeChanges().empty());
+    EXPECT_EQ(h.CurrentDisplayMode(), (Mode{640, 480, 8})) << "clearing the record keeps the mode";
+    h.SetDisplayMode(Mode{320, 240, 8});
+    h.ResetDisplay();
+    EXPECT_TRUE(h.DisplayModeChanges().empty());
+    EXPECT_EQ(h.CurrentDisplayMode(), (Mode{640, 480, 16}));
+}
+
+TEST(HeadlessVerticalBlank, WaitsForTheNextSixtiethOfASecondOnTheVirtualClock) {
+    struct Case {
+        std::uint32_t now;
+        std::uint32_t after;
+    };
+    // Ticks at the whole milliseconds nearest n * 1000 / 60; on a tick, the next one.
+    const Case cases[] = {{0, 17},    {1, 17},     {16, 17},    {17, 33},          {32, 33},
+                          {33, 50},   {49, 50},    {50, 67},    {66, 67},          {67, 83},
+                          {83, 100},  {99, 100},   {100, 117},  {999, 1000},       {1000, 1017},
+                          {59983, 60000}, {60000, 60017}, {0xFFFFFFFFu, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
+        ResetHeadlessHost(c.now);
+        host::Headless().WaitForVerticalBlank();
+        EXPECT_EQ(host::Headless().Milliseconds(), c.after);
+    }
+    // Frame after frame the beat keeps its 17, 16, 17 ms rhythm.
+    ResetHeadlessHost(5);
+    std::vector<std::uint32_t> ticks;
+    for (int i = 0; i < 6; ++i) {
+        host::Headless().WaitForVerticalBlank();
+        ticks.push_back(host::Headless().Milliseconds());
+    }
+    EXPECT_EQ(ticks, (std::vector<std::uint32_t>{17, 33, 50, 67, 83, 100}));
+    ResetHeadlessHost(0);
+}
+
+// A clock that moves only by Wait, counting the calls made on it.
+struct CountingClock final : host::Host {
+    std::uint32_t Milliseconds() override {
+        ++reads;
+        return now;
+    }
+    void Wait(std::uint32_t ms) override {
+        waits.push_back(ms);
+        now += ms;
+    }
+    bool HasDisplay() const override { return false; }
+    std::uint32_t now = 0;
+    int reads = 0;
+    std::vector<std::uint32_t> waits;
+};
+
+TEST(HostDefaults, VerticalBlankIsOneWaitOfTheTimeLeftNeverAPoll) {
+    CountingClock h;
+    h.now = 40;
+    h.WaitForVerticalBlank();
+    EXPECT_EQ(h.waits, (std::vector<std::uint32_t>{10}));
+    EXPECT_EQ(h.reads, 1) << "one look at the clock, then one wait";
+    h.WaitForVerticalBlank();
+    EXPECT_EQ(h.waits, (std::vector<std::uint32_t>{10, 17}));
+    EXPECT_EQ(h.now, 67u);
 }
 
 // A host with only a clock: what it does not offer answers "not available".

@@ -1,10 +1,14 @@
 // The SDL2 host on a real display: a window shows a picture that is read
-// back from the renderer, the window follows a new picture size, and SDL's
-// event queue feeds the window manager. Without a display the test runs
-// itself again under a virtual X server (xvfb-run) when there is one, and is
-// skipped otherwise.
+// back from the renderer, the window follows a new picture size and the
+// display mode, full-screen modes scale the picture by whole factors, and
+// SDL's event queue feeds the window manager. Without a display the tests
+// run themselves again under a virtual X server (xvfb-run) when there is
+// one, and are skipped otherwise.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/host/host_sdl.h"
@@ -30,6 +34,63 @@ host::Frame Pattern(int width, int height, std::uint32_t salt) {
     return f;
 }
 
+// Sets an environment variable for a scope (null: removes it), then puts
+// back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Runs a test again in a display child unless a display is named: Here when
+// the caller is to go on in this process, Done when the child ran it (its
+// result reported here), Skip (with the reason) when there is no display.
+enum class Where { Here, Done, Skip };
+Where OnDisplay(const char* filter, std::string* why) {
+    if (displaychild::DisplayNamed()) return Where::Here;
+    if (displaychild::Named(displaychild::kChildMark)) {
+        *why = "still no display under xvfb-run";
+        return Where::Skip;
+    }
+    const displaychild::Run run = displaychild::RunSelf(filter, {}, 60);
+    if (run.skip) {
+        *why = run.why;
+        return Where::Skip;
+    }
+    EXPECT_TRUE(run.started) << run.why;
+    EXPECT_FALSE(run.timedOut) << "the child did not finish within 60 s\n" << run.command << "\n" << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.command << "\n" << run.output;
+    EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos) << run.output;
+    return Where::Done;
+}
+
+// What the window holds now, read from its renderer: width x height pixels.
+std::vector<std::uint32_t> WindowPixels(SDL_Window* window, int* width, int* height) {
+    SDL_Renderer* renderer = SDL_GetRenderer(window);
+    std::vector<std::uint32_t> pixels;
+    if (!renderer || SDL_GetRendererOutputSize(renderer, width, height) != 0) return pixels;
+    pixels.resize(static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height));
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), *width * 4) != 0)
+        pixels.clear();
+    for (std::uint32_t& p : pixels) p &= 0x00FFFFFFu;
+    return pixels;
+}
+
 class SdlHostOnDisplay : public usertest::UserTest {
 protected:
     void TearDown() override {
@@ -45,7 +106,8 @@ protected:
 TEST_F(SdlHostOnDisplay, ShowsAPictureReadsItBackAndPumpsEvents) {
     if (!displaychild::DisplayNamed()) {
         if (displaychild::Named(displaychild::kChildMark)) GTEST_SKIP() << "still no display under xvfb-run";
-        const displaychild::Run run = displaychild::RunSelf("SdlHostOnDisplay.*", {}, 60);
+        const displaychild::Run run =
+            displaychild::RunSelf("SdlHostOnDisplay.ShowsAPictureReadsItBackAndPumpsEvents", {}, 60);
         if (run.skip) GTEST_SKIP() << run.why;
         ASSERT_TRUE(run.started) << run.why;
         ASSERT_FALSE(run.timedOut) << "the child did not finish within 60 s\n" << run.command << "\n" << run.output;
@@ -55,6 +117,7 @@ TEST_F(SdlHostOnDisplay, ShowsAPictureReadsItBackAndPumpsEvents) {
     }
 
     host::SetFrameSource(nullptr);  // only the pictures given here
+    const ScopedEnv windowed("KOVRA3D_FULLSCREEN", nullptr);
     std::string why;
     sdl_ = host::SdlHost::Create(&why);
     ASSERT_NE(sdl_, nullptr) << why;
@@ -129,6 +192,99 @@ TEST_F(SdlHostOnDisplay, ShowsAPictureReadsItBackAndPumpsEvents) {
     while (PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
         seen = seen || (msg.message == WM_KEYDOWN && msg.wParam == 'B' && msg.hwnd == w);
     EXPECT_TRUE(seen);
+}
+
+TEST_F(SdlHostOnDisplay, ModesSizeTheWindowOrGoFullScreenWithWholeFactors) {
+    std::string why;
+    switch (OnDisplay("SdlHostOnDisplay.ModesSizeTheWindowOrGoFullScreenWithWholeFactors", &why)) {
+        case Where::Skip: GTEST_SKIP() << why;
+        case Where::Done: return;
+        case Where::Here: break;
+    }
+    host::SetFrameSource(nullptr);
+    const host::Host::DisplayMode small{320, 240, 8};
+    const host::Frame picture = Pattern(320, 240, 5);
+    {
+        // By default a mode is the window's size, and the picture fills it one to one.
+        const ScopedEnv windowed("KOVRA3D_FULLSCREEN", nullptr);
+        sdl_ = host::SdlHost::Create(&why);
+        ASSERT_NE(sdl_, nullptr) << why;
+        sdl_->Present(Pattern(64, 48, 0));
+        ASSERT_TRUE(sdl_->ChangeDisplayMode(small));
+        EXPECT_FALSE(sdl_->IsFullScreen());
+        int w = 0, h = 0;
+        SDL_GetWindowSize(sdl_->Window(), &w, &h);
+        EXPECT_EQ(w, 320);
+        EXPECT_EQ(h, 240);
+        sdl_->Present(picture);
+        host::Frame back;
+        ASSERT_TRUE(sdl_->ReadPresented(&back));
+        EXPECT_EQ(back.pixels, picture.pixels);
+        sdl_.reset();
+    }
+
+    const ScopedEnv fullScreen("KOVRA3D_FULLSCREEN", "1");
+    sdl_ = host::SdlHost::Create(&why);
+    ASSERT_NE(sdl_, nullptr) << why;
+    const host::Host::DisplayMode desktop = sdl_->CurrentDisplayMode();
+    sdl_->Present(Pattern(64, 48, 0));
+    EXPECT_FALSE(sdl_->IsFullScreen()) << "the desktop mode stays in a window";
+    ASSERT_TRUE(sdl_->ChangeDisplayMode(small));
+    EXPECT_TRUE(sdl_->IsFullScreen());
+    EXPECT_EQ(SDL_GetWindowFlags(sdl_->Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // The window takes the screen once the display has done so.
+    int outW = 0, outH = 0;
+    for (int tries = 0; tries < 200; ++tries) {
+        sdl_->PollInput();
+        SDL_GetRendererOutputSize(SDL_GetRenderer(sdl_->Window()), &outW, &outH);
+        if (outW == desktop.width && outH == desktop.height) break;
+        SDL_Delay(10);
+    }
+    ASSERT_EQ(outW, desktop.width);
+    ASSERT_EQ(outH, desktop.height);
+    sdl_->Present(picture);
+
+    const SDL_Rect shown = host::ShownRect(320, 240, outW, outH);
+    const int factor = shown.w / 320;
+    ASSERT_GE(factor, 1);
+    EXPECT_EQ(shown.w, 320 * factor) << "a whole factor";
+    int w = 0, h = 0;
+    const std::vector<std::uint32_t> screen = WindowPixels(sdl_->Window(), &w, &h);
+    ASSERT_EQ(screen.size(), static_cast<std::size_t>(outW) * static_cast<std::size_t>(outH));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool inside = x >= shown.x && x < shown.x + shown.w && y >= shown.y && y < shown.y + shown.h;
+            const std::uint32_t want =
+                inside ? picture.pixels[static_cast<std::size_t>((y - shown.y) / factor) * 320 +
+                                        static_cast<std::size_t>((x - shown.x) / factor)]
+                       : 0u;
+            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+            ASSERT_EQ(screen[at], want) << x << "," << y;
+        }
+    // Read back, the picture is itself; the mouse maps onto its pixels.
+    host::Frame back;
+    ASSERT_TRUE(sdl_->ReadPresented(&back));
+    EXPECT_EQ(back.width, 320);
+    EXPECT_EQ(back.pixels, picture.pixels);
+    const host::View view = sdl_->Input().GetView();
+    EXPECT_EQ(view.shown.x, shown.x);
+    EXPECT_EQ(view.shown.w, shown.w);
+    const host::ScreenPos at = sdl_->Input().ScreenPoint(shown.x + 10 * factor + factor - 1, shown.y + 7 * factor);
+    EXPECT_EQ(at.x, 10);
+    EXPECT_EQ(at.y, 7);
+
+    // The desktop mode leaves full screen.
+    ASSERT_TRUE(sdl_->ChangeDisplayMode(desktop));
+    EXPECT_FALSE(sdl_->IsFullScreen());
+    EXPECT_EQ(SDL_GetWindowFlags(sdl_->Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    // A full-screen mode taken before the window opens applies when it does.
+    sdl_.reset();
+    sdl_ = host::SdlHost::Create(&why);
+    ASSERT_NE(sdl_, nullptr) << why;
+    ASSERT_TRUE(sdl_->ChangeDisplayMode(small));
+    EXPECT_FALSE(sdl_->IsFullScreen()) << "no window yet";
+    sdl_->Present(picture);
+    EXPECT_TRUE(sdl_->IsFullScreen());
 }
 
 }  // namespace

@@ -178,6 +178,46 @@ TEST(SdlView, ThePictureKeepsItsShapeAndWindowPointsMapOntoTheScreen) {
     }
 }
 
+TEST(SdlView, WholeFactorsWhenTheyFitElseTheLargestFraction) {
+    struct Fit {
+        const char* name;
+        int iw, ih, aw, ah;
+        SDL_Rect want;
+    };
+    const Fit fits[] = {
+        {"one to one", 640, 480, 640, 480, {0, 0, 640, 480}},
+        {"three times, centred", 320, 240, 1024, 768, {32, 24, 960, 720}},
+        {"once, centred with borders", 640, 480, 1024, 768, {192, 144, 640, 480}},
+        {"twice on a wide screen, not 2.25 times", 640, 480, 1920, 1080, {320, 60, 1280, 960}},
+        {"the narrower side decides", 400, 300, 1280, 700, {240, 50, 800, 600}},
+        {"too large: the largest fraction", 1280, 1024, 1024, 768, {32, 0, 960, 768}},
+        {"one pixel too wide", 320, 240, 319, 240, {0, 0, 319, 239}},
+        {"no picture", 0, 240, 1024, 768, {0, 0, 0, 0}},
+        {"no area", 320, 240, 1024, 0, {0, 0, 0, 0}},
+    };
+    for (const Fit& f : fits) {
+        SCOPED_TRACE(f.name);
+        const SDL_Rect r = host::ShownRect(f.iw, f.ih, f.aw, f.ah);
+        EXPECT_EQ(r.x, f.want.x);
+        EXPECT_EQ(r.y, f.want.y);
+        EXPECT_EQ(r.w, f.want.w);
+        EXPECT_EQ(r.h, f.want.h);
+    }
+    // 320 x 240 three times as large on a 1024 x 768 screen: every window
+    // point of a 3 x 3 block lands on that block's picture pixel, the
+    // borders on the nearest edge pixel.
+    host::SdlInput input;
+    const SDL_Rect shown = host::ShownRect(320, 240, 1024, 768);
+    input.SetView(host::View{320, 240, shown, 0, 0});
+    for (int wx = 0; wx < 1024; ++wx) {
+        const host::ScreenPos s = input.ScreenPoint(wx, 400);
+        ASSERT_EQ(s.x, wx < 32 ? 0 : std::min((wx - 32) / 3, 319)) << wx;
+        ASSERT_EQ(s.y, (400 - 24) / 3) << wx;
+    }
+    for (int wy = 0; wy < 768; ++wy)
+        ASSERT_EQ(input.ScreenPoint(500, wy).y, wy < 24 ? 0 : std::min((wy - 24) / 3, 239)) << wy;
+}
+
 class SdlInputTest : public UserTest {
 protected:
     void SetUp() override {
