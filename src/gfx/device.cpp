@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gfx/surface.h"
+
 namespace {
 
 GFXWindowHooks windowHooks{};
@@ -82,4 +84,10 @@ bool GFXDevice::RestoreWindowPlacement() {
                                                savedRect.right - savedRect.left, savedRect.bottom - savedRect.top, false);
     placementSaved = 0;
     return moved;
+}
+
+void GFXDevice::ApplyKeptGamma(GFXSurface* made, f32 keptGamma) {
+    if (made == nullptr || !(keptGamma > 0.0f)) return;
+    made->gamma = keptGamma;
+    made->RefreshPalette();
 }

@@ -112,6 +112,12 @@ public:
     // top-most, and forgets it. The move's result.
     bool RestoreWindowPlacement();
 
+    // A mode change hands its new surface the gamma of the surface it
+    // replaced: a kept gamma above 0 becomes the surface's and its palette is
+    // refreshed with it; any other value (-1: there was no old surface)
+    // changes nothing.
+    static void ApplyKeptGamma(GFXSurface* made, f32 keptGamma);
+
     // Fields, in order.
     win::HWND ownerWindow;        // the program's main window
     win::HWND drawWindow;         // the window the device draws into

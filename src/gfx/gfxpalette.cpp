@@ -3,6 +3,7 @@
 #include "gfx/gfxpalette.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -584,4 +585,32 @@ void GS3DPalette::CopyFrom(GSPalette* other) {
     }
     library.Copy(*other);  // the entries, then the RGB555 table
     CopyLibraryEntries(graphics, library);
+}
+
+namespace {
+
+// Any value to a channel: below 0 (or not a number) 0, from 255 on 255, else
+// truncated, so that no out-of-range input wraps a byte.
+u8 ClampChannel(f64 value) {
+    if (!(value >= 0.0)) return 0;
+    if (value >= 255.0) return 255;
+    return static_cast<u8>(value);
+}
+
+}  // namespace
+
+GFXPaletteEntry GammaCorrectEntry(GFXPaletteEntry entry, f32 gamma) {
+    if (!(gamma > 0.0f)) gamma = 1.0f;
+    const f64 exponent = 1.0 / static_cast<f64>(gamma);
+    const auto one = [exponent](u8 c) { return ClampChannel(std::pow(c / 255.0, exponent) * 255.0 + 0.5); };
+    return GFXPaletteEntry{one(entry.red), one(entry.green), one(entry.blue), entry.flags};
+}
+
+GFXPaletteEntry TintEntry(GFXPaletteEntry entry, f32 red, f32 green, f32 blue, f32 amount) {
+    const f32 keep = 1.0f - amount;
+    // Single precision, as the tint always was computed.
+    const auto one = [keep, amount](u8 c, f32 tint) {
+        return ClampChannel(static_cast<f32>(c) * keep + tint * amount * 255.0f);
+    };
+    return GFXPaletteEntry{one(entry.red, red), one(entry.green, green), one(entry.blue, blue), 0};
 }

@@ -37,6 +37,17 @@ struct GFXPaletteEntry {
     u8 flags;
 };
 
+// One entry through a gamma exponent: each of red, green and blue becomes
+// trunc((c / 255)^(1 / gamma) x 255 + 0.5), kept within 0..255; the flags byte
+// is copied. A gamma that is not above 0 (or not a number) counts as 1.0, which
+// leaves the entry as it is.
+GFXPaletteEntry GammaCorrectEntry(GFXPaletteEntry entry, f32 gamma);
+
+// One entry mixed with a tint colour (channels 0..1) by an amount (0..1, 0 no
+// tint): each channel becomes trunc(c x (1 - amount) + tint x amount x 255),
+// kept within 0..255 whatever the colour and amount; flags 0.
+GFXPaletteEntry TintEntry(GFXPaletteEntry entry, f32 red, f32 green, f32 blue, f32 amount);
+
 // Set types: which tables a palette set has.
 enum GFXPaletteSetType : u32 {
     GFXPAL_TYPE_COMPUTED = 0,       // remap and float tables computed on reading

@@ -35,25 +35,6 @@ Sizes SizesOf(const GFXDisplayMode* modes, i32 count) {
     return out;
 }
 
-FakeSurface::FakeSurface(i32 w, i32 h, u32 surfaceKind) {
-    width = w;
-    height = h;
-    depth = 16;
-    kind = surfaceKind;
-    rasterTable = &gTable;
-    ++alive;
-}
-
-FakeSurface::~FakeSurface() { --alive; }
-
-bool FakeSurface::SetPalette(GFXPalette* p, i32 first, i32 count, bool) {
-    palette = p;
-    paletteFirst = first;
-    paletteCount = count;
-    ++paletteSets;
-    return true;
-}
-
 FakeGlide gGlide;
 FakeD3D gD3D;
 FakeOpenGL gOpenGL;
@@ -75,7 +56,7 @@ const Glide::Services kGlideServices{
     [](win::HWND window, i32 w, i32 h, bool fullScreen) -> GFXSurface* {
         gGlide.requests.push_back({window, w, h, fullScreen, -1});
         if (IsRefused(gGlide.refused, w, h)) return nullptr;
-        return new FakeSurface(w, h, GFXSurface::kKindGlide);
+        return new FakeSurface(w, h, GFXSurface::kKindGlide, 16, &gTable);
     },
 };
 
@@ -117,7 +98,7 @@ const Direct3D::Services kD3DServices{
         gD3D.requests.push_back({window, 0, 0, false, driver});
         if (!gD3D.surfaceResult) return nullptr;
         const FakeD3D::ModeCall& mode = gD3D.modeCalls.back();
-        return new FakeSurface(mode.width, mode.height, GFXSurface::kKindDirect3D);
+        return new FakeSurface(mode.width, mode.height, GFXSurface::kKindDirect3D, 16, &gTable);
     },
     Toggle,
 };
@@ -134,7 +115,7 @@ const OpenGL::Services kOpenGLServices{
     [](win::HWND window, i32 w, i32 h, bool fullScreen) -> GFXSurface* {
         gOpenGL.requests.push_back({window, w, h, fullScreen, -1});
         if (!gOpenGL.surfaceResult) return nullptr;
-        return new FakeSurface(w, h, GFXSurface::kKindOpenGL);
+        return new FakeSurface(w, h, GFXSurface::kKindOpenGL, 16, &gTable);
     },
     Toggle,
 };

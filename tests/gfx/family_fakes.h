@@ -10,6 +10,7 @@
 #include "gfx/device.h"
 #include "gfx/devicedescriptor.h"
 #include "gfx/direct3d/d3dbackend.h"
+#include "gfx/fake_surface.h"
 #include "gfx/glide/glidebackend.h"
 #include "gfx/opengl/oglbackend.h"
 #include "gfx/surface.h"
@@ -21,32 +22,8 @@ using Sizes = std::vector<std::pair<u32, u32>>;
 // The sizes of a mode array, each checked to carry flag 0.
 Sizes SizesOf(const GFXDisplayMode* modes, i32 count);
 
-class FakeSurface : public GFXSurface {
-public:
-    FakeSurface(i32 w, i32 h, u32 surfaceKind);
-    ~FakeSurface() override;
-    bool SetPalette(GFXPalette* p, i32 first, i32 count, bool update) override;
-    void RefreshPalette() override { ++refreshes; }
-    void Lock(u32 selector) override {
-        ++locks;
-        lastSelector = selector;
-    }
-    void Unlock() override { ++unlocks; }
-    void Flip() override { ++flips; }
-    void FlipWithOption(const GFXRect* area) override {
-        ++optionFlips;
-        lastArea = area;
-    }
-    void Update() override { ++updates; }
-    void DrawSurface(GFXSurface*, const GFXRect*, const GFXPoint*) override {}
-
-    static inline int alive = 0;
-    int paletteSets = 0, refreshes = 0, locks = 0, unlocks = 0, flips = 0, optionFlips = 0, updates = 0;
-    int flushes = 0, toggles = 0;
-    i32 paletteFirst = -1, paletteCount = -1;
-    u32 lastSelector = 99;
-    const GFXRect* lastArea = nullptr;
-};
+// Back-end surfaces: 16 bits deep, drawing with a table that counts flushes.
+using FakeSurface = gfxtest::FakeSurface;
 
 // One surface asked of a back end.
 struct SurfaceRequest {

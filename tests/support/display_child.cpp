@@ -1,5 +1,7 @@
 #include "support/display_child.h"
 
+#include <gtest/gtest.h>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -100,6 +102,24 @@ Run RunSelf(const std::string& filter, const std::vector<std::pair<std::string, 
         run.timedOut = run.exitCode == 124 || run.exitCode == 137;
     }
     return run;
+}
+
+Where OnDisplay(const std::string& filter, std::string* why) {
+    if (DisplayNamed()) return Where::Here;
+    if (Named(kChildMark)) {
+        *why = "still no display under xvfb-run";
+        return Where::Skip;
+    }
+    const Run run = RunSelf(filter, {}, 60);
+    if (run.skip) {
+        *why = run.why;
+        return Where::Skip;
+    }
+    EXPECT_TRUE(run.started) << run.why;
+    EXPECT_FALSE(run.timedOut) << "the child did not finish within 60 s\n" << run.command << "\n" << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.command << "\n" << run.output;
+    EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos) << run.output;
+    return Where::Done;
 }
 
 }  // namespace displaychild

@@ -40,4 +40,23 @@ struct Run {
 Run RunSelf(const std::string& filter, const std::vector<std::pair<std::string, std::string>>& environment,
             int seconds);
 
+// For a test that needs a display: Here when one is named (the test goes on
+// in this process); else runs the filter in a child under xvfb-run and
+// reports the child's result with EXPECTs here: Done; Skip (with the reason)
+// when there is no display to be had.
+enum class Where { Here, Done, Skip };
+Where OnDisplay(const std::string& filter, std::string* why);
+
 }  // namespace displaychild
+
+// Opens a test that needs a display: runs it again in a display child when
+// there is none here (and returns), skips it when there is none at all.
+#define KV_NEEDS_DISPLAY(filter)                                               \
+    do {                                                                       \
+        std::string kvWhy_;                                                    \
+        switch (::displaychild::OnDisplay((filter), &kvWhy_)) {                \
+            case ::displaychild::Where::Skip: GTEST_SKIP() << kvWhy_;          \
+            case ::displaychild::Where::Done: return;                          \
+            case ::displaychild::Where::Here: break;                           \
+        }                                                                      \
+    } while (0)

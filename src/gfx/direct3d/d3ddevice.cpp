@@ -81,10 +81,7 @@ bool GFXD3DDevice::ChangeMode(GFXSize size, GFXPalette* palette, GFXSize* reache
     width = size.width;
     height = size.height;
     if (palette != nullptr) surface->SetPalette(palette, 0, 256, true);
-    if (keptGamma > 0.0f) {
-        surface->gamma = keptGamma;
-        surface->RefreshPalette();
-    }
+    ApplyKeptGamma(surface, keptGamma);
     return true;
 }
 

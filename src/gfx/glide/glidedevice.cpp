@@ -80,10 +80,7 @@ bool GFXGlideDevice::ChangeMode(GFXSize size, GFXPalette* palette, GFXSize* reac
     width = size.width;
     height = size.height;
     if (palette != nullptr) surface->SetPalette(palette, 0, 256, true);
-    if (keptGamma > 0.0f) {
-        surface->gamma = keptGamma;
-        surface->RefreshPalette();
-    }
+    ApplyKeptGamma(surface, keptGamma);
     return true;
 }
 

@@ -129,10 +129,8 @@ RGBQUAD Quad(const GFXPaletteEntry& e) { return RGBQUAD{e.blue, e.green, e.red, 
 }  // namespace
 
 RGBQUAD GammaCorrect(RGBQUAD colour, f32 gamma) {
-    const auto one = [gamma](BYTE c) {
-        return static_cast<BYTE>(std::pow(static_cast<f64>(c) / 255.0, 1.0 / static_cast<f64>(gamma)) * 255.0 + 0.5);
-    };
-    return RGBQUAD{one(colour.rgbBlue), one(colour.rgbGreen), one(colour.rgbRed), 0};
+    const GFXPaletteEntry e = GammaCorrectEntry(GFXPaletteEntry{colour.rgbRed, colour.rgbGreen, colour.rgbBlue, 0}, gamma);
+    return RGBQUAD{e.blue, e.green, e.red, 0};
 }
 
 HPALETTE CDSSharedPalette() { return gShared.handle; }
@@ -334,18 +332,12 @@ void GFXCDSSurface::Present(const GFXRect* area) {
     // The tint works on the palette; without one there is nothing to tint.
     if (!unchanged && palette != nullptr) {
         std::copy(tint, tint + 4, appliedTint);
-        const f32 a = tint[3];
-        const f32 add[3] = {tint[0] * a * 255.0f, tint[1] * a * 255.0f, tint[2] * a * 255.0f};
-        const f32 keep = 1.0f - a;
         const GFXPaletteEntry* entries = palette->sets[0].colors;
         GFXPaletteEntry tinted[256];
         RGBQUAD colours[256];
         for (i32 i = 0; i < 256; ++i) {
-            const auto channel = [keep](u8 c, f32 plus) {
-                return static_cast<u8>(std::min(255, static_cast<i32>(static_cast<f32>(c) * keep + plus)));
-            };
-            tinted[i] = GFXPaletteEntry{channel(entries[i].red, add[0]), channel(entries[i].green, add[1]),
-                                        channel(entries[i].blue, add[2]), PC_RESERVED};
+            tinted[i] = TintEntry(entries[i], tint[0], tint[1], tint[2], tint[3]);
+            tinted[i].flags = PC_RESERVED;
             colours[i] = GammaCorrect(Quad(tinted[i]), gamma);
         }
         if (memoryDC != nullptr) {

@@ -19,14 +19,6 @@ namespace {
 
 GFXDirectDrawModule gModule;
 
-// Any value to a channel: below 0 (or not a number) 0, from 255 on 255, else
-// truncated, so that no out-of-range input wraps a byte.
-u8 ClampChannel(f64 value) {
-    if (!(value >= 0.0)) return 0;
-    if (value >= 255.0) return 255;
-    return static_cast<u8>(value);
-}
-
 PALETTEENTRY AsPaletteEntry(const GFXPaletteEntry& e) { return PALETTEENTRY{e.red, e.green, e.blue, e.flags}; }
 
 void RestoreIfLost(IDirectDrawSurface* surface) {
@@ -63,13 +55,6 @@ void CopyIntoSurface(GFXMemSurface* buffer, IDirectDrawSurface* surface) {
 }
 
 }  // namespace
-
-GFXPaletteEntry GammaCorrectEntry(GFXPaletteEntry entry, f32 gamma) {
-    if (!(gamma > 0.0f)) gamma = 1.0f;
-    const f64 exponent = 1.0 / static_cast<f64>(gamma);
-    const auto one = [exponent](u8 c) { return ClampChannel(std::pow(c / 255.0, exponent) * 255.0 + 0.5); };
-    return GFXPaletteEntry{one(entry.red), one(entry.green), one(entry.blue), entry.flags};
-}
 
 // ---- DirectDraw for the program ------------------------------------------------------------
 
@@ -240,15 +225,11 @@ void GFXDDSurface::ApplyTint() {
         return;
     appliedTintAmount = tintAmount;
     appliedTintColour = tintColour;
-    const f32 a = tintAmount;
-    const f32 keep = 1.0f - a;
-    const f32 add[3] = {tintColour.red * a * 255.0f, tintColour.green * a * 255.0f, tintColour.blue * a * 255.0f};
     const GFXPaletteEntry* colours = palette->sets[0].colors;
     PALETTEENTRY entries[256];
     for (i32 i = 0; i < 256; ++i) {
-        const auto channel = [keep](u8 c, f32 plus) { return ClampChannel(static_cast<f32>(c) * keep + plus); };
-        const GFXPaletteEntry tinted{channel(colours[i].red, add[0]), channel(colours[i].green, add[1]),
-                                     channel(colours[i].blue, add[2]), 0};
+        const GFXPaletteEntry tinted =
+            TintEntry(colours[i], tintColour.red, tintColour.green, tintColour.blue, tintAmount);
         entries[i] = AsPaletteEntry(GammaCorrectEntry(tinted, gamma));
     }
     if (ddPalette != nullptr) ddPalette->SetEntries(0, 0, 256, entries);

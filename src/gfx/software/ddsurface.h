@@ -27,12 +27,6 @@ struct GFXDirectDrawModule {
     u8 hardwareStretch = 0;            // the driver can stretch in blits
 };
 
-// One entry through a gamma exponent: each of red, green and blue becomes
-// trunc((c / 255)^(1 / gamma) x 255 + 0.5), kept within 0..255; the flags byte
-// is copied. A gamma that is not above 0 (or not a number) counts as 1.0, which
-// leaves the entry as it is.
-GFXPaletteEntry GammaCorrectEntry(GFXPaletteEntry entry, f32 gamma);
-
 class GFXDDSurface : public GFXSurface {
 public:
     // Loads DDRAW.DLL, creates DirectDraw for the primary display driver, asks

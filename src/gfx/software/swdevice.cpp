@@ -152,10 +152,7 @@ bool GFXSoftwareDevice::ChangeMode(GFXSize size, GFXPalette* palette, u32 surfac
         if (palette != nullptr) {
             made->SetPalette(palette, 0, 256, true);
             made->flags = surfaceFlags;
-            if (keptGamma > 0.0f) {
-                made->gamma = keptGamma;
-                made->RefreshPalette();
-            }
+            ApplyKeptGamma(made, keptGamma);
         }
     };
 
@@ -181,10 +178,7 @@ bool GFXSoftwareDevice::ChangeMode(GFXSize size, GFXPalette* palette, u32 surfac
             // In a window the flags word is applied with or without a palette.
             if (palette != nullptr) surface->SetPalette(palette, 0, 256, true);
             surface->flags = surfaceFlags;
-            if (keptGamma > 0.0f) {
-                surface->gamma = keptGamma;
-                surface->RefreshPalette();
-            }
+            ApplyKeptGamma(surface, keptGamma);
         }
         fullScreen = 0;
         *reached = size;

@@ -166,7 +166,9 @@ TEST_F(CDSSurfaceTest, GammaCorrectsTheColourTable) {
         u8 out;
     };
     for (const Case& c : {Case{0, 2.0f, 0}, Case{255, 2.0f, 255}, Case{64, 2.0f, 128}, Case{64, 1.0f, 64},
-                          Case{200, 0.5f, 157}, Case{1, 1.0f, 1}}) {
+                          Case{200, 0.5f, 157}, Case{1, 1.0f, 1},
+                          // A gamma not above 0 leaves the colour alone instead of dividing by it.
+                          Case{64, 0.0f, 64}, Case{64, -2.0f, 64}}) {
         const RGBQUAD q = GammaCorrect(RGBQUAD{c.in, c.in, c.in, 9}, c.gamma);
         EXPECT_EQ(q.rgbRed, c.out) << int(c.in) << " " << c.gamma;
         EXPECT_EQ(q.rgbBlue, c.out);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "gfx/fake_surface.h"
 #include "gfx/gfxpalette.h"
 #include "gfx/software/memsurface.h"
 #include "gfx/software/swdevice.h"
@@ -23,44 +24,7 @@ using Mode = win::host::Host::DisplayMode;
 
 win::HWND Window(std::uintptr_t id) { return reinterpret_cast<win::HWND>(id); }
 
-// A surface that counts what is done to it.
-class FakeSurface : public GFXSurface {
-public:
-    FakeSurface(i32 w, i32 h, u32 k) {
-        width = w;
-        height = h;
-        depth = 8;
-        kind = k;
-        rasterTable = &gSoftwareRasterTable;
-        ++alive;
-    }
-    ~FakeSurface() override { --alive; }
-    bool SetPalette(GFXPalette* p, i32 first, i32 count, bool) override {
-        palette = p;
-        paletteFirst = first;
-        paletteCount = count;
-        return true;
-    }
-    void RefreshPalette() override { ++refreshes; }
-    void Lock(u32 selector) override {
-        ++locks;
-        lastSelector = selector;
-    }
-    void Unlock() override { ++unlocks; }
-    void Flip() override { ++flips; }
-    void FlipWithOption(const GFXRect* area) override {
-        ++optionFlips;
-        lastArea = area;
-    }
-    void Update() override { ++updates; }
-    void DrawSurface(GFXSurface*, const GFXRect*, const GFXPoint*) override {}
-
-    static inline int alive = 0;
-    i32 paletteFirst = -1, paletteCount = -1;
-    int refreshes = 0, locks = 0, unlocks = 0, flips = 0, optionFlips = 0, updates = 0;
-    u32 lastSelector = 99;
-    const GFXRect* lastArea = nullptr;
-};
+using gfxtest::FakeSurface;
 
 struct Request {
     bool fullScreen;
@@ -82,13 +46,13 @@ bool Refused(i32 w, i32 h) {
 bool MakeWindowSurface(GFXSurface** out, u32 attach, i32 w, i32 h, win::HWND window, const GFXPoint* origin, i32 depth) {
     gRequests.push_back({false, w, h, window, attach, depth});
     EXPECT_TRUE(origin != nullptr && origin->x == 0 && origin->y == 0);
-    *out = Refused(w, h) ? nullptr : new FakeSurface(w, h, GFXSurface::kKindWindowDIB);
+    *out = Refused(w, h) ? nullptr : new FakeSurface(w, h, GFXSurface::kKindWindowDIB, 8, &gSoftwareRasterTable);
     return *out != nullptr;
 }
 
 bool MakeFullScreenSurface(GFXSurface** out, i32 w, i32 h) {
     gRequests.push_back({true, w, h, nullptr, 0, 8});
-    *out = Refused(w, h) ? nullptr : new FakeSurface(w, h, GFXSurface::kKindDirectDraw);
+    *out = Refused(w, h) ? nullptr : new FakeSurface(w, h, GFXSurface::kKindDirectDraw, 8, &gSoftwareRasterTable);
     return *out != nullptr;
 }
 

@@ -117,17 +117,7 @@ TEST_F(SoftwareDeviceOnHosts, TheHeadlessHostHoldsThePalettesColours) {
 }
 
 TEST_F(SoftwareDeviceOnHosts, AnSdlWindowShowsTheSameBytesAsTheHeadlessHost) {
-    if (!displaychild::DisplayNamed()) {
-        if (displaychild::Named(displaychild::kChildMark)) GTEST_SKIP() << "still no display under xvfb-run";
-        const displaychild::Run run =
-            displaychild::RunSelf("SoftwareDeviceOnHosts.AnSdlWindowShowsTheSameBytesAsTheHeadlessHost", {}, 60);
-        if (run.skip) GTEST_SKIP() << run.why;
-        ASSERT_TRUE(run.started) << run.why;
-        ASSERT_FALSE(run.timedOut) << "the child did not finish within 60 s\n" << run.command << "\n" << run.output;
-        ASSERT_EQ(run.exitCode, 0) << run.command << "\n" << run.output;
-        EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos) << run.output;
-        return;
-    }
+    KV_NEEDS_DISPLAY("SoftwareDeviceOnHosts.AnSdlWindowShowsTheSameBytesAsTheHeadlessHost");
     host::Headless().ResetDisplay();
     host::Frame headless;
     ASSERT_TRUE(ShowPattern(nullptr, &headless));

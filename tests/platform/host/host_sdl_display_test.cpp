@@ -57,28 +57,6 @@ private:
     std::optional<std::string> old_;
 };
 
-// Runs a test again in a display child unless a display is named: Here when
-// the caller is to go on in this process, Done when the child ran it (its
-// result reported here), Skip (with the reason) when there is no display.
-enum class Where { Here, Done, Skip };
-Where OnDisplay(const char* filter, std::string* why) {
-    if (displaychild::DisplayNamed()) return Where::Here;
-    if (displaychild::Named(displaychild::kChildMark)) {
-        *why = "still no display under xvfb-run";
-        return Where::Skip;
-    }
-    const displaychild::Run run = displaychild::RunSelf(filter, {}, 60);
-    if (run.skip) {
-        *why = run.why;
-        return Where::Skip;
-    }
-    EXPECT_TRUE(run.started) << run.why;
-    EXPECT_FALSE(run.timedOut) << "the child did not finish within 60 s\n" << run.command << "\n" << run.output;
-    EXPECT_EQ(run.exitCode, 0) << run.command << "\n" << run.output;
-    EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos) << run.output;
-    return Where::Done;
-}
-
 // What the window holds now, read from its renderer: width x height pixels.
 std::vector<std::uint32_t> WindowPixels(SDL_Window* window, int* width, int* height) {
     SDL_Renderer* renderer = SDL_GetRenderer(window);
@@ -104,17 +82,7 @@ protected:
 };
 
 TEST_F(SdlHostOnDisplay, ShowsAPictureReadsItBackAndPumpsEvents) {
-    if (!displaychild::DisplayNamed()) {
-        if (displaychild::Named(displaychild::kChildMark)) GTEST_SKIP() << "still no display under xvfb-run";
-        const displaychild::Run run =
-            displaychild::RunSelf("SdlHostOnDisplay.ShowsAPictureReadsItBackAndPumpsEvents", {}, 60);
-        if (run.skip) GTEST_SKIP() << run.why;
-        ASSERT_TRUE(run.started) << run.why;
-        ASSERT_FALSE(run.timedOut) << "the child did not finish within 60 s\n" << run.command << "\n" << run.output;
-        ASSERT_EQ(run.exitCode, 0) << run.command << "\n" << run.output;
-        EXPECT_EQ(run.output.find("[  SKIPPED ]"), std::string::npos) << run.output;
-        return;
-    }
+    KV_NEEDS_DISPLAY("SdlHostOnDisplay.ShowsAPictureReadsItBackAndPumpsEvents");
 
     host::SetFrameSource(nullptr);  // only the pictures given here
     const ScopedEnv windowed("KOVRA3D_FULLSCREEN", nullptr);
@@ -195,13 +163,9 @@ TEST_F(SdlHostOnDisplay, ShowsAPictureReadsItBackAndPumpsEvents) {
 }
 
 TEST_F(SdlHostOnDisplay, ModesSizeTheWindowOrGoFullScreenWithWholeFactors) {
-    std::string why;
-    switch (OnDisplay("SdlHostOnDisplay.ModesSizeTheWindowOrGoFullScreenWithWholeFactors", &why)) {
-        case Where::Skip: GTEST_SKIP() << why;
-        case Where::Done: return;
-        case Where::Here: break;
-    }
+    KV_NEEDS_DISPLAY("SdlHostOnDisplay.ModesSizeTheWindowOrGoFullScreenWithWholeFactors");
     host::SetFrameSource(nullptr);
+    std::string why;
     const host::Host::DisplayMode small{320, 240, 8};
     const host::Frame picture = Pattern(320, 240, 5);
     {
