@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev fonts-dejavu-core
   libsdl2-dev xvfb xauth
-  libegl1 libegl-mesa0 libgl1-mesa-dri libgl1
+  libegl1 libegl-mesa0 libgl1-mesa-dri libgl1 libglu1-mesa
   python3
   clang libclang-rt-dev
 )

@@ -173,6 +173,9 @@ COLORREF ColourOf(const Surface& surface, u32 value);
 // A DC drawing into a window's client area (or, whole, its window
 // rectangle), clipped to it. Null for a window that does not exist.
 HDC MakeWindowDc(HWND window, bool whole);
+// The window a DC made by MakeWindowDc (GetDC, GetWindowDC) draws on; null
+// for any other DC and for a handle that is no live DC.
+HWND WindowOfDc(HDC dc);
 // The window manager tells when windows go away.
 void ForgetWindow(HWND window);
 void ForgetAllWindows();

@@ -111,6 +111,7 @@ public:
         const Surface all = WholeSurface(*rec);
         return whole_ ? all : Part(all, ClientWithin(window_));
     }
+    HWND Window() const { return window_; }
 
 private:
     HWND window_;
@@ -133,6 +134,12 @@ HDC MakeWindowDc(HWND window, bool whole) {
     std::lock_guard guard(Lock());
     if (!Record(window)) return nullptr;
     return AddDc(std::make_unique<WindowDc>(window, whole));
+}
+
+HWND WindowOfDc(HDC dc) {
+    std::lock_guard guard(Lock());
+    const auto* windowDc = dynamic_cast<const WindowDc*>(FindDc(dc));
+    return windowDc ? windowDc->Window() : nullptr;
 }
 
 void ForgetWindow(HWND window) {

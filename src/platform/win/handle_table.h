@@ -1,6 +1,6 @@
 // The one handle table of the platform layer: every handle the layer hands out
 // (windows, files, registry keys, modules, GDI objects, DCs, menus, memory
-// blocks, DirectDraw objects) is a slot index with a generation, never an address.
+// blocks, DirectDraw objects, OpenGL contexts) is a slot index with a generation, never an address.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +34,7 @@ enum class Kind : std::uint8_t {
     DirectDrawSurface,
     DirectDrawPalette,
     DirectDrawClipper,
+    GlContext,
 };
 
 // A handle's value: bits 63..32 the slot's generation (1 .. 0xFFFFFFFE), bits

@@ -44,6 +44,7 @@ using ModuleHandle = handles::Handle<handles::Kind::Module>;
 struct Module {
     ModuleHandle handle;
     std::map<std::string, FARPROC> procs;
+    layer::ModuleResolver resolver;
     int loads = 0;
 };
 
@@ -118,7 +119,17 @@ void RegisterModule(const std::string& name, const ModuleProcs& procs) {
     Module& module = modules.byName[key];
     if (!module.handle) module.handle = modules.keys.Add<handles::Kind::Module>(key);
     module.procs.clear();
+    module.resolver = {};
     for (const auto& [procName, proc] : procs) module.procs[procName] = proc;
+}
+
+void RegisterModuleResolver(const std::string& name, const ModuleResolver& resolver) {
+    std::lock_guard<std::mutex> lock(ModuleMutex());
+    Modules& modules = TheModules();
+    const std::string key = ModuleKey(name);
+    Module& module = modules.byName[key];
+    if (!module.handle) module.handle = modules.keys.Add<handles::Kind::Module>(key);
+    module.resolver = resolver;
 }
 
 bool UnregisterModule(const std::string& name) {
@@ -141,9 +152,19 @@ HMODULE LoadLibraryA(LPCSTR name) {
         return nullptr;
     }
     if (*name && IsProgramName(name)) return layer::ProgramModule();
+    const std::string key = ModuleKey(name);
+    bool (*available)() = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(ModuleMutex());
+        auto found = TheModules().byName.find(key);
+        if (*name && found != TheModules().byName.end()) available = found->second.resolver.available;
+    }
+    // Asked outside the lock: it may open a host library, which takes time
+    // and may run that library's own initialisers.
+    const bool canLoad = !available || available();
     std::lock_guard<std::mutex> lock(ModuleMutex());
-    auto found = TheModules().byName.find(ModuleKey(name));
-    if (!*name || found == TheModules().byName.end()) {
+    auto found = TheModules().byName.find(key);
+    if (!*name || !canLoad || found == TheModules().byName.end()) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
@@ -170,22 +191,25 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
-    std::lock_guard<std::mutex> lock(ModuleMutex());
-    Module* found = FindByHandle(TheModules(), module);
-    if (!found || found->loads == 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
+    FARPROC (*resolve)(const char*) = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(ModuleMutex());
+        Module* found = FindByHandle(TheModules(), module);
+        if (!found || found->loads == 0) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        if (ordinal) {
+            SetLastError(ERROR_PROC_NOT_FOUND);
+            return nullptr;
+        }
+        auto proc = found->procs.find(procName);
+        if (proc != found->procs.end()) return proc->second;
+        resolve = found->resolver.resolve;
     }
-    if (ordinal) {
-        SetLastError(ERROR_PROC_NOT_FOUND);
-        return nullptr;
-    }
-    auto proc = found->procs.find(procName);
-    if (proc == found->procs.end()) {
-        SetLastError(ERROR_PROC_NOT_FOUND);
-        return nullptr;
-    }
-    return proc->second;
+    FARPROC resolved = resolve ? resolve(procName) : nullptr;
+    if (!resolved) SetLastError(ERROR_PROC_NOT_FOUND);
+    return resolved;
 }
 
 HMODULE GetModuleHandleA(LPCSTR name) {

@@ -43,6 +43,21 @@ void ReloadRegistry();
 using ModuleProcs = std::vector<std::pair<std::string, FARPROC>>;
 void RegisterModule(const std::string& name, const ModuleProcs& procs);
 
+// A module whose procedures are also found on demand, as a loader of a host
+// library needs: `available` says whether the module can be loaded now
+// (false: LoadLibraryA fails with ERROR_MOD_NOT_FOUND, as for a DLL whose file
+// is missing; null: always), and `resolve` gives a procedure by name that the
+// registered list lacks (null, or null answers: ERROR_PROC_NOT_FOUND). Both
+// are called without the module lock held. RegisterModule of the name again
+// drops them.
+struct ModuleResolver {
+    bool (*available)() = nullptr;
+    FARPROC (*resolve)(const char* name) = nullptr;
+};
+// Sets the resolver of a module, registering it (with no procedures) when it
+// is not registered yet.
+void RegisterModuleResolver(const std::string& name, const ModuleResolver& resolver);
+
 // Forgets a registered module; handles to it stop working. False when unknown.
 bool UnregisterModule(const std::string& name);
 

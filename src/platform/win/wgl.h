@@ -16,6 +16,10 @@ using HGLRC = HGLRC__*;
 using PROC = FARPROC;
 using FLOAT = float;
 
+inline constexpr DWORD ERROR_NOT_SUPPORTED = 50;
+inline constexpr DWORD ERROR_BUSY = 170;
+inline constexpr DWORD ERROR_INVALID_PIXEL_FORMAT = 2000;
+
 // ---- pixel formats ------------------------------------------------------------
 inline constexpr DWORD PFD_DOUBLEBUFFER = 0x00000001;
 inline constexpr DWORD PFD_STEREO = 0x00000002;
@@ -69,22 +73,57 @@ inline constexpr UINT GL_TEXTURE0_SGIS = 0x835E;
 struct LAYERPLANEDESCRIPTOR;
 struct GLYPHMETRICSFLOAT;
 
-// The formats a window's device context offers are numbered from 1. 0 when
-// none matches (or the device context is not a window's).
+// The formats a window's device context (GetDC, GetWindowDC) offers are
+// numbered from 1; there are none when the host cannot make OpenGL contexts.
+// They are: 1 double-buffered 32-bit RGBA (8 bits a channel) with 24 depth and
+// 8 stencil bits, 2 double-buffered 16-bit RGB (5-6-5) with 16 depth bits,
+// 3 and 4 the same single-buffered; all draw to a window with OpenGL, none to
+// a bitmap or with GDI. (Whatever the format says, the host keeps 8 bits a
+// channel.)
+//
+// ChoosePixelFormat: RGBA only, and every one of PFD_DRAW_TO_WINDOW,
+// PFD_DRAW_TO_BITMAP, PFD_SUPPORT_GDI and PFD_SUPPORT_OPENGL asked must be
+// there, else 0. Among those it prefers the asked buffering (PFD_DOUBLEBUFFER
+// or not), then colour bits at least as many and nearest those asked, then
+// depth bits the same way; so a request no format meets gives the nearest,
+// which the caller's own check may refuse. 0 also for a null request or a DC
+// that is no window's (ERROR_INVALID_PARAMETER, ERROR_INVALID_HANDLE).
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* wanted);
-// Describes format n (bytes: the size of *out); the number of formats, 0 on
-// failure.
+// The number of formats; with `out`, format `format` described into it
+// (the first `bytes` bytes of it). 0 for an unknown format or DC.
 int DescribePixelFormat(HDC dc, int format, UINT bytes, PIXELFORMATDESCRIPTOR* out);
 // The window's format, 0 while none is set.
 int GetPixelFormat(HDC dc);
-// Sets the window's format (once per window, as on the original: a second,
-// different format fails). TRUE on success.
+// Sets the window's format. A window takes one format for its life, as on the
+// original: the same format again succeeds, another fails with
+// ERROR_INVALID_PIXEL_FORMAT. Format 0 (what GetPixelFormat reports before
+// any is set, which a caller saves and hands back when it is done) succeeds
+// and changes nothing. TRUE on success.
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* descriptor);
-// Presents the back buffer of the context current on the device context's
-// window.
+// Presents the back buffer of the context current on this thread, when it is
+// the device context's window's: FALSE otherwise. The back buffer is first
+// copied to a front buffer the layer keeps, which glReadBuffer(GL_FRONT)
+// through "opengl32.dll" reads (a window's real front buffer reads black
+// where it is covered or not yet shown). Then, with a display, the host
+// swaps (SDL_GL_SwapWindow); without one the picture goes into the window's
+// client area and, for a visible window, to the host
+// (win::layer::PresentToHost).
 BOOL SwapBuffers(HDC dc);
 
 // ---- wgl ---------------------------------------------------------------------
+// A context (wglCreateContext) draws into a surface of the window's client
+// size at creation, made by the host (platform/host/host.h): without a
+// display an off-screen one, on SDL a window of its own (hidden while the
+// window is). The window's pixel format must be set first. wglMakeCurrent
+// takes a device context of that same window (a null context releases the
+// current one; on failure, as on the original, none is current after); a
+// context current on another thread cannot be made current or deleted
+// (ERROR_BUSY). wglGetProcAddress answers only with a context
+// current: the driver's functions, and glSelectTextureSGIS,
+// glMultiTexCoord2fvSGIS and glMultiTexCoord4fvSGIS while the SGIS stand-in
+// is on (platform/win/wgl_layer.h). wglShareLists, wglCopyContext, layer
+// planes and fonts are not supported: they fail (ERROR_NOT_SUPPORTED), and
+// wglSwapLayerBuffers swaps the main plane only.
 int wglChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* wanted);
 BOOL wglCopyContext(HGLRC from, HGLRC to, UINT mask);
 HGLRC wglCreateContext(HDC dc);

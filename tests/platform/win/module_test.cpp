@@ -115,6 +115,42 @@ TEST(ModuleTest, RegisteredModuleProcedures) {
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 }
 
+bool g_lazyAvailable = false;
+bool LazyAvailable() { return g_lazyAvailable; }
+FARPROC LazyResolve(const char* name) {
+    return std::strcmp(name, "glTwice") == 0 ? reinterpret_cast<FARPROC>(&Twice) : nullptr;
+}
+
+TEST(ModuleTest, ResolverDecidesLoadingAndFindsUnlistedProcedures) {
+    layer::RegisterModule("Lazy32.dll", {{"glSeven", reinterpret_cast<FARPROC>(&Seven)}});
+    layer::RegisterModuleResolver("lazy32", layer::ModuleResolver{&LazyAvailable, &LazyResolve});
+    g_lazyAvailable = false;
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryA("LAZY32.DLL"), nullptr) << "its host library is missing";
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+    EXPECT_EQ(GetModuleHandleA("lazy32.dll"), nullptr);
+
+    g_lazyAvailable = true;
+    HMODULE lazy = LoadLibraryA("lazy32.dll");
+    ASSERT_NE(lazy, nullptr);
+    EXPECT_EQ(GetProcAddress(lazy, "glSeven"), reinterpret_cast<FARPROC>(&Seven)) << "the list comes first";
+    EXPECT_EQ(GetProcAddress(lazy, "glTwice"), reinterpret_cast<FARPROC>(&Twice));
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(lazy, "glNothing"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+
+    // Registering the module again drops the resolver; a resolver alone
+    // registers a module.
+    layer::RegisterModule("lazy32.dll", {});
+    EXPECT_EQ(GetProcAddress(lazy, "glTwice"), nullptr);
+    layer::RegisterModuleResolver("Resolved32", layer::ModuleResolver{nullptr, &LazyResolve});
+    HMODULE resolved = LoadLibraryA("resolved32.dll");
+    ASSERT_NE(resolved, nullptr);
+    EXPECT_EQ(GetProcAddress(resolved, "glTwice"), reinterpret_cast<FARPROC>(&Twice));
+    EXPECT_TRUE(layer::UnregisterModule("resolved32.dll"));
+    EXPECT_TRUE(layer::UnregisterModule("lazy32.dll"));
+}
+
 TEST(ModuleTest, ProgramFileNameLoadsTheProgramModule) {
     struct Case {
         const char* moduleFile;
