@@ -509,7 +509,8 @@ TEST_F(WglTest, ModulesFollowTheirHostLibraries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.gl) + " / " + c.glu);
         layer::SetOpenGlLibraries(c.gl, c.glu);
-        for (const auto& [name, loads] : {std::pair{"opengl32.dll", c.openglLoads}, std::pair{"glu32.dll", c.gluLoads}}) {
+        const std::pair<const char*, bool> modules[] = {{"opengl32.dll", c.openglLoads}, {"glu32.dll", c.gluLoads}};
+        for (const auto& [name, loads] : modules) {
             SetLastError(0);
             HMODULE module = LoadLibraryA(name);
             EXPECT_EQ(module != nullptr, loads) << name;
