@@ -316,9 +316,9 @@ win::LRESULT OpenGLWindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wPa
 
 win::HWND CreateOpenGLWindow(const char* title, int x, int y, int w, int h, win::BYTE pixelType,
                              win::DWORD extraFlags) {
-    static win::HINSTANCE registered = nullptr;
-    if (registered == nullptr) {
-        const win::HINSTANCE module = win::GetModuleHandleA(nullptr);
+    const win::HINSTANCE module = win::GetModuleHandleA(nullptr);
+    win::WNDCLASSA known{};
+    if (win::GetClassInfoA(module, "OpenGL", &known) == 0) {
         win::WNDCLASSA wc{};
         wc.style = win::CS_OWNDC;
         wc.lpfnWndProc = OpenGLWindowProc;
@@ -327,11 +327,10 @@ win::HWND CreateOpenGLWindow(const char* title, int x, int y, int w, int h, win:
         wc.hCursor = win::LoadCursorA(nullptr, win::IDC_ARROW);
         wc.lpszClassName = "OpenGL";
         if (win::RegisterClassA(&wc) == 0) return nullptr;
-        registered = module;
     }
     const win::HWND hwnd =
         win::CreateWindowExA(0, "OpenGL", title, win::WS_OVERLAPPEDWINDOW | win::WS_CLIPSIBLINGS | win::WS_CLIPCHILDREN,
-                             x, y, w, h, nullptr, nullptr, registered, nullptr);
+                             x, y, w, h, nullptr, nullptr, module, nullptr);
     if (hwnd == nullptr) return nullptr;
     const win::HDC dc = win::GetDC(hwnd);
     win::PIXELFORMATDESCRIPTOR wanted{};
