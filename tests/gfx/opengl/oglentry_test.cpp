@@ -82,26 +82,31 @@ TEST_F(EntryTest, ProbeNamesTheDeviceFromAThrowAwayWindowsContext) {
 }
 
 TEST_F(EntryTest, OpenGLWindowProcedureQuitsOnCloseAndEscapeOnly) {
-    const win::HWND w = OpenGL::CreateOpenGLWindow("t", 0, 0, 50, 50, win::PFD_TYPE_RGBA, 0);
-    ASSERT_NE(w, nullptr);
     struct Case {
         win::UINT message;
         win::WPARAM wParam;
         bool quits;
     };
     const Case cases[] = {{win::WM_CHAR, 'a', false}, {win::WM_CHAR, win::VK_ESCAPE, true},
-                          {win::WM_CLOSE, 0, true}};
+                          {win::WM_CLOSE, 0, true}, {win::WM_SIZE, 0, false}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.message << " " << c.wParam);
+        ResetHeadlessHost(0);  // a fresh queue for each message
+        const win::HWND w = OpenGL::CreateOpenGLWindow("t", 0, 0, 50, 50, win::PFD_TYPE_RGBA, 0);
+        ASSERT_NE(w, nullptr);
         win::MSG msg{};
         while (win::PeekMessageA(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
+            ASSERT_NE(msg.message, win::WM_QUIT);
         }
         EXPECT_EQ(OpenGL::OpenGLWindowProc(w, c.message, c.wParam, 0), 0);
-        bool quit = false;
-        while (win::PeekMessageA(&msg, nullptr, 0, 0, win::PM_REMOVE)) quit = quit || msg.message == win::WM_QUIT;
-        EXPECT_EQ(quit, c.quits) << c.message << " " << c.wParam;
+        const bool any = win::PeekMessageA(&msg, nullptr, 0, 0, win::PM_REMOVE) != 0;
+        EXPECT_EQ(any && msg.message == win::WM_QUIT, c.quits);
+        if (c.message == win::WM_SIZE) {
+            EXPECT_TRUE(any && msg.message == win::WM_PAINT);
+        }
         EXPECT_TRUE(win::IsWindow(w)) << "a close message does not destroy the window";
+        win::DestroyWindow(w);
     }
-    win::DestroyWindow(w);
 }
 
 }  // namespace
