@@ -276,6 +276,7 @@ void FillWithKeys(GFXBitmap* target, u32 key0, u32 key1) {
 TEST_F(GLTextureTest, FillRoutineTextureAndTwelveBitLightMapUploads) {
     struct Case {
         const char* extensions;
+        std::vector<u8> firstTexel;  // the fill routine's index 3 + 4 = 7
         std::vector<u8> lightTexels;
     };
     // Samples 0x0F0 and 0x123: nibble n becomes n x 16 + 15, or a 5-bit n << 1 | 1 with alpha 1.
@@ -286,12 +287,13 @@ TEST_F(GLTextureTest, FillRoutineTextureAndTwelveBitLightMapUploads) {
     std::vector<u8> packedBoth = packed(0, 15, 0);
     for (u8 byte : packed(1, 2, 3)) packedBoth.push_back(byte);
     const Case cases[] = {
-        {"", {15, 255, 15, 31, 47, 63}},
-        {"GL_EXT_packed_pixels", packedBoth},
+        {"", {248, 0, 8}, {15, 255, 15, 31, 47, 63}},
+        {"GL_EXT_packed_pixels", {0x03, 0xF8}, packedBoth},  // (31 << 11) | (1 << 1) | 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extensions);
         gProxy.extensions = c.extensions;
+        palette.sets[0].colors[7] = GFXPaletteEntry{248, 0, 8, 0};
         ASSERT_NE(Make(), nullptr);
         LightMapRecord* lm = LightMap(2, 1);
         lm->Samples()[0] = 0x0F0;
@@ -301,7 +303,8 @@ TEST_F(GLTextureTest, FillRoutineTextureAndTwelveBitLightMapUploads) {
         const Upload& texture = gProxy.uploads[0];
         EXPECT_TRUE(texture.sub);
         EXPECT_EQ(texture.width, 16);
-        EXPECT_EQ(texture.data[0], c.lightTexels.size() == 6 ? palette.sets[0].colors[7].red : texture.data[0]);
+        ASSERT_GE(texture.data.size(), c.firstTexel.size());
+        EXPECT_EQ(std::vector<u8>(texture.data.begin(), texture.data.begin() + c.firstTexel.size()), c.firstTexel);
         const Upload& light = gProxy.uploads[1];
         EXPECT_EQ(light.width, 2);
         EXPECT_EQ(light.height, 1);
