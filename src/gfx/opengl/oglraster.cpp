@@ -14,8 +14,6 @@
 #include "gfx/opengl/oglentry.h"
 #include "gfx/opengl/oglsurface.h"
 #include "gfx/renderstats.h"
-#include "gfx/software/sw2d.h"
-#include "gfx/software/swraster.h"
 
 namespace OpenGL {
 
@@ -45,6 +43,47 @@ RGBA Colour2D(Surface* s, u32 index) {
         b *= s->lightColour.blue;
     }
     return RGBA{GammaChannel(r, s->gamma), GammaChannel(g, s->gamma), GammaChannel(b, s->gamma), s->constantAlpha};
+}
+
+// Clips the segment to the inclusive rectangle (Liang-Barsky); the ends that
+// move land on the nearest pixel. False when nothing of it is inside.
+bool ClipSegment(GFXPoint* a, GFXPoint* b, const GFXRect& r) {
+    const double x0 = a->x, y0 = a->y;
+    const double dx = static_cast<double>(b->x) - x0, dy = static_cast<double>(b->y) - y0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - r.left, r.right - x0, y0 - r.top, r.bottom - y0};
+    double enter = 0.0, leave = 1.0;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0) {
+            enter = std::max(enter, t);
+        } else {
+            leave = std::min(leave, t);
+        }
+    }
+    if (enter > leave) return false;
+    const GFXPoint from = *a;
+    if (leave < 1.0) {
+        b->x = static_cast<i32>(std::lround(from.x + leave * dx));
+        b->y = static_cast<i32>(std::lround(from.y + leave * dy));
+    }
+    if (enter > 0.0) {
+        a->x = static_cast<i32>(std::lround(from.x + enter * dx));
+        a->y = static_cast<i32>(std::lround(from.y + enter * dy));
+    }
+    return true;
+}
+
+bool IntersectRect(GFXRect* a, const GFXRect& b) {
+    a->left = std::max(a->left, b.left);
+    a->top = std::max(a->top, b.top);
+    a->right = std::min(a->right, b.right);
+    a->bottom = std::min(a->bottom, b.bottom);
+    return a->left <= a->right && a->top <= a->bottom;
 }
 
 void Untextured2D(Surface* s, bool opaqueBlend) {
@@ -80,7 +119,7 @@ void GLDrawPoint(GFXSurface* gs, const GFXPoint* at, f32 depth, u32 colour) {
 void GLDrawLine(GFXSurface* gs, const GFXPoint* from, const GFXPoint* to, u32 colour) {
     Surface* s = S(gs);
     GFXPoint a = *from, b = *to;
-    if ((s->flags & GFXSurface::kFlagClip) != 0 && !ClipLine(&a, &b, &s->clipRect)) return;
+    if ((s->flags & GFXSurface::kFlagClip) != 0 && !ClipSegment(&a, &b, s->clipRect)) return;
     Untextured2D(s, true);
     const RGBA c = Colour2D(s, colour);
     glColor4f(c.r, c.g, c.b, c.a);
@@ -106,7 +145,7 @@ void GLDrawRect(GFXSurface* gs, const GFXRect* r, u32 colour) {
 void GLFillRect(GFXSurface* gs, const GFXRect* rect, f32 depth, u32 colour) {
     Surface* s = S(gs);
     GFXRect r = *rect;
-    if (!IntersectRect(&r, &s->clipRect)) return;
+    if (!IntersectRect(&r, s->clipRect)) return;
     Untextured2D(s, false);
     if (s->textureMode == 4 || s->constantAlpha != 1.0f) {
         s->glState->SetBlend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

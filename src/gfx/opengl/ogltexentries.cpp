@@ -7,7 +7,7 @@
 #include "gfx/gfxbitmap.h"
 #include "gfx/opengl/oglraster.h"
 #include "gfx/opengl/oglsurface.h"
-#include "gfx/software/texcache.h"
+#include "gfx/rastertable.h"
 
 namespace OpenGL {
 
@@ -173,7 +173,7 @@ void Surface::ReplaceTextureBits(LightMapRecord* lightMap, i32* lightMapTag) {
     if (!(shared && lightMap == r->lightMap)) {
         glState->Release(r->lightMapTag);
         // A slot handed back in its own place stays in use.
-        if (r->lightMap != nullptr && r->lightMap != lightMap) gLightMapPool.Free(r->lightMap);
+        if (r->lightMap != nullptr && r->lightMap != lightMap) GFXFreeLightMap(r->lightMap);
     }
     if (lightMapTag != nullptr) r->lightMapTag = lightMapTag;
     r->lightMap = lightMap;
@@ -201,7 +201,7 @@ void GLReplaceLightMap(GFXSurface* gs, LightMapRecord* lightMap) {
     if (r == nullptr) return;
     if (r->lightMap != nullptr) {
         s->glState->Release(r->lightMapTag);
-        if (r->lightMap != lightMap) gLightMapPool.Free(r->lightMap);
+        if (r->lightMap != lightMap) GFXFreeLightMap(r->lightMap);
     }
     r->lightMap = lightMap;
     MakeRecordResident(s, r);

@@ -12,7 +12,7 @@
 #include "gfx/matfill.h"
 #include "gfx/opengl/oglentry.h"
 #include "gfx/opengl/oglsurface.h"
-#include "gfx/software/texcache.h"
+#include "gfx/rastertable.h"
 
 namespace OpenGL {
 
@@ -594,7 +594,7 @@ TextureRecord* TextureTable::Take(GLState* state) {
         r->lightMap = nullptr;
     } else {
         state->Release(r->lightMapTag);
-        if (r->lightMap != nullptr) gLightMapPool.Free(r->lightMap);
+        if (r->lightMap != nullptr) GFXFreeLightMap(r->lightMap);
         r->lightMap = nullptr;
     }
     r->lightMapTag = r->ownTag;
@@ -638,7 +638,7 @@ void TextureTable::ReleaseAll(GLState* state) {
     for (TextureRecord& r : records_) {
         if (r.lightMapTag[0] == kSharedLightMapTag || r.lightMap == nullptr) continue;
         state->Release(r.lightMapTag);
-        gLightMapPool.Free(r.lightMap);
+        GFXFreeLightMap(r.lightMap);
         r.lightMap = nullptr;
     }
 }

@@ -13,7 +13,6 @@
 
 #include "gfx/gfxbitmap.h"
 #include "gfx/opengl/oglraster.h"
-#include "gfx/software/texcache.h"
 #include "gl_fixture.h"
 
 namespace gltest {
