@@ -115,6 +115,21 @@ TEST_F(GLTextureTest, FlushMakesEveryLookUpFailAndBitmapsUploadAgain) {
     EXPECT_EQ(CountPrefix("glTexImage2D"), 1);
 }
 
+TEST_F(GLTextureTest, ReplacingALightMapReturnsTheOldOneToThePoolOnly) {
+    ASSERT_NE(Make(), nullptr);
+    LightMapRecord* first = LightMap(8, 8);
+    T().RegisterTexture(surface.get(), 16, 1, 1, 16, 0, 0, 0, first, Bitmap(16, 16), 0);
+    // Handing the record its own light map again keeps it in use.
+    T().ReplaceLightMap(surface.get(), first);
+    surface->ReplaceTextureBits(first, nullptr);
+    EXPECT_EQ(T().GetLightMap(surface.get()), first);
+    LightMapRecord* other = LightMap(8, 8);
+    EXPECT_NE(other, first);
+    T().ReplaceLightMap(surface.get(), other);
+    EXPECT_EQ(T().GetLightMap(surface.get()), other);
+    EXPECT_EQ(LightMap(8, 8), first) << "the replaced light map is free again";
+}
+
 TEST_F(GLTextureTest, ConvertedPaletteTablesByType) {
     GFXPaletteEntry entries[256] = {};
     entries[0] = GFXPaletteEntry{255, 255, 255, 0x00};
