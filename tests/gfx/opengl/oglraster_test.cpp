@@ -215,6 +215,52 @@ TEST_F(GLRasterTest, LinesOutsideTheClipOnOneSideDrawNothing) {
                          Call("glVertex2f", 20.45, 15.45)}));
 }
 
+TEST_F(GLRasterTest, BitmapQuadIsCutToTheClipWithItsTextureCoordinates) {
+    GFXBitmap* bitmap = GFXBitmap::Create(16, 8, 8);
+    bitmap->flags |= 1;  // colour-keyed
+    surface->clipRect = GFXRect{4, 0, 11, 7};
+    struct Case {
+        u32 flip;
+        f32 u0, u1, v0, v1;
+    };
+    const Case cases[] = {{0, 0.25f, 0.75f, 0, 1}, {1, 0.75f, 0.25f, 0, 1}, {2, 0.25f, 0.75f, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flip);
+        NewFrame();
+        const GFXPoint at{0, 0};
+        T().DrawBitmap(surface.get(), bitmap, &at, c.flip);
+        EXPECT_TRUE(InOrder({Call("glEnable", GL_ALPHA_TEST), Call("glBlendFunc", GL_ONE, GL_ZERO),
+                             Call("glColor4f", 1, 1, 1, 1), Call("glBegin", GL_TRIANGLE_FAN),
+                             Call("glTexCoord2f", c.u0, c.v0), Call("glVertex2f", 4, 0),
+                             Call("glTexCoord2f", c.u1, c.v0), Call("glVertex2f", 12, 0),
+                             Call("glTexCoord2f", c.u1, c.v1), Call("glVertex2f", 12, 8),
+                             Call("glTexCoord2f", c.u0, c.v1), Call("glVertex2f", 4, 8), "glEnd"}));
+    }
+    NewFrame();
+    const GFXPoint outside{12, 0};
+    T().DrawBitmap(surface.get(), bitmap, &outside, 0);
+    EXPECT_EQ(CountPrefix("glBegin"), 0);
+    GFXBitmap::Destroy(bitmap);
+}
+
+TEST_F(GLRasterTest, LineBatchDrawsTheSegmentThenItsHaze) {
+    const GFXColorF haze{0.5f, 0.5f, 0.5f};
+    T().SetHazeColour(surface.get(), &haze);
+    T().SetHazeMode(surface.get(), 32);
+    const ProjectedVertex a{0, 0, 0.5f}, b{10, 0, 0.5f};
+    const VertexColour ca{0.25f, 1, 1, 1, 1}, cb{0.75f, 1, 1, 1, 1};
+    T().AddVertexColour(surface.get(), &a, &ca, 0);
+    T().AddVertexColour(surface.get(), &b, &cb, 0);
+    NewFrame();
+    surface->FlushLineBatch(1);
+    EXPECT_TRUE(InOrder({Call("glBlendFunc", GL_ONE, GL_ZERO), Call("glColor4f", 1, 0, 0, 1),
+                         Call("glBegin", GL_LINES), "glEnd", Call("glBlendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA),
+                         Call("glBegin", GL_LINES), Call("glColor4fv", 0.5, 0.5, 0.5, 0.25),
+                         "glVertex4fv 0 0 0 0.2", Call("glColor4fv", 0.5, 0.5, 0.5, 0.75), "glVertex4fv 2 0 0 0.2",
+                         "glEnd"}));
+    EXPECT_EQ(surface->vertexCount, 0);
+}
+
 TEST_F(GLRasterTest, HazeQueueCountsByModeAndNothingBelowThreeVertices) {
     struct Case {
         u32 mode;
