@@ -184,6 +184,13 @@ static_assert(offsetof(GFXRasterTable, AllocLightMap) == 36 * sizeof(void (*)())
 static_assert(offsetof(GFXRasterTable, SetDepthTest) == 43 * sizeof(void (*)()));
 static_assert(offsetof(GFXRasterTable, GetHazeValue) == 50 * sizeof(void (*)()));
 
+// Entry 36 of every table: a light map of at least the sample count from the
+// shared light-map pool (null when none can be had).
+LightMapRecord* GFXAllocLightMap(GFXSurface* s, i32 samples);
+// Gives a light map back to the shared pool (null is ignored); the back ends
+// that recycle light maps call it.
+void GFXFreeLightMap(LightMapRecord* lightMap);
+
 // The shared empty routine: a bare return that ignores its arguments. It takes
 // the shape of whichever entry it is put in:
 //     table.End3D = GFXEmptyRoutine;

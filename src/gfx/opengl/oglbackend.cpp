@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gfx/opengl/oglsurface.h"
 #include "gfx/rastertable.h"
 #include "gfx/surface.h"
 #include "platform/win/gdi.h"
@@ -14,7 +15,19 @@ namespace OpenGL {
 
 namespace {
 
-const Services* gServices = nullptr;
+const Services kRealServices{
+    []() { return Surface::IsAvailable(); },
+    []() { return ProbeRenderer(); },
+    [](win::HWND window, i32 width, i32 height, bool fullScreen) -> GFXSurface* {
+        return Surface::Create(window, width, height, fullScreen);
+    },
+    [](GFXSurface* surface) {
+        static const char* const kWord[] = {"bilinear"};
+        if (surface->kind == GFXSurface::kKindOpenGL) static_cast<Surface*>(surface)->Command(1, kWord);
+    },
+};
+
+const Services* gServices = &kRealServices;
 char gRenderer[kRendererBytes] = {};
 bool gProbed = false;
 
@@ -28,6 +41,8 @@ int DesktopBitsPerPixel() {
 }
 
 }  // namespace
+
+const Services& RealServices() { return kRealServices; }
 
 void SetServices(const Services* services) {
     gServices = services;
@@ -55,6 +70,10 @@ const char* RendererName() {
 
 void SurfaceCommand(GFXSurface* surface, i32 argc, const char* const* argv) {
     if (surface == nullptr || argc < 1 || argv == nullptr || argv[0] == nullptr) return;
+    if (gServices == &kRealServices && surface->kind == GFXSurface::kKindOpenGL) {
+        static_cast<Surface*>(surface)->Command(argc, argv);
+        return;
+    }
     if (std::strcmp(argv[0], "bilinear") == 0) {
         if (gServices != nullptr) gServices->toggleBilinear(surface);
     } else if (std::strcmp(argv[0], "flushCache") == 0) {

@@ -1,7 +1,8 @@
 // The OpenGL back end's operations that the OpenGL device kind calls: loading
 // OpenGL, the renderer probe, surface creation and the surface's commands.
-// The back end itself is reached through a table of operations installed at
-// start-up (or by a test); without one OpenGL is absent: it does not load.
+// The back end is reached through a table of operations: the real one
+// (oglsurface.h) from the start, or one a test installs; with none installed
+// OpenGL is absent: it does not load.
 #pragma once
 
 #include "platform/basetypes.h"
@@ -29,6 +30,9 @@ struct Services {
 // Installs the back end (null: OpenGL is absent). The table must outlive its
 // use. The renderer name is probed again after a new table is installed.
 void SetServices(const Services* services);
+// The real back end's table (installed at start): LoadOpenGL, the "wglinfo"
+// probe, OpenGL::Surface::Create and the surface's bilinear toggle.
+const Services& RealServices();
 
 // The table's operations; false, null or nothing without a back end.
 bool Startup();
@@ -46,6 +50,8 @@ const char* RendererName();
 // The surface's commands: "flushCache" drops the surface's resident textures
 // (its raster table's FlushTextureCache), "bilinear" toggles bilinear
 // filtering. Anything else, a count below 1 and a null surface are ignored.
+// A surface of the real back end carries them out itself
+// (OpenGL::Surface::Command).
 void SurfaceCommand(GFXSurface* surface, i32 argc, const char* const* argv);
 
 }  // namespace OpenGL

@@ -330,6 +330,7 @@ void SoftPaletteChanged() {
 }
 
 LightMapRecord* GFXAllocLightMap(GFXSurface*, i32 samples) { return gLightMapPool.Alloc(samples); }
+void GFXFreeLightMap(LightMapRecord* lightMap) { gLightMapPool.Free(lightMap); }
 
 // ---------------------------------------------------------------------------
 // Frame cycle
