@@ -57,7 +57,6 @@ constexpr GLenum kGlDrawFramebuffer = 0x8CA9;
 constexpr GLenum kGlReadFramebufferBinding = 0x8CAA;
 constexpr GLenum kGlDrawFramebufferBinding = 0x8CA6;
 constexpr GLenum kGlRenderbuffer = 0x8D41;
-constexpr GLenum kGlRenderbufferBinding = 0x8CA7;
 constexpr GLenum kGlColorAttachment0 = 0x8CE0;
 constexpr GLenum kGlFramebufferComplete = 0x8CD5;
 constexpr GLenum kGlTexture0Arb = 0x84C0;
