@@ -128,7 +128,8 @@ TEST_F(RealGLPixelTest, TintShowsAtItsFlipOnlyAndCapturesKeepWholeRows) {
         rt->FillRect(s, &band, 0.5f, kBand);
         s->UnlockCounted();
     };
-    const RGB back = ColourOf(*palette(), kBack), edge = ColourOf(*palette(), kEdge), band = ColourOf(*palette(), kBand);
+    const RGB back = ColourOf(*palette(), kBack), edge = ColourOf(*palette(), kEdge);
+    const RGB band = ColourOf(*palette(), kBand);
 
     frame();
     s->Flip();
@@ -164,6 +165,10 @@ TEST_F(RealGLPixelTest, TintShowsAtItsFlipOnlyAndCapturesKeepWholeRows) {
 Picture LightMapped(OpenGL::Surface* s, GFXBitmap* texture) {
     GFXRasterTable* rt = s->rasterTable;
     LightMapRecord* light = rt->AllocLightMap(s, 64);
+    if (light == nullptr) {
+        ADD_FAILURE() << "no light map";
+        return {};
+    }
     light->width = 8;
     light->height = 8;
     light->x = 0;
@@ -192,6 +197,7 @@ TEST_F(RealGLPixelTest, LightMapsDrawTheSameWithAndWithoutTheSgisStandIn) {
         ASSERT_NE(Open(64, 64), nullptr);
         EXPECT_EQ(surface->glState->Multitexture(), sgis) << "one pass or two";
         pictures.push_back(LightMapped(surface.get(), texture.get()));
+        ASSERT_EQ(pictures.back().pixels.size(), 64u * 64u);
         // The light map is there: full light on the left (texel 122), 0x5F of
         // 0xFF on the right (texel 125).
         const RGB lit = pictures.back().At(8, 32), dim = pictures.back().At(56, 32);
