@@ -101,9 +101,14 @@ void GLClear(GFXSurface* gs, u32 colour) {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void GLClearDepth(GFXSurface*) {
+void GLClearDepth(GFXSurface* gs) {
+    // The depth mask holds for glClear too: between frames (after Lock or
+    // End3D) writes are off, and the clear would leave the last frame's depths.
+    const i32 write = S(gs)->glState->depthWrite;
+    if (write != 1) glDepthMask(GL_TRUE);
     glClearDepth(0.0);
     glClear(GL_DEPTH_BUFFER_BIT);
+    if (write == 0) glDepthMask(GL_FALSE);
 }
 
 void GLDrawPoint(GFXSurface* gs, const GFXPoint* at, f32 depth, u32 colour) {

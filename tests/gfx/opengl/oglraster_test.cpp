@@ -164,9 +164,18 @@ TEST_F(GLRasterTest, DepthTestModesKeepTheNearerFragmentWithGEqual) {
     ClearCalls();
     T().End3D(surface.get());
     EXPECT_EQ(Calls(), (std::vector<std::string>{Call("glDepthMask", 0), Call("glDepthFunc", GL_ALWAYS)}));
+    // The depth buffer is cleared with writes on whatever the frame left.
+    const std::vector<std::string> clear{Call("glClearDepth", 0), Call("glClear", GL_DEPTH_BUFFER_BIT)};
     ClearCalls();
     T().ClearDepth(surface.get());
-    EXPECT_EQ(Calls(), (std::vector<std::string>{Call("glClearDepth", 0), Call("glClear", GL_DEPTH_BUFFER_BIT)}));
+    std::vector<std::string> bracketed{Call("glDepthMask", 1)};
+    bracketed.insert(bracketed.end(), clear.begin(), clear.end());
+    bracketed.push_back(Call("glDepthMask", 0));
+    EXPECT_EQ(Calls(), bracketed);
+    T().Begin3D(surface.get());
+    ClearCalls();
+    T().ClearDepth(surface.get());
+    EXPECT_EQ(Calls(), clear);
 }
 
 TEST_F(GLRasterTest, AlphaTestFollowsTheKeyedFade) {
