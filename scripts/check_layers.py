@@ -34,6 +34,8 @@ SIBLINGS = {
         # DirectDraw and winmm stand on the Win32 layer and the Host interface.
         "ddraw": ["platform/win/", "platform/host/host.h", "platform/host/host_headless.h"],
         "mm":    ["platform/win/", "platform/host/host.h", "platform/host/host_headless.h"],
+        # Direct3D stands on DirectDraw (whose objects it extends) and the same.
+        "d3d":   ["platform/win/", "platform/ddraw/", "platform/host/host.h", "platform/host/host_headless.h"],
     },
 }
 

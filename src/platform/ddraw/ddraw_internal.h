@@ -28,7 +28,7 @@ struct Format {
 };
 
 // The format of a display mode's pixels (false for a depth without one).
-bool DisplayFormat(DWORD bitsPerPixel, Format* format);
+bool DisplayFormat(DWORD bitsPerPixel, Format* format, bool rgb565 = false);
 // The pitch of a surface row of that many pixels.
 LONG PitchFor(DWORD width, const Format& format);
 
@@ -38,13 +38,20 @@ struct State {
     std::vector<ComBase*> shells;  // released objects, never freed
     DirectDrawObject* exclusiveOwner = nullptr;
     Surface* primary = nullptr;  // the front surface of the primary surface
-    layer::DirectDrawDriver driver;
+    std::vector<layer::DirectDrawDriver> drivers{1};  // never empty; the primary first
+    layer::DirectDrawExtension extension;
     DWORD pitchPadding = 0;
     DWORD videoUsed = 0;
     DWORD primaryChanges = 0;
     layer::PrimaryChangedHook hook = nullptr;
 };
 State& TheState();
+
+// The extension's verdict on a call (DD_OK without a hook).
+inline HRESULT Extended(const char* method) {
+    const auto hook = TheState().extension.call;
+    return hook ? hook(method) : DD_OK;
+}
 
 // Counts a change of the visible image and tells the hook.
 void PrimaryChanged();
@@ -249,9 +256,13 @@ private:
 class DirectDrawObject final
     : public ComObject<DirectDrawObject, handles::Kind::DirectDraw, IDirectDraw, IDirectDraw2, IDirectDraw4> {
 public:
-    DirectDrawObject() = default;
+    explicit DirectDrawObject(std::size_t driver = 0) : driver_(driver) {}
 
     IDirectDraw* V1() { return this; }
+    // The driver this object answers for.
+    const layer::DirectDrawDriver& Driver() const;
+    // Its index in the driver list.
+    std::size_t DriverIndex() const { return driver_; }
 
     HRESULT CreateClipper(DWORD flags, IDirectDrawClipper** clipper, IUnknown* outer) override;
     HRESULT CreatePalette(DWORD flags, PALETTEENTRY* entries, IDirectDrawPalette** palette,
@@ -290,6 +301,7 @@ private:
     template <typename Desc>
     HRESULT DescribeDisplayMode(Desc* desc);
 
+    std::size_t driver_;
     DWORD level_ = 0;
     HWND window_ = nullptr;
     bool modeChanged_ = false;
@@ -306,9 +318,9 @@ inline bool SizeOk(const DDSURFACEDESC2* desc) {
 
 // A display mode's description, as GetDisplayMode and EnumDisplayModes give it.
 template <typename Desc>
-bool DescribeMode(const host::Host::DisplayMode& mode, Desc* desc) {
+bool DescribeMode(const host::Host::DisplayMode& mode, Desc* desc, bool rgb565) {
     Format format;
-    if (mode.width <= 0 || mode.height <= 0 || !DisplayFormat(mode.bitsPerPixel, &format)) return false;
+    if (mode.width <= 0 || mode.height <= 0 || !DisplayFormat(mode.bitsPerPixel, &format, rgb565)) return false;
     const DWORD size = desc->dwSize;
     *desc = Desc{};
     desc->dwSize = size;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ddraw/ddraw.h"
+#include "platform/host/host.h"
 #include "platform/win/compose.h"
 
 namespace win::layer {
@@ -35,9 +36,44 @@ struct DirectDrawDriver {
     DWORD vendorId = 0;
     DWORD deviceId = 0;
     std::string description = "Primary Display Driver";
+    // The driver's name in DirectDrawEnumerateA, and the GUID that names it
+    // in DirectDrawCreate (the primary driver's is reported as null).
+    std::string name = "display";
+    GUID guid{};
+    // 16-bit modes are 5-6-5 (red 0xF800, green 0x7E0, blue 0x1F), not 5-5-5.
+    bool rgb565 = false;
+    // The modes EnumDisplayModes lists (empty: the host's); SetDisplayMode
+    // takes one of these that the host also offers.
+    std::vector<host::Host::DisplayMode> modes;
 };
+// The one driver, which is the primary display driver (drivers set with
+// SetDirectDrawDrivers go); GetDirectDrawDriver gives the primary driver.
 void SetDirectDrawDriver(const DirectDrawDriver& driver);
 DirectDrawDriver GetDirectDrawDriver();
+// The drivers DirectDrawEnumerateA/ExA report, in order; the first is the
+// primary display driver. DirectDraw objects made earlier keep answering for
+// the driver at their index (the primary when there is none). An empty list
+// changes nothing.
+void SetDirectDrawDrivers(const std::vector<DirectDrawDriver>& drivers);
+std::vector<DirectDrawDriver> GetDirectDrawDrivers();
+
+// What another part of the layer (Direct3D) adds to DirectDraw. Each hook
+// may be null.
+struct DirectDrawExtension {
+    // QueryInterface of a DirectDraw object or a surface for an IID the
+    // stand-in does not know: the interface, sharing the object's reference
+    // count (QueryInterface adds the reference), or null (E_NOINTERFACE).
+    void* (*directDrawInterface)(IDirectDraw4* directDraw, REFIID iid) = nullptr;
+    void* (*surfaceInterface)(IDirectDrawSurface4* surface, REFIID iid) = nullptr;
+    // Told of each call of DirectDrawCreate and of these methods (named as
+    // "IDirectDraw::GetCaps", whichever interface version): IDirectDraw
+    // SetCooperativeLevel, SetDisplayMode, GetDisplayMode, EnumDisplayModes,
+    // GetCaps, GetAvailableVidMem, GetDeviceIdentifier, CreateSurface;
+    // IDirectDrawSurface Lock, Unlock, Flip, Blt, IsLost, Restore. A failure
+    // result makes the call answer it at once; DD_OK lets it run.
+    HRESULT (*call)(const char* method) = nullptr;
+};
+void SetDirectDrawExtension(const DirectDrawExtension& extension);
 
 // Every surface made from now on has this many bytes after each row's
 // pixels (0 at first), so that its pitch is not the row's width. Rows are

@@ -30,7 +30,7 @@ DWORD HighBit(DWORD value) {
 }
 
 // The format a surface is made in: the one asked for, else the display's.
-HRESULT RequestedFormat(const SurfaceRequest& request, Format* format) {
+HRESULT RequestedFormat(const SurfaceRequest& request, Format* format, bool rgb565) {
     if (request.flags & DDSD_PIXELFORMAT) {
         const DDPIXELFORMAT& pf = request.pixelFormat;
         if (pf.dwSize != sizeof(DDPIXELFORMAT)) return DDERR_INVALIDPIXELFORMAT;
@@ -61,7 +61,7 @@ HRESULT RequestedFormat(const SurfaceRequest& request, Format* format) {
         *format = made;
         return DD_OK;
     }
-    if (!DisplayFormat(host::Current().CurrentDisplayMode().bitsPerPixel, format)) return DDERR_INVALIDMODE;
+    if (!DisplayFormat(host::Current().CurrentDisplayMode().bitsPerPixel, format, rgb565)) return DDERR_INVALIDMODE;
     return DD_OK;
 }
 
@@ -125,7 +125,7 @@ void LoseVideoSurfaces() {
     if (TheState().primary) PrimaryChanged();
 }
 
-bool DisplayFormat(DWORD bitsPerPixel, Format* format) {
+bool DisplayFormat(DWORD bitsPerPixel, Format* format, bool rgb565) {
     Format made;
     made.bits = bitsPerPixel;
     DDPIXELFORMAT& pf = made.pixelFormat;
@@ -137,8 +137,8 @@ bool DisplayFormat(DWORD bitsPerPixel, Format* format) {
             pf.dwFlags |= DDPF_PALETTEINDEXED8;
             break;
         case 16:
-            pf.dwRBitMask = 0x7C00;
-            pf.dwGBitMask = 0x03E0;
+            pf.dwRBitMask = rgb565 ? 0xF800 : 0x7C00;
+            pf.dwGBitMask = rgb565 ? 0x07E0 : 0x03E0;
             pf.dwBBitMask = 0x001F;
             break;
         case 24:
@@ -159,12 +159,18 @@ LONG PitchFor(DWORD width, const Format& format) {
     return static_cast<LONG>(row + TheState().pitchPadding);
 }
 
+const layer::DirectDrawDriver& DirectDrawObject::Driver() const {
+    const std::vector<layer::DirectDrawDriver>& drivers = TheState().drivers;
+    return driver_ < drivers.size() ? drivers[driver_] : drivers.front();
+}
+
 // ---- IUnknown -----------------------------------------------------------------------
 void* DirectDrawObject::Interface(REFIID iid) {
     if (iid == IID_IUnknown || iid == IID_IDirectDraw) return static_cast<IDirectDraw*>(this);
     if (iid == IID_IDirectDraw2) return static_cast<IDirectDraw2*>(this);
     if (iid == IID_IDirectDraw4) return static_cast<IDirectDraw4*>(this);
-    return nullptr;
+    const auto extension = TheState().extension.directDrawInterface;
+    return extension ? extension(static_cast<IDirectDraw4*>(this), iid) : nullptr;
 }
 
 void DirectDrawObject::Finish() {
@@ -186,6 +192,7 @@ void DirectDrawObject::Finish() {
 // ---- co-operation and display modes ----------------------------------------------------
 HRESULT DirectDrawObject::SetCooperativeLevel(HWND window, DWORD flags) {
     if (!Alive()) return DDERR_INVALIDOBJECT;
+    if (const HRESULT hooked = Extended("IDirectDraw::SetCooperativeLevel"); hooked != DD_OK) return hooked;
     const bool exclusive = (flags & DDSCL_EXCLUSIVE) != 0;
     const bool fullScreen = (flags & DDSCL_FULLSCREEN) != 0;
     const bool normal = (flags & DDSCL_NORMAL) != 0;
@@ -210,6 +217,7 @@ HRESULT DirectDrawObject::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPe
 HRESULT DirectDrawObject::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD /*refreshRate*/,
                                          DWORD flags) {
     if (!Alive()) return DDERR_INVALIDOBJECT;
+    if (const HRESULT hooked = Extended("IDirectDraw::SetDisplayMode"); hooked != DD_OK) return hooked;
     if (flags & ~DDSDM_STANDARDVGAMODE) return DDERR_INVALIDPARAMS;
     if (level_ == 0) return DDERR_NOCOOPERATIVELEVELSET;
     State& state = TheState();
@@ -220,7 +228,9 @@ HRESULT DirectDrawObject::SetDisplayMode(DWORD width, DWORD height, DWORD bitsPe
                                          static_cast<int>(bitsPerPixel)};
     Format format;
     const std::vector<host::Host::DisplayMode> modes = display.DisplayModes();
-    if (!DisplayFormat(bitsPerPixel, &format) || std::find(modes.begin(), modes.end(), wanted) == modes.end())
+    const std::vector<host::Host::DisplayMode>& own = Driver().modes;
+    if (!DisplayFormat(bitsPerPixel, &format) || std::find(modes.begin(), modes.end(), wanted) == modes.end() ||
+        (!own.empty() && std::find(own.begin(), own.end(), wanted) == own.end()))
         return DDERR_INVALIDMODE;
     const host::Host::DisplayMode current = display.CurrentDisplayMode();
     if (current == wanted) return DD_OK;
@@ -253,8 +263,9 @@ HRESULT DirectDrawObject::RestoreMode() {
 template <typename Desc>
 HRESULT DirectDrawObject::DescribeDisplayMode(Desc* desc) {
     if (!Alive()) return DDERR_INVALIDOBJECT;
+    if (const HRESULT hooked = Extended("IDirectDraw::GetDisplayMode"); hooked != DD_OK) return hooked;
     if (!SizeOk(desc)) return DDERR_INVALIDPARAMS;
-    if (!DescribeMode(host::Current().CurrentDisplayMode(), desc)) return DDERR_INVALIDMODE;
+    if (!DescribeMode(host::Current().CurrentDisplayMode(), desc, Driver().rgb565)) return DDERR_INVALIDMODE;
     return DD_OK;
 }
 
@@ -265,11 +276,15 @@ template <typename Desc, typename Callback>
 HRESULT DirectDrawObject::EnumModes(DWORD flags, Desc* filter, LPVOID context, Callback callback) {
     if (!callback || (flags & ~(DDEDM_REFRESHRATES | DDEDM_STANDARDVGAMODES))) return DDERR_INVALIDPARAMS;
     if (filter && !SizeOk(filter)) return DDERR_INVALIDPARAMS;
-    for (const host::Host::DisplayMode& mode : host::Current().DisplayModes()) {
+    if (const HRESULT hooked = Extended("IDirectDraw::EnumDisplayModes"); hooked != DD_OK) return hooked;
+    const layer::DirectDrawDriver& driver = Driver();
+    const std::vector<host::Host::DisplayMode> modes =
+        driver.modes.empty() ? host::Current().DisplayModes() : driver.modes;
+    for (const host::Host::DisplayMode& mode : modes) {
         Desc desc{};
         desc.dwSize = sizeof(Desc);
-        if (!DescribeMode(mode, &desc)) continue;
-        if (TheState().driver.surfaceCaps & DDSCAPS_WRITEONLY) {
+        if (!DescribeMode(mode, &desc, driver.rgb565)) continue;
+        if (driver.surfaceCaps & DDSCAPS_WRITEONLY) {
             desc.dwFlags |= DDSD_CAPS;
             desc.ddsCaps.dwCaps |= DDSCAPS_WRITEONLY;
         }
@@ -320,7 +335,7 @@ HRESULT DirectDrawObject::WaitForVerticalBlank(DWORD flags, HANDLE /*event*/) {
 HRESULT DirectDrawObject::AvailableVideoMemory(DWORD* total, DWORD* free) const {
     if (!total && !free) return DDERR_INVALIDPARAMS;
     const State& state = TheState();
-    const DWORD all = state.driver.videoMemory;
+    const DWORD all = Driver().videoMemory;
     if (total) *total = all;
     if (free) *free = all > state.videoUsed ? all - state.videoUsed : 0;
     return DD_OK;
@@ -328,22 +343,25 @@ HRESULT DirectDrawObject::AvailableVideoMemory(DWORD* total, DWORD* free) const 
 
 HRESULT DirectDrawObject::GetAvailableVidMem(DDSCAPS* /*caps*/, DWORD* total, DWORD* free) {
     if (!Alive()) return DDERR_INVALIDOBJECT;
+    if (const HRESULT hooked = Extended("IDirectDraw::GetAvailableVidMem"); hooked != DD_OK) return hooked;
     return AvailableVideoMemory(total, free);
 }
 
 HRESULT DirectDrawObject::GetAvailableVidMem(DDSCAPS2* /*caps*/, DWORD* total, DWORD* free) {
     if (!Alive()) return DDERR_INVALIDOBJECT;
+    if (const HRESULT hooked = Extended("IDirectDraw::GetAvailableVidMem"); hooked != DD_OK) return hooked;
     return AvailableVideoMemory(total, free);
 }
 
 HRESULT DirectDrawObject::GetCaps(DDCAPS* driverCaps, DDCAPS* emulationCaps) {
     if (!Alive()) return DDERR_INVALIDOBJECT;
+    if (const HRESULT hooked = Extended("IDirectDraw::GetCaps"); hooked != DD_OK) return hooked;
     if (!driverCaps && !emulationCaps) return DDERR_INVALIDPARAMS;
     if ((driverCaps && !ValidCapsSize(driverCaps)) || (emulationCaps && !ValidCapsSize(emulationCaps)))
         return DDERR_INVALIDPARAMS;
     DWORD free = 0;
     AvailableVideoMemory(nullptr, &free);
-    const layer::DirectDrawDriver& driver = TheState().driver;
+    const layer::DirectDrawDriver& driver = Driver();
     if (driverCaps) FillCaps(driverCaps, driver, free, false);
     if (emulationCaps) FillCaps(emulationCaps, driver, free, true);
     return DD_OK;
@@ -351,10 +369,11 @@ HRESULT DirectDrawObject::GetCaps(DDCAPS* driverCaps, DDCAPS* emulationCaps) {
 
 HRESULT DirectDrawObject::GetDeviceIdentifier(DDDEVICEIDENTIFIER* identifier, DWORD flags) {
     if (!Alive()) return DDERR_INVALIDOBJECT;
+    if (const HRESULT hooked = Extended("IDirectDraw::GetDeviceIdentifier"); hooked != DD_OK) return hooked;
     if (!identifier || (flags & ~DDGDI_GETHOSTIDENTIFIER)) return DDERR_INVALIDPARAMS;
-    const layer::DirectDrawDriver& driver = TheState().driver;
+    const layer::DirectDrawDriver& driver = Driver();
     *identifier = DDDEVICEIDENTIFIER{};
-    std::strncpy(identifier->szDriver, "display", sizeof identifier->szDriver - 1);
+    std::strncpy(identifier->szDriver, driver.name.c_str(), sizeof identifier->szDriver - 1);
     std::strncpy(identifier->szDescription, driver.description.c_str(), sizeof identifier->szDescription - 1);
     identifier->dwVendorId = driver.vendorId;
     identifier->dwDeviceId = driver.deviceId;
@@ -421,6 +440,7 @@ HRESULT DirectDrawObject::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface
 }
 
 HRESULT DirectDrawObject::MakeSurface(const SurfaceRequest& request, Surface** made) {
+    if (const HRESULT hooked = Extended("IDirectDraw::CreateSurface"); hooked != DD_OK) return hooked;
     if (level_ == 0) return DDERR_NOCOOPERATIVELEVELSET;
     State& state = TheState();
     const DWORD caps = (request.flags & DDSD_CAPS) ? request.caps : DDSCAPS_OFFSCREENPLAIN;
@@ -439,7 +459,7 @@ HRESULT DirectDrawObject::MakeSurface(const SurfaceRequest& request, Surface** m
         if (request.flags & (DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT)) return DDERR_INVALIDPARAMS;
         if (caps & (DDSCAPS_SYSTEMMEMORY | DDSCAPS_MIPMAP | DDSCAPS_TEXTURE | DDSCAPS_ZBUFFER)) return DDERR_INVALIDCAPS;
         if (state.primary) return DDERR_PRIMARYSURFACEALREADYEXISTS;
-        if (mode.width <= 0 || mode.height <= 0 || !DisplayFormat(mode.bitsPerPixel, &format))
+        if (mode.width <= 0 || mode.height <= 0 || !DisplayFormat(mode.bitsPerPixel, &format, Driver().rgb565))
             return DDERR_INVALIDMODE;
         width = mode.width;
         height = mode.height;
@@ -447,7 +467,7 @@ HRESULT DirectDrawObject::MakeSurface(const SurfaceRequest& request, Surface** m
         if (!(request.flags & DDSD_WIDTH) || !(request.flags & DDSD_HEIGHT) || width == 0 || height == 0)
             return DDERR_INVALIDPARAMS;
         if (width > kMaxSide || height > kMaxSide) return DDERR_INVALIDPARAMS;
-        const HRESULT formatResult = RequestedFormat(request, &format);
+        const HRESULT formatResult = RequestedFormat(request, &format, Driver().rgb565);
         if (formatResult != DD_OK) return formatResult;
     }
 
@@ -549,18 +569,37 @@ HRESULT DirectDrawCreate(GUID* guid, IDirectDraw** directDraw, IUnknown* outer) 
     if (!directDraw) return DDERR_INVALIDPARAMS;
     *directDraw = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    // DDCREATE_HARDWAREONLY (1) and DDCREATE_EMULATIONONLY (2) name the one driver too.
+    if (const HRESULT hooked = ddraw::Extended("DirectDrawCreate"); hooked != DD_OK) return hooked;
+    // DDCREATE_HARDWAREONLY (1) and DDCREATE_EMULATIONONLY (2) name the primary driver too.
     const auto special = reinterpret_cast<std::uintptr_t>(guid);
-    if (guid && special != 1 && special != 2) return DDERR_INVALIDDIRECTDRAWGUID;
-    *directDraw = (new ddraw::DirectDrawObject)->V1();
+    std::size_t driver = 0;
+    if (guid && special != 1 && special != 2) {
+        const std::vector<layer::DirectDrawDriver>& drivers = ddraw::TheState().drivers;
+        driver = 1;
+        while (driver < drivers.size() && !(drivers[driver].guid == *guid)) ++driver;
+        if (driver == drivers.size()) return DDERR_INVALIDDIRECTDRAWGUID;
+    }
+    *directDraw = (new ddraw::DirectDrawObject(driver))->V1();
     return DD_OK;
 }
 
+namespace {
+// Reports each driver until the callback answers FALSE; the callback may
+// change the driver list, so each is copied first.
+template <typename Report>
+void ReportDrivers(Report report) {
+    for (std::size_t i = 0; i < ddraw::TheState().drivers.size(); ++i) {
+        layer::DirectDrawDriver driver = ddraw::TheState().drivers[i];
+        if (!report(i == 0 ? nullptr : &driver.guid, driver.description.data(), driver.name.data())) break;
+    }
+}
+}  // namespace
+
 HRESULT DirectDrawEnumerateA(LPDDENUMCALLBACKA callback, LPVOID context) {
     if (!callback) return DDERR_INVALIDPARAMS;
-    std::string description = ddraw::TheState().driver.description;
-    char name[] = "display";
-    callback(nullptr, description.data(), name, context);
+    ReportDrivers([&](GUID* guid, char* description, char* name) {
+        return callback(guid, description, name, context) != FALSE;
+    });
     return DD_OK;
 }
 
@@ -568,9 +607,9 @@ HRESULT DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID context, DWO
     if (!callback) return DDERR_INVALIDPARAMS;
     if (flags & ~(DDENUM_ATTACHEDSECONDARYDEVICES | DDENUM_DETACHEDSECONDARYDEVICES | DDENUM_NONDISPLAYDEVICES))
         return DDERR_INVALIDPARAMS;
-    std::string description = ddraw::TheState().driver.description;
-    char name[] = "display";
-    callback(nullptr, description.data(), name, context, nullptr);
+    ReportDrivers([&](GUID* guid, char* description, char* name) {
+        return callback(guid, description, name, context, nullptr) != FALSE;
+    });
     return DD_OK;
 }
 
@@ -583,8 +622,15 @@ void RegisterDirectDrawModule() {
                                  {"DirectDrawEnumerateExA", reinterpret_cast<FARPROC>(&DirectDrawEnumerateExA)}});
 }
 
-void SetDirectDrawDriver(const DirectDrawDriver& driver) { ddraw::TheState().driver = driver; }
-DirectDrawDriver GetDirectDrawDriver() { return ddraw::TheState().driver; }
+void SetDirectDrawDriver(const DirectDrawDriver& driver) { ddraw::TheState().drivers = {driver}; }
+DirectDrawDriver GetDirectDrawDriver() { return ddraw::TheState().drivers.front(); }
+
+void SetDirectDrawDrivers(const std::vector<DirectDrawDriver>& drivers) {
+    if (!drivers.empty()) ddraw::TheState().drivers = drivers;
+}
+std::vector<DirectDrawDriver> GetDirectDrawDrivers() { return ddraw::TheState().drivers; }
+
+void SetDirectDrawExtension(const DirectDrawExtension& extension) { ddraw::TheState().extension = extension; }
 
 void SetDirectDrawPitchPadding(DWORD bytes) { ddraw::TheState().pitchPadding = bytes; }
 

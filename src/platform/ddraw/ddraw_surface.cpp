@@ -139,7 +139,8 @@ Surface::Surface(DirectDrawObject* owner, DWORD width, DWORD height, const Forma
 void* Surface::Interface(REFIID iid) {
     if (iid == IID_IUnknown || iid == IID_IDirectDrawSurface) return V1();
     if (iid == IID_IDirectDrawSurface4) return V4();
-    return nullptr;
+    const auto extension = TheState().extension.surfaceInterface;
+    return extension ? extension(V4(), iid) : nullptr;
 }
 
 // An orphan has already let go of its pixels; the shell keeps no vector's memory.
@@ -297,6 +298,7 @@ HRESULT Surface::LockPixels(RECT* rect, u8** pixels) {
 }
 
 HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC* desc, DWORD /*flags*/, HANDLE /*event*/) {
+    if (const HRESULT hooked = Extended("IDirectDrawSurface::Lock"); hooked != DD_OK) return hooked;
     if (!SizeOk(desc)) return DDERR_INVALIDPARAMS;
     desc->lpSurface = nullptr;
     u8* pixels = nullptr;
@@ -309,6 +311,7 @@ HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC* desc, DWORD /*flags*/, HANDLE /
 }
 
 HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD /*flags*/, HANDLE /*event*/) {
+    if (const HRESULT hooked = Extended("IDirectDrawSurface::Lock"); hooked != DD_OK) return hooked;
     if (!SizeOk(desc)) return DDERR_INVALIDPARAMS;
     desc->lpSurface = nullptr;
     u8* pixels = nullptr;
@@ -322,6 +325,7 @@ HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD /*flags*/, HANDLE 
 
 HRESULT Surface::Unlock(LPVOID pixels) {
     if (!owner_) return DDERR_INVALIDOBJECT;
+    if (const HRESULT hooked = Extended("IDirectDrawSurface::Unlock"); hooked != DD_OK) return hooked;
     if (!locked_ || dc_) return DDERR_NOTLOCKED;
     if (pixels && pixels != lockPixels_) return DDERR_INVALIDPARAMS;
     locked_ = false;
@@ -332,6 +336,7 @@ HRESULT Surface::Unlock(LPVOID pixels) {
 
 HRESULT Surface::Unlock(RECT* rect) {
     if (!owner_) return DDERR_INVALIDOBJECT;
+    if (const HRESULT hooked = Extended("IDirectDrawSurface::Unlock"); hooked != DD_OK) return hooked;
     if (!locked_ || dc_) return DDERR_NOTLOCKED;
     if (rect && (lockWhole_ || rect->left != lockRect_.left || rect->top != lockRect_.top ||
                  rect->right != lockRect_.right || rect->bottom != lockRect_.bottom))
@@ -344,11 +349,13 @@ HRESULT Surface::Unlock(RECT* rect) {
 
 HRESULT Surface::IsLost() {
     if (!owner_) return DDERR_INVALIDOBJECT;
+    if (const HRESULT hooked = Extended("IDirectDrawSurface::IsLost"); hooked != DD_OK) return hooked;
     return lost_ ? DDERR_SURFACELOST : DD_OK;
 }
 
 HRESULT Surface::Restore() {
     if (!owner_) return DDERR_INVALIDOBJECT;
+    if (const HRESULT hooked = Extended("IDirectDrawSurface::Restore"); hooked != DD_OK) return hooked;
     if (head_) return DDERR_IMPLICITLYCREATED;
     if ((caps_ & DDSCAPS_PRIMARYSURFACE) && !(host::Current().CurrentDisplayMode() == creationMode_))
         return DDERR_WRONGMODE;
@@ -562,6 +569,7 @@ HRESULT Surface::SetColorKey(DWORD flags, DDCOLORKEY* key) {
 // ---- surface: blits ------------------------------------------------------------------------------
 HRESULT Surface::DoBlt(RECT* destRect, Surface* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx) {
     if (!owner_ || (source && (!Live(source) || source->Orphaned()))) return DDERR_INVALIDOBJECT;
+    if (const HRESULT hooked = Extended("IDirectDrawSurface::Blt"); hooked != DD_OK) return hooked;
     const bool fill = (flags & DDBLT_COLORFILL) != 0;
     if ((fill || (flags & DDBLT_KEYSRCOVERRIDE)) && !FxSizeOk(fx)) return DDERR_INVALIDPARAMS;
     if (!fill && !source) return DDERR_INVALIDPARAMS;
@@ -665,6 +673,7 @@ void Surface::RotateChain(std::size_t steps) {
 
 HRESULT Surface::DoFlip(Surface* target) {
     if (!owner_ || (target && (!Live(target) || target->Orphaned()))) return DDERR_INVALIDOBJECT;
+    if (const HRESULT hooked = Extended("IDirectDrawSurface::Flip"); hooked != DD_OK) return hooked;
     if (!(caps_ & DDSCAPS_FRONTBUFFER) || chain_.empty()) return DDERR_NOTFLIPPABLE;
     if ((caps_ & DDSCAPS_PRIMARYSURFACE) && TheState().exclusiveOwner != owner_) return DDERR_NOEXCLUSIVEMODE;
     std::size_t steps = 1;
