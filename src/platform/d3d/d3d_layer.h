@@ -98,7 +98,7 @@ void ClearDirect3DFaults();
 // ---- the recorder ------------------------------------------------------------------------------
 // Every call of a Direct3D method, and of the DirectDraw methods above, in
 // order, as text: "IDirect3DDevice3::SetRenderState(7, 1)", with " -> " and
-// the result in hex (0x887602BC) when it failed. Arguments are numbers in
+// the result in hex (0x887601C2) when it failed. Arguments are numbers in
 // decimal, flags and colours in hex, objects as "texture#n", "viewport#n",
 // "device#n" (numbered from 1 in order of creation since the scenario was
 // applied) and null as "null". DirectDraw calls carry no arguments

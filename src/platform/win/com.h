@@ -17,9 +17,11 @@ using ULONG = std::uint32_t;
 constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }
 constexpr bool FAILED(HRESULT result) { return result < 0; }
 
-// An error result: severity 1, the facility and the code.
+// An error result: severity 1, the facility and the code. The facility is
+// not cut to its 11 bits: DirectX's 0x876 reaches into the bit above them,
+// and its results (0x8876xxxx) keep that bit, as the original macro does.
 constexpr HRESULT MakeErrorResult(DWORD facility, DWORD code) {
-    return static_cast<HRESULT>(0x80000000u | ((facility & 0x7FFu) << 16) | (code & 0xFFFFu));
+    return static_cast<HRESULT>(0x80000000u | ((facility & 0x7FFFu) << 16) | (code & 0xFFFFu));
 }
 
 inline constexpr HRESULT S_OK = 0;
