@@ -167,8 +167,8 @@ private:
 // ---- IDirect3DDevice3 ------------------------------------------------------------------------------
 class Device final : public IDirect3DDevice3, public Counted {
 public:
-    Device(int serial, ddraw::Surface* target, const layer::Direct3DDeviceScenario& description,
-           const layer::Direct3DDriverScenario& driver);
+    // Holds the target; the driver gives the texture formats.
+    Device(int serial, ddraw::Surface* target, const layer::Direct3DDriverScenario& driver);
 
     HRESULT QueryInterface(REFIID iid, void** object) override;
     ULONG AddRef() override;

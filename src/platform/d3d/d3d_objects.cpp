@@ -135,7 +135,7 @@ HRESULT Direct3D::CreateDevice(REFIID device, IDirectDrawSurface4* target, IDire
         if (!(caps.dwCaps & DDSCAPS_3DDEVICE)) return DDERR_INVALIDCAPS;
         if (!(description->hardware.dwDeviceRenderBitDepth & DepthFlag(surface->PixelFormat().bits)))
             return DDERR_INVALIDPIXELFORMAT;
-        auto* object = new Device(++state.deviceSerial, surface, *description, *DriverOf(owner_));
+        auto* object = new Device(++state.deviceSerial, surface, *DriverOf(owner_));
         state.devices.push_back(object);
         *made = object;
         return D3D_OK;
@@ -272,8 +272,7 @@ HRESULT Viewport::Clear2(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR colo
 }
 
 // ---- IDirect3DDevice3 --------------------------------------------------------------------------------
-Device::Device(int serial, ddraw::Surface* target, const layer::Direct3DDeviceScenario& /*description*/,
-               const layer::Direct3DDriverScenario& driver)
+Device::Device(int serial, ddraw::Surface* target, const layer::Direct3DDriverScenario& driver)
     : serial_(serial), target_(target), textureFormats_(driver.textureFormats) {
     target_->AddRef();
     // The states a device starts with, as GetRenderState reads them.

@@ -9,8 +9,8 @@
 // host offers, and a mode switch goes to the host. Pixels live in ordinary
 // memory; "video memory" is an accounting of the driver's display memory
 // (layer.h) only. 16-bit modes are 5-5-5 (red 0x7C00, green 0x3E0, blue
-// 0x1F); 24- and 32-bit modes are red 0xFF0000, green 0xFF00, blue 0xFF;
-// 8-bit modes are palette-indexed.
+// 0x1F), or 5-6-5 for a driver that says so (layer.h); 24- and 32-bit modes
+// are red 0xFF0000, green 0xFF00, blue 0xFF; 8-bit modes are palette-indexed.
 //
 // Rules the stand-in keeps (as the original does):
 // - Surfaces can be made only after SetCooperativeLevel
@@ -648,11 +648,13 @@ using LPDDENUMCALLBACKA = BOOL (*)(GUID* guid, LPSTR description, LPSTR name, LP
 using LPDDENUMCALLBACKEXA = BOOL (*)(GUID* guid, LPSTR description, LPSTR name, LPVOID context,
                                      HMONITOR monitor);
 
-// The one driver is the primary display driver: a null GUID (any other GUID
-// gives DDERR_INVALIDDIRECTDRAWGUID). No aggregation (CLASS_E_NOAGGREGATION).
+// A null GUID names the primary display driver, any other the driver of the
+// layer's list (layer.h) with that GUID (none: DDERR_INVALIDDIRECTDRAWGUID).
+// No aggregation (CLASS_E_NOAGGREGATION).
 HRESULT DirectDrawCreate(GUID* guid, IDirectDraw** directDraw, IUnknown* outer);
-// Reports the primary display driver (null GUID, description "Primary
-// Display Driver", name "display"; a null monitor) to the callback.
+// Reports each driver of the layer's list until the callback answers FALSE:
+// the primary first with a null GUID (by default the only one, "Primary
+// Display Driver", name "display"), a null monitor.
 HRESULT DirectDrawEnumerateA(LPDDENUMCALLBACKA callback, LPVOID context);
 HRESULT DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID context, DWORD flags);
 
