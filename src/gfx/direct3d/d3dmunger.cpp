@@ -1,0 +1,535 @@
+// The Direct3D texture mungers: format tests, colour and light-map
+// conversions, palette tables, and the choice of a device's five mungers.
+#include "gfx/direct3d/d3dmunger.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "gfx/gfxbitmap.h"
+#include "gfx/gfxpalette.h"
+#include "gfx/gfxtypes.h"
+
+namespace Direct3D {
+
+namespace {
+
+using win::DDPIXELFORMAT;
+using win::DWORD;
+
+// Formats and blend records belong to the classes, not to their objects: the
+// last format a class's test accepted, and the last blend a construction
+// set, hold for every object of that class.
+struct ClassState {
+    DDPIXELFORMAT format;
+    BlendRecord blend;
+};
+
+constexpr BlendRecord kOpaqueBlend = {kBlendOne, kBlendZero, 0, 0};
+constexpr BlendRecord kAlphaBlend = {kBlendSourceAlpha, kBlendInverseSourceAlpha, 1, 0};
+constexpr BlendRecord kInvertedAlphaBlend = {kBlendInverseSourceAlpha, kBlendSourceAlpha, 1, 0};
+constexpr BlendRecord kLightMapBlend = {kBlendZero, kBlendSourceColor, 1, 0};
+
+ClassState gPalettized = {{}, kOpaqueBlend};
+ClassState g565 = {{}, kOpaqueBlend};
+ClassState g555 = {{}, kOpaqueBlend};
+ClassState g4444 = {{}, kAlphaBlend};
+ClassState g1555 = {{}, kAlphaBlend};
+ClassState g565LM = {{}, kLightMapBlend};
+ClassState g555LM = {{}, kLightMapBlend};
+ClassState g444LM = {{}, kLightMapBlend};
+ClassState g888LM = {{}, kLightMapBlend};
+
+bool Has(DWORD flags, DWORD wanted) { return (flags & wanted) == wanted; }
+
+bool MasksAre(const DDPIXELFORMAT& f, DWORD red, DWORD green, DWORD blue) {
+    return f.dwRBitMask == red && f.dwGBitMask == green && f.dwBBitMask == blue;
+}
+
+bool Record(ClassState& state, const DDPIXELFORMAT& format, bool accepted) {
+    if (accepted) state.format = format;
+    return accepted;
+}
+
+bool Is565(const DDPIXELFORMAT& f) {
+    return f.dwRGBBitCount == 16 && Has(f.dwFlags, win::DDPF_RGB) && MasksAre(f, 0xF800, 0x07E0, 0x001F);
+}
+
+bool Is555(const DDPIXELFORMAT& f) {
+    return f.dwRGBBitCount == 16 && Has(f.dwFlags, win::DDPF_RGB) && MasksAre(f, 0x7C00, 0x03E0, 0x001F);
+}
+
+bool Is4444(const DDPIXELFORMAT& f) {
+    return f.dwRGBBitCount == 16 && Has(f.dwFlags, win::DDPF_RGB | win::DDPF_ALPHAPIXELS) &&
+           MasksAre(f, 0x0F00, 0x00F0, 0x000F) && f.dwRGBAlphaBitMask == 0xF000;
+}
+
+void CopyFormat(const ClassState& state, DDPIXELFORMAT* out) {
+    if (out != nullptr) *out = state.format;
+}
+
+void Store16(u8* at, u16 value) { std::memcpy(at, &value, 2); }
+void Store32(u8* at, u32 value) { std::memcpy(at, &value, 4); }
+
+// One level of a bitmap as the converters read it.
+struct SourceLevel {
+    const u8* pixels;
+    i32 width;
+    i32 height;
+    i32 stride;
+};
+
+// The further levels are packed at their own width (GFXBitmap::SetDetailLevels
+// sizes them from width x height, not from the stride), so reading them at
+// stride >> level would skew every row of a bitmap whose stride exceeds its
+// width. The level's rows must also lie within the image.
+bool FindLevel(const GFXBitmap* bitmap, i32 level, SourceLevel* out) {
+    if (bitmap == nullptr || bitmap->depth != 8 || bitmap->pixels == nullptr || level < 0 ||
+        level >= std::min(bitmap->detailLevelCount, GFXBitmap::kMaxDetailLevels) || bitmap->width <= 0 ||
+        bitmap->height <= 0) {
+        return false;
+    }
+    const u8* pixels = bitmap->detailLevels[level];
+    if (pixels == nullptr) return false;
+    const i32 width = std::max(bitmap->width >> level, 1);
+    const i32 height = std::max(bitmap->height >> level, 1);
+    const i32 stride = level == 0 ? bitmap->stride : width;
+    if (stride < width || pixels < bitmap->pixels) return false;
+    const i64 start = pixels - bitmap->pixels;
+    const i64 end = start + static_cast<i64>(height - 1) * stride + width;
+    if (end > bitmap->imageSize) return false;
+    *out = {pixels, width, height, stride};
+    return true;
+}
+
+// Hands `perRow(source, destination, texel count)` every row of a level, the
+// destination rows `pitch` bytes apart. Only when both sides are contiguous
+// is the level one run: a run of width x height texels over a source whose
+// stride exceeds its width would leave the last rows' ends unconverted.
+template <typename PerRow>
+void ForEachRow(const SourceLevel& src, u8* destination, i32 pitch, i32 texelBytes, PerRow perRow) {
+    const i64 rowBytes = static_cast<i64>(src.width) * texelBytes;
+    if (src.stride == src.width && pitch == rowBytes) {
+        perRow(src.pixels, destination, static_cast<i64>(src.width) * src.height);
+        return;
+    }
+    for (i32 y = 0; y < src.height; ++y) {
+        perRow(src.pixels + static_cast<i64>(y) * src.stride, destination + static_cast<i64>(y) * pitch, src.width);
+    }
+}
+
+i32 RegisteredSlot(i32 id) {
+    const i32 slot = id - kFirstRegisteredPalette;
+    return slot >= 0 && slot < kRegisteredPalettes ? slot : -1;
+}
+
+// A light-map sample split into its channels, inverted when asked.
+struct Channels {
+    u32 a, r, g, b;
+};
+
+Channels Split(u16 sample, bool inverted) {
+    Channels c = {static_cast<u32>(sample >> 12) & 15u, static_cast<u32>(sample >> 8) & 15u,
+                  static_cast<u32>(sample >> 4) & 15u, static_cast<u32>(sample) & 15u};
+    if (inverted) c = {15 - c.a, 15 - c.r, 15 - c.g, 15 - c.b};
+    return c;
+}
+
+u16 LoadSample(const u8* at) {
+    u16 value;
+    std::memcpy(&value, at, 2);
+    return value;
+}
+
+// The three 16-bit light-map classes share the walk; `texel` maps one sample.
+template <typename TexelOf>
+bool ConvertLightMap16(const LightMapRecord* lightMap, void* destination, i32 pitch, TexelOf texel) {
+    if (lightMap == nullptr || destination == nullptr) return false;
+    const i32 width = lightMap->width;
+    const i32 height = lightMap->height;
+    if (pitch < width * 2) return false;
+    const u8* samples = reinterpret_cast<const u8*>(lightMap->Samples());
+    u8* out = static_cast<u8*>(destination);
+    auto run = [&](const u8* from, u8* to, i64 count) {
+        for (i64 i = 0; i < count; ++i) Store16(to + i * 2, texel(LoadSample(from + i * 2)));
+    };
+    if (pitch == width * 2) {
+        run(samples, out, static_cast<i64>(width) * height);
+    } else {
+        for (i32 y = 0; y < height; ++y) {
+            run(samples + static_cast<i64>(y) * width * 2, out + static_cast<i64>(y) * pitch, width);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- palettised ------------------------------------------------------------------------
+
+MungerPalettized::MungerPalettized(bool colorKey) : colorKey(colorKey ? 1 : 0) {}
+
+bool MungerPalettized::TestFormat(const DDPIXELFORMAT& format) {
+    return Record(gPalettized, format,
+                  format.dwRGBBitCount == 8 && Has(format.dwFlags, win::DDPF_PALETTEINDEXED8 | win::DDPF_RGB));
+}
+
+u32 MungerPalettized::GetTexelKind() const { return kTexelPalettized8; }
+u32 MungerPalettized::GetTransparency() const { return colorKey != 0 ? kColorKeyed : kOpaque; }
+const BlendRecord* MungerPalettized::GetBlend() const { return &gPalettized.blend; }
+void MungerPalettized::GetPixelFormat(DDPIXELFORMAT* out) const { CopyFormat(gPalettized, out); }
+bool MungerPalettized::UsesColorKey() const { return colorKey != 0; }
+bool MungerPalettized::IsLightMap() const { return false; }
+bool MungerPalettized::IsPalettized() const { return true; }
+void MungerPalettized::SetPalette(const GFXPalette*) {}
+bool MungerPalettized::KeepsIndices() const { return true; }
+
+bool MungerPalettized::Convert(const GFXBitmap* bitmap, i32 level, void* destination, i32 pitch) {
+    SourceLevel src;
+    if (!FindLevel(bitmap, level, &src) || destination == nullptr || pitch < src.width) return false;
+    ForEachRow(src, static_cast<u8*>(destination), pitch, 1,
+               [](const u8* from, u8* to, i64 count) { std::memcpy(to, from, static_cast<std::size_t>(count)); });
+    return true;
+}
+
+// ---- high colour -----------------------------------------------------------------------
+
+HighColorMunger::HighColorMunger(bool colorKey) : colorKey(colorKey ? 1 : 0) {}
+
+HighColorMunger::~HighColorMunger() {
+    for (PaletteTable* table : tables) delete table;
+    for (PaletteTable* table : registered) delete table;
+}
+
+bool HighColorMunger::UsesColorKey() const { return colorKey != 0; }
+bool HighColorMunger::IsLightMap() const { return false; }
+bool HighColorMunger::IsPalettized() const { return false; }
+bool HighColorMunger::KeepsIndices() const { return false; }
+
+void HighColorMunger::FillTable(PaletteTable* table, const GFXPaletteEntry* entries) const {
+    for (i32 i = 0; i < 256; ++i) {
+        const u16 texel = ConvertColor(entries[i]);
+        table->texels[i] = texel == 0 && i != 0 ? u16{1} : texel;
+    }
+}
+
+void HighColorMunger::SetPalette(const GFXPalette* palette) {
+    if (palette == nullptr) return;
+    const i32 wanted = std::clamp(static_cast<i32>(palette->setCount), 0, kMaxTables);
+    for (i32 i = wanted; i < kMaxTables; ++i) {
+        delete tables[i];
+        tables[i] = nullptr;
+    }
+    tableCount = 0;
+    for (i32 i = 0; i < wanted; ++i) {
+        if (tables[i] == nullptr) tables[i] = new (std::nothrow) PaletteTable;
+        if (tables[i] == nullptr) break;
+        tables[i]->id = static_cast<u32>(palette->sets[i].id);
+        FillTable(tables[i], palette->sets[i].colors);
+        tableCount = i + 1;
+    }
+}
+
+bool HighColorMunger::RegisterPalette(i32 id, const GFXPaletteEntry* entries, u32 stamp) {
+    const i32 slot = RegisteredSlot(id);
+    if (slot < 0 || entries == nullptr) return false;
+    if (registered[slot] == nullptr) registered[slot] = new (std::nothrow) PaletteTable;
+    if (registered[slot] == nullptr) return false;
+    registered[slot]->id = stamp;
+    FillTable(registered[slot], entries);
+    return true;
+}
+
+u32 HighColorMunger::GetStamp(i32 id) const {
+    const i32 slot = RegisteredSlot(id);
+    return slot >= 0 && registered[slot] != nullptr ? registered[slot]->id : 0;
+}
+
+u32 HighColorMunger::SetStamp(i32 id, u32 stamp) {
+    const i32 slot = RegisteredSlot(id);
+    if (slot < 0 || registered[slot] == nullptr) return 0;
+    const u32 old = registered[slot]->id;
+    registered[slot]->id = stamp;
+    return old;
+}
+
+const u16* HighColorMunger::TableFor(i32 paletteId) const {
+    const i32 slot = RegisteredSlot(paletteId);
+    if (slot >= 0 && registered[slot] != nullptr) return registered[slot]->texels;
+    if (tableCount <= 0) return nullptr;
+    if (paletteId != -1) {
+        for (i32 i = 0; i < tableCount; ++i) {
+            if (tables[i]->id == static_cast<u32>(paletteId)) return tables[i]->texels;
+        }
+    }
+    return tables[0]->texels;
+}
+
+bool HighColorMunger::Convert(const GFXBitmap* bitmap, i32 level, void* destination, i32 pitch) {
+    SourceLevel src;
+    if (!FindLevel(bitmap, level, &src) || destination == nullptr || pitch < src.width * 2) return false;
+    const u16* table = TableFor(bitmap->paletteIndex);
+    ForEachRow(src, static_cast<u8*>(destination), pitch, 2, [table](const u8* from, u8* to, i64 count) {
+        for (i64 i = 0; i < count; ++i) Store16(to + i * 2, table != nullptr ? table[from[i]] : u16{0});
+    });
+    return table != nullptr;
+}
+
+Munger565Normal::Munger565Normal(bool colorKey) : HighColorMunger(colorKey) {}
+
+bool Munger565Normal::TestFormat(const DDPIXELFORMAT& format) { return Record(g565, format, Is565(format)); }
+u32 Munger565Normal::GetTexelKind() const { return kTexelRGB565; }
+u32 Munger565Normal::GetTransparency() const { return colorKey != 0 ? kColorKeyed : kOpaque; }
+const BlendRecord* Munger565Normal::GetBlend() const { return &g565.blend; }
+void Munger565Normal::GetPixelFormat(DDPIXELFORMAT* out) const { CopyFormat(g565, out); }
+
+u16 Munger565Normal::ConvertColor(GFXPaletteEntry e) const {
+    return static_cast<u16>((e.red & 0xF8) << 8 | (e.green & 0xFC) << 3 | e.blue >> 3);
+}
+
+Munger555Normal::Munger555Normal(bool colorKey) : HighColorMunger(colorKey) {}
+
+bool Munger555Normal::TestFormat(const DDPIXELFORMAT& format) { return Record(g555, format, Is555(format)); }
+u32 Munger555Normal::GetTexelKind() const { return kTexelRGB555; }
+u32 Munger555Normal::GetTransparency() const { return colorKey != 0 ? kColorKeyed : kOpaque; }
+const BlendRecord* Munger555Normal::GetBlend() const { return &g555.blend; }
+void Munger555Normal::GetPixelFormat(DDPIXELFORMAT* out) const { CopyFormat(g555, out); }
+
+u16 Munger555Normal::ConvertColor(GFXPaletteEntry e) const {
+    return static_cast<u16>((e.red & 0xF8) << 7 | (e.green & 0xF8) << 2 | e.blue >> 3);
+}
+
+Munger4444Alpha::Munger4444Alpha(bool colorKey, bool invertedAlpha)
+    : HighColorMunger(colorKey), invertedAlpha(invertedAlpha ? 1 : 0) {
+    g4444.blend = invertedAlpha ? kInvertedAlphaBlend : kAlphaBlend;
+}
+
+bool Munger4444Alpha::TestFormat(const DDPIXELFORMAT& format) { return Record(g4444, format, Is4444(format)); }
+u32 Munger4444Alpha::GetTexelKind() const { return kTexelARGB4444; }
+u32 Munger4444Alpha::GetTransparency() const { return colorKey != 0 ? kColorKeyed : kAlphaBlended; }
+const BlendRecord* Munger4444Alpha::GetBlend() const { return &g4444.blend; }
+void Munger4444Alpha::GetPixelFormat(DDPIXELFORMAT* out) const { CopyFormat(g4444, out); }
+
+// The alpha is shifted into the top nibble and the result cut to 16 bits, so
+// only the low four bits of the fourth byte (or of 255 minus it) remain.
+u16 Munger4444Alpha::ConvertColor(GFXPaletteEntry e) const {
+    const u32 c = static_cast<u32>((e.red & 0xF0) << 4 | (e.green & 0xF0) | e.blue >> 4);
+    if (colorKey != 0) return static_cast<u16>(c == 0 ? 0 : c | 0xF000);
+    const u32 alpha = invertedAlpha != 0 ? 255u - e.flags : e.flags;
+    return static_cast<u16>(c | alpha << 12);
+}
+
+Munger1555Alpha::Munger1555Alpha(bool colorKey, bool invertedAlpha)
+    : HighColorMunger(colorKey), invertedAlpha(invertedAlpha ? 1 : 0) {
+    g1555.blend = invertedAlpha ? kInvertedAlphaBlend : kAlphaBlend;
+}
+
+bool Munger1555Alpha::TestFormat(const DDPIXELFORMAT& format) {
+    return Record(g1555, format,
+                  Is555(format) && Has(format.dwFlags, win::DDPF_ALPHAPIXELS) && format.dwRGBAlphaBitMask == 0x8000);
+}
+u32 Munger1555Alpha::GetTexelKind() const { return kTexelARGB1555; }
+u32 Munger1555Alpha::GetTransparency() const { return colorKey != 0 ? kColorKeyed : kAlphaBlended; }
+const BlendRecord* Munger1555Alpha::GetBlend() const { return &g1555.blend; }
+void Munger1555Alpha::GetPixelFormat(DDPIXELFORMAT* out) const { CopyFormat(g1555, out); }
+
+// As 4444: the cut to 16 bits leaves the lowest bit of the alpha as the alpha bit.
+u16 Munger1555Alpha::ConvertColor(GFXPaletteEntry e) const {
+    const u32 c = static_cast<u32>((e.red & 0xF8) << 7 | (e.green & 0xF8) << 2 | e.blue >> 3);
+    if (colorKey != 0) return static_cast<u16>(c == 0 ? 0 : c | 0x8000);
+    const u32 alpha = invertedAlpha != 0 ? 255u - e.flags : e.flags;
+    return static_cast<u16>(c | alpha << 15);
+}
+
+// ---- light maps ------------------------------------------------------------------------
+
+LightMapMunger::LightMapMunger(bool inverted) : inverted(inverted ? 1 : 0) {}
+
+u32 LightMapMunger::GetTransparency() const { return kLightMapped; }
+bool LightMapMunger::UsesColorKey() const { return false; }
+bool LightMapMunger::IsLightMap() const { return true; }
+bool LightMapMunger::IsPalettized() const { return false; }
+
+Munger565LM::Munger565LM(bool inverted, u32 destinationBlend) : LightMapMunger(inverted) {
+    g565LM.blend.destination = destinationBlend;
+}
+
+bool Munger565LM::TestFormat(const DDPIXELFORMAT& format) { return Record(g565LM, format, Is565(format)); }
+u32 Munger565LM::GetTexelKind() const { return kTexelRGB565; }
+const BlendRecord* Munger565LM::GetBlend() const { return &g565LM.blend; }
+void Munger565LM::GetPixelFormat(DDPIXELFORMAT* out) const { CopyFormat(g565LM, out); }
+
+bool Munger565LM::Convert(const LightMapRecord* lightMap, void* destination, i32 pitch) {
+    const bool inv = inverted != 0;
+    return ConvertLightMap16(lightMap, destination, pitch, [inv](u16 t) -> u16 {
+        if (t == 0xFFFF) return inv ? 0 : 0xFFFF;
+        const Channels c = Split(t, inv);
+        return static_cast<u16>(c.r << 12 | c.g << 7 | c.b << 1);
+    });
+}
+
+Munger555LM::Munger555LM(bool inverted, u32 destinationBlend) : LightMapMunger(inverted) {
+    g555LM.blend.destination = destinationBlend;
+}
+
+bool Munger555LM::TestFormat(const DDPIXELFORMAT& format) {
+    return Record(g555LM, format, Is555(format) && (format.dwFlags & win::DDPF_ALPHAPIXELS) == 0);
+}
+u32 Munger555LM::GetTexelKind() const { return kTexelRGB555; }
+const BlendRecord* Munger555LM::GetBlend() const { return &g555LM.blend; }
+void Munger555LM::GetPixelFormat(DDPIXELFORMAT* out) const { CopyFormat(g555LM, out); }
+
+bool Munger555LM::Convert(const LightMapRecord* lightMap, void* destination, i32 pitch) {
+    const bool inv = inverted != 0;
+    return ConvertLightMap16(lightMap, destination, pitch, [inv](u16 t) -> u16 {
+        if (t == 0xFFFF) return inv ? 0 : 0x7FFF;
+        const Channels c = Split(t, inv);
+        return static_cast<u16>(c.r << 11 | c.g << 6 | c.b << 1);
+    });
+}
+
+Munger444LM::Munger444LM(bool inverted, u32 destinationBlend) : LightMapMunger(inverted) {
+    g444LM.blend.destination = destinationBlend;
+}
+
+bool Munger444LM::TestFormat(const DDPIXELFORMAT& format) { return Record(g444LM, format, Is4444(format)); }
+u32 Munger444LM::GetTexelKind() const { return kTexelARGB4444; }
+const BlendRecord* Munger444LM::GetBlend() const { return &g444LM.blend; }
+void Munger444LM::GetPixelFormat(DDPIXELFORMAT* out) const { CopyFormat(g444LM, out); }
+
+bool Munger444LM::Convert(const LightMapRecord* lightMap, void* destination, i32 pitch) {
+    const bool inv = inverted != 0;
+    return ConvertLightMap16(lightMap, destination, pitch, [inv](u16 t) -> u16 {
+        if (!inv) return t;
+        const Channels c = Split(t, true);
+        return static_cast<u16>(c.a << 12 | c.r << 8 | c.g << 4 | c.b);
+    });
+}
+
+Munger888LM::Munger888LM(bool inverted, u32 destinationBlend) : LightMapMunger(inverted) {
+    g888LM.blend.destination = destinationBlend;
+}
+
+bool Munger888LM::TestFormat(const DDPIXELFORMAT& format) {
+    return Record(g888LM, format,
+                  format.dwRGBBitCount == 32 && Has(format.dwFlags, win::DDPF_RGB | win::DDPF_ALPHAPIXELS) &&
+                      MasksAre(format, 0xFF0000, 0x00FF00, 0x0000FF) && format.dwRGBAlphaBitMask == 0xFF000000u);
+}
+u32 Munger888LM::GetTexelKind() const { return kTexelARGB8888; }
+const BlendRecord* Munger888LM::GetBlend() const { return &g888LM.blend; }
+void Munger888LM::GetPixelFormat(DDPIXELFORMAT* out) const { CopyFormat(g888LM, out); }
+
+bool Munger888LM::Convert(const LightMapRecord* lightMap, void* destination, i32 pitch) {
+    if (lightMap == nullptr || destination == nullptr) return false;
+    const i32 width = lightMap->width;
+    const i32 height = lightMap->height;
+    if (pitch < width * 4) return false;
+    const u8* samples = reinterpret_cast<const u8*>(lightMap->Samples());
+    u8* out = static_cast<u8*>(destination);
+    const bool inv = inverted != 0;
+    for (i32 y = 0; y < height; ++y) {
+        for (i32 x = 0; x < width; ++x) {
+            const u16 t = LoadSample(samples + (static_cast<i64>(y) * width + x) * 2);
+            u32 texel;
+            if (t == 0xFFFF) {
+                texel = inv ? 0u : 0xFFFFFFFFu;
+            } else {
+                const Channels c = Split(t, inv);
+                texel = c.a << 28 | c.r << 20 | c.g << 12 | c.b << 4;
+            }
+            Store32(out + static_cast<i64>(y) * pitch + x * 4, texel);
+        }
+    }
+    return true;
+}
+
+// ---- choosing --------------------------------------------------------------------------
+
+namespace {
+
+// The first format of the list that the test accepts (the test records it).
+bool AnyAccepted(const DDPIXELFORMAT* formats, i32 count, bool (*test)(const DDPIXELFORMAT&)) {
+    if (formats == nullptr) return false;
+    for (i32 i = 0; i < count; ++i) {
+        if (test(formats[i])) return true;
+    }
+    return false;
+}
+
+template <typename T, typename... Args>
+std::unique_ptr<T> Make(Args... args) {
+    return std::unique_ptr<T>(new (std::nothrow) T(args...));
+}
+
+}  // namespace
+
+std::unique_ptr<TextureMunger> ChooseOpaqueMunger(const DDPIXELFORMAT* formats, i32 count, bool colorKey,
+                                                  bool palettizedAllowed) {
+    if (palettizedAllowed && AnyAccepted(formats, count, MungerPalettized::TestFormat)) {
+        return Make<MungerPalettized>(colorKey);
+    }
+    if (AnyAccepted(formats, count, Munger565Normal::TestFormat)) return Make<Munger565Normal>(colorKey);
+    if (AnyAccepted(formats, count, Munger555Normal::TestFormat)) return Make<Munger555Normal>(colorKey);
+    return nullptr;
+}
+
+std::unique_ptr<TextureMunger> ChooseAlphaMunger(const DDPIXELFORMAT* formats, i32 count, bool inverted) {
+    if (AnyAccepted(formats, count, Munger4444Alpha::TestFormat)) return Make<Munger4444Alpha>(false, inverted);
+    if (AnyAccepted(formats, count, Munger1555Alpha::TestFormat)) return Make<Munger1555Alpha>(false, inverted);
+    return nullptr;
+}
+
+std::unique_ptr<TextureMunger> ChooseKeyedMunger(const DDPIXELFORMAT* formats, i32 count, bool inverted,
+                                                 bool mipLinear) {
+    if (mipLinear) return ChooseOpaqueMunger(formats, count, true, true);
+    if (AnyAccepted(formats, count, Munger1555Alpha::TestFormat)) return Make<Munger1555Alpha>(true, inverted);
+    if (AnyAccepted(formats, count, Munger4444Alpha::TestFormat)) return Make<Munger4444Alpha>(true, inverted);
+    return nullptr;
+}
+
+std::unique_ptr<LightMapMunger> ChooseLightMapMunger(const DDPIXELFORMAT* formats, i32 count, bool throughColor,
+                                                     bool inverted, u32 destinationBlend) {
+    if (throughColor) {
+        if (AnyAccepted(formats, count, Munger565LM::TestFormat)) {
+            return Make<Munger565LM>(inverted, destinationBlend);
+        }
+        if (AnyAccepted(formats, count, Munger555LM::TestFormat)) {
+            return Make<Munger555LM>(inverted, destinationBlend);
+        }
+    }
+    if (AnyAccepted(formats, count, Munger444LM::TestFormat)) return Make<Munger444LM>(inverted, destinationBlend);
+    if (AnyAccepted(formats, count, Munger888LM::TestFormat)) return Make<Munger888LM>(inverted, destinationBlend);
+    return nullptr;
+}
+
+// ---- the set ---------------------------------------------------------------------------
+
+bool MungerSet::Build(const DDPIXELFORMAT* deviceFormats, i32 count, const MungerSwitches& device) {
+    Destroy();
+    formats = deviceFormats;
+    formatCount = count;
+    opaque = ChooseOpaqueMunger(formats, count, false, true);
+    opaque16 = ChooseOpaqueMunger(formats, count, false, false);
+    alpha = ChooseAlphaMunger(formats, count, device.alphaInverted);
+    keyed = ChooseKeyedMunger(formats, count, device.alphaInverted, device.mipLinear);
+    lightMap = ChooseLightMapMunger(formats, count, device.lightMapsThroughColor, device.lightMapBlendInverted,
+                                    device.lightMapBlend);
+    return opaque && opaque16 && alpha && keyed && lightMap;
+}
+
+void MungerSet::SetPalette(const GFXPalette* palette) {
+    if (palette == nullptr) return;
+    for (TextureMunger* munger : {opaque.get(), opaque16.get(), alpha.get(), keyed.get()}) {
+        if (munger != nullptr) munger->SetPalette(palette);
+    }
+}
+
+void MungerSet::Destroy() {
+    opaque.reset();
+    opaque16.reset();
+    alpha.reset();
+    keyed.reset();
+    lightMap.reset();
+}
+
+}  // namespace Direct3D
