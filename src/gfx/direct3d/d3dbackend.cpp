@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <vector>
 
+#include "gfx/direct3d/d3ddriver.h"
 #include "gfx/rastertable.h"
 #include "gfx/surface.h"
 
@@ -14,12 +16,72 @@ namespace Direct3D {
 
 namespace {
 
-const Services* gServices = nullptr;
+// The real back end: the driver list of the machine. The surface side is not
+// built yet, so display modes and surfaces are not offered.
+D3DDriverList gDriverList;
+// Each driver's 16-bit modes as the manager's records hold them, kept until
+// the next shutdown.
+std::vector<std::vector<GFXDisplayMode>> gDriverModes;
+
+void CollectModes(const D3DDriverRecord& driver, std::vector<GFXDisplayMode>* into) {
+    into->clear();
+    for (const D3DModeRecord& mode : driver.modes) {
+        // The Direct3D device always draws in 16 bits per pixel.
+        if (mode.BitsPerPixel() == 16) into->push_back(GFXDisplayMode{mode.Width(), mode.Height(), 0, {0, 0, 0}});
+    }
+    SortDisplayModes(into->data(), static_cast<i32>(into->size()));
+}
+
+const Services kRealServices{
+    [](win::HWND /*window*/) { return gDriverList.Init(); },
+    []() {
+        gDriverList.Release();
+        gDriverModes.clear();
+    },
+    []() { return gDriverList.DriverCount(); },
+    [](i32 index, GFXDeviceDescriptor* record) {
+        const D3DDriverRecord* driver = gDriverList.Driver(index);
+        if (driver == nullptr) return false;
+        if (gDriverModes.size() < static_cast<size_t>(gDriverList.DriverCount()))
+            gDriverModes.resize(static_cast<size_t>(gDriverList.DriverCount()));
+        std::vector<GFXDisplayMode>& modes = gDriverModes[static_cast<size_t>(index)];
+        CollectModes(*driver, &modes);
+        record->flags = GFXDeviceDescriptor::kFullScreen | (driver->canRenderWindowed ? GFXDeviceDescriptor::kWindowed : 0);
+        record->type = GFXDevice::kTypeDirect3D;
+        record->driverIndex = static_cast<u32>(index);
+        record->name = driver->description;
+        record->description = driver->description;
+        record->modeCount = static_cast<i32>(modes.size());
+        record->modes = modes.empty() ? nullptr : modes.data();
+        record->minWidth = record->minHeight = record->maxWidth = record->maxHeight = 0;
+        record->driverWord = driver->textureMemory;
+        return true;
+    },
+    [](i32 index, Vector<GFXDisplayMode>* into) {
+        const D3DDriverRecord* driver = gDriverList.Driver(index);
+        if (driver == nullptr) return;
+        std::vector<GFXDisplayMode> modes;
+        CollectModes(*driver, &modes);
+        for (const GFXDisplayMode& mode : modes) {
+            const i32 n = into->Count();
+            if (!into->SetSize(n + 1)) return;
+            (*into)[n] = mode;
+        }
+    },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+const Services* gServices = &kRealServices;
 // One name per driver number; a deque so that growing it leaves the names
 // that records already point to where they are.
 std::deque<std::array<char, kNameBytes>> gNames;
 
 }  // namespace
+
+const Services& RealServices() { return kRealServices; }
 
 void SetServices(const Services* services) { gServices = services; }
 
@@ -54,21 +116,23 @@ void AppendDriverModes(i32 driver, Vector<GFXDisplayMode>* modes) {
 }
 
 bool SetDisplayMode(i32 driver, i32 width, i32 height, i32 bits, bool fullScreen) {
-    return gServices != nullptr && gServices->setDisplayMode(driver, width, height, bits, fullScreen);
+    return gServices != nullptr && gServices->setDisplayMode != nullptr &&
+           gServices->setDisplayMode(driver, width, height, bits, fullScreen);
 }
 
 void RestoreDisplayMode(i32 driver) {
-    if (gServices != nullptr) gServices->restoreDisplayMode(driver);
+    if (gServices != nullptr && gServices->restoreDisplayMode != nullptr) gServices->restoreDisplayMode(driver);
 }
 
 GFXSurface* CreateSurface(win::HWND window, i32 driver) {
-    return gServices != nullptr ? gServices->createSurface(window, driver) : nullptr;
+    return gServices != nullptr && gServices->createSurface != nullptr ? gServices->createSurface(window, driver)
+                                                                       : nullptr;
 }
 
 void SurfaceCommand(GFXSurface* surface, i32 argc, const char* const* argv) {
     if (surface == nullptr || argc < 1 || argv == nullptr || argv[0] == nullptr) return;
     if (std::strcmp(argv[0], "lightMaps") == 0) {
-        if (gServices != nullptr) gServices->toggleLightMaps(surface);
+        if (gServices != nullptr && gServices->toggleLightMaps != nullptr) gServices->toggleLightMaps(surface);
     } else if (std::strcmp(argv[0], "flushCache") == 0) {
         if (surface->rasterTable != nullptr && surface->rasterTable->FlushTextureCache != nullptr)
             surface->rasterTable->FlushTextureCache(surface);

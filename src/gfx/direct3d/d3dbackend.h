@@ -1,8 +1,9 @@
 // The Direct3D back end's operations that the Direct3D device kind calls:
 // start-up and shut-down, the driver list and its records, display modes,
 // surface creation and the surface's commands. The back end itself is reached
-// through a table of operations installed at start-up (or by a test); without
-// one Direct3D is absent: it does not start and lists no driver.
+// through a table of operations: the real one (over the driver list,
+// d3ddriver.h) from the start, or one a test installs; with none installed
+// Direct3D is absent: it does not start and lists no driver.
 #pragma once
 
 #include "core/vector.h"
@@ -15,8 +16,9 @@ class GFXSurface;
 
 namespace Direct3D {
 
-// What a Direct3D back end provides. Every pointer must be set. Drivers are
-// numbered from 0.
+// What a Direct3D back end provides. Drivers are numbered from 0. The first
+// five must be set; the display mode, surface and light-map operations may be
+// null, and then fail or do nothing.
 struct Services {
     // Loads DirectDraw and Direct3D for the window and lists the drivers;
     // true when usable.
@@ -48,6 +50,13 @@ struct Services {
 // Installs the back end (null: Direct3D is absent). The table must outlive
 // its use.
 void SetServices(const Services* services);
+// The real back end's table (installed at start): startup initialises the
+// driver list, shutdown releases it; every driver listed qualifies, with
+// flags 1 (plus 2 when it can render in a window), its sorted 16-bit modes,
+// its description for the name and its texture memory as the driver word;
+// appendDriverModes appends the same 16-bit modes. It has no display mode,
+// surface or light-map operations yet.
+const Services& RealServices();
 
 // Bytes of one "Direct3D-" name, terminator included.
 inline constexpr u32 kNameBytes = 64;
