@@ -606,10 +606,7 @@ void GLSetDepthTest(GFXSurface* gs, u32 mode) {
 }
 
 void GLSetTextureRepeat(GFXSurface* gs, u32 repeat) {
-    const GLState& st = *S(gs)->glState;
-    const GLenum mode = (repeat & 0xFF) != 0 ? GL_REPEAT : (st.edgeClamp ? GL_CLAMP_TO_EDGE : GL_CLAMP);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(mode));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(mode));
+    S(gs)->glState->SetWrap((repeat & 0xFF) == 0);
 }
 
 void GLSetDepthScale(GFXSurface* gs, f32 depthScale, f32 flatScale) {

@@ -97,6 +97,9 @@ public:
     void SetGamma(f32 surfaceGamma);
     // Every texture stops being resident; the render state cache is unset.
     void Flush();
+    // Wrap mode of the bound texture: clamp (to the edge where the driver
+    // has it) or repeat, on both axes.
+    void SetWrap(bool clamp);
 
     // Registered palettes (ids -1000..-969; other ids are ignored).
     void RegisterPalette(i32 id, u32 type, const GFXPaletteEntry* entries, u32 stamp);
@@ -158,7 +161,6 @@ public:
 
 private:
     u8* Scratch(u32 bytes);
-    void SetWrap(bool clamp);
     void UploadPooled(GFXBitmap* bitmap, i32* tag, i32 unit, bool clamp);
     void UploadDedicated(GFXBitmap* bitmap, i32* tag, i32 unit, bool clamp);
     void SendLevels(GFXBitmap* bitmap, bool sub);
