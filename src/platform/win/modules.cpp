@@ -108,16 +108,23 @@ Module* FindByHandle(Modules& modules, HMODULE handle) {
     return found == modules.byName.end() ? nullptr : &found->second;
 }
 
+// The module of that name, made (with its handle) when new. Under the module
+// lock.
+Module& Registered(const std::string& name) {
+    Modules& modules = TheModules();
+    const std::string key = ModuleKey(name);
+    Module& module = modules.byName[key];
+    if (!module.handle) module.handle = modules.keys.Add<handles::Kind::Module>(key);
+    return module;
+}
+
 }  // namespace
 
 namespace layer {
 
 void RegisterModule(const std::string& name, const ModuleProcs& procs) {
     std::lock_guard<std::mutex> lock(ModuleMutex());
-    Modules& modules = TheModules();
-    const std::string key = ModuleKey(name);
-    Module& module = modules.byName[key];
-    if (!module.handle) module.handle = modules.keys.Add<handles::Kind::Module>(key);
+    Module& module = Registered(name);
     module.procs.clear();
     module.resolver = {};
     for (const auto& [procName, proc] : procs) module.procs[procName] = proc;
@@ -125,11 +132,7 @@ void RegisterModule(const std::string& name, const ModuleProcs& procs) {
 
 void RegisterModuleResolver(const std::string& name, const ModuleResolver& resolver) {
     std::lock_guard<std::mutex> lock(ModuleMutex());
-    Modules& modules = TheModules();
-    const std::string key = ModuleKey(name);
-    Module& module = modules.byName[key];
-    if (!module.handle) module.handle = modules.keys.Add<handles::Kind::Module>(key);
-    module.resolver = resolver;
+    Registered(name).resolver = resolver;
 }
 
 bool UnregisterModule(const std::string& name) {

@@ -1,5 +1,6 @@
 // Display settings: the host's display modes as the program enumerates and
 // switches them, and the way back to the desktop mode.
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -65,9 +66,8 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
     if (mode->dmFields & DM_PELSWIDTH) wanted.width = static_cast<int>(mode->dmPelsWidth);
     if (mode->dmFields & DM_PELSHEIGHT) wanted.height = static_cast<int>(mode->dmPelsHeight);
     if (mode->dmFields & DM_BITSPERPEL) wanted.bitsPerPixel = static_cast<int>(mode->dmBitsPerPel);
-    bool offered = false;
-    for (const Mode& each : display.DisplayModes()) offered = offered || each == wanted;
-    if (!offered) return DISP_CHANGE_BADMODE;
+    const std::vector<Mode> modes = display.DisplayModes();
+    if (std::find(modes.begin(), modes.end(), wanted) == modes.end()) return DISP_CHANGE_BADMODE;
     if (flags & CDS_TEST) return DISP_CHANGE_SUCCESSFUL;
     if (wanted == current) return DISP_CHANGE_SUCCESSFUL;
     if (!Desktop()) Desktop() = current;
