@@ -91,9 +91,7 @@ bool GFXDDSurface::StartDirectDraw(HWND window) {
 
 void GFXDDSurface::StopDirectDraw() {
     if (gModule.second != nullptr) gModule.second->Release();
-    gModule.second = nullptr;
     if (gModule.first != nullptr) gModule.first->Release();
-    gModule.first = nullptr;
     if (gModule.module != nullptr) FreeLibrary(gModule.module);
     gModule = GFXDirectDrawModule{};
 }
