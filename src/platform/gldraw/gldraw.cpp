@@ -135,7 +135,8 @@ bool ResolveAll(host::Host& h, Gl& g) {
            Resolve(h, "glClear", &g.clear) && Resolve(h, "glColorMask", &g.colorMask) &&
            Resolve(h, "glDepthMask", &g.depthMask) && Resolve(h, "glDepthFunc", &g.depthFunc) &&
            Resolve(h, "glBlendFunc", &g.blendFunc) && Resolve(h, "glPixelStorei", &g.pixelStorei) &&
-           Resolve(h, "glReadPixels", &g.readPixels) && Resolve(h, "glGenTextures", &g.genTextures) && Resolve(h, "glDeleteTextures", &g.deleteTextures) &&
+           Resolve(h, "glReadPixels", &g.readPixels) && Resolve(h, "glGenTextures", &g.genTextures) &&
+           Resolve(h, "glDeleteTextures", &g.deleteTextures) &&
            Resolve(h, "glBindTexture", &g.bindTexture) && Resolve(h, "glActiveTexture", &g.activeTexture) &&
            Resolve(h, "glTexImage2D", &g.texImage2D) && Resolve(h, "glTexSubImage2D", &g.texSubImage2D) &&
            Resolve(h, "glTexParameteri", &g.texParameteri) && Resolve(h, "glGenFramebuffers", &g.genFramebuffers) &&
