@@ -246,7 +246,8 @@ public:
     // no DirectDraw or device; the cache is then not usable.
     bool Init(const TextureCacheHost& host, const D3DDeviceRecord& device);
 
-    // The current stage (0 or 1; anything else is ignored) and its manager.
+    // The current stage (below stageCount; anything else is ignored) and its
+    // manager.
     void SelectStage(u32 stage);
     // Id 0 clears the current entry (true). The current entry with the same
     // id and key answers true (pending flag unchanged); otherwise the entry
@@ -347,8 +348,20 @@ public:
     StagingSlot staging[kTexelKinds][kStagingSlots];
 
 private:
-    bool Stage(GFXBitmap* bitmap, const LightMapRecord* lightMap, Munger* munger, win::DDSURFACEDESC2* desc,
-               StagingSlot** slot);
+    // GetStaging, then the staging surface takes the palette of the index
+    // when the munger is palettised and the colour key 0..0 when it uses one.
+    StagingSlot* StagingFor(Munger* munger, win::DDSURFACEDESC2* desc, i32 paletteIndex);
+    // Converts `levels` levels of the bitmap (or the light map) into the
+    // slot's chain; a failed lock or a missing next level ends it.
+    void FillLevels(StagingSlot* slot, Munger* munger, const GFXBitmap* bitmap, const LightMapRecord* lightMap,
+                    u32 levels);
+    // Loads the staging texture into the entry's, releasing victims of the
+    // current stage's manager while it fails and there are some.
+    bool LoadInto(VideoTextureEntry* entry, StagingSlot* slot, const win::DDSURFACEDESC2& desc);
+    // The end of an upload: the entry takes its fields, joins its bucket and
+    // class and becomes current with the pending flag set.
+    void Enter(VideoTextureEntry* entry, u32 id, u32 key, const win::DDSURFACEDESC2& desc);
+    void ReleaseAll(TextureMemoryManager* memory);
     void ReleaseSlot(StagingSlot* slot);
     void Unhash(VideoTextureEntry* entry);
     void Free(VideoTextureEntry* entry);
