@@ -36,6 +36,8 @@ SIBLINGS = {
         "mm":    ["platform/win/", "platform/host/host.h", "platform/host/host_headless.h"],
         # Direct3D stands on DirectDraw (whose objects it extends) and the same.
         "d3d":   ["platform/win/", "platform/ddraw/", "platform/host/host.h", "platform/host/host_headless.h"],
+        # Glide stands on the Win32 layer (its module registry) and the same.
+        "glide": ["platform/win/", "platform/host/host.h", "platform/host/host_headless.h"],
     },
 }
 
