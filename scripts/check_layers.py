@@ -40,6 +40,8 @@ SIBLINGS = {
         # and the same.
         "d3d":   ["platform/win/", "platform/ddraw/", "platform/gldraw/", "platform/host/host.h",
                   "platform/host/host_headless.h"],
+        # Glide stands on the Win32 layer (its module registry), the drawer and the same.
+        "glide": ["platform/win/", "platform/gldraw/", "platform/host/host.h", "platform/host/host_headless.h"],
     },
 }
 

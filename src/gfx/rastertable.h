@@ -190,6 +190,10 @@ LightMapRecord* GFXAllocLightMap(GFXSurface* s, i32 samples);
 // Gives a light map back to the shared pool (null is ignored); the back ends
 // that recycle light maps call it.
 void GFXFreeLightMap(LightMapRecord* lightMap);
+// Scratch bytes from the software renderer's texture-cache arena, valid until
+// the arena's cursor comes round to them again; null when more than the
+// arena holds. Back ends that stage images before sending them use it.
+u8* GFXAllocScratch(u32 bytes);
 
 // The shared empty routine: a bare return that ignores its arguments. It takes
 // the shape of whichever entry it is put in:

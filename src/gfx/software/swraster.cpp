@@ -331,6 +331,7 @@ void SoftPaletteChanged() {
 
 LightMapRecord* GFXAllocLightMap(GFXSurface*, i32 samples) { return gLightMapPool.Alloc(samples); }
 void GFXFreeLightMap(LightMapRecord* lightMap) { gLightMapPool.Free(lightMap); }
+u8* GFXAllocScratch(u32 bytes) { return gSurfaceCache.AllocRaw(bytes); }
 
 // ---------------------------------------------------------------------------
 // Frame cycle

@@ -1,0 +1,159 @@
+// The Glide stand-in's process-wide state, shared by the entry points, the
+// layer controls and the drawer; nothing outside platform/glide includes it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/glide/glide.h"
+#include "platform/glide/glide_layer.h"
+
+namespace win::glide {
+
+struct CombineState {
+    GrCombineFunction_t function = 0;
+    GrCombineFactor_t factor = 0;
+    GrCombineLocal_t local = 0;
+    GrCombineOther_t other = 0;
+    FxBool invert = FXFALSE;
+};
+
+// What the texture entries set on one unit.
+struct TextureUnitState {
+    layer::GlideTextureSource source;
+    GrTextureClampMode_t clampS = GR_TEXTURECLAMP_WRAP;
+    GrTextureClampMode_t clampT = GR_TEXTURECLAMP_WRAP;
+    GrTextureFilterMode_t minFilter = GR_TEXTUREFILTER_POINT_SAMPLED;
+    GrTextureFilterMode_t magFilter = GR_TEXTUREFILTER_POINT_SAMPLED;
+    GrMipMapMode_t mipmapMode = GR_MIPMAP_DISABLE;
+    FxBool lodBlend = FXFALSE;
+    float lodBias = 0.0f;
+    int detailLodBias = 0;
+    FxU8 detailScale = 0;
+    float detailMax = 0.0f;
+    GrCombineFunction_t rgbFunction = 0;
+    GrCombineFactor_t rgbFactor = 0;
+    GrCombineFunction_t alphaFunction = 0;
+    GrCombineFactor_t alphaFactor = 0;
+    FxBool rgbInvert = FXFALSE;
+    FxBool alphaInvert = FXFALSE;
+    GrTextureCombineFnc_t combineFunction = 0;
+    FxBool multibase = FXFALSE;
+    std::array<FxU32, 4> multibaseAddress{};
+    GrNCCTable_t nccTable = GR_TEXTABLE_NCC0;
+    GrMipMapId_t currentMipMap = GR_NULL_MIPMAP_HANDLE;
+};
+
+// Everything the state-setting entries keep; grGlideGetState saves a copy.
+struct RenderState {
+    CombineState colorCombine;
+    CombineState alphaCombine;
+    std::array<GrAlphaBlendFnc_t, 4> alphaBlend{1, 0, 1, 0};
+    GrCmpFnc_t alphaTestFunction = GR_CMP_ALWAYS;
+    GrAlpha_t alphaTestReference = 0;
+    FxBool alphaControlsItrgb = FXFALSE;
+    GrChromakeyMode_t chromakeyMode = GR_CHROMAKEY_DISABLE;
+    GrColor_t chromakeyValue = 0;
+    std::array<FxU32, 4> clip{};  // min x, min y, max x, max y (max exclusive)
+    FxBool colorMaskRgb = FXTRUE;
+    FxBool colorMaskAlpha = FXFALSE;
+    GrColor_t constantColor = 0xFFFFFFFFu;
+    std::array<float, 4> constantColor4{};  // a, r, g, b
+    GrCullMode_t cullMode = GR_CULL_DISABLE;
+    FxI16 depthBias = 0;
+    GrCmpFnc_t depthFunction = GR_CMP_LESS;
+    GrDepthBufferMode_t depthMode = GR_DEPTHBUFFER_DISABLE;
+    FxBool depthMask = FXFALSE;
+    GrDitherMode_t ditherMode = GR_DITHER_4x4;
+    GrColor_t fogColor = 0;
+    GrFogMode_t fogMode = GR_FOG_DISABLE;
+    std::array<GrFog_t, GR_FOG_TABLE_SIZE> fogTable{};
+    float gamma = 1.0f;
+    GrAlpha_t lfbConstantAlpha = 0xFF;
+    FxU16 lfbConstantDepth = 0;
+    GrColorFormat_t lfbWriteFormat = GR_COLORFORMAT_ARGB;
+    FxBool lfbSwizzleBytes = FXFALSE;
+    FxBool lfbSwapWords = FXFALSE;
+    GrBuffer_t renderBuffer = GR_BUFFER_BACKBUFFER;
+    GrOriginLocation_t origin = GR_ORIGIN_UPPER_LEFT;
+    std::array<FxU32, 8> hints{};  // by hint type (types 0..7)
+    std::array<TextureUnitState, GLIDE_NUM_TMU> units{};
+};
+
+struct TextureUnit {
+    layer::GlideTexelUnitScenario scenario;
+    std::vector<FxU8> memory;
+    std::array<FxU32, 256> palette{};
+    std::array<GuNccTable, 2> ncc{};
+    FxU32 guNext = 0;  // the next address guTexAllocateMemory hands out
+};
+
+struct Board {
+    layer::GlideBoardScenario scenario;
+    std::vector<TextureUnit> units;
+};
+
+struct Window {
+    bool open = false;
+    FxU32 handle = 0;
+    GrScreenResolution_t resolution = 0;
+    GrScreenRefresh_t refresh = 0;
+    GrColorFormat_t colorFormat = GR_COLORFORMAT_ARGB;
+    int colorBuffers = 0;
+    int auxBuffers = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<FxU16> front;  // 565, rows top first
+    std::vector<FxU16> back;
+    std::vector<FxU16> depth;  // empty without an aux buffer
+};
+
+struct PendingFault {
+    layer::GlideFault fault;
+    int seen = 0;
+};
+
+struct State {
+    bool registered = false;
+    layer::GlideScenario scenario;
+    std::vector<Board> boards;
+    bool initialised = false;
+    int selected = 0;
+    Window window;
+    RenderState render;
+    int pendingSwaps = 0;
+    FxU32 trianglesProcessed = 0;
+    FxU32 trianglesDrawn = 0;
+    FxBool shamelessPlug = FXFALSE;
+    GrErrorCallbackFnc_t errorCallback = nullptr;
+    std::vector<RenderState> savedStates;  // grGlideGetState; its GrState holds index + 1
+    std::vector<GrMipMapInfo> mipmaps;     // guTexAllocateMemory; the id is the index
+    std::vector<PendingFault> faults;
+    std::vector<std::string> calls;
+    std::vector<layer::GlideDrawRecord> draws;
+};
+
+State& TheState();
+// The selected board (null before grGlideInit or without boards).
+Board* SelectedBoard();
+// The selected board's unit (null when it has none of that number).
+TextureUnit* UnitOf(GrChipID_t tmu);
+
+// Bytes per texel: 1 below GR_TEXFMT_16BIT, else 2.
+FxU32 TexelBytes(GrTextureFormat_t format);
+// The texels across and down of a level of an aspect; false for codes out of range.
+bool LevelSize(GrLOD_t lod, GrAspectRatio_t aspect, FxU32* width, FxU32* height);
+// Whether the info's codes are in range (large <= small).
+bool ValidInfo(GrLOD_t smallLod, GrLOD_t largeLod, GrAspectRatio_t aspect, GrTextureFormat_t format);
+
+// ---- the drawer ---------------------------------------------------------------------------------
+// The one place where primitives become pixels in the open window's render
+// buffer, with the render state and texture memory as they are. Polygons
+// reach it as fans of triangles. Only called while a window is open.
+void DrawPoint(const GrVertex& p, bool antialiased, const State& state);
+void DrawLine(const GrVertex& a, const GrVertex& b, bool antialiased, const State& state);
+void DrawTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c, bool antialiased, const State& state);
+
+}  // namespace win::glide
