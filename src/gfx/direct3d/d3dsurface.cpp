@@ -201,7 +201,6 @@ bool SetMode(i32 driver, i32 width, i32 height, i32 depth, bool fullScreen) {
         dd->SetCooperativeLevel(gDrivers.window, DDSCL_NORMAL);
         return false;
     }
-    slot->mode = mode;
     DDDEVICEIDENTIFIER identifier{};
     dd->GetDeviceIdentifier(&identifier, 0);
     // This vendor's boards only take a new mode from another mode than the
@@ -219,6 +218,7 @@ bool SetMode(i32 driver, i32 width, i32 height, i32 depth, bool fullScreen) {
         dd->SetCooperativeLevel(gDrivers.window, DDSCL_NORMAL);
         return false;
     }
+    slot->mode = mode;
     slot->fullScreen = 1;
     return true;
 }
