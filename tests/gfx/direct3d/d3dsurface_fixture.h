@@ -55,7 +55,7 @@ protected:
         window = CreateWindowExA(0, "D3DSurfaceTest", "", WS_POPUP | WS_VISIBLE, 10, 20, kWidth, kHeight, nullptr,
                                  nullptr, nullptr, nullptr);
         Direct3D::HardwareSettings settings;
-        settings.texelSpace = 1;  // no probe unless a test asks for it
+        settings.texelSpace = 2;  // no probe unless a test asks for it, no texel offset
         Direct3D::SetHardwareSettings(settings);
         scenario = layer::DefaultDirect3DScenario();
     }
@@ -87,6 +87,14 @@ protected:
         Start(fullScreen);
         surface.reset(Direct3D::Surface::Create(window, 0));
         ASSERT_NE(surface, nullptr);
+        layer::ClearRecordedDirect3DCalls();
+    }
+    // Make, then a scene opened (DrawPrimitive needs one); the surface's
+    // destruction ends it.
+    void MakeInScene(bool fullScreen = false) {
+        Make(fullScreen);
+        if (surface == nullptr) return;
+        surface->LockCounted(0);
         layer::ClearRecordedDirect3DCalls();
     }
     Direct3D::Surface* s() { return surface.get(); }
