@@ -232,12 +232,19 @@ TEST_F(D3DRasterTest, LeavingLightMapsOnOneStageReappliesTheAlphaMode) {
     EXPECT_EQ(s()->CachedStageState(0, D3DTSS_ALPHAOP), D3DTOP_MODULATE);
 }
 
-TEST_F(D3DRasterTest, TextureRepeatWrapsOnlyForOne) {
+TEST_F(D3DRasterTest, TextureRepeatWrapsOnlyForOneAndPerspectiveIsOnlyCached) {
     MakeInScene();
     for (u32 value : {1u, 0u, 2u, 1u}) {
         table().SetTextureRepeat(s(), value);
         EXPECT_EQ(s()->CachedStageState(0, D3DTSS_ADDRESS), value == 1 ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
     }
+    layer::ClearRecordedDirect3DCalls();
+    table().SetPerspectiveCorrection(s(), 0x100);
+    EXPECT_EQ(s()->CachedRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE), 0u);
+    EXPECT_TRUE(layer::RecordedDirect3DCalls().empty());
+    table().SetDepthScale(s(), 0.5f, 200.0f);
+    EXPECT_FLOAT_EQ(s()->depthScale, 0.5f);
+    EXPECT_FLOAT_EQ(s()->flatScale, 200.0f);
 }
 
 TEST_F(D3DRasterTest, RegisteredTexturesScaleOffsetAndClamp) {
