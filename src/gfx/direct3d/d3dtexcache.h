@@ -309,9 +309,18 @@ public:
     // texture cannot be made.
     VideoTextureEntry* NewEntry(Munger* format, win::DDSURFACEDESC2* desc);
     // Makes a surface of the description and its texture interface (both
-    // references the caller's). On failure evicts from the current stage's
-    // manager and tries again (see the .cpp); when nothing is left to evict
-    // and the last attempt failed, false with both null.
+    // references the caller's). Each failed attempt counts in `failures`.
+    // Below kFailureLimit the current stage's manager gives up a victim
+    // (ChooseVictim for the description) and the creation is tried again:
+    // when it is the call's first attempt and the victim was used this
+    // frame, or there is none, entries older than 2 frames are released
+    // instead; a victim of the same texel kind, size and mip count hands
+    // over its surfaces (it goes to the free list unreleased) and those are
+    // the answer; any other victim is released. At kFailureLimit entries
+    // older than 5 frames are released and the count starts again at 0.
+    // False, both null, when an attempt fails with the manager empty (so
+    // after everything evictable went and one more attempt) or the texture
+    // interface cannot be had.
     bool CreateTextureSurfaces(Munger* format, win::DDSURFACEDESC2* desc, win::IDirectDrawSurface4** surface,
                                win::IDirect3DTexture2** texture);
     // The staging slot for the description in the format's texel kind: the
