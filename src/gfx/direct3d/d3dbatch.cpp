@@ -225,11 +225,9 @@ void Surface::ResetRenderStates() {
 }
 
 void Surface::SendDefaultFilters() {
-    for (i32 stage = 0; stage < 1; ++stage) {
-        SetStageState(stage, D3DTSS_MAGFILTER, deviceRecord->magFilter);
-        SetStageState(stage, D3DTSS_MINFILTER, deviceRecord->minFilter);
-        SetStageState(stage, D3DTSS_MIPFILTER, deviceRecord->mipFilter);
-    }
+    SetStageState(0, D3DTSS_MAGFILTER, deviceRecord->magFilter);
+    SetStageState(0, D3DTSS_MINFILTER, deviceRecord->minFilter);
+    SetStageState(0, D3DTSS_MIPFILTER, deviceRecord->mipFilter);
 }
 
 void Surface::ResetStageStates() {

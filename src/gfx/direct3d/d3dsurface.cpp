@@ -96,7 +96,6 @@ bool StartDrivers(HWND window) {
         gDrivers.slots[n] = DriverSlot{};
     }
     gDrivers.modes.assign(static_cast<size_t>(gDrivers.list->DriverCount()), {});
-    SetHardwareSettings(gSettings);
     gDrivers.started = true;
     return true;
 }
