@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "gfx/direct3d/d3ddriver.h"
+#include "gfx/direct3d/d3dsurface.h"
+#include "gfx/direct3d/d3dtexcache.h"
 #include "gfx/rastertable.h"
 #include "gfx/surface.h"
 
@@ -16,62 +18,30 @@ namespace Direct3D {
 
 namespace {
 
-// The real back end: the driver list of the machine. The surface side is not
-// built yet, so display modes and surfaces are not offered.
-D3DDriverList gDriverList;
-// Each driver's 16-bit modes as the manager's records hold them, kept until
-// the next shutdown.
-std::vector<std::vector<GFXDisplayMode>> gDriverModes;
-
-void CollectModes(const D3DDriverRecord& driver, std::vector<GFXDisplayMode>* into) {
-    into->clear();
-    for (const D3DModeRecord& mode : driver.modes) {
-        // The Direct3D device always draws in 16 bits per pixel.
-        if (mode.BitsPerPixel() == 16) into->push_back(GFXDisplayMode{mode.Width(), mode.Height(), 0, {0, 0, 0}});
-    }
-    SortDisplayModes(into->data(), static_cast<i32>(into->size()));
-}
-
+// The real back end: the driver list and the Direct3D surface.
 const Services kRealServices{
-    [](win::HWND /*window*/) { return gDriverList.Init(); },
-    []() {
-        gDriverList.Release();
-        gDriverModes.clear();
-    },
-    []() { return gDriverList.DriverCount(); },
-    [](i32 index, GFXDeviceDescriptor* record) {
-        const D3DDriverRecord* driver = gDriverList.Driver(index);
-        if (driver == nullptr) return false;
-        if (gDriverModes.size() < static_cast<size_t>(gDriverList.DriverCount()))
-            gDriverModes.resize(static_cast<size_t>(gDriverList.DriverCount()));
-        std::vector<GFXDisplayMode>& modes = gDriverModes[static_cast<size_t>(index)];
-        CollectModes(*driver, &modes);
-        record->flags = GFXDeviceDescriptor::kFullScreen | (driver->canRenderWindowed ? GFXDeviceDescriptor::kWindowed : 0);
-        record->type = GFXDevice::kTypeDirect3D;
-        record->driverIndex = static_cast<u32>(index);
-        record->name = driver->description;
-        record->description = driver->description;
-        record->modeCount = static_cast<i32>(modes.size());
-        record->modes = modes.empty() ? nullptr : modes.data();
-        record->minWidth = record->minHeight = record->maxWidth = record->maxHeight = 0;
-        record->driverWord = driver->textureMemory;
-        return true;
-    },
+    [](win::HWND window) { return StartDrivers(window); },
+    []() { StopDrivers(); },
+    []() { return DriverCountStarted(); },
+    [](i32 index, GFXDeviceDescriptor* record) { return DescribeDriver(index, record); },
     [](i32 index, Vector<GFXDisplayMode>* into) {
-        const D3DDriverRecord* driver = gDriverList.Driver(index);
-        if (driver == nullptr) return;
-        std::vector<GFXDisplayMode> modes;
-        CollectModes(*driver, &modes);
-        for (const GFXDisplayMode& mode : modes) {
+        GFXDeviceDescriptor record{};
+        if (!DescribeDriver(index, &record)) return;
+        for (i32 m = 0; m < record.modeCount; ++m) {
             const i32 n = into->Count();
             if (!into->SetSize(n + 1)) return;
-            (*into)[n] = mode;
+            (*into)[n] = record.modes[m];
         }
     },
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    [](i32 driver, i32 width, i32 height, i32 bits, bool fullScreen) {
+        return SetMode(driver, width, height, bits, fullScreen);
+    },
+    [](i32 driver) { ReleaseDriver(driver); },
+    [](win::HWND window, i32 driver) -> GFXSurface* { return Surface::Create(window, driver); },
+    [](GFXSurface* surface) {
+        static const char* const kWord[] = {"lightMaps"};
+        if (surface->kind == GFXSurface::kKindDirect3D) static_cast<Surface*>(surface)->Command(1, kWord);
+    },
 };
 
 const Services* gServices = &kRealServices;

@@ -50,12 +50,13 @@ struct Services {
 // Installs the back end (null: Direct3D is absent). The table must outlive
 // its use.
 void SetServices(const Services* services);
-// The real back end's table (installed at start): startup initialises the
-// driver list, shutdown releases it; every driver listed qualifies, with
-// flags 1 (plus 2 when it can render in a window), its sorted 16-bit modes,
-// its description for the name and its texture memory as the driver word;
-// appendDriverModes appends the same 16-bit modes. It has no display mode,
-// surface or light-map operations yet.
+// The real back end's table (installed at start), over d3dsurface.h:
+// startup and shutdown start and stop the drivers and their slots; the
+// records are DescribeDriver's (flags 1, plus 2 when the driver can draw in a
+// window on the current desktop, sorted 16-bit modes, description for the
+// name, texture memory as the driver word); setDisplayMode is SetMode,
+// restoreDisplayMode ReleaseDriver, createSurface Surface::Create, and
+// toggleLightMaps the surface's "lightMaps" command.
 const Services& RealServices();
 
 // Bytes of one "Direct3D-" name, terminator included.

@@ -880,8 +880,8 @@ TEST_F(D3DDriverTest, TheDeviceManagerListsDirect3DRecordsFromTheDriverList) {
         EXPECT_EQ(listed[i].maxWidth, expected[i].maxWidth);
     }
 
-    // A device on the add-in gets the same modes; with no surface side yet it
-    // cannot be enabled.
+    // A device on the add-in gets the same modes; its one texture format
+    // leaves the texture mungers incomplete, so its surface is refused.
     GFXDevice* device = manager->CreateDevice(GFXDevice::kTypeDirect3D, 1, window, window);
     ASSERT_NE(device, nullptr);
     std::vector<std::pair<u32, u32>> modes;
