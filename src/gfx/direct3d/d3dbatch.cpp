@@ -95,7 +95,7 @@ void DrawLightMappedTwoPass(Surface* s, D3DPRIMITIVETYPE type, i32 first, i32 co
     s->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
     PrepareTextured(s);
     Send(s, type, Surface::kFormat1, &s->vertices[first], count);
-    if (GetHardwareSettings().multiPassInhibit == 0) {
+    if (GetHardwareSettings().multiPassInhibit == 0 && s->lightMapsOn) {
         s->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO);
         s->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCCOLOR);
         s->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
@@ -113,7 +113,9 @@ void DrawLightMappedTwoPass(Surface* s, D3DPRIMITIVETYPE type, i32 first, i32 co
 
 void DrawLightMappedTwoStage(Surface* s, D3DPRIMITIVETYPE type, i32 first, i32 count) {
     PrepareTextured(s);
-    MakeLightMapCurrent(s, 1);
+    // The state cache drops the repeats; the toggle may come between draws.
+    s->SetStageState(1, D3DTSS_COLOROP, s->lightMapsOn ? D3DTOP_MODULATE : D3DTOP_DISABLE);
+    if (s->lightMapsOn) MakeLightMapCurrent(s, 1);
     Send(s, type, Surface::kFormat2, &s->vertices2[first], count);
 }
 

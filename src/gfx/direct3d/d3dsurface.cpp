@@ -458,6 +458,8 @@ void Surface::Command(i32 argc, const char* const* argv) {
     if (std::strcmp(argv[0], "flushCache") == 0) {
         FlushTextureCaches(this);
     } else if (std::strcmp(argv[0], "lightMaps") == 0) {
+        // Triangles already waiting were submitted under the old setting.
+        FlushTriangles();
         lightMapsOn = !lightMapsOn;
     }
 }

@@ -169,8 +169,8 @@ public:
     // pixels (blue, green, red); any other is left alone.
     void CaptureToBitmap(GFXBitmap* bitmap) override;
 
-    // "flushCache" empties both texture caches; "lightMaps" toggles
-    // lightMapsOn, which nothing drawn depends on; anything else is ignored.
+    // "flushCache" empties both texture caches; "lightMaps" draws the
+    // waiting triangles and toggles lightMapsOn; anything else is ignored.
     void Command(i32 argc, const char* const* argv);
 
     // Clears: the target and depth to the palette colour (0 without a
@@ -276,6 +276,8 @@ public:
     std::unique_ptr<VideoTextureCache> textureCache;
     std::unique_ptr<TextureRecordCache> textureRegistry;
     i32 texelSpace = 0;
+    // Off: light-mapped polygons draw textured only (no light-map pass on
+    // one stage, stage 1 disabled on two).
     bool lightMapsOn = true;
 
 private:

@@ -413,8 +413,9 @@ inline constexpr DWORD D3DTFP_LINEAR = 3;
 // A texture: the texture face of a surface made with DDSCAPS_TEXTURE.
 class IDirect3DTexture2 : public IUnknown {
 public:
-    // Copies the source texture's pixels (and its mip levels, palette and
-    // colour key) into this one; both must have the same size and format.
+    // Copies the source texture's pixels, level by level down its mip chain,
+    // into this one; both must have the same size and format. This texture's
+    // palette and colour key stay as they are: the caller sets them.
     virtual HRESULT Load(IDirect3DTexture2* source) = 0;
 
 protected:

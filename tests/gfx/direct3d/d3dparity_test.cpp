@@ -1,0 +1,199 @@
+// The same small scene drawn by the software back end and by the Direct3D
+// back end on the stand-in that draws: after the palette the two pictures
+// agree within a stated tolerance, and where they do not, it is at an edge.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "d3dpixels_fixture.h"
+#include "gfx/gfxbitmap.h"
+#include "gfx/rastertable.h"
+#include "gfx/renderstats.h"
+#include "gfx/software/swdevice_fixture.h"
+
+namespace {
+
+using namespace d3dtest;
+
+// Per channel, after the palette. The Direct3D target holds 5-6-5 pixels
+// (rounding moves a channel by up to 4); the software back end shades in 64
+// steps and hazes in 64 rows, each cut towards black (up to 4 more), and
+// matches every shaded, hazed or blended colour to the nearest entry of a
+// ramp whose steps are 4 apart (2 more). The textures step by one ramp level
+// (4) from texel to texel, which the driver's linear filter may mix where the
+// software back end takes the nearest texel. Flat colours agree to within
+// the 5-6-5 rounding.
+constexpr int kChannelTolerance = 12;
+// Along an edge a line of pixels may fall to the other side: the software
+// back end and the driver place pixel centres alike, but the rectangle fill
+// takes its right and bottom edges in where the driver's quad leaves them
+// out. The scene's edges are about 1500 pixels long, 8% of its 19200
+// pixels; up to 3% may differ, and only where a neighbour shows another
+// colour.
+constexpr double kEdgeShare = 0.03;
+
+constexpr i32 kW = 160, kH = 120;
+
+u8 Grey(int level) { return static_cast<u8>(ramp::kGrey + level); }
+u8 Red(int level) { return static_cast<u8>(ramp::kRed + level); }
+u8 Green(int level) { return static_cast<u8>(ramp::kGreen + level); }
+u8 Blue(int level) { return static_cast<u8>(ramp::kBlue + level); }
+
+struct Scene {
+    // A palettised texture (red ramp) and a colour-keyed bitmap (index 0
+    // keyed out) for the bitmap quad.
+    swdev::BitmapPtr ground = swdev::MakeTexture(16, 16, 0, [](i32 x, i32 y) { return Red(20 + x + y); });
+    swdev::BitmapPtr sprite = swdev::MakeTexture(8, 8, 0, [](i32 x, i32 y) {
+        return (x + y) % 3 == 0 ? u8{0} : Green(30 + 3 * x);
+    });
+    Scene() { sprite->flags |= 1; }
+
+    void Draw(GFXSurface* s) const {
+        GFXRasterTable* rt = s->rasterTable;
+        s->LockCounted(0);
+        rt->Clear(s, Grey(20));
+        rt->ClearDepth(s);
+        rt->Begin3D(s);
+        rt->SetDepthTest(s, 1);
+        rt->SetShadeMode(s, 1);
+        rt->SetHazeMode(s, 8);
+        rt->SetAlphaMode(s, 0);
+        rt->SetTransparency(s, 0);
+
+        // Textured, between the outer texels' centres.
+        constexpr f32 a0 = 0.5f / 16, a1 = 15.5f / 16;
+        rt->SetTextureMode(s, 1);
+        rt->SetTexture(s, ground.get());
+        swdev::Polygon(s, {{4, 4, 0.3f, a0, a0}, {76, 4, 0.3f, a1, a0}, {76, 56, 0.3f, a1, a1}, {4, 56, 0.3f, a0, a1}},
+                       true);
+        rt->SetTextureMode(s, 0);
+
+        // Flat.
+        rt->SetColourIndex(s, Green(40), 0);
+        swdev::Polygon(s, {{84, 4, 0.5f}, {156, 10, 0.5f}, {100, 56, 0.5f}});
+
+        // Gouraud: a near-white grey lit from full to a fifth.
+        rt->SetShadeMode(s, 4);
+        rt->SetColourIndex(s, Grey(60), 0);
+        swdev::Polygon(s, {{4, 64, 0.5f, 0, 0, 1.0f, 1.0f, 1.0f}, {76, 64, 0.5f, 0, 0, 0.5f, 0.5f, 0.5f},
+                           {40, 116, 0.5f, 0, 0, 0.2f, 0.2f, 0.2f}},
+                       false, true);
+        rt->SetShadeMode(s, 1);
+
+        // Fogged half way towards the haze colour (black).
+        rt->SetHazeMode(s, 16);
+        rt->SetHazeValue(s, 0.5f);
+        rt->SetColourIndex(s, Green(60), 0);
+        swdev::Polygon(s, {{84, 64, 0.5f}, {120, 64, 0.5f}, {120, 84, 0.5f}, {84, 84, 0.5f}});
+        rt->SetHazeMode(s, 8);
+
+        // Half-transparent grey over the grey background: the mean of the
+        // two, which the ramp holds exactly.
+        rt->SetAlphaMode(s, 4);
+        rt->SetColourIndex(s, Grey(40), 1);
+        swdev::Polygon(s, {{20, 30, 0.8f}, {60, 40, 0.8f}, {30, 60, 0.8f}});
+        rt->SetAlphaMode(s, 0);
+        rt->End3D(s);
+
+        const GFXRect rect{124, 64, 155, 83};
+        rt->FillRect(s, &rect, 0.5f, Blue(30));
+        const GFXPoint at{130, 96};
+        rt->DrawBitmap(s, sprite.get(), &at, 0);
+        rt->End3D(s);
+        s->UnlockCounted();
+    }
+};
+
+// Whether a pixel lies at an edge: a neighbour differs from it by more than
+// the tolerance.
+bool AtEdge(const Picture& p, i32 x, i32 y) {
+    for (i32 dy = -1; dy <= 1; ++dy) {
+        for (i32 dx = -1; dx <= 1; ++dx) {
+            const i32 nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= p.width || ny >= p.height) continue;
+            if (Distance(p.At(x, y), p.At(nx, ny)) > kChannelTolerance) return true;
+        }
+    }
+    return false;
+}
+
+class D3DParityTest : public D3DPixelFixture {
+protected:
+    void SetUp() override {
+        D3DPixelFixture::SetUp();
+        if (IsSkipped()) return;
+        ResetSoftRasterForTesting();
+        InstallSoftwareRasterTable();
+        gRenderStats = GFXRenderStats{};
+        gSurfaceCache.Flush();
+        ClearCacheNoise();
+    }
+    void TearDown() override {
+        ResetSoftRasterForTesting();
+        g_softwareSurfaceTable = nullptr;
+        g_softwarePaletteChanged = nullptr;
+        D3DPixelFixture::TearDown();
+    }
+};
+
+TEST_F(D3DParityTest, SoftwareAndDirect3DDrawTheSameScene) {
+    const Scene scene;
+    Picture soft{kW, kH, {}};
+    {
+        swdev::Canvas canvas(kW, kH, palette());
+        scene.Draw(canvas.s());
+        for (u8 index : canvas.Pixels()) soft.pixels.push_back(ramp::ColourOf(*palette(), index));
+    }
+
+    const HWND big = CreateWindowExA(0, "D3DSurfaceTest", "", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH, nullptr, nullptr,
+                                     nullptr, nullptr);
+    ASSERT_NE(big, nullptr);
+    Start();
+    surface.reset(Direct3D::Surface::Create(big, 0));
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(s()->width, kW);
+    ASSERT_TRUE(s()->SetPalette(palette(), 0, 256, true));
+    scene.Draw(s());
+    const Picture d3d = Read(s()->backBuffer, kW, kH);
+    ASSERT_EQ(d3d.pixels.size(), soft.pixels.size());
+
+    // Inside each part of the scene, both show what it should.
+    const struct {
+        const char* what;
+        i32 x, y;
+        Rgb colour;
+    } probes[] = {
+        {"background", 150, 110, ramp::ColourOf(*palette(), Grey(20))},
+        {"flat", 110, 20, ramp::ColourOf(*palette(), Green(40))},
+        {"translucent", 35, 42, ramp::ColourOf(*palette(), Grey(30))},
+        {"fogged", 100, 74, ramp::ColourOf(*palette(), Green(30))},
+        {"filled", 140, 74, ramp::ColourOf(*palette(), Blue(30))},
+        {"keyed out", 130, 96, ramp::ColourOf(*palette(), Grey(20))},
+        {"sprite", 131, 96, ramp::ColourOf(*palette(), Green(33))},
+    };
+    for (const auto& probe : probes) {
+        SCOPED_TRACE(probe.what);
+        EXPECT_LE(Distance(soft.At(probe.x, probe.y), probe.colour), kChannelTolerance);
+        EXPECT_LE(Distance(d3d.At(probe.x, probe.y), probe.colour), kChannelTolerance);
+    }
+
+    int mismatches = 0, inside = 0, worstInside = 0;
+    for (i32 y = 0; y < kH; ++y) {
+        for (i32 x = 0; x < kW; ++x) {
+            const int d = Distance(soft.At(x, y), d3d.At(x, y));
+            if (d <= kChannelTolerance) continue;
+            ++mismatches;
+            if (!AtEdge(soft, x, y) && !AtEdge(d3d, x, y)) {
+                ++inside;
+                worstInside = std::max(worstInside, d);
+                if (inside <= 5) ADD_FAILURE() << "at " << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_EQ(inside, 0) << "pixels away from every edge differ, by up to " << worstInside;
+    EXPECT_LE(mismatches, static_cast<int>(kEdgeShare * kW * kH));
+    std::printf("[ parity   ] %d of %d pixels differ by more than %d, %d of them away from edges\n", mismatches,
+                kW * kH, kChannelTolerance, inside);
+}
+
+}  // namespace
