@@ -207,7 +207,17 @@ void BitmapQuad(Surface* s, GFXBitmap* bitmap, f32 sx, f32 sy, f32 sw, f32 sh, f
         if (y0 < ct) fy0 = (ct - dy) / dh, y0 = ct;
         if (y1 > cb) fy1 = (cb - dy) / dh, y1 = cb;
     }
-    if (!s->MakeRoom(4)) return;
+    // Stage 0 must read the texture: after an untextured polygon (or a
+    // FillRect) it would select the diffuse white alone. Both switches come
+    // before the vertices, since their state changes may flush the batch.
+    s->rasterTable->SetTextureMode(s, 1);
+    const bool was = s->transparency;
+    // Through the mode, not the field alone: colour keys need their state.
+    s->SetTransparencyMode((bitmap->flags & 1u) != 0);
+    if (!s->MakeRoom(4)) {
+        s->SetTransparencyMode(was);
+        return;
+    }
     const f32 pw = static_cast<f32>(RoundTextureSize(static_cast<u32>(bitmap->width)));
     const f32 ph = static_cast<f32>(RoundTextureSize(static_cast<u32>(bitmap->height)));
     const f32 u0 = (sx + sw * fx0) / pw, u1 = (sx + sw * fx1) / pw;
@@ -218,11 +228,9 @@ void BitmapQuad(Surface* s, GFXBitmap* bitmap, f32 sx, f32 sy, f32 sw, f32 sh, f
     s->vertices[first + 2] = Vertex1{x1, y1, 1.0f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, u1, v1};
     s->vertices[first + 3] = Vertex1{x0, y1, 1.0f, 1.0f, 0xFFFFFFFFu, 0xFF000000u, u0, v1};
     s->vertexCount += 4;
-    const bool was = s->transparency;
-    s->transparency = (bitmap->flags & 1u) != 0;
     DrawBitmapQuad(s, bitmap, first, 4);
-    s->transparency = was;
     s->vertexCount -= 4;
+    s->SetTransparencyMode(was);
 }
 
 void D3DDrawBitmap(GFXSurface* gs, GFXBitmap* b, const GFXPoint* at, u32) {

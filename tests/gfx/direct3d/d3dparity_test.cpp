@@ -91,7 +91,7 @@ struct Scene {
         // two, which the ramp holds exactly.
         rt->SetAlphaMode(s, 4);
         rt->SetColourIndex(s, Grey(40), 1);
-        swdev::Polygon(s, {{20, 30, 0.8f}, {60, 40, 0.8f}, {30, 60, 0.8f}});
+        swdev::Polygon(s, {{84, 90, 0.8f}, {124, 92, 0.8f}, {90, 116, 0.8f}});
         rt->SetAlphaMode(s, 0);
         rt->End3D(s);
 
@@ -165,7 +165,7 @@ TEST_F(D3DParityTest, SoftwareAndDirect3DDrawTheSameScene) {
     } probes[] = {
         {"background", 150, 110, ramp::ColourOf(*palette(), Grey(20))},
         {"flat", 110, 20, ramp::ColourOf(*palette(), Green(40))},
-        {"translucent", 35, 42, ramp::ColourOf(*palette(), Grey(30))},
+        {"translucent", 95, 97, ramp::ColourOf(*palette(), Grey(30))},
         {"fogged", 100, 74, ramp::ColourOf(*palette(), Green(30))},
         {"filled", 140, 74, ramp::ColourOf(*palette(), Blue(30))},
         {"keyed out", 130, 96, ramp::ColourOf(*palette(), Grey(20))},

@@ -239,7 +239,6 @@ protected:
         if (!host::Current().ReadPresented(&frame) || x >= frame.width || y >= frame.height) return 0xDEADBEEFu;
         return frame.pixels[static_cast<size_t>(y) * frame.width + x] & 0xFFFFFFu;
     }
-    static u32 Word(const Rgb& c) { return static_cast<u32>(c[0] << 16 | c[1] << 8 | c[2]); }
 };
 
 TEST_F(D3DDevicePathTest, TheManagerOffersTheDriverAndItsDevicePresentsFrames) {
@@ -259,47 +258,49 @@ TEST_F(D3DDevicePathTest, TheManagerOffersTheDriverAndItsDevicePresentsFrames) {
     ASSERT_NE(device, nullptr);
     const u8 background = ramp::kBlue + 30, colour = ramp::kRed + 50, other = ramp::kGreen + 20;
 
-    // Windowed: the window's client area at (10, 20) on the desktop.
+    // Windowed: Update blits the frame to the window's place on the screen
+    // (the primary), the client area at (10, 20).
     ASSERT_TRUE(device->Enable(palette(), 0));
-    ASSERT_NE(device->GetSurface(), nullptr);
-    EXPECT_EQ(device->GetSurface()->kind, GFXSurface::kKindDirect3D);
-    DrawFrame(device, background, colour);
-    const u32 windowInside = Shown(10 + 32, 20 + 24), windowOutside = Shown(10 + 2, 20 + 2);
-    const Picture back = Read(static_cast<Surface*>(device->GetSurface())->backBuffer, kWidth, kHeight);
-    ASSERT_FALSE(back.pixels.empty());
-    EXPECT_EQ(windowInside, Word(back.At(32, 24)));
-    EXPECT_EQ(windowOutside, Word(back.At(2, 2)));
-    EXPECT_LE(Distance(back.At(32, 24), ramp::ColourOf(*palette(), colour)), 4);
-    EXPECT_LE(Distance(back.At(2, 2), ramp::ColourOf(*palette(), background)), 4);
-
-    // A lost surface in the middle of a frame: the next frame restores it
-    // and draws again.
     auto* d3ds = static_cast<Surface*>(device->GetSurface());
+    ASSERT_NE(d3ds, nullptr);
+    EXPECT_EQ(d3ds->kind, GFXSurface::kKindDirect3D);
+    DrawFrame(device, background, colour);
+    const Picture screen = Read(d3ds->primary, 10 + kWidth, 20 + kHeight);
+    ASSERT_FALSE(screen.pixels.empty());
+    EXPECT_LE(Distance(screen.At(10 + 32, 20 + 24), ramp::ColourOf(*palette(), colour)), 4);
+    EXPECT_LE(Distance(screen.At(10 + 2, 20 + 2), ramp::ColourOf(*palette(), background)), 4);
+
+    // A lost surface in the middle of a frame: that frame is lost, the next
+    // restores the surfaces and is drawn.
     ASSERT_TRUE(layer::LoseDirectDrawSurface(d3ds->primary));
     ASSERT_TRUE(layer::LoseDirectDrawSurface(d3ds->backBuffer));
     DrawFrame(device, background, other);
     DrawFrame(device, background, other);
     EXPECT_EQ(d3ds->backBuffer->IsLost(), DD_OK);
-    EXPECT_LE(Distance(Read(d3ds->backBuffer, kWidth, kHeight).At(32, 24), ramp::ColourOf(*palette(), other)), 4);
-    EXPECT_EQ(Shown(10 + 32, 20 + 24), Word(Read(d3ds->backBuffer, kWidth, kHeight).At(32, 24)));
+    EXPECT_EQ(d3ds->primary->IsLost(), DD_OK);
+    EXPECT_LE(Distance(Read(d3ds->primary, 10 + kWidth, 20 + kHeight).At(10 + 32, 20 + 24),
+                       ramp::ColourOf(*palette(), other)),
+              4);
 
-    // Full screen at 640 x 480: the flip chain's front is the picture.
+    // Full screen: the flip hands the picture to the host.
     device->Disable();
     ASSERT_TRUE(device->SetFullScreen(true));
-    GFXSize size{640, 480};
-    ASSERT_TRUE(device->SetResolution(&size));
     ASSERT_TRUE(device->Enable(palette(), 0));
     ASSERT_EQ(device->GetSurface()->width, 640);
     EXPECT_EQ(host::Current().CurrentDisplayMode(), (host::Host::DisplayMode{640, 480, 16}));
+    host::Headless().ForgetPresented();
     DrawFrame(device, background, colour);
-    EXPECT_LE(Distance(Rgb{static_cast<int>(Shown(32, 24) >> 16), static_cast<int>(Shown(32, 24) >> 8 & 0xFF),
-                           static_cast<int>(Shown(32, 24) & 0xFF)},
-                       ramp::ColourOf(*palette(), colour)),
-              4);
-    EXPECT_LE(Distance(Rgb{static_cast<int>(Shown(600, 400) >> 16), static_cast<int>(Shown(600, 400) >> 8 & 0xFF),
-                           static_cast<int>(Shown(600, 400) & 0xFF)},
-                       ramp::ColourOf(*palette(), background)),
-              4);
+    const auto shown = [](int x, int y) {
+        const u32 w = Shown(x, y);
+        return Rgb{static_cast<int>(w >> 16 & 0xFF), static_cast<int>(w >> 8 & 0xFF), static_cast<int>(w & 0xFF)};
+    };
+    EXPECT_LE(Distance(shown(32, 24), ramp::ColourOf(*palette(), colour)), 4);
+    EXPECT_LE(Distance(shown(600, 400), ramp::ColourOf(*palette(), background)), 4);
+    // Lost in the middle of the full-screen run too.
+    ASSERT_TRUE(layer::LoseDirectDrawSurface(static_cast<Surface*>(device->GetSurface())->primary));
+    DrawFrame(device, background, other);
+    DrawFrame(device, background, other);
+    EXPECT_LE(Distance(shown(32, 24), ramp::ColourOf(*palette(), other)), 4);
 
     manager->DestroyDevice(device);
     EXPECT_EQ(host::Current().CurrentDisplayMode(), scenario.desktop) << "the desktop mode is back";
