@@ -27,9 +27,9 @@ constexpr int kChannelTolerance = 12;
 // Along an edge a line of pixels may fall to the other side: the software
 // back end and the driver place pixel centres alike, but the rectangle fill
 // takes its right and bottom edges in where the driver's quad leaves them
-// out. The scene's edges are about 1500 pixels long, 8% of its 19200
-// pixels; up to 3% may differ, and only where a neighbour shows another
-// colour.
+// out, and the 8 x 8 sprite's pattern is all edges. Up to 3% of the 19200
+// pixels may differ (about 0.3% do), and only where a neighbour shows
+// another colour.
 constexpr double kEdgeShare = 0.03;
 
 constexpr i32 kW = 160, kH = 120;
