@@ -32,16 +32,15 @@ u32 MapByte(const Light& light, f32 x, f32 y) {
 
 f32 Attenuation(const Light& light, f32 d) { return (light.quadratic * d + light.linear) * d + light.constant; }
 
-// The world vector carried into object space: through the inverse of the
-// transform's 3x3 part (the transpose for a pure rotation).
-Point3F ToObjectSpace(const Point3F& v, const TMat3F& m) {
-    const f32* r = m.m;
+// v x the inverse of the transform's 3x3 part (the transpose for a pure
+// rotation, and for a matrix too close to singular).
+Point3F InverseLinear(const Point3F& v, const TMat3F& m) {
+    const f64 r[9] = {m.m[0], m.m[1], m.m[2], m.m[3], m.m[4], m.m[5], m.m[6], m.m[7], m.m[8]};
     if ((m.flags & TMat3F::kScale) != 0) {
-        const f64 det = static_cast<f64>(r[0]) * (static_cast<f64>(r[4]) * r[8] - static_cast<f64>(r[5]) * r[7]) -
-                        static_cast<f64>(r[1]) * (static_cast<f64>(r[3]) * r[8] - static_cast<f64>(r[5]) * r[6]) +
-                        static_cast<f64>(r[2]) * (static_cast<f64>(r[3]) * r[7] - static_cast<f64>(r[4]) * r[6]);
+        const f64 det = r[0] * (r[4] * r[8] - r[5] * r[7]) - r[1] * (r[3] * r[8] - r[5] * r[6]) +
+                        r[2] * (r[3] * r[7] - r[4] * r[6]);
         if (det * det >= 1e-12) {
-            // v x M^-1, with M^-1 = adj(M) / det.
+            // adj(M) / det.
             const f64 inv[9] = {(r[4] * r[8] - r[5] * r[7]) / det, (r[2] * r[7] - r[1] * r[8]) / det,
                                 (r[1] * r[5] - r[2] * r[4]) / det, (r[5] * r[6] - r[3] * r[8]) / det,
                                 (r[0] * r[8] - r[2] * r[6]) / det, (r[2] * r[3] - r[0] * r[5]) / det,
@@ -52,15 +51,26 @@ Point3F ToObjectSpace(const Point3F& v, const TMat3F& m) {
                            static_cast<f32>(v.x * inv[2] + v.y * inv[5] + v.z * inv[8])};
         }
     }
-    return Point3F{v.x * r[0] + v.y * r[1] + v.z * r[2], v.x * r[3] + v.y * r[4] + v.z * r[5],
-                   v.x * r[6] + v.y * r[7] + v.z * r[8]};
-}
-
-Point3F PointToObjectSpace(const Point3F& p, const TMat3F& m) {
-    return ToObjectSpace(Point3F{p.x - m.p.x, p.y - m.p.y, p.z - m.p.z}, m);
+    return Point3F{static_cast<f32>(v.x * r[0] + v.y * r[1] + v.z * r[2]),
+                   static_cast<f32>(v.x * r[3] + v.y * r[4] + v.z * r[5]),
+                   static_cast<f32>(v.x * r[6] + v.y * r[7] + v.z * r[8])};
 }
 
 f32 Length(const Point3F& v) { return std::sqrt(Dot(v, v)); }
+
+// A world direction carried into object space. With scale it keeps its
+// length, so that a scaled object is lit as the same object unscaled.
+Point3F ToObjectSpace(const Point3F& v, const TMat3F& m) {
+    const Point3F d = InverseLinear(v, m);
+    if ((m.flags & TMat3F::kScale) == 0) return d;
+    const f32 out = Length(d);
+    const f32 k = out > 0.0f ? Length(v) / out : 0.0f;
+    return Point3F{d.x * k, d.y * k, d.z * k};
+}
+
+Point3F PointToObjectSpace(const Point3F& p, const TMat3F& m) {
+    return InverseLinear(Point3F{p.x - m.p.x, p.y - m.p.y, p.z - m.p.z}, m);
+}
 
 // ---- the shared no-op -------------------------------------------------------
 

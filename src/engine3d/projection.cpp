@@ -101,7 +101,12 @@ u32 ClipEdgeParameters(const BatchVertex& a, const BatchVertex& b, BatchVertex* 
     const f32 fa = ClipPlaneValue(a, plane, params);
     const f32 fb = ClipPlaneValue(b, plane, params);
     const f32 den = fa - fb;
-    const f32 t = den != 0.0f ? fa / den : 0.0f;
+    // A vertex's code names only the first plane it failed, so an end can
+    // count as inside a later plane it lies outside of (a vertex beyond the
+    // far distance that is also off to one side carries only the side's bit);
+    // the crossing is then kept on the edge rather than extrapolated past it.
+    f32 t = den != 0.0f ? fa / den : 0.0f;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
     const f32 s = 1.0f - t;
     auto lerp = [&](f32 x, f32 y) { return x * s + y * t; };
 
