@@ -1,8 +1,6 @@
-// Cameras: the engine's camera (projection, the world, camera and clip
-// transform stacks, frustum tests and point projection into batch vertices)
-// and the application's camera, which keeps a position, Euler angles, a
-// viewport and view constants and pushes them into its engine camera only
-// when they changed. Camera space: x right, y forward (depth), z up.
+// The engine's camera (projection, transform stacks, frustum tests, point
+// projection) and the application's camera, which pushes its position, angles,
+// viewport and view constants into it when they change. Camera space: x right, y forward, z up.
 #pragma once
 
 #include <memory>

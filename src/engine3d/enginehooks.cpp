@@ -68,3 +68,8 @@ void InstallEngineHooks(const Point3F* normalTable) {
                                   LightOnce,  EmitFace,    normalTable};
     SetMeshDrawHooks(&meshHooks);
 }
+
+// The face drawers and the batch name the same bits.
+static_assert(VertexBatch::kTextured == kBatchTextured);
+static_assert(VertexBatch::kVertexColours == kBatchVertexColours);
+static_assert(ClipCode::kLit == kBatchVertexLit);

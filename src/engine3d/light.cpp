@@ -110,7 +110,9 @@ void LightDirectionalMapped(const Light& light, const Point3F& p, const Point3F&
     AddScaled(light, c * map, colour);
 }
 
-void AddDirectional(const Light& light, const Point3F&, const Point3F&, f32 colour[3]) { AddScaled(light, 1.0f, colour); }
+void AddDirectional(const Light& light, const Point3F&, const Point3F&, f32 colour[3]) {
+    AddScaled(light, 1.0f, colour);
+}
 
 void AddDirectionalMapped(const Light& light, const Point3F& p, const Point3F&, f32 colour[3]) {
     const f32 map = light.lightMap != nullptr ? static_cast<f32>(MapByte(light, p.x, p.y)) / 256.0f : 1.0f;

@@ -64,17 +64,6 @@ void SetProjectionState(const TMat3F& camera, const TMat3F& clip, f32 halfWidth,
     state.wFactor = wFactor;
 }
 
-const ProjectionState& GetProjectionState() { return state; }
-
-u32 ClipCodeOf(f32 x, f32 y, f32 z, f32 w) {
-    BatchVertex v{};
-    v.clipX = x;
-    v.clipY = y;
-    v.clipZ = z;
-    v.w = w;
-    return CodeFrom(v, 0, 0.0f);
-}
-
 u32 ProjectPointPerspective(const Point3F& point, BatchVertex* vertex) { return Project(point, vertex, true); }
 
 u32 ProjectPointOrthographic(const Point3F& point, BatchVertex* vertex) { return Project(point, vertex, false); }

@@ -1,7 +1,6 @@
-// The 64-byte batch vertex and the projection routines that fill it: a point
-// is carried into camera and clip space, given its clip code and, when inside,
-// its screen position. One projection state is shared by the routines; the
-// camera sets it before a run of points.
+// The 64-byte batch vertex and the routines that fill it: a point carried into clip
+// space, given its clip code and, when inside, its screen position (one shared
+// projection state, set by the camera), and the edge-clip routine.
 #pragma once
 
 #include "core/mathlib.h"
@@ -56,7 +55,6 @@ struct ProjectionState {
 
 void SetProjectionState(const TMat3F& camera, const TMat3F& clip, f32 halfWidth, f32 halfHeight, f32 centreX,
                         f32 centreY, f32 wFactor);
-const ProjectionState& GetProjectionState();
 
 // A point projector: fills the vertex's clip values and code (and its screen
 // position and 1/w when inside) and returns the code.
@@ -65,10 +63,6 @@ using PointProjector = u32 (*)(const Point3F& point, BatchVertex* vertex);
 u32 ProjectPointPerspective(const Point3F& point, BatchVertex* vertex);
 // w = the w factor.
 u32 ProjectPointOrthographic(const Point3F& point, BatchVertex* vertex);
-
-// The clip code of clip values (x, y, z, w), by the projectors' tests in
-// their order: near, far, left/right, bottom/top; 0x2000 when inside.
-u32 ClipCodeOf(f32 x, f32 y, f32 z, f32 w);
 
 // What the edge-clip routine needs beside the two ends.
 struct EdgeClipParams {

@@ -33,7 +33,9 @@ i32 TruncatePixel(f32 v) {
 
 }  // namespace
 
-void SetLineFlushRoutines(const LineFlushRoutines* routines) { lineFlush = routines != nullptr ? *routines : kBuiltInFlush; }
+void SetLineFlushRoutines(const LineFlushRoutines* routines) {
+    lineFlush = routines != nullptr ? *routines : kBuiltInFlush;
+}
 
 VertexBatch::VertexBatch(RenderContext* owner) : context(owner) {
     if (owner == nullptr) return;

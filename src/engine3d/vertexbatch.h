@@ -1,9 +1,6 @@
-// The vertex batch: the store of projected vertices between the camera and a
-// surface's raster table. Drawing code projects points into it and emits
-// triangles and polygons by vertex index; unclipped ones go to the surface in
-// place, the others are clipped against the view planes (and the water plane
-// while one is set), the crossings appended as new vertices. Lines are
-// clipped the same way and queued for the frame's end, or drawn at once.
+// The vertex batch: projected vertices between the camera and a surface's raster
+// table. Triangles, polygons and lines by vertex index, sent in place when unclipped,
+// else clipped against the view planes (and a water plane) with the crossings appended.
 #pragma once
 
 #include <vector>

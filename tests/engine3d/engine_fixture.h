@@ -1,7 +1,6 @@
-// Test helpers of the 3D engine: a raster table that records the vertices,
-// polygons and lines a surface receives, and a scene of one 640 x 480 camera
-// at the origin looking along +y, a light set and a vertex batch bound to a
-// recording surface through a begun render context.
+// Test helpers of the 3D engine: a raster table recording the vertices, polygons and
+// lines a surface receives, and a scene of a 640 x 480 camera at the origin looking
+// along +y with a light set and a vertex batch, bound through a begun render context.
 #pragma once
 
 #include <gtest/gtest.h>

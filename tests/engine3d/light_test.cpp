@@ -142,7 +142,8 @@ TEST(LightTest, PointLightModesAndAttenuation) {
     } cases[] = {
         {"beyond range plus radius", 1, 8, 1, 0.1f, {0, 0, 0}, Light::kOutOfReach, 0.0f},
         {"near: per vertex, cos / a", 1, 100, 1, 0.1f, {0, 0, 0}, Light::kPerVertex, 0.5f},
-        {"near: cos at a slant", 1, 100, 1, 0.1f, {10, 0, 0}, Light::kPerVertex, 0.7071068f / (1 + std::sqrt(200.0f) * 0.1f)},
+        {"near: cos at a slant", 1, 100, 1, 0.1f, {10, 0, 0}, Light::kPerVertex,
+         0.7071068f / (1 + std::sqrt(200.0f) * 0.1f)},
         {"near: a <= 1 leaves the cosine", 1, 100, 0.5f, 0.0f, {0, 0, 0}, Light::kPerVertex, 1.0f},
         {"near: vertex beyond range", 1, 10.5f, 1, 0.1f, {0, 0, -1}, Light::kPerVertex, 0.0f},
         {"near: vertex at the light", 1, 100, 1, 0.1f, {0, 0, 10}, Light::kPerVertex, 1.0f},

@@ -1,8 +1,6 @@
-// The vertex batch against a recording raster table: call order and edge
-// keys, culling and clipping per plane with interpolation of texture, colour
-// and fog, the water plane, the frame stamp, growth during clipping, lines,
-// and the hooks through which the render context and the face drawers reach
-// the engine.
+// The vertex batch against a recording raster table: call order and edge keys,
+// clipping per plane with interpolation, the water plane, frame stamps, growth
+// while clipping, lines, and the hooks of the render context and face drawers.
 #include <gtest/gtest.h>
 
 #include <cmath>
