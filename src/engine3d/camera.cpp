@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "engine3d/buffer3d.h"
+
 namespace {
 
 f32 Abs32(f32 v) { return v < 0.0f ? -v : v; }
@@ -296,6 +298,11 @@ GS3DCamera::GS3DCamera(i32 viewportWidth, i32 viewportHeight) {
     const f32 window[4] = {-0.5f * viewWidth, 0.5f * viewHeight, 0.5f * viewWidth, -0.5f * viewHeight};
     camera = std::make_unique<VX::PerspectiveCamera>(screen, window, nearPlane, farPlane);
     transform = VX::IdentityMatrix();
+}
+
+GS3DCamera::GS3DCamera(GS3DBuffer* buffer)
+    : GS3DCamera(buffer != nullptr ? buffer->width : 0, buffer != nullptr ? buffer->height : 0) {
+    if (buffer != nullptr) buffer->SetCamera(this);
 }
 
 GS3DCamera::~GS3DCamera() = default;

@@ -118,12 +118,18 @@ public:
 
 }  // namespace VX
 
+class GS3DBuffer;
+
 // The application's camera.
 class GS3DCamera {
 public:
     // A camera on the viewport (0, 0, width, height) (exclusive right and
     // bottom). The 3D buffer attaches it to itself.
     GS3DCamera(i32 viewportWidth, i32 viewportHeight);
+    // A camera on the whole buffer, attached to it (GS3DBuffer::SetCamera);
+    // null gives an empty viewport and no buffer. The caller keeps the camera
+    // alive while the buffer uses it.
+    explicit GS3DCamera(GS3DBuffer* buffer);
     virtual ~GS3DCamera();
     GS3DCamera(const GS3DCamera&) = delete;
     GS3DCamera& operator=(const GS3DCamera&) = delete;

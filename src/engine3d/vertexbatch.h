@@ -43,8 +43,8 @@ struct LineFlushRoutines {
     LineFlush opengl;    // kind 7
     LineFlush software;  // any other kind
 };
-// Installs the routines (null: the built-in ones: OpenGL and software; the
-// Direct3D and Glide back ends install theirs).
+// Installs the routines (null: the built-in ones: Direct3D, OpenGL and
+// software; the Glide back end has none yet).
 void SetLineFlushRoutines(const LineFlushRoutines* routines);
 
 class VertexBatch {
