@@ -15,7 +15,7 @@
 #include "gfx/gfxpalette.h"
 
 using namespace buffertest;
-using Calls = std::vector<std::string>;
+
 
 namespace {
 

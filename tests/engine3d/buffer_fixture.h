@@ -19,6 +19,8 @@
 
 namespace buffertest {
 
+using Calls = std::vector<std::string>;
+
 // Every device, surface and state call, in order ("create 2/0", "shade 4", ...).
 inline std::vector<std::string>* gCalls = nullptr;
 
