@@ -137,7 +137,9 @@ protected:
             const Point3F ac{t.c.x - t.a.x, t.c.y - t.a.y, t.c.z - t.a.z};
             Point3F normal{ab.y * ac.z - ab.z * ac.y, ab.z * ac.x - ab.x * ac.z, ab.x * ac.y - ab.y * ac.x};
             const f32 length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
-            normal = Point3F{normal.x / length, normal.y / length, normal.z / length};
+            // Towards the camera, so that the light (travelling away from it) falls on the side seen.
+            const f32 sign = normal.x * t.a.x + normal.y * t.a.y + normal.z * t.a.z > 0.0f ? -1.0f : 1.0f;
+            normal = Point3F{sign * normal.x / length, sign * normal.y / length, sign * normal.z / length};
             for (i32 i = 0; i < 3; ++i) ApplyLightSetOnce(&batch->Vertex(i), &lights, points[i], normal);
             const u32 codes = ClassifyTriangle(&buffer->context, 0, 1, 2);
             if (codes == TriangleClass::kReject) continue;
@@ -170,12 +172,12 @@ TEST_F(BufferGoldenTest, LitClippedTrianglesOnTheSoftwareDevice) {
     const std::vector<u8> pixels = Render();
     ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
 
-    constexpr u64 kGoldenHash = 0x81555136dbeceb73ull;
+    constexpr u64 kGoldenHash = 0x0f3419d70d16dd6eull;
     // Inside each triangle and in the gaps between them (KV_GOLDEN_PRINT=1
     // prints the hash and a grid of samples).
-    const Sample kSamples[] = {{48, 4, 106},  {4, 4, 12},    {92, 22, 106}, {70, 40, 12},
-                               {15, 49, 106}, {48, 67, 12},  {26, 31, 106}, {37, 31, 12},
-                               {4, 40, 106},  {59, 13, 106}, {81, 49, 12},  {92, 49, 106}};
+    const Sample kSamples[] = {{48, 4, 114},  {4, 4, 12},    {92, 22, 112}, {70, 40, 12},
+                               {15, 49, 114}, {48, 67, 12},  {48, 31, 109}, {37, 31, 12},
+                               {4, 40, 114},  {59, 40, 109}, {81, 49, 12},  {92, 49, 112}};
 
     const u64 hash = Hash(pixels);
     if (std::getenv("KV_GOLDEN_PRINT") != nullptr) {
