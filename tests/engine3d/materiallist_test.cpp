@@ -455,7 +455,9 @@ TEST_F(MaterialListLoad, RgbColoursAreMatchedToThePaletteUntilItChanges) {
     EXPECT_EQ(list.paletteStamp, palette.changeStamp);
     EXPECT_FALSE(list.NeedsRemap(&palette));
     list.Remap(nullptr);
+    list.Load(rm);  // already loaded: the match stands
     EXPECT_EQ(list.materials[1].colourIndex, 20u);
+    EXPECT_FALSE(list.NeedsRemap(&palette));
 
     // New colours under a new stamp: the next use matches again, past the
     // cache's old answers.
