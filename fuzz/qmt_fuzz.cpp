@@ -36,11 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     list->Load(rm);
     static GFXPalette palette;
     list->Remap(&palette);
-    u32 seen = 0;
     for (i32 i = -1; i <= list->Count(); ++i)
-        if (VX::Material* m = list->At(i)) seen += m->type + m->colourIndex;
-    static volatile u32 sink0;
-    sink0 = seen;
+        if (VX::Material* m = list->At(i)) ++m->word1;  // written back below
     fuzz::NullSink sink;
     list->Write(&sink, VX::MaterialList::kVersion, 0);
     VX::resourceTypeQMT.Destroy(list);
