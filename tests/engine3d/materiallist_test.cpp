@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -307,7 +308,7 @@ protected:
     static Material Make(u32 flags, const char* name = "") {
         Material m;
         m.type = flags;
-        std::strncpy(m.bitmapName, name, sizeof m.bitmapName);
+        std::snprintf(m.bitmapName, sizeof m.bitmapName, "%s", name);
         return m;
     }
 
