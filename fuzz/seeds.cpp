@@ -31,6 +31,7 @@
 #include "palette/pal_writer.h"
 #include "persist_classes.h"
 #include "pvol/pvol_writer.h"
+#include "qmt/qmt_writer.h"
 #include "seed_keys.h"
 
 namespace {
@@ -332,6 +333,21 @@ void GfxSeeds() {
     if (font) Seed("gfxfont", gfxfont::FontBytes(*font));
 }
 
+void Engine3dSeeds() {
+    // Material lists in every stored version: a palette colour, an RGB colour
+    // and the texture the fuzz target's manager holds.
+    for (u32 version = 1; version <= 4; ++version) {
+        qmt::List list;
+        list.version = version;
+        list.countA = 3;
+        list.countB = 1;
+        list.records = {{0x101, 0, 17, 0, "", 0, 1.0f, 1.0f, 1},
+                        {0x402, 7, 0, 0x00203040, "", 9, 1.0f, 1.0f, 1},
+                        {0x2203, 0, 0, 0, "tex.bmp", 0, 0.5f, 2.0f, 0}};
+        Seed("qmt", qmt::Build(list));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -347,6 +363,7 @@ int main(int argc, char** argv) {
     BaseSeeds();
     AppLibSeeds();
     GfxSeeds();
+    Engine3dSeeds();
     Seed("planted", Bytes{'P', 'L', 'N', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
