@@ -47,8 +47,9 @@ struct Sweep {
 };
 
 // The sphere centre s + t d first at distance r from the point p, for t in
-// [0, best]; false when it never comes that near.
-bool SweepCorner(const Point3F& s, const Point3F& d, f32 r, const Point3F& p, f32 best, f32* t) {
+// [entry, best]; a sphere that already touches p at entry touches it there.
+// False when it never comes that near.
+bool SweepCorner(const Point3F& s, const Point3F& d, f32 r, const Point3F& p, f32 entry, f32 best, f32* t) {
     const Point3F m = Sub(s, p);
     const f32 a = Dot(d, d);
     const f32 b = Dot(m, d);
@@ -56,8 +57,13 @@ bool SweepCorner(const Point3F& s, const Point3F& d, f32 r, const Point3F& p, f3
     if (a <= 0.0f || b >= 0.0f) return false;  // not moving towards it
     const f32 disc = b * b - a * c;
     if (disc < 0.0f) return false;
-    const f32 hit = c <= 0.0f ? 0.0f : (-b - std::sqrt(disc)) / a;
-    if (hit < 0.0f || hit > best) return false;
+    f32 hit = c <= 0.0f ? 0.0f : (-b - std::sqrt(disc)) / a;
+    if (hit < entry) {
+        const Point3F at = Add(m, Scale(d, entry));
+        if (Dot(at, at) > r * r) return false;
+        hit = entry;
+    }
+    if (hit > best) return false;
     *t = hit;
     return true;
 }
@@ -72,28 +78,33 @@ bool SweepEdge(const Point3F& s, const Point3F& d, f32 r, const Point3F& a, cons
     const f32 entry = startDist < 0.0f ? -startDist / (endDist - startDist) : 0.0f;
     const Point3F u = Sub(b, a);
     const f32 len2 = Dot(u, u);
-    const Point3F m = Sub(s, a);
     // A zero-length edge is one corner, which the corner sweep covers.
     if (len2 == 0.0f) return false;
-    // The parts of the start offset and the motion across the edge's line.
+    // The start offset and the motion across the edge's line.
+    const Point3F m = Sub(s, a);
     const Point3F mp = Sub(m, Scale(u, Dot(m, u) / len2));
     const Point3F dp = Sub(d, Scale(u, Dot(d, u) / len2));
     const f32 qa = Dot(dp, dp);
     const f32 qb = Dot(mp, dp);
-    const f32 qc = Dot(mp, mp) - r * r;
-    if (qa <= 0.0f || qb >= 0.0f) return false;
-    f32 hit;
-    if (qc <= 0.0f) {
-        hit = 0.0f;
-    } else {
-        const f32 disc = qb * qb - qa * qc;
-        if (disc < 0.0f) return false;
-        // sqrt(disc) = |qb| sqrt(1 - qa qc / qb^2), the root term approximated.
-        const f32 x = disc / (qb * qb);
-        hit = (-qb - ApproxRootTimes(x, -qb)) / qa;
+    if (qa <= 0.0f || qb >= 0.0f) return false;  // not closing on the line
+    const f32 r2 = r * r;
+    f32 hit = 0.0f;
+    if (Dot(mp, mp) > r2) {
+        // Closest approach at tc, distance^2 dist2; the sphere touches the
+        // line r sqrt(1 - dist2 / r^2) before it, over the speed across.
+        const f32 tc = -qb / qa;
+        const Point3F closest = Add(mp, Scale(dp, tc));
+        const f32 dist2 = Dot(closest, closest);
+        if (r2 <= dist2) return false;
+        hit = tc - ApproxRootTimes(1.0f - dist2 / r2, r) / std::sqrt(qa);
+        if (hit < 0.0f) hit = 0.0f;
     }
-    if (hit < entry) hit = entry;
-    if (hit < 0.0f || hit > best) return false;
+    if (hit < entry) {
+        const Point3F at = Add(mp, Scale(dp, entry));
+        if (Dot(at, at) > r2) return false;
+        hit = entry;
+    }
+    if (hit > best) return false;
     const Point3F centre = Add(s, Scale(d, hit));
     const f32 k = Dot(Sub(centre, a), u) / len2;
     if (k < 0.0f || k > 1.0f) return false;
@@ -203,15 +214,18 @@ bool CelAnimMesh::SweptSphereHitsFaces(i32 frame, const Point3F& start, const Po
         n = Scale(n, 1.0f / len);
         const f32 startDist = Dot(n, start) - Dot(n, p[0]);
         const f32 endDist = Dot(n, end) - Dot(n, p[0]);
-        // Only a sweep that starts in front of the face and moves towards it.
-        if (startDist < 0.0f || endDist >= startDist) continue;
+        // Only the part of the sweep in front of the face counts.
+        if (startDist < 0.0f && endDist < 0.0f) continue;
+        const f32 entry = startDist < 0.0f ? -startDist / (endDist - startDist) : 0.0f;
 
         bool improved = false;
-        // The face itself: the sphere touches its plane inside the triangle.
-        const f32 tPlane = startDist <= radius ? 0.0f : (startDist - radius) / (startDist - endDist);
-        if (tPlane <= best.fraction) {
-            const Point3F touch = Sub(Add(start, Scale(d, tPlane)), Scale(n, startDist <= radius ? startDist : radius));
-            if (PointInTriangle(&touch, &n, &p[0], &p[1], &p[2])) {
+        // The face itself: the sphere, moving towards the plane from its
+        // front, touches it inside the triangle.
+        if (startDist >= 0.0f && endDist < startDist) {
+            const bool touching = startDist <= radius;
+            const f32 tPlane = touching ? 0.0f : (startDist - radius) / (startDist - endDist);
+            const Point3F touch = Sub(Add(start, Scale(d, tPlane)), Scale(n, touching ? startDist : radius));
+            if (tPlane <= best.fraction && PointInTriangle(&touch, &n, &p[0], &p[1], &p[2])) {
                 best = Sweep{tPlane, touch, true};
                 improved = true;
             }
@@ -220,7 +234,7 @@ bool CelAnimMesh::SweptSphereHitsFaces(i32 frame, const Point3F& start, const Po
         for (int k = 0; k < 3; ++k) {
             if ((flags & (kSharedCorner0 << k)) != 0) continue;
             f32 t = 0.0f;
-            if (SweepCorner(start, d, radius, p[k], best.fraction, &t) && (!improved || t < best.fraction)) {
+            if (SweepCorner(start, d, radius, p[k], entry, best.fraction, &t) && (!improved || t < best.fraction)) {
                 best = Sweep{t, p[k], true};
                 improved = true;
             }
