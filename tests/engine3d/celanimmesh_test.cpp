@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "common/bytes.h"
@@ -73,6 +74,7 @@ struct VersionCase {
     u32 version;
     bool sharedBox;  // versions 1 and 2 store one scale and origin for all frames
 };
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << "version " << c.version; }
 
 class MeshVersionTest : public ::testing::TestWithParam<VersionCase> {};
 
@@ -166,6 +168,7 @@ struct MalformedCase {
     void (*spoil)(meshw::Raw& raw);
     std::size_t cut;  // bytes cut off the block's end (0: none)
 };
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
 
 class MeshMalformedTest : public ::testing::TestWithParam<MalformedCase> {};
 
@@ -218,6 +221,7 @@ struct EdgeFlagCase {
     std::vector<std::array<u32, 3>> faces;
     std::vector<u8> flags;
 };
+void PrintTo(const EdgeFlagCase& c, std::ostream* os) { *os << c.name; }
 
 class MeshEdgeFlagTest : public ::testing::TestWithParam<EdgeFlagCase> {};
 
@@ -321,6 +325,7 @@ struct RemapCase {
     i32 baseIndex;
     std::vector<std::array<i32, 3>> expected;  // face, material, clip mask
 };
+void PrintTo(const RemapCase& c, std::ostream* os) { *os << c.name; }
 
 class MeshRenderRemapTest : public MeshRenderTest, public ::testing::WithParamInterface<RemapCase> {};
 
@@ -441,6 +446,7 @@ struct SegmentCase {
     i32 face;  // -1: no hit
     f32 fraction;
 };
+void PrintTo(const SegmentCase& c, std::ostream* os) { *os << c.name; }
 
 class MeshSegmentTest : public MeshQueryTest, public ::testing::WithParamInterface<SegmentCase> {};
 
@@ -483,6 +489,7 @@ struct SweepCase {
     f32 fraction, tolerance;
     Point3F point;
 };
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
 
 class MeshSweepTest : public MeshQueryTest, public ::testing::WithParamInterface<SweepCase> {};
 
@@ -533,6 +540,7 @@ struct SphereCase {
     std::vector<i32> faces;
     Point3F point;  // of the first contact
 };
+void PrintTo(const SphereCase& c, std::ostream* os) { *os << c.name; }
 
 class MeshSphereTest : public MeshQueryTest, public ::testing::WithParamInterface<SphereCase> {};
 
