@@ -28,6 +28,7 @@
 #include "gsi/gsi_writer.h"
 #include "gst/gst_writer.h"
 #include "gsv/gsv_writer.h"
+#include "mesh/mesh_writer.h"
 #include "palette/pal_writer.h"
 #include "persist_classes.h"
 #include "pvol/pvol_writer.h"
@@ -346,6 +347,24 @@ void Engine3dSeeds() {
                         {0x2203, 0, 0, 0, "tex.bmp", 0, 0.5f, 2.0f, 0}};
         Seed("qmt", qmt::Build(list));
     }
+
+    // Meshes in front of the fuzz target's camera (it looks along +y): two cels,
+    // faces sharing an edge, one without a material, and two texture frames.
+    meshw::Desc desc;
+    desc.cels.push_back({{{-2, 10, -1}, {0, 10, 0}, {2, 12, -1}, {1, 9, 2}, {-40, 10, 0}}, {{0, -1, 0}, {1, 0, 0}}});
+    desc.cels.push_back({{{-3, 11, -2}, {0, 11, 1}, {3, 14, -1}, {1, 8, 3}, {-50, 12, 1}}, {{0, 0, 1}}});
+    desc.texVertices = {{0, 0}, {1, 0}, {0, 1}, {0.5f, 0.5f}, {1, 1}, {0, 0.5f}};
+    desc.texVertsPerFrame = 3;
+    auto face = [](u32 a, u32 b, u32 c, i32 material) {
+        meshw::Face f;
+        f.vertex = {a, b, c};
+        f.texture = {0, 1, 2};
+        f.material = material;
+        return f;
+    };
+    desc.faces = {face(0, 1, 2, 0), face(2, 1, 3, 1), face(0, 4, 1, 0), face(3, 2, 0, -1)};
+    desc.word76 = 7;
+    for (u32 version = 1; version <= 3; ++version) Seed("celanimmesh", meshw::Block(meshw::Quantise(desc, version < 3), version));
 }
 
 }  // namespace
