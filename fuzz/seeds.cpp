@@ -2,6 +2,7 @@
 //   fuzz_seeds OUTDIR   ->  OUTDIR/<target>/seed-<n>
 // Files the library writes itself (chunk files) are made in a scratch
 // directory below OUTDIR, which is removed again.
+#include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -31,6 +32,7 @@
 #include "palette/pal_writer.h"
 #include "persist_classes.h"
 #include "pvol/pvol_writer.h"
+#include "qvx/qvx_writer.h"
 #include "seed_keys.h"
 
 namespace {
@@ -332,6 +334,47 @@ void GfxSeeds() {
     if (font) Seed("gfxfont", gfxfont::FontBytes(*font));
 }
 
+// Shapes in every stored version, their meshes and material list of the
+// stand-in classes of the qvx target.
+void Engine3dSeeds() {
+    auto meshBlock = [](f32 lo, f32 hi) {
+        Bytes body;
+        for (f32 v : {lo, lo, lo, hi, hi, hi}) le::PutU32(body, std::bit_cast<u32>(v));
+        le::PutU32(body, 0);
+        return qvx::PersistentBlock("Fuzz::BoxMesh", 1, body);
+    };
+    qvx::ShapeDesc d;
+    d.names = {"Root", "Arm"};
+    qvx::Transform turned;
+    turned.rotation[2] = 23170;
+    turned.rotation[3] = 23170;
+    turned.translation[0] = 2;
+    d.transforms = {qvx::Transform{}, turned};
+    d.nodes = {{0, -1, 2, 0, 0}, {1, 0, 1, 2, 1}};
+    d.sequences = {{0, 1, 2.0f, 1, 1, 0, 1, 3}, {1, 0, 1.0f, 2, 0, 0, 0, 0}};
+    d.subSequences = {{0, 2, 0}, {1, 1, 2}, {0, 3, 0}, {0, 1, 3}};
+    d.keyframes = {{0.0f, 0, 0xD000}, {0.5f, 1, 0x1000}, {1.0f, 1, 0x4000}, {0.0f, 1, 0x0002}};
+    d.objects = {{1, 1, 1, 0, {1, 2, 3}, 1, 2}, {0, 0, 0, 1, {0, 0, 0}, 0, 0}};
+    d.details = {{0, 40.0f}, {1, 10.0f}};
+    qvx::Transition t;
+    t.endSequence = 1;
+    t.duration = 0.5f;
+    d.transitions = {t};
+    d.marks = {{{1, 2}}};
+    d.materialSlotCount = 3;
+    d.alwaysNode = 1;
+    d.meshes = {meshBlock(-1, 1), meshBlock(-2, 3)};
+    d.hasMaterialList = true;
+    Bytes list;
+    le::PutU32(list, 7);
+    d.materialList = qvx::PersistentBlock("VX::MaterialList", 4, list);
+    for (u32 version = 1; version <= 8; ++version) Seed("qvx", qvx::ShapeBytes(d, version));
+    d.hasMaterialList = false;
+    d.meshes.pop_back();
+    d.objects.pop_back();
+    Seed("qvx", qvx::ShapeBytes(d, 8));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -347,6 +390,7 @@ int main(int argc, char** argv) {
     BaseSeeds();
     AppLibSeeds();
     GfxSeeds();
+    Engine3dSeeds();
     Seed("planted", Bytes{'P', 'L', 'N', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);

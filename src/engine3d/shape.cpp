@@ -69,7 +69,9 @@ i32 Shape::SelectDetail(f32 size) const {
 
 const Shape::SubSequence* Shape::FindSubSequence(i32 count, i32 first, i32 sequence) const {
     if (count <= 0) return nullptr;
-    i32 lower = first;
+    // Both bounds exclusive, so that every entry of the run can be probed
+    // (an inclusive lower bound would never return to the run's first entry).
+    i32 lower = first - 1;
     i32 upper = first + count;
     // Runs usually hold every sequence, so the sequence index is the best
     // first guess.
