@@ -2,6 +2,7 @@
 //   fuzz_seeds OUTDIR   ->  OUTDIR/<target>/seed-<n>
 // Files the library writes itself (chunk files) are made in a scratch
 // directory below OUTDIR, which is removed again.
+#include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -33,6 +34,7 @@
 #include "persist_classes.h"
 #include "pvol/pvol_writer.h"
 #include "qmt/qmt_writer.h"
+#include "qvx/qvx_writer.h"
 #include "seed_keys.h"
 
 namespace {
@@ -365,6 +367,45 @@ void Engine3dSeeds() {
     desc.faces = {face(0, 1, 2, 0), face(2, 1, 3, 1), face(0, 4, 1, 0), face(3, 2, 0, -1)};
     desc.word76 = 7;
     for (u32 version = 1; version <= 3; ++version) Seed("celanimmesh", meshw::Block(meshw::Quantise(desc, version < 3), version));
+
+    // Shapes in every stored version, their meshes and material list of the
+    // stand-in classes of the qvx target.
+    auto meshBlock = [](f32 lo, f32 hi) {
+        Bytes body;
+        for (f32 v : {lo, lo, lo, hi, hi, hi}) le::PutU32(body, std::bit_cast<u32>(v));
+        le::PutU32(body, 0);
+        return qvx::PersistentBlock("Fuzz::BoxMesh", 1, body);
+    };
+    qvx::ShapeDesc d;
+    d.names = {"Root", "Arm"};
+    qvx::Transform turned;
+    turned.rotation[2] = 23170;
+    turned.rotation[3] = 23170;
+    turned.translation[0] = 2;
+    d.transforms = {qvx::Transform{}, turned};
+    d.nodes = {{0, -1, 2, 0, 0}, {1, 0, 1, 2, 1}};
+    d.sequences = {{0, 1, 2.0f, 1, 1, 0, 1, 3}, {1, 0, 1.0f, 2, 0, 0, 0, 0}};
+    d.subSequences = {{0, 2, 0}, {1, 1, 2}, {0, 3, 0}, {0, 1, 3}};
+    d.keyframes = {{0.0f, 0, 0xD000}, {0.5f, 1, 0x1000}, {1.0f, 1, 0x4000}, {0.0f, 1, 0x0002}};
+    d.objects = {{1, 1, 1, 0, {1, 2, 3}, 1, 2}, {0, 0, 0, 1, {0, 0, 0}, 0, 0}};
+    d.details = {{0, 40.0f}, {1, 10.0f}};
+    qvx::Transition t;
+    t.endSequence = 1;
+    t.duration = 0.5f;
+    d.transitions = {t};
+    d.marks = {{{1, 2}}};
+    d.materialSlotCount = 3;
+    d.alwaysNode = 1;
+    d.meshes = {meshBlock(-1, 1), meshBlock(-2, 3)};
+    d.hasMaterialList = true;
+    Bytes list;
+    le::PutU32(list, 7);
+    d.materialList = qvx::PersistentBlock("VX::MaterialList", 4, list);
+    for (u32 version = 1; version <= 8; ++version) Seed("qvx", qvx::ShapeBytes(d, version));
+    d.hasMaterialList = false;
+    d.meshes.pop_back();
+    d.objects.pop_back();
+    Seed("qvx", qvx::ShapeBytes(d, 8));
 }
 
 }  // namespace

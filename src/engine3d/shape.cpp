@@ -1,0 +1,201 @@
+// The shape's queries: names, detail levels, subsequence and keyframe searches,
+// position wrapping and transform blending.
+#include "engine3d/shape.h"
+
+#include <cmath>
+#include <limits>
+
+namespace VX {
+
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+Shape::Mesh::~Mesh() = default;
+
+i16 Shape::PackTowardZero(f32 value) {
+    const f32 scaled = value * 32767.0f;
+    // A product outside the i32 range (or NaN) converts to 0x80000000 first,
+    // as the program's own float conversions do.
+    const i32 whole = (scaled > -2147483648.0f && scaled < 2147483648.0f) ? static_cast<i32>(scaled)
+                                                                            : std::numeric_limits<i32>::min();
+    return static_cast<i16>(whole);
+}
+
+void Shape::Sequence::WrapPosition(f32* position, i32* wraps) const {
+    f32 p = *position;
+    *wraps = 0;
+    if (p >= 0.0f && p <= 1.0f) return;
+    if (!std::isfinite(p)) {
+        *position = 0.0f;
+        return;
+    }
+    if (cyclic == 0) {
+        *position = p < 0.0f ? 0.0f : 1.0f;
+        return;
+    }
+    const f32 whole = std::floor(p);
+    // A whole part beyond the i32 range has no exact count of wraps.
+    if (whole >= 2147483648.0f) {
+        *wraps = std::numeric_limits<i32>::max();
+    } else if (whole < -2147483648.0f) {
+        *wraps = std::numeric_limits<i32>::min();
+    } else {
+        *wraps = static_cast<i32>(whole);
+    }
+    *position = p - whole;
+}
+
+i32 Shape::LookupName(const char* name) const {
+    if (name == nullptr) return -1;
+    for (i32 i = 0; i < names.Count(); ++i) {
+        const char* stored = names[i].text;
+        u32 k = 0;
+        while (k < kNameSize && stored[k] != 0 && Lower(stored[k]) == Lower(name[k])) ++k;
+        if (k < kNameSize && stored[k] == 0 && name[k] == 0) return i;
+    }
+    return -1;
+}
+
+i32 Shape::SelectDetail(f32 size) const {
+    if (details.Count() < 2) return 0;
+    const f32 magnitude = std::fabs(size);
+    for (i32 i = 0; i < details.Count(); ++i)
+        if (magnitude > details[i].size) return i;
+    return -1;
+}
+
+const Shape::SubSequence* Shape::FindSubSequence(i32 count, i32 first, i32 sequence) const {
+    if (count <= 0) return nullptr;
+    // Both bounds exclusive, so that every entry of the run can be probed
+    // (an inclusive lower bound would never return to the run's first entry).
+    i32 lower = first - 1;
+    i32 upper = first + count;
+    // Runs usually hold every sequence, so the sequence index is the best
+    // first guess.
+    i32 probe = (sequence >= 0 && sequence < count) ? first + sequence : first + count / 2;
+    for (;;) {
+        const i32 found = subSequences[probe].sequence;
+        if (found == sequence) return &subSequences[probe];
+        if (found > sequence) {
+            upper = probe;
+        } else {
+            lower = probe;
+        }
+        if (lower + 1 >= upper) return nullptr;
+        probe = (lower + upper) / 2;
+    }
+}
+
+const Shape::SubSequence* Shape::FindNodeSubSequence(i32 node, i32 sequence) const {
+    return FindSubSequence(nodes[node].subSequenceCount, nodes[node].firstSubSequence, sequence);
+}
+
+const Shape::SubSequence* Shape::FindObjectSubSequence(i32 object, i32 sequence) const {
+    return FindSubSequence(objects[object].subSequenceCount, objects[object].firstSubSequence, sequence);
+}
+
+i32 Shape::FindKeyframe(const SubSequence& sub, f32 p) const {
+    const i32 first = sub.firstKeyframe;
+    const i32 last = first + sub.keyframeCount - 1;
+    for (i32 i = last; i >= first; --i)
+        if (!(keyframes[i].position > p)) return i;
+    return sequences[sub.sequence].cyclic != 0 ? last : first;
+}
+
+void Shape::FindKeyframePair(const SubSequence& sub, f32 p, i32* k1Out, i32* k2Out, f32* fraction,
+                             bool* visible) const {
+    const i32 first = sub.firstKeyframe;
+    const i32 count = sub.keyframeCount;
+    const i32 end = first + count;
+    auto at = [this](i32 i) { return keyframes[i].position; };
+
+    i32 k1 = first - 1;
+    i32 k2 = end;
+    // The first probe is proportional to p; a position outside 0..1 (or NaN)
+    // would put it outside the run, so it is held to the run.
+    const f32 guess = (static_cast<f32>(count) - 0.01f) * p + static_cast<f32>(first);
+    i32 i = first;
+    if (guess >= static_cast<f32>(end - 1)) {
+        i = end - 1;
+    } else if (guess > static_cast<f32>(first)) {
+        i = static_cast<i32>(guess);
+    }
+    while (k1 + 1 < k2) {
+        const f32 kp = at(i);
+        const bool below = kp <= p + 0.001f;
+        const bool above = kp >= p - 0.001f;
+        if (!below && !above) {
+            // Only a NaN compares neither way; without this the bisection
+            // would never narrow.
+            k1 = k2 = i;
+            break;
+        }
+        if (below) k1 = i;
+        if (above) k2 = i;
+        i = (k1 + k2) >> 1;
+    }
+
+    f32 f = 0.0f;
+    if (sequences[sub.sequence].cyclic != 0) {
+        bool fromLast = false;
+        f32 span = 0.0f;
+        if (k1 < first) {
+            k1 = end - 1;
+            span = at(k2) + 1.0f - at(k1);
+            fromLast = true;
+        } else if (k2 == end) {
+            k2 = first;
+            span = at(first) + 1.0f - at(k1);
+        } else {
+            span = at(k2) - at(k1);
+        }
+        if (k1 == k2) {
+            f = 0.0f;
+        } else if (span * span < 1e-12f) {
+            const f32 d = p - at(k1);
+            f = d * d >= 1e-12f ? 1.0f : 0.0f;
+        } else {
+            f = ((fromLast ? p + 1.0f : p) - at(k1)) / span;
+        }
+    } else if (k1 < first) {
+        k1 = first;
+        f = 0.0f;
+    } else if (k2 == end) {
+        k2 = end - 1;
+        f = 1.0f;
+    } else if (k1 != k2) {
+        const f32 span = at(k2) - at(k1);
+        f = span == 0.0f ? 0.0f : (p - at(k1)) / span;
+    }
+
+    *k1Out = k1;
+    *k2Out = k2;
+    *fraction = f;
+    if (visible != nullptr) *visible = (keyframes[k1].flags & kKeyVisible) != 0;
+}
+
+void Shape::InterpolateTransform(const Keyframe& k1, const Keyframe& k2, f32 fraction, Transform* out) const {
+    const Transform& a = transforms[k1.index];
+    const Transform& b = transforms[k2.index];
+    QuatF q;
+    q.Slerp(UnpackQuat(a), UnpackQuat(b), fraction);
+    Transform result;
+    result.x = PackTowardZero(q.x);
+    result.y = PackTowardZero(q.y);
+    result.z = PackTowardZero(q.z);
+    result.w = PackTowardZero(q.w);
+    const f32 keep = 1.0f - fraction;
+    result.translation = {keep * a.translation.x + fraction * b.translation.x,
+                          keep * a.translation.y + fraction * b.translation.y,
+                          keep * a.translation.z + fraction * b.translation.z};
+    *out = result;
+}
+
+void Shape::InterpolateMatrix(const Keyframe& k1, const Keyframe& k2, f32 fraction, TMat3F* out) const {
+    InterpolateKeys(transforms[k1.index], transforms[k2.index], out, fraction);
+}
+
+}  // namespace VX
