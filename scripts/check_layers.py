@@ -34,10 +34,14 @@ SIBLINGS = {
         # DirectDraw and winmm stand on the Win32 layer and the Host interface.
         "ddraw": ["platform/win/", "platform/host/host.h", "platform/host/host_headless.h"],
         "mm":    ["platform/win/", "platform/host/host.h", "platform/host/host_headless.h"],
-        # Direct3D stands on DirectDraw (whose objects it extends) and the same.
-        "d3d":   ["platform/win/", "platform/ddraw/", "platform/host/host.h", "platform/host/host_headless.h"],
-        # Glide stands on the Win32 layer (its module registry) and the same.
-        "glide": ["platform/win/", "platform/host/host.h", "platform/host/host_headless.h"],
+        # The shared OpenGL drawer sees the machine through the Host interface only.
+        "gldraw": ["platform/host/host.h"],
+        # Direct3D stands on DirectDraw (whose objects it extends), the drawer
+        # and the same.
+        "d3d":   ["platform/win/", "platform/ddraw/", "platform/gldraw/", "platform/host/host.h",
+                  "platform/host/host_headless.h"],
+        # Glide stands on the Win32 layer (its module registry), the drawer and the same.
+        "glide": ["platform/win/", "platform/gldraw/", "platform/host/host.h", "platform/host/host_headless.h"],
     },
 }
 

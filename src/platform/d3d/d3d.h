@@ -381,12 +381,16 @@ inline constexpr DWORD D3DTOP_DISABLE = 1;
 inline constexpr DWORD D3DTOP_SELECTARG1 = 2;
 inline constexpr DWORD D3DTOP_SELECTARG2 = 3;
 inline constexpr DWORD D3DTOP_MODULATE = 4;
+inline constexpr DWORD D3DTOP_MODULATE2X = 5;
+inline constexpr DWORD D3DTOP_MODULATE4X = 6;
+inline constexpr DWORD D3DTOP_ADD = 7;
 
 // Arguments (D3DTA_): a source, optionally complemented or with its alpha replicated.
 inline constexpr DWORD D3DTA_DIFFUSE = 0x0;
 inline constexpr DWORD D3DTA_CURRENT = 0x1;
 inline constexpr DWORD D3DTA_TEXTURE = 0x2;
 inline constexpr DWORD D3DTA_TFACTOR = 0x3;
+inline constexpr DWORD D3DTA_SPECULAR = 0x4;
 inline constexpr DWORD D3DTA_COMPLEMENT = 0x10;
 inline constexpr DWORD D3DTA_ALPHAREPLICATE = 0x20;
 

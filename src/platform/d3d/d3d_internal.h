@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/d3d/d3d.h"
 #include "platform/d3d/d3d_layer.h"
 #include "platform/ddraw/ddraw_internal.h"
+#include "platform/gldraw/gldraw.h"
 
 namespace win::d3d {
 
@@ -153,6 +155,8 @@ public:
     int Serial() const { return serial_; }
     Device* Owner() const { return device_; }
     void SetOwner(Device* device) { device_ = device; }
+    // The data SetViewport2 gave (null before the first).
+    const D3DVIEWPORT2* Data() const { return dataSet_ ? &data_ : nullptr; }
     static Viewport* Live(IDirect3DViewport3* viewport);
 
 private:
@@ -190,10 +194,35 @@ public:
     ddraw::Surface* Target() const { return target_; }
     // The viewport is gone from the device (DeleteViewport or its end).
     void Forget(Viewport* viewport);
+    // Clears rectangles of the target (D3DCLEAR_TARGET) and depth
+    // (D3DCLEAR_ZBUFFER); outside a scene the target's memory changes at once.
+    void ClearRects(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, D3DVALUE z);
 
 private:
+    // A texture surface's image as last handed to the drawer.
+    struct CachedTexture {
+        unsigned name = 0;
+        std::vector<DWORD> changes;  // of each level
+        std::vector<PALETTEENTRY> palette;
+        bool keyed = false;
+        DDCOLORKEY key{};
+    };
+
     ~Device() = default;
     void Finish();
+    // Drawing on the host's OpenGL (d3d_draw.cpp); without one, nothing is
+    // drawn and the calls still succeed.
+    gldraw::Drawer* Drawer();
+    gldraw::MemoryImage TargetImage();
+    void UploadTarget();
+    void ReadBackTarget();
+    void Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD count);
+    gldraw::DrawState CurrentDrawState();
+    unsigned TextureName(ddraw::Surface* surface, bool keyed, bool* alphaFormat);
+    bool HasDepthBuffer();
+    bool LiveTarget() const;
+    DWORD RenderState(DWORD state) const;
+    DWORD StageState(DWORD stage, DWORD type) const;
 
     static constexpr DWORD kStages = 8;
 
@@ -206,6 +235,9 @@ private:
     std::map<DWORD, DWORD> renderStates_;
     std::map<std::pair<DWORD, DWORD>, DWORD> stageStates_;
     Texture* textures_[kStages] = {};  // held through their surfaces
+    bool halfPixelCentres_ = false;
+    std::unique_ptr<gldraw::Drawer> drawer_;  // made on first use
+    std::map<const ddraw::Surface*, CachedTexture> textureCache_;
 };
 
 }  // namespace win::d3d

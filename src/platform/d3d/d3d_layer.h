@@ -41,6 +41,10 @@ struct Direct3DDriverScenario {
     // asked; video-memory surfaces and textures beyond it fail with
     // DDERR_OUTOFVIDEOMEMORY).
     DWORD textureMemory = 8u << 20;
+    // Where the driver's devices put pixel centres: false, at integer
+    // coordinates (a pixel at x covers [x - 0.5, x + 0.5), as the hardware
+    // of the era did); true, at half-integer ones (as OpenGL does).
+    bool halfPixelCentres = false;
 };
 
 struct Direct3DScenario {

@@ -1,6 +1,6 @@
 // The Direct3D objects: the IDirect3D3 face of a DirectDraw object, devices,
 // viewports and the IDirect3DTexture2 face of texture surfaces. Drawing is
-// recorded, not carried out.
+// recorded, and carried out on OpenGL by d3d_draw.cpp.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -267,13 +267,17 @@ HRESULT Viewport::Clear2(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR colo
         if (!dataSet_) return D3DERR_VIEWPORTDATANOTSET;
         if (count == 0 || !rects || flags == 0 || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER)))
             return DDERR_INVALIDPARAMS;
+        device_->ClearRects(count, rects, flags, colour, z);
         return D3D_OK;
     });
 }
 
 // ---- IDirect3DDevice3 --------------------------------------------------------------------------------
 Device::Device(int serial, ddraw::Surface* target, const layer::Direct3DDriverScenario& driver)
-    : serial_(serial), target_(target), textureFormats_(driver.textureFormats) {
+    : serial_(serial),
+      target_(target),
+      textureFormats_(driver.textureFormats),
+      halfPixelCentres_(driver.halfPixelCentres) {
     target_->AddRef();
     // The states a device starts with, as GetRenderState reads them.
     renderStates_ = {{D3DRENDERSTATE_TEXTUREPERSPECTIVE, 1},
@@ -320,6 +324,8 @@ void Device::Finish() {
     }
     viewports_.clear();
     current_ = nullptr;
+    drawer_.reset();  // its context takes the textures with it
+    textureCache_.clear();
     drop.push_back(target_->V4());
     for (IUnknown* object : drop) object->Release();
 }
@@ -381,6 +387,7 @@ HRESULT Device::BeginScene() {
         if (!LiveSurface(target_)) return DDERR_INVALIDOBJECT;
         if (target_->Lost()) return DDERR_SURFACELOST;
         inScene_ = true;
+        UploadTarget();
         return D3D_OK;
     });
 }
@@ -390,6 +397,7 @@ HRESULT Device::EndScene() {
         if (!Alive()) return DDERR_INVALIDOBJECT;
         if (!inScene_) return D3DERR_SCENE_NOT_IN_SCENE;
         inScene_ = false;
+        ReadBackTarget();
         return D3D_OK;
     });
 }
@@ -455,6 +463,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, LPVOID 
                     const auto* bytes = static_cast<const std::uint8_t*>(vertices);
                     draw.vertices.assign(bytes, bytes + size * count);
                     state.draws.push_back(std::move(draw));
+                    Draw(type, vertexFormat, vertices, count);
                     return D3D_OK;
                 });
 }

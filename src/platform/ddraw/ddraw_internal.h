@@ -178,7 +178,15 @@ public:
     LONG Pitch() const { return pitch_; }
     const Format& PixelFormat() const { return format_; }
     const u8* Pixels() const { return memory_.data(); }
+    // The pixels for the stand-in's own writes; Changed() after them.
+    u8* MutablePixels() { return memory_.data(); }
+    void Changed() { NotifyIfVisible(); }
+    // Grows whenever the pixels may have changed (Unlock, ReleaseDC, Blt,
+    // flips, Changed), so that copies kept elsewhere know to refresh.
+    DWORD Changes() const { return changes_; }
     Palette* AttachedPalette() const { return palette_; }
+    // The source colour key (DDCKEY_SRCBLT), if one is set.
+    const std::optional<DDCOLORKEY>& SourceKey() const { return sourceKey_; }
     // The surface that made this one with its chain (itself for a first surface).
     Surface* Head() { return head_ ? head_ : this; }
 
@@ -250,6 +258,7 @@ private:
     DWORD mipMapCount_ = 0;
     host::Host::DisplayMode creationMode_{};
     const u8* gdiBuffer_ = nullptr;
+    DWORD changes_ = 0;
 };
 
 // ---- DirectDraw object ---------------------------------------------------------------

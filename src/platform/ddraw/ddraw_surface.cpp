@@ -201,6 +201,7 @@ void Surface::MakeLost() {
 }
 
 void Surface::NotifyIfVisible() {
+    ++changes_;
     if (TheState().primary == this) PrimaryChanged();
 }
 

@@ -99,6 +99,7 @@ void Host::SetClipboardText(const std::string& text) {
 bool Host::HasGl() { return false; }
 GlContext* Host::CreateGlContext(const GlConfig&) { return nullptr; }
 bool Host::MakeGlCurrent(GlContext*) { return false; }
+GlContext* Host::CurrentGlContext() { return nullptr; }
 bool Host::SwapGlBuffers(GlContext*) { return false; }
 void Host::DestroyGlContext(GlContext*) {}
 void* Host::GlFunction(const char*) { return nullptr; }

@@ -189,6 +189,9 @@ public:
     virtual GlContext* CreateGlContext(const GlConfig& config);
     // Makes the context current on the calling thread (null: none current).
     virtual bool MakeGlCurrent(GlContext* context);
+    // The context of this host made current on the calling thread by the
+    // last MakeGlCurrent (null: none, or the host cannot tell).
+    virtual GlContext* CurrentGlContext();
     // Shows what was drawn (window surfaces); false on failure.
     virtual bool SwapGlBuffers(GlContext* context);
     // Ends a context of this host (null is ignored); it is not current after.

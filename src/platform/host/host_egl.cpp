@@ -108,6 +108,9 @@ public:
     EGLSurface surface = nullptr;
 };
 
+// What MakeGlCurrent last made current on this thread.
+thread_local GlContext* tCurrent = nullptr;
+
 }  // namespace
 
 bool HeadlessHost::HasGl() { return TheEgl() != nullptr; }
@@ -141,9 +144,13 @@ bool HeadlessHost::MakeGlCurrent(GlContext* context) {
     Egl* egl = TheEgl();
     if (!egl) return false;
     auto* c = static_cast<EglContext*>(context);
-    return egl->makeCurrent(egl->display, c ? c->surface : nullptr, c ? c->surface : nullptr,
-                            c ? c->context : nullptr) != 0;
+    if (!egl->makeCurrent(egl->display, c ? c->surface : nullptr, c ? c->surface : nullptr, c ? c->context : nullptr))
+        return false;
+    tCurrent = context;
+    return true;
 }
+
+GlContext* HeadlessHost::CurrentGlContext() { return tCurrent; }
 
 bool HeadlessHost::SwapGlBuffers(GlContext* context) {
     Egl* egl = TheEgl();
@@ -158,6 +165,7 @@ void HeadlessHost::DestroyGlContext(GlContext* context) {
     // Current on this thread, it is released first (EGL would only mark it
     // for deletion and keep it alive).
     if (egl->getCurrentContext() == c->context) egl->makeCurrent(egl->display, nullptr, nullptr, nullptr);
+    if (tCurrent == context) tCurrent = nullptr;
     egl->destroyContext(egl->display, c->context);
     egl->destroySurface(egl->display, c->surface);
     delete c;

@@ -88,6 +88,7 @@ public:
     bool HasGl() override;
     GlContext* CreateGlContext(const GlConfig& config) override;
     bool MakeGlCurrent(GlContext* context) override;
+    GlContext* CurrentGlContext() override;
     bool SwapGlBuffers(GlContext* context) override;
     void DestroyGlContext(GlContext* context) override;
     void* GlFunction(const char* name) override;

@@ -207,6 +207,9 @@ public:
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
 };
+
+// What MakeGlCurrent last made current on this thread.
+thread_local GlContext* tCurrentGl = nullptr;
 }  // namespace
 
 bool SdlHost::HasGl() {
@@ -243,9 +246,13 @@ GlContext* SdlHost::CreateGlContext(const GlConfig& config) {
 
 bool SdlHost::MakeGlCurrent(GlContext* context) {
     auto* c = static_cast<SdlGlContext*>(context);
-    if (!c) return SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr) == 0;
-    return SDL_GL_MakeCurrent(c->window, c->context) == 0;
+    const bool made = c ? SDL_GL_MakeCurrent(c->window, c->context) == 0
+                        : SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr) == 0;
+    if (made) tCurrentGl = context;
+    return made;
 }
+
+GlContext* SdlHost::CurrentGlContext() { return tCurrentGl; }
 
 bool SdlHost::SwapGlBuffers(GlContext* context) {
     if (!context) return false;
@@ -257,6 +264,7 @@ void SdlHost::DestroyGlContext(GlContext* context) {
     auto* c = static_cast<SdlGlContext*>(context);
     if (!c) return;
     if (SDL_GL_GetCurrentContext() == c->context) SDL_GL_MakeCurrent(c->window, nullptr);
+    if (tCurrentGl == context) tCurrentGl = nullptr;
     SDL_GL_DeleteContext(c->context);
     SDL_DestroyWindow(c->window);
     delete c;

@@ -1,0 +1,446 @@
+// A device's drawing, carried out by the shared OpenGL drawer: the render
+// target's memory goes in at BeginScene and comes back at EndScene, render
+// and stage states become the drawer's state and combine text, texture
+// surfaces are converted to 8-8-8-8 and uploaded when their pixels changed.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/d3d/d3d_internal.h"
+
+namespace win::d3d {
+
+namespace {
+
+// A channel's place in a pixel: its shift and width in bits.
+struct Channel {
+    int shift = 0;
+    int bits = 0;
+};
+
+Channel ChannelOf(DWORD mask) {
+    Channel c;
+    if (!mask) return c;
+    while (!(mask & 1)) {
+        mask >>= 1;
+        ++c.shift;
+    }
+    while (mask & 1) {
+        mask >>= 1;
+        ++c.bits;
+    }
+    return c;
+}
+
+// The channel's value widened to 8 bits by repeating its top bits.
+DWORD Widen(DWORD pixel, Channel c) {
+    if (c.bits == 0) return 0;
+    DWORD v = (pixel >> c.shift) & ((1u << c.bits) - 1);
+    if (c.bits >= 8) return v >> (c.bits - 8);
+    DWORD out = 0;
+    for (int filled = 0; filled < 8; filled += c.bits) out = out << c.bits | v;
+    const int total = ((8 + c.bits - 1) / c.bits) * c.bits;
+    return (out >> (total - 8)) & 0xFF;
+}
+
+DWORD ReadPixel(const u8* at, DWORD bytes) {
+    DWORD value = 0;
+    std::memcpy(&value, at, bytes);
+    return value;
+}
+
+// One surface level as 0xAARRGGBB texels; keyed texels become transparent black.
+gldraw::TextureLevel Convert(const ddraw::Surface& surface, const DDCOLORKEY* key) {
+    gldraw::TextureLevel level;
+    level.width = static_cast<int>(surface.Width());
+    level.height = static_cast<int>(surface.Height());
+    level.pixels.resize(static_cast<std::size_t>(level.width) * level.height);
+    const ddraw::Format& format = surface.PixelFormat();
+    const DDPIXELFORMAT& pf = format.pixelFormat;
+    const DWORD bytes = format.Bytes();
+    const DWORD mask = format.bits >= 32 ? 0xFFFFFFFFu : (1u << format.bits) - 1;
+    const ddraw::Palette* palette = surface.AttachedPalette();
+    const Channel red = ChannelOf(pf.dwRBitMask);
+    const Channel green = ChannelOf(pf.dwGBitMask);
+    const Channel blue = ChannelOf(pf.dwBBitMask);
+    const bool hasAlpha = (pf.dwFlags & DDPF_ALPHAPIXELS) && pf.dwRGBAlphaBitMask;
+    const Channel alpha = ChannelOf(hasAlpha ? pf.dwRGBAlphaBitMask : 0);
+    for (int y = 0; y < level.height; ++y) {
+        const u8* row = surface.Pixels() + static_cast<std::size_t>(surface.Pitch()) * y;
+        for (int x = 0; x < level.width; ++x) {
+            const DWORD raw = ReadPixel(row + static_cast<std::size_t>(x) * bytes, bytes) & mask;
+            std::uint32_t texel = 0;
+            if (key && raw >= key->dwColorSpaceLowValue && raw <= key->dwColorSpaceHighValue) {
+                texel = 0;
+            } else if (format.Palettized()) {
+                // Without a palette a palettised texture reads black.
+                if (palette && raw < palette->Entries().size()) {
+                    const PALETTEENTRY& e = palette->Entries()[raw];
+                    texel = 0xFF000000u | DWORD{e.peRed} << 16 | DWORD{e.peGreen} << 8 | e.peBlue;
+                } else {
+                    texel = 0xFF000000u;
+                }
+            } else {
+                texel = (hasAlpha ? Widen(raw, alpha) : 0xFFu) << 24 | Widen(raw, red) << 16 |
+                        Widen(raw, green) << 8 | Widen(raw, blue);
+            }
+            level.pixels[static_cast<std::size_t>(y) * level.width + x] = texel;
+        }
+    }
+    return level;
+}
+
+gldraw::Primitive PrimitiveOf(D3DPRIMITIVETYPE type) {
+    switch (type) {
+        case D3DPT_POINTLIST:
+            return gldraw::Primitive::Points;
+        case D3DPT_LINELIST:
+            return gldraw::Primitive::Lines;
+        case D3DPT_LINESTRIP:
+            return gldraw::Primitive::LineStrip;
+        case D3DPT_TRIANGLESTRIP:
+            return gldraw::Primitive::TriangleStrip;
+        case D3DPT_TRIANGLEFAN:
+            return gldraw::Primitive::TriangleFan;
+        default:
+            return gldraw::Primitive::Triangles;
+    }
+}
+
+gldraw::Compare CompareOf(DWORD value) {
+    return value >= D3DCMP_NEVER && value <= D3DCMP_ALWAYS ? static_cast<gldraw::Compare>(value - 1)
+                                                            : gldraw::Compare::Always;
+}
+
+gldraw::Blend BlendOf(DWORD value, gldraw::Blend otherwise) {
+    return value >= D3DBLEND_ZERO && value <= D3DBLEND_INVDESTCOLOR ? static_cast<gldraw::Blend>(value - 1)
+                                                                     : otherwise;
+}
+
+gldraw::Address AddressOf(DWORD value) {
+    switch (value) {
+        case D3DTADDRESS_MIRROR:
+            return gldraw::Address::Mirror;
+        case D3DTADDRESS_CLAMP:
+            return gldraw::Address::Clamp;
+        default:
+            return gldraw::Address::Wrap;
+    }
+}
+
+// A stage argument as GLSL: its source, with the alpha replicated and/or complemented.
+std::string Argument(DWORD argument, DWORD stage) {
+    std::string source;
+    switch (argument & 0xF) {
+        case D3DTA_DIFFUSE:
+            source = "diffuse";
+            break;
+        case D3DTA_CURRENT:
+            source = stage == 0 ? "diffuse" : "current";
+            break;
+        case D3DTA_TEXTURE:
+            // Only the first two stages have texture units; past them a texture reads white.
+            source = stage < 2 ? "tex" + std::to_string(stage) : "vec4(1.0)";
+            break;
+        case D3DTA_TFACTOR:
+            source = "factor";
+            break;
+        case D3DTA_SPECULAR:
+            source = "specular";
+            break;
+        default:
+            source = "vec4(1.0)";
+            break;
+    }
+    if (argument & D3DTA_ALPHAREPLICATE) source = "vec4(" + source + ".a)";
+    if (argument & D3DTA_COMPLEMENT) source = "(vec4(1.0) - " + source + ")";
+    return source;
+}
+
+// An operation on two arguments as GLSL; empty for DISABLE (and unknown ones).
+std::string Operation(DWORD op, const std::string& a, const std::string& b) {
+    switch (op) {
+        case D3DTOP_SELECTARG1:
+            return a;
+        case D3DTOP_SELECTARG2:
+            return b;
+        case D3DTOP_MODULATE:
+            return "(" + a + " * " + b + ")";
+        case D3DTOP_MODULATE2X:
+            return "clamp(" + a + " * " + b + " * 2.0, 0.0, 1.0)";
+        case D3DTOP_MODULATE4X:
+            return "clamp(" + a + " * " + b + " * 4.0, 0.0, 1.0)";
+        case D3DTOP_ADD:
+            return "clamp(" + a + " + " + b + ", 0.0, 1.0)";
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
+DWORD Device::RenderState(DWORD state) const {
+    const auto found = renderStates_.find(state);
+    return found != renderStates_.end() ? found->second : 0;
+}
+
+DWORD Device::StageState(DWORD stage, DWORD type) const {
+    const auto found = stageStates_.find({stage, type});
+    if (found != stageStates_.end()) return found->second;
+    // The states a stage starts with.
+    switch (type) {
+        case D3DTSS_COLOROP:
+            return stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+        case D3DTSS_ALPHAOP:
+            return stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+        case D3DTSS_COLORARG1:
+        case D3DTSS_ALPHAARG1:
+            return D3DTA_TEXTURE;
+        case D3DTSS_COLORARG2:
+        case D3DTSS_ALPHAARG2:
+            return D3DTA_CURRENT;
+        case D3DTSS_TEXCOORDINDEX:
+            return stage;
+        case D3DTSS_ADDRESS:
+            return D3DTADDRESS_WRAP;
+        case D3DTSS_MAGFILTER:
+            return D3DTFG_POINT;
+        case D3DTSS_MINFILTER:
+            return D3DTFN_POINT;
+        case D3DTSS_MIPFILTER:
+            return D3DTFP_NONE;
+        default:
+            return 0;
+    }
+}
+
+gldraw::Drawer* Device::Drawer() {
+    if (!drawer_) drawer_ = std::make_unique<gldraw::Drawer>();
+    return drawer_->Ready() ? drawer_.get() : nullptr;
+}
+
+gldraw::MemoryImage Device::TargetImage() {
+    gldraw::MemoryImage image;
+    const ddraw::Format& format = target_->PixelFormat();
+    if (format.bits == 16)
+        image.layout = format.pixelFormat.dwGBitMask == 0x7E0 ? gldraw::Layout::Rgb565 : gldraw::Layout::Rgb555;
+    else if (format.bits == 32)
+        image.layout = gldraw::Layout::Argb8888;
+    else
+        return image;  // no pixels: nothing the drawer takes
+    image.pixels = target_->MutablePixels();
+    image.pitch = target_->Pitch();
+    image.width = static_cast<int>(target_->Width());
+    image.height = static_cast<int>(target_->Height());
+    return image;
+}
+
+void Device::UploadTarget() {
+    const gldraw::MemoryImage image = TargetImage();
+    if (!image.pixels || !LiveTarget()) return;
+    if (gldraw::Drawer* drawer = Drawer()) drawer->Upload(image);
+}
+
+void Device::ReadBackTarget() {
+    const gldraw::MemoryImage image = TargetImage();
+    if (!image.pixels || !LiveTarget() || !drawer_ || !drawer_->Ready()) return;
+    drawer_->ReadBack(image);
+    target_->Changed();
+}
+
+bool Device::LiveTarget() const { return ddraw::Surface::Live(target_) && !target_->Orphaned() && !target_->Lost(); }
+
+void Device::ClearRects(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, D3DVALUE z) {
+    if (!LiveTarget() || !TargetImage().pixels) return;
+    gldraw::Drawer* drawer = Drawer();
+    if (!drawer) return;
+    std::vector<gldraw::Rect> list;
+    for (DWORD i = 0; i < count; ++i) list.push_back({rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
+    const bool depth = (flags & D3DCLEAR_ZBUFFER) && HasDepthBuffer();
+    if (inScene_) {
+        drawer->Clear(list, (flags & D3DCLEAR_TARGET) != 0, colour, depth, z);
+        return;
+    }
+    // Outside a scene the target's memory is the picture: through the drawer
+    // and back, so that Lock sees the clear at once.
+    UploadTarget();
+    drawer->Clear(list, (flags & D3DCLEAR_TARGET) != 0, colour, depth, z);
+    ReadBackTarget();
+}
+
+bool Device::HasDepthBuffer() {
+    if (!LiveTarget()) return false;
+    State& state = TheState();
+    ++state.internal;
+    DDSCAPS2 caps{};
+    caps.dwCaps = DDSCAPS_ZBUFFER;
+    IDirectDrawSurface4* depth = nullptr;
+    const bool found = target_->GetAttachedSurface(&caps, &depth) == DD_OK && depth;
+    if (depth) depth->Release();
+    --state.internal;
+    return found;
+}
+
+unsigned Device::TextureName(ddraw::Surface* surface, bool keyed, bool* alphaFormat) {
+    const DDPIXELFORMAT& pf = surface->PixelFormat().pixelFormat;
+    *alphaFormat = (pf.dwFlags & DDPF_ALPHAPIXELS) && pf.dwRGBAlphaBitMask;
+    // The mip chain through the attached levels, held while it is read.
+    State& state = TheState();
+    ++state.internal;
+    std::vector<ddraw::Surface*> levels{surface};
+    std::vector<IUnknown*> held;
+    while (levels.size() < 16) {
+        DDSCAPS2 caps{};
+        caps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP;
+        IDirectDrawSurface4* next = nullptr;
+        if (levels.back()->GetAttachedSurface(&caps, &next) != DD_OK || !next) break;
+        held.push_back(next);
+        levels.push_back(ddraw::Surface::From(next));
+    }
+    CachedTexture wanted;
+    for (const ddraw::Surface* level : levels) wanted.changes.push_back(level->Changes());
+    if (surface->AttachedPalette()) wanted.palette = surface->AttachedPalette()->Entries();
+    wanted.keyed = keyed && surface->SourceKey().has_value();
+    if (wanted.keyed) wanted.key = *surface->SourceKey();
+
+    CachedTexture& cached = textureCache_[surface];
+    const bool same = cached.name && cached.changes == wanted.changes && cached.keyed == wanted.keyed &&
+                      (!wanted.keyed || (cached.key.dwColorSpaceLowValue == wanted.key.dwColorSpaceLowValue &&
+                                         cached.key.dwColorSpaceHighValue == wanted.key.dwColorSpaceHighValue)) &&
+                      cached.palette.size() == wanted.palette.size() &&
+                      std::equal(cached.palette.begin(), cached.palette.end(), wanted.palette.begin(),
+                                 [](const PALETTEENTRY& a, const PALETTEENTRY& b) {
+                                     return a.peRed == b.peRed && a.peGreen == b.peGreen && a.peBlue == b.peBlue;
+                                 });
+    if (!same) {
+        std::vector<gldraw::TextureLevel> images;
+        for (const ddraw::Surface* level : levels)
+            images.push_back(Convert(*level, wanted.keyed ? &wanted.key : nullptr));
+        wanted.name = cached.name ? cached.name : drawer_->CreateTexture();
+        drawer_->SetTextureImage(wanted.name, images);
+        cached = std::move(wanted);
+    }
+    for (IUnknown* object : held) object->Release();
+    --state.internal;
+    return cached.name;
+}
+
+gldraw::DrawState Device::CurrentDrawState() {
+    gldraw::DrawState s;
+    s.blend = RenderState(D3DRENDERSTATE_ALPHABLENDENABLE) != 0;
+    s.source = BlendOf(RenderState(D3DRENDERSTATE_SRCBLEND), gldraw::Blend::One);
+    s.dest = BlendOf(RenderState(D3DRENDERSTATE_DESTBLEND), gldraw::Blend::Zero);
+    s.alphaTest = RenderState(D3DRENDERSTATE_ALPHATESTENABLE) != 0;
+    s.alphaFunction = CompareOf(RenderState(D3DRENDERSTATE_ALPHAFUNC));
+    s.alphaReference = static_cast<int>(RenderState(D3DRENDERSTATE_ALPHAREF) & 0xFF);
+    const bool depth = RenderState(D3DRENDERSTATE_ZENABLE) != 0 && HasDepthBuffer();
+    s.depthTest = depth;
+    s.depthFunction = CompareOf(RenderState(D3DRENDERSTATE_ZFUNC));
+    s.depthWrite = depth && RenderState(D3DRENDERSTATE_ZWRITEENABLE) != 0;
+    switch (RenderState(D3DRENDERSTATE_CULLMODE)) {
+        case D3DCULL_CW:
+            s.cull = gldraw::Cull::Clockwise;
+            break;
+        case D3DCULL_CCW:
+            s.cull = gldraw::Cull::CounterClockwise;
+            break;
+        default:
+            s.cull = gldraw::Cull::None;
+            break;
+    }
+    s.flat = RenderState(D3DRENDERSTATE_SHADEMODE) == D3DSHADE_FLAT;
+    s.fog = RenderState(D3DRENDERSTATE_FOGENABLE) != 0;
+    s.fogColour = RenderState(D3DRENDERSTATE_FOGCOLOR);
+    s.factor = RenderState(D3DRENDERSTATE_TEXTUREFACTOR);
+    s.perspective = RenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE) != 0;
+    s.halfPixelCentres = halfPixelCentres_;
+    if (current_) {
+        if (const D3DVIEWPORT2* data = current_->Data()) {
+            s.clip = {static_cast<int>(data->dwX), static_cast<int>(data->dwY),
+                      static_cast<int>(data->dwX + data->dwWidth), static_cast<int>(data->dwY + data->dwHeight)};
+            // An empty viewport would read as "no clip": draw nothing instead.
+            if (s.clip.right <= s.clip.left || s.clip.bottom <= s.clip.top) s.clip = {0, 0, 0, 0};
+        }
+    }
+
+    const bool keying = RenderState(D3DRENDERSTATE_COLORKEYENABLE) != 0;
+    std::string discard;
+    for (DWORD unit = 0; unit < 2; ++unit) {
+        gldraw::Sampler& sampler = s.units[unit];
+        sampler.coordinates = static_cast<int>(StageState(unit, D3DTSS_TEXCOORDINDEX) & 0xFFFF) == 1 ? 1 : 0;
+        sampler.addressU = sampler.addressV = AddressOf(StageState(unit, D3DTSS_ADDRESS));
+        sampler.magnify = StageState(unit, D3DTSS_MAGFILTER) == D3DTFG_LINEAR ? gldraw::Filter::Linear
+                                                                              : gldraw::Filter::Point;
+        sampler.minify = StageState(unit, D3DTSS_MINFILTER) == D3DTFN_LINEAR ? gldraw::Filter::Linear
+                                                                             : gldraw::Filter::Point;
+        switch (StageState(unit, D3DTSS_MIPFILTER)) {
+            case D3DTFP_POINT:
+                sampler.mip = gldraw::MipFilter::Point;
+                break;
+            case D3DTFP_LINEAR:
+                sampler.mip = gldraw::MipFilter::Linear;
+                break;
+            default:
+                sampler.mip = gldraw::MipFilter::None;
+                break;
+        }
+        ddraw::Surface* surface = textures_[unit] ? textures_[unit]->Surface() : nullptr;
+        if (!surface) continue;
+        bool alphaFormat = false;
+        sampler.texture = TextureName(surface, keying, &alphaFormat);
+        if (keying && surface->SourceKey()) {
+            // Keyed texels were made transparent black; a format without
+            // alpha has no other texels of alpha below one half.
+            const std::string texel = "tex" + std::to_string(unit);
+            if (!discard.empty()) discard += " || ";
+            discard += alphaFormat ? texel + " == vec4(0.0)" : texel + ".a < 0.5";
+        }
+    }
+    s.discardWhen = discard;
+
+    // The stage cascade, up to the first stage whose colour operation is DISABLE.
+    std::string combine = "vec4 current = diffuse;\n";
+    for (DWORD stage = 0; stage < kStages; ++stage) {
+        const std::string colour =
+            Operation(StageState(stage, D3DTSS_COLOROP), Argument(StageState(stage, D3DTSS_COLORARG1), stage),
+                      Argument(StageState(stage, D3DTSS_COLORARG2), stage));
+        if (colour.empty()) break;
+        std::string alpha =
+            Operation(StageState(stage, D3DTSS_ALPHAOP), Argument(StageState(stage, D3DTSS_ALPHAARG1), stage),
+                      Argument(StageState(stage, D3DTSS_ALPHAARG2), stage));
+        if (alpha.empty()) alpha = "current";
+        combine += "current = vec4((" + colour + ").rgb, (" + alpha + ").a);\n";
+    }
+    combine += "return current;";
+    s.combine = combine;
+    return s;
+}
+
+void Device::Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD count) {
+    if (!LiveTarget() || !TargetImage().pixels) return;
+    gldraw::Drawer* drawer = Drawer();
+    if (!drawer) return;
+    const std::size_t size = vertexFormat == D3DFVF_TLVERTEX ? 32 : 40;
+    std::vector<gldraw::Vertex> list(count);
+    const auto* bytes = static_cast<const u8*>(vertices);
+    for (DWORD i = 0; i < count; ++i) {
+        const u8* at = bytes + size * i;
+        gldraw::Vertex& v = list[i];
+        std::memcpy(&v.x, at, 4);
+        std::memcpy(&v.y, at + 4, 4);
+        std::memcpy(&v.z, at + 8, 4);
+        std::memcpy(&v.rhw, at + 12, 4);
+        std::memcpy(&v.diffuse, at + 16, 4);
+        std::memcpy(&v.specular, at + 20, 4);
+        std::memcpy(&v.u0, at + 24, 4);
+        std::memcpy(&v.v0, at + 28, 4);
+        if (size == 40) {
+            std::memcpy(&v.u1, at + 32, 4);
+            std::memcpy(&v.v1, at + 36, 4);
+        }
+    }
+    const gldraw::DrawState state = CurrentDrawState();
+    if (state.clip.right == 0 && state.clip.bottom == 0 && current_ && current_->Data()) return;
+    drawer->Draw(PrimitiveOf(type), list.data(), list.size(), state);
+}
+
+}  // namespace win::d3d

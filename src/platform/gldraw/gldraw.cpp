@@ -1,0 +1,722 @@
+// The drawer on OpenGL: a framebuffer object in the host's context, GLSL 1.20
+// programs made from the client's combine text, primitives unrolled into
+// triangles, lines and points on the CPU (flat colours and culling decided
+// there), pixels converted between memory layouts and RGBA8.
+#include "platform/gldraw/gldraw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/host/host.h"
+
+namespace win::gldraw {
+namespace {
+
+// Our declarations of the GL types and values used here.
+using GLenum = unsigned int;
+using GLint = int;
+using GLuint = unsigned int;
+using GLsizei = int;
+using GLbitfield = unsigned int;
+using GLboolean = unsigned char;
+using GLfloat = float;
+using GLchar = char;
+
+constexpr GLenum kPoints = 0x0000;
+constexpr GLenum kLines = 0x0001;
+constexpr GLenum kTriangles = 0x0004;
+constexpr GLenum kNever = 0x0200;  // .. kNever + 7: always
+constexpr GLenum kZero = 0;
+constexpr GLenum kOne = 1;
+constexpr GLenum kSrcColour = 0x0300;  // .. 0x0307: one minus dest colour
+constexpr GLenum kBlend = 0x0BE2;
+constexpr GLenum kDepthTest = 0x0B71;
+constexpr GLenum kScissorTest = 0x0C11;
+constexpr GLenum kDither = 0x0BD0;
+constexpr GLenum kTexture2D = 0x0DE1;
+constexpr GLenum kTexture0 = 0x84C0;
+constexpr GLenum kMagFilter = 0x2800;
+constexpr GLenum kMinFilter = 0x2801;
+constexpr GLenum kWrapS = 0x2802;
+constexpr GLenum kWrapT = 0x2803;
+constexpr GLenum kNearest = 0x2600;
+constexpr GLenum kLinear = 0x2601;
+constexpr GLenum kNearestMipmapNearest = 0x2700;
+constexpr GLenum kLinearMipmapNearest = 0x2701;
+constexpr GLenum kNearestMipmapLinear = 0x2702;
+constexpr GLenum kLinearMipmapLinear = 0x2703;
+constexpr GLenum kRepeat = 0x2901;
+constexpr GLenum kClampToEdge = 0x812F;
+constexpr GLenum kMirroredRepeat = 0x8370;
+constexpr GLenum kBaseLevel = 0x813C;
+constexpr GLenum kMaxLevel = 0x813D;
+constexpr GLenum kRgba = 0x1908;
+constexpr GLenum kRgba8 = 0x8058;
+constexpr GLenum kUnsignedByte = 0x1401;
+constexpr GLenum kFloat = 0x1406;
+constexpr GLenum kFragmentShader = 0x8B30;
+constexpr GLenum kVertexShader = 0x8B31;
+constexpr GLenum kCompileStatus = 0x8B81;
+constexpr GLenum kLinkStatus = 0x8B82;
+constexpr GLenum kFramebuffer = 0x8D40;
+constexpr GLenum kRenderbuffer = 0x8D41;
+constexpr GLenum kColourAttachment0 = 0x8CE0;
+constexpr GLenum kDepthAttachment = 0x8D00;
+constexpr GLenum kDepthComponent24 = 0x81A6;
+constexpr GLenum kFramebufferComplete = 0x8CD5;
+constexpr GLenum kPackAlignment = 0x0D05;
+constexpr GLenum kUnpackAlignment = 0x0CF5;
+constexpr GLbitfield kColourBufferBit = 0x4000;
+constexpr GLbitfield kDepthBufferBit = 0x0100;
+
+struct Gl {
+    void (*enable)(GLenum) = nullptr;
+    void (*disable)(GLenum) = nullptr;
+    void (*viewport)(GLint, GLint, GLsizei, GLsizei) = nullptr;
+    void (*scissor)(GLint, GLint, GLsizei, GLsizei) = nullptr;
+    void (*clearColor)(GLfloat, GLfloat, GLfloat, GLfloat) = nullptr;
+    void (*clearDepth)(double) = nullptr;
+    void (*clear)(GLbitfield) = nullptr;
+    void (*colorMask)(GLboolean, GLboolean, GLboolean, GLboolean) = nullptr;
+    void (*depthMask)(GLboolean) = nullptr;
+    void (*depthFunc)(GLenum) = nullptr;
+    void (*blendFunc)(GLenum, GLenum) = nullptr;
+    void (*pixelStorei)(GLenum, GLint) = nullptr;
+    void (*readPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) = nullptr;
+    void (*finish)() = nullptr;
+    void (*genTextures)(GLsizei, GLuint*) = nullptr;
+    void (*deleteTextures)(GLsizei, const GLuint*) = nullptr;
+    void (*bindTexture)(GLenum, GLuint) = nullptr;
+    void (*activeTexture)(GLenum) = nullptr;
+    void (*texImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) = nullptr;
+    void (*texSubImage2D)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*) = nullptr;
+    void (*texParameteri)(GLenum, GLenum, GLint) = nullptr;
+    void (*genFramebuffers)(GLsizei, GLuint*) = nullptr;
+    void (*deleteFramebuffers)(GLsizei, const GLuint*) = nullptr;
+    void (*bindFramebuffer)(GLenum, GLuint) = nullptr;
+    void (*framebufferTexture2D)(GLenum, GLenum, GLenum, GLuint, GLint) = nullptr;
+    void (*framebufferRenderbuffer)(GLenum, GLenum, GLenum, GLuint) = nullptr;
+    GLenum (*checkFramebufferStatus)(GLenum) = nullptr;
+    void (*genRenderbuffers)(GLsizei, GLuint*) = nullptr;
+    void (*deleteRenderbuffers)(GLsizei, const GLuint*) = nullptr;
+    void (*bindRenderbuffer)(GLenum, GLuint) = nullptr;
+    void (*renderbufferStorage)(GLenum, GLenum, GLsizei, GLsizei) = nullptr;
+    GLuint (*createShader)(GLenum) = nullptr;
+    void (*shaderSource)(GLuint, GLsizei, const GLchar* const*, const GLint*) = nullptr;
+    void (*compileShader)(GLuint) = nullptr;
+    void (*getShaderiv)(GLuint, GLenum, GLint*) = nullptr;
+    void (*deleteShader)(GLuint) = nullptr;
+    GLuint (*createProgram)() = nullptr;
+    void (*attachShader)(GLuint, GLuint) = nullptr;
+    void (*bindAttribLocation)(GLuint, GLuint, const GLchar*) = nullptr;
+    void (*linkProgram)(GLuint) = nullptr;
+    void (*getProgramiv)(GLuint, GLenum, GLint*) = nullptr;
+    void (*useProgram)(GLuint) = nullptr;
+    void (*deleteProgram)(GLuint) = nullptr;
+    GLint (*getUniformLocation)(GLuint, const GLchar*) = nullptr;
+    void (*uniform1i)(GLint, GLint) = nullptr;
+    void (*uniform1f)(GLint, GLfloat) = nullptr;
+    void (*uniform4f)(GLint, GLfloat, GLfloat, GLfloat, GLfloat) = nullptr;
+    void (*enableVertexAttribArray)(GLuint) = nullptr;
+    void (*vertexAttribPointer)(GLuint, GLint, GLenum, GLboolean, GLsizei, const void*) = nullptr;
+    void (*drawArrays)(GLenum, GLint, GLsizei) = nullptr;
+};
+
+template <typename F>
+bool Resolve(host::Host& h, const char* name, F* out) {
+    *out = reinterpret_cast<F>(h.GlFunction(name));
+    return *out != nullptr;
+}
+
+bool ResolveAll(host::Host& h, Gl& g) {
+    return Resolve(h, "glEnable", &g.enable) && Resolve(h, "glDisable", &g.disable) &&
+           Resolve(h, "glViewport", &g.viewport) && Resolve(h, "glScissor", &g.scissor) &&
+           Resolve(h, "glClearColor", &g.clearColor) && Resolve(h, "glClearDepth", &g.clearDepth) &&
+           Resolve(h, "glClear", &g.clear) && Resolve(h, "glColorMask", &g.colorMask) &&
+           Resolve(h, "glDepthMask", &g.depthMask) && Resolve(h, "glDepthFunc", &g.depthFunc) &&
+           Resolve(h, "glBlendFunc", &g.blendFunc) && Resolve(h, "glPixelStorei", &g.pixelStorei) &&
+           Resolve(h, "glReadPixels", &g.readPixels) && Resolve(h, "glFinish", &g.finish) &&
+           Resolve(h, "glGenTextures", &g.genTextures) && Resolve(h, "glDeleteTextures", &g.deleteTextures) &&
+           Resolve(h, "glBindTexture", &g.bindTexture) && Resolve(h, "glActiveTexture", &g.activeTexture) &&
+           Resolve(h, "glTexImage2D", &g.texImage2D) && Resolve(h, "glTexSubImage2D", &g.texSubImage2D) &&
+           Resolve(h, "glTexParameteri", &g.texParameteri) && Resolve(h, "glGenFramebuffers", &g.genFramebuffers) &&
+           Resolve(h, "glDeleteFramebuffers", &g.deleteFramebuffers) &&
+           Resolve(h, "glBindFramebuffer", &g.bindFramebuffer) &&
+           Resolve(h, "glFramebufferTexture2D", &g.framebufferTexture2D) &&
+           Resolve(h, "glFramebufferRenderbuffer", &g.framebufferRenderbuffer) &&
+           Resolve(h, "glCheckFramebufferStatus", &g.checkFramebufferStatus) &&
+           Resolve(h, "glGenRenderbuffers", &g.genRenderbuffers) &&
+           Resolve(h, "glDeleteRenderbuffers", &g.deleteRenderbuffers) &&
+           Resolve(h, "glBindRenderbuffer", &g.bindRenderbuffer) &&
+           Resolve(h, "glRenderbufferStorage", &g.renderbufferStorage) &&
+           Resolve(h, "glCreateShader", &g.createShader) && Resolve(h, "glShaderSource", &g.shaderSource) &&
+           Resolve(h, "glCompileShader", &g.compileShader) && Resolve(h, "glGetShaderiv", &g.getShaderiv) &&
+           Resolve(h, "glDeleteShader", &g.deleteShader) && Resolve(h, "glCreateProgram", &g.createProgram) &&
+           Resolve(h, "glAttachShader", &g.attachShader) &&
+           Resolve(h, "glBindAttribLocation", &g.bindAttribLocation) &&
+           Resolve(h, "glLinkProgram", &g.linkProgram) && Resolve(h, "glGetProgramiv", &g.getProgramiv) &&
+           Resolve(h, "glUseProgram", &g.useProgram) && Resolve(h, "glDeleteProgram", &g.deleteProgram) &&
+           Resolve(h, "glGetUniformLocation", &g.getUniformLocation) && Resolve(h, "glUniform1i", &g.uniform1i) &&
+           Resolve(h, "glUniform1f", &g.uniform1f) && Resolve(h, "glUniform4f", &g.uniform4f) &&
+           Resolve(h, "glEnableVertexAttribArray", &g.enableVertexAttribArray) &&
+           Resolve(h, "glVertexAttribPointer", &g.vertexAttribPointer) && Resolve(h, "glDrawArrays", &g.drawArrays);
+}
+
+// The vertex as the shaders take it: clip position, colours 0..1, coordinates.
+struct GpuVertex {
+    float position[4];
+    float diffuse[4];
+    float specular[4];
+    float uv[4];
+};
+static_assert(sizeof(GpuVertex) == 16 * sizeof(float));
+
+const char* const kVertexShaderText = R"(#version 120
+attribute vec4 aPosition;
+attribute vec4 aDiffuse;
+attribute vec4 aSpecular;
+attribute vec4 aUv;
+varying vec4 vDiffuse;
+varying vec4 vSpecular;
+varying vec4 vUv;
+void main() {
+    gl_Position = aPosition;
+    vDiffuse = aDiffuse;
+    vSpecular = aSpecular;
+    vUv = aUv;
+}
+)";
+
+std::string FragmentShaderText(const std::string& combine, const std::string& discardWhen) {
+    std::string text = R"(#version 120
+uniform sampler2D uTexture0;
+uniform sampler2D uTexture1;
+uniform int uCoordinates0;
+uniform int uCoordinates1;
+uniform vec4 uFactor;
+uniform vec4 uFogColour;
+uniform int uFog;
+uniform int uAlphaFunction;
+uniform float uAlphaReference;
+varying vec4 vDiffuse;
+varying vec4 vSpecular;
+varying vec4 vUv;
+vec4 Combine(vec4 diffuse, vec4 specular, vec4 tex0, vec4 tex1, vec4 factor) {
+)";
+    text += combine.empty() ? "return diffuse * tex0;" : combine;
+    text += "\n}\nbool Dropped(vec4 tex0, vec4 tex1) {\nreturn ";
+    text += discardWhen.empty() ? "false" : "(" + discardWhen + ")";
+    text += R"(;
+}
+bool Passes(float a, int f, float r) {
+    if (f == 0) return false;
+    if (f == 1) return a < r;
+    if (f == 2) return a == r;
+    if (f == 3) return a <= r;
+    if (f == 4) return a > r;
+    if (f == 5) return a != r;
+    if (f == 6) return a >= r;
+    return true;
+}
+void main() {
+    vec4 tex0 = texture2D(uTexture0, uCoordinates0 == 0 ? vUv.xy : vUv.zw);
+    vec4 tex1 = texture2D(uTexture1, uCoordinates1 == 0 ? vUv.xy : vUv.zw);
+    if (Dropped(tex0, tex1)) discard;
+    vec4 colour = clamp(Combine(vDiffuse, vSpecular, tex0, tex1, uFactor), 0.0, 1.0);
+    if (uAlphaFunction != 7 && !Passes(floor(colour.a * 255.0 + 0.5), uAlphaFunction, uAlphaReference)) discard;
+    if (uFog != 0) colour.rgb = mix(uFogColour.rgb, colour.rgb, clamp(vSpecular.a, 0.0, 1.0));
+    gl_FragColor = colour;
+}
+)";
+    return text;
+}
+
+void Unpack(std::uint32_t argb, float out[4]) {
+    out[0] = static_cast<float>((argb >> 16) & 0xFF) / 255.0f;
+    out[1] = static_cast<float>((argb >> 8) & 0xFF) / 255.0f;
+    out[2] = static_cast<float>(argb & 0xFF) / 255.0f;
+    out[3] = static_cast<float>(argb >> 24) / 255.0f;
+}
+
+// Widens an n-bit channel by repeating its top bits.
+std::uint8_t Widen(unsigned value, int bits) {
+    const unsigned v = value << (8 - bits);
+    return static_cast<std::uint8_t>(v | (v >> bits));
+}
+
+unsigned Narrow(std::uint8_t value, int bits) {
+    const unsigned top = (1u << bits) - 1;
+    return (value * top + 127) / 255;
+}
+
+GLenum BlendFactor(Blend blend) {
+    switch (blend) {
+        case Blend::Zero:
+            return kZero;
+        case Blend::One:
+            return kOne;
+        default:
+            return kSrcColour + static_cast<GLenum>(static_cast<int>(blend) - static_cast<int>(Blend::SourceColour));
+    }
+}
+
+GLint WrapOf(Address address) {
+    switch (address) {
+        case Address::Clamp:
+            return kClampToEdge;
+        case Address::Mirror:
+            return kMirroredRepeat;
+        default:
+            return kRepeat;
+    }
+}
+
+GLint MinifyOf(const Sampler& s) {
+    const bool linear = s.minify == Filter::Linear;
+    switch (s.mip) {
+        case MipFilter::Point:
+            return linear ? kLinearMipmapNearest : kNearestMipmapNearest;
+        case MipFilter::Linear:
+            return linear ? kLinearMipmapLinear : kNearestMipmapLinear;
+        default:
+            return linear ? kLinear : kNearest;
+    }
+}
+
+// Twice the signed area on screen (y down): positive for clockwise.
+float Winding(const Vertex& a, const Vertex& b, const Vertex& c) {
+    return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+}
+
+}  // namespace
+
+struct Drawer::Impl {
+    host::Host* host = nullptr;
+    host::GlContext* context = nullptr;
+    Gl gl;
+    bool ready = false;
+    int width = 0;
+    int height = 0;
+    GLuint framebuffer = 0;
+    GLuint colour = 0;
+    GLuint depth = 0;
+    GLuint white = 0;
+    GLuint vertexShader = 0;
+    std::map<std::string, GLuint> programs;  // by combine and discard text
+    std::vector<GLuint> textures;            // live texture names handed out
+
+    // Makes the context current for the scope and puts the previous back.
+    class Current {
+    public:
+        explicit Current(Impl& impl) : impl_(impl), previous_(impl.host->CurrentGlContext()) {
+            made_ = impl.host->MakeGlCurrent(impl.context);
+        }
+        ~Current() {
+            if (made_ && previous_ != impl_.context) impl_.host->MakeGlCurrent(previous_);
+        }
+        bool Made() const { return made_; }
+
+    private:
+        Impl& impl_;
+        host::GlContext* previous_;
+        bool made_ = false;
+    };
+
+    void Resize(int w, int h) {
+        if (w == width && h == height) return;
+        width = w;
+        height = h;
+        gl.bindTexture(kTexture2D, colour);
+        gl.texImage2D(kTexture2D, 0, kRgba8, w, h, 0, kRgba, kUnsignedByte, nullptr);
+        gl.texParameteri(kTexture2D, kMinFilter, kNearest);
+        gl.texParameteri(kTexture2D, kMagFilter, kNearest);
+        gl.bindRenderbuffer(kRenderbuffer, depth);
+        gl.renderbufferStorage(kRenderbuffer, kDepthComponent24, w, h);
+        gl.bindFramebuffer(kFramebuffer, framebuffer);
+        gl.framebufferTexture2D(kFramebuffer, kColourAttachment0, kTexture2D, colour, 0);
+        gl.framebufferRenderbuffer(kFramebuffer, kDepthAttachment, kRenderbuffer, depth);
+        gl.disable(kScissorTest);
+        gl.depthMask(1);
+        gl.colorMask(1, 1, 1, 1);
+        gl.clearColor(0, 0, 0, 1);
+        gl.clearDepth(1.0);
+        gl.clear(kColourBufferBit | kDepthBufferBit);
+    }
+
+    GLuint Program(const DrawState& state) {
+        const std::string key = state.combine + '\n' + state.discardWhen;
+        const auto found = programs.find(key);
+        if (found != programs.end()) return found->second;
+        const std::string text = FragmentShaderText(state.combine, state.discardWhen);
+        const GLuint fragment = Compile(kFragmentShader, text.c_str());
+        GLuint program = 0;
+        if (fragment) {
+            program = gl.createProgram();
+            gl.attachShader(program, vertexShader);
+            gl.attachShader(program, fragment);
+            gl.bindAttribLocation(program, 0, "aPosition");
+            gl.bindAttribLocation(program, 1, "aDiffuse");
+            gl.bindAttribLocation(program, 2, "aSpecular");
+            gl.bindAttribLocation(program, 3, "aUv");
+            gl.linkProgram(program);
+            gl.deleteShader(fragment);
+            GLint linked = 0;
+            gl.getProgramiv(program, kLinkStatus, &linked);
+            if (!linked) {
+                gl.deleteProgram(program);
+                program = 0;
+            }
+        }
+        // A text that does not compile is remembered as 0 and draws nothing.
+        programs[key] = program;
+        return program;
+    }
+
+    GLuint Compile(GLenum kind, const char* text) {
+        const GLuint shader = gl.createShader(kind);
+        gl.shaderSource(shader, 1, &text, nullptr);
+        gl.compileShader(shader);
+        GLint compiled = 0;
+        gl.getShaderiv(shader, kCompileStatus, &compiled);
+        if (!compiled) {
+            gl.deleteShader(shader);
+            return 0;
+        }
+        return shader;
+    }
+
+    bool Known(unsigned texture) const {
+        return std::find(textures.begin(), textures.end(), texture) != textures.end();
+    }
+
+    void BindUnit(int unit, const Sampler& s) {
+        gl.activeTexture(kTexture0 + static_cast<GLenum>(unit));
+        if (!s.texture || !Known(s.texture)) {
+            gl.bindTexture(kTexture2D, white);
+            return;
+        }
+        gl.bindTexture(kTexture2D, s.texture);
+        gl.texParameteri(kTexture2D, kMagFilter, s.magnify == Filter::Linear ? kLinear : kNearest);
+        gl.texParameteri(kTexture2D, kMinFilter, MinifyOf(s));
+        gl.texParameteri(kTexture2D, kWrapS, WrapOf(s.addressU));
+        gl.texParameteri(kTexture2D, kWrapT, WrapOf(s.addressV));
+    }
+
+    void ApplyClip(const Rect& clip) {
+        if (clip.right <= clip.left || clip.bottom <= clip.top) {
+            gl.disable(kScissorTest);
+            return;
+        }
+        gl.enable(kScissorTest);
+        // Rows are stored top down (row 0 at GL's y 0), so no flip.
+        gl.scissor(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+    }
+
+    GpuVertex ToGpu(const Vertex& v, const DrawState& state) const {
+        GpuVertex out{};
+        const float offset = state.halfPixelCentres ? 0.0f : 0.5f;
+        float w = 1.0f;
+        if (state.perspective && std::isfinite(v.rhw) && v.rhw > 0 && std::isfinite(1.0f / v.rhw)) w = 1.0f / v.rhw;
+        // Screen row 0 goes to GL's row 0: the image is kept top down, as
+        // memory holds it, and read back without a flip.
+        out.position[0] = ((v.x + offset) * 2.0f / static_cast<float>(width) - 1.0f) * w;
+        out.position[1] = ((v.y + offset) * 2.0f / static_cast<float>(height) - 1.0f) * w;
+        out.position[2] = (v.z * 2.0f - 1.0f) * w;
+        out.position[3] = w;
+        Unpack(v.diffuse, out.diffuse);
+        Unpack(v.specular, out.specular);
+        out.uv[0] = v.u0;
+        out.uv[1] = v.v0;
+        out.uv[2] = v.u1;
+        out.uv[3] = v.v1;
+        return out;
+    }
+};
+
+Drawer::Drawer() : impl_(std::make_unique<Impl>()) {
+    Impl& d = *impl_;
+    d.host = &host::Current();
+    if (!d.host->HasGl()) return;
+    host::GlConfig config;
+    config.offscreen = true;
+    config.width = 16;
+    config.height = 16;
+    config.depthBits = 16;
+    d.context = d.host->CreateGlContext(config);
+    if (!d.context) return;
+    Impl::Current current(d);
+    if (!current.Made() || !ResolveAll(*d.host, d.gl)) return;
+    Gl& gl = d.gl;
+    gl.genFramebuffers(1, &d.framebuffer);
+    gl.genTextures(1, &d.colour);
+    gl.genRenderbuffers(1, &d.depth);
+    d.Resize(1, 1);
+    if (gl.checkFramebufferStatus(kFramebuffer) != kFramebufferComplete) return;
+    gl.genTextures(1, &d.white);
+    gl.bindTexture(kTexture2D, d.white);
+    const std::uint8_t white[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    gl.texImage2D(kTexture2D, 0, kRgba8, 1, 1, 0, kRgba, kUnsignedByte, white);
+    gl.texParameteri(kTexture2D, kMinFilter, kNearest);
+    gl.texParameteri(kTexture2D, kMagFilter, kNearest);
+    d.vertexShader = d.Compile(kVertexShader, kVertexShaderText);
+    gl.disable(kDither);
+    gl.pixelStorei(kPackAlignment, 1);
+    gl.pixelStorei(kUnpackAlignment, 1);
+    d.ready = d.vertexShader != 0;
+}
+
+Drawer::~Drawer() {
+    Impl& d = *impl_;
+    if (!d.context) return;
+    // The context's end takes its objects with it.
+    d.host->DestroyGlContext(d.context);
+}
+
+bool Drawer::Ready() const { return impl_->ready; }
+int Drawer::Width() const { return impl_->width; }
+int Drawer::Height() const { return impl_->height; }
+
+void Drawer::Upload(const MemoryImage& image) {
+    Impl& d = *impl_;
+    if (!d.ready || !image.pixels || image.width <= 0 || image.height <= 0) return;
+    Impl::Current current(d);
+    if (!current.Made()) return;
+    d.Resize(image.width, image.height);
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(image.width) * image.height * 4);
+    for (int y = 0; y < image.height; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(image.pixels) + static_cast<std::size_t>(image.pitch) * y;
+        std::uint8_t* out = rgba.data() + static_cast<std::size_t>(y) * image.width * 4;
+        for (int x = 0; x < image.width; ++x, out += 4) {
+            if (image.layout == Layout::Argb8888) {
+                std::uint32_t p;
+                std::memcpy(&p, row + x * 4, 4);
+                out[0] = static_cast<std::uint8_t>(p >> 16);
+                out[1] = static_cast<std::uint8_t>(p >> 8);
+                out[2] = static_cast<std::uint8_t>(p);
+                out[3] = static_cast<std::uint8_t>(p >> 24);
+                continue;
+            }
+            std::uint16_t p;
+            std::memcpy(&p, row + x * 2, 2);
+            if (image.layout == Layout::Rgb565) {
+                out[0] = Widen(p >> 11, 5);
+                out[1] = Widen((p >> 5) & 0x3F, 6);
+            } else {
+                out[0] = Widen((p >> 10) & 0x1F, 5);
+                out[1] = Widen((p >> 5) & 0x1F, 5);
+            }
+            out[2] = Widen(p & 0x1F, 5);
+            // Opaque: a 16-bit target has no alpha, and dest-alpha blending reads 1.
+            out[3] = 0xFF;
+        }
+    }
+    d.gl.bindTexture(kTexture2D, d.colour);
+    d.gl.texSubImage2D(kTexture2D, 0, 0, 0, image.width, image.height, kRgba, kUnsignedByte, rgba.data());
+}
+
+void Drawer::ReadBack(const MemoryImage& image) {
+    Impl& d = *impl_;
+    if (!d.ready || !image.pixels || image.width != d.width || image.height != d.height) return;
+    Impl::Current current(d);
+    if (!current.Made()) return;
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(d.width) * d.height * 4);
+    d.gl.bindFramebuffer(kFramebuffer, d.framebuffer);
+    d.gl.readPixels(0, 0, d.width, d.height, kRgba, kUnsignedByte, rgba.data());
+    for (int y = 0; y < image.height; ++y) {
+        auto* row = static_cast<std::uint8_t*>(image.pixels) + static_cast<std::size_t>(image.pitch) * y;
+        const std::uint8_t* in = rgba.data() + static_cast<std::size_t>(y) * image.width * 4;
+        for (int x = 0; x < image.width; ++x, in += 4) {
+            if (image.layout == Layout::Argb8888) {
+                const std::uint32_t p = std::uint32_t{in[3]} << 24 | std::uint32_t{in[0]} << 16 |
+                                        std::uint32_t{in[1]} << 8 | in[2];
+                std::memcpy(row + x * 4, &p, 4);
+                continue;
+            }
+            const std::uint16_t p =
+                image.layout == Layout::Rgb565
+                    ? static_cast<std::uint16_t>(Narrow(in[0], 5) << 11 | Narrow(in[1], 6) << 5 | Narrow(in[2], 5))
+                    : static_cast<std::uint16_t>(Narrow(in[0], 5) << 10 | Narrow(in[1], 5) << 5 | Narrow(in[2], 5));
+            std::memcpy(row + x * 2, &p, 2);
+        }
+    }
+}
+
+void Drawer::Clear(const std::vector<Rect>& rects, bool colour, std::uint32_t argb, bool depth, float z) {
+    Impl& d = *impl_;
+    if (!d.ready || (!colour && !depth)) return;
+    Impl::Current current(d);
+    if (!current.Made()) return;
+    Gl& gl = d.gl;
+    gl.bindFramebuffer(kFramebuffer, d.framebuffer);
+    float c[4];
+    Unpack(argb, c);
+    gl.clearColor(c[0], c[1], c[2], c[3]);
+    gl.clearDepth(std::clamp(z, 0.0f, 1.0f));
+    gl.colorMask(1, 1, 1, 1);
+    gl.depthMask(1);
+    gl.enable(kScissorTest);
+    for (const Rect& r : rects) {
+        const int left = std::max(r.left, 0);
+        const int top = std::max(r.top, 0);
+        const int right = std::min(r.right, d.width);
+        const int bottom = std::min(r.bottom, d.height);
+        if (right <= left || bottom <= top) continue;
+        gl.scissor(left, top, right - left, bottom - top);
+        gl.clear((colour ? kColourBufferBit : 0) | (depth ? kDepthBufferBit : 0));
+    }
+    gl.disable(kScissorTest);
+}
+
+unsigned Drawer::CreateTexture() {
+    Impl& d = *impl_;
+    if (!d.ready) return 0;
+    Impl::Current current(d);
+    if (!current.Made()) return 0;
+    GLuint name = 0;
+    d.gl.genTextures(1, &name);
+    if (name) d.textures.push_back(name);
+    return name;
+}
+
+void Drawer::SetTextureImage(unsigned texture, const std::vector<TextureLevel>& levels) {
+    Impl& d = *impl_;
+    if (!d.ready || !d.Known(texture) || levels.empty()) return;
+    Impl::Current current(d);
+    if (!current.Made()) return;
+    Gl& gl = d.gl;
+    gl.activeTexture(kTexture0);
+    gl.bindTexture(kTexture2D, texture);
+    int count = 0;
+    std::vector<std::uint8_t> rgba;
+    for (const TextureLevel& level : levels) {
+        if (level.width <= 0 || level.height <= 0 ||
+            level.pixels.size() != static_cast<std::size_t>(level.width) * level.height)
+            break;
+        rgba.resize(level.pixels.size() * 4);
+        for (std::size_t i = 0; i < level.pixels.size(); ++i) {
+            const std::uint32_t p = level.pixels[i];
+            rgba[i * 4] = static_cast<std::uint8_t>(p >> 16);
+            rgba[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
+            rgba[i * 4 + 2] = static_cast<std::uint8_t>(p);
+            rgba[i * 4 + 3] = static_cast<std::uint8_t>(p >> 24);
+        }
+        gl.texImage2D(kTexture2D, count, kRgba8, level.width, level.height, 0, kRgba, kUnsignedByte, rgba.data());
+        ++count;
+    }
+    gl.texParameteri(kTexture2D, kBaseLevel, 0);
+    gl.texParameteri(kTexture2D, kMaxLevel, std::max(count - 1, 0));
+}
+
+void Drawer::DeleteTexture(unsigned texture) {
+    Impl& d = *impl_;
+    if (!d.ready || !d.Known(texture)) return;
+    Impl::Current current(d);
+    if (!current.Made()) return;
+    d.gl.deleteTextures(1, &texture);
+    d.textures.erase(std::remove(d.textures.begin(), d.textures.end(), texture), d.textures.end());
+}
+
+void Drawer::Draw(Primitive primitive, const Vertex* vertices, std::size_t count, const DrawState& state) {
+    Impl& d = *impl_;
+    if (!d.ready || !vertices || count == 0) return;
+
+    // Unroll into independent primitives; `first` is the vertex whose colours
+    // a flat primitive takes.
+    std::vector<GpuVertex> out;
+    GLenum mode = kTriangles;
+    auto emit = [&](std::size_t first, std::initializer_list<std::size_t> indices) {
+        for (std::size_t i : indices) {
+            GpuVertex v = d.ToGpu(vertices[i], state);
+            if (state.flat) {
+                GpuVertex f = d.ToGpu(vertices[first], state);
+                std::copy(f.diffuse, f.diffuse + 4, v.diffuse);
+                std::copy(f.specular, f.specular + 3, v.specular);  // the fog factor stays per vertex
+            }
+            out.push_back(v);
+        }
+    };
+    auto triangle = [&](std::size_t first, std::size_t a, std::size_t b, std::size_t c, bool reversed) {
+        float winding = Winding(vertices[a], vertices[b], vertices[c]);
+        if (reversed) winding = -winding;
+        if ((state.cull == Cull::Clockwise && winding > 0) || (state.cull == Cull::CounterClockwise && winding < 0))
+            return;
+        emit(first, {a, b, c});
+    };
+    switch (primitive) {
+        case Primitive::Points:
+            mode = kPoints;
+            for (std::size_t i = 0; i < count; ++i) emit(i, {i});
+            break;
+        case Primitive::Lines:
+            mode = kLines;
+            for (std::size_t i = 0; i + 1 < count; i += 2) emit(i, {i, i + 1});
+            break;
+        case Primitive::LineStrip:
+            mode = kLines;
+            for (std::size_t i = 0; i + 1 < count; ++i) emit(i, {i, i + 1});
+            break;
+        case Primitive::Triangles:
+            for (std::size_t i = 0; i + 2 < count; i += 3) triangle(i, i, i + 1, i + 2, false);
+            break;
+        case Primitive::TriangleStrip:
+            // Every second triangle of a strip runs the other way round.
+            for (std::size_t i = 0; i + 2 < count; ++i) triangle(i, i, i + 1, i + 2, i % 2 == 1);
+            break;
+        case Primitive::TriangleFan:
+            for (std::size_t i = 1; i + 1 < count; ++i) triangle(i, 0, i, i + 1, false);
+            break;
+    }
+    if (out.empty()) return;
+
+    Impl::Current current(d);
+    if (!current.Made()) return;
+    const GLuint program = d.Program(state);
+    if (!program) return;
+    Gl& gl = d.gl;
+    gl.bindFramebuffer(kFramebuffer, d.framebuffer);
+    gl.viewport(0, 0, d.width, d.height);
+    d.ApplyClip(state.clip);
+    gl.colorMask(1, 1, 1, 1);
+    if (state.blend) {
+        gl.enable(kBlend);
+        gl.blendFunc(BlendFactor(state.source), BlendFactor(state.dest));
+    } else {
+        gl.disable(kBlend);
+    }
+    if (state.depthTest || state.depthWrite) {
+        // Depth writes need the test on in GL; "always" stands for no test.
+        gl.enable(kDepthTest);
+        gl.depthFunc(state.depthTest ? kNever + static_cast<GLenum>(state.depthFunction) : kNever + 7);
+        gl.depthMask(state.depthWrite ? 1 : 0);
+    } else {
+        gl.disable(kDepthTest);
+    }
+    gl.useProgram(program);
+    for (int unit = 0; unit < 2; ++unit) d.BindUnit(unit, state.units[unit]);
+    gl.uniform1i(gl.getUniformLocation(program, "uTexture0"), 0);
+    gl.uniform1i(gl.getUniformLocation(program, "uTexture1"), 1);
+    gl.uniform1i(gl.getUniformLocation(program, "uCoordinates0"), state.units[0].coordinates == 1 ? 1 : 0);
+    gl.uniform1i(gl.getUniformLocation(program, "uCoordinates1"), state.units[1].coordinates == 1 ? 1 : 0);
+    float f[4];
+    Unpack(state.factor, f);
+    gl.uniform4f(gl.getUniformLocation(program, "uFactor"), f[0], f[1], f[2], f[3]);
+    Unpack(state.fogColour, f);
+    gl.uniform4f(gl.getUniformLocation(program, "uFogColour"), f[0], f[1], f[2], f[3]);
+    gl.uniform1i(gl.getUniformLocation(program, "uFog"), state.fog ? 1 : 0);
+    gl.uniform1i(gl.getUniformLocation(program, "uAlphaFunction"),
+                 state.alphaTest ? static_cast<int>(state.alphaFunction) : 7);
+    gl.uniform1f(gl.getUniformLocation(program, "uAlphaReference"),
+                 static_cast<float>(std::clamp(state.alphaReference, 0, 255)));
+    const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
+    for (GLuint attribute = 0; attribute < 4; ++attribute) {
+        gl.enableVertexAttribArray(attribute);
+        gl.vertexAttribPointer(attribute, 4, kFloat, 0, stride, &out[0].position[0] + attribute * 4);
+    }
+    gl.drawArrays(mode, 0, static_cast<GLsizei>(out.size()));
+    // Client arrays are read by the time the call returns, but the context
+    // is let go right after: finish so nothing is left pending.
+    gl.finish();
+}
+
+}  // namespace win::gldraw
