@@ -50,7 +50,7 @@ struct TextureUnitState {
 struct RenderState {
     CombineState colorCombine;
     CombineState alphaCombine;
-    std::array<GrAlphaBlendFnc_t, 4> alphaBlend{1, 0, 1, 0};
+    std::array<GrAlphaBlendFnc_t, 4> alphaBlend{GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO};
     GrCmpFnc_t alphaTestFunction = GR_CMP_ALWAYS;
     GrAlpha_t alphaTestReference = 0;
     FxBool alphaControlsItrgb = FXFALSE;
