@@ -356,6 +356,7 @@ void grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth) {
             if (clearDepth) window.depth[at] = depth;
         }
     }
+    if (clearDepth) glide::ClearDepth(depth, state);
 }
 
 int grBufferNumPending() {

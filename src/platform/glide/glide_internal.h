@@ -150,10 +150,15 @@ bool ValidInfo(GrLOD_t smallLod, GrLOD_t largeLod, GrAspectRatio_t aspect, GrTex
 
 // ---- the drawer ---------------------------------------------------------------------------------
 // The one place where primitives become pixels in the open window's render
-// buffer, with the render state and texture memory as they are. Polygons
-// reach it as fans of triangles. Only called while a window is open.
-void DrawPoint(const GrVertex& p, bool antialiased, const State& state);
-void DrawLine(const GrVertex& a, const GrVertex& b, bool antialiased, const State& state);
-void DrawTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c, bool antialiased, const State& state);
+// buffer (through the shared OpenGL drawer: nothing is drawn when the host
+// makes no OpenGL contexts), with the render state and texture memory as
+// they are. Polygons reach it as fans of triangles. Only called while a
+// window is open.
+void DrawPoint(const GrVertex& p, bool antialiased, State& state);
+void DrawLine(const GrVertex& a, const GrVertex& b, bool antialiased, State& state);
+void DrawTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c, bool antialiased, State& state);
+// Sets the drawer's depth buffer within the clip window to the 16-bit depth
+// (0xFFFF the farthest), as grBufferClear does the window's.
+void ClearDepth(FxU16 depth, const State& state);
 
 }  // namespace win::glide
