@@ -151,7 +151,7 @@ Surface* Surface::Create(HWND window, i32 width, i32 height, u8 fullScreen) {
             return nullptr;
         }
     }
-    const FxU32 handle = fullScreen == 1 ? 0 : static_cast<FxU32>(reinterpret_cast<std::uintptr_t>(window));
+    const std::uintptr_t handle = fullScreen == 1 ? 0 : reinterpret_cast<std::uintptr_t>(window);
     if (!GLIDE(kGrSstWinOpen, grSstWinOpen)(handle, resolution, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB,
                                             GR_ORIGIN_UPPER_LEFT, 2, 1)) {
         delete s;

@@ -159,10 +159,10 @@ bool ResolutionSize(GrScreenResolution_t resolution, int* width, int* height) {
 
 // A full-screen resolution's size, or the client size of the window for
 // GR_RESOLUTION_NONE (false for an empty or missing window).
-bool WindowSize(FxU32 hWnd, GrScreenResolution_t resolution, int* width, int* height) {
+bool WindowSize(std::uintptr_t hWnd, GrScreenResolution_t resolution, int* width, int* height) {
     if (resolution != GR_RESOLUTION_NONE) return ResolutionSize(resolution, width, height);
     RECT client{};
-    if (!GetClientRect(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(hWnd)), &client)) return false;
+    if (!GetClientRect(reinterpret_cast<HWND>(hWnd), &client)) return false;
     *width = client.right - client.left;
     *height = client.bottom - client.top;
     return *width > 0 && *height > 0;
@@ -784,7 +784,7 @@ void grSstWinClose() {
     TheState().pendingSwaps = 0;
 }
 
-FxBool grSstWinOpen(FxU32 hWnd, GrScreenResolution_t screen_resolution, GrScreenRefresh_t refresh_rate,
+FxBool grSstWinOpen(std::uintptr_t hWnd, GrScreenResolution_t screen_resolution, GrScreenRefresh_t refresh_rate,
                     GrColorFormat_t color_format, GrOriginLocation_t origin_location, int nColBuffers,
                     int nAuxBuffers) {
     const Call call = Begin("grSstWinOpen", {D(hWnd), D(screen_resolution), D(refresh_rate), D(color_format),

@@ -383,7 +383,8 @@ FxU32 grSstStatus();
 FxBool grSstVRetraceOn();
 FxU32 grSstVideoLine();
 void grSstWinClose();
-FxBool grSstWinOpen(FxU32 hWnd, GrScreenResolution_t screen_resolution, GrScreenRefresh_t refresh_rate,
+// hWnd is the window handle; pointer-sized here, as handles are 64 bits wide.
+FxBool grSstWinOpen(std::uintptr_t hWnd, GrScreenResolution_t screen_resolution, GrScreenRefresh_t refresh_rate,
                     GrColorFormat_t color_format, GrOriginLocation_t origin_location, int nColBuffers,
                     int nAuxBuffers);
 FxU32 grTexCalcMemRequired(GrLOD_t lodmin, GrLOD_t lodmax, GrAspectRatio_t aspect, GrTextureFormat_t fmt);

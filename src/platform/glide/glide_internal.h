@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,7 @@ struct Board {
 
 struct Window {
     bool open = false;
-    FxU32 handle = 0;
+    std::uintptr_t handle = 0;
     GrScreenResolution_t resolution = 0;
     GrScreenRefresh_t refresh = 0;
     GrColorFormat_t colorFormat = GR_COLORFORMAT_ARGB;
