@@ -204,7 +204,7 @@ void MakeEntryTextureResident(GFXSurface* s, GlideTextureCacheEntry* e) {
         return;
     }
     GlideTmuRing& ring = gGlideTmus[0];
-    if (e->texture.stamp != 0 && e->texture.generation != 0 && ring.MakeCurrent(&e->texture, s->palette)) return;
+    if (ring.MakeCurrent(&e->texture, s->palette)) return;
     if (e->fill == nullptr || e->fillSize == 0) return;
     const i32 side = static_cast<i32>(e->fillSize);
     GFXBitmap* built = GFXBitmap::Create(side, side, 8);

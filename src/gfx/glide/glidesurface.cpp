@@ -127,6 +127,8 @@ Surface::Surface() {
 
 Surface* Surface::Create(HWND window, i32 width, i32 height, u8 fullScreen) {
     if (gGlideEntries.library == nullptr) return nullptr;
+    // The probe sets the drawing state up; a library loaded without it gets it here.
+    if (gDraw.colourRoutine == nullptr) ResetDrawingState();
     Surface* s = new Surface();
     s->width = width;
     s->height = height;

@@ -496,6 +496,54 @@ TEST_F(GlideSurfaceTest, OneUnitLightMappedPolygonsDrawInTwoPasses) {
     EXPECT_EQ(Count(layer::RecordedGlideCalls(), "grTexDownloadMipMap"), 0u);
 }
 
+// The fill routine of the filled-texture test: counts its calls and keeps
+// the last size it was asked for.
+int gFills = 0;
+i32 gFillSide = 0;
+void FillTile(GFXBitmap* target, u32 key0, u32) {
+    ++gFills;
+    gFillSide = target->width;
+    std::fill(target->pixels, target->pixels + target->imageSize, static_cast<u8>(key0));
+}
+
+TEST_F(GlideSurfaceTest, FilledTexturesAreBuiltOnceUntilTheirSizeChanges) {
+    Open();
+    gFills = 0;
+    T().RegisterLightMap(S(), FillTile, 5, 6, 16, 0, 0, LightMap(5, 3));
+    ASSERT_TRUE(T().LookUpTexture(S(), 5, 6));
+    const GlideTextureCacheEntry* e = Glide::gDraw.textures->Current();
+    EXPECT_EQ(e->lightScaleU, 4.0f / 8.0f * 256.0f);  // (5 - 1) / 8 x 256
+    EXPECT_EQ(e->lightOffsetU, 128.0f / 8.0f);
+    EXPECT_EQ(e->clamped, 1);
+    T().SetTextureMode(S(), 2);
+    const ProjectedVertex p[3] = {{0, 0, 1}, {16, 0, 1}, {0, 16, 1}};
+    const TextureCoord t[3] = {{0, 0}, {1, 0}, {0, 1}};
+    const VertexColour c{0, 1, 1, 1, 1};
+    const auto polygon = [&] {
+        layer::ClearRecordedGlideCalls();
+        for (int i = 0; i < 3; ++i) T().AddVertexTexColour(S(), &p[i], &t[i], &c, 0);
+        T().EmitPolygon(S());
+        return Count(layer::RecordedGlideCalls(), "grTexDownloadMipMap");
+    };
+    const u32 built = gRenderStats.litTexturesBuilt;
+    EXPECT_EQ(polygon(), 2u);  // the light map and the built texture
+    EXPECT_EQ(gFills, 1);
+    EXPECT_EQ(gFillSide, 16);
+    EXPECT_EQ(gRenderStats.litTexturesBuilt, built + 1);
+    EXPECT_EQ(polygon(), 0u);  // both resident now
+    EXPECT_EQ(gFills, 1);
+    // The same size again changes nothing; a new size builds it anew.
+    T().SetFillTextureSize(S(), 16);
+    EXPECT_EQ(polygon(), 0u);
+    T().SetFillTextureSize(S(), 32);
+    EXPECT_EQ(polygon(), 1u);
+    EXPECT_EQ(gFills, 2);
+    EXPECT_EQ(gFillSide, 32);
+    // Flushing the cache forgets the entry and what is resident.
+    T().FlushTextureCache(S());
+    EXPECT_FALSE(T().LookUpTexture(S(), 5, 6));
+}
+
 TEST_F(GlideSurfaceTest, TexturesRegisteredWithoutALightMapDrawTheirTextureAlone) {
     Open();
     BitmapPtr bitmap(GFXBitmap::Create(16, 16, 8));
@@ -513,6 +561,65 @@ TEST_F(GlideSurfaceTest, TexturesRegisteredWithoutALightMapDrawTheirTextureAlone
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].vertices[1].tmuvtx[0].sow, 256.0f);
     EXPECT_EQ(Count(layer::RecordedGlideCalls(), "grTexDownloadMipMap"), 1u);
+}
+
+TEST_F(GlideSurfaceTest, BitmapsAreDrawnAsClippedTexturedQuads) {
+    Open();
+    BitmapPtr bitmap(GFXBitmap::Create(32, 16, 8));
+    const GFXPoint at{10, 20};
+    // s, t in Glide's units: 256 across the 32 texels of the longer side.
+    const auto quad = [&](u32 flags) {
+        layer::ClearRecordedGlideCalls();
+        T().DrawBitmap(S(), bitmap.get(), &at, flags);
+        const std::vector<layer::GlideDrawRecord> draws = layer::RecordedGlideDraws();
+        return draws.empty() ? std::vector<win::GrVertex>{} : draws[0].vertices;
+    };
+    std::vector<win::GrVertex> v = quad(0);
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0].x, 10.0f);
+    EXPECT_EQ(v[2].x, 42.0f);
+    EXPECT_EQ(v[2].y, 36.0f);
+    EXPECT_EQ(v[0].tmuvtx[0].sow, 0.0f);
+    EXPECT_EQ(v[2].tmuvtx[0].sow, 256.0f);
+    EXPECT_EQ(v[2].tmuvtx[0].tow, 128.0f);
+    EXPECT_TRUE(InOrder(layer::RecordedGlideCalls(), {"grTexDownloadMipMap(0, 0, 3, {3, 3, 2, 5})",
+                                                      "grColorCombine(3, 8, 1, 1, 0)", "guTexCombineFunction(0, 1)",
+                                                      "grDrawPolygonVertexList(4, ptr)"}));
+    // Mirrored left to right and upside down: the texture coordinates swap.
+    v = quad(3);
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0].tmuvtx[0].sow, 256.0f);
+    EXPECT_EQ(v[0].tmuvtx[0].tow, 128.0f);
+    // Cut by the clip rectangle: the visible part of the texture only.
+    surface->clipRect = GFXRect{20, 0, 639, 479};
+    v = quad(0);
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0].x, 20.0f);
+    EXPECT_EQ(v[0].tmuvtx[0].sow, 80.0f);  // 10 texels in
+    surface->clipRect = GFXRect{100, 100, 639, 479};
+    EXPECT_TRUE(quad(0).empty());
+    surface->clipRect = GFXRect{0, 0, 639, 479};
+
+    // A transparent bitmap is keyed and point-sampled for its draw only; an
+    // alpha bitmap goes down with its alpha and is blended.
+    bitmap->flags = GFXBitmap::kOwnsPixels | 1;  // transparent
+    quad(0);
+    EXPECT_TRUE(InOrder(layer::RecordedGlideCalls(),
+                        {"grTexFilterMode(0, 0, 0)", "grChromakeyValue(0x0)", "grChromakeyMode(1)",
+                         "grDrawPolygonVertexList(4, ptr)", "grChromakeyMode(0)", "grTexFilterMode(0, 1, 1)"}));
+    bitmap->flags = GFXBitmap::kOwnsPixels | 4;  // with alpha
+    T().RefreshBitmapTexture(S(), bitmap.get(), 0);  // dropped: the next draw downloads it again
+    quad(0);
+    EXPECT_TRUE(InOrder(layer::RecordedGlideCalls(),
+                        {"grTexDownloadMipMap(0, ", "grAlphaBlendFunction(1, 5, 4, 4)", "grAlphaCombine(3, 1, 1, 1, 0)",
+                         "grDrawPolygonVertexList(4, ptr)", "grAlphaBlendFunction(4, 0, 4, 0)"}));
+    const Calls calls = layer::RecordedGlideCalls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& c) {
+                                return c.rfind("grTexDownloadMipMap", 0) == 0 && c.find("{3, 3, 2, 14}") != std::string::npos;
+                            }),
+              1)
+        << "downloaded as alpha and index (format 14)";
 }
 
 TEST_F(GlideSurfaceTest, PointsAndRectanglesKeepToTheClipRectangle) {
