@@ -357,8 +357,6 @@ gldraw::DrawState Device::CurrentDrawState() {
         if (const D3DVIEWPORT2* data = current_->Data()) {
             s.clip = {static_cast<int>(data->dwX), static_cast<int>(data->dwY),
                       static_cast<int>(data->dwX + data->dwWidth), static_cast<int>(data->dwY + data->dwHeight)};
-            // An empty viewport would read as "no clip": draw nothing instead.
-            if (s.clip.right <= s.clip.left || s.clip.bottom <= s.clip.top) s.clip = {0, 0, 0, 0};
         }
     }
 
@@ -417,6 +415,9 @@ gldraw::DrawState Device::CurrentDrawState() {
 
 void Device::Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD count) {
     if (!LiveTarget() || !TargetImage().pixels) return;
+    // An empty viewport shows nothing (an empty clip would mean "no clip").
+    const D3DVIEWPORT2* viewport = current_ ? current_->Data() : nullptr;
+    if (viewport && (viewport->dwWidth == 0 || viewport->dwHeight == 0)) return;
     gldraw::Drawer* drawer = Drawer();
     if (!drawer) return;
     const std::size_t size = vertexFormat == D3DFVF_TLVERTEX ? 32 : 40;
@@ -438,9 +439,7 @@ void Device::Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertice
             std::memcpy(&v.v1, at + 36, 4);
         }
     }
-    const gldraw::DrawState state = CurrentDrawState();
-    if (state.clip.right == 0 && state.clip.bottom == 0 && current_ && current_->Data()) return;
-    drawer->Draw(PrimitiveOf(type), list.data(), list.size(), state);
+    drawer->Draw(PrimitiveOf(type), list.data(), list.size(), CurrentDrawState());
 }
 
 }  // namespace win::d3d

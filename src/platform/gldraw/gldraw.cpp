@@ -84,7 +84,6 @@ struct Gl {
     void (*blendFunc)(GLenum, GLenum) = nullptr;
     void (*pixelStorei)(GLenum, GLint) = nullptr;
     void (*readPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) = nullptr;
-    void (*finish)() = nullptr;
     void (*genTextures)(GLsizei, GLuint*) = nullptr;
     void (*deleteTextures)(GLsizei, const GLuint*) = nullptr;
     void (*bindTexture)(GLenum, GLuint) = nullptr;
@@ -136,8 +135,8 @@ bool ResolveAll(host::Host& h, Gl& g) {
            Resolve(h, "glClear", &g.clear) && Resolve(h, "glColorMask", &g.colorMask) &&
            Resolve(h, "glDepthMask", &g.depthMask) && Resolve(h, "glDepthFunc", &g.depthFunc) &&
            Resolve(h, "glBlendFunc", &g.blendFunc) && Resolve(h, "glPixelStorei", &g.pixelStorei) &&
-           Resolve(h, "glReadPixels", &g.readPixels) && Resolve(h, "glFinish", &g.finish) &&
-           Resolve(h, "glGenTextures", &g.genTextures) && Resolve(h, "glDeleteTextures", &g.deleteTextures) &&
+           Resolve(h, "glReadPixels", &g.readPixels) && Resolve(h, "glGenTextures", &g.genTextures) &&
+           Resolve(h, "glDeleteTextures", &g.deleteTextures) &&
            Resolve(h, "glBindTexture", &g.bindTexture) && Resolve(h, "glActiveTexture", &g.activeTexture) &&
            Resolve(h, "glTexImage2D", &g.texImage2D) && Resolve(h, "glTexSubImage2D", &g.texSubImage2D) &&
            Resolve(h, "glTexParameteri", &g.texParameteri) && Resolve(h, "glGenFramebuffers", &g.genFramebuffers) &&
@@ -713,10 +712,8 @@ void Drawer::Draw(Primitive primitive, const Vertex* vertices, std::size_t count
         gl.enableVertexAttribArray(attribute);
         gl.vertexAttribPointer(attribute, 4, kFloat, 0, stride, &out[0].position[0] + attribute * 4);
     }
+    // Client arrays are read by the time the call returns.
     gl.drawArrays(mode, 0, static_cast<GLsizei>(out.size()));
-    // Client arrays are read by the time the call returns, but the context
-    // is let go right after: finish so nothing is left pending.
-    gl.finish();
 }
 
 }  // namespace win::gldraw

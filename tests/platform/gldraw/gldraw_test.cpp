@@ -23,7 +23,8 @@ struct Image16 {
     int width;
     int height;
     std::vector<std::uint16_t> pixels;
-    Image16(int w, int h, std::uint16_t fill = 0) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, fill) {}
+    Image16(int w, int h, std::uint16_t fill = 0)
+        : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, fill) {}
     gldraw::MemoryImage View(gldraw::Layout layout = gldraw::Layout::Rgb565) {
         return {pixels.data(), width * 2, width, height, layout};
     }
