@@ -68,6 +68,7 @@ void GFXDeviceManager::EnumerateDevices(i32* countOut, GFXDeviceDescriptor** rec
     i32 count = 0;
     if (FillSoftwareRecord(&gRecords[count])) ++count;
     // A failed probe leaves its record to be written over by the next kind.
+    SetGlideSwapIntervalSource(&gRenderOptions.swapInterval);
     if (FillGlideRecord(&gRecords[count])) ++count;
     // Direct3D may list any number of drivers; it gets what is left, less
     // the OpenGL record's place while OpenGL is offered.

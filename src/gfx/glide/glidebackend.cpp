@@ -11,7 +11,7 @@ namespace Glide {
 
 namespace {
 
-const Services* gServices = nullptr;
+const Services* gServices = &RealServices();
 char gVersion[kVersionBytes] = {};
 u8 gIdle = 0;
 

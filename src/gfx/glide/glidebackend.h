@@ -1,7 +1,7 @@
 // The Glide back end's operations that the Glide device kind calls: board
 // detection, surface creation and the surface's commands. The back end itself
-// is reached through a table of operations installed at start-up (or by a
-// test); without one Glide is absent: no board, no surface.
+// is reached through a table of operations: the real one from the start, or
+// one a test installs; with none installed Glide is absent.
 #pragma once
 
 #include "core/vector.h"
@@ -28,6 +28,10 @@ struct Services {
 // Installs the back end (null: Glide is absent). The table must outlive its
 // use.
 void SetServices(const Services* services);
+// The real back end (installed at start): detection is the board probe
+// (glidesurface.h ListModes; no window drawing offered, no version text),
+// surfaces are Glide::Surface, full screen opened without the window handle.
+const Services& RealServices();
 
 // Bytes of the version text buffer, terminator included.
 inline constexpr u32 kVersionBytes = 80;

@@ -6,6 +6,7 @@
 
 #include "core/vector.h"
 #include "gfx/glide/glidebackend.h"
+#include "gfx/glide/glidesurface.h"
 #include "gfx/surface.h"
 
 namespace {
@@ -30,6 +31,8 @@ bool FillGlideRecord(GFXDeviceDescriptor* record) {
     record->modes = gGlideModes.Data();
     return true;
 }
+
+void SetGlideSwapIntervalSource(const u8* byte) { Glide::SetSwapIntervalSource(byte); }
 
 GFXGlideDevice* CreateGlideDevice(win::HWND ownerWindow, win::HWND drawWindow) {
     return new (std::nothrow) GFXGlideDevice(ownerWindow, drawWindow);

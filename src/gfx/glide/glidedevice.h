@@ -56,5 +56,9 @@ private:
     void DestroySurface();
 };
 
+// Where the Glide surfaces read the swap interval at each flip (the render
+// options' third byte); the byte must outlive its use.
+void SetGlideSwapIntervalSource(const u8* byte);
+
 // A new Glide device (null when memory runs out).
 GFXGlideDevice* CreateGlideDevice(win::HWND ownerWindow, win::HWND drawWindow);

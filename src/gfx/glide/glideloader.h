@@ -54,6 +54,14 @@ bool LoadGlide();
 // the library is freed and every slot emptied. Nothing otherwise.
 void UnloadGlide();
 
+// The entry in a slot as its declared type; calling it while the slot is
+// empty is a fault. GLIDE(kGrDrawPoint, grDrawPoint)(&vertex).
+template <typename Fn>
+Fn GlideEntry(GlideSlot slot) {
+    return reinterpret_cast<Fn>(gGlideEntries.procs[slot]);
+}
+#define GLIDE(slot, name) GlideEntry<decltype(&win::name)>(slot)
+
 // ---- forwarders (calling one whose slot is empty is a fault) --------------
 namespace Glide {
 void grGlideShutdown();

@@ -338,9 +338,11 @@ GlideTextureCacheEntry* GlideTextureCache::Recycle() {
     e->lightMap = nullptr;
     Unhook(e);
     if (current == e) current = nullptr;
-    e->flags = 0;
-    e->source = nullptr;
-    e->texture = GlideTextureRecord{};
+    GlideTextureCacheEntry* const next = e->next;
+    GlideTextureCacheEntry* const previous = e->previous;
+    *e = GlideTextureCacheEntry{};
+    e->next = next;
+    e->previous = previous;
     Touch(e);
     return e;
 }

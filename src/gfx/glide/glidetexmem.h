@@ -7,6 +7,8 @@
 // which must be loaded. Everything runs on the window thread.
 #pragma once
 
+#include <cstdint>
+
 #include "gfx/gfxtypes.h"
 #include "platform/basetypes.h"
 #include "platform/glide/glide.h"
@@ -130,7 +132,17 @@ struct GlideTextureCacheEntry {
     GlideTextureCacheEntry* previous = nullptr;  // towards the least recent end
     GFXBitmap* source = nullptr;                 // not owned
     LightMapRecord* lightMap = nullptr;          // owned: goes back to the pool
-    GlideTextureRecord texture;
+    GlideTextureRecord texture;                  // a built texture's place (bitmaps keep their own)
+    // What the raster routines keep per entry; flags bit 0: the light map is
+    // in texture memory (lightTexture).
+    u8 clamped = 0;
+    f32 scaleU = 256.0f, scaleV = 256.0f, offsetU = 0.0f, offsetV = 0.0f;  // texture, 0..256 units
+    f32 lightScaleU = 256.0f, lightScaleV = 256.0f, lightOffsetU = 0.0f, lightOffsetV = 0.0f;
+    i32 lightWidth = 1, lightHeight = 1;  // the light map's power-of-two size
+    GlideTextureRecord lightTexture;
+    u32 fillSize = 0;
+    uintptr_t cacheKey = 0;  // the bitmap, or a serial for a built texture
+    TerrainTileFill fill = nullptr;  // builds the texture when there is no bitmap
 };
 
 class GlideTextureCache {

@@ -2,6 +2,7 @@
 // buffers, texture memory as bytes per unit, and every other call recorded
 // with the state it sets.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -10,6 +11,7 @@
 
 #include "platform/basetypes.h"
 #include "platform/glide/glide_internal.h"
+#include "platform/win/user.h"
 
 namespace win {
 
@@ -155,6 +157,17 @@ bool ResolutionSize(GrScreenResolution_t resolution, int* width, int* height) {
     return true;
 }
 
+// A full-screen resolution's size, or the client size of the window for
+// GR_RESOLUTION_NONE (false for an empty or missing window).
+bool WindowSize(std::uintptr_t hWnd, GrScreenResolution_t resolution, int* width, int* height) {
+    if (resolution != GR_RESOLUTION_NONE) return ResolutionSize(resolution, width, height);
+    RECT client{};
+    if (!GetClientRect(reinterpret_cast<HWND>(hWnd), &client)) return false;
+    *width = client.right - client.left;
+    *height = client.bottom - client.top;
+    return *width > 0 && *height > 0;
+}
+
 // ---- drawing ----------------------------------------------------------------------------------
 
 void Triangle(const GrVertex& a, const GrVertex& b, const GrVertex& c, bool antialiased) {
@@ -227,6 +240,34 @@ void DownloadMipMap(GrChipID_t tmu, FxU32 startAddress, FxU32 evenOdd, const GrT
         }
         source += bytes;
     }
+}
+
+// The shorthand texture combines as the unit's combine settings.
+void SetTextureCombineFunction(GrChipID_t tmu, GrTextureCombineFnc_t fnc) {
+    glide::TextureUnitState* unit = UnitState(tmu);
+    if (unit == nullptr) return;
+    unit->combineFunction = fnc;
+    GrCombineFunction_t function = GR_COMBINE_FUNCTION_LOCAL;
+    GrCombineFactor_t factor = GR_COMBINE_FACTOR_NONE;
+    bool invert = false;
+    switch (fnc) {
+        case GR_TEXTURECOMBINE_ZERO: function = GR_COMBINE_FUNCTION_ZERO; break;
+        case GR_TEXTURECOMBINE_ONE: function = GR_COMBINE_FUNCTION_ZERO; invert = true; break;
+        case GR_TEXTURECOMBINE_OTHER: function = GR_COMBINE_FUNCTION_SCALE_OTHER; factor = GR_COMBINE_FACTOR_ONE; break;
+        case GR_TEXTURECOMBINE_ADD:
+            function = GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL;
+            factor = GR_COMBINE_FACTOR_ONE;
+            break;
+        case GR_TEXTURECOMBINE_MULTIPLY: function = GR_COMBINE_FUNCTION_SCALE_OTHER; factor = GR_COMBINE_FACTOR_LOCAL; break;
+        case GR_TEXTURECOMBINE_SUBTRACT:
+            function = GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL;
+            factor = GR_COMBINE_FACTOR_ONE;
+            break;
+        default: break;  // decal, and the detail and trilinear forms drawn as decal
+    }
+    unit->rgbFunction = unit->alphaFunction = function;
+    unit->rgbFactor = unit->alphaFactor = factor;
+    unit->rgbInvert = unit->alphaInvert = invert ? FXTRUE : FXFALSE;
 }
 
 }  // namespace
@@ -315,6 +356,7 @@ void grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth) {
             if (clearDepth) window.depth[at] = depth;
         }
     }
+    if (clearDepth) glide::ClearDepth(depth, state);
 }
 
 int grBufferNumPending() {
@@ -401,7 +443,7 @@ void grDepthMask(FxBool mask) {
 void grDisableAllEffects() {
     if (Begin("grDisableAllEffects", {}).injected) return;
     glide::RenderState& render = TheState().render;
-    render.alphaBlend = {1, 0, 1, 0};
+    render.alphaBlend = {GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO};
     render.alphaTestFunction = GR_CMP_ALWAYS;
     render.chromakeyMode = GR_CHROMAKEY_DISABLE;
     render.depthMode = GR_DEPTHBUFFER_DISABLE;
@@ -742,7 +784,7 @@ void grSstWinClose() {
     TheState().pendingSwaps = 0;
 }
 
-FxBool grSstWinOpen(FxU32 hWnd, GrScreenResolution_t screen_resolution, GrScreenRefresh_t refresh_rate,
+FxBool grSstWinOpen(std::uintptr_t hWnd, GrScreenResolution_t screen_resolution, GrScreenRefresh_t refresh_rate,
                     GrColorFormat_t color_format, GrOriginLocation_t origin_location, int nColBuffers,
                     int nAuxBuffers) {
     const Call call = Begin("grSstWinOpen", {D(hWnd), D(screen_resolution), D(refresh_rate), D(color_format),
@@ -752,7 +794,7 @@ FxBool grSstWinOpen(FxU32 hWnd, GrScreenResolution_t screen_resolution, GrScreen
     const glide::Board* board = glide::SelectedBoard();
     int width = 0;
     int height = 0;
-    if (board == nullptr || state.window.open || !ResolutionSize(screen_resolution, &width, &height) ||
+    if (board == nullptr || state.window.open || !WindowSize(hWnd, screen_resolution, &width, &height) ||
         refresh_rate < GR_REFRESH_60Hz || refresh_rate > GR_REFRESH_120Hz || color_format < GR_COLORFORMAT_ARGB ||
         color_format > GR_COLORFORMAT_BGRA || origin_location < GR_ORIGIN_UPPER_LEFT ||
         origin_location > GR_ORIGIN_LOWER_LEFT || nColBuffers < 2 || nColBuffers > 3 || nAuxBuffers < 0 ||
@@ -821,7 +863,7 @@ void grTexCombine(GrChipID_t tmu, GrCombineFunction_t rgb_function, GrCombineFac
 
 void grTexCombineFunction(GrChipID_t tmu, GrTextureCombineFnc_t fnc) {
     if (Begin("grTexCombineFunction", {D(tmu), D(fnc)}).injected) return;
-    if (glide::TextureUnitState* unit = UnitState(tmu)) unit->combineFunction = fnc;
+    SetTextureCombineFunction(tmu, fnc);
 }
 
 void grTexDetailControl(GrChipID_t tmu, int lod_bias, FxU8 detail_scale, float detail_max) {
@@ -1044,7 +1086,7 @@ FxBool guTexChangeAttributes(GrMipMapId_t mmid, int width, int height, GrTexture
 
 void guTexCombineFunction(GrChipID_t tmu, GrTextureCombineFnc_t fnc) {
     if (Begin("guTexCombineFunction", {D(tmu), D(fnc)}).injected) return;
-    if (glide::TextureUnitState* unit = UnitState(tmu)) unit->combineFunction = fnc;
+    SetTextureCombineFunction(tmu, fnc);
 }
 
 void guTexDownloadMipMap(GrMipMapId_t mmid, const void* src, const GuNccTable* nccTable) {

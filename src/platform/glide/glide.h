@@ -122,6 +122,60 @@ inline constexpr GrFogMode_t GR_FOG_DISABLE = 0, GR_FOG_WITH_ITERATED_ALPHA = 1,
 inline constexpr GrDitherMode_t GR_DITHER_DISABLE = 0, GR_DITHER_2x2 = 1, GR_DITHER_4x4 = 2;
 inline constexpr GrChromakeyMode_t GR_CHROMAKEY_DISABLE = 0, GR_CHROMAKEY_ENABLE = 1;
 
+// Combine units: out = function(local, other) scaled by factor, optionally
+// inverted (1 - out). Functions, factors, and the local and other inputs.
+inline constexpr GrCombineFunction_t GR_COMBINE_FUNCTION_ZERO = 0, GR_COMBINE_FUNCTION_NONE = 0,
+                                     GR_COMBINE_FUNCTION_LOCAL = 1, GR_COMBINE_FUNCTION_LOCAL_ALPHA = 2,
+                                     GR_COMBINE_FUNCTION_SCALE_OTHER = 3, GR_COMBINE_FUNCTION_BLEND_OTHER = 3,
+                                     GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL = 4,
+                                     GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL_ALPHA = 5,
+                                     GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL = 6,
+                                     GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL_ADD_LOCAL = 7,
+                                     GR_COMBINE_FUNCTION_BLEND = 7,
+                                     GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL_ADD_LOCAL_ALPHA = 8,
+                                     GR_COMBINE_FUNCTION_SCALE_MINUS_LOCAL_ADD_LOCAL = 9,
+                                     GR_COMBINE_FUNCTION_BLEND_LOCAL = 9,
+                                     GR_COMBINE_FUNCTION_SCALE_MINUS_LOCAL_ADD_LOCAL_ALPHA = 0x10;
+inline constexpr GrCombineFactor_t GR_COMBINE_FACTOR_ZERO = 0, GR_COMBINE_FACTOR_NONE = 0,
+                                   GR_COMBINE_FACTOR_LOCAL = 1, GR_COMBINE_FACTOR_OTHER_ALPHA = 2,
+                                   GR_COMBINE_FACTOR_LOCAL_ALPHA = 3, GR_COMBINE_FACTOR_TEXTURE_ALPHA = 4,
+                                   GR_COMBINE_FACTOR_DETAIL_FACTOR = 4, GR_COMBINE_FACTOR_TEXTURE_RGB = 5,
+                                   GR_COMBINE_FACTOR_LOD_FRACTION = 5, GR_COMBINE_FACTOR_ONE = 8,
+                                   GR_COMBINE_FACTOR_ONE_MINUS_LOCAL = 9,
+                                   GR_COMBINE_FACTOR_ONE_MINUS_OTHER_ALPHA = 0xA,
+                                   GR_COMBINE_FACTOR_ONE_MINUS_LOCAL_ALPHA = 0xB,
+                                   GR_COMBINE_FACTOR_ONE_MINUS_TEXTURE_ALPHA = 0xC,
+                                   GR_COMBINE_FACTOR_ONE_MINUS_DETAIL_FACTOR = 0xC,
+                                   GR_COMBINE_FACTOR_ONE_MINUS_LOD_FRACTION = 0xD;
+inline constexpr GrCombineLocal_t GR_COMBINE_LOCAL_ITERATED = 0, GR_COMBINE_LOCAL_CONSTANT = 1,
+                                  GR_COMBINE_LOCAL_NONE = 1, GR_COMBINE_LOCAL_DEPTH = 2;
+inline constexpr GrCombineOther_t GR_COMBINE_OTHER_ITERATED = 0, GR_COMBINE_OTHER_TEXTURE = 1,
+                                  GR_COMBINE_OTHER_CONSTANT = 2, GR_COMBINE_OTHER_NONE = 2;
+
+// Blend factors; 2 and 6 read the other side's colour (source colour as a
+// destination factor, destination colour as a source factor).
+inline constexpr GrAlphaBlendFnc_t GR_BLEND_ZERO = 0, GR_BLEND_SRC_ALPHA = 1, GR_BLEND_SRC_COLOR = 2,
+                                   GR_BLEND_DST_COLOR = 2, GR_BLEND_DST_ALPHA = 3, GR_BLEND_ONE = 4,
+                                   GR_BLEND_ONE_MINUS_SRC_ALPHA = 5, GR_BLEND_ONE_MINUS_SRC_COLOR = 6,
+                                   GR_BLEND_ONE_MINUS_DST_COLOR = 6, GR_BLEND_ONE_MINUS_DST_ALPHA = 7,
+                                   GR_BLEND_ALPHA_SATURATE = 0xF, GR_BLEND_PREFOG_COLOR = 0xF;
+
+inline constexpr GrTextureCombineFnc_t GR_TEXTURECOMBINE_ZERO = 0, GR_TEXTURECOMBINE_DECAL = 1,
+                                       GR_TEXTURECOMBINE_OTHER = 2, GR_TEXTURECOMBINE_ADD = 3,
+                                       GR_TEXTURECOMBINE_MULTIPLY = 4, GR_TEXTURECOMBINE_SUBTRACT = 5,
+                                       GR_TEXTURECOMBINE_DETAIL = 6, GR_TEXTURECOMBINE_DETAIL_OTHER = 7,
+                                       GR_TEXTURECOMBINE_TRILINEAR_ODD = 8, GR_TEXTURECOMBINE_TRILINEAR_EVEN = 9,
+                                       GR_TEXTURECOMBINE_ONE = 10;
+
+inline constexpr GrHint_t GR_HINT_STWHINT = 0, GR_HINT_FIFOCHECKHINT = 1, GR_HINT_FPUPRECISION = 2,
+                          GR_HINT_ALLOW_MIPMAP_DITHER = 3;
+inline constexpr FxU32 GR_STWHINT_W_DIFF_FBI = 0x01, GR_STWHINT_W_DIFF_TMU0 = 0x02, GR_STWHINT_ST_DIFF_TMU0 = 0x04,
+                       GR_STWHINT_W_DIFF_TMU1 = 0x08, GR_STWHINT_ST_DIFF_TMU1 = 0x10,
+                       GR_STWHINT_W_DIFF_TMU2 = 0x20, GR_STWHINT_ST_DIFF_TMU2 = 0x40;
+
+// grSstWinOpen's resolution for drawing into the window at its client size.
+inline constexpr GrScreenResolution_t GR_RESOLUTION_NONE = 0xFF;
+
 // grSstStatus: busy bits and the count of swaps still pending (bits 28..30).
 inline constexpr FxU32 SST_FBI_BUSY = 1u << 7;
 inline constexpr FxU32 SST_BUSY = 1u << 9;
@@ -329,7 +383,8 @@ FxU32 grSstStatus();
 FxBool grSstVRetraceOn();
 FxU32 grSstVideoLine();
 void grSstWinClose();
-FxBool grSstWinOpen(FxU32 hWnd, GrScreenResolution_t screen_resolution, GrScreenRefresh_t refresh_rate,
+// hWnd is the window handle; pointer-sized here, as handles are 64 bits wide.
+FxBool grSstWinOpen(std::uintptr_t hWnd, GrScreenResolution_t screen_resolution, GrScreenRefresh_t refresh_rate,
                     GrColorFormat_t color_format, GrOriginLocation_t origin_location, int nColBuffers,
                     int nAuxBuffers);
 FxU32 grTexCalcMemRequired(GrLOD_t lodmin, GrLOD_t lodmax, GrAspectRatio_t aspect, GrTextureFormat_t fmt);

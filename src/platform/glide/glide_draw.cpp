@@ -1,15 +1,432 @@
-// The Glide stand-in's drawer: where primitives become pixels of the open
-// window's render buffer. Nothing is drawn yet; the recorder keeps every
-// primitive with its vertices, and the state passed in has all a rasteriser
-// needs (render state, frame buffers, texture memory and palettes).
+// The Glide stand-in's drawer: primitives become pixels of the open window's
+// render buffer through the shared OpenGL drawer, with the colour, alpha and
+// texture combines as GLSL, blending, fog, chroma key, the W-buffer and the
+// textures read from the units' memory at their source addresses.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gldraw/gldraw.h"
 #include "platform/glide/glide_internal.h"
 
 namespace win::glide {
 
-void DrawPoint(const GrVertex&, bool, const State&) {}
+namespace {
 
-void DrawLine(const GrVertex&, const GrVertex&, bool, const State&) {}
+// The drawer and one texture name per unit. Kept for the life of the
+// process (never destroyed at exit, when the host may already be gone).
+struct Drawing {
+    std::unique_ptr<gldraw::Drawer> drawer;
+    unsigned textures[2] = {0, 0};
+};
 
-void DrawTriangle(const GrVertex&, const GrVertex&, const GrVertex&, bool, const State&) {}
+Drawing& TheDrawing() {
+    static Drawing* drawing = new Drawing();
+    return *drawing;
+}
+
+gldraw::Drawer* DrawerFor() {
+    Drawing& d = TheDrawing();
+    if (!d.drawer) d.drawer = std::make_unique<gldraw::Drawer>();
+    return d.drawer->Ready() ? d.drawer.get() : nullptr;
+}
+
+// A position kept as 12.4 fixed point in 16 bits, as the boards take it: the
+// 786432 bias the program adds falls away with the high bits.
+float Position(float v) {
+    if (!std::isfinite(v)) return 0.0f;
+    const double scaled = std::clamp(static_cast<double>(v) * 16.0, -1.0e15, 1.0e15);
+    const auto fixed = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int64_t>(scaled) & 0xFFFF));
+    return static_cast<float>(fixed) / 16.0f;
+}
+
+std::uint32_t Channel(float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 255.0f)); }
+
+// The w of a fog table entry (64 entries, four per power of two).
+float FogTableW(int i) { return std::pow(2.0f, 3.0f + static_cast<float>(i >> 2)) / static_cast<float>(8 - (i & 3)); }
+
+// The fog table's value at the vertex's w, interpolated between entries.
+float TableFog(const RenderState& render, float oow) {
+    const float w = oow > 0.0f ? 1.0f / oow : 1.0e30f;
+    if (w <= FogTableW(0)) return render.fogTable[0];
+    for (int i = 1; i < GR_FOG_TABLE_SIZE; ++i) {
+        const float hi = FogTableW(i);
+        if (w <= hi) {
+            const float lo = FogTableW(i - 1);
+            const float t = (w - lo) / (hi - lo);
+            return render.fogTable[i - 1] + t * (render.fogTable[i] - render.fogTable[i - 1]);
+        }
+    }
+    return render.fogTable[GR_FOG_TABLE_SIZE - 1];
+}
+
+// Texels across and down of level 0 of the unit's source (0 when none).
+void SourceSize(const TextureUnitState& unit, float* width, float* height) {
+    FxU32 w = 0, h = 0;
+    const GrTexInfo& info = unit.source.info;
+    if (unit.source.address == ~0u || !LevelSize(info.largeLod, info.aspectRatio, &w, &h)) {
+        *width = *height = 0.0f;
+        return;
+    }
+    *width = static_cast<float>(w);
+    *height = static_cast<float>(h);
+}
+
+// Texture coordinates 0..1 of level 0 from s/w, t/w in Glide's units (256
+// across the longer side).
+void Coordinates(const GrTmuVertex& t, float oow, const TextureUnitState& unit, float* u, float* v) {
+    float w = 0, h = 0;
+    SourceSize(unit, &w, &h);
+    const float longer = std::max(w, h);
+    if (longer <= 0.0f || oow == 0.0f) {
+        *u = *v = 0.0f;
+        return;
+    }
+    *u = t.sow / oow / 256.0f * longer / w;
+    *v = t.tow / oow / 256.0f * longer / h;
+}
+
+gldraw::Vertex Convert(const GrVertex& g, const State& state) {
+    const RenderState& render = state.render;
+    gldraw::Vertex v;
+    v.x = Position(g.x);
+    v.y = Position(g.y);
+    if (render.depthMode == GR_DEPTHBUFFER_ZBUFFER) {
+        v.z = std::clamp(g.ooz / 65535.0f, 0.0f, 1.0f);
+    } else {
+        // The W-buffer keeps w = 1 / oow, nearer is smaller: w / (1 + w) keeps
+        // that order within 0..1, and a w of "infinity" lands on the cleared 1.
+        v.z = g.oow > 0.0f ? 1.0f / (1.0f + g.oow) : 1.0f;
+    }
+    v.rhw = g.oow;
+    v.diffuse = Channel(g.a) << 24 | Channel(g.r) << 16 | Channel(g.g) << 8 | Channel(g.b);
+    float fog = 0.0f;
+    if (render.fogMode == GR_FOG_WITH_ITERATED_ALPHA) fog = std::clamp(g.a, 0.0f, 255.0f);
+    if (render.fogMode == GR_FOG_WITH_TABLE) fog = TableFog(render, g.oow);
+    v.specular = (255u - Channel(fog)) << 24;
+    Coordinates(g.tmuvtx[0], g.oow, render.units[0], &v.u0, &v.v0);
+    const bool ownCoordinates = (render.hints[GR_HINT_STWHINT] & GR_STWHINT_ST_DIFF_TMU1) != 0;
+    Coordinates(ownCoordinates ? g.tmuvtx[1] : g.tmuvtx[0], g.oow, render.units[1], &v.u1, &v.v1);
+    return v;
+}
+
+// ---- combines as GLSL ------------------------------------------------------------------------------
+
+std::string Float(float f) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", static_cast<double>(f));
+    return text;
+}
+
+// One combine unit's expression: function of local and other scaled by the
+// factor, then clamped and optionally inverted. Colour expressions are vec3,
+// alpha ones float; localAlpha, otherAlpha and textureAlpha are floats.
+std::string CombineExpression(GrCombineFunction_t function, GrCombineFactor_t factor, FxBool invert, bool rgb,
+                              const std::string& local, const std::string& other, const std::string& localAlpha,
+                              const std::string& otherAlpha, const std::string& textureAlpha) {
+    const std::string type = rgb ? "vec3" : "float";
+    const auto splat = [&](const std::string& scalar) { return rgb ? "vec3(" + scalar + ")" : scalar; };
+    std::string f;
+    switch (factor & 7) {
+        case GR_COMBINE_FACTOR_ZERO: f = splat("0.0"); break;
+        case GR_COMBINE_FACTOR_LOCAL: f = local; break;
+        case GR_COMBINE_FACTOR_OTHER_ALPHA: f = splat(otherAlpha); break;
+        case GR_COMBINE_FACTOR_LOCAL_ALPHA: f = splat(localAlpha); break;
+        case GR_COMBINE_FACTOR_TEXTURE_ALPHA: f = splat(textureAlpha); break;
+        default: f = splat("0.0"); break;  // detail and LOD fractions: none here
+    }
+    if ((factor & 8) != 0) f = factor == GR_COMBINE_FACTOR_ONE ? splat("1.0") : "(" + splat("1.0") + " - " + f + ")";
+    std::string e;
+    switch (function) {
+        case GR_COMBINE_FUNCTION_ZERO: e = splat("0.0"); break;
+        case GR_COMBINE_FUNCTION_LOCAL: e = local; break;
+        case GR_COMBINE_FUNCTION_LOCAL_ALPHA: e = splat(localAlpha); break;
+        case GR_COMBINE_FUNCTION_SCALE_OTHER: e = f + " * " + other; break;
+        case GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL: e = f + " * " + other + " + " + local; break;
+        case GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL_ALPHA: e = f + " * " + other + " + " + splat(localAlpha); break;
+        case GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL: e = f + " * (" + other + " - " + local + ")"; break;
+        case GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL_ADD_LOCAL:
+            e = f + " * (" + other + " - " + local + ") + " + local;
+            break;
+        case GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL_ADD_LOCAL_ALPHA:
+            e = f + " * (" + other + " - " + local + ") + " + splat(localAlpha);
+            break;
+        case GR_COMBINE_FUNCTION_SCALE_MINUS_LOCAL_ADD_LOCAL: e = f + " * (-" + local + ") + " + local; break;
+        case GR_COMBINE_FUNCTION_SCALE_MINUS_LOCAL_ADD_LOCAL_ALPHA:
+            e = f + " * (-" + local + ") + " + splat(localAlpha);
+            break;
+        default: e = splat("0.0"); break;
+    }
+    e = "clamp(" + type + "(" + e + "), 0.0, 1.0)";
+    if (invert) e = "(" + splat("1.0") + " - " + e + ")";
+    return e;
+}
+
+std::string TextureUnitCombine(const TextureUnitState& u, const std::string& local, const std::string& other) {
+    const std::string rgb = CombineExpression(u.rgbFunction, u.rgbFactor, u.rgbInvert, true, local + ".rgb",
+                                              other + ".rgb", local + ".a", other + ".a", local + ".a");
+    const std::string a = CombineExpression(u.alphaFunction, u.alphaFactor, u.alphaInvert, false, local + ".a",
+                                            other + ".a", local + ".a", other + ".a", local + ".a");
+    return "vec4(" + rgb + ", " + a + ")";
+}
+
+// The body of Combine(diffuse, specular, tex0, tex1, factor): unit 1 feeds
+// unit 0 as its "other", unit 0's result is the texture input of the colour
+// and alpha combines, whose constant is `factor`.
+std::string CombineProgram(const State& state, int units) {
+    const RenderState& r = state.render;
+    std::string body;
+    body += "vec4 t1 = " + (units > 1 ? TextureUnitCombine(r.units[1], "tex1", "vec4(0.0)") : "vec4(0.0)") + ";\n";
+    body += "vec4 t0 = " + (units > 0 ? TextureUnitCombine(r.units[0], "tex0", "t1") : "vec4(1.0)") + ";\n";
+    const auto localOf = [](GrCombineLocal_t l) {
+        return l == GR_COMBINE_LOCAL_ITERATED ? std::string("diffuse") : l == GR_COMBINE_LOCAL_CONSTANT
+                                                                             ? std::string("factor")
+                                                                             : std::string("vec4(0.0)");
+    };
+    const auto otherOf = [](GrCombineOther_t o) {
+        return o == GR_COMBINE_OTHER_ITERATED ? std::string("diffuse") : o == GR_COMBINE_OTHER_TEXTURE
+                                                                             ? std::string("t0")
+                                                                             : std::string("factor");
+    };
+    const CombineState& c = r.colorCombine;
+    const CombineState& a = r.alphaCombine;
+    const std::string localAlpha = localOf(a.local) + ".a", otherAlpha = otherOf(a.other) + ".a";
+    body += "vec3 rgb = " +
+            CombineExpression(c.function, c.factor, c.invert, true, localOf(c.local) + ".rgb",
+                              otherOf(c.other) + ".rgb", localAlpha, otherAlpha, "t0.a") +
+            ";\n";
+    body += "float alpha = " +
+            CombineExpression(a.function, a.factor, a.invert, false, localAlpha, otherAlpha, localAlpha, otherAlpha,
+                              "t0.a") +
+            ";\n";
+    body += "return vec4(rgb, alpha);";
+    return body;
+}
+
+gldraw::Blend SourceBlend(GrAlphaBlendFnc_t f) {
+    switch (f) {
+        case GR_BLEND_ZERO: return gldraw::Blend::Zero;
+        case GR_BLEND_SRC_ALPHA: return gldraw::Blend::SourceAlpha;
+        case GR_BLEND_DST_COLOR: return gldraw::Blend::DestColour;
+        case GR_BLEND_DST_ALPHA: return gldraw::Blend::DestAlpha;
+        case GR_BLEND_ONE_MINUS_SRC_ALPHA: return gldraw::Blend::InverseSourceAlpha;
+        case GR_BLEND_ONE_MINUS_DST_COLOR: return gldraw::Blend::InverseDestColour;
+        case GR_BLEND_ONE_MINUS_DST_ALPHA: return gldraw::Blend::InverseDestAlpha;
+        default: return gldraw::Blend::One;
+    }
+}
+
+gldraw::Blend DestBlend(GrAlphaBlendFnc_t f) {
+    switch (f) {
+        case GR_BLEND_ZERO: return gldraw::Blend::Zero;
+        case GR_BLEND_SRC_ALPHA: return gldraw::Blend::SourceAlpha;
+        case GR_BLEND_SRC_COLOR: return gldraw::Blend::SourceColour;
+        case GR_BLEND_DST_ALPHA: return gldraw::Blend::DestAlpha;
+        case GR_BLEND_ONE_MINUS_SRC_ALPHA: return gldraw::Blend::InverseSourceAlpha;
+        case GR_BLEND_ONE_MINUS_SRC_COLOR: return gldraw::Blend::InverseSourceColour;
+        case GR_BLEND_ONE_MINUS_DST_ALPHA: return gldraw::Blend::InverseDestAlpha;
+        default: return gldraw::Blend::One;
+    }
+}
+
+gldraw::Compare CompareOf(GrCmpFnc_t f) {
+    return f >= GR_CMP_NEVER && f <= GR_CMP_ALWAYS ? static_cast<gldraw::Compare>(f) : gldraw::Compare::Always;
+}
+
+// ---- textures ----------------------------------------------------------------------------------
+
+std::uint32_t Expand(std::uint32_t v, int bits) {
+    // Repeats the top bits: 0x1F of 5 bits becomes 0xFF.
+    std::uint32_t out = 0;
+    int filled = 0;
+    while (filled < 8) {
+        out = (out << bits) | v;
+        filled += bits;
+    }
+    return out >> (filled - 8);
+}
+
+std::uint32_t Texel(const TextureUnit& unit, GrTextureFormat_t format, const FxU8* at) {
+    const FxU32 word = TexelBytes(format) == 2 ? static_cast<FxU32>(at[0] | at[1] << 8) : at[0];
+    const auto rgb = [&](FxU32 index) { return unit.palette[index & 0xFF] & 0x00FFFFFFu; };
+    switch (format) {
+        case GR_TEXFMT_P_8: return 0xFF000000u | rgb(word);
+        case GR_TEXFMT_AP_88: return (word >> 8) << 24 | rgb(word);
+        case GR_TEXFMT_RGB_565:
+            return 0xFF000000u | Expand(word >> 11, 5) << 16 | Expand((word >> 5) & 0x3F, 6) << 8 | Expand(word & 0x1F, 5);
+        case GR_TEXFMT_ARGB_1555:
+            return ((word & 0x8000) ? 0xFF000000u : 0u) | Expand((word >> 10) & 0x1F, 5) << 16 |
+                   Expand((word >> 5) & 0x1F, 5) << 8 | Expand(word & 0x1F, 5);
+        case GR_TEXFMT_ARGB_4444:
+            return Expand(word >> 12, 4) << 24 | Expand((word >> 8) & 0xF, 4) << 16 | Expand((word >> 4) & 0xF, 4) << 8 |
+                   Expand(word & 0xF, 4);
+        case GR_TEXFMT_ALPHA_INTENSITY_88: return (word >> 8) << 24 | (word & 0xFF) * 0x010101u;
+        case GR_TEXFMT_INTENSITY_8: return 0xFF000000u | word * 0x010101u;
+        case GR_TEXFMT_ALPHA_8: return word << 24 | 0xFFFFFFu;
+        default: return 0xFFFFFFFFu;
+    }
+}
+
+// The unit's source as ARGB levels read from its memory; empty when the
+// source lies outside the memory or its codes are out of range.
+std::vector<gldraw::TextureLevel> SourceLevels(const TextureUnit& unit, const TextureUnitState& state) {
+    std::vector<gldraw::TextureLevel> levels;
+    const GrTexInfo& info = state.source.info;
+    if (state.source.address == ~0u || !ValidInfo(info.smallLod, info.largeLod, info.aspectRatio, info.format)) {
+        return levels;
+    }
+    const FxU32 bytes = TexelBytes(info.format);
+    std::uint64_t at = state.source.address;
+    for (GrLOD_t lod = info.largeLod; lod <= info.smallLod; ++lod) {
+        FxU32 w = 0, h = 0;
+        LevelSize(lod, info.aspectRatio, &w, &h);
+        if (at + std::uint64_t{w} * h * bytes > unit.memory.size()) break;
+        gldraw::TextureLevel level;
+        level.width = static_cast<int>(w);
+        level.height = static_cast<int>(h);
+        level.pixels.resize(static_cast<std::size_t>(w) * h);
+        for (std::size_t i = 0; i < level.pixels.size(); ++i) {
+            level.pixels[i] = Texel(unit, info.format, unit.memory.data() + at + i * bytes);
+        }
+        at += std::uint64_t{w} * h * bytes;
+        levels.push_back(std::move(level));
+    }
+    return levels;
+}
+
+gldraw::Sampler SamplerFor(gldraw::Drawer& drawer, int index, const State& state) {
+    gldraw::Sampler sampler;
+    const Board* board = nullptr;
+    if (state.selected >= 0 && static_cast<std::size_t>(state.selected) < state.boards.size())
+        board = &state.boards[static_cast<std::size_t>(state.selected)];
+    if (board == nullptr || static_cast<std::size_t>(index) >= board->units.size()) return sampler;
+    const TextureUnitState& unit = state.render.units[static_cast<std::size_t>(index)];
+    std::vector<gldraw::TextureLevel> levels = SourceLevels(board->units[static_cast<std::size_t>(index)], unit);
+    if (levels.empty()) return sampler;
+    unsigned& name = TheDrawing().textures[index];
+    if (name == 0) name = drawer.CreateTexture();
+    drawer.SetTextureImage(name, levels);
+    sampler.texture = name;
+    sampler.magnify = unit.magFilter == GR_TEXTUREFILTER_BILINEAR ? gldraw::Filter::Linear : gldraw::Filter::Point;
+    sampler.minify = unit.minFilter == GR_TEXTUREFILTER_BILINEAR ? gldraw::Filter::Linear : gldraw::Filter::Point;
+    sampler.mip = levels.size() > 1 && unit.mipmapMode != GR_MIPMAP_DISABLE ? gldraw::MipFilter::Point
+                                                                               : gldraw::MipFilter::None;
+    sampler.addressU = unit.clampS == GR_TEXTURECLAMP_CLAMP ? gldraw::Address::Clamp : gldraw::Address::Wrap;
+    sampler.addressV = unit.clampT == GR_TEXTURECLAMP_CLAMP ? gldraw::Address::Clamp : gldraw::Address::Wrap;
+    sampler.coordinates = index;
+    return sampler;
+}
+
+// Whether the colour or alpha combine reads the texture at all.
+bool ReadsTexture(const RenderState& r) {
+    const auto reads = [](const CombineState& c) {
+        return c.other == GR_COMBINE_OTHER_TEXTURE || (c.factor & 7) == GR_COMBINE_FACTOR_TEXTURE_ALPHA;
+    };
+    return reads(r.colorCombine) || reads(r.alphaCombine);
+}
+
+// Whether unit 0 takes unit 1's result.
+bool ReadsUnitOne(const TextureUnitState& u) {
+    const auto usesOther = [](GrCombineFunction_t f, GrCombineFactor_t factor) {
+        return f >= GR_COMBINE_FUNCTION_SCALE_OTHER || (factor & 7) == GR_COMBINE_FACTOR_OTHER_ALPHA;
+    };
+    return usesOther(u.rgbFunction, u.rgbFactor) || usesOther(u.alphaFunction, u.alphaFactor);
+}
+
+void Draw(gldraw::Primitive primitive, std::vector<gldraw::Vertex> vertices, State& state) {
+    Window& window = state.window;
+    const RenderState& r = state.render;
+    std::vector<FxU16>* target = nullptr;
+    if (r.renderBuffer == GR_BUFFER_FRONTBUFFER) target = &window.front;
+    if (r.renderBuffer == GR_BUFFER_BACKBUFFER) target = &window.back;
+    if (target == nullptr || target->empty()) return;
+    gldraw::Drawer* drawer = DrawerFor();
+    if (drawer == nullptr) return;
+
+    gldraw::DrawState s;
+    s.source = SourceBlend(r.alphaBlend[0]);
+    s.dest = DestBlend(r.alphaBlend[1]);
+    s.blend = !(s.source == gldraw::Blend::One && s.dest == gldraw::Blend::Zero);
+    s.alphaTest = r.alphaTestFunction != GR_CMP_ALWAYS;
+    s.alphaFunction = CompareOf(r.alphaTestFunction);
+    s.alphaReference = r.alphaTestReference;
+    const bool depth = r.depthMode != GR_DEPTHBUFFER_DISABLE && !window.depth.empty();
+    s.depthTest = depth;
+    s.depthFunction = CompareOf(r.depthFunction);
+    s.depthWrite = depth && r.depthMask;
+    s.cull = r.cullMode == GR_CULL_NEGATIVE   ? gldraw::Cull::CounterClockwise
+             : r.cullMode == GR_CULL_POSITIVE ? gldraw::Cull::Clockwise
+                                              : gldraw::Cull::None;
+    s.fog = r.fogMode != GR_FOG_DISABLE;
+    s.fogColour = 0xFF000000u | (r.fogColor & 0x00FFFFFFu);
+    s.factor = r.constantColor;
+    s.halfPixelCentres = true;
+    int units = 0;
+    if (ReadsTexture(r)) {
+        s.units[0] = SamplerFor(*drawer, 0, state);
+        units = 1;
+        if (ReadsUnitOne(r.units[0])) {
+            s.units[1] = SamplerFor(*drawer, 1, state);
+            units = 2;
+        }
+    }
+    s.combine = CombineProgram(state, units);
+    if (r.chromakeyMode == GR_CHROMAKEY_ENABLE) {
+        const FxU32 key = r.chromakeyValue;
+        s.discardWhen = "all(lessThan(abs(tex0.rgb * 255.0 - vec3(" + Float(static_cast<float>((key >> 16) & 0xFF)) +
+                        ", " + Float(static_cast<float>((key >> 8) & 0xFF)) + ", " +
+                        Float(static_cast<float>(key & 0xFF)) + ")), vec3(0.5)))";
+    }
+    const FxU32 maxX = std::min<FxU32>(r.clip[2], static_cast<FxU32>(window.width));
+    const FxU32 maxY = std::min<FxU32>(r.clip[3], static_cast<FxU32>(window.height));
+    if (r.clip[0] >= maxX || r.clip[1] >= maxY) return;
+    s.clip = gldraw::Rect{static_cast<int>(r.clip[0]), static_cast<int>(r.clip[1]), static_cast<int>(maxX),
+                          static_cast<int>(maxY)};
+
+    gldraw::MemoryImage image{target->data(), window.width * 2, window.width, window.height, gldraw::Layout::Rgb565};
+    drawer->Upload(image);
+    drawer->Draw(primitive, vertices.data(), vertices.size(), s);
+    if (r.colorMaskRgb) drawer->ReadBack(image);
+}
+
+}  // namespace
+
+void DrawPoint(const GrVertex& p, bool, State& state) {
+    Draw(gldraw::Primitive::Points, {Convert(p, state)}, state);
+}
+
+void DrawLine(const GrVertex& a, const GrVertex& b, bool, State& state) {
+    Draw(gldraw::Primitive::Lines, {Convert(a, state), Convert(b, state)}, state);
+}
+
+void DrawTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c, bool, State& state) {
+    Draw(gldraw::Primitive::Triangles, {Convert(a, state), Convert(b, state), Convert(c, state)}, state);
+}
+
+void ClearDepth(FxU16 depth, const State& state) {
+    const Window& window = state.window;
+    if (window.depth.empty()) return;
+    gldraw::Drawer* drawer = DrawerFor();
+    if (drawer == nullptr) return;
+    const RenderState& r = state.render;
+    const FxU32 maxX = std::min<FxU32>(r.clip[2], static_cast<FxU32>(window.width));
+    const FxU32 maxY = std::min<FxU32>(r.clip[3], static_cast<FxU32>(window.height));
+    if (r.clip[0] >= maxX || r.clip[1] >= maxY) return;
+    // The drawer's buffers take the window's size first, so the clear lands
+    // in the depth buffer the next draws test against.
+    const std::vector<FxU16>& colour = r.renderBuffer == GR_BUFFER_FRONTBUFFER ? window.front : window.back;
+    if (drawer->Width() != window.width || drawer->Height() != window.height) {
+        std::vector<FxU16> copy = colour;
+        drawer->Upload(gldraw::MemoryImage{copy.data(), window.width * 2, window.width, window.height,
+                                           gldraw::Layout::Rgb565});
+    }
+    drawer->Clear({gldraw::Rect{static_cast<int>(r.clip[0]), static_cast<int>(r.clip[1]), static_cast<int>(maxX),
+                                static_cast<int>(maxY)}},
+                  false, 0, true, static_cast<float>(depth) / 65535.0f);
+}
 
 }  // namespace win::glide

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ struct TextureUnitState {
 struct RenderState {
     CombineState colorCombine;
     CombineState alphaCombine;
-    std::array<GrAlphaBlendFnc_t, 4> alphaBlend{1, 0, 1, 0};
+    std::array<GrAlphaBlendFnc_t, 4> alphaBlend{GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO};
     GrCmpFnc_t alphaTestFunction = GR_CMP_ALWAYS;
     GrAlpha_t alphaTestReference = 0;
     FxBool alphaControlsItrgb = FXFALSE;
@@ -97,7 +98,7 @@ struct Board {
 
 struct Window {
     bool open = false;
-    FxU32 handle = 0;
+    std::uintptr_t handle = 0;
     GrScreenResolution_t resolution = 0;
     GrScreenRefresh_t refresh = 0;
     GrColorFormat_t colorFormat = GR_COLORFORMAT_ARGB;
@@ -150,10 +151,15 @@ bool ValidInfo(GrLOD_t smallLod, GrLOD_t largeLod, GrAspectRatio_t aspect, GrTex
 
 // ---- the drawer ---------------------------------------------------------------------------------
 // The one place where primitives become pixels in the open window's render
-// buffer, with the render state and texture memory as they are. Polygons
-// reach it as fans of triangles. Only called while a window is open.
-void DrawPoint(const GrVertex& p, bool antialiased, const State& state);
-void DrawLine(const GrVertex& a, const GrVertex& b, bool antialiased, const State& state);
-void DrawTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c, bool antialiased, const State& state);
+// buffer (through the shared OpenGL drawer: nothing is drawn when the host
+// makes no OpenGL contexts), with the render state and texture memory as
+// they are. Polygons reach it as fans of triangles. Only called while a
+// window is open.
+void DrawPoint(const GrVertex& p, bool antialiased, State& state);
+void DrawLine(const GrVertex& a, const GrVertex& b, bool antialiased, State& state);
+void DrawTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c, bool antialiased, State& state);
+// Sets the drawer's depth buffer within the clip window to the 16-bit depth
+// (0xFFFF the farthest), as grBufferClear does the window's.
+void ClearDepth(FxU16 depth, const State& state);
 
 }  // namespace win::glide

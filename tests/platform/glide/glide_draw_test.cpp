@@ -1,0 +1,316 @@
+// The Glide stand-in drawing for real on the headless host's OpenGL: what the
+// entry points put into the window's 565 buffers under the combine, blend,
+// fog, chroma-key, depth, clip and cull state, with textures read from the
+// units' memory.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/glide/glide.h"
+#include "platform/glide/glide_layer.h"
+#include "platform/host/host_headless.h"
+
+namespace {
+
+using namespace win;
+
+constexpr int kWidth = 320;  // GR_RESOLUTION_320x240
+constexpr FxU16 kRed = 0xF800, kGreen = 0x07E0, kBlue = 0x001F, kWhite = 0xFFFF, kBlack = 0;
+constexpr float kBias = 786432.0f;
+
+GrVertex V(float x, float y, float r = 255, float g = 255, float b = 255, float a = 255, float oow = 1.0f) {
+    GrVertex v{};
+    v.x = x;
+    v.y = y;
+    v.r = r;
+    v.g = g;
+    v.b = b;
+    v.a = a;
+    v.oow = oow;
+    v.tmuvtx[0].oow = oow;
+    return v;
+}
+
+// A quad clockwise on screen with s, t running 0..256 (one texture over it).
+std::array<GrVertex, 4> Quad(float x0, float y0, float x1, float y1, float oow = 1.0f, float a = 255) {
+    std::array<GrVertex, 4> q{V(x0, y0, 255, 255, 255, a, oow), V(x1, y0, 255, 255, 255, a, oow),
+                              V(x1, y1, 255, 255, 255, a, oow), V(x0, y1, 255, 255, 255, a, oow)};
+    const float s[4] = {0, 256, 256, 0}, t[4] = {0, 0, 256, 256};
+    for (int i = 0; i < 4; ++i) {
+        q[i].tmuvtx[0].sow = s[i] * oow;
+        q[i].tmuvtx[0].tow = t[i] * oow;
+    }
+    return q;
+}
+
+class GlideDrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::Install(nullptr);
+        if (!host::Current().HasGl()) GTEST_SKIP() << "the host makes no OpenGL contexts here";
+        layer::ApplyGlideScenario(layer::DefaultGlideScenario());
+        grGlideInit();
+        ASSERT_EQ(grSstWinOpen(0, GR_RESOLUTION_320x240, GR_REFRESH_60Hz, GR_COLORFORMAT_ARGB, GR_ORIGIN_UPPER_LEFT, 2,
+                               1),
+                  FXTRUE);
+        // Flat colour straight from the vertices, nothing blended.
+        grColorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+                       GR_COMBINE_OTHER_NONE, FXFALSE);
+        grAlphaCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+                       GR_COMBINE_OTHER_NONE, FXFALSE);
+        grBufferClear(0, 0, 0xFFFF);
+    }
+    void TearDown() override { layer::RemoveGlide(); }
+
+    static FxU16 At(int x, int y) { return layer::GlideBackBuffer()[static_cast<std::size_t>(y) * kWidth + x]; }
+    static void Fill(const std::array<GrVertex, 4>& q) { grDrawPolygonVertexList(4, q.data()); }
+    // An 8x8 texture of one texel value in the format at address 0 of unit 0.
+    static void Texture(GrTextureFormat_t format, FxU16 texel) {
+        std::vector<FxU8> bytes;
+        for (int i = 0; i < 64; ++i) {
+            bytes.push_back(static_cast<FxU8>(texel));
+            if (format >= GR_TEXFMT_16BIT) bytes.push_back(static_cast<FxU8>(texel >> 8));
+        }
+        GrTexInfo info{GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, format, bytes.data()};
+        grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+        info.data = nullptr;
+        grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+        guTexCombineFunction(GR_TMU0, GR_TEXTURECOMBINE_DECAL);
+        grColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_NONE,
+                       GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+    }
+};
+
+TEST_F(GlideDrawTest, BiasedAndPlainPositionsLightTheSamePixel) {
+    // The raster routines add 3 x 2^18 to x and y of most vertices and not to
+    // others: both must land on the pixel whose centre is inside.
+    struct Case {
+        float x, y;
+        int px, py;
+    };
+    const Case cases[] = {{5.5f, 7.5f, 5, 7}, {0.5f, 0.5f, 0, 0}, {100.25f, 30.75f, 100, 30}, {319.5f, 239.5f, 319, 239}};
+    for (const Case& c : cases) {
+        for (float bias : {0.0f, kBias}) {
+            SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " bias " << bias);
+            grBufferClear(0, 0, 0xFFFF);
+            const GrVertex p = V(c.x + bias, c.y + bias, 255, 0, 0);
+            grDrawPoint(&p);
+            EXPECT_EQ(At(c.px, c.py), kRed);
+            EXPECT_EQ(At(c.px == 0 ? 1 : c.px - 1, c.py), kBlack);
+        }
+    }
+    // A biased triangle covers what the plain one does.
+    grBufferClear(0, 0, 0xFFFF);
+    const GrVertex a = V(10 + kBias, 10 + kBias, 0, 255, 0), b = V(40 + kBias, 10 + kBias, 0, 255, 0),
+                   c = V(10 + kBias, 40 + kBias, 0, 255, 0);
+    grDrawTriangle(&a, &b, &c);
+    const std::vector<FxU16> biased = layer::GlideBackBuffer();
+    grBufferClear(0, 0, 0xFFFF);
+    const GrVertex pa = V(10, 10, 0, 255, 0), pb = V(40, 10, 0, 255, 0), pc = V(10, 40, 0, 255, 0);
+    grDrawTriangle(&pa, &pb, &pc);
+    EXPECT_EQ(layer::GlideBackBuffer(), biased);
+    EXPECT_EQ(At(12, 12), kGreen);
+}
+
+TEST_F(GlideDrawTest, ColourCombinesMixIteratedConstantAndTexture) {
+    struct Case {
+        const char* name;
+        GrCombineFunction_t function;
+        GrCombineFactor_t factor;
+        GrCombineLocal_t local;
+        GrCombineOther_t other;
+        FxBool invert;
+        bool textured;
+        FxU16 expected;
+    };
+    // Iterated colour red + green (0xFFFF00), constant green + blue (0x00FFFF),
+    // texture blue.
+    const Case cases[] = {
+        {"iterated", GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+         GR_COMBINE_OTHER_NONE, FXFALSE, false, 0xFFE0},
+        {"constant", GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_NONE,
+         GR_COMBINE_OTHER_CONSTANT, FXFALSE, false, 0x07FF},
+        {"iterated x constant", GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL, GR_COMBINE_LOCAL_ITERATED,
+         GR_COMBINE_OTHER_CONSTANT, FXFALSE, false, kGreen},
+        {"inverted iterated", GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+         GR_COMBINE_OTHER_NONE, FXTRUE, false, kBlue},
+        {"zero inverted", GR_COMBINE_FUNCTION_ZERO, GR_COMBINE_FACTOR_NONE, GR_COMBINE_LOCAL_ITERATED,
+         GR_COMBINE_OTHER_NONE, FXTRUE, false, kWhite},
+        {"texture", GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_CONSTANT,
+         GR_COMBINE_OTHER_TEXTURE, FXFALSE, true, kBlue},
+        {"texture + iterated", GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL, GR_COMBINE_FACTOR_ONE,
+         GR_COMBINE_LOCAL_ITERATED, GR_COMBINE_OTHER_TEXTURE, FXFALSE, true, kWhite},
+        {"texture x iterated", GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_LOCAL, GR_COMBINE_LOCAL_ITERATED,
+         GR_COMBINE_OTHER_TEXTURE, FXFALSE, true, kBlack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.textured) Texture(GR_TEXFMT_RGB_565, kBlue);
+        grConstantColorValue(0xFF00FFFFu);
+        grColorCombine(c.function, c.factor, c.local, c.other, c.invert);
+        std::array<GrVertex, 4> q = Quad(0, 0, 16, 16);
+        for (GrVertex& v : q) v.b = 0;
+        Fill(q);
+        EXPECT_EQ(At(8, 8), c.expected);
+    }
+}
+
+TEST_F(GlideDrawTest, TexturesAreReadInTheirDownloadedFormats) {
+    std::array<FxU32, 256> palette{};
+    palette[7] = 0x00FF0000u;   // red
+    palette[9] = 0x0000FF00u;   // green
+    grTexDownloadTable(GR_TMU0, GR_TEXTABLE_PALETTE, palette.data());
+    struct Case {
+        GrTextureFormat_t format;
+        FxU16 texel;
+        FxU16 expected;
+    };
+    const Case cases[] = {
+        {GR_TEXFMT_P_8, 7, kRed},
+        {GR_TEXFMT_RGB_565, 0x001F, kBlue},
+        {GR_TEXFMT_ARGB_1555, 0x83E0, kGreen},    // opaque green
+        {GR_TEXFMT_ARGB_4444, 0xFF00, kRed},      // opaque red
+        {GR_TEXFMT_AP_88, 0xFF09, kGreen},        // alpha 255, index 9
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        Texture(c.format, c.texel);
+        Fill(Quad(0, 0, 16, 16));
+        EXPECT_EQ(At(8, 8), c.expected);
+    }
+    // The alpha of an AP_88 texel reaches the blend: alpha 0 leaves the frame.
+    grBufferClear(0x0000FF, 0, 0xFFFF);
+    Texture(GR_TEXFMT_AP_88, 0x0007);
+    grAlphaCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_NONE,
+                   GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+    grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE, GR_BLEND_ZERO);
+    Fill(Quad(0, 0, 16, 16));
+    EXPECT_EQ(At(8, 8), kBlue);
+}
+
+TEST_F(GlideDrawTest, BlendFogAndChromaKey) {
+    // Half the constant alpha over red: a mix of both.
+    grBufferClear(0xFF0000, 0, 0xFFFF);
+    grConstantColorValue(0x800000FFu);
+    grColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_NONE,
+                   GR_COMBINE_OTHER_CONSTANT, FXFALSE);
+    grAlphaCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ZERO, GR_COMBINE_LOCAL_CONSTANT,
+                   GR_COMBINE_OTHER_CONSTANT, FXFALSE);
+    grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, GR_BLEND_ONE, GR_BLEND_ONE);
+    Fill(Quad(0, 0, 16, 16));
+    const FxU16 mixed = At(8, 8);
+    EXPECT_NEAR(mixed >> 11, 15, 1);
+    EXPECT_NEAR(mixed & 0x1F, 16, 1);
+    // The frame times the source colour: white x (red + green) = red + green.
+    grBufferClear(0xFFFFFF, 0, 0xFFFF);
+    grAlphaBlendFunction(GR_BLEND_ZERO, GR_BLEND_SRC_COLOR, GR_BLEND_ONE, GR_BLEND_ZERO);
+    grConstantColorValue(0xFFFFFF00u);
+    Fill(Quad(0, 0, 16, 16));
+    EXPECT_EQ(At(8, 8), 0xFFE0);
+    grAlphaBlendFunction(GR_BLEND_ONE, GR_BLEND_ZERO, GR_BLEND_ONE, GR_BLEND_ZERO);
+
+    // Fog from the vertex alpha: 255 is all fog colour, 0 none.
+    grFogColorValue(0x00FF00);
+    grFogMode(GR_FOG_WITH_ITERATED_ALPHA);
+    grConstantColorValue(0xFF0000FFu);
+    Fill(Quad(0, 0, 16, 16, 1.0f, 255));
+    EXPECT_EQ(At(8, 8), kGreen);
+    Fill(Quad(0, 0, 16, 16, 1.0f, 0));
+    EXPECT_EQ(At(8, 8), kBlue);
+    // Table fog from w: a table of full fog everywhere gives the fog colour.
+    std::array<GrFog_t, GR_FOG_TABLE_SIZE> table{};
+    table.fill(255);
+    grFogTable(table.data());
+    grFogMode(GR_FOG_WITH_TABLE);
+    Fill(Quad(0, 0, 16, 16, 0.5f, 0));
+    EXPECT_EQ(At(8, 8), kGreen);
+    table.fill(0);
+    grFogTable(table.data());
+    Fill(Quad(0, 0, 16, 16, 0.5f, 0));
+    EXPECT_EQ(At(8, 8), kBlue);
+    grFogMode(GR_FOG_DISABLE);
+
+    // Chroma key: black texels leave the frame as it was.
+    grBufferClear(0xFF0000, 0, 0xFFFF);
+    Texture(GR_TEXFMT_RGB_565, kBlack);
+    grChromakeyValue(0);
+    grChromakeyMode(GR_CHROMAKEY_ENABLE);
+    Fill(Quad(0, 0, 16, 16));
+    EXPECT_EQ(At(8, 8), kRed);
+    grChromakeyMode(GR_CHROMAKEY_DISABLE);
+    Fill(Quad(0, 0, 16, 16));
+    EXPECT_EQ(At(8, 8), kBlack);
+}
+
+TEST_F(GlideDrawTest, WBufferClipWindowAndCulling) {
+    grDepthBufferMode(GR_DEPTHBUFFER_WBUFFER);
+    grDepthBufferFunction(GR_CMP_LEQUAL);
+    grDepthMask(FXTRUE);
+    grBufferClear(0, 0, 0xFFFF);
+    // Nearer (larger 1/w) first, then a farther one over it: the near stays.
+    std::array<GrVertex, 4> nearQuad = Quad(0, 0, 16, 16, 0.8f), farQuad = Quad(8, 0, 24, 16, 0.2f);
+    for (GrVertex& v : nearQuad) v.g = v.b = 0;
+    for (GrVertex& v : farQuad) v.r = v.b = 0;
+    Fill(nearQuad);
+    Fill(farQuad);
+    EXPECT_EQ(At(10, 8), kRed);
+    EXPECT_EQ(At(20, 8), kGreen);
+    // A depth clear lets the far one through.
+    grColorMask(FXFALSE, FXFALSE);
+    grBufferClear(0, 0, 0xFFFF);
+    grColorMask(FXTRUE, FXFALSE);
+    Fill(farQuad);
+    EXPECT_EQ(At(10, 8), kGreen);
+    grDepthBufferMode(GR_DEPTHBUFFER_DISABLE);
+
+    // Only the clip window's pixels change, max edges excluded.
+    grBufferClear(0, 0, 0xFFFF);
+    grClipWindow(4, 4, 8, 8);
+    Fill(Quad(0, 0, 16, 16));
+    EXPECT_EQ(At(4, 4), kWhite);
+    EXPECT_EQ(At(7, 7), kWhite);
+    EXPECT_EQ(At(8, 8), kBlack);
+    EXPECT_EQ(At(3, 5), kBlack);
+    grClipWindow(0, 0, 320, 240);
+
+    // GR_CULL_NEGATIVE drops counter-clockwise triangles (on screen, y down).
+    grBufferClear(0, 0, 0xFFFF);
+    grCullMode(GR_CULL_NEGATIVE);
+    const GrVertex a = V(0, 0), b = V(16, 0), c = V(0, 16);
+    grDrawTriangle(&a, &b, &c);  // clockwise
+    EXPECT_EQ(At(2, 2), kWhite);
+    grBufferClear(0, 0, 0xFFFF);
+    grDrawTriangle(&a, &c, &b);
+    EXPECT_EQ(At(2, 2), kBlack);
+    grCullMode(GR_CULL_POSITIVE);
+    grDrawTriangle(&a, &c, &b);
+    EXPECT_EQ(At(2, 2), kWhite);
+}
+
+TEST_F(GlideDrawTest, LockedBuffersHoldTheDrawnPixelsAndTakeWrittenOnes) {
+    // A pixel written through a back-buffer lock is under the next blend.
+    GrLfbInfo_t info{};
+    info.size = sizeof info;
+    ASSERT_EQ(grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE,
+                        &info),
+              FXTRUE);
+    static_cast<FxU16*>(info.lfbPtr)[3 * info.strideInBytes / 2 + 3] = kRed;
+    grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER);
+    grAlphaBlendFunction(GR_BLEND_ONE, GR_BLEND_ONE, GR_BLEND_ONE, GR_BLEND_ONE);
+    std::array<GrVertex, 4> q = Quad(0, 0, 8, 8);
+    for (GrVertex& v : q) v.r = v.g = 0;
+    Fill(q);
+    EXPECT_EQ(At(3, 3), kRed | kBlue);
+    EXPECT_EQ(At(4, 4), kBlue);
+    // After the swap the front buffer's lock reads the drawn pixels.
+    grBufferSwap(0);
+    ASSERT_EQ(grLfbLock(GR_LFB_READ_ONLY, GR_BUFFER_FRONTBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE,
+                        &info),
+              FXTRUE);
+    EXPECT_EQ(static_cast<const FxU16*>(info.lfbPtr)[3 * info.strideInBytes / 2 + 3], kRed | kBlue);
+    grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_FRONTBUFFER);
+}
+
+}  // namespace
