@@ -39,6 +39,14 @@
 //   primary, while the exclusive level is held hand the new picture to the
 //   host at once (win::layer::PresentToHost); other changes of the visible
 //   image reach it with the next picture the program presents.
+// - Without the exclusive level the primary is the desktop: its pixels are
+//   screen coordinates, and what a Blt, or an Unlock after a Lock of a
+//   rectangle (not DDLOCK_READONLY), writes to it is drawn into the windows
+//   it covers as a GDI blit into their DCs would draw it (so it stays in
+//   their pictures): through a clipper with a window, into that window's
+//   client area only; without one, into every visible top-level window's
+//   rectangle it covers. 8-bit pixels go through the primary's palette (else
+//   the system palette). A whole-surface Lock, GetDC and flips show nothing.
 // - Flip on the front surface of a chain rotates the memory of the chain:
 //   the first back buffer's pixels become the front's, the front's go to the
 //   last back buffer. With a target surface it flips until that surface's
@@ -504,7 +512,9 @@ protected:
 };
 
 // A clipper keeps the window whose client area bounds blits onto the surface
-// it is attached to; blits through a clipper are clipped to the surface.
+// it is attached to; blits through a clipper are clipped to the surface, and
+// on a primary without the exclusive level they show in that window's client
+// area only.
 class IDirectDrawClipper : public IUnknown {
 public:
     virtual HRESULT SetHWnd(DWORD flags, HWND window) = 0;

@@ -120,6 +120,8 @@ public:
 
     DirectDrawObject* Owner() const { return owner_; }
     void Orphan() { owner_ = nullptr; }
+    // The window SetHWnd gave (null: none); it may have been destroyed since.
+    HWND Window() const { return window_; }
 
 private:
     friend ComObject;
@@ -231,6 +233,10 @@ private:
     Surface* FindAttached(DWORD caps, DWORD caps2) const;
     void RotateChain(std::size_t steps);
     void NotifyIfVisible();
+    // After a write of `area` (surface coordinates, within the surface) to
+    // the primary without the exclusive level: draws it into the windows it
+    // covers. Nothing for any other surface.
+    void ShowInWindows(const RECT& area);
 
     DirectDrawObject* owner_;
     DWORD width_;
@@ -247,6 +253,7 @@ private:
     u8* lockPixels_ = nullptr;
     RECT lockRect_{};
     bool lockWhole_ = true;
+    bool lockReadOnly_ = false;  // DDLOCK_READONLY
     Palette* palette_ = nullptr;
     Clipper* clipper_ = nullptr;
     std::optional<DDCOLORKEY> sourceKey_;

@@ -1,5 +1,5 @@
-// Surfaces, palettes and clippers of the DirectDraw stand-in, and the
-// visible image handed to the hosts.
+// Surfaces, palettes and clippers of the DirectDraw stand-in, the visible
+// image handed to the hosts, and what a windowed primary shows in windows.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -9,6 +9,7 @@
 
 #include "platform/ddraw/ddraw_internal.h"
 #include "platform/win/gdi_objects.h"
+#include "platform/win/user.h"
 
 namespace win {
 namespace ddraw {
@@ -298,26 +299,28 @@ HRESULT Surface::LockPixels(RECT* rect, u8** pixels) {
     return DD_OK;
 }
 
-HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC* desc, DWORD /*flags*/, HANDLE /*event*/) {
+HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC* desc, DWORD flags, HANDLE /*event*/) {
     if (const HRESULT hooked = Extended("IDirectDrawSurface::Lock"); hooked != DD_OK) return hooked;
     if (!SizeOk(desc)) return DDERR_INVALIDPARAMS;
     desc->lpSurface = nullptr;
     u8* pixels = nullptr;
     const HRESULT result = LockPixels(rect, &pixels);
     if (result != DD_OK) return result;
+    lockReadOnly_ = (flags & DDLOCK_READONLY) != 0;
     Describe(desc);
     desc->dwFlags |= DDSD_LPSURFACE;
     desc->lpSurface = pixels;
     return DD_OK;
 }
 
-HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD /*flags*/, HANDLE /*event*/) {
+HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, HANDLE /*event*/) {
     if (const HRESULT hooked = Extended("IDirectDrawSurface::Lock"); hooked != DD_OK) return hooked;
     if (!SizeOk(desc)) return DDERR_INVALIDPARAMS;
     desc->lpSurface = nullptr;
     u8* pixels = nullptr;
     const HRESULT result = LockPixels(rect, &pixels);
     if (result != DD_OK) return result;
+    lockReadOnly_ = (flags & DDLOCK_READONLY) != 0;
     Describe(desc);
     desc->dwFlags |= DDSD_LPSURFACE;
     desc->lpSurface = pixels;
@@ -332,6 +335,7 @@ HRESULT Surface::Unlock(LPVOID pixels) {
     locked_ = false;
     lockPixels_ = nullptr;
     NotifyIfVisible();
+    if (!lockWhole_ && !lockReadOnly_) ShowInWindows(lockRect_);
     return DD_OK;
 }
 
@@ -345,6 +349,7 @@ HRESULT Surface::Unlock(RECT* rect) {
     locked_ = false;
     lockPixels_ = nullptr;
     NotifyIfVisible();
+    if (!lockWhole_ && !lockReadOnly_) ShowInWindows(lockRect_);
     return DD_OK;
 }
 
@@ -397,6 +402,36 @@ std::vector<RGBQUAD> ColourTable(const Palette* palette) {
     std::vector<RGBQUAD> colours(256);
     for (int i = 0; i < 256; ++i) colours[i] = RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
     return colours;
+}
+
+// The colours of a surface's 8-bit pixels as 0x00RRGGBB (empty for other formats).
+std::vector<std::uint32_t> RgbColours(const Surface& surface) {
+    if (!surface.PixelFormat().Palettized()) return {};
+    const std::vector<RGBQUAD> table = ColourTable(surface.AttachedPalette());
+    std::vector<std::uint32_t> colours(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i)
+        colours[i] = (static_cast<std::uint32_t>(table[i].rgbRed) << 16) |
+                     (static_cast<std::uint32_t>(table[i].rgbGreen) << 8) | table[i].rgbBlue;
+    return colours;
+}
+
+// `count` pixels of row y from column x as 0x00RRGGBB; `colours` from RgbColours.
+void RowToRgb(const Surface& surface, LONG x, LONG y, LONG count, const std::vector<std::uint32_t>& colours,
+              std::uint32_t* out) {
+    const Format& format = surface.PixelFormat();
+    const DDPIXELFORMAT& pf = format.pixelFormat;
+    const DWORD bytes = format.Bytes();
+    const u8* at = surface.Pixels() + static_cast<std::size_t>(y) * static_cast<std::size_t>(surface.Pitch()) +
+                   static_cast<std::size_t>(x) * bytes;
+    for (LONG i = 0; i < count; ++i, at += bytes) {
+        if (format.Palettized()) {
+            out[i] = colours[*at];
+            continue;
+        }
+        const DWORD value = ReadPixel(at, bytes);
+        out[i] = (static_cast<std::uint32_t>(Channel(value, pf.dwRBitMask)) << 16) |
+                 (static_cast<std::uint32_t>(Channel(value, pf.dwGBitMask)) << 8) | Channel(value, pf.dwBBitMask);
+    }
 }
 
 }  // namespace
@@ -602,6 +637,7 @@ HRESULT Surface::DoBlt(RECT* destRect, Surface* source, RECT* sourceRect, DWORD 
         for (LONG y = clipped.top; y < clipped.bottom; ++y)
             for (LONG x = clipped.left; x < clipped.right; ++x) WritePixel(at(x, y), bytes, value);
         NotifyIfVisible();
+        ShowInWindows(clipped);
         return DD_OK;
     }
 
@@ -648,7 +684,69 @@ HRESULT Surface::DoBlt(RECT* destRect, Surface* source, RECT* sourceRect, DWORD 
         }
     }
     NotifyIfVisible();
+    ShowInWindows(clipped);
     return DD_OK;
+}
+
+// The desktop of the era had one picture, so a write to the primary landed in
+// whatever windows lay under it; here each window keeps its own picture, so
+// the written pixels are blitted into each window's DC as a program's GDI
+// blit would be, and stay there until the window paints over them.
+void Surface::ShowInWindows(const RECT& area) {
+    const State& state = TheState();
+    if (state.primary != this || !owner_ || owner_ == state.exclusiveOwner || lost_) return;
+    struct Target {
+        HWND window;
+        bool whole;   // the window rectangle (GetWindowDC), else the client area
+        RECT screen;  // the DC's area in screen coordinates
+    };
+    std::vector<Target> targets;
+    if (const HWND clipWindow = clipper_ ? clipper_->Window() : nullptr) {
+        RECT client{};
+        if (!IsWindow(clipWindow) || !GetClientRect(clipWindow, &client)) return;
+        POINT origin{0, 0};
+        ClientToScreen(clipWindow, &origin);
+        targets.push_back(
+            Target{clipWindow, false, RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom}});
+    } else {
+        for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+            RECT frame{};
+            if (IsWindowVisible(w) && GetWindowRect(w, &frame)) targets.push_back(Target{w, true, frame});
+        }
+    }
+    if (targets.empty()) return;
+
+    const LONG width = area.right - area.left;
+    const LONG height = area.bottom - area.top;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HBITMAP picture = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!picture) return;
+    const std::vector<std::uint32_t> colours = RgbColours(*this);
+    for (LONG y = 0; y < height; ++y)
+        RowToRgb(*this, area.left, area.top + y, width, colours,
+                 static_cast<std::uint32_t*>(bits) + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
+    const HDC memory = CreateCompatibleDC(nullptr);
+    const HGDIOBJ previous = SelectObject(memory, picture);
+    for (const Target& target : targets) {
+        const RECT part{std::max(area.left, target.screen.left), std::max(area.top, target.screen.top),
+                        std::min(area.right, target.screen.right), std::min(area.bottom, target.screen.bottom)};
+        if (part.left >= part.right || part.top >= part.bottom) continue;
+        const HDC dc = target.whole ? win::GetWindowDC(target.window) : win::GetDC(target.window);
+        if (!dc) continue;
+        BitBlt(dc, part.left - target.screen.left, part.top - target.screen.top, part.right - part.left,
+               part.bottom - part.top, memory, part.left - area.left, part.top - area.top, SRCCOPY);
+        win::ReleaseDC(target.window, dc);
+    }
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    DeleteObject(picture);
 }
 
 HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx) {
@@ -723,42 +821,14 @@ bool CapturePrimarySurface(PrimaryImage* image) {
     if (!primary || primary->Orphaned() || primary->Lost()) return false;
     const DWORD width = primary->Width();
     const DWORD height = primary->Height();
-    const ddraw::Format& format = primary->PixelFormat();
-    const DWORD bytes = format.Bytes();
     image->width = width;
     image->height = height;
     image->exclusive = primary->Owner() && primary->Owner() == state.exclusiveOwner;
     image->pixels.assign(static_cast<std::size_t>(width) * height, 0);
-
-    std::uint32_t colours[256] = {};
-    if (format.Palettized()) {
-        PALETTEENTRY entries[256] = {};
-        if (ddraw::Palette* palette = primary->AttachedPalette()) {
-            std::copy(palette->Entries().begin(), palette->Entries().end(), entries);
-        } else if (HDC screen = GetDC(nullptr)) {
-            GetSystemPaletteEntries(screen, 0, 256, entries);
-            ReleaseDC(nullptr, screen);
-        }
-        for (int i = 0; i < 256; ++i)
-            colours[i] = (static_cast<std::uint32_t>(entries[i].peRed) << 16) |
-                         (static_cast<std::uint32_t>(entries[i].peGreen) << 8) | entries[i].peBlue;
-    }
-    const DDPIXELFORMAT& pf = format.pixelFormat;
-    for (DWORD y = 0; y < height; ++y) {
-        const u8* row = primary->Pixels() + static_cast<std::size_t>(y) * static_cast<std::size_t>(primary->Pitch());
-        std::uint32_t* out = image->pixels.data() + static_cast<std::size_t>(y) * width;
-        for (DWORD x = 0; x < width; ++x) {
-            const u8* at = row + static_cast<std::size_t>(x) * bytes;
-            if (format.Palettized()) {
-                out[x] = colours[*at];
-                continue;
-            }
-            const DWORD value = ddraw::ReadPixel(at, bytes);
-            out[x] = (static_cast<std::uint32_t>(ddraw::Channel(value, pf.dwRBitMask)) << 16) |
-                     (static_cast<std::uint32_t>(ddraw::Channel(value, pf.dwGBitMask)) << 8) |
-                     ddraw::Channel(value, pf.dwBBitMask);
-        }
-    }
+    const std::vector<std::uint32_t> colours = ddraw::RgbColours(*primary);
+    for (DWORD y = 0; y < height; ++y)
+        ddraw::RowToRgb(*primary, 0, static_cast<LONG>(y), static_cast<LONG>(width), colours,
+                        image->pixels.data() + static_cast<std::size_t>(y) * width);
     return true;
 }
 

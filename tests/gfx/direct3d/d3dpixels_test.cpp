@@ -9,6 +9,7 @@
 #include "gfx/direct3d/d3ddevice.h"
 #include "gfx/gfxbitmap.h"
 #include "gfx/rastertable.h"
+#include "platform/win/compose.h"
 
 namespace {
 
@@ -258,8 +259,14 @@ TEST_F(D3DDevicePathTest, TheManagerOffersTheDriverAndItsDevicePresentsFrames) {
     ASSERT_NE(device, nullptr);
     const u8 background = ramp::kBlue + 30, colour = ramp::kRed + 50, other = ramp::kGreen + 20;
 
+    const auto shown = [](int x, int y) {
+        const u32 w = Shown(x, y);
+        return Rgb{static_cast<int>(w >> 16 & 0xFF), static_cast<int>(w >> 8 & 0xFF), static_cast<int>(w & 0xFF)};
+    };
+
     // Windowed: Update blits the frame to the window's place on the screen
-    // (the primary), the client area at (10, 20).
+    // (the primary), the client area at (10, 20), and so into the window:
+    // the host's picture is the client area.
     ASSERT_TRUE(device->Enable(palette(), 0));
     auto* d3ds = static_cast<Surface*>(device->GetSurface());
     ASSERT_NE(d3ds, nullptr);
@@ -269,6 +276,9 @@ TEST_F(D3DDevicePathTest, TheManagerOffersTheDriverAndItsDevicePresentsFrames) {
     ASSERT_FALSE(screen.pixels.empty());
     EXPECT_LE(Distance(screen.At(10 + 32, 20 + 24), ramp::ColourOf(*palette(), colour)), 4);
     EXPECT_LE(Distance(screen.At(10 + 2, 20 + 2), ramp::ColourOf(*palette(), background)), 4);
+    ASSERT_TRUE(layer::PresentToHost());
+    EXPECT_LE(Distance(shown(32, 24), ramp::ColourOf(*palette(), colour)), 4);
+    EXPECT_LE(Distance(shown(2, 2), ramp::ColourOf(*palette(), background)), 4);
 
     // A lost surface in the middle of a frame: that frame is lost, the next
     // restores the surfaces and is drawn.
@@ -290,10 +300,6 @@ TEST_F(D3DDevicePathTest, TheManagerOffersTheDriverAndItsDevicePresentsFrames) {
     EXPECT_EQ(host::Current().CurrentDisplayMode(), (host::Host::DisplayMode{640, 480, 16}));
     host::Headless().ForgetPresented();
     DrawFrame(device, background, colour);
-    const auto shown = [](int x, int y) {
-        const u32 w = Shown(x, y);
-        return Rgb{static_cast<int>(w >> 16 & 0xFF), static_cast<int>(w >> 8 & 0xFF), static_cast<int>(w & 0xFF)};
-    };
     EXPECT_LE(Distance(shown(32, 24), ramp::ColourOf(*palette(), colour)), 4);
     EXPECT_LE(Distance(shown(600, 400), ramp::ColourOf(*palette(), background)), 4);
     // Lost in the middle of the full-screen run too.
