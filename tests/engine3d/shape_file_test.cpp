@@ -500,7 +500,6 @@ TEST_F(ShapeOfRealBlocks, LoadsTheMeshAndMaterialListAndDrawsThroughThem) {
         list->Load(nullptr);
         log = {};
         colourIndices.clear();
-        batch->NewFrame();
         m->Render(&context, nullptr,
                   VX::MeshMaterialView::Of(list->materials.Data(), list->materials.Count(), list->baseIndex), 0, 0,
                   nullptr, 0);
