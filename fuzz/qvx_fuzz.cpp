@@ -1,16 +1,25 @@
-// Fuzz target: ".qvx" shapes read from memory, queried and written back. The
-// meshes are a stand-in class ("Fuzz::BoxMesh": six floats of a box and the
-// status its read returns), as is the material list (one word).
+// Fuzz target: ".qvx" shapes read from memory, queried, drawn through their
+// material list and written back. The meshes are cel-animated meshes or a
+// stand-in ("Fuzz::BoxMesh": six floats of a box and the status its read returns).
 #include <cstddef>
 #include <cstdint>
 
 #include "core/persist.h"
+#include "engine3d/camera.h"
+#include "engine3d/celanimmesh.h"
+#include "engine3d/enginehooks.h"
+#include "engine3d/light.h"
+#include "engine3d/materiallist.h"
 #include "engine3d/shape.h"
+#include "engine3d/vertexbatch.h"
 #include "fuzz_util.h"
+#include "gfx/rastertable.h"
+#include "gfx/rendercontext.h"
+#include "gfx/surface.h"
 
 namespace {
 
-class BoxMesh : public VX::Shape::Mesh {
+class BoxMesh : public VX::CelAnimMesh {
 public:
     u32 GetVersion() override { return 1; }
     i32 Read(StreamIO* s, u32, i32) override {
@@ -22,23 +31,96 @@ public:
         for (f32 v : corners) s->WriteValue(v);
         return s->WriteValue(status) ? 0 : 4;
     }
-    void GetBox(i32, Box3F* out) override {
+    bool GetBox(i32, Box3F* out) const override {
         *out = {{corners[0], corners[1], corners[2]}, {corners[3], corners[4], corners[5]}};
+        return true;
     }
     f32 corners[6] = {};
     i32 status = 0;
 };
 
-class WordList : public Persistent::VersionedBase {
+Persistent::TaggedClass<BoxMesh> meshClass("Fuzz::BoxMesh", Persistent::TAG_PERS);
+
+// A surface that takes every polygon and state change and keeps nothing.
+class NullSurface : public GFXSurface {
 public:
-    u32 GetVersion() override { return 4; }
-    i32 Read(StreamIO* s, u32, i32) override { return s->ReadValue(&word) ? 0 : 3; }
-    i32 Write(StreamIO* s, u32, i32) override { return s->WriteValue(word) ? 0 : 4; }
-    u32 word = 0;
+    explicit NullSurface(GFXRasterTable* table) {
+        width = 640;
+        height = 480;
+        depth = 16;
+        kind = kKindMemory;
+        rasterTable = table;
+    }
+    bool SetPalette(GFXPalette*, i32, i32, bool) override { return true; }
+    void RefreshPalette() override {}
+    void Lock(u32) override {}
+    void Unlock() override {}
+    void Flip() override {}
+    void DrawSurface(GFXSurface*, const GFXRect*, const GFXPoint*) override {}
 };
 
-Persistent::TaggedClass<BoxMesh> meshClass("Fuzz::BoxMesh", Persistent::TAG_PERS);
-Persistent::TaggedClass<WordList> listClass("VX::MaterialList", Persistent::TAG_PERS);
+// Every entry the face drawers and the vertex batch call.
+GFXRasterTable NullTable() {
+    GFXRasterTable t{};
+    t.Begin3D = GFXEmptyRoutine;
+    t.End3D = GFXEmptyRoutine;
+    t.AddVertex = GFXEmptyRoutine;
+    t.AddVertexTex = GFXEmptyRoutine;
+    t.AddVertexColour = GFXEmptyRoutine;
+    t.AddVertexTexColour = GFXEmptyRoutine;
+    t.EmitPolygon = GFXEmptyRoutine;
+    t.SetShadeMode = GFXEmptyRoutine;
+    t.SetHazeMode = GFXEmptyRoutine;
+    t.SetAlphaMode = GFXEmptyRoutine;
+    t.SetColourIndex = GFXEmptyRoutine;
+    t.SetLightIntensity = GFXEmptyRoutine;
+    t.SetHazeValue = GFXEmptyRoutine;
+    t.SetAlpha = GFXEmptyRoutine;
+    t.SetTransparency = GFXEmptyRoutine;
+    t.SetTexture = GFXEmptyRoutine;
+    t.SetTextureMode = GFXEmptyRoutine;
+    t.SetPerspectiveCorrection = GFXEmptyRoutine;
+    t.GetHazeMode = [](GFXSurface*) -> u32 { return 8; };
+    t.GetHazeValue = [](GFXSurface*) -> f32 { return 0.0f; };
+    return t;
+}
+
+// A camera at the origin looking along +y, begun once for the whole run.
+struct Scene {
+    Scene() {
+        InstallEngineHooks(nullptr);
+        camera.Apply();
+        context.surface = &surface;
+        context.camera = camera.Camera();
+        context.lights = &lights;
+        context.SetBatch(new VertexBatch(&context));
+        context.ownsBatch = 1;
+        context.Begin(0);
+    }
+    GFXRasterTable table = NullTable();
+    NullSurface surface{&table};
+    GS3DCamera camera{640, 480};
+    LightSet lights;
+    RenderContext context;
+};
+
+// Each object's mesh drawn in its first two frames through the shape's
+// material list, resolved without textures.
+void Draw(VX::Shape& shape) {
+    static Scene scene;
+    VX::MeshMaterialView view;
+    if (shape.materialList != nullptr) {
+        VX::MaterialList* list = shape.materialList;
+        list->Load(nullptr);
+        view = VX::MeshMaterialView::Of(list->materials.Data(), list->materials.Count(), list->baseIndex);
+    }
+    for (const VX::Shape::Object& o : shape.objects) {
+        VX::Shape::Mesh* mesh = shape.meshes[o.mesh];
+        for (i32 frame = 0; frame < 2; ++frame) {
+            mesh->Render(&scene.context, nullptr, view, frame, 0, nullptr, 0);
+        }
+    }
+}
 
 // Every query the instances make, over every record the shape holds.
 void Exercise(const VX::Shape& shape) {
@@ -80,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto* shape = dynamic_cast<VX::Shape*>(loaded);
     if (shape != nullptr) {
         Exercise(*shape);
+        Draw(*shape);
         fuzz::NullSink sink;
         shape->Write(&sink, VX::Shape::kVersion, 0);
     }

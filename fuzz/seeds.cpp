@@ -368,8 +368,8 @@ void Engine3dSeeds() {
     desc.word76 = 7;
     for (u32 version = 1; version <= 3; ++version) Seed("celanimmesh", meshw::Block(meshw::Quantise(desc, version < 3), version));
 
-    // Shapes in every stored version, their meshes and material list of the
-    // stand-in classes of the qvx target.
+    // Shapes in every stored version, their meshes of the qvx target's
+    // stand-in class, with a material list.
     auto meshBlock = [](f32 lo, f32 hi) {
         Bytes body;
         for (f32 v : {lo, lo, lo, hi, hi, hi}) le::PutU32(body, std::bit_cast<u32>(v));
@@ -398,10 +398,19 @@ void Engine3dSeeds() {
     d.alwaysNode = 1;
     d.meshes = {meshBlock(-1, 1), meshBlock(-2, 3)};
     d.hasMaterialList = true;
-    Bytes list;
-    le::PutU32(list, 7);
-    d.materialList = qvx::PersistentBlock("VX::MaterialList", 4, list);
+    qmt::List materials;
+    materials.countA = 3;
+    materials.countB = 1;
+    materials.records = {{0x101, 0, 17, 0, "", 0, 1.0f, 1.0f, 1},
+                         {0x402, 7, 0, 0x00203040, "", 9, 1.0f, 1.0f, 1},
+                         {0x2203, 0, 0, 0, "tex.bmp", 0, 0.5f, 2.0f, 0}};
+    d.materialList = qmt::Build(materials);
     for (u32 version = 1; version <= 8; ++version) Seed("qvx", qvx::ShapeBytes(d, version));
+    // The cel-animated mesh above under both objects, drawn through the list.
+    qvx::ShapeDesc real = d;
+    real.meshes = {meshw::Block(meshw::Quantise(desc, false), 3)};
+    real.objects[0].mesh = 0;
+    Seed("qvx", qvx::ShapeBytes(real, 8));
     d.hasMaterialList = false;
     d.meshes.pop_back();
     d.objects.pop_back();

@@ -66,12 +66,6 @@ f32 Winding(const BatchVertex& c0, const BatchVertex& c1, const BatchVertex& c2)
 
 }  // namespace
 
-MeshMaterial* MeshMaterialView::At(i32 index) const {
-    const i64 i = static_cast<i64>(baseIndex) + index;
-    if (data == nullptr || element == nullptr || i < 0 || i >= count) return nullptr;
-    return element(data, static_cast<i32>(i));
-}
-
 f32 PointDistance(const Point3F& a, const Point3F& b) {
     const Point3F d{a.x - b.x, a.y - b.y, a.z - b.z};
     return VectorLengthFast(&d);

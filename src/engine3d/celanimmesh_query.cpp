@@ -354,28 +354,4 @@ i32 CelAnimMesh::AppendFrame(const CelAnimMesh& other, i32 otherFrame) {
     return index;
 }
 
-CelAnimMesh::ContactList::~ContactList() { std::free(block); }
-
-const CelAnimMesh::Contact* CelAnimMesh::ContactList::Data() const {
-    return reinterpret_cast<const Contact*>(block + 1);
-}
-
-u32 CelAnimMesh::ContactList::CapacityBytes() const {
-    return block != nullptr ? block->size - static_cast<u32>(sizeof(TaggedBlockHeader)) : 0u;
-}
-
-bool CelAnimMesh::ContactList::Append(const Contact& contact) {
-    const u64 needed = static_cast<u64>(count + 1) * sizeof(Contact);
-    if (needed > CapacityBytes()) {
-        if (needed > INT32_MAX) return false;
-        TaggedBlockHeader* grown = AllocTaggedBlock(block, static_cast<i32>(needed));
-        if (grown == nullptr) return false;
-        block = grown;
-    }
-    std::memcpy(reinterpret_cast<u8*>(block + 1) + static_cast<std::size_t>(count) * sizeof(Contact), &contact,
-                sizeof(Contact));
-    ++count;
-    return true;
-}
-
 }  // namespace VX

@@ -1,9 +1,14 @@
 // The shape's queries: names, detail levels, subsequence and keyframe searches,
-// position wrapping and transform blending.
+// position wrapping and transform blending; the mesh's contact list and the
+// material view.
 #include "engine3d/shape.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+
+#include "core/blockstream.h"
 
 namespace VX {
 
@@ -14,6 +19,36 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 }  // namespace
 
 Shape::Mesh::~Mesh() = default;
+
+Shape::Mesh::ContactList::~ContactList() { std::free(block); }
+
+const Shape::Mesh::Contact* Shape::Mesh::ContactList::Data() const {
+    return reinterpret_cast<const Contact*>(block + 1);
+}
+
+u32 Shape::Mesh::ContactList::CapacityBytes() const {
+    return block != nullptr ? block->size - static_cast<u32>(sizeof(TaggedBlockHeader)) : 0u;
+}
+
+bool Shape::Mesh::ContactList::Append(const Contact& contact) {
+    const u64 needed = static_cast<u64>(count + 1) * sizeof(Contact);
+    if (needed > CapacityBytes()) {
+        if (needed > INT32_MAX) return false;
+        TaggedBlockHeader* grown = AllocTaggedBlock(block, static_cast<i32>(needed));
+        if (grown == nullptr) return false;
+        block = grown;
+    }
+    std::memcpy(reinterpret_cast<u8*>(block + 1) + static_cast<std::size_t>(count) * sizeof(Contact), &contact,
+                sizeof(Contact));
+    ++count;
+    return true;
+}
+
+MeshMaterial* MeshMaterialView::At(i32 index) const {
+    const i64 i = static_cast<i64>(baseIndex) + index;
+    if (data == nullptr || element == nullptr || i < 0 || i >= count) return nullptr;
+    return element(data, static_cast<i32>(i));
+}
 
 i16 Shape::PackTowardZero(f32 value) {
     const f32 scaled = value * 32767.0f;

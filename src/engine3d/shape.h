@@ -1,7 +1,6 @@
-// The engine's stored 3D model ("VX::Shape", ".qvx" files): nodes, animation
-// sequences sampled as keyframes, mesh placements, detail levels and names,
-// with the meshes and the material list it owns; and the keyframe searches
-// that the shape instances animate with.
+// The engine's stored 3D model ("VX::Shape", ".qvx" files): nodes, keyframed
+// sequences, mesh placements, detail levels, names, its meshes and material
+// list; the abstract mesh, the material view it draws from, the keyframe searches.
 #pragma once
 
 #include "core/mathlib.h"
@@ -10,9 +9,39 @@
 #include "core/stream.h"
 #include "core/vector.h"
 #include "engine3d/quatkeys.h"
+#include "gfx/matfill.h"
 #include "platform/basetypes.h"
 
+struct RenderContext;
+struct TaggedBlockHeader;
+
 namespace VX {
+
+class CelAnimMesh;
+class MaterialList;
+
+// The materials a drawing mesh picks from: element baseIndex + i of an array
+// of count materials of any type derived from MeshMaterial (a material list's
+// array: Of(list->materials.Data(), list->materials.Count(),
+// list->baseIndex)). The array is not owned.
+struct MeshMaterialView {
+    void* data = nullptr;
+    i32 count = 0;
+    i32 baseIndex = 0;
+    MeshMaterial* (*element)(void* data, i32 index) = nullptr;
+
+    template <typename M>
+    static MeshMaterialView Of(M* materials, i32 materialCount, i32 base) {
+        MeshMaterialView view;
+        view.data = materials;
+        view.count = materials != nullptr ? materialCount : 0;
+        view.baseIndex = base;
+        view.element = [](void* d, i32 i) -> MeshMaterial* { return static_cast<M*>(d) + i; };
+        return view;
+    }
+    // Material baseIndex + index, or null when that is outside the array.
+    MeshMaterial* At(i32 index) const;
+};
 
 class Shape : public Persistent::VersionedBase {
 public:
@@ -36,15 +65,118 @@ public:
 
     // The abstract mesh an object hangs on a node. The shape owns its meshes
     // and loads each as one persistent object; a mesh of a class that does
-    // not derive from this one is refused. The shape itself needs only the
-    // destructor and the box of a frame; the drawing and query slots belong
-    // to the concrete mesh.
+    // not derive from this one is refused. Every slot after the persistence
+    // ones is abstract: the cel-animated mesh fills them. Points and boxes are
+    // in the mesh's space; a frame index outside the frames finds nothing.
     class Mesh : public Persistent::VersionedBase {
     public:
+        // A triangle: per corner a vertex index (relative to the frame's
+        // first vertex) and a texture-vertex index (relative to the texture
+        // frame), then the material index (-1 none).
+        using Face = MeshFace;
+
+        // The result of the face queries. fraction: on entry the largest
+        // fraction accepted, on exit the nearest hit's. normal: the cross
+        // product of two face edges, not normalised (the segment query) or
+        // unit (the sweep).
+        struct Hit {
+            f32 fraction;
+            Point3F point;  // the sweep's contact point
+            Point3F normal;
+            u32 unused;
+            i32 material;
+            i32 face;
+        };
+
+        // One touching face of the sphere query (also the plane query's result).
+        struct Contact {
+            u32 word;        // left to the caller (the plane query zeroes it)
+            Point3F point;   // the contact point
+            Point3F normal;  // unit
+            f32 distance;    // of the centre from the face plane (plane query: the depth)
+            i32 material;
+            i32 face;
+            u32 object;  // left for the object index
+        };
+        static_assert(sizeof(Contact) == 44);
+
+        // The contacts of the sphere query, in one block that grows in whole KB.
+        class ContactList {
+        public:
+            ContactList() = default;
+            ~ContactList();
+            ContactList(const ContactList&) = delete;
+            ContactList& operator=(const ContactList&) = delete;
+            // False when memory ran out (the list is then as it was).
+            bool Append(const Contact& contact);
+            i32 Count() const { return count; }
+            const Contact& operator[](i32 i) const { return Data()[i]; }
+            // Bytes allocated for the contacts (whole KB).
+            u32 CapacityBytes() const;
+
+        private:
+            const Contact* Data() const;
+            TaggedBlockHeader* block = nullptr;
+            i32 count = 0;
+        };
+
+        // What ExtractGeometry appends: points, and faces whose vertex indices
+        // index points and whose texture indices index the mesh's texture
+        // vertices.
+        struct Geometry {
+            Vector<Point3F> points{64};
+            Vector<Face> faces{64};
+        };
+
         ~Mesh() override;
-        // The corners of the bounding box of `frame` (0-based, in range), in
-        // the mesh's own space.
-        virtual void GetBox(i32 frame, Box3F* out) = 0;
+
+        // Draws frame `frame` with the texture coordinates of `materialFrame`.
+        // A face's material goes through remap (remapCount entries; null:
+        // none) and then picks materials.At; a material index outside the
+        // remap table or the materials, or a material without a face drawer,
+        // draws nothing. options are the drawn instance's (may be null).
+        // Nothing is drawn without a camera and a batch in the context.
+        virtual void Render(RenderContext* context, const DrawOptions* options, const MeshMaterialView& materials,
+                            i32 frame, i32 materialFrame, const i32* remap, i32 remapCount) = 0;
+        // The segment against the frame's box; *t the entry fraction.
+        virtual bool SegmentHitsBox(i32 frame, const Point3F& start, const Point3F& end, f32* t) const = 0;
+        // The segment against the faces that face it, nearest first, with t
+        // above 0.9 x minFraction and at most hit->fraction on entry.
+        virtual bool SegmentHitsFaces(i32 frame, const Point3F& start, const Point3F& end, Hit* hit,
+                                      f32 minFraction) const = 0;
+        // The frame's box against the plane dot(normal, p) = offset: 1 wholly
+        // above, -1 wholly below, 0 crossing.
+        virtual i32 PlaneAgainstBox(i32 frame, const Point3F& normal, f32 offset) const = 0;
+        // The point (after the box corners) deepest below the plane; false
+        // when none lies below or the frame has no points.
+        virtual bool PlaneAgainstPoints(i32 frame, const Point3F& normal, f32 offset, Contact* out) const = 0;
+        // The sphere swept from start to end against the frame's box.
+        virtual bool SweptSphereHitsBox(i32 frame, const Point3F& start, const Point3F& end, f32 radius,
+                                        f32* t) const = 0;
+        // The sphere swept against the faces, their corners and edges (each
+        // shared corner and edge once); the nearest contact fills hit.
+        virtual bool SweptSphereHitsFaces(i32 frame, const Point3F& start, const Point3F& end, f32 radius,
+                                          Hit* hit) const = 0;
+        virtual bool SphereHitsBox(i32 frame, const Point3F& centre, f32 radius) const = 0;
+        // Appends a contact for every face the sphere touches from its front;
+        // true when any was appended.
+        virtual bool SphereContacts(i32 frame, const Point3F& centre, f32 radius, ContactList* contacts) const = 0;
+        // The placed box (carried by transform) against the frame's box.
+        virtual bool PlacedBoxOverlaps(i32 frame, const Box3F& placed, const TMat3F& transform) const = 0;
+        // The corners (min, max) of the bounding box of `frame`; false (out
+        // untouched) for a frame outside the frames.
+        virtual bool GetBox(i32 frame, Box3F* out) const = 0;
+        // Appends the frame's points (placed by transform when given) and
+        // every face, vertex indices moved by the points already in out,
+        // texture indices into the texture vertices for materialFrame.
+        virtual void ExtractGeometry(i32 frame, i32 materialFrame, const TMat3F* transform,
+                                     Geometry* out) const = 0;
+        // Appends other's frame (its scale and origin, its packed vertices)
+        // as a new frame; its index, or -1 when the frame is bad, the two
+        // meshes have different vertsPerFrame, or memory ran out.
+        virtual i32 AppendFrame(const CelAnimMesh& other, i32 otherFrame) = 0;
+        // This mesh as a cel-animated mesh, or null.
+        virtual CelAnimMesh* AsCelAnimMesh() = 0;
     };
 
     // Records: the in-memory layout is the version-8 file layout.
@@ -195,16 +327,11 @@ public:
     Vector<Name> names{5};
     Vector<Object> objects{5};
     Vector<Mesh*> meshes{5};  // owned; never null after a successful read
-    // Owned; null when the shape has none. An object whose registered class
-    // is "VX::MaterialList" (kMaterialListClass).
-    Persistent::Base* materialList = nullptr;
+    MaterialList* materialList = nullptr;  // owned; null when the shape has none
     Vector<Detail> details{5};  // largest first
     Vector<SequenceMark> sequenceMarks{5};
     i32 materialSlotCount = 0;  // remap table size of an instance, 0..kMaxMaterialSlots
     i32 alwaysNode = -1;        // node drawn at every level, or -1
-
-    // The registered class name the material list must have.
-    static constexpr const char* kMaterialListClass = "VX::MaterialList";
 
 private:
     const SubSequence* FindSubSequence(i32 count, i32 first, i32 sequence) const;

@@ -2,10 +2,10 @@
 // the index checks that keep a bad file from reaching the instances;
 // writing version 8; the persistence registration and the ".qvx" resource type.
 #include <cstring>
-#include <typeinfo>
 #include <vector>
 
 #include "core/readgrow.h"
+#include "engine3d/materiallist.h"
 #include "engine3d/shape.h"
 
 namespace VX {
@@ -101,11 +101,6 @@ bool RunFits(i32 count, i32 first, i32 size) {
     if (count < 0) return false;
     if (count == 0) return true;
     return first >= 0 && static_cast<i64>(first) + count <= size;
-}
-
-const char* RegisteredName(Persistent::Base* object) {
-    Persistent::AbstractTaggedClass* entry = Persistent::AbstractTaggedClass::FindByType(typeid(*object));
-    return entry != nullptr ? entry->name : "";
 }
 
 // Writes values field by field and remembers whether every write went through.
@@ -383,6 +378,7 @@ i32 Shape::Read(StreamIO* s, u32 version, i32) {
     if (version < 8) {
         for (const Object& o : objects) {
             if (o.node == 0) {
+                // A mesh without frames leaves the box around the sphere.
                 meshes[o.mesh]->GetBox(0, &bounds);
                 break;
             }
@@ -393,13 +389,12 @@ i32 Shape::Read(StreamIO* s, u32 version, i32) {
     if (!s->ReadValue(&hasMaterialList)) return PERSIST_READ_FAILED;
     if (hasMaterialList == 0) return PERSIST_OK;
     i32 status = PERSIST_OK;
-    Persistent::Base* list = Persistent::Base::Load(s, &status);
-    if (list == nullptr) return status != PERSIST_OK ? status : PERSIST_READ_FAILED;
-    if (std::strcmp(RegisteredName(list), kMaterialListClass) != 0) {
-        delete list;
-        return PERSIST_READ_FAILED;
+    Persistent::Base* loaded = Persistent::Base::Load(s, &status);
+    materialList = dynamic_cast<MaterialList*>(loaded);
+    if (materialList == nullptr) {
+        delete loaded;
+        return status != PERSIST_OK ? status : PERSIST_READ_FAILED;
     }
-    materialList = list;
     return PERSIST_OK;
 }
 

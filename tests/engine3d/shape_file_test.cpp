@@ -6,14 +6,20 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/bytes.h"
 #include "core/persist.h"
 #include "core/stream.h"
+#include "engine3d/celanimmesh.h"
+#include "engine3d/materiallist.h"
 #include "engine3d/shape.h"
+#include "engine_fixture.h"
 #include "gfxfont/gfxfont_writer.h"
+#include "mesh/mesh_writer.h"
+#include "qmt/qmt_writer.h"
 #include "qvx/qvx_writer.h"
 
 namespace {
@@ -22,7 +28,7 @@ using VX::Shape;
 using qvx::Bytes;
 
 // A stand-in mesh: its body is a box and the status its Read returns.
-class BoxMesh : public Shape::Mesh {
+class BoxMesh : public VX::CelAnimMesh {
 public:
     u32 GetVersion() override { return 1; }
     i32 Read(StreamIO* s, u32, i32) override {
@@ -35,22 +41,14 @@ public:
             if (!s->WriteValue(v)) return 4;
         return s->WriteValue(status) ? 0 : 4;
     }
-    void GetBox(i32 frame, Box3F* out) override {
+    bool GetBox(i32 frame, Box3F* out) const override {
         lastFrame = frame;
         *out = {{corners[0], corners[1], corners[2]}, {corners[3], corners[4], corners[5]}};
+        return true;
     }
     f32 corners[6] = {};
     i32 status = 0;
-    i32 lastFrame = -1;
-};
-
-// A stand-in material list: one word.
-class WordList : public Persistent::VersionedBase {
-public:
-    u32 GetVersion() override { return 4; }
-    i32 Read(StreamIO* s, u32, i32) override { return s->ReadValue(&word) ? 0 : 3; }
-    i32 Write(StreamIO* s, u32, i32) override { return s->WriteValue(word) ? 0 : 4; }
-    u32 word = 0;
+    mutable i32 lastFrame = -1;
 };
 
 Bytes MeshBlock(std::initializer_list<f32> corners, i32 status = 0, const char* className = "Test::BoxMesh") {
@@ -60,10 +58,13 @@ Bytes MeshBlock(std::initializer_list<f32> corners, i32 status = 0, const char* 
     return qvx::PersistentBlock(className, 1, body);
 }
 
+// A version-4 material list of one palette colour whose word1 is `word`.
 Bytes ListBlock(u32 word) {
-    Bytes body;
-    le::PutU32(body, word);
-    return qvx::PersistentBlock("VX::MaterialList", 4, body);
+    qmt::Record r;
+    r.flags = 0x101;
+    r.word1 = word;
+    r.colourIndex = 9;
+    return qmt::Build(qmt::List{4, 1, 1, {r}});
 }
 
 qvx::Transform MakeTransform(i16 x, i16 y, i16 z, i16 w, f32 tx, f32 ty, f32 tz) {
@@ -154,7 +155,6 @@ protected:
 
     // Registered for each test only, so that no stand-in outlives it.
     Persistent::TaggedClass<BoxMesh> meshClass{"Test::BoxMesh", Persistent::TAG_PERS};
-    Persistent::TaggedClass<WordList> listClass{"VX::MaterialList", Persistent::TAG_PERS};
 };
 
 TEST_F(ShapeFile, EveryVersionReadsIntoTheCurrentModelAndWritesBackAsVersion8) {
@@ -244,9 +244,9 @@ TEST_F(ShapeFile, MeshesAndMaterialListAreHandedToTheirClasses) {
     auto* second = dynamic_cast<BoxMesh*>(shape->meshes[1]);
     ASSERT_NE(second, nullptr);
     EXPECT_FLOAT_EQ(second->corners[5], 7.0f);
-    auto* list = dynamic_cast<WordList*>(shape->materialList);
-    ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->word, 0xFEEDu);
+    ASSERT_NE(shape->materialList, nullptr);
+    ASSERT_EQ(shape->materialList->Count(), 1);
+    EXPECT_EQ(shape->materialList->materials[0].word1, 0xFEEDu);
     delete shape;
 
     // Without a material list.
@@ -387,7 +387,8 @@ TEST_F(ShapeFile, AFailedWriteReports4) {
     ASSERT_NE(shape, nullptr);
     const u32 size = static_cast<u32>(qvx::ShapeBody(RichShape(), 8).size());
     // Cut inside the counts, the arrays, a mesh, the flag and the material list.
-    for (u32 cut : {0u, 10u, 200u, size - 40, size - 20, size - 4, size - 1}) {
+    const u32 list = static_cast<u32>(ListBlock(0xFEEDu).size());
+    for (u32 cut : {0u, 10u, 200u, size - list - 6, size - list - 2, size - list / 2, size - 4, size - 1}) {
         ShortSink sink(cut);
         EXPECT_EQ(shape->Write(&sink, 8, 0), 4) << cut;
     }
@@ -410,6 +411,103 @@ TEST_F(ShapeFile, ResourceTypeBuildsShapesOnly) {
     Bytes other = ListBlock(5);
     MemRWStream wrong(static_cast<u32>(other.size()), other.data());
     EXPECT_EQ(VX::resourceTypeQVX.Construct(&wrong, static_cast<u32>(other.size())), nullptr);
+}
+
+// ---- a shape of real blocks ------------------------------------------------------------------------
+
+std::vector<u32>* gColourIndices = nullptr;
+void RecordColourIndex(GFXSurface*, u32 index, i32) { gColourIndices->push_back(index); }
+
+class ShapeOfRealBlocks : public enginetest::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        gColourIndices = &colourIndices;
+        table.SetColourIndex = RecordColourIndex;
+    }
+    void TearDown() override {
+        gColourIndices = nullptr;
+        SceneTest::TearDown();
+    }
+    std::vector<u32> colourIndices;
+};
+
+// One mesh (a triangle facing the camera 10 units ahead, drawn three times
+// through three materials) and a material list of a palette colour, a texture
+// that cannot be had and an unlisted flags word: the shape loads both, writes
+// them back unchanged, and draws only the face whose material has a drawer.
+TEST_F(ShapeOfRealBlocks, LoadsTheMeshAndMaterialListAndDrawsThroughThem) {
+    meshw::Desc mesh;
+    mesh.cels.push_back({{{0, 10, -1}, {0, 10, 0}, {1, 10, 0}}, {}});
+    mesh.texVertices = {{0, 0}, {1, 0}, {0, 1}};
+    for (i32 material : {0, 1, 2}) {
+        meshw::Face f;
+        f.vertex = {0, 1, 2};
+        f.texture = {0, 1, 2};
+        f.material = material;
+        mesh.faces.push_back(f);
+    }
+    qmt::Record colour, texture, unlisted;
+    colour.flags = 0x101;
+    colour.colourIndex = 42;
+    texture.flags = 0x103;
+    texture.name = "absent.bmp";
+    unlisted.flags = 0x104;
+    unlisted.colourIndex = 7;
+
+    qvx::ShapeDesc d;
+    d.names = {"Root"};
+    d.transforms = {MakeTransform(0, 0, 0, 32767, 0, 0, 0)};
+    d.nodes = {{0, -1, 0, 0, 0}};
+    d.objects = {{0, 0, 0, 0, {0, 0, 0}, 0, 0}};
+    d.details = {{0, 0.0f}};
+    d.meshes = {meshw::Block(meshw::Quantise(mesh, false), 3)};
+    d.hasMaterialList = true;
+    d.materialList = qmt::Build(qmt::List{4, 3, 1, {colour, texture, unlisted}});
+
+    // Before version 8 the bounds come from the mesh's box of frame 0.
+    for (u32 version : {7u, 8u}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        Bytes bytes = qvx::ShapeBytes(d, version);
+        MemRWStream in(static_cast<u32>(bytes.size()), bytes.data());
+        i32 status = -1;
+        std::unique_ptr<Persistent::Base> loaded(Persistent::Base::Load(&in, &status));
+        ASSERT_EQ(status, 0);
+        auto* shape = dynamic_cast<Shape*>(loaded.get());
+        ASSERT_NE(shape, nullptr);
+        ASSERT_EQ(shape->meshes.Count(), 1);
+        Shape::Mesh* m = shape->meshes[0];
+        ASSERT_NE(m->AsCelAnimMesh(), nullptr);
+        EXPECT_EQ(m->AsCelAnimMesh()->FaceCount(), 3);
+        Box3F box;
+        ASSERT_TRUE(m->GetBox(0, &box));
+        EXPECT_FALSE(m->GetBox(1, &box));
+        // Version 8 keeps its stored bounds (-1..1); the triangle's box
+        // reaches y = 10.
+        EXPECT_NEAR(box.max.y, 10.0f, 1e-4f);
+        EXPECT_NEAR(shape->bounds.max.y, version == 8 ? 1.0f : 10.0f, 1e-4f);
+        EXPECT_NEAR(shape->bounds.min.x, version == 8 ? -1.0f : 0.0f, 1e-4f);
+        EXPECT_NEAR(shape->bounds.min.z, -1.0f, 1e-4f);
+        if (version == 8) {
+            gfxfont::VectorStream out;
+            ASSERT_EQ(Persistent::Base::Store(shape, &out), 0);
+            EXPECT_EQ(out.bytes, bytes);
+        }
+
+        VX::MaterialList* list = shape->materialList;
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->Count(), 3);
+        list->Load(nullptr);
+        log = {};
+        colourIndices.clear();
+        m->Render(&context, nullptr,
+                  VX::MeshMaterialView::Of(list->materials.Data(), list->materials.Count(), list->baseIndex), 0, 0,
+                  nullptr, 0);
+        ASSERT_EQ(log.polygons.size(), 1u);
+        ASSERT_EQ(log.polygons[0].size(), 3u);
+        for (const enginetest::SentVertex& v : log.polygons[0]) EXPECT_NEAR(v.invW, 1.0f / 40.0f, 1e-4f);
+        EXPECT_EQ(colourIndices, std::vector<u32>{42});
+    }
 }
 
 }  // namespace
