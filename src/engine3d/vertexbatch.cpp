@@ -5,6 +5,7 @@
 
 #include "engine3d/camera.h"
 #include "gfx/direct3d/d3dsurface.h"
+#include "gfx/glide/glideraster.h"
 #include "gfx/opengl/oglsurface.h"
 #include "gfx/rastertable.h"
 #include "gfx/rendercontext.h"
@@ -20,8 +21,8 @@ Vector<LineRecord> lineQueue{5};
 void FlushOpenGLLine(GFXSurface* s, u32 value) { static_cast<OpenGL::Surface*>(s)->FlushLineBatch(value); }
 void FlushDirect3DLine(GFXSurface* s, u32) { Direct3D::FlushLineBatch(static_cast<Direct3D::Surface*>(s)); }
 
-// The Glide back end draws no queued lines yet.
-constexpr LineFlushRoutines kBuiltInFlush{FlushDirect3DLine, nullptr, FlushOpenGLLine, SoftFlushLineBatch};
+constexpr LineFlushRoutines kBuiltInFlush{FlushDirect3DLine, Glide::FlushLineBatch, FlushOpenGLLine,
+                                          SoftFlushLineBatch};
 LineFlushRoutines lineFlush = kBuiltInFlush;
 
 // The code-word bit of clip plane 0..7 (the water plane uses the water mark).

@@ -477,6 +477,22 @@ void GlideDrawLine(GFXSurface* s, const GFXPoint* from, const GFXPoint* to, u32 
     GLIDE(kGrDrawPoint, grDrawPoint)(&v[1]);
 }
 
+}  // namespace
+
+void FlushLineBatch(GFXSurface* s, u32 colour) {
+    if (s != nullptr && !gDraw.overflow && gDraw.vertexCount >= 2) {
+        Flat2D(s, colour);
+        for (i32 i = 0; i + 1 < gDraw.vertexCount; i += 2) {
+            GrVertex ends[2] = {gDraw.vertices[i], gDraw.vertices[i + 1]};
+            for (GrVertex& v : ends) v.a = gDraw.constantAlpha;
+            GLIDE(kGrDrawLine, grDrawLine)(&ends[0], &ends[1]);
+        }
+    }
+    ResetBuffers();
+}
+
+namespace {
+
 void GlideDrawRect(GFXSurface* s, const GFXRect* r, u32 colour) {
     const GFXPoint tl{r->left, r->top}, tr{r->right, r->top}, br{r->right, r->bottom}, bl{r->left, r->bottom};
     GlideDrawLine(s, &tl, &tr, colour);

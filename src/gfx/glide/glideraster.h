@@ -72,6 +72,11 @@ void UseTwoUnitRoutines(bool twoUnits);
 // memory for the board's units; DropTextureTables deletes the table.
 void ResetTextureTables(i32 tmuCount);
 void DropTextureTables();
+// Draws the vertices queued since the last polygon as a list of lines
+// (pairs; an odd last one is dropped) in the colour index `colour` with the
+// line routine's flat colour set-up, then empties the queue. Nothing is
+// drawn for a null surface or a queue that overflowed.
+void FlushLineBatch(GFXSurface* s, u32 colour);
 // Where a bitmap last went in texture memory (tests); null when it has not.
 const GlideTextureRecord* BitmapTexture(const GFXBitmap* bitmap);
 

@@ -676,7 +676,8 @@ void Drawer::Draw(Primitive primitive, const Vertex* vertices, std::size_t count
     gl.bindFramebuffer(kFramebuffer, d.framebuffer);
     gl.viewport(0, 0, d.width, d.height);
     d.ApplyClip(state.clip);
-    gl.colorMask(1, 1, 1, 1);
+    const GLboolean colour = state.colourWrite ? 1 : 0;
+    gl.colorMask(colour, colour, colour, colour);
     if (state.blend) {
         gl.enable(kBlend);
         gl.blendFunc(BlendFactor(state.source), BlendFactor(state.dest));

@@ -84,6 +84,7 @@ struct DrawState {
     bool depthTest = false;
     Compare depthFunction = Compare::LessEqual;
     bool depthWrite = false;
+    bool colourWrite = true;  // false: the colour buffer is left alone (depth still written)
     Cull cull = Cull::None;
     bool flat = false;  // each primitive takes its first vertex's colours (fans: the one after the hub)
     bool fog = false;   // colour = lerp(fogColour, colour, specular alpha / 255)

@@ -109,6 +109,7 @@ void Store(TextureUnit& unit, u64 address, const FxU8* source, u64 bytes) {
     const u64 size = unit.memory.size();
     if (source == nullptr || address >= size) return;
     std::memcpy(unit.memory.data() + address, source, static_cast<std::size_t>(std::min(bytes, size - address)));
+    glide::TexelsChanged(unit, address, std::min(bytes, size - address));
 }
 
 // Bytes of the levels from the largest up to (not including) `lod` that the
@@ -356,7 +357,7 @@ void grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth) {
             if (clearDepth) window.depth[at] = depth;
         }
     }
-    if (clearDepth) glide::ClearDepth(depth, state);
+    glide::ClearBuffers(colour != nullptr && render.colorMaskRgb, pixel, clearDepth, depth, state);
 }
 
 int grBufferNumPending() {
@@ -372,7 +373,10 @@ void grBufferSwap(int swap_interval) {
     if (Begin("grBufferSwap", {D(swap_interval)}).injected) return;
     State& state = TheState();
     if (!state.window.open) return;
+    glide::BringToMemory(GR_BUFFER_FRONTBUFFER, state);
+    glide::BringToMemory(GR_BUFFER_BACKBUFFER, state);
     std::swap(state.window.front, state.window.back);
+    glide::BuffersSwapped(state);
     state.pendingSwaps = std::min(state.pendingSwaps + 1, 7);
 }
 
@@ -588,6 +592,12 @@ FxBool grLfbLock(GrLock_t type, GrBuffer_t buffer, GrLfbWriteMode_t writeMode, G
         (writing && writeMode != GR_LFBWRITEMODE_565 && writeMode != GR_LFBWRITEMODE_ANY)) {
         return call.Answer(FXFALSE);
     }
+    State& state = TheState();
+    if (buffer == GR_BUFFER_FRONTBUFFER || buffer == GR_BUFFER_BACKBUFFER) {
+        glide::BringToMemory(buffer, state);
+        ++state.window.locks[static_cast<std::size_t>(buffer)];
+        if (writing) state.window.writeLocked[static_cast<std::size_t>(buffer)] = true;
+    }
     info->lfbPtr = memory->data();
     info->strideInBytes = static_cast<FxU32>(TheState().window.width) * 2;
     info->writeMode = GR_LFBWRITEMODE_565;
@@ -606,6 +616,7 @@ FxBool grLfbReadRegion(GrBuffer_t src_buffer, FxU32 src_x, FxU32 src_y, FxU32 sr
         u64{src_y} + src_height > u64(window.height) || dst_stride < src_width * 2) {
         return call.Answer(FXFALSE);
     }
+    glide::BringToMemory(src_buffer, TheState());
     for (FxU32 y = 0; y < src_height; ++y) {
         std::memcpy(static_cast<FxU8*>(dst_data) + static_cast<std::size_t>(y) * dst_stride,
                     memory->data() + static_cast<std::size_t>(src_y + y) * window.width + src_x, src_width * 2u);
@@ -616,7 +627,16 @@ FxBool grLfbReadRegion(GrBuffer_t src_buffer, FxU32 src_x, FxU32 src_y, FxU32 sr
 FxBool grLfbUnlock(GrLock_t type, GrBuffer_t buffer) {
     const Call call = Begin("grLfbUnlock", {D(type), D(buffer)});
     if (call.injected) return Injected<FxBool>(call);
-    return call.Answer(BufferOf(buffer) != nullptr ? FXTRUE : FXFALSE);
+    if (BufferOf(buffer) == nullptr) return call.Answer(FXFALSE);
+    State& state = TheState();
+    if (buffer == GR_BUFFER_FRONTBUFFER || buffer == GR_BUFFER_BACKBUFFER) {
+        const auto b = static_cast<std::size_t>(buffer);
+        glide::Window& window = state.window;
+        if ((type & GR_LFB_WRITE_ONLY) != 0 || window.writeLocked[b]) glide::MemoryWritten(buffer, state);
+        if (window.locks[b] > 0) --window.locks[b];
+        if (window.locks[b] == 0) window.writeLocked[b] = false;
+    }
+    return call.Answer(FXTRUE);
 }
 
 void grLfbWriteColorFormat(GrColorFormat_t colorFormat) {
@@ -642,11 +662,13 @@ FxBool grLfbWriteRegion(GrBuffer_t dst_buffer, FxU32 dst_x, FxU32 dst_y, GrLfbSr
         src_stride < static_cast<i64>(src_width) * 2) {
         return call.Answer(FXFALSE);
     }
+    glide::BringToMemory(dst_buffer, TheState());
     for (FxU32 y = 0; y < src_height; ++y) {
         std::memcpy(memory->data() + static_cast<std::size_t>(dst_y + y) * window.width + dst_x,
                     static_cast<const FxU8*>(src_data) + static_cast<std::size_t>(y) * static_cast<FxU32>(src_stride),
                     src_width * 2u);
     }
+    glide::MemoryWritten(dst_buffer, TheState());
     return call.Answer(FXTRUE);
 }
 
@@ -927,6 +949,7 @@ void grTexDownloadTable(GrChipID_t tmu, GrTexTable_t type, void* data) {
     } else if (type == GR_TEXTABLE_NCC0 || type == GR_TEXTABLE_NCC1) {
         std::memcpy(&unit->ncc[type], data, sizeof(GuNccTable));
     }
+    glide::TableChanged(*unit);
 }
 
 void grTexDownloadTablePartial(GrChipID_t tmu, GrTexTable_t type, void* data, int start, int end) {
@@ -937,6 +960,7 @@ void grTexDownloadTablePartial(GrChipID_t tmu, GrTexTable_t type, void* data, in
         return;
     const FxU32* entries = static_cast<const FxU32*>(data);
     std::copy(entries + start, entries + end + 1, unit->palette.begin() + start);
+    glide::TableChanged(*unit);
 }
 
 void grTexFilterMode(GrChipID_t tmu, GrTextureFilterMode_t minfilter_mode, GrTextureFilterMode_t magfilter_mode) {

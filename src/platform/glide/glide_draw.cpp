@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -17,11 +19,25 @@ namespace win::glide {
 
 namespace {
 
-// The drawer and one texture name per unit. Kept for the life of the
-// process (never destroyed at exit, when the host may already be gone).
+// A texture image made from a unit's memory: which unit (its identity),
+// the source address and the GrTexInfo codes.
+using TextureKey = std::tuple<std::uint64_t, FxU32, GrLOD_t, GrLOD_t, GrAspectRatio_t, GrTextureFormat_t>;
+
+struct CachedTexture {
+    unsigned name = 0;
+    std::uint64_t madeAt = 0;  // NextChange() when it was converted
+    std::size_t levels = 0;
+};
+
+// At most this many images are kept; past it they all go and are made anew.
+constexpr std::size_t kMaxCachedTextures = 512;
+
+// The drawer and the texture images made from units' memory. Kept for the
+// life of the process (never destroyed at exit, when the host may already
+// be gone).
 struct Drawing {
     std::unique_ptr<gldraw::Drawer> drawer;
-    unsigned textures[2] = {0, 0};
+    std::map<TextureKey, CachedTexture> textures;
 };
 
 Drawing& TheDrawing() {
@@ -271,6 +287,24 @@ std::uint32_t Texel(const TextureUnit& unit, GrTextureFormat_t format, const FxU
     }
 }
 
+// Bytes of the unit's memory, from the source address, that the levels
+// read (whole levels that fit in the memory); 0 for no usable source.
+std::uint64_t SourceBytes(const TextureUnit& unit, const TextureUnitState& state) {
+    const GrTexInfo& info = state.source.info;
+    if (state.source.address == ~0u || !ValidInfo(info.smallLod, info.largeLod, info.aspectRatio, info.format)) {
+        return 0;
+    }
+    const FxU32 bytes = TexelBytes(info.format);
+    std::uint64_t at = state.source.address;
+    for (GrLOD_t lod = info.largeLod; lod <= info.smallLod; ++lod) {
+        FxU32 w = 0, h = 0;
+        LevelSize(lod, info.aspectRatio, &w, &h);
+        if (at + std::uint64_t{w} * h * bytes > unit.memory.size()) break;
+        at += std::uint64_t{w} * h * bytes;
+    }
+    return at - state.source.address;
+}
+
 // The unit's source as ARGB levels read from its memory; empty when the
 // source lies outside the memory or its codes are out of range.
 std::vector<gldraw::TextureLevel> SourceLevels(const TextureUnit& unit, const TextureUnitState& state) {
@@ -298,22 +332,67 @@ std::vector<gldraw::TextureLevel> SourceLevels(const TextureUnit& unit, const Te
     return levels;
 }
 
-gldraw::Sampler SamplerFor(gldraw::Drawer& drawer, int index, const State& state) {
+// Whether the format's texels go through the palette.
+bool Paletted(GrTextureFormat_t format) { return format == GR_TEXFMT_P_8 || format == GR_TEXFMT_AP_88; }
+
+// Whether memory [address, address + bytes) or (for paletted formats) the
+// tables changed after `madeAt`.
+bool ChangedSince(const TextureUnit& unit, std::uint64_t address, std::uint64_t bytes, GrTextureFormat_t format,
+                  std::uint64_t madeAt) {
+    if (Paletted(format) && unit.tableChange > madeAt) return true;
+    if (bytes == 0) return false;
+    const std::size_t first = static_cast<std::size_t>(address / kTexturePageBytes);
+    const std::size_t last = std::min(static_cast<std::size_t>((address + bytes - 1) / kTexturePageBytes) + 1,
+                                      unit.pageChanges.size());
+    for (std::size_t page = first; page < last; ++page) {
+        if (unit.pageChanges[page] > madeAt) return true;
+    }
+    return false;
+}
+
+// The texture image of the unit's source, converted and uploaded only when
+// it is new or what it was made from changed; null for no usable source.
+const CachedTexture* TextureOf(gldraw::Drawer& drawer, const TextureUnit& unit, const TextureUnitState& source,
+                               State& state) {
+    const std::uint64_t bytes = SourceBytes(unit, source);
+    if (bytes == 0) return nullptr;
+    const GrTexInfo& info = source.source.info;
+    const TextureKey key{unit.identity, source.source.address, info.smallLod, info.largeLod, info.aspectRatio,
+                         info.format};
+    std::map<TextureKey, CachedTexture>& cache = TheDrawing().textures;
+    auto found = cache.find(key);
+    if (found != cache.end() &&
+        !ChangedSince(unit, source.source.address, bytes, info.format, found->second.madeAt)) {
+        return &found->second;
+    }
+    if (found == cache.end()) {
+        if (cache.size() >= kMaxCachedTextures) {
+            for (const auto& [k, cached] : cache) drawer.DeleteTexture(cached.name);
+            cache.clear();
+        }
+        found = cache.emplace(key, CachedTexture{drawer.CreateTexture(), 0, 0}).first;
+    }
+    const std::vector<gldraw::TextureLevel> levels = SourceLevels(unit, source);
+    drawer.SetTextureImage(found->second.name, levels);
+    found->second.madeAt = NextChange();
+    found->second.levels = levels.size();
+    ++state.counters.textureUploads;
+    return &found->second;
+}
+
+gldraw::Sampler SamplerFor(gldraw::Drawer& drawer, int index, State& state) {
     gldraw::Sampler sampler;
     const Board* board = nullptr;
     if (state.selected >= 0 && static_cast<std::size_t>(state.selected) < state.boards.size())
         board = &state.boards[static_cast<std::size_t>(state.selected)];
     if (board == nullptr || static_cast<std::size_t>(index) >= board->units.size()) return sampler;
     const TextureUnitState& unit = state.render.units[static_cast<std::size_t>(index)];
-    std::vector<gldraw::TextureLevel> levels = SourceLevels(board->units[static_cast<std::size_t>(index)], unit);
-    if (levels.empty()) return sampler;
-    unsigned& name = TheDrawing().textures[index];
-    if (name == 0) name = drawer.CreateTexture();
-    drawer.SetTextureImage(name, levels);
-    sampler.texture = name;
+    const CachedTexture* texture = TextureOf(drawer, board->units[static_cast<std::size_t>(index)], unit, state);
+    if (texture == nullptr || texture->name == 0 || texture->levels == 0) return sampler;
+    sampler.texture = texture->name;
     sampler.magnify = unit.magFilter == GR_TEXTUREFILTER_BILINEAR ? gldraw::Filter::Linear : gldraw::Filter::Point;
     sampler.minify = unit.minFilter == GR_TEXTUREFILTER_BILINEAR ? gldraw::Filter::Linear : gldraw::Filter::Point;
-    sampler.mip = levels.size() > 1 && unit.mipmapMode != GR_MIPMAP_DISABLE ? gldraw::MipFilter::Point
+    sampler.mip = texture->levels > 1 && unit.mipmapMode != GR_MIPMAP_DISABLE ? gldraw::MipFilter::Point
                                                                                : gldraw::MipFilter::None;
     sampler.addressU = unit.clampS == GR_TEXTURECLAMP_CLAMP ? gldraw::Address::Clamp : gldraw::Address::Wrap;
     sampler.addressV = unit.clampT == GR_TEXTURECLAMP_CLAMP ? gldraw::Address::Clamp : gldraw::Address::Wrap;
@@ -337,12 +416,38 @@ bool ReadsUnitOne(const TextureUnitState& u) {
     return usesOther(u.rgbFunction, u.rgbFactor) || usesOther(u.alphaFunction, u.alphaFactor);
 }
 
+// The memory of a colour buffer (null for other buffers or none).
+std::vector<FxU16>* ColourMemory(GrBuffer_t buffer, Window& window) {
+    if (buffer == GR_BUFFER_FRONTBUFFER) return &window.front;
+    if (buffer == GR_BUFFER_BACKBUFFER) return &window.back;
+    return nullptr;
+}
+
+gldraw::MemoryImage ImageOf(std::vector<FxU16>& memory, const Window& window) {
+    return gldraw::MemoryImage{memory.data(), window.width * 2, window.width, window.height, gldraw::Layout::Rgb565};
+}
+
+// Makes the drawer hold the newest pixels of the colour buffer: whatever
+// newer pixels it held of the other buffer go back to memory first.
+void MakeResident(gldraw::Drawer& drawer, GrBuffer_t buffer, State& state) {
+    Window& window = state.window;
+    if (window.inGl == buffer && !window.memoryNewer && drawer.Width() == window.width &&
+        drawer.Height() == window.height) {
+        return;
+    }
+    if (window.inGl != buffer) BringToMemory(window.inGl, state);
+    drawer.Upload(ImageOf(*ColourMemory(buffer, window), window));
+    ++state.counters.frameUploads;
+    window.inGl = buffer;
+    window.glNewer = false;
+    window.memoryNewer = false;
+}
+
 void Draw(gldraw::Primitive primitive, std::vector<gldraw::Vertex> vertices, State& state) {
     Window& window = state.window;
     const RenderState& r = state.render;
-    std::vector<FxU16>* target = nullptr;
-    if (r.renderBuffer == GR_BUFFER_FRONTBUFFER) target = &window.front;
-    if (r.renderBuffer == GR_BUFFER_BACKBUFFER) target = &window.back;
+    const GrBuffer_t buffer = r.renderBuffer;
+    std::vector<FxU16>* target = ColourMemory(buffer, window);
     if (target == nullptr || target->empty()) return;
     gldraw::Drawer* drawer = DrawerFor();
     if (drawer == nullptr) return;
@@ -387,10 +492,16 @@ void Draw(gldraw::Primitive primitive, std::vector<gldraw::Vertex> vertices, Sta
     s.clip = gldraw::Rect{static_cast<int>(r.clip[0]), static_cast<int>(r.clip[1]), static_cast<int>(maxX),
                           static_cast<int>(maxY)};
 
-    gldraw::MemoryImage image{target->data(), window.width * 2, window.width, window.height, gldraw::Layout::Rgb565};
-    drawer->Upload(image);
+    s.colourWrite = r.colorMaskRgb != FXFALSE;
+
+    // While the program holds a lock on the buffer its pointer sees memory:
+    // what it wrote goes in first and the drawing comes back at once.
+    const auto locked = static_cast<std::size_t>(buffer);
+    if (window.writeLocked[locked]) MemoryWritten(buffer, state);
+    MakeResident(*drawer, buffer, state);
     drawer->Draw(primitive, vertices.data(), vertices.size(), s);
-    if (r.colorMaskRgb) drawer->ReadBack(image);
+    if (s.colourWrite) window.glNewer = true;
+    if (window.locks[locked] > 0) BringToMemory(buffer, state);
 }
 
 }  // namespace
@@ -407,26 +518,71 @@ void DrawTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c, bool,
     Draw(gldraw::Primitive::Triangles, {Convert(a, state), Convert(b, state), Convert(c, state)}, state);
 }
 
-void ClearDepth(FxU16 depth, const State& state) {
-    const Window& window = state.window;
-    if (window.depth.empty()) return;
+void ClearBuffers(bool colour, FxU16 pixel, bool depth, FxU16 depthValue, State& state) {
+    Window& window = state.window;
+    const RenderState& r = state.render;
+    const GrBuffer_t buffer = r.renderBuffer;
+    // The drawer's colour is cleared only while it holds this buffer as memory
+    // has it or newer; otherwise memory (cleared already) goes in at the next draw.
+    colour = colour && window.inGl == buffer && !window.memoryNewer;
+    depth = depth && !window.depth.empty();
+    if (!colour && !depth) return;
     gldraw::Drawer* drawer = DrawerFor();
     if (drawer == nullptr) return;
-    const RenderState& r = state.render;
     const FxU32 maxX = std::min<FxU32>(r.clip[2], static_cast<FxU32>(window.width));
     const FxU32 maxY = std::min<FxU32>(r.clip[3], static_cast<FxU32>(window.height));
     if (r.clip[0] >= maxX || r.clip[1] >= maxY) return;
-    // The drawer's buffers take the window's size first, so the clear lands
-    // in the depth buffer the next draws test against.
-    const std::vector<FxU16>& colour = r.renderBuffer == GR_BUFFER_FRONTBUFFER ? window.front : window.back;
-    if (drawer->Width() != window.width || drawer->Height() != window.height) {
-        std::vector<FxU16> copy = colour;
-        drawer->Upload(gldraw::MemoryImage{copy.data(), window.width * 2, window.width, window.height,
-                                           gldraw::Layout::Rgb565});
-    }
+    // The drawer's buffers take the window's size first, so that the depth
+    // clear lands in the buffer the next draws test against.
+    if (depth && ColourMemory(buffer, window) != nullptr) MakeResident(*drawer, buffer, state);
+    if (drawer->Width() != window.width || drawer->Height() != window.height) return;
+    // 565 widened as Upload widens it, so reading back gives the pixel again.
+    const std::uint32_t argb = 0xFF000000u | Expand(pixel >> 11, 5) << 16 | Expand((pixel >> 5) & 0x3F, 6) << 8 |
+                               Expand(pixel & 0x1F, 5);
     drawer->Clear({gldraw::Rect{static_cast<int>(r.clip[0]), static_cast<int>(r.clip[1]), static_cast<int>(maxX),
                                 static_cast<int>(maxY)}},
-                  false, 0, true, static_cast<float>(depth) / 65535.0f);
+                  colour, argb, depth, static_cast<float>(depthValue) / 65535.0f);
 }
+
+void BringToMemory(GrBuffer_t buffer, State& state) {
+    Window& window = state.window;
+    if (buffer != window.inGl || !window.glNewer) return;
+    std::vector<FxU16>* memory = ColourMemory(buffer, window);
+    gldraw::Drawer* drawer = DrawerFor();
+    if (memory == nullptr || drawer == nullptr) return;
+    drawer->ReadBack(ImageOf(*memory, window));
+    ++state.counters.frameReadBacks;
+    window.glNewer = false;
+}
+
+void MemoryWritten(GrBuffer_t buffer, State& state) {
+    if (buffer == state.window.inGl) state.window.memoryNewer = true;
+}
+
+void BuffersSwapped(State& state) {
+    Window& window = state.window;
+    if (window.inGl == GR_BUFFER_FRONTBUFFER) {
+        window.inGl = GR_BUFFER_BACKBUFFER;
+    } else if (window.inGl == GR_BUFFER_BACKBUFFER) {
+        window.inGl = GR_BUFFER_FRONTBUFFER;
+    }
+}
+
+std::uint64_t NextChange() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
+void TexelsChanged(TextureUnit& unit, std::uint64_t address, std::uint64_t bytes) {
+    if (bytes == 0) return;
+    const std::size_t last = static_cast<std::size_t>((address + bytes - 1) / kTexturePageBytes);
+    if (unit.pageChanges.size() <= last) unit.pageChanges.resize(last + 1, 0);
+    const std::uint64_t change = NextChange();
+    for (std::size_t page = static_cast<std::size_t>(address / kTexturePageBytes); page <= last; ++page) {
+        unit.pageChanges[page] = change;
+    }
+}
+
+void TableChanged(TextureUnit& unit) { unit.tableChange = NextChange(); }
 
 }  // namespace win::glide

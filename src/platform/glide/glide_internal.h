@@ -83,13 +83,31 @@ struct RenderState {
     std::array<TextureUnitState, GLIDE_NUM_TMU> units{};
 };
 
+// A number from one process-wide count that only goes up (never 0): the
+// moments texture memory changes, and the identities of units.
+std::uint64_t NextChange();
+
+// The bytes per page of texture memory whose changes are counted apart.
+inline constexpr std::size_t kTexturePageBytes = 4096;
+
 struct TextureUnit {
     layer::GlideTexelUnitScenario scenario;
     std::vector<FxU8> memory;
     std::array<FxU32, 256> palette{};
     std::array<GuNccTable, 2> ncc{};
     FxU32 guNext = 0;  // the next address guTexAllocateMemory hands out
+    // Tells this unit from every unit made before it (copies share it).
+    std::uint64_t identity = NextChange();
+    // The change (NextChange) that last wrote each page; pages past the end
+    // were never written.
+    std::vector<std::uint64_t> pageChanges;
+    std::uint64_t tableChange = 0;  // the last download of a palette or NCC table
 };
+
+// Records that bytes [address, address + bytes) of the unit's memory changed.
+void TexelsChanged(TextureUnit& unit, std::uint64_t address, std::uint64_t bytes);
+// Records that the unit's palette or an NCC table changed.
+void TableChanged(TextureUnit& unit);
 
 struct Board {
     layer::GlideBoardScenario scenario;
@@ -109,6 +127,15 @@ struct Window {
     std::vector<FxU16> front;  // 565, rows top first
     std::vector<FxU16> back;
     std::vector<FxU16> depth;  // empty without an aux buffer
+    // The colour buffer whose pixels the drawer's OpenGL holds (front or
+    // back; -1: none), and which side has the newer pixels, if either.
+    GrBuffer_t inGl = -1;
+    bool glNewer = false;
+    bool memoryNewer = false;
+    // Per colour buffer (front, back): LFB locks held, and whether one of
+    // them is for writing.
+    std::array<int, 2> locks{};
+    std::array<bool, 2> writeLocked{};
 };
 
 struct PendingFault {
@@ -134,6 +161,7 @@ struct State {
     std::vector<PendingFault> faults;
     std::vector<std::string> calls;
     std::vector<layer::GlideDrawRecord> draws;
+    layer::GlideDrawCounters counters;
 };
 
 State& TheState();
@@ -158,8 +186,21 @@ bool ValidInfo(GrLOD_t smallLod, GrLOD_t largeLod, GrAspectRatio_t aspect, GrTex
 void DrawPoint(const GrVertex& p, bool antialiased, State& state);
 void DrawLine(const GrVertex& a, const GrVertex& b, bool antialiased, State& state);
 void DrawTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c, bool antialiased, State& state);
-// Sets the drawer's depth buffer within the clip window to the 16-bit depth
-// (0xFFFF the farthest), as grBufferClear does the window's.
-void ClearDepth(FxU16 depth, const State& state);
+// Puts grBufferClear's clear of the clip window into the drawer: the colour
+// (565, when `colour`) of the render buffer when the drawer holds it, and
+// the 16-bit depth (0xFFFF the farthest, when `depth`). The caller has
+// cleared the window's memory already.
+void ClearBuffers(bool colour, FxU16 pixel, bool depth, FxU16 depthValue, State& state);
+
+// The colour buffer's memory as the drawer last left it: the drawer's newer
+// pixels are read back first. Called before anything reads or writes the
+// memory of a colour buffer (GR_BUFFER_FRONTBUFFER or GR_BUFFER_BACKBUFFER;
+// others are ignored).
+void BringToMemory(GrBuffer_t buffer, State& state);
+// The program wrote the colour buffer's memory: the drawer takes it again
+// before its next draw into it.
+void MemoryWritten(GrBuffer_t buffer, State& state);
+// The front and back buffers' memory has been exchanged.
+void BuffersSwapped(State& state);
 
 }  // namespace win::glide

@@ -289,9 +289,19 @@ void GlideVerticalBlank() {
     if (TheState().pendingSwaps > 0) --TheState().pendingSwaps;
 }
 
-std::vector<FxU16> GlideFrontBuffer() { return TheState().window.front; }
-std::vector<FxU16> GlideBackBuffer() { return TheState().window.back; }
+std::vector<FxU16> GlideFrontBuffer() {
+    glide::BringToMemory(GR_BUFFER_FRONTBUFFER, TheState());
+    return TheState().window.front;
+}
+
+std::vector<FxU16> GlideBackBuffer() {
+    glide::BringToMemory(GR_BUFFER_BACKBUFFER, TheState());
+    return TheState().window.back;
+}
+
 std::vector<FxU16> GlideDepthBuffer() { return TheState().window.depth; }
+
+GlideDrawCounters GlideDrawCountsNow() { return TheState().counters; }
 
 }  // namespace layer
 }  // namespace win

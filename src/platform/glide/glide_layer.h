@@ -116,4 +116,14 @@ std::vector<FxU16> GlideFrontBuffer();
 std::vector<FxU16> GlideBackBuffer();
 std::vector<FxU16> GlideDepthBuffer();
 
+// What the drawer has moved between the window's memory and OpenGL since the
+// scenario was applied: whole colour buffers uploaded and read back, and
+// texture images converted and uploaded.
+struct GlideDrawCounters {
+    int frameUploads = 0;
+    int frameReadBacks = 0;
+    int textureUploads = 0;
+};
+GlideDrawCounters GlideDrawCountsNow();
+
 }  // namespace win::layer

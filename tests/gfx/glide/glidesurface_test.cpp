@@ -342,6 +342,38 @@ TEST_F(GlideSurfaceTest, VertexEncodingsAndThePolygonLimit) {
     EXPECT_EQ(Count(layer::RecordedGlideCalls(), "grDrawPolygonVertexList(3"), 1u);
 }
 
+TEST_F(GlideSurfaceTest, QueuedLinesAreDrawnAsPairsInTheLineColour) {
+    Open();
+    const ProjectedVertex ends[5] = {{10, 20, 0.5f}, {30, 40, 0.5f}, {50, 60, 0.25f}, {70, 80, 0.25f}, {5, 5, 1}};
+    const TextureCoord tex{0, 0};
+    const VertexColour colour{1, 1, 1, 1, 0};
+    for (const ProjectedVertex& p : ends) T().AddVertexTexColour(S(), &p, &tex, &colour, 0);
+    Glide::FlushLineBatch(S(), 7);
+    const std::vector<layer::GlideDrawRecord> draws = layer::RecordedGlideDraws();
+    ASSERT_EQ(draws.size(), 2u);  // the odd fifth vertex is dropped
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(draws[i].kind, layer::GlidePrimitive::kLine);
+        ASSERT_EQ(draws[i].vertices.size(), 2u);
+        for (std::size_t e = 0; e < 2; ++e) {
+            EXPECT_EQ(draws[i].vertices[e].x - Glide::kSnapBias, ends[i * 2 + e].x);
+            EXPECT_EQ(draws[i].vertices[e].y - Glide::kSnapBias, ends[i * 2 + e].y);
+            EXPECT_EQ(draws[i].vertices[e].a, Glide::gDraw.constantAlpha);
+        }
+    }
+    // The flat colour set-up of the line routine comes before the lines.
+    EXPECT_TRUE(InOrder(layer::RecordedGlideCalls(), {"grColorCombine(3, 8, 1, 2, 0)", "grDrawLine(ptr, ptr)"}));
+    EXPECT_EQ(Glide::gDraw.vertexCount, 0);
+
+    // An empty queue, and one that overflowed, draw nothing and leave it empty.
+    layer::ClearRecordedGlideCalls();
+    Glide::FlushLineBatch(S(), 7);
+    for (int i = 0; i < Glide::kMaxVertices + 2; ++i) T().AddVertexTexColour(S(), &ends[0], &tex, &colour, 0);
+    Glide::FlushLineBatch(S(), 7);
+    EXPECT_TRUE(layer::RecordedGlideDraws().empty());
+    EXPECT_EQ(Glide::gDraw.vertexCount, 0);
+}
+
 TEST_F(GlideSurfaceTest, ModeChangesSendTheirCombines) {
     Open();
     struct Case {

@@ -313,4 +313,125 @@ TEST_F(GlideDrawTest, LockedBuffersHoldTheDrawnPixelsAndTakeWrittenOnes) {
     grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_FRONTBUFFER);
 }
 
+// The whole buffer crosses between memory and OpenGL only where something
+// reads or writes memory, not once per triangle.
+TEST_F(GlideDrawTest, FrameMovesOnlyAroundMemoryAccess) {
+    Texture(GR_TEXFMT_RGB_565, kRed);
+    const auto triangle = [](int i) {
+        const float x = static_cast<float>(i % 20) * 16, y = static_cast<float>(i / 20) * 16;
+        std::array<GrVertex, 3> t{V(x, y), V(x + 8, y), V(x, y + 8)};
+        t[1].tmuvtx[0].sow = 256;
+        t[2].tmuvtx[0].tow = 256;
+        grDrawTriangle(&t[0], &t[1], &t[2]);
+    };
+    const layer::GlideDrawCounters start = layer::GlideDrawCountsNow();
+    for (int i = 0; i < 50; ++i) triangle(i);
+    layer::GlideDrawCounters now = layer::GlideDrawCountsNow();
+    EXPECT_LE(now.frameUploads - start.frameUploads, 1);
+    EXPECT_EQ(now.frameReadBacks, start.frameReadBacks);
+    EXPECT_EQ(now.textureUploads - start.textureUploads, 1);
+
+    // A lock reads the drawing back once; a write through it goes in once.
+    GrLfbInfo_t info{};
+    info.size = sizeof info;
+    ASSERT_EQ(grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE,
+                        &info),
+              FXTRUE);
+    auto* pixels = static_cast<FxU16*>(info.lfbPtr);
+    EXPECT_EQ(pixels[1 * kWidth + 1], kRed);
+    EXPECT_EQ(pixels[1 * kWidth + 12], kBlack);
+    pixels[1 * kWidth + 12] = kGreen;
+    grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER);
+    const layer::GlideDrawCounters locked = layer::GlideDrawCountsNow();
+    EXPECT_EQ(locked.frameReadBacks - now.frameReadBacks, 1);
+
+    for (int i = 50; i < 100; ++i) triangle(i);
+    now = layer::GlideDrawCountsNow();
+    EXPECT_EQ(now.frameUploads - locked.frameUploads, 1);
+    EXPECT_EQ(now.frameReadBacks, locked.frameReadBacks);
+    EXPECT_EQ(now.textureUploads, locked.textureUploads);
+    EXPECT_EQ(At(12, 1), kGreen);
+    EXPECT_EQ(At(65, 65), kRed);  // triangle 84
+    EXPECT_EQ(layer::GlideDrawCountsNow().frameReadBacks - now.frameReadBacks, 1);
+
+    // Reading twice with nothing drawn between reads back nothing more;
+    // the swap leaves the drawing in the front buffer.
+    now = layer::GlideDrawCountsNow();
+    FxU16 pixel = 0;
+    ASSERT_EQ(grLfbReadRegion(GR_BUFFER_BACKBUFFER, 1, 1, 1, 1, 2, &pixel), FXTRUE);
+    EXPECT_EQ(pixel, kRed);
+    grBufferSwap(0);
+    EXPECT_EQ(layer::GlideFrontBuffer()[1 * kWidth + 12], kGreen);
+    EXPECT_EQ(layer::GlideDrawCountsNow().frameReadBacks, now.frameReadBacks);
+
+    // A lock held while drawing sees each triangle as it lands.
+    ASSERT_EQ(grLfbLock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_565, GR_ORIGIN_UPPER_LEFT, FXFALSE,
+                        &info),
+              FXTRUE);
+    triangle(0);
+    EXPECT_EQ(static_cast<const FxU16*>(info.lfbPtr)[1 * kWidth + 1], kRed);
+    grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
+}
+
+// A texture is converted again exactly when what it is made of changes.
+TEST_F(GlideDrawTest, TexturesAreConvertedAgainOnlyWhenTheirSourceChanges) {
+    std::vector<FxU8> blue(8 * 8 * 2), green(8 * 8 * 2);
+    for (std::size_t i = 0; i < blue.size(); i += 2) {
+        blue[i] = static_cast<FxU8>(kBlue);
+        green[i] = static_cast<FxU8>(kGreen);
+        green[i + 1] = static_cast<FxU8>(kGreen >> 8);
+    }
+    std::array<FxU32, 256> palette{};
+    palette.fill(0xFFFFFF);
+    struct Case {
+        const char* name;
+        void (*change)(std::vector<FxU8>&, std::vector<FxU8>&, std::array<FxU32, 256>&);
+        int conversions;
+        FxU16 top, bottom;  // rows 2 and 7 of the quad afterwards
+    };
+    const Case cases[] = {
+        {"nothing", [](auto&, auto&, auto&) {}, 0, kBlue, kBlue},
+        {"other range of memory",
+         [](auto&, auto& g, auto&) {
+             GrTexInfo info{GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, g.data()};
+             grTexDownloadMipMap(GR_TMU0, 65536, GR_MIPMAPLEVELMASK_BOTH, &info);
+         },
+         0, kBlue, kBlue},
+        {"palette of a 565 texture",
+         [](auto&, auto&, auto& p) { grTexDownloadTable(GR_TMU0, GR_TEXTABLE_PALETTE, p.data()); }, 0, kBlue, kBlue},
+        {"its own bytes",
+         [](auto&, auto& g, auto&) {
+             GrTexInfo info{GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, g.data()};
+             grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+         },
+         1, kGreen, kGreen},
+        {"one row of it",
+         [](auto&, auto& g, auto&) {
+             grTexDownloadMipMapLevelPartial(GR_TMU0, 0, GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565,
+                                             GR_MIPMAPLEVELMASK_BOTH, g.data(), 7, 7);
+         },
+         1, kBlue, kGreen},
+        {"the source address",
+         [](auto&, auto&, auto&) {
+             GrTexInfo info{GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, nullptr};
+             grTexSource(GR_TMU0, 65536, GR_MIPMAPLEVELMASK_BOTH, &info);
+         },
+         1, kBlue, kBlue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GrTexInfo info{GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, GR_TEXFMT_RGB_565, blue.data()};
+        grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+        grTexDownloadMipMap(GR_TMU0, 65536, GR_MIPMAPLEVELMASK_BOTH, &info);
+        Texture(GR_TEXFMT_RGB_565, kBlue);
+        Fill(Quad(0, 0, 8, 8));
+        const int before = layer::GlideDrawCountsNow().textureUploads;
+        c.change(blue, green, palette);
+        Fill(Quad(0, 0, 8, 8));
+        EXPECT_EQ(layer::GlideDrawCountsNow().textureUploads - before, c.conversions);
+        EXPECT_EQ(At(2, 2), c.top);
+        EXPECT_EQ(At(2, 7), c.bottom);
+    }
+}
+
 }  // namespace
