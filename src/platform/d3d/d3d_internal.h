@@ -33,6 +33,8 @@ struct PendingFault {
 struct State {
     layer::Direct3DScenario scenario;  // the primary driver first
     std::vector<std::string> calls;
+    std::size_t callLimit = layer::kRecordedCallLimit;
+    std::size_t drawLimit = layer::kRecordedDrawLimit;
     unsigned clears = 0;  // times the recorder was cleared
     std::vector<layer::RecordedDraw> draws;
     std::vector<PendingFault> faults;

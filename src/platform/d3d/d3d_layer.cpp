@@ -28,6 +28,10 @@ HRESULT InjectedResult(const std::string& method) {
 
 RecordPlace Record(const std::string& method, const std::string& arguments, HRESULT result) {
     State& state = TheState();
+    if (state.calls.size() >= state.callLimit) {
+        ++state.clears;  // results still to come belong to calls now gone
+        state.calls.clear();
+    }
     state.calls.push_back(method + "(" + arguments + ")");
     const RecordPlace place{state.calls.size() - 1, state.clears};
     Complete(place, result);
@@ -185,6 +189,12 @@ Direct3DScenario DefaultDirect3DScenario() {
     return scenario;
 }
 
+void SetDirect3DRecorderLimits(std::size_t calls, std::size_t draws) {
+    d3d::State& state = d3d::TheState();
+    state.callLimit = std::max<std::size_t>(calls, 1);
+    state.drawLimit = std::max<std::size_t>(draws, 1);
+}
+
 void ApplyDirect3DScenario(const Direct3DScenario& scenario) {
     d3d::State& state = d3d::TheState();
     Direct3DScenario ordered = scenario;
@@ -226,6 +236,8 @@ void ApplyDirect3DScenario(const Direct3DScenario& scenario) {
     ++state.clears;
     state.calls.clear();
     state.draws.clear();
+    state.callLimit = kRecordedCallLimit;
+    state.drawLimit = kRecordedDrawLimit;
     state.faults.clear();
     state.textureSerial = 0;
     state.deviceSerial = 0;

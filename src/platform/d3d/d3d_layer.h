@@ -4,6 +4,7 @@
 // headless runs. The program's own code never calls these.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,12 @@ void ClearDirect3DFaults();
 // applied) and null as "null". DirectDraw calls carry no arguments
 // ("IDirectDraw::GetCaps()") and show a result only when it was injected.
 // A call is recorded when it starts: calls made from its callbacks follow it.
+// The recorder keeps at most a limit of calls and of draws (by default
+// kRecordedCallLimit and kRecordedDrawLimit; applying a scenario puts them
+// back): when full it starts again empty, so that a long run does not grow.
+inline constexpr std::size_t kRecordedCallLimit = 1u << 16;
+inline constexpr std::size_t kRecordedDrawLimit = 1u << 12;
+void SetDirect3DRecorderLimits(std::size_t calls, std::size_t draws);  // each at least 1
 std::vector<std::string> RecordedDirect3DCalls();
 void ClearRecordedDirect3DCalls();
 

@@ -462,6 +462,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, LPVOID 
                     draw.count = count;
                     const auto* bytes = static_cast<const std::uint8_t*>(vertices);
                     draw.vertices.assign(bytes, bytes + size * count);
+                    if (state.draws.size() >= state.drawLimit) state.draws.clear();
                     state.draws.push_back(std::move(draw));
                     Draw(type, vertexFormat, vertices, count);
                     return D3D_OK;

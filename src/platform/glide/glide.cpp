@@ -79,6 +79,7 @@ Call Begin(const char* name, std::initializer_list<std::string> args) {
         }
     }
     if (call.injected) line += " -> injected";
+    if (state.calls.size() >= state.callLimit) state.calls.clear();
     state.calls.push_back(line);
     call.index = state.calls.size() - 1;
     return call;
@@ -179,7 +180,9 @@ void Triangle(const GrVertex& a, const GrVertex& b, const GrVertex& c, bool anti
 }
 
 void RecordDraw(layer::GlidePrimitive kind, bool antialiased, std::vector<GrVertex> vertices) {
-    TheState().draws.push_back(layer::GlideDrawRecord{kind, antialiased, std::move(vertices)});
+    State& state = TheState();
+    if (state.draws.size() >= state.drawLimit) state.draws.clear();
+    state.draws.push_back(layer::GlideDrawRecord{kind, antialiased, std::move(vertices)});
 }
 
 void Polygon(layer::GlidePrimitive kind, bool antialiased, int count, const int* indices, const GrVertex* list) {

@@ -160,6 +160,8 @@ struct State {
     std::vector<GrMipMapInfo> mipmaps;     // guTexAllocateMemory; the id is the index
     std::vector<PendingFault> faults;
     std::vector<std::string> calls;
+    std::size_t callLimit = layer::kRecordedGlideCallLimit;
+    std::size_t drawLimit = layer::kRecordedGlideDrawLimit;
     std::vector<layer::GlideDrawRecord> draws;
     layer::GlideDrawCounters counters;
 };

@@ -234,6 +234,12 @@ GlideScenario DefaultGlideScenario() {
     return scenario;
 }
 
+void SetGlideRecorderLimits(std::size_t calls, std::size_t draws) {
+    glide::State& state = TheState();
+    state.callLimit = std::max<std::size_t>(calls, 1);
+    state.drawLimit = std::max<std::size_t>(draws, 1);
+}
+
 void ApplyGlideScenario(const GlideScenario& scenario) {
     glide::ResetState(scenario);
     TheState().registered = true;

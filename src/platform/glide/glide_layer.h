@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,13 @@ void ClearGlideFaults();
 // pointers as "ptr" or "null", numbers in decimal, colours in hex (0xFF0000),
 // and " -> " with the result of an entry that answers one
 // ("grSstWinOpen(0, 7, 0, 0, 0, 2, 1) -> 1"). An injected failure is shown
-// as " -> injected".
+// as " -> injected". The recorder keeps at most a limit of calls and of
+// primitives (by default kRecordedGlideCallLimit and kRecordedGlideDrawLimit;
+// applying a scenario puts them back): when full it starts again empty, so
+// that a long run does not grow.
+inline constexpr std::size_t kRecordedGlideCallLimit = 1u << 16;
+inline constexpr std::size_t kRecordedGlideDrawLimit = 1u << 14;
+void SetGlideRecorderLimits(std::size_t calls, std::size_t draws);  // each at least 1
 std::vector<std::string> RecordedGlideCalls();
 // Also clears the recorded primitives.
 void ClearRecordedGlideCalls();

@@ -516,6 +516,30 @@ TEST_F(Direct3DTest, AFrameIsRecordedCallByCall) {
     EXPECT_TRUE(layer::RecordedDirect3DDraws().empty());
 }
 
+TEST_F(Direct3DTest, TheRecorderStartsAgainEmptyWhenFull) {
+    OpenFullScreen();
+    constexpr std::size_t kCalls = 6, kDraws = 3;
+    layer::SetDirect3DRecorderLimits(kCalls, kDraws);
+    layer::ClearRecordedDirect3DCalls();
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+    D3DTLVERTEX point{1, 1, 0.5f, 1, 0xFFFFFFFF, 0xFF000000, 0, 0};
+    for (std::size_t i = 0; i < kDraws; ++i)
+        ASSERT_EQ(device_->DrawPrimitive(D3DPT_POINTLIST, D3DFVF_TLVERTEX, &point, 1, 0x1C), D3D_OK);
+    EXPECT_EQ(layer::RecordedDirect3DDraws().size(), kDraws);
+    EXPECT_EQ(device_->DrawPrimitive(D3DPT_POINTLIST, D3DFVF_TLVERTEX, &point, 1, 0x1C), D3D_OK);
+    EXPECT_EQ(layer::RecordedDirect3DDraws().size(), 1u);
+    EXPECT_EQ(device_->EndScene(), D3D_OK);
+
+    const std::size_t recorded = layer::RecordedDirect3DCalls().size();
+    for (std::size_t i = recorded; i < kCalls; ++i)
+        ASSERT_EQ(device_->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_ALWAYS), D3D_OK);
+    EXPECT_EQ(layer::RecordedDirect3DCalls().size(), kCalls);
+    layer::InjectDirect3DFault({"IDirect3DDevice3::SetRenderState", 1, 1, DDERR_GENERIC});
+    EXPECT_EQ(device_->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL), DDERR_GENERIC);
+    EXPECT_EQ(layer::RecordedDirect3DCalls(),
+              std::vector<std::string>{"IDirect3DDevice3::SetRenderState(23, 4) -> 0x80004005"});
+}
+
 TEST_F(Direct3DTest, DeviceCreationChecksItsTarget) {
     OpenFullScreen();
     IDirectDraw4* other = CreateDirectDraw4(nullptr);

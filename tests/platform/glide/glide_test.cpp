@@ -333,6 +333,26 @@ TEST_F(GlideTest, RecorderAndInjectedFailures) {
     EXPECT_TRUE(layer::RecordedGlideCalls().empty());
 }
 
+TEST_F(GlideTest, TheRecorderStartsAgainEmptyWhenFull) {
+    Open();
+    constexpr std::size_t kCalls = 5, kDraws = 3;
+    layer::SetGlideRecorderLimits(kCalls, kDraws);
+    layer::ClearRecordedGlideCalls();
+    GrVertex v[3]{};
+    v[1].x = 1;
+    v[2].y = 1;
+    for (std::size_t i = 0; i < kDraws; ++i) grDrawTriangle(&v[0], &v[1], &v[2]);
+    EXPECT_EQ(layer::RecordedGlideDraws().size(), kDraws);
+    grDrawTriangle(&v[0], &v[1], &v[2]);
+    EXPECT_EQ(layer::RecordedGlideDraws().size(), 1u);
+
+    layer::ClearRecordedGlideCalls();
+    for (std::size_t i = 0; i < kCalls; ++i) grConstantColorValue(0xFF0000);
+    EXPECT_EQ(layer::RecordedGlideCalls().size(), kCalls);
+    EXPECT_EQ(grSstScreenWidth(), 640u);
+    EXPECT_EQ(layer::RecordedGlideCalls(), std::vector<std::string>{"grSstScreenWidth() -> 640"});
+}
+
 TEST_F(GlideTest, DrawnPrimitivesAreRecordedWithTheirVertices) {
     GrVertex v[5]{};
     for (int i = 0; i < 5; ++i) v[i].x = static_cast<float>(10 * i);
