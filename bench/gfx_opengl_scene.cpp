@@ -31,6 +31,7 @@
 #include "gfx/gfxbitmap.h"
 #include "gfx/gfxpalette.h"
 #include "gfx/opengl/oglsurface.h"
+#include "gfx/parity.h"
 #include "gfx/rastertable.h"
 #include "gfx/software/memsurface.h"
 #include "gfx/software/swraster.h"
@@ -87,14 +88,7 @@ struct Scene {
 
     void Draw(GFXSurface* s) const {
         GFXRasterTable* rt = s->rasterTable;
-        rt->Clear(s, 0);
-        rt->ClearDepth(s);
-        rt->Begin3D(s);
-        rt->SetDepthTest(s, 1);
-        rt->SetShadeMode(s, 1);
-        rt->SetHazeMode(s, 8);
-        rt->SetAlphaMode(s, 0);
-        rt->SetTransparency(s, 0);
+        parity::BeginFrame(s, 0);
         rt->SetTextureMode(s, 1);
         rt->SetTexture(s, background.get());
         const f32 w = kWidth, h = kHeight, z = 0.05f;

@@ -12,6 +12,7 @@
 #include "gfx/gfxpalette.h"
 #include "gfx/glide/glideloader.h"
 #include "gfx/renderstats.h"
+#include "gfx/segmentclip.h"
 #include "gfx/surface.h"
 
 namespace Glide {
@@ -428,35 +429,6 @@ void GlideDrawPoint(GFXSurface* s, const GFXPoint* at, f32 depth, u32 colour) {
     v.oow = depth;
     v.a = gDraw.constantAlpha;
     GLIDE(kGrDrawPoint, grDrawPoint)(&v);
-}
-
-// Liang-Barsky against the inclusive rectangle; the moved ends land on the
-// nearest pixel. False when nothing of the segment is inside.
-bool ClipSegmentToRect(GFXPoint* a, GFXPoint* b, const GFXRect& r) {
-    const double x0 = a->x, y0 = a->y;
-    const double dx = static_cast<double>(b->x) - x0, dy = static_cast<double>(b->y) - y0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x0 - r.left, r.right - x0, y0 - r.top, r.bottom - y0};
-    double enter = 0.0, leave = 1.0;
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0) return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0.0) {
-            enter = std::max(enter, t);
-        } else {
-            leave = std::min(leave, t);
-        }
-    }
-    if (enter > leave) return false;
-    const GFXPoint from = *a;
-    if (leave < 1.0) *b = GFXPoint{static_cast<i32>(std::lround(from.x + leave * dx)),
-                                   static_cast<i32>(std::lround(from.y + leave * dy))};
-    if (enter > 0.0) *a = GFXPoint{static_cast<i32>(std::lround(from.x + enter * dx)),
-                                   static_cast<i32>(std::lround(from.y + enter * dy))};
-    return true;
 }
 
 void GlideDrawLine(GFXSurface* s, const GFXPoint* from, const GFXPoint* to, u32 colour) {

@@ -14,6 +14,7 @@
 #include "gfx/opengl/oglentry.h"
 #include "gfx/opengl/oglsurface.h"
 #include "gfx/renderstats.h"
+#include "gfx/segmentclip.h"
 
 namespace OpenGL {
 
@@ -43,39 +44,6 @@ RGBA Colour2D(Surface* s, u32 index) {
         b *= s->lightColour.blue;
     }
     return RGBA{GammaChannel(r, s->gamma), GammaChannel(g, s->gamma), GammaChannel(b, s->gamma), s->constantAlpha};
-}
-
-// Clips the segment to the inclusive rectangle (Liang-Barsky); the ends that
-// move land on the nearest pixel. False when nothing of it is inside.
-bool ClipSegment(GFXPoint* a, GFXPoint* b, const GFXRect& r) {
-    const double x0 = a->x, y0 = a->y;
-    const double dx = static_cast<double>(b->x) - x0, dy = static_cast<double>(b->y) - y0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x0 - r.left, r.right - x0, y0 - r.top, r.bottom - y0};
-    double enter = 0.0, leave = 1.0;
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0) return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0.0) {
-            enter = std::max(enter, t);
-        } else {
-            leave = std::min(leave, t);
-        }
-    }
-    if (enter > leave) return false;
-    const GFXPoint from = *a;
-    if (leave < 1.0) {
-        b->x = static_cast<i32>(std::lround(from.x + leave * dx));
-        b->y = static_cast<i32>(std::lround(from.y + leave * dy));
-    }
-    if (enter > 0.0) {
-        a->x = static_cast<i32>(std::lround(from.x + enter * dx));
-        a->y = static_cast<i32>(std::lround(from.y + enter * dy));
-    }
-    return true;
 }
 
 bool IntersectRect(GFXRect* a, const GFXRect& b) {
@@ -124,7 +92,7 @@ void GLDrawPoint(GFXSurface* gs, const GFXPoint* at, f32 depth, u32 colour) {
 void GLDrawLine(GFXSurface* gs, const GFXPoint* from, const GFXPoint* to, u32 colour) {
     Surface* s = S(gs);
     GFXPoint a = *from, b = *to;
-    if ((s->flags & GFXSurface::kFlagClip) != 0 && !ClipSegment(&a, &b, s->clipRect)) return;
+    if ((s->flags & GFXSurface::kFlagClip) != 0 && !ClipSegmentToRect(&a, &b, s->clipRect)) return;
     Untextured2D(s, true);
     const RGBA c = Colour2D(s, colour);
     glColor4f(c.r, c.g, c.b, c.a);

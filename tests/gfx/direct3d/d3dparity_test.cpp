@@ -3,10 +3,9 @@
 // agree within a stated tolerance, and where they do not, it is at an edge.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "d3dpixels_fixture.h"
 #include "gfx/gfxbitmap.h"
+#include "gfx/parity.h"
 #include "gfx/rastertable.h"
 #include "gfx/renderstats.h"
 #include "gfx/software/swdevice_fixture.h"
@@ -51,14 +50,7 @@ struct Scene {
     void Draw(GFXSurface* s) const {
         GFXRasterTable* rt = s->rasterTable;
         s->LockCounted(0);
-        rt->Clear(s, Grey(20));
-        rt->ClearDepth(s);
-        rt->Begin3D(s);
-        rt->SetDepthTest(s, 1);
-        rt->SetShadeMode(s, 1);
-        rt->SetHazeMode(s, 8);
-        rt->SetAlphaMode(s, 0);
-        rt->SetTransparency(s, 0);
+        parity::BeginFrame(s, Grey(20));
 
         // Textured, between the outer texels' centres.
         constexpr f32 a0 = 0.5f / 16, a1 = 15.5f / 16;
@@ -104,19 +96,6 @@ struct Scene {
     }
 };
 
-// Whether a pixel lies at an edge: a neighbour differs from it by more than
-// the tolerance.
-bool AtEdge(const Picture& p, i32 x, i32 y) {
-    for (i32 dy = -1; dy <= 1; ++dy) {
-        for (i32 dx = -1; dx <= 1; ++dx) {
-            const i32 nx = x + dx, ny = y + dy;
-            if (nx < 0 || ny < 0 || nx >= p.width || ny >= p.height) continue;
-            if (Distance(p.At(x, y), p.At(nx, ny)) > kChannelTolerance) return true;
-        }
-    }
-    return false;
-}
-
 class D3DParityTest : public D3DPixelFixture {
 protected:
     void SetUp() override {
@@ -138,12 +117,7 @@ protected:
 
 TEST_F(D3DParityTest, SoftwareAndDirect3DDrawTheSameScene) {
     const Scene scene;
-    Picture soft{kW, kH, {}};
-    {
-        swdev::Canvas canvas(kW, kH, palette());
-        scene.Draw(canvas.s());
-        for (u8 index : canvas.Pixels()) soft.pixels.push_back(ramp::ColourOf(*palette(), index));
-    }
+    const Picture soft = parity::SoftwarePicture(kW, kH, palette(), [&](GFXSurface* target) { scene.Draw(target); });
 
     const HWND big = CreateWindowExA(0, "D3DSurfaceTest", "", WS_POPUP | WS_VISIBLE, 0, 0, kW, kH, nullptr, nullptr,
                                      nullptr, nullptr);
@@ -177,23 +151,7 @@ TEST_F(D3DParityTest, SoftwareAndDirect3DDrawTheSameScene) {
         EXPECT_LE(Distance(d3d.At(probe.x, probe.y), probe.colour), kChannelTolerance);
     }
 
-    int mismatches = 0, inside = 0, worstInside = 0;
-    for (i32 y = 0; y < kH; ++y) {
-        for (i32 x = 0; x < kW; ++x) {
-            const int d = Distance(soft.At(x, y), d3d.At(x, y));
-            if (d <= kChannelTolerance) continue;
-            ++mismatches;
-            if (!AtEdge(soft, x, y) && !AtEdge(d3d, x, y)) {
-                ++inside;
-                worstInside = std::max(worstInside, d);
-                if (inside <= 5) ADD_FAILURE() << "at " << x << ", " << y;
-            }
-        }
-    }
-    EXPECT_EQ(inside, 0) << "pixels away from every edge differ, by up to " << worstInside;
-    EXPECT_LE(mismatches, static_cast<int>(kEdgeShare * kW * kH));
-    std::printf("[ parity   ] %d of %d pixels differ by more than %d, %d of them away from edges\n", mismatches,
-                kW * kH, kChannelTolerance, inside);
+    EXPECT_EQ(parity::Disagreement(soft, d3d, kChannelTolerance, kEdgeShare), "");
 }
 
 }  // namespace

@@ -4,33 +4,19 @@
 // as Rgb.
 #pragma once
 
-#include <array>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "d3dsurface_fixture.h"
 #include "gfx/gfxpalette.h"
+#include "gfx/parity.h"
 #include "gfxpal/gfxpal_writer.h"
 
 namespace d3dtest {
 
-using Rgb = std::array<int, 3>;
-
-// An RGB picture, rows top down.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<Rgb> pixels;
-    const Rgb& At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-// Largest per-channel difference of two colours.
-inline int Distance(const Rgb& a, const Rgb& b) {
-    int d = 0;
-    for (int i = 0; i < 3; ++i) d = std::max(d, std::abs(a[i] - b[i]));
-    return d;
-}
+using Rgb = parity::RGB;
+using parity::Distance;
+using parity::Picture;
 
 // A channel through its mask, widened to 8 bits by repeating its top bits
 // (0x1F -> 0xFF), as the drawer widens what it reads.
@@ -91,15 +77,9 @@ inline std::unique_ptr<GFXPalette> MakePalette() {
     options.shadeShift = 6;
     options.hazeLevels = 16;
     options.hazeColorIndex = kGrey;
-    std::unique_ptr<GFXPalette> palette = gfxpal::BuildPalette(colours, options);
-    if (palette != nullptr)
-        for (GFXPaletteEntry& e : palette->sets[1].colors) e.flags = 128;
-    return palette;
+    return parity::TranslucentPalette(colours, options);
 }
-inline Rgb ColourOf(const GFXPalette& palette, u8 index) {
-    const GFXPaletteEntry& e = palette.sets[0].colors[index];
-    return Rgb{e.red, e.green, e.blue};
-}
+using parity::ColourOf;
 }  // namespace ramp
 
 // The surface fixture on a host that draws: skipped without OpenGL contexts.

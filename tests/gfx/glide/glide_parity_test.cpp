@@ -4,13 +4,13 @@
 // the two pictures agree within a stated tolerance, except along edges.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "gfx/glide/glidebackend.h"
 #include "gfx/glide/glidesurface.h"
 #include "gfx/opengl/llvmpipe_fixture.h"
+#include "gfx/parity.h"
 #include "platform/glide/glide_layer.h"
 
 namespace {
@@ -48,13 +48,7 @@ std::unique_ptr<GFXPalette> GreyPalette() {
     options.shadeShift = 4;
     options.hazeLevels = 4;
     options.hazeColorIndex = 200;
-    std::unique_ptr<GFXPalette> palette = gfxpal::BuildPalette(colours, options);
-    // The translucent set's entries carry their alpha in the fourth byte:
-    // half, as its table mixes source and destination half and half.
-    if (palette != nullptr) {
-        for (GFXPaletteEntry& e : palette->sets[1].colors) e.flags = 128;
-    }
-    return palette;
+    return parity::TranslucentPalette(colours, options);
 }
 
 GFXPalette* Palette() {
@@ -103,17 +97,6 @@ struct Scene {
     }
 };
 
-bool AtEdge(const Picture& p, i32 x, i32 y) {
-    for (i32 dy = -1; dy <= 1; ++dy) {
-        for (i32 dx = -1; dx <= 1; ++dx) {
-            const i32 nx = x + dx, ny = y + dy;
-            if (nx < 0 || ny < 0 || nx >= p.width || ny >= p.height) continue;
-            if (Distance(p.At(x, y), p.At(nx, ny)) > kChannelTolerance) return true;
-        }
-    }
-    return false;
-}
-
 class GlideParityTest : public glreal::RealGLTest {
 protected:
     void TearDown() override {
@@ -127,9 +110,7 @@ protected:
 
 TEST_F(GlideParityTest, SoftwareAndGlideDrawTheSameScene) {
     const Scene scene;
-    swdev::Canvas canvas(kW, kH, Palette());
-    scene.Draw(canvas.s());
-    const Picture soft = glreal::Through(canvas, *Palette());
+    const Picture soft = parity::SoftwarePicture(kW, kH, Palette(), [&](GFXSurface* target) { scene.Draw(target); });
 
     win::layer::ApplyGlideScenario(win::layer::DefaultGlideScenario());
     Vector<GFXDisplayMode> modes{4};
@@ -156,22 +137,7 @@ TEST_F(GlideParityTest, SoftwareAndGlideDrawTheSameScene) {
             << "the background shows through";
     }
 
-    int mismatches = 0, inside = 0, worstInside = 0;
-    for (i32 y = 0; y < kH; ++y) {
-        for (i32 x = 0; x < kW; ++x) {
-            const int d = Distance(soft.At(x, y), board.At(x, y));
-            if (d <= kChannelTolerance) continue;
-            ++mismatches;
-            if (!AtEdge(soft, x, y) && !AtEdge(board, x, y)) {
-                ++inside;
-                worstInside = std::max(worstInside, d);
-            }
-        }
-    }
-    EXPECT_EQ(inside, 0) << "pixels away from every edge differ, by up to " << worstInside;
-    EXPECT_LE(mismatches, static_cast<int>(kEdgeShare * kW * kH));
-    std::printf("[ parity   ] %d of %d pixels differ by more than %d, %d of them away from edges\n", mismatches,
-                kW * kH, kChannelTolerance, inside);
+    EXPECT_EQ(parity::Disagreement(soft, board, kChannelTolerance, kEdgeShare), "");
 }
 
 }  // namespace

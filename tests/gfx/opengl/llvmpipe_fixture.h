@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdlib>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "gfx/opengl/oglbackend.h"
 #include "gfx/opengl/oglentry.h"
 #include "gfx/opengl/oglsurface.h"
+#include "gfx/parity.h"
 #include "gfx/rastertable.h"
 #include "gfx/software/swdevice_fixture.h"
 #include "platform/host/host.h"
@@ -28,35 +27,12 @@
 
 namespace glreal {
 
-using RGB = std::array<int, 3>;
-
-// An RGB picture, rows top down.
-struct Picture {
-    i32 width = 0;
-    i32 height = 0;
-    std::vector<RGB> pixels;
-
-    const RGB& At(i32 x, i32 y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-// Largest per-channel difference of two colours.
-inline int Distance(const RGB& a, const RGB& b) {
-    int d = 0;
-    for (int i = 0; i < 3; ++i) d = std::max(d, std::abs(a[i] - b[i]));
-    return d;
-}
-
-inline RGB ColourOf(const GFXPalette& palette, u8 index) {
-    const GFXPaletteEntry& e = palette.sets[0].colors[index];
-    return RGB{e.red, e.green, e.blue};
-}
-
-// The 8-bit pixels of a software canvas through the palette's first set.
-inline Picture Through(const gfxtest::Canvas& canvas, const GFXPalette& palette) {
-    Picture p{canvas.s()->width, canvas.s()->height, {}};
-    for (u8 index : canvas.Pixels()) p.pixels.push_back(ColourOf(palette, index));
-    return p;
-}
+using parity::BeginFrame;
+using parity::ColourOf;
+using parity::Distance;
+using parity::Picture;
+using parity::RGB;
+using parity::Through;
 
 // The surface's front buffer as CaptureToBitmap hands it over (a 24-bit
 // bitmap whose bytes run blue, green, red).
@@ -127,20 +103,6 @@ protected:
 
     std::unique_ptr<OpenGL::Surface> surface;
 };
-
-// The frame as the game starts one: cleared to the palette colour, the depth
-// buffer cleared, 3D begun with depth test and write, unlit and unhazed.
-inline void BeginFrame(GFXSurface* s, u8 background) {
-    GFXRasterTable* rt = s->rasterTable;
-    rt->Clear(s, background);
-    rt->ClearDepth(s);
-    rt->Begin3D(s);
-    rt->SetDepthTest(s, 1);
-    rt->SetShadeMode(s, 1);
-    rt->SetHazeMode(s, 8);
-    rt->SetAlphaMode(s, 0);
-    rt->SetTransparency(s, 0);
-}
 
 // A flat polygon of the palette colour.
 inline void Flat(GFXSurface* s, u8 colour, std::initializer_list<swdev::V> vs) {

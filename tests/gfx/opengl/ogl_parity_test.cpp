@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "gfx/opengl/llvmpipe_fixture.h"
 
 namespace {
 
-using glreal::Distance;
 using glreal::Picture;
 using swdev::V;
 
@@ -56,26 +54,11 @@ struct Scene {
     }
 };
 
-// Whether a pixel of the picture lies at an edge: a neighbour differs from
-// it by more than a texel step can.
-bool AtEdge(const Picture& p, i32 x, i32 y) {
-    for (i32 dy = -1; dy <= 1; ++dy) {
-        for (i32 dx = -1; dx <= 1; ++dx) {
-            const i32 nx = x + dx, ny = y + dy;
-            if (nx < 0 || ny < 0 || nx >= p.width || ny >= p.height) continue;
-            if (Distance(p.At(x, y), p.At(nx, ny)) > kChannelTolerance) return true;
-        }
-    }
-    return false;
-}
-
 class ParityTest : public glreal::RealGLTest {};
 
 TEST_F(ParityTest, SoftwareAndOpenGLDrawTheSameScene) {
     const Scene scene;
-    swdev::Canvas canvas(kW, kH, palette());
-    scene.Draw(canvas.s());
-    const Picture soft = glreal::Through(canvas, *palette());
+    const Picture soft = parity::SoftwarePicture(kW, kH, palette(), [&](GFXSurface* target) { scene.Draw(target); });
 
     ASSERT_NE(Open(kW, kH), nullptr);
     scene.Draw(surface.get());
@@ -92,22 +75,7 @@ TEST_F(ParityTest, SoftwareAndOpenGLDrawTheSameScene) {
         EXPECT_EQ(gl.At(probe.x, probe.y), glreal::ColourOf(*palette(), probe.colour)) << probe.x;
     }
 
-    int mismatches = 0, inside = 0, worstInside = 0;
-    for (i32 y = 0; y < kH; ++y) {
-        for (i32 x = 0; x < kW; ++x) {
-            const int d = Distance(soft.At(x, y), gl.At(x, y));
-            if (d <= kChannelTolerance) continue;
-            ++mismatches;
-            if (!AtEdge(soft, x, y) && !AtEdge(gl, x, y)) {
-                ++inside;
-                worstInside = std::max(worstInside, d);
-            }
-        }
-    }
-    EXPECT_EQ(inside, 0) << "pixels away from every edge differ, by up to " << worstInside;
-    EXPECT_LE(mismatches, static_cast<int>(kEdgeShare * kW * kH));
-    std::printf("[ parity   ] %d of %d pixels differ by more than %d, %d of them away from edges\n", mismatches,
-                kW * kH, kChannelTolerance, inside);
+    EXPECT_EQ(parity::Disagreement(soft, gl, kChannelTolerance, kEdgeShare), "");
 }
 
 }  // namespace
