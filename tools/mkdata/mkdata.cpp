@@ -1,0 +1,169 @@
+// The sample game directory: settings, texts, the volume plan and the
+// directory writer. Pictures, palettes and fonts are in mkdata_pictures.cpp,
+// the sample shape in mkdata_shape.cpp.
+#include "mkdata/mkdata.h"
+
+#include <filesystem>
+#include <set>
+#include <utility>
+
+#include "common/cli.h"
+#include "gst/gst_writer.h"
+#include "gsv/gsv_writer.h"
+#include "pvol/pvol_writer.h"
+
+namespace mkdata {
+
+namespace {
+
+bool Fail(std::string* error, const std::string& message) {
+    if (error) *error = message;
+    return false;
+}
+
+bool EndsWith(const std::string& name, const char* tail) {
+    const std::string t(tail);
+    return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
+}
+
+Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+}  // namespace
+
+const Item* FindItem(const Items& items, const std::string& name) {
+    for (const Item& item : items)
+        if (item.name == name) return &item;
+    return nullptr;
+}
+
+bool SettingsFiles(Items* out, std::string* error) {
+    (void)error;
+    // What a fresh install writes: the game starts on its splash screen in a
+    // window on the software device, with the tournament defaults. Lines end
+    // in CR LF as the program's own writes leave them.
+    const char* const lines[] = {
+        "[Kovra3D]",
+        "SkipIntro=0",
+        "MultipleCopies=0",
+        "Hardware=1",
+        "",
+        "[WinInfo]",
+        "HardwareFullScreen=0",
+        "MainFullScreen=0",
+        "ChildFullscreen=0",
+        "",
+        "[TournamentInfo]",
+        "Format=0",
+        "NumberOfDays=1",
+        "Species=0",
+        "HideRules=0",
+        "DayLength=32",
+        "",
+        "[Volumes]",
+        "Generic.gsv=1",
+    };
+    std::string text;
+    for (const char* line : lines) text += std::string(line) + "\r\n";
+    out->push_back({kIniName, ToBytes(text)});
+    return true;
+}
+
+bool TextFiles(Items* out, std::string* error) {
+    // Message groups open with a "#" line; a message is found by group number
+    // and entry, so each group keeps its entries in a fixed order.
+    const std::vector<std::string> game = {
+        "Kovra 3D",
+        "#0 Trip",
+        "Welcome to the lake.",
+        "The day is over.",
+        "#1 Boat",
+        "Slow down before you cast.",
+        "The motor is running.",
+        "#2 Fish",
+        "Fish on!",
+        "The fish got away with a % lb fish.",
+    };
+    // The generic box: 1 and 2 the quit question's buttons, 6 the question.
+    const std::vector<std::string> generic = {
+        "Yes", "No", "OK", "Cancel", "Retry", "Do you really want to quit Kovra 3D?", "Error", "The line broke.",
+    };
+    Item table{kTextTableName, {}};
+    Item box{"Generic.gst", {}};
+    if (!gst::BuildTable(game, &table.data, error) || !gst::BuildTable(generic, &box.data, error)) return false;
+    out->push_back(std::move(table));
+    out->push_back(std::move(box));
+    return true;
+}
+
+const std::vector<VolumePlan>& Volumes() {
+    // System.gsv is opened first, before the menu bar is made; the menu bar
+    // mounts MenuBar.gsv itself; Interfaces.gsv is opened before the
+    // wallpaper is loaded; Generic.gsv is listed in [Volumes]. The engine
+    // volumes are mounted before "Default.ppl" is loaded.
+    static const std::vector<VolumePlan> plan = {
+        {"System.gsv", {kTextTableName}},
+        {"MenuBar.gsv", {"MenuBar.gsb", "MenuBar.pal", "MenuBar.gsf"}},
+        {"Interfaces.gsv", {"WallPaper.gsb"}},
+        {"Generic.gsv", {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}},
+        {"Shapes.vol", {kSampleShapeName, kSampleTextureName}},
+        {"Common.vol", {"Default.ppl"}},
+    };
+    return plan;
+}
+
+bool AllItems(Items* out, std::string* error) {
+    using Family = bool (*)(Items*, std::string*);
+    const Family families[] = {SettingsFiles, TextFiles,      PaletteFiles,   FontFiles,
+                               MenuBarFiles,  GenericBoxFiles, WallpaperFiles, ShapeFiles};
+    for (Family family : families)
+        if (!family(out, error)) return false;
+    return true;
+}
+
+bool GameFiles(Items* out, std::string* error) {
+    Items items;
+    if (!AllItems(&items, error)) return false;
+    std::set<std::string> packed;
+    for (const VolumePlan& volume : Volumes()) {
+        Item file{volume.name, {}};
+        if (EndsWith(volume.name, ".gsv")) {
+            std::vector<gsv::Member> members;
+            for (const std::string& name : volume.members) {
+                const Item* item = FindItem(items, name);
+                if (!item) return Fail(error, volume.name + ": no item " + name);
+                members.push_back({name, item->data});
+            }
+            std::string message;
+            if (!gsv::BuildVolume(members, &file.data, &message)) return Fail(error, volume.name + ": " + message);
+        } else {
+            pvol::VolumeWriter writer;
+            for (const std::string& name : volume.members) {
+                const Item* item = FindItem(items, name);
+                if (!item) return Fail(error, volume.name + ": no item " + name);
+                writer.Add(name, item->data);
+            }
+            file.data = writer.Build();
+        }
+        packed.insert(volume.members.begin(), volume.members.end());
+        out->push_back(std::move(file));
+    }
+    for (Item& item : items)
+        if (!packed.count(item.name)) out->push_back(std::move(item));
+    return true;
+}
+
+bool BuildSampleGame(const std::string& hostDir, std::vector<std::string>* written, std::string* error) {
+    Items files;
+    if (!GameFiles(&files, error)) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(hostDir, ec);
+    if (ec) return Fail(error, "cannot make " + hostDir + ": " + ec.message());
+    for (const Item& file : files) {
+        const std::string path = (std::filesystem::path(hostDir) / file.name).string();
+        if (!cli::WriteHostFile(path, file.data)) return Fail(error, "cannot write " + path);
+        if (written) written->push_back(file.name);
+    }
+    return true;
+}
+
+}  // namespace mkdata

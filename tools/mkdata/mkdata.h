@@ -1,0 +1,105 @@
+// The sample game directory builder: every file the program reads at start-up,
+// generated or drawn in code, one function per content family, and the
+// volumes that hold them. Later content adds its data to its family here.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/basetypes.h"
+
+namespace mkdata {
+
+using Bytes = std::vector<u8>;
+
+// One named file: a loose file of the game directory or a volume member.
+struct Item {
+    std::string name;
+    Bytes data;
+};
+using Items = std::vector<Item>;
+
+// The item of that name (exact spelling), or null.
+const Item* FindItem(const Items& items, const std::string& name);
+
+// ---- names the program looks for --------------------------------------------------------
+
+inline constexpr char kProgramName[] = "Kovra3D";    // the settings' own section
+inline constexpr char kIniName[] = "Kovra3D.ini";
+inline constexpr char kTextTableName[] = "Kovra3D.gst";  // loaded with first id kTextFirstId
+inline constexpr u32 kTextFirstId = 1000000;
+inline constexpr u32 kGenericTextFirstId = 2000001;      // "Generic.gst"
+inline constexpr char kSampleShapeName[] = "Sample.qvx";
+inline constexpr char kSampleTextureName[] = "SampleSkin.bmp";
+inline constexpr i32 kWallpaperWidth = 640;
+inline constexpr i32 kWallpaperHeight = 480;
+
+// ---- content families -------------------------------------------------------------------
+// Each appends its files to out; false, with a message, when one cannot be built.
+
+struct Rgb {
+    u8 red = 0;
+    u8 green = 0;
+    u8 blue = 0;
+};
+// The colours every sample picture and palette uses: the system's static
+// colours in entries 0-9 and 246-255, ramps of grey, water blue, green, tan
+// and red in 10..245.
+const std::array<Rgb, 256>& SampleColours();
+// First entry and length of each ramp in SampleColours, darkest first.
+struct Ramp {
+    u8 first;
+    u8 count;
+};
+inline constexpr Ramp kGreyRamp{10, 48};
+inline constexpr Ramp kBlueRamp{58, 48};
+inline constexpr Ramp kGreenRamp{106, 48};
+inline constexpr Ramp kTanRamp{154, 48};
+inline constexpr Ramp kRedRamp{202, 44};
+
+// "Kovra3D.ini": the program's own section, WinInfo, TournamentInfo and
+// Volumes as a fresh install has them.
+bool SettingsFiles(Items* out, std::string* error);
+// "Kovra3D.gst" (message groups, each opened by a "#" line) and "Generic.gst"
+// (the generic message box's texts).
+bool TextFiles(Items* out, std::string* error);
+// "Default.ppl" (the 3D palette with shade, haze and translucency tables),
+// "MenuBar.pal" and "Generic.pal" (RIFF palettes).
+bool PaletteFiles(Items* out, std::string* error);
+// "MenuBar.gsf" and "Generic.gsf", rendered from the machine's outline fonts.
+bool FontFiles(Items* out, std::string* error);
+// "MenuBar.gsb": 0 check, 1 arrow, 2-10 the bar's frame, 11-19 a list's
+// frame, 20 grey check, 21 grey arrow.
+bool MenuBarFiles(Items* out, std::string* error);
+// "Generic.gsb": 0-8 the message box frame, 9 check box clear, 10 ticked.
+bool GenericBoxFiles(Items* out, std::string* error);
+// "WallPaper.gsb": one 640 x 480 8-bit picture, a gradient under a lattice.
+bool WallpaperFiles(Items* out, std::string* error);
+// The sample shape "Sample.qvx" and its texture "SampleSkin.bmp".
+bool ShapeFiles(Items* out, std::string* error);
+// The sample shape's texture: a 64 x 64 8-bit Windows BMP in the sample colours.
+Bytes SampleTexture();
+// ShapeFiles' items, for tests that load the shape in memory.
+Items SampleShapeFiles();
+
+// Which volume holds which item. Library volumes (".gsv") and engine volumes
+// (".vol") alike; a name not listed in any stays a loose file.
+struct VolumePlan {
+    std::string name;
+    std::vector<std::string> members;
+};
+const std::vector<VolumePlan>& Volumes();
+
+// Every family's items.
+bool AllItems(Items* out, std::string* error);
+// The files of the game directory: the volumes of Volumes() packed from the
+// items, and the items no volume takes, in that order.
+bool GameFiles(Items* out, std::string* error);
+
+// Writes GameFiles into the host directory (made when missing); the names
+// written, in order, go to written when it is not null. False, with a
+// message, when a file cannot be built or written.
+bool BuildSampleGame(const std::string& hostDir, std::vector<std::string>* written, std::string* error);
+
+}  // namespace mkdata
