@@ -1,0 +1,378 @@
+// The sample game directory: what start-up opens is there, where start-up
+// looks for it, and reads back through the program's own readers.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "applib/bitmaptable.h"
+#include "applib/font.h"
+#include "applib/gstext.h"
+#include "applib/palette.h"
+#include "applib/settings.h"
+#include "base/gsfile.h"
+#include "base/memory.h"
+#include "core/persist.h"
+#include "core/resmanager.h"
+#include "core/stream.h"
+#include "engine3d/celanimmesh.h"
+#include "engine3d/materiallist.h"
+#include "engine3d/shape.h"
+#include "gfx/gfxbitmap.h"
+#include "gfx/gfxpalette.h"
+#include "gfx/restypes.h"
+#include "gsv/gsv_writer.h"
+#include "mkdata/mkdata.h"
+#include "platform/win/kernel.h"
+#include "platform/win/userdirs.h"
+#include "platform/win/win_layer.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using mkdata::Items;
+
+// The section's key names, from the block GetIniString hands out.
+std::vector<std::string> KeyNames(const char* section) {
+    char* block = GetIniString(section, nullptr, nullptr, nullptr);
+    std::vector<std::string> names;
+    for (const char* p = block; p && *p; p += std::strlen(p) + 1) names.emplace_back(p);
+    if (block) MemFree(block);
+    return names;
+}
+
+bool SameColours(const GSPaletteEntry* entries) {
+    const auto& want = mkdata::SampleColours();
+    for (int i = 0; i < 256; ++i)
+        if (entries[i].red != want[i].red || entries[i].green != want[i].green || entries[i].blue != want[i].blue)
+            return false;
+    return true;
+}
+
+// A game directory built by the tool and entered, with the program living
+// in it as "Kovra3D.exe".
+class SampleGame : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.Valid());
+        dir.MakeDir("config");
+        win::layer::SetConfigDirectory(dir.Host("config"));
+        std::string error;
+        ASSERT_TRUE(mkdata::BuildSampleGame(dir.Host("game"), &written, &error)) << error;
+        ASSERT_TRUE(win::SetCurrentDirectoryA(dir.Program("game").c_str()));
+        win::layer::SetModuleFileName(dir.Host("game/Kovra3D.exe"));
+        ResetIniPath();
+        ResetResourceManagerForTesting();
+        win::layer::UseVirtualClock(true);
+    }
+    void TearDown() override {
+        CloseVolume(0);
+        CloseVolume(1);
+        ResetResourceManagerForTesting();
+        ResetIniPath();
+        win::layer::SetModuleFileName("");
+        win::layer::SetConfigDirectory("");
+    }
+
+    TempDir dir{true};
+    std::vector<std::string> written;
+};
+
+TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
+    EXPECT_EQ(written, (std::vector<std::string>{"System.gsv", "MenuBar.gsv", "Interfaces.gsv", "Generic.gsv",
+                                                 "Shapes.vol", "Common.vol", "Kovra3D.ini"}));
+    for (const std::string& name : written) {
+        SCOPED_TRACE(name);
+        const char* found = FindFile(name.c_str());
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(win::layer::HostPath(found), dir.Host("game/" + name));
+    }
+    // Building again over the directory gives the same bytes.
+    const std::string before = dir.Read("game/Common.vol");
+    std::string error;
+    ASSERT_TRUE(mkdata::BuildSampleGame(dir.Host("game"), nullptr, &error)) << error;
+    EXPECT_EQ(dir.Read("game/Common.vol"), before);
+    EXPECT_FALSE(mkdata::BuildSampleGame(dir.Host("game/Kovra3D.ini/sub"), nullptr, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(SampleGame, SettingsReadBackThroughTheSettingsStore) {
+    EXPECT_EQ(win::layer::HostPath(GetIniPath()), dir.Host("game/Kovra3D.ini"));
+    struct Case {
+        const char* section;  // null: the program's own section
+        const char* key;
+        i32 expected;
+    };
+    const Case cases[] = {
+        {nullptr, "SkipIntro", 0},          {nullptr, "MultipleCopies", 0},     {nullptr, "Hardware", 1},
+        {"WinInfo", "HardwareFullScreen", 0}, {"WinInfo", "MainFullScreen", 0},   {"TournamentInfo", "Format", 0},
+        {"TournamentInfo", "NumberOfDays", 1}, {"TournamentInfo", "Species", 0}, {"TournamentInfo", "HideRules", 0},
+        {"TournamentInfo", "DayLength", 32},  {"Volumes", "Generic.gsv", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        // A default no key holds shows a missing key.
+        EXPECT_EQ(GetIniInt(c.section, c.key, -777, nullptr), c.expected);
+    }
+    EXPECT_EQ(GetIniInt("Kovra3D", "SkipIntro", -777, nullptr), 0);
+    // Start-up opens every key of [Volumes]; each names a volume that opens.
+    const std::vector<std::string> volumes = KeyNames("Volumes");
+    EXPECT_EQ(volumes, std::vector<std::string>{"Generic.gsv"});
+    for (const std::string& v : volumes) EXPECT_EQ(OpenVolume(v.c_str(), 1), 0) << v;
+}
+
+// Each library volume opens as start-up opens it and serves the items
+// start-up and the menu bar ask for, which are not loose files.
+TEST_F(SampleGame, LibraryVolumesServeTheirItems) {
+    struct Case {
+        const char* volume;
+        std::vector<std::string> members;
+    };
+    const Case cases[] = {
+        {"System.gsv", {"Kovra3D.gst"}},
+        {"MenuBar.gsv", {"MenuBar.gsb", "MenuBar.pal", "MenuBar.gsf"}},
+        {"Interfaces.gsv", {"WallPaper.gsb"}},
+        {"Generic.gsv", {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volume);
+        std::vector<u8> bytes;
+        ASSERT_TRUE(gsv::ReadHostFile(dir.Host(std::string("game/") + c.volume), &bytes));
+        gsv::Listing listing;
+        std::string error;
+        ASSERT_TRUE(gsv::ReadVolume(bytes, &listing, &error)) << error;
+        std::vector<std::string> listed;
+        for (const gsv::ListedMember& m : listing.members) listed.push_back(m.name);
+        std::vector<std::string> upper;
+        for (std::string name : c.members) {
+            for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            upper.push_back(name);
+        }
+        EXPECT_EQ(listed, upper);
+
+        for (const std::string& m : c.members) EXPECT_FALSE(FileExists(m.c_str(), false)) << m;
+        ASSERT_EQ(OpenVolume(c.volume, 0), 0);
+        for (const std::string& m : c.members) {
+            GSFile file;
+            EXPECT_TRUE(file.Open(m.c_str(), "rb")) << m;
+            EXPECT_TRUE(file.IsMember()) << m;
+            EXPECT_GT(file.GetMemberSize(), 0u) << m;
+        }
+        CloseVolume(0);
+    }
+}
+
+TEST_F(SampleGame, EngineVolumesMountAndListTheirItems) {
+    ASSERT_TRUE(MountVolume("Shapes.vol"));
+    ASSERT_TRUE(MountVolume("Common.vol"));
+    ResourceManager* rm = GetResourceManager();
+    for (const char* name : {"Sample.qvx", "SampleSkin.bmp", "Default.ppl"}) {
+        const ResourceObject* entry = rm->Find(name);
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_TRUE(entry->flags & RES_VOLUME_ITEM) << name;
+    }
+}
+
+TEST_F(SampleGame, PalettesLoadThroughTheirReaders) {
+    ASSERT_EQ(OpenVolume("MenuBar.gsv", 0), 0);
+    ASSERT_EQ(OpenVolume("Generic.gsv", 1), 0);
+    for (const char* name : {"MenuBar.pal", "Generic.pal"}) {
+        GSPalette palette;
+        ASSERT_TRUE(palette.Load(name)) << name;
+        EXPECT_TRUE(SameColours(palette.entries)) << name;
+    }
+
+    // The 3D palette is loaded once the engine volumes are mounted: as a
+    // graphics palette with its tables, which the buffer's palette takes.
+    ASSERT_TRUE(MountVolume("Common.vol"));
+    ASSERT_EQ(FindResourceType(ResourceType::PackExtension("Default.ppl")), &resourceTypePPL);
+    ResourceManager* rm = GetResourceManager();
+    ResourceObject* entry = rm->Lock("Default.ppl");
+    ASSERT_NE(entry, nullptr);
+    const auto* graphics = static_cast<const GFXPalette*>(entry->object);
+    ASSERT_NE(graphics, nullptr);
+    EXPECT_EQ(graphics->setCount, 2u);
+    EXPECT_NE(graphics->sets[0].shadeTable, nullptr);
+    EXPECT_NE(graphics->sets[1].translucencyTable, nullptr);
+    for (int i : {0, 10, 57, 58, 200, 245, 255}) {
+        EXPECT_EQ(graphics->sets[0].colors[i].green, mkdata::SampleColours()[i].green) << i;
+        EXPECT_EQ(graphics->sets[0].colors[i].blue, mkdata::SampleColours()[i].blue) << i;
+    }
+    rm->Unlock(entry);
+
+    GS3DPalette buffer(nullptr, 0, 0);
+    ASSERT_TRUE(buffer.Load("Default.ppl"));
+    EXPECT_TRUE(SameColours(buffer.library.entries));
+}
+
+TEST_F(SampleGame, BitmapTablesLoadWithTheirCountsAndSizes) {
+    ASSERT_EQ(OpenVolume("Interfaces.gsv", 0), 0);
+    ASSERT_EQ(OpenVolume("MenuBar.gsv", 0), 0);
+    ASSERT_EQ(OpenVolume("Generic.gsv", 1), 0);
+
+    GSBitmapTable* wall = LoadBitmapTable("WallPaper.gsb", GSB_READ_ALL);
+    ASSERT_NE(wall, nullptr);
+    ASSERT_EQ(wall->count, 1);
+    const GSBitmap* picture = wall->GetBitmap(0);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width, mkdata::kWallpaperWidth);
+    EXPECT_EQ(picture->height, mkdata::kWallpaperHeight);
+    EXPECT_EQ(wall->bytesPerPixel, 1);
+    ASSERT_NE(wall->palette, nullptr);
+    EXPECT_TRUE(SameColours(wall->palette->entries));
+    // A gradient: the top row is lighter than the bottom one, and the
+    // lattice makes a row hold more than one colour.
+    const u8* top = picture->pixels;
+    const u8* bottom = picture->pixels + static_cast<std::ptrdiff_t>(picture->height - 1) * picture->stride;
+    EXPECT_GT(top[1], bottom[1]);
+    EXPECT_NE(top[0], top[1]);
+    wall->Remove();
+
+    struct Case {
+        const char* name;
+        i32 count;
+        i32 firstFrame;  // the nine pieces of a bitmap box from here on, each piece one size
+        i32 frames;
+    };
+    const Case cases[] = {{"MenuBar.gsb", 22, 2, 2}, {"Generic.gsb", 11, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GSBitmapTable* table = LoadBitmapTable(c.name, GSB_READ_ALL);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->count, c.count);
+        for (i32 i = 0; i < c.count; ++i) {
+            const GSBitmap* b = table->GetBitmap(i);
+            ASSERT_NE(b, nullptr) << i;
+            EXPECT_GT(b->width, 0);
+            EXPECT_GT(b->height, 0);
+        }
+        for (i32 f = 0; f < c.frames; ++f) {
+            const GSBitmap* corner = table->GetBitmap(c.firstFrame + 9 * f);
+            for (i32 i = 1; i < 9; ++i) {
+                const GSBitmap* piece = table->GetBitmap(c.firstFrame + 9 * f + i);
+                EXPECT_EQ(piece->width, corner->width) << i;
+                EXPECT_EQ(piece->height, corner->height) << i;
+            }
+        }
+        table->Remove();
+    }
+}
+
+TEST_F(SampleGame, FontsAndTextTablesLoad) {
+    ASSERT_EQ(OpenVolume("System.gsv", 0), 0);
+    ASSERT_EQ(OpenVolume("MenuBar.gsv", 0), 0);
+    ASSERT_EQ(OpenVolume("Generic.gsv", 1), 0);
+    for (const char* name : {"MenuBar.gsf", "Generic.gsf"}) {
+        SCOPED_TRACE(name);
+        GSFont* font = LoadFont(name);
+        ASSERT_NE(font, nullptr);
+        EXPECT_GT(font->GetMaxHeight(), 8);
+        EXPECT_GT(font->glyphs['W'].width, 0);
+        EXPECT_GT(font->GetTextWidth("Weigh-In", -1, false), font->GetTextWidth("In", -1, false));
+        font->Remove();
+    }
+
+    ASSERT_NE(LoadText(mkdata::kTextFirstId, mkdata::kTextTableName, 0), nullptr);
+    EXPECT_STREQ(GetText(mkdata::kTextFirstId), "Kovra 3D");
+    EXPECT_EQ(GetText(mkdata::kTextFirstId + 1)[0], '#');
+    ASSERT_NE(LoadText(mkdata::kGenericTextFirstId, "Generic.gst", 0), nullptr);
+    // The quit question and its two buttons.
+    EXPECT_STREQ(GetText(2000001), "Yes");
+    EXPECT_STREQ(GetText(2000002), "No");
+    EXPECT_NE(std::strstr(GetText(2000006), "quit"), nullptr);
+    UnloadText(mkdata::kTextFirstId);
+    UnloadText(mkdata::kGenericTextFirstId);
+}
+
+// The sample shape as the engine's resource manager hands it out, its
+// material list resolving the texture in the same volume.
+TEST_F(SampleGame, SampleShapeLoadsThroughTheResourceManager) {
+    ASSERT_EQ(FindResourceType(ResourceType::PackExtension(mkdata::kSampleShapeName)), &VX::resourceTypeQVX);
+    ASSERT_EQ(FindResourceType(ResourceType::PackExtension(mkdata::kSampleTextureName)), &resourceTypeBMP);
+    ASSERT_TRUE(MountVolume("Shapes.vol"));
+    ResourceManager* rm = GetResourceManager();
+    ResourceObject* entry = rm->Lock(mkdata::kSampleShapeName);
+    ASSERT_NE(entry, nullptr);
+    auto* shape = static_cast<VX::Shape*>(entry->object);
+    ASSERT_NE(shape, nullptr);
+    ASSERT_EQ(shape->meshes.Count(), 1);
+    ASSERT_NE(shape->meshes[0], nullptr);
+    ASSERT_NE(shape->materialList, nullptr);
+
+    VX::MaterialList* list = shape->materialList;
+    list->Load(rm);
+    ASSERT_EQ(list->Count(), 2);
+    const VX::Material& colour = list->materials[0];
+    const VX::Material& skin = list->materials[1];
+    EXPECT_EQ(colour.Kind(), VX::Material::kRgbColour);
+    EXPECT_NE(colour.fill, nullptr);
+    EXPECT_EQ(skin.Kind(), VX::Material::kTexture);
+    ASSERT_NE(skin.Texture(), nullptr);
+    EXPECT_EQ(skin.Texture()->width, 64);
+    EXPECT_EQ(skin.Texture()->height, 64);
+    EXPECT_EQ(skin.type >> VX::Material::kWidthShift, 6u);  // log2 of the width
+    EXPECT_NE(skin.fill, nullptr);
+    list->Unload();
+    rm->Unlock(entry);
+}
+
+// The shape's parts, loaded in memory from the builder's bytes.
+TEST(SampleShape, HasTwoNodesTwoFramesACyclicSequenceAndTwoDetailLevels) {
+    const Items files = mkdata::SampleShapeFiles();
+    const mkdata::Item* qvx = mkdata::FindItem(files, mkdata::kSampleShapeName);
+    ASSERT_NE(qvx, nullptr);
+    ASSERT_NE(mkdata::FindItem(files, mkdata::kSampleTextureName), nullptr);
+    std::vector<u8> bytes = qvx->data;
+    MemRWStream in(static_cast<u32>(bytes.size()), bytes.data());
+    i32 status = -1;
+    std::unique_ptr<Persistent::Base> loaded(Persistent::Base::Load(&in, &status));
+    ASSERT_EQ(status, 0);
+    auto* shape = dynamic_cast<VX::Shape*>(loaded.get());
+    ASSERT_NE(shape, nullptr);
+
+    ASSERT_EQ(shape->nodes.Count(), 2);
+    EXPECT_EQ(shape->nodes[0].parent, -1);
+    EXPECT_EQ(shape->nodes[1].parent, 0);
+    EXPECT_EQ(shape->LookupName("spin"), shape->nodes[1].name);
+
+    ASSERT_EQ(shape->sequences.Count(), 1);
+    const VX::Shape::Sequence& turn = shape->sequences[0];
+    EXPECT_NE(turn.cyclic, 0u);
+    const VX::Shape::SubSequence* nodeRun = shape->FindNodeSubSequence(1, 0);
+    ASSERT_NE(nodeRun, nullptr);
+    EXPECT_EQ(nodeRun->keyframeCount, 3);
+    const VX::Shape::SubSequence* objectRun = shape->FindObjectSubSequence(0, 0);
+    ASSERT_NE(objectRun, nullptr);
+    EXPECT_EQ(objectRun->keyframeCount, 3);
+    // Past the last key the sequence wraps back towards the first.
+    i32 k1 = -1, k2 = -1;
+    f32 fraction = -1;
+    shape->FindKeyframePair(*nodeRun, 0.9f, &k1, &k2, &fraction);
+    ASSERT_GE(k1, 0);
+    ASSERT_GE(k2, 0);
+    EXPECT_EQ(shape->keyframes[k1].index, 2);
+    EXPECT_EQ(shape->keyframes[k2].index, 0);
+    EXPECT_NEAR(fraction, (0.9f - 2.0f / 3) * 3, 1e-4f);
+
+    ASSERT_EQ(shape->meshes.Count(), 1);
+    VX::CelAnimMesh* mesh = shape->meshes[0]->AsCelAnimMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->FrameCount(), 2);
+    Box3F low, tall;
+    ASSERT_TRUE(mesh->GetBox(0, &low));
+    ASSERT_TRUE(mesh->GetBox(1, &tall));
+    EXPECT_LT(low.max.z, tall.max.z);  // the second frame stretches the apex up
+
+    ASSERT_EQ(shape->details.Count(), 2);
+    EXPECT_EQ(shape->SelectDetail(100.0f), 0);
+    EXPECT_EQ(shape->SelectDetail(10.0f), 1);
+    EXPECT_EQ(shape->SelectDetail(0.0f), -1);
+
+    ASSERT_NE(shape->materialList, nullptr);
+    EXPECT_STREQ(shape->materialList->materials[1].bitmapName, mkdata::kSampleTextureName);
+}
+
+}  // namespace
