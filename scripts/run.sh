@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the project and shows it working on sample
-# data. Until the game itself runs, this packs a small engine volume with the
-# volume tool, lists it and extracts an item again.
+# data. Until the game itself runs, this builds the sample game directory and
+# lists it, then packs a small engine volume with the volume tool, lists it and
+# extracts an item again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -10,6 +11,13 @@ cmake --build build -j "$(nproc)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+echo "== building the sample game directory"
+./build/bin/mkdata "$work/game"
+echo "== what it holds"
+ls -l "$work/game"
+./build/bin/gsv list "$work/game/System.gsv"
+./build/bin/pvol list "$work/game/Shapes.vol"
+
 mkdir -p "$work/in"
 cp README.md "$work/in/readme.txt"
 head -c 20000 /dev/urandom > "$work/in/noise.dat"
