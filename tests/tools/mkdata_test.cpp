@@ -52,6 +52,15 @@ bool SameColours(const GSPaletteEntry* entries) {
     return true;
 }
 
+// The engine's classes and resource types register themselves from their
+// own modules: naming an object of each module links it into this binary.
+void LinkEngineModules() {
+    EXPECT_EQ(FindResourceType(ResourceType::PackExtension(mkdata::kSampleShapeName)), &VX::resourceTypeQVX);
+    EXPECT_EQ(FindResourceType(ResourceType::PackExtension(mkdata::kSampleTextureName)), &resourceTypeBMP);
+    EXPECT_EQ(FindResourceType(ResourceType::PackExtension("Default.ppl")), &resourceTypePPL);
+    EXPECT_EQ(VX::gCollectMeshBoxes, 0);  // the cel-animated mesh's module
+}
+
 // A game directory built by the tool and entered, with the program living
 // in it as "Kovra3D.exe".
 class SampleGame : public testing::Test {
@@ -188,7 +197,7 @@ TEST_F(SampleGame, PalettesLoadThroughTheirReaders) {
     // The 3D palette is loaded once the engine volumes are mounted: as a
     // graphics palette with its tables, which the buffer's palette takes.
     ASSERT_TRUE(MountVolume("Common.vol"));
-    ASSERT_EQ(FindResourceType(ResourceType::PackExtension("Default.ppl")), &resourceTypePPL);
+    LinkEngineModules();
     ResourceManager* rm = GetResourceManager();
     ResourceObject* entry = rm->Lock("Default.ppl");
     ASSERT_NE(entry, nullptr);
@@ -290,8 +299,7 @@ TEST_F(SampleGame, FontsAndTextTablesLoad) {
 // The sample shape as the engine's resource manager hands it out, its
 // material list resolving the texture in the same volume.
 TEST_F(SampleGame, SampleShapeLoadsThroughTheResourceManager) {
-    ASSERT_EQ(FindResourceType(ResourceType::PackExtension(mkdata::kSampleShapeName)), &VX::resourceTypeQVX);
-    ASSERT_EQ(FindResourceType(ResourceType::PackExtension(mkdata::kSampleTextureName)), &resourceTypeBMP);
+    LinkEngineModules();
     ASSERT_TRUE(MountVolume("Shapes.vol"));
     ResourceManager* rm = GetResourceManager();
     ResourceObject* entry = rm->Lock(mkdata::kSampleShapeName);
@@ -321,6 +329,7 @@ TEST_F(SampleGame, SampleShapeLoadsThroughTheResourceManager) {
 
 // The shape's parts, loaded in memory from the builder's bytes.
 TEST(SampleShape, HasTwoNodesTwoFramesACyclicSequenceAndTwoDetailLevels) {
+    LinkEngineModules();
     const Items files = mkdata::SampleShapeFiles();
     const mkdata::Item* qvx = mkdata::FindItem(files, mkdata::kSampleShapeName);
     ASSERT_NE(qvx, nullptr);
