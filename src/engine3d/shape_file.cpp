@@ -120,11 +120,10 @@ constexpr Field kTransformFloat[] = {{Form::kRotation, 0, offsetof(S::Transform,
 constexpr Field kTransformPadded[] = {{Form::kKeep, 0, sizeof(S::Transform)}, {Form::kSkip, 0, 12}};
 constexpr Field kTransform[] = {{Form::kKeep, 0, sizeof(S::Transform)}};
 
-// The padding is not kept. Before version 8 a whole matrix was stored (flags
-// and 3x3, then the translation, which is all that is kept) and the run wide.
+// The padding is not kept. Before version 8 a whole matrix followed it (flags
+// and 3x3, then the translation, which is all that is kept) and the run was wide.
 constexpr Field kObjectMatrix[] = {{Form::kKeep, 0, offsetof(S::Object, padding)},
-                                   {Form::kSkip, 0, 2},
-                                   {Form::kSkip, 0, 40},
+                                   {Form::kSkip, 0, 2 + 40},
                                    {Form::kKeep, offsetof(S::Object, offset), sizeof(Point3F)},
                                    {Form::kNarrow, offsetof(S::Object, subSequenceCount), 4}};
 constexpr Field kObject[] = {{Form::kKeep, 0, offsetof(S::Object, padding)},
