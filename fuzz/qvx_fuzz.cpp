@@ -5,17 +5,11 @@
 #include <cstdint>
 
 #include "core/persist.h"
-#include "engine3d/camera.h"
 #include "engine3d/celanimmesh.h"
-#include "engine3d/enginehooks.h"
-#include "engine3d/light.h"
+#include "engine3d/engine_scene.h"
 #include "engine3d/materiallist.h"
 #include "engine3d/shape.h"
-#include "engine3d/vertexbatch.h"
 #include "fuzz_util.h"
-#include "gfx/rastertable.h"
-#include "gfx/rendercontext.h"
-#include "gfx/surface.h"
 
 namespace {
 
@@ -41,73 +35,16 @@ public:
 
 Persistent::TaggedClass<BoxMesh> meshClass("Fuzz::BoxMesh", Persistent::TAG_PERS);
 
-// A surface that takes every polygon and state change and keeps nothing.
-class NullSurface : public GFXSurface {
-public:
-    explicit NullSurface(GFXRasterTable* table) {
-        width = 640;
-        height = 480;
-        depth = 16;
-        kind = kKindMemory;
-        rasterTable = table;
-    }
-    bool SetPalette(GFXPalette*, i32, i32, bool) override { return true; }
-    void RefreshPalette() override {}
-    void Lock(u32) override {}
-    void Unlock() override {}
-    void Flip() override {}
-    void DrawSurface(GFXSurface*, const GFXRect*, const GFXPoint*) override {}
-};
-
-// Every entry the face drawers and the vertex batch call.
-GFXRasterTable NullTable() {
-    GFXRasterTable t{};
-    t.Begin3D = GFXEmptyRoutine;
-    t.End3D = GFXEmptyRoutine;
-    t.AddVertex = GFXEmptyRoutine;
-    t.AddVertexTex = GFXEmptyRoutine;
-    t.AddVertexColour = GFXEmptyRoutine;
-    t.AddVertexTexColour = GFXEmptyRoutine;
-    t.EmitPolygon = GFXEmptyRoutine;
-    t.SetShadeMode = GFXEmptyRoutine;
-    t.SetHazeMode = GFXEmptyRoutine;
-    t.SetAlphaMode = GFXEmptyRoutine;
-    t.SetColourIndex = GFXEmptyRoutine;
-    t.SetLightIntensity = GFXEmptyRoutine;
-    t.SetHazeValue = GFXEmptyRoutine;
-    t.SetAlpha = GFXEmptyRoutine;
-    t.SetTransparency = GFXEmptyRoutine;
-    t.SetTexture = GFXEmptyRoutine;
-    t.SetTextureMode = GFXEmptyRoutine;
-    t.SetPerspectiveCorrection = GFXEmptyRoutine;
-    t.GetHazeMode = [](GFXSurface*) -> u32 { return 8; };
-    t.GetHazeValue = [](GFXSurface*) -> f32 { return 0.0f; };
-    return t;
-}
-
-// A camera at the origin looking along +y, begun once for the whole run.
-struct Scene {
-    Scene() {
-        InstallEngineHooks(nullptr);
-        camera.Apply();
-        context.surface = &surface;
-        context.camera = camera.Camera();
-        context.lights = &lights;
-        context.SetBatch(new VertexBatch(&context));
-        context.ownsBatch = 1;
-        context.Begin(0);
-    }
-    GFXRasterTable table = NullTable();
-    NullSurface surface{&table};
-    GS3DCamera camera{640, 480};
-    LightSet lights;
-    RenderContext context;
+// The engine tests' scene, begun once for the whole run, drawing into a
+// surface that keeps nothing.
+struct QuietScene : enginetest::Scene {
+    QuietScene() : Scene(enginetest::MakeQuietTable()) { Start(); }
 };
 
 // Each object's mesh drawn in its first two frames through the shape's
 // material list, resolved without textures.
 void Draw(VX::Shape& shape) {
-    static Scene scene;
+    static QuietScene scene;
     VX::MeshMaterialView view;
     if (shape.materialList != nullptr) {
         VX::MaterialList* list = shape.materialList;

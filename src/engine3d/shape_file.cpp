@@ -1,7 +1,12 @@
 // The stored shape: reading versions 1 to 8 into the version-8 model, with
 // the index checks that keep a bad file from reaching the instances;
 // writing version 8; the persistence registration and the ".qvx" resource type.
+#include <cstddef>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <span>
+#include <type_traits>
 #include <vector>
 
 #include "core/readgrow.h"
@@ -30,59 +35,192 @@ public:
         at += sizeof value;
         return value;
     }
+    void CopyTo(u8* to, u32 n) {
+        std::memcpy(to, at, n);
+        at += n;
+    }
     void Skip(u32 n) { at += n; }
 
 private:
     const u8* at;
 };
 
-Point3F GetPoint(Cursor& c) {
-    Point3F p;
-    p.x = c.Get<f32>();
-    p.y = c.Get<f32>();
-    p.z = c.Get<f32>();
-    return p;
-}
+// ---- stored record layouts ------------------------------------------------------------
 
-// Record sizes of one stored version.
-struct Layout {
-    explicit Layout(u32 v)
-        : node(v >= 8 ? 10 : 20),
-          sequence(v >= 5 ? 32 : (v == 4 ? 24 : 16)),
-          subSequence(v >= 8 ? 6 : 12),
-          keyframe(v >= 8 ? 8 : (v >= 3 ? 12 : 8)),
-          transform(v >= 8 ? 20 : (v == 7 ? 32 : 40)),
-          object(v >= 8 ? 28 : 72),
-          transition(20 + transform) {}
-    u32 node, sequence, subSequence, keyframe, transform, object, transition;
-    static constexpr u32 kName = Shape::kNameSize;
-    static constexpr u32 kDetail = 8;
-    static constexpr u32 kMark = 8;
+// How a stored field becomes bytes of the model's record.
+enum class Form : u8 {
+    kKeep,       // `size` bytes as they are
+    kSkip,       // `size` stored bytes passed over; the model's bytes stay zero
+    kNarrow,     // i32s, each kept as the i16 it holds (indices before version 8)
+    kRotation,   // f32 rotation components, each packed toward zero into an i16 (before version 7)
+    kFlagsWord,  // a keyframe's u32 flags word of versions 3 to 7, into its u16 flags
+    kKeyWord,    // a keyframe's u32 of versions 1 and 2: its index and visibility, into index and flags
 };
 
-Shape::Transform GetTransform(Cursor& c, u32 version) {
-    Shape::Transform t;
-    if (version >= 7) {
-        t.x = c.Get<i16>();
-        t.y = c.Get<i16>();
-        t.z = c.Get<i16>();
-        t.w = c.Get<i16>();
-    } else {
-        t.x = Shape::PackTowardZero(c.Get<f32>());
-        t.y = Shape::PackTowardZero(c.Get<f32>());
-        t.z = Shape::PackTowardZero(c.Get<f32>());
-        t.w = Shape::PackTowardZero(c.Get<f32>());
+struct Field {
+    Form form;
+    u8 at;    // byte offset in the model's record
+    u8 size;  // bytes of the model written; kSkip: bytes of the file passed over
+};
+
+using Fields = std::span<const Field>;
+
+constexpr u32 StoredSize(Fields fields) {
+    u32 total = 0;
+    for (const Field& f : fields) {
+        switch (f.form) {
+            case Form::kKeep:
+            case Form::kSkip: total += f.size; break;
+            case Form::kNarrow:
+            case Form::kRotation: total += 2u * f.size; break;
+            case Form::kFlagsWord:
+            case Form::kKeyWord: total += 4; break;
+        }
     }
-    t.translation = GetPoint(c);
-    if (version < 8) c.Skip(12);
-    return t;
+    return total;
 }
 
-// Reads count records of `size` bytes and converts each with parse. The
+// Every field lands inside a record of recordSize bytes, and the 16-bit forms
+// on whole i16s.
+constexpr bool Fits(Fields fields, size_t recordSize, size_t at = 0) {
+    for (const Field& f : fields) {
+        if (f.form == Form::kSkip) continue;
+        if (at + f.at + f.size > recordSize) return false;
+        if ((f.form == Form::kNarrow || f.form == Form::kRotation) && f.size % 2 != 0) return false;
+    }
+    return true;
+}
+
+using S = Shape;
+
+constexpr Field kNodeWide[] = {{Form::kNarrow, 0, sizeof(S::Node)}};
+constexpr Field kNode[] = {{Form::kKeep, 0, sizeof(S::Node)}};
+
+// Marks came in version 4 and material runs in version 5; a sequence before
+// them has none.
+constexpr Field kSequenceBare[] = {{Form::kKeep, 0, offsetof(S::Sequence, markCount)}};
+constexpr Field kSequenceMarked[] = {{Form::kKeep, 0, offsetof(S::Sequence, materialSubSequenceCount)}};
+constexpr Field kSequence[] = {{Form::kKeep, 0, sizeof(S::Sequence)}};
+
+constexpr Field kSubSequenceWide[] = {{Form::kNarrow, 0, sizeof(S::SubSequence)}};
+constexpr Field kSubSequence[] = {{Form::kKeep, 0, sizeof(S::SubSequence)}};
+
+constexpr Field kKeyframeWord[] = {{Form::kKeep, 0, offsetof(S::Keyframe, index)},
+                                   {Form::kKeyWord, offsetof(S::Keyframe, index), 4}};
+constexpr Field kKeyframePadded[] = {{Form::kKeep, 0, offsetof(S::Keyframe, flags)},
+                                     {Form::kSkip, 0, 2},
+                                     {Form::kFlagsWord, offsetof(S::Keyframe, flags), 2}};
+constexpr Field kKeyframe[] = {{Form::kKeep, 0, sizeof(S::Keyframe)}};
+static_assert(offsetof(S::Keyframe, flags) == offsetof(S::Keyframe, index) + 2, "kKeyWord writes both");
+
+// Before version 8 a transform ended in 12 unused bytes.
+constexpr Field kTransformFloat[] = {{Form::kRotation, 0, offsetof(S::Transform, translation)},
+                                     {Form::kKeep, offsetof(S::Transform, translation), sizeof(Point3F)},
+                                     {Form::kSkip, 0, 12}};
+constexpr Field kTransformPadded[] = {{Form::kKeep, 0, sizeof(S::Transform)}, {Form::kSkip, 0, 12}};
+constexpr Field kTransform[] = {{Form::kKeep, 0, sizeof(S::Transform)}};
+
+// The padding is not kept. Before version 8 a whole matrix followed it (flags
+// and 3x3, then the translation, which is all that is kept) and the run was wide.
+constexpr Field kObjectMatrix[] = {{Form::kKeep, 0, offsetof(S::Object, padding)},
+                                   {Form::kSkip, 0, 2 + 40},
+                                   {Form::kKeep, offsetof(S::Object, offset), sizeof(Point3F)},
+                                   {Form::kNarrow, offsetof(S::Object, subSequenceCount), 4}};
+constexpr Field kObject[] = {{Form::kKeep, 0, offsetof(S::Object, padding)},
+                             {Form::kSkip, 0, 2},
+                             {Form::kKeep, offsetof(S::Object, offset), sizeof(S::Object) - offsetof(S::Object, offset)}};
+
+// A transition's transform follows in the version's transform layout.
+constexpr Field kTransitionHead[] = {{Form::kKeep, 0, offsetof(S::Transition, transform)}};
+constexpr Field kName[] = {{Form::kKeep, 0, sizeof(S::Name)}};
+constexpr Field kDetail[] = {{Form::kKeep, 0, sizeof(S::Detail)}};
+constexpr Field kMark[] = {{Form::kKeep, 0, sizeof(S::SequenceMark)}};
+
+// The layouts of the records that changed between versions.
+struct VersionLayout {
+    Fields node, sequence, subSequence, keyframe, transform, object;
+};
+
+constexpr VersionLayout kVersions[] = {
+    /* 1 */ {kNodeWide, kSequenceBare, kSubSequenceWide, kKeyframeWord, kTransformFloat, kObjectMatrix},
+    /* 2 */ {kNodeWide, kSequenceBare, kSubSequenceWide, kKeyframeWord, kTransformFloat, kObjectMatrix},
+    /* 3 */ {kNodeWide, kSequenceBare, kSubSequenceWide, kKeyframePadded, kTransformFloat, kObjectMatrix},
+    /* 4 */ {kNodeWide, kSequenceMarked, kSubSequenceWide, kKeyframePadded, kTransformFloat, kObjectMatrix},
+    /* 5 */ {kNodeWide, kSequence, kSubSequenceWide, kKeyframePadded, kTransformFloat, kObjectMatrix},
+    /* 6 */ {kNodeWide, kSequence, kSubSequenceWide, kKeyframePadded, kTransformFloat, kObjectMatrix},
+    /* 7 */ {kNodeWide, kSequence, kSubSequenceWide, kKeyframePadded, kTransformPadded, kObjectMatrix},
+    /* 8 */ {kNode, kSequence, kSubSequence, kKeyframe, kTransform, kObject},
+};
+static_assert(std::size(kVersions) == Shape::kVersion);
+
+constexpr bool LayoutsFit() {
+    for (const VersionLayout& v : kVersions) {
+        if (!Fits(v.node, sizeof(S::Node)) || !Fits(v.sequence, sizeof(S::Sequence)) ||
+            !Fits(v.subSequence, sizeof(S::SubSequence)) || !Fits(v.keyframe, sizeof(S::Keyframe)) ||
+            !Fits(v.transform, sizeof(S::Transform)) || !Fits(v.object, sizeof(S::Object)) ||
+            !Fits(v.transform, sizeof(S::Transition), offsetof(S::Transition, transform)))
+            return false;
+    }
+    return Fits(kTransitionHead, sizeof(S::Transition)) && Fits(kName, sizeof(S::Name)) &&
+           Fits(kDetail, sizeof(S::Detail)) && Fits(kMark, sizeof(S::SequenceMark));
+}
+static_assert(LayoutsFit());
+// The stored sizes the files give.
+static_assert(StoredSize(kNodeWide) == 20 && StoredSize(kNode) == 10);
+static_assert(StoredSize(kSequenceBare) == 16 && StoredSize(kSequenceMarked) == 24 && StoredSize(kSequence) == 32);
+static_assert(StoredSize(kKeyframeWord) == 8 && StoredSize(kKeyframePadded) == 12 && StoredSize(kKeyframe) == 8);
+static_assert(StoredSize(kTransformFloat) == 40 && StoredSize(kTransformPadded) == 32 && StoredSize(kTransform) == 20);
+static_assert(StoredSize(kObjectMatrix) == 72 && StoredSize(kObject) == 28);
+
+template <typename T>
+void Put(u8* to, T value) {
+    std::memcpy(to, &value, sizeof value);
+}
+
+// Fills the bytes of one record from the cursor, field by field.
+void ReadFields(Cursor& c, Fields fields, u8* record) {
+    for (const Field& f : fields) {
+        u8* to = record + f.at;
+        switch (f.form) {
+            case Form::kKeep: c.CopyTo(to, f.size); break;
+            case Form::kSkip: c.Skip(f.size); break;
+            case Form::kNarrow:
+                for (u32 i = 0; i < f.size; i += 2) Put(to + i, static_cast<i16>(c.Get<i32>()));
+                break;
+            case Form::kRotation:
+                for (u32 i = 0; i < f.size; i += 2) Put(to + i, Shape::PackTowardZero(c.Get<f32>()));
+                break;
+            case Form::kFlagsWord: {
+                const u32 word = c.Get<u32>();
+                // Bits 28-31 of the old word are the four high flag bits.
+                Put(to, static_cast<u16>(word | (word >> 16 & 0xF000)));
+                break;
+            }
+            case Form::kKeyWord: {
+                const u32 word = c.Get<u32>();
+                Put(to, static_cast<u16>(word));
+                Put(to + 2, static_cast<u16>(Shape::kKeySetsFrame | ((word & 0x80000000u) ? Shape::kKeyVisible : 0) |
+                                             ((word & 0x40000000u) ? Shape::kKeySetsVisibility : 0)));
+                break;
+            }
+        }
+    }
+}
+
+// A run of fields filling a record from its byte `at` on.
+struct Part {
+    Fields fields;
+    u32 at = 0;
+};
+
+// Reads count records, each stored as the parts one after the other. The
 // storage grows only as the bytes arrive, so a count the stream cannot back
-// fails without allocating it.
-template <typename T, typename Parse>
-bool ReadRecords(StreamIO* s, u32 count, u32 size, Vector<T>* out, Parse parse) {
+// fails without allocating it. Bytes no field fills stay zero.
+template <typename T>
+bool ReadRecords(StreamIO* s, u32 count, std::initializer_list<Part> parts, Vector<T>* out) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T>);
+    u32 size = 0;
+    for (const Part& p : parts) size += StoredSize(p.fields);
     const u64 total = static_cast<u64>(count) * size;
     if (total > UINT32_MAX) return false;
     std::vector<u8> bytes;
@@ -90,7 +228,11 @@ bool ReadRecords(StreamIO* s, u32 count, u32 size, Vector<T>* out, Parse parse) 
     if (count == 0) return true;
     if (!out->SetSize(static_cast<i32>(count))) return false;
     Cursor c(bytes);
-    for (u32 i = 0; i < count; ++i) (*out)[static_cast<i32>(i)] = parse(c);
+    for (u32 i = 0; i < count; ++i) {
+        T record{};
+        for (const Part& p : parts) ReadFields(c, p.fields, reinterpret_cast<u8*>(&record) + p.at);
+        (*out)[static_cast<i32>(i)] = record;
+    }
     return true;
 }
 
@@ -160,7 +302,6 @@ Persistent::AbstractTaggedClass* Shape::GetTaggedClass() { return &shapeClass; }
 i32 Shape::Read(StreamIO* s, u32 version, i32) {
     Clear();
     if (version < 1 || version > kVersion) return PERSIST_READ_FAILED;
-    const Layout size(version);
 
     enum { kNodes, kSequences, kSubSequences, kKeyframes, kTransforms, kNames, kObjects, kDetails, kMeshes,
            kTransitions, kMarks, kCountCount };
@@ -182,131 +323,19 @@ i32 Shape::Read(StreamIO* s, u32 version, i32) {
                   {centre.x + radius, centre.y + radius, centre.z + radius}};
     }
 
+    const VersionLayout& layout = kVersions[version - 1];
     const bool arrays =
-        ReadRecords(s, counts[kNodes], size.node, &nodes,
-                    [version](Cursor& c) {
-                        Node n;
-                        if (version >= 8) {
-                            n.name = c.Get<i16>();
-                            n.parent = c.Get<i16>();
-                            n.subSequenceCount = c.Get<i16>();
-                            n.firstSubSequence = c.Get<i16>();
-                            n.defaultTransform = c.Get<i16>();
-                        } else {
-                            n.name = static_cast<i16>(c.Get<i32>());
-                            n.parent = static_cast<i16>(c.Get<i32>());
-                            n.subSequenceCount = static_cast<i16>(c.Get<i32>());
-                            n.firstSubSequence = static_cast<i16>(c.Get<i32>());
-                            n.defaultTransform = static_cast<i16>(c.Get<i32>());
-                        }
-                        return n;
-                    }) &&
-        ReadRecords(s, counts[kSequences], size.sequence, &sequences,
-                    [version](Cursor& c) {
-                        Sequence q{};
-                        q.name = c.Get<i32>();
-                        q.cyclic = c.Get<u32>();
-                        q.duration = c.Get<f32>();
-                        q.priority = c.Get<i32>();
-                        if (version >= 4) {
-                            q.markCount = c.Get<i32>();
-                            q.firstMark = c.Get<i32>();
-                        }
-                        if (version >= 5) {
-                            q.materialSubSequenceCount = c.Get<i32>();
-                            q.firstMaterialSubSequence = c.Get<i32>();
-                        }
-                        return q;
-                    }) &&
-        ReadRecords(s, counts[kSubSequences], size.subSequence, &subSequences,
-                    [version](Cursor& c) {
-                        SubSequence u;
-                        if (version >= 8) {
-                            u.sequence = c.Get<i16>();
-                            u.keyframeCount = c.Get<i16>();
-                            u.firstKeyframe = c.Get<i16>();
-                        } else {
-                            u.sequence = static_cast<i16>(c.Get<i32>());
-                            u.keyframeCount = static_cast<i16>(c.Get<i32>());
-                            u.firstKeyframe = static_cast<i16>(c.Get<i32>());
-                        }
-                        return u;
-                    }) &&
-        ReadRecords(s, counts[kKeyframes], size.keyframe, &keyframes,
-                    [version](Cursor& c) {
-                        Keyframe k;
-                        k.position = c.Get<f32>();
-                        if (version >= 8) {
-                            k.index = c.Get<u16>();
-                            k.flags = c.Get<u16>();
-                        } else if (version >= 3) {
-                            k.index = c.Get<u16>();
-                            c.Skip(2);
-                            const u32 word = c.Get<u32>();
-                            // Bits 28-31 of the old word are the four high flag bits.
-                            k.flags = static_cast<u16>(word | (word >> 16 & 0xF000));
-                        } else {
-                            const u32 word = c.Get<u32>();
-                            k.index = static_cast<u16>(word);
-                            k.flags = static_cast<u16>(kKeySetsFrame | ((word & 0x80000000u) ? kKeyVisible : 0) |
-                                                       ((word & 0x40000000u) ? kKeySetsVisibility : 0));
-                        }
-                        return k;
-                    }) &&
-        ReadRecords(s, counts[kTransforms], size.transform, &transforms,
-                    [version](Cursor& c) { return GetTransform(c, version); }) &&
-        ReadRecords(s, counts[kNames], Layout::kName, &names,
-                    [](Cursor& c) {
-                        Name n;
-                        for (char& ch : n.text) ch = static_cast<char>(c.Get<u8>());
-                        return n;
-                    }) &&
-        ReadRecords(s, counts[kObjects], size.object, &objects,
-                    [version](Cursor& c) {
-                        Object o{};
-                        o.name = c.Get<i16>();
-                        o.flags = c.Get<u16>();
-                        o.mesh = c.Get<i32>();
-                        o.node = c.Get<i16>();
-                        c.Skip(2);
-                        if (version >= 8) {
-                            o.offset = GetPoint(c);
-                            o.subSequenceCount = c.Get<i16>();
-                            o.firstSubSequence = c.Get<i16>();
-                        } else {
-                            // A whole matrix was stored: flags, 3x3, then the
-                            // translation, which is all that is kept.
-                            c.Skip(40);
-                            o.offset = GetPoint(c);
-                            o.subSequenceCount = static_cast<i16>(c.Get<i32>());
-                            o.firstSubSequence = static_cast<i16>(c.Get<i32>());
-                        }
-                        return o;
-                    }) &&
-        ReadRecords(s, counts[kDetails], Layout::kDetail, &details,
-                    [](Cursor& c) {
-                        Detail d;
-                        d.node = c.Get<i32>();
-                        d.size = c.Get<f32>();
-                        return d;
-                    }) &&
-        ReadRecords(s, counts[kTransitions], size.transition, &transitions,
-                    [version](Cursor& c) {
-                        Transition t;
-                        t.startSequence = c.Get<i32>();
-                        t.endSequence = c.Get<i32>();
-                        t.startPosition = c.Get<f32>();
-                        t.endPosition = c.Get<f32>();
-                        t.duration = c.Get<f32>();
-                        t.transform = GetTransform(c, version);
-                        return t;
-                    }) &&
-        ReadRecords(s, counts[kMarks], Layout::kMark, &sequenceMarks, [](Cursor& c) {
-            SequenceMark m;
-            m.words[0] = c.Get<u32>();
-            m.words[1] = c.Get<u32>();
-            return m;
-        });
+        ReadRecords(s, counts[kNodes], {{layout.node}}, &nodes) &&
+        ReadRecords(s, counts[kSequences], {{layout.sequence}}, &sequences) &&
+        ReadRecords(s, counts[kSubSequences], {{layout.subSequence}}, &subSequences) &&
+        ReadRecords(s, counts[kKeyframes], {{layout.keyframe}}, &keyframes) &&
+        ReadRecords(s, counts[kTransforms], {{layout.transform}}, &transforms) &&
+        ReadRecords(s, counts[kNames], {{kName}}, &names) &&
+        ReadRecords(s, counts[kObjects], {{layout.object}}, &objects) &&
+        ReadRecords(s, counts[kDetails], {{kDetail}}, &details) &&
+        ReadRecords(s, counts[kTransitions], {{kTransitionHead}, {layout.transform, offsetof(Transition, transform)}},
+                    &transitions) &&
+        ReadRecords(s, counts[kMarks], {{kMark}}, &sequenceMarks);
     if (!arrays) return PERSIST_READ_FAILED;
     if (version >= 5 && !s->ReadValue(&materialSlotCount)) return PERSIST_READ_FAILED;
     if (version >= 6 && !s->ReadValue(&alwaysNode)) return PERSIST_READ_FAILED;

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "engine3d/buffer3d.h"
-#include "engine3d/engine_fixture.h"
+#include "engine3d/engine_scene.h"
 #include "gfx/device.h"
 #include "gfx/devicemanager.h"
 #include "gfx/fake_surface.h"
+#include "gfx/matfill.h"
 #include "gfx/software/memsurface.h"
 
 namespace buffertest {

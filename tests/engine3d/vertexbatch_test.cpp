@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine3d/enginehooks.h"
 #include "engine_fixture.h"
 #include "gfx/matfill.h"
 
