@@ -17,28 +17,14 @@ namespace {
 using win::DDPIXELFORMAT;
 using win::DWORD;
 
-// Formats and blend records belong to the classes, not to their objects: the
-// last format a class's test accepted, and the last blend a construction
-// set, hold for every object of that class.
+// The palettised class's format and blend record: they belong to the class,
+// not to its objects.
 struct ClassState {
     DDPIXELFORMAT format;
     BlendRecord blend;
 };
 
-constexpr BlendRecord kOpaqueBlend = {kBlendOne, kBlendZero, 0, 0};
-constexpr BlendRecord kAlphaBlend = {kBlendSourceAlpha, kBlendInverseSourceAlpha, 1, 0};
-constexpr BlendRecord kInvertedAlphaBlend = {kBlendInverseSourceAlpha, kBlendSourceAlpha, 1, 0};
-constexpr BlendRecord kLightMapBlend = {kBlendZero, kBlendSourceColor, 1, 0};
-
 ClassState gPalettized = {{}, kOpaqueBlend};
-ClassState g565 = {{}, kOpaqueBlend};
-ClassState g555 = {{}, kOpaqueBlend};
-ClassState g4444 = {{}, kAlphaBlend};
-ClassState g1555 = {{}, kAlphaBlend};
-ClassState g565LM = {{}, kLightMapBlend};
-ClassState g555LM = {{}, kLightMapBlend};
-ClassState g444LM = {{}, kLightMapBlend};
-ClassState g888LM = {{}, kLightMapBlend};
 
 bool Has(DWORD flags, DWORD wanted) { return (flags & wanted) == wanted; }
 
@@ -141,19 +127,27 @@ u16 LoadSample(const u8* at) {
     return value;
 }
 
-// The three 16-bit light-map classes share the walk; `texel` maps one sample.
-template <typename TexelOf>
-bool ConvertLightMap16(const LightMapRecord* lightMap, void* destination, i32 pitch, TexelOf texel) {
+// The light-map classes share the walk; `texel` maps one sample to a texel
+// of TexelBytes (2 or 4).
+template <i32 TexelBytes, typename TexelOf>
+bool ConvertLightMap(const LightMapRecord* lightMap, void* destination, i32 pitch, TexelOf texel) {
     if (lightMap == nullptr || destination == nullptr) return false;
     const i32 width = lightMap->width;
     const i32 height = lightMap->height;
-    if (pitch < width * 2) return false;
+    if (pitch < width * TexelBytes) return false;
     const u8* samples = reinterpret_cast<const u8*>(lightMap->Samples());
     u8* out = static_cast<u8*>(destination);
     auto run = [&](const u8* from, u8* to, i64 count) {
-        for (i64 i = 0; i < count; ++i) Store16(to + i * 2, texel(LoadSample(from + i * 2)));
+        for (i64 i = 0; i < count; ++i) {
+            const u32 t = texel(LoadSample(from + i * 2));
+            if constexpr (TexelBytes == 2) {
+                Store16(to + i * 2, static_cast<u16>(t));
+            } else {
+                Store32(to + i * 4, t);
+            }
+        }
     };
-    if (pitch == width * 2) {
+    if (pitch == width * TexelBytes) {
         run(samples, out, static_cast<i64>(width) * height);
     } else {
         for (i32 y = 0; y < height; ++y) {
@@ -161,6 +155,42 @@ bool ConvertLightMap16(const LightMapRecord* lightMap, void* destination, i32 pi
         }
     }
     return true;
+}
+
+// A palette entry's colour bits in a high-colour kind (1555 as 555).
+template <TexelKind Kind>
+u32 ColourBits(GFXPaletteEntry e) {
+    const u32 r = e.red;
+    const u32 g = e.green;
+    const u32 b = e.blue;
+    if constexpr (Kind == kTexelRGB565) {
+        return (r & 0xF8) << 8 | (g & 0xFC) << 3 | b >> 3;
+    } else if constexpr (Kind == kTexelARGB4444) {
+        return (r & 0xF0) << 4 | (g & 0xF0) | b >> 4;
+    } else {
+        return (r & 0xF8) << 7 | (g & 0xF8) << 2 | b >> 3;
+    }
+}
+
+// A light-map sample as a texel of the kind.
+template <TexelKind Kind>
+u32 LightTexel(u16 t, bool inverted) {
+    if constexpr (Kind == kTexelARGB4444) {
+        if (!inverted) return t;
+        const Channels c = Split(t, true);
+        return c.a << 12 | c.r << 8 | c.g << 4 | c.b;
+    } else {
+        constexpr u32 kWhite = Kind == kTexelRGB565 ? 0xFFFFu : Kind == kTexelRGB555 ? 0x7FFFu : 0xFFFFFFFFu;
+        if (t == 0xFFFF) return inverted ? 0u : kWhite;
+        const Channels c = Split(t, inverted);
+        if constexpr (Kind == kTexelRGB565) {
+            return c.r << 12 | c.g << 7 | c.b << 1;
+        } else if constexpr (Kind == kTexelRGB555) {
+            return c.r << 11 | c.g << 6 | c.b << 1;
+        } else {
+            return c.a << 28 | c.r << 20 | c.g << 12 | c.b << 4;
+        }
+    }
 }
 
 }  // namespace
@@ -275,71 +305,60 @@ bool HighColorMunger::Convert(const GFXBitmap* bitmap, i32 level, void* destinat
     return table != nullptr;
 }
 
-Munger565Normal::Munger565Normal(bool colorKey) : HighColorMunger(colorKey) {}
+// ---- per class and kind --------------------------------------------------------------
 
-bool Munger565Normal::TestFormat(const DDPIXELFORMAT& format) { return Record(g565, format, Is565(format)); }
-u32 Munger565Normal::GetTexelKind() const { return kTexelRGB565; }
-u32 Munger565Normal::GetTransparency() const { return colorKey != 0 ? kColorKeyed : kOpaque; }
-const BlendRecord* Munger565Normal::GetBlend() const { return &g565.blend; }
-void Munger565Normal::GetPixelFormat(DDPIXELFORMAT* out) const { CopyFormat(g565, out); }
-
-u16 Munger565Normal::ConvertColor(GFXPaletteEntry e) const {
-    return static_cast<u16>((e.red & 0xF8) << 8 | (e.green & 0xFC) << 3 | e.blue >> 3);
+bool MungerAccepts(bool lightMap, TexelKind kind, const DDPIXELFORMAT& f) {
+    switch (kind) {
+        case kTexelRGB565:
+            return Is565(f);
+        case kTexelRGB555:
+            // Only the light-map class refuses alpha pixels.
+            return Is555(f) && !(lightMap && Has(f.dwFlags, win::DDPF_ALPHAPIXELS));
+        case kTexelARGB4444:
+            return Is4444(f);
+        case kTexelARGB1555:
+            return !lightMap && Is555(f) && Has(f.dwFlags, win::DDPF_ALPHAPIXELS) && f.dwRGBAlphaBitMask == 0x8000;
+        case kTexelARGB8888:
+            return lightMap && f.dwRGBBitCount == 32 && Has(f.dwFlags, win::DDPF_RGB | win::DDPF_ALPHAPIXELS) &&
+                   MasksAre(f, 0xFF0000, 0x00FF00, 0x0000FF) && f.dwRGBAlphaBitMask == 0xFF000000u;
+        default:
+            return false;
+    }
 }
 
-Munger555Normal::Munger555Normal(bool colorKey) : HighColorMunger(colorKey) {}
-
-bool Munger555Normal::TestFormat(const DDPIXELFORMAT& format) { return Record(g555, format, Is555(format)); }
-u32 Munger555Normal::GetTexelKind() const { return kTexelRGB555; }
-u32 Munger555Normal::GetTransparency() const { return colorKey != 0 ? kColorKeyed : kOpaque; }
-const BlendRecord* Munger555Normal::GetBlend() const { return &g555.blend; }
-void Munger555Normal::GetPixelFormat(DDPIXELFORMAT* out) const { CopyFormat(g555, out); }
-
-u16 Munger555Normal::ConvertColor(GFXPaletteEntry e) const {
-    return static_cast<u16>((e.red & 0xF8) << 7 | (e.green & 0xF8) << 2 | e.blue >> 3);
+template <TexelKind Kind>
+HighColorMungerOf<Kind>::HighColorMungerOf(bool colorKey, bool inverted)
+    requires(kAlpha)
+    : Base(colorKey), invertedAlpha(inverted ? 1 : 0) {
+    this->classBlend = inverted ? kInvertedAlphaBlend : kAlphaBlend;
 }
 
-Munger4444Alpha::Munger4444Alpha(bool colorKey, bool invertedAlpha)
-    : HighColorMunger(colorKey), invertedAlpha(invertedAlpha ? 1 : 0) {
-    g4444.blend = invertedAlpha ? kInvertedAlphaBlend : kAlphaBlend;
+template <TexelKind Kind>
+u32 HighColorMungerOf<Kind>::GetTransparency() const {
+    if (this->colorKey != 0) return kColorKeyed;
+    return kAlpha ? kAlphaBlended : kOpaque;
 }
 
-bool Munger4444Alpha::TestFormat(const DDPIXELFORMAT& format) { return Record(g4444, format, Is4444(format)); }
-u32 Munger4444Alpha::GetTexelKind() const { return kTexelARGB4444; }
-u32 Munger4444Alpha::GetTransparency() const { return colorKey != 0 ? kColorKeyed : kAlphaBlended; }
-const BlendRecord* Munger4444Alpha::GetBlend() const { return &g4444.blend; }
-void Munger4444Alpha::GetPixelFormat(DDPIXELFORMAT* out) const { CopyFormat(g4444, out); }
-
-// The alpha is shifted into the top nibble and the result cut to 16 bits, so
-// only the low four bits of the fourth byte (or of 255 minus it) remain.
-u16 Munger4444Alpha::ConvertColor(GFXPaletteEntry e) const {
-    const u32 c = static_cast<u32>((e.red & 0xF0) << 4 | (e.green & 0xF0) | e.blue >> 4);
-    if (colorKey != 0) return static_cast<u16>(c == 0 ? 0 : c | 0xF000);
-    const u32 alpha = invertedAlpha != 0 ? 255u - e.flags : e.flags;
-    return static_cast<u16>(c | alpha << 12);
+// The alpha is shifted into the top bits and the result cut to 16 bits, so
+// only the low four bits (4444) or the lowest bit (1555) of the fourth byte
+// (or of 255 minus it) remain.
+template <TexelKind Kind>
+u16 HighColorMungerOf<Kind>::ConvertColor(GFXPaletteEntry e) const {
+    const u32 c = ColourBits<Kind>(e);
+    if constexpr (!kAlpha) {
+        return static_cast<u16>(c);
+    } else {
+        constexpr u32 shift = Kind == kTexelARGB4444 ? 12 : 15;
+        if (this->colorKey != 0) return static_cast<u16>(c == 0 ? 0 : c | ((0xFFFFu << shift) & 0xFFFFu));
+        const u32 alpha = invertedAlpha != 0 ? 255u - e.flags : e.flags;
+        return static_cast<u16>(c | alpha << shift);
+    }
 }
 
-Munger1555Alpha::Munger1555Alpha(bool colorKey, bool invertedAlpha)
-    : HighColorMunger(colorKey), invertedAlpha(invertedAlpha ? 1 : 0) {
-    g1555.blend = invertedAlpha ? kInvertedAlphaBlend : kAlphaBlend;
-}
-
-bool Munger1555Alpha::TestFormat(const DDPIXELFORMAT& format) {
-    return Record(g1555, format,
-                  Is555(format) && Has(format.dwFlags, win::DDPF_ALPHAPIXELS) && format.dwRGBAlphaBitMask == 0x8000);
-}
-u32 Munger1555Alpha::GetTexelKind() const { return kTexelARGB1555; }
-u32 Munger1555Alpha::GetTransparency() const { return colorKey != 0 ? kColorKeyed : kAlphaBlended; }
-const BlendRecord* Munger1555Alpha::GetBlend() const { return &g1555.blend; }
-void Munger1555Alpha::GetPixelFormat(DDPIXELFORMAT* out) const { CopyFormat(g1555, out); }
-
-// As 4444: the cut to 16 bits leaves the lowest bit of the alpha as the alpha bit.
-u16 Munger1555Alpha::ConvertColor(GFXPaletteEntry e) const {
-    const u32 c = static_cast<u32>((e.red & 0xF8) << 7 | (e.green & 0xF8) << 2 | e.blue >> 3);
-    if (colorKey != 0) return static_cast<u16>(c == 0 ? 0 : c | 0x8000);
-    const u32 alpha = invertedAlpha != 0 ? 255u - e.flags : e.flags;
-    return static_cast<u16>(c | alpha << 15);
-}
+template class HighColorMungerOf<kTexelRGB565>;
+template class HighColorMungerOf<kTexelRGB555>;
+template class HighColorMungerOf<kTexelARGB4444>;
+template class HighColorMungerOf<kTexelARGB1555>;
 
 // ---- light maps ------------------------------------------------------------------------
 
@@ -350,98 +369,24 @@ bool LightMapMunger::UsesColorKey() const { return false; }
 bool LightMapMunger::IsLightMap() const { return true; }
 bool LightMapMunger::IsPalettized() const { return false; }
 
-Munger565LM::Munger565LM(bool inverted, u32 destinationBlend) : LightMapMunger(inverted) {
-    g565LM.blend.destination = destinationBlend;
+template <TexelKind Kind>
+LightMapMungerOf<Kind>::LightMapMungerOf(bool inverted, u32 destinationBlend)
+    : MungerOf<LightMapMunger, Kind>(inverted) {
+    this->classBlend.destination = destinationBlend;
 }
 
-bool Munger565LM::TestFormat(const DDPIXELFORMAT& format) { return Record(g565LM, format, Is565(format)); }
-u32 Munger565LM::GetTexelKind() const { return kTexelRGB565; }
-const BlendRecord* Munger565LM::GetBlend() const { return &g565LM.blend; }
-void Munger565LM::GetPixelFormat(DDPIXELFORMAT* out) const { CopyFormat(g565LM, out); }
-
-bool Munger565LM::Convert(const LightMapRecord* lightMap, void* destination, i32 pitch) {
-    const bool inv = inverted != 0;
-    return ConvertLightMap16(lightMap, destination, pitch, [inv](u16 t) -> u16 {
-        if (t == 0xFFFF) return inv ? 0 : 0xFFFF;
-        const Channels c = Split(t, inv);
-        return static_cast<u16>(c.r << 12 | c.g << 7 | c.b << 1);
-    });
+template <TexelKind Kind>
+bool LightMapMungerOf<Kind>::Convert(const LightMapRecord* lightMap, void* destination, i32 pitch) {
+    const bool inv = this->inverted != 0;
+    constexpr i32 kTexelBytes = Kind == kTexelARGB8888 ? 4 : 2;
+    return ConvertLightMap<kTexelBytes>(lightMap, destination, pitch,
+                                        [inv](u16 t) { return LightTexel<Kind>(t, inv); });
 }
 
-Munger555LM::Munger555LM(bool inverted, u32 destinationBlend) : LightMapMunger(inverted) {
-    g555LM.blend.destination = destinationBlend;
-}
-
-bool Munger555LM::TestFormat(const DDPIXELFORMAT& format) {
-    return Record(g555LM, format, Is555(format) && (format.dwFlags & win::DDPF_ALPHAPIXELS) == 0);
-}
-u32 Munger555LM::GetTexelKind() const { return kTexelRGB555; }
-const BlendRecord* Munger555LM::GetBlend() const { return &g555LM.blend; }
-void Munger555LM::GetPixelFormat(DDPIXELFORMAT* out) const { CopyFormat(g555LM, out); }
-
-bool Munger555LM::Convert(const LightMapRecord* lightMap, void* destination, i32 pitch) {
-    const bool inv = inverted != 0;
-    return ConvertLightMap16(lightMap, destination, pitch, [inv](u16 t) -> u16 {
-        if (t == 0xFFFF) return inv ? 0 : 0x7FFF;
-        const Channels c = Split(t, inv);
-        return static_cast<u16>(c.r << 11 | c.g << 6 | c.b << 1);
-    });
-}
-
-Munger444LM::Munger444LM(bool inverted, u32 destinationBlend) : LightMapMunger(inverted) {
-    g444LM.blend.destination = destinationBlend;
-}
-
-bool Munger444LM::TestFormat(const DDPIXELFORMAT& format) { return Record(g444LM, format, Is4444(format)); }
-u32 Munger444LM::GetTexelKind() const { return kTexelARGB4444; }
-const BlendRecord* Munger444LM::GetBlend() const { return &g444LM.blend; }
-void Munger444LM::GetPixelFormat(DDPIXELFORMAT* out) const { CopyFormat(g444LM, out); }
-
-bool Munger444LM::Convert(const LightMapRecord* lightMap, void* destination, i32 pitch) {
-    const bool inv = inverted != 0;
-    return ConvertLightMap16(lightMap, destination, pitch, [inv](u16 t) -> u16 {
-        if (!inv) return t;
-        const Channels c = Split(t, true);
-        return static_cast<u16>(c.a << 12 | c.r << 8 | c.g << 4 | c.b);
-    });
-}
-
-Munger888LM::Munger888LM(bool inverted, u32 destinationBlend) : LightMapMunger(inverted) {
-    g888LM.blend.destination = destinationBlend;
-}
-
-bool Munger888LM::TestFormat(const DDPIXELFORMAT& format) {
-    return Record(g888LM, format,
-                  format.dwRGBBitCount == 32 && Has(format.dwFlags, win::DDPF_RGB | win::DDPF_ALPHAPIXELS) &&
-                      MasksAre(format, 0xFF0000, 0x00FF00, 0x0000FF) && format.dwRGBAlphaBitMask == 0xFF000000u);
-}
-u32 Munger888LM::GetTexelKind() const { return kTexelARGB8888; }
-const BlendRecord* Munger888LM::GetBlend() const { return &g888LM.blend; }
-void Munger888LM::GetPixelFormat(DDPIXELFORMAT* out) const { CopyFormat(g888LM, out); }
-
-bool Munger888LM::Convert(const LightMapRecord* lightMap, void* destination, i32 pitch) {
-    if (lightMap == nullptr || destination == nullptr) return false;
-    const i32 width = lightMap->width;
-    const i32 height = lightMap->height;
-    if (pitch < width * 4) return false;
-    const u8* samples = reinterpret_cast<const u8*>(lightMap->Samples());
-    u8* out = static_cast<u8*>(destination);
-    const bool inv = inverted != 0;
-    for (i32 y = 0; y < height; ++y) {
-        for (i32 x = 0; x < width; ++x) {
-            const u16 t = LoadSample(samples + (static_cast<i64>(y) * width + x) * 2);
-            u32 texel;
-            if (t == 0xFFFF) {
-                texel = inv ? 0u : 0xFFFFFFFFu;
-            } else {
-                const Channels c = Split(t, inv);
-                texel = c.a << 28 | c.r << 20 | c.g << 12 | c.b << 4;
-            }
-            Store32(out + static_cast<i64>(y) * pitch + x * 4, texel);
-        }
-    }
-    return true;
-}
+template class LightMapMungerOf<kTexelRGB565>;
+template class LightMapMungerOf<kTexelRGB555>;
+template class LightMapMungerOf<kTexelARGB4444>;
+template class LightMapMungerOf<kTexelARGB8888>;
 
 // ---- choosing --------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 
 #include "platform/basetypes.h"
 #include "platform/ddraw/ddraw.h"
@@ -49,6 +50,13 @@ struct BlendRecord {
     u32 enabled;      // 1 blending on, 0 off
     u32 spare;        // 0
 };
+
+// The blend records of the classes: as made (opaque, alpha, light maps), and
+// as an alpha class made inverted sets it.
+inline constexpr BlendRecord kOpaqueBlend = {kBlendOne, kBlendZero, 0, 0};
+inline constexpr BlendRecord kAlphaBlend = {kBlendSourceAlpha, kBlendInverseSourceAlpha, 1, 0};
+inline constexpr BlendRecord kInvertedAlphaBlend = {kBlendInverseSourceAlpha, kBlendSourceAlpha, 1, 0};
+inline constexpr BlendRecord kLightMapBlend = {kBlendZero, kBlendSourceColor, 1, 0};
 
 // Palette ids -1000..-969 name registered tables, kept apart from the
 // palette's own sets.
@@ -176,65 +184,6 @@ private:
     void FillTable(PaletteTable* table, const GFXPaletteEntry* entries) const;
 };
 
-class Munger565Normal : public HighColorMunger {
-public:
-    explicit Munger565Normal(bool colorKey);
-    // 16 bits, RGB, masks F800 07E0 001F.
-    static bool TestFormat(const win::DDPIXELFORMAT& format);
-
-    u32 GetTexelKind() const override;
-    u32 GetTransparency() const override;
-    const BlendRecord* GetBlend() const override;
-    void GetPixelFormat(win::DDPIXELFORMAT* out) const override;
-    u16 ConvertColor(GFXPaletteEntry entry) const override;
-};
-
-class Munger555Normal : public HighColorMunger {
-public:
-    explicit Munger555Normal(bool colorKey);
-    // 16 bits, RGB, masks 7C00 03E0 001F (the alpha bits are not looked at).
-    static bool TestFormat(const win::DDPIXELFORMAT& format);
-
-    u32 GetTexelKind() const override;
-    u32 GetTransparency() const override;
-    const BlendRecord* GetBlend() const override;
-    void GetPixelFormat(win::DDPIXELFORMAT* out) const override;
-    u16 ConvertColor(GFXPaletteEntry entry) const override;
-};
-
-// Making one sets the class's blend record: source alpha over inverse source
-// alpha, or the other way round when made inverted.
-class Munger4444Alpha : public HighColorMunger {
-public:
-    Munger4444Alpha(bool colorKey, bool invertedAlpha);
-    // 16 bits, RGB and alpha pixels, masks 0F00 00F0 000F, alpha F000.
-    static bool TestFormat(const win::DDPIXELFORMAT& format);
-
-    u32 GetTexelKind() const override;
-    u32 GetTransparency() const override;
-    const BlendRecord* GetBlend() const override;
-    void GetPixelFormat(win::DDPIXELFORMAT* out) const override;
-    u16 ConvertColor(GFXPaletteEntry entry) const override;
-
-    u8 invertedAlpha;
-};
-
-// As Munger4444Alpha, with one alpha bit.
-class Munger1555Alpha : public HighColorMunger {
-public:
-    Munger1555Alpha(bool colorKey, bool invertedAlpha);
-    // 16 bits, RGB and alpha pixels, masks 7C00 03E0 001F, alpha 8000.
-    static bool TestFormat(const win::DDPIXELFORMAT& format);
-
-    u32 GetTexelKind() const override;
-    u32 GetTransparency() const override;
-    const BlendRecord* GetBlend() const override;
-    void GetPixelFormat(win::DDPIXELFORMAT* out) const override;
-    u16 ConvertColor(GFXPaletteEntry entry) const override;
-
-    u8 invertedAlpha;
-};
-
 // A munger of light maps (samples 0xARGB, four bits a channel). Making one
 // sets its class's destination blend; the source blend is zero and blending
 // is on. Inverted mungers store 15 - c for every channel c.
@@ -255,54 +204,93 @@ public:
     u8 inverted;
 };
 
-class Munger565LM : public LightMapMunger {
-public:
-    Munger565LM(bool inverted, u32 destinationBlend);
-    // As Munger565Normal's test.
-    static bool TestFormat(const win::DDPIXELFORMAT& format);
+// Whether a format passes the test of the class of the kind: the light-map
+// class when lightMap, else the high-colour one. False for a kind without
+// such a class.
+bool MungerAccepts(bool lightMap, TexelKind kind, const win::DDPIXELFORMAT& format);
 
-    u32 GetTexelKind() const override;
-    const BlendRecord* GetBlend() const override;
-    void GetPixelFormat(win::DDPIXELFORMAT* out) const override;
+// What every munger class of one family (HighColorMunger or LightMapMunger)
+// and texel kind shares: its format test, and the last format that test
+// accepted and the blend record, which belong to the class rather than to
+// its objects. The aliases below name the classes there are.
+template <class Family, TexelKind Kind>
+class MungerOf : public Family {
+public:
+    using Family::Family;
+
+    // The class's test (see the aliases below). An accepted format is
+    // recorded for GetPixelFormat.
+    static bool TestFormat(const win::DDPIXELFORMAT& format) {
+        if (!MungerAccepts(kLightMaps, Kind, format)) return false;
+        classFormat = format;
+        return true;
+    }
+
+    u32 GetTexelKind() const override { return Kind; }
+    const BlendRecord* GetBlend() const override { return &classBlend; }
+    void GetPixelFormat(win::DDPIXELFORMAT* out) const override {
+        if (out != nullptr) *out = classFormat;
+    }
+
+protected:
+    static constexpr bool kLightMaps = std::is_base_of_v<LightMapMunger, Family>;
+    static constexpr bool kAlpha = !kLightMaps && (Kind == kTexelARGB4444 || Kind == kTexelARGB1555);
+
+    static inline win::DDPIXELFORMAT classFormat{};  // all zero before any format is accepted
+    static inline BlendRecord classBlend = kLightMaps ? kLightMapBlend : kAlpha ? kAlphaBlend : kOpaqueBlend;
+};
+
+// A munger into 16-bit texels: kTexelRGB565 and kTexelRGB555 are opaque;
+// kTexelARGB4444 and kTexelARGB1555 carry the palette entry's fourth byte as
+// alpha (inverted when made so), and making one sets its class's blend
+// record: source alpha over inverse source alpha, or the other way round
+// when made inverted. Made in d3dmunger.cpp for the four kinds named below.
+template <TexelKind Kind>
+class HighColorMungerOf : public MungerOf<HighColorMunger, Kind> {
+    using Base = MungerOf<HighColorMunger, Kind>;
+    using Base::kAlpha;
+
+public:
+    explicit HighColorMungerOf(bool colorKey)
+        requires(!kAlpha)
+        : Base(colorKey) {}
+    HighColorMungerOf(bool colorKey, bool invertedAlpha)
+        requires(kAlpha);
+
+    // kColorKeyed when colour keyed, else kAlphaBlended or kOpaque.
+    u32 GetTransparency() const override;
+    u16 ConvertColor(GFXPaletteEntry entry) const override;
+
+    u8 invertedAlpha = 0;  // 1 when made inverted; always 0 for the opaque kinds
+};
+
+// 16 bits, RGB, masks F800 07E0 001F.
+using Munger565Normal = HighColorMungerOf<kTexelRGB565>;
+// 16 bits, RGB, masks 7C00 03E0 001F (the alpha bits are not looked at).
+using Munger555Normal = HighColorMungerOf<kTexelRGB555>;
+// 16 bits, RGB and alpha pixels, masks 0F00 00F0 000F, alpha F000.
+using Munger4444Alpha = HighColorMungerOf<kTexelARGB4444>;
+// 555's test with alpha pixels and alpha mask 8000: one alpha bit.
+using Munger1555Alpha = HighColorMungerOf<kTexelARGB1555>;
+
+// A light-map munger into 16-bit kTexelRGB565, kTexelRGB555 or
+// kTexelARGB4444 texels, or 32-bit kTexelARGB8888 ones. Made in
+// d3dmunger.cpp for these four kinds.
+template <TexelKind Kind>
+class LightMapMungerOf : public MungerOf<LightMapMunger, Kind> {
+public:
+    LightMapMungerOf(bool inverted, u32 destinationBlend);
     bool Convert(const LightMapRecord* lightMap, void* destination, i32 pitch) override;
 };
 
-class Munger555LM : public LightMapMunger {
-public:
-    Munger555LM(bool inverted, u32 destinationBlend);
-    // 16 bits, RGB without alpha pixels, masks 7C00 03E0 001F.
-    static bool TestFormat(const win::DDPIXELFORMAT& format);
-
-    u32 GetTexelKind() const override;
-    const BlendRecord* GetBlend() const override;
-    void GetPixelFormat(win::DDPIXELFORMAT* out) const override;
-    bool Convert(const LightMapRecord* lightMap, void* destination, i32 pitch) override;
-};
-
-class Munger444LM : public LightMapMunger {
-public:
-    Munger444LM(bool inverted, u32 destinationBlend);
-    // As Munger4444Alpha's test.
-    static bool TestFormat(const win::DDPIXELFORMAT& format);
-
-    u32 GetTexelKind() const override;
-    const BlendRecord* GetBlend() const override;
-    void GetPixelFormat(win::DDPIXELFORMAT* out) const override;
-    bool Convert(const LightMapRecord* lightMap, void* destination, i32 pitch) override;
-};
-
-// Into 32-bit texels.
-class Munger888LM : public LightMapMunger {
-public:
-    Munger888LM(bool inverted, u32 destinationBlend);
-    // 32 bits, RGB and alpha pixels, masks FF0000 00FF00 0000FF, alpha FF000000.
-    static bool TestFormat(const win::DDPIXELFORMAT& format);
-
-    u32 GetTexelKind() const override;
-    const BlendRecord* GetBlend() const override;
-    void GetPixelFormat(win::DDPIXELFORMAT* out) const override;
-    bool Convert(const LightMapRecord* lightMap, void* destination, i32 pitch) override;
-};
+// As Munger565Normal's test.
+using Munger565LM = LightMapMungerOf<kTexelRGB565>;
+// 16 bits, RGB without alpha pixels, masks 7C00 03E0 001F.
+using Munger555LM = LightMapMungerOf<kTexelRGB555>;
+// As Munger4444Alpha's test.
+using Munger444LM = LightMapMungerOf<kTexelARGB4444>;
+// 32 bits, RGB and alpha pixels, masks FF0000 00FF00 0000FF, alpha FF000000.
+using Munger888LM = LightMapMungerOf<kTexelARGB8888>;
 
 // Choosing mungers from a device's texture formats (`count` entries; null or
 // a count of 0 or less lists none). Each step tries the formats in list

@@ -460,10 +460,25 @@ void TexturedStages(Surface* s) {
     s->SetStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
 }
 
-// Common part of both variants; false when nothing changes.
+// Common part of both variants: what was batched goes out under the old
+// mode, then the surface takes the new one, and modes 0 (untextured) and 1
+// (textured) are set up, the same in both. False when the mode is unchanged.
 bool BeginTextureMode(Surface* s, u32 mode) {
     if (static_cast<i32>(mode) == s->textureMode) return false;
     s->FlushTriangles();
+    s->textureMode = static_cast<i32>(mode);
+    GFXRasterTable& t = *s->rasterTable;
+    if (mode == 0) {
+        t.EmitPolygon = EmitUntextured;
+        t.AddVertexTexColour = AddVertexTextured;
+        UntexturedStages(s);
+    } else if (mode == 1) {
+        t.EmitPolygon = EmitTextured;
+        t.AddVertexTexColour = AddVertexTextured;
+        TexturedStages(s);
+        s->SetStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        s->lightingInColour = false;
+    }
     return true;
 }
 
@@ -503,35 +518,18 @@ void AddVertexLightMapTwoStage(GFXSurface* gs, const ProjectedVertex* pv, const 
 
 void SetTextureModeOneStage(GFXSurface* gs, u32 mode) {
     Surface* s = D3D(gs);
-    if (!BeginTextureMode(s, mode)) return;
     const i32 old = s->textureMode;
-    s->textureMode = static_cast<i32>(mode);
+    if (!BeginTextureMode(s, mode)) return;
     GFXRasterTable& t = *s->rasterTable;
-    switch (mode) {
-        case 0:
-            t.EmitPolygon = EmitUntextured;
-            t.AddVertexTexColour = AddVertexTextured;
-            UntexturedStages(s);
-            break;
-        case 1:
-            t.EmitPolygon = EmitTextured;
-            t.AddVertexTexColour = AddVertexTextured;
-            TexturedStages(s);
-            s->SetStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-            s->lightingInColour = false;
-            break;
-        case 2:
-            t.EmitPolygon = EmitLightMappedTwoPass;
-            t.AddVertexTexColour = AddVertexLightMapOneStage;
-            s->SetStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-            s->SetStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-            s->SetStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-            s->SetStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-            s->SetStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-            s->lightingInColour = false;
-            break;
-        default:
-            break;
+    if (mode == 2) {
+        t.EmitPolygon = EmitLightMappedTwoPass;
+        t.AddVertexTexColour = AddVertexLightMapOneStage;
+        s->SetStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        s->SetStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        s->SetStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        s->SetStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        s->SetStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        s->lightingInColour = false;
     }
     // Mode 2 took over stage 0's alpha operation: give it back.
     if (old == 2 && mode != 2) {
@@ -543,34 +541,15 @@ void SetTextureModeOneStage(GFXSurface* gs, u32 mode) {
 
 void SetTextureModeTwoStage(GFXSurface* gs, u32 mode) {
     Surface* s = D3D(gs);
-    if (!BeginTextureMode(s, mode)) return;
-    s->textureMode = static_cast<i32>(mode);
+    if (!BeginTextureMode(s, mode) || mode != 2) return;
     GFXRasterTable& t = *s->rasterTable;
-    switch (mode) {
-        case 0:
-            t.EmitPolygon = EmitUntextured;
-            t.AddVertexTexColour = AddVertexTextured;
-            UntexturedStages(s);
-            break;
-        case 1:
-            t.EmitPolygon = EmitTextured;
-            t.AddVertexTexColour = AddVertexTextured;
-            TexturedStages(s);
-            s->SetStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-            s->lightingInColour = false;
-            break;
-        case 2:
-            t.EmitPolygon = EmitLightMappedTwoStage;
-            t.AddVertexTexColour = AddVertexLightMapTwoStage;
-            TexturedStages(s);
-            s->SetStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-            s->SetStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-            s->SetStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-            s->lightingInColour = false;
-            break;
-        default:
-            break;
-    }
+    t.EmitPolygon = EmitLightMappedTwoStage;
+    t.AddVertexTexColour = AddVertexLightMapTwoStage;
+    TexturedStages(s);
+    s->SetStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    s->SetStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    s->SetStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    s->lightingInColour = false;
 }
 
 GFXRasterTable gDirect3DRasterTable{

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cstring>
 #include <memory>
 
@@ -277,104 +276,31 @@ bool GlideDownloadLightMap(GlideTmuRing& ring, GlideTextureRecord* texture, cons
 
 // ---- the cache -----------------------------------------------------------------------------------
 
-GlideTextureCache::GlideTextureCache(i32 entriesIn, i32 bucketsIn) : entryCount(entriesIn), bucketCount(bucketsIn) {
-    assert(entryCount >= 3);
-    assert(bucketCount > 0 && std::has_single_bit(static_cast<u32>(bucketCount)));
-    buckets = new GlideTextureCacheEntry*[static_cast<size_t>(bucketCount)]();
-    entries = new GlideTextureCacheEntry[static_cast<size_t>(entryCount)];
-    for (i32 i = 0; i < entryCount; ++i) {
-        entries[i].previous = i > 0 ? &entries[i - 1] : nullptr;
-        entries[i].next = i + 1 < entryCount ? &entries[i + 1] : nullptr;
-    }
-    leastRecent = &entries[0];
-    mostRecent = &entries[entryCount - 1];
-}
+GlideTextureCache::GlideTextureCache(i32 entryCountIn, i32 bucketCountIn) : RecencyList(entryCountIn, bucketCountIn) {}
 
 GlideTextureCache::~GlideTextureCache() { Destroy(); }
 
-u32 GlideTextureCache::Bucket(u32 key0, u32 key1) const {
-    const u32 k = key0 ^ key1;
-    return ((k >> 16) ^ (k & 0xFFFFu)) & static_cast<u32>(bucketCount - 1);
-}
-
-bool GlideTextureCache::Find(u32 key0, u32 key1) {
-    if (buckets == nullptr) return false;
-    for (GlideTextureCacheEntry* e = buckets[Bucket(key0, key1)]; e != nullptr; e = e->nextInBucket) {
-        if (e->key0 == key0 && e->key1 == key1) {
-            current = e;
-            Touch(e);
-            return true;
-        }
-    }
-    return false;
-}
-
-void GlideTextureCache::Touch(GlideTextureCacheEntry* e) {
-    if (e == nullptr || e == leastRecent || e == mostRecent) return;
-    e->previous->next = e->next;
-    e->next->previous = e->previous;
-    e->previous = mostRecent->previous;
-    e->next = mostRecent;
-    mostRecent->previous->next = e;
-    mostRecent->previous = e;
-}
-
-void GlideTextureCache::Unhook(GlideTextureCacheEntry* e) {
-    GlideTextureCacheEntry** link = &buckets[Bucket(e->key0, e->key1)];
-    while (*link != nullptr) {
-        if (*link == e) {
-            *link = e->nextInBucket;
-            break;
-        }
-        link = &(*link)->nextInBucket;
-    }
-    e->nextInBucket = nullptr;
-}
-
 GlideTextureCacheEntry* GlideTextureCache::Recycle() {
-    if (entries == nullptr) return nullptr;
-    GlideTextureCacheEntry* e = leastRecent->next;
+    GlideTextureCacheEntry* e = RecencyList::Recycle();
+    if (e == nullptr) return nullptr;
     GFXFreeLightMap(e->lightMap);
-    e->lightMap = nullptr;
-    Unhook(e);
-    if (current == e) current = nullptr;
     GlideTextureCacheEntry* const next = e->next;
     GlideTextureCacheEntry* const previous = e->previous;
     *e = GlideTextureCacheEntry{};
     e->next = next;
     e->previous = previous;
-    Touch(e);
     return e;
 }
 
-void GlideTextureCache::Insert(GlideTextureCacheEntry* e, u32 key0, u32 key1) {
-    if (e == nullptr || buckets == nullptr) return;
-    e->key0 = key0;
-    e->key1 = key1;
-    GlideTextureCacheEntry** head = &buckets[Bucket(key0, key1)];
-    e->nextInBucket = *head;
-    *head = e;
-    current = e;
-}
-
 void GlideTextureCache::Flush() {
-    if (entries == nullptr) return;
-    std::fill(buckets, buckets + bucketCount, nullptr);
-    for (i32 i = 0; i < entryCount; ++i) {
-        GFXFreeLightMap(entries[i].lightMap);
-        entries[i].lightMap = nullptr;
-        entries[i].nextInBucket = nullptr;
-    }
+    EmptyBuckets([](GlideTextureCacheEntry& e) {
+        GFXFreeLightMap(e.lightMap);
+        e.lightMap = nullptr;
+    });
     current = nullptr;
 }
 
 void GlideTextureCache::Destroy() {
     Flush();
-    delete[] entries;
-    delete[] buckets;
-    entries = nullptr;
-    buckets = nullptr;
-    leastRecent = mostRecent = current = nullptr;
-    entryCount = 0;
-    bucketCount = 0;
+    Release();
 }

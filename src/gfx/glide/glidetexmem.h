@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "gfx/gfxtypes.h"
+#include "gfx/recencylist.h"
 #include "platform/basetypes.h"
 #include "platform/glide/glide.h"
 
@@ -123,16 +124,12 @@ bool GlideDownloadConverted(GlideTmuRing& ring, GlideTextureRecord* texture, con
 bool GlideDownloadLightMap(GlideTmuRing& ring, GlideTextureRecord* texture, const LightMapRecord* lightMap);
 
 // ---- the cache of textures ---------------------------------------------------------
-struct GlideTextureCacheEntry {
-    u32 key0 = 0;
-    u32 key1 = 0;
+// The keys and the list links come first, from RecencyLinks.
+struct GlideTextureCacheEntry : RecencyLinks<GlideTextureCacheEntry> {
     u32 flags = 0;
-    GlideTextureCacheEntry* nextInBucket = nullptr;
-    GlideTextureCacheEntry* next = nullptr;      // towards the most recent end
-    GlideTextureCacheEntry* previous = nullptr;  // towards the least recent end
-    GFXBitmap* source = nullptr;                 // not owned
-    LightMapRecord* lightMap = nullptr;          // owned: goes back to the pool
-    GlideTextureRecord texture;                  // a built texture's place (bitmaps keep their own)
+    GFXBitmap* source = nullptr;         // not owned
+    LightMapRecord* lightMap = nullptr;  // owned: goes back to the pool
+    GlideTextureRecord texture;          // a built texture's place (bitmaps keep their own)
     // What the raster routines keep per entry; flags bit 0: the light map is
     // in texture memory (lightTexture).
     u8 clamped = 0;
@@ -141,11 +138,13 @@ struct GlideTextureCacheEntry {
     i32 lightWidth = 1, lightHeight = 1;  // the light map's power-of-two size
     GlideTextureRecord lightTexture;
     u32 fillSize = 0;
-    uintptr_t cacheKey = 0;  // the bitmap, or a serial for a built texture
+    uintptr_t cacheKey = 0;          // the bitmap, or a serial for a built texture
     TerrainTileFill fill = nullptr;  // builds the texture when there is no bitmap
 };
 
-class GlideTextureCache {
+// The entries, their buckets and the recency list are the RecencyList's;
+// Find, Insert, Touch, Bucket and Current come from there.
+class GlideTextureCache : public RecencyList<GlideTextureCacheEntry> {
 public:
     // entries >= 3 (the first and last are the ends of the recency list);
     // buckets a power of two.
@@ -154,32 +153,12 @@ public:
     GlideTextureCache(const GlideTextureCache&) = delete;
     GlideTextureCache& operator=(const GlideTextureCache&) = delete;
 
-    // Looks the keys up; a found entry becomes current and most recent.
-    bool Find(u32 key0, u32 key1);
     // The least recent entry, taken out of its bucket, its light map back in
     // the pool and its texture record cleared; it becomes the most recent.
+    // Null after Destroy.
     GlideTextureCacheEntry* Recycle();
-    // The entry takes the keys and goes at the head of their bucket; it
-    // becomes current.
-    void Insert(GlideTextureCacheEntry* entry, u32 key0, u32 key1);
-    // The entry becomes the most recent.
-    void Touch(GlideTextureCacheEntry* entry);
-    // Every bucket emptied and every light map back in the pool.
+    // Every bucket emptied, every light map back in the pool, no entry current.
     void Flush();
     // Flush, then the entries and buckets freed (the cache then finds nothing).
     void Destroy();
-
-    u32 Bucket(u32 key0, u32 key1) const;
-    GlideTextureCacheEntry* Current() const { return current; }
-
-    i32 entryCount = 0;
-    i32 bucketCount = 0;
-    GlideTextureCacheEntry** buckets = nullptr;
-    GlideTextureCacheEntry* entries = nullptr;
-    GlideTextureCacheEntry* leastRecent = nullptr;  // sentinel
-    GlideTextureCacheEntry* mostRecent = nullptr;   // sentinel
-    GlideTextureCacheEntry* current = nullptr;
-
-private:
-    void Unhook(GlideTextureCacheEntry* entry);
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 
 #include "gfx/gfxbitmap.h"
 #include "gfx/gfxpalette.h"
@@ -417,75 +416,23 @@ bool BuildCallbackTexture(SurfaceCache& cache, SurfaceCacheEntry& entry, const G
 // The cache
 
 SurfaceCache::SurfaceCache(i32 entryCountIn, i32 bucketCountIn, u32 arenaBytes, LightMapPool* poolIn)
-    : arenaSize(arenaBytes), entryCount(entryCountIn), bucketCount(bucketCountIn), pool(poolIn) {
-    assert(entryCount >= 3);
-    assert(bucketCount > 0 && std::has_single_bit(static_cast<u32>(bucketCount)));
+    : RecencyList(entryCountIn, bucketCountIn), arenaSize(arenaBytes), pool(poolIn) {
     allocation = new u8[static_cast<size_t>(arenaBytes) + 2 * kSpareBytes]();
     arenaStart = allocation + kSpareBytes;
     cursor = arenaStart;
-    buckets = new SurfaceCacheEntry*[static_cast<size_t>(bucketCount)]();
-    entries = new SurfaceCacheEntry[static_cast<size_t>(entryCount)];
-    for (i32 i = 0; i < entryCount; ++i) {
-        entries[i].previous = i > 0 ? &entries[i - 1] : nullptr;
-        entries[i].next = i + 1 < entryCount ? &entries[i + 1] : nullptr;
-        Invalidate(&entries[i]);
-    }
-    leastRecent = &entries[0];
-    mostRecent = &entries[entryCount - 1];
+    for (i32 i = 0; i < entryCount; ++i) Invalidate(&entries[i]);
 }
 
 SurfaceCache::~SurfaceCache() {
     for (i32 i = 0; i < entryCount; ++i) pool->Free(entries[i].lightMap);
-    delete[] entries;
-    delete[] buckets;
     delete[] allocation;
 }
 
-u32 SurfaceCache::Bucket(u32 key0, u32 key1) const {
-    const u32 k = key0 ^ key1;
-    const u32 folded = static_cast<u32>(static_cast<i32>(k) >> 16) ^ (k & 0xFFFFu);
-    return folded & static_cast<u32>(bucketCount - 1);
-}
-
-bool SurfaceCache::Find(u32 key0, u32 key1) {
-    for (SurfaceCacheEntry* e = buckets[Bucket(key0, key1)]; e != nullptr; e = e->nextInBucket) {
-        if (e->key0 == key0 && e->key1 == key1) {
-            current = e;
-            Touch(e);
-            return true;
-        }
-    }
-    return false;
-}
-
-void SurfaceCache::Touch(SurfaceCacheEntry* e) {
-    e->previous->next = e->next;
-    e->next->previous = e->previous;
-    e->previous = mostRecent->previous;
-    e->next = mostRecent;
-    mostRecent->previous->next = e;
-    mostRecent->previous = e;
-}
-
-void SurfaceCache::Unhook(SurfaceCacheEntry* e) {
-    SurfaceCacheEntry** link = &buckets[Bucket(e->key0, e->key1)];
-    while (*link != nullptr) {
-        if (*link == e) {
-            *link = e->nextInBucket;
-            break;
-        }
-        link = &(*link)->nextInBucket;
-    }
-    e->nextInBucket = nullptr;
-}
-
 SurfaceCacheEntry* SurfaceCache::Recycle() {
-    SurfaceCacheEntry* e = leastRecent->next;
+    SurfaceCacheEntry* e = RecencyList::Recycle();
     pool->Free(e->lightMap);
     e->lightMap = nullptr;
-    Unhook(e);
     Invalidate(e);
-    Touch(e);
     return e;
 }
 
@@ -498,8 +445,6 @@ void SurfaceCache::RegisterTexture(u32 key0, u32 key1, i32 width, i32 height, i3
                       (static_cast<i64>(lightMap->width) - 1) << lightShift == width &&
                       (static_cast<i64>(lightMap->height) - 1) << lightShift == height;
     e->build = fast ? BuildLitTextureFast : BuildLitTexture;
-    e->key0 = key0;
-    e->key1 = key1;
     e->flags = 0;
     e->width = e->baseWidth = width;
     e->height = e->baseHeight = height;
@@ -513,18 +458,13 @@ void SurfaceCache::RegisterTexture(u32 key0, u32 key1, i32 width, i32 height, i3
     e->rowBytes = 0;
     e->lightShift = lightShift;
     e->lightMap = lightMap;
-    SurfaceCacheEntry** head = &buckets[Bucket(key0, key1)];
-    e->nextInBucket = *head;
-    *head = e;
-    current = e;
+    Insert(e, key0, key1);
 }
 
 void SurfaceCache::RegisterCallbackTexture(u32 key0, u32 key1, TerrainTileFill fill, i32 width, i32 height,
                                            i32 lightShift, LightMapRecord* lightMap) {
     SurfaceCacheEntry* e = Recycle();
     e->build = BuildCallbackTexture;
-    e->key0 = key0;
-    e->key1 = key1;
     e->flags = SurfaceCacheEntry::kCallback;
     e->width = e->baseWidth = width;
     e->height = e->baseHeight = height;
@@ -537,10 +477,7 @@ void SurfaceCache::RegisterCallbackTexture(u32 key0, u32 key1, TerrainTileFill f
     e->rowBytes = 0;
     e->lightShift = std::clamp(lightShift, 0, 31);
     e->lightMap = lightMap;
-    SurfaceCacheEntry** head = &buckets[Bucket(key0, key1)];
-    e->nextInBucket = *head;
-    *head = e;
-    current = e;
+    Insert(e, key0, key1);
 }
 
 bool SurfaceCache::IsResident(const SurfaceCacheEntry& e) const {
@@ -645,12 +582,10 @@ void SurfaceCache::SetSize(i32 size) {
 }
 
 void SurfaceCache::Flush() {
-    std::fill(buckets, buckets + bucketCount, nullptr);
-    for (i32 i = 0; i < entryCount; ++i) {
-        pool->Free(entries[i].lightMap);
-        entries[i].lightMap = nullptr;
-        entries[i].nextInBucket = nullptr;
-    }
+    EmptyBuckets([this](SurfaceCacheEntry& e) {
+        pool->Free(e.lightMap);
+        e.lightMap = nullptr;
+    });
 }
 
 u8* SurfaceCache::Scratch(u32 bytes) {

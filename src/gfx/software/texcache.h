@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "gfx/gfxtypes.h"
+#include "gfx/recencylist.h"
 #include "platform/basetypes.h"
 
 struct GFXBitmap;
@@ -162,31 +163,27 @@ struct SoftwareCacheTexture {
 // (no palette, no shade table in the chosen palette set, no source).
 using SurfaceCacheBuild = bool (*)(SurfaceCache& cache, SurfaceCacheEntry& entry, const GFXPalette* palette);
 
-struct SurfaceCacheEntry {
+// The keys and the list links come first, from RecencyLinks.
+struct SurfaceCacheEntry : RecencyLinks<SurfaceCacheEntry> {
     static constexpr u32 kRebuild = 1;   // the texels must be built again
     static constexpr u32 kCallback = 2;  // made by a fill routine: fixed size, no detail levels
 
-    u32 key0 = 0;
-    u32 key1 = 0;
     u32 flags = 0;
-    SurfaceCacheEntry* nextInBucket = nullptr;
-    SurfaceCacheEntry* next = nullptr;      // towards the most recent end
-    SurfaceCacheEntry* previous = nullptr;  // towards the least recent end
-    i32 width = 0;                          // at the current detail level
+    i32 width = 0;         // at the current detail level
     i32 height = 0;
     GFXBitmap* source = nullptr;
     TerrainTileFill fill = nullptr;
     SurfaceCacheBuild build = nullptr;
-    i32 baseWidth = 0;                      // at level 0
+    i32 baseWidth = 0;     // at level 0
     i32 baseHeight = 0;
-    i32 xOffset = 0;                        // level-0 texels into the tiled source
+    i32 xOffset = 0;       // level-0 texels into the tiled source
     i32 yOffset = 0;
     i32 detailLevel = 0;
-    u8* texels = nullptr;                   // the arena place of the lit texels
-    u32 generation = 0;                     // the arena generation they were placed in
-    i32 lightShift = 0;                     // a light cell is 2^shift level-0 texels
+    u8* texels = nullptr;  // the arena place of the lit texels
+    u32 generation = 0;    // the arena generation they were placed in
+    i32 lightShift = 0;    // a light cell is 2^shift level-0 texels
     LightMapRecord* lightMap = nullptr;
-    i32 rowBytes = 0;                       // row width chosen when placed
+    i32 rowBytes = 0;      // row width chosen when placed
 };
 
 // The three build functions (chosen at registration).
@@ -194,7 +191,9 @@ bool BuildLitTexture(SurfaceCache& cache, SurfaceCacheEntry& entry, const GFXPal
 bool BuildLitTextureFast(SurfaceCache& cache, SurfaceCacheEntry& entry, const GFXPalette* palette);
 bool BuildCallbackTexture(SurfaceCache& cache, SurfaceCacheEntry& entry, const GFXPalette* palette);
 
-class SurfaceCache {
+// The entries, their buckets and the recency list are the RecencyList's;
+// Find and Current come from there.
+class SurfaceCache : public RecencyList<SurfaceCacheEntry> {
 public:
     static constexpr i32 kEntries = 3000;
     static constexpr i32 kBuckets = 4096;
@@ -208,8 +207,6 @@ public:
     SurfaceCache(const SurfaceCache&) = delete;
     SurfaceCache& operator=(const SurfaceCache&) = delete;
 
-    // Looks the keys up; a found entry becomes current and most recent.
-    bool Find(u32 key0, u32 key1);
     // Takes the least recently used entry for a texture cut from the bitmap:
     // width x height level-0 texels starting at (x, y) of the tiled source,
     // lit by the light map (one light cell per 2^shift texels; null lights
@@ -254,7 +251,6 @@ public:
     // it again after a wrap. Null when it is larger than the arena.
     u8* AllocRaw(u32 bytes);
 
-    SurfaceCacheEntry* Current() const { return current; }
     // Whether the entry's texels are still in the arena: placed in the
     // current generation, or in the previous one above the cursor.
     bool IsResident(const SurfaceCacheEntry& entry) const;
@@ -262,7 +258,7 @@ public:
     // A scratch block for the fill routines (grows, never shrinks).
     u8* Scratch(u32 bytes);
 
-    // Fields, in order.
+    // Fields, in order (after the RecencyList's).
     u8* arenaStart = nullptr;
     u8* allocation = nullptr;
     u32 generation = 0;
@@ -272,21 +268,13 @@ public:
     // device). The span fills address texels by the texture width, so it
     // stays off while they do.
     u32 padRows = 0;
-    i32 entryCount = 0;
-    i32 bucketCount = 0;
-    SurfaceCacheEntry** buckets = nullptr;
-    SurfaceCacheEntry* entries = nullptr;
-    SurfaceCacheEntry* leastRecent = nullptr;  // sentinel
-    SurfaceCacheEntry* mostRecent = nullptr;   // sentinel
-    SurfaceCacheEntry* current = nullptr;
     SoftwareCacheTexture texture;              // the last one published
     LightMapPool* pool = nullptr;
 
 private:
-    u32 Bucket(u32 key0, u32 key1) const;
+    // RecencyList::Recycle, with the entry's light map back in the pool and
+    // its texels invalidated.
     SurfaceCacheEntry* Recycle();
-    void Touch(SurfaceCacheEntry* entry);
-    void Unhook(SurfaceCacheEntry* entry);
     void Invalidate(SurfaceCacheEntry* entry) const { entry->generation = generation - 2; }
     bool Place(SurfaceCacheEntry* entry);
     // Moves the cursor to a 4-aligned place for the bytes (wrapping to the
