@@ -309,6 +309,10 @@ TEST_F(GameTime, RandomFieldsComeFromTheLibraryGenerator) {
     clock.RandomizeDate(false, true, false, 0);
     EXPECT_EQ(clock.month, month);
     EXPECT_EQ(clock.day, 10);
+    // A month outside 1..12 has no days to choose from: the day stays.
+    clock.month = 13;
+    clock.RandomizeDate(true, false, false, 0);
+    ExpectFields(clock, {2022, 1, 10, h, 33, s, ms}, "month 13");
 
     // This year, or the next one for a date already past; then days added.
     win::SYSTEMTIME now{};

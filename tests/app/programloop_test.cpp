@@ -366,6 +366,59 @@ TEST_F(Loops, PresentFlushesAndEmptiesTheDirtyListOfEveryBufferInTheRing) {
     GSBuffer::SetCurrent(previous);
 }
 
+// ---- hotspots ---------------------------------------------------------------------------------
+
+TEST_F(Loops, TheDialogLoopPassesTheMouseOnlyToGroupsFromTheLowestInputGroup) {
+    // Tracked hotspots of a screen (group 3) and of a message box (group 10).
+    GSHotspot screen, box;
+    for (GSHotspot* h : {&screen, &box}) {
+        h->x = 0;
+        h->y = 0;
+        h->width = 8;
+        h->height = 8;
+        h->flags = GSHS_TRACK;
+        h->eventCallback = [](GSHotspot* self, u32) -> u32 {
+            Note("event " + std::to_string(self->group));
+            return 0;
+        };
+        h->drawCallback = [](GSHotspot* self) { Note("draw " + std::to_string(self->group)); };
+    }
+    screen.group = 3;
+    box.group = 10;
+    ASSERT_EQ(AddHotspot(&screen), 1);
+    ASSERT_EQ(AddHotspot(&box), 1);
+    ProcessHotspots(0);  // takes them out of their first-pass skip
+    struct Case {
+        ProgramLoop* loop;
+        u32 lowest;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {&gMainProgramLoop, 10, {"event 10", "event 3"}},  // the front end always passes from 0
+        {&gDialogProgramLoop, 0, {"event 10", "event 3"}},
+        {&gDialogProgramLoop, 10, {"event 10"}},
+        {&gDialogProgramLoop, 11, {}},
+    };
+    for (const Case& c : cases) {
+        gLowestInputGroup = c.lowest;
+        Trace().clear();
+        c.loop->Update();
+        std::vector<std::string> events;
+        for (const std::string& t : Trace()) {
+            if (t.rfind("event", 0) == 0) events.push_back(t);
+        }
+        EXPECT_EQ(events, c.events) << "lowest " << c.lowest;
+    }
+    // The draw step draws what asks for a redraw, once.
+    AskRedraw(&box);
+    Trace().clear();
+    gMainProgramLoop.DrawHotspots();
+    gMainProgramLoop.DrawHotspots();
+    EXPECT_EQ(Trace(), std::vector<std::string>{"draw 10"});
+    RemoveHotspots(0, 3);
+    RemoveHotspots(0, 10);
+}
+
 // ---- the dialog loop ------------------------------------------------------------------------
 
 TEST_F(Loops, ANestedDialogThatClosedDoesNotEndTheOneStillRunning) {
