@@ -143,6 +143,20 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer);
 UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR tempFileName);
 
 // ---- time --------------------------------------------------------------------
+// A calendar date and time of day (the machine's local time zone).
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;         // 1..12
+    WORD wDayOfWeek;     // 0..6, 0 = Sunday
+    WORD wDay;           // 1..31
+    WORD wHour;          // 0..23
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+// The machine's wall-clock date and time in the local time zone (the real
+// clock, also under the headless host's virtual clock). Null: nothing.
+void GetLocalTime(SYSTEMTIME* time);
 DWORD timeGetTime();
 DWORD GetTickCount();
 void Sleep(DWORD milliseconds);

@@ -1,6 +1,7 @@
-// The millisecond clock, critical sections, process exit and the message box.
+// The local date and time, the millisecond clock, critical sections, process exit and the message box.
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <mutex>
 #include <new>
@@ -55,6 +56,23 @@ int DefaultAnswer(UINT type) {
 }  // namespace
 
 // ---- time --------------------------------------------------------------------------
+
+void GetLocalTime(SYSTEMTIME* time) {
+    if (time == nullptr) return;
+    std::timespec now{};
+    std::timespec_get(&now, TIME_UTC);
+    std::tm local{};
+    localtime_r(&now.tv_sec, &local);
+    time->wYear = static_cast<WORD>(local.tm_year + 1900);
+    time->wMonth = static_cast<WORD>(local.tm_mon + 1);
+    time->wDayOfWeek = static_cast<WORD>(local.tm_wday);
+    time->wDay = static_cast<WORD>(local.tm_mday);
+    time->wHour = static_cast<WORD>(local.tm_hour);
+    time->wMinute = static_cast<WORD>(local.tm_min);
+    // A leap second (60) is reported as the last ordinary one.
+    time->wSecond = static_cast<WORD>(local.tm_sec > 59 ? 59 : local.tm_sec);
+    time->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
+}
 
 DWORD timeGetTime() { return host::Current().Milliseconds(); }
 DWORD GetTickCount() { return host::Current().Milliseconds(); }

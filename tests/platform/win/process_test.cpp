@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -165,4 +166,26 @@ TEST(Process, DebugBreakReturnsAndExitProcessEndsWithItsCode) {
     DebugBreak();
     EXPECT_EXIT(ExitProcess(3), testing::ExitedWithCode(3), "");
     EXPECT_EXIT(ExitProcess(0), testing::ExitedWithCode(0), "");
+}
+
+TEST(LocalTime, GivesTheMachinesLocalDateAndTime) {
+    // The call lies between two readings of the C library's local time; its
+    // fields match one of them (the second may tick over between them).
+    const std::time_t before = std::time(nullptr);
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    const std::time_t after = std::time(nullptr);
+    bool matched = false;
+    for (std::time_t t = before; t <= after; ++t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        matched = matched || (now.wYear == local.tm_year + 1900 && now.wMonth == local.tm_mon + 1 &&
+                              now.wDay == local.tm_mday && now.wDayOfWeek == local.tm_wday &&
+                              now.wHour == local.tm_hour && now.wMinute == local.tm_min &&
+                              now.wSecond == (local.tm_sec > 59 ? 59 : local.tm_sec));
+    }
+    EXPECT_TRUE(matched) << now.wYear << "-" << now.wMonth << "-" << now.wDay << " " << now.wHour << ":"
+                         << now.wMinute << ":" << now.wSecond;
+    EXPECT_LT(now.wMilliseconds, 1000);
+    GetLocalTime(nullptr);  // ignored
 }

@@ -1,0 +1,203 @@
+// Program loops and the main loop.
+#include "app/programloop.h"
+
+#include <vector>
+
+#include "app/commands.h"
+#include "app/focus.h"
+#include "app/gamehooks.h"
+#include "app/screens.h"
+#include "app/startup.h"
+#include "app/tooltips.h"
+#include "applib/app.h"
+#include "applib/buffer.h"
+#include "applib/dirty.h"
+#include "applib/hotspot.h"
+#include "applib/input.h"
+#include "applib/settings.h"
+#include "base/random.h"
+#include "platform/win/kernel.h"
+#include "platform/win/user.h"
+
+MainProgramLoop gMainProgramLoop;
+DialogProgramLoop gDialogProgramLoop;
+ProgramLoop* CurrentLoop = &gMainProgramLoop;
+u32 gLowestInputGroup = 0;
+void (*gMainWindowUpdate)(i32 flags) = nullptr;
+
+namespace {
+
+struct LoopState {
+    bool frameRateCap = true;
+    i32 corruptFrames = 0;       // frames seen with a corrupted lake record; never reset
+    std::vector<u32> keyQueue;
+    i32 lastDialogDepth = 0;     // DialogDepth at the dialog loop's previous update
+};
+LoopState g_state;
+
+bool AltEnter() { return gInput.keyCode == 13 && (gInput.modifiers & GSMOD_ALT) != 0; }
+
+void MainWindowStep() {
+    if (gMainWindowUpdate != nullptr) gMainWindowUpdate(0);
+}
+
+}  // namespace
+
+// ---- ProgramLoop --------------------------------------------------------------------------
+
+ProgramLoop::ProgramLoop() : palettePending(false), palette() {}
+
+void ProgramLoop::BeginFrame(i32 rate) {
+    // The typed character is still last frame's: the snapshot is taken below.
+    if (gInput.character == 0x60 && gInput.modifiers == 0 &&
+        GetIniInt(nullptr, "FrameRateCap", 1, nullptr) == 0) {
+        g_state.frameRateCap = !g_state.frameRateCap;
+    }
+
+    // A negative limit waits until that long after the previous frame's
+    // deadline, so frames keep a fixed period however long each one took.
+    const i32 limit = (g_state.frameRateCap && rate != 0) ? -1000 / rate : 0;
+    if (!PumpMessages(limit, !gNetHooks.NetworkGameInProgress())) RequestQuit(0);
+
+    // The quit path normally ends a corrupted run first (the main window posts
+    // the quit message); this ends it even when that did not happen. A dialog
+    // on screen holds the count, so the player can read it.
+    if (gWorldHooks.LakeDataIntegrity() == LAKEDATA_CORRUPTED && DialogDepth == 0) {
+        if (g_state.corruptFrames++ > 5) {
+            gWorldHooks.ClearLakeData();
+            ShutdownGame();
+        }
+    }
+
+    if (!g_state.keyQueue.empty()) {
+        const u32 entry = g_state.keyQueue.front();
+        g_state.keyQueue.erase(g_state.keyQueue.begin());
+        if ((entry & KEYQUEUE_PRESS) != 0) {
+            ProcessInputMessage(gApp.mainWindow, win::WM_KEYDOWN, entry & ~KEYQUEUE_PRESS, 0);
+        } else {
+            ProcessInputMessage(gApp.mainWindow, win::WM_KEYDOWN, 0, 0);
+            ProcessInputMessage(gApp.mainWindow, win::WM_CHAR, entry, 0);
+        }
+    }
+
+    LatchInput();
+    gMediaHooks.JoystickPoll();
+    gScreenHooks.SimPanelUpdate();
+    gWorldHooks.SetGameCursor(0, 0);
+}
+
+void ProgramLoop::Update() {
+    gMediaHooks.UpdateMusic();
+    gMediaHooks.SoundUpdateAll();
+    ProcessHotspots(0);
+    UpdateToolTips();
+    SeedRandom(win::timeGetTime() & 15u);
+}
+
+void ProgramLoop::DrawHotspots() { ::DrawHotspots(0, 0); }
+
+void ProgramLoop::Present() {
+    if (palettePending) {
+        gWorldHooks.ApplyPaletteToView(nullptr, &palette, -1);
+        palettePending = false;
+    }
+    GSBuffer* const first = GSBuffer::GetCurrent();
+    GSBuffer* buffer = first;
+    do {
+        if (buffer->dirty != nullptr) {
+            buffer->dirty->Flush(buffer);
+            buffer->dirty->Clear();
+        }
+        buffer = buffer->next;
+    } while (buffer != nullptr && buffer != first);
+    gWorldHooks.SetGameCursor(-1, -1);
+}
+
+i32 ProgramLoop::RunFrame(i32 rate) {
+    BeginFrame(rate);
+    Update();
+    DrawHotspots();
+    Present();
+    return 1;
+}
+
+void ProgramLoop::SetPalette(const GSPalette* newPalette) {
+    if (newPalette == nullptr) {
+        palettePending = false;
+        return;
+    }
+    palettePending = true;
+    palette.Copy(*newPalette);
+    ProgramPalette().Copy(palette);
+}
+
+// ---- MainProgramLoop ----------------------------------------------------------------------
+
+void MainProgramLoop::Update() {
+    MainWindowStep();
+    UpdateInterfaceFrame();
+    ProgramLoop::Update();
+    if (AltEnter()) ExecuteCommand(COMMAND_TOGGLE_FULLSCREEN);
+}
+
+void MainProgramLoop::Present() {
+    gWorldHooks.Begin3DFrame(0);
+    ProgramLoop::Present();
+    gWorldHooks.End3DFrame();
+}
+
+// ---- DialogProgramLoop --------------------------------------------------------------------
+
+void DialogProgramLoop::Update() {
+    gMediaHooks.UpdateMusic();
+    gMediaHooks.SoundUpdateAll();
+    MainWindowStep();
+    UpdateInterfaceFrame();
+    ProcessHotspots(gLowestInputGroup);
+    UpdateToolTips();
+    if (DialogDepth < g_state.lastDialogDepth) DialogResult = DIALOG_RESULT_PENDING;
+    g_state.lastDialogDepth = DialogDepth;
+    if (AltEnter()) {
+        ExecuteCommand(COMMAND_TOGGLE_FULLSCREEN);
+        gInput.keyCode = 0;
+    }
+}
+
+void DialogProgramLoop::Present() {
+    // The loop under the dialog draws the screen. Were the dialog loop itself
+    // current, that would call itself without end: it draws as the front end.
+    if (CurrentLoop == nullptr || CurrentLoop == this) {
+        MainProgramLoop::Present();
+        return;
+    }
+    CurrentLoop->Present();
+}
+
+// ---- program-wide -------------------------------------------------------------------------
+
+void QueueKeyEvent(u32 entry) { g_state.keyQueue.push_back(entry); }
+
+i32 QueuedKeyEvents() { return static_cast<i32>(g_state.keyQueue.size()); }
+
+bool FrameRateCapOn() { return g_state.frameRateCap; }
+
+void RunMainLoop(const bool& quit) {
+    while (!quit) {
+        CurrentLoop->BeginFrame(MAINLOOP_RATE);
+        CurrentLoop->Update();
+        CurrentLoop->DrawHotspots();
+        CurrentLoop->Present();
+    }
+}
+
+void ResetProgramLoops() {
+    g_state = LoopState{};
+    for (ProgramLoop* loop : {static_cast<ProgramLoop*>(&gMainProgramLoop),
+                              static_cast<ProgramLoop*>(&gDialogProgramLoop)}) {
+        loop->palettePending = false;
+        loop->palette.Copy(GSPalette());
+    }
+    CurrentLoop = &gMainProgramLoop;
+    gLowestInputGroup = 0;
+    gMainWindowUpdate = nullptr;
+}

@@ -1,0 +1,103 @@
+// Program loops: every frame is four steps of the current loop (begin the
+// frame, update, draw the controls that need it, present). The front-end
+// loop, the modal-dialog loop and the main loop that runs the current loop's
+// steps until the quit flag is set.
+#pragma once
+
+#include "applib/palette.h"
+#include "platform/basetypes.h"
+
+// The rate the main loop begins its frames with: at most 20 frames a second
+// (a 50 ms frame period) while the frame-rate cap is on.
+inline constexpr i32 MAINLOOP_RATE = 20;
+// The lake record's integrity field after a checksum mismatch.
+inline constexpr i32 LAKEDATA_CORRUPTED = 1234321;
+// A queued key entry with this bit is a key press (virtual-key code in the
+// low 31 bits); without it, a typed character.
+inline constexpr u32 KEYQUEUE_PRESS = 0x80000000u;
+// Alt+Enter sends this command (full screen on or off).
+inline constexpr u32 COMMAND_TOGGLE_FULLSCREEN = 55010;
+
+class ProgramLoop {
+public:
+    // The whole record cleared: the palette is 256 zero entries, nothing pending.
+    ProgramLoop();
+    ProgramLoop(const ProgramLoop&) = delete;
+    ProgramLoop& operator=(const ProgramLoop&) = delete;
+    virtual ~ProgramLoop() = default;
+
+    // ---- the four steps, in order ------------------------------------------------------
+    // Messages (waiting for the frame's deadline: 1000 / rate ms after the
+    // previous one while the frame-rate cap is on and rate is not 0), the
+    // corrupted-data watch, one queued key, the input snapshot, the joystick,
+    // the control panel and the default cursor.
+    virtual void BeginFrame(i32 rate);
+    // Music and sound, the hotspots' mouse pass, tool tips, the library's
+    // random generator.
+    virtual void Update();
+    // Draws every hotspot with a pending redraw.
+    virtual void DrawHotspots();
+    // Applies a pending palette, flushes the buffers' dirty rectangles and
+    // refreshes the cursor.
+    virtual void Present();
+
+    // The four steps of this loop with the rate; 1.
+    i32 RunFrame(i32 rate);
+    // Null cancels a pending palette. Otherwise the palette (the caller's) is
+    // copied into the loop and on into the program palette, and the next
+    // Present applies it.
+    void SetPalette(const GSPalette* palette);
+
+    bool palettePending;
+    GSPalette palette;
+};
+
+// The front-end loop: the main window's step and the interface frame step
+// come first in Update (then Alt+Enter toggles full screen); Present brackets
+// the base present in a 3D frame.
+class MainProgramLoop : public ProgramLoop {
+public:
+    void Update() override;
+    void Present() override;
+};
+
+// The loop a modal dialog runs itself: hotspots above the library's lowest
+// input group take the mouse, a nested dialog that just closed does not end
+// this one, and Present draws the screen through the current loop.
+class DialogProgramLoop : public MainProgramLoop {
+public:
+    void Update() override;
+    void Present() override;
+};
+
+// The two loop objects of the whole run.
+extern MainProgramLoop gMainProgramLoop;
+extern DialogProgramLoop gDialogProgramLoop;
+// The loop whose steps the main loop runs; starts as gMainProgramLoop. Never
+// null while the main loop runs.
+extern ProgramLoop* CurrentLoop;
+
+// The lowest hotspot group that takes the mouse while a modal dialog runs (0:
+// all); the generic message box raises it to its own id while it is open.
+extern u32 gLowestInputGroup;
+// The main window's per-frame step (with 0), installed by the main window at
+// start-up; null: skipped.
+extern void (*gMainWindowUpdate)(i32 flags);
+
+// Queues a key event for replay, one per frame (KEYQUEUE_PRESS | code, or a
+// character).
+void QueueKeyEvent(u32 entry);
+// Key events still to replay.
+i32 QueuedKeyEvents();
+// The frame-rate cap (on at start).
+bool FrameRateCapOn();
+
+// Runs BeginFrame (MAINLOOP_RATE), Update, DrawHotspots and Present of
+// CurrentLoop until `quit` is set; CurrentLoop is read again before each
+// step, so a step that installs another loop hands the very next step to it.
+void RunMainLoop(const bool& quit);
+
+// Back to the state at program start: the cap on, the corrupted-data count
+// 0, the key queue empty, both loops cleared, CurrentLoop the front-end loop,
+// the lowest input group 0 and no main-window step (tests).
+void ResetProgramLoops();

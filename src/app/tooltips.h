@@ -1,0 +1,5 @@
+// Tool tips and context help.
+#pragma once
+
+// Shows a tip once the mouse has rested on a control, hides it after a while.
+void UpdateToolTips();

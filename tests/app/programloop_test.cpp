@@ -1,0 +1,501 @@
+// Program loops on the headless host: the order of each loop's calls, the main
+// loop's switch of loops mid-pass, the frame wait on the virtual clock, the
+// frame-rate cap key, key replay, palettes, dirty flushing, the dialog loop's
+// result guard and the corrupted-data watch.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/gamehooks.h"
+#include "app/programloop.h"
+#include "app/screens.h"
+#include "applib/app.h"
+#include "applib/buffer.h"
+#include "applib/dirty.h"
+#include "applib/hotspot.h"
+#include "applib/input.h"
+#include "applib/palette.h"
+#include "applib/settings.h"
+#include "base/random.h"
+#include "platform/win/kernel.h"
+#include "platform/win/user.h"
+#include "platform/win/user_layer.h"
+#include "platform/win/userdirs.h"
+#include "platform/win/win_layer.h"
+#include "support/headless.h"
+#include "support/tempdir.h"
+
+namespace {
+
+std::vector<std::string>& Trace() {
+    static std::vector<std::string> trace;
+    return trace;
+}
+void Note(const std::string& what) { Trace().push_back(what); }
+
+// The integrity field the fake lake reports.
+i32 g_lakeIntegrity = 0;
+
+void InstallTracingHooks() {
+    AppWorldHooks world;
+    world.Begin3DFrame = [](i32 flags) { Note("begin3d " + std::to_string(flags)); };
+    world.End3DFrame = [] { Note("end3d"); };
+    world.ApplyPaletteToView = [](void* view, const GSPalette* palette, i32 mode) {
+        Note("palette " + std::to_string(palette->entries[5].red) + (view ? " view " : " ") + std::to_string(mode));
+    };
+    world.SetGameCursor = [](i32 kind, i32 value) {
+        Note("cursor " + std::to_string(kind) + "," + std::to_string(value));
+        return 0;
+    };
+    world.LakeDataIntegrity = [] { return g_lakeIntegrity; };
+    world.ClearLakeData = [] { std::fprintf(stderr, "lake data cleared\n"); };
+    gWorldHooks = world;
+    AppMediaHooks media;
+    media.UpdateMusic = [] { Note("music"); };
+    media.SoundUpdateAll = [] { Note("sound"); };
+    media.JoystickPoll = [] { Note("joystick"); };
+    gMediaHooks = media;
+    AppScreenHooks screens;
+    screens.SimPanelUpdate = [] { Note("panel"); };
+    gScreenHooks = screens;
+    gMainWindowUpdate = [](i32 flags) { Note("window " + std::to_string(flags)); };
+}
+
+class Loops : public ::testing::Test {
+protected:
+    static constexpr u32 kStart = 100000;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.Valid());
+        ResetHeadlessHost(kStart);
+        ResetAppGlobals();
+        ResetInputState();
+        ResetHotspots();
+        ResetProgramLoops();
+        DialogDepth = 0;
+        DialogResult = DIALOG_RESULT_PENDING;
+        g_lakeIntegrity = 0;
+        Trace().clear();
+        InstallTracingHooks();
+        // The settings file of a program in bin/Game.exe.
+        dir.MakeDir("config");
+        win::layer::SetConfigDirectory(dir.Host("config"));
+        dir.MakeFile("bin/Game.exe", "program");
+        win::layer::SetModuleFileName(dir.Host("bin/Game.exe"));
+        ResetIniPath();
+        ASSERT_NE(GSWindow::CreateParent("Main", nullptr, 0, 10, 40, 320, 240), nullptr);
+    }
+    void TearDown() override {
+        gWorldHooks = AppWorldHooks{};
+        gMediaHooks = AppMediaHooks{};
+        gScreenHooks = AppScreenHooks{};
+        gNetHooks = AppNetHooks{};
+        ResetProgramLoops();
+        DialogDepth = 0;
+        DialogResult = DIALOG_RESULT_PENDING;
+        ResetHotspots();
+        ResetInputState();
+        win::layer::ResetWindowManager();
+        ResetAppGlobals();
+        ResetIniPath();
+        win::layer::SetModuleFileName("");
+        win::layer::SetConfigDirectory("");
+    }
+
+    void SetFrameRateCapSetting(const char* value) {
+        dir.MakeFile("bin/Game.INI", value ? std::string("[Game]\nFrameRateCap=") + value + "\n" : "[Game]\n");
+        ResetIniPath();
+    }
+
+    static u32 Now() { return win::timeGetTime(); }
+
+    TempDir dir;
+};
+
+// A loop that records its four steps under a name.
+class NamedLoop : public ProgramLoop {
+public:
+    explicit NamedLoop(const char* name) : name_(name) {}
+    void BeginFrame(i32 rate) override { Step(0, "begin " + std::to_string(rate)); }
+    void Update() override { Step(1, "update"); }
+    void DrawHotspots() override { Step(2, "draw"); }
+    void Present() override { Step(3, "present"); }
+
+    ProgramLoop* switchTo = nullptr;  // made current by step switchAt
+    int switchAt = -1;
+    bool* quit = nullptr;  // set by step quitAt
+    int quitAt = -1;
+
+private:
+    void Step(int step, const std::string& what) {
+        Note(name_ + " " + what);
+        if (step == switchAt) CurrentLoop = switchTo;
+        if (quit != nullptr && step == quitAt) *quit = true;
+    }
+    std::string name_;
+};
+
+// ---- order of the steps -------------------------------------------------------------------
+
+TEST_F(Loops, EachLoopMakesItsCallsInOrder) {
+    NamedLoop under("under");
+    const std::vector<std::string> begin = {"joystick", "panel", "cursor 0,0"};
+    struct Case {
+        const char* what;
+        ProgramLoop* loop;
+        ProgramLoop* current;
+        std::vector<std::string> rest;  // after BeginFrame's calls
+    };
+    ProgramLoop plain;
+    const Case cases[] = {
+        {"base loop", &plain, &gMainProgramLoop, {"music", "sound", "cursor -1,-1"}},
+        {"front end", &gMainProgramLoop, &gMainProgramLoop,
+         {"window 0", "music", "sound", "begin3d 0", "cursor -1,-1", "end3d"}},
+        // The dialog loop presents through the loop under it.
+        {"dialog over the front end", &gDialogProgramLoop, &gMainProgramLoop,
+         {"music", "sound", "window 0", "begin3d 0", "cursor -1,-1", "end3d"}},
+        {"dialog over another loop", &gDialogProgramLoop, &under, {"music", "sound", "window 0", "under present"}},
+        // Were the dialog loop current, presenting through it would never end.
+        {"dialog loop current", &gDialogProgramLoop, &gDialogProgramLoop,
+         {"music", "sound", "window 0", "begin3d 0", "cursor -1,-1", "end3d"}},
+    };
+    for (const Case& c : cases) {
+        Trace().clear();
+        CurrentLoop = c.current;
+        EXPECT_EQ(c.loop->RunFrame(0), 1);
+        std::vector<std::string> expected = begin;
+        expected.insert(expected.end(), c.rest.begin(), c.rest.end());
+        EXPECT_EQ(Trace(), expected) << c.what;
+    }
+}
+
+TEST_F(Loops, TheMainLoopReadsTheCurrentLoopBeforeEachStep) {
+    // Step k of loop A makes loop B current: the steps after k in the same
+    // pass are B's. B's present ends the run.
+    const char* steps[] = {"begin 20", "update", "draw", "present"};
+    for (int k = 0; k < 4; ++k) {
+        Trace().clear();
+        bool quit = false;
+        NamedLoop a("A"), b("B");
+        a.switchTo = &b;
+        a.switchAt = k;
+        b.quit = &quit;
+        b.quitAt = 3;
+        CurrentLoop = &a;
+        RunMainLoop(quit);
+        std::vector<std::string> expected;
+        for (int s = 0; s <= k; ++s) expected.push_back(std::string("A ") + steps[s]);
+        // A switch on the last step leaves B a whole pass of its own.
+        for (int s = (k == 3 ? 0 : k + 1); s < 4; ++s) expected.push_back(std::string("B ") + steps[s]);
+        EXPECT_EQ(Trace(), expected) << "switch at step " << k;
+        EXPECT_EQ(CurrentLoop, &b);
+    }
+    // A quit flag already set runs nothing.
+    Trace().clear();
+    const bool quit = true;
+    RunMainLoop(quit);
+    EXPECT_TRUE(Trace().empty());
+}
+
+// ---- the frame wait -------------------------------------------------------------------------
+
+TEST_F(Loops, FramesBeginAFixedPeriodApartWhileTheCapIsOn) {
+    struct Case {
+        const char* what;
+        i32 rate;
+        bool capOff;
+        u32 period;
+    };
+    const Case cases[] = {
+        {"rate 20: 50 ms", 20, false, 50},
+        {"rate 10: 100 ms", 10, false, 100},
+        {"rate 0 does not wait", 0, false, 0},
+        {"cap off does not wait", 20, true, 0},
+    };
+    for (const Case& c : cases) {
+        ResetProgramLoops();
+        gApp.pumpDeadlineSet = false;
+        if (c.capOff) {
+            SetFrameRateCapSetting("0");
+            gInput.character = 0x60;
+            gMainProgramLoop.BeginFrame(0);
+            ASSERT_FALSE(FrameRateCapOn()) << c.what;
+        }
+        // Each frame takes 20 ms of work; the wait makes up the rest.
+        gMainWindowUpdate = [](i32) { win::host::Headless().SetTime(win::timeGetTime() + 20); };
+        gMainProgramLoop.RunFrame(c.rate);
+        std::vector<u32> begins;
+        for (int i = 0; i < 4; ++i) {
+            gMainProgramLoop.BeginFrame(c.rate);
+            begins.push_back(Now());
+            gMainProgramLoop.Update();
+            gMainProgramLoop.DrawHotspots();
+            gMainProgramLoop.Present();
+        }
+        for (std::size_t i = 1; i < begins.size(); ++i) {
+            EXPECT_EQ(begins[i] - begins[i - 1], c.period == 0 ? 20u : c.period) << c.what;
+        }
+    }
+}
+
+TEST_F(Loops, TheGraveAccentFlipsTheCapOnlyWhenTheSettingAllowsIt) {
+    struct Case {
+        const char* what;
+        const char* setting;  // null: absent
+        u32 character;
+        u32 modifiers;
+        bool capAfter;
+    };
+    const Case cases[] = {
+        {"setting absent", nullptr, 0x60, 0, true},
+        {"setting 1", "1", 0x60, 0, true},
+        {"setting 0", "0", 0x60, 0, false},
+        {"with Shift", "0", 0x60, GSMOD_SHIFT, true},
+        {"another key", "0", 0x61, 0, true},
+    };
+    for (const Case& c : cases) {
+        ResetProgramLoops();
+        SetFrameRateCapSetting(c.setting);
+        gInput.character = c.character;
+        gInput.modifiers = c.modifiers;
+        gMainProgramLoop.BeginFrame(0);
+        EXPECT_EQ(FrameRateCapOn(), c.capAfter) << c.what;
+    }
+    // A second press turns it back on.
+    SetFrameRateCapSetting("0");
+    ResetProgramLoops();
+    for (bool expected : {false, true}) {
+        gInput.character = 0x60;
+        gInput.modifiers = 0;
+        gMainProgramLoop.BeginFrame(0);
+        EXPECT_EQ(FrameRateCapOn(), expected);
+    }
+}
+
+// ---- keys, random draws, palettes and dirty rectangles -------------------------------------
+
+TEST_F(Loops, QueuedKeysAreReplayedOnePerFrameInQueueOrder) {
+    QueueKeyEvent(KEYQUEUE_PRESS | 0x41);
+    QueueKeyEvent('b');
+    QueueKeyEvent(KEYQUEUE_PRESS | win::VK_ESCAPE);
+    struct Frame {
+        u32 keyCode;
+        u32 character;
+        i32 left;
+    };
+    const Frame frames[] = {{0x41, 0, 2}, {0, 'b', 1}, {win::VK_ESCAPE, 0, 0}, {0, 0, 0}};
+    for (const Frame& f : frames) {
+        gMainProgramLoop.BeginFrame(0);
+        EXPECT_EQ(gInput.keyCode, f.keyCode);
+        EXPECT_EQ(gInput.character, f.character);
+        EXPECT_EQ(QueuedKeyEvents(), f.left);
+    }
+}
+
+TEST_F(Loops, UpdateAdvancesTheLibraryGeneratorByTheLowFourBitsOfTheClock) {
+    for (u32 low : {0u, 7u, 15u}) {
+        InitRandom();
+        std::vector<i32> sequence;
+        for (u32 i = 0; i <= low; ++i) sequence.push_back(GetRandom());
+        InitRandom();
+        win::host::Headless().SetTime(kStart + 0x30 + low);
+        gMainProgramLoop.Update();
+        EXPECT_EQ(GetRandom(), sequence[low]) << "low bits " << low;
+    }
+}
+
+TEST_F(Loops, APendingPaletteIsAppliedOnceWithTheLastOneHandedOver) {
+    GSPalette first, second;
+    first.entries[5].red = 11;
+    second.entries[5].red = 22;
+    struct Case {
+        const char* what;
+        const GSPalette* handed[2];
+        std::vector<std::string> applied;
+        u8 programRed;  // entry 5 of the program palette afterwards
+    };
+    const Case cases[] = {
+        {"the second wins", {&first, &second}, {"palette 22 -1"}, 22},
+        {"null cancels", {&first, nullptr}, {}, 11},
+        {"one palette", {nullptr, &second}, {"palette 22 -1"}, 22},
+    };
+    for (const Case& c : cases) {
+        ProgramPalette().Copy(GSPalette());
+        ProgramLoop loop;
+        for (const GSPalette* p : c.handed) loop.SetPalette(p);
+        EXPECT_EQ(ProgramPalette().entries[5].red, c.programRed) << c.what;
+        for (int i = 0; i < 2; ++i) {
+            Trace().clear();
+            loop.Present();
+            std::vector<std::string> expected = i == 0 ? c.applied : std::vector<std::string>{};
+            expected.push_back("cursor -1,-1");
+            EXPECT_EQ(Trace(), expected) << c.what << ", present " << i;
+        }
+    }
+}
+
+TEST_F(Loops, PresentFlushesAndEmptiesTheDirtyListOfEveryBufferInTheRing) {
+    GSBuffer screen(16, 16, 8, true);
+    GSBuffer a(16, 16, 8, true), b(16, 16, 8, true), c(16, 16, 8, true);
+    screen.Clear(0);
+    for (GSBuffer* buffer : {&a, &b, &c}) {
+        buffer->target = &screen;
+        buffer->SetFlags(GSBUF_DIRTY);
+        buffer->Clear(0);
+        ASSERT_NE(buffer->dirty, nullptr);
+        buffer->dirty->Clear();
+    }
+    // Each buffer marks one pixel of its own; the current buffer is in the
+    // middle of the ring, so the walk must wrap round to reach the rest.
+    const i32 xs[] = {1, 5, 9};
+    GSBuffer* buffers[] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+        buffers[i]->pixels[3 * buffers[i]->stride + xs[i]] = static_cast<u8>(40 + i);
+        buffers[i]->dirty->Add(xs[i], 3, 1, 1, nullptr);
+    }
+    GSBuffer* previous = GSBuffer::SetCurrent(&b);
+    ProgramLoop loop;
+    loop.Present();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(buffers[i]->dirty->first, nullptr) << i;
+        EXPECT_EQ(screen.pixels[3 * screen.stride + xs[i]], 40 + i) << i;
+    }
+    GSBuffer::SetCurrent(previous);
+}
+
+// ---- hotspots ---------------------------------------------------------------------------------
+
+TEST_F(Loops, TheDialogLoopPassesTheMouseOnlyToGroupsFromTheLowestInputGroup) {
+    // Tracked hotspots of a screen (group 3) and of a message box (group 10).
+    GSHotspot screen, box;
+    for (GSHotspot* h : {&screen, &box}) {
+        h->x = 0;
+        h->y = 0;
+        h->width = 8;
+        h->height = 8;
+        h->flags = GSHS_TRACK;
+        h->eventCallback = [](GSHotspot* self, u32) -> u32 {
+            Note("event " + std::to_string(self->group));
+            return 0;
+        };
+        h->drawCallback = [](GSHotspot* self) { Note("draw " + std::to_string(self->group)); };
+    }
+    screen.group = 3;
+    box.group = 10;
+    ASSERT_EQ(AddHotspot(&screen), 1);
+    ASSERT_EQ(AddHotspot(&box), 1);
+    ProcessHotspots(0);  // takes them out of their first-pass skip
+    struct Case {
+        ProgramLoop* loop;
+        u32 lowest;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {&gMainProgramLoop, 10, {"event 10", "event 3"}},  // the front end always passes from 0
+        {&gDialogProgramLoop, 0, {"event 10", "event 3"}},
+        {&gDialogProgramLoop, 10, {"event 10"}},
+        {&gDialogProgramLoop, 11, {}},
+    };
+    for (const Case& c : cases) {
+        gLowestInputGroup = c.lowest;
+        Trace().clear();
+        c.loop->Update();
+        std::vector<std::string> events;
+        for (const std::string& t : Trace()) {
+            if (t.rfind("event", 0) == 0) events.push_back(t);
+        }
+        EXPECT_EQ(events, c.events) << "lowest " << c.lowest;
+    }
+    // The draw step draws what asks for a redraw, once.
+    AskRedraw(&box);
+    Trace().clear();
+    gMainProgramLoop.DrawHotspots();
+    gMainProgramLoop.DrawHotspots();
+    EXPECT_EQ(Trace(), std::vector<std::string>{"draw 10"});
+    RemoveHotspots(0, 3);
+    RemoveHotspots(0, 10);
+}
+
+// ---- the dialog loop ------------------------------------------------------------------------
+
+TEST_F(Loops, ANestedDialogThatClosedDoesNotEndTheOneStillRunning) {
+    struct Step {
+        i32 depth;       // DialogDepth at this update
+        i32 resultIn;    // DialogResult before it
+        i32 resultOut;   // after it
+    };
+    const Step steps[] = {
+        {1, DIALOG_RESULT_PENDING, DIALOG_RESULT_PENDING},
+        {2, DIALOG_RESULT_PENDING, DIALOG_RESULT_PENDING},
+        {2, 5, 5},                        // the nested dialog ended with 5...
+        {1, 5, DIALOG_RESULT_PENDING},    // ...and closed: the outer one goes on
+        {1, 7, 7},                        // the outer one's own result stands
+        {1, 7, 7},
+        {0, 7, DIALOG_RESULT_PENDING},    // any drop in depth starts pending again
+    };
+    for (const Step& s : steps) {
+        DialogDepth = s.depth;
+        DialogResult = s.resultIn;
+        gDialogProgramLoop.Update();
+        EXPECT_EQ(DialogResult, s.resultOut) << "depth " << s.depth;
+    }
+}
+
+TEST_F(Loops, AltEnterIsConsumedByTheDialogLoopOnly) {
+    struct Case {
+        ProgramLoop* loop;
+        u32 keyCode;
+        u32 modifiers;
+        u32 keyAfter;
+    };
+    const Case cases[] = {
+        {&gDialogProgramLoop, 13, GSMOD_ALT, 0},
+        {&gDialogProgramLoop, 13, 0, 13},
+        {&gDialogProgramLoop, 14, GSMOD_ALT, 14},
+        {&gMainProgramLoop, 13, GSMOD_ALT, 13},
+    };
+    for (const Case& c : cases) {
+        gInput.keyCode = c.keyCode;
+        gInput.modifiers = c.modifiers;
+        c.loop->Update();
+        EXPECT_EQ(gInput.keyCode, c.keyAfter);
+    }
+}
+
+// ---- the corrupted-data watch and the quit message ------------------------------------------
+
+TEST_F(Loops, ACorruptedLakeRecordEndsTheRunOnTheSeventhFrameWithoutADialog) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        // Another value is no marker: these frames count for nothing.
+        g_lakeIntegrity = LAKEDATA_CORRUPTED + 1;
+        for (int i = 0; i < 10; ++i) gMainProgramLoop.RunFrame(0);
+        g_lakeIntegrity = LAKEDATA_CORRUPTED;
+        DialogDepth = 1;
+        for (int i = 0; i < 10; ++i) gMainProgramLoop.RunFrame(0);  // held while a dialog is open
+        DialogDepth = 0;
+        for (int i = 0; i < 6; ++i) gMainProgramLoop.RunFrame(0);
+        std::fprintf(stderr, "six frames survived\n");
+        gMainProgramLoop.RunFrame(0);
+        std::fprintf(stderr, "seventh frame survived\n");
+        std::_Exit(9);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "six frames survived\nlake data cleared\n$");
+}
+
+TEST_F(Loops, TheQuitMessageAsksToQuit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        gMainProgramLoop.RunFrame(0);
+        win::PostQuitMessage(0);
+        std::fprintf(stderr, "quit posted\n");
+        gMainProgramLoop.RunFrame(0);
+        std::_Exit(9);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "quit posted\n$");
+}
+
+}  // namespace
