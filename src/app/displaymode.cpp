@@ -98,7 +98,7 @@ void MainWindow::SetDisplayMode(u32 request, bool force) {
                 gMainGlobals.ddBuffer = nullptr;
                 fullScreen = 0;
                 deviceSwitching = 0;
-                MessageBoxF(win::MB_ICONERROR, GetText(60000), "%s", GetText(60002));
+                MessageBoxF(win::MB_ICONERROR, TextOr(60000, "Color Depth Not Supported"), "%s", TextOr(60002, ""));
                 // The start-up and the shutdown report this as a failed run.
                 gApp.exitCode = kExitDisplayFailed;
                 ShutdownGame();

@@ -47,6 +47,11 @@ i32 DesktopDepth() {
 
 MainWindow::MainWindow() = default;
 
+const char* TextOr(u32 id, const char* fallback) {
+    const char* text = GetText(id);
+    return text != nullptr ? text : fallback;
+}
+
 MainWindow* MainWindowOf(win::HWND window) {
     return static_cast<MainWindow*>(win::GetPropA(window, kRecordProperty));
 }
@@ -206,7 +211,7 @@ void CreateMainWindow(i32 bits) {
 
     gMainGlobals.desktopDepth = DesktopDepth();
     if (gMainGlobals.desktopDepth < 8) {
-        MessageBoxF(win::MB_ICONERROR, GetText(60000), "%s", GetText(60001));
+        MessageBoxF(win::MB_ICONERROR, TextOr(60000, "Color Depth Not Supported"), "%s", TextOr(60001, ""));
         gMediaHooks.CloseSoundDevices();
         // A run that could not show anything must not report success.
         gApp.exitCode = kExitDisplayFailed;

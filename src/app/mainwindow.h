@@ -178,6 +178,9 @@ MainWindow* MainWindowOf(win::HWND window);
 // windows and buffers are not destroyed.
 void ResetMainWindowForTesting();
 
+// The text of a string id, or the fallback when no table holds it.
+const char* TextOr(u32 id, const char* fallback);
+
 // The window creation sequence at start-up; bits 0 takes bufferDepth.
 void CreateMainWindow(i32 bits);
 
