@@ -1,14 +1,15 @@
-// What the game shell calls of the subsystems built on it (lake world, sound
-// and controllers, screens, careers, network): one set of function pointers
-// per subsystem, installed by those layers at start-up; tests install fakes.
+// What the game shell calls of the subsystems built on it (lake world,
+// fishing, sound and controllers, screens, careers, network): one struct of
+// function pointers per subsystem, installed by those layers at start-up;
+// tests install fakes. Entries are named after the routine they stand for.
 #pragma once
 
 #include "platform/basetypes.h"
 
 class GSPalette;
 
-// Every entry starts as a no-op that answers 0 or false; an entry is never
-// null (assign a whole default-made struct to go back to the no-ops).
+// Every entry starts as a no-op that answers 0, false or null; an entry is
+// never null (assign a whole default-made struct to go back to the no-ops).
 
 struct AppWorldHooks {
     // Begin and end a 3D frame on the main view (nested calls count); the
@@ -19,6 +20,8 @@ struct AppWorldHooks {
     // view); mode -1.
     void (*ApplyPaletteToView)(void* view, const GSPalette* palette, i32 mode) = [](void*, const GSPalette*,
                                                                                      i32) {};
+    void (*ApplyLakePalette)() = [] {};
+    void (*Setup3DView)() = [] {};
     // Sets the mouse cursor: (0, 0) the default one, (-1, -1) refreshes it;
     // returns the previous kind.
     i32 (*SetGameCursor)(i32 kind, i32 value) = [](i32, i32) { return 0; };
@@ -27,19 +30,44 @@ struct AppWorldHooks {
     i32 (*LakeDataIntegrity)() = [] { return 0; };
     // Clears the current lake's record pointer.
     void (*ClearLakeData)() = [] {};
+    // The current lake's name; null when no lake is loaded.
+    const char* (*LakeName)() = []() -> const char* { return nullptr; };
+    // Whether the fishing or navigation loop is the current loop.
+    bool (*SceneLoopCurrent)() = [] { return false; };
+};
+
+struct AppFishingHooks {
+    // The angler's action state (non-zero while it acts).
+    i32 (*CasterActionState)() = [] { return 0; };
 };
 
 struct AppMediaHooks {
     // Per-frame music choice and sound-device update.
     void (*UpdateMusic)() = [] {};
     void (*SoundUpdateAll)() = [] {};
-    // The joystick controller's per-frame poll.
+    void (*CloseSoundDevices)() = [] {};
+    // Sound id, or -1 for every sound.
+    void (*StopSound)(i32 id) = [](i32) {};
+    // Device or -1; pause (true) or resume.
+    void (*PauseSound)(i32 device, bool pause) = [](i32, bool) {};
+    void (*StopMovies)() = [] {};
+    // The joystick controller's per-frame poll, its reset, and the
+    // milliseconds since it last saw activity.
     void (*JoystickPoll)() = [] {};
+    void (*JoystickReset)() = [] {};
+    u32 (*JoystickIdleMs)() = [] { return 0xFFFFFFFFu; };
 };
 
 struct AppScreenHooks {
     // The control panel's per-frame step.
     void (*SimPanelUpdate)() = [] {};
+    // Text id, buttons 1..3, check-box id (0 none); 1 first button, 0
+    // second, 2 third, or'ed with 0x100000 when the box was ticked.
+    i32 (*ShowGenericMessage)(i32 text, i32 button1, i32 button2, i32 button3, i32 checkBox) =
+        [](i32, i32, i32, i32, i32) { return 1; };
+    void (*LayoutControlPanel)() = [] {};
+    // Height in pixels of the control panel (0 when it is not loaded).
+    i32 (*ControlPanelHeight)() = [] { return 0; };
 };
 
 struct AppCareerHooks {};
@@ -49,8 +77,9 @@ struct AppNetHooks {
     bool (*NetworkGameInProgress)() = [] { return false; };
 };
 
-inline AppWorldHooks gWorldHooks;
-inline AppMediaHooks gMediaHooks;
-inline AppScreenHooks gScreenHooks;
-inline AppCareerHooks gCareerHooks;
-inline AppNetHooks gNetHooks;
+extern AppWorldHooks gWorldHooks;
+extern AppFishingHooks gFishingHooks;
+extern AppMediaHooks gMediaHooks;
+extern AppScreenHooks gScreenHooks;
+extern AppCareerHooks gCareerHooks;
+extern AppNetHooks gNetHooks;

@@ -1,16 +1,21 @@
 // Least bodies of shell routines that the frame loop calls and that are still
 // to be written; each comment says what the real one will do.
 #include "app/commands.h"
+#include "app/mainwindow.h"
 #include "app/focus.h"
 #include "app/screens.h"
 #include "app/startup.h"
 #include "app/tooltips.h"
+#include "applib/app.h"
 #include "platform/win/kernel.h"
 
 // The real one asks the main window whether the data are corrupted, offers to save and asks for confirmation.
 void RequestQuit(i32) { ShutdownGame(); }
 // The real one leaves the network game, saves the preferences and releases the display first.
-void ShutdownGame() { win::ExitProcess(0); }
+void ShutdownGame() {
+    gMainWindow.quit = 1;
+    win::ExitProcess(static_cast<win::UINT>(gApp.exitCode));
+}
 // Kept by the screen framework as modal dialogs open and close.
 i32 DialogDepth = 0;
 i32 DialogResult = DIALOG_RESULT_PENDING;

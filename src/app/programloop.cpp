@@ -6,6 +6,7 @@
 #include "app/commands.h"
 #include "app/focus.h"
 #include "app/gamehooks.h"
+#include "app/mainwindow.h"
 #include "app/screens.h"
 #include "app/startup.h"
 #include "app/tooltips.h"
@@ -30,7 +31,6 @@ namespace {
 struct LoopState {
     bool frameRateCap = true;
     i32 corruptFrames = 0;       // frames seen with a corrupted lake record; never reset
-    std::vector<u32> keyQueue;
     i32 lastDialogDepth = 0;     // DialogDepth at the dialog loop's previous update
 };
 LoopState g_state;
@@ -65,13 +65,15 @@ void ProgramLoop::BeginFrame(i32 rate) {
     if (gWorldHooks.LakeDataIntegrity() == LAKEDATA_CORRUPTED && DialogDepth == 0) {
         if (g_state.corruptFrames++ > 5) {
             gWorldHooks.ClearLakeData();
+            gApp.exitCode = kExitDataCorrupted;
             ShutdownGame();
         }
     }
 
-    if (!g_state.keyQueue.empty()) {
-        const u32 entry = g_state.keyQueue.front();
-        g_state.keyQueue.erase(g_state.keyQueue.begin());
+    std::vector<u32>& keyQueue = gMainGlobals.keyQueue;
+    if (!keyQueue.empty()) {
+        const u32 entry = keyQueue.front();
+        keyQueue.erase(keyQueue.begin());
         if ((entry & KEYQUEUE_PRESS) != 0) {
             ProcessInputMessage(gApp.mainWindow, win::WM_KEYDOWN, entry & ~KEYQUEUE_PRESS, 0);
         } else {
@@ -175,9 +177,13 @@ void DialogProgramLoop::Present() {
 
 // ---- program-wide -------------------------------------------------------------------------
 
-void QueueKeyEvent(u32 entry) { g_state.keyQueue.push_back(entry); }
+void QueueKeyEvent(u32 entry) {
+    // A flood of keys (a held key while frames are slow) drops the newest
+    // instead of growing without end.
+    if (gMainGlobals.keyQueue.size() < KEYQUEUE_LIMIT) gMainGlobals.keyQueue.push_back(entry);
+}
 
-i32 QueuedKeyEvents() { return static_cast<i32>(g_state.keyQueue.size()); }
+i32 QueuedKeyEvents() { return static_cast<i32>(gMainGlobals.keyQueue.size()); }
 
 bool FrameRateCapOn() { return g_state.frameRateCap; }
 
@@ -192,6 +198,7 @@ void RunMainLoop(const bool& quit) {
 
 void ResetProgramLoops() {
     g_state = LoopState{};
+    gMainGlobals.keyQueue.clear();
     for (ProgramLoop* loop : {static_cast<ProgramLoop*>(&gMainProgramLoop),
                               static_cast<ProgramLoop*>(&gDialogProgramLoop)}) {
         loop->palettePending = false;

@@ -85,7 +85,8 @@ extern u32 gLowestInputGroup;
 extern void (*gMainWindowUpdate)(i32 flags);
 
 // Queues a key event for replay, one per frame (KEYQUEUE_PRESS | code, or a
-// character).
+// character); beyond KEYQUEUE_LIMIT waiting events the new one is dropped.
+inline constexpr u32 KEYQUEUE_LIMIT = 64;
 void QueueKeyEvent(u32 entry);
 // Key events still to replay.
 i32 QueuedKeyEvents();

@@ -295,6 +295,16 @@ TEST_F(Loops, QueuedKeysAreReplayedOnePerFrameInQueueOrder) {
     }
 }
 
+TEST_F(Loops, TheKeyQueueKeepsTheFirstSixtyFourKeysOfAFlood) {
+    for (u32 i = 0; i < KEYQUEUE_LIMIT + 10; ++i) QueueKeyEvent('a' + i % 26);
+    EXPECT_EQ(QueuedKeyEvents(), static_cast<i32>(KEYQUEUE_LIMIT));
+    // The oldest key is replayed first; the dropped ones were the newest.
+    gMainProgramLoop.BeginFrame(0);
+    EXPECT_EQ(gInput.character, static_cast<u32>('a'));
+    QueueKeyEvent('z');
+    EXPECT_EQ(QueuedKeyEvents(), static_cast<i32>(KEYQUEUE_LIMIT));
+}
+
 TEST_F(Loops, UpdateAdvancesTheLibraryGeneratorByTheLowFourBitsOfTheClock) {
     for (u32 low : {0u, 7u, 15u}) {
         InitRandom();
@@ -483,7 +493,7 @@ TEST_F(Loops, ACorruptedLakeRecordEndsTheRunOnTheSeventhFrameWithoutADialog) {
         std::fprintf(stderr, "seventh frame survived\n");
         std::_Exit(9);
     };
-    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "six frames survived\nlake data cleared\n$");
+    EXPECT_EXIT(run(), testing::ExitedWithCode(kExitDataCorrupted), "six frames survived\nlake data cleared\n$");
 }
 
 TEST_F(Loops, TheQuitMessageAsksToQuit) {

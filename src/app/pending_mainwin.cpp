@@ -1,0 +1,24 @@
+// Least bodies of the shell routines the main window calls before their own
+// work exists; each is replaced by the real one later.
+#include <cstdlib>
+
+#include "app/mainwindow.h"
+#include "app/popups.h"
+#include "app/programmenu.h"
+#include "app/screens.h"
+#include "app/startup.h"
+#include "applib/app.h"
+#include "applib/menu.h"
+
+void FatalErrorBox() {  // the real one also shuts sound down and shows "Fatal Error" first
+    gMainWindow.quit = 1;
+    std::exit(kExitFatalError);
+}
+void ShowInterfaceWindows(i32) {}  // the real one hides or shows the interface windows over the 3D view
+void ReapplyScreenPalette() {}  // the real one passes the screen palette through the gamma to the display
+void RestorePopupPlacements() {}  // the real one puts the pop-ups back at their stored placement
+void KeepPopupsInGameArea(win::WINDOWPOS*) {}  // the real one keeps the pop-ups inside the game area
+void BeginPopupDrag(win::HWND) {}  // the real one starts the pop-up dragging hotspot
+bool ProgramMenuExists() { return gProgramMenu != nullptr; }  // the real one is the program menu's own test
+void RefreshDisplayDeviceItems() {}  // the real one checks and greys the device items of the menu
+bool UpdateOpenGLItem() { return false; }  // the real one greys the OpenGL item and tells whether it is usable

@@ -1,0 +1,603 @@
+// The parent and child window procedures of the main window, the layout of
+// both windows, minimising and show states, the per-frame window upkeep and
+// the painting of the wallpaper and the child's frame.
+#include <algorithm>
+
+#include "app/gamehooks.h"
+#include "app/mainwindow.h"
+#include "app/programloop.h"
+#include "app/popups.h"
+#include "app/programmenu.h"
+#include "app/screens.h"
+#include "applib/app.h"
+#include "applib/hotspot.h"
+#include "applib/input.h"
+#include "applib/menu.h"
+#include "applib/settings.h"
+#include "platform/win/gdi.h"
+
+namespace {
+
+constexpr win::UINT kQuitRequestMessage = win::WM_USER + 124;
+constexpr win::WPARAM kSysCommandLayout = 0xF125;
+constexpr u32 kMenuBarDelayMs = 500;
+constexpr u32 kScreenSaverIdleMs = 60000;
+
+bool Larger() {
+    const MainWindow& m = gMainWindow;
+    return gMainGlobals.monitor.w > m.clientW && gMainGlobals.monitor.h > m.clientH;
+}
+
+i32 MenuHeight() { return GetMenuBarHeight(); }
+
+void Grow(WinRect& r, u32 style) {
+    win::RECT rect{r.x, r.y, r.x + r.w, r.y + r.h};
+    win::AdjustWindowRect(&rect, style, win::FALSE);
+    r = WinRect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+u32 StyleOf(win::HWND window, u32 fallback) {
+    return window != nullptr ? static_cast<u32>(win::GetWindowLongA(window, win::GWL_STYLE)) : fallback;
+}
+
+}  // namespace
+
+void MainWindow::CalcWindowRect(win::HWND window, WinRect* out) {
+    const WinRect& mon = gMainGlobals.monitor;
+    const bool larger = Larger();
+    const bool menu = ProgramMenuExists();
+    const i32 caption = win::GetSystemMetrics(win::SM_CYCAPTION);
+    const i32 captionP = menu ? caption - 1 : caption;
+    const i32 menuHeight = MenuHeight();
+    const bool hardwareFull = IsHardwareFullScreen();
+
+    childW = 640;
+    childH = 480;
+    if (displayMode == kModeView && gMainGlobals.placementSaved) {
+        gMainGlobals.placementSaved = false;
+        childX += parentW / 2 + parentX;
+        childY += parentH / 2 + parentY;
+        parentX = -parentW / 2;
+        parentY = -parentH / 2;
+    }
+    childX = childX / 4 * 4;
+
+    WinRect r;
+    if (window != nullptr && window == parentWindow) {
+        r = WinRect{childX, childY, childW, childH};
+        if (maximised == 0 && displayMode != 2) {
+            if (displayMode == kModeScreens) {
+                r.w = clientW;
+                r.h = clientH;
+            }
+            if (!larger) {
+                r.x = mon.x;
+                r.y = mon.y;
+            }
+        } else {
+            r = mon;
+        }
+        if (maximised == 0 && fullScreen == 0 && larger) {
+            r.x += parentX;
+            r.y += parentY;
+            r.w += parentW;
+            r.h += parentH;
+        }
+        r.w = std::max(r.w, minW);
+        r.h = std::max(r.h, minH);
+        r.x = r.x / 4 * 4;
+        Grow(r, StyleOf(parentWindow, 0xCF0000));
+        if (fullScreen == 0 && menu && (maximised != 0 || larger)) r.h += menuHeight;
+
+        if (menuBarShown == 1 && !hardwareFull && larger) {
+            r.y += captionP;
+        } else if (menuBarShown == 1 && !hardwareFull && !menu) {
+            r.y += caption;
+        } else if (pendingShow < 1 && maximised != 0 && (windowFlags & kFlagPinMenuBar) == 0) {
+            r.y += captionP + 1;
+            r.h -= captionP + 1 + menuHeight;
+        } else if (fullScreen == 0 && menu && maximised != 0 && (windowFlags & kFlagPinMenuBar) != 0) {
+            r.y -= menuHeight;
+        }
+        if (out != nullptr) *out = r;
+        return;
+    }
+
+    r = WinRect{childX - mon.x, childY - mon.y, 640, 480};
+    if (((windowFlags & kFlagKeepMenuBar) != 0 || maximised != 0 || displayMode == 2) && larger && fullScreen == 0) {
+        if (displayMode == kModeScreens) {
+            r.w = clientW;
+            r.h = clientH;
+            if (maximised != 0) {
+                r.x = (mon.w - clientW) / 2;
+                r.y = (mon.h - clientH) / 2;
+            } else {
+                r.x = parentW / 2;
+                r.y = parentH / 2 + (menu ? menuHeight : 0);
+            }
+        } else if (displayMode == 2 || childMaximised != 0) {
+            r = WinRect{0, 0, mon.w, mon.h};
+        } else if (maximised == 0) {
+            r.x = -parentX;
+            r.y = -parentY + (menu ? menuHeight : 0);
+        }
+    } else {
+        r.x = 0;
+        r.y = 0;
+        if (maximised == 0 && fullScreen == 0 && larger) {
+            r.x -= parentX;
+            r.y -= parentY;
+        }
+        if (displayMode == kModeScreens) {
+            r.w = clientW;
+            r.h = clientH;
+        }
+        if (menu && !hardwareFull && larger) r.y += menuHeight;
+    }
+    r.w = std::max(r.w, minW);
+    r.h = std::max(r.h, minH);
+    r.x = r.x / 4 * 4;
+    Grow(r, StyleOf(childWindow, displayMode == kModeScreens ? screenStyle : viewStyle));
+    if (!hardwareFull && menu && maximised != 0 && larger) r.y += (windowFlags & kFlagPinMenuBar) != 0 ? menuHeight : 1;
+    if (menuBarShown == 1) {
+        r.y -= caption;
+        if (menu) r.y -= menuHeight;
+    }
+    if (out != nullptr) {
+        *out = r;
+    } else if (childWindow != nullptr) {
+        ++nesting;
+        win::SetWindowPos(childWindow, nullptr, r.x, r.y, r.w, r.h,
+                          win::SWP_NOZORDER | win::SWP_NOACTIVATE | win::SWP_NOSENDCHANGING);
+        --nesting;
+    }
+}
+
+void MainWindow::ApplyShowState(i32 state) {
+    if (state == 777) state = pendingShow != 0 ? pendingShow : (maximised != 0 ? 1 : -1);
+    if (state == 0) return;
+    pendingShow = state;
+    maximised = state > 0 ? 1 : 0;
+    gMainGlobals.minimizeReason = -1;
+    GetMonitorRect(nullptr, nullptr);
+    if (parentWindow != nullptr) {
+        ++nesting;
+        const auto style = static_cast<u32>(win::GetWindowLongA(parentWindow, win::GWL_STYLE));
+        win::SetWindowLongA(parentWindow, win::GWL_STYLE, static_cast<win::LONG_PTR>(style & ~win::WS_MAXIMIZE));
+        const WinRect& mon = gMainGlobals.monitor;
+        if (IsSoftwareFullScreen())
+            win::SetWindowPos(parentWindow, nullptr, mon.x - 1, mon.y - 1, mon.w + 2, mon.h + 2,
+                              win::SWP_NOZORDER | win::SWP_NOREDRAW | win::SWP_NOACTIVATE);
+        WinRect child, parent;
+        CalcWindowRect(childWindow, &child);
+        CalcWindowRect(parentWindow, &parent);
+        const win::UINT flags = win::SWP_NOZORDER | win::SWP_NOREDRAW | win::SWP_FRAMECHANGED | win::SWP_NOACTIVATE;
+        if (childWindow != nullptr) win::SetWindowPos(childWindow, nullptr, child.x, child.y, child.w, child.h, flags);
+        win::SetWindowPos(parentWindow, nullptr, parent.x, parent.y, parent.w, parent.h, flags);
+        if (maximised != 0 && !win::IsIconic(parentWindow)) {
+            const auto now = static_cast<u32>(win::GetWindowLongA(parentWindow, win::GWL_STYLE));
+            win::SetWindowLongA(parentWindow, win::GWL_STYLE, static_cast<win::LONG_PTR>(now | win::WS_MAXIMIZE));
+        }
+        win::RedrawWindow(parentWindow, nullptr, nullptr, win::RDW_INVALIDATE | win::RDW_ALLCHILDREN);
+        --nesting;
+    }
+    pendingShow = 0;
+    if (maximised == 0) win::InvalidateRect(nullptr, nullptr, win::TRUE);
+}
+
+void MainWindow::Minimize(i32 reason) {
+    i32& r = gMainGlobals.minimizeReason;
+    switch (reason) {
+        case 0: r = 0; return;
+        case 1: r = 1; if (hardware == 0) return; break;
+        case 2: if (r != -1) return; r = 0; break;
+        case 3: r = 1; break;
+        default: return;
+    }
+    if (maximised == 0 && hardware == 0 && Larger() && reason != 3) return;
+    gMediaHooks.StopSound(1000);
+    busy = 1;
+    if (parentWindow != nullptr) win::ShowWindow(parentWindow, win::SW_SHOWMINNOACTIVE);
+    if (hardware != 0) {
+        pendingFullScreen = fullScreen != 0 ? -1 : 1;
+        fullScreen = 0;
+        const i32 saved = r;
+        SetDisplayMode(static_cast<u32>(displayMode) | kHardwareOff, true);
+        r = saved;
+    }
+    busy = 0;
+}
+
+void MainWindow::Update(i32 reason) {
+    if (parentWindow != nullptr && win::IsIconic(parentWindow)) {
+        win::ClipCursor(nullptr);
+        return;
+    }
+    if (pendingFullScreen != 0 && busy == 0) {
+        fullScreen = pendingFullScreen < 0 ? 1 : 0;
+        pendingFullScreen = 0;
+        SetDisplayMode(static_cast<u32>(displayMode) | kHardwareOn, true);
+    }
+    ApplyShowState(pendingShow);
+    if (fullScreen != 0 && parentWindow != nullptr) {
+        win::RECT client;
+        win::GetClientRect(parentWindow, &client);
+        win::POINT corner{0, 0};
+        win::ClientToScreen(parentWindow, &corner);
+        const win::RECT clip{corner.x, corner.y, corner.x + client.right, corner.y + client.bottom};
+        win::ClipCursor(&clip);
+    } else if (deviceBuffer == nullptr || deviceBuffer->openDevice.type != kDeviceOpenGL) {
+        win::ClipCursor(nullptr);
+    }
+    if (reason == -101 || parentWindow == nullptr) return;
+
+    const i32 oldShown = menuBarShown;
+    const bool menuOpen = gProgramMenu != nullptr && gProgramMenu->IsActive();
+    if (reason != -100) {
+        const bool menu = ProgramMenuExists();
+        const i32 band = win::GetSystemMetrics(win::SM_CYFRAME) + win::GetSystemMetrics(win::SM_CYCAPTION) +
+                         (menu ? MenuHeight() : 0);
+        win::POINT mouse{0, 0};
+        win::GetCursorPos(&mouse);
+        win::RECT parentRect;
+        win::GetWindowRect(parentWindow, &parentRect);
+        i32 below = mouse.y - parentRect.top;
+        if (reason != 0 || FindHotspot(10500, 0) != nullptr || FindHotspot(10060, 0) != nullptr ||
+            gFishingHooks.CasterActionState() != 0 || win::GetCapture() != nullptr)
+            below = 99999;
+        const WinRect& mon = gMainGlobals.monitor;
+        const bool overMonitor = mouse.x >= mon.x && mouse.x < mon.x + mon.w;
+        if (reason == 0 && ((windowFlags & (kFlagPinMenuBar | kFlagKeepMenuBar)) != 0 || maximised != 0 ||
+                            displayMode == 2) &&
+            Larger() && fullScreen == 0) {
+            menuBarShown = -1;
+        } else if (menuBarShown != 1 && below <= band && overMonitor) {
+            const u32 now = win::timeGetTime();
+            if (gMainGlobals.menuBarTimer == 0) {
+                gMainGlobals.menuBarTimer = now + kMenuBarDelayMs;
+            } else if (static_cast<i32>(now - gMainGlobals.menuBarTimer) >= 0) {
+                gMainGlobals.menuBarTimer = 0;
+                menuBarShown = 1;
+            }
+        } else if (menuBarShown == 1 && below > band + 2 && !menuOpen) {
+            menuBarShown = 0;
+            gMainGlobals.menuBarTimer = 0;
+        } else {
+            gMainGlobals.menuBarTimer = 0;
+        }
+    }
+    if (menuBarShown != oldShown && Larger() && fullScreen == 0) {
+        ApplyShowState(777);
+        if (menuBarShown == 1 && !menuOpen && gProgramMenu != nullptr) gProgramMenu->ShowMenuBar(1);
+    }
+    if (reason == -100 && !menuOpen) {
+        if (gProgramMenu != nullptr) gProgramMenu->ShowMenuBar(1);
+        if (menuBarShown == 0) menuBarShown = 1;
+    }
+}
+
+void MainWindow::PaintWallpaper(win::HWND window, win::HDC dc) {
+    win::PAINTSTRUCT paint{};
+    const bool begun = dc == nullptr;
+    if (begun) dc = win::BeginPaint(window, &paint);
+    win::RECT client;
+    win::GetClientRect(window, &client);
+    if (wallpaper == nullptr || wallpaper->width <= 0 || wallpaper->height <= 0) {
+        // Without a wallpaper the area is still erased, whatever brush the
+        // window class has (it may have none).
+        win::FillRect(dc, &client, static_cast<win::HBRUSH>(win::GetStockObject(win::BLACK_BRUSH)));
+    } else {
+        win::POINT origin{0, 0};
+        if (parentWindow != nullptr && window != parentWindow) win::MapWindowPoints(window, parentWindow, &origin, 1);
+        const i32 w = wallpaper->width, h = wallpaper->height;
+        const i32 startX = -(((origin.x % w) + w) % w);
+        const i32 startY = -(((origin.y % h) + h) % h);
+        win::HDC source = wallpaper->GetDC();
+        for (i32 y = startY; y < client.bottom; y += h)
+            for (i32 x = startX; x < client.right; x += w) win::BitBlt(dc, x, y, w, h, source, 0, 0, win::SRCCOPY);
+        wallpaper->ReleaseDC(source);
+    }
+    if (begun) win::EndPaint(window, &paint);
+}
+
+void PaintMenuBar(win::HWND window) {
+    MainWindow& m = gMainWindow;
+    if (window == reinterpret_cast<win::HWND>(static_cast<win::LONG_PTR>(-1))) return;  // nothing kept yet
+    if (window == nullptr) window = m.childWindow;
+    if (window == nullptr) return;
+    win::RECT frame;
+    win::GetWindowRect(window, &frame);
+    const i32 w = frame.right - frame.left, h = frame.bottom - frame.top;
+    const auto style = static_cast<u32>(win::GetWindowLongA(window, win::GWL_STYLE));
+    i32 bx = 0, by = 0;
+    if ((style & win::WS_THICKFRAME) != 0) {
+        bx = win::GetSystemMetrics(win::SM_CXFRAME);
+        by = win::GetSystemMetrics(win::SM_CYFRAME);
+    } else if ((style & win::WS_DLGFRAME) != 0) {
+        bx = win::GetSystemMetrics(win::SM_CXDLGFRAME);
+        by = win::GetSystemMetrics(win::SM_CYDLGFRAME);
+    } else if ((style & win::WS_BORDER) != 0) {
+        bx = win::GetSystemMetrics(win::SM_CXBORDER);
+        by = win::GetSystemMetrics(win::SM_CYBORDER);
+    }
+    if (bx == 0 && by == 0) return;
+    win::HDC dc = win::GetWindowDC(window);
+    auto black = static_cast<win::HBRUSH>(win::GetStockObject(win::BLACK_BRUSH));
+    const win::RECT bands[4] = {{0, 0, w, by}, {0, h - by, w, h}, {0, 0, bx, h}, {w - bx, 0, w, h}};
+    for (const win::RECT& band : bands) win::FillRect(dc, &band, black);
+    win::ReleaseDC(window, dc);
+}
+
+win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    MainWindow* record = MainWindowOf(window);
+    if (record == nullptr) return GSWindow::ParentWindowProc(window, message, wParam, lParam);
+    MainWindow& m = *record;
+    const bool quitting = m.quit != 0;
+    switch (message) {
+        case win::WM_DESTROY: {
+            m.SetWallpaper(nullptr, 0);
+            PutIniInt("WinInfo", "ChildX", m.childX, nullptr);
+            PutIniInt("WinInfo", "ChildY", m.childY, nullptr);
+            PutIniInt("WinInfo", "ParentX", m.parentX, nullptr);
+            PutIniInt("WinInfo", "ParentY", m.parentY, nullptr);
+            PutIniInt("WinInfo", "ParentW", m.parentW, nullptr);
+            PutIniInt("WinInfo", "ParentH", m.parentH, nullptr);
+            PutIniInt("WinInfo", "MainFullScreen", m.maximised, nullptr);
+            PutIniInt("WinInfo", "ChildFullscreen", m.childMaximised, nullptr);
+            break;
+        }
+        case win::WM_ACTIVATE:
+            if (gProgramMenu != nullptr) gProgramMenu->CloseSubmenus();
+            break;
+        case win::WM_CANCELMODE:
+            if (!quitting) gWorldHooks.SetGameCursor(-1, -1);
+            break;
+        case win::WM_ACTIVATEAPP:
+            if (quitting) return 0;
+            if (wParam != 0) {
+                gMediaHooks.PauseSound(-1, false);
+                if (win::IsIconic(window) && gMainGlobals.minimizeReason != 0) {
+                    gMainGlobals.eatNextRestore = m.maximised != 0;
+                    win::SendMessageA(window, win::WM_SYSCOMMAND, m.maximised != 0 ? win::SC_MAXIMIZE : win::SC_RESTORE,
+                                      0);
+                }
+                gWorldHooks.SetGameCursor(0, 0);
+                gMediaHooks.JoystickReset();
+            } else {
+                const bool stays = m.maximised == 0 && m.hardware == 0 && Larger();
+                if (!stays && GetIniInt(nullptr, "MinimizeWhenInactive", 1, nullptr) != 0) m.Minimize(2);
+                win::ClipCursor(nullptr);
+                gMediaHooks.StopMovies();
+                gMediaHooks.StopSound(-1);
+                gMediaHooks.PauseSound(-1, true);
+            }
+            return 0;
+        case win::WM_GETMINMAXINFO: {
+            GetMonitorRect(nullptr, window);
+            const WinRect& mon = gMainGlobals.monitor;
+            auto* info = reinterpret_cast<win::MINMAXINFO*>(lParam);
+            const i32 fx = win::GetSystemMetrics(win::SM_CXFRAME), fy = win::GetSystemMetrics(win::SM_CYFRAME);
+            const i32 caption = win::GetSystemMetrics(win::SM_CYCAPTION) - (ProgramMenuExists() ? 1 : 0);
+            info->ptMaxTrackSize = win::POINT{mon.w + 2 * fx, mon.h + caption + 2 * fy};
+            if (m.maximised != 0) {
+                info->ptMaxSize = info->ptMaxTrackSize;
+                info->ptMaxPosition = win::POINT{mon.x - fx, mon.y - fy - caption};
+            }
+            return 0;
+        }
+        case win::WM_WINDOWPOSCHANGING: {
+            if (quitting) return 0;
+            auto* pos = reinterpret_cast<win::WINDOWPOS*>(lParam);
+            if (m.deviceSwitching != 0 || m.displayMode == 2) {
+                WinRect r;
+                m.CalcWindowRect(window, &r);
+                pos->x = r.x;
+                pos->y = r.y;
+                pos->cx = r.w;
+                pos->cy = r.h;
+            } else if (win::IsIconic(window)) {
+                gMainGlobals.wasMinimised = true;
+            } else if (gMainGlobals.wasMinimised) {
+                gMainGlobals.wasMinimised = false;
+                if (m.pendingShow == 0) m.pendingShow = m.maximised != 0 ? 1 : -1;
+                m.maximised = 0;
+            } else if (m.nesting == 0 && m.maximised == 0 && m.menuBarShown != 1 &&
+                       (m.pendingShow == 0 || m.pendingShow == -2) && (pos->flags & win::SWP_NOMOVE) == 0) {
+                // A plain user move or resize: the child and the margins follow.
+                WinRect now;
+                m.CalcWindowRect(window, &now);
+                const WinRect& mon = gMainGlobals.monitor;
+                m.childX += pos->x - now.x;
+                m.childY += pos->y - now.y;
+                if ((pos->flags & win::SWP_NOSIZE) == 0) {
+                    const i32 dw = pos->cx - now.w, dh = pos->cy - now.h;
+                    const i32 cw = std::clamp(m.childW + dw, m.minW, std::max(m.minW, mon.w));
+                    const i32 ch = std::clamp(m.childH + dh, m.minH, std::max(m.minH, mon.h));
+                    m.parentW += dw - (cw - m.childW);
+                    m.parentH += dh - (ch - m.childH);
+                }
+            }
+            return 0;
+        }
+        case win::WM_WINDOWPOSCHANGED: {
+            const win::LRESULT result = GSWindow::ParentWindowProc(window, message, wParam, lParam);
+            RestorePopupPlacements();
+            return result;
+        }
+        case win::WM_ERASEBKGND:
+            if (m.IsHardwareFullScreen()) return 1;
+            m.PaintWallpaper(window, reinterpret_cast<win::HDC>(wParam));
+            return 1;
+        case win::WM_DISPLAYCHANGE:
+            if (quitting) return 0;
+            if (win::IsIconic(window) && (m.deviceSwitching != 0 || UpdateOpenGLItem())) return 0;
+            GetMonitorRect(nullptr, window);
+            if (m.deviceSwitching == 0) {
+                const bool openGLUsable = UpdateOpenGLItem();
+                if (!openGLUsable || m.fullScreen == 0) {
+                    if (m.windowDevice.type == kDeviceOpenGL) m.windowDevice = DisplayDeviceId{0, 0};
+                    if (m.deviceBuffer != nullptr && m.deviceBuffer->openDevice.type == kDeviceOpenGL) {
+                        (m.fullScreen != 0 ? m.fullScreenDevice : m.windowDevice) = DisplayDeviceId{0, 0};
+                        m.SetDisplayMode(static_cast<u32>(m.displayMode), true);
+                    }
+                }
+                win::HDC dc = win::GetDC(nullptr);
+                gMainGlobals.desktopDepth = win::GetDeviceCaps(dc, win::BITSPIXEL);
+                win::ReleaseDC(nullptr, dc);
+                if (gMainGlobals.desktopDepth < 16 && m.fullScreen == 0)
+                    m.SetDisplayMode(static_cast<u32>(m.displayMode) | kHardwareOn, true);
+            }
+            if ((!Larger() || m.fullScreen != 0) && (m.maximised != 0 || (m.windowFlags & kFlagKeepMenuBar) != 0))
+                win::SendMessageA(window, win::WM_SYSCOMMAND, kSysCommandLayout, 0);
+            else
+                m.ApplyShowState(777);
+            RefreshDisplayDeviceItems();
+            return 0;
+        case win::WM_NCHITTEST: {
+            const win::LRESULT hit = win::DefWindowProcA(window, message, wParam, lParam);
+            if (DialogDepth > 0 && hit != win::HTCAPTION) return -1;
+            if (m.windowFlags == 0 && (hit == win::HTSIZE || (hit >= win::HTLEFT && hit <= win::HTBOTTOMRIGHT)))
+                return win::HTNOWHERE;
+            return hit;
+        }
+        case win::WM_KEYDOWN:
+            if (wParam != 3) QueueKeyEvent(static_cast<u32>(wParam) | 0x80000000u);
+            break;
+        case win::WM_CHAR:
+            QueueKeyEvent(static_cast<u32>(wParam));
+            break;
+        case win::WM_KEYUP:
+            if (wParam == win::VK_SNAPSHOT && GetIniInt(nullptr, "ScreenShots", 0, nullptr) != 0) TakeScreenshot();
+            break;
+        case win::WM_SYSKEYDOWN:
+            if (wParam == win::VK_MENU) {
+                ProcessInputMessage(window, message, wParam, lParam);
+                m.Update(-100);
+                return 0;
+            }
+            if (wParam == win::VK_F10) {
+                ProcessInputMessage(window, message, wParam, lParam);
+                return 0;
+            }
+            break;
+        case win::WM_SYSCOMMAND: {
+            if (quitting) return 0;
+            const win::WPARAM command = wParam & 0xFFF0;
+            if (command == win::SC_SCREENSAVE) {
+                if (gMediaHooks.JoystickIdleMs() < kScreenSaverIdleMs) return 1;
+                break;
+            }
+            const bool showCommand = command == win::SC_MAXIMIZE || command == win::SC_RESTORE;
+            if (showCommand && DialogDepth > 0) return 0;
+            if (command == win::SC_MINIMIZE) {
+                m.Minimize(0);
+                if (m.hardware != 0 && m.busy == 0) {
+                    m.pendingFullScreen = m.fullScreen != 0 ? -1 : 1;
+                    m.fullScreen = 0;
+                    m.SetDisplayMode(static_cast<u32>(m.displayMode) | kHardwareOff, true);
+                }
+                break;
+            }
+            if (showCommand || wParam == kSysCommandLayout) {
+                if ((m.fullScreen != 0 || !Larger()) && win::IsWindowVisible(window) && wParam != kSysCommandLayout)
+                    return 0;
+                if (gMainGlobals.eatNextRestore && command == win::SC_RESTORE) {
+                    gMainGlobals.eatNextRestore = false;
+                    return 0;
+                }
+                if (command == win::SC_MAXIMIZE) {
+                    m.pendingShow = 1;
+                } else {
+                    m.pendingShow = -1;
+                    m.menuBarShown = 0;
+                }
+                break;
+            }
+            if (command == win::SC_SIZE && m.displayMode == kModeScreens && (m.windowFlags & kFlagKeepMenuBar) == 0)
+                return 0;
+            break;
+        }
+        case win::WM_CLOSE:
+            win::PostQuitMessage(0);
+            return 0;
+        case kQuitRequestMessage:
+            if (wParam == 0 && !gMainGlobals.quitPosted) {
+                win::PostQuitMessage(0);
+                gMainGlobals.quitPosted = true;
+                return 0;
+            }
+            return gMainGlobals.quitPosted ? 1 : 0;
+        case win::WM_PARENTNOTIFY:
+            ProcessInputMessage(window, message, wParam, lParam);
+            return 0;
+        default:
+            break;
+    }
+    return GSWindow::ParentWindowProc(window, message, wParam, lParam);
+}
+
+win::LRESULT ChildWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    MainWindow* record = MainWindowOf(window);
+    if (record == nullptr) return GSWindow::ChildWindowProc(window, message, wParam, lParam);
+    MainWindow& m = *record;
+    const bool quitting = m.quit != 0;
+    switch (message) {
+        case win::WM_DESTROY: {
+            PaintMenuBar(reinterpret_cast<win::HWND>(static_cast<win::LONG_PTR>(-1)));
+            GS3DBuffer* main = m.mainBuffer;
+            m.mainBuffer = nullptr;
+            delete main;
+            m.childWindow = nullptr;
+            break;
+        }
+        case win::WM_SIZE:
+            GetMonitorRect(nullptr, nullptr);
+            break;
+        case win::WM_CLOSE:
+            return 0;
+        case win::WM_GETMINMAXINFO:
+            return MainWindowProc(m.parentWindow, message, wParam, lParam);
+        case win::WM_WINDOWPOSCHANGING: {
+            auto* pos = reinterpret_cast<win::WINDOWPOS*>(lParam);
+            KeepPopupsInGameArea(pos);
+            const win::LRESULT result = GSWindow::ChildWindowProc(window, message, wParam, lParam);
+            if (!quitting && m.deviceSwitching == 0) {
+                WinRect r;
+                m.CalcWindowRect(window, &r);
+                pos->x = r.x;
+                pos->y = r.y;
+                pos->cx = r.w;
+                pos->cy = r.h;
+            }
+            return result;
+        }
+        case win::WM_NCHITTEST: {
+            const win::LRESULT hit = win::DefWindowProcA(window, message, wParam, lParam);
+            if (DialogDepth > 0) return -1;
+            if (hit == win::HTCAPTION && (m.windowFlags & kFlagDragChild) == 0) return win::HTNOWHERE;
+            const bool sizing = hit == win::HTSIZE || (hit >= win::HTLEFT && hit <= win::HTBOTTOMRIGHT);
+            if (sizing && !(m.displayMode == kModeView && (m.windowFlags & kFlagResizeView) != 0)) return win::HTNOWHERE;
+            return hit;
+        }
+        case win::WM_NCPAINT:
+            if (!m.IsHardwareFullScreen()) PaintMenuBar(window);
+            return 0;
+        case win::WM_SYSCOMMAND: {
+            if (quitting) return 0;
+            const win::WPARAM command = wParam & 0xFFF0;
+            if (command == win::SC_MAXIMIZE && m.maximised != 0 && m.displayMode == kModeView) {
+                m.childMaximised = 1;
+                m.CalcWindowRect(window, nullptr);
+                return 0;
+            }
+            if (command == win::SC_MOVE) {
+                BeginPopupDrag(window);
+                return 0;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return GSWindow::ChildWindowProc(window, message, wParam, lParam);
+}

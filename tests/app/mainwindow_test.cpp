@@ -1,0 +1,300 @@
+// The main window record: window creation and the stored device choices,
+// their release at shutdown, the device choice with its warnings, display
+// modes, gamma and the menu's device commands.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/mainwindow.h"
+#include "app/mainwin_fixture.h"
+#include "applib/palette.h"
+#include "platform/host/host_headless.h"
+
+using namespace mainwintest;
+
+namespace {
+
+const Listed kSoftware{0, 0, kWin, 0};
+const Listed kD3DFull{2, 0, kFull, 4u << 20};       // full screen only
+const Listed kD3DLow{2, 1, kWin, 1999999};           // just too little texture memory
+const Listed kOpenGL{5, 0, kWin, 8u << 20};
+
+// ---- creation and the stored choices ------------------------------------------------------
+
+TEST_F(MainWindowTest, StartUpChoosesDevicesAndResetsTheStoredOnesUntilAnOrderlyShutdown) {
+    struct Case {
+        const char* name;
+        std::vector<Listed> devices;
+        std::vector<std::pair<const char*, const char*>> stored;  // [WinInfo] keys, or "Hardware" in the program's section
+        DisplayDeviceId full, window;
+        u8 hardwareFullScreen;
+    };
+    const Case cases[] = {
+        {"software only", {kSoftware}, {}, {0, 0}, {0, 0}, 1},
+        {"device 1 cannot run in a window", {kSoftware, kD3DFull, kOpenGL}, {}, {2, 0}, {0, 0}, 1},
+        {"device 1 runs in a window", {kSoftware, kOpenGL}, {}, {5, 0}, {5, 0}, 1},
+        {"1,999,999 bytes of texture memory", {kSoftware, {2, 0, kWin, 1999999}}, {}, {2, 0}, {0, 0}, 0},
+        {"2,000,000 bytes", {kSoftware, {2, 0, kWin, 2000000}}, {}, {2, 0}, {2, 0}, 1},
+        {"stored pairs, one unknown", {kSoftware, kD3DFull, kOpenGL},
+         {{"FullScreenDevice", "5,0"}, {"WindowDevice", "9,9"}, {"HardwareFullScreen", "0"}}, {5, 0}, {0, 0}, 0},
+        {"not a pair", {kSoftware, kD3DFull, kOpenGL}, {{"FullScreenDevice", "5"}}, {2, 0}, {0, 0}, 1},
+        {"hardware off", {kSoftware, kD3DFull, kOpenGL}, {{"Hardware", "0"}}, {0, 0}, {0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::filesystem::remove(dir.Host("Game.INI"));  // a fresh settings file each time
+        for (const auto& [key, value] : c.stored)
+            PutIniString(std::string(key) == "Hardware" ? nullptr : "WinInfo", key, value, nullptr);
+        StartUp(c.devices);
+        const MainWindow& m = gMainWindow;
+        ASSERT_NE(m.parentWindow, nullptr);
+        ASSERT_NE(m.childWindow, nullptr);
+        ASSERT_NE(m.mainBuffer, nullptr);
+        EXPECT_EQ(m.deviceBuffer->primary, 1u);
+        EXPECT_EQ(m.fullScreenDevice, c.full);
+        EXPECT_EQ(m.windowDevice, c.window);
+        EXPECT_EQ(m.hardwareFullScreenSetting, c.hardwareFullScreen);
+        EXPECT_EQ(m.bufferDepth, 8);
+        if (GetIniInt(nullptr, "Hardware", 1, nullptr) != 0) {
+            // A run that dies now starts the next time windowed on the software device.
+            EXPECT_EQ(Ini("WinInfo", "HardwareFullScreen"), "0");
+            EXPECT_EQ(Ini("WinInfo", "FullScreenDevice"), "0,0");
+            EXPECT_EQ(Ini("WinInfo", "WindowDevice"), "0,0");
+        }
+    }
+}
+
+TEST_F(MainWindowTest, ReleaseDevicesWritesTheChoicesBackAndLeavesNothingForTheChildToDeleteAgain) {
+    struct Case {
+        const char* openGLStored;
+        u8 offeredAtQuit;
+        const char* openGLWritten;
+    };
+    // Quitting before the preferences were loaded must not lose the OpenGL choice.
+    for (const Case c : {Case{"1", 1, "1"}, Case{"1", 0, "0"}, Case{"0", 0, "0"}}) {
+        SCOPED_TRACE(c.openGLStored);
+        TearDown();
+        SetUp();
+        Put("Hardware", "OpenGL", c.openGLStored);
+        StartUp({kSoftware, kD3DFull, kOpenGL});
+        EXPECT_EQ(Ini("Hardware", "OpenGL"), "0");
+        EXPECT_EQ(OpenGLOffered(), c.openGLStored[0] == '1' ? 1 : 0);
+        MainWindow& m = gMainWindow;
+        win::HWND child = m.childWindow;
+        m.fullScreen = 1;
+        m.fullScreenDevice = DisplayDeviceId{5, 0};
+        SetOpenGLOffered(c.offeredAtQuit);
+
+        m.ReleaseDevices();
+        EXPECT_EQ(Ini("WinInfo", "HardwareFullScreen"), "1");
+        EXPECT_EQ(Ini("WinInfo", "FullScreenDevice"), "5,0");
+        EXPECT_EQ(Ini("WinInfo", "WindowDevice"), "0,0");
+        EXPECT_EQ(Ini("Hardware", "OpenGL"), c.openGLWritten);
+        // The child's WM_DESTROY ran after the buffers went: nothing is left to
+        // delete twice, and the record forgets the windows.
+        EXPECT_FALSE(win::IsWindow(child));
+        EXPECT_EQ(m.mainBuffer, nullptr);
+        EXPECT_EQ(m.deviceBuffer, nullptr);
+        EXPECT_EQ(m.childWindow, nullptr);
+        EXPECT_EQ(m.parentWindow, nullptr);
+        EXPECT_EQ(manager.live, 0);
+    }
+}
+
+TEST_F(MainWindowTest, CreateMainBufferChangesDepthKeepingThePictureAndRefusesOtherDepths) {
+    StartUp({kSoftware});
+    MainWindow& m = gMainWindow;
+    m.mainBuffer->Prepare(0);
+    ASSERT_NE(m.mainBuffer->pixels, nullptr);
+    m.mainBuffer->Unprepare(0);
+    EXPECT_EQ(m.CreateMainBuffer(24), 0);
+    EXPECT_EQ(m.CreateMainBuffer(8), 1);  // already 8 bits: nothing to do
+    GS3DBuffer* eight = m.mainBuffer;
+    EXPECT_EQ(m.CreateMainBuffer(16), 1);
+    EXPECT_NE(m.mainBuffer, eight);
+    EXPECT_EQ(m.bufferDepth, 16);
+    EXPECT_EQ(m.mainBuffer->bytesPerPixel, 2);
+    EXPECT_EQ(m.bufferW, m.mainBuffer->width);
+    EXPECT_EQ(GSBuffer::GetCurrent(), m.mainBuffer);
+    EXPECT_EQ(m.CreateMainBuffer(0), 1);  // the current depth
+    EXPECT_EQ(m.bufferDepth, 16);
+}
+
+// ---- the device choice ------------------------------------------------------------------------
+
+struct ChoiceCase {
+    const char* name;
+    i32 desktopDepth;
+    bool full;
+    i32 type;
+    u32 driver;
+    bool interactive;
+    i32 answer;
+    std::vector<i32> texts;          // generic messages shown
+    u8 fullScreen;                   // afterwards
+    DisplayDeviceId open;            // the device buffer's device
+    i32 hardware;
+    const char* hardwareModeWarning; // [Warnings] HardwareMode afterwards
+};
+
+class DeviceChoice : public MainWindowTest, public testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(DeviceChoice, FollowsTheWarningsAndTheDesktop) {
+    const ChoiceCase& c = GetParam();
+    StartUp({kSoftware, kD3DFull, kD3DLow, kOpenGL});
+    MainWindow& m = gMainWindow;
+    m.SelectDisplayDevice(false, 0, 0, false);  // windowed on the software device, as after start-up
+    ASSERT_EQ(m.fullScreen, 0);
+    gMainGlobals.desktopDepth = c.desktopDepth;
+    asked.answer = c.answer;
+    m.SelectDisplayDevice(c.full, c.type, c.driver, c.interactive);
+    EXPECT_EQ(asked.texts, c.texts);
+    EXPECT_EQ(m.fullScreen, c.fullScreen);
+    EXPECT_EQ(m.deviceBuffer->openDevice, c.open);
+    EXPECT_EQ(m.hardware, c.hardware);
+    EXPECT_EQ(m.deviceBuffer->fullScreen, c.fullScreen != 0 && c.open.type != 0 ? 1u : 0u);
+    EXPECT_EQ(Ini("Warnings", "HardwareMode"), c.hardwareModeWarning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, DeviceChoice,
+    testing::Values(
+        // A full-screen-only device asked for in a window: the first button goes full screen.
+        ChoiceCase{"windowOnlyFullDeviceYes", 16, false, 2, 0, true, 1, {13}, 1, {2, 0}, 1, "(none)"},
+        ChoiceCase{"windowOnlyFullDeviceNo", 16, false, 2, 0, true, 0, {13}, 0, {0, 0}, 0, "(none)"},
+        ChoiceCase{"windowOnlyFullDeviceTicked", 16, false, 2, 0, true, 1 | 0x100000, {13}, 1, {2, 0}, 1, "0"},
+        // Not interactive: no question, the software device stays.
+        ChoiceCase{"windowOnlyFullDeviceQuiet", 16, false, 2, 0, false, 1, {}, 0, {0, 0}, 0, "(none)"},
+        // 1,999,999 bytes warn; the second button cancels.
+        ChoiceCase{"lowMemoryYes", 16, false, 2, 1, true, 1, {17}, 0, {2, 1}, 1, "(none)"},
+        ChoiceCase{"lowMemoryNo", 16, false, 2, 1, true, 0, {17}, 0, {0, 0}, 0, "(none)"},
+        // A desktop below 16 bits cannot show a window: message 16 and full screen.
+        ChoiceCase{"desktop8Bits", 8, false, 5, 0, false, 1, {16}, 1, {5, 0}, 1, "(none)"},
+        ChoiceCase{"windowedOpenGL", 16, false, 5, 0, true, 1, {}, 0, {5, 0}, 1, "(none)"},
+        ChoiceCase{"fullScreenD3D", 16, true, 2, 0, true, 1, {}, 1, {2, 0}, 1, "(none)"},
+        ChoiceCase{"unchanged", 16, false, 0, 0, true, 1, {}, 0, {0, 0}, 0, "(none)"}),
+    [](const testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, ADeviceThatFailsToOpenFallsBackToSoftwareWithHardwareOff) {
+    StartUp({kSoftware, kD3DFull, kOpenGL});
+    MainWindow& m = gMainWindow;
+    manager.refused = {5};
+    m.SelectDisplayDevice(false, 5, 0, true);
+    EXPECT_EQ(m.windowDevice, (DisplayDeviceId{0, 0}));
+    EXPECT_EQ(m.hardware, 0);
+    EXPECT_EQ(m.deviceBuffer->openDevice, (DisplayDeviceId{0, 0}));
+    EXPECT_FALSE(GS3DBuffer::HardwareRendering());
+}
+
+TEST_F(MainWindowTest, SoftwareFullScreenWithoutA16BitModeEndsTheRunWithAFailureCode) {
+    StartUp({kSoftware});
+    win::host::Headless().SetDisplayModes({win::host::Host::DisplayMode{1024, 768, 32}});
+    MainWindow& m = gMainWindow;
+    // Giving the full-screen buffer up ends the run with the failure code.
+    EXPECT_EXIT(m.SelectDisplayDevice(true, 0, 0, true), testing::ExitedWithCode(kExitDisplayFailed), "");
+}
+
+TEST_F(MainWindowTest, DisplayModeThreeReturnsToTheModeBeforeTheLastChange) {
+    StartUp({kSoftware});
+    MainWindow& m = gMainWindow;
+    ASSERT_EQ(m.displayMode, kModeScreens);
+    m.SetDisplayMode(kModeView, false);
+    EXPECT_EQ(m.previousMode, kModeScreens);
+    m.SetDisplayMode(kModePrevious, false);
+    EXPECT_EQ(m.displayMode, kModeScreens);
+    m.SetDisplayMode(kModePrevious, false);
+    EXPECT_EQ(m.displayMode, kModeView);
+    // The child takes the style of its mode.
+    EXPECT_EQ(static_cast<u32>(win::GetWindowLongA(m.childWindow, win::GWL_STYLE)) & 0xCF0000u, 0xC00000u);
+}
+
+// ---- gamma ------------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, SetGammaTakesCommandsValuesAndTheClampedSetting) {
+    struct Case {
+        f32 value;
+        const char* stored;  // [Gamma] fake0 before, or null
+        bool hardwareFullScreen;
+        f32 gamma;
+        const char* written;
+    };
+    const Case cases[] = {
+        {51234, nullptr, true, 1.0f, "100"},
+        {51230, nullptr, true, 0.4f, "40"},
+        {51239, nullptr, true, 2.0f, "200"},
+        {51240, nullptr, true, 1.4f, "(none)"},  // no brightness command: nothing read past the table
+        {60000, nullptr, true, 1.4f, "(none)"},
+        {0.05f, "250", true, 2.0f, "200"},
+        {0.05f, "10", true, 0.4f, "40"},
+        {0.05f, nullptr, true, 1.0f, "100"},
+        {1.5f, nullptr, true, 1.5f, "150"},
+        {0.05f, "250", false, 1.4f, "250"},  // outside hardware full screen it stays
+    };
+    StartUp({kSoftware, kD3DFull});
+    MainWindow& m = gMainWindow;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        PutIniString("Gamma", "fake0", c.stored, nullptr);
+        m.gamma = 1.4f;
+        m.fullScreen = c.hardwareFullScreen ? 1 : 0;
+        m.hardware = 1;
+        m.fullScreenDevice = DisplayDeviceId{2, 0};
+        m.SetGamma(c.value);
+        EXPECT_FLOAT_EQ(m.gamma, c.gamma);
+        EXPECT_EQ(Ini("Gamma", "fake0"), c.written);
+    }
+    m.fullScreen = 0;
+}
+
+TEST(MainWindowGamma, ApplyGammaScalesClampsAndKeepsOnlyEntryZeroBlack) {
+    MainWindow m;
+    m.fullScreen = 1;
+    m.hardware = 1;
+    m.fullScreenDevice = DisplayDeviceId{2, 0};
+    GSPaletteEntry entries[256] = {};
+    entries[1] = {200, 100, 3, 7};
+    entries[2] = {0, 0, 0, 0};
+    m.gamma = 2.0f;
+    m.ApplyGamma(entries);
+    EXPECT_EQ(entries[0].red, 0);
+    EXPECT_EQ(entries[1].red, 255);
+    EXPECT_EQ(entries[1].green, 200);
+    EXPECT_EQ(entries[1].blue, 6);
+    EXPECT_EQ(entries[1].flags, 7);
+    EXPECT_EQ(entries[2].red, 1);
+    entries[3] = {9, 9, 9, 0};
+    m.gamma = 0.4f;  // 9 x 0.4 truncates to 3
+    m.ApplyGamma(entries);
+    EXPECT_EQ(entries[3].green, 3);
+    // Software full screen or gamma 1.0: untouched.
+    m.fullScreenDevice = DisplayDeviceId{0, 0};
+    m.ApplyGamma(entries);
+    EXPECT_EQ(entries[3].green, 3 * 1);
+    m.fullScreenDevice = DisplayDeviceId{2, 0};
+    m.gamma = 1.0f;
+    m.ApplyGamma(entries);
+    EXPECT_EQ(entries[3].green, 3);
+}
+
+// ---- menu devices ---------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, TheMenuHoldsAtMostTenDevicesBeforeTheFullScreenCommand) {
+    std::vector<Listed> twelve{kSoftware};
+    for (u32 i = 0; i < 11; ++i) twelve.push_back(Listed{2, i, kWin, 8u << 20});
+    manager.listed = twelve;
+    GS3DBuffer* primary = new GS3DBuffer(1, 1, 8, true);
+    ASSERT_EQ(GS3DBufferManager::DeviceCount(), 12);
+    EXPECT_EQ(MenuDeviceCount(), 10);
+    EXPECT_EQ(DeviceCommandForIndex(0), 55000u);
+    EXPECT_EQ(DeviceCommandForIndex(9), 55009u);
+    EXPECT_EQ(DeviceCommandForIndex(10), 0u);  // would be the full-screen command
+    EXPECT_EQ(DeviceCommandForIndex(-1), 0u);
+    EXPECT_EQ(DeviceIndexForCommand(55009), 9);
+    EXPECT_EQ(DeviceIndexForCommand(55010), -1);
+    EXPECT_EQ(DeviceIndexForCommand(54999), -1);
+    delete primary;
+}
+
+}  // namespace

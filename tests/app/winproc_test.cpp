@@ -1,0 +1,229 @@
+// The main window's procedures and layout: the child and parent rectangles
+// over modes and monitors with the headless metrics, keys queued for the
+// loops, the quit request, the screen saver, erasing, caption drags,
+// minimising out of hardware full screen and the window-shape outline.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/mainwin_fixture.h"
+#include "app/mainwindow.h"
+#include "applib/buffer.h"
+#include "platform/win/gdi.h"
+
+using namespace mainwintest;
+
+namespace {
+
+// Headless metrics: caption 19, sizing frame 4, border 1; no program menu.
+TEST(MainWindowLayout, CalcWindowRectOverModesAndMonitors) {
+    struct Case {
+        const char* name;
+        WinRect monitor;
+        i32 mode, maximised, flags, childX, parentX, parentY, menuBarShown;
+        bool parent;
+        WinRect expected;
+    };
+    const WinRect big{0, 0, 1024, 768}, small{0, 0, 640, 480};
+    const Case cases[] = {
+        // The parent: child rectangle, margins, frame of 0xCF0000 (4 + caption 19).
+        {"parent screens", big, 1, 0, 18, 192, 0, 0, 0, true, {188, 121, 648, 507}},
+        {"parent margins", big, 1, 0, 18, 192, -20, -30, 0, true, {168, 91, 648, 507}},
+        {"parent x toward zero", big, 1, 0, 18, -7, 0, 0, 0, true, {-8, 121, 648, 507}},
+        {"parent maximised", big, 1, 1, 18, 192, 0, 0, 0, true, {-4, -3, 1032, 775}},
+        {"parent maximised pinned", big, 1, 1, 22, 192, 0, 0, 0, true, {-4, -23, 1032, 795}},
+        {"parent small monitor", small, 1, 0, 18, 192, 0, 0, 0, true, {-4, -23, 648, 507}},
+        {"parent bar shown", big, 1, 0, 18, 192, 0, 0, 1, true, {188, 140, 648, 507}},
+        // The child: border 1 in mode 1; in mode 0 a caption, which brings a fixed frame of 3.
+        {"child screens", big, 1, 0, 18, 192, 0, 0, 0, false, {-1, -1, 642, 482}},
+        {"child screens maximised", big, 1, 1, 18, 192, 0, 0, 0, false, {191, 143, 642, 482}},
+        {"child small monitor", small, 1, 0, 18, 192, 0, 0, 0, false, {-1, -1, 642, 482}},
+        {"child view", small, 0, 0, 18, 192, 0, 0, 0, false, {-3, -22, 646, 505}},
+        {"child view margins", big, 0, 0, 18, 192, -20, -30, 0, false, {17, 8, 646, 505}},
+        {"child view no flag 16", big, 0, 0, 2, 192, -20, -30, 0, false, {17, 8, 646, 505}},
+        {"child view bar shown", small, 0, 0, 18, 192, 0, 0, 1, false, {-3, -41, 646, 505}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow m;
+        m.viewStyle = 0x10C00000;
+        m.screenStyle = 0x10800000;
+        m.displayMode = c.mode;
+        m.maximised = c.maximised;
+        m.windowFlags = c.flags;
+        m.childX = c.childX;
+        m.childY = 144;
+        m.parentX = c.parentX;
+        m.parentY = c.parentY;
+        m.menuBarShown = c.menuBarShown;
+        gMainGlobals = MainWindowGlobals{};
+        gMainGlobals.monitor = c.monitor;
+        win::HWND parent = nullptr;
+        if (c.parent) {
+            parent = win::CreateWindowExA(0, "STATIC", "", 0xCF0000, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+            ASSERT_NE(parent, nullptr);
+            m.parentWindow = parent;
+        }
+        WinRect r;
+        m.CalcWindowRect(parent, &r);
+        EXPECT_EQ(r, c.expected);
+        if (parent != nullptr) win::DestroyWindow(parent);
+    }
+    gMainGlobals = MainWindowGlobals{};
+}
+
+TEST(MainWindowLayout, ASavedPlacementMovesTheChildByHalfTheMarginsOnce) {
+    MainWindow m;
+    m.displayMode = kModeView;
+    m.childX = 101;
+    m.childY = 50;
+    m.parentW = 40;
+    m.parentH = 20;
+    m.parentX = -30;
+    m.parentY = -4;
+    gMainGlobals = MainWindowGlobals{};
+    gMainGlobals.monitor = WinRect{0, 0, 640, 480};
+    gMainGlobals.placementSaved = true;
+    WinRect r;
+    m.CalcWindowRect(nullptr, &r);
+    EXPECT_EQ(m.childX, 88);  // 101 + 20 - 30 = 91, then toward zero to a multiple of 4
+    EXPECT_EQ(m.childY, 56);
+    EXPECT_EQ(m.parentX, -20);
+    EXPECT_EQ(m.parentY, -10);
+    m.CalcWindowRect(nullptr, &r);
+    EXPECT_EQ(m.childX, 88);
+    EXPECT_EQ(m.childY, 56);
+    gMainGlobals = MainWindowGlobals{};
+}
+
+// ---- the procedures ------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, KeysAreQueuedForTheLoopsAndTheQuitRequestAnswersOnce) {
+    StartUp({{0, 0, kWin, 0}});
+    win::HWND parent = gMainWindow.parentWindow;
+    win::SendMessageA(parent, win::WM_KEYDOWN, 'A', 0);
+    win::SendMessageA(parent, win::WM_KEYDOWN, 3, 0);  // never queued
+    win::SendMessageA(parent, win::WM_CHAR, 'a', 0);
+    EXPECT_EQ(gMainGlobals.keyQueue, (std::vector<u32>{0x80000041u, 0x61u}));
+
+    constexpr win::UINT kQuitRequest = win::WM_USER + 124;
+    EXPECT_EQ(win::SendMessageA(parent, kQuitRequest, 1, 0), 0);  // asked before any was posted
+    EXPECT_EQ(win::SendMessageA(parent, kQuitRequest, 0, 0), 0);
+    EXPECT_EQ(win::SendMessageA(parent, kQuitRequest, 0, 0), 1);
+    EXPECT_EQ(win::SendMessageA(parent, kQuitRequest, 1, 0), 1);
+    win::MSG msg;
+    bool quit = false;
+    while (!quit && win::PeekMessageA(&msg, nullptr, 0, 0, win::PM_REMOVE)) quit = msg.message == win::WM_QUIT;
+    EXPECT_TRUE(quit);
+}
+
+TEST_F(MainWindowTest, TheScreenSaverIsRefusedForAMinuteAfterJoystickActivity) {
+    StartUp({{0, 0, kWin, 0}});
+    for (const auto& [idle, refused] : {std::pair{0u, true}, {59999u, true}, {60000u, false}}) {
+        SCOPED_TRACE(idle);
+        asked.joystickIdle = idle;
+        const win::LRESULT r = win::SendMessageA(gMainWindow.parentWindow, win::WM_SYSCOMMAND, win::SC_SCREENSAVE, 0);
+        EXPECT_EQ(r == 1, refused);
+    }
+}
+
+TEST_F(MainWindowTest, TheParentIsErasedBlackWithoutWallpaper) {
+    StartUp({{0, 0, kWin, 0}});
+    MainWindow& m = gMainWindow;
+    m.SetWallpaper(nullptr, 0);
+    win::BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 8;
+    info.bmiHeader.biHeight = -8;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    win::HDC dc = win::CreateCompatibleDC(nullptr);
+    win::HBITMAP bitmap = win::CreateDIBSection(dc, &info, win::DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(bits, nullptr);
+    std::memset(bits, 0xFF, 8 * 8 * 4);
+    win::HGDIOBJ old = win::SelectObject(dc, bitmap);
+    EXPECT_NE(win::SendMessageA(m.parentWindow, win::WM_ERASEBKGND, reinterpret_cast<win::WPARAM>(dc), 0), 0);
+    const auto* pixels = static_cast<const u32*>(bits);
+    EXPECT_EQ(pixels[0] & 0xFFFFFFu, 0u);
+    EXPECT_EQ(pixels[63] & 0xFFFFFFu, 0u);
+    win::SelectObject(dc, old);
+    win::DeleteObject(bitmap);
+    win::DeleteDC(dc);
+}
+
+TEST_F(MainWindowTest, TheChildIsDraggedByItsCaptionOnlyWithFlagTwo) {
+    StartUp({{0, 0, kWin, 0}});
+    MainWindow& m = gMainWindow;
+    m.SetDisplayMode(kModeView, false);  // the view style has a caption
+    win::RECT frame;
+    win::GetWindowRect(m.childWindow, &frame);
+    const win::LPARAM onCaption = win::MAKELPARAM(frame.left + 100, frame.top + 8);
+    for (const auto& [flags, hit] : {std::pair{16, win::HTNOWHERE}, {18, win::HTCAPTION}}) {
+        SCOPED_TRACE(flags);
+        m.windowFlags = flags;
+        EXPECT_EQ(win::SendMessageA(m.childWindow, win::WM_NCHITTEST, 0, onCaption), hit);
+    }
+}
+
+TEST_F(MainWindowTest, MinimisingFromHardwareFullScreenAndRestoringReturnsToTheSameDevice) {
+    StartUp({{0, 0, kWin, 0}, {2, 0, kFull, 4u << 20}});
+    MainWindow& m = gMainWindow;
+    m.SelectDisplayDevice(true, 2, 0, true);
+    ASSERT_TRUE(m.IsHardwareFullScreen());
+    m.Minimize(3);
+    EXPECT_TRUE(win::IsIconic(m.parentWindow));
+    EXPECT_EQ(m.fullScreen, 0);
+    EXPECT_EQ(m.pendingFullScreen, -1);
+    EXPECT_EQ(m.deviceBuffer->openDevice.type, 0);
+    win::ShowWindow(m.parentWindow, win::SW_RESTORE);
+    m.Update(0);
+    EXPECT_EQ(m.fullScreen, 1);
+    EXPECT_EQ(m.pendingFullScreen, 0);
+    EXPECT_EQ(m.deviceBuffer->openDevice, (DisplayDeviceId{2, 0}));
+    EXPECT_TRUE(m.IsHardwareFullScreen());
+}
+
+// ---- the window shape --------------------------------------------------------------------------
+
+TEST(WindowShape, TheOutlineFollowsWholePixelsAtBothDepths) {
+    // . X X .
+    // X X X X
+    // . X X .
+    const int shape[3][4] = {{0, 1, 1, 0}, {1, 1, 1, 1}, {0, 1, 1, 0}};
+    const std::vector<win::POINT> expected{{3, 0}, {3, 0}, {4, 1}, {4, 1}, {3, 2},
+                                           {1, 2}, {1, 2}, {0, 1}, {0, 1}, {1, 0}};
+    // At 16 bits the set pixels have a zero low byte, which a byte scan misses.
+    for (const i32 bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        GSBuffer buffer(4, 3, bits, true);
+        buffer.Clear(0);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) {
+                if (!shape[y][x]) continue;
+                u8* p = buffer.pixels + y * buffer.stride + x * buffer.bytesPerPixel;
+                if (bits == 8) {
+                    *p = 7;
+                } else {
+                    const u16 v = 0x0100;
+                    std::memcpy(p, &v, 2);
+                }
+            }
+        const std::vector<win::POINT> points = SetWindowShapeFromBuffer(nullptr, &buffer);
+        ASSERT_EQ(points.size(), expected.size());
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(points[i].x, expected[i].x) << i;
+            EXPECT_EQ(points[i].y, expected[i].y) << i;
+        }
+    }
+}
+
+TEST(WindowShape, AnEmptyOrTinyBufferKeepsTheRectangle) {
+    GSBuffer buffer(4, 1, 8, true);
+    buffer.Clear(0);
+    EXPECT_EQ(SetWindowShapeFromBuffer(nullptr, &buffer).size(), 1u);  // the empty row's right edge at 0
+    buffer.pixels[0] = 1;  // one pixel: two points, not a polygon
+    EXPECT_EQ(SetWindowShapeFromBuffer(nullptr, &buffer).size(), 2u);
+}
+
+}  // namespace
