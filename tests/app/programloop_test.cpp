@@ -11,6 +11,7 @@
 
 #include "app/gamehooks.h"
 #include "app/programloop.h"
+#include "app/startup.h"
 #include "app/screens.h"
 #include "applib/app.h"
 #include "applib/buffer.h"
