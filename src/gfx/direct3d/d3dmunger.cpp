@@ -327,13 +327,6 @@ bool MungerAccepts(bool lightMap, TexelKind kind, const DDPIXELFORMAT& f) {
 }
 
 template <TexelKind Kind>
-HighColorMungerOf<Kind>::HighColorMungerOf(bool colorKey, bool inverted)
-    requires(kAlpha)
-    : Base(colorKey), invertedAlpha(inverted ? 1 : 0) {
-    this->classBlend = inverted ? kInvertedAlphaBlend : kAlphaBlend;
-}
-
-template <TexelKind Kind>
 u32 HighColorMungerOf<Kind>::GetTransparency() const {
     if (this->colorKey != 0) return kColorKeyed;
     return kAlpha ? kAlphaBlended : kOpaque;

@@ -254,8 +254,11 @@ public:
     explicit HighColorMungerOf(bool colorKey)
         requires(!kAlpha)
         : Base(colorKey) {}
-    HighColorMungerOf(bool colorKey, bool invertedAlpha)
-        requires(kAlpha);
+    HighColorMungerOf(bool colorKey, bool inverted)
+        requires(kAlpha)
+        : Base(colorKey), invertedAlpha(inverted ? 1 : 0) {
+        this->classBlend = inverted ? kInvertedAlphaBlend : kAlphaBlend;
+    }
 
     // kColorKeyed when colour keyed, else kAlphaBlended or kOpaque.
     u32 GetTransparency() const override;
