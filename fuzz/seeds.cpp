@@ -24,6 +24,7 @@
 #include "gfx/gfxpalette.h"
 #include "gfxfont/gfxfont_writer.h"
 #include "gfxpal/gfxpal_writer.h"
+#include "gs3dshape/gs3dshape_writer.h"
 #include "gsa/gsa_writer.h"
 #include "gsb/gsb_writer.h"
 #include "gsi/gsi_writer.h"
@@ -36,6 +37,7 @@
 #include "qmt/qmt_writer.h"
 #include "qvx/qvx_writer.h"
 #include "seed_keys.h"
+#include "seed_shapes.h"
 
 namespace {
 
@@ -415,6 +417,17 @@ void Engine3dSeeds() {
     d.meshes.pop_back();
     d.objects.pop_back();
     Seed("qvx", qvx::ShapeBytes(d, 8));
+
+    // Instances of those shapes, and placed shapes naming the one the target holds.
+    Seed("shapeinstance", qvx::ShapeBytes(real, 8));
+    Seed("shapeinstance", fuzzseeds::AnimatedShape());
+    for (const char* name : {"fz.qvx", "missing.qvx"}) {
+        gs3dw::Placement placed;
+        placed.name = name;
+        placed.position[0] = 2.5f;
+        placed.rotation[2] = 0.5f;
+        Seed("gs3dshape", gs3dw::Block(placed));
+    }
 }
 
 }  // namespace

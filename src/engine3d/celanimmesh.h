@@ -90,6 +90,8 @@ public:
                               Hit* hit) const override;
     bool SphereHitsBox(i32 frame, const Point3F& centre, f32 radius) const override;
     bool SphereContacts(i32 frame, const Point3F& centre, f32 radius, ContactList* contacts) const override;
+    bool FrameBoxAgainstList(i32 frame, const TMat3F& placement, const Vector<PlacedObject>& list,
+                             Vector<ObjectOverlap>* out) const override;
     bool PlacedBoxOverlaps(i32 frame, const Box3F& placed, const TMat3F& transform) const override;
     bool GetBox(i32 frame, Box3F* out) const override;
     void ExtractGeometry(i32 frame, i32 materialFrame, const TMat3F* transform, Geometry* out) const override;

@@ -7,6 +7,7 @@
 
 #include "engine3d/celanimmesh.h"
 #include "engine3d/normaltable.h"
+#include "engine3d/shapeinstance.h"
 
 namespace VX {
 
@@ -303,6 +304,28 @@ bool CelAnimMesh::SphereContacts(i32 frame, const Point3F& centre, f32 radius, C
         contact.material = faces[i].material;
         contact.face = i;
         if (contacts->Append(contact)) any = true;
+    }
+    return any;
+}
+
+bool CelAnimMesh::FrameBoxAgainstList(i32 frame, const TMat3F& placement, const Vector<PlacedObject>& list,
+                                      Vector<ObjectOverlap>* out) const {
+    Box3F box;
+    if (!GetBox(frame, &box)) return false;
+    bool any = false;
+    for (const PlacedObject& record : list) {
+        if (record.object == nullptr) continue;
+        // This box goes into the listed object's space: out of this mesh's
+        // placement, then back through the inverse of the record's.
+        TMat3F toOther;
+        if (!InvertPlacement(record.placement, &toOther)) continue;
+        TMat3F transform;
+        MultiplyMatrix(&placement, &toOther, &transform);
+        if (!record.object->PlacedBoxOverlaps(box, transform)) continue;
+        any = true;
+        if (out == nullptr) continue;
+        const i32 n = out->Count();
+        if (out->SetSize(n + 1)) (*out)[n] = ObjectOverlap{record.object, &record};
     }
     return any;
 }

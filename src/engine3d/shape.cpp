@@ -44,6 +44,37 @@ bool Shape::Mesh::ContactList::Append(const Contact& contact) {
     return true;
 }
 
+bool InvertPlacement(const TMat3F& m, TMat3F* out) {
+    const f32* a = m.m;
+    // Cofactors of the row-major 3x3 part; its inverse is their transpose
+    // over the determinant.
+    const f64 c00 = static_cast<f64>(a[4]) * a[8] - static_cast<f64>(a[5]) * a[7];
+    const f64 c01 = static_cast<f64>(a[5]) * a[6] - static_cast<f64>(a[3]) * a[8];
+    const f64 c02 = static_cast<f64>(a[3]) * a[7] - static_cast<f64>(a[4]) * a[6];
+    const f64 det = a[0] * c00 + a[1] * c01 + a[2] * c02;
+    if (!(std::fabs(det) > 1e-20) || !std::isfinite(det)) return false;
+    const f64 k = 1.0 / det;
+    TMat3F r;
+    r.m[0] = static_cast<f32>(c00 * k);
+    r.m[1] = static_cast<f32>((static_cast<f64>(a[2]) * a[7] - static_cast<f64>(a[1]) * a[8]) * k);
+    r.m[2] = static_cast<f32>((static_cast<f64>(a[1]) * a[5] - static_cast<f64>(a[2]) * a[4]) * k);
+    r.m[3] = static_cast<f32>(c01 * k);
+    r.m[4] = static_cast<f32>((static_cast<f64>(a[0]) * a[8] - static_cast<f64>(a[2]) * a[6]) * k);
+    r.m[5] = static_cast<f32>((static_cast<f64>(a[2]) * a[3] - static_cast<f64>(a[0]) * a[5]) * k);
+    r.m[6] = static_cast<f32>(c02 * k);
+    r.m[7] = static_cast<f32>((static_cast<f64>(a[1]) * a[6] - static_cast<f64>(a[0]) * a[7]) * k);
+    r.m[8] = static_cast<f32>((static_cast<f64>(a[0]) * a[4] - static_cast<f64>(a[1]) * a[3]) * k);
+    r.flags = m.flags;
+    // p maps to the origin: p' = -p x inverse.
+    r.p = Point3F{0, 0, 0};
+    Point3F moved;
+    const Point3F negated{-m.p.x, -m.p.y, -m.p.z};
+    TransformPoint(&negated, &r, &moved);
+    r.p = moved;
+    *out = r;
+    return true;
+}
+
 MeshMaterial* MeshMaterialView::At(i32 index) const {
     const i64 i = static_cast<i64>(baseIndex) + index;
     if (data == nullptr || element == nullptr || i < 0 || i >= count) return nullptr;

@@ -19,6 +19,26 @@ namespace VX {
 
 class CelAnimMesh;
 class MaterialList;
+class ObjectInstance;
+
+// One placed object of a collision list: the object instance (not owned) and
+// its placement (object space to the caller's space); user is the caller's.
+struct PlacedObject {
+    ObjectInstance* object;
+    TMat3F placement;
+    void* user;
+};
+
+// An overlap found against a list of placed objects: the list's object
+// instance and its record (both borrowed from the list).
+struct ObjectOverlap {
+    ObjectInstance* object;
+    const PlacedObject* record;
+};
+
+// out = the inverse of the affine transform m (rotation, scale and
+// translation); false (out untouched) when its 3x3 part is singular.
+bool InvertPlacement(const TMat3F& m, TMat3F* out);
 
 // The materials a drawing mesh picks from: element baseIndex + i of an array
 // of count materials of any type derived from MeshMaterial (a material list's
@@ -161,6 +181,13 @@ public:
         // Appends a contact for every face the sphere touches from its front;
         // true when any was appended.
         virtual bool SphereContacts(i32 frame, const Point3F& centre, f32 radius, ContactList* contacts) const = 0;
+        // This frame's box, placed by `placement` (mesh space to the list's
+        // space), against each listed object's frame box (through that
+        // object's placed-box test); every overlap appends a record to out.
+        // True when any overlapped; a record without an object or with a
+        // singular placement is skipped.
+        virtual bool FrameBoxAgainstList(i32 frame, const TMat3F& placement, const Vector<PlacedObject>& list,
+                                         Vector<ObjectOverlap>* out) const = 0;
         // The placed box (carried by transform) against the frame's box.
         virtual bool PlacedBoxOverlaps(i32 frame, const Box3F& placed, const TMat3F& transform) const = 0;
         // The corners (min, max) of the bounding box of `frame`; false (out
