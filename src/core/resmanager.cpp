@@ -814,6 +814,22 @@ const char* ResolveResourceName(const char* name) {
     return GetFileNamePart(name);
 }
 
+bool IsContainedResourceName(const char* name) {
+    if (name == nullptr || *name == 0) return false;
+    if (std::strchr(name, ':') != nullptr) return false;
+    // Each part of "volume|item" is checked as a path of its own.
+    bool partStart = true;
+    for (const char* p = name; *p != 0; ++p) {
+        const bool separator = *p == '/' || *p == '\\';
+        if (partStart && separator) return false;
+        if ((p == name || p[-1] == '/' || p[-1] == '\\' || p[-1] == '|') && p[0] == '.' && p[1] == '.' &&
+            (p[2] == 0 || p[2] == '/' || p[2] == '\\' || p[2] == '|'))
+            return false;
+        partStart = *p == '|';
+    }
+    return true;
+}
+
 bool MountVolume(const char* name) {
     ResourceManager* rm = GetResourceManager();
     if (!rm) return false;

@@ -214,6 +214,11 @@ bool AddSearchPath(const char* dir);
 // "volume|item" mounts the volume first. Adds the directory of the (item)
 // name to the search path and returns its file-name part, or null.
 const char* ResolveResourceName(const char* name);
+// True when a name taken from a data file ("item", "dir/item" or
+// "volume|item") stays below the search directories: not null or empty, no
+// drive, no leading separator and no ".." part. Only such names may be
+// resolved, since resolving one adds its directory to the search path.
+bool IsContainedResourceName(const char* name);
 
 bool MountVolume(const char* name);
 bool UnmountVolume(const char* name);

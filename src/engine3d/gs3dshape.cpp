@@ -41,7 +41,9 @@ i32 GS3DShape::Read(StreamIO* s, u32, i32) {
         if (!s->ReadValue(&v)) return Persistent::PERSIST_READ_FAILED;
     position = Point3F{values[0], values[1], values[2]};
     rotation = Point3F{values[3], values[4], values[5]};
-    if (LoadShape(text.data())) UpdateTransform();
+    // A stored name leading out of the game's directories reads like a name
+    // that is not found: the shape stays without an instance.
+    if (IsContainedResourceName(text.data()) && LoadShape(text.data())) UpdateTransform();
     return Persistent::PERSIST_OK;
 }
 

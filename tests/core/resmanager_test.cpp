@@ -141,6 +141,23 @@ protected:
 
 }  // namespace
 
+TEST(ResourceNames, OnlyNamesBelowTheSearchDirectoriesAreContained) {
+    const struct {
+        const char* name;
+        bool contained;
+    } cases[] = {
+        {"boat.qvx", true},         {"shapes/boat.qvx", true},  {"Shapes.vol|boat.qvx", true},
+        {"a..b/c.qvx", true},       {".hidden/x", true},        {"dir\\x.qvx", true},
+        {nullptr, false},           {"", false},                {"../x.qvx", false},
+        {"a/../../x.qvx", false},   {"a\\..\\x", false},      {"..", false},
+        {"a/..", false},            {"c:x.qvx", false},         {"/etc/x", false},
+        {"\\x", false},            {"..|x", false},            {"v.vol|/x", false},
+        {"v.vol|..\\x", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsContainedResourceName(c.name), c.contained) << (c.name ? c.name : "(null)");
+}
+
 TEST(ResourceType, PackExtension) {
     const struct {
         const char* name;

@@ -111,6 +111,30 @@ TEST(GS3DShapeRead, TheStoredPlacementLoadsTheShape) {
     EXPECT_EQ(shape->GetSequenceCount(), 0);
 }
 
+TEST(GS3DShapeRead, StoredNamesLeadingOutOfTheGameDirectoriesAreNotResolved) {
+    // Each would resolve to the registered shape after adding its directory
+    // (a parent, the root, a drive) to the search path.
+    const std::string bare = MarkedName();
+    const std::string names[] = {"../" + bare, "x/../../" + bare, "..\\" + bare, "c:" + bare,
+                                 "/" + bare,   "\\" + bare,      "..|" + bare,   "v.vol|../" + bare};
+    for (const std::string& name : names) {
+        gs3dw::Placement p;
+        p.name = name;
+        i32 status = -1;
+        std::unique_ptr<GS3DShape> shape(ReadStored(gs3dw::Block(p), &status));
+        EXPECT_EQ(status, 0) << name;
+        ASSERT_NE(shape, nullptr) << name;
+        EXPECT_EQ(shape->instance, nullptr) << name;
+    }
+    // A name below the game directories still loads.
+    gs3dw::Placement p;
+    p.name = "./" + bare;
+    i32 status = -1;
+    std::unique_ptr<GS3DShape> shape(ReadStored(gs3dw::Block(p), &status));
+    ASSERT_NE(shape, nullptr);
+    EXPECT_NE(shape->instance, nullptr);
+}
+
 TEST(GS3DShapeRead, MalformedPlacementsFailWithStatus3) {
     struct Case {
         const char* name;
