@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the project and shows it working on sample
-# data. Until the game itself runs, this builds the sample game directory and
-# lists it, then packs a small engine volume with the volume tool, lists it and
-# extracts an item again.
+# data: builds the sample game directory, then starts the game on it (a window
+# where a display exists; else a short headless demo that saves screenshots),
+# and shows the volume tool packing, listing and extracting a small volume.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -17,6 +17,22 @@ echo "== what it holds"
 ls -l "$work/game"
 ./build/bin/gsv list "$work/game/System.gsv"
 ./build/bin/pvol list "$work/game/Shapes.vol"
+
+export KOVRA3D_CONFIG="$work/config"
+# Print Screen saves numbered screenshots into the game directory.
+sed -i 's/^\[Kovra3D\]\r$/[Kovra3D]\r\nScreenShots=1\r/' "$work/game/Kovra3D.ini"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${KOVRA3D_HEADLESS:-}" ]; then
+  echo "== starting the game in a window (Print Screen saves a screenshot; close the window to quit)"
+  ./build/bin/kovra3d "$work/game" || echo "the game ended with code $?"
+else
+  echo "== no display: a headless demo (first screen, two screenshots, quit)"
+  printf '1000 key PRINTSCREEN\n2000 key PRINTSCREEN\n2500 quit\n' > "$work/demo.txt"
+  ./build/bin/kovra3d --headless --script "$work/demo.txt" "$work/game"
+  shots=$(mktemp -d /tmp/kovra3d-shots.XXXXXX)
+  cp "$work"/game/sshot*.bmp "$shots"/
+  echo "the game exited 0; its screenshots are in $shots:"
+  ls -l "$shots"
+fi
 
 mkdir -p "$work/in"
 cp README.md "$work/in/readme.txt"

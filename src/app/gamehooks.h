@@ -5,7 +5,9 @@
 #pragma once
 
 #include "platform/basetypes.h"
+#include "platform/win/types.h"
 
+class GSBuffer;
 class GSPalette;
 
 // Every entry starts as a no-op that answers 0, false or null; an entry is
@@ -34,6 +36,10 @@ struct AppWorldHooks {
     const char* (*LakeName)() = []() -> const char* { return nullptr; };
     // Whether the fishing or navigation loop is the current loop.
     bool (*SceneLoopCurrent)() = [] { return false; };
+    // Starts the frame clock: accumulated time 0, start mark now, running.
+    void (*StartFrameClock)() = [] {};
+    // Draws (or hides) a 2D interface buffer (the caller's) on the 3D view at x, y.
+    void (*DrawInterfaceOn3DView)(GSBuffer* buffer, i32 x, i32 y) = [](GSBuffer*, i32, i32) {};
 };
 
 struct AppFishingHooks {
@@ -56,6 +62,15 @@ struct AppMediaHooks {
     void (*JoystickPoll)() = [] {};
     void (*JoystickReset)() = [] {};
     u32 (*JoystickIdleMs)() = [] { return 0xFFFFFFFFu; };
+    // The first call creates the sound devices and opens the music; every
+    // call counts the music tracks and loads the default cues.
+    void (*InitSoundSystem)() = [] {};
+    void (*ShutdownSoundSystem)() = [] {};
+    // Force feedback on the main window, and its end.
+    void (*FFInitSystem)(win::HWND mainWindow) = [](win::HWND) {};
+    void (*FFExitSystem)() = [] {};
+    // Plays a sound effect by id (3001..3006: the menu's sounds).
+    void (*PlaySoundEffect)(i32 id) = [](i32) {};
 };
 
 struct AppScreenHooks {
@@ -65,16 +80,61 @@ struct AppScreenHooks {
     // second, 2 third, or'ed with 0x100000 when the box was ticked.
     i32 (*ShowGenericMessage)(i32 text, i32 button1, i32 button2, i32 button3, i32 checkBox) =
         [](i32, i32, i32, i32, i32) { return 1; };
+    // The generic message box by texts (null: no such button); 1 first
+    // button, 0 second, 2 third.
+    i32 (*ShowGenericMessageText)(const char* text, const char* button1, const char* button2,
+                                  const char* button3) = [](const char*, const char*, const char*,
+                                                            const char*) { return 1; };
     void (*LayoutControlPanel)() = [] {};
     // Height in pixels of the control panel (0 when it is not loaded).
     i32 (*ControlPanelHeight)() = [] { return 0; };
+    // Loads the generic message box's resources once.
+    void (*LoadGenericResources)() = [] {};
+    // The first screens: the publisher's splash screen, the main menu.
+    void (*OpenPalmekScreen)() = [] {};
+    void (*OpenMainMenu)() = [] {};
+    // Whether a control (interface button) of that id exists now.
+    bool (*ControlExists)(u32 id) = [](u32) { return false; };
+    // Whether the control panel is loaded.
+    bool (*ControlPanelLoaded)() = [] { return false; };
 };
 
-struct AppCareerHooks {};
+// The tournament settings of [TournamentInfo].
+struct TournamentDefaults {
+    i32 format = 0;        // 0 standard, 1 holes, 2 elimination
+    i32 numberOfDays = 1;  // 1..4
+    i32 species = 0;       // 0..6
+    bool hideRules = false;
+    i32 dayLength = 32;    // 24..96
+};
+
+struct AppCareerHooks {
+    // The save-game query (ask flag); 2 when the user cancelled.
+    i32 (*ShowSaveGame)(bool ask) = [](bool) { return 0; };
+    // Hands the tournament defaults (the caller's) to the tournament code,
+    // and reads back the current tournament settings.
+    void (*StoreTournamentDefaults)(const TournamentDefaults& values) = [](const TournamentDefaults&) {};
+    TournamentDefaults (*TournamentSettings)() = [] { return TournamentDefaults{}; };
+    // 0 fishing trip, 1 tournament, 2 career.
+    i32 (*GameMode)() = [] { return 0; };
+    // The tournament's current day (1-based, 0 before set-up) and hole (0..4).
+    i32 (*TournamentDay)() = [] { return 0; };
+    i32 (*TournamentHole)() = [] { return 0; };
+    // The career circuit's current event index (0 for the first).
+    i32 (*CareerEventIndex)() = [] { return 0; };
+    // The player's skill level, 0..2.
+    i32 (*PlayerSkillLevel)() = [] { return 0; };
+};
 
 struct AppNetHooks {
     // A network game is in progress (the network-game flag).
     bool (*NetworkGameInProgress)() = [] { return false; };
+    // A network game was started through the lobby or set-up screens.
+    bool (*NetworkGameStarted)() = [] { return false; };
+    // True when not networked, or this machine hosts the game.
+    bool (*IsGameHost)() = [] { return true; };
+    // Leaves the network game when one runs (tell the others: true).
+    void (*LeaveNetworkGame)(bool tellOthers) = [](bool) {};
 };
 
 extern AppWorldHooks gWorldHooks;

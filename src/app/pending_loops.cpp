@@ -9,13 +9,6 @@
 #include "applib/app.h"
 #include "platform/win/kernel.h"
 
-// The real one asks the main window whether the data are corrupted, offers to save and asks for confirmation.
-void RequestQuit(i32) { ShutdownGame(); }
-// The real one leaves the network game, saves the preferences and releases the display first.
-void ShutdownGame() {
-    gMainWindow.quit = 1;
-    win::ExitProcess(static_cast<win::UINT>(gApp.exitCode));
-}
 // Kept by the screen framework as modal dialogs open and close.
 i32 DialogDepth = 0;
 i32 DialogResult = DIALOG_RESULT_PENDING;

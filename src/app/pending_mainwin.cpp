@@ -10,10 +10,6 @@
 #include "applib/app.h"
 #include "applib/menu.h"
 
-void FatalErrorBox() {  // the real one also shuts sound down and shows "Fatal Error" first
-    gMainWindow.quit = 1;
-    std::exit(kExitFatalError);
-}
 void ShowInterfaceWindows(i32) {}  // the real one hides or shows the interface windows over the 3D view
 void ReapplyScreenPalette() {}  // the real one passes the screen palette through the gamma to the display
 void RestorePopupPlacements() {}  // the real one puts the pop-ups back at their stored placement

@@ -1,5 +1,6 @@
-// Program-wide exits of the game shell: the quit request, the orderly shutdown
-// and the fatal error box, and the exit codes a run ends with.
+// Start-up and shutdown of the game: the game's main function, the
+// program-wide exits (quit request, orderly shutdown, fatal error box) with
+// the exit codes a run ends with, and the start-up routines that read settings.
 #pragma once
 
 #include "platform/basetypes.h"
@@ -9,8 +10,24 @@ inline constexpr i32 kExitDataCorrupted = 1;  // the corrupted-data watch ended 
 inline constexpr i32 kExitDisplayFailed = 2;  // no usable display could be set up
 inline constexpr i32 kExitFatalError = 3;     // the fatal error box
 
+// The main window's title, and the title a copy waiting to start shows.
+inline constexpr char kGameTitle[] = "Kovra 3D";
+inline constexpr char kGameWaitTitle[] = "Kovra 3D Wait";
+// The first id of the program file's own string table.
+inline constexpr u32 kProgramTextFirstId = 60000;
+// The first id of the game's string table "Kovra3D.gst".
+inline constexpr u32 kGameTextFirstId = 1000000;
+
+// Read at start-up (milliseconds; sound id).
+extern i32 CritterSoundsSpread;  // "CritterSounds", 0..60000, default 35000
+extern i32 SpecialSoundsSpread;  // "SpecialSounds", 0..60000, default 30000
+extern i32 RolloverSoundId;      // "RolloverSound", 0..3006, default 3006
+
+// The start-up sequence, then the main loop until the quit flag is set;
+// returns then, or at once when another copy of the game runs.
+void GameMain();
 // The user or the system asked to quit (code: the exit code to keep); may
-// return when the user declines.
+// return when the user declines or cancels the save query.
 void RequestQuit(i32 code);
 // Orderly exit: leaves a network game, saves the preferences, sets the quit
 // flag, releases the display and ends the process with gApp.exitCode.
@@ -18,3 +35,32 @@ void RequestQuit(i32 code);
 // Sets the quit flag, shuts sound down, shows "Fatal Error" and ends the
 // process abnormally (kExitFatalError).
 [[noreturn]] void FatalErrorBox();
+
+// The sound system, "Interfaces.gsv" and every volume listed in [Volumes]
+// (key: file name, value: priority), in the file's order.
+void InitSoundAndVolumes();
+// The display half of the shutdown: frees the menu bar, empties the program
+// palette, closes the sound devices and releases the main window's devices.
+void ReleaseDisplay();
+// Reads [TournamentInfo] (clamped), hands the values to the tournament code
+// and sets the menu's check marks (no program menu: the marks are skipped).
+void SetTournamentDefaults();
+// The program menu's update callback: greys or enables items from the game
+// state. Nothing without a program menu.
+void ProgramMenuCallback();
+// Hides the program menu's spare entries (the second "&Options" menu and the
+// lure menu's entries at positions 6 to 13).
+void HideSpareMenuItems();
+// One Present and one BeginFrame (rate 0) of CurrentLoop.
+void RefreshScreen();
+// An integer setting (null section: the program's own); clamped into
+// [min, max] unless min equals max, which reads it unclamped.
+i32 ReadIniIntClamped(const char* section, const char* key, i32 defaultValue, i32 min, i32 max);
+
+// The file name the program's own module goes by: the executable's name,
+// with ".exe" added when it has no extension (as the game names itself).
+const char* ProgramFileName();
+
+// The least first screen: the wallpaper drawn into the main buffer (what
+// the executable shows until the screens are built).
+void ShowWallpaperScreen();

@@ -69,4 +69,15 @@ protected:
     ~IUnknown() = default;
 };
 
+// COM on the calling thread. No object here needs it; the calls are counted
+// as COM counts them: the first CoInitialize gives S_OK, later ones S_FALSE,
+// and each needs its CoUninitialize (one too many does nothing).
+HRESULT CoInitialize(void* reserved);
+void CoUninitialize();
+
+namespace layer {
+// CoInitialize calls not yet matched by CoUninitialize (tests).
+int ComInitCount();
+}  // namespace layer
+
 }  // namespace win

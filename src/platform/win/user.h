@@ -1127,4 +1127,12 @@ inline BOOL EnumDisplaySettings(LPCSTR device, DWORD modeNumber, DEVMODEA* mode)
 }
 inline LONG ChangeDisplaySettings(DEVMODEA* mode, DWORD flags) { return ChangeDisplaySettingsA(mode, flags); }
 
+// ---- help ------------------------------------------------------------------------
+inline constexpr UINT HELP_CONTEXT = 0x0001;
+inline constexpr UINT HELP_QUIT = 0x0002;
+inline constexpr UINT HELP_CONTENTS = 0x0003;
+// There is no help viewer: HELP_QUIT (close the viewer) succeeds as there
+// is nothing to close; every other command fails.
+BOOL WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data);
+
 }  // namespace win

@@ -1,0 +1,5 @@
+// Preferences: the [Preferences] section of the settings file.
+#pragma once
+
+// Writes the preferences back to the settings file.
+void SavePreferences();

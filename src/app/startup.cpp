@@ -1,0 +1,351 @@
+// Start-up in its fixed order, the main loop, the quit request, the orderly
+// and the fatal exits, and the settings start-up reads.
+#include "app/startup.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/autorun.h"
+#include "app/datadisc.h"
+#include "app/gamehooks.h"
+#include "app/gameinterface.h"
+#include "app/mainwindow.h"
+#include "app/prefs.h"
+#include "app/programloop.h"
+#include "app/programmenu.h"
+#include "app/screens.h"
+#include "applib/app.h"
+#include "applib/gstext.h"
+#include "applib/menu.h"
+#include "applib/menupopup.h"
+#include "applib/palette.h"
+#include "applib/settings.h"
+#include "base/gsfile.h"
+#include "base/memory.h"
+#include "core/resmanager.h"
+#include "engine3d/buffer3d.h"
+#include "gfx/gfxpalette.h"
+#include "platform/win/com.h"
+#include "platform/win/kernel.h"
+#include "platform/win/user.h"
+
+i32 CritterSoundsSpread = 35000;
+i32 SpecialSoundsSpread = 30000;
+i32 RolloverSoundId = 3006;
+
+namespace {
+
+constexpr char kTournamentInfo[] = "TournamentInfo";
+constexpr win::UINT kCorruptedQuery = win::WM_USER + 124;
+constexpr char kCorruptedText[] = "Your data files are corrupted and are not usable.\nPlease reinstall the game.";
+// Two blanks after the first full stop, as the game has always shown it.
+constexpr char kFatalText[] = "A fatal internal error has occurred.  The program has been terminated.";
+
+bool g_quitRequested = false;  // a RequestQuit is running (its dialogs pump messages)
+
+void Grey(u32 id, bool grey) { gProgramMenu->EnableMenuItem(id, grey ? win::MF_GRAYED : 0, 0); }
+
+void MainWindowStep(i32 reason) { gMainWindow.Update(reason); }
+
+// The menu's pop-ups draw through the 3D layer and read the game's state.
+void InstallMenuGameHooks() {
+    GSMenuGameHooks hooks;
+    hooks.modalDialogDepth = [] { return DialogDepth; };
+    hooks.casterAction = [] { return gFishingHooks.CasterActionState(); };
+    hooks.playSoundEffect = [](i32 id) { gMediaHooks.PlaySoundEffect(id); };
+    hooks.isHardwareFullScreen = [] { return gMainWindow.IsHardwareFullScreen(); };
+    hooks.drawInterfaceOn3DView = [](GSBuffer* buffer, i32 x, i32 y) {
+        gWorldHooks.DrawInterfaceOn3DView(buffer, x, y);
+    };
+    hooks.createMenuBuffer = [](win::HWND window) -> GSBuffer* { return new GS3DBuffer(window, 8, true); };
+    SetMenuGameHooks(hooks);
+}
+
+void MountFound(const char* name) {
+    if (const char* path = FindFile(name)) MountVolume(path);
+}
+
+}  // namespace
+
+// ---- settings ------------------------------------------------------------------------------
+
+i32 ReadIniIntClamped(const char* section, const char* key, i32 defaultValue, i32 min, i32 max) {
+    const i32 value = GetIniInt(section, key, defaultValue, nullptr);
+    if (min == max) return value;
+    if (value < min) return min;
+    if (value > max) return max;
+    return value;
+}
+
+const char* ProgramFileName() {
+    static char name[win::MAX_PATH + 8];
+    char path[win::MAX_PATH + 1] = {};
+    const win::DWORD length = win::GetModuleFileNameA(nullptr, path, win::MAX_PATH);
+    path[length < win::MAX_PATH ? length : win::MAX_PATH] = '\0';
+    const char* slash = std::strrchr(path, '\\');
+    const char* file = slash != nullptr ? slash + 1 : path;
+    // On this system the executable has no extension; the game's string
+    // table and settings go by the name it has always had.
+    std::snprintf(name, sizeof name, "%s%s", file, std::strchr(file, '.') != nullptr ? "" : ".exe");
+    return name;
+}
+
+void InitSoundAndVolumes() {
+    gMediaHooks.InitSoundSystem();
+    OpenVolume("Interfaces.gsv", 0);
+    char* keys = GetIniString("Volumes", nullptr, nullptr, nullptr);
+    for (const char* key = keys; key != nullptr && *key != '\0'; key += std::strlen(key) + 1)
+        OpenVolume(key, static_cast<u32>(GetIniInt("Volumes", key, 0, nullptr)));
+    if (keys != nullptr) MemFree(keys);
+}
+
+void SetTournamentDefaults() {
+    TournamentDefaults d;
+    d.format = ReadIniIntClamped(kTournamentInfo, "Format", 0, 0, 2);
+    d.numberOfDays = ReadIniIntClamped(kTournamentInfo, "NumberOfDays", 1, 1, 4);
+    d.species = ReadIniIntClamped(kTournamentInfo, "Species", 0, 0, 6);
+    d.hideRules = ReadIniIntClamped(kTournamentInfo, "HideRules", 0, 0, 1) != 0;
+    d.dayLength = ReadIniIntClamped(kTournamentInfo, "DayLength", 32, 24, 96);
+    gCareerHooks.StoreTournamentDefaults(d);
+    GSMenu* menu = gProgramMenu;
+    if (menu == nullptr) return;
+    menu->CheckMenuItem(55071 + d.format, win::MF_CHECKED, 0);
+    menu->CheckMenuItem(51207 + d.numberOfDays, win::MF_CHECKED, 0);
+    menu->CheckMenuItem(51200 + d.species, win::MF_CHECKED, 0);
+    menu->CheckMenuItem(51133, d.hideRules ? win::MF_UNCHECKED : win::MF_CHECKED, 0);
+    // Above 64 minutes the id is 51030, which names no item: nothing is checked.
+    const u32 dayItem = 51030 + (d.dayLength <= 64) + (d.dayLength <= 32) + (d.dayLength <= 24);
+    menu->CheckMenuItem(dayItem, win::MF_CHECKED, 0);
+}
+
+// ---- the program menu ------------------------------------------------------------------
+
+void HideSpareMenuItems() {
+    GSMenu* menu = gProgramMenu;
+    if (menu == nullptr) return;
+    menu->EnableMenuItem(9, win::MF_BYPOSITION | GSMENU_HIDDEN, 0);
+    const u32 lures = menu->GetSubMenu(7, 0);
+    if (lures == 0) return;
+    for (u32 position = 6; position <= 13; ++position)
+        menu->EnableMenuItem(position, win::MF_BYPOSITION | GSMENU_HIDDEN, lures);
+}
+
+void ProgramMenuCallback() {
+    GSMenu* menu = gProgramMenu;
+    if (menu == nullptr) return;
+    const bool network = gNetHooks.NetworkGameInProgress();
+    const i32 mode = gCareerHooks.GameMode();
+    const i32 skill = gCareerHooks.PlayerSkillLevel();
+    const bool panel = gScreenHooks.ControlPanelLoaded();
+    const bool onLake = panel || gScreenHooks.ControlExists(13000) || gScreenHooks.ControlExists(15000);
+
+    Grey(50538, !gNetHooks.NetworkGameStarted());
+    if (network) {
+        Grey(50706, true);
+        Grey(55078, true);
+        Grey(50716, false);
+        Grey(50103, true);
+    }
+    if (mode != 0 || (network && !gNetHooks.IsGameHost()))
+        for (u32 id = 50711; id <= 50713; ++id) Grey(id, true);
+    gMediaHooks.JoystickReset();
+    if (!network) {
+        const i32 day = gCareerHooks.TournamentDay();
+        const bool tournament = mode != 0 && day > 1;
+        const bool career = mode == 2 && gCareerHooks.CareerEventIndex() > 0;
+        const bool free = !gScreenHooks.ControlExists(25550) && !gScreenHooks.ControlExists(25500);
+        const bool weighIn = mode != 0 && onLake;
+        const TournamentDefaults settings = gCareerHooks.TournamentSettings();
+        const bool nextHole =
+            weighIn && settings.format == 1 && day == settings.numberOfDays && gCareerHooks.TournamentHole() < 5;
+        Grey(50705, !(free && tournament));
+        Grey(50714, !(free && career));
+        Grey(50706, !weighIn);
+        Grey(55078, !nextHole);
+        Grey(50716, true);
+    }
+    for (u32 id : {55077u, 50718u, 50708u, 55074u}) Grey(id, !onLake);
+    for (u32 id : {55075u, 55076u}) Grey(id, !panel);
+    if (network) {
+        const u32 file = menu->GetSubMenu(0, 0);
+        menu->EnableMenuItem(1, win::MF_BYPOSITION | win::MF_GRAYED, file);
+        menu->EnableMenuItem(2, win::MF_BYPOSITION | win::MF_GRAYED, file);
+        Grey(50527, true);
+    }
+    Grey(55079, false);
+    Grey(55080, false);
+    if (skill > 1) Grey(55081, true);
+    if (skill > 0) Grey(55082, true);
+    if (!onLake)
+        for (u32 id : {50526u, 50517u, 55062u}) Grey(id, true);
+    if (mode == 0 && gScreenHooks.ControlExists(26200)) Grey(50103, true);
+}
+
+// ---- start-up -------------------------------------------------------------------------------
+
+void GameMain() {
+    MainWindow& m = gMainWindow;
+
+    if (GetIniInt(nullptr, "MultipleCopies", 0, nullptr) == 0) {
+        if (CheckPreviousInstance(kGameWaitTitle) != 0 || CheckPreviousInstance(kGameTitle) != 0) return;
+    }
+    const char* runPath = GetIniString(nullptr, "RunPath", "", nullptr);
+    if (runPath[0] != '\0') win::SetCurrentDirectoryA(runPath);
+    if (RunAutorunWindow()) {
+        gMediaHooks.CloseSoundDevices();
+        win::ExitProcess(0);
+    }
+    win::CoInitialize(nullptr);
+    LoadText(kProgramTextFirstId, ProgramFileName(), 0);
+    InstallDataDiscHandler();
+
+    gApp.classStyle |= win::CS_OWNDC;
+    gApp.menuName = nullptr;
+    m.SetTitle(kGameTitle);
+    m.SetWindowFlags(kFlagDragChild | kFlagKeepMenuBar);
+    m.SetViewStyle(0x10C00000);
+    m.SetScreenStyle(0x10800000);
+    m.SetDisplayMode(kModeScreens, false);
+    SetupGameInterface();
+    InstallMenuGameHooks();
+
+    OpenVolume("System.gsv", 0);
+    CreateMenuBar();
+    m.SetClientSize(640, 480);
+    m.CreateMainBuffer(8);
+    CreateMainWindow(0);
+    gMainWindowUpdate = MainWindowStep;
+    LoadProgramMenu();
+
+    gMediaHooks.FFInitSystem(m.parentWindow);
+    gWorldHooks.StartFrameClock();
+    InitSoundAndVolumes();
+    m.SetWallpaper("WallPaper.gsb", 0);
+
+    if (GSMenu* menu = gProgramMenu) {
+        menu->SetWindow(m.parentWindow);
+        GSPalette barPalette;
+        if (barPalette.Load("MenuBar.pal")) menu->SetPalette(&barPalette);
+        HideSpareMenuItems();
+        menu->ShowMenuBar(1);
+        menu->updateCallback = ProgramMenuCallback;
+    }
+    UpdateMenuForScreen(0);
+    EnableMenuBar(false);
+
+    OpenVolume("Interfaces.gsv", 0);
+    GetResourceManager();
+    MountFound("Shapes.vol");
+    MountFound("Common.vol");
+    LoadText(kGameTextFirstId, "Kovra3D.gst", 0);
+    for (int n = 1; n <= 9; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Update%d.gsv", n);
+        if (FindFile(name) != nullptr) OpenVolume(name, 0);
+        std::snprintf(name, sizeof name, "Update%d.vol", n);
+        MountFound(name);
+    }
+    if (m.deviceBuffer != nullptr) m.deviceBuffer->LoadPalette("Default.ppl");
+
+    gScreenHooks.LoadGenericResources();
+    SetTournamentDefaults();
+    gMediaHooks.InitSoundSystem();
+    CritterSoundsSpread = ReadIniIntClamped(nullptr, "CritterSounds", 35000, 0, 60000);
+    SpecialSoundsSpread = ReadIniIntClamped(nullptr, "SpecialSounds", 30000, 0, 60000);
+    RolloverSoundId = ReadIniIntClamped(nullptr, "RolloverSound", 3006, 0, 3006);
+
+    if (m.parentWindow != nullptr) win::ShowWindow(m.parentWindow, gApp.showMode);
+    PumpMessages(0, false);
+    m.SelectDisplayDevice(m.hardwareFullScreenSetting != 0, -1, 0, false);
+    win::CreateDirectoryA(".\\SaveGames", nullptr);
+    PumpMessages(0, false);
+
+    if (GetIniInt(nullptr, "SkipIntro", 0, nullptr) == 0)
+        gScreenHooks.OpenPalmekScreen();
+    else
+        gScreenHooks.OpenMainMenu();
+
+    // CurrentLoop is read again before every step: a step that opens a
+    // screen hands the very next step to that screen's loop.
+    while (m.quit == 0) {
+        CurrentLoop->BeginFrame(MAINLOOP_RATE);
+        CurrentLoop->Update();
+        CurrentLoop->DrawHotspots();
+        CurrentLoop->Present();
+    }
+}
+
+void ShowWallpaperScreen() {
+    MainWindow& m = gMainWindow;
+    GSBuffer* screen = m.mainBuffer;
+    GSBuffer* wallpaper = m.wallpaper;
+    if (screen == nullptr || wallpaper == nullptr) return;
+    if (wallpaper->palette != nullptr) {
+        screen->SetPalette(wallpaper->palette);
+        CurrentLoop->SetPalette(wallpaper->palette);
+    }
+    const GSRect whole{0, 0, wallpaper->width, wallpaper->height};
+    wallpaper->CopyTo(&whole, screen, &whole);
+    screen->Update(nullptr);
+}
+
+// ---- exits ------------------------------------------------------------------------------------
+
+void RequestQuit(i32 code) {
+    MainWindow& m = gMainWindow;
+    // The save query and the confirmation pump messages: a second quit
+    // message seen inside them must not stack another request.
+    if (g_quitRequested) return;
+    if (m.parentWindow == nullptr) {
+        gApp.exitCode = code;
+        ShutdownGame();
+    }
+    g_quitRequested = true;
+    if (win::SendMessageA(m.parentWindow, kCorruptedQuery, 1, 0) != 0) {
+        gScreenHooks.ShowGenericMessageText(kCorruptedText, "Quit", nullptr, nullptr);
+        // A corrupted run never reports success, whatever code was asked for.
+        gApp.exitCode = code != 0 ? code : kExitDataCorrupted;
+        ShutdownGame();
+    }
+    if (gCareerHooks.ShowSaveGame(true) == 2) {
+        g_quitRequested = false;
+        return;
+    }
+    if (gScreenHooks.ShowGenericMessage(6, 1, 2, 0, 0) > 0) {
+        gApp.exitCode = code;
+        ShutdownGame();
+    }
+    g_quitRequested = false;
+}
+
+void ReleaseDisplay() {
+    delete gProgramMenu;
+    gProgramMenu = nullptr;
+    GS3DPalette empty(nullptr, 0, 0);
+    GS3DBuffer::SetProgramPalette(&empty, 1);
+    gMediaHooks.CloseSoundDevices();
+    gMainWindow.ReleaseDevices();
+}
+
+void ShutdownGame() {
+    win::WinHelpA(gMainWindow.parentWindow, "Kovra3D.hlp", win::HELP_QUIT, 0);
+    gNetHooks.LeaveNetworkGame(true);
+    SavePreferences();
+    gMainWindow.quit = 1;
+    gMediaHooks.FFExitSystem();
+    win::CoUninitialize();
+    ReleaseDisplay();
+    win::ExitProcess(static_cast<win::UINT>(gApp.exitCode));
+}
+
+void FatalErrorBox() {
+    gMainWindow.quit = 1;
+    gMediaHooks.ShutdownSoundSystem();
+    win::MessageBoxA(nullptr, kFatalText, "Fatal Error", win::MB_OK | win::MB_ICONHAND);
+    win::ExitProcess(static_cast<win::UINT>(kExitFatalError));
+}
+
+void RefreshScreen() {
+    CurrentLoop->Present();
+    CurrentLoop->BeginFrame(0);
+}

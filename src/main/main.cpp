@@ -1,0 +1,190 @@
+// The game executable: takes the host's options, the game directory and the
+// test timeline from the command line, then hands over to the library's entry
+// point with the game's start-up installed as the program's main function.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/gamehooks.h"
+#include "app/startup.h"
+#include "applib/app.h"
+#include "engine3d/celanimmesh.h"
+#include "engine3d/shape.h"
+#include "gfx/restypes.h"
+#include "platform/host/host_headless.h"
+#include "platform/host/host_start.h"
+#include "platform/win/modules.h"
+#include "platform/win/user.h"
+#include "platform/win/user_layer.h"
+#include "platform/win/win_layer.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: kovra3d [--headless] [--script FILE] [GAME_DIR] [game options]\n"
+    "  GAME_DIR        the game directory (default: $KOVRA3D_DIR, else the executable's folder)\n"
+    "  --headless      run without a window (virtual clock, pictures kept in memory)\n"
+    "  --script FILE   headless: timed input, one event a line: \"<ms> key <vk>\" presses and\n"
+    "                  releases a key (a number, or PRINTSCREEN, ESCAPE, RETURN), \"<ms> quit\" asks\n"
+    "                  the game to quit; '#' starts a comment\n"
+    "  --help          this text\n";
+
+// Timed input for the headless host, read from a text file.
+class TimelineScript final : public win::host::HeadlessHost::InputScript {
+public:
+    struct Event {
+        std::uint32_t time;
+        bool quit;
+        win::UINT vk;
+    };
+    explicit TimelineScript(std::vector<Event> events) : events_(std::move(events)) {}
+    std::optional<std::uint32_t> NextDue() override {
+        if (next_ >= events_.size()) return std::nullopt;
+        return events_[next_].time;
+    }
+    bool Deliver(std::uint32_t now) override {
+        bool any = false;
+        while (next_ < events_.size() && static_cast<std::int32_t>(now - events_[next_].time) >= 0) {
+            const Event& e = events_[next_++];
+            if (e.quit) {
+                win::PostQuitMessage(0);
+            } else {
+                win::layer::InjectKey(e.vk, true);
+                win::layer::InjectKey(e.vk, false);
+            }
+            any = true;
+        }
+        return any;
+    }
+
+private:
+    std::vector<Event> events_;
+    std::size_t next_ = 0;
+};
+
+bool KeyCode(const std::string& name, win::UINT* vk) {
+    struct Named {
+        const char* name;
+        win::UINT vk;
+    };
+    static constexpr Named kNames[] = {{"PRINTSCREEN", win::VK_SNAPSHOT}, {"ESCAPE", win::VK_ESCAPE},
+                                       {"RETURN", win::VK_RETURN}};
+    for (const Named& n : kNames)
+        if (name == n.name) return *vk = n.vk, true;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(name.c_str(), &end, 0);
+    if (name.empty() || *end != '\0' || value == 0 || value > 255) return false;
+    *vk = static_cast<win::UINT>(value);
+    return true;
+}
+
+bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, std::string* error) {
+    std::ifstream in(path);
+    if (!in) return *error = std::string("cannot read ") + path, false;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        long long time = -1;
+        std::string what, key;
+        if (!(words >> time)) {
+            if (words.eof() && line.find_first_not_of(" \t\r") == std::string::npos) continue;
+            return *error = std::string(path) + ":" + std::to_string(number) + ": no time", false;
+        }
+        words >> what;
+        TimelineScript::Event event{static_cast<std::uint32_t>(time), what == "quit", 0};
+        if (time < 0 || (what != "quit" && !(what == "key" && (words >> key) && KeyCode(key, &event.vk))))
+            return *error = std::string(path) + ":" + std::to_string(number) + ": not an event", false;
+        out->push_back(event);
+    }
+    return true;
+}
+
+// The engine's classes and resource types register themselves from their
+// own modules: naming an object of each module links it in.
+void LinkEngineModules() {
+    static const void* volatile kModules[] = {&VX::resourceTypeQVX, &resourceTypeBMP, &resourceTypePPL,
+                                              &VX::gCollectMeshBoxes};
+    (void)kModules;
+}
+
+void ExecuteFromLibrary(win::WPARAM wParam) { ExecuteCommand(static_cast<u32>(wParam)); }
+void StopMoviesFromLibrary() { gMediaHooks.StopMovies(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const win::host::HostOptions hostOptions = win::host::TakeHostOptions(&argc, argv);
+    std::string gameDir, scriptPath, gameArgs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--script") {
+            if (i + 1 >= argc) {
+                std::fputs(kUsage, stderr);
+                return 64;
+            }
+            scriptPath = argv[++i];
+        } else if (arg[0] != '-' && gameDir.empty()) {
+            gameDir = arg;
+        } else {
+            gameArgs += (gameArgs.empty() ? "" : " ") + arg;  // the game's own options ("-a")
+        }
+    }
+
+    std::vector<TimelineScript::Event> timeline;
+    if (!scriptPath.empty()) {
+        std::string error;
+        if (!ReadTimeline(scriptPath.c_str(), &timeline, &error)) {
+            std::fprintf(stderr, "kovra3d: %s\n", error.c_str());
+            return 64;
+        }
+    }
+
+    // The program lives in the game directory: its settings and data are
+    // found beside "itself" there.
+    if (!gameDir.empty()) win::layer::SetGameDirectory(gameDir);
+    const std::string& home = win::layer::GameDirectory();
+    std::string self = argv[0];
+    if (const auto slash = self.rfind('/'); slash != std::string::npos) self.erase(0, slash + 1);
+    win::layer::SetModuleFileName(home + "/" + self);
+
+    const std::string hostName = win::host::StartHost(hostOptions);
+    std::unique_ptr<TimelineScript> script;
+    if (!timeline.empty()) {
+        if (hostName == "headless") {
+            script = std::make_unique<TimelineScript>(std::move(timeline));
+            win::host::Headless().SetInputScript(script.get());
+        } else {
+            std::fputs("kovra3d: --script is for the headless host; ignored\n", stderr);
+        }
+    }
+
+    LinkEngineModules();
+    GSGameHooks hooks;
+    hooks.gameMain = GameMain;
+    hooks.shutdownGame = ShutdownGame;
+    hooks.fatalErrorBox = FatalErrorBox;
+    hooks.executeCommand = ExecuteFromLibrary;
+    hooks.stopAllMovies = StopMoviesFromLibrary;
+    SetGameHooks(hooks);
+    // Until the screens exist, the first screen is the wallpaper.
+    gScreenHooks.OpenPalmekScreen = ShowWallpaperScreen;
+    gScreenHooks.OpenMainMenu = ShowWallpaperScreen;
+
+    const int code = WinMain(win::GetModuleHandleA(nullptr), nullptr, gameArgs.c_str(), win::SW_SHOWNORMAL);
+    win::host::Headless().SetInputScript(nullptr);
+    win::host::StopHost();
+    return code;
+}

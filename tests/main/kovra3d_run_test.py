@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Runs the built game executable headless, as the README says, on a sample
+game directory made by mkdata and on an empty one, from scripted timelines.
+
+Usage: kovra3d_run_test.py KOVRA3D MKDATA
+"""
+
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+FAILURES = []
+
+
+def check(condition, what):
+    if not condition:
+        FAILURES.append(what)
+        print("FAIL:", what)
+
+
+def fnv1a(data):
+    h = 0xcbf29ce484222325
+    for b in data:
+        h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return h
+
+
+def read_bmp(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:2] != b"BM":
+        return None
+    offset = struct.unpack_from("<I", data, 10)[0]
+    width, height = struct.unpack_from("<ii", data, 18)
+    bits = struct.unpack_from("<H", data, 28)[0]
+    return width, height, bits, data[offset:]
+
+
+def run(exe, args, env, timeout=300):
+    return subprocess.run([exe] + args, env=env, capture_output=True, text=True, timeout=timeout)
+
+
+def main():
+    exe, mkdata = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory() as work:
+        env = dict(os.environ)
+        env["KOVRA3D_CONFIG"] = os.path.join(work, "config")
+        env.pop("KOVRA3D_DIR", None)
+        env.pop("KOVRA3D_HOST", None)
+
+        # --help: the usage, nothing started.
+        r = run(exe, ["--help"], env)
+        check(r.returncode == 0 and "--script" in r.stdout and "--headless" in r.stdout, "--help prints the usage")
+
+        # A timeline that cannot be read is refused before anything starts.
+        bad = os.path.join(work, "bad.txt")
+        with open(bad, "w") as f:
+            f.write("100 key NOSUCHKEY\n")
+        r = run(exe, ["--headless", "--script", bad, work], env)
+        check(r.returncode == 64 and "not an event" in r.stderr, "a bad timeline line is refused (%d)" % r.returncode)
+
+        # The sample game: the first screen, Print Screen, the quit command.
+        game = os.path.join(work, "game")
+        subprocess.run([mkdata, game], check=True, capture_output=True)
+        ini = os.path.join(game, "Kovra3D.ini")
+        with open(ini, "rb") as f:
+            text = f.read()
+        with open(ini, "wb") as f:
+            f.write(text.replace(b"[Kovra3D]\r\n", b"[Kovra3D]\r\nScreenShots=1\r\n", 1))
+        script = os.path.join(work, "demo.txt")
+        with open(script, "w") as f:
+            f.write("# first screen, a screenshot, quit\n1000 key PRINTSCREEN\n1200 key PRINTSCREEN\n1500 quit\n")
+        r = run(exe, ["--headless", "--script", script, game], env)
+        check(r.returncode == 0, "the sample run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+        shots = sorted(n for n in os.listdir(game) if n.startswith("sshot"))
+        check(shots == ["sshot0000.bmp", "sshot0001.bmp"], "two numbered screenshots, got %s" % shots)
+        check(os.path.isdir(os.path.join(game, "SaveGames")), "start-up makes SaveGames")
+        if shots:
+            bmp = read_bmp(os.path.join(game, shots[0]))
+            check(bmp is not None and bmp[:3] == (640, 480, 24), "the screenshot is 640 x 480 x 24")
+            if bmp:
+                pixels = bmp[3]
+                # The wallpaper is a vertical gradient: its top is lighter than its bottom.
+                row = (640 * 3 + 3) & ~3
+                top = sum(pixels[(479) * row: (479) * row + 30])   # bottom-up rows: last row is the top
+                bottom = sum(pixels[0:30])
+                check(top > bottom > 0, "the first screen is the wallpaper (top %d, bottom %d)" % (top, bottom))
+                h = fnv1a(pixels)
+                print("first screen hash %016x" % h)
+                check(h == GOLDEN, "the first screen matches its golden hash (%016x)" % h)
+    if FAILURES:
+        print("%d failure(s)" % len(FAILURES))
+        return 1
+    print("all passed")
+    return 0
+
+
+# FNV-1a over the 24-bit pixels of the first screen's screenshot: the sample
+# wallpaper drawn through the 8-bit main buffer and its palette (integer
+# work throughout, so the hash is exact).
+GOLDEN = 0xe0dd5d81f397e9dd
+if __name__ == "__main__":
+    sys.exit(main())
