@@ -19,6 +19,7 @@
 #include "engine3d/celanimmesh.h"
 #include "engine3d/shape.h"
 #include "gfx/restypes.h"
+#include "platform/ddraw/ddraw_layer.h"
 #include "platform/host/host_headless.h"
 #include "platform/host/host_start.h"
 #include "platform/win/modules.h"
@@ -172,6 +173,9 @@ int main(int argc, char** argv) {
     }
 
     LinkEngineModules();
+    // The machine's DirectDraw driver, through which the 2D screens and the
+    // software device present (OpenGL registers itself).
+    win::layer::RegisterDirectDrawModule();
     GSGameHooks hooks;
     hooks.gameMain = GameMain;
     hooks.shutdownGame = ShutdownGame;

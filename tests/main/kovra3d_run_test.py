@@ -61,6 +61,16 @@ def main():
         r = run(exe, ["--headless", "--script", bad, work], env)
         check(r.returncode == 64 and "not an event" in r.stderr, "a bad timeline line is refused (%d)" % r.returncode)
 
+        # No data at all: the program comes up on its defaults (full screen
+        # through DirectDraw), runs its frames and quits with 0.
+        empty = os.path.join(work, "empty")
+        os.mkdir(empty)
+        quit_only = os.path.join(work, "quit.txt")
+        with open(quit_only, "w") as f:
+            f.write("500 quit\n")
+        r = run(exe, ["--headless", "--script", quit_only, empty], env)
+        check(r.returncode == 0, "the run without data exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+
         # The sample game: the first screen, Print Screen, the quit command.
         game = os.path.join(work, "game")
         subprocess.run([mkdata, game], check=True, capture_output=True)
