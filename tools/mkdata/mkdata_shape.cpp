@@ -101,9 +101,11 @@ qvx::ShapeDesc SampleShape() {
     d.nodes = {{0, -1, 0, 0, 0}, {1, 0, 1, 0, 0}};
     d.sequences = {{3, 1, 2.0f, 0, 0, 0, 0, 0}};
     d.subSequences = {{0, 3, 0}, {0, 3, 3}};
-    constexpr u16 kShowFrame = 0x8000 | 0x4000 | 0x1000;  // visible, sets visibility, sets the mesh frame
+    // A node is shown while animated only by keys that carry the visible bit.
+    constexpr u16 kVisible = 0x8000;
+    constexpr u16 kShowFrame = kVisible | 0x4000 | 0x1000;  // visible, sets visibility, sets the mesh frame
     d.keyframes = {
-        {0.0f, 0, 0}, {1.0f / 3, 1, 0}, {2.0f / 3, 2, 0},                          // node 1: transforms 0-2
+        {0.0f, 0, kVisible}, {1.0f / 3, 1, kVisible}, {2.0f / 3, 2, kVisible},        // node 1: transforms 0-2
         {0.0f, 0, kShowFrame}, {1.0f / 3, 1, kShowFrame}, {2.0f / 3, 0, kShowFrame},  // the object: frames 0, 1, 0
     };
     d.objects = {{2, 0, 0, 1, {0, 0, 0}, 1, 1}};
