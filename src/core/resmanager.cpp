@@ -338,6 +338,9 @@ ResourceManager::ResourceManager() {
 }
 
 ResourceManager::~ResourceManager() {
+    // Objects first: freeing one may unlock other entries (a material list
+    // its textures), which must all still be there.
+    for (ResourceObject* entry = allList.next; entry != &allList; entry = entry->next) DestroyObject(entry);
     while (allList.next != &allList) DestroyEntry(allList.next);
     while (volumes) {
         MountedVolume* next = volumes->next;

@@ -59,8 +59,26 @@ public:
     void Destroy(void*) override { ADD_FAILURE() << "nothing was built"; }
 };
 
+// ".hld": an object that keeps a lock on another entry until it is freed, as
+// a shape's material list keeps its textures.
+struct Holder {
+    ResourceManager* manager = nullptr;
+    ResourceObject* held = nullptr;
+};
+class HolderType : public ResourceType {
+public:
+    HolderType() : ResourceType(".hld") {}
+    void* Construct(StreamIO*, u32) override { return nullptr; }
+    void Destroy(void* object) override {
+        auto* holder = static_cast<Holder*>(object);
+        holder->manager->Unlock(holder->held);
+        delete holder;
+    }
+};
+
 CountingType countingType;
 NothingType nothingType;
+HolderType holderType;
 
 struct HookCall {
     std::string name;
@@ -184,6 +202,19 @@ TEST(ResourceType, CoreTypesAreRegistered) {
     EXPECT_EQ(dat->purgeDelay, 300000u);
     EXPECT_EQ(sdt->purgeDelay, 300000u);
     EXPECT_EQ(FindResourceType(ResourceType::PackExtension(".vol")), nullptr);
+}
+
+TEST_F(ResourceManagerTest, ClosingFreesEveryObjectBeforeAnyEntry) {
+    // The held entry is made after its holder, so it comes first when the
+    // manager goes: the holder's last unlock must still find it.
+    ResourceManager* rm = GetResourceManager();
+    auto* holder = new Holder{rm, nullptr};
+    ASSERT_TRUE(rm->AddObject("holder.hld", holder, true));
+    ASSERT_TRUE(rm->AddObject("held.tst", new std::string("texels"), true));
+    holder->held = rm->Find("held.tst");
+    ASSERT_NE(holder->held, nullptr);
+    ResetResourceManagerForTesting();
+    EXPECT_EQ(countingType.destroyed, 1);
 }
 
 TEST_F(ResourceManagerTest, LooseFilesAreFoundByDirectoryAndName) {
