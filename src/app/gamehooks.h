@@ -6,7 +6,10 @@
 
 #include "platform/basetypes.h"
 
+class GSBuffer;
+class GSInterface;
 class GSPalette;
+class ProgInterface;
 
 // Every entry starts as a no-op that answers 0, false or null; an entry is
 // never null (assign a whole default-made struct to go back to the no-ops).
@@ -22,6 +25,9 @@ struct AppWorldHooks {
                                                                                      i32) {};
     void (*ApplyLakePalette)() = [] {};
     void (*Setup3DView)() = [] {};
+    // Draws (or hides) an interface window's buffer (not null) on the 3D
+    // view at the scale x, y.
+    void (*DrawInterfaceOn3DView)(GSBuffer* buffer, i32 x, i32 y) = [](GSBuffer*, i32, i32) {};
     // Sets the mouse cursor: (0, 0) the default one, (-1, -1) refreshes it;
     // returns the previous kind.
     i32 (*SetGameCursor)(i32 kind, i32 value) = [](i32, i32) { return 0; };
@@ -39,6 +45,10 @@ struct AppWorldHooks {
 struct AppFishingHooks {
     // The angler's action state (non-zero while it acts).
     i32 (*CasterActionState)() = [] { return 0; };
+    // Whether the cast marker exists, and putting the mouse on it (the view
+    // centre when it is off view).
+    bool (*CastMarkerExists)() = [] { return false; };
+    void (*PlaceCursorOnMarker)() = [] {};
 };
 
 struct AppMediaHooks {
@@ -56,6 +66,10 @@ struct AppMediaHooks {
     void (*JoystickPoll)() = [] {};
     void (*JoystickReset)() = [] {};
     u32 (*JoystickIdleMs)() = [] { return 0xFFFFFFFFu; };
+    // The joystick's buttons as commands, and its stick as arrow-key codes
+    // (37-40) in the input state.
+    void (*JoystickDispatchButtons)() = [] {};
+    void (*JoystickTranslateStick)() = [] {};
 };
 
 struct AppScreenHooks {
@@ -68,13 +82,27 @@ struct AppScreenHooks {
     void (*LayoutControlPanel)() = [] {};
     // Height in pixels of the control panel (0 when it is not loaded).
     i32 (*ControlPanelHeight)() = [] { return 0; };
+    // The control panel's interface (not owned); null when it is not loaded.
+    // Its height is 0 while the panel is hidden.
+    GSInterface* (*ControlPanelInterface)() = []() -> GSInterface* { return nullptr; };
+    // Builds the generic message box's interface (id 1000998; the caller
+    // owns it); null when it cannot be built.
+    ProgInterface* (*BuildGenericMessageInterface)() = []() -> ProgInterface* { return nullptr; };
+    // The generic message box's palette (not owned); null when none.
+    const GSPalette* (*GenericPalette)() = []() -> const GSPalette* { return nullptr; };
 };
 
-struct AppCareerHooks {};
+struct AppCareerHooks {
+    // Closes the hall-of-fame screen when it is up.
+    void (*CloseHallOfFame)() = [] {};
+};
 
 struct AppNetHooks {
     // A network game is in progress (the network-game flag).
     bool (*NetworkGameInProgress)() = [] { return false; };
+    // The network game's per-frame step and the chat window's.
+    void (*PumpNetworkGame)() = [] {};
+    void (*UpdateMessagesWindow)() = [] {};
 };
 
 extern AppWorldHooks gWorldHooks;

@@ -18,3 +18,6 @@ void RequestQuit(i32 code);
 // Sets the quit flag, shuts sound down, shows "Fatal Error" and ends the
 // process abnormally (kExitFatalError).
 [[noreturn]] void FatalErrorBox();
+// Presents the current loop's frame and begins the next one at rate 0 (while
+// a screen rebuilds itself, or before a dialog opens over an open menu).
+void RefreshScreen();
