@@ -69,6 +69,9 @@ std::unique_ptr<GSIButton> MakeControl(const Control& c) {
     return b;
 }
 
+inline constexpr i32 kRunawayFrames = 100;
+inline constexpr i32 kRunawayResult = -12345;
+
 // What the fakes saw.
 struct Seen {
     std::vector<std::pair<u32, u32>> events;  // (control id, argument) reaching the handler
@@ -116,6 +119,8 @@ protected:
         gCareerHooks.CloseHallOfFame = [] { ++gSeen->hallOfFameClosed; };
         gMediaHooks.JoystickPoll = [] {  // once at each frame's start
             ++gSeen->frames;
+            // A dialog that does not end fails its test instead of hanging it.
+            if (gSeen->frames > kRunawayFrames) EndDialogInterface(nullptr, kRunawayResult);
             if (gSeen->onFrame) gSeen->onFrame(gSeen->frames);
         };
     }
@@ -428,6 +433,41 @@ TEST_F(Screens, ADialogCentresWithSignedDivisionAndAMissingFileRunsNoFrame) {
     EXPECT_EQ(seen.frames, 0);
     EXPECT_EQ(DialogDepth, 0);
     EXPECT_EQ(DialogResult, 5);
+}
+
+TEST_F(Screens, TheGenericNameRunsTheBuiltMessageBoxWithTheGenericPalette) {
+    SetClient(640, 480);
+    WriteScreen("box.gsi", {{GSIBTN_PUSH, 40, 0, 0, 200, 80}});
+    gScreenHooks.BuildGenericMessageInterface = []() -> ProgInterface* {
+        return LoadInterface("box.gsi", kInterfaceAtOrigin, nullptr);
+    };
+    static GSPalette generic;
+    generic.entries[100] = GSPaletteEntry{1, 2, 3, 0};
+    gScreenHooks.GenericPalette = []() -> const GSPalette* { return &generic; };
+    bool ownBuffer = false;
+    u8 green = 0;
+    GSRect placed{};
+    seen.onInit = [&](ProgInterface* iface, const char*) {
+        ownBuffer = iface->ownsBuffer != 0 && iface->buffer != gMainWindow.mainBuffer;
+        green = iface->buffer->palette != nullptr ? iface->buffer->palette->entries[100].green : 0;
+        GSWindow::GetClientRectInParent(iface->buffer->GetWindow(), &placed);
+    };
+    seen.onFrame = [](i32) { EndDialogInterface(nullptr, 2); };
+    RunDialogInterface("GENERIC.", Handler, Init, nullptr);
+    EXPECT_TRUE(ownBuffer);
+    EXPECT_EQ(green, 2);
+    EXPECT_EQ(placed.x, 220);
+    EXPECT_EQ(DialogResult, 2);
+    EXPECT_EQ(seen.frames, 1);
+    // The handler given to the runner reached the built box's control.
+    EXPECT_EQ(seen.events, (std::vector<std::pair<u32, u32>>{{kInterfaceClosingId, 0}}));
+
+    // Nothing built: no dialog.
+    gScreenHooks.BuildGenericMessageInterface = []() -> ProgInterface* { return nullptr; };
+    seen = Seen{};
+    RunDialogInterface("Generic.", Handler, Init, nullptr);
+    EXPECT_EQ(seen.frames, 0);
+    EXPECT_TRUE(seen.inits.empty());
 }
 
 // ---- pop-ups -----------------------------------------------------------------------------------
