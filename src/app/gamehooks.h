@@ -8,7 +8,9 @@
 #include "platform/win/types.h"
 
 class GSBuffer;
+class GSInterface;
 class GSPalette;
+class ProgInterface;
 
 // Every entry starts as a no-op that answers 0, false or null; an entry is
 // never null (assign a whole default-made struct to go back to the no-ops).
@@ -24,6 +26,9 @@ struct AppWorldHooks {
                                                                                      i32) {};
     void (*ApplyLakePalette)() = [] {};
     void (*Setup3DView)() = [] {};
+    // Draws (or hides) an interface window's buffer (not null) on the 3D
+    // view at the scale x, y.
+    void (*DrawInterfaceOn3DView)(GSBuffer* buffer, i32 x, i32 y) = [](GSBuffer*, i32, i32) {};
     // Sets the mouse cursor: (0, 0) the default one, (-1, -1) refreshes it;
     // returns the previous kind.
     i32 (*SetGameCursor)(i32 kind, i32 value) = [](i32, i32) { return 0; };
@@ -38,13 +43,15 @@ struct AppWorldHooks {
     bool (*SceneLoopCurrent)() = [] { return false; };
     // Starts the frame clock: accumulated time 0, start mark now, running.
     void (*StartFrameClock)() = [] {};
-    // Draws (or hides) a 2D interface buffer (the caller's) on the 3D view at x, y.
-    void (*DrawInterfaceOn3DView)(GSBuffer* buffer, i32 x, i32 y) = [](GSBuffer*, i32, i32) {};
 };
 
 struct AppFishingHooks {
     // The angler's action state (non-zero while it acts).
     i32 (*CasterActionState)() = [] { return 0; };
+    // Whether the cast marker exists, and putting the mouse on it (the view
+    // centre when it is off view).
+    bool (*CastMarkerExists)() = [] { return false; };
+    void (*PlaceCursorOnMarker)() = [] {};
 };
 
 struct AppMediaHooks {
@@ -71,6 +78,10 @@ struct AppMediaHooks {
     void (*FFExitSystem)() = [] {};
     // Plays a sound effect by id (3001..3006: the menu's sounds).
     void (*PlaySoundEffect)(i32 id) = [](i32) {};
+    // The joystick's buttons as commands, and its stick as arrow-key codes
+    // (37-40) in the input state.
+    void (*JoystickDispatchButtons)() = [] {};
+    void (*JoystickTranslateStick)() = [] {};
 };
 
 struct AppScreenHooks {
@@ -97,6 +108,14 @@ struct AppScreenHooks {
     bool (*ControlExists)(u32 id) = [](u32) { return false; };
     // Whether the control panel is loaded.
     bool (*ControlPanelLoaded)() = [] { return false; };
+    // The control panel's interface (not owned); null when it is not loaded.
+    // Its height is 0 while the panel is hidden.
+    GSInterface* (*ControlPanelInterface)() = []() -> GSInterface* { return nullptr; };
+    // Builds the generic message box's interface (id 1000998; the caller
+    // owns it); null when it cannot be built.
+    ProgInterface* (*BuildGenericMessageInterface)() = []() -> ProgInterface* { return nullptr; };
+    // The generic message box's palette (not owned); null when none.
+    const GSPalette* (*GenericPalette)() = []() -> const GSPalette* { return nullptr; };
 };
 
 // The tournament settings of [TournamentInfo].
@@ -124,6 +143,8 @@ struct AppCareerHooks {
     i32 (*CareerEventIndex)() = [] { return 0; };
     // The player's skill level, 0..2.
     i32 (*PlayerSkillLevel)() = [] { return 0; };
+    // Closes the hall-of-fame screen when it is up.
+    void (*CloseHallOfFame)() = [] {};
 };
 
 struct AppNetHooks {
@@ -135,6 +156,9 @@ struct AppNetHooks {
     bool (*IsGameHost)() = [] { return true; };
     // Leaves the network game when one runs (tell the others: true).
     void (*LeaveNetworkGame)(bool tellOthers) = [](bool) {};
+    // The network game's per-frame step and the chat window's.
+    void (*PumpNetworkGame)() = [] {};
+    void (*UpdateMessagesWindow)() = [] {};
 };
 
 extern AppWorldHooks gWorldHooks;

@@ -5,13 +5,10 @@
 #include "app/mainwindow.h"
 #include "app/popups.h"
 #include "app/programmenu.h"
-#include "app/screens.h"
 #include "app/startup.h"
 #include "applib/app.h"
 #include "applib/menu.h"
 
-void ShowInterfaceWindows(i32) {}  // the real one hides or shows the interface windows over the 3D view
-void ReapplyScreenPalette() {}  // the real one passes the screen palette through the gamma to the display
 void RestorePopupPlacements() {}  // the real one puts the pop-ups back at their stored placement
 void KeepPopupsInGameArea(win::WINDOWPOS*) {}  // the real one keeps the pop-ups inside the game area
 void BeginPopupDrag(win::HWND) {}  // the real one starts the pop-up dragging hotspot

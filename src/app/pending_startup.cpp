@@ -1,9 +1,8 @@
 // Least bodies of the routines start-up calls that belong to work still to
-// come (program menu, data-disc locator, autorun window, preferences, the
-// game's interface types); each is replaced by the real one later.
+// come (program menu, data-disc locator, autorun window, preferences); each
+// is replaced by the real one later.
 #include "app/autorun.h"
 #include "app/datadisc.h"
-#include "app/gameinterface.h"
 #include "app/prefs.h"
 #include "app/programmenu.h"
 
@@ -14,4 +13,3 @@ void EnableMenuBar(bool) {}  // the real one greys or enables the bar's pop-ups 
 void InstallDataDiscHandler() {}  // the real one looks for files missing on disk on the data disc
 bool RunAutorunWindow() { return false; }  // the real one shows the launcher for "-a" and ends the run after it
 void SavePreferences() {}  // the real one writes [Preferences] back
-void SetupGameInterface() {}  // the real one registers button types 65-67 and the game cursor hook

@@ -3,3 +3,5 @@
 
 // Shows a tip once the mouse has rested on a control, hides it after a while.
 void UpdateToolTips();
+// Destroys the tip window and its buffer.
+void HideToolTip();

@@ -510,7 +510,8 @@ u32 MoveFocus(u32 key, u32 flags) {
     if (GSHotspot* under = FindHotspotUnderMouse(nullptr)) {
         haveMouseGroup = true;
         mouseGroup = under->group;
-        for (GSHotspot* h = under; h && h->group == mouseGroup; h = FindHotspotUnderMouse(h->next))
+        // A null start means the head to FindHotspotUnderMouse: the walk ends at the tail instead.
+        for (GSHotspot* h = under; h && h->group == mouseGroup; h = h->next ? FindHotspotUnderMouse(h->next) : nullptr)
             if (Focusable(h)) {
                 underFocusable = h;
                 break;

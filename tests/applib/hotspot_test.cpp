@@ -571,6 +571,20 @@ TEST_F(FocusTest, EnterEscAndTheMouse) {
     EXPECT_EQ(MoveFocus(1, GSFOCUS_FOLLOW_MOUSE), 30u);
 }
 
+TEST_F(HotspotTest, TheSearchUnderTheMouseEndsAtTheTailOfTheList) {
+    // The tail is under the mouse and takes no focus: the search must not
+    // start over from the head.
+    Add(7, 10, 0, 0, 50, 50, GSHS_FOCUSABLE);
+    Add(3, 10, 0, 0, 50, 50);
+    MouseAt(5, 5);
+    gHotspots.focusId = 0;
+    EXPECT_EQ(MoveFocus(1, GSFOCUS_FOLLOW_MOUSE), 7u);
+    FindHotspot(7, 0)->flags &= ~GSHS_FOCUSABLE;
+    gHotspots.focusId = 0;
+    EXPECT_EQ(MoveFocus(1, GSFOCUS_FOLLOW_MOUSE), 0u);
+    EXPECT_EQ(gHotspots.focusId, 0u);
+}
+
 TEST_F(FocusTest, FollowingTheActiveHotspotAndSimulatingAClick) {
     gHotspots.active = FindHotspot(4, 0);
     gHotspots.focusId = 1;
