@@ -187,8 +187,8 @@ i32 QueuedKeyEvents() { return static_cast<i32>(gMainGlobals.keyQueue.size()); }
 
 bool FrameRateCapOn() { return g_state.frameRateCap; }
 
-void RunMainLoop(const bool& quit) {
-    while (!quit) {
+void RunMainLoop(const i32& quit) {
+    while (quit == 0) {
         CurrentLoop->BeginFrame(MAINLOOP_RATE);
         CurrentLoop->Update();
         CurrentLoop->DrawHotspots();

@@ -94,9 +94,9 @@ i32 QueuedKeyEvents();
 bool FrameRateCapOn();
 
 // Runs BeginFrame (MAINLOOP_RATE), Update, DrawHotspots and Present of
-// CurrentLoop until `quit` is set; CurrentLoop is read again before each
+// CurrentLoop until `quit` (the main window's quit flag) is non-zero; CurrentLoop is read again before each
 // step, so a step that installs another loop hands the very next step to it.
-void RunMainLoop(const bool& quit);
+void RunMainLoop(const i32& quit);
 
 // Back to the state at program start: the cap on, the corrupted-data count
 // 0, the key queue empty, both loops cleared, CurrentLoop the front-end loop,

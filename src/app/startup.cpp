@@ -265,14 +265,7 @@ void GameMain() {
     else
         gScreenHooks.OpenMainMenu();
 
-    // CurrentLoop is read again before every step: a step that opens a
-    // screen hands the very next step to that screen's loop.
-    while (m.quit == 0) {
-        CurrentLoop->BeginFrame(MAINLOOP_RATE);
-        CurrentLoop->Update();
-        CurrentLoop->DrawHotspots();
-        CurrentLoop->Present();
-    }
+    RunMainLoop(m.quit);
 }
 
 void ShowWallpaperScreen() {

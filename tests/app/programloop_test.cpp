@@ -127,14 +127,14 @@ public:
 
     ProgramLoop* switchTo = nullptr;  // made current by step switchAt
     int switchAt = -1;
-    bool* quit = nullptr;  // set by step quitAt
+    i32* quit = nullptr;  // set by step quitAt
     int quitAt = -1;
 
 private:
     void Step(int step, const std::string& what) {
         Note(name_ + " " + what);
         if (step == switchAt) CurrentLoop = switchTo;
-        if (quit != nullptr && step == quitAt) *quit = true;
+        if (quit != nullptr && step == quitAt) *quit = 1;
     }
     std::string name_;
 };
@@ -179,7 +179,7 @@ TEST_F(Loops, TheMainLoopReadsTheCurrentLoopBeforeEachStep) {
     const char* steps[] = {"begin 20", "update", "draw", "present"};
     for (int k = 0; k < 4; ++k) {
         Trace().clear();
-        bool quit = false;
+        i32 quit = 0;
         NamedLoop a("A"), b("B");
         a.switchTo = &b;
         a.switchAt = k;
@@ -196,7 +196,7 @@ TEST_F(Loops, TheMainLoopReadsTheCurrentLoopBeforeEachStep) {
     }
     // A quit flag already set runs nothing.
     Trace().clear();
-    const bool quit = true;
+    const i32 quit = 1;
     RunMainLoop(quit);
     EXPECT_TRUE(Trace().empty());
 }
