@@ -4,11 +4,18 @@
 // minimising out of hardware full screen and the window-shape outline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "app/mainwin_fixture.h"
 #include "app/mainwindow.h"
 #include "applib/buffer.h"
+#include "base/resource.h"
+#include "font/gsf_writer.h"
+#include "gsb/gsb_writer.h"
+#include "palette/pal_writer.h"
+#include "platform/win/gdi_objects.h"
 #include "platform/win/gdi.h"
 
 using namespace mainwintest;
@@ -182,6 +189,105 @@ TEST_F(MainWindowTest, MinimisingFromHardwareFullScreenAndRestoringReturnsToTheS
     EXPECT_EQ(m.pendingFullScreen, 0);
     EXPECT_EQ(m.deviceBuffer->openDevice, (DisplayDeviceId{2, 0}));
     EXPECT_TRUE(m.IsHardwareFullScreen());
+}
+
+// ---- the child's title bar -----------------------------------------------------------------------
+
+// The title bar's files: bitmaps 0..3 of "MenuBar.gsb" solid in palette
+// entries 20..23, "MenuBar.pal" with those entries in distinct colours and
+// white at 255, and a font whose every glyph is a solid 4 x 8 block with an
+// advance of 5, so that the text's extent tells where it was put.
+constexpr u32 kBitmapColours[4] = {0x801010, 0x108010, 0x2040C0, 0xC0A020};  // 0x00RRGGBB of entries 20..23
+constexpr i32 kGlyphW = 4, kGlyphH = 8, kAdvance = 5;
+
+void WriteTitleBarFiles(const TempDir& dir) {
+    gsb::RawGsb table;
+    for (u8 i = 0; i < 4; ++i) {
+        const std::vector<u8> pixels(6 * 6, static_cast<u8>(20 + i));
+        table.bitmaps.push_back({6, 6, gsb::PackBlock(pixels, 0)});
+    }
+    dir.MakeFile("MenuBar.gsb", gsb::BuildGsb(table));
+
+    std::vector<pal::Colour> colours(256);
+    for (i32 i = 0; i < 4; ++i)
+        colours[20 + i] = {static_cast<u8>(kBitmapColours[i] >> 16), static_cast<u8>(kBitmapColours[i] >> 8),
+                           static_cast<u8>(kBitmapColours[i]), 0};
+    colours[255] = {255, 255, 255, 0};
+    dir.MakeFile("MenuBar.pal", pal::BuildPalette(colours));
+
+    gsf::Image font;
+    font.face = "Blocks";
+    for (gsf::Glyph& g : font.glyphs) g = {0, 0, 0, kGlyphW, kGlyphH, kAdvance, kGlyphH};
+    for (i32 row = 0; row < kGlyphH; ++row)
+        for (const u8 byte : {0x00, 0x00, 0x00, 0xF0}) font.data.push_back(byte);  // bit 31 leftmost
+    dir.MakeFile("MenuBar.gsf", gsf::Build(font));
+}
+
+u32 WindowPixel(win::HWND window, i32 x, i32 y) {
+    return win::gdi::GetPixel(win::gdi::WindowImage(window), x, y) & 0xFFFFFFu;
+}
+
+TEST_F(MainWindowTest, TheTitleBarShowsTheLakeOrTheProgramCentredOnItsBitmapAndIsReleased) {
+    WriteTitleBarFiles(dir);
+    StartUp({{0, 0, kWin, 0}});
+    MainWindow& m = gMainWindow;
+    m.SetDisplayMode(kModeView, false);  // the view style: a caption and a fixed frame
+    win::HWND child = m.childWindow;
+    const i32 frame = win::GetSystemMetrics(win::SM_CXDLGFRAME);
+    const i32 caption = win::GetSystemMetrics(win::SM_CYCAPTION);
+    win::RECT outer;
+    win::GetWindowRect(child, &outer);
+    const i32 bandW = outer.right - outer.left - 2 * frame;
+
+    static const char* lake = nullptr;
+    for (const char* name : {static_cast<const char*>(nullptr), "Lake Ovra", "Mud"}) {
+        const std::string title = name != nullptr ? name : "Kovra 3D";
+        SCOPED_TRACE(title);
+        lake = name;
+        gWorldHooks.LakeName = [] { return lake; };
+        PaintMenuBar(nullptr);
+
+        const i32 textW = static_cast<i32>(title.size()) * kAdvance - (kAdvance - kGlyphW);
+        const i32 left = frame + (bandW - static_cast<i32>(title.size()) * kAdvance) / 2;
+        const i32 top = frame + (caption - kGlyphH) / 2;
+        i32 whiteCount = 0, otherCount = 0;
+        i32 minX = 1 << 20, maxX = -1, minY = 1 << 20, maxY = -1;
+        for (i32 y = frame; y < frame + caption; ++y)
+            for (i32 x = frame; x < frame + bandW; ++x) {
+                const u32 p = WindowPixel(child, x, y);
+                if (p == 0xFFFFFF) {
+                    ++whiteCount;
+                    minX = std::min(minX, x), maxX = std::max(maxX, x);
+                    minY = std::min(minY, y), maxY = std::max(maxY, y);
+                } else if (p != kBitmapColours[2]) {
+                    ++otherCount;
+                }
+            }
+        EXPECT_EQ(otherCount, 0);  // bitmap 2 wherever there is no text
+        EXPECT_EQ(whiteCount, static_cast<i32>(title.size()) * kGlyphW * kGlyphH);
+        EXPECT_EQ(minX, left);
+        EXPECT_EQ(maxX, left + textW - 1);
+        EXPECT_EQ(minY, top);
+        EXPECT_EQ(maxY, top + kGlyphH - 1);
+        // The frame bands around it are black.
+        EXPECT_EQ(WindowPixel(child, 0, 0), 0u);
+        EXPECT_EQ(WindowPixel(child, frame - 1, frame + 1), 0u);
+        EXPECT_EQ(WindowPixel(child, frame + bandW, frame + 1), 0u);
+    }
+    gWorldHooks = AppWorldHooks{};
+
+    ASSERT_NE(FindResource("MenuBar.gsf"), nullptr);
+    ASSERT_NE(FindResource("MenuBar.gsb"), nullptr);
+    PaintMenuBar(reinterpret_cast<win::HWND>(static_cast<win::LONG_PTR>(-1)));
+    EXPECT_EQ(FindResource("MenuBar.gsf"), nullptr);
+    EXPECT_EQ(FindResource("MenuBar.gsb"), nullptr);
+    for (GSBuffer* b = GSBuffer::GetDefault()->next; b != GSBuffer::GetDefault(); b = b->next)
+        EXPECT_FALSE(b->width == bandW && b->height == caption) << "the title bar buffer is left";
+
+    // In the 2D screens' mode only the frame is painted.
+    m.SetDisplayMode(kModeScreens, false);
+    PaintMenuBar(nullptr);
+    EXPECT_EQ(FindResource("MenuBar.gsf"), nullptr);
 }
 
 // ---- the window shape --------------------------------------------------------------------------
