@@ -15,6 +15,7 @@
 #include "font/gsf_writer.h"
 #include "gsb/gsb_writer.h"
 #include "palette/pal_writer.h"
+#include "platform/host/host_headless.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/gdi.h"
 
@@ -189,6 +190,93 @@ TEST_F(MainWindowTest, MinimisingFromHardwareFullScreenAndRestoringReturnsToTheS
     EXPECT_EQ(m.pendingFullScreen, 0);
     EXPECT_EQ(m.deviceBuffer->openDevice, (DisplayDeviceId{2, 0}));
     EXPECT_TRUE(m.IsHardwareFullScreen());
+}
+
+// ---- the menu bar's auto show -------------------------------------------------------------------
+
+// One frame of the upkeep: after `wait` ms the mouse stands `below` pixels
+// under the parent's top (at x), Update runs with the reason, and the bar's
+// state is checked.
+struct BarFrame {
+    u32 wait;
+    i32 below;
+    i32 reason;
+    i32 shown;
+    i32 x = 200;
+};
+
+TEST_F(MainWindowTest, TheMenuBarShowsAfterTheMouseRestsHalfASecondInTheTopBand) {
+    // Headless metrics: sizing frame 4 + caption 19, no program menu.
+    constexpr i32 kBand = 23;
+    struct Case {
+        const char* name;
+        i32 startShown;
+        bool largeMonitor;
+        i32 flags, maximised, mode;
+        u8 fullScreen;
+        std::vector<BarFrame> frames;
+        i32 monitorW = 0;  // a narrower monitor than the screen when set
+    };
+    const Case cases[] = {
+        {"rest 499 ms", 0, false, 18, 0, 1, 0, {{0, 10, 0, 0}, {499, 10, 0, 0}}},
+        {"rest 500 ms", 0, false, 18, 0, 1, 0, {{0, 10, 0, 0}, {499, 10, 0, 0}, {1, 10, 0, 1}}},
+        {"the top line of the parent", 0, false, 18, 0, 1, 0, {{0, 0, 0, 0}, {500, 0, 0, 1}}},
+        {"leaving the band stops the timer", 0, false, 18, 0, 1, 0,
+         {{0, 10, 0, 0}, {300, kBand + 1, 0, 0}, {300, 10, 0, 0}, {499, 10, 0, 0}, {1, 10, 0, 1}}},
+        {"right of the monitor", 0, false, 18, 0, 1, 0, {{0, 10, 0, 0, 600}, {500, 10, 0, 0, 600}}, 600},
+        {"the monitor's last column", 0, false, 18, 0, 1, 0, {{0, 10, 0, 0, 599}, {500, 10, 0, 1, 599}}, 600},
+        {"the reason 1 counts as outside", 0, false, 18, 0, 1, 0, {{0, 10, 1, 0}, {500, 10, 1, 0}}},
+        {"shown: two pixels below the band stay", 1, false, 18, 0, 1, 0,
+         {{0, kBand + 2, 0, 1}, {100, kBand + 3, 0, 0}, {500, kBand + 3, 0, 0}}},
+        {"shown: the reason 1 hides", 1, false, 18, 0, 1, 0, {{0, 10, 1, 0}}},
+        {"Alt shows at once", 0, false, 18, 0, 1, 0, {{0, 300, -100, 1}}},
+        {"Alt keeps a shown bar", 1, false, 18, 0, 1, 0, {{0, 300, -100, 1}}},
+        {"pinned by flag 16", 0, true, 16, 0, 1, 0, {{0, 300, 0, -1}, {500, 10, 0, -1}}},
+        {"pinned by flag 4", 0, true, 4, 0, 1, 0, {{0, 300, 0, -1}}},
+        {"pinned when maximised", 0, true, 0, 1, 1, 0, {{0, 300, 0, -1}}},
+        {"pinned in mode 2", 0, true, 0, 0, 2, 0, {{0, 300, 0, -1}}},
+        {"not pinned without the flags", 0, true, 2, 0, 1, 0, {{0, 300, 0, 0}}},
+        {"not pinned on a monitor no larger", 0, false, 16, 1, 1, 0, {{0, 300, 0, 0}}},
+        {"not pinned in full screen", 0, true, 16, 0, 1, 1, {{0, 300, 0, 0}}},
+        {"not pinned by the reason 1", 0, true, 16, 0, 1, 0, {{0, 300, 1, 0}}},
+    };
+    StartUp({{0, 0, kWin, 0}});
+    MainWindow& m = gMainWindow;
+    m.Update(0);  // the start-up's show state is applied
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const win::host::Host::DisplayMode display =
+            c.largeMonitor ? win::host::Host::DisplayMode{1024, 768, 16} : win::host::Host::DisplayMode{640, 480, 16};
+        win::host::Headless().SetDisplayMode(display);
+        GetMonitorRect(nullptr, nullptr);
+        if (c.monitorW != 0) gMainGlobals.monitor.w = c.monitorW;
+        m.windowFlags = c.flags;
+        m.maximised = c.maximised;
+        m.displayMode = c.mode;
+        m.fullScreen = c.fullScreen;
+        m.menuBarShown = c.startShown;
+        m.pendingShow = 0;
+        gMainGlobals.menuBarTimer = 0;
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            const BarFrame& f = c.frames[i];
+            SCOPED_TRACE(i);
+            win::host::Headless().Advance(f.wait);
+            // The parent is put where the mouse can reach the whole band (a
+            // change of the bar may have laid it out again).
+            ++m.nesting;
+            win::SetWindowPos(m.parentWindow, nullptr, 0, 100, 648, 507, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+            --m.nesting;
+            win::RECT parent;
+            win::GetWindowRect(m.parentWindow, &parent);
+            if (c.mode != 2) {
+                ASSERT_EQ(parent.top, 100);  // mode 2 lays the parent out itself
+            }
+            win::SetCursorPos(f.x, parent.top + f.below);
+            m.Update(f.reason);
+            EXPECT_EQ(m.menuBarShown, f.shown);
+        }
+    }
+    m.fullScreen = 0;
 }
 
 // ---- the child's title bar -----------------------------------------------------------------------
