@@ -192,6 +192,72 @@ TEST_F(MainWindowTest, MinimisingFromHardwareFullScreenAndRestoringReturnsToTheS
     EXPECT_TRUE(m.IsHardwareFullScreen());
 }
 
+TEST_F(MainWindowTest, ADisplayChangeRereadsTheMonitorAndLeavesOpenGLInAWindow) {
+    struct Case {
+        const char* name;
+        i32 displayW, displayH;
+        bool quitting, minimisedSwitching;
+        DisplayDeviceId windowChoice;  // chosen before; 5 is opened in the window
+        DisplayDeviceId stored;        // then stored as the window's choice without opening it
+        bool ignored;
+        WinRect monitor;               // afterwards, when not ignored
+        DisplayDeviceId windowDevice;  // afterwards, when not ignored
+    };
+    const WinRect small{0, 0, 640, 480}, large{0, 0, 1024, 768};
+    const Case cases[] = {
+        {"a larger display", 1024, 768, false, false, {2, 0}, {2, 0}, false, large, {2, 0}},
+        {"the same display", 640, 480, false, false, {2, 0}, {2, 0}, false, small, {2, 0}},
+        {"OpenGL in use", 640, 480, false, false, {5, 0}, {5, 0}, false, small, {0, 0}},
+        {"OpenGL chosen, not in use", 640, 480, false, false, {0, 0}, {5, 0}, false, small, {0, 0}},
+        {"ignored while quitting", 1024, 768, true, false, {5, 0}, {5, 0}, true, {}, {}},
+        {"ignored while minimised in a device switch", 1024, 768, false, true, {5, 0}, {5, 0}, true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StartUp({{0, 0, kWin, 0}, {5, 0, kWin, 8u << 20}, {2, 0, kWin, 8u << 20}});
+        MainWindow& m = gMainWindow;
+        m.Update(0);
+        m.SelectDisplayDevice(false, c.windowChoice.type, c.windowChoice.driver, true);
+        ASSERT_EQ(m.deviceBuffer->openDevice, c.windowChoice);
+        m.windowDevice = c.stored;
+        m.childX = 200;  // a layout for a larger monitor moves the parent here
+        m.childY = 100;
+        ASSERT_EQ(gMainGlobals.monitor, small);
+        gMainGlobals.desktopDepth = 8;
+        if (c.minimisedSwitching) {
+            win::ShowWindow(m.parentWindow, win::SW_MINIMIZE);
+            m.deviceSwitching = 1;
+        }
+        const DisplayDeviceId openBefore = m.deviceBuffer->openDevice, windowBefore = m.windowDevice;
+        m.quit = c.quitting ? 1 : 0;
+        win::host::Headless().SetDisplayMode(win::host::Host::DisplayMode{c.displayW, c.displayH, 16});
+        win::SendMessageA(m.parentWindow, win::WM_DISPLAYCHANGE, 16, win::MAKELPARAM(c.displayW, c.displayH));
+        m.quit = 0;
+        m.deviceSwitching = 0;
+
+        if (c.ignored) {
+            EXPECT_EQ(gMainGlobals.monitor, small);
+            EXPECT_EQ(gMainGlobals.desktopDepth, 8);
+            EXPECT_EQ(m.windowDevice, windowBefore);
+            EXPECT_EQ(m.deviceBuffer->openDevice, openBefore);
+            continue;
+        }
+        EXPECT_EQ(gMainGlobals.monitor, c.monitor);
+        EXPECT_EQ(gMainGlobals.desktopDepth, 16);
+        EXPECT_EQ(m.windowDevice, c.windowDevice);
+        // An OpenGL device in use gives way to the software one.
+        EXPECT_EQ(m.deviceBuffer->openDevice, c.windowDevice);
+        // Laid out again for the monitor.
+        WinRect want;
+        m.CalcWindowRect(m.parentWindow, &want);
+        win::RECT now;
+        win::GetWindowRect(m.parentWindow, &now);
+        EXPECT_EQ((WinRect{now.left, now.top, now.right - now.left, now.bottom - now.top}), want);
+    }
+}
+
 // ---- the menu bar's auto show -------------------------------------------------------------------
 
 // One frame of the upkeep: after `wait` ms the mouse stands `below` pixels
