@@ -13,6 +13,7 @@
 #include "applib/app.h"
 #include "applib/bitmaptable.h"
 #include "applib/ddbuffer.h"
+#include "applib/dirty.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
 #include "applib/messagebox.h"
@@ -163,10 +164,18 @@ i32 MainWindow::CreateMainBuffer(i32 bits) {
     }
     mainBuffer = made;
     GSBuffer::SetCurrent(made);
+    // The dirty list is made with the flag, so the flag goes first; then the
+    // whole area counts as changed and the next flush shows all of it.
     made->SetFlags(GSBUF_DIRTY);
+    if (made->dirty != nullptr) made->dirty->Add(0, 0, made->width, made->height, nullptr);
     bufferDepth = made->bytesPerPixel * 8;
     bufferW = made->width;
     bufferH = made->height;
+    for (GSHotspot* h = gHotspots.head; h != nullptr; h = h->next)
+        if (h->buffer == made) {
+            AskRedraw(h);
+            break;
+        }
     return 1;
 }
 

@@ -10,10 +10,14 @@
 #include "app/programmenu.h"
 #include "app/screens.h"
 #include "applib/app.h"
+#include "applib/bitmaptable.h"
+#include "applib/font.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
 #include "applib/menu.h"
+#include "applib/palette.h"
 #include "applib/settings.h"
+#include "applib/winbuffer.h"
 #include "platform/win/gdi.h"
 
 namespace {
@@ -300,9 +304,75 @@ void MainWindow::PaintWallpaper(win::HWND window, win::HDC dc) {
     if (begun) win::EndPaint(window, &paint);
 }
 
+namespace {
+
+// The child's caption band as drawn in mode 0: an 8-bit window buffer (the
+// band's size, palette "MenuBar.pal"), with the font and the bitmap table it
+// is drawn from, loaded on first use and released together.
+struct TitleBar {
+    GSWinBuffer* buffer = nullptr;
+    GSFont* font = nullptr;
+    GSBitmapTable* bitmaps = nullptr;
+};
+TitleBar gTitleBar;
+
+constexpr u32 kTitleColour = GSCOLOR_RGB | 0x7FFF;  // white
+constexpr i32 kTitleBitmap = 2;
+
+void ReleaseTitleBar() {
+    delete gTitleBar.buffer;
+    if (gTitleBar.font != nullptr) gTitleBar.font->Remove();
+    if (gTitleBar.bitmaps != nullptr) gTitleBar.bitmaps->Remove();
+    gTitleBar = TitleBar{};
+}
+
+// The band's picture, made again when the band's size changed; null when no
+// buffer can be had.
+GSWinBuffer* DrawTitleBar(i32 w, i32 h) {
+    TitleBar& t = gTitleBar;
+    if (t.buffer != nullptr && (t.buffer->width != w || t.buffer->height != h)) {
+        delete t.buffer;
+        t.buffer = nullptr;
+    }
+    if (t.buffer == nullptr) {
+        t.buffer = new GSWinBuffer(w, h, 8, true);
+        if (t.buffer->pixels == nullptr) {
+            delete t.buffer;
+            t.buffer = nullptr;
+            return nullptr;
+        }
+        GSPalette palette;
+        if (palette.Load("MenuBar.pal")) t.buffer->SetPalette(&palette);
+    }
+    if (t.font == nullptr) t.font = LoadFont("MenuBar.gsf");
+    if (t.bitmaps == nullptr) t.bitmaps = LoadBitmapTable("MenuBar.gsb", 0);
+
+    GSWinBuffer* b = t.buffer;
+    b->Clear(0);
+    if (t.bitmaps != nullptr)
+        if (const GSBitmap* fill = t.bitmaps->GetBitmap(kTitleBitmap)) b->DrawScaled(fill, 0, 0, w, h, 0);
+    const char* lake = gWorldHooks.LakeName();
+    const char* title = lake != nullptr ? lake : "Kovra 3D";
+    if (t.font != nullptr) {
+        const u32 oldColour = b->SetColor(kTitleColour);
+        GSFont* oldFont = b->SetFont(t.font);
+        const i32 x = (w - t.font->GetTextWidth(title, -1, false)) / 2;
+        const i32 y = (h - t.font->GetTextHeight(title, -1)) / 2;
+        b->DrawText(title, x, y);
+        b->SetFont(oldFont);
+        b->SetColor(oldColour);
+    }
+    return b;
+}
+
+}  // namespace
+
 void PaintMenuBar(win::HWND window) {
     MainWindow& m = gMainWindow;
-    if (window == reinterpret_cast<win::HWND>(static_cast<win::LONG_PTR>(-1))) return;  // nothing kept yet
+    if (window == reinterpret_cast<win::HWND>(static_cast<win::LONG_PTR>(-1))) {
+        ReleaseTitleBar();
+        return;
+    }
     if (window == nullptr) window = m.childWindow;
     if (window == nullptr) return;
     win::RECT frame;
@@ -325,6 +395,15 @@ void PaintMenuBar(win::HWND window) {
     auto black = static_cast<win::HBRUSH>(win::GetStockObject(win::BLACK_BRUSH));
     const win::RECT bands[4] = {{0, 0, w, by}, {0, h - by, w, h}, {0, 0, bx, h}, {w - bx, 0, w, h}};
     for (const win::RECT& band : bands) win::FillRect(dc, &band, black);
+    // Only a window with a caption has a band to draw it in.
+    const i32 caption = win::GetSystemMetrics(win::SM_CYCAPTION);
+    if (m.displayMode == kModeView && (style & win::WS_CAPTION) == win::WS_CAPTION && w > 2 * bx && caption > 0) {
+        if (GSWinBuffer* bar = DrawTitleBar(w - 2 * bx, caption)) {
+            win::HDC source = bar->GetDC();
+            win::BitBlt(dc, bx, by, bar->width, bar->height, source, 0, 0, win::SRCCOPY);
+            bar->ReleaseDC(source);
+        }
+    }
     win::ReleaseDC(window, dc);
 }
 

@@ -3,10 +3,13 @@
 // modes, gamma and the menu's device commands.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 
 #include "app/mainwindow.h"
 #include "app/mainwin_fixture.h"
+#include "applib/dirty.h"
+#include "applib/hotspot.h"
 #include "applib/palette.h"
 #include "platform/host/host_headless.h"
 
@@ -120,6 +123,42 @@ TEST_F(MainWindowTest, CreateMainBufferChangesDepthKeepingThePictureAndRefusesOt
     EXPECT_EQ(GSBuffer::GetCurrent(), m.mainBuffer);
     EXPECT_EQ(m.CreateMainBuffer(0), 1);  // the current depth
     EXPECT_EQ(m.bufferDepth, 16);
+}
+
+TEST_F(MainWindowTest, ANewMainBufferIsWhollyChangedAndItsHotspotRedrawn) {
+    StartUp({kSoftware});
+    MainWindow& m = gMainWindow;
+    const auto expectWhollyChanged = [](const GSBuffer* b) {
+        ASSERT_NE(b->dirty, nullptr);
+        EXPECT_NE(b->drawFlags & GSBUF_DIRTY, 0u);
+        EXPECT_EQ(b->dirty->totalArea, b->width * b->height);
+        EXPECT_EQ((std::array{b->dirty->left, b->dirty->top, b->dirty->right, b->dirty->bottom}),
+                  (std::array{0, 0, b->width, b->height}));
+    };
+    {
+        SCOPED_TRACE("made on the child");
+        expectWhollyChanged(m.mainBuffer);
+    }
+
+    GSHotspot onMain, elsewhere;
+    onMain.id = 7;
+    onMain.buffer = m.mainBuffer;
+    elsewhere.id = 8;
+    elsewhere.buffer = GSBuffer::GetDefault();
+    ASSERT_EQ(AddHotspot(&onMain), 1);
+    ASSERT_EQ(AddHotspot(&elsewhere), 1);
+    onMain.redrawCount = elsewhere.redrawCount = 0;
+    m.mainBuffer->dirty->Clear();
+    ASSERT_EQ(m.CreateMainBuffer(16), 1);
+    {
+        SCOPED_TRACE("made at another depth");
+        expectWhollyChanged(m.mainBuffer);
+    }
+    EXPECT_EQ(onMain.buffer, m.mainBuffer);
+    EXPECT_GE(onMain.redrawCount, 1);
+    EXPECT_EQ(elsewhere.redrawCount, 0);
+    RemoveHotspots(7, 0);
+    RemoveHotspots(8, 0);
 }
 
 // ---- the device choice ------------------------------------------------------------------------

@@ -4,11 +4,19 @@
 // minimising out of hardware full screen and the window-shape outline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "app/mainwin_fixture.h"
 #include "app/mainwindow.h"
 #include "applib/buffer.h"
+#include "base/resource.h"
+#include "font/gsf_writer.h"
+#include "gsb/gsb_writer.h"
+#include "palette/pal_writer.h"
+#include "platform/host/host_headless.h"
+#include "platform/win/gdi_objects.h"
 #include "platform/win/gdi.h"
 
 using namespace mainwintest;
@@ -182,6 +190,258 @@ TEST_F(MainWindowTest, MinimisingFromHardwareFullScreenAndRestoringReturnsToTheS
     EXPECT_EQ(m.pendingFullScreen, 0);
     EXPECT_EQ(m.deviceBuffer->openDevice, (DisplayDeviceId{2, 0}));
     EXPECT_TRUE(m.IsHardwareFullScreen());
+}
+
+TEST_F(MainWindowTest, ADisplayChangeRereadsTheMonitorAndLeavesOpenGLInAWindow) {
+    struct Case {
+        const char* name;
+        i32 displayW, displayH;
+        bool quitting, minimisedSwitching;
+        DisplayDeviceId windowChoice;  // chosen before; 5 is opened in the window
+        DisplayDeviceId stored;        // then stored as the window's choice without opening it
+        bool ignored;
+        WinRect monitor;               // afterwards, when not ignored
+        DisplayDeviceId windowDevice;  // afterwards, when not ignored
+    };
+    const WinRect small{0, 0, 640, 480}, large{0, 0, 1024, 768};
+    const Case cases[] = {
+        {"a larger display", 1024, 768, false, false, {2, 0}, {2, 0}, false, large, {2, 0}},
+        {"the same display", 640, 480, false, false, {2, 0}, {2, 0}, false, small, {2, 0}},
+        {"OpenGL in use", 640, 480, false, false, {5, 0}, {5, 0}, false, small, {0, 0}},
+        {"OpenGL chosen, not in use", 640, 480, false, false, {0, 0}, {5, 0}, false, small, {0, 0}},
+        {"ignored while quitting", 1024, 768, true, false, {5, 0}, {5, 0}, true, {}, {}},
+        {"ignored while minimised in a device switch", 1024, 768, false, true, {5, 0}, {5, 0}, true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StartUp({{0, 0, kWin, 0}, {5, 0, kWin, 8u << 20}, {2, 0, kWin, 8u << 20}});
+        MainWindow& m = gMainWindow;
+        m.Update(0);
+        m.SelectDisplayDevice(false, c.windowChoice.type, c.windowChoice.driver, true);
+        ASSERT_EQ(m.deviceBuffer->openDevice, c.windowChoice);
+        m.windowDevice = c.stored;
+        m.childX = 200;  // a layout for a larger monitor moves the parent here
+        m.childY = 100;
+        ASSERT_EQ(gMainGlobals.monitor, small);
+        gMainGlobals.desktopDepth = 8;
+        if (c.minimisedSwitching) {
+            win::ShowWindow(m.parentWindow, win::SW_MINIMIZE);
+            m.deviceSwitching = 1;
+        }
+        const DisplayDeviceId openBefore = m.deviceBuffer->openDevice, windowBefore = m.windowDevice;
+        m.quit = c.quitting ? 1 : 0;
+        win::host::Headless().SetDisplayMode(win::host::Host::DisplayMode{c.displayW, c.displayH, 16});
+        win::SendMessageA(m.parentWindow, win::WM_DISPLAYCHANGE, 16, win::MAKELPARAM(c.displayW, c.displayH));
+        m.quit = 0;
+        m.deviceSwitching = 0;
+
+        if (c.ignored) {
+            EXPECT_EQ(gMainGlobals.monitor, small);
+            EXPECT_EQ(gMainGlobals.desktopDepth, 8);
+            EXPECT_EQ(m.windowDevice, windowBefore);
+            EXPECT_EQ(m.deviceBuffer->openDevice, openBefore);
+            continue;
+        }
+        EXPECT_EQ(gMainGlobals.monitor, c.monitor);
+        EXPECT_EQ(gMainGlobals.desktopDepth, 16);
+        EXPECT_EQ(m.windowDevice, c.windowDevice);
+        // An OpenGL device in use gives way to the software one.
+        EXPECT_EQ(m.deviceBuffer->openDevice, c.windowDevice);
+        // Laid out again for the monitor.
+        WinRect want;
+        m.CalcWindowRect(m.parentWindow, &want);
+        win::RECT now;
+        win::GetWindowRect(m.parentWindow, &now);
+        EXPECT_EQ((WinRect{now.left, now.top, now.right - now.left, now.bottom - now.top}), want);
+    }
+}
+
+// ---- the menu bar's auto show -------------------------------------------------------------------
+
+// One frame of the upkeep: after `wait` ms the mouse stands `below` pixels
+// under the parent's top (at x), Update runs with the reason, and the bar's
+// state is checked.
+struct BarFrame {
+    u32 wait;
+    i32 below;
+    i32 reason;
+    i32 shown;
+    i32 x = 200;
+};
+
+TEST_F(MainWindowTest, TheMenuBarShowsAfterTheMouseRestsHalfASecondInTheTopBand) {
+    // Headless metrics: sizing frame 4 + caption 19, no program menu.
+    constexpr i32 kBand = 23;
+    struct Case {
+        const char* name;
+        i32 startShown;
+        bool largeMonitor;
+        i32 flags, maximised, mode;
+        u8 fullScreen;
+        std::vector<BarFrame> frames;
+        i32 monitorW = 0;  // a narrower monitor than the screen when set
+    };
+    const Case cases[] = {
+        {"rest 499 ms", 0, false, 18, 0, 1, 0, {{0, 10, 0, 0}, {499, 10, 0, 0}}},
+        {"rest 500 ms", 0, false, 18, 0, 1, 0, {{0, 10, 0, 0}, {499, 10, 0, 0}, {1, 10, 0, 1}}},
+        {"the top line of the parent", 0, false, 18, 0, 1, 0, {{0, 0, 0, 0}, {500, 0, 0, 1}}},
+        {"leaving the band stops the timer", 0, false, 18, 0, 1, 0,
+         {{0, 10, 0, 0}, {300, kBand + 1, 0, 0}, {300, 10, 0, 0}, {499, 10, 0, 0}, {1, 10, 0, 1}}},
+        {"right of the monitor", 0, false, 18, 0, 1, 0, {{0, 10, 0, 0, 600}, {500, 10, 0, 0, 600}}, 600},
+        {"the monitor's last column", 0, false, 18, 0, 1, 0, {{0, 10, 0, 0, 599}, {500, 10, 0, 1, 599}}, 600},
+        {"the reason 1 counts as outside", 0, false, 18, 0, 1, 0, {{0, 10, 1, 0}, {500, 10, 1, 0}}},
+        {"shown: two pixels below the band stay", 1, false, 18, 0, 1, 0,
+         {{0, kBand + 2, 0, 1}, {100, kBand + 3, 0, 0}, {500, kBand + 3, 0, 0}}},
+        {"shown: the reason 1 hides", 1, false, 18, 0, 1, 0, {{0, 10, 1, 0}}},
+        {"Alt shows at once", 0, false, 18, 0, 1, 0, {{0, 300, -100, 1}}},
+        {"Alt keeps a shown bar", 1, false, 18, 0, 1, 0, {{0, 300, -100, 1}}},
+        {"pinned by flag 16", 0, true, 16, 0, 1, 0, {{0, 300, 0, -1}, {500, 10, 0, -1}}},
+        {"pinned by flag 4", 0, true, 4, 0, 1, 0, {{0, 300, 0, -1}}},
+        {"pinned when maximised", 0, true, 0, 1, 1, 0, {{0, 300, 0, -1}}},
+        {"pinned in mode 2", 0, true, 0, 0, 2, 0, {{0, 300, 0, -1}}},
+        {"not pinned without the flags", 0, true, 2, 0, 1, 0, {{0, 300, 0, 0}}},
+        {"not pinned on a monitor no larger", 0, false, 16, 1, 1, 0, {{0, 300, 0, 0}}},
+        {"not pinned in full screen", 0, true, 16, 0, 1, 1, {{0, 300, 0, 0}}},
+        {"not pinned by the reason 1", 0, true, 16, 0, 1, 0, {{0, 300, 1, 0}}},
+    };
+    StartUp({{0, 0, kWin, 0}});
+    MainWindow& m = gMainWindow;
+    m.Update(0);  // the start-up's show state is applied
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const win::host::Host::DisplayMode display =
+            c.largeMonitor ? win::host::Host::DisplayMode{1024, 768, 16} : win::host::Host::DisplayMode{640, 480, 16};
+        win::host::Headless().SetDisplayMode(display);
+        GetMonitorRect(nullptr, nullptr);
+        if (c.monitorW != 0) gMainGlobals.monitor.w = c.monitorW;
+        m.windowFlags = c.flags;
+        m.maximised = c.maximised;
+        m.displayMode = c.mode;
+        m.fullScreen = c.fullScreen;
+        m.menuBarShown = c.startShown;
+        m.pendingShow = 0;
+        gMainGlobals.menuBarTimer = 0;
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            const BarFrame& f = c.frames[i];
+            SCOPED_TRACE(i);
+            win::host::Headless().Advance(f.wait);
+            // The parent is put where the mouse can reach the whole band (a
+            // change of the bar may have laid it out again).
+            ++m.nesting;
+            win::SetWindowPos(m.parentWindow, nullptr, 0, 100, 648, 507, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+            --m.nesting;
+            win::RECT parent;
+            win::GetWindowRect(m.parentWindow, &parent);
+            if (c.mode != 2) {
+                ASSERT_EQ(parent.top, 100);  // mode 2 lays the parent out itself
+            }
+            win::SetCursorPos(f.x, parent.top + f.below);
+            m.Update(f.reason);
+            EXPECT_EQ(m.menuBarShown, f.shown);
+        }
+    }
+    m.fullScreen = 0;
+}
+
+// ---- the child's title bar -----------------------------------------------------------------------
+
+// The title bar's files: bitmaps 0..3 of "MenuBar.gsb" solid in palette
+// entries 20..23, "MenuBar.pal" with those entries in distinct colours and
+// white at 255, and a font whose every glyph is a solid 4 x 8 block with an
+// advance of 5, so that the text's extent tells where it was put.
+constexpr u32 kBitmapColours[4] = {0x801010, 0x108010, 0x2040C0, 0xC0A020};  // 0x00RRGGBB of entries 20..23
+constexpr i32 kGlyphW = 4, kGlyphH = 8, kAdvance = 5;
+
+void WriteTitleBarFiles(const TempDir& dir) {
+    gsb::RawGsb table;
+    for (u8 i = 0; i < 4; ++i) {
+        const std::vector<u8> pixels(6 * 6, static_cast<u8>(20 + i));
+        table.bitmaps.push_back({6, 6, gsb::PackBlock(pixels, 0)});
+    }
+    dir.MakeFile("MenuBar.gsb", gsb::BuildGsb(table));
+
+    std::vector<pal::Colour> colours(256);
+    for (i32 i = 0; i < 4; ++i)
+        colours[20 + i] = {static_cast<u8>(kBitmapColours[i] >> 16), static_cast<u8>(kBitmapColours[i] >> 8),
+                           static_cast<u8>(kBitmapColours[i]), 0};
+    colours[255] = {255, 255, 255, 0};
+    dir.MakeFile("MenuBar.pal", pal::BuildPalette(colours));
+
+    gsf::Image font;
+    font.face = "Blocks";
+    for (gsf::Glyph& g : font.glyphs) g = {0, 0, 0, kGlyphW, kGlyphH, kAdvance, kGlyphH};
+    for (i32 row = 0; row < kGlyphH; ++row)
+        for (const u8 byte : {0x00, 0x00, 0x00, 0xF0}) font.data.push_back(byte);  // bit 31 leftmost
+    dir.MakeFile("MenuBar.gsf", gsf::Build(font));
+}
+
+u32 WindowPixel(win::HWND window, i32 x, i32 y) {
+    return win::gdi::GetPixel(win::gdi::WindowImage(window), x, y) & 0xFFFFFFu;
+}
+
+TEST_F(MainWindowTest, TheTitleBarShowsTheLakeOrTheProgramCentredOnItsBitmapAndIsReleased) {
+    WriteTitleBarFiles(dir);
+    StartUp({{0, 0, kWin, 0}});
+    MainWindow& m = gMainWindow;
+    m.SetDisplayMode(kModeView, false);  // the view style: a caption and a fixed frame
+    win::HWND child = m.childWindow;
+    const i32 frame = win::GetSystemMetrics(win::SM_CXDLGFRAME);
+    const i32 caption = win::GetSystemMetrics(win::SM_CYCAPTION);
+    win::RECT outer;
+    win::GetWindowRect(child, &outer);
+    const i32 bandW = outer.right - outer.left - 2 * frame;
+
+    static const char* lake = nullptr;
+    for (const char* name : {static_cast<const char*>(nullptr), "Lake Ovra", "Mud"}) {
+        const std::string title = name != nullptr ? name : "Kovra 3D";
+        SCOPED_TRACE(title);
+        lake = name;
+        gWorldHooks.LakeName = [] { return lake; };
+        PaintMenuBar(nullptr);
+
+        const i32 textW = static_cast<i32>(title.size()) * kAdvance - (kAdvance - kGlyphW);
+        const i32 left = frame + (bandW - static_cast<i32>(title.size()) * kAdvance) / 2;
+        const i32 top = frame + (caption - kGlyphH) / 2;
+        i32 whiteCount = 0, otherCount = 0;
+        i32 minX = 1 << 20, maxX = -1, minY = 1 << 20, maxY = -1;
+        for (i32 y = frame; y < frame + caption; ++y)
+            for (i32 x = frame; x < frame + bandW; ++x) {
+                const u32 p = WindowPixel(child, x, y);
+                if (p == 0xFFFFFF) {
+                    ++whiteCount;
+                    minX = std::min(minX, x), maxX = std::max(maxX, x);
+                    minY = std::min(minY, y), maxY = std::max(maxY, y);
+                } else if (p != kBitmapColours[2]) {
+                    ++otherCount;
+                }
+            }
+        EXPECT_EQ(otherCount, 0);  // bitmap 2 wherever there is no text
+        EXPECT_EQ(whiteCount, static_cast<i32>(title.size()) * kGlyphW * kGlyphH);
+        EXPECT_EQ(minX, left);
+        EXPECT_EQ(maxX, left + textW - 1);
+        EXPECT_EQ(minY, top);
+        EXPECT_EQ(maxY, top + kGlyphH - 1);
+        // The frame bands around it are black.
+        EXPECT_EQ(WindowPixel(child, 0, 0), 0u);
+        EXPECT_EQ(WindowPixel(child, frame - 1, frame + 1), 0u);
+        EXPECT_EQ(WindowPixel(child, frame + bandW, frame + 1), 0u);
+    }
+    gWorldHooks = AppWorldHooks{};
+
+    ASSERT_NE(FindResource("MenuBar.gsf"), nullptr);
+    ASSERT_NE(FindResource("MenuBar.gsb"), nullptr);
+    PaintMenuBar(reinterpret_cast<win::HWND>(static_cast<win::LONG_PTR>(-1)));
+    EXPECT_EQ(FindResource("MenuBar.gsf"), nullptr);
+    EXPECT_EQ(FindResource("MenuBar.gsb"), nullptr);
+    for (GSBuffer* b = GSBuffer::GetDefault()->next; b != GSBuffer::GetDefault(); b = b->next)
+        EXPECT_FALSE(b->width == bandW && b->height == caption) << "the title bar buffer is left";
+
+    // In the 2D screens' mode only the frame is painted.
+    m.SetDisplayMode(kModeScreens, false);
+    PaintMenuBar(nullptr);
+    EXPECT_EQ(FindResource("MenuBar.gsf"), nullptr);
 }
 
 // ---- the window shape --------------------------------------------------------------------------
