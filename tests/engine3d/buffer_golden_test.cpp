@@ -23,37 +23,11 @@
 #include "gfx/software/swdevice_fixture.h"
 #include "gfx/software/swraster.h"
 #include "gfx/software/texcache.h"
+#include "software_only.h"
 
 namespace {
 
 constexpr i32 kWidth = 96, kHeight = 72;
-
-// Makes every device the real software device; its window surface is a
-// memory surface, so that nothing needs a window.
-class SoftwareOnlyManager : public GFXDeviceManager {
-public:
-    void EnumerateDevices(i32* count, GFXDeviceDescriptor** out) override {
-        record = GFXDeviceDescriptor{};
-        record.flags = GFXDeviceDescriptor::kWindowed;
-        record.type = GFXDevice::kTypeSoftware;
-        record.name = "Software";
-        *count = 1;
-        *out = &record;
-    }
-    GFXDevice* CreateDevice(u32 type, u32, win::HWND owner, win::HWND draw) override {
-        return type == GFXDevice::kTypeSoftware ? CreateSoftwareDevice(owner, draw) : nullptr;
-    }
-    void DestroyDevice(GFXDevice* device) override { delete device; }
-    GFXDeviceDescriptor record{};
-};
-SoftwareOnlyManager gSoftware;
-
-bool MemoryWindowSurface(GFXSurface** out, u32, i32 w, i32 h, win::HWND, const GFXPoint*, i32 depth) {
-    *out = GFXMemSurface::CreateSized(w, h, depth);
-    return *out != nullptr;
-}
-
-const DeviceManagerSource kSoftwareSource{[](win::HWND) -> GFXDeviceManager* { return &gSoftware; }, [] {}};
 
 struct Triangle {
     Point3F a, b, c;
@@ -88,9 +62,9 @@ protected:
         gRenderStats = GFXRenderStats{};
         gSurfaceCache.Flush();
         ClearCacheNoise();
-        SetSoftwareSurfaceCreators(MemoryWindowSurface, nullptr);
+        SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
         GS3DBufferManager::ResetForTesting();
-        GS3DBufferManager::SetManagerSource(&kSoftwareSource);
+        GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
         palette = swdev::MakePalette();
     }
     void TearDown() override {

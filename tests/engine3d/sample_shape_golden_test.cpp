@@ -33,6 +33,7 @@
 #include "gfx/software/swdevice.h"
 #include "gfx/software/swraster.h"
 #include "gfx/software/texcache.h"
+#include "software_only.h"
 #include "gfxpal/gfxpal_writer.h"
 #include "mkdata/mkdata.h"
 
@@ -40,33 +41,6 @@ namespace {
 
 constexpr i32 kWidth = 160, kHeight = 120;
 constexpr u8 kClear = 0;  // black in the sample colours; the shape draws none
-
-// Makes every device the real software device; its window surface is a
-// memory surface, so that nothing needs a window.
-class SoftwareOnlyManager : public GFXDeviceManager {
-public:
-    void EnumerateDevices(i32* count, GFXDeviceDescriptor** out) override {
-        record = GFXDeviceDescriptor{};
-        record.flags = GFXDeviceDescriptor::kWindowed;
-        record.type = GFXDevice::kTypeSoftware;
-        record.name = "Software";
-        *count = 1;
-        *out = &record;
-    }
-    GFXDevice* CreateDevice(u32 type, u32, win::HWND owner, win::HWND draw) override {
-        return type == GFXDevice::kTypeSoftware ? CreateSoftwareDevice(owner, draw) : nullptr;
-    }
-    void DestroyDevice(GFXDevice* device) override { delete device; }
-    GFXDeviceDescriptor record{};
-};
-SoftwareOnlyManager gSoftware;
-
-bool MemoryWindowSurface(GFXSurface** out, u32, i32 w, i32 h, win::HWND, const GFXPoint*, i32 depth) {
-    *out = GFXMemSurface::CreateSized(w, h, depth);
-    return *out != nullptr;
-}
-
-const DeviceManagerSource kSoftwareSource{[](win::HWND) -> GFXDeviceManager* { return &gSoftware; }, [] {}};
 
 // Puts the sample shape and its texture, built by the sample data builder,
 // into the global resource manager under their own names (once: the
@@ -129,9 +103,9 @@ protected:
         gRenderStats = GFXRenderStats{};
         gSurfaceCache.Flush();
         ClearCacheNoise();
-        SetSoftwareSurfaceCreators(MemoryWindowSurface, nullptr);
+        SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
         GS3DBufferManager::ResetForTesting();
-        GS3DBufferManager::SetManagerSource(&kSoftwareSource);
+        GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
         std::vector<gfxpal::Colour> colours;
         for (const mkdata::Rgb& c : mkdata::SampleColours()) colours.push_back({c.red, c.green, c.blue});
         palette = gfxpal::BuildPalette(colours);

@@ -49,6 +49,11 @@ def main():
         env["KOVRA3D_CONFIG"] = os.path.join(work, "config")
         env.pop("KOVRA3D_DIR", None)
         env.pop("KOVRA3D_HOST", None)
+        # A temporary directory of its own: the single-instance lock lives
+        # there, and other tests running at the same time take theirs.
+        env.pop("XDG_RUNTIME_DIR", None)
+        env["TMPDIR"] = os.path.join(work, "tmp")
+        os.mkdir(env["TMPDIR"])
 
         # --help: the usage, nothing started.
         r = run(exe, ["--help"], env)
