@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "base/gsfile.h"
 #include "platform/win/com.h"
 #include "platform/win/user_menu.h"
+#include "platform/win/win_layer.h"
 
 namespace {
 
@@ -61,6 +63,11 @@ class GameStartUp : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
+        // The single-instance lock goes into a temporary directory of this
+        // test's own, so that other runs of the game at the same time (the
+        // executable's test, another suite) do not make start-up give way.
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) savedRuntimeDir = runtime;
+        ::setenv("XDG_RUNTIME_DIR", dir.MakeDir("run").c_str(), 1);
         ResetProgramLoops();
         Trace().clear();
         g_stored = TournamentDefaults{};
@@ -75,8 +82,15 @@ protected:
         gNetHooks = AppNetHooks{};
         ResetProgramLoops();
         while (win::layer::ComInitCount() > 0) win::CoUninitialize();
+        for (const char* name : {"Kovra 3D Wait", "Kovra 3D"}) win::layer::ReleaseInstanceLock(name);
+        if (savedRuntimeDir.empty())
+            ::unsetenv("XDG_RUNTIME_DIR");
+        else
+            ::setenv("XDG_RUNTIME_DIR", savedRuntimeDir.c_str(), 1);
         MainWindowTest::TearDown();
     }
+
+    std::string savedRuntimeDir;
 
     std::vector<std::string> RunGame(i32 frames) {
         manager.listed = {kSoftwareDevice};
