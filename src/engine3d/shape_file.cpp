@@ -258,12 +258,21 @@ public:
         Put(p.y);
         Put(p.z);
     }
-    void PutTransform(const Shape::Transform& t) {
-        Put(t.x);
-        Put(t.y);
-        Put(t.z);
-        Put(t.w);
-        PutPoint(t.translation);
+    // Each record as the parts give it: kept bytes as they are, skipped ones
+    // as zeros (the current version's layouts use no other forms).
+    template <typename T>
+    void PutRecords(const Vector<T>& records, std::initializer_list<Part> parts) {
+        static const u8 zeros[64] = {};
+        for (i32 i = 0; i < records.Count() && ok; ++i) {
+            const u8* record = reinterpret_cast<const u8*>(&records[i]);
+            for (const Part& p : parts) {
+                for (const Field& f : p.fields) {
+                    if (!ok) return;
+                    const u8* from = f.form == Form::kSkip ? zeros : record + p.at + f.at;
+                    ok = s->Write(f.size, from);
+                }
+            }
+        }
     }
     bool ok = true;
 
@@ -437,62 +446,17 @@ i32 Shape::Write(StreamIO* s, u32, i32) {
     out.PutPoint(centre);
     out.PutPoint(bounds.min);
     out.PutPoint(bounds.max);
-    for (const Node& n : nodes) {
-        out.Put(n.name);
-        out.Put(n.parent);
-        out.Put(n.subSequenceCount);
-        out.Put(n.firstSubSequence);
-        out.Put(n.defaultTransform);
-    }
-    for (const Sequence& q : sequences) {
-        out.Put(q.name);
-        out.Put(q.cyclic);
-        out.Put(q.duration);
-        out.Put(q.priority);
-        out.Put(q.markCount);
-        out.Put(q.firstMark);
-        out.Put(q.materialSubSequenceCount);
-        out.Put(q.firstMaterialSubSequence);
-    }
-    for (const SubSequence& u : subSequences) {
-        out.Put(u.sequence);
-        out.Put(u.keyframeCount);
-        out.Put(u.firstKeyframe);
-    }
-    for (const Keyframe& k : keyframes) {
-        out.Put(k.position);
-        out.Put(k.index);
-        out.Put(k.flags);
-    }
-    for (const Transform& t : transforms) out.PutTransform(t);
-    for (const Name& n : names)
-        for (char ch : n.text) out.Put(ch);
-    for (const Object& o : objects) {
-        out.Put(o.name);
-        out.Put(o.flags);
-        out.Put(o.mesh);
-        out.Put(o.node);
-        out.Put(o.padding);
-        out.PutPoint(o.offset);
-        out.Put(o.subSequenceCount);
-        out.Put(o.firstSubSequence);
-    }
-    for (const Detail& d : details) {
-        out.Put(d.node);
-        out.Put(d.size);
-    }
-    for (const Transition& t : transitions) {
-        out.Put(t.startSequence);
-        out.Put(t.endSequence);
-        out.Put(t.startPosition);
-        out.Put(t.endPosition);
-        out.Put(t.duration);
-        out.PutTransform(t.transform);
-    }
-    for (const SequenceMark& m : sequenceMarks) {
-        out.Put(m.words[0]);
-        out.Put(m.words[1]);
-    }
+    const VersionLayout& layout = kVersions[kVersion - 1];
+    out.PutRecords(nodes, {{layout.node}});
+    out.PutRecords(sequences, {{layout.sequence}});
+    out.PutRecords(subSequences, {{layout.subSequence}});
+    out.PutRecords(keyframes, {{layout.keyframe}});
+    out.PutRecords(transforms, {{layout.transform}});
+    out.PutRecords(names, {{kName}});
+    out.PutRecords(objects, {{layout.object}});
+    out.PutRecords(details, {{kDetail}});
+    out.PutRecords(transitions, {{kTransitionHead}, {layout.transform, offsetof(S::Transition, transform)}});
+    out.PutRecords(sequenceMarks, {{kMark}});
     out.Put(materialSlotCount);
     out.Put(alwaysNode);
     if (!out.ok) return PERSIST_WRITE_FAILED;
