@@ -9,5 +9,6 @@
 
 // The real one shows and hides the tool tip under the mouse.
 void UpdateToolTips() {}
+bool gToolTipsEnabled = false;  // the real one lives with the tool tips
 // The real one carries the command out.
 void ExecuteCommand(u32) {}
