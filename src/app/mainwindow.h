@@ -153,6 +153,11 @@ struct MainWindowGlobals {
     bool quitPosted = false;     // the corrupted-data quit was posted
     bool wasMinimised = false;
     bool eatNextRestore = false; // activation re-maximised the parent
+    // Where the child was before the system pushed the windows onto a changed
+    // screen (a move between the mode change and its notice); the notice puts
+    // it back.
+    bool childSaved = false;
+    WinRect savedChild;
     std::vector<u32> keyQueue;   // key-downs (code | 0x80000000) and characters
 };
 extern MainWindowGlobals gMainGlobals;

@@ -483,6 +483,16 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
             } else if (m.nesting == 0 && m.maximised == 0 && m.menuBarShown != 1 &&
                        (m.pendingShow == 0 || m.pendingShow == -2) && (pos->flags & win::SWP_NOMOVE) == 0) {
                 // A plain user move or resize: the child and the margins follow.
+                // A move that comes while the screen no longer has the size we
+                // know is the system keeping the windows on a changed screen:
+                // the child's place before it is kept for the display-change
+                // notice that follows, so the player's placement survives.
+                const WinRect& known = gMainGlobals.monitor;
+                if (!gMainGlobals.childSaved && (win::GetSystemMetrics(win::SM_CXSCREEN) != known.w ||
+                                                 win::GetSystemMetrics(win::SM_CYSCREEN) != known.h)) {
+                    gMainGlobals.childSaved = true;
+                    gMainGlobals.savedChild = WinRect{m.childX, m.childY, m.childW, m.childH};
+                }
                 WinRect now;
                 m.CalcWindowRect(window, &now);
                 const WinRect& mon = gMainGlobals.monitor;
@@ -511,6 +521,14 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
             if (quitting) return 0;
             if (win::IsIconic(window) && (m.deviceSwitching != 0 || UpdateOpenGLItem())) return 0;
             GetMonitorRect(nullptr, window);
+            if (gMainGlobals.childSaved) {
+                gMainGlobals.childSaved = false;
+                const WinRect& saved = gMainGlobals.savedChild;
+                m.childX = saved.x;
+                m.childY = saved.y;
+                m.childW = saved.w;
+                m.childH = saved.h;
+            }
             if (m.deviceSwitching == 0) {
                 const bool openGLUsable = UpdateOpenGLItem();
                 if (!openGLUsable || m.fullScreen == 0) {

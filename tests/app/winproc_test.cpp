@@ -18,6 +18,7 @@
 #include "platform/host/host_headless.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/gdi.h"
+#include "platform/win/user_layer.h"
 
 using namespace mainwintest;
 
@@ -256,6 +257,45 @@ TEST_F(MainWindowTest, ADisplayChangeRereadsTheMonitorAndLeavesOpenGLInAWindow) 
         win::GetWindowRect(m.parentWindow, &now);
         EXPECT_EQ((WinRect{now.left, now.top, now.right - now.left, now.bottom - now.top}), want);
     }
+}
+
+TEST_F(MainWindowTest, TheChildsPlaceSurvivesTheSystemPushingTheWindowsOntoASmallerScreen) {
+    StartUp({{0, 0, kWin, 0}});
+    MainWindow& m = gMainWindow;
+    const auto parentRect = [&] {
+        win::RECT r;
+        win::GetWindowRect(m.parentWindow, &r);
+        return WinRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    };
+    const auto changeDisplay = [](i32 w, i32 h) {
+        win::host::Headless().SetDisplayMode(win::host::Host::DisplayMode{w, h, 16});
+        win::layer::NotifyDisplayChange();
+    };
+    changeDisplay(1024, 768);
+    m.childX = 300;
+    m.childY = 200;
+    m.ApplyShowState(-1);
+    const WinRect placed = parentRect();
+    ASSERT_GT(placed.x + placed.w, 640);  // the smaller screen will not hold it
+
+    // A move of the player's own is kept as it is, through a display change.
+    win::SetWindowPos(m.parentWindow, nullptr, placed.x + 40, placed.y + 24, 0, 0,
+                      win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    EXPECT_EQ(m.childX, 340);
+    EXPECT_EQ(m.childY, 224);
+    changeDisplay(1024, 768);
+    EXPECT_EQ(m.childX, 340);
+    EXPECT_EQ(parentRect(), (WinRect{placed.x + 40, placed.y + 24, placed.w, placed.h}));
+
+    // The smaller screen pushes the parent to its edge, then tells of the
+    // change; back on the larger screen the parent is where the player left it.
+    changeDisplay(640, 480);
+    EXPECT_EQ(m.childX, 340);
+    EXPECT_EQ(m.childY, 224);
+    EXPECT_FALSE(gMainGlobals.childSaved);
+    changeDisplay(1024, 768);
+    EXPECT_EQ(parentRect(), (WinRect{placed.x + 40, placed.y + 24, placed.w, placed.h}));
+    win::host::Headless().SetDisplayMode(win::host::Host::DisplayMode{640, 480, 16});
 }
 
 // ---- the menu bar's auto show -------------------------------------------------------------------

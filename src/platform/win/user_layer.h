@@ -47,7 +47,9 @@ bool ApplicationActive();
 
 // ---- display ----------------------------------------------------------------
 // Tells every top-level window that the display mode changed
-// (WM_DISPLAYCHANGE with the host's new depth and size).
+// (WM_DISPLAYCHANGE with the host's new depth and size). Shown windows (not
+// minimised or maximised) that reach past the new screen's right or bottom
+// edge are first moved back onto it, no further than its top-left corner.
 void NotifyDisplayChange();
 
 // ---- dialog templates -------------------------------------------------------

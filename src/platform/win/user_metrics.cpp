@@ -1,5 +1,7 @@
 // System metrics, the double-click time, the one monitor, and the "USER32"
 // module through which the program looks some of these up by name.
+#include <algorithm>
+
 #include "platform/host/host.h"
 #include "platform/win/modules.h"
 #include "platform/win/user.h"
@@ -125,6 +127,17 @@ void NotifyDisplayChange() {
     const host::Host::DisplayMode mode = host::Current().CurrentDisplayMode();
     std::vector<HWND> tops;
     for (user::Window* w : user::S().desktop->children) tops.push_back(w->handle);
+    // As the system does, shown windows that now reach past the screen's
+    // right or bottom edge are pushed back onto it before they hear of it.
+    for (HWND h : tops) {
+        if (!user::Find(h) || !IsWindowVisible(h) || IsIconic(h) || IsZoomed(h)) continue;
+        RECT r;
+        GetWindowRect(h, &r);
+        const int x = std::max(0, std::min<int>(r.left, mode.width - (r.right - r.left)));
+        const int y = std::max(0, std::min<int>(r.top, mode.height - (r.bottom - r.top)));
+        if (x != r.left || y != r.top)
+            SetWindowPos(h, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     for (HWND h : tops)
         if (user::Find(h))
             user::Send(h, WM_DISPLAYCHANGE, static_cast<WPARAM>(mode.bitsPerPixel),

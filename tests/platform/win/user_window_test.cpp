@@ -3,6 +3,7 @@
 // properties and texts, point mapping, scroll bars, minimising and
 // maximising, default hit testing, FindWindowA, metrics and monitors.
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "platform/win/modules.h"
@@ -580,6 +581,23 @@ TEST_F(WindowTest, FindWindowMetricsAndMonitors) {
     layer::NotifyDisplayChange();
     ASSERT_EQ(CountOf(shown, WM_DISPLAYCHANGE), 1);
     EXPECT_EQ(Log().back().wParam, 32u);
+
+    // A smaller screen: a shown window past its edges is pushed back onto
+    // it (moved before it hears of the change); one that fits stays.
+    HWND far = Popup(900, 700, 100, 50, WS_VISIBLE);
+    HWND wide = Popup(300, 10, 700, 20, WS_VISIBLE);
+    host::Headless().SetDisplayMode(host::Host::DisplayMode{640, 480, 32});
+    Log().clear();
+    layer::NotifyDisplayChange();
+    for (const auto& [window, left, top] : {std::tuple{far, 540, 430}, {wide, 0, 10}, {shown, 0, 0}}) {
+        RECT r;
+        GetWindowRect(window, &r);
+        EXPECT_EQ(r.left, left);
+        EXPECT_EQ(r.top, top);
+    }
+    EXPECT_EQ(CountOf(far, WM_WINDOWPOSCHANGING), 1);
+    EXPECT_EQ(CountOf(shown, WM_WINDOWPOSCHANGING), 0);
+    host::Headless().SetDisplayMode(host::Host::DisplayMode{1024, 768, 32});
 
     HMODULE user32 = LoadLibraryA("USER32");
     ASSERT_NE(user32, nullptr);
