@@ -228,8 +228,8 @@ void MainWindow::SetGamma(f32 value) {
     ReapplyScreenPalette();
 
     if (gProgramMenu != nullptr) {
-        // "&Options" is top-level item 5; its item 12 is "&Brightness".
-        const u32 options = gProgramMenu->GetSubMenu(5, 0);
+        // "&Options" is top-level item 2; its item 12 is "&Brightness".
+        const u32 options = gProgramMenu->GetSubMenu(kOptionsPosition, 0);
         const u32 brightness = options != 0 ? gProgramMenu->GetSubMenu(12, options) : 0;
         gProgramMenu->EnableMenuItem(12, GSMENU_BYPOSITION | (IsHardwareFullScreen() ? 0u : 1u), options);
         for (i32 i = 0; i < 10 && brightness != 0; ++i) {

@@ -52,6 +52,8 @@ struct AppFishingHooks {
     // centre when it is off view).
     bool (*CastMarkerExists)() = [] { return false; };
     void (*PlaceCursorOnMarker)() = [] {};
+    // The angler's gender: 0 man, 1 woman; -1 when no angler exists.
+    i32 (*CasterGender)() = [] { return -1; };
 };
 
 struct AppMediaHooks {
@@ -116,6 +118,9 @@ struct AppScreenHooks {
     ProgInterface* (*BuildGenericMessageInterface)() = []() -> ProgInterface* { return nullptr; };
     // The generic message box's palette (not owned); null when none.
     const GSPalette* (*GenericPalette)() = []() -> const GSPalette* { return nullptr; };
+    // Sets the skill pop-out's flag that makes the skill settings follow the
+    // preset of the chosen skill level.
+    void (*SetSkillFollowPreset)(bool follow) = [](bool) {};
 };
 
 // The tournament settings of [TournamentInfo].
@@ -145,6 +150,8 @@ struct AppCareerHooks {
     i32 (*PlayerSkillLevel)() = [] { return 0; };
     // Closes the hall-of-fame screen when it is up.
     void (*CloseHallOfFame)() = [] {};
+    // The player record's gender: 0 man ("M"), 1 woman ("F").
+    i32 (*PlayerGender)() = [] { return 0; };
 };
 
 struct AppNetHooks {

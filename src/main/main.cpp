@@ -14,6 +14,7 @@
 
 #include "app/commands.h"
 #include "app/gamehooks.h"
+#include "app/programmenu.h"
 #include "app/startup.h"
 #include "applib/app.h"
 #include "engine3d/celanimmesh.h"
@@ -22,6 +23,7 @@
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/host/host_headless.h"
 #include "platform/host/host_start.h"
+#include "platform/win/compose.h"
 #include "platform/win/modules.h"
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
@@ -34,17 +36,21 @@ constexpr char kUsage[] =
     "  GAME_DIR        the game directory (default: $KOVRA3D_DIR, else the executable's folder)\n"
     "  --headless      run without a window (virtual clock, pictures kept in memory)\n"
     "  --script FILE   headless: timed input, one event a line: \"<ms> key <vk>\" presses and\n"
-    "                  releases a key (a number, or PRINTSCREEN, ESCAPE, RETURN), \"<ms> quit\" asks\n"
-    "                  the game to quit; '#' starts a comment\n"
+    "                  releases a key (a number, a letter A-Z, or PRINTSCREEN, ESCAPE, RETURN,\n"
+    "                  ALT, DOWN),\n"
+    "                  \"<ms> quit\" asks the game to quit, \"<ms> shot PATH\" writes the window\n"
+    "                  as shown (menus included) to a BMP file; '#' starts a comment\n"
     "  --help          this text\n";
 
 // Timed input for the headless host, read from a text file.
 class TimelineScript final : public win::host::HeadlessHost::InputScript {
 public:
     struct Event {
+        enum Kind { kKey, kQuit, kShot };
         std::uint32_t time;
-        bool quit;
+        Kind kind;
         win::UINT vk;
+        std::string path;  // kShot: the host path written
     };
     explicit TimelineScript(std::vector<Event> events) : events_(std::move(events)) {}
     std::optional<std::uint32_t> NextDue() override {
@@ -55,8 +61,11 @@ public:
         bool any = false;
         while (next_ < events_.size() && static_cast<std::int32_t>(now - events_[next_].time) >= 0) {
             const Event& e = events_[next_++];
-            if (e.quit) {
+            if (e.kind == Event::kQuit) {
                 win::PostQuitMessage(0);
+            } else if (e.kind == Event::kShot) {
+                if (!win::layer::SaveScreenshot(e.path))
+                    std::fprintf(stderr, "kovra3d: cannot write %s\n", e.path.c_str());
             } else {
                 win::layer::InjectKey(e.vk, true);
                 win::layer::InjectKey(e.vk, false);
@@ -77,9 +86,12 @@ bool KeyCode(const std::string& name, win::UINT* vk) {
         win::UINT vk;
     };
     static constexpr Named kNames[] = {{"PRINTSCREEN", win::VK_SNAPSHOT}, {"ESCAPE", win::VK_ESCAPE},
-                                       {"RETURN", win::VK_RETURN}};
+                                       {"RETURN", win::VK_RETURN}, {"ALT", win::VK_MENU},
+                                       {"DOWN", win::VK_DOWN}};
     for (const Named& n : kNames)
         if (name == n.name) return *vk = n.vk, true;
+    // A letter is its own key code (a digit stays a number).
+    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return *vk = static_cast<win::UINT>(name[0]), true;
     char* end = nullptr;
     const unsigned long value = std::strtoul(name.c_str(), &end, 0);
     if (name.empty() || *end != '\0' || value == 0 || value > 255) return false;
@@ -101,9 +113,16 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, std
             return *error = std::string(path) + ":" + std::to_string(number) + ": no time", false;
         }
         words >> what;
-        TimelineScript::Event event{static_cast<std::uint32_t>(time), what == "quit", 0};
-        if (time < 0 || (what != "quit" && !(what == "key" && (words >> key) && KeyCode(key, &event.vk))))
-            return *error = std::string(path) + ":" + std::to_string(number) + ": not an event", false;
+        using Event = TimelineScript::Event;
+        Event event{static_cast<std::uint32_t>(time), what == "quit" ? Event::kQuit : Event::kKey, 0, {}};
+        bool good = time >= 0;
+        if (what == "shot") {
+            event.kind = Event::kShot;
+            good = good && static_cast<bool>(words >> event.path);
+        } else if (what != "quit") {
+            good = good && what == "key" && (words >> key) && KeyCode(key, &event.vk);
+        }
+        if (!good) return *error = std::string(path) + ":" + std::to_string(number) + ": not an event", false;
         out->push_back(event);
     }
     return true;
@@ -115,6 +134,13 @@ void LinkEngineModules() {
     static const void* volatile kModules[] = {&VX::resourceTypeQVX, &resourceTypeBMP, &resourceTypePPL,
                                               &VX::gCollectMeshBoxes};
     (void)kModules;
+}
+
+// Until the screens exist, the first screen is the wallpaper; like the main
+// menu it stands for, it opens the menu bar to the player.
+void ShowStandInMainMenu() {
+    EnableMenuBar(true);
+    ShowWallpaperScreen();
 }
 
 void ExecuteFromLibrary(win::WPARAM wParam) { ExecuteCommand(static_cast<u32>(wParam)); }
@@ -176,6 +202,7 @@ int main(int argc, char** argv) {
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     win::layer::RegisterDirectDrawModule();
+    RegisterProgramResources();
     GSGameHooks hooks;
     hooks.gameMain = GameMain;
     hooks.shutdownGame = ShutdownGame;
@@ -183,9 +210,8 @@ int main(int argc, char** argv) {
     hooks.executeCommand = ExecuteFromLibrary;
     hooks.stopAllMovies = StopMoviesFromLibrary;
     SetGameHooks(hooks);
-    // Until the screens exist, the first screen is the wallpaper.
-    gScreenHooks.OpenPalmekScreen = ShowWallpaperScreen;
-    gScreenHooks.OpenMainMenu = ShowWallpaperScreen;
+    gScreenHooks.OpenPalmekScreen = ShowStandInMainMenu;
+    gScreenHooks.OpenMainMenu = ShowStandInMainMenu;
 
     const int code = WinMain(win::GetModuleHandleA(nullptr), nullptr, gameArgs.c_str(), win::SW_SHOWNORMAL);
     win::host::Headless().SetInputScript(nullptr);

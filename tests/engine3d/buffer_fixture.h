@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine3d/buffer3d.h"
@@ -133,7 +134,8 @@ public:
             r.flags = l.flags;
             r.type = l.type;
             r.driverIndex = l.driver;
-            r.name = "fake";
+            const auto named = names.find({l.type, l.driver});
+            r.name = named != names.end() ? named->second : "fake";
             r.driverWord = l.textureMemory;
             records.push_back(r);
         }
@@ -157,6 +159,7 @@ public:
     std::vector<GFXDeviceDescriptor> records;
     std::vector<u32> refused;             // types whose devices cannot be made
     std::map<u32, DeviceScript> scripts;  // by type
+    std::map<std::pair<u32, u32>, const char*> names;  // by type and driver; "fake" when not given
     GFXRasterTable* table = nullptr;
     int live = 0;
     int acquired = 0;

@@ -38,6 +38,21 @@ def read_bmp(path):
     return width, height, bits, data[offset:]
 
 
+def read_bmp_if(path):
+    return read_bmp(path) if os.path.exists(path) else None
+
+
+def rows(pixels, top, bottom, left=0, right=640, width=640, height=480):
+    """The 24-bit pixels of rows top..bottom-1 (counted from the top) and
+    columns left..right-1 of a bottom-up BMP."""
+    stride = (width * 3 + 3) & ~3
+    out = bytearray()
+    for y in range(top, bottom):
+        start = (height - 1 - y) * stride
+        out += pixels[start + left * 3: start + right * 3]
+    return bytes(out)
+
+
 def run(exe, args, env, timeout=300):
     return subprocess.run([exe] + args, env=env, capture_output=True, text=True, timeout=timeout)
 
@@ -105,6 +120,31 @@ def main():
                 h = fnv1a(pixels)
                 print("first screen hash %016x" % h)
                 check(h == GOLDEN, "the first screen matches its golden hash (%016x)" % h)
+
+        # The window as shown: the program menu bar over the first screen;
+        # then Alt and the "&File" mnemonic open the File drop-down.
+        first_shot = os.path.join(work, "first.bmp")
+        menu_shot = os.path.join(work, "file_menu.bmp")
+        menu_script = os.path.join(work, "menu.txt")
+        with open(menu_script, "w") as f:
+            f.write("1000 shot %s\n1500 key ALT\n1700 key F\n2200 shot %s\n2500 quit\n" % (first_shot, menu_shot))
+        r = run(exe, ["--headless", "--script", menu_script, game], env)
+        check(r.returncode == 0, "the menu run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+        first, menu = read_bmp_if(first_shot), read_bmp_if(menu_shot)
+        check(first is not None and first[:3] == (640, 480, 24), "the window shot is 640 x 480 x 24")
+        check(menu is not None and menu[:3] == (640, 480, 24), "the menu shot is 640 x 480 x 24")
+        if first and menu and shots:
+            wallpaper = read_bmp(os.path.join(game, shots[0]))[3]
+            # Rows of the band at the top (bar) and of the area below the drop-down.
+            check(rows(first[3], 0, 20) != rows(wallpaper, 0, 20), "the menu bar is drawn over the top of the screen")
+            check(rows(first[3], 200, 480) == rows(wallpaper, 200, 480), "below the bar the first screen is unchanged")
+            check(rows(menu[3], 30, 110, 0, 90) != rows(first[3], 30, 110, 0, 90), "the File drop-down is open")
+            check(rows(menu[3], 30, 110, 200, 640) == rows(first[3], 30, 110, 200, 640),
+                  "beside the drop-down nothing changed")
+            for name, image, golden in (("window", first, GOLDEN_WINDOW), ("File menu", menu, GOLDEN_FILE_MENU)):
+                h = fnv1a(image[3])
+                print("%s hash %016x" % (name, h))
+                check(h == golden, "the %s shot matches its golden hash (%016x)" % (name, h))
     if FAILURES:
         print("%d failure(s)" % len(FAILURES))
         return 1
@@ -116,5 +156,10 @@ def main():
 # wallpaper drawn through the 8-bit main buffer and its palette (integer
 # work throughout, so the hash is exact).
 GOLDEN = 0xe0dd5d81f397e9dd
+# The same over the window as shown (the window manager's composition), once
+# with the program menu bar, once with its File drop-down open; their texts
+# come from the sample menu font drawn from the DejaVu outlines.
+GOLDEN_WINDOW = 0x831ed46edc36eece
+GOLDEN_FILE_MENU = 0x0af0c2190124f26b
 if __name__ == "__main__":
     sys.exit(main())
