@@ -180,6 +180,10 @@ void BaseSeeds() {
     Seed("profile", Text("[Settings]\r\nName=Kovra\r\nLevel=3\r\n; note\r\n\r\n[Display]\r\nWidth = 640\r\n"
                          "Height=480\r\nEmpty=\r\n[Settings]\r\nAgain=1\r\n"));
     Seed("profile", Text("no section=1\n[a]\nb\n[]\n=x\n"));
+
+    Seed("mounts", Text("/dev/sda1 / ext4 rw,relatime 0 0\n/dev/sr0 /media/cdrom iso9660 ro 0 0\n"
+                        "/dev/sr1 /media/My\\040Disc udf ro 0 0\ntmpfs /run tmpfs rw 0 0\n"));
+    Seed("mounts", Text("/dev/sr0 relative/dir iso9660\n/dev/sr0 \\777\\04 udf\nshort\n\n"));
 }
 
 void AppLibSeeds() {

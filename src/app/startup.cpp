@@ -191,7 +191,7 @@ void GameMain() {
     }
     const char* runPath = GetIniString(nullptr, "RunPath", "", nullptr);
     if (runPath[0] != '\0') win::SetCurrentDirectoryA(runPath);
-    if (RunAutorunWindow()) {
+    if (RunAutorun()) {
         gMediaHooks.CloseSoundDevices();
         win::ExitProcess(0);
     }

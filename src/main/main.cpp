@@ -1,6 +1,7 @@
 // The game executable: takes the host's options, the game directory and the
 // test timeline from the command line, then hands over to the library's entry
 // point with the game's start-up installed as the program's main function.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,20 +38,24 @@ constexpr char kUsage[] =
     "  --headless      run without a window (virtual clock, pictures kept in memory)\n"
     "  --script FILE   headless: timed input, one event a line: \"<ms> key <vk>\" presses and\n"
     "                  releases a key (a number, a letter A-Z, or PRINTSCREEN, ESCAPE, RETURN,\n"
-    "                  ALT, DOWN),\n"
-    "                  \"<ms> quit\" asks the game to quit, \"<ms> shot PATH\" writes the window\n"
-    "                  as shown (menus included) to a BMP file; '#' starts a comment\n"
+    "                  ALT, DOWN), \"<ms> click X Y\" presses the left mouse button at that screen\n"
+    "                  point and releases it 100 ms later, \"<ms> shot PATH\" writes the window as\n"
+    "                  shown (menus included) to a BMP file, \"<ms> quit\" asks the game to quit;\n"
+    "                  '#' starts a comment\n"
+    "  KOVRA3D_DISC    a folder that is the data disc (else a mounted CD or DVD is)\n"
     "  --help          this text\n";
 
 // Timed input for the headless host, read from a text file.
 class TimelineScript final : public win::host::HeadlessHost::InputScript {
 public:
+    enum class Kind { Key, Quit, Shot, MouseDown, MouseUp };
     struct Event {
-        enum Kind { kKey, kQuit, kShot };
         std::uint32_t time;
         Kind kind;
         win::UINT vk;
-        std::string path;  // kShot: the host path written
+        int x = 0;
+        int y = 0;
+        std::string path;  // Shot: the host path written
     };
     explicit TimelineScript(std::vector<Event> events) : events_(std::move(events)) {}
     std::optional<std::uint32_t> NextDue() override {
@@ -61,14 +66,20 @@ public:
         bool any = false;
         while (next_ < events_.size() && static_cast<std::int32_t>(now - events_[next_].time) >= 0) {
             const Event& e = events_[next_++];
-            if (e.kind == Event::kQuit) {
-                win::PostQuitMessage(0);
-            } else if (e.kind == Event::kShot) {
-                if (!win::layer::SaveScreenshot(e.path))
-                    std::fprintf(stderr, "kovra3d: cannot write %s\n", e.path.c_str());
-            } else {
-                win::layer::InjectKey(e.vk, true);
-                win::layer::InjectKey(e.vk, false);
+            switch (e.kind) {
+                case Kind::Quit: win::PostQuitMessage(0); break;
+                case Kind::Shot:
+                    if (!win::layer::SaveScreenshot(e.path))
+                        std::fprintf(stderr, "kovra3d: cannot write %s\n", e.path.c_str());
+                    break;
+                case Kind::Key:
+                    win::layer::InjectKey(e.vk, true);
+                    win::layer::InjectKey(e.vk, false);
+                    break;
+                case Kind::MouseDown:
+                case Kind::MouseUp:
+                    win::layer::InjectMouseButton(win::layer::MouseButton::Left, e.kind == Kind::MouseDown, e.x, e.y);
+                    break;
             }
             any = true;
         }
@@ -113,18 +124,30 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, std
             return *error = std::string(path) + ":" + std::to_string(number) + ": no time", false;
         }
         words >> what;
-        using Event = TimelineScript::Event;
-        Event event{static_cast<std::uint32_t>(time), what == "quit" ? Event::kQuit : Event::kKey, 0, {}};
-        bool good = time >= 0;
+        using Kind = TimelineScript::Kind;
+        const auto at = static_cast<std::uint32_t>(time);
+        TimelineScript::Event event{at, what == "quit" ? Kind::Quit : Kind::Key, 0};
+        bool valid = time >= 0;
         if (what == "shot") {
-            event.kind = Event::kShot;
-            good = good && static_cast<bool>(words >> event.path);
+            event.kind = Kind::Shot;
+            valid = valid && static_cast<bool>(words >> event.path);
+        } else if (what == "click") {
+            event.kind = Kind::MouseDown;
+            valid = valid && (words >> event.x >> event.y) && event.x >= 0 && event.y >= 0;
         } else if (what != "quit") {
-            good = good && what == "key" && (words >> key) && KeyCode(key, &event.vk);
+            valid = valid && what == "key" && (words >> key) && KeyCode(key, &event.vk);
         }
-        if (!good) return *error = std::string(path) + ":" + std::to_string(number) + ": not an event", false;
+        if (!valid) return *error = std::string(path) + ":" + std::to_string(number) + ": not an event", false;
         out->push_back(event);
+        if (event.kind == Kind::MouseDown) {
+            event.kind = Kind::MouseUp;
+            event.time = at + 100;
+            out->push_back(event);
+        }
     }
+    // A click's release may come after later lines' events.
+    std::stable_sort(out->begin(), out->end(),
+                     [](const TimelineScript::Event& a, const TimelineScript::Event& b) { return a.time < b.time; });
     return true;
 }
 
@@ -186,6 +209,8 @@ int main(int argc, char** argv) {
     std::string self = argv[0];
     if (const auto slash = self.rfind('/'); slash != std::string::npos) self.erase(0, slash + 1);
     win::layer::SetModuleFileName(home + "/" + self);
+    // The data disc: the folder KOVRA3D_DISC names, or a mounted medium.
+    win::layer::MapDataDiscs();
 
     const std::string hostName = win::host::StartHost(hostOptions);
     std::unique_ptr<TimelineScript> script;

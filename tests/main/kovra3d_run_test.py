@@ -10,6 +10,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 FAILURES = []
 
@@ -145,6 +146,38 @@ def main():
                 h = fnv1a(image[3])
                 print("%s hash %016x" % (name, h))
                 check(h == golden, "the %s shot matches its golden hash (%016x)" % (name, h))
+
+        # The launcher ("-a"): on the 640 x 480 headless screen its window's
+        # client area is at the corner. A click on Setup starts "..\\Setup.exe"
+        # (one folder above the game directory, its working directory there)
+        # and ends the run; a click on Quit ends it; Esc presses Quit.
+        marker = os.path.join(work, "setup-ran")
+        setup = os.path.join(work, "Setup.exe")
+        with open(setup, "w") as f:
+            f.write("#!/bin/sh\npwd > '%s'\n" % marker)
+        os.chmod(setup, 0o755)
+        launcher_cases = [
+            ("Setup", "1000 click 160 88\n5000 quit\n", True),
+            ("Quit", "1000 click 160 184\n", False),
+            ("Esc", "1000 key ESCAPE\n", False),
+        ]
+        for name, timeline, runs_setup in launcher_cases:
+            if os.path.exists(marker):
+                os.remove(marker)
+            script = os.path.join(work, "launcher.txt")
+            with open(script, "w") as f:
+                f.write(timeline)
+            r = run(exe, ["--headless", "--script", script, game, "-a"], env, timeout=60)
+            check(r.returncode == 0, "launcher %s: exits 0 (got %d; stderr %s)" % (name, r.returncode, r.stderr[-400:]))
+            for _ in range(100):
+                if not runs_setup or os.path.exists(marker):
+                    break
+                time.sleep(0.05)
+            ran = os.path.exists(marker)
+            check(ran == runs_setup, "launcher %s: Setup %s" % (name, "ran" if ran else "did not run"))
+            if ran:
+                with open(marker) as f:
+                    check(f.read().strip() == os.path.realpath(work), "launcher Setup: runs one folder up")
     if FAILURES:
         print("%d failure(s)" % len(FAILURES))
         return 1

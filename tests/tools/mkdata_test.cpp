@@ -92,7 +92,7 @@ protected:
 
 TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
     EXPECT_EQ(written, (std::vector<std::string>{"System.gsv", "MenuBar.gsv", "Interfaces.gsv", "Generic.gsv",
-                                                 "Shapes.vol", "Common.vol", "Kovra3D.ini"}));
+                                                 "Shapes.vol", "Common.vol", "autorun.gsv", "Kovra3D.ini"}));
     for (const std::string& name : written) {
         SCOPED_TRACE(name);
         const char* found = FindFile(name.c_str());
@@ -106,6 +106,21 @@ TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
     EXPECT_EQ(dir.Read("game/Common.vol"), before);
     EXPECT_FALSE(mkdata::BuildSampleGame(dir.Host("game/Kovra3D.ini/sub"), nullptr, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// The sample data disc: its marker volume in "Files" is also the launcher's,
+// found by the name the launcher opens it with.
+TEST_F(SampleGame, DataDiscHoldsTheLauncherInItsFilesFolder) {
+    std::string error;
+    ASSERT_TRUE(mkdata::BuildSampleDisc(dir.Host("disc"), &error)) << error;
+    ASSERT_TRUE(win::SetCurrentDirectoryA(dir.Program("disc/Files").c_str()));
+    ASSERT_EQ(OpenVolume("autorun.gsv", 0), 0);
+    for (const char* member : {"autorun.gsi", "autorun.gsa", "Autorun.pal"}) {
+        SCOPED_TRACE(member);
+        EXPECT_TRUE(FileExists(member, false));
+        EXPECT_FALSE(FileExists(member, true));
+    }
+    EXPECT_FALSE(mkdata::BuildSampleDisc(dir.Host("game/Kovra3D.ini"), &error));
 }
 
 TEST_F(SampleGame, SettingsReadBackThroughTheSettingsStore) {

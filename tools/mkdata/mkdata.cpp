@@ -99,7 +99,8 @@ const std::vector<VolumePlan>& Volumes() {
     // System.gsv is opened first, before the menu bar is made; the menu bar
     // mounts MenuBar.gsv itself; Interfaces.gsv is opened before the
     // wallpaper is loaded; Generic.gsv is listed in [Volumes]. The engine
-    // volumes are mounted before "Default.ppl" is loaded.
+    // volumes are mounted before "Default.ppl" is loaded. The launcher opens
+    // autorun.gsv itself.
     static const std::vector<VolumePlan> plan = {
         {"System.gsv", {kTextTableName}},
         {"MenuBar.gsv", {"MenuBar.gsb", "MenuBar.pal", "MenuBar.gsf"}},
@@ -107,14 +108,15 @@ const std::vector<VolumePlan>& Volumes() {
         {"Generic.gsv", {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}},
         {"Shapes.vol", {kSampleShapeName, kSampleTextureName}},
         {"Common.vol", {"Default.ppl"}},
+        {"autorun.gsv", {"autorun.gsi", "autorun.gsa", "Autorun.pal"}},
     };
     return plan;
 }
 
 bool AllItems(Items* out, std::string* error) {
     using Family = bool (*)(Items*, std::string*);
-    const Family families[] = {SettingsFiles, TextFiles,      PaletteFiles,   FontFiles,
-                               MenuBarFiles,  GenericBoxFiles, WallpaperFiles, ShapeFiles};
+    const Family families[] = {SettingsFiles,   TextFiles,      PaletteFiles, FontFiles,   MenuBarFiles,
+                               GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

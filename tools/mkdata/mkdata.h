@@ -83,6 +83,10 @@ Bytes SampleTexture();
 // ShapeFiles' items, for tests that load the shape in memory.
 Items SampleShapeFiles();
 
+// "autorun.gsi" (the launcher: background 28100, buttons Setup 28101, Play
+// 28102, Quit 28103), its animation "autorun.gsa" and "Autorun.pal".
+bool AutorunFiles(Items* out, std::string* error);
+
 // Which volume holds which item. Library volumes (".gsv") and engine volumes
 // (".vol") alike; a name not listed in any stays a loose file.
 struct VolumePlan {
@@ -101,5 +105,9 @@ bool GameFiles(Items* out, std::string* error);
 // written, in order, go to written when it is not null. False, with a
 // message, when a file cannot be built or written.
 bool BuildSampleGame(const std::string& hostDir, std::vector<std::string>* written, std::string* error);
+
+// Lays out a sample data disc in the host directory (made when missing): the
+// folder "Files" holding "AutoRun.gsv", the volume with the launcher's files.
+bool BuildSampleDisc(const std::string& hostDir, std::string* error);
 
 }  // namespace mkdata

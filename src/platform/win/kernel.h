@@ -122,6 +122,23 @@ HANDLE CreateFileMappingA(HANDLE file, void* security, DWORD protect, DWORD size
 void* MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, std::size_t bytes);
 BOOL UnmapViewOfFile(const void* view);
 
+// ---- drives --------------------------------------------------------------------
+// The drive table of the layer (win::layer::MapDrive): C: is always present as
+// a fixed disk; another letter is present once mapped to a folder.
+inline constexpr UINT DRIVE_UNKNOWN = 0;
+inline constexpr UINT DRIVE_NO_ROOT_DIR = 1;  // no such drive
+inline constexpr UINT DRIVE_REMOVABLE = 2;
+inline constexpr UINT DRIVE_FIXED = 3;
+inline constexpr UINT DRIVE_REMOTE = 4;
+inline constexpr UINT DRIVE_CDROM = 5;
+inline constexpr UINT DRIVE_RAMDISK = 6;
+// Bit n set for each present drive, A: being bit 0.
+DWORD GetLogicalDrives();
+// The type of the drive of a root ("D:\", "D:" or "D:/", either case); null
+// takes the current directory's drive. A text of any other form, or a letter
+// not present: DRIVE_NO_ROOT_DIR.
+UINT GetDriveTypeA(LPCSTR root);
+
 // ---- directories, paths, module ----------------------------------------------
 // Every path handed back here is a program path (win::layer::ProgramPath):
 // "C:\home\u\game", a drive's root as "C:\".

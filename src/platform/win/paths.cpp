@@ -1,5 +1,6 @@
-// Program paths to host paths, the game directory and drive table, the current
-// directory, the module file name, full path names and the temporary directory.
+// Program paths to host paths, the game directory and drive table (with the
+// drives' types), the current directory, the module file name, full path names
+// and the temporary directory.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +32,7 @@ struct PathState {
     bool gameDirReady = false;
     std::string gameDir;
     std::string drives[26];
+    UINT types[26] = {};  // DRIVE_*; 0 for an absent letter (C: counts as fixed)
     std::string moduleOverride;
 };
 
@@ -256,12 +260,58 @@ const std::string& GameDirectory() {
     return P().gameDir;
 }
 
-void MapDrive(char letter, const std::string& hostDir) {
+void MapDrive(char letter, const std::string& hostDir) { MapDrive(letter, hostDir, DRIVE_FIXED); }
+
+void MapDrive(char letter, const std::string& hostDir, UINT driveType) {
     const char l = Lower(letter);
     if (l < 'a' || l > 'z') return;
     std::string dir = hostDir.empty() ? std::string() : AbsoluteHostDir(hostDir);
     std::lock_guard<std::mutex> lock(P().lock);
     P().drives[l - 'a'] = dir;
+    P().types[l - 'a'] = dir.empty() ? 0 : driveType;
+}
+
+int MapDataDiscs(const std::string& mountsFile) {
+    std::vector<std::string> folders;
+    if (const char* disc = std::getenv("KOVRA3D_DISC")) {
+        struct stat st {};
+        if (*disc != '\0' && ::stat(disc, &st) == 0 && S_ISDIR(st.st_mode)) folders.push_back(AbsoluteHostDir(disc));
+    }
+    std::ifstream mounts(mountsFile);
+    std::string line;
+    while (std::getline(mounts, line)) {
+        std::istringstream fields(line);
+        std::string device, point, type;
+        if (!(fields >> device >> point >> type) || (type != "iso9660" && type != "udf")) continue;
+        // The kernel writes blanks, tabs, newlines and backslashes as \ooo.
+        std::string decoded;
+        for (std::size_t i = 0; i < point.size(); ++i) {
+            if (point[i] == '\\' && i + 3 < point.size() && point[i + 1] >= '0' && point[i + 1] <= '3' &&
+                point[i + 2] >= '0' && point[i + 2] <= '7' && point[i + 3] >= '0' && point[i + 3] <= '7') {
+                const int code = (point[i + 1] - '0') * 64 + (point[i + 2] - '0') * 8 + (point[i + 3] - '0');
+                decoded += static_cast<char>(code);
+                i += 3;
+            } else {
+                decoded += point[i];
+            }
+        }
+        folders.push_back(AbsoluteHostDir(decoded));
+    }
+    int mapped = 0;
+    for (const std::string& folder : folders) {
+        std::lock_guard<std::mutex> lock(P().lock);
+        bool known = false;
+        for (int i = 0; i < 26; ++i) known = known || (P().types[i] != 0 && P().drives[i] == folder);
+        if (known) continue;
+        for (int i = 'd' - 'a'; i < 26; ++i) {
+            if (P().types[i] != 0) continue;
+            P().drives[i] = folder;
+            P().types[i] = DRIVE_CDROM;
+            ++mapped;
+            break;
+        }
+    }
+    return mapped;
 }
 
 void SetModuleFileName(const std::string& hostPath) {
@@ -352,6 +402,31 @@ std::string ProgramPath(const std::string& hostPath) {
 }
 
 }  // namespace layer
+
+DWORD GetLogicalDrives() {
+    std::lock_guard<std::mutex> lock(P().lock);
+    DWORD mask = 1u << ('c' - 'a');
+    for (int i = 0; i < 26; ++i)
+        if (P().types[i] != 0) mask |= 1u << i;
+    return mask;
+}
+
+UINT GetDriveTypeA(LPCSTR root) {
+    std::string text;
+    if (root == nullptr) {
+        text = layer::ProgramPath(detail::CurrentHostDirectory()).substr(0, 3);
+    } else {
+        text = root;
+    }
+    const char l = text.empty() ? '\0' : Lower(text[0]);
+    const bool rootForm = l >= 'a' && l <= 'z' && text.size() >= 2 && text[1] == ':' &&
+                          (text.size() == 2 || (text.size() == 3 && (text[2] == '\\' || text[2] == '/')));
+    if (!rootForm) return DRIVE_NO_ROOT_DIR;
+    std::lock_guard<std::mutex> lock(P().lock);
+    const UINT type = P().types[l - 'a'];
+    if (type != 0) return type;
+    return l == 'c' ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
+}
 
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
     return detail::CopyOut(layer::ProgramPath(detail::CurrentHostDirectory()), buffer, size);

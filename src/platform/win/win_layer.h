@@ -20,7 +20,18 @@ const std::string& GameDirectory();
 // Maps a drive letter ('A'..'Z', either case) to a host directory. Every
 // letter starts out mapped to "/", so "C:\Data" names "/Data" (resolved
 // case-insensitively like any path); an empty directory restores "/".
+// A letter mapped to a folder is a present drive (GetLogicalDrives) of type
+// DRIVE_FIXED; mapped back to "" it is absent again (C: stays, as a fixed disk).
 void MapDrive(char letter, const std::string& hostDir);
+// The same with the type GetDriveTypeA reports (DRIVE_CDROM for a data disc).
+void MapDrive(char letter, const std::string& hostDir, UINT driveType);
+// The data discs of this machine as CD-ROM drives on the first absent letters
+// from D: on: the folder named by the environment variable KOVRA3D_DISC (when
+// it is a directory), then each file system of type iso9660 or udf mounted
+// according to mountsFile (lines "device mount-point type ...", octal escapes
+// such as \040 in the mount point, as /proc/self/mounts has them). A folder
+// already mapped to a letter is not mapped again. The number of drives mapped.
+int MapDataDiscs(const std::string& mountsFile = "/proc/self/mounts");
 
 // Turns a program path (backslashes, drive letters, any letter case, ".."
 // components) into a host path: '\' becomes '/', a drive letter goes through
