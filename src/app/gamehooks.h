@@ -116,6 +116,8 @@ struct AppScreenHooks {
     ProgInterface* (*BuildGenericMessageInterface)() = []() -> ProgInterface* { return nullptr; };
     // The generic message box's palette (not owned); null when none.
     const GSPalette* (*GenericPalette)() = []() -> const GSPalette* { return nullptr; };
+    // Opens the help file at the topic (1..35, by screen).
+    void (*ShowHelpTopic)(i32 topic) = [](i32) {};
 };
 
 // The tournament settings of [TournamentInfo].
@@ -145,6 +147,10 @@ struct AppCareerHooks {
     i32 (*PlayerSkillLevel)() = [] { return 0; };
     // Closes the hall-of-fame screen when it is up.
     void (*CloseHallOfFame)() = [] {};
+    // Whether the standings screen shows the final standings.
+    bool (*StandingsFinal)() = [] { return false; };
+    // Whether a tournament object exists and is active.
+    bool (*TournamentActive)() = [] { return false; };
 };
 
 struct AppNetHooks {
