@@ -221,7 +221,7 @@ protected:
         std::string error;
         ASSERT_TRUE(gst::WriteTable(dir.Host("ToolTips.gst"),
                                     {"Tool tips", "10001 Casts the lure.", "23997 Trip tip.", "40000 Never shown.",
-                                     "10009 abcdefghij", "24005 Only with the tournament."},
+                                     "10009 abcdefghij", "22005 abcdefghij", "24005 Only with the tournament."},
                                     &error))
             << error;
         ASSERT_TRUE(gsf::Write(dir.Host("ToolTips.gsf"), BlockFont()));
@@ -441,6 +441,39 @@ TEST_F(ToolTips, OpensLeftOfTheCursorNearTheRightEdgeAndAboveNearTheBottom) {
         EXPECT_EQ(r.x, at.x);
         EXPECT_EQ(r.y, at.y);
     }
+}
+
+TEST_F(ToolTips, PanelControlsTakeTheBuffersVerticalOffsetOffTheHover) {
+    Add({22005, 0, 0, 640, 480});
+    gMainWindow.mainBuffer->originY = 30;
+    MouseAt(300, 200);
+    Frame(0);
+    Frame(750);
+    gMainWindow.mainBuffer->originY = 0;
+    ASSERT_TRUE(TipOpen());
+    const win::POINT at = InMainWindow(310, 200 - 30 + 20);
+    EXPECT_EQ(TipRect().x, at.x);
+    EXPECT_EQ(TipRect().y, at.y);
+}
+
+TEST_F(ToolTips, TheTipsOwnWindowOrNoBufferUnderTheMouseKeepsTheHover) {
+    Add({10001, 100, 100, 50, 20});
+    MouseAt(110, 105);
+    Frame(0);
+    Frame(750);
+    ASSERT_TRUE(TipOpen());
+    gInput.buffer = GetToolTipStatus().buffer;
+    Frame(20);
+    EXPECT_TRUE(TipOpen());
+    gInput.buffer = nullptr;
+    Frame(20);
+    EXPECT_TRUE(TipOpen());
+    // Over no buffer, the cursor off the tracked control ends the hover.
+    MouseAt(300, 300);
+    gInput.buffer = nullptr;
+    Frame(20);
+    EXPECT_FALSE(TipOpen());
+    EXPECT_EQ(GetToolTipStatus().trackedId, 0u);
 }
 
 TEST_F(ToolTips, InsideAWindowsDialogTheTipIsAChildOfTheControlsWindow) {
