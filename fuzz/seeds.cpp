@@ -192,6 +192,10 @@ void AppLibSeeds() {
     if (gst::BuildTable({"first", "second line\nwith a break", "back\\slash", ""}, &bytes, &error))
         Seed("gstext", bytes);
     Seed("gstext", Text("joined \\\r\nline\r\nlast without end"));
+    if (gst::BuildTable({"Tool tips", "10001 Casts the lure.", "123456:Six digits.", "#2", "24005 x", "12345"},
+                        &bytes, &error))
+        Seed("tooltips", bytes);
+    Seed("tooltips", Text("10001 \r\n123456\r\n99999 last without end"));
 
     std::vector<pal::Colour> colours;
     for (int i = 0; i < 16; ++i) colours.push_back({static_cast<u8>(i * 16), static_cast<u8>(255 - i), 7, 0});

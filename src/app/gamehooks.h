@@ -121,6 +121,8 @@ struct AppScreenHooks {
     // Sets the skill pop-out's flag that makes the skill settings follow the
     // preset of the chosen skill level.
     void (*SetSkillFollowPreset)(bool follow) = [](bool) {};
+    // Opens the help file at the topic (1..35, by screen).
+    void (*ShowHelpTopic)(i32 topic) = [](i32) {};
 };
 
 // The tournament settings of [TournamentInfo].
@@ -152,6 +154,10 @@ struct AppCareerHooks {
     void (*CloseHallOfFame)() = [] {};
     // The player record's gender: 0 man ("M"), 1 woman ("F").
     i32 (*PlayerGender)() = [] { return 0; };
+    // Whether the standings screen shows the final standings.
+    bool (*StandingsFinal)() = [] { return false; };
+    // Whether a tournament object exists and is active.
+    bool (*TournamentActive)() = [] { return false; };
 };
 
 struct AppNetHooks {

@@ -7,8 +7,5 @@
 #include "applib/app.h"
 #include "platform/win/kernel.h"
 
-// The real one shows and hides the tool tip under the mouse.
-void UpdateToolTips() {}
-bool gToolTipsEnabled = false;  // the real one lives with the tool tips
 // The real one carries the command out.
 void ExecuteCommand(u32) {}

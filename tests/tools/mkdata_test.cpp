@@ -156,7 +156,7 @@ TEST_F(SampleGame, LibraryVolumesServeTheirItems) {
         std::vector<std::string> members;
     };
     const Case cases[] = {
-        {"System.gsv", {"Kovra3D.gst"}},
+        {"System.gsv", {"Kovra3D.gst", "ToolTips.gst", "ToolTips.gsf"}},
         {"MenuBar.gsv", {"MenuBar.gsb", "MenuBar.pal", "MenuBar.gsf"}},
         {"Interfaces.gsv", {"WallPaper.gsb"}},
         {"Generic.gsv", {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}},
@@ -289,7 +289,7 @@ TEST_F(SampleGame, FontsAndTextTablesLoad) {
     ASSERT_EQ(OpenVolume("System.gsv", 0), 0);
     ASSERT_EQ(OpenVolume("MenuBar.gsv", 0), 0);
     ASSERT_EQ(OpenVolume("Generic.gsv", 1), 0);
-    for (const char* name : {"MenuBar.gsf", "Generic.gsf"}) {
+    for (const char* name : {"MenuBar.gsf", "Generic.gsf", "ToolTips.gsf"}) {
         SCOPED_TRACE(name);
         GSFont* font = LoadFont(name);
         ASSERT_NE(font, nullptr);
@@ -307,8 +307,16 @@ TEST_F(SampleGame, FontsAndTextTablesLoad) {
     EXPECT_STREQ(GetText(2000001), "Yes");
     EXPECT_STREQ(GetText(2000002), "No");
     EXPECT_NE(std::strstr(GetText(2000006), "quit"), nullptr);
+    // The tips: a heading, then control ids of five digits and a blank.
+    ASSERT_NE(LoadText(mkdata::kToolTipFirstId, mkdata::kToolTipTableName, 0), nullptr);
+    EXPECT_STREQ(GetText(mkdata::kToolTipFirstId), "Tool tips");
+    const char* tip = GetText(mkdata::kToolTipFirstId + 2);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(std::strspn(tip, "0123456789"), 5u);
+    EXPECT_EQ(tip[5], ' ');
     UnloadText(mkdata::kTextFirstId);
     UnloadText(mkdata::kGenericTextFirstId);
+    UnloadText(mkdata::kToolTipFirstId);
 }
 
 // The sample shape as the engine's resource manager hands it out, its

@@ -87,22 +87,35 @@ bool TextFiles(Items* out, std::string* error) {
     const std::vector<std::string> generic = {
         "Yes", "No", "OK", "Cancel", "Retry", "Do you really want to quit Kovra 3D?", "Error", "The line broke.",
     };
+    // Tool tips: a control id (five digits and a blank, or six digits and a
+    // separator) before each tip; other lines are headings.
+    const std::vector<std::string> tips = {
+        "Tool tips",
+        "#Main menu",
+        "10001 Go out on the lake for a day of fishing.",
+        "10002 Leave the game.",
+    };
     Item table{kTextTableName, {}};
     Item box{"Generic.gst", {}};
-    if (!gst::BuildTable(game, &table.data, error) || !gst::BuildTable(generic, &box.data, error)) return false;
+    Item tipTable{kToolTipTableName, {}};
+    if (!gst::BuildTable(game, &table.data, error) || !gst::BuildTable(generic, &box.data, error) ||
+        !gst::BuildTable(tips, &tipTable.data, error))
+        return false;
     out->push_back(std::move(table));
     out->push_back(std::move(box));
+    out->push_back(std::move(tipTable));
     return true;
 }
 
 const std::vector<VolumePlan>& Volumes() {
-    // System.gsv is opened first, before the menu bar is made; the menu bar
+    // System.gsv is opened first, before the menu bar is made, and stays
+    // open (the tool tips load their texts and font on first use); the menu bar
     // mounts MenuBar.gsv itself; Interfaces.gsv is opened before the
     // wallpaper is loaded; Generic.gsv is listed in [Volumes]. The engine
     // volumes are mounted before "Default.ppl" is loaded. The launcher opens
     // autorun.gsv itself.
     static const std::vector<VolumePlan> plan = {
-        {"System.gsv", {kTextTableName}},
+        {"System.gsv", {kTextTableName, kToolTipTableName, kToolTipFontName}},
         {"MenuBar.gsv", {"MenuBar.gsb", "MenuBar.pal", "MenuBar.gsf"}},
         {"Interfaces.gsv", {"WallPaper.gsb"}},
         {"Generic.gsv", {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}},

@@ -30,6 +30,9 @@ inline constexpr char kIniName[] = "Kovra3D.ini";
 inline constexpr char kTextTableName[] = "Kovra3D.gst";  // loaded with first id kTextFirstId
 inline constexpr u32 kTextFirstId = 1000000;
 inline constexpr u32 kGenericTextFirstId = 2000001;      // "Generic.gst"
+inline constexpr char kToolTipTableName[] = "ToolTips.gst";  // loaded with first id kToolTipFirstId
+inline constexpr u32 kToolTipFirstId = 90000;
+inline constexpr char kToolTipFontName[] = "ToolTips.gsf";
 inline constexpr char kSampleShapeName[] = "Sample.qvx";
 inline constexpr char kSampleTextureName[] = "SampleSkin.bmp";
 inline constexpr i32 kWallpaperWidth = 640;
@@ -61,13 +64,14 @@ inline constexpr Ramp kRedRamp{202, 44};
 // "Kovra3D.ini": the program's own section, WinInfo, TournamentInfo and
 // Volumes as a fresh install has them.
 bool SettingsFiles(Items* out, std::string* error);
-// "Kovra3D.gst" (message groups, each opened by a "#" line) and "Generic.gst"
-// (the generic message box's texts).
+// "Kovra3D.gst" (message groups, each opened by a "#" line), "Generic.gst"
+// (the generic message box's texts) and "ToolTips.gst" (tips by control id).
 bool TextFiles(Items* out, std::string* error);
 // "Default.ppl" (the 3D palette with shade, haze and translucency tables),
 // "MenuBar.pal" and "Generic.pal" (RIFF palettes).
 bool PaletteFiles(Items* out, std::string* error);
-// "MenuBar.gsf" and "Generic.gsf", rendered from the machine's outline fonts.
+// "MenuBar.gsf", "Generic.gsf" and "ToolTips.gsf", rendered from the
+// machine's outline fonts.
 bool FontFiles(Items* out, std::string* error);
 // "MenuBar.gsb": 0 check, 1 arrow, 2-10 the bar's frame, 11-19 a list's
 // frame, 20 grey check, 21 grey arrow.

@@ -176,11 +176,14 @@ bool PaletteFiles(Items* out, std::string* error) {
 bool FontFiles(Items* out, std::string* error) {
     Item menu{"MenuBar.gsf", {}};
     Item box{"Generic.gsf", {}};
+    Item tips{kToolTipFontName, {}};
     if (!GsfFile("Arial", -12, win::FW_BOLD, &menu.data, error) ||
-        !GsfFile("Arial", -14, win::FW_NORMAL, &box.data, error))
+        !GsfFile("Arial", -14, win::FW_NORMAL, &box.data, error) ||
+        !GsfFile("Arial", -11, win::FW_NORMAL, &tips.data, error))
         return false;
     out->push_back(std::move(menu));
     out->push_back(std::move(box));
+    out->push_back(std::move(tips));
     return true;
 }
 
