@@ -9,9 +9,6 @@
 #include "applib/app.h"
 #include "applib/menu.h"
 
-void RestorePopupPlacements() {}  // the real one puts the pop-ups back at their stored placement
-void KeepPopupsInGameArea(win::WINDOWPOS*) {}  // the real one keeps the pop-ups inside the game area
-void BeginPopupDrag(win::HWND) {}  // the real one starts the pop-up dragging hotspot
 bool ProgramMenuExists() { return gProgramMenu != nullptr; }  // the real one is the program menu's own test
 void RefreshDisplayDeviceItems() {}  // the real one checks and greys the device items of the menu
 bool UpdateOpenGLItem() { return false; }  // the real one greys the OpenGL item and tells whether it is usable

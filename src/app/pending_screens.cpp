@@ -5,7 +5,4 @@
 #include "app/startup.h"
 #include "app/tooltips.h"
 
-void SubclassPopup(const char*, win::HWND, u32) {}  // the real one adds placement, title and drag handle
-void UnsubclassPopup(win::HWND, bool) {}  // the real one gives the window its procedure back and may forget it
-void ApplyPopupZOrder(win::HWND, win::WINDOWPOS*) {}  // the real one keeps the pop-ups' stacking rule
 void HideToolTip() {}  // the real one destroys the tip window and its buffer
