@@ -16,6 +16,7 @@
 #include "app/screens.h"
 #include "applib/ibutton.h"
 #include "applib/menu.h"
+#include "applib/menupopup.h"
 #include "base/memory.h"
 #include "core/stream.h"
 #include "gsi/gsi_writer.h"
@@ -347,6 +348,35 @@ TEST_F(Popups, TheGameAreaStaysUnderThePanelsAndTakesThePopupsUnderIt) {
     EXPECT_EQ(Order(all).front(), a);
 
     RemoveHotspots(14000, 0);
+}
+
+TEST_F(Popups, TheProgramMenuBarStaysAboveTheGameAreaAndThePopups) {
+    win::HWND barWindow = Window("Bar", 0, 0, 640, 20);
+    win::SetPropA(barWindow, "GSMenuClass", reinterpret_cast<win::HANDLE>(1));
+    WindowedBuffer barBuffer(barWindow);
+    GSMenuPopup bar;
+    bar.window = barWindow;
+    bar.buffer = &barBuffer;
+    FixedBar menu;
+    menu.window = gApp.mainWindow;
+    menu.bar = &bar;
+    gProgramMenu = &menu;
+    struct Detach {
+        GSMenu* menu;
+        ~Detach() {
+            menu->bar = nullptr;
+            gProgramMenu = nullptr;
+        }
+    } detach{&menu};
+
+    win::HWND a = Popup("A", 0, 100);
+    win::HWND b = Popup("B", 0, 200);
+    win::HWND area = gMainWindow.childWindow;
+    const std::vector<win::HWND> all{barWindow, a, b, area};
+    // New pop-ups open under the bar.
+    ASSERT_EQ(Order(all), (std::vector<win::HWND>{barWindow, b, a, area}));
+    win::BringWindowToTop(area);
+    EXPECT_EQ(Order(all), (std::vector<win::HWND>{barWindow, area, b, a}));
 }
 
 // ---- dragging -------------------------------------------------------------------------------
