@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -440,6 +441,25 @@ void Engine3dSeeds() {
 
 }  // namespace
 
+// The saved-game chunk of pop-up placements: a u16 count, then key and value
+// as stream strings.
+void AppSeeds() {
+    using Entries = std::vector<std::pair<const char*, std::string>>;
+    const auto chunk = [](const Entries& entries) {
+        return Written([&](StreamIO& s) {
+            s.WriteValue(static_cast<u16>(entries.size()));
+            for (const auto& [key, value] : entries) {
+                s.WriteString(key);
+                s.WriteString(value.c_str());
+            }
+        });
+    };
+    Seed("popup_placements", chunk({{"NavMap", "0,186,0,166,0,186"}, {"Messages", "1,366,1,346,1,366"},
+                                     {"Bad=key", "1"}}));
+    Seed("popup_placements", chunk({{"Long", std::string(63, '1')}, {"Longer", std::string(64, '2')}}));
+    Seed("popup_placements", Bytes{0, 0});
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_seeds OUTDIR\n");
@@ -454,6 +474,7 @@ int main(int argc, char** argv) {
     AppLibSeeds();
     GfxSeeds();
     Engine3dSeeds();
+    AppSeeds();
     Seed("planted", Bytes{'P', 'L', 'N', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);

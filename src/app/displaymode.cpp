@@ -148,7 +148,7 @@ void MainWindow::SetDisplayMode(u32 request, bool force) {
         SetStyleBits(parentWindow, win::WS_CLIPCHILDREN, clip);
     }
     ApplyShowState(777);
-    RestorePopupPlacements();
+    RestorePopupPlacement(nullptr);
     // The parent has no Windows menu in this layer, so flag 8 has nothing to grey.
 }
 

@@ -510,7 +510,7 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
         }
         case win::WM_WINDOWPOSCHANGED: {
             const win::LRESULT result = GSWindow::ParentWindowProc(window, message, wParam, lParam);
-            RestorePopupPlacements();
+            RestorePopupPlacement(nullptr);
             return result;
         }
         case win::WM_ERASEBKGND:
@@ -656,7 +656,7 @@ win::LRESULT ChildWindowProc(win::HWND window, win::UINT message, win::WPARAM wP
             return MainWindowProc(m.parentWindow, message, wParam, lParam);
         case win::WM_WINDOWPOSCHANGING: {
             auto* pos = reinterpret_cast<win::WINDOWPOS*>(lParam);
-            KeepPopupsInGameArea(pos);
+            ApplyPopupZOrder(window, pos);
             const win::LRESULT result = GSWindow::ChildWindowProc(window, message, wParam, lParam);
             if (!quitting && m.deviceSwitching == 0) {
                 WinRect r;
