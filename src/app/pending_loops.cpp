@@ -1,6 +1,5 @@
 // Least bodies of shell routines that the frame loop calls and that are still
 // to be written; each comment says what the real one will do.
-#include "app/commands.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "app/tooltips.h"
@@ -10,5 +9,3 @@
 // The real one shows and hides the tool tip under the mouse.
 void UpdateToolTips() {}
 bool gToolTipsEnabled = false;  // the real one lives with the tool tips
-// The real one carries the command out.
-void ExecuteCommand(u32) {}
