@@ -43,6 +43,12 @@ struct AppWorldHooks {
     bool (*SceneLoopCurrent)() = [] { return false; };
     // Starts the frame clock: accumulated time 0, start mark now, running.
     void (*StartFrameClock)() = [] {};
+    // The detail settings of [HardwareOptions] and [SoftwareOptions]: read
+    // into the lake world, and written back.
+    void (*LoadDetailOptions)() = [] {};
+    void (*SaveDetailOptions)() = [] {};
+    // Whether the game camera exists.
+    bool (*GameCameraExists)() = [] { return false; };
 };
 
 struct AppFishingHooks {
@@ -52,8 +58,29 @@ struct AppFishingHooks {
     // centre when it is off view).
     bool (*CastMarkerExists)() = [] { return false; };
     void (*PlaceCursorOnMarker)() = [] {};
-    // The angler's gender: 0 man, 1 woman; -1 when no angler exists.
-    i32 (*CasterGender)() = [] { return -1; };
+    // Whether the angler exists; its gender (0 man, 1 woman) and cast type
+    // (0..6), meaningful only while it exists.
+    bool (*CasterExists)() = [] { return false; };
+    i32 (*CasterGender)() = [] { return 0; };
+    i32 (*CasterCastType)() = [] { return 0; };
+    // The angler's camera view: 0 boat, 1 angler.
+    i32 (*GetCameraView)() = [] { return 0; };
+    // Rebuilds the angler: gender 0 man, 1 woman, 2 or more keeps it; view 0
+    // boat, 1 angler, 2 or more keeps it.
+    void (*CreateCaster)(i32 gender, i32 view) = [](i32, i32) {};
+    // Cast type 0..6 (and its menu check).
+    void (*SetCastType)(i32 cast) = [](i32) {};
+    // Whether the rod exists, and setting its reel speed (0.2 .. 1.8).
+    bool (*RodExists)() = [] { return false; };
+    void (*SetReelSpeed)(f32 speed) = [](f32) {};
+    // Rod and line command 53100..53142 (saves the pole settings).
+    void (*OnLineTestCommand)(u32 command) = [](u32) {};
+    // Enters the lake (null: the current one) and opens the fishing view.
+    void (*StartFishing)(const char* lake, i32 flag) = [](const char*, i32) {};
+    // Quick start on the default lake with fixed settings.
+    void (*StartFishingDefaultLake)() = [] {};
+    // Leaves the fishing view and frees the fishing objects (reason 0, 2 or 4).
+    void (*StopFishing)(i32 reason) = [](i32) {};
 };
 
 struct AppMediaHooks {
@@ -84,6 +111,17 @@ struct AppMediaHooks {
     // (37-40) in the input state.
     void (*JoystickDispatchButtons)() = [] {};
     void (*JoystickTranslateStick)() = [] {};
+    // The sound option bits (1 fight music, 2 digital music, 4 music, 8
+    // sound effects, 16 music while fishing, 32 menu music); all set at start.
+    u32 (*SoundOptions)() = [] { return 0x3Fu; };
+    // Sets one option bit on or off (with its menu check and the music).
+    void (*SetSoundOption)(u32 bit, bool on) = [](u32, bool) {};
+    // The music volume, 1..10 (7 at start), and setting it.
+    i32 (*MusicVolume)() = [] { return 7; };
+    void (*SetMusicVolume)(i32 volume) = [](i32) {};
+    // Marks the ambient cue of the kind (0..2) for reloading and loads a new
+    // random one.
+    void (*PickAmbientSound)(i32 kind) = [](i32) {};
 };
 
 struct AppScreenHooks {
@@ -123,6 +161,35 @@ struct AppScreenHooks {
     void (*SetSkillFollowPreset)(bool follow) = [](bool) {};
     // Opens the help file at the topic (1..35, by screen).
     void (*ShowHelpTopic)(i32 topic) = [](i32) {};
+    // The control panel's show mode (0, 1, 2; 1 at start) and setting it (-1 toggles).
+    i32 (*SimPanelShowMode)() = [] { return 1; };
+    void (*SimPanelSetShowMode)(i32 mode) = [](i32) {};
+    // Screens, dialogs and movies the commands open or close.
+    void (*OpenCredits)() = [] {};
+    void (*OpenNavMap)() = [] {};
+    void (*CloseNavMap)() = [] {};
+    void (*FreeTopoPicture)() = [] {};
+    void (*OpenTopoPhoto)(i32 code) = [](i32) {};
+    void (*OpenGamePaused)() = [] {};
+    void (*OpenVirtualLake)() = [] {};
+    void (*OpenDetailLevels)() = [] {};
+    void (*OpenPreview)(i32 flag) = [](i32) {};
+    void (*PlayProTip)() = [] {};
+    // Plays the movie at the path (not null) as a lesson.
+    void (*PlayLessonMovie)(const char* path) = [](const char*) {};
+    // 0 trolling motor, 1 outboard.
+    void (*SelectBoatMotor)(i32 motor) = [](i32) {};
+    // Lure part command 60000..65015: selects it in the tackle box.
+    void (*SelectLure)(u32 command) = [](u32) {};
+    // Skill level 0..2: the skill buttons and the matching preset.
+    void (*SelectSkillLevel)(i32 level) = [](i32) {};
+    void (*ApplySkillPreset)(i32 level) = [](i32) {};
+    // Panels and pop-ups: 1 show, 0 hide, -1 toggle; whether shown after.
+    bool (*ToggleGameClock)(i32 show) = [](i32) { return false; };
+    bool (*ToggleLakeConditionsPopup)(i32 show) = [](i32) { return false; };
+    bool (*ToggleLiveWell)(i32 show) = [](i32) { return false; };
+    bool (*ToggleSimDepthSounder)(i32 show) = [](i32) { return false; };
+    bool (*ToggleTackleBox)(i32 show) = [](i32) { return false; };
 };
 
 // The tournament settings of [TournamentInfo].
@@ -158,6 +225,28 @@ struct AppCareerHooks {
     bool (*StandingsFinal)() = [] { return false; };
     // Whether a tournament object exists and is active.
     bool (*TournamentActive)() = [] { return false; };
+    // Marks the game as changed since the last save.
+    void (*MarkGameChanged)() = [] {};
+    // Open-game screen for the start-screen mode (1002..1004); saved-game
+    // screen for the kind (0 trip, 1 tournament, 2 career).
+    void (*ShowOpenGameForMode)(i32 mode) = [](i32) {};
+    void (*ShowOpenGame)(i32 kind) = [](i32) {};
+    // Standings (final: the weigh-in's), career standings, hall of fame,
+    // player information.
+    void (*ShowStandings)(bool final) = [](bool) {};
+    void (*ShowCareerStandings)(i32 flag) = [](i32) {};
+    void (*ShowHallOfFame)() = [] {};
+    void (*OpenPlayerInfoScreen)(i32 flag) = [](i32) {};
+    // Asks whether to travel to the weigh-in; true on yes.
+    bool (*OfferTravelToWeighIn)() = [] { return false; };
+    // Sets the player's skill level (0..2) and gender letter ('M' or 'F').
+    void (*SetPlayerSkillLevel)(i32 level) = [](i32) {};
+    void (*SetPlayerGender)(char letter) = [](char) {};
+    // Whether a tournament object exists; clearing its active flag; moving
+    // the boat to a hole (-1: the one after the current in the list of five).
+    bool (*TournamentExists)() = [] { return false; };
+    void (*ClearTournamentActive)() = [] {};
+    void (*MoveToHole)(i32 hole) = [](i32) {};
 };
 
 struct AppNetHooks {
@@ -172,6 +261,12 @@ struct AppNetHooks {
     // The network game's per-frame step and the chat window's.
     void (*PumpNetworkGame)() = [] {};
     void (*UpdateMessagesWindow)() = [] {};
+    // Sets the network screen's protocol buttons from the protocol choice.
+    void (*NetworkScreenApplyChoice)() = [] {};
+    void (*OpenMultiPlayerScreen)() = [] {};
+    void (*OpenChat)() = [] {};
+    // Sends the local player's profile to the others.
+    void (*SendPlayerProfile)() = [] {};
 };
 
 extern AppWorldHooks gWorldHooks;

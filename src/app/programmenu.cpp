@@ -192,8 +192,7 @@ void UpdateGameMenuItems(u8 flags) {
                                     options);
     }
     Enable(50538, gNetHooks.NetworkGameStarted());
-    const i32 caster = gFishingHooks.CasterGender();
-    const i32 gender = caster >= 0 ? caster : gCareerHooks.PlayerGender();
+    const i32 gender = gFishingHooks.CasterExists() ? gFishingHooks.CasterGender() : gCareerHooks.PlayerGender();
     Check(51103, gender == 0);
     Check(51104, gender == 1);
 }

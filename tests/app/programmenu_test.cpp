@@ -92,6 +92,7 @@ protected:
         gHooked = &hooked;
         gScreenHooks.SetSkillFollowPreset = [](bool on) { gHooked->followPreset = on; };
         gNetHooks.NetworkGameStarted = [] { return gHooked->lobby; };
+        gFishingHooks.CasterExists = [] { return gHooked->casterGender >= 0; };
         gFishingHooks.CasterGender = [] { return gHooked->casterGender; };
         gCareerHooks.PlayerGender = [] { return gHooked->playerGender; };
         ASSERT_TRUE(RegisterProgramResources());

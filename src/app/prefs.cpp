@@ -1,0 +1,139 @@
+// Preferences: [Preferences] read into the game's state and the menu's check
+// marks, and written back at an orderly shutdown.
+#include "app/prefs.h"
+
+#include "app/commands.h"
+#include "app/gamehooks.h"
+#include "app/mainwindow.h"
+#include "app/programmenu.h"
+#include "app/shellsettings.h"
+#include "app/startup.h"
+#include "app/tooltips.h"
+#include "applib/menu.h"
+#include "applib/settings.h"
+#include "gfx/devicemanager.h"
+
+ShellSettings gShellSettings;
+
+namespace {
+
+constexpr char kSection[] = "Preferences";
+
+// Set by LoadPreferences: a run that never reached the main menu must leave
+// the file as it found it.
+bool g_loaded = false;
+
+void Check(u32 id, bool on) { gProgramMenu->CheckMenuItem(id, on ? win::MF_CHECKED : win::MF_UNCHECKED, 0); }
+
+bool ReadFlag(const char* key, bool current) { return ReadIniIntClamped(kSection, key, current ? 1 : 0, 0, 1) != 0; }
+
+// A sound option key: unclamped, on when not 0.
+void ReadSoundOption(const char* key, u32 bit, bool current) {
+    gMediaHooks.SetSoundOption(bit, GetIniInt(kSection, key, current ? 1 : 0, nullptr) != 0);
+}
+
+bool SoundOption(u32 bit) { return (gMediaHooks.SoundOptions() & bit) != 0; }
+
+i32 CurrentGender() {
+    return gFishingHooks.CasterExists() ? gFishingHooks.CasterGender() : gShellSettings.gender;
+}
+
+i32 CurrentCastType() {
+    return gFishingHooks.CasterExists() ? gFishingHooks.CasterCastType() : gShellSettings.castType;
+}
+
+void Write(const char* key, i32 value) { PutIniInt(kSection, key, value, nullptr); }
+
+}  // namespace
+
+void ResetPreferencesForTesting() {
+    g_loaded = false;
+    gShellSettings = ShellSettings{};
+}
+
+void LoadPreferences() {
+    ShellSettings& s = gShellSettings;
+    s.joystickEnabled = ReadFlag("Joystick", s.joystickEnabled);
+    gToolTipsEnabled = ReadFlag("ToolTips", gToolTipsEnabled);
+    s.proTipAudioOnly = ReadFlag("ProTipAudioOnly", s.proTipAudioOnly);
+    s.boatDrift = ReadFlag("BoatDrift", s.boatDrift);
+
+    s.gender = ReadIniIntClamped(kSection, "Gender", CurrentGender(), 0, 1);
+    gFishingHooks.CreateCaster(s.gender, 3);
+    const i32 view = ReadIniIntClamped(kSection, "CameraView", gFishingHooks.GetCameraView(), 0, 1);
+    gFishingHooks.CreateCaster(2, view);
+    s.castType = ReadIniIntClamped(kSection, "CastType", CurrentCastType(), 0, 6);
+    gFishingHooks.SetCastType(s.castType);
+    gCareerHooks.SetPlayerSkillLevel(ReadIniIntClamped(kSection, "SkillLevel", gCareerHooks.PlayerSkillLevel(), 0, 2));
+    gScreenHooks.SimPanelSetShowMode(ReadIniIntClamped(kSection, "SimPanel", gScreenHooks.SimPanelShowMode(), 0, 1));
+
+    ReadSoundOption("DigitalMusic", 2, SoundOption(2));
+    ReadSoundOption("MenuMusic", 32, SoundOption(32));
+    ReadSoundOption("PlayMusic", 4, SoundOption(4));
+    // Unlike the others, an absent key turns music while fishing off.
+    ReadSoundOption("FishingMusic", 16, false);
+    ReadSoundOption("PlayFightSong", 1, SoundOption(1));
+    ReadSoundOption("PlaySounds", 8, SoundOption(8));
+
+    s.lureCamOff = ReadIniIntClamped(kSection, "LureCam", 1, 0, 1) != 0;
+    s.lureCamDistance = ReadIniIntClamped(kSection, "CameraPanDistance", 1, 0, 2);
+    gMediaHooks.SetMusicVolume(ReadIniIntClamped(kSection, "MusicVolume", gMediaHooks.MusicVolume(), 1, 10));
+    s.networkProtocol = ReadIniIntClamped(kSection, "NetworkProtocol", 0, 0, 1);
+
+    gWorldHooks.LoadDetailOptions();
+    ApplyPreferences();
+    g_loaded = true;
+}
+
+void ApplyPreferences() {
+    if (gProgramMenu == nullptr) return;
+    const ShellSettings& s = gShellSettings;
+    gMediaHooks.JoystickReset();
+    Check(51130, gToolTipsEnabled);
+    Check(51134, s.boatDrift);
+    Check(51121, !s.proTipAudioOnly);
+    Check(51120, s.proTipAudioOnly);
+    const i32 gender = CurrentGender();
+    Check(51103, gender == 0);
+    Check(51104, gender != 0);
+    const i32 view = gFishingHooks.GetCameraView();
+    Check(55030, view == 1);
+    Check(55031, view != 1);
+    if (gWorldHooks.GameCameraExists() && !s.lureCamOff) {
+        ExecuteCommand(55080 + static_cast<u32>(s.lureCamDistance));
+    } else {
+        Check(55079, true);
+        for (u32 id = 55080; id <= 55082; ++id) Check(id, false);
+    }
+    Check(51131, s.networkProtocol == 1);
+    Check(51132, s.networkProtocol != 1);
+    gNetHooks.NetworkScreenApplyChoice();
+    BuildDeviceSubmenu(nullptr);
+    gMainWindow.SetGamma(0);
+}
+
+void SavePreferences() {
+    if (!g_loaded) return;
+    const ShellSettings& s = gShellSettings;
+    Write("ToolTips", gToolTipsEnabled ? 1 : 0);
+    Write("Gender", CurrentGender());
+    Write("CastType", CurrentCastType());
+    Write("DigitalMusic", SoundOption(2) ? 1 : 0);
+    Write("MenuMusic", SoundOption(32) ? 1 : 0);
+    Write("ProTipAudioOnly", s.proTipAudioOnly ? 1 : 0);
+    Write("NetworkProtocol", s.networkProtocol);
+    Write("BoatDrift", s.boatDrift ? 1 : 0);
+    Write("Joystick", s.joystickEnabled ? 1 : 0);
+    Write("CameraView", gFishingHooks.GetCameraView());
+    Write("PlayFightSong", SoundOption(1) ? 1 : 0);
+    Write("PlayMusic", SoundOption(4) ? 1 : 0);
+    Write("PlaySounds", SoundOption(8) ? 1 : 0);
+    Write("FishingMusic", SoundOption(16) ? 1 : 0);
+    Write("MusicVolume", gMediaHooks.MusicVolume());
+    Write("SkillLevel", gCareerHooks.PlayerSkillLevel());
+    Write("LureCam", s.lureCamOff ? 1 : 0);
+    Write("CameraPanDistance", s.lureCamDistance);
+    Write("SimPanel", gScreenHooks.SimPanelShowMode());
+    gWorldHooks.SaveDetailOptions();
+    PutIniInt("Hardware", "OpenGL", OpenGLOffered(), nullptr);
+}

@@ -1,0 +1,529 @@
+// The command dispatcher: what each command asks of the game, its check
+// marks and settings writes, the lure camera and reel speed steps, the save
+// offer and network questions, display-device choices, and the menu pop-up
+// closed before a command acts.
+#include "app/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "applib/gstext.h"
+#include "applib/hotspot.h"
+#include "applib/settings.h"
+#include "commands_fixture.h"
+#include "gfx/devicemanager.h"
+#include "gst/gst_writer.h"
+
+namespace {
+
+using cmdtest::CommandTest;
+using cmdtest::FakeGame;
+using cmdtest::Log;
+
+constexpr u32 kFromMenu = 0x80000000u;
+const buffertest::Listed kSoftware{0, 0, mainwintest::kWin, 0};
+
+struct Case {
+    const char* name;
+    u32 command;
+    void (*arrange)(FakeGame&);
+    Log expected;
+};
+
+void Nothing(FakeGame&) {}
+void Network(FakeGame& g) { g.network = true; }
+void Cancels(FakeGame& g) { g.saveAnswer = 2; }
+
+const Case kCases[] = {
+    {"save", 50103, Nothing, {"MarkGameChanged", "ShowSaveGame 0"}},
+    {"about", 50508, Nothing, {"OpenCredits"}},
+    {"about from the menu", kFromMenu | 50508, Nothing, {"OpenCredits"}},
+    {"nav screen", 50517, Nothing, {"OpenNavMap"}},
+    {"nav screen over the lake map", 50517, [](FakeGame& g) { g.controls = {13000}; },
+     {"FreeTopoPicture", "OpenNavMap"}},
+    {"main menu", 50518, Nothing, {"ShowSaveGame 1", "ClearTournamentActive", "OpenMainMenu"}},
+    {"main menu, save cancelled", 50518, Cancels, {"ShowSaveGame 1"}},
+    {"main menu at once", 50519, Nothing, {"OpenMainMenu"}},
+    {"lake map", 50526, Nothing, {"StopFishing 2", "OpenTopoPhoto 1000"}},
+    {"lake map over the nav map", 50526, [](FakeGame& g) { g.controls = {15002}; },
+     {"CloseNavMap", "StopFishing 2", "OpenTopoPhoto 1000"}},
+    {"pause", 50527, Nothing, {"OpenGamePaused"}},
+    {"pause in a network game", 50527, Network, {}},
+    {"quick fish", 50529, Nothing,
+     {"ApplyPaletteToView main palette -1", "OpenVirtualLake", "StartFishingDefaultLake"}},
+    {"open trip", 50530, Nothing, {"ShowSaveGame 1", "ShowOpenGameForMode 1004"}},
+    {"open tournament", 50531, Nothing, {"ShowSaveGame 1", "ShowOpenGameForMode 1002"}},
+    {"open career", 50532, Nothing, {"ShowSaveGame 1", "ShowOpenGameForMode 1003"}},
+    {"open, save cancelled", 50531, Cancels, {"ShowSaveGame 1"}},
+    {"delete trip", 50533, Nothing, {"ShowOpenGame 0"}},
+    {"delete career", 50535, Nothing, {"ShowOpenGame 2"}},
+    {"lobby outside a network game", 50538, Nothing, {}},
+    {"clock", 50704, Nothing, {"ToggleGameClock -1"}},
+    {"standings", 50705, Nothing, {"ShowStandings 0"}},
+    {"weigh-in", 50706, Nothing, {"OfferTravelToWeighIn", "ShowStandings 1"}},
+    {"weigh-in declined", 50706, [](FakeGame& g) { g.travel = false; }, {"OfferTravelToWeighIn"}},
+    {"weigh-in in a network game", 50706, Network, {"ShowStandings 1"}},
+    {"end of day", 50707, Nothing, {"ShowStandings 1"}},
+    {"conditions", 50708, Nothing, {"ToggleLakeConditionsPopup -1"}},
+    {"hall of fame", 50709, Nothing, {"ShowHallOfFame"}},
+    {"player info", 50710, Nothing, {"OpenPlayerInfoScreen 0"}},
+    {"easy", 50711, Nothing, {"SetPlayerSkillLevel 0", "SelectSkillLevel 0", "ApplySkillPreset 0"}},
+    {"hard in a network game", 50713, Network,
+     {"SetPlayerSkillLevel 2", "SelectSkillLevel 2", "ApplySkillPreset 2", "SendPlayerProfile"}},
+    {"career standings", 50714, Nothing, {"StopFishing 4", "ShowCareerStandings 0"}},
+    {"chat outside a network game", 50716, Nothing, {}},
+    {"chat", 50716, Network, {"OpenChat"}},
+    {"live well", 50718, Nothing, {"ToggleLiveWell -1"}},
+    {"music volume 1", 51010, Nothing, {"SetMusicVolume 1"}},
+    {"music volume 10", 51019, Nothing, {"SetMusicVolume 10"}},
+    {"music off", 51098, Nothing, {"SetSoundOption 4 0"}},
+    {"music on", 51098, [](FakeGame& g) { g.soundOptions = 0x3F & ~4u; }, {"SetSoundOption 4 1"}},
+    {"music while fishing", 51099, Nothing, {"SetSoundOption 16 0"}},
+    {"menu music", 51100, Nothing, {"SetSoundOption 32 0"}},
+    {"sound effects", 51102, Nothing, {"SetSoundOption 8 0"}},
+    {"digital music", 51105, Nothing, {"SetSoundOption 2 0"}},
+    {"fight music", 51107, [](FakeGame& g) { g.soundOptions = 0; }, {"SetSoundOption 1 1"}},
+    {"joystick", 51106, Nothing, {"JoystickReset"}},
+    {"rod and line", 53100, Nothing, {"OnLineTestCommand 53100"}},
+    {"last rod and line", 53142, [](FakeGame& g) { g.controls = {26500}; }, {"OnLineTestCommand 53142"}},
+    {"how to", 54000, Nothing, {"ShowHelpTopic 40"}},
+    {"preview", 54001, Nothing, {"OpenPreview 0"}},
+    {"help", 54002, Nothing, {"ShowHelpTopic 1"}},
+    {"command keys", 54005, Nothing, {"ShowHelpTopic 29"}},
+    {"flip cast", 55020, Nothing, {"SetCastType 0"}},
+    {"two-handed cast", 55026, Nothing, {"SetCastType 6"}},
+    {"detail levels", 55061, Nothing, {"OpenDetailLevels"}},
+    {"fishing", 55062, Nothing, {"StartFishing current 0"}},
+    {"fishing from the maps", 55062, [](FakeGame& g) { g.controls = {13000, 15002}; },
+     {"CloseNavMap", "FreeTopoPicture", "StartFishing current 0"}},
+    {"lesson movie missing", 55068, Nothing, {}},
+    {"tackle box", 55074, Nothing, {"ToggleTackleBox -1"}},
+    {"depth sounder", 55076, Nothing, {"ToggleSimDepthSounder -1"}},
+    {"pro tip", 55077, Nothing, {"PlayProTip"}},
+    {"next hole without a tournament", 55078, Nothing, {}},
+    {"next hole", 55078, [](FakeGame& g) { g.tournamentExists = true; }, {"MoveToHole -1"}},
+    {"first lure part", 60000, Nothing, {"SelectLure 60000"}},
+    {"last lure part", 65015, Nothing, {"SelectLure 65015"}},
+    {"past the lure parts", 65016, Nothing, {}},
+    {"before the lure parts", 59999, Nothing, {}},
+    {"no command", 0, Nothing, {}},
+    {"unknown id", 50000, Nothing, {}},
+    {"unknown id from the menu", kFromMenu | 51009, Nothing, {}},
+};
+
+TEST_F(CommandTest, EachCommandAsksTheGameForItsWork) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        game = FakeGame{};
+        c.arrange(game);
+        ExecuteCommand(c.command);
+        EXPECT_EQ(game.log, c.expected);
+    }
+}
+
+TEST_F(CommandTest, CommandsWithCheckMarksRunWithoutAProgramMenu) {
+    for (u32 id : {51000u, 51030u, 51103u, 51120u, 51130u, 51131u, 51133u, 51134u, 51200u, 51208u, 55030u,
+                   55034u, 55071u, 55075u, 55079u, 55083u}) {
+        SCOPED_TRACE(id);
+        ExecuteCommand(id);
+    }
+    EXPECT_FALSE(game.log.empty());
+}
+
+// The network questions: the text and buttons come from the game's message
+// table (groups marked '#' from id 1000000).
+TEST_F(CommandTest, LeavingANetworkGameAsksFirst) {
+    std::vector<std::string> texts;
+    for (int group = 1; group <= 17; ++group) {
+        texts.push_back("#" + std::to_string(group));
+        for (int entry = 0; entry < 16; ++entry) texts.push_back("g" + std::to_string(group) + "e" + std::to_string(entry));
+    }
+    std::string error;
+    ASSERT_TRUE(gst::WriteTable(dir.Host("Net.gst"), texts, &error)) << error;
+    ASSERT_NE(LoadText(kGameTextFirstId, "Net.gst", 0), nullptr);
+    const auto id = [](int group, int entry) { return kGameTextFirstId + static_cast<u32>((group - 1) * 17 + 1 + entry); };
+    ASSERT_STREQ(GetText(id(17, 15)), "g17e15");
+    const std::string message = "Message " + std::to_string(id(17, 15)) + " " + std::to_string(id(1, 0)) + " " +
+                                std::to_string(id(8, 0)) + " 0 0";
+
+    struct Leave {
+        u32 command;
+        i32 answer;
+        Log expected;
+    };
+    const Leave cases[] = {
+        {50518, 1, {message, "LeaveNetworkGame 1", "OpenMainMenu"}},
+        {50518, 0, {message}},
+        {50538, 1, {message, "StopFishing 0", "OpenMultiPlayerScreen", "LeaveNetworkGame 0"}},
+        {50538, 2, {message}},
+    };
+    for (const Leave& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.command << " answered " << c.answer);
+        game.log.clear();
+        game.network = true;
+        game.messageAnswer = c.answer;
+        ExecuteCommand(c.command);
+        EXPECT_EQ(game.log, c.expected);
+    }
+    UnloadText(kGameTextFirstId);
+}
+
+TEST_F(CommandTest, ACommandChosenWhileAMenuPopupIsOpenClosesItFirst) {
+    MakeMenu();
+    cmdtest::RefreshLoop loop;
+    CurrentLoop = &loop;
+    gProgramMenu->state = GSMENU_STICKY;
+    ExecuteCommand(kFromMenu | 50508);
+    EXPECT_FALSE(gProgramMenu->IsActive());
+    EXPECT_EQ(game.log, (Log{"Present", "BeginFrame 0", "OpenCredits"}));
+
+    game.log.clear();
+    ExecuteCommand(50508);
+    EXPECT_EQ(game.log, Log{"OpenCredits"}) << "no refresh without an open pop-up";
+}
+
+TEST_F(CommandTest, PairsAndTogglesSetTheirStateAndCheckMarks) {
+    MakeMenu();
+    struct Pair {
+        u32 command;
+        u32 checked;
+        u32 cleared;
+        Log expected;
+    };
+    const Pair pairs[] = {
+        {51120, 51120, 51121, {}},
+        {51121, 51121, 51120, {}},
+        {51131, 51131, 51132, {"NetworkScreenApplyChoice"}},
+        {51132, 51132, 51131, {"NetworkScreenApplyChoice"}},
+        {55030, 55030, 55031, {"CreateCaster 2 1"}},
+        {55031, 55031, 55030, {"CreateCaster 2 0"}},
+        {55034, 55034, 55035, {"SelectBoatMotor 0"}},
+        {55035, 55035, 55034, {"SelectBoatMotor 1"}},
+        {51104, 51104, 51103, {"CreateCaster 1 2", "SetPlayerGender F", "PickAmbientSound 0", "PickAmbientSound 1",
+                               "PickAmbientSound 2"}},
+        {51103, 51103, 51104, {"CreateCaster 0 2", "SetPlayerGender M", "PickAmbientSound 0", "PickAmbientSound 1",
+                               "PickAmbientSound 2"}},
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.command);
+        gProgramMenu->CheckMenuItem(p.cleared, win::MF_CHECKED, 0);
+        game.log.clear();
+        ExecuteCommand(p.command);
+        EXPECT_EQ(game.log, p.expected);
+        EXPECT_TRUE(Checked(p.checked));
+        EXPECT_FALSE(Checked(p.cleared));
+        switch (p.command) {
+        case 51120: EXPECT_TRUE(gShellSettings.proTipAudioOnly); break;
+        case 51121: EXPECT_FALSE(gShellSettings.proTipAudioOnly); break;
+        case 51131: EXPECT_EQ(gShellSettings.networkProtocol, 1); break;
+        case 51132: EXPECT_EQ(gShellSettings.networkProtocol, 0); break;
+        case 51104:
+            EXPECT_EQ(gShellSettings.gender, 1);
+            EXPECT_EQ(Ini("PlayerInfo", "Gender"), "F");
+            break;
+        case 51103:
+            EXPECT_EQ(gShellSettings.gender, 0);
+            EXPECT_EQ(Ini("PlayerInfo", "Gender"), "M");
+            break;
+        default: break;
+        }
+    }
+
+    // Toggles: twice back to where they started, the check following the value.
+    for (int round = 0; round < 2; ++round) {
+        const bool on = round == 0;
+        ExecuteCommand(51130);
+        EXPECT_EQ(gToolTipsEnabled, on);
+        EXPECT_EQ(Checked(51130), on);
+        ExecuteCommand(51134);
+        EXPECT_EQ(gShellSettings.boatDrift, !on);
+        EXPECT_EQ(Checked(51134), !on);
+        ExecuteCommand(51106);
+        EXPECT_EQ(gShellSettings.joystickEnabled, on);
+    }
+}
+
+TEST_F(CommandTest, ReelSpeedStepsStayWithinItsNineItems) {
+    MakeMenu();
+    game.rodExists = true;
+    struct Step {
+        u32 command;
+        u32 checked;
+        const char* stored;
+    };
+    const Step steps[] = {
+        {51008, 51008, "1.800000"},  // "9"
+        {50998, 51008, "1.800000"},  // up at the top stays on "9"
+        {50999, 51007, "1.600000"},  // the next step down is "8"
+        {51000, 51000, "0.200000"},
+        {50999, 51000, "0.200000"},  // down at the bottom stays on "1"
+        {50998, 51001, "0.400000"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.command);
+        ExecuteCommand(s.command);
+        EXPECT_EQ(CheckedIn(51000, 51008), std::vector<u32>{s.checked});
+        EXPECT_EQ(Ini("Pole", "ReelSpeed"), s.stored);
+        EXPECT_FLOAT_EQ(std::stof(game.log.back().substr(std::string("SetReelSpeed ").size())),
+                        std::stof(s.stored));
+    }
+
+    game.rodExists = false;
+    game.log.clear();
+    ExecuteCommand(51004);
+    EXPECT_TRUE(game.log.empty()) << "no rod, no reel speed";
+    EXPECT_EQ(Ini("Pole", "ReelSpeed"), "1.000000");
+}
+
+// Lure camera: the check mark and the off flag and distance after each step.
+TEST_F(CommandTest, LureCameraCycleKeepsToTheSkillLevelsDistances) {
+    struct Run {
+        i32 skill;
+        std::vector<u32> checkedAfterEachCycle;
+    };
+    const Run runs[] = {
+        {0, {55080, 55081, 55082, 55079, 55080}},
+        {1, {55080, 55081, 55079, 55080}},
+        {2, {55080, 55079, 55080, 55079}},
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(testing::Message() << "skill " << r.skill);
+        MakeMenu();
+        ResetCommandState();
+        gShellSettings = ShellSettings{};  // off, distance 1
+        game.skill = r.skill;
+        for (u32 expected : r.checkedAfterEachCycle) {
+            ExecuteCommand(55083);
+            EXPECT_EQ(CheckedIn(55079, 55082), std::vector<u32>{expected});
+            EXPECT_EQ(gShellSettings.lureCamOff, expected == 55079);
+            if (expected != 55079) {
+                EXPECT_EQ(gShellSettings.lureCamDistance, static_cast<i32>(expected - 55080));
+            }
+        }
+        delete gProgramMenu;
+        gProgramMenu = nullptr;
+    }
+}
+
+TEST_F(CommandTest, LureCameraMenuItemsAndToggle) {
+    MakeMenu();
+    struct Step {
+        u32 command;
+        u32 checked;
+        bool off;
+        i32 distance;
+    };
+    const Step steps[] = {
+        {55082, 55082, false, 2},  // Far
+        {55084, 55079, true, 2},   // the toggle turns it off and keeps the distance
+        {55084, 55082, false, 2},  // and back on at that distance
+        {55079, 55079, true, 2},   // Off
+        {55080, 55080, false, 0},  // Near
+        {55081, 55081, false, 1},  // Medium
+        {55083, 55082, false, 2},  // a cycle from Medium at skill 0
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.command);
+        ExecuteCommand(s.command);
+        EXPECT_EQ(CheckedIn(55079, 55082), std::vector<u32>{s.checked});
+        EXPECT_EQ(gShellSettings.lureCamOff, s.off);
+        EXPECT_EQ(gShellSettings.lureCamDistance, s.distance);
+    }
+}
+
+TEST_F(CommandTest, LureCameraFirstCycleStartsFromTheCurrentDistance) {
+    MakeMenu();
+    gShellSettings.lureCamOff = false;
+    gShellSettings.lureCamDistance = 1;  // Medium, not checked yet
+    ExecuteCommand(55083);
+    EXPECT_EQ(CheckedIn(55079, 55082), std::vector<u32>{55082});
+}
+
+TEST_F(CommandTest, TournamentChoicesAreStoredCheckedAndWritten) {
+    MakeMenu();
+    struct Choice {
+        u32 command;
+        const char* key;
+        const char* written;
+        u32 first, last;  // the item range that holds one check
+        i32 TournamentDefaults::*field;
+        i32 value;
+    };
+    const Choice choices[] = {
+        {51203, "Species", "3", 51200, 51206, &TournamentDefaults::species, 3},
+        {51206, "Species", "6", 51200, 51206, &TournamentDefaults::species, 6},
+        {51210, "NumberOfDays", "3", 51208, 51211, &TournamentDefaults::numberOfDays, 3},
+        {51211, "NumberOfDays", "4", 51208, 51211, &TournamentDefaults::numberOfDays, 4},
+        {55072, "Format", "1", 55071, 55073, &TournamentDefaults::format, 1},
+        {55073, "Format", "2", 55071, 55073, &TournamentDefaults::format, 2},
+        {51031, "DayLength", "48", 51030, 51033, &TournamentDefaults::dayLength, 48},
+        {51032, "DayLength", "32", 51030, 51033, &TournamentDefaults::dayLength, 32},
+        {51033, "DayLength", "24", 51030, 51033, &TournamentDefaults::dayLength, 24},
+    };
+    // The starting marks, as start-up sets them from the defaults.
+    for (u32 id : {51200u, 51208u, 55071u, 51032u}) gProgramMenu->CheckMenuItem(id, win::MF_CHECKED, 0);
+    for (const Choice& c : choices) {
+        SCOPED_TRACE(c.command);
+        ExecuteCommand(c.command);
+        EXPECT_EQ(game.tournament.*c.field, c.value);
+        EXPECT_EQ(Ini("TournamentInfo", c.key), c.written);
+        EXPECT_EQ(CheckedIn(c.first, c.last), std::vector<u32>{c.command});
+    }
+
+    // 51030 has no item but is honoured: five minutes, factor 96.
+    ExecuteCommand(51030);
+    EXPECT_EQ(game.tournament.dayLength, 96);
+    EXPECT_EQ(Ini("TournamentInfo", "DayLength"), "96");
+    EXPECT_TRUE(CheckedIn(51031, 51033).empty());
+
+    ExecuteCommand(51133);
+    EXPECT_TRUE(game.tournament.hideRules);
+    EXPECT_EQ(Ini("TournamentInfo", "HideRules"), "1");
+    EXPECT_FALSE(Checked(51133));
+    ExecuteCommand(51133);
+    EXPECT_FALSE(game.tournament.hideRules);
+    EXPECT_EQ(Ini("TournamentInfo", "HideRules"), "0");
+    EXPECT_TRUE(Checked(51133));
+}
+
+TEST_F(CommandTest, ControlPanelCheckFollowsItsBufferAndTheMenuRedrawsIt) {
+    MakeMenu();
+    GSHotspot inPanel, elsewhere;
+    inPanel.id = 701;
+    inPanel.group = 700;
+    elsewhere.id = 801;
+    elsewhere.group = 800;
+    ASSERT_EQ(AddHotspot(&inPanel), 1);
+    ASSERT_EQ(AddHotspot(&elsewhere), 1);
+    GSInterface panel;
+    panel.id = 700;
+    GSBuffer panelBuffer(8, 8, 8, true);
+
+    struct Case {
+        bool withPanel;
+        bool withBuffer;
+        u32 origin;
+        bool checked;
+        i32 panelRedraw, otherRedraw;
+    };
+    const Case cases[] = {
+        {true, true, kFromMenu, true, 1, 0},
+        {true, false, 0, false, 0, 0},
+        {false, false, kFromMenu, false, 1, 1},
+        {false, false, 0, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.withPanel << c.withBuffer << c.origin);
+        inPanel.redrawCount = 0;
+        elsewhere.redrawCount = 0;
+        panel.buffer = c.withBuffer ? &panelBuffer : nullptr;
+        game.panel = c.withPanel ? &panel : nullptr;
+        gProgramMenu->CheckMenuItem(55075, c.checked ? win::MF_UNCHECKED : win::MF_CHECKED, 0);
+        game.log.clear();
+        ExecuteCommand(c.origin | 55075);
+        EXPECT_EQ(game.log.front(), "SimPanelSetShowMode -1");
+        EXPECT_EQ(Checked(55075), c.checked);
+        EXPECT_EQ(inPanel.redrawCount, c.panelRedraw);
+        EXPECT_EQ(elsewhere.redrawCount, c.otherRedraw);
+    }
+    panel.buffer = nullptr;
+    RemoveHotspots(701, 0);
+    RemoveHotspots(801, 0);
+}
+
+TEST_F(CommandTest, LessonMoviesAreFoundBeforeTheyPlay) {
+    dir.MakeDir("Avis");
+    dir.MakeFile("Avis/HowTo8.avi", "movie");
+    ExecuteCommand(55069);
+    ASSERT_EQ(game.log.size(), 1u);
+    EXPECT_EQ(game.log[0].rfind("PlayLessonMovie ", 0), 0u);
+    EXPECT_NE(game.log[0].find("HowTo8.avi"), std::string::npos);
+    game.log.clear();
+    ExecuteCommand(55068);
+    EXPECT_TRUE(game.log.empty());
+}
+
+TEST_F(CommandTest, AllowOpenGLTogglesAndSaysARestartIsNeeded) {
+    SetOpenGLOffered(0);
+    ExecuteCommand(55011);
+    EXPECT_EQ(OpenGLOffered(), 1);
+    ExecuteCommand(55011);
+    EXPECT_EQ(OpenGLOffered(), 0);
+    EXPECT_EQ(game.log, (Log{"Message 60008 0 0 3 0", "Message 60007 0 0 3 0"}));
+}
+
+TEST_F(CommandTest, BrightnessItemsSetTheGamma) {
+    ExecuteCommand(51230);
+    EXPECT_FLOAT_EQ(gMainWindow.gamma, 0.4f);
+    ExecuteCommand(51239);
+    EXPECT_FLOAT_EQ(gMainWindow.gamma, 2.0f);
+}
+
+TEST_F(CommandTest, ExitPostsCloseToTheParentWindow) {
+    StartUp({kSoftware});
+    ExecuteCommand(50720);
+    win::MSG msg{};
+    ASSERT_TRUE(win::PeekMessageA(&msg, gMainWindow.parentWindow, win::WM_CLOSE, win::WM_CLOSE, win::PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, gMainWindow.parentWindow);
+}
+
+// The display-device item: a toggle with at most two devices, a choice by
+// index with more; the software device alone leaves nothing to choose.
+TEST_F(CommandTest, DeviceItemsChooseTheDisplayDevice) {
+    const buffertest::Listed kD3D{2, 0, mainwintest::kWin, 8u << 20};
+    const buffertest::Listed kD3DSecond{2, 1, mainwintest::kWin, 8u << 20};
+    struct Case {
+        const char* name;
+        std::vector<buffertest::Listed> devices;
+        std::vector<u32> commands;
+        std::vector<i32> typeAfterEach;
+        std::vector<u32> driverAfterEach;
+    };
+    const Case cases[] = {
+        {"one hardware device toggles", {kSoftware, kD3D}, {55000, 55000, 55001}, {2, 0, 2}, {0, 0, 0}},
+        {"software alone", {kSoftware}, {55000, 55001}, {0, 0}, {0, 0}},
+        {"three devices by index", {kSoftware, kD3D, kD3DSecond}, {55002, 55001, 55000, 55003},
+         {2, 2, 0, 0}, {1, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        StartUp(c.devices);
+        gMainWindow.SelectDisplayDevice(false, 0, 0, true);
+        ASSERT_NE(gMainWindow.deviceBuffer, nullptr);
+        ASSERT_EQ(gMainWindow.deviceBuffer->openDevice.type, 0);
+        for (std::size_t i = 0; i < c.commands.size(); ++i) {
+            SCOPED_TRACE(c.commands[i]);
+            ExecuteCommand(c.commands[i]);
+            EXPECT_EQ(gMainWindow.deviceBuffer->openDevice.type, c.typeAfterEach[i]);
+            EXPECT_EQ(gMainWindow.deviceBuffer->openDevice.driver, c.driverAfterEach[i]);
+            EXPECT_EQ(gMainWindow.fullScreen, 0);
+        }
+    }
+}
+
+TEST_F(CommandTest, DisplayCommandsWaitForTheMainWindow) {
+    for (u32 id : {55010u, 55000u, 55001u}) {
+        SCOPED_TRACE(id);
+        ExecuteCommand(id);
+        EXPECT_EQ(gMainWindow.fullScreen, 0);
+        EXPECT_EQ(gMainWindow.deviceBuffer, nullptr);
+    }
+}
+
+TEST_F(CommandTest, FullScreenItemTogglesThePresentation) {
+    StartUp({kSoftware, {2, 0, mainwintest::kWin, 8u << 20}});
+    gMainWindow.SelectDisplayDevice(false, 2, 0, true);
+    ExecuteCommand(55010);
+    EXPECT_EQ(gMainWindow.fullScreen, 1);
+    EXPECT_EQ(gMainWindow.deviceBuffer->openDevice.type, 2);
+    ExecuteCommand(55010);
+    EXPECT_EQ(gMainWindow.fullScreen, 0);
+    EXPECT_EQ(gMainWindow.deviceBuffer->openDevice.type, 2);
+}
+
+}  // namespace
