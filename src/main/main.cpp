@@ -15,6 +15,7 @@
 
 #include "app/commands.h"
 #include "app/gamehooks.h"
+#include "app/prefs.h"
 #include "app/programmenu.h"
 #include "app/startup.h"
 #include "applib/app.h"
@@ -126,7 +127,9 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, std
         words >> what;
         using Kind = TimelineScript::Kind;
         const auto at = static_cast<std::uint32_t>(time);
-        TimelineScript::Event event{at, what == "quit" ? Kind::Quit : Kind::Key, 0};
+        TimelineScript::Event event{};
+        event.time = at;
+        event.kind = what == "quit" ? Kind::Quit : Kind::Key;
         bool valid = time >= 0;
         if (what == "shot") {
             event.kind = Kind::Shot;
@@ -160,8 +163,14 @@ void LinkEngineModules() {
 }
 
 // Until the screens exist, the first screen is the wallpaper; like the main
-// menu it stands for, it opens the menu bar to the player.
+// menu it stands for, it loads the preferences when it first opens and opens
+// the menu bar to the player.
 void ShowStandInMainMenu() {
+    static bool opened = false;
+    if (!opened) {
+        opened = true;
+        LoadPreferences();
+    }
     EnableMenuBar(true);
     ShowWallpaperScreen();
 }

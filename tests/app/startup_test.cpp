@@ -67,7 +67,8 @@ protected:
         // test's own, so that other runs of the game at the same time (the
         // executable's test, another suite) do not make start-up give way.
         if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) savedRuntimeDir = runtime;
-        ::setenv("XDG_RUNTIME_DIR", dir.MakeDir("run").c_str(), 1);
+        dir.MakeDir("run");
+        ::setenv("XDG_RUNTIME_DIR", dir.Host("run").c_str(), 1);
         ResetProgramLoops();
         Trace().clear();
         g_stored = TournamentDefaults{};

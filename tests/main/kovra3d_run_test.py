@@ -147,6 +147,26 @@ def main():
                 print("%s hash %016x" % (name, h))
                 check(h == golden, "the %s shot matches its golden hash (%016x)" % (name, h))
 
+        # A command chosen by keyboard: Alt, "&File", "E&xit" closes the game
+        # (the timeline has no quit of its own), which saves the preferences
+        # that the first screen loaded.
+        exit_script = os.path.join(work, "exit.txt")
+        with open(exit_script, "w") as f:
+            f.write("1000 key ALT\n1200 key F\n1400 key X\n")
+        fresh = os.path.join(work, "fresh")
+        subprocess.run([mkdata, fresh], check=True, capture_output=True)
+        fresh_ini = os.path.join(fresh, "Kovra3D.ini")
+        with open(fresh_ini, "rb") as f:
+            check(b"[Preferences]" not in f.read(), "no preferences before the run")
+        try:
+            r = run(exe, ["--headless", "--script", exit_script, fresh], env, timeout=120)
+            check(r.returncode == 0, "File, Exit ends the run with 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+        except subprocess.TimeoutExpired:
+            check(False, "File, Exit ends the run")
+        with open(fresh_ini, "rb") as f:
+            text = f.read()
+        check(b"[Preferences]" in text and b"MusicVolume=7" in text, "the quit saved the preferences")
+
         # The launcher ("-a"): on the 640 x 480 headless screen its window's
         # client area is at the corner. A click on Setup starts "..\\Setup.exe"
         # (one folder above the game directory, its working directory there)
