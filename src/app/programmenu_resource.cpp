@@ -2,6 +2,7 @@
 // command vocabulary of the shell: every item id is a command id) and the
 // "ProgramMenu" accelerator table, both registered for the program's module.
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -213,26 +214,26 @@ const std::vector<LureFamily>& LureFamilies() {
 }
 
 // The nine trailers: their colour commands follow the models' numbering.
+// A trailer cut from a soft bait comes in that bait's colours.
+const LureModel& SoftBait(std::string_view label) {
+    for (const LureFamily& family : LureFamilies())
+        for (const LureModel& m : family.models)
+            if (std::string_view(family.label) == "SoftBait" && label == m.label) return m;
+    static const LureModel none{"", {}};
+    return none;
+}
+
 const std::vector<LureModel>& Trailers() {
     static const std::vector<LureModel> trailers = {
         // The trailer's own spellings differ from the bait's in its last three colours.
         {"Curl Tail Worm",
          {"Black", "Pumpkin", "Tequila Sunrise", "Watermelon", "Electric Green", "Black Fire", "Motor Oil",
           "Xmas CIder", "Blue/Fire", "Red/Shad"}},
-        {"Floating Worm",
-         {"White", "Bubble Gum", "Methiolate", "Yellow", "Purple", "Blue Pearl", "Lime", "Pumpkin", "Salt/Pepper"}},
-        {"Rib Worm",
-         {"Pumpkin Pepper", "Pumpkin Orange", "Pumpkin Sparkle", "Plum/Blue Flake", "Junebug", "Black/Red Flake",
-          "Black/Blue Tail", "Pink/Chartreuse Tail", "Silver/Blue", "Tomato"}},
-        {"Flat Worm",
-         {"Black", "Orange/Chartreuse", "Oxblood", "Electric Grape", "Junebug", "Camo", "Saltpepper", "Bluegill",
-          "Green Weenie", "Cinnamon"}},
-        {"Grub",
-         {"Clear/Silver", "White", "Clear Chartreuse", "Chartreuse Sparkle", "Pumpkinseed", "Smoke", "Camo",
-          "Rootbeer Gold"}},
-        {"Crawdad",
-         {"Black", "Black/Chartreuse", "Brown Pepper", "Pumpkin Pepper", "Pumpkin/Chartreuse", "Plum", "Junebug",
-          "Green/Orange", "Pumpkin/Orange"}},
+        SoftBait("Floating Worm"),
+        SoftBait("Rib Worm"),
+        SoftBait("Flat Worm"),
+        SoftBait("Grub"),
+        SoftBait("Crawdad"),
         {"Pig",
          {"Black", "Blue", "Purple", "Black/Chartreuse", "Pumpkin/Chartreuse", "Pumpkin", "Brown", "Brown/Orange",
           "White"}},

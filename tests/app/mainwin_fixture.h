@@ -14,6 +14,7 @@
 #include "applib/app.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
+#include "applib/menu.h"
 #include "applib/settings.h"
 #include "engine3d/buffer_fixture.h"
 #include "gfx/devicemanager.h"
@@ -111,5 +112,15 @@ protected:
     Asked asked;
 };
 
+
+// A program menu bar 640 x 20 pixels, whatever it holds.
+class FixedBar : public GSMenu {
+public:
+    i32 Measure(GSMenuItem*, GSRect* size, i32) override {
+        size->width = 640;
+        size->height = 20;
+        return 1;
+    }
+};
 
 }  // namespace mainwintest

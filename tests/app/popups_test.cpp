@@ -29,16 +29,6 @@ const Listed kSoftware{0, 0, kWin, 0};
 const WinRect kSameAsGameArea{0, 0, 640, 480};
 const WinRect kLargeMonitor{0, 0, 1280, 1024};
 
-// A menu bar 20 pixels high.
-class FixedBar : public GSMenu {
-public:
-    i32 Measure(GSMenuItem*, GSRect* size, i32) override {
-        size->width = 640;
-        size->height = 20;
-        return 1;
-    }
-};
-
 // A buffer that names a window, as an interface window's buffer does.
 class WindowedBuffer : public GSBuffer {
 public:

@@ -525,16 +525,6 @@ TEST_F(Screens, APopupTakesTheShapeOfItsPixels) {
     EXPECT_EQ(seen.events.size(), 1u);
 }
 
-// A menu bar of a fixed height.
-class FixedBar : public GSMenu {
-public:
-    i32 Measure(GSMenuItem*, GSRect* size, i32) override {
-        size->width = 640;
-        size->height = 20;
-        return 1;
-    }
-};
-
 TEST_F(Screens, APopupCentresBelowAShownMenuBarOnlyOnATallClientArea) {
     WriteScreen("tall.gsi", {{GSIBTN_USER, 60, 0, 0, 200, 100}});
     FixedBar bar;
