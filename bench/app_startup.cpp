@@ -12,8 +12,10 @@
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
 #include "app/programloop.h"
+#include "app/programmenu.h"
 #include "app/startup.h"
 #include "applib/app.h"
+#include "applib/menu.h"
 #include "applib/settings.h"
 #include "base/gsfile.h"
 #include "core/resmanager.h"
@@ -44,6 +46,8 @@ void StartUpToFirstFrame(benchmark::State& state) {
     win::layer::SetConfigDirectory(root + "/config");
     win::layer::SetModuleFileName(root + "/game/kovra3d");
     win::SetCurrentDirectoryA(win::layer::ProgramPath(root + "/game").c_str());
+    // The program's menu and accelerator resources, as the executable has them.
+    RegisterProgramResources();
     gScreenHooks.OpenPalmekScreen = ShowWallpaperScreen;
     // The first frame presented ends the run.
     gWorldHooks.End3DFrame = [] { gMainWindow.quit = 1; };
@@ -62,6 +66,8 @@ void StartUpToFirstFrame(benchmark::State& state) {
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         ReleaseDisplay();
+        delete gProgramMenu;
+        gProgramMenu = nullptr;
         CloseVolume(0);
         CloseVolume(1);
     }
