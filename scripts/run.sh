@@ -25,10 +25,11 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${KOVRA3D_HEADLESS:-}" ]; 
   echo "== starting the game in a window (Print Screen saves a screenshot; close the window to quit)"
   ./build/bin/kovra3d "$work/game" || echo "the game ended with code $?"
 else
-  echo "== no display: a headless demo (first screen, two screenshots, quit)"
-  printf '1000 key PRINTSCREEN\n2000 key PRINTSCREEN\n2500 quit\n' > "$work/demo.txt"
-  ./build/bin/kovra3d --headless --script "$work/demo.txt" "$work/game"
+  echo "== no display: a headless demo (first screen, two screenshots, the File menu opened by keyboard, quit)"
   shots=$(mktemp -d /tmp/kovra3d-shots.XXXXXX)
+  printf '1000 key PRINTSCREEN\n1500 key ALT\n1700 key F\n2000 shot %s\n2200 key ESCAPE\n2300 key ESCAPE\n2400 key PRINTSCREEN\n2500 quit\n' \
+    "$shots/window-file-menu.bmp" > "$work/demo.txt"
+  ./build/bin/kovra3d --headless --script "$work/demo.txt" "$work/game"
   cp "$work"/game/sshot*.bmp "$shots"/
   echo "the game exited 0; its screenshots are in $shots:"
   ls -l "$shots"
