@@ -32,6 +32,7 @@ inline constexpr u32 kTextFirstId = 1000000;
 inline constexpr u32 kGenericTextFirstId = 2000001;      // "Generic.gst"
 inline constexpr char kSampleShapeName[] = "Sample.qvx";
 inline constexpr char kSampleTextureName[] = "SampleSkin.bmp";
+inline constexpr char kSampleLakeName[] = "Sample";  // its record "Sample.LAK" lives in "Sample.gsv"
 inline constexpr i32 kWallpaperWidth = 640;
 inline constexpr i32 kWallpaperHeight = 480;
 
@@ -82,6 +83,11 @@ bool ShapeFiles(Items* out, std::string* error);
 Bytes SampleTexture();
 // ShapeFiles' items, for tests that load the shape in memory.
 Items SampleShapeFiles();
+
+// "Sample.LAK": the record of a small made-up lake, written by mklake.
+bool LakeFiles(Items* out, std::string* error);
+// Its text description.
+const char* SampleLakeDescription();
 
 // Which volume holds which item. Library volumes (".gsv") and engine volumes
 // (".vol") alike; a name not listed in any stays a loose file.
