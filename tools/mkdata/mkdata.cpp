@@ -1,6 +1,6 @@
 // The sample game directory: settings, texts, the volume plan and the
-// directory writer. Pictures, palettes and fonts are in mkdata_pictures.cpp,
-// the sample shape in mkdata_shape.cpp.
+// directory writer. Pictures, palettes and fonts are in sampleart/sampleart_pictures.cpp,
+// the sample shape in sampleart/sampleart_shape.cpp (a writer of the 3D engine layer).
 #include "mkdata/mkdata.h"
 
 #include <filesystem>
