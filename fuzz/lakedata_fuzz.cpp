@@ -4,11 +4,14 @@
 #include <cstdint>
 
 #include "base/gsencfile.h"
+#include "core/assertlog.h"
 #include "fuzz_util.h"
 #include "world/lakedata.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::EnterWorkDir();
+    // Damaged records are logged; a run of them must not fill a log file.
+    assertLog.flags |= AssertLog::NO_LOG_FILE;
     const u32 body = size >= 4 ? static_cast<u32>(size - 4) : static_cast<u32>(size);
     {
         GSEncryptedFile file;

@@ -99,7 +99,11 @@ public:
     // of max + 1.
     void String(char* out, i32 max) {
         out[0] = 0;
-        if (!ok_) return;
+        // ReadString takes a limit of 0 as none at all.
+        if (!ok_ || remaining_ == 0) {
+            ok_ = false;
+            return;
+        }
         const i32 limit = static_cast<u32>(max) < remaining_ ? max : static_cast<i32>(remaining_);
         const i32 got = file_.ReadString(out, limit);
         if (got <= 0 || out[got - 1] != 0) {

@@ -95,7 +95,9 @@ protected:
     }
 
     // Writes the image as an enciphered record; checkDelta spoils the check word.
-    void WriteImage(const char* file, const Image& m, u32 checkDelta = 0, bool withCheck = true) {
+    // after: bytes that follow the check word.
+    void WriteImage(const char* file, const Image& m, u32 checkDelta = 0, bool withCheck = true,
+                    const std::string& after = "") {
         GSEncryptedFile f;
         ASSERT_TRUE(f.Open(file, "wb", kLakeCipherKey));
         ASSERT_TRUE(f.BeginChunk(kLakeChunkTag));
@@ -104,6 +106,9 @@ protected:
         const u32 check = f.GetCheckValue() + checkDelta;
         if (withCheck) {
             ASSERT_EQ(f.Write(&check, 4), 4u);
+        }
+        if (!after.empty()) {
+            ASSERT_EQ(f.Write(after.data(), u32(after.size())), after.size());
         }
         ASSERT_EQ(f.Close(), 0);
     }
@@ -314,6 +319,8 @@ TEST_F(LakeDataTest, MalformedRecordsAreRefusedAndLeaveTheRecordAlone) {
         const char* what;
         Image image;
         bool check = true;
+        std::string after = "";
+        u32 delta = 0;  // added to the check word
     };
     Layout v0, v7;
     v0.version = 0;
@@ -334,10 +341,14 @@ TEST_F(LakeDataTest, MalformedRecordsAreRefusedAndLeaveTheRecordAlone) {
         {"cut in a string", with([](Image& m) { m.b.resize(5); })},
         {"empty chunk", Image{}},
         {"no check word", good, false},
+        // The check word (no zero byte: 6 + delta) and the text after it
+        // must not be taken for the display name.
+        {"version alone, text after the chunk", with([](Image& m) { m.b.resize(2); }), true,
+         std::string(8000, 'z'), 0x01010101u - 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteImage("Bad.LAK", c.image, 0, c.check);
+        WriteImage("Bad.LAK", c.image, c.delta, c.check, c.after);
         LakeData d;
         d.lakeId = 99;
         std::strcpy(d.displayName, "Before");
