@@ -32,6 +32,8 @@
 #include "gst/gst_writer.h"
 #include "gsv/gsv_writer.h"
 #include "mesh/mesh_writer.h"
+#include "mkdata/mkdata.h"
+#include "mklake/mklake_writer.h"
 #include "palette/pal_writer.h"
 #include "persist_classes.h"
 #include "pvol/pvol_writer.h"
@@ -458,6 +460,26 @@ void AppSeeds() {
                                      {"Bad=key", "1"}}));
     Seed("popup_placements", chunk({{"Long", std::string(63, '1')}, {"Longer", std::string(64, '2')}}));
     Seed("popup_placements", Bytes{0, 0});
+// The lake records' plain chunk data and check word, as the target takes them:
+// the sample lake, and one without names, holes or starts.
+void WorldSeeds() {
+    const std::string descriptions[] = {mkdata::SampleLakeDescription(), "name Bare\n"};
+    for (const std::string& text : descriptions) {
+        LakeData lake;
+        std::string name, error;
+        if (!mklake::ParseLake(text, &lake, &name, &error) || !lake.Write(name.c_str())) {
+            Seed("lakedata", {});
+            continue;
+        }
+        GSEncryptedFile file;
+        Bytes plain;
+        if (file.Open((name + world::kLakeExtension).c_str(), "rb", world::kLakeCipherKey) &&
+            file.FindChunk(world::kLakeChunkTag, 1)) {
+            plain.resize(file.GetChunkLength() + 4);
+            if (file.Read(plain.data(), static_cast<u32>(plain.size())) != plain.size()) plain.clear();
+        }
+        Seed("lakedata", plain);
+    }
 }
 
 int main(int argc, char** argv) {
@@ -475,6 +497,7 @@ int main(int argc, char** argv) {
     GfxSeeds();
     Engine3dSeeds();
     AppSeeds();
+    WorldSeeds();
     Seed("planted", Bytes{'P', 'L', 'N', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);

@@ -92,7 +92,8 @@ protected:
 
 TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
     EXPECT_EQ(written, (std::vector<std::string>{"System.gsv", "MenuBar.gsv", "Interfaces.gsv", "Generic.gsv",
-                                                 "Shapes.vol", "Common.vol", "autorun.gsv", "Kovra3D.ini"}));
+                                                 "Shapes.vol", "Common.vol", "autorun.gsv", "Sample.gsv",
+                                                 "Kovra3D.ini"}));
     for (const std::string& name : written) {
         SCOPED_TRACE(name);
         const char* found = FindFile(name.c_str());
@@ -160,6 +161,7 @@ TEST_F(SampleGame, LibraryVolumesServeTheirItems) {
         {"MenuBar.gsv", {"MenuBar.gsb", "MenuBar.pal", "MenuBar.gsf"}},
         {"Interfaces.gsv", {"WallPaper.gsb"}},
         {"Generic.gsv", {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}},
+        {"Sample.gsv", {"Sample.LAK"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.volume);

@@ -1,6 +1,6 @@
 // The sample game directory: settings, texts, the volume plan and the
-// directory writer. Pictures, palettes and fonts are in mkdata_pictures.cpp,
-// the sample shape in mkdata_shape.cpp.
+// directory writer. Pictures, palettes and fonts are in sampleart/sampleart_pictures.cpp,
+// the sample shape in sampleart/sampleart_shape.cpp (a writer of the 3D engine layer).
 #include "mkdata/mkdata.h"
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include "common/cli.h"
 #include "gst/gst_writer.h"
 #include "gsv/gsv_writer.h"
+#include "mklake/mklake_writer.h"
 #include "pvol/pvol_writer.h"
 
 namespace mkdata {
@@ -107,6 +108,45 @@ bool TextFiles(Items* out, std::string* error) {
     return true;
 }
 
+const char* SampleLakeDescription() {
+    // A small made-up reservoir: three species, two tournament holes, two
+    // starts; seasons from spring to winter.
+    return "name Sample\n"
+           "display Kovra Sample Pond\n"
+           "description Kovra Sample Pond Reservoir\n"
+           "volume Sample\n"
+           "level 30.0\n"
+           "words 60 25 0.5\n"
+           "lakeid 90001\n"
+           "winter 1\n"
+           "order 1\n"
+           "origin 30 0 44 15 0 92\n"
+           "season 0 62 50 74 0 12 180 0 0 58 52 64 0\n"
+           "season 1 84 72 95 0 10 200 0 0 78 72 84 0\n"
+           "season 2 64 50 78 0 14 270 0 0 62 55 68 0\n"
+           "season 3 42 30 52 0 18 320 0 0 44 40 48 0\n"
+           "levels 0 6.1 30.6 29.8 60 2 6 30 1 3\n"
+           "levels 1 9.1 30.2 29.5 90 3 4 30 2 4\n"
+           "levels 2 7.6 30.0 29.4 60 2 5 30 1 3\n"
+           "levels 3 12.2 29.8 29.2 120 1 3 30 0 2\n"
+           "species 0 225 80 35 100\n"
+           "species 3 120 40 15 60\n"
+           "species 7 380 120 50 30\n"
+           "hole 4200 3100 90\n"
+           "hole 9800 7600 270\n"
+           "start 8320 6340 0\n"
+           "start 5100 4000 180\n"
+           "bounds -1 -1 -1 -1\n";
+}
+
+bool LakeFiles(Items* out, std::string* error) {
+    Item lake{std::string(kSampleLakeName) + ".LAK", {}};
+    std::string name;
+    if (!mklake::BuildLake(SampleLakeDescription(), &lake.data, &name, error)) return false;
+    out->push_back(std::move(lake));
+    return true;
+}
+
 const std::vector<VolumePlan>& Volumes() {
     // System.gsv is opened first, before the menu bar is made, and stays
     // open (the tool tips load their texts and font on first use); the menu bar
@@ -122,14 +162,15 @@ const std::vector<VolumePlan>& Volumes() {
         {"Shapes.vol", {kSampleShapeName, kSampleTextureName}},
         {"Common.vol", {"Default.ppl"}},
         {"autorun.gsv", {"autorun.gsi", "autorun.gsa", "Autorun.pal"}},
+        {"Sample.gsv", {"Sample.LAK"}},  // the lake's library volume, named after the lake
     };
     return plan;
 }
 
 bool AllItems(Items* out, std::string* error) {
     using Family = bool (*)(Items*, std::string*);
-    const Family families[] = {SettingsFiles,   TextFiles,      PaletteFiles, FontFiles,   MenuBarFiles,
-                               GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles};
+    const Family families[] = {SettingsFiles,   TextFiles,      PaletteFiles, FontFiles,    MenuBarFiles,
+                               GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

@@ -35,6 +35,7 @@ inline constexpr u32 kToolTipFirstId = 90000;
 inline constexpr char kToolTipFontName[] = "ToolTips.gsf";
 inline constexpr char kSampleShapeName[] = "Sample.qvx";
 inline constexpr char kSampleTextureName[] = "SampleSkin.bmp";
+inline constexpr char kSampleLakeName[] = "Sample";  // its record "Sample.LAK" lives in "Sample.gsv"
 inline constexpr i32 kWallpaperWidth = 640;
 inline constexpr i32 kWallpaperHeight = 480;
 
@@ -90,6 +91,10 @@ Items SampleShapeFiles();
 // "autorun.gsi" (the launcher: background 28100, buttons Setup 28101, Play
 // 28102, Quit 28103), its animation "autorun.gsa" and "Autorun.pal".
 bool AutorunFiles(Items* out, std::string* error);
+// "Sample.LAK": the record of a small made-up lake, written by mklake.
+bool LakeFiles(Items* out, std::string* error);
+// Its text description.
+const char* SampleLakeDescription();
 
 // Which volume holds which item. Library volumes (".gsv") and engine volumes
 // (".vol") alike; a name not listed in any stays a loose file.
