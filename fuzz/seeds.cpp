@@ -460,6 +460,8 @@ void AppSeeds() {
                                      {"Bad=key", "1"}}));
     Seed("popup_placements", chunk({{"Long", std::string(63, '1')}, {"Longer", std::string(64, '2')}}));
     Seed("popup_placements", Bytes{0, 0});
+}
+
 // The lake records' plain chunk data and check word, as the target takes them:
 // the sample lake, and one without names, holes or starts.
 void WorldSeeds() {
