@@ -12,8 +12,9 @@ class GSInterface;
 class GSPalette;
 class ProgInterface;
 
-// Every entry starts as a no-op that answers 0, false or null; an entry is
-// never null (assign a whole default-made struct to go back to the no-ops).
+// Every entry starts as a no-op that answers 0, false or null, or the start
+// value its comment gives; an entry is never null (assign a whole
+// default-made struct to go back to the no-ops).
 
 struct AppWorldHooks {
     // Begin and end a 3D frame on the main view (nested calls count); the
