@@ -90,4 +90,31 @@ inline constexpr u32 kGeneratedLakeIds[33] = {6800,  6000,  7400,  4300,  8000, 
                                               20005, 20006, 20007, 20008, 20009, 20010};
 inline constexpr u32 kGeneratedLakeIdAfter = 50000;
 
+// ---- precipitation (rain and snow around the camera) -------------------------
+inline constexpr i32 kPrecipitationNone = -1;  // kind before the first choice
+inline constexpr i32 kPrecipitationRain = 0;
+inline constexpr i32 kPrecipitationSnow = 1;
+inline constexpr u32 kPrecipitationParticles = 2048;  // records in the field, alive or not
+inline constexpr f32 kPrecipitationHalfSize = 60.0f;      // metres: new particles within +-this of the camera
+inline constexpr f32 kPrecipitationReachSquared = 3600.0f;  // square metres: farther particles are recycled
+inline constexpr f32 kPrecipitationNearDistance = 10.0f;  // metres along the view: nearer is not drawn
+inline constexpr f32 kPrecipitationPull = 0.95f;  // a recycled particle keeps this share of its offset
+inline constexpr u32 kPrecipitationPhases = 8;    // frames between two recycling checks of one particle
+// Density per unit of the weather's intensity (capped at 1.0).
+inline constexpr f32 kRainDensityScale = 1.25f;
+inline constexpr f32 kSnowDensityScale = 2.0f;
+// Particle size (metres), fall speed (metres per second, z) and colour.
+inline constexpr f32 kRainSize = 0.02f;
+inline constexpr f32 kSnowSize = 0.07f;
+inline constexpr f32 kRainFallSpeed = -25.0f;
+inline constexpr f32 kSnowFallSpeed = -3.5f;
+inline constexpr u8 kRainColour[3] = {140, 140, 140};
+inline constexpr u8 kSnowColour[3] = {255, 255, 255};
+// A rain streak is this many times its size tall in the view test and the drawing.
+inline constexpr f32 kRainStreakFactor = 10.0f;
+// Snowflakes beyond this view depth (metres) are drawn as one triangle.
+inline constexpr f32 kSnowFarDepth = 30.0f;
+// The wind reaches the precipitation every frame but moves no particle:
+// rain and snow fall straight down (the horizontal drift stays 0).
+
 }  // namespace world
