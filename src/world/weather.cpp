@@ -56,6 +56,10 @@ f32 Uniform() { return static_cast<f32>(GetRandom() % 1000) * 0.001f; }
 bool Networked() { return gNetHooks.NetworkGameInProgress(); }
 bool Hosting() { return gNetHooks.IsGameHost(); }
 
+bool ReceivedDuration(f32 seconds) {
+    return seconds >= kWeatherNetDurationMin && seconds <= kWeatherNetDurationMax;
+}
+
 i32 FixedSkySet(i32 type) {
     switch (type) {
         case 3:
@@ -462,7 +466,7 @@ void Weather::ApplyNetRecords(const u8* buffer, u32 count) {
             case kRecordSky: {
                 const f32 duration = LoadF32(p);
                 const u32 set = LoadU32(p + 4);
-                if (std::isfinite(duration) && set < kFogSkySets) StartSkyTransition(duration, static_cast<i32>(set));
+                if (ReceivedDuration(duration) && set < kFogSkySets) StartSkyTransition(duration, static_cast<i32>(set));
                 break;
             }
             case kRecordWindChange: {
@@ -473,7 +477,7 @@ void Weather::ApplyNetRecords(const u8* buffer, u32 count) {
             }
             default: {
                 const f32 duration = LoadF32(p), target = LoadF32(p + 4);
-                if (duration > 0.0f && std::isfinite(duration) && target >= 0.0f && target <= 1.0f)
+                if (ReceivedDuration(duration) && target >= 0.0f && target <= 1.0f)
                     ApplyPrecipitationChange(duration, target);
                 break;
             }

@@ -158,6 +158,10 @@ inline constexpr f32 kWindFigurePerSpeed = 1.0f;
 
 // The host's queue of weather records for the other players, bytes.
 inline constexpr u32 kWeatherNetQueueBytes = 1024;
+// Durations (seconds) a received sky or precipitation record may carry; the
+// host sends 10..60 s skies and 5..3600 s precipitation changes, and a
+// near-zero time would make the rates overflow.
+inline constexpr f32 kWeatherNetDurationMin = 0.01f, kWeatherNetDurationMax = 86400.0f;
 // The saved-game chunk: its version and its exact size in bytes.
 inline constexpr u32 kWeatherChunkVersion = 1;
 inline constexpr u32 kWeatherChunkBytes = 118;

@@ -510,6 +510,8 @@ TEST_F(WeatherTest, RecordWalksStopAtMalformedLengths) {
         {"kind above 4", Records().Word(5).Word(16).Float(40.0f).Word(1).Sky(50.0f, 0), 2, 30.0f},
         {"truncated header", Records().Word(2), 2, 30.0f},
         {"sky set out of range skipped", Records().Sky(40.0f, 3).Sky(50.0f, 0), 0, 50.0f},
+        {"sky time too short skipped", Records().Sky(1e-30f, 1), 2, 30.0f},
+        {"sky time not a number skipped", Records().Sky(std::nanf(""), 1), 2, 30.0f},
         {"type record one byte short", Records().Word(0).Word(12).Word(6).Sky(50.0f, 0), 2, 30.0f},
     };
     for (const Case& c : cases) {
@@ -534,6 +536,8 @@ TEST_F(WeatherTest, EveryRecordKindIsApplied) {
     r.Word(1).Word(12).Word(2);
     r.Word(3).Word(20).Float(12.0f).Float(0.25f).Float(-0.15f);
     r.Word(4).Word(16).Float(8.0f).Float(0.5f);
+    r.Word(4).Word(16).Float(0.0f).Float(0.9f);  // no time: skipped
+    r.Word(4).Word(16).Float(3.0f).Float(1.5f);  // past full: skipped
     r.Word(0).Word(13).Word(99).Byte(0);  // out of range: skipped
     w.ApplyNetRecords(r.b.data(), static_cast<u32>(r.b.size()));
     EXPECT_EQ(w.type, 3);
