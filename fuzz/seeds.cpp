@@ -39,6 +39,7 @@
 #include "pvol/pvol_writer.h"
 #include "qmt/qmt_writer.h"
 #include "qvx/qvx_writer.h"
+#include "world/weather.h"
 #include "seed_keys.h"
 #include "seed_shapes.h"
 
@@ -484,6 +485,29 @@ void WorldSeeds() {
     }
 }
 
+// A saved weather chunk, and a record buffer holding one record of each kind.
+void WeatherSeeds() {
+    Weather weather;
+    weather.SetType(5, false);
+    weather.SetWind(3);
+    Bytes chunk(world::kWeatherChunkBytes);
+    MemRWStream out(static_cast<u32>(chunk.size()), chunk.data());
+    if (!weather.Write(&out)) chunk.clear();
+    Seed("weather", chunk);
+
+    Bytes records;
+    auto word = [&](u32 v) {
+        for (int i = 0; i < 4; ++i) records.push_back(static_cast<u8>(v >> (8 * i)));
+    };
+    auto real = [&](f32 v) { word(std::bit_cast<u32>(v)); };
+    word(0), word(13), word(4), records.push_back(1);
+    word(1), word(12), word(2);
+    word(2), word(16), real(30.0f), word(1);
+    word(3), word(20), real(12.0f), real(0.3f), real(-0.2f);
+    word(4), word(16), real(8.0f), real(0.6f);
+    Seed("weather", records);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_seeds OUTDIR\n");
@@ -500,6 +524,7 @@ int main(int argc, char** argv) {
     Engine3dSeeds();
     AppSeeds();
     WorldSeeds();
+    WeatherSeeds();
     Seed("planted", Bytes{'P', 'L', 'N', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);

@@ -117,4 +117,82 @@ inline constexpr f32 kSnowFarDepth = 30.0f;
 // The wind reaches the precipitation every frame but moves no particle:
 // rain and snow fall straight down (the horizontal drift stays 0).
 
+// ---- weather, wind and water temperature -----------------------------------
+// A fog row holds eleven values, in this order (metres for distances):
+//   visibility: the farthest the view reaches (0..1e6);
+//   fog near, fog far: the haze starts at near and is complete at far;
+//   limit pair A, low and high (0..1): ClampA. The high value is the row's
+//     grey level (the scene light's colour, three equal components); the low
+//     value is the least light a lit surface keeps;
+//   limit pair B, low and high (0..1): ClampB. The high value is the row's
+//     ambient level (the 3D buffer's ambient colour); the low value its floor;
+//   the fog value (0..3) the water pass hands to the device;
+//   the haze colour red, green, blue (0..1).
+inline constexpr u32 kFogValueCount = 11;
+inline constexpr u32 kFogVisibility = 0, kFogNear = 1, kFogFar = 2;
+inline constexpr u32 kFogLimitALow = 3, kFogLimitAHigh = 4, kFogLimitBLow = 5, kFogLimitBHigh = 6;
+inline constexpr u32 kFogDeviceValue = 7;
+inline constexpr u32 kFogRed = 8, kFogGreen = 9, kFogBlue = 10;
+inline constexpr u32 kFogClarities = 5;  // rows per sky set: water clarity 0 (clearest) .. 4
+inline constexpr u32 kFogSkySets = 3;    // clear, cloudy, overcast
+inline constexpr u32 kFogRowCount = kFogClarities * kFogSkySets;
+
+// Above the water: a few hundred metres of haze in clear weather, closing in
+// under cloud and overcast and, a little, over murkier water.
+inline constexpr f32 kAboveWaterFog[kFogRowCount][kFogValueCount] = {
+    {600.0f, 350.0f, 600.0f, 0.2f, 1.0f, 0.3f, 0.6f, 1.0f, 0.7f, 0.78f, 0.88f},  // clear, clarity 0
+    {580.0f, 330.0f, 580.0f, 0.2f, 1.0f, 0.3f, 0.6f, 1.0f, 0.7f, 0.78f, 0.88f},  // clear, clarity 1
+    {560.0f, 310.0f, 560.0f, 0.2f, 1.0f, 0.3f, 0.6f, 1.0f, 0.7f, 0.78f, 0.88f},  // clear, clarity 2
+    {540.0f, 290.0f, 540.0f, 0.2f, 1.0f, 0.3f, 0.6f, 1.0f, 0.7f, 0.78f, 0.88f},  // clear, clarity 3
+    {520.0f, 270.0f, 520.0f, 0.2f, 1.0f, 0.3f, 0.6f, 1.0f, 0.7f, 0.78f, 0.88f},  // clear, clarity 4
+    {480.0f, 250.0f, 480.0f, 0.2f, 0.8f, 0.35f, 0.55f, 1.0f, 0.66f, 0.68f, 0.72f},  // cloudy, clarity 0
+    {465.0f, 235.0f, 465.0f, 0.2f, 0.8f, 0.35f, 0.55f, 1.0f, 0.66f, 0.68f, 0.72f},  // cloudy, clarity 1
+    {450.0f, 220.0f, 450.0f, 0.2f, 0.8f, 0.35f, 0.55f, 1.0f, 0.66f, 0.68f, 0.72f},  // cloudy, clarity 2
+    {435.0f, 205.0f, 435.0f, 0.2f, 0.8f, 0.35f, 0.55f, 1.0f, 0.66f, 0.68f, 0.72f},  // cloudy, clarity 3
+    {420.0f, 190.0f, 420.0f, 0.2f, 0.8f, 0.35f, 0.55f, 1.0f, 0.66f, 0.68f, 0.72f},  // cloudy, clarity 4
+    {360.0f, 150.0f, 360.0f, 0.15f, 0.6f, 0.35f, 0.5f, 1.0f, 0.5f, 0.52f, 0.55f},  // overcast, clarity 0
+    {350.0f, 140.0f, 350.0f, 0.15f, 0.6f, 0.35f, 0.5f, 1.0f, 0.5f, 0.52f, 0.55f},  // overcast, clarity 1
+    {340.0f, 130.0f, 340.0f, 0.15f, 0.6f, 0.35f, 0.5f, 1.0f, 0.5f, 0.52f, 0.55f},  // overcast, clarity 2
+    {330.0f, 120.0f, 330.0f, 0.15f, 0.6f, 0.35f, 0.5f, 1.0f, 0.5f, 0.52f, 0.55f},  // overcast, clarity 3
+    {320.0f, 110.0f, 320.0f, 0.15f, 0.6f, 0.35f, 0.5f, 1.0f, 0.5f, 0.52f, 0.55f},  // overcast, clarity 4
+};
+
+// Below the water: about 20 m in clear water down to 4 m in the murkiest,
+// greener and darker as the clarity drops and under a heavier sky.
+inline constexpr f32 kBelowWaterFog[kFogRowCount][kFogValueCount] = {
+    {20.0f, 2.0f, 20.0f, 0.1f, 0.6f, 0.2f, 0.4f, 2.0f, 0.2f, 0.4f, 0.45f},      // clear, clarity 0
+    {14.0f, 1.5f, 14.0f, 0.1f, 0.5f, 0.2f, 0.4f, 2.0f, 0.18f, 0.38f, 0.35f},    // clear, clarity 1
+    {9.0f, 1.2f, 9.0f, 0.1f, 0.4f, 0.2f, 0.4f, 2.0f, 0.16f, 0.34f, 0.26f},      // clear, clarity 2
+    {6.0f, 0.8f, 6.0f, 0.1f, 0.3f, 0.2f, 0.4f, 2.0f, 0.14f, 0.28f, 0.18f},      // clear, clarity 3
+    {4.0f, 0.5f, 4.0f, 0.1f, 0.2f, 0.2f, 0.4f, 2.0f, 0.12f, 0.22f, 0.12f},      // clear, clarity 4
+    {18.0f, 1.8f, 18.0f, 0.1f, 0.51f, 0.2f, 0.34f, 2.0f, 0.17f, 0.34f, 0.38f},  // cloudy, clarity 0
+    {12.6f, 1.35f, 12.6f, 0.1f, 0.42f, 0.2f, 0.34f, 2.0f, 0.15f, 0.32f, 0.3f},  // cloudy, clarity 1
+    {8.1f, 1.08f, 8.1f, 0.1f, 0.34f, 0.2f, 0.34f, 2.0f, 0.14f, 0.29f, 0.22f},   // cloudy, clarity 2
+    {5.4f, 0.72f, 5.4f, 0.1f, 0.26f, 0.2f, 0.34f, 2.0f, 0.12f, 0.24f, 0.15f},   // cloudy, clarity 3
+    {3.6f, 0.45f, 3.6f, 0.1f, 0.17f, 0.2f, 0.34f, 2.0f, 0.1f, 0.19f, 0.1f},     // cloudy, clarity 4
+    {16.0f, 1.6f, 16.0f, 0.1f, 0.42f, 0.2f, 0.28f, 2.0f, 0.14f, 0.28f, 0.32f},  // overcast, clarity 0
+    {11.2f, 1.2f, 11.2f, 0.1f, 0.35f, 0.2f, 0.28f, 2.0f, 0.13f, 0.27f, 0.24f},  // overcast, clarity 1
+    {7.2f, 0.96f, 7.2f, 0.1f, 0.28f, 0.2f, 0.28f, 2.0f, 0.11f, 0.24f, 0.18f},   // overcast, clarity 2
+    {4.8f, 0.64f, 4.8f, 0.1f, 0.21f, 0.2f, 0.28f, 2.0f, 0.1f, 0.2f, 0.13f},     // overcast, clarity 3
+    {3.2f, 0.4f, 3.2f, 0.1f, 0.14f, 0.2f, 0.28f, 2.0f, 0.08f, 0.15f, 0.08f},    // overcast, clarity 4
+};
+
+// The wind figure (the whole number the habitat rule and the tips screen
+// compare with 6, 10, 15, 20 and 30) follows the wind: it is the wind speed
+// (the wind rows' units, 1..40) times this factor, truncated, and is kept up
+// to date whenever the speed changes.
+inline constexpr f32 kWindFigurePerSpeed = 1.0f;
+
+// The host's queue of weather records for the other players, bytes.
+inline constexpr u32 kWeatherNetQueueBytes = 1024;
+// Durations (seconds) a received sky or precipitation record may carry; the
+// host sends 10..60 s skies and 5..3600 s precipitation changes, and a
+// near-zero time would make the rates overflow.
+inline constexpr f32 kWeatherNetDurationMin = 0.01f, kWeatherNetDurationMax = 86400.0f;
+// The saved-game chunk: its version and its exact size in bytes.
+inline constexpr u32 kWeatherChunkVersion = 1;
+inline constexpr u32 kWeatherChunkBytes = 118;
+// Saved clock years outside this range mark a damaged chunk.
+inline constexpr i32 kWeatherClockYearMin = 1, kWeatherClockYearMax = 9999;
+
 }  // namespace world
