@@ -8,6 +8,7 @@
 
 #include "engine3d/camera.h"
 #include "engine3d/celanimmesh.h"
+#include "engine3d/drawstate.h"
 #include "engine3d/materiallist.h"
 #include "engine3d/quatkeys.h"
 #include "gfx/rendercontext.h"
@@ -417,6 +418,10 @@ void ShapeInstance::UpdateRoot() {
 
 void ShapeInstance::RenderNode(RenderContext* context, NodeInstance* start) {
     Camera* camera = context->camera;
+    if (gShapeProbe.active) {
+        ProbeNodes(camera->worldStack.Top(), start);
+        return;
+    }
     WalkTree(start, [this, context, camera](NodeInstance* n) {
         if (n->visible != 0 && !n->objects.empty()) {
             camera->worldStack.Push(*n->matrix);
@@ -427,6 +432,29 @@ void ShapeInstance::RenderNode(RenderContext* context, NodeInstance* start) {
             camera->cameraStack.Pop();
             camera->clipStack.Pop();
         }
+        return true;
+    });
+}
+
+void ShapeInstance::ProbeNodes(const TMat3F& toWorld, NodeInstance* start) {
+    WalkTree(start, [this, &toWorld](NodeInstance* n) {
+        if (n->visible == 0 || n->objects.empty()) return true;
+        Box3F world{{1e6f, 1e6f, 1e6f}, {-1e6f, -1e6f, -1e6f}};
+        bool any = false;
+        for (auto& object : n->objects) {
+            Box3F box{};
+            if (object->visible == 0 || !object->GetBox(&box)) continue;
+            const TMat3F placement = object->Placement();
+            TMat3F m{};
+            MultiplyMatrix(&placement, &toWorld, &m);
+            const Box3F placed = TransformBoxCorners(box, m);
+            world.min = Point3F{std::min(world.min.x, placed.min.x), std::min(world.min.y, placed.min.y),
+                                std::min(world.min.z, placed.min.z)};
+            world.max = Point3F{std::max(world.max.x, placed.max.x), std::max(world.max.y, placed.max.y),
+                                std::max(world.max.z, placed.max.z)};
+            any = true;
+        }
+        if (any) gShapeProbe.boxes.push_back(ProbeBox{world, static_cast<i32>(n->node - shape->nodes.Data())});
         return true;
     });
 }

@@ -287,6 +287,9 @@ private:
     void SortThreads();
     void UpdateNode(NodeInstance* node, bool siblings);
     void RenderNode(RenderContext* context, NodeInstance* node);
+    // Probe mode: appends the world box (node matrices' space carried by
+    // toWorld) of each visible node with a visible object, with its node index.
+    void ProbeNodes(const TMat3F& toWorld, NodeInstance* start);
     TMat3F RootAt(const Sample& sample) const;
     // Node n's local matrix in a sequence at a position (its default
     // transform when it has no run there).

@@ -22,6 +22,9 @@ struct CameraFrame {
     f32 halfExtentRight;
 };
 
+struct LakeViewHooks;
+extern LakeViewHooks gLakeView;
+
 struct LakeViewHooks {
     // The current water level (height of the surface, metres).
     f32 (*WaterLevel)() = [] { return 0.0f; };
@@ -45,6 +48,12 @@ struct LakeViewHooks {
     // Hands the weather's precipitation intensity (0..1) to the lake's
     // precipitation; with adjust the particle count follows at once.
     void (*SetPrecipitationIntensity)(f32 intensity, bool adjust) = [](f32, bool) {};
+    // The current visible distance of the view, metres (250 before the lake sets it).
+    f32 (*VisibleDistance)() = [] { return 250.0f; };
+    // The lowest and highest height of the water surface, metres (default both the water level).
+    void (*WaterHeightRange)(f32* lowest, f32* highest) = [](f32* lowest, f32* highest) {
+        *lowest = *highest = gLakeView.WaterLevel();
+    };
 };
 
 extern LakeViewHooks gLakeView;

@@ -195,4 +195,24 @@ inline constexpr u32 kWeatherChunkBytes = 118;
 // Saved clock years outside this range mark a damaged chunk.
 inline constexpr i32 kWeatherClockYearMin = 1, kWeatherClockYearMax = 9999;
 
+// ---- scene objects and their passes ------------------------------------------
+inline constexpr u16 kDeferredGrowStep = 5;      // DeferredObjects grows by this many entries
+inline constexpr i32 kSortedFromPriority = 9;    // from this priority on a list ascends by priority
+inline constexpr f32 kStartVisibleDistance = 250.0f;  // metres, before the lake sets its own
+inline constexpr f32 kLargeObjectRadius = 40.0f;  // metres: no view test; plane distance for flat pieces
+inline constexpr f32 kUnderwaterOnlyReach = 45.0f;  // metres: underwater-only objects seen from above
+inline constexpr f32 kObjectDetailBias = 0.85f;  // level-of-detail bias of every object drawn
+inline constexpr f32 kLargeObjectFogCap = 0.95f;  // fog of large objects with the camera under water
+inline constexpr u32 kObjectHazeMode = 16;       // haze mode: the value handed per object
+inline constexpr u32 kChatLineControlId = 15000;  // the multiplayer chat line's interface control
+inline constexpr i32 kProbeBoxesForDistance = 3;  // a probe draw giving this many boxes measures the distance
+// The underwater fade plane: this far below the water level (ten feet),
+// spanned by points this far (metres) from the camera.
+inline constexpr f32 kUnderwaterFadeDepth = 3.048f;
+inline constexpr f32 kFadePlaneSpan = 20.0f;
+// Rocking: amplitude (radians) x the water's sine x 0.5; a new share is
+// drawn while |sine| is below the midpoint band.
+inline constexpr f32 kRockAmplitude = 0.125f;
+inline constexpr f32 kRockMidpointBand = 0.01f;
+
 }  // namespace world

@@ -12,6 +12,7 @@
 #include "core/resmanager.h"
 #include "core/stream.h"
 #include "engine3d/celanimmesh.h"
+#include "engine3d/drawstate.h"
 #include "engine3d/materiallist.h"
 #include "engine3d/shape.h"
 #include "engine3d/shapeinstance.h"
@@ -455,6 +456,43 @@ TEST_F(ShapeInstanceScene, RenderDrawsTheSelectedLevelAndTheAlwaysNode) {
         EXPECT_EQ(log.polygons.size(), c.faces) << "scale " << c.scale;
         EXPECT_EQ(camera.Camera()->worldStack.Count(), stacks);
     }
+}
+
+TEST_F(ShapeInstanceScene, ProbeModeRecordsTheWorldBoxOfEachDrawnNodeInsteadOfDrawing) {
+    Placed p(LevelShape());
+    p.instance->SelectDetail(&context, -1, -1);
+    p.instance->UpdateTree();
+    // The shape placed 100 units along x in the world.
+    TMat3F moved = VX::IdentityMatrix();
+    moved.p = Point3F{100, 0, 0};
+    moved.flags = TMat3F::kTranslation;
+    camera.Camera()->worldStack.Push(moved);
+    log.polygons.clear();
+    VX::gShapeProbe = VX::ShapeProbe{};
+    VX::gShapeProbe.active = true;
+    p.instance->Render(&context);
+    VX::gShapeProbe.active = false;
+    EXPECT_TRUE(log.polygons.empty());
+    // Level 0 is node 1, then the always-drawn node 5; each triangle spans
+    // x -2..2, z -2..2 in the plane 20 ahead.
+    ASSERT_EQ(VX::gShapeProbe.boxes.size(), 2u);
+    const i32 nodes[2] = {1, 5};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Box3F& b = VX::gShapeProbe.boxes[i].box;
+        EXPECT_EQ(VX::gShapeProbe.boxes[i].node, nodes[i]);
+        EXPECT_NEAR(b.min.x, 98.0f, 0.1f);
+        EXPECT_NEAR(b.max.x, 102.0f, 0.1f);
+        EXPECT_NEAR(b.min.y, 20.0f, 0.1f);
+        EXPECT_NEAR(b.max.y, 20.0f, 0.1f);
+        EXPECT_NEAR(b.min.z, -2.0f, 0.1f);
+        EXPECT_NEAR(b.max.z, 2.0f, 0.1f);
+    }
+    // Out of probe mode the same draw draws again.
+    p.instance->Render(&context);
+    EXPECT_EQ(log.polygons.size(), 5u);
+    EXPECT_EQ(VX::gShapeProbe.boxes.size(), 2u);
+    camera.Camera()->worldStack.Pop();
+    VX::gShapeProbe = VX::ShapeProbe{};
 }
 
 // ---- object queries ---------------------------------------------------------------------

@@ -1,0 +1,39 @@
+// The scene's frame steps in their fixed order.
+#include "world/sceneframe.h"
+
+#include "world/lakeview.h"
+#include "world/object.h"
+
+namespace world {
+
+SceneFrameHooks gSceneFrame;
+i32 UpdatedObjectCount = 0;
+bool gCameraAboveWater = false;
+
+i32 UpdateScene(GS3DBuffer* buffer) {
+    UpdateFrameClock();
+    i32 count = gSceneFrame.UpdateScenery(buffer);
+    count += UpdateObjectList(&WetSceneryList);
+    count += UpdateObjectList(&DrySceneryList);
+    count += UpdateObjectList(&GameObjectList);
+    UpdatedObjectCount = count;
+    return count;
+}
+
+void DrawScene(GS3DBuffer* buffer) {
+    gSceneFrame.RenderSky(buffer);
+    CameraFrame camera{};
+    const bool known = gLakeView.GetCameraFrame(&camera);
+    gCameraAboveWater = known && camera.position.z != 0.0f && camera.position.z > gLakeView.WaterLevel();
+    gSceneFrame.RenderTerrain(buffer);
+    gSceneFrame.DrawWalls(buffer);
+    DrawObjectList(&WetSceneryList, buffer);
+    DrawObjectList(&DrySceneryList, buffer);
+    DrawDeferredObjects(buffer);
+    DrawObjectList(&GameObjectList, buffer);
+    gSceneFrame.DrawWakes(buffer);
+    DrawDeferredObjects(buffer);
+    gSceneFrame.DrawPrecipitation(buffer);
+}
+
+}  // namespace world
