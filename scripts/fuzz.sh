@@ -28,7 +28,7 @@ configure_and_build() {  # $1: ON to add the planted target
   bash scripts/setup.sh
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKV_FUZZ=ON -DKV_FUZZ_PLANTED="$1" -DKV_TESTS=OFF -DKV_BENCH=OFF -DKV_WERROR=ON >/dev/null
-  cmake --build "$build" -j "$parallel"
+  cmake --build "$build" -j "$parallel" --target fuzz_all
 }
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
