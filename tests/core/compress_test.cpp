@@ -161,6 +161,66 @@ TEST(LZH, PiecewiseWritesGiveTheSameCompressedBytes) {
     }
 }
 
+TEST(LZH, ArraysStoredBackToBackDecodeOneAfterTheOther) {
+    // Each array is stored as its decoded size, then its compressed bytes, as
+    // terrain blocks keep several; a decoder reads ahead, so the next array
+    // starts where it hands the source back on detaching.
+    const std::vector<Bytes> arrays = {SampleText(9000), {}, RandomBytes(5000, 4), Bytes(70, 'z'), {'q'}};
+    Bytes stream;
+    std::vector<u32> starts;
+    for (const Bytes& a : arrays) {
+        const u32 size = static_cast<u32>(a.size());
+        stream.insert(stream.end(), reinterpret_cast<const u8*>(&size), reinterpret_cast<const u8*>(&size) + 4);
+        starts.push_back(static_cast<u32>(stream.size()));
+        const Bytes packed = Compress(a);
+        stream.insert(stream.end(), packed.begin(), packed.end());
+    }
+    const u32 total = static_cast<u32>(stream.size());
+    stream.insert(stream.end(), 3, 0xAB);  // whatever follows in the file
+    for (std::size_t step : {1u, 13u, 100000u}) {
+        MemRWStream mem(static_cast<u32>(stream.size()), stream.data());
+        for (std::size_t k = 0; k < arrays.size(); ++k) {
+            u32 size = 0;
+            ASSERT_TRUE(mem.Read(4, &size));
+            ASSERT_EQ(mem.GetPosition(), starts[k]);
+            Bytes out(size);
+            {
+                LZHRStream lzh(&mem);
+                for (std::size_t at = 0; at < size || at == 0; at += step) {
+                    const std::size_t n = std::min<std::size_t>(step, size - at);
+                    ASSERT_TRUE(lzh.Read(static_cast<u32>(n), out.data() + at)) << k << " at " << at;
+                    if (n == 0) break;
+                }
+            }
+            EXPECT_EQ(out, arrays[k]) << "array " << k << ", reads of " << step;
+            EXPECT_EQ(mem.GetStatus(), STRM_OK);
+        }
+        EXPECT_EQ(mem.GetPosition(), total) << "reads of " << step;
+    }
+}
+
+TEST(LZH, DetachingWithoutReadingLeavesTheSourceAlone) {
+    Bytes packed = Compress(SampleText(6000));
+    MemRWStream mem(static_cast<u32>(packed.size()), packed.data());
+    ASSERT_TRUE(mem.SetPosition(5));
+    LZHRStream lzh(&mem);
+    lzh.Close();
+    EXPECT_EQ(mem.GetPosition(), 5u);
+    // Attaching elsewhere hands back the first source's unused bytes: ten
+    // bytes of text take fewer than twenty compressed ones.
+    ASSERT_TRUE(mem.SetPosition(0));
+    lzh.Attach(&mem);
+    u8 first[10];
+    ASSERT_TRUE(lzh.Read(sizeof first, first));
+    EXPECT_EQ(mem.GetPosition(), packed.size());  // read ahead to the end
+    Bytes other = Compress({});
+    MemRWStream next(static_cast<u32>(other.size()), other.data());
+    lzh.Attach(&next);
+    EXPECT_GT(mem.GetPosition(), 0u);
+    EXPECT_LT(mem.GetPosition(), 20u);
+    EXPECT_EQ(mem.GetStatus(), STRM_OK);
+}
+
 TEST(LZH, EmptyInputIsOneZeroByte) {
     EXPECT_EQ(Compress({}), (Bytes{0x00}));
     Bytes packed{0x00};
