@@ -1,11 +1,16 @@
-// LZH encode and decode throughput on 1 MB of text and 1 MB of random bytes,
-// and lookups by name in a volume of a few thousand items.
+// LZH encode and decode throughput on 1 MB of English prose (the licence texts
+// every Debian machine ships) and 1 MB of random bytes, with liblhasa's decoder
+// of the same format as the reference when it was found; and lookups by name in
+// a volume of a few thousand items.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,23 +19,42 @@
 #include "core/volume.h"
 #include "pvol/pvol_writer.h"
 
+#ifdef KV_HAVE_LHASA
+extern "C" {
+#include <lha_decoder.h>
+}
+#endif
+
 namespace {
 
 using pvol::Bytes;
 
 constexpr std::size_t kInputSize = 1 << 20;
+constexpr const char* kProseDir = "/usr/share/common-licenses";
 
-Bytes MakeText() {
-    static const char* words[] = {"the ",   "bass ",  "struck ", "a ",      "crank ",   "bait ",  "near ",
-                                  "weed ",  "beds ",  "along ",  "shallow ", "points ", "while ", "wind ",
-                                  "pushed ", "the ",  "boat ",   "toward ", "rocky ",   "banks; ", "water ",
-                                  "temperature ", "was ", "sixty-two ", "degrees.\n", "Anglers ", "cast ",
-                                  "spinner ", "baits ", "and ", "plastic ", "worms ", "at ", "dawn, "};
-    std::mt19937 rng(42);
-    std::string s;
-    while (s.size() < kInputSize) s += words[rng() % (sizeof words / sizeof *words)];
-    s.resize(kInputSize);
-    return Bytes(s.begin(), s.end());
+// The licence texts in name order, repeated up to 1 MB (the repeats lie far
+// beyond the 4 KB window, so they do not help the coder); empty when the
+// folder is missing.
+Bytes MakeProse() {
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(kProseDir, ec)) {
+        if (entry.is_regular_file(ec)) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    Bytes all;
+    for (const auto& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        all.insert(all.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (all.empty()) return all;
+    Bytes text;
+    text.reserve(kInputSize);
+    while (text.size() < kInputSize) {
+        const std::size_t n = std::min(all.size(), kInputSize - text.size());
+        text.insert(text.end(), all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    return text;
 }
 
 Bytes MakeRandom() {
@@ -41,41 +65,97 @@ Bytes MakeRandom() {
 }
 
 const Bytes& Input(int which) {
-    static const Bytes text = MakeText();
+    static const Bytes text = MakeProse();
     static const Bytes random = MakeRandom();
     return which == 0 ? text : random;
 }
 
-void BM_LzhEncode(benchmark::State& state) {
+// The input of range(0), or a skip with a message when there is none.
+const Bytes* InputOrSkip(benchmark::State& state) {
     const Bytes& input = Input(static_cast<int>(state.range(0)));
+    state.SetLabel(state.range(0) == 0 ? "prose" : "random");
+    if (input.empty()) {
+        state.SkipWithError("no prose sample: /usr/share/common-licenses is missing");
+        return nullptr;
+    }
+    return &input;
+}
+
+void BM_LzhEncode(benchmark::State& state) {
+    const Bytes* input = InputOrSkip(state);
+    if (!input) return;
     std::size_t packed = 0;
     for (auto _ : state) {
-        Bytes out = pvol::LzhEncode(input);
+        Bytes out = pvol::LzhEncode(*input);
         packed = out.size();
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(static_cast<i64>(state.iterations()) * static_cast<i64>(input.size()));
-    state.counters["ratio"] = static_cast<double>(packed) / static_cast<double>(input.size());
-    state.SetLabel(state.range(0) == 0 ? "text" : "random");
+    state.SetBytesProcessed(static_cast<i64>(state.iterations()) * static_cast<i64>(input->size()));
+    state.counters["ratio"] = static_cast<double>(packed) / static_cast<double>(input->size());
 }
 
 void BM_LzhDecode(benchmark::State& state) {
-    const Bytes& input = Input(static_cast<int>(state.range(0)));
-    Bytes packed = pvol::LzhEncode(input);
-    Bytes out(input.size());
+    const Bytes* input = InputOrSkip(state);
+    if (!input) return;
+    Bytes packed = pvol::LzhEncode(*input);
+    Bytes out(input->size());
     for (auto _ : state) {
         MemRWStream mem(static_cast<u32>(packed.size()), packed.data());
         LZHRStream lzh(&mem);
         lzh.Read(static_cast<u32>(out.size()), out.data());
         benchmark::DoNotOptimize(out.data());
     }
-    if (out != input) state.SkipWithError("decoded bytes differ");
-    state.SetBytesProcessed(static_cast<i64>(state.iterations()) * static_cast<i64>(input.size()));
-    state.SetLabel(state.range(0) == 0 ? "text" : "random");
+    if (out != *input) state.SkipWithError("decoded bytes differ");
+    state.SetBytesProcessed(static_cast<i64>(state.iterations()) * static_cast<i64>(input->size()));
 }
 
 BENCHMARK(BM_LzhEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+#ifdef KV_HAVE_LHASA
+// The same compressed bytes through liblhasa's decoder of the format (its
+// "-lh1-" method is this coder: 4 KB ring of spaces, adaptive Huffman codes,
+// matches of 3 to 60 bytes).
+struct LhasaSource {
+    const Bytes* data;
+    std::size_t at;
+};
+
+std::size_t LhasaRead(void* buf, std::size_t size, void* user) {
+    auto* src = static_cast<LhasaSource*>(user);
+    const std::size_t n = std::min(size, src->data->size() - src->at);
+    std::memcpy(buf, src->data->data() + src->at, n);
+    src->at += n;
+    return n;
+}
+
+void BM_LhasaDecode(benchmark::State& state) {
+    const Bytes* input = InputOrSkip(state);
+    if (!input) return;
+    LHADecoderType* type = lha_decoder_for_name(const_cast<char*>("-lh1-"));
+    if (!type) {
+        state.SkipWithError("liblhasa has no -lh1- decoder");
+        return;
+    }
+    const Bytes packed = pvol::LzhEncode(*input);
+    Bytes out(input->size());
+    for (auto _ : state) {
+        LhasaSource src{&packed, 0};
+        LHADecoder* decoder = lha_decoder_new(type, LhasaRead, &src, out.size());
+        std::size_t got = 0;
+        while (got < out.size()) {
+            const std::size_t n = lha_decoder_read(decoder, out.data() + got, out.size() - got);
+            if (n == 0) break;
+            got += n;
+        }
+        lha_decoder_free(decoder);
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (out != *input) state.SkipWithError("liblhasa decoded other bytes");
+    state.SetBytesProcessed(static_cast<i64>(state.iterations()) * static_cast<i64>(input->size()));
+}
+BENCHMARK(BM_LhasaDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+#endif
 
 // A volume of range(0) small named items in a temporary file.
 class VolumeFixture : public benchmark::Fixture {

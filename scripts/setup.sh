@@ -13,6 +13,7 @@ packages=(
   libegl1 libegl-mesa0 libgl1-mesa-dri libgl1 libglu1-mesa
   python3
   clang libclang-rt-dev
+  liblhasa-dev
 )
 
 if [ "${KV_SKIP_SETUP:-0}" = 1 ]; then

@@ -46,9 +46,11 @@ static_assert(kPos.d_code[0xFF] == 63 && kPos.d_len[0xFF] == 8 && kPos.d_len[0x1
 
 constexpr u32 kScratch = 500;  // piece size of forward skips
 
-// Bytes in memory order from least to most significant, whatever the host.
-inline u64 LittleEndianWord(u64 v) {
-    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(v);
+// Eight bytes read with the first one most significant, whatever the host.
+inline u64 BigEndianWord(const u8* bytes) {
+    u64 v;
+    std::memcpy(&v, bytes, 8);
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(v);
     return v;
 }
 
@@ -58,6 +60,12 @@ inline u64 LittleEndianWord(u64 v) {
 
 void LZHCodec::Start(StreamIO* stream) {
     io = stream;
+    base = stream ? stream->GetPosition() : 0;
+    bits = 0;
+    bitCount = 0;
+    fed = fetched = 0;
+    dry = false;
+    bufPos = bufEnd = 0;
     for (int i = 0; i < N_CHAR; ++i) {
         freq[i] = 1;
         son[i] = static_cast<u16>(i + T);
@@ -70,8 +78,6 @@ void LZHCodec::Start(StreamIO* stream) {
     }
     freq[T] = 0xFFFF;
     prnt[R] = 0;
-    getbuf = 0;
-    getlen = 0;
     putbuf = 0;
     putlen = 0;
 }
@@ -142,12 +148,10 @@ void LZHCodec::PutCode(u32 l, u16 c) {
     putbuf = static_cast<u16>(putbuf | (c >> putlen));
     putlen = static_cast<u8>(putlen + l);
     if (putlen >= 8) {
-        const u8 high = static_cast<u8>(putbuf >> 8);
-        io->Write(1, &high);
+        PutByte(static_cast<u8>(putbuf >> 8));
         putlen = static_cast<u8>(putlen - 8);
         if (putlen >= 8) {
-            const u8 low = static_cast<u8>(putbuf);
-            io->Write(1, &low);
+            PutByte(static_cast<u8>(putbuf));
             putlen = static_cast<u8>(putlen - 8);
             putbuf = static_cast<u16>(c << (l - putlen));
         } else {
@@ -183,47 +187,81 @@ void LZHCodec::EncodePosition(u32 p) {
     PutCode(6, static_cast<u16>((p & 0x3F) << 10));
 }
 
+void LZHCodec::PutByte(u8 b) {
+    if (bufEnd == kBufferSize) FlushOutput();
+    buf[bufEnd++] = b;
+}
+
+void LZHCodec::FlushOutput() {
+    if (bufEnd == 0) return;
+    io->Write(bufEnd, buf);
+    bufEnd = 0;
+}
+
 void LZHCodec::EncodeEnd() {
-    if (putlen != 0) {
-        const u8 high = static_cast<u8>(putbuf >> 8);
-        io->Write(1, &high);
-    }
-    const u8 zero = 0;
-    io->Write(1, &zero);
+    if (putlen != 0) PutByte(static_cast<u8>(putbuf >> 8));
+    PutByte(0);
     putbuf = 0;
     putlen = 0;
+    FlushOutput();
 }
 
-void LZHCodec::Refill() {
-    while (getlen <= 8) {
-        u8 b = 0;
-        if (!io->Read(1, &b)) b = 0;
-        getbuf = static_cast<u16>(getbuf | (b << (8 - getlen)));
-        getlen = static_cast<u8>(getlen + 8);
+bool LZHCodec::Fetch() {
+    if (dry || io == nullptr) return false;
+    bufPos = 0;
+    if (io->Read(kBufferSize, buf)) {
+        bufEnd = kBufferSize;
+        fetched += kBufferSize;
+        return true;
+    }
+    // The data ends inside this piece, and a failed read need not say how
+    // much it delivered: go back and take what is there byte by byte.
+    dry = true;
+    bufEnd = 0;
+    if (!io->SetPosition(static_cast<i32>(base + fetched))) return false;
+    while (bufEnd < kBufferSize && io->Read(1, buf + bufEnd)) ++bufEnd;
+    fetched += bufEnd;
+    return bufEnd > 0;
+}
+
+void LZHCodec::FillBits() {
+    while (bitCount <= 56) {
+        if (bufEnd - bufPos >= 8) {
+            // Whole bytes up to the buffer's capacity at once. The bits of the
+            // next byte that also land in the low end are its true bits, so
+            // the next fill, which ORs that byte in again, leaves them alone.
+            bits |= BigEndianWord(buf + bufPos) >> bitCount;
+            const u32 n = (63 - bitCount) >> 3;
+            bufPos += n;
+            fed += n;
+            bitCount += n * 8;
+            return;
+        }
+        u8 b = 0;  // past the end of the data: zero bits
+        if (bufPos < bufEnd || Fetch()) b = buf[bufPos++];
+        bits |= static_cast<u64>(b) << (56 - bitCount);
+        bitCount += 8;
+        ++fed;
     }
 }
 
-u32 LZHCodec::GetBit() {
-    Refill();
-    const u32 bit = getbuf >> 15;
-    getbuf = static_cast<u16>(getbuf << 1);
-    --getlen;
-    return bit;
-}
-
-u32 LZHCodec::GetByte() {
-    Refill();
-    const u32 byte = getbuf >> 8;
-    getbuf = static_cast<u16>(getbuf << 8);
-    getlen = static_cast<u8>(getlen - 8);
-    return byte;
+u32 LZHCodec::BytesUsed() const {
+    const u64 used = (BitsUsed() + 7) / 8 + 1;
+    if (dry && used > fetched) return fetched;
+    return static_cast<u32>(used);
 }
 
 u32 LZHCodec::DecodeChar() {
+    // Codes stay below 24 bits in practice (a leaf d levels deep needs a root
+    // frequency near Fibonacci(d + 2), and the root stays at most 0x8000), so
+    // the refill inside the walk is there only for safety.
+    if (bitCount < 32) FillBits();
     u32 c = son[R];
     while (c < static_cast<u32>(T)) {
-        c += GetBit();
-        c = son[c];
+        if (bitCount == 0) FillBits();
+        c = son[c + static_cast<u32>(bits >> 63)];
+        bits <<= 1;
+        --bitCount;
     }
     c -= T;
     Update(c);
@@ -231,11 +269,16 @@ u32 LZHCodec::DecodeChar() {
 }
 
 u32 LZHCodec::DecodePosition() {
-    u32 i = GetByte();
-    const u32 c = static_cast<u32>(kPos.d_code[i]) << 6;
-    u32 j = kPos.d_len[i] - 2u;
-    while (j--) i = (i << 1) + GetBit();
-    return c | (i & 0x3F);
+    // The upper 6 bits come from a code of 3 to 8 bits read as a byte and
+    // extended; the lower 6 follow raw: 9 to 14 bits in all.
+    if (bitCount < 14) FillBits();
+    const u32 peek = static_cast<u32>(bits >> 50);  // 14 bits
+    const u32 i = peek >> 6;
+    const u32 length = kPos.d_len[i] + 6u;
+    const u32 low = (peek >> (14 - length)) & 0x3F;
+    bits <<= length;
+    bitCount -= length;
+    return (static_cast<u32>(kPos.d_code[i]) << 6) | low;
 }
 
 // ---- DecoderRStream -------------------------------------------------------------
@@ -308,6 +351,7 @@ void DecoderRStream::Close() {
         status = STRM_NOT_ATTACHED;
         return;
     }
+    Detaching();
     Flush();
     source = nullptr;
     status = STRM_NOT_ATTACHED;
@@ -319,7 +363,18 @@ LZHRStream::LZHRStream() : DecoderRStream(STRM_KIND_LZH_READ), ring(new u8[RING_
 
 LZHRStream::LZHRStream(StreamIO* src) : LZHRStream() { Attach(src); }
 
-LZHRStream::~LZHRStream() { delete[] ring; }
+LZHRStream::~LZHRStream() {
+    // Here, not in the base's destructor, so that the source is handed back.
+    Close();
+    delete[] ring;
+}
+
+void LZHRStream::Detaching() {
+    if (!started) return;
+    started = false;
+    const u32 end = codec.BytesUsed();
+    if (end != codec.BytesFetched() || codec.SourceDry()) source->SetPosition(static_cast<i32>(sourceStart + end));
+}
 
 void LZHRStream::Restart() {
     codec.Start(source);
@@ -334,34 +389,43 @@ void LZHRStream::Restart() {
 
 bool LZHRStream::Read(u32 size, void* data) {
     if (!source) return false;
+    started = true;
     status = source->GetStatus();
+    // The read-ahead may have met the source's end before the decoding did.
+    if (status == STRM_EOS && !codec.Overran()) status = STRM_OK;
     if (status != STRM_OK) return false;
     u8* out = static_cast<u8*>(data);
-    u32 done = 0;
-    while (done < size) {
+    u8* const end = out + size;
+    u32 at = r;
+    while (out != end) {
         if (copied < matchLen) {
-            const u8 b = ring[(matchPos + copied) & (N - 1)];
-            ++copied;
-            out[done++] = b;
-            ring[r] = b;
-            r = (r + 1) & (N - 1);
-            ++count;
+            const u32 left = static_cast<u32>(end - out);
+            const u32 n = matchLen - copied < left ? matchLen - copied : left;
+            u32 from = matchPos + copied;
+            for (u32 k = 0; k < n; ++k) {
+                const u8 b = ring[from & (N - 1)];
+                ++from;
+                *out++ = b;
+                ring[at] = b;
+                at = (at + 1) & (N - 1);
+            }
+            copied += n;
             continue;
         }
         const u32 c = codec.DecodeChar();
         if (c < 256) {
-            const u8 b = static_cast<u8>(c);
-            out[done++] = b;
-            ring[r] = b;
-            r = (r + 1) & (N - 1);
-            ++count;
+            *out++ = static_cast<u8>(c);
+            ring[at] = static_cast<u8>(c);
+            at = (at + 1) & (N - 1);
         } else {
             const u32 d = codec.DecodePosition();
-            matchPos = (r - d - 1) & (N - 1);
+            matchPos = (at - d - 1) & (N - 1);
             matchLen = c - 255 + THRESHOLD;
             copied = 0;
         }
     }
+    r = at;
+    count += size;
     return true;
 }
 
@@ -425,7 +489,7 @@ bool RLERStream::Read(u32 size, void* data) {
 // ---- LZHWStream ----------------------------------------------------------------
 
 LZHWStream::LZHWStream()
-    : ring(new u8[RING_SIZE]), lson(new u16[N + 1]), rson(new u16[N + 257]), dad(new u16[N + 1]) {
+    : ring(new u8[RING_SIZE]), kids(new u16[2 * (N + 257)]), dad(new u16[N + 1]) {
     status = STRM_NOT_ATTACHED;
 }
 
@@ -434,8 +498,7 @@ LZHWStream::LZHWStream(StreamIO* tgt) : LZHWStream() { Attach(tgt); }
 LZHWStream::~LZHWStream() {
     LZHWStream::Close();
     delete[] ring;
-    delete[] lson;
-    delete[] rson;
+    delete[] kids;
     delete[] dad;
 }
 
@@ -447,7 +510,7 @@ void LZHWStream::Attach(StreamIO* tgt) {
         return;
     }
     codec.Start(target);
-    for (int k = N + 1; k <= N + 256; ++k) rson[k] = NIL;
+    for (int k = N + 1; k <= N + 256; ++k) kids[2 * k] = NIL;
     for (int k = 0; k < N; ++k) dad[k] = NIL;
     std::memset(ring, 0, RING_SIZE);
     std::memset(ring, ' ', RING_START);
@@ -462,67 +525,70 @@ void LZHWStream::Attach(StreamIO* tgt) {
 }
 
 void LZHWStream::InsertNode(int node) {
-    int cmp = 1;
     const u8* key = &ring[node];
+    u16* const kid = kids;
+    kid[2 * node] = kid[2 * node + 1] = NIL;
+    // Every node below the current one lies between the nearest nodes passed
+    // on either side, and so does the key: it shares with each of them at
+    // least the shorter of the key's common prefixes with those two, and the
+    // comparison starts there. The first byte is common to the whole tree.
+    int prefix[2] = {1, 1};  // [0]: with the nearest node below the key, [1]: above
+    // The best match so far as length << 12 | (4095 - position): the longest,
+    // and among equally long ones the nearest, is the largest.
+    u32 best = 0;
     int p = N + 1 + key[0];
-    rson[node] = lson[node] = NIL;
-    matchLength = 0;
+    u32 link = 2 * static_cast<u32>(p);  // the root's right child
     for (;;) {
-        if (cmp >= 0) {
-            if (rson[p] != NIL) {
-                p = rson[p];
-            } else {
-                rson[p] = static_cast<u16>(node);
-                dad[node] = static_cast<u16>(p);
-                return;
-            }
-        } else {
-            if (lson[p] != NIL) {
-                p = lson[p];
-            } else {
-                lson[p] = static_cast<u16>(node);
-                dad[node] = static_cast<u16>(p);
-                return;
-            }
+        const int q = kid[link];
+        if (q == NIL) {
+            kid[link] = static_cast<u16>(node);
+            dad[node] = static_cast<u16>(p);
+            matchLength = static_cast<int>(best >> 12);
+            if (best != 0) matchPosition = 4095 - static_cast<int>(best & 4095);
+            return;
         }
-        // Compare up to F bytes: eight at a time to the first difference,
-        // then byte by byte, which also gives cmp its sign.
-        int k = 1;
-        while (k + 8 <= F) {
-            u64 a;
-            u64 b;
-            std::memcpy(&a, key + k, 8);
-            std::memcpy(&b, &ring[p + k], 8);
+        p = q;
+        const u8* other = &ring[p];
+        int k = prefix[0] < prefix[1] ? prefix[0] : prefix[1];
+        u32 less = 0;
+        for (;;) {
+            if (k + 8 > F) {
+                while (k < F && key[k] == other[k]) ++k;
+                less = k < F && key[k] < other[k];
+                break;
+            }
+            // Eight bytes at a time as big-endian words, whose order is the
+            // order of their first differing byte.
+            const u64 a = BigEndianWord(key + k);
+            const u64 b = BigEndianWord(other + k);
             if (a != b) {
-                k += std::countr_zero(LittleEndianWord(a) ^ LittleEndianWord(b)) / 8;
+                k += std::countl_zero(a ^ b) / 8;
+                less = a < b;
                 break;
             }
             k += 8;
         }
-        for (; k < F; ++k) {
-            if ((cmp = key[k] - ring[p + k]) != 0) break;
+        const int position = ((node - p) & (N - 1)) - 1;
+        if (k >= F) {
+            matchPosition = position;
+            matchLength = F;
+            break;
         }
-        if (k > THRESHOLD) {
-            if (k > matchLength) {
-                matchPosition = ((node - p) & (N - 1)) - 1;
-                if ((matchLength = k) >= F) break;
-            }
-            if (k == matchLength) {
-                const int c = ((node - p) & (N - 1)) - 1;
-                if (c < matchPosition) matchPosition = c;
-            }
-        }
+        const u32 score = (static_cast<u32>(k) << 12) | static_cast<u32>(4095 - position);
+        if (k > THRESHOLD && score > best) best = score;
+        prefix[less] = k;
+        link = 2 * static_cast<u32>(p) + less;
     }
     // A full match: node takes p's place in the tree.
     dad[node] = dad[p];
-    lson[node] = lson[p];
-    rson[node] = rson[p];
-    dad[lson[p]] = static_cast<u16>(node);
-    dad[rson[p]] = static_cast<u16>(node);
-    if (rson[dad[p]] == p) {
-        rson[dad[p]] = static_cast<u16>(node);
+    kid[2 * node] = kid[2 * p];
+    kid[2 * node + 1] = kid[2 * p + 1];
+    dad[kid[2 * p + 1]] = static_cast<u16>(node);
+    dad[kid[2 * p]] = static_cast<u16>(node);
+    if (kid[2 * dad[p]] == p) {
+        kid[2 * dad[p]] = static_cast<u16>(node);
     } else {
-        lson[dad[p]] = static_cast<u16>(node);
+        kid[2 * dad[p] + 1] = static_cast<u16>(node);
     }
     dad[p] = NIL;
 }
@@ -530,29 +596,29 @@ void LZHWStream::InsertNode(int node) {
 void LZHWStream::DeleteNode(int p) {
     if (dad[p] == NIL) return;
     int q;
-    if (rson[p] == NIL) {
-        q = lson[p];
-    } else if (lson[p] == NIL) {
-        q = rson[p];
+    if (kids[2 * p] == NIL) {
+        q = kids[2 * p + 1];
+    } else if (kids[2 * p + 1] == NIL) {
+        q = kids[2 * p];
     } else {
-        q = lson[p];
-        if (rson[q] != NIL) {
+        q = kids[2 * p + 1];
+        if (kids[2 * q] != NIL) {
             do {
-                q = rson[q];
-            } while (rson[q] != NIL);
-            rson[dad[q]] = lson[q];
-            dad[lson[q]] = dad[q];
-            lson[q] = lson[p];
-            dad[lson[p]] = static_cast<u16>(q);
+                q = kids[2 * q];
+            } while (kids[2 * q] != NIL);
+            kids[2 * dad[q]] = kids[2 * q + 1];
+            dad[kids[2 * q + 1]] = dad[q];
+            kids[2 * q + 1] = kids[2 * p + 1];
+            dad[kids[2 * p + 1]] = static_cast<u16>(q);
         }
-        rson[q] = rson[p];
-        dad[rson[p]] = static_cast<u16>(q);
+        kids[2 * q] = kids[2 * p];
+        dad[kids[2 * p]] = static_cast<u16>(q);
     }
     dad[q] = dad[p];
-    if (rson[dad[p]] == p) {
-        rson[dad[p]] = static_cast<u16>(q);
+    if (kids[2 * dad[p]] == p) {
+        kids[2 * dad[p]] = static_cast<u16>(q);
     } else {
-        lson[dad[p]] = static_cast<u16>(q);
+        kids[2 * dad[p] + 1] = static_cast<u16>(q);
     }
     dad[p] = NIL;
 }
@@ -601,7 +667,10 @@ bool LZHWStream::Write(u32 size, const void* data) {
     for (;;) {
         if (i >= lastMatchLength) Emit();
         while (i < lastMatchLength) {
-            if (in == end) return !TargetFailed();
+            if (in == end) {
+                codec.FlushOutput();
+                return !TargetFailed();
+            }
             const u8 c = *in++;
             DeleteNode(s);
             ring[s] = c;

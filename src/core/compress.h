@@ -22,40 +22,73 @@ inline constexpr int RING_SIZE = N + F - 1;         // 4155
 inline constexpr int RING_START = N - F;            // 4036 spaces at the start, r = 4036
 }  // namespace lzh
 
-// The adaptive Huffman model and bit buffers of one LZH stream.
+// The adaptive Huffman model and bit buffers of one LZH stream. Decoding reads
+// the stream ahead in pieces of kBufferSize bytes; encoding collects output
+// bytes and hands them to the stream when the buffer is full, on FlushOutput
+// and on EncodeEnd.
 class LZHCodec {
 public:
-    // Resets the model and the bit buffers and binds the codec to a stream.
+    static constexpr u32 kBufferSize = 4096;
+
+    // Resets the model and the bit buffers and binds the codec to a stream
+    // (not owned; null only for a codec that is never used); the stream's
+    // current position is where the compressed data begins.
     void Start(StreamIO* stream);
 
     // Encoding into the bound stream.
     void EncodeChar(u32 c);
     void EncodePosition(u32 p);
     // Writes the pending bits (the high byte of putbuf when any) and the
-    // closing zero byte.
+    // closing zero byte, and hands every buffered byte to the stream.
     void EncodeEnd();
+    // Hands the buffered output bytes to the stream.
+    void FlushOutput();
 
     // Decoding from the bound stream. Reading past its end gives zero bits.
     u32 DecodeChar();
     u32 DecodePosition();
 
+    // Bytes from the start of the data up to the end of the bits decoded so
+    // far plus the encoder's closing zero byte: where the data ends once all
+    // of it has been decoded. Never more than the stream held, once its end
+    // was met.
+    u32 BytesUsed() const;
+    // Bytes read from the stream so far (read-ahead included).
+    u32 BytesFetched() const { return fetched; }
+    // The end of the stream was met.
+    bool SourceDry() const { return dry; }
+    // The bits decoded so far reach past the end of the stream's data.
+    bool Overran() const { return dry && BitsUsed() > u64{fetched} * 8; }
+
     // Output bits: l code bits held left-aligned in c (l <= 16).
     void PutCode(u32 l, u16 c);
 
 private:
-    u32 GetBit();
-    u32 GetByte();
-    void Refill();
+    u64 BitsUsed() const { return u64{fed} * 8 - bitCount; }
+    void FillBits();
+    bool Fetch();
+    void PutByte(u8 b);
     void Update(u32 c);
     void Reconst();
 
     u16 freq[lzh::T + 1];
     u16 prnt[lzh::T + lzh::N_CHAR];
     u16 son[lzh::T];
-    u16 getbuf = 0;
-    u8 getlen = 0;
+    // Decoding: bitCount valid bits, left-aligned in bits.
+    u64 bits = 0;
+    u32 bitCount = 0;
+    u32 fed = 0;      // bytes moved into bits, zero bytes past the end included
+    u32 fetched = 0;  // bytes read from the stream
+    u32 base = 0;     // the stream's position at Start
+    bool dry = false;
+    // Encoding.
     u16 putbuf = 0;
     u8 putlen = 0;
+    // Read-ahead (decoding: bytes bufPos .. bufEnd - 1 are unread) or pending
+    // output (encoding: bytes 0 .. bufEnd - 1).
+    u32 bufPos = 0;
+    u32 bufEnd = 0;
+    u8 buf[kBufferSize];
     StreamIO* io = nullptr;
 };
 
@@ -84,6 +117,8 @@ protected:
     // Back to the state Attach gives (nothing decoded, count 0); the source
     // is already at the beginning of the data.
     virtual void Restart() = 0;
+    // Called while the source is still attached, before Close forgets it.
+    virtual void Detaching() {}
 
     StreamIO* source = nullptr;
     u32 sourceStart = 0;  // the source's position at Attach: where the data begins
@@ -95,7 +130,12 @@ private:
     u32 kind;
 };
 
-// LZH decoder over a source stream.
+// LZH decoder over a source stream. It reads its source ahead; on detaching
+// (Close, Attach, destruction) after any Read it moves the source to the end
+// of the compressed data decoded so far (the byte after the encoder's closing
+// zero byte), so that data stored back to back decodes one after the other
+// when each is read to its decoded size. The source must outlive the decoder
+// or be detached from it first.
 class LZHRStream : public DecoderRStream {
 public:
     LZHRStream();
@@ -106,6 +146,7 @@ public:
 
 private:
     void Restart() override;
+    void Detaching() override;
 
     LZHCodec codec;
     u8* ring = nullptr;
@@ -113,6 +154,7 @@ private:
     u32 matchPos = 0;
     u32 matchLen = 0;
     u32 copied = 0;
+    bool started = false;  // a Read was asked for since Attach
 };
 
 // Run-length decoder over a source stream. A control byte c with bit 7 set
@@ -163,8 +205,10 @@ private:
     StreamIO* target = nullptr;
     LZHCodec codec;
     u8* ring = nullptr;
-    u16* lson = nullptr;  // [N + 1]
-    u16* rson = nullptr;  // [N + 257]; N + 1 .. N + 256 are the roots, one per first byte
+    // Children of the match trees: kids[2 p] right, kids[2 p + 1] left, for
+    // nodes 0 .. N; N + 1 .. N + 256 are the roots (right child only), one per
+    // first byte.
+    u16* kids = nullptr;  // [2 (N + 257)]
     u16* dad = nullptr;   // [N + 1]
     int r = 0;
     int s = 0;

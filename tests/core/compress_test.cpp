@@ -95,6 +95,63 @@ TEST(LZH, RoundTripsOverInputsAndReadSizes) {
     }
 }
 
+// FNV-1a, 64 bits: a fingerprint of compressed bytes.
+u64 Fingerprint(const Bytes& b) {
+    u64 h = 0xCBF29CE484222325ull;
+    for (u8 x : b) h = (h ^ x) * 0x100000001B3ull;
+    return h;
+}
+
+// Inputs whose compressed bytes were recorded from the encoder as first
+// written: every later encoder must give the same bytes, or volumes written
+// before and after would differ.
+Bytes MixedInput(std::size_t n) {
+    Bytes out;
+    const Bytes text = SampleText(n);
+    const Bytes noise = RandomBytes(n, 9);
+    std::mt19937 rng(11);
+    while (out.size() < n) {
+        const std::size_t piece = 1 + rng() % 3000;
+        switch (rng() % 4) {
+            case 0: out.insert(out.end(), noise.begin(), noise.begin() + static_cast<std::ptrdiff_t>(piece)); break;
+            case 1: out.insert(out.end(), piece, static_cast<u8>(rng())); break;
+            default: {
+                const std::size_t at = rng() % (n - piece);
+                out.insert(out.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                           text.begin() + static_cast<std::ptrdiff_t>(at + piece));
+            }
+        }
+    }
+    out.resize(n);
+    return out;
+}
+
+TEST(LZH, EncoderOutputIsTheRecordedOne) {
+    Bytes ramp(61);
+    for (std::size_t k = 0; k < ramp.size(); ++k) ramp[k] = static_cast<u8>(k);
+    const struct {
+        const char* name;
+        Bytes data;
+        std::size_t size;
+        u64 fingerprint;
+    } cases[] = {
+        {"empty", {}, 1, 0xAF63BD4C8601B7DFull},
+        {"one byte", {'x'}, 2, 0x0824F007B4DFE349ull},
+        {"59 bytes", Bytes(ramp.begin(), ramp.begin() + 59), 68, 0x1A4DFB63C0B42E13ull},
+        {"61 bytes", ramp, 70, 0xFCC6CB9C4B520109ull},
+        {"runs", LzhCases()[3].data, 247, 0x44E03FD430836534ull},
+        {"only spaces", Bytes(5000, ' '), 134, 0x90D28D1FE6D69CF6ull},
+        {"text 20 KB", SampleText(20000), 3808, 0xF67624576CA30B26ull},
+        {"random 64 KB", RandomBytes(65536, 1), 65690, 0xBDCA1B82015D69CCull},
+        {"mixed 100 KB", MixedInput(100 * 1024), 29336, 0x7570F7DFCC8EBAF0ull},
+    };
+    for (const auto& c : cases) {
+        const Bytes packed = Compress(c.data);
+        EXPECT_EQ(packed.size(), c.size) << c.name;
+        EXPECT_EQ(Fingerprint(packed), c.fingerprint) << c.name;
+    }
+}
+
 TEST(LZH, PiecewiseWritesGiveTheSameCompressedBytes) {
     for (const auto& c : LzhCases()) {
         const Bytes whole = Compress(c.data);
@@ -102,6 +159,66 @@ TEST(LZH, PiecewiseWritesGiveTheSameCompressedBytes) {
             EXPECT_EQ(Compress(c.data, piece), whole) << c.name << ", writes of " << piece;
         }
     }
+}
+
+TEST(LZH, ArraysStoredBackToBackDecodeOneAfterTheOther) {
+    // Each array is stored as its decoded size, then its compressed bytes, as
+    // terrain blocks keep several; a decoder reads ahead, so the next array
+    // starts where it hands the source back on detaching.
+    const std::vector<Bytes> arrays = {SampleText(9000), {}, RandomBytes(5000, 4), Bytes(70, 'z'), {'q'}};
+    Bytes stream;
+    std::vector<u32> starts;
+    for (const Bytes& a : arrays) {
+        const u32 size = static_cast<u32>(a.size());
+        stream.insert(stream.end(), reinterpret_cast<const u8*>(&size), reinterpret_cast<const u8*>(&size) + 4);
+        starts.push_back(static_cast<u32>(stream.size()));
+        const Bytes packed = Compress(a);
+        stream.insert(stream.end(), packed.begin(), packed.end());
+    }
+    const u32 total = static_cast<u32>(stream.size());
+    stream.insert(stream.end(), 3, 0xAB);  // whatever follows in the file
+    for (std::size_t step : {1u, 13u, 100000u}) {
+        MemRWStream mem(static_cast<u32>(stream.size()), stream.data());
+        for (std::size_t k = 0; k < arrays.size(); ++k) {
+            u32 size = 0;
+            ASSERT_TRUE(mem.Read(4, &size));
+            ASSERT_EQ(mem.GetPosition(), starts[k]);
+            Bytes out(size);
+            {
+                LZHRStream lzh(&mem);
+                for (std::size_t at = 0; at < size || at == 0; at += step) {
+                    const std::size_t n = std::min<std::size_t>(step, size - at);
+                    ASSERT_TRUE(lzh.Read(static_cast<u32>(n), out.data() + at)) << k << " at " << at;
+                    if (n == 0) break;
+                }
+            }
+            EXPECT_EQ(out, arrays[k]) << "array " << k << ", reads of " << step;
+            EXPECT_EQ(mem.GetStatus(), STRM_OK);
+        }
+        EXPECT_EQ(mem.GetPosition(), total) << "reads of " << step;
+    }
+}
+
+TEST(LZH, DetachingWithoutReadingLeavesTheSourceAlone) {
+    Bytes packed = Compress(SampleText(6000));
+    MemRWStream mem(static_cast<u32>(packed.size()), packed.data());
+    ASSERT_TRUE(mem.SetPosition(5));
+    LZHRStream lzh(&mem);
+    lzh.Close();
+    EXPECT_EQ(mem.GetPosition(), 5u);
+    // Attaching elsewhere hands back the first source's unused bytes: ten
+    // bytes of text take fewer than twenty compressed ones.
+    ASSERT_TRUE(mem.SetPosition(0));
+    lzh.Attach(&mem);
+    u8 first[10];
+    ASSERT_TRUE(lzh.Read(sizeof first, first));
+    EXPECT_EQ(mem.GetPosition(), packed.size());  // read ahead to the end
+    Bytes other = Compress({});
+    MemRWStream next(static_cast<u32>(other.size()), other.data());
+    lzh.Attach(&next);
+    EXPECT_GT(mem.GetPosition(), 0u);
+    EXPECT_LT(mem.GetPosition(), 20u);
+    EXPECT_EQ(mem.GetStatus(), STRM_OK);
 }
 
 TEST(LZH, EmptyInputIsOneZeroByte) {
