@@ -19,6 +19,11 @@ constexpr u32 kTextureBlend6 = 0x20;
 
 enum class Lighting { kNone, kFirstCorner, kAllCorners };
 
+bool IsSoftwareSurface(const GFXSurface* s) {
+    return s->kind == GFXSurface::kKindDirectDraw || s->kind == GFXSurface::kKindWindowDIB ||
+           s->kind == GFXSurface::kKindMemory;
+}
+
 void SetBatchFlag(u32 bit, bool on) {
     if (hooks.batchFlags == nullptr) return;
     u32* flags = hooks.batchFlags(gMeshDrawContext.batch);
@@ -218,9 +223,14 @@ void FillAlphaTexture(MeshMaterial* material, const MeshFace* face) {
     if (options != nullptr && options->translucent) rt->SetAlpha(s, options->alpha);
     rt->SetPerspectiveCorrection(s, options != nullptr ? options->perspective : 0);
     rt->SetTexture(s, texture);
-    rt->SetDepthTest(s, 2);
+    // On the hardware back ends entry 43 is the depth test, here without
+    // depth writes. On the software ones it is the sort mode: switching it
+    // would move the rest of an immediate frame into the span buffer, and
+    // translucent records never hide anything there anyway.
+    const bool depthTest = !IsSoftwareSurface(s);
+    if (depthTest) rt->SetDepthTest(s, 2);
     EmitFace(face);
-    rt->SetDepthTest(s, 1);
+    if (depthTest) rt->SetDepthTest(s, 1);
 
     if (savedHaze != 8) {
         rt->SetHazeMode(s, savedHaze);

@@ -4,7 +4,9 @@
 // through its raster table, and hands the face to the vertex batch, which
 // clips it and emits it as a triangle. They work on every back end; only the
 // keyed-texture drawers look at the surface kind, to turn haze into
-// translucency on OpenGL surfaces.
+// translucency on OpenGL surfaces, and the alpha-texture drawer, which turns
+// depth writes off around its face on the hardware back ends only (on the
+// software ones that entry picks the sort mode, which a face never changes).
 //
 // The mesh, its materials, the vertex batch and the light set belong to the
 // 3D engine above this layer. What the drawers read of them is defined here

@@ -198,15 +198,16 @@ TEST_F(MaterialFaces, CallSequencePerKind) {
          {"SetTextureMode(1)", "SetPerspectiveCorrection(0)", kLight0, kLight1, kLight2, "SetShadeMode(4)",
           "GetHazeMode()", "SetAlphaMode(1)", "SetAlpha(0.5)", "SetTransparency(1)", "SetTexture(tex)",
           "Emit(11 at 2, flags 7, fade 0)", "SetHazeMode(32)"}},
+        // On the software surfaces (mem) entry 43 is the sort mode, which a
+        // face leaves as it found it; hardware ones (ogl) drop depth writes.
         {"alpha texture, no flags, haze 16", 0x2103, plain, mem, 16, 0.3f, 0, true,
          {"GetHazeMode()", "GetHazeValue()", "SetTextureMode(1)", "SetHazeMode(8)", "SetShadeMode(1)",
           "SetTransparency(0)", "SetAlphaMode(3)", "SetPerspectiveCorrection(0)", "SetTexture(tex)",
-          "SetDepthTest(2)", "Emit(11 at 2, flags 5, fade 0)", "SetDepthTest(1)", "SetHazeMode(16)",
-          "SetHazeValue(0.3)"}},
+          "Emit(11 at 2, flags 5, fade 0)", "SetHazeMode(16)", "SetHazeValue(0.3)"}},
         {"alpha texture 0x10, translucent, perspective, no haze", 0x2203, {1, 1, 0.4f}, mem, 8, 0.3f, 0x10, true,
          {"GetHazeMode()", "GetHazeValue()", "SetTextureMode(1)", "SetHazeMode(8)", "SetShadeMode(1)",
           "SetTransparency(0)", "SetAlphaMode(5)", "SetAlpha(0.4)", "SetPerspectiveCorrection(1)",
-          "SetTexture(tex)", "SetDepthTest(2)", "Emit(11 at 2, flags 5, fade 0)", "SetDepthTest(1)"}},
+          "SetTexture(tex)", "Emit(11 at 2, flags 5, fade 0)"}},
         {"alpha texture 0x20, per-vertex haze", 0x2403, plain, ogl, 32, 0.3f, 0x20, true,
          {"GetHazeMode()", "GetHazeValue()", "SetTextureMode(1)", "SetHazeMode(8)", "SetShadeMode(1)",
           "SetTransparency(0)", "SetAlphaMode(6)", "SetPerspectiveCorrection(0)", "SetTexture(tex)",
@@ -214,13 +215,13 @@ TEST_F(MaterialFaces, CallSequencePerKind) {
         {"alpha texture 0x30 blends as 0x10", 0x2103, plain, mem, 8, 0.0f, 0x30, true,
          {"GetHazeMode()", "GetHazeValue()", "SetTextureMode(1)", "SetHazeMode(8)", "SetShadeMode(1)",
           "SetTransparency(0)", "SetAlphaMode(5)", "SetPerspectiveCorrection(0)", "SetTexture(tex)",
-          "SetDepthTest(2)", "Emit(11 at 2, flags 5, fade 0)", "SetDepthTest(1)"}},
+          "Emit(11 at 2, flags 5, fade 0)"}},
         // Mended: without a texture there are no flags to read; it blends as
         // a texture with neither flag.
         {"alpha texture without bitmap", 0x2103, plain, mem, 8, 0.0f, 0, false,
          {"GetHazeMode()", "GetHazeValue()", "SetTextureMode(1)", "SetHazeMode(8)", "SetShadeMode(1)",
           "SetTransparency(0)", "SetAlphaMode(3)", "SetPerspectiveCorrection(0)", "SetTexture(null)",
-          "SetDepthTest(2)", "Emit(11 at 2, flags 5, fade 0)", "SetDepthTest(1)"}},
+          "Emit(11 at 2, flags 5, fade 0)"}},
     };
 
     for (const Case& c : cases) {
@@ -244,6 +245,33 @@ TEST_F(MaterialFaces, CallSequencePerKind) {
             EXPECT_EQ(recorder.hazeMode, c.haze);
             EXPECT_EQ(KeyedFadeActive, 0);
         }
+    }
+}
+
+// Entry 43 is the depth test on the hardware back ends, where an alpha
+// texture is drawn without depth writes, but the sort mode on the software
+// ones, where a face must not switch the frame into or out of the span buffer.
+TEST_F(MaterialFaces, AlphaTextureTurnsDepthWritesOffOnHardwareSurfacesOnly) {
+    const struct {
+        u32 kind;
+        bool hardware;
+    } cases[] = {
+        {GFXSurface::kKindDirectDraw, false}, {GFXSurface::kKindWindowDIB, false},
+        {GFXSurface::kKindMemory, false},     {GFXSurface::kKindDirect3D, true},
+        {GFXSurface::kKindGlide, true},       {GFXSurface::kKindOpenGL, true},
+    };
+    for (const auto& c : cases) {
+        surface.kind = c.kind;
+        batch = FakeBatch{};
+        batch.flags = 4;
+        recorder.log.clear();
+        Draw(0x2103);
+        Log depthCalls;
+        for (const std::string& entry : recorder.log)
+            if (entry.rfind("SetDepthTest", 0) == 0 || entry.rfind("Emit", 0) == 0) depthCalls.push_back(entry);
+        const Log expected = c.hardware ? Log{"SetDepthTest(2)", "Emit(11 at 2, flags 5, fade 0)", "SetDepthTest(1)"}
+                                        : Log{"Emit(11 at 2, flags 5, fade 0)"};
+        EXPECT_EQ(depthCalls, expected) << "surface kind " << c.kind;
     }
 }
 

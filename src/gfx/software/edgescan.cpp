@@ -1,7 +1,9 @@
 #include "gfx/software/edgescan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <limits>
 
 EdgeScan gEdgeScan;
 
@@ -366,7 +368,12 @@ void AddPolygonEdges(SpanPolygon* polygon) {
     if (list.overflowed || n < 3) return;
 
     i32 firstRow[PolygonVertexList::kMaxVertices];
-    for (u32 i = 0; i < n; ++i) firstRow[i] = FirstRowAt(list.vertex[i].y);
+    f64 depthSum = 0.0;
+    for (u32 i = 0; i < n; ++i) {
+        firstRow[i] = FirstRowAt(list.vertex[i].y);
+        depthSum += list.vertex[i].z;
+    }
+    polygon->depth = static_cast<f32>(depthSum / static_cast<f64>(n));
 
     EdgeScan& scan = gEdgeScan;
     for (u32 cur = 0, prev = n - 1; cur < n; prev = cur++) {
@@ -408,6 +415,17 @@ void AddPolygonEdges(SpanPolygon* polygon) {
         e->rightSurface = down ? nullptr : polygon;
         scan.InsertEdge(topRow, e);
     }
+}
+
+void OrderFarToNear(std::vector<SpanPolygon*>& records, bool largerIsNearer) {
+    // Nearness as one comparable number; NaN, which compares with nothing,
+    // would break the sort's ordering and becomes the farthest of all.
+    const auto nearness = [largerIsNearer](const SpanPolygon* p) {
+        if (std::isnan(p->depth)) return -std::numeric_limits<f64>::infinity();
+        return largerIsNearer ? static_cast<f64>(p->depth) : -static_cast<f64>(p->depth);
+    };
+    std::stable_sort(records.begin(), records.end(),
+                     [&](const SpanPolygon* a, const SpanPolygon* b) { return nearness(a) < nearness(b); });
 }
 
 u32 ScanEdgesFlagged(i32 rowCount) { return Scan<true>(gEdgeScan, rowCount); }

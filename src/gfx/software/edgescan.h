@@ -25,8 +25,9 @@
 // Translucent polygons (flag 2) are resolved against the visible opaque ones
 // only: they are visible wherever they lie in front of the opaque polygon of
 // the pixel or there is none (keyed ones wherever they lie), whatever other
-// translucent polygons lie there. Where two depth lines cross inside an
-// overlap, the crossing column (interpolated, truncated) splits it.
+// translucent polygons lie there; where they overlap each other, the order
+// they are drawn in decides (OrderFarToNear). Where two depth lines cross
+// inside an overlap, the crossing column (interpolated, truncated) splits it.
 //
 // Storage: edges come from a pool in blocks of 1000 that never move; the span
 // pool starts at 30000 words and grows by 30000 (GrowSpanPool) after a frame
@@ -78,7 +79,7 @@ struct SpanPolygon {
     i32 textureHeight;
     void* cacheTexture;   // a texture of the texture cache, when it holds one
     u32 colourIndex;
-    f32 depth;            // of points and rectangles
+    f32 depth;            // of points and rectangles; of polygons, their mean vertex depth
     FillInstaller fill;
 };
 
@@ -143,8 +144,15 @@ struct EdgeScan {
 extern EdgeScan gEdgeScan;
 
 // Enters the edges of gPolygonVertices (the polygon being recorded) into the
-// row buckets of gEdgeScan for the polygon record.
+// row buckets of gEdgeScan for the polygon record, and sets its depth to the
+// mean depth of its vertices (a NaN depth counts as the farthest there is).
 void AddPolygonEdges(SpanPolygon* polygon);
+
+// Puts translucent records into the order they are drawn in: far to near by
+// their depth, nearer meaning the larger depth when `largerIsNearer` (as
+// ScanEdgesFlagged judges it), else the smaller (ScanEdges). Records of equal
+// depth keep their order (submission order). The pointers are not owned.
+void OrderFarToNear(std::vector<SpanPolygon*>& records, bool largerIsNearer);
 
 // Scan rows 0 .. rowCount - 1 of gEdgeScan (at most kSpanRows) and record
 // every polygon's visible spans; the result is the number of span words in

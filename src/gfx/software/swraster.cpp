@@ -248,25 +248,37 @@ bool ClipToSurface(const GFXSurface* s, GFXRect* r) {
     return IntersectRect(r, &bounds);
 }
 
+void DrawRecord(GFXSurface* s, SpanPolygon* record) {
+    if (record->spanFirst == record->spanWrite) return;
+    gSpanState.gradients = record->gradients;
+    gSpanState.lookupTable = record->colourMap;
+    gSpanState.colourIndex = record->colourIndex;
+    if (record->cacheTexture != nullptr) {
+        auto* entry = static_cast<SurfaceCacheEntry*>(record->cacheTexture);
+        if (gSurfaceCache.MakeResident(entry, s->palette) == nullptr) return;
+    } else {
+        BindTexture(record->texels, record->textureWidth, record->textureHeight);
+    }
+    if (record->fill == nullptr) return;
+    record->fill();
+    ++gRenderStats.polygonsDrawn;
+    DrawSpanList(gEdgeScan.spans.data(), record->spanFirst, record->spanWrite);
+}
+
 void DrawRecords(GFXSurface* s, SoftRecordPool& pool) {
     const u32 used = pool.Used();
-    for (u32 i = 0; i < used; ++i) {
-        SpanPolygon* record = pool.At(i);
-        if (record->spanFirst == record->spanWrite) continue;
-        gSpanState.gradients = record->gradients;
-        gSpanState.lookupTable = record->colourMap;
-        gSpanState.colourIndex = record->colourIndex;
-        if (record->cacheTexture != nullptr) {
-            auto* entry = static_cast<SurfaceCacheEntry*>(record->cacheTexture);
-            if (gSurfaceCache.MakeResident(entry, s->palette) == nullptr) continue;
-        } else {
-            BindTexture(record->texels, record->textureWidth, record->textureHeight);
-        }
-        if (record->fill == nullptr) continue;
-        record->fill();
-        ++gRenderStats.polygonsDrawn;
-        DrawSpanList(gEdgeScan.spans.data(), record->spanFirst, record->spanWrite);
-    }
+    for (u32 i = 0; i < used; ++i) DrawRecord(s, pool.At(i));
+}
+
+// Translucent records overlap each other unresolved: they blend (or key) in
+// the order drawn, so that order is far to near, whatever the submission.
+void DrawRecordsFarToNear(GFXSurface* s, SoftRecordPool& pool, bool largerIsNearer) {
+    static std::vector<SpanPolygon*> order;  // kept between frames to spare the allocation
+    order.clear();
+    const u32 used = pool.Used();
+    for (u32 i = 0; i < used; ++i) order.push_back(pool.At(i));
+    OrderFarToNear(order, largerIsNearer);
+    for (SpanPolygon* record : order) DrawRecord(s, record);
 }
 
 void AddVertexCommon(GFXSurface* s, const ProjectedVertex* v, const TextureCoord* tex, const VertexColour* colour,
@@ -351,10 +363,11 @@ void SoftBegin3D(GFXSurface* s) {
 
 void SoftEnd3D(GFXSurface* s) {
     const i32 rows = std::clamp(R().height, 0, EdgeScan::kSpanRows);
-    gRenderStats.lastResolve = R().perspectiveAllowed ? ScanEdgesFlagged(rows) : ScanEdges(rows);
+    const bool largerIsNearer = R().perspectiveAllowed != 0;
+    gRenderStats.lastResolve = largerIsNearer ? ScanEdgesFlagged(rows) : ScanEdges(rows);
     if (s != nullptr && BindDestination(s)) {
         DrawRecords(s, gSoftOpaqueRecords);
-        DrawRecords(s, gSoftTranslucentRecords);
+        DrawRecordsFarToNear(s, gSoftTranslucentRecords, largerIsNearer);
     }
     if (gEdgeScan.SpanPoolUsedUp() || gEdgeScan.spanCount >= gEdgeScan.spanCapacity) gEdgeScan.GrowSpanPool();
     // The span records of this frame have been drawn.

@@ -9,7 +9,9 @@
 // triangle or polygon setup table and the fill table of the dispatch object
 // are indexed by it. Polygons are drawn either at once (sort mode 0) or
 // recorded in the span buffer (sort modes 1-4), whose records are resolved
-// by depth, scan line by scan line, when the frame ends (entry 12).
+// by depth, scan line by scan line, when the frame ends (entry 12); there the
+// opaque records are drawn first, then the keyed and translucent ones far to
+// near.
 //
 // Mode word bits:
 //     1  per-vertex shading (shade mode OR haze mode is 12 or 20)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <limits>
 #include <map>
 #include <random>
 #include <vector>
@@ -388,6 +389,39 @@ TEST_F(EdgeScanTest, RowsFromTheRowCountOnGetNoSpans) {
     ASSERT_EQ(spans.size(), 6u);
     EXPECT_EQ(spans.front()[0], 4);
     EXPECT_EQ(spans.back()[0], 9);
+}
+
+// The drawing order of translucent records: their depth is the mean of their
+// vertices' (a slanted quad counts at its middle); far to near by the
+// resolver's sense of near; equal depths keep their order; a NaN depth, which
+// compares with nothing, goes first instead of upsetting the sort.
+TEST_F(EdgeScanTest, TranslucentRecordsAreOrderedFarToNearByTheirMeanDepth) {
+    Canvas canvas(32, 32);
+    SpanFrame frame(canvas);
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    const struct {
+        f32 z0, z1;
+    } depths[] = {{0.25f, 0.75f}, {1.0f, 1.0f}, {0.125f, 0.125f}, {nan, 0.5f}, {0.5f, 0.5f}, {0.75f, 1.25f}};
+    std::vector<SpanPolygon*> records;
+    for (u32 i = 0; i < std::size(depths); ++i) {
+        ScenePolygon quad = Quad(2, 20, 4, 30, depths[i].z0, depths[i].z1, 1, 4 * i);
+        quad.flags = SpanPolygon::kTranslucent;
+        records.push_back(frame.Add(quad));
+        ASSERT_NE(records.back(), nullptr) << i;
+    }
+    EXPECT_EQ(records[0]->depth, 0.5f);
+    EXPECT_EQ(records[5]->depth, 1.0f);
+
+    const auto orderOf = [&](bool largerIsNearer) {
+        std::vector<SpanPolygon*> order = records;
+        OrderFarToNear(order, largerIsNearer);
+        std::vector<size_t> indices;
+        for (SpanPolygon* p : order)
+            indices.push_back(static_cast<size_t>(std::find(records.begin(), records.end(), p) - records.begin()));
+        return indices;
+    };
+    EXPECT_EQ(orderOf(true), (std::vector<size_t>{3, 2, 0, 4, 1, 5}));
+    EXPECT_EQ(orderOf(false), (std::vector<size_t>{3, 1, 5, 0, 4, 2}));
 }
 
 }  // namespace
