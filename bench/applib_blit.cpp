@@ -1,6 +1,8 @@
-// Pixel rates of the common blit loops against memcpy of the same bytes.
+// Pixel rates of the common blit loops against memcpy of the same bytes, and
+// against SDL2's blitter doing the same 8-bit indexed to 16-bit conversion.
 // Each run draws a 640 x 480 bitmap into a 640 x 480 buffer; items/s is
 // pixels/s.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -35,6 +37,18 @@ void Finish(benchmark::State& state, i64 bytesMoved) {
     state.SetBytesProcessed(state.iterations() * bytesMoved);
 }
 
+// Runs with the loops' vector units on (argument 1) or off (0: the portable
+// loops), and switches them back on afterwards.
+struct VectorUnits {
+    explicit VectorUnits(benchmark::State& state) {
+        if (!BlitUseVectorUnits(state.range(0) != 0) && state.range(0) != 0)
+            state.SkipWithError("this processor has no 64-byte byte permutes");
+    }
+    ~VectorUnits() { BlitUseVectorUnits(true); }
+    VectorUnits(const VectorUnits&) = delete;
+    VectorUnits& operator=(const VectorUnits&) = delete;
+};
+
 void BM_Memcpy8(benchmark::State& state) {
     Frame& f = TheFrame();
     for (auto _ : state) {
@@ -65,6 +79,7 @@ void BM_Copy8(benchmark::State& state) {
 
 void BM_Copy8Mirrored(benchmark::State& state) {
     Frame& f = TheFrame();
+    VectorUnits vector(state);
     for (auto _ : state) {
         BlitCopy8[0](f.dst8.data(), f.src8.data() + kWidth - 1, kWidth, kHeight, 2 * kWidth, 0, 1, 0);
         benchmark::ClobberMemory();
@@ -74,12 +89,60 @@ void BM_Copy8Mirrored(benchmark::State& state) {
 
 void BM_Copy8To16(benchmark::State& state) {
     Frame& f = TheFrame();
+    VectorUnits vector(state);
     for (auto _ : state) {
         BlitCopy8To16[0](f.dst16.data(), f.src8.data(), kWidth, kHeight, 0, 0, f.table, 0);
         benchmark::ClobberMemory();
     }
     Finish(state, i64{kWidth} * kHeight * 2);
 }
+
+void BM_Copy8To16Mirrored(benchmark::State& state) {
+    Frame& f = TheFrame();
+    VectorUnits vector(state);
+    for (auto _ : state) {
+        BlitCopy8To16Mirrored[0](f.dst16.data(), f.src8.data() + kWidth - 1, kWidth, kHeight, 2 * kWidth, 0,
+                                 f.table, 0);
+        benchmark::ClobberMemory();
+    }
+    Finish(state, i64{kWidth} * kHeight * 2);
+}
+
+// SDL2's blit of the same bitmap, as an 8-bit indexed surface whose palette
+// holds the table's colours, into an RGB565 surface; with colour key 0 for the
+// transparent run.
+void SdlBlit8To16(benchmark::State& state, bool keyed) {
+    Frame& f = TheFrame();
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(f.src8.data(), kWidth, kHeight, 8, kWidth,
+                                                          SDL_PIXELFORMAT_INDEX8);
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormatFrom(f.dst16.data(), kWidth, kHeight, 16, kWidth * 2,
+                                                          SDL_PIXELFORMAT_RGB565);
+    if (src == nullptr || dst == nullptr) {
+        state.SkipWithError(SDL_GetError());
+    } else {
+        SDL_Color colours[256];
+        for (int i = 0; i < 256; ++i) {
+            const unsigned c = f.table[i];
+            colours[i] = {static_cast<Uint8>((c >> 10 & 31) << 3), static_cast<Uint8>((c >> 5 & 31) << 3),
+                          static_cast<Uint8>((c & 31) << 3), 255};
+        }
+        SDL_SetPaletteColors(src->format->palette, colours, 0, 256);
+        if (keyed) SDL_SetColorKey(src, SDL_TRUE, 0);
+        for (auto _ : state) {
+            if (SDL_BlitSurface(src, nullptr, dst, nullptr) != 0) {
+                state.SkipWithError(SDL_GetError());
+                break;
+            }
+            benchmark::ClobberMemory();
+        }
+    }
+    SDL_FreeSurface(dst);
+    SDL_FreeSurface(src);
+    Finish(state, i64{kWidth} * kHeight * 2);
+}
+
+void BM_Sdl8To16(benchmark::State& state) { SdlBlit8To16(state, false); }
+void BM_SdlTransparent8To16(benchmark::State& state) { SdlBlit8To16(state, true); }
 
 void BM_Transparent8(benchmark::State& state) {
     Frame& f = TheFrame();
@@ -92,6 +155,7 @@ void BM_Transparent8(benchmark::State& state) {
 
 void BM_Transparent8To16(benchmark::State& state) {
     Frame& f = TheFrame();
+    VectorUnits vector(state);
     for (auto _ : state) {
         BlitCopy8To16[1](f.dst16.data(), f.src8.data(), kWidth, kHeight, 0, 0, f.table, 0);
         benchmark::ClobberMemory();
@@ -110,6 +174,17 @@ void BM_Scaled8(benchmark::State& state) {
     Finish(state, i64{kWidth} * kHeight);
 }
 
+void BM_Transparent8To16Mirrored(benchmark::State& state) {
+    Frame& f = TheFrame();
+    VectorUnits vector(state);
+    for (auto _ : state) {
+        BlitCopy8To16Mirrored[1](f.dst16.data(), f.src8.data() + kWidth - 1, kWidth, kHeight, 2 * kWidth, 0,
+                                 f.table, 0);
+        benchmark::ClobberMemory();
+    }
+    Finish(state, i64{kWidth} * kHeight * 2);
+}
+
 void BM_Scaled8To16(benchmark::State& state) {
     Frame& f = TheFrame();
     for (auto _ : state) {
@@ -122,12 +197,16 @@ void BM_Scaled8To16(benchmark::State& state) {
 
 BENCHMARK(BM_Memcpy8);
 BENCHMARK(BM_Copy8);
-BENCHMARK(BM_Copy8Mirrored);
+BENCHMARK(BM_Copy8Mirrored)->ArgName("vector")->Arg(1)->Arg(0);
 BENCHMARK(BM_Transparent8);
 BENCHMARK(BM_Scaled8);
 BENCHMARK(BM_Memcpy16);
-BENCHMARK(BM_Copy8To16);
-BENCHMARK(BM_Transparent8To16);
+BENCHMARK(BM_Sdl8To16);
+BENCHMARK(BM_Copy8To16)->ArgName("vector")->Arg(1)->Arg(0);
+BENCHMARK(BM_Copy8To16Mirrored)->ArgName("vector")->Arg(1)->Arg(0);
+BENCHMARK(BM_SdlTransparent8To16);
+BENCHMARK(BM_Transparent8To16)->ArgName("vector")->Arg(1)->Arg(0);
+BENCHMARK(BM_Transparent8To16Mirrored)->ArgName("vector")->Arg(1)->Arg(0);
 BENCHMARK(BM_Scaled8To16);
 
 }  // namespace

@@ -2,9 +2,15 @@
 // 32 entries indexed by the blit index (see blit.h).
 #include "applib/blit.h"
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define KV_BLIT_VBMI 1
+#endif
 
 static_assert(std::endian::native == std::endian::little, "pixel words are stored little-endian");
 
@@ -50,6 +56,160 @@ inline u32 Load32(const u8* p) {
 }
 inline void Store32(u8* p, u32 v) { std::memcpy(p, &v, 4); }
 inline bool Aligned4(const u8* p) { return (reinterpret_cast<std::uintptr_t>(p) & 3) == 0; }
+
+inline u64 Load64(const u8* p) {
+    u64 v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+inline void Store64(u8* p, u64 v) { std::memcpy(p, &v, 8); }
+
+// ---- the 64-byte table lookups ------------------------------------------------------------
+// Processors with byte permutes across 64-byte registers look up 64 indices
+// in the 16-bit table at once: the table is split into its low-byte and
+// high-byte planes, each 256 bytes in four registers.
+
+bool VectorUnitsPresent() {
+#if defined(KV_BLIT_VBMI)
+    static const bool present = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi");
+    }();
+    return present;
+#else
+    return false;
+#endif
+}
+
+std::atomic<bool> gVectorUnitsWanted{true};
+
+inline bool UseVectorUnits() { return gVectorUnitsWanted.load(std::memory_order_relaxed) && VectorUnitsPresent(); }
+
+#if defined(KV_BLIT_VBMI)
+#define KV_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+struct Planes {
+    __m512i lo[4];  // low bytes of entries 0-63, 64-127, 128-191, 192-255
+    __m512i hi[4];
+};
+
+KV_VBMI inline __m512i ByteRamp(int start, int step) {
+    alignas(64) u8 b[64];
+    for (int i = 0; i < 64; ++i) b[i] = static_cast<u8>(start + i * step);
+    return _mm512_load_si512(b);
+}
+
+KV_VBMI inline Planes SplitTable(const u16* table) {
+    const __m512i even = ByteRamp(0, 2), odd = ByteRamp(1, 2);
+    Planes p;
+    for (int q = 0; q < 4; ++q) {
+        const __m512i a = _mm512_loadu_si512(table + q * 64);
+        const __m512i b = _mm512_loadu_si512(table + q * 64 + 32);
+        p.lo[q] = _mm512_permutex2var_epi8(a, even, b);
+        p.hi[q] = _mm512_permutex2var_epi8(a, odd, b);
+    }
+    return p;
+}
+
+// Interleaves the looked-up low and high bytes of 64 pixels into 32 16-bit
+// pixels (the first or the second half).
+struct Weave {
+    __m512i first, second;
+};
+
+KV_VBMI inline Weave MakeWeave() {
+    alignas(64) u8 a[64], b[64];
+    for (int i = 0; i < 32; ++i) {
+        a[2 * i] = static_cast<u8>(i);
+        a[2 * i + 1] = static_cast<u8>(64 + i);
+        b[2 * i] = static_cast<u8>(32 + i);
+        b[2 * i + 1] = static_cast<u8>(96 + i);
+    }
+    return {_mm512_load_si512(a), _mm512_load_si512(b)};
+}
+
+KV_VBMI inline __m512i LookUpPlane(const __m512i* plane, __m512i idx, __mmask64 upper) {
+    const __m512i low = _mm512_permutex2var_epi8(plane[0], idx, plane[1]);
+    const __m512i high = _mm512_permutex2var_epi8(plane[2], idx, plane[3]);
+    return _mm512_mask_blend_epi8(upper, low, high);
+}
+
+// Rows of 8-to-16 copies, 64 pixels per step; a row's last partial group
+// uses masked loads and stores, so nothing outside the row is touched.
+// Mirrored rows read each group of 64 source bytes that ends at the current
+// pixel and reverse it. SourceTest skips source index 0.
+template <bool Mirror, bool SourceTest>
+KV_VBMI void VectorCopy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip,
+                             const u16* table) {
+    const Planes planes = SplitTable(table);
+    const Weave weave = MakeWeave();
+    const __m512i reverse = ByteRamp(63, -1);
+    const Offset pixel = Mirror ? -1 : 1;
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        u8* t = dst + d;
+        const u8* r = src + s;
+        i32 i = 0;
+        for (; i < width; i += 64) {
+            const i32 n = width - i < 64 ? width - i : 64;
+            const __mmask64 lanes = n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1;
+            __m512i idx;
+            if constexpr (Mirror) {
+                // Bytes r[-i - 63] .. r[-i], of which the top n are the row's.
+                idx = n == 64 ? _mm512_loadu_si512(r - i - 63)
+                              : _mm512_maskz_loadu_epi8(lanes << (64 - n), r - i - 63);
+                idx = _mm512_permutex2var_epi8(idx, reverse, idx);
+            } else {
+                idx = n == 64 ? _mm512_loadu_si512(r + i) : _mm512_maskz_loadu_epi8(lanes, r + i);
+            }
+            const __mmask64 upper = _mm512_movepi8_mask(idx);
+            const __m512i lo = LookUpPlane(planes.lo, idx, upper);
+            const __m512i hi = LookUpPlane(planes.hi, idx, upper);
+            const __m512i first = _mm512_permutex2var_epi8(lo, weave.first, hi);
+            const __m512i second = _mm512_permutex2var_epi8(lo, weave.second, hi);
+            u8* out = t + Offset{i} * 2;
+            if (!SourceTest && n == 64) {  // masked stores are slow on some processors
+                _mm512_storeu_si512(out, first);
+                _mm512_storeu_si512(out + 64, second);
+                continue;
+            }
+            __mmask64 put = lanes;
+            if constexpr (SourceTest) put &= _mm512_test_epi8_mask(idx, idx);
+            _mm512_mask_storeu_epi16(out, static_cast<__mmask32>(put), first);
+            if (n > 32) _mm512_mask_storeu_epi16(out + 64, static_cast<__mmask32>(put >> 32), second);
+        }
+        s += Offset{width} * pixel + srcStep;
+        d += Offset{width} * 2 + dstSkip;
+    }
+}
+
+// Mirrored 8-bit rows, 64 bytes reversed per step (masked at the row's end).
+KV_VBMI void VectorMirror8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip) {
+    const __m512i reverse = ByteRamp(63, -1);
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        u8* t = dst + d;
+        const u8* r = src + s;
+        i32 i = 0;
+        for (; i + 64 <= width; i += 64) {
+            const __m512i v = _mm512_loadu_si512(r - i - 63);
+            _mm512_storeu_si512(t + i, _mm512_permutex2var_epi8(v, reverse, v));
+        }
+        if (i < width) {
+            const i32 n = width - i;
+            const __mmask64 lanes = (__mmask64{1} << n) - 1;
+            const __m512i v = _mm512_maskz_loadu_epi8(lanes << (64 - n), r - i - 63);
+            _mm512_mask_storeu_epi8(t + i, lanes, _mm512_permutex2var_epi8(v, reverse, v));
+        }
+        s += srcStep - Offset{width};
+        d += Offset{width} + dstSkip;
+    }
+}
+#undef KV_VBMI
+#endif
 
 // ---- the per-pixel rule ---------------------------------------------------------------
 
@@ -157,9 +317,15 @@ void CopyRows(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 ds
     }
 }
 
-// Plain 8-bit copy: whole rows; mirrored rows go four pixels per 32-bit store
-// (the bytes of each group reversed) once the target is aligned.
+// Plain 8-bit copy: whole rows; mirrored rows eight pixels per byte-swapped
+// 64-bit word, or 64 per vector permute.
 void PlainCopy8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, u32 mirror, u32) {
+#if defined(KV_BLIT_VBMI)
+    if ((mirror & 1) != 0 && UseVectorUnits()) {
+        VectorMirror8(dst, src, width, height, srcStep, dstSkip);
+        return;
+    }
+#endif
     Offset s = 0;
     Offset d = 0;
     for (i32 j = 0; j < height; ++j) {
@@ -170,8 +336,7 @@ void PlainCopy8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 
         } else {
             const u8* r = src + s;  // reads r[0], r[-1], ...
             i32 i = 0;
-            for (; i < width && !Aligned4(t + i); ++i) t[i] = r[-i];
-            for (; i + 4 <= width; i += 4) Store32(t + i, __builtin_bswap32(Load32(r - i - 3)));
+            for (; i + 8 <= width; i += 8) Store64(t + i, __builtin_bswap64(Load64(r - i - 7)));
             for (; i < width; ++i) t[i] = r[-i];
             s -= width;
         }
@@ -208,10 +373,17 @@ void PlainCopy16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32
     }
 }
 
-// Plain 8-to-16 copy: two looked-up pixels per 32-bit store.
+// Plain 8-to-16 copy: four source pixels per 32-bit load, four looked-up
+// pixels per 64-bit store.
 template <bool Mirror>
 void PlainCopy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, const u16* table,
                     u32) {
+#if defined(KV_BLIT_VBMI)
+    if (UseVectorUnits()) {
+        VectorCopy8To16<Mirror, false>(dst, src, width, height, srcStep, dstSkip, table);
+        return;
+    }
+#endif
     const Offset pixel = Mirror ? -1 : 1;
     Offset s = 0;
     Offset d = 0;
@@ -219,16 +391,14 @@ void PlainCopy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, 
         u8* t = dst + d;
         const u8* r = src + s;
         i32 i = 0;
-        if (!Aligned4(t) && i < width) {
-            Store16(t, table[r[0]]);
-            ++i;
+        for (; i + 4 <= width; i += 4) {
+            // Source pixels i .. i + 3 in the low to high bytes.
+            const u32 four = Mirror ? __builtin_bswap32(Load32(r - i - 3)) : Load32(r + i);
+            const u64 out = u64{table[four & 0xFF]} | (u64{table[(four >> 8) & 0xFF]} << 16) |
+                            (u64{table[(four >> 16) & 0xFF]} << 32) | (u64{table[four >> 24]} << 48);
+            Store64(t + Offset{i} * 2, out);
         }
-        for (; i + 2 <= width; i += 2) {
-            const u32 lo = table[r[Offset{i} * pixel]];
-            const u32 hi = table[r[Offset{i + 1} * pixel]];
-            Store32(t + Offset{i} * 2, lo | (hi << 16));
-        }
-        if (i < width) Store16(t + Offset{i} * 2, table[r[Offset{i} * pixel]]);
+        for (; i < width; ++i) Store16(t + Offset{i} * 2, table[r[Offset{i} * pixel]]);
         s += Offset{width} * pixel + srcStep;
         d += Offset{width} * 2 + dstSkip;
     }
@@ -285,6 +455,12 @@ void Copy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 d
     if constexpr (M == 0) {
         PlainCopy8To16<Mirror>(dst, src, width, height, srcStep, dstSkip, table, parity);
     } else if constexpr (M == kTransparent) {  // tests the source index
+#if defined(KV_BLIT_VBMI)
+        if (UseVectorUnits()) {
+            VectorCopy8To16<Mirror, true>(dst, src, width, height, srcStep, dstSkip, table);
+            return;
+        }
+#endif
         const Offset pixel = Mirror ? -1 : 1;
         Offset s = 0;
         Offset d = 0;
@@ -546,6 +722,11 @@ const GSFillLoop BlitFill16[32] = {KV_ROW32(KV_FILL16)};
 #undef KV_SCALED8TO16M
 #undef KV_FILL8
 #undef KV_FILL16
+
+bool BlitUseVectorUnits(bool wanted) {
+    gVectorUnitsWanted.store(wanted, std::memory_order_relaxed);
+    return VectorUnitsPresent();
+}
 
 // ---- span fills ------------------------------------------------------------------------------------------
 

@@ -118,6 +118,12 @@ extern const GSScaled8To16Loop BlitScaled8To16Mirrored[32];
 extern const GSFillLoop BlitFill8[32];                 // ignores bit 0
 extern const GSFillLoop BlitFill16[32];                // ignores bits 0 and 1
 
+// Whether the plain and transparent 8-to-16 copies and the mirrored 8-bit
+// copy may use the processor's 64-byte vector permutes where it has them (on
+// at start; the output is the same either way, tests switch it off to check
+// the portable loops). Returns whether the processor has them.
+bool BlitUseVectorUnits(bool wanted);
+
 // ---- span fills ----------------------------------------------------------------------------
 // One span of a line or ellipse (made by the buffer's drawing operations).
 struct GSSpan {

@@ -444,4 +444,91 @@ TEST(BlitLoops, SpanFills) {
     }
 }
 
+// The fast plain and transparent copies (vector units on and off) against a
+// plain per-pixel loop, on rows long enough for several vector groups and a
+// partial one, at odd target columns (unaligned stores), clipped out of a
+// larger source (mirrored reads that end exactly at the row's first byte),
+// with the rows read downwards and upwards.
+TEST(BlitLoops, FastCopiesMatchAPlainLoop) {
+    constexpr i32 kSrcW = 300, kSrcH = 6, kDstW = 331, kDstH = 6;
+    struct Case {
+        i32 width, height, srcX, srcY, dstX;
+        bool flipY;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 0, 0, false},    {3, 2, 5, 1, 1, false},   {15, 3, 0, 2, 3, true},
+        {63, 4, 1, 0, 3, false},   {64, 5, 0, 1, 0, true},   {65, 6, 7, 0, 1, false},
+        {127, 2, 130, 4, 5, true}, {129, 3, 171, 3, 2, false}, {200, 4, 57, 1, 131, true},
+        {300, 6, 0, 0, 31, false},
+    };
+    enum class Loop { Copy8, Copy8To16, Transparent8To16 };
+    struct Variant {
+        const char* name;
+        Loop loop;
+        bool mirrored;
+    };
+    const Variant variants[] = {
+        {"Copy8", Loop::Copy8, false},
+        {"Copy8 mirrored", Loop::Copy8, true},
+        {"Copy8To16", Loop::Copy8To16, false},
+        {"Copy8To16 mirrored", Loop::Copy8To16, true},
+        {"Transparent8To16", Loop::Transparent8To16, false},
+        {"Transparent8To16 mirrored", Loop::Transparent8To16, true},
+    };
+
+    std::mt19937 rng(99);
+    std::vector<u8> src(static_cast<std::size_t>(kSrcW) * kSrcH);  // no padding: an overread leaves the block
+    for (u8& b : src) b = static_cast<u8>(RandomPixel(rng, 1));
+    alignas(512) u16 table[256];
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<u16>((i % 9 == 4) ? 0 : (i * 0x0123 + 0x0421) & 0x7FFF);
+    table[0] = 0x1234;  // the transparent loop tests the index, not this colour
+
+    for (const bool vector : {true, false}) {
+        BlitUseVectorUnits(vector);
+        for (const Variant& v : variants) {
+            const i32 bpp = v.loop == Loop::Copy8 ? 1 : 2;
+            for (const Case& c : cases) {
+                Image dst(kDstW, kDstH, bpp);
+                Fill(dst, rng);
+                Image expected = dst;
+                const auto from = [&](i32 i, i32 j) {
+                    const i32 x = c.srcX + (v.mirrored ? c.width - 1 - i : i);
+                    const i32 y = c.srcY + (c.flipY ? c.height - 1 - j : j);
+                    return src[static_cast<std::size_t>(y * kSrcW + x)];
+                };
+                for (i32 j = 0; j < c.height; ++j)
+                    for (i32 i = 0; i < c.width; ++i) {
+                        const u8 index = from(i, j);
+                        if (v.loop == Loop::Copy8) {
+                            expected.Set(c.dstX + i, j, index);
+                        } else if (v.loop == Loop::Copy8To16 || index != 0) {
+                            expected.Set(c.dstX + i, j, table[index]);
+                        }
+                    }
+                const u8* first = &src[static_cast<std::size_t>(
+                    (c.srcY + (c.flipY ? c.height - 1 : 0)) * kSrcW + c.srcX + (v.mirrored ? c.width - 1 : 0))];
+                const i32 srcStep = (c.flipY ? -kSrcW : kSrcW) - (v.mirrored ? -c.width : c.width);
+                const i32 dstSkip = dst.stride - c.width * bpp;
+                u8* target = dst.At(c.dstX, 0);
+                switch (v.loop) {
+                    case Loop::Copy8:
+                        BlitCopy8[0](target, first, c.width, c.height, srcStep, dstSkip, v.mirrored ? 1 : 0, 0);
+                        break;
+                    case Loop::Copy8To16:
+                    case Loop::Transparent8To16: {
+                        const auto& loops = v.mirrored ? BlitCopy8To16Mirrored : BlitCopy8To16;
+                        loops[v.loop == Loop::Copy8To16 ? 0 : 1](target, first, c.width, c.height, srcStep, dstSkip,
+                                                                 table, 0);
+                        break;
+                    }
+                }
+                EXPECT_EQ(dst.bytes, expected.bytes)
+                    << v.name << (vector ? " (vector)" : " (portable)") << " " << c.width << "x" << c.height
+                    << " from (" << c.srcX << "," << c.srcY << ") to x " << c.dstX << (c.flipY ? " upwards" : "");
+            }
+        }
+    }
+    BlitUseVectorUnits(true);
+}
+
 }  // namespace
