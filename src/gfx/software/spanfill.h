@@ -32,8 +32,8 @@
 // into pieces whose later starts lie on multiples of 24 (see
 // PerspectiveStepper); each piece steps linearly between the exact
 // perspective values at its ends, and the last pixel of a span samples the
-// exact perspective value. The output is that of two divisions and four
-// floors per piece, exactly; the faster arithmetic must not change a pixel.
+// exact perspective value. The piece ends are U / Z and V / Z in doubles,
+// floored, bit for bit as two scalar divisions give them.
 #pragma once
 
 #include "gfx/software/spanstate.h"
