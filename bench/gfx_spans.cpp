@@ -1,8 +1,9 @@
 // The software rasteriser's span fills at 640 x 480: pixels per second of each
 // fill family over the whole screen (two triangles through setup, installer
-// and edge walker), triangles per second for small (about 50-pixel)
-// triangles, the span buffer's scan and draw of a frame of small triangles,
-// and memcpy of the same bytes as the limit.
+// and edge walker; tilted, and flat where affine and perspective sample the
+// same texels), triangles per second for small (about 50-pixel) triangles,
+// the span buffer's scan and draw of a frame of small triangles, and memcpy
+// of the same bytes as the limit.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -100,6 +101,31 @@ void FullScreen(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<i64>(pixels));
 }
 BENCHMARK(FullScreen)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Arg(6)->Arg(7)->Arg(32)->Arg(34);
+
+// The whole screen at one depth: affine (2, 3) and perspective (6, 7) then
+// sample the same texels in the same order, so the ratio of their times is
+// the perspective routine's own cost, apart from the texture's cache lines
+// that a tilted plane walks differently.
+void FlatScreen(benchmark::State& state) {
+    const u32 mode = static_cast<u32>(state.range(0));
+    Scene& scene = TheScene();
+    scene.Bind(mode);
+    const f32 w = kWidth, h = kHeight;
+    const Vertex tl{0, 0, 0.5f, 0.01f, 0.01f, 0.1f}, tr{w, 0, 0.5f, 0.99f, 0.05f, 0.9f};
+    const Vertex br{w, h, 0.5f, 0.95f, 0.99f, 0.5f}, bl{0, h, 0.5f, 0.01f, 0.95f, 0.2f};
+    for (auto _ : state) {
+        SetTriangle(tl, tr, br);
+        Draw(mode);
+        SetTriangle(tl, br, bl);
+        Draw(mode);
+        benchmark::DoNotOptimize(scene.screen.data());
+        benchmark::ClobberMemory();
+    }
+    const f64 pixels = static_cast<f64>(state.iterations()) * kWidth * kHeight;
+    state.counters["Mpixel/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(static_cast<i64>(pixels));
+}
+BENCHMARK(FlatScreen)->ArgName("mode")->Arg(2)->Arg(6)->Arg(3)->Arg(7)->Arg(34)->Arg(38);
 
 void MemcpyScreen(benchmark::State& state) {
     Scene& scene = TheScene();

@@ -22,6 +22,8 @@ struct SpanContext {
     u32 widthMask;
     u32 heightMask;
     i32 maxShadeRow;
+    i64 uLimit;  // width x 65536: the first u past the texture
+    i64 vLimit;  // height x 65536
 
     SpanContext()
         : texels(gSpanState.texels),
@@ -30,7 +32,9 @@ struct SpanContext {
           height(gSpanState.textureHeight),
           widthMask(gSpanState.widthMask),
           heightMask(gSpanState.heightMask),
-          maxShadeRow(gSpanState.maxShadeRow) {}
+          maxShadeRow(gSpanState.maxShadeRow),
+          uLimit(static_cast<i64>(gSpanState.textureWidth) << 16),
+          vLimit(static_cast<i64>(gSpanState.textureHeight) << 16) {}
 };
 
 // The offset of I's row in the shade table, held to the table's rows.
@@ -41,26 +45,43 @@ inline u32 ShadeOffset(u32 I, i32 maxRow) {
     return static_cast<u32>(row) << 8;
 }
 
-// A value of the polygon's plane at (x, y), floored to an integer.
-inline u32 StartValue(const GradientTriple& g, i32 x, i32 y) {
-    return static_cast<u32>(FloorToInt(g.dx * x + g.dy * y + g.origin));
+// FloorToInt without the library's floor: truncation, one down for negative
+// fractions. Same results over the whole range, fewer instructions on the
+// baseline instruction set, where floor has no single instruction.
+inline i32 Floor(f64 value) {
+    if (!(value >= -2147483648.0 && value < 2147483648.0)) return INT32_MIN;
+    const i32 t = static_cast<i32>(value);
+    return t - (static_cast<f64>(t) > value ? 1 : 0);
 }
 
-template <bool Wrap>
+// A value of the polygon's plane at (x, y), floored to an integer.
+inline u32 StartValue(const GradientTriple& g, i32 x, i32 y) {
+    return static_cast<u32>(Floor(g.dx * x + g.dy * y + g.origin));
+}
+
+// How a texel address is kept inside the texture.
+enum class Address {
+    Inside,   // the caller checked the whole run: used as it is
+    Clamped,  // column and row held to the texture's edges
+    Wrapped,  // column and row masked (repeating textures)
+};
+
+template <Address A>
 inline u32 FetchTexel(const SpanContext& c, u32 u, u32 v) {
     i32 column = static_cast<i32>(u) >> 16;
     i32 row = static_cast<i32>(v) >> 16;
-    if constexpr (Wrap) {
+    if constexpr (A == Address::Wrapped) {
+        // A mask of size - 1 never exceeds size - 1, power of two or not.
         column &= static_cast<i32>(c.widthMask);
         row &= static_cast<i32>(c.heightMask);
+    } else if constexpr (A == Address::Clamped) {
+        // Held per axis, so a texel just left of column 0 is column 0 of
+        // its own row, never the last texel of the row above.
+        column = column < 0 ? 0 : (column >= c.width ? c.width - 1 : column);
+        row = row < 0 ? 0 : (row >= c.height ? c.height - 1 : row);
     }
-    const i32 index = row * c.width + column;
-    // The texture's spare rows before and after its pixels absorb the
-    // rounding at its edges; anything further out is a caller's fault.
-    assert(static_cast<i64>(index) >= -static_cast<i64>(c.width) &&
-           static_cast<i64>(index) < static_cast<i64>(c.width) * (c.height + 1) &&
-           "texel address outside the texture and its spare rows");
-    return c.texels[index];
+    assert(column >= 0 && column < c.width && row >= 0 && row < c.height && "texel address outside the texture");
+    return c.texels[row * c.width + column];
 }
 
 template <Texel K, bool Keyed>
@@ -79,14 +100,36 @@ inline void PutTexel(const SpanContext& c, u8* d, u32 texel, u32 I) {
     }
 }
 
-// n pixels from d, stepping u, v (and I) linearly.
-template <Texel K, bool Keyed, bool Wrap>
-inline void TexelRun(const SpanContext& c, u8* d, i32 n, u32& u, u32& v, u32 du, u32 dv, u32& I, u32 dI) {
+template <Texel K, bool Keyed, Address A>
+inline void TexelLoop(const SpanContext& c, u8* d, i32 n, u32& u, u32& v, u32 du, u32 dv, u32& I, u32 dI) {
     for (i32 k = 0; k < n; ++k) {
-        PutTexel<K, Keyed>(c, d + k, FetchTexel<Wrap>(c, u, v), I);
+        PutTexel<K, Keyed>(c, d + k, FetchTexel<A>(c, u, v), I);
         u += du;
         v += dv;
         if constexpr (K == Texel::Shaded) I += dI;
+    }
+}
+
+// True when all n samples u + k du, v + k dv (k < n) address texels of the
+// texture. The samples are linear, so the two ends decide; in 64 bits, so a
+// run whose 32-bit words would wrap round is not taken for one inside.
+inline bool RunInside(const SpanContext& c, u32 u, u32 v, u32 du, u32 dv, i32 n) {
+    const i64 u0 = static_cast<i32>(u);
+    const i64 v0 = static_cast<i32>(v);
+    const i64 u1 = u0 + static_cast<i64>(static_cast<i32>(du)) * (n - 1);
+    const i64 v1 = v0 + static_cast<i64>(static_cast<i32>(dv)) * (n - 1);
+    return (u0 | u1 | v0 | v1) >= 0 && u0 < c.uLimit && u1 < c.uLimit && v0 < c.vLimit && v1 < c.vLimit;
+}
+
+// n pixels from d, stepping u, v (and I) linearly.
+template <Texel K, bool Keyed, bool Wrap>
+inline void TexelRun(const SpanContext& c, u8* d, i32 n, u32& u, u32& v, u32 du, u32 dv, u32& I, u32 dI) {
+    if constexpr (Wrap) {
+        TexelLoop<K, Keyed, Address::Wrapped>(c, d, n, u, v, du, dv, I, dI);
+    } else if (RunInside(c, u, v, du, dv, n)) {
+        TexelLoop<K, Keyed, Address::Inside>(c, d, n, u, v, du, dv, I, dI);
+    } else {
+        TexelLoop<K, Keyed, Address::Clamped>(c, d, n, u, v, du, dv, I, dI);
     }
 }
 
@@ -130,18 +173,25 @@ void SpanAffine(u8* row, i32 x, i32 count, i32 y) {
 
 const PerspectiveTables* gTables = nullptr;
 
+// Two lanes of doubles: u and v divided by z with one instruction. Each lane
+// is an IEEE operation of its own, so the results are those of two scalar
+// divisions.
+using Pair = f64 __attribute__((vector_size(16)));
+
 template <Texel K, bool Keyed, bool Wrap>
 void SpanPerspective(u8* row, i32 x, i32 count, i32 y) {
     const SpanContext c;
     const SpanState& s = gSpanState;
     const SpanGradients& g = s.gradients;
     const PerspectiveTables& tables = *gTables;
+    const Pair dUV = {g.u.dx, g.v.dx};
+    const f64 dZ = g.z.dx;
 
-    f64 Z = g.z.dx * x + g.z.dy * y + g.z.origin;
-    f64 U = g.u.dx * x + g.u.dy * y + g.u.origin;
-    f64 V = g.v.dx * x + g.v.dy * y + g.v.origin;
-    u32 u = static_cast<u32>(FloorToInt(U / Z));
-    u32 v = static_cast<u32>(FloorToInt(V / Z));
+    const f64 Z = g.z.dx * x + g.z.dy * y + g.z.origin;
+    const Pair UV = {g.u.dx * x + g.u.dy * y + g.u.origin, g.v.dx * x + g.v.dy * y + g.v.origin};
+    const Pair start = UV / Z;
+    u32 u = static_cast<u32>(Floor(start[0]));
+    u32 v = static_cast<u32>(Floor(start[1]));
     u32 I = 0;
     if constexpr (K == Texel::Shaded) I = StartValue(g.shade, x, y);
     const u32 dI = static_cast<u32>(s.shadeStep);
@@ -149,33 +199,42 @@ void SpanPerspective(u8* row, i32 x, i32 count, i32 y) {
     PerspectiveStepper stepper;
     stepper.Start(x, count);
     PerspectiveStepper::Piece piece;
+    stepper.Next(&piece);
+    // The end point of the current piece; the division for the next piece's
+    // end is issued before the current piece's pixels, so that it runs
+    // while they are written.
+    f64 Ze = Z + piece.steps * dZ;
+    Pair UVe = UV + static_cast<f64>(piece.steps) * dUV;
+    Pair end = UVe / Ze;
     u8* d = row + x;
-    while (stepper.Next(&piece)) {
-        const f64 Ze = Z + piece.steps * g.z.dx;
-        const f64 Ue = U + piece.steps * g.u.dx;
-        const f64 Ve = V + piece.steps * g.v.dx;
-        const f64 ue = Ue / Ze;
-        const f64 ve = Ve / Ze;
+    for (;;) {
         const f64 r = tables.reciprocal[piece.steps][1];
-        const u32 du = static_cast<u32>(FloorToInt((ue - static_cast<i32>(u)) * r));
-        const u32 dv = static_cast<u32>(FloorToInt((ve - static_cast<i32>(v)) * r));
+        const u32 du = static_cast<u32>(Floor((end[0] - static_cast<i32>(u)) * r));
+        const u32 dv = static_cast<u32>(Floor((end[1] - static_cast<i32>(v)) * r));
         if (piece.last) {
             // Every pixel but the last steps linearly; the last one samples
             // the exact perspective value of its column.
             TexelRun<K, Keyed, Wrap>(c, d, piece.length - 1, u, v, du, dv, I, dI);
             d += piece.length - 1;
-            const u32 uEnd = static_cast<u32>(FloorToInt(ue));
-            const u32 vEnd = static_cast<u32>(FloorToInt(ve));
-            PutTexel<K, Keyed>(c, d, FetchTexel<Wrap>(c, uEnd, vEnd), I);
+            const u32 uEnd = static_cast<u32>(Floor(end[0]));
+            const u32 vEnd = static_cast<u32>(Floor(end[1]));
+            PutTexel<K, Keyed>(c, d, FetchTexel<Wrap ? Address::Wrapped : Address::Clamped>(c, uEnd, vEnd), I);
             return;
         }
+        PerspectiveStepper::Piece next;
+        stepper.Next(&next);
+        const f64 Zn = Ze + next.steps * dZ;
+        const Pair UVn = UVe + static_cast<f64>(next.steps) * dUV;
+        const Pair endNext = UVn / Zn;
+
         TexelRun<K, Keyed, Wrap>(c, d, piece.length, u, v, du, dv, I, dI);
         d += piece.length;
-        u = static_cast<u32>(FloorToInt(ue));
-        v = static_cast<u32>(FloorToInt(ve));
-        Z = Ze;
-        U = Ue;
-        V = Ve;
+        u = static_cast<u32>(Floor(end[0]));
+        v = static_cast<u32>(Floor(end[1]));
+        piece = next;
+        Ze = Zn;
+        UVe = UVn;
+        end = endNext;
     }
 }
 
@@ -207,8 +266,17 @@ void ScaleTextureGradients() {
     Scale(gSpanState.gradients.v, gSpanState.textureHeight);
 }
 
+// A texture without texels has nothing to sample: its polygons draw nothing.
+bool NoTexture() {
+    return gSpanState.texels == nullptr || gSpanState.textureWidth <= 0 || gSpanState.textureHeight <= 0;
+}
+
 template <Texel K, bool Keyed>
 void InstallAffine() {
+    if (NoTexture()) {
+        gSpanState.spanRoutine = SpanNothing;
+        return;
+    }
     ScaleTextureGradients();
     gSpanState.uStep = FloorToInt(gSpanState.gradients.u.dx);
     gSpanState.vStep = FloorToInt(gSpanState.gradients.v.dx);
@@ -219,6 +287,10 @@ void InstallAffine() {
 template <Texel K, bool Keyed, bool Wrap>
 void InstallPerspective() {
     gTables = &GetPerspectiveTables();
+    if (NoTexture()) {
+        gSpanState.spanRoutine = SpanNothing;
+        return;
+    }
     ScaleTextureGradients();
     if constexpr (Wrap) {
         gSpanState.widthMask = static_cast<u32>(gSpanState.textureWidth > 0 ? gSpanState.textureWidth - 1 : 0);

@@ -21,16 +21,19 @@
 //   translucency 256 x 256 bytes; pixel = table[source x 256 + destination]
 //
 // Texels: u, v are 16.16 texels; the texel of (u, v) is
-// texels[(v >> 16) x width + (u >> 16)] (arithmetic shifts). The non-wrapping
-// fills do not clip coordinates: a texture has one spare row before and after
-// its pixels for the rounding at its edges, and debug builds check every texel
-// address against that range.
+// texels[(v >> 16) x width + (u >> 16)] (arithmetic shifts). No fill reads
+// outside the width x height texels, whatever the coordinates: the wrapping
+// fills mask column and row with width - 1 and height - 1, the others hold
+// each to the texture's first and last column and row (so a sample just past
+// an edge takes that edge's texel, never one of the neighbouring row). A
+// texture without texels (null, or a size of 0) draws nothing.
 //
 // Perspective-correct fills divide once per piece of 24 pixels: a span is cut
 // into pieces whose later starts lie on multiples of 24 (see
 // PerspectiveStepper); each piece steps linearly between the exact
 // perspective values at its ends, and the last pixel of a span samples the
-// exact perspective value.
+// exact perspective value. The piece ends are U / Z and V / Z in doubles,
+// floored, bit for bit as two scalar divisions give them.
 #pragma once
 
 #include "gfx/software/spanstate.h"

@@ -604,20 +604,5 @@ TEST_F(SpanFillTest, WrappingModesRepeatTheTexture) {
     }
 }
 
-#ifndef NDEBUG
-// Debug builds stop at a texel address outside the texture and its spare rows.
-TEST_F(SpanFillTest, TexelAddressesOutsideTheTextureStopDebugBuilds) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto drawPastTheTexture = [this](u32 mode) {
-        Canvas canvas(64, 64);
-        canvas.Bind();
-        texture.Bind();
-        SetVertices({{2, 2, 1, 0.1f, 0.1f}, {60, 6, 1, 0.9f, 0.1f}, {10, 60, 1, 0.1f, 3.0f}});
-        DrawImmediate(mode);
-    };
-    EXPECT_DEATH(drawPastTheTexture(2), "texel address outside the texture");
-    EXPECT_DEATH(drawPastTheTexture(6), "texel address outside the texture");
-}
-#endif
 
 }  // namespace

@@ -158,11 +158,11 @@ TEST_F(SoftGoldenTest, TexturedLitSceneInEverySortMode) {
         u32 sortMode;
         u64 hash;
     } golden[] = {
-        {0, 0x9c1e35fd46605ea9ull},
-        {1, 0x684f62eb59b842d9ull},
-        {2, 0x684f62eb59b842d9ull},
-        {3, 0x218bf419506e5d18ull},
-        {4, 0x218bf419506e5d18ull},
+        {0, 0xf5b03eb06c0fd6efull},
+        {1, 0x33865d3aef73db53ull},
+        {2, 0x33865d3aef73db53ull},
+        {3, 0xb66ef6e4de3b100eull},
+        {4, 0xb66ef6e4de3b100eull},
     };
     std::vector<u64> hashes;
     for (const auto& g : golden) {
