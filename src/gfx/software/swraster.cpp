@@ -54,7 +54,10 @@ u32 SoftFillModeFor(u32 mode) {
 }
 
 SoftDispatch::SoftDispatch() {
-    for (u32 i = 0; i < 256; ++i) fill[i] = FillInstallerFor(SoftFillModeFor(i));
+    for (u32 i = 0; i < 256; ++i) {
+        fillMode[i] = static_cast<u8>(SoftFillModeFor(i));
+        fill[i] = FillInstallerFor(fillMode[i]);
+    }
     for (u32 i = 0; i < 16; ++i) {
         triangleSetup[i] = TriangleSetupFor(i);
         polygonSetup[i] = PolygonSetupFor(i);
@@ -226,7 +229,7 @@ struct FillChoice {
 bool ChooseFill(const GFXSurface* s, u32 mode, const u8* texels, bool cacheTexture, FillChoice* choice) {
     u32 word = mode & 0xFFu;
     const u8* lookup = R().colourMap;
-    if (SoftFillModeFor(word) & kSoftModeTranslucent) {
+    if (gSoftDispatch.fillMode[word] & kSoftModeTranslucent) {
         const u8* blend = TranslucencyTable(s);
         if (blend != nullptr) {
             lookup = blend;
@@ -234,7 +237,7 @@ bool ChooseFill(const GFXSurface* s, u32 mode, const u8* texels, bool cacheTextu
             word &= ~u32{kSoftModeTranslucent};
         }
     }
-    const u32 member = SoftFillModeFor(word);
+    const u32 member = gSoftDispatch.fillMode[word];
     const bool readsShadeRow = (member & kSoftModeTranslucent) == 0 &&
                                ((member & (kSoftModeShaded | kSoftModeHazed)) != 0 ||
                                 (member & (kSoftModeFlat | kSoftModeTextured)) == (kSoftModeFlat | kSoftModeTextured));

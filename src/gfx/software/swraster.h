@@ -84,6 +84,7 @@ struct SoftDispatch {
     u8 spare = 0;
     u32 mode = 0;
     FillInstaller fill[256];         // by the whole mode word
+    u8 fillMode[256];                // SoftFillModeFor of each word (what fill[] draws)
     SetupRoutine triangleSetup[16];  // by mode AND 15, for exactly 3 vertices
     SetupRoutine polygonSetup[16];   // by mode AND 15, otherwise
 

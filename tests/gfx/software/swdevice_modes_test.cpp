@@ -41,6 +41,7 @@ TEST_F(SoftModesTest, EveryWordTakesTheNearestMemberAndTheOrderOfGivingUpBits) {
             EXPECT_EQ(member, word);
         }
         EXPECT_EQ(gSoftDispatch.fill[word], FillInstallerFor(member)) << word;
+        EXPECT_EQ(gSoftDispatch.fillMode[word], member) << word;
         EXPECT_EQ(SoftFillModeFor(word | 0x300u), member) << "only the low 8 bits count";
     }
     const struct {
