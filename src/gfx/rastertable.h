@@ -10,8 +10,9 @@
 //
 // An entry that a back end does not need holds the shared empty routine
 // (GFXEmptyRoutine); an entry whose result a caller reads is never empty.
-// Entry 8 holds the empty routine in the software and Direct3D tables and is
-// null in the OpenGL and Glide tables: it draws nothing anywhere. A back end
+// Entry 8 copies another surface in the software table, holds the empty
+// routine in the Direct3D table and is null in the OpenGL and Glide tables:
+// callers use it only on software surfaces. A back end
 // may rewrite entries of its own table at run time (the software back end
 // puts its frame end into entry 12, the Glide back end picks its two-unit
 // routines for 16, 17 and 31), so the tables are not constant.
@@ -62,8 +63,10 @@ struct GFXRasterTable {
     // 7: a whole bitmap scaled to the size.
     void (*DrawBitmapStretch)(GFXSurface* s, GFXBitmap* bitmap, const GFXPoint* at, const GFXSize* size,
                               u32 flags);
-    // 8: draws nothing (the empty routine, or null on OpenGL and Glide).
-    void (*Unused8)(GFXSurface* s, GFXSurface* source, const GFXPoint* at);
+    // 8: the whole source surface with its top-left corner at the point,
+    // clipped (software); the empty routine on Direct3D, null on OpenGL and
+    // Glide.
+    void (*DrawSurface)(GFXSurface* s, GFXSurface* source, const GFXPoint* at);
     // 9: draws a string glyph by glyph at the point; the same routine in
     // every table.
     void (*DrawTextAt)(GFXSurface* s, GFXFont* font, const GFXPoint* at, const char* text);

@@ -28,7 +28,7 @@ inline RasterRecorder* gRecorder = nullptr;
 
 inline constexpr const char* kEntryNames[GFXRasterTable::kEntryCount] = {
     "Clear", "DrawPoint", "DrawLine", "DrawRect", "FillRect", "DrawBitmap", "DrawBitmapSub",
-    "DrawBitmapStretch", "Unused8", "DrawTextAt", "DrawTextInRect", "Begin3D", "End3D", "AddVertex",
+    "DrawBitmapStretch", "DrawSurface", "DrawTextAt", "DrawTextInRect", "Begin3D", "End3D", "AddVertex",
     "AddVertexTex", "AddVertexColour", "AddVertexTexColour", "EmitPolygon", "SetShadeMode", "SetHazeMode",
     "SetAlphaMode", "SetColour", "SetColourIndex", "SetHazeColour", "SetHazeColourIndex", "SetLightColour",
     "SetLightIntensity", "SetHazeValue", "SetAlpha", "SetTransparency", "SetTexture", "SetTextureMode",
@@ -99,7 +99,7 @@ inline GFXRasterTable MakeRecordingTable() {
     Install<5>(t.DrawBitmap);
     Install<6>(t.DrawBitmapSub);
     Install<7>(t.DrawBitmapStretch);
-    Install<8>(t.Unused8);
+    Install<8>(t.DrawSurface);
     Install<9>(t.DrawTextAt);
     Install<10>(t.DrawTextInRect);
     Install<11>(t.Begin3D);

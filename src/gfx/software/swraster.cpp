@@ -21,8 +21,43 @@ SoftRecordPool gSoftOpaqueRecords(1000);
 SoftRecordPool gSoftTranslucentRecords(100);
 GFXRenderOptions gRenderOptions;
 
+namespace {
+
+// How much of a mode word a member keeps: each bit's worth exceeds the sum of
+// the worths below it, so the order of SoftFillModeFor is a strict priority.
+u32 KeptWorth(u32 word) {
+    u32 worth = 0;
+    if (word & kSoftModeRepeat) worth += 8;
+    if (word & kSoftModeKeyed) worth += 4;
+    if (word & kSoftModeTranslucent) worth += 2;
+    if (word & (kSoftModeShaded | kSoftModeHazed | kSoftModeFlat)) worth += 1;
+    return worth;
+}
+
+}  // namespace
+
+u32 SoftFillModeFor(u32 mode) {
+    const u32 word = mode & 0xFFu;
+    const u32 texture = word & (kSoftModeTextured | kSoftModePerspective);
+    u32 best = texture;
+    bool found = false;
+    // Every word made of some of the mode's bits that keeps its texture bits;
+    // the first member of the highest worth (the larger word on a tie).
+    for (u32 candidate = word;; candidate = (candidate - 1) & word) {
+        if ((candidate & texture) == texture && FillInstallerFor(candidate) != FillSpanEmpty) {
+            if (!found || KeptWorth(candidate) > KeptWorth(best)) best = candidate;
+            found = true;
+        }
+        if (candidate == 0) break;
+    }
+    return best;
+}
+
 SoftDispatch::SoftDispatch() {
-    for (u32 i = 0; i < 256; ++i) fill[i] = FillInstallerFor(i);
+    for (u32 i = 0; i < 256; ++i) {
+        fillMode[i] = static_cast<u8>(SoftFillModeFor(i));
+        fill[i] = FillInstallerFor(fillMode[i]);
+    }
     for (u32 i = 0; i < 16; ++i) {
         triangleSetup[i] = TriangleSetupFor(i);
         polygonSetup[i] = PolygonSetupFor(i);
@@ -164,15 +199,51 @@ void SetModeBit(u32 bit, bool on) {
     }
 }
 
-// Whether a polygon of the mode can be drawn with what the state holds.
-bool CanDraw(u32 mode, const u8* colourMap, SoftColourMapKind kind, const u8* texels, bool cacheTexture) {
-    if (mode & kSoftModeTranslucent) {
-        if (kind != SoftColourMapKind::kTranslucency) return false;
-    } else if ((mode & (kSoftModeShaded | kSoftModeHazed)) != 0 ||
-               ((mode & kSoftModeFlat) != 0 && (mode & kSoftModeTextured) != 0)) {
-        if (colourMap == nullptr) return false;
+// The blend table of a translucent polygon: the colour map when a mode chose
+// the translucency table, else the current set's, else the first of the
+// palette's sets that has one (a translucent instance of a shaded texture
+// keeps its shaded set current). Null when the palette has none.
+const u8* TranslucencyTable(const GFXSurface* s) {
+    const SoftRasterState& r = R();
+    if (r.colourMapKind == SoftColourMapKind::kTranslucency) return r.colourMap;
+    if (r.paletteSet != nullptr && r.paletteSet->translucencyTable != nullptr) return r.paletteSet->translucencyTable;
+    const GFXPalette* palette = r.palette != nullptr ? r.palette : (s != nullptr ? s->palette : nullptr);
+    if (palette == nullptr) return nullptr;
+    const u32 sets = std::min<u32>(palette->setCount, GFXPalette::kMaxSets);
+    for (u32 i = 0; i < sets; ++i)
+        if (palette->sets[i].translucencyTable != nullptr) return palette->sets[i].translucencyTable;
+    return nullptr;
+}
+
+// How a polygon of the mode word is drawn: the fill-table index and the
+// table its fill reads.
+struct FillChoice {
+    u32 word;
+    const u8* lookup;
+};
+
+// Whether a polygon of the mode can be drawn with what the state holds, and
+// with what. Without a translucency table a translucent polygon is drawn
+// opaque; a fill that reads a shade row needs the colour map; a textured
+// polygon needs its texture.
+bool ChooseFill(const GFXSurface* s, u32 mode, const u8* texels, bool cacheTexture, FillChoice* choice) {
+    u32 word = mode & 0xFFu;
+    const u8* lookup = R().colourMap;
+    if (gSoftDispatch.fillMode[word] & kSoftModeTranslucent) {
+        const u8* blend = TranslucencyTable(s);
+        if (blend != nullptr) {
+            lookup = blend;
+        } else {
+            word &= ~u32{kSoftModeTranslucent};
+        }
     }
+    const u32 member = gSoftDispatch.fillMode[word];
+    const bool readsShadeRow = (member & kSoftModeTranslucent) == 0 &&
+                               ((member & (kSoftModeShaded | kSoftModeHazed)) != 0 ||
+                                (member & (kSoftModeFlat | kSoftModeTextured)) == (kSoftModeFlat | kSoftModeTextured));
+    if (readsShadeRow && lookup == nullptr) return false;
     if ((mode & kSoftModeTextured) != 0 && !cacheTexture && texels == nullptr) return false;
+    *choice = FillChoice{word, lookup};
     return true;
 }
 
@@ -408,8 +479,6 @@ void SoftEmitPolygonNow(GFXSurface* s) {
         return;
     }
     RecomputeColourMap();
-    gSpanState.lookupTable = r.colourMap;
-    gSpanState.colourIndex = r.colour;
     const bool cached = r.textureMode == 2;
     if (cached) {
         if (s == nullptr || gSurfaceCache.MakeResident(s->palette) == nullptr) {
@@ -419,17 +488,20 @@ void SoftEmitPolygonNow(GFXSurface* s) {
     } else if (mode & kSoftModeTextured) {
         BindTexture(r.texels, r.textureStride, r.textureHeight);
     }
-    if (!CanDraw(mode, r.colourMap, r.colourMapKind, r.texels, cached) || !BindDestination(s)) {
+    FillChoice choice{};
+    if (!ChooseFill(s, mode, r.texels, cached, &choice) || !BindDestination(s)) {
         ClearPolygon();
         return;
     }
-    gSoftDispatch.fill[mode & 0xFF]();
+    gSpanState.lookupTable = choice.lookup;
+    gSpanState.colourIndex = r.colour;
+    gSoftDispatch.fill[choice.word]();
     RasterizePolygon();
     ++gRenderStats.polygonsDrawn;
     ClearPolygon();
 }
 
-void SoftEmitPolygonSpan(GFXSurface*) {
+void SoftEmitPolygonSpan(GFXSurface* s) {
     SoftRasterState& r = R();
     ++gRenderStats.polygonsSubmitted;
     if (r.reject) {
@@ -455,12 +527,13 @@ void SoftEmitPolygonSpan(GFXSurface*) {
         ClearPolygon();
         return;
     }
-    if (!CanDraw(mode, r.colourMap, r.colourMapKind, record->texels, cached && record->cacheTexture != nullptr)) {
+    FillChoice choice{};
+    if (!ChooseFill(s, mode, record->texels, cached && record->cacheTexture != nullptr, &choice)) {
         ClearPolygon();
         return;
     }
-    record->colourMap = r.colourMap;
-    record->fill = gSoftDispatch.fill[mode & 0xFF];
+    record->colourMap = choice.lookup;
+    record->fill = gSoftDispatch.fill[choice.word];
     gEdgeScan.StartSpanRange(record);
     AddPolygonEdges(record);
     (translucent ? gSoftTranslucentRecords : gSoftOpaqueRecords).Commit();
@@ -553,11 +626,17 @@ void SoftSetAlphaMode(GFXSurface*, u32 mode) {
 void SoftSetColourIndex(GFXSurface* s, u32 index, i32 paletteId) {
     SoftRasterState& r = R();
     SelectSet(s, paletteId);
-    OnSetChanged();
+    // The flat colour is read from the shade row before alpha mode 4 puts
+    // the translucency table in its place: read from that table it would be
+    // a blend with colour 0, not the colour.
+    RecomputeColourMap();
     const u8 byte = static_cast<u8>(index & 0xFF);
     const u32 c = r.shadeMode | r.hazeMode;
-    if (c == 10 || c == 17 || c == 18) {
-        r.colour = r.colourMap != nullptr ? r.colourMap[byte] : index;
+    const bool flat = c == 10 || c == 17 || c == 18;
+    const u32 flatColour = (flat && r.colourMap != nullptr) ? r.colourMap[byte] : index;
+    if (r.alphaMode == 4) UseTranslucencyTable();
+    if (flat) {
+        r.colour = flatColour;
     } else if (paletteId == -1 || r.alphaMode == 4 || r.paletteSet == nullptr || r.palette == nullptr) {
         r.colour = index;
     } else {
@@ -653,6 +732,13 @@ void SoftSetDepthTest(GFXSurface*, u32 mode) {
     }
 }
 
+void SoftDrawSurfaceAt(GFXSurface* s, GFXSurface* source, const GFXPoint* at) {
+    if (s == nullptr || source == nullptr || at == nullptr) return;
+    if (s->depth != 8 || source->depth != 8 || source->width <= 0 || source->height <= 0) return;
+    const GFXRect whole{0, 0, source->width - 1, source->height - 1};
+    SoftDrawSurface(s, source, &whole, at);
+}
+
 void SoftSetTextureRepeat(GFXSurface*, u32 repeat) {
     R().textureRepeat = (repeat & 0xFF) != 0 ? 1 : 0;
     SetModeBit(kSoftModeRepeat, R().textureRepeat != 0);
@@ -701,7 +787,7 @@ GFXRasterTable gSoftwareRasterTable{
     /* 5 */ SoftDrawBitmap,
     /* 6 */ SoftDrawBitmapRect,
     /* 7 */ SoftStretchBitmap,
-    /* 8 */ GFXEmptyRoutine<GFXSurface*, GFXSurface*, const GFXPoint*>,
+    /* 8 */ SoftDrawSurfaceAt,
     /* 9 */ DrawTextAt,
     /* 10 */ DrawTextInRect,
     /* 11 */ SoftBegin3D,

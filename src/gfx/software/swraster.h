@@ -31,11 +31,14 @@
 //   otherwise unchanged. Alpha mode 4 (on a set change), and SetTexture in
 //   alpha modes 3, 5 and 6, make it the set's translucency table.
 //
-// A polygon whose fill reads the colour map is not drawn while there is no
-// fitting table (the set lacks it, or no set is chosen); a translucent fill
-// draws only through a translucency table; a textured polygon is not drawn
-// without a texture. A palette change on any software surface forgets the
-// current set, the colour map and the current texture.
+// Every reachable mode word draws: a word without a fill member of its own
+// takes the member of the nearest word below it (SoftFillModeFor), and a
+// translucent polygon blends through the current set's translucency table,
+// else the first one of the palette's sets, else it draws opaque.
+// A polygon whose fill reads a shade row is not drawn while there is no
+// shade or haze table (the set lacks it, or no set is chosen); a textured
+// polygon is not drawn without a texture. A palette change on any software
+// surface forgets the current set, the colour map and the current texture.
 //
 // Everything here runs on the window thread.
 #pragma once
@@ -66,12 +69,24 @@ enum SoftModeBits : u32 {
     kSoftModeRepeat = 128,
 };
 
+// The mode word whose fill member draws polygons of the mode word: the word
+// itself when it has a member, else the member that keeps the most of what the
+// word asks for. Bits are given up in this order: the shading bits (1, 8, 16)
+// first, then translucency (32), then texel-0 transparency (64), then the
+// repeat (128). The texture bits 2 and 4 are never given up: the setup
+// routine they choose computed the gradients the fill reads. So affine
+// mapping never repeats, translucency outranks shading, and a keyed outline
+// outranks translucency. Only the low 8 bits of the word count; a word with
+// bit 4 but not bit 2, which the state never makes, keeps the empty fill.
+u32 SoftFillModeFor(u32 mode);
+
 // The dispatch object: the mode word and the three routine tables, built once
-// at start-up.
+// at start-up; fill[i] is the member of SoftFillModeFor(i).
 struct SoftDispatch {
     u8 spare = 0;
     u32 mode = 0;
     FillInstaller fill[256];         // by the whole mode word
+    u8 fillMode[256];                // SoftFillModeFor of each word (what fill[] draws)
     SetupRoutine triangleSetup[16];  // by mode AND 15, for exactly 3 vertices
     SetupRoutine polygonSetup[16];   // by mode AND 15, otherwise
 
@@ -212,6 +227,10 @@ void SoftSetTexture(GFXSurface* s, GFXBitmap* bitmap);
 void SoftSetTextureMode(GFXSurface* s, u32 mode);
 void SoftSetPerspectiveCorrection(GFXSurface* s, u32 on);
 void SoftSetDepthTest(GFXSurface* s, u32 mode);
+// Entry 8: the whole source surface with its top-left corner at the point,
+// clipped as the bitmap draws are; nothing unless both surfaces are 8-bit
+// and the target is locked (the source is locked through its count).
+void SoftDrawSurfaceAt(GFXSurface* s, GFXSurface* source, const GFXPoint* at);
 void SoftSetTextureRepeat(GFXSurface* s, u32 repeat);
 void SoftAllowPerspectiveCorrection(GFXSurface* s, u32 allow);
 u32 SoftGetHazeMode(GFXSurface* s);

@@ -37,7 +37,7 @@ TEST_F(SoftStateTest, TableHoldsTheSoftwareRoutines) {
         {5, E(SoftDrawBitmap)},
         {6, E(SoftDrawBitmapRect)},
         {7, E(SoftStretchBitmap)},
-        {8, E(GFXEmptyRoutine<GFXSurface*, GFXSurface*, const GFXPoint*>)},
+        {8, E(SoftDrawSurfaceAt)},
         {9, E(DrawTextAt)},
         {10, E(DrawTextInRect)},
         {11, E(SoftBegin3D)},
