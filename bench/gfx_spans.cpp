@@ -79,15 +79,12 @@ bool Draw(u32 mode) {
     return true;
 }
 
-// Modes: 0 flat, 1 shaded colour, 2 affine, 6 perspective, 32 translucent
-// colour, 34 translucent affine, 7 shaded perspective.
-void FullScreen(benchmark::State& state) {
+// The whole screen as two triangles with the given corners (top left, top
+// right, bottom right, bottom left), drawn in the state's mode.
+void DrawScreen(benchmark::State& state, const Vertex& tl, const Vertex& tr, const Vertex& br, const Vertex& bl) {
     const u32 mode = static_cast<u32>(state.range(0));
     Scene& scene = TheScene();
     scene.Bind(mode);
-    const f32 w = kWidth, h = kHeight;
-    const Vertex tl{0, 0, 1.0f, 0.01f, 0.01f, 0.1f}, tr{w, 0, 0.4f, 0.99f, 0.01f, 0.9f};
-    const Vertex br{w, h, 0.3f, 0.99f, 0.99f, 0.5f}, bl{0, h, 0.8f, 0.01f, 0.99f, 0.2f};
     for (auto _ : state) {
         SetTriangle(tl, tr, br);
         Draw(mode);
@@ -100,6 +97,14 @@ void FullScreen(benchmark::State& state) {
     state.counters["Mpixel/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
     state.SetBytesProcessed(static_cast<i64>(pixels));
 }
+
+// Modes: 0 flat, 1 shaded colour, 2 affine, 6 perspective, 32 translucent
+// colour, 34 translucent affine, 7 shaded perspective.
+void FullScreen(benchmark::State& state) {
+    const f32 w = kWidth, h = kHeight;
+    DrawScreen(state, Vertex{0, 0, 1.0f, 0.01f, 0.01f, 0.1f}, Vertex{w, 0, 0.4f, 0.99f, 0.01f, 0.9f},
+               Vertex{w, h, 0.3f, 0.99f, 0.99f, 0.5f}, Vertex{0, h, 0.8f, 0.01f, 0.99f, 0.2f});
+}
 BENCHMARK(FullScreen)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Arg(6)->Arg(7)->Arg(32)->Arg(34);
 
 // The whole screen at one depth: affine (2, 3) and perspective (6, 7) then
@@ -107,23 +112,9 @@ BENCHMARK(FullScreen)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Arg(6)->Arg(7)->
 // the perspective routine's own cost, apart from the texture's cache lines
 // that a tilted plane walks differently.
 void FlatScreen(benchmark::State& state) {
-    const u32 mode = static_cast<u32>(state.range(0));
-    Scene& scene = TheScene();
-    scene.Bind(mode);
     const f32 w = kWidth, h = kHeight;
-    const Vertex tl{0, 0, 0.5f, 0.01f, 0.01f, 0.1f}, tr{w, 0, 0.5f, 0.99f, 0.05f, 0.9f};
-    const Vertex br{w, h, 0.5f, 0.95f, 0.99f, 0.5f}, bl{0, h, 0.5f, 0.01f, 0.95f, 0.2f};
-    for (auto _ : state) {
-        SetTriangle(tl, tr, br);
-        Draw(mode);
-        SetTriangle(tl, br, bl);
-        Draw(mode);
-        benchmark::DoNotOptimize(scene.screen.data());
-        benchmark::ClobberMemory();
-    }
-    const f64 pixels = static_cast<f64>(state.iterations()) * kWidth * kHeight;
-    state.counters["Mpixel/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
-    state.SetBytesProcessed(static_cast<i64>(pixels));
+    DrawScreen(state, Vertex{0, 0, 0.5f, 0.01f, 0.01f, 0.1f}, Vertex{w, 0, 0.5f, 0.99f, 0.05f, 0.9f},
+               Vertex{w, h, 0.5f, 0.95f, 0.99f, 0.5f}, Vertex{0, h, 0.5f, 0.01f, 0.95f, 0.2f});
 }
 BENCHMARK(FlatScreen)->ArgName("mode")->Arg(2)->Arg(6)->Arg(3)->Arg(7)->Arg(34)->Arg(38);
 
