@@ -124,4 +124,22 @@ inline std::vector<u8> MakeBlendTable() {
 
 inline void SetShadeLevels(i32 levels) { gSpanState.shadeScale = static_cast<f32>(levels * 65536 - 256); }
 
+// Span recording: RecordSpans() puts a recorder in front of the installed
+// span routine; each span it passes on is kept in gRecordedSpans.
+struct RecordedSpan {
+    i32 x, count, y;
+};
+inline std::vector<RecordedSpan> gRecordedSpans;
+inline SpanRoutine gRecordedInner = nullptr;
+
+inline void RecordSpan(u8* row, i32 x, i32 count, i32 y) {
+    gRecordedSpans.push_back({x, count, y});
+    gRecordedInner(row, x, count, y);
+}
+
+inline void RecordSpans() {
+    gRecordedInner = gSpanState.spanRoutine;
+    gSpanState.spanRoutine = RecordSpan;
+}
+
 }  // namespace swtest

@@ -12,26 +12,13 @@ using namespace swtest;
 
 namespace {
 
-struct RecordedSpan {
-    i32 x, count, y;
-};
-
-std::vector<RecordedSpan> gSpans;
-SpanRoutine gInner = nullptr;
-
-void RecordingSpan(u8* row, i32 x, i32 count, i32 y) {
-    gSpans.push_back({x, count, y});
-    gInner(row, x, count, y);
-}
-
 // Setup, install and walk as DrawImmediate, recording every span.
 i32 DrawRecorded(u32 mode) {
     const SetupRoutine setup = gPolygonVertices.count == 3 ? TriangleSetupFor(mode) : PolygonSetupFor(mode);
     const i32 result = setup(&gSpanState.gradients);
     if (result == 0) return 0;
     FillInstallerFor(mode)();
-    gInner = gSpanState.spanRoutine;
-    gSpanState.spanRoutine = RecordingSpan;
+    RecordSpans();
     RasterizePolygon();
     return result;
 }
@@ -43,7 +30,7 @@ protected:
             for (i32 x = 0; x < 64; ++x) texture.At(x, y) = static_cast<u8>(1 + (x * 7 + y * 13) % 251);
     }
     void SetUp() override {
-        gSpans.clear();
+        gRecordedSpans.clear();
         SetShadeLevels(16);
         gSpanState.colourIndex = 0x2A;
         gSpanState.lookupTable = shade.data();
@@ -288,7 +275,7 @@ TEST_F(SpanFillTest, AffineResultEqualsANaiveModel) {
         for (i32 i = 0; i < 256; ++i) flatRow[static_cast<std::size_t>(i)] = static_cast<u8>(255 - i);
         gSpanState.lookupTable = translucent ? blend.data() : flat ? flatRow.data() : shade.data();
         SetVertices(tri);
-        gSpans.clear();
+        gRecordedSpans.clear();
         if (DrawRecorded(mode) == 0) {
             std::swap(tri[1], tri[2]);
             SetVertices(tri);
@@ -304,7 +291,7 @@ TEST_F(SpanFillTest, AffineResultEqualsANaiveModel) {
         const i64 dI = static_cast<i64>(std::floor(s.dx));
 
         std::vector<u8> expected = before.Pixels();
-        for (const RecordedSpan& sp : gSpans) {
+        for (const RecordedSpan& sp : gRecordedSpans) {
             const i64 u0 = static_cast<i64>(std::floor(u.dx * sp.x + u.dy * sp.y + u.origin));
             const i64 v0 = static_cast<i64>(std::floor(v.dx * sp.x + v.dy * sp.y + v.origin));
             const i64 I0 = static_cast<i64>(std::floor(s.dx * sp.x + s.dy * sp.y + s.origin));
@@ -423,14 +410,14 @@ TEST_F(SpanFillTest, PerspectivePieceStartsAndTheLastPixelAreExact) {
         canvas.Bind();
         texture.Bind();
         SetVertices(tri);
-        gSpans.clear();
+        gRecordedSpans.clear();
         if (DrawRecorded(mode) == 0) {
             std::swap(tri[1], tri[2]);
             SetVertices(tri);
             ASSERT_EQ(DrawRecorded(mode), 1);
         }
         const SpanGradients g = gSpanState.gradients;  // scaled by the installer
-        for (const RecordedSpan& sp : gSpans) {
+        for (const RecordedSpan& sp : gRecordedSpans) {
             PerspectiveStepper st;
             st.Start(sp.x, sp.count);
             PerspectiveStepper::Piece p;

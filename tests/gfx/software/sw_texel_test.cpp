@@ -239,16 +239,6 @@ std::vector<std::pair<u32, u32>> ReferenceSpan(const SpanGradients& g, i32 x, i3
     return out;
 }
 
-struct RecordedSpan {
-    i32 x, count, y;
-};
-std::vector<RecordedSpan> gRecorded;
-SpanRoutine gRecordedInner = nullptr;
-
-void RecordSpan(u8* row, i32 x, i32 count, i32 y) {
-    gRecorded.push_back({x, count, y});
-    gRecordedInner(row, x, count, y);
-}
 
 // Random triangles up to 250 pixels wide (spans of many pieces, starting on
 // any column) at random depths, inside the texture or repeating it: every
@@ -280,7 +270,7 @@ TEST_F(TexelAddressTest, PerspectiveMembersSampleTheReferenceTexels) {
         const Canvas before = canvas;
         canvas.Bind();
         gSpanState.lookupTable = TableFor(mode);
-        gRecorded.clear();
+        gRecordedSpans.clear();
         for (i32 attempt = 0; attempt < 2; ++attempt) {
             tex.Bind();
             SetVertices(tri);
@@ -290,14 +280,13 @@ TEST_F(TexelAddressTest, PerspectiveMembersSampleTheReferenceTexels) {
             std::swap(tri[1], tri[2]);
         }
         FillInstallerFor(mode)();
-        gRecordedInner = gSpanState.spanRoutine;
-        gSpanState.spanRoutine = RecordSpan;
+        RecordSpans();
         RasterizePolygon();
         const SpanGradients g = gSpanState.gradients;  // as the installer scaled them
         const i32 dI = gSpanState.shadeStep, maxRow = gSpanState.maxShadeRow;
 
         std::vector<u8> expected = before.Pixels();
-        for (const RecordedSpan& sp : gRecorded) {
+        for (const RecordedSpan& sp : gRecordedSpans) {
             const auto uv = ReferenceSpan(g, sp.x, sp.count, sp.y);
             ASSERT_EQ(uv.size(), static_cast<std::size_t>(sp.count));
             u32 I = static_cast<u32>(FloorToInt(g.shade.dx * sp.x + g.shade.dy * sp.y + g.shade.origin));
