@@ -508,6 +508,39 @@ void WeatherSeeds() {
     Seed("weather", records);
 }
 
+// Terrain grid files of both stored versions, laid out by hand: a 2 x 2 map
+// of blocks 0 and 1 (entries named), 3 levels of 4-unit squares.
+void GridFileSeeds() {
+    for (u32 version = 0; version <= 1; ++version) {
+        Bytes body;
+        auto text = [&](const char* s) {
+            const std::string t(s);
+            le::PutU32(body, static_cast<u32>(t.size()));
+            body.insert(body.end(), t.begin(), t.end());
+        };
+        le::PutU32(body, version);
+        text("Lake.dat");
+        le::PutU32(body, 2);  // blocks
+        le::PutU32(body, 3);  // levels
+        le::PutU32(body, 2);  // square shift
+        for (int i = 0; i < 6; ++i) le::PutU32(body, 0);
+        le::PutU32(body, 0), le::PutU32(body, 0);
+        le::PutU32(body, std::bit_cast<u32>(-2.0f)), le::PutU32(body, std::bit_cast<u32>(9.0f));
+        le::PutU32(body, 2), le::PutU32(body, 2);
+        if (version == 1) le::PutU32(body, 1);
+        for (u32 id : {0u, 1u, 1u, 0u}) le::PutU32(body, id);
+        le::PutU32(body, 2);
+        le::PutU32(body, 0), text("North");
+        le::PutU32(body, 1), text("South");
+        Bytes file;
+        le::PutTag(file, "GFIL");
+        le::PutU32(file, static_cast<u32>(body.size()));
+        file.insert(file.end(), body.begin(), body.end());
+        if (file.size() % 2 != 0) file.push_back(0);
+        Seed("qtf", file);
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_seeds OUTDIR\n");
@@ -526,6 +559,7 @@ int main(int argc, char** argv) {
     WorldSeeds();
     WeatherSeeds();
     Seed("planted", Bytes{'P', 'L', 'N', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
+    GridFileSeeds();
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
     return gFailures == 0 ? 0 : 1;

@@ -39,14 +39,19 @@ public:
     // resource. A block without data is returned all the same.
     GridBlock* GetBlockById(u32 id);
     // Registers a block built in memory under its file name and appends an
-    // entry for it (not counted as loaded until it is stamped).
+    // entry for it (not counted as loaded until it is stamped). The manager
+    // owns the block from then on; an unlocked block of that name left by an
+    // earlier grid is unloaded first. When the name is held by a locked
+    // object, or there is no manager, the entry has no resource and the
+    // block stays the caller's.
     void AddBlock(GridBlock* block);
     // Whether some entry's resource object is the block.
     bool HoldsBlock(const GridBlock* block) const;
     // While more than maxLoadedBlocks are loaded, frees the data of the least
     // recently used one and appends its id to idList (when given).
     void Evict(Vector<u32>* idList);
-    // Appends an entry read from a grid file (no resource, lastUse 0); the name is copied.
+    // Appends an entry read from a grid file (no resource, lastUse 0); the
+    // name (may be null) is copied. False when memory ran out.
     bool AppendEntry(u32 id, const char* blockName);
 
     // Fields, in order.
@@ -64,6 +69,11 @@ public:
 private:
     void LoadEntry(BlockEntry* entry);
     static bool HasData(const BlockEntry* entry);
+    // The stamp rule of an access: a block with data gets a new stamp when
+    // every access touches or it has none yet.
+    static void Stamp(BlockEntry* entry);
+    // Evict with the lock already held.
+    void EvictLocked(Vector<u32>* idList);
 };
 
 class GridFile : public Persistent::VersionedBase {
@@ -77,7 +87,13 @@ public:
     GridFile(const GridFile&) = delete;
     GridFile& operator=(const GridFile&) = delete;
 
-    // The ".qtf" body after the version word; versions 0 and 1 read, 1 written.
+    // The ".qtf" body after the version word; versions 0 and 1 read, 1
+    // written. Read answers 3 for a short or failed read, an unknown
+    // version, more than 10 levels, a square shift above 16, a negative map
+    // side or more than 2^24 map entries, a counted string longer than
+    // kMaxCountedString, or counts the stream cannot hold. Write answers 4
+    // for a missing block map of non-zero size, a name longer than
+    // kMaxCountedString or a failed write.
     i32 Read(StreamIO* s, u32 version, i32 user) override;
     i32 Write(StreamIO* s, u32 version, i32 user) override;
     u32 GetVersion() override { return kVersion; }
@@ -93,7 +109,8 @@ public:
     // entry holds it yet, gives it the next id and adds it to the cache.
     void AddBlock(GridBlock* block);
     // Replaces the map by a zeroed one of the new size keeping the
-    // overlapping entries; false (old map kept) for no memory or a bad size.
+    // overlapping entries; false (old map kept) for no memory or a bad size
+    // (a negative side, more than 2^24 entries).
     bool SetBlockMapSize(i32 x, i32 y);
     void SetSquareShift(u32 shift) { squareShift = shift; }
     bool SetResourceManager(ResourceManager* manager);
@@ -102,7 +119,8 @@ public:
     void SetMaterialList(ResourceObject* entry);
     // Asks onBlockMissing for the block's data; true when it supplied it.
     bool NotifyBlockMissing(GridPoint position);
-    // Tells onBlockReleased the position of a freed block; always true.
+    // Tells onBlockReleased the position (id mod blocksX, id div blocksX) of
+    // a freed block (nothing on an empty map); always true.
     bool NotifyBlockReleased(u32 blockId);
 
     // Height and surface at a point in grid units; false off the grid, for a
@@ -144,16 +162,26 @@ struct SurfaceInfo {
     u32 blockId = 0;
 };
 
-// A block's file name, "<base up to its last '.'>#<id>.qtb" (or "<base>#<id>.qtb"
-// without a '.'), in one buffer shared by every caller, valid until the next call.
+// In both functions below only a '.' in the last path component (after the
+// last '\\', '/' or '|') and not at its start begins an extension, so a
+// volume or directory name with a '.' keeps it.
+//
+// A block's file name, "<base up to its extension>#<id>.qtb" (or
+// "<base>#<id>.qtb" without one), in one 256-byte buffer shared by every
+// caller, valid until the next call; empty when it would not fit. A null
+// base counts as empty.
 const char* MakeBlockFileName(u32 id, const char* baseName);
-// The name up to its last '.' (a '.' only at its start does not count)
-// followed by the extension; a null extension copies the name; null gives null.
-// The result is new[]-allocated.
+// The name up to its extension followed by the extension (appended when the
+// name has none); a null extension copies the name; null gives null. The
+// result is new[]-allocated; null when memory ran out.
 char* ReplaceExtension(const char* name, const char* extension);
+// Longest counted string a reader accepts, in characters.
+inline constexpr u32 kMaxCountedString = 255;
 // A u32 length n then n characters; null for a failed read, n = 0 or a length
-// beyond what the stream holds. The result is new[]-allocated and terminated.
-char* ReadCountedString(StreamIO* s);
+// beyond kMaxCountedString or what the stream holds. *ok (when given) tells
+// n = 0 (true) from a failure (false). The result is new[]-allocated and
+// terminated.
+char* ReadCountedString(StreamIO* s, bool* ok = nullptr);
 void WriteCountedString(const char* string, StreamIO* s);
 
 // ".qtf" and ".qtb": one stored grid file or block, built by Persistent::Base::Load.
@@ -169,3 +197,5 @@ public:
     void* Construct(StreamIO* stream, u32 size) override;
     void Destroy(void* object) override;
 };
+extern ResourceTypeGridFile resourceTypeQTF;
+extern ResourceTypeGridBlock resourceTypeQTB;
