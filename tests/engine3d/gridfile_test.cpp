@@ -506,6 +506,28 @@ TEST_F(GridCache, LoadsOnFirstAccessAndRetriesAMissingFile) {
     EXPECT_EQ(rm->Find("Grid#1.qtb")->locks, 1u);
 }
 
+// A ".qtb" whose block cannot be built leaves the entry without a resource
+// or a lock; the next access tries again.
+TEST_F(GridCache, AnUnbuildableBlockFileIsRetried) {
+    dir.MakeFile("Grid#0.qtb", Bytes{'J', 'U', 'N', 'K', 0, 0, 0, 0});
+    ResetResourceManagerForTesting();
+    rm = GetResourceManager();
+    grid = std::make_unique<GridFile>();
+    grid->SetName("Grid.qtf");
+    grid->SetResourceManager(rm);
+    ASSERT_TRUE(grid->blockCache.AppendEntry(0, "B"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(grid->blockCache.GetBlockById(0), nullptr);
+        EXPECT_EQ(grid->blockCache.entries[0]->resource, nullptr);
+        ASSERT_NE(rm->Find("Grid#0.qtb"), nullptr);
+        EXPECT_EQ(rm->Find("Grid#0.qtb")->locks, 0u);
+    }
+    GridBlock* block = MakeBlock("B");
+    ASSERT_TRUE(rm->AddObject("Grid#0.qtb", block, false));
+    EXPECT_EQ(grid->blockCache.GetBlockById(0), block);
+    EXPECT_EQ(grid->blockCache.loadedCount, 1);
+}
+
 TEST_F(GridCache, NoLimitNeverEvicts) {
     std::vector<GridBlock*> blocks = LoadedGrid(6);
     for (u32 i = 0; i < 6; ++i) ASSERT_EQ(grid->blockCache.GetBlockById(i), blocks[i]);
