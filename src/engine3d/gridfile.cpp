@@ -3,6 +3,7 @@
 
 #include "engine3d/gridfile.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
