@@ -469,38 +469,6 @@ void GS3DBuffer::ApplyRenderFlags() {
     lastApplied = effective & ~RenderFlag::kResend;
 }
 
-void GS3DBuffer::DrawLine3D(const Point3F& p0, const Point3F& p1, u32 colour, bool fog) {
-    if (surface == nullptr || batch == nullptr || context.camera == nullptr) return;
-    GFXSurface* s = surface;
-    GFXRasterTable* rt = s->rasterTable;
-    rt->SetTransparency(s, 0);
-    rt->SetAlphaMode(s, 0);
-    rt->SetTextureMode(s, 0);
-    batch->flags &= ~VertexBatch::kTextured;
-    if (fog) {
-        rt->SetHazeMode(s, 32);
-        batch->flags |= VertexBatch::kFogValues;
-    } else {
-        rt->SetHazeMode(s, 8);
-        batch->flags &= ~VertexBatch::kFogValues;
-    }
-    rt->SetShadeMode(s, 1);
-    rt->SetColourIndex(s, colour, -1);
-    batch->edgeClipOption = 0;
-    batch->flags &= ~VertexBatch::kVertexColours;
-    batch->NewFrame();
-
-    const Point3F ends[2] = {p0, p1};
-    batch->AddPoints(2, ends);
-    if (batch->Count() < 2) return;
-    const Point3F eye = context.camera->cameraToWorld.p;
-    for (i32 i = 0; i < 2; ++i) {
-        const Point3F d{ends[i].x - eye.x, ends[i].y - eye.y, ends[i].z - eye.z};
-        batch->Vertex(i).shade.haze = gFogFactor != nullptr ? gFogFactor(VectorLengthFast(&d)) : 0.0f;
-    }
-    batch->EmitLine(0, 1, colour);
-}
-
 // ---- palette ----------------------------------------------------------------------------------------
 
 bool GS3DBuffer::LoadPalette(const char* name) {
@@ -618,6 +586,7 @@ void GS3DBuffer::SetHardwareRendering(bool on) { gHardwareRendering = on; }
 bool GS3DBuffer::HardwareRendering() { return gHardwareRendering; }
 
 void SetFogFactorHook(FogFactorHook hook) { gFogFactor = hook; }
+f32 FogFactor(f32 distance) { return gFogFactor != nullptr ? gFogFactor(distance) : 0.0f; }
 
 // ---- the manager ----------------------------------------------------------------------------------------
 

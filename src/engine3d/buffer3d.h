@@ -212,6 +212,8 @@ struct DeviceManagerSource {
 // installs it. Without one there is no fog (0).
 using FogFactorHook = f32 (*)(f32 distance);
 void SetFogFactorHook(FogFactorHook hook);
+// The installed hook's fog at the distance (world units); 0 without one.
+f32 FogFactor(f32 distance);
 
 // The program-wide state of the 3D buffers: the device manager, the device
 // table, the number of buffers made and the current vertex batch.
