@@ -20,6 +20,7 @@
 #include "common/cli.h"
 #include "core/blockstream.h"
 #include "core/persist.h"
+#include "engine3d/gridblock.h"
 #include "font/gsf_writer.h"
 #include "gfx/gfxbitmap.h"
 #include "gfx/gfxpalette.h"
@@ -540,6 +541,7 @@ void GridFileSeeds() {
         Seed("qtf", file);
     }
 }
+void GridBlockSeeds();
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -558,9 +560,78 @@ int main(int argc, char** argv) {
     AppSeeds();
     WorldSeeds();
     WeatherSeeds();
+    GridBlockSeeds();
     Seed("planted", Bytes{'P', 'L', 'N', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
     GridFileSeeds();
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
     return gFailures == 0 ? 0 : 1;
+}
+
+// Terrain blocks: stored by the block's own writer (light map, bitmaps, user
+// data, patches of each packing), and older versions' bodies behind their
+// version byte (raw heights, delta rows, raw squares and light map).
+void GridBlockSeeds() {
+    auto put = [](Bytes& b, u32 v, int n) {
+        for (int i = 0; i < n; ++i) b.push_back(static_cast<u8>(v >> (8 * i)));
+    };
+    for (i32 shift : {-1, 1}) {
+        GridBlock block;
+        block.SetLightMapShift(shift);
+        if (!block.SetSize(8, 8)) continue;
+        for (i32 i = 0; i < 81; ++i) block.heights[i] = static_cast<f32>((i * 37) % 11);
+        for (i32 i = 0; i < 64; ++i) block.squares[i] = static_cast<u16>(((i % 5) << 8) | (i & 7));
+        block.UpdateHeightRange();
+        block.levelBits[1] = new u8[9]{0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81, 0};
+        block.levelBitsBytes[1] = 9;
+        block.userData = new u8[3]{'s', 'e', 'd'};
+        block.userDataSize = 3;
+        block.patches.SetDepth(block.levelCount - 1);
+        u16 c = 0x5A5A;
+        block.patches.AddPatch(7, 7, 1, &c);
+        for (u32 colours : {2u, 3u, 9u, 40u, 300u}) {
+            std::vector<u16> samples(PatchStore::PatchSize(63));
+            for (std::size_t k = 0; k < samples.size(); ++k) samples[k] = static_cast<u16>(k % colours * 13);
+            block.patches.AddPatch(static_cast<u16>(colours % 8), static_cast<u16>(colours / 8 % 8), 63,
+                                   samples.data());
+        }
+        block.patches.BuildIndex();
+        Bytes out(1 << 20);
+        MemRWStream s(static_cast<u32>(out.size()), out.data());
+        if (Persistent::Base::Store(&block, &s) != 0) out.clear();
+        out.resize(s.GetPosition());
+        Seed("qtb", out);
+    }
+    for (u8 version : {0, 1, 2, 3}) {
+        Bytes b{version};
+        b.insert(b.end(), 16, 0);
+        put(b, 3, 4), put(b, 0, 4);  // level count, light-map shift 0
+        put(b, 0, 4), put(b, std::bit_cast<u32>(4.0f), 4), put(b, 4, 4), put(b, 4, 4);
+        if (version == 0) {
+            for (int i = 0; i < 25; ++i) put(b, std::bit_cast<u32>(static_cast<f32>(i % 5)), 4);
+        } else {
+            for (int x = 0; x < 5; ++x) put(b, std::bit_cast<u32>(static_cast<f32>(x)), 4);
+            for (int row = 1; row < 4; ++row) {
+                put(b, std::bit_cast<u32>(0.5f), 4), put(b, 0, 4);
+                b.push_back(2), b.push_back(0xFE), b.push_back(1);
+                put(b, std::bit_cast<u32>(4.0f), 4);
+            }
+            for (int x = 0; x < 5; ++x) put(b, std::bit_cast<u32>(static_cast<f32>(x)), 4);
+        }
+        for (int i = 0; i < 16; ++i) put(b, static_cast<u32>(i << 8 | (i & 7)), 2);
+        if (version >= 2) {
+            put(b, 5, 2), put(b, 0x0102F0FF, 4), b.push_back(1);
+            for (int i = 1; i < 11; ++i) put(b, 0, 2);
+        }
+        for (int i = 0; i < 25; ++i) put(b, static_cast<u32>(0x1000 * (i % 16) + i), 2);
+        if (version == 3) {
+            put(b, 3, 4), put(b, 2, 4), put(b, 3, 4), put(b, 0, 4), put(b, 0, 4);
+            put(b, 1, 2), put(b, 2, 2), b.push_back(0), b.push_back(0), b.push_back(1), b.push_back(0);
+            put(b, 0x7777, 4);
+            put(b, 3, 2), put(b, 0, 2), b.push_back(0), b.push_back(4), b.push_back(3), b.push_back(2);
+            put(b, 0, 4);
+            put(b, 0x16, 2), put(b, 0x1111, 2), put(b, 0x2222, 2);
+        }
+        Seed("qtb", b);
+    }
 }

@@ -104,7 +104,9 @@ public:
     void Relight(GridFile* grid, LightSet* lights, f32 offsetX, f32 offsetY);
     // A light texture for square (x, y) at a level into dest (row-major,
     // ((2^level) << upscaleShift) + 1 samples a side, or 17 x 17 from a level-0
-    // patch), turned by orientation (0-7).
+    // patch), turned by orientation (0-7). Full bright (0xFFFF) without a
+    // light map or for a square off the block; nothing written for a level
+    // outside 0-10 or an upscaleShift outside 0-8.
     void GetLightPatch(u16* dest, GridPoint square, i32 level, i32 upscaleShift, i32 orientation,
                        bool usePatches);
 
