@@ -579,13 +579,16 @@ void SoftFlushLineBatch(GFXSurface* s, u32 colour) {
     const u8* hazeTable = palette != nullptr ? palette->sets[0].hazeTable : nullptr;
     const u32 shadeLevels = ShadeLevels(palette);
 
+    // Outside the span-buffer modes nothing would ever draw the records, so
+    // the points go straight to the surface then.
+    void (*point)(GFXSurface*, const GFXPoint*, f32, u32) = R().sortMode == 0 ? SoftDrawPoint : SoftPointRecord;
     f64 x = a.x, y = a.y, z = a.z, haze = hazeA;
     GFXPoint last{INT32_MIN, INT32_MIN};
     for (i64 i = 0; i < n; ++i) {
         u32 c = colour;
         if (perVertexHaze && hazeTable != nullptr) c = hazeTable[LevelOf(shadeLevels, static_cast<f32>(haze)) * 256 + (colour & 0xFF)];
         last = GFXPoint{Trunc(x), Trunc(y)};
-        SoftPointRecord(s, &last, static_cast<f32>(z), c);
+        point(s, &last, static_cast<f32>(z), c);
         x += stepX;
         y += stepY;
         z += stepZ;
@@ -595,7 +598,7 @@ void SoftFlushLineBatch(GFXSurface* s, u32 colour) {
     if (end.x != last.x || end.y != last.y) {
         u32 c = colour;
         if (perVertexHaze && hazeTable != nullptr) c = hazeTable[LevelOf(shadeLevels, static_cast<f32>(hazeB)) * 256 + (colour & 0xFF)];
-        SoftPointRecord(s, &end, b.z, c);
+        point(s, &end, b.z, c);
     }
     ClearPolygon();
 }
