@@ -93,7 +93,11 @@ protected:
 TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
     EXPECT_EQ(written, (std::vector<std::string>{"System.gsv", "MenuBar.gsv", "Interfaces.gsv", "Generic.gsv",
                                                  "Shapes.vol", "Common.vol", "autorun.gsv", "Sample.gsv",
-                                                 "Kovra3D.ini"}));
+                                                 "Kovra3D.ini", "terrain/Sample.qtf", "terrain/Sample#0.qtb",
+                                                 "terrain/Sample#1.qtb", "terrain/Sample#2.qtb",
+                                                 "terrain/Sample#3.qtb", "terrain/TerrainMud.pbm",
+                                                 "terrain/TerrainSand.pbm", "terrain/TerrainGrass.pbm",
+                                                 "terrain/TerrainRock.pbm", "terrain/Terrain.qmt"}));
     for (const std::string& name : written) {
         SCOPED_TRACE(name);
         const char* found = FindFile(name.c_str());

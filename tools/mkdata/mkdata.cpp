@@ -170,7 +170,8 @@ const std::vector<VolumePlan>& Volumes() {
 bool AllItems(Items* out, std::string* error) {
     using Family = bool (*)(Items*, std::string*);
     const Family families[] = {SettingsFiles,   TextFiles,      PaletteFiles, FontFiles,    MenuBarFiles,
-                               GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles};
+                               GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
+                               TerrainFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;
@@ -215,8 +216,10 @@ bool BuildSampleGame(const std::string& hostDir, std::vector<std::string>* writt
     std::filesystem::create_directories(hostDir, ec);
     if (ec) return Fail(error, "cannot make " + hostDir + ": " + ec.message());
     for (const Item& file : files) {
-        const std::string path = (std::filesystem::path(hostDir) / file.name).string();
-        if (!cli::WriteHostFile(path, file.data)) return Fail(error, "cannot write " + path);
+        const std::filesystem::path path = std::filesystem::path(hostDir) / file.name;
+        std::filesystem::create_directories(path.parent_path(), ec);  // the terrain folder
+        if (ec) return Fail(error, "cannot make " + path.parent_path().string() + ": " + ec.message());
+        if (!cli::WriteHostFile(path.string(), file.data)) return Fail(error, "cannot write " + path.string());
         if (written) written->push_back(file.name);
     }
     return true;

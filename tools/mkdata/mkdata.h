@@ -61,6 +61,8 @@ inline constexpr Ramp kBlueRamp{58, 48};
 inline constexpr Ramp kGreenRamp{106, 48};
 inline constexpr Ramp kTanRamp{154, 48};
 inline constexpr Ramp kRedRamp{202, 44};
+// The palette index of step `level` (0 darkest .. 255 lightest, clamped) of a ramp.
+u8 Shade(Ramp ramp, i32 level);
 
 // "Kovra3D.ini": the program's own section, WinInfo, TournamentInfo and
 // Volumes as a fresh install has them.
@@ -95,6 +97,21 @@ bool AutorunFiles(Items* out, std::string* error);
 bool LakeFiles(Items* out, std::string* error);
 // Its text description.
 const char* SampleLakeDescription();
+
+// The sample terrain, loose files in the folder kTerrainDirectory: the grid
+// kSampleTerrainName (2 x 2 blocks of 16 x 16 squares, a square 8 grid units
+// wide, heights in the lake's metres: a basin about 8.5 m below the water
+// level of 30 with shores rising to about 34.5), its blocks "Sample#0.qtb" to
+// "Sample#3.qtb" (version 5: square words with material and orientation, a
+// level bitmap of the squares under water, a light map of shift 2, and
+// patches of every packing in blocks 0 to 2), the material list
+// kTerrainMaterialListName (mud, sand, grass, rock) and its four 32 x 32
+// ".pbm" textures with six detail levels each.
+inline constexpr char kTerrainDirectory[] = "terrain";
+inline constexpr char kSampleTerrainName[] = "Sample.qtf";
+inline constexpr char kTerrainMaterialListName[] = "Terrain.qmt";
+inline constexpr f32 kSampleTerrainWaterLevel = 30.0f;
+bool TerrainFiles(Items* out, std::string* error);
 
 // Which volume holds which item. Library volumes (".gsv") and engine volumes
 // (".vol") alike; a name not listed in any stays a loose file.

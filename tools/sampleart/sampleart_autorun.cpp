@@ -25,8 +25,6 @@ constexpr i32 kButtonWidth = 120;
 constexpr i32 kButtonHeight = 36;
 constexpr i32 kUnit = 3;  // pixels per stroke-grid step; a letter is 4 x 6 steps
 
-u8 Shade(Ramp ramp, i32 level) { return static_cast<u8>(ramp.first + level * (ramp.count - 1) / 255); }
-
 struct Stroke {
     i8 x1, y1, x2, y2;
 };

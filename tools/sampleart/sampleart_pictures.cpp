@@ -35,12 +35,6 @@ void FillRamp(std::array<Rgb, 256>& colours, Ramp ramp, Rgb dark, Rgb light) {
                                                              Mix(dark.blue, light.blue, i, ramp.count)};
 }
 
-// The palette index of step `level` (0 darkest .. 255 lightest) of a ramp.
-u8 Shade(Ramp ramp, i32 level) {
-    level = std::clamp(level, 0, 255);
-    return static_cast<u8>(ramp.first + level * (ramp.count - 1) / 255);
-}
-
 // An 8-bit picture, rows top first without padding.
 struct Picture {
     i32 width = 0;
@@ -135,6 +129,11 @@ bool GsfFile(const char* face, i32 height, i32 weight, Bytes* out, std::string* 
 }
 
 }  // namespace
+
+u8 Shade(Ramp ramp, i32 level) {
+    level = std::clamp(level, 0, 255);
+    return static_cast<u8>(ramp.first + level * (ramp.count - 1) / 255);
+}
 
 const std::array<Rgb, 256>& SampleColours() {
     static const std::array<Rgb, 256> colours = [] {
