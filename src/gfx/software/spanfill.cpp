@@ -1,7 +1,12 @@
+// The span fill families, their installers and the perspective piece schedule.
 #include "gfx/software/spanfill.h"
 
 #include <cassert>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -178,6 +183,49 @@ const PerspectiveTables* gTables = nullptr;
 // divisions.
 using Pair = f64 __attribute__((vector_size(16)));
 
+// Two 32-bit words: u and v.
+struct WordPair {
+    u32 u, v;
+};
+
+// Floor of both lanes, each exactly as Floor gives it (INT32_MIN for NaN and
+// values outside the 32-bit range).
+inline WordPair FloorPair(Pair p) {
+#if defined(__SSE2__)
+    // The packed truncation gives INT32_MIN for NaN and every value it cannot
+    // hold, as Floor does; a truncated INT32_MIN is never stepped down, so a
+    // value just below -2^31 stays INT32_MIN instead of wrapping round.
+    const __m128d value = reinterpret_cast<__m128d>(p);
+    const __m128i t = _mm_cvttpd_epi32(value);
+    const __m128i above = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), value)), 0x08);
+    const __m128i saturated = _mm_cmpeq_epi32(t, _mm_set1_epi32(INT32_MIN));
+    const u64 both = static_cast<u64>(_mm_cvtsi128_si64(_mm_add_epi32(t, _mm_andnot_si128(saturated, above))));
+    return {static_cast<u32>(both), static_cast<u32>(both >> 32)};
+#else
+    return {static_cast<u32>(Floor(p[0])), static_cast<u32>(Floor(p[1]))};
+#endif
+}
+
+// The piece schedule of PerspectiveStepper, inline: the span's pieces come
+// from these two helpers without a call per piece. First gives the first
+// piece of a span of count pixels from column x; Following the piece after
+// one, with remaining pixels still to draw.
+inline PerspectiveStepper::Piece FirstPiece(const PerspectiveTables& tables, i32 x, i32 count) {
+    constexpr i32 L = PerspectiveStepper::kPieceLength;
+    if (count > L) {
+        i32 n = (x >= 0 && x < PerspectiveTables::kColumns) ? tables.piece[x] : L - ((x % L) + L) % L;
+        if (n <= 3) n += L;
+        if (count > n) return {n, n, false};
+    }
+    return {count, count - 1, true};
+}
+
+inline PerspectiveStepper::Piece FollowingPiece(i32 remaining) {
+    constexpr i32 L = PerspectiveStepper::kPieceLength;
+    if (remaining > L) return {L, L, false};
+    return {remaining, remaining - 1, true};
+}
+
 template <Texel K, bool Keyed, bool Wrap>
 void SpanPerspective(u8* row, i32 x, i32 count, i32 y) {
     const SpanContext c;
@@ -189,17 +237,13 @@ void SpanPerspective(u8* row, i32 x, i32 count, i32 y) {
 
     const f64 Z = g.z.dx * x + g.z.dy * y + g.z.origin;
     const Pair UV = {g.u.dx * x + g.u.dy * y + g.u.origin, g.v.dx * x + g.v.dy * y + g.v.origin};
-    const Pair start = UV / Z;
-    u32 u = static_cast<u32>(Floor(start[0]));
-    u32 v = static_cast<u32>(Floor(start[1]));
+    WordPair at = FloorPair(UV / Z);
     u32 I = 0;
     if constexpr (K == Texel::Shaded) I = StartValue(g.shade, x, y);
     const u32 dI = static_cast<u32>(s.shadeStep);
 
-    PerspectiveStepper stepper;
-    stepper.Start(x, count);
-    PerspectiveStepper::Piece piece;
-    stepper.Next(&piece);
+    PerspectiveStepper::Piece piece = FirstPiece(tables, x, count);
+    i32 remaining = count - piece.length;
     // The end point of the current piece; the division for the next piece's
     // end is issued before the current piece's pixels, so that it runs
     // while they are written.
@@ -209,28 +253,26 @@ void SpanPerspective(u8* row, i32 x, i32 count, i32 y) {
     u8* d = row + x;
     for (;;) {
         const f64 r = tables.reciprocal[piece.steps][1];
-        const u32 du = static_cast<u32>(Floor((end[0] - static_cast<i32>(u)) * r));
-        const u32 dv = static_cast<u32>(Floor((end[1] - static_cast<i32>(v)) * r));
+        const Pair startUV = {static_cast<f64>(static_cast<i32>(at.u)), static_cast<f64>(static_cast<i32>(at.v))};
+        const WordPair step = FloorPair((end - startUV) * r);
         if (piece.last) {
             // Every pixel but the last steps linearly; the last one samples
             // the exact perspective value of its column.
-            TexelRun<K, Keyed, Wrap>(c, d, piece.length - 1, u, v, du, dv, I, dI);
+            TexelRun<K, Keyed, Wrap>(c, d, piece.length - 1, at.u, at.v, step.u, step.v, I, dI);
             d += piece.length - 1;
-            const u32 uEnd = static_cast<u32>(Floor(end[0]));
-            const u32 vEnd = static_cast<u32>(Floor(end[1]));
-            PutTexel<K, Keyed>(c, d, FetchTexel<Wrap ? Address::Wrapped : Address::Clamped>(c, uEnd, vEnd), I);
+            const WordPair exact = FloorPair(end);
+            PutTexel<K, Keyed>(c, d, FetchTexel<Wrap ? Address::Wrapped : Address::Clamped>(c, exact.u, exact.v), I);
             return;
         }
-        PerspectiveStepper::Piece next;
-        stepper.Next(&next);
+        const PerspectiveStepper::Piece next = FollowingPiece(remaining);
+        remaining -= next.length;
         const f64 Zn = Ze + next.steps * dZ;
         const Pair UVn = UVe + static_cast<f64>(next.steps) * dUV;
         const Pair endNext = UVn / Zn;
 
-        TexelRun<K, Keyed, Wrap>(c, d, piece.length, u, v, du, dv, I, dI);
+        TexelRun<K, Keyed, Wrap>(c, d, piece.length, at.u, at.v, step.u, step.v, I, dI);
         d += piece.length;
-        u = static_cast<u32>(Floor(end[0]));
-        v = static_cast<u32>(Floor(end[1]));
+        at = FloorPair(end);
         piece = next;
         Ze = Zn;
         UVe = UVn;
@@ -328,27 +370,10 @@ void PerspectiveStepper::Start(i32 startX, i32 count) {
 }
 
 bool PerspectiveStepper::Next(Piece* piece) {
-    constexpr i32 L = kPieceLength;
     if (remaining <= 0) return false;
-    if (first) {
-        first = false;
-        if (remaining > L) {
-            i32 n = (x >= 0 && x < PerspectiveTables::kColumns) ? GetPerspectiveTables().piece[x]
-                                                                  : L - ((x % L) + L) % L;
-            if (n <= 3) n += L;
-            if (remaining > n) {
-                *piece = {n, n, false};
-                remaining -= n;
-                return true;
-            }
-        }
-    } else if (remaining > L) {
-        *piece = {L, L, false};
-        remaining -= L;
-        return true;
-    }
-    *piece = {remaining, remaining - 1, true};
-    remaining = 0;
+    *piece = first ? FirstPiece(GetPerspectiveTables(), x, remaining) : FollowingPiece(remaining);
+    first = false;
+    remaining -= piece->length;
     return true;
 }
 

@@ -2,7 +2,9 @@
 // and perspective texel stepping, keyed, blended and wrapped textures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -453,6 +455,35 @@ TEST_F(SpanFillTest, TheLastPixelIsExactWhereSteppingFallsShort) {
         EXPECT_EQ(row[19], texture.At(5, 3));
         EXPECT_EQ(row[18], texture.At((18 * step) >> 16, 3));
         EXPECT_EQ(row[0], texture.At(0, 3));
+    }
+}
+
+// Extreme coordinates: both values of each piece end are floored as
+// FloorToInt gives them (INT32_MIN for NaN and for values outside 32 bits,
+// never a neighbour wrapped round), each on its own axis, then held to or
+// masked into the texture. A two-pixel span shows the start and the exact end.
+TEST_F(SpanFillTest, PerspectiveFloorsMatchFloorToIntAtTheExtremes) {
+    const f64 values[] = {-2147483648.5, -2147483649.0, -2147483648.0, -3e9,   2147483647.5,
+                          2147483648.0,  5e9,           -1.5,          -0.25,  65535.5,
+                          65536.0,       5 * 65536 - 0.25, 40 * 65536 + 3, std::numeric_limits<f64>::quiet_NaN()};
+    for (const bool wrap : {false, true}) {
+        const auto index = [&](f64 value) {
+            const i32 i = FloorToInt(value) >> 16;
+            return wrap ? i & 63 : std::clamp(i, 0, 63);
+        };
+        for (const f64 u : values)
+            for (const f64 v : values) {
+                SCOPED_TRACE(testing::Message() << "wrap " << wrap << " u " << u << " v " << v);
+                gSpanState.gradients.z = {0.0, 0.0, 1.0};
+                gSpanState.gradients.u = {0.0, 0.0, u / 64};  // the installer scales by the width
+                gSpanState.gradients.v = {0.0, 0.0, v / 64};
+                texture.Bind();
+                (wrap ? FillSpanPerspectiveWrap : FillSpanPerspective)();
+                std::vector<u8> row(4, 0);
+                gSpanState.spanRoutine(row.data(), 1, 2, 0);
+                const u8 want = texture.At(index(u), index(v));
+                ASSERT_EQ(row, (std::vector<u8>{0, want, want, 0}));
+            }
     }
 }
 
