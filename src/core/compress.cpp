@@ -115,12 +115,10 @@ void LZHCodec::Reconst() {
     }
 }
 
-void LZHCodec::Update(u32 symbol) {
-    if (freq[R] == MAX_FREQ) Reconst();
-    int c = prnt[symbol + T];
+void LZHCodec::UpdateFrom(u32 c) {
     do {
         const u32 k = ++freq[c];
-        int l = c + 1;
+        u32 l = c + 1;
         if (k > freq[l]) {
             while (k > freq[++l]) {
             }
@@ -128,11 +126,11 @@ void LZHCodec::Update(u32 symbol) {
             freq[c] = freq[l];
             freq[l] = static_cast<u16>(k);
 
-            const int i = son[c];
+            const u32 i = son[c];
             prnt[i] = static_cast<u16>(l);
             if (i < T) prnt[i + 1] = static_cast<u16>(l);
 
-            const int j = son[l];
+            const u32 j = son[l];
             son[l] = static_cast<u16>(i);
 
             prnt[j] = static_cast<u16>(c);
@@ -142,6 +140,26 @@ void LZHCodec::Update(u32 symbol) {
             c = l;
         }
     } while ((c = prnt[c]) != 0);
+}
+
+void LZHCodec::Update(u32 symbol, const u16* walk, u32 depth) {
+    if (freq[R] == MAX_FREQ) {
+        Reconst();
+        UpdateFrom(prnt[symbol + T]);
+        return;
+    }
+    // Until the first swap the nodes to visit are the walk's, read back from
+    // the leaf: no parent link has to be loaded before the next frequency.
+    for (u32 at = depth;; --at) {
+        const u32 c = walk[at];
+        const u32 k = ++freq[c];
+        if (k > freq[c + 1]) {
+            freq[c] = static_cast<u16>(k - 1);
+            UpdateFrom(c);
+            return;
+        }
+        if (at == 0) return;
+    }
 }
 
 void LZHCodec::PutCode(u32 l, u16 c) {
@@ -163,22 +181,27 @@ void LZHCodec::PutCode(u32 l, u16 c) {
 void LZHCodec::EncodeChar(u32 c) {
     // Path bits from the leaf up to the root, the root's end most significant.
     // The tree can grow deeper than 16 levels before it is rebuilt, so the
-    // code is collected in 32 bits and put out in two pieces when it is long.
+    // code is collected in 32 bits and put out in two pieces when it is long
+    // (and the walk, kept for the update, is given room for any depth).
+    u16 walk[N_CHAR + 1];
+    u32 top = N_CHAR;
     u32 code = 0;
     u32 length = 0;
-    int k = prnt[c + T];
+    u32 k = prnt[c + T];
     do {
+        walk[top--] = static_cast<u16>(k);
         code >>= 1;
         if (k & 1) code += 0x80000000u;
         ++length;
     } while ((k = prnt[k]) != R);
+    walk[top] = R;
     if (length <= 16) {
         PutCode(length, static_cast<u16>(code >> 16));
     } else {
         PutCode(16, static_cast<u16>(code >> 16));
         PutCode(length - 16, static_cast<u16>(code));
     }
-    Update(c);
+    Update(c, walk + top, N_CHAR - top);
 }
 
 void LZHCodec::EncodePosition(u32 p) {
@@ -256,15 +279,31 @@ u32 LZHCodec::DecodeChar() {
     // frequency near Fibonacci(d + 2), and the root stays at most 0x8000), so
     // the refill inside the walk is there only for safety.
     if (bitCount < 32) FillBits();
+    u16 walk[N_CHAR + 1];
+    walk[0] = R;
+    u32 depth = 0;
     u32 c = son[R];
+    // The bit buffer in locals for the walk; FillBits works on the members.
+    u64 b = bits;
+    u32 count = bitCount;
     while (c < static_cast<u32>(T)) {
-        if (bitCount == 0) FillBits();
-        c = son[c + static_cast<u32>(bits >> 63)];
-        bits <<= 1;
-        --bitCount;
+        if (count == 0) {
+            bits = b;
+            bitCount = count;
+            FillBits();
+            b = bits;
+            count = bitCount;
+        }
+        c += static_cast<u32>(b >> 63);
+        walk[++depth] = static_cast<u16>(c);
+        c = son[c];
+        b <<= 1;
+        --count;
     }
+    bits = b;
+    bitCount = count;
     c -= T;
-    Update(c);
+    Update(c, walk, depth);
     return c;
 }
 
@@ -401,7 +440,24 @@ bool LZHRStream::Read(u32 size, void* data) {
         if (copied < matchLen) {
             const u32 left = static_cast<u32>(end - out);
             const u32 n = matchLen - copied < left ? matchLen - copied : left;
-            u32 from = matchPos + copied;
+            u32 from = (matchPos + copied) & (N - 1);
+            // Eight bytes at a time where neither side wraps and the source
+            // does not run into the bytes being written (it starts 8 or more
+            // behind them, or ahead of them), else byte by byte.
+            if (n >= 8 && from + n <= N && at + n <= N && ((at - from) & (N - 1)) >= 8) {
+                u32 k = 0;
+                for (; k + 8 <= n; k += 8) {
+                    u64 v;
+                    std::memcpy(&v, ring + from + k, 8);
+                    std::memcpy(ring + at + k, &v, 8);
+                    std::memcpy(out + k, &v, 8);
+                }
+                for (; k < n; ++k) out[k] = ring[at + k] = ring[from + k];
+                out += n;
+                at = (at + n) & (N - 1);
+                copied += n;
+                continue;
+            }
             for (u32 k = 0; k < n; ++k) {
                 const u8 b = ring[from & (N - 1)];
                 ++from;
@@ -489,7 +545,7 @@ bool RLERStream::Read(u32 size, void* data) {
 // ---- LZHWStream ----------------------------------------------------------------
 
 LZHWStream::LZHWStream()
-    : ring(new u8[RING_SIZE]), kids(new u16[2 * (N + 257)]), dad(new u16[N + 1]) {
+    : ring(new u8[RING_SIZE + 8]()), kids(new u16[2 * (N + 257)]()), dad(new u16[N + 1]) {
     status = STRM_NOT_ATTACHED;
 }
 
@@ -532,14 +588,17 @@ void LZHWStream::InsertNode(int node) {
     // on either side, and so does the key: it shares with each of them at
     // least the shorter of the key's common prefixes with those two, and the
     // comparison starts there. The first byte is common to the whole tree.
-    int prefix[2] = {1, 1};  // [0]: with the nearest node below the key, [1]: above
+    // Both prefixes in one word, the one with the nearest node passed below
+    // the key in the low half, the one above in the high half: the step picks
+    // the half by shifting, with no branch on the comparison.
+    u64 prefixes = (u64{1} << 32) | 1;
     // The best match so far as length << 12 | (4095 - position): the longest,
     // and among equally long ones the nearest, is the largest.
     u32 best = 0;
-    int p = N + 1 + key[0];
-    u32 link = 2 * static_cast<u32>(p);  // the root's right child
+    u32 p = N + 1 + key[0];
+    u32 link = 2 * p;  // the root's right child
+    u32 q = kid[link];
     for (;;) {
-        const int q = kid[link];
         if (q == NIL) {
             kid[link] = static_cast<u16>(node);
             dad[node] = static_cast<u16>(p);
@@ -548,37 +607,49 @@ void LZHWStream::InsertNode(int node) {
             return;
         }
         p = q;
+        // Both children (right, then left) are loaded while the strings are
+        // compared, so that the next node is a choice between them rather
+        // than a load after the comparison.
+        u32 children;
+        std::memcpy(&children, &kid[2 * p], sizeof children);
         const u8* other = &ring[p];
-        int k = prefix[0] < prefix[1] ? prefix[0] : prefix[1];
-        u32 less = 0;
-        for (;;) {
-            if (k + 8 > F) {
-                while (k < F && key[k] == other[k]) ++k;
-                less = k < F && key[k] < other[k];
-                break;
+        const u32 lo = static_cast<u32>(prefixes);
+        const u32 hi = static_cast<u32>(prefixes >> 32);
+        u32 k = lo < hi ? lo : hi;
+        // Eight bytes at a time as big-endian words, whose order is the order
+        // of their first differing byte; the last word is masked to the F
+        // bytes compared (the ring has room for the read past them).
+        u64 a = BigEndianWord(key + k);
+        u64 b = BigEndianWord(other + k);
+        u64 diff = a ^ b;
+        if (diff == 0 || k > F - 8) [[unlikely]] {
+            for (;;) {
+                if (k > F - 8) diff &= ~u64{0} << (8 * (k + 8 - F));
+                if (diff != 0) break;
+                k += 8;
+                if (k >= F) break;
+                a = BigEndianWord(key + k);
+                b = BigEndianWord(other + k);
+                diff = a ^ b;
             }
-            // Eight bytes at a time as big-endian words, whose order is the
-            // order of their first differing byte.
-            const u64 a = BigEndianWord(key + k);
-            const u64 b = BigEndianWord(other + k);
-            if (a != b) {
-                k += std::countl_zero(a ^ b) / 8;
-                less = a < b;
-                break;
-            }
-            k += 8;
+            if (k >= F) break;
         }
-        const int position = ((node - p) & (N - 1)) - 1;
-        if (k >= F) {
-            matchPosition = position;
-            matchLength = F;
-            break;
-        }
-        const u32 score = (static_cast<u32>(k) << 12) | static_cast<u32>(4095 - position);
+        k += static_cast<u32>(std::countl_zero(diff | 1)) >> 3;  // diff != 0: the | 1 spares the zero case
+        const u32 less = a < b;
+        const u32 position = ((static_cast<u32>(node) - p) & (N - 1)) - 1;
+        const u32 score = (k << 12) | (4095 - position);
         if (k > THRESHOLD && score > best) best = score;
-        prefix[less] = k;
-        link = 2 * static_cast<u32>(p) + less;
+        const u32 shift = less * 32;
+        prefixes = (prefixes & ~(u64{0xFFFFFFFF} << shift)) | (u64{k} << shift);
+        link = 2 * p + less;
+        if constexpr (std::endian::native == std::endian::little) {
+            q = (children >> (less * 16)) & 0xFFFF;
+        } else {
+            q = (children >> (16 - less * 16)) & 0xFFFF;
+        }
     }
+    matchPosition = ((node - static_cast<int>(p)) & (N - 1)) - 1;
+    matchLength = F;
     // A full match: node takes p's place in the tree.
     dad[node] = dad[p];
     kid[2 * node] = kid[2 * p];

@@ -68,7 +68,11 @@ private:
     void FillBits();
     bool Fetch();
     void PutByte(u8 b);
-    void Update(u32 c);
+    // One more occurrence of the symbol; walk[0 .. depth] are the positions
+    // from the root (walk[0] == R) down to the symbol's leaf.
+    void Update(u32 symbol, const u16* walk, u32 depth);
+    // The frequency update from position c up to the root, swapping as needed.
+    void UpdateFrom(u32 c);
     void Reconst();
 
     u16 freq[lzh::T + 1];

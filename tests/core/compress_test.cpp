@@ -279,6 +279,38 @@ TEST(LZH, CodesDeeperThanSixteenLevelsSurvive) {
     }
 }
 
+TEST(LZH, MatchesCopyCorrectlyAtEveryDistance) {
+    // Streams written symbol by symbol: 4200 literals, then matches of every
+    // length at one distance, a literal between some of them. Short distances
+    // make a match overlap its own output; 4096 copies the byte about to be
+    // overwritten; the ring wraps inside many of the matches.
+    for (const u32 distance : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 15u, 16u, 17u, 4000u, 4095u, 4096u}) {
+        Bytes expected = RandomBytes(4200, distance);
+        Bytes buf(64 * 1024);
+        MemRWStream out(static_cast<u32>(buf.size()), buf.data());
+        LZHCodec enc;
+        enc.Start(&out);
+        for (u8 b : expected) enc.EncodeChar(b);
+        for (u32 k = 0; k < 3 * 58; ++k) {
+            const u32 length = 3 + k % 58;
+            enc.EncodeChar(255 - lzh::THRESHOLD + length);
+            enc.EncodePosition(distance - 1);
+            for (u32 n = 0; n < length; ++n) expected.push_back(expected[expected.size() - distance]);
+            if (k % 5 == 0) {
+                enc.EncodeChar(k & 0xFF);
+                expected.push_back(static_cast<u8>(k));
+            }
+        }
+        enc.EncodeEnd();
+        ASSERT_EQ(out.GetStatus(), STRM_OK);
+        const Bytes packed(buf.begin(), buf.begin() + out.GetPosition());
+        for (std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{61}, expected.size()}) {
+            EXPECT_EQ(Decompress(packed, expected.size(), step), expected)
+                << "distance " << distance << ", reads of " << step;
+        }
+    }
+}
+
 TEST(LZH, BackwardSeekGivesTheSameBytes) {
     const Bytes text = SampleText(30000);
     Bytes packed = Compress(text);
