@@ -104,7 +104,8 @@ i32 BitLength(u32 v) {
     return n;
 }
 
-f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+// NaN (from a height read from a file) gives 0.
+f32 Clamp01(f32 v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
 Point3F CameraInTerrain(const VX::Camera* cam) {
     TMat3F inverse{};
@@ -595,7 +596,7 @@ void GridRenderer::AddDynamicLights(const LeafRecord& leaf, LightMapRecord* text
                               (leaf.cornerZ[1] * (1 - fx) + leaf.cornerZ[2] * fx) * fy;
                 const f32 dx = x0 + sx - d.position.x, dy = y0 + sy - d.position.y, dz = z - d.position.z;
                 const f32 d2 = dx * dx + dy * dy + dz * dz;
-                if (d2 > r2) continue;
+                if (!(d2 <= r2)) continue;
                 i32 entry = static_cast<i32>(d2 * spot->scale);
                 entry = std::clamp(entry, 0, 63);
                 const u16 add = spot->texture[entry];

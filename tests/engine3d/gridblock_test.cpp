@@ -3,6 +3,8 @@
 // Load, light tiles, relighting, light patches and refused files.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -469,6 +471,13 @@ TEST(GridBlockLightTest, FlatBlockUnderOneDirectionalLight) {
     const f32 ce = 1.0f * (1.0f / VectorLengthFast(&edge));
     EXPECT_EQ(block.lightMap[4 * 9 + 0], Sample(0.9f * ce, 0.5f * ce, 0.25f * ce));
     EXPECT_NE(inside, block.lightMap[4 * 9 + 0]);
+
+    // A height that is not a number (a file may hold one) darkens the samples
+    // whose normals it enters, such as that of height sample (3, 2).
+    block.heights[2 * 5 + 2] = std::numeric_limits<f32>::quiet_NaN();
+    block.Relight(nullptr, &set, 0, 0);
+    EXPECT_EQ(block.lightMap[4 * 9 + 6], 0x0000);
+    EXPECT_EQ(block.lightMap[2 * 9 + 3], inside);
 
     // Without a light set: alternating full and empty samples.
     block.Relight(nullptr, nullptr, 0, 0);
