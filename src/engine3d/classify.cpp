@@ -45,6 +45,8 @@ u32 ClassifyTerrainTriangle(const RenderContext* context, i32 a, i32 b, i32 c, c
     const Point3F ab{pa.x - pb.x, pa.y - pb.y, pa.z - pb.z};
     const Point3F cb{pc.x - pb.x, pc.y - pb.y, pc.z - pb.z};
     const Point3F normal{ab.y * cb.z - ab.z * cb.y, ab.z * cb.x - ab.x * cb.z, ab.x * cb.y - ab.y * cb.x};
+    // The winding the screen test accepts gives a normal pointing back at the
+    // eye, against the view: a negative product with a's position.
     const f32 facing = normal.x * pa.x + normal.y * pa.y + normal.z * pa.z;
-    return facing > 0.0f ? result : TriangleClass::kReject;
+    return facing < 0.0f ? result : TriangleClass::kReject;
 }

@@ -20,7 +20,7 @@ constexpr u32 kReject = 128;  // do not draw
 // otherwise the planes it crosses.
 u32 ClassifyTriangle(const RenderContext* context, i32 a, i32 b, i32 c);
 // As ClassifyTriangle, except that a triangle crossing a plane is also
-// rejected unless it faces the viewer in camera space: the three corners'
-// camera-space positions (same order as the indices) must give a positive
-// dot product of (a - b) x (c - b) with a.
+// rejected unless it faces the viewer in camera space as the screen test's
+// facing winding does: the three corners' camera-space positions (same order
+// as the indices) must give a negative dot product of (a - b) x (c - b) with a.
 u32 ClassifyTerrainTriangle(const RenderContext* context, i32 a, i32 b, i32 c, const Point3F cameraSpace[3]);

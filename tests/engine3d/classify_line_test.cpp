@@ -56,9 +56,12 @@ TEST_F(ClassifyTest, TheTerrainAlsoDropsCrossingTrianglesFacingAwayIn3D) {
         {"inside, facing", kLeftBottom, kTop, kRightBottom, TriangleClass::kAccept},
         {"inside, turned away", kLeftBottom, kRightBottom, kTop, TriangleClass::kReject},
         {"outside one shared plane", kFarLeft, kFarLeftTop, kFarLeftBottom, TriangleClass::kReject},
-        // Across: kept only when ((a - b) x (c - b)) . a > 0.
-        {"across, normal along the view", kFarLeft, kRightBottom, kTop, ClipCode::kLeft},
-        {"across, normal against the view", kFarLeft, kTop, kRightBottom, TriangleClass::kReject},
+        // Across: kept only when it faces the eye as the screen test's facing
+        // winding does, ((a - b) x (c - b)) . a < 0.
+        {"across, facing", kFarLeft, kTop, kRightBottom, ClipCode::kLeft},
+        {"across, turned away", kFarLeft, kRightBottom, kTop, TriangleClass::kReject},
+        {"across the near plane, facing", kBehind, kRightBottom, kTop, ClipCode::kNear},
+        {"across the near plane, turned away", kBehind, kTop, kRightBottom, TriangleClass::kReject},
         {"across, edge on", Point3F{-20, 5, 0}, Point3F{0, 5, 0}, Point3F{1, 5, 0}, TriangleClass::kReject},
     };
     for (const Case& c : cases) {
