@@ -384,3 +384,44 @@ TEST_F(GridRendererTest, TexturesAreRegisteredOncePerSquareUnderPackedIds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A coarse square's texture is composed from the materials of the level-0
+// squares under it, the last square row at the top as the texture points of
+// coarse leaves have it (v = 0 at the square's far edge).
+TEST_F(GridRendererTest, TheTextureCallbackComposesTheSquaresUnderACoarseSquare) {
+    using Bitmap = std::unique_ptr<GFXBitmap, void (*)(GFXBitmap*)>;
+    std::vector<Bitmap> textures;
+    std::vector<ResourceObject> entries(4);
+    auto* list = new VX::MaterialList;
+    ASSERT_TRUE(list->SetSize(4, 1));
+    for (i32 m = 0; m < 4; ++m) {
+        textures.emplace_back(GFXBitmap::Create(4, 4, 8), GFXBitmap::Destroy);
+        ASSERT_NE(textures.back(), nullptr);
+        for (i32 y = 0; y < 4; ++y) std::memset(textures.back()->pixels + y * textures.back()->stride, 10 + m, 4);
+        entries[m].object = textures.back().get();
+        list->materials[m].type = VX::Material::kTexture | (2u << VX::Material::kWidthShift);
+        list->materials[m].bitmap = &entries[m];
+    }
+    ASSERT_TRUE(rm->AddObject("Test.qmt", list, true));
+    BuildGrid(1, 1, Flat);
+    grid->SetMaterialList(rm->Find("Test.qmt"));
+    GridBlock* block = grid->GetBlock({0, 0});
+    // Material of square (x, y): x mod 2 + 2 (y mod 2).
+    for (i32 y = 0; y < kBlockSize; ++y)
+        for (i32 x = 0; x < kBlockSize; ++x) block->squares[y * kBlockSize + x] = static_cast<u16>(((x & 1) + 2 * (y & 1)) << 8);
+    Frame({64, -40, 60}, 0.5f);  // the callback reads the grid drawn last
+
+    // Level 1, square (3, 5): level-0 squares (6..7, 10..11), 4 texels each in an 8 x 8 texture.
+    Bitmap target(GFXBitmap::Create(8, 8, 8), GFXBitmap::Destroy);
+    GridRenderer::TextureCallback(target.get(), GridRenderer::BlockKey(block), (1u << 24) | (5u << 12) | 3u);
+    const auto texel = [&](i32 x, i32 y) { return target->pixels[y * target->stride + x]; };
+    EXPECT_EQ(texel(1, 1), 10 + 0 + 2);  // top left: square (6, 11)
+    EXPECT_EQ(texel(6, 1), 10 + 1 + 2);  // top right: square (7, 11)
+    EXPECT_EQ(texel(1, 6), 10 + 0);      // bottom left: square (6, 10)
+    EXPECT_EQ(texel(6, 6), 10 + 1);      // bottom right: square (7, 10)
+    for (auto& m : list->materials) m.bitmap = nullptr;
+}
+
+}  // namespace
