@@ -97,35 +97,73 @@ void Use(LightSpotSlot* slot, f32 range) {
 
 }  // namespace
 
+namespace {
+
+// The texture a square word names and the mip level the square is drawn at;
+// null for material 255, a material outside the list or one without an
+// 8-bit texture at least as high as it is wide.
+const GFXBitmap* SquareTexture(u16 word, VX::MaterialList* materials, i32 levelBias, i32 levelShift, i32* level) {
+    const u32 index = word >> SquareWord::kMaterialShift;
+    if (index == SquareWord::kNoMaterial || materials == nullptr) return nullptr;
+    const VX::Material* material = materials->At(static_cast<i32>(index));
+    const GFXBitmap* texture = material != nullptr ? material->Texture() : nullptr;
+    // The walk reads an n x n square: a texture lower than it is wide
+    // (or without levels) cannot give one.
+    if (texture == nullptr || texture->depth != 8 || texture->width < 1 || texture->height < texture->width ||
+        texture->detailLevelCount < 1) {
+        return nullptr;
+    }
+    const i32 widthBits = static_cast<i32>(material->type >> VX::Material::kWidthShift);
+    // A level the texture does not have would read past its pixels.
+    const i32 levels = std::min(texture->detailLevelCount, GFXBitmap::kMaxDetailLevels);
+    *level = std::clamp(widthBits - levelBias + levelShift, 0, levels - 1);
+    while (*level > 0 && (texture->width >> *level) < 1) --*level;
+    return texture;
+}
+
+}  // namespace
+
 void ComposeSquareTextures(i32 levelBias, i32 levelShift, const SquareRect& rect, i32 rowStride,
                            const u16* squareWords, VX::MaterialList* materials, GFXBitmap* dest) {
     if (dest == nullptr || dest->depth != 8 || dest->pixels == nullptr || squareWords == nullptr) return;
     if (rect.x0 < 0 || rect.y0 < 0 || rect.x1 < rect.x0 || rect.y1 < rect.y0 || rect.x1 >= rowStride) return;
+    if (dest->width < 1) return;
     const i32 columns = rect.x1 - rect.x0 + 1;
     const i32 tile = dest->width / columns;
-    if (tile < 1) return;
+    if (tile < 1) {
+        // Fewer texels than squares: each texel shows one square of its group
+        // (the group's first column and, rows running from the last, its last
+        // row) at the texture's smallest level.
+        const i32 step = (columns + dest->width - 1) / dest->width;
+        for (i32 j = 0; j < dest->height; ++j) {
+            const i64 y = rect.y1 - static_cast<i64>(j) * step;
+            if (y < rect.y0) break;
+            for (i32 i = 0; i < dest->width; ++i) {
+                const i64 x = rect.x0 + static_cast<i64>(i) * step;
+                if (x > rect.x1) break;
+                const u16 word = squareWords[y * rowStride + x];
+                i32 level = 0;
+                const GFXBitmap* texture = SquareTexture(word, materials, levelBias, levelShift, &level);
+                if (texture == nullptr) continue;
+                level = std::min(texture->detailLevelCount, GFXBitmap::kMaxDetailLevels) - 1;
+                while (level > 0 && (texture->width >> level) < 1) --level;
+                if (texture->detailLevels[level] == nullptr) continue;
+                dest->paletteIndex = texture->paletteIndex;
+                dest->pixels[static_cast<i64>(j) * dest->stride + i] = texture->detailLevels[level][0];
+            }
+        }
+        return;
+    }
     for (i32 y = rect.y1; y >= rect.y0; --y) {
         const i64 destTop = static_cast<i64>(rect.y1 - y) * tile;
         if (destTop >= dest->height) break;
         const i32 tileRows = static_cast<i32>(std::min<i64>(tile, dest->height - destTop));
         for (i32 x = rect.x0; x <= rect.x1; ++x) {
             const u16 word = squareWords[static_cast<i64>(y) * rowStride + x];
-            const u32 index = word >> SquareWord::kMaterialShift;
-            if (index == SquareWord::kNoMaterial || materials == nullptr) continue;
-            const VX::Material* material = materials->At(static_cast<i32>(index));
-            const GFXBitmap* texture = material != nullptr ? material->Texture() : nullptr;
-            // The walk reads an n x n square: a texture lower than it is wide
-            // (or without levels) cannot give one.
-            if (texture == nullptr || texture->depth != 8 || texture->width < 1 || texture->height < texture->width ||
-                texture->detailLevelCount < 1) {
-                continue;
-            }
+            i32 level = 0;
+            const GFXBitmap* texture = SquareTexture(word, materials, levelBias, levelShift, &level);
+            if (texture == nullptr) continue;
             dest->paletteIndex = texture->paletteIndex;
-            const i32 widthBits = static_cast<i32>(material->type >> VX::Material::kWidthShift);
-            // A level the texture does not have would read past its pixels.
-            const i32 levels = std::min(texture->detailLevelCount, GFXBitmap::kMaxDetailLevels);
-            i32 level = std::clamp(widthBits - levelBias + levelShift, 0, levels - 1);
-            while (level > 0 && (texture->width >> level) < 1) --level;
             u8* target = dest->pixels + destTop * dest->stride + static_cast<i64>(x - rect.x0) * tile;
             CopySquare(*texture, level, word, target, tile, tileRows, dest->stride);
         }

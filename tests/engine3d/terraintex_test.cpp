@@ -150,6 +150,29 @@ TEST_F(ComposeTest, MipLevelsAreClampedToTheTextureAndTexelsToTheTile) {
     }
 }
 
+// A destination narrower than the rectangle (a far coarse square drawn with
+// fewer texels than it has squares) gets one texel per group of squares, the
+// smallest level of the group's square, instead of being left as it was.
+TEST_F(ComposeTest, FewerTexelsThanSquaresSampleOneSquareEach) {
+    // 4 x 4 squares: material (column + row) mod 3, into 2 x 2 texels.
+    u16 words[16];
+    for (i32 r = 0; r < 4; ++r)
+        for (i32 c = 0; c < 4; ++c) words[r * 4 + c] = Word(static_cast<u32>((c + r) % 3), 0);
+    words[0] = Word(255, 0);  // row 0, column 0: no material
+    GFXBitmap* dest = Dest(2, 2);
+    ComposeSquareTextures(3, 2, SquareRect{0, 0, 3, 3}, 4, words, &materials, dest);
+    // Texel (row j, column i) shows square (2i, 3 - 2j) at its 1-texel level.
+    EXPECT_EQ(At(dest, 0, 0), Texel(3, 0, 0) ^ ((3 % 3) << 4));  // square (0, 3): material 0
+    EXPECT_EQ(At(dest, 0, 1), Texel(3, 0, 0) ^ ((5 % 3) << 4));  // square (2, 3): material 2
+    EXPECT_EQ(At(dest, 1, 1), Texel(3, 0, 0) ^ ((3 % 3) << 4));  // square (2, 1): material 0
+    EXPECT_EQ(At(dest, 1, 0), Texel(3, 0, 0) ^ (1 << 4));        // square (0, 1): material 1
+    // Material 255 keeps its texel.
+    words[1 * 4 + 0] = Word(255, 0);
+    GFXBitmap* keep = Dest(2, 2);
+    ComposeSquareTextures(3, 2, SquareRect{0, 0, 3, 3}, 4, words, &materials, keep);
+    EXPECT_EQ(At(keep, 1, 0), kUntouched);
+}
+
 // ---- light spots ---------------------------------------------------------------------------------
 
 class LightSpotTest : public ::testing::Test {
