@@ -471,6 +471,15 @@ TEST_F(TerrainObjectTest, LoadsAGridWithItsBlocksAndMaterialList) {
     EXPECT_EQ(terrain->renderer.minHeight, grid->minHeight);
     EXPECT_EQ(terrain->renderer.maxHeight, grid->maxHeight);
     EXPECT_EQ(terrain->renderer.squareShift, 2);
+    // Blocks loaded from files carry the ids the grid knows them by (the
+    // renderer keys their textures by id: equal ids share textures).
+    for (i32 y = 0; y < 2; ++y)
+        for (i32 x = 0; x < 3; ++x) {
+            GridBlock* b = grid->GetBlock({x, y});
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->id, static_cast<u32>(y * 3 + x));
+            EXPECT_EQ(GridRenderer::BlockKey(b), 0x7E000000u | static_cast<u32>(y * 3 + x));
+        }
     // A block away from (0, 0) loads on demand and answers the query.
     SurfaceInfo info;
     ASSERT_TRUE(terrain->GetSurfaceInfo(GridPointF{90, 60}, &info));
