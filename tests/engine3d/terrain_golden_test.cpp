@@ -454,7 +454,9 @@ TEST_F(TerrainFrameTest, HeightOfTheFrameIsTheHeightOfItsTriangles) {
 // triangles the grid renderer emits face the viewer with that product
 // negative (every triangle drawn wholly inside the view has it negative).
 // So every front-facing terrain triangle crossing an edge of the view is
-// rejected, and the leaves along the picture's edges are not drawn.
+// rejected, and the leaves along the picture's edges are not drawn: 84424
+// of the 307200 pixels stay unwritten (in the golden frame the whole grid
+// lies inside the view, so it does not show there).
 TEST_F(TerrainFrameTest, DISABLED_GroundCrossingTheViewEdgesIsDrawn) {
     const std::vector<u8> pixels = Frame(kDownView, kKey, false);
     ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
@@ -462,4 +464,209 @@ TEST_F(TerrainFrameTest, DISABLED_GroundCrossingTheViewEdgesIsDrawn) {
     for (u8 p : pixels) unwritten += p == kKey;
     EXPECT_EQ(unwritten, 0);
 }
+// The ramp of the sample colours a palette index belongs to (grey, blue,
+// green, tan, red: 10 + 48 k up), or -1 for the others.
+i32 RampOf(u8 index) {
+    if (index < 10 || index >= 246) return -1;
+    return (index - 10) / 48;
+}
+
+// The whole grid drawn from blocks of one leaf each (detail 200: level 4)
+// shows the same ground as drawn from level-0 squares (detail 4): the same
+// outline, and each ground pixel in the same colour ramp (mud and sand tan,
+// grass green, rock grey). Fails on two counts. (1) Leaves are lost at the
+// top level: block (0, 0) is not drawn at all and block (1, 0) only one of
+// its two triangles, so 29427 pixels are ground against 91985 (the grid's
+// outline is the same at both details, give or take a few rows of height).
+// (2) The composed textures of coarse leaves show other squares' materials:
+// of the ground drawn at both details 68% keeps its ramp (the far blocks
+// show green with grey bars where level 0 shows the bowl's mud, sand and
+// grass); at detail 60 (levels 0-3, the golden frame's) the level-3 leaves
+// along the far rim show tan (mud) where level 0 shows grass and rock
+// (about 4200 pixels in picture rows 120-200), and the OpenGL frame shows a
+// mud wedge there with white seams.
+TEST_F(TerrainFrameTest, DISABLED_CoarseLevelsShowTheGroundOfLevelZero) {
+    const f32 fine[2] = {500.0f, 4.0f};
+    terrain->SetDetail(fine);
+    const std::vector<u8> level0 = Frame(kWholeView, kClear, false);
+    ASSERT_EQ(LevelsDrawn(terrain->renderer), std::set<i32>{0});
+    const f32 coarse[2] = {500.0f, 200.0f};
+    terrain->SetDetail(coarse);
+    const std::vector<u8> top = Frame(kWholeView, kClear, false);
+    ASSERT_EQ(*LevelsDrawn(terrain->renderer).rbegin(), 4);
+    i32 ground0 = 0, groundTop = 0, both = 0, sameRamp = 0;
+    for (size_t i = 0; i < level0.size(); ++i) {
+        ground0 += level0[i] != kClear;
+        groundTop += top[i] != kClear;
+        if (level0[i] == kClear || top[i] == kClear) continue;
+        ++both;
+        sameRamp += RampOf(level0[i]) == RampOf(top[i]);
+    }
+    EXPECT_GE(groundTop, ground0 * 9 / 10);
+    EXPECT_GE(sameRamp, both * 85 / 100);
+}
+
+// ---- OpenGL on llvmpipe -----------------------------------------------------------------
+
+// The device manager of the OpenGL frames: the software device (each first
+// 3D buffer opens it) on memory surfaces, and the real OpenGL device.
+class SoftwareAndOpenGL : public GFXDeviceManager {
+public:
+    void EnumerateDevices(i32* count, GFXDeviceDescriptor** out) override {
+        records[0] = GFXDeviceDescriptor{};
+        records[0].flags = GFXDeviceDescriptor::kWindowed;
+        records[0].type = GFXDevice::kTypeSoftware;
+        records[0].name = "Software";
+        records[1] = GFXDeviceDescriptor{};
+        OGLDeviceStartup();
+        *count = FillOGLRecord(&records[1]) ? 2 : 1;
+        *out = records;
+    }
+    GFXDevice* CreateDevice(u32 type, u32, win::HWND owner, win::HWND draw) override {
+        if (type == GFXDevice::kTypeSoftware) return CreateSoftwareDevice(owner, draw);
+        if (type == GFXDevice::kTypeOpenGL) return CreateOGLDevice(owner, draw);
+        return nullptr;
+    }
+    void DestroyDevice(GFXDevice* device) override { delete device; }
+    GFXDeviceDescriptor records[2]{};
+};
+SoftwareAndOpenGL gBothDevices;
+const DeviceManagerSource kBothDevices{[](win::HWND) -> GFXDeviceManager* { return &gBothDevices; }, [] {}};
+
+// The picture as colours through the sample palette.
+glreal::Picture Colours(const std::vector<u8>& pixels, const GFXPalette& palette) {
+    glreal::Picture p{kWidth, kHeight, {}};
+    for (u8 i : pixels) {
+        const GFXPaletteEntry& e = palette.sets[0].colors[i];
+        p.pixels.push_back(RGB{e.red, e.green, e.blue});
+    }
+    return p;
+}
+
+int ChannelDistance(const RGB& a, const RGB& b) {
+    int d = 0;
+    for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(static_cast<int>(a[c]) - static_cast<int>(b[c])));
+    return d;
+}
+
+class TerrainFrameGLTest : public glreal::RealGLTest, public TerrainFrameBase {
+protected:
+    void SetUp() override {
+        glreal::RealGLTest::SetUp();
+        if (IsSkipped()) return;
+        SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
+        Start();
+    }
+    void TearDown() override {
+        GS3DBufferManager::CleanupAtExit();
+        GS3DBufferManager::ResetForTesting();
+        GS3DBufferManager::SetManagerSource(nullptr);
+        SetSoftwareSurfaceCreators(nullptr, nullptr);
+        SetRenderContextHooks(nullptr);
+        SetMeshDrawHooks(nullptr);
+        if (terrain != nullptr) Stop();
+        OGLDeviceShutdown();
+        glreal::RealGLTest::TearDown();
+    }
+
+    // The frame through the software device, as colours.
+    glreal::Picture SoftwareFrame(const View& view, u8 clear, bool withShape) {
+        GS3DBufferManager::ResetForTesting();
+        GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
+        std::vector<u8> pixels;
+        {
+            GS3DBuffer buffer(kWidth, kHeight, 8, false);
+            EXPECT_TRUE(buffer.SelectDevice(false, 0, 0, kWidth, kHeight, true));
+            if (buffer.Surface() == nullptr) return {};
+            buffer.Surface()->SetPalette(samplePalette.get(), 0, 256, true);
+            Draw(&buffer, view, clear, withShape);
+            buffer.Prepare(0);
+            for (i32 y = 0; y < kHeight; ++y)
+                pixels.insert(pixels.end(), buffer.pixels + y * buffer.stride, buffer.pixels + y * buffer.stride + kWidth);
+            buffer.Unprepare(0);
+        }
+        GS3DBufferManager::CleanupAtExit();
+        return Colours(pixels, *samplePalette);
+    }
+
+    // The frame through the OpenGL device on a window of the frame's size,
+    // captured from the front buffer after the flip.
+    glreal::Picture OpenGLFrame(const View& view, u8 clear, bool withShape) {
+        GS3DBufferManager::ResetForTesting();
+        GS3DBufferManager::SetManagerSource(&kBothDevices);
+        glreal::Picture picture;
+        {
+            GS3DBuffer buffer(Window(kWidth, kHeight), 16, false);
+            EXPECT_TRUE(buffer.SelectDevice(false, GFXDevice::kTypeOpenGL, 0, kWidth, kHeight, true));
+            GFXSurface* s = buffer.Surface();
+            if (s == nullptr || s->kind != GFXSurface::kKindOpenGL) {
+                ADD_FAILURE() << "no OpenGL surface";
+                return picture;
+            }
+            s->SetPalette(samplePalette.get(), 0, 256, true);
+            Draw(&buffer, view, clear, withShape);
+            buffer.FlipDevice();
+            picture = glreal::Capture(s);
+        }
+        GS3DBufferManager::CleanupAtExit();
+        return picture;
+    }
+};
+
+// The same frame through OpenGL agrees with the software one: the ground
+// covers the same pixels, and its colours differ only as far as filtered
+// textures and light maps of 16-bit texels take them.
+TEST_F(TerrainFrameGLTest, OpenGLFrameAgreesWithTheSoftwareFrame) {
+    const glreal::Picture soft = SoftwareFrame(kWholeView, kClear, true);
+    const glreal::Picture gl = OpenGLFrame(kWholeView, kClear, true);
+    ASSERT_EQ(soft.pixels.size(), static_cast<size_t>(kWidth * kHeight));
+    ASSERT_EQ(gl.pixels.size(), soft.pixels.size());
+    const RGB sky = soft.At(0, 0);
+    i32 softGround = 0, glGround = 0, bothGround = 0, close = 0;
+    i64 distanceSum = 0;
+    for (size_t i = 0; i < soft.pixels.size(); ++i) {
+        const bool a = ChannelDistance(soft.pixels[i], sky) > 8, b = ChannelDistance(gl.pixels[i], sky) > 8;
+        softGround += a;
+        glGround += b;
+        if (!a || !b) continue;
+        ++bothGround;
+        const int d = ChannelDistance(soft.pixels[i], gl.pixels[i]);
+        distanceSum += d;
+        close += d <= 40;
+    }
+    if (std::getenv("KV_GOLDEN_PRINT") != nullptr) {
+        std::printf("ground: software %d, OpenGL %d, both %d; within 40: %d; mean distance %.1f\n", softGround, glGround,
+                    bothGround, close, bothGround > 0 ? static_cast<double>(distanceSum) / bothGround : 0.0);
+        std::vector<u8> rgb;
+        for (const RGB& c : gl.pixels)
+            for (int k = 0; k < 3; ++k) rgb.push_back(static_cast<u8>(c[static_cast<size_t>(k)]));
+        Dump("terrain_golden_gl.rgb", rgb);
+    }
+    EXPECT_GT(softGround, kWidth * kHeight / 4);
+    // The same outline: the pixels that only one device covers are edge pixels.
+    EXPECT_GE(bothGround, softGround * 97 / 100);
+    EXPECT_GE(bothGround, glGround * 97 / 100);
+    EXPECT_GE(close, bothGround * 85 / 100);
+    EXPECT_LT(static_cast<double>(distanceSum) / std::max(bothGround, 1), 24.0);
+}
+
+// The crack search through OpenGL: over the key colour, nothing enclosed by
+// the ground is left unwritten.
+TEST_F(TerrainFrameGLTest, NoPixelIsLeftUnwrittenBetweenLevels) {
+    const glreal::Picture gl = OpenGLFrame(kWholeView, kKey, false);
+    ASSERT_EQ(gl.pixels.size(), static_cast<size_t>(kWidth * kHeight));
+    const RGB key = gl.At(0, 0);
+    const GFXPaletteEntry& want = samplePalette->sets[0].colors[kKey];
+    EXPECT_LE(ChannelDistance(key, RGB{want.red, want.green, want.blue}), 8);
+    std::vector<u8> marks;
+    i32 ground = 0;
+    for (const RGB& c : gl.pixels) {
+        const bool isKey = ChannelDistance(c, key) <= 4;
+        marks.push_back(isKey ? kKey : 1);
+        ground += !isKey;
+    }
+    EXPECT_GT(ground, kWidth * kHeight / 4);
+    EXPECT_EQ(EnclosedKeyPixels(marks, kKey), 0);
+}
+
 }  // namespace
