@@ -21,6 +21,7 @@
 #include "core/blockstream.h"
 #include "core/persist.h"
 #include "engine3d/gridblock.h"
+#include "engine3d/gs3dterrain.h"
 #include "font/gsf_writer.h"
 #include "gfx/gfxbitmap.h"
 #include "gfx/gfxpalette.h"
@@ -542,6 +543,7 @@ void GridFileSeeds() {
     }
 }
 void GridBlockSeeds();
+void TerrainObjectSeeds();
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -563,6 +565,7 @@ int main(int argc, char** argv) {
     GridBlockSeeds();
     Seed("planted", Bytes{'P', 'L', 'N', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
     GridFileSeeds();
+    TerrainObjectSeeds();
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
     return gFailures == 0 ? 0 : 1;
@@ -633,5 +636,27 @@ void GridBlockSeeds() {
             put(b, 0x16, 2), put(b, 0x1111, 2), put(b, 0x2222, 2);
         }
         Seed("qtb", b);
+    }
+}
+
+// Stored terrain objects ("GS3DTerrain" in a "PERS" block) by the object's
+// own writer: placed and turned with the grid the target provides, without
+// a name, and with a name of another directory.
+void TerrainObjectSeeds() {
+    const char* names[] = {"Fz.qtf", nullptr, "sub\\Fz.qtf"};
+    for (const char* name : names) {
+        GS3DTerrain terrain;
+        terrain.SetName(name);
+        terrain.SetTransform(Point3F{0, 0, 0.5f}, Point3F{10, -20, 3});
+        const f32 distances[5] = {700, 300, 650, 4, 5};
+        terrain.SetVisibleDistances(distances);
+        Bytes out(4096);
+        MemRWStream s(static_cast<u32>(out.size()), out.data());
+        if (Persistent::Base::Store(&terrain, &s) != 0) {
+            ++gFailures;
+            continue;
+        }
+        out.resize(s.GetPosition());
+        Seed("gs3dterrain", out);
     }
 }
