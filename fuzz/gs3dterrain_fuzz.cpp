@@ -2,6 +2,7 @@
 // loaded from memory in a directory holding a small grid ("Fz.qtf" of 2 x 2
 // blocks and its material list), then queried, converted, written back and
 // unloaded.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -77,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SurfaceInfo info;
         (void)terrain->GetSurfaceInfo(GridPointF{terrain->position.x, terrain->position.y}, &info);
         (void)terrain->GetSurfaceInfo(GridPointF{5, 5}, &info);
-        const i32 in[2] = {static_cast<i32>(terrain->visibleDistance[0]), static_cast<i32>(terrain->detail[0])};
+        // Stored floats as integers to convert (any value the record holds).
+        const i32 in[2] = {std::bit_cast<i32>(terrain->visibleDistance[0]), std::bit_cast<i32>(terrain->detail[0])};
         for (i32 mode = 0; mode < 7; ++mode) {
             i32 out[2];
             terrain->ConvertCoords(out, in, mode);

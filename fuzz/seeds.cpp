@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -544,6 +545,7 @@ void GridFileSeeds() {
 }
 void GridBlockSeeds();
 void TerrainObjectSeeds();
+void NonFiniteBlockSeeds();
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -566,6 +568,7 @@ int main(int argc, char** argv) {
     Seed("planted", Bytes{'P', 'L', 'N', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
     GridFileSeeds();
     TerrainObjectSeeds();
+    NonFiniteBlockSeeds();
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
     return gFailures == 0 ? 0 : 1;
@@ -659,4 +662,23 @@ void TerrainObjectSeeds() {
         out.resize(s.GetPosition());
         Seed("gs3dterrain", out);
     }
+}
+
+// A block whose stored heights are not finite (NaN and infinities), with a
+// light map: relighting it must not convert a NaN colour to an integer.
+void NonFiniteBlockSeeds() {
+    GridBlock block;
+    block.SetLightMapShift(0);
+    if (!block.SetSize(4, 4)) return;
+    const f32 odd[] = {std::numeric_limits<f32>::quiet_NaN(), std::numeric_limits<f32>::infinity(),
+                       -std::numeric_limits<f32>::infinity(), 1.0f};
+    for (i32 i = 0; i < 25; ++i) block.heights[i] = odd[i % 4];
+    Bytes out(1 << 16);
+    MemRWStream s(static_cast<u32>(out.size()), out.data());
+    if (Persistent::Base::Store(&block, &s) != 0) {
+        ++gFailures;
+        return;
+    }
+    out.resize(s.GetPosition());
+    Seed("qtb", out);
 }

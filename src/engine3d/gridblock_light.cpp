@@ -176,6 +176,9 @@ void GridBlock::Relight(GridFile* grid, LightSet* lights, f32 offsetX, f32 offse
             normal = Point3F{normal.x * inv, normal.y * inv, normal.z * inv};
             f32 c[3];
             lights->LightPoint(position, normal, c);
+            // Heights from a file may be NaN or infinite, and the clamp of
+            // LightPoint lets NaN through: it would not convert to an integer.
+            for (f32& v : c) v = v > 0.0f ? std::min(v, 1.0f) : 0.0f;
             const f32 lum = std::min(0.22f * c[0] + 0.67f * c[1] + 0.11f * c[2], 1.0f);
             const u32 v = (static_cast<u32>(lum * 65535.0f) & 0xF000) | (static_cast<u32>(c[0] * 15.9f) << 8) |
                           (static_cast<u32>(c[1] * 15.9f) << 4) | static_cast<u32>(c[2] * 15.9f);
