@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "core/blockstream.h"
 #include "core/persist.h"
 #include "engine3d/gridblock.h"
+#include "engine3d/gs3dterrain.h"
 #include "font/gsf_writer.h"
 #include "gfx/gfxbitmap.h"
 #include "gfx/gfxpalette.h"
@@ -542,6 +544,8 @@ void GridFileSeeds() {
     }
 }
 void GridBlockSeeds();
+void TerrainObjectSeeds();
+void NonFiniteBlockSeeds();
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -563,6 +567,8 @@ int main(int argc, char** argv) {
     GridBlockSeeds();
     Seed("planted", Bytes{'P', 'L', 'N', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
     GridFileSeeds();
+    TerrainObjectSeeds();
+    NonFiniteBlockSeeds();
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
     return gFailures == 0 ? 0 : 1;
@@ -634,4 +640,45 @@ void GridBlockSeeds() {
         }
         Seed("qtb", b);
     }
+}
+
+// Stored terrain objects ("GS3DTerrain" in a "PERS" block) by the object's
+// own writer: placed and turned with the grid the target provides, without
+// a name, and with a name of another directory.
+void TerrainObjectSeeds() {
+    const char* names[] = {"Fz.qtf", nullptr, "sub\\Fz.qtf"};
+    for (const char* name : names) {
+        GS3DTerrain terrain;
+        terrain.SetName(name);
+        terrain.SetTransform(Point3F{0, 0, 0.5f}, Point3F{10, -20, 3});
+        const f32 distances[5] = {700, 300, 650, 4, 5};
+        terrain.SetVisibleDistances(distances);
+        Bytes out(4096);
+        MemRWStream s(static_cast<u32>(out.size()), out.data());
+        if (Persistent::Base::Store(&terrain, &s) != 0) {
+            ++gFailures;
+            continue;
+        }
+        out.resize(s.GetPosition());
+        Seed("gs3dterrain", out);
+    }
+}
+
+// A block whose stored heights are not finite (NaN and infinities), with a
+// light map: relighting it must not convert a NaN colour to an integer.
+void NonFiniteBlockSeeds() {
+    GridBlock block;
+    block.SetLightMapShift(0);
+    if (!block.SetSize(4, 4)) return;
+    const f32 odd[] = {std::numeric_limits<f32>::quiet_NaN(), std::numeric_limits<f32>::infinity(),
+                       -std::numeric_limits<f32>::infinity(), 1.0f};
+    for (i32 i = 0; i < 25; ++i) block.heights[i] = odd[i % 4];
+    Bytes out(1 << 16);
+    MemRWStream s(static_cast<u32>(out.size()), out.data());
+    if (Persistent::Base::Store(&block, &s) != 0) {
+        ++gFailures;
+        return;
+    }
+    out.resize(s.GetPosition());
+    Seed("qtb", out);
 }

@@ -190,6 +190,9 @@ void BlockCache::LoadEntry(BlockEntry* entry) {
     }
     if (entry->resource != nullptr) entry->resource->manager->Unlock(entry->resource);
     entry->resource = loaded;
+    // A block file does not store its id: the entry gives it, so that keys
+    // made from the id (the renderer's texture keys) tell blocks apart.
+    if (loaded != nullptr) static_cast<GridBlock*>(loaded->object)->id = entry->id;
     if (HasData(entry)) {
         ++loadedCount;
         entry->lastUse = ++blockUseCounter;

@@ -3,7 +3,9 @@
 
 #include "engine3d/gs3dterrain.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "core/resmanager.h"
@@ -51,7 +53,9 @@ GS3DTerrain::~GS3DTerrain() {
 }
 
 GridFile* GS3DTerrain::Grid() const {
-    return gridResource != nullptr ? static_cast<GridFile*>(gridResource->object) : nullptr;
+    // A failed Load keeps what it locked, which need not be a grid.
+    if (gridResource == nullptr || gridResource->type != &resourceTypeQTF) return nullptr;
+    return static_cast<GridFile*>(gridResource->object);
 }
 
 void GS3DTerrain::KeepResource(ResourceObject* entry) {
@@ -119,6 +123,17 @@ i32 GS3DTerrain::Write(StreamIO* s, u32, i32) {
     return s->GetStatus() == 0 ? Persistent::PERSIST_OK : Persistent::PERSIST_WRITE_FAILED;
 }
 
+void GS3DTerrain::UpdateWorldSize() {
+    // Products past the i32 range (a large map of large blocks) are capped
+    // rather than wrapped to a negative extent.
+    const auto extent = [&](i32 blocks) {
+        const i64 units = static_cast<i64>(blocks) * blockSize * squareSize;
+        return static_cast<i32>(std::clamp<i64>(units, 0, std::numeric_limits<i32>::max()));
+    };
+    worldSizeX = extent(blocksX);
+    worldSizeY = extent(blocksY);
+}
+
 void GS3DTerrain::ApplySettings() {
     const f32 scale = 1.0f;
     effectiveDistance[0] = visibleDistance[0] * 0.75f * scale + visibleDistance[0] * 0.25f;
@@ -159,9 +174,13 @@ bool GS3DTerrain::Create(const char* gridName, const i32 blocks[2], i32 shift, i
                          u32 pattern) {
     ResourceManager* manager = GetResourceManager();
     if (manager == nullptr || gridName == nullptr || blocks == nullptr) return false;
+    // Beyond this shift a square no longer fits the grid's integer units.
+    if (shift < 0 || shift > kMaxSquareShift) return false;
     if (name == nullptr || std::strcmp(name, gridName) != 0) SetName(gridName);
     const char* bare = ResolveResourceName(gridName);
     if (bare == nullptr || *bare == 0) return false;
+    // Registered under another type the grid would be freed as something else.
+    if (FindResourceType(ResourceType::PackExtension(bare)) != &resourceTypeQTF) return false;
 
     auto* grid = new GridFile;
     blocksX = blocks[0];
@@ -186,15 +205,16 @@ bool GS3DTerrain::Create(const char* gridName, const i32 blocks[2], i32 shift, i
     KeepResource(manager->Lock(bare));
     if (Grid() != grid) return false;
 
-    CreateBlocks(size, lightShift);
+    const bool made = CreateBlocks(size, lightShift);
     renderer.SetHeightRange(grid->minHeight, grid->maxHeight);
     renderer.SetSquareShift(static_cast<i32>(grid->squareShift));
     SetTransform(rotation, position);
     SetVisibleDistances(visibleDistance);
     SetDetail(detail);
-    worldSizeX = blocksX * blockSize * squareSize;
-    worldSizeY = blocksY * blockSize * squareSize;
-    return true;
+    UpdateWorldSize();
+    // A pattern that cannot be made leaves a grid with an empty block map:
+    // the caller hears of it rather than drawing nothing.
+    return made;
 }
 
 bool GS3DTerrain::CreateBlocks(i32 size, i32 lightShift) {
@@ -255,8 +275,7 @@ bool GS3DTerrain::CreateBlocks(i32 size, i32 lightShift) {
         default:
             return false;
     }
-    worldSizeX = blocksX * blockSize * squareSize;
-    worldSizeY = blocksY * blockSize * squareSize;
+    UpdateWorldSize();
     lightMapShift = lightShift;
     return true;
 }
@@ -270,10 +289,7 @@ bool GS3DTerrain::Load(const char* gridName) {
     if (name == nullptr || resolved != name) SetName(resolved.c_str());
     KeepResource(manager->Lock(resolved.c_str()));
     GridFile* grid = Grid();
-    if (grid == nullptr || gridResource->type == nullptr ||
-        gridResource->type->extension != ResourceType::PackExtension(".qtf")) {
-        return false;
-    }
+    if (grid == nullptr) return false;
     grid->SetResourceManager(manager);
     grid->SetName(resolved.c_str());
     if (!LoadMaterialList()) return false;
@@ -289,8 +305,7 @@ bool GS3DTerrain::Load(const char* gridName) {
     blockSize = first->blockSize;
     squareShift = static_cast<i32>(grid->squareShift);
     squareSize = 1 << squareShift;
-    worldSizeX = blocksX * blockSize * squareSize;
-    worldSizeY = blocksY * blockSize * squareSize;
+    UpdateWorldSize();
     return true;
 }
 
@@ -372,6 +387,9 @@ bool GS3DTerrain::SetBlockData(GridPoint blockPosition, const u8* samples, GS3DB
         if (!block->SetSize(blockSize, blockSize)) return false;
         if (lightMapShift != -1) block->SetLightMapShift(lightMapShift);
     }
+    // The samples are sized by the terrain's block size: a block of another
+    // size would be read past their end.
+    if (block->blockSize != blockSize || block->blockSizeY != blockSize) return false;
     const i32 n = block->blockSize;
     const i32 side = n + 1;
     const auto sampleAt = [&](i32 row, i32 column, f32* height, u16* word) {
@@ -440,7 +458,9 @@ void GS3DTerrain::ConvertCoords(i32 out[2], const i32 in[2], i32 mode) const {
             case 2: out[i] = static_cast<i32>(static_cast<u32>(v) << squareShift); break;
             case 3:
             case 5: out[i] = blockSize != 0 ? v / blockSize : 0; break;
-            case 4: out[i] = static_cast<i32>(static_cast<u32>(v * blockSize) << squareShift); break;
+            case 4:
+                out[i] = static_cast<i32>((static_cast<u32>(v) * static_cast<u32>(blockSize)) << squareShift);
+                break;
             default: out[i] = v; break;
         }
     }

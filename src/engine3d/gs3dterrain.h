@@ -23,6 +23,7 @@ public:
     static constexpr f32 kDefaultDistances[5] = {3000.0f, 2000.0f, 3000.0f, 1000.0f, 2000.0f};
     static constexpr f32 kDefaultDetail[2] = {500.0f, 120.0f};
     static constexpr u32 kMaxNameBytes = 255;  // with the terminator, as one length byte allows
+    static constexpr i32 kMaxSquareShift = 16;  // as a grid file may hold
 
     GS3DTerrain();
     ~GS3DTerrain() override;
@@ -37,8 +38,10 @@ public:
     Persistent::AbstractTaggedClass* GetTaggedClass() override;
 
     // A new grid in memory: blocks[0] x blocks[1] block positions, squares of
-    // 2^squareShift units, blocks of blockSize squares with the light-map
-    // shift (-1 none), filled by the pattern (CreateBlocks).
+    // 2^squareShift units (shift 0..kMaxSquareShift), blocks of blockSize
+    // squares with the light-map shift (-1 none), filled by the pattern
+    // (CreateBlocks). False when the pattern's blocks cannot be made (the
+    // grid then exists with an empty map) or the grid cannot be registered.
     virtual bool Create(const char* gridName, const i32 blocks[2], i32 shift, i32 size, i32 lightShift, u32 pattern);
     // Fills the block map by the grid's pattern: 0 one shared block, 1 one
     // block per position, 2 a 4 x 4 tiling of 16 blocks with 16 more in the
@@ -61,7 +64,8 @@ public:
     void Render(GS3DBuffer* buffer);
     // Writes a whole block from (blockSize + 1)^2 samples of 8 bytes (f32
     // height, then a word whose low 16 bits are a square word), rows from the
-    // far edge; relights it when a buffer is given.
+    // far edge; relights it when a buffer is given. False without the block
+    // or when its size is not the terrain's blockSize.
     bool SetBlockData(GridPoint blockPosition, const u8* samples, GS3DBuffer* relightBuffer);
     void RelightBlock(GridPoint blockPosition, GS3DBuffer* buffer);
     // Converts an integer pair by mode: 0 units to squares, 1 units to
@@ -94,5 +98,7 @@ public:
 
 private:
     void ApplySettings();
+    // worldSizeX and worldSizeY from the block map, block and square sizes.
+    void UpdateWorldSize();
     void KeepResource(ResourceObject* entry);
 };
