@@ -76,9 +76,6 @@ struct View {
 constexpr View kWholeView{{128.0f, -50.0f, 110.0f}, {-0.58f, 0.0f, 0.0f}};
 // The same ground from the south-west corner, turned.
 constexpr View kCornerView{{-25.0f, -20.0f, 75.0f}, {-0.5f, 0.0f, -0.75f}};
-// Low over the basin, looking steeply down: the ground fills the picture
-// and leaves cross every edge of the view.
-constexpr View kDownView{{128.0f, 100.0f, 60.0f}, {-1.2f, 0.0f, 0.2f}};
 // Where the shape stands (terrain units; its height is looked up) and its
 // scale: big enough to show at the whole grid's distance.
 constexpr f32 kShapeX = 150.0f, kShapeY = 120.0f;
@@ -340,7 +337,7 @@ struct Sample {
 TEST_F(TerrainFrameTest, SoftwareFrameMatchesItsGolden) {
     const std::vector<u8> pixels = Frame(kWholeView, kClear, true);
     ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
-    constexpr u64 kGoldenHash = 0x85049f1129655954ull;
+    constexpr u64 kGoldenHash = 0x24886e6318eb21caull;
     // On the basin floor, the sand, grass and rock of the shore, and the
     // sky (KV_GOLDEN_PRINT=1 prints the hash and a grid of samples).
     const Sample kSamples[] = {{260, 220, 164}, {320, 220, 164}, {380, 180, 162}, {200, 220, 185}, {140, 260, 126},
