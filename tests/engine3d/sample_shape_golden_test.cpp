@@ -23,6 +23,7 @@
 #include "engine3d/gs3dshape.h"
 #include "engine3d/light.h"
 #include "engine3d/materiallist.h"
+#include "engine3d/sample_shape_resources.h"
 #include "engine3d/shape.h"
 #include "engine3d/shapeinstance.h"
 #include "gfx/devicemanager.h"
@@ -41,35 +42,6 @@ namespace {
 
 constexpr i32 kWidth = 160, kHeight = 120;
 constexpr u8 kClear = 0;  // black in the sample colours; the shape draws none
-
-// Puts the sample shape and its texture, built by the sample data builder,
-// into the global resource manager under their own names (once: the
-// manager keeps them).
-void RegisterSample() {
-    ResourceManager* rm = GetResourceManager();
-    for (const mkdata::Item& item : mkdata::SampleShapeFiles()) {
-        const ResourceObject* present = rm->Find(item.name.c_str());
-        if (present != nullptr && present->object != nullptr) continue;
-        ResourceType* type = FindResourceType(ResourceType::PackExtension(item.name.c_str()));
-        ASSERT_NE(type, nullptr) << item.name;
-        std::vector<u8> bytes = item.data;
-        MemRWStream in(static_cast<u32>(bytes.size()), bytes.data());
-        void* object = type->Construct(&in, static_cast<u32>(bytes.size()));
-        ASSERT_NE(object, nullptr) << item.name;
-        ASSERT_TRUE(rm->AddObject(item.name.c_str(), object, false)) << item.name;
-    }
-}
-
-// Drops the texture lock the shape's material list took while drawing, so
-// that a later reset of the manager frees no entry that another still uses.
-void UnloadSampleMaterials() {
-    ResourceManager* rm = GetResourceManager();
-    ResourceObject* entry = rm->Lock(mkdata::kSampleShapeName);
-    if (entry == nullptr) return;
-    if (auto* shape = static_cast<VX::Shape*>(entry->object); shape != nullptr && shape->materialList != nullptr)
-        shape->materialList->Unload();
-    rm->Unlock(entry);
-}
 
 // FNV-1a of the bytes.
 u64 Hash(const std::vector<u8>& bytes) {
@@ -109,10 +81,10 @@ protected:
         std::vector<gfxpal::Colour> colours;
         for (const mkdata::Rgb& c : mkdata::SampleColours()) colours.push_back({c.red, c.green, c.blue});
         palette = gfxpal::BuildPalette(colours);
-        RegisterSample();
+        enginetest::RegisterSampleShape();
     }
     void TearDown() override {
-        UnloadSampleMaterials();
+        enginetest::UnloadSampleShapeMaterials();
         buffer.reset();
         GS3DBufferManager::CleanupAtExit();
         GS3DBufferManager::ResetForTesting();
@@ -307,10 +279,10 @@ class SampleShapeFaces : public enginetest::SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        RegisterSample();
+        enginetest::RegisterSampleShape();
     }
     void TearDown() override {
-        UnloadSampleMaterials();
+        enginetest::UnloadSampleShapeMaterials();
         SceneTest::TearDown();
     }
 };

@@ -30,6 +30,7 @@
 #include "engine3d/gs3dterrain.h"
 #include "engine3d/light.h"
 #include "engine3d/materiallist.h"
+#include "engine3d/sample_shape_resources.h"
 #include "engine3d/shape.h"
 #include "gfx/devicemanager.h"
 #include "gfx/opengl/llvmpipe_fixture.h"
@@ -97,32 +98,6 @@ bool WriteSampleTerrain(const TempDir& dir) {
     return true;
 }
 
-// Puts the sample shape and its texture into the resource manager.
-void RegisterSampleShape() {
-    ResourceManager* rm = GetResourceManager();
-    for (const mkdata::Item& item : mkdata::SampleShapeFiles()) {
-        const ResourceObject* present = rm->Find(item.name.c_str());
-        if (present != nullptr && present->object != nullptr) continue;
-        ResourceType* type = FindResourceType(ResourceType::PackExtension(item.name.c_str()));
-        ASSERT_NE(type, nullptr) << item.name;
-        std::vector<u8> bytes = item.data;
-        MemRWStream in(static_cast<u32>(bytes.size()), bytes.data());
-        void* object = type->Construct(&in, static_cast<u32>(bytes.size()));
-        ASSERT_NE(object, nullptr) << item.name;
-        ASSERT_TRUE(rm->AddObject(item.name.c_str(), object, false)) << item.name;
-    }
-}
-
-// Drops the texture lock the shape's material list took while drawing.
-void UnloadSampleShapeMaterials() {
-    ResourceManager* rm = GetResourceManager();
-    ResourceObject* entry = rm->Lock(mkdata::kSampleShapeName);
-    if (entry == nullptr) return;
-    if (auto* shape = static_cast<VX::Shape*>(entry->object); shape != nullptr && shape->materialList != nullptr)
-        shape->materialList->Unload();
-    rm->Unlock(entry);
-}
-
 // The triangles the renderer emitted this frame, in terrain space, caught
 // through the water edge's collector (which sees every emitted triangle).
 struct DrawnTriangle {
@@ -176,7 +151,7 @@ protected:
         gTerrainWater = TerrainWaterState{};
         ASSERT_TRUE(dir.Valid());
         ASSERT_TRUE(WriteSampleTerrain(dir));
-        RegisterSampleShape();
+        enginetest::RegisterSampleShape();
         std::vector<gfxpal::Colour> colours;
         for (const mkdata::Rgb& c : mkdata::SampleColours()) colours.push_back({c.red, c.green, c.blue});
         samplePalette = gfxpal::BuildPalette(colours);
@@ -192,7 +167,7 @@ protected:
         gTerrainWater = TerrainWaterState{};
         gCollecting = nullptr;
         gDrawn = nullptr;
-        UnloadSampleShapeMaterials();
+        enginetest::UnloadSampleShapeMaterials();
         terrain.reset();
         ResetResourceManagerForTesting();
     }
