@@ -19,11 +19,14 @@ constexpr i32 kHeight = 480;
 struct Frame {
     std::vector<u8> src8, dst8, dst16;
     alignas(512) u16 table[256];
+    alignas(512) u16 otherTable[256];
 
     Frame() : src8(kWidth * kHeight), dst8(kWidth * kHeight), dst16(kWidth * kHeight * 2) {
         std::mt19937 rng(7);
         for (u8& b : src8) b = (rng() & 3) == 0 ? 0 : static_cast<u8>(rng());
         for (int i = 0; i < 256; ++i) table[i] = static_cast<u16>((i * 0x0123) & 0x7FFF);
+        std::memcpy(otherTable, table, sizeof table);
+        otherTable[255] ^= 1;
     }
 };
 
@@ -37,17 +40,31 @@ void Finish(benchmark::State& state, i64 bytesMoved) {
     state.SetBytesProcessed(state.iterations() * bytesMoved);
 }
 
-// Runs with the loops' vector units on (argument 1) or off (0: the portable
-// loops), and switches them back on afterwards.
+// Runs with the loops' vector units capped at argument 0 (0 portable,
+// 1 SSSE3, 2 AVX2, 3 64-byte byte permutes), and lifts the cap afterwards.
 struct VectorUnits {
     explicit VectorUnits(benchmark::State& state) {
-        if (!BlitUseVectorUnits(state.range(0) != 0) && state.range(0) != 0)
-            state.SkipWithError("this processor has no 64-byte byte permutes");
+        if (BlitVectorLevel(static_cast<i32>(state.range(0))) != state.range(0))
+            state.SkipWithError("this processor lacks that vector level");
     }
     ~VectorUnits() { BlitUseVectorUnits(true); }
     VectorUnits(const VectorUnits&) = delete;
     VectorUnits& operator=(const VectorUnits&) = delete;
 };
+
+// The plain 8-to-16 copies below the top level: with argument 1 = 1 they
+// draw the frame at once with one table (its pair table is built in the
+// first run); with 0 in strips of 96 rows (61440 pixels) that alternate
+// between two tables differing in one entry, which never draw enough to get
+// pair tables: the one-pixel-at-a-time lookups.
+template <class Draw>
+void DrawFrame8To16(benchmark::State& state, Frame& f, Draw draw) {
+    if (state.range(1) != 0) {
+        draw(0, kHeight, f.table);
+        return;
+    }
+    for (i32 y = 0, strip = 0; y < kHeight; y += 96, ++strip) draw(y, 96, (strip & 1) == 0 ? f.table : f.otherTable);
+}
 
 void BM_Memcpy8(benchmark::State& state) {
     Frame& f = TheFrame();
@@ -91,7 +108,10 @@ void BM_Copy8To16(benchmark::State& state) {
     Frame& f = TheFrame();
     VectorUnits vector(state);
     for (auto _ : state) {
-        BlitCopy8To16[0](f.dst16.data(), f.src8.data(), kWidth, kHeight, 0, 0, f.table, 0);
+        DrawFrame8To16(state, f, [&](i32 y, i32 rows, const u16* table) {
+            BlitCopy8To16[0](f.dst16.data() + y * kWidth * 2, f.src8.data() + y * kWidth, kWidth, rows, 0, 0, table,
+                             0);
+        });
         benchmark::ClobberMemory();
     }
     Finish(state, i64{kWidth} * kHeight * 2);
@@ -101,8 +121,10 @@ void BM_Copy8To16Mirrored(benchmark::State& state) {
     Frame& f = TheFrame();
     VectorUnits vector(state);
     for (auto _ : state) {
-        BlitCopy8To16Mirrored[0](f.dst16.data(), f.src8.data() + kWidth - 1, kWidth, kHeight, 2 * kWidth, 0,
-                                 f.table, 0);
+        DrawFrame8To16(state, f, [&](i32 y, i32 rows, const u16* table) {
+            BlitCopy8To16Mirrored[0](f.dst16.data() + y * kWidth * 2, f.src8.data() + y * kWidth + kWidth - 1,
+                                     kWidth, rows, 2 * kWidth, 0, table, 0);
+        });
         benchmark::ClobberMemory();
     }
     Finish(state, i64{kWidth} * kHeight * 2);
@@ -197,16 +219,22 @@ void BM_Scaled8To16(benchmark::State& state) {
 
 BENCHMARK(BM_Memcpy8);
 BENCHMARK(BM_Copy8);
-BENCHMARK(BM_Copy8Mirrored)->ArgName("vector")->Arg(1)->Arg(0);
+BENCHMARK(BM_Copy8Mirrored)->ArgName("level")->Arg(3)->Arg(2)->Arg(1)->Arg(0);
 BENCHMARK(BM_Transparent8);
 BENCHMARK(BM_Scaled8);
 BENCHMARK(BM_Memcpy16);
 BENCHMARK(BM_Sdl8To16);
-BENCHMARK(BM_Copy8To16)->ArgName("vector")->Arg(1)->Arg(0);
-BENCHMARK(BM_Copy8To16Mirrored)->ArgName("vector")->Arg(1)->Arg(0);
+BENCHMARK(BM_Copy8To16)->ArgNames({"level", "pairs"})->Args({3, 1})->Args({2, 1})->Args({1, 1})->Args({0, 1})->Args({0, 0});
+BENCHMARK(BM_Copy8To16Mirrored)
+    ->ArgNames({"level", "pairs"})
+    ->Args({3, 1})
+    ->Args({2, 1})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({0, 0});
 BENCHMARK(BM_SdlTransparent8To16);
-BENCHMARK(BM_Transparent8To16)->ArgName("vector")->Arg(1)->Arg(0);
-BENCHMARK(BM_Transparent8To16Mirrored)->ArgName("vector")->Arg(1)->Arg(0);
+BENCHMARK(BM_Transparent8To16)->ArgName("level")->Arg(3)->Arg(0);
+BENCHMARK(BM_Transparent8To16Mirrored)->ArgName("level")->Arg(3)->Arg(0);
 BENCHMARK(BM_Scaled8To16);
 
 }  // namespace

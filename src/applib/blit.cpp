@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -64,27 +66,41 @@ inline u64 Load64(const u8* p) {
 }
 inline void Store64(u8* p, u64 v) { std::memcpy(p, &v, 8); }
 
+// ---- vector levels ------------------------------------------------------------------------
+
+// What the processor offers, read once: 0 none, 1 SSSE3, 2 AVX2, 3 AVX-512 with
+// byte permutes across 64-byte registers.
+i32 LevelPresent() {
+#if defined(KV_BLIT_VBMI)
+    static const i32 present = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vbmi"))
+            return 3;
+        if (__builtin_cpu_supports("avx2")) return 2;
+        if (__builtin_cpu_supports("ssse3")) return 1;
+        return 0;
+    }();
+    return present;
+#else
+    return 0;
+#endif
+}
+
+std::atomic<i32> gLevelCap{3};
+
+inline i32 Level() {
+    const i32 cap = gLevelCap.load(std::memory_order_relaxed);
+    const i32 present = LevelPresent();
+    return cap < present ? cap : present;
+}
+
+constexpr i32 kSsse3 = 1, kAvx2 = 2, kVbmi = 3;
+
 // ---- the 64-byte table lookups ------------------------------------------------------------
 // Processors with byte permutes across 64-byte registers look up 64 indices
 // in the 16-bit table at once: the table is split into its low-byte and
 // high-byte planes, each 256 bytes in four registers.
-
-bool VectorUnitsPresent() {
-#if defined(KV_BLIT_VBMI)
-    static const bool present = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vbmi");
-    }();
-    return present;
-#else
-    return false;
-#endif
-}
-
-std::atomic<bool> gVectorUnitsWanted{true};
-
-inline bool UseVectorUnits() { return gVectorUnitsWanted.load(std::memory_order_relaxed) && VectorUnitsPresent(); }
 
 #if defined(KV_BLIT_VBMI)
 #define KV_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
@@ -211,6 +227,174 @@ KV_VBMI void VectorMirror8(u8* dst, const u8* src, i32 width, i32 height, i32 sr
 #undef KV_VBMI
 #endif
 
+// ---- mirrored 8-bit rows ------------------------------------------------------------------
+// A row is reversed in groups that end at the current source pixel; the
+// row's last group is moved back to end at the row's first source byte and
+// overlaps the one before it, so no read leaves the row and no store
+// passes its end (the overlapped pixels get the same values again).
+
+// Rows shorter than 16 pixels: 8 or 4 bytes per byte swap, else byte by byte.
+void MirrorShortRow(u8* t, const u8* r, i32 width) {
+    if (width >= 8) {
+        Store64(t, __builtin_bswap64(Load64(r - 7)));
+        Store64(t + width - 8, __builtin_bswap64(Load64(r - (width - 1))));
+    } else if (width >= 4) {
+        Store32(t, __builtin_bswap32(Load32(r - 3)));
+        Store32(t + width - 4, __builtin_bswap32(Load32(r - (width - 1))));
+    } else {
+        for (i32 i = 0; i < width; ++i) t[i] = r[-i];
+    }
+}
+
+#if defined(KV_BLIT_VBMI)
+#define KV_SSSE3 __attribute__((target("ssse3")))
+#define KV_AVX2 __attribute__((target("avx2")))
+
+KV_SSSE3 inline __m128i Reverse16(const u8* last) {
+    const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last - 15)), reverse);
+}
+
+// Rows of 16 pixels or more, 16 per step.
+KV_SSSE3 inline void MirrorRow16(u8* t, const u8* r, i32 width) {
+    i32 i = 0;
+    for (; i + 16 <= width; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i), Reverse16(r - i));
+    if (i < width) {
+        i = width - 16;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + i), Reverse16(r - i));
+    }
+}
+
+KV_SSSE3 void Ssse3Mirror8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip) {
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        if (width >= 16) {
+            MirrorRow16(dst + d, src + s, width);
+        } else {
+            MirrorShortRow(dst + d, src + s, width);
+        }
+        s += srcStep - Offset{width};
+        d += Offset{width} + dstSkip;
+    }
+}
+
+// 32 pixels per step: vpshufb reverses each 16-byte lane, a quadword permute
+// swaps the lanes.
+KV_AVX2 inline __m256i Reverse32(const u8* last) {
+    const __m256i reverse = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13,
+                                             12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last - 31));
+    return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, reverse), 0x4E);
+}
+
+KV_AVX2 void Avx2Mirror8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip) {
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        u8* t = dst + d;
+        const u8* r = src + s;
+        if (width >= 32) {
+            i32 i = 0;
+            for (; i + 32 <= width; i += 32)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + i), Reverse32(r - i));
+            if (i < width) {
+                i = width - 32;
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(t + i), Reverse32(r - i));
+            }
+        } else if (width >= 16) {
+            MirrorRow16(t, r, width);
+        } else {
+            MirrorShortRow(t, r, width);
+        }
+        s += srcStep - Offset{width};
+        d += Offset{width} + dstSkip;
+    }
+}
+#undef KV_SSSE3
+#undef KV_AVX2
+#endif
+
+// ---- two pixels per table read --------------------------------------------------------------
+// Without byte permutes, the plain 8-to-16 copies look up pairs of source
+// pixels in a table of 65536 pixel pairs: entry (b << 8) | a holds table[a]
+// in its low and table[b] in its high 16 bits, so the little-endian 16-bit
+// load of source bytes a, b indexes the two looked-up pixels in target
+// order. Building it costs about as much as looking up 50000 pixels one by
+// one, so it is built only once a table has drawn kPairsAfter pixels (in
+// blits of at least kPairsMinBlit) since another table was last seen; each
+// thread keeps one. Smaller blits skip the 512-byte table comparison.
+constexpr i64 kPairsMinBlit = 256;
+constexpr i64 kPairsAfter = 65536;
+
+struct PairCache {
+    u16 key[256] = {};
+    i64 drawn = 0;       // pixels drawn with key's table since it was last seen
+    bool built = false;  // pairs holds key's pairs
+    std::unique_ptr<u32[]> pairs;
+};
+
+thread_local PairCache tPairs;
+
+// The pairs of the table for a blit of `pixels` pixels, or null where the
+// pixel loop is to be used.
+const u32* PairsFor(const u16* table, i64 pixels) {
+    if (pixels < kPairsMinBlit) return nullptr;
+    PairCache& c = tPairs;
+    if (std::memcmp(c.key, table, sizeof c.key) != 0) {
+        std::memcpy(c.key, table, sizeof c.key);
+        c.drawn = 0;
+        c.built = false;
+    }
+    if (c.built) return c.pairs.get();
+    c.drawn += pixels;
+    if (c.drawn < kPairsAfter) return nullptr;
+    if (!c.pairs) {
+        c.pairs.reset(new (std::nothrow) u32[65536]);
+        if (!c.pairs) return nullptr;
+    }
+    u32* out = c.pairs.get();
+    for (u32 b = 0; b < 256; ++b) {
+        const u32 high = u32{c.key[b]} << 16;
+        for (u32 a = 0; a < 256; ++a) out[b * 256 + a] = high | c.key[a];
+    }
+    c.built = true;
+    return out;
+}
+
+// Rows of a plain 8-to-16 copy through the pair table, 16 pixels per step.
+template <bool Mirror>
+void PairRows(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, const u16* table,
+              const u32* pairs) {
+    const Offset pixel = Mirror ? -1 : 1;
+    // Pixels i and i + 1 of row r. Mirrored, the word at r - i - 1 holds
+    // them swapped and so does its pair: turning the pair, not the index,
+    // kept GCC 12 from moving the indices through vector registers.
+    const auto pair = [pairs](const u8* r, i32 i) {
+        return Mirror ? std::rotl(pairs[Load16(r - i - 1)], 16) : pairs[Load16(r + i)];
+    };
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        u8* t = dst + d;
+        const u8* r = src + s;
+        i32 i = 0;
+        for (; i + 16 <= width; i += 16) {
+            // Eight reads in flight, four 8-byte stores.
+            const auto two = [&](i32 k) { return u64{pair(r, i + k)} | u64{pair(r, i + k + 2)} << 32; };
+            u8* out = t + Offset{i} * 2;
+            Store64(out, two(0));
+            Store64(out + 8, two(4));
+            Store64(out + 16, two(8));
+            Store64(out + 24, two(12));
+        }
+        for (; i + 2 <= width; i += 2) Store32(t + Offset{i} * 2, pair(r, i));
+        if (i < width) Store16(t + Offset{i} * 2, table[r[Offset{i} * pixel]]);
+        s += Offset{width} * pixel + srcStep;
+        d += Offset{width} * 2 + dstSkip;
+    }
+}
+
 // ---- the per-pixel rule ---------------------------------------------------------------
 
 template <unsigned M>
@@ -318,12 +502,16 @@ void CopyRows(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 ds
 }
 
 // Plain 8-bit copy: whole rows; mirrored rows eight pixels per byte-swapped
-// 64-bit word, or 64 per vector permute.
+// 64-bit word, or 16, 32 or 64 per vector shuffle.
 void PlainCopy8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, u32 mirror, u32) {
 #if defined(KV_BLIT_VBMI)
-    if ((mirror & 1) != 0 && UseVectorUnits()) {
-        VectorMirror8(dst, src, width, height, srcStep, dstSkip);
-        return;
+    if ((mirror & 1) != 0) {
+        switch (Level()) {
+            case kVbmi: VectorMirror8(dst, src, width, height, srcStep, dstSkip); return;
+            case kAvx2: Avx2Mirror8(dst, src, width, height, srcStep, dstSkip); return;
+            case kSsse3: Ssse3Mirror8(dst, src, width, height, srcStep, dstSkip); return;
+            default: break;
+        }
     }
 #endif
     Offset s = 0;
@@ -373,17 +561,22 @@ void PlainCopy16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32
     }
 }
 
-// Plain 8-to-16 copy: four source pixels per 32-bit load, four looked-up
+// Plain 8-to-16 copy: 64 pixels per vector lookup, or two per read of the
+// pair table, or else four source pixels per 32-bit load and four looked-up
 // pixels per 64-bit store.
 template <bool Mirror>
 void PlainCopy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, const u16* table,
                     u32) {
 #if defined(KV_BLIT_VBMI)
-    if (UseVectorUnits()) {
+    if (Level() >= kVbmi) {
         VectorCopy8To16<Mirror, false>(dst, src, width, height, srcStep, dstSkip, table);
         return;
     }
 #endif
+    if (const u32* pairs = PairsFor(table, i64{width} * height)) {
+        PairRows<Mirror>(dst, src, width, height, srcStep, dstSkip, table, pairs);
+        return;
+    }
     const Offset pixel = Mirror ? -1 : 1;
     Offset s = 0;
     Offset d = 0;
@@ -456,7 +649,7 @@ void Copy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 d
         PlainCopy8To16<Mirror>(dst, src, width, height, srcStep, dstSkip, table, parity);
     } else if constexpr (M == kTransparent) {  // tests the source index
 #if defined(KV_BLIT_VBMI)
-        if (UseVectorUnits()) {
+        if (Level() >= kVbmi) {
             VectorCopy8To16<Mirror, true>(dst, src, width, height, srcStep, dstSkip, table);
             return;
         }
@@ -724,8 +917,13 @@ const GSFillLoop BlitFill16[32] = {KV_ROW32(KV_FILL16)};
 #undef KV_FILL16
 
 bool BlitUseVectorUnits(bool wanted) {
-    gVectorUnitsWanted.store(wanted, std::memory_order_relaxed);
-    return VectorUnitsPresent();
+    gLevelCap.store(wanted ? kVbmi : 0, std::memory_order_relaxed);
+    return LevelPresent() >= kVbmi;
+}
+
+i32 BlitVectorLevel(i32 cap) {
+    gLevelCap.store(cap < 0 ? 0 : cap > kVbmi ? kVbmi : cap, std::memory_order_relaxed);
+    return Level();
 }
 
 // ---- span fills ------------------------------------------------------------------------------------------

@@ -444,23 +444,18 @@ TEST(BlitLoops, SpanFills) {
     }
 }
 
-// The fast plain and transparent copies (vector units on and off) against a
-// plain per-pixel loop, on rows long enough for several vector groups and a
-// partial one, at odd target columns (unaligned stores), clipped out of a
-// larger source (mirrored reads that end exactly at the row's first byte),
-// with the rows read downwards and upwards.
+// The fast plain and transparent copies, at every vector level the processor
+// has, against a plain per-pixel loop: every width from 1 to 300 (several
+// vector groups and a partial one), at odd and even target columns
+// (unaligned stores), clipped out of the top-left and the bottom-right
+// corner of an unpadded source (mirrored reads that end at the block's first
+// byte, plain reads at its last: an overread leaves the block), with the rows
+// read downwards and upwards. Every case draws at least 256 pixels, so below
+// level 3 the plain 8-to-16 copies run once with their pair table built (a
+// large blit with the table comes first) and once with a table that has
+// drawn too little to get one.
 TEST(BlitLoops, FastCopiesMatchAPlainLoop) {
-    constexpr i32 kSrcW = 300, kSrcH = 6, kDstW = 331, kDstH = 6;
-    struct Case {
-        i32 width, height, srcX, srcY, dstX;
-        bool flipY;
-    };
-    const Case cases[] = {
-        {1, 1, 0, 0, 0, false},    {3, 2, 5, 1, 1, false},   {15, 3, 0, 2, 3, true},
-        {63, 4, 1, 0, 3, false},   {64, 5, 0, 1, 0, true},   {65, 6, 7, 0, 1, false},
-        {127, 2, 130, 4, 5, true}, {129, 3, 171, 3, 2, false}, {200, 4, 57, 1, 131, true},
-        {300, 6, 0, 0, 31, false},
-    };
+    constexpr i32 kSrcW = 300, kSrcH = 260, kMaxWidth = 300, kDstMargin = 40;
     enum class Loop { Copy8, Copy8To16, Transparent8To16 };
     struct Variant {
         const char* name;
@@ -482,52 +477,74 @@ TEST(BlitLoops, FastCopiesMatchAPlainLoop) {
     alignas(512) u16 table[256];
     for (int i = 0; i < 256; ++i) table[i] = static_cast<u16>((i % 9 == 4) ? 0 : (i * 0x0123 + 0x0421) & 0x7FFF);
     table[0] = 0x1234;  // the transparent loop tests the index, not this colour
+    u16 fresh = 0;      // varies table[255] to make a table that has drawn nothing yet
 
-    for (const bool vector : {true, false}) {
-        BlitUseVectorUnits(vector);
-        for (const Variant& v : variants) {
-            const i32 bpp = v.loop == Loop::Copy8 ? 1 : 2;
-            for (const Case& c : cases) {
-                Image dst(kDstW, kDstH, bpp);
-                Fill(dst, rng);
-                Image expected = dst;
-                const auto from = [&](i32 i, i32 j) {
-                    const i32 x = c.srcX + (v.mirrored ? c.width - 1 - i : i);
-                    const i32 y = c.srcY + (c.flipY ? c.height - 1 - j : j);
-                    return src[static_cast<std::size_t>(y * kSrcW + x)];
-                };
-                for (i32 j = 0; j < c.height; ++j)
-                    for (i32 i = 0; i < c.width; ++i) {
-                        const u8 index = from(i, j);
-                        if (v.loop == Loop::Copy8) {
-                            expected.Set(c.dstX + i, j, index);
-                        } else if (v.loop == Loop::Copy8To16 || index != 0) {
-                            expected.Set(c.dstX + i, j, table[index]);
-                        }
-                    }
-                const u8* first = &src[static_cast<std::size_t>(
-                    (c.srcY + (c.flipY ? c.height - 1 : 0)) * kSrcW + c.srcX + (v.mirrored ? c.width - 1 : 0))];
-                const i32 srcStep = (c.flipY ? -kSrcW : kSrcW) - (v.mirrored ? -c.width : c.width);
-                const i32 dstSkip = dst.stride - c.width * bpp;
-                u8* target = dst.At(c.dstX, 0);
-                switch (v.loop) {
-                    case Loop::Copy8:
-                        BlitCopy8[0](target, first, c.width, c.height, srcStep, dstSkip, v.mirrored ? 1 : 0, 0);
-                        break;
-                    case Loop::Copy8To16:
-                    case Loop::Transparent8To16: {
-                        const auto& loops = v.mirrored ? BlitCopy8To16Mirrored : BlitCopy8To16;
-                        loops[v.loop == Loop::Copy8To16 ? 0 : 1](target, first, c.width, c.height, srcStep, dstSkip,
-                                                                 table, 0);
-                        break;
-                    }
+    // Draws one case and compares it with the model; returns false after a mismatch.
+    const auto check = [&](const Variant& v, i32 width, bool atEnd, bool flipY, i32 dstX, const char* phase,
+                           i32 level) {
+        const i32 height = (256 + width - 1) / width + width % 3;
+        const i32 srcX = atEnd ? kSrcW - width : 0;
+        const i32 srcY = atEnd ? kSrcH - height : 0;
+        const i32 bpp = v.loop == Loop::Copy8 ? 1 : 2;
+        Image dst(width + kDstMargin, height, bpp);
+        Fill(dst, rng);
+        Image expected = dst;
+        for (i32 j = 0; j < height; ++j)
+            for (i32 i = 0; i < width; ++i) {
+                const i32 x = srcX + (v.mirrored ? width - 1 - i : i);
+                const i32 y = srcY + (flipY ? height - 1 - j : j);
+                const u8 index = src[static_cast<std::size_t>(y * kSrcW + x)];
+                if (v.loop == Loop::Copy8) {
+                    expected.Set(dstX + i, j, index);
+                } else if (v.loop == Loop::Copy8To16 || index != 0) {
+                    expected.Set(dstX + i, j, table[index]);
                 }
-                EXPECT_EQ(dst.bytes, expected.bytes)
-                    << v.name << (vector ? " (vector)" : " (portable)") << " " << c.width << "x" << c.height
-                    << " from (" << c.srcX << "," << c.srcY << ") to x " << c.dstX << (c.flipY ? " upwards" : "");
+            }
+        const u8* first = &src[static_cast<std::size_t>((srcY + (flipY ? height - 1 : 0)) * kSrcW + srcX +
+                                                        (v.mirrored ? width - 1 : 0))];
+        const i32 srcStep = (flipY ? -kSrcW : kSrcW) - (v.mirrored ? -width : width);
+        const i32 dstSkip = dst.stride - width * bpp;
+        u8* target = dst.At(dstX, 0);
+        if (v.loop == Loop::Copy8) {
+            BlitCopy8[0](target, first, width, height, srcStep, dstSkip, v.mirrored ? 1 : 0, 0);
+        } else {
+            const auto& loops = v.mirrored ? BlitCopy8To16Mirrored : BlitCopy8To16;
+            loops[v.loop == Loop::Copy8To16 ? 0 : 1](target, first, width, height, srcStep, dstSkip, table, 0);
+        }
+        EXPECT_EQ(dst.bytes, expected.bytes)
+            << v.name << " at level " << level << phase << ": " << width << "x" << height << " from (" << srcX << ","
+            << srcY << ") to x " << dstX << (flipY ? " upwards" : "");
+        return dst.bytes == expected.bytes;
+    };
+
+    i32 levelsRun = 0;
+    for (i32 level = 0; level <= 3; ++level) {
+        if (BlitVectorLevel(level) != level) continue;  // the processor lacks it
+        ++levelsRun;
+        for (const Variant& v : variants) {
+            const bool pairs = v.loop == Loop::Copy8To16 && level < 3;
+            for (const bool built : pairs ? std::vector<bool>{false, true} : std::vector<bool>{true}) {
+                if (pairs && built) {  // a 256 x 256 blit builds the pair table of this table
+                    std::vector<u8> big(256 * 256 * 2);
+                    BlitCopy8To16[0](big.data(), src.data(), 256, 256, kSrcW - 256, 0, table, 0);
+                    for (i32 y = 0; y < 256; ++y)
+                        for (i32 x = 0; x < 256; ++x) {
+                            const std::size_t at = static_cast<std::size_t>(y * 256 + x) * 2;
+                            ASSERT_EQ(big[at] | big[at + 1] << 8, table[src[static_cast<std::size_t>(y * kSrcW + x)]])
+                                << x << "," << y;
+                        }
+                }
+                const char* phase = !pairs ? "" : built ? " (pair table)" : " (no pair table)";
+                for (i32 width = 1; width <= kMaxWidth; ++width) {
+                    if (pairs && !built) table[255] = ++fresh;
+                    const bool ok = check(v, width, false, width % 2 == 0, width % 32, phase, level) &&
+                                    check(v, width, true, width % 2 != 0, (width * 7 + 1) % 32, phase, level);
+                    if (!ok) break;  // one report per variant and level
+                }
             }
         }
     }
+    EXPECT_GE(levelsRun, 1);
     BlitUseVectorUnits(true);
 }
 
