@@ -33,6 +33,7 @@
 #include "gfx/software/memsurface.h"
 #include "gfx/software/swdevice.h"
 #include "gfx/software/swraster.h"
+#include "gfx/software_opengl_devices.h"
 #include "gfxpal/gfxpal_writer.h"
 #include "mkdata/mkdata.h"
 #include "platform/host/host.h"
@@ -47,29 +48,6 @@ constexpr i32 kHeight = 480;
 constexpr i32 kBlocks = 8;
 constexpr char kGridName[] = "Tiled.qtf";
 
-// The software device on memory surfaces and the real OpenGL device.
-class Devices : public GFXDeviceManager {
-public:
-    void EnumerateDevices(i32* count, GFXDeviceDescriptor** out) override {
-        records[0] = GFXDeviceDescriptor{};
-        records[0].flags = GFXDeviceDescriptor::kWindowed;
-        records[0].type = GFXDevice::kTypeSoftware;
-        records[0].name = "Software";
-        records[1] = GFXDeviceDescriptor{};
-        OGLDeviceStartup();
-        *count = FillOGLRecord(&records[1]) ? 2 : 1;
-        *out = records;
-    }
-    GFXDevice* CreateDevice(u32 type, u32, win::HWND owner, win::HWND draw) override {
-        if (type == GFXDevice::kTypeSoftware) return CreateSoftwareDevice(owner, draw);
-        if (type == GFXDevice::kTypeOpenGL) return CreateOGLDevice(owner, draw);
-        return nullptr;
-    }
-    void DestroyDevice(GFXDevice* device) override { delete device; }
-    GFXDeviceDescriptor records[2]{};
-};
-Devices gDevices;
-const DeviceManagerSource kDevices{[](win::HWND) -> GFXDeviceManager* { return &gDevices; }, [] {}};
 
 bool MemorySurface(GFXSurface** out, u32, i32 w, i32 h, win::HWND, const GFXPoint*, i32 depth) {
     *out = GFXMemSurface::CreateSized(w, h, depth);
@@ -192,7 +170,7 @@ void SoftwareFrames(benchmark::State& state) {
     InstallSoftwareRasterTable();
     SetSoftwareSurfaceCreators(MemorySurface, nullptr);
     GS3DBufferManager::ResetForTesting();
-    GS3DBufferManager::SetManagerSource(&kDevices);
+    GS3DBufferManager::SetManagerSource(&SoftwareAndOpenGLDevices::Source());
     {
         GS3DBuffer buffer(kWidth, kHeight, 8, false);
         if (!buffer.SelectDevice(false, GFXDevice::kTypeSoftware, 0, kWidth, kHeight, true)) {
@@ -220,7 +198,7 @@ void OpenGLFrames(benchmark::State& state) {
     }();
     SetSoftwareSurfaceCreators(MemorySurface, nullptr);
     GS3DBufferManager::ResetForTesting();
-    GS3DBufferManager::SetManagerSource(&kDevices);
+    GS3DBufferManager::SetManagerSource(&SoftwareAndOpenGLDevices::Source());
     {
         GS3DBuffer buffer(window, 16, false);
         GFXSurface* s = buffer.SelectDevice(false, GFXDevice::kTypeOpenGL, 0, kWidth, kHeight, true) ? buffer.Surface()

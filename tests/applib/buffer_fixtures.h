@@ -10,6 +10,7 @@
 #include "applib/bitmap.h"
 #include "applib/buffer.h"
 #include "applib/report_log.h"
+#include "support/fnv.h"
 
 namespace kvtest {
 
@@ -63,14 +64,8 @@ inline std::vector<u32> Pixels(const GSBuffer& b) {
 
 // FNV-1a over the pixel bytes of each row (no padding).
 inline u64 PixelHash(const GSBuffer& b) {
-    u64 h = 1469598103934665603ull;
-    for (i32 y = 0; y < b.height; ++y) {
-        const u8* row = b.pixels + y * b.stride;
-        for (i32 i = 0; i < b.width * b.bytesPerPixel; ++i) {
-            h ^= row[i];
-            h *= 1099511628211ull;
-        }
-    }
+    u64 h = kFnvOffset;
+    for (i32 y = 0; y < b.height; ++y) h = Fnv1a(b.pixels + y * b.stride, static_cast<std::size_t>(b.width * b.bytesPerPixel), h);
     return h;
 }
 

@@ -16,6 +16,7 @@
 #include "font/gsf_writer.h"
 #include "platform/win/compose.h"
 #include "platform/win/modules.h"
+#include "support/fnv.h"
 #include "support/tempdir.h"
 
 namespace e2e {
@@ -271,17 +272,10 @@ inline void ShutdownGame() {
 // ---- running it ------------------------------------------------------------------------------
 
 inline std::uint64_t PixelHash(const host::Frame& frame) {
-    std::uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            h ^= (v >> (8 * i)) & 0xFFu;
-            h *= 1099511628211ull;
-        }
-    };
-    mix(static_cast<std::uint32_t>(frame.width));
-    mix(static_cast<std::uint32_t>(frame.height));
-    for (std::uint32_t p : frame.pixels) mix(p);
-    return h;
+    // Width, height and pixels as little-endian 32-bit words.
+    const std::uint32_t size[2] = {static_cast<std::uint32_t>(frame.width), static_cast<std::uint32_t>(frame.height)};
+    const std::uint64_t h = Fnv1a(size, sizeof size);
+    return Fnv1a(frame.pixels.data(), frame.pixels.size() * sizeof(std::uint32_t), h);
 }
 
 // A 24-bit bottom-up BMP as 0x00RRGGBB rows top down; empty on a bad file.

@@ -24,6 +24,7 @@
 #include "gfx/software/swraster.h"
 #include "gfx/software/texcache.h"
 #include "software_only.h"
+#include "support/fnv.h"
 
 namespace {
 
@@ -44,15 +45,6 @@ const Triangle kScene[] = {
     {{-1.5f, 12, 0}, {0, 12, 20}, {1.5f, 12, 0}},      // across the top edge
 };
 
-// FNV-1a of the bytes.
-u64 Hash(const std::vector<u8>& bytes) {
-    u64 h = 1469598103934665603ull;
-    for (u8 b : bytes) {
-        h ^= b;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 class BufferGoldenTest : public ::testing::Test {
 protected:
@@ -153,7 +145,7 @@ TEST_F(BufferGoldenTest, LitClippedTrianglesOnTheSoftwareDevice) {
                                {15, 49, 114}, {48, 67, 12},  {48, 31, 109}, {37, 31, 12},
                                {4, 40, 114},  {59, 40, 109}, {81, 49, 12},  {92, 49, 112}};
 
-    const u64 hash = Hash(pixels);
+    const u64 hash = Fnv1a(pixels);
     if (std::getenv("KV_GOLDEN_PRINT") != nullptr) {
         std::printf("hash 0x%016llx\n", static_cast<unsigned long long>(hash));
         for (i32 y = 4; y < kHeight; y += 9) {

@@ -37,21 +37,13 @@
 #include "software_only.h"
 #include "gfxpal/gfxpal_writer.h"
 #include "mkdata/mkdata.h"
+#include "support/fnv.h"
 
 namespace {
 
 constexpr i32 kWidth = 160, kHeight = 120;
 constexpr u8 kClear = 0;  // black in the sample colours; the shape draws none
 
-// FNV-1a of the bytes.
-u64 Hash(const std::vector<u8>& bytes) {
-    u64 h = 1469598103934665603ull;
-    for (u8 b : bytes) {
-        h ^= b;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 // Where the shape stands before the camera (at the origin, looking along +y,
 // z up) and when in its sequence. The sequence has no marks, so the time runs
@@ -185,7 +177,7 @@ TEST_F(SampleShapeGoldenTest, KeysAndDetailLevelsMatchTheirGoldens) {
         i32 drawn = 0;
         for (u8 p : f.pixels) drawn += p != kClear;
         EXPECT_GT(drawn, 12);
-        const u64 hash = Hash(f.pixels);
+        const u64 hash = Fnv1a(f.pixels);
         hashes.push_back(hash);
         if (print) {
             // The hash, and the pixels as raw bytes beside the test binary's

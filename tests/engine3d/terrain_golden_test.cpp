@@ -41,9 +41,11 @@
 #include "gfx/software/swdevice.h"
 #include "gfx/software/swraster.h"
 #include "gfx/software/texcache.h"
+#include "gfx/software_opengl_devices.h"
 #include "gfxpal/gfxpal_writer.h"
 #include "mkdata/mkdata.h"
 #include "software_only.h"
+#include "support/fnv.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -56,15 +58,6 @@ constexpr u8 kKey = 245;
 
 using glreal::RGB;
 
-// FNV-1a of the bytes.
-u64 Hash(const std::vector<u8>& bytes) {
-    u64 h = 1469598103934665603ull;
-    for (u8 b : bytes) {
-        h ^= b;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 // Where the camera is (world space; z up) and its Euler angles.
 struct View {
@@ -318,7 +311,7 @@ TEST_F(TerrainFrameTest, SoftwareFrameMatchesItsGolden) {
     const Sample kSamples[] = {{260, 220, 164}, {320, 220, 164}, {380, 180, 162}, {200, 220, 185}, {140, 260, 126},
                                {500, 220, 126}, {140, 340, 35},  {440, 300, 32},  {20, 20, 0},    {620, 460, 0},
                                {320, 380, 0},   {620, 260, 0}};
-    const u64 hash = Hash(pixels);
+    const u64 hash = Fnv1a(pixels);
     if (std::getenv("KV_GOLDEN_PRINT") != nullptr) {
         std::printf("hash 0x%016llx\n", static_cast<unsigned long long>(hash));
         for (i32 y = 20; y < kHeight; y += 40) {
@@ -455,30 +448,6 @@ TEST_F(TerrainFrameTest, CoarseLevelsShowTheGroundOfLevelZero) {
 
 // ---- OpenGL on llvmpipe -----------------------------------------------------------------
 
-// The device manager of the OpenGL frames: the software device (each first
-// 3D buffer opens it) on memory surfaces, and the real OpenGL device.
-class SoftwareAndOpenGL : public GFXDeviceManager {
-public:
-    void EnumerateDevices(i32* count, GFXDeviceDescriptor** out) override {
-        records[0] = GFXDeviceDescriptor{};
-        records[0].flags = GFXDeviceDescriptor::kWindowed;
-        records[0].type = GFXDevice::kTypeSoftware;
-        records[0].name = "Software";
-        records[1] = GFXDeviceDescriptor{};
-        OGLDeviceStartup();
-        *count = FillOGLRecord(&records[1]) ? 2 : 1;
-        *out = records;
-    }
-    GFXDevice* CreateDevice(u32 type, u32, win::HWND owner, win::HWND draw) override {
-        if (type == GFXDevice::kTypeSoftware) return CreateSoftwareDevice(owner, draw);
-        if (type == GFXDevice::kTypeOpenGL) return CreateOGLDevice(owner, draw);
-        return nullptr;
-    }
-    void DestroyDevice(GFXDevice* device) override { delete device; }
-    GFXDeviceDescriptor records[2]{};
-};
-SoftwareAndOpenGL gBothDevices;
-const DeviceManagerSource kBothDevices{[](win::HWND) -> GFXDeviceManager* { return &gBothDevices; }, [] {}};
 
 // The picture as colours through the sample palette.
 glreal::Picture Colours(const std::vector<u8>& pixels, const GFXPalette& palette) {
@@ -540,7 +509,7 @@ protected:
     // captured from the front buffer after the flip.
     glreal::Picture OpenGLFrame(const View& view, u8 clear, bool withShape) {
         GS3DBufferManager::ResetForTesting();
-        GS3DBufferManager::SetManagerSource(&kBothDevices);
+        GS3DBufferManager::SetManagerSource(&SoftwareAndOpenGLDevices::Source());
         glreal::Picture picture;
         {
             GS3DBuffer buffer(Window(kWidth, kHeight), 16, false);

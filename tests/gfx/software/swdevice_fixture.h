@@ -20,6 +20,7 @@
 #include "gfx/surface.h"
 #include "gfx/test_canvas.h"
 #include "gfxpal/gfxpal_writer.h"
+#include "support/fnv.h"
 
 namespace swdev {
 
@@ -55,15 +56,6 @@ BitmapPtr MakeTexture(i32 w, i32 h, i32 paletteIndex, F f) {
 // A locked 8-bit memory surface drawing through the software table.
 using Canvas = gfxtest::Canvas;
 
-// FNV-1a over the bytes.
-inline u64 Hash(const std::vector<u8>& bytes) {
-    u64 h = 1469598103934665603ull;
-    for (u8 b : bytes) {
-        h ^= b;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 struct V {
     f32 x, y, z = 0.5f;

@@ -170,7 +170,7 @@ TEST_F(SoftGoldenTest, TexturedLitSceneInEverySortMode) {
         gSurfaceCache.Flush();
         DrawScene(c, g.sortMode, textures);
         Dump(c, "scene" + std::to_string(g.sortMode));
-        hashes.push_back(Hash(c.Pixels()));
+        hashes.push_back(Fnv1a(c.Pixels()));
         EXPECT_EQ(hashes.back(), g.hash) << "sort mode " << g.sortMode << std::hex << " hash 0x" << hashes.back();
         EXPECT_EQ(gRenderStats.polygonsSubmitted, 8u) << g.sortMode;  // the sprite is two triangles
         EXPECT_EQ(gSoftRaster.sortMode, 0u);
