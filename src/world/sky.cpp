@@ -32,5 +32,6 @@ void Sky::LoadMaterials() {}
 void Sky::FreeMaterials() {}
 Sky* CreateSky() { return gSky ? gSky : new Sky(); }
 void DestroySky() { delete gSky; }
+void RenderSkyHook(GS3DBuffer*) {}
 
 }  // namespace world

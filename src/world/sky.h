@@ -6,6 +6,8 @@
 #include "platform/basetypes.h"
 #include "world/object.h"
 
+class GS3DBuffer;
+
 namespace world {
 
 struct SunArc {
@@ -36,5 +38,7 @@ public:
 extern Sky* gSky;
 Sky* CreateSky();
 void DestroySky();
+// Draws the sky ring into the buffer (the scene's sky step); nothing without a sky.
+void RenderSkyHook(GS3DBuffer* buffer);
 
 }  // namespace world
