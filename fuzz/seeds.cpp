@@ -546,6 +546,7 @@ void GridFileSeeds() {
 void GridBlockSeeds();
 void TerrainObjectSeeds();
 void NonFiniteBlockSeeds();
+void LakeTerrainSeeds();
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -569,6 +570,7 @@ int main(int argc, char** argv) {
     GridFileSeeds();
     TerrainObjectSeeds();
     NonFiniteBlockSeeds();
+    LakeTerrainSeeds();
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
     return gFailures == 0 ? 0 : 1;
@@ -681,4 +683,33 @@ void NonFiniteBlockSeeds() {
     }
     out.resize(s.GetPosition());
     Seed("qtb", out);
+}
+
+// Lake terrain files: the sample lake's, and small ones of each chunk
+// version with images of every vertex kind (shore, spread materials, flags).
+void LakeTerrainSeeds() {
+    mkdata::Items items;
+    std::string error;
+    if (mkdata::LakeTerrainFiles(&items, &error)) {
+        if (const mkdata::Item* ter = mkdata::FindItem(items, mkdata::kSampleLakeTerrainName)) Seed("laketerrain", ter->data);
+    } else {
+        Seed("laketerrain", {});
+    }
+    for (i16 version : {i16{1000}, i16{1001}}) {
+        mkdata::TerFile ter;
+        ter.version = version;
+        ter.width = 2;
+        ter.height = 1;
+        ter.squareShift = 2;
+        ter.blockSize = 4;
+        ter.heightScale = 0.5f;
+        ter.extent[0] = 32;
+        ter.extent[1] = 16;
+        for (u32 i = 0; i < 6; ++i) {
+            mkdata::TerImage image{5, 5, Bytes(40, 0)};
+            for (u32 v = 0; v < 40; ++v) image.rows[v] = static_cast<u8>(i % 3 == 0 ? 18 + v % 5 : v * 7 + i);
+            ter.images.push_back(std::move(image));
+        }
+        Seed("laketerrain", mkdata::BuildTerFile(ter));
+    }
 }

@@ -9,10 +9,35 @@
 #include "engine3d/gridblock.h"
 #include "engine3d/gs3dterrain.h"
 #include "platform/basetypes.h"
+#include "world/object.h"
+#include "world/view3d.h"
 
 class GS3DBuffer;
+class GSBitmapTable;
 
 namespace world {
+
+// The material list every lake terrain uses.
+inline constexpr char kLakeTerrainMaterialList[] = "Terrain.qmt";
+// The "TER:" chunk's version written; versions up to 1000 hold no extents.
+inline constexpr i16 kTerrainChunkVersion = 1001;
+// Bounds a ".ter" file is held to: blocks per side, squares per block side
+// (a power of two, so also a multiple of 4), the square shift, and the terrain
+// side in world units.
+inline constexpr u32 kMaxTerrainBlocks = 256;
+inline constexpr u32 kMinTerrainBlockSize = 4;
+inline constexpr u32 kMaxTerrainBlockSize = 256;
+inline constexpr u32 kMaxTerrainSquareShift = 12;
+inline constexpr u64 kMaxTerrainSide = 1u << 24;
+
+// Per material index: the number of consecutive materials (from this one) a
+// vertex of it is spread among at random (0 none), and the vertex flag bits
+// that may be set at random.
+struct MaterialVariation {
+    u8 spread;
+    u8 mask;
+};
+extern const MaterialVariation kMaterialVariation[256];
 
 // One vertex as handed to the engine's SetBlockData: 8 bytes.
 struct TerrainVertex {
@@ -58,14 +83,49 @@ public:
     // Installs the map that fits a camera above (true) or below the water.
     void InstallLightMap(BlockLightRecord* record, bool aboveWater);
 
+    // The flags-image byte of the vertex at world (x, y) >> 3 (0..31); 0 off
+    // the grid or without the image.
     u8 GetSurfaceClassAt(f32 x, f32 y);
     static void NormaliseMaterial(TerrainVertex* vertex);
+    // Water level - height at world (x, y), from the height image (loaded for
+    // this read when it is not in memory); 0.0 off the grid or without it.
     f32 GetTileDepthAt(f32 x, f32 y);
+    // The block under world (x, y) into *block (when not null); true only when
+    // its height image is in memory.
     bool IsTileLoaded(f32 x, f32 y, GridPoint* block);
+
+    // The generator seed of a block: (y << 16) + x, kept within 1..0x7FFFFFFE.
+    static i32 BlockSeed(GridPoint position);
+    // Jitter steps of a shore vertex for a draw r of 0..19: r up to 10, else 10 - r.
+    static i32 ShoreJitterSteps(i32 r);
+    // Most blocks the grid file keeps for blocks of blockUnits world units
+    // across: (2n)^2 + 4 with n blocks covering 609.6 units.
+    static i32 BlockCacheLimit(i32 blockUnits);
+    // The light word of a colour (red, green, blue 0..1).
+    static u16 PackLightWord(const f32 colour[3]);
+    // The tile table (not owned by the caller; null when not loaded).
+    GSBitmapTable* TileTable() const { return tileTable; }
 
     f32 heightScale = 0;
     u32 worldExtent[2] = {0, 0};
+
+private:
+    // Image k (0 heights, 1 materials, 2 flags) of a block, loaded, or null
+    // off the grid, without the table or for an image of the wrong size.
+    const u8* BlockImage(GridPoint position, i32 k, i32* stride);
+    i32 ImageIndex(GridPoint position, i32 k) const;
+    bool VertexAt(f32 x, f32 y, GridPoint* block, i32* column, i32* row) const;
+    void RemoveRecord(std::size_t index);
+
+    GSBitmapTable* tileTable = nullptr;      // one reference held
+    std::vector<TerrainVertex> vertexBuffer;  // (blockSize + 1)^2 while loaded
+    u8 saving = 0;
+    std::vector<BlockLightRecord> records;
 };
+
+// The offset (x, y) the scenery reader adds to positions of its older files:
+// (0, -square size) of the loaded terrain.
+GridPoint OldSceneryOffset();
 
 // The current terrain, or null.
 KovraTerrain* CurrentTerrain();
@@ -84,6 +144,11 @@ struct LakeTerrainHooks {
     void (*LoadWallCell)(const i32 cell[2]) = [](const i32*) {};
     void (*ReleaseWallCell)(GridPoint position) = [](GridPoint) {};
     bool (*HasWalls)() = [] { return false; };
+    // The 3D buffer whose context lights the blocks (the hardware one while
+    // hardware rendering is on); null: blocks cannot be prepared.
+    GS3DBuffer* (*RenderBuffer)() = [] { return Main3DBuffer(); };
+    // Game milliseconds, stamped on a prepared block.
+    u32 (*GameTime)() = [] { return FrameTime; };
 };
 extern LakeTerrainHooks gLakeTerrain;
 

@@ -163,6 +163,7 @@ const std::vector<VolumePlan>& Volumes() {
         {"Common.vol", {"Default.ppl"}},
         {"autorun.gsv", {"autorun.gsi", "autorun.gsa", "Autorun.pal"}},
         {"Sample.gsv", {"Sample.LAK"}},  // the lake's library volume, named after the lake
+        {"Sample.vol", LakeTerrainMembers()},  // the lake's engine volume
     };
     return plan;
 }
@@ -171,7 +172,7 @@ bool AllItems(Items* out, std::string* error) {
     using Family = bool (*)(Items*, std::string*);
     const Family families[] = {SettingsFiles,   TextFiles,      PaletteFiles, FontFiles,    MenuBarFiles,
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
-                               TerrainFiles};
+                               TerrainFiles,    LakeTerrainFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

@@ -113,6 +113,38 @@ inline constexpr char kTerrainMaterialListName[] = "Terrain.qmt";
 inline constexpr f32 kSampleTerrainWaterLevel = 30.0f;
 bool TerrainFiles(Items* out, std::string* error);
 
+// The sample lake's terrain, in the lake's volume: kSampleLakeTerrainName (8 x 8
+// blocks of 16 squares of 8 m, height steps of 0.25 m; a basin below the
+// water level of 30 m with a shore, an island and land rising round it; mud,
+// sand, grass and rock by height and slope), the material list
+// kTerrainMaterialListName (mud 0-4, sand 5, grass 6, rock 7-8) and its
+// textures.
+inline constexpr char kSampleLakeTerrainName[] = "Sample.ter";
+bool LakeTerrainFiles(Items* out, std::string* error);
+// The names LakeTerrainFiles makes.
+std::vector<std::string> LakeTerrainMembers();
+
+// One image of a ".ter" file: its size and its rows as the table holds them
+// (each padded to the stride).
+struct TerImage {
+    u32 width = 0;
+    u32 height = 0;
+    Bytes rows;
+};
+// A ".ter" file: a bitmap table of the images (three per block, from the top
+// row of blocks) followed by the "TER:" chunk of these fields (the extents
+// only after version 1000), all written as given.
+struct TerFile {
+    i16 version = 1001;
+    u32 width = 0, height = 0;  // blocks
+    u32 squareShift = 0;
+    u32 blockSize = 0;  // squares per block side
+    f32 heightScale = 0;
+    u32 extent[2] = {0, 0};
+    std::vector<TerImage> images;
+};
+Bytes BuildTerFile(const TerFile& ter);
+
 // Which volume holds which item. Library volumes (".gsv") and engine volumes
 // (".vol") alike; a name not listed in any stays a loose file.
 struct VolumePlan {
