@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,40 @@ TEST_F(SampleGame, SampleShapeLoadsThroughTheResourceManager) {
     EXPECT_NE(skin.fill, nullptr);
     list->Unload();
     rm->Unlock(entry);
+}
+
+TEST_F(SampleGame, SkyListsLoadFromTheCommonVolumeWithTheirTextures) {
+    LinkEngineModules();
+    ASSERT_TRUE(MountVolume("Common.vol"));
+    ResourceManager* rm = GetResourceManager();
+    for (const char* season : {"S", "F", "W"}) {
+        for (const char* sky : {"S", "C", "R"}) {
+            const std::string name = std::string(season) + sky + "Sky.qmt";
+            ResourceObject* entry = rm->Lock(name.c_str());
+            ASSERT_NE(entry, nullptr) << name;
+            EXPECT_TRUE(entry->flags & RES_VOLUME_ITEM) << name;
+            ASSERT_EQ(entry->type, &VX::resourceTypeQMT) << name;
+            auto* list = static_cast<VX::MaterialList*>(entry->object);
+            list->Load(rm);
+            ASSERT_EQ(list->Count(), 8) << name;
+            // The clear skies are one row short of 128, for the sky to extend.
+            const i32 rows = std::strcmp(sky, "S") == 0 ? 127 : 128;
+            std::set<u8> colours;
+            for (i32 i = 0; i < 8; ++i) {
+                const VX::Material& m = list->materials[i];
+                EXPECT_EQ(m.Kind(), VX::Material::kTexture);
+                const GFXBitmap* texture = m.Texture();
+                ASSERT_NE(texture, nullptr) << name << " " << i;
+                EXPECT_EQ(texture->width, 64);
+                EXPECT_EQ(texture->height, rows);
+                colours.insert(texture->pixels, texture->pixels + texture->stride * texture->height);
+            }
+            // A gradient with clouds, not a flat fill.
+            EXPECT_GE(colours.size(), 8u) << name;
+            list->Unload();
+            rm->Unlock(entry);
+        }
+    }
 }
 
 // The shape's parts, loaded in memory from the builder's bytes.

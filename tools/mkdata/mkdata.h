@@ -144,6 +144,13 @@ struct TerFile {
     std::vector<TerImage> images;
 };
 Bytes BuildTerFile(const TerFile& ter);
+// The sky's nine material lists "SSSky.qmt" .. "WRSky.qmt" (season letter
+// S, F or W, then sky letter S clear, C cloudy, R rain), each of eight unlit
+// textured materials "<list stem><panel>.pbm": 64 pixels wide, 127 rows for
+// the clear skies and 128 for the others, gradients under clouds.
+bool SkyFiles(Items* out, std::string* error);
+// The names SkyFiles makes, in order (the members of "Common.vol" it adds).
+std::vector<std::string> SkyFileNames();
 
 // Which volume holds which item. Library volumes (".gsv") and engine volumes
 // (".vol") alike; a name not listed in any stays a loose file.
