@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const u32 count = static_cast<u32>(bytes.size());
     world::LakeStateFields fields;
     MemRWStream stream(count, bytes.data());
-    if (world::ReadLakeStateFields(&stream, &fields) && fields.name[world::kLakeStateNameKeep] != '\0') __builtin_trap();
+    const bool read = world::ReadLakeStateFields(&stream, &fields);
+    if (read && fields.name[world::kLakeStateNameKeep] != '\0') __builtin_trap();
     MemRWStream again(count, bytes.data());
     world::ReadLakeState(&again);
     world::FreeCurrentLake();

@@ -11,7 +11,6 @@
 #include "app/gamehooks.h"
 #include "base/gsfile.h"
 #include "base/random.h"
-#include "core/mathlib.h"
 #include "core/resmanager.h"
 #include "engine3d/gridfile.h"
 #include "platform/win/kernel.h"
@@ -87,14 +86,19 @@ void UnmountIfMounted(const std::string& name) {
 
 f32 LakeWaterLevel() { return gLake ? gLake->waterLevel : 0.0f; }
 
-f32 LakeTerrainHeight(f32 x, f32 y, bool) {
+// False off the grid or without terrain. GetSurfaceInfo takes the point into
+// terrain space through the terrain's transform.
+bool TerrainHeightAt(f32 x, f32 y, f32* height) {
     KovraTerrain* terrain = gLake ? gLake->terrain : nullptr;
-    if (terrain == nullptr) return LakeViewHooks{}.TerrainHeight(x, y, true);
     SurfaceInfo info;
-    Point3F world{x, y, 0}, local{};
-    TransformPoint(&world, &terrain->worldToTerrain, &local);
-    if (!terrain->GetSurfaceInfo(GridPointF{local.x, local.y}, &info)) return LakeViewHooks{}.TerrainHeight(x, y, true);
-    return info.height;
+    if (terrain == nullptr || !terrain->GetSurfaceInfo(GridPointF{x, y}, &info)) return false;
+    *height = info.height;
+    return true;
+}
+
+f32 LakeTerrainHeight(f32 x, f32 y, bool precise) {
+    f32 height = 0;
+    return TerrainHeightAt(x, y, &height) ? height : LakeViewHooks{}.TerrainHeight(x, y, precise);
 }
 
 void InstallLakeAnswers() {
@@ -116,6 +120,10 @@ void InstallLakeAnswers() {
     };
     gLakeTerrain.SetLightSide = SetLakeLightSide;
     gLakeTerrain.HasWalls = [] { return gLakeHooks.HasWalls(); };
+    gLakeTerrain.LoadSceneryCell = [](GridPoint block) { gLakeHooks.LoadSceneryCell(block); };
+    gLakeTerrain.UnloadSceneryCell = [](GridPoint block) { gLakeHooks.UnloadSceneryCell(block); };
+    gLakeTerrain.LoadWallCell = [](const i32 cell[2]) { gLakeHooks.LoadWallCell(cell); };
+    gLakeTerrain.ReleaseWallCell = [](GridPoint block) { gLakeHooks.ReleaseWallCell(block); };
     gSceneFrame.RenderSky = RenderSkyHook;
     gSceneFrame.RenderTerrain = [](GS3DBuffer* buffer) {
         if (gLake && gLake->terrain && buffer) gLake->terrain->Render(buffer);
@@ -315,8 +323,10 @@ void FreeCurrentLake() {
 }
 
 f32 GetDepthAt(f32 x, f32 y) {
-    if (gLake == nullptr || gLake->terrain == nullptr) return 0.0f;
-    return gLake->waterLevel - LakeTerrainHeight(x, y, true);
+    // Off the grid nothing is known of the bottom: no depth.
+    f32 height = 0;
+    if (gLake == nullptr || !TerrainHeightAt(x, y, &height)) return 0.0f;
+    return gLake->waterLevel - height;
 }
 
 void SetLakeBounds() {

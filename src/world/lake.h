@@ -47,13 +47,18 @@ struct LakeHooks {
     void (*CreateFishManager)() = [] {};
     void (*CreateLine)() = [] {};
     // The scenery manager: made on the terrain (not null) at the water level,
-    // loads "<name>.shp"; freed; every block's scenery cell unloaded or
-    // reloaded; the scatter pools freed or rebuilt around the camera.
+    // loads "<name>.shp"; freed; one block's scenery cell loaded or unloaded;
+    // the scatter pools freed, or rebuilt and refilled around the camera.
     void (*CreateScenery)(KovraTerrain* terrain, f32 waterLevel) = [](KovraTerrain*, f32) {};
     void (*LoadScenery)(const char* file) = [](const char*) {};
     void (*FreeScenery)() = [] {};
-    void (*UnloadSceneryCells)() = [] {};
-    void (*ReloadSceneryCells)() = [] {};
+    void (*LoadSceneryCell)(GridPoint block) = [](GridPoint) {};
+    void (*UnloadSceneryCell)(GridPoint block) = [](GridPoint) {};
+    void (*FreeScatterPools)() = [] {};
+    void (*RebuildScatterPools)() = [] {};
+    // The wall manager's cells as the terrain loads and releases its blocks.
+    void (*LoadWallCell)(const i32 cell[2]) = [](const i32*) {};
+    void (*ReleaseWallCell)(GridPoint block) = [](GridPoint) {};
     // The wall manager: made on the terrain, loads "<name>.wal" with a tree
     // name; distances (visible, haze start, haze end, metres); the tree name
     // of a new season; one block relit; freed. HasWalls answers false until set.
@@ -146,7 +151,7 @@ bool EnterLake(const char* path, bool rebuild, bool randomizeDate);
 // back to their defaults. Nothing without a lake.
 void FreeCurrentLake();
 
-// Water depth at a point, metres; 0 without a lake or terrain.
+// Water depth at a point, metres; 0 without a lake or terrain, or off its grid.
 f32 GetDepthAt(f32 x, f32 y);
 // 0 clear .. 1 fogged, by the side of the water the camera is on; 0 in the
 // overhead view or without a lake.

@@ -135,7 +135,8 @@ void UpdateLakeEnvironment() {
         gPaletteBuffer = Main3DBuffer();
     }
 
-    gVisibleLimit = (kMaxVisibleDistance - kMinVisibleDistance) * CurrentDetailOptions().visibleDist + kMinVisibleDistance;
+    gVisibleLimit =
+        (kMaxVisibleDistance - kMinVisibleDistance) * CurrentDetailOptions().visibleDist + kMinVisibleDistance;
     const f32* row = SideRow(above).values;
     gVisibleDistance = std::min({gVisibleLimit, row[kFogVisibility], row[kFogFar]});
     gHazeStart = row[kFogNear];
@@ -146,8 +147,9 @@ void UpdateLakeEnvironment() {
         terrainVisible = gVisibleDistance * 1.5f;
     }
 
-    const f32 dawn = std::max(5.0f, static_cast<f32>(lake.sunrise.hour) + static_cast<f32>(lake.sunrise.minute) / 60.0f);
-    const f32 dusk = std::min(22.0f, static_cast<f32>(lake.sunset.hour) + static_cast<f32>(lake.sunset.minute) / 60.0f);
+    auto hoursOf = [](const ClockTriple& t) { return static_cast<f32>(t.hour) + static_cast<f32>(t.minute) / 60.0f; };
+    const f32 dawn = std::max(5.0f, hoursOf(lake.sunrise));
+    const f32 dusk = std::min(22.0f, hoursOf(lake.sunset));
     const f32 hours = weather.clock.hours;
     f32 angle = (hours - dawn + 1.0f) * kPi / (dusk - dawn + 2.0f);
     if (hours < dawn - 1.0f || hours > dusk + 1.0f) angle = 0.0f;
@@ -245,7 +247,9 @@ void SetLakeLightLevel(f32 level) {
         if (buffer != nullptr) {
             const GFXPalette* bank = buffer->PaletteBank();
             gSavedBank.clear();
-            for (const GFXPaletteSet& set : bank->sets) gSavedBank.insert(gSavedBank.end(), set.colors, set.colors + 256);
+            for (const GFXPaletteSet& set : bank->sets) {
+                gSavedBank.insert(gSavedBank.end(), set.colors, set.colors + 256);
+            }
         }
         gLastLevel = -2.0f;
     }
@@ -286,7 +290,11 @@ const char* SeasonTreeName() {
 }
 
 void SetSeasonVolumes(i32 season) {
-    gLakeHooks.UnloadSceneryCells();
+    KovraTerrain* terrain = gLake ? gLake->terrain : nullptr;
+    if (terrain != nullptr) {
+        for (const BlockLightRecord& r : terrain->BlockRecords()) gLakeHooks.UnloadSceneryCell({r.blockX, r.blockY});
+    }
+    gLakeHooks.FreeScatterPools();
     UnmountVolume("Fall.vol");
     UnmountVolume("Winter.vol");
     if (ResourceManager* manager = GetResourceManager()) {
@@ -297,7 +305,10 @@ void SetSeasonVolumes(i32 season) {
     if (volume != nullptr) {
         if (const char* found = FindFile(volume)) MountVolume(found);
     }
-    gLakeHooks.ReloadSceneryCells();
+    if (terrain != nullptr) {
+        for (const BlockLightRecord& r : terrain->BlockRecords()) gLakeHooks.LoadSceneryCell({r.blockX, r.blockY});
+    }
+    gLakeHooks.RebuildScatterPools();
 }
 
 void UpdateSeasonalLakeValues() {

@@ -35,6 +35,7 @@ i32 gTerrainLoadCount = 0;
 f32 gCameraZ = 100.0f;
 
 void Log(const std::string& entry) { gLog.push_back(entry); }
+std::string Cell(GridPoint b) { return std::to_string(b.x) + "," + std::to_string(b.y); }
 
 // A terrain that loads without a file and logs its load and its end.
 class FakeTerrain : public KovraTerrain {
@@ -69,7 +70,7 @@ void InstallLoggingHooks() {
     h.SkipNextPresent = [] { Log("skip"); };
     h.SetLoopPalette = [](GS3DBuffer*) { Log("palette"); };
     h.RepaintMenuBar = [] { Log("menubar"); };
-    h.RelightWallBlock = [](GridPoint b) { Log("relight " + std::to_string(b.x) + "," + std::to_string(b.y)); };
+    h.RelightWallBlock = [](GridPoint b) { Log("relight " + Cell(b)); };
     gLakeHooks = h;
 }
 
@@ -147,6 +148,7 @@ TEST_F(LakeTest, EntryAndExitOrderLogs) {
     EXPECT_EQ(gLakeTerrain.WaterLevel(), 12.5f);
     EXPECT_EQ(gLakeTerrain.CameraHeight(), 100.0f);
     EXPECT_TRUE(FileExists("Sample.LAK", false));
+    EXPECT_EQ(GetDepthAt(10, 10), 0.0f) << "a terrain without a grid knows no bottom";
 
     gLog.clear();
     FreeCurrentLake();
@@ -253,8 +255,10 @@ TEST_F(LakeTest, WaterLevelFollowsTheDayOfTheYear) {
     LakeData& record = *gLake->record;
     record.baseWaterLevel = 30.0f;
     // Summer rises 2 m; winter falls 2.5 m, kept as a whole 2 m.
-    record.seasonRowsB[1].levelHigh = 32.0f, record.seasonRowsB[1].levelLow = 30.0f, record.seasonRowsB[1].levelPeriod = 0;
-    record.seasonRowsB[3].levelHigh = 27.5f, record.seasonRowsB[3].levelLow = 30.0f, record.seasonRowsB[3].levelPeriod = 0;
+    LakeSeasonRowB& summer = record.seasonRowsB[1];
+    LakeSeasonRowB& winter = record.seasonRowsB[3];
+    summer.levelHigh = 32.0f, summer.levelLow = 30.0f, summer.levelPeriod = 0;
+    winter.levelHigh = 27.5f, winter.levelLow = 30.0f, winter.levelPeriod = 0;
     struct Case {
         i32 day;
         f32 level;
@@ -313,7 +317,42 @@ TEST_F(LakeTest, ConditionsStepRelightsOnlyOldBlocks) {
     EXPECT_EQ(records[0].preparedAt, 200000u);
     EXPECT_EQ(records[1].preparedAt, 199000u);
     EXPECT_TRUE(gLake->lightSide) << "the light side is restored";
+
+    // The time step runs it every 90 s of lake time, or at once when the
+    // weather type was set at once.
+    records[0].preparedAt = 0;
+    FrameDelta = 0.0f;
+    gLake->weather.changeFlags = 0;
+    gLog.clear();
+    UpdateLakeTime();
+    EXPECT_TRUE(gLog.empty());
+    gLake->weather.changeFlags |= Weather::kTypeSetAtOnce;
+    UpdateLakeTime();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"relight 1,2"}));
+    EXPECT_GE(gLake->nextConditionsTime, 90.0f);
     records.clear();
+}
+
+TEST_F(LakeTest, NewSeasonReloadsEveryBlocksSceneryAndNamesItsTrees) {
+    ASSERT_TRUE(EnterLake("Sample", true, false));
+    std::vector<BlockLightRecord>& records = gLake->terrain->BlockRecords();
+    records.clear();
+    records.push_back({0, 1, nullptr, nullptr, nullptr, nullptr, 0});
+    records.push_back({2, 3, nullptr, nullptr, nullptr, nullptr, 0});
+    gLakeHooks.UnloadSceneryCell = [](GridPoint b) { Log("unload " + Cell(b)); };
+    gLakeHooks.LoadSceneryCell = [](GridPoint b) { Log("load " + Cell(b)); };
+    gLakeHooks.FreeScatterPools = [] { Log("free pools"); };
+    gLakeHooks.RebuildScatterPools = [] { Log("pools"); };
+    gLog.clear();
+    SetSeasonVolumes(2);  // no "Fall.vol" in the sample: skipped
+    const std::vector<std::string> order = {"unload 0,1", "unload 2,3", "free pools", "load 0,1", "load 2,3", "pools"};
+    EXPECT_EQ(gLog, order);
+    records.clear();
+    const char* trees[4] = {"STree", "STree", "FTree", "WTree"};
+    for (i32 season = 0; season < 4; ++season) {
+        gLake->season = season;
+        EXPECT_STREQ(SeasonTreeName(), trees[season]);
+    }
 }
 
 class LakeStateTest : public LakeTest {
