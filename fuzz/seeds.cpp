@@ -4,6 +4,7 @@
 // directory below OUTDIR, which is removed again.
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -43,6 +44,7 @@
 #include "qmt/qmt_writer.h"
 #include "qvx/qvx_writer.h"
 #include "world/weather.h"
+#include "world/lake.h"
 #include "seed_keys.h"
 #include "seed_shapes.h"
 
@@ -548,6 +550,26 @@ void TerrainObjectSeeds();
 void NonFiniteBlockSeeds();
 void LakeTerrainSeeds();
 
+// The lake part of a saved game: a short name and one longer than the kept
+// 25 characters, each followed by the water level and the four clock values.
+void LakeStateSeeds() {
+    for (const char* name : {"Sample", "AVeryLongLakeNameOfThirtyTwoChars"}) {
+        Bytes out;
+        auto put = [&out](const void* p, size_t n) {
+            const u8* b = static_cast<const u8*>(p);
+            out.insert(out.end(), b, b + n);
+        };
+        const u32 version = world::kLakeStateVersion;
+        put(&version, 4);
+        put(name, std::strlen(name) + 1);
+        const f32 level = 30.25f;
+        put(&level, 4);
+        for (u32 v = 0; v < 16; ++v) put(&v, 4);
+        Seed("lake_state", out);
+    }
+}
+
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_seeds OUTDIR\n");
@@ -571,6 +593,7 @@ int main(int argc, char** argv) {
     TerrainObjectSeeds();
     NonFiniteBlockSeeds();
     LakeTerrainSeeds();
+    LakeStateSeeds();
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
     return gFailures == 0 ? 0 : 1;

@@ -1,0 +1,23 @@
+// Fuzz target: the lake part of a saved game. The fields are read alone,
+// then through the full reader, which stops before entering a lake whose
+// volume is not found (no lake volume exists where the fuzzer runs).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/stream.h"
+#include "fuzz_util.h"
+#include "world/lake.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> bytes = fuzz::Copy(data, size);
+    const u32 count = static_cast<u32>(bytes.size());
+    world::LakeStateFields fields;
+    MemRWStream stream(count, bytes.data());
+    const bool read = world::ReadLakeStateFields(&stream, &fields);
+    if (read && fields.name[world::kLakeStateNameKeep] != '\0') __builtin_trap();
+    MemRWStream again(count, bytes.data());
+    world::ReadLakeState(&again);
+    world::FreeCurrentLake();
+    return 0;
+}

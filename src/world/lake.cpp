@@ -1,0 +1,342 @@
+// Entering and leaving the lake: its volumes, record, terrain, scenery and
+// walls, the clock and light, the fishing objects, and the answers the rest
+// of the world asks of the lake.
+#include "world/lake.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "app/gamehooks.h"
+#include "base/gsfile.h"
+#include "base/random.h"
+#include "core/resmanager.h"
+#include "engine3d/gridfile.h"
+#include "platform/win/kernel.h"
+#include "world/lakedata.h"
+#include "world/lakeview.h"
+#include "world/laketerrain.h"
+#include "world/object.h"
+#include "world/sceneframe.h"
+#include "world/view3d.h"
+#include "world/water.h"
+#include "world/waveywater.h"
+
+namespace world {
+
+LakeHooks gLakeHooks;
+Lake* gLake = nullptr;
+f32 gVisibleDistance = 22860.0f, gHazeStart = 24384.0f, gHazeEnd = 30175.2f, gVisibleLimit = 457.2f;
+bool gOverheadView = false;
+i32 gSnowTemperature = 35;
+bool gWaterEdgeTransparent = false;
+
+KovraTerrain* (*gMakeLakeTerrain)() = [] { return new KovraTerrain(); };
+
+namespace {
+
+constexpr u32 kLakeVolumePriority = 100;
+constexpr i32 kPatchVolumes = 9;
+// The terrain's detail pair (metres): near detail, detail distance.
+constexpr f32 kTerrainDetail[2] = {15.24f, 109.728f};
+
+// The two default sun arcs: (yaw half-range, top elevation, hours).
+SunArc DefaultArc(f32 yawDegrees, f32 elevationDegrees) {
+    SunArc arc;
+    arc.Init(yawDegrees * 0.017453292f, elevationDegrees * 0.017453292f, 5.0f, 21.0f);
+    return arc;
+}
+
+std::string BaseName(const char* path) {
+    std::string p = path ? path : "";
+    const size_t slash = p.find_last_of("/\\|");
+    std::string file = slash == std::string::npos ? p : p.substr(slash + 1);
+    const size_t dot = file.find_last_of('.');
+    if (dot != std::string::npos) file.resize(dot);
+    return file.empty() ? p : file;
+}
+
+std::string WithExtension(const char* path, const char* extension) {
+    std::string p = path ? path : "";
+    const size_t slash = p.find_last_of("/\\|");
+    const size_t dot = p.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) p.resize(dot);
+    return p + extension;
+}
+
+void OpenLakeVolumes(const char* path, const std::string& name) {
+    OpenVolume(WithExtension(path, ".gsv").c_str(), kLakeVolumePriority);
+    for (i32 n = 1; n <= kPatchVolumes; ++n) {
+        char patch[300];
+        std::snprintf(patch, sizeof patch, "%s%d.gsv", name.c_str(), n);
+        if (FindFile(patch) != nullptr) OpenVolume(patch, kLakeVolumePriority);
+    }
+}
+
+// Engine volumes are mounted only when found, so a lake without one loads.
+void MountIfFound(const std::string& name) {
+    if (const char* found = FindFile(name.c_str())) MountVolume(found);
+}
+void UnmountIfMounted(const std::string& name) {
+    if (const char* found = FindFile(name.c_str())) UnmountVolume(found);
+}
+
+// ---- the answers the lake installs --------------------------------------------------------
+
+f32 LakeWaterLevel() { return gLake ? gLake->waterLevel : 0.0f; }
+
+// False off the grid or without terrain. GetSurfaceInfo takes the point into
+// terrain space through the terrain's transform.
+bool TerrainHeightAt(f32 x, f32 y, f32* height) {
+    KovraTerrain* terrain = gLake ? gLake->terrain : nullptr;
+    SurfaceInfo info;
+    if (terrain == nullptr || !terrain->GetSurfaceInfo(GridPointF{x, y}, &info)) return false;
+    *height = info.height;
+    return true;
+}
+
+f32 LakeTerrainHeight(f32 x, f32 y, bool precise) {
+    f32 height = 0;
+    return TerrainHeightAt(x, y, &height) ? height : LakeViewHooks{}.TerrainHeight(x, y, precise);
+}
+
+void InstallLakeAnswers() {
+    gLakeView.WaterLevel = LakeWaterLevel;
+    gLakeView.TerrainHeight = LakeTerrainHeight;
+    gLakeView.FogFactor = GetFogFactor;
+    gLakeView.VisibleDistance = [] { return gVisibleDistance; };
+    gLakeView.WaterTransparent = IsWaterTransparencyOn;
+    gLakeView.WaterPhase = WaterWavePhase;
+    gLakeView.WaterHeightRange = Water::GetHeightRange;
+    gLakeView.RainDetailOn = [] { return CurrentDetailOptions().rain != 0; };
+    gLakeView.SetPrecipitationIntensity = [](f32 intensity, bool adjust) {
+        if (gLake) gLake->precipitation.SetIntensity(intensity, adjust);
+    };
+    gLakeTerrain.WaterLevel = LakeWaterLevel;
+    gLakeTerrain.CameraHeight = [] {
+        CameraFrame frame{};
+        return gLakeView.GetCameraFrame(&frame) ? frame.position.z : 0.0f;
+    };
+    gLakeTerrain.SetLightSide = SetLakeLightSide;
+    gLakeTerrain.HasWalls = [] { return gLakeHooks.HasWalls(); };
+    gLakeTerrain.LoadSceneryCell = [](GridPoint block) { gLakeHooks.LoadSceneryCell(block); };
+    gLakeTerrain.UnloadSceneryCell = [](GridPoint block) { gLakeHooks.UnloadSceneryCell(block); };
+    gLakeTerrain.LoadWallCell = [](const i32 cell[2]) { gLakeHooks.LoadWallCell(cell); };
+    gLakeTerrain.ReleaseWallCell = [](GridPoint block) { gLakeHooks.ReleaseWallCell(block); };
+    gSceneFrame.RenderSky = RenderSkyHook;
+    gSceneFrame.RenderTerrain = [](GS3DBuffer* buffer) {
+        if (gLake && gLake->terrain && buffer) gLake->terrain->Render(buffer);
+    };
+    gWorldHooks.LakeName = []() -> const char* { return gLake ? gLake->name.c_str() : nullptr; };
+    gWorldHooks.ApplyLakePalette = ApplyLakePalette;
+    ConnectWaterEdgeToTerrain();
+}
+
+// Back to the defaults, leaving alone what others installed (the camera's frame).
+void RemoveLakeAnswers() {
+    const LakeViewHooks view;
+    gLakeView.WaterLevel = view.WaterLevel;
+    gLakeView.TerrainHeight = view.TerrainHeight;
+    gLakeView.FogFactor = view.FogFactor;
+    gLakeView.VisibleDistance = view.VisibleDistance;
+    gLakeView.WaterTransparent = view.WaterTransparent;
+    gLakeView.WaterPhase = view.WaterPhase;
+    gLakeView.WaterHeightRange = view.WaterHeightRange;
+    gLakeView.RainDetailOn = view.RainDetailOn;
+    gLakeView.SetPrecipitationIntensity = view.SetPrecipitationIntensity;
+    gLakeTerrain = LakeTerrainHooks{};
+    const SceneFrameHooks scene;
+    gSceneFrame.RenderSky = scene.RenderSky;
+    gSceneFrame.RenderTerrain = scene.RenderTerrain;
+    const AppWorldHooks app;
+    gWorldHooks.LakeName = app.LakeName;
+    gWorldHooks.ApplyLakePalette = app.ApplyLakePalette;
+}
+
+void HandDistancesToTerrain(f32 visible, f32 hazeStart, f32 hazeEnd, f32 detailDistance) {
+    if (gLake == nullptr || gLake->terrain == nullptr) return;
+    const f32 distances[5] = {visible, hazeStart, hazeEnd, visible, hazeEnd};
+    const f32 detail[2] = {kTerrainDetail[0], detailDistance};
+    gLake->terrain->SetVisibleDistances(distances);
+    gLake->terrain->SetDetail(detail);
+}
+
+bool LoadLakeFiles(const char* path) {
+    Lake& lake = *gLake;
+    lake.name = BaseName(path);
+    OpenLakeVolumes(path, lake.name);
+
+    lake.waterLevel = 0;
+    lake.season = 1;
+    lake.weather.SetWaterClarity(0);
+    lake.weather.clock.SetTimeOfDay(8.0f);
+    lake.extentX = 16640.0f, lake.extentY = 12680.0f;
+    if (lake.record == nullptr) lake.record = new LakeData();
+    if (!lake.record->Read(lake.name.c_str())) return false;
+    SetCurrentLakeData(lake.record);
+    lake.waterLevel = lake.record->baseWaterLevel;
+
+    gLakeHooks.RepaintMenuBar();
+    lake.waterPaletteName = "AWater.ppl";
+    if (lake.record->volumeName[0] != '\0') MountIfFound(std::string(lake.record->volumeName) + ".vol");
+    MountIfFound(WithExtension(path, ".vol"));
+    ApplyLakePalette();
+
+    lake.terrain = gMakeLakeTerrain();
+    if (!lake.terrain->Load(WithExtension(path, ".ter").c_str())) {
+        delete lake.terrain;
+        lake.terrain = nullptr;
+        return false;
+    }
+    const f32* row = lake.weather.aboveWater.values;
+    gVisibleDistance = std::min(row[kFogVisibility], gVisibleLimit);
+    gHazeStart = row[kFogNear];
+    gHazeEnd = row[kFogFar];
+    if (lake.terrain->worldExtent[0] != 0) {
+        lake.extentX = static_cast<f32>(lake.terrain->worldExtent[0]);
+        lake.extentY = static_cast<f32>(lake.terrain->worldExtent[1]);
+    } else if (lake.terrain->worldSizeX != 0) {
+        lake.extentX = static_cast<f32>(lake.terrain->worldSizeX);
+        lake.extentY = static_cast<f32>(lake.terrain->worldSizeY);
+    }
+    SetLakeBounds();
+    HandDistancesToTerrain(gVisibleDistance, gHazeStart, gHazeEnd, kTerrainDetail[1]);
+    lake.terrain->SetTransform(Point3F{0, 0, 0}, Point3F{0, 0, 0});
+
+    gLakeHooks.CreateScenery(lake.terrain, lake.waterLevel);
+    gLakeHooks.LoadScenery((lake.name + ".shp").c_str());
+    gLakeHooks.CreateWalls(lake.terrain);
+    gLakeHooks.LoadWalls((lake.name + ".wal").c_str(), SeasonTreeName());
+    gLakeHooks.SetWallDistances(gVisibleDistance, gHazeStart, gHazeEnd);
+
+    lake.weather.aboveWater.SetTable(kAboveWaterFog, static_cast<i32>(kFogRowCount));
+    lake.weather.belowWater.SetTable(kBelowWaterFog, static_cast<i32>(kFogRowCount));
+    gLakeHooks.LoadWaypoints(lake.name.c_str());
+    ReloadLakePalettes(true);
+    return true;
+}
+
+void UnloadLakeFiles() {
+    Lake& lake = *gLake;
+    if (lake.lightInSet && SceneLightSet() != nullptr) SceneLightSet()->Remove(&lake.light);
+    lake.lightInSet = false;
+    delete lake.terrain;
+    lake.terrain = nullptr;
+    gLakeHooks.FreeScenery();
+    gLakeHooks.FreeWalls();
+    if (gWater != nullptr) gWater->FreeFrames();
+    if (!lake.name.empty()) {
+        UnmountIfMounted(lake.name + ".vol");
+        if (lake.record != nullptr && lake.record->volumeName[0] != '\0')
+            UnmountIfMounted(std::string(lake.record->volumeName) + ".vol");
+        CloseVolume(kLakeVolumePriority);
+    }
+    if (CurrentLakeData() == lake.record) SetCurrentLakeData(nullptr);
+    delete lake.record;
+    lake.record = nullptr;
+    if (ResourceManager* manager = GetResourceManager()) {
+        manager->Purge(true);
+        manager->Purge(true);
+    }
+}
+
+}  // namespace
+
+Lake::Lake() {
+    sunArcs[0] = DefaultArc(60.0f, 10.0f);
+    sunArcs[1] = DefaultArc(0.0f, 45.0f);
+}
+
+Lake::~Lake() {
+    delete terrain;
+    delete record;
+}
+
+bool EnterLake(const char* path, bool rebuild, bool randomizeDate) {
+    const std::string name = BaseName(path);
+    rebuild = rebuild || gLake == nullptr || strcasecmp(gLake->name.c_str(), name.c_str()) != 0;
+    if (rebuild) FreeCurrentLake();
+    Setup3DView();
+    if (gLake == nullptr) {
+        gLake = new Lake();
+        InstallLakeAnswers();
+    }
+    Lake& lake = *gLake;
+    if (rebuild && !LoadLakeFiles(path)) return false;
+
+    SeedRandom(win::GetTickCount() % 100);
+    CreateWater();
+    if (randomizeDate) lake.weather.clock.RandomizeDate(true, true, false, 0);
+    lake.weather.clock.RandomizeTime(true, true, true, true);
+    InitLakeClock(false);
+    PickSeasonalConditions();
+    UpdateSeasonalLakeValues();
+
+    lake.conditionsTimer.Start(GAMETIMER_NO_LIMIT);
+    lake.conditionsTimer.Elapsed(true);
+    lake.dayTimer.Start(GAMETIMER_NO_LIMIT);
+    lake.dayTimer.Elapsed(true);
+    lake.sunArcs[0] = DefaultArc(60.0f, 10.0f);
+    lake.sunArcs[1] = DefaultArc(0.0f, 45.0f);
+
+    lake.light.SetType(Light::kDirectional);
+    lake.light.SelectFunctions();
+    lake.light.red = lake.light.green = lake.light.blue = 1.0f;
+    lake.light.direction = lake.sunArcs[0].GetLightDirection(lake.weather.clock.hours);
+    if (SceneLightSet() != nullptr) {
+        SceneLightSet()->Add(&lake.light);
+        lake.lightInSet = true;
+    }
+    lake.nextConditionsTime = 90.0f;
+    // Forces the side to be set afresh whatever it was before.
+    lake.lightSide = false;
+    SetLakeLightSide(true);
+
+    gLakeHooks.CreateBoat();
+    gLakeHooks.PlaceBoat(lake.waterLevel);
+    ApplyLakePalette();
+    if (!gLakeHooks.AnglerExists()) gLakeHooks.CreateAngler();
+    gLakeHooks.CreateRod();
+    gLakeHooks.CreateMarker();
+    if (!gLakeHooks.LureExists()) gLakeHooks.ReloadLureSettings();
+    gLakeHooks.CreateControlPanel();
+    gLakeHooks.CreateFishManager();
+    gLakeHooks.CreateLine();
+    CreateSky();
+
+    UpdateLakeTime();
+    if (gWater != nullptr) gWater->Update();
+    UpdateObjectList(&GameObjectList);
+    gLakeHooks.UpdateCamera();
+    gLakeHooks.SkipNextPresent();
+    return true;
+}
+
+void FreeCurrentLake() {
+    if (gLake == nullptr) return;
+    UnloadLakeFiles();
+    ReloadLakePalettes(false);
+    delete gLake;
+    gLake = nullptr;
+    RemoveLakeAnswers();
+}
+
+f32 GetDepthAt(f32 x, f32 y) {
+    // Off the grid nothing is known of the bottom: no depth.
+    f32 height = 0;
+    if (gLake == nullptr || !TerrainHeightAt(x, y, &height)) return 0.0f;
+    return gLake->waterLevel - height;
+}
+
+void SetLakeBounds() {
+    if (gLake == nullptr) return;
+    Lake& lake = *gLake;
+    const f32 edge[4] = {0.0f, 0.0f, lake.extentX - 1.0f, lake.extentY - 1.0f};
+    for (i32 i = 0; i < 4; ++i) {
+        const f32 value = lake.record ? lake.record->bounds[i] : -1.0f;
+        lake.bounds[i] = value < 0 ? edge[i] : value;
+    }
+}
+
+}  // namespace world

@@ -1,0 +1,206 @@
+// The current lake: entering and leaving it (volumes, record, terrain,
+// scenery, walls, clock and the fishing objects in their order), the per-frame
+// lake steps, the seasonal values, the lake's palettes and light, and the
+// lake part of a saved game.
+#pragma once
+
+#include <string>
+
+#include "app/gametime.h"
+#include "engine3d/gridblock.h"
+#include "engine3d/light.h"
+#include "platform/basetypes.h"
+#include "world/precipitation.h"
+#include "world/sky.h"
+#include "world/weather.h"
+
+class GS3DBuffer;
+class LakeData;
+class StreamIO;
+
+namespace world {
+
+class KovraTerrain;
+
+// Hour, minute, second and millisecond of the lake clock.
+struct ClockTriple {
+    i32 hour = 0, minute = 0, second = 0, millisecond = 0;
+    bool operator==(const ClockTriple&) const = default;
+};
+
+// What the lake calls of the subsystems still to come (fishing objects,
+// scenery and walls, game camera, screens, network, career). Every entry
+// does nothing (or answers the value its comment gives) until installed;
+// assign a default-made struct to go back.
+struct LakeHooks {
+    // The fishing objects, created in this order on entry. PlaceBoat puts the
+    // boat at the water level z (metres) with its x and y rotation 0.
+    void (*CreateBoat)() = [] {};
+    void (*PlaceBoat)(f32 z) = [](f32) {};
+    bool (*AnglerExists)() = [] { return false; };
+    void (*CreateAngler)() = [] {};
+    void (*CreateRod)() = [] {};
+    void (*CreateMarker)() = [] {};
+    bool (*LureExists)() = [] { return false; };
+    void (*ReloadLureSettings)() = [] {};
+    void (*CreateControlPanel)() = [] {};
+    void (*CreateFishManager)() = [] {};
+    void (*CreateLine)() = [] {};
+    // The scenery manager: made on the terrain (not null) at the water level,
+    // loads "<name>.shp"; freed; one block's scenery cell loaded or unloaded;
+    // the scatter pools freed, or rebuilt and refilled around the camera.
+    void (*CreateScenery)(KovraTerrain* terrain, f32 waterLevel) = [](KovraTerrain*, f32) {};
+    void (*LoadScenery)(const char* file) = [](const char*) {};
+    void (*FreeScenery)() = [] {};
+    void (*LoadSceneryCell)(GridPoint block) = [](GridPoint) {};
+    void (*UnloadSceneryCell)(GridPoint block) = [](GridPoint) {};
+    void (*FreeScatterPools)() = [] {};
+    void (*RebuildScatterPools)() = [] {};
+    // The wall manager's cells as the terrain loads and releases its blocks.
+    void (*LoadWallCell)(const i32 cell[2]) = [](const i32*) {};
+    void (*ReleaseWallCell)(GridPoint block) = [](GridPoint) {};
+    // The wall manager: made on the terrain, loads "<name>.wal" with a tree
+    // name; distances (visible, haze start, haze end, metres); the tree name
+    // of a new season; one block relit; freed. HasWalls answers false until set.
+    void (*CreateWalls)(KovraTerrain* terrain) = [](KovraTerrain*) {};
+    void (*LoadWalls)(const char* file, const char* treeName) = [](const char*, const char*) {};
+    bool (*HasWalls)() = [] { return false; };
+    void (*SetWallDistances)(f32 visible, f32 hazeStart, f32 hazeEnd) = [](f32, f32, f32) {};
+    void (*SetWallTree)(const char* treeName) = [](const char*) {};
+    void (*RelightWallBlock)(GridPoint block) = [](GridPoint) {};
+    void (*FreeWalls)() = [] {};
+    // The game camera's update; the player's waypoints of the lake (by name).
+    void (*UpdateCamera)() = [] {};
+    void (*LoadWaypoints)(const char* lake) = [](const char*) {};
+    // Hides the next frame (nothing half-built is shown).
+    void (*SkipNextPresent)() = [] {};
+    // Hands the 3D buffer's palette to the program loop and the library's
+    // global palette (buffer not null).
+    void (*SetLoopPalette)(GS3DBuffer* buffer) = [](GS3DBuffer*) {};
+    void (*RepaintMenuBar)() = [] {};
+    // A network game runs; it is free fishing; its room forbids winter.
+    bool (*NetworkGame)() = [] { return false; };
+    bool (*NetworkFreeFishing)() = [] { return true; };
+    bool (*RoomForbidsWinter)() = [] { return false; };
+    // 0 free fishing, 1 tournament, 2 career.
+    i32 (*GameMode)() = [] { return 0; };
+};
+extern LakeHooks gLakeHooks;
+
+// The lake palette table's entries (the water palettes by side and clarity).
+inline constexpr i32 kLakePaletteCount = 6;
+// A saved lake name keeps at most this many characters; the reader looks at
+// most kLakeStateNameBound bytes (NUL included) for its end.
+inline constexpr u32 kLakeStateNameKeep = 25;
+inline constexpr u32 kLakeStateNameBound = 256;
+inline constexpr u32 kLakeStateVersion = 1;
+
+class Lake {
+public:
+    Lake();
+    ~Lake();
+    Lake(const Lake&) = delete;
+    Lake& operator=(const Lake&) = delete;
+
+    KovraTerrain* terrain = nullptr;  // owned; null when ".ter" did not load
+    Light light;
+    Precipitation precipitation;
+    std::string waterPaletteName = "AWater.ppl";
+    GameTimer conditionsTimer{0, GAMETIMER_NO_LIMIT};
+    GameTimer dayTimer{0, GAMETIMER_NO_LIMIT};
+    f32 nextConditionsTime = 90.0f;  // seconds on conditionsTimer
+    SunArc sunArcs[2];
+    f32 bounds[4] = {};  // x0, y0, x1, y1, metres
+    std::string name;    // file name without directory or extension
+    f32 extentX = 16640.0f, extentY = 12680.0f;  // metres
+    f32 waterLevel = 0;
+    Weather weather;
+    i32 season = 0;  // 0 spring, 1 summer, 2 fall, 3 winter
+    LakeData* record = nullptr;  // owned
+    bool lightSide = false;      // the side the light was last set for (true: above)
+    bool lightInSet = false;     // the light is in the scene light set
+    ClockTriple fishingStart, fishingEnd, sunrise, sunset;
+    i32 conditionsDraw = 0;      // the 0..7 draw of the seasonal pick
+};
+
+// The current lake, or null.
+extern Lake* gLake;
+// Distances of the view, metres: the visible distance, haze start and end,
+// the limit the VisibleDist option sets (304.8 .. 609.6).
+extern f32 gVisibleDistance, gHazeStart, gHazeEnd, gVisibleLimit;
+inline constexpr f32 kMaxVisibleDistance = 609.6f;
+inline constexpr f32 kMinVisibleDistance = 304.8f;
+// Set while the navigation (overhead) view is current.
+extern bool gOverheadView;
+// The terrain's water edge is drawn translucent (camera above the water and
+// the transparency setting on); set by UpdateLakeEnvironment.
+extern bool gWaterEdgeTransparent;
+// Makes the lake's terrain on entry (tests install a fake; the default makes
+// a KovraTerrain). The lake owns the result; never null.
+extern KovraTerrain* (*gMakeLakeTerrain)();
+// The snow temperature, degrees Fahrenheit ("SnowTemp", 35, clamped 20..100).
+extern i32 gSnowTemperature;
+
+// Builds or refreshes the current lake named by path (directory and
+// extension optional) and creates the fishing objects. A new name (letter
+// case ignored) or rebuild frees the old lake first and loads the files;
+// false when they fail (the lake is then left without terrain and no
+// fishing object is made).
+bool EnterLake(const char* path, bool rebuild, bool randomizeDate);
+// Unloads the lake's files and volumes, frees the lake; the lake's hooks go
+// back to their defaults. Nothing without a lake.
+void FreeCurrentLake();
+
+// Water depth at a point, metres; 0 without a lake or terrain, or off its grid.
+f32 GetDepthAt(f32 x, f32 y);
+// 0 clear .. 1 fogged, by the side of the water the camera is on; 0 in the
+// overhead view or without a lake.
+f32 GetFogFactor(f32 distance);
+// The per-frame steps: time and weather (90-second conditions step), and
+// before drawing the palette side, distances, sun, light and precipitation.
+void UpdateLakeTime();
+void UpdateLakeEnvironment();
+// The conditions step on its own: both light maps of every block older than
+// maxAgeMs game milliseconds are recomputed.
+void RelightLakeBlocks(u32 maxAgeMs);
+
+void ApplyLakePalette();
+// Loads (true) or frees the six water palettes of the table.
+void ReloadLakePalettes(bool load);
+// The data of a table entry by name (letter case ignored), or null.
+const std::string* LakePaletteData(const char* name);
+// Day light level 0..1 to the 3D device's palettes; -1 saves the bank first.
+void SetLakeLightLevel(f32 level);
+void SetSeasonVolumes(i32 season);
+// The current lake's water level by the day of the year.
+void UpdateSeasonalLakeValues();
+// "STree", "STree", "FTree", "WTree" by the lake's season ("STree" without a lake).
+const char* SeasonTreeName();
+void SetLakeLightSide(bool aboveWater);
+// The playable rectangle from the record (negative: the terrain's edge).
+void SetLakeBounds();
+void PickSeasonalConditions();
+// Weather type 0..7 from the record's rain and storm days by the day of year.
+i32 PickWeatherType();
+void InitLakeClock(bool keepTime);
+// The season of a month 1..12: Jan-Mar 3, Apr-Jun 0, Jul-Sep 1, Oct-Dec 2.
+i32 SeasonOfMonth(i32 month);
+
+// The lake part of a saved game as read, before the lake is entered.
+struct LakeStateFields {
+    u32 version = 0;
+    char name[kLakeStateNameKeep + 1] = {};
+    f32 waterLevel = 0;
+    ClockTriple fishingStart, sunset, fishingEnd, sunrise;
+};
+// Reads the part's fields; false for a closed or short stream, a version
+// other than kLakeStateVersion, or a name without its NUL within
+// kLakeStateNameBound bytes (longer names are cut to kLakeStateNameKeep).
+bool ReadLakeStateFields(StreamIO* stream, LakeStateFields* out);
+// 0 entered, 1 stream not open (or a bad part), 2 the lake's ".gsv" missing
+// or the name not a plain file name.
+i32 ReadLakeState(StreamIO* stream);
+// False without a lake or for a stream that is not open.
+bool WriteLakeState(StreamIO* stream);
+
+}  // namespace world

@@ -1,0 +1,437 @@
+// The lake's per-frame steps (time, conditions relighting, palette side,
+// distances, sun, light and precipitation), its palettes and light level,
+// and the seasonal values: conditions, clock, water level and volumes.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "base/gsfile.h"
+#include "base/random.h"
+#include "core/resmanager.h"
+#include "engine3d/buffer3d.h"
+#include "engine3d/gridrenderer.h"
+#include "gfx/gfxpalette.h"
+#include "platform/win/kernel.h"
+#include "world/lake.h"
+#include "world/lakedata.h"
+#include "world/lakeview.h"
+#include "world/laketerrain.h"
+#include "world/object.h"
+#include "world/view3d.h"
+
+namespace world {
+
+namespace {
+
+constexpr f32 kPi = 3.14159265f;
+constexpr f32 kConditionsStep = 90.0f;  // seconds of lake time between two relightings
+constexpr u32 kConditionsAge = 90000;   // game milliseconds a block's light may age
+constexpr f32 kOverheadDetail = 36.576f;
+constexpr f32 kLakeDetail = 109.728f;
+constexpr const char* kPaletteNames[kLakePaletteCount] = {"AWater.ppl",  "CWater.ppl", "PSWater.ppl",
+                                                          "SWater.ppl",  "PMWater.ppl", "MWater.ppl"};
+constexpr const char* kClarityPrefix[5] = {"C", "PS", "S", "PM", "M"};
+
+struct PaletteEntry {
+    std::string name;
+    std::string data;  // the whole file; empty when not loaded
+};
+std::vector<PaletteEntry> gPaletteTable;
+
+bool gCameraSide = true;  // the side the palette was chosen for
+bool gPaletteDirty = false;
+bool gPaletteApplied = false;
+GS3DBuffer* gPaletteBuffer = nullptr;
+
+// Light level state: the bank as saved, the level last applied and asked.
+std::vector<GFXPaletteEntry> gSavedBank;
+f32 gLastLevel = -2.0f;
+f32 gWantedLevel = 1.0f;
+GameTimer gLevelTimer{0, GAMETIMER_NO_LIMIT};
+
+bool CameraAboveWater() {
+    CameraFrame frame{};
+    if (!gLakeView.GetCameraFrame(&frame)) return true;
+    return frame.position.z > gLakeView.WaterLevel();
+}
+
+const FogInterpolator& SideRow(bool above) { return above ? gLake->weather.aboveWater : gLake->weather.belowWater; }
+
+f32 SeasonBlend(i32 dayOfYear) {
+    const i32 d = ((dayOfYear - 15) % 365 + 365) % 365;
+    return (std::cos(2.0f * kPi * static_cast<f32>(d) / 365.0f + kPi) + 1.0f) * 0.5f;
+}
+
+}  // namespace
+
+// ---- per-frame steps -----------------------------------------------------------------------
+
+f32 GetFogFactor(f32 distance) {
+    if (gOverheadView || gLake == nullptr) return 0.0f;
+    return SideRow(CameraAboveWater()).FogFactor(distance);
+}
+
+void RelightLakeBlocks(u32 maxAgeMs) {
+    if (gLake == nullptr || gLake->terrain == nullptr) return;
+    KovraTerrain* terrain = gLake->terrain;
+    const bool side = gLake->lightSide;
+    const bool above = CameraAboveWater();
+    for (BlockLightRecord& record : terrain->BlockRecords()) {
+        if (record.aboveMap == nullptr && record.belowMap == nullptr) continue;
+        if (FrameTime - record.preparedAt <= maxAgeMs) continue;
+        SetLakeLightSide(false);
+        terrain->ComputeLightMap(&record, false, Main3DBuffer());
+        SetLakeLightSide(true);
+        terrain->ComputeLightMap(&record, true, Main3DBuffer());
+        record.preparedAt = FrameTime;
+        gLakeHooks.RelightWallBlock(GridPoint{record.blockX, record.blockY});
+        terrain->InstallLightMap(&record, above);
+    }
+    SetLakeLightSide(side);
+}
+
+void UpdateLakeTime() {
+    if (gLake == nullptr) return;
+    Lake& lake = *gLake;
+    Weather& weather = lake.weather;
+    const f32 t = static_cast<f32>(lake.conditionsTimer.Elapsed(false)) * 0.001f;
+    if (t > lake.nextConditionsTime || (weather.changeFlags & Weather::kTypeSetAtOnce) != 0) {
+        RelightLakeBlocks(kConditionsAge);
+        lake.nextConditionsTime = t + kConditionsStep;
+    }
+    weather.Step(FrameDelta);
+    if ((weather.changeFlags & Weather::kSeasonChanged) != 0 && gLakeHooks.HasWalls() &&
+        lake.season != SeasonOfMonth(weather.clock.month)) {
+        const i32 month = ((lake.season + 1) * 3 + GetRandom() % 3) % 12 + 1;
+        if (month != weather.clock.month) {
+            weather.clock.SetDate(0, month, 0, 0);
+            weather.clock.RandomizeDate(true, false, false, 0);
+            InitLakeClock(true);
+            UpdateSeasonalLakeValues();
+        }
+        SetSeasonVolumes(lake.season);
+        gLakeHooks.SetWallTree(SeasonTreeName());
+    }
+}
+
+void UpdateLakeEnvironment() {
+    if (gLake == nullptr) return;
+    Lake& lake = *gLake;
+    Weather& weather = lake.weather;
+    const bool above = CameraAboveWater();
+    if (above != gCameraSide || (weather.changeFlags & Weather::kClarityChanged) != 0) {
+        const i32 clarity = std::clamp(weather.waterClarity, 0, 4);
+        lake.waterPaletteName = above ? "AWater.ppl" : std::string(kClarityPrefix[clarity]) + "Water.ppl";
+        gCameraSide = above;
+        gPaletteDirty = true;
+        gPaletteApplied = false;
+        gPaletteBuffer = nullptr;
+    }
+    if (lake.terrain != nullptr && (!gPaletteApplied || Main3DBuffer() != gPaletteBuffer)) {
+        ApplyLakePalette();
+        gPaletteApplied = true;
+        gPaletteBuffer = Main3DBuffer();
+    }
+
+    gVisibleLimit =
+        (kMaxVisibleDistance - kMinVisibleDistance) * CurrentDetailOptions().visibleDist + kMinVisibleDistance;
+    const f32* row = SideRow(above).values;
+    gVisibleDistance = std::min({gVisibleLimit, row[kFogVisibility], row[kFogFar]});
+    gHazeStart = row[kFogNear];
+    gHazeEnd = row[kFogFar];
+    f32 terrainVisible = gVisibleDistance, terrainHazeEnd = gHazeEnd;
+    if (!above) {
+        terrainHazeEnd = gVisibleDistance;
+        terrainVisible = gVisibleDistance * 1.5f;
+    }
+
+    auto hoursOf = [](const ClockTriple& t) { return static_cast<f32>(t.hour) + static_cast<f32>(t.minute) / 60.0f; };
+    const f32 dawn = std::max(5.0f, hoursOf(lake.sunrise));
+    const f32 dusk = std::min(22.0f, hoursOf(lake.sunset));
+    const f32 hours = weather.clock.hours;
+    f32 angle = (hours - dawn + 1.0f) * kPi / (dusk - dawn + 2.0f);
+    if (hours < dawn - 1.0f || hours > dusk + 1.0f) angle = 0.0f;
+    for (SunArc& arc : lake.sunArcs) arc.SetHours(dawn, dusk);
+    f32 level = std::max(0.5f, std::sin(angle));
+    if (gLakeHooks.NetworkGame() && !gLakeHooks.NetworkFreeFishing()) level = 1.0f;
+    SetLakeLightLevel(level);
+    SetLakeLightSide(above);
+
+    lake.precipitation.SetKind(weather.airTemperature < gSnowTemperature ? kPrecipitationSnow : kPrecipitationRain);
+    if (gPaletteDirty && lake.terrain != nullptr) {
+        for (BlockLightRecord& record : lake.terrain->BlockRecords()) lake.terrain->InstallLightMap(&record, above);
+    }
+    gPaletteDirty = false;
+    lake.precipitation.SetWind(weather.windDirection, weather.windSpeed);
+
+    f32 detailDistance = kLakeDetail;
+    if (gOverheadView) {
+        detailDistance = kOverheadDetail;
+        gVisibleDistance = terrainVisible = kMaxVisibleDistance;
+        gHazeStart = kMaxVisibleDistance + 100.0f;
+        gHazeEnd = terrainHazeEnd = kMaxVisibleDistance + 101.0f;
+    }
+    gLakeHooks.SetWallDistances(gVisibleDistance, gHazeStart, gHazeEnd);
+    if (lake.terrain != nullptr) {
+        const f32 distances[5] = {terrainVisible, gHazeStart, terrainHazeEnd, terrainVisible, terrainHazeEnd};
+        const f32 detail[2] = {15.24f, detailDistance};
+        lake.terrain->SetVisibleDistances(distances);
+        lake.terrain->SetDetail(detail);
+    }
+    gTerrainWater.waterLevel = lake.waterLevel;
+    gWaterEdgeTransparent = above && IsWaterTransparencyOn();
+    weather.changeFlags = 0;
+}
+
+// ---- light and palettes --------------------------------------------------------------------
+
+void SetLakeLightSide(bool aboveWater) {
+    if (gLake == nullptr || aboveWater == gLake->lightSide) return;
+    Lake& lake = *gLake;
+    const f32* row = SideRow(aboveWater).values;
+    lake.light.red = lake.light.green = lake.light.blue = row[kFogLimitAHigh];
+    if (LightSet* set = SceneLightSet()) set->ambient[0] = set->ambient[1] = set->ambient[2] = row[kFogLimitBHigh];
+    lake.light.direction = aboveWater ? lake.sunArcs[0].GetLightDirection(lake.weather.clock.hours) : Point3F{0, 0, -1};
+    lake.lightSide = aboveWater;
+}
+
+void ReloadLakePalettes(bool load) {
+    if (gPaletteTable.empty()) {
+        for (const char* name : kPaletteNames) gPaletteTable.push_back({name, {}});
+    }
+    for (PaletteEntry& entry : gPaletteTable) {
+        entry.data.clear();
+        entry.data.shrink_to_fit();
+        if (!load) continue;
+        u32 size = 0;
+        StreamIO* stream = OpenResourceFile(entry.name.c_str(), &size);
+        if (stream == nullptr) continue;
+        std::string bytes(size, '\0');
+        if (size != 0 && stream->Read(size, bytes.data())) entry.data = std::move(bytes);
+        delete stream;
+    }
+}
+
+const std::string* LakePaletteData(const char* name) {
+    for (const PaletteEntry& entry : gPaletteTable) {
+        if (name != nullptr && strcasecmp(entry.name.c_str(), name) == 0 && !entry.data.empty()) return &entry.data;
+    }
+    return nullptr;
+}
+
+void ApplyLakePalette() {
+    if (gLake == nullptr) return;
+    GS3DBuffer* buffer = Main3DBuffer();
+    if (buffer != nullptr) {
+        const std::string* data = LakePaletteData(gLake->waterPaletteName.c_str());
+        GFXPalette read;
+        std::string copy = data ? *data : std::string();
+        MemRWStream stream(static_cast<u32>(copy.size()), copy.data());
+        if (data != nullptr && read.Read(&stream)) {
+            buffer->PaletteBank()->SetEntries(read.sets[0].colors);
+            buffer->SendPaletteBank();
+        } else {
+            buffer->LoadPalette(gLake->waterPaletteName.c_str());
+        }
+    }
+    gLakeHooks.SetLoopPalette(buffer);
+    SetLakeLightLevel(-1.0f);
+}
+
+void SetLakeLightLevel(f32 level) {
+    GS3DBuffer* buffer = Main3DBuffer();
+    const u32 flags = gLake ? gLake->weather.changeFlags : 0;
+    if (level == -1.0f || gSavedBank.empty()) {
+        if (buffer != nullptr) {
+            const GFXPalette* bank = buffer->PaletteBank();
+            gSavedBank.clear();
+            for (const GFXPaletteSet& set : bank->sets) {
+                gSavedBank.insert(gSavedBank.end(), set.colors, set.colors + 256);
+            }
+        }
+        gLastLevel = -2.0f;
+    }
+    if ((flags & (0x04 | Weather::kSeasonChanged)) != 0) gLastLevel = -2.0f;
+    if (level != -1.0f) gWantedLevel = level;
+    level = gWantedLevel;
+    if (level == gLastLevel) return;
+    // A small change waits (software drawing at 16 bits or more: 5 s); a
+    // large one shows at once.
+    constexpr f32 kStep = 0.25f;
+    constexpr u32 kWaitMs = 5000;
+    if (gLastLevel >= 0 && std::fabs(level - gLastLevel) < kStep && gLevelTimer.Elapsed(false) < kWaitMs) return;
+    gLevelTimer.Elapsed(true);
+    gLastLevel = level;
+    if (buffer == nullptr || gSavedBank.empty()) return;
+    GFXPalette* bank = buffer->PaletteBank();
+    for (i32 s = 0; s < GFXPalette::kMaxSets; ++s) {
+        for (i32 i = 0; i < 256; ++i) {
+            const GFXPaletteEntry& from = gSavedBank[static_cast<size_t>(s * 256 + i)];
+            GFXPaletteEntry& to = bank->sets[s].colors[i];
+            to.red = static_cast<u8>(std::min(255.0f, from.red * level));
+            to.green = static_cast<u8>(std::min(255.0f, from.green * level));
+            to.blue = static_cast<u8>(std::min(255.0f, from.blue * level));
+            to.flags = from.flags;
+            if (i != 0 && to.red == 0 && to.green == 0 && to.blue == 0) to.red = 1;
+        }
+    }
+    buffer->SendPaletteBank();
+}
+
+// ---- seasons -----------------------------------------------------------------------------
+
+i32 SeasonOfMonth(i32 month) { return (((month + 8) % 12 + 12) % 12) / 3; }
+
+const char* SeasonTreeName() {
+    static const char* const kNames[4] = {"STree", "STree", "FTree", "WTree"};
+    return kNames[gLake ? std::clamp(gLake->season, 0, 3) : 0];
+}
+
+void SetSeasonVolumes(i32 season) {
+    KovraTerrain* terrain = gLake ? gLake->terrain : nullptr;
+    if (terrain != nullptr) {
+        for (const BlockLightRecord& r : terrain->BlockRecords()) gLakeHooks.UnloadSceneryCell({r.blockX, r.blockY});
+    }
+    gLakeHooks.FreeScatterPools();
+    UnmountVolume("Fall.vol");
+    UnmountVolume("Winter.vol");
+    if (ResourceManager* manager = GetResourceManager()) {
+        manager->Purge(true);
+        manager->Purge(true);
+    }
+    const char* volume = season == 2 ? "Fall.vol" : season == 3 ? "Winter.vol" : nullptr;
+    if (volume != nullptr) {
+        if (const char* found = FindFile(volume)) MountVolume(found);
+    }
+    if (terrain != nullptr) {
+        for (const BlockLightRecord& r : terrain->BlockRecords()) gLakeHooks.LoadSceneryCell({r.blockX, r.blockY});
+    }
+    gLakeHooks.RebuildScatterPools();
+}
+
+void UpdateSeasonalLakeValues() {
+    if (gLake == nullptr || gLake->record == nullptr) return;
+    Lake& lake = *gLake;
+    const LakeData& record = *lake.record;
+    const WorldClock& clock = lake.weather.clock;
+    i32 d = clock.dayOfYear - 15;
+    if (d < 0) d += 365;
+    const f32 c = std::cos(2.0f * kPi * static_cast<f32>(d) / 365.0f + kPi);
+    const LakeSeasonRowB& summer = record.seasonRowsB[1];
+    const LakeSeasonRowB& winter = record.seasonRowsB[3];
+    const f32 summerRise = summer.levelPeriod == 0 ? summer.levelHigh - summer.levelLow : 0.0f;
+    const f32 winterRise = winter.levelPeriod == 0 ? std::trunc(winter.levelHigh - winter.levelLow) : 0.0f;
+    LakeSeasonRowB row = record.seasonRowsB[std::clamp(lake.season, 0, 3)];
+    if (summer.levelPeriod != 0 && winter.levelPeriod != 0) {
+        row.levelHigh = winter.levelHigh, row.levelLow = winter.levelLow, row.levelPeriod = winter.levelPeriod;
+    }
+    f32 level = record.baseWaterLevel + winterRise + (summerRise - winterRise) * (c + 1.0f) / 2.0f;
+    const f32 p = row.levelPeriod;
+    if (p > 2.0f) {
+        const i32 n = static_cast<i32>(p);
+        const i32 r = p == 7.0f ? clock.weekday - 1 : clock.dayOfYear % n;
+        level += row.levelLow + (-row.levelHigh - row.levelLow) *
+                                    (std::cos(2.0f * static_cast<f32>(r) * kPi / (p - 1.0f) + kPi) + 1.0f) / 2.0f;
+    }
+    lake.waterLevel = level;
+}
+
+i32 PickWeatherType() {
+    if (gLake == nullptr || gLake->record == nullptr) return 0;
+    const LakeData& record = *gLake->record;
+    const f32 c = SeasonBlend(gLake->weather.clock.dayOfYear);
+    LakeSeasonRowB winter = record.seasonRowsB[3], summer = record.seasonRowsB[1];
+    if (winter.days == 0) winter.storms = 15, winter.rains = 15, winter.days = 30;
+    if (summer.days == 0) summer.storms = 2, summer.rains = 2, summer.days = 30;
+    const f32 rain = winter.rains / winter.days + (summer.rains / summer.days - winter.rains / winter.days) * c;
+    const f32 storm = winter.storms / winter.days + (summer.storms / summer.days - winter.storms / winter.days) * c;
+    const f32 p = static_cast<f32>(GetRandom() % 101) * 0.01f;
+    if (p > 2.5f * 1.5f * rain) return 0;
+    if (p < 2.5f * storm) return 6;
+    return GetRandom() % 5 + 1;
+}
+
+void PickSeasonalConditions() {
+    if (gLake == nullptr || gLake->record == nullptr) return;
+    Lake& lake = *gLake;
+    Weather& weather = lake.weather;
+    const LakeData& record = *lake.record;
+    lake.season = SeasonOfMonth(weather.clock.month);
+    weather.SetSeason(lake.season);
+    SeedRandom(win::GetTickCount() % 100);
+    const f32 c = SeasonBlend(weather.clock.dayOfYear);
+    const i32 type = PickWeatherType();
+    weather.SetType(type, false);
+
+    const i16* w = record.seasonRowsA[3];
+    const i16* s = record.seasonRowsA[1];
+    auto blend = [c](i16 winter, i16 summer) {
+        return static_cast<i32>((static_cast<f32>(summer) - static_cast<f32>(winter)) * c + static_cast<f32>(winter));
+    };
+    i32 low = blend(w[kRowAAirLow], s[kRowAAirLow]);
+    i32 high = blend(w[kRowAAirHigh], s[kRowAAirHigh]);
+    i32 current = (low + high) / 2;
+    if (gLakeHooks.GameMode() == 0) {
+        current += GetRandom() % 20 - 10;
+    } else {
+        high += GetRandom() % 20 - 10;
+        low = current = high + 3 * type - 28;
+    }
+    weather.dailyLow = static_cast<i16>(low);
+    weather.dailyHigh = static_cast<i16>(high);
+    weather.airTemperature = weather.baseAirTemperature = static_cast<i16>(current);
+    weather.waterLow = static_cast<i16>(blend(w[kRowAWaterLow], s[kRowAWaterLow]));
+    weather.waterHigh = static_cast<i16>(blend(w[kRowAWaterHigh], s[kRowAWaterHigh]));
+    weather.waterTemperature = static_cast<i16>((weather.waterLow + weather.waterHigh) / 2);
+
+    const i32 r = GetRandom() % 8;
+    lake.conditionsDraw = r;
+    const LakeSeasonRowB& row = record.seasonRowsB[lake.season];
+    const i32 m = static_cast<i32>(r <= 3 ? row.clarityLow : row.clarityHigh);
+    i32 clarity = m;
+    if (r <= 5) clarity = m != 0 ? GetRandom() % m : 0;
+    if (strcasecmp(lake.name.c_str(), "HighRock") == 0) clarity = 2;
+    weather.SetWaterClarity(std::clamp(clarity, 0, 4));
+
+    const i32 limit = record.seasonRowsA[lake.season][kRowAWindLimit];
+    const f32 speed = limit > 0 ? static_cast<f32>(GetRandom() % limit) : 0.0f;
+    i32 degrees = GetRandom() % 2 == 0 ? record.seasonRowsA[lake.season][kRowAWindDirection] : GetRandom() % 360;
+    if (lake.season <= 1) degrees -= weather.waterTemperature % 45;
+    weather.SetWindDirection((static_cast<f32>(degrees) + 90.0f) * 0.017453292f, speed);
+    weather.windType = WindSpeedToClass(speed);
+}
+
+void InitLakeClock(bool keepTime) {
+    if (gLake == nullptr) return;
+    Lake& lake = *gLake;
+    WorldClock& clock = lake.weather.clock;
+    lake.season = SeasonOfMonth(clock.month);
+    const bool recordForbids = lake.record != nullptr && lake.record->winterAllowed == 0;
+    if (lake.season == 3 && (recordForbids || (gLakeHooks.NetworkGame() && gLakeHooks.RoomForbidsWinter()))) {
+        clock.SetDate(0, 4, 0, 0);
+        lake.season = SeasonOfMonth(clock.month);
+    }
+    const f32 sunrise = 6.5f + std::cos(2.0f * static_cast<f32>((clock.dayOfYear + 10) % 365) * 0.0086071035f);
+    const f32 sunset = 20.0f - 2.0f * (sunrise - 5.5f);
+    const i32 extra = (GetRandom() % 13) * 5;
+    if (!keepTime) {
+        clock.SetRunning(false, true);
+        clock.SetTimeOfDay(sunrise);
+        lake.sunrise = {clock.hour, clock.minute, clock.second, clock.millisecond};
+        if (gLakeHooks.GameMode() != 0) {
+            const i32 hour = clock.minute >= 30 ? clock.hour + 1 : clock.hour;
+            clock.SetTime(hour, 0, 0, 0);
+            clock.AddTime(0, extra, 0, 0);
+        }
+        clock.Advance(false);
+        lake.fishingStart = {clock.hour, clock.minute, clock.second, clock.millisecond};
+    }
+    lake.fishingEnd = lake.fishingStart;
+    lake.fishingEnd.hour = (lake.fishingStart.hour + 8) % 24;
+    const i32 setHour = static_cast<i32>(sunset);
+    lake.sunset = {setHour, static_cast<i32>((sunset - static_cast<f32>(setHour)) * 60.0f), 0, 0};
+}
+
+}  // namespace world

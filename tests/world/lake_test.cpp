@@ -1,0 +1,451 @@
+// The lake: entry and exit order against logging fakes on the sample game
+// directory, re-entry, the palette side, view distances, the seasonal water
+// level and clock, the conditions relighting and the saved lake part.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/gamehooks.h"
+#include "app/gametime.h"
+#include "base/gsfile.h"
+#include "core/resmanager.h"
+#include "core/stream.h"
+#include "mkdata/mkdata.h"
+#include "platform/win/kernel.h"
+#include "support/tempdir.h"
+#include "world/lake.h"
+#include "world/lakedata.h"
+#include "world/lakeview.h"
+#include "world/laketerrain.h"
+#include "world/object.h"
+#include "world/sceneframe.h"
+#include "world/sky.h"
+#include "world/view3d.h"
+#include "world/water.h"
+
+using namespace world;
+
+namespace {
+
+std::vector<std::string> gLog;
+bool gTerrainLoads = true;
+i32 gTerrainLoadCount = 0;
+f32 gCameraZ = 100.0f;
+
+void Log(const std::string& entry) { gLog.push_back(entry); }
+std::string Cell(GridPoint b) { return std::to_string(b.x) + "," + std::to_string(b.y); }
+
+// A terrain that loads without a file and logs its load and its end.
+class FakeTerrain : public KovraTerrain {
+public:
+    bool Load(const char* path) override {
+        ++gTerrainLoadCount;
+        Log(std::string("ter:") + path);
+        return gTerrainLoads;
+    }
+    ~FakeTerrain() override { Log("~terrain"); }
+};
+
+void InstallLoggingHooks() {
+    LakeHooks h;
+    h.CreateBoat = [] { Log("boat"); };
+    h.PlaceBoat = [](f32) { Log("place"); };
+    h.CreateAngler = [] { Log("angler"); };
+    h.CreateRod = [] { Log("rod"); };
+    h.CreateMarker = [] { Log("marker"); };
+    h.ReloadLureSettings = [] { Log("lure"); };
+    h.CreateControlPanel = [] { Log("panel"); };
+    h.CreateFishManager = [] { Log("fish"); };
+    h.CreateLine = [] { Log("line"); };
+    h.CreateScenery = [](KovraTerrain* terrain, f32) { Log(terrain ? "scenery" : "scenery without terrain"); };
+    h.LoadScenery = [](const char* file) { Log(std::string("shp:") + file); };
+    h.FreeScenery = [] { Log("free scenery"); };
+    h.CreateWalls = [](KovraTerrain*) { Log("walls"); };
+    h.LoadWalls = [](const char* file, const char* tree) { Log(std::string("wal:") + file + ":" + tree); };
+    h.FreeWalls = [] { Log("free walls"); };
+    h.UpdateCamera = [] { Log("camera"); };
+    h.LoadWaypoints = [](const char* lake) { Log(std::string("waypoints:") + lake); };
+    h.SkipNextPresent = [] { Log("skip"); };
+    h.SetLoopPalette = [](GS3DBuffer*) { Log("palette"); };
+    h.RepaintMenuBar = [] { Log("menubar"); };
+    h.RelightWallBlock = [](GridPoint b) { Log("relight " + Cell(b)); };
+    gLakeHooks = h;
+}
+
+class LakeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        game = new TempDir(false);
+        std::string error;
+        ASSERT_TRUE(mkdata::BuildSampleGame(game->Host("game"), nullptr, &error)) << error;
+    }
+    static void TearDownTestSuite() {
+        delete game;
+        game = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(win::SetCurrentDirectoryA(game->Program("game").c_str()));
+        ResetGameTime();
+        gLog.clear();
+        gTerrainLoads = true;
+        gTerrainLoadCount = 0;
+        gCameraZ = 100.0f;
+        gMakeLakeTerrain = []() -> KovraTerrain* { return new FakeTerrain(); };
+        gLakeView.GetCameraFrame = [](CameraFrame* out) {
+            *out = CameraFrame{};
+            out->position = Point3F{100, 100, gCameraZ};
+            return true;
+        };
+        CurrentDetailOptions() = DetailOptions{};
+        gOverheadView = false;
+        InstallLoggingHooks();
+    }
+    void TearDown() override {
+        FreeCurrentLake();
+        DestroySky();
+        DestroyWater();
+        gLakeHooks = LakeHooks{};
+        gLakeView = LakeViewHooks{};
+        gMakeLakeTerrain = []() -> KovraTerrain* { return new KovraTerrain(); };
+        CloseVolume(100);
+        ResetResourceManagerForTesting();
+        (void)win::SetCurrentDirectoryA(game->Program().c_str());
+    }
+
+    // The log from the first entry equal to `from` on.
+    static std::vector<std::string> LogFrom(const std::string& from) {
+        for (size_t i = 0; i < gLog.size(); ++i) {
+            if (gLog[i] == from) return {gLog.begin() + static_cast<long>(i), gLog.end()};
+        }
+        return {};
+    }
+
+    static TempDir* game;
+};
+TempDir* LakeTest::game = nullptr;
+
+TEST_F(LakeTest, EntryAndExitOrderLogs) {
+    ASSERT_TRUE(EnterLake("Sample", true, true));
+    const std::vector<std::string> entry = {
+        "menubar",      "palette", "ter:Sample.ter", "scenery", "shp:Sample.shp", "walls", "wal:Sample.wal:STree",
+        "waypoints:Sample", "boat", "place", "palette", "angler", "rod", "marker", "lure", "panel", "fish", "line",
+        "camera",       "skip"};
+    EXPECT_EQ(gLog, entry);
+    ASSERT_NE(gLake, nullptr);
+    EXPECT_EQ(gLake->name, "Sample");
+    EXPECT_EQ(CurrentLakeData(), gLake->record);
+    EXPECT_STREQ(gLake->record->displayName, "Kovra Sample Pond");
+    EXPECT_NE(gSky, nullptr);
+    EXPECT_NE(gWater, nullptr);
+    // The rest of the world now asks the lake.
+    EXPECT_EQ(gLakeView.WaterLevel(), gLake->waterLevel);
+    EXPECT_EQ(gSceneFrame.RenderSky, &RenderSkyHook);
+    EXPECT_STREQ(gWorldHooks.LakeName(), "Sample");
+    gLake->waterLevel = 12.5f;
+    EXPECT_EQ(gLakeTerrain.WaterLevel(), 12.5f);
+    EXPECT_EQ(gLakeTerrain.CameraHeight(), 100.0f);
+    EXPECT_TRUE(FileExists("Sample.LAK", false));
+    EXPECT_EQ(GetDepthAt(10, 10), 0.0f) << "a terrain without a grid knows no bottom";
+
+    gLog.clear();
+    FreeCurrentLake();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"~terrain", "free scenery", "free walls"}));
+    EXPECT_EQ(gLake, nullptr);
+    EXPECT_EQ(CurrentLakeData(), nullptr);
+    EXPECT_EQ(gWorldHooks.LakeName(), nullptr);
+    EXPECT_EQ(gLakeView.WaterLevel(), 0.0f);
+    EXPECT_FALSE(FileExists("Sample.LAK", false)) << "the lake's library volume stays open";
+    // The camera's answer is not the lake's to remove.
+    CameraFrame frame{};
+    EXPECT_TRUE(gLakeView.GetCameraFrame(&frame));
+}
+
+TEST_F(LakeTest, FailedFilesCreateNoFishingObjects) {
+    struct Case {
+        const char* lake;
+        bool terrainLoads;
+    };
+    for (const Case& c : {Case{"Sample", false}, Case{"Nowhere", true}}) {
+        SCOPED_TRACE(c.lake);
+        gLog.clear();
+        gTerrainLoads = c.terrainLoads;
+        EXPECT_FALSE(EnterLake(c.lake, true, false));
+        for (const std::string& entry : gLog) EXPECT_NE(entry, "boat");
+        ASSERT_NE(gLake, nullptr);
+        EXPECT_EQ(gLake->terrain, nullptr);
+        EXPECT_EQ(GetDepthAt(10, 10), 0.0f);
+        FreeCurrentLake();
+    }
+    EXPECT_EQ(GetDepthAt(10, 10), 0.0f);
+}
+
+TEST_F(LakeTest, ReenteringTheSameLakeKeepsItsTerrain) {
+    ASSERT_TRUE(EnterLake("Sample", true, false));
+    KovraTerrain* terrain = gLake->terrain;
+    gLog.clear();
+    ASSERT_TRUE(EnterLake("SAMPLE", false, false));
+    EXPECT_EQ(gLake->terrain, terrain);
+    EXPECT_EQ(gTerrainLoadCount, 1);
+    EXPECT_EQ(gLog.front(), "boat") << "no file is loaded again";
+    EXPECT_EQ(gLog.back(), "skip");
+    // A rebuild loads everything again.
+    ASSERT_TRUE(EnterLake("sample", true, false));
+    EXPECT_EQ(gTerrainLoadCount, 2);
+    const std::vector<std::string> after = LogFrom("~terrain");
+    EXPECT_NE(std::find(after.begin(), after.end(), "ter:sample.ter"), after.end());
+}
+
+TEST_F(LakeTest, PaletteSwitchesOnceOnCrossingTheWater) {
+    ASSERT_TRUE(EnterLake("Sample", true, false));
+    gLake->weather.SetWaterClarity(2);
+    UpdateLakeEnvironment();
+    struct Step {
+        f32 cameraZ;  // above the water level
+        const char* palette;
+        size_t applied;  // palettes handed on over four frames
+    };
+    const f32 level = gLake->waterLevel;
+    for (const Step& s : {Step{5, "AWater.ppl", 0}, Step{-1, "SWater.ppl", 1}, Step{-2, "SWater.ppl", 0},
+                          Step{1, "AWater.ppl", 1}}) {
+        SCOPED_TRACE(s.cameraZ);
+        gCameraZ = level + s.cameraZ;
+        gLog.clear();
+        for (i32 frame = 0; frame < 4; ++frame) UpdateLakeEnvironment();
+        EXPECT_EQ(gLake->waterPaletteName, s.palette);
+        EXPECT_EQ(gLog.size(), s.applied);
+        EXPECT_EQ(gLake->lightSide, s.cameraZ > 0);
+    }
+}
+
+TEST_F(LakeTest, VisibleDistanceFollowsTheOptionWithinTheFogRow) {
+    ASSERT_TRUE(EnterLake("Sample", true, false));
+    struct Case {
+        f32 option, rowFar;
+        bool overhead;
+        f32 expected;
+    };
+    const Case cases[] = {{0.0f, 1000.0f, false, 304.8f}, {1.0f, 1000.0f, false, 609.6f},
+                          {0.5f, 1000.0f, false, 457.2f}, {1.0f, 500.0f, false, 500.0f},
+                          {0.0f, 200.0f, false, 200.0f},  {0.0f, 200.0f, true, 609.6f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option + c.rowFar + (c.overhead ? 1.0f : 0.0f));
+        CurrentDetailOptions().visibleDist = c.option;
+        gOverheadView = c.overhead;
+        gLake->weather.aboveWater.values[kFogVisibility] = c.rowFar;
+        gLake->weather.aboveWater.values[kFogFar] = c.rowFar;
+        UpdateLakeEnvironment();
+        EXPECT_NEAR(gVisibleDistance, c.expected, 1e-3);
+        EXPECT_NEAR(gLakeView.VisibleDistance(), c.expected, 1e-3);
+        EXPECT_NEAR(gLake->terrain->visibleDistance[0], c.expected, 1e-3);
+    }
+    // No fog at all in the overhead view.
+    gLake->weather.aboveWater.values[kFogNear] = 0.0f;
+    gOverheadView = false;
+    EXPECT_GT(GetFogFactor(150.0f), 0.0f);
+    gOverheadView = true;
+    EXPECT_EQ(GetFogFactor(150.0f), 0.0f);
+    EXPECT_EQ(gLakeView.FogFactor(150.0f), 0.0f);
+}
+
+TEST_F(LakeTest, WaterLevelFollowsTheDayOfTheYear) {
+    ASSERT_TRUE(EnterLake("Sample", true, false));
+    LakeData& record = *gLake->record;
+    record.baseWaterLevel = 30.0f;
+    // Summer rises 2 m; winter falls 2.5 m, kept as a whole 2 m.
+    LakeSeasonRowB& summer = record.seasonRowsB[1];
+    LakeSeasonRowB& winter = record.seasonRowsB[3];
+    summer.levelHigh = 32.0f, summer.levelLow = 30.0f, summer.levelPeriod = 0;
+    winter.levelHigh = 27.5f, winter.levelLow = 30.0f, winter.levelPeriod = 0;
+    struct Case {
+        i32 day;
+        f32 level;
+    };
+    for (const Case& c : {Case{15, 28.0f}, Case{197, 32.0f}, Case{106, 30.0f}}) {
+        SCOPED_TRACE(c.day);
+        gLake->season = 1;
+        gLake->weather.clock.dayOfYear = c.day;
+        UpdateSeasonalLakeValues();
+        EXPECT_NEAR(gLake->waterLevel, c.level, 0.1f);
+    }
+    gLake->weather.clock.dayOfYear = 197;
+    UpdateSeasonalLakeValues();
+    EXPECT_NEAR(gLake->waterLevel, 32.0f, 1e-3f);
+}
+
+TEST_F(LakeTest, WinterForbiddenMovesTheClockToApril) {
+    ASSERT_TRUE(EnterLake("Sample", true, false));
+    struct Case {
+        u32 winterAllowed;
+        i32 month;
+        bool roomForbids;
+        i32 expectedMonth;
+    };
+    const Case cases[] = {{0, 1, false, 4}, {1, 1, false, 1}, {0, 7, false, 7}, {1, 2, true, 4}, {0, 12, false, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.month);
+        gLake->record->winterAllowed = c.winterAllowed;
+        gLakeHooks.NetworkGame = c.roomForbids ? +[] { return true; } : +[] { return false; };
+        gLakeHooks.RoomForbidsWinter = [] { return true; };
+        gLake->weather.clock.SetDate(10, c.month, 2001, 0);
+        InitLakeClock(false);
+        EXPECT_EQ(gLake->weather.clock.month, c.expectedMonth);
+        EXPECT_EQ(gLake->weather.clock.day, 10);
+        EXPECT_EQ(gLake->season, SeasonOfMonth(c.expectedMonth));
+        // The fishing day lasts eight hours from its start.
+        EXPECT_EQ((gLake->fishingEnd.hour - gLake->fishingStart.hour + 24) % 24, 8);
+    }
+    EXPECT_EQ(SeasonOfMonth(12), 2);
+    EXPECT_EQ(SeasonOfMonth(3), 3);
+}
+
+TEST_F(LakeTest, ConditionsStepRelightsOnlyOldBlocks) {
+    ASSERT_TRUE(EnterLake("Sample", true, false));
+    u16 map[4] = {};
+    std::vector<BlockLightRecord>& records = gLake->terrain->BlockRecords();
+    records.clear();
+    records.push_back({1, 2, nullptr, map, map, map, 1000});     // old
+    records.push_back({3, 4, nullptr, map, map, map, 199000});   // recent
+    records.push_back({5, 6, nullptr, nullptr, nullptr, nullptr, 0});  // no height data
+    FrameTime = 200000;
+    SetLakeLightSide(true);
+    gLog.clear();
+    RelightLakeBlocks(90000);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"relight 1,2"}));
+    EXPECT_EQ(records[0].preparedAt, 200000u);
+    EXPECT_EQ(records[1].preparedAt, 199000u);
+    EXPECT_TRUE(gLake->lightSide) << "the light side is restored";
+
+    // The time step runs it every 90 s of lake time, or at once when the
+    // weather type was set at once.
+    records[0].preparedAt = 0;
+    FrameDelta = 0.0f;
+    gLake->weather.changeFlags = 0;
+    gLog.clear();
+    UpdateLakeTime();
+    EXPECT_TRUE(gLog.empty());
+    gLake->weather.changeFlags |= Weather::kTypeSetAtOnce;
+    UpdateLakeTime();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"relight 1,2"}));
+    EXPECT_GE(gLake->nextConditionsTime, 90.0f);
+    records.clear();
+}
+
+TEST_F(LakeTest, NewSeasonReloadsEveryBlocksSceneryAndNamesItsTrees) {
+    ASSERT_TRUE(EnterLake("Sample", true, false));
+    std::vector<BlockLightRecord>& records = gLake->terrain->BlockRecords();
+    records.clear();
+    records.push_back({0, 1, nullptr, nullptr, nullptr, nullptr, 0});
+    records.push_back({2, 3, nullptr, nullptr, nullptr, nullptr, 0});
+    gLakeHooks.UnloadSceneryCell = [](GridPoint b) { Log("unload " + Cell(b)); };
+    gLakeHooks.LoadSceneryCell = [](GridPoint b) { Log("load " + Cell(b)); };
+    gLakeHooks.FreeScatterPools = [] { Log("free pools"); };
+    gLakeHooks.RebuildScatterPools = [] { Log("pools"); };
+    gLog.clear();
+    SetSeasonVolumes(2);  // no "Fall.vol" in the sample: skipped
+    const std::vector<std::string> order = {"unload 0,1", "unload 2,3", "free pools", "load 0,1", "load 2,3", "pools"};
+    EXPECT_EQ(gLog, order);
+    records.clear();
+    const char* trees[4] = {"STree", "STree", "FTree", "WTree"};
+    for (i32 season = 0; season < 4; ++season) {
+        gLake->season = season;
+        EXPECT_STREQ(SeasonTreeName(), trees[season]);
+    }
+}
+
+class LakeStateTest : public LakeTest {
+protected:
+    // A part as the writer lays it out, with any name.
+    static std::vector<u8> Part(u32 version, const std::string& name, f32 level) {
+        std::vector<u8> out;
+        auto put = [&out](const void* p, size_t n) {
+            const u8* b = static_cast<const u8*>(p);
+            out.insert(out.end(), b, b + n);
+        };
+        put(&version, 4);
+        put(name.c_str(), name.size() + 1);
+        put(&level, 4);
+        for (u32 v = 1; v <= 16; ++v) put(&v, 4);
+        return out;
+    }
+};
+
+TEST_F(LakeStateTest, RoundTripEntersTheLakeAndKeepsTheStoredValues) {
+    ASSERT_TRUE(EnterLake("Sample", true, false));
+    gLake->waterLevel = 27.25f;
+    gLake->fishingStart = {6, 30, 1, 2};
+    gLake->sunset = {19, 45, 3, 4};
+    gLake->fishingEnd = {14, 30, 5, 6};
+    gLake->sunrise = {5, 50, 7, 8};
+    u8 buffer[256] = {};
+    MemRWStream out(sizeof buffer, buffer);
+    ASSERT_TRUE(WriteLakeState(&out));
+    EXPECT_EQ(out.GetPosition(), 4u + 7u + 4u + 64u);
+    FreeCurrentLake();
+    gLog.clear();
+
+    MemRWStream in(sizeof buffer, buffer);
+    ASSERT_EQ(ReadLakeState(&in), 0);
+    ASSERT_NE(gLake, nullptr);
+    EXPECT_EQ(gTerrainLoadCount, 2) << "the lake is entered with a rebuild";
+    EXPECT_EQ(gLake->name, "Sample");
+    EXPECT_EQ(gLake->waterLevel, 27.25f);
+    EXPECT_EQ(gLake->fishingStart, (ClockTriple{6, 30, 1, 2}));
+    EXPECT_EQ(gLake->sunset, (ClockTriple{19, 45, 3, 4}));
+    EXPECT_EQ(gLake->fishingEnd, (ClockTriple{14, 30, 5, 6}));
+    EXPECT_EQ(gLake->sunrise, (ClockTriple{5, 50, 7, 8}));
+    EXPECT_FALSE(WriteLakeState(nullptr));
+}
+
+TEST_F(LakeStateTest, NameIsBoundedAndTheFieldsStayAligned) {
+    struct Case {
+        std::string name;
+        bool read;
+        const char* kept;
+    };
+    const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
+    const Case cases[] = {{"Sample", true, "Sample"},
+                          {thirty.substr(0, 25), true, "ABCDEFGHIJKLMNOPQRSTUVWXY"},
+                          {thirty, true, "ABCDEFGHIJKLMNOPQRSTUVWXY"},
+                          {std::string(255, 'n'), true, "nnnnnnnnnnnnnnnnnnnnnnnnn"},
+                          {std::string(256, 'n'), false, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        std::vector<u8> bytes = Part(1, c.name, 31.5f);
+        MemRWStream in(static_cast<u32>(bytes.size()), bytes.data());
+        LakeStateFields f;
+        ASSERT_EQ(ReadLakeStateFields(&in, &f), c.read);
+        if (!c.read) continue;
+        EXPECT_STREQ(f.name, c.kept);
+        EXPECT_EQ(f.waterLevel, 31.5f);
+        EXPECT_EQ(f.fishingStart, (ClockTriple{1, 2, 3, 4}));
+        EXPECT_EQ(f.sunrise, (ClockTriple{13, 14, 15, 16}));
+    }
+}
+
+TEST_F(LakeStateTest, RefusedParts) {
+    struct Case {
+        const char* what;
+        std::vector<u8> bytes;
+        i32 result;
+    };
+    std::vector<u8> shortPart = Part(1, "Sample", 1.0f);
+    shortPart.resize(shortPart.size() - 1);
+    const Case cases[] = {{"version 2", Part(2, "Sample", 1.0f), 1},
+                          {"cut short", shortPart, 1},
+                          {"no such lake", Part(1, "Nowhere", 1.0f), 2},
+                          {"a path", Part(1, "../game/Sample", 1.0f), 2},
+                          {"empty name", Part(1, "", 1.0f), 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<u8> bytes = c.bytes;
+        MemRWStream in(static_cast<u32>(bytes.size()), bytes.data());
+        EXPECT_EQ(ReadLakeState(&in), c.result);
+        EXPECT_EQ(gLake, nullptr);
+    }
+    EXPECT_EQ(ReadLakeState(nullptr), 1);
+}
+
+}  // namespace
