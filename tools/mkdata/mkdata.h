@@ -113,6 +113,12 @@ inline constexpr char kTerrainMaterialListName[] = "Terrain.qmt";
 inline constexpr f32 kSampleTerrainWaterLevel = 30.0f;
 bool TerrainFiles(Items* out, std::string* error);
 
+// kCursorTableName: the game cursors of the 3D view, 8-bit pictures of at
+// most 32 x 32 with colour 0 transparent: 0 pointer (hot spot 0, 0), 1 hand
+// (7, 8), 2 arrow (4, 12), 3 cross (16, 16), 4 wait (12, 4).
+inline constexpr char kCursorTableName[] = "Cursors.gsb";
+bool ViewFiles(Items* out, std::string* error);
+
 // Which volume holds which item. Library volumes (".gsv") and engine volumes
 // (".vol") alike; a name not listed in any stays a loose file.
 struct VolumePlan {
