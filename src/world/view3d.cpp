@@ -181,7 +181,9 @@ void DrawWindowBuffers(GS3DBuffer* frame, win::HWND window) {
     for (GSBuffer* b = first->next; b != nullptr && b != first; b = b->next) {
         if (b->type != GSBuffer::k3D || b == frame || b == Main().mainBuffer || b == Main().deviceBuffer) continue;
         auto* layer = static_cast<GS3DBuffer*>(b);
-        if (layer->window != window || (layer->pixels == nullptr && layer->tiles == nullptr)) continue;
+        // The cursor and the overlay are drawn on their own; a primary buffer has no tiles.
+        if (layer->primary != 0 || layer == g.cursorBuffer.get() || layer == g.overlay.get()) continue;
+        if (layer->window != window || (layer->Surface() == nullptr && layer->tiles == nullptr)) continue;
         if ((layer->renderFlags & RenderFlag::kTransparentTexels) != 0) continue;  // hidden
         i32 x = 0, y = 0;
         if (window != nullptr) {

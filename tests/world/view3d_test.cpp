@@ -39,6 +39,7 @@ struct Seen {
     i32 begins = 0;
     i32 ends = 0;
     i32 lines = 0;
+    i32 polygons = 0;
     std::vector<i32> systemCursors;
     u32 clock = 1000;
 };
@@ -52,7 +53,7 @@ GFXRasterTable CountingTable() {
     t.Begin3D = [](GFXSurface*) { ++gSeen->begins; };
     t.End3D = [](GFXSurface*) { ++gSeen->ends; };
     t.AddVertexTexColour = GFXEmptyRoutine;
-    t.EmitPolygon = GFXEmptyRoutine;
+    t.EmitPolygon = [](GFXSurface*) { ++gSeen->polygons; };
     t.SetShadeMode = GFXEmptyRoutine;
     t.SetHazeMode = GFXEmptyRoutine;
     t.SetAlphaMode = GFXEmptyRoutine;
@@ -313,6 +314,63 @@ TEST_F(ViewHostTest, NestedFramesBeginDrawAndPresentOnce) {
     world::End3DFrame();
     EXPECT_EQ(seen.begins, 1);
     EXPECT_EQ(surface->optionFlips, 2);
+}
+
+TEST_F(ViewHostTest, HardwareFullScreenComposesWindowsAboveTheViewAndTheCursor) {
+    WriteCursors();
+    using namespace win;
+    HWND parent = CreateWindowExA(0, "STATIC", "", WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+    HWND child3d = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 64, 48, parent, nullptr, nullptr, nullptr);
+    HWND popup = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 8, 8, 16, 16, parent, nullptr, nullptr, nullptr);
+    HWND shut = CreateWindowExA(0, "STATIC", "", WS_CHILD, 30, 8, 16, 16, parent, nullptr, nullptr, nullptr);
+    ASSERT_NE(shut, nullptr);
+    BringWindowToTop(popup);  // children are made at the bottom
+    MainWindow& m = gMainWindow;
+    m.hardware = 1;
+    m.fullScreen = 1;
+    m.fullScreenDevice = DisplayDeviceId{2, 0};
+    m.parentWindow = parent;
+    m.childWindow = child3d;
+    m.deviceBuffer = &view;
+    m.mainBuffer = nullptr;
+    surface->kind = GFXSurface::kKindGlide;
+    ASSERT_TRUE(m.IsHardwareFullScreen());
+    ASSERT_EQ(world::Main3DBuffer(), &view);
+
+    struct Layer {
+        HWND window;
+        u32 flags;
+        bool drawn;
+    };
+    const Layer layers[] = {
+        {popup, 0, true},                       // a visible window above the view
+        {shut, 0, false},                       // its window is hidden
+        {popup, RenderFlag::kTransparentTexels, false},  // the buffer is hidden
+        {nullptr, RenderFlag::kTranslucent, true},       // drawn on the main window itself
+    };
+    std::vector<std::unique_ptr<GS3DBuffer>> buffers;
+    i32 expected = 0;
+    for (const Layer& l : layers) {
+        buffers.push_back(std::make_unique<GS3DBuffer>(16, 16, 8, true));
+        buffers.back()->window = l.window;
+        buffers.back()->renderFlags |= l.flags;
+        expected += l.drawn ? 1 : 0;
+    }
+    world::SetGameCursor(1, 0);
+    ++expected;  // the cursor
+
+    world::Begin3DFrame(false);
+    seen.polygons = 0;
+    world::End3DFrame();
+    EXPECT_EQ(seen.polygons, expected);
+    EXPECT_EQ(surface->optionFlips, 0);  // flipped, not copied to a window
+    // The children hidden around the flip are back, unmarked; the hidden one stays hidden.
+    EXPECT_TRUE(IsWindowVisible(popup));
+    EXPECT_EQ(GetPropA(popup, "Render"), nullptr);
+    EXPECT_TRUE(IsWindowVisible(child3d));
+    EXPECT_FALSE(IsWindowVisible(shut));
+    buffers.clear();
+    DestroyWindow(parent);
 }
 
 // ---- the game cursor --------------------------------------------------------------------------
