@@ -1,19 +1,664 @@
-// Placeholder until the 3D view host lands.
+// The 3D view host: detail options, the view's light set and camera, the
+// nesting-counted frame and what is composed onto it before it is shown.
 #include "world/view3d.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "app/gamehooks.h"
+#include "app/mainwindow.h"
+#include "app/programloop.h"
+#include "app/startup.h"
+#include "applib/bitmaptable.h"
+#include "applib/buffer.h"
+#include "applib/font.h"
+#include "applib/input.h"
+#include "applib/interface.h"
+#include "applib/palette.h"
+#include "applib/settings.h"
+#include "engine3d/buffer3d.h"
+#include "engine3d/camera.h"
+#include "engine3d/light.h"
+#include "engine3d/vertexbatch.h"
+#include "gfx/gfxpalette.h"
+#include "gfx/rastertable.h"
+#include "gfx/surface.h"
+#include "platform/win/gdi.h"
+#include "platform/win/kernel.h"
+#include "platform/win/user.h"
+#include "world/lakeview.h"
 
 namespace world {
 
 DetailOptions gDetailOptions[2];
-DetailOptions& CurrentDetailOptions() { return gDetailOptions[0]; }
-void LoadDetailOptions() {}
-void SaveDetailOptions() {}
-bool IsWaterTransparencyOn() { return false; }
-GS3DBuffer* Main3DBuffer() { return nullptr; }
-LightSet* SceneLightSet() { return nullptr; }
-GS3DCamera* ViewCamera() { return nullptr; }
-void Setup3DView() {}
-void Begin3DFrame(bool) {}
-void End3DFrame() {}
-void SetGameCursor(i32, i32) {}
+ViewHostHooks gViewHost;
+
+namespace {
+
+constexpr const char* kRecordSections[2] = {"HardwareOptions", "SoftwareOptions"};
+// The "display mode type" the view tests: the kind of the main surface.
+constexpr u32 kKindDirect3D = GFXSurface::kKindDirect3D;
+constexpr u32 kKindGlide = GFXSurface::kKindGlide;
+constexpr i32 kCursorSize = 32;
+constexpr i32 kOverlayWidth = 64, kOverlayHeight = 32;
+
+struct LineGroup {
+    std::vector<Point3F> points;
+    std::vector<i32> pairs;
+    u32 colour;
+};
+
+struct ViewState {
+    std::unique_ptr<LightSet> lights;
+    std::unique_ptr<GS3DCamera> ownCamera;  // the default camera
+    GS3DCamera* camera = nullptr;
+    i32 nesting = 0;
+    bool frameBegun = false;
+    std::vector<LineGroup> lines;
+
+    // Game cursor.
+    i32 kind = 0;
+    i32 image = -2;
+    i32 hotX = 0, hotY = 0;
+    i32 priority = 0;
+    GSBitmapTable* cursors = nullptr;
+    bool cursorsFailed = false;
+    std::unique_ptr<GS3DBuffer> cursorBuffer;
+
+    // Frame-rate overlay and the settings read once.
+    i32 fps = -1;
+    i32 mono = -1;
+    std::unique_ptr<GS3DBuffer> overlay;
+    GSFont* font = nullptr;
+    f32 rate = 0.0f;
+    u32 lastTick = 0;
+    bool ticking = false;
+};
+ViewState g;
+
+MainWindow& Main() { return gMainWindow; }
+
+// A 3D buffer's colours: its 3D palette's, else the buffer's own; null without either.
+const GSPalette* PaletteOf(GS3DBuffer* buffer) {
+    if (buffer == nullptr) return nullptr;
+    if (buffer->Palette() != nullptr) return &buffer->Palette()->library;
+    return buffer->palette;
+}
+
+bool FishingLoop() { return gViewHost.FishingLoopCurrent(); }
+bool SceneLoop() { return gViewHost.FishingLoopCurrent() || gViewHost.NavigationLoopCurrent(); }
+
+u32 SurfaceKind(GS3DBuffer* buffer) {
+    return buffer != nullptr && buffer->Surface() != nullptr ? buffer->Surface()->kind : 0xFFFFFFFFu;
+}
+
+u32 Now() { return gViewHost.Milliseconds != nullptr ? gViewHost.Milliseconds() : win::timeGetTime(); }
+
+i32 SettingOnce(i32* cached, const char* key) {
+    if (*cached < 0) *cached = GetIniInt(nullptr, key, 0, nullptr);
+    return *cached;
+}
+
+f32 ReadFraction(const char* section, const char* key, f32 fallback) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(fallback));
+    const f32 value = std::strtof(GetIniString(section, key, text, nullptr), nullptr);
+    if (!(value >= 0.0f)) return 0.0f;  // NaN too
+    return value > 1.0f ? 1.0f : value;
+}
+
+void WriteFraction(const char* section, const char* key, f32 value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
+    PutIniString(section, key, text, nullptr);
+}
+
+GS3DCamera* MakePlainCamera(GS3DBuffer* buffer) {
+    g.ownCamera = std::make_unique<GS3DCamera>(buffer->width, buffer->height);
+    return g.ownCamera.get();
+}
+
+bool CameraFrameFromView(CameraFrame* out) {
+    GS3DCamera* camera = g.camera;
+    if (camera == nullptr) return false;
+    camera->UpdateTransform();
+    const Point3F x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+    out->position = camera->position;
+    RotateVector(&y, &camera->transform, &out->forward);
+    RotateVector(&z, &camera->transform, &out->up);
+    RotateVector(&x, &camera->transform, &out->right);
+    out->heading = camera->rotation.z;
+    const f32 near = camera->nearPlane > 0.0f ? camera->nearPlane : 1.0f;
+    out->halfExtentUp = camera->viewHeight * 0.5f / near;
+    out->halfExtentRight = camera->viewWidth * 0.5f / near;
+    return true;
+}
+
+// The background face: the whole buffer at depth 0.001 in colour 254.
+void DrawBackground(GS3DBuffer* buffer) {
+    GFXSurface* s = buffer->Surface();
+    if (s == nullptr) return;
+    GFXRasterTable* rt = s->rasterTable;
+    const f32 w = static_cast<f32>(buffer->width), h = static_cast<f32>(buffer->height);
+    const ProjectedVertex corners[4] = {{0, 0, 0.001f}, {w, 0, 0.001f}, {w, h, 0.001f}, {0, h, 0.001f}};
+    const TextureCoord tex{0, 0};
+    const VertexColour shade{0, 0, 0, 0, 0};
+    rt->SetColourIndex(s, 254, -1);
+    for (const ProjectedVertex& v : corners) rt->AddVertexTexColour(s, &v, &tex, &shade, 0);
+    rt->EmitPolygon(s);
+}
+
+// Draws a 2D layer into the frame at (x, y) of the frame, blended or not.
+void DrawLayer(GS3DBuffer* frame, GS3DBuffer* layer, i32 x, i32 y, bool blend, f32 depth) {
+    if (layer->tiles == nullptr) layer->AllocateTiles(64, 64);
+    const i32 ox = layer->originX, oy = layer->originY;
+    layer->originX = -x;
+    layer->originY = -y;
+    const u32 was = blend ? frame->SetRenderFlags(RenderFlag::kTranslucent, true)
+                          : frame->ClearRenderFlags(RenderFlag::kTranslucent, true);
+    frame->Draw2DBuffer(layer, Point3F{1.0f, 1.0f, depth});
+    if (blend && was == 0) frame->ClearRenderFlags(RenderFlag::kTranslucent, true);
+    if (!blend && was != 0) frame->SetRenderFlags(RenderFlag::kTranslucent, true);
+    layer->originX = ox;
+    layer->originY = oy;
+}
+
+GS3DBuffer* ControlPanelBuffer() {
+    if (!gScreenHooks.ControlPanelLoaded()) return nullptr;
+    GSInterface* panel = gScreenHooks.ControlPanelInterface();
+    if (panel == nullptr) return nullptr;
+    return dynamic_cast<GS3DBuffer*>(panel->buffer);
+}
+
+// The window buffers of the library's ring drawn on one window (null: on
+// none) into the frame, at their place relative to the main window.
+void DrawWindowBuffers(GS3DBuffer* frame, win::HWND window) {
+    win::POINT mainOrigin{0, 0};
+    win::ClientToScreen(Main().childWindow, &mainOrigin);
+    GSBuffer* first = GSBuffer::GetDefault();
+    for (GSBuffer* b = first->next; b != nullptr && b != first; b = b->next) {
+        if (b->type != GSBuffer::k3D || b == frame || b == Main().mainBuffer || b == Main().deviceBuffer) continue;
+        auto* layer = static_cast<GS3DBuffer*>(b);
+        // The cursor and the overlay are drawn on their own; a primary buffer has no tiles.
+        if (layer->primary != 0 || layer == g.cursorBuffer.get() || layer == g.overlay.get()) continue;
+        if (layer->window != window || (layer->Surface() == nullptr && layer->tiles == nullptr)) continue;
+        if ((layer->renderFlags & RenderFlag::kTransparentTexels) != 0) continue;  // hidden
+        i32 x = 0, y = 0;
+        if (window != nullptr) {
+            win::POINT at{0, 0};
+            win::ClientToScreen(window, &at);
+            x = at.x - mainOrigin.x;
+            y = at.y - mainOrigin.y;
+        }
+        PrepareWindowPalette(layer);
+        DrawLayer(frame, layer, x, y, (layer->renderFlags & RenderFlag::kTranslucent) != 0, 0.92f);
+    }
+}
+
+void DrawWindowsInZOrder(GS3DBuffer* frame) {
+    win::HWND main = Main().childWindow;
+    win::HWND parent = main != nullptr ? win::GetParent(main) : nullptr;
+    win::HWND w = parent != nullptr ? win::GetWindow(parent, win::GW_CHILD) : nullptr;
+    for (; w != nullptr; w = win::GetWindow(w, win::GW_HWNDNEXT)) {
+        if (w == main) break;
+        if (win::IsWindowVisible(w)) DrawWindowBuffers(frame, w);
+    }
+    DrawWindowBuffers(frame, nullptr);
+}
+
+void DrawQueuedLines(GS3DBuffer* buffer) {
+    VertexBatch* batch = buffer->batch;
+    if (batch != nullptr && buffer->context.camera != nullptr) {
+        for (const LineGroup& group : g.lines) {
+            batch->NewFrame();
+            batch->AddPoints(static_cast<i32>(group.points.size()), group.points.data());
+            if (batch->Count() < static_cast<i32>(group.points.size())) continue;
+            for (std::size_t i = 0; i + 1 < group.pairs.size(); i += 2)
+                batch->QueueLine(group.pairs[i], group.pairs[i + 1], group.colour);
+        }
+        batch->FlushLines();
+    }
+    VertexBatch::ClearLines();
+    g.lines.clear();
+}
+
+bool LoadCursorImages() {
+    if (g.cursors != nullptr) return true;
+    if (g.cursorsFailed) return false;
+    g.cursors = LoadBitmapTable("Cursors.gsb", 0);
+    // The table reads its header lazily: a missing or bad file shows as no bitmaps.
+    if (g.cursors != nullptr) {
+        g.cursors->GetBitmap(GSB_HEADER);
+        if (g.cursors->count <= 0) {
+            g.cursors->Remove();
+            g.cursors = nullptr;
+        }
+    }
+    g.cursorsFailed = g.cursors == nullptr;
+    return !g.cursorsFailed;
+}
+
+void RedrawCursor() {
+    GS3DBuffer* main = Main3DBuffer();
+    if (!g.cursorBuffer) {
+        g.cursorBuffer = std::make_unique<GS3DBuffer>(kCursorSize, kCursorSize, 8, true);
+        g.cursorBuffer->AllocateTiles(kCursorSize, kCursorSize);
+    }
+    GS3DBuffer* c = g.cursorBuffer.get();
+    if (const GSPalette* colours = PaletteOf(main))
+        c->SetPalette(colours);
+    else if (g.cursors->palette != nullptr) c->SetPalette(g.cursors->palette);
+    c->Clear(0);
+    if (g.image >= 0) {
+        if (const GSBitmap* bitmap = g.cursors->GetBitmap(g.image)) c->Draw(bitmap, 0, 0, 0);
+    }
+    GSRect whole{0, 0, kCursorSize, kCursorSize};
+    c->Update(&whole);
+}
+
+}  // namespace
+
+// ---- detail options ----------------------------------------------------------------------
+
+DetailOptions& CurrentDetailOptions() { return gDetailOptions[Main().IsHardwareRendering() ? 1 : 0]; }
+
+void LoadDetailOptions() {
+    for (i32 i = 0; i < 2; ++i) {
+        DetailOptions& o = gDetailOptions[i];
+        const char* s = kRecordSections[i];
+        o.waterTrans = static_cast<u8>(ReadIniIntClamped(s, "WaterTrans", o.waterTrans, 0, 1));
+        o.rain = static_cast<u8>(ReadIniIntClamped(s, "Rain", o.rain, 0, 1));
+        o.walls = static_cast<u8>(ReadIniIntClamped(s, "Walls", o.walls, 0, 1));
+        o.waterAnim = ReadIniIntClamped(s, "WaterAnim", o.waterAnim, 0, 2);
+        o.culling = ReadFraction(s, "Culling", o.culling);
+        o.visibleDist = ReadFraction(s, "VisibleDist", o.visibleDist);
+    }
+}
+
+void SaveDetailOptions() {
+    for (i32 i = 0; i < 2; ++i) {
+        const DetailOptions& o = gDetailOptions[i];
+        const char* s = kRecordSections[i];
+        PutIniInt(s, "WaterTrans", o.waterTrans, nullptr);
+        PutIniInt(s, "Rain", o.rain, nullptr);
+        PutIniInt(s, "Walls", o.walls, nullptr);
+        PutIniInt(s, "WaterAnim", o.waterAnim, nullptr);
+        WriteFraction(s, "Culling", o.culling);
+        WriteFraction(s, "VisibleDist", o.visibleDist);
+    }
+}
+
+bool IsWaterTransparencyOn() {
+    GS3DBuffer* buffer = Main3DBuffer();
+    if (buffer == nullptr || buffer->Surface() == nullptr) return false;
+    return (buffer->Surface()->GetAccelerationLevel() & 1) != 0 && gDetailOptions[1].waterTrans != 0;
+}
+
+// ---- the view ----------------------------------------------------------------------------
+
+GS3DBuffer* Main3DBuffer() { return Main().IsHardwareRendering() ? Main().deviceBuffer : Main().mainBuffer; }
+LightSet* SceneLightSet() { return g.lights.get(); }
+GS3DCamera* ViewCamera() { return g.camera; }
+
+void Setup3DView() {
+    GS3DBuffer* buffer = Main3DBuffer();
+    if (!g.lights) {
+        g.lights = std::make_unique<LightSet>();
+        g.lights->ambient[0] = g.lights->ambient[1] = g.lights->ambient[2] = 1.0f;
+    }
+    if (buffer == nullptr) return;
+    if (g.camera == nullptr) {
+        g.camera = gViewHost.CreateCamera != nullptr ? gViewHost.CreateCamera(buffer) : MakePlainCamera(buffer);
+        if (g.camera == nullptr) return;
+        if (gLakeView.GetCameraFrame == LakeViewHooks{}.GetCameraFrame) gLakeView.GetCameraFrame = CameraFrameFromView;
+    }
+    // Direct3D's viewport takes one pixel more on the right and at the bottom.
+    const i32 extra = SurfaceKind(buffer) == kKindDirect3D ? 1 : 0;
+    g.camera->viewport[0] = 0;
+    g.camera->viewport[1] = 0;
+    g.camera->viewport[2] = buffer->width + extra;
+    g.camera->viewport[3] = buffer->height + extra;
+    if (buffer->camera != g.camera) {
+        buffer->SetCamera(g.camera);
+        buffer->SetLightSet(g.lights.get());
+    }
+}
+
+void SetViewCameraPose(const Point3F& position, f32 heading, f32 pitch) {
+    if (g.camera == nullptr) return;
+    g.camera->position = position;
+    g.camera->rotation = Point3F{pitch, 0.0f, heading};
+    g.camera->Apply();
+}
+
+i32 FrameNesting() { return g.nesting; }
+
+void Begin3DFrame(bool force) {
+    if (g.nesting++ != 0) return;
+    Setup3DView();
+    GS3DBuffer* buffer = Main3DBuffer();
+    if (buffer == nullptr) return;
+    buffer->MakeCurrent();
+    if (Main().IsHardwareRendering() || force) {
+        if (buffer->batch != nullptr) buffer->batch->NewFrame();
+        buffer->BeginFrame();
+        g.frameBegun = true;
+    }
+    if (!FishingLoop()) {
+        if (GFXSurface* s = buffer->Surface()) {
+            s->rasterTable->SetDepthTest(s, 0);
+            buffer->ClearRenderFlags(RenderFlag::kShadeFlat, true);
+            DrawBackground(buffer);
+            s->rasterTable->SetDepthTest(s, 1);
+        }
+    } else {
+        buffer->SetRenderFlags(RenderFlag::kShadeFlat, true);
+    }
+}
+
+void End3DFrame() {
+    if (g.nesting <= 0) return;  // an end without a begin
+    if (--g.nesting != 0) return;
+    MainWindow& m = Main();
+    GS3DBuffer* buffer = Main3DBuffer();
+    if (buffer == nullptr) return;
+    GS3DBuffer* panel = ControlPanelBuffer();
+    const bool hardwareFull = m.IsHardwareFullScreen();
+    if (!hardwareFull) {
+        if (SurfaceKind(buffer) == kKindGlide && panel != nullptr) DrawLayer(buffer, panel, 0, 0, false, 0.9f);
+    } else {
+        if (CurrentLoop == &gMainProgramLoop && m.mainBuffer != nullptr && m.mainBuffer != buffer)
+            DrawLayer(buffer, m.mainBuffer, 0, 0, false, 0.9f);
+        DrawWindowsInZOrder(buffer);
+        DrawGameCursor();
+    }
+    DrawFpsOverlay();
+    if (g.frameBegun) {
+        // The lines go through the batch while its render context is still bound.
+        DrawQueuedLines(buffer);
+        buffer->EndFrame();
+    } else {
+        g.lines.clear();
+    }
+    if (!hardwareFull) {
+        if (!(m.IsHardwareRendering() && buffer->window != nullptr)) {
+            GSRect area{0, 0, buffer->width, buffer->height};
+            if (panel != nullptr) area.height -= gScreenHooks.ControlPanelHeight();
+            buffer->Update(&area);
+        }
+    } else if (SurfaceKind(buffer) == kKindGlide) {
+        FlipWithHiddenChildren();
+    } else {
+        buffer->FlipDevice();
+    }
+    g.frameBegun = false;
+    buffer->MakeCurrent();
+}
+
+void Queue3DLines(const Point3F* points, i32 pointCount, const i32* pairs, i32 segmentCount, u32 colour) {
+    if (points == nullptr || pairs == nullptr || pointCount <= 0 || segmentCount <= 0) return;
+    LineGroup group{std::vector<Point3F>(points, points + pointCount), {}, colour};
+    for (i32 i = 0; i < segmentCount; ++i) {
+        const i32 a = pairs[2 * i], b = pairs[2 * i + 1];
+        if (a < 0 || b < 0 || a >= pointCount || b >= pointCount) continue;
+        group.pairs.push_back(a);
+        group.pairs.push_back(b);
+    }
+    g.lines.push_back(std::move(group));
+}
+
+i32 Queued3DLineGroups() { return static_cast<i32>(g.lines.size()); }
+
+// ---- game cursor --------------------------------------------------------------------------
+
+void SetGameCursor(i32 kind, i32 priority) {
+    bool accepted = true;
+    if (priority == -1) {
+        g.priority = 0;
+    } else if (priority >= g.priority) {
+        g.priority = priority;
+    } else {
+        accepted = false;
+    }
+    if (kind == 32513) {
+        if (gViewHost.SetSystemCursor != nullptr)
+            gViewHost.SetSystemCursor(kind);
+        else
+            win::SetCursor(win::LoadCursorA(nullptr, win::MAKEINTRESOURCEA(32513)));
+    }
+    if (!accepted) return;
+    g.kind = kind;
+    i32 image = g.image, hotX = g.hotX, hotY = g.hotY;
+    switch (kind) {
+        case 0: case -4: image = 0; hotX = 0; hotY = 0; break;
+        case 1: image = 1; hotX = 7; hotY = 8; break;
+        case 2: image = 4; hotX = 12; hotY = 4; break;
+        case -5: image = 3; hotX = 16; hotY = 16; break;
+        case 32513: image = 2; hotX = 4; hotY = 12; break;
+        case -2: image = -2; break;
+        default: break;
+    }
+    if (!LoadCursorImages()) return;
+    if (kind == -3) {
+        if (g.cursorBuffer) RedrawCursor();
+        return;
+    }
+    if (image == g.image) return;
+    g.image = image;
+    g.hotX = hotX;
+    g.hotY = hotY;
+    RedrawCursor();
+}
+
+i32 GameCursorKind() { return g.kind; }
+i32 GameCursorImage() { return g.image; }
+i32 GameCursorPriority() { return g.priority; }
+GS3DBuffer* GameCursorBuffer() { return g.cursorBuffer.get(); }
+
+void DrawGameCursor() {
+    GS3DBuffer* frame = Main3DBuffer();
+    if (!g.cursorBuffer || frame == nullptr) return;
+    win::POINT at{0, 0};
+    win::GetCursorPos(&at);
+    if (Main().childWindow != nullptr) win::ScreenToClient(Main().childWindow, &at);
+    DrawLayer(frame, g.cursorBuffer.get(), at.x - g.hotX, at.y - g.hotY, true, 1.0f);
+}
+
+// ---- frame-rate overlay -----------------------------------------------------------------
+
+f32 SmoothFrameRate(f32 previous, u32 frameMs, i32 setting) {
+    if (frameMs == 0 || frameMs >= 1000) return previous;
+    const f32 fps = 1000.0f / static_cast<f32>(frameMs);
+    return setting == 2 ? fps : previous + (fps - previous) * 0.1f;
+}
+
+std::string FrameRateText(f32 fps) {
+    const i32 whole = static_cast<i32>(fps);
+    const i32 tenths = static_cast<i32>((fps - static_cast<f32>(whole)) * 10.0f);
+    char text[32];
+    std::snprintf(text, sizeof text, "%2d.%d", whole, tenths);
+    return text;
+}
+
+GS3DBuffer* FpsOverlayBuffer() { return g.overlay.get(); }
+f32 FpsOverlayRate() { return g.rate; }
+
+void DrawFpsOverlay() {
+    if (SettingOnce(&g.fps, "FPS") == 0) return;
+    if (gInput.keyCode == 'F' && gInput.modifiers == GSMOD_CONTROL) {
+        g.fps ^= 3;
+        gInput.keyCode = 0;
+    }
+    GS3DBuffer* frame = Main3DBuffer();
+    if (!g.overlay) {
+        g.overlay = std::make_unique<GS3DBuffer>(kOverlayWidth, kOverlayHeight, 8, true);
+        g.overlay->AllocateTiles(kOverlayWidth, kOverlayHeight);
+        if (const GSPalette* colours = PaletteOf(frame)) g.overlay->SetPalette(colours);
+        win::HFONT face = win::CreateFontA(24, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        g.font = GSFont::Add(face, 0);
+    }
+    const u32 now = Now();
+    if (g.ticking) g.rate = SmoothFrameRate(g.rate, now - g.lastTick, g.fps);
+    g.lastTick = now;
+    g.ticking = true;
+
+    GS3DBuffer* o = g.overlay.get();
+    const GSPalette* pal = PaletteOf(o);
+    i32 grey = 0;
+    if (pal != nullptr) {
+        // The entry nearest grey 64 makes the background.
+        i32 best = 1 << 30;
+        for (i32 i = 0; i < 256; ++i) {
+            const GSPaletteEntry& e = pal->entries[i];
+            const i32 d = (e.red - 64) * (e.red - 64) + (e.green - 64) * (e.green - 64) + (e.blue - 64) * (e.blue - 64);
+            if (d < best) {
+                best = d;
+                grey = i;
+            }
+        }
+    }
+    GSBuffer* previous = GSBuffer::SetCurrent(o);
+    o->Clear(static_cast<u32>(grey));
+    if (g.font != nullptr) {
+        o->SetFont(g.font);
+        const std::string text = FrameRateText(g.rate);
+        o->SetColor(10);
+        for (const GSPoint at : {GSPoint{2, 2}, GSPoint{4, 2}, GSPoint{4, 4}, GSPoint{2, 4}})
+            o->DrawText(text.c_str(), at.x, at.y);
+        o->SetColor(235);
+        o->DrawText(text.c_str(), 3, 3);
+    }
+    GSBuffer::SetCurrent(previous);
+    GSRect whole{0, 0, kOverlayWidth, kOverlayHeight};
+    o->Update(&whole);
+    if (frame == nullptr) return;
+    if (Main().IsHardwareFullScreen() || SceneLoop())
+        DrawLayer(frame, o, 0, 0, false, 0.95f);
+    else if (frame->bytesPerPixel == o->bytesPerPixel && frame->pixels != nullptr)
+        o->CopyTo(&whole, frame, &whole);
+}
+
+// ---- palettes and windows ------------------------------------------------------------------
+
+GSPaletteEntry MonochromeEntry(const GSPaletteEntry& entry, u32 channels) {
+    i32 grey = (entry.red + entry.green + entry.blue) / 3 + 32;
+    if (grey > 255) grey = 255;
+    if (grey == 32) grey = 0;
+    if ((channels & 7) == 0) channels = 7;
+    const u8 v = static_cast<u8>(grey);
+    return GSPaletteEntry{(channels & 1) ? v : u8{0}, (channels & 2) ? v : u8{0}, (channels & 4) ? v : u8{0},
+                          entry.flags};
+}
+
+void PrepareWindowPalette(GS3DBuffer* window) {
+    GS3DBuffer* main = Main3DBuffer();
+    const GSPalette* colours = PaletteOf(window);
+    if (colours == nullptr || main == nullptr) return;
+    if (gInput.keyCode == 'M' && gInput.modifiers == (GSMOD_CONTROL | GSMOD_SHIFT)) {
+        g.mono = SettingOnce(&g.mono, "MonoChromeMenus") != 0 ? 0 : 1;
+        gInput.keyCode = 0;
+    }
+    GFXPalette* bank = main->PaletteBank();
+    if (bank == nullptr) return;
+    GFXPaletteSet* slot = nullptr;
+    for (GFXPaletteSet& set : bank->sets) {
+        if (set.type == 6 || set.type == 7) {
+            slot = &set;
+            break;
+        }
+    }
+    if (slot == nullptr) return;
+    slot->type ^= 1;
+    const bool mono = SettingOnce(&g.mono, "MonoChromeMenus") != 0;
+    const u32 channels = (window->renderFlags >> 8) & 7;
+    for (i32 i = 0; i < 256; ++i) {
+        GSPaletteEntry e = colours->entries[i];
+        if (mono) e = MonochromeEntry(e, channels);
+        slot->colors[i] = GFXPaletteEntry{e.red, e.green, e.blue, e.flags};
+    }
+    main->SendPaletteBank();
+}
+
+void FlipWithHiddenChildren() {
+    MainWindow& m = Main();
+    GS3DBuffer* buffer = Main3DBuffer();
+    win::HWND parent = m.parentWindow;
+    std::vector<win::HWND> hidden;
+    if (parent != nullptr) {
+        for (win::HWND w = win::GetWindow(parent, win::GW_CHILD); w != nullptr; w = win::GetWindow(w, win::GW_HWNDNEXT)) {
+            if (w == m.childWindow || !win::IsWindowVisible(w)) continue;
+            win::SetPropA(w, "Render", reinterpret_cast<win::HANDLE>(1));
+            hidden.push_back(w);
+        }
+        for (win::HWND w : hidden) win::ShowWindow(w, win::SW_HIDE);
+    }
+    if (buffer != nullptr) buffer->FlipDevice();
+    for (win::HWND w : hidden) {
+        if (win::GetPropA(w, "Render") == nullptr) continue;
+        win::RemovePropA(w, "Render");
+        win::ShowWindow(w, win::SW_SHOWNA);
+    }
+}
+
+void DrawInterfaceOn3DView(GSBuffer* buffer) {
+    if (buffer == nullptr) return;
+    GS3DBuffer* panel = ControlPanelBuffer();
+    GS3DBuffer* main = Main3DBuffer();
+    if (!Main().IsHardwareFullScreen() && !(buffer == panel && SurfaceKind(main) == kKindGlide)) {
+        GSRect whole{0, 0, buffer->width, buffer->height};
+        buffer->Update(&whole);
+        return;
+    }
+    auto* layer = dynamic_cast<GS3DBuffer*>(buffer);
+    if (main == nullptr || layer == nullptr) return;
+    PrepareWindowPalette(layer);
+    GSRect whole{0, 0, buffer->width, buffer->height};
+    buffer->Update(&whole);
+}
+
+void ApplyPaletteToView(GSBuffer* buffer, const GSPalette* palette, i32 flags) {
+    GS3DBuffer* main = Main3DBuffer();
+    if (palette == nullptr && buffer != nullptr && buffer != main) palette = buffer->palette;
+    const i32 mode = flags == -1 ? 0 : flags;
+    auto* view = buffer == nullptr ? main : dynamic_cast<GS3DBuffer*>(buffer);
+    if (view == nullptr) {
+        if (palette != nullptr) buffer->SetPalette(palette);
+        buffer->RealizePalette(mode);
+        return;
+    }
+    if (palette != nullptr) view->SetPalette(palette);
+    GS3DBuffer::SetProgramPalette(view->Palette(), mode);
+}
+
+// ---- installation --------------------------------------------------------------------------
+
+void InstallView3DHooks() {
+    gWorldHooks.Begin3DFrame = [](i32 flags) { Begin3DFrame(flags != 0); };
+    gWorldHooks.End3DFrame = [] { End3DFrame(); };
+    gWorldHooks.ApplyPaletteToView = [](void* view, const GSPalette* palette, i32 mode) {
+        ApplyPaletteToView(static_cast<GSBuffer*>(view), palette, mode);
+    };
+    gWorldHooks.Setup3DView = [] { Setup3DView(); };
+    gWorldHooks.DrawInterfaceOn3DView = [](GSBuffer* buffer, i32, i32) { DrawInterfaceOn3DView(buffer); };
+    gWorldHooks.SetGameCursor = [](i32 kind, i32 priority) {
+        const i32 previous = GameCursorKind();
+        SetGameCursor(kind, priority);
+        return previous;
+    };
+    gWorldHooks.LoadDetailOptions = [] { LoadDetailOptions(); };
+    gWorldHooks.SaveDetailOptions = [] { SaveDetailOptions(); };
+}
+
+void ResetView3DForTesting() {
+    if (g.camera != nullptr && gLakeView.GetCameraFrame == CameraFrameFromView)
+        gLakeView.GetCameraFrame = LakeViewHooks{}.GetCameraFrame;
+    if (g.cursors != nullptr) g.cursors->Remove();
+    if (g.font != nullptr) g.font->Remove();
+    g = ViewState{};
+    VertexBatch::ClearLines();
+    for (DetailOptions& o : gDetailOptions) o = DetailOptions{};
+}
 
 }  // namespace world

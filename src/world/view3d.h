@@ -3,11 +3,17 @@
 // cursor and frame-rate overlay composed onto it.
 #pragma once
 
+#include <string>
+
+#include "core/mathlib.h"
 #include "platform/basetypes.h"
 
 class GS3DBuffer;
 class GS3DCamera;
+class GSBuffer;
+class GSPalette;
 class LightSet;
+struct GSPaletteEntry;
 
 namespace world {
 
@@ -23,8 +29,14 @@ struct DetailOptions {
 extern DetailOptions gDetailOptions[2];
 // The record for the current kind of rendering.
 DetailOptions& CurrentDetailOptions();
+// Both records from the settings file (or to it): record 0 under
+// [HardwareOptions], record 1 under [SoftwareOptions] (the names are the
+// reverse of the records' use). Booleans and WaterAnim are read clamped, the
+// two fractions as "%f" text clamped to 0..1; a missing key gives the default.
 void LoadDetailOptions();
 void SaveDetailOptions();
+// The main 3D buffer's device blends (bit 0 of its acceleration level) and
+// the hardware record's WaterTrans is set.
 bool IsWaterTransparencyOn();
 
 // The main 3D buffer (the hardware one while hardware rendering is on), or null.
@@ -37,5 +49,93 @@ void Setup3DView();
 void Begin3DFrame(bool force);
 void End3DFrame();
 void SetGameCursor(i32 kind, i32 priority);
+
+// ---- what the view host asks of the rest of the game ----------------------------------------
+
+// Pieces still to come or kept elsewhere; every default is plain.
+struct ViewHostHooks {
+    // Makes the view camera for the buffer (not null); null when it cannot.
+    // The default makes a plain perspective camera that the view host owns;
+    // a replacement keeps its camera alive while the view uses it.
+    GS3DCamera* (*CreateCamera)(GS3DBuffer* buffer) = nullptr;
+    // Whether the fishing loop, the navigation loop is the current loop.
+    bool (*FishingLoopCurrent)() = [] { return false; };
+    bool (*NavigationLoopCurrent)() = [] { return false; };
+    // Sets the system cursor of that number (32513).
+    void (*SetSystemCursor)(i32 id) = nullptr;
+    // The millisecond clock the frame-rate overlay times frames with.
+    u32 (*Milliseconds)() = nullptr;
+};
+extern ViewHostHooks gViewHost;
+
+// ---- view camera ------------------------------------------------------------------------
+
+// Places the view camera (nothing before Setup3DView made it): position in
+// metres, heading about z and pitch about x in radians.
+void SetViewCameraPose(const Point3F& position, f32 heading, f32 pitch);
+
+// ---- 3D lines of the frame ---------------------------------------------------------------
+
+// Queues one group of 3D line segments, drawn when the outermost frame ends:
+// pointCount world points (copied), segmentCount pairs of indices into them
+// and a palette colour. A pair naming a point outside the group is dropped.
+void Queue3DLines(const Point3F* points, i32 pointCount, const i32* pairs, i32 segmentCount, u32 colour);
+// Groups queued and not yet drawn.
+i32 Queued3DLineGroups();
+
+// ---- frame composition ------------------------------------------------------------------
+
+// The nesting depth of the 3D frame (0 outside a frame).
+i32 FrameNesting();
+// Draws the game cursor's buffer into the frame at the mouse position less
+// its hot spot; nothing before a cursor image was drawn.
+void DrawGameCursor();
+// With the setting "FPS" on: Ctrl+F switches the smoothing (value xor 3),
+// the frame rate is drawn into the 64 x 32 overlay and shown.
+void DrawFpsOverlay();
+// Hands the window buffer's palette to a free window slot (kind 6 or 7) of
+// the main buffer's palette bank; with "MonoChromeMenus" on (Ctrl+Shift+M
+// toggles it) as greys in the channels of render-flag bits 8-10.
+void PrepareWindowPalette(GS3DBuffer* window);
+// Hides every visible child of the main window but the 3D window (marking
+// it "Render"), flips the device, and shows the marked windows again.
+void FlipWithHiddenChildren();
+// Shows an interface buffer: the ordinary way outside hardware full screen,
+// else composed onto the view at the next frame (null: nothing).
+void DrawInterfaceOn3DView(GSBuffer* buffer);
+// Gives a buffer (null: the main 3D buffer) the palette (null: its own)
+// with the flags (-1 means 0).
+void ApplyPaletteToView(GSBuffer* buffer, const GSPalette* palette, i32 flags);
+
+// The cursor kind last asked for (0 at start) and the cursor image in use
+// (-2: none); the cursor priority.
+i32 GameCursorKind();
+i32 GameCursorImage();
+i32 GameCursorPriority();
+// The 32 x 32 buffer the cursor image is drawn into (null before the first image).
+GS3DBuffer* GameCursorBuffer();
+
+// The frame rate as the overlay shows it: a frame of frameMs (used only
+// when 0 < frameMs < 1000) moves the previous rate a tenth of the way
+// towards 1000 / frameMs, or all the way when the setting is 2.
+f32 SmoothFrameRate(f32 previous, u32 frameMs, i32 setting);
+// "%2d.%d": whole frames and tenths.
+std::string FrameRateText(f32 fps);
+// The overlay's buffer (null before the first draw) and its smoothed rate.
+GS3DBuffer* FpsOverlayBuffer();
+f32 FpsOverlayRate();
+
+// One palette entry as a monochrome menu shows it: grey (r + g + b) / 3 + 32,
+// at most 255, and 0 when that sum is exactly 32, kept in the channels of
+// the mask (1 red, 2 green, 4 blue; 0 all three), the others 0.
+GSPaletteEntry MonochromeEntry(const GSPaletteEntry& entry, u32 channels);
+
+// Puts the view host's answers into the game shell's world hooks (frames,
+// palettes, cursor, interface windows, detail options) and the lake-view
+// camera frame.
+void InstallView3DHooks();
+// Frees the camera, light set, cursor and overlay and forgets every setting
+// read (tests, and the end of the run).
+void ResetView3DForTesting();
 
 }  // namespace world

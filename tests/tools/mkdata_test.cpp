@@ -164,7 +164,7 @@ TEST_F(SampleGame, LibraryVolumesServeTheirItems) {
     const Case cases[] = {
         {"System.gsv", {"Kovra3D.gst", "ToolTips.gst", "ToolTips.gsf"}},
         {"MenuBar.gsv", {"MenuBar.gsb", "MenuBar.pal", "MenuBar.gsf"}},
-        {"Interfaces.gsv", {"WallPaper.gsb"}},
+        {"Interfaces.gsv", {"WallPaper.gsb", "Cursors.gsb"}},
         {"Generic.gsv", {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}},
         {"Sample.gsv", {"Sample.LAK"}},
     };
@@ -290,6 +290,30 @@ TEST_F(SampleGame, BitmapTablesLoadWithTheirCountsAndSizes) {
         }
         table->Remove();
     }
+}
+
+TEST_F(SampleGame, CursorPicturesComeFromTheInterfacesVolume) {
+    ASSERT_EQ(OpenVolume("Interfaces.gsv", 0), 0);
+    GSBitmapTable* cursors = LoadBitmapTable(mkdata::kCursorTableName, GSB_READ_ALL);
+    ASSERT_NE(cursors, nullptr);
+    ASSERT_GE(cursors->count, 5);
+    EXPECT_EQ(cursors->bytesPerPixel, 1);
+    ASSERT_NE(cursors->palette, nullptr);
+    EXPECT_TRUE(SameColours(cursors->palette->entries));
+    for (i32 i = 0; i < cursors->count; ++i) {
+        SCOPED_TRACE(i);
+        const GSBitmap* b = cursors->GetBitmap(i);
+        ASSERT_NE(b, nullptr);
+        // The view's cursor buffer is 32 x 32; colour 0 lets the view show through.
+        EXPECT_LE(b->width, 32);
+        EXPECT_LE(b->height, 32);
+        i32 clear = 0, ink = 0;
+        for (i32 y = 0; y < b->height; ++y)
+            for (i32 x = 0; x < b->width; ++x) (b->pixels[y * b->stride + x] == 0 ? clear : ink) += 1;
+        EXPECT_GT(clear, 0);
+        EXPECT_GT(ink, 0);
+    }
+    cursors->Remove();
 }
 
 TEST_F(SampleGame, FontsAndTextTablesLoad) {

@@ -168,7 +168,7 @@ const std::vector<VolumePlan>& Volumes() {
     static const std::vector<VolumePlan> plan = {
         {"System.gsv", {kTextTableName, kToolTipTableName, kToolTipFontName}},
         {"MenuBar.gsv", {"MenuBar.gsb", "MenuBar.pal", "MenuBar.gsf"}},
-        {"Interfaces.gsv", {"WallPaper.gsb"}},
+        {"Interfaces.gsv", {"WallPaper.gsb", kCursorTableName}},
         {"Generic.gsv", {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}},
         {"Shapes.vol", {kSampleShapeName, kSampleTextureName}},
         {"Common.vol", CommonMembers()},
@@ -183,7 +183,7 @@ bool AllItems(Items* out, std::string* error) {
     using Family = bool (*)(Items*, std::string*);
     const Family families[] = {SettingsFiles,   TextFiles,      PaletteFiles, FontFiles,    MenuBarFiles,
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
-                               TerrainFiles,    LakeTerrainFiles, SkyFiles};
+                               TerrainFiles,    LakeTerrainFiles, SkyFiles,   ViewFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

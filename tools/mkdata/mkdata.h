@@ -151,6 +151,11 @@ Bytes BuildTerFile(const TerFile& ter);
 bool SkyFiles(Items* out, std::string* error);
 // The names SkyFiles makes, in order (the members of "Common.vol" it adds).
 std::vector<std::string> SkyFileNames();
+// kCursorTableName: the game cursors of the 3D view, 8-bit pictures of at
+// most 32 x 32 with colour 0 transparent: 0 pointer (hot spot 0, 0), 1 hand
+// (7, 8), 2 arrow (4, 12), 3 cross (16, 16), 4 wait (12, 4).
+inline constexpr char kCursorTableName[] = "Cursors.gsb";
+bool ViewFiles(Items* out, std::string* error);
 
 // Which volume holds which item. Library volumes (".gsv") and engine volumes
 // (".vol") alike; a name not listed in any stays a loose file.

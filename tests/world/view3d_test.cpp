@@ -1,0 +1,558 @@
+// Tests of the 3D view host: detail options in the settings file, the game
+// cursor's priorities, nested frames, water transparency, the frame-rate
+// overlay and the monochrome window palette.
+#include "world/view3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "app/mainwindow.h"
+#include "applib/app.h"
+#include "applib/bitmaptable.h"
+#include "applib/input.h"
+#include "applib/palette.h"
+#include "applib/settings.h"
+#include "engine3d/buffer3d.h"
+#include "engine3d/camera.h"
+#include "engine3d/light.h"
+#include "engine3d/software_only.h"
+#include "gfx/fake_surface.h"
+#include "gfx/gfxpalette.h"
+#include "gfx/rastertable.h"
+#include "gfx/software/memsurface.h"
+#include "gfx/software/swraster.h"
+#include "mkdata/mkdata.h"
+#include "platform/win/win_layer.h"
+#include "support/headless.h"
+#include "support/tempdir.h"
+#include "world/lakeview.h"
+
+namespace {
+
+using world::DetailOptions;
+
+// What the view's surface was asked to do.
+struct Seen {
+    i32 begins = 0;
+    i32 ends = 0;
+    i32 lines = 0;
+    i32 polygons = 0;
+    std::vector<i32> systemCursors;
+    u32 clock = 1000;
+};
+Seen* gSeen = nullptr;
+
+GFXRasterTable CountingTable() {
+    GFXRasterTable t{};
+    t.Clear = GFXEmptyRoutine;
+    t.DrawPoint = GFXEmptyRoutine;
+    t.DrawLine = [](GFXSurface*, const GFXPoint*, const GFXPoint*, u32) { ++gSeen->lines; };
+    t.Begin3D = [](GFXSurface*) { ++gSeen->begins; };
+    t.End3D = [](GFXSurface*) { ++gSeen->ends; };
+    t.AddVertexTexColour = GFXEmptyRoutine;
+    t.EmitPolygon = [](GFXSurface*) { ++gSeen->polygons; };
+    t.SetShadeMode = GFXEmptyRoutine;
+    t.SetHazeMode = GFXEmptyRoutine;
+    t.SetAlphaMode = GFXEmptyRoutine;
+    t.SetColourIndex = GFXEmptyRoutine;
+    t.SetLightIntensity = GFXEmptyRoutine;
+    t.SetHazeValue = GFXEmptyRoutine;
+    t.SetAlpha = GFXEmptyRoutine;
+    t.SetTransparency = GFXEmptyRoutine;
+    t.SetTexture = GFXEmptyRoutine;
+    t.SetTextureMode = GFXEmptyRoutine;
+    t.SetPerspectiveCorrection = GFXEmptyRoutine;
+    t.SetDepthTest = GFXEmptyRoutine;
+    t.RefreshBitmapTexture = GFXEmptyRoutine;
+    t.SetTextureRepeat = GFXEmptyRoutine;
+    t.GetHazeMode = [](GFXSurface*) -> u32 { return 8; };
+    t.GetHazeValue = [](GFXSurface*) -> f32 { return 0.0f; };
+    return t;
+}
+
+// A view surface whose acceleration level is chosen (bit 0: it blends).
+class ViewSurface : public gfxtest::FakeSurface {
+public:
+    ViewSurface(GFXRasterTable* table, u32 level)
+        : FakeSurface(64, 48, GFXSurface::kKindMemory, 16, table), accelerationLevel(level) {}
+    u32 GetAccelerationLevel() override { return accelerationLevel; }
+    u32 accelerationLevel;
+};
+
+// The main window's software view is a 64 x 48 buffer on a counting
+// surface; a software device (in memory) is the primary buffer behind it,
+// so that the cursor and overlay buffers are ordinary ones.
+class ViewHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetHeadlessHost(100000);
+        gSeen = &seen;
+        ASSERT_TRUE(dir.Valid());
+        dir.MakeFile("Game.exe", "program");
+        win::layer::SetModuleFileName(dir.Host("Game.exe"));
+        ResetIniPath();
+        ResetInputState();
+        ResetMainWindowForTesting();
+        world::ResetView3DForTesting();
+        world::gViewHost = {};
+        world::gViewHost.SetSystemCursor = [](i32 id) { gSeen->systemCursors.push_back(id); };
+        world::gViewHost.Milliseconds = [] { return gSeen->clock; };
+        world::gLakeView = {};
+
+        ResetSoftRasterForTesting();
+        InstallSoftwareRasterTable();
+        SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
+        GS3DBufferManager::ResetForTesting();
+        GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
+        device = std::make_unique<GS3DBuffer>(64, 48, 8, false);
+        ASSERT_TRUE(device->SelectDevice(false, 0, 0, 64, 48, true));
+
+        table = CountingTable();
+        surface = new ViewSurface(&table, 0);
+        view.surface = surface;
+        view.context.surface = surface;
+        view.width = 64;
+        view.height = 48;
+        gMainWindow.mainBuffer = &view;
+        gMainWindow.deviceBuffer = device.get();
+    }
+    void TearDown() override {
+        world::ResetView3DForTesting();
+        world::gViewHost = {};
+        world::gLakeView = {};
+        ResetMainWindowForTesting();
+        viewOwner.reset();
+        device.reset();
+        GS3DBufferManager::CleanupAtExit();
+        GS3DBufferManager::ResetForTesting();
+        GS3DBufferManager::SetManagerSource(nullptr);
+        SetSoftwareSurfaceCreators(nullptr, nullptr);
+        ResetSoftRasterForTesting();
+        g_softwareSurfaceTable = nullptr;
+        g_softwarePaletteChanged = nullptr;
+        ResetInputState();
+        ResetIniPath();
+        win::layer::SetModuleFileName("");
+        gSeen = nullptr;
+    }
+
+    void Ini(const char* section, const char* key, const char* value) {
+        ASSERT_TRUE(PutIniString(section, key, value, nullptr));
+    }
+    // The sample cursors in the current directory.
+    void WriteCursors() {
+        mkdata::Items items;
+        std::string error;
+        ASSERT_TRUE(mkdata::ViewFiles(&items, &error)) << error;
+        const mkdata::Item* item = mkdata::FindItem(items, mkdata::kCursorTableName);
+        ASSERT_NE(item, nullptr);
+        dir.MakeFile(mkdata::kCursorTableName, item->data);
+    }
+
+    Seen seen;
+    TempDir dir{true};
+    std::unique_ptr<GS3DBuffer> device;
+    GFXRasterTable table{};
+    ViewSurface* surface = nullptr;  // owned by the view buffer
+    std::unique_ptr<GS3DBuffer> viewOwner = std::make_unique<GS3DBuffer>(static_cast<win::HWND>(nullptr), 16, false);
+    GS3DBuffer& view = *viewOwner;
+};
+
+// ---- detail options -----------------------------------------------------------------------
+
+TEST_F(ViewHostTest, DetailOptionsAreClampedAndTheSectionsNameTheOtherRecord) {
+    struct Case {
+        const char* key;
+        const char* text;
+        f32 software;  // record 0, from [HardwareOptions]
+    };
+    const Case cases[] = {
+        {"Culling", "1.5", 1.0f},   {"Culling", "-0.2", 0.0f},  {"VisibleDist", "1.5", 1.0f},
+        {"VisibleDist", "-0.2", 0.0f}, {"Culling", "0.25", 0.25f}, {"WaterAnim", "7", 2.0f},
+        {"WaterAnim", "-3", 0.0f},  {"Rain", "5", 1.0f},        {"Walls", "-1", 0.0f},
+        {"WaterTrans", "0", 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+        world::ResetView3DForTesting();
+        Ini("HardwareOptions", c.key, c.text);
+        world::LoadDetailOptions();
+        const DetailOptions& s = world::gDetailOptions[0];
+        const DetailOptions& h = world::gDetailOptions[1];
+        const std::string key = c.key;
+        const f32 got = key == "Culling"       ? s.culling
+                        : key == "VisibleDist" ? s.visibleDist
+                        : key == "WaterAnim"   ? static_cast<f32>(s.waterAnim)
+                        : key == "Rain"        ? s.rain
+                        : key == "Walls"       ? s.walls
+                                               : s.waterTrans;
+        EXPECT_FLOAT_EQ(got, c.software);
+        // The hardware record comes from the other section: still the defaults.
+        EXPECT_FLOAT_EQ(h.culling, 0.5f);
+        EXPECT_FLOAT_EQ(h.visibleDist, 1.0f);
+        EXPECT_EQ(h.waterAnim, 2);
+        EXPECT_EQ(h.rain + h.walls + h.waterTrans, 3);
+        PutIniString("HardwareOptions", c.key, nullptr, nullptr);
+    }
+}
+
+TEST_F(ViewHostTest, DetailOptionsSaveUnderTheReversedSectionsAndReadBack) {
+    world::gDetailOptions[0].culling = 0.125f;
+    world::gDetailOptions[0].waterAnim = 1;
+    world::gDetailOptions[1].visibleDist = 0.75f;
+    world::gDetailOptions[1].rain = 0;
+    world::SaveDetailOptions();
+    EXPECT_EQ(GetIniInt("HardwareOptions", "WaterAnim", -1, nullptr), 1);
+    EXPECT_EQ(GetIniInt("SoftwareOptions", "Rain", -1, nullptr), 0);
+    EXPECT_STREQ(GetIniString("HardwareOptions", "Culling", "", nullptr), "0.125000");
+
+    world::ResetView3DForTesting();
+    world::LoadDetailOptions();
+    EXPECT_FLOAT_EQ(world::gDetailOptions[0].culling, 0.125f);
+    EXPECT_EQ(world::gDetailOptions[0].waterAnim, 1);
+    EXPECT_FLOAT_EQ(world::gDetailOptions[1].visibleDist, 0.75f);
+    EXPECT_EQ(world::gDetailOptions[1].rain, 0);
+    // The current record follows the kind of rendering.
+    EXPECT_EQ(&world::CurrentDetailOptions(), &world::gDetailOptions[0]);
+    gMainWindow.hardware = 1;
+    EXPECT_EQ(&world::CurrentDetailOptions(), &world::gDetailOptions[1]);
+}
+
+TEST_F(ViewHostTest, WaterTransparencyNeedsABlendingDeviceAndTheHardwareRecord) {
+    struct Case {
+        u32 level;
+        u8 hardwareRecord;
+        u8 softwareRecord;
+        bool on;
+    };
+    const Case cases[] = {{0, 1, 1, false}, {1, 1, 0, true}, {1, 0, 1, false}, {3, 1, 1, true}, {2, 1, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        surface->accelerationLevel = c.level;
+        world::gDetailOptions[1].waterTrans = c.hardwareRecord;
+        world::gDetailOptions[0].waterTrans = c.softwareRecord;
+        EXPECT_EQ(world::IsWaterTransparencyOn(), c.on);
+    }
+    gMainWindow.mainBuffer = nullptr;
+    EXPECT_FALSE(world::IsWaterTransparencyOn());
+}
+
+// ---- the view and its frames ----------------------------------------------------------------
+
+TEST_F(ViewHostTest, SetupMakesTheLightSetAndCameraAndHandsTheCameraToTheLake) {
+    world::Setup3DView();
+    LightSet* lights = world::SceneLightSet();
+    GS3DCamera* camera = world::ViewCamera();
+    ASSERT_NE(lights, nullptr);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(lights->ambient[0] + lights->ambient[1] + lights->ambient[2], 3.0f);
+    EXPECT_EQ(view.camera, camera);
+    EXPECT_EQ(view.context.lights, lights);
+    EXPECT_EQ(camera->viewport[2], 64);
+    EXPECT_EQ(camera->viewport[3], 48);
+
+    world::SetViewCameraPose(Point3F{10, 20, 5}, 0.0f, 0.0f);
+    world::CameraFrame frame{};
+    ASSERT_TRUE(world::gLakeView.GetCameraFrame(&frame));
+    EXPECT_FLOAT_EQ(frame.position.x, 10.0f);
+    EXPECT_FLOAT_EQ(frame.position.z, 5.0f);
+    EXPECT_NEAR(frame.forward.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(frame.up.z, 1.0f, 1e-5f);
+    EXPECT_NEAR(frame.right.x, 1.0f, 1e-5f);
+    world::SetViewCameraPose(Point3F{0, 0, 0}, 1.0f, 0.0f);
+    ASSERT_TRUE(world::gLakeView.GetCameraFrame(&frame));
+    EXPECT_FLOAT_EQ(frame.heading, 1.0f);
+    EXPECT_NEAR(frame.forward.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(frame.forward.x), std::sin(1.0f), 1e-5f);
+}
+
+TEST_F(ViewHostTest, ALakeCameraOrAFailedCameraIsLeftAlone) {
+    world::gLakeView.GetCameraFrame = [](world::CameraFrame*) { return true; };
+    const auto lakes = world::gLakeView.GetCameraFrame;
+    world::Setup3DView();
+    EXPECT_EQ(world::gLakeView.GetCameraFrame, lakes);
+
+    world::ResetView3DForTesting();
+    view.SetCamera(nullptr);
+    world::gViewHost.CreateCamera = [](GS3DBuffer*) -> GS3DCamera* { return nullptr; };
+    world::Setup3DView();
+    EXPECT_EQ(world::ViewCamera(), nullptr);
+    EXPECT_EQ(view.camera, nullptr);
+}
+
+TEST_F(ViewHostTest, NestedFramesBeginDrawAndPresentOnce) {
+    const Point3F points[3] = {{-1, 10, 0}, {1, 10, 0}, {0, 10, 1}};
+    const i32 pairs[4] = {0, 1, 1, 7};  // the second names no point of the group
+
+    world::Begin3DFrame(true);
+    world::Begin3DFrame(true);
+    EXPECT_EQ(world::FrameNesting(), 2);
+    world::Queue3DLines(points, 3, pairs, 2, 200);
+    EXPECT_EQ(world::Queued3DLineGroups(), 1);
+    world::End3DFrame();
+    EXPECT_EQ(surface->optionFlips, 0);
+    EXPECT_EQ(seen.ends, 0);
+    EXPECT_EQ(seen.lines, 0);
+    world::End3DFrame();
+    EXPECT_EQ(seen.begins, 1);
+    EXPECT_EQ(seen.ends, 1);
+    EXPECT_EQ(surface->optionFlips, 1);
+    EXPECT_EQ(seen.lines, 1);
+    EXPECT_EQ(world::Queued3DLineGroups(), 0);
+    EXPECT_EQ(world::FrameNesting(), 0);
+
+    // An end without a begin neither presents nor goes below zero.
+    world::End3DFrame();
+    EXPECT_EQ(surface->optionFlips, 1);
+    EXPECT_EQ(world::FrameNesting(), 0);
+
+    // In software without force the 3D frame is not begun, but still shown.
+    world::Begin3DFrame(false);
+    world::End3DFrame();
+    EXPECT_EQ(seen.begins, 1);
+    EXPECT_EQ(surface->optionFlips, 2);
+}
+
+TEST_F(ViewHostTest, HardwareFullScreenComposesWindowsAboveTheViewAndTheCursor) {
+    WriteCursors();
+    using namespace win;
+    HWND parent = CreateWindowExA(0, "STATIC", "", WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+    HWND child3d = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 64, 48, parent, nullptr, nullptr, nullptr);
+    HWND popup = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 8, 8, 16, 16, parent, nullptr, nullptr, nullptr);
+    HWND shut = CreateWindowExA(0, "STATIC", "", WS_CHILD, 30, 8, 16, 16, parent, nullptr, nullptr, nullptr);
+    ASSERT_NE(shut, nullptr);
+    BringWindowToTop(popup);  // children are made at the bottom
+    MainWindow& m = gMainWindow;
+    m.hardware = 1;
+    m.fullScreen = 1;
+    m.fullScreenDevice = DisplayDeviceId{2, 0};
+    m.parentWindow = parent;
+    m.childWindow = child3d;
+    m.deviceBuffer = &view;
+    m.mainBuffer = nullptr;
+    surface->kind = GFXSurface::kKindGlide;
+    ASSERT_TRUE(m.IsHardwareFullScreen());
+    ASSERT_EQ(world::Main3DBuffer(), &view);
+
+    struct Layer {
+        HWND window;
+        u32 flags;
+        bool drawn;
+    };
+    const Layer layers[] = {
+        {popup, 0, true},                       // a visible window above the view
+        {shut, 0, false},                       // its window is hidden
+        {popup, RenderFlag::kTransparentTexels, false},  // the buffer is hidden
+        {nullptr, RenderFlag::kTranslucent, true},       // drawn on the main window itself
+    };
+    std::vector<std::unique_ptr<GS3DBuffer>> buffers;
+    i32 expected = 0;
+    for (const Layer& l : layers) {
+        buffers.push_back(std::make_unique<GS3DBuffer>(16, 16, 8, true));
+        buffers.back()->window = l.window;
+        buffers.back()->renderFlags |= l.flags;
+        expected += l.drawn ? 1 : 0;
+    }
+    world::SetGameCursor(1, 0);
+    ++expected;  // the cursor
+
+    world::Begin3DFrame(false);
+    seen.polygons = 0;
+    world::End3DFrame();
+    EXPECT_EQ(seen.polygons, expected);
+    EXPECT_EQ(surface->optionFlips, 0);  // flipped, not copied to a window
+    // The children hidden around the flip are back, unmarked; the hidden one stays hidden.
+    EXPECT_TRUE(IsWindowVisible(popup));
+    EXPECT_EQ(GetPropA(popup, "Render"), nullptr);
+    EXPECT_TRUE(IsWindowVisible(child3d));
+    EXPECT_FALSE(IsWindowVisible(shut));
+    buffers.clear();
+    DestroyWindow(parent);
+}
+
+// ---- the game cursor --------------------------------------------------------------------------
+
+TEST_F(ViewHostTest, AHigherPriorityCursorStaysUntilAResetRequest) {
+    WriteCursors();
+    world::SetGameCursor(1, 5);
+    EXPECT_EQ(world::GameCursorImage(), 1);
+    EXPECT_EQ(world::GameCursorPriority(), 5);
+
+    world::SetGameCursor(0, 2);  // lower: refused
+    EXPECT_EQ(world::GameCursorImage(), 1);
+    world::SetGameCursor(-5, 5);  // equal: taken
+    EXPECT_EQ(world::GameCursorImage(), 3);
+
+    // A refused system cursor request still sets the system cursor.
+    world::SetGameCursor(32513, 0);
+    EXPECT_EQ(world::GameCursorImage(), 3);
+    ASSERT_EQ(seen.systemCursors.size(), 1u);
+    EXPECT_EQ(seen.systemCursors[0], 32513);
+
+    world::SetGameCursor(2, -1);  // reset: taken at priority 0
+    EXPECT_EQ(world::GameCursorImage(), 4);
+    EXPECT_EQ(world::GameCursorPriority(), 0);
+    world::SetGameCursor(32513, 0);
+    EXPECT_EQ(world::GameCursorImage(), 2);
+    EXPECT_EQ(seen.systemCursors.size(), 2u);
+    world::SetGameCursor(77, 0);  // unknown kind: the image stays
+    EXPECT_EQ(world::GameCursorImage(), 2);
+    world::SetGameCursor(-2, 0);
+    EXPECT_EQ(world::GameCursorImage(), -2);
+}
+
+TEST_F(ViewHostTest, TheCursorBufferHoldsTheChosenImage) {
+    WriteCursors();
+    world::SetGameCursor(-5, 0);
+    GS3DBuffer* cursor = world::GameCursorBuffer();
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->width, 32);
+    EXPECT_EQ(cursor->height, 32);
+    GSBitmapTable* table = LoadBitmapTable(mkdata::kCursorTableName, 0);
+    ASSERT_NE(table, nullptr);
+    const GSBitmap* cross = table->GetBitmap(3);
+    ASSERT_NE(cross, nullptr);
+    i32 differ = 0, ink = 0;
+    ASSERT_EQ(cursor->Prepare(0), 1);
+    for (i32 y = 0; y < cross->height; ++y)
+        for (i32 x = 0; x < cross->width; ++x) {
+            const u8 want = cross->pixels[y * cross->stride + x];
+            if (want != 0) ++ink;
+            if (cursor->pixels[y * cursor->stride + x] != want) ++differ;
+        }
+    cursor->Unprepare(0);
+    EXPECT_GT(ink, 0);
+    EXPECT_EQ(differ, 0);
+    table->Remove();
+}
+
+TEST_F(ViewHostTest, WithoutTheCursorPicturesTheCursorIsUnchanged) {
+    world::SetGameCursor(1, 0);
+    EXPECT_EQ(world::GameCursorImage(), -2);
+    EXPECT_EQ(world::GameCursorBuffer(), nullptr);
+}
+
+// ---- the frame-rate overlay -----------------------------------------------------------------
+
+TEST(FrameRate, SmoothingAndText) {
+    struct Case {
+        f32 previous;
+        u32 ms;
+        i32 setting;
+        f32 want;
+    };
+    const Case cases[] = {{0, 50, 1, 2.0f},   {10, 50, 1, 11.0f}, {10, 50, 2, 20.0f},
+                          {10, 0, 1, 10.0f},  {10, 1000, 2, 10.0f}, {30, 999, 2, 1000.0f / 999.0f}};
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(world::SmoothFrameRate(c.previous, c.ms, c.setting), c.want) << c.ms;
+    EXPECT_EQ(world::FrameRateText(12.37f), "12.3");
+    EXPECT_EQ(world::FrameRateText(5.0f), " 5.0");
+    EXPECT_EQ(world::FrameRateText(123.95f), "123.9");
+}
+
+TEST_F(ViewHostTest, TheOverlayDrawsTheSmoothedRateInTwoColours) {
+    world::DrawFpsOverlay();  // "FPS" is off
+    EXPECT_EQ(world::FpsOverlayBuffer(), nullptr);
+
+    world::ResetView3DForTesting();
+    Ini(nullptr, "FPS", "1");
+    world::DrawFpsOverlay();
+    GS3DBuffer* overlay = world::FpsOverlayBuffer();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->width, 64);
+    EXPECT_EQ(overlay->height, 32);
+    seen.clock += 50;
+    world::DrawFpsOverlay();
+    EXPECT_FLOAT_EQ(world::FpsOverlayRate(), 2.0f);
+    i32 outline = 0, face = 0;
+    ASSERT_EQ(overlay->Prepare(0), 1);
+    for (i32 y = 0; y < overlay->height; ++y)
+        for (i32 x = 0; x < overlay->width; ++x) {
+            const u8 p = overlay->pixels[y * overlay->stride + x];
+            outline += p == 10;
+            face += p == 235;
+        }
+    overlay->Unprepare(0);
+    EXPECT_GT(outline, face);
+    EXPECT_GT(face, 0);
+
+    // Ctrl+F switches to the unsmoothed rate and takes the key.
+    gInput.keyCode = 'F';
+    gInput.modifiers = GSMOD_CONTROL;
+    seen.clock += 40;
+    world::DrawFpsOverlay();
+    EXPECT_FLOAT_EQ(world::FpsOverlayRate(), 25.0f);
+    EXPECT_EQ(gInput.keyCode, 0u);
+}
+
+// ---- window palettes ----------------------------------------------------------------------
+
+TEST(MonochromeMenus, GreyRule) {
+    struct Case {
+        GSPaletteEntry in;
+        u32 channels;
+        GSPaletteEntry want;
+    };
+    const Case cases[] = {
+        {{30, 30, 30, 4}, 0, {62, 62, 62, 4}},      {{0, 0, 0, 0}, 0, {0, 0, 0, 0}},
+        {{1, 1, 0, 0}, 0, {0, 0, 0, 0}},            {{1, 1, 1, 0}, 0, {33, 33, 33, 0}},
+        {{240, 250, 230, 0}, 0, {255, 255, 255, 0}}, {{223, 223, 223, 0}, 7, {255, 255, 255, 0}},
+        {{90, 0, 0, 0}, 1, {62, 0, 0, 0}},          {{90, 0, 0, 0}, 6, {0, 62, 62, 0}},
+        {{90, 0, 0, 0}, 4, {0, 0, 62, 0}},
+    };
+    for (const Case& c : cases) {
+        const GSPaletteEntry got = world::MonochromeEntry(c.in, c.channels);
+        EXPECT_EQ(got.red, c.want.red) << int(c.in.red) << " " << c.channels;
+        EXPECT_EQ(got.green, c.want.green) << int(c.in.red) << " " << c.channels;
+        EXPECT_EQ(got.blue, c.want.blue) << int(c.in.red) << " " << c.channels;
+        EXPECT_EQ(got.flags, c.want.flags);
+    }
+}
+
+TEST_F(ViewHostTest, AWindowPaletteGoesToTheFirstWindowSlotInGreyWhenAsked) {
+    GSPaletteEntry colours[256];
+    for (i32 i = 0; i < 256; ++i) colours[i] = GSPaletteEntry{static_cast<u8>(i), 90, 200, 0};
+    const GSPalette source(colours, 0, 256);
+    view.SetPalette(&source);
+    GFXPalette* bank = view.PaletteBank();
+    ASSERT_NE(bank, nullptr);
+    bank->sets[2].type = 7;
+    bank->sets[5].type = 6;
+
+    GS3DBuffer window(16, 16, 8, true);
+    window.SetPalette(&source);
+    window.renderFlags |= 0x100;  // red only
+    const GSPalette* windowColours = window.palette;
+    ASSERT_NE(windowColours, nullptr);
+
+    Ini(nullptr, "MonoChromeMenus", "1");
+    world::PrepareWindowPalette(&window);
+    EXPECT_EQ(bank->sets[2].type, 6u);  // the first window slot, toggled
+    EXPECT_EQ(bank->sets[5].type, 6u);
+    for (i32 i : {0, 40, 255}) {
+        const GSPaletteEntry want = world::MonochromeEntry(windowColours->entries[i], 1);
+        EXPECT_EQ(bank->sets[2].colors[i].red, want.red) << i;
+        EXPECT_EQ(bank->sets[2].colors[i].green, 0) << i;
+        EXPECT_EQ(bank->sets[2].colors[i].blue, 0) << i;
+    }
+
+    // Ctrl+Shift+M turns the grey off and takes the key: colours as they are.
+    gInput.keyCode = 'M';
+    gInput.modifiers = GSMOD_CONTROL | GSMOD_SHIFT;
+    world::PrepareWindowPalette(&window);
+    EXPECT_EQ(gInput.keyCode, 0u);
+    EXPECT_EQ(bank->sets[2].type, 7u);
+    EXPECT_EQ(bank->sets[2].colors[40].red, windowColours->entries[40].red);
+    EXPECT_EQ(bank->sets[2].colors[40].blue, windowColours->entries[40].blue);
+
+    // No window slot: nothing changes.
+    bank->sets[2].type = 0;
+    bank->sets[5].type = 0;
+    bank->sets[2].colors[40].red = 1;
+    world::PrepareWindowPalette(&window);
+    EXPECT_EQ(bank->sets[2].colors[40].red, 1);
+}
+
+}  // namespace
