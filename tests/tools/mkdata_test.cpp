@@ -94,7 +94,7 @@ protected:
 TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
     EXPECT_EQ(written, (std::vector<std::string>{"System.gsv", "MenuBar.gsv", "Interfaces.gsv", "Generic.gsv",
                                                  "Shapes.vol", "Common.vol", "autorun.gsv", "Sample.gsv",
-                                                 "Kovra3D.ini", "terrain/Sample.qtf", "terrain/Sample#0.qtb",
+                                                 "Sample.vol", "Kovra3D.ini", "terrain/Sample.qtf", "terrain/Sample#0.qtb",
                                                  "terrain/Sample#1.qtb", "terrain/Sample#2.qtb",
                                                  "terrain/Sample#3.qtb", "terrain/TerrainMud.pbm",
                                                  "terrain/TerrainSand.pbm", "terrain/TerrainGrass.pbm",
