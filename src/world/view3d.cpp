@@ -536,8 +536,11 @@ void DrawFpsOverlay() {
     if (frame == nullptr) return;
     if (Main().IsHardwareFullScreen() || SceneLoop())
         DrawLayer(frame, o, 0, 0, false, 0.95f);
-    else if (frame->bytesPerPixel == o->bytesPerPixel && frame->pixels != nullptr)
+    else if (frame->bytesPerPixel == o->bytesPerPixel) {  // the copy does not convert depths
+        o->Prepare(0);
         o->CopyTo(&whole, frame, &whole);
+        o->Unprepare(0);
+    }
 }
 
 // ---- palettes and windows ------------------------------------------------------------------

@@ -316,6 +316,28 @@ TEST_F(ViewHostTest, NestedFramesBeginDrawAndPresentOnce) {
     EXPECT_EQ(surface->optionFlips, 2);
 }
 
+TEST_F(ViewHostTest, OutsideTheFishingLoopTheFrameStartsOnTheBackgroundFace) {
+    struct Case {
+        bool fishing;
+        i32 polygons;
+        bool flatShade;
+    };
+    for (const Case& c : {Case{false, 1, false}, Case{true, 0, true}}) {
+        SCOPED_TRACE(c.fishing);
+        world::gViewHost.FishingLoopCurrent = c.fishing ? +[] { return true; } : +[] { return false; };
+        // The opposite of what the frame is to leave.
+        if (c.flatShade)
+            view.renderFlags &= ~RenderFlag::kShadeFlat;
+        else
+            view.renderFlags |= RenderFlag::kShadeFlat;
+        seen.polygons = 0;
+        world::Begin3DFrame(true);
+        EXPECT_EQ(seen.polygons, c.polygons);
+        EXPECT_EQ((view.renderFlags & RenderFlag::kShadeFlat) != 0, c.flatShade);
+        world::End3DFrame();
+    }
+}
+
 TEST_F(ViewHostTest, HardwareFullScreenComposesWindowsAboveTheViewAndTheCursor) {
     WriteCursors();
     using namespace win;
