@@ -18,6 +18,7 @@
 #include "engine3d/buffer3d.h"
 #include "engine3d/camera.h"
 #include "engine3d/light.h"
+#include "engine3d/engine_scene.h"
 #include "engine3d/software_only.h"
 #include "gfx/fake_surface.h"
 #include "gfx/gfxpalette.h"
@@ -45,31 +46,15 @@ struct Seen {
 };
 Seen* gSeen = nullptr;
 
+// The engine's quiet table, counting 3D frames, lines and polygons.
 GFXRasterTable CountingTable() {
-    GFXRasterTable t{};
-    t.Clear = GFXEmptyRoutine;
-    t.DrawPoint = GFXEmptyRoutine;
+    GFXRasterTable t = enginetest::MakeQuietTable();
     t.DrawLine = [](GFXSurface*, const GFXPoint*, const GFXPoint*, u32) { ++gSeen->lines; };
     t.Begin3D = [](GFXSurface*) { ++gSeen->begins; };
     t.End3D = [](GFXSurface*) { ++gSeen->ends; };
-    t.AddVertexTexColour = GFXEmptyRoutine;
     t.EmitPolygon = [](GFXSurface*) { ++gSeen->polygons; };
-    t.SetShadeMode = GFXEmptyRoutine;
-    t.SetHazeMode = GFXEmptyRoutine;
-    t.SetAlphaMode = GFXEmptyRoutine;
-    t.SetColourIndex = GFXEmptyRoutine;
-    t.SetLightIntensity = GFXEmptyRoutine;
-    t.SetHazeValue = GFXEmptyRoutine;
-    t.SetAlpha = GFXEmptyRoutine;
-    t.SetTransparency = GFXEmptyRoutine;
-    t.SetTexture = GFXEmptyRoutine;
-    t.SetTextureMode = GFXEmptyRoutine;
-    t.SetPerspectiveCorrection = GFXEmptyRoutine;
-    t.SetDepthTest = GFXEmptyRoutine;
     t.RefreshBitmapTexture = GFXEmptyRoutine;
     t.SetTextureRepeat = GFXEmptyRoutine;
-    t.GetHazeMode = [](GFXSurface*) -> u32 { return 8; };
-    t.GetHazeValue = [](GFXSurface*) -> f32 { return 0.0f; };
     return t;
 }
 
