@@ -65,12 +65,14 @@ struct ViewState {
     i32 priority = 0;
     GSBitmapTable* cursors = nullptr;
     bool cursorsFailed = false;
-    std::unique_ptr<GS3DBuffer> cursorBuffer;
+    // The cursor and overlay buffers join the library's buffer ring, whose
+    // clean-up at exit deletes them: they are not owned here.
+    GS3DBuffer* cursorBuffer = nullptr;
 
     // Frame-rate overlay and the settings read once.
     i32 fps = -1;
     i32 mono = -1;
-    std::unique_ptr<GS3DBuffer> overlay;
+    GS3DBuffer* overlay = nullptr;
     GSFont* font = nullptr;
     f32 rate = 0.0f;
     u32 lastTick = 0;
@@ -182,7 +184,7 @@ void DrawWindowBuffers(GS3DBuffer* frame, win::HWND window) {
         if (b->type != GSBuffer::k3D || b == frame || b == Main().mainBuffer || b == Main().deviceBuffer) continue;
         auto* layer = static_cast<GS3DBuffer*>(b);
         // The cursor and the overlay are drawn on their own; a primary buffer has no tiles.
-        if (layer->primary != 0 || layer == g.cursorBuffer.get() || layer == g.overlay.get()) continue;
+        if (layer->primary != 0 || layer == g.cursorBuffer || layer == g.overlay) continue;
         if (layer->window != window || (layer->Surface() == nullptr && layer->tiles == nullptr)) continue;
         if ((layer->renderFlags & RenderFlag::kTransparentTexels) != 0) continue;  // hidden
         i32 x = 0, y = 0;
@@ -243,10 +245,10 @@ bool LoadCursorImages() {
 void RedrawCursor() {
     GS3DBuffer* main = Main3DBuffer();
     if (!g.cursorBuffer) {
-        g.cursorBuffer = std::make_unique<GS3DBuffer>(kCursorSize, kCursorSize, 8, true);
+        g.cursorBuffer = new GS3DBuffer(kCursorSize, kCursorSize, 8, true);
         g.cursorBuffer->AllocateTiles(kCursorSize, kCursorSize);
     }
-    GS3DBuffer* c = g.cursorBuffer.get();
+    GS3DBuffer* c = g.cursorBuffer;
     if (const GSPalette* colours = PaletteOf(main))
         c->SetPalette(colours);
     else if (g.cursors->palette != nullptr) c->SetPalette(g.cursors->palette);
@@ -455,7 +457,7 @@ void SetGameCursor(i32 kind, i32 priority) {
 i32 GameCursorKind() { return g.kind; }
 i32 GameCursorImage() { return g.image; }
 i32 GameCursorPriority() { return g.priority; }
-GS3DBuffer* GameCursorBuffer() { return g.cursorBuffer.get(); }
+GS3DBuffer* GameCursorBuffer() { return g.cursorBuffer; }
 
 void DrawGameCursor() {
     GS3DBuffer* frame = Main3DBuffer();
@@ -463,7 +465,7 @@ void DrawGameCursor() {
     win::POINT at{0, 0};
     win::GetCursorPos(&at);
     if (Main().childWindow != nullptr) win::ScreenToClient(Main().childWindow, &at);
-    DrawLayer(frame, g.cursorBuffer.get(), at.x - g.hotX, at.y - g.hotY, true, 1.0f);
+    DrawLayer(frame, g.cursorBuffer, at.x - g.hotX, at.y - g.hotY, true, 1.0f);
 }
 
 // ---- frame-rate overlay -----------------------------------------------------------------
@@ -482,7 +484,7 @@ std::string FrameRateText(f32 fps) {
     return text;
 }
 
-GS3DBuffer* FpsOverlayBuffer() { return g.overlay.get(); }
+GS3DBuffer* FpsOverlayBuffer() { return g.overlay; }
 f32 FpsOverlayRate() { return g.rate; }
 
 void DrawFpsOverlay() {
@@ -493,7 +495,7 @@ void DrawFpsOverlay() {
     }
     GS3DBuffer* frame = Main3DBuffer();
     if (!g.overlay) {
-        g.overlay = std::make_unique<GS3DBuffer>(kOverlayWidth, kOverlayHeight, 8, true);
+        g.overlay = new GS3DBuffer(kOverlayWidth, kOverlayHeight, 8, true);
         g.overlay->AllocateTiles(kOverlayWidth, kOverlayHeight);
         if (const GSPalette* colours = PaletteOf(frame)) g.overlay->SetPalette(colours);
         win::HFONT face = win::CreateFontA(24, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
@@ -504,7 +506,7 @@ void DrawFpsOverlay() {
     g.lastTick = now;
     g.ticking = true;
 
-    GS3DBuffer* o = g.overlay.get();
+    GS3DBuffer* o = g.overlay;
     const GSPalette* pal = PaletteOf(o);
     i32 grey = 0;
     if (pal != nullptr) {
@@ -536,8 +538,11 @@ void DrawFpsOverlay() {
     if (frame == nullptr) return;
     if (Main().IsHardwareFullScreen() || SceneLoop())
         DrawLayer(frame, o, 0, 0, false, 0.95f);
-    else if (frame->bytesPerPixel == o->bytesPerPixel && frame->pixels != nullptr)
+    else if (frame->bytesPerPixel == o->bytesPerPixel) {  // the copy does not convert depths
+        o->Prepare(0);
         o->CopyTo(&whole, frame, &whole);
+        o->Unprepare(0);
+    }
 }
 
 // ---- palettes and windows ------------------------------------------------------------------
@@ -656,6 +661,8 @@ void ResetView3DForTesting() {
         gLakeView.GetCameraFrame = LakeViewHooks{}.GetCameraFrame;
     if (g.cursors != nullptr) g.cursors->Remove();
     if (g.font != nullptr) g.font->Remove();
+    delete g.cursorBuffer;
+    delete g.overlay;
     g = ViewState{};
     VertexBatch::ClearLines();
     for (DetailOptions& o : gDetailOptions) o = DetailOptions{};

@@ -134,8 +134,9 @@ GSPaletteEntry MonochromeEntry(const GSPaletteEntry& entry, u32 channels);
 // palettes, cursor, interface windows, detail options) and the lake-view
 // camera frame.
 void InstallView3DHooks();
-// Frees the camera, light set, cursor and overlay and forgets every setting
-// read (tests, and the end of the run).
+// Frees the camera, light set, cursor and overlay buffers and forgets every
+// setting read (tests; call it before GS3DBufferManager::CleanupAtExit, which
+// would free those buffers itself).
 void ResetView3DForTesting();
 
 }  // namespace world

@@ -18,6 +18,7 @@
 #include "engine3d/buffer3d.h"
 #include "engine3d/camera.h"
 #include "engine3d/light.h"
+#include "engine3d/engine_scene.h"
 #include "engine3d/software_only.h"
 #include "gfx/fake_surface.h"
 #include "gfx/gfxpalette.h"
@@ -45,31 +46,15 @@ struct Seen {
 };
 Seen* gSeen = nullptr;
 
+// The engine's quiet table, counting 3D frames, lines and polygons.
 GFXRasterTable CountingTable() {
-    GFXRasterTable t{};
-    t.Clear = GFXEmptyRoutine;
-    t.DrawPoint = GFXEmptyRoutine;
+    GFXRasterTable t = enginetest::MakeQuietTable();
     t.DrawLine = [](GFXSurface*, const GFXPoint*, const GFXPoint*, u32) { ++gSeen->lines; };
     t.Begin3D = [](GFXSurface*) { ++gSeen->begins; };
     t.End3D = [](GFXSurface*) { ++gSeen->ends; };
-    t.AddVertexTexColour = GFXEmptyRoutine;
     t.EmitPolygon = [](GFXSurface*) { ++gSeen->polygons; };
-    t.SetShadeMode = GFXEmptyRoutine;
-    t.SetHazeMode = GFXEmptyRoutine;
-    t.SetAlphaMode = GFXEmptyRoutine;
-    t.SetColourIndex = GFXEmptyRoutine;
-    t.SetLightIntensity = GFXEmptyRoutine;
-    t.SetHazeValue = GFXEmptyRoutine;
-    t.SetAlpha = GFXEmptyRoutine;
-    t.SetTransparency = GFXEmptyRoutine;
-    t.SetTexture = GFXEmptyRoutine;
-    t.SetTextureMode = GFXEmptyRoutine;
-    t.SetPerspectiveCorrection = GFXEmptyRoutine;
-    t.SetDepthTest = GFXEmptyRoutine;
     t.RefreshBitmapTexture = GFXEmptyRoutine;
     t.SetTextureRepeat = GFXEmptyRoutine;
-    t.GetHazeMode = [](GFXSurface*) -> u32 { return 8; };
-    t.GetHazeValue = [](GFXSurface*) -> f32 { return 0.0f; };
     return t;
 }
 
@@ -314,6 +299,28 @@ TEST_F(ViewHostTest, NestedFramesBeginDrawAndPresentOnce) {
     world::End3DFrame();
     EXPECT_EQ(seen.begins, 1);
     EXPECT_EQ(surface->optionFlips, 2);
+}
+
+TEST_F(ViewHostTest, OutsideTheFishingLoopTheFrameStartsOnTheBackgroundFace) {
+    struct Case {
+        bool fishing;
+        i32 polygons;
+        bool flatShade;
+    };
+    for (const Case& c : {Case{false, 1, false}, Case{true, 0, true}}) {
+        SCOPED_TRACE(c.fishing);
+        world::gViewHost.FishingLoopCurrent = c.fishing ? +[] { return true; } : +[] { return false; };
+        // The opposite of what the frame is to leave.
+        if (c.flatShade)
+            view.renderFlags &= ~RenderFlag::kShadeFlat;
+        else
+            view.renderFlags |= RenderFlag::kShadeFlat;
+        seen.polygons = 0;
+        world::Begin3DFrame(true);
+        EXPECT_EQ(seen.polygons, c.polygons);
+        EXPECT_EQ((view.renderFlags & RenderFlag::kShadeFlat) != 0, c.flatShade);
+        world::End3DFrame();
+    }
 }
 
 TEST_F(ViewHostTest, HardwareFullScreenComposesWindowsAboveTheViewAndTheCursor) {
