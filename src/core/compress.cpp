@@ -83,28 +83,47 @@ void LZHCodec::Start(StreamIO* stream) {
 }
 
 void LZHCodec::Reconst() {
-    // Keep the leaves, halving their frequencies, packed to the front.
-    int j = 0;
+    // Keep the leaves, halving their frequencies, packed to the front: they
+    // stay in increasing order, as every node of the tree was.
+    u16 leafFreq[N_CHAR];
+    u16 leafSon[N_CHAR];
+    u32 leaves = 0;
     for (int i = 0; i < T; ++i) {
         if (son[i] >= T) {
-            freq[j] = static_cast<u16>((freq[i] + 1) / 2);
-            son[j] = son[i];
-            ++j;
+            leafFreq[leaves] = static_cast<u16>((freq[i] + 1) / 2);
+            leafSon[leaves] = son[i];
+            ++leaves;
         }
     }
-    // Rebuild the inner nodes from pairs, each inserted into frequency order.
-    for (int i = 0, jj = N_CHAR; jj < T; i += 2, ++jj) {
-        const u16 f = static_cast<u16>(freq[i] + freq[i + 1]);
-        freq[jj] = f;
-        int k = jj - 1;
-        while (f < freq[k]) --k;
-        ++k;
-        const std::size_t moved = static_cast<std::size_t>(jj - k);
-        std::memmove(&freq[k + 1], &freq[k], moved * sizeof(u16));
-        freq[k] = f;
-        std::memmove(&son[k + 1], &son[k], moved * sizeof(u16));
-        son[k] = static_cast<u16>(i);
+    // Rebuild the inner nodes from pairs, each placed after every node of
+    // equal or lower frequency. The pair sums never decrease, so the result is
+    // a merge of the leaves and the inner nodes in the order they are made, a
+    // leaf first on equal frequencies; positions up to the pair being summed
+    // are final when it is summed, since a sum lies above both its parts.
+    u16 innerFreq[N_CHAR];
+    u16 innerSon[N_CHAR];
+    u32 nextLeaf = 0;
+    u32 nextInner = 0;
+    u32 made = 0;
+    u32 placed = 0;
+    const auto place = [&](u32 upTo) {
+        for (; placed < upTo; ++placed) {
+            if (nextInner == made || (nextLeaf < leaves && leafFreq[nextLeaf] <= innerFreq[nextInner])) {
+                freq[placed] = leafFreq[nextLeaf];
+                son[placed] = leafSon[nextLeaf++];
+            } else {
+                freq[placed] = innerFreq[nextInner];
+                son[placed] = innerSon[nextInner++];
+            }
+        }
+    };
+    for (u32 i = 0; made < N_CHAR - 1; i += 2) {
+        place(i + 2);
+        innerFreq[made] = static_cast<u16>(freq[i] + freq[i + 1]);
+        innerSon[made] = static_cast<u16>(i);
+        ++made;
     }
+    place(T);
     for (int i = 0; i < T; ++i) {
         const int k = son[i];
         if (k >= T) {
@@ -544,8 +563,7 @@ bool RLERStream::Read(u32 size, void* data) {
 
 // ---- LZHWStream ----------------------------------------------------------------
 
-LZHWStream::LZHWStream()
-    : ring(new u8[RING_SIZE + 8]()), kids(new u16[2 * (N + 257)]()), dad(new u16[N + 1]) {
+LZHWStream::LZHWStream() : ring(new u8[RING_SIZE + 8]()), nodes(new u64[N + 257]()), dad(new u16[N + 1]()) {
     status = STRM_NOT_ATTACHED;
 }
 
@@ -554,9 +572,38 @@ LZHWStream::LZHWStream(StreamIO* tgt) : LZHWStream() { Attach(tgt); }
 LZHWStream::~LZHWStream() {
     LZHWStream::Close();
     delete[] ring;
-    delete[] kids;
+    delete[] nodes;
     delete[] dad;
 }
+
+namespace {
+
+inline u32 Kid(u64 word, u32 side) { return static_cast<u32>(word >> (32 + 16 * side)) & 0xFFFF; }
+
+inline void SetKid(u64& word, u32 side, u32 kid) {
+    const u32 shift = 32 + 16 * side;
+    word = (word & ~(u64{0xFFFF} << shift)) | (u64{kid} << shift);
+}
+
+// left when less is 1, right when it is 0, without a branch: the side a walk
+// takes is as good as random, and a mispredicted jump costs more than a step.
+template <typename V>
+inline V Pick(u32 less, V right, V left) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm("test %[less], %[less]\n\tcmovnz %[left], %[right]"
+        : [right] "+r"(right)
+        : [less] "r"(less), [left] "r"(left)
+        : "cc");
+    return right;
+#else
+    return right ^ ((right ^ left) & (V{0} - static_cast<V>(less)));
+#endif
+}
+
+// The side of parent on which kid hangs (0 right, 1 left).
+inline u32 SideOf(u64 parent, u32 kid) { return Kid(parent, 0) == kid ? 0 : 1; }
+
+}  // namespace
 
 void LZHWStream::Attach(StreamIO* tgt) {
     if (target) Close();
@@ -566,7 +613,7 @@ void LZHWStream::Attach(StreamIO* tgt) {
         return;
     }
     codec.Start(target);
-    for (int k = N + 1; k <= N + 256; ++k) kids[2 * k] = NIL;
+    for (int k = N + 1; k <= N + 256; ++k) SetKid(nodes[k], 0, NIL);
     for (int k = 0; k < N; ++k) dad[k] = NIL;
     std::memset(ring, 0, RING_SIZE);
     std::memset(ring, ' ', RING_START);
@@ -581,116 +628,124 @@ void LZHWStream::Attach(StreamIO* tgt) {
 }
 
 void LZHWStream::InsertNode(int node) {
+    u64* const t = nodes;
     const u8* key = &ring[node];
-    u16* const kid = kids;
-    kid[2 * node] = kid[2 * node + 1] = NIL;
-    // Every node below the current one lies between the nearest nodes passed
-    // on either side, and so does the key: it shares with each of them at
-    // least the shorter of the key's common prefixes with those two, and the
-    // comparison starts there. The first byte is common to the whole tree.
-    // Both prefixes in one word, the one with the nearest node passed below
-    // the key in the low half, the one above in the high half: the step picks
-    // the half by shifting, with no branch on the comparison.
-    u64 prefixes = (u64{1} << 32) | 1;
-    // The best match so far as length << 12 | (4095 - position): the longest,
-    // and among equally long ones the nearest, is the largest.
-    u32 best = 0;
+    // The node's bytes stay as they are while it is in the tree: a ring byte
+    // is overwritten only after every node whose string covers it is deleted.
+    const u32 mine = static_cast<u32>(BigEndianWord(key + 1) >> 32);
+    t[node] = mine | (u64{NIL} << 32) | (u64{NIL} << 48);
+    // A match scores (length << 12) + 4096 - distance: the longest, and among
+    // equally long ones the nearest, scores highest. Starting from the score
+    // just below any match longer than THRESHOLD keeps shorter ones out.
+    constexpr u32 kNoMatch = (THRESHOLD + 1) << 12;
+    u32 best = kNoMatch;
     u32 p = N + 1 + key[0];
-    u32 link = 2 * p;  // the root's right child
-    u32 q = kid[link];
-    for (;;) {
-        if (q == NIL) {
-            kid[link] = static_cast<u16>(node);
-            dad[node] = static_cast<u16>(p);
-            matchLength = static_cast<int>(best >> 12);
-            if (best != 0) matchPosition = 4095 - static_cast<int>(best & 4095);
+    u32 side = 0;
+    u32 q = Kid(t[p], 0);
+    if (q != NIL) {
+        u64 cur = t[q];
+        for (;;) {
+            p = q;
+            // Both children's words are loaded while the node's key is
+            // compared, so that the next step is a choice between loaded
+            // values rather than a load after the comparison. NIL has a word.
+            const u32 right = Kid(cur, 0);
+            const u32 left = Kid(cur, 1);
+            const u64 rightWord = t[right];
+            const u64 leftWord = t[left];
+            const u32 other = static_cast<u32>(cur);
+            u32 k;
+            u32 less;
+            if (mine != other) [[likely]] {
+                k = 1 + (static_cast<u32>(std::countl_zero(mine ^ other)) >> 3);
+                less = mine < other;
+            } else {
+                // Bytes 0 .. 4 agree: on in the ring, eight bytes at a time
+                // as big-endian words, whose order is the order of their first
+                // differing byte; the last word is masked to the F bytes
+                // compared (the ring has room for the read past them).
+                const u8* text = &ring[p];
+                k = 5;
+                u64 a = 0;
+                u64 b = 0;
+                u64 diff = 0;
+                for (;;) {
+                    a = BigEndianWord(key + k);
+                    b = BigEndianWord(text + k);
+                    diff = a ^ b;
+                    if (k > F - 8) diff &= ~u64{0} << (8 * (k + 8 - F));
+                    if (diff != 0) break;
+                    k += 8;
+                    if (k >= F) break;
+                }
+                if (k >= F) {
+                    side = 2;  // a full match
+                    break;
+                }
+                k += static_cast<u32>(std::countl_zero(diff)) >> 3;
+                less = a < b;
+            }
+            const u32 score = (k << 12) + 4096 - ((static_cast<u32>(node) - p) & (N - 1));
+            best = score > best ? score : best;
+            side = less;
+            q = Pick(less, right, left);
+            if (q == NIL) break;
+            cur = Pick(less, rightWord, leftWord);
+        }
+        if (side == 2) {
+            matchPosition = ((node - static_cast<int>(p)) & (N - 1)) - 1;
+            matchLength = F;
+            // A full match: node takes p's place in the tree.
+            const u32 up = dad[p];
+            t[node] = (t[p] & ~u64{0xFFFFFFFF}) | mine;
+            dad[Kid(t[p], 1)] = static_cast<u16>(node);
+            dad[Kid(t[p], 0)] = static_cast<u16>(node);
+            dad[node] = static_cast<u16>(up);
+            SetKid(t[up], SideOf(t[up], p), static_cast<u32>(node));
+            dad[p] = NIL;
             return;
         }
-        p = q;
-        // Both children (right, then left) are loaded while the strings are
-        // compared, so that the next node is a choice between them rather
-        // than a load after the comparison.
-        u32 children;
-        std::memcpy(&children, &kid[2 * p], sizeof children);
-        const u8* other = &ring[p];
-        const u32 lo = static_cast<u32>(prefixes);
-        const u32 hi = static_cast<u32>(prefixes >> 32);
-        u32 k = lo < hi ? lo : hi;
-        // Eight bytes at a time as big-endian words, whose order is the order
-        // of their first differing byte; the last word is masked to the F
-        // bytes compared (the ring has room for the read past them).
-        u64 a = BigEndianWord(key + k);
-        u64 b = BigEndianWord(other + k);
-        u64 diff = a ^ b;
-        if (diff == 0 || k > F - 8) [[unlikely]] {
-            for (;;) {
-                if (k > F - 8) diff &= ~u64{0} << (8 * (k + 8 - F));
-                if (diff != 0) break;
-                k += 8;
-                if (k >= F) break;
-                a = BigEndianWord(key + k);
-                b = BigEndianWord(other + k);
-                diff = a ^ b;
-            }
-            if (k >= F) break;
-        }
-        k += static_cast<u32>(std::countl_zero(diff | 1)) >> 3;  // diff != 0: the | 1 spares the zero case
-        const u32 less = a < b;
-        const u32 position = ((static_cast<u32>(node) - p) & (N - 1)) - 1;
-        const u32 score = (k << 12) | (4095 - position);
-        if (k > THRESHOLD && score > best) best = score;
-        const u32 shift = less * 32;
-        prefixes = (prefixes & ~(u64{0xFFFFFFFF} << shift)) | (u64{k} << shift);
-        link = 2 * p + less;
-        if constexpr (std::endian::native == std::endian::little) {
-            q = (children >> (less * 16)) & 0xFFFF;
-        } else {
-            q = (children >> (16 - less * 16)) & 0xFFFF;
-        }
     }
-    matchPosition = ((node - static_cast<int>(p)) & (N - 1)) - 1;
-    matchLength = F;
-    // A full match: node takes p's place in the tree.
-    dad[node] = dad[p];
-    kid[2 * node] = kid[2 * p];
-    kid[2 * node + 1] = kid[2 * p + 1];
-    dad[kid[2 * p + 1]] = static_cast<u16>(node);
-    dad[kid[2 * p]] = static_cast<u16>(node);
-    if (kid[2 * dad[p]] == p) {
-        kid[2 * dad[p]] = static_cast<u16>(node);
+    SetKid(t[p], side, static_cast<u32>(node));
+    dad[node] = static_cast<u16>(p);
+    if (best == kNoMatch) {
+        matchLength = 0;
     } else {
-        kid[2 * dad[p] + 1] = static_cast<u16>(node);
+        matchLength = static_cast<int>(best >> 12);
+        matchPosition = static_cast<int>(4095 - (best & 4095));
     }
-    dad[p] = NIL;
 }
 
 void LZHWStream::DeleteNode(int p) {
+    u64* const t = nodes;
     if (dad[p] == NIL) return;
-    int q;
-    if (kids[2 * p] == NIL) {
-        q = kids[2 * p + 1];
-    } else if (kids[2 * p + 1] == NIL) {
-        q = kids[2 * p];
+    const u32 right = Kid(t[p], 0);
+    const u32 left = Kid(t[p], 1);
+    u32 q;
+    if (right == NIL) {
+        q = left;
+    } else if (left == NIL) {
+        q = right;
     } else {
-        q = kids[2 * p + 1];
-        if (kids[2 * q] != NIL) {
+        // The predecessor: the rightmost node of the left subtree.
+        q = left;
+        if (Kid(t[q], 0) != NIL) {
             do {
-                q = kids[2 * q];
-            } while (kids[2 * q] != NIL);
-            kids[2 * dad[q]] = kids[2 * q + 1];
-            dad[kids[2 * q + 1]] = dad[q];
-            kids[2 * q + 1] = kids[2 * p + 1];
-            dad[kids[2 * p + 1]] = static_cast<u16>(q);
+                q = Kid(t[q], 0);
+            } while (Kid(t[q], 0) != NIL);
+            const u32 qDad = dad[q];
+            const u32 qLeft = Kid(t[q], 1);
+            SetKid(t[qDad], 0, qLeft);
+            dad[qLeft] = static_cast<u16>(qDad);
+            SetKid(t[q], 1, left);
+            dad[left] = static_cast<u16>(q);
         }
-        kids[2 * q] = kids[2 * p];
-        dad[kids[2 * p]] = static_cast<u16>(q);
+        SetKid(t[q], 0, right);
+        dad[right] = static_cast<u16>(q);
     }
-    dad[q] = dad[p];
-    if (kids[2 * dad[p]] == p) {
-        kids[2 * dad[p]] = static_cast<u16>(q);
-    } else {
-        kids[2 * dad[p] + 1] = static_cast<u16>(q);
-    }
+    const u32 up = dad[p];
+    dad[q] = static_cast<u16>(up);
+    SetKid(t[up], SideOf(t[up], static_cast<u32>(p)), q);
     dad[p] = NIL;
 }
 

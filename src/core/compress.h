@@ -209,11 +209,15 @@ private:
     StreamIO* target = nullptr;
     LZHCodec codec;
     u8* ring = nullptr;
-    // Children of the match trees: kids[2 p] right, kids[2 p + 1] left, for
-    // nodes 0 .. N; N + 1 .. N + 256 are the roots (right child only), one per
-    // first byte.
-    u16* kids = nullptr;  // [2 (N + 257)]
-    u16* dad = nullptr;   // [N + 1]
+    // One word of the match trees per node: nodes 0 .. N - 1 are ring
+    // positions, N (NIL) a sink for links to nothing, N + 1 .. N + 256 the
+    // roots (right child only), one per first byte. Bits 0 .. 31 hold the
+    // node's bytes 1 .. 4 read big-endian (byte 0 is common to its tree), so
+    // that most comparisons are decided by the word the walk loads anyway;
+    // bits 32 .. 47 the right (greater) child, 48 .. 63 the left. Eight bytes
+    // a node keep the trees in a 32 KB first-level cache.
+    u64* nodes = nullptr;  // [N + 257]
+    u16* dad = nullptr;    // [N + 1]: the parent of each node in a tree, else NIL
     int r = 0;
     int s = 0;
     int len = 0;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -397,6 +400,321 @@ TEST(LZH, CloseAndDestructionFinishTheEncoder) {
     }
     out.resize(mem.GetPosition());
     EXPECT_EQ(out, expected);
+}
+
+// ---- The encoder against a plain reference -------------------------------------
+
+namespace {
+
+// The encoder as first written, in its plainest form: a binary tree per first
+// byte walked a byte at a time, and the adaptive Huffman model with its rebuild
+// by insertion. Any faster encoder must give exactly its bytes.
+class ReferenceLzh {
+public:
+    Bytes Encode(const Bytes& in) {
+        using namespace lzh;
+        StartHuff();
+        for (int k = N + 1; k <= N + 256; ++k) rson[k] = NIL;
+        for (int k = 0; k < N; ++k) dad[k] = NIL;
+        std::fill(std::begin(text), std::end(text), u8{0});
+        std::fill(text, text + RING_START, u8{' '});
+        int s = 0;
+        int r = RING_START;
+        std::size_t at = 0;
+        int len = 0;
+        for (; len < F && at < in.size(); ++len) text[r + len] = in[at++];
+        for (int k = 1; k <= F; ++k) InsertNode(r - k);
+        InsertNode(r);
+        while (len > 0) {
+            if (matchLength > len) matchLength = len;
+            if (matchLength <= THRESHOLD) {
+                matchLength = 1;
+                EncodeChar(text[r]);
+            } else {
+                EncodeChar(static_cast<u32>(255 - THRESHOLD + matchLength));
+                EncodePosition(static_cast<u32>(matchPosition));
+            }
+            const int last = matchLength;
+            int i = 0;
+            for (; i < last && at < in.size(); ++i) {
+                DeleteNode(s);
+                text[s] = in[at++];
+                if (s < F - 1) text[s + N] = text[s];
+                s = (s + 1) & (N - 1);
+                r = (r + 1) & (N - 1);
+                InsertNode(r);
+            }
+            for (; i < last; ++i) {
+                DeleteNode(s);
+                s = (s + 1) & (N - 1);
+                r = (r + 1) & (N - 1);
+                if (--len) InsertNode(r);
+            }
+        }
+        if (putlen) out.push_back(static_cast<u8>(putbuf >> 8));
+        out.push_back(0);
+        return out;
+    }
+
+private:
+    static constexpr int N = lzh::N, F = lzh::F, NIL = lzh::NIL, T = lzh::T, R = lzh::R;
+
+    void InsertNode(int r) {
+        const u8* key = &text[r];
+        int cmp = 1;
+        int p = N + 1 + key[0];
+        rson[r] = lson[r] = NIL;
+        matchLength = 0;
+        int i = 0;
+        for (;;) {
+            int* next = cmp >= 0 ? &rson[p] : &lson[p];
+            if (*next == NIL) {
+                *next = r;
+                dad[r] = p;
+                return;
+            }
+            p = *next;
+            for (i = 1; i < F; ++i) {
+                if ((cmp = key[i] - text[p + i]) != 0) break;
+            }
+            if (i > lzh::THRESHOLD) {
+                const int distance = ((r - p) & (N - 1)) - 1;
+                if (i > matchLength) {
+                    matchPosition = distance;
+                    if ((matchLength = i) >= F) break;
+                } else if (i == matchLength && distance < matchPosition) {
+                    matchPosition = distance;
+                }
+            }
+        }
+        dad[r] = dad[p];
+        lson[r] = lson[p];
+        rson[r] = rson[p];
+        dad[lson[p]] = r;
+        dad[rson[p]] = r;
+        (rson[dad[p]] == p ? rson[dad[p]] : lson[dad[p]]) = r;
+        dad[p] = NIL;
+    }
+
+    void DeleteNode(int p) {
+        if (dad[p] == NIL) return;
+        int q;
+        if (rson[p] == NIL) {
+            q = lson[p];
+        } else if (lson[p] == NIL) {
+            q = rson[p];
+        } else {
+            q = lson[p];
+            if (rson[q] != NIL) {
+                do q = rson[q];
+                while (rson[q] != NIL);
+                rson[dad[q]] = lson[q];
+                dad[lson[q]] = dad[q];
+                lson[q] = lson[p];
+                dad[lson[p]] = q;
+            }
+            rson[q] = rson[p];
+            dad[rson[p]] = q;
+        }
+        dad[q] = dad[p];
+        (rson[dad[p]] == p ? rson[dad[p]] : lson[dad[p]]) = q;
+        dad[p] = NIL;
+    }
+
+    void StartHuff() {
+        for (int i = 0; i < lzh::N_CHAR; ++i) {
+            freq[i] = 1;
+            son[i] = i + T;
+            prnt[i + T] = i;
+        }
+        for (int i = 0, j = lzh::N_CHAR; j <= R; i += 2, ++j) {
+            freq[j] = freq[i] + freq[i + 1];
+            son[j] = i;
+            prnt[i] = prnt[i + 1] = j;
+        }
+        freq[T] = 0xFFFF;
+        prnt[R] = 0;
+    }
+
+    void Reconst() {
+        int j = 0;
+        for (int i = 0; i < T; ++i) {
+            if (son[i] >= T) {
+                freq[j] = (freq[i] + 1) / 2;
+                son[j] = son[i];
+                ++j;
+            }
+        }
+        for (int i = 0, jj = lzh::N_CHAR; jj < T; i += 2, ++jj) {
+            const int f = freq[i] + freq[i + 1];
+            int k = jj - 1;
+            while (f < freq[k]) --k;
+            ++k;
+            for (int m = jj; m > k; --m) {
+                freq[m] = freq[m - 1];
+                son[m] = son[m - 1];
+            }
+            freq[k] = f;
+            son[k] = i;
+        }
+        for (int i = 0; i < T; ++i) {
+            const int k = son[i];
+            prnt[k] = i;
+            if (k < T) prnt[k + 1] = i;
+        }
+    }
+
+    void Update(int c) {
+        if (freq[R] == lzh::MAX_FREQ) Reconst();
+        c = prnt[c + T];
+        do {
+            const int k = ++freq[c];
+            int l = c + 1;
+            if (k > freq[l]) {
+                while (k > freq[++l]) {
+                }
+                --l;
+                freq[c] = freq[l];
+                freq[l] = k;
+                const int i = son[c];
+                prnt[i] = l;
+                if (i < T) prnt[i + 1] = l;
+                const int j = son[l];
+                son[l] = i;
+                prnt[j] = c;
+                if (j < T) prnt[j + 1] = c;
+                son[c] = j;
+                c = l;
+            }
+        } while ((c = prnt[c]) != 0);
+    }
+
+    void PutBits(int bits, u32 code) {  // bits of code, most significant first
+        for (int k = bits - 1; k >= 0; --k) {
+            putbuf = static_cast<u16>(putbuf | (((code >> k) & 1) << (15 - putlen)));
+            if (++putlen == 8) {
+                out.push_back(static_cast<u8>(putbuf >> 8));
+                putbuf = 0;
+                putlen = 0;
+            }
+        }
+    }
+
+    void EncodeChar(u32 c) {
+        u64 code = 0;
+        int length = 0;
+        for (int k = prnt[c + T]; k != R; k = prnt[k]) code |= u64(k & 1) << length++;
+        PutBits(length, static_cast<u32>(code));
+        Update(static_cast<int>(c));
+    }
+
+    void EncodePosition(u32 p) {
+        // Upper 6 bits: 1 code of 3 bits, 3 of 4, 8 of 5, 12 of 6, 24 of 7, 16
+        // of 8, each the previous plus 2^(8 - previous length).
+        static const int groups[][2] = {{3, 1}, {4, 3}, {5, 8}, {6, 12}, {7, 24}, {8, 16}};
+        u32 upper = p >> 6;
+        u32 code = 0;
+        for (const auto& g : groups) {
+            if (upper < static_cast<u32>(g[1])) {
+                PutBits(g[0], (code >> (8 - g[0])) + upper);
+                break;
+            }
+            upper -= static_cast<u32>(g[1]);
+            code += static_cast<u32>(g[1]) << (8 - g[0]);
+        }
+        PutBits(6, p & 0x3F);
+    }
+
+    u8 text[lzh::RING_SIZE] = {};
+    int lson[N + 1] = {};
+    int rson[N + 257] = {};
+    int dad[N + 1] = {};
+    int freq[T + 1] = {};
+    int prnt[T + lzh::N_CHAR] = {};
+    int son[T] = {};
+    int matchPosition = 0;
+    int matchLength = 0;
+    u16 putbuf = 0;
+    int putlen = 0;
+    Bytes out;
+};
+
+// Text with long repeats: phrases drawn from a small set, so that matches of
+// every length up to the longest and whole-look-ahead ties are common.
+Bytes RepetitiveText(std::size_t n, u32 seed) {
+    static const char* phrases[] = {"the bass hold deep along the weed line ", "cast ", "the bass hold deep ",
+                                    "reel in slowly, ", "            ", "crankbait\n", "line "};
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < n) s += phrases[rng() % (sizeof phrases / sizeof *phrases)];
+    s.resize(n);
+    return FromText(s);
+}
+
+// A binary shaped like a program file: records of small integers, pointers
+// that climb, padding of zeros and a table of strings.
+Bytes BinaryLike(std::size_t n) {
+    std::mt19937 rng(5);
+    Bytes b;
+    u32 address = 0x401000;
+    while (b.size() < n) {
+        switch (rng() % 5) {
+            case 0: b.insert(b.end(), 16 + rng() % 200, 0); break;
+            case 1:
+                for (int k = 0; k < 32; ++k) {
+                    address += 4 + rng() % 24;
+                    for (int m = 0; m < 4; ++m) b.push_back(static_cast<u8>(address >> (8 * m)));
+                }
+                break;
+            case 2: {
+                const Bytes t = SampleText(40 + rng() % 80);
+                b.insert(b.end(), t.begin(), t.end());
+                b.push_back(0);
+                break;
+            }
+            default:
+                for (int k = 0; k < 64; ++k) b.push_back(static_cast<u8>(rng() % 7 == 0 ? rng() : rng() % 16));
+        }
+    }
+    b.resize(n);
+    return b;
+}
+
+}  // namespace
+
+TEST(LZH, EncoderMatchesThePlainReference) {
+    auto reference = std::make_unique<ReferenceLzh>();
+    std::vector<std::pair<std::string, Bytes>> inputs = {
+        {"text 200 KB", SampleText(200000)},
+        {"repetitive text 150 KB", RepetitiveText(150000, 1)},
+        {"random 100 KB", RandomBytes(100000, 2)},
+        {"runs", LzhCases()[3].data},
+        {"binary 70 KB", BinaryLike(70 * 1024)},
+        {"mixed 300 KB", MixedInput(300 * 1024)},
+        {"spaces then text", [] {
+             Bytes b(9000, ' ');
+             const Bytes t = RepetitiveText(9000, 3);
+             b.insert(b.end(), t.begin(), t.end());
+             return b;
+         }()},
+    };
+    // Every length up to 300, and lengths about the look-ahead and the ring.
+    for (std::size_t n = 0; n <= 300; ++n) {
+        inputs.emplace_back("text of " + std::to_string(n), RepetitiveText(n, static_cast<u32>(n)));
+        inputs.emplace_back("random of " + std::to_string(n), RandomBytes(n, static_cast<u32>(n)));
+    }
+    const std::size_t N = lzh::N, F = lzh::F;
+    for (const std::size_t n : {N - F - 1, N - F, N - F + 1, N - 1, N, N + 1, N + F - 1, N + F, N + F + 1, 2 * N,
+                                2 * N + F, 3 * N - 1}) {
+        inputs.emplace_back("text of " + std::to_string(n), RepetitiveText(n, static_cast<u32>(n)));
+        inputs.emplace_back("spaces of " + std::to_string(n), Bytes(n, ' '));
+        inputs.emplace_back("binary of " + std::to_string(n), BinaryLike(n));
+    }
+    for (const auto& [name, data] : inputs) {
+        reference = std::make_unique<ReferenceLzh>();
+        const Bytes expected = reference->Encode(data);
+        ASSERT_EQ(Compress(data), expected) << name;
+    }
 }
 
 // ---- RLE -----------------------------------------------------------------------
