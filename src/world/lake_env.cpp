@@ -102,15 +102,19 @@ void UpdateLakeTime() {
         lake.nextConditionsTime = t + kConditionsStep;
     }
     weather.Step(FrameDelta);
+    // A season set on the weather (conditions screen, network) moves the
+    // clock into a month of that season.
+    const i32 season = std::clamp(weather.season, 0, 3);
     if ((weather.changeFlags & Weather::kSeasonChanged) != 0 && gLakeHooks.HasWalls() &&
-        lake.season != SeasonOfMonth(weather.clock.month)) {
-        const i32 month = ((lake.season + 1) * 3 + GetRandom() % 3) % 12 + 1;
+        season != SeasonOfMonth(weather.clock.month)) {
+        const i32 month = ((season + 1) * 3 + GetRandom() % 3) % 12 + 1;
         if (month != weather.clock.month) {
             weather.clock.SetDate(0, month, 0, 0);
             weather.clock.RandomizeDate(true, false, false, 0);
             InitLakeClock(true);
             UpdateSeasonalLakeValues();
         }
+        lake.season = SeasonOfMonth(weather.clock.month);
         SetSeasonVolumes(lake.season);
         gLakeHooks.SetWallTree(SeasonTreeName());
     }

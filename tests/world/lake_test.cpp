@@ -348,6 +348,30 @@ TEST_F(LakeTest, NewSeasonReloadsEveryBlocksSceneryAndNamesItsTrees) {
     const std::vector<std::string> order = {"unload 0,1", "unload 2,3", "free pools", "load 0,1", "load 2,3", "pools"};
     EXPECT_EQ(gLog, order);
     records.clear();
+
+    // A season set on the weather moves the clock into one of its months
+    // (only with walls, whose trees follow the season).
+    for (bool walls : {false, true}) {
+        SCOPED_TRACE(walls);
+        gLakeHooks.HasWalls = walls ? +[] { return true; } : +[] { return false; };
+        gLakeHooks.SetWallTree = [](const char* tree) { Log(std::string("trees ") + tree); };
+        gLake->weather.clock.SetDate(15, 7, 2001, 0);
+        gLake->season = gLake->weather.season = 1;
+        gLake->weather.changeFlags = 0;
+        gLake->weather.SetSeason(2);
+        gLog.clear();
+        FrameDelta = 0.0f;
+        UpdateLakeTime();
+        if (!walls) {
+            EXPECT_EQ(gLake->weather.clock.month, 7);
+            EXPECT_TRUE(gLog.empty());
+            continue;
+        }
+        EXPECT_GE(gLake->weather.clock.month, 10);
+        EXPECT_EQ(gLake->season, 2);
+        ASSERT_FALSE(gLog.empty());
+        EXPECT_EQ(gLog.back(), "trees FTree");
+    }
     const char* trees[4] = {"STree", "STree", "FTree", "WTree"};
     for (i32 season = 0; season < 4; ++season) {
         gLake->season = season;
