@@ -147,6 +147,16 @@ bool LakeFiles(Items* out, std::string* error) {
     return true;
 }
 
+namespace {
+
+std::vector<std::string> CommonVolumeMembers() {
+    std::vector<std::string> members = {"Default.ppl"};
+    for (const std::string& name : WaterFileNames()) members.push_back(name);
+    return members;
+}
+
+}  // namespace
+
 const std::vector<VolumePlan>& Volumes() {
     // System.gsv is opened first, before the menu bar is made, and stays
     // open (the tool tips load their texts and font on first use); the menu bar
@@ -160,7 +170,7 @@ const std::vector<VolumePlan>& Volumes() {
         {"Interfaces.gsv", {"WallPaper.gsb"}},
         {"Generic.gsv", {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}},
         {"Shapes.vol", {kSampleShapeName, kSampleTextureName}},
-        {"Common.vol", {"Default.ppl"}},
+        {"Common.vol", CommonVolumeMembers()},
         {"autorun.gsv", {"autorun.gsi", "autorun.gsa", "Autorun.pal"}},
         {"Sample.gsv", {"Sample.LAK"}},  // the lake's library volume, named after the lake
     };
@@ -171,7 +181,7 @@ bool AllItems(Items* out, std::string* error) {
     using Family = bool (*)(Items*, std::string*);
     const Family families[] = {SettingsFiles,   TextFiles,      PaletteFiles, FontFiles,    MenuBarFiles,
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
-                               TerrainFiles};
+                               TerrainFiles,    WaterFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;
