@@ -10,6 +10,7 @@
 
 #include "base/random.h"
 #include "core/resmanager.h"
+#include "engine3d/engine_scene.h"
 #include "gfx/gfxbitmap.h"
 #include "gfx/gfxpalette.h"
 #include "scene_fixture.h"
@@ -173,6 +174,43 @@ TEST_F(WaterFilesTest, WindTypeChoosesTheSetEachStep) {
     water->Update();
     EXPECT_EQ(water->FrameCount(), 0);
     EXPECT_EQ(water->mode, Water::kModeRipples);
+}
+
+TEST_F(WaterFilesTest, RenderTurnsTheGridWithTheWindOnlyForFrames) {
+    Weather weather;
+    weather.windDirection = 1.0f;
+    scenetest::RecordingBuffer target;
+    target.table = enginetest::MakeQuietTable();  // the routines a frame's state changes reach
+    target.table.SetTextureRepeat = [](GFXSurface*, u32) {};
+    target.table.RefreshBitmapTexture = [](GFXSurface*, GFXBitmap*, u8) {};
+    scenetest::gLake.water = 30.0f;
+    Water* water = world::CreateWater();
+    ASSERT_NE(water->StillPicture(), nullptr);
+    struct Case {
+        u32 mode;
+        bool navigationMap;
+        f32 cameraZ;
+        f32 drift;
+    };
+    const Case cases[] = {{Water::kModeFrames, false, 32, 1.0f}, {Water::kModeFrames, true, 32, 0.0f},
+                          {Water::kModeRipples, false, 32, 0.0f}, {Water::kModeStill, false, 20, 0.0f},
+                          {Water::kModeFrames, false, 20, 1.0f}};
+    static bool navigationMap = false;
+    world::gLakeView.NavigationMapUp = [] { return navigationMap; };
+    for (const Case& c : cases) {
+        water->mode = c.mode;
+        navigationMap = c.navigationMap;
+        scenetest::gLake.camera.position = Point3F{100.0f, -40.0f, c.cameraZ};
+        water->driftAngle = -5.0f;
+        water->Render(&target.buffer);
+        EXPECT_EQ(water->driftAngle, c.drift) << c.mode << " " << c.navigationMap << " " << c.cameraZ;
+    }
+    // Without a still picture nothing is drawn and nothing changes.
+    weather.waterClarity = 4;
+    water->LoadTextures();
+    water->driftAngle = -5.0f;
+    water->Render(&target.buffer);
+    EXPECT_EQ(water->driftAngle, -5.0f);
 }
 
 class WaterHeightTest : public scenetest::SceneTest {
