@@ -50,6 +50,10 @@ struct LakeViewHooks {
     void (*SetPrecipitationIntensity)(f32 intensity, bool adjust) = [](f32, bool) {};
     // The current visible distance of the view, metres (250 before the lake sets it).
     f32 (*VisibleDistance)() = [] { return 250.0f; };
+    // The navigation map is up (the water then lies still and on a coarse grid).
+    bool (*NavigationMapUp)() = [] { return false; };
+    // The level of the rain now falling, 0..1 (0 while dry or snowing).
+    f32 (*RainLevel)() = [] { return 0.0f; };
     // The lowest and highest height of the water surface, metres (default both the water level).
     void (*WaterHeightRange)(f32* lowest, f32* highest) = [](f32* lowest, f32* highest) {
         *lowest = *highest = gLakeView.WaterLevel();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -473,3 +475,48 @@ TEST(SampleShape, HasTwoNodesTwoFramesACyclicSequenceAndTwoDetailLevels) {
 }
 
 }  // namespace
+
+TEST_F(SampleGame, WaterPicturesAndPalettesLoadFromTheCommonVolume) {
+    ASSERT_TRUE(MountVolume("Common.vol"));
+    LinkEngineModules();
+    ResourceManager* rm = GetResourceManager();
+    for (const char* name : {"SWtrC.bmp", "SWtrPS.bmp", "SWtrS.bmp", "SWtrPM.bmp", "SWtrM.bmp", "CWtrC.bmp", "RWtrC.bmp",
+                             "AnimRef.bmp"}) {
+        ResourceObject* entry = rm->Lock(name);
+        ASSERT_NE(entry, nullptr) << name;
+        const auto* b = static_cast<const GFXBitmap*>(entry->object);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->width, 256) << name;
+        EXPECT_EQ(b->height, 256) << name;
+        EXPECT_EQ(b->depth, 8) << name;
+        rm->Unlock(entry);
+    }
+    // Each frame set holds 000 to 007 and stops there.
+    for (const char* set : {"LWnd", "MWnd", "HWnd", "Rain"}) {
+        for (int i = 0; i <= 8; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%s%03d.bmp", set, i);
+            EXPECT_EQ(rm->Find(name) != nullptr, i < 8) << name;
+        }
+    }
+    ResourceObject* reference = rm->Lock("AnimRef.ppl");
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(static_cast<const GFXPalette*>(reference->object)->sets[0].id, 13);
+    rm->Unlock(reference);
+    ASSERT_NE(rm->Find("WaterAnim.pal"), nullptr);
+
+    // Below the water, murkier clarities lean further from the plain colours.
+    i32 previous = -1;
+    for (const char* name : {"AWater.ppl", "CWater.ppl", "PSWater.ppl", "SWater.ppl", "PMWater.ppl", "MWater.ppl"}) {
+        ResourceObject* entry = rm->Lock(name);
+        ASSERT_NE(entry, nullptr) << name;
+        const auto* palette = static_cast<const GFXPalette*>(entry->object);
+        ASSERT_NE(palette, nullptr) << name;
+        EXPECT_NE(palette->sets[0].shadeTable, nullptr) << name;
+        const i32 red = palette->sets[0].colors[240].red;  // a light colour of the red ramp
+        i32 distance = std::abs(red - mkdata::SampleColours()[240].red);
+        EXPECT_GT(distance, previous) << name;
+        previous = distance;
+        rm->Unlock(entry);
+    }
+}

@@ -149,10 +149,11 @@ bool LakeFiles(Items* out, std::string* error) {
 
 namespace {
 
-// The shared engine files: the 3D palette and the sky.
+// The shared engine files: the 3D palette, the sky and the water.
 std::vector<std::string> CommonMembers() {
     std::vector<std::string> members = {"Default.ppl"};
     for (std::string& name : SkyFileNames()) members.push_back(std::move(name));
+    for (const std::string& name : WaterFileNames()) members.push_back(name);
     return members;
 }
 
@@ -183,7 +184,7 @@ bool AllItems(Items* out, std::string* error) {
     using Family = bool (*)(Items*, std::string*);
     const Family families[] = {SettingsFiles,   TextFiles,      PaletteFiles, FontFiles,    MenuBarFiles,
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
-                               TerrainFiles,    LakeTerrainFiles, SkyFiles,   ViewFiles};
+                               TerrainFiles,    LakeTerrainFiles, SkyFiles,   ViewFiles,    WaterFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

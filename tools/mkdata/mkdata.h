@@ -157,6 +157,15 @@ std::vector<std::string> SkyFileNames();
 inline constexpr char kCursorTableName[] = "Cursors.gsb";
 bool ViewFiles(Items* out, std::string* error);
 
+// The water: still pictures "%cWtr%s.bmp" (SWtrC, SWtrPS, SWtrS, SWtrPM,
+// SWtrM, CWtrC, RWtrC; 256 x 256, 8-bit, blue ramps with a soft pattern),
+// eight 64 x 64 frames of each set "LWnd", "MWnd", "HWnd", "Rain" ("LWnd000.bmp"
+// ..), "WaterAnim.pal", "AnimRef.bmp", "AnimRef.ppl" (set id 13) and the 3D
+// palettes "AWater.ppl" and "CWater.ppl" .. "MWater.ppl" (below the water,
+// tinted toward the water's colour, more so for murkier clarities).
+bool WaterFiles(Items* out, std::string* error);
+// The names WaterFiles makes, in order (all go into "Common.vol").
+std::vector<std::string> WaterFileNames();
 // Which volume holds which item. Library volumes (".gsv") and engine volumes
 // (".vol") alike; a name not listed in any stays a loose file.
 struct VolumePlan {

@@ -1,0 +1,272 @@
+// The water object: picture names and frame sets, frame sets loaded from a
+// directory up to the first gap, the surface height near and far from the
+// camera, the wave phase speed, and the frame colour remap.
+#include "world/water.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "base/random.h"
+#include "core/resmanager.h"
+#include "engine3d/engine_scene.h"
+#include "gfx/gfxbitmap.h"
+#include "gfx/gfxpalette.h"
+#include "scene_fixture.h"
+#include "support/tempdir.h"
+#include "world/view3d.h"
+#include "world/waveywater.h"
+#include "world/weather.h"
+
+namespace {
+
+using world::Water;
+
+TEST(WaterNames, StillPictureByClarityAndSkyClass) {
+    struct Case {
+        i32 sky, clarity;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, 0, "SWtrC.bmp"},  {1, 0, "CWtrC.bmp"}, {2, 0, "RWtrC.bmp"}, {0, 1, "SWtrPS.bmp"},
+        {1, 2, "SWtrS.bmp"},  {2, 3, "SWtrPM.bmp"}, {0, 4, "SWtrM.bmp"}, {2, 4, "SWtrM.bmp"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Water::StillPictureName(c.sky, c.clarity), c.name) << c.sky << "," << c.clarity;
+}
+
+TEST(WaterNames, FrameSetByWeatherAndWind) {
+    struct Case {
+        i32 type, wind, set;
+    };
+    const Case cases[] = {{0, 0, 0}, {0, 1, 0}, {0, 2, 1}, {0, 3, 2}, {0, 4, 1},
+                          {5, 0, 3}, {6, 3, 3}, {5, 4, 3}, {4, 3, 2}, {7, 4, 1}};
+    for (const Case& c : cases) EXPECT_EQ(Water::ChooseFrameSet(c.type, c.wind), c.set) << c.type << "," << c.wind;
+}
+
+TEST(WaterRemap, FrameColoursFollowTheReferenceOntoTheStillPicture) {
+    // Reference colours 10 red, 20 blue and 30 green; the still picture has
+    // 1..5 where the reference has 10, 20, 10, 20, 30, so the last red pixel
+    // gives 3, the last blue one 4 and the green one 5.
+    u8 referenceColours[256 * 3] = {};
+    referenceColours[3 * 10] = 255;
+    referenceColours[3 * 20 + 2] = 255;
+    referenceColours[3 * 30 + 1] = 255;
+    const u8 reference[5] = {10, 20, 10, 20, 30};
+    const u8 still[5] = {1, 2, 3, 4, 5};
+    GFXPalette animation;
+    GFXPaletteEntry entries[256] = {};
+    entries[0] = {200, 0, 0, 0};    // reddish
+    entries[1] = {0, 10, 220, 0};   // bluish
+    entries[2] = {250, 255, 0, 0};  // nearer green by plain distance; red counts 1.18, green 0.75
+    entries[3] = {0, 200, 30, 0};   // greenish
+    // Black and the rest: blue and green tie, and the lower index wins.
+    animation.SetEntries(entries);
+    u8 table[256];
+    Water::BuildFrameRemap(animation, referenceColours, reference, still, 5, table);
+    EXPECT_EQ(table[0], 3);
+    EXPECT_EQ(table[1], 4);
+    EXPECT_EQ(table[2], 3);
+    EXPECT_EQ(table[3], 5);
+    EXPECT_EQ(table[4], 4);
+    EXPECT_EQ(table[255], 4);
+
+    // An empty reference leaves every colour as it is.
+    Water::BuildFrameRemap(animation, referenceColours, reference, still, 0, table);
+    EXPECT_EQ(table[7], 7);
+}
+
+// A directory of water pictures: each still picture carries its own pixel
+// value, LWnd000..011 exist (012 does not), MWnd has none.
+class WaterFilesTest : public scenetest::SceneTest {
+protected:
+    static void SetUpTestSuite() {
+        dir = new TempDir();
+        const auto save = [](const std::string& name, i32 side, u8 value) {
+            GFXBitmap* b = GFXBitmap::Create(side, side, 8);
+            for (i32 y = 0; y < side; ++y) std::memset(b->pixels + y * b->stride, value, static_cast<std::size_t>(side));
+            EXPECT_TRUE(b->SaveBMP(dir->Program(name).c_str(), 0)) << name;
+            GFXBitmap::Destroy(b);
+        };
+        save("SWtrC.bmp", 64, 1);
+        save("SWtrS.bmp", 64, 2);
+        save("RWtrC.bmp", 64, 3);
+        for (i32 i = 0; i < 12; ++i) save("LWnd0" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".bmp", 16, 9);
+        ASSERT_TRUE(AddSearchPath(dir->Host().c_str()));
+    }
+    static void TearDownTestSuite() {
+        GetResourceManager()->Purge(true);
+        delete dir;
+        dir = nullptr;
+    }
+    void SetUp() override {
+        SceneTest::SetUp();
+        world::ResetWaterStateForTesting();
+        world::CurrentDetailOptions().waterAnim = 1;
+    }
+    void TearDown() override {
+        world::DestroyWater();
+        world::CurrentDetailOptions() = world::DetailOptions{};
+        SceneTest::TearDown();
+    }
+    static inline TempDir* dir = nullptr;
+};
+
+TEST_F(WaterFilesTest, StillPictureFollowsTheWeather) {
+    struct Case {
+        i32 type, clarity;
+        u8 value;
+    };
+    const Case cases[] = {{0, 0, 1}, {3, 2, 2}, {5, 0, 3}};
+    Weather weather;
+    for (const Case& c : cases) {
+        weather.type = c.type;
+        weather.waterClarity = c.clarity;
+        Water* water = world::CreateWater();
+        ASSERT_NE(water->StillPicture(), nullptr) << c.type;
+        EXPECT_EQ(water->StillPicture()->pixels[0], c.value);
+        EXPECT_EQ(water->list, &world::GameObjectList);
+        EXPECT_EQ(water->priority, 19);
+        EXPECT_NE(water->objectFlags & Water::kWaterFlag, 0u);
+    }
+    // A missing picture leaves the water without texture.
+    weather.type = 0;
+    weather.waterClarity = 4;
+    EXPECT_EQ(world::CreateWater()->StillPicture(), nullptr);
+}
+
+TEST_F(WaterFilesTest, FrameSetsStopAtTheFirstGapAndCycleFromARandomStart) {
+    Water* water = world::CreateWater();
+    InitRandom();
+    const u32 start = static_cast<u32>(GetRandom()) % 12;
+    InitRandom();
+    EXPECT_EQ(water->LoadFrameSet(0), 12);
+    EXPECT_EQ(water->FrameCount(), 12);
+    EXPECT_EQ(water->currentSet, 0);
+    EXPECT_EQ(water->mode, Water::kModeFrames);
+    EXPECT_EQ(water->currentFrame, start);
+    for (u32 step = 1; step <= 13; ++step) {
+        water->Update();
+        EXPECT_EQ(water->currentFrame, (start + step) % 12);
+    }
+    EXPECT_EQ(water->CurrentTexture()->width, 16);
+
+    EXPECT_EQ(water->LoadFrameSet(4), 0);
+    EXPECT_EQ(water->FrameCount(), 12);
+    EXPECT_EQ(water->currentSet, 0);
+
+    // A set without frames: nothing loaded, and the frame mode falls back to ripples.
+    EXPECT_EQ(water->LoadFrameSet(1), 0);
+    EXPECT_EQ(water->FrameCount(), 0);
+    EXPECT_EQ(water->currentSet, -1);
+    EXPECT_EQ(water->mode, Water::kModeRipples);
+}
+
+TEST_F(WaterFilesTest, WindTypeChoosesTheSetEachStep) {
+    Weather weather;
+    weather.type = 0;
+    weather.windType = 1;
+    Water* water = world::CreateWater();
+    water->Update();
+    EXPECT_EQ(water->currentSet, 0);
+    EXPECT_EQ(water->mode, Water::kModeFrames);
+    weather.windType = 4;  // "MWnd": none in the directory
+    water->Update();
+    EXPECT_EQ(water->FrameCount(), 0);
+    EXPECT_EQ(water->mode, Water::kModeRipples);
+}
+
+TEST_F(WaterFilesTest, RenderTurnsTheGridWithTheWindOnlyForFrames) {
+    Weather weather;
+    weather.windDirection = 1.0f;
+    scenetest::RecordingBuffer target;
+    target.table = enginetest::MakeQuietTable();  // the routines a frame's state changes reach
+    target.table.SetTextureRepeat = [](GFXSurface*, u32) {};
+    target.table.RefreshBitmapTexture = [](GFXSurface*, GFXBitmap*, u8) {};
+    scenetest::gLake.water = 30.0f;
+    Water* water = world::CreateWater();
+    ASSERT_NE(water->StillPicture(), nullptr);
+    struct Case {
+        u32 mode;
+        bool navigationMap;
+        f32 cameraZ;
+        f32 drift;
+    };
+    const Case cases[] = {{Water::kModeFrames, false, 32, 1.0f}, {Water::kModeFrames, true, 32, 0.0f},
+                          {Water::kModeRipples, false, 32, 0.0f}, {Water::kModeStill, false, 20, 0.0f},
+                          {Water::kModeFrames, false, 20, 1.0f}};
+    static bool navigationMap = false;
+    world::gLakeView.NavigationMapUp = [] { return navigationMap; };
+    for (const Case& c : cases) {
+        water->mode = c.mode;
+        navigationMap = c.navigationMap;
+        scenetest::gLake.camera.position = Point3F{100.0f, -40.0f, c.cameraZ};
+        water->driftAngle = -5.0f;
+        water->Render(&target.buffer);
+        EXPECT_EQ(water->driftAngle, c.drift) << c.mode << " " << c.navigationMap << " " << c.cameraZ;
+    }
+    // Without a still picture nothing is drawn and nothing changes.
+    weather.waterClarity = 4;
+    water->LoadTextures();
+    water->driftAngle = -5.0f;
+    water->Render(&target.buffer);
+    EXPECT_EQ(water->driftAngle, -5.0f);
+}
+
+class WaterHeightTest : public scenetest::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        world::ResetWaterStateForTesting();
+        scenetest::gLake.water = 30.0f;
+        scenetest::gLake.camera.position = Point3F{5.0f, 7.0f, 32.0f};
+    }
+    void TearDown() override {
+        world::DestroyWater();
+        SceneTest::TearDown();
+    }
+};
+
+TEST_F(WaterHeightTest, RaisedUnderTheCameraFlatBeyondReach) {
+    const f32 step = 6.28318530717958647692f / 100.0f;
+    const f32 raised = 30.0f + 0.0625f * std::sin(0.0f + step);
+    EXPECT_FLOAT_EQ(Water::GetHeightAt(5.0f, 7.0f), raised);
+    EXPECT_FLOAT_EQ(Water::GetHeightAt(5.0f + 81.0f, 7.0f), 30.0f);
+    EXPECT_FLOAT_EQ(Water::GetHeightAt(5.0f, 7.0f - 81.0f), 30.0f);
+    EXPECT_NE(Water::GetHeightAt(5.0f + 79.0f, 7.0f), raised);  // coarse cell, far corners flat
+
+    f32 low = 0, high = 0;
+    Water::GetHeightRange(&low, &high);
+    EXPECT_FLOAT_EQ(high - low, 0.125f);
+    EXPECT_FLOAT_EQ(low, 30.0f - 0.0625f);
+
+    // Wind 10 doubles the step: after one step the phase is 2 pi / 50.
+    Weather weather;
+    weather.windSpeed = 10.0f;
+    Water water;
+    water.Update();
+    EXPECT_FLOAT_EQ(world::WaterWavePhase(), 2.0f * step);
+    EXPECT_FLOAT_EQ(Water::GetHeightAt(5.0f, 7.0f), 30.0f + 0.0625f * std::sin(4.0f * step));
+}
+
+TEST_F(WaterHeightTest, RipplesRunOnlyAboveInRippleModeAndBelowInAnyAnimatedMode) {
+    struct Case {
+        u32 mode;
+        f32 cameraZ;
+        bool active;
+        bool above;
+    };
+    const Case cases[] = {{Water::kModeRipples, 32, true, true}, {Water::kModeFrames, 32, false, true},
+                          {Water::kModeStill, 20, false, false}, {Water::kModeFrames, 20, true, false},
+                          {Water::kModeStill, 0, false, true}};
+    Water water;
+    for (const Case& c : cases) {
+        water.mode = c.mode;
+        scenetest::gLake.camera.position.z = c.cameraZ;
+        water.UpdateRipples();
+        EXPECT_EQ(world::Ripples().active != 0, c.active) << c.mode << " at " << c.cameraZ;
+        EXPECT_EQ(world::WaterCameraAbove(), c.above) << c.mode << " at " << c.cameraZ;
+    }
+}
+
+}  // namespace
