@@ -30,6 +30,8 @@
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
 #include "platform/win/win_layer.h"
+#include "world/lakedata.h"
+#include "world/view3d.h"
 
 namespace {
 
@@ -233,6 +235,9 @@ int main(int argc, char** argv) {
     }
 
     LinkEngineModules();
+    // The lake world answers the shell's calls into the 3D view and the lake record.
+    world::InstallLakeDataHooks();
+    world::InstallView3DHooks();
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     win::layer::RegisterDirectDrawModule();

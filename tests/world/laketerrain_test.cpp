@@ -576,12 +576,16 @@ TEST(LakeTerrainSample, SampleTerrainLoadsAndEveryBlockPrepares) {
     std::string error;
     ASSERT_TRUE(mkdata::LakeTerrainFiles(&items, &error)) << error;
     for (const mkdata::Item& item : items) dir.MakeFile(item.name, item.data);
-    // Every item travels in the lake's volume.
+    // The ".ter" travels in the lake's library volume (a library file and
+    // bitmap table), the materials in its engine volume.
     const auto& plan = mkdata::Volumes();
-    const auto row = std::find_if(plan.begin(), plan.end(), [](const auto& v) { return v.name == "Sample.vol"; });
-    ASSERT_NE(row, plan.end());
+    const auto holds = [&plan](const char* volume, const std::string& name) {
+        const auto row = std::find_if(plan.begin(), plan.end(), [&](const auto& v) { return v.name == volume; });
+        return row != plan.end() && std::find(row->members.begin(), row->members.end(), name) != row->members.end();
+    };
     for (const mkdata::Item& item : items)
-        EXPECT_NE(std::find(row->members.begin(), row->members.end(), item.name), row->members.end()) << item.name;
+        EXPECT_TRUE(holds(item.name == mkdata::kSampleLakeTerrainName ? "Sample.gsv" : "Sample.vol", item.name))
+            << item.name;
 
     ResetResourceManagerForTesting();
     LightSet lights;

@@ -231,7 +231,7 @@ bool LakeTerrainFiles(Items* out, std::string* error) {
 }
 
 std::vector<std::string> LakeTerrainMembers() {
-    std::vector<std::string> names = {kSampleLakeTerrainName, kTerrainMaterialListName};
+    std::vector<std::string> names = {kTerrainMaterialListName};
     for (const Texture& t : kTextures) names.push_back(t.name);
     return names;
 }

@@ -174,8 +174,10 @@ const std::vector<VolumePlan>& Volumes() {
         {"Shapes.vol", {kSampleShapeName, kSampleTextureName}},
         {"Common.vol", CommonMembers()},
         {"autorun.gsv", {"autorun.gsi", "autorun.gsa", "Autorun.pal"}},
-        {"Sample.gsv", {"Sample.LAK"}},  // the lake's library volume, named after the lake
-        {"Sample.vol", LakeTerrainMembers()},  // the lake's engine volume
+        // The lake's library volume, named after the lake: its record and the
+        // terrain's block images (read as a library file and bitmap table).
+        {"Sample.gsv", {"Sample.LAK", kSampleLakeTerrainName}},
+        {"Sample.vol", LakeTerrainMembers()},  // the lake's engine volume: the terrain's materials
     };
     return plan;
 }

@@ -121,7 +121,7 @@ bool TerrainFiles(Items* out, std::string* error);
 // textures.
 inline constexpr char kSampleLakeTerrainName[] = "Sample.ter";
 bool LakeTerrainFiles(Items* out, std::string* error);
-// The names LakeTerrainFiles makes.
+// The names LakeTerrainFiles makes for the engine volume (all but the ".ter").
 std::vector<std::string> LakeTerrainMembers();
 
 // One image of a ".ter" file: its size and its rows as the table holds them

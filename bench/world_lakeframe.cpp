@@ -1,0 +1,119 @@
+// One frame of the sample lake (sky ring, terrain, water) at 640 x 480 from
+// the view over the water, through the software device on a memory surface
+// and through the OpenGL device (llvmpipe where no GPU is), side by side.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine3d/buffer3d.h"
+#include "gfx/opengl/oglsurface.h"
+#include "gfx/rastertable.h"
+#include "gfx/software/memsurface.h"
+#include "gfx/software/swdevice.h"
+#include "gfx/software/swraster.h"
+#include "gfx/software_opengl_devices.h"
+#include "platform/win/user.h"
+#include "platform/win/wgl_layer.h"
+#include "world/lake_frame.h"
+
+namespace {
+
+constexpr i32 kWidth = 640;
+constexpr i32 kHeight = 480;
+
+bool MemorySurface(GFXSurface** out, u32, i32 w, i32 h, win::HWND, const GFXPoint*, i32 depth) {
+    *out = GFXMemSurface::CreateSized(w, h, depth);
+    return *out != nullptr;
+}
+
+// The sample game directory, built once for the whole run.
+lakeframe::SampleGame* Game() {
+    static lakeframe::SampleGame* game = [] {
+        auto* g = new lakeframe::SampleGame();
+        std::string error;
+        if (!g->Build(&error)) {
+            std::fprintf(stderr, "sample game: %s\n", error.c_str());
+            delete g;
+            return static_cast<lakeframe::SampleGame*>(nullptr);
+        }
+        return g;
+    }();
+    return game;
+}
+
+void TimeFrames(benchmark::State& state, GS3DBuffer* buffer) {
+    if (!lakeframe::EnterSampleLake(buffer)) {
+        state.SkipWithError("the sample lake cannot be entered");
+        lakeframe::LeaveLake();
+        return;
+    }
+    lakeframe::DrawFrame(buffer, lakeframe::kShoreView, 0);  // blocks prepared and lit before timing
+    for (auto _ : state) {
+        lakeframe::DrawFrame(buffer, lakeframe::kShoreView, 0);
+        if (buffer->Surface()->kind == GFXSurface::kKindOpenGL) buffer->FlipDevice();
+    }
+    lakeframe::LeaveLake();
+}
+
+void SoftwareFrames(benchmark::State& state) {
+    if (Game() == nullptr) {
+        state.SkipWithError("no sample game");
+        return;
+    }
+    InstallSoftwareRasterTable();
+    SetSoftwareSurfaceCreators(MemorySurface, nullptr);
+    GS3DBufferManager::ResetForTesting();
+    GS3DBufferManager::SetManagerSource(&SoftwareAndOpenGLDevices::Source());
+    {
+        GS3DBuffer buffer(kWidth, kHeight, 8, false);
+        if (!buffer.SelectDevice(false, GFXDevice::kTypeSoftware, 0, kWidth, kHeight, true)) {
+            state.SkipWithError("no software device");
+        } else {
+            TimeFrames(state, &buffer);
+        }
+    }
+    GS3DBufferManager::CleanupAtExit();
+}
+
+void OpenGLFrames(benchmark::State& state) {
+    if (Game() == nullptr) {
+        state.SkipWithError("no sample game");
+        return;
+    }
+    static win::HWND window = [] {
+        win::layer::RegisterOpenGlModules();
+        win::WNDCLASSA wc{};
+        wc.lpfnWndProc = win::DefWindowProcA;
+        wc.lpszClassName = "LakeBench";
+        win::RegisterClassA(&wc);
+        return win::CreateWindowExA(0, "LakeBench", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, kWidth, kHeight,
+                                    nullptr, nullptr, nullptr, nullptr);
+    }();
+    if (window == nullptr) {
+        state.SkipWithError("no window for OpenGL");
+        return;
+    }
+    InstallSoftwareRasterTable();
+    SetSoftwareSurfaceCreators(MemorySurface, nullptr);
+    GS3DBufferManager::ResetForTesting();
+    GS3DBufferManager::SetManagerSource(&SoftwareAndOpenGLDevices::Source());
+    {
+        GS3DBuffer buffer(window, 16, false);
+        GFXSurface* s = buffer.SelectDevice(false, GFXDevice::kTypeOpenGL, 0, kWidth, kHeight, true) ? buffer.Surface()
+                                                                                                      : nullptr;
+        if (s == nullptr || s->kind != GFXSurface::kKindOpenGL) {
+            state.SkipWithError("no OpenGL device (no OpenGL on this host?)");
+        } else {
+            const char* renderer = static_cast<OpenGL::Surface*>(s)->renderer.get();
+            state.SetLabel(renderer != nullptr ? renderer : "?");
+            TimeFrames(state, &buffer);
+        }
+    }
+    GS3DBufferManager::CleanupAtExit();
+}
+
+BENCHMARK(SoftwareFrames)->Name("LakeFrame/Software/640x480")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OpenGLFrames)->Name("LakeFrame/OpenGL/640x480")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

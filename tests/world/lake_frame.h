@@ -1,0 +1,109 @@
+// The sample lake drawn headless: the sample game directory built into a
+// temporary folder, the lake entered on a given 3D buffer in a fixed state
+// (noon in June, clear sky, still water) and frames drawn from a fixed view.
+// Header only, shared by the golden pictures and the frame benchmark.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "app/mainwindow.h"
+#include "base/gsfile.h"
+#include "base/runtimerand.h"
+#include "core/resmanager.h"
+#include "engine3d/buffer3d.h"
+#include "gfx/surface.h"
+#include "mkdata/mkdata.h"
+#include "platform/win/kernel.h"
+#include "world/lake.h"
+#include "world/laketerrain.h"
+#include "world/lakeview.h"
+#include "world/sceneframe.h"
+#include "world/sky.h"
+#include "world/view3d.h"
+#include "world/water.h"
+
+namespace lakeframe {
+
+// Where the camera stands (metres, z up) and where it looks.
+struct View {
+    Point3F eye;
+    f32 heading;  // radians about z; 0 looks along +y
+    f32 pitch;    // radians about x; negative looks down
+};
+// Two metres above the water south of the island, looking north over the
+// lake toward the far shore and the sky ring.
+inline constexpr View kShoreView{{512.0f, 330.0f, 33.0f}, 0.0f, -0.08f};
+
+// The sample game directory in a fresh folder, made the current directory.
+class SampleGame {
+public:
+    bool Build(std::string* error) {
+        dir = std::filesystem::temp_directory_path() / ("kv_lake_frame_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        if (!mkdata::BuildSampleGame(dir.string(), nullptr, error)) return false;
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+        return true;
+    }
+    ~SampleGame() {
+        if (dir.empty()) return;
+        std::error_code ec;
+        if (!previous.empty()) std::filesystem::current_path(previous, ec);
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::path dir, previous;
+};
+
+// Enters the sample lake on the buffer (the main 3D buffer for the view host)
+// and fixes what entry draws at random: the date and hour, the weather, the
+// water level, still water. False when the lake cannot be entered.
+inline bool EnterSampleLake(GS3DBuffer* buffer) {
+    gMainWindow.mainBuffer = buffer;
+    world::CurrentDetailOptions() = world::DetailOptions{};
+    world::CurrentDetailOptions().waterAnim = 0;  // still water: the same picture every frame
+    if (!MountVolume("Common.vol")) return false;
+    if (!world::EnterLake(mkdata::kSampleLakeName, true, false) || world::gLake == nullptr) return false;
+    world::Lake& lake = *world::gLake;
+    if (lake.terrain == nullptr) return false;
+    lake.weather.clock.SetDate(15, 6, 1998, 1);
+    lake.weather.clock.SetTimeOfDay(12.0f);
+    lake.weather.SetType(0, false);
+    lake.weather.SetWaterClarity(0);
+    lake.weather.SetWindDirection(0.0f, 0.0f);
+    lake.season = 1;
+    lake.weather.season = 1;
+    lake.waterLevel = mkdata::kSampleTerrainWaterLevel;
+    world::SetLakeLightSide(false);
+    world::SetLakeLightSide(true);
+    if (world::gWater != nullptr) world::gWater->LoadTextures();
+    if (world::gSky != nullptr) world::gSky->LoadMaterials();
+    RuntimeSrand(1);
+    return true;
+}
+
+inline void LeaveLake() {
+    world::FreeCurrentLake();
+    world::DestroySky();
+    world::DestroyWater();
+    world::ResetView3DForTesting();
+    gMainWindow.mainBuffer = nullptr;
+}
+
+// One frame from the view: the lake's environment step, then the scene
+// (sky, terrain, water and the rest) into the cleared buffer.
+inline void DrawFrame(GS3DBuffer* buffer, const View& view, u8 clear) {
+    world::SetViewCameraPose(view.eye, view.heading, view.pitch);
+    world::UpdateLakeEnvironment();
+    if (world::gWater != nullptr) {
+        world::gWater->Update();
+        world::gWater->UpdateRipples();
+    }
+    buffer->BeginFrame();
+    buffer->Surface()->rasterTable->Clear(buffer->Surface(), clear);
+    world::DrawScene(buffer);
+    buffer->EndFrame();
+}
+
+}  // namespace lakeframe

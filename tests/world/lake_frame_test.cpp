@@ -1,0 +1,139 @@
+// The sample lake on screen: one frame of the lake entered from the sample
+// game directory, drawn headless through the software device.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine3d/software_only.h"
+#include "gfx/gfxpalette.h"
+#include "gfx/renderstats.h"
+#include "gfx/software/swraster.h"
+#include "gfx/software/texcache.h"
+#include "support/fnv.h"
+#include "world/lake_frame.h"
+
+namespace {
+
+constexpr i32 kWidth = 640;
+constexpr i32 kHeight = 480;
+constexpr u8 kClear = 0;
+
+using lakeframe::kShoreView;
+
+// The software pixels of one frame of the sample lake (palette indices) and
+// the palette they index; empty on failure.
+struct SoftFrame {
+    std::vector<u8> pixels;
+    GFXPaletteEntry colours[256];
+};
+
+void StartSoftware() {
+    ResetSoftRasterForTesting();
+    InstallSoftwareRasterTable();
+    gRenderStats = GFXRenderStats{};
+    gSurfaceCache.Flush();
+    SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
+    GS3DBufferManager::ResetForTesting();
+}
+
+void StopDevices() {
+    GS3DBufferManager::CleanupAtExit();
+    GS3DBufferManager::ResetForTesting();
+    GS3DBufferManager::SetManagerSource(nullptr);
+    SetSoftwareSurfaceCreators(nullptr, nullptr);
+    SetRenderContextHooks(nullptr);
+    SetMeshDrawHooks(nullptr);
+    ResetSoftRasterForTesting();
+    g_softwareSurfaceTable = nullptr;
+    g_softwarePaletteChanged = nullptr;
+}
+
+SoftFrame DrawSoftware(const lakeframe::View& view) {
+    SoftFrame frame;
+    GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
+    {
+        GS3DBuffer buffer(kWidth, kHeight, 8, false);
+        EXPECT_TRUE(buffer.SelectDevice(false, 0, 0, kWidth, kHeight, true));
+        if (buffer.Surface() == nullptr) return frame;
+        if (!lakeframe::EnterSampleLake(&buffer)) {
+            ADD_FAILURE() << "the sample lake cannot be entered";
+            lakeframe::LeaveLake();
+            return frame;
+        }
+        lakeframe::DrawFrame(&buffer, view, kClear);
+        lakeframe::DrawFrame(&buffer, view, kClear);
+        std::printf("still %d mode %u list %d\n", world::gWater && world::gWater->StillPicture() != nullptr, world::gWater ? world::gWater->mode : 99u, world::gWater && world::gWater->list == &world::GameObjectList);
+        std::printf("haze %f %f vis %f fogStart %f row %f %f type %d\n", world::gHazeStart, world::gHazeEnd, world::gVisibleDistance,
+                    world::gLake->terrain->renderer.fogStart, world::gLake->weather.aboveWater.values[1], world::gLake->weather.aboveWater.values[0], world::gLake->weather.type);
+        buffer.Prepare(0);
+        for (i32 y = 0; y < kHeight; ++y)
+            frame.pixels.insert(frame.pixels.end(), buffer.pixels + y * buffer.stride,
+                                buffer.pixels + y * buffer.stride + kWidth);
+        buffer.Unprepare(0);
+        const GFXPalette* palette = buffer.Surface()->palette;
+        for (i32 i = 0; i < 256; ++i) frame.colours[i] = palette ? palette->sets[0].colors[i] : GFXPaletteEntry{};
+        lakeframe::LeaveLake();
+    }
+    GS3DBufferManager::CleanupAtExit();
+    return frame;
+}
+
+class LakeFrameTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(game.Build(&error)) << error;
+        StartSoftware();
+    }
+    void TearDown() override {
+        StopDevices();
+        ResetResourceManagerForTesting();
+    }
+    lakeframe::SampleGame game;
+};
+
+// The lake entered from the sample game's own volumes (record and block
+// images from the library volume, materials from the lake's engine volume,
+// sky lists from the common one) draws a sky ring above the horizon and the
+// terrain below it; nothing is left of the clear colour across the horizon.
+TEST_F(LakeFrameTest, SoftwareFrameShowsTheSkyRingAndTheTerrain) {
+    const SoftFrame frame = DrawSoftware(kShoreView);
+    ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(kWidth * kHeight));
+    const auto blueish = [&](u8 p) {
+        const GFXPaletteEntry& e = frame.colours[p];
+        return e.blue > e.red + 40 && e.blue > e.green;
+    };
+    const auto greenish = [&](u8 p) {
+        const GFXPaletteEntry& e = frame.colours[p];
+        return e.green > e.blue && e.green >= e.red;
+    };
+    // The middle columns of the band above the horizon (rows 100..200) are
+    // sky; the band just below it (rows 230..330) is ground.
+    i32 sky = 0, ground = 0, skyArea = 0, groundArea = 0;
+    for (i32 y = 100; y < 200; ++y)
+        for (i32 x = 160; x < 480; ++x, ++skyArea) sky += blueish(frame.pixels[static_cast<size_t>(y * kWidth + x)]);
+    for (i32 y = 230; y < 330; ++y)
+        for (i32 x = 160; x < 480; ++x, ++groundArea) ground += greenish(frame.pixels[static_cast<size_t>(y * kWidth + x)]);
+    EXPECT_GE(sky, skyArea * 9 / 10);
+    EXPECT_GE(ground, groundArea * 9 / 10);
+    if (std::getenv("KV_GOLDEN_PRINT") != nullptr) {
+        std::printf("sky %d of %d, ground %d of %d, hash %016llx\n", sky, skyArea, ground, groundArea,
+                    static_cast<unsigned long long>(Fnv1a(frame.pixels)));
+        if (FILE* out = std::fopen("lake_frame.ppm", "wb")) {
+            std::fprintf(out, "P6 %d %d 255\n", kWidth, kHeight);
+            for (u8 p : frame.pixels) {
+                const GFXPaletteEntry& e = frame.colours[p];
+                const u8 rgb[3] = {e.red, e.green, e.blue};
+                std::fwrite(rgb, 1, 3, out);
+            }
+            std::fclose(out);
+        }
+    }
+}
+
+}  // namespace
