@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
 
     LinkEngineModules();
     // The lake world answers the shell's calls into the 3D view and the lake record.
-    world::InstallLakeDataHooks();
+    InstallLakeDataHooks();
     world::InstallView3DHooks();
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
