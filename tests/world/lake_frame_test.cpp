@@ -66,10 +66,6 @@ SoftFrame DrawSoftware(const lakeframe::View& view) {
             return frame;
         }
         lakeframe::DrawFrame(&buffer, view, kClear);
-        lakeframe::DrawFrame(&buffer, view, kClear);
-        std::printf("still %d mode %u list %d\n", world::gWater && world::gWater->StillPicture() != nullptr, world::gWater ? world::gWater->mode : 99u, world::gWater && world::gWater->list == &world::GameObjectList);
-        std::printf("haze %f %f vis %f fogStart %f row %f %f type %d\n", world::gHazeStart, world::gHazeEnd, world::gVisibleDistance,
-                    world::gLake->terrain->renderer.fogStart, world::gLake->weather.aboveWater.values[1], world::gLake->weather.aboveWater.values[0], world::gLake->weather.type);
         buffer.Prepare(0);
         for (i32 y = 0; y < kHeight; ++y)
             frame.pixels.insert(frame.pixels.end(), buffer.pixels + y * buffer.stride,
