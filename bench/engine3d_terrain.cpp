@@ -25,6 +25,7 @@
 #include "engine3d/gridfile.h"
 #include "engine3d/gs3dterrain.h"
 #include "engine3d/light.h"
+#include "engine3d/software_only.h"
 #include "gfx/devicemanager.h"
 #include "gfx/gfxpalette.h"
 #include "gfx/opengl/ogldevice.h"
@@ -48,11 +49,6 @@ constexpr i32 kHeight = 480;
 constexpr i32 kBlocks = 8;
 constexpr char kGridName[] = "Tiled.qtf";
 
-
-bool MemorySurface(GFXSurface** out, u32, i32 w, i32 h, win::HWND, const GFXPoint*, i32 depth) {
-    *out = GFXMemSurface::CreateSized(w, h, depth);
-    return *out != nullptr;
-}
 
 // Writes the sample terrain's files, and a grid of 8 x 8 positions naming
 // its four blocks in turn, into a fresh directory and makes it the current
@@ -168,7 +164,7 @@ void SoftwareFrames(benchmark::State& state) {
         return;
     }
     InstallSoftwareRasterTable();
-    SetSoftwareSurfaceCreators(MemorySurface, nullptr);
+    SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
     GS3DBufferManager::ResetForTesting();
     GS3DBufferManager::SetManagerSource(&SoftwareAndOpenGLDevices::Source());
     {
@@ -196,7 +192,7 @@ void OpenGLFrames(benchmark::State& state) {
         return win::CreateWindowExA(0, "TerrainBench", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, kWidth, kHeight,
                                     nullptr, nullptr, nullptr, nullptr);
     }();
-    SetSoftwareSurfaceCreators(MemorySurface, nullptr);
+    SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
     GS3DBufferManager::ResetForTesting();
     GS3DBufferManager::SetManagerSource(&SoftwareAndOpenGLDevices::Source());
     {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine3d/buffer3d.h"
+#include "engine3d/software_only.h"
 #include "gfx/opengl/oglsurface.h"
 #include "gfx/rastertable.h"
 #include "gfx/software/memsurface.h"
@@ -21,11 +22,6 @@ namespace {
 
 constexpr i32 kWidth = 640;
 constexpr i32 kHeight = 480;
-
-bool MemorySurface(GFXSurface** out, u32, i32 w, i32 h, win::HWND, const GFXPoint*, i32 depth) {
-    *out = GFXMemSurface::CreateSized(w, h, depth);
-    return *out != nullptr;
-}
 
 // The sample game directory, built once for the whole run.
 lakeframe::SampleGame* Game() {
@@ -62,7 +58,7 @@ void SoftwareFrames(benchmark::State& state) {
         return;
     }
     InstallSoftwareRasterTable();
-    SetSoftwareSurfaceCreators(MemorySurface, nullptr);
+    SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
     GS3DBufferManager::ResetForTesting();
     GS3DBufferManager::SetManagerSource(&SoftwareAndOpenGLDevices::Source());
     {
@@ -95,7 +91,7 @@ void OpenGLFrames(benchmark::State& state) {
         return;
     }
     InstallSoftwareRasterTable();
-    SetSoftwareSurfaceCreators(MemorySurface, nullptr);
+    SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
     GS3DBufferManager::ResetForTesting();
     GS3DBufferManager::SetManagerSource(&SoftwareAndOpenGLDevices::Source());
     {

@@ -49,14 +49,7 @@ const Triangle kScene[] = {
 class BufferGoldenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetSoftRasterForTesting();
-        InstallSoftwareRasterTable();
-        gRenderStats = GFXRenderStats{};
-        gSurfaceCache.Flush();
-        ClearCacheNoise();
-        SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
-        GS3DBufferManager::ResetForTesting();
-        GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
+        softwareonly::StartDevices();
         palette = swdev::MakePalette();
     }
     void TearDown() override {

@@ -62,14 +62,7 @@ struct Frame {
 class SampleShapeGoldenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetSoftRasterForTesting();
-        InstallSoftwareRasterTable();
-        gRenderStats = GFXRenderStats{};
-        gSurfaceCache.Flush();
-        ClearCacheNoise();
-        SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
-        GS3DBufferManager::ResetForTesting();
-        GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
+        softwareonly::StartDevices();
         std::vector<gfxpal::Colour> colours;
         for (const mkdata::Rgb& c : mkdata::SampleColours()) colours.push_back({c.red, c.green, c.blue});
         palette = gfxpal::BuildPalette(colours);
@@ -78,15 +71,7 @@ protected:
     void TearDown() override {
         enginetest::UnloadSampleShapeMaterials();
         buffer.reset();
-        GS3DBufferManager::CleanupAtExit();
-        GS3DBufferManager::ResetForTesting();
-        GS3DBufferManager::SetManagerSource(nullptr);
-        SetSoftwareSurfaceCreators(nullptr, nullptr);
-        SetRenderContextHooks(nullptr);
-        SetMeshDrawHooks(nullptr);
-        ResetSoftRasterForTesting();
-        g_softwareSurfaceTable = nullptr;
-        g_softwarePaletteChanged = nullptr;
+        softwareonly::StopDevices();
     }
 
     // Draws the view into the test's buffer (made by the first call).

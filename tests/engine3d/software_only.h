@@ -6,8 +6,13 @@
 
 #include "engine3d/buffer3d.h"
 #include "gfx/devicemanager.h"
+#include "gfx/matfill.h"
+#include "gfx/rendercontext.h"
+#include "gfx/renderstats.h"
 #include "gfx/software/memsurface.h"
 #include "gfx/software/swdevice.h"
+#include "gfx/software/swraster.h"
+#include "gfx/software/texcache.h"
 
 namespace softwareonly {
 
@@ -35,5 +40,33 @@ inline bool MemoryWindowSurface(GFXSurface** out, u32, i32 w, i32 h, win::HWND, 
 }
 
 inline const DeviceManagerSource kSource{[](win::HWND) -> GFXDeviceManager* { return &gManager; }, [] {}};
+
+// A fresh software raster table, empty statistics and texture caches, and
+// every 3D buffer made from here on on this manager's device and memory
+// surfaces.
+inline void StartDevices() {
+    ResetSoftRasterForTesting();
+    InstallSoftwareRasterTable();
+    gRenderStats = GFXRenderStats{};
+    gSurfaceCache.Flush();
+    ClearCacheNoise();
+    SetSoftwareSurfaceCreators(MemoryWindowSurface, nullptr);
+    GS3DBufferManager::ResetForTesting();
+    GS3DBufferManager::SetManagerSource(&kSource);
+}
+
+// Undoes StartDevices and what the buffers' devices installed (call after
+// every buffer is gone).
+inline void StopDevices() {
+    GS3DBufferManager::CleanupAtExit();
+    GS3DBufferManager::ResetForTesting();
+    GS3DBufferManager::SetManagerSource(nullptr);
+    SetSoftwareSurfaceCreators(nullptr, nullptr);
+    SetRenderContextHooks(nullptr);
+    SetMeshDrawHooks(nullptr);
+    ResetSoftRasterForTesting();
+    g_softwareSurfaceTable = nullptr;
+    g_softwarePaletteChanged = nullptr;
+}
 
 }  // namespace softwareonly

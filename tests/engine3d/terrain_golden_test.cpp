@@ -202,14 +202,7 @@ protected:
 class TerrainFrameTest : public testing::Test, public TerrainFrameBase {
 protected:
     void SetUp() override {
-        ResetSoftRasterForTesting();
-        InstallSoftwareRasterTable();
-        gRenderStats = GFXRenderStats{};
-        gSurfaceCache.Flush();
-        ClearCacheNoise();
-        SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
-        GS3DBufferManager::ResetForTesting();
-        GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
+        softwareonly::StartDevices();
         Start();
         buffer = std::make_unique<GS3DBuffer>(kWidth, kHeight, 8, false);
         ASSERT_TRUE(buffer->SelectDevice(false, 0, 0, kWidth, kHeight, true));
@@ -219,15 +212,7 @@ protected:
     void TearDown() override {
         buffer.reset();
         Stop();
-        GS3DBufferManager::CleanupAtExit();
-        GS3DBufferManager::ResetForTesting();
-        GS3DBufferManager::SetManagerSource(nullptr);
-        SetSoftwareSurfaceCreators(nullptr, nullptr);
-        SetRenderContextHooks(nullptr);
-        SetMeshDrawHooks(nullptr);
-        ResetSoftRasterForTesting();
-        g_softwareSurfaceTable = nullptr;
-        g_softwarePaletteChanged = nullptr;
+        softwareonly::StopDevices();
     }
 
     std::vector<u8> Frame(const View& view, u8 clear, bool withShape) {

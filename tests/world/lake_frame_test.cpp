@@ -32,27 +32,6 @@ struct SoftFrame {
     GFXPaletteEntry colours[256];
 };
 
-void StartSoftware() {
-    ResetSoftRasterForTesting();
-    InstallSoftwareRasterTable();
-    gRenderStats = GFXRenderStats{};
-    gSurfaceCache.Flush();
-    SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
-    GS3DBufferManager::ResetForTesting();
-}
-
-void StopDevices() {
-    GS3DBufferManager::CleanupAtExit();
-    GS3DBufferManager::ResetForTesting();
-    GS3DBufferManager::SetManagerSource(nullptr);
-    SetSoftwareSurfaceCreators(nullptr, nullptr);
-    SetRenderContextHooks(nullptr);
-    SetMeshDrawHooks(nullptr);
-    ResetSoftRasterForTesting();
-    g_softwareSurfaceTable = nullptr;
-    g_softwarePaletteChanged = nullptr;
-}
-
 SoftFrame DrawSoftware(const lakeframe::View& view) {
     SoftFrame frame;
     GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
@@ -84,10 +63,10 @@ protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(game.Build(&error)) << error;
-        StartSoftware();
+        softwareonly::StartDevices();
     }
     void TearDown() override {
-        StopDevices();
+        softwareonly::StopDevices();
         ResetResourceManagerForTesting();
     }
     lakeframe::SampleGame game;

@@ -329,14 +329,7 @@ class SkyFrameTest : public SkyFilesTest {
 protected:
     void SetUp() override {
         SkyFilesTest::SetUp();
-        ResetSoftRasterForTesting();
-        InstallSoftwareRasterTable();
-        gRenderStats = GFXRenderStats{};
-        gSurfaceCache.Flush();
-        ClearCacheNoise();
-        SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
-        GS3DBufferManager::ResetForTesting();
-        GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
+        softwareonly::StartDevices();
         std::vector<gfxpal::Colour> colours;
         for (const mkdata::Rgb& c : mkdata::SampleColours()) colours.push_back({c.red, c.green, c.blue});
         palette = gfxpal::BuildPalette(colours);
@@ -355,15 +348,7 @@ protected:
     void TearDown() override {
         world::DestroySky();
         buffer.reset();
-        GS3DBufferManager::CleanupAtExit();
-        GS3DBufferManager::ResetForTesting();
-        GS3DBufferManager::SetManagerSource(nullptr);
-        SetSoftwareSurfaceCreators(nullptr, nullptr);
-        SetRenderContextHooks(nullptr);
-        SetMeshDrawHooks(nullptr);
-        ResetSoftRasterForTesting();
-        g_softwareSurfaceTable = nullptr;
-        g_softwarePaletteChanged = nullptr;
+        softwareonly::StopDevices();
         SkyFilesTest::TearDown();
     }
 

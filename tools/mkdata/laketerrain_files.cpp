@@ -12,6 +12,7 @@
 #include "gfx/gfxbitmap.h"
 #include "gsb/gsb_writer.h"
 #include "mkdata/mkdata.h"
+#include "pvol/pvol_writer.h"
 #include "qmt/qmt_writer.h"
 
 namespace mkdata {
@@ -93,20 +94,7 @@ Bytes BlockImage(u32 bx, u32 by, i32 k) {
     return rows;
 }
 
-// A write stream that appends to a byte vector.
-class AppendStream : public StreamIO {
-public:
-    explicit AppendStream(Bytes* target) : out(target) {}
-    bool Write(u32 size, const void* data) override {
-        const u8* p = static_cast<const u8*>(data);
-        out->insert(out->end(), p, p + size);
-        return true;
-    }
-    u32 GetPosition() override { return static_cast<u32>(out->size()); }
-
-private:
-    Bytes* out;
-};
+using pvol::AppendStream;
 
 struct Texture {
     const char* name;

@@ -9,6 +9,7 @@
 #include "core/stream.h"
 #include "gfx/gfxbitmap.h"
 #include "mkdata/mkdata.h"
+#include "pvol/pvol_writer.h"
 #include "qmt/qmt_writer.h"
 
 namespace mkdata {
@@ -38,20 +39,7 @@ constexpr SkyLook kLooks[] = {
     {'W', 'R', 128, kGreyRamp, 110, 190, 0.95, 160},
 };
 
-// A write stream that appends to a byte vector.
-class AppendStream : public StreamIO {
-public:
-    explicit AppendStream(Bytes* target) : out(target) {}
-    bool Write(u32 size, const void* data) override {
-        const u8* p = static_cast<const u8*>(data);
-        out->insert(out->end(), p, p + size);
-        return true;
-    }
-    u32 GetPosition() override { return static_cast<u32>(out->size()); }
-
-private:
-    Bytes* out;
-};
+using pvol::AppendStream;
 
 bool Fail(std::string* error, const std::string& message) {
     if (error) *error = message;

@@ -9,20 +9,6 @@ namespace pvol {
 
 namespace {
 
-// A write stream that appends to a byte vector.
-class AppendStream : public StreamIO {
-public:
-    explicit AppendStream(Bytes* target) : out(target) {}
-    bool Write(u32 size, const void* data) override {
-        const u8* p = static_cast<const u8*>(data);
-        out->insert(out->end(), p, p + size);
-        return true;
-    }
-    u32 GetPosition() override { return static_cast<u32>(out->size()); }
-
-private:
-    Bytes* out;
-};
 
 using le::PutTag;
 using le::PutU32;

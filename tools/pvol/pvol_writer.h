@@ -11,10 +11,26 @@
 #include <vector>
 
 #include "common/cli.h"
+#include "core/stream.h"
 #include "core/volume.h"
 #include "platform/basetypes.h"
 
 namespace pvol {
+
+// A write stream that appends to a byte vector (the writers build files in memory).
+class AppendStream : public StreamIO {
+public:
+    explicit AppendStream(std::vector<u8>* target) : out(target) {}
+    bool Write(u32 size, const void* data) override {
+        const u8* p = static_cast<const u8*>(data);
+        out->insert(out->end(), p, p + size);
+        return true;
+    }
+    u32 GetPosition() override { return static_cast<u32>(out->size()); }
+
+private:
+    std::vector<u8>* out;
+};
 
 using Bytes = std::vector<u8>;
 

@@ -9,6 +9,7 @@
 #include "core/stream.h"
 #include "gfx/gfxbitmap.h"
 #include "mkdata/mkdata.h"
+#include "pvol/pvol_writer.h"
 #include "qmt/qmt_writer.h"
 #include "terrain/terrain_writer.h"
 
@@ -177,20 +178,7 @@ terrain::Block SampleBlock(u32 id) {
     return b;
 }
 
-// A write stream that appends to a byte vector.
-class AppendStream : public StreamIO {
-public:
-    explicit AppendStream(Bytes* target) : out(target) {}
-    bool Write(u32 size, const void* data) override {
-        const u8* p = static_cast<const u8*>(data);
-        out->insert(out->end(), p, p + size);
-        return true;
-    }
-    u32 GetPosition() override { return static_cast<u32>(out->size()); }
-
-private:
-    Bytes* out;
-};
+using pvol::AppendStream;
 
 // Brightness 0..255 of texel (x, y) of a ground texture; tiles across edges.
 i32 TexelLevel(u16 material, i32 x, i32 y) {
