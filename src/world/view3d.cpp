@@ -424,11 +424,12 @@ void SetGameCursor(i32 kind, i32 priority) {
     } else {
         accepted = false;
     }
+    // Kind 32513 stands for the system's arrow, which is also set as the system cursor.
     if (kind == 32513) {
         if (gViewHost.SetSystemCursor != nullptr)
-            gViewHost.SetSystemCursor(kind);
+            gViewHost.SetSystemCursor(kSystemArrow);
         else
-            win::SetCursor(win::LoadCursorA(nullptr, win::MAKEINTRESOURCEA(32513)));
+            win::SetCursor(win::LoadCursorA(nullptr, win::IDC_ARROW));
     }
     if (!accepted) return;
     g.kind = kind;

@@ -53,6 +53,9 @@ void SetGameCursor(i32 kind, i32 priority);
 // ---- what the view host asks of the rest of the game ----------------------------------------
 
 // Pieces still to come or kept elsewhere; every default is plain.
+// The system cursor number of the arrow.
+inline constexpr i32 kSystemArrow = 32512;
+
 struct ViewHostHooks {
     // Makes the view camera for the buffer (not null); null when it cannot.
     // The default makes a plain perspective camera that the view host owns;
@@ -61,7 +64,7 @@ struct ViewHostHooks {
     // Whether the fishing loop, the navigation loop is the current loop.
     bool (*FishingLoopCurrent)() = [] { return false; };
     bool (*NavigationLoopCurrent)() = [] { return false; };
-    // Sets the system cursor of that number (32513).
+    // Sets the system cursor of that number (kSystemArrow).
     void (*SetSystemCursor)(i32 id) = nullptr;
     // The millisecond clock the frame-rate overlay times frames with.
     u32 (*Milliseconds)() = nullptr;

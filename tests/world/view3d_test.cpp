@@ -393,11 +393,11 @@ TEST_F(ViewHostTest, AHigherPriorityCursorStaysUntilAResetRequest) {
     world::SetGameCursor(-5, 5);  // equal: taken
     EXPECT_EQ(world::GameCursorImage(), 3);
 
-    // A refused system cursor request still sets the system cursor.
+    // A refused request for the system arrow still sets the system's arrow cursor.
     world::SetGameCursor(32513, 0);
     EXPECT_EQ(world::GameCursorImage(), 3);
     ASSERT_EQ(seen.systemCursors.size(), 1u);
-    EXPECT_EQ(seen.systemCursors[0], 32513);
+    EXPECT_EQ(seen.systemCursors[0], world::kSystemArrow);
 
     world::SetGameCursor(2, -1);  // reset: taken at priority 0
     EXPECT_EQ(world::GameCursorImage(), 4);
