@@ -520,6 +520,10 @@ void Water::Render(GS3DBuffer* buffer) {
     const u32 saved = buffer->ClearRenderFlags(RenderFlag::kResend, false);
     if (IsWaterTransparencyOn() && !below) buffer->SetRenderFlags(RenderFlag::kTranslucent, false);
     buffer->ApplyRenderFlags();
+    // The cells are textured, perspective-correct faces; the face marks those
+    // flags without sending them, so the pass sends them for all its cells.
+    const u32 faceFlags = RenderFlag::kTextured | RenderFlag::kPerspective;
+    buffer->SetRenderFlags(faceFlags, true);
     GFXBitmap* texture = CurrentTexture();
     GFXSurface* surface = buffer->Surface();
     if (!below && gMainWindow.IsHardwareRendering()) {
@@ -543,7 +547,7 @@ void Water::Render(GS3DBuffer* buffer) {
                          gState.originY, false);
         }
     }
-    buffer->ClearRenderFlags(RenderFlag::kTranslucent, false);
+    buffer->ClearRenderFlags(RenderFlag::kTranslucent | (faceFlags & ~saved), false);
     buffer->SetRenderFlags(saved | RenderFlag::kResend, true);
 }
 

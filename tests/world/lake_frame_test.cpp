@@ -74,30 +74,34 @@ protected:
 
 // The lake entered from the sample game's own volumes (record and block
 // images from the library volume, materials from the lake's engine volume,
-// sky lists from the common one) draws a sky ring above the horizon and the
-// terrain below it; nothing is left of the clear colour across the horizon.
-TEST_F(LakeFrameTest, SoftwareFrameShowsTheSkyRingAndTheTerrain) {
+// sky lists and water pictures from the common one) draws the sky ring above
+// the horizon and the water plane below it, out to the far shore.
+TEST_F(LakeFrameTest, SoftwareFrameShowsTheSkyRingAndTheWater) {
     const SoftFrame frame = DrawSoftware(kShoreView);
     ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(kWidth * kHeight));
     const auto blueish = [&](u8 p) {
         const GFXPaletteEntry& e = frame.colours[p];
         return e.blue > e.red + 40 && e.blue > e.green;
     };
-    const auto greenish = [&](u8 p) {
+    const auto bright = [&](u8 p) {
         const GFXPaletteEntry& e = frame.colours[p];
-        return e.green > e.blue && e.green >= e.red;
+        return e.red + e.green + e.blue > 120;
     };
     // The middle columns of the band above the horizon (rows 100..200) are
-    // sky; the band just below it (rows 230..330) is ground.
-    i32 sky = 0, ground = 0, skyArea = 0, groundArea = 0;
+    // sky; the band below it (rows 240..330) is the water's picture.
+    i32 sky = 0, water = 0, skyArea = 0, waterArea = 0;
     for (i32 y = 100; y < 200; ++y)
         for (i32 x = 160; x < 480; ++x, ++skyArea) sky += blueish(frame.pixels[static_cast<size_t>(y * kWidth + x)]);
-    for (i32 y = 230; y < 330; ++y)
-        for (i32 x = 160; x < 480; ++x, ++groundArea) ground += greenish(frame.pixels[static_cast<size_t>(y * kWidth + x)]);
+    for (i32 y = 240; y < 330; ++y) {
+        for (i32 x = 160; x < 480; ++x, ++waterArea) {
+            const u8 p = frame.pixels[static_cast<size_t>(y * kWidth + x)];
+            water += blueish(p) && bright(p);
+        }
+    }
     EXPECT_GE(sky, skyArea * 9 / 10);
-    EXPECT_GE(ground, groundArea * 9 / 10);
+    EXPECT_GE(water, waterArea * 9 / 10);
     if (std::getenv("KV_GOLDEN_PRINT") != nullptr) {
-        std::printf("sky %d of %d, ground %d of %d, hash %016llx\n", sky, skyArea, ground, groundArea,
+        std::printf("sky %d of %d, water %d of %d, hash %016llx\n", sky, skyArea, water, waterArea,
                     static_cast<unsigned long long>(Fnv1a(frame.pixels)));
         if (FILE* out = std::fopen("lake_frame.ppm", "wb")) {
             std::fprintf(out, "P6 %d %d 255\n", kWidth, kHeight);
