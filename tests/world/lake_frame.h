@@ -32,7 +32,7 @@ struct View {
     f32 heading;  // radians about z; 0 looks along +y
     f32 pitch;    // radians about x; negative looks down
 };
-// Two metres above the water south of the island, looking north over the
+// Three metres above the water south of the island, looking north over the
 // lake toward the far shore and the sky ring.
 inline constexpr View kShoreView{{512.0f, 330.0f, 33.0f}, 0.0f, -0.08f};
 
