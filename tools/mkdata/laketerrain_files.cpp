@@ -12,7 +12,6 @@
 #include "gfx/gfxbitmap.h"
 #include "gsb/gsb_writer.h"
 #include "mkdata/mkdata.h"
-#include "pvol/pvol_writer.h"
 #include "qmt/qmt_writer.h"
 
 namespace mkdata {
@@ -36,7 +35,6 @@ constexpr u8 kMaterialCount = 9;
 enum : u8 { kClassMud = 1, kClassSand = 2, kClassGrass = 3, kClassRock = 4 };
 
 constexpr i32 kTextureSide = 32;
-constexpr i32 kTextureLevels = 6;
 
 bool Fail(std::string* error, const std::string& message) {
     if (error) *error = message;
@@ -94,7 +92,6 @@ Bytes BlockImage(u32 bx, u32 by, i32 k) {
     return rows;
 }
 
-using pvol::AppendStream;
 
 struct Texture {
     const char* name;
@@ -132,35 +129,7 @@ Bytes TextureFile(const Texture& t) {
     std::vector<i32> level(kTextureSide * kTextureSide);
     for (i32 y = 0; y < kTextureSide; ++y)
         for (i32 x = 0; x < kTextureSide; ++x) level[static_cast<std::size_t>(y * kTextureSide + x)] = TexelLevel(t, x, y);
-    Bytes pixels;
-    for (i32 side = kTextureSide;; side /= 2) {
-        for (i32 v : level) pixels.push_back(Shade(t.ramp, v));
-        if (side == 1) break;
-        std::vector<i32> next(static_cast<std::size_t>(side * side / 4));
-        for (i32 y = 0; y < side / 2; ++y)
-            for (i32 x = 0; x < side / 2; ++x) {
-                const auto at = [&](i32 i, i32 j) { return level[static_cast<std::size_t>((2 * y + j) * side + 2 * x + i)]; };
-                next[static_cast<std::size_t>(y * side / 2 + x)] = (at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1) + 2) / 4;
-            }
-        level = std::move(next);
-    }
-    // The bitmap's own writer over a buffer of every level: the image size
-    // counts them all and the detail-level count says how many.
-    GFXBitmap* bitmap = GFXBitmap::Create(kTextureSide, kTextureSide, 8);
-    Bytes out;
-    if (bitmap == nullptr) return out;
-    u8* const buffer = new u8[pixels.size()];
-    std::copy(pixels.begin(), pixels.end(), buffer);
-    u8* const ownPixels = bitmap->pixels;
-    bitmap->pixels = buffer;
-    bitmap->imageSize = static_cast<u32>(pixels.size());
-    bitmap->detailLevelCount = kTextureLevels;
-    AppendStream stream(&out);
-    if (!bitmap->Write(&stream, 0)) out.clear();
-    bitmap->pixels = ownPixels;
-    delete[] buffer;
-    GFXBitmap::Destroy(bitmap);
-    return out;
+    return DetailedTextureFile(std::move(level), t.ramp);
 }
 
 }  // namespace

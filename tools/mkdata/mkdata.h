@@ -112,6 +112,10 @@ inline constexpr char kSampleTerrainName[] = "Sample.qtf";
 inline constexpr char kTerrainMaterialListName[] = "Terrain.qmt";
 inline constexpr f32 kSampleTerrainWaterLevel = 30.0f;
 bool TerrainFiles(Items* out, std::string* error);
+// A 32 x 32 ".pbm" texture from its brightness levels 0..255 (row by row): level 0
+// in the ramp, each further detail level the rounded mean of 2 x 2 texels of
+// the one before, down to 1 x 1; empty for another count of levels.
+Bytes DetailedTextureFile(std::vector<i32> level, Ramp ramp);
 
 // The sample lake's terrain, in the lake's volume: kSampleLakeTerrainName (8 x 8
 // blocks of 16 squares of 8 m, height steps of 0.25 m; a basin below the

@@ -23,7 +23,6 @@ constexpr u32 kLevelCount = 5;
 constexpr u32 kSquareShift = 3;  // 8 grid units a square: 256 across
 constexpr i32 kLightMapShift = 2;
 constexpr i32 kTextureSide = 32;
-constexpr i32 kTextureLevels = 6;  // 32 down to 1
 
 // Material indices of the list.
 enum : u16 { kMud, kSand, kGrass, kRock };
@@ -200,9 +199,18 @@ Bytes GroundTextureFile(u16 material) {
     std::vector<i32> level(kTextureSide * kTextureSide);
     for (i32 y = 0; y < kTextureSide; ++y)
         for (i32 x = 0; x < kTextureSide; ++x) level[static_cast<std::size_t>(y * kTextureSide + x)] = TexelLevel(material, x, y);
+    return DetailedTextureFile(level, kTextures[material].ramp);
+}
+
+}  // namespace
+
+Bytes DetailedTextureFile(std::vector<i32> level, Ramp ramp) {
+    constexpr i32 kSide = 32;
+    constexpr i32 kLevels = 6;  // 32 down to 1
+    if (level.size() != static_cast<std::size_t>(kSide * kSide)) return {};
     Bytes pixels;
-    for (i32 side = kTextureSide;; side /= 2) {
-        for (i32 v : level) pixels.push_back(Shade(kTextures[material].ramp, v));
+    for (i32 side = kSide;; side /= 2) {
+        for (i32 v : level) pixels.push_back(Shade(ramp, v));
         if (side == 1) break;
         std::vector<i32> next(static_cast<std::size_t>(side * side / 4));
         for (i32 y = 0; y < side / 2; ++y)
@@ -214,7 +222,7 @@ Bytes GroundTextureFile(u16 material) {
     }
     // The bitmap's own writer, over a buffer holding every level: the image
     // size counts them all and the detail-level count says how many.
-    GFXBitmap* bitmap = GFXBitmap::Create(kTextureSide, kTextureSide, 8);
+    GFXBitmap* bitmap = GFXBitmap::Create(kSide, kSide, 8);
     Bytes out;
     if (bitmap == nullptr) return out;
     u8* const buffer = new u8[pixels.size()];
@@ -222,7 +230,7 @@ Bytes GroundTextureFile(u16 material) {
     u8* const ownPixels = bitmap->pixels;
     bitmap->pixels = buffer;
     bitmap->imageSize = static_cast<u32>(pixels.size());
-    bitmap->detailLevelCount = kTextureLevels;
+    bitmap->detailLevelCount = kLevels;
     AppendStream stream(&out);
     if (!bitmap->Write(&stream, 0)) out.clear();
     bitmap->pixels = ownPixels;
@@ -230,8 +238,6 @@ Bytes GroundTextureFile(u16 material) {
     GFXBitmap::Destroy(bitmap);
     return out;
 }
-
-}  // namespace
 
 bool TerrainFiles(Items* out, std::string* error) {
     terrain::Grid grid;
