@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ constexpr i32 kHeight = 480;
 constexpr u8 kClear = 0;
 
 using lakeframe::kShoreView;
+
+// The working directory the test binary started in (the tests move into the
+// sample game's temporary folder).
+const std::string gStartDirectory = std::filesystem::current_path().string();
 
 // The software pixels of one frame of the sample lake (palette indices) and
 // the palette they index; empty on failure.
@@ -100,10 +105,17 @@ TEST_F(LakeFrameTest, SoftwareFrameShowsTheSkyRingAndTheWater) {
     }
     EXPECT_GE(sky, skyArea * 9 / 10);
     EXPECT_GE(water, waterArea * 9 / 10);
+    // Below the horizon everything is drawn down to the bottom row: the near
+    // cells round the camera, cut by the near plane, still reach the screen's
+    // bottom edge and leave no background.
+    i32 undrawn = 0;
+    for (i32 y = 240; y < kHeight; ++y)
+        for (i32 x = 0; x < kWidth; ++x) undrawn += frame.pixels[static_cast<size_t>(y * kWidth + x)] == kClear;
+    EXPECT_EQ(undrawn, 0);
     if (std::getenv("KV_GOLDEN_PRINT") != nullptr) {
         std::printf("sky %d of %d, water %d of %d, hash %016llx\n", sky, skyArea, water, waterArea,
                     static_cast<unsigned long long>(Fnv1a(frame.pixels)));
-        if (FILE* out = std::fopen("lake_frame.ppm", "wb")) {
+        if (FILE* out = std::fopen((gStartDirectory + "/lake_frame.ppm").c_str(), "wb")) {
             std::fprintf(out, "P6 %d %d 255\n", kWidth, kHeight);
             for (u8 p : frame.pixels) {
                 const GFXPaletteEntry& e = frame.colours[p];
