@@ -218,7 +218,11 @@ void VertexBatch::EmitClipped(i32 n, const BatchCorner* corners, i32 base, u32 p
             const i32 made = Append();
             if (made < 0) return;
             BatchVertex crossing;
-            any |= ClipEdgeParameters(storage[from], storage[to], &crossing, plane, params);
+            // A crossing outside a later plane has no screen position yet:
+            // that plane must clip it even when the caller's planes left it out.
+            const u32 code = ClipEdgeParameters(storage[from], storage[to], &crossing, plane, params);
+            any |= code;
+            planes |= code;
             storage[made] = crossing;
             clipped.push_back(made);
         }

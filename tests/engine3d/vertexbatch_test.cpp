@@ -3,6 +3,7 @@
 // while clipping, lines, and the hooks of the render context and face drawers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -118,6 +119,30 @@ TEST_F(BatchTest, CullingAndClippingByTheClipMask) {
         EXPECT_EQ(log.vertices.size(), c.sent);
         EXPECT_EQ(log.polygons.size(), c.sent == 0 ? 0u : 1u);
         EXPECT_EQ(batch->Count(), 3 + c.made);
+    }
+}
+
+// A quad on the ground just under the eye, its far edge in view and its near
+// edge behind the camera: the near plane's crossings fall below the screen
+// and are clipped by the bottom plane too, though no corner named it.
+TEST_F(BatchTest, NearPlaneCrossingsBelowTheScreenAreClippedByTheBottomPlane) {
+    const BatchCorner quad[4] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
+    for (const u32 mask : {0x01u, 0x7Fu}) {
+        SCOPED_TRACE(mask);
+        log = {};
+        batch->NewFrame();
+        const i32 base = Add({{-1, 10, -2}, {1, 10, -2}, {1, -5, -2}, {-1, -5, -2}});
+        ASSERT_EQ(batch->Vertex(base).code, ClipCode::kInside);
+        ASSERT_EQ(batch->Vertex(base + 2).code, ClipCode::kNear);
+        batch->clipMask = mask;
+        batch->EmitPolygon(4, quad, base);
+        ASSERT_EQ(log.polygons.size(), 1u);
+        EXPECT_EQ(log.polygons[0].size(), 4u);
+        ExpectAllOnScreen();
+        // The polygon reaches the bottom edge of the screen.
+        f32 lowest = 0;
+        for (const SentVertex& v : log.vertices) lowest = std::max(lowest, v.y);
+        EXPECT_NEAR(lowest, 480.0f, 0.01f);
     }
 }
 

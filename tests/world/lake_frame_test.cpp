@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ constexpr i32 kHeight = 480;
 constexpr u8 kClear = 0;
 
 using lakeframe::kShoreView;
+
+// The working directory the test binary started in (the tests move into the
+// sample game's temporary folder).
+const std::string gStartDirectory = std::filesystem::current_path().string();
 
 // The software pixels of one frame of the sample lake (palette indices) and
 // the palette they index; empty on failure.
@@ -100,10 +105,43 @@ TEST_F(LakeFrameTest, SoftwareFrameShowsTheSkyRingAndTheWater) {
     }
     EXPECT_GE(sky, skyArea * 9 / 10);
     EXPECT_GE(water, waterArea * 9 / 10);
+    // The lower part of the view is drawn down to the bottom row: the near
+    // cells round the camera, cut by the near plane, still reach the screen's
+    // bottom edge and leave no background.
+    i32 undrawn = 0;
+    for (i32 y = 300; y < kHeight; ++y)
+        for (i32 x = 0; x < kWidth; ++x) undrawn += frame.pixels[static_cast<size_t>(y * kWidth + x)] == kClear;
+    EXPECT_EQ(undrawn, 0);
+    if (std::getenv("KV_GOLDEN_PRINT") != nullptr) {
+        for (i32 y = 20; y < kHeight; y += 60) {
+            for (i32 x = 20; x < kWidth; x += 100) std::printf("{%d, %d, %d}, ", x, y, frame.pixels[static_cast<size_t>(y * kWidth + x)]);
+            std::printf("\n");
+        }
+    }
+    // The exact picture is pinned by its hash; when the hash moves, samples of
+    // the sky, the horizon and the near water decide whether the picture is
+    // still the same one within a small colour tolerance.
+    constexpr u64 kGoldenHash = 0xfeb0dab7de7a4d0dull;
+    struct Sample {
+        i32 x, y;
+        u8 index;
+    };
+    const Sample kSamples[] = {{20, 20, 0},    {120, 80, 84},  {320, 140, 88}, {520, 200, 97}, {620, 260, 91},
+                               {220, 320, 80}, {520, 380, 92}, {20, 440, 85},  {420, 440, 79}, {620, 440, 85}};
+    const u64 hash = Fnv1a(frame.pixels);
+    if (hash != kGoldenHash) {
+        std::printf("hash moved to 0x%016llx: checking the samples\n", static_cast<unsigned long long>(hash));
+        for (const Sample& s : kSamples) {
+            const GFXPaletteEntry& want = frame.colours[s.index];
+            const GFXPaletteEntry& got = frame.colours[frame.pixels[static_cast<size_t>(s.y * kWidth + s.x)]];
+            EXPECT_LE(std::abs(want.red - got.red) + std::abs(want.green - got.green) + std::abs(want.blue - got.blue), 24)
+                << s.x << ", " << s.y;
+        }
+    }
     if (std::getenv("KV_GOLDEN_PRINT") != nullptr) {
         std::printf("sky %d of %d, water %d of %d, hash %016llx\n", sky, skyArea, water, waterArea,
                     static_cast<unsigned long long>(Fnv1a(frame.pixels)));
-        if (FILE* out = std::fopen("lake_frame.ppm", "wb")) {
+        if (FILE* out = std::fopen((gStartDirectory + "/lake_frame.ppm").c_str(), "wb")) {
             std::fprintf(out, "P6 %d %d 255\n", kWidth, kHeight);
             for (u8 p : frame.pixels) {
                 const GFXPaletteEntry& e = frame.colours[p];
