@@ -2,6 +2,7 @@
 # Installs what is needed, builds the project and shows it working on sample
 # data: builds the sample game directory, then starts the game on it (a window
 # where a display exists; else a short headless demo that saves screenshots),
+# draws the sample lake headless from three views into BMP files,
 # and shows the volume tool packing, listing and extracting a small volume.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +35,13 @@ else
   echo "the game exited 0; its screenshots are in $shots:"
   ls -l "$shots"
 fi
+
+# The sample lake on screen: entered from the sample game directory and drawn
+# headless through the software device from three views.
+lakeshots=$(mktemp -d /tmp/kovra3d-lake.XXXXXX)
+echo "== the sample lake, drawn headless from three views"
+./build/bin/lakeshot "$work/game" "$lakeshots"
+echo "the lake's pictures are in $lakeshots"
 
 mkdir -p "$work/in"
 cp README.md "$work/in/readme.txt"

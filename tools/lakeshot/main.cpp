@@ -1,0 +1,90 @@
+// lakeshot: enters the sample lake of a game directory headless, through the
+// software device on a memory surface, and writes a frame from each of a few
+// views as an 8-bit BMP file (the lake at noon in June, clear sky, still water).
+//   lakeshot GAME_DIR OUT_DIR
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/cli.h"
+#include "engine3d/software_only.h"
+#include "gfx/gfxpalette.h"
+#include "gsb/gsb_writer.h"
+#include "world/lake_frame.h"
+
+namespace {
+
+constexpr i32 kWidth = 640;
+constexpr i32 kHeight = 480;
+
+struct Shot {
+    const char* name;
+    lakeframe::View view;
+};
+// Over the water toward the far shore; toward the island from the south;
+// high over the south shore looking across the lake.
+const Shot kShots[] = {
+    {"lake-shore-view.bmp", lakeframe::kShoreView},
+    {"lake-island.bmp", {{640.0f, 330.0f, 45.0f}, 0.0f, -0.2f}},
+    {"lake-overview.bmp", {{512.0f, 120.0f, 160.0f}, 0.0f, -0.35f}},
+};
+
+// The buffer's frame and palette as a BMP file.
+bool WriteFrame(GS3DBuffer& buffer, const std::string& path) {
+    gsb::Bmp bmp;
+    bmp.width = kWidth;
+    bmp.height = kHeight;
+    bmp.depth = 8;
+    bmp.topDown = true;
+    buffer.Prepare(0);
+    for (i32 y = 0; y < kHeight; ++y)
+        bmp.pixels.insert(bmp.pixels.end(), buffer.pixels + y * buffer.stride, buffer.pixels + y * buffer.stride + kWidth);
+    buffer.Unprepare(0);
+    const GFXPalette* palette = buffer.Surface()->palette;
+    for (i32 i = 0; i < 256; ++i) {
+        const GFXPaletteEntry c = palette != nullptr ? palette->sets[0].colors[i] : GFXPaletteEntry{};
+        bmp.colours.push_back(gsb::Rgb{c.red, c.green, c.blue});
+    }
+    return gsb::WriteBmp(path, bmp);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) return cli::Usage("usage: lakeshot GAME_DIR OUT_DIR\n");
+    const std::filesystem::path out = std::filesystem::absolute(argv[2]);
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    std::filesystem::current_path(argv[1], ec);
+    if (ec) {
+        std::fprintf(stderr, "lakeshot: no game directory %s\n", argv[1]);
+        return 1;
+    }
+    softwareonly::StartDevices();
+    int status = 0;
+    {
+        GS3DBuffer buffer(kWidth, kHeight, 8, false);
+        if (!buffer.SelectDevice(false, 0, 0, kWidth, kHeight, true) || buffer.Surface() == nullptr) {
+            std::fprintf(stderr, "lakeshot: no software device\n");
+            status = 1;
+        } else if (!lakeframe::EnterSampleLake(&buffer)) {
+            std::fprintf(stderr, "lakeshot: the sample lake cannot be entered\n");
+            status = 1;
+        } else {
+            for (const Shot& shot : kShots) {
+                lakeframe::DrawFrame(&buffer, shot.view, 0);
+                const std::string path = (out / shot.name).string();
+                if (!WriteFrame(buffer, path)) {
+                    std::fprintf(stderr, "lakeshot: cannot write %s\n", path.c_str());
+                    status = 1;
+                    break;
+                }
+                std::printf("%s\n", path.c_str());
+            }
+        }
+        lakeframe::LeaveLake();
+    }
+    softwareonly::StopDevices();
+    return status;
+}
