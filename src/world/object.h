@@ -78,6 +78,19 @@ public:
     // draw). Without the node or its box, the object's position. Returns out.
     Point3F* GetNodePosition(Point3F* out, const char* nodeName, bool probe, GS3DBuffer* buffer);
 
+    // Collision geometry (collision.cpp). The index of the named part among
+    // the shape's named parts; -1 without a shape or a match.
+    i32 FindCollisionPart(const char* name) const;
+    // Sets the mask bit of the node (0..63) of the shape's first instance
+    // that belongs to the part; nothing for a negative id or no shape.
+    void MarkCollisionNode(i32 partId);
+    bool IsNodeMasked(i32 node) const;
+    // Gives every primitive of the part's mesh the material -1 (drawn by no one).
+    void MarkCollisionMesh(i32 partId);
+    // -1: wholly below the lowest water surface; 1: wholly above the highest;
+    // 0: it crosses the surface.
+    i32 GetWaterSide() const;
+
     // Fields added to the shape, in order.
     Object* prev = nullptr;   // the previous object, or the head for the first
     Object* next = nullptr;   // null at the end

@@ -35,7 +35,13 @@ inline constexpr u32 kToolTipFirstId = 90000;
 inline constexpr char kToolTipFontName[] = "ToolTips.gsf";
 inline constexpr char kSampleShapeName[] = "Sample.qvx";
 inline constexpr char kSampleTextureName[] = "SampleSkin.bmp";
-inline constexpr char kSampleLakeName[] = "Sample";  // its record "Sample.LAK" lives in "Sample.gsv"
+inline constexpr char kSampleLakeName[] = "Sample";
+// The sample lake's scenery shapes: a tree, a rock, a dock, reeds and lily pads.
+inline constexpr char kSampleTreeShape[] = "Sfir01@.qvx";
+inline constexpr char kSampleRockShape[] = "Rock01@.qvx";
+inline constexpr char kSampleDockShape[] = "dock0001.qvx";
+inline constexpr char kSampleReedsShape[] = "uwfoxtail01@.qvx";
+inline constexpr char kSampleLilyPadShape[] = "uwlilypads01@.qvx";  // its record "Sample.LAK" lives in "Sample.gsv"
 inline constexpr i32 kWallpaperWidth = 640;
 inline constexpr i32 kWallpaperHeight = 480;
 
