@@ -30,6 +30,7 @@
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
 #include "platform/win/win_layer.h"
+#include "world/kovracamera.h"
 #include "world/lakedata.h"
 #include "world/view3d.h"
 
@@ -238,6 +239,7 @@ int main(int argc, char** argv) {
     // The lake world answers the shell's calls into the 3D view and the lake record.
     InstallLakeDataHooks();
     world::InstallView3DHooks();
+    world::InstallCameraHooks();
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     win::layer::RegisterDirectDrawModule();
