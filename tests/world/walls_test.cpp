@@ -33,6 +33,7 @@
 #include "world/laketerrain.h"
 #include "world/sceneframe.h"
 #include "world/view3d.h"
+#include "world/weather.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ protected:
         dir.MakeFile("Lake.ter", mkdata::BuildTerFile(ter));
         terrain = std::make_unique<world::KovraTerrain>();
         ASSERT_TRUE(terrain->Load("Lake.ter"));
+        terrain->visibleDistance[0] = 0.0f;  // the walls' own distance rules
     }
     static f32 Ground(GridPoint block) { return 15.0f + 2.0f * static_cast<f32>(block.x) + 4.0f * static_cast<f32>(block.y); }
     // Makes the block live in the terrain and tells the manager.
@@ -627,6 +629,7 @@ protected:
         };
         table.SetTexture = [](GFXSurface*, GFXBitmap* b) { gTextures.push_back(b); };
         buffer.surface = new gfxtest::FakeSurface(640, 480, GFXSurface::kKindMemory, 16, &table);
+        buffer.context.surface = buffer.surface;
         camera = std::make_unique<GS3DCamera>(640, 480);
         buffer.SetCamera(camera.get());
         LoadTerrain();
@@ -807,6 +810,34 @@ TEST_F(WallsDrawTest, OnlyPointsWithinTheVisibleDistanceAndViewAreTaken) {
     EXPECT_EQ(manager->CollectVisible(eye).size(), 1u);
     window.worldBottom = 34.0f;  // widened to y <= 40.8
     EXPECT_EQ(manager->CollectVisible(eye).size(), 2u);
+}
+
+TEST_F(WallsDrawTest, WetWeatherMarksEveryWallTexture) {
+    TwoWalls();
+    Weather weather;  // the lake's weather while it lives
+    GFXBitmap* end = manager->MaterialListAt(0)->At(0)->Texture();
+    GFXBitmap* middle = manager->MaterialListAt(1)->At(2)->Texture();
+    ASSERT_NE(end, nullptr);
+    ASSERT_NE(middle, nullptr);
+    struct Step {
+        i32 type;
+        i32 byHand;  // before the draw: 1 sets bit 0, -1 clears it
+        bool marked;
+    };
+    // Only a change to or from type 4 or 7 touches the bit.
+    const Step steps[] = {{0, 0, false}, {4, 0, true},  {7, 0, true},  {1, 0, false},
+                          {2, 1, true},  {2, -1, false}, {7, 0, true},  {7, -1, false}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.type);
+        weather.type = s.type;
+        for (GFXBitmap* b : {end, middle}) {
+            if (s.byHand > 0) b->flags |= 1u;
+            if (s.byHand < 0) b->flags &= ~1u;
+        }
+        Frame();
+        EXPECT_EQ((end->flags & 1u) != 0, s.marked);
+        EXPECT_EQ((middle->flags & 1u) != 0, s.marked);
+    }
 }
 
 // ---- the lake's hooks and the sample lake ---------------------------------------------------
