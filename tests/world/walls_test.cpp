@@ -33,6 +33,7 @@
 #include "world/laketerrain.h"
 #include "world/sceneframe.h"
 #include "world/view3d.h"
+#include "world/waveywater.h"
 #include "world/weather.h"
 
 namespace {
@@ -916,6 +917,8 @@ TEST(WallsSample, TheSampleLakesWallStandsOnItsShore) {
         }
         EXPECT_GT(settled, 0);
         lakeframe::LeaveLake();
+        // The ripple layer keeps the buffer it last drew into; this one is going.
+        world::Ripples().SetContext(nullptr, false);
     }
     GS3DBufferManager::CleanupAtExit();
     world::gLakeHooks = world::LakeHooks{};
