@@ -43,6 +43,7 @@
 #include "pvol/pvol_writer.h"
 #include "qmt/qmt_writer.h"
 #include "qvx/qvx_writer.h"
+#include "walls/walls_writer.h"
 #include "world/weather.h"
 #include "world/lake.h"
 #include "seed_keys.h"
@@ -550,6 +551,36 @@ void TerrainObjectSeeds();
 void NonFiniteBlockSeeds();
 void LakeTerrainSeeds();
 
+// Wall files: the sample lake's, and one of each version with a short wall,
+// a lone point and (from 1002) a wall long enough to be split.
+void WallSeeds() {
+    mkdata::Items items;
+    std::string error;
+    if (mkdata::WallFiles(&items, &error)) {
+        if (const mkdata::Item* wal = mkdata::FindItem(items, mkdata::kSampleWallFileName)) Seed("walls", wal->data);
+    }
+    for (u16 version : {u16{1000}, u16{1001}, u16{1002}, u16{1003}}) {
+        walls::File file;
+        file.version = version;
+        file.names = {"STree", "x"};
+        walls::Record wall;
+        wall.material = 1;
+        wall.height = 3.0f;
+        wall.base = 0.5f;
+        wall.wallByte = 7;
+        for (u32 i = 0; i < 4; ++i) wall.points.push_back({10.0f + i, 20.0f, static_cast<u8>(i == 2 ? 255 : i)});
+        file.records.push_back(wall);
+        walls::Record lone = wall;
+        lone.points.resize(1);
+        file.records.push_back(lone);
+        walls::Record longWall = wall;
+        longWall.points.assign(503, walls::Point{1.0f, 2.0f, 255});
+        longWall.terminated = false;
+        file.records.push_back(longWall);
+        Seed("walls", walls::Build(file));
+    }
+}
+
 // The lake part of a saved game: a short name and one longer than the kept
 // 25 characters, each followed by the water level and the four clock values.
 void LakeStateSeeds() {
@@ -594,6 +625,7 @@ int main(int argc, char** argv) {
     NonFiniteBlockSeeds();
     LakeTerrainSeeds();
     LakeStateSeeds();
+    WallSeeds();
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
     return gFailures == 0 ? 0 : 1;

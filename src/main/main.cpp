@@ -33,6 +33,7 @@
 #include "world/kovracamera.h"
 #include "world/lakedata.h"
 #include "world/view3d.h"
+#include "world/walls.h"
 
 namespace {
 
@@ -238,6 +239,8 @@ int main(int argc, char** argv) {
     LinkEngineModules();
     // The lake world answers the shell's calls into the 3D view and the lake record.
     InstallLakeDataHooks();
+    // The lake's walls: made, loaded, settled and drawn through the lake's hooks.
+    world::InstallWallHooks();
     world::InstallView3DHooks();
     world::InstallCameraHooks();
     // The machine's DirectDraw driver, through which the 2D screens and the

@@ -176,8 +176,14 @@ const std::vector<VolumePlan>& Volumes() {
         {"autorun.gsv", {"autorun.gsi", "autorun.gsa", "Autorun.pal"}},
         // The lake's library volume, named after the lake: its record and the
         // terrain's block images (read as a library file and bitmap table).
-        {"Sample.gsv", {"Sample.LAK", kSampleLakeTerrainName}},
-        {"Sample.vol", LakeTerrainMembers()},  // the lake's engine volume: the terrain's materials
+        {"Sample.gsv", {"Sample.LAK", kSampleLakeTerrainName, kSampleWallFileName}},
+        // The lake's engine volume: the terrain's and the walls' materials.
+        {"Sample.vol",
+         [] {
+             std::vector<std::string> members = LakeTerrainMembers();
+             for (const std::string& name : WallMaterialMembers()) members.push_back(name);
+             return members;
+         }()},
     };
     return plan;
 }
@@ -186,7 +192,8 @@ bool AllItems(Items* out, std::string* error) {
     using Family = bool (*)(Items*, std::string*);
     const Family families[] = {SettingsFiles,   TextFiles,      PaletteFiles, FontFiles,    MenuBarFiles,
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
-                               TerrainFiles,    LakeTerrainFiles, SkyFiles,   ViewFiles,    WaterFiles};
+                               TerrainFiles,    LakeTerrainFiles, SkyFiles,   ViewFiles,    WaterFiles,
+                               WallFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

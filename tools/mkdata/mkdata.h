@@ -154,6 +154,18 @@ struct TerFile {
     std::vector<TerImage> images;
 };
 Bytes BuildTerFile(const TerFile& ter);
+// The sample lake's walls: kSampleWallFileName (version 1003, one stone
+// retaining wall of 25 points on dry land along the western shore, 2.5 m high
+// with its foot 0.5 m in the ground) for the lake's library volume, and for
+// its engine volume the wall material lists of the seasons' names
+// "STree1.qmt", "FTree1.qmt" and "WTree1.qmt" (the same three pieces: left
+// end, right end, middle; 32 x 32 textures whose top 8 rows hold a ragged
+// crest with index 0 transparent, so the break fraction is 0.25).
+inline constexpr char kSampleWallFileName[] = "Sample.wal";
+inline constexpr f32 kSampleWallBreakFraction = 0.25f;
+bool WallFiles(Items* out, std::string* error);
+// The names WallFiles makes for the engine volume (all but the ".wal").
+std::vector<std::string> WallMaterialMembers();
 // The sky's nine material lists "SSSky.qmt" .. "WRSky.qmt" (season letter
 // S, F or W, then sky letter S clear, C cloudy, R rain), each of eight unlit
 // textured materials "<list stem><panel>.pbm": 64 pixels wide, 127 rows for
