@@ -31,6 +31,7 @@
 #include "platform/win/user_layer.h"
 #include "platform/win/win_layer.h"
 #include "world/lakedata.h"
+#include "world/scenery.h"
 #include "world/view3d.h"
 
 namespace {
@@ -237,6 +238,9 @@ int main(int argc, char** argv) {
     LinkEngineModules();
     // The lake world answers the shell's calls into the 3D view and the lake record.
     InstallLakeDataHooks();
+    // The lake's scenery: the manager made and freed with the lake, its cells
+    // following the terrain's blocks and its update in every scene frame.
+    world::InstallSceneryHooks();
     world::InstallView3DHooks();
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
