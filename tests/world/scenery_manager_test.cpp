@@ -415,14 +415,19 @@ public:
         auto* p = new Piece("cell " + std::to_string(cell[0]) + "," + std::to_string(cell[1]), kBoxShape);
         p->objectFlags = kPlaced | kRestOnTerrain;
         p->position = Point3F{cell[0] * 64.0f + 1.0f, cell[1] * 64.0f + 1.0f, 0};
-        p->InsertInList(list);
+        p->InsertInList(list != nullptr ? list : &DrySceneryList);
         return 1;
+    }
+    u16 UnloadCell(const u32 cell[2]) override {
+        dropped.push_back({cell[0], cell[1], nullptr});
+        return 0;
     }
     struct Asked {
         u32 x, y;
         Object* list;
     };
     std::vector<Asked> asked;
+    std::vector<Asked> dropped;
 };
 
 TEST_F(SceneryManagerTest, SaveLoadsEveryBlockIntoATemporaryListWritesAndDestroysIt) {
@@ -488,10 +493,26 @@ TEST_F(SceneryManagerTest, TheLakeHooksMakeRunAndFreeTheManager) {
     EXPECT_EQ(gObjectManager->appliedFraction, 1.0f);
     EXPECT_EQ(HiddenCount(), 3);
 
+    // The terrain's blocks are the manager's cells; each piece picks its own list.
+    auto* recording = new RecordingManager(&terrain);
+    delete gObjectManager;
+    gObjectManager = recording;
+    gLakeHooks.LoadSceneryCell({2, 1});
+    gLakeHooks.UnloadSceneryCell({4, 3});
+    ASSERT_EQ(recording->asked.size(), 1u);
+    EXPECT_EQ(recording->asked[0].x, 2u);
+    EXPECT_EQ(recording->asked[0].y, 1u);
+    EXPECT_EQ(recording->asked[0].list, nullptr);
+    ASSERT_EQ(recording->dropped.size(), 1u);
+    EXPECT_EQ(recording->dropped[0].x, 4u);
+    EXPECT_EQ(recording->dropped[0].y, 3u);
+    gDestroyed.clear();
+
     Add(&DuckList, "duck", 0.0f, {});
+    AddRow(3, 0.5f);
     gLakeHooks.FreeScenery();
     EXPECT_EQ(gObjectManager, nullptr);
-    EXPECT_EQ(gDestroyed, (std::vector<std::string>{"row2", "row1", "row0"}));
+    EXPECT_EQ(gDestroyed, (std::vector<std::string>{"row2", "row1", "row0", "cell 2,1"}));
     // Without a manager every hook does nothing.
     gLakeHooks.LoadSceneryCell({0, 0});
     gLakeHooks.UnloadSceneryCell({0, 0});
