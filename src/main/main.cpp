@@ -32,6 +32,7 @@
 #include "platform/win/win_layer.h"
 #include "world/kovracamera.h"
 #include "world/lakedata.h"
+#include "world/scenery.h"
 #include "world/view3d.h"
 #include "world/walls.h"
 
@@ -239,6 +240,9 @@ int main(int argc, char** argv) {
     LinkEngineModules();
     // The lake world answers the shell's calls into the 3D view and the lake record.
     InstallLakeDataHooks();
+    // The lake's scenery: the manager made and freed with the lake, its cells
+    // following the terrain's blocks and its update in every scene frame.
+    world::InstallSceneryHooks();
     // The lake's walls: made, loaded, settled and drawn through the lake's hooks.
     world::InstallWallHooks();
     world::InstallView3DHooks();

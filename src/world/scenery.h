@@ -171,8 +171,16 @@ struct SceneryHooks {
 };
 extern SceneryHooks gSceneryHooks;
 
+// Sets the lake's scenery hooks: the manager made on lake entry (into
+// gObjectManager), loaded, its cells loaded and unloaded with the terrain's
+// blocks, its scatter pools freed and rebuilt, and freed with the lake; and
+// the scene frame's scenery step, which runs the manager's Update at the camera.
+void InstallSceneryHooks();
+
 // The cull controller's process-wide state back to the start of the run, and
 // the scatter streaming's last camera position and water level (tests).
 void ResetSceneryStateForTesting();
+// The scatter streaming's last camera position and water level back to 0 (tests).
+void ResetScatterStateForTesting();
 
 }  // namespace world

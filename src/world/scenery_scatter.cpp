@@ -10,4 +10,7 @@ void ObjectManager::FreeScatterPools() {}
 void ObjectManager::StreamScatter(const Point3F*, bool) {}
 bool ObjectManager::FillScatterCell(std::vector<Object*>&, const i32*, u32) { return false; }
 
+// placeholder
+void ResetScatterStateForTesting() {}
+
 }  // namespace world
