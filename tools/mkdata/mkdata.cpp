@@ -176,7 +176,7 @@ const std::vector<VolumePlan>& Volumes() {
         {"autorun.gsv", {"autorun.gsi", "autorun.gsa", "Autorun.pal"}},
         // The lake's library volume, named after the lake: its record and the
         // terrain's block images (read as a library file and bitmap table).
-        {"Sample.gsv", {"Sample.LAK", kSampleLakeTerrainName}},
+        {"Sample.gsv", {"Sample.LAK", kSampleLakeTerrainName, kSampleScatterName}},
         {"Sample.vol", LakeTerrainMembers()},  // the lake's engine volume: the terrain's materials
     };
     return plan;
@@ -186,7 +186,8 @@ bool AllItems(Items* out, std::string* error) {
     using Family = bool (*)(Items*, std::string*);
     const Family families[] = {SettingsFiles,   TextFiles,      PaletteFiles, FontFiles,    MenuBarFiles,
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
-                               TerrainFiles,    LakeTerrainFiles, SkyFiles,   ViewFiles,    WaterFiles};
+                               TerrainFiles,    LakeTerrainFiles, SkyFiles,   ViewFiles,    WaterFiles,
+                               ScatterFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;
