@@ -41,6 +41,7 @@
 #include "palette/pal_writer.h"
 #include "persist_classes.h"
 #include "pvol/pvol_writer.h"
+#include "scenery/rnd_writer.h"
 #include "qmt/qmt_writer.h"
 #include "qvx/qvx_writer.h"
 #include "walls/walls_writer.h"
@@ -550,6 +551,7 @@ void GridBlockSeeds();
 void TerrainObjectSeeds();
 void NonFiniteBlockSeeds();
 void LakeTerrainSeeds();
+void ScatterFileSeeds();
 
 // Wall files: the sample lake's, and one of each version with a short wall,
 // a lone point and (from 1002) a wall long enough to be split.
@@ -626,6 +628,7 @@ int main(int argc, char** argv) {
     LakeTerrainSeeds();
     LakeStateSeeds();
     WallSeeds();
+    ScatterFileSeeds();
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
     return gFailures == 0 ? 0 : 1;
@@ -767,4 +770,33 @@ void LakeTerrainSeeds() {
         }
         Seed("laketerrain", mkdata::BuildTerFile(ter));
     }
+}
+
+// Scatter files: the sample lake's, and a version-4 file (156-byte records)
+// whose second category repeats a shape and leaves a slot empty.
+void ScatterFileSeeds() {
+    mkdata::Items items;
+    std::string error;
+    if (mkdata::ScatterFiles(&items, &error)) {
+        if (const mkdata::Item* rnd = mkdata::FindItem(items, mkdata::kSampleScatterName)) Seed("scatter_file", rnd->data);
+    }
+    rnd::File file;
+    file.version = 4;
+    rnd::Category a;
+    a.name = "Rocks";
+    a.shapes = {"Rock01@.qvx", "Rock02@.qvx"};
+    a.rules = 1;
+    a.classMask = 0x42;
+    a.cellShift = 3;
+    a.objectsPerCell = 3;
+    rnd::Category b;
+    b.name = "Algae";
+    b.shapes = {"Rock01@.qvx", ""};
+    b.rules = 4;
+    b.min = 1.0f;
+    b.max = 5.0f;
+    b.cellShift = 2;
+    b.objectsPerCell = 2;
+    file.categories = {a, b};
+    Seed("scatter_file", rnd::Build(file));
 }

@@ -80,6 +80,9 @@ public:
 // ---- random scatter ("<lake>.rnd") ------------------------------------------------------
 inline constexpr u32 kScatterShapeSlots = 20;
 inline constexpr u32 kMaxObjectsPerCell = 256;
+// The first milfoil shape. Lists of names spell it in one way only, this
+// one; names are compared without case ("Uwmilfoil01@.qvx" matches).
+inline constexpr char kMilfoilShape[] = "uwmilfoil01@.qvx";
 
 // One scatter category (a 160-byte record in the file; in memory the shape
 // slots hold names).
@@ -180,7 +183,9 @@ void InstallSceneryHooks();
 // The cull controller's process-wide state back to the start of the run, and
 // the scatter streaming's last camera position and water level (tests).
 void ResetSceneryStateForTesting();
-// The scatter streaming's last camera position and water level back to 0 (tests).
+// The scatter's own process-wide state back to the start of the run: the
+// last camera position and water level seen by the streaming, the generator
+// (tests).
 void ResetScatterStateForTesting();
 
 }  // namespace world

@@ -176,7 +176,7 @@ const std::vector<VolumePlan>& Volumes() {
         {"autorun.gsv", {"autorun.gsi", "autorun.gsa", "Autorun.pal"}},
         // The lake's library volume, named after the lake: its record and the
         // terrain's block images (read as a library file and bitmap table).
-        {"Sample.gsv", {"Sample.LAK", kSampleLakeTerrainName, kSampleWallFileName}},
+        {"Sample.gsv", {"Sample.LAK", kSampleLakeTerrainName, kSampleWallFileName, kSampleScatterName}},
         // The lake's engine volume: the terrain's and the walls' materials.
         {"Sample.vol",
          [] {
@@ -193,7 +193,7 @@ bool AllItems(Items* out, std::string* error) {
     const Family families[] = {SettingsFiles,   TextFiles,      PaletteFiles, FontFiles,    MenuBarFiles,
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
                                TerrainFiles,    LakeTerrainFiles, SkyFiles,   ViewFiles,    WaterFiles,
-                               WallFiles};
+                               WallFiles, ScatterFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

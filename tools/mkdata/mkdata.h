@@ -134,6 +134,11 @@ bool LakeTerrainFiles(Items* out, std::string* error);
 // The names LakeTerrainFiles makes for the engine volume (all but the ".ter").
 std::vector<std::string> LakeTerrainMembers();
 
+// The sample lake's scatter file, in the lake's volume next to its terrain:
+// trees and rocks on the land, reeds under water and lily pads (rnd_writer).
+inline constexpr char kSampleScatterName[] = "Sample.rnd";
+bool ScatterFiles(Items* out, std::string* error);
+
 // One image of a ".ter" file: its size and its rows as the table holds them
 // (each padded to the stride).
 struct TerImage {
