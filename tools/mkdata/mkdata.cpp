@@ -157,6 +157,14 @@ std::vector<std::string> CommonMembers() {
     return members;
 }
 
+// The lake's engine volume, mounted while the lake is entered: the
+// terrain's materials and the scenery's shapes.
+std::vector<std::string> SampleVolumeMembers() {
+    std::vector<std::string> members = LakeTerrainMembers();
+    for (std::string& name : SceneryShapeMembers()) members.push_back(std::move(name));
+    return members;
+}
+
 }  // namespace
 
 const std::vector<VolumePlan>& Volumes() {
@@ -177,7 +185,7 @@ const std::vector<VolumePlan>& Volumes() {
         // The lake's library volume, named after the lake: its record and the
         // terrain's block images (read as a library file and bitmap table).
         {"Sample.gsv", {"Sample.LAK", kSampleLakeTerrainName}},
-        {"Sample.vol", LakeTerrainMembers()},  // the lake's engine volume: the terrain's materials
+        {"Sample.vol", SampleVolumeMembers()},
     };
     return plan;
 }
@@ -186,7 +194,8 @@ bool AllItems(Items* out, std::string* error) {
     using Family = bool (*)(Items*, std::string*);
     const Family families[] = {SettingsFiles,   TextFiles,      PaletteFiles, FontFiles,    MenuBarFiles,
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
-                               TerrainFiles,    LakeTerrainFiles, SkyFiles,   ViewFiles,    WaterFiles};
+                               TerrainFiles,    LakeTerrainFiles, SkyFiles,   ViewFiles,    WaterFiles,
+                               SceneryShapeFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;
