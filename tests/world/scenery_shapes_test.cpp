@@ -125,28 +125,41 @@ TEST(SceneryShapeSolids, StillShapeBoundsAndSphereHoldEveryStoredPoint) {
 
 // ---- the shapes in the sample lake -------------------------------------------------------------
 
+// The sample lake is entered once for the suite: the sample game is built,
+// the lake entered on a software buffer, and left at the end.
 class SceneryShapes : public testing::Test {
 protected:
-    void SetUp() override {
+    static void SetUpTestSuite() {
+        game = new lakeframe::SampleGame;
         std::string error;
-        ASSERT_TRUE(game.Build(&error)) << error;
+        if (!game->Build(&error)) {
+            failure = error;
+            return;
+        }
         softwareonly::StartDevices();
         GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
-        buffer = std::make_unique<GS3DBuffer>(320, 240, 8, false);
-        ASSERT_TRUE(buffer->SelectDevice(false, 0, 0, 320, 240, true));
-        entered = lakeframe::EnterSampleLake(buffer.get());
-        ASSERT_TRUE(entered);
+        buffer = new GS3DBuffer(320, 240, 8, false);
+        if (!buffer->SelectDevice(false, 0, 0, 320, 240, true)) failure = "no software device";
+        else if (!lakeframe::EnterSampleLake(buffer)) failure = "the sample lake cannot be entered";
+        else entered = true;
     }
-    void TearDown() override {
+    static void TearDownTestSuite() {
         if (entered) lakeframe::LeaveLake();
-        buffer.reset();
+        entered = false;
+        delete buffer;
+        buffer = nullptr;
         GS3DBufferManager::CleanupAtExit();
         softwareonly::StopDevices();
         ResetResourceManagerForTesting();
+        delete game;
+        game = nullptr;
     }
-    lakeframe::SampleGame game;
-    std::unique_ptr<GS3DBuffer> buffer;
-    bool entered = false;
+    void SetUp() override { ASSERT_TRUE(entered) << failure; }
+
+    static inline lakeframe::SampleGame* game = nullptr;
+    static inline GS3DBuffer* buffer = nullptr;
+    static inline bool entered = false;
+    static inline std::string failure;
 };
 
 // What each shape must be: sorted draw when its name holds '@'; its height
