@@ -23,6 +23,7 @@
 #include "world/sky.h"
 #include "world/view3d.h"
 #include "world/water.h"
+#include "world/waveywater.h"
 
 namespace lakeframe {
 
@@ -87,6 +88,8 @@ inline void LeaveLake() {
     world::FreeCurrentLake();
     world::DestroySky();
     world::DestroyWater();
+    // The ripples outlive the water and would keep drawing into this buffer.
+    world::Ripples().SetContext(nullptr, false);
     world::ResetView3DForTesting();
     gMainWindow.mainBuffer = nullptr;
 }

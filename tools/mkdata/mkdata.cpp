@@ -157,6 +157,15 @@ std::vector<std::string> CommonMembers() {
     return members;
 }
 
+// The lake's engine volume, mounted while the lake is entered: the
+// terrain's materials and the scenery's shapes.
+std::vector<std::string> SampleVolumeMembers() {
+    std::vector<std::string> members = LakeTerrainMembers();
+    for (std::string& name : WallMaterialMembers()) members.push_back(std::move(name));
+    for (std::string& name : SceneryShapeMembers()) members.push_back(std::move(name));
+    return members;
+}
+
 }  // namespace
 
 const std::vector<VolumePlan>& Volumes() {
@@ -177,13 +186,8 @@ const std::vector<VolumePlan>& Volumes() {
         // The lake's library volume, named after the lake: its record and the
         // terrain's block images (read as a library file and bitmap table).
         {"Sample.gsv", {"Sample.LAK", kSampleLakeTerrainName, kSampleWallFileName, kSampleScatterName}},
-        // The lake's engine volume: the terrain's and the walls' materials.
-        {"Sample.vol",
-         [] {
-             std::vector<std::string> members = LakeTerrainMembers();
-             for (const std::string& name : WallMaterialMembers()) members.push_back(name);
-             return members;
-         }()},
+        // The lake's engine volume: the terrain's and the walls' materials and the scenery shapes.
+        {"Sample.vol", SampleVolumeMembers()},
     };
     return plan;
 }
@@ -193,7 +197,7 @@ bool AllItems(Items* out, std::string* error) {
     const Family families[] = {SettingsFiles,   TextFiles,      PaletteFiles, FontFiles,    MenuBarFiles,
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
                                TerrainFiles,    LakeTerrainFiles, SkyFiles,   ViewFiles,    WaterFiles,
-                               WallFiles, ScatterFiles};
+                               WallFiles, ScatterFiles, SceneryShapeFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

@@ -96,6 +96,15 @@ Bytes SampleTexture();
 // ShapeFiles' items, for tests that load the shape in memory.
 Items SampleShapeFiles();
 
+// The sample lake's scenery shapes kSampleTreeShape, kSampleRockShape,
+// kSampleDockShape (its part "CollisionPart" a box never drawn),
+// kSampleReedsShape and kSampleLilyPadShape, and their textures; they go into
+// the lake's engine volume, mounted while the lake is entered.
+bool SceneryShapeFiles(Items* out, std::string* error);
+// SceneryShapeFiles' items, and their names in the same order.
+Items SampleSceneryItems();
+std::vector<std::string> SceneryShapeMembers();
+
 // "autorun.gsi" (the launcher: background 28100, buttons Setup 28101, Play
 // 28102, Quit 28103), its animation "autorun.gsa" and "Autorun.pal".
 bool AutorunFiles(Items* out, std::string* error);
