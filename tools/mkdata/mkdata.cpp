@@ -158,7 +158,7 @@ std::vector<std::string> CommonMembers() {
 }
 
 // The lake's engine volume, mounted while the lake is entered: the
-// terrain's materials and the scenery's shapes.
+// terrain's and the walls' materials and the scenery's shapes.
 std::vector<std::string> SampleVolumeMembers() {
     std::vector<std::string> members = LakeTerrainMembers();
     for (std::string& name : WallMaterialMembers()) members.push_back(std::move(name));
