@@ -168,7 +168,7 @@ TEST_F(SampleGame, LibraryVolumesServeTheirItems) {
         {"MenuBar.gsv", {"MenuBar.gsb", "MenuBar.pal", "MenuBar.gsf"}},
         {"Interfaces.gsv", {"WallPaper.gsb", "Cursors.gsb"}},
         {"Generic.gsv", {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}},
-        {"Sample.gsv", {"Sample.LAK", "Sample.ter"}},
+        {"Sample.gsv", {"Sample.LAK", "Sample.ter", "Sample.shp"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.volume);

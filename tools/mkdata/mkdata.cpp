@@ -175,8 +175,9 @@ const std::vector<VolumePlan>& Volumes() {
         {"Common.vol", CommonMembers()},
         {"autorun.gsv", {"autorun.gsi", "autorun.gsa", "Autorun.pal"}},
         // The lake's library volume, named after the lake: its record and the
-        // terrain's block images (read as a library file and bitmap table).
-        {"Sample.gsv", {"Sample.LAK", kSampleLakeTerrainName}},
+        // terrain's block images (read as a library file and bitmap table) and
+        // the placement file.
+        {"Sample.gsv", {"Sample.LAK", kSampleLakeTerrainName, kSampleSceneryName}},
         {"Sample.vol", LakeTerrainMembers()},  // the lake's engine volume: the terrain's materials
     };
     return plan;
@@ -186,7 +187,7 @@ bool AllItems(Items* out, std::string* error) {
     using Family = bool (*)(Items*, std::string*);
     const Family families[] = {SettingsFiles,   TextFiles,      PaletteFiles, FontFiles,    MenuBarFiles,
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
-                               TerrainFiles,    LakeTerrainFiles, SkyFiles,   ViewFiles,    WaterFiles};
+                               TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles, ViewFiles, WaterFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;
