@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/resmanager.h"
+#include "engine3d/gridfile.h"
 #include "mkdata/mkdata.h"
 #include "scene_fixture.h"
 #include "scenery/shp_writer.h"
@@ -299,6 +300,36 @@ TEST_F(SceneryFile, ACellLoadsOnceAndUnloadsExactlyItsPlacedObjects) {
     EXPECT_EQ(DrySceneryList.CountInList(0), 2);  // with the stranger
     EXPECT_EQ(File().UnloadCell(a), 0);
     EXPECT_EQ(File().LoadCell(a, nullptr), 2);  // live again after the unload
+}
+
+// A shape with a sequence starts playing it; one without stays still.
+TEST_F(SceneryFile, AnimatedShapesStartTheirFirstSequence) {
+    ResourceManager* resources = GetResourceManager();
+    if (resources->Find("anim.qvx") == nullptr) {
+        qvx::ShapeDesc d;
+        d.names = {"root", "turn"};
+        d.transforms = {qvx::Transform{}};
+        d.nodes = {{0, -1, 0, 0, 0}};
+        d.sequences = {qvx::Sequence{1, 1, 2.0f, 0, 0, 0, 0, 0}};
+        qvx::Bytes bytes = qvx::ShapeBytes(d, 8);
+        MemRWStream stream(static_cast<u32>(bytes.size()), bytes.data());
+        i32 status = -1;
+        auto* shape = dynamic_cast<VX::Shape*>(Persistent::Base::Load(&stream, &status));
+        ASSERT_NE(shape, nullptr);
+        ASSERT_TRUE(resources->AddObject("anim.qvx", shape, false));
+    }
+    shp::File f;
+    f.cellShift = 7;
+    f.names = {"anim.qvx", kTree};
+    f.objects = {At(0, 10, 10), At(1, 20, 10)};
+    ASSERT_TRUE(WriteAndOpen(f));
+    ASSERT_EQ(File().LoadCell(0, &temporary), 2);
+    const Object* still = temporary.next;
+    const Object* playing = still->next;
+    EXPECT_STREQ(playing->name, "anim.qvx");
+    EXPECT_TRUE(playing->objectFlags & F::kAnimate);
+    EXPECT_EQ(playing->sequence, 0);
+    EXPECT_FALSE(still->objectFlags & F::kAnimate);
 }
 
 // Files below version 3 lost their y origin; version 1 has no cell shift
@@ -706,6 +737,7 @@ TEST(SceneryFileSample, SampleSceneryFitsTheSampleTerrain) {
     }
     world::gLakeTerrain = {};
     world::gLakeView = {};
+    BlockCache::maxLoadedBlocks = -1;
     ResetResourceManagerForTesting();
 }
 

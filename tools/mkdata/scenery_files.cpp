@@ -38,18 +38,18 @@ enum : u16 { kTree, kRock, kDock, kReeds, kLilyPads };
 // Positions in metres on the 1024 m square lake; the shore runs about 320 m
 // from the middle (512, 512). Depths noted are below the water level of 30 m.
 constexpr Placement kPlacements[] = {
-    {kDock, 512, 200, 0.0f, 0},           // south shore, its end 0.5 m deep
-    {kReeds, 824, 512, 0.0f, 0},          // 0.7 m deep
-    {kReeds, 366, 765, 1.1f, 0},          // 1.0 m
-    {kReeds, 242, 414, 2.3f, 0},          // 1.0 m
-    {kReeds, 660, 257, 4.0f, 0},          // 0.9 m
-    {kLilyPads, 727, 727, 0.0f, 0},       // 1.4 m
-    {kLilyPads, 206, 623, 0.8f, 0},       // 1.6 m
-    {kLilyPads, 401, 206, 1.9f, 0},       // 1.7 m
-    {kRock, 806, 682, 0.0f, 0},           // 3.9 m above the water
+    {kDock, 512, 200, 0.0f, 0},           // south shore, 1 m deep
+    {kReeds, 812, 512, 0.0f, 0},          // about 0.5 m deep
+    {kReeds, 366, 765, 1.1f, 0},          // 0.75 m
+    {kReeds, 242, 414, 2.3f, 0},          // 1.75 m
+    {kReeds, 660, 257, 4.0f, 0},          // 1.25 m
+    {kLilyPads, 727, 727, 0.0f, 0},       // 1.25 m
+    {kLilyPads, 206, 623, 0.8f, 0},       // 1.75 m
+    {kLilyPads, 401, 206, 1.9f, 0},       // 2 m
+    {kRock, 806, 682, 0.0f, 0},           // 4.5 m above the water
     {kRock, 182, 702, 1.3f, 1.4f},        // 3.5 m
-    {kRock, 844, 320, 2.7f, 0},           // 3.7 m
-    {kRock, 640, 460, 0.5f, 0.8f},        // on the island, 3.1 m
+    {kRock, 844, 320, 2.7f, 0},           // 3.75 m
+    {kRock, 640, 460, 0.5f, 0.8f},        // on the island, 2.75 m
     {kTree, 718, 868, 0.0f, 0},           // 6 to 7 m above the water
     {kTree, 447, 881, 0.7f, 1.2f},
     {kTree, 167, 386, 1.6f, 0},
