@@ -270,10 +270,6 @@ void ObjectFile::Close() {
     cellCount = 0;
     chunkEnd = 0;
     GSFile::Close();
-    // The chunk search remembers where it found its chunk; a file opened
-    // again (after a save) must be searched afresh.
-    state = State{};
-    depth = 0;
 }
 
 SceneryCellEntry* ObjectFile::FindCell(u32 key) {

@@ -541,17 +541,24 @@ TEST_F(SceneryFile, SaveAndReopenKeepTheLiveCells) {
     for (const SceneryCellEntry& e : std::vector<SceneryCellEntry>(File().cells))
         File().LoadCell(e.key, &temporary);
     EXPECT_EQ(temporary.CountInList(0), 1);
+    // One more object, far off in a cell of its own, makes the file longer.
+    auto* added = new Object("car1.qvx");
+    added->objectFlags |= F::kPlaced | F::kRestOnTerrain;
+    added->position = Point3F{1000, 1000, 0};
+    added->InsertInList(&temporary);
     ASSERT_TRUE(Save());
     while (temporary.next != nullptr) delete temporary.next;
     File().Close();
     ASSERT_TRUE(File().Open("Lake.shp", "rb"));
 
-    EXPECT_EQ(Saved().cells.size(), 2u);
+    EXPECT_EQ(Saved().cells.size(), 3u);
     EXPECT_EQ(File().LoadCell(live, nullptr), 0);
     EXPECT_EQ(CountPlaced(), 2);
     EXPECT_EQ(File().LoadCell(other, nullptr), 1);
+    EXPECT_EQ(File().LoadCell(SceneryCellKey(7, 7), nullptr), 1);  // read from the new, longer file
     EXPECT_EQ(File().UnloadCell(live), 2);
     EXPECT_EQ(File().UnloadCell(other), 1);
+    EXPECT_EQ(File().UnloadCell(SceneryCellKey(7, 7)), 1);
     EXPECT_EQ(CountPlaced(), 0);
 }
 
