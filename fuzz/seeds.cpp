@@ -45,6 +45,7 @@
 #include "qmt/qmt_writer.h"
 #include "qvx/qvx_writer.h"
 #include "walls/walls_writer.h"
+#include "scenery/shp_writer.h"
 #include "world/weather.h"
 #include "world/lake.h"
 #include "seed_keys.h"
@@ -552,6 +553,7 @@ void TerrainObjectSeeds();
 void NonFiniteBlockSeeds();
 void LakeTerrainSeeds();
 void ScatterFileSeeds();
+void SceneryFileSeeds();
 
 // Wall files: the sample lake's, and one of each version with a short wall,
 // a lone point and (from 1002) a wall long enough to be split.
@@ -629,6 +631,7 @@ int main(int argc, char** argv) {
     LakeStateSeeds();
     WallSeeds();
     ScatterFileSeeds();
+    SceneryFileSeeds();
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
     return gFailures == 0 ? 0 : 1;
@@ -799,4 +802,32 @@ void ScatterFileSeeds() {
     b.objectsPerCell = 2;
     file.categories = {a, b};
     Seed("scatter_file", rnd::Build(file));
+}
+
+// Placement files: the sample lake's, and one small file of each record
+// layout naming the shapes the target registers.
+void SceneryFileSeeds() {
+    mkdata::Items items;
+    std::string error;
+    if (mkdata::SceneryFiles(&items, &error)) {
+        if (const mkdata::Item* shp = mkdata::FindItem(items, mkdata::kSampleSceneryName)) Seed("scenery_file", shp->data);
+    }
+    for (u16 version : {u16{1}, u16{3}, u16{6}, u16{9}, u16{10}}) {
+        shp::File file;
+        file.version = version;
+        file.cellShift = 6;
+        file.names = {"a.qvx", "b@.qvx", "launchbutn.qvx"};
+        for (u16 i = 0; i < 6; ++i) {
+            shp::Record r;
+            r.name = static_cast<u16>(i % 3);
+            r.position[0] = 40.0f * i;
+            r.position[1] = 30.0f * (i % 2);
+            r.word = i % 2 == 0 ? (1u << 16) | 1u : (1u << 17);
+            r.flags = i % 2 == 0 ? 1u : 2u | (1u << 10);
+            r.priority = i == 2 ? 8u : 0u;
+            file.objects.push_back(r);
+        }
+        Bytes bytes;
+        if (shp::Build(file, nullptr, &bytes, &error)) Seed("scenery_file", bytes);
+    }
 }

@@ -75,6 +75,7 @@ public:
     i32 listCounts[kSceneryListCount] = {0, 0, 0, 0};  // live placed objects per list
     std::string fileName;
     ObjectManager* owner;
+    u32 chunkEnd = 0;  // file offset where the "SHP:" data ends: nothing is read past it
 };
 
 // ---- random scatter ("<lake>.rnd") ------------------------------------------------------

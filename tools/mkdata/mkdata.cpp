@@ -184,8 +184,9 @@ const std::vector<VolumePlan>& Volumes() {
         {"Common.vol", CommonMembers()},
         {"autorun.gsv", {"autorun.gsi", "autorun.gsa", "Autorun.pal"}},
         // The lake's library volume, named after the lake: its record and the
-        // terrain's block images (read as a library file and bitmap table).
-        {"Sample.gsv", {"Sample.LAK", kSampleLakeTerrainName, kSampleWallFileName, kSampleScatterName}},
+        // terrain's block images (read as a library file and bitmap table), the
+        // placement, wall and scatter files.
+        {"Sample.gsv", {"Sample.LAK", kSampleLakeTerrainName, kSampleSceneryName, kSampleWallFileName, kSampleScatterName}},
         // The lake's engine volume: the terrain's and the walls' materials and the scenery shapes.
         {"Sample.vol", SampleVolumeMembers()},
     };
@@ -196,7 +197,7 @@ bool AllItems(Items* out, std::string* error) {
     using Family = bool (*)(Items*, std::string*);
     const Family families[] = {SettingsFiles,   TextFiles,      PaletteFiles, FontFiles,    MenuBarFiles,
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
-                               TerrainFiles,    LakeTerrainFiles, SkyFiles,   ViewFiles,    WaterFiles,
+                               TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
                                WallFiles, ScatterFiles, SceneryShapeFiles};
     for (Family family : families)
         if (!family(out, error)) return false;

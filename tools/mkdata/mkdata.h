@@ -140,6 +140,12 @@ Bytes DetailedTextureFile(std::vector<i32> level, Ramp ramp);
 // textures.
 inline constexpr char kSampleLakeTerrainName[] = "Sample.ter";
 bool LakeTerrainFiles(Items* out, std::string* error);
+// The sample lake's placement file kSampleSceneryName (cells of one terrain
+// block, 128 m): a dock at the south shore, rocks and trees on the land and
+// the island, reeds and lily pads in water 0.5 to 2 m deep; in the lake's
+// library volume beside the ".ter".
+inline constexpr char kSampleSceneryName[] = "Sample.shp";
+bool SceneryFiles(Items* out, std::string* error);
 // The names LakeTerrainFiles makes for the engine volume (all but the ".ter").
 std::vector<std::string> LakeTerrainMembers();
 
