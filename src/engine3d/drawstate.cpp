@@ -31,4 +31,16 @@ PlaneF PlaneFromPoints(const Point3F& a, const Point3F& b, const Point3F& c) {
     return PlaneF{n, n.x * a.x + n.y * a.y + n.z * a.z};
 }
 
+bool IntersectSegmentPlane(const Point3F& start, const Point3F& end, const PlaneF& plane, Point3F* out, f32* t) {
+    const f32 ds = plane.normal.x * start.x + plane.normal.y * start.y + plane.normal.z * start.z - plane.distance;
+    const f32 de = plane.normal.x * end.x + plane.normal.y * end.y + plane.normal.z * end.z - plane.distance;
+    if ((ds > 0.0f && de > 0.0f) || (ds < 0.0f && de < 0.0f) || ds == de) return false;
+    const f32 f = ds / (ds - de);
+    if (out != nullptr)
+        *out = Point3F{start.x + (end.x - start.x) * f, start.y + (end.y - start.y) * f,
+                       start.z + (end.z - start.z) * f};
+    if (t != nullptr) *t = f;
+    return true;
+}
+
 }  // namespace VX

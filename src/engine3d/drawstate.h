@@ -37,6 +37,12 @@ struct PlaneF {
 // degenerate triple gives the zero normal and distance 0.
 PlaneF PlaneFromPoints(const Point3F& a, const Point3F& b, const Point3F& c);
 
+// Where the segment start..end crosses the plane: true with the crossing point
+// and its fraction t (0 at start, 1 at end; an end on the plane crosses);
+// false when the segment is parallel to the plane or both ends lie on the
+// same side of it (out and t untouched).
+bool IntersectSegmentPlane(const Point3F& start, const Point3F& end, const PlaneF& plane, Point3F* out, f32* t);
+
 // The fade plane the mesh renderer reads while drawing (not owned; null when
 // none). The scene sets it for one object's draw and clears it after.
 extern const PlaneF* gCurrentFadePlane;

@@ -29,6 +29,39 @@ TEST(PlaneFromPoints, GivesTheUnitNormalByWindingAndTheDistanceFromTheOrigin) {
     }
 }
 
+TEST(IntersectSegmentPlane, GivesTheCrossingAndItsFractionOrRefusesWhenNoneCrosses) {
+    const VX::PlaneF wall{{1, 0, 0}, 5.0f};  // x = 5
+    struct Case {
+        const char* name;
+        Point3F start, end;
+        bool crosses;
+        Point3F point;
+        f32 t;
+    } const cases[] = {
+        {"through, forwards", {1, 2, 3}, {9, 2, 3}, true, {5, 2, 3}, 0.5f},
+        {"through, backwards", {8, 0, 0}, {4, 4, 0}, true, {5, 3, 0}, 0.75f},
+        {"end on the plane", {0, 0, 0}, {5, 1, 0}, true, {5, 1, 0}, 1.0f},
+        {"start on the plane", {5, 7, 0}, {9, 7, 0}, true, {5, 7, 0}, 0.0f},
+        {"short of it", {0, 0, 0}, {4.9f, 0, 0}, false, {}, 0},
+        {"wholly beyond", {6, 0, 0}, {7, 0, 0}, false, {}, 0},
+        {"parallel", {1, 0, 0}, {1, 9, 9}, false, {}, 0},
+        {"lying in it", {5, 0, 0}, {5, 9, 0}, false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        Point3F p{-1, -1, -1};
+        f32 t = -1;
+        ASSERT_EQ(VX::IntersectSegmentPlane(c.start, c.end, wall, &p, &t), c.crosses) << c.name;
+        if (!c.crosses) {
+            EXPECT_EQ(t, -1.0f) << c.name;
+            continue;
+        }
+        EXPECT_NEAR(p.x, c.point.x, 1e-5f) << c.name;
+        EXPECT_NEAR(p.y, c.point.y, 1e-5f) << c.name;
+        EXPECT_NEAR(p.z, c.point.z, 1e-5f) << c.name;
+        EXPECT_NEAR(t, c.t, 1e-6f) << c.name;
+    }
+}
+
 TEST(TransformBoxCorners, BoundsEveryCornerOfTheTurnedBox) {
     // A quarter turn about z (x goes to y, y to -x), then moved by (10, 0, 1).
     TMat3F m = VX::IdentityMatrix();
