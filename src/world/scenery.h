@@ -65,6 +65,8 @@ public:
     // Writes every placed object of the lists as a version-10 file; cellShift
     // <= 0 keeps the shift of the file read. False when it cannot be created.
     bool Write(const char* name, Object* const* lists, i32 listCount, i32 cellShift);
+    // The file's own byte writer stays callable next to the one above.
+    using GSBFile::Write;
 
     // Fields added to the file, in order.
     u16 version = 0;
