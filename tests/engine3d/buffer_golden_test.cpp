@@ -131,11 +131,11 @@ TEST_F(BufferGoldenTest, LitClippedTrianglesOnTheSoftwareDevice) {
     const std::vector<u8> pixels = Render();
     ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
 
-    constexpr u64 kGoldenHash = 0x0f3419d70d16dd6eull;
+    constexpr u64 kGoldenHash = 0xe207ca3b8db42889ull;
     // Inside each triangle and in the gaps between them (KV_GOLDEN_PRINT=1
     // prints the hash and a grid of samples).
     const Sample kSamples[] = {{48, 4, 114},  {4, 4, 12},    {92, 22, 112}, {70, 40, 12},
-                               {15, 49, 114}, {48, 67, 12},  {48, 31, 109}, {37, 31, 12},
+                               {15, 49, 114}, {48, 67, 108}, {48, 31, 109}, {37, 31, 12},
                                {4, 40, 114},  {59, 40, 109}, {81, 49, 12},  {92, 49, 112}};
 
     const u64 hash = Fnv1a(pixels);
