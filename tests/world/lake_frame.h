@@ -87,6 +87,9 @@ inline void LeaveLake() {
     world::FreeCurrentLake();
     world::DestroySky();
     world::DestroyWater();
+    // The water's wave phase and picture bookkeeping outlive the water: the
+    // next lake entered in this process starts from where this one stopped.
+    world::ResetWaterStateForTesting();
     world::ResetView3DForTesting();
     gMainWindow.mainBuffer = nullptr;
 }
