@@ -10,6 +10,7 @@
 
 #include "app/mainwindow.h"
 #include "base/gsfile.h"
+#include "base/random.h"
 #include "base/runtimerand.h"
 #include "core/resmanager.h"
 #include "engine3d/buffer3d.h"
@@ -64,6 +65,11 @@ inline bool EnterSampleLake(GS3DBuffer* buffer) {
     world::CurrentDetailOptions() = world::DetailOptions{};
     world::CurrentDetailOptions().waterAnim = 0;  // still water: the same picture every frame
     if (!MountVolume("Common.vol")) return false;
+    // Entry draws from both generators (the weather roll, the terrain's
+    // material spread): start them as a fresh process does, so that every
+    // entry in a process makes the same lake.
+    InitRandom();
+    RuntimeSrand(1);
     if (!world::EnterLake(mkdata::kSampleLakeName, true, false) || world::gLake == nullptr) return false;
     world::Lake& lake = *world::gLake;
     if (lake.terrain == nullptr) return false;
