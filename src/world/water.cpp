@@ -183,6 +183,9 @@ Water::Water() {
 Water::~Water() {
     FreeFrames();
     FreeTextures();
+    // The ripple layer outlives the water; the 3D buffer it drew through may
+    // not, and the next water's first texture would be shaded through it.
+    Ripples().SetContext(nullptr, false);
     if (gWater == this) gWater = nullptr;
 }
 

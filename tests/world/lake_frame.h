@@ -10,6 +10,7 @@
 
 #include "app/mainwindow.h"
 #include "base/gsfile.h"
+#include "base/random.h"
 #include "base/runtimerand.h"
 #include "core/resmanager.h"
 #include "engine3d/buffer3d.h"
@@ -65,6 +66,11 @@ inline bool EnterSampleLake(GS3DBuffer* buffer) {
     world::CurrentDetailOptions() = world::DetailOptions{};
     world::CurrentDetailOptions().waterAnim = 0;  // still water: the same picture every frame
     if (!MountVolume("Common.vol")) return false;
+    // Entry draws from both generators (the weather roll, the terrain's
+    // material spread): start them as a fresh process does, so that every
+    // entry in a process makes the same lake.
+    InitRandom();
+    RuntimeSrand(1);
     if (!world::EnterLake(mkdata::kSampleLakeName, true, false) || world::gLake == nullptr) return false;
     world::Lake& lake = *world::gLake;
     if (lake.terrain == nullptr) return false;
@@ -88,8 +94,9 @@ inline void LeaveLake() {
     world::FreeCurrentLake();
     world::DestroySky();
     world::DestroyWater();
-    // The ripples outlive the water and would keep drawing into this buffer.
-    world::Ripples().SetContext(nullptr, false);
+    // The water's wave phase and picture bookkeeping outlive the water: the
+    // next lake entered in this process starts from where this one stopped.
+    world::ResetWaterStateForTesting();
     world::ResetView3DForTesting();
     gMainWindow.mainBuffer = nullptr;
 }

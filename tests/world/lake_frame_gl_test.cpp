@@ -1,0 +1,204 @@
+// The sample lake's frame through the OpenGL device (llvmpipe where no GPU
+// is, headless through the platform layer), compared with the same frame
+// drawn through the software device.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine3d/software_only.h"
+#include "gfx/opengl/llvmpipe_fixture.h"
+#include "gfx/opengl/ogldevice.h"
+#include "gfx/software_opengl_devices.h"
+#include "world/lake_frame.h"
+
+namespace {
+
+constexpr i32 kWidth = 640;
+constexpr i32 kHeight = 480;
+constexpr u8 kClear = 0;
+
+using glreal::Picture;
+using glreal::RGB;
+
+const std::string gStartDirectory = std::filesystem::current_path().string();
+
+int ChannelDistance(const RGB& a, const RGB& b) {
+    int d = 0;
+    for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(a[c] - b[c]));
+    return d;
+}
+
+bool Blueish(const RGB& c) { return c[2] > c[0] + 40 && c[2] > c[1]; }
+
+// A rectangle of the frame, [x0, x1) x [y0, y1).
+struct Band {
+    const char* name;
+    i32 x0, y0, x1, y1;
+};
+
+class LakeFrameGLTest : public glreal::RealGLTest {
+protected:
+    void SetUp() override {
+        glreal::RealGLTest::SetUp();
+        if (IsSkipped()) return;
+        std::string error;
+        ASSERT_TRUE(game.Build(&error)) << error;
+        SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
+    }
+    void TearDown() override {
+        GS3DBufferManager::CleanupAtExit();
+        GS3DBufferManager::ResetForTesting();
+        GS3DBufferManager::SetManagerSource(nullptr);
+        SetSoftwareSurfaceCreators(nullptr, nullptr);
+        SetRenderContextHooks(nullptr);
+        SetMeshDrawHooks(nullptr);
+        OGLDeviceShutdown();
+        ResetResourceManagerForTesting();
+        glreal::RealGLTest::TearDown();
+    }
+
+    // The lake entered on the buffer, one frame drawn from the view, and the
+    // picture read back; empty (with a failure) when the lake cannot be
+    // entered. The resource manager starts afresh for each entry.
+    template <typename Read>
+    Picture DrawLake(GS3DBuffer* buffer, const lakeframe::View& view, const Read& read) {
+        ResetResourceManagerForTesting();
+        Picture picture;
+        if (!lakeframe::EnterSampleLake(buffer)) {
+            ADD_FAILURE() << "the sample lake cannot be entered";
+        } else {
+            lakeframe::DrawFrame(buffer, view, kClear);
+            picture = read(buffer);
+        }
+        lakeframe::LeaveLake();
+        return picture;
+    }
+
+    // The software frame (palette indices) seen through the lake's palette.
+    Picture SoftwareFrame(const lakeframe::View& view) {
+        GS3DBufferManager::ResetForTesting();
+        GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
+        Picture picture;
+        {
+            GS3DBuffer buffer(kWidth, kHeight, 8, false);
+            EXPECT_TRUE(buffer.SelectDevice(false, 0, 0, kWidth, kHeight, true));
+            if (buffer.Surface() == nullptr) return picture;
+            picture = DrawLake(&buffer, view, [](GS3DBuffer* b) {
+                Picture p{kWidth, kHeight, {}};
+                const GFXPalette* palette = b->Surface()->palette;
+                b->Prepare(0);
+                for (i32 y = 0; y < kHeight; ++y) {
+                    for (i32 x = 0; x < kWidth; ++x) {
+                        const u8 i = b->pixels[y * b->stride + x];
+                        const GFXPaletteEntry e = palette ? palette->sets[0].colors[i] : GFXPaletteEntry{};
+                        p.pixels.push_back(RGB{e.red, e.green, e.blue});
+                    }
+                }
+                b->Unprepare(0);
+                return p;
+            });
+        }
+        GS3DBufferManager::CleanupAtExit();
+        return picture;
+    }
+
+    // The OpenGL frame on a window of the frame's size, captured from the
+    // front buffer after the flip.
+    Picture OpenGLFrame(const lakeframe::View& view) {
+        GS3DBufferManager::ResetForTesting();
+        GS3DBufferManager::SetManagerSource(&SoftwareAndOpenGLDevices::Source());
+        Picture picture;
+        {
+            GS3DBuffer buffer(Window(kWidth, kHeight), 16, false);
+            EXPECT_TRUE(buffer.SelectDevice(false, GFXDevice::kTypeOpenGL, 0, kWidth, kHeight, true));
+            GFXSurface* s = buffer.Surface();
+            if (s == nullptr || s->kind != GFXSurface::kKindOpenGL) {
+                ADD_FAILURE() << "no OpenGL surface";
+                return picture;
+            }
+            picture = DrawLake(&buffer, view, [](GS3DBuffer* b) {
+                b->FlipDevice();
+                return glreal::Capture(b->Surface());
+            });
+        }
+        GS3DBufferManager::CleanupAtExit();
+        return picture;
+    }
+
+    lakeframe::SampleGame game;
+};
+
+// The view over the water through OpenGL shows what the software frame
+// shows: the sky ring above the horizon, the water below it, nothing of the
+// background left below the horizon, and colours close to the software ones.
+// The tolerance: the mean of the largest channel difference per pixel over
+// the whole frame stays under 8 (of 255), and at least 97% of the pixels lie
+// within 40 of the software colour. OpenGL filters the textures bilinearly
+// and keeps them in 16-bit texels where the software device picks the
+// nearest texel through the 8-bit palette, so single pixels along texture
+// and polygon edges may differ a lot; the frame as a whole may not.
+TEST_F(LakeFrameGLTest, OpenGLFrameAgreesWithTheSoftwareFrame) {
+    const Picture soft = SoftwareFrame(lakeframe::kShoreView);
+    const Picture gl = OpenGLFrame(lakeframe::kShoreView);
+    ASSERT_EQ(soft.pixels.size(), static_cast<size_t>(kWidth * kHeight));
+    ASSERT_EQ(gl.pixels.size(), soft.pixels.size());
+
+    i64 distanceSum = 0;
+    i32 close = 0;
+    for (size_t i = 0; i < soft.pixels.size(); ++i) {
+        const int d = ChannelDistance(soft.pixels[i], gl.pixels[i]);
+        distanceSum += d;
+        close += d <= 40;
+    }
+    const double mean = static_cast<double>(distanceSum) / static_cast<double>(soft.pixels.size());
+
+    // The sky band above the horizon and the water band below it, in the
+    // middle columns, are blue in both pictures; and below the horizon no
+    // pixel keeps the cleared background in either.
+    const Band kSky{"sky", 160, 100, 480, 200};
+    const Band kWater{"water", 160, 240, 480, 330};
+    const RGB background = soft.At(0, 0);
+    for (const Band& band : {kSky, kWater}) {
+        i32 softBlue = 0, glBlue = 0, area = 0;
+        for (i32 y = band.y0; y < band.y1; ++y) {
+            for (i32 x = band.x0; x < band.x1; ++x, ++area) {
+                softBlue += Blueish(soft.At(x, y));
+                glBlue += Blueish(gl.At(x, y));
+            }
+        }
+        EXPECT_GE(softBlue, area * 9 / 10) << band.name;
+        EXPECT_GE(glBlue, area * 9 / 10) << band.name;
+    }
+    i32 softUndrawn = 0, glUndrawn = 0;
+    for (i32 y = 300; y < kHeight; ++y) {
+        for (i32 x = 0; x < kWidth; ++x) {
+            softUndrawn += soft.At(x, y) == background;
+            glUndrawn += ChannelDistance(gl.At(x, y), background) <= 4;
+        }
+    }
+    EXPECT_EQ(softUndrawn, 0);
+    EXPECT_EQ(glUndrawn, 0);
+
+    if (std::getenv("KV_GOLDEN_PRINT") != nullptr) {
+        std::printf("mean distance %.2f; within 40: %d of %d\n", mean, close, kWidth * kHeight);
+        for (const auto& [name, p] : {std::pair{"lake_frame_soft.ppm", &soft}, std::pair{"lake_frame_gl.ppm", &gl}}) {
+            if (FILE* out = std::fopen((gStartDirectory + "/" + name).c_str(), "wb")) {
+                std::fprintf(out, "P6 %d %d 255\n", kWidth, kHeight);
+                for (const RGB& c : p->pixels) {
+                    const u8 rgb[3] = {static_cast<u8>(c[0]), static_cast<u8>(c[1]), static_cast<u8>(c[2])};
+                    std::fwrite(rgb, 1, 3, out);
+                }
+                std::fclose(out);
+            }
+        }
+    }
+    EXPECT_LT(mean, 8.0);
+    EXPECT_GE(close, kWidth * kHeight * 97 / 100);
+}
+
+}  // namespace
