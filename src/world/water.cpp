@@ -183,6 +183,10 @@ Water::Water() {
 Water::~Water() {
     FreeFrames();
     FreeTextures();
+    // The ripple layer outlives the water; it must not keep the buffer the
+    // water gave it, which may be gone before the next water loads its
+    // textures (they are handed to the layer before its new buffer is).
+    Ripples().SetContext(nullptr, false);
     if (gWater == this) gWater = nullptr;
 }
 
