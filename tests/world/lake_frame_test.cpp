@@ -153,4 +153,38 @@ TEST_F(LakeFrameTest, SoftwareFrameShowsTheSkyRingAndTheWater) {
     }
 }
 
+// Fifteen metres above the water south of the island (its top, 33 m, stands
+// near (640, 461)), looking north and down at it: the part of the island
+// above the water level lies in front of the water plane, so the terrain,
+// not the water, owns those pixels, while the water stays on either side.
+TEST_F(LakeFrameTest, SoftwareFrameShowsTheIslandAboveTheWater) {
+    constexpr lakeframe::View kIslandView{{640.0f, 330.0f, 45.0f}, 0.0f, -0.2f};
+    const SoftFrame frame = DrawSoftware(kIslandView);
+    ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(kWidth * kHeight));
+    const auto colourAt = [&](i32 x, i32 y) -> const GFXPaletteEntry& {
+        return frame.colours[frame.pixels[static_cast<size_t>(y * kWidth + x)]];
+    };
+    const auto water = [&](i32 x, i32 y) {
+        const GFXPaletteEntry& e = colourAt(x, y);
+        return e.blue > e.red + 40 && e.blue > e.green;
+    };
+    // Sand, grass or rock: not the water's blue and not the black of the
+    // cleared buffer.
+    const auto land = [&](i32 x, i32 y) {
+        const GFXPaletteEntry& e = colourAt(x, y);
+        return !water(x, y) && e.red + e.green + e.blue > 60;
+    };
+    // The island's dry top covers about columns 268..376 of rows 213..230;
+    // the box sampled lies well inside it.
+    i32 notLand = 0;
+    for (i32 y = 218; y <= 225; ++y)
+        for (i32 x = 290; x <= 350; x += 4) notLand += !land(x, y);
+    EXPECT_EQ(notLand, 0);
+    // The water to its left and right at the same rows.
+    for (i32 y = 218; y <= 225; y += 7) {
+        EXPECT_TRUE(water(240, y)) << y;
+        EXPECT_TRUE(water(410, y)) << y;
+    }
+}
+
 }  // namespace

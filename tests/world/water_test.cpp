@@ -176,6 +176,27 @@ TEST_F(WaterFilesTest, WindTypeChoosesTheSetEachStep) {
     EXPECT_EQ(water->mode, Water::kModeRipples);
 }
 
+// The ripple layer lives on after the water; the buffer the water gave it
+// may not. Destroying the water takes the buffer away from the layer, so the
+// next water's textures, handed to the layer before any buffer is, refresh
+// nothing through the freed one.
+TEST_F(WaterFilesTest, DestroyedWaterLeavesTheRippleLayerNoBuffer) {
+    static i32 refreshes = 0;
+    refreshes = 0;
+    {
+        auto target = std::make_unique<scenetest::RecordingBuffer>();
+        target->table.RefreshBitmapTexture = [](GFXSurface*, GFXBitmap*, u8) { ++refreshes; };
+        ASSERT_NE(world::CreateWater()->StillPicture(), nullptr);
+        world::Ripples().SetContext(&target->buffer, false);
+        ASSERT_TRUE(world::Ripples().Enabled());
+        world::DestroyWater();
+        EXPECT_FALSE(world::Ripples().Enabled());
+    }
+    const i32 before = refreshes;
+    ASSERT_NE(world::CreateWater()->StillPicture(), nullptr);
+    EXPECT_EQ(refreshes, before);
+}
+
 TEST_F(WaterFilesTest, RenderTurnsTheGridWithTheWindOnlyForFrames) {
     Weather weather;
     weather.windDirection = 1.0f;
