@@ -8,6 +8,11 @@ namespace VX {
 ShapeProbe gShapeProbe;
 const PlaneF* gCurrentFadePlane = nullptr;
 
+Box3F UnionBox(const Box3F& a, const Box3F& b) {
+    return Box3F{{std::fmin(a.min.x, b.min.x), std::fmin(a.min.y, b.min.y), std::fmin(a.min.z, b.min.z)},
+                 {std::fmax(a.max.x, b.max.x), std::fmax(a.max.y, b.max.y), std::fmax(a.max.z, b.max.z)}};
+}
+
 Box3F TransformBoxCorners(const Box3F& box, const TMat3F& m) {
     Box3F out{{1e6f, 1e6f, 1e6f}, {-1e6f, -1e6f, -1e6f}};
     for (int corner = 0; corner < 8; ++corner) {

@@ -26,6 +26,8 @@ extern ShapeProbe gShapeProbe;
 // The axis-aligned box around the box's eight corners carried through m
 // (started from the bounds +1e6 and -1e6).
 Box3F TransformBoxCorners(const Box3F& box, const TMat3F& m);
+// The axis-aligned box around both boxes.
+Box3F UnionBox(const Box3F& a, const Box3F& b);
 
 // A plane as unit normal and distance: points p with dot(normal, p) = distance.
 struct PlaneF {

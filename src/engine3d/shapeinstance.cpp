@@ -448,10 +448,7 @@ void ShapeInstance::ProbeNodes(const TMat3F& toWorld, NodeInstance* start) {
             TMat3F m{};
             MultiplyMatrix(&placement, &toWorld, &m);
             const Box3F placed = TransformBoxCorners(box, m);
-            world.min = Point3F{std::min(world.min.x, placed.min.x), std::min(world.min.y, placed.min.y),
-                                std::min(world.min.z, placed.min.z)};
-            world.max = Point3F{std::max(world.max.x, placed.max.x), std::max(world.max.y, placed.max.y),
-                                std::max(world.max.z, placed.max.z)};
+            world = UnionBox(world, placed);
             any = true;
         }
         if (any) gShapeProbe.boxes.push_back(ProbeBox{world, static_cast<i32>(n->node - shape->nodes.Data())});

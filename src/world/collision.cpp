@@ -101,10 +101,7 @@ void AddNode(VX::ShapeInstance* instance, VX::ShapeInstance::NodeInstance* n, co
         TMat3F m{};
         MultiplyMatrix(&placement, &world, &m);
         const Box3F placed = VX::TransformBoxCorners(box, m);
-        entry.box = Box3F{{std::fmin(entry.box.min.x, placed.min.x), std::fmin(entry.box.min.y, placed.min.y),
-                           std::fmin(entry.box.min.z, placed.min.z)},
-                          {std::fmax(entry.box.max.x, placed.max.x), std::fmax(entry.box.max.y, placed.max.y),
-                           std::fmax(entry.box.max.z, placed.max.z)}};
+        entry.box = VX::UnionBox(entry.box, placed);
         any = true;
         VX::Shape::Mesh::Geometry geometry;
         object->ExtractGeometry(&m, &geometry);
@@ -114,11 +111,7 @@ void AddNode(VX::ShapeInstance* instance, VX::ShapeInstance::NodeInstance* n, co
             t.plane = VX::PlaneFromPoints(t.corner[0], t.corner[1], t.corner[2]);
             // A degenerate face has no plane to cross.
             if (t.plane.normal.x == 0.0f && t.plane.normal.y == 0.0f && t.plane.normal.z == 0.0f) continue;
-            t.box = BoxOf(t.corner[0], t.corner[1]);
-            t.box = Box3F{{std::fmin(t.box.min.x, t.corner[2].x), std::fmin(t.box.min.y, t.corner[2].y),
-                           std::fmin(t.box.min.z, t.corner[2].z)},
-                          {std::fmax(t.box.max.x, t.corner[2].x), std::fmax(t.box.max.y, t.corner[2].y),
-                           std::fmax(t.box.max.z, t.corner[2].z)}};
+            t.box = VX::UnionBox(BoxOf(t.corner[0], t.corner[1]), BoxOf(t.corner[2], t.corner[2]));
             entry.triangles.push_back(t);
         }
     }
