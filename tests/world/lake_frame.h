@@ -102,7 +102,11 @@ inline void LeaveLake() {
 }
 
 // One frame from the view: the lake's environment step, then the scene
-// (sky, terrain, water and the rest) into the cleared buffer.
+// (sky, terrain, water and the rest) into the cleared buffer. Like the view
+// host's frame begin, it selects the depth-sorted drawing (depth test 1)
+// for the frame: the software renderer's frame end goes back to drawing in
+// submission order, which would let the water, drawn after the terrain,
+// cover it in every frame after the first.
 inline void DrawFrame(GS3DBuffer* buffer, const View& view, u8 clear) {
     world::SetViewCameraPose(view.eye, view.heading, view.pitch);
     world::UpdateLakeEnvironment();
@@ -112,6 +116,7 @@ inline void DrawFrame(GS3DBuffer* buffer, const View& view, u8 clear) {
     }
     buffer->BeginFrame();
     buffer->Surface()->rasterTable->Clear(buffer->Surface(), clear);
+    buffer->Surface()->rasterTable->SetDepthTest(buffer->Surface(), 1);
     world::DrawScene(buffer);
     buffer->EndFrame();
 }

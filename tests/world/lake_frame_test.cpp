@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,9 @@ struct SoftFrame {
     GFXPaletteEntry colours[256];
 };
 
-SoftFrame DrawSoftware(const lakeframe::View& view) {
+// Enters the lake once and draws the views in order; the frame kept is the
+// last one's.
+SoftFrame DrawSoftware(const std::vector<lakeframe::View>& views) {
     SoftFrame frame;
     GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
     {
@@ -49,7 +52,7 @@ SoftFrame DrawSoftware(const lakeframe::View& view) {
             lakeframe::LeaveLake();
             return frame;
         }
-        lakeframe::DrawFrame(&buffer, view, kClear);
+        for (const lakeframe::View& view : views) lakeframe::DrawFrame(&buffer, view, kClear);
         buffer.Prepare(0);
         for (i32 y = 0; y < kHeight; ++y)
             frame.pixels.insert(frame.pixels.end(), buffer.pixels + y * buffer.stride,
@@ -82,7 +85,7 @@ protected:
 // sky lists and water pictures from the common one) draws the sky ring above
 // the horizon and the water plane below it, out to the far shore.
 TEST_F(LakeFrameTest, SoftwareFrameShowsTheSkyRingAndTheWater) {
-    const SoftFrame frame = DrawSoftware(kShoreView);
+    const SoftFrame frame = DrawSoftware({kShoreView});
     ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(kWidth * kHeight));
     const auto blueish = [&](u8 p) {
         const GFXPaletteEntry& e = frame.colours[p];
@@ -154,12 +157,13 @@ TEST_F(LakeFrameTest, SoftwareFrameShowsTheSkyRingAndTheWater) {
 }
 
 // Fifteen metres above the water south of the island (its top, 33 m, stands
-// near (640, 461)), looking north and down at it: the part of the island
-// above the water level lies in front of the water plane, so the terrain,
-// not the water, owns those pixels, while the water stays on either side.
-TEST_F(LakeFrameTest, SoftwareFrameShowsTheIslandAboveTheWater) {
-    constexpr lakeframe::View kIslandView{{640.0f, 330.0f, 45.0f}, 0.0f, -0.2f};
-    const SoftFrame frame = DrawSoftware(kIslandView);
+// near (640, 461)), looking north and down at it.
+constexpr lakeframe::View kIslandView{{640.0f, 330.0f, 45.0f}, 0.0f, -0.2f};
+
+// The part of the island above the water level lies in front of the water
+// plane, so the terrain, not the water, owns those pixels, while the water
+// stays on either side.
+void ExpectIslandAboveTheWater(const SoftFrame& frame) {
     ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(kWidth * kHeight));
     const auto colourAt = [&](i32 x, i32 y) -> const GFXPaletteEntry& {
         return frame.colours[frame.pixels[static_cast<size_t>(y * kWidth + x)]];
@@ -186,5 +190,29 @@ TEST_F(LakeFrameTest, SoftwareFrameShowsTheIslandAboveTheWater) {
         EXPECT_TRUE(water(410, y)) << y;
     }
 }
+
+// The island seen in the first frame after entering the lake.
+TEST_F(LakeFrameTest, SoftwareFrameShowsTheIslandAboveTheWater) { ExpectIslandAboveTheWater(DrawSoftware({kIslandView})); }
+
+// The island after other frames drawn in the same lake entry, from another
+// view or from its own: nothing kept from one frame to the next may let the
+// water cover the terrain later on.
+struct FrameSequence {
+    const char* name;
+    std::vector<lakeframe::View> views;  // drawn in order; the last one is the island view
+};
+
+void PrintTo(const FrameSequence& sequence, std::ostream* out) { *out << sequence.name; }
+
+class LakeFrameSequenceTest : public LakeFrameTest, public testing::WithParamInterface<FrameSequence> {};
+
+TEST_P(LakeFrameSequenceTest, LaterFramesStillShowTheIslandAboveTheWater) {
+    ExpectIslandAboveTheWater(DrawSoftware(GetParam().views));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, LakeFrameSequenceTest,
+                         testing::Values(FrameSequence{"AfterTheShoreView", {kShoreView, kIslandView}},
+                                         FrameSequence{"RepeatedView", {kIslandView, kIslandView, kIslandView}}),
+                         [](const testing::TestParamInfo<FrameSequence>& info) { return std::string(info.param.name); });
 
 }  // namespace
