@@ -12,6 +12,9 @@
 #include "gfx/gfxpalette.h"
 #include "gsb/gsb_writer.h"
 #include "world/lake_frame.h"
+#include "world/scenery.h"
+#include "world/sceneframe.h"
+#include "world/walls.h"
 
 namespace {
 
@@ -23,11 +26,11 @@ struct Shot {
     lakeframe::View view;
 };
 // Over the water toward the far shore; toward the island from the south;
-// high over the south shore looking across the lake.
+// toward the south shore with its dock and trees.
 const Shot kShots[] = {
     {"lake-shore-view.bmp", lakeframe::kShoreView},
     {"lake-island.bmp", {{640.0f, 330.0f, 45.0f}, 0.0f, -0.2f}},
-    {"lake-overview.bmp", {{512.0f, 120.0f, 160.0f}, 0.0f, -0.35f}},
+    {"lake-south-shore.bmp", {{512.0f, 240.0f, 32.0f}, 3.14159f, -0.05f}},
 };
 
 // The buffer's frame and palette as a BMP file.
@@ -62,6 +65,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     softwareonly::StartDevices();
+    // The lake's scenery and walls, as the game installs them at start.
+    world::InstallSceneryHooks();
+    world::InstallWallHooks();
     int status = 0;
     {
         GS3DBuffer buffer(kWidth, kHeight, 8, false);
@@ -73,6 +79,9 @@ int main(int argc, char** argv) {
             status = 1;
         } else {
             for (const Shot& shot : kShots) {
+                // The scenery's step lays out the scatter around the camera.
+                world::SetViewCameraPose(shot.view.eye, shot.view.heading, shot.view.pitch);
+                world::UpdateScene(&buffer);
                 lakeframe::DrawFrame(&buffer, shot.view, 0);
                 const std::string path = (out / shot.name).string();
                 if (!WriteFrame(buffer, path)) {
