@@ -52,16 +52,7 @@ protected:
         softwareonly::StartDevices();
         palette = swdev::MakePalette();
     }
-    void TearDown() override {
-        GS3DBufferManager::CleanupAtExit();
-        GS3DBufferManager::ResetForTesting();
-        GS3DBufferManager::SetManagerSource(nullptr);
-        SetSoftwareSurfaceCreators(nullptr, nullptr);
-        SetRenderContextHooks(nullptr);
-        ResetSoftRasterForTesting();
-        g_softwareSurfaceTable = nullptr;
-        g_softwarePaletteChanged = nullptr;
-    }
+    void TearDown() override { softwareonly::StopDevices(); }
 
     // Draws the scene and returns the pixels, row by row.
     std::vector<u8> Render() {

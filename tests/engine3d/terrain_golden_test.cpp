@@ -459,12 +459,7 @@ protected:
         Start();
     }
     void TearDown() override {
-        GS3DBufferManager::CleanupAtExit();
-        GS3DBufferManager::ResetForTesting();
-        GS3DBufferManager::SetManagerSource(nullptr);
-        SetSoftwareSurfaceCreators(nullptr, nullptr);
-        SetRenderContextHooks(nullptr);
-        SetMeshDrawHooks(nullptr);
+        softwareonly::StopDevices();
         if (terrain != nullptr) Stop();
         OGLDeviceShutdown();
         glreal::RealGLTest::TearDown();

@@ -51,12 +51,7 @@ protected:
         SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
     }
     void TearDown() override {
-        GS3DBufferManager::CleanupAtExit();
-        GS3DBufferManager::ResetForTesting();
-        GS3DBufferManager::SetManagerSource(nullptr);
-        SetSoftwareSurfaceCreators(nullptr, nullptr);
-        SetRenderContextHooks(nullptr);
-        SetMeshDrawHooks(nullptr);
+        softwareonly::StopDevices();
         OGLDeviceShutdown();
         ResetResourceManagerForTesting();
         glreal::RealGLTest::TearDown();
