@@ -10,6 +10,7 @@
 
 #include "base/endian.h"
 #include "base/paths.h"
+#include "core/resmanager.h"
 #include "platform/win/win_layer.h"
 #include "world/laketerrain.h"
 
@@ -320,7 +321,9 @@ u16 ObjectFile::LoadCell(u32 key, Object* list) {
         position.x += static_cast<f32>(oldOffset.x);
         position.y += static_cast<f32>(oldOffset.y);
 
-        if (nameIndex >= names.size()) continue;
+        // A name leading out of the game's directories is a shape not found
+        // (looking it up would mount and scan whatever directory it names).
+        if (nameIndex >= names.size() || !IsContainedResourceName(names[nameIndex].c_str())) continue;
         auto* o = new Object(names[nameIndex].c_str());
         if (o->instance == nullptr) {
             delete o;

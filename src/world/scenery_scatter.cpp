@@ -14,6 +14,7 @@
 #include "base/names.h"
 #include "base/strings.h"
 #include "core/mathlib.h"
+#include "core/resmanager.h"
 #include "engine3d/gridfile.h"
 #include "world/lakeview.h"
 #include "world/laketerrain.h"
@@ -266,6 +267,8 @@ void ObjectManager::LoadScatterFile(const char* fileName) {
     for (std::size_t i = 0; i < categories.size(); ++i) {
         for (u32 s = 0; s < kScatterShapeSlots; ++s) {
             const char* text = ids[i][s] != 0 ? NameTableGet(kFileNameDomain, ids[i][s]) : nullptr;
+            // A name leading out of the game's directories names no shape.
+            if (text != nullptr && !IsContainedResourceName(text)) text = nullptr;
             const u32 id = text != nullptr ? NameTableAdd(kShapeNameDomain, 0, text) : 0;
             categories[i].shapes[s] = id != 0 ? NameTableGet(kShapeNameDomain, id) : nullptr;
         }

@@ -302,6 +302,20 @@ TEST_F(SceneryFile, ACellLoadsOnceAndUnloadsExactlyItsPlacedObjects) {
     EXPECT_EQ(File().LoadCell(a, nullptr), 2);  // live again after the unload
 }
 
+// Names that lead out of the game's directories load nothing (and mount or
+// scan nothing on the way); the one plain name beside them still loads.
+TEST_F(SceneryFile, NamesLeadingOutOfTheGameDirectoriesLoadNothing) {
+    shp::File f;
+    f.cellShift = 7;
+    f.names = {"..\\tree.qvx", "\\tree.qvx", "c:tree.qvx", "a|..\\tree.qvx", kTree};
+    for (u16 i = 0; i < 5; ++i) f.objects.push_back(At(i, 10.0f + 10.0f * i, 10));
+    ASSERT_TRUE(WriteAndOpen(f));
+    EXPECT_EQ(File().LoadCell(SceneryCellKey(0, 0), nullptr), 1);
+    const std::vector<Object*> placed = Placed(DrySceneryList);
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_STREQ(placed[0]->name, kTree);
+}
+
 // A shape with a sequence starts playing it; one without stays still.
 TEST_F(SceneryFile, AnimatedShapesStartTheirFirstSequence) {
     ResourceManager* resources = GetResourceManager();

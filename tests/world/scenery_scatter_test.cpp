@@ -351,6 +351,10 @@ TEST_F(ScatterTest, HostileFilesAreHeldToTheirBounds) {
          [](const auto& c) { EXPECT_EQ(c.size(), 1u); }},
         {"no shape names", [](rnd::File& f) { f.withTags = false; },
          [](const auto& c) { EXPECT_EQ(c.at(0).shapes[0], nullptr); }},
+        {"shape names leading out", [](rnd::File& f) { f.categories[0].shapes = {"..\\a.qvx", "\\a.qvx", "c:a.qvx"}; },
+         [](const auto& c) {
+             for (u32 i = 0; i < 3; ++i) EXPECT_EQ(c.at(0).shapes[i], nullptr) << i;
+         }},
         {"no records", [](rnd::File& f) { f.countWritten = 0; },
          [](const auto& c) { EXPECT_TRUE(c.empty()); }},
     };
