@@ -1,0 +1,75 @@
+// The lure at the end of the line: the one scene object built from the
+// catalogue's choices (model, colours, trailer, rig, size, rattle and
+// attractant), cast from the rod tip, flown, and moved through the water.
+#pragma once
+
+#include "app/gametime.h"
+#include "core/vector.h"
+#include "platform/basetypes.h"
+#include "world/object.h"
+
+namespace fishing {
+
+// Bits of Lure::eventBits, rebuilt every frame while the lure is in the water.
+namespace LureEvent {
+inline constexpr u32 kTaut = 0x01;      // reeled with the line taut
+inline constexpr u32 kFast = 0x02;      // moving fast
+inline constexpr u32 kGoingDown = 0x04; // sinking or diving
+}  // namespace LureEvent
+
+// Lure::state.
+inline constexpr i32 kLureResting = 0;
+inline constexpr i32 kLureFlying = 3;
+
+// The lure's priority in the scene lists; the collision test knows the lure by it.
+inline constexpr i32 kLurePriority = 16;
+
+class Lure : public world::Object {
+public:
+    explicit Lure(const char* shapeName = nullptr) : world::Object(shapeName) {}
+
+    GameTimer lifeWatch{};   // started at construction, never restarted
+    GameTimer frameWatch{};  // restarted every update
+    i32 model = 0;           // 0..35
+    i32 age = 0;             // milliseconds on the life stopwatch
+    i32 lureId = 0;
+    i32 trailerId = 0;
+    i32 family = 0;
+    i32 size = 0;            // 0 small, 1 medium, 2 large
+    u8 retrieveReady = 0;
+    u8 rattle = 0;
+    i32 state = kLureResting;
+    f32 bottomBounceRise = 0;
+    i32 mainColour = 0;
+    i32 secondColour = 0;
+    i32 trailerMainColour = 0;
+    i32 trailerSecondColour = 0;
+    i32 colourVariant = 0;
+    i32 trailerColourVariant = 0;
+    world::Object* attachment = nullptr;
+    i32 rig = 0;             // 0 none, 1..6 the catalogue's rigs
+    i32 trailer = 0;         // trailer value, 0 none
+    Point3F velocity{};
+    Point3F previousVelocity{};
+    Point3F previousPosition{};
+    f32 depth = 0;           // water height at the lure minus the lure's height
+    f32 speed = 0;
+    f32 horizontalSpeed = 0;
+    f32 forwardSpeed = 0;
+    f32 sinkSpeed = 0;
+    i32 attractant = 0;      // 0..10
+    u32 eventBits = 0;
+    u8 snagged = 0;
+    i32 snagClass = 0;       // 0..3
+    i32 touchedSolid = 0;
+    i32 wakeHold = 0;
+    i32 launched = 0;
+    i32 lastBottomBump = 0;
+    world::Object* wake = nullptr;
+    i32 rigState = 0;        // the INI's "RigState" value
+};
+
+// The one lure (none before the first build).
+inline Lure* gLure = nullptr;
+
+}  // namespace fishing
