@@ -22,6 +22,7 @@
 #include "engine3d/celanimmesh.h"
 #include "engine3d/shape.h"
 #include "gfx/restypes.h"
+#include "media/soundhooks_install.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/host/host_headless.h"
 #include "platform/host/host_start.h"
@@ -247,6 +248,8 @@ int main(int argc, char** argv) {
     world::InstallWallHooks();
     world::InstallView3DHooks();
     world::InstallCameraHooks();
+    // The library's sound calls and the shell's media hooks reach the sound devices.
+    InstallSoundHooks();
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     win::layer::RegisterDirectDrawModule();
