@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace lzh;
 
 namespace {
@@ -76,7 +80,7 @@ void LZHCodec::Start(StreamIO* stream) {
         son[j] = static_cast<u16>(i);
         prnt[i] = prnt[i + 1] = static_cast<u16>(j);
     }
-    freq[T] = 0xFFFF;
+    for (int i = T; i < T + kFreqPad; ++i) freq[i] = 0xFFFF;
     prnt[R] = 0;
     putbuf = 0;
     putlen = 0;
@@ -134,14 +138,31 @@ void LZHCodec::Reconst() {
     }
 }
 
+u32 LZHCodec::FirstAtLeast(u32 k, u32 from) const {
+    // The frequencies never decrease along the array, and long runs of equal
+    // ones are usual (a flat model has hundreds), so the search goes eight at
+    // a time; the sentinel at T, and the padding after it, stop it.
+#if defined(__SSE2__)
+    const __m128i key = _mm_set1_epi16(static_cast<short>(k));
+    const __m128i zero = _mm_setzero_si128();
+    for (;; from += 8) {
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(freq + from));
+        // freq >= k exactly where k - freq saturates to zero.
+        const u32 mask = static_cast<u32>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(key, f), zero)));
+        if (mask != 0) return from + (static_cast<u32>(std::countr_zero(mask)) >> 1);
+    }
+#else
+    while (k > freq[from]) ++from;
+    return from;
+#endif
+}
+
 void LZHCodec::UpdateFrom(u32 c) {
     do {
         const u32 k = ++freq[c];
         u32 l = c + 1;
         if (k > freq[l]) {
-            while (k > freq[++l]) {
-            }
-            --l;
+            l = FirstAtLeast(k, l + 1) - 1;
             freq[c] = freq[l];
             freq[l] = static_cast<u16>(k);
 
