@@ -206,6 +206,8 @@ public:
 
 private:
     void InsertNode(int r);
+    // InsertNode(first) then InsertNode(second), two nodes of different trees.
+    void InsertTwo(int first, int second);
     void DeleteNode(int p);
     void Prime();
     void Emit();
