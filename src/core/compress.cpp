@@ -782,7 +782,7 @@ void LZHWStream::InsertNode(int node) {
     w.Finish(matchPosition, matchLength);
 }
 
-void LZHWStream::InsertTwo(int first, int second) {
+void LZHWStream::InsertTwo(int first, int second, int& firstLength, int& firstPosition) {
     TreeWalk a;
     TreeWalk b;
     bool goA = a.Begin(nodes, dad, ring, static_cast<u32>(first));
@@ -793,7 +793,7 @@ void LZHWStream::InsertTwo(int first, int second) {
     }
     while (goA) goA = a.Step();
     while (goB) goB = b.Step();
-    a.Finish(matchPosition, matchLength);
+    a.Finish(firstPosition, firstLength);
     b.Finish(matchPosition, matchLength);
 }
 
@@ -871,53 +871,64 @@ bool LZHWStream::Write(u32 size, const void* data) {
         }
         Prime();
     }
+    // The tree work of a step (deleting the oldest node, taking the new byte,
+    // inserting the next node) does not depend on what is emitted; only the
+    // emitting reads the match of the node inserted last.
     for (;;) {
         if (i >= lastMatchLength) Emit();
-        while (i < lastMatchLength) {
-            if (in == end) {
-                codec.FlushOutput();
-                return !TargetFailed();
-            }
-            // The node deleted a few steps on, and its parent, which the
-            // deletion relinks: their words are far apart in the trees.
-            const u32 ahead = static_cast<u32>(s + 4) & (N - 1);
-            __builtin_prefetch(&nodes[ahead]);
-            __builtin_prefetch(&nodes[dad[ahead]]);
-            if (i + 2 <= lastMatchLength && end - in >= 2) {
-                // Two steps at once when the second deletion and the first
-                // insertion work on different trees, and so do the two
-                // insertions: the deletion can then go first, and the two
-                // insertions be walked side by side. The first insertion's
-                // match is not needed: the second's replaces it.
-                const int s1 = (s + 1) & (N - 1);
-                const int r1 = (r + 1) & (N - 1);
-                const int r2 = (r + 2) & (N - 1);
-                if (ring[r1] != ring[r2] && ring[s1] != ring[r1]) {
-                    DeleteNode(s);
-                    ring[s] = in[0];
-                    if (s < F - 1) ring[s + N] = in[0];
-                    DeleteNode(s1);
-                    ring[s1] = in[1];
-                    if (s1 < F - 1) ring[s1 + N] = in[1];
-                    in += 2;
-                    s = (s + 2) & (N - 1);
-                    r = r2;
-                    InsertTwo(r1, r2);
-                    inputCount += 2;
-                    i += 2;
-                    continue;
-                }
-            }
-            const u8 c = *in++;
-            DeleteNode(s);
-            ring[s] = c;
-            if (s < F - 1) ring[s + N] = c;
-            s = (s + 1) & (N - 1);
-            r = (r + 1) & (N - 1);
-            InsertNode(r);
-            ++inputCount;
-            ++i;
+        if (in == end) {
+            codec.FlushOutput();
+            return !TargetFailed();
         }
+        // The node deleted a few steps on, and its parent, which the deletion
+        // relinks: their words are far apart in the trees.
+        const u32 ahead = static_cast<u32>(s + 4) & (N - 1);
+        __builtin_prefetch(&nodes[ahead]);
+        __builtin_prefetch(&nodes[dad[ahead]]);
+        const int s1 = (s + 1) & (N - 1);
+        const int r1 = (r + 1) & (N - 1);
+        const int r2 = (r + 2) & (N - 1);
+        if (end - in >= 2 && ring[r1] != ring[r2] && ring[s1] != ring[r1]) {
+            // Two steps at once: the second deletion and the first insertion
+            // work on different trees, and so do the two insertions, so the
+            // deletion can go first and the insertions be walked side by side.
+            DeleteNode(s);
+            ring[s] = in[0];
+            if (s < F - 1) ring[s + N] = in[0];
+            DeleteNode(s1);
+            ring[s1] = in[1];
+            if (s1 < F - 1) ring[s1 + N] = in[1];
+            in += 2;
+            s = (s + 2) & (N - 1);
+            int firstLength = 0;
+            int firstPosition = 0;
+            InsertTwo(r1, r2, firstLength, firstPosition);
+            inputCount += 2;
+            if (++i >= lastMatchLength) {
+                // The first step ends the token: emit at its position, on its
+                // match.
+                const int secondLength = matchLength;
+                const int secondPosition = matchPosition;
+                matchLength = firstLength;
+                matchPosition = firstPosition;
+                r = r1;
+                Emit();
+                matchLength = secondLength;
+                matchPosition = secondPosition;
+            }
+            r = r2;
+            ++i;
+            continue;
+        }
+        const u8 c = *in++;
+        DeleteNode(s);
+        ring[s] = c;
+        if (s < F - 1) ring[s + N] = c;
+        s = s1;
+        r = r1;
+        InsertNode(r);
+        ++inputCount;
+        ++i;
     }
 }
 

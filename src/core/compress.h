@@ -206,8 +206,9 @@ public:
 
 private:
     void InsertNode(int r);
-    // InsertNode(first) then InsertNode(second), two nodes of different trees.
-    void InsertTwo(int first, int second);
+    // InsertNode(first) then InsertNode(second), two nodes of different
+    // trees; the first one's match goes to firstLength and firstPosition.
+    void InsertTwo(int first, int second, int& firstLength, int& firstPosition);
     void DeleteNode(int p);
     void Prime();
     void Emit();
