@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace lzh;
 
 namespace {
@@ -76,7 +80,7 @@ void LZHCodec::Start(StreamIO* stream) {
         son[j] = static_cast<u16>(i);
         prnt[i] = prnt[i + 1] = static_cast<u16>(j);
     }
-    freq[T] = 0xFFFF;
+    for (int i = T; i < T + kFreqPad; ++i) freq[i] = 0xFFFF;
     prnt[R] = 0;
     putbuf = 0;
     putlen = 0;
@@ -134,14 +138,31 @@ void LZHCodec::Reconst() {
     }
 }
 
+u32 LZHCodec::FirstAtLeast(u32 k, u32 from) const {
+    // The frequencies never decrease along the array, and long runs of equal
+    // ones are usual (a flat model has hundreds), so the search goes eight at
+    // a time; the sentinel at T, and the padding after it, stop it.
+#if defined(__SSE2__)
+    const __m128i key = _mm_set1_epi16(static_cast<short>(k));
+    const __m128i zero = _mm_setzero_si128();
+    for (;; from += 8) {
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(freq + from));
+        // freq >= k exactly where k - freq saturates to zero.
+        const u32 mask = static_cast<u32>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(key, f), zero)));
+        if (mask != 0) return from + (static_cast<u32>(std::countr_zero(mask)) >> 1);
+    }
+#else
+    while (k > freq[from]) ++from;
+    return from;
+#endif
+}
+
 void LZHCodec::UpdateFrom(u32 c) {
     do {
         const u32 k = ++freq[c];
         u32 l = c + 1;
         if (k > freq[l]) {
-            while (k > freq[++l]) {
-            }
-            --l;
+            l = FirstAtLeast(k, l + 1) - 1;
             freq[c] = freq[l];
             freq[l] = static_cast<u16>(k);
 
@@ -627,73 +648,107 @@ void LZHWStream::Attach(StreamIO* tgt) {
     status = target->GetStatus();
 }
 
-void LZHWStream::InsertNode(int node) {
-    u64* const t = nodes;
-    const u8* key = &ring[node];
-    // The node's bytes stay as they are while it is in the tree: a ring byte
-    // is overwritten only after every node whose string covers it is deleted.
-    const u32 mine = static_cast<u32>(BigEndianWord(key + 1) >> 32);
-    t[node] = mine | (u64{NIL} << 32) | (u64{NIL} << 48);
+namespace {
+
+// One insertion into the match trees, step by step, so that two insertions
+// into different trees can be walked side by side: each step waits on the
+// load of the next node, and two walks overlap those waits.
+struct TreeWalk {
+    u64* t;
+    u16* dad;
+    const u8* ring;
+    const u8* key;
+    u32 node;
+    u32 mine;
+    u32 best;
+    u32 p;
+    u32 q;
+    u32 side;
+    u64 cur;
+
     // A match scores (length << 12) + 4096 - distance: the longest, and among
     // equally long ones the nearest, scores highest. Starting from the score
     // just below any match longer than THRESHOLD keeps shorter ones out.
-    constexpr u32 kNoMatch = (THRESHOLD + 1) << 12;
-    u32 best = kNoMatch;
-    u32 p = N + 1 + key[0];
-    u32 side = 0;
-    u32 q = Kid(t[p], 0);
-    if (q != NIL) {
-        u64 cur = t[q];
-        for (;;) {
-            p = q;
-            // Both children's words are loaded while the node's key is
-            // compared, so that the next step is a choice between loaded
-            // values rather than a load after the comparison. NIL has a word.
-            const u32 right = Kid(cur, 0);
-            const u32 left = Kid(cur, 1);
-            const u64 rightWord = t[right];
-            const u64 leftWord = t[left];
-            const u32 other = static_cast<u32>(cur);
-            u32 k;
-            u32 less;
-            if (mine != other) [[likely]] {
-                k = 1 + (static_cast<u32>(std::countl_zero(mine ^ other)) >> 3);
-                less = mine < other;
-            } else {
-                // Bytes 0 .. 4 agree: on in the ring, eight bytes at a time
-                // as big-endian words, whose order is the order of their first
-                // differing byte; the last word is masked to the F bytes
-                // compared (the ring has room for the read past them).
-                const u8* text = &ring[p];
-                k = 5;
-                u64 a = 0;
-                u64 b = 0;
-                u64 diff = 0;
-                for (;;) {
-                    a = BigEndianWord(key + k);
-                    b = BigEndianWord(text + k);
-                    diff = a ^ b;
-                    if (k > F - 8) diff &= ~u64{0} << (8 * (k + 8 - F));
-                    if (diff != 0) break;
-                    k += 8;
-                    if (k >= F) break;
-                }
-                if (k >= F) {
-                    side = 2;  // a full match
-                    break;
-                }
-                k += static_cast<u32>(std::countl_zero(diff)) >> 3;
-                less = a < b;
+    static constexpr u32 kNoMatch = (THRESHOLD + 1) << 12;
+
+    // False when the tree is empty: nothing to walk.
+    bool Begin(u64* nodes, u16* parents, const u8* text, u32 at) {
+        t = nodes;
+        dad = parents;
+        ring = text;
+        node = at;
+        key = &ring[node];
+        // The node's bytes stay as they are while it is in the tree: a ring
+        // byte is overwritten only after every node whose string covers it is
+        // deleted.
+        mine = static_cast<u32>(BigEndianWord(key + 1) >> 32);
+        t[node] = mine | (u64{NIL} << 32) | (u64{NIL} << 48);
+        best = kNoMatch;
+        p = N + 1 + key[0];
+        side = 0;
+        q = Kid(t[p], 0);
+        if (q == NIL) return false;
+        cur = t[q];
+        return true;
+    }
+
+    // One node down; false when the walk has ended (at a leaf, or at a full
+    // match, side 2).
+    bool Step() {
+        p = q;
+        // Both children's words are loaded while the node's key is compared,
+        // so that the next step is a choice between loaded values rather than
+        // a load after the comparison. NIL has a word.
+        const u32 right = Kid(cur, 0);
+        const u32 left = Kid(cur, 1);
+        const u64 rightWord = t[right];
+        const u64 leftWord = t[left];
+        const u32 other = static_cast<u32>(cur);
+        u32 k;
+        u32 less;
+        if (mine != other) [[likely]] {
+            k = 1 + (static_cast<u32>(std::countl_zero(mine ^ other)) >> 3);
+            less = mine < other;
+        } else {
+            // Bytes 0 .. 4 agree: on in the ring, eight bytes at a time as
+            // big-endian words, whose order is the order of their first
+            // differing byte; the last word is masked to the F bytes compared
+            // (the ring has room for the read past them).
+            const u8* text = &ring[p];
+            k = 5;
+            u64 a = 0;
+            u64 b = 0;
+            u64 diff = 0;
+            for (;;) {
+                a = BigEndianWord(key + k);
+                b = BigEndianWord(text + k);
+                diff = a ^ b;
+                if (k > F - 8) diff &= ~u64{0} << (8 * (k + 8 - F));
+                if (diff != 0) break;
+                k += 8;
+                if (k >= F) break;
             }
-            const u32 score = (k << 12) + 4096 - ((static_cast<u32>(node) - p) & (N - 1));
-            best = score > best ? score : best;
-            side = less;
-            q = Pick(less, right, left);
-            if (q == NIL) break;
-            cur = Pick(less, rightWord, leftWord);
+            if (k >= F) {
+                side = 2;  // a full match
+                return false;
+            }
+            k += static_cast<u32>(std::countl_zero(diff)) >> 3;
+            less = a < b;
         }
+        // 4096 - distance is (p - node) mod 4096, distances being 1 .. 4095.
+        const u32 score = (k << 12) + ((p - node) & (N - 1));
+        best = score > best ? score : best;
+        side = less;
+        q = Pick(less, right, left);
+        if (q == NIL) return false;
+        cur = Pick(less, rightWord, leftWord);
+        return true;
+    }
+
+    // Links the node in where the walk ended and sets the match found.
+    void Finish(int& matchPosition, int& matchLength) {
         if (side == 2) {
-            matchPosition = ((node - static_cast<int>(p)) & (N - 1)) - 1;
+            matchPosition = static_cast<int>(((node - p) & (N - 1)) - 1);
             matchLength = F;
             // A full match: node takes p's place in the tree.
             const u32 up = dad[p];
@@ -701,19 +756,45 @@ void LZHWStream::InsertNode(int node) {
             dad[Kid(t[p], 1)] = static_cast<u16>(node);
             dad[Kid(t[p], 0)] = static_cast<u16>(node);
             dad[node] = static_cast<u16>(up);
-            SetKid(t[up], SideOf(t[up], p), static_cast<u32>(node));
+            SetKid(t[up], SideOf(t[up], p), node);
             dad[p] = NIL;
             return;
         }
+        SetKid(t[p], side, node);
+        dad[node] = static_cast<u16>(p);
+        if (best == kNoMatch) {
+            matchLength = 0;
+        } else {
+            matchLength = static_cast<int>(best >> 12);
+            matchPosition = static_cast<int>(4095 - (best & 4095));
+        }
     }
-    SetKid(t[p], side, static_cast<u32>(node));
-    dad[node] = static_cast<u16>(p);
-    if (best == kNoMatch) {
-        matchLength = 0;
-    } else {
-        matchLength = static_cast<int>(best >> 12);
-        matchPosition = static_cast<int>(4095 - (best & 4095));
+};
+
+}  // namespace
+
+void LZHWStream::InsertNode(int node) {
+    TreeWalk w;
+    if (w.Begin(nodes, dad, ring, static_cast<u32>(node))) {
+        while (w.Step()) {
+        }
     }
+    w.Finish(matchPosition, matchLength);
+}
+
+void LZHWStream::InsertTwo(int first, int second, int& firstLength, int& firstPosition) {
+    TreeWalk a;
+    TreeWalk b;
+    bool goA = a.Begin(nodes, dad, ring, static_cast<u32>(first));
+    bool goB = b.Begin(nodes, dad, ring, static_cast<u32>(second));
+    while (goA && goB) {
+        goA = a.Step();
+        goB = b.Step();
+    }
+    while (goA) goA = a.Step();
+    while (goB) goB = b.Step();
+    a.Finish(firstPosition, firstLength);
+    b.Finish(matchPosition, matchLength);
 }
 
 void LZHWStream::DeleteNode(int p) {
@@ -790,23 +871,64 @@ bool LZHWStream::Write(u32 size, const void* data) {
         }
         Prime();
     }
+    // The tree work of a step (deleting the oldest node, taking the new byte,
+    // inserting the next node) does not depend on what is emitted; only the
+    // emitting reads the match of the node inserted last.
     for (;;) {
         if (i >= lastMatchLength) Emit();
-        while (i < lastMatchLength) {
-            if (in == end) {
-                codec.FlushOutput();
-                return !TargetFailed();
-            }
-            const u8 c = *in++;
-            DeleteNode(s);
-            ring[s] = c;
-            if (s < F - 1) ring[s + N] = c;
-            s = (s + 1) & (N - 1);
-            r = (r + 1) & (N - 1);
-            InsertNode(r);
-            ++inputCount;
-            ++i;
+        if (in == end) {
+            codec.FlushOutput();
+            return !TargetFailed();
         }
+        // The node deleted a few steps on, and its parent, which the deletion
+        // relinks: their words are far apart in the trees.
+        const u32 ahead = static_cast<u32>(s + 4) & (N - 1);
+        __builtin_prefetch(&nodes[ahead]);
+        __builtin_prefetch(&nodes[dad[ahead]]);
+        const int s1 = (s + 1) & (N - 1);
+        const int r1 = (r + 1) & (N - 1);
+        const int r2 = (r + 2) & (N - 1);
+        if (end - in >= 2 && ring[r1] != ring[r2] && ring[s1] != ring[r1]) {
+            // Two steps at once: the second deletion and the first insertion
+            // work on different trees, and so do the two insertions, so the
+            // deletion can go first and the insertions be walked side by side.
+            DeleteNode(s);
+            ring[s] = in[0];
+            if (s < F - 1) ring[s + N] = in[0];
+            DeleteNode(s1);
+            ring[s1] = in[1];
+            if (s1 < F - 1) ring[s1 + N] = in[1];
+            in += 2;
+            s = (s + 2) & (N - 1);
+            int firstLength = 0;
+            int firstPosition = 0;
+            InsertTwo(r1, r2, firstLength, firstPosition);
+            inputCount += 2;
+            if (++i >= lastMatchLength) {
+                // The first step ends the token: emit at its position, on its
+                // match.
+                const int secondLength = matchLength;
+                const int secondPosition = matchPosition;
+                matchLength = firstLength;
+                matchPosition = firstPosition;
+                r = r1;
+                Emit();
+                matchLength = secondLength;
+                matchPosition = secondPosition;
+            }
+            r = r2;
+            ++i;
+            continue;
+        }
+        const u8 c = *in++;
+        DeleteNode(s);
+        ring[s] = c;
+        if (s < F - 1) ring[s + N] = c;
+        s = s1;
+        r = r1;
+        InsertNode(r);
+        ++inputCount;
+        ++i;
     }
 }
 

@@ -73,9 +73,14 @@ private:
     void Update(u32 symbol, const u16* walk, u32 depth);
     // The frequency update from position c up to the root, swapping as needed.
     void UpdateFrom(u32 c);
+    // The first position from `from` on whose frequency is at least k.
+    u32 FirstAtLeast(u32 k, u32 from) const;
     void Reconst();
 
-    u16 freq[lzh::T + 1];
+    // Sorted frequencies, then 0xFFFF from T on: a sentinel, and padding for
+    // searches that read eight at a time.
+    static constexpr int kFreqPad = 8;
+    u16 freq[lzh::T + kFreqPad];
     u16 prnt[lzh::T + lzh::N_CHAR];
     u16 son[lzh::T];
     // Decoding: bitCount valid bits, left-aligned in bits.
@@ -201,6 +206,9 @@ public:
 
 private:
     void InsertNode(int r);
+    // InsertNode(first) then InsertNode(second), two nodes of different
+    // trees; the first one's match goes to firstLength and firstPosition.
+    void InsertTwo(int first, int second, int& firstLength, int& firstPosition);
     void DeleteNode(int p);
     void Prime();
     void Emit();

@@ -680,6 +680,13 @@ Bytes BinaryLike(std::size_t n) {
     return b;
 }
 
+// pattern repeated up to n bytes.
+Bytes Periodic(const Bytes& pattern, std::size_t n) {
+    Bytes b(n);
+    for (std::size_t k = 0; k < n; ++k) b[k] = pattern[k % pattern.size()];
+    return b;
+}
+
 }  // namespace
 
 TEST(LZH, EncoderMatchesThePlainReference) {
@@ -691,6 +698,12 @@ TEST(LZH, EncoderMatchesThePlainReference) {
         {"runs", LzhCases()[3].data},
         {"binary 70 KB", BinaryLike(70 * 1024)},
         {"mixed 300 KB", MixedInput(300 * 1024)},
+        // Short periods: every step a full match, so paired steps replace
+        // nodes in two trees at once; period 2 never lets steps pair.
+        {"period 2", Periodic(Bytes{'a', 'b'}, 30000)},
+        {"period 3", Periodic(Bytes{'x', 'y', 'z'}, 30000)},
+        {"period 61", Periodic(RandomBytes(61, 7), 30000)},
+        {"period 4099", Periodic(RandomBytes(4099, 8), 40000)},
         {"spaces then text", [] {
              Bytes b(9000, ' ');
              const Bytes t = RepetitiveText(9000, 3);

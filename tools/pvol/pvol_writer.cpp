@@ -56,7 +56,10 @@ Bytes RleEncode(const u8* data, std::size_t size) {
 }
 
 Bytes LzhEncode(const u8* data, std::size_t size) {
+    // Room for incompressible data from the start: growing the vector step by
+    // step copies it and touches fresh memory again at every step.
     Bytes out;
+    out.reserve(size + size / 32 + 64);
     AppendStream target(&out);
     LZHWStream lzh(&target);
     lzh.Write(static_cast<u32>(size), data);
