@@ -24,6 +24,7 @@
 #include "core/persist.h"
 #include "engine3d/gridblock.h"
 #include "engine3d/gs3dterrain.h"
+#include "fishing/lure.h"
 #include "font/gsf_writer.h"
 #include "gfx/gfxbitmap.h"
 #include "gfx/gfxpalette.h"
@@ -604,6 +605,33 @@ void LakeStateSeeds() {
     }
 }
 
+// The lure's part of a saved game, from its own writer: the default lure and
+// a rigged one with a trailer, and the second again as version 1 stored it
+// (the trailer as its menu command).
+void LureChunkSeeds() {
+    for (bool rigged : {false, true}) {
+        fishing::Lure lure;
+        lure.lureId = rigged ? 150 : 285;
+        lure.trailerId = rigged ? 25 : 0;
+        lure.size = rigged ? 2 : 0;
+        lure.rig = rigged ? 3 : 0;
+        lure.rattle = rigged ? 1 : 0;
+        lure.attractant = rigged ? 6 : 0;
+        lure.rigState = 26642;
+        Bytes chunk(64);
+        MemRWStream out(static_cast<u32>(chunk.size()), chunk.data());
+        // A failed write leaves no bytes, which Seed reports.
+        chunk.resize(lure.Save(&out) ? out.GetPosition() : 0);
+        Seed("lure_chunk", chunk);
+        if (rigged && chunk.size() >= 12) {
+            const u32 version = 1, command = 63805;
+            std::memcpy(chunk.data(), &version, 4);
+            std::memcpy(chunk.data() + 8, &command, 4);
+            Seed("lure_chunk", chunk);
+        }
+    }
+}
+
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -629,6 +657,7 @@ int main(int argc, char** argv) {
     NonFiniteBlockSeeds();
     LakeTerrainSeeds();
     LakeStateSeeds();
+    LureChunkSeeds();
     WallSeeds();
     ScatterFileSeeds();
     SceneryFileSeeds();

@@ -8,6 +8,8 @@
 #include "platform/basetypes.h"
 #include "world/object.h"
 
+class StreamIO;
+
 namespace fishing {
 
 // Bits of Lure::eventBits, rebuilt every frame while the lure is in the water.
@@ -27,6 +29,29 @@ inline constexpr i32 kLurePriority = 16;
 class Lure : public world::Object {
 public:
     explicit Lure(const char* shapeName = nullptr) : world::Object(shapeName) {}
+
+    // Makes the lure object when none exists (gLureHooks.CreateLure; nothing
+    // more when that fails) and reads section "Lure" of the INI file into it:
+    // a missing "LureId" (or -1) gives LureId 285 with TrailerId 0 and leaves
+    // the other keys unread; otherwise "TrailerId", "Size", "Rig", "Rattle",
+    // "Attractant" and "RigState" follow, each clamped to its range with the
+    // lure's value as default. Then the tackle box rebuilds the lure from the
+    // ids (gLureHooks.SyncLureSelect) and the snag class is recomputed.
+    static void LoadSettings();
+    // Writes the current lure's (gLure's) "LureId", "TrailerId", "Size",
+    // "Rig", "Rattle", "Attractant" and "RigState" to section "Lure";
+    // nothing without a lure.
+    static void SaveSettings();
+    // The lure's part of a saved game. Both return false without touching a
+    // stream that is null or not open. Save writes version 2 and the fields;
+    // Load reads the whole part before applying any of it (false, lure
+    // unchanged, when it is short), converts version 1's trailer command and
+    // clamps each field to its INI range.
+    bool Save(StreamIO* stream) const;
+    bool Load(StreamIO* stream);
+    // Sets snagClass (0..3) from the family, model, rig and trailer; a soft
+    // bait without a rig keeps its value.
+    void ComputeSnagClass();
 
     GameTimer lifeWatch{};   // started at construction, never restarted
     GameTimer frameWatch{};  // restarted every update
