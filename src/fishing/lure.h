@@ -91,7 +91,7 @@ public:
     i32 launched = 0;
     i32 lastBottomBump = 0;
     world::Object* wake = nullptr;
-    i32 rigState = 0;        // the INI's "RigState" value
+    i32 rigState = 26642;    // the INI's "RigState": the tackle box's rig button (26642 at start)
 };
 
 // The one lure (none before the first build).
