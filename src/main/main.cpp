@@ -22,6 +22,7 @@
 #include "engine3d/celanimmesh.h"
 #include "engine3d/shape.h"
 #include "gfx/restypes.h"
+#include "fishing/species.h"
 #include "media/soundhooks_install.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/host/host_headless.h"
@@ -241,6 +242,8 @@ int main(int argc, char** argv) {
     LinkEngineModules();
     // The lake world answers the shell's calls into the 3D view and the lake record.
     InstallLakeDataHooks();
+    // Old lake records take their species weights from the species table.
+    fishing::InstallLakeSpeciesLookup();
     // The lake's scenery: the manager made and freed with the lake, its cells
     // following the terrain's blocks and its update in every scene frame.
     world::InstallSceneryHooks();
