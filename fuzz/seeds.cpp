@@ -48,6 +48,7 @@
 #include "walls/walls_writer.h"
 #include "scenery/shp_writer.h"
 #include "world/weather.h"
+#include "fishing/pole.h"
 #include "world/lake.h"
 #include "seed_keys.h"
 #include "seed_shapes.h"
@@ -632,6 +633,19 @@ void LureChunkSeeds() {
     }
 }
 
+// The rod settings' chunk as the rod writes it: the defaults, and the
+// heaviest flipping rod at the fastest reel speed.
+void PoleChunkSeeds() {
+    const fishing::PoleSettings settings[] = {fishing::PoleSettings{}, {2, 2, 30, 4, 42, 1.8f}};
+    for (const fishing::PoleSettings& s : settings) {
+        fishing::gPoleSettings = s;
+        Bytes chunk(fishing::Pole::kChunkBytes);
+        MemRWStream out(static_cast<u32>(chunk.size()), chunk.data());
+        if (!fishing::Pole::Save(&out)) chunk.clear();
+        Seed("pole_chunk", chunk);
+    }
+    fishing::gPoleSettings = fishing::PoleSettings{};
+}
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -658,6 +672,7 @@ int main(int argc, char** argv) {
     LakeTerrainSeeds();
     LakeStateSeeds();
     LureChunkSeeds();
+    PoleChunkSeeds();
     WallSeeds();
     ScatterFileSeeds();
     SceneryFileSeeds();

@@ -7,6 +7,8 @@
 #include "platform/basetypes.h"
 #include "world/object.h"
 
+class StreamIO;
+
 namespace fishing {
 
 class Fish;
@@ -22,9 +24,98 @@ struct PoleSettings {
 };
 inline PoleSettings gPoleSettings;
 
+// The settings' ranges (the INI reader clamps to them, and so does the
+// saved-game reader).
+inline constexpr i32 kRodTypeMax = 2, kRodDutyMax = 3;
+inline constexpr i32 kLineTestMin = 4, kLineTestMax = 40;
+inline constexpr i32 kDragMax = 4;
+inline constexpr i32 kRodIdMax = 42;
+inline constexpr f32 kReelSpeedMin = 0.2f, kReelSpeedMax = 1.8f;
+
+// The reel-speed menu items "1".."9" (speed (command - 50999) x 0.2) and the
+// rod-and-line items (rod id = command - kRodCommandFirst).
+inline constexpr u32 kReelSpeedCommandFirst = 51000, kReelSpeedCommandLast = 51008;
+inline constexpr u32 kRodCommandFirst = 53100, kRodCommandLast = 53142;
+
+// ---- the rod id table ---------------------------------------------------------------------
+// One of the nine rod models and the ids of its line tests (first .. first +
+// count - 1, in the order of lineTests).
+struct RodModel {
+    i32 type;             // 0 spinning, 1 casting, 2 flipping
+    const char* label;    // the menu's model label ("5.5 ft. &Light")
+    f32 lengthFeet;
+    i32 duty;             // 0 light .. 3 extra heavy
+    i32 firstId;
+    i32 lineTestCount;    // 4 or 5
+    i32 lineTests[5];     // pounds
+};
+inline constexpr i32 kRodModelCount = 9;
+// The nine models in rod id order.
+const RodModel* RodModels();
+
+// What one rod id selects.
+struct RodChoice {
+    const RodModel* model;
+    i32 lineTest;  // pounds
+};
+// The model and line test of a rod id; false (out untouched) outside 0..42.
+bool LookupRod(i32 rodId, RodChoice* out);
+
+// ---- the settings -------------------------------------------------------------------------
+// Reads section "Pole" of the INI file (each key defaulting to the current
+// value, clamped to its range; "ReelSpeed" as text + 0.005, clamped), selects
+// the rod id and issues the reel-speed command that checks the matching item.
+void LoadPoleSettings();
+// Writes the whole section "Pole" ("ReelSpeed" as "%f" text).
+void SavePoleSettings();
+// Rod-and-line command 53100..53142: selects the rod id, then saves the
+// section. Other commands do nothing.
+void OnLineTestCommand(u32 command);
+// Line test x the drag factor of the drag setting (0.5 .. 1.3 for drag 0..4).
+f32 GetLineStrength();
+// Stores the rod id; a valid id also sets type, duty and line test from the
+// table and, while the rod exists, its length; then tells the tackle box.
+void SelectRod(i32 rodId);
+
+// What the rod asks of the screens above it; harmless defaults until the
+// screens install theirs.
+struct PoleHooks {
+    // The tackle box's rod page follows a selected rod id.
+    void (*TackleBoxSelectRod)(i32 rodId) = [](i32) {};
+};
+inline PoleHooks gPoleHooks;
+
+// Installs the rod's entries of the shell's fishing hooks (whether the rod
+// exists, setting its reel speed, the rod-and-line commands).
+void InstallPoleHooks();
+
 class Pole : public world::Object {
 public:
-    explicit Pole(const char* shapeName = nullptr) : world::Object(shapeName) {}
+    static constexpr u32 kSaveVersion = 1;
+    // Bytes of the saved-game chunk: version, five i16 settings, reel speed.
+    static constexpr u32 kChunkBytes = 4 + 5 * 2 + 4;
+    static constexpr i32 kPriority = 15;
+    static constexpr f32 kBendDuration = 1000.0f;  // animation time of the fully bent rod
+
+    // The rod on the shape (may be null in tests): bend sequence 0 of
+    // duration kBendDuration, the settings loaded from the INI file, 6 ft
+    // long, priority 15 in GameObjectList, reset, the pointer position kept.
+    explicit Pole(const char* shapeName = nullptr);
+
+    // Height middle, sweep centre, no line out, slack, tension or strain,
+    // reel disengaged, slack timer stopped; then the rod is aimed.
+    void Reset();
+    // Points the rod from the angler's hands (done with the reeling code).
+    void AimRod();
+    // Length in feet (metres = feet / 3.28); the shape is scaled to it along
+    // its longest side and to half an inch across in x and an inch in z.
+    void SetLength(f32 feet);
+    // The settings' saved-game chunk (the settings are process-wide, so no
+    // rod is needed); false for a null or closed stream, and for a short one
+    // when reading (nothing is changed then). Reading clamps each setting to
+    // its range.
+    static bool Save(StreamIO* stream);
+    static bool Load(StreamIO* stream);
 
     Point3F rodTip{};
     f32 rodLength = 0;          // metres
@@ -43,9 +134,17 @@ public:
     i32 strainCounter = 0;      // 40 and above: the line has parted
     i32 strainSoundPlayed = 0;
     Fish* hookedFish = nullptr;
+    u8 slackTimerRunning = 0;
 };
 
 // The one rod (none while not fishing).
 inline Pole* gPole = nullptr;
+
+inline constexpr char kPoleShapeName[] = "FishingPole.qvx";
+// Makes the rod on kPoleShapeName when there is none; returns it (null when
+// it could not be made).
+Pole* CreatePole();
+// Deletes the rod and clears gPole.
+void DestroyPole();
 
 }  // namespace fishing

@@ -22,6 +22,7 @@
 #include "engine3d/celanimmesh.h"
 #include "engine3d/shape.h"
 #include "gfx/restypes.h"
+#include "fishing/pole.h"
 #include "fishing/species.h"
 #include "media/soundhooks_install.h"
 #include "platform/ddraw/ddraw_layer.h"
@@ -244,6 +245,8 @@ int main(int argc, char** argv) {
     InstallLakeDataHooks();
     // Old lake records take their species weights from the species table.
     fishing::InstallLakeSpeciesLookup();
+    // The rod answers the shell's reel-speed and line-test commands.
+    fishing::InstallPoleHooks();
     // The lake's scenery: the manager made and freed with the lake, its cells
     // following the terrain's blocks and its update in every scene frame.
     world::InstallSceneryHooks();

@@ -157,6 +157,13 @@ std::vector<std::string> CommonMembers() {
     return members;
 }
 
+// The shared shapes: the sample shape, the rod and the effects.
+std::vector<std::string> ShapesMembers() {
+    std::vector<std::string> members = {kSampleShapeName, kSampleTextureName};
+    for (std::string& name : EffectShapeMembers()) members.push_back(std::move(name));
+    return members;
+}
+
 // The lake's engine volume, mounted while the lake is entered: the
 // terrain's and the walls' materials and the scenery's shapes.
 std::vector<std::string> SampleVolumeMembers() {
@@ -180,7 +187,7 @@ const std::vector<VolumePlan>& Volumes() {
         {"MenuBar.gsv", {"MenuBar.gsb", "MenuBar.pal", "MenuBar.gsf"}},
         {"Interfaces.gsv", {"WallPaper.gsb", kCursorTableName}},
         {"Generic.gsv", {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}},
-        {"Shapes.vol", {kSampleShapeName, kSampleTextureName}},
+        {"Shapes.vol", ShapesMembers()},
         {"Common.vol", CommonMembers()},
         {"autorun.gsv", {"autorun.gsi", "autorun.gsa", "Autorun.pal"}},
         // The lake's library volume, named after the lake: its record and the
@@ -198,7 +205,7 @@ bool AllItems(Items* out, std::string* error) {
     const Family families[] = {SettingsFiles,   TextFiles,      PaletteFiles, FontFiles,    MenuBarFiles,
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
                                TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
-                               WallFiles, ScatterFiles, SceneryShapeFiles};
+                               WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

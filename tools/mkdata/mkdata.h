@@ -105,6 +105,18 @@ bool SceneryShapeFiles(Items* out, std::string* error);
 Items SampleSceneryItems();
 std::vector<std::string> SceneryShapeMembers();
 
+// The rod kPoleShape (a 2 m blank along +y, 2 cm across at the butt, with
+// handle and reel; its tip node "DummyTip" on the blank; sequence 0 the
+// bend) and the one-shot effects, each playing its sequence 0 once:
+// "lureSplash%s@.qvx", "drag01%s@.qvx" and "splash01%s.qvx" ..
+// "splash03%s.qvx" for the suffixes "", "g", "b" (clear, green and brown
+// water), "mud01.qvx" and "strike.qvx". They go into "Shapes.vol".
+inline constexpr char kPoleShape[] = "FishingPole.qvx";
+bool EffectShapeFiles(Items* out, std::string* error);
+// EffectShapeFiles' items, and their names in the same order.
+Items SampleEffectItems();
+std::vector<std::string> EffectShapeMembers();
+
 // "autorun.gsi" (the launcher: background 28100, buttons Setup 28101, Play
 // 28102, Quit 28103), its animation "autorun.gsa" and "Autorun.pal".
 bool AutorunFiles(Items* out, std::string* error);
