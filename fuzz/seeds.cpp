@@ -47,6 +47,7 @@
 #include "qvx/qvx_writer.h"
 #include "walls/walls_writer.h"
 #include "scenery/shp_writer.h"
+#include "smf/smf_writer.h"
 #include "world/weather.h"
 #include "fishing/pole.h"
 #include "world/lake.h"
@@ -645,6 +646,19 @@ void PoleChunkSeeds() {
         Seed("pole_chunk", chunk);
     }
     fishing::gPoleSettings = fishing::PoleSettings{};
+// MIDI files: a small format 0 file with a tempo change, running status and a
+// system exclusive event; format 1 over SMPTE time; and the sample fight cue.
+void MidiSeeds() {
+    smf::Track t;
+    t.Tempo(0, 400000).Event(0, {0xC0, 19}).Event(0, {0x90, 60, 100}).Event(96, {64, 90}).Event(0, {0xF0, 2, 0x7E, 0xF7});
+    t.Event(0, {0xB0, 7, 100}).Event(96, {0xE0, 0, 0x40}).Event(0, {0x80, 60, 0}).Tempo(0, 600000).End(48);
+    Seed("smf", smf::File(0, 96, {t}));
+    smf::Track tempo;
+    tempo.Tempo(0, 500000).End(0);
+    Seed("smf", smf::File(1, 0xE728, {tempo, smf::NoteTrack(1, 33, {{0, 40, 40, 80}, {40, 40, 43, 80}})}));
+    mkdata::Items music;
+    std::string error;
+    if (mkdata::MusicFiles(&music, &error)) Seed("smf", music.back().data);
 }
 
 int main(int argc, char** argv) {
@@ -676,6 +690,7 @@ int main(int argc, char** argv) {
     WallSeeds();
     ScatterFileSeeds();
     SceneryFileSeeds();
+    MidiSeeds();
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
     return gFailures == 0 ? 0 : 1;

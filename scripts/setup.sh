@@ -14,6 +14,7 @@ packages=(
   python3
   clang libclang-rt-dev
   liblhasa-dev
+  libfluidsynth-dev timgm6mb-soundfont
 )
 
 if [ "${KV_SKIP_SETUP:-0}" = 1 ]; then

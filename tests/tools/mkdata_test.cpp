@@ -29,6 +29,7 @@
 #include "gfx/restypes.h"
 #include "gsv/gsv_writer.h"
 #include "mkdata/mkdata.h"
+#include "platform/mm/smf.h"
 #include "platform/win/kernel.h"
 #include "platform/win/userdirs.h"
 #include "platform/win/win_layer.h"
@@ -100,7 +101,8 @@ TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
                                                  "terrain/Sample#1.qtb", "terrain/Sample#2.qtb",
                                                  "terrain/Sample#3.qtb", "terrain/TerrainMud.pbm",
                                                  "terrain/TerrainSand.pbm", "terrain/TerrainGrass.pbm",
-                                                 "terrain/TerrainRock.pbm", "terrain/Terrain.qmt"}));
+                                                 "terrain/TerrainRock.pbm", "terrain/Terrain.qmt", "sx_1001.mid",
+                                                 "sx_1002.mid", "sx_1003.mid", "sx_1100.mid"}));
     for (const std::string& name : written) {
         SCOPED_TRACE(name);
         const char* found = FindFile(name.c_str());
@@ -520,3 +522,40 @@ TEST_F(SampleGame, WaterPicturesAndPalettesLoadFromTheCommonVolume) {
         rm->Unlock(entry);
     }
 }
+
+namespace {
+
+// The sample music: every file reads back as a format 1 MIDI file of the
+// length its piece has, with its notes all ended (none left hanging at the
+// loop point) on bass, chord and melody channels.
+TEST(SampleMusic, EveryFileReadsBackWholeWithEveryNoteEnded) {
+    mkdata::Items items;
+    std::string error;
+    ASSERT_TRUE(mkdata::MusicFiles(&items, &error)) << error;
+    ASSERT_EQ(items.size(), mkdata::MusicFileNames().size());
+    const std::uint64_t seconds[] = {48, 72, 48, 12};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(items[i].name);
+        EXPECT_EQ(items[i].name, mkdata::MusicFileNames()[i]);
+        win::smf::Song song;
+        ASSERT_TRUE(win::smf::ReadSong(items[i].data.data(), items[i].data.size(), &song, &error)) << error;
+        EXPECT_EQ(song.format, 1);
+        EXPECT_GE(song.tracks, 4);
+        EXPECT_EQ(song.lengthMicros, seconds[i] * 1000000);
+        int sounding[16][128] = {};
+        std::set<int> channels;
+        for (const win::smf::Event& e : song.events) {
+            if ((e.status & 0xF0) != 0x90) continue;
+            const int channel = e.status & 0x0F;
+            channels.insert(channel);
+            sounding[channel][e.data1] += e.data2 != 0 ? 1 : -1;
+            EXPECT_GE(sounding[channel][e.data1], 0);
+            EXPECT_LE(e.micros, song.lengthMicros);
+        }
+        for (const auto& channel : sounding)
+            for (int count : channel) EXPECT_EQ(count, 0);
+        EXPECT_TRUE(channels.count(0) && channels.count(1) && channels.count(2));
+    }
+}
+
+}  // namespace

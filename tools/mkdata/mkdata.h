@@ -220,6 +220,12 @@ bool ViewFiles(Items* out, std::string* error);
 bool WaterFiles(Items* out, std::string* error);
 // The names WaterFiles makes, in order (all go into "Common.vol").
 std::vector<std::string> WaterFileNames();
+// The music as MIDI files, loose in the game directory where the MIDI device
+// finds them: the tracks "sx_1001.mid" .. "sx_1003.mid" and the looping
+// fish-fight cue "sx_1100.mid", each a format 1 file composed in code.
+bool MusicFiles(Items* out, std::string* error);
+// Their names, in order.
+const std::vector<std::string>& MusicFileNames();
 // Which volume holds which item. Library volumes (".gsv") and engine volumes
 // (".vol") alike; a name not listed in any stays a loose file.
 struct VolumePlan {

@@ -14,16 +14,11 @@
 // They are written when joyGetDevCaps answers for the joystick.
 #pragma once
 
+#include "platform/mm/mmresult.h"
 #include "platform/win/types.h"
 
 namespace win {
 
-using MMRESULT = UINT;
-
-inline constexpr MMRESULT MMSYSERR_NOERROR = 0;
-inline constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
-inline constexpr MMRESULT MMSYSERR_NODRIVER = 6;
-inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 inline constexpr MMRESULT JOYERR_NOERROR = 0;
 inline constexpr MMRESULT JOYERR_PARMS = 165;
 inline constexpr MMRESULT JOYERR_NOCANDO = 166;
@@ -39,7 +34,6 @@ inline constexpr UINT JOY_BUTTON4 = 0x8;
 
 inline constexpr UINT JOYCAPS_HASZ = 0x1;
 
-inline constexpr int MAXPNAMELEN = 32;
 inline constexpr int MAX_JOYSTICKOEMVXDNAME = 260;
 
 struct JOYCAPSA {

@@ -20,3 +20,25 @@ void MoveFakeJoystick(UINT slot, UINT x, UINT y, UINT z, UINT buttons);
 void UnplugFakeJoystick(UINT slot);
 
 }  // namespace win::layer
+
+// ---- MIDI sequencer and its volume (platform/mm/mci.h, auxvolume.h) --------
+namespace win::layer {
+
+// The General MIDI SoundFont the sequencer loads: an empty path looks in the
+// usual places (/usr/share/sounds/sf2, /usr/share/soundfonts); another path
+// is used as it is (a missing or bad one means none). Takes effect at the
+// next file opened.
+void UseSoundFont(const std::string& hostPath);
+// The SoundFont the usual places (or UseSoundFont) give, empty when none.
+std::string SoundFontInUse();
+
+// Called with every MCI command before it is carried out; a non-zero result
+// fails the command with that code instead. Null: none.
+using MciCommandHook = DWORD (*)(const char* command);
+void SetMciCommandHook(MciCommandHook hook);
+
+// Whether the synthesiser's volume device exists (auxGetNumDevs 1 or 0);
+// either way its volume goes back to full.
+void SetSynthVolumeDevice(bool present);
+
+}  // namespace win::layer
