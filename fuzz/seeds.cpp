@@ -604,6 +604,17 @@ void LakeStateSeeds() {
     }
 }
 
+// The boat's saved-game record: version 1, position and rotation (28 bytes).
+void BoatRecordSeeds() {
+    Bytes out;
+    const u32 version = 1;
+    const f32 values[6] = {8320.0f, 6340.0f, 30.0f, 0.0f, 0.0f, 1.5707964f};
+    const u8* v = reinterpret_cast<const u8*>(&version);
+    out.insert(out.end(), v, v + 4);
+    const u8* f = reinterpret_cast<const u8*>(values);
+    out.insert(out.end(), f, f + sizeof values);
+    Seed("boat_record", out);
+}
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -629,6 +640,7 @@ int main(int argc, char** argv) {
     NonFiniteBlockSeeds();
     LakeTerrainSeeds();
     LakeStateSeeds();
+    BoatRecordSeeds();
     WallSeeds();
     ScatterFileSeeds();
     SceneryFileSeeds();

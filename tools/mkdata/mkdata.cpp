@@ -166,6 +166,13 @@ std::vector<std::string> SampleVolumeMembers() {
     return members;
 }
 
+// The shapes every lake shares: the sample shape and the boats.
+std::vector<std::string> ShapesMembers() {
+    std::vector<std::string> members = {kSampleShapeName, kSampleTextureName};
+    for (std::string& name : BoatShapeMembers()) members.push_back(std::move(name));
+    return members;
+}
+
 }  // namespace
 
 const std::vector<VolumePlan>& Volumes() {
@@ -180,7 +187,7 @@ const std::vector<VolumePlan>& Volumes() {
         {"MenuBar.gsv", {"MenuBar.gsb", "MenuBar.pal", "MenuBar.gsf"}},
         {"Interfaces.gsv", {"WallPaper.gsb", kCursorTableName}},
         {"Generic.gsv", {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}},
-        {"Shapes.vol", {kSampleShapeName, kSampleTextureName}},
+        {"Shapes.vol", ShapesMembers()},
         {"Common.vol", CommonMembers()},
         {"autorun.gsv", {"autorun.gsi", "autorun.gsa", "Autorun.pal"}},
         // The lake's library volume, named after the lake: its record and the
@@ -198,7 +205,7 @@ bool AllItems(Items* out, std::string* error) {
     const Family families[] = {SettingsFiles,   TextFiles,      PaletteFiles, FontFiles,    MenuBarFiles,
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
                                TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
-                               WallFiles, ScatterFiles, SceneryShapeFiles};
+                               WallFiles, ScatterFiles, SceneryShapeFiles, BoatShapeFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;
