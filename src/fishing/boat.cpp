@@ -313,9 +313,9 @@ f32 Boat::UpdateMotorSound() {
     const f32 t = throttle;
     const bool outboard = motorKind == kOutboardMotor;
     i32& loop = g_state.motorLoopSound;
-    const auto stopLoop = [&loop] {
-        if (loop != 0) gBoatHooks.StopSound(loop);
-        loop = 0;
+    const auto stopLoop = [] {
+        if (g_state.motorLoopSound != 0) gBoatHooks.StopSound(g_state.motorLoopSound);
+        g_state.motorLoopSound = 0;
     };
     const i32 startId = outboard ? BoatSound::kOutboardStart : BoatSound::kTrollingStart;
     if (!g_state.outOfBounds && gBoatHooks.SoundPlaying(startId)) {
