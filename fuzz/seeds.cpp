@@ -659,6 +659,16 @@ void MidiSeeds() {
     mkdata::Items music;
     std::string error;
     if (mkdata::MusicFiles(&music, &error)) Seed("smf", music.back().data);
+// The boat's saved-game record: version 1, position and rotation (28 bytes).
+void BoatRecordSeeds() {
+    Bytes out;
+    const u32 version = 1;
+    const f32 values[6] = {8320.0f, 6340.0f, 30.0f, 0.0f, 0.0f, 1.5707964f};
+    const u8* v = reinterpret_cast<const u8*>(&version);
+    out.insert(out.end(), v, v + 4);
+    const u8* f = reinterpret_cast<const u8*>(values);
+    out.insert(out.end(), f, f + sizeof values);
+    Seed("boat_record", out);
 }
 
 int main(int argc, char** argv) {
@@ -687,6 +697,7 @@ int main(int argc, char** argv) {
     LakeStateSeeds();
     LureChunkSeeds();
     PoleChunkSeeds();
+    BoatRecordSeeds();
     WallSeeds();
     ScatterFileSeeds();
     SceneryFileSeeds();

@@ -22,6 +22,7 @@
 #include "engine3d/celanimmesh.h"
 #include "engine3d/shape.h"
 #include "gfx/restypes.h"
+#include "fishing/boat.h"
 #include "fishing/pole.h"
 #include "fishing/species.h"
 #include "media/soundhooks_install.h"
@@ -247,6 +248,8 @@ int main(int argc, char** argv) {
     fishing::InstallLakeSpeciesLookup();
     // The rod answers the shell's reel-speed and line-test commands.
     fishing::InstallPoleHooks();
+    // The boat is made and placed with the lake, and the camera and collision ask about it.
+    fishing::InstallBoatHooks();
     // The lake's scenery: the manager made and freed with the lake, its cells
     // following the terrain's blocks and its update in every scene frame.
     world::InstallSceneryHooks();

@@ -157,10 +157,11 @@ std::vector<std::string> CommonMembers() {
     return members;
 }
 
-// The shared shapes: the sample shape, the rod and the effects.
+// The shapes every lake shares: the sample shape, the rod, the effects and the boats.
 std::vector<std::string> ShapesMembers() {
     std::vector<std::string> members = {kSampleShapeName, kSampleTextureName};
     for (std::string& name : EffectShapeMembers()) members.push_back(std::move(name));
+    for (std::string& name : BoatShapeMembers()) members.push_back(std::move(name));
     return members;
 }
 
@@ -172,6 +173,7 @@ std::vector<std::string> SampleVolumeMembers() {
     for (std::string& name : SceneryShapeMembers()) members.push_back(std::move(name));
     return members;
 }
+
 
 }  // namespace
 
@@ -205,7 +207,8 @@ bool AllItems(Items* out, std::string* error) {
     const Family families[] = {SettingsFiles,   TextFiles,      PaletteFiles, FontFiles,    MenuBarFiles,
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
                                TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
-                               WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles};
+                               WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
+                               BoatShapeFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

@@ -116,6 +116,21 @@ bool EffectShapeFiles(Items* out, std::string* error);
 // EffectShapeFiles' items, and their names in the same order.
 Items SampleEffectItems();
 std::vector<std::string> EffectShapeMembers();
+// The boats' shapes, in "Shapes.vol": kBoatShapeName (the player's bass
+// boat: parts Hull, Deck, Outboard and "CollisionPart", a box never drawn;
+// cyclic sequences 0-8 of the outboard, each two marks long),
+// kWakeShapeName (levels 0 on the lake and 1 on the navigation map, the same
+// nine sequences) and kOpponentBoatShapeName (kOpponentColours hull colours at
+// three levels each: near, far, navigation map; then levels 15 and 16 the
+// two marker images).
+inline constexpr char kBoatShapeName[] = "FishermansBoat.qvx";
+inline constexpr char kWakeShapeName[] = "wakeshape.qvx";
+inline constexpr char kOpponentBoatShapeName[] = "multiboat.qvx";
+inline constexpr i32 kOpponentColours = 5;
+bool BoatShapeFiles(Items* out, std::string* error);
+// BoatShapeFiles' items, and their names in the same order.
+Items SampleBoatItems();
+std::vector<std::string> BoatShapeMembers();
 
 // "autorun.gsi" (the launcher: background 28100, buttons Setup 28101, Play
 // 28102, Quit 28103), its animation "autorun.gsa" and "Autorun.pal".

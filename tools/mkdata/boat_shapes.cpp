@@ -1,0 +1,202 @@
+// The boats' sample shapes: the player's bass boat with its outboard's nine
+// sequences and its never-drawn collision box, the wake behind it, and the
+// opponents' boat in five colours at three detail levels each with the two
+// marker images as its last two levels. Metres, z up, the bow along +y.
+#include <algorithm>
+#include <cstring>
+#include <cmath>
+#include <utility>
+
+#include "mkdata/mkdata.h"
+#include "qmt/qmt_writer.h"
+#include "qvx/qvx_writer.h"
+#include "sampleart/sampleart_solids.h"
+
+namespace mkdata {
+
+namespace {
+
+constexpr u32 kLitColour = 0x202;
+constexpr i32 kNoMaterial = -1;  // a collision box is never drawn
+constexpr i32 kMotorSequences = 9;
+
+qmt::Record Colour(u32 rgb) {
+    qmt::Record r;
+    r.flags = kLitColour;
+    r.rgb = rgb;
+    return r;
+}
+
+std::vector<u8> Materials(const std::vector<u32>& colours) {
+    std::vector<qmt::Record> records;
+    for (u32 c : colours) records.push_back(Colour(c));
+    const u32 count = static_cast<u32>(records.size());
+    return qmt::Build(qmt::List{4, count, 1, std::move(records)});
+}
+
+// A shape of detail levels, each a node under the root holding its parts;
+// the box and sphere take in every point of every level. Every level's size
+// is below any projected size, so the level is chosen by the caller's bounds.
+qvx::ShapeDesc LevelShape(const std::string& rootName, const std::vector<std::vector<ShapePart>>& levels,
+                          std::vector<u8> materials) {
+    qvx::ShapeDesc d;
+    d.names = {rootName};
+    d.transforms = {qvx::Transform{}};
+    d.nodes = {{0, -1, 0, 0, 0}};
+    constexpr f32 kBig = 3.0e38f;
+    Point3F lo{kBig, kBig, kBig}, hi{-kBig, -kBig, -kBig};
+    std::vector<Point3F> stored;
+    for (std::size_t level = 0; level < levels.size(); ++level) {
+        const i16 levelNode = static_cast<i16>(d.nodes.size());
+        d.names.push_back("Detail" + std::to_string(level));
+        d.nodes.push_back({static_cast<i16>(d.names.size() - 1), 0, 0, 0, 0});
+        d.details.push_back({levelNode, -1.0f});
+        for (const ShapePart& part : levels[level]) {
+            const i16 name = static_cast<i16>(d.names.size());
+            d.names.push_back(part.name);
+            const i16 node = static_cast<i16>(d.nodes.size());
+            d.nodes.push_back({name, levelNode, 0, 0, 0});
+            d.objects.push_back({name, 0, static_cast<i32>(d.meshes.size()), node, {0, 0, 0}, 0, 0});
+            const meshw::Raw raw = meshw::Quantise(part.mesh, false);
+            d.meshes.push_back(meshw::Block(raw, 3));
+            for (const meshw::Frame& f : raw.frames) {
+                for (u32 v = f.firstVertex; v < f.firstVertex + raw.vertsPerFrame && v < raw.vertices.size(); ++v) {
+                    const meshw::Packed& q = raw.vertices[v];
+                    const Point3F p{q.x * f.scale.x + f.origin.x, q.y * f.scale.y + f.origin.y,
+                                    q.z * f.scale.z + f.origin.z};
+                    stored.push_back(p);
+                    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+                    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+                }
+            }
+        }
+    }
+    if (stored.empty()) lo = hi = Point3F{0, 0, 0};
+    const Point3F centre{(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f};
+    f32 reach = 0;
+    for (const Point3F& p : stored) {
+        const f32 dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
+        reach = std::max(reach, dx * dx + dy * dy + dz * dz);
+    }
+    d.boundsMin[0] = lo.x, d.boundsMin[1] = lo.y, d.boundsMin[2] = lo.z;
+    d.boundsMax[0] = hi.x, d.boundsMax[1] = hi.y, d.boundsMax[2] = hi.z;
+    d.centre[0] = centre.x, d.centre[1] = centre.y, d.centre[2] = centre.z;
+    d.radius = std::sqrt(reach);
+    d.hasMaterialList = !materials.empty();
+    d.materialList = std::move(materials);
+    return d;
+}
+
+// Nine cyclic sequences "Motor0".."Motor8", each of two marks (times 0 and
+// 1): a looping sequence of duration 2 key units.
+void AddMotorSequences(qvx::ShapeDesc* d) {
+    for (i32 s = 0; s < kMotorSequences; ++s) {
+        const i32 name = static_cast<i32>(d->names.size());
+        d->names.push_back("Motor" + std::to_string(s));
+        qvx::Sequence q;
+        q.name = name;
+        q.cyclic = 1;
+        q.duration = 2.0f;
+        q.markCount = 2;
+        q.firstMark = static_cast<i32>(d->marks.size());
+        d->sequences.push_back(q);
+        for (f32 t : {0.0f, 1.0f}) {
+            qvx::Mark m;
+            std::memcpy(&m.words[0], &t, sizeof t);
+            d->marks.push_back(m);
+        }
+    }
+}
+
+// The bass boat: a low hull 5.2 m long and 1.9 m wide, a console, a seat
+// deck, the outboard on the stern, and its collision box.
+qvx::ShapeDesc BassBoat() {
+    enum { kHullPaint, kDeck, kMotor };
+    SolidBuilder hull;
+    hull.Box({-0.95f, -2.4f, -0.3f}, {0.95f, 2.2f, 0.35f}, kHullPaint);
+    hull.Lathe({0, 2.2f, -0.3f}, {{0.95f, 0.0f}, {0.95f, 0.65f}}, 6, kHullPaint);  // the rounded bow
+    SolidBuilder deck;
+    deck.Box({-0.3f, 0.2f, 0.35f}, {0.3f, 0.7f, 1.0f}, kDeck);  // console
+    deck.Box({-0.25f, -1.6f, 0.35f}, {0.25f, -1.1f, 0.8f}, kDeck);  // seat
+    SolidBuilder motor;
+    motor.Box({-0.2f, -2.85f, -0.5f}, {0.2f, -2.4f, 0.9f}, kMotor);
+    SolidBuilder collision;
+    collision.Box({-0.95f, -2.85f, -0.3f}, {0.95f, 3.15f, 0.35f}, kNoMaterial);
+    qvx::ShapeDesc d = StillShape("FishermansBoat",
+                                  {{"Hull", hull.Desc()}, {"Deck", deck.Desc()}, {"Outboard", motor.Desc()},
+                                   {"CollisionPart", collision.Desc()}},
+                                  Materials({0x2020C0, 0xC0C0C0, 0x202020}));
+    AddMotorSequences(&d);
+    return d;
+}
+
+// The wake: a fan of foam behind the stern on the water, a long one at
+// level 0 and a short one for the navigation map at level 1.
+qvx::ShapeDesc Wake() {
+    const auto fan = [](f32 length, f32 spread) {
+        SolidBuilder foam;
+        foam.Quad({-0.9f, -2.6f, 0.02f}, {0.9f, -2.6f, 0.02f}, {spread, -2.6f - length, 0.02f},
+                  {-spread, -2.6f - length, 0.02f}, {0, 0, 1}, 0, 1, 1, true);
+        return foam.Desc();
+    };
+    qvx::ShapeDesc d =
+        LevelShape("wakeshape", {{{"Foam", fan(12.0f, 4.0f)}}, {{"FoamNear", fan(4.0f, 1.5f)}}}, Materials({0xF0F0F0}));
+    AddMotorSequences(&d);
+    return d;
+}
+
+// The opponents' boat: five hull colours, each at three levels (a hull with
+// a console, a plain hull, a flat outline for the navigation map), then the
+// two marker images, an upright board each, for levels 15 and 16.
+qvx::ShapeDesc OpponentBoat() {
+    const std::vector<u32> colours = {0x2020C0, 0xC02020, 0x20A020, 0xC0C020, 0xC020C0};
+    std::vector<u32> materials = colours;
+    const i32 kConsole = static_cast<i32>(materials.size());
+    materials.push_back(0xC0C0C0);
+    const i32 kMarkerA = static_cast<i32>(materials.size());
+    materials.push_back(0xFFFFFF);
+    const i32 kMarkerB = static_cast<i32>(materials.size());
+    materials.push_back(0xFF8000);
+    std::vector<std::vector<ShapePart>> levels;
+    for (i32 c = 0; c < kOpponentColours; ++c) {
+        SolidBuilder near;
+        near.Box({-0.95f, -2.4f, -0.3f}, {0.95f, 2.4f, 0.35f}, c);
+        near.Box({-0.3f, 0.2f, 0.35f}, {0.3f, 0.7f, 1.0f}, kConsole);
+        SolidBuilder far;
+        far.Box({-0.95f, -2.4f, -0.3f}, {0.95f, 2.4f, 0.35f}, c);
+        SolidBuilder flat;
+        flat.Quad({-0.95f, -2.4f, 0.35f}, {0.95f, -2.4f, 0.35f}, {0.95f, 2.4f, 0.35f}, {-0.95f, 2.4f, 0.35f},
+                  {0, 0, 1}, c);
+        const std::string tag = std::to_string(c);
+        levels.push_back({{"HullNear" + tag, near.Desc()}});
+        levels.push_back({{"HullFar" + tag, far.Desc()}});
+        levels.push_back({{"HullMap" + tag, flat.Desc()}});
+    }
+    for (i32 m : {kMarkerA, kMarkerB}) {
+        SolidBuilder board;
+        board.Quad({-0.3f, 0.0f, -0.3f}, {0.3f, 0.0f, -0.3f}, {0.3f, 0.0f, 0.3f}, {-0.3f, 0.0f, 0.3f}, {0, -1, 0}, m,
+                   1, 1, true);
+        levels.push_back({{"Marker" + std::to_string(m - kMarkerA), board.Desc()}});
+    }
+    return LevelShape("multiboat", levels, Materials(materials));
+}
+
+}  // namespace
+
+Items SampleBoatItems() {
+    constexpr u32 kVersion = 8;
+    return {
+        {kBoatShapeName, qvx::ShapeBytes(BassBoat(), kVersion)},
+        {kWakeShapeName, qvx::ShapeBytes(Wake(), kVersion)},
+        {kOpponentBoatShapeName, qvx::ShapeBytes(OpponentBoat(), kVersion)},
+    };
+}
+
+bool BoatShapeFiles(Items* out, std::string*) {
+    for (Item& item : SampleBoatItems()) out->push_back(std::move(item));
+    return true;
+}
+
+std::vector<std::string> BoatShapeMembers() { return {kBoatShapeName, kWakeShapeName, kOpponentBoatShapeName}; }
+
+}  // namespace mkdata
