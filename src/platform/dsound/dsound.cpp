@@ -349,15 +349,8 @@ void Buffer::MixFormat(std::int32_t* sums, std::size_t frames) {
     const std::uint8_t* d = data->data();
     const std::int64_t gl = gainLeft;
     const std::int64_t gr = gainRight;
+    if (position >= end) position = looping ? position % end : 0;
     for (std::size_t i = 0; i < frames; ++i) {
-        if (position >= end) {
-            if (!looping) {
-                playing = false;
-                position = 0;
-                return;
-            }
-            position %= end;
-        }
         const std::size_t f = static_cast<std::size_t>(position >> kFractionBits);
         // Linear interpolation toward the next frame (the first one when looping).
         std::size_t g = f + 1;
@@ -373,6 +366,15 @@ void Buffer::MixFormat(std::int32_t* sums, std::size_t frames) {
         sums[2 * i] += static_cast<std::int32_t>((left * gl) >> 16);
         sums[2 * i + 1] += static_cast<std::int32_t>((right * gr) >> 16);
         position += step;
+        if (position >= end) {
+            // A buffer that is not looping stops at its end, back at the start.
+            if (!looping) {
+                playing = false;
+                position = 0;
+                return;
+            }
+            position %= end;
+        }
     }
 }
 
