@@ -198,7 +198,7 @@ bool AllItems(Items* out, std::string* error) {
     const Family families[] = {SettingsFiles,   TextFiles,      PaletteFiles, FontFiles,    MenuBarFiles,
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
                                TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
-                               WallFiles, ScatterFiles, SceneryShapeFiles};
+                               WallFiles, ScatterFiles, SceneryShapeFiles, SoundFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;
