@@ -343,6 +343,10 @@ TEST_F(DirectSoundDeviceTest, PausingEveryDeviceReleasesTheCardAndResumingRestor
     EXPECT_EQ(layer::LiveDirectSoundObjects(), 1);
     EXPECT_EQ(layer::ActiveTimerEvents(), 1);
     EXPECT_EQ(layer::OpenTimerPeriods(), 1);
+    // Flag 8 plays only what is loaded: the released buffer is not, and the
+    // reference the attempt took is given back.
+    EXPECT_EQ(device->Play(3002, 1, SoundFlag::kLoadedOnly, 0, 100, 0), 0);
+    EXPECT_EQ(DirectSound().slots[slot].references, 1);
     EXPECT_NE(device->Play(3002, 1, kLoop, 0, 100, 0), 0) << "reloaded on demand";
     EXPECT_EQ(Slot(3002), slot);
     EXPECT_NE(DirectSound().slots[slot].buffer, nullptr);
