@@ -46,6 +46,7 @@
 #include "qmt/qmt_writer.h"
 #include "qvx/qvx_writer.h"
 #include "walls/walls_writer.h"
+#include "wave/wave_writer.h"
 #include "scenery/shp_writer.h"
 #include "smf/smf_writer.h"
 #include "world/weather.h"
@@ -669,6 +670,14 @@ void BoatRecordSeeds() {
     const u8* f = reinterpret_cast<const u8*>(values);
     out.insert(out.end(), f, f + sizeof values);
     Seed("boat_record", out);
+// Sampled sounds: RIFF and "GSW1" files of both widths, one stereo.
+void WaveSeeds() {
+    std::vector<i32> tone;
+    for (int i = 0; i < 64; ++i) tone.push_back((i * 2311) % 20000 - 10000);
+    Seed("wave", wave::BuildWav({1, 22050, 16}, wave::Pcm(tone, 16)));
+    Seed("wave", wave::BuildWav({2, 11025, 8}, wave::Pcm(tone, 8)));
+    Seed("wave", wave::BuildGsw({1, 22050, 16}, wave::Pcm(tone, 16)));
+    Seed("wave", wave::BuildGsw({2, 22050, 8}, wave::Pcm(tone, 8)));
 }
 
 int main(int argc, char** argv) {
@@ -702,6 +711,7 @@ int main(int argc, char** argv) {
     ScatterFileSeeds();
     SceneryFileSeeds();
     MidiSeeds();
+    WaveSeeds();
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
     return gFailures == 0 ? 0 : 1;

@@ -27,6 +27,7 @@
 #include "fishing/species.h"
 #include "media/soundhooks_install.h"
 #include "platform/ddraw/ddraw_layer.h"
+#include "platform/dsound/dsound_layer.h"
 #include "platform/host/host_headless.h"
 #include "platform/host/host_start.h"
 #include "platform/win/compose.h"
@@ -262,6 +263,8 @@ int main(int argc, char** argv) {
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     win::layer::RegisterDirectDrawModule();
+    // The sound card, which the sound devices load as "DSOUND.DLL".
+    win::layer::RegisterDirectSoundModule();
     RegisterProgramResources();
     GSGameHooks hooks;
     hooks.gameMain = GameMain;

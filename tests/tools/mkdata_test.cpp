@@ -95,14 +95,20 @@ protected:
 };
 
 TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
-    EXPECT_EQ(written, (std::vector<std::string>{"System.gsv", "MenuBar.gsv", "Interfaces.gsv", "Generic.gsv",
-                                                 "Shapes.vol", "Common.vol", "autorun.gsv", "Sample.gsv",
-                                                 "Sample.vol", "Kovra3D.ini", "terrain/Sample.qtf", "terrain/Sample#0.qtb",
-                                                 "terrain/Sample#1.qtb", "terrain/Sample#2.qtb",
-                                                 "terrain/Sample#3.qtb", "terrain/TerrainMud.pbm",
-                                                 "terrain/TerrainSand.pbm", "terrain/TerrainGrass.pbm",
-                                                 "terrain/TerrainRock.pbm", "terrain/Terrain.qmt", "sx_1001.mid",
-                                                 "sx_1002.mid", "sx_1003.mid", "sx_1100.mid"}));
+    std::vector<std::string> expected = {"System.gsv", "MenuBar.gsv", "Interfaces.gsv", "Generic.gsv",
+                                         "Shapes.vol", "Common.vol", "autorun.gsv", "Sample.gsv",
+                                         "Sample.vol", "Kovra3D.ini", "terrain/Sample.qtf", "terrain/Sample#0.qtb",
+                                         "terrain/Sample#1.qtb", "terrain/Sample#2.qtb",
+                                         "terrain/Sample#3.qtb", "terrain/TerrainMud.pbm",
+                                         "terrain/TerrainSand.pbm", "terrain/TerrainGrass.pbm",
+                                         "terrain/TerrainRock.pbm", "terrain/Terrain.qmt", "sx_1001.mid",
+                                         "sx_1002.mid", "sx_1003.mid", "sx_1100.mid"};
+    // The sound effects, loose beside the program, each plain and compressed.
+    for (u32 id : mkdata::SoundEffectIds()) {
+        expected.push_back("sx_" + std::to_string(id) + ".wav");
+        expected.push_back("sx_" + std::to_string(id) + ".gsw");
+    }
+    EXPECT_EQ(written, expected);
     for (const std::string& name : written) {
         SCOPED_TRACE(name);
         const char* found = FindFile(name.c_str());

@@ -241,6 +241,14 @@ std::vector<std::string> WaterFileNames();
 bool MusicFiles(Items* out, std::string* error);
 // Their names, in order.
 const std::vector<std::string>& MusicFileNames();
+// The sound effects: for every effect id the game plays (the interface's
+// clicks and rollovers, splashes, reels, the motor, strain and breaking line,
+// remarks, critters, weather, special lake sounds, catch cues) a synthesised
+// "sx_%04d.wav" (22050 Hz 16-bit mono RIFF) and the same sound as
+// "sx_%04d.gsw" (ADPCM), loose in the game folder.
+bool SoundFiles(Items* out, std::string* error);
+// The effect ids SoundFiles writes, in order.
+std::vector<u32> SoundEffectIds();
 // Which volume holds which item. Library volumes (".gsv") and engine volumes
 // (".vol") alike; a name not listed in any stays a loose file.
 struct VolumePlan {

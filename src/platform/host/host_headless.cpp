@@ -82,7 +82,27 @@ void HeadlessHost::SetTime(std::uint32_t ms) {
     MixUpTo(ms);
 }
 
-void HeadlessHost::Advance(std::uint32_t ms) { MixUpTo(now_.fetch_add(ms) + ms); }
+void HeadlessHost::Advance(std::uint32_t ms) {
+    const std::uint32_t start = now_.load();
+    ClockWork* work = work_.load();
+    if (work != nullptr && IsVirtual()) {
+        // Stop at each due time on the way; a time already passed runs now.
+        std::uint32_t done = 0;  // offset from start reached so far
+        for (;;) {
+            const std::optional<std::uint32_t> due = work->NextDue();
+            if (!due) break;
+            const std::int32_t offset = static_cast<std::int32_t>(*due - start);
+            const std::uint32_t at = offset < static_cast<std::int32_t>(done) ? done : static_cast<std::uint32_t>(offset);
+            if (at > ms) break;
+            done = at;
+            now_.store(start + at);
+            MixUpTo(start + at);
+            work->Run(start + at);
+        }
+    }
+    now_.store(start + ms);
+    MixUpTo(start + ms);
+}
 
 void HeadlessHost::PollInput() {
     if (InputScript* script = script_.load()) script->Deliver(Milliseconds());

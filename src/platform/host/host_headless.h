@@ -47,6 +47,21 @@ public:
     // is neither a deadline nor a scripted event.
     bool WaitForInput(std::optional<std::uint32_t> deadline) override;
 
+    // Work that runs at set times of the virtual clock (the multimedia
+    // timers): when the clock is advanced (Advance, Wait) past due times, it
+    // stops at each in turn, mixes the audio up to it and runs the work there
+    // before going on. SetTime jumps without running it.
+    class ClockWork {
+    public:
+        virtual ~ClockWork() = default;
+        // The earliest due time, if any (called on the advancing thread).
+        virtual std::optional<std::uint32_t> NextDue() = 0;
+        // Runs what is due at `now`; it must move its next due time past now.
+        virtual void Run(std::uint32_t now) = 0;
+    };
+    // The work in use (the caller keeps it alive); null for none.
+    void SetClockWork(ClockWork* work) { work_.store(work); }
+
     // The virtual clock (on by default). Off, the host uses the real clock.
     void SetVirtual(bool on) { virtual_.store(on); }
     bool IsVirtual() const { return virtual_.load(); }
@@ -115,6 +130,7 @@ private:
     std::atomic<int> height_{480};
     std::atomic<int> bits_{16};
     std::atomic<InputScript*> script_{nullptr};
+    std::atomic<ClockWork*> work_{nullptr};
 };
 
 // The one headless host of the process (never destroyed: clocks are read at
