@@ -43,9 +43,7 @@ qvx::ShapeDesc LevelShape(const std::string& rootName, const std::vector<std::ve
     d.names = {rootName};
     d.transforms = {qvx::Transform{}};
     d.nodes = {{0, -1, 0, 0, 0}};
-    constexpr f32 kBig = 3.0e38f;
-    Point3F lo{kBig, kBig, kBig}, hi{-kBig, -kBig, -kBig};
-    std::vector<Point3F> stored;
+    ShapeBounds bounds;
     for (std::size_t level = 0; level < levels.size(); ++level) {
         const i16 levelNode = static_cast<i16>(d.nodes.size());
         d.names.push_back("Detail" + std::to_string(level));
@@ -59,29 +57,10 @@ qvx::ShapeDesc LevelShape(const std::string& rootName, const std::vector<std::ve
             d.objects.push_back({name, 0, static_cast<i32>(d.meshes.size()), node, {0, 0, 0}, 0, 0});
             const meshw::Raw raw = meshw::Quantise(part.mesh, false);
             d.meshes.push_back(meshw::Block(raw, 3));
-            for (const meshw::Frame& f : raw.frames) {
-                for (u32 v = f.firstVertex; v < f.firstVertex + raw.vertsPerFrame && v < raw.vertices.size(); ++v) {
-                    const meshw::Packed& q = raw.vertices[v];
-                    const Point3F p{q.x * f.scale.x + f.origin.x, q.y * f.scale.y + f.origin.y,
-                                    q.z * f.scale.z + f.origin.z};
-                    stored.push_back(p);
-                    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-                    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-                }
-            }
+            bounds.Take(raw);
         }
     }
-    if (stored.empty()) lo = hi = Point3F{0, 0, 0};
-    const Point3F centre{(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f};
-    f32 reach = 0;
-    for (const Point3F& p : stored) {
-        const f32 dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
-        reach = std::max(reach, dx * dx + dy * dy + dz * dz);
-    }
-    d.boundsMin[0] = lo.x, d.boundsMin[1] = lo.y, d.boundsMin[2] = lo.z;
-    d.boundsMax[0] = hi.x, d.boundsMax[1] = hi.y, d.boundsMax[2] = hi.z;
-    d.centre[0] = centre.x, d.centre[1] = centre.y, d.centre[2] = centre.z;
-    d.radius = std::sqrt(reach);
+    bounds.Finish(&d);
     d.hasMaterialList = !materials.empty();
     d.materialList = std::move(materials);
     return d;

@@ -154,15 +154,37 @@ void SolidBuilder::CrossedQuads(Point3F centre, f32 width, f32 height, i32 count
     }
 }
 
+void ShapeBounds::Take(const meshw::Raw& raw) {
+    for (const meshw::Frame& f : raw.frames) {
+        for (u32 v = f.firstVertex; v < f.firstVertex + raw.vertsPerFrame && v < raw.vertices.size(); ++v) {
+            const meshw::Packed& q = raw.vertices[v];
+            const Point3F p{q.x * f.scale.x + f.origin.x, q.y * f.scale.y + f.origin.y, q.z * f.scale.z + f.origin.z};
+            stored.push_back(p);
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+    }
+}
+
+void ShapeBounds::Finish(qvx::ShapeDesc* d) const {
+    const Point3F low = stored.empty() ? Point3F{0, 0, 0} : lo;
+    const Point3F high = stored.empty() ? Point3F{0, 0, 0} : hi;
+    const Point3F centre = Scale(Add(low, high), 0.5f);
+    f32 reach = 0;
+    for (const Point3F& p : stored) reach = std::max(reach, Dot(Sub(p, centre), Sub(p, centre)));
+    d->boundsMin[0] = low.x, d->boundsMin[1] = low.y, d->boundsMin[2] = low.z;
+    d->boundsMax[0] = high.x, d->boundsMax[1] = high.y, d->boundsMax[2] = high.z;
+    d->centre[0] = centre.x, d->centre[1] = centre.y, d->centre[2] = centre.z;
+    d->radius = std::sqrt(reach);
+}
+
 qvx::ShapeDesc StillShape(const std::string& rootName, const std::vector<ShapePart>& parts,
                           std::vector<u8> materials) {
     qvx::ShapeDesc d;
     d.names = {rootName};
     d.transforms = {qvx::Transform{}};
     d.nodes = {{0, -1, 0, 0, 0}};
-    constexpr f32 kBig = 3.0e38f;
-    Point3F lo{kBig, kBig, kBig}, hi{-kBig, -kBig, -kBig};
-    std::vector<Point3F> stored;  // every point as the engine will read it back
+    ShapeBounds bounds;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const i16 id = static_cast<i16>(i + 1);
         d.names.push_back(parts[i].name);
@@ -170,25 +192,9 @@ qvx::ShapeDesc StillShape(const std::string& rootName, const std::vector<ShapePa
         d.objects.push_back({id, 0, static_cast<i32>(i), id, {0, 0, 0}, 0, 0});
         const meshw::Raw raw = meshw::Quantise(parts[i].mesh, false);
         d.meshes.push_back(meshw::Block(raw, 3));
-        for (const meshw::Frame& f : raw.frames) {
-            for (u32 v = f.firstVertex; v < f.firstVertex + raw.vertsPerFrame && v < raw.vertices.size(); ++v) {
-                const meshw::Packed& q = raw.vertices[v];
-                const Point3F p{q.x * f.scale.x + f.origin.x, q.y * f.scale.y + f.origin.y,
-                                q.z * f.scale.z + f.origin.z};
-                stored.push_back(p);
-                lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-                hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-            }
-        }
+        bounds.Take(raw);
     }
-    if (stored.empty()) lo = hi = Point3F{0, 0, 0};
-    const Point3F centre = Scale(Add(lo, hi), 0.5f);
-    f32 reach = 0;
-    for (const Point3F& p : stored) reach = std::max(reach, Dot(Sub(p, centre), Sub(p, centre)));
-    d.boundsMin[0] = lo.x, d.boundsMin[1] = lo.y, d.boundsMin[2] = lo.z;
-    d.boundsMax[0] = hi.x, d.boundsMax[1] = hi.y, d.boundsMax[2] = hi.z;
-    d.centre[0] = centre.x, d.centre[1] = centre.y, d.centre[2] = centre.z;
-    d.radius = std::sqrt(reach);
+    bounds.Finish(&d);
     d.details = {{0, 0.0f}};
     d.hasMaterialList = !materials.empty();
     d.materialList = std::move(materials);

@@ -65,6 +65,21 @@ struct ShapePart {
     meshw::Desc mesh;
 };
 
+// The box and bounding sphere of a shape, taken from its points as the engine
+// reads them back (after quantising): Take each part's mesh, then Finish
+// writes the box, the sphere's centre (the box's middle) and its radius (the
+// distance to the farthest point). No points give an empty box at the origin.
+class ShapeBounds {
+public:
+    void Take(const meshw::Raw& raw);
+    void Finish(qvx::ShapeDesc* d) const;
+
+private:
+    static constexpr f32 kBig = 3.0e38f;
+    Point3F lo{kBig, kBig, kBig}, hi{-kBig, -kBig, -kBig};
+    std::vector<Point3F> stored;
+};
+
 // A still shape: a root node of the name with one child node per part, each
 // part's mesh on an object of the part's name (the name's index is the
 // object's id), one detail level. The box is the box of every point, the
