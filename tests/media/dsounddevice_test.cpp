@@ -41,17 +41,22 @@ void WriteSound(const TempDir& dir, u32 id, i32 value, u32 samples) {
     dir.MakeFile(name, wave::BuildWav({1, 22050, 16}, wave::Pcm(std::vector<i32>(samples, value), 16)));
 }
 
+// The program's main window, which the device's cooperative level names.
+void MakeMainWindow() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "SoundTestWindow";
+    RegisterClassA(&wc);
+    gApp.mainWindow =
+        CreateWindowExA(0, "SoundTestWindow", "main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
 class DirectSoundDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetHeadlessHost(1000);
         layer::RegisterDirectSoundModule();
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "SoundTestWindow";
-        RegisterClassA(&wc);
-        gApp.mainWindow =
-            CreateWindowExA(0, "SoundTestWindow", "main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        MakeMainWindow();
         ASSERT_NE(gApp.mainWindow, nullptr);
         for (u32 id = 3001; id <= 3017; ++id) WriteSound(dir, id, static_cast<i32>(100 * (id - kBase)), 22050);
         WriteSound(dir, kShort, 1000, 100);
@@ -460,12 +465,7 @@ TEST_F(DirectSoundDeviceTest, TwoEffectsPannedApartAreMixedIntoTheCapture) {
 TEST(DirectSoundCreation, FailuresLeaveTheirErrors) {
     ResetHeadlessHost(1000);
     layer::RegisterDirectSoundModule();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "SoundTestWindow";
-    RegisterClassA(&wc);
-    gApp.mainWindow =
-        CreateWindowExA(0, "SoundTestWindow", "main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    MakeMainWindow();
     struct Case {
         const char* what;
         const char* dll;
