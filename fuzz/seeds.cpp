@@ -647,6 +647,8 @@ void PoleChunkSeeds() {
         Seed("pole_chunk", chunk);
     }
     fishing::gPoleSettings = fishing::PoleSettings{};
+}
+
 // MIDI files: a small format 0 file with a tempo change, running status and a
 // system exclusive event; format 1 over SMPTE time; and the sample fight cue.
 void MidiSeeds() {
@@ -660,6 +662,8 @@ void MidiSeeds() {
     mkdata::Items music;
     std::string error;
     if (mkdata::MusicFiles(&music, &error)) Seed("smf", music.back().data);
+}
+
 // The boat's saved-game record: version 1, position and rotation (28 bytes).
 void BoatRecordSeeds() {
     Bytes out;
@@ -670,6 +674,8 @@ void BoatRecordSeeds() {
     const u8* f = reinterpret_cast<const u8*>(values);
     out.insert(out.end(), f, f + sizeof values);
     Seed("boat_record", out);
+}
+
 // Sampled sounds: RIFF and "GSW1" files of both widths, one stereo.
 void WaveSeeds() {
     std::vector<i32> tone;
