@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -66,15 +67,32 @@ void LinkEngineModules() {
 }
 
 // A game directory built by the tool and entered, with the program living
-// in it as "Kovra3D.exe".
+// in it as "Kovra3D.exe". The tool builds it once for the suite; every test
+// gets a fresh copy of it.
 class SampleGame : public testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        built = std::make_unique<TempDir>();
+        if (!built->Valid()) return;
+        built->MakeDir("config");
+        win::layer::SetConfigDirectory(built->Host("config"));
+        buildOk = mkdata::BuildSampleGame(built->Host("game"), &builtWritten, &buildError);
+        win::layer::SetConfigDirectory("");
+    }
+    static void TearDownTestSuite() {
+        built.reset();
+        builtWritten.clear();
+    }
     void SetUp() override {
         ASSERT_TRUE(dir.Valid());
         dir.MakeDir("config");
         win::layer::SetConfigDirectory(dir.Host("config"));
-        std::string error;
-        ASSERT_TRUE(mkdata::BuildSampleGame(dir.Host("game"), &written, &error)) << error;
+        ASSERT_TRUE(buildOk) << buildError;
+        std::error_code copyError;
+        std::filesystem::copy(built->Host("game"), dir.Host("game"), std::filesystem::copy_options::recursive,
+                              copyError);
+        ASSERT_FALSE(copyError) << copyError.message();
+        written = builtWritten;
         ASSERT_TRUE(win::SetCurrentDirectoryA(dir.Program("game").c_str()));
         win::layer::SetModuleFileName(dir.Host("game/Kovra3D.exe"));
         ResetIniPath();
@@ -92,6 +110,11 @@ protected:
 
     TempDir dir{true};
     std::vector<std::string> written;
+
+    static inline std::unique_ptr<TempDir> built;
+    static inline std::vector<std::string> builtWritten;
+    static inline bool buildOk = false;
+    static inline std::string buildError;
 };
 
 TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
