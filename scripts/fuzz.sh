@@ -11,7 +11,9 @@
 #   bash scripts/fuzz.sh list                   the target names
 #
 # Environment: FUZZ_SECONDS (smoke: seconds per target, default 10), FUZZ_PARALLEL (targets at
-# once, default 4), FUZZ_BUILD_DIR (default build-fuzz).
+# once, default 4), FUZZ_BUILD_DIR (default build-fuzz). A smoke run given a build directory that
+# is already configured with the fuzz targets (the "dev" preset's build-dev is) builds and uses
+# that one as it is; otherwise it configures an optimised fuzz build of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -91,10 +93,19 @@ smoke() {  # smoke [TARGET...]
   return $status
 }
 
+# Whether $build is configured with the fuzz targets already.
+configured_for_fuzzing() {
+  grep -q '^KV_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null
+}
+
 case "${1:-}" in
   smoke)
     shift
-    configure_and_build OFF
+    if configured_for_fuzzing; then
+      cmake --build "$build" -j "$parallel" --target fuzz_all
+    else
+      configure_and_build OFF
+    fi
     smoke "$@"
     ;;
   campaign)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, checks the include layers, then builds and runs every
-# test twice, warnings as errors: Debug with AddressSanitizer and UBSan
-# (preset "dev", in build-dev/) and Release -O2 (preset "release", in
-# build-release/), then a short fuzz run of every reader (scripts/fuzz.sh
-# smoke, clang + libFuzzer, in build-fuzz/). Every phase runs even when one fails; the exit status is
+# test twice, warnings as errors: Debug with AddressSanitizer and UBSan under
+# clang (preset "dev", in build-dev/) and Release -O2 under the system compiler
+# (preset "release", in build-release/), then a short fuzz run of every reader
+# (scripts/fuzz.sh smoke, libFuzzer, on the fuzz targets the Debug build made).
+# Every phase runs even when one fails; the exit status is
 # non-zero when any phase failed, and the phases that failed are named.
 # KV_JOBS sets the parallel jobs (default: the processors this process may use).
 set -uo pipefail
@@ -40,7 +41,9 @@ for preset in dev release; do
     phase "${what}: tests" ctest --preset "$preset" -j "$jobs"
 done
 
-phase "fuzz smoke run (scripts/fuzz.sh smoke)" bash scripts/fuzz.sh smoke
+# The Debug build is compiled with clang and libFuzzer's coverage, so the fuzz
+# targets it built link the same library objects.
+phase "fuzz smoke run (scripts/fuzz.sh smoke)" env FUZZ_BUILD_DIR=build-dev bash scripts/fuzz.sh smoke
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "== test.sh: ${#failed[@]} phase(s) failed:"

@@ -57,7 +57,7 @@ inline gsf::Image FontImage() {
     gsf::Image image;
     image.face = "Block";
     for (gsf::Glyph& g : image.glyphs) g.cellHeight = 9;
-    image.glyphs[' '] = {0, 0, 0, 0, 0, 4, 9};
+    image.glyphs[u8' '] = {0, 0, 0, 0, 0, 4, 9};
     for (const GlyphRows& glyph : kGlyphs) {
         const u32 offset = static_cast<u32>(image.data.size() / 4);
         for (const char* row : glyph.rows) {

@@ -41,11 +41,11 @@ gsf::Image OneBitImage(u16 version) {
     image.face = "Hand";
     for (gsf::Glyph& g : image.glyphs) g.cellHeight = 10;
     for (const char* row : kGlyphA) PushWord(image.data, RowWord(row));
-    image.glyphs['A'] = {0, 1, 2, 6, 4, 8, 10};
+    image.glyphs[u8'A'] = {0, 1, 2, 6, 4, 8, 10};
     PushWord(image.data, RowWord("XXX"));
     PushWord(image.data, RowWord("XXX"));
-    image.glyphs['B'] = {4, -2, 0, 3, 2, 4, 12};
-    image.glyphs[' '] = {0, 0, 0, 0, 0, 5, 10};
+    image.glyphs[u8'B'] = {4, -2, 0, 3, 2, 4, 12};
+    image.glyphs[u8' '] = {0, 0, 0, 0, 0, 5, 10};
     return image;
 }
 
@@ -115,7 +115,7 @@ TEST_F(FontTest, ReadsVersions1000To1002) {
         ASSERT_NE(font, nullptr);
         EXPECT_STREQ(font->faceName, version >= 1001 ? "Hand" : "");
         EXPECT_EQ(font->flags, version >= 1002 ? 0x40u : 0u);
-        const GSGlyph& a = font->glyphs['A'];
+        const GSGlyph& a = font->glyphs[u8'A'];
         EXPECT_EQ(a.offset, 0u);
         EXPECT_EQ(a.xOffset, 1);
         EXPECT_EQ(a.yOffset, 2);
@@ -123,8 +123,8 @@ TEST_F(FontTest, ReadsVersions1000To1002) {
         EXPECT_EQ(a.height, 4);
         EXPECT_EQ(a.advance, 8);
         EXPECT_EQ(a.cellHeight, 10);
-        EXPECT_EQ(font->glyphs['B'].xOffset, -2);  // signed in the 8-byte records too
-        EXPECT_EQ(font->glyphs['B'].cellHeight, 12);
+        EXPECT_EQ(font->glyphs[u8'B'].xOffset, -2);  // signed in the 8-byte records too
+        EXPECT_EQ(font->glyphs[u8'B'].cellHeight, 12);
         ExpectDataAndDrawing(font, image);
     }
 }
@@ -155,12 +155,12 @@ TEST_F(FontTest, AFaceNameFillingItsFieldKeepsTheRestAligned) {
             ASSERT_NE(font, nullptr);
             EXPECT_STREQ(font->faceName, c.loaded);
             EXPECT_EQ(font->flags, version >= 1002 ? 0x40u : 0u);
-            const GSGlyph& a = font->glyphs['A'];
+            const GSGlyph& a = font->glyphs[u8'A'];
             EXPECT_EQ(a.xOffset, 1);
             EXPECT_EQ(a.width, 6);
             EXPECT_EQ(a.cellHeight, 10);
-            EXPECT_EQ(font->glyphs['B'].offset, 4u);
-            EXPECT_EQ(font->glyphs['B'].xOffset, -2);
+            EXPECT_EQ(font->glyphs[u8'B'].offset, 4u);
+            EXPECT_EQ(font->glyphs[u8'B'].xOffset, -2);
             ExpectDataAndDrawing(font, image);
         }
 }
@@ -197,14 +197,14 @@ TEST_F(FontTest, BadGlyphsLoadEmpty) {
         SCOPED_TRACE(c.what);
         gsf::Image image = OneBitImage(1002);
         image.flags = c.flags;
-        image.glyphs['C'] = c.glyph;
+        image.glyphs[u8'C'] = c.glyph;
         GSFont* font = Load(image);
         ASSERT_NE(font, nullptr);
-        const GSGlyph& g = font->glyphs['C'];
+        const GSGlyph& g = font->glyphs[u8'C'];
         EXPECT_EQ(g.width, 0);
         EXPECT_EQ(g.height, 0);
         EXPECT_EQ(g.advance, 5);                // it still moves the pen
-        EXPECT_EQ(font->glyphs['A'].width, 6);  // the others stay
+        EXPECT_EQ(font->glyphs[u8'A'].width, 6);  // the others stay
         GSBuffer buffer(40, 16, 8, true);
         kvtest::Fill(buffer, 0);
         buffer.SetColor(3);
@@ -220,7 +220,7 @@ TEST_F(FontTest, DataSizeCountsOnlyWhatTheChunkHolds) {
     GSFont* font = Load(image);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->dataSize, 24u);
-    EXPECT_EQ(font->glyphs['A'].width, 6);
+    EXPECT_EQ(font->glyphs[u8'A'].width, 6);
     EXPECT_TRUE(font->Remove());
 
     // A short data block: the glyphs it no longer holds are empty.
@@ -228,8 +228,8 @@ TEST_F(FontTest, DataSizeCountsOnlyWhatTheChunkHolds) {
     cut.data.resize(16);
     font = Load(cut, "cut.gsf");
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(font->glyphs['A'].height, 4);
-    EXPECT_EQ(font->glyphs['B'].height, 0);
+    EXPECT_EQ(font->glyphs[u8'A'].height, 4);
+    EXPECT_EQ(font->glyphs[u8'B'].height, 0);
     EXPECT_TRUE(font->Remove());
 }
 
@@ -257,20 +257,20 @@ TEST_F(FontTest, SupersampledGlyphsAreReducedWhenLoaded) {
     image.flags = GSF_SUPERSAMPLED;
     for (int r = 0; r < 8; ++r) PushWord(image.data, 0xFF000000u | (0x00800000u >> (r % 8)));
     PushWord(image.data, 0xFFFF0000u);
-    image.glyphs['M'] = {0, -9, 17, 16, 9, 40, 100};
-    image.glyphs[' '] = {0, 0, 0, 0, 0, 24, 100};
+    image.glyphs[u8'M'] = {0, -9, 17, 16, 9, 40, 100};
+    image.glyphs[u8' '] = {0, 0, 0, 0, 0, 24, 100};
     GSFont* font = Load(image);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->flags, GSF_REDUCED);
     EXPECT_TRUE(font->IsCoverage());
-    const GSGlyph& m = font->glyphs['M'];
+    const GSGlyph& m = font->glyphs[u8'M'];
     EXPECT_EQ(m.width, 2);
     EXPECT_EQ(m.height, 2);
     EXPECT_EQ(m.xOffset, 0);      // (-9 + 7) / 8, truncated
     EXPECT_EQ(m.yOffset, 3);      // (17 + 7) / 8
     EXPECT_EQ(m.advance, 5);      // (40 + 7) / 8
     EXPECT_EQ(m.cellHeight, 13);  // (100 + 7) / 8
-    EXPECT_EQ(font->glyphs[' '].advance, 3);
+    EXPECT_EQ(font->glyphs[u8' '].advance, 3);
     ASSERT_GE(font->dataSize, 4u);
     const u8* p = font->data + m.offset;
     EXPECT_EQ(p[0], 255);  // 64 set bits: 4 x 64 capped
@@ -357,7 +357,7 @@ TEST_F(FontTest, CoverageOn16BitBuffersBlendsEachChannel) {
     gsf::Image image;
     image.flags = GSF_COVERAGE;
     image.data = {0, 255, 128, 1, 64, 200, 0, 0};
-    image.glyphs['x'] = {0, 0, 0, 4, 2, 4, 2};
+    image.glyphs[u8'x'] = {0, 0, 0, 4, 2, 4, 2};
     GSFont* font = Load(image);
     ASSERT_NE(font, nullptr);
     GSBuffer buffer(4, 2, 16, true);
@@ -384,7 +384,7 @@ TEST_F(FontTest, CoverageOn8BitBuffersUsesTheBlendCache) {
     gsf::Image image;
     image.flags = GSF_COVERAGE;
     image.data = {255, 128, 64, 0};
-    image.glyphs['x'] = {0, 0, 0, 4, 1, 4, 1};
+    image.glyphs[u8'x'] = {0, 0, 0, 4, 1, 4, 1};
     GSFont* font = Load(image);
     ASSERT_NE(font, nullptr);
 
@@ -521,9 +521,9 @@ TEST_F(FontTest, BuiltFromOutlineFonts) {
             }
         }
         // A blank glyph takes its 1 x 1 box padded to 4 and zero data.
-        EXPECT_EQ(font->glyphs[' '].width, 4);
-        EXPECT_EQ(font->glyphs[' '].height, 1);
-        EXPECT_GT(font->glyphs[' '].advance, 0);
+        EXPECT_EQ(font->glyphs[u8' '].width, 4);
+        EXPECT_EQ(font->glyphs[u8' '].height, 1);
+        EXPECT_GT(font->glyphs[u8' '].advance, 0);
         // Measuring agrees with GDI.
         win::SIZE extent{};
         win::GetTextExtentPoint32A(dc, "Weigh-in", 8, &extent);
@@ -551,10 +551,10 @@ TEST_F(FontTest, ModeFourReducesAnEightTimesLargerFont) {
     ASSERT_NE(small, nullptr);
     EXPECT_EQ(big->flags, GSF_REDUCED);
     EXPECT_EQ(big->GetMaxHeight(), 16);
-    EXPECT_NEAR(big->glyphs['M'].height, small->glyphs['M'].height, 2);
+    EXPECT_NEAR(big->glyphs[u8'M'].height, small->glyphs[u8'M'].height, 2);
     EXPECT_NEAR(big->GetTextWidth("Largemouth", -1, false), small->GetTextWidth("Largemouth", -1, false), 12);
     // Coverage reaches 255 inside strokes.
-    const GSGlyph& m = big->glyphs['M'];
+    const GSGlyph& m = big->glyphs[u8'M'];
     u32 solid = 0;
     for (i32 i = 0; i < m.width * m.height; ++i) solid += big->data[m.offset + static_cast<u32>(i)] == 255;
     EXPECT_GT(solid, 4u);

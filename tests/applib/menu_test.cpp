@@ -534,7 +534,7 @@ TEST_F(MenuTreeTest, TextControlWithTheMenuFont) {
     TempDir dir(true);
     gsf::Image image;
     image.face = "Menu";
-    image.glyphs['A'] = {0, 0, 0, 0, 0, 6, 11};
+    image.glyphs[u8'A'] = {0, 0, 0, 0, 0, 6, 11};
     ASSERT_TRUE(gsf::Write(dir.Host("MenuBar.gsf"), image));
     GSFont* font = nullptr;
     {

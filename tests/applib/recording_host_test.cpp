@@ -110,7 +110,7 @@ TEST_F(RecordingRun, TheProgramRunsOnARegisteredHostThatRecordsItsFramesAndInput
     // the main window's picture: the child's client area lies at (9, 9)
     // (at 8, 8 inside a one-pixel border).
     const std::uint32_t t0 = kStart;
-    auto at = [t0](int frame) { return t0 + static_cast<std::uint32_t>(frame * kFramePeriod + 1); };
+    auto at = [](int frame) { return t0 + static_cast<std::uint32_t>(frame * kFramePeriod + 1); };
     using K = RecordingHost::Kind;
     const std::vector<RecordingHost::Event> script = {
         {at(3), K::Move, 9 + 44, 9 + 136},

@@ -250,7 +250,7 @@ gsf::Image PatternFont() {
         add(static_cast<u8>(c), w, 5, 1, {full, 0x90000000u, code, 0x90000000u, full});
     }
     add('_', 6, 1, 7, {0xFC000000u});
-    image.glyphs[' '] = {0, 0, 0, 0, 0, 3, 8};
+    image.glyphs[u8' '] = {0, 0, 0, 0, 0, 3, 8};
     return image;
 }
 

@@ -40,7 +40,7 @@ inline gsf::Image BlockFont() {
     gsf::Image image;
     image.face = "Block";
     for (gsf::Glyph& g : image.glyphs) g = gsf::Glyph{0, 0, 0, kInk, 8, kAdvance, kCell};
-    image.glyphs[' '] = gsf::Glyph{0, 0, 0, 0, 0, kAdvance, kCell};
+    image.glyphs[u8' '] = gsf::Glyph{0, 0, 0, 0, 0, kAdvance, kCell};
     for (int row = 0; row < 8; ++row) {
         const u32 word = 0xF8000000u;  // the five leftmost pixels
         for (int i = 0; i < 4; ++i) image.data.push_back(static_cast<u8>(word >> (8 * i)));

@@ -278,11 +278,11 @@ TEST_F(Volumes, MalformedVolumesAreRefusedCleanly) {
         {"magic only", [](std::vector<u8>& b) { b.resize(9); }, false},
         {"index cut short", [](std::vector<u8>& b) { b.resize(GSV_HEADER_SIZE + 5); }, false},
         {"count beyond the index", [](std::vector<u8>& b) { b[11] = 0xFF; b[12] = 0x7F; }, false},
-        {"name without NUL", [member](std::vector<u8>& b) { b[member + 23] = 'X'; }, true},
+        {"name without NUL", [](std::vector<u8>& b) { b[member + 23] = 'X'; }, true},
         {"offset past the end", [](std::vector<u8>& b) { PutU32(b, GSV_HEADER_SIZE + 4, 0xFFFFFF00u); }, true},
         {"offset at the last bytes", [](std::vector<u8>& b) { PutU32(b, GSV_HEADER_SIZE + 4, static_cast<u32>(b.size() - 10)); }, true},
         {"offset into the header", [](std::vector<u8>& b) { PutU32(b, GSV_HEADER_SIZE + 4, 0); }, true},
-        {"size past the end", [member](std::vector<u8>& b) { PutU32(b, member + 24, 0x7FFFFFFFu); }, true},
+        {"size past the end", [](std::vector<u8>& b) { PutU32(b, member + 24, 0x7FFFFFFFu); }, true},
         {"data cut short", [](std::vector<u8>& b) { b.resize(b.size() - 1); }, true},
     };
     for (const Malformed& c : cases) {

@@ -16,6 +16,11 @@
 // starts SDL links, and not in the host, which ships.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
+// Libraries that SDL and the GL drivers load for a display are never
+// unloaded in the test programs: a leak report made after an unload sees the
+// blocks they keep come from an unknown module, which no suppression names.
+extern "C" int dlclose(void*) { return 0; }
+
 namespace displaychild {
 
 namespace {

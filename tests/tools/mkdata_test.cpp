@@ -358,7 +358,7 @@ TEST_F(SampleGame, FontsAndTextTablesLoad) {
         GSFont* font = LoadFont(name);
         ASSERT_NE(font, nullptr);
         EXPECT_GT(font->GetMaxHeight(), 8);
-        EXPECT_GT(font->glyphs['W'].width, 0);
+        EXPECT_GT(font->glyphs[u8'W'].width, 0);
         EXPECT_GT(font->GetTextWidth("Weigh-In", -1, false), font->GetTextWidth("In", -1, false));
         font->Remove();
     }
