@@ -242,6 +242,14 @@ TEST_F(LakeSoundTest, LoadingAndUnloadingTheLakesSounds) {
     EXPECT_TRUE(gLog.empty());
 }
 
+TEST_F(LakeSoundTest, SettingUpSoundWithALakeLoadsItsSounds) {
+    MakeLake(12.0f, 50, 0.0f);
+    InitSoundSystem();
+    EXPECT_TRUE(LakeSound().loaded);
+    EXPECT_EQ(Count("load", kRainSound), 1);
+    EXPECT_EQ(Count("load", 3001), 2) << "the interface sounds as well";
+}
+
 TEST_F(LakeSoundTest, WithoutTheLakesTableNoOptionalGroupIsLoaded) {
     LoadLakeSounds(true);
     for (u32 id : {3920u, 3921u, 3930u, 3931u, 3940u, 3944u}) EXPECT_EQ(Count("load", id), 0) << id;
