@@ -1,6 +1,8 @@
 // The library's and the shell's way to the sound devices: the applib sound
 // calls (buttons, list boxes, animations, the message pump) and the shell's
 // media hooks forward to the sound manager.
+#include "media/gamesound.h"
+#include "media/lakesound.h"
 #include "media/sound.h"
 #include "media/soundhooks_install.h"
 
@@ -32,4 +34,14 @@ void InstallSoundHooks() {
     gMediaHooks.CloseSoundDevices = [] { CloseSoundDevices(); };
     gMediaHooks.StopSound = [](i32 id) { GSSound::Stop(static_cast<u32>(id)); };
     gMediaHooks.PauseSound = [](i32 device, bool pause) { GSSound::Pause(static_cast<u32>(device), pause ? 1 : 0); };
+    // The game's sound set-up, its options and music, and the remarks.
+    gMediaHooks.InitSoundSystem = InitSoundSystem;
+    gMediaHooks.ShutdownSoundSystem = ShutdownSoundSystem;
+    gMediaHooks.UpdateMusic = UpdateMusic;
+    gMediaHooks.PlaySoundEffect = [](i32 id) { PlaySoundEffect(static_cast<u32>(id), 0, 0, 0, -1, 0); };
+    gMediaHooks.SoundOptions = [] { return GameSound().options; };
+    gMediaHooks.SetSoundOption = [](u32 bit, bool on) { SetSoundOption(bit, on); };
+    gMediaHooks.MusicVolume = [] { return GameSound().musicVolume; };
+    gMediaHooks.SetMusicVolume = SetMusicVolume;
+    gMediaHooks.PickAmbientSound = PickAmbientSound;
 }

@@ -198,6 +198,8 @@ const std::vector<VolumePlan>& Volumes() {
         {"Sample.gsv", {"Sample.LAK", kSampleLakeTerrainName, kSampleSceneryName, kSampleWallFileName, kSampleScatterName}},
         // The lake's engine volume: the terrain's and the walls' materials and the scenery shapes.
         {"Sample.vol", SampleVolumeMembers()},
+        // The streamed music, mounted by the sound set-up.
+        {"Music.gsv", MusicStreamNames()},
     };
     return plan;
 }
@@ -208,7 +210,7 @@ bool AllItems(Items* out, std::string* error) {
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
                                TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
-                               BoatShapeFiles, SoundFiles};
+                               BoatShapeFiles, SoundFiles, MusicStreamFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

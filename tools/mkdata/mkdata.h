@@ -249,6 +249,12 @@ const std::vector<std::string>& MusicFileNames();
 bool SoundFiles(Items* out, std::string* error);
 // The effect ids SoundFiles writes, in order.
 std::vector<u32> SoundEffectIds();
+// The digital music: the tracks 1001 .. 1003 and the fight cue 1100 as
+// streamed waves, each "sx_%04d.gsw" (ADPCM) and "sx_%04d.wav", rendered in
+// code; they go into "Music.gsv".
+bool MusicStreamFiles(Items* out, std::string* error);
+// Their names, in order.
+std::vector<std::string> MusicStreamNames();
 // Which volume holds which item. Library volumes (".gsv") and engine volumes
 // (".vol") alike; a name not listed in any stays a loose file.
 struct VolumePlan {
