@@ -1,4 +1,4 @@
-// A fresh game directory with its ".\SaveGames" folder, a current lake record
+// A fresh game directory (the program's and its INI file's) with its ".\SaveGames" folder, a current lake record
 // and a counter of the game's unsaved-changes marks, for the player file,
 // hall of fame and saved-game listing tests.
 #pragma once
@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "applib/settings.h"
 #include "career/player.h"
+#include "platform/win/win_layer.h"
 #include "support/tempdir.h"
 #include "world/lakedata.h"
 
@@ -22,6 +24,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.Valid());
         dir.MakeDir("SaveGames");
+        // The program lives in the test's directory, and so does its INI file.
+        dir.MakeFile("Game.exe", "program");
+        win::layer::SetModuleFileName(dir.Host("Game.exe"));
+        ResetIniPath();
         gChangeMarks = 0;
         gCareerHooks.MarkGameChanged = [] { ++gChangeMarks; };
         career::gPlayer = career::Player{};
@@ -31,6 +37,8 @@ protected:
         SetCurrentLakeData(nullptr);
         gCareerHooks = AppCareerHooks{};
         career::gPlayer = career::Player{};
+        ResetIniPath();
+        win::layer::SetModuleFileName("");
     }
     // Makes a lake with this id the current one.
     void SetLake(u32 id) {

@@ -143,6 +143,8 @@ TEST_F(CareerTest, PlayerInformationBlockLiesAtItsOffsets) {
     EXPECT_EQ(q.experienceTotal, 0x01020304u);
     EXPECT_EQ(q.waypoints.lakeId, 0xA1B2C3D4u);
     EXPECT_EQ(q.named, 1);
+    // The gender also goes to the settings.
+    EXPECT_STREQ(GetIniString("PlayerInfo", "Gender", "", nullptr), "F");
 }
 
 TEST_F(CareerTest, PlayerInformationReadTerminatesTextsAndRefusesBadRecords) {
