@@ -15,6 +15,7 @@
 #include "career/player.h"
 #include "career/savefiles.h"
 #include "core/stream.h"
+#include "fishing/fish.h"
 #include "world/lake.h"
 
 namespace {
@@ -482,6 +483,7 @@ TEST_F(CareerTest, InstalledHooksAnswerFromThePlayerRecord) {
     EXPECT_EQ(gPlayer.skillLevel, 1u);
     EXPECT_EQ(gCareerHooks.PlayerSkillLevel(), 1);
     EXPECT_EQ(gPlayer.experience[3], 50);
+    EXPECT_EQ(fishing::gFishHooks.SkillLevel(), 1);
     gCareerHooks.SetPlayerGender('F');
     EXPECT_EQ(gCareerHooks.PlayerGender(), 1);
     gCareerHooks.SetPlayerGender('M');
@@ -494,6 +496,7 @@ TEST_F(CareerTest, InstalledHooksAnswerFromThePlayerRecord) {
     world::gLakeHooks.LoadWaypoints("lake");
     EXPECT_EQ(gPlayer.waypoints.count, 1u);
     world::gLakeHooks = world::LakeHooks{};
+    fishing::gFishHooks = fishing::FishHooks{};
 }
 
 }  // namespace
