@@ -18,6 +18,8 @@
 #include "applib/interface.h"
 #include "base/gsbfile.h"
 #include "base/gsencfile.h"
+#include "career/halloffame.h"
+#include "career/player.h"
 #include "common/bytes.h"
 #include "common/cli.h"
 #include "core/blockstream.h"
@@ -52,6 +54,7 @@
 #include "world/weather.h"
 #include "fishing/pole.h"
 #include "world/lake.h"
+#include "world/lakedata.h"
 #include "seed_keys.h"
 #include "seed_shapes.h"
 
@@ -649,6 +652,33 @@ void PoleChunkSeeds() {
     fishing::gPoleSettings = fishing::PoleSettings{};
 }
 
+// The player file as the player record writes it: one lake with two
+// waypoints, then a second lake added; the hall of fame with entries of
+// two categories.
+void CareerSeeds() {
+    fs::create_directories("SaveGames");
+    LakeData lake;
+    SetCurrentLakeData(&lake);
+    career::Player player;
+    for (u32 id : {7u, 9u}) {
+        lake.lakeId = id;
+        player.waypoints.Add("dock", 120.5f, 88.0f, 1.5f);
+        player.waypoints.Add("weed bed", 400.0f, 12.25f, 0.0f);
+        Bytes file;
+        if (!player.SaveWaypoints("seed.PLA") || !cli::ReadHostFile("SaveGames/seed.PLA", &file)) file.clear();
+        Seed("player_file", file);
+    }
+    SetCurrentLakeData(nullptr);
+    career::HallOfFame hall;
+    hall.AddEntry("Ann", "Austin", true, 0, 1, 1234, 7, 1);
+    hall.AddEntry("Bob", "Boise", false, 3, 2, 88, 15000, 0);
+    hall.AddEntry("Cy", "Cody", true, 0, 1, 1234, 2, 0);
+    Bytes fame;
+    if (!cli::ReadHostFile("SaveGames/HallOfFame.dat", &fame)) fame.clear();
+    Seed("hall_of_fame", fame);
+    fs::remove_all("SaveGames");
+}
+
 // MIDI files: a small format 0 file with a tempo change, running status and a
 // system exclusive event; format 1 over SMPTE time; and the sample fight cue.
 void MidiSeeds() {
@@ -718,6 +748,7 @@ int main(int argc, char** argv) {
     SceneryFileSeeds();
     MidiSeeds();
     WaveSeeds();
+    CareerSeeds();
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
     return gFailures == 0 ? 0 : 1;

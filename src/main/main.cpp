@@ -19,6 +19,7 @@
 #include "app/programmenu.h"
 #include "app/startup.h"
 #include "applib/app.h"
+#include "career/player.h"
 #include "engine3d/celanimmesh.h"
 #include "engine3d/shape.h"
 #include "gfx/restypes.h"
@@ -260,6 +261,9 @@ int main(int argc, char** argv) {
     world::InstallCameraHooks();
     // The library's sound calls and the shell's media hooks reach the sound devices.
     InstallSoundHooks();
+    // The player record answers the commands' skill and gender calls and
+    // loads its waypoints when a lake is entered.
+    career::InstallPlayerHooks();
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     win::layer::RegisterDirectDrawModule();
