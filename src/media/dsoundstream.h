@@ -1,14 +1,22 @@
 // Streamed DirectSound playback: long sounds play from a looping ring buffer
-// that the shared 50 ms timer refills from the file.
+// of kSoundStreamBufferSize bytes that the shared 50 ms timer refills from
+// the file (RefillStream), decoding "GSW1" files on the way.
 #pragma once
 
 #include "media/dsounddevice.h"
+
+// The ring buffer of a stream, bytes.
+inline constexpr u32 kSoundStreamBufferSize = 88064;
+// A refill that would write less than this waits for a later tick.
+inline constexpr u32 kSoundStreamMinimumFill = 4096;
 
 class GSSoundDeviceDirectStream : public GSSoundDeviceDirect {
 public:
     GSSoundDeviceDirectStream(u32 base, u32 count) : GSSoundDeviceDirect(base, count, true) {}
 
-    // Starts a stream of the sound's file; a voice handle, or 0.
+    // Starts a stream of the sound's file (the first refill written, the
+    // ring buffer playing); a voice handle, or 0. Needs the timer; a stream
+    // more than 50 dB down is not started.
     i32 Play(u32 id, u32 priority, i32 flags, i32 pan, i32 volume, i32 frequency) override;
 };
 
