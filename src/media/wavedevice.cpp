@@ -133,11 +133,12 @@ i32 GSSoundDeviceWave::Unload(u32 id) {
         const i32 index = FindCachedWave(id, 0);
         if (index < 0) return 0;
         WaveCacheEntry& entry = w.cache[index];
-        // The play reference of the sound playing is not one to drop here.
+        // The play reference of the sound playing is not one to drop here;
+        // while other loads still hold it, the sound stays.
         const i32 unused = entry.references - (CurrentId() == id ? 1 : 0);
         if (unused > 0) {
             --entry.references;
-            if (entry.references > 0) return 0;
+            if (unused > 1) return 0;
         }
     }
     if (w.current.image != nullptr && (all || CurrentId() == id)) {
