@@ -33,10 +33,9 @@ u32 CodeBytesFor(const AdpcmState& state, u32 count) {
     return (samples + 1) / 2;
 }
 
-// Whether a header read from a file of `fileSize` bytes (from the header's
-// start) describes data the file holds, in a format the ring can play; sets
-// the compressed flag.
-bool StreamHeaderFits(const u8* header, u32 fileSize, bool* compressed) {
+}  // namespace
+
+bool SoundStreamHeaderFits(const u8* header, u32 fileSize, bool* compressed) {
     *compressed = std::memcmp(header, "GSW1", 4) == 0;
     if (!*compressed && std::memcmp(header, "RIFF", 4) != 0) return false;
     const WaveInfo info = ReadWaveInfo(header);
@@ -45,6 +44,8 @@ bool StreamHeaderFits(const u8* header, u32 fileSize, bool* compressed) {
     const u32 stored = *compressed ? AdpcmCodeBytes(info.dataSize, info.bits) : info.dataSize;
     return stored <= fileSize - kWaveHeaderSize;
 }
+
+namespace {
 
 // Puts a looping stream back at the start of its data: the data size read
 // again from the header (it must be the one checked when the stream began)
@@ -114,7 +115,7 @@ i32 GSSoundDeviceDirect::RefillStream(i32 voice, i32 mode) {
         u8 header[kWaveHeaderSize];
         bool compressed = false;
         if (!file.Open(path, "rb") || file.Seek(static_cast<i32>(offset), 0) != static_cast<i32>(offset) ||
-            file.Read(header, kWaveHeaderSize) != kWaveHeaderSize || !StreamHeaderFits(header, size, &compressed))
+            file.Read(header, kWaveHeaderSize) != kWaveHeaderSize || !SoundStreamHeaderFits(header, size, &compressed))
             return 0;
         const WaveInfo info = ReadWaveInfo(header);
         // The whole sound, its last odd bytes too.
@@ -240,7 +241,7 @@ i32 GSSoundDeviceDirectStream::Play(u32 id, u32 priority, i32 flags, i32 pan, i3
     u32 offset = 0;
     u32 fileSize = 0;
     bool compressed = false;
-    if (!LocateFile(name, path, &offset, &fileSize) || !StreamHeaderFits(header, fileSize, &compressed)) {
+    if (!LocateFile(name, path, &offset, &fileSize) || !SoundStreamHeaderFits(header, fileSize, &compressed)) {
         MemFree(header);
         return 0;
     }

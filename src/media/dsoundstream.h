@@ -20,5 +20,11 @@ public:
     i32 Play(u32 id, u32 priority, i32 flags, i32 pan, i32 volume, i32 frequency) override;
 };
 
+// Whether a stream's 44-byte header, read from a file of `fileSize` bytes
+// from the header's start, is a "RIFF" or "GSW1" header of 8- or 16-bit PCM
+// of 1 or 2 channels and a rate, whose data the file holds; sets the
+// compressed flag ("GSW1").
+bool SoundStreamHeaderFits(const u8* header, u32 fileSize, bool* compressed);
+
 // A streaming DirectSound device for base .. base + count.
 i32 CreateDirectSoundStreamDevice(u32 base, u32 count, const char* dllName);
