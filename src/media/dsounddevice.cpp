@@ -2,6 +2,8 @@
 // priorities, the sound table, pausing, the timer and its watchdog.
 #include "media/dsounddevice.h"
 
+#include "media/dsoundstream.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,7 +133,10 @@ i32 CreateDirectSoundDevice(u32 base, u32 count, const char* dllName, bool strea
         for (SoundVoice& v : s.voices) v.slot = -1;
         s.pausedCount = 0;
         StartTimer();
-        if (s.decodeBuffer == nullptr) s.decodeBuffer = static_cast<u8*>(MemAlloc(kSoundDecodeBufferSize));
+        if (s.decodeBuffer == nullptr) {
+            s.decodeBuffer = static_cast<u8*>(MemAlloc(kSoundDecodeBufferSize));
+            s.decodeBufferSize = s.decodeBuffer != nullptr ? kSoundDecodeBufferSize : 0;
+        }
         s.extension = ".wav";
         if (!gExitHandlerRegistered) {
             gExitHandlerRegistered = true;
@@ -139,9 +144,8 @@ i32 CreateDirectSoundDevice(u32 base, u32 count, const char* dllName, bool strea
         }
     }
     ++s.deviceCount;
-    // Streamed playback brings its own class; until then a streaming device
-    // is a plain one that keeps the stream flag.
-    auto* device = new (std::nothrow) GSSoundDeviceDirect(base, count, stream);
+    GSSoundDeviceDirect* device = stream ? new (std::nothrow) GSSoundDeviceDirectStream(base, count)
+                                         : new (std::nothrow) GSSoundDeviceDirect(base, count, false);
     if (device == nullptr) {
         --s.deviceCount;
         SetLastErr(kSoundErrNoMemory);
@@ -229,10 +233,23 @@ void GSSoundDeviceDirect::ReapVoices() {
     Notify(0);
 }
 
-i32 GSSoundDeviceDirect::RefillStream(i32 voice, i32 mode) {
-    (void)voice;
-    (void)mode;
-    return 0;
+i32 GSSoundDeviceDirect::ChooseVoice(u32 id, u32 priority, i32 flags) {
+    DirectSoundShared& s = DirectSound();
+    if (flags & SoundFlag::kNotWhilePlaying) {
+        for (i32 i = 0; i < kSoundVoiceCount; ++i)
+            if (VoiceSound(i) == id) return -1;
+    }
+    i32 chosen = -1;
+    for (i32 i = 0; i < kSoundVoiceCount && chosen < 0; ++i)
+        if (s.voices[i].slot < 0) chosen = i;
+    if (chosen >= 0) return chosen;
+    for (i32 i = 0; i < kSoundVoiceCount; ++i)
+        if (s.voices[i].priority <= priority && (chosen < 0 || s.voices[i].priority <= s.voices[chosen].priority))
+            chosen = i;
+    if (chosen < 0) return -1;
+    if (s.voices[chosen].priority == priority && (flags & SoundFlag::kNoTakeOverSamePriority)) return -1;
+    Stop(static_cast<u32>(chosen) | kSoundVoiceHandle);
+    return chosen;
 }
 
 i32 GSSoundDeviceDirect::Play(u32 id, u32 priority, i32 flags, i32 pan, i32 requestedVolume, i32 frequency) {
@@ -246,23 +263,8 @@ i32 GSSoundDeviceDirect::Play(u32 id, u32 priority, i32 flags, i32 pan, i32 requ
     }
     const i32 attenuation = -100 * SoundAttenuation(EffectiveSoundVolume(requestedVolume, volume));
     if (attenuation < -6000) return 0;
-    if (flags & SoundFlag::kNotWhilePlaying) {
-        for (i32 i = 0; i < kSoundVoiceCount; ++i)
-            if (VoiceSound(i) == id) return 0;
-    }
-    // The first free voice, else the lowest priority not above this one (the
-    // later voice of equal ones).
-    i32 chosen = -1;
-    for (i32 i = 0; i < kSoundVoiceCount && chosen < 0; ++i)
-        if (s.voices[i].slot < 0) chosen = i;
-    if (chosen < 0) {
-        for (i32 i = 0; i < kSoundVoiceCount; ++i)
-            if (s.voices[i].priority <= priority && (chosen < 0 || s.voices[i].priority <= s.voices[chosen].priority))
-                chosen = i;
-        if (chosen < 0) return 0;
-        if (s.voices[chosen].priority == priority && (flags & SoundFlag::kNoTakeOverSamePriority)) return 0;
-        Stop(static_cast<u32>(chosen) | kSoundVoiceHandle);
-    }
+    const i32 chosen = ChooseVoice(id, priority, flags);
+    if (chosen < 0) return 0;
     std::lock_guard<std::recursive_mutex> section(s.section);
     SoundVoice& v = s.voices[chosen];
     std::unique_lock<std::mutex> busy(v.busy);
@@ -289,6 +291,8 @@ i32 GSSoundDeviceDirect::Play(u32 id, u32 priority, i32 flags, i32 pan, i32 requ
     v.buffer->SetVolume(attenuation);
     v.buffer->SetPan(MapSoundPan(pan));
     v.buffer->SetFrequency(static_cast<win::DWORD>(MapSoundFrequency(frequency)));
+    // The refill of a lost buffer finds its sound through the voice.
+    v.slot = static_cast<i16>(slot);
     win::DWORD status = 0;
     if (win::SUCCEEDED(v.buffer->GetStatus(&status)) && (status & win::DSBSTATUS_BUFFERLOST) &&
         RefillStream(chosen, 1) == 0)
@@ -603,6 +607,7 @@ void GSSoundDeviceDirect::Close() {
         s.library = nullptr;
         MemFree(s.decodeBuffer);
         s.decodeBuffer = nullptr;
+        s.decodeBufferSize = 0;
         s.pausedCount = 0;
     }
     delete this;

@@ -40,13 +40,16 @@ struct SoundSlot {
 struct SoundVoice {
     win::IDirectSoundBuffer* buffer = nullptr;  // the duplicate, or the streaming buffer
     GSFile* streamFile = nullptr;               // open while a stream has data left to read
-    u32 remaining = 0;
-    u32 writePosition = 0;
-    u32 lastPlayPosition = 0;
+    // While the file is open, data bytes (decoded bytes when compressed)
+    // still to read; once it is closed, queued bytes still to play.
+    i32 remaining = 0;
+    u32 writePosition = 0;      // the next byte of the ring buffer to fill
+    i32 lastPlayPosition = -1;  // the play cursor at the last refill; -1 before the first
     u32 bytesPerSecond = 0;
-    u32 loopPosition = 0;
+    u32 loopPosition = 0;  // file position of the data-size field of a looping stream, else 0
     AdpcmState adpcm;
-    u32 compressed = 0;
+    u32 compressed = 0;  // 1 for a "GSW1" file
+    u32 dataSize = 0;    // the stream's data size, checked against its file at the start
     i16 slot = -1;  // -1: the voice is free
     u8 kind = 0;    // 0 static sound, 1 stream, 2 stream drained
     // Held by whichever thread works on the voice: the window thread waits
@@ -70,7 +73,8 @@ struct DirectSoundShared {
     i32 primaryRate = 0;
     i32 primaryBits = 0;
     const char* extension = ".wav";
-    u8* decodeBuffer = nullptr;  // kSoundDecodeBufferSize bytes, for compressed streams
+    u8* decodeBuffer = nullptr;  // codes of compressed streams, used under the critical section
+    u32 decodeBufferSize = 0;    // kSoundDecodeBufferSize, more when a refill needed more
     u32 totalSize = 0;           // data bytes of every loaded sound
     SoundVoice voices[kSoundVoiceCount];
     SoundSlot slots[kSoundSlotCount];
@@ -96,12 +100,16 @@ public:
     i32 SetFrequency(u32 id, i32 frequency) override;
     const char* GetName(u32 id) override;
 
-    // Refills a streaming voice's buffer: mode 1 after its memory was lost
-    // (from Play), 2 from the timer. Called with the critical section entered
-    // and the voice's lock held; non-zero on success. Streamed playback
-    // overrides it; a static sound has nothing to refill from, so here it
-    // fails.
+    // Refills a voice's buffer: mode 2 writes the next part of a stream into
+    // its ring buffer (from the timer and from the streaming Play); mode 1
+    // reloads a static voice whose buffer memory was lost from the sound's
+    // file. Called with the voice's lock held; 1 when it wrote data, else 0.
     virtual i32 RefillStream(i32 voice, i32 mode);
+    // Reads `count` bytes of stream data into destination: plain bytes as
+    // they are, "GSW1" codes decoded with the state (through the shared
+    // decode buffer, under the critical section). The bytes produced; 0 when
+    // the codes ran short.
+    static u32 ReadStream(AdpcmState* state, u8* destination, u32 count, GSFile* file, u32 compressed);
 
     // The slot of a sound: mode > 0 takes a reference (loading the sound, or
     // reloading a slot released while paused), mode < 0 drops one (unloading
@@ -126,6 +134,11 @@ protected:
     static i32 HandleVoice(u32 id);
     // The sound id a voice plays (0 for a free voice).
     static u32 VoiceSound(i32 voice);
+    // The voice a new sound takes: the first free one, else the one of the
+    // lowest priority not above the request (the later of equal ones), which
+    // is stopped first. -1 when flag 4 finds the id playing, no voice is low
+    // enough, or flag 1 forbids taking one of equal priority.
+    i32 ChooseVoice(u32 id, u32 priority, i32 flags);
 
     char nameBuffer[64] = {};
 };

@@ -293,7 +293,9 @@ TEST_F(DirectSoundDeviceTest, FinishedSoundsAreReapedAndUnloadedUnlessPreloaded)
 TEST_F(DirectSoundDeviceTest, AFailedPlayGivesItsReferenceBack) {
     ASSERT_EQ(device->Load(3001), 1);
     layer::LoseDirectSoundBuffers();
-    // The duplicate reports its memory lost and a static sound cannot refill.
+    // The duplicate reports its memory lost and its file is gone, so it
+    // cannot be refilled.
+    ASSERT_EQ(std::remove(dir.Host("sx_3001.wav").c_str()), 0);
     EXPECT_EQ(device->Play(3001, 1, kLoop, 0, 100, 0), 0);
     EXPECT_EQ(DirectSound().voices[0].slot, -1);
     EXPECT_EQ(DirectSound().voices[0].buffer, nullptr);

@@ -1,5 +1,5 @@
 // The result type and common result codes of the multimedia calls
-// (joysticks, MCI, auxiliary volume).
+// (timers, joysticks, MCI, auxiliary volume, waves played from memory).
 #pragma once
 
 #include "platform/win/types.h"

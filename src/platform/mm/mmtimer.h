@@ -7,16 +7,16 @@
 
 #include <cstdint>
 
+#include "platform/mm/mmresult.h"
 #include "platform/win/types.h"
 
 namespace win {
 
-using MMRESULT = UINT;
 using DWORD_PTR = std::uintptr_t;
 
 inline constexpr MMRESULT TIMERR_NOERROR = 0;
 inline constexpr MMRESULT TIMERR_NOCANDO = 97;
-inline constexpr MMRESULT TIMERR_BADPARAM = 11;  // MMSYSERR_INVALPARAM
+inline constexpr MMRESULT TIMERR_BADPARAM = MMSYSERR_INVALPARAM;
 
 inline constexpr UINT TIME_ONESHOT = 0x0000;
 inline constexpr UINT TIME_PERIODIC = 0x0001;
