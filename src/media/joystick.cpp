@@ -95,6 +95,9 @@ u32 Distance(u32 a, u32 b) { return a > b ? a - b : b - a; }
 
 }  // namespace
 
+JoystickGameHooks::JoystickGameHooks() : ExecuteCommand(::ExecuteCommand) {}
+JoystickGameHooks gJoystickGameHooks;
+
 const char* JoystickActionName(u32 row) { return row < kJoystickActionCount ? kActions[row].name : nullptr; }
 
 JoystickController::JoystickController(i32 deviceType, i32 deviceIndex)
@@ -109,6 +112,7 @@ JoystickController::JoystickController(i32 deviceType, i32 deviceIndex)
       lastLeftByJoystick(false),
       lastRightByJoystick(false) {
     activity.Start(GAMETIMER_NO_LIMIT);
+    repeat.Start(GAMETIMER_NO_LIMIT);
     SetDefaultMap();
     LoadButtonMap(nullptr);
 }
@@ -209,22 +213,23 @@ void JoystickController::RunAction(u32 row, bool wasDown) {
             if (AnglerIdle()) gFishingHooks.CreateCaster(2, gFishingHooks.GetCameraView() != 1 ? 1 : 0);
             break;
         case kJoyLureCamera:
-            if (AnglerWithFish()) ExecuteCommand(kLureCameraCommand);
+            if (AnglerWithFish()) gJoystickGameHooks.ExecuteCommand(kLureCameraCommand);
             break;
         case kJoyControlPanel:
-            if (AnglerIdle() || AnglerWithFish()) ExecuteCommand(kControlPanelCommand);
+            if (AnglerIdle() || AnglerWithFish()) gJoystickGameHooks.ExecuteCommand(kControlPanelCommand);
             break;
         case kJoyConditions:
         case kJoyClock:
-            if (AnglerIdle() || HotspotPresent(kPhotoMapControl) || HotspotPresent(kSmallMapControl))
-                ExecuteCommand(HotspotPresent(kClockPopup) || HotspotPresent(kConditionsPopup) ? kClockCommand
-                                                                                              : kConditionsCommand);
+            if (AnglerIdle() || HotspotPresent(kPhotoMapControl) || HotspotPresent(kSmallMapControl)) {
+                const bool popupOpen = HotspotPresent(kClockPopup) || HotspotPresent(kConditionsPopup);
+                gJoystickGameHooks.ExecuteCommand(popupOpen ? kClockCommand : kConditionsCommand);
+            }
             break;
         case kJoyTacklebox:
-            if (AnglerIdle()) ExecuteCommand(kTackleBoxCommand);
+            if (AnglerIdle()) gJoystickGameHooks.ExecuteCommand(kTackleBoxCommand);
             break;
         case kJoyLiveWell:
-            if (AnglerIdle()) ExecuteCommand(kLiveWellCommand);
+            if (AnglerIdle()) gJoystickGameHooks.ExecuteCommand(kLiveWellCommand);
             break;
         default: break;
     }

@@ -35,14 +35,18 @@ inline constexpr u32 kJoystickMenuItem = 51106;  // "&Joystick ON"
 const char* JoystickActionName(u32 action);
 
 // What the actions ask of the fishing objects that the shell's hooks do not
-// answer. Harmless defaults: no marker picking, no angler to act.
+// answer, and where their commands go. Defaults: no marker picking, no
+// angler to act, commands to the shell's dispatcher (ExecuteCommand).
 struct JoystickGameHooks {
+    void (*ExecuteCommand)(u32 command);
     // The lake-cursor marker is in its pick mode.
     bool (*MarkerPicking)() = [] { return false; };
     // Puts the angler in an action (3: it starts a cast).
     void (*SetCasterAction)(i32 action) = [](i32) {};
+
+    JoystickGameHooks();
 };
-inline JoystickGameHooks gJoystickGameHooks;
+extern JoystickGameHooks gJoystickGameHooks;
 
 class JoystickController : public GSInputDevice {
 public:
