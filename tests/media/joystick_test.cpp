@@ -467,6 +467,11 @@ TEST_F(JoystickTest, PreferenceFollowsTheControllerThroughTheShellHooks) {
     EXPECT_TRUE(gShellSettings.joystickEnabled) << "found and centred";
     EXPECT_EQ(TheJoystick().enabled, 1);
     EXPECT_NE(MenuGameHooks().joystickMoveCursor, nullptr) << "the menu's cursor step";
+    // At shutdown the button map is written.
+    TheJoystick().action[2] = kJoyCast;
+    gMediaHooks.FFExitSystem();
+    EXPECT_STREQ(GetIniString(kStick, "Button3", "-", nullptr), "Cast");
+    TheJoystick().action[2] = 3;
 
     layer::UnplugFakeJoystick(0);
     gMediaHooks.JoystickReset();
