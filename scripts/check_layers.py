@@ -34,6 +34,8 @@ SIBLINGS = {
         # DirectDraw and winmm stand on the Win32 layer and the Host interface.
         "ddraw": ["platform/win/", "platform/host/host.h", "platform/host/host_headless.h"],
         "mm":    ["platform/win/", "platform/host/host.h", "platform/host/host_headless.h"],
+        # DirectInput's force feedback stands on the same.
+        "dinput": ["platform/win/", "platform/host/host.h", "platform/host/host_headless.h"],
         # The shared OpenGL drawer sees the machine through the Host interface only.
         "gldraw": ["platform/host/host.h"],
         # Direct3D stands on DirectDraw (whose objects it extends), the drawer

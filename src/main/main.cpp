@@ -26,6 +26,7 @@
 #include "fishing/boat.h"
 #include "fishing/pole.h"
 #include "fishing/species.h"
+#include "media/controllerhooks_install.h"
 #include "media/soundhooks_install.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/dsound/dsound_layer.h"
@@ -264,6 +265,8 @@ int main(int argc, char** argv) {
     // The player record answers the commands' skill and gender calls and
     // loads its waypoints when a lake is entered.
     career::InstallPlayerHooks();
+    // The joystick controller and force feedback answer the shell's controller hooks.
+    InstallControllerHooks();
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     win::layer::RegisterDirectDrawModule();

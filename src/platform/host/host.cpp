@@ -86,6 +86,21 @@ bool Host::ReadJoystick(std::uint32_t slot, JoystickReading* reading) {
     return Headless().ReadJoystick(slot, reading);
 }
 
+bool Host::OpenHaptic(std::uint32_t slot, bool autoCenter) { return Headless().OpenHaptic(slot, autoCenter); }
+void Host::CloseHaptic(std::uint32_t slot) { Headless().CloseHaptic(slot); }
+int Host::CreateHapticEffect(std::uint32_t slot, const HapticEffect& effect) {
+    return Headless().CreateHapticEffect(slot, effect);
+}
+bool Host::UpdateHapticEffect(std::uint32_t slot, int effect, const HapticEffect& params) {
+    return Headless().UpdateHapticEffect(slot, effect, params);
+}
+bool Host::StartHapticEffect(std::uint32_t slot, int effect, std::uint32_t iterations) {
+    return Headless().StartHapticEffect(slot, effect, iterations);
+}
+bool Host::StopHapticEffect(std::uint32_t slot, int effect) { return Headless().StopHapticEffect(slot, effect); }
+void Host::DestroyHapticEffect(std::uint32_t slot, int effect) { Headless().DestroyHapticEffect(slot, effect); }
+bool Host::StopAllHapticEffects(std::uint32_t slot) { return Headless().StopAllHapticEffects(slot); }
+
 std::string Host::ClipboardText() {
     std::lock_guard<std::mutex> lock(Clipboard().mutex);
     return Clipboard().text;

@@ -26,6 +26,7 @@ struct JoystickInfo {
     std::uint16_t productId = 0;
     std::uint32_t buttons = 0;        // number of buttons
     std::uint32_t axes = 2;           // number of axes: 2 (x, y) or 3 (and z)
+    bool forceFeedback = false;       // it plays spring and constant effects (OpenHaptic)
 };
 // Positions 0..65535 (centre 0x7FFF); bit n of buttons: button n + 1 is down.
 struct JoystickReading {
@@ -33,6 +34,33 @@ struct JoystickReading {
     std::uint32_t y = 0x7FFF;
     std::uint32_t z = 0x7FFF;
     std::uint32_t buttons = 0;
+};
+
+// ---- force feedback --------------------------------------------------------
+// One axis of a spring, in DirectInput's units: the centre offset and the
+// coefficients on either side -10000..10000, saturations and dead band
+// 0..10000.
+struct HapticCondition {
+    int offset = 0;
+    int positiveCoefficient = 0;
+    int negativeCoefficient = 0;
+    int positiveSaturation = 10000;
+    int negativeSaturation = 10000;
+    int deadBand = 0;
+    friend bool operator==(const HapticCondition&, const HapticCondition&) = default;
+};
+inline constexpr std::uint32_t kHapticInfinite = 0xFFFFFFFFu;
+// An effect on a force-feedback joystick: a spring on the x and y axes, or a
+// constant force of a magnitude (-10000..10000) from a direction (hundredths
+// of a degree clockwise from straight ahead).
+struct HapticEffect {
+    enum class Kind { Spring, Constant };
+    Kind kind = Kind::Spring;
+    std::uint32_t durationMs = kHapticInfinite;
+    HapticCondition axes[2];  // spring: x, y
+    int magnitude = 0;        // constant
+    int direction = 0;
+    friend bool operator==(const HapticEffect&, const HapticEffect&) = default;
 };
 
 // The picture of a cursor of the program's own: 0xAARRGGBB pixels, rows top
@@ -173,6 +201,25 @@ public:
     // The joystick in a slot (0..15); false when none is plugged in there.
     virtual bool Joystick(std::uint32_t slot, JoystickInfo* info);
     virtual bool ReadJoystick(std::uint32_t slot, JoystickReading* reading);
+
+    // ---- force feedback on a joystick whose info says forceFeedback ----
+    // A host that does not offer these answers with the headless host's.
+    // Opening takes the device for the program, with the device's own
+    // centring spring on or off; false when the slot has no such joystick.
+    // Closing ends every effect made on it.
+    virtual bool OpenHaptic(std::uint32_t slot, bool autoCenter);
+    virtual void CloseHaptic(std::uint32_t slot);
+    // A new effect on an open device, stopped: its id (0 or more), or -1.
+    virtual int CreateHapticEffect(std::uint32_t slot, const HapticEffect& effect);
+    // New parameters for an effect (of the same kind); a running one goes on
+    // with them.
+    virtual bool UpdateHapticEffect(std::uint32_t slot, int effect, const HapticEffect& params);
+    // Plays an effect a number of times (kHapticInfinite: until stopped),
+    // from its start; and stops it.
+    virtual bool StartHapticEffect(std::uint32_t slot, int effect, std::uint32_t iterations);
+    virtual bool StopHapticEffect(std::uint32_t slot, int effect);
+    virtual void DestroyHapticEffect(std::uint32_t slot, int effect);
+    virtual bool StopAllHapticEffects(std::uint32_t slot);
 
     // ---- text clipboard ----
     // The machine's clipboard text, UTF-8 (empty: there is none), and a

@@ -18,9 +18,17 @@ using DisplayMode = Host::DisplayMode;
 constexpr DisplayMode kFirstMode{640, 480, 16};
 constexpr std::uint32_t kJoystickSlots = 16;
 
+struct FakeEffect {
+    HapticEffect params;
+    bool running = false;
+};
+
 struct FakeJoystick {
     JoystickInfo info;
     JoystickReading reading;
+    bool hapticOpen = false;
+    int nextEffect = 0;
+    std::map<int, FakeEffect> effects;
 };
 
 struct Audio {
@@ -43,6 +51,7 @@ struct State {
     std::vector<DisplayMode> modes = StandardDisplayModes();
     std::map<std::uint32_t, FakeJoystick> joysticks;
     std::vector<DisplayMode> modeChanges;
+    std::vector<HeadlessHost::HapticCall> hapticCalls;
     Audio audio;
 };
 
@@ -219,7 +228,9 @@ bool HeadlessHost::ReadJoystick(std::uint32_t slot, JoystickReading* reading) {
 void HeadlessHost::PlugJoystick(std::uint32_t slot, const JoystickInfo& info) {
     if (slot >= kJoystickSlots) return;
     std::lock_guard<std::mutex> lock(S().mutex);
-    S().joysticks[slot] = FakeJoystick{info, JoystickReading{}};
+    FakeJoystick made;
+    made.info = info;
+    S().joysticks[slot] = made;
 }
 
 void HeadlessHost::UnplugJoystick(std::uint32_t slot) {
@@ -238,9 +249,133 @@ void HeadlessHost::ResetDisplay() {
         std::lock_guard<std::mutex> lock(S().mutex);
         S().modes = StandardDisplayModes();
         S().joysticks.clear();
+        S().hapticCalls.clear();
         S().modeChanges.clear();
     }
     StoreMode(kFirstMode);
+}
+
+// ---- force feedback ------------------------------------------------------------------
+
+namespace {
+
+using HapticCall = HeadlessHost::HapticCall;
+
+// The open force-feedback device of a slot (the state's mutex held), or null.
+FakeJoystick* OpenDevice(std::uint32_t slot) {
+    auto found = S().joysticks.find(slot);
+    if (found == S().joysticks.end() || !found->second.hapticOpen) return nullptr;
+    return &found->second;
+}
+
+FakeEffect* FindEffect(std::uint32_t slot, int effect) {
+    FakeJoystick* device = OpenDevice(slot);
+    if (!device) return nullptr;
+    auto found = device->effects.find(effect);
+    return found == device->effects.end() ? nullptr : &found->second;
+}
+
+bool Record(HapticCall::Op op, std::uint32_t slot, int effect, bool ok, std::uint32_t value = 0,
+            const HapticEffect& params = HapticEffect{}) {
+    HapticCall call;
+    call.op = op;
+    call.slot = slot;
+    call.effect = effect;
+    call.params = params;
+    call.value = value;
+    call.ok = ok;
+    S().hapticCalls.push_back(call);
+    return ok;
+}
+
+}  // namespace
+
+bool HeadlessHost::OpenHaptic(std::uint32_t slot, bool autoCenter) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    auto found = S().joysticks.find(slot);
+    const bool ok = found != S().joysticks.end() && found->second.info.forceFeedback;
+    if (ok) found->second.hapticOpen = true;
+    return Record(HapticCall::Op::Open, slot, -1, ok, autoCenter ? 1 : 0);
+}
+
+void HeadlessHost::CloseHaptic(std::uint32_t slot) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    FakeJoystick* device = OpenDevice(slot);
+    if (device) {
+        device->hapticOpen = false;
+        device->effects.clear();
+    }
+    Record(HapticCall::Op::Close, slot, -1, device != nullptr);
+}
+
+int HeadlessHost::CreateHapticEffect(std::uint32_t slot, const HapticEffect& effect) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    FakeJoystick* device = OpenDevice(slot);
+    const int id = device ? device->nextEffect++ : -1;
+    if (device) device->effects[id] = FakeEffect{effect, false};
+    Record(HapticCall::Op::Create, slot, id, device != nullptr, 0, effect);
+    return id;
+}
+
+bool HeadlessHost::UpdateHapticEffect(std::uint32_t slot, int effect, const HapticEffect& params) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    FakeEffect* found = FindEffect(slot, effect);
+    const bool ok = found != nullptr && found->params.kind == params.kind;
+    if (ok) found->params = params;
+    return Record(HapticCall::Op::Update, slot, effect, ok, 0, params);
+}
+
+bool HeadlessHost::StartHapticEffect(std::uint32_t slot, int effect, std::uint32_t iterations) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    FakeEffect* found = FindEffect(slot, effect);
+    if (found) found->running = true;
+    return Record(HapticCall::Op::Start, slot, effect, found != nullptr, iterations);
+}
+
+bool HeadlessHost::StopHapticEffect(std::uint32_t slot, int effect) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    FakeEffect* found = FindEffect(slot, effect);
+    if (found) found->running = false;
+    return Record(HapticCall::Op::Stop, slot, effect, found != nullptr);
+}
+
+void HeadlessHost::DestroyHapticEffect(std::uint32_t slot, int effect) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    FakeJoystick* device = OpenDevice(slot);
+    const bool ok = device != nullptr && device->effects.erase(effect) == 1;
+    Record(HapticCall::Op::Destroy, slot, effect, ok);
+}
+
+bool HeadlessHost::StopAllHapticEffects(std::uint32_t slot) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    FakeJoystick* device = OpenDevice(slot);
+    if (device)
+        for (auto& entry : device->effects) entry.second.running = false;
+    return Record(HapticCall::Op::StopAll, slot, -1, device != nullptr);
+}
+
+std::vector<HeadlessHost::HapticCall> HeadlessHost::HapticCalls() const {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return S().hapticCalls;
+}
+
+void HeadlessHost::ClearHapticCalls() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().hapticCalls.clear();
+}
+
+bool HeadlessHost::HapticEffectState(std::uint32_t slot, int effect, HapticEffect* params, bool* running) const {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    const FakeEffect* found = FindEffect(slot, effect);
+    if (!found) return false;
+    if (params) *params = found->params;
+    if (running) *running = found->running;
+    return true;
+}
+
+bool HeadlessHost::HapticOpen(std::uint32_t slot) const {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return OpenDevice(slot) != nullptr;
 }
 
 // ---- audio ----------------------------------------------------------------------------

@@ -84,6 +84,34 @@ public:
     void UnplugJoystick(std::uint32_t slot);
     void SetJoystickReading(std::uint32_t slot, const JoystickReading& reading);  // ignored with none there
     void ResetDisplay();
+
+    // Fake force feedback on a plugged joystick whose info says
+    // forceFeedback: every call is recorded (oldest first) and effects keep
+    // their parameters and whether they run. A joystick unplugged, or
+    // ResetDisplay, closes its device; ResetDisplay also forgets the record.
+    bool OpenHaptic(std::uint32_t slot, bool autoCenter) override;
+    void CloseHaptic(std::uint32_t slot) override;
+    int CreateHapticEffect(std::uint32_t slot, const HapticEffect& effect) override;
+    bool UpdateHapticEffect(std::uint32_t slot, int effect, const HapticEffect& params) override;
+    bool StartHapticEffect(std::uint32_t slot, int effect, std::uint32_t iterations) override;
+    bool StopHapticEffect(std::uint32_t slot, int effect) override;
+    void DestroyHapticEffect(std::uint32_t slot, int effect) override;
+    bool StopAllHapticEffects(std::uint32_t slot) override;
+    struct HapticCall {
+        enum class Op { Open, Close, Create, Update, Start, Stop, Destroy, StopAll };
+        Op op;
+        std::uint32_t slot = 0;
+        int effect = -1;          // Create: the id given (-1 when refused)
+        HapticEffect params;      // Create, Update
+        std::uint32_t value = 0;  // Open: autoCenter; Start: iterations
+        bool ok = false;          // what the call answered
+    };
+    std::vector<HapticCall> HapticCalls() const;
+    void ClearHapticCalls();
+    // An effect of an open device: its parameters and whether it runs;
+    // false when there is none of that id.
+    bool HapticEffectState(std::uint32_t slot, int effect, HapticEffect* params, bool* running) const;
+    bool HapticOpen(std::uint32_t slot) const;
     // Every mode set since the last ResetDisplay or ClearDisplayModeChanges,
     // oldest first: each ChangeDisplayMode that succeeded and each
     // SetDisplayMode.

@@ -98,10 +98,11 @@ void SdlJoysticks::Added(int deviceIndex) {
 }
 
 void SdlJoysticks::Removed(SDL_JoystickID instance) {
-    for (SDL_Joystick*& slot : slots_)
-        if (slot && SDL_JoystickInstanceID(slot) == instance) {
-            SDL_JoystickClose(slot);
-            slot = nullptr;
+    for (std::uint32_t i = 0; i < kSlots; ++i)
+        if (slots_[i] && SDL_JoystickInstanceID(slots_[i]) == instance) {
+            CloseHaptic(i);
+            SDL_JoystickClose(slots_[i]);
+            slots_[i] = nullptr;
         }
 }
 
@@ -115,6 +116,7 @@ bool SdlJoysticks::Info(std::uint32_t slot, JoystickInfo* info) const {
         info->productId = SDL_JoystickGetProduct(j);
         info->buttons = static_cast<std::uint32_t>(std::clamp(SDL_JoystickNumButtons(j), 0, 32));
         info->axes = SDL_JoystickNumAxes(j) >= 3 ? 3u : 2u;
+        info->forceFeedback = SDL_JoystickIsHaptic(j) == 1;
     }
     return true;
 }
@@ -138,10 +140,100 @@ bool SdlJoysticks::Read(std::uint32_t slot, JoystickReading* reading) const {
 }
 
 void SdlJoysticks::CloseAll() {
-    for (SDL_Joystick*& slot : slots_) {
-        if (slot) SDL_JoystickClose(slot);
-        slot = nullptr;
+    for (std::uint32_t i = 0; i < kSlots; ++i) {
+        CloseHaptic(i);
+        if (slots_[i]) SDL_JoystickClose(slots_[i]);
+        slots_[i] = nullptr;
     }
+}
+
+// ---- force feedback ---------------------------------------------------------------
+
+namespace {
+
+// DirectInput's -10000..10000 to SDL's signed and 0..10000 to its unsigned 16 bits.
+Sint16 SignedLevel(int value) {
+    return static_cast<Sint16>(std::clamp(value, -10000, 10000) * 32767 / 10000);
+}
+Uint16 UnsignedLevel(int value) {
+    return static_cast<Uint16>(std::clamp(value, 0, 10000) * 65535 / 10000);
+}
+
+SDL_HapticEffect ToSdl(const HapticEffect& effect) {
+    SDL_HapticEffect made{};
+    const Uint32 length = effect.durationMs == kHapticInfinite ? SDL_HAPTIC_INFINITY : effect.durationMs;
+    if (effect.kind == HapticEffect::Kind::Spring) {
+        made.condition.type = SDL_HAPTIC_SPRING;
+        made.condition.direction.type = SDL_HAPTIC_CARTESIAN;
+        made.condition.length = length;
+        for (int axis = 0; axis < 2; ++axis) {
+            const HapticCondition& c = effect.axes[axis];
+            made.condition.center[axis] = SignedLevel(c.offset);
+            made.condition.right_coeff[axis] = SignedLevel(c.positiveCoefficient);
+            made.condition.left_coeff[axis] = SignedLevel(c.negativeCoefficient);
+            made.condition.right_sat[axis] = UnsignedLevel(c.positiveSaturation);
+            made.condition.left_sat[axis] = UnsignedLevel(c.negativeSaturation);
+            made.condition.deadband[axis] = UnsignedLevel(c.deadBand);
+        }
+    } else {
+        made.constant.type = SDL_HAPTIC_CONSTANT;
+        made.constant.direction.type = SDL_HAPTIC_POLAR;
+        made.constant.direction.dir[0] = effect.direction;
+        made.constant.length = length;
+        made.constant.level = SignedLevel(effect.magnitude);
+    }
+    return made;
+}
+
+}  // namespace
+
+bool SdlJoysticks::OpenHaptic(std::uint32_t slot, bool autoCenter) {
+    if (slot >= kSlots || !slots_[slot]) return false;
+    if (!haptics_[slot]) haptics_[slot] = SDL_HapticOpenFromJoystick(slots_[slot]);
+    SDL_Haptic* haptic = haptics_[slot];
+    if (!haptic) return false;
+    if ((SDL_HapticQuery(haptic) & SDL_HAPTIC_AUTOCENTER) != 0) SDL_HapticSetAutocenter(haptic, autoCenter ? 100 : 0);
+    return true;
+}
+
+void SdlJoysticks::CloseHaptic(std::uint32_t slot) {
+    if (SDL_Haptic* haptic = Haptic(slot)) {
+        SDL_HapticClose(haptic);  // destroys its effects
+        haptics_[slot] = nullptr;
+    }
+}
+
+int SdlJoysticks::CreateEffect(std::uint32_t slot, const HapticEffect& effect) {
+    SDL_Haptic* haptic = Haptic(slot);
+    if (!haptic) return -1;
+    SDL_HapticEffect made = ToSdl(effect);
+    return SDL_HapticNewEffect(haptic, &made);
+}
+
+bool SdlJoysticks::UpdateEffect(std::uint32_t slot, int effect, const HapticEffect& params) {
+    SDL_Haptic* haptic = Haptic(slot);
+    SDL_HapticEffect made = ToSdl(params);
+    return haptic && SDL_HapticUpdateEffect(haptic, effect, &made) == 0;
+}
+
+bool SdlJoysticks::StartEffect(std::uint32_t slot, int effect, std::uint32_t iterations) {
+    SDL_Haptic* haptic = Haptic(slot);
+    return haptic && SDL_HapticRunEffect(haptic, effect, iterations == kHapticInfinite ? SDL_HAPTIC_INFINITY
+                                                                                          : iterations) == 0;
+}
+
+bool SdlJoysticks::StopEffect(std::uint32_t slot, int effect) {
+    SDL_Haptic* haptic = Haptic(slot);
+    return haptic && SDL_HapticStopEffect(haptic, effect) == 0;
+}
+
+void SdlJoysticks::DestroyEffect(std::uint32_t slot, int effect) {
+    if (SDL_Haptic* haptic = Haptic(slot)) SDL_HapticDestroyEffect(haptic, effect);
+}
+
+bool SdlJoysticks::StopAll(std::uint32_t slot) {
+    SDL_Haptic* haptic = Haptic(slot);
+    return haptic && SDL_HapticStopAll(haptic) == 0;
 }
 
 // ---- the host ---------------------------------------------------------------------
@@ -160,6 +252,7 @@ std::unique_ptr<SdlHost> SdlHost::Create(std::string* error) {
     }
     std::unique_ptr<SdlHost> host(new SdlHost);
     host->joysticksStarted_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+    host->hapticsStarted_ = host->joysticksStarted_ && SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
 
     SDL_DisplayMode desktop{};
     int desktopWidth = 640, desktopHeight = 480;
@@ -193,6 +286,7 @@ SdlHost::~SdlHost() {
     if (window_ && fullScreen_) SDL_SetWindowFullscreen(window_, 0);
     if (window_) SDL_DestroyWindow(window_);
     joysticks_.CloseAll();
+    if (hapticsStarted_) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
     if (joysticksStarted_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     if (glLoaded_) SDL_GL_UnloadLibrary();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -297,6 +391,23 @@ void SdlHost::ApplyMode() {
 
 bool SdlHost::Joystick(std::uint32_t slot, JoystickInfo* info) { return joysticks_.Info(slot, info); }
 bool SdlHost::ReadJoystick(std::uint32_t slot, JoystickReading* reading) { return joysticks_.Read(slot, reading); }
+
+bool SdlHost::OpenHaptic(std::uint32_t slot, bool autoCenter) {
+    return hapticsStarted_ && joysticks_.OpenHaptic(slot, autoCenter);
+}
+void SdlHost::CloseHaptic(std::uint32_t slot) { joysticks_.CloseHaptic(slot); }
+int SdlHost::CreateHapticEffect(std::uint32_t slot, const HapticEffect& effect) {
+    return joysticks_.CreateEffect(slot, effect);
+}
+bool SdlHost::UpdateHapticEffect(std::uint32_t slot, int effect, const HapticEffect& params) {
+    return joysticks_.UpdateEffect(slot, effect, params);
+}
+bool SdlHost::StartHapticEffect(std::uint32_t slot, int effect, std::uint32_t iterations) {
+    return joysticks_.StartEffect(slot, effect, iterations);
+}
+bool SdlHost::StopHapticEffect(std::uint32_t slot, int effect) { return joysticks_.StopEffect(slot, effect); }
+void SdlHost::DestroyHapticEffect(std::uint32_t slot, int effect) { joysticks_.DestroyEffect(slot, effect); }
+bool SdlHost::StopAllHapticEffects(std::uint32_t slot) { return joysticks_.StopAll(slot); }
 
 std::string SdlHost::ClipboardText() {
     char* text = SDL_GetClipboardText();

@@ -47,8 +47,23 @@ public:
     bool Read(std::uint32_t slot, JoystickReading* reading) const;
     void CloseAll();
 
+    // Force feedback through SDL's haptic calls (needs SDL's haptic
+    // subsystem): a spring becomes an SDL_HAPTIC_SPRING condition and a
+    // constant force an SDL_HAPTIC_CONSTANT effect, their DirectInput units
+    // scaled to SDL's ranges. A slot's device closes with its joystick.
+    bool OpenHaptic(std::uint32_t slot, bool autoCenter);
+    void CloseHaptic(std::uint32_t slot);
+    int CreateEffect(std::uint32_t slot, const HapticEffect& effect);
+    bool UpdateEffect(std::uint32_t slot, int effect, const HapticEffect& params);
+    bool StartEffect(std::uint32_t slot, int effect, std::uint32_t iterations);
+    bool StopEffect(std::uint32_t slot, int effect);
+    void DestroyEffect(std::uint32_t slot, int effect);
+    bool StopAll(std::uint32_t slot);
+
 private:
+    SDL_Haptic* Haptic(std::uint32_t slot) const { return slot < kSlots ? haptics_[slot] : nullptr; }
     SDL_Joystick* slots_[kSlots] = {};
+    SDL_Haptic* haptics_[kSlots] = {};
 };
 
 // SDL's audio output for the host's one device: the SDL audio subsystem
@@ -115,6 +130,16 @@ public:
     bool Joystick(std::uint32_t slot, JoystickInfo* info) override;
     bool ReadJoystick(std::uint32_t slot, JoystickReading* reading) override;
 
+    // Force feedback through SdlJoysticks.
+    bool OpenHaptic(std::uint32_t slot, bool autoCenter) override;
+    void CloseHaptic(std::uint32_t slot) override;
+    int CreateHapticEffect(std::uint32_t slot, const HapticEffect& effect) override;
+    bool UpdateHapticEffect(std::uint32_t slot, int effect, const HapticEffect& params) override;
+    bool StartHapticEffect(std::uint32_t slot, int effect, std::uint32_t iterations) override;
+    bool StopHapticEffect(std::uint32_t slot, int effect) override;
+    void DestroyHapticEffect(std::uint32_t slot, int effect) override;
+    bool StopAllHapticEffects(std::uint32_t slot) override;
+
     // The desktop's clipboard text (SDL_GetClipboardText, UTF-8).
     std::string ClipboardText() override;
     void SetClipboardText(const std::string& text) override;
@@ -173,6 +198,7 @@ private:
     int cursorId_ = -1;
     std::map<int, SDL_Cursor*> cursors_;
     bool joysticksStarted_ = false;
+    bool hapticsStarted_ = false;
     bool glLoaded_ = false;
     bool refreshing_ = false;
     std::optional<std::uint32_t> lastPresent_;

@@ -1,0 +1,44 @@
+// The shell's way to the joystick controller and to force feedback.
+#include "media/controllerhooks_install.h"
+
+#include "app/gamehooks.h"
+#include "app/shellsettings.h"
+#include "applib/menupopup.h"
+#include "media/forcefeedback.h"
+#include "media/joystick.h"
+#include "platform/win/modules.h"
+
+namespace {
+
+// The joystick preference is the controller's enabled flag: it goes in at
+// each reset, and comes back when the controller switched itself off.
+void ResetJoystick() {
+    JoystickController& joystick = TheJoystick();
+    joystick.enabled = gShellSettings.joystickEnabled ? 1 : 0;
+    joystick.Reset();
+    gShellSettings.joystickEnabled = joystick.enabled != 0;
+    // The menu's hooks are made afresh during start-up; the cursor step
+    // joins them once they exist (a reset follows the menu's creation).
+    GSMenuGameHooks menuHooks = MenuGameHooks();
+    if (menuHooks.joystickMoveCursor == nullptr) {
+        menuHooks.joystickMoveCursor = [] { TheJoystick().MoveCursor(); };
+        SetMenuGameHooks(menuHooks);
+    }
+}
+
+}  // namespace
+
+void InstallControllerHooks() {
+    gMediaHooks.JoystickPoll = [] { TheJoystick().Poll(); };
+    gMediaHooks.JoystickReset = ResetJoystick;
+    gMediaHooks.JoystickIdleMs = [] { return TheJoystick().IdleMs(); };
+    gMediaHooks.JoystickDispatchButtons = [] { TheJoystick().DispatchButtons(); };
+    gMediaHooks.JoystickTranslateStick = [] { TheJoystick().TranslateStick(); };
+    gMediaHooks.FFInitSystem = [](win::HWND) { FF_InitSystem(win::GetModuleHandleA(nullptr)); };
+    // Shutdown: force feedback stops, and the joystick's button map is
+    // written as the program leaves.
+    gMediaHooks.FFExitSystem = [] {
+        FF_ExitSystem();
+        TheJoystick().SaveButtonMap(nullptr);
+    };
+}
