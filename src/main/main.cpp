@@ -25,6 +25,7 @@
 #include "fishing/boat.h"
 #include "fishing/pole.h"
 #include "fishing/species.h"
+#include "media/movie.h"
 #include "media/soundhooks_install.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/dsound/dsound_layer.h"
@@ -260,6 +261,7 @@ int main(int argc, char** argv) {
     world::InstallCameraHooks();
     // The library's sound calls and the shell's media hooks reach the sound devices.
     InstallSoundHooks();
+    InstallMovieHooks();
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     win::layer::RegisterDirectDrawModule();

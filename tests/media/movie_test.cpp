@@ -13,6 +13,7 @@
 #include "applib/input.h"
 #include "applib/palette.h"
 #include "avi/avi_writer.h"
+#include "mkdata/mkdata.h"
 #include "engine3d/software_only.h"
 #include "platform/dsound/dsound_layer.h"
 #include "platform/win/kernel.h"
@@ -370,6 +371,21 @@ TEST_F(MovieTest, RefusedMoviesReleaseWhatTheyOpened) {
     EXPECT_FALSE(missing.PlayInBuffer(gApp.mainWindow, "nothing.avi", 0, 0, 0, 0, 0));
     GS3DAvi noExtension;
     EXPECT_FALSE(noExtension.Play(gApp.mainWindow, "Avis\\intro", 0, 0, 0, 0, 0));
+}
+
+TEST_F(MovieTest, TheSampleMoviesPlayInFullWithSound) {
+    mkdata::Items items;
+    std::string error;
+    ASSERT_TRUE(mkdata::MovieFiles(&items, &error)) << error;
+    for (const mkdata::Item& item : items) dir.MakeFile(item.name, item.data);
+    for (const char* name : {"Avis\\GS3DIntro.avi", "avis\\skip.AVI"}) {
+        SCOPED_TRACE(name);
+        Recorder movie;
+        ASSERT_TRUE(movie.Play(gApp.mainWindow, name, 0, 0, 0, 0, MovieFlag::kCentre));
+        EXPECT_EQ(movie.shown.size(), std::string(name).find("Intro") != std::string::npos ? 45u : 15u);
+        EXPECT_EQ(movie.sounds.back(), kMovieSoundFirst);
+        EXPECT_EQ(gMovieInterrupted, 0);
+    }
 }
 
 }  // namespace

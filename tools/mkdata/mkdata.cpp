@@ -208,7 +208,7 @@ bool AllItems(Items* out, std::string* error) {
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
                                TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
-                               BoatShapeFiles, SoundFiles};
+                               BoatShapeFiles, SoundFiles, MovieFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;
