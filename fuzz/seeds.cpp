@@ -48,6 +48,7 @@
 #include "qmt/qmt_writer.h"
 #include "qvx/qvx_writer.h"
 #include "walls/walls_writer.h"
+#include "avi/avi_writer.h"
 #include "wave/wave_writer.h"
 #include "scenery/shp_writer.h"
 #include "smf/smf_writer.h"
@@ -716,6 +717,18 @@ void WaveSeeds() {
     Seed("wave", wave::BuildGsw({2, 22050, 8}, wave::Pcm(tone, 8)));
 }
 
+// Movies: an uncompressed one with PCM sound, an RLE8 one with IMA ADPCM.
+void AviSeeds() {
+    std::vector<std::vector<u8>> frames;
+    for (int n = 0; n < 3; ++n) frames.emplace_back(8 * 6, static_cast<u8>(n * 40));
+    const std::vector<avi::Colour> palette(16, avi::Colour{10, 200, 30});
+    const avi::Audio pcm = avi::Pcm8Audio(11025, std::vector<u8>(300, 0x90));
+    Seed("avi", avi::BuildAvi(avi::RawVideo8(8, 6, frames, palette), &pcm));
+    avi::Audio ima;
+    if (avi::ImaAudio(11025, std::vector<i16>(600, 1200), &ima))
+        Seed("avi", avi::BuildAvi(avi::Rle8Video(8, 6, frames, palette), &ima));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_seeds OUTDIR\n");
@@ -749,6 +762,7 @@ int main(int argc, char** argv) {
     MidiSeeds();
     WaveSeeds();
     CareerSeeds();
+    AviSeeds();
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
     return gFailures == 0 ? 0 : 1;

@@ -44,6 +44,8 @@ SIBLINGS = {
                   "platform/host/host_headless.h"],
         # Glide stands on the Win32 layer (its module registry), the drawer and the same.
         "glide": ["platform/win/", "platform/gldraw/", "platform/host/host.h", "platform/host/host_headless.h"],
+        # Video for Windows stands on the Win32 layer and winmm's records.
+        "vfw":   ["platform/win/", "platform/mm/", "platform/host/host.h"],
     },
 }
 
@@ -70,6 +72,8 @@ THIRD_PARTY = [
      "FreeType only in the GDI font files (platform/win/gdi_font*)"),
     (r"(EGL|GL|GLES[0-9]*|KHR)/.*", r"platform/.*",
      "EGL and OpenGL headers only in the platform layer"),
+    (r"lib(avcodec|avformat|avutil|swresample|swscale)/.*", r"platform/vfw/.*",
+     "FFmpeg's headers only in the Video for Windows files under platform/vfw"),
 ]
 
 # Known faults let through for now: (including file, included path, note).

@@ -15,6 +15,7 @@ packages=(
   clang libclang-rt-dev
   liblhasa-dev
   libfluidsynth-dev timgm6mb-soundfont
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
 )
 
 if [ "${KV_SKIP_SETUP:-0}" = 1 ]; then

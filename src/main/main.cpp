@@ -27,6 +27,7 @@
 #include "fishing/pole.h"
 #include "fishing/species.h"
 #include "media/controllerhooks_install.h"
+#include "media/movie.h"
 #include "media/soundhooks_install.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/dsound/dsound_layer.h"
@@ -267,6 +268,7 @@ int main(int argc, char** argv) {
     career::InstallPlayerHooks();
     // The joystick controller and force feedback answer the shell's controller hooks.
     InstallControllerHooks();
+    InstallMovieHooks();
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     win::layer::RegisterDirectDrawModule();

@@ -210,7 +210,7 @@ bool AllItems(Items* out, std::string* error) {
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
                                TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
-                               BoatShapeFiles, SoundFiles, MusicStreamFiles};
+                               BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

@@ -247,6 +247,10 @@ const std::vector<std::string>& MusicFileNames();
 // "sx_%04d.wav" (22050 Hz 16-bit mono RIFF) and the same sound as
 // "sx_%04d.gsw" (ADPCM), loose in the game folder.
 bool SoundFiles(Items* out, std::string* error);
+// The movies: "Avis/GS3DIntro.avi" (Cinepak) and the cast demonstrations
+// "Avis/<cast>.avi" (Video 1), drawn procedurally with IMA ADPCM sound, and
+// the movies' fallback palette "cinepak.pal".
+bool MovieFiles(Items* out, std::string* error);
 // The effect ids SoundFiles writes, in order.
 std::vector<u32> SoundEffectIds();
 // The digital music: the tracks 1001 .. 1003 and the fight cue 1100 as
