@@ -53,6 +53,31 @@ public:
     // bait without a rig keeps its value.
     void ComputeSnagClass();
 
+    // Flight, splash-down and the resting update (the lure's own code).
+    void Update() override;
+    // The behaviour in the water for one frame (seconds); the lure's own
+    // virtual step after those of Object.
+    virtual void UpdateInWater(f32 frameTime);
+    // Applies a lure command 60000..65015 (it may replace gLure), then saves
+    // the settings.
+    static void Build(u32 commandId);
+    // Launches toward the cast marker, or over a horizontal offset (x, y) in
+    // a flight time of offset.z seconds.
+    void CastToMarker();
+    void CastToward(const Point3F& offset);
+    // Takes the lure out of the scene to the rod tip, and puts it back.
+    void ResetToRodTip();
+    void ShowInScene();
+    void PlaceAttachment();
+    // The lowest corner of the lure's box above the lake bottom (metres).
+    f32 GetBottomClearance();
+    void MakeSplash(f32 scale);
+    void UpdateAttitude();
+    // The line-following step, called from the rod's update.
+    void FollowLine();
+    // How far up the line the split-shot weight sits (metres; 0 for none).
+    f32 GetLeaderLength();
+
     GameTimer lifeWatch{};   // started at construction, never restarted
     GameTimer frameWatch{};  // restarted every update
     i32 model = 0;           // 0..35
