@@ -23,6 +23,7 @@
 #include "fishing/pole.h"
 #include "fishing/transient.h"
 #include "fishing_fixture.h"
+#include "mkdata/mkdata.h"
 #include "world/scene_fixture.h"
 
 namespace luretest {
@@ -36,6 +37,17 @@ inline void RegisterBytes(const std::string& name, std::vector<u8> bytes) {
     auto* shape = dynamic_cast<VX::Shape*>(Persistent::Base::Load(&s, &status));
     ASSERT_NE(shape, nullptr) << name;
     ASSERT_TRUE(manager->AddObject(name.c_str(), shape, false)) << name;
+}
+
+// The lure's sample shapes that are not bodies (the wake among them).
+inline mkdata::Items SampleWakeItems() {
+    static const mkdata::Items items = [] {
+        mkdata::Items out;
+        for (mkdata::Item& item : mkdata::SampleLureItems())
+            if (item.name.rfind("drag05", 0) == 0) out.push_back(std::move(item));
+        return out;
+    }();
+    return items;
 }
 
 struct Sound {
@@ -61,8 +73,12 @@ protected:
         fishing::gLureWorldHooks.DepthAt = [](f32, f32) { return scenetest::gLake.water - scenetest::gLake.terrain; };
         fishtest::RegisterShape(kLureShape, {-0.05f, -0.05f, -kLureHalfHeight}, {0.05f, 0.05f, kLureHalfHeight}, 1.0f,
                                 "Trailer");
-        for (const char* effect : {"lureSplash@.qvx", "drag01@.qvx", "drag05@.qvx", "mud01.qvx"})
-            fishtest::RegisterShape(effect, {-1, -1, 0}, {1, 1, 0.1f}, 5.0f);
+        // The sample effects the lure makes: splash, drag ring, mud and its wake.
+        for (const mkdata::Items& items : {mkdata::SampleEffectItems(), SampleWakeItems()})
+            for (const mkdata::Item& item : items)
+                if (item.name == "lureSplash@.qvx" || item.name == "drag01@.qvx" || item.name == "mud01.qvx" ||
+                    item.name == "drag05@.qvx")
+                    RegisterBytes(item.name, item.data);
         gSounds.clear();
         gAmbient.clear();
         fishing::gFishingMedia = {};

@@ -139,7 +139,7 @@ TEST_F(LureWaterTest, ACrankbaitBumpsTheBottomRaisesMudRisesAndMayBumpAgain) {
     const fishing::TransientObject* mud = fishing::gTransientRegistry.FindNewest("mud01.qvx");
     ASSERT_NE(mud, nullptr);
     EXPECT_EQ(mud->objectFlags & world::ObjectFlag::kFaceCamera, 0u);
-    EXPECT_FLOAT_EQ(mud->duration, 10.0f) << "played at half speed";
+    EXPECT_FLOAT_EQ(mud->duration, 2.0f * mud->instance->shape->sequences[0].duration) << "played at half speed";
     EXPECT_EQ(lure->lastBottomBump, lure->age);
     // Then it rises at 0.15 m/s until 0.025 m are done, the bump bit held.
     int risingFrames = 0;
