@@ -388,4 +388,29 @@ TEST_F(LureCoverTest, ASnaggedLureNeedsAPullOrAJerkAndTheCountdown) {
     EXPECT_EQ(lure->snagged, 1) << "the countdown has not run out";
 }
 
+TEST_F(LureCoverTest, SolidSceneryNeverSnagsHoldsTheLureOutAndPaysOutTheLine) {
+    cover->objectFlags &= ~world::ObjectFlag::kSoftObstacle;
+    lure->snagClass = 3;
+    fishing::gFishHooks.Experience = [](fishing::FishExperience) { return 100; };
+    for (int i = 0; i < 200; ++i) {
+        Pull();
+        ASSERT_EQ(lure->snagged, 0);
+        EXPECT_EQ(fishing::gLureState.snagCountdown, 0);
+        EXPECT_GE(lure->position.y, start.y - 1e-4f) << "not pulled into the solid face";
+        const f32 dx = lure->position.x - pole->rodTip.x, dy = lure->position.y - pole->rodTip.y,
+                  dz = lure->position.z - pole->rodTip.z;
+        EXPECT_GE(pole->lineOut, std::sqrt(dx * dx + dy * dy + dz * dz) - 1e-4f) << "the line reaches the lure";
+        EXPECT_EQ(pole->slack, 0.0f);
+    }
+}
+
+TEST_F(LureCoverTest, ALureThatIsNotSnaggedPassesThroughCover) {
+    lure->snagClass = 0;
+    Pull();
+    ASSERT_EQ(lure->snagged, 0);
+    const f32 dx = lure->position.x - pole->rodTip.x, dy = lure->position.y - pole->rodTip.y,
+              dz = lure->position.z - pole->rodTip.z;
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), pole->lineOut, 1e-4f) << "at the line's end";
+}
+
 }  // namespace

@@ -5,7 +5,6 @@
 // catalogue's colour pair; every body and rig carries the node "Trailer"
 // where a trailer or a soft body hangs.
 #include <array>
-#include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
@@ -262,9 +261,8 @@ qvx::ShapeDesc Wake(u32 water) {
 }
 
 std::string Numbered(const char* stem, const char* middle, i32 variant) {
-    char name[48];
-    std::snprintf(name, sizeof name, "%s%s%02d.qvx", stem, middle, variant + 1);
-    return name;
+    const i32 n = variant + 1;
+    return std::string(stem) + middle + static_cast<char>('0' + n / 10 % 10) + static_cast<char>('0' + n % 10) + ".qvx";
 }
 
 }  // namespace
