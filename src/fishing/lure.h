@@ -17,6 +17,10 @@ namespace LureEvent {
 inline constexpr u32 kTaut = 0x01;      // reeled with the line taut
 inline constexpr u32 kFast = 0x02;      // moving fast
 inline constexpr u32 kGoingDown = 0x04; // sinking or diving
+inline constexpr u32 kAboveWater = 0x10;
+inline constexpr u32 kAtSurface = 0x20;
+inline constexpr u32 kUnderWater = 0x40;
+inline constexpr u32 kBottomBump = 0x80; // touched the bottom this frame (or still rising off it)
 }  // namespace LureEvent
 
 // Lure::state.
@@ -28,7 +32,11 @@ inline constexpr i32 kLurePriority = 16;
 
 class Lure : public world::Object {
 public:
-    explicit Lure(const char* shapeName = nullptr) : world::Object(shapeName) {}
+    // The lure on the shape (may be null): both stopwatches started, every
+    // own field zeroed, scale 1, no sequence chosen, detail values 0.
+    explicit Lure(const char* shapeName = nullptr);
+    // Deletes the attachment (the wake stays in its list until the scene is cleared).
+    ~Lure() override;
 
     // Makes the lure object when none exists (gLureHooks.CreateLure; nothing
     // more when that fails) and reads section "Lure" of the INI file into it:
@@ -52,6 +60,33 @@ public:
     // Sets snagClass (0..3) from the family, model, rig and trailer; a soft
     // bait without a rig keeps its value.
     void ComputeSnagClass();
+
+    // Flight, splash-down and the resting update (the lure's own code).
+    void Update() override;
+    // The behaviour in the water for one frame (seconds); the lure's own
+    // virtual step after those of Object.
+    virtual void UpdateInWater(f32 frameTime);
+    // Applies a lure command 60000..65015 (it may replace gLure), then saves
+    // the settings.
+    static void Build(u32 commandId);
+    // Launches toward the cast marker, or over a horizontal offset (x, y) in
+    // a flight time of offset.z seconds.
+    void CastToMarker();
+    void CastToward(const Point3F& offset);
+    // Takes the lure out of the scene to the rod tip, and puts it back.
+    void ResetToRodTip();
+    void ShowInScene();
+    void PlaceAttachment();
+    // The lowest corner of the lure's box above the lake bottom (metres).
+    f32 GetBottomClearance();
+    void MakeSplash(f32 scale);
+    void UpdateAttitude();
+    // The line-following step, called from the rod's update.
+    void FollowLine();
+    // How far up the line the split-shot weight sits (metres; 0 for none).
+    f32 GetLeaderLength();
+    // Picks and plays the sequence for the speed and keeps the surface wake.
+    void Animate();
 
     GameTimer lifeWatch{};   // started at construction, never restarted
     GameTimer frameWatch{};  // restarted every update
@@ -96,5 +131,38 @@ public:
 
 // The one lure (none before the first build).
 inline Lure* gLure = nullptr;
+
+// What one lure at a time keeps between its updates.
+struct LureSharedState {
+    f32 waterHeight = 0;          // the water height at the lure, read at the start of each update
+    f32 frameTime = 0;            // seconds, at most 0.1
+    i32 skipCount = 0;            // touches made so far by a Skip cast
+    i32 attitudeHold = 0;         // frames the pitch rule is held (+ free water, - bottom)
+    i32 snagCountdown = 0;        // milliseconds
+    GameTimer snagWatch{0, GAMETIMER_NO_LIMIT};
+    u32 previousEventBits = 0;
+    f32 previousWaterHeight = 0;  // the water height at the lure after the last move
+};
+inline LureSharedState gLureState;
+
+// What the lure reads of the lake that it cannot reach directly in tests.
+struct LureWorldHooks {
+    // Water depth below the lake water level at a point: the lake's GetDepthAt.
+    f32 (*DepthAt)(f32 x, f32 y);
+    // The lake's still water level: the lake view's.
+    f32 (*WaterLevel)();
+    LureWorldHooks();
+};
+extern LureWorldHooks gLureWorldHooks;
+
+// The cast type used when there is no angler (Overhand).
+inline constexpr i32 kDefaultCastType = 5;
+
+// Makes the lure object on no shape when none exists (the catalogue's
+// CreateLure); sets gLure.
+void CreateLure();
+// Installs the lure's builder into the catalogue's hooks and the lure's
+// answers into the collision and camera hooks.
+void InstallLureHooks();
 
 }  // namespace fishing

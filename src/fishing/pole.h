@@ -110,6 +110,15 @@ public:
     // Length in feet (metres = feet / 3.28); the shape is scaled to it along
     // its longest side and to half an inch across in x and an inch in z.
     void SetLength(f32 feet);
+    // The whole frame: line out, tension, bend, strain, sounds and feel.
+    void Update() override;
+    // The rod tip from the shape's node "DummyTip".
+    void UpdateTipPosition();
+    void UpdateLineAngle();
+    // While the lure flies: line out = tip-to-lure distance + slack.
+    void PayOutToLure();
+    // Slack = line out - tip-to-lure distance (never below 0).
+    void TrackSlack();
     // The settings' saved-game chunk (the settings are process-wide, so no
     // rod is needed); false for a null or closed stream, and for a short one
     // when reading (nothing is changed then). Reading clamps each setting to

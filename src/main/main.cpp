@@ -24,6 +24,7 @@
 #include "engine3d/shape.h"
 #include "gfx/restypes.h"
 #include "fishing/boat.h"
+#include "fishing/lure.h"
 #include "fishing/pole.h"
 #include "fishing/species.h"
 #include "media/controllerhooks_install.h"
@@ -254,6 +255,8 @@ int main(int argc, char** argv) {
     fishing::InstallPoleHooks();
     // The boat is made and placed with the lake, and the camera and collision ask about it.
     fishing::InstallBoatHooks();
+    // The lure catalogue's commands build the lure; collision and the camera read it.
+    fishing::InstallLureHooks();
     // The lake's scenery: the manager made and freed with the lake, its cells
     // following the terrain's blocks and its update in every scene frame.
     world::InstallSceneryHooks();

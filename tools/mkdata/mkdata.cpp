@@ -162,6 +162,7 @@ std::vector<std::string> ShapesMembers() {
     std::vector<std::string> members = {kSampleShapeName, kSampleTextureName};
     for (std::string& name : EffectShapeMembers()) members.push_back(std::move(name));
     for (std::string& name : BoatShapeMembers()) members.push_back(std::move(name));
+    for (std::string& name : LureShapeMembers()) members.push_back(std::move(name));
     return members;
 }
 
@@ -210,7 +211,7 @@ bool AllItems(Items* out, std::string* error) {
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
                                TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
-                               BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles};
+                               BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles, LureShapeFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

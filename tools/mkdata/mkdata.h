@@ -131,6 +131,15 @@ bool BoatShapeFiles(Items* out, std::string* error);
 // BoatShapeFiles' items, and their names in the same order.
 Items SampleBoatItems();
 std::vector<std::string> BoatShapeMembers();
+// The lure shapes, in "Shapes.vol": "<model code><variant + 1, two digits>.qvx"
+// for every model and colour, "<code>wcky<nn>.qvx" for the soft baits that
+// take the Wacky rig, the trailers' "<code><nn>.qvx", the rigs "<rig>.qvx",
+// "SoloSplitShot.qvx" and the lure's wake "drag05@.qvx" in the three waters;
+// every body and rig has the node "Trailer".
+bool LureShapeFiles(Items* out, std::string* error);
+// LureShapeFiles' items, and their names in the same order.
+Items SampleLureItems();
+std::vector<std::string> LureShapeMembers();
 
 // "autorun.gsi" (the launcher: background 28100, buttons Setup 28101, Play
 // 28102, Quit 28103), its animation "autorun.gsa" and "Autorun.pal".
