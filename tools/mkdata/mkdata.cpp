@@ -162,6 +162,7 @@ std::vector<std::string> ShapesMembers() {
     std::vector<std::string> members = {kSampleShapeName, kSampleTextureName};
     for (std::string& name : EffectShapeMembers()) members.push_back(std::move(name));
     for (std::string& name : BoatShapeMembers()) members.push_back(std::move(name));
+    members.push_back(kMarkerShape);
     return members;
 }
 
@@ -208,7 +209,7 @@ bool AllItems(Items* out, std::string* error) {
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
                                TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
-                               BoatShapeFiles, SoundFiles};
+                               BoatShapeFiles, SoundFiles, MarkerShapeFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;
