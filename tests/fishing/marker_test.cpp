@@ -300,6 +300,37 @@ TEST_F(MarkerTest, CreateMakesOneMarkerAndTheShellSeesIt) {
     gFishingHooks = {};
 }
 
+// The cursor goes onto the marker, or to the view's centre for a coordinate
+// the projection put on the view's edge.
+TEST_F(MarkerTest, CursorIsPlacedOnTheMarkerOrTheViewCentre) {
+    static i32 placedX, placedY;
+    gMarkerHooks.ViewToScreen = [](i32* x, i32* y) {
+        placedX = *x;
+        placedY = *y;
+    };
+    fishing::CreateMarker();
+    ASSERT_NE(fishing::gMarker, nullptr);
+    struct Case {
+        Point3F at;
+        bool centreX, centreY;
+    };
+    const Case cases[] = {
+        {{2, 20, 8}, false, false},      // in view
+        {{-1000, 20, 10}, true, false},  // off the left edge
+        {{0, 20, 1000}, false, true},    // off the top
+        {{0, -20, 10}, false, false},    // behind, projected onto the centre anyway
+    };
+    for (const Case& c : cases) {
+        fishing::gMarker->position = c.at;
+        i32 x = 0, y = 0;
+        fishing::WorldToViewPoint(c.at, &x, &y);
+        placedX = placedY = -1;
+        fishing::PlaceCursorOnMarker();
+        EXPECT_EQ(placedX, c.centreX ? 320 : x) << c.at.x << "," << c.at.z;
+        EXPECT_EQ(placedY, c.centreY ? 240 : y) << c.at.x << "," << c.at.z;
+    }
+}
+
 // The sample marker: loads as a shape with a sequence to spin through and a
 // box to hover over, and is listed for the shared shapes volume.
 TEST_F(MarkerTest, SampleMarkerShapeLoadsWithItsSequence) {

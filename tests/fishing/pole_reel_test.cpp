@@ -14,6 +14,7 @@
 namespace {
 
 using fishing::Fish;
+using fishing::gRodHooks;
 using fishing::gPoleSettings;
 using fishing::Pole;
 using reeltest::gRecord;
@@ -463,6 +464,61 @@ TEST_F(PoleReelTest, ALurePulledAwayPaysOutLineThroughTheDrag) {
     pole->Update();
     EXPECT_NEAR(pole->lineOut, 10.0f, 1e-4f);
     EXPECT_EQ(pole->tension, 0.0f);
+}
+
+// The pointer moves the rod a step per frame (more than 10 pixels), a fast
+// move (more than 100) flicks it; small moves leave the joystick in charge.
+TEST_F(PoleReelTest, PointerAndJoystickMoveTheRodHeightAndSweep) {
+    static i16 gStick[2], gStickBefore[2];
+    static bool gStickThere;
+    gRodHooks.ReadJoystick = [](i16 now[2], i16 before[2]) {
+        now[0] = gStick[0], now[1] = gStick[1], before[0] = gStickBefore[0], before[1] = gStickBefore[1];
+        return gStickThere;
+    };
+    struct Case {
+        i32 dx, dy;
+        bool stick;
+        i16 x, y, beforeX, beforeY;
+        i32 height, sweep;
+        u32 flick;
+    };
+    // Each case starts from height 1, sweep 2.
+    const Case cases[] = {
+        {0, -20, false, 0, 0, 0, 0, 0, 2, 0},       // up the screen: lower
+        {0, 150, false, 0, 0, 0, 0, 2, 2, 4},       // fast down: higher and a flick
+        {-30, 0, false, 0, 0, 0, 0, 1, 1, 0},
+        {200, -200, false, 0, 0, 0, 0, 0, 3, 2 | 8},
+        {5, 5, false, 0, 0, 0, 0, 1, 2, 0},         // a small move does nothing
+        {5, 5, true, 120, 0, 0, 0, 1, 4, 2},        // stick jumps two zones right
+        {0, 0, true, -100, 0, 0, 0, 1, 1, 0},       // one zone left: no flick
+        {0, 0, true, 0, -100, 0, 100, 0, 2, 8},     // stick from up to down
+        {0, 0, true, 0, 100, 0, -100, 2, 2, 4},
+        {20, 0, true, -120, 0, 0, 0, 1, 3, 0},      // a pointer move: the stick is not read
+    };
+    for (const Case& c : cases) {
+        pole->rodHeight = 1;
+        pole->rodSweep = 2;
+        pole->lastControlX = 100;
+        pole->lastControlY = 100;
+        pole->framesSinceMoved = 7;
+        gStickThere = c.stick;
+        gStick[0] = c.x, gStick[1] = c.y, gStickBefore[0] = c.beforeX, gStickBefore[1] = c.beforeY;
+        gInput.buffer = nullptr;
+        gInput.mouseX = 100 + c.dx;
+        gInput.mouseY = 100 + c.dy;
+        pole->ReadRodControl();
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << " stick " << c.x << "," << c.y);
+        EXPECT_EQ(pole->rodHeight, c.height);
+        EXPECT_EQ(pole->rodSweep, c.sweep);
+        EXPECT_EQ(pole->rodFlick, c.flick);
+        EXPECT_EQ(pole->previousHeight, 1);
+        EXPECT_EQ(pole->previousSweep, 2);
+        const bool moved = c.height != 1 || c.sweep != 2;
+        EXPECT_EQ(pole->framesSinceMoved, moved ? 1 : 8);
+        // The last position follows only the axes that moved the rod.
+        EXPECT_EQ(pole->lastControlX, std::abs(c.dx) > 10 ? 100 + c.dx : 100);
+        EXPECT_EQ(pole->lastControlY, std::abs(c.dy) > 10 ? 100 + c.dy : 100);
+    }
 }
 
 TEST_F(PoleReelTest, LineAngleIsZeroAlongTheRodAndHalfPiAcrossIt) {
