@@ -189,6 +189,32 @@ TEST_F(FightTest, AFishPullingAgainstAFreeSpoolTakesLine) {
     EXPECT_FALSE(Played(3102));  // the drag sound only with the reel engaged
 }
 
+// A fish out of the water below a rod tip higher than the line is long
+// hangs from the tip: the line takes up all its stretch and the tension is
+// the fish's weight in pounds.
+TEST_F(FightTest, AFishHangingFromTheTipPullsItsWeight) {
+    fish.position = {0, 1, 0.5f};
+    fish.top = 0.6f, fish.bottom = 0.4f;
+    fish.weight = 50;
+    pole->fishWaterHeight = 0;
+    pole->surfaceFlag = 0;  // it was out of the water last frame too
+    pole->lineOut = 1.0f;
+    pole->FightFish();
+    EXPECT_NEAR(pole->tension, 5.0f, 1e-5f);
+    EXPECT_NEAR(TipToFish(), 1.0f, 1e-4f);
+    EXPECT_EQ(fish.requestedState, fishing::FishState::kLanding);
+    // The same fish in the water is pulled only as far as the drag allows.
+    fish.position = {0, 1, -0.5f};
+    fish.top = -0.4f, fish.bottom = -0.6f;
+    fish.stamina = 100;
+    pole->lineOut = 1.0f;
+    const f32 before = TipToFish();
+    pole->FightFish();
+    EXPECT_NEAR(pole->tension, pole->DragLimit(fishing::GetLineStrength()), 1e-4f);
+    EXPECT_GT(TipToFish(), 1.0f + 0.1f);
+    EXPECT_LT(TipToFish(), before);
+}
+
 TEST_F(FightTest, AnEmptySpoolPartsTheLineAtOnce) {
     pole->lineOut = fishing::kMaxLineOut;
     fish.position = {0, 70, -3};
