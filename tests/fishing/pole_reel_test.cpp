@@ -14,6 +14,7 @@
 namespace {
 
 using fishing::Fish;
+using fishing::gFishHooks;
 using fishing::gRodHooks;
 using fishing::gPoleSettings;
 using fishing::Pole;
@@ -213,6 +214,35 @@ TEST_F(FightTest, AFishHangingFromTheTipPullsItsWeight) {
     EXPECT_NEAR(pole->tension, pole->DragLimit(fishing::GetLineStrength()), 1e-4f);
     EXPECT_GT(TipToFish(), 1.0f + 0.1f);
     EXPECT_LT(TipToFish(), before);
+}
+
+// A fish breaking the surface on a tight line is held down with its middle
+// mark on the water, unless it is jumping.
+TEST_F(FightTest, AFishAtTheSurfaceIsHeldDownUnlessItJumps) {
+    gFishHooks.UpdateExtent = [](Fish* f) {
+        f->top = f->position.z + 0.2f;
+        f->bottom = f->position.z - 0.2f;
+    };
+    static bool gJumping;
+    gRodHooks.FightInJump = [] { return gJumping; };
+    const auto mark = [&] { return fish.bottom + (fish.top - fish.bottom) * 0.47619048f; };
+    for (bool jumping : {false, true}) {
+        gJumping = jumping;
+        fish.position = {0, 10, 0.1f};
+        fish.stamina = 100;
+        pole->surfaceFlag = 1;
+        pole->lineOut = TipToFish() - 0.5f;
+        pole->FightFish();
+        ASSERT_GT(pole->tension, 0.0f);
+        if (jumping) {
+            EXPECT_GT(mark(), 0.05f);
+        } else {
+            EXPECT_NEAR(mark(), 0.0f, 1e-4f);
+            EXPECT_NEAR(fish.position.z - fish.bottom, 0.2f, 1e-4f);  // moved as one
+        }
+        EXPECT_EQ(pole->surfaceFlag, 0);
+    }
+    gFishHooks = fishing::FishHooks{};
 }
 
 TEST_F(FightTest, AnEmptySpoolPartsTheLineAtOnce) {

@@ -93,6 +93,7 @@ protected:
         fishing::DestroyPole();
         fishing::gLure = nullptr;
         fishing::gCaster = nullptr;
+        fishing::gFishHooks = fishing::FishHooks{};
         fishing::gRodHooks = {};
         fishing::gMarkerHooks = {};
         fishing::gFishingMedia = {};
