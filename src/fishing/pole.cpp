@@ -13,6 +13,7 @@
 #include "applib/settings.h"
 #include "core/stream.h"
 #include "engine3d/shape.h"
+#include "fishing/marker.h"
 
 namespace fishing {
 
@@ -95,6 +96,8 @@ void InstallPoleHooks() {
     gFishingHooks.RodExists = [] { return gPole != nullptr; };
     gFishingHooks.SetReelSpeed = [](f32 speed) { gPoleSettings.reelSpeed = speed; };
     gFishingHooks.OnLineTestCommand = OnLineTestCommand;
+    gFishingHooks.CastMarkerExists = [] { return gMarker != nullptr; };
+    gFishingHooks.PlaceCursorOnMarker = PlaceCursorOnMarker;
 }
 
 // ---- the rod ------------------------------------------------------------------------------
@@ -124,10 +127,6 @@ void Pole::Reset() {
     reelEngaged = 0;
     slackTimerRunning = 0;
     AimRod();
-}
-
-void Pole::AimRod() {
-    // Placing the rod from the angler's hands toward the aim point comes with the reeling code.
 }
 
 void Pole::SetLength(f32 feet) {

@@ -3,6 +3,7 @@
 // starts.
 #pragma once
 
+#include "app/gametime.h"
 #include "core/vector.h"
 #include "platform/basetypes.h"
 #include "world/object.h"
@@ -89,6 +90,45 @@ inline PoleHooks gPoleHooks;
 // exists, setting its reel speed, the rod-and-line commands).
 void InstallPoleHooks();
 
+// What the rod's frame asks of the hooked fish's fight, the angler and the
+// panels; harmless defaults until those are installed (tests install fakes).
+struct RodHooks {
+    // The hooked fish's line-stiffness factor k (tension k x s x (1 + 1.25 s) for a stretch s).
+    f32 (*LineStiffness)(Fish* fish) = [](Fish*) { return 1.0f; };
+    // The fish's frame step in seconds; the default is the scene's frame delta.
+    f32 (*FishFrameTime)(Fish* fish) = nullptr;
+    // Whether the hook is set in the fish on the line, and whether the fight is in a jump.
+    bool (*HookSet)() = [] { return false; };
+    bool (*FightInJump)() = [] { return false; };
+    // The hooked fish's own step for the frame, ending with its transform.
+    void (*StepFish)(Fish* fish) = nullptr;
+    // The hooked fish's splash effect when it breaks the surface.
+    void (*FishSurfaceSplash)(Fish* fish) = [](Fish*) {};
+    // The angler's reel pose follows the rod's height (0..2) and sweep (0..4).
+    void (*UpdateReelPose)(i32 height, i32 sweep) = [](i32, i32) {};
+    // The control panel swaps its controls after a lost fish.
+    void (*UpdateSimPanelControls)() = [] {};
+    // A timed text line over the game, shown for ms milliseconds.
+    void (*ShowTimedText)(const char* text, u32 ms) = [](const char*, u32) {};
+    // A generic text by number (null when there is none).
+    const char* (*GenericText)(i32 n) = [](i32) -> const char* { return nullptr; };
+    // The joystick's x and y axes now and at the previous poll; false without a joystick.
+    bool (*ReadJoystick)(i16 now[2], i16 before[2]) = [](i16*, i16*) { return false; };
+    // A draw of the game's generator (GetRandom).
+    i32 (*Random)() = nullptr;
+    RodHooks();
+};
+extern RodHooks gRodHooks;
+
+// The line's limits: at most 200 ft out; a fish within 5 ft of the tip is landed.
+inline constexpr f32 kMaxLineOut = 60.96f;
+inline constexpr f32 kLandingDistance = 1.524f;
+
+// The lost-fish message: the text cut at its first '%', formatted as
+// "%s%d lb%s" with the weight in whole pounds (tenths / 10, at least 1);
+// without a '%' the reload notice. Truncated to the buffer.
+void FormatLostFishMessage(char* out, u32 size, const char* text, i32 weightTenths);
+
 class Pole : public world::Object {
 public:
     static constexpr u32 kSaveVersion = 1;
@@ -105,7 +145,7 @@ public:
     // Height middle, sweep centre, no line out, slack, tension or strain,
     // reel disengaged, slack timer stopped; then the rod is aimed.
     void Reset();
-    // Points the rod from the angler's hands (done with the reeling code).
+    // Points the rod from the angler's hands toward its aim point.
     void AimRod();
     // Length in feet (metres = feet / 3.28); the shape is scaled to it along
     // its longest side and to half an inch across in x and an inch in z.
@@ -126,6 +166,23 @@ public:
     static bool Save(StreamIO* stream);
     static bool Load(StreamIO* stream);
 
+    // The frame's parts (see pole_reel.cpp).
+    void ReadRodControl();
+    void UpdateBend();
+    void FightFish();
+    void UpdateStrain();
+    void PlayStrainSound(i32 level);
+    // The strain sound's interval (ms) and variant (0..7) at a level.
+    static void StrainSoundStep(i32 level, i32* interval, i32* variant);
+    // Line strength x f, f by skill (1.3 Easy, 1.2 Medium, 1.0 Hard) and
+    // raised toward 1 by a reel speed above 1.0: the tension that breaks the line.
+    static f32 BreakThreshold();
+    // (line angle / 8 pi + 1) x the strength S, x 1.5 with the rod high, x 0.5 low.
+    f32 DragLimit(f32 strength) const;
+    // The reel's speed with a fish on: above 1.0 it is cut by 0.6, 0.4 or
+    // 0.2 on a line under 5, 10 or 15 m, never below 1.0.
+    f32 FightReelSpeed() const;
+
     Point3F rodTip{};
     f32 rodLength = 0;          // metres
     f32 lineOut = 0;            // metres, 0 .. 60.96
@@ -144,6 +201,19 @@ public:
     i32 strainSoundPlayed = 0;
     Fish* hookedFish = nullptr;
     u8 slackTimerRunning = 0;
+
+    // The frame's clock and the slack line's stopwatch (game milliseconds).
+    GameTimer frameWatch{0, GAMETIMER_NO_LIMIT};
+    GameTimer slackWatch{0, GAMETIMER_NO_LIMIT};
+    u32 frameNow = 0, framePrevious = 0;
+    f32 frameTime = 0;             // seconds, at most 0.1
+    u32 lastStrainSound = 0;
+    u8 surfaceFlag = 1;            // the fish's middle was under water last frame
+    i32 previousHeight = 1, previousSweep = 2;
+    f32 bendHistory[20] = {};
+    f32 fishWaterHeight = 0;       // water at the rod base, kept for the next frame
+    u32 lastFishSplash = 0;        // rod clock, ms
+    bool fishSplashed = false;     // lastFishSplash holds a splash of this fight
 };
 
 // The one rod (none while not fishing).

@@ -163,6 +163,7 @@ std::vector<std::string> ShapesMembers() {
     for (std::string& name : EffectShapeMembers()) members.push_back(std::move(name));
     for (std::string& name : BoatShapeMembers()) members.push_back(std::move(name));
     for (std::string& name : LureShapeMembers()) members.push_back(std::move(name));
+    members.push_back(kMarkerShape);
     return members;
 }
 
@@ -211,7 +212,8 @@ bool AllItems(Items* out, std::string* error) {
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
                                TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
-                               BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles, LureShapeFiles};
+                               BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles, LureShapeFiles,
+                               MarkerShapeFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

@@ -116,6 +116,11 @@ bool EffectShapeFiles(Items* out, std::string* error);
 // EffectShapeFiles' items, and their names in the same order.
 Items SampleEffectItems();
 std::vector<std::string> EffectShapeMembers();
+// The cast marker kMarkerShape (a ring and crossed fins about 1.2 m across,
+// a looping sequence 0 that turns the fins), in "Shapes.vol".
+inline constexpr char kMarkerShape[] = "cursor@.qvx";
+bool MarkerShapeFiles(Items* out, std::string* error);
+Items SampleMarkerItems();
 // The boats' shapes, in "Shapes.vol": kBoatShapeName (the player's bass
 // boat: parts Hull, Deck, Outboard and "CollisionPart", a box never drawn;
 // cyclic sequences 0-8 of the outboard, each two marks long),

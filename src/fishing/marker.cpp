@@ -1,0 +1,260 @@
+// The cast marker: dropped on the water with a right click, dragged with the
+// left button, spun while the pointer hovers over it, and kept within the
+// angler's reach of the rod.
+#include "fishing/marker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <numbers>
+
+#include "app/gamehooks.h"
+#include "applib/app.h"
+#include "applib/hotspot.h"
+#include "applib/input.h"
+#include "engine3d/buffer3d.h"
+#include "engine3d/camera.h"
+#include "engine3d/shape.h"
+#include "fishing/boat.h"
+#include "fishing/caster.h"
+#include "fishing/fishingmedia.h"
+#include "fishing/pole.h"
+#include "platform/win/user.h"
+#include "world/kovracamera.h"
+#include "world/lake.h"
+#include "world/lakeview.h"
+#include "world/view3d.h"
+#include "world/water.h"
+
+namespace fishing {
+
+MarkerHooks::MarkerHooks()
+    : SendPanelEvent([](u32 id, u32 event) { SendHotspotEvent(id, event); }),
+      ViewBuffer([]() -> GSBuffer* { return world::Main3DBuffer(); }),
+      ViewCamera([]() -> GS3DCamera* { return world::gKovraCamera; }),
+      DepthAt([](f32 x, f32 y) { return world::GetDepthAt(x, y); }),
+      ViewToScreen([](i32* x, i32* y) {
+          win::POINT p{*x, *y};
+          if (gApp.mainWindow != nullptr && win::ClientToScreen(gApp.mainWindow, &p)) *x = p.x, *y = p.y;
+      }) {}
+
+MarkerHooks gMarkerHooks;
+
+namespace {
+
+bool AnglerIdle() { return gCaster == nullptr || gCaster->action == 0; }
+
+// The mouse is over the 3D view: the view's buffer is the one under it.
+bool MouseInView() {
+    const GSBuffer* view = gMarkerHooks.ViewBuffer();
+    return view != nullptr && gInput.buffer == view;
+}
+
+// The view's pixel size from its camera's viewport.
+bool ViewSize(const GS3DCamera* camera, i32* w, i32* h) {
+    if (camera == nullptr) return false;
+    *w = camera->viewport[2] - camera->viewport[0];
+    *h = camera->viewport[3] - camera->viewport[1];
+    return *w > 0 && *h > 0;
+}
+
+}  // namespace
+
+f32 MarkerHeightAt(f32 x, f32 y) {
+    const f32 water = world::Water::GetHeightAt(x, y);
+    const f32 ground = world::gLakeView.WaterLevel() - gMarkerHooks.DepthAt(x, y);
+    return std::max(water, ground);
+}
+
+Marker::Marker(const char* shapeName) : world::Object(shapeName) {
+    SetSequence(0);
+    duration = kSpinDuration;
+    time = 0;
+    dragging = 0;
+    ScaleToSize(kLength);
+    Point3F boat{0, 0, 0};
+    f32 heading = 0;
+    if (gBoat != nullptr) {
+        boat = gBoat->position;
+        heading = gBoat->rotation.z;
+    }
+    const f32 bearing = heading + kStartBearing;
+    position.x = boat.x - std::sin(bearing) * kStartDistance;
+    position.y = boat.y + std::cos(bearing) * kStartDistance;
+    position.z = world::gWater != nullptr ? world::Water::GetHeightAt(position.x, position.y)
+                                          : world::gLakeView.WaterLevel();
+    priority = kPriority;
+    objectFlags |= world::ObjectFlag::kNoDraw;
+    InsertInList(&world::GameObjectList);
+    UpdateTransform();
+}
+
+bool Marker::PickWaterPoint(Point3F* out) {
+    GS3DCamera* camera = gMarkerHooks.ViewCamera();
+    i32 w = 0, h = 0;
+    if (!MouseInView() || !ViewSize(camera, &w, &h)) return false;
+    camera->UpdateTransform();
+    const f32 mx = static_cast<f32>(gInput.mouseX), my = static_cast<f32>(gInput.mouseY);
+    // Camera space: x right, y forward (the focal distance), z up; screen y runs down.
+    const Point3F ray{(mx - static_cast<f32>(w / 2)) * camera->viewWidth / static_cast<f32>(w), camera->nearPlane,
+                      (static_cast<f32>(h / 2) - my) * camera->viewHeight / static_cast<f32>(h)};
+    Point3F world{};
+    RotateVector(&ray, &camera->transform, &world);
+    const f32 level = world::gLakeView.WaterLevel();
+    const Point3F& eye = camera->position;
+    const f32 above = eye.z - level;
+    // A ray level with or above the horizon meets the water far away.
+    const f32 down = std::max(-world.z, 1e-6f);
+    out->x = eye.x + world.x * above / down;
+    out->y = eye.y + world.y * above / down;
+    out->z = eye.z - above;
+    out->z = MarkerHeightAt(out->x, out->y);
+    return true;
+}
+
+void Marker::ClampToCastRange() {
+    if (gPole == nullptr) return;
+    const f32 reachLine = gMarkerHooks.CastReach();
+    const Point3F& rod = gPole->position;
+    const f32 dx = position.x - rod.x, dy = position.y - rod.y;
+    const f32 d = std::sqrt(dx * dx + dy * dy);
+    const f32 height = std::fabs(rod.z - world::gLakeView.WaterLevel());
+    // The horizontal reach of a line of the cast's length from the rod's height.
+    f32 reach = 0;
+    if (reachLine > 0) {
+        const f32 r = height / reachLine;
+        reach = std::sqrt(std::max(0.0f, 1.0f - r * r)) * reachLine;
+    }
+    if (d <= reach) return;
+    if (d > 0) {
+        position.x = rod.x + dx * reach / d;
+        position.y = rod.y + dy * reach / d;
+    }
+    position.z = MarkerHeightAt(position.x, position.y);
+}
+
+void Marker::Update() {
+    position.z = MarkerHeightAt(position.x, position.y);
+    const bool inView = MouseInView();
+    GS3DCamera* camera = gMarkerHooks.ViewCamera();
+    i32 viewW = 0, viewH = 0;
+    ViewSize(camera, &viewW, &viewH);
+    const bool hidden = (objectFlags & world::ObjectFlag::kNoDraw) != 0;
+    const bool leftPressed = (gInput.left & GSBUTTON_PRESSED) != 0;
+
+    // A right click on the water (not on the control panel strip) drops the marker.
+    const i32 panel = gScreenHooks.ControlPanelHeight();
+    if (inView && (gInput.right & GSBUTTON_PRESSED) != 0 && gInput.mouseY < viewH - panel && AnglerIdle()) {
+        objectFlags &= ~world::ObjectFlag::kNoDraw;
+        Point3F at{};
+        if (PickWaterPoint(&at)) position = at;
+        ClampToCastRange();
+        UpdateTransform();
+        return;
+    }
+
+    if (dragging) {
+        gFishingMedia.JoystickMoveCursor();
+        Point3F at{};
+        if (PickWaterPoint(&at)) position = at;
+        ClampToCastRange();
+        if (MouseInView()) {
+            const bool released = (previousLeft & GSBUTTON_DOWN) != 0 && gInput.left == 0;
+            if (leftPressed || released) {
+                dragging = 0;
+                dropX = gInput.mouseX;
+                dropY = gInput.mouseY;
+                gMarkerHooks.ShowChildWindows();
+                UpdateTransform();
+                return;
+            }
+        }
+    } else if (inView && AnglerIdle() && !hidden && instance != nullptr && camera != nullptr) {
+        // Hover: the marker's screen rectangle from its projected box corners.
+        UpdateTransform();
+        const Box3F& box = instance->shape->bounds;
+        i32 left = 0, top = 0, right = 0, bottom = 0;
+        for (i32 c = 0; c < 8; ++c) {
+            const Point3F corner{(c & 1) ? box.max.x : box.min.x, (c & 2) ? box.max.y : box.min.y,
+                                 (c & 4) ? box.max.z : box.min.z};
+            Point3F world{};
+            TransformPoint(&corner, &transform, &world);
+            i32 x = 0, y = 0;
+            WorldToViewPoint(world, &x, &y);
+            if (c == 0 || x < left) left = x;
+            if (c == 0 || x > right) right = x;
+            if (c == 0 || y < top) top = y;
+            if (c == 0 || y > bottom) bottom = y;
+        }
+        const i32 mx = gInput.mouseX, my = gInput.mouseY;
+        if (mx >= left && mx <= right && my >= top && my <= bottom) {
+            if (!leftPressed) {
+                constexpr f32 kTurn = 2.0f * std::numbers::pi_v<f32>;
+                rotation.z += kHoverSpin;
+                if (rotation.z > kTurn) rotation.z -= kTurn;
+            } else {
+                gInput.left = 0;  // the click is the grab's
+                dragging = 1;
+                gMarkerHooks.HideChildWindows();
+            }
+        }
+    } else if (inView && AnglerIdle() && hidden && leftPressed) {
+        // A click on the water without a marker casts, as the cast button does.
+        gMarkerHooks.SendPanelEvent(kCastControl, 1);
+    }
+    previousLeft = gInput.left;
+    UpdateTransform();
+}
+
+void WorldToViewPoint(const Point3F& point, i32* x, i32* y) {
+    *x = 0;
+    *y = 0;
+    GS3DCamera* camera = gMarkerHooks.ViewCamera();
+    if (camera == nullptr) return;
+    camera->UpdateTransform();
+    const i32 left = camera->viewport[0], top = camera->viewport[1];
+    const i32 right = camera->viewport[2], bottom = camera->viewport[3];
+    // World to camera space: the transpose of the camera's rotation.
+    const f32* r = camera->transform.m;
+    const Point3F d{point.x - camera->position.x, point.y - camera->position.y, point.z - camera->position.z};
+    const f32 cx = d.x * r[0] + d.y * r[1] + d.z * r[2];
+    const f32 cy = d.x * r[3] + d.y * r[4] + d.z * r[5];
+    const f32 cz = d.x * r[6] + d.y * r[7] + d.z * r[8];
+    // A point level with or behind the camera lands far out and is clamped onto an edge.
+    const f32 depth = std::max(cy, 1e-6f);
+    const f32 w = static_cast<f32>(right - left), h = static_cast<f32>(bottom - top);
+    const f32 px = camera->viewWidth > 0 ? cx * camera->nearPlane / depth * w / camera->viewWidth : 0.0f;
+    const f32 py = camera->viewHeight > 0 ? cz * camera->nearPlane / depth * h / camera->viewHeight : 0.0f;
+    const auto whole = [](f32 v) {
+        // Far-off points would overflow the conversion: keep them well outside the view.
+        return static_cast<i32>(std::clamp(v, -1.0e6f, 1.0e6f));
+    };
+    *x = std::clamp(whole(px) + (right - left) / 2, left, right);
+    *y = std::clamp((bottom - top) / 2 - whole(py), top, bottom);
+}
+
+void PlaceCursorOnMarker() {
+    if (gMarker == nullptr) return;
+    GS3DCamera* camera = gMarkerHooks.ViewCamera();
+    i32 w = 0, h = 0;
+    if (!ViewSize(camera, &w, &h)) return;
+    i32 x = 0, y = 0;
+    gMarker->UpdateTransform();
+    WorldToViewPoint(gMarker->position, &x, &y);
+    if (x == 0 || x >= w) x = w / 2;
+    if (y == 0 || y >= h) y = h / 2;
+    gMarkerHooks.ViewToScreen(&x, &y);
+    SetMousePosition(x, y);
+    LatchInput();
+}
+
+void CreateMarker() {
+    if (gMarker == nullptr) gMarker = new (std::nothrow) Marker(Marker::kShapeName);
+}
+
+void DestroyMarker() {
+    delete gMarker;
+    gMarker = nullptr;
+}
+
+}  // namespace fishing

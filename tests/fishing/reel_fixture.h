@@ -1,0 +1,107 @@
+// Test helpers of the rod's frame, the line and the marker: a flat lake at a
+// chosen water level (waves out of reach), recording media hooks, and fakes
+// of the fish-fight and angler hooks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/gamehooks.h"
+#include "applib/input.h"
+#include "fishing/caster.h"
+#include "fishing/fish.h"
+#include "fishing/fishingmedia.h"
+#include "fishing/fishing_fixture.h"
+#include "fishing/line.h"
+#include "fishing/lure.h"
+#include "fishing/marker.h"
+#include "fishing/pole.h"
+#include "world/lakeview.h"
+
+namespace reeltest {
+
+struct Sound {
+    i32 id;
+    i32 priority;
+    i32 flags;
+};
+
+// What the fakes saw.
+struct Record {
+    std::vector<Sound> played;
+    std::vector<i32> stopped;
+    std::vector<i32> feedback;  // engine-effect levels
+    i32 ramps = 0;
+    std::vector<std::string> texts;
+    std::vector<i32> casterActions;
+    f32 water = 0;
+    f32 depth = 5;               // water depth everywhere (negative: dry ground above the water)
+    i32 skill = 0;
+    bool hookSet = true;
+    f32 stiffness = 400;
+    f32 fishFrameTime = 0.05f;
+    i32 random = 0;
+    const char* genericText = "The line broke! Your % fish got away.";
+};
+inline Record gRecord;
+
+inline bool Played(i32 id) {
+    for (const Sound& s : gRecord.played)
+        if (s.id == id) return true;
+    return false;
+}
+
+class ReelTest : public fishtest::GameDirTest {
+protected:
+    void SetUp() override {
+        fishtest::GameDirTest::SetUp();
+        gRecord = Record{};
+        world::gLakeView = {};
+        world::gLakeView.WaterLevel = [] { return gRecord.water; };
+        // The camera far away: the water has no waves near the tests' points.
+        world::gLakeView.GetCameraFrame = [](world::CameraFrame* out) {
+            *out = world::CameraFrame{};
+            out->position = {1.0e5f, 1.0e5f, 0};
+            return true;
+        };
+        fishing::gFishingMedia = {};
+        fishing::gFishingMedia.PlaySoundEffect = [](i32 id, i32 priority, i32 flags, i32, i32, i32) {
+            gRecord.played.push_back({id, priority, flags});
+        };
+        fishing::gFishingMedia.StopSound = [](i32 id) { gRecord.stopped.push_back(id); };
+        fishing::gFishingMedia.IsSoundPlaying = [](i32) { return true; };
+        fishing::gFishingMedia.FFStartRampEffect = [] { ++gRecord.ramps; };
+        fishing::gFishingMedia.FFUpdateEngineEffect = [](i32 level, i32, i32) { gRecord.feedback.push_back(level); };
+        fishing::gRodHooks = {};
+        fishing::gRodHooks.LineStiffness = [](fishing::Fish*) { return gRecord.stiffness; };
+        fishing::gRodHooks.FishFrameTime = [](fishing::Fish*) { return gRecord.fishFrameTime; };
+        fishing::gRodHooks.HookSet = [] { return gRecord.hookSet; };
+        fishing::gRodHooks.ShowTimedText = [](const char* text, u32) { gRecord.texts.emplace_back(text); };
+        fishing::gRodHooks.GenericText = [](i32 n) -> const char* { return n == 8 ? gRecord.genericText : nullptr; };
+        fishing::gRodHooks.Random = [] { return gRecord.random; };
+        fishing::gMarkerHooks = {};
+        fishing::gMarkerHooks.DepthAt = [](f32, f32) { return gRecord.depth; };
+        gCareerHooks = {};
+        gCareerHooks.PlayerSkillLevel = [] { return gRecord.skill; };
+        gInput = InputState{};
+    }
+    void TearDown() override {
+        fishing::DestroyFishingLine();
+        fishing::DestroyMarker();
+        fishing::DestroyPole();
+        fishing::gLure = nullptr;
+        fishing::gCaster = nullptr;
+        fishing::gFishHooks = fishing::FishHooks{};
+        fishing::gRodHooks = {};
+        fishing::gMarkerHooks = {};
+        fishing::gFishingMedia = {};
+        gCareerHooks = {};
+        world::gLakeView = {};
+        gInput = InputState{};
+        fishtest::GameDirTest::TearDown();
+    }
+};
+
+}  // namespace reeltest
