@@ -6,6 +6,7 @@
 #include "applib/menupopup.h"
 #include "media/forcefeedback.h"
 #include "media/joystick.h"
+#include "fishing/fishingmedia.h"
 #include "platform/win/modules.h"
 
 namespace {
@@ -41,4 +42,10 @@ void InstallControllerHooks() {
         FF_ExitSystem();
         TheJoystick().SaveButtonMap(nullptr);
     };
+    // The rod's spring and the engine's rumble, and the marker's pointer.
+    fishing::gFishingMedia.FFStartRampEffect = [] { FF_StartRampEffect(); };
+    fishing::gFishingMedia.FFUpdateEngineEffect = [](i32 level, i32 steer, i32 flag) {
+        FF_UpdateEngineEffect(level, steer, flag != 0);
+    };
+    fishing::gFishingMedia.JoystickMoveCursor = [] { TheJoystick().MoveCursor(); };
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "app/gamehooks.h"
+#include "fishing/fishingmedia.h"
 #include "applib/soundhooks.h"
 
 namespace {
@@ -44,4 +45,19 @@ void InstallSoundHooks() {
     gMediaHooks.MusicVolume = [] { return GameSound().musicVolume; };
     gMediaHooks.SetMusicVolume = SetMusicVolume;
     gMediaHooks.PickAmbientSound = PickAmbientSound;
+
+    // What the fishing code plays: effects, the fight cue and the lake's
+    // ambient sounds.
+    fishing::FishingMediaHooks& fishing = fishing::gFishingMedia;
+    fishing.PlaySoundEffect = [](i32 id, i32 priority, i32 flags, i32 pan, i32 volume, i32 frequency) {
+        PlaySoundEffect(static_cast<u32>(id), static_cast<u32>(priority), flags, pan, volume, frequency);
+    };
+    fishing.StopSound = [](i32 id) { GSSound::Stop(static_cast<u32>(id)); };
+    fishing.IsSoundPlaying = [](i32 id) { return GSSound::IsPlaying(static_cast<u32>(id)) != 0; };
+    fishing.StartFightMusic = [] { StartFightMusic(); };
+    fishing.LoadLakeSounds = LoadLakeSounds;
+    fishing.PickAmbientSound = PickAmbientSound;
+    fishing.PlayAmbientSound = PlayAmbientSound;
+    fishing.AmbientSoundUpdate = AmbientSoundUpdate;
+    fishing.PlayFishSplashSound = [](fishing::Fish* fish, i32 kind) { PlayFishSplashSound(fish, kind != 0); };
 }
