@@ -198,6 +198,9 @@ const std::vector<VolumePlan>& Volumes() {
         {"Sample.gsv", {"Sample.LAK", kSampleLakeTerrainName, kSampleSceneryName, kSampleWallFileName, kSampleScatterName}},
         // The lake's engine volume: the terrain's and the walls' materials and the scenery shapes.
         {"Sample.vol", SampleVolumeMembers()},
+        // The angler's pose shapes and motion files, opened when the angler is made.
+        {"Motion.vol", AnglerShapeMembers()},
+        {"Motion.gsv", AnglerMotionMembers()},
     };
     return plan;
 }
@@ -208,7 +211,7 @@ bool AllItems(Items* out, std::string* error) {
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
                                TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
-                               BoatShapeFiles, SoundFiles};
+                               BoatShapeFiles, SoundFiles, AnglerShapeFiles, AnglerMotionFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;
