@@ -203,6 +203,8 @@ void Caster::StartHoldFish() {
     RestartMotion();
     holdFirstFrame = true;
     if (gCasterHooks.NetworkGame()) {
+        // The other players must not wait for the motion: it is over at once.
+        holdFirstFrame = false;
         currentFrame = lastFrame;
         cycleDuration = motionDuration = 1;
     }

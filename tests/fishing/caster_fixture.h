@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,43 @@ inline void WriteMotionFiles(const TempDir& dir) {
         ASSERT_TRUE(gsa::WriteGsa(dir.Host(name), MotionFile())) << name;
 }
 
-// Every pose shape, the cast poses with sequence 0 of castFrames frames.
-inline void RegisterPoseShapes(f32 castFrames) {
+// A pose shape under the name: the nodes "root", "Pole Box One", "Pole Box
+// Two" and "FishHead", and one looping sequence of `frames` marks (one a
+// frame), registered once.
+inline void RegisterPoseShape(const std::string& name, i32 frames) {
+    ResourceManager* manager = GetResourceManager();
+    if (manager->Find(name.c_str()) != nullptr) return;
+    qvx::ShapeDesc d;
+    d.boundsMin[0] = d.boundsMin[1] = -0.5f, d.boundsMin[2] = 0;
+    d.boundsMax[0] = d.boundsMax[1] = 0.5f, d.boundsMax[2] = 1.5f;
+    d.radius = 1.0f;
+    d.names = {"root", "Pole Box One", "Pole Box Two", "FishHead"};
+    d.transforms = {qvx::Transform{}};
+    d.nodes = {{0, -1, 0, 0, 0}, {1, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {3, 0, 0, 0, 0}};
+    qvx::Sequence q;
+    q.cyclic = 1;
+    q.duration = static_cast<f32>(frames);
+    q.markCount = frames;
+    q.firstMark = 0;
+    d.sequences = {q};
+    for (i32 f = 0; f < frames; ++f) {
+        const f32 t = static_cast<f32>(f) / static_cast<f32>(frames);
+        qvx::Mark m;
+        std::memcpy(&m.words[0], &t, sizeof t);
+        d.marks.push_back(m);
+    }
+    qvx::Bytes bytes = qvx::ShapeBytes(d, 8);
+    MemRWStream s(static_cast<u32>(bytes.size()), bytes.data());
+    i32 status = -1;
+    auto* shape = dynamic_cast<VX::Shape*>(Persistent::Base::Load(&s, &status));
+    ASSERT_NE(shape, nullptr) << name;
+    ASSERT_TRUE(manager->AddObject(name.c_str(), shape, false)) << name;
+}
+
+// Every pose shape, the cast poses of castFrames frames, the others of 10.
+inline void RegisterPoseShapes(i32 castFrames) {
     for (i32 i = 0; i < fishing::kCasterShapeCount; ++i)
-        fishtest::RegisterShape(fishing::kCasterShapeNames[i], {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 1.5f},
-                                i < fishing::kFirstReelShape ? castFrames : 10.0f, "Pole Box Two");
+        RegisterPoseShape(fishing::kCasterShapeNames[i], i < fishing::kFirstReelShape ? castFrames : 10);
 }
 
 // What the angler told the panels, the shell and the media layer.
@@ -100,7 +133,7 @@ inline void InstallFakeHooks() {
 // 60 frames: 2000 ms), a lake, fake hooks, and no angler yet.
 class CasterTest : public fishtest::GameDirTest {
 public:
-    static constexpr f32 kCastPoseFrames = 60.0f;
+    static constexpr i32 kCastPoseFrames = 60;
 
 protected:
     void SetUp() override {

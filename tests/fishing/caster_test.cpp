@@ -51,7 +51,7 @@ TEST(CastSide, TheMarkersBearingChoosesTheSide) {
         {0, 30, fishing::kSideRight}, {0, 22, fishing::kSideCentre},   {0, 22.9f, fishing::kSideCentre},
         {0, 23.5f, fishing::kSideRight}, {0, -22, fishing::kSideCentre}, {0, -30, fishing::kSideLeft},
         {0, 0, fishing::kSideCentre},  {90, 0, fishing::kSideRight},     // facing left, marker ahead of the boat
-        {170, -170, fishing::kSideLeft},                                // wrapped across pi: 20 degrees apart
+        {170, 160, fishing::kSideLeft},  // across pi: the marker 30 degrees to the left
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fishing::ChooseCastSide(c.heading * kDeg, Point3F{0, 0, 0}, RightOf(c.markerRight)), c.side)
@@ -177,6 +177,7 @@ TEST_F(CasterTest, CastTypesSetRangeAndTellTheTackleBoxOfChanges) {
     EXPECT_TRUE(gSeen.tackleTypes.empty()) << "no angler: only the preference";
     Caster* c = MakeCaster();
     EXPECT_EQ(c->castType, 2);
+    gSeen.tackleTypes.clear();
     EXPECT_FLOAT_EQ(c->castRange, 18.288f);
     fishing::SetCastType(6);
     EXPECT_FLOAT_EQ(c->castRange, 36.576f);

@@ -5,6 +5,7 @@
 // that carry every tag the angler reads.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -63,7 +64,15 @@ qvx::ShapeDesc PoseShape(const std::string& name, f32 frames, Point3F from, Poin
     const i16 first = static_cast<i16>(d.transforms.size());
     const Point3F mid{(from.x + to.x) * 0.5f, (from.y + to.y) * 0.5f + 0.2f, (from.z + to.z) * 0.5f + 0.3f};
     for (const Point3F& p : {from, mid, to}) d.transforms.push_back(At(p));
-    d.sequences = {qvx::Sequence{0, 1, frames, 0, 0, 0, 0, 0}};
+    // A looping sequence runs one mark a frame: its duration counts frames.
+    const i32 marks = static_cast<i32>(frames);
+    d.sequences = {qvx::Sequence{0, 1, frames, 0, marks, static_cast<i32>(d.marks.size()), 0, 0}};
+    for (i32 m = 0; m < marks; ++m) {
+        const f32 t = static_cast<f32>(m) / frames;
+        qvx::Mark mark;
+        std::memcpy(&mark.words[0], &t, sizeof t);
+        d.marks.push_back(mark);
+    }
     d.subSequences = {qvx::SubSequence{0, 3, 0}};
     for (i16 k = 0; k < 3; ++k)
         d.keyframes.push_back({static_cast<f32>(k) * 0.5f, static_cast<u16>(first + k), kVisible});
