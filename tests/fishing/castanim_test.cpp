@@ -9,12 +9,18 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "applib/bitmap.h"
+#include "core/persist.h"
+#include "core/stream.h"
+#include "engine3d/shape.h"
 #include "core/assertlog.h"
 #include "fishing/caster_fixture.h"
 #include "gfx/gfxbitmap.h"
+#include "mkdata/mkdata.h"
 #include "world/object.h"
 
 namespace {
@@ -230,6 +236,66 @@ TEST_F(CastAnimTest, TheShapeCacheRecordsEachCastPoseDuration) {
     world::Object* kept = fishing::CasterShape(0);
     fishing::FillCasterShapes();
     EXPECT_EQ(fishing::CasterShape(0), kept);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample game's angler: every motion file carries each tag the angler
+// reads, with enough frames for the gesture casts' hold frames, and every
+// pose shape carries the rod's boxes and the fish's place and runs as many
+// frames as the motion.
+TEST_F(CastAnimTest, TheSampleMotionFilesCarryEveryTag) {
+    mkdata::Items items;
+    std::string error;
+    ASSERT_TRUE(mkdata::AnglerMotionFiles(&items, &error)) << error;
+    ASSERT_EQ(items.size(), 4u);
+    std::vector<i32> tags = {1, 2, 600, 1600, 2600};
+    for (i32 base : {100, 1100, 2100})
+        for (i32 r = 0; r < 15; ++r) tags.push_back(base + r);
+    for (i32 offset : {0, 1000, 2000})
+        for (i32 base : {200, 300, 400})
+            for (i32 t = 0; t < 7; ++t) tags.push_back(offset + base + t);
+    for (i32 gender = 0; gender < 2; ++gender) {
+        for (i32 view = 0; view < 2; ++view) {
+            const char* name = fishing::MotionFileName(gender, view);
+            const mkdata::Item* item = mkdata::FindItem(items, name);
+            ASSERT_NE(item, nullptr) << name;
+            dir.MakeFile(name, item->data);
+            ASSERT_TRUE(fishing::LoadCasterAnim(name)) << name;
+            for (i32 tag : tags) EXPECT_GT(gCasterAnim->GetTagFrameCount(tag), 0) << name << " " << tag;
+            for (i32 t = 0; t < 7; ++t)
+                EXPECT_GT(gCasterAnim->GetTagFrameCount(200 + t), fishing::kGestureHoldFrames[t]) << name;
+        }
+    }
+}
+
+TEST_F(CastAnimTest, TheSamplePoseShapesCarryTheRodNodes) {
+    mkdata::Items items;
+    std::string error;
+    ASSERT_TRUE(mkdata::AnglerShapeFiles(&items, &error)) << error;
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(fishing::kCasterShapeCount));
+    for (i32 i = 0; i < fishing::kCasterShapeCount; ++i) {
+        const mkdata::Item* item = mkdata::FindItem(items, fishing::kCasterShapeNames[i]);
+        ASSERT_NE(item, nullptr) << fishing::kCasterShapeNames[i];
+        std::vector<u8> bytes = item->data;
+        MemRWStream s(static_cast<u32>(bytes.size()), bytes.data());
+        i32 status = -1;
+        std::unique_ptr<VX::Shape> shape(dynamic_cast<VX::Shape*>(Persistent::Base::Load(&s, &status)));
+        ASSERT_NE(shape, nullptr) << item->name;
+        for (const char* node : {"Pole Box One", "Pole Box Two", "FishHead"}) {
+            EXPECT_GE(shape->LookupName(node), 0) << item->name << " " << node;
+        }
+        ASSERT_GE(shape->sequences.Count(), 1) << item->name;
+        if (i < fishing::kFirstReelShape) {
+            EXPECT_EQ(shape->sequences[0].markCount, 40) << item->name;
+        }
+    }
+    // They live in the angler's own volumes.
+    const std::vector<std::string> members = mkdata::AnglerShapeMembers();
+    EXPECT_EQ(members.size(), static_cast<std::size_t>(fishing::kCasterShapeCount));
+    EXPECT_EQ(mkdata::AnglerMotionMembers().size(), 4u);
 }
 
 }  // namespace
