@@ -14,6 +14,7 @@
 #include "core/stream.h"
 #include "fishing/boat.h"
 #include "fishing/castanim.h"
+#include "fishing/fish.h"
 #include "fishing/fishingmedia.h"
 #include "fishing/lure.h"
 #include "fishing/marker.h"
@@ -374,6 +375,7 @@ void InstallCasterHooks() {
         return true;
     };
     world::gCameraHooks.CameraView = GetCameraView;
+    gFishHooks.CastType = [] { return gCaster != nullptr ? gCaster->castType : 0; };
 }
 
 }  // namespace fishing

@@ -216,8 +216,8 @@ i32 ReelCycleFor(f32 reelSpeed);
 i32 ChooseCastSide(f32 heading, const Point3F& from, const Point3F& marker);
 
 
-// Installs the angler's entries of the shell's fishing hooks and the camera's
-// angler queries.
+// Installs the angler's entries of the shell's fishing hooks, the camera's
+// angler queries and the fish's cast-type query.
 void InstallCasterHooks();
 
 }  // namespace fishing
