@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/gamehooks.h"
+#include "applib/app.h"
 #include "applib/gstext.h"
 #include "applib/menu.h"
 #include "base/gsfile.h"
@@ -160,7 +161,7 @@ void Caster::StartCast() {
     motionDuration = cycleDuration;
     releaseTime = ReleaseTimeFor(cycleDuration, side, castType);
     RestartMotion();
-    gCasterHooks.HideChildWindows();
+    HideChildWindows();
 }
 
 void Caster::StartReeling() {
@@ -173,7 +174,7 @@ void Caster::StartReeling() {
     cycleDuration = ReelCycleFor(gPoleSettings.reelSpeed);
     motionDuration = cycleDuration;
     RestartMotion();
-    gCasterHooks.HideChildWindows();
+    HideChildWindows();
 }
 
 void Caster::GoIdle() {
@@ -189,7 +190,7 @@ void Caster::GoIdle() {
     reelVariantFrame = 0;
     gCasterHooks.SetReelHandler(false);
     gCasterHooks.SetLineReadout(1);
-    gCasterHooks.ShowChildWindows();
+    ShowChildWindows();
 }
 
 void Caster::StartHoldFish() {
@@ -280,7 +281,7 @@ bool CreateCaster(i32 gender, i32 view) {
 }
 
 void DestroyCaster(bool freeMotion) {
-    gCasterHooks.ShowChildWindows();
+    ShowChildWindows();
     if (freeMotion && gCasterAnim != nullptr) FreeCasterAnim();
     delete gCaster;
     gCaster = nullptr;
@@ -337,6 +338,34 @@ void SetAimPoint(i32 x, i32 y, i32 mode) {
     gCasterHooks.JoystickAxes(&jx, &jy);
     p.aimX = static_cast<i32>(static_cast<f64>(jx) / 65536.0 * 320.0);
     p.aimY = static_cast<i32>(static_cast<f64>(jy) / 65536.0 * 240.0);
+}
+
+// ---- child windows ------------------------------------------------------------------------
+
+namespace {
+constexpr char kHiddenMark[] = "Caster";
+}
+
+void HideChildWindows() {
+    if (gApp.mainWindow == nullptr) return;
+    for (win::HWND w = win::GetWindow(gApp.mainWindow, win::GW_CHILD); w != nullptr;
+         w = win::GetWindow(w, win::GW_HWNDNEXT)) {
+        if (!win::IsWindowVisible(w)) continue;
+        win::SetPropA(w, kHiddenMark, reinterpret_cast<win::HANDLE>(1));
+        win::ShowWindow(w, win::SW_HIDE);
+    }
+}
+
+void ShowChildWindows() {
+    if (gApp.mainWindow == nullptr) return;
+    for (win::HWND w = win::GetWindow(gApp.mainWindow, win::GW_CHILD); w != nullptr;
+         w = win::GetWindow(w, win::GW_HWNDNEXT)) {
+        if (win::GetPropA(w, kHiddenMark) == nullptr) continue;
+        win::RemovePropA(w, kHiddenMark);
+        win::ShowWindow(w, win::SW_SHOW);
+        win::InvalidateRect(w, nullptr, 1);
+        win::UpdateWindow(w);
+    }
 }
 
 // ---- saved games --------------------------------------------------------------------------

@@ -58,10 +58,6 @@ struct CasterHooks {
     i32 (*ViewWidth)() = [] { return 640; };
     // The follow condition of the body turn with a fish on.
     bool (*FollowLure)() = [] { return true; };
-    // Hides the main window's visible child windows (marking them), and
-    // shows the marked ones again.
-    void (*HideChildWindows)() = [] {};
-    void (*ShowChildWindows)() = [] {};
     // The joystick's axes as 16.16 values (the aim point in joystick mode).
     void (*JoystickAxes)(i32* x, i32* y) = [](i32* x, i32* y) { *x = *y = 0; };
 };
@@ -215,6 +211,12 @@ i32 ReelCycleFor(f32 reelSpeed);
 // left, else centre.
 i32 ChooseCastSide(f32 heading, const Point3F& from, const Point3F& marker);
 
+
+// At cast and reel start every visible child window of the main window is
+// hidden and marked with the window property "Caster"; going idle shows the
+// marked ones again (removing the mark) and repaints them.
+void HideChildWindows();
+void ShowChildWindows();
 
 // Installs the angler's entries of the shell's fishing hooks, the camera's
 // angler queries and the fish's cast-type query.

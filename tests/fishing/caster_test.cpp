@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "applib/app.h"
 #include "applib/gstext.h"
 #include "applib/input.h"
 #include "core/stream.h"
@@ -21,6 +22,7 @@
 #include "fishing/marker.h"
 #include "fishing/pole.h"
 #include "gst/gst_writer.h"
+#include "platform/win/user.h"
 #include "world/kovracamera.h"
 
 namespace {
@@ -542,6 +544,30 @@ TEST_F(CasterTest, TheViewAngleReadsWrapped) {
     EXPECT_NEAR(fishing::GetViewAngle(), 4.0f - 2 * 3.14159265f, 1e-5);
     fishing::SetViewAngle(-0.5f);
     EXPECT_FLOAT_EQ(fishing::GetViewAngle(), -0.5f);
+}
+
+TEST_F(CasterTest, CastingHidesTheVisibleChildWindowsAndIdleShowsThemAgain) {
+    using namespace win;
+    HWND main = CreateWindowExA(0, "Button", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                                nullptr);
+    ASSERT_NE(main, nullptr);
+    HWND shown = CreateWindowExA(0, "Button", "", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, main, nullptr, nullptr,
+                                 nullptr);
+    HWND hidden = CreateWindowExA(0, "Button", "", WS_CHILD, 30, 0, 20, 20, main, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(shown != nullptr && hidden != nullptr);
+    const HWND before = gApp.mainWindow;
+    gApp.mainWindow = main;
+    Caster* c = MakeCaster();
+    fishing::SetCasterAction(Act::kCast);
+    EXPECT_FALSE(IsWindowVisible(shown));
+    EXPECT_NE(GetPropA(shown, "Caster"), nullptr);
+    EXPECT_EQ(GetPropA(hidden, "Caster"), nullptr);
+    c->GoIdle();
+    EXPECT_TRUE(IsWindowVisible(shown));
+    EXPECT_EQ(GetPropA(shown, "Caster"), nullptr) << "the mark is removed";
+    EXPECT_FALSE(IsWindowVisible(hidden)) << "a window hidden before stays hidden";
+    gApp.mainWindow = before;
+    DestroyWindow(main);
 }
 
 // ---- saved games --------------------------------------------------------------------------
