@@ -26,6 +26,7 @@
 #include "core/persist.h"
 #include "engine3d/gridblock.h"
 #include "engine3d/gs3dterrain.h"
+#include "fishing/caster.h"
 #include "fishing/lure.h"
 #include "font/gsf_writer.h"
 #include "gfx/gfxbitmap.h"
@@ -680,6 +681,18 @@ void CareerSeeds() {
     fs::remove_all("SaveGames");
 }
 
+// The angler's chunk as it writes it: the default cast type and Two-Handed.
+void CasterChunkSeeds() {
+    for (i32 type : {fishing::kDefaultCastType, 6}) {
+        fishing::gCasterPrefs.castType = type;
+        Bytes chunk(fishing::Caster::kChunkBytes);
+        MemRWStream out(static_cast<u32>(chunk.size()), chunk.data());
+        if (!fishing::Caster::Save(&out)) chunk.clear();
+        Seed("caster_chunk", chunk);
+    }
+    fishing::gCasterPrefs = fishing::CasterPrefs{};
+}
+
 // MIDI files: a small format 0 file with a tempo change, running status and a
 // system exclusive event; format 1 over SMPTE time; and the sample fight cue.
 void MidiSeeds() {
@@ -755,6 +768,7 @@ int main(int argc, char** argv) {
     LakeStateSeeds();
     LureChunkSeeds();
     PoleChunkSeeds();
+    CasterChunkSeeds();
     BoatRecordSeeds();
     WallSeeds();
     ScatterFileSeeds();

@@ -24,6 +24,7 @@
 #include "engine3d/shape.h"
 #include "gfx/restypes.h"
 #include "fishing/boat.h"
+#include "fishing/caster.h"
 #include "fishing/lure.h"
 #include "fishing/pole.h"
 #include "fishing/species.h"
@@ -253,6 +254,8 @@ int main(int argc, char** argv) {
     fishing::InstallLakeSpeciesLookup();
     // The rod answers the shell's reel-speed and line-test commands.
     fishing::InstallPoleHooks();
+    // The angler answers the shell's view, gender and cast-type calls and the camera's angler queries.
+    fishing::InstallCasterHooks();
     // The boat is made and placed with the lake, and the camera and collision ask about it.
     fishing::InstallBoatHooks();
     // The lure catalogue's commands build the lure; collision and the camera read it.

@@ -202,6 +202,9 @@ const std::vector<VolumePlan>& Volumes() {
         {"Sample.vol", SampleVolumeMembers()},
         // The streamed music, mounted by the sound set-up.
         {"Music.gsv", MusicStreamNames()},
+        // The angler's pose shapes and motion files, opened when the angler is made.
+        {"Motion.vol", AnglerShapeMembers()},
+        {"Motion.gsv", AnglerMotionMembers()},
     };
     return plan;
 }
@@ -213,7 +216,7 @@ bool AllItems(Items* out, std::string* error) {
                                TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
                                BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles, LureShapeFiles,
-                               MarkerShapeFiles};
+                               MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

@@ -145,6 +145,13 @@ bool LureShapeFiles(Items* out, std::string* error);
 // LureShapeFiles' items, and their names in the same order.
 Items SampleLureItems();
 std::vector<std::string> LureShapeMembers();
+// The angler's 37 pose shapes, in "Motion.vol" (each with the nodes "Pole Box
+// One", "Pole Box Two" and "FishHead"), and its four motion files
+// "M3Motion.gsa", "F3Motion.gsa", "M1Motion.gsa", "F1Motion.gsa" in "Motion.gsv".
+bool AnglerShapeFiles(Items* out, std::string* error);
+std::vector<std::string> AnglerShapeMembers();
+bool AnglerMotionFiles(Items* out, std::string* error);
+std::vector<std::string> AnglerMotionMembers();
 
 // "autorun.gsi" (the launcher: background 28100, buttons Setup 28101, Play
 // 28102, Quit 28103), its animation "autorun.gsa" and "Autorun.pal".

@@ -1,0 +1,301 @@
+// The cast animation: which motion file a gender and view choose, loading
+// the shared motion only when the file name changes, the quad corners of
+// each camera view, the texture cache kept by what was drawn since the last
+// sweep, and the pose-shape cache with its indices and cast durations.
+#include "fishing/castanim.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "applib/bitmap.h"
+#include "core/persist.h"
+#include "core/stream.h"
+#include "engine3d/shape.h"
+#include "core/assertlog.h"
+#include "fishing/caster_fixture.h"
+#include "gfx/gfxbitmap.h"
+#include "mkdata/mkdata.h"
+#include "world/object.h"
+
+namespace {
+
+using fishing::CasterTextures;
+using fishing::gCasterAnim;
+
+TEST(MotionFiles, GenderAndViewChooseTheFile) {
+    struct Case {
+        i32 gender, view;
+        const char* file;
+    };
+    const Case cases[] = {
+        {0, 0, "M3Motion.gsa"}, {1, 0, "F3Motion.gsa"}, {0, 1, "M1Motion.gsa"},
+        {1, 1, "F1Motion.gsa"}, {2, 2, "M3Motion.gsa"},  // out of range: the first file
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(fishing::MotionFileName(c.gender, c.view), c.file) << c.gender << "," << c.view;
+}
+
+// A loaded 8-bit bitmap of the size, its pixels counting up, with a colour
+// table mapping index i to 0x4000 + i.
+struct FakeBitmap {
+    FakeBitmap(i16 w, i16 h, bool withTable = true) {
+        pixels.resize(static_cast<std::size_t>(BitmapStride(1, w) * h));
+        for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<u8>(i);
+        for (i32 i = 0; i < 256; ++i) table[static_cast<std::size_t>(i)] = static_cast<u16>(0x4000 + i);
+        bitmap = GSBitmap{w, h, 1, static_cast<i16>(BitmapStride(1, w)), pixels.data(),
+                          withTable ? table.data() : nullptr};
+    }
+    std::vector<u8> pixels;
+    alignas(512) std::array<u16, 256> table{};
+    GSBitmap bitmap{};
+};
+
+class CastAnimTest : public fishtest::GameDirTest {
+protected:
+    void SetUp() override {
+        GameDirTest::SetUp();
+        fishing::FreeCasterAnim();
+        fishing::gCasterDraw = fishing::CasterDrawState{};
+    }
+    void TearDown() override {
+        fishing::FreeCasterAnim();
+        fishing::FreeCasterShapesForTesting();
+        GameDirTest::TearDown();
+    }
+};
+
+TEST_F(CastAnimTest, TheMotionIsReloadedOnlyWhenTheFileNameChanges) {
+    castertest::WriteMotionFiles(dir);
+    FakeBitmap a(4, 4);
+    ASSERT_TRUE(fishing::LoadCasterAnim("M3Motion.gsa"));
+    ASSERT_NE(gCasterAnim, nullptr);
+    EXPECT_EQ(gCasterAnim->GetTagFrameCount(600), castertest::kHoldFrames);
+    const fishing::CasterAnim* first = gCasterAnim;
+    fishing::DrawCasterBitmap(&a.bitmap, 0, 0);
+    ASSERT_EQ(CasterTextures().size(), 1u);
+
+    // The same file in another spelling and with a directory: nothing changes.
+    ASSERT_TRUE(fishing::LoadCasterAnim("sub\\m3motion.GSA"));
+    EXPECT_EQ(gCasterAnim, first);
+    EXPECT_EQ(CasterTextures().size(), 1u) << "the texture cache is kept";
+
+    // Another file: a new animation and an empty texture cache.
+    ASSERT_TRUE(fishing::LoadCasterAnim("F3Motion.gsa"));
+    ASSERT_NE(gCasterAnim, nullptr);
+    EXPECT_EQ(gCasterAnim->fileName, "F3Motion.gsa");
+    EXPECT_TRUE(CasterTextures().empty());
+}
+
+TEST_F(CastAnimTest, AMissingMotionFileLeavesNoAnimationAndIsReported) {
+    castertest::WriteMotionFiles(dir);
+    ASSERT_TRUE(fishing::LoadCasterAnim("M3Motion.gsa"));
+    const u32 warnings = assertLog.warnings;
+    EXPECT_FALSE(fishing::LoadCasterAnim("Nowhere.gsa"));
+    EXPECT_EQ(gCasterAnim, nullptr);
+    EXPECT_EQ(assertLog.warnings, warnings + 1);
+    // The next load of a good file works again.
+    EXPECT_TRUE(fishing::LoadCasterAnim("M3Motion.gsa"));
+    EXPECT_NE(gCasterAnim, nullptr);
+}
+
+TEST_F(CastAnimTest, QuadCornersFollowTheCameraView) {
+    struct Case {
+        i32 view;
+        f32 scale;
+    };
+    const Case cases[] = {{0, 0.006383f}, {1, 0.000567f}, {2, 0.006383f}, {7, 0.006383f}};
+    for (const Case& c : cases) {
+        Point3F q[4];
+        // A 10 x 20 bitmap whose top-left pixel is at (300, 400) of the frame.
+        fishing::CasterQuadCorners(c.view, 300, 400, 10, 20, 0.5f, q);
+        EXPECT_FLOAT_EQ(q[0].x, -20 * c.scale) << c.view;
+        EXPECT_FLOAT_EQ(q[0].y, -80 * c.scale) << c.view;
+        EXPECT_FLOAT_EQ(q[2].x, -10 * c.scale) << c.view;
+        EXPECT_FLOAT_EQ(q[2].y, -60 * c.scale) << c.view;
+        EXPECT_FLOAT_EQ(q[1].x, q[2].x);
+        EXPECT_FLOAT_EQ(q[1].y, q[0].y);
+        EXPECT_FLOAT_EQ(q[3].x, q[0].x);
+        EXPECT_FLOAT_EQ(q[3].y, q[2].y);
+        for (const Point3F& p : q) EXPECT_FLOAT_EQ(p.z, 0.5f);
+    }
+    // First person draws at about an eleventh of the third-person size.
+    EXPECT_NEAR(fishing::CasterQuadScale(0) / fishing::CasterQuadScale(1), 11.26, 0.01);
+    const Point3F offset = fishing::CasterQuadOffset(1);
+    EXPECT_FLOAT_EQ(offset.y, 0.40385f);
+    EXPECT_FLOAT_EQ(offset.z, 1.29449f);
+    EXPECT_FLOAT_EQ(fishing::CasterQuadRotation(2).x, 0.4014257f);
+}
+
+TEST_F(CastAnimTest, EachQuadLiesInFrontOfTheOneBefore) {
+    FakeBitmap a(4, 4), b(2, 3);
+    fishing::DrawCasterBitmap(&a.bitmap, 0, 0);
+    fishing::DrawCasterBitmap(&b.bitmap, 0, 0);
+    fishing::DrawCasterBitmap(&a.bitmap, 5, 5);
+    EXPECT_NEAR(fishing::gCasterDraw.depth, 3 * fishing::kCasterDepthStep, 1e-12);
+    EXPECT_EQ(CasterTextures().size(), 2u) << "one record per bitmap";
+}
+
+TEST_F(CastAnimTest, TheSweepKeepsTexturesDrawnSinceTheLastSweep) {
+    FakeBitmap a(4, 4), b(6, 2);
+    fishing::DrawCasterBitmap(&a.bitmap, 0, 0);
+    fishing::DrawCasterBitmap(&b.bitmap, 0, 0);
+    ASSERT_EQ(CasterTextures().size(), 2u);
+    const u32 serialA = CasterTextures()[0].serial;
+    const GFXBitmap* textureA = CasterTextures()[0].texture;
+    EXPECT_NE(serialA, CasterTextures()[1].serial);
+
+    // Both were drawn this frame: both stay, no longer marked.
+    fishing::SweepCasterTextures();
+    ASSERT_EQ(CasterTextures().size(), 2u);
+    for (const fishing::CasterTexture& t : CasterTextures()) EXPECT_FALSE(t.used);
+
+    // Only a is drawn in the next frame: b goes at the sweep, a keeps its texture.
+    fishing::DrawCasterBitmap(&a.bitmap, 0, 0);
+    fishing::SweepCasterTextures();
+    ASSERT_EQ(CasterTextures().size(), 1u);
+    EXPECT_EQ(CasterTextures()[0].bitmap, &a.bitmap);
+    EXPECT_EQ(CasterTextures()[0].serial, serialA);
+    EXPECT_EQ(CasterTextures()[0].texture, textureA);
+
+    // A frame that draws nothing empties the cache.
+    fishing::SweepCasterTextures();
+    EXPECT_TRUE(CasterTextures().empty());
+}
+
+TEST_F(CastAnimTest, ATextureRecordDescribesItsBitmap) {
+    FakeBitmap tabled(5, 3), plain(5, 3, false);
+    fishing::CasterTexture* t = fishing::FindCasterTexture(&tabled.bitmap);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, 5);
+    EXPECT_EQ(t->height, 3);
+    EXPECT_EQ(t->stride, 8);
+    EXPECT_EQ(t->pixelBits, 8);
+    EXPECT_EQ(t->imageBytes, 24);
+    EXPECT_EQ(t->palette, tabled.table.data());
+    // The colour table turns the indices into 16-bit texels.
+    ASSERT_NE(t->texture, nullptr);
+    EXPECT_EQ(t->texture->depth, 16);
+    u16 texel = 0;
+    std::memcpy(&texel, t->texture->pixels + t->texture->stride + 2 * 4, 2);  // row 1, pixel 4
+    EXPECT_EQ(texel, 0x4000 + 8 + 4);
+
+    fishing::CasterTexture* p = fishing::FindCasterTexture(&plain.bitmap);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->texture->depth, 8);
+    EXPECT_EQ(p->texture->pixels[p->texture->stride * 2 + 1], 17);  // row 2, pixel 1
+
+    // Nothing is made for a bitmap that is not loaded.
+    GSBitmap unloaded{4, 4, 1, 4, nullptr, nullptr};
+    EXPECT_EQ(fishing::FindCasterTexture(&unloaded), nullptr);
+    EXPECT_EQ(fishing::FindCasterTexture(nullptr), nullptr);
+    EXPECT_EQ(CasterTextures().size(), 2u);
+}
+
+TEST_F(CastAnimTest, PoseIndicesNameTheirShapes) {
+    struct Case {
+        i32 index;
+        const char* file;
+    };
+    const Case cases[] = {
+        {fishing::CastPoseIndex(0, 0), "LFlip.qvx"},       {fishing::CastPoseIndex(1, 5), "COverhand.qvx"},
+        {fishing::CastPoseIndex(2, 6), "RTwohand.qvx"},    {fishing::ReelPoseIndex(0, 0), "BL2Reel.qvx"},
+        {fishing::ReelPoseIndex(1, 2), "MCReel.qvx"},      {fishing::ReelPoseIndex(2, 4), "TR2Reel.qvx"},
+        {fishing::kNoRodShape, "MLReel.qvx"},              {fishing::kFishPickShape, "FishPick.qvx"},
+    };
+    for (const Case& c : cases) EXPECT_STREQ(fishing::kCasterShapeNames[c.index], c.file) << c.index;
+}
+
+TEST_F(CastAnimTest, TheShapeCacheRecordsEachCastPoseDuration) {
+    // Cast poses of 60 frames at 30 a second: 2000 ms.
+    castertest::RegisterPoseShapes(castertest::CasterTest::kCastPoseFrames);
+    fishing::FillCasterShapes();
+    for (i32 side = 0; side < 3; ++side) {
+        for (i32 type = 0; type < 7; ++type) {
+            const i32 index = fishing::CastPoseIndex(side, type);
+            EXPECT_NEAR(fishing::CastPoseDuration(index), 2000.0f, 0.01f) << index;
+            ASSERT_NE(fishing::CasterShape(index), nullptr);
+            EXPECT_NE(fishing::CasterShape(index)->flags & GS3DShape::kLoop, 0u);
+            EXPECT_NE(fishing::CasterShape(index)->instance, nullptr);
+            // The cache objects are in no render list.
+            EXPECT_EQ(fishing::CasterShape(index)->list, nullptr);
+        }
+    }
+    // Reel poses carry no cast duration; indices outside are refused.
+    EXPECT_EQ(fishing::CastPoseDuration(fishing::ReelPoseIndex(1, 2)), 0.0f);
+    EXPECT_NE(fishing::CasterShape(fishing::kFishPickShape), nullptr);
+    EXPECT_EQ(fishing::CasterShape(-1), nullptr);
+    EXPECT_EQ(fishing::CasterShape(fishing::kCasterShapeCount), nullptr);
+    EXPECT_EQ(fishing::CastPoseDuration(-1), 0.0f);
+    // Filling again keeps the objects.
+    world::Object* kept = fishing::CasterShape(0);
+    fishing::FillCasterShapes();
+    EXPECT_EQ(fishing::CasterShape(0), kept);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample game's angler: every motion file carries each tag the angler
+// reads, with enough frames for the gesture casts' hold frames, and every
+// pose shape carries the rod's boxes and the fish's place and runs as many
+// frames as the motion.
+TEST_F(CastAnimTest, TheSampleMotionFilesCarryEveryTag) {
+    mkdata::Items items;
+    std::string error;
+    ASSERT_TRUE(mkdata::AnglerMotionFiles(&items, &error)) << error;
+    ASSERT_EQ(items.size(), 4u);
+    std::vector<i32> tags = {1, 2, 600, 1600, 2600};
+    for (i32 base : {100, 1100, 2100})
+        for (i32 r = 0; r < 15; ++r) tags.push_back(base + r);
+    for (i32 offset : {0, 1000, 2000})
+        for (i32 base : {200, 300, 400})
+            for (i32 t = 0; t < 7; ++t) tags.push_back(offset + base + t);
+    for (i32 gender = 0; gender < 2; ++gender) {
+        for (i32 view = 0; view < 2; ++view) {
+            const char* name = fishing::MotionFileName(gender, view);
+            const mkdata::Item* item = mkdata::FindItem(items, name);
+            ASSERT_NE(item, nullptr) << name;
+            dir.MakeFile(name, item->data);
+            ASSERT_TRUE(fishing::LoadCasterAnim(name)) << name;
+            for (i32 tag : tags) EXPECT_GT(gCasterAnim->GetTagFrameCount(tag), 0) << name << " " << tag;
+            for (i32 t = 0; t < 7; ++t)
+                EXPECT_GT(gCasterAnim->GetTagFrameCount(200 + t), fishing::kGestureHoldFrames[t]) << name;
+        }
+    }
+}
+
+TEST_F(CastAnimTest, TheSamplePoseShapesCarryTheRodNodes) {
+    mkdata::Items items;
+    std::string error;
+    ASSERT_TRUE(mkdata::AnglerShapeFiles(&items, &error)) << error;
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(fishing::kCasterShapeCount));
+    for (i32 i = 0; i < fishing::kCasterShapeCount; ++i) {
+        const mkdata::Item* item = mkdata::FindItem(items, fishing::kCasterShapeNames[i]);
+        ASSERT_NE(item, nullptr) << fishing::kCasterShapeNames[i];
+        std::vector<u8> bytes = item->data;
+        MemRWStream s(static_cast<u32>(bytes.size()), bytes.data());
+        i32 status = -1;
+        std::unique_ptr<VX::Shape> shape(dynamic_cast<VX::Shape*>(Persistent::Base::Load(&s, &status)));
+        ASSERT_NE(shape, nullptr) << item->name;
+        for (const char* node : {"Pole Box One", "Pole Box Two", "FishHead"}) {
+            EXPECT_GE(shape->LookupName(node), 0) << item->name << " " << node;
+        }
+        ASSERT_GE(shape->sequences.Count(), 1) << item->name;
+        if (i < fishing::kFirstReelShape) {
+            EXPECT_EQ(shape->sequences[0].markCount, 40) << item->name;
+        }
+    }
+    // They live in the angler's own volumes.
+    const std::vector<std::string> members = mkdata::AnglerShapeMembers();
+    EXPECT_EQ(members.size(), static_cast<std::size_t>(fishing::kCasterShapeCount));
+    EXPECT_EQ(mkdata::AnglerMotionMembers().size(), 4u);
+}
+
+}  // namespace
