@@ -155,9 +155,6 @@ struct LureWorldHooks {
 };
 extern LureWorldHooks gLureWorldHooks;
 
-// The cast type used when there is no angler (Overhand).
-inline constexpr i32 kDefaultCastType = 5;
-
 // Makes the lure object on no shape when none exists (the catalogue's
 // CreateLure); sets gLure.
 void CreateLure();

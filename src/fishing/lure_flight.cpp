@@ -46,7 +46,7 @@ constexpr CastSplash kCastSplashes[kCastTypeCount] = {
 void PlaySound(i32 id) { gFishingMedia.PlaySoundEffect(id, 0, 0, 0, -1, 0); }
 
 i32 CurrentCastType() {
-    const i32 type = gCaster != nullptr ? gCaster->castType : kDefaultCastType;
+    const i32 type = gCaster != nullptr ? gCaster->castType : gCasterPrefs.castType;
     return type >= 0 && type < kCastTypeCount ? type : kDefaultCastType;
 }
 
