@@ -19,6 +19,7 @@
 #include "base/gsbfile.h"
 #include "base/gsencfile.h"
 #include "career/halloffame.h"
+#include "career/tournament.h"
 #include "career/player.h"
 #include "common/bytes.h"
 #include "common/cli.h"
@@ -678,6 +679,13 @@ void CareerSeeds() {
     Bytes fame;
     if (!cli::ReadHostFile("SaveGames/HallOfFame.dat", &fame)) fame.clear();
     Seed("hall_of_fame", fame);
+    // A tournament set up for a player, saved as its chunk.
+    career::gTournament = career::Tournament{};
+    career::gTournament.Setup(0);
+    Bytes chunk(8000);
+    MemRWStream out(static_cast<u32>(chunk.size()), chunk.data());
+    chunk.resize(career::gTournament.Save(&out) ? out.GetPosition() : 0);
+    Seed("tournament_chunk", chunk);
     fs::remove_all("SaveGames");
 }
 

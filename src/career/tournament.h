@@ -1,0 +1,229 @@
+// The one running tournament: its settings, the field of 100 competitors,
+// the day, the hole points of the Holes format, the final day's hole moves,
+// the network status and standings records and the saved-game chunk.
+//
+// Competitor record (56 bytes, little-endian): name text id u32 @0, home
+// text id @4, fish weighed @8, biggest species @12, biggest weight @16,
+// total weight @20, prize @24, points @28, order number @32, winnings @36,
+// eliminated u8 @40, 3 zero bytes, name pointer slot @44 and home pointer
+// slot @48 (always written as 0, ignored on load), network player id @52.
+#pragma once
+
+#include <string>
+
+#include "platform/basetypes.h"
+
+class StreamIO;
+struct LakeSpeciesSlot;
+
+namespace career {
+
+inline constexpr u32 kFieldSize = 100;
+inline constexpr u32 kCompetitorBytes = 56;
+inline constexpr u32 kHoleCount = 5;
+inline constexpr u32 kTournamentChunkVersion = 2;
+inline constexpr u32 kStatusWords = 16;
+inline constexpr u32 kStandingsEntryWords = 8;
+inline constexpr u32 kStandingsWords = kFieldSize * kStandingsEntryWords;  // 3200 bytes
+// The computer anglers' names and homes.
+inline constexpr u32 kNpcNamesFirstId = 225500;
+inline constexpr char kNpcNamesFile[] = "NPCNames.gst";
+// A human angler's name and home texts keep at most this many bytes (NUL included).
+inline constexpr u32 kCompetitorTextBytes = 50;
+// MoveToHole targets besides a hole-point index.
+inline constexpr i32 kNextHole = -2;
+inline constexpr i32 kNoHole = -99;
+// Commands.
+inline constexpr u32 kWeighInCommand = 50707;
+inline constexpr u32 kLureCameraOffCommand = 55079;
+
+enum TournamentFormat : i32 { kFormatStandard = 0, kFormatHoles = 1, kFormatElimination = 2 };
+
+// Hour, minute, second and millisecond of the lake clock.
+struct DayTime {
+    i32 hour = 0, minute = 0, second = 0, millisecond = 0;
+    bool operator==(const DayTime&) const = default;
+};
+
+struct Competitor {
+    u32 nameId = 0;  // text id in "NPCNames.gst"; 0 for a human angler
+    u32 homeId = 0;
+    u32 fishWeighed = 0;
+    u32 biggestSpecies = 0;  // species code
+    u32 biggestWeight = 0;   // tenths of a pound
+    u32 totalWeight = 0;     // tenths of a pound
+    u32 prize = 0;           // dollars of the last award, big-fish bonus included
+    u32 points = 0;
+    u32 orderNumber = 0;
+    u32 winnings = 0;
+    u8 eliminated = 0;
+    std::string name;  // human anglers only
+    std::string home;  // human anglers only: "city, state"
+    u32 netId = 0;     // network player id; 0 for computer anglers and in single play
+
+    bool IsHuman() const { return nameId == 0; }
+    void Clear() { *this = Competitor{}; }
+    // The 56-byte record; Load leaves name and home empty.
+    void Store(u8* out) const;
+    void Load(const u8* in);
+};
+
+// The program-wide tournament settings beside the record.
+struct TournamentSettings {
+    i32 species = 0;     // species group 0..6
+    i32 days = 1;        // 1..4
+    i32 format = 0;      // TournamentFormat
+    i32 dayLength = 32;  // the lake clock's scale D, 1..96
+};
+
+// A received status record (sixteen u32).
+struct TournamentStatus {
+    u32 words[kStatusWords] = {};
+};
+
+// A human angler of the network player table.
+struct NetPlayerRow {
+    std::string name;
+    std::string home;
+    u32 netId = 0;
+};
+
+// One fish of the live well, as the weigh-in reads it.
+struct WeighFish {
+    u32 species = 0;     // species code
+    u32 weight = 0;      // tenths of a pound
+    f32 condition = 0;   // 100 or more: dead
+};
+
+// A weigh-in summary of another player's live well.
+struct LiveWellSummary {
+    u32 count = 0, total = 0, biggest = 0, species = 0, dead = 0;
+};
+
+// What the tournament calls of the lake clock, the boat, the angler, the
+// live well, the screens and the network. Every entry starts as a harmless
+// default (comment gives the answer); tests and higher layers replace them.
+struct TournamentHooks {
+    // Carries out a program command (default: the shell's ExecuteCommand).
+    void (*Command)(u32 command);
+    // The lake clock now; setting it; its scale D. Default: the current
+    // lake's fishing period start, ignored, ignored.
+    DayTime (*ClockNow)();
+    void (*SetClock)(const DayTime& time);
+    void (*SetClockScale)(i32 scale);
+    // The fishing period's start and the weigh-in deadline. Default: the
+    // current lake's values (zero without a lake).
+    DayTime (*PeriodStart)();
+    DayTime (*Deadline)();
+    void (*SetPeriodStart)(const DayTime& time);
+    void (*SetDeadline)(const DayTime& time);
+    // Makes the boat when there is none and places it (lake units, heading
+    // in radians); throttle to 0. Default: nothing.
+    void (*PlaceBoat)(f32 x, f32 y, f32 heading);
+    // The live well's fish, heaviest first (count returned, at most max
+    // written), and emptying it. Default: empty.
+    u32 (*LiveWellFish)(WeighFish* out, u32 max);
+    void (*LiveWellClear)();
+    // The lure back to the rod tip; the angler idled when it casts or
+    // fights, lure and reel reset, the fight music stopped, dialogs closed.
+    void (*LureToRodTip)();
+    void (*InterruptFishing)();
+    // A timed notice of the text (ms).
+    void (*ShowNotice)(const char* text, u32 ms);
+    // Final Holes day: the angler idle with the normal controls; after the
+    // fifth hole the control panel closes, the final standings open and the
+    // main program loop becomes current.
+    void (*HoleTimeUp)();
+    void (*FinishHoles)();
+    // Network: the filled rows of the player table (at most max), the local
+    // player's id, broadcasting the standings record, a hole signal to a
+    // remote player, asking a remote live well (false: no answer), and the
+    // upload of the local score.
+    u32 (*NetPlayers)(NetPlayerRow* out, u32 max);
+    u32 (*LocalNetId)();
+    void (*BroadcastStandings)(const u32* words, u32 bytes);
+    void (*SendHoleSignal)(u32 netId, i32 hole);
+    bool (*QueryLiveWell)(u32 netId, LiveWellSummary* out);
+    void (*UploadOwnScore)();
+};
+TournamentHooks DefaultTournamentHooks();
+extern TournamentHooks gTournamentHooks;
+
+class Tournament {
+public:
+    const char* title = nullptr;  // not owned
+    u32 eventDate[5] = {};        // year, month, day, weekday, day of year
+    u32 day = 0;                  // 0: none running; else 1..days
+    u32 minimumWeight = 0;        // tenths of a pound
+    u32 bigFishMark = 0;
+    u32 networkFlag = 0;
+    u32 networkWord2 = 0;
+    Competitor competitors[kFieldSize];
+    i32 fieldCount = static_cast<i32>(kFieldSize);
+    u8 atHole = 0;
+    u32 currentHole = 0;
+    u32 holeMoves = 0;
+    u32 holes[kHoleCount] = {};
+
+    bool Running() const { return day != 0; }
+
+    // femaleCount: computer anglers from the female group (single play
+    // replaces it by the player's gender: 100 or 0).
+    void Setup(i32 femaleCount);
+    void StartNextEvent();
+    // Final Holes day: deadline := period start + one hole's time; returns
+    // the day otherwise (0 when it set the deadline).
+    u32 SetHoleDeadline();
+    // Ends the day just fished; returns the field count.
+    i32 EndOfDay();
+    void CheckEndOfDay();
+    // hole: a hole-point index, kNextHole or kNoHole.
+    void MoveToHole(i32 hole);
+
+    TournamentStatus GetStatus() const;
+    // Refuses (false, nothing changed) a record with species, days, format
+    // or day out of range; the day length is clamped to 1..96.
+    bool SetStatus(const TournamentStatus& status);
+    // Fills words (kStandingsWords) and renumbers the order numbers 0..99.
+    void BuildStandings(u32* words);
+    // False (nothing changed) when an order number is above 99.
+    bool SetStandings(const u32* words);
+
+    // The saved-game chunk; false when the stream is not open, short, of
+    // another version or holding values out of range (then nothing changes).
+    bool Save(StreamIO* stream) const;
+    bool Load(StreamIO* stream);
+
+    // Scoring (weighin.cpp).
+    void WeighIn(Competitor& competitor);
+    void FishDay(Competitor& competitor, i32 place);
+    void SortDay();
+    void SortOverall();
+    void AwardPrizes();
+
+    // One hole's time in game minutes: 90 alone; 480 div ((480 div D) div 5)
+    // in a network game.
+    static i32 HoleMinutes();
+    // The slot index of the local human angler (0 in single play); -1 when none.
+    i32 LocalSlot() const;
+};
+
+extern Tournament gTournament;
+extern TournamentSettings gTournamentSettings;
+// The last weigh-in's penalty (tenths of a pound) and its parts for the
+// standings screen's text.
+struct WeighInPenalty {
+    u32 total = 0;
+    i32 lateMinutes = 0;
+    u32 latePounds = 0;
+    u32 deadCount = 0;
+    u32 deadPenalty = 0;
+};
+extern WeighInPenalty gWeighInPenalty;
+extern u32 gStandingsReceived;
+extern bool gTournamentSettingsChanged;
+extern DayTime gSavedDeadline;
+
+// Minimum weight by species group (0..6; others 0).
+u32 MinimumWeightFor(i32 group);
+}  // namespace career
