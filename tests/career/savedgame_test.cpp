@@ -278,29 +278,35 @@ TEST_F(SavedGameTest, EveryKindRoundTripsEveryOwnersRecordInItsPlace) {
     }
 }
 
-TEST_F(SavedGameTest, OlderVersionsLackPlacementsAndViewSettings) {
-    gKind = 2;
-    ASSERT_TRUE(career::WriteSavedGame());
-    const std::vector<u8> v3 = Written();
+TEST_F(SavedGameTest, EveryKindInEveryVersionReadsWhatItHolds) {
     struct Case {
         u32 version;
         bool placements;
         bool views;
     };
-    for (const Case c : {Case{1, false, false}, Case{2, true, false}, Case{3, true, true}}) {
-        SCOPED_TRACE(c.version);
-        const std::vector<u8> file = Rebuild(v3, c.version);
-        if (c.version == 3) {
-            EXPECT_EQ(file, v3);
+    for (i32 kind = 0; kind < 3; ++kind) {
+        Populate();
+        gKind = kind;
+        gSavedGame.filePath.clear();
+        ASSERT_TRUE(career::WriteSavedGame());
+        const std::vector<u8> v3 = Written();
+        for (const Case c : {Case{1, false, false}, Case{2, true, false}, Case{3, true, true}}) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + " version " + std::to_string(c.version));
+            const std::vector<u8> file = Rebuild(v3, c.version);
+            if (c.version == 3) {
+                EXPECT_EQ(file, v3);
+            }
+            ASSERT_EQ(ReadBytes(file), career::kSavedGameOk);
+            EXPECT_EQ(gOwners.kind, kind);
+            EXPECT_EQ(gOwners.liveWell, 15u);
+            EXPECT_EQ(gOwners.tournament, kind >= 1 ? 16u : 0u);
+            EXPECT_EQ(career::gCircuit.currentEvent, kind == 2 ? 1 : -1);
+            EXPECT_EQ(PopupValue(), c.placements ? kPopupValue : "");
+            EXPECT_EQ(gCommandState.reelSpeedItem, c.views ? 51006u : 51004u);
+            EXPECT_EQ(gShellSettings.gender, c.views ? 1 : 0);
+            // Without view settings the lure camera is the one the player's skill level chooses.
+            EXPECT_EQ(gCommandState.lureCamItem, c.views ? 55079u : 55080u);
         }
-        ASSERT_EQ(ReadBytes(file), career::kSavedGameOk);
-        EXPECT_EQ(gOwners.tournament, 16u);
-        EXPECT_EQ(career::gCircuit.currentEvent, 1);
-        EXPECT_EQ(PopupValue(), c.placements ? kPopupValue : "");
-        EXPECT_EQ(gCommandState.reelSpeedItem, c.views ? 51006u : 51004u);
-        EXPECT_EQ(gShellSettings.gender, c.views ? 1 : 0);
-        // Without view settings the lure camera is the one the player's skill level chooses.
-        EXPECT_EQ(gCommandState.lureCamItem, c.views ? 55079u : 55080u);
     }
 }
 
