@@ -21,6 +21,9 @@
 #include "career/halloffame.h"
 #include "career/tournament.h"
 #include "career/player.h"
+#include "career/savedgame.h"
+#include "app/gamehooks.h"
+#include "saved_game_lake.h"
 #include "common/bytes.h"
 #include "common/cli.h"
 #include "core/blockstream.h"
@@ -701,6 +704,31 @@ void CasterChunkSeeds() {
     fishing::gCasterPrefs = fishing::CasterPrefs{};
 }
 
+// Saved games as the writer makes them on the target's lake: a fishing
+// trip, a tournament and a career.
+void SavedGameSeeds() {
+    fs::create_directories("SaveGames");
+    if (!fuzz::InstallSavedGameLake() || !world::EnterLake(fuzz::kSavedGameLake, true, false)) {
+        ++gFailures;
+        return;
+    }
+    static i32 kind = 0;
+    gCareerHooks.GameMode = [] { return kind; };
+    for (kind = 0; kind < 3; ++kind) {
+        career::gSavedGame = career::SavedGameState{};
+        career::gSavedGame.description = "Fuzz #1";
+        Bytes file;
+        if (!career::WriteSavedGame() || !cli::ReadHostFile("SaveGames/" + career::gSavedGame.filePath.substr(12),
+                                                           &file))
+            file.clear();
+        Seed("saved_game", file);
+    }
+    gCareerHooks = AppCareerHooks{};
+    career::gSavedGame = career::SavedGameState{};
+    world::FreeCurrentLake();
+    fs::remove_all("SaveGames");
+}
+
 // MIDI files: a small format 0 file with a tempo change, running status and a
 // system exclusive event; format 1 over SMPTE time; and the sample fight cue.
 void MidiSeeds() {
@@ -785,6 +813,7 @@ int main(int argc, char** argv) {
     WaveSeeds();
     CareerSeeds();
     AviSeeds();
+    SavedGameSeeds();
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
     return gFailures == 0 ? 0 : 1;

@@ -1,0 +1,52 @@
+// Fuzz target: the saved game. The bytes are the file, read on a small
+// installed lake with every owner present. Whatever they hold, the reader
+// ends with one of its three results, and what it applied stays within the
+// ranges the game indexes by: the waypoint list, the circuit's events and
+// current event, and the menu items its commands check.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "app/commands.h"
+#include "career/circuit.h"
+#include "career/player.h"
+#include "career/savedgame.h"
+#include "fishing/boat.h"
+#include "fishing/lure.h"
+#include "fuzz_util.h"
+#include "platform/win/kernel.h"
+#include "saved_game_lake.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::EnterWorkDir();
+    static bool ready = false;
+    if (!ready) {
+        win::CreateDirectoryA("SaveGames", nullptr);
+        if (!fuzz::InstallSavedGameLake()) __builtin_trap();
+        fishing::gBoat = new fishing::Boat();
+        fishing::gLure = new fishing::Lure();
+        ready = true;
+    }
+    fuzz::WriteFile("SaveGames/fuzz.CAR", data, size);
+    career::gSavedGame = career::SavedGameState{};
+    career::gSavedGame.filePath = ".\\SaveGames\\fuzz.CAR";
+    const i32 result = career::ReadSavedGame();
+    if (result < 0 || result > 2) __builtin_trap();
+
+    const career::WaypointList& list = career::gPlayer.waypoints;
+    if (list.count > career::kMaxWaypoints) __builtin_trap();
+    for (const career::Waypoint& w : list.points) {
+        if (std::memchr(w.name, 0, sizeof w.name) == nullptr) __builtin_trap();
+    }
+    if (std::memchr(career::gPlayer.name, 0, sizeof career::gPlayer.name) == nullptr) __builtin_trap();
+    const career::Circuit& c = career::gCircuit;
+    if (c.currentEvent < -1 || c.currentEvent > 4) __builtin_trap();
+    for (const career::CircuitEvent& e : c.events) {
+        if (e.format > 2 || e.speciesGroup > 6) __builtin_trap();
+        if (e.lakeFile[sizeof e.lakeFile - 1] != 0 || e.lakeName[sizeof e.lakeName - 1] != 0) __builtin_trap();
+    }
+    if (gCommandState.reelSpeedItem < 51000 || gCommandState.reelSpeedItem > 51008) __builtin_trap();
+    if (gCommandState.lureCamItem != 0 && (gCommandState.lureCamItem < 55079 || gCommandState.lureCamItem > 55082))
+        __builtin_trap();
+    return 0;
+}

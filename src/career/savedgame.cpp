@@ -1,0 +1,346 @@
+// Writing and reading saved games: the "GAM:" chunk and the order of its
+// owners' records.
+#include "career/savedgame.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "app/commands.h"
+#include "app/gamehooks.h"
+#include "app/popups.h"
+#include "app/shellsettings.h"
+#include "app/startup.h"
+#include "applib/gstext.h"
+#include "base/gsbfile.h"
+#include "base/strings.h"
+#include "career/circuit.h"
+#include "career/player.h"
+#include "career/savefiles.h"
+#include "career/savelist.h"
+#include "core/stream.h"
+#include "fishing/boat.h"
+#include "fishing/lure.h"
+#include "fishing/lurecatalog.h"
+#include "fishing/pole.h"
+#include "world/lake.h"
+#include "world/lakedata.h"
+
+namespace career {
+
+SavedGameState gSavedGame;
+SavedGameHooks gSavedGameHooks;
+
+namespace {
+
+// The commands the view settings of version 3 are applied through.
+constexpr u32 kReelSpeedFirst = 51000, kReelSpeedLast = 51008;
+constexpr u32 kGenderMan = 51103, kGenderWoman = 51104;
+constexpr u32 kAnglerView = 55030, kBoatView = 55031;
+constexpr u32 kTrollingMotor = 55034, kOutboardMotor = 55035;
+constexpr u32 kLureCamOff = 55079, kLureCamNear = 55080, kLureCamFar = 55082;
+constexpr u32 kLureCamOffValue = 3;
+// The player-file question: the main string table's fourteenth group
+// (question, then the two button labels).
+constexpr i32 kWaypointQuestionGroup = 14;
+
+// Writes go straight into the open chunk of the file; every write is
+// checked and the first failure sticks.
+class ChunkWriter : public StreamIO {
+public:
+    explicit ChunkWriter(GSFile& file) : file_(file) {}
+    bool Write(u32 size, const void* data) override {
+        if (status != STRM_OK) return false;
+        if (size > 0 && file_.Write(data, size) != size) {
+            status = STRM_IO_ERROR;
+            return false;
+        }
+        lastCount = size;
+        return true;
+    }
+    bool Read(u32, void*) override { return false; }
+    u32 GetPosition() override {
+        const i32 at = file_.Tell();
+        return at < 0 ? 0 : static_cast<u32>(at);
+    }
+    u32 GetCapability(i32 what) override { return what == STRM_CAP_WRITE || what == STRM_CAP_POSITION ? 1 : 0; }
+
+private:
+    GSFile& file_;
+};
+
+bool WriteText(StreamIO* s, const char* text, u32 maxBytes) {
+    const u32 length = StrLen(text);
+    const u32 n = length + 1 <= maxBytes ? length : maxBytes - 1;
+    const u8 nul = 0;
+    return s->Write(n, text) && s->Write(1, &nul);
+}
+
+// A text of at most maxBytes; a field of maxBytes without its NUL ends the
+// text there (as the listing reads it). False when the stream ends first.
+bool ReadText(StreamIO* s, u32 maxBytes, std::string* out) {
+    out->clear();
+    for (u32 i = 0; i < maxBytes; ++i) {
+        char c = 0;
+        if (!s->ReadValue(&c)) return false;
+        if (c == '\0') return true;
+        out->push_back(c);
+    }
+    return true;
+}
+
+bool WriteU16(StreamIO* s, u32 v) { return s->WriteValue(static_cast<u16>(v)); }
+bool ReadU16(StreamIO* s, u32* v) {
+    u16 x = 0;
+    if (!s->ReadValue(&x)) return false;
+    *v = x;
+    return true;
+}
+
+i32 CurrentGender() {
+    return gFishingHooks.CasterExists() ? gFishingHooks.CasterGender() : gShellSettings.gender;
+}
+
+template <std::size_t N>
+void CopyText(char (&field)[N], const std::string& text) {
+    std::memset(field, 0, N);
+    StrNCopy(field, text.c_str(), N - 1);
+    field[N - 1] = 0;
+}
+
+bool WriteBoat(StreamIO* s) {
+    if (fishing::gBoat != nullptr) return fishing::gBoat->Save(s);
+    // No boat: a record the boat's reader takes (version, position and
+    // rotation all zero).
+    u8 record[kSavedBoatBytes] = {};
+    record[0] = static_cast<u8>(fishing::kBoatRecordVersion);
+    return s->Write(kSavedBoatBytes, record);
+}
+
+bool ReadBoat(StreamIO* s) {
+    if (fishing::gBoat != nullptr) return fishing::gBoat->Load(s);
+    u8 record[kSavedBoatBytes];
+    return s->Read(kSavedBoatBytes, record);
+}
+
+bool WriteLure(StreamIO* s) {
+    if (fishing::gLure != nullptr) return fishing::gLure->Save(s);
+    const fishing::Lure scratch;
+    return scratch.Save(s);
+}
+
+bool ReadLure(StreamIO* s) {
+    if (fishing::gLure != nullptr) return fishing::gLure->Load(s);
+    fishing::Lure scratch;
+    return scratch.Load(s);
+}
+
+bool WriteFields(StreamIO* s, i32 kind) {
+    bool ok = WriteU16(s, kSavedGameVersion) && WriteU16(s, static_cast<u32>(kind));
+    ok = ok && WriteText(s, gPlayer.name, sizeof gPlayer.name);
+    ok = ok && WriteText(s, gSavedGame.description.c_str(), kSavedDescriptionBytes);
+    ok = ok && s->WriteValue(static_cast<u32>(gSavedGame.resumeScreen));
+    ok = ok && world::WriteLakeState(s) && world::gLake != nullptr && world::gLake->weather.Write(s);
+    ok = ok && gPlayer.WriteInfo(s);
+    ok = ok && gSavedGameHooks.SaveCaster(s) && gSavedGameHooks.SaveCastType(s);
+    ok = ok && WriteBoat(s) && fishing::Pole::Save(s) && gSavedGameHooks.SaveRodSelection(s);
+    ok = ok && WriteLure(s) && gSavedGameHooks.SaveFishPopulation(s) && gSavedGameHooks.SaveLiveWell(s);
+    ok = ok && gPlayer.WriteWaypointList(s);
+    if (kind == 1 || kind == 2) ok = ok && gSavedGameHooks.SaveTournament(s);
+    if (kind == 2) ok = ok && gCircuit.Save(s);
+    ok = ok && WritePopupPlacements(s);
+    ok = ok && WriteText(s, FormatReelSpeed(fishing::gPoleSettings.reelSpeed).c_str(), kSavedReelSpeedBytes);
+    ok = ok && WriteU16(s, static_cast<u32>(CurrentGender()));
+    ok = ok && WriteU16(s, static_cast<u32>(gFishingHooks.GetCameraView()));
+    const i32 motor = fishing::gBoat != nullptr ? fishing::gBoat->GetMotorKind() : fishing::kTrollingMotor;
+    ok = ok && WriteU16(s, static_cast<u32>(motor));
+    const u32 lureCam = gShellSettings.lureCamOff ? kLureCamOffValue : static_cast<u32>(gShellSettings.lureCamDistance);
+    ok = ok && WriteU16(s, lureCam);
+    return ok;
+}
+
+// The player file learns the current waypoints when it has none for the lake.
+void UpdatePlayerFile() {
+    Player scratch;
+    std::memcpy(scratch.name, gPlayer.name, sizeof scratch.name);
+    scratch.named = scratch.name[0] != '\0' ? 1 : 0;
+    if (scratch.named == 0 || scratch.LoadWaypoints()) return;
+    // A failure here leaves the saved game itself sound; the player file is
+    // tried again at the next save.
+    (void)gPlayer.SaveWaypoints(gPlayer.FileName().c_str());
+}
+
+// The saved list against the player file's list of the lake: the file's
+// list is taken when it holds every saved waypoint, else the player chooses.
+void CheckPlayerFile() {
+    const std::string file = gPlayer.FileName();
+    WaypointList fromFile;
+    if (file.empty() || !fromFile.LoadFromFile(file.c_str())) return;
+    bool reload = gPlayer.waypoints.Covers(fromFile);
+    if (!reload) {
+        const u32 group = FindTextGroup(kGameTextFirstId, '#', kWaypointQuestionGroup);
+        const u32 question = group, first = group != 0 ? group + 1 : 0, second = group != 0 ? group + 2 : 0;
+        reload = gScreenHooks.ShowGenericMessage(static_cast<i32>(question), static_cast<i32>(first),
+                                                 static_cast<i32>(second), 0, 0) == 1;
+    }
+    if (reload) {
+        gPlayer.waypoints.LoadFromFile(file.c_str());
+        gPlayer.waypoints.inFile = 1;
+    } else {
+        gPlayer.waypoints.inFile = 0;
+    }
+}
+
+bool VolumeFound(const char* lake) {
+    return FindFile((std::string(lake) + ".gsv").c_str()) != nullptr;
+}
+
+u32 Clamp(u32 v, u32 lo, u32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+}  // namespace
+
+std::string FormatReelSpeed(f32 speed) {
+    char text[kSavedReelSpeedBytes];
+    const double value = static_cast<double>(speed) + 0.0005;
+    const std::to_chars_result r = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 6);
+    if (r.ec != std::errc()) return "0.000000";
+    return std::string(text, r.ptr);
+}
+
+u32 ReelSpeedCommand(const char* text) {
+    if (text == nullptr) return 0;
+    while (*text == ' ' || *text == '\t') ++text;
+    if (*text == '+') ++text;
+    double speed = 0;
+    const char* end = text + StrLen(text);
+    const std::from_chars_result r = std::from_chars(text, end, speed);
+    if (r.ec != std::errc() || r.ptr == text || !std::isfinite(speed)) return 0;
+    const double command = std::trunc(5.0 * speed + 0.5 + static_cast<double>(kReelSpeedFirst) - 1.0);
+    if (command < kReelSpeedFirst) return kReelSpeedFirst;
+    if (command > kReelSpeedLast) return kReelSpeedLast;
+    return static_cast<u32>(command);
+}
+
+bool WriteSavedGame() {
+    const i32 kind = gCareerHooks.GameMode();
+    if (SavedGameExtension(kind) == nullptr) return false;
+    const std::string target = gSavedGame.filePath.empty() ? NewSavedGamePath(kind) : gSavedGame.filePath;
+    const std::string temporary = SaveGamesPath(kTempSavedGameFile);
+    bool ok = false;
+    {
+        GSBFile file;
+        if (!file.Open(temporary.c_str(), "wb")) return false;
+        ChunkWriter stream(file);
+        ok = file.BeginChunk(kSavedGameChunkTag) && WriteFields(&stream, kind);
+        UpdatePlayerFile();
+        // The trailer holds the file position it is written at.
+        const u32 at = stream.GetPosition();
+        ok = ok && stream.WriteValue(at) && file.EndChunk();
+        const bool closed = file.Close() == 0;
+        ok = ok && closed;
+    }
+    if (!ok) {
+        RemoveProgramFile(temporary);
+        return false;
+    }
+    if (!ReplaceWithTemporary(temporary, target)) return false;
+    gSavedGame.filePath = target;
+    gSavedGame.kind = kind;
+    return true;
+}
+
+i32 ReadSavedGame() {
+    std::vector<u8> body;
+    u32 bodyOffset = 0;
+    {
+        GSBFile file;
+        if (gSavedGame.filePath.empty() || !file.Open(gSavedGame.filePath.c_str(), "rb")) return kSavedGameFileError;
+        if (!file.FindChunk(kSavedGameChunkTag, 1)) return kSavedGameFileError;
+        bodyOffset = file.GetChunkOffset();
+        const u32 length = file.GetChunkLength();
+        // The chunk's length must lie within the file before it is allocated.
+        const i32 here = file.Tell();
+        const i32 end = file.Seek(0, 2);
+        if (here < 0 || end < here || length > static_cast<u32>(end - here) || file.Seek(here, 0) != here)
+            return kSavedGameFileError;
+        body.resize(length);
+        if (length > 0 && file.Read(body.data(), length) != length) return kSavedGameFileError;
+    }
+    MemRWStream stream(static_cast<u32>(body.size()), body.data());
+    return ReadSavedGameBody(&stream, static_cast<u32>(body.size()), bodyOffset);
+}
+
+i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset) {
+    u32 version = 0, kind = 0;
+    if (!ReadU16(s, &version) || !ReadU16(s, &kind)) return kSavedGameFileError;
+    if (version < 1 || version > kSavedGameVersion || kind > 2) return kSavedGameFileError;
+    gSavedGame.kind = static_cast<i32>(kind);
+    gSavedGameHooks.SetGameKind(static_cast<i32>(kind));
+
+    std::string name, description;
+    u32 resume = 0;
+    if (!ReadText(s, kSavedNameBytes, &name) || !ReadText(s, kSavedDescriptionBytes, &description) ||
+        !s->ReadValue(&resume))
+        return kSavedGameFileError;
+    CopyText(gPlayer.name, name);
+    gSavedGame.description = description;
+
+    if (const i32 lake = world::ReadLakeState(s); lake != 0) return lake;
+    // A record that does not read leaves the ones after it out of place:
+    // the read ends there.
+    if (world::gLake == nullptr || !world::gLake->weather.Read(s)) return kSavedGameFileError;
+    if (!gPlayer.ReadInfo(s) || !gSavedGameHooks.LoadCaster(s) || !gSavedGameHooks.LoadCastType(s))
+        return kSavedGameFileError;
+    if (!ReadBoat(s) || !fishing::Pole::Load(s) || !gSavedGameHooks.LoadRodSelection(s)) return kSavedGameFileError;
+    if (!ReadLure(s)) return kSavedGameFileError;
+    fishing::gLureHooks.SyncLureSelect();
+    if (!gSavedGameHooks.LoadFishPopulation(s) || !gSavedGameHooks.LoadLiveWell(s) || !gPlayer.ReadWaypointList(s))
+        return kSavedGameFileError;
+
+    if (kind == 1 || kind == 2) {
+        if (!gSavedGameHooks.LoadTournament(s)) return kSavedGameFileError;
+        world::Lake& lake = *world::gLake;
+        if (lake.record != nullptr) SetCurrentLakeData(lake.record);
+        if (!VolumeFound(lake.name.c_str())) {
+            gSavedGame.description = lake.record != nullptr ? lake.record->displayName : lake.name;
+            return kSavedGameLakeMissing;
+        }
+    }
+    if (kind == 2) {
+        if (!gCircuit.Load(s)) return kSavedGameFileError;
+        for (i32 i = gCircuit.currentEvent < 0 ? 0 : gCircuit.currentEvent; i < static_cast<i32>(kCircuitEvents);
+             ++i) {
+            const CircuitEvent& event = gCircuit.events[i];
+            if (!VolumeFound(event.lakeFile)) {
+                gSavedGame.description = event.lakeName;
+                return kSavedGameLakeMissing;
+            }
+        }
+    }
+    if (version >= 2) {
+        const u32 at = s->GetPosition();
+        if (at > bodyBytes || !ReadPopupPlacements(s, bodyBytes - at)) return kSavedGameFileError;
+    }
+    if (version >= 3) {
+        std::string speed;
+        u32 gender = 0, view = 0, motor = 0, lureCam = 0;
+        if (!ReadText(s, kSavedReelSpeedBytes, &speed) || !ReadU16(s, &gender) || !ReadU16(s, &view) ||
+            !ReadU16(s, &motor) || !ReadU16(s, &lureCam))
+            return kSavedGameFileError;
+        if (const u32 command = ReelSpeedCommand(speed.c_str()); command != 0) ExecuteCommand(command);
+        ExecuteCommand(Clamp(kGenderMan + gender, kGenderMan, kGenderWoman));
+        ExecuteCommand(view == 1 ? kAnglerView : kBoatView);
+        ExecuteCommand(motor == 0 ? kTrollingMotor : kOutboardMotor);
+        ExecuteCommand(lureCam == kLureCamOffValue ? kLureCamOff : Clamp(kLureCamNear + lureCam, kLureCamNear, kLureCamFar));
+    }
+    gSavedGame.resumeScreen = static_cast<i32>(resume);
+    const u32 at = s->GetPosition();
+    u32 trailer = 0;
+    if (!s->ReadValue(&trailer) || trailer != bodyOffset + at) return kSavedGameFileError;
+
+    CheckPlayerFile();
+    return kSavedGameOk;
+}
+
+}  // namespace career
