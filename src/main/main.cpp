@@ -19,6 +19,7 @@
 #include "app/programmenu.h"
 #include "app/startup.h"
 #include "applib/app.h"
+#include "career/careerhooks_install.h"
 #include "career/player.h"
 #include "engine3d/celanimmesh.h"
 #include "engine3d/shape.h"
@@ -272,6 +273,8 @@ int main(int argc, char** argv) {
     // The player record answers the commands' skill and gender calls and
     // loads its waypoints when a lake is entered.
     career::InstallPlayerHooks();
+    // The saved game and the circuit reach the angler's and the tournament's records.
+    career::InstallCareerHooks();
     // The joystick controller and force feedback answer the shell's controller hooks.
     InstallControllerHooks();
     InstallMovieHooks();

@@ -1,0 +1,9 @@
+// Wires the saved game and the career circuit to the owners that now exist:
+// the angler's and the tournament's records, and the tournament's steps.
+#pragma once
+
+namespace career {
+
+void InstallCareerHooks();
+
+}  // namespace career
