@@ -1,0 +1,79 @@
+// The installed career hooks: a circuit event taken over by the tournament,
+// and the saved game's angler and tournament records reaching their owners.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "career/careerhooks_install.h"
+#include "career/circuit.h"
+#include "career/savedgame.h"
+#include "career/tournament.h"
+#include "core/stream.h"
+
+namespace {
+
+class CareerHooksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedHooks = career::gSavedGameHooks;
+        circuitHooks = career::gCircuitHooks;
+        settings = career::gTournamentSettings;
+        career::InstallCareerHooks();
+    }
+    void TearDown() override {
+        career::gSavedGameHooks = savedHooks;
+        career::gCircuitHooks = circuitHooks;
+        career::gTournamentSettings = settings;
+        career::gTournamentSettingsChanged = false;
+        career::gTournament = career::Tournament{};
+    }
+    career::SavedGameHooks savedHooks;
+    career::CircuitHooks circuitHooks;
+    career::TournamentSettings settings;
+};
+
+TEST_F(CareerHooksTest, AnEventBecomesTheTournamentsThreeDaysFromTheFirst) {
+    career::CircuitEvent event;
+    std::strcpy(event.lakeName, "Sample Lake");
+    const u32 date[5] = {1999, 11, 14, 0, 318};
+    std::memcpy(event.date, date, sizeof date);
+    struct Case {
+        i32 format, species;
+        bool changed;
+    };
+    for (const Case c : {Case{0, 0, false}, Case{2, 0, true}, Case{0, 3, true}}) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " species " << c.species);
+        career::gTournament = career::Tournament{};
+        career::gTournament.fieldCount = 7;
+        career::gTournamentSettings = career::TournamentSettings{};
+        career::gTournamentSettingsChanged = false;
+        event.format = static_cast<u32>(c.format);
+        event.speciesGroup = static_cast<u32>(c.species);
+        career::gCircuitHooks.ApplyEventToTournament(event);
+        EXPECT_EQ(career::gTournamentSettingsChanged, c.changed);
+        EXPECT_STREQ(career::gTournament.title, "Sample Lake");
+        EXPECT_EQ(career::gTournament.eventDate[0], 1999u);
+        EXPECT_EQ(career::gTournament.eventDate[4], 318u);
+        EXPECT_EQ(career::gTournamentSettings.format, c.format);
+        EXPECT_EQ(career::gTournamentSettings.species, c.species);
+        EXPECT_EQ(career::gTournament.minimumWeight, career::MinimumWeightFor(c.species));
+        EXPECT_EQ(career::gTournamentSettings.days, 3);
+        EXPECT_EQ(career::gTournament.day, 1u);
+        EXPECT_EQ(career::gTournament.fieldCount, static_cast<i32>(career::kFieldSize));
+    }
+}
+
+TEST_F(CareerHooksTest, TheSavedGameWritesTheTournamentsOwnRecord) {
+    career::gTournament.minimumWeight = 123;
+    career::gTournament.day = 2;
+    std::vector<u8> direct(4096), hooked(4096);
+    MemRWStream a(static_cast<u32>(direct.size()), direct.data());
+    MemRWStream b(static_cast<u32>(hooked.size()), hooked.data());
+    ASSERT_TRUE(career::gTournament.Save(&a));
+    ASSERT_TRUE(career::gSavedGameHooks.SaveTournament(&b));
+    EXPECT_GT(a.GetPosition(), 0u);
+    EXPECT_EQ(a.GetPosition(), b.GetPosition());
+    EXPECT_EQ(direct, hooked);
+}
+
+}  // namespace
