@@ -65,6 +65,9 @@ protected:
         world::ResetSceneObjectsForTesting();
         ResetIniPath();
         win::layer::SetModuleFileName("");
+        // Every test's game directory joins the resource search path, whose
+        // room is limited: a test leaves the resources as it found them.
+        ResetResourceManagerForTesting();
     }
     TempDir dir{true};
 };

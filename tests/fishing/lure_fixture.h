@@ -97,6 +97,9 @@ protected:
         fishing::gCaster = nullptr;
         lure = new fishing::Lure(kLureShape);
         fishing::gLure = lure;
+        // The marker keeps within the angler's reach, as the installed hooks
+        // have it.
+        fishing::gMarkerHooks.CastReach = [] { return fishing::gCaster != nullptr ? fishing::gCaster->castRange : 0.0f; };
     }
     void TearDown() override {
         delete fishing::gLure;
@@ -110,6 +113,7 @@ protected:
         fishing::gFishingMedia = {};
         fishing::gLureWorldHooks = {};
         fishing::gPoleSettings = {};
+        fishing::gMarkerHooks = {};
         GameDirTest::TearDown();
     }
 
@@ -119,8 +123,10 @@ protected:
         fishing::gLure->Update();
     }
     // Casts at the marker placed at (x, y) on the water with the cast type.
-    void CastAt(f32 x, f32 y, i32 castType) {
+    // The angler's reach is its cast type's unless given.
+    void CastAt(f32 x, f32 y, i32 castType, f32 reach = -1.0f) {
         caster.castType = castType;
+        caster.castRange = reach >= 0 ? reach : fishing::kCastRanges[castType];
         fishing::gCaster = &caster;
         marker.position = Point3F{x, y, 0};
         lure->CastToMarker();

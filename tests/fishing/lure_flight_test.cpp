@@ -46,7 +46,8 @@ TEST_F(LureFlightTest, ACastOf16MetresReachesTheWaterAfterOneSecondWithItsTypesS
         SCOPED_TRACE(c.type);
         gSounds.clear();
         lure->ResetToRodTip();
-        CastAt(16.002f * 0.6f, 16.002f * 0.8f, c.type);
+        // Every type reaches the marker here (the flip's own reach is shorter).
+        CastAt(16.002f * 0.6f, 16.002f * 0.8f, c.type, 20.0f);
         ASSERT_EQ(lure->state, kLureFlying);
         EXPECT_EQ(lure->list, &world::GameObjectList);
         for (int frame = 0; frame < 19; ++frame) Step(50);
@@ -73,7 +74,9 @@ TEST_F(LureFlightTest, AFrameOf250MillisecondsAdvancesTheFlightByATenthOfASecond
 }
 
 TEST_F(LureFlightTest, ASkipCastTouchesTwiceCoveringTwoThirdsEachTimeThenLands) {
-    CastAt(0, 30.0f, 3);
+    // Within the Skip cast's reach of 15.24 m.
+    const f32 d = 15.0f;
+    CastAt(0, d, 3);
     std::vector<f32> touches;  // y where the lure touched the water
     std::vector<f32> scales;
     std::vector<i32> sounds;
@@ -91,10 +94,10 @@ TEST_F(LureFlightTest, ASkipCastTouchesTwiceCoveringTwoThirdsEachTimeThenLands) 
     EXPECT_FLOAT_EQ(scales[0], 0.7f);
     EXPECT_FLOAT_EQ(scales[1], 0.5f);
     EXPECT_FLOAT_EQ(scales[2], 0.3f);
-    // The launch covers 2/3 of 30 m; each touch then 2/3 of what remains.
-    EXPECT_NEAR(touches[0], 20.0f, 0.05f);
-    EXPECT_NEAR(touches[1], 20.0f + 10.0f * 2.0f / 3.0f, 0.05f);
-    EXPECT_NEAR(touches[2], touches[1] + (30.0f - touches[1]) * 2.0f / 3.0f, 0.05f);
+    // The launch covers 2/3 of the distance; each touch then 2/3 of what remains.
+    EXPECT_NEAR(touches[0], d * 2.0f / 3.0f, 0.05f);
+    EXPECT_NEAR(touches[1], d * 2.0f / 3.0f + d / 3.0f * 2.0f / 3.0f, 0.05f);
+    EXPECT_NEAR(touches[2], touches[1] + (d - touches[1]) * 2.0f / 3.0f, 0.05f);
     EXPECT_EQ(fishing::gLureState.skipCount, 2);
 }
 
