@@ -26,6 +26,7 @@
 #include "fishing/pole.h"
 #include "fishing/species.h"
 #include "media/soundhooks_install.h"
+#include "screens/messagebox.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/dsound/dsound_layer.h"
 #include "platform/host/host_headless.h"
@@ -260,6 +261,8 @@ int main(int argc, char** argv) {
     world::InstallCameraHooks();
     // The library's sound calls and the shell's media hooks reach the sound devices.
     InstallSoundHooks();
+    // Questions and notices go through the generic message box.
+    InstallGenericMessageHooks();
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     win::layer::RegisterDirectDrawModule();
