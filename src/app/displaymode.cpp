@@ -179,8 +179,10 @@ void MainWindow::SelectDisplayDevice(bool full, i32 type, u32 index, bool intera
     const u32 memory = GS3DBufferManager::GetDeviceTextureMemory(type, index);
     if (memory != 0 && memory < kLowTextureMemory && GetIniInt("Warnings", "LowTextureMemory", 1, nullptr) != 0) {
         const i32 answer = gScreenHooks.ShowGenericMessage(kTextLowTextureMemory, 1, 2, 0, kCheckDontAskAgain);
-        if ((answer & ~kTicked) == 0) return;
-        if ((answer & ~kTicked) == 1 && (answer & kTicked) != 0) PutIniInt("Warnings", "LowTextureMemory", 0, nullptr);
+        // Only the first button goes on: Esc (918273645) and a box that
+        // could not open (-1) stop here like the second.
+        if ((answer & ~kTicked) != 1) return;
+        if ((answer & kTicked) != 0) PutIniInt("Warnings", "LowTextureMemory", 0, nullptr);
     }
     if (interactive) (full ? fullScreenDevice : windowDevice) = DisplayDeviceId{type, index};
 

@@ -304,7 +304,9 @@ void RequestQuit(i32 code) {
         g_quitRequested = false;
         return;
     }
-    if (gScreenHooks.ShowGenericMessage(6, 1, 2, 0, 0) > 0) {
+    // Only the first button quits: Esc (918273645) and a box that could not
+    // open (-1) keep the game running.
+    if ((gScreenHooks.ShowGenericMessage(6, 1, 2, 0, 0) & ~0x100000) == 1) {
         gApp.exitCode = code;
         ShutdownGame();
     }

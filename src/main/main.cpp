@@ -32,6 +32,7 @@
 #include "media/controllerhooks_install.h"
 #include "media/movie.h"
 #include "media/soundhooks_install.h"
+#include "screens/messagebox.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/dsound/dsound_layer.h"
 #include "platform/host/host_headless.h"
@@ -278,6 +279,8 @@ int main(int argc, char** argv) {
     // The joystick controller and force feedback answer the shell's controller hooks.
     InstallControllerHooks();
     InstallMovieHooks();
+    // Questions and notices go through the generic message box.
+    InstallGenericMessageHooks();
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     win::layer::RegisterDirectDrawModule();

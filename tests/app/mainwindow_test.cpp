@@ -209,6 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
         // 1,999,999 bytes warn; the second button cancels.
         ChoiceCase{"lowMemoryYes", 16, false, 2, 1, true, 1, {17}, 0, {2, 1}, 1, "(none)"},
         ChoiceCase{"lowMemoryNo", 16, false, 2, 1, true, 0, {17}, 0, {0, 0}, 0, "(none)"},
+        // Esc (918273645, which has the ticked bit set) and a box that could
+        // not open (-1) are no yes: nothing changes and nothing is stored.
+        ChoiceCase{"lowMemoryEsc", 16, false, 2, 1, true, 918273645, {17}, 0, {0, 0}, 0, "(none)"},
+        ChoiceCase{"lowMemoryNoBox", 16, false, 2, 1, true, -1, {17}, 0, {0, 0}, 0, "(none)"},
+        ChoiceCase{"windowOnlyFullDeviceEsc", 16, false, 2, 0, true, 918273645, {13}, 0, {0, 0}, 0, "(none)"},
         // A desktop below 16 bits cannot show a window: message 16 and full screen.
         ChoiceCase{"desktop8Bits", 8, false, 5, 0, false, 1, {16}, 1, {5, 0}, 1, "(none)"},
         ChoiceCase{"windowedOpenGL", 16, false, 5, 0, true, 1, {}, 0, {5, 0}, 1, "(none)"},

@@ -402,6 +402,10 @@ TEST_F(GameStartUp, RequestQuitAsksAndEndsTheRunWithItsCode) {
     const QuitCase cases[] = {
         {"confirmed", false, 0, 1, true, 7, {"save", "confirm 6"}},
         {"declined", false, 0, 0, false, 0, {"save", "confirm 6"}},
+        // A box ended by Esc, or one that could not open, is no yes.
+        {"Esc", false, 0, 918273645, false, 0, {"save", "confirm 6"}},
+        {"no box", false, 0, -1, false, 0, {"save", "confirm 6"}},
+        {"confirmed, ticked", false, 0, 1 | 0x100000, true, 7, {"save", "confirm 6"}},
         {"the save query cancelled", false, 2, 1, false, 0, {"save"}},
         {"corrupted data", true, 0, 1, true, 7, {"corrupted"}},
     };

@@ -83,14 +83,19 @@ def main():
         check(r.returncode == 64 and "not an event" in r.stderr, "a bad timeline line is refused (%d)" % r.returncode)
 
         # No data at all: the program comes up on its defaults (full screen
-        # through DirectDraw), runs its frames and quits with 0.
+        # through DirectDraw) and runs its frames; the quit question cannot be
+        # shown without the message box's files, and a question that was never
+        # answered is no yes, so the game keeps running.
         empty = os.path.join(work, "empty")
         os.mkdir(empty)
         quit_only = os.path.join(work, "quit.txt")
         with open(quit_only, "w") as f:
             f.write("500 quit\n")
-        r = run(exe, ["--headless", "--script", quit_only, empty], env)
-        check(r.returncode == 0, "the run without data exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+        try:
+            r = run(exe, ["--headless", "--script", quit_only, empty], env, timeout=20)
+            check(False, "the run without data stopped on its own (code %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+        except subprocess.TimeoutExpired:
+            pass
 
         # The sample game: the first screen, Print Screen, the quit command.
         game = os.path.join(work, "game")
@@ -102,7 +107,7 @@ def main():
             f.write(text.replace(b"[Kovra3D]\r\n", b"[Kovra3D]\r\nScreenShots=1\r\n", 1))
         script = os.path.join(work, "demo.txt")
         with open(script, "w") as f:
-            f.write("# first screen, a screenshot, quit\n1000 key PRINTSCREEN\n1200 key PRINTSCREEN\n1500 quit\n")
+            f.write("# first screen, a screenshot, quit, yes to the question\n1000 key PRINTSCREEN\n1200 key PRINTSCREEN\n1500 quit\n1700 key Y\n")
         r = run(exe, ["--headless", "--script", script, game], env)
         check(r.returncode == 0, "the sample run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
         shots = sorted(n for n in os.listdir(game) if n.startswith("sshot"))
@@ -128,7 +133,7 @@ def main():
         menu_shot = os.path.join(work, "file_menu.bmp")
         menu_script = os.path.join(work, "menu.txt")
         with open(menu_script, "w") as f:
-            f.write("1000 shot %s\n1500 key ALT\n1700 key F\n2200 shot %s\n2500 quit\n" % (first_shot, menu_shot))
+            f.write("1000 shot %s\n1500 key ALT\n1700 key F\n2200 shot %s\n2500 quit\n2700 key Y\n" % (first_shot, menu_shot))
         r = run(exe, ["--headless", "--script", menu_script, game], env)
         check(r.returncode == 0, "the menu run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
         first, menu = read_bmp_if(first_shot), read_bmp_if(menu_shot)
@@ -152,7 +157,7 @@ def main():
         # that the first screen loaded.
         exit_script = os.path.join(work, "exit.txt")
         with open(exit_script, "w") as f:
-            f.write("1000 key ALT\n1200 key F\n1400 key X\n")
+            f.write("1000 key ALT\n1200 key F\n1400 key X\n1600 key Y\n")
         fresh = os.path.join(work, "fresh")
         subprocess.run([mkdata, fresh], check=True, capture_output=True)
         fresh_ini = os.path.join(fresh, "Kovra3D.ini")

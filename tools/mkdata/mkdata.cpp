@@ -70,24 +70,9 @@ bool SettingsFiles(Items* out, std::string* error) {
 }
 
 bool TextFiles(Items* out, std::string* error) {
-    // Message groups open with a "#" line; a message is found by group number
-    // and entry, so each group keeps its entries in a fixed order.
-    const std::vector<std::string> game = {
-        "Kovra 3D",
-        "#0 Trip",
-        "Welcome to the lake.",
-        "The day is over.",
-        "#1 Boat",
-        "Slow down before you cast.",
-        "The motor is running.",
-        "#2 Fish",
-        "Fish on!",
-        "The fish got away with a % lb fish.",
-    };
-    // The generic box: 1 and 2 the quit question's buttons, 6 the question.
-    const std::vector<std::string> generic = {
-        "Yes", "No", "OK", "Cancel", "Retry", "Do you really want to quit Kovra 3D?", "Error", "The line broke.",
-    };
+    // The message tables ("Kovra3D.gst", "Generic.gst") come from their own
+    // source text (screens_messages.cpp).
+    if (!MessageFiles(out, error)) return false;
     // Tool tips: a control id (five digits and a blank, or six digits and a
     // separator) before each tip; other lines are headings.
     const std::vector<std::string> tips = {
@@ -96,14 +81,8 @@ bool TextFiles(Items* out, std::string* error) {
         "10001 Go out on the lake for a day of fishing.",
         "10002 Leave the game.",
     };
-    Item table{kTextTableName, {}};
-    Item box{"Generic.gst", {}};
     Item tipTable{kToolTipTableName, {}};
-    if (!gst::BuildTable(game, &table.data, error) || !gst::BuildTable(generic, &box.data, error) ||
-        !gst::BuildTable(tips, &tipTable.data, error))
-        return false;
-    out->push_back(std::move(table));
-    out->push_back(std::move(box));
+    if (!gst::BuildTable(tips, &tipTable.data, error)) return false;
     out->push_back(std::move(tipTable));
     return true;
 }

@@ -76,6 +76,8 @@ bool SettingsFiles(Items* out, std::string* error);
 // "Kovra3D.gst" (message groups, each opened by a "#" line), "Generic.gst"
 // (the generic message box's texts) and "ToolTips.gst" (tips by control id).
 bool TextFiles(Items* out, std::string* error);
+// "Kovra3D.gst" and "Generic.gst", written from one readable source text.
+bool MessageFiles(Items* out, std::string* error);
 // "Default.ppl" (the 3D palette with shade, haze and translucency tables),
 // "MenuBar.pal" and "Generic.pal" (RIFF palettes).
 bool PaletteFiles(Items* out, std::string* error);

@@ -1,0 +1,186 @@
+// The screen data generator: a small table's files load back through the
+// library (the controls, their tags and frames, the drawn art and the
+// palette), and tables that break the conventions are refused.
+#include "screendata/screendata.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "applib/anim.h"
+#include "applib/bitmap.h"
+#include "applib/bitmaptable.h"
+#include "applib/buffer.h"
+#include "applib/gstext.h"
+#include "applib/hotspot.h"
+#include "applib/ibutton.h"
+#include "applib/interface.h"
+#include "applib/palette.h"
+#include "support/tempdir.h"
+
+namespace {
+
+using screendata::Control;
+using screendata::Look;
+using screendata::Screen;
+
+Screen SmallScreen() {
+    Screen s;
+    s.name = "Tiny";
+    for (i32 i = 0; i < 256; ++i)
+        s.palette[static_cast<std::size_t>(i)] = {static_cast<u8>(i), static_cast<u8>(255 - i), 40};
+    s.colours = {200, 210, 220, 10, 60, 100, 140, 30};
+    s.controls = {
+        {500, GSIBTN_USER, 0, 0, 160, 120, 0, 1, 0, 0, 0, "Tiny screen", Look::kGradient},
+        {501, GSIBTN_ROLLOVER, 20, 60, 60, 20, GSHS_TRACK | GSHS_ENTER, 3, 0, 0, 0, "Go", Look::kButton},
+        {502, GSIBTN_TOGGLE, 90, 60, 60, 20, GSHS_ESCAPE, 2, 1, 2, 9, "Stop", Look::kLabel},
+        {503, GSIBTN_USER, 0, 100, 160, 20, 0, 0, 0, 0, 0, "", Look::kNone},
+    };
+    s.texts = {"Tiny", "#0 Names", "First", "Second"};
+    return s;
+}
+
+class ScreenData : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetHotspots();
+        ResetInterfaceGlobals();
+    }
+    void TearDown() override {
+        ResetHotspots();
+        ResetInterfaceGlobals();
+    }
+    void Write(const std::vector<screendata::File>& files) {
+        for (const screendata::File& f : files) dir.MakeFile(f.name, std::string(f.data.begin(), f.data.end()));
+    }
+    TempDir dir{true};
+};
+
+TEST_F(ScreenData, ATablesFilesLoadBackWithTheirControlsTagsAndArt) {
+    std::vector<screendata::File> files;
+    std::string error;
+    ASSERT_TRUE(screendata::BuildScreen(SmallScreen(), &files, &error)) << error;
+    std::vector<std::string> names;
+    for (const screendata::File& f : files) names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Tiny.gsi", "Tiny.gsa", "Tiny.gsb", "Tiny.pal", "Tiny.gst"}));
+    Write(files);
+
+    GSInterface iface;
+    const u32 id = iface.Load("Tiny.gsi", 0);
+    ASSERT_NE(id, 0u);
+    struct Expect {
+        u32 id;
+        u32 type;
+        u32 flags;  // of those given
+        u32 tag;
+        u32 first, count;
+        i32 imageX, imageY;
+    };
+    const Expect expected[] = {
+        {500, GSIBTN_USER, 0, 1, 0, 1, 0, 0},
+        {501, GSIBTN_ROLLOVER, GSHS_TRACK | GSHS_ENTER, 2, 1, 3, 0, 0},
+        {502, GSIBTN_TOGGLE, GSHS_ESCAPE, 9, 4, 2, 1, 2},
+        {503, GSIBTN_USER, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Expect& e : expected) {
+        SCOPED_TRACE(e.id);
+        GSIButton* b = FindButton(e.id);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->group, id);
+        EXPECT_EQ(b->type, e.type);
+        EXPECT_EQ(b->flags & e.flags, e.flags);
+        EXPECT_EQ(b->tag, e.tag);
+        EXPECT_EQ(b->firstFrame, e.first);
+        EXPECT_EQ(b->frameCount, e.count);
+        EXPECT_EQ(b->imageX, e.imageX);
+        EXPECT_EQ(b->imageY, e.imageY);
+    }
+
+    // The animation draws each frame; its pictures, in the bitmap table, are
+    // the background's gradient from the top colour to the bottom one and
+    // the button's frames, whose labels differ in colour.
+    GSBuffer canvas(160, 120, 8, true);
+    GSBuffer* previous = GSBuffer::SetCurrent(&canvas);
+    ASSERT_NE(iface.anim, nullptr);
+    for (i32 frame = 0; frame < 6; ++frame) EXPECT_TRUE(iface.anim->DrawFrame(frame, 0, 0, 0)) << frame;
+    GSBuffer::SetCurrent(previous);
+    iface.Unload();
+
+    GSBitmapTable* table = LoadBitmapTable("Tiny.gsb", GSB_READ_ALL);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->count, 6);  // 1 + 3 + 2
+    const GSBitmap* background = table->GetBitmap(0);
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->width, 160);
+    EXPECT_EQ(background->pixels[0], 10);
+    EXPECT_EQ(background->pixels[static_cast<std::size_t>(119 * background->stride + 159)], 60);
+    auto count = [](const GSBitmap* b, u8 colour) {
+        i32 n = 0;
+        for (i32 y = 0; y < b->height; ++y)
+            for (i32 x = 0; x < b->width; ++x) n += b->pixels[static_cast<std::size_t>(y * b->stride + x)] == colour;
+        return n;
+    };
+    const u8 labels[3] = {200, 210, 220};
+    for (i32 frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const GSBitmap* button = table->GetBitmap(1 + frame);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->width, 60);
+        for (i32 other = 0; other < 3; ++other)
+            if (other == frame)
+                EXPECT_GT(count(button, labels[other]), 10);
+            else
+                EXPECT_EQ(count(button, labels[other]), 0);
+    }
+    // Sunk once selected: the bevel's light edge goes to the bottom.
+    EXPECT_EQ(table->GetBitmap(1)->pixels[0], 140);
+    EXPECT_EQ(table->GetBitmap(3)->pixels[0], 30);
+    table->Remove();
+
+    GSPalette palette;
+    ASSERT_TRUE(palette.Load("Tiny.pal"));
+    EXPECT_EQ(palette.entries[7].red, 7);
+    EXPECT_EQ(palette.entries[7].green, 248);
+    ASSERT_NE(LoadText(5000, "Tiny.gst", 0), nullptr);
+    EXPECT_EQ(FindTextGroup(5000, '#', 0), 5002u);  // the group's first entry
+    EXPECT_STREQ(GetText(5003), "Second");
+    UnloadText(5000);
+}
+
+TEST_F(ScreenData, TablesThatBreakTheConventionsAreRefused) {
+    struct Case {
+        const char* name;
+        void (*change)(Screen&);
+        const char* message;  // part of it
+    };
+    const Case cases[] = {
+        {"no name", [](Screen& s) { s.name.clear(); }, "name"},
+        {"a name too long for a volume", [](Screen& s) { s.name = "TwentyCharacterName!"; }, "23 characters"},
+        {"no controls", [](Screen& s) { s.controls.clear(); }, "no controls"},
+        {"background not lowest", [](Screen& s) { s.controls[1].id = 400; }, "lowest id"},
+        {"an id twice", [](Screen& s) { s.controls[2].id = 501; }, "twice"},
+        {"id 0", [](Screen& s) { s.controls[0].id = 0; }, "1 to 65535"},
+        {"the game's own type", [](Screen& s) { s.controls[1].type = GSIBTN_LISTBOX; }, "type"},
+        {"no size", [](Screen& s) { s.controls[1].width = 0; }, "size"},
+        {"pictures without frames", [](Screen& s) { s.controls[1].frames = 0; }, "frames"},
+        {"frames without pictures", [](Screen& s) { s.controls[3].frames = 1; }, "frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s = SmallScreen();
+        c.change(s);
+        std::vector<screendata::File> files;
+        std::string error;
+        EXPECT_FALSE(screendata::BuildScreen(s, &files, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_TRUE(files.empty());
+    }
+    // Nineteen characters and ".gsi" just fit.
+    Screen fits = SmallScreen();
+    fits.name = "NineteenCharacters1";
+    std::string error;
+    EXPECT_TRUE(screendata::CheckScreen(fits, &error)) << error;
+}
+
+}  // namespace
