@@ -5,13 +5,19 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "core/persist.h"
+#include "core/resmanager.h"
+#include "core/stream.h"
+#include "engine3d/shape.h"
 #include "fishing/duck.h"
 #include "fishing/fish.h"
 #include "fishing/fishingmedia.h"
 #include "fishing_fixture.h"
+#include "mkdata/mkdata.h"
 #include "support/headless.h"
 
 namespace fishing {
@@ -233,6 +239,42 @@ TEST_F(DuckTest, QuackAndFlapPlayOncePerApproach) {
         Frame();
         EXPECT_EQ(gPond.sounds, steps[i].sounds);
     }
+}
+
+// The sample drake and hen load as shapes with a length along y, so that a
+// duck built on them is 0.2 .. 0.6 m long (a hen three quarters of that),
+// and both are listed for the shared shapes volume.
+TEST_F(DuckTest, SampleDuckShapesGiveDucksOfDuckSize) {
+    mkdata::Items items;
+    std::string error;
+    ASSERT_TRUE(mkdata::DuckShapeFiles(&items, &error)) << error;
+    ASSERT_EQ(items.size(), 2u);
+    for (const mkdata::Item& item : items) {
+        SCOPED_TRACE(item.name);
+        const bool female = item.name == mkdata::kDuckFemaleShape;
+        const std::string sample = "sample_" + item.name;
+        if (GetResourceManager()->Find(sample.c_str()) == nullptr) {
+            std::vector<u8> bytes = item.data;
+            MemRWStream s(static_cast<u32>(bytes.size()), bytes.data());
+            i32 status = -1;
+            auto* shape = dynamic_cast<VX::Shape*>(Persistent::Base::Load(&s, &status));
+            ASSERT_NE(shape, nullptr);
+            ASSERT_TRUE(GetResourceManager()->AddObject(sample.c_str(), shape, false));
+        }
+        Duck duck(female, sample.c_str());
+        ASSERT_NE(duck.instance, nullptr);
+        const Box3F& b = duck.instance->shape->bounds;
+        const f32 length = (b.max.y - b.min.y) * duck.scaleY;
+        EXPECT_GE(length, female ? 0.15f : 0.2f);
+        EXPECT_LE(length, female ? 0.45f : 0.6f);
+        EXPECT_LT(b.min.z, 0.0f);  // it sits in the water, not on it
+        bool listed = false;
+        for (const mkdata::VolumePlan& plan : mkdata::Volumes())
+            for (const std::string& member : plan.members) listed |= plan.name == "Shapes.vol" && member == item.name;
+        EXPECT_TRUE(listed);
+    }
+    EXPECT_EQ(items[0].name, std::string("duck.qvx"));
+    EXPECT_EQ(items[1].name, std::string("duckf.qvx"));
 }
 
 }  // namespace
