@@ -471,8 +471,12 @@ TEST_F(FishStatesTest, StateHandlerTakesRequestsAndSettles) {
         Frame();
         EXPECT_EQ(f.state, c.expectState);
         EXPECT_EQ(f.requestedState, c.expectRequested);
-        if (c.expectDesiredSpeed >= 0) EXPECT_NEAR(Length(f.desiredVelocity), c.expectDesiredSpeed, 1e-4f);
-        if (c.expectState == FishState::kIdle) EXPECT_EQ(f.hoverMode, 0);
+        if (c.expectDesiredSpeed >= 0) {
+            EXPECT_NEAR(Length(f.desiredVelocity), c.expectDesiredSpeed, 1e-4f);
+        }
+        if (c.expectState == FishState::kIdle) {
+            EXPECT_EQ(f.hoverMode, 0);
+        }
         EXPECT_EQ(f.mode, FishMode::kNormal);
     }
 }
