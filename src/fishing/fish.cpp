@@ -3,11 +3,28 @@
 
 #include <cmath>
 
+#include "fishing/caster.h"
+#include "fishing/lure.h"
+#include "fishing/pole.h"
+#include "world/lake.h"
+#include "world/water.h"
+
 namespace fishing {
+
+FishHooks::FishHooks()
+    : AnglerPosition([] { return gCaster != nullptr ? gCaster->position : gFishHooks.BoatPosition(); }),
+      LureInWater([] { return gLure != nullptr && gLure->state == kLureResting && gLure->list != nullptr; }),
+      DepthAt(world::GetDepthAt),
+      WaterHeightAt(world::Water::GetHeightAt),
+      WaterHeightRange(world::Water::GetHeightRange) {}
 
 FishHooks gFishHooks;
 Fish* gActiveFish = nullptr;
 i32 gFishWatchersAllowed = 1;
+bool gFishHooked = false;
+Point3F gLureSplashPoint{0, 0, 0};
+bool gLureWasInWater = false;
+GameTimer gPickUpWatch{0, GAMETIMER_NO_LIMIT};
 RandomGenerator gFishRandom;
 FishSenses gFishSenses;
 
@@ -23,6 +40,33 @@ Fish::Fish(const char* shapeName) : world::Object(shapeName) {
 Fish::~Fish() {
     delete shadow;
     if (gActiveFish == this) gActiveFish = nullptr;
+    // The rod must not keep a fish that is gone; the camera follows the
+    // hooked fish through the rod, so it lets go with it.
+    if (gPole != nullptr && gPole->hookedFish == this) gPole->hookedFish = nullptr;
+}
+
+void ReleaseActiveFish() {
+    gFishHooked = false;
+    Fish* fish = gActiveFish;
+    if (fish != nullptr) {
+        fish->senseRadius = fish->baseSenseRadius;
+        fish->state = fish->requestedState = FishState::kSwim;
+        fish->mode = FishMode::kFleeing;
+        const f32 yaw = fish->rotation.z;
+        fish->SetMotion(1.015625f, Point3F{-std::sin(yaw), std::cos(yaw), 0.0f});
+        fish->timeInState = 0;
+        fish->timer = FishRandom(20000);
+    }
+    gActiveFish = nullptr;
+}
+
+void Fish::Scare(bool halveRadius) {
+    alertness = -500;
+    mode = FishMode::kFleeing;
+    requestedState = FishState::kSwim;
+    SetMotion(1.421875f, Point3F{0, 0, 0});
+    if (halveRadius) senseRadius *= 0.5f;
+    timer = FishRandom(20000);
 }
 
 void Fish::SetMotion(f32 speed, const Point3F& direction) {

@@ -46,6 +46,24 @@ struct FishHooks {
     void (*PickCoverPoint)(Fish* fish, world::Object* cover) = [](Fish*, world::Object*) {};
     // The boat's position: the origin.
     Point3F (*BoatPosition)() = [] { return Point3F{0, 0, 0}; };
+    // The angler's position: the angler object's, else the boat's.
+    Point3F (*AnglerPosition)();
+    // The lure has landed in the water: gLure rests and is in a scene list.
+    bool (*LureInWater)();
+    // The lure is held out of the fish's reach (the lure's held flag): false.
+    bool (*LureHeld)() = [] { return false; };
+    // Water depth below the lake water level at a point: the lake's GetDepthAt.
+    f32 (*DepthAt)(f32 x, f32 y);
+    // The water surface height at a point and its lowest and highest height: the water's.
+    f32 (*WaterHeightAt)(f32 x, f32 y);
+    void (*WaterHeightRange)(f32* lowest, f32* highest);
+    // The camera's fish view is on; *camera gets the camera's position: false.
+    bool (*CameraFishView)(Point3F* camera) = [](Point3F*) { return false; };
+    // The player's name and a chat line sent to the players (mode 3: all): "" and nothing.
+    const char* (*PlayerName)() = [] { return ""; };
+    void (*SendChatText)(const char* text, i32 mode) = [](const char*, i32) {};
+
+    FishHooks();
 };
 extern FishHooks gFishHooks;
 
@@ -56,7 +74,8 @@ inline constexpr i32 kIdle = 0, kSettle = 1, kSwim = 2, kNotice = 3, kFollow = 4
 }
 // Fish::mode values.
 namespace FishMode {
-inline constexpr i32 kNormal = 0, kFleeing = 1, kRoaming = 2;
+inline constexpr i32 kNormal = 0, kFleeing = 1, kRoaming = 2, kPickUpApproach = 3, kPickUpClose = 4,
+                     kPickUpHold = 5;
 }
 
 class Fish : public world::Object {
@@ -88,6 +107,42 @@ public:
     // both are zero) normalised x 1.25 x speed^2.
     void SetMotion(f32 speed, const Point3F& direction);
 
+    // One frame: clock, senses, state handler, motion and animation.
+    void Update() override;
+    // The senses and decisions of one frame, before the state handler.
+    void Think();
+    // State 3: watch the lure, approach it or lose interest.
+    void WatchLure();
+    // State 4: pick the lure up off the bottom, strike it, chase it or give up.
+    void FollowLure();
+    // The species group's roaming, settling and return to cover.
+    void Roam();
+    // Scared by the boat, the angler or a splash: flees on its course for
+    // random 0..19999 ms; halving cuts the sense radius in two.
+    void Scare(bool halveRadius);
+    // Steers toward the lure at speed setting s (watching and chasing).
+    void SteerToLure(f32 s);
+
+    // ---- FA: motion and fight steps built with the fish's motion and fight ----
+    void FindCover();
+    void PickCoverPoint(world::Object* cover);
+    void SeparateFromFish();
+    world::Object* AvoidScenery(bool includeFlagged);
+    bool EscapeShallows();
+    void Hover();
+    void Move();
+    void UpdateOrientation();
+    void UpdateExtent();
+    void Animate();
+    // The hooked step of state 6 (run by the senses while engaged).
+    void FightStep();
+    // The strike hand-over counter's step in state 6, after a request is taken.
+    void HandOverStep();
+    // States 7 (landing) and 8 (caught).
+    void LandingStep();
+    void CatchStep();
+    // ---- end FA ----
+
     GameTimer clock{0, GAMETIMER_NO_LIMIT};
     i32 state = FishState::kIdle;
     i32 requestedState = -1;         // -1: none
@@ -117,12 +172,45 @@ public:
     world::Object* shadow = nullptr; // owned
     f32 top = 0, bottom = 0;         // world heights of the body box
     f32 recoveryFactor = 1.0f;
+    Point3F steering{0, 0, 0};       // pushes of this frame
+    f32 speed = 0;                   // length of the velocity
+    f32 frameStep = 0;               // seconds of this frame
+    i32 lastTime = 0;                // clock reading of the previous frame
+    Point3F previousPosition{0, 0, 0}, previousVelocity{0, 0, 0}, previousSteering{0, 0, 0};
+    f32 animationPhase = 0, previousAnimationPosition = 0, tailSwing = 0, tailRate = 0;
+    f32 fishPull = 0;                // read by the rod while hooked
+    i32 hoverMode = 0;               // 0 off, 1 drift, 2 return
+    i32 hoverLength = 0, hoverClock = 0;  // ms
+    Point3F hoverOrigin{0, 0, 0}, hoverDrift{0, 0, 0};
+    i32 lastSplashTime = 0;          // ms of the rod's clock
+    f32 waterHeight = 0;             // water surface height at the fish
+    f32 tailPhase = 0;
+    i32 animationWord = 0;           // 0 still, 1 swim, 2 burst
 };
 
 // The fish that follows or holds the lure; null when none.
 extern Fish* gActiveFish;
 // How many fish may watch the lure of this cast (1..3, drawn at splash-down).
 extern i32 gFishWatchersAllowed;
+// The hook is set on the rod's fish.
+extern bool gFishHooked;
+// Where the lure of this cast entered the water.
+extern Point3F gLureSplashPoint;
+// The lure was in the water at the last fish's senses step.
+extern bool gLureWasInWater;
+// Times the bottom pick-up of a lure (one for all fish).
+extern GameTimer gPickUpWatch;
+// ---- FA: shared by the strike and fight ----
+// 2 at the strike, 1 on the next frame, 0 once the lure rides in the mouth.
+extern i32 gStrikeHandOver;
+// Moves an angle toward a target by at most step the shorter way; snaps to
+// the target when within step (radians).
+f32 ApproachAngle(f32 angle, f32 target, f32 step);
+// ---- end FA ----
+
+// Sends the active fish (if any) away fleeing at its base sense radius,
+// clears it and the hooked flag.
+void ReleaseActiveFish();
 // The fish behaviour's own generator.
 extern RandomGenerator gFishRandom;
 // A draw 0 .. n - 1 from gFishRandom (n > 0).
@@ -134,6 +222,16 @@ struct FishSenses {
     f32 lureDistance = 0;         // 3D length of the offset
     f32 lureRange = 0;            // horizontal length, scaled by visibility
     f32 waterDepthAtLure = 0;
+    Point3F lurePoint{0, 0, 0};
+    f32 lureDepth = 0;            // below the surface
+    f32 lureBearing = 0;          // radians, atan2(-dx, dy)
+    f32 depthAtFish = 0;
+    f32 anglerDistance = 0;
+    Point3F boatOffset{0, 0, 0};  // boat - fish
+    f32 boatRange = 0, boatDistance = 0, boatBearing = 0;
+    f32 closeRange = 0;           // sense radius / 3
+    i32 speciesClass = 0;         // 0; 1 pike and tiger muskie; 2 muskellunge
+    f32 waterLowest = 0, waterHighest = 0;
 };
 extern FishSenses gFishSenses;
 

@@ -282,6 +282,12 @@ std::vector<u32> SoundEffectIds();
 bool MusicStreamFiles(Items* out, std::string* error);
 // Their names, in order.
 std::vector<std::string> MusicStreamNames();
+// The duck shapes kDuckShape (drake) and kDuckFemaleShape (hen), about
+// 0.4 m long along y; they go into "Shapes.vol".
+inline constexpr char kDuckShape[] = "duck.qvx";
+inline constexpr char kDuckFemaleShape[] = "duckf.qvx";
+bool DuckShapeFiles(Items* out, std::string* error);
+std::vector<std::string> DuckShapeMembers();
 // Which volume holds which item. Library volumes (".gsv") and engine volumes
 // (".vol") alike; a name not listed in any stays a loose file.
 struct VolumePlan {
