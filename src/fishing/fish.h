@@ -117,6 +117,53 @@ public:
     world::Object* shadow = nullptr; // owned
     f32 top = 0, bottom = 0;         // world heights of the body box
     f32 recoveryFactor = 1.0f;
+
+    // ---- FB: motion, cover and animation (fish_motion.cpp) ----
+    // The nearest scenery object near the boat that suits the species as
+    // cover (null when none); it becomes the fish's cover.
+    void FindCover();
+    // Sets the cover point: a place by the cover (not null) inside the water
+    // column, no deeper than the season allows.
+    void PickCoverPoint(world::Object* cover);
+    // Sideways pushes away from the fish before this one in the fish list; a
+    // hooked fish scares idle fish within its base sense radius.
+    void SeparateFromFish();
+    // Pushes away from touched scenery (soft obstacles only with
+    // includeFlagged); the last object touched, or null.
+    world::Object* AvoidScenery(bool includeFlagged);
+    // Heads for deeper water when the point one second ahead is shallower
+    // than 0.6096 m; true when it was.
+    bool EscapeShallows();
+    // The idle bob about the hover origin; a touch of the lure startles the fish.
+    void Hover();
+    // One motion step: turn limit, gravity out of the water, quadratic drag.
+    void Move();
+    // Yaw and pitch from the velocity (the fight states through gFishMotionHooks).
+    void UpdateOrientation();
+    // top and bottom from the shape's box (20% of its length about its middle).
+    void UpdateExtent();
+    // The swim sequence and its time, and the shadow on the surface.
+    void Animate();
+
+    Point3F steering{0, 0, 0};          // this frame's pushes (m/s per s)
+    f32 speed = 0;                      // length of the velocity
+    f32 frameStep = 0;                  // seconds of this frame
+    Point3F previousPosition{0, 0, 0};
+    Point3F previousVelocity{0, 0, 0};
+    Point3F previousSteering{0, 0, 0};
+    f32 animationPhase = 0;             // 0..1, the tail beat's cycle
+    f32 previousAnimationPosition = 0;  // the sequence time of the last frame
+    f32 tailSwing = 0;                  // the tail beat's half width (sequence time)
+    f32 tailRate = 0;                   // tail beats per second
+    i32 hoverMode = 0;                  // 0 not hovering, 1 drift, 2 return
+    i32 hoverLength = 0;                // ms of the current drift or return
+    i32 hoverClock = 0;                 // ms into it
+    Point3F hoverOrigin{0, 0, 0};
+    Point3F hoverDrift{0, 0, 0};        // metres per ms
+    f32 waterHeight = 0;                // the surface at the fish
+    f32 tailPhase = 0;                  // smoothed sideways tail bias (sequence time)
+    f32 previousCourse = 0;             // the course of the last frame, radians
+    // ---- end FB ----
 };
 
 // The fish that follows or holds the lure; null when none.
@@ -136,6 +183,30 @@ struct FishSenses {
     f32 waterDepthAtLure = 0;
 };
 extern FishSenses gFishSenses;
+
+// ---- FB: motion, cover and animation (fish_motion.cpp) ----
+// Moves angle toward target by at most step (radians), the shorter way
+// round; snaps to the target when within step.
+f32 ApproachAngle(f32 angle, f32 target, f32 step);
+// The height of the lake bottom under the point: water level - depth there.
+f32 BottomHeightAt(const Point3F& point);
+
+// What the fish motion reads of the lake and of the fight. The defaults read
+// the current lake and water; the fight entries answer as outside a fight.
+struct FishMotionHooks {
+    f32 (*DepthAt)(f32 x, f32 y);                      // world::GetDepthAt
+    f32 (*WaterLevel)();                               // the lake's still level, 0 without a lake
+    void (*WaterHeightRange)(f32* lowest, f32* highest);  // Water::GetHeightRange
+    bool (*WaterTransparent)();                        // world::IsWaterTransparencyOn
+    // The strike's hand-over counter (2 at the strike, 1, then 0): 0.
+    i32 (*HandOverCounter)();
+    // The body attitude of a fish in the fight states (6 and above); null:
+    // it follows its velocity as a free fish does.
+    void (*FightAttitude)(Fish* fish);
+    FishMotionHooks();
+};
+extern FishMotionHooks gFishMotionHooks;
+// ---- end FB ----
 
 // The fish depth limit of the current season, metres: the lake record's
 // value when it lies in (3, 20], otherwise 20.
