@@ -307,7 +307,9 @@ TEST_F(FishMotionTest, TheBottomLiftsAFishAndTheSurfaceHoldsItUnder) {
         f->Move();
         EXPECT_NEAR(f->position.z, c.expectZ, 1e-5f) << c.what;
         EXPECT_NEAR(f->velocity.z, c.expectVz, 1e-5f) << c.what;
-        if (c.expectZ != c.z) EXPECT_GE(f->desiredVelocity.z, 0.0f) << c.what;
+        if (c.expectZ != c.z) {
+            EXPECT_GE(f->desiredVelocity.z, 0.0f) << c.what;
+        }
     }
 
     // The lowest surface at -0.1: free fish are kept under it; the hooked fish
@@ -335,7 +337,9 @@ TEST_F(FishMotionTest, TheBottomLiftsAFishAndTheSurfaceHoldsItUnder) {
         gActiveFish = c.active ? f : nullptr;
         f->Move();
         EXPECT_NEAR(f->position.z, c.expectZ, 1e-5f) << c.what;
-        if (c.expectZ < 0.5f) EXPECT_LE(f->velocity.z, 0.0f) << c.what;
+        if (c.expectZ < 0.5f) {
+            EXPECT_LE(f->velocity.z, 0.0f) << c.what;
+        }
         // Under the local water height (1.0) either way: drawn only from below.
         EXPECT_NE(f->objectFlags & world::ObjectFlag::kUnderwaterOnly, 0u) << c.what;
         gActiveFish = nullptr;
@@ -441,7 +445,9 @@ TEST_F(FishMotionTest, FishPartSidewaysOnlyFromTheFishBeforeThem) {
         MakeFish(c.other);
         a->SeparateFromFish();
         EXPECT_EQ(Length(a->steering) > 0.0f, c.pushed) << c.what;
-        if (c.pushed) EXPECT_NEAR(Length(a->steering), 0.5f, 1e-5f) << c.what;
+        if (c.pushed) {
+            EXPECT_NEAR(Length(a->steering), 0.5f, 1e-5f) << c.what;
+        }
     }
 }
 
@@ -537,7 +543,9 @@ TEST_F(FishMotionTest, LongStructuresAreTestedAtTheirTwoFixedLegs) {
         Fish* f = MakeFish({100 + 22.263f + 0.4f, 100 + across, -2}, {0, 1, 0});
         const bool leg = across != 0.0f;
         EXPECT_EQ(f->AvoidScenery(false), leg ? bridge : nullptr) << across;
-        if (leg) EXPECT_GT(Length(f->steering), 0.0f);
+        if (leg) {
+            EXPECT_GT(Length(f->steering), 0.0f);
+        }
     }
 }
 
@@ -647,7 +655,9 @@ TEST_F(FishMotionTest, AnIdleFishBobsOutAndBackInCyclesOfHalfASecondToOneAndAHal
             EXPECT_GE(f->hoverLength, 500);
             EXPECT_LT(f->hoverLength, 1500);
             // A new drift starts at the origin.
-            if (f->hoverMode == 1) EXPECT_NEAR(Length(Point3F{f->position.x - origin.x, f->position.y - origin.y, 0}), 0.0f, 1e-5f);
+            if (f->hoverMode == 1) {
+                EXPECT_NEAR(Length(Point3F{f->position.x - origin.x, f->position.y - origin.y, 0}), 0.0f, 1e-5f);
+            }
             lastMode = f->hoverMode;
         }
         farthest = std::max(farthest, std::hypot(f->position.x - origin.x, f->position.y - origin.y));
