@@ -123,17 +123,7 @@ public:
     // Steers toward the lure at speed setting s (watching and chasing).
     void SteerToLure(f32 s);
 
-    // ---- FA: motion and fight steps built with the fish's motion and fight ----
-    void FindCover();
-    void PickCoverPoint(world::Object* cover);
-    void SeparateFromFish();
-    world::Object* AvoidScenery(bool includeFlagged);
-    bool EscapeShallows();
-    void Hover();
-    void Move();
-    void UpdateOrientation();
-    void UpdateExtent();
-    void Animate();
+    // ---- FA: fight steps built with the fish's fight ----
     // The hooked step of state 6 (run by the senses while engaged).
     void FightStep();
     // The strike hand-over counter's step in state 6, after a request is taken.
@@ -186,6 +176,36 @@ public:
     f32 waterHeight = 0;             // water surface height at the fish
     f32 tailPhase = 0;
     i32 animationWord = 0;           // 0 still, 1 swim, 2 burst
+
+    // ---- FB: motion, cover and animation (fish_motion.cpp) ----
+    // The nearest scenery object near the boat that suits the species as
+    // cover (null when none); it becomes the fish's cover.
+    void FindCover();
+    // Sets the cover point: a place by the cover (not null) inside the water
+    // column, no deeper than the season allows.
+    void PickCoverPoint(world::Object* cover);
+    // Sideways pushes away from the fish before this one in the fish list; a
+    // hooked fish scares idle fish within its base sense radius.
+    void SeparateFromFish();
+    // Pushes away from touched scenery (soft obstacles only with
+    // includeFlagged); the last object touched, or null.
+    world::Object* AvoidScenery(bool includeFlagged);
+    // Heads for deeper water when the point one second ahead is shallower
+    // than 0.6096 m; true when it was.
+    bool EscapeShallows();
+    // The idle bob about the hover origin; a touch of the lure startles the fish.
+    void Hover();
+    // One motion step: turn limit, gravity out of the water, quadratic drag.
+    void Move();
+    // Yaw and pitch from the velocity (the fight states through gFishMotionHooks).
+    void UpdateOrientation();
+    // top and bottom from the shape's box (20% of its length about its middle).
+    void UpdateExtent();
+    // The swim sequence and its time, and the shadow on the surface.
+    void Animate();
+
+    f32 previousCourse = 0;             // the course of the last frame, radians
+    // ---- end FB ----
 };
 
 // The fish that follows or holds the lure; null when none.
@@ -203,9 +223,6 @@ extern GameTimer gPickUpWatch;
 // ---- FA: shared by the strike and fight ----
 // 2 at the strike, 1 on the next frame, 0 once the lure rides in the mouth.
 extern i32 gStrikeHandOver;
-// Moves an angle toward a target by at most step the shorter way; snaps to
-// the target when within step (radians).
-f32 ApproachAngle(f32 angle, f32 target, f32 step);
 // ---- end FA ----
 
 // Sends the active fish (if any) away fleeing at its base sense radius,
@@ -234,6 +251,30 @@ struct FishSenses {
     f32 waterLowest = 0, waterHighest = 0;
 };
 extern FishSenses gFishSenses;
+
+// ---- FB: motion, cover and animation (fish_motion.cpp) ----
+// Moves angle toward target by at most step (radians), the shorter way
+// round; snaps to the target when within step.
+f32 ApproachAngle(f32 angle, f32 target, f32 step);
+// The height of the lake bottom under the point: water level - depth there.
+f32 BottomHeightAt(const Point3F& point);
+
+// What the fish motion reads of the lake and of the fight. The defaults read
+// the current lake and water; the fight entries answer as outside a fight.
+struct FishMotionHooks {
+    f32 (*DepthAt)(f32 x, f32 y);                      // world::GetDepthAt
+    f32 (*WaterLevel)();                               // the lake's still level, 0 without a lake
+    void (*WaterHeightRange)(f32* lowest, f32* highest);  // Water::GetHeightRange
+    bool (*WaterTransparent)();                        // world::IsWaterTransparencyOn
+    // The strike's hand-over counter (2 at the strike, 1, then 0): 0.
+    i32 (*HandOverCounter)();
+    // The body attitude of a fish in the fight states (6 and above); null:
+    // it follows its velocity as a free fish does.
+    void (*FightAttitude)(Fish* fish);
+    FishMotionHooks();
+};
+extern FishMotionHooks gFishMotionHooks;
+// ---- end FB ----
 
 // The fish depth limit of the current season, metres: the lake record's
 // value when it lies in (3, 20], otherwise 20.

@@ -144,6 +144,7 @@ std::vector<std::string> ShapesMembers() {
     for (std::string& name : LureShapeMembers()) members.push_back(std::move(name));
     members.push_back(kMarkerShape);
     for (std::string& name : DuckShapeMembers()) members.push_back(std::move(name));
+    for (std::string& name : FishShapeMembers()) members.push_back(std::move(name));
     return members;
 }
 
@@ -196,7 +197,7 @@ bool AllItems(Items* out, std::string* error) {
                                TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
                                BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles, LureShapeFiles,
-                               MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles};
+                               MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles, FishShapeFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

@@ -155,6 +155,15 @@ std::vector<std::string> AnglerShapeMembers();
 bool AnglerMotionFiles(Items* out, std::string* error);
 std::vector<std::string> AnglerMotionMembers();
 
+// The fish shapes, in "Shapes.vol": every file the species table names
+// (body forms recoloured and proportioned per species, 1 m long along +y,
+// the tail on the node "Tail", sequences 0 still, 1 swim, 2 burst, each
+// with the tail straight at its middle) and the seven shadows (flat ovals).
+bool FishShapeFiles(Items* out, std::string* error);
+// FishShapeFiles' items, and their names in the same order.
+Items SampleFishItems();
+std::vector<std::string> FishShapeMembers();
+
 // "autorun.gsi" (the launcher: background 28100, buttons Setup 28101, Play
 // 28102, Quit 28103), its animation "autorun.gsa" and "Autorun.pal".
 bool AutorunFiles(Items* out, std::string* error);
