@@ -117,6 +117,29 @@ public:
     world::Object* shadow = nullptr; // owned
     f32 top = 0, bottom = 0;         // world heights of the body box
     f32 recoveryFactor = 1.0f;
+
+    // ---- FC: the strike, the fight and the landing (fish_fight.cpp) ----
+    // The hooked step of the senses, every frame in state 6.
+    void FightStep();
+    // The fight course from the bearing to the boat: heading and pitch out;
+    // also sets the swim speed and the fish pull.
+    void FightSteer(f32 boatBearing, f32* heading, f32* pitch);
+    // The splash of the hooked fish breaking the surface; it may throw the hook.
+    void SurfaceSplash();
+    // The state step of state 6 after its request: the lure's hand-over to the mouth.
+    void StrikeHandOver();
+    // The state step of state 7: held in the angler's hand.
+    void LandStep();
+    // The state step of state 8: the catch, once (while still the active fish).
+    void CatchFish();
+    // The fish-caught dialog lets the fish go.
+    void ReleaseCaught();
+    // Motion and animation owned elsewhere, called by the landing.
+    void Animate();
+    f32 frameStep = 0;    // seconds of the current frame
+    f32 fishPull = 0;     // the hooked fish's line-stiffness factor, read by the rod
+    f32 waterHeight = 0;  // water surface height at the fish
+    // ---- end FC ----
 };
 
 // The fish that follows or holds the lure; null when none.
@@ -136,6 +159,9 @@ struct FishSenses {
     f32 waterDepthAtLure = 0;
 };
 extern FishSenses gFishSenses;
+
+// FC: sends the active fish away and clears it and the hooked flag.
+void ReleaseActiveFish();
 
 // The fish depth limit of the current season, metres: the lake record's
 // value when it lies in (3, 20], otherwise 20.
