@@ -123,15 +123,6 @@ public:
     // Steers toward the lure at speed setting s (watching and chasing).
     void SteerToLure(f32 s);
 
-    // ---- FA: fight steps built with the fish's fight ----
-    // The hooked step of state 6 (run by the senses while engaged).
-    void FightStep();
-    // The strike hand-over counter's step in state 6, after a request is taken.
-    void HandOverStep();
-    // States 7 (landing) and 8 (caught).
-    void LandingStep();
-    void CatchStep();
-    // ---- end FA ----
 
     GameTimer clock{0, GAMETIMER_NO_LIMIT};
     i32 state = FishState::kIdle;
@@ -206,6 +197,24 @@ public:
 
     f32 previousCourse = 0;             // the course of the last frame, radians
     // ---- end FB ----
+
+    // ---- FC: the strike, the fight and the landing (fish_fight.cpp) ----
+    // The hooked step of the senses, every frame in state 6.
+    void FightStep();
+    // The fight course from the bearing to the boat: heading and pitch out;
+    // also sets the swim speed and the fish pull.
+    void FightSteer(f32 boatBearing, f32* heading, f32* pitch);
+    // The splash of the hooked fish breaking the surface; it may throw the hook.
+    void SurfaceSplash();
+    // The state step of state 6 after its request: the lure's hand-over to the mouth.
+    void StrikeHandOver();
+    // The state step of state 7: held in the angler's hand.
+    void LandStep();
+    // The state step of state 8: the catch, once (while still the active fish).
+    void CatchFish();
+    // The fish-caught dialog lets the fish go.
+    void ReleaseCaught();
+    // ---- end FC ----
 };
 
 // The fish that follows or holds the lure; null when none.
@@ -220,10 +229,6 @@ extern Point3F gLureSplashPoint;
 extern bool gLureWasInWater;
 // Times the bottom pick-up of a lure (one for all fish).
 extern GameTimer gPickUpWatch;
-// ---- FA: shared by the strike and fight ----
-// 2 at the strike, 1 on the next frame, 0 once the lure rides in the mouth.
-extern i32 gStrikeHandOver;
-// ---- end FA ----
 
 // Sends the active fish (if any) away fleeing at its base sense radius,
 // clears it and the hooked flag.

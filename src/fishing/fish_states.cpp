@@ -7,6 +7,7 @@
 #include "fishing/fish.h"
 #include "fishing/lure.h"
 #include "fishing/pole.h"
+#include "fishing/strike.h"
 #include "fishing/species.h"
 #include "world/lake.h"
 
@@ -123,7 +124,7 @@ void Fish::Update() {
             state = requestedState;
         }
         if (state == FishState::kHooked) {
-            HandOverStep();
+            StrikeHandOver();
         } else if (gPole != nullptr && gPole->hookedFish == this && state != FishState::kLanding &&
                    state != FishState::kCaught) {
             // The rod's fish left the strike or the fight: it is lost.
@@ -146,8 +147,8 @@ void Fish::Update() {
         timer = 20000 + FishRandom(20000);
         break;
     }
-    case FishState::kLanding: LandingStep(); break;
-    case FishState::kCaught: CatchStep(); break;
+    case FishState::kLanding: LandStep(); break;
+    case FishState::kCaught: CatchFish(); break;
     default: break;
     }
 
@@ -361,7 +362,7 @@ void Fish::FollowLure() {
                              (cls == 2 && FishRandom(150) < 175 - experience);
         if (strikes) {
             requestedState = FishState::kHooked;
-            gStrikeHandOver = 2;
+            gFight.handOver = 2;
             animationWord = 1;
             gActiveFish = this;
             if (gPole != nullptr) gPole->hookedFish = this;

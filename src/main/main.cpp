@@ -29,6 +29,7 @@
 #include "fishing/lure.h"
 #include "fishing/pole.h"
 #include "fishing/species.h"
+#include "fishing/strike.h"
 #include "media/controllerhooks_install.h"
 #include "media/movie.h"
 #include "media/soundhooks_install.h"
@@ -258,6 +259,8 @@ int main(int argc, char** argv) {
     fishing::InstallPoleHooks();
     // The angler answers the shell's view, gender and cast-type calls and the camera's angler queries.
     fishing::InstallCasterHooks();
+    // The hooked fish answers the rod's fight questions.
+    fishing::InstallFightHooks();
     // The boat is made and placed with the lake, and the camera and collision ask about it.
     fishing::InstallBoatHooks();
     // The lure catalogue's commands build the lure; collision and the camera read it.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fishing/fish.h"
+#include "fishing/strike.h"
 #include "fishing/lure.h"
 #include "fishing/pole.h"
 #include "fishing/species.h"
@@ -81,7 +82,7 @@ protected:
         gFishHooked = false;
         gLureWasInWater = false;
         gFishWatchersAllowed = 1;
-        gStrikeHandOver = 0;
+        gFight.handOver = 0;
         gFishSenses = FishSenses{};
         gPoleSettings = PoleSettings{};
 
@@ -342,7 +343,7 @@ TEST_F(FishStatesTest, StrikeAtTheLureDependsOnClassAndExperience) {
             fish_.clear();
             gActiveFish = nullptr;
             gPole->hookedFish = nullptr;
-            gStrikeHandOver = 0;
+            gFight.handOver = 0;
             Fish& f = MakeFish(species);
             f.state = f.requestedState = FishState::kFollow;
             gActiveFish = &f;
@@ -355,7 +356,7 @@ TEST_F(FishStatesTest, StrikeAtTheLureDependsOnClassAndExperience) {
                 ++strikes;
                 EXPECT_EQ(gPole->hookedFish, &f);
                 EXPECT_EQ(gActiveFish, &f);
-                EXPECT_EQ(gStrikeHandOver, 2);
+                EXPECT_EQ(gFight.handOver, 2);
             } else {
                 EXPECT_EQ(gPole->hookedFish, nullptr);
             }
