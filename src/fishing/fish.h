@@ -117,10 +117,19 @@ public:
     world::Object* shadow = nullptr; // owned
     f32 top = 0, bottom = 0;         // world heights of the body box
     f32 recoveryFactor = 1.0f;
+
+    // ---- FD: used by the population at spawn ----
+    // Pushes the fish off scenery it touches (flagged cover too when
+    // includeFlagged); the object touched, or null.
+    world::Object* AvoidScenery(bool includeFlagged);
 };
 
 // The fish that follows or holds the lure; null when none.
 extern Fish* gActiveFish;
+
+// ---- FD: used by the population's refill ----
+// Lets the active fish go (it flees) and clears gActiveFish; nothing without one.
+void ReleaseActiveFish();
 // How many fish may watch the lure of this cast (1..3, drawn at splash-down).
 extern i32 gFishWatchersAllowed;
 // The fish behaviour's own generator.
