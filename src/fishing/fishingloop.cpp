@@ -236,6 +236,10 @@ void FishingLoop::BeginFrame(i32 rate) {
     ProgramLoop::BeginFrame(rate);
     if (gFishingLoopHooks.MenuPopupOpen()) return;
     gFishingLoopHooks.HandleSimPanelKey(gInput.keyCode);
+    ReadViewKey();
+}
+
+void ReadViewKey() {
     if (NetworkGame() && !gFishingLoopHooks.SnapshotModifierBit0()) return;
     const bool down = (static_cast<u16>(win::GetAsyncKeyState('V')) & 0x8000u) != 0 ||
                       (static_cast<u16>(win::GetKeyState('V')) & 0x8000u) != 0;

@@ -107,6 +107,10 @@ public:
 };
 extern FishingLoop gFishingLoop;
 
+// The V key step of the frame start: one press toggles the angler's view
+// once (or first turns a turned view back to straight ahead).
+void ReadViewKey();
+
 extern bool ReopenDepthSounder;
 extern bool ViewKeyDown;
 extern bool SkipNextPresent;
