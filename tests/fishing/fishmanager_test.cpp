@@ -64,12 +64,10 @@ protected:
         lake_->sunset.hour = 20;
         for (LakeSpeciesSlot& slot : lake_->record->species) slot = LakeSpeciesSlot{};
         world::gLake = lake_.get();
-        for (i32 s = 0; s < kSpeciesCount; ++s)
+        for (i32 s : {0, SpeciesOfCoverKind(0), SpeciesOfCoverKind(3)})
             for (i32 size = 1; size <= kSizeClasses; ++size)
                 fishtest::RegisterShape(SpeciesShapeRow(s, size)->file, {-0.1f, -0.5f, -0.1f}, {0.1f, 0.5f, 0.1f},
                                         -1);
-        for (i32 c = 0; c < kShadowCount; ++c)
-            fishtest::RegisterShape(ShadowName(c), {-1, -1, 0}, {1, 1, 0}, 1.0f);
     }
     void TearDown() override {
         delete manager_;
@@ -169,8 +167,11 @@ TEST_F(FishManagerTest, RefillNeedsFifteenMetresOnOneAxis) {
             EXPECT_LE(std::fabs(f->position.x - gWorld.boat.x), kWindowHalf + 1e-3f);
             EXPECT_LE(std::fabs(f->position.y - gWorld.boat.y), kWindowHalf + 1e-3f);
         }
-        if (c.refills) EXPECT_GE(static_cast<i32>(AllFish().size()), gFishPopulation.target);
-        else EXPECT_EQ(AllFish().size(), before);
+        if (c.refills) {
+            EXPECT_GE(static_cast<i32>(AllFish().size()), gFishPopulation.target);
+        } else {
+            EXPECT_EQ(AllFish().size(), before);
+        }
         RemoveAllFishAndDucks();
     }
 }
@@ -184,14 +185,19 @@ TEST_F(FishManagerTest, TheHookedFishIsKeptHoweverFarTheBoatGoes) {
     gPole = &pole;
     pole.hookedFish = fish[0];
     gActiveFish = fish[1];
+    // A new fish may take the freed one's address: it is told apart by a mark.
+    fish[1]->weight = -1234;
     gWorld.boat = Point3F{5000, 5000, 0};
     manager_->Update();
     const std::vector<Fish*> after = AllFish();
     EXPECT_NE(std::find(after.begin(), after.end(), fish[0]), after.end());
-    EXPECT_EQ(std::find(after.begin(), after.end(), fish[1]), after.end());
+    for (Fish* f : after) EXPECT_NE(f->weight, -1234);
     EXPECT_EQ(gActiveFish, nullptr);
-    for (Fish* f : after)
-        if (f != fish[0]) EXPECT_LE(std::fabs(f->position.x - 5000), kWindowHalf + 1e-3f);
+    for (Fish* f : after) {
+        if (f != fish[0]) {
+            EXPECT_LE(std::fabs(f->position.x - 5000), kWindowHalf + 1e-3f);
+        }
+    }
     pole.hookedFish = nullptr;
 }
 
