@@ -31,6 +31,7 @@
 #include "engine3d/gridblock.h"
 #include "engine3d/gs3dterrain.h"
 #include "fishing/caster.h"
+#include "fishing/fishmanager.h"
 #include "fishing/lure.h"
 #include "font/gsf_writer.h"
 #include "gfx/gfxbitmap.h"
@@ -644,6 +645,23 @@ void LureChunkSeeds() {
     }
 }
 
+// The fish population's chunk as the manager writes it: a populated window
+// near a hot spot at clarity 1.
+void FishManagerSeeds() {
+    fishing::FishManager manager;
+    fishing::FishPopulation& p = fishing::gFishPopulation;
+    p.target = 42;
+    p.nearHotSpot = true;
+    p.centre = Point3F{8320.0f, 6340.0f, 30.0f};
+    p.clarityWidth = 7, p.clarityBase = 6, p.clarityValue = 9;
+    for (int i = 0; i < fishing::kHotSpotCount; ++i) p.hotSpots[i] = i * 3;
+    Bytes chunk(fishing::kFishManagerChunkBytes);
+    MemRWStream out(static_cast<u32>(chunk.size()), chunk.data());
+    if (!manager.Save(&out)) chunk.clear();
+    Seed("fish_manager", chunk);
+    p = fishing::FishPopulation{};
+}
+
 // The rod settings' chunk as the rod writes it: the defaults, and the
 // heaviest flipping rod at the fastest reel speed.
 void PoleChunkSeeds() {
@@ -804,6 +822,7 @@ int main(int argc, char** argv) {
     LakeStateSeeds();
     LureChunkSeeds();
     PoleChunkSeeds();
+    FishManagerSeeds();
     CasterChunkSeeds();
     BoatRecordSeeds();
     WallSeeds();

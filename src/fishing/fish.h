@@ -219,6 +219,7 @@ public:
 
 // The fish that follows or holds the lure; null when none.
 extern Fish* gActiveFish;
+
 // How many fish may watch the lure of this cast (1..3, drawn at splash-down).
 extern i32 gFishWatchersAllowed;
 // The hook is set on the rod's fish.

@@ -26,6 +26,8 @@
 #include "gfx/restypes.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
+#include "fishing/fishingloop.h"
+#include "fishing/fishmanager.h"
 #include "fishing/lure.h"
 #include "fishing/pole.h"
 #include "fishing/species.h"
@@ -272,6 +274,10 @@ int main(int argc, char** argv) {
     world::InstallWallHooks();
     world::InstallView3DHooks();
     world::InstallCameraHooks();
+    // The fish population is made with the lake and forgets cover the scenery frees.
+    fishing::InstallFishManagerHooks();
+    // The fishing loop answers the shell's start and stop of fishing and the view's loop query.
+    fishing::InstallFishingLoopHooks();
     // The library's sound calls and the shell's media hooks reach the sound devices.
     InstallSoundHooks();
     // The player record answers the commands' skill and gender calls and

@@ -1,0 +1,331 @@
+// The fishing loop's frame steps, the start and end of fishing and the
+// end-of-day test.
+#include "fishing/fishingloop.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/gamehooks.h"
+#include "applib/input.h"
+#include "fishing/boat.h"
+#include "fishing/caster.h"
+#include "fishing/fishingmedia.h"
+#include "fishing/fishmanager.h"
+#include "fishing/line.h"
+#include "fishing/lure.h"
+#include "fishing/marker.h"
+#include "fishing/pole.h"
+#include "platform/win/user.h"
+#include "world/kovracamera.h"
+#include "world/lakedata.h"
+#include "world/object.h"
+#include "world/sceneframe.h"
+#include "world/sky.h"
+#include "world/view3d.h"
+#include "world/water.h"
+
+namespace fishing {
+
+FishingLoop gFishingLoop;
+FishingLoopHooks gFishingLoopHooks;
+bool ReopenDepthSounder = false;
+bool ViewKeyDown = false;
+bool SkipNextPresent = false;
+
+namespace {
+
+// The N key writes these out; nothing adds to the list, so the file is empty.
+std::vector<std::string> LoadedFileNames;
+
+bool NetworkGame() { return gNetHooks.NetworkGameInProgress(); }
+
+bool SameName(const char* a, const char* b) {
+    if (a == nullptr || b == nullptr) return false;
+    for (; *a != 0 && *b != 0; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+}  // namespace
+
+FishingObjectHooks DefaultFishingObjectHooks() {
+    FishingObjectHooks h;
+    h.CreateBoat = [] { fishing::CreateBoat(); };
+    h.PlaceBoat = [](f32 z) {
+        if (gBoat == nullptr) return;
+        gBoat->position.z = z;
+        gBoat->rotation.x = gBoat->rotation.y = 0.0f;
+        gBoat->UpdateTransform();
+    };
+    h.ApplyLakePalette = [] { world::ApplyLakePalette(); };
+    h.CasterExists = [] { return gCaster != nullptr; };
+    h.CreateCaster = [](i32 gender, i32 view) { fishing::CreateCaster(gender, view); };
+    h.PoleExists = [] { return gPole != nullptr; };
+    h.CreatePole = [] { fishing::CreatePole(); };
+    h.MarkerExists = [] { return gMarker != nullptr; };
+    h.CreateMarker = [] { fishing::CreateMarker(); };
+    h.LureExists = [] { return gLure != nullptr; };
+    h.CreateFishManager = [] { fishing::CreateFishManager(); };
+    h.CreateFishingLine = [] { fishing::CreateFishingLine(); };
+    h.CreateSky = [] { world::CreateSky(); };
+    h.CreateWater = [] { world::CreateWater(); };
+    h.RefreshCasterAndCamera = [] {
+        if (gCaster != nullptr) {
+            fishing::CreateCaster(2, 2);
+            if (gCaster != nullptr) gCaster->Update();
+        }
+        gFishingLoopHooks.UpdateCamera();
+    };
+    h.ResetLureToRodTip = [] {
+        if (gLure != nullptr) gLure->ResetToRodTip();
+    };
+    h.DestroyCaster = [](bool freeMotion) { fishing::DestroyCaster(freeMotion); };
+    h.UnlinkFishManager = [] {
+        if (gFishManager != nullptr) gFishManager->Unlink();
+    };
+    h.DestroyFishManager = [] { fishing::DestroyFishManager(); };
+    h.DestroyPole = [] { fishing::DestroyPole(); };
+    h.DestroyMarker = [] { fishing::DestroyMarker(); };
+    h.DestroyFishingLine = [] { fishing::DestroyFishingLine(); };
+    h.EnterLake = [](const char* name) { return world::EnterLake(name, true, true); };
+    return h;
+}
+FishingObjectHooks gFishingObjects = DefaultFishingObjectHooks();
+
+// ---- start and stop -------------------------------------------------------------------------
+
+void StartFishing(const char* lakeName, bool rebuild) {
+    const FishingObjectHooks& o = gFishingObjects;
+    gFishingLoopHooks.CloseInterface();
+    CurrentLoop = &gFishingLoop;
+    world::Setup3DView();
+
+    std::string name;
+    if (lakeName != nullptr) name = lakeName;
+    else if (world::gLake != nullptr) name = world::gLake->name;
+    else name = kDefaultLakeName, rebuild = true;
+
+    if (world::gLake == nullptr || !SameName(world::gLake->name.c_str(), name.c_str()) || rebuild) {
+        // Entering the lake makes every fishing object itself.
+        o.EnterLake(name.c_str());
+    } else {
+        o.CreateBoat();
+        o.PlaceBoat(world::gLake->waterLevel);
+        o.ApplyLakePalette();
+        if (!o.CasterExists()) o.CreateCaster(2, 3);
+        if (!o.PoleExists()) o.CreatePole();
+        if (!o.MarkerExists()) o.CreateMarker();
+        if (!o.LureExists()) gScreenHooks.SelectLure(kDefaultLureCommand);
+        gFishingLoopHooks.OpenSimPanel();
+        o.CreateFishManager();
+        o.CreateFishingLine();
+        o.CreateSky();
+        o.CreateWater();
+    }
+    gFishingLoopHooks.SetCameraViewConstants(kViewConstants[0], kViewConstants[1], kViewConstants[2]);
+    o.RefreshCasterAndCamera();
+    gFishingMedia.LoadLakeSounds(true);
+    gFishingLoopHooks.UpdateGameMenuItems(1);
+    gFishingLoopHooks.ArmLakeViewHotspot();
+    gFishingLoopHooks.RefreshDisplay();
+    gCareerHooks.MarkGameChanged();
+}
+
+void StartFishingDefaultLake() {
+    StartFishing(kDefaultLakeName, true);
+    world::Lake* lake = world::gLake;
+    if (gBoat != nullptr && lake != nullptr && lake->record != nullptr && lake->record->startCount > 0) {
+        const LakePoint& start = lake->record->starts[0];
+        gBoat->position.x = static_cast<f32>(start.x);
+        gBoat->position.y = static_cast<f32>(start.y);
+        gBoat->rotation.z = static_cast<f32>(start.heading);
+    }
+    gFishingLoopHooks.SetSkillLevel(0);
+    if (gBoat != nullptr) gBoat->SetPosition(&gBoat->position);
+    gFishingLoopHooks.SetGameMode(0);
+    if (lake == nullptr) return;
+    WorldClock& clock = lake->weather.clock;
+    clock.SetToNow();
+    clock.SetDate(15, 5, 0, 0);
+    clock.SetTime(10, 0, 0, 0);
+    lake->weather.SetSeason(4);
+    world::InitLakeClock(true);
+    world::PickSeasonalConditions();
+    lake->weather.waterClarity = 0;
+    lake->weather.SetType(3, false);
+    lake->weather.windType = 1;
+    lake->weather.waterSpare = 0;
+    lake->weather.airTemperature = 60;
+    lake->weather.waterTemperature = 68;
+    world::UpdateSeasonalLakeValues();
+    StartFishing(nullptr, false);
+    clock.SetRunning(true, true);
+}
+
+void StopFishing(i32 mode) {
+    const FishingObjectHooks& o = gFishingObjects;
+    gWorldHooks.SetGameCursor(-5, -1);
+    if (gFishingLoopHooks.InterfaceOpen(kDepthSounderInterface)) ReopenDepthSounder = true;
+    if (mode == StopMode::kMenus || mode == StopMode::kStandings) {
+        gScreenHooks.ToggleGameClock(0);
+        gScreenHooks.ToggleLakeConditionsPopup(0);
+        gScreenHooks.ToggleTackleBox(0);
+        gScreenHooks.ToggleLiveWell(0);
+        gFishingLoopHooks.SendChatLine();
+        gFishingMedia.StopSound(kFightMusicSound);
+        ReopenDepthSounder = false;
+    }
+    if (gCaster != nullptr && gCaster->action >= 4 && gCaster->action <= 11) {
+        gCaster->action = 0;
+        gFishingLoopHooks.RefreshSimPanelControls();
+    }
+    if (mode == StopMode::kMenus) gFishingMedia.LoadLakeSounds(false);
+    gFishingLoopHooks.CloseDepthSounder();
+    gFishingLoopHooks.CloseFishingDialogs();
+    gCareerHooks.CloseHallOfFame();
+    gScreenHooks.CloseNavMap();
+    gFishingMedia.FFStartRampEffect();
+    CurrentLoop = &gMainProgramLoop;
+    gFishingLoopHooks.CloseSimPanel();
+    o.ResetLureToRodTip();
+    o.DestroyCaster(mode == StopMode::kMenus);
+    if (mode == StopMode::kNavigationMap || mode == StopMode::kFullScreenView) {
+        o.UnlinkFishManager();
+    } else {
+        gFishingMedia.StopSound(kAmbientSound);
+        o.DestroyFishManager();
+    }
+    o.DestroyPole();
+    o.DestroyMarker();
+    o.DestroyFishingLine();
+}
+
+// ---- end of day ---------------------------------------------------------------------------
+
+i32 HolesPerDay(i32 divisor) {
+    // A divisor from a saved game or the network may be 0 or negative: no
+    // hole count is reached then.
+    if (divisor <= 0) return -1;
+    return (480 / divisor) / 5;
+}
+
+bool LakeClockPastDayEnd() {
+    if (world::gLake == nullptr) return false;
+    const WorldClock& c = world::gLake->weather.clock;
+    const world::ClockTriple& end = world::gLake->fishingEnd;
+    return std::tie(c.hour, c.minute, c.second) > std::tie(end.hour, end.minute, end.second);
+}
+
+bool IsFishingDayOver() {
+    if (NetworkGame() && gFishingLoopHooks.TournamentFormat() == kHolesFormat &&
+        gCareerHooks.TournamentDay() >= gFishingLoopHooks.TournamentDays()) {
+        const i32 holes = HolesPerDay(gFishingLoopHooks.DayLengthDivisor());
+        return holes >= 0 && gNetHooks.IsGameHost() && gCareerHooks.TournamentHole() == holes &&
+               LakeClockPastDayEnd();
+    }
+    return gCareerHooks.GameMode() != 0 && LakeClockPastDayEnd();
+}
+
+// ---- the frame ----------------------------------------------------------------------------
+
+void FishingLoop::BeginFrame(i32 rate) {
+    ProgramLoop::BeginFrame(rate);
+    if (gFishingLoopHooks.MenuPopupOpen()) return;
+    gFishingLoopHooks.HandleSimPanelKey(gInput.keyCode);
+    ReadViewKey();
+}
+
+void ReadViewKey() {
+    if (NetworkGame() && !gFishingLoopHooks.SnapshotModifierBit0()) return;
+    const bool down = (static_cast<u16>(win::GetAsyncKeyState('V')) & 0x8000u) != 0 ||
+                      (static_cast<u16>(win::GetKeyState('V')) & 0x8000u) != 0;
+    if (down == ViewKeyDown) return;
+    ViewKeyDown = down;
+    if (!down) return;
+    // A view turned away is first brought back; only the next press changes the view.
+    if (std::abs(gFishingLoopHooks.ViewTurnAngle()) < 0.1f) {
+        gFishingObjects.CreateCaster(2, gFishingHooks.GetCameraView() == 1 ? 0 : 1);
+    } else {
+        gFishingLoopHooks.SetViewTurnAngle(0.0f);
+    }
+}
+
+void FishingLoop::Update() {
+    if (ReopenDepthSounder) {
+        gFishingLoopHooks.OpenDepthSounder();
+        ReopenDepthSounder = false;
+    }
+    MainProgramLoop::Update();
+    gFishingLoopHooks.DepthSounderStep();
+    if (CurrentLoop != this) return;
+    if (gFishingLoopHooks.MenuPopupOpen()) {
+        gFishingMedia.StopSound(gFishingLoopHooks.RodType() != 0 ? kReelSoundCasting : kReelSoundSpinning);
+        return;
+    }
+    gFishingLoopHooks.SetCameraViewConstants(kViewConstants[0], kViewConstants[1], kViewConstants[2]);
+    world::UpdateFrameClock();
+    if (world::gLake != nullptr) world::UpdateLakeTime();
+    if (gInput.keyCode == 0x4E) {
+        if (FILE* f = std::fopen("filenames.txt", "wt")) {
+            for (const std::string& name : LoadedFileNames) std::fprintf(f, "%s\n", name.c_str());
+            std::fclose(f);
+        }
+    }
+    if (world::gWater != nullptr) world::gWater->UpdateRipples();
+    GS3DBuffer* buffer = world::Main3DBuffer();
+    i32 count = world::gSceneFrame.UpdateScenery(buffer);
+    count += world::UpdateObjectList(&world::WetSceneryList);
+    count += world::UpdateObjectList(&world::DrySceneryList);
+    count += world::UpdateObjectList(&world::GameObjectList);
+    world::UpdatedObjectCount = count;
+    gFishingLoopHooks.UpdateCamera();
+    if (world::gWater != nullptr) world::gWater->Update();
+
+    if (!NetworkGame()) {
+        if (IsFishingDayOver()) gFishingLoopHooks.CheckEndOfDay();
+    } else if (gFishingLoopHooks.TournamentFormat() == kHolesFormat &&
+               gCareerHooks.TournamentDay() == gFishingLoopHooks.TournamentDays()) {
+        const i32 holes = HolesPerDay(gFishingLoopHooks.DayLengthDivisor());
+        if (holes >= 0 && gCareerHooks.TournamentHole() < holes && LakeClockPastDayEnd() && gNetHooks.IsGameHost())
+            gFishingLoopHooks.CheckEndOfDay();
+    }
+    gFishingMedia.AmbientSoundUpdate();
+    gFishingLoopHooks.LiveWellTick();
+}
+
+void FishingLoop::Present() {
+    if (world::gLake == nullptr || SkipNextPresent) {
+        ProgramLoop::Present();
+        SkipNextPresent = false;
+        return;
+    }
+    GS3DBuffer* buffer = world::Main3DBuffer();
+    world::UpdateLakeEnvironment();
+    world::Begin3DFrame(true);
+    ProgramLoop::Present();
+    world::DrawScene(buffer);
+    world::End3DFrame();
+}
+
+void InstallFishingLoopHooks() {
+    gFishingHooks.StartFishing = [](const char* lake, i32 rebuild) { StartFishing(lake, rebuild != 0); };
+    gFishingHooks.StartFishingDefaultLake = StartFishingDefaultLake;
+    gFishingHooks.StopFishing = StopFishing;
+    world::gLakeHooks.SkipNextPresent = [] { SkipNextPresent = true; };
+    world::gViewHost.FishingLoopCurrent = [] { return CurrentLoop == &gFishingLoop; };
+    gFishingLoopHooks.SetCameraViewConstants = [](f32 nearPlane, f32 width, f32 height) {
+        if (world::gKovraCamera == nullptr) return;
+        world::gKovraCamera->nearPlane = nearPlane;
+        world::gKovraCamera->viewWidth = width;
+        world::gKovraCamera->viewHeight = height;
+    };
+    gFishingLoopHooks.UpdateCamera = [] {
+        if (world::gKovraCamera != nullptr) world::gKovraCamera->Update();
+    };
+}
+
+}  // namespace fishing

@@ -1,0 +1,136 @@
+// The program loop that runs while the player is on the water: one fishing
+// frame in its fixed order, starting and stopping fishing with the order the
+// fishing objects are made and destroyed in, and the end-of-day test.
+#pragma once
+
+#include "app/programloop.h"
+#include "platform/basetypes.h"
+#include "world/lake.h"
+
+namespace fishing {
+
+// StopFishing modes.
+namespace StopMode {
+inline constexpr i32 kMenus = 0, kNavigationMap = 1, kFullScreenView = 2, kStandings = 4;
+}
+
+// The lure command that selects a lure when none is chosen.
+inline constexpr u32 kDefaultLureCommand = 63203;
+inline constexpr i32 kDepthSounderInterface = 14000;
+// Sounds the loop stops: the fight music, the ambient water, the reel (casting and spinning rods).
+inline constexpr i32 kFightMusicSound = 1100, kAmbientSound = 3000, kReelSoundCasting = 3104,
+                     kReelSoundSpinning = 3105;
+inline constexpr f32 kViewConstants[3] = {0.043456f, 0.036f, 0.027f};
+inline constexpr i32 kHolesFormat = 1;
+inline constexpr const char* kDefaultLakeName = "Champlain";
+
+// The fishing objects the loop makes and destroys. Every entry defaults to
+// the real routine; tests install fakes to log the order.
+struct FishingObjectHooks {
+    void (*CreateBoat)();
+    void (*PlaceBoat)(f32 z);  // boat z = z, rotation about x and y = 0
+    void (*ApplyLakePalette)();
+    bool (*CasterExists)();
+    void (*CreateCaster)(i32 gender, i32 view);
+    bool (*PoleExists)();
+    void (*CreatePole)();
+    bool (*MarkerExists)();
+    void (*CreateMarker)();
+    bool (*LureExists)();
+    void (*CreateFishManager)();
+    void (*CreateFishingLine)();
+    void (*CreateSky)();
+    void (*CreateWater)();
+    // The angler refreshed and updated once, the camera updated once.
+    void (*RefreshCasterAndCamera)();
+    void (*ResetLureToRodTip)();
+    void (*DestroyCaster)(bool freeMotion);
+    // Takes the fish manager out of its list (it and its fish stay alive).
+    void (*UnlinkFishManager)();
+    void (*DestroyFishManager)();
+    void (*DestroyPole)();
+    void (*DestroyMarker)();
+    void (*DestroyFishingLine)();
+    // Enters the lake (rebuild, random date); false when its files fail.
+    bool (*EnterLake)(const char* name);
+};
+FishingObjectHooks DefaultFishingObjectHooks();
+extern FishingObjectHooks gFishingObjects;
+
+// What the loop asks of the screens, panels, tournament and network that
+// the shell's hooks do not carry. Every default does nothing and answers
+// 0 or false.
+struct FishingLoopHooks {
+    void (*CloseInterface)() = [] {};          // the current screen, no loop
+    void (*OpenSimPanel)() = [] {};
+    void (*CloseSimPanel)() = [] {};
+    void (*RefreshSimPanelControls)() = [] {};
+    void (*HandleSimPanelKey)(u32 key) = [](u32) {};
+    void (*UpdateGameMenuItems)(i32 on) = [](i32) {};
+    void (*ArmLakeViewHotspot)() = [] {};
+    // The 3D buffer cleared, the main window invalidated, the display mode applied again.
+    void (*RefreshDisplay)() = [] {};
+    bool (*InterfaceOpen)(i32 id) = [](i32) { return false; };
+    void (*OpenDepthSounder)() = [] {};
+    void (*CloseDepthSounder)() = [] {};
+    void (*DepthSounderStep)() = [] {};
+    void (*SendChatLine)() = [] {};
+    // The fish-caught dialog, message boxes, the lake view and the
+    // detail-levels dialog.
+    void (*CloseFishingDialogs)() = [] {};
+    bool (*MenuPopupOpen)() = [] { return false; };
+    // Bit 0 of the input snapshot's modifier word (network games read V only then).
+    bool (*SnapshotModifierBit0)() = [] { return false; };
+    // The absolute view turn angle, radians, and setting it.
+    f32 (*ViewTurnAngle)() = [] { return 0.0f; };
+    void (*SetViewTurnAngle)(f32 angle) = [](f32) {};
+    void (*SetCameraViewConstants)(f32 nearPlane, f32 width, f32 height) = [](f32, f32, f32) {};
+    void (*UpdateCamera)() = [] {};
+    // The rod type: 0 spinning, other values casting or flipping.
+    i32 (*RodType)() = [] { return 0; };
+    // Tournament: format (1 Holes), number of days, day-length divisor, end-of-day check.
+    i32 (*TournamentFormat)() = [] { return 0; };
+    i32 (*TournamentDays)() = [] { return 0; };
+    i32 (*DayLengthDivisor)() = [] { return 0; };
+    void (*CheckEndOfDay)() = [] {};
+    void (*LiveWellTick)() = [] {};
+    void (*SetSkillLevel)(i32 level) = [](i32) {};
+    void (*SetGameMode)(i32 mode) = [](i32) {};
+};
+extern FishingLoopHooks gFishingLoopHooks;
+
+class FishingLoop : public MainProgramLoop {
+public:
+    void BeginFrame(i32 rate) override;
+    void Update() override;
+    void Present() override;
+};
+extern FishingLoop gFishingLoop;
+
+// The V key step of the frame start: one press toggles the angler's view
+// once (or first turns a turned view back to straight ahead).
+void ReadViewKey();
+
+extern bool ReopenDepthSounder;
+extern bool ViewKeyDown;
+extern bool SkipNextPresent;
+
+// Starts fishing on the lake (null: the current one, or the default lake
+// when none is loaded); rebuild enters the lake afresh.
+void StartFishing(const char* lakeName, bool rebuild);
+void StartFishingDefaultLake();
+void StopFishing(i32 mode);
+// The day has ended (tournament or career: past the end of fishing; network
+// Holes games: also the last hole on the host).
+bool IsFishingDayOver();
+// The lake clock's time of day is past the end of fishing (field by field).
+bool LakeClockPastDayEnd();
+// Holes per day for a day-length divisor: (480 / divisor) / 5; -1 for a
+// divisor at or below 0, which no day can reach.
+i32 HolesPerDay(i32 divisor);
+
+// Puts the loop's entries into the shell's fishing hooks, the lake's and
+// the view host's.
+void InstallFishingLoopHooks();
+
+}  // namespace fishing

@@ -1,0 +1,276 @@
+// The fishing loop: the order the fishing objects are made and destroyed in,
+// the end-of-day test and the V key.
+#include "fishing/fishingloop.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/gamehooks.h"
+#include "fishing/fishingmedia.h"
+#include "platform/win/user_layer.h"
+#include "support/headless.h"
+#include "world/lake.h"
+
+namespace fishing {
+namespace {
+
+struct LoopWorld {
+    std::vector<std::string> log;
+    bool casterExists = false, poleExists = false, markerExists = false, lureExists = false;
+    bool network = false, host = true, modifierBit0 = false;
+    i32 gameMode = 0, format = 0, day = 0, days = 0, divisor = 32, hole = 0;
+    i32 cameraView = 0;
+    f32 turn = 0;
+};
+LoopWorld gW;
+
+void Log(const std::string& s) { gW.log.push_back(s); }
+
+class FishingLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetHeadlessHost(100000);
+        gW = LoopWorld{};
+        FishingObjectHooks& o = gFishingObjects;
+        o.CreateBoat = [] { Log("boat"); };
+        o.PlaceBoat = [](f32) { Log("place boat"); };
+        o.ApplyLakePalette = [] { Log("palette"); };
+        o.CasterExists = [] { return gW.casterExists; };
+        o.CreateCaster = [](i32 g, i32 v) { Log("caster " + std::to_string(g) + " " + std::to_string(v)); };
+        o.PoleExists = [] { return gW.poleExists; };
+        o.CreatePole = [] { Log("rod"); };
+        o.MarkerExists = [] { return gW.markerExists; };
+        o.CreateMarker = [] { Log("marker"); };
+        o.LureExists = [] { return gW.lureExists; };
+        o.CreateFishManager = [] { Log("fish manager"); };
+        o.CreateFishingLine = [] { Log("line"); };
+        o.CreateSky = [] { Log("sky"); };
+        o.CreateWater = [] { Log("water"); };
+        o.RefreshCasterAndCamera = [] { Log("refresh"); };
+        o.ResetLureToRodTip = [] { Log("lure to rod tip"); };
+        o.DestroyCaster = [](bool motion) { Log(motion ? "-caster and motion" : "-caster"); };
+        o.UnlinkFishManager = [] { Log("unlink fish manager"); };
+        o.DestroyFishManager = [] { Log("-fish manager"); };
+        o.DestroyPole = [] { Log("-rod"); };
+        o.DestroyMarker = [] { Log("-marker"); };
+        o.DestroyFishingLine = [] { Log("-line"); };
+        o.EnterLake = [](const char* name) {
+            Log(std::string("enter ") + name);
+            return true;
+        };
+        gFishingMedia = FishingMediaHooks{};
+        gFishingMedia.StopSound = [](i32 id) { Log("stop " + std::to_string(id)); };
+        gFishingMedia.LoadLakeSounds = [](bool load) { Log(load ? "load lake sounds" : "unload lake sounds"); };
+        gFishingLoopHooks = FishingLoopHooks{};
+        gFishingLoopHooks.OpenSimPanel = [] { Log("panel"); };
+        gFishingLoopHooks.TournamentFormat = [] { return gW.format; };
+        gFishingLoopHooks.TournamentDays = [] { return gW.days; };
+        gFishingLoopHooks.DayLengthDivisor = [] { return gW.divisor; };
+        gFishingLoopHooks.SnapshotModifierBit0 = [] { return gW.modifierBit0; };
+        gFishingLoopHooks.ViewTurnAngle = [] { return gW.turn; };
+        gFishingLoopHooks.SetViewTurnAngle = [](f32 a) { Log("turn " + std::to_string(static_cast<i32>(a))); };
+        gScreenHooks = AppScreenHooks{};
+        gScreenHooks.SelectLure = [](u32 command) { Log("lure " + std::to_string(command)); };
+        gCareerHooks = AppCareerHooks{};
+        gCareerHooks.GameMode = [] { return gW.gameMode; };
+        gCareerHooks.TournamentDay = [] { return gW.day; };
+        gCareerHooks.TournamentHole = [] { return gW.hole; };
+        gNetHooks = AppNetHooks{};
+        gNetHooks.NetworkGameInProgress = [] { return gW.network; };
+        gNetHooks.IsGameHost = [] { return gW.host; };
+        gFishingHooks = AppFishingHooks{};
+        gFishingHooks.GetCameraView = [] { return gW.cameraView; };
+        ViewKeyDown = false;
+        ReopenDepthSounder = false;
+    }
+    void TearDown() override {
+        world::gLake = nullptr;
+        CurrentLoop = &gMainProgramLoop;
+        gFishingObjects = DefaultFishingObjectHooks();
+        gFishingMedia = FishingMediaHooks{};
+        gFishingLoopHooks = FishingLoopHooks{};
+        gScreenHooks = AppScreenHooks{};
+        gCareerHooks = AppCareerHooks{};
+        gNetHooks = AppNetHooks{};
+        gFishingHooks = AppFishingHooks{};
+        win::layer::InjectKey('V', false);
+    }
+    // A lake named "Sample" with its clock at the time, ending fishing at 17:00:00.
+    void MakeLake(i32 hour, i32 minute, i32 second) {
+        lake_ = std::make_unique<world::Lake>();
+        lake_->name = "Sample";
+        lake_->fishingEnd = world::ClockTriple{17, 0, 0, 0};
+        lake_->weather.clock.hour = hour;
+        lake_->weather.clock.minute = minute;
+        lake_->weather.clock.second = second;
+        world::gLake = lake_.get();
+    }
+    std::unique_ptr<world::Lake> lake_;
+};
+
+TEST_F(FishingLoopTest, StopFishingDestroysInOrderPerMode) {
+    struct Case {
+        i32 mode;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {StopMode::kMenus,
+         {"stop 1100", "unload lake sounds", "lure to rod tip", "-caster and motion", "stop 3000", "-fish manager",
+          "-rod", "-marker", "-line"}},
+        {StopMode::kNavigationMap,
+         {"lure to rod tip", "-caster", "unlink fish manager", "-rod", "-marker", "-line"}},
+        {StopMode::kFullScreenView,
+         {"lure to rod tip", "-caster", "unlink fish manager", "-rod", "-marker", "-line"}},
+        {StopMode::kStandings,
+         {"stop 1100", "lure to rod tip", "-caster", "stop 3000", "-fish manager", "-rod", "-marker", "-line"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        gW.log.clear();
+        CurrentLoop = &gFishingLoop;
+        StopFishing(c.mode);
+        EXPECT_EQ(gW.log, c.log);
+        EXPECT_EQ(CurrentLoop, &gMainProgramLoop);
+    }
+}
+
+TEST_F(FishingLoopTest, StopFishingKeepsTheDepthSounderToReopenOnlyForViews) {
+    gFishingLoopHooks.InterfaceOpen = [](i32 id) { return id == kDepthSounderInterface; };
+    StopFishing(StopMode::kNavigationMap);
+    EXPECT_TRUE(ReopenDepthSounder);
+    StopFishing(StopMode::kMenus);
+    EXPECT_FALSE(ReopenDepthSounder);
+}
+
+TEST_F(FishingLoopTest, StartFishingOnTheCurrentLakeMakesTheMissingObjectsInOrder) {
+    MakeLake(10, 0, 0);
+    StartFishing("SAMPLE", false);
+    const std::vector<std::string> all = {"boat",         "place boat", "palette", "caster 2 3", "rod",
+                                          "marker",       "lure 63203", "panel",   "fish manager", "line",
+                                          "sky",          "water",      "refresh", "load lake sounds"};
+    EXPECT_EQ(gW.log, all);
+    EXPECT_EQ(CurrentLoop, &gFishingLoop);
+
+    gW.log.clear();
+    gW.casterExists = gW.poleExists = gW.markerExists = gW.lureExists = true;
+    StartFishing(nullptr, false);
+    const std::vector<std::string> kept = {"boat",  "place boat", "palette", "panel",   "fish manager",
+                                           "line",  "sky",        "water",   "refresh", "load lake sounds"};
+    EXPECT_EQ(gW.log, kept);
+}
+
+TEST_F(FishingLoopTest, StartFishingEntersTheLakeWhenNewOrRebuilt) {
+    struct Case {
+        bool lake;
+        const char* name;
+        bool rebuild;
+        const char* entered;
+    };
+    const Case cases[] = {{false, nullptr, false, "enter Champlain"},
+                          {false, "Other", false, "enter Other"},
+                          {true, "Other", false, "enter Other"},
+                          {true, "sample", true, "enter sample"},
+                          {true, nullptr, true, "enter Sample"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entered);
+        world::gLake = nullptr;
+        if (c.lake) MakeLake(10, 0, 0);
+        gW.log.clear();
+        StartFishing(c.name, c.rebuild);
+        ASSERT_GE(gW.log.size(), 2u);
+        EXPECT_EQ(gW.log[0], c.entered);
+        EXPECT_EQ(gW.log[1], "refresh");
+    }
+}
+
+TEST_F(FishingLoopTest, FishingDayOverTable) {
+    struct Case {
+        bool network;
+        i32 mode, format, day, days, divisor, hole;
+        bool host;
+        i32 hour, minute, second;
+        bool over;
+    };
+    const Case cases[] = {
+        // Single player: free fishing never ends; other modes end past 17:00:00.
+        {false, 0, 0, 1, 1, 32, 0, true, 23, 0, 0, false},
+        {false, 1, 0, 1, 1, 32, 0, true, 17, 0, 1, true},
+        {false, 2, 0, 1, 1, 32, 0, true, 17, 0, 0, false},
+        {false, 1, 0, 1, 1, 32, 0, true, 16, 59, 59, false},
+        // Network Holes game on its last day: (480 / 32) / 5 = 3 holes, on the host.
+        {true, 0, 1, 2, 2, 32, 3, true, 18, 0, 0, true},
+        {true, 0, 1, 2, 2, 32, 2, true, 18, 0, 0, false},
+        {true, 0, 1, 2, 2, 32, 3, false, 18, 0, 0, false},
+        {true, 0, 1, 2, 2, 32, 3, true, 12, 0, 0, false},
+        {true, 0, 1, 2, 2, 96, 1, true, 18, 0, 0, true},
+        // A divisor at or below 0 is refused: no day ends by holes.
+        {true, 0, 1, 2, 2, 0, 0, true, 18, 0, 0, false},
+        {true, 0, 1, 2, 2, -4, 0, true, 18, 0, 0, false},
+        {true, 1, 1, 2, 2, 0, 0, true, 18, 0, 0, false},
+        // Not the last day: the plain rule.
+        {true, 1, 1, 1, 2, 32, 0, true, 18, 0, 0, true},
+        {true, 0, 1, 1, 2, 32, 3, true, 18, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "net " << c.network << " mode " << c.mode << " divisor " << c.divisor
+                                        << " hole " << c.hole << " " << c.hour << ":" << c.minute);
+        gW.network = c.network;
+        gW.gameMode = c.mode;
+        gW.format = c.format;
+        gW.day = c.day;
+        gW.days = c.days;
+        gW.divisor = c.divisor;
+        gW.hole = c.hole;
+        gW.host = c.host;
+        MakeLake(c.hour, c.minute, c.second);
+        EXPECT_EQ(IsFishingDayOver(), c.over);
+    }
+    world::gLake = nullptr;
+    gW.gameMode = 1;
+    gW.network = false;
+    EXPECT_FALSE(IsFishingDayOver());  // no lake, no clock
+}
+
+TEST_F(FishingLoopTest, VKeyTogglesOncePerPress) {
+    auto press = [](bool down) {
+        win::layer::InjectKey('V', down);
+        ReadViewKey();
+    };
+    gW.cameraView = 0;
+    press(true);
+    press(true);  // held: no second toggle
+    EXPECT_EQ(gW.log, std::vector<std::string>{"caster 2 1"});
+    press(false);
+    gW.cameraView = 1;
+    press(true);
+    EXPECT_EQ(gW.log.back(), "caster 2 0");
+    press(false);
+    gW.cameraView = 2;  // holding the fish goes to first person too
+    press(true);
+    EXPECT_EQ(gW.log.back(), "caster 2 1");
+    press(false);
+
+    // A view turned away is first turned back; the view stays.
+    gW.log.clear();
+    gW.turn = -0.1f;
+    press(true);
+    EXPECT_EQ(gW.log, std::vector<std::string>{"turn 0"});
+    press(false);
+
+    // A network game reads V only with bit 0 of the modifiers.
+    gW.log.clear();
+    gW.turn = 0;
+    gW.network = true;
+    press(true);
+    EXPECT_TRUE(gW.log.empty());
+    press(false);
+    gW.modifierBit0 = true;
+    press(true);
+    EXPECT_EQ(gW.log, std::vector<std::string>{"caster 2 1"});
+}
+
+}  // namespace
+}  // namespace fishing

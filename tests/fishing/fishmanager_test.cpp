@@ -1,0 +1,313 @@
+// The fish population: the refill window, the hooked fish, the rating's
+// bounds, the cover caps and the saved-game chunk.
+#include "fishing/fishmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/stream.h"
+#include "fishing/fish.h"
+#include "fishing/pole.h"
+#include "fishing/species.h"
+#include "fishing_fixture.h"
+#include "world/lake.h"
+#include "world/lakedata.h"
+
+namespace fishing {
+namespace {
+
+struct FakeWorld {
+    Point3F boat{1000, 1000, 0};
+    i32 skill = 0;
+    i32 experience = 0;
+    f32 depth = 5.0f;
+    i32 ducks = 0;
+};
+FakeWorld gWorld;
+
+// The first species of the cover kind.
+i32 SpeciesOfCoverKind(i32 kind) {
+    for (i32 s = 0; s < kSpeciesCount; ++s)
+        if (SpeciesCoverKind(s) == kind) return s;
+    return -1;
+}
+
+class FishManagerTest : public fishtest::GameDirTest {
+protected:
+    void SetUp() override {
+        GameDirTest::SetUp();
+        gWorld = FakeWorld{};
+        gFishPopulation = FishPopulation{};
+        gFishHooks = FishHooks{};
+        gFishHooks.BoatPosition = [] { return gWorld.boat; };
+        gFishHooks.SkillLevel = [] { return gWorld.skill; };
+        gFishHooks.Experience = [](FishExperience) { return gWorld.experience; };
+        gFishHooks.PickCoverPoint = [](Fish* fish, world::Object* cover) { fish->coverPoint = cover->position; };
+        gFishManagerHooks = FishManagerHooks{};
+        gFishManagerHooks.DepthAt = [](f32, f32) { return gWorld.depth; };
+        gFishManagerHooks.CreateDuck = [](bool, const char*) -> world::Object* {
+            ++gWorld.ducks;
+            return nullptr;
+        };
+
+        lake_ = std::make_unique<world::Lake>();
+        lake_->record = new LakeData();
+        lake_->waterLevel = 30.0f;
+        lake_->sunrise.hour = 6;
+        lake_->sunset.hour = 20;
+        for (LakeSpeciesSlot& slot : lake_->record->species) slot = LakeSpeciesSlot{};
+        world::gLake = lake_.get();
+        for (i32 s : {0, SpeciesOfCoverKind(0), SpeciesOfCoverKind(3)})
+            for (i32 size = 1; size <= kSizeClasses; ++size)
+                fishtest::RegisterShape(SpeciesShapeRow(s, size)->file, {-0.1f, -0.5f, -0.1f}, {0.1f, 0.5f, 0.1f},
+                                        -1);
+    }
+    void TearDown() override {
+        delete manager_;
+        manager_ = nullptr;
+        gPole = nullptr;
+        world::gLake = nullptr;
+        gFishHooks = FishHooks{};
+        gFishManagerHooks = FishManagerHooks{};
+        gFishPopulation = FishPopulation{};
+        GameDirTest::TearDown();
+    }
+
+    void SetSlot(i32 slot, i32 species, i16 abundance) {
+        lake_->record->species[slot] = LakeSpeciesSlot{species, 300, 150, 40, abundance};
+    }
+    FishManager* Manager() {
+        if (manager_ == nullptr) manager_ = new FishManager();
+        manager_->random.state = 12345;
+        return manager_;
+    }
+    // Two updates: the first is skipped, the second builds the population.
+    void Populate() {
+        Manager()->Update();
+        manager_->Update();
+    }
+    static std::vector<Fish*> AllFish() {
+        std::vector<Fish*> out;
+        for (world::Object* o = world::FishList.next; o != nullptr; o = o->next)
+            if (auto* f = dynamic_cast<Fish*>(o)) out.push_back(f);
+        return out;
+    }
+
+    std::unique_ptr<world::Lake> lake_;
+    FishManager* manager_ = nullptr;
+};
+
+TEST_F(FishManagerTest, FirstUpdateWaitsThenPopulatesTheWindowWithTenDucks) {
+    SetSlot(0, SpeciesOfCoverKind(0), 100);
+    Manager()->Update();
+    EXPECT_EQ(gFishPopulation.target, 0);
+    EXPECT_TRUE(AllFish().empty());
+    manager_->Update();
+    EXPECT_GE(gFishPopulation.target, 30);
+    EXPECT_LE(gFishPopulation.target, 100);
+    EXPECT_EQ(gWorld.ducks, kDuckCount);
+    const std::vector<Fish*> fish = AllFish();
+    EXPECT_EQ(static_cast<i32>(fish.size()), gFishPopulation.target);
+    for (Fish* f : fish) {
+        EXPECT_LE(std::fabs(f->position.x - gWorld.boat.x), kWindowHalf);
+        EXPECT_LE(std::fabs(f->position.y - gWorld.boat.y), kWindowHalf);
+        EXPECT_NE(f->shadow, nullptr);
+        // The sense radii are the drawn speed figures: a few metres.
+        EXPECT_GT(f->senseRadius, 1.0f);
+        EXPECT_LT(f->senseRadius, 6.0f);
+        EXPECT_EQ(f->senseRadius, f->baseSenseRadius);
+        EXPECT_GE(f->radius, 0.5f * 0.3048f - 1e-6f);
+    }
+}
+
+TEST_F(FishManagerTest, ShallowWaterMakesNoOpenWaterFish) {
+    SetSlot(0, SpeciesOfCoverKind(0), 100);
+    gWorld.depth = 0.6f;
+    Populate();
+    EXPECT_GT(gFishPopulation.target, 0);
+    EXPECT_TRUE(AllFish().empty());
+}
+
+// The window refills after 15.24 m of travel along one axis, never after a
+// shorter diagonal move, and then drops the fish left outside the square.
+TEST_F(FishManagerTest, RefillNeedsFifteenMetresOnOneAxis) {
+    struct Case {
+        f32 dx, dy;
+        bool refills;
+    };
+    const Case cases[] = {{15.24f, 0, true},  {0, -15.24f, true},          {-15.24f, 0, true},
+                          {15.23f, 0, false}, {10.77f, 10.77f, false},     {-10.76f, 10.77f, false},
+                          {60.0f, 60.0f, true}};
+    SetSlot(0, SpeciesOfCoverKind(0), 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+        gFishPopulation = FishPopulation{};
+        gWorld.boat = Point3F{0, 0, 0};
+        Populate();
+        const Point3F centre = gFishPopulation.centre;
+        const std::size_t before = AllFish().size();
+        gWorld.boat = Point3F{c.dx, c.dy, 0};
+        manager_->Update();
+        if (c.refills) {
+            EXPECT_EQ(gFishPopulation.centre.x, gWorld.boat.x);
+            EXPECT_EQ(gFishPopulation.centre.y, gWorld.boat.y);
+        } else {
+            EXPECT_EQ(gFishPopulation.centre.x, centre.x);
+            EXPECT_EQ(gFishPopulation.centre.y, centre.y);
+        }
+        for (Fish* f : AllFish()) {
+            if (!c.refills) break;
+            EXPECT_LE(std::fabs(f->position.x - gWorld.boat.x), kWindowHalf + 1e-3f);
+            EXPECT_LE(std::fabs(f->position.y - gWorld.boat.y), kWindowHalf + 1e-3f);
+        }
+        if (c.refills) {
+            EXPECT_GE(static_cast<i32>(AllFish().size()), gFishPopulation.target);
+        } else {
+            EXPECT_EQ(AllFish().size(), before);
+        }
+        RemoveAllFishAndDucks();
+    }
+}
+
+TEST_F(FishManagerTest, TheHookedFishIsKeptHoweverFarTheBoatGoes) {
+    SetSlot(0, SpeciesOfCoverKind(0), 100);
+    Populate();
+    std::vector<Fish*> fish = AllFish();
+    ASSERT_GE(fish.size(), 2u);
+    Pole pole;
+    gPole = &pole;
+    pole.hookedFish = fish[0];
+    gActiveFish = fish[1];
+    // A new fish may take the freed one's address: it is told apart by a mark.
+    fish[1]->weight = -1234;
+    gWorld.boat = Point3F{5000, 5000, 0};
+    manager_->Update();
+    const std::vector<Fish*> after = AllFish();
+    EXPECT_NE(std::find(after.begin(), after.end(), fish[0]), after.end());
+    for (Fish* f : after) EXPECT_NE(f->weight, -1234);
+    EXPECT_EQ(gActiveFish, nullptr);
+    for (Fish* f : after) {
+        if (f != fish[0]) {
+            EXPECT_LE(std::fabs(f->position.x - 5000), kWindowHalf + 1e-3f);
+        }
+    }
+    pole.hookedFish = nullptr;
+}
+
+// Whatever the lake, the target stays within the skill level's bounds; a
+// record without fish gets the lower bound.
+TEST_F(FishManagerTest, RatingIsClampedPerSkillLevel) {
+    struct Case {
+        i32 skill;
+        i16 abundance;
+        i32 slots;
+        i32 low, high;
+    };
+    const Case cases[] = {{0, 100, 1, 30, 100}, {1, 100, 1, 20, 75}, {2, 100, 1, 10, 50},
+                          {0, 1, 18, 30, 100},  {2, 1, 18, 10, 50},  {1, 0, 18, 20, 20}};
+    const i32 open = SpeciesOfCoverKind(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "skill " << c.skill << " abundance " << c.abundance);
+        gWorld.skill = c.skill;
+        for (i32 s = 0; s < kPopulationSlots; ++s) SetSlot(s, s < c.slots ? open : kNotAFish, s < c.slots ? c.abundance : 0);
+        for (i32 near = 0; near < 2; ++near) {
+            gFishPopulation.nearHotSpot = near != 0;
+            for (i32 k = 0; k < 20; ++k) {
+                const i32 rating = Manager()->RateActivity(nullptr, 0);
+                EXPECT_GE(rating, c.low);
+                EXPECT_LE(rating, c.high);
+            }
+        }
+    }
+}
+
+// A cover takes at most 10 - E/25 fish in one batch and no more once it
+// holds 5 - E/50.
+TEST_F(FishManagerTest, CoverCapsFollowExperience) {
+    const i32 anyCover = SpeciesOfCoverKind(3);
+    ASSERT_GE(anyCover, 0);
+    SetSlot(0, anyCover, 100);
+    for (i32 e : {0, 30, 100}) {
+        SCOPED_TRACE(e);
+        gWorld.experience = e;
+        gFishPopulation = FishPopulation{};
+        world::Object cover;
+        cover.position = Point3F{1010, 1010, 20};
+        cover.InsertInList(&world::WetSceneryList);
+        Populate();
+        i32 atCover = 0;
+        for (Fish* f : AllFish()) atCover += f->cover == &cover ? 1 : 0;
+        EXPECT_GT(atCover, 0);
+        EXPECT_LE(atCover, 10 - e / 25);
+        ForgetFishCover(&cover);
+        for (Fish* f : AllFish()) EXPECT_NE(f->cover, &cover);
+        RemoveAllFishAndDucks();
+        cover.Unlink();
+    }
+}
+
+TEST_F(FishManagerTest, WeightsStayWithinTheSlotsRange) {
+    SetSlot(0, 0, 100);
+    for (i32 skill = 0; skill < 3; ++skill) {
+        gWorld.skill = skill;
+        for (i32 k = 0; k < 500; ++k) {
+            const FishWeightPick pick = Manager()->PickFishWeight(0);
+            EXPECT_GE(pick.weight, kFishMinimumWeight[0]);
+            EXPECT_LE(pick.weight, 300);
+            EXPECT_GE(pick.sizeClass, 1);
+            EXPECT_LE(pick.sizeClass, 3);
+        }
+    }
+}
+
+TEST_F(FishManagerTest, SaveAndLoadKeepTheWindowAndMendBadHotSpots) {
+    FishPopulation& p = gFishPopulation;
+    p.target = 57;
+    p.nearHotSpot = true;
+    p.centre = Point3F{12.5f, -7.25f, 30.0f};
+    p.clarityWidth = 7, p.clarityBase = 6, p.clarityValue = 11;
+    for (i32 i = 0; i < kHotSpotCount; ++i) p.hotSpots[i] = 99 - i;
+    std::vector<u8> bytes(200);
+    MemRWStream out(static_cast<u32>(bytes.size()), bytes.data());
+    ASSERT_TRUE(Manager()->Save(&out));
+    ASSERT_EQ(out.GetPosition(), kFishManagerChunkBytes);
+    const FishPopulation saved = p;
+    gFishPopulation = FishPopulation{};
+    MemRWStream in(kFishManagerChunkBytes, bytes.data());
+    ASSERT_TRUE(manager_->Load(&in));
+    EXPECT_EQ(p.target, 57);
+    EXPECT_TRUE(p.nearHotSpot);
+    EXPECT_EQ(p.centre.x, 12.5f);
+    EXPECT_EQ(p.centre.y, -7.25f);
+    EXPECT_EQ(p.clarityValue, 11);
+    EXPECT_EQ(p.clarityBase, 6);
+    EXPECT_EQ(p.clarityWidth, 7);
+    for (i32 i = 0; i < kHotSpotCount; ++i) EXPECT_EQ(p.hotSpots[i], saved.hotSpots[i]);
+    EXPECT_TRUE(AllFish().empty());
+
+    // Out-of-range and repeated spots (offset 27 onwards) are drawn again.
+    const i32 bad[] = {-1, 100, 1000000, 99};
+    for (i32 i = 0; i < 4; ++i) std::memcpy(bytes.data() + 27 + 4 * i, &bad[i], 4);
+    MemRWStream again(kFishManagerChunkBytes, bytes.data());
+    ASSERT_TRUE(manager_->Load(&again));
+    std::set<i32> seen(p.hotSpots, p.hotSpots + kHotSpotCount);
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kHotSpotCount));
+    EXPECT_GE(*seen.begin(), 0);
+    EXPECT_LT(*seen.rbegin(), kHotSpotChoices);
+
+    // A short chunk is refused and changes nothing.
+    gFishPopulation.target = 3;
+    MemRWStream shortStream(kFishManagerChunkBytes - 1, bytes.data());
+    EXPECT_FALSE(manager_->Load(&shortStream));
+    EXPECT_EQ(gFishPopulation.target, 3);
+}
+
+}  // namespace
+}  // namespace fishing
