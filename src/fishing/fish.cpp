@@ -1,5 +1,6 @@
 // The fish object's life, the values all fish share and the fish generator.
 #include "fishing/fish.h"
+#include "fishing/strike.h"
 
 #include <cmath>
 
@@ -21,7 +22,6 @@ FishHooks::FishHooks()
 FishHooks gFishHooks;
 Fish* gActiveFish = nullptr;
 i32 gFishWatchersAllowed = 1;
-bool gFishHooked = false;
 Point3F gLureSplashPoint{0, 0, 0};
 bool gLureWasInWater = false;
 GameTimer gPickUpWatch{0, GAMETIMER_NO_LIMIT};
@@ -46,7 +46,7 @@ Fish::~Fish() {
 }
 
 void ReleaseActiveFish() {
-    gFishHooked = false;
+    gFight.hooked = false;
     Fish* fish = gActiveFish;
     if (fish != nullptr) {
         fish->senseRadius = fish->baseSenseRadius;

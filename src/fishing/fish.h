@@ -222,8 +222,6 @@ extern Fish* gActiveFish;
 
 // How many fish may watch the lure of this cast (1..3, drawn at splash-down).
 extern i32 gFishWatchersAllowed;
-// The hook is set on the rod's fish.
-extern bool gFishHooked;
 // Where the lure of this cast entered the water.
 extern Point3F gLureSplashPoint;
 // The lure was in the water at the last fish's senses step.

@@ -66,7 +66,7 @@ TEST_F(CareerHooksTest, AnEventBecomesTheTournamentsThreeDaysFromTheFirst) {
 TEST_F(CareerHooksTest, TheSavedGameWritesTheTournamentsOwnRecord) {
     career::gTournament.minimumWeight = 123;
     career::gTournament.day = 2;
-    std::vector<u8> direct(4096), hooked(4096);
+    std::vector<u8> direct(16384), hooked(16384);  // a full field is over 5 KB
     MemRWStream a(static_cast<u32>(direct.size()), direct.data());
     MemRWStream b(static_cast<u32>(hooked.size()), hooked.data());
     ASSERT_TRUE(career::gTournament.Save(&a));

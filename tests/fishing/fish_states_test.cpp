@@ -79,7 +79,7 @@ protected:
         };
         gFishRandom.state = 12345;
         gActiveFish = nullptr;
-        gFishHooked = false;
+        gFight.hooked = false;
         gLureWasInWater = false;
         gFishWatchersAllowed = 1;
         gFight.handOver = 0;
@@ -356,7 +356,9 @@ TEST_F(FishStatesTest, StrikeAtTheLureDependsOnClassAndExperience) {
                 ++strikes;
                 EXPECT_EQ(gPole->hookedFish, &f);
                 EXPECT_EQ(gActiveFish, &f);
-                EXPECT_EQ(gFight.handOver, 2);
+                // The strike starts the lure's hand-over at 2; the hooked
+                // state's first step in the same update moves it to 1.
+                EXPECT_EQ(gFight.handOver, 1);
             } else {
                 EXPECT_EQ(gPole->hookedFish, nullptr);
             }
@@ -390,7 +392,7 @@ TEST_F(FishStatesTest, HookedFishWhoseLureLeavesTheWaterIsLostAndAnnounced) {
         f.weight = c.weight;
         f.state = f.requestedState = FishState::kHooked;
         gActiveFish = &f;
-        gFishHooked = true;
+        gFight.hooked = true;
         gPole->hookedFish = &f;
         gWorld.lureInWater = false;  // reeled out of the water
 
@@ -398,7 +400,7 @@ TEST_F(FishStatesTest, HookedFishWhoseLureLeavesTheWaterIsLostAndAnnounced) {
         EXPECT_EQ(f.state, FishState::kLost);
         EXPECT_EQ(gPole->hookedFish, nullptr);
         EXPECT_EQ(gActiveFish, nullptr);
-        EXPECT_FALSE(gFishHooked);
+        EXPECT_FALSE(gFight.hooked);
         EXPECT_TRUE(gWorld.chat.empty());
 
         Frame();

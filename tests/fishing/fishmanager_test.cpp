@@ -199,6 +199,7 @@ TEST_F(FishManagerTest, TheHookedFishIsKeptHoweverFarTheBoatGoes) {
         }
     }
     pole.hookedFish = nullptr;
+    gPole = nullptr;  // the rod goes with this scope; the fish outlive it
 }
 
 // Whatever the lake, the target stays within the skill level's bounds; a

@@ -131,6 +131,11 @@ TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
         expected.push_back("sx_" + std::to_string(id) + ".wav");
         expected.push_back("sx_" + std::to_string(id) + ".gsw");
     }
+    // The movies' palette and the movies in their folder.
+    for (const char* name : {"cinepak.pal", "Avis/GS3DIntro.avi", "Avis/OvrHand.avi", "Avis/SideArm.avi",
+                             "Avis/2Hand.avi", "Avis/FlipCast.avi", "Avis/Pitch.avi", "Avis/Underhand.avi",
+                             "Avis/Skip.avi"})
+        expected.push_back(name);
     EXPECT_EQ(written, expected);
     for (const std::string& name : written) {
         SCOPED_TRACE(name);
