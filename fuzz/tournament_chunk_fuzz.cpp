@@ -24,12 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         career::gTournament.SortDay();
     }
     career::TournamentStatus status;
-    std::memcpy(status.words, bytes.data(), std::min(bytes.size(), sizeof status.words));
+    if (!bytes.empty()) std::memcpy(status.words, bytes.data(), std::min(bytes.size(), sizeof status.words));
     if (career::gTournament.SetStatus(status) &&
         (career::gTournamentSettings.dayLength < 1 || career::gTournamentSettings.dayLength > 96))
         __builtin_trap();
     std::vector<u32> words(career::kStandingsWords);
-    std::memcpy(words.data(), bytes.data(), std::min(bytes.size(), words.size() * 4));
+    if (!bytes.empty()) std::memcpy(words.data(), bytes.data(), std::min(bytes.size(), words.size() * 4));
     career::gTournament.SetStandings(words.data());
     return 0;
 }
