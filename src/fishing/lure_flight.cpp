@@ -27,7 +27,6 @@ namespace {
 constexpr f32 kHalfGravity = 4.9f;
 constexpr f32 kGravity = 9.8f;
 constexpr i32 kSkipCast = 3;
-constexpr i32 kCastTypeCount = 7;
 // Seconds per metre: 52.5, 75 and 60 feet per second.
 constexpr f32 kCastSecondsPerMetre = 0.06249218895321801f;
 constexpr f32 kSkipLaunchSecondsPerMetre = 0.043744532267252605f;

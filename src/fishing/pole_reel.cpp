@@ -272,28 +272,18 @@ void Pole::ReadRodControl() {
             if (py < 0 && zy > 0) rodFlick |= 4;
         }
     }
-    if (dy < -10) {
-        rodHeight = std::max(rodHeight - 1, 0);
+    // A move of more than 10 steps the setting by one (within 0..top) and
+    // takes the pointer as the new rest; one of more than 100 also flicks.
+    const auto step = [this](i32 delta, i32& setting, i32 top, u32 flickDown, u32 flickUp, i32& rest, i32 at) {
+        if (delta >= -10 && delta <= 10) return;
+        setting = std::clamp(setting + (delta < 0 ? -1 : 1), 0, top);
         framesSinceMoved = 0;
-        if (dy < -100) rodFlick |= 8;
-        lastControlY = y;
-    } else if (dy > 10) {
-        rodHeight = std::min(rodHeight + 1, 2);
-        framesSinceMoved = 0;
-        if (dy > 100) rodFlick |= 4;
-        lastControlY = y;
-    }
-    if (dx < -10) {
-        rodSweep = std::max(rodSweep - 1, 0);
-        framesSinceMoved = 0;
-        if (dx < -100) rodFlick |= 1;
-        lastControlX = x;
-    } else if (dx > 10) {
-        rodSweep = std::min(rodSweep + 1, 4);
-        framesSinceMoved = 0;
-        if (dx > 100) rodFlick |= 2;
-        lastControlX = x;
-    }
+        if (delta < -100) rodFlick |= flickDown;
+        if (delta > 100) rodFlick |= flickUp;
+        rest = at;
+    };
+    step(dy, rodHeight, 2, 8, 4, lastControlY, y);
+    step(dx, rodSweep, 4, 1, 2, lastControlX, x);
     ++framesSinceMoved;
     if (gCaster != nullptr) gRodHooks.UpdateReelPose(rodHeight, rodSweep);
 }
