@@ -20,6 +20,7 @@
 #include "fishing/pole.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
+#include "world/kovracamera.h"
 #include "world/lake.h"
 
 namespace fishing {
@@ -55,36 +56,6 @@ bool TakeClick(u32* word) {
     return true;
 }
 
-// The camera's lazy follow with an explicit step (seconds): the change that
-// moves a value lagging by delta toward 0, with the rate carried between
-// frames; beyond the outer bound the lag snaps back to it.
-f32 LazyFollow(f32* rate, f32 maxLag, f32 deadZone, f32 maxRate, f32 delta, f32 step) {
-    f32& r = *rate;
-    r = std::min(r + 2.0f * maxRate * step, maxRate);
-    if (delta > deadZone) {
-        f32 excess = 0.0f;
-        if (delta > maxLag) {
-            excess = maxLag - delta;
-            delta = maxLag;
-        }
-        return excess - std::min(r * step, delta);
-    }
-    if (delta < -deadZone) {
-        f32 excess = 0.0f;
-        if (delta < -maxLag) {
-            excess = -maxLag - delta;
-            delta = -maxLag;
-        }
-        return excess + std::min(r * step, -delta);
-    }
-    r = std::max(r - 2.0f * maxRate * step, 0.0f);
-    const f32 s = r * step;
-    if (delta > deadZone / 2.0f && s < delta) return -s;
-    if (delta < -deadZone / 2.0f && s < -delta) return s;
-    r = 0.0f;
-    return 0.0f;
-}
-
 bool LureOut() { return gLure != nullptr && gLure->list != nullptr; }
 
 bool FishOn() { return gPole != nullptr && gPole->hookedFish != nullptr; }
@@ -117,7 +88,7 @@ bool TurnBody(const Caster& c, f32 frameTime, u32 elapsedMs) {
         }
         if (follow) {
             const f32 lag = WrapPi(p.bodyTurn - WrapPi(bearing - boatHeading));
-            p.bodyTurn += LazyFollow(&p.turnRate, kFollowOuter, kFollowDeadZone, kFollowRate, lag, frameTime);
+            p.bodyTurn += world::LazyFollow(&p.turnRate, kFollowOuter, kFollowDeadZone, kFollowRate, lag, frameTime);
         }
     }
     p.bodyTurn = WrapPi(p.bodyTurn);

@@ -201,6 +201,10 @@ u32 GSSoundDeviceDirect::VoiceSound(i32 voice) {
 void GSSoundDeviceDirect::StopVoice(i32 voice) {
     SoundVoice& v = DirectSound().voices[voice];
     std::lock_guard<std::mutex> hold(v.busy);
+    ReleaseVoice(v);
+}
+
+void GSSoundDeviceDirect::ReleaseVoice(SoundVoice& v) {
     if (v.buffer != nullptr) {
         v.buffer->Stop();
         v.buffer->Release();

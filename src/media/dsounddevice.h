@@ -130,6 +130,8 @@ public:
 protected:
     // Stops and frees one voice (waiting while the timer holds it).
     static void StopVoice(i32 voice);
+    // Stops and frees one voice whose lock the caller holds.
+    static void ReleaseVoice(SoundVoice& v);
     // The voice a handle names (-1 for none), or -2 when id is no handle.
     static i32 HandleVoice(u32 id);
     // The sound id a voice plays (0 for a free voice).

@@ -63,18 +63,6 @@ u32 RewindStream(SoundVoice& v) {
     return size;
 }
 
-void ClearStreamVoice(SoundVoice& v) {
-    if (v.buffer != nullptr) {
-        v.buffer->Stop();
-        v.buffer->Release();
-    }
-    v.buffer = nullptr;
-    delete v.streamFile;
-    v.streamFile = nullptr;
-    v.kind = 0;
-    v.slot = -1;
-}
-
 }  // namespace
 
 u32 GSSoundDeviceDirect::ReadStream(AdpcmState* state, u8* destination, u32 count, GSFile* file, u32 compressed) {
@@ -289,7 +277,7 @@ i32 GSSoundDeviceDirectStream::Play(u32 id, u32 priority, i32 flags, i32 pan, i3
 
     if (opened && RefillStream(chosen, 2) != 0 && win::SUCCEEDED(ring->Play(0, 0, win::DSBPLAY_LOOPING)))
         return static_cast<i32>(static_cast<u32>(chosen) | kSoundVoiceHandle);
-    ClearStreamVoice(v);
+    ReleaseVoice(v);
     busy.unlock();
     FindSoundSlot(id, -1);
     return 0;

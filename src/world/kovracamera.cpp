@@ -174,8 +174,7 @@ bool KovraCamera::FollowView() {
     return true;
 }
 
-f32 KovraCamera::EaseStep(f32* rate, f32 maxLag, f32 deadZone, f32 maxRate, f32 delta) const {
-    const f32 step = frameStep;
+f32 LazyFollow(f32* rate, f32 maxLag, f32 deadZone, f32 maxRate, f32 delta, f32 step) {
     f32& r = *rate;
     r = std::min(r + 2.0f * maxRate * step, maxRate);
     if (delta > deadZone) {
@@ -200,6 +199,10 @@ f32 KovraCamera::EaseStep(f32* rate, f32 maxLag, f32 deadZone, f32 maxRate, f32 
     if (delta < -deadZone / 2.0f && s < -delta) return s;
     r = 0.0f;
     return 0.0f;
+}
+
+f32 KovraCamera::EaseStep(f32* rate, f32 maxLag, f32 deadZone, f32 maxRate, f32 delta) const {
+    return LazyFollow(rate, maxLag, deadZone, maxRate, delta, frameStep);
 }
 
 bool KovraCamera::FightView() {

@@ -19,6 +19,13 @@ f32 AngleDifference(f32 a, f32 b);
 void WrapAngles(f32* a, f32* b, f32* c);
 
 // A fish on the line as the camera sees it.
+// The camera's lazy follow over a step of seconds: the change that moves a
+// value lagging by delta (value - target) toward its target, with the stored
+// rate (units per second) carried between frames; beyond maxLag the lag
+// snaps back to it, within deadZone the rate runs down. The angler's body
+// turn follows the same rule.
+f32 LazyFollow(f32* rate, f32 maxLag, f32 deadZone, f32 maxRate, f32 delta, f32 step);
+
 struct HookedFishView {
     Point3F position{0, 0, 0};
     f32 top = 0, bottom = 0;  // highest and lowest world height of its body this frame
