@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::EnterWorkDir();
     // The whole input as one text, in a block of exactly its length.
     auto text = std::make_unique<char[]>(size + 1);
-    std::memcpy(text.get(), data, size);
+    if (size > 0) std::memcpy(text.get(), data, size);
     text[size] = 0;
     u32 id = 0;
     const char* tip = nullptr;
