@@ -14,6 +14,9 @@ namespace lakeconditions {
 // Selector controls, in the order of the values below; each one's text
 // group is its index + 1 in "LakeConditions.gst" (group 9 the summary lines).
 inline constexpr u32 kSelectorIds[8] = {26204, 26205, 26206, 26208, 26211, 26215, 26217, 26219};
+// Their labels: id + 8 would reach other selectors (26211 + 8 is 26219), so
+// the screen takes the ids left between them, in order (26218 is spare).
+inline constexpr u32 kLabelIds[8] = {26203, 26207, 26209, 26210, 26212, 26213, 26214, 26216};
 enum Selector : i32 { kSky, kSeason, kTimeOfDay, kWindSpeed, kWindDirection, kAirTemp, kWaterTemp, kClarity };
 inline constexpr i32 kSummaryGroup = 9;
 inline constexpr i32 kWinter = 3;

@@ -136,6 +136,11 @@ TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
                              "Avis/2Hand.avi", "Avis/FlipCast.avi", "Avis/Pitch.avi", "Avis/Underhand.avi",
                              "Avis/Skip.avi"})
         expected.push_back(name);
+    // The sample lakes, one also in the second search place, and the lake screens.
+    for (const char* name : {"Extra/Pinewood.gsv", "Pinewood.gsv", "HeronReach.gsv", "TwinBasin.gsv",
+                             "CedarArm.gsv", "MarshBay.gsv", "LakeSelect.gsv", "LakeConditions.gsv",
+                             "LakeConditionsPopup.gsv", "GameClock.gsv", "VirtualLake.gsv"})
+        expected.push_back(name);
     EXPECT_EQ(written, expected);
     for (const std::string& name : written) {
         SCOPED_TRACE(name);
@@ -205,6 +210,7 @@ TEST_F(SampleGame, LibraryVolumesServeTheirItems) {
         {"Interfaces.gsv", {"WallPaper.gsb", "Cursors.gsb"}},
         {"Generic.gsv", {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}},
         {"Sample.gsv", {"Sample.LAK", "Sample.ter", "Sample.shp", "Sample.wal", "Sample.rnd"}},
+        {"HeronReach.gsv", {"HeronReach.LAK", "LakeDescription.gst", "LakeInfoPhotos.gsa", "LakeInfoMap.gsa"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.volume);

@@ -47,6 +47,7 @@ bool SettingsFiles(Items* out, std::string* error) {
         "SkipIntro=0",
         "MultipleCopies=0",
         "Hardware=1",
+        "InstallPath=Extra",
         "",
         "[WinInfo]",
         "HardwareFullScreen=0",
@@ -197,7 +198,8 @@ bool AllItems(Items* out, std::string* error) {
                                TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
                                BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles, LureShapeFiles,
-                               MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles, FishShapeFiles};
+                               MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles, FishShapeFiles,
+                               SampleLakeFiles, LakeSelectScreenFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

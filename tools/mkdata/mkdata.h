@@ -320,4 +320,17 @@ bool BuildSampleGame(const std::string& hostDir, std::vector<std::string>* writt
 // folder "Files" holding "AutoRun.gsv", the volume with the launcher's files.
 bool BuildSampleDisc(const std::string& hostDir, std::string* error);
 
+// ---- sample lakes and the lake-select screens -------------------------------------------
+// Five lakes of our own beside the Sample lake, each "<name>.gsv" with its
+// record, description, photos and map; one of them also in kSampleSecondPlace,
+// which the settings name as the install path (a second search place).
+inline constexpr char kSampleSecondPlace[] = "Extra";
+inline constexpr char kSampleSecondPlaceLake[] = "Pinewood";
+bool SampleLakeFiles(Items* out, std::string* error);
+std::vector<std::string> SampleLakeNames();
+// "LakeSelect.gsv" (the screen, its three pop-outs, "FishDescriptions.gst",
+// "LSSpeciesPhotos.gsa"), "LakeConditions.gsv", "LakeConditionsPopup.gsv",
+// "GameClock.gsv" (free-fishing and tournament clocks) and "VirtualLake.gsv".
+bool LakeSelectScreenFiles(Items* out, std::string* error);
+
 }  // namespace mkdata

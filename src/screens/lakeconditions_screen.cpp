@@ -1,0 +1,197 @@
+// The lake conditions screen: the eight selectors taken from the current
+// lake, cycled by left and right clicks, the summary for those who only
+// read them, Back and Start.
+#include <cstring>
+#include <string>
+
+#include "app/gamehooks.h"
+#include "app/screens.h"
+#include "applib/gstext.h"
+#include "applib/hotspot.h"
+#include "applib/textentry.h"
+#include "base/gsfile.h"
+#include "screens/lakeconditions.h"
+#include "screens/lakeselect_screen.h"
+#include "world/lake.h"
+
+namespace lakeconditions {
+
+namespace {
+
+constexpr i32 kClickSound = 3001;
+
+struct ScreenData {
+    i32 context = 0;
+    Values values;
+    Texts texts;
+    bool backwards = false;
+    std::string summary;
+    std::string names[8];
+};
+ScreenData gScreen;
+
+Game CurrentGame() {
+    Game game;
+    game.gameType = gCareerHooks.GameMode();
+    game.networked = gNetHooks.NetworkGameInProgress();
+    game.host = gNetHooks.IsGameHost();
+    game.tournamentDay = gCareerHooks.TournamentDay();
+    game.careerUnderWay = gCareerHooks.TournamentDay() > 1 || gCareerHooks.CareerEventIndex() > 0;
+    return game;
+}
+
+void LoadTexts() {
+    gScreen.texts = Texts{};
+    for (i32 g = 1; g <= kSummaryGroup; ++g) {
+        const u32 first = FindTextGroup(kTextBase, '#', g);
+        if (first == 0) continue;
+        const u32 count = GetTextGroupSize(first);
+        for (u32 i = 0; i < count; ++i) {
+            const char* text = GetText(first + i);
+            if (text == nullptr || text[0] == '#') break;
+            gScreen.texts.groups[g].push_back(text);
+        }
+    }
+}
+
+// Shows the name of a selector's value on its control when it takes text.
+void ShowName(i32 selector) {
+    gScreen.names[selector] = gScreen.texts.Name(selector + 1, gScreen.values.v[selector]);
+    std::string& name = gScreen.names[selector];
+    SetEditBuffer(kSelectorIds[selector], name.data(), static_cast<i32>(name.size()) + 1);
+}
+
+void Hide(u32 id) {
+    SetHotspotFlags(GSHS_HIDDEN | GSHS_DISABLED, id, 0);
+}
+
+LakeValues CurrentLakeValues() {
+    LakeValues lake;
+    if (world::gLake == nullptr) return lake;
+    const Weather& w = world::gLake->weather;
+    lake.weatherType = w.type;
+    lake.season = world::gLake->season;
+    lake.hour = w.clock.hour;
+    lake.windType = w.windType;
+    lake.windDirection = w.windDirection;
+    lake.gustOffset = w.gustOffset;
+    lake.airTemperature = w.airTemperature;
+    lake.waterTemperature = w.waterTemperature;
+    lake.clarity = w.waterClarity;
+    return lake;
+}
+
+void InitLakeConditions(ProgInterface*, const char*) {
+    LoadText(kTextBase, "LakeConditions.gst", 0);
+    LoadTexts();
+    if (world::gLake == nullptr) {
+        gScreenHooks.OpenMainMenu();
+        return;
+    }
+    const Game game = CurrentGame();
+    const View view = ViewFor(game);
+    if (!view.summary) Hide(kSummary);
+    gScreen.values = DeriveValues(CurrentLakeValues());
+    if (view.selectors) {
+        for (i32 s = 0; s < 8; ++s) ShowName(s);
+    } else {
+        Hide(26201);
+        for (u32 id = 26203; id <= 26219; ++id) Hide(id);
+    }
+    if (!view.back) Hide(kBack);
+    if (!view.start) Hide(kStart);
+    gScreen.summary = SummaryText(gScreen.texts, gScreen.values);
+    SetEditBuffer(kSummary, gScreen.summary.data(), static_cast<i32>(gScreen.summary.size()) + 1);
+}
+
+bool WinterAllowed() {
+    return world::gLake != nullptr && world::gLake->record != nullptr && world::gLake->record->winterAllowed != 0;
+}
+
+// Applies the chosen conditions to the lake and goes on.
+void Start() {
+    const Game game = CurrentGame();
+    gMediaHooks.PlaySoundEffect(kClickSound);
+    if (world::gLake == nullptr) return;
+    world::Lake& lake = *world::gLake;
+    LakeConditions record{};
+    f32 hours = 0;
+    const bool local = !game.networked || game.host;
+    if (local) record = StartRecord(record, gScreen.values, gScreen.texts, lake.waterLevel, &hours);
+    if (game.gameType == 0) {
+        if (LocalSetsConditions(game)) {
+            Weather& w = lake.weather;
+            w.clock.SetTimeOfDay(hours);
+            w.SetType(static_cast<i32>(record.weatherType), false);
+            w.SetSeason(static_cast<i32>(record.season));
+            lake.season = static_cast<i32>(record.season);
+            w.SetWaterClarity(static_cast<i32>(record.clarity));
+            w.airTemperature = static_cast<i16>(record.airTemperature & 0xFFFF);
+            w.waterTemperature = static_cast<i16>(record.waterTemperature & 0xFFFF);
+            w.SetWind(static_cast<i32>(record.windType));
+            f32 angle = 0;
+            std::memcpy(&angle, &record.windDirection, sizeof angle);
+            w.SetWindDirection(angle, w.windSpeed);
+            gLakeScreenHooks.ClearSessionFlag();
+        }
+        lake.weather.clock.SetRunning(true, true);
+        gScreenHooks.OpenTopoPhoto(0);
+        return;
+    }
+    gLakeScreenHooks.SetupTournament(49, record);
+    gLakeScreenHooks.ShowTournamentRules();
+}
+
+void Back() {
+    gMediaHooks.PlaySoundEffect(kClickSound);
+    switch (gScreen.context) {
+        case lakeselect::kContextSinglePlayer: gLakeScreenHooks.OpenSinglePlayerMenu(); return;
+        case lakeselect::kContextTrip:
+        case lakeselect::kContextTournament:
+            world::FreeCurrentLake();
+            lakeselect::OpenLakeSelect(gScreen.context);
+            return;
+        default: break;
+    }
+    if (!gNetHooks.NetworkGameInProgress()) {
+        gScreenHooks.OpenMainMenu();
+        return;
+    }
+    const u32 first = FindTextGroup(1000000, '#', 17);
+    const u32 yes = FindTextGroup(1000000, '#', 6), no = FindTextGroup(1000000, '#', 7);
+    const char* message = first != 0 ? GetText(first + 14) : nullptr;
+    if (message == nullptr) return;
+    if (gScreenHooks.ShowGenericMessageText(message, yes ? GetText(yes) : nullptr, no ? GetText(no) : nullptr,
+                                            nullptr) == 1) {
+        gNetHooks.OpenMultiPlayerScreen();
+        gNetHooks.LeaveNetworkGame(true);
+    }
+}
+
+}  // namespace
+
+const Texts& ScreenTexts() { return gScreen.texts; }
+Values& ScreenValues() { return gScreen.values; }
+void SetCycleBackwards(bool backwards) { gScreen.backwards = backwards; }
+
+u32 LakeConditionsHandler(u32 id, u32 arg) {
+    for (i32 s = 0; s < 8; ++s) {
+        if (id != kSelectorIds[s]) continue;
+        const i32 count = static_cast<i32>(gScreen.texts.groups[s + 1].size());
+        gScreen.values.v[s] = CycleValue(s, gScreen.values.v[s], count, gScreen.backwards, WinterAllowed());
+        ShowName(s);
+    }
+    if (id == kBack) Back();
+    if (id == kStart) Start();
+    if (id == kInterfaceClosingId) UnloadText(kTextBase);
+    gScreen.backwards = false;
+    return arg;
+}
+
+void OpenLakeConditions(i32 context) {
+    gScreen.context = context;
+    OpenVolume("LakeConditions.gsv", 1);
+    ShowInterface("LakeConditions.gsi", LakeConditionsHandler, InitLakeConditions, nullptr);
+}
+
+}  // namespace lakeconditions

@@ -1,0 +1,77 @@
+// The lake-select screen and the lake conditions screen as interfaces: the
+// screens' handlers and initialisers over the models of lakeselect.h,
+// lakepopouts.h and lakeconditions.h, and what they call of the screens,
+// careers and network code built on them.
+#pragma once
+
+#include "platform/basetypes.h"
+#include "screens/lakepopouts.h"
+#include "screens/lakeselect.h"
+#include "world/lakedata.h"
+
+// What the two screens call of other screens and of higher layers; every
+// entry does nothing until installed.
+struct LakeScreenHooks {
+    void (*OpenSinglePlayerMenu)() = [] {};
+    // The tournament options screen (context 3000 or 4000).
+    void (*OpenTournamentOptions)(i32 context) = [](i32) {};
+    // Marks the local player ready for the network game.
+    void (*MarkPlayerReady)() = [] {};
+    // The player's nine skill values (0..100 each).
+    void (*SetPlayerSkillValues)(const i32* values) = [](const i32*) {};
+    // The tournament set-up from a conditions record, and the rules screen.
+    void (*SetupTournament)(i32 value, const LakeConditions& record) = [](i32, const LakeConditions&) {};
+    void (*ShowTournamentRules)() = [] {};
+    // The program command dispatcher (lure camera off: 55079).
+    void (*RunCommand)(u32 command) = [](u32) {};
+    // The fishing session's one-byte flag cleared when conditions are applied.
+    void (*ClearSessionFlag)() = [] {};
+    // The game's tournament species index (0..6), read and set.
+    i32 (*TournamentSpecies)() = [] { return 0; };
+    void (*SetTournamentSpecies)(i32 group) = [](i32) {};
+};
+extern LakeScreenHooks gLakeScreenHooks;
+
+namespace lakeselect {
+
+inline constexpr u32 kLakeList = 25823, kSecondList = 25816, kSpeciesList = 25817;
+
+// Opens the lake-select screen for a context (2000 trip, 3000 network game,
+// 4000 tournament or career; others decide only the Back button).
+void OpenLakeSelect(i32 context);
+// The screen's commands (control id, argument: the list row for a list).
+u32 LakeSelectHandler(u32 id, u32 arg);
+
+// The screen's state, for the pop-outs and tests.
+struct ScreenState {
+    i32 context = 0;
+    i32 selectedLake = 0;
+    u32 skillButton = kSkillEasy;
+    Drawer drawer;
+    SkillSettings skills;
+    i32 speciesGroup = 0;  // the chosen tournament group
+    bool setUp = false;
+};
+ScreenState& LakeSelectState();
+// Back to the state at program start (tests).
+void ResetLakeSelectForTesting();
+
+}  // namespace lakeselect
+
+namespace lakeconditions {
+
+inline constexpr u32 kBack = 26202, kStart = 26220, kSummary = 26221;
+inline constexpr u32 kTextBase = 25200;
+
+void OpenLakeConditions(i32 context);
+u32 LakeConditionsHandler(u32 id, u32 arg);
+// The screen's texts as loaded at kTextBase (empty groups when not loaded).
+struct Texts;
+const Texts& ScreenTexts();
+// The selector values of the open screen.
+struct Values;
+Values& ScreenValues();
+// Marks the next selector command as made with the right button.
+void SetCycleBackwards(bool backwards);
+
+}  // namespace lakeconditions

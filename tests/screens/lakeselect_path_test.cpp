@@ -1,0 +1,145 @@
+// A scripted trip set-up on the sample game, headless: the lake-select
+// screen opened as the single-player menu opens it (context 2000), a lake
+// chosen from the list built from the sample directory, Fish, the lake
+// conditions screen on the entered lake, a selector cycled both ways, and
+// Start applying the conditions and going on to the lake map.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/gamehooks.h"
+#include "app/mainwin_fixture.h"
+#include "app/programloop.h"
+#include "app/screens.h"
+#include "applib/interface.h"
+#include "base/gsfile.h"
+#include "core/resmanager.h"
+#include "mkdata/mkdata.h"
+#include "platform/win/kernel.h"
+#include "screens/lakeconditions.h"
+#include "screens/lakeselect_screen.h"
+#include "world/lake.h"
+#include "world/laketerrain.h"
+
+using namespace mainwintest;
+
+namespace {
+
+class NoFileTerrain : public world::KovraTerrain {
+public:
+    bool Load(const char*) override { return true; }
+};
+
+struct PathSeen {
+    std::vector<i32> topoPhoto;
+    i32 virtualLake = 0;
+    std::vector<i32> skillLevels;
+    std::vector<std::string> stopped;
+};
+PathSeen* gPath = nullptr;
+
+class LakeSelectPath : public MainWindowTest {
+protected:
+    static void SetUpTestSuite() {
+        game = new TempDir(false);
+        std::string error;
+        ASSERT_TRUE(mkdata::BuildSampleGame(game->Host("game"), nullptr, &error)) << error;
+    }
+    static void TearDownTestSuite() {
+        delete game;
+        game = nullptr;
+    }
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ResetInterfaceGlobals();
+        ResetProgramLoops();
+        ResetScreensForTesting();
+        lakeselect::ResetLakeSelectForTesting();
+        StartUp({{0, 0, kWin, 0}});
+        ASSERT_NE(gMainWindow.mainBuffer, nullptr);
+        ASSERT_TRUE(win::SetCurrentDirectoryA(game->Program("game").c_str()));
+        world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new NoFileTerrain(); };
+        gPath = &seen;
+        gScreenHooks.OpenTopoPhoto = [](i32 code) { gPath->topoPhoto.push_back(code); };
+        gScreenHooks.OpenVirtualLake = [] { ++gPath->virtualLake; };
+        gCareerHooks.SetPlayerSkillLevel = [](i32 level) { gPath->skillLevels.push_back(level); };
+    }
+    void TearDown() override {
+        world::FreeCurrentLake();
+        world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new world::KovraTerrain(); };
+        ResetScreensForTesting();
+        ResetProgramLoops();
+        lakeselect::ResetLakeSelectForTesting();
+        SetCurrentLakeData(nullptr);
+        CloseVolume(1);
+        ResetResourceManagerForTesting();
+        gCareerHooks = AppCareerHooks{};
+        gLakeScreenHooks = LakeScreenHooks{};
+        gPath = nullptr;
+        MainWindowTest::TearDown();
+    }
+    static i32 RowOf(const char* name) {
+        const lakeselect::LakeList& list = lakeselect::TheLakeList();
+        for (i32 i = 0; i < list.count; ++i)
+            if (std::string(list.order[i]->name) == name) return i;
+        return -1;
+    }
+
+    static inline TempDir* game = nullptr;
+    PathSeen seen;
+};
+
+}  // namespace
+
+TEST_F(LakeSelectPath, FromLakeSelectThroughConditionsToStartTheLakeIsEntered) {
+    // The sample settings' second place: its install path.
+    PutIniString(nullptr, "InstallPath", game->Program("game/Extra").c_str(), nullptr);
+    lakeselect::OpenLakeSelect(lakeselect::kContextTrip);
+    ASSERT_NE(CurrentInterface, nullptr);
+    ASSERT_NE(FindHotspot(lakeselect::kFishButton, 0), nullptr);
+
+    // The sample directory's lakes, by order key; Pinewood once although the
+    // settings' install path holds it too.
+    const lakeselect::LakeList& list = lakeselect::TheLakeList();
+    std::vector<std::string> names;
+    for (i32 i = 0; i < list.count; ++i) names.push_back(list.order[i]->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Sample", "MarshBay", "Pinewood", "TwinBasin", "HeronReach",
+                                               "CedarArm"}));
+    EXPECT_STREQ(list.displayNames[1], "Marsh Bay");
+
+    const i32 row = RowOf("Sample");
+    ASSERT_GE(row, 0);
+    lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(row));
+    EXPECT_STREQ(lakeselect::ChosenRecord().volumeName, "Sample");
+    lakeselect::LakeSelectHandler(lakeselect::kSkillMedium, 0);
+    lakeselect::LakeSelectHandler(lakeselect::kFishButton, 0);
+
+    ASSERT_NE(world::gLake, nullptr);
+    EXPECT_EQ(world::gLake->name, "Sample");
+    EXPECT_EQ(seen.virtualLake, 1);
+    EXPECT_EQ(seen.skillLevels.back(), 1);
+    // The conditions screen is up, its selectors shown for the local player.
+    ASSERT_NE(FindHotspot(lakeconditions::kStart, 0), nullptr);
+    const lakeconditions::Texts& texts = lakeconditions::ScreenTexts();
+    EXPECT_EQ(texts.groups[2].size(), 4u);
+    EXPECT_EQ(texts.groups[9].size(), 10u);
+
+    lakeconditions::Values& values = lakeconditions::ScreenValues();
+    values.v[lakeconditions::kSeason] = 2;
+    values.v[lakeconditions::kTimeOfDay] = 1;
+    values.v[lakeconditions::kWaterTemp] = 4;  // "60 degrees"
+    lakeconditions::LakeConditionsHandler(26205, 0);  // fall -> winter: the sample lake allows it
+    EXPECT_EQ(values.v[lakeconditions::kSeason], 3);
+    lakeconditions::SetCycleBackwards(true);
+    lakeconditions::LakeConditionsHandler(26205, 0);
+    EXPECT_EQ(values.v[lakeconditions::kSeason], 2);
+    lakeconditions::LakeConditionsHandler(26205, 0);  // the right button counts for one command only
+    EXPECT_EQ(values.v[lakeconditions::kSeason], 3);
+
+    lakeconditions::LakeConditionsHandler(lakeconditions::kStart, 0);
+    EXPECT_EQ(seen.topoPhoto, std::vector<i32>{0});
+    EXPECT_EQ(world::gLake->season, 3);
+    EXPECT_EQ(world::gLake->weather.waterTemperature, 60);
+    EXPECT_EQ(world::gLake->weather.clock.hour, 12);
+    EXPECT_TRUE(world::gLake->weather.clock.running);
+}

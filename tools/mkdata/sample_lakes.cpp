@@ -1,0 +1,175 @@
+// Five small made-up lakes for the lake-select screen, each a library volume
+// named after it holding its record, "LakeDescription.gst", the photos
+// "LakeInfoPhotos.gsa" and the map "LakeInfoMap.gsa" (drawn with rectangle
+// events in the sample colours). They differ in outline, seasons and
+// species; Heron Reach forbids winter; Heron Reach and Twin Basin share an
+// order key; Pinewood has a second copy in the folder "Extra" (the install
+// path of the sample settings), a second search place.
+#include <string>
+#include <vector>
+
+#include "gsa/gsa_writer.h"
+#include "gst/gst_writer.h"
+#include "gsv/gsv_writer.h"
+#include "mkdata/mkdata.h"
+#include "mklake/mklake_writer.h"
+
+namespace mkdata {
+
+namespace {
+
+constexpr i32 kPhotoWidth = 192, kPhotoHeight = 128;
+constexpr i32 kMapWidth = 192, kMapHeight = 128;
+
+struct Box {
+    i32 x, y, w, h;
+};
+
+struct SampleLake {
+    const char* name;
+    std::string record;                    // the record's description for mklake
+    std::vector<std::string> description;  // the lines of "LakeDescription.gst"
+    std::vector<Box> water;                // the map's water, in map pixels
+    std::vector<i32> photoShades;          // one photo per entry: the sky's shade
+};
+
+// The season and level rows every sample lake starts from, shifted by warmth
+// (degrees added to the air and water rows).
+std::string Seasons(i32 warmth) {
+    std::string out;
+    const i32 air[4][3] = {{62, 50, 74}, {84, 72, 95}, {64, 50, 78}, {42, 30, 52}};
+    const i32 water[4][3] = {{58, 52, 64}, {78, 72, 84}, {62, 55, 68}, {44, 40, 48}};
+    for (i32 s = 0; s < 4; ++s) {
+        out += "season " + std::to_string(s) + " " + std::to_string(air[s][0] + warmth) + " " +
+               std::to_string(air[s][1] + warmth) + " " + std::to_string(air[s][2] + warmth) + " 0 12 200 0 0 " +
+               std::to_string(water[s][0] + warmth) + " " + std::to_string(water[s][1] + warmth) + " " +
+               std::to_string(water[s][2] + warmth) + " 0\n";
+    }
+    out += "levels 0 6.1 10.6 9.8 60 2 6 30 1 3\n"
+           "levels 1 9.1 10.2 9.5 90 3 4 30 2 4\n"
+           "levels 2 7.6 10.0 9.4 60 2 5 30 1 3\n"
+           "levels 3 12.2 9.8 9.2 120 1 3 30 0 2\n";
+    return out;
+}
+
+std::string Record(const char* name, const char* display, i32 id, i32 order, bool winter, i32 warmth,
+                   const char* species) {
+    return std::string("name ") + name + "\ndisplay " + display + "\ndescription " + display + "\nvolume " + name +
+           "\nlevel 10.0\nwords 60 25 0.5\nlakeid " + std::to_string(id) + "\nwinter " + (winter ? "1" : "0") +
+           "\norder " + std::to_string(order) + "\norigin 20 0 45 30 0 90\n" + Seasons(warmth) + species +
+           "hole 2000 2000 90\nstart 3000 3000 0\nbounds -1 -1 -1 -1\n";
+}
+
+const std::vector<SampleLake>& Lakes() {
+    static const std::vector<SampleLake> lakes = {
+        {"Pinewood",
+         Record("Pinewood", "Pinewood Lake", 90101, 10, true, 0,
+                "species 0 225 80 35 60\nspecies 22 92 50 20 40\nspecies 11 48 25 10 80\nspecies 7 50 30 10 40\n"),
+         {"A round glacial lake ringed by pines.", "Largemouth and spotted bass hold on the rocky points;",
+          "bluegill and crappie school over the weed flats."},
+         {{56, 24, 80, 80}, {40, 40, 112, 48}, {64, 16, 64, 96}},
+         {200, 150, 90}},
+        {"HeronReach",
+         Record("HeronReach", "Heron Reach", 90102, 20, false, 6,
+                "species 3 420 80 30 70\nspecies 28 400 80 30 40\nspecies 17 250 100 30 60\nspecies 20 41 25 10 50\n"),
+         {"A long, narrow river reservoir that never freezes over.", "Rainbow and brown trout run the cold channel;",
+          "walleye and yellow perch hold at the dam."},
+         {{8, 56, 176, 16}, {150, 40, 30, 48}},
+         {180, 120}},
+        {"TwinBasin",
+         Record("TwinBasin", "Twin Basin Reservoir", 90103, 20, true, 4,
+                "species 9 580 200 60 60\nspecies 10 1092 250 70 50\nspecies 2 69 30 15 60\nspecies 16 598 250 80 50\n"),
+         {"Two deep basins joined by a shallow neck.", "Channel and blue catfish feed on the bottom;",
+          "white bass and stripers chase shad in the open water."},
+         {{16, 24, 64, 80}, {112, 24, 64, 80}, {80, 56, 32, 16}},
+         {220, 160, 100, 60}},
+        {"CedarArm",
+         Record("CedarArm", "Cedar Arm Lake", 90104, 30, true, -8,
+                "species 4 550 200 40 70\nspecies 25 675 250 60 40\nspecies 17 250 100 30 50\nspecies 21 48 30 10 50\n"),
+         {"A cold northern lake bent into an L around a cedar ridge.", "Northern pike and muskellunge patrol the weeds;",
+          "walleye and white perch hold off the points."},
+         {{24, 16, 40, 96}, {24, 80, 144, 32}},
+         {140, 210}},
+        {"MarshBay",
+         Record("MarshBay", "Marsh Bay", 90105, 5, true, 2,
+                "species 11 48 25 10 70\nspecies 15 40 30 10 50\nspecies 6 53 30 10 40\nspecies 0 222 100 30 40\n"),
+         {"A shallow bay of lily pads and reed beds.", "Sunfish and crappie everywhere; bass in the reeds."},
+         {{16, 48, 160, 64}, {48, 24, 96, 32}},
+         {230, 170, 110}},
+    };
+    return lakes;
+}
+
+gsa::Frame Picture(i32 width, i32 height, const gsa::Events& e) {
+    gsa::Frame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.events = e.words;
+    return frame;
+}
+
+// One photo per shade: sky, far shore, water and a near bank.
+Bytes Photos(const SampleLake& lake) {
+    gsa::Anim anim;
+    anim.width = kPhotoWidth;
+    anim.height = kPhotoHeight;
+    for (std::size_t i = 0; i < lake.photoShades.size(); ++i) {
+        gsa::Events e;
+        const i32 sky = lake.photoShades[i];
+        e.Rect(0, 0, kPhotoWidth, 48, Shade(kBlueRamp, sky), gsa::Events::Filled(Shade(kBlueRamp, sky)));
+        e.Rect(0, 40, kPhotoWidth, 16, Shade(kGreenRamp, 60), gsa::Events::Filled(Shade(kGreenRamp, 60 + 20 * i)));
+        e.Rect(0, 56, kPhotoWidth, 56, Shade(kBlueRamp, 80), gsa::Events::Filled(Shade(kBlueRamp, sky / 2)));
+        e.Rect(0, 112, kPhotoWidth, 16, Shade(kTanRamp, 90), gsa::Events::Filled(Shade(kTanRamp, 120)));
+        anim.frames.push_back(Picture(kPhotoWidth, kPhotoHeight, e));
+    }
+    anim.tags.push_back({0, 1});
+    return gsa::BuildGsa(anim);
+}
+
+// The outline: water boxes on land, a dot at the start point.
+Bytes Map(const SampleLake& lake) {
+    gsa::Anim anim;
+    anim.width = kMapWidth;
+    anim.height = kMapHeight;
+    gsa::Events e;
+    e.Rect(0, 0, kMapWidth, kMapHeight, Shade(kGreyRamp, 20), gsa::Events::Filled(Shade(kGreenRamp, 150)));
+    for (const Box& b : lake.water)
+        e.Rect(b.x, b.y, b.w, b.h, Shade(kBlueRamp, 120), gsa::Events::Filled(Shade(kBlueRamp, 120)));
+    const Box& first = lake.water.front();
+    e.Rect(first.x + first.w / 2 - 2, first.y + first.h / 2 - 2, 4, 4, Shade(kRedRamp, 200),
+           gsa::Events::Filled(Shade(kRedRamp, 200)));
+    anim.frames.push_back(Picture(kMapWidth, kMapHeight, e));
+    anim.tags.push_back({0, 1});
+    return gsa::BuildGsa(anim);
+}
+
+}  // namespace
+
+std::vector<std::string> SampleLakeNames() {
+    std::vector<std::string> names;
+    for (const SampleLake& lake : Lakes()) names.push_back(lake.name);
+    return names;
+}
+
+bool SampleLakeFiles(Items* out, std::string* error) {
+    for (const SampleLake& lake : Lakes()) {
+        std::vector<gsv::Member> members;
+        Bytes record;
+        std::string name;
+        if (!mklake::BuildLake(lake.record, &record, &name, error)) return false;
+        members.push_back({std::string(lake.name) + ".LAK", record});
+        Bytes description;
+        if (!gst::BuildTable(lake.description, &description, error)) return false;
+        members.push_back({"LakeDescription.gst", description});
+        members.push_back({"LakeInfoPhotos.gsa", Photos(lake)});
+        members.push_back({"LakeInfoMap.gsa", Map(lake)});
+        Item volume{std::string(lake.name) + ".gsv", {}};
+        if (!gsv::BuildVolume(members, &volume.data, error)) return false;
+        if (std::string(lake.name) == kSampleSecondPlaceLake)
+            out->push_back({std::string(kSampleSecondPlace) + "/" + volume.name, volume.data});
+        out->push_back(std::move(volume));
+    }
+    return true;
+}
+
+}  // namespace mkdata

@@ -1,0 +1,282 @@
+// The lake-select, lake conditions, conditions pop-up, clock and lake-view
+// screens: their control tables (drawn by the screen data generator), the
+// texts of "LakeConditions.gst" and "LakeConditionPopup.gst", the species
+// descriptions "FishDescriptions.gst" and the species photos
+// "LSSpeciesPhotos.gsa", packed into the volumes the screens open.
+#include <string>
+#include <vector>
+
+#include "applib/hotspot.h"
+#include "applib/ibutton.h"
+#include "gsa/gsa_writer.h"
+#include "gst/gst_writer.h"
+#include "gsv/gsv_writer.h"
+#include "mkdata/mkdata.h"
+#include "screendata/screendata.h"
+
+namespace mkdata {
+
+namespace {
+
+using screendata::Control;
+using screendata::Look;
+using screendata::Screen;
+
+// The species and their groups, in the order of the fishing simulation's table.
+constexpr i32 kSpeciesCount = 33;
+constexpr const char* kSpecies[kSpeciesCount] = {
+    "Largemouth Bass", "Smallmouth Bass",  "White Bass",        "Rainbow Trout",    "Northern Pike",
+    "Chain Pickerel",  "White Crappie",    "Black Crappie",     "Hybrid Striper",   "Channel Catfish",
+    "Blue Catfish",    "Bluegill",         "Green Sunfish",     "Redeared Sunfish", "Flathead Catfish",
+    "Pumpkinseed",     "Striped Bass",     "Walleye",           "Redbreast Sunfish", "White Catfish",
+    "Yellow Perch",    "White Perch",      "Spotted Bass",      "Rock Bass",        "Sauger",
+    "Muskellunge",     "Tiger Muskie",     "Brown Bullhead",    "Brown Trout",      "Atlantic Salmon",
+    "Lake Trout",      "Lake Whitefish",   "Sacramento Perch"};
+constexpr const char* kGroups[] = {"Black Bass", "Pike", "Perch", "Catfish", "Trout", "Panfish", "White Bass"};
+
+constexpr u32 kButton = GSIBTN_ROLLOVER;
+constexpr u32 kClick = GSHS_TRACK | GSHS_FOCUSABLE;
+
+Screen NewScreen(const std::string& name) {
+    Screen s;
+    s.name = name;
+    const auto& colours = SampleColours();
+    for (std::size_t i = 0; i < 256; ++i) s.palette[i] = {colours[i].red, colours[i].green, colours[i].blue};
+    s.colours = {Shade(kGreyRamp, 10), Shade(kGreyRamp, 255), Shade(kRedRamp, 200), Shade(kBlueRamp, 200),
+                 Shade(kBlueRamp, 60), Shade(kTanRamp, 180), Shade(kTanRamp, 240), Shade(kTanRamp, 80)};
+    return s;
+}
+
+Control Background(u32 id, i32 w, i32 h, const std::string& title) {
+    return {id, GSIBTN_USER, 0, 0, w, h, 0, 1, 0, 0, 0, title, Look::kGradient};
+}
+Control Btn(u32 id, i32 x, i32 y, i32 w, i32 h, const std::string& text, u32 flags = kClick) {
+    return {id, kButton, x, y, w, h, flags, 3, 0, 0, 0, text, Look::kButton};
+}
+Control Label(u32 id, i32 x, i32 y, i32 w, i32 h, const std::string& text, u32 frames = 1) {
+    return {id, GSIBTN_USER, x, y, w, h, 0, frames, 0, 0, 0, text, Look::kLabel};
+}
+Control Area(u32 id, i32 x, i32 y, i32 w, i32 h, u32 flags = 0) {
+    return {id, GSIBTN_USER, x, y, w, h, flags, 0, 0, 0, 0, "", Look::kNone};
+}
+
+Screen LakeSelectScreen() {
+    Screen s = NewScreen("LakeSelect");
+    s.controls = {
+        Background(25800, 640, 480, "Choose a Lake"),
+        Btn(25801, 600, 180, 24, 96, ">"),
+        Area(25802, 330, 40, 300, 400),
+        Btn(25804, 40, 330, 120, 28, "Lake Info"),
+        Btn(25805, 170, 330, 120, 28, "Skill"),
+        Label(25806, 40, 380, 80, 24, "Easy"),
+        Label(25807, 125, 380, 80, 24, "Medium"),
+        Label(25808, 210, 380, 80, 24, "Hard"),
+        Btn(25809, 40, 430, 120, 32, "Fish", kClick | GSHS_ENTER),
+        Btn(25810, 170, 430, 120, 32, "Back", kClick | GSHS_ESCAPE),
+        Label(25811, 40, 8, 250, 24, "Lake Select", 2),
+        Btn(25812, 40, 290, 120, 28, "Species"),
+        Area(25813, 292, 60, 16, 83),
+        Area(25814, 292, 200, 16, 60),
+        Area(25815, 292, 60, 16, 220),
+        Area(25816, 40, 160, 250, 40),
+        Area(25817, 40, 200, 250, 60, kClick),
+        Area(25823, 40, 60, 250, 220, kClick),
+    };
+    return s;
+}
+
+Screen InfoPopout() {
+    Screen s = NewScreen("LSInfoPopout");
+    s.controls = {
+        Background(25900, 300, 400, "Lake Information"),
+        Btn(25904, 10, 40, 90, 24, "About"),
+        Btn(25905, 105, 40, 90, 24, "Photos"),
+        Btn(25906, 200, 40, 90, 24, "Map"),
+        Btn(25907, 10, 360, 140, 24, "Species"),
+        Area(25908, 276, 80, 16, 260),
+        Area(25909, 10, 80, 262, 260),
+        Area(25910, 54, 120, 192, 128),
+        Btn(25911, 54, 260, 40, 24, "<"),
+        Btn(25912, 206, 260, 40, 24, ">"),
+        Area(25913, 50, 116, 200, 4),
+        Area(25914, 50, 250, 200, 4),
+    };
+    return s;
+}
+
+Screen SpeciesPopout() {
+    Screen s = NewScreen("LSSpeciesPopout");
+    s.controls = {
+        Background(26000, 300, 400, "Lake Species"),
+        Area(26003, 54, 40, 192, 96),
+        Area(26004, 10, 140, 280, 80, kClick),
+        Area(26005, 10, 224, 280, 4),
+        Area(26006, 10, 230, 262, 120),
+        Area(26007, 276, 230, 16, 120),
+        Btn(26008, 10, 360, 90, 24, "About"),
+        Btn(26009, 105, 360, 90, 24, "Photos"),
+        Btn(26010, 200, 360, 90, 24, "Map"),
+        Area(26011, 10, 140, 280, 20),
+        Area(26012, 10, 160, 280, 20),
+        Area(26013, 10, 180, 280, 4),
+        Area(26014, 10, 186, 280, 38),
+    };
+    return s;
+}
+
+Screen SkillPopout() {
+    Screen s = NewScreen("LSSkillPopout");
+    s.controls.push_back(Background(26100, 300, 400, "Skill Settings"));
+    const char* const labels[9] = {"Fish activity", "Spare", "Fish caution", "Fish numbers", "Shared",
+                                   "Spare", "Fish fight", "Fish strength", "Lure action"};
+    for (u32 i = 0; i < 9; ++i)
+        s.controls.push_back(Label(26101 + i, 10, 40 + static_cast<i32>(i) * 34, 280, 28, labels[i]));
+    s.controls.push_back(Btn(26110, 10, 360, 90, 28, "Easy"));
+    s.controls.push_back(Btn(26111, 105, 360, 90, 28, "Medium"));
+    s.controls.push_back(Btn(26112, 200, 360, 90, 28, "Hard"));
+    return s;
+}
+
+std::vector<std::string> ConditionTexts() {
+    std::vector<std::string> t = {"Lake conditions", "#1 Sky", "Sunny", "Partly Cloudy", "Overcast",
+                                  "#2 Season", "Spring", "Summer", "Fall", "Winter",
+                                  "#3 Time of day", "Morning", "Afternoon", "Evening", "#4 Wind speed", "Calm"};
+    for (i32 mph = 5; mph <= 40; mph += 5) t.push_back(std::to_string(mph) + " MPH");
+    for (const char* line : {"#5 Wind direction", "North", "Northeast", "East", "Southeast", "South", "Southwest",
+                             "West", "Northwest", "#6 Air temperature"})
+        t.push_back(line);
+    for (i32 f = 40; f <= 100; f += 5) t.push_back(std::to_string(f) + " degrees");
+    t.push_back("#7 Water temperature");
+    for (i32 f = 40; f <= 80; f += 5) t.push_back(std::to_string(f) + " degrees");
+    for (const char* line : {"#8 Water clarity", "Clear", "Lightly Stained", "Stained", "Murky", "Muddy",
+                             "#9 Summary", "A", "day; the wind step is", "The wind blows", "from the",
+                             "quarter.", "The air", "is", " degrees,", "the water is", "and"})
+        t.push_back(line);
+    return t;
+}
+
+Screen ConditionsScreen() {
+    Screen s = NewScreen("LakeConditions");
+    s.controls.push_back(Background(26200, 640, 480, "Lake Conditions"));
+    s.controls.push_back(Label(26201, 40, 40, 560, 24, "Set the conditions of the day"));
+    s.controls.push_back(Btn(26202, 40, 430, 120, 32, "Back", kClick | GSHS_ESCAPE));
+    // The selectors and their labels: the screen's remaining ids in order.
+    const u32 selectors[8] = {26204, 26205, 26206, 26208, 26211, 26215, 26217, 26219};
+    const u32 labels[8] = {26203, 26207, 26209, 26210, 26212, 26213, 26214, 26216};
+    const char* const names[8] = {"Sky", "Season", "Time", "Wind", "Direction", "Air", "Water", "Clarity"};
+    for (u32 i = 0; i < 8; ++i) {
+        const i32 y = 80 + static_cast<i32>(i) * 40;
+        s.controls.push_back(Btn(selectors[i], 240, y, 200, 32, names[i]));
+        s.controls.push_back(Label(labels[i], 40, y, 180, 32, names[i]));
+    }
+    s.controls.push_back(Btn(26220, 480, 430, 120, 32, "Start", kClick | GSHS_ENTER));
+    s.controls.push_back(Area(26221, 40, 80, 560, 320));
+    s.texts = ConditionTexts();
+    return s;
+}
+
+Screen ConditionsPopup() {
+    Screen s = NewScreen("LakeConditionsPopup");
+    s.controls.push_back(Background(24000, 240, 300, "Conditions"));
+    s.controls.push_back(Btn(24001, 200, 4, 32, 20, "X"));
+    s.controls.push_back(Label(24002, 8, 4, 180, 20, "Conditions", 3));
+    for (u32 i = 0; i < 8; ++i) {
+        const i32 y = 60 + static_cast<i32>(i) * 28;
+        s.controls.push_back(Btn(24003 + i, 8, y, 24, 24, "+"));
+    }
+    for (u32 i = 0; i < 8; ++i) s.controls.push_back(Area(24011 + i, 40, 60 + static_cast<i32>(i) * 28, 190, 24));
+    s.controls.push_back(Area(24019, 8, 30, 224, 24));
+    s.controls.push_back(Area(24020, 8, 280, 224, 16));
+    return s;
+}
+
+std::vector<std::string> PopupTexts() {
+    return {"Conditions", "#1 Sky",   "Sunny", "Partly Cloudy", "Overcast", "#2 Season", "Spring", "Summer", "Fall",
+            "Winter",     "#3 Part",  "Morning", "Afternoon", "Evening", "#4", "-", "#5 Wind", "North", "Northeast",
+            "East", "Southeast", "South", "Southwest", "West", "Northwest", "#6", "-", "#7", "-", "#8 Clarity",
+            "Clear", "Lightly Stained", "Stained", "Murky", "Muddy"};
+}
+
+Screen ClockScreen(const std::string& name, bool gauge) {
+    Screen s = NewScreen(name);
+    s.controls.push_back(Background(25000, 160, gauge ? 72 : 48, "Clock"));
+    s.controls.push_back(Btn(25001, 128, 4, 28, 18, "X"));
+    s.controls.push_back(Area(25002, 8, 24, 144, 20));
+    if (gauge) s.controls.push_back(Label(25003, 8, 48, 144, 16, "Time left", 26));
+    return s;
+}
+
+Screen VirtualLakeScreen() {
+    Screen s = NewScreen("VirtualLake");
+    s.controls.push_back(Background(23000, 320, 240, "Loading the lake"));
+    return s;
+}
+
+std::vector<std::string> FishDescriptions() {
+    std::vector<std::string> t = {"Fish descriptions"};
+    for (i32 s = 0; s < kSpeciesCount; ++s) {
+        t.push_back(std::string("$") + kSpecies[s]);
+        t.push_back(std::string("The ") + kSpecies[s] + " of our sample lakes.");
+    }
+    for (const char* group : kGroups) {
+        t.push_back(std::string("#") + group);
+        t.push_back(std::string("The fish of the ") + group + " group.");
+    }
+    return t;
+}
+
+// One picture per species (tag species + 1000): a body and a tail.
+Bytes SpeciesPhotos() {
+    gsa::Anim anim;
+    anim.width = 192;
+    anim.height = 96;
+    for (i32 s = 0; s < kSpeciesCount; ++s) {
+        gsa::Events e;
+        e.Rect(0, 0, 192, 96, Shade(kBlueRamp, 200), gsa::Events::Filled(Shade(kBlueRamp, 200)));
+        const u32 body = Shade(s % 2 ? kGreenRamp : kTanRamp, 60 + s * 5);
+        e.Rect(40, 32, 100, 32, Shade(kGreyRamp, 20), gsa::Events::Filled(body));
+        e.Rect(140, 24, 24, 48, Shade(kGreyRamp, 20), gsa::Events::Filled(body));
+        gsa::Frame frame;
+        frame.width = 192;
+        frame.height = 96;
+        frame.events = e.words;
+        anim.tags.push_back({static_cast<u16>(anim.frames.size()), static_cast<u16>(1000 + s)});
+        anim.frames.push_back(frame);
+    }
+    return gsa::BuildGsa(anim);
+}
+
+bool Pack(const std::string& volume, const std::vector<Screen>& screens, std::vector<gsv::Member> extra,
+          Items* out, std::string* error) {
+    std::vector<gsv::Member> members;
+    for (const Screen& s : screens) {
+        std::vector<screendata::File> files;
+        if (!screendata::BuildScreen(s, &files, error)) return false;
+        for (screendata::File& f : files) members.push_back({f.name, std::move(f.data)});
+    }
+    for (gsv::Member& m : extra) members.push_back(std::move(m));
+    Item item{volume, {}};
+    if (!gsv::BuildVolume(members, &item.data, error)) return false;
+    out->push_back(std::move(item));
+    return true;
+}
+
+}  // namespace
+
+bool LakeSelectScreenFiles(Items* out, std::string* error) {
+    Bytes descriptions;
+    if (!gst::BuildTable(FishDescriptions(), &descriptions, error)) return false;
+    if (!Pack("LakeSelect.gsv", {LakeSelectScreen(), InfoPopout(), SpeciesPopout(), SkillPopout()},
+              {{"FishDescriptions.gst", descriptions}, {"LSSpeciesPhotos.gsa", SpeciesPhotos()}}, out, error))
+        return false;
+    if (!Pack("LakeConditions.gsv", {ConditionsScreen()}, {}, out, error)) return false;
+    Bytes popupTexts;
+    if (!gst::BuildTable(PopupTexts(), &popupTexts, error)) return false;
+    if (!Pack("LakeConditionsPopup.gsv", {ConditionsPopup()}, {{"LakeConditionPopup.gst", popupTexts}}, out, error))
+        return false;
+    if (!Pack("GameClock.gsv", {ClockScreen("GameClock", false), ClockScreen("TourneyClock", true)}, {}, out, error))
+        return false;
+    return Pack("VirtualLake.gsv", {VirtualLakeScreen()}, {}, out, error);
+}
+
+}  // namespace mkdata
