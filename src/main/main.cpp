@@ -35,6 +35,7 @@
 #include "media/controllerhooks_install.h"
 #include "media/movie.h"
 #include "media/soundhooks_install.h"
+#include "screens/conditionspopup_screen.h"
 #include "screens/messagebox.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/dsound/dsound_layer.h"
@@ -290,6 +291,8 @@ int main(int argc, char** argv) {
     InstallMovieHooks();
     // Questions and notices go through the generic message box.
     InstallGenericMessageHooks();
+    // The clock and conditions pop-ups, the lake view and the weigh-in offer.
+    InstallLakeScreenHooks();
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     win::layer::RegisterDirectDrawModule();

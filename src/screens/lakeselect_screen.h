@@ -29,6 +29,14 @@ struct LakeScreenHooks {
     // The game's tournament species index (0..6), read and set.
     i32 (*TournamentSpecies)() = [] { return 0; };
     void (*SetTournamentSpecies)(i32 group) = [](i32) {};
+    // Sends the conditions to every player of a network game (message 1014).
+    void (*BroadcastLakeConditions)(const LakeConditions& record) = [](const LakeConditions&) {};
+    // The travel time in seconds from the boat to the weigh-in point, its
+    // text written into text (size bytes).
+    f32 (*TravelTimeToWeighIn)(char* text, u32 size) = [](char* text, u32 size) {
+        if (size > 0) text[0] = '\0';
+        return 0.0f;
+    };
 };
 extern LakeScreenHooks gLakeScreenHooks;
 

@@ -1,0 +1,161 @@
+// The clock pop-up (time of day; in a tournament the time left before the
+// weigh-in), the lake-view pop-up and the offer to run to the weigh-in.
+#include <cstdio>
+#include <string>
+
+#include "app/gamehooks.h"
+#include "app/screens.h"
+#include "applib/gstext.h"
+#include "applib/hotspot.h"
+#include "applib/menu.h"
+#include "base/gsfile.h"
+#include "screens/clock.h"
+#include "screens/conditionspopup_screen.h"
+#include "screens/lakeselect_screen.h"
+#include "world/lake.h"
+
+namespace gameclock {
+
+namespace {
+
+struct ClockState {
+    bool shown = false;
+    i32 lastHour = -1, lastMinute = -1;
+    std::string text;
+    i32 gauge = 0;
+};
+ClockState gClock;
+
+void CheckItem(bool on) {
+    if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(kMenuItem, on ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
+}
+
+u32 ClockEvent(GSHotspot*, u32) {
+    ClockTick();
+    return 0;
+}
+
+void InitClock(ProgInterface*, const char*) {
+    SetHotspotCallbacks(kClockText, nullptr, ClockEvent, nullptr);
+    gClock.lastHour = gClock.lastMinute = -1;
+    ClockTick();
+    gClock.shown = true;
+    CheckItem(true);
+}
+
+u32 ClockHandler(u32 id, u32 arg) {
+    if (id == kClockClose) HideGameClock();
+    if (id == kInterfaceClosingId) {
+        gClock.shown = false;
+        CheckItem(false);
+    }
+    return arg;
+}
+
+// "%2d:%2d %s" on a 12-hour dial.
+std::string FormatClockTime(i32 hour, i32 minute) {
+    const i32 dial = hour % 12 == 0 ? 12 : hour % 12;
+    char text[32];
+    std::snprintf(text, sizeof text, "%2d:%2d %s", dial, minute, hour % 24 < 12 ? "AM" : "PM");
+    return text;
+}
+
+const char* MessageText(i32 group, i32 entry) {
+    const u32 first = FindTextGroup(1000000, '#', group);
+    const char* text = first != 0 ? GetText(first + static_cast<u32>(entry)) : nullptr;
+    return text != nullptr ? text : "";
+}
+
+}  // namespace
+
+bool ClockShown() { return gClock.shown; }
+const char* ClockTextShown() { return gClock.text.c_str(); }
+i32 GaugeShown() { return gClock.gauge; }
+
+void ClockTick() {
+    if (world::gLake == nullptr) return;
+    world::Lake& lake = *world::gLake;
+    WorldClock& clock = lake.weather.clock;
+    clock.Advance(true);
+    if (clock.hour != gClock.lastHour || clock.minute != gClock.lastMinute) {
+        gClock.text = conditionspopup::ClockText(clock.hour, clock.minute);
+        gClock.lastHour = clock.hour;
+        gClock.lastMinute = clock.minute;
+        SetHotspotRedraw(1, kClockText, 0);
+    }
+    if (gCareerHooks.GameMode() != 0) {
+        const i32 now[3] = {clock.hour, clock.minute, clock.second};
+        const i32 start[3] = {lake.fishingStart.hour, lake.fishingStart.minute, lake.fishingStart.second};
+        const i32 end[3] = {lake.fishingEnd.hour, lake.fishingEnd.minute, lake.fishingEnd.second};
+        gClock.gauge = GaugeOffset(now, start, end);
+        SetHotspotRedraw(1, kClockGauge, 0);
+        gCareerHooks.MarkGameChanged();
+    }
+}
+
+void OpenGameClock() {
+    if (FindHotspot(conditionspopup::kPopupId, 0) != nullptr) conditionspopup::HideLakeConditionsPopup();
+    if (FindHotspot(kClockId, 0) != nullptr) {
+        if (gCareerHooks.GameMode() == 0)
+            HideGameClock();
+        else
+            CloseGameClockPanel();
+        return;
+    }
+    OpenVolume("GameClock.gsv", 1);
+    OpenPopupInterface(gCareerHooks.GameMode() == 0 ? "GameClock.gsi" : "TourneyClock.gsi", ClockHandler, InitClock,
+                       nullptr);
+}
+
+void HideGameClock() {
+    ClosePopupInterface(kClockClose);
+    gClock.shown = false;
+    CheckItem(false);
+}
+
+void CloseGameClockPanel() { ClosePopupInterface(kClockClose); }
+
+bool ToggleGameClock(i32 show) {
+    if (show == -1) show = gClock.shown ? 0 : 1;
+    if (show == 1)
+        OpenGameClock();
+    else if (show == 0)
+        HideGameClock();
+    return gClock.shown;
+}
+
+void OpenVirtualLake() {
+    OpenVolume("VirtualLake.gsv", 1);
+    OpenPopupInterface("VirtualLake.gsi", nullptr, nullptr, nullptr);
+    gWorldHooks.SetGameCursor(-5, -1);
+}
+
+bool OfferTravelToWeighIn() {
+    if (world::gLake == nullptr) return false;
+    world::Lake& lake = *world::gLake;
+    char travelText[128] = {};
+    const f32 seconds = gLakeScreenHooks.TravelTimeToWeighIn(travelText, sizeof travelText);
+    const WorldClock& clock = lake.weather.clock;
+    const Arrival arrival = ArrivalTime(clock.hour, clock.minute, clock.second, seconds);
+    const std::string weighIn = FormatClockTime(lake.fishingEnd.hour, lake.fishingEnd.minute);
+    const std::string arrives = FormatClockTime(arrival.hour, arrival.minute);
+    // Six places for four texts, the travel time and two clock times: the
+    // weigh-in time follows its text in the third place of the second line.
+    const std::string deadline = std::string(MessageText(14, 11)) + " " + weighIn;
+    char message[1024];
+    std::snprintf(message, sizeof message, "%s %s.\n%s %s %s\n\n%s", MessageText(14, 9), travelText,
+                  MessageText(14, 10), arrives.c_str(), deadline.c_str(), MessageText(14, 12));
+    const i32 answer = gScreenHooks.ShowGenericMessageText(message, MessageText(7, 0), MessageText(6, 0), nullptr);
+    if (answer == 0) return false;
+    lake.weather.clock.AddHours(arrival.addHours);
+    return true;
+}
+
+}  // namespace gameclock
+
+void InstallLakeScreenHooks() {
+    gScreenHooks.ToggleGameClock = gameclock::ToggleGameClock;
+    gScreenHooks.ToggleLakeConditionsPopup = conditionspopup::ToggleLakeConditionsPopup;
+    gScreenHooks.OpenVirtualLake = gameclock::OpenVirtualLake;
+    gCareerHooks.OfferTravelToWeighIn = gameclock::OfferTravelToWeighIn;
+}

@@ -1,0 +1,64 @@
+// The in-game conditions pop-up and clock pop-up as modeless interfaces,
+// the lake-view pop-up, and the offer to run to the weigh-in; and the
+// installation of the toggles into the shell's hooks.
+#pragma once
+
+#include "platform/basetypes.h"
+#include "screens/conditionspopup.h"
+#include "world/lakedata.h"
+
+namespace conditionspopup {
+
+inline constexpr u32 kPopupId = 24000, kCloseButton = 24001, kMenuItem = 50708;
+inline constexpr u32 kTextBase = 240000;
+
+struct PopupState {
+    bool shown = false;
+    i32 volumeResult = 1;
+    LakeConditions record{};
+    bool reverseStep = false;
+    bool handWind = false;
+    i32 handDirection = 0;
+    WindShown wind;
+    i32 caches[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
+PopupState& ThePopup();
+
+// 1 opens, 0 hides, -1 toggles; whether shown after.
+bool ToggleLakeConditionsPopup(i32 mode);
+void OpenLakeConditionsPopup();
+void HideLakeConditionsPopup();
+// The step buttons' commands and Close.
+u32 ConditionsPopupHandler(u32 id, u32 arg);
+// Whether the player may change the conditions here: free fishing, alone
+// or as the network game's host.
+bool PopupEditable();
+
+}  // namespace conditionspopup
+
+namespace gameclock {
+
+inline constexpr u32 kClockId = 25000, kClockClose = 25001, kClockText = 25002, kClockGauge = 25003;
+inline constexpr u32 kMenuItem = 50704;
+
+bool ToggleGameClock(i32 show);
+void OpenGameClock();
+void HideGameClock();
+void CloseGameClockPanel();
+bool ClockShown();
+// The clock routine: the time text (rewritten when the hour or minute
+// changes) and, in a tournament, the gauge frame offset.
+void ClockTick();
+const char* ClockTextShown();
+i32 GaugeShown();
+// The lake-view pop-up shown while a lake loads.
+void OpenVirtualLake();
+// Offers the run to the weigh-in; on acceptance the lake clock advances by
+// the travel time and true is returned.
+bool OfferTravelToWeighIn();
+
+}  // namespace gameclock
+
+// Installs the pop-ups' toggles, the lake view and the weigh-in offer into
+// the shell's hooks.
+void InstallLakeScreenHooks();
