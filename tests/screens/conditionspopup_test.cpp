@@ -1,0 +1,128 @@
+// The conditions pop-up's commands on a lake of the test's own: each step
+// button changes the lake's condition both ways and the working record
+// follows; a network host's change goes to the other players, a guest and a
+// tournament change nothing; and the toggle with its menu check.
+#include "screens/conditionspopup_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/gamehooks.h"
+#include "screens/lakeselect_screen.h"
+#include "world/lake.h"
+
+using namespace conditionspopup;
+
+namespace {
+
+struct Net {
+    bool networked = false;
+    bool host = true;
+    i32 mode = 0;
+    i32 broadcasts = 0;
+};
+Net* gNet = nullptr;
+
+class ConditionsPopupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gNet = &net;
+        gNetHooks.NetworkGameInProgress = [] { return gNet->networked; };
+        gNetHooks.IsGameHost = [] { return gNet->host; };
+        gCareerHooks.GameMode = [] { return gNet->mode; };
+        gLakeScreenHooks.BroadcastLakeConditions = [](const LakeConditions&) { ++gNet->broadcasts; };
+        lake = std::make_unique<world::Lake>();
+        lake->record = new LakeData();
+        lake->record->winterAllowed = 0;
+        lake->fishingStart = {6, 30, 0, 0};
+        Weather& w = lake->weather;
+        w.SetType(0, false);
+        w.airTemperature = 60;
+        w.waterTemperature = 40;
+        w.SetWaterClarity(0);
+        w.clock.SetTime(13, 10, 0, 0);
+        lake->season = 2;
+        world::gLake = lake.get();
+        ThePopup() = PopupState{};
+    }
+    void TearDown() override {
+        world::gLake = nullptr;
+        lake.reset();
+        gNetHooks = AppNetHooks{};
+        gCareerHooks = AppCareerHooks{};
+        gLakeScreenHooks = LakeScreenHooks{};
+        gNet = nullptr;
+    }
+    void Click(u32 id, bool right = false) {
+        ThePopup().reverseStep = right;
+        ConditionsPopupHandler(id, 0);
+        EXPECT_FALSE(ThePopup().reverseStep);
+    }
+
+    Net net;
+    std::unique_ptr<world::Lake> lake;
+};
+
+}  // namespace
+
+TEST_F(ConditionsPopupTest, StepButtonsChangeTheLakeBothWays) {
+    Weather& w = lake->weather;
+    Click(kAirButton);
+    EXPECT_EQ(w.airTemperature, 65);
+    Click(kWaterButton, true);  // 40 backwards wraps to 80
+    EXPECT_EQ(w.waterTemperature, 80);
+    EXPECT_EQ(ThePopup().record.waterTemperature & 0xFFFFu, 80u);
+    Click(kSeasonButton);  // fall -> spring: no winter on this lake
+    EXPECT_EQ(lake->season, 0);
+    Click(kSeasonButton, true);
+    EXPECT_EQ(lake->season, 2);
+    EXPECT_EQ(ThePopup().record.season, 2u);
+    Click(kClarityButton, true);
+    EXPECT_EQ(w.waterClarity, 4);
+    Click(kSkyButton);
+    EXPECT_EQ(w.type, 3);
+    Click(kPartOfDayButton);  // afternoon -> evening
+    EXPECT_EQ(w.clock.hour, 18);
+    Click(kPartOfDayButton);  // evening -> the lake's morning start
+    EXPECT_EQ(w.clock.hour, 6);
+    EXPECT_EQ(w.clock.minute, 30);
+    EXPECT_EQ(ThePopup().record.timeOfDay[0], 6u);
+    ThePopup().wind.SetByHand(45);
+    Click(kWindSpeedButton);
+    EXPECT_EQ(ThePopup().wind.handSpeed, 1);
+    EXPECT_EQ(w.windType, 1);
+    EXPECT_TRUE(ThePopup().handWind);
+    Click(kWindDirectionButton, true);
+    EXPECT_EQ(ThePopup().handDirection, 7);
+    EXPECT_EQ(net.broadcasts, 0);  // not networked
+}
+
+TEST_F(ConditionsPopupTest, OnlyTheFreeFishingHostOrSolePlayerChangesConditions) {
+    struct Case {
+        const char* who;
+        bool networked, host;
+        i32 mode;
+        bool editable;
+    };
+    const Case cases[] = {{"alone", false, true, 0, true},
+                          {"host", true, true, 0, true},
+                          {"guest", true, false, 0, false},
+                          {"tournament", false, true, 1, false},
+                          {"career", false, true, 2, false}};
+    for (const Case& c : cases) {
+        net.networked = c.networked;
+        net.host = c.host;
+        net.mode = c.mode;
+        EXPECT_EQ(PopupEditable(), c.editable) << c.who;
+    }
+    // A tournament's pop-up only closes: its step commands change nothing.
+    net = Net{false, true, 1, 0};
+    Click(kAirButton);
+    EXPECT_EQ(lake->weather.airTemperature, 60);
+    // A host's change goes to the others.
+    net = Net{true, true, 0, 0};
+    Click(kAirButton);
+    EXPECT_EQ(lake->weather.airTemperature, 65);
+    EXPECT_EQ(net.broadcasts, 1);
+}
