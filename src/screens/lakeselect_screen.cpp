@@ -88,7 +88,48 @@ void SelectRow(i32 row) {
     if (SelectLakeEntry(list.order[row]->name)) gState.selectedLake = row;
 }
 
+constexpr u32 kDrawerHandle = 25801, kDrawerArea = 25802;
+
+// The drawer's motion, one step a pass while it opens or closes; its
+// rectangle follows. A close that ends with a pop-out pending brings it in.
+u32 DrawerEvent(GSHotspot* drawer, u32) {
+    Drawer& d = gState.drawer;
+    if (d.state != kDrawerOpening && d.state != kDrawerClosing) return 0;
+    d.Step();
+    drawer->x = d.left;
+    drawer->width = d.width;
+    AskRedraw(drawer);
+    if (d.state == kDrawerClosed && d.pending != kPopoutNone) LakeSelectHandler(0, 0);
+    return 0;
+}
+
+// The handle's first event after the screen opened again with the drawer
+// open sends the last pop-out button.
+u32 HandleEvent(GSHotspot*, u32) {
+    const u32 button = gState.drawer.HandleEvent();
+    if (button != 0) LakeSelectHandler(button, 0);
+    return 0;
+}
+
+void SetUpDrawer() {
+    Drawer& d = gState.drawer;
+    d.state = kDrawerClosed;
+    d.pending = kPopoutNone;
+    d.current = kPopoutInfo;
+    if (GSHotspot* drawer = FindHotspot(kDrawerArea, 0)) {
+        // Collapsed beyond its right edge: it opens back to where the file put it.
+        d.frameLeft = drawer->x;
+        d.left = drawer->x + drawer->width;
+        d.width = 0;
+        drawer->x = d.left;
+        drawer->width = 0;
+        SetHotspotCallbacks(kDrawerArea, nullptr, DrawerEvent, nullptr);
+    }
+    SetHotspotCallbacks(kDrawerHandle, nullptr, HandleEvent, nullptr);
+}
+
 void InitLakeSelect(ProgInterface*, const char*) {
+    SetUpDrawer();
     LoadText(kFishDescriptionsBase, "FishDescriptions.gst", 0);
     LakeList& list = TheLakeList();
     BuildLakeList(&list);

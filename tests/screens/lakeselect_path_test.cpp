@@ -107,6 +107,12 @@ TEST_F(LakeSelectPath, FromLakeSelectThroughConditionsToStartTheLakeIsEntered) {
                                                "CedarArm"}));
     EXPECT_STREQ(list.displayNames[1], "Marsh Bay");
 
+    // The information drawer opens pass by pass, and stays open as the screen goes.
+    lakeselect::LakeSelectHandler(lakeselect::kInfoButton, 0);
+    for (i32 pass = 0; pass < 40; ++pass) SendHotspotEvent(25802, 0);
+    EXPECT_EQ(lakeselect::LakeSelectState().drawer.state, lakeselect::kDrawerOpen);
+    EXPECT_EQ(FindHotspot(25802, 0)->width, 300);
+
     const i32 row = RowOf("Sample");
     ASSERT_GE(row, 0);
     lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(row));
@@ -142,4 +148,25 @@ TEST_F(LakeSelectPath, FromLakeSelectThroughConditionsToStartTheLakeIsEntered) {
     EXPECT_EQ(world::gLake->weather.waterTemperature, 60);
     EXPECT_EQ(world::gLake->weather.clock.hour, 12);
     EXPECT_TRUE(world::gLake->weather.clock.running);
+}
+
+TEST_F(LakeSelectPath, BackFromConditionsFreesTheLakeAndReopensTheDrawerThatWasOpen) {
+    lakeselect::OpenLakeSelect(lakeselect::kContextTrip);
+    lakeselect::LakeSelectHandler(lakeselect::kSkillButton, 0);
+    for (i32 pass = 0; pass < 40; ++pass) SendHotspotEvent(25802, 0);
+    ASSERT_EQ(lakeselect::LakeSelectState().drawer.state, lakeselect::kDrawerOpen);
+    lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(RowOf("Sample")));
+    lakeselect::LakeSelectHandler(lakeselect::kFishButton, 0);
+    ASSERT_NE(world::gLake, nullptr);
+
+    lakeconditions::LakeConditionsHandler(lakeconditions::kBack, 0);
+    EXPECT_EQ(world::gLake, nullptr);
+    ASSERT_NE(FindHotspot(lakeselect::kFishButton, 0), nullptr);
+    EXPECT_EQ(lakeselect::LakeSelectState().drawer.state, lakeselect::kDrawerClosed);
+    SendHotspotEvent(25801, 0);  // the handle's first event
+    EXPECT_EQ(lakeselect::LakeSelectState().drawer.state, lakeselect::kDrawerOpening);
+    EXPECT_EQ(lakeselect::LakeSelectState().drawer.current, lakeselect::kPopoutSkill);
+    SendHotspotEvent(25801, 0);  // once only
+    for (i32 pass = 0; pass < 40; ++pass) SendHotspotEvent(25802, 0);
+    EXPECT_EQ(lakeselect::LakeSelectState().drawer.state, lakeselect::kDrawerOpen);
 }
