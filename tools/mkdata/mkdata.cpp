@@ -186,6 +186,8 @@ const std::vector<VolumePlan>& Volumes() {
         // The angler's pose shapes and motion files, opened when the angler is made.
         {"Motion.vol", AnglerShapeMembers()},
         {"Motion.gsv", AnglerMotionMembers()},
+        // The tackle box: its window, pages, picture tables and page texts.
+        {"TackleBox.gsv", TackleBoxMembers()},
     };
     return plan;
 }
@@ -197,7 +199,8 @@ bool AllItems(Items* out, std::string* error) {
                                TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
                                BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles, LureShapeFiles,
-                               MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles, FishShapeFiles};
+                               MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles, FishShapeFiles,
+                               TackleBoxFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;
