@@ -4,10 +4,15 @@
 // clock.
 #include "tacklebox_fixture.h"
 
+#include <cstdio>
+
 #include "applib/app.h"
 #include "avi/avi_writer.h"
 #include "core/stream.h"
+#include "mkdata/mkdata.h"
+#include "engine3d/buffer3d.h"
 #include "engine3d/software_only.h"
+#include "media/sound.h"
 #include "platform/dsound/dsound_layer.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
@@ -21,11 +26,21 @@ protected:
     void SetUp() override {
         TackleBoxFixture::SetUp();
         BuildBox();
+    }
+    // The box builds its pages, then shows the lure page.
+    void Open() {
+        InitCastPage();
         SelectTackleBoxPage(0);
+    }
+    GSHotspot* Control(u32 id) {
+        for (const auto& b : owned)
+            if (b->id == id) return b.get();
+        return nullptr;
     }
 };
 
 TEST_F(CastPageTest, TheSavedRecordRoundTripsAndDamagedIdsAreBroughtIntoRange) {
+    Open();
     SelectCastType(2);
     u8 bytes[4] = {};
     {
@@ -61,12 +76,12 @@ TEST_F(CastPageTest, TheSavedRecordRoundTripsAndDamagedIdsAreBroughtIntoRange) {
 }
 
 TEST_F(CastPageTest, ACastChosenElsewhereSwitchesTheBoxToThePageAndAsksForTheMovie) {
-    InitCastPage();
+    Open();
     ASSERT_EQ(CurrentTackleBoxPage(), kLureTabId);
     // Two passes use up the opening's request (there is no movie file), so
     // that a new one can be seen.
-    CastMovieEvent(FindHotspot(kCastMovieAreaId, 0), 0);
-    CastMovieEvent(FindHotspot(kCastMovieAreaId, 0), 0);
+    CastMovieEvent(Control(kCastMovieAreaId), 0);
+    CastMovieEvent(Control(kCastMovieAreaId), 0);
     ASSERT_FALSE(CastPlayRequested());
     SelectCastType(4);
     EXPECT_EQ(CurrentTackleBoxPage(), kCastTabId);
@@ -102,30 +117,34 @@ protected:
         gApp.mainWindow = win::CreateWindowExA(0, "CastMovieWindow", "main", win::WS_POPUP, 0, 0, 320, 240, nullptr,
                                                nullptr, nullptr, nullptr);
         ASSERT_NE(gApp.mainWindow, nullptr);
+        primary = new GS3DBuffer(320, 200, 8, true);
     }
     void TearDown() override {
+        CloseSoundDevices();
+        delete primary;
         softwareonly::StopDevices();
         gApp.mainWindow = nullptr;
         CastPageTest::TearDown();
     }
-    // A movie of `frames` frames at 10 frames a second.
-    void WriteMovie(const char* name, int frames) {
-        std::vector<avi::Colour> palette(256, avi::Colour{10, 20, 30});
-        std::vector<std::vector<u8>> pictures(static_cast<std::size_t>(frames), std::vector<u8>(16 * 12, 7));
-        avi::Video v = avi::RawVideo8(16, 12, pictures, palette);
-        v.scale = 1;
-        v.rate = 10;
-        const avi::Audio a = avi::Pcm8Audio(11025, std::vector<u8>(1000, 0x80));
-        dir.MakeFile(name, avi::BuildAvi(v, &a));
+    // The sample movies, of which every cast demonstration lasts a second.
+    void WriteSampleMovies() {
+        mkdata::Items items;
+        std::string error;
+        ASSERT_TRUE(mkdata::MovieFiles(&items, &error)) << error;
+        for (const mkdata::Item& item : items) dir.MakeFile(item.name, item.data);
     }
+    GS3DBuffer* primary = nullptr;
 };
 
 TEST_F(CastMovieTest, ARequestPlaysOnTheAreasNextPassForTheMovieOfTheCast) {
-    WriteMovie("Avis/Pitch.avi", 20);  // two seconds
+    WriteSampleMovies();
+    ASSERT_TRUE(dir.Exists("Avis/Pitch.avi"));
     fishing::gCasterPrefs.castType = 2;
-    InitCastPage();
-    GSHotspot* area = FindHotspot(kCastMovieAreaId, 0);
+    Open();
+    SelectTackleBoxPage(kCastTabId);
+    GSHotspot* area = Control(kCastMovieAreaId);
     ASSERT_NE(area, nullptr);
+
     EXPECT_EQ(area->eventCallback, &CastMovieEvent);
     EXPECT_EQ(area->flags & GSHS_NO_EVENTS, 0u);
 
@@ -137,8 +156,8 @@ TEST_F(CastMovieTest, ARequestPlaysOnTheAreasNextPassForTheMovieOfTheCast) {
     // Second pass: the movie plays to its end on the virtual clock.
     CastMovieEvent(area, 0);
     const u32 played = win::timeGetTime() - start;
-    EXPECT_GE(played, 1800u);
-    EXPECT_LT(played, 4000u);
+    EXPECT_GE(played, 900u);
+    EXPECT_LT(played, 2000u);
     EXPECT_FALSE(CastPlayRequested());
     // Nothing more until asked again; the replay command asks.
     start = win::timeGetTime();
@@ -148,12 +167,12 @@ TEST_F(CastMovieTest, ARequestPlaysOnTheAreasNextPassForTheMovieOfTheCast) {
     CastPageHandler(kCastReplayId, 0);
     CastMovieEvent(area, 0);
     CastMovieEvent(area, 0);
-    EXPECT_GE(win::timeGetTime() - start, 1800u);
+    EXPECT_GE(win::timeGetTime() - start, 900u);
 
     // A cast without its movie fails quietly; the request is used up all the same.
-    CastPageHandler(26801, 0);
-    EXPECT_EQ(fishing::gCasterPrefs.castType, 0);
-    CastPageHandler(kCastReplayId, 0);
+    ASSERT_TRUE(std::remove(dir.Host("Avis/FlipCast.avi").c_str()) == 0);
+    SelectCastType(0);
+    EXPECT_TRUE(CastPlayRequested());
     start = win::timeGetTime();
     CastMovieEvent(area, 0);
     CastMovieEvent(area, 0);
@@ -162,21 +181,21 @@ TEST_F(CastMovieTest, ARequestPlaysOnTheAreasNextPassForTheMovieOfTheCast) {
 }
 
 TEST_F(CastPageTest, NothingReactsWhileTheAnglerActs) {
-    InitCastPage();
-    CastMovieEvent(FindHotspot(kCastMovieAreaId, 0), 0);
-    CastMovieEvent(FindHotspot(kCastMovieAreaId, 0), 0);
+    Open();
+    CastMovieEvent(Control(kCastMovieAreaId), 0);
+    CastMovieEvent(Control(kCastMovieAreaId), 0);
     ASSERT_FALSE(CastPlayRequested());
     gFishingHooks.CasterExists = [] { return true; };
     gFishingHooks.CasterActionState = [] { return 2; };
     CastPageHandler(26802, 0);
     EXPECT_EQ(fishing::gCasterPrefs.castType, fishing::kDefaultCastType);
     gInput.left = GSBUTTON_PRESSED | GSBUTTON_DOWN;
-    EXPECT_EQ(CastButtonEvent(FindHotspot(26802, 0), GSEV_INSIDE), 0u);
-    EXPECT_EQ(CastMovieEvent(FindHotspot(kCastMovieAreaId, 0), 0), 0u);
+    EXPECT_EQ(CastButtonEvent(Control(26802), GSEV_INSIDE), 0u);
+    EXPECT_EQ(CastMovieEvent(Control(kCastMovieAreaId), 0), 0u);
     EXPECT_FALSE(CastPlayRequested());
     gFishingHooks = AppFishingHooks{};
     // Idle again, a press on a cast button asks for the movie and the click.
-    EXPECT_EQ(CastButtonEvent(FindHotspot(26802, 0), GSEV_INSIDE), GSEV_CONSUMED | GSEV_NOTIFY);
+    EXPECT_EQ(CastButtonEvent(Control(26802), GSEV_INSIDE), GSEV_CONSUMED | GSEV_NOTIFY);
     EXPECT_TRUE(CastPlayRequested());
 }
 

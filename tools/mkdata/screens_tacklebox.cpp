@@ -183,6 +183,7 @@ std::vector<std::string> RodSelectTexts() {
         t.push_back("#Type " + std::to_string(k));
         for (const std::string& r : rods[k]) t.push_back(r);
     }
+    t.push_back("#");  // ends the last type's names
     for (std::size_t slot = 0; slot < lines.size(); ++slot) {
         t.push_back("!Rod " + std::to_string(slot));
         for (int pounds : lines[slot]) t.push_back(std::to_string(pounds) + " lb. Test");
