@@ -298,7 +298,9 @@ TEST_F(LurePageTest, ThePageFollowsTheLuresOwnFields) {
         EXPECT_EQ(lure->size, c.size);
         EXPECT_EQ(lure->rig, c.rig);
         EXPECT_FALSE(Page().pageBuilt);
-        if (c.rig >= 1) EXPECT_NE(std::find(applied.begin(), applied.end(), 64999u + c.rig), applied.end());
+        if (c.rig >= 1) {
+            EXPECT_NE(std::find(applied.begin(), applied.end(), 64999u + c.rig), applied.end());
+        }
     }
 }
 

@@ -67,9 +67,10 @@ TEST_F(TackleBoxDataTest, TheRodTableNamesEveryRodAndLine) {
             i32 expected = 0;
             for (i32 b = 0; b < 5 && rod >= 0; ++b) expected += RodLineIndex(rod, b) >= 0 ? 1 : 0;
             EXPECT_EQ(static_cast<i32>(GetTextGroupSize(lines)), expected) << type << " " << slot;
-            if (expected > 0)
+            if (expected > 0) {
                 EXPECT_EQ(std::string(GetText(lines)),
                           std::to_string(RodLineWeight(RodLineIndex(rod, 0))) + " lb. Test");
+            }
         }
     }
 }
