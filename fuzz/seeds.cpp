@@ -796,6 +796,22 @@ void AviSeeds() {
         Seed("avi", avi::BuildAvi(avi::Rle8Video(8, 6, frames, palette), &ima));
 }
 
+// The tackle box's records: a rod record (type, rod and line buttons) then
+// the cast record, and a small lure catalogue table.
+void TackleBoxSeeds() {
+    Bytes records;
+    for (u16 id : {u16{26701}, u16{26706}, u16{26708}, u16{26803}}) {
+        records.push_back(static_cast<u8>(id & 0xFF));
+        records.push_back(static_cast<u8>(id >> 8));
+    }
+    Seed("tacklebox_records", records);
+    const std::string table =
+        "*\r\n*\r\n2\r\n1\r\n0\r\n0\r\n0\r\n0\r\n!\r\n2\r\n7\r\nA\r\nRed\r\nBlue\r\n!\r\n1\r\n0\r\nB\r\nGold\r\n"
+        "!\r\n1\r\n16\r\nC\r\nTan\r\n$\r\nR1\r\nR2\r\nR3\r\nR4\r\nR5\r\nR6\r\n$\r\n1\r\n-\r\nNone\r\nNone\r\n"
+        "$\r\n2\r\n-\r\nGrub\r\nWhite\r\nBlack\r\n";
+    Seed("lure_catalogue", Bytes(table.begin(), table.end()));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_seeds OUTDIR\n");
@@ -833,6 +849,7 @@ int main(int argc, char** argv) {
     CareerSeeds();
     AviSeeds();
     SavedGameSeeds();
+    TackleBoxSeeds();
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
     return gFailures == 0 ? 0 : 1;

@@ -20,6 +20,7 @@
 #include "app/startup.h"
 #include "applib/app.h"
 #include "career/careerhooks_install.h"
+#include "career/tacklebox_records.h"
 #include "career/player.h"
 #include "engine3d/celanimmesh.h"
 #include "engine3d/shape.h"
@@ -286,6 +287,8 @@ int main(int argc, char** argv) {
     career::InstallPlayerHooks();
     // The saved game and the circuit reach the angler's and the tournament's records.
     career::InstallCareerHooks();
+    // The tackle box follows the lure, rod and cast chosen elsewhere and keeps its pages' records.
+    career::InstallTackleBoxHooks();
     // The joystick controller and force feedback answer the shell's controller hooks.
     InstallControllerHooks();
     InstallMovieHooks();

@@ -120,7 +120,7 @@ protected:
 TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
     std::vector<std::string> expected = {"System.gsv", "MenuBar.gsv", "Interfaces.gsv", "Generic.gsv",
                                          "Shapes.vol", "Common.vol", "autorun.gsv", "Sample.gsv",
-                                         "Sample.vol", "Music.gsv", "Motion.vol", "Motion.gsv", "Kovra3D.ini", "terrain/Sample.qtf", "terrain/Sample#0.qtb",
+                                         "Sample.vol", "Music.gsv", "Motion.vol", "Motion.gsv", "TackleBox.gsv", "Kovra3D.ini", "terrain/Sample.qtf", "terrain/Sample#0.qtb",
                                          "terrain/Sample#1.qtb", "terrain/Sample#2.qtb",
                                          "terrain/Sample#3.qtb", "terrain/TerrainMud.pbm",
                                          "terrain/TerrainSand.pbm", "terrain/TerrainGrass.pbm",

@@ -187,6 +187,8 @@ const std::vector<VolumePlan>& Volumes() {
         // The angler's pose shapes and motion files, opened when the angler is made.
         {"Motion.vol", AnglerShapeMembers()},
         {"Motion.gsv", AnglerMotionMembers()},
+        // The tackle box: its window, pages, picture tables and page texts.
+        {"TackleBox.gsv", TackleBoxMembers()},
     };
     return plan;
 }
@@ -199,7 +201,7 @@ bool AllItems(Items* out, std::string* error) {
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
                                BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles, LureShapeFiles,
                                MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles, FishShapeFiles,
-                               SampleLakeFiles, LakeSelectScreenFiles};
+                               SampleLakeFiles, LakeSelectScreenFiles, TackleBoxFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

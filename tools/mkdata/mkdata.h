@@ -297,6 +297,17 @@ inline constexpr char kDuckShape[] = "duck.qvx";
 inline constexpr char kDuckFemaleShape[] = "duckf.qvx";
 bool DuckShapeFiles(Items* out, std::string* error);
 std::vector<std::string> DuckShapeMembers();
+// The tackle box (screens_tacklebox.cpp): "TackleBox.gsi" and the page
+// interfaces "LureSelect", "TrailerSelect", "RodSelect" and "CastSelect"
+// (each ".gsi", ".gsa", ".gsb", ".pal"), the drawn picture tables
+// "LureSelectPics.gsb", "TrailerSelectPics.gsb", "CastSelectInfo.gsb" and
+// "RodSelectRods.gsb", and the texts "LureSelect.gst" and "RodSelect.gst";
+// all go into "TackleBox.gsv".
+bool TackleBoxFiles(Items* out, std::string* error);
+std::vector<std::string> TackleBoxMembers();
+// The lines of "LureSelect.gst" (the lure catalogue) and "RodSelect.gst".
+std::vector<std::string> LureSelectTexts();
+std::vector<std::string> RodSelectTexts();
 // Which volume holds which item. Library volumes (".gsv") and engine volumes
 // (".vol") alike; a name not listed in any stays a loose file.
 struct VolumePlan {
