@@ -20,6 +20,7 @@
 #include "app/startup.h"
 #include "applib/app.h"
 #include "career/careerhooks_install.h"
+#include "career/careerscreens.h"
 #include "career/player.h"
 #include "engine3d/celanimmesh.h"
 #include "engine3d/shape.h"
@@ -285,6 +286,8 @@ int main(int argc, char** argv) {
     career::InstallPlayerHooks();
     // The saved game and the circuit reach the angler's and the tournament's records.
     career::InstallCareerHooks();
+    // The tournament and career screens answer the shell's screen calls.
+    career::InstallCareerScreenHooks();
     // The joystick controller and force feedback answer the shell's controller hooks.
     InstallControllerHooks();
     InstallMovieHooks();

@@ -186,6 +186,15 @@ const std::vector<VolumePlan>& Volumes() {
         // The angler's pose shapes and motion files, opened when the angler is made.
         {"Motion.vol", AnglerShapeMembers()},
         {"Motion.gsv", AnglerMotionMembers()},
+        // The tournament and career screens, each family in its own volume.
+        {"LakeInvite.gsv", CareerScreenMembers("LakeInvite.gsv")},
+        {"TournamentRules.gsv", CareerScreenMembers("TournamentRules.gsv")},
+        {"LaunchWeighIn.gsv", CareerScreenMembers("LaunchWeighIn.gsv")},
+        {"CareerQualifiers.gsv", CareerScreenMembers("CareerQualifiers.gsv")},
+        {"Awards.gsv", CareerScreenMembers("Awards.gsv")},
+        {"OpenGame.gsv", CareerScreenMembers("OpenGame.gsv")},
+        {"SavedGame.gsv", CareerScreenMembers("SavedGame.gsv")},
+        {"HallOfFame.gsv", CareerScreenMembers("HallOfFame.gsv")},
     };
     return plan;
 }
@@ -197,7 +206,8 @@ bool AllItems(Items* out, std::string* error) {
                                TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
                                BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles, LureShapeFiles,
-                               MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles, FishShapeFiles};
+                               MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles, FishShapeFiles,
+                               CareerScreenFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

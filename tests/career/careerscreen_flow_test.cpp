@@ -1,0 +1,199 @@
+// The way on between the tournament and career screens: the status screen's
+// end of a single-player tournament and its hall-of-fame offer, the career's
+// awards and qualifiers, and a short career run through the screens' texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "career/careerscreens.h"
+#include "career/circuit.h"
+#include "career/halloffame.h"
+#include "career/tournament_fixture.h"
+
+namespace {
+
+using namespace career;
+using careertest::TournamentTest;
+
+struct FlowLog {
+    std::vector<i32> awards;
+    std::vector<i32> conditions;
+    i32 mainMenus = 0, careerScreens = 0, qualifiers = 0, statusScreens = 0;
+    i32 gameMode = 0;
+};
+FlowLog gFlow;
+
+class CareerFlowTest : public TournamentTest {
+protected:
+    void SetUp() override {
+        TournamentTest::SetUp();
+        gFlow = FlowLog{};
+        ResetCareerScreenStateForTesting();
+        gCircuit = Circuit{};
+        CareerScreenHooks& h = gCareerScreenHooks;
+        h.ShowAwards = [](i32 kind) { gFlow.awards.push_back(kind); };
+        h.ShowCareerStandingsScreen = [] { ++gFlow.careerScreens; };
+        h.ShowCareerQualifiers = [] { ++gFlow.qualifiers; };
+        h.ShowTournamentStatus = [] { ++gFlow.statusScreens; };
+        h.OpenLakeConditions = [](i32 context) { gFlow.conditions.push_back(context); };
+        gScreenHooks.OpenMainMenu = [] { ++gFlow.mainMenus; };
+        gCareerHooks.GameMode = [] { return gFlow.gameMode; };
+        std::snprintf(gPlayer.name, sizeof gPlayer.name, "Dana Reel");
+        std::snprintf(gPlayer.city, sizeof gPlayer.city, "Marlow");
+        std::snprintf(gPlayer.state, sizeof gPlayer.state, "OK");
+        // A field of computer anglers with the player in slot 7.
+        for (u32 i = 0; i < kFieldSize; ++i) {
+            Competitor& c = gTournament.competitors[i];
+            c.nameId = kNpcNamesFirstId + 2 + 2 * i;
+            c.homeId = c.nameId + 1;
+            c.points = 1000 - 10 * i;
+            c.winnings = 10 * (100 - i);
+        }
+        gTournament.competitors[7] = Competitor{};
+        gTournament.competitors[7].points = 935;
+        gTournament.competitors[7].totalWeight = 123;
+    }
+    void TearDown() override {
+        gHallOfFame.Free();
+        ResetCareerScreenStateForTesting();
+        gScreenHooks = AppScreenHooks{};
+        gCircuit = Circuit{};
+        TournamentTest::TearDown();
+    }
+    static void PlayerPoints(u32 points) {
+        for (Competitor& c : gTournament.competitors)
+            if (c.IsHuman()) c.points = points;
+    }
+    static std::vector<HallEntry> Hall() {
+        gHallOfFame.Free();
+        gHallOfFame.Load();
+        std::vector<HallEntry> e = gHallOfFame.Entries();
+        gHallOfFame.Free();
+        return e;
+    }
+};
+
+TEST_F(CareerFlowTest, FinishedTournamentEntersTheHallOnceAndAlwaysReachesTheMainMenu) {
+    gTournamentSettings.days = 2;
+    gTournamentSettings.species = 1;
+    gTournament.day = 3;
+    TournamentStatusContinue();
+    TournamentStatusContinue();  // a second press adds nothing
+    const std::vector<HallEntry> hall = Hall();
+    ASSERT_EQ(hall.size(), 1u);
+    EXPECT_EQ(hall[0].name, "Dana Reel");
+    EXPECT_EQ(hall[0].home, "Marlow OK");
+    EXPECT_EQ(hall[0].score, 123);
+    EXPECT_EQ(hall[0].category, HallCategory(true, 1, 0));
+    EXPECT_EQ(gFlow.mainMenus, 2);
+    EXPECT_EQ(gTournament.day, 0u);
+}
+
+TEST_F(CareerFlowTest, AResultTheHallRefusesStillLeadsToTheMainMenu) {
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(gHallOfFame.AddEntry("Best", "Town", true, 0, 0, 900 + i, 0, 0));
+    gTournamentSettings.days = 1;
+    gTournament.day = 2;
+    TournamentStatusContinue();
+    EXPECT_EQ(gFlow.mainMenus, 1);
+    EXPECT_EQ(Hall().size(), 10u);
+}
+
+TEST_F(CareerFlowTest, TheNextDayOpensTheConditionsInSinglePlay) {
+    gTournamentSettings.days = 3;
+    gTournament.day = 2;
+    TournamentStatusContinue();
+    EXPECT_EQ(gFlow.conditions, std::vector<i32>{kSinglePlayerContext});
+    EXPECT_EQ(gFlow.mainMenus, 0);
+}
+
+TEST_F(CareerFlowTest, TheLeaderAfterTheFourthEventSeesTheClassicAwardOnce) {
+    gFlow.gameMode = 2;
+    gTournament.day = 4;
+    gCircuit.currentEvent = 3;
+    PlayerPoints(5000);
+    ShowCareerStandings(true);
+    EXPECT_EQ(gFlow.awards, std::vector<i32>{3});
+    // The awards screen's Continue comes back: now the standings, then the qualifiers.
+    ShowCareerStandings(true);
+    EXPECT_EQ(gFlow.awards.size(), 1u);
+    EXPECT_EQ(gFlow.careerScreens, 1);
+    EXPECT_EQ(gCareerScreens.playerPlace, 0);
+    CareerStandingsContinue();
+    EXPECT_EQ(gFlow.qualifiers, 1);
+}
+
+TEST_F(CareerFlowTest, TheFinalEventAwardsTheTopThreeAndEndsInTheHall) {
+    struct Case {
+        u32 points;
+        i32 kind;  // -1: no award
+    } cases[] = {{5000, 0}, {995, 1}, {985, 2}, {975, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
+        gFlow = FlowLog{};
+        gFlow.gameMode = 2;
+        gCareerScreens = CareerScreenState{};
+        gTournament.day = 4;
+        gCircuit.currentEvent = 4;
+        PlayerPoints(c.points);
+        // The standings screen kept the place from the last sort.
+        gTournament.SortOverall();
+        gCareerScreens.playerPlace = FindPlayerPlace();
+        ShowCareerStandings(true);
+        if (c.kind >= 0) {
+            EXPECT_EQ(gFlow.awards, std::vector<i32>{c.kind});
+            ShowCareerStandings(true);
+        } else {
+            EXPECT_TRUE(gFlow.awards.empty());
+        }
+        EXPECT_EQ(gFlow.careerScreens, 1);
+        CareerStandingsContinue();
+        CareerStandingsContinue();
+        EXPECT_EQ(gFlow.mainMenus, 2);
+    }
+    // One career entry per finished career, whatever Continue was pressed.
+    const std::vector<HallEntry> hall = Hall();
+    ASSERT_EQ(hall.size(), 4u);
+    for (const HallEntry& e : hall) EXPECT_EQ(e.category, HallCategory(false, 0, 0));
+    EXPECT_EQ(hall[0].score, 5000);
+}
+
+TEST_F(CareerFlowTest, QualifiersLetTheTopFiveGoOn) {
+    const struct {
+        i32 place;
+        i32 group;
+        bool nextEvent;
+    } cases[] = {{0, 1, true}, {4, 1, true}, {5, 2, false}, {40, 2, false}};
+    for (const auto& c : cases) {
+        gFlow = FlowLog{};
+        gCircuit.currentEvent = 3;
+        gCareerScreens.playerPlace = c.place;
+        EXPECT_EQ(QualifierTextGroup(c.place), c.group);
+        QualifiersContinue();
+        EXPECT_EQ(gFlow.conditions.size(), c.nextEvent ? 1u : 0u) << c.place;
+        EXPECT_EQ(gFlow.mainMenus, c.nextEvent ? 0 : 1) << c.place;
+    }
+    QualifiersClosed();
+    for (const Competitor& c : gTournament.competitors) {
+        EXPECT_EQ(c.totalWeight, 0u);
+        EXPECT_EQ(c.fishWeighed, 0u);
+    }
+}
+
+TEST_F(CareerFlowTest, AwardsClosingClearsTheFlagsExceptAfterTheClassic) {
+    gCareerScreens.awards = {true, true};
+    AwardsClosed(3);
+    EXPECT_TRUE(gCareerScreens.awards.awardShown);
+    AwardsClosed(0);
+    EXPECT_FALSE(gCareerScreens.awards.awardShown);
+    EXPECT_FALSE(gCareerScreens.awards.finalAwardShown);
+}
+
+TEST_F(CareerFlowTest, StatusTextGroups) {
+    EXPECT_EQ(StatusTextGroup(false, true, 4), 1);
+    EXPECT_EQ(StatusTextGroup(true, false, 4), 2);
+    EXPECT_EQ(StatusTextGroup(true, true, 2), 3);
+    EXPECT_EQ(StatusTextGroup(true, true, 3), 4);
+}
+
+}  // namespace
