@@ -67,8 +67,8 @@ void TournamentStatusContinue() {
         const i32 slot = gTournament.LocalSlot();
         const Competitor& me = gTournament.competitors[slot >= 0 ? slot : 0];
         gHallOfFame.AddEntry(gPlayer.name, HallHometown().c_str(), true, gTournamentSettings.species,
-                             static_cast<i32>(gPlayer.skillLevel), static_cast<i32>(me.totalWeight),
-                             me.biggestWeight, 0);
+                             static_cast<i32>(gPlayer.skillLevel), static_cast<i32>(me.totalWeight), me.biggestWeight,
+                             0);
     }
     gTournament.day = 0;
     gScreenHooks.OpenMainMenu();
@@ -123,12 +123,12 @@ void CareerStandingsContinue() {
         // The end of the circuit: its result offered to the hall of fame once.
         if (!gCareerScreens.hallOfFameOffered) {
             gCareerScreens.hallOfFameOffered = true;
-            const Competitor& me = gTournament.competitors[gCareerScreens.playerPlace < static_cast<i32>(kFieldSize)
-                                                               ? gCareerScreens.playerPlace
-                                                               : 0];
-            gHallOfFame.AddEntry(gPlayer.name, HallHometown().c_str(), false,
-                                 static_cast<i32>(gCircuit.speciesSetting), static_cast<i32>(gPlayer.skillLevel),
-                                 static_cast<i32>(me.points), me.winnings, 0);
+            const Competitor& me =
+                gTournament
+                    .competitors[gCareerScreens.playerPlace < static_cast<i32>(kFieldSize) ? gCareerScreens.playerPlace
+                                                                                           : 0];
+            gHallOfFame.AddEntry(gPlayer.name, HallHometown().c_str(), false, static_cast<i32>(gCircuit.speciesSetting),
+                                 static_cast<i32>(gPlayer.skillLevel), static_cast<i32>(me.points), me.winnings, 0);
         }
         gScreenHooks.OpenMainMenu();
     }

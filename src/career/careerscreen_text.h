@@ -7,8 +7,8 @@
 #pragma once
 
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "platform/basetypes.h"
 
@@ -57,7 +57,7 @@ std::string ExpandRulesString(const char* text, const RulesContext& ctx);
 struct CareerTextContext {
     u32 totalWeight = 0;  // the player's, tenths of a pound
     i32 day = 0;
-    i32 place = 0;        // 0-based
+    i32 place = 0;  // 0-based
     i32 points = 0;
     i32 speciesGroup = 0;
     std::string nextEventName;

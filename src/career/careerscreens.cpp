@@ -1,5 +1,7 @@
 // The career's own screens: the options, the overall standings, the
 // qualifiers; the awards screen; and the tournament day launch screen.
+#include "career/careerscreens.h"
+
 #include <cstdio>
 
 #include "app/gamehooks.h"
@@ -8,7 +10,6 @@
 #include "applib/gstext.h"
 #include "applib/interface.h"
 #include "base/gsfile.h"
-#include "career/careerscreens.h"
 #include "career/circuit.h"
 #include "career/player.h"
 #include "career/tournament.h"
@@ -154,7 +155,8 @@ void InitCareerQualifiers(ProgInterface*, const char*) {
     const u32 first = FindTextGroup(kQualifiersTextFirstId, '#', QualifierTextGroup(place));
     CareerTextContext ctx;
     ctx.place = place;
-    if (place >= 0 && place < static_cast<i32>(kFieldSize)) ctx.points = static_cast<i32>(gTournament.competitors[place].points);
+    if (place >= 0 && place < static_cast<i32>(kFieldSize))
+        ctx.points = static_cast<i32>(gTournament.competitors[place].points);
     const i32 next = gCircuit.currentEvent + 1;
     if (next >= 0 && next < static_cast<i32>(kCircuitEvents)) {
         ctx.nextEventName = gCircuit.events[next].lakeName;
@@ -188,7 +190,7 @@ u32 CareerQualifiersHandler(u32 id, u32 arg) {
 
 const char* AwardMovie(i32 kind) {
     static constexpr const char* kMovies[4] = {"Avis\\Gold.Avi", "Avis\\Silver.Avi", "Avis\\Bronze.Avi",
-                                                "Avis\\Classic.Avi"};
+                                               "Avis\\Classic.Avi"};
     return kind >= 0 && kind < 4 ? kMovies[kind] : kMovies[3];
 }
 

@@ -1,5 +1,7 @@
 // The hall of fame screen: the ten best results of a chosen species, skill
 // level and kind (tournament weight or career points).
+#include "career/halloffamescreen.h"
+
 #include <cstdio>
 
 #include "app/gamehooks.h"
@@ -8,7 +10,6 @@
 #include "base/gsfile.h"
 #include "career/careerscreens.h"
 #include "career/halloffame.h"
-#include "career/halloffamescreen.h"
 
 namespace career {
 
@@ -29,7 +30,8 @@ void ShowRows() {
     const HallOfFameView& v = gHallOfFameView;
     gHallOfFame.Free();
     gHallOfFame.Load();
-    const std::vector<std::string> rows = HallRows(gHallOfFame.Entries(), HallCategory(v.tournament, v.speciesGroup, v.skill));
+    const std::vector<std::string> rows =
+        HallRows(gHallOfFame.Entries(), HallCategory(v.tournament, v.speciesGroup, v.skill));
     std::string rank, name, home, score;
     for (const std::string& r : rows) {
         // "rank\tname\thome\tscore"

@@ -1,4 +1,6 @@
 // The open and save screens around saved games.
+#include "career/savegamescreens.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -14,7 +16,6 @@
 #include "career/player.h"
 #include "career/savedgame.h"
 #include "career/savefiles.h"
-#include "career/savegamescreens.h"
 #include "career/savelist.h"
 #include "screens/messagebox.h"
 
@@ -108,7 +109,8 @@ void ShowOpenGame(i32 kind) {
 void InitOpenGame(ProgInterface*, const char*) {
     SetButtonFrameOffset(18005, gOpen.kind + (gOpen.deleteMode ? 3 : 0));
     std::string list;
-    for (const SaveListRow& r : gOpen.rows) list += std::string(r.type == kSaveRowHeading ? r.playerName : r.description) + "\n";
+    for (const SaveListRow& r : gOpen.rows)
+        list += std::string(r.type == kSaveRowHeading ? r.playerName : r.description) + "\n";
     AttachControlText(18004, list);
 }
 
@@ -130,8 +132,10 @@ u32 OpenGameHandler(u32 id, u32 arg) {
             if (ShowGenericMessageText(text, MainText(6, 0), MainText(8, 0), nullptr, nullptr) == 1) {
                 RemoveProgramFile(row.filePath);
                 gOpen.selected = -1;
-                if (ListSavedGames(gOpen.kind, &gOpen.rows) == 0) EndDialogInterface(nullptr, 0);
-                else InitOpenGame(nullptr, nullptr);
+                if (ListSavedGames(gOpen.kind, &gOpen.rows) == 0)
+                    EndDialogInterface(nullptr, 0);
+                else
+                    InitOpenGame(nullptr, nullptr);
             }
             break;
         }
@@ -153,21 +157,26 @@ i32 ShowSaveGame(bool ask) {
         std::string question = q != nullptr ? q : "Save this %?";
         const std::size_t mark = question.find('%');
         if (mark != std::string::npos) question.replace(mark, 1, KindName(kind));
-        const i32 answer = ShowGenericMessageText(question.c_str(), MainText(6, 0), MainText(8, 0), MainText(7, 0),
-                                                  nullptr);
+        const i32 answer =
+            ShowGenericMessageText(question.c_str(), MainText(6, 0), MainText(8, 0), MainText(7, 0), nullptr);
         if (answer == 0) return 2;
         if (answer == 2) return 0;
         if (answer != 1) return 2;
     }
     OpenVolume("SavedGame.gsv", 0);
     if (gPlayer.name[0] == '\0' && !gSaveScreenHooks.NamePlayer()) return 2;
+    PrepareSaveScreen(kind);
+    RunDialogInterface("SavedGame.gsi", SaveGameHandler, InitSaveGame, nullptr);
+    return DialogResult == static_cast<i32>(kSaveButton) ? 1 : 2;
+}
+
+void PrepareSaveScreen(i32 kind) {
+    gSave = SaveScreenState{};
     std::vector<SaveListRow> all;
     ListSavedGames(kind, &all);
     gSave.rows = PlayerSaveRows(all, gPlayer.name);
     const char* lake = gWorldHooks.LakeName();
     gSave.description = ProposeSaveDescription(lake != nullptr ? lake : "", gSave.rows, nullptr);
-    RunDialogInterface("SavedGame.gsi", SaveGameHandler, InitSaveGame, nullptr);
-    return DialogResult == static_cast<i32>(kSaveButton) ? 1 : 2;
 }
 
 void InitSaveGame(ProgInterface*, const char*) {

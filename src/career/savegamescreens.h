@@ -41,6 +41,8 @@ void SelectOpenRow(i32 row);
 // The save screen: 1 nothing to do, 0 the player chose not to save, 2
 // cancelled.
 i32 ShowSaveGame(bool ask);
+// The current player's games of the kind and the proposed description.
+void PrepareSaveScreen(i32 kind);
 void InitSaveGame(ProgInterface* iface, const char* name);
 u32 SaveGameHandler(u32 id, u32 arg);
 // The description as typed: a listed game's equal description makes it the

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <map>
 
-#include "app/gamehooks.h"
 #include "app/commands.h"
+#include "app/gamehooks.h"
 #include "app/screens.h"
 #include "applib/gstext.h"
 #include "applib/interface.h"
@@ -117,8 +117,7 @@ void InitTournamentOptions(ProgInterface*, const char*) {
     s.teamMode = 0;
     s.teamSize = 2;
     s.timeLimit = TimeLimitIndex(gTournamentSettings.dayLength);
-    if (const LakeData* lake = CurrentLakeData())
-        ComputeSpeciesAvailability(*lake, s.available);
+    if (const LakeData* lake = CurrentLakeData()) ComputeSpeciesAvailability(*lake, s.available);
     s.species = gTournamentSettings.species;
     s.days = gTournamentSettings.days;
     s.format = gTournamentSettings.format;
@@ -166,7 +165,8 @@ u32 TournamentOptionsHandler(u32 id, u32 arg) {
     }
     const i32 timeLimitBefore = s.timeLimit;
     ApplyOptionRules(s, closing);
-    if (s.network && s.timeLimit != timeLimitBefore) ExecuteCommand(kTimeLimitCommandBase + static_cast<u32>(s.timeLimit));
+    if (s.network && s.timeLimit != timeLimitBefore)
+        ExecuteCommand(kTimeLimitCommandBase + static_cast<u32>(s.timeLimit));
     if (!closing) {
         gTournamentSettingsChanged = true;
         ShowOptionValues();

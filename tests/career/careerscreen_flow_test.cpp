@@ -1,6 +1,6 @@
 // The way on between the tournament and career screens: the status screen's
 // end of a single-player tournament and its hall-of-fame offer, the career's
-// awards and qualifiers, and a short career run through the screens' texts.
+// awards and qualifiers.
 #include <gtest/gtest.h>
 
 #include <string>

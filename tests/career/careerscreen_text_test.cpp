@@ -2,12 +2,13 @@
 // status and qualifier strings, ordinals, the time-limit index and the forced
 // option combinations, clock times, weight and marker texts, the notices, the
 // final-layout pass, the award decision table and the awards' letter timing.
+#include "career/careerscreen_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "career/careerscreen_text.h"
 #include "world/lakedata.h"
 
 namespace {
@@ -20,9 +21,9 @@ TEST(CareerScreenText, Ordinals) {
     const struct {
         i32 place;
         const char* text;
-    } cases[] = {{1, "1st"},   {2, "2nd"},   {3, "3rd"},   {4, "4th"},   {11, "11th"}, {12, "12th"},
-                 {13, "13th"}, {20, "20th"}, {21, "21st"}, {22, "22nd"}, {23, "23rd"}, {24, "24th"},
-                 {30, "30th"}, {100, "100th"}, {0, "0"},   {-3, "-3"}};
+    } cases[] = {{1, "1st"},   {2, "2nd"},     {3, "3rd"},   {4, "4th"},   {11, "11th"}, {12, "12th"},
+                 {13, "13th"}, {20, "20th"},   {21, "21st"}, {22, "22nd"}, {23, "23rd"}, {24, "24th"},
+                 {30, "30th"}, {100, "100th"}, {0, "0"},     {-3, "-3"}};
     for (const auto& c : cases) EXPECT_EQ(OrdinalText(c.place, kSuffixes), c.text) << c.place;
     // A table with fewer suffixes writes the places it lacks as numbers.
     EXPECT_EQ(OrdinalText(2, kSuffixes, 2), "2nd");
@@ -111,8 +112,7 @@ TEST(CareerScreenText, StatusAndQualifierEscapes) {
 TEST(CareerScreenText, TimeLimitIndexAndDayLength) {
     const struct {
         i32 length, index, minutes;
-    } cases[] = {{24, 3, 20}, {25, 2, 15}, {32, 2, 15}, {33, 1, 10}, {63, 1, 10},
-                 {64, 1, 5},  {65, 0, 5},  {96, 0, 5}};
+    } cases[] = {{24, 3, 20}, {25, 2, 15}, {32, 2, 15}, {33, 1, 10}, {63, 1, 10}, {64, 1, 5}, {65, 0, 5}, {96, 0, 5}};
     for (const auto& c : cases) {
         EXPECT_EQ(TimeLimitIndex(c.length), c.index) << c.length;
         EXPECT_EQ(DayLengthMinutes(c.length), c.minutes) << c.length;
@@ -126,13 +126,11 @@ TEST(CareerScreenText, ForcedOptionCombinations) {
         i32 format, days, timeLimit;
         i32 wantDays, wantTimeLimit;
     } cases[] = {
-        {false, false, 1, 1, 1, 2, 1},  // Holes with one day: two days
-        {false, true, 2, 1, 1, 4, 1},   // right click: back round to four
-        {false, false, 0, 1, 1, 1, 1},  // Standard keeps one day
-        {false, false, 2, 3, 1, 3, 1},
-        {true, false, 1, 2, 1, 2, 2},   // network Holes: at least 15 minutes
-        {true, false, 1, 2, 3, 2, 3},
-        {true, false, 2, 2, 1, 2, 1},   // Elimination keeps its limit
+        {false, false, 1, 1, 1, 2, 1},                                // Holes with one day: two days
+        {false, true, 2, 1, 1, 4, 1},                                 // right click: back round to four
+        {false, false, 0, 1, 1, 1, 1},                                // Standard keeps one day
+        {false, false, 2, 3, 1, 3, 1}, {true, false, 1, 2, 1, 2, 2},  // network Holes: at least 15 minutes
+        {true, false, 1, 2, 3, 2, 3},  {true, false, 2, 2, 1, 2, 1},  // Elimination keeps its limit
     };
     for (const auto& c : cases) {
         TournamentOptionsState s;
@@ -187,7 +185,7 @@ TEST(CareerScreenText, FormatClockTime) {
     const struct {
         i32 hour, minute;
         const char* text;
-    } cases[] = {{12, 0, "12:00 PM"}, {13, 5, " 1:05 PM"}, {0, 30, " 0:30 AM"},
+    } cases[] = {{12, 0, "12:00 PM"}, {13, 5, " 1:05 PM"},  {0, 30, " 0:30 AM"},
                  {9, 45, " 9:45 AM"}, {23, 59, "11:59 PM"}, {11, 5, "11:05 AM"}};
     for (const auto& c : cases) {
         char buf[16];
@@ -203,8 +201,8 @@ TEST(CareerScreenText, LaunchTimes) {
     const struct {
         i32 hour, minute;
         const char* text;
-    } cases[] = {{12, 30, "12:30 PM"}, {17, 5, "5:05 PM"}, {11, 45, "11:45 AM"}, {6, 0, "6:00 AM"},
-                 {6 + 8, 0, "2:00 PM"}};
+    } cases[] = {
+        {12, 30, "12:30 PM"}, {17, 5, "5:05 PM"}, {11, 45, "11:45 AM"}, {6, 0, "6:00 AM"}, {6 + 8, 0, "2:00 PM"}};
     for (const auto& c : cases) EXPECT_EQ(LaunchTimeText(c.hour, c.minute), c.text);
 }
 
@@ -219,7 +217,7 @@ TEST(CareerScreenText, WeightsMarkersAndHometowns) {
     EXPECT_STREQ(MarkerText(39, 40), "><");
     EXPECT_EQ(FinalHometown("Springfield Heights, IL"), "Springfield Heights");
     EXPECT_EQ(FinalHometown("Ames, IA"), "Ames, IA");
-    EXPECT_EQ(FinalHometown("Kettle Fall, WA"), "Kettle Fall");  // the comma 11 in
+    EXPECT_EQ(FinalHometown("Kettle Fall, WA"), "Kettle Fall");    // the comma 11 in
     EXPECT_EQ(FinalHometown("Kettle Fal, WA"), "Kettle Fal, WA");  // the comma 10 in
 }
 

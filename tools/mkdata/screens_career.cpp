@@ -58,69 +58,105 @@ Screen Base(const std::string& name) {
 std::vector<Screen> Screens() {
     std::vector<Screen> all;
     Screen s = Base("OpenGame");
-    s.controls = {Background(18000, "Open a Saved Game"), Button(18001, 380, 420, 100, 30, "Open", GSHS_TRACK | GSHS_ENTER),
-                  Button(18002, 500, 420, 100, 30, "Cancel", GSHS_TRACK | GSHS_ESCAPE), Text(18004, 40, 80, 560, 320),
-                  Label(18005, 40, 20, 300, 40, "Saved Games"), Button(18006, 500, 370, 100, 30, "Close"),
+    s.controls = {Background(18000, "Open a Saved Game"),
+                  Button(18001, 380, 420, 100, 30, "Open", GSHS_TRACK | GSHS_ENTER),
+                  Button(18002, 500, 420, 100, 30, "Cancel", GSHS_TRACK | GSHS_ESCAPE),
+                  Text(18004, 40, 80, 560, 320),
+                  Label(18005, 40, 20, 300, 40, "Saved Games"),
+                  Button(18006, 500, 370, 100, 30, "Close"),
                   Button(18007, 380, 370, 100, 30, "Delete")};
     all.push_back(s);
 
     s = Base("SavedGame");
-    s.controls = {Background(18050, "Save the Game"), Button(18051, 380, 420, 100, 30, "Save", GSHS_TRACK | GSHS_ENTER),
-                  Button(18052, 500, 420, 100, 30, "Cancel", GSHS_TRACK | GSHS_ESCAPE), Text(18053, 40, 80, 560, 240),
-                  Text(18055, 40, 80, 540, 240), Text(18057, 40, 330, 300, 24), Text(18058, 40, 360, 560, 28)};
+    s.controls = {Background(18050, "Save the Game"),
+                  Button(18051, 380, 420, 100, 30, "Save", GSHS_TRACK | GSHS_ENTER),
+                  Button(18052, 500, 420, 100, 30, "Cancel", GSHS_TRACK | GSHS_ESCAPE),
+                  Text(18053, 40, 80, 560, 240),
+                  Text(18055, 40, 80, 540, 240),
+                  Text(18057, 40, 330, 300, 24),
+                  Text(18058, 40, 360, 560, 28)};
     all.push_back(s);
 
     s = Base("HallOfFame");
-    s.controls = {Background(25700, "Hall of Fame"), Button(25701, 460, 60, 70, 26, "Hard"),
-                  Button(25702, 380, 60, 70, 26, "Medium"), Button(25704, 300, 60, 70, 26, "Easy"),
+    s.controls = {Background(25700, "Hall of Fame"),
+                  Button(25701, 460, 60, 70, 26, "Hard"),
+                  Button(25702, 380, 60, 70, 26, "Medium"),
+                  Button(25704, 300, 60, 70, 26, "Easy"),
                   Button(25707, 520, 430, 100, 30, "Close", GSHS_TRACK | GSHS_ESCAPE),
-                  Toggle(25709, 40, 100, 200, 26, "Tournament / Career"), Label(25713, 250, 100, 90, 26, "Tournament"),
-                  Label(25714, 350, 100, 90, 26, "Career"), Label(25718, 480, 140, 120, 24, "TOTAL LBS"),
-                  Text(25720, 40, 170, 40, 250), Text(25721, 90, 170, 180, 250), Text(25722, 280, 170, 190, 250),
-                  Text(25723, 480, 170, 120, 250), Button(25774, 40, 60, 200, 26, "BLACK BASS")};
+                  Toggle(25709, 40, 100, 200, 26, "Tournament / Career"),
+                  Label(25713, 250, 100, 90, 26, "Tournament"),
+                  Label(25714, 350, 100, 90, 26, "Career"),
+                  Label(25718, 480, 140, 120, 24, "TOTAL LBS"),
+                  Text(25720, 40, 170, 40, 250),
+                  Text(25721, 90, 170, 180, 250),
+                  Text(25722, 280, 170, 190, 250),
+                  Text(25723, 480, 170, 120, 250),
+                  Button(25774, 40, 60, 200, 26, "BLACK BASS")};
     all.push_back(s);
 
     s = Base("LaunchWeighIn");
-    s.controls = {Background(25600, "Tournament Day"), Text(25607, 60, 80, 520, 120),
-                  Button(25608, 260, 420, 120, 34, "Launch", GSHS_TRACK | GSHS_ENTER), Text(25609, 60, 220, 520, 50),
-                  Text(25610, 60, 280, 520, 50), Text(25611, 60, 340, 520, 24), Text(25612, 60, 380, 240, 24),
+    s.controls = {Background(25600, "Tournament Day"),
+                  Text(25607, 60, 80, 520, 120),
+                  Button(25608, 260, 420, 120, 34, "Launch", GSHS_TRACK | GSHS_ENTER),
+                  Text(25609, 60, 220, 520, 50),
+                  Text(25610, 60, 280, 520, 50),
+                  Text(25611, 60, 340, 520, 24),
+                  Text(25612, 60, 380, 240, 24),
                   Text(25613, 340, 380, 240, 24)};
     s.texts = {"Launch your boat when you are ready. Be back at the dock before the weigh-in."};
     all.push_back(s);
 
     s = Base("TournamentOptions");
-    s.controls = {Background(25350, "Tournament Options"), Label(25351, 40, 20, 300, 40, "Options"),
+    s.controls = {Background(25350, "Tournament Options"),
+                  Label(25351, 40, 20, 300, 40, "Options"),
                   Button(25354, 380, 420, 100, 30, "Start", GSHS_TRACK | GSHS_ENTER),
                   Button(25355, 500, 420, 100, 30, "Back", GSHS_TRACK | GSHS_ESCAPE),
-                  Label(25356, 40, 100, 180, 26, "Days"), Label(25357, 40, 140, 180, 26, "Species"),
-                  Label(25358, 40, 180, 180, 26, "Format"), Label(25359, 40, 220, 180, 26, "Left click: next"),
-                  Button(25360, 240, 100, 200, 26, ""), Button(25362, 240, 140, 200, 26, ""),
-                  Button(25364, 240, 180, 200, 26, ""), Label(25366, 40, 100, 180, 26, "Days"),
-                  Label(25367, 40, 140, 180, 26, "Species"), Label(25368, 40, 180, 180, 26, "Format"),
-                  Label(25369, 40, 300, 180, 26, "Right click: back"), Label(25370, 40, 220, 180, 26, "Teams"),
-                  Label(25371, 40, 260, 180, 26, "Team size"), Button(25372, 240, 100, 200, 26, ""),
-                  Button(25374, 240, 140, 200, 26, ""), Button(25376, 240, 180, 200, 26, ""),
-                  Button(25378, 240, 220, 200, 26, ""), Button(25380, 240, 260, 200, 26, ""),
-                  Label(25382, 40, 340, 180, 26, "Time limit"), Button(25383, 240, 340, 200, 26, "")};
+                  Label(25356, 40, 100, 180, 26, "Days"),
+                  Label(25357, 40, 140, 180, 26, "Species"),
+                  Label(25358, 40, 180, 180, 26, "Format"),
+                  Label(25359, 40, 220, 180, 26, "Left click: next"),
+                  Button(25360, 240, 100, 200, 26, ""),
+                  Button(25362, 240, 140, 200, 26, ""),
+                  Button(25364, 240, 180, 200, 26, ""),
+                  Label(25366, 40, 100, 180, 26, "Days"),
+                  Label(25367, 40, 140, 180, 26, "Species"),
+                  Label(25368, 40, 180, 180, 26, "Format"),
+                  Label(25369, 40, 300, 180, 26, "Right click: back"),
+                  Label(25370, 40, 220, 180, 26, "Teams"),
+                  Label(25371, 40, 260, 180, 26, "Team size"),
+                  Button(25372, 240, 100, 200, 26, ""),
+                  Button(25374, 240, 140, 200, 26, ""),
+                  Button(25376, 240, 180, 200, 26, ""),
+                  Button(25378, 240, 220, 200, 26, ""),
+                  Button(25380, 240, 260, 200, 26, ""),
+                  Label(25382, 40, 340, 180, 26, "Time limit"),
+                  Button(25383, 240, 340, 200, 26, "")};
     all.push_back(s);
 
     s = Base("TournamentRules");
-    s.controls = {Background(25300, "Tournament Rules"), Text(25301, 40, 60, 560, 340),
+    s.controls = {Background(25300, "Tournament Rules"),
+                  Text(25301, 40, 60, 560, 340),
                   Button(25303, 500, 420, 100, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
-                  Toggle(25304, 40, 420, 240, 26, "Hide the rules"), Text(25306, 50, 70, 540, 320),
+                  Toggle(25304, 40, 420, 240, 26, "Hide the rules"),
+                  Text(25306, 50, 70, 540, 320),
                   Text(25307, 40, 60, 10, 10)};
-    s.texts = {"Rules",
-               "This is a %D day %F tournament for %T. ",
-               "Eligible fish: %S. ",
-               "Each fish must be at least %M long to count. ",
-               "Be back at the dock before the weigh-in or lose weight.%X Holes and elimination days follow their own plan. ",
-               "Play alone.%? The computer anglers fish beside you."};
+    s.texts = {
+        "Rules",
+        "This is a %D day %F tournament for %T. ",
+        "Eligible fish: %S. ",
+        "Each fish must be at least %M long to count. ",
+        "Be back at the dock before the weigh-in or lose weight.%X Holes and elimination days follow their own plan. ",
+        "Play alone.%? The computer anglers fish beside you."};
     all.push_back(s);
 
     s = Base("TournamentSchedule");
-    s.controls = {Background(25400, "Career Schedule"), Text(25401, 40, 60, 560, 340),
-                  Button(25403, 500, 420, 100, 30, "Continue", GSHS_TRACK | GSHS_ENTER), Text(25404, 40, 60, 560, 60),
-                  Text(25405, 40, 140, 200, 240), Text(25406, 250, 140, 110, 240), Text(25407, 370, 140, 110, 240),
+    s.controls = {Background(25400, "Career Schedule"),
+                  Text(25401, 40, 60, 560, 340),
+                  Button(25403, 500, 420, 100, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
+                  Text(25404, 40, 60, 560, 60),
+                  Text(25405, 40, 140, 200, 240),
+                  Text(25406, 250, 140, 110, 240),
+                  Text(25407, 370, 140, 110, 240),
                   Text(25408, 490, 140, 110, 240)};
     s.texts = {"Your circuit: four events, then the final for the five best anglers."};
     all.push_back(s);
@@ -141,16 +177,26 @@ std::vector<Screen> Screens() {
     all.push_back(s);
 
     const std::vector<Control> standings = {
-        Background(25500, "Standings"), Text(25501, 20, 60, 600, 330), Text(25503, 20, 10, 400, 30),
-        Button(25505, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER), Text(25506, 20, 90, 40, 300),
-        Text(25507, 70, 90, 160, 300), Text(25508, 240, 90, 160, 300), Text(25509, 410, 90, 40, 300),
-        Text(25510, 460, 90, 70, 300), Text(25512, 20, 400, 40, 24), Text(25513, 70, 400, 160, 24),
-        Text(25514, 240, 400, 160, 24), Text(25515, 410, 400, 40, 24), Text(25516, 460, 400, 70, 24),
-        Text(25517, 20, 60, 600, 24), Text(25518, 430, 10, 190, 30), Text(25521, 540, 90, 30, 300)};
+        Background(25500, "Standings"), Text(25501, 20, 60, 600, 330),
+        Text(25503, 20, 10, 400, 30),   Button(25505, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
+        Text(25506, 20, 90, 40, 300),   Text(25507, 70, 90, 160, 300),
+        Text(25508, 240, 90, 160, 300), Text(25509, 410, 90, 40, 300),
+        Text(25510, 460, 90, 70, 300),  Text(25512, 20, 400, 40, 24),
+        Text(25513, 70, 400, 160, 24),  Text(25514, 240, 400, 160, 24),
+        Text(25515, 410, 400, 40, 24),  Text(25516, 460, 400, 70, 24),
+        Text(25517, 20, 60, 600, 24),   Text(25518, 430, 10, 190, 30),
+        Text(25521, 540, 90, 30, 300)};
     s = Base("Standings");
     s.controls = standings;
-    s.texts = {"Standings", "#1", "DAILY STANDINGS", "#2", "FINAL STANDINGS", "#3", "CAREER STANDINGS",
-               "!1", "PLACE  NAME  HOMETOWN  FISH  WEIGHT"};
+    s.texts = {"Standings",
+               "#1",
+               "DAILY STANDINGS",
+               "#2",
+               "FINAL STANDINGS",
+               "#3",
+               "CAREER STANDINGS",
+               "!1",
+               "PLACE  NAME  HOMETOWN  FISH  WEIGHT"};
     all.push_back(s);
     s = Base("StandingsFinal");
     s.controls = standings;
@@ -159,21 +205,29 @@ std::vector<Screen> Screens() {
     all.push_back(s);
 
     s = Base("CareerOptions");
-    s.controls = {Background(20500, "Career Options"), Label(20504, 40, 100, 180, 26, "Species"),
-                  Label(20505, 40, 140, 180, 26, "Skill"), Label(20506, 40, 180, 180, 26, "Format"),
-                  Label(20507, 40, 260, 300, 26, "Left click: next"), Label(20508, 40, 300, 300, 26, "Right click: back"),
+    s.controls = {Background(20500, "Career Options"),
+                  Label(20504, 40, 100, 180, 26, "Species"),
+                  Label(20505, 40, 140, 180, 26, "Skill"),
+                  Label(20506, 40, 180, 180, 26, "Format"),
+                  Label(20507, 40, 260, 300, 26, "Left click: next"),
+                  Label(20508, 40, 300, 300, 26, "Right click: back"),
                   Button(20509, 380, 420, 100, 30, "Start", GSHS_TRACK | GSHS_ENTER),
-                  Button(20510, 500, 420, 100, 30, "Back", GSHS_TRACK | GSHS_ESCAPE), Button(20511, 240, 100, 200, 26, ""),
-                  Button(20513, 240, 140, 200, 26, ""), Button(20515, 240, 180, 200, 26, "")};
+                  Button(20510, 500, 420, 100, 30, "Back", GSHS_TRACK | GSHS_ESCAPE),
+                  Button(20511, 240, 100, 200, 26, ""),
+                  Button(20513, 240, 140, 200, 26, ""),
+                  Button(20515, 240, 180, 200, 26, "")};
     s.texts = {"Career", "#1", "Species", "Skill", "Format", "Left click: next", "Right click: back", "Start"};
     all.push_back(s);
 
     s = Base("CareerStandings");
-    s.controls = {Background(25550, "Career Standings"), Button(25556, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
-                  Text(25557, 20, 10, 400, 30), Text(25558, 20, 60, 600, 24), Text(25559, 20, 90, 40, 300),
-                  Text(25560, 70, 90, 180, 300), Text(25561, 260, 90, 180, 300), Text(25562, 450, 90, 70, 300),
-                  Text(25563, 530, 90, 90, 300), Text(25564, 20, 400, 40, 24), Text(25565, 70, 400, 180, 24),
-                  Text(25566, 260, 400, 180, 24), Text(25567, 450, 400, 70, 24), Text(25568, 530, 400, 90, 24)};
+    s.controls = {
+        Background(25550, "Career Standings"), Button(25556, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
+        Text(25557, 20, 10, 400, 30),          Text(25558, 20, 60, 600, 24),
+        Text(25559, 20, 90, 40, 300),          Text(25560, 70, 90, 180, 300),
+        Text(25561, 260, 90, 180, 300),        Text(25562, 450, 90, 70, 300),
+        Text(25563, 530, 90, 90, 300),         Text(25564, 20, 400, 40, 24),
+        Text(25565, 70, 400, 180, 24),         Text(25566, 260, 400, 180, 24),
+        Text(25567, 450, 400, 70, 24),         Text(25568, 530, 400, 90, 24)};
     all.push_back(s);
 
     s = Base("CareerQualifiers");
@@ -188,9 +242,10 @@ std::vector<Screen> Screens() {
     all.push_back(s);
 
     s = Base("Awards");
-    s.controls = {Background(28199, "Awards"), Button(28200, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
-                  Text(28201, 119, 380, 400, 40), Text(28202, 121, 380, 400, 40), Text(28203, 120, 380, 400, 40),
-                  {28204, GSIBTN_USER, 160, 60, 320, 240, 0, 4, 0, 0, 0, "", Look::kLabel}};
+    s.controls = {
+        Background(28199, "Awards"),    Button(28200, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
+        Text(28201, 119, 380, 400, 40), Text(28202, 121, 380, 400, 40),
+        Text(28203, 120, 380, 400, 40), {28204, GSIBTN_USER, 160, 60, 320, 240, 0, 4, 0, 0, 0, "", Look::kLabel}};
     all.push_back(s);
     return all;
 }
@@ -199,10 +254,10 @@ std::vector<Screen> Screens() {
 std::vector<std::string> NpcNames() {
     const char* men[] = {"Arlo", "Bram", "Cody", "Dale", "Ezra", "Finn", "Gus", "Hank", "Ivo", "Jed"};
     const char* women[] = {"Abby", "Bess", "Cleo", "Dina", "Edie", "Faye", "Greta", "Hope", "Iris", "June"};
-    const char* last[] = {"Brookner", "Carrow", "Dunmere", "Eskell", "Fallow", "Gristed", "Hollin", "Ivers",
-                          "Jessop", "Kettering"};
-    const char* towns[] = {"Pine Hollow, MN", "Redwater, AR", "Stillbrook, WI", "Tallow Creek, TX", "Umber Falls, OR",
-                           "Vireo, MI", "Willet Bay, FL", "Yarrow, NE", "Zephyr Lake, NY", "Ashgrove, TN"};
+    const char* last[] = {"Brookner", "Carrow", "Dunmere", "Eskell", "Fallow",
+                          "Gristed",  "Hollin", "Ivers",   "Jessop", "Kettering"};
+    const char* towns[] = {"Pine Hollow, MN", "Redwater, AR",   "Stillbrook, WI", "Tallow Creek, TX", "Umber Falls, OR",
+                           "Vireo, MI",       "Willet Bay, FL", "Yarrow, NE",     "Zephyr Lake, NY",  "Ashgrove, TN"};
     std::vector<std::string> out = {"@1 men"};
     for (int i = 0; i < 100; ++i) {
         out.push_back(std::string(men[i % 10]) + " " + last[i / 10]);
