@@ -45,7 +45,8 @@ std::string DateText(const u32 date[3]) {
 std::vector<std::string> TableSpeciesNames(i32 group) {
     std::vector<std::string> names;
     for (i32 s = 0; s < fishing::kSpeciesCount; ++s)
-        if (SpeciesGroupOf(static_cast<u32>(s)) == group) names.emplace_back(fishing::SpeciesName(s));
+        if (SpeciesGroupOf(static_cast<u32>(s)) == group)
+            if (const char* name = fishing::SpeciesName(s)) names.emplace_back(name);
     return names;
 }
 
@@ -166,7 +167,7 @@ std::string ExpandStatusString(const char* text, const CareerTextContext& ctx) {
             case 'C': out += TotalWeightText(ctx.totalWeight); return true;
             case 'D': out += Format("%d", ctx.day); return true;
             case 'L': out += ctx.nextEventName; return true;
-            case 'R': out += OrdinalText(ctx.place + 1); return true;
+            case 'R': out += OrdinalText(ctx.place + 1, ctx.ordinalSuffixes); return true;
             case 'T': out += SpeciesGroupName(ctx.speciesGroup); return true;
             case 'W': out += DateText(ctx.nextEventDate); return true;
             default: --p; return false;
@@ -177,7 +178,7 @@ std::string ExpandStatusString(const char* text, const CareerTextContext& ctx) {
 std::string ExpandQualifierString(const char* text, const CareerTextContext& ctx) {
     return ExpandEscapes(text, [&](const char*& p, std::string& out) {
         switch (*p++) {
-            case 'E': out += OrdinalText(ctx.place + 1); return true;
+            case 'E': out += OrdinalText(ctx.place + 1, ctx.ordinalSuffixes); return true;
             case 'L': out += ctx.nextEventName; return true;
             case 'P': out += Format("%d", ctx.points); return true;
             case 'W': out += DateText(ctx.nextEventDate); return true;

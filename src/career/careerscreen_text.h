@@ -64,6 +64,8 @@ struct CareerTextContext {
     u32 nextEventDate[3] = {};  // year, month, day
     // The name in row n for "%Q<n>" (the player's already cut to width).
     std::function<std::string(i32 row)> rowName;
+    // The ordinal suffixes (st, nd, rd, th); null: the main string table's.
+    const char* const* ordinalSuffixes = nullptr;
 };
 // "%C %D %L %R %T %W" of "TournamentStatus.gst".
 std::string ExpandStatusString(const char* text, const CareerTextContext& ctx);

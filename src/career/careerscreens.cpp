@@ -8,6 +8,8 @@
 #include "app/programmenu.h"
 #include "app/screens.h"
 #include "applib/gstext.h"
+#include "applib/hotspot.h"
+#include "applib/ibutton.h"
 #include "applib/interface.h"
 #include "base/gsfile.h"
 #include "career/circuit.h"

@@ -7,6 +7,8 @@
 #include "app/gamehooks.h"
 #include "app/screens.h"
 #include "applib/gstext.h"
+#include "applib/hotspot.h"
+#include "applib/ibutton.h"
 #include "applib/interface.h"
 #include "applib/menu.h"
 #include "applib/settings.h"

@@ -3,6 +3,7 @@
 // awards and qualifiers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,11 @@ TEST_F(CareerFlowTest, FinishedTournamentEntersTheHallOnceAndAlwaysReachesTheMai
     gTournamentSettings.species = 1;
     gTournament.day = 3;
     TournamentStatusContinue();
-    TournamentStatusContinue();  // a second press adds nothing
+    EXPECT_EQ(gTournament.day, 0u);
+    EXPECT_EQ(gFlow.mainMenus, 1);
+    // The same result on the status screen once more adds nothing.
+    gTournament.day = 3;
+    TournamentStatusContinue();
     const std::vector<HallEntry> hall = Hall();
     ASSERT_EQ(hall.size(), 1u);
     EXPECT_EQ(hall[0].name, "Dana Reel");
@@ -87,7 +92,6 @@ TEST_F(CareerFlowTest, FinishedTournamentEntersTheHallOnceAndAlwaysReachesTheMai
     EXPECT_EQ(hall[0].score, 123);
     EXPECT_EQ(hall[0].category, HallCategory(true, 1, 0));
     EXPECT_EQ(gFlow.mainMenus, 2);
-    EXPECT_EQ(gTournament.day, 0u);
 }
 
 TEST_F(CareerFlowTest, AResultTheHallRefusesStillLeadsToTheMainMenu) {

@@ -4,6 +4,7 @@
 // after the second day and loaded again, the last day ends the same way.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,6 @@ struct Outcome {
     u32 playerWeight = 0;
     std::vector<u32> weights;
     std::string status;
-    bool operator==(const Outcome&) const = default;
 };
 
 class CareerScriptTest : public TournamentTest {
@@ -61,17 +61,17 @@ protected:
         std::string error;
         ASSERT_TRUE(gst::WriteTable(dir.Host(name), texts, &error)) << error;
     }
-    // One day: the scripted live well weighed for the player, then the
+    // One day: the scripted live well, weighed with the field at the
     // end-of-day standings (a final day takes the second pass).
     static void FishDay(const std::vector<WeighFish>& catches) {
         gLog.liveWell = catches;
-        gTournament.WeighIn(gTournament.competitors[gTournament.LocalSlot()]);
         ShowStandings(true);
         const u32 day = gTournament.day;
         InitStandings(nullptr, nullptr);
         if (gTournament.day == day) InitStandings(nullptr, nullptr);  // the final layout's pass
     }
     static Outcome LastDay() {
+        InitRandom();  // the same draws from here in both runs
         SeedRandom(77);
         FishDay({{0, 60, 0}, {0, 45, 0}});
         Outcome o;
@@ -121,7 +121,11 @@ TEST_F(CareerScriptTest, ThreeDaysFromTheOptionsToTheHallOfFame) {
     gTournament = Tournament{};
     MemRWStream in(static_cast<u32>(saved.size()), saved.data());
     ASSERT_TRUE(gTournament.Load(&in));
-    EXPECT_EQ(LastDay(), first);
+    const Outcome second = LastDay();
+    EXPECT_EQ(second.place, first.place);
+    EXPECT_EQ(second.status, first.status);
+    EXPECT_EQ(second.weights, first.weights);
+    EXPECT_EQ(second.playerWeight, first.playerWeight);
 
     // The status screen's Continue: the hall of fame once, then the main menu.
     TournamentStatusHandler(25654, 0);

@@ -86,6 +86,7 @@ TEST(CareerScreenText, StatusAndQualifierEscapes) {
     ctx.nextEventDate[1] = 7;
     ctx.nextEventDate[2] = 14;
     ctx.rowName = [](i32 row) { return "Row" + std::to_string(row); };
+    ctx.ordinalSuffixes = kSuffixes;
     const struct {
         const char* text;
         const char* status;
