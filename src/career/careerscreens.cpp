@@ -44,7 +44,6 @@ struct AwardsState {
     AwardSpeller speller;
 };
 AwardsState gAwards;
-bool gCareerOptionsBackwards = false;
 
 }  // namespace
 
@@ -62,14 +61,16 @@ void InitCareerOptions(ProgInterface*, const char*) {
         const char* s = GetText(first + i);
         AttachControlText(20504 + i, s != nullptr ? std::string(s).substr(0, 49) : "");
     }
+    for (u32 id : {20511u, 20513u, 20515u})
+        if (GSIButton* b = FindButton(id)) b->eventCallback = ValueControlEvent;
     gCareerOptions.skill = static_cast<i32>(gPlayer.skillLevel % 3);
     ShowCareerOptionValues();
 }
 
 u32 CareerOptionsHandler(u32 id, u32 arg) {
     CareerOptionsState& o = gCareerOptions;
-    // A right click on a value control sets the flag through its argument.
-    const bool backwards = gCareerOptionsBackwards || gTournamentOptions.backwards;
+    // A right click on a value control set the one-shot flag (ValueControlEvent).
+    const bool backwards = gTournamentOptions.backwards;
     if (id == 20511) {
         o.species = StepWrap(o.species, 8, backwards);
     } else if (id == 20513) {
@@ -90,7 +91,6 @@ u32 CareerOptionsHandler(u32 id, u32 arg) {
         UnloadText(kCareerOptionsTextFirstId);
     }
     if (id == 20511 || id == 20513 || id == 20515) ShowCareerOptionValues();
-    gCareerOptionsBackwards = false;
     gTournamentOptions.backwards = false;
     return arg;
 }

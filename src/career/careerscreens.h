@@ -11,6 +11,7 @@
 #include "career/careerscreen_flow.h"
 #include "platform/basetypes.h"
 
+class GSHotspot;
 class ProgInterface;
 
 namespace career {
@@ -39,6 +40,12 @@ inline constexpr i32 kClickSound = 3001;
 extern TournamentOptionsState gTournamentOptions;
 extern i32 gTournamentOptionsContext;
 extern bool gHideRules;
+
+// The option screens' value controls' event callback: the hover frame, the
+// click sound, and a right click that steps the value backwards (it sets the
+// one-shot flag the handler reads); a click of either button asks for the
+// handler (0x200).
+u32 ValueControlEvent(GSHotspot* control, u32 flags);
 
 void ShowTournamentOptions(i32 context);
 void InitTournamentOptions(ProgInterface* iface, const char* name);

@@ -9,6 +9,7 @@
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
+#include "applib/input.h"
 #include "applib/interface.h"
 #include "applib/menu.h"
 #include "applib/settings.h"
@@ -73,6 +74,18 @@ void HideControl(u32 id) {
     if (GSIButton* b = FindButton(id)) b->flags |= GSHS_HIDDEN | GSHS_DISABLED;
 }
 
+void SetValueControls(std::initializer_list<u32> ids, bool focusable) {
+    for (u32 id : ids) {
+        GSIButton* b = FindButton(id);
+        if (b == nullptr) continue;
+        b->eventCallback = ValueControlEvent;
+        if (focusable)
+            b->flags |= GSHS_FOCUSABLE;
+        else
+            b->flags &= ~GSHS_FOCUSABLE;
+    }
+}
+
 }  // namespace
 
 void AttachControlText(u32 id, const std::string& text) {
@@ -93,6 +106,17 @@ void CheckProgramItem(u32 id, bool on) {
 
 // ---- options -----------------------------------------------------------------------------------
 
+u32 ValueControlEvent(GSHotspot* control, u32 flags) {
+    const bool inside = (flags & GSEV_INSIDE) != 0;
+    if (control != nullptr) SetButtonFrameOffset(control->id, inside ? 1 : 0);
+    if (!inside) return 0;
+    const bool right = (gInput.right & GSBUTTON_PRESSED) != 0;
+    if ((gInput.left & GSBUTTON_PRESSED) == 0 && !right) return 0;
+    if (right) gTournamentOptions.backwards = true;
+    Click();
+    return GSEV_NOTIFY;
+}
+
 void ShowTournamentOptions(i32 context) {
     gTournamentOptionsContext = context;
     OpenVolume("LakeInvite.gsv", 0);
@@ -111,8 +135,13 @@ void InitTournamentOptions(ProgInterface*, const char*) {
     for (u32 id : {25378u, 25380u, 25370u, 25371u}) HideControl(id);
     if (network) {
         for (u32 id = 25356; id <= 25364; ++id) HideControl(id);
+        SetValueControls({25372, 25374, 25376, 25383}, true);
+        SetValueControls({25378, 25380}, false);
+        SetValueControls({25360, 25362, 25364}, false);
     } else {
         for (u32 id = 25366; id <= 25383; ++id) HideControl(id);
+        SetValueControls({25360, 25362, 25364}, true);
+        SetValueControls({25372, 25374, 25376, 25383}, false);
     }
     SetButtonFrameOffset(25351, network ? 1 : 0);
     s.network = network;

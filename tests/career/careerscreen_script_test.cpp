@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "applib/hotspot.h"
+#include "applib/input.h"
 #include "base/random.h"
 #include "career/careerscreens.h"
 #include "career/halloffame.h"
@@ -134,6 +136,28 @@ TEST_F(CareerScriptTest, ThreeDaysFromTheOptionsToTheHallOfFame) {
     ASSERT_EQ(gHallOfFame.Entries().size(), 1u);
     EXPECT_EQ(gHallOfFame.Entries()[0].score, 332);
     EXPECT_EQ(gHallOfFame.Entries()[0].home, "Elk Bend MT");
+}
+
+TEST_F(CareerScriptTest, ARightClickStepsBackAndAOneDayEliminationMovesToFourDays) {
+    gTournamentOptionsContext = kSinglePlayerContext;
+    InitTournamentOptions(nullptr, nullptr);
+    GSHotspot control;
+    control.id = 25364;
+    gInput = InputState{};
+    gInput.right = GSBUTTON_PRESSED;
+    EXPECT_EQ(ValueControlEvent(&control, GSEV_INSIDE), GSEV_NOTIFY);
+    TournamentOptionsHandler(25364, 0);
+    EXPECT_EQ(ControlText(25364), "Elimination");  // Standard, backwards round to the last
+    EXPECT_EQ(ControlText(25360), "4");            // one day is no Elimination: back to four
+    EXPECT_FALSE(gTournamentOptions.backwards);
+    gInput = InputState{};
+    gInput.left = GSBUTTON_PRESSED;
+    EXPECT_EQ(ValueControlEvent(&control, GSEV_INSIDE), GSEV_NOTIFY);
+    EXPECT_EQ(ValueControlEvent(&control, 0), 0u);  // outside: nothing
+    TournamentOptionsHandler(25364, 0);
+    EXPECT_EQ(ControlText(25364), "Standard");
+    EXPECT_EQ(ControlText(25360), "4");
+    gInput = InputState{};
 }
 
 }  // namespace
