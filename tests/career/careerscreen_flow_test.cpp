@@ -59,6 +59,7 @@ protected:
         gHallOfFame.Free();
         ResetCareerScreenStateForTesting();
         gScreenHooks = AppScreenHooks{};
+        gCircuitHooks = DefaultCircuitHooks();
         gCircuit = Circuit{};
         TournamentTest::TearDown();
     }
@@ -191,6 +192,28 @@ TEST_F(CareerFlowTest, AwardsClosingClearsTheFlagsExceptAfterTheClassic) {
     AwardsClosed(0);
     EXPECT_FALSE(gCareerScreens.awards.awardShown);
     EXPECT_FALSE(gCareerScreens.awards.finalAwardShown);
+}
+
+TEST_F(CareerFlowTest, CareerOptionsStoreVaryingChoicesInTheCircuit) {
+    gCircuitHooks.BuildLakeList = [] { return std::vector<std::string>{}; };
+    gCircuitHooks.ShowNotice = [](const char*) {};
+    InitCareerOptions(nullptr, nullptr);
+    EXPECT_EQ(ControlText(20511), "Black Bass");
+    gTournamentOptions.backwards = true;  // as a right click leaves it
+    CareerOptionsHandler(20511, 0);
+    EXPECT_EQ(ControlText(20511), "Varying");
+    EXPECT_FALSE(gTournamentOptions.backwards);
+    gTournamentOptions.backwards = true;
+    CareerOptionsHandler(20515, 0);
+    EXPECT_EQ(ControlText(20515), "Varying");
+    CareerOptionsHandler(20513, 0);
+    CareerOptionsHandler(20513, 0);
+    EXPECT_EQ(ControlText(20513), "Hard");
+    EXPECT_EQ(gPlayer.skillLevel, 2u);
+    CareerOptionsHandler(20509, 0);
+    EXPECT_EQ(gCircuit.speciesSetting, kRandomSpeciesGroup);
+    EXPECT_EQ(gCircuit.formatSetting, kRandomFormat);
+    EXPECT_EQ(gCircuit.skillLevel, 2u);
 }
 
 TEST_F(CareerFlowTest, StatusTextGroups) {
