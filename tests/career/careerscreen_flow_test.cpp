@@ -11,6 +11,8 @@
 #include "career/circuit.h"
 #include "career/halloffame.h"
 #include "career/tournament_fixture.h"
+#include "platform/win/kernel.h"
+#include "platform/win/win_layer.h"
 
 namespace {
 
@@ -60,6 +62,7 @@ protected:
         ResetCareerScreenStateForTesting();
         gScreenHooks = AppScreenHooks{};
         gCircuitHooks = DefaultCircuitHooks();
+        gMediaHooks = AppMediaHooks{};
         gCircuit = Circuit{};
         TournamentTest::TearDown();
     }
@@ -214,6 +217,40 @@ TEST_F(CareerFlowTest, CareerOptionsStoreVaryingChoicesInTheCircuit) {
     EXPECT_EQ(gCircuit.speciesSetting, kRandomSpeciesGroup);
     EXPECT_EQ(gCircuit.formatSetting, kRandomFormat);
     EXPECT_EQ(gCircuit.skillLevel, 2u);
+}
+
+TEST_F(CareerFlowTest, AwardsPlayTheMovieThenSpellTheNameAndMoveOnTenSecondsLater) {
+    static std::vector<std::string> movies;
+    static i32 letters;
+    movies.clear();
+    letters = 0;
+    gCareerScreenHooks.PlayAwardMovie = [](const char* path) {
+        movies.emplace_back(path);
+        win::layer::AdvanceVirtualTime(4000);  // the movie plays synchronously
+    };
+    gMediaHooks.PlaySoundEffect = [](i32 id) { letters += id == kLetterSound; };
+    std::snprintf(gPlayer.name, sizeof gPlayer.name, "Jo Ra");
+    const bool wasVirtual = win::layer::VirtualClockInUse();
+    const u32 wasTime = win::timeGetTime();
+    win::layer::UseVirtualClock(true);
+    win::layer::SetVirtualTime(1000);
+    ShowAwards(2);
+    InitAwards(nullptr, nullptr);
+    EXPECT_FALSE(AwardsFramePass(win::timeGetTime()));
+    EXPECT_EQ(movies, std::vector<std::string>{"Avis\\Bronze.Avi"});
+    // The movie took longer than a letter: the first letter comes at once.
+    EXPECT_FALSE(AwardsFramePass(win::timeGetTime()));
+    EXPECT_EQ(ControlText(28203), "J");
+    u32 passes = 0;
+    while (!AwardsFramePass(win::timeGetTime()) && passes++ < 1000) win::layer::AdvanceVirtualTime(50);
+    EXPECT_EQ(ControlText(28201), "Jo Ra");
+    EXPECT_EQ(letters, 4);  // the blank has no letter of its own
+    // Three more letters, each the first 50 ms step past 250 ms, then the
+    // first step past 10 s.
+    EXPECT_EQ(passes * 50, 3 * 300 + 10050u);
+    AwardsClosed(2);
+    win::layer::SetVirtualTime(wasTime);
+    win::layer::UseVirtualClock(wasVirtual);
 }
 
 TEST_F(CareerFlowTest, StatusTextGroups) {
