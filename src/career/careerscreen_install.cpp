@@ -5,6 +5,7 @@
 #include "career/careerscreens.h"
 #include "career/halloffamescreen.h"
 #include "career/savegamescreens.h"
+#include "career/tournament.h"
 
 namespace career {
 
@@ -32,6 +33,24 @@ void InstallCareerScreenHooks() {
     gCareerHooks.ShowOpenGameForMode = [](i32 mode) { ShowOpenGameForMode(mode); };
     gCareerHooks.ShowOpenGame = ShowOpenGame;
     gCareerHooks.StandingsFinal = StandingsShowFinal;
+    // The program-wide tournament settings live with the tournament; the
+    // hide-rules flag with the rules screen.
+    gCareerHooks.StoreTournamentDefaults = [](const TournamentDefaults& d) {
+        gTournamentSettings.format = d.format;
+        gTournamentSettings.days = d.numberOfDays;
+        gTournamentSettings.species = d.species;
+        gTournamentSettings.dayLength = d.dayLength;
+        gHideRules = d.hideRules;
+    };
+    gCareerHooks.TournamentSettings = [] {
+        TournamentDefaults d;
+        d.format = gTournamentSettings.format;
+        d.numberOfDays = gTournamentSettings.days;
+        d.species = gTournamentSettings.species;
+        d.dayLength = gTournamentSettings.dayLength;
+        d.hideRules = gHideRules;
+        return d;
+    };
 }
 
 void ResetCareerScreenStateForTesting() {

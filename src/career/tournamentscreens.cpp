@@ -309,7 +309,7 @@ void ShowTournamentStatus() {
 void InitTournamentStatus(ProgInterface*, const char*) {
     gCareerScreens.returnMarker = kMarkStatus;
     const bool over = gTournament.day > static_cast<u32>(gTournamentSettings.days);
-    CheckProgramItem(kShowRulesItem, !gHideRules);
+    CheckProgramItem(kShowRulesItem, true);
     SetButtonFrameOffset(25652, over ? 1 : 0);
     LoadText(kStatusTextFirstId, "TournamentStatus.gst", 0);
     const i32 group = StatusTextGroup(over, gCareerHooks.GameMode() == 2, gCircuit.currentEvent);

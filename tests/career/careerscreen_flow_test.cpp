@@ -253,6 +253,26 @@ TEST_F(CareerFlowTest, AwardsPlayTheMovieThenSpellTheNameAndMoveOnTenSecondsLate
     win::layer::UseVirtualClock(wasVirtual);
 }
 
+TEST_F(CareerFlowTest, TheShellsTournamentSettingsReachTheScreens) {
+    InstallCareerScreenHooks();
+    TournamentDefaults d;
+    d.format = 1;
+    d.numberOfDays = 3;
+    d.species = 2;
+    d.hideRules = true;
+    d.dayLength = 40;
+    gCareerHooks.StoreTournamentDefaults(d);
+    EXPECT_EQ(gTournamentSettings.format, 1);
+    EXPECT_EQ(gTournamentSettings.days, 3);
+    EXPECT_EQ(gTournamentSettings.species, 2);
+    EXPECT_EQ(gTournamentSettings.dayLength, 40);
+    EXPECT_TRUE(gHideRules);
+    const TournamentDefaults back = gCareerHooks.TournamentSettings();
+    EXPECT_EQ(back.numberOfDays, 3);
+    EXPECT_TRUE(back.hideRules);
+    EXPECT_EQ(TimeLimitIndex(back.dayLength), 1);
+}
+
 TEST_F(CareerFlowTest, StatusTextGroups) {
     EXPECT_EQ(StatusTextGroup(false, true, 4), 1);
     EXPECT_EQ(StatusTextGroup(true, false, 4), 2);
