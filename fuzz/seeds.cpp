@@ -700,6 +700,9 @@ void CareerSeeds() {
     Bytes fame;
     if (!cli::ReadHostFile("SaveGames/HallOfFame.dat", &fame)) fame.clear();
     Seed("hall_of_fame", fame);
+    // A rules, status and qualifier text with every escape and a '%' at its end.
+    const std::string careerText = "A %D day %F event for %T: %S. Keep %M fish.%X %? %C %R %E %L %W %P %Q3 %Z %";
+    Seed("career_text", Bytes(careerText.begin(), careerText.end()));
     // A tournament set up for a player, saved as its chunk.
     career::gTournament = career::Tournament{};
     career::gTournament.Setup(0);

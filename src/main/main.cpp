@@ -21,6 +21,7 @@
 #include "applib/app.h"
 #include "career/careerhooks_install.h"
 #include "career/tacklebox_records.h"
+#include "career/careerscreens.h"
 #include "career/player.h"
 #include "engine3d/celanimmesh.h"
 #include "engine3d/shape.h"
@@ -289,6 +290,8 @@ int main(int argc, char** argv) {
     career::InstallCareerHooks();
     // The tackle box follows the lure, rod and cast chosen elsewhere and keeps its pages' records.
     career::InstallTackleBoxHooks();
+    // The tournament and career screens answer the shell's screen calls.
+    career::InstallCareerScreenHooks();
     // The joystick controller and force feedback answer the shell's controller hooks.
     InstallControllerHooks();
     InstallMovieHooks();

@@ -2,6 +2,7 @@
 // looks for it, and reads back through the program's own readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +141,14 @@ TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
     for (const char* name : {"Extra/Pinewood.gsv", "Pinewood.gsv", "HeronReach.gsv", "TwinBasin.gsv",
                              "CedarArm.gsv", "MarshBay.gsv", "LakeSelect.gsv", "LakeConditions.gsv",
                              "LakeConditionsPopup.gsv", "GameClock.gsv", "VirtualLake.gsv"})
+    // The tournament and career screens' volumes follow the others; their
+    // award movies come last.
+    const std::vector<std::string> careerVolumes = {"LakeInvite.gsv", "TournamentRules.gsv", "LaunchWeighIn.gsv",
+                                                    "CareerQualifiers.gsv", "Awards.gsv", "OpenGame.gsv",
+                                                    "SavedGame.gsv", "HallOfFame.gsv"};
+    expected.insert(std::find(expected.begin(), expected.end(), "TackleBox.gsv") + 1, careerVolumes.begin(),
+                    careerVolumes.end());
+    for (const char* name : {"Avis/Gold.Avi", "Avis/Silver.Avi", "Avis/Bronze.Avi", "Avis/Classic.Avi"})
         expected.push_back(name);
     EXPECT_EQ(written, expected);
     for (const std::string& name : written) {

@@ -189,6 +189,15 @@ const std::vector<VolumePlan>& Volumes() {
         {"Motion.gsv", AnglerMotionMembers()},
         // The tackle box: its window, pages, picture tables and page texts.
         {"TackleBox.gsv", TackleBoxMembers()},
+        // The tournament and career screens, each family in its own volume.
+        {"LakeInvite.gsv", CareerScreenMembers("LakeInvite.gsv")},
+        {"TournamentRules.gsv", CareerScreenMembers("TournamentRules.gsv")},
+        {"LaunchWeighIn.gsv", CareerScreenMembers("LaunchWeighIn.gsv")},
+        {"CareerQualifiers.gsv", CareerScreenMembers("CareerQualifiers.gsv")},
+        {"Awards.gsv", CareerScreenMembers("Awards.gsv")},
+        {"OpenGame.gsv", CareerScreenMembers("OpenGame.gsv")},
+        {"SavedGame.gsv", CareerScreenMembers("SavedGame.gsv")},
+        {"HallOfFame.gsv", CareerScreenMembers("HallOfFame.gsv")},
     };
     return plan;
 }
@@ -201,7 +210,7 @@ bool AllItems(Items* out, std::string* error) {
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
                                BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles, LureShapeFiles,
                                MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles, FishShapeFiles,
-                               SampleLakeFiles, LakeSelectScreenFiles, TackleBoxFiles};
+                               SampleLakeFiles, LakeSelectScreenFiles, TackleBoxFiles, CareerScreenFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

@@ -316,6 +316,14 @@ struct VolumePlan {
 };
 const std::vector<VolumePlan>& Volumes();
 
+// The tournament and career screens: their interfaces and text tables,
+// "LakeInvite.pal", "LakeInviteCommon.pal", "NPCNames.gst" (100 made-up
+// name and home pairs in each of groups 1 and 2) and the award movies
+// "Avis/Gold.Avi", "Avis/Silver.Avi", "Avis/Bronze.Avi", "Avis/Classic.Avi".
+bool CareerScreenFiles(Items* out, std::string* error);
+// The members of one of the screens' volumes ("LakeInvite.gsv", ...).
+std::vector<std::string> CareerScreenMembers(const std::string& volume);
+
 // Every family's items.
 bool AllItems(Items* out, std::string* error);
 // The files of the game directory: the volumes of Volumes() packed from the

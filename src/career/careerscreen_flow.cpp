@@ -1,0 +1,164 @@
+#include "career/careerscreen_flow.h"
+
+#include "app/gamehooks.h"
+#include "career/circuit.h"
+#include "career/halloffame.h"
+#include "career/player.h"
+#include "career/tournament.h"
+
+namespace career {
+
+CareerScreenHooks gCareerScreenHooks;
+CareerScreenState gCareerScreens;
+
+namespace {
+
+bool Network() { return gNetHooks.NetworkGameInProgress(); }
+bool InCareer() { return gCareerHooks.GameMode() == 2; }
+
+}  // namespace
+
+i32 FindPlayerPlace() {
+    i32 place = 0;
+    while (place < static_cast<i32>(kFieldSize) && !gTournament.competitors[place].IsHuman()) ++place;
+    return place;
+}
+
+std::string HallHometown() { return std::string(gPlayer.city) + " " + gPlayer.state; }
+
+i32 StatusTextGroup(bool over, bool career, i32 eventIndex) {
+    if (!over) return 1;
+    if (!career) return 2;
+    return eventIndex < 3 ? 3 : 4;
+}
+
+void TournamentStatusContinue() {
+    const bool over = gTournament.day > static_cast<u32>(gTournamentSettings.days);
+    if (!over) {
+        if (!Network() || gNetHooks.IsGameHost()) gCareerScreenHooks.NextTournamentDay();
+        if (!Network())
+            gCareerScreenHooks.OpenLakeConditions(kSinglePlayerContext);
+        else
+            gCareerScreenHooks.MarkPlayerReady();
+        return;
+    }
+    gTournament.atHole = 0;
+    gCareerScreens.eliminationNoticeShown = false;
+    if (InCareer()) {
+        ShowCareerStandings(true);
+        return;
+    }
+    if (Network()) {
+        const bool toMultiPlayer = gCareerScreenHooks.AskNetworkNext();
+        gTournament.day = 0;
+        if (toMultiPlayer) {
+            gNetHooks.OpenMultiPlayerScreen();
+            gNetHooks.LeaveNetworkGame(true);
+        } else {
+            gScreenHooks.OpenMainMenu();
+        }
+        return;
+    }
+    // A single-player tournament offers its result to the hall of fame once,
+    // however often Continue is pressed, and goes on to the main menu
+    // whether or not the result placed.
+    if (!gCareerScreens.hallOfFameOffered) {
+        gCareerScreens.hallOfFameOffered = true;
+        const i32 slot = gTournament.LocalSlot();
+        const Competitor& me = gTournament.competitors[slot >= 0 ? slot : 0];
+        gHallOfFame.AddEntry(gPlayer.name, HallHometown().c_str(), true, gTournamentSettings.species,
+                             static_cast<i32>(gPlayer.skillLevel), static_cast<i32>(me.totalWeight), me.biggestWeight,
+                             0);
+    }
+    gTournament.day = 0;
+    gScreenHooks.OpenMainMenu();
+}
+
+void ShowCareerStandings(bool flow) {
+    gCareerScreens.careerFlow = flow;
+    const i32 before = gCareerScreens.playerPlace;
+    // The overall order; sorting again later changes nothing.
+    gTournament.SortOverall();
+    const i32 after = FindPlayerPlace();
+    const CareerDecision d = DecideCareerStep(gCircuit.currentEvent, before, after, flow,
+                                              static_cast<i32>(gTournament.day), &gCareerScreens.awards);
+    if (d.step == CareerStep::kAward && d.awardKind != 3) {
+        gCareerScreenHooks.ShowAwards(d.awardKind);
+        return;
+    }
+    gCareerScreens.playerPlace = after;
+    if (d.step == CareerStep::kAward) {
+        gCareerScreenHooks.ShowAwards(3);
+        return;
+    }
+    if (flow) gCareerScreens.returnMarker = kMarkCareerStandings;
+    gCareerScreenHooks.ShowCareerStandingsScreen();
+}
+
+void StartNextCareerEvent() {
+    gCareerScreenHooks.BeforeNextEvent();
+    gCircuit.StartNextEvent();
+    gCareerScreens.hallOfFameOffered = false;
+    gCareerScreenHooks.AfterNextEvent();
+    gCareerScreenHooks.OpenLakeConditions(kCareerEventContext);
+}
+
+void CareerStandingsContinue() {
+    if (!gCareerScreens.careerFlow) {
+        const i32 m = gCareerScreens.returnMarker;
+        if (m == kMarkStandings)
+            gCareerScreenHooks.ShowStandings(false);
+        else if (m == kMarkStatus)
+            gCareerScreenHooks.ShowTournamentStatus();
+        else if (m >= kMarkLakeConditions && m <= kMarkLaunch && m != kMarkCareerStandings)
+            gCareerScreenHooks.ReturnToScreen(m);
+        return;
+    }
+    const i32 event = gCircuit.currentEvent;
+    if (event < 3) {
+        StartNextCareerEvent();
+    } else if (event == 3) {
+        gCareerScreenHooks.ShowCareerQualifiers();
+    } else {
+        // The end of the circuit: its result offered to the hall of fame once.
+        if (!gCareerScreens.hallOfFameOffered) {
+            gCareerScreens.hallOfFameOffered = true;
+            const Competitor& me =
+                gTournament
+                    .competitors[gCareerScreens.playerPlace < static_cast<i32>(kFieldSize) ? gCareerScreens.playerPlace
+                                                                                           : 0];
+            gHallOfFame.AddEntry(gPlayer.name, HallHometown().c_str(), false, static_cast<i32>(gCircuit.speciesSetting),
+                                 static_cast<i32>(gPlayer.skillLevel), static_cast<i32>(me.points), me.winnings, 0);
+        }
+        gScreenHooks.OpenMainMenu();
+    }
+}
+
+i32 QualifierTextGroup(i32 place) { return place < 5 ? 1 : 2; }
+
+void QualifiersContinue() {
+    if (gCareerScreens.playerPlace < 5 && gCircuit.currentEvent < 5)
+        StartNextCareerEvent();
+    else
+        gScreenHooks.OpenMainMenu();
+}
+
+void QualifiersClosed() {
+    for (Competitor& c : gTournament.competitors) {
+        c.fishWeighed = 0;
+        c.biggestSpecies = 0;
+        c.biggestWeight = 0;
+        c.totalWeight = 0;
+    }
+}
+
+void AwardsClosed(i32 kind) {
+    if (kind != 3) gCareerScreens.awards = CareerAwardFlags{};
+}
+
+void ResetCareerScreensForTesting() {
+    gCareerScreens = CareerScreenState{};
+    gCareerScreenHooks = CareerScreenHooks{};
+}
+
+}  // namespace career

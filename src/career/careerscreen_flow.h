@@ -1,0 +1,113 @@
+// The way on between the tournament and career screens: the Continue buttons
+// of the status, career standings and qualifiers screens, the career's next
+// step with its awards, and the hall-of-fame offers at the end of a
+// tournament or a career. The screens call these; what they open of other
+// owners goes through CareerScreenHooks.
+#pragma once
+
+#include <string>
+
+#include "career/careerscreen_text.h"
+#include "platform/basetypes.h"
+
+namespace career {
+
+// Return markers of the game screens.
+enum ReturnMarker : i32 {
+    kMarkLakeConditions = 1,
+    kMarkLakeMap = 2,
+    kMarkNavMap = 3,
+    kMarkFishing = 4,
+    kMarkStandings = 5,
+    kMarkCareerStandings = 6,
+    kMarkRules = 7,
+    kMarkLaunch = 8,
+    kMarkStatus = 9,
+};
+
+// Contexts of the lake-conditions screen.
+inline constexpr i32 kSinglePlayerContext = 4000;
+inline constexpr i32 kCareerEventContext = 1003;
+
+// What the flow opens. Every entry starts as a no-op (or the answer its
+// comment gives); tests and the integrator replace them.
+struct CareerScreenHooks {
+    void (*OpenLakeConditions)(i32 context) = [](i32) {};
+    // Goes back to the screen the marker names (1..4, 7, 8; 5, 6 and 9 are
+    // this layer's own).
+    void (*ReturnToScreen)(i32 marker) = [](i32) {};
+    void (*ShowAwards)(i32 kind) = [](i32) {};
+    void (*ShowCareerStandingsScreen)() = [] {};
+    void (*ShowCareerQualifiers)() = [] {};
+    void (*ShowTournamentStatus)() = [] {};
+    void (*ShowStandings)(bool endOfDay) = [](bool) {};
+    // Starts the circuit's next event on screen: the lake-view pop-up, one
+    // refresh, (the circuit advanced here), the lake-view hotspot armed and
+    // the control panel closed. Default: nothing.
+    void (*BeforeNextEvent)() = [] {};
+    void (*AfterNextEvent)() = [] {};
+    // Network end of a tournament: the question (true: to the multiplayer
+    // screen). Default: false.
+    bool (*AskNetworkNext)() = [] { return false; };
+    // The lake-selection screen (4000 single player, 3000 network) and the
+    // single-player screen.
+    void (*OpenLakeSelect)(i32 context) = [](i32) {};
+    void (*OpenSinglePlayerScreen)() = [] {};
+    // Marks the local player ready in a network game.
+    void (*MarkPlayerReady)() = [] {};
+    // Sets the lake clock running.
+    void (*StartLakeClock)() = [] {};
+    // The lake's steps into the next tournament day: the calendar a day on,
+    // the boat back to its start (not on the final Holes day), the lake
+    // entered again, the water clarity kept within a step, the tournament's
+    // day clock advanced and the control panel closed.
+    void (*NextTournamentDay)() = [] {};
+    // Plays an award movie (its path) in the movie frame and waits for its end.
+    void (*PlayAwardMovie)(const char* path) = [](const char*) {};
+};
+extern CareerScreenHooks gCareerScreenHooks;
+
+// The program-wide state of the screens.
+struct CareerScreenState {
+    i32 returnMarker = 0;
+    i32 playerPlace = 0;  // 0-based place in the sorted field
+    bool careerFlow = false;
+    CareerAwardFlags awards;
+    bool eliminationNoticeShown = false;
+    // The single-play status screen's result went to the hall of fame in this
+    // tournament already.
+    bool hallOfFameOffered = false;
+};
+extern CareerScreenState gCareerScreens;
+
+// The player's place: the number of leading rows with a computer angler's name.
+i32 FindPlayerPlace();
+
+// The status screen's Continue.
+void TournamentStatusContinue();
+// The status text group: 1 going on, 2 over; a career over: 3 before the
+// fourth event, 4 from it on.
+i32 StatusTextGroup(bool over, bool career, i32 eventIndex);
+
+// The career's next step (flow: the career-flow flag).
+void ShowCareerStandings(bool flow);
+void CareerStandingsContinue();
+// The qualifiers text group: 1 for a place below 5, else 2.
+i32 QualifierTextGroup(i32 place);
+void QualifiersContinue();
+// Closing the qualifiers screen: every competitor's fish count, biggest fish
+// and total weight back to 0.
+void QualifiersClosed();
+// Closing the awards screen of a kind.
+void AwardsClosed(i32 kind);
+// The circuit's next event, from the schedule, the career standings or the
+// qualifiers.
+void StartNextCareerEvent();
+
+// The player's hometown for the hall of fame: city, a blank, state.
+std::string HallHometown();
+
+// Back to the state at program start (tests).
+void ResetCareerScreensForTesting();
+
+}  // namespace career

@@ -1,0 +1,294 @@
+// The career's own screens: the options, the overall standings, the
+// qualifiers; the awards screen; and the tournament day launch screen.
+#include "career/careerscreens.h"
+
+#include <cstdio>
+
+#include "app/gamehooks.h"
+#include "app/programmenu.h"
+#include "app/screens.h"
+#include "applib/gstext.h"
+#include "applib/hotspot.h"
+#include "applib/ibutton.h"
+#include "applib/interface.h"
+#include "base/gsfile.h"
+#include "career/circuit.h"
+#include "career/player.h"
+#include "career/tournament.h"
+#include "platform/win/kernel.h"
+
+namespace career {
+
+CareerOptionsState gCareerOptions;
+
+namespace {
+
+void Click() { gMediaHooks.PlaySoundEffect(kClickSound); }
+bool Network() { return gNetHooks.NetworkGameInProgress(); }
+
+constexpr const char* kCareerFormats[4] = {"Standard", "Holes", "Elimination", "Varying"};
+
+i32 StepWrap(i32 value, i32 count, bool backwards) { return (value + (backwards ? count - 1 : 1)) % count; }
+
+void ShowCareerOptionValues() {
+    const CareerOptionsState& o = gCareerOptions;
+    AttachControlText(20511, o.species == 7 ? "Varying" : SpeciesGroupName(o.species));
+    AttachControlText(20513, SkillName(o.skill));
+    AttachControlText(20515, kCareerFormats[o.format & 3]);
+}
+
+// The awards screen's state.
+struct AwardsState {
+    i32 kind = 0;
+    bool moviePlayed = false;
+    AwardSpeller speller;
+};
+AwardsState gAwards;
+
+}  // namespace
+
+// ---- career options ----------------------------------------------------------------------------
+
+void ShowCareerOptions() {
+    OpenVolume("LakeInvite.gsv", 0);
+    ShowInterface("CareerOptions.gsi", CareerOptionsHandler, InitCareerOptions, nullptr);
+}
+
+void InitCareerOptions(ProgInterface*, const char*) {
+    LoadText(kCareerOptionsTextFirstId, "CareerOptions.gst", 0);
+    const u32 first = FindTextGroup(kCareerOptionsTextFirstId, '#', 1);
+    for (u32 i = 0; i < 6 && first != 0; ++i) {
+        const char* s = GetText(first + i);
+        AttachControlText(20504 + i, s != nullptr ? std::string(s).substr(0, 49) : "");
+    }
+    for (u32 id : {20511u, 20513u, 20515u})
+        if (GSIButton* b = FindButton(id)) b->eventCallback = ValueControlEvent;
+    gCareerOptions.skill = static_cast<i32>(gPlayer.skillLevel % 3);
+    ShowCareerOptionValues();
+}
+
+u32 CareerOptionsHandler(u32 id, u32 arg) {
+    CareerOptionsState& o = gCareerOptions;
+    // A right click on a value control set the one-shot flag (ValueControlEvent).
+    const bool backwards = gTournamentOptions.backwards;
+    if (id == 20511) {
+        o.species = StepWrap(o.species, 8, backwards);
+    } else if (id == 20513) {
+        o.skill = StepWrap(o.skill, 3, backwards);
+        gPlayer.SetSkillLevel(o.skill, true);
+    } else if (id == 20515) {
+        o.format = StepWrap(o.format, 4, backwards);
+    } else if (id == 20509) {
+        Click();
+        gCircuit.speciesSetting = static_cast<u32>(o.species);
+        gCircuit.formatSetting = static_cast<u32>(o.format);
+        gCircuit.skillLevel = static_cast<u32>(o.skill);
+        if (gCircuit.Setup()) ShowTournamentSchedule();
+    } else if (id == 20510) {
+        Click();
+        gCareerScreenHooks.OpenSinglePlayerScreen();
+    } else if (id == kInterfaceClosingId) {
+        UnloadText(kCareerOptionsTextFirstId);
+    }
+    if (id == 20511 || id == 20513 || id == 20515) ShowCareerOptionValues();
+    gTournamentOptions.backwards = false;
+    return arg;
+}
+
+// ---- career standings --------------------------------------------------------------------------
+
+void InitCareerStandings(ProgInterface*, const char*) {
+    if (GetText(kNpcNamesFirstId) == nullptr) LoadText(kNpcNamesFirstId, kNpcNamesFile, 0);
+    LoadText(kStandingsTextFirstId, "Standings.gst", 0);
+    std::string place, name, home, points, winnings;
+    for (u32 i = 0; i < kFieldSize; ++i) {
+        const Competitor& c = gTournament.competitors[i];
+        place += std::to_string(i + 1) + "\n";
+        if (c.IsHuman()) {
+            name += std::string(gPlayer.name) + "\n";
+            home += std::string(gPlayer.city) + ", " + gPlayer.state + "\n";
+        } else {
+            const char* n = GetText(c.nameId);
+            const char* h = GetText(c.homeId);
+            name += std::string(n != nullptr ? n : "") + "\n";
+            home += std::string(h != nullptr ? h : "") + "\n";
+        }
+        points += std::to_string(c.points) + "\n";
+        winnings += "$" + std::to_string(c.winnings) + "\n";
+    }
+    AttachControlText(25559, place);
+    AttachControlText(25560, name);
+    AttachControlText(25561, home);
+    AttachControlText(25562, points);
+    AttachControlText(25563, winnings);
+    const char* title = GetText(FindTextGroup(kStandingsTextFirstId, '#', 3));
+    AttachControlText(25557, title != nullptr ? title : "");
+    const char* heading = GetText(FindTextGroup(kStandingsTextFirstId, '!', 1));
+    AttachControlText(25558, heading != nullptr ? heading : "");
+    const i32 me = gCareerScreens.playerPlace;
+    if (me >= 0 && me < static_cast<i32>(kFieldSize)) {
+        const Competitor& c = gTournament.competitors[me];
+        AttachControlText(25564, std::to_string(me + 1));
+        AttachControlText(25565, gPlayer.name);
+        AttachControlText(25566, std::string(gPlayer.city) + ", " + gPlayer.state);
+        AttachControlText(25567, std::to_string(c.points));
+        AttachControlText(25568, "$" + std::to_string(c.winnings));
+    }
+}
+
+u32 CareerStandingsHandler(u32 id, u32 arg) {
+    if (id == 25556)
+        CareerStandingsContinue();
+    else if (id == kInterfaceClosingId)
+        UnloadText(kStandingsTextFirstId);
+    return arg;
+}
+
+// ---- qualifiers --------------------------------------------------------------------------------
+
+void ShowCareerQualifiers() {
+    OpenVolume("CareerQualifiers.gsv", 0);
+    ShowInterface("CareerQualifiers.gsi", CareerQualifiersHandler, InitCareerQualifiers, nullptr);
+}
+
+void InitCareerQualifiers(ProgInterface*, const char*) {
+    LoadText(kQualifiersTextFirstId, "CareerQualifiers.gst", 0);
+    const i32 place = gCareerScreens.playerPlace;
+    const u32 first = FindTextGroup(kQualifiersTextFirstId, '#', QualifierTextGroup(place));
+    CareerTextContext ctx;
+    ctx.place = place;
+    if (place >= 0 && place < static_cast<i32>(kFieldSize))
+        ctx.points = static_cast<i32>(gTournament.competitors[place].points);
+    const i32 next = gCircuit.currentEvent + 1;
+    if (next >= 0 && next < static_cast<i32>(kCircuitEvents)) {
+        ctx.nextEventName = gCircuit.events[next].lakeName;
+        for (int i = 0; i < 3; ++i) ctx.nextEventDate[i] = gCircuit.events[next].date[i];
+    }
+    ctx.rowName = [](i32 row) -> std::string {
+        const Competitor& c = gTournament.competitors[row];
+        if (c.IsHuman()) return gPlayer.name;
+        const char* n = GetText(c.nameId);
+        return n != nullptr ? n : "";
+    };
+    std::string text;
+    if (first != 0) {
+        const u32 count = GetTextGroupSize(first);
+        for (u32 i = 0; i < count; ++i) text += ExpandQualifierString(GetText(first + i), ctx);
+    }
+    AttachControlText(25451, text);
+}
+
+u32 CareerQualifiersHandler(u32 id, u32 arg) {
+    if (id == 25452) {
+        QualifiersContinue();
+    } else if (id == kInterfaceClosingId) {
+        QualifiersClosed();
+        UnloadText(kQualifiersTextFirstId);
+    }
+    return arg;
+}
+
+// ---- awards ------------------------------------------------------------------------------------
+
+const char* AwardMovie(i32 kind) {
+    static constexpr const char* kMovies[4] = {"Avis\\Gold.Avi", "Avis\\Silver.Avi", "Avis\\Bronze.Avi",
+                                               "Avis\\Classic.Avi"};
+    return kind >= 0 && kind < 4 ? kMovies[kind] : kMovies[3];
+}
+
+void ShowAwards(i32 kind) {
+    gAwards.kind = kind;
+    OpenVolume("Awards.gsv", 0);
+    ShowInterface("Awards.gsi", AwardsHandler, InitAwards, nullptr);
+}
+
+namespace {
+
+// The movie frame's callback on every pass: 0x300 (a click) ends the screen.
+u32 AwardsFrameEvent(GSHotspot*, u32) { return AwardsFramePass(win::timeGetTime()) ? 0x300 : 0; }
+
+}  // namespace
+
+void InitAwards(ProgInterface*, const char*) {
+    SetButtonFrameOffset(28204, gAwards.kind);
+    if (GSIButton* frame = FindButton(28204)) {
+        frame->flags |= GSHS_HIDDEN | GSHS_TRACK;
+        frame->eventCallback = AwardsFrameEvent;
+    }
+    gAwards.moviePlayed = false;
+    gAwards.speller.Start(gPlayer.name, win::timeGetTime());
+    for (u32 id : {28201u, 28202u, 28203u}) AttachControlText(id, "");
+}
+
+bool AwardsFramePass(u32 nowMs) {
+    if (!gAwards.moviePlayed) {
+        gAwards.moviePlayed = true;
+        gCareerScreenHooks.PlayAwardMovie(AwardMovie(gAwards.kind));
+        if (GSIButton* frame = FindButton(28204)) {
+            frame->flags &= ~GSHS_HIDDEN;
+            AskRedraw(frame);
+        }
+        return false;
+    }
+    bool click = false;
+    if (gAwards.speller.Tick(nowMs, &click)) {
+        gMediaHooks.PlaySoundEffect(kLetterSound);
+        for (u32 id : {28201u, 28202u, 28203u}) AttachControlText(id, gAwards.speller.Shown());
+    }
+    return click;
+}
+
+u32 AwardsHandler(u32 id, u32 arg) {
+    if (id == 28200 || id == 28204) {
+        ShowCareerStandings(true);
+    } else if (id == kInterfaceClosingId) {
+        AwardsClosed(gAwards.kind);
+    }
+    return arg;
+}
+
+// ---- day launch --------------------------------------------------------------------------------
+
+void ShowLaunchWeighIn() {
+    OpenVolume("LaunchWeighIn.gsv", 0);
+    ShowInterface("LaunchWeighIn.gsi", LaunchWeighInHandler, InitLaunchWeighIn, nullptr);
+}
+
+void InitLaunchWeighIn(ProgInterface*, const char*) {
+    gCareerHooks.MarkGameChanged();
+    gCareerScreens.returnMarker = kMarkLaunch;
+    const TournamentSettings& s = gTournamentSettings;
+    if (!Network()) {
+        LoadText(kLaunchTextFirstId, "LaunchWeighIn.gst", 0);
+        const char* summary = GetText(kLaunchTextFirstId);
+        AttachControlText(25607, summary != nullptr ? summary : "");
+    } else {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "DAY: %u of %d\n\nSPECIES: %s", gTournament.day, s.days,
+                      SpeciesGroupName(s.species));
+        AttachControlText(25609, buf);
+        std::snprintf(buf, sizeof buf, "DAY LENGTH: %d mins\n\nRULES FORMAT: %s", DayLengthMinutes(s.dayLength),
+                      FormatName(s.format));
+        AttachControlText(25610, buf);
+        std::snprintf(buf, sizeof buf, "SKILL LEVEL: %s", SkillName(static_cast<i32>(gPlayer.skillLevel)));
+        AttachControlText(25611, buf);
+    }
+    const DayTime start = gTournamentHooks.PeriodStart();
+    AttachControlText(25612, LaunchTimeText(start.hour, start.minute));
+    const bool lastHolesDay = s.format == kFormatHoles && gTournament.day == static_cast<u32>(s.days);
+    const DayTime deadline = lastHolesDay ? DayTime{start.hour + 8, start.minute, 0, 0} : gTournamentHooks.Deadline();
+    AttachControlText(25613, LaunchTimeText(deadline.hour, deadline.minute));
+}
+
+u32 LaunchWeighInHandler(u32 id, u32 arg) {
+    if (id == 25608) {
+        UpdateGameMenuItems(16);
+        if (!Network()) gCareerScreenHooks.StartLakeClock();
+        gScreenHooks.OpenTopoPhoto(1000);
+    } else if (id == kInterfaceClosingId) {
+        UnloadText(kLaunchTextFirstId);
+    }
+    return arg;
+}
+
+}  // namespace career

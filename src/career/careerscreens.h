@@ -1,0 +1,110 @@
+// The tournament and career screens: the tournament options, rules, schedule
+// and status, the standings, the career options, standings and qualifiers,
+// the awards, the day launch, the hall of fame and the open and save screens.
+// Each is an interface shown with its own handler (control id, argument;
+// -1 closing) and initialiser; the texts the screens build are attached to
+// their controls through AttachControlText, which tests read back.
+#pragma once
+
+#include <string>
+
+#include "career/careerscreen_flow.h"
+#include "platform/basetypes.h"
+
+class GSHotspot;
+class ProgInterface;
+
+namespace career {
+
+// ---- control texts -------------------------------------------------------------------------
+// Keeps the text of a control and redraws the control when it exists.
+void AttachControlText(u32 id, const std::string& text);
+// The text last attached to the control ("" when none).
+const std::string& ControlText(u32 id);
+void ClearControlTexts();
+
+// Checks or unchecks a program-menu item (nothing without the menu).
+void CheckProgramItem(u32 id, bool on);
+
+// ---- tournament set-up ---------------------------------------------------------------------
+inline constexpr u32 kRulesTextFirstId = 125300;
+inline constexpr u32 kScheduleTextFirstId = 125400;
+inline constexpr u32 kStatusTextFirstId = 125650;
+inline constexpr u32 kLaunchTextFirstId = 125600;
+inline constexpr u32 kStandingsTextFirstId = 125500;
+inline constexpr u32 kCareerOptionsTextFirstId = 120500;
+inline constexpr u32 kQualifiersTextFirstId = 125450;
+inline constexpr i32 kClickSound = 3001;
+
+// The options screen's working copy (program-wide).
+extern TournamentOptionsState gTournamentOptions;
+extern i32 gTournamentOptionsContext;
+extern bool gHideRules;
+
+// The option screens' value controls' event callback: the hover frame, the
+// click sound, and a right click that steps the value backwards (it sets the
+// one-shot flag the handler reads); a click of either button asks for the
+// handler (0x200).
+u32 ValueControlEvent(GSHotspot* control, u32 flags);
+
+void ShowTournamentOptions(i32 context);
+void InitTournamentOptions(ProgInterface* iface, const char* name);
+u32 TournamentOptionsHandler(u32 id, u32 arg);
+void ShowTournamentRules();
+void InitTournamentRules(ProgInterface* iface, const char* name);
+u32 TournamentRulesHandler(u32 id, u32 arg);
+// The rules text of the loaded table (strings 125301 on).
+std::string BuildRulesText();
+void ShowTournamentSchedule();
+void InitTournamentSchedule(ProgInterface* iface, const char* name);
+u32 TournamentScheduleHandler(u32 id, u32 arg);
+void ShowTournamentStatus();
+void InitTournamentStatus(ProgInterface* iface, const char* name);
+u32 TournamentStatusHandler(u32 id, u32 arg);
+
+// ---- standings -----------------------------------------------------------------------------
+void ShowStandings(bool endOfDay);
+void InitStandings(ProgInterface* iface, const char* name);
+u32 StandingsHandler(u32 id, u32 arg);
+// Whether the standings screen shows the final standings.
+bool StandingsShowFinal();
+// The weigh-in's notices for the next handler call.
+void SetWeighInNotices(i32 minutesLate, u32 latePenalty, u32 deadCount, u32 deadPenalty);
+
+// ---- career --------------------------------------------------------------------------------
+struct CareerOptionsState {
+    i32 species = 0;  // 0..7, 7 "Varying"
+    i32 skill = 0;    // 0..2
+    i32 format = 0;   // 0..3, 3 "Varying"
+};
+extern CareerOptionsState gCareerOptions;
+void ShowCareerOptions();
+void InitCareerOptions(ProgInterface* iface, const char* name);
+u32 CareerOptionsHandler(u32 id, u32 arg);
+void InitCareerStandings(ProgInterface* iface, const char* name);
+u32 CareerStandingsHandler(u32 id, u32 arg);
+void ShowCareerQualifiers();
+void InitCareerQualifiers(ProgInterface* iface, const char* name);
+u32 CareerQualifiersHandler(u32 id, u32 arg);
+
+// ---- awards --------------------------------------------------------------------------------
+inline constexpr i32 kLetterSound = 3099;
+void ShowAwards(i32 kind);
+void InitAwards(ProgInterface* iface, const char* name);
+u32 AwardsHandler(u32 id, u32 arg);
+// One pass of the movie frame's event callback at the time; true when it
+// reports the click that ends the screen.
+bool AwardsFramePass(u32 nowMs);
+const char* AwardMovie(i32 kind);
+
+// ---- day launch ----------------------------------------------------------------------------
+void ShowLaunchWeighIn();
+void InitLaunchWeighIn(ProgInterface* iface, const char* name);
+u32 LaunchWeighInHandler(u32 id, u32 arg);
+
+// Wires the screens into the shell's career hooks.
+void InstallCareerScreenHooks();
+// Back to the state at program start (tests).
+void ResetCareerScreenStateForTesting();
+
+}  // namespace career

@@ -1,0 +1,115 @@
+// The hall of fame screen: the ten best results of a chosen species, skill
+// level and kind (tournament weight or career points).
+#include "career/halloffamescreen.h"
+
+#include <cstdio>
+
+#include "app/gamehooks.h"
+#include "app/screens.h"
+#include "applib/interface.h"
+#include "base/gsfile.h"
+#include "career/careerscreens.h"
+#include "career/halloffame.h"
+
+namespace career {
+
+HallOfFameView gHallOfFameView;
+
+namespace {
+
+constexpr u32 kHallMenuItem = 50709;
+constexpr u32 kCloseHall = 25707;
+constexpr u32 kSpeciesList = 25774;
+constexpr u32 kEasy = 25704, kMedium = 25702, kHard = 25701;
+constexpr u32 kKindToggle = 25709, kTournamentHalf = 25713, kCareerHalf = 25714;
+constexpr u32 kScoreTitle = 25718;
+constexpr u32 kRowsFirst = 25720;  // rank, name, home, score columns follow
+bool gHallOpen = false;
+
+void ShowRows() {
+    const HallOfFameView& v = gHallOfFameView;
+    gHallOfFame.Free();
+    gHallOfFame.Load();
+    const std::vector<std::string> rows =
+        HallRows(gHallOfFame.Entries(), HallCategory(v.tournament, v.speciesGroup, v.skill));
+    std::string rank, name, home, score;
+    for (const std::string& r : rows) {
+        // "rank\tname\thome\tscore"
+        std::size_t a = r.find('\t'), b = r.find('\t', a + 1), c = r.find('\t', b + 1);
+        rank += r.substr(0, a) + "\n";
+        name += r.substr(a + 1, b - a - 1) + "\n";
+        home += r.substr(b + 1, c - b - 1) + "\n";
+        score += r.substr(c + 1) + "\n";
+    }
+    gHallOfFame.Free();
+    AttachControlText(kRowsFirst, rank);
+    AttachControlText(kRowsFirst + 1, name);
+    AttachControlText(kRowsFirst + 2, home);
+    AttachControlText(kRowsFirst + 3, score);
+    AttachControlText(kScoreTitle, v.tournament ? "TOTAL LBS" : "POINTS");
+    AttachControlText(kSpeciesList, HallSpeciesTitle(v.speciesGroup));
+}
+
+}  // namespace
+
+std::string HallSpeciesTitle(i32 group) {
+    std::string s = SpeciesGroupName(group);
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::vector<std::string> HallRows(const std::vector<HallEntry>& entries, u8 category) {
+    std::vector<std::string> rows;
+    for (const HallEntry& e : entries) {
+        if (e.category != category || rows.size() >= kHallEntriesPerCategory) continue;
+        rows.push_back(std::to_string(rows.size() + 1) + "\t" + e.name.substr(0, 22) + "\t" + e.home + "\t" +
+                       std::to_string(e.score));
+    }
+    return rows;
+}
+
+void ShowHallOfFame() {
+    OpenVolume("HallOfFame.gsv", 0);
+    gHallOfFameView = HallOfFameView{};
+    gHallOpen = true;
+    CheckProgramItem(kHallMenuItem, true);
+    OpenPopupInterface("HallOfFame.gsi", HallOfFameHandler, InitHallOfFame, nullptr);
+}
+
+void CloseHallOfFame() {
+    if (!gHallOpen) return;
+    gHallOpen = false;
+    gHallOfFame.Free();
+    CheckProgramItem(kHallMenuItem, false);
+    ClosePopupInterface(kCloseHall);
+}
+
+void InitHallOfFame(ProgInterface*, const char*) {
+    SetButtonState(kEasy, 1);
+    SetButtonState(kTournamentHalf, 1);
+    ShowRows();
+}
+
+u32 HallOfFameHandler(u32 id, u32 arg) {
+    HallOfFameView& v = gHallOfFameView;
+    switch (id) {
+        case kCloseHall: CloseHallOfFame(); return arg;
+        case kSpeciesList:
+        case kSpeciesList + 1: v.speciesGroup = (v.speciesGroup + 1) % kSpeciesGroupCount; break;
+        case kEasy: v.skill = 0; break;
+        case kMedium: v.skill = 1; break;
+        case kHard: v.skill = 2; break;
+        case kKindToggle:
+        case kTournamentHalf:
+        case kCareerHalf: v.tournament = id == kKindToggle ? !v.tournament : id == kTournamentHalf; break;
+        default: return arg;
+    }
+    SetButtonState(kEasy, v.skill == 0);
+    SetButtonState(kMedium, v.skill == 1);
+    SetButtonState(kHard, v.skill == 2);
+    ShowRows();
+    return arg;
+}
+
+}  // namespace career

@@ -1,0 +1,58 @@
+// The open and save screens: the saved games of one kind listed by player,
+// opened or deleted, and the current game named and written.
+#pragma once
+
+#include <string>
+
+#include "platform/basetypes.h"
+
+class ProgInterface;
+
+namespace career {
+
+// The save screen's Save and Cancel buttons.
+inline constexpr u32 kSaveButton = 18051;
+inline constexpr u32 kSaveCancelButton = 18052;
+
+// What the screens need of other owners. Defaults: the game counts as
+// changed, clearing does nothing, the player information screen is not
+// there (false: cancelled), resuming does nothing, a failed open shows
+// nothing.
+struct SaveScreenHooks {
+    bool (*HasUnsavedChanges)() = [] { return true; };
+    void (*ClearUnsavedChanges)() = [] {};
+    bool (*NamePlayer)() = [] { return false; };
+    // Goes on at the resume screen (1 lake conditions, 2 photo map, 3
+    // navigation, 4 fishing view, 5 standings).
+    void (*Resume)(i32 screen) = [](i32) {};
+    void (*ShowOpenFailure)(i32 result) = [](i32) {};
+};
+extern SaveScreenHooks gSaveScreenHooks;
+
+// The open screen for a start-screen mode (1004 trip, 1002 tournament, 1003
+// career); true when a game was opened.
+bool ShowOpenGameForMode(i32 mode);
+// The open screen in delete mode for a kind.
+void ShowOpenGame(i32 kind);
+void InitOpenGame(ProgInterface* iface, const char* name);
+u32 OpenGameHandler(u32 id, u32 arg);
+void SelectOpenRow(i32 row);
+
+// The save screen: 1 nothing to do, 0 the player chose not to save, 2
+// cancelled.
+i32 ShowSaveGame(bool ask);
+// The current player's games of the kind and the proposed description.
+void PrepareSaveScreen(i32 kind);
+void InitSaveGame(ProgInterface* iface, const char* name);
+u32 SaveGameHandler(u32 id, u32 arg);
+// The description as typed: a listed game's equal description makes it the
+// target. Choosing a listed row copies its description.
+void SaveDescriptionTyped(const std::string& text);
+void SaveRowChosen(i32 row);
+const std::string& SaveDescription();
+i32 SaveTargetRow();
+// Writes the game under the description (or "No Description Provided.");
+// false when the write failed.
+bool SaveChosenGame();
+
+}  // namespace career

@@ -1,0 +1,228 @@
+// The standings screen: the field after a weigh-in or on request, its
+// weigh-in and elimination notices, and the way back to the screen that
+// opened it.
+#include <algorithm>
+#include <cstdio>
+
+#include "app/gamehooks.h"
+#include "app/programmenu.h"
+#include "app/screens.h"
+#include "app/startup.h"
+#include "applib/gstext.h"
+#include "applib/interface.h"
+#include "career/careerscreens.h"
+#include "career/player.h"
+#include "career/tournament.h"
+#include "fishing/species.h"
+#include "screens/messagebox.h"
+
+namespace career {
+
+namespace {
+
+struct StandingsState {
+    bool endOfDay = false;
+    bool finalFlag = false;
+    bool finalRequested = false;
+    i32 cut = static_cast<i32>(kFieldSize);
+    u32 biggest = 0;
+    std::string lateNotice, deadNotice;
+    bool eliminated = false, leaveChosen = false, eliminationHandled = false;
+};
+StandingsState gStandings;
+
+bool Network() { return gNetHooks.NetworkGameInProgress(); }
+
+const char* MainText(i32 group, u32 entry) {
+    const u32 first = FindTextGroup(kGameTextFirstId, '#', group);
+    return first != 0 && entry < GetTextGroupSize(first) ? GetText(first + entry) : nullptr;
+}
+
+std::string CompetitorName(const Competitor& c) {
+    if (!c.IsHuman()) {
+        const char* s = GetText(c.nameId);
+        return s != nullptr ? s : "";
+    }
+    return Network() ? c.name : gPlayer.name;
+}
+
+std::string CompetitorHome(const Competitor& c) {
+    if (!c.IsHuman()) {
+        const char* s = GetText(c.homeId);
+        std::string home = s != nullptr ? s : "";
+        return gStandings.finalFlag ? FinalHometown(home) : home;
+    }
+    if (Network()) return c.home;
+    return std::string(gPlayer.city) + ", " + gPlayer.state;
+}
+
+void FillColumns() {
+    std::string place, name, home, fish, weight, marker, prize;
+    for (i32 i = 0; i < gStandings.cut && i < static_cast<i32>(kFieldSize); ++i) {
+        const Competitor& c = gTournament.competitors[i];
+        place += std::to_string(i + 1) + "\n";
+        name += CompetitorName(c) + "\n";
+        home += CompetitorHome(c) + "\n";
+        fish += std::to_string(c.fishWeighed) + "\n";
+        weight += StandingsWeightText(c.totalWeight) + "\n";
+        marker += std::string(MarkerText(c.biggestWeight, gStandings.biggest)) + "\n";
+        prize += "$" + std::to_string(c.prize) + "\n";
+    }
+    AttachControlText(25506, place);
+    AttachControlText(25507, name);
+    AttachControlText(25508, home);
+    AttachControlText(25509, fish);
+    AttachControlText(25510, weight);
+    AttachControlText(25521, marker);
+    if (gStandings.finalFlag) AttachControlText(25519, prize);
+}
+
+}  // namespace
+
+bool StandingsShowFinal() { return gStandings.finalFlag; }
+
+void SetWeighInNotices(i32 minutesLate, u32 latePenalty, u32 deadCount, u32 deadPenalty) {
+    gStandings.lateNotice.clear();
+    gStandings.deadNotice.clear();
+    if (minutesLate > 0)
+        gStandings.lateNotice = LatenessNotice(MainText(minutesLate > 15 ? 4 : 3, 0), minutesLate, latePenalty);
+    if (deadCount > 0) {
+        const char* t[4] = {MainText(21, 0), MainText(21, 1), MainText(21, 2), MainText(21, 3)};
+        gStandings.deadNotice = DeadFishNotice(t, deadCount, deadPenalty);
+    }
+}
+
+void ShowStandings(bool endOfDay) {
+    gWorldHooks.SetGameCursor(-5, 0);
+    gStandings.endOfDay = endOfDay;
+    gStandings.finalFlag = endOfDay && gTournament.day == static_cast<u32>(gTournamentSettings.days);
+    ShowInterface("Standings.gsi", StandingsHandler, InitStandings, nullptr);
+}
+
+void InitStandings(ProgInterface*, const char*) {
+    StandingsState& st = gStandings;
+    LoadText(kStandingsTextFirstId, "Standings.gst", 0);
+    if (GetText(kNpcNamesFirstId) == nullptr) LoadText(kNpcNamesFirstId, kNpcNamesFile, 0);
+    gCareerScreens.eliminationNoticeShown = false;
+    st.eliminationHandled = false;
+    if (st.endOfDay && gTournament.day == 1) {
+        st.eliminated = st.leaveChosen = false;
+        st.cut = static_cast<i32>(kFieldSize);
+    }
+    const bool pastLastDay = gTournament.day > static_cast<u32>(gTournamentSettings.days);
+    if (StandingsNeedsFinalLayout(st.finalFlag, st.endOfDay, pastLastDay, &st.finalRequested)) {
+        st.finalFlag = true;
+        ShowInterface("StandingsFinal.gsi", StandingsHandler, InitStandings, nullptr);
+        return;
+    }
+    if (st.endOfDay) {
+        st.cut = gTournament.EndOfDay();
+        ++gTournament.day;
+    } else {
+        st.cut = std::clamp(gTournament.fieldCount, 0, static_cast<i32>(kFieldSize));
+    }
+    gTournament.SortDay();
+    st.biggest = 0;
+    for (i32 i = 0; i < st.cut; ++i) st.biggest = std::max(st.biggest, gTournament.competitors[i].biggestWeight);
+    FillColumns();
+    const char* title = GetText(FindTextGroup(kStandingsTextFirstId, '#', st.finalFlag ? 2 : 1));
+    AttachControlText(25503, title != nullptr ? title : "");
+    const char* heading = GetText(FindTextGroup(kStandingsTextFirstId, '!', 1));
+    AttachControlText(25517, heading != nullptr ? heading : "");
+    char line[48];
+    std::snprintf(line, sizeof line, "DAY %d OF %d", static_cast<i32>(gTournament.day) - 1, gTournamentSettings.days);
+    AttachControlText(25518, line);
+    i32 place = 0;
+    const u32 local = gTournamentHooks.LocalNetId();
+    while (place < static_cast<i32>(kFieldSize) &&
+           !(gTournament.competitors[place].IsHuman() && (!Network() || gTournament.competitors[place].netId == local)))
+        ++place;
+    gCareerScreens.playerPlace = place;
+    if (place < static_cast<i32>(kFieldSize)) {
+        const Competitor& me = gTournament.competitors[place];
+        AttachControlText(25512, std::to_string(place + 1));
+        AttachControlText(25513, CompetitorName(me));
+        AttachControlText(25514, CompetitorHome(me));
+        AttachControlText(25515, std::to_string(me.fishWeighed));
+        AttachControlText(25516, StandingsWeightText(me.totalWeight));
+        if (st.finalFlag) AttachControlText(25520, "$" + std::to_string(me.prize));
+    }
+    if (place >= st.cut && gTournament.day - 1 <= static_cast<u32>(gTournamentSettings.days)) st.eliminated = true;
+}
+
+u32 StandingsHandler(u32 id, u32 arg) {
+    StandingsState& st = gStandings;
+    if (!st.lateNotice.empty() && !Network()) {
+        ShowGenericMessageText(st.lateNotice.c_str(), MainText(1, 0), nullptr, nullptr, nullptr);
+        st.lateNotice.clear();
+    }
+    if (!st.deadNotice.empty()) {
+        ShowGenericMessageText(st.deadNotice.c_str(), MainText(1, 0), nullptr, nullptr, nullptr);
+        st.deadNotice.clear();
+    }
+    if (st.eliminated && !gCareerScreens.eliminationNoticeShown && st.endOfDay && !st.eliminationHandled) {
+        const u32 first = FindTextGroup(kGameTextFirstId, '#', 2);
+        const char* text = first != 0 ? GetText(first) : nullptr;
+        const char* b1 = first != 0 ? GetText(first + 1) : nullptr;
+        const char* b2 = first != 0 ? GetText(first + 2) : nullptr;
+        if (text != nullptr) {
+            const i32 slot = gCareerScreens.playerPlace < static_cast<i32>(kFieldSize) ? gCareerScreens.playerPlace : 0;
+            const std::string notice = EliminationNotice(text, gTournament.competitors[slot].prize);
+            if (ShowGenericMessageText(notice.c_str(), b1, b2, nullptr, nullptr) == 1) st.leaveChosen = true;
+        }
+        gCareerScreens.eliminationNoticeShown = true;
+    }
+    if (id == 25505) {
+        const i32 marker = gCareerScreens.returnMarker;
+        if (!st.finalFlag && marker != kMarkStandings) {
+            if (marker == kMarkStatus)
+                ShowTournamentStatus();
+            else if (marker == kMarkCareerStandings)
+                ShowCareerStandings(gCareerScreens.careerFlow);
+            else if (marker >= kMarkLakeConditions && marker <= kMarkLaunch)
+                gCareerScreenHooks.ReturnToScreen(marker);
+            return arg;
+        }
+        gCareerScreens.returnMarker = kMarkStandings;
+        if (st.eliminated && st.leaveChosen) {
+            st.eliminated = st.leaveChosen = false;
+            gTournament.atHole = 0;
+        }
+        if (gCareerHooks.GameMode() == 2) {
+            // The days left are fished by the computer anglers alone.
+            while (gTournament.day <= static_cast<u32>(gTournamentSettings.days)) {
+                gTournament.EndOfDay();
+                ++gTournament.day;
+            }
+            ShowCareerStandings(true);
+        } else if (Network()) {
+            if (gCareerScreenHooks.AskNetworkNext()) {
+                gNetHooks.OpenMultiPlayerScreen();
+                gTournament.day = 0;
+                gNetHooks.LeaveNetworkGame(true);
+            } else {
+                gScreenHooks.OpenMainMenu();
+            }
+        } else {
+            ShowTournamentStatus();
+        }
+    } else if (id == 25521) {
+        const i32 row = gCareerScreens.playerPlace;
+        if (row >= 0 && row < static_cast<i32>(kFieldSize)) {
+            const Competitor& c = gTournament.competitors[row];
+            if (c.biggestWeight >= st.biggest && st.biggest != 0) {
+                const PoundsOunces w = SplitWeight(c.biggestWeight);
+                char text[160];
+                const char* species = fishing::SpeciesName(static_cast<i32>(c.biggestSpecies));
+                std::snprintf(text, sizeof text, "The Tournament's\nBiggest Fish\n%d-lb %d-oz\n%s", w.pounds, w.ounces,
+                              species != nullptr ? species : "");
+                ShowGenericMessageText(text, "OK", nullptr, nullptr, nullptr);
+            }
+        }
+    } else if (id == kInterfaceClosingId) {
+        UnloadText(kStandingsTextFirstId);
+    }
+    return arg;
+}
+
+}  // namespace career

@@ -1,0 +1,345 @@
+// The tournament's front-end screens: options, rules, schedule and status,
+// and the control-text store the career screens share.
+#include <cstdio>
+#include <map>
+
+#include "app/commands.h"
+#include "app/gamehooks.h"
+#include "app/screens.h"
+#include "applib/gstext.h"
+#include "applib/hotspot.h"
+#include "applib/ibutton.h"
+#include "applib/input.h"
+#include "applib/interface.h"
+#include "applib/menu.h"
+#include "applib/settings.h"
+#include "base/gsfile.h"
+#include "career/careerscreens.h"
+#include "career/circuit.h"
+#include "career/player.h"
+#include "career/tournament.h"
+#include "platform/win/user.h"
+#include "screens/screenhelpers.h"
+#include "world/lakedata.h"
+
+namespace career {
+
+TournamentOptionsState gTournamentOptions;
+i32 gTournamentOptionsContext = kSinglePlayerContext;
+bool gHideRules = false;
+
+namespace {
+
+std::map<u32, std::string> gTexts;
+const std::string kEmpty;
+
+constexpr u32 kSpeciesItemFirst = 51200;
+constexpr u32 kDaysItemBase = 51207;
+constexpr u32 kFormatItemFirst = 55071;
+constexpr u32 kTimeLimitCommandBase = 51030;
+constexpr u32 kShowRulesItem = 51133;
+constexpr char kTournamentSection[] = "TournamentInfo";
+
+bool Network() { return gNetHooks.NetworkGameInProgress(); }
+void Click() { gMediaHooks.PlaySoundEffect(kClickSound); }
+
+void ShowValue(u32 id, const std::string& text) {
+    RepaintControlBackground(id, 0);
+    AttachControlText(id, text);
+}
+
+// The value controls of the layout in use.
+struct OptionIds {
+    u32 days, species, format;
+};
+OptionIds LayoutIds() {
+    return gTournamentOptions.network ? OptionIds{25372, 25374, 25376} : OptionIds{25360, 25362, 25364};
+}
+
+void ShowOptionValues() {
+    const OptionIds ids = LayoutIds();
+    const TournamentOptionsState& s = gTournamentOptions;
+    ShowValue(ids.days, std::to_string(s.days));
+    ShowValue(ids.species, SpeciesGroupName(s.species));
+    ShowValue(ids.format, FormatName(s.format));
+    if (s.network) {
+        static constexpr const char* kTeamModes[3] = {"Free-for-all", "Draw Team", "Partners"};
+        ShowValue(25378, kTeamModes[s.teamMode % 3]);
+        ShowValue(25380, s.teamMode == 0 ? "N/A" : std::to_string(s.teamSize));
+        ShowValue(25383, TimeLimitName(s.timeLimit));
+    }
+}
+
+void HideControl(u32 id) {
+    if (GSIButton* b = FindButton(id)) b->flags |= GSHS_HIDDEN | GSHS_DISABLED;
+}
+
+void SetValueControls(std::initializer_list<u32> ids, bool focusable) {
+    for (u32 id : ids) {
+        GSIButton* b = FindButton(id);
+        if (b == nullptr) continue;
+        b->eventCallback = ValueControlEvent;
+        if (focusable)
+            b->flags |= GSHS_FOCUSABLE;
+        else
+            b->flags &= ~GSHS_FOCUSABLE;
+    }
+}
+
+}  // namespace
+
+void AttachControlText(u32 id, const std::string& text) {
+    gTexts[id] = text;
+    if (FindButton(id) != nullptr) RedrawButton(id);
+}
+
+const std::string& ControlText(u32 id) {
+    const auto it = gTexts.find(id);
+    return it == gTexts.end() ? kEmpty : it->second;
+}
+
+void ClearControlTexts() { gTexts.clear(); }
+
+void CheckProgramItem(u32 id, bool on) {
+    if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(id, on ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
+}
+
+// ---- options -----------------------------------------------------------------------------------
+
+u32 ValueControlEvent(GSHotspot* control, u32 flags) {
+    const bool inside = (flags & GSEV_INSIDE) != 0;
+    if (control != nullptr) SetButtonFrameOffset(control->id, inside ? 1 : 0);
+    if (!inside) return 0;
+    const bool right = (gInput.right & GSBUTTON_PRESSED) != 0;
+    if ((gInput.left & GSBUTTON_PRESSED) == 0 && !right) return 0;
+    if (right) gTournamentOptions.backwards = true;
+    Click();
+    return GSEV_NOTIFY;
+}
+
+void ShowTournamentOptions(i32 context) {
+    gTournamentOptionsContext = context;
+    OpenVolume("LakeInvite.gsv", 0);
+    if (const char* lake = gWorldHooks.LakeName()) {
+        char volume[96];
+        std::snprintf(volume, sizeof volume, "%s.gsv", lake);
+        OpenVolume(volume, 1);
+    }
+    ShowInterface("TournamentOptions.gsi", TournamentOptionsHandler, InitTournamentOptions, nullptr);
+}
+
+void InitTournamentOptions(ProgInterface*, const char*) {
+    TournamentOptionsState& s = gTournamentOptions;
+    const bool network = gTournamentOptionsContext != kSinglePlayerContext;
+    // The team choices stay hidden in both layouts.
+    for (u32 id : {25378u, 25380u, 25370u, 25371u}) HideControl(id);
+    if (network) {
+        for (u32 id = 25356; id <= 25364; ++id) HideControl(id);
+        SetValueControls({25372, 25374, 25376, 25383}, true);
+        SetValueControls({25378, 25380}, false);
+        SetValueControls({25360, 25362, 25364}, false);
+    } else {
+        for (u32 id = 25366; id <= 25383; ++id) HideControl(id);
+        SetValueControls({25360, 25362, 25364}, true);
+        SetValueControls({25372, 25374, 25376, 25383}, false);
+    }
+    SetButtonFrameOffset(25351, network ? 1 : 0);
+    s.network = network;
+    s.teamMode = 0;
+    s.teamSize = 2;
+    s.timeLimit = TimeLimitIndex(gTournamentSettings.dayLength);
+    if (const LakeData* lake = CurrentLakeData()) ComputeSpeciesAvailability(*lake, s.available);
+    s.species = gTournamentSettings.species;
+    s.days = gTournamentSettings.days;
+    s.format = gTournamentSettings.format;
+    ShowOptionValues();
+}
+
+u32 TournamentOptionsHandler(u32 id, u32 arg) {
+    TournamentOptionsState& s = gTournamentOptions;
+    const OptionIds ids = LayoutIds();
+    const bool closing = id == kInterfaceClosingId;
+    if (id == ids.days) {
+        CheckProgramItem(kDaysItemBase + static_cast<u32>(s.days), false);
+        StepDays(s);
+        CheckProgramItem(kDaysItemBase + static_cast<u32>(s.days), true);
+    } else if (id == ids.species) {
+        for (u32 i = 0; i < 7; ++i) CheckProgramItem(kSpeciesItemFirst + i, false);
+        StepSpecies(s);
+        gTournamentSettings.species = s.species;
+        CheckProgramItem(kSpeciesItemFirst + static_cast<u32>(s.species), true);
+    } else if (id == ids.format) {
+        CheckProgramItem(kFormatItemFirst + static_cast<u32>(s.format), false);
+        StepFormat(s);
+        CheckProgramItem(kFormatItemFirst + static_cast<u32>(s.format), true);
+    } else if (id == 25383 && s.network) {
+        StepTimeLimit(s);
+        ExecuteCommand(kTimeLimitCommandBase + static_cast<u32>(s.timeLimit));
+    } else if (id == 25354) {
+        Click();
+        gTournamentSettings.species = s.species;
+        gTournamentSettings.days = s.days;
+        gTournamentSettings.format = s.format;
+        // The team mode and size travel in the record's network words.
+        gTournament.networkFlag = s.network ? static_cast<u32>(s.teamMode + 1) : 0;
+        gTournament.networkWord2 = static_cast<u32>(s.teamSize);
+        gTournament.day = 0;
+        gCareerScreenHooks.OpenLakeConditions(gTournamentOptionsContext);
+        gCareerScreenHooks.MarkPlayerReady();
+    } else if (id == 25355) {
+        Click();
+        gCareerScreenHooks.OpenLakeSelect(s.network ? 3000 : kSinglePlayerContext);
+    } else if (closing) {
+        PutIniInt(kTournamentSection, "Species", gTournamentSettings.species, nullptr);
+        PutIniInt(kTournamentSection, "NumberOfDays", gTournamentSettings.days, nullptr);
+        PutIniInt(kTournamentSection, "Format", gTournamentSettings.format, nullptr);
+    }
+    const i32 timeLimitBefore = s.timeLimit;
+    ApplyOptionRules(s, closing);
+    if (s.network && s.timeLimit != timeLimitBefore)
+        ExecuteCommand(kTimeLimitCommandBase + static_cast<u32>(s.timeLimit));
+    if (!closing) {
+        gTournamentSettingsChanged = true;
+        ShowOptionValues();
+    }
+    return arg;
+}
+
+// ---- rules -------------------------------------------------------------------------------------
+
+void ShowTournamentRules() {
+    if (gHideRules && !gTournamentSettingsChanged) {
+        ShowLaunchWeighIn();
+        return;
+    }
+    if (gTournament.day != 1) {
+        ShowLaunchWeighIn();
+        return;
+    }
+    gTournamentSettingsChanged = false;
+    OpenVolume("TournamentRules.gsv", 0);
+    ShowInterface("TournamentRules.gsi", TournamentRulesHandler, InitTournamentRules, nullptr);
+}
+
+std::string BuildRulesText() {
+    RulesContext ctx;
+    ctx.network = Network();
+    ctx.days = gTournamentSettings.days;
+    ctx.format = gTournamentSettings.format;
+    ctx.speciesGroup = gTournamentSettings.species;
+    std::string text;
+    for (u32 id = kRulesTextFirstId + 1;; ++id) {
+        const char* s = GetText(id);
+        if (s == nullptr) break;
+        text += ExpandRulesString(s, ctx);
+    }
+    return text;
+}
+
+void InitTournamentRules(ProgInterface*, const char*) {
+    gCareerScreens.returnMarker = kMarkRules;
+    LoadText(kRulesTextFirstId, "TournamentRules.gst", 0);
+    AttachControlText(25306, BuildRulesText());
+    SetButtonState(25304, gHideRules ? 1 : 0);
+}
+
+u32 TournamentRulesHandler(u32 id, u32 arg) {
+    if (id == 25303) {
+        ShowLaunchWeighIn();
+    } else if (id == 25304) {
+        gHideRules = !gHideRules;
+        PutIniInt(kTournamentSection, "HideRules", gHideRules ? 1 : 0, nullptr);
+        CheckProgramItem(kShowRulesItem, !gHideRules);
+    } else if (id == kInterfaceClosingId) {
+        UnloadText(kRulesTextFirstId);
+    }
+    return arg;
+}
+
+// ---- schedule ----------------------------------------------------------------------------------
+
+void ShowTournamentSchedule() {
+    OpenVolume("LakeInvite.gsv", 0);
+    ShowInterface("TournamentSchedule.gsi", TournamentScheduleHandler, InitTournamentSchedule, nullptr);
+}
+
+void InitTournamentSchedule(ProgInterface*, const char*) {
+    LoadText(kScheduleTextFirstId, "TournamentSchedule.gst", 0);
+    std::string header;
+    const u32 count = GetTextGroupSize(kScheduleTextFirstId);
+    for (u32 i = 0; i < count; ++i)
+        if (const char* s = GetText(kScheduleTextFirstId + i)) header += s;
+    AttachControlText(25404, header);
+    const CircuitEvent* e = gCircuit.events;
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "1. %s\n2. %s\n3. %s\n4. %s\n\n\n\n   %s", e[0].lakeName, e[1].lakeName,
+                  e[2].lakeName, e[3].lakeName, e[4].lakeName);
+    AttachControlText(25405, buf);
+    char dates[5][24];
+    for (int i = 0; i < 5; ++i)
+        std::snprintf(dates[i], sizeof dates[i], "%2u/%2u/%4u", e[i].date[1], e[i].date[2], e[i].date[0]);
+    std::snprintf(buf, sizeof buf, "1. %s\n2. %s\n3. %s\n4. %s\n\n\n\n   %s", dates[0], dates[1], dates[2], dates[3],
+                  dates[4]);
+    AttachControlText(25406, buf);
+    auto column = [&](u32 id, auto name) {
+        std::snprintf(buf, sizeof buf, "%s\n%s\n%s\n%s\n\n\n\n%s", name(e[0]), name(e[1]), name(e[2]), name(e[3]),
+                      name(e[4]));
+        AttachControlText(id, buf);
+    };
+    column(25407, [](const CircuitEvent& ev) { return FormatName(static_cast<i32>(ev.format)); });
+    column(25408, [](const CircuitEvent& ev) { return SpeciesGroupName(static_cast<i32>(ev.speciesGroup)); });
+}
+
+u32 TournamentScheduleHandler(u32 id, u32 arg) {
+    if (id == 25403) {
+        Click();
+        StartNextCareerEvent();
+    } else if (id == kInterfaceClosingId) {
+        UnloadText(kScheduleTextFirstId);
+    }
+    return arg;
+}
+
+// ---- status ------------------------------------------------------------------------------------
+
+void ShowTournamentStatus() {
+    ShowInterface("TournamentStatus.gsi", TournamentStatusHandler, InitTournamentStatus, nullptr);
+}
+
+void InitTournamentStatus(ProgInterface*, const char*) {
+    gCareerScreens.returnMarker = kMarkStatus;
+    const bool over = gTournament.day > static_cast<u32>(gTournamentSettings.days);
+    CheckProgramItem(kShowRulesItem, true);
+    SetButtonFrameOffset(25652, over ? 1 : 0);
+    LoadText(kStatusTextFirstId, "TournamentStatus.gst", 0);
+    const i32 group = StatusTextGroup(over, gCareerHooks.GameMode() == 2, gCircuit.currentEvent);
+    const u32 first = FindTextGroup(kStatusTextFirstId, '#', group);
+    CareerTextContext ctx;
+    const i32 slot = gTournament.LocalSlot();
+    ctx.totalWeight = gTournament.competitors[slot >= 0 ? slot : 0].totalWeight;
+    ctx.day = static_cast<i32>(gTournament.day);
+    ctx.place = gCareerScreens.playerPlace;
+    ctx.speciesGroup = gTournamentSettings.species;
+    const i32 next = gCircuit.currentEvent + 1;
+    if (next >= 0 && next < static_cast<i32>(kCircuitEvents)) {
+        ctx.nextEventName = gCircuit.events[next].lakeName;
+        for (int i = 0; i < 3; ++i) ctx.nextEventDate[i] = gCircuit.events[next].date[i];
+    }
+    std::string text;
+    if (first != 0) {
+        const u32 count = GetTextGroupSize(first);
+        for (u32 i = 0; i < count; ++i) text += ExpandStatusString(GetText(first + i), ctx);
+    }
+    AttachControlText(25653, text);
+}
+
+u32 TournamentStatusHandler(u32 id, u32 arg) {
+    if (id == 25654) {
+        TournamentStatusContinue();
+    } else if (id == kInterfaceClosingId) {
+        UnloadText(kStatusTextFirstId);
+    }
+    return arg;
+}
+
+}  // namespace career

@@ -1,0 +1,78 @@
+// The screens' sample data: every volume member is built, the computer
+// anglers' names fill both groups, and the text tables carry the groups the
+// screens look up, whose escapes expand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "applib/gstext.h"
+#include "career/career_fixture.h"
+#include "career/careerscreen_text.h"
+#include "career/careerscreens.h"
+#include "career/tournament.h"
+#include "mkdata/mkdata.h"
+
+namespace {
+
+using namespace career;
+
+class CareerSampleData : public careertest::CareerTest {
+protected:
+    // Rendering the screens and encoding the movies is slow: once for the suite.
+    static void SetUpTestSuite() { built = mkdata::CareerScreenFiles(&items, &buildError); }
+    static void TearDownTestSuite() { items.clear(); }
+    void SetUp() override {
+        CareerTest::SetUp();
+        ASSERT_TRUE(built) << buildError;
+        for (const mkdata::Item& item : items)
+            if (item.name.find('/') == std::string::npos)
+                dir.MakeFile(item.name, std::string(item.data.begin(), item.data.end()));
+    }
+    void TearDown() override {
+        for (u32 id : {kNpcNamesFirstId, kStatusTextFirstId, kQualifiersTextFirstId, kStandingsTextFirstId})
+            UnloadText(id);
+        CareerTest::TearDown();
+    }
+    static inline mkdata::Items items;
+    static inline bool built = false;
+    static inline std::string buildError;
+};
+
+TEST_F(CareerSampleData, EveryVolumeMemberAndAwardMovieIsBuilt) {
+    for (const char* volume : {"LakeInvite.gsv", "TournamentRules.gsv", "LaunchWeighIn.gsv", "CareerQualifiers.gsv",
+                               "Awards.gsv", "OpenGame.gsv", "SavedGame.gsv", "HallOfFame.gsv"}) {
+        const std::vector<std::string> members = mkdata::CareerScreenMembers(volume);
+        EXPECT_FALSE(members.empty()) << volume;
+        for (const std::string& m : members) EXPECT_NE(mkdata::FindItem(items, m), nullptr) << volume << ": " << m;
+    }
+    for (i32 kind = 0; kind < 4; ++kind) {
+        std::string movie = AwardMovie(kind);
+        movie[movie.find('\\')] = '/';
+        EXPECT_NE(mkdata::FindItem(items, movie), nullptr) << movie;
+    }
+}
+
+TEST_F(CareerSampleData, NamesFillBothGroupsAndTablesCarryTheScreensGroups) {
+    ASSERT_NE(LoadText(kNpcNamesFirstId, kNpcNamesFile, 0), nullptr);
+    for (i32 group : {1, 2}) {
+        const u32 first = FindTextGroup(kNpcNamesFirstId, '@', group);
+        ASSERT_NE(first, 0u);
+        EXPECT_GE(GetTextGroupSize(first), 2u * 99) << group;
+    }
+    ASSERT_NE(LoadText(kStatusTextFirstId, "TournamentStatus.gst", 0), nullptr);
+    for (i32 group = 1; group <= 4; ++group) EXPECT_NE(FindTextGroup(kStatusTextFirstId, '#', group), 0u) << group;
+    ASSERT_NE(LoadText(kQualifiersTextFirstId, "CareerQualifiers.gst", 0), nullptr);
+    const u32 in = FindTextGroup(kQualifiersTextFirstId, '#', 1);
+    ASSERT_NE(in, 0u);
+    CareerTextContext ctx;
+    ctx.rowName = [](i32 row) { return "R" + std::to_string(row); };
+    const std::string text = ExpandQualifierString(GetText(in + 1), ctx);
+    EXPECT_EQ(text.find('%'), std::string::npos) << text;
+    EXPECT_EQ(text.find("[?]"), std::string::npos) << text;
+    ASSERT_NE(LoadText(kStandingsTextFirstId, "Standings.gst", 0), nullptr);
+    EXPECT_NE(FindTextGroup(kStandingsTextFirstId, '#', 3), 0u);
+    EXPECT_NE(FindTextGroup(kStandingsTextFirstId, '!', 1), 0u);
+}
+
+}  // namespace

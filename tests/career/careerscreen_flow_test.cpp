@@ -1,0 +1,283 @@
+// The way on between the tournament and career screens: the status screen's
+// end of a single-player tournament and its hall-of-fame offer, the career's
+// awards and qualifiers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "career/careerscreens.h"
+#include "career/circuit.h"
+#include "career/halloffame.h"
+#include "career/tournament_fixture.h"
+#include "platform/win/kernel.h"
+#include "platform/win/win_layer.h"
+
+namespace {
+
+using namespace career;
+using careertest::TournamentTest;
+
+struct FlowLog {
+    std::vector<i32> awards;
+    std::vector<i32> conditions;
+    i32 mainMenus = 0, careerScreens = 0, qualifiers = 0, statusScreens = 0;
+    i32 gameMode = 0;
+};
+FlowLog gFlow;
+
+class CareerFlowTest : public TournamentTest {
+protected:
+    void SetUp() override {
+        TournamentTest::SetUp();
+        gFlow = FlowLog{};
+        ResetCareerScreenStateForTesting();
+        gCircuit = Circuit{};
+        CareerScreenHooks& h = gCareerScreenHooks;
+        h.ShowAwards = [](i32 kind) { gFlow.awards.push_back(kind); };
+        h.ShowCareerStandingsScreen = [] { ++gFlow.careerScreens; };
+        h.ShowCareerQualifiers = [] { ++gFlow.qualifiers; };
+        h.ShowTournamentStatus = [] { ++gFlow.statusScreens; };
+        h.OpenLakeConditions = [](i32 context) { gFlow.conditions.push_back(context); };
+        gScreenHooks.OpenMainMenu = [] { ++gFlow.mainMenus; };
+        gCareerHooks.GameMode = [] { return gFlow.gameMode; };
+        std::snprintf(gPlayer.name, sizeof gPlayer.name, "Dana Reel");
+        std::snprintf(gPlayer.city, sizeof gPlayer.city, "Marlow");
+        std::snprintf(gPlayer.state, sizeof gPlayer.state, "OK");
+        // A field of computer anglers with the player in slot 7.
+        for (u32 i = 0; i < kFieldSize; ++i) {
+            Competitor& c = gTournament.competitors[i];
+            c.nameId = kNpcNamesFirstId + 2 + 2 * i;
+            c.homeId = c.nameId + 1;
+            c.points = 1000 - 10 * i;
+            c.winnings = 10 * (100 - i);
+        }
+        gTournament.competitors[7] = Competitor{};
+        gTournament.competitors[7].points = 935;
+        gTournament.competitors[7].totalWeight = 123;
+    }
+    void TearDown() override {
+        gHallOfFame.Free();
+        ResetCareerScreenStateForTesting();
+        gScreenHooks = AppScreenHooks{};
+        gCircuitHooks = DefaultCircuitHooks();
+        gMediaHooks = AppMediaHooks{};
+        gCircuit = Circuit{};
+        TournamentTest::TearDown();
+    }
+    static void PlayerPoints(u32 points) {
+        for (Competitor& c : gTournament.competitors)
+            if (c.IsHuman()) c.points = points;
+    }
+    static std::vector<HallEntry> Hall() {
+        gHallOfFame.Free();
+        gHallOfFame.Load();
+        std::vector<HallEntry> e = gHallOfFame.Entries();
+        gHallOfFame.Free();
+        return e;
+    }
+};
+
+TEST_F(CareerFlowTest, FinishedTournamentEntersTheHallOnceAndAlwaysReachesTheMainMenu) {
+    gTournamentSettings.days = 2;
+    gTournamentSettings.species = 1;
+    gTournament.day = 3;
+    TournamentStatusContinue();
+    EXPECT_EQ(gTournament.day, 0u);
+    EXPECT_EQ(gFlow.mainMenus, 1);
+    // The same result on the status screen once more adds nothing.
+    gTournament.day = 3;
+    TournamentStatusContinue();
+    const std::vector<HallEntry> hall = Hall();
+    ASSERT_EQ(hall.size(), 1u);
+    EXPECT_EQ(hall[0].name, "Dana Reel");
+    EXPECT_EQ(hall[0].home, "Marlow OK");
+    EXPECT_EQ(hall[0].score, 123);
+    EXPECT_EQ(hall[0].category, HallCategory(true, 1, 0));
+    EXPECT_EQ(gFlow.mainMenus, 2);
+}
+
+TEST_F(CareerFlowTest, AResultTheHallRefusesStillLeadsToTheMainMenu) {
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(gHallOfFame.AddEntry("Best", "Town", true, 0, 0, 900 + i, 0, 0));
+    gTournamentSettings.days = 1;
+    gTournament.day = 2;
+    TournamentStatusContinue();
+    EXPECT_EQ(gFlow.mainMenus, 1);
+    EXPECT_EQ(Hall().size(), 10u);
+}
+
+TEST_F(CareerFlowTest, TheNextDayOpensTheConditionsInSinglePlay) {
+    gTournamentSettings.days = 3;
+    gTournament.day = 2;
+    TournamentStatusContinue();
+    EXPECT_EQ(gFlow.conditions, std::vector<i32>{kSinglePlayerContext});
+    EXPECT_EQ(gFlow.mainMenus, 0);
+}
+
+TEST_F(CareerFlowTest, TheLeaderAfterTheFourthEventSeesTheClassicAwardOnce) {
+    gFlow.gameMode = 2;
+    gTournament.day = 4;
+    gCircuit.currentEvent = 3;
+    PlayerPoints(5000);
+    ShowCareerStandings(true);
+    EXPECT_EQ(gFlow.awards, std::vector<i32>{3});
+    // The awards screen's Continue comes back: now the standings, then the qualifiers.
+    ShowCareerStandings(true);
+    EXPECT_EQ(gFlow.awards.size(), 1u);
+    EXPECT_EQ(gFlow.careerScreens, 1);
+    EXPECT_EQ(gCareerScreens.playerPlace, 0);
+    CareerStandingsContinue();
+    EXPECT_EQ(gFlow.qualifiers, 1);
+}
+
+TEST_F(CareerFlowTest, TheFinalEventAwardsTheTopThreeAndEndsInTheHall) {
+    struct Case {
+        u32 points;
+        i32 kind;  // -1: no award
+    } cases[] = {{5000, 0}, {995, 1}, {985, 2}, {975, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
+        gFlow = FlowLog{};
+        gFlow.gameMode = 2;
+        gCareerScreens = CareerScreenState{};
+        gTournament.day = 4;
+        gCircuit.currentEvent = 4;
+        PlayerPoints(c.points);
+        // The standings screen kept the place from the last sort.
+        gTournament.SortOverall();
+        gCareerScreens.playerPlace = FindPlayerPlace();
+        ShowCareerStandings(true);
+        if (c.kind >= 0) {
+            EXPECT_EQ(gFlow.awards, std::vector<i32>{c.kind});
+            ShowCareerStandings(true);
+        } else {
+            EXPECT_TRUE(gFlow.awards.empty());
+        }
+        EXPECT_EQ(gFlow.careerScreens, 1);
+        CareerStandingsContinue();
+        CareerStandingsContinue();
+        EXPECT_EQ(gFlow.mainMenus, 2);
+    }
+    // One career entry per finished career, whatever Continue was pressed.
+    const std::vector<HallEntry> hall = Hall();
+    ASSERT_EQ(hall.size(), 4u);
+    for (const HallEntry& e : hall) EXPECT_EQ(e.category, HallCategory(false, 0, 0));
+    EXPECT_EQ(hall[0].score, 5000);
+}
+
+TEST_F(CareerFlowTest, QualifiersLetTheTopFiveGoOn) {
+    const struct {
+        i32 place;
+        i32 group;
+        bool nextEvent;
+    } cases[] = {{0, 1, true}, {4, 1, true}, {5, 2, false}, {40, 2, false}};
+    for (const auto& c : cases) {
+        gFlow = FlowLog{};
+        gCircuit.currentEvent = 3;
+        gCareerScreens.playerPlace = c.place;
+        EXPECT_EQ(QualifierTextGroup(c.place), c.group);
+        QualifiersContinue();
+        EXPECT_EQ(gFlow.conditions.size(), c.nextEvent ? 1u : 0u) << c.place;
+        EXPECT_EQ(gFlow.mainMenus, c.nextEvent ? 0 : 1) << c.place;
+    }
+    QualifiersClosed();
+    for (const Competitor& c : gTournament.competitors) {
+        EXPECT_EQ(c.totalWeight, 0u);
+        EXPECT_EQ(c.fishWeighed, 0u);
+    }
+}
+
+TEST_F(CareerFlowTest, AwardsClosingClearsTheFlagsExceptAfterTheClassic) {
+    gCareerScreens.awards = {true, true};
+    AwardsClosed(3);
+    EXPECT_TRUE(gCareerScreens.awards.awardShown);
+    AwardsClosed(0);
+    EXPECT_FALSE(gCareerScreens.awards.awardShown);
+    EXPECT_FALSE(gCareerScreens.awards.finalAwardShown);
+}
+
+TEST_F(CareerFlowTest, CareerOptionsStoreVaryingChoicesInTheCircuit) {
+    gCircuitHooks.BuildLakeList = [] { return std::vector<std::string>{}; };
+    gCircuitHooks.ShowNotice = [](const char*) {};
+    InitCareerOptions(nullptr, nullptr);
+    EXPECT_EQ(ControlText(20511), "Black Bass");
+    gTournamentOptions.backwards = true;  // as a right click leaves it
+    CareerOptionsHandler(20511, 0);
+    EXPECT_EQ(ControlText(20511), "Varying");
+    EXPECT_FALSE(gTournamentOptions.backwards);
+    gTournamentOptions.backwards = true;
+    CareerOptionsHandler(20515, 0);
+    EXPECT_EQ(ControlText(20515), "Varying");
+    CareerOptionsHandler(20513, 0);
+    CareerOptionsHandler(20513, 0);
+    EXPECT_EQ(ControlText(20513), "Hard");
+    EXPECT_EQ(gPlayer.skillLevel, 2u);
+    CareerOptionsHandler(20509, 0);
+    EXPECT_EQ(gCircuit.speciesSetting, kRandomSpeciesGroup);
+    EXPECT_EQ(gCircuit.formatSetting, kRandomFormat);
+    EXPECT_EQ(gCircuit.skillLevel, 2u);
+}
+
+TEST_F(CareerFlowTest, AwardsPlayTheMovieThenSpellTheNameAndMoveOnTenSecondsLater) {
+    static std::vector<std::string> movies;
+    static i32 letters;
+    movies.clear();
+    letters = 0;
+    gCareerScreenHooks.PlayAwardMovie = [](const char* path) {
+        movies.emplace_back(path);
+        win::layer::AdvanceVirtualTime(4000);  // the movie plays synchronously
+    };
+    gMediaHooks.PlaySoundEffect = [](i32 id) { letters += id == kLetterSound; };
+    std::snprintf(gPlayer.name, sizeof gPlayer.name, "Jo Ra");
+    const bool wasVirtual = win::layer::VirtualClockInUse();
+    const u32 wasTime = win::timeGetTime();
+    win::layer::UseVirtualClock(true);
+    win::layer::SetVirtualTime(1000);
+    ShowAwards(2);
+    InitAwards(nullptr, nullptr);
+    EXPECT_FALSE(AwardsFramePass(win::timeGetTime()));
+    EXPECT_EQ(movies, std::vector<std::string>{"Avis\\Bronze.Avi"});
+    // The movie took longer than a letter: the first letter comes at once.
+    EXPECT_FALSE(AwardsFramePass(win::timeGetTime()));
+    EXPECT_EQ(ControlText(28203), "J");
+    u32 passes = 0;
+    while (!AwardsFramePass(win::timeGetTime()) && passes++ < 1000) win::layer::AdvanceVirtualTime(50);
+    EXPECT_EQ(ControlText(28201), "Jo Ra");
+    EXPECT_EQ(letters, 4);  // the blank has no letter of its own
+    // Three more letters, each the first 50 ms step past 250 ms, then the
+    // first step past 10 s.
+    EXPECT_EQ(passes * 50, 3 * 300 + 10050u);
+    AwardsClosed(2);
+    win::layer::SetVirtualTime(wasTime);
+    win::layer::UseVirtualClock(wasVirtual);
+}
+
+TEST_F(CareerFlowTest, TheShellsTournamentSettingsReachTheScreens) {
+    InstallCareerScreenHooks();
+    TournamentDefaults d;
+    d.format = 1;
+    d.numberOfDays = 3;
+    d.species = 2;
+    d.hideRules = true;
+    d.dayLength = 40;
+    gCareerHooks.StoreTournamentDefaults(d);
+    EXPECT_EQ(gTournamentSettings.format, 1);
+    EXPECT_EQ(gTournamentSettings.days, 3);
+    EXPECT_EQ(gTournamentSettings.species, 2);
+    EXPECT_EQ(gTournamentSettings.dayLength, 40);
+    EXPECT_TRUE(gHideRules);
+    const TournamentDefaults back = gCareerHooks.TournamentSettings();
+    EXPECT_EQ(back.numberOfDays, 3);
+    EXPECT_TRUE(back.hideRules);
+    EXPECT_EQ(TimeLimitIndex(back.dayLength), 1);
+}
+
+TEST_F(CareerFlowTest, StatusTextGroups) {
+    EXPECT_EQ(StatusTextGroup(false, true, 4), 1);
+    EXPECT_EQ(StatusTextGroup(true, false, 4), 2);
+    EXPECT_EQ(StatusTextGroup(true, true, 2), 3);
+    EXPECT_EQ(StatusTextGroup(true, true, 3), 4);
+}
+
+}  // namespace

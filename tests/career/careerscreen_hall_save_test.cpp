@@ -1,0 +1,87 @@
+// The hall of fame screen's rows and the save screen's choice of the file to
+// overwrite as the description is typed or a listed game chosen.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "career/career_fixture.h"
+#include "career/halloffamescreen.h"
+#include "applib/settings.h"
+#include "career/savegamescreens.h"
+
+namespace {
+
+using namespace career;
+
+TEST(CareerHallScreen, RowsOfOneCategoryTenAtMostNamesCut) {
+    std::vector<HallEntry> entries;
+    const u8 bass = HallCategory(true, 0, 1), pike = HallCategory(true, 1, 1);
+    entries.push_back({"Pike Person", "Pikeville", 900, 0, 0, pike});
+    for (int i = 0; i < 12; ++i)
+        entries.push_back({"Angler With A Rather Long Name " + std::to_string(i), "Home", 500 - i, 0, 0, bass});
+    const std::vector<std::string> rows = HallRows(entries, bass);
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows[0], "1\tAngler With A Rather L\tHome\t500");
+    EXPECT_EQ(rows[9], "10\tAngler With A Rather L\tHome\t491");
+    EXPECT_EQ(HallRows(entries, pike), std::vector<std::string>{"1\tPike Person\tPikeville\t900"});
+    EXPECT_TRUE(HallRows(entries, HallCategory(false, 0, 1)).empty());
+    EXPECT_EQ(HallSpeciesTitle(6), "WHITE BASS");
+}
+
+class SaveScreenTest : public careertest::CareerTest {
+protected:
+    void TearDown() override {
+        gSaveScreenHooks = SaveScreenHooks{};
+        gWorldHooks = AppWorldHooks{};
+        CareerTest::TearDown();
+    }
+};
+
+TEST_F(SaveScreenTest, NothingToSaveWithoutChangesOrWhenTheQueryIsOff) {
+    gSaveScreenHooks.HasUnsavedChanges = [] { return false; };
+    EXPECT_EQ(ShowSaveGame(true), 1);
+    gSaveScreenHooks.HasUnsavedChanges = [] { return true; };
+    PutIniInt("Preferences", "SaveGameQuery", 0, nullptr);
+    EXPECT_EQ(ShowSaveGame(true), 1);
+}
+
+// A saved tournament's file as the listing reads it.
+std::vector<u8> SavedTournament(const std::string& player, const std::string& description) {
+    std::vector<u8> body;
+    careertest::Put16(body, 3);
+    careertest::Put16(body, 1);
+    careertest::PutText(body, player);
+    careertest::PutText(body, description);
+    careertest::Put32(body, 4);
+    std::vector<u8> file = {'G', 'A', 'M', ':'};
+    careertest::Put32(file, static_cast<u32>(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+TEST_F(SaveScreenTest, PrefilledDescriptionNumbersOnAndATypedMatchTargetsItsFile) {
+    gWorldHooks.LakeName = []() -> const char* { return "Lake Marlow"; };
+    std::snprintf(gPlayer.name, sizeof gPlayer.name, "Amy");
+    PrepareSaveScreen(1);
+    EXPECT_EQ(SaveDescription(), "Lake Marlow #1");
+    PutSaveFile("Kovra3D001.TOU", SavedTournament("Amy", "Lake Marlow #1"));
+    PutSaveFile("Kovra3D002.TOU", SavedTournament("Amy", "Evening run"));
+    PutSaveFile("Kovra3D003.TOU", SavedTournament("Zed", "Lake Marlow #5"));
+    PrepareSaveScreen(1);
+    EXPECT_EQ(SaveDescription(), "Lake Marlow #2");
+    EXPECT_EQ(SaveTargetRow(), -1);
+    // Rows are sorted by description: "Evening run" first.
+    SaveDescriptionTyped("Lake Marlow #1");
+    EXPECT_EQ(SaveTargetRow(), 1);
+    SaveDescriptionTyped("Lake Marlow #2");
+    EXPECT_EQ(SaveTargetRow(), -1);
+    SaveRowChosen(0);
+    EXPECT_EQ(SaveTargetRow(), 0);
+    EXPECT_EQ(SaveDescription(), "Evening run");
+    SaveRowChosen(7);  // no such row: nothing changes
+    EXPECT_EQ(SaveTargetRow(), 0);
+}
+
+}  // namespace
