@@ -641,6 +641,14 @@ void Object::Accept() {
     }
 }
 
+void Object::AdoptPeer(int fd) {
+    SetNonBlocking(fd);
+    auto p = std::make_unique<Peer>();
+    p->fd = fd;
+    p->address = INADDR_LOOPBACK;
+    peers_.push_back(std::move(p));
+}
+
 bool Object::ReadPeer(Peer& peer) {
     u32 budget = kReadBudget;
     while (budget) {

@@ -137,6 +137,10 @@ public:
     // queries. Waits up to waitMs for activity.
     void Service(u32 waitMs = 0);
 
+    // Takes a connected socket as a peer that has not said who it is yet,
+    // as Service does with an accepted connection (tests and fuzzing).
+    void AdoptPeer(int fd);
+
     Event& ReceiveEvent() { return event_; }
 
     // Counters for tests and measurements.
