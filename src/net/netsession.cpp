@@ -44,6 +44,7 @@ NetHooks DefaultNetHooks() {
     h.MasterListAdd = [](const char*, u32) {};
     h.MasterListRemove = [](u32) {};
     h.CloseMasterList = [] {};
+    h.AskNetText = [](u32) { return true; };
     h.LakeLoaded = [] { return false; };
     h.LakeName = [] { return std::string(); };
     h.LakeId = [] { return 0u; };
@@ -330,6 +331,55 @@ i32 LeaveNetworkGame(bool end) {
         gNet.joiningClosed = gNet.gameRunning = false;
         gNet.startState = gNet.dayEndPhase = 0;
     }
+    return 1;
+}
+
+i32 MasterListStart() {
+    if (!gNet.comm || !gNet.players) return 0;
+    i32 count = 0;
+    bool someoneNotReady = false;
+    for (const NetPlayerEntry& e : *gNet.players) {
+        if (e.id == 0) break;
+        if (e.readyCount) ++count;
+        else someoneNotReady = true;
+    }
+    if (someoneNotReady) {
+        if (!gNetHooks.AskNetText(0)) return 0;
+        count = gNet.playerCount;
+    }
+    if (count == 0) return 0;
+    const u32 day = gNetHooks.TournamentDay();
+    const bool underWay = gNet.tournamentGame && day != 0;
+    if (count == 1 && !underWay) {
+        gNetHooks.ShowNetText(1);
+        return 0;
+    }
+    gNet.joiningClosed = true;
+    gNet.comm->EnableJoining(false);
+    gNetHooks.CloseMasterList();
+    if (underWay) {
+        gNet.startState = 1;
+        gNet.comm->Send(0, NetAllReady, nullptr, 0, false);
+        if (count == 1) {
+            gNetHooks.ClearNotices();
+            gNetHooks.ShowDayStart(day);
+            gNet.startState = 2;
+            gNet.gameRunning = true;
+            gNet.awaitingDayStart = false;
+            gNetHooks.StartLakeClock();
+        }
+        return 1;
+    }
+    // The set-up sends the standings; the guests' acknowledgements start the day.
+    gNetHooks.TournamentSetup();
+    return 1;
+}
+
+i32 MasterListLeave() {
+    if (!gNetHooks.AskNetText(2)) return 0;
+    gNetHooks.CloseMasterList();
+    gNetHooks.OpenMultiplayerScreen();
+    LeaveNetworkGame(false);
     return 1;
 }
 

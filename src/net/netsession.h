@@ -80,6 +80,9 @@ struct NetHooks {
     void (*MasterListAdd)(const char* name, u32 id);
     void (*MasterListRemove)(u32 id);
     void (*CloseMasterList)();
+    // A question with network text n and the consent and refusal buttons:
+    // true for consent.
+    bool (*AskNetText)(u32 n);
     // The lake: loaded, its name and lake id, entering one, its conditions.
     bool (*LakeLoaded)();
     std::string (*LakeName)();
@@ -145,6 +148,11 @@ void RefreshNetPlayerTable();
 void FlushNetMessages();
 void WaitForDayOverAcks();
 NetPlayerEntry* FindNetPlayer(u32 id);
+
+// The master list's buttons: Start (1 when the day or the set-up began) and
+// Leave (1 when the game was left).
+i32 MasterListStart();
+i32 MasterListLeave();
 
 // The dispatcher: 0 goes on, negative leaves the game.
 i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size);

@@ -320,6 +320,44 @@ TEST_F(SessionFixture, LiveWellQueryKeepsOtherMessagesAndStopsWhenThePlayerLeave
     EXPECT_EQ(FindNetPlayer(kOther), nullptr);
 }
 
+TEST_F(SessionFixture, MasterListStartNeedsAnotherPlayerOutsideADayUnderWay) {
+    static int setups = 0;
+    static u32 shown = 99;
+    static bool consent = false;
+    setups = 0;
+    gNetHooks.TournamentSetup = [] { ++setups; };
+    gNetHooks.ShowNetText = [](u32 n) { shown = n; };
+    gNetHooks.AskNetText = [](u32) { return consent; };
+    gNet.hostId = kMe;
+    comm->host = true;
+    // Only the host ready, the others asked about and refused: nothing starts.
+    FindNetPlayer(kMe)->readyCount = 1;
+    consent = false;
+    EXPECT_EQ(MasterListStart(), 0);
+    EXPECT_EQ(setups, 0);
+    EXPECT_FALSE(gNet.joiningClosed);
+    // With consent the whole table counts: the set-up runs and joining closes.
+    consent = true;
+    EXPECT_EQ(MasterListStart(), 1);
+    EXPECT_EQ(setups, 1);
+    EXPECT_TRUE(gNet.joiningClosed);
+    // Alone outside a day under way: network text 1, nothing starts.
+    comm->Drop(kHost);
+    comm->Drop(kOther);
+    RefreshNetPlayerTable();
+    FindNetPlayer(kMe)->readyCount = 1;
+    gNet.joiningClosed = false;
+    EXPECT_EQ(MasterListStart(), 0);
+    EXPECT_EQ(shown, 1u);
+    EXPECT_EQ(setups, 1);
+    // Alone on a later day: the day starts at once.
+    gNetHooks.TournamentDay = [] { return 2u; };
+    gNet.startState = 0;
+    EXPECT_EQ(MasterListStart(), 1);
+    EXPECT_EQ(gNet.startState, 2);
+    EXPECT_EQ(comm->CountSent(NetAllReady), 1u);
+}
+
 TEST(NetSessionRules, StatusIntervalVersionWordAndElection) {
     EXPECT_EQ(StatusIntervalMs(5), 1000u);
     EXPECT_EQ(StatusIntervalMs(6), 1500u);
