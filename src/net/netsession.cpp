@@ -303,7 +303,7 @@ i32 LeaveNetworkGame(bool end) {
             }
             if (candidate) gNet.comm->Send(0, NetHostId, &candidate, 4, false);
         }
-        gNetHooks.SleepMs(50);
+        gNetHooks.SleepMs(250);
         gNet.comm->SavePhoneList();
         if (gNet.players)
             for (NetPlayerEntry& e : *gNet.players)
