@@ -24,9 +24,11 @@ u64 NowUs() {
     return static_cast<u64>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// The search ports of the parent process, shared by its peer children.
 dplay::Config Ports() {
+    static const pid_t parent = getpid();
     dplay::Config c;
-    c.enumPortFirst = static_cast<u16>(30000 + (getpid() % 1000) * 16);
+    c.enumPortFirst = static_cast<u16>(30000 + (parent % 1000) * 16);
     c.enumPortLast = static_cast<u16>(c.enumPortFirst + 7);
     return c;
 }
@@ -87,6 +89,7 @@ void BM_BoatPositions(benchmark::State& state) {
     const int peers = static_cast<int>(state.range(0));
     const bool garbage = state.range(1) != 0;
     const int frames = 120;
+    Ports();
     for (auto _ : state) {
         std::vector<pid_t> children;
         std::vector<int> pipes;
