@@ -815,6 +815,67 @@ void TackleBoxSeeds() {
     Seed("lure_catalogue", Bytes(table.begin(), table.end()));
 }
 
+// Network: a join request and a data frame as a peer sends them; game
+// messages (type, sender, payload) for the dispatcher; payloads for the decoders.
+void PutWord(Bytes& b, u32 w) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<u8>(w >> (8 * i)));
+}
+
+void NetSeeds() {
+    Bytes frames;
+    const Bytes join = [] {
+        Bytes b(16, 0);
+        b.insert(b.end(), {0x10, 0x27, 0, 0, 0, 0});  // port, two empty names
+        return b;
+    }();
+    PutWord(frames, static_cast<u32>(join.size() + 1));
+    frames.push_back(1);
+    frames.insert(frames.end(), join.begin(), join.end());
+    PutWord(frames, 1 + 7);
+    frames.push_back(5);
+    PutWord(frames, 1018);
+    frames.insert(frames.end(), {'h', 'i', 0});
+    Seed("net_frame", frames);
+    Bytes start = Text("Pine Lake");
+    start.push_back(0);
+    Bytes conditions(104, 0);
+    conditions[56] = 2;   // season
+    conditions[40] = 7;   // hour
+    start.insert(start.end(), conditions.begin(), conditions.end());
+    PutWord(start, 0x41800000);  // time scale 16.0
+    Seed("net_gamestart", start);
+    Seed("net_lakeconditions", conditions);
+    Bytes dispatch;
+    PutWord(dispatch, 1001);
+    dispatch.push_back(0);
+    dispatch.insert(dispatch.end(), start.begin(), start.end());
+    Seed("net_dispatch", dispatch);
+    Bytes clock;
+    for (u32 w : {12u, 30u, 15u, 500u}) PutWord(clock, w);
+    Seed("net_clocksync", clock);
+    Bytes weather;
+    PutWord(weather, 1);
+    PutWord(weather, 12);
+    PutWord(weather, 2);
+    Seed("net_weather", weather);
+    Bytes lakes;
+    for (u32 w : {7u, 9u, 0u}) PutWord(lakes, w);
+    Seed("net_lakelist", lakes);
+    Bytes chat = Text("Angler");
+    chat.resize(33, 0);
+    chat.insert(chat.end(), {'h', 'e', 'l', 'l', 'o', 0});
+    Seed("net_servicechat", chat);
+    Seed("net_text", Text("hello"));
+    Bytes boat(24, 0);
+    Seed("net_boatstate", boat);
+    Bytes live;
+    for (u32 w : {3u, 120u, 60u, 5u, 0u}) PutWord(live, w);
+    Seed("net_livewell", live);
+    Seed("net_hole", Bytes{0xFE, 0xFF, 0xFF, 0xFF});
+    Seed("net_profile", Bytes(22, 0));
+    Seed("net_standings", Bytes(3200, 0));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_seeds OUTDIR\n");
@@ -853,6 +914,7 @@ int main(int argc, char** argv) {
     AviSeeds();
     SavedGameSeeds();
     TackleBoxSeeds();
+    NetSeeds();
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
     return gFailures == 0 ? 0 : 1;

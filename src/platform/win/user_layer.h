@@ -120,4 +120,10 @@ int SystemCursorId(HCURSOR cursor);
 // the double-click time back to 500 ms; the application is active.
 void ResetWindowManager();
 
+// A routine the message pump calls each time it looks for messages
+// (PeekMessageA, GetMessageA, WaitMessage, MsgWaitForMultipleObjects), so that
+// network sockets stay serviced while modal loops run; null removes it.
+using PollHook = void (*)();
+void SetPollHook(PollHook hook);
+
 }  // namespace win::layer

@@ -196,9 +196,14 @@ int CharFor(UINT vk) {
 
 DWORD Now() { return host::Current().Milliseconds(); }
 
+// The routine that services the network sockets; called on every look for
+// messages.
+win::layer::PollHook gPollHook = nullptr;
+
 // The host to take input from, with the window manager registered as its
 // sink (again, should someone have taken the sink away).
 host::Host& InputHost() {
+    if (gPollHook) gPollHook();
     if (!host::CurrentInputSink()) layer::ConnectHost();
     return host::Current();
 }
@@ -596,5 +601,9 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
     if (paint && paint->hdc) gdi::RemoveDc(paint->hdc);
     return TRUE;
 }
+
+namespace layer {
+void SetPollHook(PollHook hook) { user::gPollHook = hook; }
+}  // namespace layer
 
 }  // namespace win

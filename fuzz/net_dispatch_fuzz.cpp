@@ -1,0 +1,58 @@
+// The dispatcher: the first four bytes are the type, the fifth the sender
+// (1 the host, 2 this player, 3 another), the rest the payload, handed over as
+// the pump does (one zero byte beyond the payload).
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "net/netsession.h"
+
+namespace {
+class QuietComm : public net::GSComm {
+public:
+    QuietComm() : GSComm(net::kProviderTcpIp) {
+        for (u32 id = 1; id <= 3; ++id) {
+            auto* p = new net::GSCommPlayer;
+            p->id = id;
+            p->SetName("p");
+            AddPlayer(p);
+        }
+    }
+    i32 Send(u32, u32, const void*, u32, bool) override { return 0; }
+    i32 GetPlayerList(net::GSCommPlayer** first) override {
+        if (first) *first = players_.First();
+        return 0;
+    }
+    i32 RemovePlayer(u32) override { return 0; }
+    i32 Close() override { return 0; }
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 5 || size > 0x10000) return 0;
+    auto* comm = new QuietComm;
+    net::gNetHooks = net::DefaultNetHooks();
+    net::gNetHooks.SleepMs = [](u32) {};
+    net::gNetHooks.LakeLoaded = [] { return true; };
+    net::gNet = net::NetSession{};
+    net::gNet.comm = comm;
+    net::gNet.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
+    net::gNet.localId = 2;
+    net::gNet.hostId = 1;
+    net::gNet.gameRunning = true;
+    net::gNet.tournamentGame = data[4] & 0x80;
+    net::RefreshNetPlayerTable();
+    u32 type;
+    std::memcpy(&type, data, 4);
+    const u32 from = 1 + data[4] % 3;
+    std::vector<u8> payload(data + 5, data + size);
+    const u32 n = static_cast<u32>(payload.size());
+    payload.push_back(0);
+    net::HandleNetMessage(type, from, payload.data(), n);
+    // A lost session deletes the comm object itself.
+    delete net::gNet.comm;
+    net::gNet.comm = nullptr;
+    net::gNet.players.reset();
+    return 0;
+}

@@ -1,0 +1,457 @@
+// The dispatcher of received game messages and the small senders.
+#include "net/netsession.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "net/gsdplay.h"
+
+namespace net {
+namespace {
+
+bool IsGuest() { return !IsGameHost(); }
+
+void HostTakeOver() {
+    if (!gNet.gameRunning) {
+        if (!gNet.tournamentGame || gNetHooks.TournamentDay() == 0) gNetHooks.OpenLakeSelect(3000);
+        return;
+    }
+    if (gNet.startState == 0 && gNetHooks.LakeConditionsOpen()) {
+        if (const NetPlayerEntry* me = FindNetPlayer(gNet.localId)) gNetHooks.OpenMasterList(me->name, me->id);
+        if (NetPlayerEntry* me = FindNetPlayer(gNet.localId)) ++me->readyCount;
+    }
+}
+
+void StartDayForEverybody() {
+    gNet.startState = 2;
+    gNet.gameRunning = true;
+    gNet.awaitingDayStart = false;
+    if (IsGuest()) gNet.comm->Send(gNet.hostId, NetAllReady, nullptr, 0, false);
+    gNetHooks.StartLakeClock();
+}
+
+i32 OnAllReady(u32 from) {
+    if (IsGuest() && from != gNet.hostId) return 0;
+    if (gNet.startState == 0) {
+        if (!(gNet.tournamentGame && gNetHooks.TournamentDay() == 0)) {
+            gNet.startState = 1;
+            return 0;
+        }
+    } else if (gNet.startState == 1 && gNet.tournamentGame) {
+        if (!gNet.gameRunning || !gNet.awaitingDayStart)
+            gNet.comm->Send(gNet.hostId, NetPlayerHello, &gNet.localId, 4, true);
+        gNetHooks.ClearNotices();
+        gNetHooks.ShowDayStart(gNetHooks.TournamentDay());
+    }
+    StartDayForEverybody();
+    return 0;
+}
+
+i32 OnPlayerHello(u32 from) {
+    if (IsGameHost()) {
+        gNet.comm->Send(0, NetHostId, &gNet.localId, 4, true);
+        gNet.comm->Send(0, NetGameId, gNet.gameId, 16, true);
+        if (gNet.joiningClosed) gNet.comm->Send(from, NetGameClosed, nullptr, 0, false);
+        gNet.comm->Send(from, NetTournamentFlag, &gNet.tournamentGame, 4, false);
+    }
+    RefreshNetPlayerTable();
+    if (!IsGameHost() || from == gNet.localId) return 0;
+    NetPlayerEntry* row = FindNetPlayer(from);
+    if (!row) return 0;
+    const bool underWay = gNet.tournamentGame && gNetHooks.TournamentDay() != 0;
+    if (!row->lakeConfirmed && !underWay) {
+        gNet.comm->Send(from, NetLakeListRequest, nullptr, 0, false);
+    } else if (gNet.gameRunning && !row->lakeConfirmed && underWay) {
+        row->lakeConfirmed = 1;
+        SendGameStart(from);
+    }
+    return 0;
+}
+
+i32 OnPlayerLeft(u32 from) {
+    NetPlayerEntry* row = FindNetPlayer(from);
+    if (row) {
+        row->version = 0;
+        GSCommPlayer* first = nullptr;
+        std::vector<u32> present;
+        if (gNet.comm->GetPlayerList(&first) == 0)
+            for (GSCommPlayer* p = first; p; p = GSCMList<GSCommPlayer>::Next(p)) present.push_back(p->id);
+        const u32 newHost = ElectHost(from, present);
+        const bool wasHost = gNet.hostId == gNet.localId;
+        gNet.hostId = newHost;
+        if (newHost == gNet.localId && !wasHost) {
+            gNet.comm->Send(0, NetHostId, &gNet.localId, 4, false);
+            HostTakeOver();
+        }
+    }
+    if (gNetHooks.MasterListOpen()) gNetHooks.MasterListRemove(from);
+    RefreshNetPlayerTable();
+    return 0;
+}
+
+i32 OnLakeList(u32 from, const u8* data, u32 size) {
+    if (from == gNet.localId || from == gNet.hostId) return 0;
+    NetPlayerEntry* row = FindNetPlayer(from);
+    std::vector<u32> ids;
+    if (!row || !DecodeLakeList(data, size, &ids)) return 0;
+    bool removed = false;
+    if (gNetHooks.LakeLoaded()) {
+        if (std::find(ids.begin(), ids.end(), gNetHooks.LakeId()) == ids.end()) {
+            const std::string lake = gNetHooks.LakeName();
+            gNet.comm->Send(from, NetMissingLake, lake.c_str(), static_cast<u32>(lake.size() + 1), false);
+            char text[160];
+            std::snprintf(text, sizeof text, "Player %s is being removed because they don't have the current lake",
+                          row->name);
+            gNetHooks.ShowText(text);
+            gNet.comm->RemovePlayer(from);
+            removed = true;
+        }
+    } else {
+        u32 local[kMaxLakeIds] = {};
+        const u32 n = std::min<u32>(gNetHooks.LakeListIds(local, kMaxLakeIds), kMaxLakeIds);
+        for (u32 i = 0; i < n; ++i)
+            if (std::find(ids.begin(), ids.end(), local[i]) == ids.end()) gNetHooks.SetLakeAvailable(i, false);
+    }
+    row = FindNetPlayer(from);
+    if (gNet.gameRunning && !removed && row) {
+        row->lakeConfirmed = 1;
+        SendGameStart(from);
+    }
+    return 0;
+}
+
+i32 OnGameStart(const u8* data, u32 size) {
+    if (IsGameHost()) return 0;
+    GameStartMsg m;
+    if (!DecodeGameStart(data, size, &m)) return 0;
+    // The lake must be one of ours.
+    if (!gNetHooks.LakeInList(m.lakeName.c_str())) return 0;
+    gNetHooks.ClearNotices();
+    const bool pastDay0 = gNet.tournamentGame && gNetHooks.TournamentDay() != 0;
+    const bool sameLake = gNetHooks.LakeLoaded() && strcasecmp(gNetHooks.LakeName().c_str(), m.lakeName.c_str()) == 0;
+    if ((!gNet.gameRunning || !sameLake) && !pastDay0) {
+        const bool was = gNet.gameRunning;
+        gNet.gameRunning = true;
+        if (!gNetHooks.EnterLake(m.lakeName.c_str())) {
+            gNet.gameRunning = was;
+            return 0;
+        }
+        gNet.gameRunning = was;
+    }
+    if (gNetHooks.LakeLoaded()) {
+        gNetHooks.ApplyLakeConditions(m.conditions);
+        if (gNet.tournamentGame) {
+            if (gNetHooks.TournamentDay() == 0) gNet.awaitingDayStart = true;
+            if (m.hasStatus && !(gNet.gameRunning && gNet.startState == 0)) gNetHooks.SetStatus(m.status);
+        }
+        gNetHooks.SetTimeScale(m.timeScale);
+    }
+    if (!gNet.gameRunning) {
+        gNet.gameRunning = true;
+        gNet.awaitingDayStart = true;
+        gNetHooks.OpenLakeConditions(3000);
+    }
+    gNet.gameRunning = true;
+    return 0;
+}
+
+}  // namespace
+
+i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
+    if (!gNet.comm) return 0;
+    // Size, type and sender first: a refused message does nothing at all.
+    if (!AcceptMessage(type, from, gNet.hostId, size)) {
+        Trace("HandleNetMessage - message %u of %u bytes from %u refused", type, size, from);
+        return 0;
+    }
+    switch (type) {
+    case NetNotice: {
+        std::string text;
+        if (DecodeText(data, size, &text)) gNetHooks.ShowNotice(text.c_str(), 5000);
+        return 0;
+    }
+    case NetGameStart: return OnGameStart(data, size);
+    case NetClockSync: {
+        ClockSyncMsg t;
+        if (!DecodeClockSync(data, size, &t) || !gNet.gameRunning || !gNetHooks.LakeLoaded()) return 0;
+        gNetHooks.ClockAdvance();
+        gNetHooks.ClockSet(t);
+        gNetHooks.ClockAdvance();
+        return 0;
+    }
+    case NetHostId: {
+        u32 id = 0;
+        DecodeU32(data, size, &id);
+        // A host id must name a player of the table (or ourselves).
+        if (id != gNet.localId && !FindNetPlayer(id)) return 0;
+        if (gNet.hostId == gNet.localId && gNet.localId) {
+            if (id != gNet.localId) gNet.comm->Send(0, NetHostId, &gNet.localId, 4, false);
+            return 0;
+        }
+        gNet.hostId = id;
+        if (gNet.hostId == gNet.localId) HostTakeOver();
+        return 0;
+    }
+    case NetAllReady: return OnAllReady(from);
+    case NetPlayerReady: {
+        NetPlayerEntry* row = FindNetPlayer(from);
+        if (!row) return 0;
+        ++row->readyCount;
+        if (gNetHooks.MasterListOpen() && row->readyCount < 2) gNetHooks.MasterListAdd(row->name, row->id);
+        return 0;
+    }
+    case NetDayOver:
+        if (!IsGuest()) return 0;
+        gNet.gameRunning = false;
+        gNetHooks.DismissDayDialogs();
+        if (gNet.dayEndPhase == 0) gNet.dayEndPhase = 1;
+        gNet.startState = 0;
+        gNet.comm->Send(gNet.hostId, NetDayOverAck, nullptr, 0, true);
+        return 0;
+    case NetDayOverAck:
+        if (NetPlayerEntry* row = FindNetPlayer(from)) ++row->readyCount;
+        return 0;
+    case NetLiveWellQuery: {
+        const LiveWellReplyMsg s = gNetHooks.LiveWellSummary();
+        gNet.comm->Send(gNet.hostId, NetLiveWellReply, s.values, 20, false);
+        return 0;
+    }
+    case NetLiveWellReply: return 0;
+    case NetStandings: {
+        std::vector<u32> words;
+        if (!DecodeStandings(data, size, &words)) return 0;
+        gNetHooks.TournamentSetup();
+        gNetHooks.SetStandings(words);
+        gNet.comm->Send(gNet.hostId, NetStandingsAck, nullptr, 0, true);
+        gNet.startState = 1;
+        return 0;
+    }
+    case NetStandingsAck:
+        if (IsGameHost() && gNet.startState < 1) {
+            gNet.startState = 1;
+            gNet.comm->Send(0, NetAllReady, nullptr, 0, false);
+        }
+        return 0;
+    case NetFinalStandings: {
+        std::vector<u32> words;
+        if (!DecodeStandings(data, size, &words)) return 0;
+        if (gNet.dayEndPhase == 1) gNetHooks.SetStandings(words);
+        gNet.dayEndPhase = 2;
+        return 0;
+    }
+    case NetLakeConditions: {
+        LakeConditions c;
+        if (DecodeLakeConditions(data, size, &c) && gNetHooks.LakeLoaded()) gNetHooks.ApplyLakeConditions(c);
+        return 0;
+    }
+    case NetMoveToHole: {
+        i32 hole = 0;
+        if (gNet.tournamentGame && DecodeMoveToHole(data, size, gNetHooks.HoleCount(), &hole))
+            gNetHooks.MoveToHole(hole);
+        return 0;
+    }
+    case NetBoatState: {
+        BoatStateMsg s;
+        if (!gNet.gameRunning || !gNetHooks.LakeLoaded() || !DecodeBoatState(data, size, &s)) return 0;
+        NetPlayerEntry* row = FindNetPlayer(from);
+        if (!row) return 0;
+        row->version = s.version;
+        if (row->boat) gNetHooks.SetOpponentBoat(row->boat, s);
+        return 0;
+    }
+    case NetBoatStateRequest:
+        if (gNet.startState && gNetHooks.LakeLoaded()) SendBoatState();
+        return 0;
+    case NetChat:
+    case NetWhisper: {
+        std::string text;
+        const NetPlayerEntry* row = FindNetPlayer(from);
+        if (!DecodeText(data, size, &text) || !row) return 0;
+        char line[600];
+        std::snprintf(line, sizeof line, type == NetChat ? "%s: %s" : "Whispered From %s: %s", row->name,
+                      text.c_str());
+        gNetHooks.ShowNotice(line, 5000);
+        gNetHooks.ChatLine(line, type == NetWhisper);
+        return 0;
+    }
+    case NetGameClosed:
+        if (!IsGuest()) return 0;
+        gNet.hostId = 0;
+        gNetHooks.ShowNetText(7);
+        return -1;
+    case NetWeather:
+        if (DecodeWeather(data, size) && gNetHooks.LakeLoaded()) gNetHooks.ApplyWeather(data, size);
+        return 0;
+    case NetTournamentFlag: {
+        u32 flag = 0;
+        if (DecodeU32(data, size, &flag)) gNet.tournamentGame = flag;
+        return 0;
+    }
+    case NetHostIdRequest:
+        if (IsGameHost()) gNet.comm->Send(from, NetHostId, &gNet.localId, 4, false);
+        return 0;
+    case NetLakeListRequest: {
+        if (!IsGuest() || from == gNet.localId) return 0;
+        u32 ids[kMaxLakeIds] = {};
+        u32 n = std::min<u32>(gNetHooks.LakeListIds(ids, kMaxLakeIds), kMaxLakeIds);
+        u32 count = 0;
+        while (count < n && ids[count]) ++count;
+        gNet.comm->Send(from, NetLakeList, ids, 4 * count, false);
+        return 0;
+    }
+    case NetLakeList: return OnLakeList(from, data, size);
+    case NetMissingLake: {
+        std::string name;
+        DecodeText(data, size, &name);
+        char text[160];
+        std::snprintf(text, sizeof text, "Missing lake %s.", name.c_str());
+        gNetHooks.ShowText(text);
+        return -1;
+    }
+    case NetPlayerProfile: {
+        u32 skill = 0;
+        u8 experience[18];
+        if (DecodeProfile(data, size, &skill, experience)) gNetHooks.SetPlayerProfile(skill, experience);
+        return 0;
+    }
+    case NetGameId:
+        if (IsGuest()) DecodeGameId(data, size, gNet.gameId);
+        return 0;
+    case NetPlayerHello: return OnPlayerHello(from);
+    case NetPlayerLeft: return OnPlayerLeft(from);
+    case NetSessionLost:
+        gNetHooks.ShowNetText(6);
+        LeaveNetworkGame(true);
+        return -1;
+    case NetServiceChat:
+    case NetServiceSpecialChat:
+    case NetServicePrivate: {
+        ServiceChatMsg m;
+        if (!DecodeServiceChat(data, size, &m)) return 0;
+        char line[600];
+        std::snprintf(line, sizeof line, "%s: %s", m.name.c_str(), m.text.c_str());
+        gNetHooks.ShowNotice(line, 5000);
+        return 0;
+    }
+    default: return 0;
+    }
+}
+
+i32 SendChatText(u32 to, i32 mode, const char* text) {
+    if (!gNet.comm || !text) return -1;
+    const u32 type = mode == 1 ? NetWhisper : mode == 3 ? NetNotice : NetChat;
+    if (mode == 2) {
+        const NetPlayerEntry* row = FindNetPlayer(to);
+        if (!row) return -1;
+        return gNet.comm->SendUserComplaint(row->name, text, static_cast<u32>(std::strlen(text) + 1));
+    }
+    return gNet.comm->Send(to, type, text, static_cast<u32>(std::strlen(text) + 1), false);
+}
+
+i32 SendPlayerProfile(u32 to) {
+    if (!gNet.comm) return 0;
+    u8 buf[kProfileBytes] = {};
+    u32 skill = 0;
+    gNetHooks.GetPlayerProfile(&skill, buf + 4);
+    std::memcpy(buf, &skill, 4);
+    return gNet.comm->Send(to, NetPlayerProfile, buf, sizeof buf, true);
+}
+
+i32 SendGameStart(u32 to) {
+    if (!gNet.comm) return 1;
+    gNet.comm->Send(to, NetTournamentFlag, &gNet.tournamentGame, 4, false);
+    LakeConditions c{};
+    gNetHooks.GetLakeConditions(&c);
+    const std::string lake = gNetHooks.LakeName();
+    std::vector<u8> buf(lake.begin(), lake.end());
+    buf.push_back(0);
+    const u8* cp = reinterpret_cast<const u8*>(&c);
+    buf.insert(buf.end(), cp, cp + sizeof c);
+    u32 status[16] = {};
+    if (gNet.tournamentGame && gNetHooks.GetStatus(status)) {
+        const u8* sp = reinterpret_cast<const u8*>(status);
+        buf.insert(buf.end(), sp, sp + sizeof status);
+    }
+    const f32 scale = gNetHooks.TimeScale();
+    const u8* fp = reinterpret_cast<const u8*>(&scale);
+    buf.insert(buf.end(), fp, fp + 4);
+    const i32 r = gNet.comm->Send(to, NetGameStart, buf.data(), static_cast<u32>(buf.size()), true);
+    if (r == 0) SendPlayerProfile(to);
+    return r;
+}
+
+i32 BroadcastTournamentRecord(const void* data, u32 size) {
+    if (!gNet.comm) return 0;
+    gNet.comm->Send(0, gNet.dayEndPhase ? NetFinalStandings : NetStandings, data, size, true);
+    return 0;
+}
+
+i32 BroadcastLakeConditions(const void* data, u32 size) {
+    if (!gNet.comm) return 0;
+    gNet.comm->Send(0, NetLakeConditions, data, size, false);
+    return 0;
+}
+
+i32 SendTournamentSignal(u32 to, u32 value) {
+    if (!gNet.comm) return -1;
+    return gNet.comm->Send(to, NetMoveToHole, &value, 4, true);
+}
+
+// Other messages that arrive meanwhile wait in a backlog and are dispatched
+// once the answer is in (or the player has gone).
+bool QueryPlayerLiveWell(u32 id, LiveWellReplyMsg* out) {
+    *out = LiveWellReplyMsg{};
+    if (!gNet.comm || !IsGameHost() || !FindNetPlayer(id)) return false;
+    struct Held {
+        u32 type, from;
+        std::vector<u8> data;
+    };
+    std::vector<Held> backlog;
+    bool answered = false;
+    gNet.comm->Send(id, NetLiveWellQuery, nullptr, 0, false);
+    gNetHooks.SleepMs(250);
+    for (int pass = 0; pass < 5 && !answered && gNet.comm; ++pass) {
+        for (int tries = 0; tries < 100 && !answered && gNet.comm; ++tries) {
+            u32 size = 0;
+            if (gNet.comm->PeekNextMessage(&size) != 0) {
+                gNetHooks.PumpWindowMessages();
+                gNetHooks.SleepMs(50);
+                continue;
+            }
+            std::vector<u8> buf(std::max<u32>(size, 8) + 1, 0);
+            u32 type = 0, from = 0, got = static_cast<u32>(buf.size() - 1);
+            if (gNet.comm->Receive(&type, &from, buf.data(), &got, 0) != 0) {
+                gNet.comm->DropNextMessage();
+                Trace("QueryPlayerLiveWell - receive failed");
+                continue;
+            }
+            if (type == NetLiveWellReply && from == id && DecodeLiveWellReply(buf.data(), got, out)) {
+                answered = true;
+                break;
+            }
+            buf.resize(got);
+            const bool leaver = type == NetPlayerLeft && from == id;
+            backlog.push_back(Held{type, from, std::move(buf)});
+            if (leaver) {
+                pass = 5;
+                break;
+            }
+        }
+        if (!answered && pass < 4 && gNet.comm) {
+            gNet.comm->Send(id, NetLiveWellQuery, nullptr, 0, false);
+            gNetHooks.SleepMs(150);
+            gNetHooks.PumpWindowMessages();
+        }
+    }
+    for (Held& h : backlog) {
+        h.data.push_back(0);
+        if (HandleNetMessage(h.type, h.from, h.data.data(), static_cast<u32>(h.data.size() - 1)) < 0) {
+            LeaveNetworkGame(false);
+            break;
+        }
+    }
+    return answered;
+}
+
+}  // namespace net

@@ -1,0 +1,505 @@
+// The network session: connecting, the player table, the host, the pump.
+#include "net/netsession.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include "net/gsdplay.h"
+
+namespace net {
+
+NetSession gNet;
+
+namespace {
+const u8 kFreeGameApp[16] = {0xE0, 0x18, 0x6B, 0x39, 0xBF, 0xD3, 0xD2, 0x11,
+                             0x84, 0xF4, 0x00, 0x10, 0x4B, 0x21, 0x48, 0xF7};
+const u8 kTournamentApp[16] = {0xE1, 0x18, 0x6B, 0x39, 0xBF, 0xD3, 0xD2, 0x11,
+                               0x84, 0xF4, 0x00, 0x10, 0x4B, 0x21, 0x48, 0xF7};
+
+u32 DefaultNow() {
+    using namespace std::chrono;
+    return static_cast<u32>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+}  // namespace
+
+NetHooks DefaultNetHooks() {
+    NetHooks h{};
+    h.NowMs = &DefaultNow;
+    h.SleepMs = [](u32 ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    h.PumpWindowMessages = [] {};
+    h.ShowNetText = [](u32) {};
+    h.ShowText = [](const char*) {};
+    h.ShowNotice = [](const char*, u32) {};
+    h.ClearNotices = [] {};
+    h.PostCommand = [](u32) {};
+    h.OpenLakeSelect = [](u32) {};
+    h.OpenLakeConditions = [](u32) {};
+    h.OpenMultiplayerScreen = [] {};
+    h.LakeConditionsOpen = [] { return false; };
+    h.OpenMasterList = [](const char*, u32) {};
+    h.MasterListOpen = [] { return false; };
+    h.MasterListAdd = [](const char*, u32) {};
+    h.MasterListRemove = [](u32) {};
+    h.CloseMasterList = [] {};
+    h.AskNetText = [](u32) { return true; };
+    h.LakeLoaded = [] { return false; };
+    h.LakeName = [] { return std::string(); };
+    h.LakeId = [] { return 0u; };
+    h.EnterLake = [](const char*) { return false; };
+    h.ApplyLakeConditions = [](const LakeConditions&) {};
+    h.GetLakeConditions = [](LakeConditions*) { return false; };
+    h.LakeListIds = [](u32*, u32) { return 0u; };
+    h.SetLakeAvailable = [](u32, bool) {};
+    h.LakeInList = [](const char*) { return true; };
+    h.ClockAdvance = [] {};
+    h.ClockSet = [](const ClockSyncMsg&) {};
+    h.ClockGet = [](ClockSyncMsg*) { return false; };
+    h.StartLakeClock = [] {};
+    h.SetTimeScale = [](f32) {};
+    h.TimeScale = [] { return 1.0f; };
+    h.FishingDayOver = [] { return false; };
+    h.ApplyWeather = [](const u8*, u32) {};
+    h.TakeWeather = [] { return std::vector<u8>(); };
+    h.LocalBoatState = [] { return BoatStateMsg{}; };
+    h.CreateOpponentBoat = [](u32) -> void* { return nullptr; };
+    h.DestroyOpponentBoat = [](void*) {};
+    h.SetOpponentBoat = [](void*, const BoatStateMsg&) {};
+    h.DismissDayDialogs = [] {};
+    h.LiveWellSummary = [] { return LiveWellReplyMsg{}; };
+    h.PlayerName = [] { return std::string("Angler"); };
+    h.PlayerInfo = [] { return std::string(); };
+    h.SetPlayerProfile = [](u32, const u8*) {};
+    h.GetPlayerProfile = [](u32* s, u8* e) {
+        *s = 0;
+        std::memset(e, 0, 18);
+    };
+    h.ChatLine = [](const char*, bool) {};
+    h.TournamentDay = [] { return 0u; };
+    h.TournamentSetup = [] {};
+    h.SetStandings = [](const std::vector<u32>&) { return true; };
+    h.GetStatus = [](u32*) { return false; };
+    h.SetStatus = [](const u32*) { return true; };
+    h.HoleCount = [] { return 5u; };
+    h.MoveToHole = [](i32) {};
+    h.ShowDayStart = [](u32) {};
+    return h;
+}
+
+NetHooks gNetHooks = DefaultNetHooks();
+
+u32 ComputeVersionWord(const char* release, const char* patch) {
+    auto digits = [](const char* s, u32* before, u32* after) {
+        const char* dot = s ? std::strchr(s, '.') : nullptr;
+        *before = *after = 0;
+        if (!dot) return;
+        if (dot > s && dot[-1] >= '0' && dot[-1] <= '9') *before = static_cast<u32>(dot[-1] - '0');
+        if (dot[1] >= '0' && dot[1] <= '9') *after = static_cast<u32>(dot[1] - '0');
+    };
+    u32 a, b, c, d;
+    digits(release, &a, &b);
+    digits(patch, &c, &d);
+    return (a << 12) | (b << 8) | (c << 4) | d;
+}
+
+u32 StatusIntervalMs(i32 players) { return 1000 + (players < 6 ? 0 : static_cast<u32>(5 * players - 25) * 100); }
+
+NetPlayerEntry* FindNetPlayer(u32 id) {
+    if (!gNet.players || id == 0) return nullptr;
+    for (NetPlayerEntry& e : *gNet.players) {
+        if (e.id == 0) return nullptr;
+        if (e.id == id) return &e;
+    }
+    return nullptr;
+}
+
+i32 ConnectNetworkGame(u32 providerType) {
+    if (gNet.comm) {
+        Trace("Connect - You've already got a connection going!");
+        return 2;
+    }
+    gNet.comm = CreateComm(providerType, "Kovra3D", gNet.tournamentGame ? kTournamentApp : kFreeGameApp);
+    if (!gNet.comm) {
+        Trace("Bad Transport type asked for");
+        LeaveNetworkGame(true);
+        return 1;
+    }
+    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    std::random_device rd;
+    for (u8& b : gNet.gameId) b = static_cast<u8>(rd());
+    return 0;
+}
+
+i32 StartNetworkGame(u32 sessionIndex) {
+    if (!gNet.comm) return -1;
+    if (gNet.versionWord == 0) gNet.versionWord = ComputeVersionWord("Release Version 1.2", "0.0");
+    const std::string name = gNetHooks.PlayerName();
+    const std::string gameName = "Kovra with " + name;
+    gNet.networkGame = true;
+    gNetHooks.ClearNotices();
+    i32 r = sessionIndex == 0 ? gNet.comm->OpenSession(".\\", ".\\Kovra3D.EXE", gameName.c_str(), kMaxNetPlayers)
+                              : gNet.comm->JoinSession(sessionIndex - 1);
+    if (r != 0) {
+        if (r == -32) return 0;
+        if (r == -1) return r;
+        LeaveNetworkGame(false);
+        return r;
+    }
+    if (sessionIndex) gNetHooks.ClearNotices();
+    gNetHooks.PumpWindowMessages();
+    gNet.localId = gNet.comm->CreatePlayer(name.c_str(), gNetHooks.PlayerInfo().c_str());
+    if (gNet.localId == 0) {
+        Trace("Can't create a player");
+        LeaveNetworkGame(true);
+        return -1;
+    }
+    RefreshNetPlayerTable();
+    if (IsGameHost()) {
+        gNet.hostId = gNet.localId;
+        gNetHooks.OpenLakeSelect(3000);
+        return 0;
+    }
+    const std::string joined = name + " joined the game.";
+    SendChatText(0, 3, joined.c_str());
+    return 0;
+}
+
+bool IsGameHost() {
+    if (!gNet.comm) return true;
+    if (gNet.hostId != 0 && gNet.hostId == gNet.localId) return true;
+    return gNet.comm->IsHost();
+}
+
+void RefreshNetPlayerTable() {
+    if (!gNet.comm || !gNet.players) return;
+    GSCommPlayer* first = nullptr;
+    if (gNet.comm->GetPlayerList(&first) != 0) return;
+    std::array<NetPlayerEntry, kMaxNetPlayers> old = *gNet.players;
+    for (NetPlayerEntry& e : old) e.seen = 0;
+    *gNet.players = {};
+    u32 row = 0;
+    for (GSCommPlayer* p = first; p && row < kMaxNetPlayers; p = GSCMList<GSCommPlayer>::Next(p)) {
+        NetPlayerEntry* prev = nullptr;
+        for (NetPlayerEntry& e : old)
+            if (e.id == p->id) prev = &e;
+        NetPlayerEntry& dst = (*gNet.players)[row++];
+        if (prev) {
+            dst = *prev;
+            prev->seen = 1;
+        } else {
+            dst.id = p->id;
+            std::memcpy(dst.name, p->name, sizeof dst.name);
+            std::memcpy(dst.info, p->info, sizeof dst.info);
+            if (p->id != gNet.localId) dst.boat = gNetHooks.CreateOpponentBoat(p->id);
+        }
+        dst.name[sizeof dst.name - 1] = 0;
+        dst.info[sizeof dst.info - 1] = 0;
+    }
+    gNet.playerCount = static_cast<i32>(row);
+    for (NetPlayerEntry& e : old)
+        if (e.id && !e.seen && e.id != gNet.localId && e.boat) gNetHooks.DestroyOpponentBoat(e.boat);
+}
+
+i32 MarkPlayerReady() {
+    if (!gNet.comm || !gNet.players) return -1;
+    if (IsGameHost()) {
+        for (NetPlayerEntry& e : *gNet.players) e.readyCount = e.id == gNet.localId ? e.readyCount + 1 : 0;
+        gNet.dayEndPhase = 0;
+        gNet.startState = 0;
+        gNet.gameRunning = true;
+        gNetHooks.OpenLakeConditions(3000);
+        if (gNet.tournamentGame) gNetHooks.OpenMasterList(gNetHooks.PlayerName().c_str(), gNet.localId);
+    } else {
+        gNet.gameRunning = false;
+        gNet.startState = 0;
+        gNet.dayEndPhase = 0;
+        gNet.comm->Send(gNet.hostId, NetPlayerHello, &gNet.localId, 4, true);
+    }
+    return -1;
+}
+
+void FlushNetMessages() {
+    if (!gNet.comm) return;
+    u32 size = 0;
+    int failures = 0;
+    while (gNet.comm && gNet.comm->PeekNextMessage(&size) == 0) {
+        std::vector<u8> buf(std::max<u32>(size, 8) + 1);
+        u32 type = 0, from = 0, got = size;
+        if (gNet.comm->Receive(&type, &from, buf.data(), &got, 0) != 0) {
+            if (++failures >= 3) {
+                gNet.comm->DropNextMessage();
+                failures = 0;
+            }
+            gNetHooks.SleepMs(10);
+        } else {
+            failures = 0;
+        }
+    }
+}
+
+void WaitForDayOverAcks() {
+    if (!gNet.comm || !gNet.players) return;
+    for (;;) {
+        gNetHooks.SleepMs(150);
+        gNetHooks.PumpWindowMessages();
+        PumpNetworkGame();
+        if (!gNet.comm || !gNet.players) return;
+        bool sent = false;
+        for (NetPlayerEntry& e : *gNet.players) {
+            if (e.id == 0) break;
+            if (e.id == gNet.localId) {
+                e.readyCount = std::max<u32>(e.readyCount, 1);
+                continue;
+            }
+            if (e.readyCount == 0 && e.resendCount < kMaxDayOverResends) {
+                ++e.resendCount;
+                gNet.comm->Send(e.id, NetDayOver, nullptr, 0, false);
+                sent = true;
+            }
+        }
+        if (!sent) break;
+    }
+    for (NetPlayerEntry& e : *gNet.players) {
+        if (e.id == 0) break;
+        e.readyCount = 1;
+        e.resendCount = 0;
+    }
+}
+
+u32 ElectHost(u32 leaver, const std::vector<u32>& present) {
+    auto listed = [&](u32 id) { return std::find(present.begin(), present.end(), id) != present.end(); };
+    if (gNet.hostId && listed(gNet.hostId)) return gNet.hostId;
+    if (!gNet.players || present.size() <= 1) return gNet.localId;
+    u32 rows = 0, start = 0;
+    while (rows < kMaxNetPlayers && (*gNet.players)[rows].id) {
+        if ((*gNet.players)[rows].id == leaver) start = rows;
+        ++rows;
+    }
+    // The walk covers every row of the table, so that members whose rows
+    // are not all present still meet the same first present player.
+    for (u32 step = 0, row = start; step < rows; ++step, row = (row + 1) % rows) {
+        const u32 id = (*gNet.players)[row].id;
+        if (id == gNet.localId) return gNet.localId;
+        if (listed(id)) return id;
+    }
+    return gNet.localId;
+}
+
+i32 LeaveNetworkGame(bool end) {
+    if (gNet.comm) {
+        const std::string notice = gNetHooks.PlayerName() + " left the game";
+        gNet.comm->Send(0, NetNotice, notice.c_str(), static_cast<u32>(notice.size() + 1), false);
+        if (IsGameHost() && gNet.players) {
+            // A leaving host names the next row as its successor.
+            u32 candidate = 0;
+            for (const NetPlayerEntry& e : *gNet.players) {
+                if (e.id == 0) break;
+                if (e.id != gNet.localId) {
+                    candidate = e.id;
+                    break;
+                }
+            }
+            if (candidate) gNet.comm->Send(0, NetHostId, &candidate, 4, false);
+        }
+        gNetHooks.SleepMs(250);
+        gNet.comm->SavePhoneList();
+        if (gNet.players)
+            for (NetPlayerEntry& e : *gNet.players)
+                if (e.boat) gNetHooks.DestroyOpponentBoat(e.boat);
+        if (gNet.players) *gNet.players = {};
+        gNet.playerCount = 0;
+        std::memset(gNet.gameId, 0, sizeof gNet.gameId);
+        gNetHooks.CloseMasterList();
+        FlushNetMessages();
+        gNetHooks.ClearNotices();
+        gNet.awaitingDayStart = gNet.joiningClosed = gNet.gameRunning = false;
+        gNet.startState = gNet.dayEndPhase = 0;
+        gNet.hostId = gNet.localId = 0;
+        if (!end) {
+            gNetHooks.OpenMultiplayerScreen();
+            gNet.comm->Close();
+        }
+    }
+    if (end) {
+        delete gNet.comm;
+        gNet.comm = nullptr;
+        gNet.players.reset();
+        gNet.networkGame = false;
+        gNet.localId = gNet.hostId = 0;
+        gNet.joiningClosed = gNet.gameRunning = false;
+        gNet.startState = gNet.dayEndPhase = 0;
+    }
+    return 1;
+}
+
+i32 MasterListStart() {
+    if (!gNet.comm || !gNet.players) return 0;
+    i32 count = 0;
+    bool someoneNotReady = false;
+    for (const NetPlayerEntry& e : *gNet.players) {
+        if (e.id == 0) break;
+        if (e.readyCount) ++count;
+        else someoneNotReady = true;
+    }
+    if (someoneNotReady) {
+        if (!gNetHooks.AskNetText(0)) return 0;
+        count = gNet.playerCount;
+    }
+    if (count == 0) return 0;
+    const u32 day = gNetHooks.TournamentDay();
+    const bool underWay = gNet.tournamentGame && day != 0;
+    if (count == 1 && !underWay) {
+        gNetHooks.ShowNetText(1);
+        return 0;
+    }
+    gNet.joiningClosed = true;
+    gNet.comm->EnableJoining(false);
+    gNetHooks.CloseMasterList();
+    if (underWay) {
+        gNet.startState = 1;
+        gNet.comm->Send(0, NetAllReady, nullptr, 0, false);
+        if (count == 1) {
+            gNetHooks.ClearNotices();
+            gNetHooks.ShowDayStart(day);
+            gNet.startState = 2;
+            gNet.gameRunning = true;
+            gNet.awaitingDayStart = false;
+            gNetHooks.StartLakeClock();
+        }
+        return 1;
+    }
+    // The set-up sends the standings; the guests' acknowledgements start the day.
+    gNetHooks.TournamentSetup();
+    return 1;
+}
+
+i32 MasterListLeave() {
+    if (!gNetHooks.AskNetText(2)) return 0;
+    gNetHooks.CloseMasterList();
+    gNetHooks.OpenMultiplayerScreen();
+    LeaveNetworkGame(false);
+    return 1;
+}
+
+i32 SendBoatState() {
+    if (!gNet.comm) return -1;
+    BoatStateMsg s = gNetHooks.LocalBoatState();
+    u8 buf[kBoatStateBytes];
+    std::memcpy(buf, &s.x, 4);
+    std::memcpy(buf + 4, &s.y, 4);
+    std::memcpy(buf + 8, &s.word2, 4);
+    std::memcpy(buf + 12, &s.word3, 4);
+    std::memcpy(buf + 16, &s.action, 4);
+    std::memcpy(buf + 20, &gNet.versionWord, 4);
+    return gNet.comm->Send(0, NetBoatState, buf, sizeof buf, false);
+}
+
+void PumpNetworkGame() {
+    if (!gNet.comm || !gNet.localId) return;
+    const u32 now = gNetHooks.NowMs();
+    if (now - gNet.lastPump <= kPumpIntervalMs) return;
+    gNet.lastPump = now;
+    // 1. Drain into the dispatcher (not while a handler's modal box pumps).
+    i32 result = 0;
+    int failures = 0;
+    bool left = false;
+    while (result == 0 && gNet.comm && !gNet.dispatching) {
+        u32 size = 0;
+        if (gNet.comm->PeekNextMessage(&size) != 0) break;
+        // One byte more than the payload, zeroed, so that texts are terminated.
+        std::vector<u8> buf(std::max<u32>(size, 8) + 1, 0);
+        u32 type = 0, from = 0, got = static_cast<u32>(buf.size() - 1);
+        if (gNet.comm->Receive(&type, &from, buf.data(), &got, 0) != 0) {
+            // A message that cannot be received is dropped after 3 tries.
+            if (++failures >= 3) {
+                gNet.comm->DropNextMessage();
+                failures = 0;
+            } else {
+                gNetHooks.SleepMs(10);
+            }
+            continue;
+        }
+        failures = 0;
+        buf[got] = 0;
+        gNet.dispatching = true;
+        result = HandleNetMessage(type, from, buf.data(), got);
+        gNet.dispatching = false;
+    }
+    if (result < 0) {
+        LeaveNetworkGame(false);
+        left = true;
+    }
+    if (!gNet.comm) return;
+    // 2. The connection.
+    if (!left) {
+        const i32 status = gNet.comm->GetConnectionStatus();
+        if (status < 0) {
+            gNetHooks.ShowNotice("connection lost", 5000);
+            gNetHooks.PostCommand(kLostConnectionCommand);
+        } else if (status == 0 && gNet.localId) {
+            gNetHooks.ShowNetText(5);
+            LeaveNetworkGame(false);
+        }
+    }
+    if (!gNet.comm || !gNet.localId) return;
+    // 3. A free game runs once the conditions screen is closed.
+    if (!gNet.tournamentGame && gNet.gameRunning && !gNetHooks.LakeConditionsOpen() && gNet.startState == 0)
+        gNet.startState = 1;
+    if (gNet.startState) gNetHooks.ClockAdvance();
+    const bool host = IsGameHost();
+    // 4. The host's periodic messages.
+    if (host && gNet.startState) {
+        if (now - gNet.lastClockSync >= kClockSyncMs) {
+            gNet.lastClockSync = now;
+            ClockSyncMsg t;
+            if (gNetHooks.ClockGet(&t)) gNet.comm->Send(0, NetClockSync, &t, 16, false);
+        }
+        if (gNet.pendingWeather) {
+            const std::vector<u8> w = gNetHooks.TakeWeather();
+            if (!w.empty()) gNet.comm->Send(0, NetWeather, w.data(), static_cast<u32>(w.size()), false);
+            gNet.pendingWeather = false;
+        }
+        if (now - gNet.lastStatus > StatusIntervalMs(gNet.playerCount)) {
+            gNet.lastStatus = now;
+            SendBoatState();
+            gNet.comm->Send(0, NetBoatStateRequest, nullptr, 0, false);
+        }
+    }
+    // 5. The host ends the day.
+    if (host && gNet.dayEndPhase == 0 && gNet.startState && gNetHooks.FishingDayOver()) {
+        gNet.startState = 0;
+        gNet.dayEndPhase = 1;
+        gNet.gameRunning = false;
+        for (NetPlayerEntry& e : *gNet.players) e.readyCount = e.lakeConfirmed = 0;
+        gNet.joiningClosed = false;
+        gNetHooks.DismissDayDialogs();
+        gNet.comm->Send(0, NetDayOver, nullptr, 0, true);
+        WaitForDayOverAcks();
+        if (!gNet.players) return;
+        for (NetPlayerEntry& e : *gNet.players) e.readyCount = 0;
+        gNet.dayEndPhase = 2;
+    }
+    // 6. Guests keep saying hello until the host starts.
+    if (!host && gNet.hostId && now - gNet.lastGuestHello >= kGuestHelloMs) {
+        gNet.lastGuestHello = now;
+        if (!gNet.gameRunning) gNet.comm->Send(gNet.hostId, NetPlayerHello, nullptr, 0, true);
+        if (gNet.awaitingDayStart && gNet.startState == 0)
+            gNet.comm->Send(gNet.hostId, NetPlayerReady, nullptr, 0, false);
+    }
+    // 7. The day-end steps everybody goes through.
+    if (gNet.dayEndPhase == 2) {
+        gNetHooks.DismissDayDialogs();
+        gNet.gameRunning = !host;
+        gNet.dayEndPhase = 3;
+        gNet.startState = 0;
+        gNet.awaitingDayStart = false;
+        for (NetPlayerEntry& e : *gNet.players) e.lakeConfirmed = 0;
+    } else if (gNet.dayEndPhase == 3) {
+        gNetHooks.PostCommand(kDayOverCommand);
+        gNet.dayEndPhase = 4;
+    }
+}
+
+}  // namespace net

@@ -1,0 +1,179 @@
+// The game's side of a network game: the player table, the host, the start
+// and day-end handshakes, the per-frame pump and the message dispatcher.
+// Screens, the lake and the boats are reached through gNetHooks, whose
+// defaults do nothing (the network screens and the wiring come later).
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/gscomm.h"
+#include "net/netmessages.h"
+#include "platform/basetypes.h"
+
+namespace net {
+
+inline constexpr u32 kMaxNetPlayers = 100;
+inline constexpr u32 kPumpIntervalMs = 48;
+inline constexpr u32 kClockSyncMs = 15000;
+inline constexpr u32 kGuestHelloMs = 5000;
+inline constexpr u32 kMaxDayOverResends = 5;
+// Commands posted to the main window.
+inline constexpr u32 kLostConnectionCommand = 50519;
+inline constexpr u32 kDayOverCommand = 50706;
+
+struct NetPlayerEntry {
+    u32 id = 0;
+    char name[26] = {};
+    char info[54] = {};
+    void* boat = nullptr;  // the opponent boat (gNetHooks); null for the local player
+    u32 lakeConfirmed = 0;
+    u32 readyCount = 0;
+    u32 resendCount = 0;
+    u32 version = 0;
+    u32 seen = 0;
+};
+
+struct NetSession {
+    GSComm* comm = nullptr;
+    std::unique_ptr<std::array<NetPlayerEntry, kMaxNetPlayers>> players;
+    u32 localId = 0, hostId = 0;
+    bool networkGame = false;
+    u32 tournamentGame = 0;
+    bool gameRunning = false;
+    i32 startState = 0;
+    i32 dayEndPhase = 0;
+    bool awaitingDayStart = false;
+    bool joiningClosed = false;
+    i32 playerCount = 0;
+    u8 gameId[16] = {};
+    u32 versionWord = 0;
+    bool pendingWeather = false;
+    u32 lastPump = 0, lastClockSync = 0, lastStatus = 0, lastGuestHello = 0;
+    // Set while a message is being dispatched: a modal box opened by a
+    // handler pumps frames, and the nested pump must not dispatch again.
+    bool dispatching = false;
+};
+extern NetSession gNet;
+
+// What the session calls outside the network code. Every entry has a
+// harmless default (no screen, no lake, nothing shown).
+struct NetHooks {
+    u32 (*NowMs)();
+    void (*SleepMs)(u32 ms);
+    void (*PumpWindowMessages)();
+    // Message boxes: network text n with the OK text; a text with "OK".
+    void (*ShowNetText)(u32 n);
+    void (*ShowText)(const char* text);
+    void (*ShowNotice)(const char* text, u32 ms);
+    void (*ClearNotices)();
+    void (*PostCommand)(u32 command);
+    void (*OpenLakeSelect)(u32 context);
+    void (*OpenLakeConditions)(u32 context);
+    void (*OpenMultiplayerScreen)();
+    bool (*LakeConditionsOpen)();
+    // The master list (open, add, remove an entry, close).
+    void (*OpenMasterList)(const char* name, u32 id);
+    bool (*MasterListOpen)();
+    void (*MasterListAdd)(const char* name, u32 id);
+    void (*MasterListRemove)(u32 id);
+    void (*CloseMasterList)();
+    // A question with network text n and the consent and refusal buttons:
+    // true for consent.
+    bool (*AskNetText)(u32 n);
+    // The lake: loaded, its name and lake id, entering one, its conditions.
+    bool (*LakeLoaded)();
+    std::string (*LakeName)();
+    u32 (*LakeId)();
+    bool (*EnterLake)(const char* name);
+    void (*ApplyLakeConditions)(const LakeConditions& c);
+    bool (*GetLakeConditions)(LakeConditions* c);
+    // The local lake list's ids (first 50, 0 ends it) and its availability.
+    u32 (*LakeListIds)(u32* out, u32 max);
+    void (*SetLakeAvailable)(u32 index, bool available);
+    // Whether a lake of that name is among the first 50 of the local list.
+    bool (*LakeInList)(const char* name);
+    // The lake clock.
+    void (*ClockAdvance)();
+    void (*ClockSet)(const ClockSyncMsg& time);
+    bool (*ClockGet)(ClockSyncMsg* time);
+    void (*StartLakeClock)();
+    void (*SetTimeScale)(f32 scale);
+    f32 (*TimeScale)();
+    bool (*FishingDayOver)();
+    // Weather records to and from the network.
+    void (*ApplyWeather)(const u8* data, u32 size);
+    std::vector<u8> (*TakeWeather)();
+    // Boats: the local state, the opponent boats.
+    BoatStateMsg (*LocalBoatState)();
+    void* (*CreateOpponentBoat)(u32 id);
+    void (*DestroyOpponentBoat)(void* boat);
+    void (*SetOpponentBoat)(void* boat, const BoatStateMsg& state);
+    // Closing the fish-caught dialog, the live well and the message box,
+    // stopping the day's sounds.
+    void (*DismissDayDialogs)();
+    // The live-well summary (five values).
+    LiveWellReplyMsg (*LiveWellSummary)();
+    // The local player: name and its two further name fields, skill and experience.
+    std::string (*PlayerName)();
+    std::string (*PlayerInfo)();
+    void (*SetPlayerProfile)(u32 skill, const u8 experience[18]);
+    void (*GetPlayerProfile)(u32* skill, u8 experience[18]);
+    // Chat lines (whispered flag).
+    void (*ChatLine)(const char* text, bool whispered);
+    // The tournament: current day, set up with the standings received, the
+    // status record, hole moves, the rules screen or the day summary.
+    u32 (*TournamentDay)();
+    void (*TournamentSetup)();
+    bool (*SetStandings)(const std::vector<u32>& words);
+    bool (*GetStatus)(u32 words[16]);
+    bool (*SetStatus)(const u32 words[16]);
+    u32 (*HoleCount)();
+    void (*MoveToHole)(i32 hole);
+    void (*ShowDayStart)(u32 day);
+};
+NetHooks DefaultNetHooks();
+extern NetHooks gNetHooks;
+
+// Connecting and leaving.
+i32 ConnectNetworkGame(u32 providerType);
+i32 StartNetworkGame(u32 sessionIndex);
+i32 LeaveNetworkGame(bool end);
+i32 MarkPlayerReady();
+bool IsGameHost();
+void PumpNetworkGame();
+void RefreshNetPlayerTable();
+void FlushNetMessages();
+void WaitForDayOverAcks();
+NetPlayerEntry* FindNetPlayer(u32 id);
+
+// The master list's buttons: Start (1 when the day or the set-up began) and
+// Leave (1 when the game was left).
+i32 MasterListStart();
+i32 MasterListLeave();
+
+// The dispatcher: 0 goes on, negative leaves the game.
+i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size);
+
+// Small senders.
+i32 SendChatText(u32 to, i32 mode, const char* text);
+i32 SendGameStart(u32 to);
+i32 SendPlayerProfile(u32 to);
+i32 SendBoatState();
+i32 BroadcastTournamentRecord(const void* data, u32 size);
+i32 BroadcastLakeConditions(const void* data, u32 size);
+i32 SendTournamentSignal(u32 to, u32 value);
+// The host asks a player for its live well; false (zeros) when no answer.
+bool QueryPlayerLiveWell(u32 id, LiveWellReplyMsg* out);
+
+// The status cycle of the host: 1000 ms, and 500 ms more per player above five.
+u32 StatusIntervalMs(i32 players);
+// The version word of the release and patch strings (0x1200 for "1.2", "0.0").
+u32 ComputeVersionWord(const char* release, const char* patch);
+// Election after a leaver: the table's order from the leaver's row; the
+// present ids are the provider's list. Returns the new host id.
+u32 ElectHost(u32 leaver, const std::vector<u32>& present);
+
+}  // namespace net

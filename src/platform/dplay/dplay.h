@@ -1,0 +1,195 @@
+// A small session layer in the manner of DirectPlay, over real sockets:
+// sessions are found by a UDP query on a port range (or, for the loopback
+// "modem", by a TCP query to the port dialled), every process listens on TCP,
+// a joiner asks the host and then connects to every member (a full mesh), the
+// host hands out player ids, and the oldest remaining member (the lowest id)
+// hosts when the host leaves. Messages travel as frames: u32 length (kind and
+// body, at most kMaxFrame), u8 kind, body. A peer that sends a larger or
+// malformed frame is disconnected.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/basetypes.h"
+
+namespace dplay {
+
+inline constexpr u32 kMaxFrame = 64 * 1024;
+
+// Service providers.
+enum class Provider : u32 { kTcpIp = 8, kIpx = 16, kModem = 32, kSerial = 64 };
+
+// Results (0 is success).
+inline constexpr i32 kOk = 0;
+inline constexpr i32 kErrGeneric = -1;
+inline constexpr i32 kErrBufferTooSmall = -30;
+inline constexpr i32 kErrNoMessages = -31;
+inline constexpr i32 kErrNoConnection = -33;
+inline constexpr i32 kErrNotAvailable = -34;  // IPX and serial
+inline constexpr i32 kErrSessionFull = -35;
+inline constexpr i32 kErrJoiningDisabled = -36;
+inline constexpr i32 kErrInvalidPlayer = -37;
+inline constexpr i32 kErrNotConnected = -38;
+
+// System messages (sender 0): a u32 type first.
+inline constexpr u32 kSysCreatePlayer = 0x0003;   // then u32 player id
+inline constexpr u32 kSysDestroyPlayer = 0x0005;  // then u32 player id
+inline constexpr u32 kSysSessionLost = 0x0031;
+
+// Receive flags.
+inline constexpr u32 kReceivePeek = 0x0001;
+// Send flags.
+inline constexpr u32 kSendGuaranteed = 0x0001;
+
+// Where sessions are looked for and where the modem listens. Environment
+// KV_DPLAY_PORTS ("first-last") and KV_DPLAY_MODEM_PORT override the INI
+// values (section "DPlay", keys "EnumPortFirst", "EnumPortLast").
+struct Config {
+    u16 enumPortFirst = 47600;
+    u16 enumPortLast = 47615;
+    u16 modemPort = 47650;  // the port a modem host answers on
+};
+// The configuration from the program's INI file (null: defaults) and the
+// environment.
+Config LoadConfig(const char* iniFile);
+
+struct SessionInfo {
+    u8 instance[16] = {};
+    u8 application[16] = {};
+    std::string name;
+    u32 players = 0;
+    u32 maxPlayers = 0;
+    bool joiningDisabled = false;
+    u32 hostAddress = 0;  // IPv4, host byte order
+    u16 hostPort = 0;     // the host's TCP port
+};
+
+struct PlayerInfo {
+    u32 id = 0;
+    std::string shortName, longName;
+    bool local = false;
+};
+
+// A receive event of one process (auto-reset).
+class Event {
+public:
+    void Set() { signalled_.store(true); }
+    void Reset() { signalled_.store(false); }
+    // True when signalled; the wait consumes the signal.
+    bool Wait() { return signalled_.exchange(false); }
+    bool IsSet() const { return signalled_.load(); }
+
+private:
+    std::atomic<bool> signalled_{false};
+};
+
+class Object {
+public:
+    explicit Object(const Config& config);
+    ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    // Chooses the provider and address: TCP/IP takes an IPv4 address (empty
+    // or not numeric: the local machine; broadcast on the LAN is not used),
+    // the modem takes the number to dial (a port on this machine; empty when
+    // hosting). IPX and serial answer kErrNotAvailable.
+    i32 InitializeConnection(Provider provider, const std::string& address);
+    bool Initialized() const { return initialized_; }
+
+    // Queries for sessions of the application for up to waitMs.
+    i32 EnumSessions(const u8 application[16], u32 waitMs, std::vector<SessionInfo>* out);
+    // Hosts a new session; the local process gets the first player id.
+    i32 Create(const u8 application[16], const std::string& name, u32 maxPlayers);
+    // Joins a listed session (waits up to waitMs for each answer).
+    i32 Join(const SessionInfo& session, u32 waitMs = 3000);
+    // Leaves the session and drops every connection.
+    void Close();
+
+    // Makes the local player (one per process) and announces it to the members.
+    i32 CreatePlayer(const std::string& shortName, const std::string& longName, u32* id);
+    i32 SetPlayerName(const std::string& shortName, const std::string& longName);
+    // Host only: removes a member from the session.
+    i32 DestroyPlayer(u32 id);
+    std::vector<PlayerInfo> Players() const;
+    bool IsHost() const;
+    u32 LocalId() const { return localId_; }
+    bool InSession() const { return inSession_; }
+
+    // Sends to one player or (to 0) to every other member. Both kinds travel
+    // on TCP, in order per sender.
+    i32 Send(u32 to, u32 flags, const void* data, u32 size);
+    // Takes the next message: sender 0 for system messages. A buffer smaller
+    // than the message gives kErrBufferTooSmall and the size needed in *size;
+    // kReceivePeek leaves the message queued.
+    i32 Receive(u32* from, void* buffer, u32* size, u32 flags);
+    u32 MessageCount() const { return static_cast<u32>(queue_.size()); }
+
+    // Host only: whether new players may join.
+    i32 SetJoiningDisabled(bool disabled);
+    bool JoiningDisabled() const { return joiningDisabled_; }
+
+    // Services the sockets: accepts, reads and handles frames, answers
+    // queries. Waits up to waitMs for activity.
+    void Service(u32 waitMs = 0);
+
+    // Takes a connected socket as a peer that has not said who it is yet,
+    // as Service does with an accepted connection (tests and fuzzing).
+    void AdoptPeer(int fd);
+
+    Event& ReceiveEvent() { return event_; }
+
+    // Counters for tests and measurements.
+    u32 DroppedPeers() const { return droppedPeers_; }
+
+private:
+    struct Peer;
+    struct Member;
+    struct Queued {
+        u32 from = 0;
+        std::vector<u8> data;
+    };
+
+    bool Listen(u16 port);
+    bool OpenEnumSocket();
+    void Accept();
+    bool ReadPeer(Peer& peer);
+    void HandleFrame(Peer& peer, u8 kind, const u8* body, u32 size);
+    void DropPeer(size_t index);
+    bool SendFrame(Peer& peer, u8 kind, const std::vector<u8>& body);
+    void Enqueue(u32 from, std::vector<u8> data);
+    void QueueSystem(u32 type, u32 id);
+    void HandleEnumQuery(int fd, const u8* body, u32 size, bool udp, const void* addr, u32 addrLen);
+    std::vector<u8> DescribeSession() const;
+    Member* FindMember(u32 id);
+    void ElectHost();
+
+    Config config_;
+    Provider provider_ = Provider::kTcpIp;
+    std::string address_;
+    bool initialized_ = false;
+    bool inSession_ = false;
+    int listenFd_ = -1;
+    u16 listenPort_ = 0;
+    int enumFd_ = -1;
+    std::vector<std::unique_ptr<Peer>> peers_;
+    std::vector<Member> members_;  // every member, the local one included
+    u32 localId_ = 0;
+    u32 hostId_ = 0;
+    u32 nextId_ = 0;
+    bool playerCreated_ = false;
+    u8 application_[16] = {};
+    u8 instance_[16] = {};
+    std::string sessionName_;
+    u32 maxPlayers_ = 0;
+    bool joiningDisabled_ = false;
+    std::deque<Queued> queue_;
+    Event event_;
+    u32 droppedPeers_ = 0;
+};
+
+}  // namespace dplay

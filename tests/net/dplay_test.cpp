@@ -1,0 +1,315 @@
+// The session layer and the provider over real loopback sockets: finding,
+// hosting, joining, exchanging, the receive size protocol, the system
+// messages, frames over the limit, and the host killed.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+
+#include "net/gsdplay.h"
+#include "net/netmessages.h"
+#include "platform/dplay/dplay.h"
+
+namespace {
+
+const u8 kApp[16] = {0x39, 0x6B, 0x18, 0xE0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+// A port range of this process's own, so that parallel runs do not meet.
+dplay::Config TestConfig() {
+    dplay::Config c;
+    const u16 base = static_cast<u16>(20000 + (getpid() % 2000) * 16);
+    c.enumPortFirst = base;
+    c.enumPortLast = static_cast<u16>(base + 7);
+    c.modemPort = static_cast<u16>(base + 12);
+    return c;
+}
+
+// Services the objects until the condition holds or 3 s pass.
+template <class Cond>
+bool ServiceUntil(std::initializer_list<dplay::Object*> objects, Cond cond) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        for (dplay::Object* o : objects) o->Service(1);
+        if (cond()) return true;
+    }
+    return false;
+}
+
+// A host serviced on a thread while the test joins it.
+struct HostThread {
+    dplay::Object& host;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    explicit HostThread(dplay::Object& h) : host(h), thread([this] {
+        while (!stop) host.Service(2);
+    }) {}
+    ~HostThread() { Stop(); }
+    void Stop() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+    }
+};
+
+std::vector<u8> Take(dplay::Object& o, u32* from) {
+    u32 size = 0;
+    EXPECT_EQ(o.Receive(from, nullptr, &size, 0), dplay::kErrBufferTooSmall);
+    std::vector<u8> buf(size);
+    EXPECT_EQ(o.Receive(from, buf.data(), &size, 0), dplay::kOk);
+    return buf;
+}
+
+u32 Word(const std::vector<u8>& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<u32>(b[at + 3]) << 24);
+}
+
+TEST(DPlayLoopback, FindHostJoinAndExchange) {
+    dplay::Object host(TestConfig()), guest(TestConfig());
+    ASSERT_EQ(host.InitializeConnection(dplay::Provider::kTcpIp, ""), 0);
+    ASSERT_EQ(host.Create(kApp, "Kovra with Ann", 4), 0);
+    u32 hostId = 0;
+    ASSERT_EQ(host.CreatePlayer("Ann", "Town, ST", &hostId), 0);
+    ASSERT_EQ(guest.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1"), 0);
+    std::vector<dplay::SessionInfo> found;
+    {
+        HostThread t(host);
+        ASSERT_EQ(guest.EnumSessions(kApp, 300, &found), 0);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].name, "Kovra with Ann");
+        EXPECT_EQ(found[0].maxPlayers, 4u);
+        ASSERT_EQ(guest.Join(found[0]), 0);
+    }
+    u32 guestId = 0;
+    ASSERT_EQ(guest.CreatePlayer("Bob", "City, ST", &guestId), 0);
+    EXPECT_NE(guestId, hostId);
+    EXPECT_TRUE(host.IsHost());
+    EXPECT_FALSE(guest.IsHost());
+    // The host hears of the guest's player; the guest lists the host's.
+    ASSERT_TRUE(ServiceUntil({&host, &guest}, [&] { return host.MessageCount() == 1; }));
+    u32 from = 99;
+    std::vector<u8> sys = Take(host, &from);
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(Word(sys, 0), dplay::kSysCreatePlayer);
+    EXPECT_EQ(Word(sys, 4), guestId);
+    ASSERT_EQ(guest.Players().size(), 2u);
+    EXPECT_EQ(guest.Players()[0].shortName, "Ann");
+    // Messages in order per sender; the peek answers the size.
+    const u8 a[] = {1, 2, 3}, b[] = {4};
+    ASSERT_EQ(guest.Send(hostId, dplay::kSendGuaranteed, a, 3), 0);
+    ASSERT_EQ(guest.Send(0, 0, b, 1), 0);
+    ASSERT_TRUE(ServiceUntil({&host, &guest}, [&] { return host.MessageCount() == 2; }));
+    u32 size = 1;
+    EXPECT_EQ(host.Receive(&from, nullptr, &size, dplay::kReceivePeek), dplay::kErrBufferTooSmall);
+    EXPECT_EQ(size, 3u);
+    EXPECT_EQ(Take(host, &from), std::vector<u8>(a, a + 3));
+    EXPECT_EQ(from, guestId);
+    EXPECT_EQ(Take(host, &from), std::vector<u8>(b, b + 1));
+    EXPECT_EQ(host.Receive(&from, nullptr, &size, 0), dplay::kErrNoMessages);
+}
+
+TEST(DPlayLoopback, FullSessionsAndClosedSessionsRefuseJoiners) {
+    dplay::Object host(TestConfig()), a(TestConfig()), b(TestConfig());
+    host.InitializeConnection(dplay::Provider::kTcpIp, "");
+    ASSERT_EQ(host.Create(kApp, "s", 2), 0);
+    for (dplay::Object* o : {&a, &b}) o->InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1");
+    std::vector<dplay::SessionInfo> found;
+    HostThread t(host);
+    ASSERT_EQ(a.EnumSessions(kApp, 300, &found), 0);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(a.Join(found[0]), 0);
+    EXPECT_EQ(b.Join(found[0]), dplay::kErrSessionFull);
+    t.Stop();
+    dplay::Object c(TestConfig());
+    c.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1");
+    host.Close();
+    dplay::Object host2(TestConfig());
+    host2.InitializeConnection(dplay::Provider::kTcpIp, "");
+    ASSERT_EQ(host2.Create(kApp, "t", 8), 0);
+    ASSERT_EQ(host2.SetJoiningDisabled(true), 0);
+    HostThread t2(host2);
+    ASSERT_EQ(c.EnumSessions(kApp, 300, &found), 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found[0].joiningDisabled);
+    EXPECT_EQ(c.Join(found[0]), dplay::kErrJoiningDisabled);
+}
+
+TEST(DPlayLoopback, ModemNumberIsAPortAndIpxIsNotAvailable) {
+    dplay::Object host(TestConfig()), caller(TestConfig());
+    EXPECT_EQ(caller.InitializeConnection(dplay::Provider::kIpx, ""), dplay::kErrNotAvailable);
+    EXPECT_EQ(caller.InitializeConnection(dplay::Provider::kSerial, ""), dplay::kErrNotAvailable);
+    ASSERT_EQ(host.InitializeConnection(dplay::Provider::kModem, ""), 0);
+    ASSERT_EQ(host.Create(kApp, "modem game", 2), 0);
+    ASSERT_EQ(caller.InitializeConnection(dplay::Provider::kModem, std::to_string(TestConfig().modemPort)), 0);
+    std::vector<dplay::SessionInfo> found;
+    HostThread t(host);
+    ASSERT_EQ(caller.EnumSessions(kApp, 1000, &found), 0);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, "modem game");
+    EXPECT_EQ(caller.Join(found[0]), 0);
+}
+
+// A frame over 64 KiB (or of length 0) disconnects the peer and the others
+// go on.
+TEST(DPlayLoopback, OversizedFramesDisconnectThePeer) {
+    dplay::Object host(TestConfig());
+    host.InitializeConnection(dplay::Provider::kModem, "");
+    ASSERT_EQ(host.Create(kApp, "s", 4), 0);
+    for (u32 length : {dplay::kMaxFrame + 1, 0u, 0xFFFFFFFFu}) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(TestConfig().modemPort);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const u8 header[5] = {static_cast<u8>(length), static_cast<u8>(length >> 8), static_cast<u8>(length >> 16),
+                              static_cast<u8>(length >> 24), 5};
+        ASSERT_EQ(send(fd, header, 5, 0), 5);
+        const u32 before = host.DroppedPeers();
+        EXPECT_TRUE(ServiceUntil({&host}, [&] { return host.DroppedPeers() == before + 1; })) << length;
+        close(fd);
+    }
+    EXPECT_EQ(host.MessageCount(), 0u);
+}
+
+// The provider maps the session layer's system messages and never lets a
+// player's message claim a provider type (0x5001 from a player is a hello).
+TEST(GSDPlayLoopback, SystemMessagesMappedAndForgedProviderTypesDropped) {
+    dplay::Object remote(TestConfig());
+    remote.InitializeConnection(dplay::Provider::kTcpIp, "");
+    ASSERT_EQ(remote.Create(kApp, "r", 8), 0);
+    u32 remoteId = 0;
+    remote.CreatePlayer("Host", "", &remoteId);
+    net::gNetIniFile.clear();
+    // The provider takes the test's ports from the environment.
+    const std::string ports = std::to_string(TestConfig().enumPortFirst) + "-" +
+                              std::to_string(TestConfig().enumPortLast);
+    setenv("KV_DPLAY_PORTS", ports.c_str(), 1);
+    net::GSComm* comm = net::CreateComm(net::kProviderTcpIp, "Kovra3D", kApp);
+    ASSERT_NE(comm, nullptr);
+    comm->SetDialString("127.0.0.1");
+    u32 sessions[4] = {};
+    {
+        HostThread t(remote);
+        ASSERT_EQ(comm->Connect(sessions, 4), 0);
+        ASSERT_EQ(comm->Sessions().Count(), 1u);
+        ASSERT_EQ(comm->JoinSession(0), 0);
+    }
+    const u32 me = comm->CreatePlayer("Guest", "Here, ST");
+    ASSERT_NE(me, 0u);
+    EXPECT_FALSE(comm->IsHost());
+    // Forged provider types from the remote player, then a real hello and a game message.
+    auto wire = [](u32 type, std::vector<u8> payload) {
+        std::vector<u8> w = {static_cast<u8>(type), static_cast<u8>(type >> 8), static_cast<u8>(type >> 16),
+                             static_cast<u8>(type >> 24)};
+        w.insert(w.end(), payload.begin(), payload.end());
+        return w;
+    };
+    ASSERT_TRUE(ServiceUntil({&remote}, [&] { return remote.MessageCount() == 1; }));  // our create
+    for (u32 t : {0x5002u, 0x5006u, 0x5008u, 0x50FFu}) {
+        const std::vector<u8> w = wire(t, {1, 0, 0, 0});
+        remote.Send(me, 0, w.data(), static_cast<u32>(w.size()));
+    }
+    const std::vector<u8> shortOne = {1, 2};
+    remote.Send(me, 0, shortOne.data(), 2);
+    const std::vector<u8> hello = wire(0x5001, {});
+    remote.Send(me, 0, hello.data(), static_cast<u32>(hello.size()));
+    const std::vector<u8> chat = wire(1018, {'h', 'i', 0});
+    remote.Send(me, 0, chat.data(), static_cast<u32>(chat.size()));
+    // Then the remote host leaves: DESTROYPLAYER becomes 0x5002 from it.
+    std::vector<std::pair<u32, u32>> got;
+    std::vector<u8> chatPayload;
+    bool closed = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end && got.size() < 3) {
+        remote.Service(1);
+        u32 size = 0;
+        if (comm->PeekNextMessage(&size) != 0) continue;
+        std::vector<u8> buf(std::max<u32>(size, 8));
+        u32 type = 0, from = 0, n = static_cast<u32>(buf.size());
+        if (comm->Receive(&type, &from, buf.data(), &n, 0) != 0) continue;
+        got.push_back({type, from});
+        if (type == 1018) chatPayload.assign(buf.begin(), buf.begin() + n);
+        if (got.size() == 2 && !closed) {
+            remote.Close();
+            closed = true;
+        }
+    }
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], (std::pair<u32, u32>{0x5001, remoteId}));
+    EXPECT_EQ(got[1], (std::pair<u32, u32>{1018, remoteId}));
+    EXPECT_EQ(chatPayload, (std::vector<u8>{'h', 'i', 0}));
+    EXPECT_EQ(got[2], (std::pair<u32, u32>{0x5002, remoteId}));
+    // The last one left hosts.
+    EXPECT_TRUE(comm->IsHost());
+    delete comm;
+}
+
+// Three members; the host process is killed: both others get DESTROYPLAYER
+// for it and exactly one of them hosts afterwards.
+TEST(DPlayLoopback, KilledHostGivesDestroyPlayerAndOneNewHost) {
+    const dplay::Config config = TestConfig();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dplay::Object host(config);
+        host.InitializeConnection(dplay::Provider::kTcpIp, "");
+        u32 id = 0;
+        if (host.Create(kApp, "doomed", 8) != 0 || host.CreatePlayer("Host", "", &id) != 0) _exit(1);
+        const char ok = 1;
+        if (write(ready[1], &ok, 1) != 1) _exit(1);
+        for (;;) host.Service(10);
+    }
+    close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    close(ready[0]);
+    dplay::Object a(config), b(config);
+    std::vector<dplay::SessionInfo> found;
+    a.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1");
+    b.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1");
+    ASSERT_EQ(a.EnumSessions(kApp, 300, &found), 0);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(a.Join(found[0]), 0);
+    u32 ia = 0, ib = 0;
+    a.CreatePlayer("A", "", &ia);
+    ASSERT_EQ(b.Join(found[0]), 0);
+    b.CreatePlayer("B", "", &ib);
+    ASSERT_TRUE(ServiceUntil({&a, &b}, [&] { return a.Players().size() == 3 && b.Players().size() == 3; }));
+    const u32 hostId = found[0].hostPort ? a.Players()[0].id : 0;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    auto destroyed = [&](dplay::Object& o) {
+        for (u32 i = 0, n = o.MessageCount(); i < n; ++i) {
+            u32 from = 0;
+            const std::vector<u8> m = Take(o, &from);
+            if (from == 0 && Word(m, 0) == dplay::kSysDestroyPlayer && Word(m, 4) == hostId) return true;
+        }
+        return false;
+    };
+    bool da = false, db = false;
+    ASSERT_TRUE(ServiceUntil({&a, &b}, [&] {
+        da = da || destroyed(a);
+        db = db || destroyed(b);
+        return da && db;
+    }));
+    EXPECT_EQ(static_cast<int>(a.IsHost()) + static_cast<int>(b.IsHost()), 1);
+    EXPECT_TRUE(a.IsHost());  // the older of the two
+    // The new host answers the next search.
+    dplay::Object c(config);
+    c.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1");
+    HostThread t(a);
+    ASSERT_EQ(c.EnumSessions(kApp, 300, &found), 0);
+    EXPECT_EQ(found.size(), 1u);
+}
+
+}  // namespace

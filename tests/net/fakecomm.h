@@ -1,0 +1,76 @@
+// A comm object for the session's tests: sends are recorded, received
+// messages are queued by the test, the player list is set by the test.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "net/gscomm.h"
+#include "net/netsession.h"
+
+namespace net::test {
+
+struct SentMessage {
+    u32 to, type;
+    std::vector<u8> data;
+    bool guaranteed;
+};
+
+class FakeComm : public GSComm {
+public:
+    FakeComm() : GSComm(kProviderTcpIp) {}
+    std::vector<SentMessage> sent;
+    bool host = false;
+    int failReceives = 0;  // receives that fail before one succeeds
+    i32 status = 1;
+
+    i32 Send(u32 to, u32 type, const void* data, u32 size, bool guaranteed) override {
+        const u8* p = static_cast<const u8*>(data);
+        sent.push_back({to, type, std::vector<u8>(p, p + (p ? size : 0)), guaranteed});
+        return 0;
+    }
+    bool IsHost() override { return host; }
+    i32 GetPlayerList(GSCommPlayer** first) override {
+        if (first) *first = players_.First();
+        return 0;
+    }
+    i32 Receive(u32* type, u32* sender, void* buffer, u32* size, u32 flags) override {
+        if (failReceives > 0) {
+            --failReceives;
+            return -2;
+        }
+        return GSComm::Receive(type, sender, buffer, size, flags);
+    }
+    i32 RemovePlayer(u32 id) override {
+        Drop(id);
+        return 0;
+    }
+    i32 GetConnectionStatus() override { return status; }
+    i32 Close() override { return 0; }
+    void Player(u32 id, const char* name) {
+        auto* p = new GSCommPlayer;
+        p->id = id;
+        p->SetName(name);
+        AddPlayer(p);
+    }
+    void Drop(u32 id) {
+        if (GSCommPlayer* p = FindPlayer(id)) {
+            players_.Unlink(p);
+            delete p;
+        }
+    }
+    void Queue(u32 type, u32 from, const std::vector<u8>& data) {
+        auto* m = new GSCMMsg(static_cast<i32>(data.size()));
+        if (!data.empty()) std::memcpy(m->data, data.data(), data.size());
+        m->type = type;
+        m->sender = from;
+        QueueMessage(m);
+    }
+    u32 CountSent(u32 type) const {
+        u32 n = 0;
+        for (const SentMessage& s : sent) n += s.type == type;
+        return n;
+    }
+};
+
+}  // namespace net::test

@@ -1,0 +1,391 @@
+// The dispatcher and the session over a fake comm object: malformed and
+// forged messages do nothing, the handshakes, the pump's receive drop and
+// dispatch guard, the live-well query's backlog, the host election.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "fakecomm.h"
+#include "net/netsession.h"
+
+namespace net {
+namespace {
+
+using test::FakeComm;
+
+constexpr u32 kHost = 1, kMe = 2, kOther = 3;
+
+// Every hook that acts counts; a refused message must leave the count at 0.
+int gActions = 0;
+
+struct SessionFixture : ::testing::Test {
+    FakeComm* comm = nullptr;
+    u32 now = 100000;
+    static SessionFixture* self;
+
+    void SetUp() override {
+        self = this;
+        gActions = 0;
+        gNet = NetSession{};
+        comm = new FakeComm;
+        gNet.comm = comm;
+        gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+        gNet.localId = kMe;
+        gNet.hostId = kHost;
+        comm->Player(kHost, "Host");
+        comm->Player(kMe, "Me");
+        comm->Player(kOther, "Other");
+        gNetHooks = DefaultNetHooks();
+        gNetHooks.NowMs = [] { return self->now; };
+        gNetHooks.SleepMs = [](u32 ms) { self->now += ms; };
+        gNetHooks.LakeLoaded = [] { return true; };
+        gNetHooks.LakeName = [] { return std::string("Pine Lake"); };
+        gNetHooks.LakeId = [] { return 7u; };
+        gNetHooks.CreateOpponentBoat = [](u32 id) -> void* { return reinterpret_cast<void*>(static_cast<uintptr_t>(id)); };
+        gNetHooks.ShowNotice = [](const char*, u32) { ++gActions; };
+        gNetHooks.ShowText = [](const char*) { ++gActions; };
+        gNetHooks.ShowNetText = [](u32) { ++gActions; };
+        gNetHooks.EnterLake = [](const char*) { ++gActions; return true; };
+        gNetHooks.ApplyLakeConditions = [](const LakeConditions&) { ++gActions; };
+        gNetHooks.ClockSet = [](const ClockSyncMsg&) { ++gActions; };
+        gNetHooks.SetStandings = [](const std::vector<u32>&) { ++gActions; return true; };
+        gNetHooks.TournamentSetup = [] { ++gActions; };
+        gNetHooks.MoveToHole = [](i32) { ++gActions; };
+        gNetHooks.SetOpponentBoat = [](void*, const BoatStateMsg&) { ++gActions; };
+        gNetHooks.ApplyWeather = [](const u8*, u32) { ++gActions; };
+        gNetHooks.SetPlayerProfile = [](u32, const u8*) { ++gActions; };
+        gNetHooks.SetTimeScale = [](f32) { ++gActions; };
+        RefreshNetPlayerTable();
+        gNet.gameRunning = true;
+        gNet.tournamentGame = 1;
+    }
+    void TearDown() override {
+        gNet.comm = nullptr;
+        delete comm;
+        gNet = NetSession{};
+        gNetHooks = DefaultNetHooks();
+    }
+    i32 Handle(u32 type, u32 from, std::vector<u8> data) {
+        const u32 size = static_cast<u32>(data.size());
+        data.push_back(0);
+        return HandleNetMessage(type, from, data.data(), size);
+    }
+};
+SessionFixture* SessionFixture::self = nullptr;
+
+std::vector<u8> Words(std::initializer_list<u32> words) {
+    std::vector<u8> out;
+    for (u32 w : words)
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<u8>(w >> (8 * i)));
+    return out;
+}
+
+std::vector<u8> Conditions(u32 season = 1, u32 clarity = 2, u32 weather = 3, u32 wind = 1, u32 hour = 9) {
+    LakeConditions c{};
+    c.season = season;
+    c.clarity = clarity;
+    c.weatherType = weather;
+    c.windType = wind;
+    c.timeOfDay[0] = hour;
+    c.waterLevel = 1.5f;
+    const u8* p = reinterpret_cast<const u8*>(&c);
+    return std::vector<u8>(p, p + sizeof c);
+}
+
+std::vector<u8> GameStart(std::vector<u8> conditions, bool status, f32 scale) {
+    std::vector<u8> m = {'P', 'i', 'n', 'e', ' ', 'L', 'a', 'k', 'e', 0};
+    m.insert(m.end(), conditions.begin(), conditions.end());
+    if (status) m.insert(m.end(), 64, 0);
+    const u8* f = reinterpret_cast<const u8*>(&scale);
+    m.insert(m.end(), f, f + 4);
+    return m;
+}
+
+std::vector<u8> Standings(u32 badOrder = 0) {
+    std::vector<u8> s(3200, 0);
+    if (badOrder) s[7 * 4] = static_cast<u8>(badOrder);
+    return s;
+}
+
+std::vector<u8> Float2(f32 x, f32 y) {
+    std::vector<u8> b(24, 0);
+    std::memcpy(b.data(), &x, 4);
+    std::memcpy(b.data() + 4, &y, 4);
+    return b;
+}
+
+struct Malformed {
+    const char* what;
+    u32 type;
+    std::vector<u8> data;
+};
+
+// Every message here is either too short, out of range or from a player that
+// may not send it: none may act or send anything.
+TEST_F(SessionFixture, MalformedAndForgedMessagesNeitherCrashNorAct) {
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    const std::vector<Malformed> cases = {
+        {"notice empty", NetNotice, {}},
+        {"game start empty", NetGameStart, {}},
+        {"game start short", NetGameStart, std::vector<u8>(1 + 104 + 4 - 1, 'a')},
+        {"game start no name end", NetGameStart, std::vector<u8>(200, 'a')},
+        {"game start between layouts", NetGameStart, [] { auto m = GameStart(Conditions(), false, 1); m.push_back(0); return m; }()},
+        {"game start season", NetGameStart, GameStart(Conditions(4), false, 1)},
+        {"game start clarity", NetGameStart, GameStart(Conditions(1, 5), false, 1)},
+        {"game start weather", NetGameStart, GameStart(Conditions(1, 2, 8), false, 1)},
+        {"game start wind", NetGameStart, GameStart(Conditions(1, 2, 3, 5), false, 1)},
+        {"game start scale 0", NetGameStart, GameStart(Conditions(), true, 0)},
+        {"game start scale nan", NetGameStart, GameStart(Conditions(), false, nan)},
+        {"game start scale negative", NetGameStart, GameStart(Conditions(), false, -2)},
+        {"clock empty", NetClockSync, {}},
+        {"clock short", NetClockSync, std::vector<u8>(15, 0)},
+        {"clock hour", NetClockSync, Words({24, 0, 0, 0})},
+        {"clock minute", NetClockSync, Words({1, 60, 0, 0})},
+        {"clock second", NetClockSync, Words({1, 0, 60, 0})},
+        {"clock ms", NetClockSync, Words({1, 0, 0, 1000})},
+        {"host id empty", NetHostId, {}},
+        {"host id short", NetHostId, {1, 0, 0}},
+        {"host id unknown", NetHostId, Words({77})},
+        {"standings empty", NetStandings, {}},
+        {"standings short", NetStandings, std::vector<u8>(3199, 0)},
+        {"standings long", NetStandings, std::vector<u8>(3204, 0)},
+        {"standings order", NetStandings, Standings(100)},
+        {"final standings order", NetFinalStandings, Standings(200)},
+        {"conditions empty", NetLakeConditions, {}},
+        {"conditions short", NetLakeConditions, std::vector<u8>(103, 0)},
+        {"conditions range", NetLakeConditions, Conditions(9)},
+        {"hole empty", NetMoveToHole, {}},
+        {"hole short", NetMoveToHole, {0, 0, 0}},
+        {"hole index", NetMoveToHole, Words({5})},
+        {"hole -3", NetMoveToHole, Words({0xFD})},
+        {"boat empty", NetBoatState, {}},
+        {"boat short", NetBoatState, std::vector<u8>(23, 0)},
+        {"boat nan", NetBoatState, Float2(nan, 1)},
+        {"boat inf", NetBoatState, Float2(1, std::numeric_limits<f32>::infinity())},
+        {"weather long", NetWeather, std::vector<u8>(1025, 0)},
+        {"weather bad length", NetWeather, Words({0, 200})},
+        {"weather zero length", NetWeather, Words({0, 0})},
+        {"profile empty", NetPlayerProfile, {}},
+        {"profile short", NetPlayerProfile, std::vector<u8>(21, 0)},
+        {"profile skill", NetPlayerProfile, [] { auto p = Words({3}); p.resize(22); return p; }()},
+        {"game id short", NetGameId, std::vector<u8>(15, 0)},
+        {"service chat short", NetServiceChat, std::vector<u8>(33, 'a')},
+        {"service chat name unterminated", NetServicePrivate, std::vector<u8>(40, 'a')},
+        {"chat empty", NetChat, {}},
+        {"whisper empty", NetWhisper, {}},
+        {"unused 1008", 1008, {}},
+        {"unused 1020", 1020, {1, 2, 3}},
+        {"group 0x5004", 0x5004, {}},
+        {"unknown", 0x12345, {}},
+    };
+    for (const Malformed& c : cases) {
+        gActions = 0;
+        comm->sent.clear();
+        EXPECT_EQ(Handle(c.type, kHost, c.data), 0) << c.what;
+        EXPECT_EQ(gActions, 0) << c.what;
+        EXPECT_TRUE(comm->sent.empty()) << c.what;
+        EXPECT_EQ(gNet.hostId, kHost) << c.what;
+    }
+    // The same messages well formed do act (so the table above tests something).
+    const std::vector<Malformed> good = {
+        {"game start", NetGameStart, GameStart(Conditions(), false, 2)},
+        {"game start with status", NetGameStart, GameStart(Conditions(), true, 2)},
+        {"clock", NetClockSync, Words({23, 59, 59, 999})},
+        {"standings", NetStandings, Standings(99)},
+        {"conditions", NetLakeConditions, Conditions()},
+        {"hole next", NetMoveToHole, Words({0xFE})},
+        {"hole none", NetMoveToHole, Words({0x9D})},
+        {"hole 4", NetMoveToHole, Words({4})},
+        {"weather", NetWeather, Words({0, 8})},
+        {"profile", NetPlayerProfile, [] { auto p = Words({2}); p.resize(22); return p; }()},
+        {"notice", NetNotice, {'x', 0}},
+    };
+    for (const Malformed& c : good) {
+        gActions = 0;
+        EXPECT_EQ(Handle(c.type, kHost, c.data), 0) << c.what;
+        EXPECT_GT(gActions, 0) << c.what;
+    }
+}
+
+// Host-only types from a guest, and game messages claiming to be the provider's.
+TEST_F(SessionFixture, HostOnlyTypesFromAGuestAreRefused) {
+    for (u32 type : {1001u, 1002u, 1006u, 1009u, 1011u, 1013u, 1015u, 1017u, 1021u, 1022u, 1023u, 1025u, 1027u,
+                     1030u, 1032u}) {
+        gActions = 0;
+        comm->sent.clear();
+        std::vector<u8> data = type == 1001   ? GameStart(Conditions(), false, 1)
+                               : type == 1011 || type == 1013 ? Standings()
+                               : type == 1027 ? std::vector<u8>{'x', 0}
+                               : type == 1030 ? std::vector<u8>(22, 0)
+                                              : std::vector<u8>(16, 0);
+        const i32 r = Handle(type, kOther, data);
+        EXPECT_EQ(r, 0) << type;
+        EXPECT_EQ(gActions, 0) << type;
+        EXPECT_TRUE(comm->sent.empty()) << type;
+    }
+    EXPECT_EQ(gNet.tournamentGame, 1u);
+}
+
+TEST_F(SessionFixture, AllReadyFromAGuestIsIgnoredByGuestsAndTakenByTheHost) {
+    gNet.tournamentGame = 0;
+    gNet.startState = 0;
+    Handle(NetAllReady, kOther, {});
+    EXPECT_EQ(gNet.startState, 0);
+    Handle(NetAllReady, kHost, {});
+    EXPECT_EQ(gNet.startState, 1);
+    Handle(NetAllReady, kHost, {});
+    EXPECT_EQ(gNet.startState, 2);
+    EXPECT_EQ(comm->CountSent(NetAllReady), 1u);  // the guest's echo
+    // As host: a guest's echo repeats the last step.
+    gNet.hostId = kMe;
+    comm->host = true;
+    gNet.startState = 2;
+    Handle(NetAllReady, kOther, {});
+    EXPECT_EQ(gNet.startState, 2);
+}
+
+TEST_F(SessionFixture, StandingsAckMakesTheHostSendAllReadyOnce) {
+    gNet.hostId = kMe;
+    gNet.startState = 0;
+    Handle(NetStandingsAck, kOther, {});
+    Handle(NetStandingsAck, kHost, {});
+    EXPECT_EQ(comm->CountSent(NetAllReady), 1u);
+    EXPECT_EQ(gNet.startState, 1);
+}
+
+TEST_F(SessionFixture, LakeListWithTheLakeGetsOneGameStartAndWithoutItRemoval) {
+    gNet.hostId = kMe;
+    comm->host = true;
+    Handle(NetLakeList, kOther, Words({3, 7, 0, 9}));
+    EXPECT_EQ(comm->CountSent(NetGameStart), 1u);
+    EXPECT_EQ(FindNetPlayer(kOther)->lakeConfirmed, 1u);
+    // Its later hello does not ask for the list again.
+    comm->sent.clear();
+    Handle(NetPlayerHello, kOther, {});
+    EXPECT_EQ(comm->CountSent(NetLakeListRequest), 0u);
+    // The id after a zero does not count.
+    comm->sent.clear();
+    gActions = 0;
+    comm->Player(4, "Late");
+    RefreshNetPlayerTable();
+    Handle(NetLakeList, 4, Words({3, 0, 7}));
+    EXPECT_EQ(comm->CountSent(NetMissingLake), 1u);
+    EXPECT_EQ(comm->CountSent(NetGameStart), 0u);
+    EXPECT_EQ(comm->FindPlayer(4), nullptr);
+}
+
+TEST_F(SessionFixture, PumpDropsAMessageThatKeepsFailingAndGoesOn) {
+    comm->Queue(NetNotice, kOther, {'a', 0});
+    comm->Queue(NetNotice, kOther, {'b', 0});
+    comm->failReceives = 3;
+    PumpNetworkGame();
+    // The first was dropped after three failures, the second shown.
+    EXPECT_EQ(comm->QueuedCount(), 0u);
+    EXPECT_EQ(gActions, 1);
+}
+
+TEST_F(SessionFixture, NestedPumpInsideADispatchDoesNotDispatch) {
+    static int nested = 0;
+    gNetHooks.ShowNotice = [](const char*, u32) {
+        ++gActions;
+        self->now += 100;
+        PumpNetworkGame();  // a modal box pumping frames
+        ++nested;
+    };
+    comm->Queue(NetNotice, kOther, {'a', 0});
+    comm->Queue(NetNotice, kOther, {'b', 0});
+    PumpNetworkGame();
+    EXPECT_EQ(nested, 2);
+    EXPECT_EQ(gActions, 2);  // one after the other, never inside each other
+}
+
+TEST_F(SessionFixture, LiveWellQueryKeepsOtherMessagesAndStopsWhenThePlayerLeaves) {
+    gNet.hostId = kMe;
+    comm->host = true;
+    comm->Queue(NetNotice, kOther, {'x', 0});
+    comm->Queue(NetLiveWellReply, kOther, Words({3, 120, 60, 5, 0}));
+    LiveWellReplyMsg r;
+    ASSERT_TRUE(QueryPlayerLiveWell(kOther, &r));
+    EXPECT_EQ(r.values[0], 3u);
+    EXPECT_EQ(r.values[1], 120u);
+    EXPECT_EQ(gActions, 1);  // the notice, dispatched afterwards
+    // The player leaves instead of answering: no long wait.
+    comm->sent.clear();
+    const u32 start = now;
+    comm->Drop(kOther);
+    comm->Queue(NetPlayerLeft, kOther, {});
+    EXPECT_FALSE(QueryPlayerLiveWell(kOther, &r));
+    EXPECT_LT(now - start, 1000u);
+    EXPECT_EQ(FindNetPlayer(kOther), nullptr);
+}
+
+TEST_F(SessionFixture, MasterListStartNeedsAnotherPlayerOutsideADayUnderWay) {
+    static int setups = 0;
+    static u32 shown = 99;
+    static bool consent = false;
+    setups = 0;
+    gNetHooks.TournamentSetup = [] { ++setups; };
+    gNetHooks.ShowNetText = [](u32 n) { shown = n; };
+    gNetHooks.AskNetText = [](u32) { return consent; };
+    gNet.hostId = kMe;
+    comm->host = true;
+    // Only the host ready, the others asked about and refused: nothing starts.
+    FindNetPlayer(kMe)->readyCount = 1;
+    consent = false;
+    EXPECT_EQ(MasterListStart(), 0);
+    EXPECT_EQ(setups, 0);
+    EXPECT_FALSE(gNet.joiningClosed);
+    // With consent the whole table counts: the set-up runs and joining closes.
+    consent = true;
+    EXPECT_EQ(MasterListStart(), 1);
+    EXPECT_EQ(setups, 1);
+    EXPECT_TRUE(gNet.joiningClosed);
+    // Alone outside a day under way: network text 1, nothing starts.
+    comm->Drop(kHost);
+    comm->Drop(kOther);
+    RefreshNetPlayerTable();
+    FindNetPlayer(kMe)->readyCount = 1;
+    gNet.joiningClosed = false;
+    EXPECT_EQ(MasterListStart(), 0);
+    EXPECT_EQ(shown, 1u);
+    EXPECT_EQ(setups, 1);
+    // Alone on a later day: the day starts at once.
+    gNetHooks.TournamentDay = [] { return 2u; };
+    gNet.startState = 0;
+    EXPECT_EQ(MasterListStart(), 1);
+    EXPECT_EQ(gNet.startState, 2);
+    EXPECT_EQ(comm->CountSent(NetAllReady), 1u);
+}
+
+TEST(NetSessionRules, StatusIntervalVersionWordAndElection) {
+    EXPECT_EQ(StatusIntervalMs(5), 1000u);
+    EXPECT_EQ(StatusIntervalMs(6), 1500u);
+    EXPECT_EQ(StatusIntervalMs(10), 3500u);
+    EXPECT_EQ(ComputeVersionWord("Release Version 1.2", "0.0"), 0x1200u);
+    EXPECT_EQ(ComputeVersionWord("Release Version 2.5", "1.3"), 0x2513u);
+    // Table rows 10, 20, 30, 40; host 20 leaves; 30 is gone too: 40 is chosen
+    // by everybody, whoever runs the walk.
+    gNet = NetSession{};
+    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    const u32 rows[] = {10, 20, 30, 40};
+    for (int i = 0; i < 4; ++i) (*gNet.players)[i].id = rows[i];
+    gNet.hostId = 20;
+    for (u32 local : {10u, 40u}) {
+        gNet.localId = local;
+        EXPECT_EQ(ElectHost(20, {10, 40}), 40u) << local;
+    }
+    // The walk wraps to row 0.
+    gNet.hostId = 40;
+    for (u32 local : {10u, 30u}) {
+        gNet.localId = local;
+        EXPECT_EQ(ElectHost(40, {10, 30}), 10u) << local;
+    }
+    // A present host keeps its place.
+    gNet.hostId = 30;
+    EXPECT_EQ(ElectHost(20, {10, 30}), 30u);
+    gNet = NetSession{};
+}
+
+}  // namespace
+}  // namespace net

@@ -1,0 +1,159 @@
+// Three game processes over loopback play a tournament day through the
+// session and the dispatcher: hosting and joining, the lake check, the game
+// start, the standings handshake, the start of the day, the day's end with
+// its acknowledgements and the final standings.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "net/gsdplay.h"
+#include "net/netsession.h"
+
+namespace net {
+namespace {
+
+struct Outcome {
+    u8 started = 0;        // reached start state 2
+    u8 dayOverPosted = 0;  // command 50706 posted
+    u8 finalPhase = 0;
+    u8 players = 0;
+};
+
+bool gLake = false;
+bool gDayOver = false;
+bool gPosted = false;
+
+u32 RealNow() {
+    using namespace std::chrono;
+    return static_cast<u32>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void InstallHooks() {
+    gNetHooks = DefaultNetHooks();
+    gNetHooks.LakeLoaded = [] { return gLake; };
+    gNetHooks.EnterLake = [](const char* name) { return gLake = std::strcmp(name, "Pine Lake") == 0; };
+    gNetHooks.LakeName = [] { return std::string("Pine Lake"); };
+    gNetHooks.LakeId = [] { return 7u; };
+    gNetHooks.LakeListIds = [](u32* out, u32 max) {
+        if (max >= 2) out[0] = 9, out[1] = 7;
+        return 2u;
+    };
+    gNetHooks.GetLakeConditions = [](LakeConditions* c) {
+        *c = LakeConditions{};
+        c->season = 2;
+        c->timeOfDay[0] = 7;
+        return true;
+    };
+    gNetHooks.TimeScale = [] { return 16.0f; };
+    gNetHooks.FishingDayOver = [] { return gDayOver; };
+    gNetHooks.PostCommand = [](u32 c) { gPosted = gPosted || c == kDayOverCommand; };
+}
+
+// One game: the host (index 0) or a guest. Reports through the pipe.
+[[noreturn]] void RunGame(int index, int out) {
+    InstallHooks();
+    gNet.tournamentGame = 1;
+    if (ConnectNetworkGame(kProviderTcpIp) != 0) _exit(2);
+    gNet.comm->SetDialString("127.0.0.1");
+    const u32 deadline = RealNow() + 15000;
+    if (index == 0) {
+        gLake = true;
+        if (StartNetworkGame(0) != 0) _exit(3);
+        MarkPlayerReady();
+    } else {
+        u32 sessions[4];
+        for (;;) {
+            gNet.comm->Connect(sessions, 4);
+            if (gNet.comm->Sessions().Count() || RealNow() > deadline) break;
+        }
+        if (StartNetworkGame(1) != 0) _exit(4);
+    }
+    bool standingsSent = false, finalSent = false;
+    u32 startedAt = 0;
+    Outcome o;
+    while (RealNow() < deadline && gNet.comm) {
+        PumpNetworkGame();
+        if (gNet.startState == 2) {
+            o.started = 1;
+            if (!startedAt) startedAt = RealNow();
+        }
+        if (index == 0 && gNet.players) {
+            // The host presses Start once both guests have the lake.
+            int confirmed = 0;
+            for (const NetPlayerEntry& e : *gNet.players) confirmed += e.id && e.lakeConfirmed;
+            if (!standingsSent && confirmed == 2) {
+                const std::vector<u8> standings(3200, 0);
+                BroadcastTournamentRecord(standings.data(), 3200);
+                standingsSent = true;
+            }
+            if (startedAt && RealNow() - startedAt > 500) gDayOver = true;
+            if (gNet.dayEndPhase >= 2 && !finalSent) {
+                finalSent = true;
+                const std::vector<u8> standings(3200, 0);
+                BroadcastTournamentRecord(standings.data(), 3200);
+            }
+        }
+        if (gNet.dayEndPhase == 4 && (index != 0 || finalSent)) break;
+        usleep(5000);
+    }
+    o.dayOverPosted = gPosted;
+    o.finalPhase = static_cast<u8>(gNet.dayEndPhase);
+    o.players = static_cast<u8>(gNet.playerCount);
+    if (write(out, &o, sizeof o) != sizeof o) _exit(5);
+    // Stay in the session until the others are done with us.
+    for (int i = 0; i < 60; ++i) {
+        PumpNetworkGame();
+        usleep(10000);
+    }
+    _exit(0);
+}
+
+TEST(TournamentDayOverLoopback, ThreeGamesPlayADay) {
+    const u16 base = static_cast<u16>(36000 + (getpid() % 1500) * 16);
+    const std::string ports = std::to_string(base) + "-" + std::to_string(base + 7);
+    setenv("KV_DPLAY_PORTS", ports.c_str(), 1);
+    gNetIniFile.clear();
+    std::vector<pid_t> children;
+    std::vector<int> pipes;
+    for (int i = 0; i < 3; ++i) {
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        const pid_t c = fork();
+        ASSERT_GE(c, 0);
+        if (c == 0) {
+            close(p[0]);
+            if (i) usleep(300000 * i);
+            RunGame(i, p[1]);
+        }
+        close(p[1]);
+        children.push_back(c);
+        pipes.push_back(p[0]);
+    }
+    std::vector<Outcome> outcomes(3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(read(pipes[i], &outcomes[i], sizeof(Outcome)), static_cast<ssize_t>(sizeof(Outcome))) << i;
+        close(pipes[i]);
+    }
+    for (pid_t c : children) {
+        int status = 0;
+        waitpid(c, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(outcomes[i].players, 3);
+        EXPECT_EQ(outcomes[i].started, 1);
+        EXPECT_EQ(outcomes[i].finalPhase, 4);
+        EXPECT_EQ(outcomes[i].dayOverPosted, 1);
+    }
+}
+
+}  // namespace
+}  // namespace net
