@@ -21,6 +21,7 @@
 #include "applib/app.h"
 #include "career/careerhooks_install.h"
 #include "career/player.h"
+#include "career/waypointhooks_install.h"
 #include "engine3d/celanimmesh.h"
 #include "engine3d/shape.h"
 #include "gfx/restypes.h"
@@ -285,6 +286,8 @@ int main(int argc, char** argv) {
     career::InstallPlayerHooks();
     // The saved game and the circuit reach the angler's and the tournament's records.
     career::InstallCareerHooks();
+    // The waypoint dialogs reach the player's waypoint list and file.
+    career::InstallWaypointHooks();
     // The joystick controller and force feedback answer the shell's controller hooks.
     InstallControllerHooks();
     InstallMovieHooks();
