@@ -17,6 +17,28 @@
 #include "world/lake.h"
 #include "world/lakedata.h"
 
+TravelHooks::TravelHooks() {
+    BoatSpot = [](f32* x, f32* y, f32* heading) {
+        const fishing::Boat* boat = fishing::gBoat;
+        *x = boat ? boat->position.x : 0.0f;
+        *y = boat ? boat->position.y : 0.0f;
+        *heading = boat ? boat->rotation.z : 0.0f;
+    };
+    BoatFits = [](f32 x, f32 y) {
+        fishing::Boat* boat = fishing::gBoat;
+        if (!boat) return false;
+        const Point3F at{x, y, boat->position.z};
+        return boat->CanPlaceAt(&at, &boat->rotation);
+    };
+    PlaceBoat = [](f32 x, f32 y, bool withHeading, f32 heading) {
+        fishing::Boat* boat = fishing::gBoat;
+        if (!boat) return;
+        const Point3F at{x, y, boat->position.z};
+        boat->SetPosition(&at);
+        if (withHeading) boat->rotation.z = heading;
+    };
+}
+
 TravelHooks gTravelHooks;
 
 namespace {
@@ -386,8 +408,8 @@ f32 GetTravelTime(char* text, std::size_t size, f32 tx, f32 ty) {
         if (text && size > 0) text[0] = '\0';
         return 0.0f;
     }
-    const f32 bx = fishing::gBoat ? fishing::gBoat->position.x : 0.0f;
-    const f32 by = fishing::gBoat ? fishing::gBoat->position.y : 0.0f;
+    f32 bx, by, heading;
+    gTravelHooks.BoatSpot(&bx, &by, &heading);
     f32 d = RouteLength(bx, by, tx, ty);
     // No network, or a length that went below zero: the straight line.
     if (!(d >= 0.0f)) {
@@ -415,10 +437,41 @@ bool CheckFishingArea(f32 x, f32 y) {
 void ResetFishingAreaWarning() { gAreaWarningOff = false; }
 
 void TravelBoatTo(f32 x, f32 y, bool withHeading, f32 heading, f32 seconds) {
-    if (!fishing::gBoat) return;
     gCareerHooks.MarkGameChanged();
-    const Point3F target{x, y, fishing::gBoat->position.z};
-    fishing::gBoat->SetPosition(&target);
-    if (withHeading) fishing::gBoat->rotation.z = heading;
+    gTravelHooks.PlaceBoat(x, y, withHeading, heading);
     if (!gNetHooks.NetworkGameInProgress() && world::gLake) world::gLake->weather.clock.AddHours(seconds / 3600.0f);
+}
+
+namespace {
+
+// Entry of a group of the game's text table ("" when missing).
+const char* GroupText(i32 group, i32 entry) {
+    const u32 first = FindTextGroup(kGameTextFirstId, '#', group);
+    const char* text = first != 0 ? GetText(first + static_cast<u32>(entry)) : nullptr;
+    return text ? text : "";
+}
+
+}  // namespace
+
+std::string TravelMessage(f32 x, f32 y, const char* waypointName, const char* timeText) {
+    LatLong p;
+    ComputeLatLong(&p, x, y);
+    const std::string position = FormatLatLong(p);
+    if (waypointName) {
+        return std::string(GroupText(10, 0)) + "\n\n\"" + waypointName + "\"\n" + position + "\n\n" +
+               GroupText(10, 3) + "\n" + timeText;
+    }
+    return std::string(GroupText(9, 0)) + "\n\n" + position + "\n\n" + GroupText(9, 2) + "\n" + timeText;
+}
+
+bool ConfirmAndTravel(f32 x, f32 y, const char* waypointName, bool withHeading, f32 heading) {
+    char timeText[64];
+    const f32 t = GetTravelTime(timeText, sizeof timeText, x, y);
+    if (gTravelHooks.NetworkMode() != 1 && t >= 300.0f) {
+        const std::string message = TravelMessage(x, y, waypointName, timeText);
+        if (gScreenHooks.ShowGenericMessageText(message.c_str(), GroupText(7, 0), GroupText(6, 0), nullptr) == 0)
+            return false;
+    }
+    TravelBoatTo(x, y, withHeading, heading, t);
+    return true;
 }

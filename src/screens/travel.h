@@ -107,11 +107,28 @@ void ResetFishingAreaWarning();
 
 // What travel needs of the layers above: the network mode (1: travel is
 // free and has no text) and the boat's move with the clock's advance.
+// The defaults work on the player's boat (fishing::gBoat; none: at the
+// origin, never fits).
 struct TravelHooks {
     i32 (*NetworkMode)() = [] { return 0; };
+    // The boat's x, y and heading (radians).
+    void (*BoatSpot)(f32* x, f32* y, f32* heading);
+    // Whether the boat fits at (x, y) with its present rotation.
+    bool (*BoatFits)(f32 x, f32 y);
+    // Puts the boat at (x, y), with the heading when withHeading.
+    void (*PlaceBoat)(f32 x, f32 y, bool withHeading, f32 heading);
+    TravelHooks();
 };
 extern TravelHooks gTravelHooks;
 
 // Moves the boat to (x, y) (the heading too when withHeading), marks the game
 // changed and, outside network games, advances the lake clock by seconds.
 void TravelBoatTo(f32 x, f32 y, bool withHeading, f32 heading, f32 seconds);
+
+// Travel to a clicked point (waypointName null) or a waypoint: the trip's
+// message from the position read-out and the travel time; outside network
+// mode 1 a trip of 300 s or more is asked first (false when refused). The
+// caller has checked that the boat fits and the point is inside the area.
+bool ConfirmAndTravel(f32 x, f32 y, const char* waypointName, bool withHeading, f32 heading);
+// The message ConfirmAndTravel shows (tests).
+std::string TravelMessage(f32 x, f32 y, const char* waypointName, const char* timeText);

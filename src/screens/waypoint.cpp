@@ -15,7 +15,6 @@
 #include "applib/scrollbar.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
-#include "fishing/boat.h"
 #include "screens/screenhelpers.h"
 #include "screens/travel.h"
 
@@ -30,12 +29,7 @@ char gNameBuffer[24];
 
 bool ValidSelection(i32 selection) { return selection >= 0 && selection < gWaypointHooks.Count(); }
 
-void BoatSpot(f32* x, f32* y, f32* heading) {
-    const fishing::Boat* boat = fishing::gBoat;
-    *x = boat ? boat->position.x : 0.0f;
-    *y = boat ? boat->position.y : 0.0f;
-    *heading = boat ? boat->rotation.z : 0.0f;
-}
+void BoatSpot(f32* x, f32* y, f32* heading) { gTravelHooks.BoatSpot(x, y, heading); }
 
 // The player file follows the list when the player is named and the list
 // lives in the file.
