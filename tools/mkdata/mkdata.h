@@ -320,4 +320,7 @@ bool BuildSampleGame(const std::string& hostDir, std::vector<std::string>* writt
 // folder "Files" holding "AutoRun.gsv", the volume with the launcher's files.
 bool BuildSampleDisc(const std::string& hostDir, std::string* error);
 
+// The navigation screens' data: the sample lake's route graph "Travel.gsa".
+bool NavFiles(Items* out, std::string* error);
+
 }  // namespace mkdata
