@@ -15,6 +15,7 @@
 #include "app/gamehooks.h"
 #include "fishing/boat.h"
 #include "gsa/gsa_writer.h"
+#include "mkdata/mkdata.h"
 #include "screens/messagebox.h"
 #include "support/tempdir.h"
 #include "world/lake.h"
@@ -227,6 +228,26 @@ TEST(RouteLength, GoesAroundObstacles) {
         RouteNetwork net = Parse(LinesAnim(c.lines));
         EXPECT_NEAR(RouteLengthOnNetwork(&net, 0, 50, 100, 50), c.expected, 0.01f) << c.what;
     }
+}
+
+TEST(RouteReader, SampleLakeGraphTurnsAroundTheSpitsTips) {
+    mkdata::Items items;
+    std::string error;
+    ASSERT_TRUE(mkdata::NavFiles(&items, &error)) << error;
+    const mkdata::Item* travel = mkdata::FindItem(items, "Travel.gsa");
+    ASSERT_NE(travel, nullptr);
+    const u32 length = travel->data[4] | (travel->data[5] << 8) | (travel->data[6] << 16) |
+                       (static_cast<u32>(travel->data[7]) << 24);
+    RouteNetwork net;
+    ASSERT_TRUE(ParseRouteAnimation(travel->data.data() + 8, length, &net));
+    ASSERT_EQ(net.count, 4);
+    EXPECT_EQ(net.segments[0].x1, net.segments[1].x0);
+    EXPECT_EQ(net.segments[2].y1, net.segments[3].y0);
+    // Across the south spit the route turns at its tip (330, 250).
+    const f32 around = std::sqrt(105.0f * 105 + 50 * 50) + std::sqrt(95.0f * 95 + 50 * 50);
+    EXPECT_NEAR(RouteLengthOnNetwork(&net, 225, 300, 425, 300), around, 0.01f);
+    // North of the south spit and short of the north one the line is straight.
+    EXPECT_FLOAT_EQ(RouteLengthOnNetwork(&net, 225, 150, 425, 150), 200.0f);
 }
 
 // A lake of 6150 x 4070 units (10 units to a map pixel) whose route file

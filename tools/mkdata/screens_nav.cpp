@@ -11,22 +11,18 @@ namespace mkdata {
 
 namespace {
 
-// An island outline near the middle of the map and a point reaching in from
-// the west shore, as closed and open chains of lines. The frame's origin
-// cancels the reader's offset of 12, so the numbers are map pixels.
+// Two spits reaching into the lake, one from the south shore and one from
+// the north shore. A route turns around the free end of a chain of lines,
+// the end that has no line before it, so each chain is drawn from its tip to
+// the shore. The frame's origin cancels the reader's offset of 12, so the
+// numbers are map pixels.
 Bytes TravelGraph() {
     gsa::Anim anim;
     anim.width = 640;
     anim.height = 480;
     gsa::Events lines;
-    const i32 island[][2] = {{300, 180}, {360, 200}, {380, 250}, {340, 290}, {280, 270}, {270, 220}};
-    constexpr i32 kCorners = 6;
-    for (i32 i = 0; i < kCorners; ++i) {
-        const i32* a = island[i];
-        const i32* b = island[(i + 1) % kCorners];
-        lines.Line(a[0], a[1], b[0], b[1], 1);
-    }
-    lines.Line(13, 320, 90, 330, 1).Line(90, 330, 150, 310, 1);
+    lines.Line(330, 250, 320, 330, 1).Line(320, 330, 305, 419, 1);
+    lines.Line(450, 180, 460, 100, 1).Line(460, 100, 470, 12, 1);
     anim.frames.push_back(gsa::Frame{-12, -12, 615, 407, lines.words});
     return gsa::BuildGsa(anim);
 }
