@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "applib/anim.h"
 #include "applib/fixmath.h"
 #include "fishing/boat.h"
 
@@ -60,6 +61,13 @@ LeverNotches BuildLeverNotches(const GSRect* frames, i32 count, i32 controlY) {
         n.right = std::max(n.right, frames[k].x + frames[k].width);
     }
     return n;
+}
+
+LeverNotches LeverNotchesFromAnim(const GSAnim* anim, i32 firstFrame, i32 controlY) {
+    GSRect frames[10] = {};
+    i32 count = 0;
+    while (anim && count < 10 && anim->GetFrameRect(firstFrame + count, &frames[count])) ++count;
+    return BuildLeverNotches(frames, count, controlY);
 }
 
 i32 LeverNotchAt(const LeverNotches& n, i32 y) {

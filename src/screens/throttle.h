@@ -8,6 +8,8 @@
 #include "applib/buffer.h"
 #include "platform/basetypes.h"
 
+class GSAnim;
+
 inline constexpr u32 kThrottleReturnId = 16001;
 inline constexpr u32 kThrottleDialId = 16002;
 inline constexpr u32 kThrottleDialZoneId = 16003;
@@ -47,6 +49,9 @@ LeverNotches BuildLeverNotches(const GSRect* frames, i32 count, i32 controlY);
 // last boundary.
 inline constexpr i32 kNoNotch = 99;
 i32 LeverNotchAt(const LeverNotches& notches, i32 y);
+// The same from the lever animation's frames from firstFrame on (the tenth
+// only when the animation has it); empty notches without nine frames.
+LeverNotches LeverNotchesFromAnim(const GSAnim* anim, i32 firstFrame, i32 controlY);
 
 // Input of one key step.
 struct ThrottleKeyInput {

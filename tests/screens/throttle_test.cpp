@@ -9,6 +9,10 @@
 #include <cmath>
 #include <vector>
 
+#include "applib/anim.h"
+#include "gsa/gsa_writer.h"
+#include "support/tempdir.h"
+
 namespace {
 
 struct FakeBoat {
@@ -67,6 +71,29 @@ TEST_F(Throttle, NotchTableFromFrameRectangles) {
     for (const Case c : {Case{18, kNoNotch}, Case{19, 4}, Case{26, 4}, Case{27, 3}, Case{56, 1}, Case{57, 0},
                          Case{67, -1}, Case{109, -4}, Case{110, kNoNotch}})
         EXPECT_EQ(LeverNotchAt(n, c.y), c.step) << c.y;
+}
+
+TEST_F(Throttle, NotchTableFromAGeneratedLeverAnimation) {
+    // A first frame that is not the lever's, then nine lever frames 12
+    // pixels apart from y 130 (the control at y 100) and a wider tenth.
+    TempDir dir(true);
+    gsa::Anim anim;
+    anim.frames.push_back(gsa::Frame{0, 0, 50, 50});
+    for (i32 k = 0; k < 9; ++k) anim.frames.push_back(gsa::Frame{6, 130 + 12 * k, 20, 12});
+    anim.frames.push_back(gsa::Frame{3, 100, 26, 4});
+    ASSERT_TRUE(gsa::WriteGsa(dir.Host("lever.gsa"), anim));
+    GSAnim* lever = LoadAnim("lever.gsa");
+    ASSERT_NE(lever, nullptr);
+    const LeverNotches n = LeverNotchesFromAnim(lever, 1, 100);
+    const i32 expected[10] = {29, 38, 50, 62, 74, 86, 98, 110, 122, 138};
+    for (i32 k = 0; k < 10; ++k) EXPECT_EQ(n.bound[k], expected[k]) << k;
+    EXPECT_EQ(n.left, 3);
+    EXPECT_EQ(n.right, 29);
+    EXPECT_EQ(LeverNotchAt(n, 50), 2);
+    // Fewer than nine frames from there: no table.
+    const LeverNotches none = LeverNotchesFromAnim(lever, 5, 100);
+    EXPECT_EQ(none.bound[9], 0);
+    lever->Remove();
 }
 
 TEST_F(Throttle, LeverClicksAndArrows) {
