@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/random.h"
 #include "base/runtimerand.h"
 
 bool SonarRange::Update(f32 d, bool* bang) {
@@ -45,6 +46,16 @@ f32 SounderTemperature(i32 lakeTemperature, f32 boatX, f32 boatY, i32 day) {
     const f32 dayF = static_cast<f32>(day);
     return static_cast<f32>(lakeTemperature) + 2.5f * std::cos(0.01f * boatX + dayF) -
            2.5f * std::cos(0.01f * boatY + dayF);
+}
+
+bool NavEchoSampler::Pick(f32 x, f32 y, f32 activity, i32* size) {
+    if (x == lastX && y == lastY) return false;
+    lastX = x;
+    lastY = y;
+    const f32 a = activity * 2.0f;
+    if (!(static_cast<f32>(RuntimeRand() % 4000) < a)) return false;
+    if (size) *size = GetRandom() % 3;
+    return true;
 }
 
 i32 StepChartScale(i32 s, f32 d) {

@@ -40,6 +40,14 @@ f32 SounderTemperature(i32 lakeTemperature, f32 boatX, f32 boatY, i32 day);
 // lies above d (never below 10), then doubled when d passes 0.95 S.
 i32 StepChartScale(i32 scale, f32 depthFeet);
 
+// The navigation screen's random echoes: one only after the boat moved,
+// with a chance of 2 x activity in 4000 (the fish population's rating).
+struct NavEchoSampler {
+    f32 lastX = -1.0f, lastY = -1.0f;
+    // True for an echo, with its size code (0 large, 1 medium, 2 small).
+    bool Pick(f32 boatX, f32 boatY, f32 activity, i32* size);
+};
+
 // The newest chart column: its h pixels from the area's top.
 struct ChartColumnInput {
     i32 height = 0;           // the area's height

@@ -75,6 +75,19 @@ TEST(ChartScale, HalvesDownToTenAndDoublesPastNinetyFivePercent) {
 // row 53, cover above it).
 const char kGolden[] = "GOLDEN";
 
+TEST(NavEchoSampler, AnUnmovedBoatNeverEchoes) {
+    NavEchoSampler sampler;
+    i32 size = -1;
+    // An activity that makes every sample an echo.
+    EXPECT_TRUE(sampler.Pick(10, 20, 2000, &size));
+    EXPECT_GE(size, 0);
+    EXPECT_LE(size, 2);
+    for (i32 i = 0; i < 20; ++i) EXPECT_FALSE(sampler.Pick(10, 20, 2000, &size));
+    EXPECT_TRUE(sampler.Pick(10, 21, 2000, &size));
+    // No activity, no echo.
+    EXPECT_FALSE(sampler.Pick(11, 21, 0, &size));
+}
+
 std::string ColumnText(const std::vector<u8>& column) {
     std::string s;
     for (u8 v : column) s += v == 255 ? '.' : v == 1 ? '#' : '?';
