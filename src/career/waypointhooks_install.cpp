@@ -30,6 +30,9 @@ void InstallWaypointHooks() {
     gWaypointHooks.WaypointsInFile = [] { return gPlayer.waypoints.inFile != 0; };
     gWaypointHooks.SaveWaypoints = [](const char* fileName) { return gPlayer.SaveWaypoints(fileName); };
     gWaypointHooks.BoatAtHole = [] { return gTournament.atHole != 0; };
+    gWaypointHooks.HasUnsaved = [] { return gPlayer.waypoints.inFile == 0; };
+    gWaypointHooks.Merge = [] { return gPlayer.MergeWaypoints(); };
+    gWaypointHooks.Reload = [] { gPlayer.LoadWaypoints(); };
 }
 
 }  // namespace career

@@ -234,6 +234,20 @@ u32 SaveWaypointCommand(u32 id, u32 argument) {
     return argument;
 }
 
+void CheckWaypointsOnPlayerChange() {
+    WaypointDialogState& d = gWaypointDialog;
+    if (gWaypointHooks.Count() > 0 && gWaypointHooks.HasUnsaved()) {
+        if (!gWaypointHooks.Merge()) {
+            const i32 result = gScreenHooks.ShowGenericMessage(TextId(14, 4), TextId(14, 5), TextId(14, 6), 0, 0);
+            if ((result & ~0x100000) != 1) gWaypointHooks.Reload();
+        }
+        d.reloadRequest = false;
+    } else if (d.reloadRequest) {
+        gWaypointHooks.Reload();
+        d.reloadRequest = false;
+    }
+}
+
 void EnsurePlayerNamed() {
     const char* name = gWaypointHooks.PlayerName();
     if ((name == nullptr || *name == '\0') && gWaypointDialog.askPlayerName) {

@@ -51,6 +51,11 @@ struct WaypointHooks {
     bool (*SaveWaypoints)(const char* fileName) = [](const char*) { return false; };
     // The tournament's boat stands at a hole (the go button is off then).
     bool (*BoatAtHole)() = [] { return false; };
+    // Waypoints in memory that the player file does not have; merging them
+    // into the (new) player's file; reloading the list from that file.
+    bool (*HasUnsaved)() = [] { return false; };
+    bool (*Merge)() = [] { return false; };
+    void (*Reload)() = [] {};
 };
 extern WaypointHooks gWaypointHooks;
 
@@ -88,12 +93,18 @@ struct WaypointDialogState {
     i32 shownPosition = -1;
     bool nameEmpty = true;
     bool askPlayerName = true;  // one-time request to name the player
+    bool reloadRequest = false;  // reload the list for a new player
 };
 extern WaypointDialogState gWaypointDialog;
 
 // Recomputes the read-outs' texts when the selection changed since they
 // were last shown; true when either changed.
 bool RefreshWaypointReadouts();
+
+// After the player's name changed: unsaved waypoints are merged into the new
+// player's file; when that fails the player keeps the list (first button)
+// or reloads the new player's. Otherwise a pending reload request reloads.
+void CheckWaypointsOnPlayerChange();
 
 // The list dialog with the selection preset (-1: none), and the name entry.
 void OpenGotoWaypoint(i32 selection = -1);

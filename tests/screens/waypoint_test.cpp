@@ -144,6 +144,49 @@ TEST_F(Waypoints, DeleteMovesTheSelectionUp) {
     EXPECT_EQ(fake.saves.size(), 2u);
 }
 
+TEST_F(Waypoints, PlayerChangeMergesOrAsks) {
+    struct Case {
+        const char* what;
+        i32 points;
+        bool unsaved, mergeOk, reloadRequest;
+        i32 answer;
+        i32 asked, reloads, merges;
+    };
+    const Case cases[] = {
+        {"merged quietly", 2, true, true, true, 1, 0, 0, 1},
+        {"merge fails, keep the list", 2, true, false, false, 1, 1, 0, 1},
+        {"merge fails, reload", 2, true, false, false, 0, 1, 1, 1},
+        {"nothing unsaved, a pending reload", 2, false, true, true, 1, 0, 1, 0},
+        {"an empty list, nothing pending", 0, true, true, false, 1, 0, 0, 0},
+    };
+    static i32 asked, reloads, merges, answer;
+    static bool unsaved, mergeOk;
+    gWaypointHooks.HasUnsaved = [] { return unsaved; };
+    gWaypointHooks.Merge = [] {
+        ++merges;
+        return mergeOk;
+    };
+    gWaypointHooks.Reload = [] { ++reloads; };
+    gScreenHooks.ShowGenericMessage = [](i32, i32, i32, i32, i32) {
+        ++asked;
+        return answer;
+    };
+    for (const Case& c : cases) {
+        fake = FakePlayer{};
+        AddPoints(c.points);
+        asked = reloads = merges = 0;
+        unsaved = c.unsaved;
+        mergeOk = c.mergeOk;
+        answer = c.answer;
+        gWaypointDialog.reloadRequest = c.reloadRequest;
+        CheckWaypointsOnPlayerChange();
+        EXPECT_EQ(asked, c.asked) << c.what;
+        EXPECT_EQ(reloads, c.reloads) << c.what;
+        EXPECT_EQ(merges, c.merges) << c.what;
+        EXPECT_FALSE(gWaypointDialog.reloadRequest) << c.what;
+    }
+}
+
 TEST(WaypointFileName, ThePlayerNameIsNeverAPath) {
     struct Case {
         const char* player;
