@@ -73,7 +73,8 @@ TEST(ChartScale, HalvesDownToTenAndDoublesPastNinetyFivePercent) {
 
 // The column of the case below: '.' background, '#' ink (bottom band from
 // row 53, cover above it).
-const char kGolden[] = "GOLDEN";
+const char kGolden[] =
+    "............................................##..#.#.############........";
 
 TEST(NavEchoSampler, AnUnmovedBoatNeverEchoes) {
     NavEchoSampler sampler;
