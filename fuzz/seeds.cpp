@@ -274,6 +274,13 @@ void AppLibSeeds() {
     anim.frameMap = {1, 0, 1};
     Seed("gsa", gsa::BuildGsa(anim));
 
+    // Route animations: obstacle lines over two frames, one joined to the other.
+    gsa::Anim route;
+    route.frames.push_back(
+        gsa::Frame{0, 0, 600, 400, gsa::Events().Line(10, 10, 200, 10, 1).Line(200, 10, 300, 90, 1).words});
+    route.frames.push_back(gsa::Frame{100, 50, 50, 50, gsa::Events().Line(0, 0, 40, 40, 1).Sound(2).words});
+    Seed("route_network", gsa::BuildGsa(route));
+
     gsf::Image font;
     font.face = "Fuzz";
     u32 at = 0;

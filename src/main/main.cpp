@@ -23,6 +23,7 @@
 #include "career/tacklebox_records.h"
 #include "career/careerscreens.h"
 #include "career/player.h"
+#include "career/waypointhooks_install.h"
 #include "engine3d/celanimmesh.h"
 #include "engine3d/shape.h"
 #include "gfx/restypes.h"
@@ -292,6 +293,8 @@ int main(int argc, char** argv) {
     career::InstallTackleBoxHooks();
     // The tournament and career screens answer the shell's screen calls.
     career::InstallCareerScreenHooks();
+    // The waypoint dialogs reach the player's waypoint list and file.
+    career::InstallWaypointHooks();
     // The joystick controller and force feedback answer the shell's controller hooks.
     InstallControllerHooks();
     InstallMovieHooks();

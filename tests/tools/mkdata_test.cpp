@@ -218,7 +218,7 @@ TEST_F(SampleGame, LibraryVolumesServeTheirItems) {
         {"MenuBar.gsv", {"MenuBar.gsb", "MenuBar.pal", "MenuBar.gsf"}},
         {"Interfaces.gsv", {"WallPaper.gsb", "Cursors.gsb"}},
         {"Generic.gsv", {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}},
-        {"Sample.gsv", {"Sample.LAK", "Sample.ter", "Sample.shp", "Sample.wal", "Sample.rnd"}},
+        {"Sample.gsv", {"Sample.LAK", "Sample.ter", "Sample.shp", "Sample.wal", "Sample.rnd", "Travel.gsa"}},
         {"HeronReach.gsv", {"HeronReach.LAK", "LakeDescription.gst", "LakeInfoPhotos.gsa", "LakeInfoMap.gsa"}},
     };
     for (const Case& c : cases) {

@@ -179,7 +179,8 @@ const std::vector<VolumePlan>& Volumes() {
         // The lake's library volume, named after the lake: its record and the
         // terrain's block images (read as a library file and bitmap table), the
         // placement, wall and scatter files.
-        {"Sample.gsv", {"Sample.LAK", kSampleLakeTerrainName, kSampleSceneryName, kSampleWallFileName, kSampleScatterName}},
+        {"Sample.gsv", {"Sample.LAK", kSampleLakeTerrainName, kSampleSceneryName, kSampleWallFileName, kSampleScatterName,
+                        "Travel.gsa"}},
         // The lake's engine volume: the terrain's and the walls' materials and the scenery shapes.
         {"Sample.vol", SampleVolumeMembers()},
         // The streamed music, mounted by the sound set-up.
@@ -210,7 +211,7 @@ bool AllItems(Items* out, std::string* error) {
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
                                BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles, LureShapeFiles,
                                MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles, FishShapeFiles,
-                               SampleLakeFiles, LakeSelectScreenFiles, TackleBoxFiles, CareerScreenFiles};
+                               SampleLakeFiles, LakeSelectScreenFiles, TackleBoxFiles, CareerScreenFiles, NavFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

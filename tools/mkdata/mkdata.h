@@ -351,5 +351,7 @@ std::vector<std::string> SampleLakeNames();
 // "LSSpeciesPhotos.gsa"), "LakeConditions.gsv", "LakeConditionsPopup.gsv",
 // "GameClock.gsv" (free-fishing and tournament clocks) and "VirtualLake.gsv".
 bool LakeSelectScreenFiles(Items* out, std::string* error);
+// The navigation screens' data: the sample lake's route graph "Travel.gsa".
+bool NavFiles(Items* out, std::string* error);
 
 }  // namespace mkdata

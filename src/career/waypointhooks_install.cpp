@@ -1,0 +1,38 @@
+// The waypoint dialogs' view of the player record (see waypointhooks_install.h).
+#include "career/waypointhooks_install.h"
+
+#include "career/player.h"
+#include "career/tournament.h"
+#include "screens/waypoint.h"
+
+namespace career {
+
+void InstallWaypointHooks() {
+    gWaypointHooks.Count = [] { return static_cast<i32>(gPlayer.waypoints.count); };
+    gWaypointHooks.Get = [](i32 index) {
+        WaypointView view;
+        if (index < 0 || static_cast<u32>(index) >= gPlayer.waypoints.count) return view;
+        const Waypoint& w = gPlayer.waypoints.points[index];
+        view.x = w.x;
+        view.y = w.y;
+        view.heading = w.heading;
+        view.name = w.name;
+        return view;
+    };
+    gWaypointHooks.IsNear = [](f32 x, f32 y) { return gPlayer.waypoints.IsNear(x, y); };
+    gWaypointHooks.IsNameUnique = [](const char* name) { return gPlayer.waypoints.IsNameUnique(name); };
+    gWaypointHooks.Add = [](const char* name, f32 x, f32 y, f32 heading) {
+        return gPlayer.waypoints.Add(name, x, y, heading);
+    };
+    gWaypointHooks.Remove = [](i32 index) { return gPlayer.waypoints.Remove(index); };
+    gWaypointHooks.PlayerName = []() -> const char* { return gPlayer.name; };
+    gWaypointHooks.PlayerNamed = [] { return gPlayer.named != 0; };
+    gWaypointHooks.WaypointsInFile = [] { return gPlayer.waypoints.inFile != 0; };
+    gWaypointHooks.SaveWaypoints = [](const char* fileName) { return gPlayer.SaveWaypoints(fileName); };
+    gWaypointHooks.BoatAtHole = [] { return gTournament.atHole != 0; };
+    gWaypointHooks.HasUnsaved = [] { return gPlayer.waypoints.inFile == 0; };
+    gWaypointHooks.Merge = [] { return gPlayer.MergeWaypoints(); };
+    gWaypointHooks.Reload = [] { gPlayer.LoadWaypoints(); };
+}
+
+}  // namespace career

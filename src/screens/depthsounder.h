@@ -1,0 +1,64 @@
+// The depth sounder (the boat's fish finder): the bottom depth under the boat
+// with its range, the depth and water-temperature read-outs, and the
+// scrolling chart whose newest column shows the bottom, cover and echoes.
+// Shown by the navigation screen's panel and by the in-game pop-up.
+#pragma once
+
+#include <string>
+
+#include "platform/basetypes.h"
+
+inline constexpr f32 kFeetPerMetre = 3.2808399f;
+// The sound of a range change ("bang.wav"), an effect id of the game's.
+inline constexpr i32 kSounderRangeSound = 3108;
+// The chart's scale-change click and the echo ping.
+inline constexpr i32 kSounderScaleSound = 3107;
+inline constexpr i32 kSounderPingSound = 3106;
+// The chart's background and the first chart scale, feet.
+inline constexpr u8 kChartBackground = 255;
+inline constexpr i32 kChartStartScale = 10;
+
+// The three-dimensional view's depth range R: 30, 60, 90, ...
+struct SonarRange {
+    f32 range = 0;
+    bool chosen = false;
+    // Follows the depth d (the deepest point around the boat): a change when
+    // none was chosen yet, or, unless R is 30 and d below 27, when d passes
+    // 0.9 R or drops below 0.45 R. True on a change; *bang tells whether the
+    // change sound plays (not for the first choice).
+    bool Update(f32 depth, bool* bang);
+};
+
+// "%d.%d:" below 10 feet (whole feet and the first decimal), else "%d:".
+std::string DepthReadoutText(f32 feet);
+// "%d.%d/": whole degrees and the first decimal.
+std::string TemperatureReadoutText(f32 degrees);
+// The water temperature shown at the boat's spot on the day of the month.
+f32 SounderTemperature(i32 lakeTemperature, f32 boatX, f32 boatY, i32 day);
+
+// The chart's depth scale S (feet) for a depth d (feet): halved while 0.45 S
+// lies above d (never below 10), then doubled when d passes 0.95 S.
+i32 StepChartScale(i32 scale, f32 depthFeet);
+
+// The navigation screen's random echoes: one only after the boat moved,
+// with a chance of 2 x activity in 4000 (the fish population's rating).
+struct NavEchoSampler {
+    f32 lastX = -1.0f, lastY = -1.0f;
+    // True for an echo, with its size code (0 large, 1 medium, 2 small).
+    bool Pick(f32 boatX, f32 boatY, f32 activity, i32* size);
+};
+
+// The newest chart column: its h pixels from the area's top.
+struct ChartColumnInput {
+    i32 height = 0;           // the area's height
+    f32 depthFeet = 0;        // at the boat (0 above water)
+    i32 scale = kChartStartScale;
+    bool scaleChanged = false;
+    f32 boatX = 0, boatY = 0;
+    f32 coverHeight = -1;     // the nearby cover's shape height; negative: none
+    u8 ink = 0;               // the ink colour's palette index
+};
+// Draws the column with the C-style generator (RuntimeRand): the background,
+// the dotted line of a scale change, the bottom band and the cover above it.
+// Returns the bottom row (relative to the top).
+i32 DrawChartColumn(u8* column, const ChartColumnInput& in);

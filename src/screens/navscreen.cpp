@@ -1,0 +1,109 @@
+// The navigation screen's click mapping, travel and commands (see navscreen.h).
+#include "screens/navscreen.h"
+
+#include <cmath>
+
+#include "app/gamehooks.h"
+#include "applib/hotspot.h"
+#include "applib/input.h"
+#include "screens/smallmap.h"
+#include "screens/throttle.h"
+#include "screens/travel.h"
+#include "world/lake.h"
+
+NavScreenHooks gNavScreenHooks;
+i32 gNavSounderMode = 3;
+
+namespace {
+
+// Small-map clicks this close to the boat (lake units, each axis) move it
+// without cost.
+constexpr i32 kFreeMoveUnits = 4;
+
+}  // namespace
+
+NavView NavViewForWater(f32 waterLevel) {
+    NavView v;
+    v.distance = (static_cast<f32>(kNavOverheadHeight) - waterLevel) * 0.75f;
+    v.width = v.distance * 23.011782f * 0.036f;
+    v.height = v.distance * 23.011782f * 0.027f;
+    return v;
+}
+
+void NavClickTarget(const NavView& view, f32 boatX, f32 boatY, i32 mx, i32 my, i32 w, i32 h, f32* x, f32* y) {
+    const f32 s = static_cast<f32>(kNavOverheadHeight) / view.distance;
+    *x = boatX + s * (static_cast<f32>(mx - w / 2) * view.width / static_cast<f32>(w));
+    *y = boatY - s * (static_cast<f32>(my - h / 2) * view.height / static_cast<f32>(h));
+}
+
+void SmallMapClickTarget(i32 mx, i32 my, i32 x, i32 y, i32 w, i32 h, f32 lakeW, f32 lakeH, f32* tx, f32* ty) {
+    *tx = static_cast<f32>(mx - x) * lakeW / static_cast<f32>(w);
+    *ty = static_cast<f32>(y - my + h) * lakeH / static_cast<f32>(h);
+}
+
+u32 NavTabTarget(u32 focusId, bool shift) {
+    switch (focusId / 100) {
+    case 140:
+        return shift ? 16001u : 15001u;
+    case 150:
+        return shift ? 14003u : 16001u;
+    case 160:
+        return shift ? 15001u : 14003u;
+    default:
+        return 0;
+    }
+}
+
+bool TravelFromView(f32 x, f32 y) {
+    const f32 t = GetTravelTime(nullptr, 0, x, y);
+    if (!gTravelHooks.BoatFits(x, y) || !CheckFishingArea(x, y)) return false;
+    TravelBoatTo(x, y, false, 0.0f, t);
+    return true;
+}
+
+bool TravelFromSmallMap(f32 x, f32 y) {
+    f32 bx, by, heading;
+    gTravelHooks.BoatSpot(&bx, &by, &heading);
+    if (std::abs(static_cast<i32>(bx - x)) <= kFreeMoveUnits && std::abs(static_cast<i32>(by - y)) <= kFreeMoveUnits) {
+        if (!gTravelHooks.BoatFits(x, y)) return false;
+        gTravelHooks.PlaceBoat(x, y, false, 0.0f);
+        return true;
+    }
+    if (!gTravelHooks.BoatFits(x, y) || !CheckFishingArea(x, y)) return false;
+    return ConfirmAndTravel(x, y, nullptr, false, 0.0f);
+}
+
+u32 HandleNavMapCommand(u32 id, u32 argument) {
+    if (gSmallMap.weighIn.request) {
+        gSmallMap.weighIn.request = false;
+        if (!gNetHooks.NetworkGameInProgress()) gNavScreenHooks.ExecuteCommand(kNavCommandWeighIn);
+    }
+    switch (id) {
+    case kNavModeSwitchId:
+        gNavSounderMode = gNavSounderMode == 2 ? 3 : 2;
+        break;
+    case kNavWeighInButtonId:
+        if (!gNetHooks.NetworkGameInProgress()) gNavScreenHooks.ExecuteCommand(kNavCommandWeighIn);
+        break;
+    case kSmallMapBigMapId:
+        gNavScreenHooks.CloseNavMap();
+        gNavScreenHooks.OpenTopoPhoto(1001);
+        break;
+    case kSmallMapPictureId: {
+        const GSHotspot* h = FindHotspot(kSmallMapPictureId, 0);
+        if (!h || h->width <= 0 || h->height <= 0) break;
+        const f32 lakeW = world::gLake ? world::gLake->extentX : 16640.0f;
+        const f32 lakeH = world::gLake ? world::gLake->extentY : 12680.0f;
+        f32 x, y;
+        SmallMapClickTarget(gInput.mouseX, gInput.mouseY, h->x, h->y, h->width, h->height, lakeW, lakeH, &x, &y);
+        TravelFromSmallMap(x, y);
+        break;
+    }
+    case kThrottleReturnId:
+        gNavScreenHooks.ReturnToFishing();
+        break;
+    default:
+        break;
+    }
+    return argument;
+}

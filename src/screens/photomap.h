@@ -1,0 +1,61 @@
+// The lake map screen ("TopoPhoto"): the whole lake as a chart or a photo
+// with the boat's blinking dot and the player's waypoints as labelled marks.
+// A click travels to a point or a waypoint; a right click opens the waypoint
+// list; in a tournament or career a button on the map asks for the weigh-in.
+#pragma once
+
+#include "applib/buffer.h"
+#include "platform/basetypes.h"
+
+inline constexpr u32 kTopoBackId = 13001;
+inline constexpr u32 kTopoBack2Id = 13002;
+inline constexpr u32 kTopoSwitchId = 13003;
+inline constexpr u32 kTopoMapId = 13004;
+inline constexpr u32 kTopoWaypointsId = 13005;
+inline constexpr u32 kTopoReadoutId = 13006;
+inline constexpr u32 kTopoWeighInId = 13008;
+// The return target that goes back to fishing (any other: the navigation screen).
+inline constexpr i32 kTopoReturnFishing = 1000;
+// Labels that would reach this x are drawn left of their mark.
+inline constexpr i32 kTopoLabelLimit = 616;
+
+// Lake point <-> map picture pixel for the map control's rectangle.
+void TopoPixel(f32 x, f32 y, const GSRect& map, f32 lakeW, f32 lakeH, i32* px, i32* py);
+void TopoLakePoint(i32 mx, i32 my, const GSRect& map, f32 lakeW, f32 lakeH, f32* x, f32* y);
+
+// The first waypoint (list order) whose mark lies within 3 pixels of the
+// mouse on both axes; -1 when none.
+i32 WaypointAt(i32 mx, i32 my, const GSRect& map, f32 lakeW, f32 lakeH);
+
+// The x of a waypoint's label of that width for a mark at px: 4 pixels right
+// of it, or ending 4 pixels left of it when it would reach x 616.
+i32 WaypointLabelX(i32 px, i32 textWidth);
+
+// A left click on the map at the mouse; true when the boat travelled.
+bool TopoLeftClick(i32 mx, i32 my, const GSRect& map, i32 dotX, i32 dotY);
+// What a right click opens: the waypoint list with that selection, -1 the
+// list without one, -2 nothing.
+i32 TopoRightClickSelection(i32 mx, i32 my, const GSRect& map, i32 dotX, i32 dotY);
+
+// The screen's state.
+struct TopoState {
+    i32 returnTarget = kTopoReturnFishing;
+    bool photo = true;
+    bool weighInRequest = false;
+};
+extern TopoState gTopo;
+
+// What the screen asks of the shell (the defaults do nothing).
+struct TopoHooks {
+    void (*ReturnToFishing)() = [] {};
+    void (*OpenNavMap)() = [] {};
+    void (*OpenGotoWaypoint)(i32 selection) = [](i32) {};
+    void (*WeighIn)() = [] {};
+    void (*FreePictures)() = [] {};
+};
+extern TopoHooks gTopoHooks;
+
+// The screen's command handler and its Tab callback's key rule (Esc goes
+// back through 13001; 0: not handled here).
+u32 TopoPhotoCommand(u32 id, u32 argument);
+u32 TopoEscapeKey(u32 key);

@@ -1,0 +1,182 @@
+// The navigation screen: mouse to lake mapping of the overhead view and the
+// small map, the Tab ring, travel by click with the 300 s question, the free
+// short move, the clock (still in network games) and one weigh-in per press.
+#include "screens/navscreen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/gamehooks.h"
+#include "screens/smallmap.h"
+#include "screens/travel.h"
+#include "support/tempdir.h"
+#include "world/lake.h"
+#include "world/lakedata.h"
+
+namespace {
+
+TEST(NavScreen, ClickMapping) {
+    const NavView v = NavViewForWater(0);
+    EXPECT_NEAR(v.distance, 428.25f, 1e-3f);
+    f32 x = 0, y = 0;
+    // The buffer's centre (halves truncated) is the boat.
+    NavClickTarget(v, 1000, 2000, 320, 240, 641, 481, &x, &y);
+    EXPECT_FLOAT_EQ(x, 1000);
+    EXPECT_FLOAT_EQ(y, 2000);
+    // The right edge lies 236.5 units east, the bottom 177.4 units south.
+    NavClickTarget(v, 1000, 2000, 640, 480, 640, 480, &x, &y);
+    EXPECT_NEAR(x, 1236.51f, 0.05f);
+    EXPECT_NEAR(y, 1822.61f, 0.05f);
+    // A higher water level brings the view closer: the same click maps to
+    // the same lake distance scaled by 571 / D, so the width stays.
+    const NavView high = NavViewForWater(100);
+    NavClickTarget(high, 0, 0, 640, 240, 640, 480, &x, &y);
+    EXPECT_NEAR(x, 236.51f, 0.05f);
+
+    SmallMapClickTarget(90, 80, 10, 20, 160, 120, 16000, 12000, &x, &y);
+    EXPECT_FLOAT_EQ(x, 8000);
+    EXPECT_FLOAT_EQ(y, 6000);
+    SmallMapClickTarget(10, 140, 10, 20, 160, 120, 16000, 12000, &x, &y);
+    EXPECT_FLOAT_EQ(x, 0);
+    EXPECT_FLOAT_EQ(y, 0);
+}
+
+TEST(NavScreen, TabRing) {
+    struct Case {
+        u32 focus;
+        bool shift;
+        u32 next;
+    };
+    const Case cases[] = {
+        {14003, false, 15001}, {14005, true, 16001}, {15002, false, 16001}, {15001, true, 14003},
+        {16004, false, 14003}, {16001, true, 15001}, {13004, false, 0},     {0, false, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NavTabTarget(c.focus, c.shift), c.next) << c.focus << c.shift;
+}
+
+struct Moves {
+    std::vector<std::pair<f32, f32>> placed;
+    std::vector<std::string> questions;
+    i32 answer = 1;
+    std::vector<u32> commands;
+    bool network = false;
+};
+Moves* gMoves = nullptr;
+
+// A lake without a route file (trips are straight lines), the boat at the
+// origin where it always fits, a message box that records its questions.
+class NavTravel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gMoves = &moves;
+        lake.extentX = 16000;
+        lake.extentY = 12000;
+        lake.record = new LakeData;
+        world::gLake = &lake;
+        ResetRouteNetwork();
+        gTravelHooks.BoatSpot = [](f32* x, f32* y, f32* h) { *x = *y = *h = 0; };
+        gTravelHooks.BoatFits = [](f32, f32) { return true; };
+        gTravelHooks.PlaceBoat = [](f32 x, f32 y, bool, f32) { gMoves->placed.push_back({x, y}); };
+        gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
+            gMoves->questions.push_back(text);
+            return gMoves->answer;
+        };
+        gNetHooks.NetworkGameInProgress = [] { return gMoves->network; };
+        gNavScreenHooks.ExecuteCommand = [](u32 c) { gMoves->commands.push_back(c); };
+    }
+    void TearDown() override {
+        world::gLake = nullptr;
+        gTravelHooks = TravelHooks{};
+        gScreenHooks = AppScreenHooks{};
+        gNetHooks = AppNetHooks{};
+        gNavScreenHooks = NavScreenHooks{};
+        gSmallMap.weighIn = MapWeighInButton{};
+        gMoves = nullptr;
+    }
+    i32 ClockSeconds() const {
+        const WorldClock& c = lake.weather.clock;
+        return c.hour * 3600 + c.minute * 60 + c.second;
+    }
+    i32 SecondsSince(i32 before) const { return ((ClockSeconds() - before) % 86400 + 86400) % 86400; }
+
+    TempDir dir{true};
+    world::Lake lake;
+    Moves moves;
+};
+
+TEST_F(NavTravel, TripsOf300SecondsOrMoreAreAskedFirst) {
+    // 5346 m take 298.97 s: no question; 5365 m take 300.03 s.
+    i32 before = ClockSeconds();
+    EXPECT_TRUE(TravelFromSmallMap(5346, 0));
+    EXPECT_TRUE(moves.questions.empty());
+    EXPECT_NEAR(SecondsSince(before), 299, 1);
+
+    moves.answer = 0;
+    before = ClockSeconds();
+    EXPECT_FALSE(TravelFromSmallMap(5365, 0));
+    ASSERT_EQ(moves.questions.size(), 1u);
+    EXPECT_NE(moves.questions[0].find("5 Minutes"), std::string::npos);
+    EXPECT_EQ(moves.placed.size(), 1u);
+    EXPECT_EQ(SecondsSince(before), 0);
+
+    moves.answer = 1;
+    EXPECT_TRUE(TravelFromSmallMap(5365, 0));
+    EXPECT_EQ(moves.placed.size(), 2u);
+    EXPECT_NEAR(SecondsSince(before), 300, 1);
+}
+
+TEST_F(NavTravel, NetworkGamesKeepTheClockAndModeOneAsksNothing) {
+    moves.network = true;
+    const i32 before = ClockSeconds();
+    EXPECT_TRUE(TravelFromSmallMap(5365, 0));
+    EXPECT_EQ(moves.questions.size(), 1u);
+    EXPECT_TRUE(TravelFromView(9000, 0));
+    EXPECT_EQ(SecondsSince(before), 0);
+    EXPECT_EQ(moves.placed.size(), 2u);
+
+    gTravelHooks.NetworkMode = [] { return 1; };
+    EXPECT_TRUE(TravelFromSmallMap(9000, 0));
+    EXPECT_EQ(moves.questions.size(), 1u);
+}
+
+TEST_F(NavTravel, ShortSmallMapMovesAreFreeAndUnasked) {
+    moves.answer = 0;
+    const i32 before = ClockSeconds();
+    EXPECT_TRUE(TravelFromSmallMap(4.9f, -4.9f));
+    EXPECT_EQ(moves.placed.size(), 1u);
+    EXPECT_EQ(SecondsSince(before), 0);
+    // A spot where the boat does not fit is ignored.
+    gTravelHooks.BoatFits = [](f32, f32) { return false; };
+    EXPECT_FALSE(TravelFromSmallMap(2, 2));
+    EXPECT_FALSE(TravelFromView(9000, 0));
+    EXPECT_EQ(moves.placed.size(), 1u);
+    EXPECT_TRUE(moves.questions.empty());
+}
+
+TEST_F(NavTravel, OneWeighInPerPress) {
+    gSmallMap.weighIn.request = true;
+    HandleNavMapCommand(0, 7);
+    HandleNavMapCommand(0, 7);
+    EXPECT_EQ(moves.commands, (std::vector<u32>{kNavCommandWeighIn}));
+    // In network games the map's request is dropped, and so is the button's.
+    moves.network = true;
+    gSmallMap.weighIn.request = true;
+    HandleNavMapCommand(kNavWeighInButtonId, 0);
+    EXPECT_EQ(moves.commands.size(), 1u);
+    EXPECT_FALSE(gSmallMap.weighIn.request);
+    moves.network = false;
+    EXPECT_EQ(HandleNavMapCommand(kNavWeighInButtonId, 5), 5u);
+    EXPECT_EQ(moves.commands.size(), 2u);
+}
+
+TEST_F(NavTravel, ModeSwitchFlipsTheSounder) {
+    const i32 start = gNavSounderMode;
+    HandleNavMapCommand(kNavModeSwitchId, 0);
+    EXPECT_NE(gNavSounderMode, start);
+    HandleNavMapCommand(kNavModeSwitchId, 0);
+    EXPECT_EQ(gNavSounderMode, start);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The lake photo map: clicks on a waypoint, on the boat's own dot and on open
+// water; right clicks opening the waypoint list; the label placement near the
+// right edge; Esc; and the weigh-in request (dropped in network games).
+#include "screens/photomap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/gamehooks.h"
+#include "screens/travel.h"
+#include "screens/waypoint.h"
+#include "world/lake.h"
+#include "world/lakedata.h"
+
+namespace {
+
+struct Place {
+    f32 x, y;
+    bool withHeading;
+    f32 heading;
+};
+struct Recorder {
+    std::vector<Place> placed;
+    std::vector<std::string> messages;
+    std::vector<i32> lists;
+    i32 weighIns = 0;
+    bool network = false;
+};
+Recorder* gRec = nullptr;
+
+const WaypointView kPoints[] = {{5000, 6000, 1.5f, "Reef"}, {8200, 6000, 0.25f, "Dock"}};
+
+// A 16000 x 12000 lake on a 160 x 120 map (100 units a pixel); the boat at
+// (8000, 6000), its dot at (80, 60); waypoints "Reef" at (50, 60) and "Dock"
+// at (82, 60).
+class PhotoMap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gRec = &rec;
+        lake.extentX = 16000;
+        lake.extentY = 12000;
+        lake.record = new LakeData;
+        world::gLake = &lake;
+        ResetRouteNetwork();
+        gWaypointHooks.Count = [] { return 2; };
+        gWaypointHooks.Get = [](i32 i) { return kPoints[i]; };
+        gTravelHooks.BoatSpot = [](f32* x, f32* y, f32* h) {
+            *x = 8000;
+            *y = 6000;
+            *h = 0;
+        };
+        gTravelHooks.BoatFits = [](f32, f32) { return true; };
+        gTravelHooks.PlaceBoat = [](f32 x, f32 y, bool withHeading, f32 heading) {
+            gRec->placed.push_back({x, y, withHeading, heading});
+        };
+        gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
+            gRec->messages.push_back(text);
+            return 1;
+        };
+        gNetHooks.NetworkGameInProgress = [] { return gRec->network; };
+        gTopoHooks.OpenGotoWaypoint = [](i32 s) { gRec->lists.push_back(s); };
+        gTopoHooks.WeighIn = [] { ++gRec->weighIns; };
+        gTopo = TopoState{};
+    }
+    void TearDown() override {
+        world::gLake = nullptr;
+        gWaypointHooks = WaypointHooks{};
+        gTravelHooks = TravelHooks{};
+        gScreenHooks = AppScreenHooks{};
+        gNetHooks = AppNetHooks{};
+        gTopoHooks = TopoHooks{};
+        gTopo = TopoState{};
+        gRec = nullptr;
+    }
+    const GSRect map{0, 0, 160, 120};
+    world::Lake lake;
+    Recorder rec;
+};
+
+TEST_F(PhotoMap, ClicksTravelToWaypointsAndPointsButNotOnTheBoat) {
+    // Within 3 pixels of "Reef": the trip takes the waypoint's spot and heading.
+    EXPECT_TRUE(TopoLeftClick(52, 58, map, 80, 60));
+    ASSERT_EQ(rec.placed.size(), 1u);
+    EXPECT_FLOAT_EQ(rec.placed[0].x, 5000);
+    EXPECT_TRUE(rec.placed[0].withHeading);
+    EXPECT_FLOAT_EQ(rec.placed[0].heading, 1.5f);
+    // On the boat's dot nothing happens, even over "Dock".
+    EXPECT_FALSE(TopoLeftClick(84, 64, map, 80, 60));
+    EXPECT_FALSE(TopoLeftClick(82, 60, map, 80, 60));
+    EXPECT_EQ(rec.placed.size(), 1u);
+    // Open water: the clicked point.
+    EXPECT_TRUE(TopoLeftClick(120, 30, map, 80, 60));
+    ASSERT_EQ(rec.placed.size(), 2u);
+    EXPECT_FLOAT_EQ(rec.placed[1].x, 12000);
+    EXPECT_FLOAT_EQ(rec.placed[1].y, 9000);
+    EXPECT_FALSE(rec.placed[1].withHeading);
+    // 4 pixels away is no longer on the waypoint.
+    EXPECT_EQ(WaypointAt(54, 60, map, 16000, 12000), -1);
+    EXPECT_EQ(WaypointAt(53, 57, map, 16000, 12000), 0);
+}
+
+TEST_F(PhotoMap, LongTripsNameTheWaypointInTheQuestion) {
+    gWaypointHooks.Get = [](i32 i) { return i == 0 ? WaypointView{500, 11000, 0, "Far Cove"} : kPoints[1]; };
+    EXPECT_TRUE(TopoLeftClick(5, 10, map, 80, 60));
+    ASSERT_EQ(rec.messages.size(), 1u);
+    EXPECT_NE(rec.messages[0].find("\"Far Cove\"\n"), std::string::npos);
+    EXPECT_NE(rec.messages[0].find("Minutes"), std::string::npos);
+}
+
+TEST_F(PhotoMap, RightClicksOpenTheList) {
+    EXPECT_EQ(TopoRightClickSelection(50, 61, map, 80, 60), 0);
+    EXPECT_EQ(TopoRightClickSelection(83, 62, map, 80, 60), 1);
+    EXPECT_EQ(TopoRightClickSelection(77, 57, map, 80, 60), -1);
+    EXPECT_EQ(TopoRightClickSelection(76, 60, map, 80, 60), -2);
+    TopoPhotoCommand(kTopoWaypointsId, 0);
+    EXPECT_EQ(rec.lists, (std::vector<i32>{-1}));
+}
+
+TEST_F(PhotoMap, LabelsNearTheRightEdgeFlipLeft) {
+    struct Case {
+        i32 px, width, x;
+    };
+    for (const Case c : {Case{500, 100, 504}, Case{511, 100, 515}, Case{512, 100, 408}, Case{600, 12, 584}})
+        EXPECT_EQ(WaypointLabelX(c.px, c.width), c.x) << c.px;
+}
+
+TEST_F(PhotoMap, EscapeAndWeighIn) {
+    EXPECT_EQ(TopoEscapeKey(27), kTopoBackId);
+    EXPECT_EQ(TopoEscapeKey(13), 0u);
+    gTopo.weighInRequest = true;
+    TopoPhotoCommand(0, 0);
+    TopoPhotoCommand(0, 0);
+    EXPECT_EQ(rec.weighIns, 1);
+    rec.network = true;
+    gTopo.weighInRequest = true;
+    TopoPhotoCommand(0, 0);
+    TopoPhotoCommand(kTopoWeighInId, 0);
+    EXPECT_EQ(rec.weighIns, 1);
+    EXPECT_FALSE(gTopo.weighInRequest);
+}
+
+}  // namespace
