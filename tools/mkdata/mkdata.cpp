@@ -186,6 +186,10 @@ const std::vector<VolumePlan>& Volumes() {
         // The angler's pose shapes and motion files, opened when the angler is made.
         {"Motion.vol", AnglerShapeMembers()},
         {"Motion.gsv", AnglerMotionMembers()},
+        // The control panel, the live well and the fish-caught dialog open their own volumes.
+        {"SimPanel.gsv", SimPanelVolumeMembers()},
+        {"LiveWell.gsv", LiveWellVolumeMembers()},
+        {"FishCaught.gsv", FishCaughtVolumeMembers()},
     };
     return plan;
 }
@@ -197,7 +201,8 @@ bool AllItems(Items* out, std::string* error) {
                                TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
                                BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles, LureShapeFiles,
-                               MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles, FishShapeFiles};
+                               MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles, FishShapeFiles,
+                               SimPanelScreenFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

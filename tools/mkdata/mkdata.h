@@ -320,4 +320,14 @@ bool BuildSampleGame(const std::string& hostDir, std::vector<std::string>* writt
 // folder "Files" holding "AutoRun.gsv", the volume with the launcher's files.
 bool BuildSampleDisc(const std::string& hostDir, std::string* error);
 
+// ---- the control panel, live well and fish-caught dialog (screens_simpanel.cpp) ----------
+// "SimPanel.gsv" (the panel strip 22000-22036, its palette, "SimPanel.gst"
+// and "AlphaDemo.gst"), "LiveWell.gsv" (26300-26316), "FishCaught.gsv"
+// (26400-26405 and "FishCaughtSpecies.gsa": 99 tags 1000 x (species + 1) +
+// 100 x size class, drawn fish) and a few pro-tip clips "Avis/PT%d.avi".
+bool SimPanelScreenFiles(Items* out, std::string* error);
+std::vector<std::string> SimPanelVolumeMembers();
+std::vector<std::string> LiveWellVolumeMembers();
+std::vector<std::string> FishCaughtVolumeMembers();
+
 }  // namespace mkdata
