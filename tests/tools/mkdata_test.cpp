@@ -120,7 +120,8 @@ protected:
 TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
     std::vector<std::string> expected = {"System.gsv", "MenuBar.gsv", "Interfaces.gsv", "Generic.gsv",
                                          "Shapes.vol", "Common.vol", "autorun.gsv", "Sample.gsv",
-                                         "Sample.vol", "Music.gsv", "Motion.vol", "Motion.gsv", "Kovra3D.ini", "terrain/Sample.qtf", "terrain/Sample#0.qtb",
+                                         "Sample.vol", "Music.gsv", "Motion.vol", "Motion.gsv", "SimPanel.gsv", "LiveWell.gsv",
+                                         "FishCaught.gsv", "Kovra3D.ini", "terrain/Sample.qtf", "terrain/Sample#0.qtb",
                                          "terrain/Sample#1.qtb", "terrain/Sample#2.qtb",
                                          "terrain/Sample#3.qtb", "terrain/TerrainMud.pbm",
                                          "terrain/TerrainSand.pbm", "terrain/TerrainGrass.pbm",
@@ -135,6 +136,10 @@ TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
     for (const char* name : {"cinepak.pal", "Avis/GS3DIntro.avi", "Avis/OvrHand.avi", "Avis/SideArm.avi",
                              "Avis/2Hand.avi", "Avis/FlipCast.avi", "Avis/Pitch.avi", "Avis/Underhand.avi",
                              "Avis/Skip.avi"})
+        expected.push_back(name);
+    // A few pro-tip clips.
+    for (const char* name : {"Avis/PT3409.avi", "Avis/PT3413.avi", "Avis/PT3478.avi", "Avis/PT3480.avi",
+                             "Avis/PT3483.avi"})
         expected.push_back(name);
     EXPECT_EQ(written, expected);
     for (const std::string& name : written) {
@@ -205,6 +210,11 @@ TEST_F(SampleGame, LibraryVolumesServeTheirItems) {
         {"Interfaces.gsv", {"WallPaper.gsb", "Cursors.gsb"}},
         {"Generic.gsv", {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}},
         {"Sample.gsv", {"Sample.LAK", "Sample.ter", "Sample.shp", "Sample.wal", "Sample.rnd"}},
+        {"SimPanel.gsv", {"SimPanel.gsi", "SimPanel.gsa", "SimPanel.gsb", "SimPanel.pal", "SimPanel.gst",
+                          "AlphaDemo.gst"}},
+        {"LiveWell.gsv", {"LiveWell.gsi", "LiveWell.gsa", "LiveWell.gsb", "LiveWell.pal"}},
+        {"FishCaught.gsv", {"FishCaught.gsi", "FishCaught.gsa", "FishCaught.gsb", "FishCaught.pal",
+                            "FishCaughtSpecies.gsa"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.volume);
