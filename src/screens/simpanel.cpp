@@ -12,7 +12,7 @@ SimPanelState gSimPanel;
 
 namespace {
 
-constexpr u32 kKeyStop = 12, kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
+constexpr u32 kKeyStop = 12, kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40, kKeyF4 = 115;
 
 bool Idle() { return !gSimPanelEnv.AnglerExists() || gSimPanelEnv.AnglerAction() == 0; }
 
@@ -204,6 +204,20 @@ void HandleSimPanelKey(u32 key, char character) {
     switch (key) {
         case kKeyStop: StopBoat(); gSimPanel.lastKey = 'S'; return;
         case 'S': if (letters) { StopBoat(); gSimPanel.lastKey = 'S'; } return;
+        case 'A':
+        case 'B':
+            if (!letters) return;
+            env.CreateCaster(key == 'A' ? 1 : 0);
+            env.CheckMenuItem(55030, key == 'A');
+            env.CheckMenuItem(55031, key == 'B');
+            gSimPanel.lastKey = key;
+            // Under water the lure camera gives way to the new view.
+            if (env.LureCameraUnderWater()) HandleSimPanelKey('L');
+            return;
+        case 'L':
+            if (letters) env.ExecuteCommand(action == 8 ? 55084u : 55083u);
+            return;
+        case kKeyF4: env.ShowPositionMessage(); return;
         case 'C': if (letters) env.ExecuteCommand(kControlPanelCommand); return;
         case 'D': if (letters && Idle()) env.ExecuteCommand(55076); return;
         case 'J':
@@ -241,10 +255,23 @@ void HandleSimPanelKey(u32 key, char character) {
     switch (character) {
         case '+': case '=': env.SetDrag(std::min(env.Drag() + 1, 4)); break;
         case '-': env.SetDrag(std::max(env.Drag() - 1, 0)); break;
+        case '[':
+        case ']': {
+            const u32 turnKey = static_cast<u8>(character);
+            if (gSimPanel.lastKey == turnKey && !env.ViewTurning()) break;
+            const f32 quarter = 1.5707963267948966f;
+            env.SetViewAngle(env.ViewAngle() + (character == '[' ? quarter : -quarter));
+            gSimPanel.lastKey = turnKey;
+            break;
+        }
         default:
             if (character >= '1' && character <= '9') env.ExecuteCommand(51000 + static_cast<u32>(character - '1'));
             break;
     }
+}
+
+void SelectBoatMotor(i32 kind) {
+    if (gSimPanel.open && gSimPanelEnv.MotorKind() != kind) HandleSimPanelKey('M');
 }
 
 }  // namespace screens

@@ -113,6 +113,17 @@ struct SimPanelEnv {
     i32 (*Drag)() = [] { return 0; };
     void (*SetDrag)(i32 drag) = [](i32) {};
     void (*SwapControls)() = [] {};
+    // The angler made again with its gender kept, in view 1 (angler) or 0 (boat).
+    void (*CreateCaster)(i32 view) = [](i32) {};
+    void (*CheckMenuItem)(u32 id, bool checked) = [](u32, bool) {};
+    // The lure camera is on, and its camera is under the water.
+    bool (*LureCameraUnderWater)() = [] { return false; };
+    // The view angle (radians), setting it, and whether a turn is still going on.
+    f32 (*ViewAngle)() = [] { return 0.0f; };
+    void (*SetViewAngle)(f32 angle) = [](f32) {};
+    bool (*ViewTurning)() = [] { return false; };
+    // F4: the boat's position in a message box.
+    void (*ShowPositionMessage)() = [] {};
 };
 extern SimPanelEnv gSimPanelEnv;
 
@@ -142,5 +153,7 @@ void SetLineOutReadoutMode(i32 event);
 // The keyboard routine with the latched key code and character.
 void HandleSimPanelKey(u32 key, char character);
 void HandleSimPanelKey(u32 key);
+// The program menu's motor items: as the key "M" when the kind differs.
+void SelectBoatMotor(i32 kind);
 
 }  // namespace screens

@@ -2,7 +2,9 @@
 // tips into the fishing layer's and the shell's hooks.
 #include "screens/simpanel_install.h"
 
+#include "app/commands.h"
 #include "app/gamehooks.h"
+#include "applib/input.h"
 #include "base/gsfile.h"
 #include "base/random.h"
 #include "fishing/boat.h"
@@ -20,6 +22,7 @@
 #include "screens/simpanel.h"
 #include "world/lakedata.h"
 #include "world/object.h"
+#include "platform/win/user.h"
 #include "world/weather.h"
 
 namespace screens {
@@ -89,6 +92,15 @@ void InstallSimPanelEnv() {
         if (fishing::gLure != nullptr) fishing::gLure->attractant = value;
     };
     env.NetworkGame = [] { return fishing::gCasterHooks.NetworkGame(); };
+    env.ControlHeld = [] { return (gInput.modifiers & GSMOD_CONTROL) != 0; };
+    env.AltHeld = [] { return (gInput.modifiers & GSMOD_ALT) != 0; };
+    env.KeyHeld = [](u32 key) {
+        const int k = static_cast<int>(key);
+        return ((win::GetAsyncKeyState(k) | win::GetKeyState(k)) & 0x8000) != 0;
+    };
+    env.ExecuteCommand = [](u32 command) { ExecuteCommand(command); };
+    env.CreateCaster = [](i32 view) { gFishingHooks.CreateCaster(gFishingHooks.CasterGender(), view); };
+    env.MenuOpen = [] { return fishing::gFishingLoopHooks.MenuPopupOpen(); };
 }
 
 void InstallProTipEnv() {
@@ -121,7 +133,10 @@ void InstallSimPanelHooks() {
 
     fishing::gFishingLoopHooks.OpenSimPanel = [] { SimPanel::Open(); };
     fishing::gFishingLoopHooks.CloseSimPanel = [] { SimPanel::Close(); };
-    fishing::gFishingLoopHooks.HandleSimPanelKey = [](u32 key) { HandleSimPanelKey(key); };
+    fishing::gFishingLoopHooks.HandleSimPanelKey = [](u32 key) {
+        HandleSimPanelKey(key, static_cast<char>(gInput.character & 0xFF));
+    };
+    gScreenHooks.SelectBoatMotor = [](i32 kind) { SelectBoatMotor(kind); };
     fishing::gFishingLoopHooks.LiveWellTick = [] { LiveWellTick(); };
     fishing::gFightHooks.LiveWellAddFish = [](fishing::Fish* fish) { LiveWellAddFish(fish); };
     fishing::gFightHooks.OpenFishCaught = [](fishing::Fish* fish) { OpenFishCaught(fish); };

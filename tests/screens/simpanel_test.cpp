@@ -152,6 +152,10 @@ struct Seen {
     i32 swaps = 0, drag = 2;
     GSRect navRect{};
     void* strip = nullptr;
+    std::vector<i32> views;
+    f32 angle = 0;
+    bool turning = false;
+    bool lureCamUnder = false;
 };
 Seen* gSeen = nullptr;
 
@@ -179,6 +183,11 @@ protected:
         e.SwapControls = [] { ++gSeen->swaps; };
         e.Drag = [] { return gSeen->drag; };
         e.SetDrag = [](i32 d) { gSeen->drag = d; };
+        e.CreateCaster = [](i32 view) { gSeen->views.push_back(view); };
+        e.LureCameraUnderWater = [] { return gSeen->lureCamUnder; };
+        e.ViewAngle = [] { return gSeen->angle; };
+        e.SetViewAngle = [](f32 a) { gSeen->angle = a; };
+        e.ViewTurning = [] { return gSeen->turning; };
         ASSERT_TRUE(SimPanel::Open());
     }
     void TearDown() override {
@@ -279,6 +288,52 @@ TEST_F(SimPanelKeys, DragKeysStopAtTheirEnds) {
     seen.drag = 0;
     HandleSimPanelKey(0xBD, '-');
     EXPECT_EQ(seen.drag, 0);
+}
+
+TEST_F(SimPanelKeys, TurnKeysTurnOnceUntilTheOtherWay) {
+    constexpr f32 kQuarter = 1.5707963f;
+    HandleSimPanelKey(0xDB, '[');
+    EXPECT_NEAR(seen.angle, kQuarter, 1e-5);
+    seen.turning = true;  // a second press while turning turns again
+    HandleSimPanelKey(0xDB, '[');
+    EXPECT_NEAR(seen.angle, 2 * kQuarter, 1e-5);
+    seen.turning = false;  // finished: a repeated press does nothing
+    HandleSimPanelKey(0xDB, '[');
+    EXPECT_NEAR(seen.angle, 2 * kQuarter, 1e-5);
+    HandleSimPanelKey(0xDD, ']');
+    EXPECT_NEAR(seen.angle, kQuarter, 1e-5);
+}
+
+TEST_F(SimPanelKeys, ViewKeysAndTheLureCameraUnderWater) {
+    HandleSimPanelKey('A');
+    HandleSimPanelKey('B');
+    EXPECT_EQ(seen.views, (std::vector<i32>{1, 0}));
+    EXPECT_TRUE(seen.commands.empty());
+    seen.action = 8;
+    seen.lureCamUnder = true;
+    gSimPanelEnv.LureCameraUnderWater = [] {
+        const bool under = gSeen->lureCamUnder;
+        gSeen->lureCamUnder = false;
+        return under;
+    };
+    HandleSimPanelKey('A');
+    EXPECT_EQ(seen.commands, std::vector<u32>{55084});  // a fish on: the lure camera off
+}
+
+TEST_F(SimPanelKeys, MotorSwitchAndTheMenusMotorItems) {
+    SelectBoatMotor(0);  // already the trolling motor
+    EXPECT_EQ(seen.motor, 0);
+    EXPECT_TRUE(seen.sounds.empty());
+    SelectBoatMotor(1);
+    EXPECT_EQ(seen.motor, 1);
+    EXPECT_EQ(seen.sounds, std::vector<i32>{3185});
+    EXPECT_EQ(seen.throttles.back(), 0.0f);
+    // With the outboard a busy angler may still switch; with the trolling motor not.
+    seen.action = 7;
+    HandleSimPanelKey('M');
+    EXPECT_EQ(seen.motor, 0);
+    HandleSimPanelKey('M');
+    EXPECT_EQ(seen.motor, 0);
 }
 
 TEST_F(SimPanelKeys, ReopeningTakesTheNewStripAndNothingWorksWhileClosed) {
