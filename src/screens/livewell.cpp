@@ -33,6 +33,8 @@ i32 gKeptTotal = 0;
 char gPending[kPendingMessageBytes] = {};
 WorldClock gWellClock{true, 1.0f};
 GSAnim* gPictures = nullptr;
+bool gShown = false;
+constexpr u32 kLiveWellMenuItem = 50718;
 
 world::Object& Head() { return world::CaughtFishList; }
 
@@ -260,6 +262,31 @@ void ShowPendingLiveWellMessage() {
     std::memcpy(text, gPending, sizeof text);
     gPending[0] = '\0';
     gLiveWellEnv.ShowMessage(text);
+}
+
+bool LiveWellShown() { return gShown; }
+
+bool ToggleLiveWell(i32 mode) {
+    LiveWellEnv& env = gLiveWellEnv;
+    if (mode == -1) mode = gShown ? 0 : 1;
+    if (mode == 1 && !gShown) {
+        if (Head().next == nullptr) {
+            const char* notice = env.GenericText(10);
+            env.ShowNotice(notice != nullptr ? notice : "");
+        } else if (env.OpenPanel()) {
+            gPending[0] = '\0';
+            if (gSelected == nullptr) gSelected = LiveWellFish(0);
+            gShown = true;
+            env.CheckMenuItem(kLiveWellMenuItem, true);
+            env.PlaySound(3171);
+        }
+    } else if (mode == 0 && gShown) {
+        env.ClosePanel();
+        gShown = false;
+        env.CheckMenuItem(kLiveWellMenuItem, false);
+        env.PlaySound(3172);
+    }
+    return gShown;
 }
 
 bool SaveLiveWell(StreamIO* stream) {

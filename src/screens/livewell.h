@@ -52,6 +52,12 @@ struct LiveWellEnv {
     void (*ReturnToLake)(fishing::Fish* fish) = [](fishing::Fish*) {};
     // Refreshes the open panel (rows, detail, picture).
     void (*RefreshPanel)() = [] {};
+    // The panel's pop-up: opening it (false when it cannot), closing it.
+    bool (*OpenPanel)() = [] { return false; };
+    void (*ClosePanel)() = [] {};
+    // The timed notice for an empty live well; the menu item's check mark.
+    void (*ShowNotice)(const char* text) = [](const char*) {};
+    void (*CheckMenuItem)(u32 id, bool checked) = [](u32, bool) {};
 };
 extern LiveWellEnv gLiveWellEnv;
 
@@ -87,6 +93,11 @@ void LiveWellTick();
 void ShowPendingLiveWellMessage();
 // The panel's Release button: releases the selected fish; true while fish remain.
 bool ReleaseSelectedFish();
+
+// The panel: 1 show, 0 hide, -1 toggle; whether it is shown afterwards.
+// An empty live well shows the notice (generic text 10) instead.
+bool ToggleLiveWell(i32 mode);
+bool LiveWellShown();
 
 bool SaveLiveWell(StreamIO* stream);
 bool LoadLiveWell(StreamIO* stream);

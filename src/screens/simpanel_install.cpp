@@ -145,6 +145,7 @@ void InstallSimPanelHooks() {
     // The angler says 0 while casting (line out shows) and 1 when idle.
     fishing::gCasterHooks.SetLineReadout = [](i32 mode) { SetLineOutReadoutMode(mode); };
     gScreenHooks.PlayProTip = [] { PlayProTip(); };
+    gScreenHooks.ToggleLiveWell = [](i32 show) { return ToggleLiveWell(show); };
     gScreenHooks.SimPanelShowMode = [] { return gSimPanel.showMode; };
     gScreenHooks.SimPanelSetShowMode = [](i32 mode) { SimPanel::SetShowMode(mode); };
 }

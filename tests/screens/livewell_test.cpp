@@ -210,6 +210,33 @@ TEST_F(LiveWell, ADeadFishIsDeletedNotReturned) {
     EXPECT_EQ(KeptWeightTotal(), 30);
 }
 
+TEST_F(LiveWell, ThePanelOpensOnlyWithFishAndTogglesBack) {
+    static std::vector<std::string> notices;
+    static std::vector<i32> sounds;
+    static i32 opened = 0;
+    notices.clear();
+    sounds.clear();
+    opened = 0;
+    gLiveWellEnv.GenericText = [](i32 id) -> const char* { return id == 10 ? "The live well is empty." : nullptr; };
+    gLiveWellEnv.ShowNotice = [](const char* text) { notices.push_back(text); };
+    gLiveWellEnv.PlaySound = [](i32 id) { sounds.push_back(id); };
+    gLiveWellEnv.OpenPanel = [] { return ++opened > 0; };
+    EXPECT_FALSE(ToggleLiveWell(-1));
+    EXPECT_EQ(notices, std::vector<std::string>{"The live well is empty."});
+    EXPECT_EQ(opened, 0);
+
+    for (i32 w : {20, 30, 40, 50, 60, 10}) KeepFish(Make(w), nullptr);
+    owned.push_back(seen.returned.back());
+    ASSERT_STRNE(PendingLiveWellMessage(), "");
+    EXPECT_TRUE(ToggleLiveWell(-1));
+    EXPECT_STREQ(PendingLiveWellMessage(), "");  // opening the panel drops a waiting message
+    EXPECT_TRUE(ToggleLiveWell(1));
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(ToggleLiveWell(-1));
+    EXPECT_FALSE(ToggleLiveWell(0));
+    EXPECT_EQ(sounds, (std::vector<i32>{3171, 3172}));
+}
+
 // ---- the saved record ----------------------------------------------------------------------
 
 struct Writer {
