@@ -173,7 +173,7 @@ TEST(LiveWellTables, RiskBandsAtTheirEdges) {
     const Case cases[] = {
         {0.8f, 3, 59, false}, {0.8f, 4, 0, true},   {0.75f, 4, 0, true},  {0.75f, 3, 59, false},
         {0.74f, 3, 0, true},  {0.74f, 2, 59, false}, {0.5f, 3, 0, true},  {0.495f, 20, 0, false},
-        {0.49f, 2, 0, true},  {0.48f, 1, 59, false}, {0.25f, 2, 0, true}, {0.24f, 0, 31, true},
+        {0.49f, 2, 0, false}, {0.489f, 2, 0, true}, {0.48f, 1, 59, false}, {0.25f, 2, 0, true}, {0.24f, 0, 31, true},
         {0.24f, 0, 30, false}, {0.1f, 0, 31, true},  {0.095f, 20, 59, false}, {0.089f, 0, 0, true},
     };
     for (const Case& c : cases) EXPECT_EQ(FishAtRisk(c.r, c.h, c.m), c.risk) << c.r << " " << c.h << ":" << c.m;

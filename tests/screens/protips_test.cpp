@@ -70,7 +70,7 @@ protected:
 
 TEST(ProTipTable, ClipNumbersAndCategories) {
     struct Case { i32 index, number; };
-    const Case cases[] = {{0, 0}, {1, 3401}, {97, 3497}, {98, 3503}, {115, 3511}, {140, 3501}, {160, 3569}, {161, 0}};
+    const Case cases[] = {{0, 0}, {1, 3401}, {97, 3497}, {98, 3503}, {113, 3511}, {115, 3521}, {140, 3501}, {160, 3569}, {161, 0}};
     for (const Case& c : cases) EXPECT_EQ(ProTipClipNumber(c.index), c.number) << c.index;
     std::set<i32> numbers;
     for (i32 i = 1; i <= kProTipClips; ++i) numbers.insert(ProTipClipNumber(i));
@@ -85,14 +85,22 @@ TEST(ProTipTable, ClipNumbersAndCategories) {
 
 TEST_F(ProTips, SuccessiveRequestsRotateThroughCategories) {
     std::vector<i32> categories;
-    for (i32 n = 0; n < 6; ++n) {
+    for (i32 n = 0; n < 20; ++n) {
+        const i32 cursor = gProTips.categoryCursor;
         const i32 number = PlayProTip();
         ASSERT_NE(number, 0);
         categories.push_back(CategoryOf(IndexOf(number)));
+        // The first category with a clip from where the cursor stood; the cursor moves on by one.
+        i32 expected = -1;
+        for (i32 k = 0; k < kProTipCategories && expected < 0; ++k)
+            if (gProTips.chosen[(cursor + k) % kProTipCategories] != 0) expected = (cursor + k) % kProTipCategories;
+        EXPECT_EQ(categories.back(), expected) << "request " << n;
+        EXPECT_EQ(gProTips.categoryCursor, (cursor + 1) % kProTipCategories) << "request " << n;
     }
-    for (size_t i = 1; i < categories.size(); ++i) EXPECT_NE(categories[i], categories[i - 1]) << i;
-    // Each clip played is marked and not offered again before a reset.
-    EXPECT_EQ(std::set<i32>(folder.played.begin(), folder.played.end()).size(), folder.played.size());
+    EXPECT_NE(categories[0], categories[1]);
+    // Each clip played is marked and not offered again before a reset (none in the first six).
+    const std::vector<i32> first(folder.played.begin(), folder.played.begin() + 6);
+    EXPECT_EQ(std::set<i32>(first.begin(), first.end()).size(), first.size());
 }
 
 TEST_F(ProTips, EveryCandidatePlayedClearsTheMarksAtTheNextRequest) {

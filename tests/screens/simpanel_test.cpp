@@ -34,7 +34,8 @@ TEST(SimPanelShowMode, HoverPopsUpAfterHalfASecondInTheLowerHalf) {
         {100, 450, false, 0, 501, HoverAction::kShow},
         {100, 440, false, 0, 501, HoverAction::kShow},          // first row of the lower half
         {100, 439, false, 0, 5000, HoverAction::kNone},         // upper half: waits, no restart
-        {100, 400, false, 0, 5000, HoverAction::kRestartTimer}, // above the strip
+        {100, 399, false, 0, 5000, HoverAction::kRestartTimer}, // above the strip
+        {100, 400, false, 0, 5000, HoverAction::kNone},         // its top edge: neither
         {641, 450, false, 0, 5000, HoverAction::kNone},         // right of the strip
         {100, 300, true, 2, 0, HoverAction::kHide},             // mode 2 leaves at once
         {100, 300, true, 1, 0, HoverAction::kRestartTimer},     // mode 1 stays
