@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+
 #include "applib/hotspot.h"
+#include "avi/avi_writer.h"
 #include "applib/ibutton.h"
 #include "gsa/gsa_writer.h"
 #include "gst/gst_writer.h"
@@ -162,6 +165,29 @@ Bytes SpeciesPictures() {
     return gsa::BuildGsa(anim);
 }
 
+// A short pro-tip clip of our own: a tan board whose bar grows across the
+// picture (RLE8 video) over a soft tone (8-bit PCM).
+Bytes ProTipClip(i32 number) {
+    constexpr i32 kWidth = 80, kHeight = 60, kFrames = 15;
+    std::vector<avi::Colour> palette(256);
+    const auto& colours = SampleColours();
+    for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = {colours[i].red, colours[i].green, colours[i].blue};
+    std::vector<std::vector<u8>> frames;
+    for (i32 f = 0; f < kFrames; ++f) {
+        std::vector<u8> frame(kWidth * kHeight, Shade(kTanRamp, 160));
+        const i32 bar = (f + 1) * kWidth / kFrames;
+        for (i32 y = 24; y < 36; ++y)
+            for (i32 x = 0; x < bar; ++x)
+                frame[static_cast<std::size_t>(y * kWidth + x)] = Shade(kGreenRamp, 60 + number % 7 * 20);
+        frames.push_back(std::move(frame));
+    }
+    std::vector<u8> tone(11025);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<u8>(128 + 40 * std::sin(2 * 3.14159265358979 * (200 + number % 10 * 20) * i / 11025.0));
+    const avi::Audio audio = avi::Pcm8Audio(11025, tone);
+    return avi::BuildAvi(avi::Rle8Video(kWidth, kHeight, frames, palette), &audio);
+}
+
 bool AddScreen(const Screen& screen, Items* out, std::string* error) {
     std::vector<screendata::File> files;
     if (!screendata::BuildScreen(screen, &files, error)) return false;
@@ -179,6 +205,10 @@ bool SimPanelScreenFiles(Items* out, std::string* error) {
     if (!gst::BuildTable({"AlphaDemo"}, &alpha, error)) return false;
     out->push_back({"AlphaDemo.gst", std::move(alpha)});
     out->push_back({"FishCaughtSpecies.gsa", SpeciesPictures()});
+    // A handful of clips (midday, summer, a medium lure depth, the lake's
+    // fish); the rest of the 160 are absent, which costs a request an attempt.
+    for (i32 number : {3409, 3413, 3478, 3480, 3483})
+        out->push_back({"Avis/PT" + std::to_string(number) + ".avi", ProTipClip(number)});
     return true;
 }
 
