@@ -60,6 +60,8 @@
 #include "smf/smf_writer.h"
 #include "world/weather.h"
 #include "fishing/pole.h"
+#include "fishing/fish.h"
+#include "screens/livewell.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 #include "seed_keys.h"
@@ -883,6 +885,27 @@ void NetSeeds() {
     Seed("net_standings", Bytes(3200, 0));
 }
 
+// The live well's record as its writer stores it: two kept fish; and an
+// empty well.
+void LiveWellChunkSeeds() {
+    screens::LiveWellClear();
+    for (int weight : {45, 120}) {
+        auto* fish = new fishing::Fish();
+        fish->species = weight == 45 ? 11 : 0;
+        fish->weight = weight;
+        fish->initialStamina = 100;
+        fish->stamina = 60;
+        screens::KeepFish(fish, nullptr);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        Bytes chunk(128);
+        MemRWStream out(static_cast<u32>(chunk.size()), chunk.data());
+        chunk.resize(screens::SaveLiveWell(&out) ? out.GetPosition() : 0);
+        Seed("livewell_chunk", chunk);
+        screens::LiveWellClear();
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_seeds OUTDIR\n");
@@ -922,6 +945,7 @@ int main(int argc, char** argv) {
     SavedGameSeeds();
     TackleBoxSeeds();
     NetSeeds();
+    LiveWellChunkSeeds();
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
     return gFailures == 0 ? 0 : 1;

@@ -40,6 +40,9 @@
 #include "media/soundhooks_install.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/messagebox.h"
+#include "screens/livewell.h"
+#include "screens/simpanel_install.h"
+#include "career/savedgame.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/dsound/dsound_layer.h"
 #include "platform/host/host_headless.h"
@@ -302,6 +305,11 @@ int main(int argc, char** argv) {
     InstallGenericMessageHooks();
     // The clock and conditions pop-ups, the lake view and the weigh-in offer.
     InstallLakeScreenHooks();
+    // The control panel, live well, fish-caught rules and pro tips answer the
+    // fishing layer; the live well's record goes into saved games.
+    screens::InstallSimPanelHooks();
+    career::gSavedGameHooks.SaveLiveWell = screens::SaveLiveWell;
+    career::gSavedGameHooks.LoadLiveWell = screens::LoadLiveWell;
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     win::layer::RegisterDirectDrawModule();

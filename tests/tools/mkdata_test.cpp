@@ -121,7 +121,7 @@ protected:
 TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
     std::vector<std::string> expected = {"System.gsv", "MenuBar.gsv", "Interfaces.gsv", "Generic.gsv",
                                          "Shapes.vol", "Common.vol", "autorun.gsv", "Sample.gsv",
-                                         "Sample.vol", "Music.gsv", "Motion.vol", "Motion.gsv", "TackleBox.gsv", "Kovra3D.ini", "terrain/Sample.qtf", "terrain/Sample#0.qtb",
+                                         "Sample.vol", "Music.gsv", "Motion.vol", "Motion.gsv", "TackleBox.gsv", "SimPanel.gsv", "LiveWell.gsv", "FishCaught.gsv", "Kovra3D.ini", "terrain/Sample.qtf", "terrain/Sample#0.qtb",
                                          "terrain/Sample#1.qtb", "terrain/Sample#2.qtb",
                                          "terrain/Sample#3.qtb", "terrain/TerrainMud.pbm",
                                          "terrain/TerrainSand.pbm", "terrain/TerrainGrass.pbm",
@@ -141,6 +141,7 @@ TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
     for (const char* name : {"Extra/Pinewood.gsv", "Pinewood.gsv", "HeronReach.gsv", "TwinBasin.gsv",
                              "CedarArm.gsv", "MarshBay.gsv", "LakeSelect.gsv", "LakeConditions.gsv",
                              "LakeConditionsPopup.gsv", "GameClock.gsv", "VirtualLake.gsv"})
+        expected.push_back(name);
     // The tournament and career screens' volumes follow the others; their
     // award movies come last.
     const std::vector<std::string> careerVolumes = {"LakeInvite.gsv", "TournamentRules.gsv", "LaunchWeighIn.gsv",
@@ -149,6 +150,10 @@ TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
     expected.insert(std::find(expected.begin(), expected.end(), "TackleBox.gsv") + 1, careerVolumes.begin(),
                     careerVolumes.end());
     for (const char* name : {"Avis/Gold.Avi", "Avis/Silver.Avi", "Avis/Bronze.Avi", "Avis/Classic.Avi"})
+        expected.push_back(name);
+    // A few pro-tip clips.
+    for (const char* name : {"Avis/PT3409.avi", "Avis/PT3413.avi", "Avis/PT3478.avi", "Avis/PT3480.avi",
+                             "Avis/PT3483.avi"})
         expected.push_back(name);
     EXPECT_EQ(written, expected);
     for (const std::string& name : written) {
@@ -220,6 +225,11 @@ TEST_F(SampleGame, LibraryVolumesServeTheirItems) {
         {"Generic.gsv", {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}},
         {"Sample.gsv", {"Sample.LAK", "Sample.ter", "Sample.shp", "Sample.wal", "Sample.rnd", "Travel.gsa"}},
         {"HeronReach.gsv", {"HeronReach.LAK", "LakeDescription.gst", "LakeInfoPhotos.gsa", "LakeInfoMap.gsa"}},
+        {"SimPanel.gsv", {"SimPanel.gsi", "SimPanel.gsa", "SimPanel.gsb", "SimPanel.pal", "SimPanel.gst",
+                          "AlphaDemo.gst"}},
+        {"LiveWell.gsv", {"LiveWell.gsi", "LiveWell.gsa", "LiveWell.gsb", "LiveWell.pal"}},
+        {"FishCaught.gsv", {"FishCaught.gsi", "FishCaught.gsa", "FishCaught.gsb", "FishCaught.pal",
+                            "FishCaughtSpecies.gsa"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.volume);

@@ -199,6 +199,10 @@ const std::vector<VolumePlan>& Volumes() {
         {"OpenGame.gsv", CareerScreenMembers("OpenGame.gsv")},
         {"SavedGame.gsv", CareerScreenMembers("SavedGame.gsv")},
         {"HallOfFame.gsv", CareerScreenMembers("HallOfFame.gsv")},
+        // The control panel, the live well and the fish-caught dialog open their own volumes.
+        {"SimPanel.gsv", SimPanelVolumeMembers()},
+        {"LiveWell.gsv", LiveWellVolumeMembers()},
+        {"FishCaught.gsv", FishCaughtVolumeMembers()},
     };
     return plan;
 }
@@ -211,7 +215,7 @@ bool AllItems(Items* out, std::string* error) {
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
                                BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles, LureShapeFiles,
                                MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles, FishShapeFiles,
-                               SampleLakeFiles, LakeSelectScreenFiles, TackleBoxFiles, CareerScreenFiles, NavFiles};
+                               SampleLakeFiles, LakeSelectScreenFiles, TackleBoxFiles, CareerScreenFiles, NavFiles, SimPanelScreenFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

@@ -353,5 +353,14 @@ std::vector<std::string> SampleLakeNames();
 bool LakeSelectScreenFiles(Items* out, std::string* error);
 // The navigation screens' data: the sample lake's route graph "Travel.gsa".
 bool NavFiles(Items* out, std::string* error);
+// ---- the control panel, live well and fish-caught dialog (screens_simpanel.cpp) ----------
+// "SimPanel.gsv" (the panel strip 22000-22036, its palette, "SimPanel.gst"
+// and "AlphaDemo.gst"), "LiveWell.gsv" (26300-26316), "FishCaught.gsv"
+// (26400-26405 and "FishCaughtSpecies.gsa": 99 tags 1000 x (species + 1) +
+// 100 x size class, drawn fish) and a few pro-tip clips "Avis/PT%d.avi".
+bool SimPanelScreenFiles(Items* out, std::string* error);
+std::vector<std::string> SimPanelVolumeMembers();
+std::vector<std::string> LiveWellVolumeMembers();
+std::vector<std::string> FishCaughtVolumeMembers();
 
 }  // namespace mkdata

@@ -1,0 +1,159 @@
+// The control panel: the strip of controls along the bottom of the 3D view
+// while on the water. Shown, hidden, or shown while the mouse rests at the
+// bottom of the view; the rules of its slider, cast button, strain gauge,
+// alarm lamp and keyboard commands.
+#pragma once
+
+#include "applib/buffer.h"
+#include "platform/basetypes.h"
+
+namespace screens {
+
+// Controls of "SimPanel.gsi".
+inline constexpr u32 kPanelBackgroundId = 22000;
+inline constexpr u32 kPanelNavButtonId = 22004;
+inline constexpr u32 kPanelThrottleId = 22008;
+inline constexpr u32 kPanelCastButtonId = 22010;
+inline constexpr u32 kPanelGaugeId = 22024;
+inline constexpr u32 kPanelNeedleId = 22099;
+inline constexpr u32 kControlPanelCommand = 55075;
+
+// The knob offsets of the throttle slider: full ahead, stop, full astern.
+inline constexpr i32 kKnobFullAhead = -10;
+inline constexpr i32 kKnobStop = 12;
+inline constexpr i32 kKnobFullAstern = 36;
+
+// How a control moves when the strip is wider than the interface.
+enum class Anchor { kLeft, kCentre, kRight };
+// The anchoring of a control id (22000..22036); left for any other.
+Anchor PanelAnchor(u32 id);
+// How far a control of the anchoring moves for the extra width.
+i32 AnchorShift(Anchor anchor, i32 extraWidth);
+
+// ---- show modes and hover --------------------------------------------------------------------
+// -1 toggles (any mode other than 1 becomes 1).
+i32 ResolveShowMode(i32 requested, i32 current);
+// The mode a layout leaves: 1 stays, anything else becomes hidden.
+inline i32 ShowModeAfterLayout(i32 mode) { return mode == 1 ? 1 : 0; }
+
+// What one frame of the hover rule does.
+enum class HoverAction { kNone, kShow, kHide, kRestartTimer };
+// x, y: mouse in main-view coordinates; viewHeight H, panelHeight h;
+// visible: the panel is shown; elapsedMs: the hover timer's reading.
+HoverAction HoverStep(i32 x, i32 y, i32 stripWidth, i32 viewHeight, i32 panelHeight, bool visible, i32 showMode,
+                      u32 elapsedMs);
+
+// ---- throttle slider ------------------------------------------------------------------------
+struct SliderResult {
+    f32 throttle = 0;
+    i32 knob = kKnobStop;
+    bool stoppedAtZero = false;
+};
+// The throttle and knob of a slider row dy (clamped to 1..49); a press that
+// did not grab the knob and lands on the far side of the stop position
+// (opposite sign of the boat's throttle) stops the boat instead.
+SliderResult SliderPosition(i32 dy, bool knobGrabbed, f32 boatThrottle);
+// Whether a press at (dx, dy) in the control grabs the knob at offset knob.
+bool SliderGrabsKnob(i32 dx, i32 dy, i32 knob);
+
+// ---- cast button ---------------------------------------------------------------------------
+// A held press that moved more than 10 pixels from its point aims instead of casting.
+bool CastDragStartsAim(i32 pressX, i32 pressY, i32 x, i32 y);
+
+// ---- strain gauge and alarm lamp -------------------------------------------------------------
+struct Gauge {
+    i32 left = 0;
+    i32 right = 0;
+    bool alarm = false;
+    i32 lampOffset = 0;  // the alarm lamp's frame offset
+};
+// One pass of the bar: A, B the rod's gauge values, S its reel state
+// (0, 1, 2), W the control's width; true when an end changed.
+bool GaugeStep(Gauge* gauge, f32 a, f32 b, i32 s, i32 width, bool noSmoothing);
+// One pass of the alarm lamp; *rodAlarm is the rod's alarm word, cleared when read.
+void AlarmLampStep(Gauge* gauge, i32* rodAlarm);
+
+// ---- keys ----------------------------------------------------------------------------------
+// One throttle key step from the throttle (up: Up key); *released is the
+// key's released flag (cleared on reaching zero). Returns the knob offset
+// and sets *throttle; false when the step is blocked.
+struct ThrottleStep {
+    f32 throttle = 0;
+    i32 knob = kKnobStop;
+    bool moved = false;
+};
+ThrottleStep ThrottleKeyStep(f32 throttle, bool up, bool* released);
+// Letter keys work outside network games, or with Control held.
+inline bool LettersAllowed(bool networkGame, bool controlHeld) { return !networkGame || controlHeld; }
+
+// What the panel and its keys ask of the game; tests install fakes.
+struct SimPanelEnv {
+    bool (*LoadInterface)() = [] { return false; };
+    void (*DestroyInterface)() = [] {};
+    // The rectangle and buffer of the navigation button (the needle's template) now.
+    GSRect (*NavButtonRect)() = [] { return GSRect{}; };
+    void* (*StripBuffer)() = []() -> void* { return nullptr; };
+    bool (*NetworkGame)() = [] { return false; };
+    bool (*ControlHeld)() = [] { return false; };
+    bool (*AltHeld)() = [] { return false; };
+    bool (*MenuOpen)() = [] { return false; };
+    bool (*KeyHeld)(u32 key) = [](u32) { return false; };
+    bool (*AnglerExists)() = [] { return false; };
+    i32 (*AnglerAction)() = [] { return 0; };
+    void (*SetAnglerAction)(i32 action) = [](i32) {};
+    i32 (*MotorKind)() = [] { return 0; };  // 0 trolling motor, 1 outboard
+    void (*SetMotorKind)(i32 kind) = [](i32) {};
+    void (*SetThrottle)(f32 throttle, i32 kind) = [](f32, i32) {};
+    void (*Steer)(i32 direction) = [](i32) {};
+    void (*ExecuteCommand)(u32 command) = [](u32) {};
+    void (*PlaySound)(i32 id) = [](i32) {};
+    void (*StopSound)(i32 id) = [](i32) {};
+    void (*PickAmbientSound)(i32 kind) = [](i32) {};
+    void (*SetAttractant)(i32 value) = [](i32) {};
+    i32 (*Drag)() = [] { return 0; };
+    void (*SetDrag)(i32 drag) = [](i32) {};
+    void (*SwapControls)() = [] {};
+    // The angler made again with its gender kept, in view 1 (angler) or 0 (boat).
+    void (*CreateCaster)(i32 view) = [](i32) {};
+    void (*CheckMenuItem)(u32 id, bool checked) = [](u32, bool) {};
+    // The lure camera is on, and its camera is under the water.
+    bool (*LureCameraUnderWater)() = [] { return false; };
+    // The view angle (radians), setting it, and whether a turn is still going on.
+    f32 (*ViewAngle)() = [] { return 0.0f; };
+    void (*SetViewAngle)(f32 angle) = [](f32) {};
+    bool (*ViewTurning)() = [] { return false; };
+    // F4: the boat's position in a message box.
+    void (*ShowPositionMessage)() = [] {};
+};
+extern SimPanelEnv gSimPanelEnv;
+
+// The panel's state (one global record).
+struct SimPanelState {
+    bool open = false;
+    i32 showMode = 1;
+    f32 throttleValue = 0;
+    i32 knob = kKnobStop;
+    bool upReleased = true, downReleased = true;
+    u32 lastKey = 0;
+    i32 readoutMode = 1;  // 1 tackle, 2 line
+    Gauge gauge;
+    // The heading needle's copy of the navigation button's hotspot.
+    GSRect needleRect{};
+    void* needleBuffer = nullptr;
+};
+extern SimPanelState gSimPanel;
+
+namespace SimPanel {
+bool Open();
+void Close();
+void SetShowMode(i32 mode);
+}  // namespace SimPanel
+
+void SetLineOutReadoutMode(i32 event);
+// The keyboard routine with the latched key code and character.
+void HandleSimPanelKey(u32 key, char character);
+void HandleSimPanelKey(u32 key);
+// The program menu's motor items: as the key "M" when the kind differs.
+void SelectBoatMotor(i32 kind);
+
+}  // namespace screens

@@ -1,0 +1,153 @@
+// Puts the control panel, the live well, the fish-caught rules and the pro
+// tips into the fishing layer's and the shell's hooks.
+#include "screens/simpanel_install.h"
+
+#include "app/commands.h"
+#include "app/gamehooks.h"
+#include "applib/input.h"
+#include "base/gsfile.h"
+#include "base/random.h"
+#include "fishing/boat.h"
+#include "fishing/caster.h"
+#include "fishing/fish.h"
+#include "fishing/fishingloop.h"
+#include "fishing/fishmanager.h"
+#include "fishing/lure.h"
+#include "fishing/strike.h"
+#include "media/movie.h"
+#include "screens/fishcaught.h"
+#include "screens/livewell.h"
+#include "screens/messagebox.h"
+#include "screens/protips.h"
+#include "screens/simpanel.h"
+#include "world/lakedata.h"
+#include "world/object.h"
+#include "platform/win/user.h"
+#include "world/weather.h"
+
+namespace screens {
+
+namespace {
+
+// The lake slot of the species, or -1.
+i32 LakeSlotOf(i32 species) {
+    const LakeData* lake = CurrentLakeData();
+    if (lake == nullptr) return -1;
+    for (u32 i = 0; i < world::kLakeSpeciesSlots; ++i)
+        if (lake->species[i].species == species) return static_cast<i32>(i);
+    return -1;
+}
+
+fishing::Fish* SpawnKept(i32 species, i32 weight) {
+    const i32 slot = LakeSlotOf(species);
+    if (slot < 0) return nullptr;
+    fishing::CreateFishManager();
+    if (fishing::gFishManager == nullptr) return nullptr;
+    i32 count = 1;
+    fishing::Fish* fish = fishing::gFishManager->SpawnFish(&count, slot, nullptr, false);
+    if (fish == nullptr || count == 0) return nullptr;
+    fishing::ReleaseActiveFish();
+    fish->weight = weight;
+    return fish;
+}
+
+void InstallLiveWellEnv() {
+    LiveWellEnv& env = gLiveWellEnv;
+    env.WaterTemperature = [] { return gWeather != nullptr ? static_cast<i32>(gWeather->waterTemperature) : 60; };
+    env.LureModel = [] { return fishing::gLure != nullptr ? fishing::gLure->model : -1; };
+    env.NetworkGame = [] { return fishing::gFightHooks.NetworkGame(); };
+    env.LakeTime = [](i32* hms) {
+        hms[0] = hms[1] = hms[2] = 0;
+        if (gWeather == nullptr) return;
+        hms[0] = gWeather->clock.hour;
+        hms[1] = gWeather->clock.minute;
+        hms[2] = gWeather->clock.second;
+    };
+    env.LakeTimeScale = [] { return gWeather != nullptr ? gWeather->clock.scale : 1.0f; };
+    env.GenericText = [](i32 id) { return GetGenericText(id); };
+    env.ShowMessage = [](const char* text) { ShowGenericMessageText(text, "OK", nullptr, nullptr, nullptr); };
+    env.PlaySound = [](i32 id) { gMediaHooks.PlaySoundEffect(id); };
+    env.SpawnKeptFish = SpawnKept;
+    env.ReturnToLake = [](fishing::Fish* fish) { fish->InsertInList(&world::FishList); };
+}
+
+void InstallSimPanelEnv() {
+    SimPanelEnv& env = gSimPanelEnv;
+    env.AnglerExists = [] { return gFishingHooks.CasterExists(); };
+    env.AnglerAction = [] { return gFishingHooks.CasterActionState(); };
+    env.MotorKind = [] { return fishing::gBoat != nullptr ? fishing::gBoat->GetMotorKind() : 0; };
+    env.SetMotorKind = [](i32 kind) {
+        if (fishing::gBoat != nullptr) fishing::gBoat->SetMotorKind(kind);
+    };
+    env.SetThrottle = [](f32 throttle, i32 kind) {
+        if (fishing::gBoat != nullptr) fishing::gBoat->SetThrottle(throttle, kind);
+    };
+    env.Steer = [](i32 direction) {
+        if (fishing::gBoat != nullptr) fishing::gBoat->Steer(direction);
+    };
+    env.PlaySound = [](i32 id) { gMediaHooks.PlaySoundEffect(id); };
+    env.StopSound = [](i32 id) { gMediaHooks.StopSound(id); };
+    env.PickAmbientSound = [](i32 kind) { gMediaHooks.PickAmbientSound(kind); };
+    env.SetAttractant = [](i32 value) {
+        if (fishing::gLure != nullptr) fishing::gLure->attractant = value;
+    };
+    env.NetworkGame = [] { return fishing::gCasterHooks.NetworkGame(); };
+    env.ControlHeld = [] { return (gInput.modifiers & GSMOD_CONTROL) != 0; };
+    env.AltHeld = [] { return (gInput.modifiers & GSMOD_ALT) != 0; };
+    env.KeyHeld = [](u32 key) {
+        const int k = static_cast<int>(key);
+        return ((win::GetAsyncKeyState(k) | win::GetKeyState(k)) & 0x8000) != 0;
+    };
+    env.ExecuteCommand = [](u32 command) { ExecuteCommand(command); };
+    env.CreateCaster = [](i32 view) { gFishingHooks.CreateCaster(gFishingHooks.CasterGender(), view); };
+    env.MenuOpen = [] { return fishing::gFishingLoopHooks.MenuPopupOpen(); };
+}
+
+void InstallProTipEnv() {
+    ProTipEnv& env = gProTipEnv;
+    env.FindFile = [](const char* name) {
+        const char* found = ::FindFile(name);
+        return found != nullptr ? std::string(found) : std::string();
+    };
+    env.PlayClip = [](const char* path) {
+        KovraMovie movie;
+        return movie.Play(nullptr, path, 0, 0, 0, 0, 0);
+    };
+    env.StopSound = [](i32 id) { gMediaHooks.StopSound(id); };
+}
+
+}  // namespace
+
+void InstallSimPanelHooks() {
+    InstallLiveWellEnv();
+    InstallSimPanelEnv();
+    InstallProTipEnv();
+    gFishCaughtEnv.NetworkGame = [] { return fishing::gFightHooks.NetworkGame(); };
+    gFishCaughtEnv.TournamentGroup = [] { return fishing::gFightHooks.TournamentSpecies(); };
+    gFishCaughtEnv.TournamentMinWeight = [] { return fishing::gFightHooks.TournamentMinWeight(); };
+    gFishCaughtEnv.PlaySound = [](i32 id) { gMediaHooks.PlaySoundEffect(id); };
+    gFishCaughtEnv.SizeValue = [](i32 species) {
+        const i32 slot = LakeSlotOf(species);
+        return slot >= 0 ? static_cast<i32>(CurrentLakeData()->species[slot].typicalWeight) : -1;
+    };
+
+    fishing::gFishingLoopHooks.OpenSimPanel = [] { SimPanel::Open(); };
+    fishing::gFishingLoopHooks.CloseSimPanel = [] { SimPanel::Close(); };
+    fishing::gFishingLoopHooks.HandleSimPanelKey = [](u32 key) {
+        HandleSimPanelKey(key, static_cast<char>(gInput.character & 0xFF));
+    };
+    gScreenHooks.SelectBoatMotor = [](i32 kind) { SelectBoatMotor(kind); };
+    fishing::gFishingLoopHooks.LiveWellTick = [] { LiveWellTick(); };
+    fishing::gFightHooks.LiveWellAddFish = [](fishing::Fish* fish) { LiveWellAddFish(fish); };
+    fishing::gFightHooks.OpenFishCaught = [](fishing::Fish* fish) { OpenFishCaught(fish); };
+    fishing::gFightHooks.ShowPendingLiveWellMessage = [] { ShowPendingLiveWellMessage(); };
+    fishing::gCasterHooks.ControlPanelExists = [] { return gSimPanel.open; };
+    // The angler says 0 while casting (line out shows) and 1 when idle.
+    fishing::gCasterHooks.SetLineReadout = [](i32 mode) { SetLineOutReadoutMode(mode); };
+    gScreenHooks.PlayProTip = [] { PlayProTip(); };
+    gScreenHooks.ToggleLiveWell = [](i32 show) { return ToggleLiveWell(show); };
+    gScreenHooks.SimPanelShowMode = [] { return gSimPanel.showMode; };
+    gScreenHooks.SimPanelSetShowMode = [](i32 mode) { SimPanel::SetShowMode(mode); };
+}
+
+}  // namespace screens

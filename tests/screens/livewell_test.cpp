@@ -1,0 +1,353 @@
+// The live well on fish made in the test: order by weight, the sixth fish,
+// the death-chance tables and risk bands, release and clearing, the saved
+// record, the weight texts; and what the fish-caught dialog offers.
+#include "screens/livewell.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/stream.h"
+#include "fishing/fish.h"
+#include "fishing/species.h"
+#include "screens/fishcaught.h"
+#include "world/object.h"
+
+namespace {
+
+using fishing::Fish;
+using namespace screens;
+
+constexpr i32 kLargemouth = 0, kNorthernPike = 4, kBluegill = 11;
+
+struct Seen {
+    i32 temperature = 60;
+    i32 lure = -1;
+    i32 mode = 1;
+    i32 hms[3] = {10, 0, 0};
+    const char* text9 = "You released a % to make room.";
+    std::vector<std::string> messages;
+    std::vector<Fish*> returned;
+    std::vector<std::pair<i32, i32>> spawned;
+};
+Seen* gSeen = nullptr;
+
+class LiveWell : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gSeen = &seen;
+        LiveWellClear();
+        gLiveWellEnv = LiveWellEnv{};
+        LiveWellEnv& e = gLiveWellEnv;
+        e.WaterTemperature = [] { return gSeen->temperature; };
+        e.LureModel = [] { return gSeen->lure; };
+        e.GameMode = [] { return gSeen->mode; };
+        e.LakeTime = [](i32* hms) { std::memcpy(hms, gSeen->hms, sizeof gSeen->hms); };
+        e.GenericText = [](i32 id) { return id == 9 ? gSeen->text9 : nullptr; };
+        e.ShowMessage = [](const char* text) { gSeen->messages.push_back(text); };
+        e.ReturnToLake = [](Fish* fish) {
+            gSeen->returned.push_back(fish);
+            fish->InsertInList(&world::FishList);
+        };
+        e.SpawnKeptFish = [](i32 species, i32 weight) {
+            gSeen->spawned.push_back({species, weight});
+            Fish* fish = new Fish();
+            fish->species = species;
+            fish->initialStamina = 100;
+            fish->stamina = 100;
+            return fish;
+        };
+    }
+    void TearDown() override {
+        LiveWellClear();
+        for (Fish* f : owned) delete f;  // those back in the lake
+        gLiveWellEnv = LiveWellEnv{};
+        gSeen = nullptr;
+    }
+    Fish* Make(i32 weight, i32 species = kLargemouth, f32 staminaRatio = 1.0f) {
+        Fish* fish = new Fish();
+        fish->weight = weight;
+        fish->species = species;
+        fish->initialStamina = 100;
+        fish->stamina = 100 * staminaRatio;
+        return fish;
+    }
+    std::vector<i32> Weights() {
+        std::vector<i32> w;
+        for (i32 i = 0; i < LiveWellCount(); ++i) w.push_back(LiveWellFish(i)->weight);
+        return w;
+    }
+    Seen seen;
+    std::vector<Fish*> owned;
+};
+
+TEST_F(LiveWell, HeaviestFirstAndTheNewcomerBeforeAnEqualWeight) {
+    Fish* a = Make(30);
+    Fish* b = Make(50);
+    Fish* c = Make(30);
+    for (Fish* f : {a, b, c}) KeepFish(f, nullptr);
+    EXPECT_EQ(Weights(), (std::vector<i32>{50, 30, 30}));
+    EXPECT_EQ(LiveWellFish(1), c);
+    EXPECT_EQ(LiveWellFish(2), a);
+    EXPECT_EQ(a->list, &world::CaughtFishList);
+    EXPECT_EQ(SelectedLiveWellFish(), c);
+    EXPECT_EQ(KeptWeightTotal(), 110);
+}
+
+TEST_F(LiveWell, ASixthFishCullsTheLightestEitherWay) {
+    for (i32 w : {20, 30, 40, 50, 60}) KeepFish(Make(w), nullptr);
+    Fish* selected = SelectedLiveWellFish();
+
+    // Lighter than all five: it goes straight back, the selection stays.
+    Fish* small = Make(10, kBluegill);
+    KeepFish(small, nullptr);
+    owned.push_back(small);
+    EXPECT_EQ(Weights(), (std::vector<i32>{60, 50, 40, 30, 20}));
+    EXPECT_EQ(SelectedLiveWellFish(), selected);
+    EXPECT_EQ(seen.returned, std::vector<Fish*>{small});
+    EXPECT_EQ(small->list, &world::FishList);
+    EXPECT_EQ(small->state, fishing::FishState::kSwim);
+    EXPECT_STREQ(PendingLiveWellMessage(), "You released a 1 lbs. 0 oz. Bluegill  to make room.");
+    EXPECT_EQ(KeptWeightTotal(), 200);
+
+    // Heavier: it stays, the previous lightest goes, the newcomer is selected.
+    Fish* big = Make(70);
+    Fish* lightest = LiveWellFish(4);
+    KeepFish(big, nullptr);
+    owned.push_back(lightest);
+    EXPECT_EQ(Weights(), (std::vector<i32>{70, 60, 50, 40, 30}));
+    EXPECT_EQ(SelectedLiveWellFish(), big);
+    EXPECT_EQ(seen.returned.back(), lightest);
+    EXPECT_EQ(KeptWeightTotal(), 250);
+    EXPECT_STREQ(PendingLiveWellMessage(), "You released a 2 lbs. 0 oz. Largemouth Bass  to make room.");
+
+    ShowPendingLiveWellMessage();
+    ShowPendingLiveWellMessage();
+    EXPECT_EQ(seen.messages.size(), 1u);
+    EXPECT_STREQ(PendingLiveWellMessage(), "");
+}
+
+TEST_F(LiveWell, TheMessageIsBoundedAndNeedsAPercent) {
+    for (i32 w : {20, 30, 40, 50, 60}) KeepFish(Make(w), nullptr);
+    const std::string longText = std::string(150, 'a') + "%" + std::string(150, 'b');
+    seen.text9 = longText.c_str();
+    Fish* f = Make(10);
+    KeepFish(f, nullptr);
+    owned.push_back(f);
+    EXPECT_EQ(std::strlen(PendingLiveWellMessage()), kPendingMessageBytes - 1);
+    EXPECT_EQ(std::string(PendingLiveWellMessage()), std::string(100, 'a'));
+
+    seen.text9 = "no marker here";
+    Fish* g = Make(5);
+    KeepFish(g, nullptr);
+    owned.push_back(g);
+    EXPECT_STREQ(PendingLiveWellMessage(), "Error: -Generic.gsv needs to be reloaded.");
+}
+
+TEST(LiveWellTables, TemperatureStaminaAndLure) {
+    struct T { i32 degrees; f32 risk; };
+    const T temps[] = {{50, 0}, {69, 0}, {70, 0.1f}, {74, 0.5f}, {75, 0.7f}, {79, 1.5f}, {80, 1.8f},
+                       {84, 3.0f}, {85, 3.4f}, {89, 5.0f}, {90, 5.5f}, {94, 7.5f}, {95, 8.1f}};
+    for (const T& t : temps) EXPECT_NEAR(TemperatureRisk(t.degrees), t.risk, 1e-4) << t.degrees;
+    struct S { f32 ratio; f32 risk; };
+    const S stam[] = {{1.0f, -5}, {0.5f, -5}, {0.375f, -2.5f}, {0.25f, 0}, {0.2f, 1}, {0.1f, 3}, {0, 5}};
+    for (const S& s : stam) EXPECT_NEAR(StaminaRisk(s.ratio), s.risk, 1e-4) << s.ratio;
+    EXPECT_EQ(LureRisk(2), 1.0f);
+    EXPECT_EQ(LureRisk(3), 3.0f);
+    EXPECT_EQ(LureRisk(0), 0.0f);
+    EXPECT_EQ(LureRisk(-1), 0.0f);
+}
+
+TEST_F(LiveWell, KeepingSetsTheDeathChanceFromTheThreeParts) {
+    seen.temperature = 85;
+    seen.lure = 3;
+    Fish* f = Make(40, kLargemouth, 0.1f);
+    KeepFish(f, nullptr);
+    EXPECT_NEAR(LiveWellDeathChance(f), 1.0f + 3.4f + 3.0f + 3.0f, 1e-4);
+}
+
+TEST(LiveWellTables, RiskBandsAtTheirEdges) {
+    struct Case { f32 r; i32 h, m; bool risk; };
+    const Case cases[] = {
+        {0.8f, 3, 59, false}, {0.8f, 4, 0, true},   {0.75f, 4, 0, true},  {0.75f, 3, 59, false},
+        {0.74f, 3, 0, true},  {0.74f, 2, 59, false}, {0.5f, 3, 0, true},  {0.495f, 20, 0, false},
+        {0.49f, 2, 0, false}, {0.489f, 2, 0, true}, {0.48f, 1, 59, false}, {0.25f, 2, 0, true}, {0.24f, 0, 31, true},
+        {0.24f, 0, 30, false}, {0.1f, 0, 31, true},  {0.095f, 20, 59, false}, {0.089f, 0, 0, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FishAtRisk(c.r, c.h, c.m), c.risk) << c.r << " " << c.h << ":" << c.m;
+}
+
+TEST_F(LiveWell, ClearingAndReleasingTheLastFishDropTheSelection) {
+    Fish* f = Make(40);
+    KeepFish(f, nullptr);
+    ASSERT_EQ(SelectedLiveWellFish(), f);
+    EXPECT_FALSE(ReleaseSelectedFish());
+    owned.push_back(f);
+    EXPECT_EQ(SelectedLiveWellFish(), nullptr);
+    EXPECT_EQ(LiveWellCount(), 0);
+    EXPECT_EQ(KeptWeightTotal(), 0);
+
+    KeepFish(Make(30), nullptr);
+    KeepFish(Make(20), nullptr);
+    EXPECT_TRUE(ReleaseSelectedFish());  // the 20 goes, the 30 remains
+    owned.push_back(seen.returned.back());
+    EXPECT_EQ(SelectedLiveWellFish(), LiveWellFish(0));
+    LiveWellClear();
+    EXPECT_EQ(SelectedLiveWellFish(), nullptr);
+    EXPECT_EQ(KeptWeightTotal(), 0);
+}
+
+TEST_F(LiveWell, ADeadFishIsDeletedNotReturned) {
+    Fish* dead = Make(40);
+    KeepFish(dead, nullptr);
+    KeepFish(Make(30), nullptr);
+    SetLiveWellDeathChance(dead, kDeadFishChance);
+    ReleaseFish(dead);
+    EXPECT_TRUE(seen.returned.empty());
+    EXPECT_EQ(Weights(), std::vector<i32>{30});
+    EXPECT_EQ(KeptWeightTotal(), 30);
+}
+
+TEST_F(LiveWell, ThePanelOpensOnlyWithFishAndTogglesBack) {
+    static std::vector<std::string> notices;
+    static std::vector<i32> sounds;
+    static i32 opened = 0;
+    notices.clear();
+    sounds.clear();
+    opened = 0;
+    gLiveWellEnv.GenericText = [](i32 id) -> const char* { return id == 10 ? "The live well is empty." : nullptr; };
+    gLiveWellEnv.ShowNotice = [](const char* text) { notices.push_back(text); };
+    gLiveWellEnv.PlaySound = [](i32 id) { sounds.push_back(id); };
+    gLiveWellEnv.OpenPanel = [] { return ++opened > 0; };
+    EXPECT_FALSE(ToggleLiveWell(-1));
+    EXPECT_EQ(notices, std::vector<std::string>{"The live well is empty."});
+    EXPECT_EQ(opened, 0);
+
+    for (i32 w : {20, 30, 40, 50, 60, 10}) KeepFish(Make(w), nullptr);
+    owned.push_back(seen.returned.back());
+    ASSERT_STRNE(PendingLiveWellMessage(), "");
+    EXPECT_TRUE(ToggleLiveWell(-1));
+    EXPECT_STREQ(PendingLiveWellMessage(), "");  // opening the panel drops a waiting message
+    EXPECT_TRUE(ToggleLiveWell(1));
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(ToggleLiveWell(-1));
+    EXPECT_FALSE(ToggleLiveWell(0));
+    EXPECT_EQ(sounds, (std::vector<i32>{3171, 3172}));
+}
+
+// ---- the saved record ----------------------------------------------------------------------
+
+struct Writer {
+    std::vector<u8> bytes;
+    template <typename T>
+    void Put(T v) {
+        const u8* p = reinterpret_cast<const u8*>(&v);
+        bytes.insert(bytes.end(), p, p + sizeof v);
+    }
+    void Fish(u16 species, u16 weight) {
+        Put<u16>(1);
+        Put<u16>(species);
+        Put<u16>(weight);
+        Put<u16>(3);
+        Put<u16>(4);
+        Put<u32>(77);
+        Put<u32>(88);
+        Put<f32>(50.0f);
+    }
+};
+
+TEST_F(LiveWell, ACountOfSevenReadsAllSevenAndKeepsSix) {
+    Writer w;
+    w.Put<u32>(1);
+    w.Put<u16>(7);
+    w.Fish(kLargemouth, 40);
+    w.Put<u16>(0xFFFF);  // an empty record: the marker alone
+    for (u16 i = 0; i < 4; ++i) w.Fish(kLargemouth, static_cast<u16>(50 + 10 * i));
+    w.Fish(kLargemouth, 200);  // the seventh: read, not kept
+    w.Put<u32>(0xC0FFEEu);     // the next owner's record
+    MemRWStream s(static_cast<u32>(w.bytes.size()), w.bytes.data());
+    ASSERT_TRUE(LoadLiveWell(&s));
+    u32 next = 0;
+    ASSERT_TRUE(s.ReadValue(&next));
+    EXPECT_EQ(next, 0xC0FFEEu);
+    EXPECT_EQ(seen.spawned.size(), 5u);
+    EXPECT_EQ(Weights(), (std::vector<i32>{80, 70, 60, 50, 40}));
+    EXPECT_EQ(LiveWellFish(0)->alertness, 77);
+    EXPECT_EQ(LiveWellFish(0)->spare, 88);
+    EXPECT_EQ(LiveWellFish(0)->preferredModel, 3);
+}
+
+TEST_F(LiveWell, SavedRecordRoundTripsAndShortRecordsFail) {
+    KeepFish(Make(25, kNorthernPike), nullptr);
+    KeepFish(Make(45, kBluegill), nullptr);
+    std::vector<u8> buffer(256, 0);
+    MemRWStream out(static_cast<u32>(buffer.size()), buffer.data());
+    ASSERT_TRUE(SaveLiveWell(&out));
+    const u32 size = out.GetPosition();
+    EXPECT_EQ(size, 4u + 2u + 2u * 22u);
+
+    MemRWStream in(size, buffer.data());
+    ASSERT_TRUE(LoadLiveWell(&in));
+    EXPECT_EQ(Weights(), (std::vector<i32>{45, 25}));
+    EXPECT_EQ(LiveWellFish(0)->species, kBluegill);
+    EXPECT_EQ(LiveWellFish(1)->species, kNorthernPike);
+
+    for (u32 cut : {size - 1, 8u, 5u}) {
+        MemRWStream shortStream(cut, buffer.data());
+        EXPECT_FALSE(LoadLiveWell(&shortStream)) << cut;
+    }
+    EXPECT_FALSE(LoadLiveWell(nullptr));
+    EXPECT_FALSE(SaveLiveWell(nullptr));
+}
+
+TEST(LiveWellTexts, WeightsAndTotals) {
+    struct Case { i32 tenths; const char* text; };
+    const Case cases[] = {{35, "3 lbs. 8 oz."}, {0, "0 lbs. 0 oz."}, {28, "2 lbs. 12 oz."}, {15, "1 lbs. 8 oz."},
+                          {9, "0 lbs. 14 oz."}, {100, "10 lbs. 0 oz."}};
+    for (const Case& c : cases) EXPECT_EQ(WeightText(c.tenths), c.text) << c.tenths;
+    const i32 rows[] = {28, 15};
+    EXPECT_EQ(TotalWeightText(rows, 2), "4 lbs. 4 oz.");
+    const i32 five[] = {9, 9, 9, 9, 9};
+    EXPECT_EQ(TotalWeightText(five, 5), "4 lbs. 6 oz.");  // 70 oz.
+}
+
+// ---- what the fish-caught dialog offers -----------------------------------------------------
+
+struct Rules {
+    i32 mode = 1, group = 1, minimum = 20;
+    bool eliminated = false;
+};
+Rules gRules;
+
+TEST(FishCaughtRules, CountRuleTable) {
+    gFishCaughtEnv = FishCaughtEnv{};
+    gFishCaughtEnv.GameMode = [] { return gRules.mode; };
+    gFishCaughtEnv.TournamentGroup = [] { return gRules.group; };
+    gFishCaughtEnv.TournamentMinWeight = [] { return gRules.minimum; };
+    gFishCaughtEnv.PlayerEliminated = [] { return gRules.eliminated; };
+    const i32 pike = fishing::SpeciesCategory(kNorthernPike);
+    ASSERT_EQ(fishing::SpeciesCategory(kChainPickerel), pike);
+    struct Case { i32 mode, species, weight; bool eliminated; bool keep, release; };
+    const Case cases[] = {
+        {1, 5, 9, false, false, true},    // chain pickerel under 1.0 lb
+        {1, 5, 11, false, true, false},   // over it, although under the tournament minimum
+        {1, 4, 11, false, false, true},   // a pike under the minimum
+        {1, 4, 21, false, true, false},
+        {1, 4, 20, false, false, true},   // the minimum itself does not count
+        {2, 0, 50, false, false, true},   // not of the group
+        {1, 4, 90, true, false, true},    // eliminated: release only
+        {0, 0, 50, false, true, true},    // free fishing: both
+        {0, 5, 9, true, true, true},
+    };
+    for (const Case& c : cases) {
+        gRules = Rules{c.mode, pike, 20, c.eliminated};
+        const FishCaughtOffer offer = MakeFishCaughtOffer(c.species, c.weight);
+        EXPECT_EQ(offer.keep, c.keep) << c.mode << " " << c.species << " " << c.weight;
+        EXPECT_EQ(offer.release, c.release) << c.mode << " " << c.species << " " << c.weight;
+    }
+    gFishCaughtEnv = FishCaughtEnv{};
+}
+
+}  // namespace

@@ -1,0 +1,371 @@
+// The control panel's rules: show modes and the hover pop-up, anchoring on a
+// wider strip, the throttle slider, cast against aim, the strain gauge and
+// alarm lamp, the keyboard commands, and a panel opened again after closing.
+#include "screens/simpanel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "base/random.h"
+
+namespace {
+
+using namespace screens;
+
+TEST(SimPanelShowMode, ToggleAndLayoutRules) {
+    struct Case { i32 requested, current, expected; };
+    const Case cases[] = {{-1, 2, 1}, {-1, 0, 1}, {-1, 1, 0}, {2, 0, 2}, {0, 1, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolveShowMode(c.requested, c.current), c.expected) << c.requested << " from " << c.current;
+    EXPECT_EQ(ShowModeAfterLayout(2), 0);
+    EXPECT_EQ(ShowModeAfterLayout(1), 1);
+    EXPECT_EQ(ShowModeAfterLayout(0), 0);
+}
+
+TEST(SimPanelShowMode, HoverPopsUpAfterHalfASecondInTheLowerHalf) {
+    // View 480 high, panel 80: the strip covers rows 401..479, its lower half from 440.
+    constexpr i32 W = 640, H = 480, h = 80;
+    struct Case { i32 x, y; bool visible; i32 mode; u32 elapsed; HoverAction expected; };
+    const Case cases[] = {
+        {100, 450, false, 0, 500, HoverAction::kNone},          // not yet more than 500 ms
+        {100, 450, false, 0, 501, HoverAction::kShow},
+        {100, 440, false, 0, 501, HoverAction::kShow},          // first row of the lower half
+        {100, 439, false, 0, 5000, HoverAction::kNone},         // upper half: waits, no restart
+        {100, 399, false, 0, 5000, HoverAction::kRestartTimer}, // above the strip
+        {100, 400, false, 0, 5000, HoverAction::kNone},         // its top edge: neither
+        {641, 450, false, 0, 5000, HoverAction::kNone},         // right of the strip
+        {100, 300, true, 2, 0, HoverAction::kHide},             // mode 2 leaves at once
+        {100, 300, true, 1, 0, HoverAction::kRestartTimer},     // mode 1 stays
+        {100, 450, true, 2, 0, HoverAction::kNone},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HoverStep(c.x, c.y, W, H, h, c.visible, c.mode, c.elapsed), c.expected)
+            << c.x << "," << c.y << " mode " << c.mode << " after " << c.elapsed;
+}
+
+TEST(SimPanelLayout, AnchoringAtTwoWidths) {
+    struct Case { u32 id; i32 at640, at800; };
+    const Case cases[] = {{22001, 0, 0}, {22008, 0, 0}, {22033, 0, 0}, {22021, 0, 0},  // left
+                          {22000, 0, 80}, {22010, 0, 80}, {22013, 0, 80},               // centre
+                          {22017, 0, 160}, {22019, 0, 160}, {22026, 0, 160}, {22036, 0, 160}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(AnchorShift(PanelAnchor(c.id), 640 - 640), c.at640) << c.id;
+        EXPECT_EQ(AnchorShift(PanelAnchor(c.id), 800 - 640), c.at800) << c.id;
+    }
+}
+
+TEST(SimPanelSlider, PositionTableAndTheStopOnTheFarSide) {
+    struct Case { i32 dy; bool grabbed; f32 boat; f32 throttle; i32 knob; bool stopped; };
+    const Case cases[] = {
+        {1, true, 0.0f, 1.0f, -10, false},   {25, true, 0.0f, 0.0f, 12, false},
+        {49, true, 0.0f, -1.0f, 36, false},  {0, true, 0.0f, 1.0f, -10, false},   // clamped to 1
+        {60, true, 0.0f, -1.0f, 36, false},  {2, true, 0.0f, 0.9f, -10, false},   // knob at least 3 - 13
+        {40, true, 0.5f, -0.6f, 27, false},  // dragging the grabbed knob passes through
+        {40, false, 0.5f, 0.0f, 12, true},   // a click on the far side stops first
+        {10, false, -0.3f, 0.0f, 12, true},
+        {10, false, 0.3f, 0.6f, -3, false},  // same side: no stop
+    };
+    for (const Case& c : cases) {
+        const SliderResult r = SliderPosition(c.dy, c.grabbed, c.boat);
+        EXPECT_NEAR(r.throttle, c.throttle, 1e-5) << "dy " << c.dy;
+        EXPECT_EQ(r.knob, c.knob) << "dy " << c.dy;
+        EXPECT_EQ(r.stoppedAtZero, c.stopped) << "dy " << c.dy;
+    }
+    EXPECT_TRUE(SliderGrabsKnob(6, 24, 12));
+    EXPECT_TRUE(SliderGrabsKnob(22, 31, 12));
+    EXPECT_FALSE(SliderGrabsKnob(5, 24, 12));
+    EXPECT_FALSE(SliderGrabsKnob(10, 32, 12));
+}
+
+TEST(SimPanelCast, ElevenPixelsAimTenCast) {
+    struct Case { i32 x, y; bool aims; };
+    const Case cases[] = {{10, 0, false}, {11, 0, true}, {0, -10, false}, {0, -11, true},
+                          {7, 7, false}, {8, 8, true}, {0, 0, false}};
+    for (const Case& c : cases) EXPECT_EQ(CastDragStartsAim(50, 20, 50 + c.x, 20 + c.y), c.aims) << c.x << "," << c.y;
+}
+
+TEST(SimPanelGauge, OnePassForEachReelState) {
+    // A = B = 200 on a 100-pixel gauge: s = 20, smoothed m = 4 from an empty bar.
+    struct Case { i32 s; i32 left, right; };
+    const Case cases[] = {{0, 0, 4}, {2, 6, 10}, {1, 8, 12}};
+    for (const Case& c : cases) {
+        Gauge g;
+        EXPECT_TRUE(GaugeStep(&g, 200, 200, c.s, 100, false)) << c.s;
+        EXPECT_EQ(g.left, c.left) << "S = " << c.s;
+        EXPECT_EQ(g.right, c.right) << "S = " << c.s;
+    }
+    Gauge g;
+    GaugeStep(&g, 200, 200, 0, 100, true);
+    EXPECT_EQ(g.right - g.left, 20);  // no smoothing: the whole bar at once
+    Gauge same{0, 0};
+    EXPECT_FALSE(GaugeStep(&same, 0, 0, 0, 100, false));
+}
+
+TEST(SimPanelGauge, TheBarStaysInsideAndIsExactlyMWide) {
+    InitRandom();
+    for (i32 w : {40, 100, 317}) {
+        Gauge g;
+        for (i32 pass = 0; pass < 2000; ++pass) {
+            const f32 a = static_cast<f32>(GetRandom() % 4000), b = static_cast<f32>(GetRandom() % 4000);
+            const i32 s = GetRandom() % 3;
+            const bool raw = GetRandom() % 7 == 0;
+            const i32 bar = static_cast<i32>((a + b) * w * 0.0005f);
+            const i32 m = raw ? bar : (bar + 4 * (g.right - g.left)) / 5;
+            if (m > w) continue;
+            GaugeStep(&g, a, b, s, w, raw);
+            ASSERT_GE(g.left, 0) << "pass " << pass;
+            ASSERT_LE(g.right, w) << "pass " << pass;
+            ASSERT_EQ(g.right - g.left, m) << "pass " << pass << " S " << s;
+        }
+    }
+}
+
+TEST(SimPanelGauge, AlarmLampBlinksAndClearsAfterTheLastAlarm) {
+    // The rod's alarm word per pass, and the lamp's offset and alarm after it.
+    struct Pass { i32 word; i32 offset; bool alarm; };
+    const Pass passes[] = {{0, 0, false}, {1, 1, true}, {1, 0, true}, {0, 1, true}, {0, 0, false}, {0, 0, false},
+                           {1, 1, true},  {0, 0, false}};
+    Gauge g;
+    i32 n = 0;
+    for (const Pass& p : passes) {
+        i32 word = p.word;
+        AlarmLampStep(&g, &word);
+        EXPECT_EQ(word, 0) << "pass " << n;
+        EXPECT_EQ(g.lampOffset, p.offset) << "pass " << n;
+        EXPECT_EQ(g.alarm, p.alarm) << "pass " << n;
+        ++n;
+    }
+}
+
+// ---- keys and the panel's lifecycle --------------------------------------------------------
+
+struct Seen {
+    bool network = false, control = false;
+    i32 action = 0, motor = 0;
+    std::set<u32> held;
+    std::vector<u32> commands;
+    std::vector<i32> sounds;
+    std::vector<f32> throttles;
+    std::vector<i32> actions;
+    i32 swaps = 0, drag = 2;
+    GSRect navRect{};
+    void* strip = nullptr;
+    std::vector<i32> views;
+    f32 angle = 0;
+    bool turning = false;
+    bool lureCamUnder = false;
+};
+Seen* gSeen = nullptr;
+
+class SimPanelKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gSeen = &seen;
+        gSimPanel = SimPanelState{};
+        gSimPanelEnv = SimPanelEnv{};
+        SimPanelEnv& e = gSimPanelEnv;
+        e.LoadInterface = [] { return true; };
+        e.NavButtonRect = [] { return gSeen->navRect; };
+        e.StripBuffer = [] { return gSeen->strip; };
+        e.NetworkGame = [] { return gSeen->network; };
+        e.ControlHeld = [] { return gSeen->control; };
+        e.KeyHeld = [](u32 key) { return gSeen->held.count(key) != 0; };
+        e.AnglerExists = [] { return true; };
+        e.AnglerAction = [] { return gSeen->action; };
+        e.SetAnglerAction = [](i32 a) { gSeen->actions.push_back(a); };
+        e.MotorKind = [] { return gSeen->motor; };
+        e.SetMotorKind = [](i32 k) { gSeen->motor = k; };
+        e.SetThrottle = [](f32 t, i32) { gSeen->throttles.push_back(t); };
+        e.ExecuteCommand = [](u32 c) { gSeen->commands.push_back(c); };
+        e.PlaySound = [](i32 id) { gSeen->sounds.push_back(id); };
+        e.SwapControls = [] { ++gSeen->swaps; };
+        e.Drag = [] { return gSeen->drag; };
+        e.SetDrag = [](i32 d) { gSeen->drag = d; };
+        e.CreateCaster = [](i32 view) { gSeen->views.push_back(view); };
+        e.LureCameraUnderWater = [] { return gSeen->lureCamUnder; };
+        e.ViewAngle = [] { return gSeen->angle; };
+        e.SetViewAngle = [](f32 a) { gSeen->angle = a; };
+        e.ViewTurning = [] { return gSeen->turning; };
+        ASSERT_TRUE(SimPanel::Open());
+    }
+    void TearDown() override {
+        gSimPanelEnv = SimPanelEnv{};
+        gSimPanel = SimPanelState{};
+        gSeen = nullptr;
+    }
+    Seen seen;
+};
+
+TEST_F(SimPanelKeys, UpStepsFromPointFourFiveToPointFive) {
+    gSimPanel.throttleValue = 0.45f;
+    seen.held = {38};
+    HandleSimPanelKey(38);
+    EXPECT_NEAR(gSimPanel.throttleValue, 0.5f, 1e-5);
+    EXPECT_EQ(gSimPanel.knob, 1);
+    EXPECT_EQ(gSimPanel.lastKey, 38u);
+}
+
+TEST_F(SimPanelKeys, HeldUpFromAsternStopsAtZeroUntilReleased) {
+    gSimPanel.throttleValue = -0.3f;
+    seen.held = {38};
+    std::vector<f32> after;
+    for (i32 frame = 0; frame < 5; ++frame) {
+        HandleSimPanelKey(0);
+        after.push_back(gSimPanel.throttleValue);
+    }
+    const f32 expected[] = {-0.2f, -0.1f, 0.0f, 0.0f, 0.0f};
+    for (i32 i = 0; i < 5; ++i) EXPECT_NEAR(after[i], expected[i], 1e-5) << "frame " << i;
+    EXPECT_EQ(gSimPanel.knob, 12);
+    seen.held.clear();
+    HandleSimPanelKey(0);
+    seen.held = {38};
+    HandleSimPanelKey(0);
+    EXPECT_NEAR(gSimPanel.throttleValue, 0.1f, 1e-5);
+    EXPECT_EQ(gSimPanel.knob, 9);  // trunc(12 - 2.2)
+
+    // Down from ahead likewise, and the knob of astern steps by 2.4.
+    gSimPanel.throttleValue = 0.1f;
+    seen.held = {40};
+    for (i32 frame = 0; frame < 4; ++frame) HandleSimPanelKey(0);
+    EXPECT_NEAR(gSimPanel.throttleValue, 0.0f, 1e-5);
+    seen.held.clear();
+    HandleSimPanelKey(0);
+    seen.held = {40};
+    HandleSimPanelKey(0);
+    EXPECT_NEAR(gSimPanel.throttleValue, -0.1f, 1e-5);
+    EXPECT_EQ(gSimPanel.knob, 14);  // trunc(12 + 2.4)
+}
+
+TEST_F(SimPanelKeys, HeldUpClimbsToFullAheadAndNoFurther) {
+    seen.held = {38};
+    for (i32 frame = 0; frame < 14; ++frame) HandleSimPanelKey(0);
+    EXPECT_NEAR(gSimPanel.throttleValue, 1.0f, 1e-5);
+    EXPECT_EQ(gSimPanel.knob, -10);
+}
+
+TEST_F(SimPanelKeys, LettersNeedControlInANetworkGame) {
+    struct Case { bool network, control; u32 key; i32 action; std::vector<u32> commands; };
+    const Case cases[] = {
+        {false, false, 'T', 0, {55074}}, {true, false, 'T', 0, {}},       {true, true, 'T', 0, {55074}},
+        {true, false, 'P', 0, {50527}},  {false, false, 'T', 3, {}},      {false, false, 'C', 8, {55075}},
+        {false, false, 'W', 0, {50718}}, {true, false, 'D', 0, {}},       {false, false, 'D', 0, {55076}},
+    };
+    for (const Case& c : cases) {
+        seen.commands.clear();
+        seen.network = c.network;
+        seen.control = c.control;
+        seen.action = c.action;
+        HandleSimPanelKey(c.key);
+        EXPECT_EQ(seen.commands, c.commands) << static_cast<char>(c.key) << " network " << c.network
+                                             << " control " << c.control;
+    }
+}
+
+TEST_F(SimPanelKeys, XEndsTheAnglersActionOnlyFromFourToEleven) {
+    for (i32 action : {3, 4, 8, 11, 12}) {
+        seen.sounds.clear();
+        seen.actions.clear();
+        seen.swaps = 0;
+        gSimPanel.lastKey = 0;
+        seen.action = action;
+        HandleSimPanelKey('X');
+        const bool acts = action >= 4 && action <= 11;
+        EXPECT_EQ(gSimPanel.lastKey, static_cast<u32>('X')) << action;
+        EXPECT_EQ(seen.actions, acts ? std::vector<i32>{0} : std::vector<i32>{}) << action;
+        EXPECT_EQ(seen.sounds, acts ? std::vector<i32>{3199} : std::vector<i32>{}) << action;
+        EXPECT_EQ(seen.swaps, acts ? 1 : 0) << action;
+    }
+}
+
+TEST_F(SimPanelKeys, DragKeysStopAtTheirEnds) {
+    seen.drag = 4;
+    HandleSimPanelKey(0xBB, '+');
+    EXPECT_EQ(seen.drag, 4);
+    HandleSimPanelKey(0xBD, '-');
+    EXPECT_EQ(seen.drag, 3);
+    seen.drag = 0;
+    HandleSimPanelKey(0xBD, '-');
+    EXPECT_EQ(seen.drag, 0);
+}
+
+TEST_F(SimPanelKeys, TurnKeysTurnOnceUntilTheOtherWay) {
+    constexpr f32 kQuarter = 1.5707963f;
+    HandleSimPanelKey(0xDB, '[');
+    EXPECT_NEAR(seen.angle, kQuarter, 1e-5);
+    seen.turning = true;  // a second press while turning turns again
+    HandleSimPanelKey(0xDB, '[');
+    EXPECT_NEAR(seen.angle, 2 * kQuarter, 1e-5);
+    seen.turning = false;  // finished: a repeated press does nothing
+    HandleSimPanelKey(0xDB, '[');
+    EXPECT_NEAR(seen.angle, 2 * kQuarter, 1e-5);
+    HandleSimPanelKey(0xDD, ']');
+    EXPECT_NEAR(seen.angle, kQuarter, 1e-5);
+}
+
+TEST_F(SimPanelKeys, ViewKeysAndTheLureCameraUnderWater) {
+    HandleSimPanelKey('A');
+    HandleSimPanelKey('B');
+    EXPECT_EQ(seen.views, (std::vector<i32>{1, 0}));
+    EXPECT_TRUE(seen.commands.empty());
+    seen.action = 8;
+    seen.lureCamUnder = true;
+    gSimPanelEnv.LureCameraUnderWater = [] {
+        const bool under = gSeen->lureCamUnder;
+        gSeen->lureCamUnder = false;
+        return under;
+    };
+    HandleSimPanelKey('A');
+    EXPECT_EQ(seen.commands, std::vector<u32>{55084});  // a fish on: the lure camera off
+}
+
+TEST_F(SimPanelKeys, MotorSwitchAndTheMenusMotorItems) {
+    SelectBoatMotor(0);  // already the trolling motor
+    EXPECT_EQ(seen.motor, 0);
+    EXPECT_TRUE(seen.sounds.empty());
+    SelectBoatMotor(1);
+    EXPECT_EQ(seen.motor, 1);
+    EXPECT_EQ(seen.sounds, std::vector<i32>{3185});
+    EXPECT_EQ(seen.throttles.back(), 0.0f);
+    // With the outboard a busy angler may still switch; with the trolling motor not.
+    seen.action = 7;
+    HandleSimPanelKey('M');
+    EXPECT_EQ(seen.motor, 0);
+    HandleSimPanelKey('M');
+    EXPECT_EQ(seen.motor, 0);
+}
+
+TEST_F(SimPanelKeys, ReopeningTakesTheNewStripAndNothingWorksWhileClosed) {
+    i32 firstStrip = 0, secondStrip = 0;
+    SimPanel::Close();
+    EXPECT_FALSE(gSimPanel.open);
+    EXPECT_EQ(gSimPanel.needleBuffer, nullptr);
+    seen.commands.clear();
+    HandleSimPanelKey('T');
+    EXPECT_TRUE(seen.commands.empty());
+
+    seen.navRect = GSRect{10, 20, 30, 40};
+    seen.strip = &firstStrip;
+    ASSERT_TRUE(SimPanel::Open());
+    EXPECT_EQ(gSimPanel.needleBuffer, &firstStrip);
+    SimPanel::Close();
+    seen.navRect = GSRect{170, 20, 30, 40};
+    seen.strip = &secondStrip;
+    ASSERT_TRUE(SimPanel::Open());
+    EXPECT_EQ(gSimPanel.needleBuffer, &secondStrip);
+    EXPECT_EQ(gSimPanel.needleRect.x, 170);
+    HandleSimPanelKey('T');
+    EXPECT_EQ(seen.commands, std::vector<u32>{55074});
+}
+
+TEST_F(SimPanelKeys, ModeTwoFallsBackToHiddenWhenOpenedAgain) {
+    SimPanel::SetShowMode(2);
+    SimPanel::Close();
+    EXPECT_EQ(gSimPanel.showMode, 2);  // survives closing
+    ASSERT_TRUE(SimPanel::Open());
+    EXPECT_EQ(gSimPanel.showMode, 0);
+}
+
+}  // namespace
