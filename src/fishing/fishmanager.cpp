@@ -665,6 +665,10 @@ void InstallFishManagerHooks() {
         return FishColourBand{p.clarityValue, p.clarityBase, p.clarityWidth};
     };
     gFishHooks.BoatPosition = [] { return gBoat != nullptr ? gBoat->position : Point3F{0, 0, 0}; };
+    // A fish placed at cover takes its point by the cover, and every fish
+    // (the rod's included) its body box from its shape.
+    gFishHooks.PickCoverPoint = [](Fish* fish, world::Object* cover) { fish->PickCoverPoint(cover); };
+    gFishHooks.UpdateExtent = [](Fish* fish) { fish->UpdateExtent(); };
 }
 
 }  // namespace fishing
