@@ -119,7 +119,7 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     };
     fishing::gFightHooks.SendChatText = [](const char* text, i32) { gCatch.chat = text; };
     UntilPopulated();
-    trip.Seed(7);
+    trip.Seed(1);
 
     Fish* target = FishToCastAt();
     ASSERT_NE(target, nullptr);
@@ -139,7 +139,7 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     ASSERT_NE(fishing::gLure->list, nullptr) << "the lure never left the rod";
     trip.Frame();
     trip.Draw(trip.ViewToward(aim));
-    ExpectPicture(trip, "cast", 0);
+    ExpectPicture(trip, "cast", 0x189227bf08f8e8a9ull);
 
     // Landed in the water: pulls of one second and pauses of one second until a strike.
     for (frames = 0; frames < 400 && !fishing::gFishHooks.LureInWater(); ++frames) trip.Frame();
@@ -152,15 +152,16 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     Fish* const hooked = fishing::gPole->hookedFish;
     ASSERT_NE(hooked, nullptr) << "no fish struck in two minutes";
     trip.Draw(trip.ViewToward(hooked->position));
-    ExpectPicture(trip, "strike", 0);
+    ExpectPicture(trip, "strike", 0x406f23e089825696ull);
     const i32 hookedSpecies = hooked->species, hookedWeight = hooked->weight;
 
     // The fight: the reel held until the fish comes to hand.
     gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
     for (frames = 0; frames < 20 * 180 && fishing::gPole->hookedFish != nullptr; ++frames) {
         trip.Frame();
-        if (fishing::gPole->hookedFish != nullptr)
+        if (fishing::gPole->hookedFish != nullptr) {
             ASSERT_FLOAT_EQ(fishing::gPole->hookedFish->frameStep, sampletrip::kFrameMs * 0.001f) << frames;
+        }
     }
     gInput.left = 0;
     ASSERT_EQ(fishing::gPole->hookedFish, nullptr) << "the fight did not end in three minutes";
@@ -169,7 +170,7 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     for (frames = 0; frames < 20 * 30 && gCatch.calls == 0; ++frames) trip.Frame();
     ASSERT_EQ(gCatch.calls, 1);
     trip.Draw(trip.ViewToward(fishing::gCaster->GetFishHeadPoint(), 2.0f));
-    ExpectPicture(trip, "weigh-in", 0);
+    ExpectPicture(trip, "weigh-in", 0xe4262e30b2a0e0b2ull);
 
     EXPECT_EQ(gCatch.species, hookedSpecies);
     EXPECT_EQ(gCatch.weight, hookedWeight);
@@ -180,8 +181,8 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     // The seed's outcome.
     if (std::getenv("KV_GOLDEN_PRINT") != nullptr)
         std::printf("caught species %d weighing %d tenths\n", gCatch.species, gCatch.weight);
-    EXPECT_EQ(gCatch.species, -2);
-    EXPECT_EQ(gCatch.weight, -2);
+    EXPECT_EQ(gCatch.species, 0);  // Largemouth Bass
+    EXPECT_EQ(gCatch.weight, 44);  // 4.4 pounds
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "core/resmanager.h"
 #include "engine3d/software_only.h"
 #include "fishing/boat.h"
+#include "fishing/castanim.h"
 #include "fishing/caster.h"
 #include "fishing/duck.h"
 #include "fishing/fish.h"
@@ -251,6 +252,9 @@ public:
         fishing::gFight = fishing::FightValues{};
         fishing::gActiveFish = nullptr;
         world::ResetSceneObjectsForTesting();
+        // The angler's pose shapes outlive the angler: they go before the
+        // resources they were made from.
+        fishing::FreeCasterShapesForTesting();
         ResetResourceManagerForTesting();
     }
 
