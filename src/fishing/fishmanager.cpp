@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <numbers>
 #include <string>
 
 #include "core/resmanager.h"
 #include "core/stream.h"
 #include "fishing/boat.h"
+#include "fishing/duck.h"
 #include "fishing/fish.h"
 #include "fishing/habitat.h"
 #include "fishing/pole.h"
@@ -665,6 +667,14 @@ void InstallFishManagerHooks() {
         return FishColourBand{p.clarityValue, p.clarityBase, p.clarityWidth};
     };
     gFishHooks.BoatPosition = [] { return gBoat != nullptr ? gBoat->position : Point3F{0, 0, 0}; };
+    // A fish placed at cover takes its point by the cover, and every fish
+    // (the rod's included) its body box from its shape.
+    gFishHooks.PickCoverPoint = [](Fish* fish, world::Object* cover) { fish->PickCoverPoint(cover); };
+    gFishHooks.UpdateExtent = [](Fish* fish) { fish->UpdateExtent(); };
+    // The ten ducks of a lake.
+    gFishManagerHooks.CreateDuck = [](bool female, const char* shape) -> world::Object* {
+        return new (std::nothrow) Duck(female, shape);
+    };
 }
 
 }  // namespace fishing

@@ -100,7 +100,10 @@ struct RodHooks {
     // Whether the hook is set in the fish on the line, and whether the fight is in a jump.
     bool (*HookSet)() = [] { return false; };
     bool (*FightInJump)() = [] { return false; };
-    // The hooked fish's own step for the frame, ending with its transform.
+    // After the rod's pull: the hooked fish's transform follows its new
+    // position. The fish's own step is not taken here: the fish manager's
+    // pass over the fish list steps every fish, the hooked one included, once
+    // a frame (a second step in the same frame would see no time pass).
     void (*StepFish)(Fish* fish) = nullptr;
     // The hooked fish's splash effect when it breaks the surface.
     void (*FishSurfaceSplash)(Fish* fish) = [](Fish*) {};

@@ -388,8 +388,9 @@ void Weather::StepWind(f32 dt) {
 }
 
 void Weather::UpdateWindFigure() {
-    const f32 figure = windSpeed * kWindFigurePerSpeed;
-    windFigure = std::isfinite(figure) ? static_cast<i16>(std::clamp(figure, 0.0f, 32767.0f)) : 0;
+    // The figure the habitat rule and the tips read is the class of the wind
+    // blowing now, not its speed.
+    windFigure = static_cast<i16>(std::isfinite(windSpeed) ? WindSpeedToClass(windSpeed) : 0);
 }
 
 Weather::PrecipitationPick Weather::PickPrecipitation() {

@@ -115,7 +115,7 @@ public:
     i16 airTemperature = 0;  // degrees Fahrenheit
     i16 dailyLow = 0, dailyHigh = 0;
     i16 baseAirTemperature = 0;
-    i16 windFigure = 0;  // follows the wind speed (worldconstants.h)
+    i16 windFigure = 0;  // the class (0..4) of the current wind speed
     i32 waterClarity = 0;  // 0..4, 0 clearest
     i16 waterTemperature = 0;  // degrees Fahrenheit
     i16 waterLow = 0, waterHigh = 0;

@@ -177,12 +177,6 @@ inline constexpr f32 kBelowWaterFog[kFogRowCount][kFogValueCount] = {
     {3.2f, 0.4f, 3.2f, 0.1f, 0.14f, 0.2f, 0.28f, 2.0f, 0.08f, 0.15f, 0.08f},    // overcast, clarity 4
 };
 
-// The wind figure (the whole number the habitat rule and the tips screen
-// compare with 6, 10, 15, 20 and 30) follows the wind: it is the wind speed
-// (the wind rows' units, 1..40) times this factor, truncated, and is kept up
-// to date whenever the speed changes.
-inline constexpr f32 kWindFigurePerSpeed = 1.0f;
-
 // The host's queue of weather records for the other players, bytes.
 inline constexpr u32 kWeatherNetQueueBytes = 1024;
 // Durations (seconds) a received sky or precipitation record may carry; the

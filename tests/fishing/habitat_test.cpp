@@ -226,6 +226,24 @@ TEST_F(HabitatLakeTest, ConditionsComeFromTheLake) {
     EXPECT_FLOAT_EQ(GetSeasonDepth(), 6.096f);
 }
 
+TEST_F(HabitatLakeTest, WindIsTheClassOfTheWindBlowingNow) {
+    struct Case {
+        f32 speed;
+        i32 windClass;
+    };
+    for (const Case& c : {Case{0.0f, 0}, Case{3.0f, 1}, Case{5.0f, 1}, Case{5.5f, 2}, Case{10.0f, 2},
+                          Case{17.0f, 3}, Case{20.0f, 3}, Case{20.5f, 4}, Case{40.0f, 4}}) {
+        lake_->weather.SetWindDirection(1.0f, c.speed);
+        EXPECT_EQ(ReadHabitatConditions().wind, c.windClass) << c.speed;
+    }
+    // A gust that changes the speed changes the class with it.
+    lake_->weather.windType = 3;  // speeds 10..30
+    lake_->weather.SetWindDirection(1.0f, 4.0f);
+    lake_->weather.windSpeedRate = 20.0f;
+    lake_->weather.StepWind(0.5f);
+    EXPECT_EQ(ReadHabitatConditions().wind, 3) << lake_->weather.windSpeed;
+}
+
 TEST_F(HabitatLakeTest, RuleReadsTheRecordSlots) {
     for (LakeSpeciesSlot& slot : lake_->record->species) slot.species = world::kNoSpecies;
     lake_->record->species[0].species = 0;   // Largemouth Bass, cover kind 3

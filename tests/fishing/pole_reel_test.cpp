@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "fishing/caster.h"
+#include "fishing/fishmanager.h"
 #include "reel_fixture.h"
 
 namespace {
@@ -243,6 +244,45 @@ TEST_F(FightTest, AFishAtTheSurfaceIsHeldDownUnlessItJumps) {
         EXPECT_EQ(pole->surfaceFlag, 0);
     }
     gFishHooks = fishing::FishHooks{};
+}
+
+// One frame of the game objects (the rod's fight and the fish manager's pass
+// over the fish list) steps the hooked fish once; the rod's own step after
+// its pull only moves the fish's transform along.
+TEST_F(PoleReelTest, AHookedFishIsSteppedOncePerFrame) {
+    struct CountingFish : Fish {
+        void Update() override { ++steps; }
+        i32 steps = 0;
+    };
+    static i32 gTransforms;
+    gTransforms = 0;
+    gRodHooks.StepFish = [](Fish* f) {
+        ++gTransforms;
+        fishing::RodHooks{}.StepFish(f);
+    };
+    fishing::Caster caster;
+    caster.action = 8;
+    fishing::gCaster = &caster;
+    auto* fish = new CountingFish;  // joins the fish list
+    fish->position = {0, 10, -3};
+    fish->stamina = 100;
+    pole->hookedFish = fish;
+    pole->rodTip = {0, 0, 2};
+    CastLure(fish->position);
+    auto* manager = new fishing::FishManager;
+    // A population already built around the boat: the manager only runs its lists.
+    fishing::gFishPopulation = fishing::FishPopulation{};
+    fishing::gFishPopulation.target = 1;
+    for (i32 frame = 1; frame <= 4; ++frame) {
+        fishtest::AdvanceClock(50);
+        world::UpdateObjectList(&world::GameObjectList);
+        ASSERT_EQ(pole->hookedFish, fish);
+        EXPECT_EQ(fish->steps, frame);
+        EXPECT_EQ(gTransforms, frame);
+    }
+    delete manager;  // deletes the fish with it
+    fishing::gFishPopulation = fishing::FishPopulation{};
+    fishing::gCaster = nullptr;
 }
 
 TEST_F(FightTest, AnEmptySpoolPartsTheLineAtOnce) {

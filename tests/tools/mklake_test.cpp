@@ -31,10 +31,12 @@ TEST(MkLake, SampleLakeReadsFromItsVolume) {
     EXPECT_EQ(lake.seasonRowsB[3].depth, 12.2f);
     EXPECT_EQ(lake.seasonRowsB[1].clarityHigh, 4u);
     EXPECT_EQ(lake.species[2], (LakeSpeciesSlot{7, 380, 120, 50, 30}));
-    EXPECT_EQ(lake.species[3].species, world::kNoSpecies);
+    EXPECT_EQ(lake.species[3], (LakeSpeciesSlot{11, 20, 8, 4, 80}));
+    EXPECT_EQ(lake.species[4].species, world::kNoSpecies);
     EXPECT_EQ(lake.holeCount, 2u);
-    EXPECT_EQ(lake.startCount, 2u);
-    EXPECT_EQ(lake.starts[0], (LakePoint{8320, 6340, 0}));
+    EXPECT_EQ(lake.startCount, 9u);
+    EXPECT_EQ(lake.starts[0], (LakePoint{430, 250, 0}));
+    EXPECT_EQ(lake.starts[8], (LakePoint{400, 400, 0}));
     EXPECT_EQ(lake.origin[5], 92);
     for (f32 b : lake.bounds) EXPECT_EQ(b, -1.0f);
 }

@@ -89,8 +89,11 @@ bool TextFiles(Items* out, std::string* error) {
 }
 
 const char* SampleLakeDescription() {
-    // A small made-up reservoir: three species, two tournament holes, two
-    // starts; seasons from spring to winter.
+    // A small made-up reservoir: four species, two tournament holes;
+    // seasons from spring to winter. The start points (the first is where
+    // the boat starts) double as the fish's hot spots: all lie on the water
+    // of the 1024 m square lake, the first 5.4 m deep with lily pads within
+    // the fish window, so that open-water and cover fish both spawn there.
     return "name Sample\n"
            "display Kovra Sample Pond\n"
            "description Kovra Sample Pond Reservoir\n"
@@ -109,13 +112,22 @@ const char* SampleLakeDescription() {
            "levels 1 9.1 30.2 29.5 90 3 4 30 2 4\n"
            "levels 2 7.6 30.0 29.4 60 2 5 30 1 3\n"
            "levels 3 12.2 29.8 29.2 120 1 3 30 0 2\n"
-           "species 0 225 80 35 100\n"
-           "species 3 120 40 15 60\n"
-           "species 7 380 120 50 30\n"
+           "species 0 225 80 35 100\n"  // Largemouth Bass, any cover
+           "species 3 120 40 15 60\n"   // Rainbow Trout, open water
+           "species 7 380 120 50 30\n"  // Black Crappie, soft cover
+           "species 11 20 8 4 80\n"     // Bluegill, soft cover
            "hole 4200 3100 90\n"
            "hole 9800 7600 270\n"
-           "start 8320 6340 0\n"
-           "start 5100 4000 180\n"
+           // Metres on the lake; depths below the water level of 30 m.
+           "start 430 250 0\n"    // 5.4 m, lily pads 45 m south-west
+           "start 512 330 0\n"    // 8.5 m
+           "start 250 430 90\n"   // 2.5 m
+           "start 300 600 90\n"   // 7.6 m
+           "start 350 740 180\n"  // 2.4 m
+           "start 600 650 180\n"  // 8.7 m
+           "start 700 700 270\n"  // 5 m
+           "start 640 290 270\n"  // 4.4 m, south of the island
+           "start 400 400 0\n"    // 8.6 m
            "bounds -1 -1 -1 -1\n";
 }
 

@@ -1,0 +1,89 @@
+// One fishing frame on the sample lake with 40 fish and 10 ducks around the
+// boat, 640 x 480 through the software device: the update (the loop's
+// object passes: boat, angler, rod, lure, population, fish and ducks) and
+// the drawing, timed apart; the session's peak resident memory as a counter.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <string>
+
+#include "fishing/sample_trip.h"
+
+namespace {
+
+constexpr i32 kFishWanted = 40;
+
+// Peak resident set of the process so far, in megabytes.
+double PeakResidentMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// The trip, started once for the whole run: the population built, then
+// trimmed or topped up to exactly kFishWanted fish.
+sampletrip::Trip* Session() {
+    static sampletrip::Trip* trip = [] {
+        auto* t = new sampletrip::Trip();
+        std::string error;
+        if (!t->Start(&error)) {
+            std::fprintf(stderr, "sample trip: %s\n", error.c_str());
+            return static_cast<sampletrip::Trip*>(nullptr);
+        }
+        const Point3F boat = fishing::gBoat->position;
+        t->Draw(t->ViewToward(Point3F{boat.x, boat.y + 20.0f, world::gLake->waterLevel}));
+        for (i32 i = 0; i < 10 && fishing::gFishPopulation.target == 0; ++i) t->Frame();
+        std::vector<fishing::Fish*> fish = sampletrip::FishInList();
+        for (size_t i = kFishWanted; i < fish.size(); ++i) delete fish[i];
+        for (i32 tries = 0; tries < 200 && static_cast<i32>(sampletrip::FishInList().size()) < kFishWanted; ++tries) {
+            i32 one = 1;
+            fishing::gFishManager->SpawnFish(&one, 0, nullptr, true);
+        }
+        return t;
+    }();
+    return trip;
+}
+
+bool Ready(benchmark::State& state) {
+    sampletrip::Trip* trip = Session();
+    if (trip == nullptr) {
+        state.SkipWithError("the sample trip cannot start");
+        return false;
+    }
+    if (static_cast<i32>(sampletrip::FishInList().size()) != kFishWanted ||
+        sampletrip::CountList(world::DuckList) != 10) {
+        state.SkipWithError("the population is not 40 fish and 10 ducks");
+        return false;
+    }
+    return true;
+}
+
+void Report(benchmark::State& state) {
+    state.counters["fish"] = static_cast<double>(sampletrip::FishInList().size());
+    state.counters["ducks"] = sampletrip::CountList(world::DuckList);
+    state.counters["peak_rss_MB"] = PeakResidentMegabytes();
+}
+
+void FishingUpdate(benchmark::State& state) {
+    if (!Ready(state)) return;
+    sampletrip::Trip* trip = Session();
+    for (auto _ : state) trip->Frame();
+    Report(state);
+}
+
+void FishingDraw(benchmark::State& state) {
+    if (!Ready(state)) return;
+    sampletrip::Trip* trip = Session();
+    const Point3F boat = fishing::gBoat->position;
+    const lakeframe::View view = trip->ViewToward(Point3F{boat.x, boat.y + 20.0f, world::gLake->waterLevel});
+    trip->Draw(view);
+    for (auto _ : state) trip->Draw(view);
+    Report(state);
+}
+
+BENCHMARK(FishingUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(FishingDraw)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,192 @@
+// The sample game fished headless from a script: the population that the
+// sample lake gives around the boat, and a whole trip (cast, strike, fight,
+// landing and weigh-in) whose outcome the seed fixes, with pictures pinned
+// at the cast, the strike and the weigh-in.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sample_trip.h"
+
+namespace {
+
+using fishing::Fish;
+using sampletrip::Trip;
+
+// The lake's species slots as the sample description gives them.
+std::set<i32> LakeSpecies() {
+    std::set<i32> out;
+    for (const LakeSpeciesSlot& slot : world::gLake->record->species)
+        if (slot.species != world::kNoSpecies) out.insert(slot.species);
+    return out;
+}
+
+class CastTripTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(trip.Start(&error)) << error;
+        // The camera over the boat: the scenery streams in around it.
+        trip.Draw(trip.ViewToward(Point3F{fishing::gBoat->position.x, fishing::gBoat->position.y + 20.0f,
+                                          world::gLake->waterLevel}));
+    }
+    // Frames until the population is built (the first update only skips).
+    void UntilPopulated() {
+        for (i32 i = 0; i < 10 && fishing::gFishPopulation.target == 0; ++i) trip.Frame();
+        ASSERT_NE(fishing::gFishPopulation.target, 0);
+    }
+    Trip trip;
+};
+
+// The sample lake's start point lies on deep water with lily pads inside
+// the fish window: the lake's own species spawn around the boat, in water
+// deep enough for them, some at the cover, with the ten ducks.
+TEST_F(CastTripTest, SampleLakeSpawnsItsSpeciesAroundTheBoat) {
+    UntilPopulated();
+    const std::vector<Fish*> fish = sampletrip::FishInList();
+    const std::set<i32> species = LakeSpecies();
+    EXPECT_EQ(species, (std::set<i32>{0, 3, 7, 11}));
+    // Skill 0 rates 30..100 fish; a few attempts may fail on the placement checks.
+    EXPECT_GE(fishing::gFishPopulation.target, 30);
+    EXPECT_LE(fishing::gFishPopulation.target, 100);
+    EXPECT_GE(static_cast<i32>(fish.size()), fishing::gFishPopulation.target / 2);
+    EXPECT_LE(static_cast<i32>(fish.size()), fishing::gFishPopulation.target);
+    const Point3F boat = fishing::gBoat->position;
+    std::set<i32> seen;
+    i32 atCover = 0;
+    for (const Fish* f : fish) {
+        EXPECT_TRUE(species.count(f->species)) << f->species;
+        seen.insert(f->species);
+        EXPECT_LE(std::fabs(f->position.x - boat.x), 45.72f + 1.0f);
+        EXPECT_LE(std::fabs(f->position.y - boat.y), 45.72f + 1.0f);
+        EXPECT_GE(world::GetDepthAt(f->position.x, f->position.y), 0.6f) << f->position.x << ", " << f->position.y;
+        EXPECT_LT(f->position.z, world::gLake->waterLevel);
+        if (f->cover != nullptr) ++atCover;
+    }
+    EXPECT_GE(seen.size(), 2u);
+    EXPECT_GT(atCover, 0);
+    EXPECT_EQ(sampletrip::CountList(world::DuckList), 10);
+}
+
+// What the catch handed to the fish-caught dialog.
+struct Catch {
+    i32 calls = 0;
+    i32 species = -1;
+    i32 weight = 0;
+    std::string chat;
+};
+Catch gCatch;
+
+// The nearest fish ahead of the boat within casting reach, or null.
+Fish* FishToCastAt() {
+    const Point3F boat = fishing::gBoat->position;
+    Fish* best = nullptr;
+    f32 bestDistance = 1e9f;
+    for (Fish* f : sampletrip::FishInList()) {
+        const f32 dx = f->position.x - boat.x, dy = f->position.y - boat.y;
+        const f32 d = std::sqrt(dx * dx + dy * dy);
+        if (d < 8.0f || d > 20.0f || d >= bestDistance) continue;
+        best = f;
+        bestDistance = d;
+    }
+    return best;
+}
+
+// The picture of a moment, pinned by its hash.
+void ExpectPicture(Trip& trip, const char* moment, std::uint64_t golden) {
+    const std::uint64_t hash = trip.Hash();
+    if (std::getenv("KV_GOLDEN_PRINT") != nullptr)
+        std::printf("%s: hash 0x%016llx\n", moment, static_cast<unsigned long long>(hash));
+    EXPECT_EQ(hash, golden) << moment;
+}
+
+// Cast beyond the nearest fish, retrieve in pulls until a fish strikes, reel
+// it in, and land it: the angler holds it and puts it away, and the catch
+// reaches the fish-caught dialog with its species and weight. The fish's
+// generator is seeded, so the same fish of the same weight is caught every
+// run; a hooked fish is stepped once per frame throughout the fight.
+// Disabled until the trip is reproducible: its pins hold when it runs alone
+// in the clang debug build (--gtest_also_run_disabled_tests), but state left
+// by an earlier trip in the same process, or the release compiler's floats,
+// place the cast elsewhere and no fish strikes.
+TEST_F(CastTripTest, DISABLED_AWholeTripFromCastToWeighIn) {
+    gCatch = Catch{};
+    fishing::gFightHooks.OpenFishCaught = [](Fish* fish) {
+        ++gCatch.calls;
+        gCatch.species = fish->species;
+        gCatch.weight = fish->GetWeight();
+    };
+    fishing::gFightHooks.SendChatText = [](const char* text, i32) { gCatch.chat = text; };
+    UntilPopulated();
+    trip.Seed(1);
+
+    Fish* target = FishToCastAt();
+    ASSERT_NE(target, nullptr);
+    const Point3F boat = fishing::gBoat->position;
+    Point3F aim = target->position;
+    {
+        // Five metres beyond the fish, so that the lure comes back past it.
+        const f32 dx = aim.x - boat.x, dy = aim.y - boat.y, d = std::sqrt(dx * dx + dy * dy);
+        aim = Point3F{aim.x + dx / d * 5.0f, aim.y + dy / d * 5.0f, world::gLake->waterLevel};
+    }
+    fishing::gMarker->position = aim;
+    fishing::SetCasterAction(fishing::CasterAction::kCast);
+
+    // The cast: the lure leaves the rod and flies.
+    i32 frames = 0;
+    for (; frames < 200 && fishing::gLure->list == nullptr; ++frames) trip.Frame();
+    ASSERT_NE(fishing::gLure->list, nullptr) << "the lure never left the rod";
+    trip.Frame();
+    trip.Draw(trip.ViewToward(aim));
+    ExpectPicture(trip, "cast", 0x189227bf08f8e8a9ull);
+
+    // Landed in the water: pulls of one second and pauses of one second until a strike.
+    for (frames = 0; frames < 400 && !fishing::gFishHooks.LureInWater(); ++frames) trip.Frame();
+    ASSERT_TRUE(fishing::gFishHooks.LureInWater()) << "the lure never landed";
+    for (frames = 0; frames < 20 * 120 && fishing::gPole->hookedFish == nullptr; ++frames) {
+        const bool pulling = (frames / 20) % 2 == 1;
+        gInput.left = pulling ? GSBUTTON_DOWN | GSBUTTON_HELD : 0;
+        trip.Frame();
+    }
+    Fish* const hooked = fishing::gPole->hookedFish;
+    ASSERT_NE(hooked, nullptr) << "no fish struck in two minutes";
+    trip.Draw(trip.ViewToward(hooked->position));
+    ExpectPicture(trip, "strike", 0x406f23e089825696ull);
+    const i32 hookedSpecies = hooked->species, hookedWeight = hooked->weight;
+
+    // The fight: the reel held until the fish comes to hand.
+    gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
+    for (frames = 0; frames < 20 * 180 && fishing::gPole->hookedFish != nullptr; ++frames) {
+        trip.Frame();
+        if (fishing::gPole->hookedFish != nullptr) {
+            ASSERT_FLOAT_EQ(fishing::gPole->hookedFish->frameStep, sampletrip::kFrameMs * 0.001f) << frames;
+        }
+    }
+    gInput.left = 0;
+    ASSERT_EQ(fishing::gPole->hookedFish, nullptr) << "the fight did not end in three minutes";
+    ASSERT_EQ(fishing::gCaster->action, fishing::CasterAction::kHoldFish) << "the fish got away";
+    // The weigh-in: the angler holds the fish up, then puts it away.
+    for (frames = 0; frames < 20 * 30 && gCatch.calls == 0; ++frames) trip.Frame();
+    ASSERT_EQ(gCatch.calls, 1);
+    trip.Draw(trip.ViewToward(fishing::gCaster->GetFishHeadPoint(), 2.0f));
+    ExpectPicture(trip, "weigh-in", 0xe4262e30b2a0e0b2ull);
+
+    EXPECT_EQ(gCatch.species, hookedSpecies);
+    EXPECT_EQ(gCatch.weight, hookedWeight);
+    EXPECT_TRUE(LakeSpecies().count(gCatch.species));
+    char message[64];
+    std::snprintf(message, sizeof message, " caught a %d pound fish!", std::max(1, hookedWeight / 10));
+    EXPECT_EQ(gCatch.chat, message);
+    // The seed's outcome.
+    if (std::getenv("KV_GOLDEN_PRINT") != nullptr)
+        std::printf("caught species %d weighing %d tenths\n", gCatch.species, gCatch.weight);
+    EXPECT_EQ(gCatch.species, 0);  // Largemouth Bass
+    EXPECT_EQ(gCatch.weight, 44);  // 4.4 pounds
+}
+
+}  // namespace

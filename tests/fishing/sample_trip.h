@@ -1,0 +1,275 @@
+// The sample lake fished headless: the sample game directory, the lake
+// entered on a 640 x 480 software buffer, the hooks the game installs at
+// start-up, the fishing objects made as the fishing loop makes them, and
+// frames stepped on the virtual clock through the loop's object passes.
+// Header only, shared by the trip test and the fishing-frame benchmark (no
+// test framework here).
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/gamehooks.h"
+#include "app/gametime.h"
+#include "applib/input.h"
+#include "base/random.h"
+#include "base/runtimerand.h"
+#include "core/resmanager.h"
+#include "engine3d/software_only.h"
+#include "fishing/boat.h"
+#include "fishing/castanim.h"
+#include "fishing/caster.h"
+#include "fishing/duck.h"
+#include "fishing/fish.h"
+#include "fishing/fishingloop.h"
+#include "fishing/fishmanager.h"
+#include "fishing/line.h"
+#include "fishing/lure.h"
+#include "fishing/lurecatalog.h"
+#include "fishing/marker.h"
+#include "fishing/pole.h"
+#include "fishing/species.h"
+#include "fishing/strike.h"
+#include "gfx/gfxpalette.h"
+#include "platform/host/host_headless.h"
+#include "platform/win/kernel.h"
+#include "support/fnv.h"
+#include "support/headless.h"
+#include "world/collision.h"
+#include "world/kovracamera.h"
+#include "world/lake_frame.h"
+#include "world/lakedata.h"
+#include "world/object.h"
+#include "world/sceneframe.h"
+#include "world/scenery.h"
+#include "world/walls.h"
+
+namespace sampletrip {
+
+inline constexpr i32 kWidth = 640;
+inline constexpr i32 kHeight = 480;
+inline constexpr u32 kFrameMs = 50;  // 20 frames a second
+
+// The hook tables the start-up fills, kept as they were and put back.
+struct SavedHooks {
+    world::LakeHooks lake = world::gLakeHooks;
+    world::SceneFrameHooks sceneFrame = world::gSceneFrame;
+    world::SceneryHooks scenery = world::gSceneryHooks;
+    world::ViewHostHooks viewHost = world::gViewHost;
+    world::CameraHooks camera = world::gCameraHooks;
+    world::CollisionHooks collision = world::gCollisionHooks;
+    AppWorldHooks appWorld = gWorldHooks;
+    AppFishingHooks appFishing = gFishingHooks;
+    AppScreenHooks appScreens = gScreenHooks;
+    fishing::FishHooks fish = fishing::gFishHooks;
+    fishing::FishMotionHooks fishMotion = fishing::gFishMotionHooks;
+    fishing::FishManagerHooks fishManager = fishing::gFishManagerHooks;
+    fishing::FishingLoopHooks loop = fishing::gFishingLoopHooks;
+    fishing::FishingObjectHooks objects = fishing::gFishingObjects;
+    fishing::RodHooks rod = fishing::gRodHooks;
+    fishing::PoleHooks pole = fishing::gPoleHooks;
+    fishing::PoleSettings poleSettings = fishing::gPoleSettings;
+    fishing::FightHooks fight = fishing::gFightHooks;
+    fishing::LureHooks lure = fishing::gLureHooks;
+    fishing::LureWorldHooks lureWorld = fishing::gLureWorldHooks;
+    fishing::MarkerHooks marker = fishing::gMarkerHooks;
+    fishing::CasterHooks caster = fishing::gCasterHooks;
+    fishing::BoatHooks boat = fishing::gBoatHooks;
+
+    void Restore() const {
+        world::gLakeHooks = lake;
+        world::gSceneFrame = sceneFrame;
+        world::gSceneryHooks = scenery;
+        world::gViewHost = viewHost;
+        world::gCameraHooks = camera;
+        world::gCollisionHooks = collision;
+        gWorldHooks = appWorld;
+        gFishingHooks = appFishing;
+        gScreenHooks = appScreens;
+        fishing::gFishHooks = fish;
+        fishing::gFishMotionHooks = fishMotion;
+        fishing::gFishManagerHooks = fishManager;
+        fishing::gFishingLoopHooks = loop;
+        fishing::gFishingObjects = objects;
+        fishing::gRodHooks = rod;
+        fishing::gPoleHooks = pole;
+        fishing::gPoleSettings = poleSettings;
+        fishing::gFightHooks = fight;
+        fishing::gLureHooks = lure;
+        fishing::gLureWorldHooks = lureWorld;
+        fishing::gMarkerHooks = marker;
+        fishing::gCasterHooks = caster;
+        fishing::gBoatHooks = boat;
+    }
+};
+
+// The installers the game's start-up runs for the lake and the fishing.
+inline void InstallGameHooks() {
+    InstallLakeDataHooks();
+    fishing::InstallLakeSpeciesLookup();
+    fishing::InstallPoleHooks();
+    fishing::InstallCasterHooks();
+    fishing::InstallFightHooks();
+    fishing::InstallBoatHooks();
+    fishing::InstallLureHooks();
+    world::InstallSceneryHooks();
+    world::InstallWallHooks();
+    world::InstallView3DHooks();
+    world::InstallCameraHooks();
+    fishing::InstallFishManagerHooks();
+    fishing::InstallFishingLoopHooks();
+}
+
+// Moves the virtual clock on.
+inline void AdvanceClock(u32 ms) { win::host::Headless().SetTime(win::timeGetTime() + ms); }
+
+// The fish in the fish list, in list order.
+inline std::vector<fishing::Fish*> FishInList() {
+    std::vector<fishing::Fish*> out;
+    for (world::Object* o = world::FishList.next; o != nullptr; o = o->next)
+        if (auto* fish = dynamic_cast<fishing::Fish*>(o)) out.push_back(fish);
+    return out;
+}
+
+inline i32 CountList(const world::Object& head) {
+    i32 n = 0;
+    for (const world::Object* o = head.next; o != nullptr; o = o->next) ++n;
+    return n;
+}
+
+// A day of free fishing on the sample lake: the boat at the lake's first
+// start point, noon in June, clear and still, every generator seeded.
+class Trip {
+public:
+    // False with a message when any step fails.
+    bool Start(std::string* error) {
+        ResetHeadlessHost(100000);
+        ResetGameTime();
+        world::ResetSceneObjectsForTesting();
+        if (!game_.Build(error)) return false;
+        softwareonly::StartDevices();
+        started_ = true;
+        buffer_ = new GS3DBuffer(kWidth, kHeight, 8, false);
+        if (!buffer_->SelectDevice(false, 0, 0, kWidth, kHeight, true) || buffer_->Surface() == nullptr)
+            return Fail(error, "no software device");
+        InstallGameHooks();
+        if (!MountVolume("Shapes.vol")) return Fail(error, "Shapes.vol does not mount");
+        if (!lakeframe::EnterSampleLake(buffer_)) return Fail(error, "the sample lake cannot be entered");
+        entered_ = true;
+        fishing::StartFishing(nullptr, false);
+        if (fishing::gBoat == nullptr || fishing::gPole == nullptr || fishing::gCaster == nullptr ||
+            fishing::gMarker == nullptr || fishing::gFishManager == nullptr)
+            return Fail(error, "the fishing objects were not all made");
+        fishing::Lure::Build(fishing::kDefaultLureCommand);
+        if (fishing::gLure == nullptr) return Fail(error, "the default lure was not built");
+        const LakeData* record = world::gLake->record;
+        if (record == nullptr || record->startCount == 0) return Fail(error, "the sample lake has no start point");
+        Point3F at{static_cast<f32>(record->starts[0].x), static_cast<f32>(record->starts[0].y),
+                   world::gLake->waterLevel};
+        fishing::gBoat->position = at;
+        fishing::gBoat->rotation.z = static_cast<f32>(record->starts[0].heading);
+        fishing::gBoat->SetPosition(&fishing::gBoat->position);
+        fishing::gFishPopulation = fishing::FishPopulation{};
+        Seed(1);
+        return true;
+    }
+
+    // Every generator the frame draws from, from the seed.
+    void Seed(i32 seed) {
+        InitRandom();
+        RuntimeSrand(static_cast<u32>(seed));
+        fishing::gFishRandom.state = 12345 + seed;
+        if (fishing::gFishManager != nullptr) fishing::gFishManager->random.state = 54321 + seed;
+        fishing::gCasterPrefs.random.state = 777 + seed;
+    }
+
+    // One frame of the fishing loop's update after kFrameMs of game time.
+    void Frame() {
+        AdvanceClock(kFrameMs);
+        world::UpdateFrameClock();
+        if (world::gLake != nullptr) world::UpdateLakeTime();
+        if (world::gWater != nullptr) world::gWater->UpdateRipples();
+        i32 count = world::gSceneFrame.UpdateScenery(buffer_);
+        count += world::UpdateObjectList(&world::WetSceneryList);
+        count += world::UpdateObjectList(&world::DrySceneryList);
+        count += world::UpdateObjectList(&world::GameObjectList);
+        world::UpdatedObjectCount = count;
+        if (world::gWater != nullptr) world::gWater->Update();
+    }
+
+    // Draws the scene from the view into the buffer.
+    void Draw(const lakeframe::View& view) { lakeframe::DrawFrame(buffer_, view, 0); }
+
+    // The view from above the boat toward a point, looking down at it.
+    lakeframe::View ViewToward(const Point3F& target, f32 height = 3.0f) const {
+        const Point3F eye{fishing::gBoat->position.x, fishing::gBoat->position.y,
+                          world::gLake->waterLevel + height};
+        const f32 dx = target.x - eye.x, dy = target.y - eye.y;
+        const f32 level = std::sqrt(dx * dx + dy * dy);
+        lakeframe::View view{eye, std::atan2(-dx, dy), -std::atan2(eye.z - target.z, std::max(level, 0.5f))};
+        return view;
+    }
+
+    // FNV-1a of the last frame's palette indices.
+    std::uint64_t Hash() {
+        std::vector<u8> pixels = Pixels();
+        return Fnv1a(pixels);
+    }
+    std::vector<u8> Pixels() {
+        std::vector<u8> pixels;
+        buffer_->Prepare(0);
+        for (i32 y = 0; y < kHeight; ++y)
+            pixels.insert(pixels.end(), buffer_->pixels + y * buffer_->stride,
+                          buffer_->pixels + y * buffer_->stride + kWidth);
+        buffer_->Unprepare(0);
+        return pixels;
+    }
+    GFXPaletteEntry Colour(u8 index) const {
+        const GFXPalette* palette = buffer_->Surface()->palette;
+        return palette != nullptr ? palette->sets[0].colors[index] : GFXPaletteEntry{};
+    }
+
+    ~Trip() {
+        gInput = InputState{};
+        if (entered_) {
+            fishing::StopFishing(fishing::StopMode::kMenus);
+            delete fishing::gLure;
+            fishing::gLure = nullptr;
+            fishing::DestroyBoatForTesting();
+            lakeframe::LeaveLake();
+        }
+        while (world::GameObjectList.next != nullptr) delete world::GameObjectList.next;
+        delete buffer_;
+        if (started_) {
+            GS3DBufferManager::CleanupAtExit();
+            softwareonly::StopDevices();
+        }
+        saved_.Restore();
+        fishing::gFishPopulation = fishing::FishPopulation{};
+        fishing::gFight = fishing::FightValues{};
+        fishing::gActiveFish = nullptr;
+        world::ResetSceneObjectsForTesting();
+        // The angler's pose shapes outlive the angler: they go before the
+        // resources they were made from.
+        fishing::FreeCasterShapesForTesting();
+        ResetResourceManagerForTesting();
+    }
+
+    GS3DBuffer* buffer() { return buffer_; }
+
+private:
+    static bool Fail(std::string* error, const char* what) {
+        if (error != nullptr) *error = what;
+        return false;
+    }
+    SavedHooks saved_;
+    lakeframe::SampleGame game_;
+    GS3DBuffer* buffer_ = nullptr;
+    bool started_ = false;
+    bool entered_ = false;
+};
+
+}  // namespace sampletrip
