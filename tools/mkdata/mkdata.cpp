@@ -167,7 +167,8 @@ const std::vector<VolumePlan>& Volumes() {
     // wallpaper is loaded; Generic.gsv is listed in [Volumes]. The engine
     // volumes are mounted before "Default.ppl" is loaded. The launcher opens
     // autorun.gsv itself.
-    static const std::vector<VolumePlan> plan = {
+    static const std::vector<VolumePlan> plan = [] {
+    std::vector<VolumePlan> listed = {
         {"System.gsv", {kTextTableName, kToolTipTableName, kToolTipFontName}},
         {"MenuBar.gsv", {"MenuBar.gsb", "MenuBar.pal", "MenuBar.gsf"}},
         {"Interfaces.gsv", {"WallPaper.gsb", kCursorTableName}},
@@ -187,6 +188,10 @@ const std::vector<VolumePlan>& Volumes() {
         {"Motion.vol", AnglerShapeMembers()},
         {"Motion.gsv", AnglerMotionMembers()},
     };
+    // The front end's screens and the preview tour.
+    for (VolumePlan& volume : FrontEndVolumes()) listed.push_back(std::move(volume));
+    return listed;
+    }();
     return plan;
 }
 
@@ -197,7 +202,8 @@ bool AllItems(Items* out, std::string* error) {
                                TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
                                BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles, LureShapeFiles,
-                               MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles, FishShapeFiles};
+                               MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles, FishShapeFiles,
+                               FrontEndScreenFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;
