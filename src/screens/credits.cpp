@@ -25,7 +25,7 @@ constexpr u8 kCreditsRgb[3] = {239, 239, 225};
 
 struct Credits {
     GSFont* font = nullptr;
-    GameTimer timer{};
+    GameTimer timer{0, GAMETIMER_NO_LIMIT};
     i32 offset = 0;
     u32 colour = 0;
 };

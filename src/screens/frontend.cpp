@@ -44,12 +44,21 @@ bool PlayKovraMovie(win::HWND window, const char* file, i32 x, i32 y, i32 width,
     return movie.Play(window, file, x, y, width, height, flags);
 }
 
+i32 OpenPlayerInfoDefault(i32 flag) {
+    gCareerHooks.OpenPlayerInfoScreen(flag);
+    return 1;
+}
+i32 ShowOpenGameDefault(i32 mode) {
+    gCareerHooks.ShowOpenGameForMode(mode);
+    return 0;
+}
+
 struct FrontEnd {
     i32 gameType = 0;
-    GameTimer idleTimer{};
+    GameTimer idleTimer{0, GAMETIMER_NO_LIMIT};
     i32 lastMouseX = -1, lastMouseY = -1;
     bool idle = false;
-    GameTimer titleTimer{};
+    GameTimer titleTimer{0, GAMETIMER_NO_LIMIT};
     bool mainMenuOpened = false;
     u8 careerCancelled = 0;
     u8 fishingCancelled = 0;
@@ -91,6 +100,12 @@ win::HWND WindowOf(u32 id) {
 u32 SplashEvent(GSHotspot* h, u32 flags) {
     u32 result = h->HandleEvent(flags);
     auto* button = dynamic_cast<GSIButton*>(h);
+    // The library animates a button only while it is pressed: the splash
+    // plays its frames itself, one a frame.
+    if (button != nullptr && gHotspots.active != h && button->currentFrame < button->LastFrame()) {
+        ++button->currentFrame;
+        AskRedraw(h);
+    }
     const bool lastFrame = button != nullptr && button->frameCount > 0 && button->currentFrame >= button->LastFrame();
     if (lastFrame || ClickOrKeyLatched()) result |= GSEV_NOTIFY;
     return result;
@@ -228,13 +243,11 @@ u32 StartCareerHandler(u32 id, u32) {
             EndDialogInterface(nullptr, 0);
             break;
         case kConfirmNew + kCareerNewId:
-            gCareerHooks.OpenPlayerInfoScreen(0);
-            // The player-information screen leaves its answer in the dialog result.
-            if (DialogResult == 0) fe.careerCancelled = 1;
+            if (gFrontEndHooks.OpenPlayerInfo(0) == 0) fe.careerCancelled = 1;
             break;
         case kConfirmOther + kCareerLoadId:
             fe.careerCancelled = 1;
-            gCareerHooks.ShowOpenGameForMode(1003);
+            gFrontEndHooks.ShowOpenGame(1003);
             break;
         default: return id;
     }
@@ -258,8 +271,7 @@ u32 StartFishingHandler(u32 id, u32) {
             if (fe.fishingContext == 2000) gFrontEndHooks.OpenLakeSelect(2000);
             break;
         case kConfirmOther + kFishingLoadId:
-            gCareerHooks.ShowOpenGameForMode(1004);
-            if (DialogResult != 0) gFishingHooks.StartFishing(nullptr, 0);
+            if (gFrontEndHooks.ShowOpenGame(1004) != 0) gFishingHooks.StartFishing(nullptr, 0);
             break;
         default: return id;
     }
@@ -280,12 +292,11 @@ u32 StartTournamentHandler(u32 id, u32) {
             EndDialogInterface(nullptr, 0);
             break;
         case kConfirmNew + kTournamentNewId:
-            gCareerHooks.OpenPlayerInfoScreen(0);
-            if (DialogResult == 0) fe.tournamentCancelled = 1;
+            if (gFrontEndHooks.OpenPlayerInfo(0) == 0) fe.tournamentCancelled = 1;
             break;
         case kConfirmOther + kTournamentLoadId:
             fe.tournamentCancelled = 1;
-            gCareerHooks.ShowOpenGameForMode(1002);
+            gFrontEndHooks.ShowOpenGame(1002);
             break;
         default: return id;
     }
@@ -375,9 +386,17 @@ u32 PauseHandler(u32 id, u32) {
     return 0;
 }
 
+FrontEndHooks MakeFrontEndHooks() {
+    FrontEndHooks hooks{};
+    hooks.PlayMovie = PlayKovraMovie;
+    hooks.OpenPlayerInfo = OpenPlayerInfoDefault;
+    hooks.ShowOpenGame = ShowOpenGameDefault;
+    return hooks;
+}
+
 }  // namespace
 
-FrontEndHooks gFrontEndHooks{PlayKovraMovie};
+FrontEndHooks gFrontEndHooks = MakeFrontEndHooks();
 
 void OpenPalmekScreen() {
     OpenScreenVolume("PalmekScreen");
@@ -496,5 +515,5 @@ void InstallFrontEndHooks() {
 
 void ResetFrontEndForTesting() {
     fe = FrontEnd{};
-    gFrontEndHooks = FrontEndHooks{PlayKovraMovie};
+    gFrontEndHooks = MakeFrontEndHooks();
 }

@@ -63,6 +63,12 @@ struct FrontEndHooks {
     void (*ReloadTackle)() = [] {};
     // Frees the current lake when one is loaded.
     void (*FreeCurrentLake)() = [] {};
+    // The player-information screen (new career or tournament): 0 when the
+    // player cancelled it. Default: the career layer's screen, taken as accepted.
+    i32 (*OpenPlayerInfo)(i32 flag);
+    // The open-game screen for the start-screen mode (1002..1004): non-zero
+    // when a game was loaded. Default: the career layer's screen, nothing loaded.
+    i32 (*ShowOpenGame)(i32 mode);
     // Stops (false) or restarts (true) the current lake's world clock.
     void (*SetWorldClockRunning)(bool running) = [](bool) {};
 };

@@ -41,7 +41,7 @@ struct Tour {
     bool automatic = false;
     bool endedByInput = false;
     u32 savedOptions = 0;
-    GameTimer pageTimer{};
+    GameTimer pageTimer{0, GAMETIMER_NO_LIMIT};
     bool narrationStarted = false;
     i32 narration = 0;
     i32 step = 0;     // the next step time (timed pages) or narration (lists)

@@ -97,14 +97,17 @@ protected:
     }
 
     // The sample data's front-end and Generic files, loose in the game directory.
+    // Built once for all the tests: drawing them takes a while.
     void WriteSampleFiles() {
-        mkdata::Items items;
-        std::string error;
-        ASSERT_TRUE(mkdata::FrontEndScreenFiles(&items, &error)) << error;
-        ASSERT_TRUE(mkdata::TextFiles(&items, &error)) << error;
-        ASSERT_TRUE(mkdata::PaletteFiles(&items, &error)) << error;
-        ASSERT_TRUE(mkdata::FontFiles(&items, &error)) << error;
-        ASSERT_TRUE(mkdata::GenericBoxFiles(&items, &error)) << error;
+        static mkdata::Items items;
+        if (items.empty()) {
+            std::string error;
+            ASSERT_TRUE(mkdata::FrontEndScreenFiles(&items, &error)) << error;
+            ASSERT_TRUE(mkdata::TextFiles(&items, &error)) << error;
+            ASSERT_TRUE(mkdata::PaletteFiles(&items, &error)) << error;
+            ASSERT_TRUE(mkdata::FontFiles(&items, &error)) << error;
+            ASSERT_TRUE(mkdata::GenericBoxFiles(&items, &error)) << error;
+        }
         for (const mkdata::Item& item : items) {
             if (item.name.rfind("sx_", 0) == 0) continue;  // the narrations are faked
             dir.MakeFile(item.name, std::string(item.data.begin(), item.data.end()));

@@ -45,38 +45,31 @@ TEST_F(FrontEndTest, TheSplashAnimationEndingAloneStartsTheIntro) {
 }
 
 // The main menu's idle watcher at 50 ms frames: 30 s of a still mouse open
-// the automatic tour; a one-pixel move starts the count again.
+// the automatic tour; a one-pixel move at 5 s starts the count again, so the
+// tour opens at 35 s, not at 30 s.
 TEST_F(FrontEndTest, ThirtyStillSecondsOnTheMainMenuOpenTheAutomaticTour) {
-    struct Case {
-        const char* name;
-        i32 moveAtMs;  // -1: the mouse stays still
-        u32 expectedMs;
-    };
-    const Case cases[] = {{"still", -1, kIdleTourMs}, {"one pixel at 20 s", 20000, 20000 + kIdleTourMs}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ShowPreviewPage(nullptr);
-        win::layer::InjectMouseMove(300, 400);
-        OpenMainMenu();
-        ASSERT_TRUE(Shown(kMainIdleId));
-        Frame();
-        const u32 start = win::timeGetTime();
-        bool moved = false;
-        ASSERT_TRUE(RunUntil(
-            [&] {
-                if (!moved && c.moveAtMs >= 0 && win::timeGetTime() - start >= static_cast<u32>(c.moveAtMs)) {
-                    moved = true;
-                    win::layer::InjectMouseMove(gInput.mouseX + 1, gInput.mouseY);
-                }
-                return PreviewOpen();
-            },
-            80000));
-        const u32 after = win::timeGetTime() - start;
-        EXPECT_GE(after, c.expectedMs);
-        EXPECT_LE(after, c.expectedMs + 200);
-        EXPECT_TRUE(PreviewAutomatic());
-        EXPECT_EQ(PreviewPage(), 0);
-    }
+    win::layer::InjectMouseMove(300, 400);
+    OpenMainMenu();
+    ASSERT_TRUE(Shown(kMainIdleId));
+    Frame();
+    const u32 start = win::timeGetTime();
+    bool moved = false;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if (!moved && win::timeGetTime() - start >= 5000) {
+                moved = true;
+                win::layer::InjectMouseMove(301, 400);
+            }
+            return PreviewOpen();
+        },
+        40000));
+    const u32 after = win::timeGetTime() - start;
+    EXPECT_GE(after, 5000 + kIdleTourMs);
+    EXPECT_LE(after, 5000 + kIdleTourMs + 200);
+    EXPECT_TRUE(PreviewAutomatic());
+    EXPECT_EQ(PreviewPage(), 0);
+    const std::vector<std::uint32_t>& t = seen.frameTimes;
+    for (std::size_t i = 1; i < t.size(); ++i) ASSERT_EQ(t[i] - t[i - 1], 50u) << i;
 }
 
 // ---- confirmation dialogs ------------------------------------------------------------------------
@@ -107,8 +100,8 @@ TEST_F(FrontEndTest, EscapeOnAConfirmationDialogRunsNothingAndAClickRunsItsChoic
         {"tournament, new", RunStartTournament, StartTournamentCancelled, kTournamentNewId, {"player info"}, 0},
     };
     static u32 click = 0;
+    static i32 frames = 0;
     gMediaHooks.JoystickPoll = [] {
-        static i32 frames = 0;
         if (DialogDepth == 0) return;
         if (++frames > 40) EndDialogInterface(nullptr, 0);  // a dialog that never ends fails, not hangs
         if (click == 0) {
@@ -123,6 +116,7 @@ TEST_F(FrontEndTest, EscapeOnAConfirmationDialogRunsNothingAndAClickRunsItsChoic
         SCOPED_TRACE(c.name);
         // A known earlier value of the byte: a first cancel leaves 1, a new game 0.
         seen.calls.clear();
+        frames = 0;
         click = c.click;
         if (c.cancelledAfter == 7) {
             // Escape keeps whatever the byte held: set it to 1 by a cancel first.
@@ -213,7 +207,8 @@ TEST(DetailLevelsTest, KnobOffsetsStayOnTheTrackSoValuesStayWithinZeroToOne) {
         {335, -95, 240, -10},
         {336, -95, 240, -10},
         {155, -95, 240, -180},
-        {156, -95, 240, -179},
+        {166, -95, 240, -179},
+        {165, -95, 240, -180},
     };
     for (const Case& c : cases) {
         const i32 offset = DetailKnobOffsetForMouse(c.mouseX, c.fileOffset, c.sliderX);

@@ -23,7 +23,7 @@ TEST(TourPagesTest, NavigationWrapsAndTheShownPageIsNoTarget) {
     const Case cases[] = {
         {0, kTourPreviousId, 11}, {11, kTourNextId, 0},       {5, kTourPreviousId, 4},  {5, kTourNextId, 6},
         {3, kTourFirstPageId, 0}, {3, kTourFirstPageId + 3, -1}, {0, kTourFirstPageId + 11, 11},
-        {4, kTourCloseId, -1},    {4, kTourPictureId, -1},    {4, kTourFirstPageId + 12, -1},
+        {4, kTourCloseId, -1},    {4, kTourPictureId, -1},    {4, kTourFrameId, -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PreviewTargetPage(c.current, c.id), c.target) << c.current << " " << c.id;
@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(Tour, PagesFollowTheirNarrationsAndMoviesRoundToTheLast) {
-    seen.narrationMs = 2500;
+    seen.narrationMs = 1500;
     OpenPreview(false);
     ASSERT_TRUE(PreviewOpen());
     ASSERT_EQ(PreviewPage(), 0);
@@ -64,11 +64,11 @@ TEST_F(Tour, PagesFollowTheirNarrationsAndMoviesRoundToTheLast) {
     // A one-narration page lasts the delay plus the narration (2000 ms of
     // page time have passed by then), give or take a frame.
     const u32 first = pageStart[1] - pageStart[0];
-    EXPECT_GE(first, kTourNarrationDelayMs + 2500);
-    EXPECT_LE(first, kTourNarrationDelayMs + 2500 + 150);
-    // Page 2 plays its two narrations one after the other.
-    const u32 second = pageStart[3] - pageStart[2];
-    EXPECT_GE(second, kTourNarrationDelayMs + 5000);
+    EXPECT_GE(first, kTourNarrationDelayMs + 1500);
+    EXPECT_LE(first, kTourNarrationDelayMs + 1500 + 150);
+    // Page 2 plays its two narrations one after the other, page 9 its three.
+    EXPECT_GE(pageStart[3] - pageStart[2], kTourNarrationDelayMs + 3000);
+    EXPECT_GE(pageStart[10] - pageStart[9], kTourNarrationDelayMs + 4500);
     // Page 11 of a manual tour stays when its narration ends.
     for (i32 i = 0; i < 200; ++i) Frame();
     EXPECT_TRUE(PreviewOpen());

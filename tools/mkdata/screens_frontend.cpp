@@ -68,7 +68,7 @@ std::vector<Screen> FrontEndScreens() {
 
     Screen splash = Base("PalmekScreen");
     splash.controls = {Background(10060, 640, 480, "Quorvel Interactive"),
-                       {10061, GSIBTN_ANIMATING, 220, 200, 200, 80, GSHS_TRACK, 6, 0, 0, 0, "presents",
+                       {10061, GSIBTN_ANIMATING, 220, 200, 200, 80, GSHS_TRACK, 30, 0, 0, 0, "presents",
                         Look::kLabel}};
     screens.push_back(splash);
 
