@@ -116,8 +116,18 @@ protected:
     }
 
     // One frame of the current loop (50 ms on the virtual clock).
+    // Presenting (composing the window) is most of a frame's cost, so only
+    // every tenth frame presents; the others run every other step.
     static void Frame() {
-        CurrentLoop->RunFrame(MAINLOOP_RATE);
+        static u32 count = 0;
+        if (++count % 10 == 0) {
+            CurrentLoop->RunFrame(MAINLOOP_RATE);
+        } else {
+            ProgramLoop* loop = CurrentLoop;
+            loop->BeginFrame(MAINLOOP_RATE);
+            loop->Update();
+            loop->DrawHotspots();
+        }
         if (gSeen != nullptr) gSeen->frameTimes.push_back(win::timeGetTime());
     }
     // Frames until the condition holds or the time runs out; whether it held.
