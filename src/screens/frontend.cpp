@@ -65,6 +65,7 @@ struct FrontEnd {
     u8 tournamentCancelled = 0;
     i32 fishingContext = 0;
     i32 pauseFrames = 0;
+    u32 splashFrame = 0;  // the splash animation's frame
 };
 FrontEnd fe;
 
@@ -102,8 +103,9 @@ u32 SplashEvent(GSHotspot* h, u32 flags) {
     auto* button = dynamic_cast<GSIButton*>(h);
     // The library animates a button only while it is pressed: the splash
     // plays its frames itself, one a frame.
-    if (button != nullptr && gHotspots.active != h && button->currentFrame < button->LastFrame()) {
-        ++button->currentFrame;
+    if (button != nullptr && gHotspots.active != h) {
+        if (fe.splashFrame < button->LastFrame() - button->firstFrame) ++fe.splashFrame;
+        button->currentFrame = button->firstFrame + fe.splashFrame;
         AskRedraw(h);
     }
     const bool lastFrame = button != nullptr && button->frameCount > 0 && button->currentFrame >= button->LastFrame();
@@ -112,6 +114,7 @@ u32 SplashEvent(GSHotspot* h, u32 flags) {
 }
 
 void SplashInit(ProgInterface*, const char*) {
+    fe.splashFrame = 0;
     if (GSHotspot* h = FindHotspot(kSplashAnimId, 0)) h->eventCallback = SplashEvent;
 }
 

@@ -60,7 +60,10 @@ TEST_F(Tour, PagesFollowTheirNarrationsAndMoviesRoundToTheLast) {
     // Every narration in page order; lists and the two of page 2 in turn.
     EXPECT_EQ(seen.narrations, (std::vector<i32>{4110, 4111, 4112, 4113, 4114, 4115, 4116, 4117, 4118, 4119, 4120,
                                                  4121, 4122}));
-    EXPECT_EQ(seen.movies, (std::vector<std::string>{}));  // the sample directory has no tour movies here
+    // Pages 6 and 7 play their movies from the sample data.
+    ASSERT_EQ(seen.movies.size(), 2u);
+    EXPECT_NE(seen.movies[0].find("HowTo7.AVI"), std::string::npos);
+    EXPECT_NE(seen.movies[1].find("HowTo8.AVI"), std::string::npos);
     // A one-narration page lasts the delay plus the narration (2000 ms of
     // page time have passed by then), give or take a frame.
     const u32 first = pageStart[1] - pageStart[0];
@@ -87,8 +90,6 @@ TEST_F(Tour, ShortNarrationsStillShowEachPageTwoSeconds) {
 }
 
 TEST_F(Tour, TheMoviePagesPlayTheirMoviesThenMoveOn) {
-    dir.MakeFile("Avis/HowTo7.AVI", "movie");
-    dir.MakeFile("Avis/HowTo8.AVI", "movie");
     seen.narrationMs = 100;
     OpenPreview(false);
     Press(kTourFirstPageId + 6);
@@ -134,8 +135,9 @@ TEST_F(Tour, TheLastPageOfAnAutomaticTourShowsTheSplash) {
     // The splash reached from the automatic tour goes to the main menu on a
     // key, without the intro.
     QueueKeyEvent(KEYQUEUE_PRESS | 32);
+    const std::size_t moviesBefore = seen.movies.size();  // the tour's own two
     ASSERT_TRUE(RunUntil([] { return Shown(kMainSinglePlayerId); }, 2000));
-    EXPECT_TRUE(seen.movies.empty());
+    EXPECT_EQ(seen.movies.size(), moviesBefore);
 }
 
 TEST_F(Tour, InputEndsAnAutomaticTourAndLeavesTheMainMenu) {
@@ -158,7 +160,7 @@ TEST_F(Tour, APageLooksAsItDid) {
     for (i32 i = 0; i < 3; ++i) Frame();
     const std::uint64_t hash = HashBuffer(kTourFrameId);
     EXPECT_NE(hash, kFnvOffset);
-    EXPECT_EQ(hash, 0ull) << hash;
+    EXPECT_EQ(hash, 1869926523625610691ull) << hash;
 }
 
 }  // namespace
