@@ -39,6 +39,7 @@
 #include "media/movie.h"
 #include "media/soundhooks_install.h"
 #include "screens/conditionspopup_screen.h"
+#include "screens/frontend.h"
 #include "screens/messagebox.h"
 #include "screens/livewell.h"
 #include "screens/simpanel_install.h"
@@ -189,19 +190,6 @@ void LinkEngineModules() {
     (void)kModules;
 }
 
-// Until the screens exist, the first screen is the wallpaper; like the main
-// menu it stands for, it loads the preferences when it first opens and opens
-// the menu bar to the player.
-void ShowStandInMainMenu() {
-    static bool opened = false;
-    if (!opened) {
-        opened = true;
-        LoadPreferences();
-    }
-    EnableMenuBar(true);
-    ShowWallpaperScreen();
-}
-
 void ExecuteFromLibrary(win::WPARAM wParam) { ExecuteCommand(static_cast<u32>(wParam)); }
 void StopMoviesFromLibrary() { gMediaHooks.StopMovies(); }
 
@@ -323,8 +311,8 @@ int main(int argc, char** argv) {
     hooks.executeCommand = ExecuteFromLibrary;
     hooks.stopAllMovies = StopMoviesFromLibrary;
     SetGameHooks(hooks);
-    gScreenHooks.OpenPalmekScreen = ShowStandInMainMenu;
-    gScreenHooks.OpenMainMenu = ShowStandInMainMenu;
+    // The front end: splash, intro, title, main menu, tour, credits and the other front-end screens.
+    InstallFrontEndHooks();
 
     const int code = WinMain(win::GetModuleHandleA(nullptr), nullptr, gameArgs.c_str(), win::SW_SHOWNORMAL);
     win::host::Headless().SetInputScript(nullptr);

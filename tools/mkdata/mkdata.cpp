@@ -180,7 +180,8 @@ const std::vector<VolumePlan>& Volumes() {
     // wallpaper is loaded; Generic.gsv is listed in [Volumes]. The engine
     // volumes are mounted before "Default.ppl" is loaded. The launcher opens
     // autorun.gsv itself.
-    static const std::vector<VolumePlan> plan = {
+    static const std::vector<VolumePlan> plan = [] {
+    std::vector<VolumePlan> listed = {
         {"System.gsv", {kTextTableName, kToolTipTableName, kToolTipFontName}},
         {"MenuBar.gsv", {"MenuBar.gsb", "MenuBar.pal", "MenuBar.gsf"}},
         {"Interfaces.gsv", {"WallPaper.gsb", kCursorTableName}},
@@ -216,6 +217,10 @@ const std::vector<VolumePlan>& Volumes() {
         {"LiveWell.gsv", LiveWellVolumeMembers()},
         {"FishCaught.gsv", FishCaughtVolumeMembers()},
     };
+    // The front end's screens and the preview tour.
+    for (VolumePlan& volume : FrontEndVolumes()) listed.push_back(std::move(volume));
+    return listed;
+    }();
     return plan;
 }
 
@@ -227,7 +232,7 @@ bool AllItems(Items* out, std::string* error) {
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
                                BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles, LureShapeFiles,
                                MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles, FishShapeFiles,
-                               SampleLakeFiles, LakeSelectScreenFiles, TackleBoxFiles, CareerScreenFiles, NavFiles, SimPanelScreenFiles};
+                               SampleLakeFiles, LakeSelectScreenFiles, TackleBoxFiles, CareerScreenFiles, NavFiles, SimPanelScreenFiles, FrontEndScreenFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

@@ -308,6 +308,21 @@ std::vector<std::string> TackleBoxMembers();
 // The lines of "LureSelect.gst" (the lure catalogue) and "RodSelect.gst".
 std::vector<std::string> LureSelectTexts();
 std::vector<std::string> RodSelectTexts();
+// The front end's screens (splash, title, main menu, single player, the
+// three confirmation dialogs, pause, credits, detail levels, the video
+// dialogs) and the preview tour's twelve pages, each drawn from a screen
+// table; "MainMenuFish.gsb", "SinglePlayerFish.gsb", "Credits.gst" and
+// "Credits.gsf"; the narrations "sx_4110.wav" .. "sx_4123.wav" (and ".gsw"),
+// loose; the tour movies kTourMovie7 and kTourMovie8.
+inline constexpr u32 kTourNarrationFirst = 4110;
+inline constexpr u32 kTourNarrationLast = 4123;
+inline constexpr char kTourMovie7[] = "Avis/HowTo7.AVI";
+inline constexpr char kTourMovie8[] = "Avis/HowTo8.AVI";
+bool FrontEndScreenFiles(Items* out, std::string* error);
+struct VolumePlan;
+// Their volumes: one per screen named after it ("Video.gsv" holds both
+// video dialogs) and "GS3DPreview.gsv" with the tour's pages.
+std::vector<VolumePlan> FrontEndVolumes();
 // Which volume holds which item. Library volumes (".gsv") and engine volumes
 // (".vol") alike; a name not listed in any stays a loose file.
 struct VolumePlan {

@@ -1,0 +1,108 @@
+// The front end around the game: the publisher's splash with the intro
+// movie, the title, the main menu with its idle watcher that starts the
+// automatic tour, the single-player menu and its three confirmation dialogs,
+// and the pause dialog.
+#pragma once
+
+#include "platform/basetypes.h"
+#include "platform/win/types.h"
+
+// ---- control ids ---------------------------------------------------------------------------
+inline constexpr u32 kSplashAnimId = 10061;
+inline constexpr u32 kTitleId = 10501;
+inline constexpr u32 kMainSinglePlayerId = 10001;
+inline constexpr u32 kMainMultiPlayerId = 10002;
+inline constexpr u32 kMainHelpId = 10003;
+inline constexpr u32 kMainWebPageId = 10004;
+inline constexpr u32 kMainTourId = 10005;
+inline constexpr u32 kMainQuitId = 10006;
+inline constexpr u32 kMainIdleId = 10007;
+inline constexpr u32 kSingleCareerId = 11003;
+inline constexpr u32 kSingleHallOfFameId = 11004;
+inline constexpr u32 kSingleBackId = 11005;
+inline constexpr u32 kSingleFishingId = 11007;
+inline constexpr u32 kSingleTournamentId = 11008;
+inline constexpr u32 kCareerNewId = 20001, kCareerLoadId = 20002, kCareerCancelId = 20003;
+inline constexpr u32 kFishingQuickId = 17001, kFishingLakeId = 17002, kFishingLoadId = 17003,
+                     kFishingCancelId = 17004;
+inline constexpr u32 kTournamentNewId = 19001, kTournamentLoadId = 19002, kTournamentCancelId = 19003;
+inline constexpr u32 kPauseId = 23050;
+// A confirmation button ends its dialog with one of these plus its id.
+inline constexpr u32 kConfirmNew = 0x01000000;
+inline constexpr u32 kConfirmOther = 0x10000000;
+// The main menu waits this long without the mouse moving before the tour.
+inline constexpr u32 kIdleTourMs = 30000;
+// The title stays this long unless the player acts.
+inline constexpr u32 kTitleMs = 5000;
+// The intro movie.
+inline constexpr char kIntroMovie[] = "Avis\\GS3DIntro.avi";
+// Help files live beside this one.
+inline constexpr char kHelpFile[] = "Kovra3D.hlp";
+inline constexpr char kWebPage[] = "http://www.quorvel.example/kovra3d";
+// The message group shown when the web page cannot be opened.
+inline constexpr i32 kWebPageFailedGroup = 35;
+
+// ---- what the front end calls of screens and layers still to come ---------------------------
+// Every entry defaults to nothing (or 0); the integrator installs the real ones.
+struct FrontEndHooks {
+    // Plays a movie file as a KovraMovie in the window; true when played.
+    // Default: a KovraMovie of the media layer.
+    bool (*PlayMovie)(win::HWND window, const char* file, i32 x, i32 y, i32 width, i32 height, u32 flags);
+    // The lake-select screen (context 2000 fishing trip, 4000 tournament).
+    void (*OpenLakeSelect)(i32 context) = [](i32) {};
+    // The career options screen.
+    void (*ShowCareerOptions)() = [] {};
+    // Empties the live well.
+    void (*LiveWellClear)() = [] {};
+    // Sets the flag the waypoint dialogs read and clear.
+    void (*SetWaypointReturnFlag)() = [] {};
+    // Clears the unsaved-waypoints flag.
+    void (*ClearUnsavedWaypoints)() = [] {};
+    // The pole settings, the angler's cast type and the lure settings
+    // reloaded when the main menu opens.
+    void (*ReloadTackle)() = [] {};
+    // Frees the current lake when one is loaded.
+    void (*FreeCurrentLake)() = [] {};
+    // The player-information screen (new career or tournament): 0 when the
+    // player cancelled it. Default: the career layer's screen, taken as accepted.
+    i32 (*OpenPlayerInfo)(i32 flag);
+    // The open-game screen for the start-screen mode (1002..1004): non-zero
+    // when a game was loaded. Default: the career layer's screen, nothing loaded.
+    i32 (*ShowOpenGame)(i32 mode);
+    // Stops (false) or restarts (true) the current lake's world clock.
+    void (*SetWorldClockRunning)(bool running) = [](bool) {};
+};
+extern FrontEndHooks gFrontEndHooks;
+
+// ---- screens -----------------------------------------------------------------------------------
+void OpenPalmekScreen();
+void OpenTitleScreen();
+void OpenMainMenu();
+void OpenSinglePlayer();
+// The confirmation dialogs: each runs its dialog and carries the choice out;
+// Escape runs nothing. The cancelled bytes are left for the caller.
+void RunStartCareer();
+void RunStartFishing(i32 context);
+void RunStartTournament();
+u8 StartCareerCancelled();
+u8 StartFishingCancelled();
+u8 StartTournamentCancelled();
+// The modal pause dialog (the world clock stops while it is up).
+void OpenGamePaused();
+// Opens the help file at the topic, its folder current meanwhile.
+void ShowHelpTopic(i32 context);
+// Opens the product's web page; false (with the message group 35) when it cannot.
+bool OpenWebPage();
+// 0 unknown, 1 Win32s, 2 Windows 95, 3 NT, 4 Windows 98 or later of the 9x
+// family, from GetVersionEx's platform and version numbers.
+i32 WindowsVersionKind(u32 platform, u32 major, u32 minor);
+i32 GetWindowsVersionKind();
+
+// The game type the screens keep (0 none or free fishing, 1 tournament, 2 career).
+i32 FrontEndGameType();
+
+// Installs the front end, credits, detail levels, tour and video dialogs
+// into the shell's screen hooks.
+void InstallFrontEndHooks();
+// Back to the state at program start (tests).
+void ResetFrontEndForTesting();

@@ -1,0 +1,163 @@
+// Fixture of the front-end screens: the headless main window with the sample
+// data's front-end files loose in the game directory, the front end's hooks
+// installed, fake movies, narrations and callees that record their calls,
+// and frames run on the virtual clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/mainwin_fixture.h"
+#include "app/programloop.h"
+#include "app/screens.h"
+#include "applib/buffer.h"
+#include "applib/hotspot.h"
+#include "applib/ibutton.h"
+#include "applib/interface.h"
+#include "media/movie.h"
+#include "mkdata/mkdata.h"
+#include "platform/win/kernel.h"
+#include "screens/frontend.h"
+#include "screens/messagebox.h"
+#include "screens/tour.h"
+#include "support/fnv.h"
+
+namespace frontendtest {
+
+using namespace mainwintest;
+
+// What the fakes saw.
+struct Seen {
+    std::vector<std::string> movies;   // files played
+    std::vector<std::string> calls;    // callees, with their argument
+    std::vector<i32> narrations;       // started, in order
+    std::vector<u32> narrationStart;   // virtual ms each started
+    i32 narrationMs = 3000;            // how long each narration plays
+    bool movieInterrupts = false;      // movies end as if the player pressed a key
+    std::vector<std::uint32_t> frameTimes;
+};
+inline Seen* gSeen = nullptr;
+
+class FrontEndTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ResetInterfaceGlobals();
+        ResetProgramLoops();
+        ResetScreensForTesting();
+        ResetGenericMessageForTesting();
+        ResetFrontEndForTesting();
+        ResetPreviewForTesting();
+        StartUp({Listed{0, 0, kWin, 0}});
+        ASSERT_NE(gMainWindow.mainBuffer, nullptr);
+        gSeen = &seen;
+        WriteSampleFiles();
+        InstallGenericMessageHooks();
+        gFrontEndHooks.PlayMovie = [](win::HWND, const char* file, i32, i32, i32, i32, u32) {
+            gSeen->movies.push_back(file);
+            if (gSeen->movieInterrupts) gMovieInterrupted = 1;
+            return true;
+        };
+        gFrontEndHooks.OpenLakeSelect = [](i32 c) { gSeen->calls.push_back("lake select " + std::to_string(c)); };
+        gFrontEndHooks.ShowCareerOptions = [] { gSeen->calls.push_back("career options"); };
+        gCareerHooks.OpenPlayerInfoScreen = [](i32) { gSeen->calls.push_back("player info"); };
+        gCareerHooks.ShowOpenGameForMode = [](i32 m) { gSeen->calls.push_back("open game " + std::to_string(m)); };
+        gScreenHooks.OpenVirtualLake = [] { gSeen->calls.push_back("virtual lake"); };
+        gFishingHooks.StartFishingDefaultLake = [] { gSeen->calls.push_back("quick start"); };
+        gFishingHooks.StartFishing = [](const char*, i32) { gSeen->calls.push_back("start fishing"); };
+        gTourHooks.PlayNarration = [](i32 id) {
+            gSeen->narrations.push_back(id);
+            gSeen->narrationStart.push_back(win::timeGetTime());
+        };
+        gTourHooks.SoundPlaying = [](i32 id) {
+            for (std::size_t i = gSeen->narrations.size(); i-- > 0;)
+                if (gSeen->narrations[i] == id)
+                    return win::timeGetTime() - gSeen->narrationStart[i] < static_cast<u32>(gSeen->narrationMs);
+            return false;
+        };
+        gTourHooks.StopSound = [](i32) {};
+        gTourHooks.SoundOptions = [] { return 0x3Fu; };
+        gTourHooks.SetSoundOptions = [](u32) {};
+    }
+    void TearDown() override {
+        ShowPreviewPage(nullptr);
+        ShowInterface(nullptr, nullptr, nullptr, nullptr);
+        ResetPreviewForTesting();
+        ResetFrontEndForTesting();
+        ResetGenericMessageForTesting();
+        ResetScreensForTesting();
+        ResetProgramLoops();
+        gCareerHooks = AppCareerHooks{};
+        gFishingHooks = AppFishingHooks{};
+        gSeen = nullptr;
+        MainWindowTest::TearDown();
+    }
+
+    // The sample data's front-end and Generic files, loose in the game directory.
+    // Built once for all the tests: drawing them takes a while.
+    void WriteSampleFiles() {
+        static mkdata::Items items;
+        if (items.empty()) {
+            std::string error;
+            ASSERT_TRUE(mkdata::FrontEndScreenFiles(&items, &error)) << error;
+            ASSERT_TRUE(mkdata::TextFiles(&items, &error)) << error;
+            ASSERT_TRUE(mkdata::PaletteFiles(&items, &error)) << error;
+            ASSERT_TRUE(mkdata::FontFiles(&items, &error)) << error;
+            ASSERT_TRUE(mkdata::GenericBoxFiles(&items, &error)) << error;
+        }
+        for (const mkdata::Item& item : items) {
+            if (item.name.rfind("sx_", 0) == 0) continue;  // the narrations are faked
+            dir.MakeFile(item.name, std::string(item.data.begin(), item.data.end()));
+        }
+        dir.MakeFile("Avis/GS3DIntro.avi", "movie");
+    }
+
+    // One frame of the current loop (50 ms on the virtual clock).
+    // Presenting (composing the window) is most of a frame's cost, so only
+    // every tenth frame presents; the others run every other step.
+    static void Frame() {
+        static u32 count = 0;
+        if (++count % 10 == 0) {
+            CurrentLoop->RunFrame(MAINLOOP_RATE);
+        } else {
+            ProgramLoop* loop = CurrentLoop;
+            loop->BeginFrame(MAINLOOP_RATE);
+            loop->Update();
+            loop->DrawHotspots();
+        }
+        if (gSeen != nullptr) gSeen->frameTimes.push_back(win::timeGetTime());
+    }
+    // Frames until the condition holds or the time runs out; whether it held.
+    template <typename Condition>
+    static bool RunUntil(Condition done, u32 limitMs) {
+        const u32 start = win::timeGetTime();
+        while (!done()) {
+            if (win::timeGetTime() - start > limitMs) return false;
+            Frame();
+        }
+        return true;
+    }
+    static bool Shown(u32 id) { return FindHotspot(id, 0) != nullptr; }
+
+    // The pixels of the buffer the control lives on.
+    static std::uint64_t HashBuffer(u32 id) {
+        GSHotspot* h = FindHotspot(id, 0);
+        if (h == nullptr || h->buffer == nullptr) return 0;
+        GSBuffer* buffer = h->buffer;
+        buffer->Prepare(0);
+        std::uint64_t hash = kFnvOffset;
+        if (buffer->pixels != nullptr)
+            for (i32 y = 0; y < buffer->height; ++y)
+                hash = Fnv1a(buffer->pixels + static_cast<std::ptrdiff_t>(y) * buffer->stride,
+                             static_cast<std::size_t>(buffer->width * buffer->bytesPerPixel), hash);
+        buffer->Unprepare(0);
+        return hash;
+    }
+
+    Seen seen;
+};
+
+}  // namespace frontendtest

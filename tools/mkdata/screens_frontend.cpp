@@ -1,0 +1,318 @@
+// The front end's sample screens: the splash, title, main menu, single-player
+// menu and its confirmation dialogs, pause, credits (texts and font), detail
+// levels, the two video dialogs and the twelve preview-tour pages, each from
+// a screen table; the tour's narrations as short generated sounds and its
+// two movies.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "applib/hotspot.h"
+#include "applib/ibutton.h"
+#include "avi/avi_writer.h"
+#include "applib/font.h"
+#include "font/gsf_writer.h"
+#include "gst/gst_writer.h"
+#include "mkdata/mkdata.h"
+#include "platform/win/gdi.h"
+#include "screendata/screendata.h"
+#include "wave/wave_writer.h"
+
+namespace mkdata {
+
+namespace {
+
+using screendata::Control;
+using screendata::Look;
+using screendata::Screen;
+
+constexpr u32 kRollover = GSIBTN_ROLLOVER;
+constexpr u32 kUser = GSIBTN_USER;
+constexpr u32 kToggle = GSIBTN_TOGGLE;
+
+Screen Base(const std::string& name) {
+    Screen s;
+    s.name = name;
+    const auto& colours = SampleColours();
+    for (std::size_t i = 0; i < 256; ++i) s.palette[i] = {colours[i].red, colours[i].green, colours[i].blue};
+    s.colours.normal = Shade(kTanRamp, 230);
+    s.colours.hover = Shade(kGreyRamp, 255);
+    s.colours.selected = Shade(kRedRamp, 200);
+    s.colours.gradientTop = Shade(kBlueRamp, 40);
+    s.colours.gradientBottom = Shade(kBlueRamp, 200);
+    s.colours.face = Shade(kGreenRamp, 90);
+    s.colours.light = Shade(kGreenRamp, 170);
+    s.colours.shadow = Shade(kGreenRamp, 30);
+    return s;
+}
+
+Control Background(u32 id, i32 width, i32 height, const char* title) {
+    return {id, kUser, 0, 0, width, height, 0, 1, 0, 0, 0, title, Look::kGradient};
+}
+Control Push(u32 id, i32 x, i32 y, i32 width, i32 height, const char* text, u32 flags = GSHS_TRACK) {
+    return {id, kRollover, x, y, width, height, flags, 3, 0, 0, 0, text, Look::kButton};
+}
+
+// A column of rollover buttons under one another.
+void Column(Screen* s, i32 x, i32 y, i32 width, const std::vector<std::pair<u32, const char*>>& buttons) {
+    for (const auto& [id, text] : buttons) {
+        s->controls.push_back(Push(id, x, y, width, 32, text));
+        y += 44;
+    }
+}
+
+std::vector<Screen> FrontEndScreens() {
+    std::vector<Screen> screens;
+
+    Screen splash = Base("PalmekScreen");
+    splash.controls = {Background(10060, 640, 480, "Quorvel Interactive"),
+                       {10061, GSIBTN_ANIMATING, 220, 200, 200, 80, GSHS_TRACK, 30, 0, 0, 0, "presents",
+                        Look::kLabel}};
+    screens.push_back(splash);
+
+    Screen title = Base("TitleScreen");
+    title.controls = {Background(10500, 640, 480, "Kovra 3D"),
+                      {10501, kUser, 120, 180, 400, 120, GSHS_TRACK, 1, 0, 0, 0, "The lake is waiting",
+                       Look::kLabel}};
+    screens.push_back(title);
+
+    Screen menu = Base("MainMenu");
+    menu.controls = {Background(10000, 640, 480, "Main Menu")};
+    Column(&menu, 220, 110, 200,
+           {{10001, "Single Player"}, {10002, "Multiplayer"}, {10003, "Help"}, {10004, "On the Web"},
+            {10005, "Take the Tour"}, {10006, "Quit"}});
+    menu.controls[1].flags |= GSHS_ENTER;
+    menu.controls.push_back({10007, kUser, 0, 0, 1, 1, GSHS_TRACK, 0, 0, 0, 0, "", Look::kNone});
+    screens.push_back(menu);
+
+    Screen single = Base("SinglePlayer");
+    single.controls = {Background(11000, 640, 480, "Single Player")};
+    Column(&single, 220, 120, 200,
+           {{11007, "Go Fishing"}, {11008, "Tournament"}, {11003, "Career"}, {11004, "Hall of Fame"},
+            {11005, "Main Menu"}});
+    single.controls[1].flags |= GSHS_ENTER;
+    screens.push_back(single);
+
+    struct Confirm {
+        const char* name;
+        const char* title;
+        u32 background;
+        std::vector<std::pair<u32, const char*>> buttons;
+    };
+    const Confirm confirms[] = {
+        {"StartCareer", "Start a Career", 20000, {{20001, "New Career"}, {20002, "Load a Career"}, {20003, "Cancel"}}},
+        {"StartFishing", "Go Fishing", 17000,
+         {{17001, "Quick Start"}, {17002, "Choose a Lake"}, {17003, "Load a Trip"}, {17004, "Cancel"}}},
+        {"StartTournament", "Tournament", 19000,
+         {{19001, "New Tournament"}, {19002, "Load a Tournament"}, {19003, "Cancel"}}},
+    };
+    for (const Confirm& c : confirms) {
+        Screen s = Base(c.name);
+        s.controls = {Background(c.background, 280, 90 + 44 * static_cast<i32>(c.buttons.size()), c.title)};
+        Column(&s, 40, 60, 200, c.buttons);
+        s.controls[1].flags |= GSHS_ENTER;
+        s.controls.back().flags |= GSHS_ESCAPE;
+        screens.push_back(s);
+    }
+
+    Screen paused = Base("GamePaused");
+    paused.controls = {Background(23049, 240, 120, "Game Paused"),
+                       {23050, kUser, 20, 50, 200, 50, GSHS_TRACK, 1, 0, 0, 0, "Press any key", Look::kLabel}};
+    screens.push_back(paused);
+
+    Screen credits = Base("Credits");
+    credits.controls = {Background(28050, 400, 320, "Credits"),
+                        {28051, kUser, 20, 50, 360, 250, GSHS_TRACK, 0, 0, 0, 0, "", Look::kNone}};
+    screens.push_back(credits);
+
+    Screen detail = Base("DetailLevels");
+    detail.controls = {Background(28000, 360, 300, "Detail Levels"),
+                       {28001, kToggle, 30, 60, 140, 26, GSHS_TRACK, 2, 0, 0, 0, "Clear Water", Look::kButton},
+                       {28002, kToggle, 30, 94, 140, 26, GSHS_TRACK, 2, 0, 0, 0, "Rain", Look::kButton},
+                       {28003, kToggle, 30, 128, 140, 26, GSHS_TRACK, 2, 0, 0, 0, "Walls", Look::kButton},
+                       {28004, kToggle, 190, 60, 140, 26, 0, 3, 0, 0, 0, "Still Water", Look::kButton},
+                       {28005, kToggle, 190, 94, 140, 26, 0, 3, 0, 0, 0, "Ripples", Look::kButton},
+                       {28006, kToggle, 190, 128, 140, 26, 0, 3, 0, 0, 0, "Waves", Look::kButton},
+                       // The knob stands at x + its offset (-180 .. -10) along the track to its left.
+                       {28007, kUser, 240, 180, 20, 24, GSHS_TRACK, 3, -95, 0, 0, "", Look::kButton},
+                       {28008, kUser, 240, 220, 20, 24, GSHS_TRACK, 3, -10, 0, 0, "", Look::kButton},
+                       Push(28009, 60, 260, 100, 28, "OK", GSHS_TRACK | GSHS_ENTER),
+                       Push(28010, 200, 260, 100, 28, "Cancel", GSHS_TRACK | GSHS_ESCAPE)};
+    screens.push_back(detail);
+
+    for (const char* name : {"Video", "Video2"}) {
+        Screen video = Base(name);
+        video.controls = {Background(27500, 226, 202, name[5] == '2' ? "Lesson" : "Pro Tip")};
+        screens.push_back(video);
+    }
+    return screens;
+}
+
+constexpr const char* kTourPages[] = {"01Introduction", "02GetLaunched", "03TourneyPlay", "04Navigation",
+                                      "05ViewControls", "06TrollMotor",  "07Casting",     "08Fighting",
+                                      "09Tackle",       "10TipNHelp",    "11MultiPlayer", "12StillChamp"};
+constexpr const char* kTourTitles[] = {"Introduction", "Get Launched",  "Tournament Play", "Navigation",
+                                       "View Controls", "Trolling Motor", "Casting",         "Fighting",
+                                       "Tackle",        "Tips and Help", "Multiplayer",     "Still the Champ"};
+
+Screen TourPage(std::size_t n) {
+    Screen s = Base(kTourPages[n]);
+    s.controls = {Background(26900, 420, 300, kTourTitles[n])};
+    for (u32 i = 0; i < 12; ++i) {
+        char label[4];
+        std::snprintf(label, sizeof label, "%u", i + 1);
+        s.controls.push_back(
+            {26901 + i, kRollover, 12 + 33 * static_cast<i32>(i), 236, 30, 20, GSHS_TRACK, 3, 0, 0, 0, label,
+             Look::kButton});
+    }
+    s.controls.push_back(Push(26913, 12, 264, 90, 26, "Back"));
+    s.controls.push_back(Push(26914, 165, 264, 90, 26, "Next", GSHS_TRACK | GSHS_ENTER));
+    s.controls.push_back(Push(26915, 318, 264, 90, 26, "Close", GSHS_TRACK | GSHS_ESCAPE));
+    s.controls.push_back({26916, kUser, 60, 50, 300, 170, 0, 8, 0, 0, 0, kTourTitles[n], Look::kLabel});
+    return s;
+}
+
+bool AddScreen(const Screen& s, Items* out, std::string* error, bool keepGsbOnly = false,
+               const std::string& gsbName = "") {
+    std::vector<screendata::File> files;
+    if (!screendata::BuildScreen(s, &files, error)) return false;
+    for (screendata::File& f : files) {
+        if (keepGsbOnly) {
+            if (f.name == s.name + ".gsb") out->push_back({gsbName, std::move(f.data)});
+            continue;
+        }
+        out->push_back({f.name, std::move(f.data)});
+    }
+    return true;
+}
+
+// The fish pictures the main and single-player menus hold while they are up.
+bool FishTable(const char* name, Items* out, std::string* error) {
+    Screen s = Base("Fish");
+    s.controls = {{1, kUser, 0, 0, 96, 48, 0, 1, 0, 0, 0, "Bass", Look::kLabel},
+                  {2, kUser, 0, 0, 96, 48, 0, 1, 0, 0, 0, "Pike", Look::kLabel}};
+    return AddScreen(s, out, error, true, name);
+}
+
+constexpr char kCredits[] = R"(_Kovra 3D
+%s build %s
+ 
+_Design
+The lake crew
+ 
+_Programming
+The engine crew
+ 
+_Art and Sound
+Drawn and made in code
+ 
+_Thanks
+Everyone who fished with us at 100%
+)";
+
+bool CreditsFiles(Items* out, std::string* error) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char* p = kCredits; *p != '\0'; ++p) {
+        if (*p == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += *p;
+        }
+    }
+    Item table{"Credits.gst", {}};
+    if (!gst::BuildTable(lines, &table.data, error)) return false;
+    out->push_back(std::move(table));
+    GSFont* font = gsf::BuildFromOutline("DejaVu Sans", -16, win::FW_NORMAL, 0);
+    if (font == nullptr) {
+        if (error) *error = "Credits.gsf: cannot render the outline font";
+        return false;
+    }
+    out->push_back({"Credits.gsf", gsf::Build(gsf::ImageOf(*font))});
+    font->Remove();
+    return true;
+}
+
+// A short spoken-like tone for each narration: a second or two of a gliding
+// pitch, so the tour's pages follow one another quickly.
+bool NarrationFiles(Items* out) {
+    const wave::Format format{1, 22050, 16};
+    for (u32 id = kTourNarrationFirst; id <= kTourNarrationLast; ++id) {
+        const double seconds = 1.0 + 0.1 * (id - kTourNarrationFirst);
+        const std::size_t count = static_cast<std::size_t>(22050 * seconds);
+        std::vector<i32> samples(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const double t = static_cast<double>(i) / 22050;
+            const double pitch = 180 + 60 * std::sin(2 * 3.14159265358979 * 3 * t);
+            const double envelope = std::min(1.0, std::min(t, seconds - t) * 20);
+            samples[i] = static_cast<i32>(6000 * envelope * std::sin(2 * 3.14159265358979 * pitch * t));
+        }
+        const wave::Bytes pcm = wave::Pcm(samples, 16);
+        char name[16];
+        std::snprintf(name, sizeof name, "sx_%04u.wav", id);
+        out->push_back({name, wave::BuildWav(format, pcm)});
+        std::snprintf(name, sizeof name, "sx_%04u.gsw", id);
+        out->push_back({name, wave::BuildGsw(format, pcm)});
+    }
+    return true;
+}
+
+// The tour's two movies: a few seconds of 8-bit colour bars sweeping across.
+void TourMovies(Items* out) {
+    std::vector<avi::Colour> palette(256);
+    for (int i = 0; i < 256; ++i)
+        palette[static_cast<std::size_t>(i)] = {static_cast<u8>(i), static_cast<u8>(255 - i), static_cast<u8>(i / 2)};
+    for (int movie = 0; movie < 2; ++movie) {
+        constexpr int kWidth = 160, kHeight = 120, kFrames = 30;
+        std::vector<std::vector<u8>> frames;
+        for (int f = 0; f < kFrames; ++f) {
+            std::vector<u8> pixels(static_cast<std::size_t>(kWidth * kHeight));
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    pixels[static_cast<std::size_t>(y * kWidth + x)] =
+                        static_cast<u8>((x + y * movie + f * 8) & 0xFF);
+            frames.push_back(std::move(pixels));
+        }
+        const avi::Video video = avi::Rle8Video(kWidth, kHeight, frames, palette);
+        out->push_back({movie == 0 ? kTourMovie7 : kTourMovie8, avi::BuildAvi(video, nullptr)});
+    }
+}
+
+}  // namespace
+
+bool FrontEndScreenFiles(Items* out, std::string* error) {
+    for (const Screen& s : FrontEndScreens())
+        if (!AddScreen(s, out, error)) return false;
+    for (std::size_t n = 0; n < std::size(kTourPages); ++n)
+        if (!AddScreen(TourPage(n), out, error)) return false;
+    if (!FishTable("MainMenuFish.gsb", out, error) || !FishTable("SinglePlayerFish.gsb", out, error)) return false;
+    if (!CreditsFiles(out, error)) return false;
+    NarrationFiles(out);
+    TourMovies(out);
+    return true;
+}
+
+std::vector<VolumePlan> FrontEndVolumes() {
+    std::vector<VolumePlan> plan;
+    for (const Screen& s : FrontEndScreens()) {
+        if (s.name == "Video2") continue;
+        VolumePlan volume{s.name + ".gsv", {s.name + ".gsi", s.name + ".gsa", s.name + ".gsb", s.name + ".pal"}};
+        if (s.name == "Video") {
+            volume.members.insert(volume.members.end(), {"Video2.gsi", "Video2.gsa", "Video2.gsb", "Video2.pal"});
+        }
+        if (s.name == "MainMenu") volume.members.push_back("MainMenuFish.gsb");
+        if (s.name == "SinglePlayer") volume.members.push_back("SinglePlayerFish.gsb");
+        if (s.name == "Credits") volume.members.insert(volume.members.end(), {"Credits.gst", "Credits.gsf"});
+        plan.push_back(std::move(volume));
+    }
+    VolumePlan tour{"GS3DPreview.gsv", {}};
+    for (const char* page : kTourPages)
+        for (const char* ext : {".gsi", ".gsa", ".gsb", ".pal"}) tour.members.push_back(std::string(page) + ext);
+    plan.push_back(std::move(tour));
+    return plan;
+}
+
+}  // namespace mkdata
