@@ -149,6 +149,9 @@ std::vector<std::string> ShapesMembers() {
     return members;
 }
 
+
+}  // namespace
+
 // The lake's engine volume, mounted while the lake is entered: the
 // terrain's and the walls' materials and the scenery's shapes.
 std::vector<std::string> SampleVolumeMembers() {
@@ -158,9 +161,6 @@ std::vector<std::string> SampleVolumeMembers() {
     return members;
 }
 
-
-}  // namespace
-
 const std::vector<VolumePlan>& Volumes() {
     // System.gsv is opened first, before the menu bar is made, and stays
     // open (the tool tips load their texts and font on first use); the menu bar
@@ -168,7 +168,8 @@ const std::vector<VolumePlan>& Volumes() {
     // wallpaper is loaded; Generic.gsv is listed in [Volumes]. The engine
     // volumes are mounted before "Default.ppl" is loaded. The launcher opens
     // autorun.gsv itself.
-    static const std::vector<VolumePlan> plan = {
+    static const std::vector<VolumePlan> plan = [] {
+    std::vector<VolumePlan> plan = {
         {"System.gsv", {kTextTableName, kToolTipTableName, kToolTipFontName}},
         {"MenuBar.gsv", {"MenuBar.gsb", "MenuBar.pal", "MenuBar.gsf"}},
         {"Interfaces.gsv", {"WallPaper.gsb", kCursorTableName}},
@@ -188,6 +189,10 @@ const std::vector<VolumePlan>& Volumes() {
         {"Motion.vol", AnglerShapeMembers()},
         {"Motion.gsv", AnglerMotionMembers()},
     };
+    // The engine volumes of the lakes beside the Sample lake.
+    for (const std::string& lake : SampleLakeNames()) plan.push_back({lake + ".vol", SampleVolumeMembers()});
+    return plan;
+    }();
     return plan;
 }
 
