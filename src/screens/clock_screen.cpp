@@ -7,11 +7,15 @@
 #include "app/screens.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
+#include "applib/ibutton.h"
+#include "applib/interface.h"
 #include "applib/menu.h"
+#include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "screens/clock.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/lakeselect_screen.h"
+#include "screens/screenhelpers.h"
 #include "world/lake.h"
 
 namespace gameclock {
@@ -60,6 +64,18 @@ std::string FormatClockTime(i32 hour, i32 minute) {
     return text;
 }
 
+// The lake's end of day, or the final day's deadline on the last day of a
+// Holes tournament.
+void WeighInTime(const world::Lake& lake, i32* hour, i32* minute) {
+    *hour = lake.fishingEnd.hour;
+    *minute = lake.fishingEnd.minute;
+    if (!gCareerHooks.TournamentActive()) return;
+    const TournamentDefaults settings = gCareerHooks.TournamentSettings();
+    if (settings.format != 1 || gCareerHooks.TournamentDay() != settings.numberOfDays) return;
+    i32 h = 0, m = 0;
+    if (gLakeScreenHooks.FinalDayWeighIn(&h, &m)) *hour = h, *minute = m;
+}
+
 const char* MessageText(i32 group, i32 entry) {
     const u32 first = FindTextGroup(1000000, '#', group);
     const char* text = first != 0 ? GetText(first + static_cast<u32>(entry)) : nullptr;
@@ -81,6 +97,8 @@ void ClockTick() {
         gClock.text = conditionspopup::ClockText(clock.hour, clock.minute);
         gClock.lastHour = clock.hour;
         gClock.lastMinute = clock.minute;
+        SetEditBuffer(kClockText, gClock.text.data(), static_cast<i32>(gClock.text.size()) + 1);
+        RepaintControlBackground(kClockText, 0);
         SetHotspotRedraw(1, kClockText, 0);
     }
     if (gCareerHooks.GameMode() != 0) {
@@ -88,6 +106,7 @@ void ClockTick() {
         const i32 start[3] = {lake.fishingStart.hour, lake.fishingStart.minute, lake.fishingStart.second};
         const i32 end[3] = {lake.fishingEnd.hour, lake.fishingEnd.minute, lake.fishingEnd.second};
         gClock.gauge = GaugeOffset(now, start, end);
+        if (GSIButton* gauge = FindButton(kClockGauge)) gauge->currentFrame = gauge->firstFrame + static_cast<u32>(gClock.gauge);
         SetHotspotRedraw(1, kClockGauge, 0);
         gCareerHooks.MarkGameChanged();
     }
@@ -137,7 +156,9 @@ bool OfferTravelToWeighIn() {
     const f32 seconds = gLakeScreenHooks.TravelTimeToWeighIn(travelText, sizeof travelText);
     const WorldClock& clock = lake.weather.clock;
     const Arrival arrival = ArrivalTime(clock.hour, clock.minute, clock.second, seconds);
-    const std::string weighIn = FormatClockTime(lake.fishingEnd.hour, lake.fishingEnd.minute);
+    i32 weighInHour = 0, weighInMinute = 0;
+    WeighInTime(lake, &weighInHour, &weighInMinute);
+    const std::string weighIn = FormatClockTime(weighInHour, weighInMinute);
     const std::string arrives = FormatClockTime(arrival.hour, arrival.minute);
     // Six places for four texts, the travel time and two clock times: the
     // weigh-in time follows its text in the third place of the second line.

@@ -8,6 +8,7 @@
 #include "app/screens.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
+#include "applib/menu.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "screens/lakeconditions.h"
@@ -19,6 +20,11 @@ namespace lakeconditions {
 namespace {
 
 constexpr i32 kClickSound = 3001;
+constexpr u32 kSaveMenuItem = 50103;  // "&Save"
+
+void EnableSave() {
+    if (gProgramMenu != nullptr) gProgramMenu->EnableMenuItem(kSaveMenuItem, win::MF_ENABLED, 0);
+}
 
 struct ScreenData {
     i32 context = 0;
@@ -82,6 +88,7 @@ LakeValues CurrentLakeValues() {
 }
 
 void InitLakeConditions(ProgInterface*, const char*) {
+    EnableSave();
     LoadText(kTextBase, "LakeConditions.gst", 0);
     LoadTexts();
     if (world::gLake == nullptr) {
@@ -111,6 +118,7 @@ bool WinterAllowed() {
 // Applies the chosen conditions to the lake and goes on.
 void Start() {
     const Game game = CurrentGame();
+    if (!game.networked) EnableSave();
     gMediaHooks.PlaySoundEffect(kClickSound);
     if (world::gLake == nullptr) return;
     world::Lake& lake = *world::gLake;

@@ -189,4 +189,37 @@ u32 Drawer::HandleEvent() {
     return lastButton;
 }
 
+u32 LakeSelectKeyTarget(u32 focus, u32 key, i32 gameType, u32 skillButton, i32 edge) {
+    constexpr u32 kEsc = 27, kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
+    constexpr u32 kSpeciesList = 25817, kLakeList = 25823;
+    if (key == kEsc) return kBackButton;
+    const bool tournament = gameType != 0;
+    const u32 listScroll = tournament ? kTournamentScroll : kTripScroll;
+    const u32 belowLists = tournament ? kSpeciesButton : kSkillButton;
+    // Scroll bars and lists hand the focus on only past their ends.
+    auto atEdge = [&](u32 up, u32 down) -> u32 {
+        if (key == kUp) return edge < 0 ? up : 0;
+        if (key == kDown) return edge > 0 ? down : 0;
+        return 0;
+    };
+    switch (focus) {
+        case kInfoButton: return key == kUp ? kFishButton : key == kDown ? listScroll : 0;
+        case kSkillButton:
+            return key == kUp ? (tournament ? kSpeciesScroll : kTripScroll) : key == kDown ? skillButton : 0;
+        case kSkillEasy:
+        case kSkillMedium:
+        case kSkillHard: return key == kUp ? kSkillButton : key == kDown ? kFishButton : 0;
+        case kFishButton:
+        case kBackButton: return key == kUp ? kSkillButton : key == kDown ? kInfoButton : 0;
+        case kSpeciesButton:
+            return key == kUp ? kTournamentScroll : key == kDown ? kSpeciesScroll : key == kLeft ? kSpeciesList : 0;
+        case kTournamentScroll:
+        case kTripScroll: return key == kLeft ? kLakeList : atEdge(kInfoButton, belowLists);
+        case kSpeciesScroll: return key == kLeft ? kSpeciesList : atEdge(kSpeciesButton, kSkillButton);
+        case kSpeciesList: return key == kRight ? kSpeciesScroll : atEdge(kSpeciesButton, kSkillButton);
+        case kLakeList: return key == kRight ? listScroll : atEdge(kInfoButton, belowLists);
+        default: return 0;
+    }
+}
+
 }  // namespace lakeselect

@@ -104,4 +104,13 @@ struct Drawer {
 
 i32 PopoutOfButton(u32 button);  // 0 for another id
 
+// Keyboard moves among the screen's controls: the control that takes the
+// focus from `focus` on a key (27 Esc, 37 left, 38 up, 39 right, 40 down), or
+// 0 to stay. Scroll bars and lists move themselves first: `edge` is -1 when
+// the control was already at (or moved past) its top, 1 at its bottom, 0
+// when it moved within itself. `gameType` 0 is a fishing trip (the trip's
+// scroll bar 25815 instead of the tournament's 25813 and list 25817).
+inline constexpr u32 kTournamentScroll = 25813, kSpeciesScroll = 25814, kTripScroll = 25815;
+u32 LakeSelectKeyTarget(u32 focus, u32 key, i32 gameType, u32 skillButton, i32 edge);
+
 }  // namespace lakeselect

@@ -37,6 +37,9 @@ struct LakeScreenHooks {
         if (size > 0) text[0] = '\0';
         return 0.0f;
     };
+    // The weigh-in time of a Holes tournament's final day (its deadline);
+    // false when the tournament has none.
+    bool (*FinalDayWeighIn)(i32* hour, i32* minute) = [](i32*, i32*) { return false; };
 };
 extern LakeScreenHooks gLakeScreenHooks;
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "app/gamehooks.h"
 #include "screens/lakeselect_screen.h"
@@ -52,6 +53,7 @@ protected:
         gNetHooks = AppNetHooks{};
         gCareerHooks = AppCareerHooks{};
         gLakeScreenHooks = LakeScreenHooks{};
+        gScreenHooks = AppScreenHooks{};
         gNet = nullptr;
     }
     void Click(u32 id, bool right = false) {
@@ -125,4 +127,55 @@ TEST_F(ConditionsPopupTest, OnlyTheFreeFishingHostOrSolePlayerChangesConditions)
     Click(kAirButton);
     EXPECT_EQ(lake->weather.airTemperature, 65);
     EXPECT_EQ(net.broadcasts, 1);
+}
+
+namespace {
+struct Tourney {
+    bool active;
+    i32 format, day, days;
+};
+Tourney gTourney{};
+std::string* gOffer = nullptr;
+}  // namespace
+
+TEST_F(ConditionsPopupTest, TheWeighInOfferNamesTheFinalHolesDeadlineOnlyOnTheLastDay) {
+    lake->fishingEnd = {17, 0, 0, 0};
+    std::string offer;
+    gOffer = &offer;
+    gCareerHooks.TournamentActive = [] { return gTourney.active; };
+    gCareerHooks.TournamentSettings = [] {
+        TournamentDefaults t;
+        t.format = gTourney.format;
+        t.numberOfDays = gTourney.days;
+        return t;
+    };
+    gCareerHooks.TournamentDay = [] { return gTourney.day; };
+    gLakeScreenHooks.FinalDayWeighIn = [](i32* hour, i32* minute) {
+        *hour = 14, *minute = 30;
+        return true;
+    };
+    gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
+        *gOffer = text;
+        return 0;
+    };
+    struct Case {
+        Tourney t;
+        const char* weighIn;
+    };
+    const Case cases[] = {
+        {{false, 1, 3, 3}, " 5: 0 PM"},  // no tournament
+        {{true, 0, 3, 3}, " 5: 0 PM"},   // Standard
+        {{true, 1, 2, 3}, " 5: 0 PM"},   // Holes before its last day
+        {{true, 1, 3, 3}, " 2:30 PM"},   // Holes, last day
+        {{true, 1, 1, 1}, " 2:30 PM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.t.active << " format " << c.t.format << " day " << c.t.day);
+        gTourney = c.t;
+        offer.clear();
+        EXPECT_FALSE(gameclock::OfferTravelToWeighIn());
+        EXPECT_NE(offer.find(c.weighIn), std::string::npos) << offer;
+        EXPECT_NE(offer.find(" 1:10 PM"), std::string::npos) << offer;  // arrival: now, no travel
+    }
+    gOffer = nullptr;
 }

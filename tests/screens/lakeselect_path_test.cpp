@@ -12,10 +12,14 @@
 #include "app/programloop.h"
 #include "app/screens.h"
 #include "applib/interface.h"
+#include "applib/menu.h"
 #include "base/gsfile.h"
 #include "core/resmanager.h"
+#include "engine3d/gridfile.h"
 #include "mkdata/mkdata.h"
 #include "platform/win/kernel.h"
+#include "applib/ibutton.h"
+#include "screens/conditionspopup_screen.h"
 #include "screens/lakeconditions.h"
 #include "screens/lakeselect_screen.h"
 #include "world/lake.h"
@@ -76,6 +80,7 @@ protected:
         gCareerHooks = AppCareerHooks{};
         gLakeScreenHooks = LakeScreenHooks{};
         gPath = nullptr;
+        gProgramMenu = nullptr;
         MainWindowTest::TearDown();
     }
     static i32 RowOf(const char* name) {
@@ -118,7 +123,15 @@ TEST_F(LakeSelectPath, FromLakeSelectThroughConditionsToStartTheLakeIsEntered) {
     lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(row));
     EXPECT_STREQ(lakeselect::ChosenRecord().volumeName, "Sample");
     lakeselect::LakeSelectHandler(lakeselect::kSkillMedium, 0);
+    // "&Save" is greyed until the conditions screen comes up.
+    GSMenu menu;
+    ASSERT_GE(menu.AppendMenu(50103, "&Save", win::MF_GRAYED, 0), 0);
+    gProgramMenu = &menu;
+    auto saveGreyed = [&] { return (menu.GetMenuState(50103, 0, 0) & win::MF_GRAYED) != 0; };
+    ASSERT_TRUE(saveGreyed());
     lakeselect::LakeSelectHandler(lakeselect::kFishButton, 0);
+    gProgramMenu = nullptr;
+    EXPECT_FALSE(saveGreyed());
 
     ASSERT_NE(world::gLake, nullptr);
     EXPECT_EQ(world::gLake->name, "Sample");
@@ -169,4 +182,64 @@ TEST_F(LakeSelectPath, BackFromConditionsFreesTheLakeAndReopensTheDrawerThatWasO
     SendHotspotEvent(25801, 0);  // once only
     for (i32 pass = 0; pass < 40; ++pass) SendHotspotEvent(25802, 0);
     EXPECT_EQ(lakeselect::LakeSelectState().drawer.state, lakeselect::kDrawerOpen);
+}
+
+TEST_F(LakeSelectPath, EveryListedLakeIsEnteredOnItsOwnTerrain) {
+    // The real terrain reader: each lake's ".ter" from its volume, its
+    // materials from its engine volume. A point in the middle of the lake's
+    // first stretch of water on its map (map pixels, one to a square of 8 m,
+    // the map's top row the far edge) lies under the water; the land in the
+    // map's corner above it.
+    world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new world::KovraTerrain(); };
+    struct Case {
+        const char* name;
+        i32 waterX, waterY;
+    };
+    const Case cases[] = {{"Pinewood", 96, 64},  {"HeronReach", 96, 64}, {"TwinBasin", 48, 64},
+                          {"CedarArm", 44, 64}, {"MarshBay", 96, 80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lakeselect::OpenLakeSelect(lakeselect::kContextTrip);
+        const i32 row = RowOf(c.name);
+        ASSERT_GE(row, 0);
+        lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(row));
+        lakeselect::LakeSelectHandler(lakeselect::kFishButton, 0);
+        ASSERT_NE(world::gLake, nullptr);
+        ASSERT_NE(world::gLake->terrain, nullptr);
+        EXPECT_EQ(world::gLake->name, c.name);
+        EXPECT_FLOAT_EQ(world::gLake->extentX, 1536.0f);
+        EXPECT_FLOAT_EQ(world::gLake->extentY, 1024.0f);
+        SurfaceInfo water, land;
+        ASSERT_TRUE(world::gLake->terrain->GetSurfaceInfo(GridPointF{c.waterX * 8.0f, (128 - c.waterY) * 8.0f}, &water));
+        ASSERT_TRUE(world::gLake->terrain->GetSurfaceInfo(GridPointF{16.0f, 1008.0f}, &land));
+        EXPECT_NEAR(world::gLake->waterLevel, 10.0f, 1.0f);
+        EXPECT_LT(water.height, world::gLake->waterLevel - 1.0f);
+        EXPECT_GT(land.height, world::gLake->waterLevel + 2.0f);
+        lakeconditions::LakeConditionsHandler(lakeconditions::kBack, 0);
+        EXPECT_EQ(world::gLake, nullptr);
+    }
+}
+
+TEST_F(LakeSelectPath, TheTournamentClockShowsItsGaugeFrameEveryFrame) {
+    lakeselect::OpenLakeSelect(lakeselect::kContextTrip);
+    lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(RowOf("Sample")));
+    lakeselect::LakeSelectHandler(lakeselect::kFishButton, 0);
+    ASSERT_NE(world::gLake, nullptr);
+    world::Lake& lake = *world::gLake;
+    lake.fishingStart = {6, 0, 0, 0};
+    lake.fishingEnd = {18, 0, 0, 0};
+    lake.weather.clock.SetRunning(false, false);
+    lake.weather.clock.SetTime(12, 0, 0, 0);
+    gCareerHooks.GameMode = [] { return 1; };
+    gameclock::OpenGameClock();
+    GSIButton* gauge = FindButton(gameclock::kClockGauge);
+    ASSERT_NE(gauge, nullptr);
+    // Six hours of twelve, less a quarter hour: trunc(25 x 345 / 720).
+    EXPECT_EQ(gauge->currentFrame - gauge->firstFrame, 11u);
+    EXPECT_STREQ(gameclock::ClockTextShown(), "12:00 PM");
+    lake.weather.clock.SetTime(17, 59, 0, 0);
+    SendHotspotEvent(gameclock::kClockText, 0);  // the clock's per-frame routine
+    EXPECT_EQ(gauge->currentFrame - gauge->firstFrame, 24u);
+    EXPECT_STREQ(gameclock::ClockTextShown(), "5:59 PM");
+    gameclock::HideGameClock();
 }

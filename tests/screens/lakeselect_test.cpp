@@ -281,3 +281,32 @@ TEST(LakePhotos, StepsWrapAtBothEnds) {
         EXPECT_EQ(PreviousPhoto(c.index, c.count), c.previous) << c.index << "/" << c.count;
     }
 }
+
+TEST(LakeSelectKeys, ArrowsMoveTheFocusByGameTypeAndControlsPassItOnOnlyAtTheirEnds) {
+    using lakeselect::LakeSelectKeyTarget;
+    constexpr u32 kEsc = 27, kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
+    struct Case {
+        u32 focus, key;
+        i32 gameType;
+        i32 edge;
+        u32 expected;
+    };
+    const Case cases[] = {
+        {25804, kDown, 0, 0, 25815}, {25804, kDown, 1, 0, 25813}, {25804, kUp, 0, 0, 25809},
+        {25804, kLeft, 0, 0, 0},     {25805, kUp, 0, 0, 25815},   {25805, kUp, 2, 0, 25814},
+        {25805, kDown, 0, 0, 25807},  // the chosen skill text
+        {25808, kUp, 0, 0, 25805},   {25806, kDown, 0, 0, 25809}, {25810, kDown, 0, 0, 25804},
+        {25809, kUp, 1, 0, 25805},   {25812, kLeft, 1, 0, 25817}, {25812, kDown, 1, 0, 25814},
+        // A scroll bar or list keeps the focus while it moves within itself.
+        {25815, kUp, 0, 0, 0},       {25815, kUp, 0, -1, 25804},  {25815, kDown, 0, 1, 25805},
+        {25813, kDown, 1, 1, 25812}, {25813, kLeft, 1, 0, 25823}, {25814, kUp, 1, -1, 25812},
+        {25814, kDown, 1, 1, 25805}, {25817, kDown, 1, 1, 25805}, {25817, kUp, 1, -1, 25812},
+        {25817, kRight, 1, 0, 25814}, {25823, kDown, 0, 0, 0},    {25823, kDown, 0, 1, 25805},
+        {25823, kDown, 1, 1, 25812}, {25823, kUp, 0, -1, 25804},  {25823, kRight, 0, 0, 25815},
+        {25823, kRight, 1, 0, 25813}, {25823, kEsc, 0, 0, 25810}, {25800, kDown, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.focus << " key " << c.key << " type " << c.gameType);
+        EXPECT_EQ(LakeSelectKeyTarget(c.focus, c.key, c.gameType, 25807, c.edge), c.expected);
+    }
+}

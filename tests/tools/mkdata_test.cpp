@@ -121,7 +121,10 @@ protected:
 TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
     std::vector<std::string> expected = {"System.gsv", "MenuBar.gsv", "Interfaces.gsv", "Generic.gsv",
                                          "Shapes.vol", "Common.vol", "autorun.gsv", "Sample.gsv",
-                                         "Sample.vol", "Music.gsv", "Motion.vol", "Motion.gsv", "TackleBox.gsv", "SimPanel.gsv", "LiveWell.gsv", "FishCaught.gsv", "Kovra3D.ini", "terrain/Sample.qtf", "terrain/Sample#0.qtb",
+                                         "Sample.vol", "Music.gsv", "Motion.vol", "Motion.gsv", "TackleBox.gsv", "SimPanel.gsv", "LiveWell.gsv", "FishCaught.gsv",
+                                         // the sample lakes' engine volumes
+                                         "Pinewood.vol", "HeronReach.vol", "TwinBasin.vol", "CedarArm.vol",
+                                         "MarshBay.vol", "Kovra3D.ini", "terrain/Sample.qtf", "terrain/Sample#0.qtb",
                                          "terrain/Sample#1.qtb", "terrain/Sample#2.qtb",
                                          "terrain/Sample#3.qtb", "terrain/TerrainMud.pbm",
                                          "terrain/TerrainSand.pbm", "terrain/TerrainGrass.pbm",
@@ -224,7 +227,9 @@ TEST_F(SampleGame, LibraryVolumesServeTheirItems) {
         {"Interfaces.gsv", {"WallPaper.gsb", "Cursors.gsb"}},
         {"Generic.gsv", {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}},
         {"Sample.gsv", {"Sample.LAK", "Sample.ter", "Sample.shp", "Sample.wal", "Sample.rnd", "Travel.gsa"}},
-        {"HeronReach.gsv", {"HeronReach.LAK", "LakeDescription.gst", "LakeInfoPhotos.gsa", "LakeInfoMap.gsa"}},
+        {"HeronReach.gsv",
+         {"HeronReach.LAK", "LakeDescription.gst", "LakeInfoPhotos.gsa", "LakeInfoMap.gsa", "HeronReach.ter",
+          "HeronReach.shp"}},
         {"SimPanel.gsv", {"SimPanel.gsi", "SimPanel.gsa", "SimPanel.gsb", "SimPanel.pal", "SimPanel.gst",
                           "AlphaDemo.gst"}},
         {"LiveWell.gsv", {"LiveWell.gsi", "LiveWell.gsa", "LiveWell.gsb", "LiveWell.pal"}},

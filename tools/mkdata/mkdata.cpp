@@ -161,6 +161,9 @@ std::vector<std::string> ShapesMembers() {
     return members;
 }
 
+
+}  // namespace
+
 // The lake's engine volume, mounted while the lake is entered: the
 // terrain's and the walls' materials and the scenery's shapes.
 std::vector<std::string> SampleVolumeMembers() {
@@ -169,9 +172,6 @@ std::vector<std::string> SampleVolumeMembers() {
     for (std::string& name : SceneryShapeMembers()) members.push_back(std::move(name));
     return members;
 }
-
-
-}  // namespace
 
 const std::vector<VolumePlan>& Volumes() {
     // System.gsv is opened first, before the menu bar is made, and stays
@@ -219,6 +219,8 @@ const std::vector<VolumePlan>& Volumes() {
     };
     // The front end's screens and the preview tour.
     for (VolumePlan& volume : FrontEndVolumes()) listed.push_back(std::move(volume));
+    // The engine volumes of the lakes beside the Sample lake.
+    for (const std::string& lake : SampleLakeNames()) listed.push_back({lake + ".vol", SampleVolumeMembers()});
     return listed;
     }();
     return plan;

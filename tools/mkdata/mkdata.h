@@ -360,8 +360,14 @@ bool BuildSampleDisc(const std::string& hostDir, std::string* error);
 // which the settings name as the install path (a second search place).
 inline constexpr char kSampleSecondPlace[] = "Extra";
 inline constexpr char kSampleSecondPlaceLake[] = "Pinewood";
+// The level of every sample lake's water, in metres: their terrains' shores
+// are shaped round it.
+inline constexpr f32 kSampleLakeWaterLevel = 10.0f;
 bool SampleLakeFiles(Items* out, std::string* error);
 std::vector<std::string> SampleLakeNames();
+// The members of a lake's engine volume "<name>.vol": the terrain's and the
+// walls' materials and the scenery shapes.
+std::vector<std::string> SampleVolumeMembers();
 // "LakeSelect.gsv" (the screen, its three pop-outs, "FishDescriptions.gst",
 // "LSSpeciesPhotos.gsa"), "LakeConditions.gsv", "LakeConditionsPopup.gsv",
 // "GameClock.gsv" (free-fishing and tournament clocks) and "VirtualLake.gsv".

@@ -4,7 +4,13 @@
 // events in the sample colours). They differ in outline, seasons and
 // species; Heron Reach forbids winter; Heron Reach and Twin Basin share an
 // order key; Pinewood has a second copy in the folder "Extra" (the install
-// path of the sample settings), a second search place.
+// path of the sample settings), a second search place. Each lake's volume
+// also holds its terrain "<name>.ter", shaped after the map's water boxes (one
+// map pixel a square of 8 m), and a few trees on the land in "<name>.shp";
+// the engine volume "<name>.vol" in the volume plan holds their materials and
+// shapes.
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,6 +19,7 @@
 #include "gsv/gsv_writer.h"
 #include "mkdata/mkdata.h"
 #include "mklake/mklake_writer.h"
+#include "scenery/shp_writer.h"
 
 namespace mkdata {
 
@@ -45,17 +52,19 @@ std::string Seasons(i32 warmth) {
                std::to_string(water[s][0] + warmth) + " " + std::to_string(water[s][1] + warmth) + " " +
                std::to_string(water[s][2] + warmth) + " 0\n";
     }
-    out += "levels 0 6.1 10.6 9.8 60 2 6 30 1 3\n"
-           "levels 1 9.1 10.2 9.5 90 3 4 30 2 4\n"
-           "levels 2 7.6 10.0 9.4 60 2 5 30 1 3\n"
-           "levels 3 12.2 9.8 9.2 120 1 3 30 0 2\n";
+    // The level's swing over its period is given as offsets from the
+    // record's level (from low above it down to high below it).
+    out += "levels 0 6.1 0.6 0.2 60 2 6 30 1 3\n"
+           "levels 1 9.1 0.2 0.5 90 3 4 30 2 4\n"
+           "levels 2 7.6 0.4 0.1 60 2 5 30 1 3\n"
+           "levels 3 12.2 0.8 -0.2 120 1 3 30 0 2\n";
     return out;
 }
 
 std::string Record(const char* name, const char* display, i32 id, i32 order, bool winter, i32 warmth,
                    const char* species) {
     return std::string("name ") + name + "\ndisplay " + display + "\ndescription " + display + "\nvolume " + name +
-           "\nlevel 10.0\nwords 60 25 0.5\nlakeid " + std::to_string(id) + "\nwinter " + (winter ? "1" : "0") +
+           "\nlevel " + std::to_string(kSampleLakeWaterLevel) + "\nwords 60 25 0.5\nlakeid " + std::to_string(id) + "\nwinter " + (winter ? "1" : "0") +
            "\norder " + std::to_string(order) + "\norigin 20 0 45 30 0 90\n" + Seasons(warmth) + species +
            "hole 2000 2000 90\nstart 3000 3000 0\nbounds -1 -1 -1 -1\n";
 }
@@ -143,6 +152,110 @@ Bytes Map(const SampleLake& lake) {
     return gsa::BuildGsa(anim);
 }
 
+// The terrain: 12 x 8 blocks of 16 squares, one square per map pixel, the
+// map's top row the terrain's far (highest y) edge.
+constexpr u32 kBlocksX = kMapWidth / 16, kBlocksY = kMapHeight / 16;
+constexpr u32 kBlockSize = 16;
+constexpr u32 kSquareShift = 3;
+constexpr f32 kHeightScale = 0.25f;
+// Material indices of the sample material list and the surface classes.
+enum : u8 { kMud = 0, kSand = 5, kGrass = 6 };
+enum : u8 { kClassMud = 1, kClassSand = 2, kClassGrass = 3 };
+
+// Squares from vertex (x, y) into the water (positive, the distance to the
+// nearest edge of the deepest box it lies in) or out of it (negative, the
+// distance to the nearest box).
+f64 WaterDepthSquares(const SampleLake& lake, f64 x, f64 y) {
+    const f64 my = kMapHeight - y;
+    f64 inside = 0, outside = 1e9;
+    bool wet = false;
+    for (const Box& b : lake.water) {
+        const f64 dx = std::max({b.x - x, 0.0, x - (b.x + b.w)});
+        const f64 dy = std::max({b.y - my, 0.0, my - (b.y + b.h)});
+        if (dx == 0 && dy == 0) {
+            wet = true;
+            inside = std::max(inside, std::min({x - b.x, b.x + b.w - x, my - b.y, b.y + b.h - my}));
+        } else {
+            outside = std::min(outside, std::hypot(dx, dy));
+        }
+    }
+    return wet ? inside : -outside;
+}
+
+// Height in metres at a vertex: a bed sloping down from the edge of the
+// water to 7 m under the lake's level, land rising from the shore to 12 m
+// above it, with a small ripple.
+f64 LakeHeight(const SampleLake& lake, f64 x, f64 y) {
+    const f64 d = WaterDepthSquares(lake, x, y);
+    const f64 ripple = 0.2 * std::sin(x * 0.7) * std::cos(y * 0.5);
+    if (d > 0) return kSampleLakeWaterLevel - std::min(0.6 + 0.35 * d, 7.0) + ripple;
+    return kSampleLakeWaterLevel + std::min(0.6 + 0.3 * -d, 12.0) + ripple;
+}
+
+Bytes LakeBlockImage(const SampleLake& lake, u32 bx, u32 by, i32 k) {
+    constexpr i32 n = static_cast<i32>(kBlockSize);
+    constexpr i32 stride = n + 4;
+    Bytes rows(static_cast<std::size_t>(stride) * (n + 1), 0);
+    for (i32 r = 0; r <= n; ++r) {
+        for (i32 c = 0; c <= n; ++c) {
+            const f64 x = static_cast<f64>(bx) * n + c;
+            const f64 y = static_cast<f64>(by) * n + (n - r);
+            const f64 h = LakeHeight(lake, x, y);
+            const bool wet = h < kSampleLakeWaterLevel - 0.3;
+            const bool shore = !wet && h < kSampleLakeWaterLevel + 1.5;
+            u8 v = 0;
+            if (k == 0) v = static_cast<u8>(std::clamp(std::lround(h / kHeightScale), 0L, 255L));
+            else if (k == 1) v = wet ? kMud : shore ? kSand : kGrass;
+            else v = static_cast<u8>((wet ? kClassMud : shore ? kClassSand : kClassGrass) << 3);
+            rows[static_cast<std::size_t>(r) * stride + c] = v;
+        }
+    }
+    return rows;
+}
+
+Bytes Terrain(const SampleLake& lake) {
+    TerFile ter;
+    ter.width = kBlocksX;
+    ter.height = kBlocksY;
+    ter.squareShift = kSquareShift;
+    ter.blockSize = kBlockSize;
+    ter.heightScale = kHeightScale;
+    ter.extent[0] = (kBlocksX * kBlockSize) << kSquareShift;
+    ter.extent[1] = (kBlocksY * kBlockSize) << kSquareShift;
+    for (u32 row = 0; row < kBlocksY; ++row) {
+        const u32 by = kBlocksY - 1 - row;
+        for (u32 bx = 0; bx < kBlocksX; ++bx)
+            for (i32 k = 0; k < 3; ++k)
+                ter.images.push_back({kBlockSize + 1, kBlockSize + 1, LakeBlockImage(lake, bx, by, k)});
+    }
+    return BuildTerFile(ter);
+}
+
+// Trees on dry land every 24 squares, where the land is at least 2 m up.
+bool Scenery(const SampleLake& lake, Bytes* out, std::string* error) {
+    static constexpr shp::Terrain kGrid{kSquareShift, kBlockSize};
+    shp::File file;
+    file.version = shp::kNewestVersion;
+    u32 shift = 0;
+    shp::TerrainCellShift(kGrid, &shift);
+    file.cellShift = static_cast<u16>(shift);
+    file.names = {kSampleTreeShape};
+    for (i32 y = 12; y < kMapHeight; y += 24) {
+        for (i32 x = 12; x < kMapWidth; x += 24) {
+            if (LakeHeight(lake, x, y) < kSampleLakeWaterLevel + 2) continue;
+            shp::Record r;
+            r.name = 0;
+            r.position[0] = static_cast<f32>(x << kSquareShift);
+            r.position[1] = static_cast<f32>(y << kSquareShift);
+            r.scale = 1.0f;
+            r.flags = 1;  // rests on the terrain
+            r.scatterThreshold = 0.9f;
+            file.objects.push_back(r);
+        }
+    }
+    return shp::Build(file, &kGrid, out, error);
+}
+
 }  // namespace
 
 std::vector<std::string> SampleLakeNames() {
@@ -163,6 +276,10 @@ bool SampleLakeFiles(Items* out, std::string* error) {
         members.push_back({"LakeDescription.gst", description});
         members.push_back({"LakeInfoPhotos.gsa", Photos(lake)});
         members.push_back({"LakeInfoMap.gsa", Map(lake)});
+        members.push_back({std::string(lake.name) + ".ter", Terrain(lake)});
+        Bytes scenery;
+        if (!Scenery(lake, &scenery, error)) return false;
+        members.push_back({std::string(lake.name) + ".shp", scenery});
         Item volume{std::string(lake.name) + ".gsv", {}};
         if (!gsv::BuildVolume(members, &volume.data, error)) return false;
         if (std::string(lake.name) == kSampleSecondPlaceLake)
