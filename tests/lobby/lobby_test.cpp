@@ -53,7 +53,11 @@ struct GameSide {
     F Get(const char* name) {
         return reinterpret_cast<F>(dlsym(h, name));
     }
-    explicit GameSide(const std::string& file) { h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL); }
+    // The file goes once loaded (the mapping keeps the library).
+    explicit GameSide(const std::string& file) {
+        h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        unlink(file.c_str());
+    }
     ~GameSide() {
         if (h) {
             Get<void (*)()>("CloseDLL")();
@@ -73,8 +77,12 @@ struct GameSide {
     }
 };
 
-// Each player gets its own copy of the library file (see GameSide).
-std::string CopyOfClient(int n) {
+// Each player gets its own copy of the library file (see GameSide), under a
+// name never used before: a copy written over a file that is still mapped
+// would change the code under a loaded library.
+std::string CopyOfClient(int) {
+    static int serial = 0;
+    const int n = serial++;
     std::string to = ::testing::TempDir() + "/palmekNW_" + std::to_string(getpid()) + "_" + std::to_string(n) + ".dll";
     std::string cmd = std::string("cp '") + LOBBY_CLIENT_FILE + "' '" + to + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
@@ -279,8 +287,12 @@ TEST_F(LobbyTest, RoomConditionsGiveOneRecordPerDay) {
         int32_t outSize = 256;
         ASSERT_EQ(exec(scratch, "P_GetRoomConditions", &room, 4, out, &outSize), 0);
         EXPECT_EQ(out[28], days);
-        if (days >= 1) EXPECT_EQ(out[7], 0xAA);
-        if (days >= 2) EXPECT_EQ(out[7 + 25], 0x02);
+        if (days >= 1) {
+            EXPECT_EQ(out[7], 0xAA);
+        }
+        if (days >= 2) {
+            EXPECT_EQ(out[7 + 25], 0x02);
+        }
     }
     uint8_t scratch[16] = {}, out[256];
     int32_t outSize = 256;
