@@ -65,6 +65,8 @@
 #include "world/lake.h"
 #include "world/lakedata.h"
 #include "seed_keys.h"
+#include "common/protocol.h"
+#include "common/protocol.h"
 #include "seed_shapes.h"
 
 namespace {
@@ -906,6 +908,57 @@ void LiveWellChunkSeeds() {
     }
 }
 
+// Lobby frames: a player's opening messages, and the service's answers.
+void LobbySeeds() {
+    auto frames = [](std::initializer_list<lobby::Message> ms) {
+        Bytes all;
+        for (const auto& m : ms) {
+            Bytes f = lobby::Encode(m);
+            all.insert(all.end(), f.begin(), f.end());
+        }
+        return all;
+    };
+    lobby::Message hello;
+    hello.kind = lobby::kHello;
+    hello.room = "7";
+    hello.user = "Ann";
+    lobby::Message game;
+    game.kind = lobby::kGame;
+    game.to = -1;
+    game.data = {0xE8, 3, 0, 0, 1, 2};
+    lobby::Message db;
+    db.kind = lobby::kDbExec;
+    db.request = 1;
+    db.proc = "P_GetRoomConditions";
+    db.data = {7, 0, 0, 0};
+    db.outCap = 256;
+    Seed("lobby_service", frames({hello, game, db}));
+    lobby::Message score = db;
+    score.proc = "P_Kovra3D_PreSaveScore";
+    score.data.assign(128, 0);
+    score.data[0] = 7;
+    score.data[4] = 7;
+    score.data[8] = 'A';
+    Seed("lobby_service", frames({hello, score}));
+    lobby::Message welcome;
+    welcome.kind = lobby::kWelcome;
+    welcome.number = 1;
+    welcome.slots = 100;
+    welcome.players = {{0, "Ann"}, {1, "Bob"}};
+    welcome.options = {{"RoomNum", "7"}};
+    welcome.data.assign(117, 0);
+    lobby::Message chat;
+    chat.kind = lobby::kChat;
+    chat.a = 2;
+    chat.name = "Service";
+    chat.text = "hello";
+    lobby::Message from;
+    from.kind = lobby::kGameFrom;
+    from.number = 0;
+    from.data = {0xE8, 3, 0, 0};
+    Seed("lobby_client", frames({welcome, chat, from}));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_seeds OUTDIR\n");
@@ -946,6 +999,7 @@ int main(int argc, char** argv) {
     TackleBoxSeeds();
     NetSeeds();
     LiveWellChunkSeeds();
+    LobbySeeds();
     if (chdir(gOut.c_str()) != 0) return 1;
     fs::remove_all(scratch);
     return gFailures == 0 ? 0 : 1;

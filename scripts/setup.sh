@@ -16,6 +16,7 @@ packages=(
   liblhasa-dev
   libfluidsynth-dev timgm6mb-soundfont
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  libsqlite3-dev
 )
 
 if [ "${KV_SKIP_SETUP:-0}" = 1 ]; then

@@ -1,0 +1,40 @@
+// Fuzz target: what the lobby service reads from a player's connection: the
+// byte stream cut into frames, each decoded as a client message; database
+// requests are run against a private in-memory database.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "common/protocol.h"
+#include "service/database.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static lobby::Database* db = [] {
+        auto* d = new lobby::Database;
+        if (!d->Open(":memory:")) std::abort();
+        d->SetConditions(7, 1, std::vector<std::uint8_t>(25, 1));
+        return d;
+    }();
+    lobby::FrameReader frames;
+    // Fed in two parts, as a stream arrives.
+    std::size_t half = size / 2;
+    if (!frames.Feed(data, half)) return 0;
+    bool fedRest = false;
+    std::uint8_t kind;
+    std::vector<std::uint8_t> body;
+    for (;;) {
+        auto r = frames.Next(kind, body);
+        if (r == lobby::FrameReader::Result::kBad) return 0;
+        if (r == lobby::FrameReader::Result::kNeedMore) {
+            if (fedRest || !frames.Feed(data + half, size - half)) return 0;
+            fedRest = true;
+            continue;
+        }
+        lobby::Message m;
+        if (!lobby::Decode(kind, body.data(), body.size(), m)) continue;
+        if (m.kind == lobby::kDbExec) {
+            std::vector<std::uint8_t> out;
+            if (db->Exec(7, m.proc, m.data, m.outCap, out) == 0 && out.size() > m.outCap) std::abort();
+        }
+    }
+}

@@ -1,0 +1,139 @@
+// SQLite side of the lobby service.
+#include "service/database.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace lobby {
+
+namespace {
+
+struct Stmt {
+    sqlite3_stmt* s = nullptr;
+    ~Stmt() { sqlite3_finalize(s); }
+};
+
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Layout of the room-conditions answer the game reads: records from offset 7,
+// the record count in byte 28 (inside the first record, whose byte 21 the
+// count replaces).
+constexpr size_t kCondStart = 7, kCondCountAt = 28, kCondRecord = 25, kMaxDays = 4;
+// The score record: u32 7, u32 room, name (26 bytes), u32 lake, ..., day at 54.
+constexpr size_t kScoreRecord = 128, kScoreName = 8, kScoreNameMax = 26, kScoreLake = 34, kScoreDay = 54;
+constexpr uint32_t kScoreVersion = 7;
+
+}  // namespace
+
+Database::~Database() {
+    if (db_) sqlite3_close(db_);
+}
+
+bool Database::Open(const std::string& path) {
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) return false;
+    return sqlite3_exec(db_, kSchemaSql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::string Database::ProcedureSql(const std::string& proc) {
+    Stmt st;
+    if (sqlite3_prepare_v2(db_, "SELECT sql FROM procedures WHERE name = ?1", -1, &st.s, nullptr) != SQLITE_OK)
+        return {};
+    sqlite3_bind_text(st.s, 1, proc.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st.s) != SQLITE_ROW) return {};
+    const unsigned char* t = sqlite3_column_text(st.s, 0);
+    return t ? reinterpret_cast<const char*>(t) : "";
+}
+
+int32_t Database::Exec(uint32_t room, const std::string& proc, const std::vector<uint8_t>& in, uint32_t outCap,
+                       std::vector<uint8_t>& out) {
+    out.clear();
+    std::string sql = ProcedureSql(proc);
+    if (sql.empty()) return -3;
+    Stmt st;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st.s, nullptr) != SQLITE_OK) return -6;
+    if (proc == "P_GetRoomConditions") {
+        if (in.size() != 4) return -4;
+        if (outCap < kCondStart + kMaxDays * kCondRecord) return -5;
+        sqlite3_bind_int64(st.s, 1, Le32(in.data()));
+        out.assign(kCondStart + kMaxDays * kCondRecord, 0);
+        size_t n = 0;
+        int rc;
+        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW && n < kMaxDays) {
+            if (sqlite3_column_bytes(st.s, 0) != static_cast<int>(kCondRecord)) return -6;
+            std::memcpy(out.data() + kCondStart + n * kCondRecord, sqlite3_column_blob(st.s, 0), kCondRecord);
+            ++n;
+        }
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return -6;
+        out[kCondCountAt] = static_cast<uint8_t>(n);
+        return 0;
+    }
+    if (proc == "P_Kovra3D_PreSaveScore") {
+        if (in.size() != kScoreRecord || Le32(in.data()) != kScoreVersion || Le32(in.data() + 4) != room) return -4;
+        const char* name = reinterpret_cast<const char*>(in.data() + kScoreName);
+        size_t nameLen = strnlen(name, kScoreNameMax);
+        if (nameLen == kScoreNameMax || nameLen == 0) return -4;
+        if (outCap < 4) return -5;
+        sqlite3_bind_int64(st.s, 1, room);
+        sqlite3_bind_text(st.s, 2, name, static_cast<int>(nameLen), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st.s, 3, Le32(in.data() + kScoreLake));
+        sqlite3_bind_int64(st.s, 4, in[kScoreDay]);
+        sqlite3_bind_blob(st.s, 5, in.data(), static_cast<int>(in.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st.s) != SQLITE_DONE) return -6;
+        uint32_t id = static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
+        out = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id >> 16),
+               static_cast<uint8_t>(id >> 24)};
+        return 0;
+    }
+    return -3;  // listed in the table but not known to this service
+}
+
+bool Database::SetConditions(uint32_t room, uint32_t day, const std::vector<uint8_t>& record) {
+    if (record.size() != kCondRecord || day < 1 || day > kMaxDays) return false;
+    Stmt st;
+    if (sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO room_conditions (room, day, record) VALUES (?1, ?2, ?3)",
+                           -1, &st.s, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_int64(st.s, 1, room);
+    sqlite3_bind_int64(st.s, 2, day);
+    sqlite3_bind_blob(st.s, 3, record.data(), static_cast<int>(record.size()), SQLITE_TRANSIENT);
+    return sqlite3_step(st.s) == SQLITE_DONE;
+}
+
+std::vector<Database::Score> Database::Scores(uint32_t room) {
+    std::vector<Score> v;
+    Stmt st;
+    if (sqlite3_prepare_v2(db_, "SELECT id, player, lake, day, record FROM scores WHERE room = ?1 ORDER BY id", -1,
+                           &st.s, nullptr) != SQLITE_OK)
+        return v;
+    sqlite3_bind_int64(st.s, 1, room);
+    while (sqlite3_step(st.s) == SQLITE_ROW) {
+        Score s;
+        s.id = sqlite3_column_int64(st.s, 0);
+        const unsigned char* t = sqlite3_column_text(st.s, 1);
+        s.player = t ? reinterpret_cast<const char*>(t) : "";
+        s.lake = static_cast<uint32_t>(sqlite3_column_int64(st.s, 2));
+        s.day = static_cast<uint32_t>(sqlite3_column_int64(st.s, 3));
+        const uint8_t* b = static_cast<const uint8_t*>(sqlite3_column_blob(st.s, 4));
+        s.record.assign(b, b + sqlite3_column_bytes(st.s, 4));
+        v.push_back(std::move(s));
+    }
+    return v;
+}
+
+bool Database::AddComplaint(uint32_t room, const std::string& sender, const std::string& about,
+                            const std::string& text) {
+    Stmt st;
+    if (sqlite3_prepare_v2(db_, "INSERT INTO complaints (room, sender, about, text) VALUES (?1, ?2, ?3, ?4)", -1,
+                           &st.s, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_int64(st.s, 1, room);
+    sqlite3_bind_text(st.s, 2, sender.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st.s, 3, about.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st.s, 4, text.c_str(), -1, SQLITE_TRANSIENT);
+    return sqlite3_step(st.s) == SQLITE_DONE;
+}
+
+}  // namespace lobby

@@ -1,0 +1,34 @@
+-- Lobby service database: rooms' per-day conditions, uploaded scores, player
+-- complaints, and the SQL of the two stored procedures the game calls by name.
+-- Every statement is run with bound parameters only.
+CREATE TABLE IF NOT EXISTS room_conditions (
+    room   INTEGER NOT NULL,
+    day    INTEGER NOT NULL CHECK (day BETWEEN 1 AND 4),
+    record BLOB    NOT NULL CHECK (length(record) = 25),
+    PRIMARY KEY (room, day)
+);
+CREATE TABLE IF NOT EXISTS scores (
+    id     INTEGER PRIMARY KEY AUTOINCREMENT,
+    room   INTEGER NOT NULL,
+    player TEXT    NOT NULL,
+    lake   INTEGER NOT NULL,
+    day    INTEGER NOT NULL,
+    record BLOB    NOT NULL
+);
+CREATE TABLE IF NOT EXISTS complaints (
+    id     INTEGER PRIMARY KEY AUTOINCREMENT,
+    room   INTEGER NOT NULL,
+    sender TEXT    NOT NULL,
+    about  TEXT    NOT NULL,
+    text   TEXT    NOT NULL
+);
+CREATE TABLE IF NOT EXISTS procedures (
+    name TEXT PRIMARY KEY,
+    sql  TEXT NOT NULL
+);
+-- ?1 room number. At most four days.
+INSERT OR REPLACE INTO procedures VALUES ('P_GetRoomConditions',
+    'SELECT record FROM room_conditions WHERE room = ?1 ORDER BY day LIMIT 4');
+-- ?1 room, ?2 player name, ?3 lake id, ?4 tournament day, ?5 the whole 128-byte record.
+INSERT OR REPLACE INTO procedures VALUES ('P_Kovra3D_PreSaveScore',
+    'INSERT INTO scores (room, player, lake, day, record) VALUES (?1, ?2, ?3, ?4, ?5)');

@@ -1,0 +1,406 @@
+// The lobby service's connection loop (one thread, poll).
+#include "service/service.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+namespace lobby {
+
+struct Service::Conn {
+    int fd = -1;
+    bool admin = false;
+    bool joined = false;
+    bool closing = false;  // drop after the queued bytes went out
+    bool dead = false;
+    uint32_t room = 0, number = 0;
+    std::string name;
+    FrameReader reader;
+    std::string adminLine;
+    std::vector<uint8_t> out;
+};
+
+namespace {
+
+constexpr size_t kMaxAdminLine = 4096;
+
+int Listen(const std::string& addr, uint16_t port, uint16_t& bound) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    if (inet_pton(AF_INET, addr.c_str(), &sa.sin_addr) != 1 || bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) ||
+        listen(fd, 64)) {
+        close(fd);
+        return -1;
+    }
+    socklen_t len = sizeof sa;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    bound = ntohs(sa.sin_port);
+    return fd;
+}
+
+bool ParseRoom(const std::string& s, uint32_t& room) {
+    if (s.empty() || s.size() > 9) return false;
+    room = 0;
+    for (char ch : s) {
+        if (ch < '0' || ch > '9') return false;
+        room = room * 10 + static_cast<uint32_t>(ch - '0');
+    }
+    return room > 0;
+}
+
+bool PlainName(const std::string& s) {
+    if (s.empty()) return false;
+    for (unsigned char ch : s)
+        if (ch < 32 || ch == 127) return false;
+    return true;
+}
+
+std::vector<uint8_t> PublicInfo(const std::string& name, uint32_t room) {
+    std::vector<uint8_t> info(kPublicInfoSize, 0);
+    std::memcpy(info.data(), name.data(), name.size() < kMaxName ? name.size() : kMaxName);
+    const char home[] = "Online";
+    std::memcpy(info.data() + 26, home, sizeof home - 1);
+    std::string where = "Room " + std::to_string(room);
+    std::memcpy(info.data() + 80, where.data(), where.size() < 29 ? where.size() : 29);
+    return info;
+}
+
+}  // namespace
+
+Service::Service() = default;
+
+Service::~Service() {
+    for (auto& c : conns_) close(c->fd);
+    if (listenFd_ >= 0) close(listenFd_);
+    if (adminFd_ >= 0) close(adminFd_);
+}
+
+bool Service::Start(const ServiceConfig& config) {
+    cfg_ = config;
+    if (!db_.Open(cfg_.database)) return false;
+    listenFd_ = Listen(cfg_.bindAddress, cfg_.port, port_);
+    adminFd_ = Listen("127.0.0.1", cfg_.adminPort, adminPort_);
+    return listenFd_ >= 0 && adminFd_ >= 0;
+}
+
+void Service::Run() {
+    std::vector<pollfd> fds;
+    while (!stop_) {
+        fds.clear();
+        fds.push_back({listenFd_, POLLIN, 0});
+        fds.push_back({adminFd_, POLLIN, 0});
+        for (auto& c : conns_)
+            fds.push_back({c->fd, static_cast<short>(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
+        if (poll(fds.data(), fds.size(), 50) < 0 && errno != EINTR) break;
+        if (fds[0].revents & POLLIN) Accept(listenFd_, false);
+        if (fds[1].revents & POLLIN) Accept(adminFd_, true);
+        size_t n = fds.size() - 2;
+        for (size_t i = 0; i < n && i < conns_.size(); ++i) {
+            Conn& c = *conns_[i];
+            short ev = fds[i + 2].revents;
+            if (ev & (POLLIN | POLLHUP | POLLERR)) ReadFrom(c);
+            if (!c.dead && (ev & POLLOUT)) FlushWrites(c);
+        }
+        for (size_t i = 0; i < conns_.size();) {
+            Conn& c = *conns_[i];
+            if (c.closing && c.out.empty()) Drop(c, "");
+            if (c.dead) {
+                close(c.fd);
+                conns_.erase(conns_.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+    }
+}
+
+void Service::Accept(int listenFd, bool admin) {
+    int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto c = std::make_unique<Conn>();
+    c->fd = fd;
+    c->admin = admin;
+    conns_.push_back(std::move(c));
+}
+
+void Service::ReadFrom(Conn& c) {
+    uint8_t buf[16384];
+    ssize_t got = recv(c.fd, buf, sizeof buf, 0);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+        Drop(c, "");
+        return;
+    }
+    if (got < 0) return;
+    if (c.admin) {
+        c.adminLine.append(reinterpret_cast<char*>(buf), static_cast<size_t>(got));
+        size_t nl;
+        while (!c.dead && (nl = c.adminLine.find('\n')) != std::string::npos) {
+            std::string line = c.adminLine.substr(0, nl);
+            c.adminLine.erase(0, nl + 1);
+            HandleAdmin(c, line);
+        }
+        if (c.adminLine.size() > kMaxAdminLine) Drop(c, "");
+        return;
+    }
+    if (!c.reader.Feed(buf, static_cast<size_t>(got))) {
+        Drop(c, "");
+        return;
+    }
+    uint8_t kind;
+    std::vector<uint8_t> body;
+    for (;;) {
+        if (c.dead || c.closing) return;
+        auto r = c.reader.Next(kind, body);
+        if (r == FrameReader::Result::kNeedMore) return;
+        Message m;
+        if (r == FrameReader::Result::kBad || !Decode(kind, body.data(), body.size(), m) || kind >= kWelcome) {
+            Drop(c, "bad message");
+            return;
+        }
+        Handle(c, m);
+    }
+}
+
+void Service::Send(Conn& c, const Message& m) {
+    if (c.dead) return;
+    std::vector<uint8_t> f = Encode(m);
+    if (c.out.size() + f.size() > cfg_.maxQueuedBytes) {
+        c.out.clear();
+        Drop(c, "");
+        return;
+    }
+    c.out.insert(c.out.end(), f.begin(), f.end());
+    FlushWrites(c);
+}
+
+void Service::SendText(Conn& c, const std::string& text) {
+    if (c.dead) return;
+    c.out.insert(c.out.end(), text.begin(), text.end());
+    FlushWrites(c);
+}
+
+void Service::FlushWrites(Conn& c) {
+    while (!c.out.empty()) {
+        ssize_t n = send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno != EAGAIN && errno != EINTR) Drop(c, "");
+            return;
+        }
+        c.out.erase(c.out.begin(), c.out.begin() + n);
+    }
+}
+
+// Takes a connection out of its room (telling the others) and, with a reason,
+// sends it a kick notice first and closes once that went out.
+void Service::Drop(Conn& c, const std::string& reason) {
+    if (c.dead) return;
+    if (c.joined) {
+        c.joined = false;
+        Room& room = RoomOf(c.room);
+        room.slots[c.number] = nullptr;
+        Message left;
+        left.kind = kLeft;
+        left.number = c.number;
+        for (Conn* o : room.slots)
+            if (o) Send(*o, left);
+    }
+    if (!reason.empty() && !c.admin) {
+        Message k;
+        k.kind = kKicked;
+        k.text = reason;
+        std::vector<uint8_t> f = Encode(k);
+        c.out.insert(c.out.end(), f.begin(), f.end());
+        FlushWrites(c);
+        if (!c.dead && !c.out.empty()) {
+            c.closing = true;
+            return;
+        }
+    }
+    c.dead = true;
+}
+
+void Service::HandleHello(Conn& c, const Message& m) {
+    uint32_t roomNo;
+    if (!ParseRoom(m.room, roomNo) || !PlainName(m.user)) return Drop(c, "bad hello");
+    if (!cfg_.token.empty() && m.token != cfg_.token) return Drop(c, "not allowed");
+    Room& room = RoomOf(roomNo);
+    if (room.closed) return Drop(c, "room closed");
+    uint32_t slot = kMaxPlayers;
+    for (uint32_t i = 0; i < kMaxPlayers; ++i)
+        if (!room.slots[i]) {
+            slot = i;
+            break;
+        }
+    if (slot == kMaxPlayers) return Drop(c, "room full");
+    Message w;
+    w.kind = kWelcome;
+    w.number = slot;
+    w.wasRunning = (slot == 0 && room.hadHost) ? 1 : 0;
+    if (slot == 0) room.hadHost = true;
+    w.slots = kMaxPlayers;
+    for (uint32_t i = 0; i < kMaxPlayers; ++i)
+        if (room.slots[i]) w.players.push_back({i, room.slots[i]->name});
+    w.players.push_back({slot, m.user});
+    w.options = room.options;
+    w.options.emplace_back("RoomNum", std::to_string(roomNo));
+    w.data = PublicInfo(m.user, roomNo);
+    c.joined = true;
+    c.room = roomNo;
+    c.number = slot;
+    c.name = m.user;
+    room.slots[slot] = &c;
+    Send(c, w);
+    Message j;
+    j.kind = kJoined;
+    j.number = slot;
+    j.name = m.user;
+    for (Conn* o : room.slots)
+        if (o && o != &c) Send(*o, j);
+}
+
+void Service::Handle(Conn& c, const Message& m) {
+    if (m.kind == kHello) {
+        if (c.joined) return Drop(c, "bad message");
+        return HandleHello(c, m);
+    }
+    if (!c.joined) return Drop(c, "bad message");
+    Room& room = RoomOf(c.room);
+    switch (m.kind) {
+    case kGame: {
+        Message g;
+        g.kind = kGameFrom;
+        g.number = c.number;
+        g.data = m.data;
+        if (m.to == kToEverybody) {
+            for (Conn* o : room.slots)
+                if (o && o != &c) Send(*o, g);
+        } else if (m.to >= 0 && static_cast<uint32_t>(m.to) < kMaxPlayers && room.slots[m.to]) {
+            Send(*room.slots[m.to], g);
+        }
+        break;
+    }
+    case kComplaint: db_.AddComplaint(c.room, c.name, m.name, m.text); break;
+    case kSetState:
+        if (m.a == 1) room.closed = true;
+        if (m.a == 2) room.closed = false;  // the game ended: the room takes players again
+        break;
+    case kDbExec: {
+        Message r;
+        r.kind = kDbResult;
+        r.request = m.request;
+        r.status = db_.Exec(c.room, m.proc, m.data, m.outCap, r.data);
+        if (r.status != 0) r.data.clear();
+        Send(c, r);
+        break;
+    }
+    case kActivate: break;
+    case kBye: Drop(c, ""); break;
+    default: Drop(c, "bad message"); break;
+    }
+}
+
+namespace {
+
+bool ParseHex(const std::string& s, std::vector<uint8_t>& out) {
+    if (s.size() % 2) return false;
+    out.clear();
+    for (size_t i = 0; i < s.size(); i += 2) {
+        unsigned v;
+        if (std::sscanf(s.c_str() + i, "%2x", &v) != 1) return false;
+        out.push_back(static_cast<uint8_t>(v));
+    }
+    return true;
+}
+
+std::string Hex(const std::vector<uint8_t>& b) {
+    static const char d[] = "0123456789abcdef";
+    std::string s;
+    for (uint8_t v : b) {
+        s += d[v >> 4];
+        s += d[v & 15];
+    }
+    return s;
+}
+
+}  // namespace
+
+// Admin commands, one a line, answered with "ok", "error" or data lines and "end":
+//   chat ROOM KIND TEXT         service chat of kind 0, 1 or 2 to every player of the room
+//   kick ROOM NUMBER            drops a player
+//   option ROOM KEY VALUE       a game option handed to players who join afterwards
+//   conditions ROOM DAY HEX     stores a day's 25-byte conditions record
+//   scores ROOM                 "ID LAKE DAY PLAYER HEX" lines of the stored score records
+//   players ROOM                "NUMBER NAME" lines
+void Service::HandleAdmin(Conn& c, const std::string& line) {
+    std::istringstream in(line);
+    std::string cmd, roomText;
+    in >> cmd >> roomText;
+    uint32_t roomNo;
+    if (!ParseRoom(roomText, roomNo)) return SendText(c, "error\n");
+    Room& room = RoomOf(roomNo);
+    if (cmd == "chat") {
+        unsigned kind;
+        std::string text;
+        if (!(in >> kind) || kind > 2) return SendText(c, "error\n");
+        std::getline(in >> std::ws, text);
+        Message m;
+        m.kind = kChat;
+        m.a = kind;
+        m.name = "Service";
+        m.text = text.substr(0, kMaxText);
+        for (Conn* o : room.slots)
+            if (o) Send(*o, m);
+        return SendText(c, "ok\n");
+    }
+    if (cmd == "kick") {
+        unsigned n;
+        if (!(in >> n) || n >= kMaxPlayers || !room.slots[n]) return SendText(c, "error\n");
+        Drop(*room.slots[n], "kicked");
+        return SendText(c, "ok\n");
+    }
+    if (cmd == "option") {
+        std::string k, v;
+        if (!(in >> k >> v) || room.options.size() >= kMaxOptions - 1) return SendText(c, "error\n");
+        room.options.emplace_back(k.substr(0, kMaxOptionText), v.substr(0, kMaxOptionText));
+        return SendText(c, "ok\n");
+    }
+    if (cmd == "conditions") {
+        unsigned day;
+        std::string hex;
+        std::vector<uint8_t> rec;
+        if (!(in >> day >> hex) || !ParseHex(hex, rec) || !db_.SetConditions(roomNo, day, rec))
+            return SendText(c, "error\n");
+        return SendText(c, "ok\n");
+    }
+    if (cmd == "scores") {
+        std::string out;
+        for (auto& s : db_.Scores(roomNo))
+            out += std::to_string(s.id) + " " + std::to_string(s.lake) + " " + std::to_string(s.day) + " " +
+                   s.player + " " + Hex(s.record) + "\n";
+        return SendText(c, out + "end\n");
+    }
+    if (cmd == "players") {
+        std::string out;
+        for (uint32_t i = 0; i < kMaxPlayers; ++i)
+            if (room.slots[i]) out += std::to_string(i) + " " + room.slots[i]->name + "\n";
+        return SendText(c, out + "end\n");
+    }
+    SendText(c, "error\n");
+}
+
+}  // namespace lobby

@@ -1,0 +1,67 @@
+// The lobby service: rooms of up to 100 players over TCP, relaying game
+// messages, service chat, kicks, room options and the score database; plus a
+// line-based admin socket on the loopback address for tests and operators.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/protocol.h"
+#include "service/database.h"
+
+namespace lobby {
+
+struct ServiceConfig {
+    std::string bindAddress = "127.0.0.1";
+    uint16_t port = 0;        // 0: any free port
+    uint16_t adminPort = 0;   // admin socket, always on 127.0.0.1
+    std::string database = ":memory:";
+    std::string token;        // when set, a hello must carry it
+    size_t maxQueuedBytes = 1 << 20;  // per connection; a slower reader is dropped
+};
+
+class Service {
+public:
+    Service();
+    ~Service();
+    // Opens the database and the two listening sockets. False on failure.
+    bool Start(const ServiceConfig& config);
+    uint16_t Port() const { return port_; }
+    uint16_t AdminPort() const { return adminPort_; }
+    // Serves until Stop is called (from any thread).
+    void Run();
+    void Stop() { stop_ = true; }
+
+private:
+    struct Conn;
+    struct Room {
+        Conn* slots[kMaxPlayers] = {};
+        bool closed = false;     // joining stopped by the game
+        bool hadHost = false;    // slot 0 was taken before
+        std::vector<std::pair<std::string, std::string>> options;
+    };
+    void Accept(int listenFd, bool admin);
+    void ReadFrom(Conn& c);
+    void Handle(Conn& c, const Message& m);
+    void HandleHello(Conn& c, const Message& m);
+    void HandleAdmin(Conn& c, const std::string& line);
+    void Send(Conn& c, const Message& m);
+    void SendText(Conn& c, const std::string& text);
+    void Drop(Conn& c, const std::string& reason);
+    void FlushWrites(Conn& c);
+    Room& RoomOf(uint32_t room) { return rooms_[room]; }
+
+    ServiceConfig cfg_;
+    Database db_;
+    int listenFd_ = -1, adminFd_ = -1;
+    uint16_t port_ = 0, adminPort_ = 0;
+    std::atomic<bool> stop_{false};
+    std::vector<std::unique_ptr<Conn>> conns_;
+    std::map<uint32_t, Room> rooms_;
+};
+
+}  // namespace lobby

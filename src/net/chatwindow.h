@@ -1,0 +1,91 @@
+// The network chat: the shared history (32000 bytes, at most 100 wrapped
+// lines in four colours), the line being typed, the ignore list and the
+// player-list rows, and what the chat window's buttons do with them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/basetypes.h"
+
+class GSFont;
+
+inline constexpr u32 kChatBufferSize = 32000;
+inline constexpr i32 kChatMaxLines = 100;
+inline constexpr u32 kChatLineSize = 255;      // the line being typed, with its zero
+inline constexpr u32 kChatReceivedMax = 255;   // received texts are cut to this many bytes
+inline constexpr i32 kChatMaxIgnored = 100;
+inline constexpr i32 kChatMaxRows = 100;
+inline constexpr u32 kChatRowSize = 32;
+
+// Colours of history lines (indices into ChatState::colours).
+enum ChatColour { kChatOwn = 0, kChatWhisperIn = 1, kChatOwnWhisper = 2, kChatPublicIn = 3 };
+
+struct ChatPlayer {
+    i32 id;
+    std::string name;
+};
+
+// What the chat needs of the network session; the session installs it. The
+// defaults: no players, nothing sent, no message shown.
+struct ChatNetHooks {
+    // The network player table in order (at most 100 rows).
+    std::vector<ChatPlayer> (*Players)() = [] { return std::vector<ChatPlayer>{}; };
+    i32 (*LocalPlayerId)() = [] { return 0; };
+    // mode 0 public (to 0), 1 whispered to `to`, 2 complaint about `to`.
+    void (*SendChatText)(const char* text, i32 mode, i32 to) = [](const char*, i32, i32) {};
+    // The message box with text `entry` of group `group` of the main string table.
+    void (*ShowMessage)(i32 group, i32 entry) = [](i32, i32) {};
+};
+extern ChatNetHooks gChatNetHooks;
+
+struct ChatState {
+    char* buffer = nullptr;  // kChatBufferSize bytes while the chat exists
+    i32 lineCount = 0;
+    i32 lineStart[kChatMaxLines];  // offsets into buffer, -1 for none
+    u8 lineColour[kChatMaxLines];
+    i32 topLine = 0;
+    i32 visibleLines = 5;
+    bool scrollToNewest = false;
+    u8 colours[4] = {0, 0, 0, 0};  // palette indices of the four colours
+    i32 historyWidth = 0;          // width of the history control (0: none)
+    GSFont* font = nullptr;
+    char line[kChatLineSize] = {};
+    i32 ignored[kChatMaxIgnored] = {};  // 0 ends the list
+    struct Row {
+        i32 id;
+        std::string text;
+    };
+    std::vector<Row> rows;
+};
+ChatState& Chat();
+
+// Creates the buffer (clearing the ignore list) and loads the word list when
+// there is no buffer yet. Whether the buffer exists.
+bool InitChatBuffer();
+// Frees the buffer, the word list and the line tables.
+void ShutdownChat();
+
+// Appends prefix and text as one message in a colour (kChatOwn..kChatPublicIn),
+// dropping the oldest lines, ten at a time, until it fits.
+void AppendChatLine(const char* prefix, const char* text, ChatColour colour);
+
+// A line received from a player: cut to 255 bytes, filtered, prefixed with the
+// sender's name (and its id when another player has the same name). 0 when
+// no buffer can be made.
+i32 ReceiveChatText(const char* text, i32 senderId, bool whispered);
+
+bool IsPlayerIgnored(i32 id);
+// Rebuilds the player-list rows from the table; ids no longer in it leave the ignore list.
+void RefreshChatPlayerList(const std::vector<ChatPlayer>& table);
+
+// The buttons, with the selected rows (indices into Chat().rows).
+void ChatSendPublic();
+void ChatWhisper(const std::vector<i32>& selected);
+void ChatToggleIgnore(const std::vector<i32>& selected);
+void ChatComplain(const std::vector<i32>& selected);
+// A letter typed outside the window: appended to the line (at most 254 characters).
+void ChatTypeLetter(char letter);
+
+// The text of history line n (up to the next line's start), for drawing and tests.
+std::string ChatHistoryLine(i32 n);

@@ -1,0 +1,106 @@
+// The "Messages" notice queue: timing, placement and the remembered place,
+// against a fake window side with a settable clock.
+#include "net/messageswindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+u32 gNow = 0;
+struct Opened {
+    std::string text;
+    NoticeRect at;
+    bool remembered;
+};
+std::vector<Opened> gOpened;
+i32 gDraggedX = 0, gDraggedY = 0;
+u32 gNextWindow = 1;
+
+class MessagesWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gNow = 1000;
+        gOpened.clear();
+        gDraggedX = 100, gDraggedY = 50;
+        gMessagesWindowHooks.Now = [] { return gNow; };
+        gMessagesWindowHooks.ClientRect = [] { return NoticeRect{10, 20, 640, 480}; };
+        gMessagesWindowHooks.OpenWindow = [](const MessageNotice& n, NoticeRect at, bool remembered) {
+            gOpened.push_back({n.text, at, remembered});
+            return gNextWindow++;
+        };
+        gMessagesWindowHooks.CloseWindow = [](u32, i32* x, i32* y) { *x = gDraggedX, *y = gDraggedY; };
+    }
+    void TearDown() override {
+        ClearMessagesWindow();
+        gMessagesWindowHooks = MessagesWindowHooks{};
+    }
+};
+
+TEST_F(MessagesWindowTest, NoticesTakeTurnsEachForItsOwnTime) {
+    QueueMessageNotice("first", 5000);
+    QueueMessageNotice("second", 2000);
+    UpdateMessagesWindow();
+    ASSERT_EQ(gOpened.size(), 1u);
+    EXPECT_EQ(gOpened[0].text, "first");
+    gNow += 4999;
+    UpdateMessagesWindow();
+    EXPECT_EQ(gOpened.size(), 1u);
+    gNow += 1;
+    UpdateMessagesWindow();  // the first goes, the second opens in the same pass
+    ASSERT_EQ(gOpened.size(), 2u);
+    EXPECT_EQ(gOpened[1].text, "second");
+    gNow += 1999;
+    UpdateMessagesWindow();
+    EXPECT_NE(MessagesWindow(), 0u);
+    gNow += 1;
+    UpdateMessagesWindow();
+    EXPECT_EQ(MessagesWindow(), 0u);
+    EXPECT_EQ(GetFirstMessageNotice(), nullptr);
+}
+
+TEST_F(MessagesWindowTest, TimeZeroStaysUntilRemoved) {
+    MessageNotice* n = QueueMessageNotice("waiting for players", 0);
+    UpdateMessagesWindow();
+    gNow += 1000000;
+    UpdateMessagesWindow();
+    EXPECT_EQ(GetFirstMessageNotice(), n);
+    EXPECT_NE(MessagesWindow(), 0u);
+    RemoveMessageNotice(n);
+    EXPECT_EQ(MessagesWindow(), 0u);
+}
+
+TEST_F(MessagesWindowTest, PlacesAndTheDraggedPlace) {
+    // Sizes by character count: "abcd" (4 wide, 1 high) wraps at 4 x IntSqrt(4 x 1 x 8 / 20) = 4.
+    MessageNotice* a = QueueMessageNotice("abcd", 10, kNoticeCentre, kNoticeQuarter);
+    EXPECT_EQ(a->width, 4);
+    EXPECT_EQ(a->height, 1);
+    QueueMessageNotice("abcd", 10, 33, 44);
+    QueueMessageNotice("abcd", 10);
+    UpdateMessagesWindow();
+    gNow += 10;
+    UpdateMessagesWindow();
+    gNow += 10;
+    UpdateMessagesWindow();
+    ASSERT_EQ(gOpened.size(), 3u);
+    EXPECT_EQ(gOpened[0].at.x, (640 - 4 - 16) / 2 + 10);
+    EXPECT_EQ(gOpened[0].at.y, (480 - 1 - 16) / 4 + 20);
+    EXPECT_EQ(gOpened[0].at.width, 20);
+    EXPECT_EQ(gOpened[0].at.height, 17);
+    EXPECT_FALSE(gOpened[0].remembered);
+    EXPECT_EQ(gOpened[1].at.x, 33);
+    EXPECT_EQ(gOpened[1].at.y, 44);
+    // 0, 0: where the last window was dragged to.
+    EXPECT_TRUE(gOpened[2].remembered);
+    EXPECT_EQ(gOpened[2].at.x, 100);
+    EXPECT_EQ(gOpened[2].at.y, 50);
+}
+
+TEST_F(MessagesWindowTest, TextIsCutTo512) {
+    MessageNotice* n = QueueMessageNotice(std::string(600, 'q').c_str(), 1);
+    EXPECT_EQ(n->text.size(), 512u);
+}
+
+}  // namespace
