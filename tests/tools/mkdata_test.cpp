@@ -141,6 +141,7 @@ TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
     for (const char* name : {"Extra/Pinewood.gsv", "Pinewood.gsv", "HeronReach.gsv", "TwinBasin.gsv",
                              "CedarArm.gsv", "MarshBay.gsv", "LakeSelect.gsv", "LakeConditions.gsv",
                              "LakeConditionsPopup.gsv", "GameClock.gsv", "VirtualLake.gsv"})
+        expected.push_back(name);
     // The tournament and career screens' volumes follow the others; their
     // award movies come last.
     const std::vector<std::string> careerVolumes = {"LakeInvite.gsv", "TournamentRules.gsv", "LaunchWeighIn.gsv",
