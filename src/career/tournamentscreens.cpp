@@ -1,7 +1,12 @@
 // The tournament's front-end screens: options, rules, schedule and status,
 // and the control-text store the career screens share.
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "app/commands.h"
 #include "app/gamehooks.h"
@@ -11,8 +16,10 @@
 #include "applib/ibutton.h"
 #include "applib/input.h"
 #include "applib/interface.h"
+#include "applib/listbox.h"
 #include "applib/menu.h"
 #include "applib/settings.h"
+#include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "career/careerscreens.h"
 #include "career/circuit.h"
@@ -32,6 +39,50 @@ namespace {
 
 std::map<u32, std::string> gTexts;
 const std::string kEmpty;
+
+// The rows of the list controls that show an attached text, one line a row.
+// A list's row callback has no id, so each list id takes one of a few slots
+// with a callback of its own.
+constexpr std::size_t kListSlots = 16;
+std::array<u32, kListSlots> gListSlotIds{};
+std::map<u32, std::vector<std::string>> gListRows;
+
+template <std::size_t kSlot>
+const char* SlotRow(i32 row) {
+    const auto it = gListRows.find(gListSlotIds[kSlot]);
+    if (it == gListRows.end() || row < 0 || static_cast<std::size_t>(row) >= it->second.size()) return "";
+    return it->second[static_cast<std::size_t>(row)].c_str();
+}
+
+template <std::size_t... kSlots>
+constexpr std::array<GSRowTextCallback, kListSlots> SlotRows(std::index_sequence<kSlots...>) {
+    return {&SlotRow<kSlots>...};
+}
+constexpr std::array<GSRowTextCallback, kListSlots> kSlotRows = SlotRows(std::make_index_sequence<kListSlots>());
+
+// Gives a list its text's lines as rows; false when no slot is free.
+bool ShowListRows(MyStringListBox* list, const std::string& text) {
+    std::size_t slot = kListSlots;
+    for (std::size_t i = 0; i < kListSlots && slot == kListSlots; ++i)
+        if (gListSlotIds[i] == list->id) slot = i;
+    for (std::size_t i = 0; i < kListSlots && slot == kListSlots; ++i)
+        if (gListSlotIds[i] == 0) slot = i;
+    if (slot == kListSlots) return false;
+    gListSlotIds[slot] = list->id;
+    std::vector<std::string>& rows = gListRows[list->id];
+    rows.clear();
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        rows.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    list->rowTextCallback = kSlotRows[slot];
+    list->rowCount = static_cast<i32>(rows.size());
+    if (list->topRow > list->rowCount) list->topRow = 0;
+    list->drawnTop = -1;  // new rows: the next drawing is a full one
+    return true;
+}
 
 constexpr u32 kSpeciesItemFirst = 51200;
 constexpr u32 kDaysItemBase = 51207;
@@ -90,7 +141,18 @@ void SetValueControls(std::initializer_list<u32> ids, bool focusable) {
 
 void AttachControlText(u32 id, const std::string& text) {
     gTexts[id] = text;
-    if (FindButton(id) != nullptr) RedrawButton(id);
+    GSIButton* control = FindButton(id);
+    if (control == nullptr) return;
+    if (auto* entry = dynamic_cast<MyEditButton*>(control); entry != nullptr && entry->text != nullptr) {
+        // The control's own buffer holds what fits of the text.
+        const std::size_t room = entry->bufferSize > 0 ? static_cast<std::size_t>(entry->bufferSize) - 1 : 0;
+        const std::size_t n = std::min(text.size(), room);
+        std::memcpy(entry->text, text.data(), n);
+        entry->text[n] = '\0';
+    } else if (auto* list = dynamic_cast<MyStringListBox*>(control)) {
+        ShowListRows(list, text);
+    }
+    RedrawButton(id);
 }
 
 const std::string& ControlText(u32 id) {
@@ -98,7 +160,11 @@ const std::string& ControlText(u32 id) {
     return it == gTexts.end() ? kEmpty : it->second;
 }
 
-void ClearControlTexts() { gTexts.clear(); }
+void ClearControlTexts() {
+    gTexts.clear();
+    gListRows.clear();
+    gListSlotIds.fill(0);
+}
 
 void CheckProgramItem(u32 id, bool on) {
     if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(id, on ? win::MF_CHECKED : win::MF_UNCHECKED, 0);

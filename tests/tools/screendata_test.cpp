@@ -12,11 +12,16 @@
 #include "applib/bitmap.h"
 #include "applib/bitmaptable.h"
 #include "applib/buffer.h"
+#include "applib/editbutton.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
 #include "applib/interface.h"
+#include "applib/listbox.h"
 #include "applib/palette.h"
+#include "applib/scrollbar.h"
+#include "applib/textcontrol.h"
+#include "applib/textentry.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -161,7 +166,16 @@ TEST_F(ScreenData, TablesThatBreakTheConventionsAreRefused) {
         {"background not lowest", [](Screen& s) { s.controls[1].id = 400; }, "lowest id"},
         {"an id twice", [](Screen& s) { s.controls[2].id = 501; }, "twice"},
         {"id 0", [](Screen& s) { s.controls[0].id = 0; }, "1 to 65535"},
-        {"the game's own type", [](Screen& s) { s.controls[1].type = GSIBTN_LISTBOX; }, "type"},
+        {"a type nobody registers", [](Screen& s) { s.controls[1].type = GSIBTN_TEXTENTRY + 1; }, "type"},
+        {"a list box with button pictures", [](Screen& s) { s.controls[1].type = GSIBTN_LISTBOX; }, "type"},
+        {"a text entry with button pictures", [](Screen& s) { s.controls[1].type = GSIBTN_TEXTENTRY; }, "type"},
+        {"a scroll bar without a target", [](Screen& s) { s.controls[1].type = GSIBTN_SCROLLBAR; }, "target"},
+        {"a scroll bar without pictures",
+         [](Screen& s) {
+             s.controls[3].type = GSIBTN_SCROLLBAR;
+             s.controls[3].target = 500;
+         },
+         "pictures"},
         {"no size", [](Screen& s) { s.controls[1].width = 0; }, "size"},
         {"pictures without frames", [](Screen& s) { s.controls[1].frames = 0; }, "frames"},
         {"frames without pictures", [](Screen& s) { s.controls[3].frames = 1; }, "frames"},
@@ -181,6 +195,122 @@ TEST_F(ScreenData, TablesThatBreakTheConventionsAreRefused) {
     fits.name = "NineteenCharacters1";
     std::string error;
     EXPECT_TRUE(screendata::CheckScreen(fits, &error)) << error;
+}
+
+// The game's interface class: its own types besides the library's.
+class GameTypes : public GSInterface {
+public:
+    GSIButton* CreateButton(u32 type, GSFile* file) override {
+        switch (type) {
+            case GSIBTN_LISTBOX: return new MyStringListBox(this, type, file);
+            case GSIBTN_SCROLLBAR: return new MyScrollBar(this, type, file);
+            case GSIBTN_TEXTENTRY: return new MyEditButton(this, type, file);
+            default: return GSInterface::CreateButton(type, file);
+        }
+    }
+};
+
+// A screen with each text control: an edit control, a list box with its
+// rows from the screen's table and its scroll bar, and a text entry.
+Screen TextScreen() {
+    Screen s = SmallScreen();
+    s.controls.pop_back();
+    Control edit{510, GSIBTN_EDIT, 10, 10, 60, 16, 0, 0, 0, 0, 0, "", Look::kNone};
+    edit.style = 0x80;
+    edit.fill = 77;
+    Control list{511, GSIBTN_LISTBOX, 10, 30, 100, 40, 0, 0, 0, 0, 0, "", Look::kNone};
+    list.fill = 90;
+    list.table = "Tiny.gst";
+    list.firstString = 7000;
+    Control bar{512, GSIBTN_SCROLLBAR, 112, 30, 12, 40, 0, 2, 0, 0, 0, "", Look::kButton};
+    bar.target = 511;
+    Control entry{513, GSIBTN_TEXTENTRY, 0, 90, 160, 24, 0, 0, 0, 0, 0, "Caught three", Look::kNone};
+    entry.style = GSEDIT_DISPLAY | GSEDIT_VCENTER;
+    entry.fill = 5;
+    entry.bufferSize = 40;
+    s.controls.insert(s.controls.end(), {edit, list, bar, entry});
+    return s;
+}
+
+TEST_F(ScreenData, TextControlsAndScrollBarsLoadBackAndTheTextIsDrawn) {
+    std::vector<screendata::File> files;
+    std::string error;
+    const Screen screen = TextScreen();
+    ASSERT_TRUE(screendata::BuildScreen(screen, &files, &error)) << error;
+    ASSERT_EQ(files.back().name, "Tiny.gsf");
+    Write(files);
+
+    GSBuffer canvas(160, 120, 8, true);
+    canvas.Clear(0);
+    GSBuffer* previous = GSBuffer::SetCurrent(&canvas);
+    GameTypes iface;
+    ASSERT_NE(iface.Load("Tiny.gsi", 0), 0u);
+
+    auto* edit = dynamic_cast<GSIEditButton*>(FindButton(510));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->style, 0x80u);
+    EXPECT_EQ(edit->textColour, 200u);
+    EXPECT_EQ(edit->backColour, 77u);
+
+    auto* list = dynamic_cast<MyStringListBox*>(FindButton(511));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->rowCount, 4);  // the table's lines but its group marker
+    EXPECT_STREQ(list->RowText(3), "Second");
+    EXPECT_EQ(list->normalColour, 200);
+    EXPECT_EQ(list->hoverColour, 210);
+    EXPECT_EQ(list->selectedColour, 220);
+    EXPECT_EQ(list->backColour, 90);
+    ASSERT_NE(ControlResource(list->textControl), nullptr);  // the screen's font
+
+    auto* bar = dynamic_cast<MyScrollBar*>(FindButton(512));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->targetId, 511u);
+    ASSERT_TRUE(bar->Layout());
+    // Arrow A under the bar's tag (2 frames), then the track, arrow B and the thumb.
+    EXPECT_EQ(bar->trackFrame, bar->arrowAFrame + 2);
+    EXPECT_EQ(bar->arrowBFrame, bar->arrowAFrame + 3);
+    EXPECT_EQ(bar->thumbFrame, bar->arrowAFrame + 5);
+    EXPECT_EQ(bar->barFlags & GSSB_HORIZONTAL, 0u);
+    EXPECT_EQ(bar->trackStart, 0);        // the thumb starts at the track's top
+    EXPECT_EQ(bar->trackLength, 16 - 12);  // 40 less two arrows, less the thumb
+
+    auto* entry = dynamic_cast<MyEditButton*>(FindButton(513));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->text, nullptr);
+    EXPECT_STREQ(entry->text, "Caught three");
+    EXPECT_EQ(entry->bufferSize, 40);
+    EXPECT_EQ(entry->style, GSEDIT_DISPLAY | GSEDIT_VCENTER);
+    EXPECT_EQ(entry->textColour, 200);
+    EXPECT_EQ(entry->backColour, 5);
+    ASSERT_NE(ControlResource(entry->textControl), nullptr);
+
+    // The entry draws its fill and its text in the label colour.
+    entry->Draw();
+    i32 ink = 0, fill = 0;
+    for (i32 y = 90; y < 114; ++y)
+        for (i32 x = 0; x < 160; ++x) {
+            const u8 p = canvas.pixels[static_cast<std::size_t>(y) * canvas.stride + x];
+            ink += p == 200;
+            fill += p == 5;
+        }
+    EXPECT_GT(ink, 30);
+    EXPECT_GT(fill, 160 * 24 / 2);
+    // Without a text there is nothing in the label colour.
+    entry->text[0] = '\0';
+    entry->Draw();
+    ink = 0;
+    for (i32 y = 90; y < 114; ++y)
+        for (i32 x = 0; x < 160; ++x) ink += canvas.pixels[static_cast<std::size_t>(y) * canvas.stride + x] == 200;
+    EXPECT_EQ(ink, 0);
+    iface.Unload();
+    GSBuffer::SetCurrent(previous);
+
+    // A screen without list boxes or text entries has no font file.
+    Screen plain = screen;
+    plain.controls.resize(3);
+    std::vector<screendata::File> plainFiles;
+    ASSERT_TRUE(screendata::BuildScreen(plain, &plainFiles, &error)) << error;
+    EXPECT_EQ(plainFiles.back().name, "Tiny.gst");
 }
 
 }  // namespace

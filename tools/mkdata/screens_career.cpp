@@ -9,6 +9,7 @@
 
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
+#include "applib/textentry.h"
 #include "avi/avi_writer.h"
 #include "gst/gst_writer.h"
 #include "mkdata/mkdata.h"
@@ -34,9 +35,26 @@ Control Toggle(u32 id, i32 x, i32 y, i32 w, i32 h, const char* text) {
 Control Label(u32 id, i32 x, i32 y, i32 w, i32 h, const char* text) {
     return {id, GSIBTN_USER, x, y, w, h, 0, 1, 0, 0, 0, text, Look::kLabel};
 }
-// A control whose text the screen draws at run time (no pictures).
+// A control whose text the screen sets at run time: a drawn text display,
+// wrapped, on the face colour.
 Control Text(u32 id, i32 x, i32 y, i32 w, i32 h) {
-    return {id, GSIBTN_USER, x, y, w, h, 0, 0, 0, 0, 0, "", Look::kNone};
+    Control c{id, GSIBTN_TEXTENTRY, x, y, w, h, 0, 0, 0, 0, 0, "", Look::kNone};
+    c.style = GSEDIT_DISPLAY | GSEDIT_WRAP;
+    c.fill = Shade(kGreyRamp, 110);
+    return c;
+}
+// A value the player clicks through: a one-line text display, centred.
+Control Value(u32 id, i32 x, i32 y, i32 w, i32 h) {
+    Control c = Text(id, x, y, w, h);
+    c.style = GSEDIT_DISPLAY | GSEDIT_VCENTER | GSEDIT_CENTER_LINES;
+    c.flags = GSHS_TRACK;
+    return c;
+}
+// A column of the standings: a list box whose rows the screen gives.
+Control Column(u32 id, i32 x, i32 y, i32 w, i32 h) {
+    Control c{id, GSIBTN_LISTBOX, x, y, w, h, 0, 0, 0, 0, 0, "", Look::kNone};
+    c.fill = Shade(kGreyRamp, 110);
+    return c;
 }
 
 Screen Base(const std::string& name) {
@@ -115,22 +133,22 @@ std::vector<Screen> Screens() {
                   Label(25357, 40, 140, 180, 26, "Species"),
                   Label(25358, 40, 180, 180, 26, "Format"),
                   Label(25359, 40, 220, 180, 26, "Left click: next"),
-                  Button(25360, 240, 100, 200, 26, ""),
-                  Button(25362, 240, 140, 200, 26, ""),
-                  Button(25364, 240, 180, 200, 26, ""),
+                  Value(25360, 240, 100, 200, 26),
+                  Value(25362, 240, 140, 200, 26),
+                  Value(25364, 240, 180, 200, 26),
                   Label(25366, 40, 100, 180, 26, "Days"),
                   Label(25367, 40, 140, 180, 26, "Species"),
                   Label(25368, 40, 180, 180, 26, "Format"),
                   Label(25369, 40, 300, 180, 26, "Right click: back"),
                   Label(25370, 40, 220, 180, 26, "Teams"),
                   Label(25371, 40, 260, 180, 26, "Team size"),
-                  Button(25372, 240, 100, 200, 26, ""),
-                  Button(25374, 240, 140, 200, 26, ""),
-                  Button(25376, 240, 180, 200, 26, ""),
-                  Button(25378, 240, 220, 200, 26, ""),
-                  Button(25380, 240, 260, 200, 26, ""),
+                  Value(25372, 240, 100, 200, 26),
+                  Value(25374, 240, 140, 200, 26),
+                  Value(25376, 240, 180, 200, 26),
+                  Value(25378, 240, 220, 200, 26),
+                  Value(25380, 240, 260, 200, 26),
                   Label(25382, 40, 340, 180, 26, "Time limit"),
-                  Button(25383, 240, 340, 200, 26, "")};
+                  Value(25383, 240, 340, 200, 26)};
     all.push_back(s);
 
     s = Base("TournamentRules");
@@ -179,13 +197,13 @@ std::vector<Screen> Screens() {
     const std::vector<Control> standings = {
         Background(25500, "Standings"), Text(25501, 20, 60, 600, 330),
         Text(25503, 20, 10, 400, 30),   Button(25505, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
-        Text(25506, 20, 90, 40, 300),   Text(25507, 70, 90, 160, 300),
-        Text(25508, 240, 90, 160, 300), Text(25509, 410, 90, 40, 300),
-        Text(25510, 460, 90, 70, 300),  Text(25512, 20, 400, 40, 24),
+        Column(25506, 20, 90, 40, 300),   Column(25507, 70, 90, 160, 300),
+        Column(25508, 240, 90, 160, 300), Column(25509, 410, 90, 40, 300),
+        Column(25510, 460, 90, 70, 300),  Text(25512, 20, 400, 40, 24),
         Text(25513, 70, 400, 160, 24),  Text(25514, 240, 400, 160, 24),
         Text(25515, 410, 400, 40, 24),  Text(25516, 460, 400, 70, 24),
         Text(25517, 20, 60, 600, 24),   Text(25518, 430, 10, 190, 30),
-        Text(25521, 540, 90, 30, 300)};
+        Column(25521, 540, 90, 30, 300)};
     s = Base("Standings");
     s.controls = standings;
     s.texts = {"Standings",
@@ -200,7 +218,7 @@ std::vector<Screen> Screens() {
     all.push_back(s);
     s = Base("StandingsFinal");
     s.controls = standings;
-    s.controls.push_back(Text(25519, 575, 90, 60, 300));
+    s.controls.push_back(Column(25519, 575, 90, 60, 300));
     s.controls.push_back(Text(25520, 575, 400, 60, 24));
     all.push_back(s);
 
@@ -213,9 +231,9 @@ std::vector<Screen> Screens() {
                   Label(20508, 40, 300, 300, 26, "Right click: back"),
                   Button(20509, 380, 420, 100, 30, "Start", GSHS_TRACK | GSHS_ENTER),
                   Button(20510, 500, 420, 100, 30, "Back", GSHS_TRACK | GSHS_ESCAPE),
-                  Button(20511, 240, 100, 200, 26, ""),
-                  Button(20513, 240, 140, 200, 26, ""),
-                  Button(20515, 240, 180, 200, 26, "")};
+                  Value(20511, 240, 100, 200, 26),
+                  Value(20513, 240, 140, 200, 26),
+                  Value(20515, 240, 180, 200, 26)};
     s.texts = {"Career", "#1", "Species", "Skill", "Format", "Left click: next", "Right click: back", "Start"};
     all.push_back(s);
 
@@ -223,9 +241,9 @@ std::vector<Screen> Screens() {
     s.controls = {
         Background(25550, "Career Standings"), Button(25556, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
         Text(25557, 20, 10, 400, 30),          Text(25558, 20, 60, 600, 24),
-        Text(25559, 20, 90, 40, 300),          Text(25560, 70, 90, 180, 300),
-        Text(25561, 260, 90, 180, 300),        Text(25562, 450, 90, 70, 300),
-        Text(25563, 530, 90, 90, 300),         Text(25564, 20, 400, 40, 24),
+        Column(25559, 20, 90, 40, 300),          Column(25560, 70, 90, 180, 300),
+        Column(25561, 260, 90, 180, 300),        Column(25562, 450, 90, 70, 300),
+        Column(25563, 530, 90, 90, 300),         Text(25564, 20, 400, 40, 24),
         Text(25565, 70, 400, 180, 24),         Text(25566, 260, 400, 180, 24),
         Text(25567, 450, 400, 70, 24),         Text(25568, 530, 400, 90, 24)};
     all.push_back(s);
@@ -302,8 +320,10 @@ bool AwardMovie(Items* out, std::string* error, const std::string& name, u8 r, u
 
 std::vector<std::string> CareerScreenMembers(const std::string& volume) {
     auto files = [](const char* stem, bool texts) {
+        // Every screen has text controls and so its font.
         std::vector<std::string> m = {std::string(stem) + ".gsi", std::string(stem) + ".gsa",
-                                      std::string(stem) + ".gsb", std::string(stem) + ".pal"};
+                                      std::string(stem) + ".gsb", std::string(stem) + ".pal",
+                                      std::string(stem) + ".gsf"};
         if (texts) m.push_back(std::string(stem) + ".gst");
         return m;
     };

@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "applib/hotspot.h"
+#include "applib/ibutton.h"
+#include "applib/textentry.h"
 #include "gst/gst_writer.h"
 #include "mkdata/mkdata.h"
 #include "screendata/screendata.h"
@@ -113,11 +115,19 @@ using screendata::Look;
 constexpr u32 kToggle = 7;  // the game's toggle button
 constexpr u32 kUser = 0;
 
+// A label the page writes its text into: a drawn one-line text display on
+// the face colour, which the pages colour by its state.
+Control Label(u32 id, int x, int y, int width, int height, const char* text) {
+    Control c{id, GSIBTN_TEXTENTRY, x, y, width, height, GSHS_TRACK, 0, 0, 0, 0, text, Look::kNone};
+    c.style = GSEDIT_DISPLAY | GSEDIT_VCENTER;
+    c.fill = Shade(kGreyRamp, 130);
+    c.bufferSize = 64;
+    return c;
+}
+
 // A row of labels: count controls from id, `step` pixels apart downwards.
 void LabelRow(screendata::Screen* s, u32 id, int count, int x, int y, int width, int step, const char* text) {
-    for (int i = 0; i < count; ++i)
-        s->controls.push_back({id + static_cast<u32>(i), kToggle, x, y + i * step, width, 16, GSHS_TRACK, 2, 0, 0, 0,
-                               text, Look::kLabel});
+    for (int i = 0; i < count; ++i) s->controls.push_back(Label(id + static_cast<u32>(i), x, y + i * step, width, 16, text));
 }
 
 bool Build(const screendata::Screen& s, Items* out, std::string* error, bool keepAll) {
@@ -196,6 +206,8 @@ std::vector<std::string> TackleBoxMembers() {
     std::vector<std::string> members;
     for (const char* stem : {"TackleBox", "LureSelect", "TrailerSelect", "RodSelect", "CastSelect"})
         for (const char* ext : {".gsi", ".gsa", ".gsb", ".pal"}) members.push_back(std::string(stem) + ext);
+    // The pages with labels carry the font the labels are drawn in.
+    for (const char* stem : {"LureSelect", "TrailerSelect", "RodSelect"}) members.push_back(std::string(stem) + ".gsf");
     for (const char* name : {"LureSelectPics.gsb", "TrailerSelectPics.gsb", "CastSelectInfo.gsb", "RodSelectRods.gsb",
                              "LureSelect.gst", "RodSelect.gst"})
         members.push_back(name);
@@ -239,7 +251,8 @@ bool TackleBoxFiles(Items* out, std::string* error) {
     LabelRow(&lure, 26635, 2, kX + 230, kY + 24, 50, 16, "Rattle");
     LabelRow(&lure, 26638, 3, kX + 285, kY + 24, 50, 16, "Size");
     LabelRow(&lure, 26642, 6, kX + 230, kY + 60, 100, 14, "Rig");
-    lure.controls.push_back({26648, kUser, kX, kY + 220, 220, 16, 0, 1, 0, 0, 0, "", Look::kLabel});
+    lure.controls.push_back(Label(26648, kX, kY + 220, 220, 16, ""));
+    lure.controls.back().flags = 0;
     lure.controls.push_back({26649, kUser, kX, kY + 236, 10, 10, 0, 0, 0, 0, 0, "", Look::kNone});
     if (!Build(lure, out, error, true)) return false;
 

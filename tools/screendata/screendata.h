@@ -14,6 +14,16 @@
 //   selection colours (Colours below).
 // - The files go into version 2000 volumes, whose member names hold at most
 //   23 characters.
+//
+// Besides the library's buttons a table declares the text controls the
+// screens load: edit controls (type 4: style and colours), list boxes (65),
+// scroll bars (66) and drawn text entries (67). List boxes and text entries
+// draw in the screen's own font, which the generator then writes as
+// "<name>.gsf" and names in their records; their text is drawn in the normal
+// colour (list rows: hover and selected rows in those colours). A scroll bar
+// gets 3n + 2 pictures for n frames a part: arrow A (n, under the control's
+// tag), the track, arrow B (n) and the thumb (n), each part under a tag of
+// its own (kScrollPartTags and on) so that the bar finds its parts.
 #pragma once
 
 #include <array>
@@ -46,9 +56,21 @@ struct Control {
     u32 frames = 0;  // pictures of its tag
     i32 imageX = 0, imageY = 0;
     u32 tag = 0;     // its tag in the animation; 0: numbered by its place (1, 2, ...)
-    std::string text;
+    std::string text;  // 67: its initial text
     Look look = Look::kButton;
+    // Edit controls, list boxes, text entries and scroll bars.
+    u32 style = 0;        // 4 and 67: the edit style (67: GSEDIT_* of applib/textentry.h)
+    i32 fill = -1;        // 4, 65 and 67: the background colour; -1: none (4: the face colour)
+    u32 target = 0;       // 66: the id of the control it scrolls
+    u32 firstString = 0;  // 65: the id its text table is loaded at
+    std::string table = {};  // 65: its text table; "": the rows come at run time
+    u32 bufferSize = 0;   // 67: bytes of its text buffer; 0: kTextBufferSize
 };
+
+// Tags of the scroll bars' parts after arrow A: three a bar, from here on.
+inline constexpr u32 kScrollPartTags = 60000;
+// The text buffer of a text entry that does not name its size.
+inline constexpr u32 kTextBufferSize = 1024;
 
 // Palette indices the art is drawn with.
 struct Colours {
@@ -78,12 +100,15 @@ struct File {
 inline constexpr std::size_t kMaxMemberName = 23;
 
 // Checks the conventions: a name, controls, the background first with the
-// lowest id, ids unique and non-zero, library types, sizes, frame counts
-// that fit their look, and file names that fit a volume. False, with a message.
+// lowest id, ids unique and non-zero, library or game types (text controls
+// without button pictures, scroll bars with them and a target), sizes,
+// frame counts that fit their look, and file names that fit a volume. False, with a message.
 bool CheckScreen(const Screen& screen, std::string* error);
 // The screen's files (".gsi", ".gsa", ".gsb", ".pal", then ".gst" when it has
-// texts); false, with a message, when the table breaks a convention or the
+// texts and ".gsf" when it has list boxes or text entries); false, with a message, when the table breaks a convention or the
 // font cannot be rendered.
 bool BuildScreen(const Screen& screen, std::vector<File>* out, std::string* error);
+// True when the screen's files include its font.
+bool UsesFont(const Screen& screen);
 
 }  // namespace screendata

@@ -1,0 +1,97 @@
+// The standings screen drawn from the sample data: after a scripted first
+// day the screen's interface, loaded through the game's interface class into
+// a memory picture, shows its title, heading, day line and the field's
+// columns as lists.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/screens.h"
+#include "applib/hotspot.h"
+#include "applib/listbox.h"
+#include "applib/textentry.h"
+#include "base/lasterror.h"
+#include "base/random.h"
+#include "career/careerscreens.h"
+#include "career/tournament_fixture.h"
+#include "mkdata/mkdata.h"
+
+namespace {
+
+using namespace career;
+using careertest::gLog;
+
+class StandingsGolden : public careertest::TournamentTest {
+protected:
+    static void SetUpTestSuite() { built = mkdata::CareerScreenFiles(&items, &buildError); }
+    static void TearDownTestSuite() { items.clear(); }
+    void SetUp() override {
+        TournamentTest::SetUp();
+        ResetCareerScreenStateForTesting();
+    }
+    void TearDown() override {
+        UnloadText(kStandingsTextFirstId);
+        ResetCareerScreenStateForTesting();
+        TournamentTest::TearDown();
+    }
+    static inline mkdata::Items items;
+    static inline bool built = false;
+    static inline std::string buildError;
+};
+
+i32 Count(const GSBuffer& b, const GSIButton& c, u8 colour) {
+    i32 n = 0;
+    for (i32 y = c.y; y < c.y + c.height; ++y)
+        for (i32 x = c.x; x < c.x + c.width; ++x) n += b.pixels[static_cast<std::size_t>(y) * b.stride + x] == colour;
+    return n;
+}
+
+TEST_F(StandingsGolden, TheTextsAreDrawnAndTheColumnsAreListsOfTheField) {
+    ASSERT_TRUE(built) << buildError;
+    for (const mkdata::Item& item : items)
+        if (item.name.find('/') == std::string::npos && item.name != "NPCNames.gst")
+            dir.MakeFile(item.name, std::string(item.data.begin(), item.data.end()));
+    std::snprintf(gPlayer.name, sizeof gPlayer.name, "Sam Shore");
+    std::snprintf(gPlayer.city, sizeof gPlayer.city, "Elk Bend");
+    std::snprintf(gPlayer.state, sizeof gPlayer.state, "MT");
+    gTournamentSettings.days = 3;
+    gTournament.Setup(0);
+    gTournament.day = 1;
+    InitRandom();
+    SeedRandom(77);
+    gLog.liveWell = {{0, 80, 0}, {0, 52, 0}};
+
+    GSBuffer picture(640, 480, 8, true);
+    picture.Clear(0);
+    GSBuffer* previous = GSBuffer::SetCurrent(&picture);
+    ProgInterface screen;
+    const u32 group = screen.Load("Standings.gsi", 0);
+    ASSERT_NE(group, 0u) << GetLastErr();
+    ShowStandings(true);
+    InitStandings(nullptr, nullptr);
+    for (GSHotspot* h = gHotspots.head; h != nullptr; h = h->next)
+        if (auto* b = dynamic_cast<GSIButton*>(h); b != nullptr && b->group == group) b->Draw();
+
+    // The day line and the title are text displays showing their texts.
+    auto* day = dynamic_cast<MyEditButton*>(FindButton(25518));
+    ASSERT_NE(day, nullptr);
+    ASSERT_NE(day->text, nullptr);
+    EXPECT_STREQ(day->text, "DAY 1 OF 3");
+    EXPECT_GT(Count(picture, *day, static_cast<u8>(day->textColour)), 20);
+    auto* title = dynamic_cast<MyEditButton*>(FindButton(25503));
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(title->text, "DAILY STANDINGS");
+    // The name column is a list of the field, one competitor a row.
+    auto* names = dynamic_cast<MyStringListBox*>(FindButton(25507));
+    ASSERT_NE(names, nullptr);
+    const std::string& column = ControlText(25507);
+    EXPECT_GT(names->rowCount, 1);
+    EXPECT_EQ(names->rowCount, static_cast<i32>(std::count(column.begin(), column.end(), '\n')));
+    const std::string leader = names->RowText(0);
+    EXPECT_FALSE(leader.empty());
+    screen.Unload();
+    GSBuffer::SetCurrent(previous);
+}
+
+}  // namespace
