@@ -469,7 +469,10 @@ void Fish::Roam() {
             timeInState = 20000;
         } else if (timeInState > 25000) {
             timeInState = FishRandom(5000);
-            SetMotion(static_cast<f32>(1 + FishRandom(3)) * 3.25f / 16.0f, RandomLevelDirection());
+            // The pace is drawn before the heading: one order in every build.
+            const i32 pace = FishRandom(3);
+            const Point3F heading = RandomLevelDirection();
+            SetMotion(static_cast<f32>(1 + pace) * 3.25f / 16.0f, heading);
         }
         break;
     case RoamGroup::kBottom:

@@ -12,12 +12,16 @@
 #include "applib/input.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
+#include "fishing/duck.h"
+#include "fishing/fish.h"
 #include "fishing/fishingmedia.h"
 #include "fishing/fishmanager.h"
 #include "fishing/line.h"
 #include "fishing/lure.h"
 #include "fishing/marker.h"
+#include "fishing/mpboat.h"
 #include "fishing/pole.h"
+#include "fishing/strike.h"
 #include "platform/win/user.h"
 #include "world/kovracamera.h"
 #include "world/lakedata.h"
@@ -34,6 +38,28 @@ FishingLoopHooks gFishingLoopHooks;
 bool ReopenDepthSounder = false;
 bool ViewKeyDown = false;
 bool SkipNextPresent = false;
+
+void ResetFishingStateForTesting() {
+    gFishRandom = RandomGenerator{};
+    gDuckRandom = RandomGenerator{};
+    gActiveFish = nullptr;
+    gFishWatchersAllowed = 1;
+    gLureSplashPoint = Point3F{0, 0, 0};
+    gLureWasInWater = false;
+    gPickUpWatch = GameTimer{0, GAMETIMER_NO_LIMIT};
+    gFishSenses = FishSenses{};
+    gFight = FightValues{};
+    gFishPopulation = FishPopulation{};
+    gCasterPrefs = CasterPrefs{};
+    gGesture = GestureState{};
+    gLureState = LureSharedState{};
+    LineStopwatch() = GameTimer{0, GAMETIMER_NO_LIMIT};
+    ReopenDepthSounder = false;
+    ViewKeyDown = false;
+    SkipNextPresent = false;
+    ResetBoatStateForTesting();
+    ResetOpponentStateForTesting();
+}
 
 namespace {
 

@@ -115,6 +115,14 @@ extern bool ReopenDepthSounder;
 extern bool ViewKeyDown;
 extern bool SkipNextPresent;
 
+// Puts the fishing's process-wide state back as a fresh process has it: the
+// generators, the angler's preferences and gesture, the shared senses and
+// fight values, the lure's per-update record, the population, the
+// lure-splash and pick-up records, the line's stopwatch and the loop's
+// flags. Hooks are left alone. For tests, so that no test sees what an
+// earlier one left; call it while not fishing.
+void ResetFishingStateForTesting();
+
 // Starts fishing on the lake (null: the current one, or the default lake
 // when none is loaded); rebuild enters the lake afresh.
 void StartFishing(const char* lakeName, bool rebuild);

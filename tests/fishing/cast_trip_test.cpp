@@ -143,7 +143,7 @@ TEST_F(CastTripTest, DISABLED_AWholeTripFromCastToWeighIn) {
     ASSERT_NE(fishing::gLure->list, nullptr) << "the lure never left the rod";
     trip.Frame();
     trip.Draw(trip.ViewToward(aim));
-    ExpectPicture(trip, "cast", 0x189227bf08f8e8a9ull);
+    ExpectPicture(trip, "cast", 0xc855d9ee6ed2bba7ull);
 
     // Landed in the water: pulls of one second and pauses of one second until a strike.
     for (frames = 0; frames < 400 && !fishing::gFishHooks.LureInWater(); ++frames) trip.Frame();
@@ -156,7 +156,7 @@ TEST_F(CastTripTest, DISABLED_AWholeTripFromCastToWeighIn) {
     Fish* const hooked = fishing::gPole->hookedFish;
     ASSERT_NE(hooked, nullptr) << "no fish struck in two minutes";
     trip.Draw(trip.ViewToward(hooked->position));
-    ExpectPicture(trip, "strike", 0x406f23e089825696ull);
+    ExpectPicture(trip, "strike", 0x2c9db6bb210699e2ull);
     const i32 hookedSpecies = hooked->species, hookedWeight = hooked->weight;
 
     // The fight: the reel held until the fish comes to hand.
@@ -174,7 +174,7 @@ TEST_F(CastTripTest, DISABLED_AWholeTripFromCastToWeighIn) {
     for (frames = 0; frames < 20 * 30 && gCatch.calls == 0; ++frames) trip.Frame();
     ASSERT_EQ(gCatch.calls, 1);
     trip.Draw(trip.ViewToward(fishing::gCaster->GetFishHeadPoint(), 2.0f));
-    ExpectPicture(trip, "weigh-in", 0xe4262e30b2a0e0b2ull);
+    ExpectPicture(trip, "weigh-in", 0x1a8810a7de61658full);
 
     EXPECT_EQ(gCatch.species, hookedSpecies);
     EXPECT_EQ(gCatch.weight, hookedWeight);

@@ -13,6 +13,7 @@
 #include "core/resmanager.h"
 #include "core/stream.h"
 #include "engine3d/shape.h"
+#include "fishing/fishingloop.h"
 #include "platform/win/kernel.h"
 #include "platform/win/win_layer.h"
 #include "qvx/qvx_writer.h"
@@ -60,6 +61,7 @@ protected:
         win::layer::SetModuleFileName(dir.Host("Game.exe"));
         ResetIniPath();
         world::ResetSceneObjectsForTesting();
+        fishing::ResetFishingStateForTesting();
     }
     void TearDown() override {
         world::ResetSceneObjectsForTesting();

@@ -149,6 +149,9 @@ public:
         ResetHeadlessHost(100000);
         ResetGameTime();
         world::ResetSceneObjectsForTesting();
+        // Nothing an earlier test left in the fishing's process-wide state.
+        fishing::ResetFishingStateForTesting();
+        gInput = InputState{};
         if (!game_.Build(error)) return false;
         softwareonly::StartDevices();
         started_ = true;
@@ -184,6 +187,7 @@ public:
         fishing::gFishRandom.state = 12345 + seed;
         if (fishing::gFishManager != nullptr) fishing::gFishManager->random.state = 54321 + seed;
         fishing::gCasterPrefs.random.state = 777 + seed;
+        fishing::gDuckRandom.state = 999 + seed;
     }
 
     // One frame of the fishing loop's update after kFrameMs of game time.
@@ -248,9 +252,7 @@ public:
             softwareonly::StopDevices();
         }
         saved_.Restore();
-        fishing::gFishPopulation = fishing::FishPopulation{};
-        fishing::gFight = fishing::FightValues{};
-        fishing::gActiveFish = nullptr;
+        fishing::ResetFishingStateForTesting();
         world::ResetSceneObjectsForTesting();
         // The angler's pose shapes outlive the angler: they go before the
         // resources they were made from.
