@@ -60,7 +60,7 @@ void InstallHooks() {
 [[noreturn]] void RunGame(int index, int out) {
     InstallHooks();
     gNet.tournamentGame = 1;
-    if (ConnectNetworkGame(kProviderTcpIp) != 0) _exit(2);
+    if (ConnectNetworkGame(1) != 0) _exit(2);
     gNet.comm->SetDialString("127.0.0.1");
     const u32 deadline = RealNow() + 15000;
     if (index == 0) {
