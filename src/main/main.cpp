@@ -37,6 +37,7 @@
 #include "media/controllerhooks_install.h"
 #include "media/movie.h"
 #include "media/soundhooks_install.h"
+#include "net/nethooks_install.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/messagebox.h"
 #include "platform/ddraw/ddraw_layer.h"
@@ -299,6 +300,8 @@ int main(int argc, char** argv) {
     InstallGenericMessageHooks();
     // The clock and conditions pop-ups, the lake view and the weigh-in offer.
     InstallLakeScreenHooks();
+    // The network session: the lake list, the lake screens, the tournament.
+    net::InstallNetHooks();
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     win::layer::RegisterDirectDrawModule();
