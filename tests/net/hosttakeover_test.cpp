@@ -107,7 +107,9 @@ TEST(RoomConditions, ParsedOnlyWithACountOfOneToFourThatFits) {
         if (c.size > 32) out[7 + 25] = 0xEE;  // the second record's first byte
         const auto recs = ParseRoomConditions(out.data(), c.size);
         EXPECT_EQ(recs.size(), c.records) << int(c.count) << " in " << c.size;
-        if (recs.size() >= 2) EXPECT_EQ(recs[1][0], 0xEE);
+        if (recs.size() >= 2) {
+            EXPECT_EQ(recs[1][0], 0xEE);
+        }
     }
     EXPECT_EQ(NetworkDayScale(0), 48u);
     EXPECT_EQ(NetworkDayScale(2), 24u);
@@ -126,9 +128,13 @@ TEST_F(Fixture, SetupNetworkLakeAppliesTheDayAndNeverReadsPastTheLastRecord) {
         gApplied.clear();
         gLakeLoaded = c.loaded;
         EXPECT_EQ(SetupNetworkLake(c.dayIndex), c.result) << c.dayIndex;
-        if (c.appliedDay < 0) EXPECT_TRUE(gApplied.empty());
-        else if (gApplied.size() == 1) EXPECT_EQ(gApplied[0].day, c.appliedDay) << c.dayIndex;
-        else ADD_FAILURE() << c.dayIndex << ": " << gApplied.size() << " records applied";
+        if (c.appliedDay < 0) {
+            EXPECT_TRUE(gApplied.empty());
+        } else if (gApplied.size() == 1) {
+            EXPECT_EQ(gApplied[0].day, c.appliedDay) << c.dayIndex;
+        } else {
+            ADD_FAILURE() << c.dayIndex << ": " << gApplied.size() << " records applied";
+        }
     }
     // Day 0 also sets the tournament up and enters the lake at the day scale.
     gCalls.clear();
@@ -225,7 +231,9 @@ TEST_F(Fixture, NewHostTakesOverByGameState) {
         gCalls.clear();
         EXPECT_EQ(HostTakeOver(c.elected), c.result) << c.what;
         EXPECT_EQ(gCalls, c.calls) << c.what;
-        if (c.conditionsOpen) EXPECT_EQ(FindNetPlayer(kMe)->readyCount, 1u) << c.what;
+        if (c.conditionsOpen) {
+            EXPECT_EQ(FindNetPlayer(kMe)->readyCount, 1u) << c.what;
+        }
         TearDown();
     }
     // A room lake that is missing ends the dispatch with text 17.
