@@ -51,6 +51,7 @@ void RunPeer(bool host, int frames, int peers, int out) {
     const u64 start = NowUs();
     while (o.Players().size() < static_cast<size_t>(peers) && NowUs() - start < 10000000) o.Service(5);
     std::vector<u32> latencies;
+    std::vector<u8> got(64);
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     for (int f = 0; f < frames; ++f) {
@@ -60,16 +61,22 @@ void RunPeer(bool host, int frames, int peers, int out) {
         o.Send(0, 0, state, sizeof state);
         while (NowUs() - frameStart < 16000) {
             o.Service(1);
-            u32 from = 0, size = sizeof state;
-            u8 got[64];
-            size = sizeof got;
-            while (o.Receive(&from, got, &size, 0) == dplay::kOk) {
+            // As the game does: a message larger than the buffer is received
+            // into one of its size, so a large one never blocks the queue.
+            u32 from = 0, size = static_cast<u32>(got.size());
+            for (;;) {
+                const i32 r = o.Receive(&from, got.data(), &size, 0);
+                if (r == dplay::kErrBufferTooSmall) {
+                    got.resize(size);
+                    continue;
+                }
+                if (r != dplay::kOk) break;
                 if (from && size == 24) {
                     u64 sent;
-                    std::memcpy(&sent, got, 8);
+                    std::memcpy(&sent, got.data(), 8);
                     latencies.push_back(static_cast<u32>(NowUs() - sent));
                 }
-                size = sizeof got;
+                size = static_cast<u32>(got.size());
             }
         }
     }

@@ -38,6 +38,7 @@
 #include "media/controllerhooks_install.h"
 #include "media/movie.h"
 #include "media/soundhooks_install.h"
+#include "net/nethooks_install.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/frontend.h"
 #include "screens/messagebox.h"
@@ -298,6 +299,8 @@ int main(int argc, char** argv) {
     screens::InstallSimPanelHooks();
     career::gSavedGameHooks.SaveLiveWell = screens::SaveLiveWell;
     career::gSavedGameHooks.LoadLiveWell = screens::LoadLiveWell;
+    // The network session: the lake list, the lake screens, the tournament.
+    net::InstallNetHooks();
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     win::layer::RegisterDirectDrawModule();

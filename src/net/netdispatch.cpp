@@ -12,17 +12,6 @@ namespace {
 
 bool IsGuest() { return !IsGameHost(); }
 
-void HostTakeOver() {
-    if (!gNet.gameRunning) {
-        if (!gNet.tournamentGame || gNetHooks.TournamentDay() == 0) gNetHooks.OpenLakeSelect(3000);
-        return;
-    }
-    if (gNet.startState == 0 && gNetHooks.LakeConditionsOpen()) {
-        if (const NetPlayerEntry* me = FindNetPlayer(gNet.localId)) gNetHooks.OpenMasterList(me->name, me->id);
-        if (NetPlayerEntry* me = FindNetPlayer(gNet.localId)) ++me->readyCount;
-    }
-}
-
 void StartDayForEverybody() {
     gNet.startState = 2;
     gNet.gameRunning = true;
@@ -82,7 +71,7 @@ i32 OnPlayerLeft(u32 from) {
         gNet.hostId = newHost;
         if (newHost == gNet.localId && !wasHost) {
             gNet.comm->Send(0, NetHostId, &gNet.localId, 4, false);
-            HostTakeOver();
+            if (HostTakeOver(true) < 0) return -1;
         }
     }
     if (gNetHooks.MasterListOpen()) gNetHooks.MasterListRemove(from);
@@ -158,6 +147,41 @@ i32 OnGameStart(const u8* data, u32 size) {
 
 }  // namespace
 
+i32 HostTakeOver(bool elected) {
+    if (!gNet.gameRunning) {
+        const u32 day = gNetHooks.TournamentDay();
+        if (!gNet.tournamentGame) {
+            gNetHooks.OpenLakeSelect(3000);
+            return 0;
+        }
+        if (day == 0) {
+            if (gNet.roomConditions.empty()) {
+                gNetHooks.OpenLakeSelect(3000);
+                return 0;
+            }
+            switch (SetupNetworkLake(0)) {
+            case 1: gNetHooks.OpenMultiplayerScreen(); return -1;
+            case 2:
+                gNetHooks.ShowNetText(17);
+                gNetHooks.OpenMultiplayerScreen();
+                return -1;
+            default: MarkPlayerReady(); return 0;
+            }
+        }
+        if (elected) {
+            gNetHooks.ShowNetText(7);
+            return -1;
+        }
+        if (gNetHooks.PressTournamentContinue()) return 0;
+    }
+    if (gNet.gameRunning && gNet.startState == 0 && gNetHooks.LakeConditionsOpen()) {
+        gNetHooks.DisableConditionsBack();
+        if (const NetPlayerEntry* me = FindNetPlayer(gNet.localId)) gNetHooks.OpenMasterList(me->name, me->id);
+        if (NetPlayerEntry* me = FindNetPlayer(gNet.localId)) ++me->readyCount;
+    }
+    return 0;
+}
+
 i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
     if (!gNet.comm) return 0;
     // Size, type and sender first: a refused message does nothing at all.
@@ -190,7 +214,7 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
             return 0;
         }
         gNet.hostId = id;
-        if (gNet.hostId == gNet.localId) HostTakeOver();
+        if (gNet.hostId == gNet.localId) return HostTakeOver(false);
         return 0;
     }
     case NetAllReady: return OnAllReady(from);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -85,6 +86,18 @@ NetHooks DefaultNetHooks() {
     h.HoleCount = [] { return 5u; };
     h.MoveToHole = [](i32) {};
     h.ShowDayStart = [](u32) {};
+    h.NetworkProtocol = [] { return kProviderTcpIp; };
+    h.OpenNetworkScreen = [] {};
+    h.OpenModemScreen = [] {};
+    h.OpenMainMenu = [] {};
+    h.FirstNoticeText = [] { return std::string(); };
+    h.ShowStatusNotice = [](const char*) {};
+    h.LakeNameById = [](u32) { return std::string(); };
+    h.SetupRoomTournament = [](const RoomConditions&) {};
+    h.ApplyRoomConditions = [](const RoomConditions&) {};
+    h.TournamentDays = [] { return 0u; };
+    h.PressTournamentContinue = [] { return false; };
+    h.DisableConditionsBack = [] {};
     return h;
 }
 
@@ -115,20 +128,102 @@ NetPlayerEntry* FindNetPlayer(u32 id) {
     return nullptr;
 }
 
-i32 ConnectNetworkGame(u32 providerType) {
+i32 ConnectNetworkGame(u32 transport) {
+    if (transport == 0) return 1;
     if (gNet.comm) {
         Trace("Connect - You've already got a connection going!");
         return 2;
     }
-    gNet.comm = CreateComm(providerType, "Kovra3D", gNet.tournamentGame ? kTournamentApp : kFreeGameApp);
+    u32 providerType = 0;
+    switch (transport) {
+    case 1: providerType = gNetHooks.NetworkProtocol() == kProviderIpx ? kProviderIpx : kProviderTcpIp; break;
+    case 2: providerType = kProviderModem; break;
+    case 3: providerType = kProviderOnline; break;
+    default: Trace("Bad Transport type asked for"); break;
+    }
+    const bool tournamentApp = gNet.tournamentGame || providerType == kProviderOnline;
+    gNet.comm = providerType ? CreateComm(providerType, "Kovra3D", tournamentApp ? kTournamentApp : kFreeGameApp)
+                             : nullptr;
     if (!gNet.comm) {
-        Trace("Bad Transport type asked for");
         LeaveNetworkGame(true);
+        gNetHooks.OpenMainMenu();
         return 1;
     }
+    gNet.comm->SetStatusCallback(&ShowCommStatus);
     gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
     std::random_device rd;
     for (u8& b : gNet.gameId) b = static_cast<u8>(rd());
+    if (providerType == kProviderOnline) {
+        const i32 r = StartNetworkGame(0);
+        if (r != 0) {
+            LeaveNetworkGame(true);
+            gNetHooks.OpenMainMenu();
+        }
+        return r;
+    }
+    if (providerType == kProviderModem) gNetHooks.OpenModemScreen();
+    else gNetHooks.OpenNetworkScreen();
+    return 0;
+}
+
+void ShowCommStatus(const char* text) {
+    if (!text) return;
+    const std::string first = gNetHooks.FirstNoticeText();
+    if (!first.empty() && first != text) gNetHooks.ClearNotices();
+    gNetHooks.ShowStatusNotice(text);
+}
+
+RoomConditions DecodeRoomConditions(const std::array<u8, 25>& b) {
+    RoomConditions r;
+    std::memcpy(&r.lakeId, b.data(), 4);
+    r.month = static_cast<i8>(b[4]);
+    r.day = b[5];
+    std::memcpy(&r.year, b.data() + 6, 2);
+    r.hour = b[8];
+    r.minute = b[9];
+    r.time2[0] = b[10];
+    r.time2[1] = b[11];
+    r.weatherA = static_cast<i8>(b[12]);
+    r.weatherType = b[13];
+    r.clarity = b[15];
+    r.windSpeed = b[16];
+    std::memcpy(&r.windDirection, b.data() + 17, 2);
+    r.weatherB = static_cast<i8>(b[19]);
+    r.dayLength = b[20];
+    r.days = b[21];
+    r.skill = b[22];
+    r.species = b[23];
+    r.format = b[24];
+    return r;
+}
+
+u32 NetworkDayScale(u32 dayLengthSetting) { return 480 / ((dayLengthSetting + 2) * 5); }
+
+std::vector<std::array<u8, 25>> ParseRoomConditions(const u8* output, u32 size) {
+    std::vector<std::array<u8, 25>> records;
+    if (!output || size <= 28) return records;
+    const u32 count = output[28];
+    if (count < 1 || count > kMaxRoomRecords || 7 + count * kRoomRecordBytes > size) return records;
+    records.resize(count);
+    for (u32 i = 0; i < count; ++i) std::memcpy(records[i].data(), output + 7 + i * kRoomRecordBytes, 25);
+    return records;
+}
+
+i32 SetupNetworkLake(u32 dayIndex) {
+    if (gNet.roomConditions.empty()) return 1;
+    const RoomConditions first = DecodeRoomConditions(gNet.roomConditions[0]);
+    const std::string lake = first.lakeId ? gNetHooks.LakeNameById(first.lakeId) : std::string();
+    if (lake.empty()) return 2;
+    if (dayIndex == 0) {
+        gNetHooks.SetupRoomTournament(first);
+        gNetHooks.SetTimeScale(static_cast<f32>(NetworkDayScale(first.dayLength)));
+        gNetHooks.EnterLake(lake.c_str());
+    }
+    if (!gNetHooks.LakeLoaded()) return 1;
+    // Past the last day the last record stands: the table holds 1..4 records
+    // and nothing beyond them is read.
+    const u32 index = std::min<u32>(dayIndex, static_cast<u32>(gNet.roomConditions.size() - 1));
+    gNetHooks.ApplyRoomConditions(DecodeRoomConditions(gNet.roomConditions[index]));
     return 0;
 }
 
@@ -149,17 +244,50 @@ i32 StartNetworkGame(u32 sessionIndex) {
     }
     if (sessionIndex) gNetHooks.ClearNotices();
     gNetHooks.PumpWindowMessages();
+    const bool online = gNet.comm->ProviderType() == kProviderOnline;
     gNet.localId = gNet.comm->CreatePlayer(name.c_str(), gNetHooks.PlayerInfo().c_str());
+    if (online && gNet.localId) {
+        char option[256] = {};
+        if (gNet.comm->GetGameOption("mode", option) == 0 && option[0])
+            gNet.tournamentGame = static_cast<u32>(std::strtoul(option, nullptr, 10));
+        std::memset(option, 0, sizeof option);
+        if (gNet.comm->GetGameOption("RoomNum", option) == 0 && option[0])
+            gNet.roomNumber = static_cast<u32>(std::strtoul(option, nullptr, 10));
+    }
     if (gNet.localId == 0) {
         Trace("Can't create a player");
         LeaveNetworkGame(true);
         return -1;
     }
     RefreshNetPlayerTable();
+    if (gNet.roomNumber) {
+        u8 output[256] = {};
+        u32 outSize = sizeof output;
+        const i32 r =
+            gNet.comm->TournamentDBExec("P_GetRoomConditions", &gNet.roomNumber, 4, output, &outSize);
+        if (r == 0) {
+            gNet.roomConditions = ParseRoomConditions(output, std::min<u32>(outSize, sizeof output));
+        } else {
+            Trace("GetRoomCondtions returned %d", r);
+            gNet.roomNumber = 0;
+            gNetHooks.ShowNetText(1);
+        }
+    }
     if (IsGameHost()) {
         gNet.hostId = gNet.localId;
-        gNetHooks.OpenLakeSelect(3000);
-        return 0;
+        if (gNet.roomConditions.empty()) {
+            gNetHooks.OpenLakeSelect(3000);
+            return 0;
+        }
+        switch (SetupNetworkLake(0)) {
+        case 1: gNetHooks.OpenMainMenu(); return 1;
+        case 2:
+            gNetHooks.ShowNetText(17);
+            gNetHooks.OpenMultiplayerScreen();
+            LeaveNetworkGame(false);
+            return 1;
+        default: MarkPlayerReady(); return 0;
+        }
     }
     const std::string joined = name + " joined the game.";
     SendChatText(0, 3, joined.c_str());
@@ -208,9 +336,15 @@ i32 MarkPlayerReady() {
         for (NetPlayerEntry& e : *gNet.players) e.readyCount = e.id == gNet.localId ? e.readyCount + 1 : 0;
         gNet.dayEndPhase = 0;
         gNet.startState = 0;
+        const u32 day = gNetHooks.TournamentDay();
+        if (gNet.tournamentGame && day != 0 && !gNet.roomConditions.empty()) SetupNetworkLake(day - 1);
         gNet.gameRunning = true;
-        gNetHooks.OpenLakeConditions(3000);
-        if (gNet.tournamentGame) gNetHooks.OpenMasterList(gNetHooks.PlayerName().c_str(), gNet.localId);
+        if (!gNet.tournamentGame) {
+            gNetHooks.OpenLakeConditions(3000);
+        } else {
+            if (day != 0 || !gNet.roomConditions.empty()) gNetHooks.OpenLakeConditions(3000);
+            gNetHooks.OpenMasterList(gNetHooks.PlayerName().c_str(), gNet.localId);
+        }
     } else {
         gNet.gameRunning = false;
         gNet.startState = 0;
@@ -287,21 +421,40 @@ u32 ElectHost(u32 leaver, const std::vector<u32>& present) {
     return gNet.localId;
 }
 
+u32 PickSuccessor(bool* closeGame) {
+    *closeGame = false;
+    if (!gNet.players) return 0;
+    const NetPlayerEntry* candidate = nullptr;
+    const NetPlayerEntry* ready = nullptr;
+    i32 rows = 0;
+    for (const NetPlayerEntry& e : *gNet.players) {
+        if (e.id == 0) break;
+        ++rows;
+        if (e.id == gNet.localId) continue;
+        if (!candidate) candidate = &e;
+        else if (!ready && e.readyCount) ready = &e;
+    }
+    if (!candidate) return 0;
+    if (candidate->readyCount) return candidate->id;
+    if (!gNet.tournamentGame) return gNet.gameRunning && ready ? ready->id : candidate->id;
+    const u32 day = gNetHooks.TournamentDay();
+    if (!gNet.gameRunning || gNet.startState != 0 || day == 0 || day > gNetHooks.TournamentDays())
+        return candidate->id;
+    if (ready) return ready->id;
+    if (rows == 2) return candidate->id;
+    *closeGame = true;
+    return 0;
+}
+
 i32 LeaveNetworkGame(bool end) {
     if (gNet.comm) {
         const std::string notice = gNetHooks.PlayerName() + " left the game";
         gNet.comm->Send(0, NetNotice, notice.c_str(), static_cast<u32>(notice.size() + 1), false);
         if (IsGameHost() && gNet.players) {
-            // A leaving host names the next row as its successor.
-            u32 candidate = 0;
-            for (const NetPlayerEntry& e : *gNet.players) {
-                if (e.id == 0) break;
-                if (e.id != gNet.localId) {
-                    candidate = e.id;
-                    break;
-                }
-            }
-            if (candidate) gNet.comm->Send(0, NetHostId, &candidate, 4, false);
+            bool close = false;
+            const u32 successor = PickSuccessor(&close);
+            if (close) gNet.comm->Send(0, NetGameClosed, nullptr, 0, false);
+            else if (successor) gNet.comm->Send(0, NetHostId, &successor, 4, false);
         }
         gNetHooks.SleepMs(250);
         gNet.comm->SavePhoneList();
@@ -317,6 +470,8 @@ i32 LeaveNetworkGame(bool end) {
         gNet.awaitingDayStart = gNet.joiningClosed = gNet.gameRunning = false;
         gNet.startState = gNet.dayEndPhase = 0;
         gNet.hostId = gNet.localId = 0;
+        gNet.roomNumber = 0;
+        gNet.roomConditions.clear();
         if (!end) {
             gNetHooks.OpenMultiplayerScreen();
             gNet.comm->Close();
@@ -326,6 +481,8 @@ i32 LeaveNetworkGame(bool end) {
         delete gNet.comm;
         gNet.comm = nullptr;
         gNet.players.reset();
+        gNet.roomNumber = 0;
+        gNet.roomConditions.clear();
         gNet.networkGame = false;
         gNet.localId = gNet.hostId = 0;
         gNet.joiningClosed = gNet.gameRunning = false;

@@ -55,8 +55,38 @@ struct NetSession {
     // Set while a message is being dispatched: a modal box opened by a
     // handler pumps frames, and the nested pump must not dispatch again.
     bool dispatching = false;
+    // The online service's room and its per-day conditions records (none
+    // outside a room).
+    u32 roomNumber = 0;
+    std::vector<std::array<u8, 25>> roomConditions;
 };
 extern NetSession gNet;
+
+// One room conditions record as the online service returns it (25 bytes;
+// the first record also carries the tournament settings).
+inline constexpr u32 kRoomRecordBytes = 25;
+inline constexpr u32 kMaxRoomRecords = 4;
+struct RoomConditions {
+    u32 lakeId = 0;
+    i8 month = 0;
+    u8 day = 0;
+    i16 year = 0;
+    u8 hour = 0, minute = 0;
+    u8 time2[2] = {};
+    i16 weatherA = 0;  // byte 12
+    u8 weatherType = 0;
+    u8 clarity = 0;
+    u8 windSpeed = 0;
+    u16 windDirection = 0;
+    i16 weatherB = 0;  // byte 19
+    u8 dayLength = 0, days = 0, skill = 0, species = 0, format = 0;
+};
+RoomConditions DecodeRoomConditions(const std::array<u8, 25>& record);
+// The lake clock's scale of a network tournament day: 480 / ((setting + 2) x 5).
+u32 NetworkDayScale(u32 dayLengthSetting);
+// The records of a "P_GetRoomConditions" answer (count byte at 28, 1..4,
+// records from offset 7); empty when the answer holds none.
+std::vector<std::array<u8, 25>> ParseRoomConditions(const u8* output, u32 size);
 
 // What the session calls outside the network code. Every entry has a
 // harmless default (no screen, no lake, nothing shown).
@@ -133,12 +163,48 @@ struct NetHooks {
     u32 (*HoleCount)();
     void (*MoveToHole)(i32 hole);
     void (*ShowDayStart)(u32 day);
+    // Connecting: the network screen's protocol (8 TCP/IP, 16 IPX), the
+    // network and modem set-up screens, the main menu.
+    u32 (*NetworkProtocol)();
+    void (*OpenNetworkScreen)();
+    void (*OpenModemScreen)();
+    void (*OpenMainMenu)();
+    // The modem status notice: the first notice's text (empty when none) and
+    // a notice without time limit that becomes the status notice.
+    std::string (*FirstNoticeText)();
+    void (*ShowStatusNotice)(const char* text);
+    // The lake-list name of a lake id among its first 50 entries (empty when
+    // absent).
+    std::string (*LakeNameById)(u32 id);
+    // Room conditions: the tournament settings of the first record (skill,
+    // species, format, days) and one day's date, time and weather.
+    void (*SetupRoomTournament)(const RoomConditions& first);
+    void (*ApplyRoomConditions)(const RoomConditions& day);
+    // The tournament's number of days.
+    u32 (*TournamentDays)();
+    // The tournament status screen's Continue control: pressed when it
+    // exists (true), false when the screen is not open.
+    bool (*PressTournamentContinue)();
+    // The conditions screen's Back control disabled and redrawn.
+    void (*DisableConditionsBack)();
 };
 NetHooks DefaultNetHooks();
 extern NetHooks gNetHooks;
 
-// Connecting and leaving.
-i32 ConnectNetworkGame(u32 providerType);
+// Connecting and leaving. Transport 1 local network, 2 modem, 3 online
+// service (0 does nothing).
+i32 ConnectNetworkGame(u32 transport);
+// Applies room conditions record dayIndex: 0 done, 1 no lake loaded (or no
+// records), 2 the room's lake is not in the local lake list.
+i32 SetupNetworkLake(u32 dayIndex);
+// The comm object's status callback (the modem status notice).
+void ShowCommStatus(const char* text);
+// What a new host does: after an election (elected) or after NetHostId
+// named us. 0 goes on, -1 ends the dispatch.
+i32 HostTakeOver(bool elected);
+// The successor a leaving host names (0: nobody); closeGame is set when the
+// game must be closed instead.
+u32 PickSuccessor(bool* closeGame);
 i32 StartNetworkGame(u32 sessionIndex);
 i32 LeaveNetworkGame(bool end);
 i32 MarkPlayerReady();

@@ -312,4 +312,55 @@ TEST(DPlayLoopback, KilledHostGivesDestroyPlayerAndOneNewHost) {
     EXPECT_EQ(found.size(), 1u);
 }
 
+TEST(DPlayLoopback, AFloodingPeerIsDroppedWhileTheOthersGetThrough) {
+    dplay::Object host(TestConfig()), a(TestConfig()), f(TestConfig());
+    ASSERT_EQ(host.InitializeConnection(dplay::Provider::kTcpIp, ""), 0);
+    ASSERT_EQ(host.Create(kApp, "Kovra with Ann", 8), 0);
+    u32 hostId = 0, ia = 0, ifl = 0;
+    ASSERT_EQ(host.CreatePlayer("Ann", "", &hostId), 0);
+    std::vector<dplay::SessionInfo> found;
+    for (dplay::Object* o : {&a, &f}) {
+        ASSERT_EQ(o->InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1"), 0);
+        HostThread t(host);
+        ASSERT_EQ(o->EnumSessions(kApp, 300, &found), 0);
+        ASSERT_EQ(found.size(), 1u);
+        ASSERT_EQ(o->Join(found[0]), 0);
+    }
+    a.CreatePlayer("A", "", &ia);
+    f.CreatePlayer("F", "", &ifl);
+    ASSERT_TRUE(ServiceUntil({&host, &a, &f}, [&] { return host.Players().size() == 3 && a.Players().size() == 3; }));
+    while (host.MessageCount()) {
+        u32 from = 0;
+        Take(host, &from);
+    }
+    // The flooder sends 60000-byte messages as fast as its socket takes them.
+    std::atomic<int> sent{0};
+    std::thread flood([&] {
+        const std::vector<u8> junk(60000, 0xAB);
+        for (int i = 0; i < 80; ++i, ++sent)
+            if (f.Send(hostId, 0, junk.data(), static_cast<u32>(junk.size())) != 0) break;
+    });
+    const u8 hi[] = {'h', 'i'};
+    ASSERT_EQ(a.Send(hostId, dplay::kSendGuaranteed, hi, 2), 0);
+    bool gotHi = false, destroyed = false;
+    u32 fromFlooder = 0;
+    const bool done = ServiceUntil({&host, &a}, [&] {
+        while (host.MessageCount()) {
+            u32 from = 0;
+            const std::vector<u8> m = Take(host, &from);
+            gotHi = gotHi || (from == ia && m.size() == 2);
+            destroyed = destroyed || (from == 0 && Word(m, 0) == dplay::kSysDestroyPlayer && Word(m, 4) == ifl);
+            fromFlooder += from == ifl;
+        }
+        return gotHi && destroyed;
+    });
+    flood.join();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(gotHi);
+    EXPECT_TRUE(destroyed);
+    // No more than its one-second allowance reached the game.
+    EXPECT_LE(fromFlooder, dplay::kFloodBytesPerSecond / 60000 + 1);
+    EXPECT_GT(sent.load(), 0);
+}
+
 }  // namespace

@@ -24,11 +24,15 @@ struct Outcome {
     u8 dayOverPosted = 0;  // command 50706 posted
     u8 finalPhase = 0;
     u8 players = 0;
+    u8 host = 0;  // the game's host at the end
+    u8 left = 0;  // left the game mid-day
 };
 
 bool gLake = false;
 bool gDayOver = false;
 bool gPosted = false;
+// The host leaves the game shortly after the day has started.
+bool gHostLeaves = false;
 
 u32 RealNow() {
     using namespace std::chrono;
@@ -60,7 +64,7 @@ void InstallHooks() {
 [[noreturn]] void RunGame(int index, int out) {
     InstallHooks();
     gNet.tournamentGame = 1;
-    if (ConnectNetworkGame(kProviderTcpIp) != 0) _exit(2);
+    if (ConnectNetworkGame(1) != 0) _exit(2);
     gNet.comm->SetDialString("127.0.0.1");
     const u32 deadline = RealNow() + 15000;
     if (index == 0) {
@@ -84,28 +88,34 @@ void InstallHooks() {
             o.started = 1;
             if (!startedAt) startedAt = RealNow();
         }
-        if (index == 0 && gNet.players) {
+        if (index == 0 && gHostLeaves && startedAt && RealNow() - startedAt > 300) {
+            LeaveNetworkGame(true);
+            o.left = 1;
+            break;
+        }
+        if (IsGameHost() && gNet.players) {
             // The host presses Start once both guests have the lake.
             int confirmed = 0;
             for (const NetPlayerEntry& e : *gNet.players) confirmed += e.id && e.lakeConfirmed;
-            if (!standingsSent && confirmed == 2) {
+            if (index == 0 && !standingsSent && confirmed == 2) {
                 const std::vector<u8> standings(3200, 0);
                 BroadcastTournamentRecord(standings.data(), 3200);
                 standingsSent = true;
             }
-            if (startedAt && RealNow() - startedAt > 500) gDayOver = true;
+            if (startedAt && RealNow() - startedAt > (gHostLeaves ? 1500u : 500u)) gDayOver = true;
             if (gNet.dayEndPhase >= 2 && !finalSent) {
                 finalSent = true;
                 const std::vector<u8> standings(3200, 0);
                 BroadcastTournamentRecord(standings.data(), 3200);
             }
         }
-        if (gNet.dayEndPhase == 4 && (index != 0 || finalSent)) break;
+        if (gNet.dayEndPhase == 4 && (!IsGameHost() || finalSent)) break;
         usleep(5000);
     }
     o.dayOverPosted = gPosted;
     o.finalPhase = static_cast<u8>(gNet.dayEndPhase);
     o.players = static_cast<u8>(gNet.playerCount);
+    o.host = gNet.comm && IsGameHost();
     if (write(out, &o, sizeof o) != sizeof o) _exit(5);
     // Stay in the session until the others are done with us.
     for (int i = 0; i < 60; ++i) {
@@ -115,7 +125,7 @@ void InstallHooks() {
     _exit(0);
 }
 
-TEST(TournamentDayOverLoopback, ThreeGamesPlayADay) {
+std::vector<Outcome> PlayDay() {
     const u16 base = static_cast<u16>(36000 + (getpid() % 1500) * 16);
     const std::string ports = std::to_string(base) + "-" + std::to_string(base + 7);
     setenv("KV_DPLAY_PORTS", ports.c_str(), 1);
@@ -124,9 +134,9 @@ TEST(TournamentDayOverLoopback, ThreeGamesPlayADay) {
     std::vector<int> pipes;
     for (int i = 0; i < 3; ++i) {
         int p[2];
-        ASSERT_EQ(pipe(p), 0);
+        EXPECT_EQ(pipe(p), 0);
         const pid_t c = fork();
-        ASSERT_GE(c, 0);
+        EXPECT_GE(c, 0);
         if (c == 0) {
             close(p[0]);
             if (i) usleep(300000 * i);
@@ -146,6 +156,12 @@ TEST(TournamentDayOverLoopback, ThreeGamesPlayADay) {
         waitpid(c, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
+    return outcomes;
+}
+
+TEST(TournamentDayOverLoopback, ThreeGamesPlayADay) {
+    gHostLeaves = false;
+    const std::vector<Outcome> outcomes = PlayDay();
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(outcomes[i].players, 3);
@@ -153,6 +169,27 @@ TEST(TournamentDayOverLoopback, ThreeGamesPlayADay) {
         EXPECT_EQ(outcomes[i].finalPhase, 4);
         EXPECT_EQ(outcomes[i].dayOverPosted, 1);
     }
+    EXPECT_EQ(outcomes[0].host + outcomes[1].host + outcomes[2].host, 1);
+}
+
+// The host leaves once the day is under way: the next player takes over and
+// carries the day to its end with the remaining guest.
+TEST(TournamentDayOverLoopback, NewHostCarriesTheDayWhenTheHostLeaves) {
+    gHostLeaves = true;
+    const std::vector<Outcome> outcomes = PlayDay();
+    gHostLeaves = false;
+    EXPECT_EQ(outcomes[0].left, 1);
+    EXPECT_EQ(outcomes[0].started, 1);
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(outcomes[i].left, 0);
+        EXPECT_EQ(outcomes[i].players, 2);
+        EXPECT_EQ(outcomes[i].started, 1);
+        EXPECT_EQ(outcomes[i].finalPhase, 4);
+        EXPECT_EQ(outcomes[i].dayOverPosted, 1);
+    }
+    EXPECT_EQ(outcomes[1].host, 1);
+    EXPECT_EQ(outcomes[2].host, 0);
 }
 
 }  // namespace

@@ -35,9 +35,10 @@ enum Kind : u8 {
     kPlayerName = 10,   // short name, long name
 };
 
-// Bytes read from one peer per service pass, so that a peer sending at full
-// speed cannot hold the others up.
-constexpr u32 kReadBudget = 256 * 1024;
+// Bytes read from one peer per service pass (one largest frame), so that
+// every peer gets the same share of a pass and a peer sending at full speed
+// cannot hold the others up.
+constexpr u32 kReadBudget = kMaxFrame + 8;
 constexpr u32 kFirstPlayerId = 1;
 constexpr u32 kMaxName = 255;
 
@@ -214,6 +215,11 @@ struct Object::Peer {
     u32 id = 0;        // 0 until the peer has said who it is
     u32 address = 0;   // as seen on the socket
     std::vector<u8> in;
+    // Bytes received in the current one-second window; a peer past
+    // kFloodBytesPerSecond is flooding and is disconnected.
+    u64 windowStart = 0;
+    u32 windowBytes = 0;
+    bool flooding = false;
 };
 
 Config LoadConfig(const char* iniFile) {
@@ -661,6 +667,16 @@ bool Object::ReadPeer(Peer& peer) {
             return false;
         }
         budget -= static_cast<u32>(n);
+        const u64 now = NowMs();
+        if (now - peer.windowStart >= 1000) {
+            peer.windowStart = now;
+            peer.windowBytes = 0;
+        }
+        peer.windowBytes += static_cast<u32>(n);
+        if (peer.windowBytes > kFloodBytesPerSecond) {
+            peer.flooding = true;
+            return false;
+        }
         peer.in.insert(peer.in.end(), tmp, tmp + n);
         // Whole frames out of the buffer.
         size_t at = 0;
@@ -820,6 +836,10 @@ void Object::DropPeer(size_t index) {
     if (p->fd >= 0) close(p->fd);
     ++droppedPeers_;
     if (!p->id) return;
+    // What a flooding peer left in the queue goes with it, so that the
+    // others' messages are not stuck behind it.
+    if (p->flooding)
+        std::erase_if(queue_, [&](const Queued& q) { return q.from == p->id; });
     auto it = std::find_if(members_.begin(), members_.end(), [&](const Member& m) { return m.id == p->id; });
     if (it == members_.end()) return;
     const bool created = it->created;

@@ -19,6 +19,9 @@
 namespace dplay {
 
 inline constexpr u32 kMaxFrame = 64 * 1024;
+// A peer whose data exceeds this many bytes within one second is flooding the
+// session and is disconnected (the game's heaviest traffic is a few KiB/s).
+inline constexpr u32 kFloodBytesPerSecond = 1024 * 1024;
 
 // Service providers.
 enum class Provider : u32 { kTcpIp = 8, kIpx = 16, kModem = 32, kSerial = 64 };
