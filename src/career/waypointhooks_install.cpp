@@ -1,8 +1,14 @@
 // The waypoint dialogs' view of the player record (see waypointhooks_install.h).
 #include "career/waypointhooks_install.h"
 
+#include "app/commands.h"
+#include "career/careerscreens.h"
 #include "career/player.h"
 #include "career/tournament.h"
+#include "fishing/fishingloop.h"
+#include "screens/conditionspopup_screen.h"
+#include "screens/navscreen.h"
+#include "screens/photomap.h"
 #include "screens/waypoint.h"
 
 namespace career {
@@ -33,6 +39,20 @@ void InstallWaypointHooks() {
     gWaypointHooks.HasUnsaved = [] { return gPlayer.waypoints.inFile == 0; };
     gWaypointHooks.Merge = [] { return gPlayer.MergeWaypoints(); };
     gWaypointHooks.Reload = [] { gPlayer.LoadWaypoints(); };
+}
+
+void InstallNavigationHooks() {
+    gNavScreenHooks.ExecuteCommand = [](u32 command) { ExecuteCommand(command); };
+    gNavScreenHooks.ReturnToFishing = [] { fishing::StartFishing(nullptr, false); };
+    gTopoHooks.ReturnToFishing = [] { fishing::StartFishing(nullptr, false); };
+    gTopoHooks.OpenGotoWaypoint = [](i32 selection) { OpenGotoWaypoint(selection); };
+    // The weigh-in from the map: when the player agrees to travel there, the
+    // fishing objects are left and the standings shown.
+    gTopoHooks.WeighIn = [] {
+        if (!gameclock::OfferTravelToWeighIn()) return;
+        fishing::StopFishing(4);
+        ShowStandings(true);
+    };
 }
 
 }  // namespace career

@@ -6,4 +6,8 @@ namespace career {
 
 void InstallWaypointHooks();
 
+// Gives the navigation screen and the lake photo map their ways out: the
+// program commands, back to fishing, the waypoint list and the weigh-in.
+void InstallNavigationHooks();
+
 }  // namespace career

@@ -287,6 +287,9 @@ int main(int argc, char** argv) {
     career::InstallCareerScreenHooks();
     // The waypoint dialogs reach the player's waypoint list and file.
     career::InstallWaypointHooks();
+    // The navigation screen and the lake photo map reach the shell, the
+    // fishing loop, the waypoint list and the weigh-in.
+    career::InstallNavigationHooks();
     // The joystick controller and force feedback answer the shell's controller hooks.
     InstallControllerHooks();
     InstallMovieHooks();

@@ -154,6 +154,8 @@ TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
                     careerVolumes.end());
     for (const char* name : {"Avis/Gold.Avi", "Avis/Silver.Avi", "Avis/Bronze.Avi", "Avis/Classic.Avi"})
         expected.push_back(name);
+    // The navigation screens' volumes.
+    for (const char* name : {"NavMap.gsv", "SimDepth.gsv", "TopoPhoto.gsv", "WayPoint.gsv"}) expected.push_back(name);
     // A few pro-tip clips.
     for (const char* name : {"Avis/PT3409.avi", "Avis/PT3413.avi", "Avis/PT3478.avi", "Avis/PT3480.avi",
                              "Avis/PT3483.avi"})
@@ -226,7 +228,8 @@ TEST_F(SampleGame, LibraryVolumesServeTheirItems) {
         {"MenuBar.gsv", {"MenuBar.gsb", "MenuBar.pal", "MenuBar.gsf"}},
         {"Interfaces.gsv", {"WallPaper.gsb", "Cursors.gsb"}},
         {"Generic.gsv", {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}},
-        {"Sample.gsv", {"Sample.LAK", "Sample.ter", "Sample.shp", "Sample.wal", "Sample.rnd", "Travel.gsa"}},
+        {"Sample.gsv", {"Sample.LAK", "Sample.ter", "Sample.shp", "Sample.wal", "Sample.rnd", "Travel.gsa", "LakePhotos.gsa",
+                        "LakePhotos.gsb", "LakeNavPhoto.gsa", "LakeNavPhoto.gsb"}},
         {"HeronReach.gsv",
          {"HeronReach.LAK", "LakeDescription.gst", "LakeInfoPhotos.gsa", "LakeInfoMap.gsa", "HeronReach.ter",
           "HeronReach.shp"}},
@@ -623,3 +626,85 @@ TEST(SampleMusic, EveryFileReadsBackWholeWithEveryNoteEnded) {
 }
 
 }  // namespace
+
+// The lake's chart, photo and small map are drawn from the terrain: deep
+// water in the middle of the basin, land at the corners; the weigh-in
+// button frames are opaque only on their plate. The navigation screens'
+// volumes hold their interfaces, and the message groups they read are in
+// their places.
+TEST_F(SampleGame, NavigationPicturesVolumesAndMessages) {
+    ASSERT_EQ(OpenVolume("Sample.gsv", 0), 0);
+    const auto blue = [](u8 c) { return c >= mkdata::kBlueRamp.first && c < mkdata::kBlueRamp.first + mkdata::kBlueRamp.count; };
+    struct Case {
+        const char* table;
+        i32 count;
+        i32 width, height;
+    };
+    for (const Case& c : {Case{"LakePhotos.gsb", 5, 615, 407}, Case{"LakeNavPhoto.gsb", 4, 150, 100}}) {
+        SCOPED_TRACE(c.table);
+        GSBitmapTable* table = LoadBitmapTable(c.table, GSB_READ_ALL);
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->count, c.count);
+        const i32 pictures = c.count == 5 ? 2 : 1;
+        for (i32 i = 0; i < c.count; ++i) {
+            const GSBitmap* b = table->GetBitmap(i);
+            ASSERT_NE(b, nullptr);
+            ASSERT_EQ(b->width, c.width);
+            ASSERT_EQ(b->height, c.height);
+            const u8* centre = b->pixels + static_cast<std::ptrdiff_t>(b->height / 2) * b->stride + b->width / 2 - 20;
+            const u8* corner = b->pixels;
+            if (i < pictures) {
+                EXPECT_TRUE(blue(*centre)) << i << " " << +*centre;
+                EXPECT_FALSE(blue(*corner)) << i << " " << +*corner;
+            } else {
+                // A button frame: transparent but for its plate in the lower right.
+                EXPECT_EQ(*centre, 0) << i;
+                EXPECT_EQ(*corner, 0) << i;
+                const u8* plate = b->pixels + static_cast<std::ptrdiff_t>(b->height - 12) * b->stride + b->width - 12;
+                EXPECT_NE(*plate, 0) << i;
+            }
+        }
+        if (pictures == 2) {
+            // The chart and the photo are two different pictures of one lake.
+            const GSBitmap* chart = table->GetBitmap(0);
+            const GSBitmap* photo = table->GetBitmap(1);
+            EXPECT_NE(std::memcmp(chart->pixels, photo->pixels, static_cast<std::size_t>(chart->stride) * 100), 0);
+        }
+        table->Remove();
+    }
+    CloseVolume(0);
+
+    struct Screens {
+        const char* volume;
+        std::vector<const char*> members;
+    };
+    for (const Screens& v : {Screens{"NavMap.gsv", {"NavMapDS.gsi", "NavMapControl.gsi", "NavMap.gsi", "NavMap.pal"}},
+                             Screens{"SimDepth.gsv", {"SimDepth.gsi", "SimDepth.gsa"}},
+                             Screens{"TopoPhoto.gsv", {"TopoPhoto.gsi", "TopoPhotoWayPoint.gsf"}},
+                             Screens{"WayPoint.gsv", {"GotoWayPoint.gsi", "SaveWayPoint.gsi"}}}) {
+        SCOPED_TRACE(v.volume);
+        ASSERT_EQ(OpenVolume(v.volume, 0), 0);
+        for (const char* m : v.members) {
+            GSFile file;
+            EXPECT_TRUE(file.Open(m, "rb")) << m;
+        }
+        CloseVolume(0);
+    }
+
+    ASSERT_EQ(OpenVolume("System.gsv", 0), 0);
+    ASSERT_NE(LoadText(mkdata::kTextFirstId, mkdata::kTextTableName, 0), nullptr);
+    struct Entry {
+        i32 group, entry;
+        const char* text;
+    };
+    for (const Entry& e : {Entry{6, 0, "Yes"}, Entry{7, 0, "No"}, Entry{8, 0, "Retry"},
+                           Entry{9, 0, "Travel to this spot?"}, Entry{10, 3, "It will take you"},
+                           Entry{14, 7, "Please enter your name so that your waypoints can be saved."},
+                           Entry{15, 4, "That spot lies outside the fishing area."}}) {
+        const u32 first = FindTextGroup(mkdata::kTextFirstId, '#', e.group);
+        ASSERT_NE(first, 0u) << e.group;
+        EXPECT_STREQ(GetText(first + static_cast<u32>(e.entry)), e.text) << e.group << " " << e.entry;
+    }
+    UnloadText(mkdata::kTextFirstId);
+    CloseVolume(0);
+}

@@ -193,4 +193,9 @@ std::vector<std::string> LakeTerrainMembers() {
     return names;
 }
 
+f64 SampleLakeHeight(f64 x, f64 y) {
+    const f64 square = static_cast<f64>(1u << kSquareShift);
+    return Height(x / square, y / square);
+}
+
 }  // namespace mkdata

@@ -173,6 +173,15 @@ std::vector<std::string> SampleVolumeMembers() {
     return members;
 }
 
+// The lake's library volume: its record, terrain, placement, wall and
+// scatter files, then the navigation screens' route graph and pictures.
+std::vector<std::string> SampleLibraryMembers() {
+    std::vector<std::string> members = {"Sample.LAK", kSampleLakeTerrainName, kSampleSceneryName, kSampleWallFileName,
+                                        kSampleScatterName};
+    for (std::string& name : NavLakeMembers()) members.push_back(std::move(name));
+    return members;
+}
+
 const std::vector<VolumePlan>& Volumes() {
     // System.gsv is opened first, before the menu bar is made, and stays
     // open (the tool tips load their texts and font on first use); the menu bar
@@ -192,8 +201,7 @@ const std::vector<VolumePlan>& Volumes() {
         // The lake's library volume, named after the lake: its record and the
         // terrain's block images (read as a library file and bitmap table), the
         // placement, wall and scatter files.
-        {"Sample.gsv", {"Sample.LAK", kSampleLakeTerrainName, kSampleSceneryName, kSampleWallFileName, kSampleScatterName,
-                        "Travel.gsa"}},
+        {"Sample.gsv", SampleLibraryMembers()},
         // The lake's engine volume: the terrain's and the walls' materials and the scenery shapes.
         {"Sample.vol", SampleVolumeMembers()},
         // The streamed music, mounted by the sound set-up.

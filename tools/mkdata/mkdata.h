@@ -199,6 +199,9 @@ Bytes DetailedTextureFile(std::vector<i32> level, Ramp ramp);
 // textures.
 inline constexpr char kSampleLakeTerrainName[] = "Sample.ter";
 bool LakeTerrainFiles(Items* out, std::string* error);
+// The sample lake's ground height in metres at a lake point (metres from its
+// south-west corner), as its terrain file holds it.
+f64 SampleLakeHeight(f64 x, f64 y);
 // The sample lake's placement file kSampleSceneryName (cells of one terrain
 // block, 128 m): a dock at the south shore, rocks and trees on the land and
 // the island, reeds and lily pads in water 0.5 to 2 m deep; in the lake's
@@ -372,7 +375,10 @@ std::vector<std::string> SampleVolumeMembers();
 // "LSSpeciesPhotos.gsa"), "LakeConditions.gsv", "LakeConditionsPopup.gsv",
 // "GameClock.gsv" (free-fishing and tournament clocks) and "VirtualLake.gsv".
 bool LakeSelectScreenFiles(Items* out, std::string* error);
-// The navigation screens' data: the sample lake's route graph "Travel.gsa".
+// The navigation screens' data: the sample lake's route graph "Travel.gsa",
+// its chart and photo "LakePhotos.gsa" and small map "LakeNavPhoto.gsa" (both
+// drawn from the terrain heights), and the volumes "NavMap.gsv",
+// "SimDepth.gsv", "TopoPhoto.gsv" and "WayPoint.gsv".
 bool NavFiles(Items* out, std::string* error);
 // ---- the control panel, live well and fish-caught dialog (screens_simpanel.cpp) ----------
 // "SimPanel.gsv" (the panel strip 22000-22036, its palette, "SimPanel.gst"
@@ -383,5 +389,7 @@ bool SimPanelScreenFiles(Items* out, std::string* error);
 std::vector<std::string> SimPanelVolumeMembers();
 std::vector<std::string> LiveWellVolumeMembers();
 std::vector<std::string> FishCaughtVolumeMembers();
+// The members of the sample lake's volume that NavFiles makes.
+std::vector<std::string> NavLakeMembers();
 
 }  // namespace mkdata

@@ -24,6 +24,57 @@ The motor is running.
 #2 Fish
 Fish on!
 The fish got away with a % lb fish.
+)"
+    // Groups are found by their place: the n-th '#' line opens group n. The
+    // navigation screens read groups 6 and 7 (the travel question's
+    // buttons), 8 (retry), 9 and 10 (the travel questions), 14 (waypoints in
+    // the player file, the player's name, the weigh-in trip) and 15 (the
+    // fishing area); 4, 5, 11, 12 and 13 hold their places for other screens.
+    R"(#4 (free)
+-
+#5 (free)
+-
+#6 Yes
+Yes
+#7 No
+No
+#8 Retry
+Retry
+#9 Travel to a spot
+Travel to this spot?
+Position:
+It will take you
+#10 Travel to a waypoint
+Travel to waypoint
+Position:
+Position:
+It will take you
+#11 (free)
+-
+#12 (free)
+-
+#13 (free)
+-
+#14 Waypoints and the player
+The waypoints in your player file differ from the ones in the game. Use the game's waypoints?
+Keep
+Reload
+-
+Your waypoints could not be added to the player file.
+Keep the waypoints of this game
+Load the new player's waypoints
+Please enter your name so that your waypoints can be saved.
+-
+Travelling to the weigh-in takes
+You will arrive at
+The weigh-in closes at
+Travel to the weigh-in now?
+#15 Fishing area
+-
+-
+-
+-
+That spot lies outside the fishing area.
 == Generic.gst
 Yes
 No

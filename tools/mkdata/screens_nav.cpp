@@ -2,10 +2,27 @@
 // ("Travel.gsa"), an animation whose lines are the obstacles the travel
 // route goes around, drawn in the coordinates of the 615 x 407 lake map
 // picture placed at (13, 12).
+//
+// Beside it: the lake's chart and photo ("LakePhotos.gsa") and small map
+// ("LakeNavPhoto.gsa"), drawn from the terrain heights, and the screens'
+// volumes "NavMap.gsv", "SimDepth.gsv", "TopoPhoto.gsv" and "WayPoint.gsv".
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "applib/font.h"
+#include "applib/hotspot.h"
+#include "applib/ibutton.h"
+#include "applib/packedblock.h"
+#include "font/gsf_writer.h"
 #include "gsa/gsa_writer.h"
+#include "gsb/gsb_writer.h"
+#include "gsv/gsv_writer.h"
 #include "mkdata/mkdata.h"
+#include "screendata/screendata.h"
+#include "platform/win/gdi.h"
 
 namespace mkdata {
 
@@ -27,6 +44,241 @@ Bytes TravelGraph() {
     return gsa::BuildGsa(anim);
 }
 
+
+using screendata::Control;
+using screendata::Look;
+using screendata::Screen;
+
+constexpr u32 kClick = GSHS_TRACK | GSHS_FOCUSABLE;
+
+// The terrain's extent in metres; the pictures cover it whole.
+constexpr f64 kTerrainExtent = 1024.0;
+constexpr f64 kWaterLevel = kSampleTerrainWaterLevel;
+
+// The lake map picture of the photo map (the route network's coordinates)
+// and the small map of the navigation screen.
+constexpr i32 kMapX = 13, kMapY = 12, kMapW = 615, kMapH = 407;
+constexpr i32 kSmallW = 150, kSmallH = 100;
+
+// The ground height at a place of a picture w x h (row 0 at the north).
+f64 HeightAtPixel(i32 px, i32 py, i32 w, i32 h) {
+    const f64 x = (px + 0.5) * kTerrainExtent / w;
+    const f64 y = (h - py - 0.5) * kTerrainExtent / h;
+    return SampleLakeHeight(x, y);
+}
+
+// The top view: water darker with depth, the shore sand, the land green
+// turning to rock, lit from the north-west.
+Bytes PhotoPixels(i32 w, i32 h) {
+    Bytes rows(static_cast<std::size_t>(w) * h);
+    for (i32 py = 0; py < h; ++py) {
+        for (i32 px = 0; px < w; ++px) {
+            const f64 z = HeightAtPixel(px, py, w, h);
+            const f64 light = HeightAtPixel(std::max(px - 1, 0), std::max(py - 1, 0), w, h) - z;
+            u8 c;
+            if (z < kWaterLevel) {
+                c = Shade(kBlueRamp, static_cast<i32>(200 - (kWaterLevel - z) * 18));
+            } else if (z < kWaterLevel + 0.8) {
+                c = Shade(kTanRamp, static_cast<i32>(200 + light * 60));
+            } else if (z < 38.0) {
+                c = Shade(kGreenRamp, static_cast<i32>(120 + light * 120 - (z - kWaterLevel) * 4));
+            } else {
+                c = Shade(kGreyRamp, static_cast<i32>(150 + light * 120));
+            }
+            rows[static_cast<std::size_t>(py) * w + px] = c;
+        }
+    }
+    return rows;
+}
+
+// The depth chart: bands of one metre of depth shaded from light to dark
+// blue with a contour line at every second metre, the land in pale tan.
+Bytes ChartPixels(i32 w, i32 h) {
+    Bytes rows(static_cast<std::size_t>(w) * h);
+    auto band = [&](i32 px, i32 py) {
+        const f64 depth = kWaterLevel - HeightAtPixel(px, py, w, h);
+        return depth <= 0 ? -1 : static_cast<i32>(depth);
+    };
+    for (i32 py = 0; py < h; ++py) {
+        for (i32 px = 0; px < w; ++px) {
+            const i32 b = band(px, py);
+            u8 c;
+            if (b < 0) {
+                c = Shade(kTanRamp, 230);
+            } else {
+                c = Shade(kBlueRamp, 230 - b * 18);
+                const i32 right = px + 1 < w ? band(px + 1, py) : b;
+                const i32 below = py + 1 < h ? band(px, py + 1) : b;
+                if ((right != b && std::max(right, b) % 2 == 0) || (below != b && std::max(below, b) % 2 == 0))
+                    c = Shade(kGreyRamp, 30);
+            }
+            rows[static_cast<std::size_t>(py) * w + px] = c;
+        }
+    }
+    return rows;
+}
+
+// The weigh-in button drawn on a map: a square plate, opaque, the rest of
+// the frame transparent (index 0). States: normal, under the mouse, pressed.
+Bytes WeighInPixels(i32 w, i32 h, i32 state) {
+    Bytes rows(static_cast<std::size_t>(w) * h, 0);
+    const i32 side = std::min(w, h) / 5 + 8;
+    const i32 x0 = w - side - 6, y0 = h - side - 6;
+    const u8 face = Shade(kRedRamp, state == 0 ? 140 : state == 1 ? 200 : 90);
+    for (i32 y = 0; y < side; ++y) {
+        for (i32 x = 0; x < side; ++x) {
+            const bool edge = x == 0 || y == 0 || x == side - 1 || y == side - 1;
+            rows[static_cast<std::size_t>(y0 + y) * w + x0 + x] = edge ? Shade(kGreyRamp, 255) : face;
+        }
+    }
+    return rows;
+}
+
+// An animation of whole-picture frames from a table of pictures
+// "<stem>.gsb": one frame per picture, a tag at the first.
+void PictureAnim(const std::string& stem, i32 w, i32 h, const std::vector<Bytes>& pictures, Bytes* gsa, Bytes* gsb) {
+    gsb::RawGsb table;
+    for (const Rgb& c : SampleColours()) table.palette.insert(table.palette.end(), {c.red, c.green, c.blue, 0});
+    gsa::Anim anim;
+    anim.width = static_cast<u16>(w);
+    anim.height = static_cast<u16>(h);
+    anim.tables.push_back({0, stem + ".gsb"});
+    anim.tags.push_back({0, 1});
+    for (const Bytes& p : pictures) {
+        const i32 index = static_cast<i32>(table.bitmaps.size());
+        table.bitmaps.push_back({static_cast<u32>(w), static_cast<u32>(h), gsb::PackBlock(p, PACK_LZ)});
+        gsa::Frame frame;
+        frame.width = w;
+        frame.height = h;
+        frame.events = gsa::Events().Bitmap(0, index, 0, 0, 0).words;
+        anim.frames.push_back(std::move(frame));
+    }
+    *gsa = gsa::BuildGsa(anim);
+    *gsb = gsb::BuildGsb(table);
+}
+
+Screen NewScreen(const std::string& name) {
+    Screen s;
+    s.name = name;
+    const auto& colours = SampleColours();
+    for (std::size_t i = 0; i < 256; ++i) s.palette[i] = {colours[i].red, colours[i].green, colours[i].blue};
+    s.colours = {Shade(kGreyRamp, 10), Shade(kGreyRamp, 255), Shade(kRedRamp, 200), Shade(kBlueRamp, 200),
+                 Shade(kBlueRamp, 60), Shade(kTanRamp, 180), Shade(kTanRamp, 240), Shade(kTanRamp, 80)};
+    return s;
+}
+Control Background(u32 id, i32 w, i32 h, const std::string& title) {
+    return {id, GSIBTN_USER, 0, 0, w, h, 0, 1, 0, 0, 0, title, Look::kGradient};
+}
+Control Btn(u32 id, i32 x, i32 y, i32 w, i32 h, const std::string& text, u32 flags = kClick, u32 tag = 0) {
+    return {id, GSIBTN_ROLLOVER, x, y, w, h, flags, 3, 0, 0, tag, text, Look::kButton};
+}
+Control Frames(u32 id, i32 x, i32 y, i32 w, i32 h, u32 frames, const std::string& text, u32 flags = 0) {
+    return {id, GSIBTN_USER, x, y, w, h, flags, frames, 0, 0, 0, text, Look::kLabel};
+}
+Control Area(u32 id, i32 x, i32 y, i32 w, i32 h, u32 flags = 0) {
+    return {id, GSIBTN_USER, x, y, w, h, flags, 0, 0, 0, 0, "", Look::kNone};
+}
+
+// The sounder's controls, the navigation panel's and the pop-up's alike.
+std::vector<Control> SounderControls(const std::string& title) {
+    return {Background(14000, 200, 170, title),
+            Frames(14001, 8, 140, 24, 20, 4, "o"),
+            Btn(14002, 176, 4, 20, 18, "x"),
+            Btn(14003, 40, 140, 70, 24, "Mode"),
+            Frames(14004, 120, 140, 72, 12, 1, ""),
+            Area(14005, 8, 24, 184, 112, GSHS_TRACK),
+            Frames(14006, 120, 153, 72, 12, 1, "")};
+}
+
+Screen NavSounder() {
+    Screen s = NewScreen("NavMapDS");
+    s.controls = SounderControls("Sounder");
+    s.controls.push_back(Btn(14010, 176, 140, 20, 24, "W"));
+    return s;
+}
+Screen SimDepth() {
+    Screen s = NewScreen("SimDepth");
+    s.controls = SounderControls("Depth Sounder");
+    return s;
+}
+// The throttle panel: return button, compass dial of 16 headings, the dial's
+// zone and the lever's nine notches (step 4 first).
+Screen NavThrottle() {
+    Screen s = NewScreen("NavMapControl");
+    s.controls = {Background(16000, 200, 170, "Throttle"),
+                  Btn(16001, 8, 138, 110, 26, "Fishing", kClick | GSHS_ESCAPE),
+                  Frames(16002, 60, 24, 100, 100, 16, "N"),
+                  Area(16003, 60, 24, 100, 100, GSHS_TRACK),
+                  Frames(16004, 8, 24, 40, 108, 9, "|")};
+    return s;
+}
+Screen NavSmallMap() {
+    Screen s = NewScreen("NavMap");
+    s.controls = {Background(15000, kSmallW + 16, kSmallH + 40, "Lake"), Btn(15001, 8, kSmallH + 12, 80, 24, "Big Map"),
+                  Area(15002, 8, 8, kSmallW, kSmallH, GSHS_TRACK)};
+    return s;
+}
+Screen Topo() {
+    Screen s = NewScreen("TopoPhoto");
+    s.controls = {Background(13000, 640, 480, ""),
+                  Btn(13001, 20, 440, 100, 30, "Back", kClick | GSHS_ESCAPE),
+                  Btn(13002, 520, 440, 100, 30, "Done", kClick | GSHS_ENTER),
+                  Btn(13003, 140, 440, 100, 30, "Chart"),
+                  Btn(13009, 140, 440, 100, 30, "Photo", GSHS_HIDDEN | GSHS_DISABLED),
+                  Area(13004, kMapX, kMapY, kMapW, kMapH, GSHS_TRACK | GSHS_FOCUSABLE),
+                  Btn(13005, 260, 440, 100, 30, "Waypoints"),
+                  Frames(13006, 380, 424, 240, 14, 1, ""),
+                  Btn(13008, 380, 444, 100, 30, "Weigh-In")};
+    return s;
+}
+Screen GotoWaypoint() {
+    Screen s = NewScreen("GotoWayPoint");
+    s.controls = {Background(27700, 320, 300, "Waypoints"),
+                  Btn(27701, 200, 40, 100, 28, "Add"),
+                  Btn(27702, 200, 80, 100, 28, "Go", kClick | GSHS_ENTER),
+                  Btn(27703, 200, 120, 100, 28, "Delete"),
+                  {27704, GSIBTN_USER, 170, 40, 16, 160, kClick, 0, 0, 0, 0, "", Look::kNone},
+                  {27705, GSIBTN_USER, 16, 40, 150, 160, kClick, 0, 0, 0, 0, "", Look::kNone},
+                  Frames(27706, 16, 210, 290, 16, 1, ""),
+                  Frames(27707, 16, 232, 290, 16, 1, ""),
+                  Btn(27708, 200, 260, 100, 28, "Cancel", kClick | GSHS_ESCAPE)};
+    return s;
+}
+Screen SaveWaypoint() {
+    Screen s = NewScreen("SaveWayPoint");
+    s.controls = {Background(27750, 300, 140, "Save Waypoint"),
+                  Btn(27751, 30, 96, 100, 28, "OK", kClick | GSHS_ENTER),
+                  Btn(27752, 170, 96, 100, 28, "Cancel", kClick | GSHS_ESCAPE),
+                  {27753, GSIBTN_EDIT, 20, 48, 260, 24, kClick, 0, 0, 0, 0, "", Look::kNone}};
+    return s;
+}
+
+bool Pack(const std::string& volume, const std::vector<Screen>& screens, std::vector<gsv::Member> extra, Items* out,
+          std::string* error) {
+    std::vector<gsv::Member> members;
+    for (const Screen& s : screens) {
+        std::vector<screendata::File> files;
+        if (!screendata::BuildScreen(s, &files, error)) return false;
+        for (screendata::File& f : files) members.push_back({f.name, std::move(f.data)});
+    }
+    for (gsv::Member& m : extra) members.push_back(std::move(m));
+    Item item{volume, {}};
+    if (!gsv::BuildVolume(members, &item.data, error)) return false;
+    out->push_back(std::move(item));
+    return true;
+}
+
+bool FontFile(const char* face, i32 height, Bytes* out, std::string* error) {
+    GSFont* font = gsf::BuildFromOutline(face, height, win::FW_NORMAL, 0);
+    if (font == nullptr) {
+        if (error) *error = std::string("cannot render the font ") + face;
+        return false;
+    }
+    *out = gsf::Build(gsf::ImageOf(*font));
+    font->Remove();
+    return true;
+}
+
 }  // namespace
 
 bool NavFiles(Items* out, std::string* error) {
@@ -36,7 +288,38 @@ bool NavFiles(Items* out, std::string* error) {
         return false;
     }
     out->push_back(Item{"Travel.gsa", std::move(travel)});
-    return true;
+
+    Bytes gsa, gsb;
+    PictureAnim("LakePhotos", kMapW, kMapH,
+                {ChartPixels(kMapW, kMapH), PhotoPixels(kMapW, kMapH), WeighInPixels(kMapW, kMapH, 0),
+                 WeighInPixels(kMapW, kMapH, 1), WeighInPixels(kMapW, kMapH, 2)},
+                &gsa, &gsb);
+    out->push_back(Item{"LakePhotos.gsa", std::move(gsa)});
+    out->push_back(Item{"LakePhotos.gsb", std::move(gsb)});
+    PictureAnim("LakeNavPhoto", kSmallW, kSmallH,
+                {PhotoPixels(kSmallW, kSmallH), WeighInPixels(kSmallW, kSmallH, 0),
+                 WeighInPixels(kSmallW, kSmallH, 1), WeighInPixels(kSmallW, kSmallH, 2)},
+                &gsa, &gsb);
+    out->push_back(Item{"LakeNavPhoto.gsa", std::move(gsa)});
+    out->push_back(Item{"LakeNavPhoto.gsb", std::move(gsb)});
+
+    Bytes navPalette;
+    {
+        std::vector<screendata::File> files;
+        if (!screendata::BuildScreen(NavSmallMap(), &files, error)) return false;
+        for (screendata::File& f : files)
+            if (f.name == "NavMap.pal") navPalette = std::move(f.data);
+    }
+    Bytes waypointFont;
+    if (!FontFile("DejaVu Sans", -11, &waypointFont, error)) return false;
+    return Pack("NavMap.gsv", {NavSounder(), NavThrottle(), NavSmallMap()}, {}, out, error) &&
+           Pack("SimDepth.gsv", {SimDepth()}, {}, out, error) &&
+           Pack("TopoPhoto.gsv", {Topo()}, {{"TopoPhotoWayPoint.gsf", std::move(waypointFont)}}, out, error) &&
+           Pack("WayPoint.gsv", {GotoWaypoint(), SaveWaypoint()}, {}, out, error);
+}
+
+std::vector<std::string> NavLakeMembers() {
+    return {"Travel.gsa", "LakePhotos.gsa", "LakePhotos.gsb", "LakeNavPhoto.gsa", "LakeNavPhoto.gsb"};
 }
 
 }  // namespace mkdata
