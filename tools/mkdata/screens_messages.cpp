@@ -13,6 +13,10 @@ namespace mkdata {
 
 namespace {
 
+// The groups of "Kovra3D.gst" are counted from 1 in file order ("#0 Trip" is
+// group 1): the word after '#' only names a group for the reader. Groups 6
+// and 7 give the consent and refusal buttons; group 35 is the text shown
+// when the web page cannot be opened.
 constexpr char kMessages[] = R"(== Kovra3D.gst
 Kovra 3D
 #0 Trip
@@ -24,6 +28,70 @@ The motor is running.
 #2 Fish
 Fish on!
 The fish got away with a % lb fish.
+#4
+Message group 4.
+#5
+Message group 5.
+#6
+Yes
+#7
+No
+#8
+Message group 8.
+#9
+Message group 9.
+#10
+Message group 10.
+#11
+Message group 11.
+#12
+Message group 12.
+#13
+Message group 13.
+#14
+Message group 14.
+#15
+Message group 15.
+#16
+Message group 16.
+#17
+Message group 17.
+#18
+Message group 18.
+#19
+Message group 19.
+#20
+Message group 20.
+#21
+Message group 21.
+#22
+Message group 22.
+#23
+Message group 23.
+#24
+Message group 24.
+#25
+Message group 25.
+#26
+Message group 26.
+#27
+Message group 27.
+#28
+Message group 28.
+#29
+Message group 29.
+#30
+Message group 30.
+#31
+Message group 31.
+#32
+Message group 32.
+#33
+Message group 33.
+#34
+Message group 34.
+#35 Web page
+The web page could not be opened. Please check that a web browser is installed.
 == Generic.gst
 Yes
 No
