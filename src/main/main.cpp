@@ -41,6 +41,9 @@
 #include "net/nethooks_install.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/frontend.h"
+#include "screens/frontend_wiring.h"
+#include "career/frontwiring_install.h"
+#include "net/screenwiring_install.h"
 #include "screens/messagebox.h"
 #include "screens/livewell.h"
 #include "screens/simpanel_install.h"
@@ -319,6 +322,12 @@ int main(int argc, char** argv) {
     SetGameHooks(hooks);
     // The front end: splash, intro, title, main menu, tour, credits and the other front-end screens.
     InstallFrontEndHooks();
+    // The front end, lake screens, lake map and navigation screen reach each other.
+    InstallFrontEndWiring();
+    // ... and the career screens, the player record and the tournament.
+    career::InstallFrontWiring();
+    // ... and the network game.
+    net::InstallScreenWiring();
 
     const int code = WinMain(win::GetModuleHandleA(nullptr), nullptr, gameArgs.c_str(), win::SW_SHOWNORMAL);
     win::host::Headless().SetInputScript(nullptr);

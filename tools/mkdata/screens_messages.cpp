@@ -13,6 +13,11 @@ namespace mkdata {
 
 namespace {
 
+// The groups of "Kovra3D.gst" are counted from 1 in file order ("#0 Trip" is
+// group 1): the word after '#' only names a group for the reader. Groups 6
+// and 7 give the consent and refusal buttons; group 35 is the text shown
+// when the web page cannot be opened; groups without texts of their own yet
+// hold their places with one line.
 constexpr char kMessages[] = R"(== Kovra3D.gst
 Kovra 3D
 #0 Trip
@@ -75,6 +80,46 @@ Travel to the weigh-in now?
 -
 -
 That spot lies outside the fishing area.
+#16
+Message group 16.
+#17
+Message group 17.
+#18
+Message group 18.
+#19
+Message group 19.
+#20
+Message group 20.
+#21
+Message group 21.
+#22
+Message group 22.
+#23
+Message group 23.
+#24
+Message group 24.
+#25
+Message group 25.
+#26
+Message group 26.
+#27
+Message group 27.
+#28
+Message group 28.
+#29
+Message group 29.
+#30
+Message group 30.
+#31
+Message group 31.
+#32
+Message group 32.
+#33
+Message group 33.
+#34
+Message group 34.
+#35 Web page
+The web page could not be opened. Please check that a web browser is installed.
 == Generic.gst
 Yes
 No

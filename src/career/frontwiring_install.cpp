@@ -1,0 +1,35 @@
+// See frontwiring_install.h.
+#include "career/frontwiring_install.h"
+
+#include "career/careerscreen_flow.h"
+#include "career/careerscreens.h"
+#include "career/player.h"
+#include "career/savegamescreens.h"
+#include "career/tournament.h"
+#include "screens/frontend.h"
+#include "screens/lakeselect_screen.h"
+#include "world/lake.h"
+
+namespace career {
+
+void InstallFrontWiring() {
+    gFrontEndHooks.ShowCareerOptions = ShowCareerOptions;
+    gFrontEndHooks.ShowOpenGame = [](i32 mode) { return ShowOpenGameForMode(mode) ? 1 : 0; };
+    gFrontEndHooks.ClearUnsavedWaypoints = [] { gPlayer.waypoints.changed = 0; };
+
+    gLakeScreenHooks.OpenTournamentOptions = ShowTournamentOptions;
+    gLakeScreenHooks.ShowTournamentRules = ShowTournamentRules;
+    gLakeScreenHooks.TournamentSpecies = [] { return gTournamentSettings.species; };
+    gLakeScreenHooks.SetTournamentSpecies = [](i32 group) {
+        if (group >= 0 && group <= 6) gTournamentSettings.species = group;
+    };
+
+    gCareerScreenHooks.OpenLakeConditions = lakeconditions::OpenLakeConditions;
+    gCareerScreenHooks.OpenLakeSelect = lakeselect::OpenLakeSelect;
+    gCareerScreenHooks.OpenSinglePlayerScreen = OpenSinglePlayer;
+    gCareerScreenHooks.StartLakeClock = [] {
+        if (world::gLake != nullptr) world::gLake->weather.clock.SetRunning(true, true);
+    };
+}
+
+}  // namespace career
