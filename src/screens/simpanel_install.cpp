@@ -13,6 +13,7 @@
 #include "fishing/fishingloop.h"
 #include "fishing/fishmanager.h"
 #include "fishing/lure.h"
+#include "fishing/pole.h"
 #include "fishing/strike.h"
 #include "media/movie.h"
 #include "screens/fishcaught.h"
@@ -20,10 +21,15 @@
 #include "screens/messagebox.h"
 #include "screens/protips.h"
 #include "screens/simpanel.h"
+#include "screens/simpanel_strip.h"
+#include "applib/menu.h"
+#include "app/screens.h"
 #include "world/lakedata.h"
 #include "world/object.h"
 #include "platform/win/user.h"
 #include "world/weather.h"
+#include "world/view3d.h"
+#include "engine3d/buffer3d.h"
 
 namespace screens {
 
@@ -101,6 +107,49 @@ void InstallSimPanelEnv() {
     env.ExecuteCommand = [](u32 command) { ExecuteCommand(command); };
     env.CreateCaster = [](i32 view) { gFishingHooks.CreateCaster(gFishingHooks.CasterGender(), view); };
     env.MenuOpen = [] { return fishing::gFishingLoopHooks.MenuPopupOpen(); };
+    env.LoadInterface = [] { return LoadSimPanelStrip(); };
+    env.DestroyInterface = [] { DestroySimPanelStrip(); };
+    env.NavButtonRect = [] {
+        GSHotspot* nav = FindHotspot(kPanelNavButtonId, 0);
+        return nav != nullptr ? static_cast<GSRect>(*nav) : GSRect{};
+    };
+    env.StripBuffer = []() -> void* { return SimPanelInterface() != nullptr ? SimPanelInterface()->buffer : nullptr; };
+    env.SwapControls = [] { UpdateSimPanelControls(); };
+    env.CheckMenuItem = [](u32 id, bool checked) {
+        if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(id, checked ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
+    };
+    env.Drag = [] { return fishing::gPoleSettings.drag; };
+    env.SetDrag = [](i32 drag) { fishing::gPoleSettings.drag = drag; };
+    env.SetAimPoint = [](i32 x, i32 y, i32 fromJoystick) { fishing::SetAimPoint(x, y, fromJoystick); };
+
+    SimPanelStripEnv& strip = gSimPanelStripEnv;
+    strip.BoatHeading = [] { return fishing::gBoat != nullptr ? fishing::gBoat->rotation.z : 0.0f; };
+    strip.StartCast = [] {
+        fishing::SetCasterAction(3);
+        if (fishing::gCaster != nullptr) fishing::gCaster->AimAtMarker(3);
+    };
+    strip.GaugeInputs = [](f32* a, f32* b, i32* s, i32* noSmoothing) {
+        *a = fishing::gPole != nullptr ? fishing::gPole->strainGauge[0] : 0.0f;
+        *b = fishing::gPole != nullptr ? fishing::gPole->strainGauge[1] : 0.0f;
+        *s = 1;
+        *noSmoothing = 0;
+    };
+    strip.StopMotor = [] {
+        if (fishing::gBoat == nullptr) return;
+        for (i32 id = fishing::BoatSound::kTrollingLevel0; id <= fishing::BoatSound::kOutboardLevel0 + 2; ++id)
+            fishing::gBoatHooks.StopSound(id);
+        fishing::gBoat->throttle = 0;
+        fishing::gBoat->rudder = 0;
+    };
+    strip.TargetWidth = [] {
+        GSBuffer* view = world::Main3DBuffer();
+        return view != nullptr ? view->width : 0;
+    };
+    strip.ShowStrip = [](void* buffer, bool visible) {
+        if (visible) gWorldHooks.DrawInterfaceOn3DView(static_cast<GSBuffer*>(buffer), 64, 64);
+    };
+    fishing::gCasterHooks.SwapSimPanelControls = [] { UpdateSimPanelControls(); };
+    fishing::gCasterHooks.SetReelHandler = [](bool reeling) { SetSimPanelReelHandler(reeling); };
 }
 
 void InstallProTipEnv() {
