@@ -17,12 +17,15 @@
 #include "fishing/strike.h"
 #include "media/movie.h"
 #include "screens/fishcaught.h"
+#include "screens/fishcaught_dialog.h"
+#include "screens/livewell_panel.h"
 #include "screens/livewell.h"
 #include "screens/messagebox.h"
 #include "screens/protips.h"
 #include "screens/simpanel.h"
 #include "screens/simpanel_strip.h"
 #include "applib/menu.h"
+#include "applib/scrollbar.h"
 #include "app/screens.h"
 #include "world/lakedata.h"
 #include "world/object.h"
@@ -75,6 +78,17 @@ void InstallLiveWellEnv() {
     env.PlaySound = [](i32 id) { gMediaHooks.PlaySoundEffect(id); };
     env.SpawnKeptFish = SpawnKept;
     env.ReturnToLake = [](fishing::Fish* fish) { fish->InsertInList(&world::FishList); };
+    env.GameMode = [] { return gCareerHooks.GameMode(); };
+    env.OpenPanel = [] { return OpenLiveWellPanel(); };
+    env.ClosePanel = [] { CloseLiveWellPanel(); };
+    env.RefreshPanel = [] { RefreshLiveWellPanel(); };
+    env.CheckMenuItem = [](u32 id, bool checked) {
+        if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(id, checked ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
+    };
+    env.ShowNotice = [](const char* text) {
+        fishing::gCasterHooks.ShowTimedText(text, -7777, -7778, 2500);
+        MoveCursorToButton(kPanelLiveWellId, 0);
+    };
 }
 
 void InstallSimPanelEnv() {
@@ -148,6 +162,7 @@ void InstallSimPanelEnv() {
     strip.ShowStrip = [](void* buffer, bool visible) {
         if (visible) gWorldHooks.DrawInterfaceOn3DView(static_cast<GSBuffer*>(buffer), 64, 64);
     };
+    fishing::gCasterHooks.CatchPanelOpen = [] { return FishCaughtOpen(); };
     fishing::gCasterHooks.SwapSimPanelControls = [] { UpdateSimPanelControls(); };
     fishing::gCasterHooks.SetReelHandler = [](bool reeling) { SetSimPanelReelHandler(reeling); };
 }
@@ -171,6 +186,10 @@ void InstallSimPanelHooks() {
     InstallLiveWellEnv();
     InstallSimPanelEnv();
     InstallProTipEnv();
+    gFishCaughtEnv.GameMode = [] { return gCareerHooks.GameMode(); };
+    gFishCaughtEnv.RunDialog = [](fishing::Fish* fish, const FishCaughtOffer& offer) {
+        return RunFishCaughtDialog(fish, offer);
+    };
     gFishCaughtEnv.NetworkGame = [] { return fishing::gFightHooks.NetworkGame(); };
     gFishCaughtEnv.TournamentGroup = [] { return fishing::gFightHooks.TournamentSpecies(); };
     gFishCaughtEnv.TournamentMinWeight = [] { return fishing::gFightHooks.TournamentMinWeight(); };
