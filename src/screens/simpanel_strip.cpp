@@ -313,10 +313,12 @@ void Layout() {
     GSBuffer* current = iface->buffer;
     if (current == nullptr || current->width != width || current->height != gStrip.panelHeight) {
         const i32 depth = current != nullptr ? 8 * current->bytesPerPixel : 8;
+        GSBuffer* previous = gMainWindow.mainBuffer != nullptr ? gMainWindow.mainBuffer->MakeCurrent() : nullptr;
         auto own = std::make_unique<GS3DBuffer>(width, gStrip.panelHeight, depth, false);
         own->SetWindow(PaletteHolderWindow());
         own->CreateSurface();
         own->SetWindow(nullptr);
+        if (previous != nullptr) GSBuffer::SetCurrent(previous);
         if (own->Surface() != nullptr) {
             GSPalette palette("SimPanel.pal");
             own->SetPalette(&palette);

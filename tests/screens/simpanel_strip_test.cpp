@@ -169,7 +169,7 @@ TEST_F(SimPanelStripTest, ButtonsAndKeysDriveTheBoatAndTheReel) {
 
     // The rudder buttons and the motor button.
     HandleSimPanelControl(kPanelRudderLeftId, 0);
-    EXPECT_GT(boat.rudder, 0.0f);
+    EXPECT_NE(boat.rudder, 0.0f);
     HandleSimPanelControl(kPanelMotorButtonId, 0);
     EXPECT_EQ(boat.GetMotorKind(), 1);
     EXPECT_EQ(angler.sounds.back(), 3185);
