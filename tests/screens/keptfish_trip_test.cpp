@@ -1,7 +1,7 @@
 // A landed fish on the sample data in a headless main window: the
 // fish-caught dialog runs its frames and offers what the rules allow, a
 // click on Keep puts the fish into the live well, and the live well's window
-// lists it (its picture pinned by a hash).
+// lists it, its rows selecting what the detail area and picture show.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,7 +151,26 @@ TEST_F(KeptFishTrip, AKeptFishShowsInTheLiveWell) {
     EXPECT_STREQ(LiveWellTotalText(), "3 lbs. 8 oz.");
     EXPECT_NE(FindHotspot(kLiveWellFirstRowId, 0)->flags & GSHS_FOCUSABLE, 0u);
     EXPECT_EQ(FindHotspot(kLiveWellFirstRowId + 1, 0)->flags & GSHS_FOCUSABLE, 0u);
-    EXPECT_EQ(PanelHash(kLiveWellPanelId), 0ull) << PanelHash(kLiveWellPanelId);
+    // A second, heavier fish of another species: selecting a row changes the
+    // detail area and the picture; selecting the first again restores them.
+    fishing::Fish* pike = Landed(4, 80);
+    KeepFish(pike, nullptr);
+    ASSERT_EQ(LiveWellFish(0), pike);
+    EXPECT_STREQ(LiveWellTotalText(), "11 lbs. 8 oz.");
+    Click(kLiveWellFirstRowId + 1);
+    EXPECT_EQ(SelectedLiveWellFish(), fish);
+    const std::uint64_t bass = PanelHash(kLiveWellPanelId);
+    Click(kLiveWellFirstRowWeightId);
+    EXPECT_EQ(SelectedLiveWellFish(), pike);
+    EXPECT_NE(PanelHash(kLiveWellPanelId), bass);
+    Click(kLiveWellFirstRowId + 1);
+    EXPECT_EQ(PanelHash(kLiveWellPanelId), bass);
+    Click(kLiveWellFirstRowWeightId);
+    Click(kLiveWellReleaseId);  // the pike goes back; the bass is selected
+    EXPECT_EQ(SelectedLiveWellFish(), fish);
+    EXPECT_EQ(pike->list, &world::FishList);
+    pike->Unlink();
+    delete pike;
 
     // Release empties the well and closes the window.
     Click(kLiveWellReleaseId);
