@@ -162,6 +162,30 @@ u32 CastButtonEvent(GSHotspot* hotspot, u32 flags) {
     return result;
 }
 
+bool MouseOver(u32 id) {
+    const GSHotspot* h = FindHotspot(id, 0);
+    return h != nullptr && gInput.buffer == h->buffer && gInput.mouseX >= h->x && gInput.mouseX < h->x + h->width &&
+           gInput.mouseY >= h->y && gInput.mouseY < h->y + h->height;
+}
+
+// The line bar holds the mouse while the line is out, so that a press
+// anywhere reels; the drag buttons keep their clicks. An idle angler frees it.
+u32 LineBarEvent(GSHotspot* hotspot, u32) {
+    const i32 action = Env().AnglerAction();
+    if (action == 0) {
+        if (gHotspots.active == hotspot) gHotspots.active = nullptr;
+        return 0;
+    }
+    if (action >= 7 && action <= 9) {
+        if (MouseOver(kPanelDragUpId) || MouseOver(kPanelDragDownId)) {
+            if (gHotspots.active == hotspot) gHotspots.active = nullptr;
+            return 0;
+        }
+        gHotspots.active = hotspot;
+    }
+    return GSEV_CONSUMED;
+}
+
 void SetDragIndicator() {
     if (GSIButton* b = FindButton(kPanelDragIndicatorId)) {
         const u32 frame = b->firstFrame + static_cast<u32>(std::clamp(Env().Drag(), 0, 4));
@@ -265,6 +289,7 @@ void InitialiseControls() {
         SetHotspotFlags(GSHS_HIDDEN | GSHS_DISABLED, id, 0);
     SetRoutines(kPanelCastButtonId, nullptr, CastButtonEvent);
     SetRoutines(kPanelThrottleId, DrawSlider, ThrottleSliderEvent);
+    SetRoutines(kPanelLineBarId, nullptr, LineBarEvent);
     SetHotspotFlags(GSHS_TRACK, kPanelCastButtonId, 0);
     SetHotspotFlags(GSHS_TRACK, kPanelThrottleId, 0);
     if (GSIButton* cast = FindButton(kPanelCastButtonId)) cast->frameCount = std::max(cast->frameCount / 2, 1u);
