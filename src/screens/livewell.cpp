@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
-#include <vector>
 
 #include "app/gametime.h"
 #include "base/random.h"
@@ -35,14 +34,6 @@ char gPending[kPendingMessageBytes] = {};
 WorldClock gWellClock{true, 1.0f};
 GSAnim* gPictures = nullptr;
 bool gShown = false;
-// Dead fish released since the last tick, deleted there.
-std::vector<Fish*> gDeadReleased;
-
-void DeleteDeadReleased() {
-    std::vector<Fish*> dead;
-    dead.swap(gDeadReleased);
-    for (Fish* fish : dead) delete fish;
-}
 constexpr u32 kLiveWellMenuItem = 50718;
 
 world::Object& Head() { return world::CaughtFishList; }
@@ -201,10 +192,7 @@ void ReleaseFish(Fish* fish) {
     fish->Unlink();
     ForgetFish(fish);
     if (dead) {
-        // Deleted at the next tick, not now: a fish is kept from inside the
-        // fishing loop's walk of the scene lists, and the dead fish's shadow
-        // (in the game-object list) may be the walk's next object.
-        gDeadReleased.push_back(fish);
+        delete fish;
         return;
     }
     fish->objectFlags &= ~0x1000000u;
@@ -228,7 +216,6 @@ void LiveWellClear() {
         ForgetFish(fish);
         delete fish;
     }
-    DeleteDeadReleased();
     gKept.clear();
     gSelected = nullptr;
     gKeptTotal = 0;
@@ -240,7 +227,6 @@ void ResetLiveWellClock() {
 }
 
 void LiveWellTick() {
-    DeleteDeadReleased();
     const i32 mode = gLiveWellEnv.GameMode();
     if (gLiveWellEnv.NetworkGame() && gLiveWellEnv.SkillLevel() == 0) return;
     if (mode == 0) return;

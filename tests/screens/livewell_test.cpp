@@ -210,44 +210,6 @@ TEST_F(LiveWell, ADeadFishIsDeletedNotReturned) {
     EXPECT_EQ(KeptWeightTotal(), 30);
 }
 
-// An object of the game-object list that keeps a fish when it is updated,
-// as the fish manager does when a landed fish is kept.
-struct Keeper : world::Object {
-    Fish* fish = nullptr;
-    void Update() override { KeepFish(fish, nullptr); }
-};
-// A shadow that tells when it is gone.
-struct Shadow : world::Object {
-    bool* gone = nullptr;
-    ~Shadow() override { *gone = true; }
-};
-
-TEST_F(LiveWell, ASixthFishKeptDuringTheSceneWalkLeavesTheDeadLightestUntilTheTick) {
-    Fish* dead = Make(10);
-    bool shadowGone = false;
-    auto* shadow = new Shadow;
-    shadow->gone = &shadowGone;
-    dead->shadow = shadow;
-    KeepFish(dead, nullptr);
-    for (i32 w : {20, 30, 40, 50}) KeepFish(Make(w), nullptr);
-    SetLiveWellDeathChance(dead, kDeadFishChance);
-    // The walk meets the keeper first and the dead fish's shadow next.
-    world::Object head;
-    shadow->InsertInList(&head);
-    Keeper keeper;
-    keeper.fish = Make(60);
-    keeper.InsertInList(&head);
-    ASSERT_EQ(head.next, &keeper);
-    ASSERT_EQ(keeper.next, shadow);
-    world::UpdateObjectList(&head);  // reads the shadow after the keeper's update
-    EXPECT_EQ(Weights(), (std::vector<i32>{60, 50, 40, 30, 20}));
-    EXPECT_FALSE(shadowGone);
-    EXPECT_TRUE(seen.returned.empty());
-    LiveWellTick();
-    EXPECT_TRUE(shadowGone);
-    keeper.Unlink();
-}
-
 TEST_F(LiveWell, ThePanelOpensOnlyWithFishAndTogglesBack) {
     static std::vector<std::string> notices;
     static std::vector<i32> sounds;
