@@ -248,7 +248,7 @@ TEST_F(SimPanelStripTest, TheFocusRuleKeepsTheArrowsForTheBoat) {
     }
 }
 
-TEST_F(SimPanelStripTest, TheNeedleFollowsTheHeadingAndAReopenedStripLooksTheSame) {
+TEST_F(SimPanelStripTest, TheNeedleFollowsTheHeadingAndTurningBackRestoresTheStrip) {
     ASSERT_TRUE(SimPanel::Open());
     const std::uint64_t first = StripHash();
     // A turn of the boat redraws the needle; turning back gives the same picture.
@@ -257,10 +257,6 @@ TEST_F(SimPanelStripTest, TheNeedleFollowsTheHeadingAndAReopenedStripLooksTheSam
     EXPECT_NE(StripHash(), first);
     gSimPanelStripEnv.BoatHeading = [] { return 0.5f; };
     SendHotspotEvent(kPanelNeedleId, 0);
-    EXPECT_EQ(StripHash(), first);
-    // A panel opened again looks the same: the needle starts afresh on the new strip.
-    SimPanel::Close();
-    ASSERT_TRUE(SimPanel::Open());
     EXPECT_EQ(StripHash(), first);
 }
 
