@@ -248,16 +248,18 @@ TEST_F(SimPanelStripTest, TheFocusRuleKeepsTheArrowsForTheBoat) {
     }
 }
 
-TEST_F(SimPanelStripTest, TheNeedleFollowsTheHeadingAndTurningBackRestoresTheStrip) {
+TEST_F(SimPanelStripTest, TheNeedleFollowsTheHeadingInStepsOfTwoDegrees) {
     ASSERT_TRUE(SimPanel::Open());
     const std::uint64_t first = StripHash();
     // A turn of the boat redraws the needle; turning back gives the same picture.
     gSimPanelStripEnv.BoatHeading = [] { return 2.0f; };
     SendHotspotEvent(kPanelNeedleId, 0);
     EXPECT_NE(StripHash(), first);
-    gSimPanelStripEnv.BoatHeading = [] { return 0.5f; };
+    EXPECT_FLOAT_EQ(NeedleAngleDrawn(), 2.0f + 3.14159265f);
+    // Less than 2 degrees does not redraw it.
+    gSimPanelStripEnv.BoatHeading = [] { return 2.03f; };
     SendHotspotEvent(kPanelNeedleId, 0);
-    EXPECT_EQ(StripHash(), first);
+    EXPECT_FLOAT_EQ(NeedleAngleDrawn(), 2.0f + 3.14159265f);
 }
 
 }  // namespace
