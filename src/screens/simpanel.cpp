@@ -236,6 +236,8 @@ void HandleSimPanelKey(u32 key, char character) {
                 gSimPanel.throttleValue = 0;
                 gSimPanel.knob = kKnobStop;
                 env.SetThrottle(0.0f, kind);
+                env.CheckMenuItem(55034u + static_cast<u32>(kind), true);
+                env.CheckMenuItem(55034u + static_cast<u32>(kind ^ 1), false);
                 env.PlaySound(kind == 0 ? 3181 : 3185);
             }
             return;

@@ -124,6 +124,8 @@ struct SimPanelEnv {
     bool (*ViewTurning)() = [] { return false; };
     // F4: the boat's position in a message box.
     void (*ShowPositionMessage)() = [] {};
+    // The aim point of the cast from a strip position (fromJoystick: -1 keep, 0 mouse, 1 stick).
+    void (*SetAimPoint)(i32 x, i32 y, i32 fromJoystick) = [](i32, i32, i32) {};
 };
 extern SimPanelEnv gSimPanelEnv;
 

@@ -13,17 +13,26 @@
 #include "fishing/fishingloop.h"
 #include "fishing/fishmanager.h"
 #include "fishing/lure.h"
+#include "fishing/pole.h"
 #include "fishing/strike.h"
 #include "media/movie.h"
 #include "screens/fishcaught.h"
+#include "screens/fishcaught_dialog.h"
+#include "screens/livewell_panel.h"
 #include "screens/livewell.h"
 #include "screens/messagebox.h"
 #include "screens/protips.h"
 #include "screens/simpanel.h"
+#include "screens/simpanel_strip.h"
+#include "applib/menu.h"
+#include "applib/scrollbar.h"
+#include "app/screens.h"
 #include "world/lakedata.h"
 #include "world/object.h"
 #include "platform/win/user.h"
 #include "world/weather.h"
+#include "world/view3d.h"
+#include "engine3d/buffer3d.h"
 
 namespace screens {
 
@@ -69,6 +78,17 @@ void InstallLiveWellEnv() {
     env.PlaySound = [](i32 id) { gMediaHooks.PlaySoundEffect(id); };
     env.SpawnKeptFish = SpawnKept;
     env.ReturnToLake = [](fishing::Fish* fish) { fish->InsertInList(&world::FishList); };
+    env.GameMode = [] { return gCareerHooks.GameMode(); };
+    env.OpenPanel = [] { return OpenLiveWellPanel(); };
+    env.ClosePanel = [] { CloseLiveWellPanel(); };
+    env.RefreshPanel = [] { RefreshLiveWellPanel(); };
+    env.CheckMenuItem = [](u32 id, bool checked) {
+        if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(id, checked ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
+    };
+    env.ShowNotice = [](const char* text) {
+        fishing::gCasterHooks.ShowTimedText(text, -7777, -7778, 2500);
+        MoveCursorToButton(kPanelLiveWellId, 0);
+    };
 }
 
 void InstallSimPanelEnv() {
@@ -101,6 +121,50 @@ void InstallSimPanelEnv() {
     env.ExecuteCommand = [](u32 command) { ExecuteCommand(command); };
     env.CreateCaster = [](i32 view) { gFishingHooks.CreateCaster(gFishingHooks.CasterGender(), view); };
     env.MenuOpen = [] { return fishing::gFishingLoopHooks.MenuPopupOpen(); };
+    env.LoadInterface = [] { return LoadSimPanelStrip(); };
+    env.DestroyInterface = [] { DestroySimPanelStrip(); };
+    env.NavButtonRect = [] {
+        GSHotspot* nav = FindHotspot(kPanelNavButtonId, 0);
+        return nav != nullptr ? static_cast<GSRect>(*nav) : GSRect{};
+    };
+    env.StripBuffer = []() -> void* { return SimPanelInterface() != nullptr ? SimPanelInterface()->buffer : nullptr; };
+    env.SwapControls = [] { UpdateSimPanelControls(); };
+    env.CheckMenuItem = [](u32 id, bool checked) {
+        if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(id, checked ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
+    };
+    env.Drag = [] { return fishing::gPoleSettings.drag; };
+    env.SetDrag = [](i32 drag) { fishing::gPoleSettings.drag = drag; };
+    env.SetAimPoint = [](i32 x, i32 y, i32 fromJoystick) { fishing::SetAimPoint(x, y, fromJoystick); };
+
+    SimPanelStripEnv& strip = gSimPanelStripEnv;
+    strip.BoatHeading = [] { return fishing::gBoat != nullptr ? fishing::gBoat->rotation.z : 0.0f; };
+    strip.StartCast = [] {
+        fishing::SetCasterAction(3);
+        if (fishing::gCaster != nullptr) fishing::gCaster->AimAtMarker(3);
+    };
+    strip.GaugeInputs = [](f32* a, f32* b, i32* s, i32* noSmoothing) {
+        *a = fishing::gPole != nullptr ? fishing::gPole->strainGauge[0] : 0.0f;
+        *b = fishing::gPole != nullptr ? fishing::gPole->strainGauge[1] : 0.0f;
+        *s = 1;
+        *noSmoothing = 0;
+    };
+    strip.StopMotor = [] {
+        if (fishing::gBoat == nullptr) return;
+        for (i32 id = fishing::BoatSound::kTrollingLevel0; id <= fishing::BoatSound::kOutboardLevel0 + 2; ++id)
+            fishing::gBoatHooks.StopSound(id);
+        fishing::gBoat->throttle = 0;
+        fishing::gBoat->rudder = 0;
+    };
+    strip.TargetWidth = [] {
+        GSBuffer* view = world::Main3DBuffer();
+        return view != nullptr ? view->width : 0;
+    };
+    strip.ShowStrip = [](void* buffer, bool visible) {
+        if (visible) gWorldHooks.DrawInterfaceOn3DView(static_cast<GSBuffer*>(buffer), 64, 64);
+    };
+    fishing::gCasterHooks.CatchPanelOpen = [] { return FishCaughtOpen(); };
+    fishing::gCasterHooks.SwapSimPanelControls = [] { UpdateSimPanelControls(); };
+    fishing::gCasterHooks.SetReelHandler = [](bool reeling) { SetSimPanelReelHandler(reeling); };
 }
 
 void InstallProTipEnv() {
@@ -122,6 +186,10 @@ void InstallSimPanelHooks() {
     InstallLiveWellEnv();
     InstallSimPanelEnv();
     InstallProTipEnv();
+    gFishCaughtEnv.GameMode = [] { return gCareerHooks.GameMode(); };
+    gFishCaughtEnv.RunDialog = [](fishing::Fish* fish, const FishCaughtOffer& offer) {
+        return RunFishCaughtDialog(fish, offer);
+    };
     gFishCaughtEnv.NetworkGame = [] { return fishing::gFightHooks.NetworkGame(); };
     gFishCaughtEnv.TournamentGroup = [] { return fishing::gFightHooks.TournamentSpecies(); };
     gFishCaughtEnv.TournamentMinWeight = [] { return fishing::gFightHooks.TournamentMinWeight(); };

@@ -1,0 +1,547 @@
+#include "screens/simpanel_strip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "app/commands.h"
+#include "app/focus.h"
+#include "app/gamehooks.h"
+#include "app/mainwindow.h"
+#include "app/screens.h"
+#include "applib/gstext.h"
+#include "applib/hotspot.h"
+#include "applib/ibutton.h"
+#include "applib/input.h"
+#include "applib/interface.h"
+#include "applib/menu.h"
+#include "applib/palette.h"
+#include "applib/textentry.h"
+#include "base/gsfile.h"
+#include "engine3d/buffer3d.h"
+#include "screens/livewell.h"
+#include "screens/protips.h"
+#include "screens/screenhelpers.h"
+#include "screens/simpanel.h"
+#include "screens/tacklebox.h"
+
+namespace screens {
+
+SimPanelStripEnv gSimPanelStripEnv;
+
+namespace {
+
+constexpr u32 kLureReadoutId = 22026;
+constexpr u32 kCastReadoutId = 22019;
+constexpr u32 kRodReadoutId = 22020;
+constexpr u32 kCastTextId = 22036;
+constexpr u32 kRodTextIds[] = {22030, 22032};
+constexpr u32 kIdleDecorationId = 22007;
+constexpr u32 kAlarmLampId = 22021;
+constexpr u32 kGaugeCapLeftId = 22022;
+constexpr u32 kGaugeCapRightId = 22023;
+constexpr u32 kReelLampId = 22025;
+constexpr u32 kMotorCaptionId = 22034;
+constexpr u32 kReelHandleId = 22014;
+constexpr u32 kHallOfFameId = 25700;
+constexpr i32 kCastAimAction = 10;
+constexpr i32 kFightAction = 8;
+constexpr f32 kNeedleStep = 0.034906586f;  // 2 degrees
+
+struct Strip {
+    ProgInterface* iface = nullptr;
+    i32 panelHeight = 0;
+    i32 volumeResult = 1;
+    bool knobGrabbed = false;
+    bool stoppedAtZero = false;
+    // The cast button's press point while it holds the mouse.
+    i32 pressX = 0, pressY = 0;
+    // The needle: the angle it drew last and the box of its pixels.
+    f32 needleAngle = 1000.0f;
+    GSRect needleBox{};
+    u8 needleColour = 0;
+    u8 gaugeRed = 0, gaugeYellow = 0;
+};
+Strip gStrip;
+
+// The needle record: a copy of the navigation button's hotspot, made once
+// and kept for the program's life; its rectangle and buffer are taken
+// afresh at every opening.
+GSHotspot& Needle() {
+    static GSHotspot* needle = new GSHotspot;
+    return *needle;
+}
+
+SimPanelEnv& Env() { return gSimPanelEnv; }
+bool AnglerIdle() { return !Env().AnglerExists() || Env().AnglerAction() == 0; }
+bool OutboardBusy() { return Env().MotorKind() == 1 && Env().AnglerExists() && Env().AnglerAction() != 0; }
+
+u8 NearestColour(GSBuffer* buffer, u8 r, u8 g, u8 b, i32 last) {
+    const u8 rgb[3] = {r, g, b};
+    const GSPalette* palette = buffer != nullptr ? buffer->palette : nullptr;
+    if (palette == nullptr) return static_cast<u8>(10);
+    return static_cast<u8>(palette->FindNearest(rgb, 10, last - 10 + 1));
+}
+
+void FillRect(GSBuffer* buffer, i32 x, i32 y, i32 w, i32 h, u8 colour) {
+    const u32 old = buffer->SetColor(colour);
+    for (i32 row = y; row < y + h; ++row) {
+        GSLine line{x, row, x + w - 1, row};
+        if (w > 0) buffer->DrawLine(&line);
+    }
+    buffer->SetColor(old);
+}
+
+void ShowHide(u32 id, bool show) {
+    if (show)
+        ClearHotspotFlags(GSHS_HIDDEN | GSHS_DISABLED, id, 0);
+    else
+        SetHotspotFlags(GSHS_HIDDEN | GSHS_DISABLED, id, 0);
+}
+
+// Gives the control its drawing and event routines; its notify (the
+// panel's command handler) stays.
+void SetRoutines(u32 id, GSHotspotDraw draw, GSHotspotEvent event) {
+    if (GSHotspot* h = FindHotspot(id, 0)) {
+        h->drawCallback = draw;
+        h->eventCallback = event;
+    }
+}
+
+void RedrawWhole() {
+    if (gStrip.iface != nullptr) SetHotspotRedraw(1, 0, gStrip.iface->id);
+}
+
+// ---- routines of the controls --------------------------------------------------------------
+
+void DrawSlider(GSHotspot* hotspot) {
+    auto* button = static_cast<GSIButton*>(hotspot);
+    button->GSIButton::Draw();
+    if (hotspot->buffer == nullptr) return;
+    // The knob: a bar across the slot at the knob offset.
+    FillRect(hotspot->buffer, hotspot->x + 6, hotspot->y + gSimPanel.knob + 12, 17, 8, gStrip.needleColour);
+}
+
+u32 CastButtonEvent(GSHotspot* hotspot, u32 flags) {
+    auto* button = static_cast<GSIButton*>(hotspot);
+    const i32 mx = gInput.mouseX, my = gInput.mouseY;
+    if (Env().AnglerAction() == kCastAimAction) Env().SetAimPoint(mx, my, -1);
+    const bool inside = (flags & GSEV_INSIDE) != 0;
+    const bool down = (gInput.left & GSBUTTON_DOWN) != 0;
+    u32 result = 0;
+    u32 frame = button->currentFrame;
+    if (gHotspots.active != button) {
+        if (!down) frame = inside ? button->firstFrame + 1 : button->firstFrame;
+        if (inside && (gInput.left & GSBUTTON_PRESSED) != 0) {
+            gHotspots.active = button;
+            gStrip.pressX = mx;
+            gStrip.pressY = my;
+            frame = button->firstFrame + 2;
+            result = GSEV_CONSUMED;
+        }
+    } else if (!down) {
+        frame = button->firstFrame;
+        gHotspots.active = nullptr;
+        result = GSEV_CONSUMED | GSEV_NOTIFY;
+    } else if (CastDragStartsAim(gStrip.pressX, gStrip.pressY, mx, my)) {
+        // A drag aims instead of casting.
+        gHotspots.active = nullptr;
+        frame = button->firstFrame;
+        Env().SetAimPoint(mx, my, 0);
+        Env().SetAnglerAction(kCastAimAction);
+    } else {
+        frame = button->firstFrame + 2;
+        result = GSEV_CONSUMED;
+    }
+    if (frame != button->currentFrame) {
+        if (frame == button->firstFrame + 2) Env().PlaySound(3001);
+        button->currentFrame = frame;
+        AskRedraw(button);
+    }
+    return result;
+}
+
+bool MouseOver(u32 id) {
+    const GSHotspot* h = FindHotspot(id, 0);
+    return h != nullptr && gInput.buffer == h->buffer && gInput.mouseX >= h->x && gInput.mouseX < h->x + h->width &&
+           gInput.mouseY >= h->y && gInput.mouseY < h->y + h->height;
+}
+
+// The line bar holds the mouse while the line is out, so that a press
+// anywhere reels; the drag buttons keep their clicks. An idle angler frees it.
+u32 LineBarEvent(GSHotspot* hotspot, u32) {
+    const i32 action = Env().AnglerAction();
+    if (action == 0) {
+        if (gHotspots.active == hotspot) gHotspots.active = nullptr;
+        return 0;
+    }
+    if (action >= 7 && action <= 9) {
+        if (MouseOver(kPanelDragUpId) || MouseOver(kPanelDragDownId)) {
+            if (gHotspots.active == hotspot) gHotspots.active = nullptr;
+            return 0;
+        }
+        gHotspots.active = hotspot;
+    }
+    return GSEV_CONSUMED;
+}
+
+void SetDragIndicator() {
+    if (GSIButton* b = FindButton(kPanelDragIndicatorId)) {
+        const u32 frame = b->firstFrame + static_cast<u32>(std::clamp(Env().Drag(), 0, 4));
+        if (frame != b->currentFrame) {
+            b->currentFrame = frame;
+            AskRedraw(b);
+        }
+    }
+}
+
+u32 GaugeEvent(GSHotspot* hotspot, u32) {
+    f32 a = 0, b = 0;
+    i32 s = 1, noSmoothing = 0;
+    gSimPanelStripEnv.GaugeInputs(&a, &b, &s, &noSmoothing);
+    if (GaugeStep(&gSimPanel.gauge, a, b, s, hotspot->width, noSmoothing != 0)) AskRedraw(hotspot);
+    if (GSIButton* lamp = FindButton(kReelLampId)) {
+        lamp->currentFrame = lamp->firstFrame + static_cast<u32>(std::clamp(s, 0, 2));
+        AskRedraw(lamp);
+    }
+    return 0;
+}
+
+void DrawGauge(GSHotspot* hotspot) {
+    if ((hotspot->flags & GSHS_DISABLED) != 0 || hotspot->buffer == nullptr) return;
+    static_cast<GSIButton*>(hotspot)->GSIButton::Draw();
+    const Gauge& g = gSimPanel.gauge;
+    FillRect(hotspot->buffer, hotspot->x + g.left, hotspot->y, g.right - g.left, hotspot->height,
+             g.alarm ? gStrip.gaugeRed : gStrip.gaugeYellow);
+    GSIButton* left = FindButton(kGaugeCapLeftId);
+    GSIButton* right = FindButton(kGaugeCapRightId);
+    if (left != nullptr) {
+        left->Move(hotspot->x + g.left - left->width - left->x, hotspot->y + (hotspot->height - left->height) / 2 - left->y, 0);
+        left->Draw();
+    }
+    if (right != nullptr) {
+        right->Move(hotspot->x + g.right - right->x, hotspot->y + (hotspot->height - right->height) / 2 - right->y, 0);
+        right->Draw();
+    }
+}
+
+u32 AlarmLampEvent(GSHotspot* hotspot, u32) {
+    i32* word = gSimPanelStripEnv.RodAlarmWord();
+    i32 none = 0;
+    AlarmLampStep(&gSimPanel.gauge, word != nullptr ? word : &none);
+    auto* lamp = static_cast<GSIButton*>(hotspot);
+    const u32 frame = lamp->firstFrame + static_cast<u32>(gSimPanel.gauge.lampOffset);
+    if (frame != lamp->currentFrame) {
+        lamp->currentFrame = frame;
+        AskRedraw(lamp);
+    }
+    return 0;
+}
+
+// The motor name's text (the panel owns it; the text control shows it).
+char gMotorName[20] = {};
+
+void UpdateMotorName() {
+    static const char* const kMotorNames[] = {"Trolling", "Outboard"};
+    if (GSIButton* name = FindButton(kPanelMotorNameId)) {
+        std::snprintf(gMotorName, 11, "%s", kMotorNames[Env().MotorKind() == 1 ? 1 : 0]);
+        SetEditBuffer(kPanelMotorNameId, gMotorName, 10);
+        AskRedraw(name);
+    }
+}
+
+// While the line is reeled in the reel handle turns back a frame a pass
+// with the left button held.
+u32 ReelEvent(GSHotspot* hotspot, u32) {
+    const i32 action = Env().AnglerAction();
+    if ((action == 7 || action == 8) && (gInput.left & GSBUTTON_DOWN) != 0) {
+        if (GSIButton* reel = FindButton(kReelHandleId)) {
+            reel->currentFrame = reel->currentFrame <= reel->firstFrame ? reel->LastFrame() : reel->currentFrame - 1;
+            AskRedraw(reel);
+        }
+    }
+    return gHotspots.active == hotspot ? GSEV_CONSUMED : 0;
+}
+
+void SwitchMotor() {
+    const i32 kind = Env().MotorKind() ^ 1;
+    Env().SetMotorKind(kind);
+    gSimPanel.throttleValue = 0;
+    gSimPanel.knob = kKnobStop;
+    Env().SetThrottle(0.0f, kind);
+    Env().CheckMenuItem(kTrollingMenuItem + static_cast<u32>(kind), true);
+    Env().CheckMenuItem(kTrollingMenuItem + static_cast<u32>(kind ^ 1), false);
+    if (FindButton(kPanelThrottleId) != nullptr) {
+        RepaintControlBackground(kPanelThrottleId, 0);
+        SetHotspotRedraw(1, kPanelThrottleId, 0);
+    }
+    UpdateMotorName();
+    Env().PlaySound(kind == 0 ? 3181 : 3185);
+}
+
+// Opening step 5: the controls' routines, flags, texts and the needle.
+void InitialiseControls() {
+    LoadText(22000, "AlphaDemo.gst", 0);
+    LoadText(22100, "SimPanel.gst", 0);
+    gSimPanel.upReleased = gSimPanel.downReleased = true;
+    for (u32 id : {22027u, 22028u, 22025u, 22024u, 22022u, 22023u, 22021u, 22029u, 22031u})
+        SetHotspotFlags(GSHS_HIDDEN | GSHS_DISABLED, id, 0);
+    SetRoutines(kPanelCastButtonId, nullptr, CastButtonEvent);
+    SetRoutines(kPanelThrottleId, DrawSlider, ThrottleSliderEvent);
+    SetRoutines(kPanelLineBarId, nullptr, LineBarEvent);
+    SetHotspotFlags(GSHS_TRACK, kPanelCastButtonId, 0);
+    SetHotspotFlags(GSHS_TRACK, kPanelThrottleId, 0);
+    if (GSIButton* cast = FindButton(kPanelCastButtonId)) cast->frameCount = std::max(cast->frameCount / 2, 1u);
+    gSimPanel.knob = kKnobStop;
+    SetHotspotRedraw(1, kPanelThrottleId, 0);
+
+    GSBuffer* buffer = gStrip.iface->buffer;
+    gStrip.needleColour = NearestColour(buffer, 152, 124, 40, 245);
+    gStrip.gaugeRed = NearestColour(buffer, 255, 0, 0, 244);
+    gStrip.gaugeYellow = NearestColour(buffer, 255, 255, 0, 244);
+
+    // The heading needle over the navigation button.
+    RemoveHotspots(kPanelNeedleId, 0);
+    if (GSHotspot* nav = FindHotspot(kPanelNavButtonId, 0)) {
+        GSHotspot& needle = Needle();
+        static_cast<GSRect&>(needle) = gSimPanel.needleRect;
+        needle.id = kPanelNeedleId;
+        needle.group = nav->group;
+        needle.flags = (nav->flags & ~(GSHS_FOCUSABLE | GSHS_BUTTON | GSHS_NEW)) | GSHS_NOTIFY | GSHS_TRACK;
+        needle.buffer = static_cast<GSBuffer*>(gSimPanel.needleBuffer);
+        needle.next = needle.prev = needle.chain = nullptr;
+        needle.drawCallback = DrawHeadingNeedle;
+        needle.eventCallback = HeadingNeedleEvent;
+        needle.notifyCallback = nullptr;
+        needle.redrawCount = 1;
+        gStrip.needleAngle = 1000.0f;
+        gStrip.needleBox = GSRect{};
+        AddHotspot(&needle);
+    }
+    SetDragIndicator();
+    UpdateMotorName();
+    UpdateSimPanelControls();
+}
+
+void Layout() {
+    ProgInterface* iface = gStrip.iface;
+    const i32 target = gSimPanelStripEnv.TargetWidth();
+    const i32 width = target > 0 ? target : iface->width;
+    const i32 extra = width - iface->width;
+    for (GSHotspot* h = gHotspots.head; h != nullptr; h = h->next) {
+        if (h->group != iface->id || (h->flags & GSHS_BUTTON) == 0) continue;
+        const i32 dx = AnchorShift(PanelAnchor(h->id), extra);
+        if (dx != 0) static_cast<GSIButton*>(h)->Move(dx, 0, 1);
+    }
+    // The strip buffer: as wide as the view, as high as the interface.
+    GSBuffer* current = iface->buffer;
+    if (current == nullptr || current->width != width || current->height != gStrip.panelHeight) {
+        const i32 depth = current != nullptr ? 8 * current->bytesPerPixel : 8;
+        GSBuffer* previous = gMainWindow.mainBuffer != nullptr ? gMainWindow.mainBuffer->MakeCurrent() : nullptr;
+        auto own = std::make_unique<GS3DBuffer>(width, gStrip.panelHeight, depth, false);
+        own->SetWindow(PaletteHolderWindow());
+        own->CreateSurface();
+        own->SetWindow(nullptr);
+        if (previous != nullptr) GSBuffer::SetCurrent(previous);
+        if (own->Surface() != nullptr) {
+            GSPalette palette("SimPanel.pal");
+            own->SetPalette(&palette);
+            own->SetFlags(GSBUF_DIRTY);
+            if (iface->ownsBuffer != 0) delete iface->buffer;
+            iface->ownsBuffer = 1;
+            iface->SetBuffer(own.release());
+        }
+    }
+    iface->buffer->Clear(0);
+    iface->width = width;
+    gSimPanel.needleRect = Env().NavButtonRect();
+    gSimPanel.needleBuffer = iface->buffer;
+    RedrawWhole();
+}
+
+}  // namespace
+
+ProgInterface* SimPanelInterface() { return gStrip.iface; }
+
+f32 NeedleAngleDrawn() { return gStrip.needleAngle; }
+
+bool LoadSimPanelStrip() {
+    if (gStrip.iface != nullptr) return true;
+    gStrip.volumeResult = OpenVolume("SimPanel.gsv", 1) & 0xFF;
+    ProgInterface* iface = LoadInterface("SimPanel.gsi", kInterfaceAtOrigin, HandleSimPanelControl);
+    if (iface == nullptr) return false;
+    gStrip.iface = iface;
+    gStrip.panelHeight = iface->height;
+    gStrip.knobGrabbed = gStrip.stoppedAtZero = false;
+    Layout();
+    InitialiseControls();
+    gSimPanelStripEnv.ShowStrip(iface->buffer, true);
+    return true;
+}
+
+void DestroySimPanelStrip() {
+    if (gStrip.iface == nullptr) return;
+    RemoveHotspots(kPanelNeedleId, 0);
+    if (gHotspots.active != nullptr && gHotspots.active->group == gStrip.iface->id) gHotspots.active = nullptr;
+    gSimPanelStripEnv.ShowStrip(gStrip.iface->buffer, false);
+    UnloadText(22000);
+    UnloadText(22100);
+    delete gStrip.iface;
+    gStrip.iface = nullptr;
+    gSimPanelStripEnv.StopMotor();
+}
+
+void UpdateSimPanelControls() {
+    if (gStrip.iface == nullptr) return;
+    const bool fight = Env().AnglerExists() && Env().AnglerAction() == kFightAction;
+    for (u32 id = kAlarmLampId; id <= kReelLampId; ++id) ShowHide(id, fight);
+    for (u32 id : {kIdleDecorationId, kPanelProTipId, kPanelLiveWellId, kPanelDepthSounderId, kPanelNavButtonId,
+                   kPanelRudderLeftId, kPanelRudderRightId, kPanelThrottleId, kMotorCaptionId, kPanelMotorNameId,
+                   kPanelMotorButtonId})
+        ShowHide(id, !fight);
+    if (fight) {
+        SetRoutines(kPanelGaugeId, DrawGauge, GaugeEvent);
+        SetRoutines(kAlarmLampId, nullptr, AlarmLampEvent);
+        SetHotspotFlags(GSHS_TRACK, kPanelGaugeId, 0);
+        SetHotspotFlags(GSHS_TRACK, kAlarmLampId, 0);
+        for (u32 id : {kGaugeCapLeftId, kGaugeCapRightId, kReelLampId}) SetHotspotFlags(GSHS_NO_EVENTS, id, 0);
+        gSimPanel.gauge = Gauge{};
+    }
+    RedrawWhole();
+}
+
+void SetSimPanelReelHandler(bool reeling) {
+    if (gStrip.iface == nullptr) return;
+    SetRoutines(kPanelCastButtonId, nullptr, reeling ? ReelEvent : CastButtonEvent);
+}
+
+u32 ThrottleSliderEvent(GSHotspot* hotspot, u32 flags) {
+    if (OutboardBusy()) return 0;
+    const i32 dx = gInput.mouseX - hotspot->x;
+    i32 dy = gInput.mouseY - hotspot->y;
+    const bool down = (gInput.left & GSBUTTON_DOWN) != 0;
+    if ((flags & GSEV_INSIDE) != 0 && (gInput.left & GSBUTTON_PRESSED) != 0 && gHotspots.active != hotspot) {
+        gHotspots.active = hotspot;
+        gStrip.knobGrabbed = SliderGrabsKnob(dx, dy, gSimPanel.knob);
+    }
+    if (!down && gHotspots.active == hotspot) {
+        gHotspots.active = nullptr;
+        gStrip.knobGrabbed = gStrip.stoppedAtZero = false;
+        return 0;
+    }
+    if (gHotspots.active != hotspot || gStrip.stoppedAtZero) return gHotspots.active == hotspot ? GSEV_CONSUMED : 0;
+    if (gInput.buffer != hotspot->buffer) dy = 1;
+    const f32 boatThrottle = gSimPanel.throttleValue;
+    const SliderResult r = SliderPosition(dy, gStrip.knobGrabbed, boatThrottle);
+    gStrip.stoppedAtZero = r.stoppedAtZero;
+    gSimPanel.knob = r.knob;
+    gSimPanel.throttleValue = r.throttle;
+    RepaintControlBackground(hotspot->id, 0);
+    AskRedraw(hotspot);
+    Env().SetThrottle(r.throttle, Env().MotorKind());
+    return GSEV_CONSUMED | GSEV_NOTIFY;
+}
+
+void DrawHeadingNeedle(GSHotspot* hotspot) {
+    GSHotspot* nav = FindHotspot(kPanelNavButtonId, 0);
+    if (nav != nullptr && (nav->flags & GSHS_DISABLED) != 0) return;
+    GSBuffer* buffer = hotspot->buffer;
+    if (buffer == nullptr) return;
+    // Erase: the navigation button under the previous needle drawn again.
+    if (gStrip.needleBox.width > 0 && nav != nullptr) {
+        auto* button = static_cast<GSIButton*>(nav);
+        button->drawnFrame = -1;
+        if (button->drawCallback != nullptr)
+            button->drawCallback(button);
+        else
+            button->Draw();
+    }
+    const f32 angle = gSimPanelStripEnv.BoatHeading() + 3.14159265f;
+    const i32 cx = hotspot->x + hotspot->width / 2;
+    const i32 cy = hotspot->y + hotspot->height / 2;
+    const u32 old = buffer->SetColor(gStrip.needleColour);
+    i32 minX = 1 << 30, minY = 1 << 30, maxX = -(1 << 30), maxY = -(1 << 30);
+    for (i32 j = 0; j >= -10; --j) {
+        for (i32 i = j; i <= -j; ++i) {
+            const f32 px = 0.5f * static_cast<f32>(i), py = 0.5f * static_cast<f32>(j);
+            const f32 r = std::sqrt(px * px + py * py);
+            const f32 a = std::atan2(-px, py) + angle;
+            GSPoint p{static_cast<i32>(static_cast<f32>(cx) - r * std::sin(a)),
+                      static_cast<i32>(static_cast<f32>(cy) - r * std::cos(a))};
+            buffer->PutPixel(&p);
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        }
+    }
+    buffer->SetColor(old);
+    gStrip.needleBox = GSRect{minX, minY, maxX - minX + 1, maxY - minY + 1};
+}
+
+u32 HeadingNeedleEvent(GSHotspot* hotspot, u32 flags) {
+    const f32 angle = gSimPanelStripEnv.BoatHeading() + 3.14159265f;
+    if (std::fabs(angle - gStrip.needleAngle) >= kNeedleStep) {
+        gStrip.needleAngle = angle;
+        AskRedraw(hotspot);
+    }
+    if ((flags & GSEV_INSIDE) != 0 && hotspot->redrawCount > 0) hotspot->redrawCount = 2;
+    return 0;
+}
+
+u32 HandleSimPanelControl(u32 id, u32 arg) {
+    if (id == kInterfaceClosingId) return arg;
+    gSimPanel.lastKey = 0;
+    SimPanelEnv& env = Env();
+    const bool idle = AnglerIdle();
+    switch (id) {
+        case kPanelProTipId: PlayProTip(); break;
+        case kPanelLiveWellId: ToggleLiveWell(1); break;
+        case kPanelDepthSounderId: env.ExecuteCommand(55076); break;
+        case kPanelNavButtonId: env.ExecuteCommand(kNavScreenCommand); break;
+        case kPanelRudderLeftId:
+        case kPanelRudderRightId:
+            if (!OutboardBusy()) env.Steer(id == kPanelRudderLeftId ? 1 : -1);
+            break;
+        case kPanelCastButtonId:
+            if (idle) gSimPanelStripEnv.StartCast();
+            if (GSHotspot* bar = FindHotspot(kPanelLineBarId, 0)) gHotspots.active = bar;
+            return GSEV_CONSUMED;
+        case kPanelDragUpId: env.SetDrag(std::min(env.Drag() + 1, 4)); SetDragIndicator(); break;
+        case kPanelDragDownId: env.SetDrag(std::max(env.Drag() - 1, 0)); SetDragIndicator(); break;
+        case kPanelAttractantId: env.SetAttractant(12); break;
+        case kPanelMotorButtonId: SwitchMotor(); break;
+        case kPanelLureButtonId:
+        case kLureReadoutId:
+            if (idle) OpenTackleBoxAt('L');
+            break;
+        case kCastReadoutId:
+        case kCastTextId:
+            if (idle) OpenTackleBoxAt('C');
+            break;
+        case kRodReadoutId:
+        case kRodTextIds[0]:
+        case kRodTextIds[1]:
+            if (idle) OpenTackleBoxAt('R');
+            break;
+        default: break;
+    }
+    return arg;
+}
+
+i32 SimPanelTabCallback(u32 key, bool fromJoystick) {
+    if (DialogDepth > 0 || FindHotspot(kHallOfFameId, 0) != nullptr || gStrip.iface == nullptr) return 0;
+    if (Env().AnglerExists() && Env().AnglerAction() != 0) return -1;
+    if (key == 38 || key == 40) {
+        if (gHotspots.focusId == kPanelThrottleId || !fromJoystick) return -1;
+    }
+    if ((key == 37 || key == 39) && !fromJoystick) return -1;
+    if (Env().KeyHeld(37) || Env().KeyHeld(39)) return -1;
+    return 0;
+}
+
+namespace {
+i32 SimPanelTabs() { return SimPanelTabCallback(gInput.keyCode, false); }
+TabProcess gSimPanelTabs(SimPanelTabs, 2, 0, 0, 0);
+}  // namespace
+
+}  // namespace screens

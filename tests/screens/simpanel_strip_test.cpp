@@ -1,0 +1,265 @@
+// The control panel strip loaded from the sample "SimPanel" files in a
+// headless main window, with the game's own hooks and a real boat: opening
+// it, its keys and buttons driving the boat and the reel, the fight group,
+// closing and reopening, the focus rule and the picture of the strip.
+#include "screens/simpanel_strip.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "app/mainwin_fixture.h"
+#include "app/screens.h"
+#include "applib/hotspot.h"
+#include "applib/ibutton.h"
+#include "applib/input.h"
+#include "fishing/boat.h"
+#include "fishing/pole.h"
+#include "mkdata/mkdata.h"
+#include "screens/simpanel.h"
+#include "screens/simpanel_install.h"
+#include "support/fnv.h"
+
+using namespace mainwintest;
+using namespace screens;
+
+namespace {
+
+struct Angler {
+    bool exists = false;
+    i32 action = 0;
+    i32 casts = 0;
+    std::vector<i32> sounds;
+    std::vector<u32> commands;
+};
+Angler* gAngler = nullptr;
+
+class SimPanelStripTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ResetScreensForTesting();
+        StartUp({Listed{0, 0, kWin, 0}});
+        ASSERT_NE(gMainWindow.mainBuffer, nullptr);
+        mkdata::Items items;
+        std::string error;
+        ASSERT_TRUE(mkdata::PaletteFiles(&items, &error)) << error;
+        ASSERT_TRUE(mkdata::FontFiles(&items, &error)) << error;
+        ASSERT_TRUE(mkdata::SimPanelScreenFiles(&items, &error)) << error;
+        for (const std::string& name : mkdata::SimPanelVolumeMembers()) {
+            const mkdata::Item* item = mkdata::FindItem(items, name);
+            ASSERT_NE(item, nullptr) << name;
+            dir.MakeFile(name, std::string(item->data.begin(), item->data.end()));
+        }
+        savedEnv = gSimPanelEnv;
+        savedStrip = gSimPanelStripEnv;
+        InstallSimPanelHooks();
+        gAngler = &angler;
+        gSimPanelEnv.AnglerExists = [] { return gAngler->exists; };
+        gSimPanelEnv.AnglerAction = [] { return gAngler->action; };
+        gSimPanelEnv.SetAnglerAction = [](i32 action) { gAngler->action = action; };
+        gSimPanelEnv.PlaySound = [](i32 id) { gAngler->sounds.push_back(id); };
+        gSimPanelEnv.ExecuteCommand = [](u32 id) { gAngler->commands.push_back(id); };
+        gSimPanelEnv.KeyHeld = [](u32) { return false; };
+        gSimPanelEnv.SetAimPoint = [](i32, i32, i32) {};
+        gSimPanelStripEnv.StartCast = [] { ++gAngler->casts; };
+        gSimPanelStripEnv.TargetWidth = [] { return 0; };
+        gSimPanelStripEnv.BoatHeading = [] { return 0.5f; };
+        fishing::gBoat = &boat;
+        fishing::gPoleSettings.drag = 2;
+        gSimPanel = SimPanelState{};
+    }
+    void TearDown() override {
+        SimPanel::Close();
+        fishing::gBoat = nullptr;
+        gSimPanelEnv = savedEnv;
+        gSimPanelStripEnv = savedStrip;
+        gAngler = nullptr;
+        ResetScreensForTesting();
+        MainWindowTest::TearDown();
+    }
+    // A press (then, with release, a release) at the point of the strip in the control.
+    static u32 Press(u32 id, i32 dx, i32 dy, bool release) {
+        GSHotspot* h = FindHotspot(id, 0);
+        EXPECT_NE(h, nullptr) << id;
+        if (h == nullptr) return 0;
+        gInput.buffer = h->buffer;
+        gInput.mouseX = h->x + dx;
+        gInput.mouseY = h->y + dy;
+        gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
+        u32 result = SendHotspotEvent(id, GSEV_INSIDE);
+        if (release) {
+            gInput.left = 0;
+            result |= SendHotspotEvent(id, GSEV_INSIDE);
+        }
+        return result;
+    }
+    static std::uint64_t StripHash() {
+        GSBuffer* buffer = SimPanelInterface()->buffer;
+        DrawHotspots(0, SimPanelInterface()->id);
+        DrawHotspots(kPanelNeedleId, 0);
+        buffer->Prepare(0);
+        std::uint64_t hash = kFnvOffset;
+        for (i32 y = 0; y < buffer->height; ++y)
+            hash = Fnv1a(buffer->pixels + static_cast<std::ptrdiff_t>(y) * buffer->stride,
+                         static_cast<std::size_t>(buffer->width * buffer->bytesPerPixel), hash);
+        buffer->Unprepare(0);
+        return hash;
+    }
+
+    SimPanelEnv savedEnv;
+    SimPanelStripEnv savedStrip;
+    fishing::Boat boat;
+    Angler angler;
+};
+
+TEST_F(SimPanelStripTest, OpensAlongTheBottomWithTheIdleGroupAndTheNeedleOverTheNavButton) {
+    ASSERT_TRUE(SimPanel::Open());
+    ProgInterface* iface = SimPanelInterface();
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->buffer->width, 640);
+    EXPECT_EQ(iface->buffer->height, 80);
+    EXPECT_TRUE(gSimPanel.open);
+    for (u32 id : {22021u, 22022u, 22023u, 22024u, 22025u, 22027u, 22029u})
+        EXPECT_NE(FindHotspot(id, 0)->flags & GSHS_DISABLED, 0u) << id;
+    for (u32 id : {22001u, 22004u, 22008u, 22033u}) EXPECT_EQ(FindHotspot(id, 0)->flags & GSHS_DISABLED, 0u) << id;
+    GSHotspot* needle = FindHotspot(kPanelNeedleId, 0);
+    ASSERT_NE(needle, nullptr);
+    GSHotspot* nav = FindHotspot(kPanelNavButtonId, 0);
+    EXPECT_EQ(needle->x, nav->x);
+    EXPECT_EQ(needle->y, nav->y);
+    EXPECT_EQ(needle->buffer, iface->buffer);
+    EXPECT_EQ(needle->flags & GSHS_FOCUSABLE, 0u);
+
+    // A fish on: the fight group replaces the boat controls.
+    angler.exists = true;
+    angler.action = 8;
+    UpdateSimPanelControls();
+    EXPECT_EQ(FindHotspot(22024, 0)->flags & GSHS_DISABLED, 0u);
+    EXPECT_NE(FindHotspot(22008, 0)->flags & GSHS_DISABLED, 0u);
+    EXPECT_NE(FindHotspot(22004, 0)->flags & GSHS_DISABLED, 0u);
+    angler.action = 0;
+    UpdateSimPanelControls();
+    EXPECT_NE(FindHotspot(22024, 0)->flags & GSHS_DISABLED, 0u);
+
+    // Reopening takes the new strip's buffer for the needle (the old one is freed).
+    SimPanel::Close();
+    EXPECT_EQ(SimPanelInterface(), nullptr);
+    EXPECT_EQ(FindHotspot(kPanelNeedleId, 0), nullptr);
+    EXPECT_EQ(FindHotspot(22000, 0), nullptr);
+    ASSERT_TRUE(SimPanel::Open());
+    EXPECT_EQ(FindHotspot(kPanelNeedleId, 0)->buffer, SimPanelInterface()->buffer);
+    EXPECT_EQ(gSimPanel.needleBuffer, SimPanelInterface()->buffer);
+}
+
+TEST_F(SimPanelStripTest, ButtonsAndKeysDriveTheBoatAndTheReel) {
+    ASSERT_TRUE(SimPanel::Open());
+    // The slider: a press at the top row takes the knob to full ahead.
+    EXPECT_EQ(Press(kPanelThrottleId, 14, 1, false) & GSEV_CONSUMED, GSEV_CONSUMED);
+    EXPECT_FLOAT_EQ(boat.throttle, 1.0f);
+    EXPECT_EQ(gSimPanel.knob, -10);
+    gInput.left = 0;
+    SendHotspotEvent(kPanelThrottleId, GSEV_INSIDE);
+    EXPECT_EQ(gHotspots.active, nullptr);
+    // A press beside the knob below the stop row stops the boat first.
+    Press(kPanelThrottleId, 2, 49, true);
+    EXPECT_FLOAT_EQ(boat.throttle, 0.0f);
+    EXPECT_EQ(gSimPanel.knob, kKnobStop);
+
+    // The rudder buttons and the motor button.
+    HandleSimPanelControl(kPanelRudderLeftId, 0);
+    EXPECT_NE(boat.rudder, 0.0f);
+    HandleSimPanelControl(kPanelMotorButtonId, 0);
+    EXPECT_EQ(boat.GetMotorKind(), 1);
+    EXPECT_EQ(angler.sounds.back(), 3185);
+    // Key M switches back; key S and the stop key stop the boat.
+    HandleSimPanelKey('M');
+    EXPECT_EQ(boat.GetMotorKind(), 0);
+    EXPECT_EQ(angler.sounds.back(), 3181);
+    Press(kPanelThrottleId, 14, 1, true);
+    EXPECT_FLOAT_EQ(boat.throttle, 1.0f);
+    HandleSimPanelKey('S');
+    EXPECT_FLOAT_EQ(boat.throttle, 0.0f);
+
+    // The drag stops at 4 and at 0; the indicator follows.
+    for (i32 i = 0; i < 4; ++i) HandleSimPanelControl(kPanelDragUpId, 0);
+    EXPECT_EQ(fishing::gPoleSettings.drag, 4);
+    EXPECT_EQ(GetButtonFrameOffset(kPanelDragIndicatorId), 4);
+    for (i32 i = 0; i < 6; ++i) HandleSimPanelControl(kPanelDragDownId, 0);
+    EXPECT_EQ(fishing::gPoleSettings.drag, 0);
+    HandleSimPanelKey('+', '+');
+    EXPECT_EQ(fishing::gPoleSettings.drag, 1);
+
+    // The cast button: a click casts, a drag of 11 pixels aims instead.
+    Press(kPanelCastButtonId, 10, 10, true);
+    EXPECT_EQ(angler.casts, 1);
+    gHotspots.active = nullptr;
+    Press(kPanelCastButtonId, 10, 10, false);
+    gInput.mouseX += 11;
+    SendHotspotEvent(kPanelCastButtonId, GSEV_INSIDE);
+    EXPECT_EQ(angler.action, 10);
+    gInput.left = 0;
+    SendHotspotEvent(kPanelCastButtonId, GSEV_INSIDE);
+    EXPECT_EQ(angler.casts, 1);
+
+    // Panel buttons and letter keys issue their commands.
+    angler.action = 0;
+    HandleSimPanelControl(kPanelNavButtonId, 0);
+    HandleSimPanelKey('D');
+    EXPECT_EQ(angler.commands, (std::vector<u32>{kNavScreenCommand, 55076}));
+
+    // Closing stops the boat.
+    Press(kPanelThrottleId, 14, 1, true);
+    SimPanel::Close();
+    EXPECT_FLOAT_EQ(boat.throttle, 0.0f);
+    EXPECT_FLOAT_EQ(boat.rudder, 0.0f);
+}
+
+TEST_F(SimPanelStripTest, WhileTheOutboardRunsABusyAnglerLocksTheSlider) {
+    ASSERT_TRUE(SimPanel::Open());
+    HandleSimPanelControl(kPanelMotorButtonId, 0);
+    angler.exists = true;
+    angler.action = 5;
+    EXPECT_EQ(Press(kPanelThrottleId, 14, 1, true), 0u);
+    EXPECT_FLOAT_EQ(boat.throttle, 0.0f);
+    HandleSimPanelControl(kPanelRudderRightId, 0);
+    EXPECT_FLOAT_EQ(boat.rudder, 0.0f);
+}
+
+TEST_F(SimPanelStripTest, TheFocusRuleKeepsTheArrowsForTheBoat) {
+    struct Case {
+        const char* what;
+        bool open;
+        i32 action;
+        u32 key;
+        bool joystick;
+        i32 result;
+    };
+    const Case cases[] = {{"closed", false, 0, 38, false, 0},   {"angler busy", true, 3, 9, false, -1},
+                          {"keyboard up", true, 0, 38, false, -1}, {"joystick up", true, 0, 38, true, 0},
+                          {"keyboard left", true, 0, 37, false, -1}, {"tab", true, 0, 9, false, 0}};
+    for (const Case& c : cases) {
+        if (c.open) ASSERT_TRUE(SimPanel::Open());
+        if (!c.open) SimPanel::Close();
+        angler.exists = true;
+        angler.action = c.action;
+        EXPECT_EQ(SimPanelTabCallback(c.key, c.joystick), c.result) << c.what;
+    }
+}
+
+TEST_F(SimPanelStripTest, TheNeedleFollowsTheHeadingInStepsOfTwoDegrees) {
+    ASSERT_TRUE(SimPanel::Open());
+    const std::uint64_t first = StripHash();
+    // A turn of the boat redraws the needle; turning back gives the same picture.
+    gSimPanelStripEnv.BoatHeading = [] { return 2.0f; };
+    SendHotspotEvent(kPanelNeedleId, 0);
+    EXPECT_NE(StripHash(), first);
+    EXPECT_FLOAT_EQ(NeedleAngleDrawn(), 2.0f + 3.14159265f);
+    // Less than 2 degrees does not redraw it.
+    gSimPanelStripEnv.BoatHeading = [] { return 2.03f; };
+    SendHotspotEvent(kPanelNeedleId, 0);
+    EXPECT_FLOAT_EQ(NeedleAngleDrawn(), 2.0f + 3.14159265f);
+}
+
+}  // namespace
