@@ -14,12 +14,12 @@ namespace career {
 inline constexpr u32 kSaveButton = 18051;
 inline constexpr u32 kSaveCancelButton = 18052;
 
-// What the screens need of other owners. Defaults: the game counts as
-// changed, clearing does nothing, the player information screen is not
-// there (false: cancelled), resuming does nothing, a failed open shows
-// nothing.
+// What the screens need of other owners. Defaults: the game counts as not
+// changed (nothing keeps a "changed" flag yet, so quitting asks nothing),
+// clearing does nothing, the player information screen is not there (false:
+// cancelled), resuming does nothing, a failed open shows nothing.
 struct SaveScreenHooks {
-    bool (*HasUnsavedChanges)() = [] { return true; };
+    bool (*HasUnsavedChanges)() = [] { return false; };
     void (*ClearUnsavedChanges)() = [] {};
     bool (*NamePlayer)() = [] { return false; };
     // Goes on at the resume screen (1 lake conditions, 2 photo map, 3

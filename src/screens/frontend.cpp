@@ -354,12 +354,14 @@ u32 PauseEvent(GSHotspot* h, u32) {
         ++fe.pauseFrames;
         gInput.keyCode = 0;
         gInput.character = 0;
-        SetActiveHotspot(h->id, 0);
+        // Takes the input directly: asking the list to activate it would
+        // deliver the activation back to this routine.
+        gHotspots.active = h;
         AskRedraw(h);
         return GSEV_CONSUMED;
     }
     if (gInput.keyCode != 0 || gInput.character != 0 || gInput.anyInput != 0 || (gInput.left & GSBUTTON_PRESSED)) {
-        SetActiveHotspot(0, 0);
+        if (gHotspots.active == h) gHotspots.active = nullptr;
         AskRedraw(h);
         return GSEV_CONSUMED | GSEV_NOTIFY;
     }

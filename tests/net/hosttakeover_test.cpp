@@ -77,6 +77,7 @@ struct Fixture : ::testing::Test {
     FakeComm* comm = nullptr;
     void SetUp() override {
         InstallRecordingHooks();
+        if (comm != nullptr && gNet.comm == comm) delete comm;  // a case after one that kept its comm
         gNet = NetSession{};
         comm = new FakeComm;
         gNet.comm = comm;
@@ -87,8 +88,10 @@ struct Fixture : ::testing::Test {
         RefreshNetPlayerTable();
     }
     void TearDown() override {
+        // Leaving the game frees the session's comm object itself.
+        if (comm != nullptr && gNet.comm == comm) delete comm;
         gNet.comm = nullptr;
-        delete comm;
+        comm = nullptr;
         gNet = NetSession{};
         gNetHooks = DefaultNetHooks();
     }
@@ -255,8 +258,9 @@ TEST_F(Fixture, ElectedByTheHostLeavingMidTournamentLeavesTheGame) {
     comm->Queue(NetPlayerLeft, kHost, {});
     gNetHooks.NowMs = [] { return 1000000u; };
     PumpNetworkGame();
-    // Elected (the next row), text 7, and the game was left.
-    EXPECT_EQ(comm->CountSent(NetHostId), 1u);
+    // Elected (the next row) and announced, text 7, and the game was left
+    // (leaving as host names a successor: a second host message).
+    EXPECT_EQ(comm->CountSent(NetHostId), 2u);
     EXPECT_NE(std::find(gCalls.begin(), gCalls.end(), "text 7"), gCalls.end());
     EXPECT_EQ(gNet.localId, 0u);
 }

@@ -152,6 +152,10 @@ TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
                                                     "SavedGame.gsv", "HallOfFame.gsv"};
     expected.insert(std::find(expected.begin(), expected.end(), "TackleBox.gsv") + 1, careerVolumes.begin(),
                     careerVolumes.end());
+    // The front end's volumes come before the other lakes' engine volumes.
+    auto frontEnd = std::find(expected.begin(), expected.end(), "Pinewood.vol");
+    for (const mkdata::VolumePlan& volume : mkdata::FrontEndVolumes())
+        frontEnd = expected.insert(frontEnd, volume.name) + 1;
     for (const char* name : {"Avis/Gold.Avi", "Avis/Silver.Avi", "Avis/Bronze.Avi", "Avis/Classic.Avi"})
         expected.push_back(name);
     // The navigation screens' volumes.
@@ -160,6 +164,18 @@ TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
     for (const char* name : {"Avis/PT3409.avi", "Avis/PT3413.avi", "Avis/PT3478.avi", "Avis/PT3480.avi",
                              "Avis/PT3483.avi"})
         expected.push_back(name);
+    // The preview tour's narrations and its two movies.
+    for (int id = 4110; id <= 4123; ++id) {
+        expected.push_back("sx_" + std::to_string(id) + ".wav");
+        expected.push_back("sx_" + std::to_string(id) + ".gsw");
+    }
+    for (const char* name : {"Avis/HowTo7.AVI", "Avis/HowTo8.AVI"}) expected.push_back(name);
+    // The first place the lists part (gtest cuts long lists short).
+    const auto parted = std::mismatch(written.begin(), written.end(), expected.begin(), expected.end());
+    if (parted.first != written.end() || parted.second != expected.end())
+        ADD_FAILURE() << "first difference at " << (parted.first - written.begin()) << ": written "
+                      << (parted.first != written.end() ? *parted.first : "(end)") << ", expected "
+                      << (parted.second != expected.end() ? *parted.second : "(end)");
     EXPECT_EQ(written, expected);
     for (const std::string& name : written) {
         SCOPED_TRACE(name);
