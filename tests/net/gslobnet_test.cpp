@@ -219,6 +219,27 @@ TEST(LobnetFactory, ConnectionThatNeverComesFailsTheOpen) {
     close(fd);
 }
 
+TEST(LobnetFactory, PublicInfoThatNeverComesGivesTheLocalNameAndHome) {
+    lobby::RegisterClientLibrary(LOBBY_SILENT_FILE);
+    auto* comm = static_cast<GSLobnet*>(CreateComm(kProviderOnline, "Kovra3D", nullptr));
+    ASSERT_NE(comm, nullptr);
+    ASSERT_EQ(comm->OpenSession(nullptr, nullptr, "Kovra3D", 4), 0);
+    ASSERT_EQ(comm->CreatePlayer("Ann", "Pine Bluff"), 1u);
+    // Player 0 is not the host of a game that was already running.
+    EXPECT_FALSE(comm->IsHost());
+    u8 info[kPublicInfoSize];
+    std::memset(info, 0xEE, sizeof info);
+    comm->publicInfoWaitMs = 400;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(comm->GetUserPublicInfo(info), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_STREQ(reinterpret_cast<const char*>(info), "Ann");
+    EXPECT_STREQ(reinterpret_cast<const char*>(info + 26), "Pine Bluff");
+    EXPECT_EQ(info[116], 0);
+    delete comm;
+}
+
 TEST_F(LobnetTest, OpenListsThePlayersAndTheHost) {
     GSCommPlayer* first = nullptr;
     EXPECT_EQ(comm_->GetPlayerList(&first), 0);
@@ -320,9 +341,8 @@ TEST_F(LobnetTest, ServiceChatKindsBecomeTheirMessageTypes) {
     }
 }
 
-TEST_F(LobnetTest, PublicInfoComesFromTheServiceOrFallsBackToTheLocalNameAndHome) {
-    // The service's record carries its own home ("Online") and the room; with
-    // no time to wait the local player's name and home stand in for it.
+TEST_F(LobnetTest, PublicInfoComesFromTheService) {
+    // The service's record carries its own home ("Online") and the room.
     struct Case {
         u32 waitMs;
         const char* home;
