@@ -125,6 +125,38 @@ std::vector<u8> Wire(u32 type, std::vector<u8> payload) {
     return w;
 }
 
+// Polls `comm` and takes messages up to the first of `want`; false when none
+// comes within about five seconds.
+bool WaitFor(GSComm* comm, u32 want, u32* sender, std::vector<u8>* payload) {
+    for (int i = 0; i < 500; ++i) {
+        comm->GetConnectionStatus();
+        u32 type = 0, size = 4096;
+        payload->assign(4096, 0);
+        if (comm->Receive(&type, sender, payload->data(), &size, 0) == 0) {
+            payload->resize(size);
+            if (type == want) return true;
+            continue;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+// One player's provider in its own process (one library and one comm object
+// per process): joins room 7 as `user`.
+GSComm* OpenAs(const ServiceProcess& service, const char* user) {
+    lobby::RegisterClientLibrary(LOBBY_CLIENT_FILE);
+    auto* comm = static_cast<GSLobnet*>(CreateComm(kProviderOnline, "Kovra3D", nullptr));
+    if (!comm) return nullptr;
+    comm->SetStartText(service.Start(user).c_str());
+    comm->connectWaitMs = 5000;
+    if (comm->OpenSession(nullptr, nullptr, "Kovra3D", 4) != 0 || comm->CreatePlayer(user, "Pine Bluff") == 0) {
+        delete comm;
+        return nullptr;
+    }
+    return comm;
+}
+
 class LobnetTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -147,20 +179,8 @@ protected:
         }
         return false;
     }
-    // Takes messages up to the first of `type`; false when none comes.
     bool ReceiveType(u32 want, u32* sender, std::vector<u8>* payload) {
-        for (int i = 0; i < 500; ++i) {
-            comm_->GetConnectionStatus();
-            u32 type = 0, size = 4096;
-            payload->assign(4096, 0);
-            if (comm_->Receive(&type, sender, payload->data(), &size, 0) == 0) {
-                payload->resize(size);
-                if (type == want) return true;
-                continue;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        return WaitFor(comm_, want, sender, payload);
     }
     ServiceProcess service_;
     GSLobnet* comm_ = nullptr;
@@ -380,6 +400,61 @@ TEST_F(LobnetTest, DroppedServiceGivesNegativeStatusAndLostConnectionCommand) {
     gNet.localId = 0;
     gNetHooks = DefaultNetHooks();
     EXPECT_NE(std::find(posted.begin(), posted.end(), kLostConnectionCommand), posted.end());
+}
+
+TEST(LobnetGame, TwoPlayersExchangeAMessageAndTheScoreIsStored) {
+    ServiceProcess service;
+    ASSERT_NE(service.port, 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Bob answers the first game message from whoever sent it.
+        GSComm* bob = OpenAs(service, "Bob");
+        if (!bob) _exit(2);
+        u32 from = 0;
+        std::vector<u8> payload;
+        if (!WaitFor(bob, 1000, &from, &payload)) _exit(3);
+        if (bob->Send(from, 1001, payload.data(), static_cast<u32>(payload.size()), true) != 0) _exit(4);
+        // Stay until Ann has the answer (she leaves first).
+        if (!WaitFor(bob, kSysPlayerDestroyed, &from, &payload)) _exit(5);
+        delete bob;
+        _exit(0);
+    }
+    GSComm* ann = OpenAs(service, "Ann");
+    ASSERT_NE(ann, nullptr);
+    u32 bobId = 0;
+    std::vector<u8> payload;
+    ASSERT_TRUE(WaitFor(ann, kSysPlayerCreated, &bobId, &payload));
+    ASSERT_NE(bobId, ann->LocalPlayer());
+    const char ping[] = "ping";
+    ASSERT_EQ(ann->Send(bobId, 1000, ping, sizeof ping, true), 0);
+    u32 from = 0;
+    ASSERT_TRUE(WaitFor(ann, 1001, &from, &payload));
+    EXPECT_EQ(from, bobId);
+    EXPECT_STREQ(reinterpret_cast<const char*>(payload.data()), "ping");
+
+    // The score record, stored byte for byte and read back from the database.
+    u8 rec[128] = {};
+    rec[0] = 7;
+    rec[4] = 7;
+    std::memcpy(rec + 8, "Ann", 3);
+    rec[34] = 12;
+    rec[54] = 2;
+    rec[56] = 5, rec[57] = 0x34, rec[58] = 0x12;
+    u8 out[256] = {};
+    u32 outSize = sizeof out;
+    ASSERT_EQ(ann->TournamentDBExec("P_Kovra3D_PreSaveScore", rec, sizeof rec, out, &outSize), 0);
+    std::string hex;
+    char two[3];
+    for (u8 b : rec) std::snprintf(two, sizeof two, "%02x", b), hex += two;
+    EXPECT_EQ(service.Admin("scores 7"), "1 12 2 Ann " + hex + "\nend\n");
+    // Missing arguments never reach the library.
+    EXPECT_EQ(ann->TournamentDBExec("P_Kovra3D_PreSaveScore", rec, 0, out, &outSize), -2);
+    delete ann;
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
