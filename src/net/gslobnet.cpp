@@ -69,6 +69,11 @@ std::string Field(const u8* p, size_t width, size_t max) {
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
+// Copies at most `max` characters of `text` to `out` (which is zeroed beyond).
+void CopyBounded(void* out, const char* text, size_t max) {
+    std::memcpy(out, text, strnlen(text, max));
+}
+
 std::string Cut(const char* text, size_t max) {
     std::string s = text ? text : "";
     if (s.size() > max) s.resize(max);
@@ -122,7 +127,7 @@ GSLobnet::~GSLobnet() {
 
 void GSLobnet::SetStartText(const char* text) {
     std::memset(startText_, 0, sizeof startText_);
-    if (text) std::strncpy(startText_, text, sizeof startText_ - 1);
+    if (text) CopyBounded(startText_, text, sizeof startText_ - 1);
 }
 
 bool GSLobnet::Load() {
@@ -224,8 +229,8 @@ i32 GSLobnet::SetPlayerInfo(u32, const char* text) {
         if (text) me->SetInfo(text);
         WriteU32(record, kPlayerInfoRecord);
         WriteU32(record + 4, me->id);
-        std::strncpy(reinterpret_cast<char*>(record + 8), me->info, 51);
-        std::strncpy(reinterpret_cast<char*>(record + 60), me->name, 25);
+        CopyBounded(record + 8, me->info, 51);
+        CopyBounded(record + 60, me->name, 25);
     }
     if (started_) Proc<i32 (*)(const void*, i32)>(kSendTCPMessage)(record, sizeof record);
     return 0;
@@ -262,8 +267,8 @@ i32 GSLobnet::GetUserPublicInfo(void* out) {
     if (!publicInfoReady_) {
         Trace("GSLobnet::GetUserPublicInfo - no answer after %u ms", publicInfoWaitMs);
         std::memset(publicInfo_, 0, sizeof publicInfo_);
-        std::strncpy(reinterpret_cast<char*>(publicInfo_), me->name, 25);
-        std::strncpy(reinterpret_cast<char*>(publicInfo_ + 26), me->info, 49);
+        CopyBounded(publicInfo_, me->name, 25);
+        CopyBounded(publicInfo_ + 26, me->info, 49);
     }
     std::memcpy(out, publicInfo_, sizeof publicInfo_);
     return 0;
