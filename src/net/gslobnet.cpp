@@ -414,7 +414,8 @@ void GSLobnet::OnSpecialChat(const char* text, const void* senderRecord) {
         delete m;
         return;
     }
-    const std::string name = Field(s, 26, 25);
+    // The u32 follows at 25: the name keeps its zero inside its 25 bytes.
+    const std::string name = Field(s, 26, 24);
     std::memcpy(m->data, name.data(), name.size());
     std::memcpy(m->data + 25, s + 28, 4);
     WriteU32(m->data + 29, type);
