@@ -74,6 +74,8 @@ THIRD_PARTY = [
      "EGL and OpenGL headers only in the platform layer"),
     (r"lib(avcodec|avformat|avutil|swresample|swscale)/.*", r"platform/vfw/.*",
      "FFmpeg's headers only in the Video for Windows files under platform/vfw"),
+    (r"(client|loader)/lobby[a-z]*\.h", r"net/gslobnet[^/]*",
+     "the lobby's client and loader headers only in the online-lobby provider (net/gslobnet*)"),
 ]
 
 # Known faults let through for now: (including file, included path, note).

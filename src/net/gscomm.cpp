@@ -6,6 +6,7 @@
 #include <new>
 
 #include "net/gsdplay.h"
+#include "net/gslobnet.h"
 
 namespace net {
 
@@ -163,6 +164,7 @@ GSComm* CreateComm(u32 providerType, const char* sessionName, const u8* applicat
     case kProviderModem:
     case kProviderSerial:
         return GSDPlay::Create(providerType, sessionName, application);
+    case kProviderOnline: return GSLobnet::Create(providerType, sessionName, application);
     default:
         return nullptr;
     }

@@ -1,0 +1,94 @@
+// The comm provider for games arranged through the online lobby: every
+// operation goes through the 29 entry points of the lobby client library,
+// loaded by name. The library hands its events to the callbacks below from
+// CheckGameConnectStatus, which the message pump's poll hook calls, so they
+// run on the window thread.
+#pragma once
+
+#include <string>
+
+#include "loader/lobbyloader.h"
+#include "net/gscomm.h"
+#include "platform/basetypes.h"
+
+namespace net {
+
+// Game message type of a player-information record (never handed to the game).
+inline constexpr u32 kPlayerInfoRecord = 0x484A;
+inline constexpr u32 kPlayerInfoRecordSize = 86;
+inline constexpr u32 kPublicInfoSize = 117;
+// Service chat: kind 0, 1, 2 (any other kind is taken as 1).
+inline constexpr u32 kChatKind0 = 0x5008;
+inline constexpr u32 kChatKind1 = 0x5009;
+inline constexpr u32 kChatKind2 = 0x500A;
+
+// `text` without CR, LF, '[' and '=' (a value safe to write to the INI file).
+std::string IniSafeText(const char* text);
+
+class GSLobnet : public GSComm {
+public:
+    // Null unless the type is 128 and the client library loads with every
+    // required entry point (it is freed again until the session opens).
+    static GSComm* Create(u32 providerType, const char* sessionName, const u8* application);
+    ~GSLobnet() override;
+
+    i32 OpenSession(const char* directory, const char* file, const char* gameName, u32 maxPlayers) override;
+    i32 GetPlayerList(GSCommPlayer** first) override;
+    u32 CreatePlayer(const char* name, const char* info) override;
+    // Sets the local player's information and tells every player.
+    i32 SetPlayerInfo(u32 id, const char* text) override;
+    bool IsHost() override;
+    i32 GetGameOption(const char* name, char* out) override;
+    i32 GetUserPublicInfo(void* out) override;
+    i32 Send(u32 to, u32 type, const void* data, u32 size, bool guaranteed) override;
+    i32 SendUserComplaint(const char* player, const char* text, u32 size) override;
+    i32 Receive(u32* type, u32* sender, void* buffer, u32* size, u32 flags) override;
+    i32 PeekNextMessage(u32* size) override;
+    i32 EnableJoining(bool on) override;
+    i32 SetGameStateEnded(u32 word) override;
+    i32 RemovePlayer(u32 id) override;
+    i32 GetConnectionStatus() override;
+    i32 Close() override;
+    i32 TournamentDBExec(const char* procedure, const void* input, u32 inputSize, void* output,
+                         u32* outputSize) override;
+
+    bool Loaded() const { return loaded_; }
+    bool Started() const { return started_; }
+    const std::string& SessionName() const { return sessionName_; }
+    // The start text handed to InitializeDLL; empty: the library takes it
+    // from its environment. Set before OpenSession.
+    void SetStartText(const char* text);
+
+    // How long OpenSession waits for the connection (then it fails with -2)
+    // and GetUserPublicInfo for the record (then the local name and home are
+    // used).
+    u32 connectWaitMs = 60000;
+    u32 publicInfoWaitMs = 10000;
+
+    // The library's callbacks (public for the library's function pointers).
+    static void OnGameMessage(const void* message, i32 playerNumber, i32 size);
+    static void OnSpecialChat(const char* text, const void* senderRecord);
+    static void OnPlayerLeft(i32 playerNumber);
+    static void OnPlayerJoined();
+    static void OnPublicInfo(const void* info);
+
+private:
+    explicit GSLobnet(const char* sessionName);
+    bool Load();
+    void Free();
+    void QueueSystem(u32 type, u32 sender);
+    template <typename F>
+    F Proc(int index) const;
+
+    lobby::ClientLibrary lib_;
+    bool loaded_ = false;
+    bool started_ = false;
+    char startText_[256] = {};
+    u32 startWord1_ = 0, startWord2_ = 0;
+    std::string sessionName_;
+    i32 localNumber_ = -1;
+    bool publicInfoReady_ = false;
+    u8 publicInfo_[kPublicInfoSize] = {};
+};
+
+}  // namespace net

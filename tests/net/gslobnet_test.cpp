@@ -1,0 +1,461 @@
+// The online-lobby provider over the real client library, against a lobby
+// service program started here on free ports. A second player is a raw copy
+// of the client library driven directly.
+#include "net/gslobnet.h"
+
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "loader/lobbyloader.h"
+#include "net/gsdplay.h"
+#include "net/netsession.h"
+
+namespace net {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The lobby service program on free ports; killed (by its own id) at the end.
+class ServiceProcess {
+public:
+    ServiceProcess() {
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            execl(LOBBY_SERVICE_FILE, LOBBY_SERVICE_FILE, "--port", "0", "--admin-port", "0", nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        FILE* f = fdopen(out[0], "r");
+        unsigned p = 0, a = 0;
+        if (f && std::fscanf(f, "port %u admin %u", &p, &a) == 2) port = static_cast<u16>(p), admin = static_cast<u16>(a);
+        if (f) std::fclose(f);
+    }
+    ~ServiceProcess() { Kill(); }
+    void Kill() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+    // One admin line; the answer up to "ok", "error" or "end".
+    std::string Admin(const std::string& line) const {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(admin);
+        inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+            close(fd);
+            return "no connection";
+        }
+        const std::string l = line + "\n";
+        send(fd, l.data(), l.size(), MSG_NOSIGNAL);
+        std::string got;
+        char buf[4096];
+        while (got.find("ok\n") == std::string::npos && got.find("error\n") == std::string::npos &&
+               got.find("end\n") == std::string::npos) {
+            const ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got.append(buf, static_cast<size_t>(n));
+        }
+        close(fd);
+        return got;
+    }
+    std::string Start(const char* user) const {
+        return "127.0.0.1:" + std::to_string(port) + ";room=7;user=" + user;
+    }
+    u16 port = 0, admin = 0;
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Another player: its own copy of the library file (a distinct library with
+// its own connection).
+struct Peer {
+    void* h = nullptr;
+    template <typename F>
+    F Get(const char* name) {
+        return reinterpret_cast<F>(dlsym(h, name));
+    }
+    explicit Peer(const std::string& start) {
+        static int serial = 0;
+        const std::string file = ::testing::TempDir() + "/lobnet_peer_" + std::to_string(getpid()) + "_" +
+                                 std::to_string(serial++) + ".dll";
+        const std::string cmd = std::string("cp '") + LOBBY_CLIENT_FILE + "' '" + file + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        unlink(file.c_str());
+        EXPECT_EQ(Get<int32_t (*)(const char*, uint32_t, uint32_t)>("InitializeDLL")(start.c_str(), 0, 0), 1);
+        for (int i = 0; i < 500 && Get<int32_t (*)()>("CheckGameConnectStatus")() == 0; ++i)
+            std::this_thread::sleep_for(10ms);
+    }
+    ~Peer() {
+        Get<void (*)()>("CloseDLL")();
+        dlclose(h);
+    }
+    int32_t Send(const std::vector<u8>& m) {
+        return Get<int32_t (*)(const void*, int32_t)>("SendTCPMessage")(m.data(), static_cast<int32_t>(m.size()));
+    }
+};
+
+std::vector<u8> Wire(u32 type, std::vector<u8> payload) {
+    std::vector<u8> w = {static_cast<u8>(type), static_cast<u8>(type >> 8), static_cast<u8>(type >> 16),
+                         static_cast<u8>(type >> 24)};
+    w.insert(w.end(), payload.begin(), payload.end());
+    return w;
+}
+
+// Polls `comm` and takes messages up to the first of `want`; false when none
+// comes within about five seconds.
+bool WaitFor(GSComm* comm, u32 want, u32* sender, std::vector<u8>* payload) {
+    for (int i = 0; i < 500; ++i) {
+        comm->GetConnectionStatus();
+        u32 type = 0, size = 4096;
+        payload->assign(4096, 0);
+        if (comm->Receive(&type, sender, payload->data(), &size, 0) == 0) {
+            payload->resize(size);
+            if (type == want) return true;
+            continue;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+// One player's provider in its own process (one library and one comm object
+// per process): joins room 7 as `user`.
+GSComm* OpenAs(const ServiceProcess& service, const char* user) {
+    lobby::RegisterClientLibrary(LOBBY_CLIENT_FILE);
+    auto* comm = static_cast<GSLobnet*>(CreateComm(kProviderOnline, "Kovra3D", nullptr));
+    if (!comm) return nullptr;
+    comm->SetStartText(service.Start(user).c_str());
+    comm->connectWaitMs = 5000;
+    if (comm->OpenSession(nullptr, nullptr, "Kovra3D", 4) != 0 || comm->CreatePlayer(user, "Pine Bluff") == 0) {
+        delete comm;
+        return nullptr;
+    }
+    return comm;
+}
+
+class LobnetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(service_.port, 0) << "the lobby service did not start";
+        lobby::RegisterClientLibrary(LOBBY_CLIENT_FILE);
+        comm_ = static_cast<GSLobnet*>(CreateComm(kProviderOnline, "Kovra3D", nullptr));
+        ASSERT_NE(comm_, nullptr);
+        comm_->SetStartText(service_.Start("Ann").c_str());
+        comm_->connectWaitMs = 5000;
+        ASSERT_EQ(comm_->OpenSession(nullptr, nullptr, "Kovra3D", 4), 0);
+        ASSERT_EQ(comm_->CreatePlayer("Ann", "Pine Bluff"), 1u);
+    }
+    void TearDown() override { delete comm_; }
+    // Polls the library (as the pump's hook does) until `done` holds.
+    bool PollUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 500; ++i) {
+            comm_->GetConnectionStatus();
+            if (done()) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    bool ReceiveType(u32 want, u32* sender, std::vector<u8>* payload) {
+        return WaitFor(comm_, want, sender, payload);
+    }
+    ServiceProcess service_;
+    GSLobnet* comm_ = nullptr;
+};
+
+TEST(LobnetFactory, NeedsTheOnlineTypeAndEveryRequiredEntryPoint) {
+    struct Case {
+        const char* file;
+        u32 type;
+        bool made;
+    } cases[] = {{LOBBY_CLIENT_FILE, kProviderOnline, true},
+                 {LOBBY_STUB_OPTIONAL_FILE, kProviderOnline, true},
+                 {LOBBY_STUB_REQUIRED_FILE, kProviderOnline, false},
+                 {"/nonexistent/palmekNW.dll", kProviderOnline, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        lobby::RegisterClientLibrary(c.file);
+        GSComm* comm = CreateComm(c.type, "Kovra3D", nullptr);
+        EXPECT_EQ(comm != nullptr, c.made);
+        if (!comm) continue;
+        EXPECT_EQ(comm->ProviderType(), kProviderOnline);
+        EXPECT_EQ(static_cast<GSLobnet*>(comm)->SessionName(), "Kovra3D");
+        // Without a session every operation that needs the service refuses.
+        u8 info[kPublicInfoSize];
+        char option[256];
+        EXPECT_EQ(comm->Send(0, 1000, "x", 1, true), -1);
+        EXPECT_EQ(comm->GetUserPublicInfo(info), -1);
+        EXPECT_EQ(comm->GetGameOption("RoomNum", option), -1);
+        EXPECT_EQ(comm->GetConnectionStatus(), 0);
+        EXPECT_FALSE(comm->IsHost());
+        delete comm;
+        EXPECT_EQ(GSComm::Instance(), nullptr);
+    }
+}
+
+TEST(LobnetFactory, ConnectionThatNeverComesFailsTheOpen) {
+    // A port nobody listens on would fail at once; a listener that never
+    // answers keeps the library connecting.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(listen(fd, 4), 0);
+    socklen_t len = sizeof sa;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    lobby::RegisterClientLibrary(LOBBY_CLIENT_FILE);
+    auto* comm = static_cast<GSLobnet*>(CreateComm(kProviderOnline, "Kovra3D", nullptr));
+    ASSERT_NE(comm, nullptr);
+    comm->SetStartText(("127.0.0.1:" + std::to_string(ntohs(sa.sin_port)) + ";room=7;user=Ann").c_str());
+    comm->connectWaitMs = 300;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(comm->OpenSession(nullptr, nullptr, "Kovra3D", 4), -2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    delete comm;
+    close(fd);
+}
+
+TEST(LobnetFactory, PublicInfoThatNeverComesGivesTheLocalNameAndHome) {
+    lobby::RegisterClientLibrary(LOBBY_SILENT_FILE);
+    auto* comm = static_cast<GSLobnet*>(CreateComm(kProviderOnline, "Kovra3D", nullptr));
+    ASSERT_NE(comm, nullptr);
+    ASSERT_EQ(comm->OpenSession(nullptr, nullptr, "Kovra3D", 4), 0);
+    ASSERT_EQ(comm->CreatePlayer("Ann", "Pine Bluff"), 1u);
+    // Player 0 is not the host of a game that was already running.
+    EXPECT_FALSE(comm->IsHost());
+    u8 info[kPublicInfoSize];
+    std::memset(info, 0xEE, sizeof info);
+    comm->publicInfoWaitMs = 400;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(comm->GetUserPublicInfo(info), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_STREQ(reinterpret_cast<const char*>(info), "Ann");
+    EXPECT_STREQ(reinterpret_cast<const char*>(info + 26), "Pine Bluff");
+    EXPECT_EQ(info[116], 0);
+    delete comm;
+}
+
+TEST_F(LobnetTest, OpenListsThePlayersAndTheHost) {
+    GSCommPlayer* first = nullptr;
+    EXPECT_EQ(comm_->GetPlayerList(&first), 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->id, 1u);
+    EXPECT_FALSE(first->remote);
+    EXPECT_STREQ(first->name, "Ann");
+    EXPECT_TRUE(comm_->IsHost());
+    char option[256];
+    EXPECT_EQ(comm_->GetGameOption("RoomNum", option), 0);
+    EXPECT_STREQ(option, "7");
+    EXPECT_EQ(comm_->GetGameOption("NoSuchOption", option), 1);
+    EXPECT_STREQ(option, "");
+}
+
+TEST_F(LobnetTest, PeerMessagesArriveWithTheSendersNumber) {
+    Peer bob(service_.Start("Bob"));
+    u32 sender = 0;
+    std::vector<u8> payload;
+    ASSERT_TRUE(ReceiveType(kSysPlayerCreated, &sender, &payload));
+    EXPECT_EQ(sender, 2u);
+    ASSERT_NE(comm_->Players().First()->next, nullptr);
+
+    // A player-information record claiming another id (1, the local player)
+    // renames the sender only, and reaches the game as 0x5001 from the sender;
+    // characters that would break the INI file are gone.
+    std::vector<u8> rec(kPlayerInfoRecordSize, 0);
+    rec[0] = 0x4A, rec[1] = 0x48, rec[4] = 1;
+    std::memcpy(rec.data() + 8, "Lake\r\nCity", 10);
+    std::memcpy(rec.data() + 60, "[Bo=b", 5);
+    ASSERT_EQ(bob.Send(rec), 1);
+    ASSERT_TRUE(ReceiveType(kSysPlayerCreated, &sender, &payload));
+    EXPECT_EQ(sender, 2u);
+    EXPECT_STREQ(comm_->FindPlayer(2)->name, "Bob");
+    EXPECT_STREQ(comm_->FindPlayer(2)->info, "LakeCity");
+    EXPECT_STREQ(comm_->FindPlayer(1)->name, "Ann");
+
+    // A short record and a peer posing as a provider notice never reach the game.
+    ASSERT_EQ(bob.Send(std::vector<u8>(rec.begin(), rec.begin() + 40)), 1);
+    ASSERT_EQ(bob.Send(Wire(0x5002, {1, 0, 0, 0})), 1);
+    // A game message: a buffer too small leaves it queued.
+    ASSERT_EQ(bob.Send(Wire(1000, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})), 1);
+    ASSERT_TRUE(PollUntil([&] { return comm_->QueuedCount() >= 1; }));
+    u32 size = 0;
+    ASSERT_EQ(comm_->PeekNextMessage(&size), 0);
+    EXPECT_EQ(size, 10u);
+    u32 type = 0;
+    u8 small[4], big[16];
+    size = sizeof small;
+    EXPECT_EQ(comm_->Receive(&type, &sender, small, &size, 0), -2);
+    EXPECT_EQ(comm_->QueuedCount(), 1u);
+    size = sizeof big;
+    ASSERT_EQ(comm_->Receive(&type, &sender, big, &size, 0), 0);
+    EXPECT_EQ(type, 1000u);
+    EXPECT_EQ(sender, 2u);
+    EXPECT_EQ(size, 10u);
+    EXPECT_EQ(big[9], 10);
+    EXPECT_EQ(comm_->Receive(&type, &sender, big, &size, 0), -1);
+
+    // Our own information goes to the peer as the record, and a message to one player.
+    struct Got {
+        std::vector<std::vector<u8>> messages;
+    };
+    static Got got;
+    got = {};
+    bob.Get<void (*)(int32_t, void (*)(const void*, int32_t, int32_t), int32_t, int32_t)>("TellMeGameMessReceived")(
+        1, [](const void* m, int32_t, int32_t n) {
+            got.messages.emplace_back(static_cast<const u8*>(m), static_cast<const u8*>(m) + n);
+        },
+        0, 0);
+    EXPECT_EQ(comm_->SetPlayerInfo(1, "Pine Bluff"), 0);
+    EXPECT_EQ(comm_->Send(2, 1001, "hi", 3, false), 0);
+    for (int i = 0; i < 500 && got.messages.size() < 2; ++i) {
+        bob.Get<int32_t (*)()>("CheckGameConnectStatus")();
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(got.messages.size(), 2u);
+    ASSERT_EQ(got.messages[0].size(), kPlayerInfoRecordSize);
+    EXPECT_EQ(got.messages[0][0], 0x4A);
+    EXPECT_EQ(got.messages[0][4], 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(got.messages[0].data() + 8), "Pine Bluff");
+    EXPECT_STREQ(reinterpret_cast<const char*>(got.messages[0].data() + 60), "Ann");
+    EXPECT_EQ(got.messages[1], (std::vector<u8>{0xE9, 0x03, 0, 0, 'h', 'i', 0}));
+}
+
+TEST_F(LobnetTest, ServiceChatKindsBecomeTheirMessageTypes) {
+    const u32 want[] = {kChatKind0, kChatKind1, kChatKind2};
+    for (u32 kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        ASSERT_EQ(service_.Admin("chat 7 " + std::to_string(kind) + " hello all"), "ok\n");
+        u32 sender = 99;
+        std::vector<u8> payload;
+        ASSERT_TRUE(ReceiveType(want[kind], &sender, &payload));
+        EXPECT_EQ(sender, 0u);
+        ASSERT_EQ(payload.size(), 9u + 34u);
+        EXPECT_STREQ(reinterpret_cast<const char*>(payload.data()), "Service");
+        EXPECT_EQ(payload[29] | payload[30] << 8, static_cast<int>(want[kind]));
+        EXPECT_STREQ(reinterpret_cast<const char*>(payload.data() + 33), "hello all");
+    }
+}
+
+TEST_F(LobnetTest, PublicInfoComesFromTheService) {
+    // The service's record carries its own home ("Online") and the room.
+    struct Case {
+        u32 waitMs;
+        const char* home;
+        const char* at80;
+    } cases[] = {{3000, "Online", "Room 7"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waitMs);
+        u8 info[kPublicInfoSize];
+        std::memset(info, 0xEE, sizeof info);
+        comm_->publicInfoWaitMs = c.waitMs;
+        ASSERT_EQ(comm_->GetUserPublicInfo(info), 0);
+        EXPECT_STREQ(reinterpret_cast<const char*>(info), "Ann");
+        EXPECT_STREQ(reinterpret_cast<const char*>(info + 26), c.home);
+        EXPECT_STREQ(reinterpret_cast<const char*>(info + 80), c.at80);
+    }
+}
+
+TEST_F(LobnetTest, DroppedServiceGivesNegativeStatusAndLostConnectionCommand) {
+    service_.Kill();
+    ASSERT_TRUE(PollUntil([&] { return comm_->GetConnectionStatus() < 0; }));
+    static std::vector<u32> posted;
+    posted.clear();
+    gNetHooks = DefaultNetHooks();
+    gNetHooks.NowMs = [] {
+        return static_cast<u32>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count());
+    };
+    gNetHooks.PostCommand = [](u32 c) { posted.push_back(c); };
+    gNet.comm = comm_;
+    gNet.localId = 1;
+    gNet.lastPump = 0;
+    PumpNetworkGame();
+    gNet.comm = nullptr;
+    gNet.localId = 0;
+    gNetHooks = DefaultNetHooks();
+    EXPECT_NE(std::find(posted.begin(), posted.end(), kLostConnectionCommand), posted.end());
+}
+
+TEST(LobnetGame, TwoPlayersExchangeAMessageAndTheScoreIsStored) {
+    ServiceProcess service;
+    ASSERT_NE(service.port, 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Bob answers the first game message from whoever sent it.
+        GSComm* bob = OpenAs(service, "Bob");
+        if (!bob) _exit(2);
+        u32 from = 0;
+        std::vector<u8> payload;
+        if (!WaitFor(bob, 1000, &from, &payload)) _exit(3);
+        if (bob->Send(from, 1001, payload.data(), static_cast<u32>(payload.size()), true) != 0) _exit(4);
+        // Stay until Ann has the answer (she leaves first).
+        if (!WaitFor(bob, kSysPlayerDestroyed, &from, &payload)) _exit(5);
+        delete bob;
+        _exit(0);
+    }
+    GSComm* ann = OpenAs(service, "Ann");
+    ASSERT_NE(ann, nullptr);
+    u32 bobId = 0;
+    std::vector<u8> payload;
+    ASSERT_TRUE(WaitFor(ann, kSysPlayerCreated, &bobId, &payload));
+    ASSERT_NE(bobId, ann->LocalPlayer());
+    const char ping[] = "ping";
+    ASSERT_EQ(ann->Send(bobId, 1000, ping, sizeof ping, true), 0);
+    u32 from = 0;
+    ASSERT_TRUE(WaitFor(ann, 1001, &from, &payload));
+    EXPECT_EQ(from, bobId);
+    EXPECT_STREQ(reinterpret_cast<const char*>(payload.data()), "ping");
+
+    // The score record, stored byte for byte and read back from the database.
+    u8 rec[128] = {};
+    rec[0] = 7;
+    rec[4] = 7;
+    std::memcpy(rec + 8, "Ann", 3);
+    rec[34] = 12;
+    rec[54] = 2;
+    rec[56] = 5, rec[57] = 0x34, rec[58] = 0x12;
+    u8 out[256] = {};
+    u32 outSize = sizeof out;
+    ASSERT_EQ(ann->TournamentDBExec("P_Kovra3D_PreSaveScore", rec, sizeof rec, out, &outSize), 0);
+    std::string hex;
+    char two[3];
+    for (u8 b : rec) std::snprintf(two, sizeof two, "%02x", b), hex += two;
+    EXPECT_EQ(service.Admin("scores 7"), "1 12 2 Ann " + hex + "\nend\n");
+    // Missing arguments never reach the library.
+    EXPECT_EQ(ann->TournamentDBExec("P_Kovra3D_PreSaveScore", rec, 0, out, &outSize), -2);
+    delete ann;
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace net
