@@ -240,8 +240,11 @@ TEST_F(SimPanelStripTest, TheFocusRuleKeepsTheArrowsForTheBoat) {
                           {"keyboard up", true, 0, 38, false, -1}, {"joystick up", true, 0, 38, true, 0},
                           {"keyboard left", true, 0, 37, false, -1}, {"tab", true, 0, 9, false, 0}};
     for (const Case& c : cases) {
-        if (c.open) ASSERT_TRUE(SimPanel::Open());
-        if (!c.open) SimPanel::Close();
+        if (c.open) {
+            ASSERT_TRUE(SimPanel::Open());
+        } else {
+            SimPanel::Close();
+        }
         angler.exists = true;
         angler.action = c.action;
         EXPECT_EQ(SimPanelTabCallback(c.key, c.joystick), c.result) << c.what;
