@@ -12,6 +12,7 @@
 #include "gst/gst_writer.h"
 #include "gsv/gsv_writer.h"
 #include "mkdata/mkdata.h"
+#include "mkdata/screens_common.h"
 #include "screendata/screendata.h"
 
 namespace mkdata {
@@ -37,19 +38,6 @@ constexpr const char* kGroups[] = {"Black Bass", "Pike", "Perch", "Catfish", "Tr
 constexpr u32 kButton = GSIBTN_ROLLOVER;
 constexpr u32 kClick = GSHS_TRACK | GSHS_FOCUSABLE;
 
-Screen NewScreen(const std::string& name) {
-    Screen s;
-    s.name = name;
-    const auto& colours = SampleColours();
-    for (std::size_t i = 0; i < 256; ++i) s.palette[i] = {colours[i].red, colours[i].green, colours[i].blue};
-    s.colours = {Shade(kGreyRamp, 10), Shade(kGreyRamp, 255), Shade(kRedRamp, 200), Shade(kBlueRamp, 200),
-                 Shade(kBlueRamp, 60), Shade(kTanRamp, 180), Shade(kTanRamp, 240), Shade(kTanRamp, 80)};
-    return s;
-}
-
-Control Background(u32 id, i32 w, i32 h, const std::string& title) {
-    return {id, GSIBTN_USER, 0, 0, w, h, 0, 1, 0, 0, 0, title, Look::kGradient};
-}
 Control Btn(u32 id, i32 x, i32 y, i32 w, i32 h, const std::string& text, u32 flags = kClick) {
     return {id, kButton, x, y, w, h, flags, 3, 0, 0, 0, text, Look::kButton};
 }
