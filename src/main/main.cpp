@@ -194,20 +194,6 @@ void LinkEngineModules() {
     (void)kModules;
 }
 
-// The program still opens on the wallpaper under the menu bar: the front
-// end's screens are built, but its way from the main menu to the water is not
-// complete yet (the title is not shown after the intro). Like the main menu it
-// stands for, it loads the preferences when it first opens.
-void ShowStandInMainMenu() {
-    static bool opened = false;
-    if (!opened) {
-        opened = true;
-        LoadPreferences();
-    }
-    EnableMenuBar(true);
-    ShowWallpaperScreen();
-}
-
 void ExecuteFromLibrary(win::WPARAM wParam) { ExecuteCommand(static_cast<u32>(wParam)); }
 void StopMoviesFromLibrary() { gMediaHooks.StopMovies(); }
 
@@ -342,8 +328,6 @@ int main(int argc, char** argv) {
     career::InstallFrontWiring();
     // ... and the network game.
     net::InstallScreenWiring();
-    gScreenHooks.OpenPalmekScreen = ShowStandInMainMenu;
-    gScreenHooks.OpenMainMenu = ShowStandInMainMenu;
 
     const int code = WinMain(win::GetModuleHandleA(nullptr), nullptr, gameArgs.c_str(), win::SW_SHOWNORMAL);
     win::host::Headless().SetInputScript(nullptr);

@@ -143,7 +143,7 @@ void PictureAnim(const std::string& stem, i32 w, i32 h, const std::vector<Bytes>
     gsa::Anim anim;
     anim.width = static_cast<u16>(w);
     anim.height = static_cast<u16>(h);
-    anim.tables.push_back({0, stem + ".gsb"});
+    anim.tables.push_back({1, stem + ".gsb"});
     anim.tags.push_back({0, 1});
     for (const Bytes& p : pictures) {
         const i32 index = static_cast<i32>(table.bitmaps.size());
@@ -151,7 +151,7 @@ void PictureAnim(const std::string& stem, i32 w, i32 h, const std::vector<Bytes>
         gsa::Frame frame;
         frame.width = w;
         frame.height = h;
-        frame.events = gsa::Events().Bitmap(0, index, 0, 0, 0).words;
+        frame.events = gsa::Events().Bitmap(1, index, 0, 0, 0).words;
         anim.frames.push_back(std::move(frame));
     }
     *gsa = gsa::BuildGsa(anim);

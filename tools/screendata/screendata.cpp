@@ -278,7 +278,7 @@ bool BuildScreen(const Screen& s, std::vector<File>* out, std::string* error) {
     gsa::Anim anim;
     anim.width = static_cast<u16>(s.controls.front().width);
     anim.height = static_cast<u16>(s.controls.front().height);
-    anim.tables.push_back({0, s.name + ".gsb"});
+    anim.tables.push_back({1, s.name + ".gsb"});
     gsi::Interface screen;
     screen.animName = s.name + ".gsa";
     std::vector<std::unique_ptr<GSIButton>> buttons;
@@ -295,7 +295,7 @@ bool BuildScreen(const Screen& s, std::vector<File>* out, std::string* error) {
             frame.y = y;
             frame.width = width;
             frame.height = height;
-            frame.events = gsa::Events().Bitmap(0, index, 0, 0, 0).words;
+            frame.events = gsa::Events().Bitmap(1, index, 0, 0, 0).words;
             anim.frames.push_back(std::move(frame));
         };
         if (c.type == GSIBTN_SCROLLBAR) {
