@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/gamehooks.h"
+#include "app/programloop.h"
 #include "app/screens.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
@@ -147,6 +148,22 @@ void OpenVirtualLake() {
     OpenVolume("VirtualLake.gsv", 1);
     OpenPopupInterface("VirtualLake.gsi", nullptr, nullptr, nullptr);
     gWorldHooks.SetGameCursor(-5, -1);
+    // The pop-up frames the current 3D view: it takes the loop's palette and
+    // is shown once before the lake starts loading.
+    if (CurrentLoop != nullptr) {
+        CurrentLoop->SetPalette(nullptr);
+        CurrentLoop->Present();
+    }
+}
+
+void InitVirtualLakeHotspot() {
+    GSHotspot* h = FindHotspot(kVirtualLakeId, 0);
+    if (h == nullptr) return;
+    h->flags |= GSHS_TRACK;
+    h->eventCallback = [](GSHotspot*, u32) -> u32 {
+        ClosePopupInterface(kVirtualLakeId);
+        return 0;
+    };
 }
 
 bool OfferTravelToWeighIn() {

@@ -52,7 +52,11 @@ void ClockTick();
 const char* ClockTextShown();
 i32 GaugeShown();
 // The lake-view pop-up shown while a lake loads.
+inline constexpr u32 kVirtualLakeId = 23000;
 void OpenVirtualLake();
+// Arms the lake-view pop-up: its first event after the lake has loaded
+// closes it.
+void InitVirtualLakeHotspot();
 // Offers the run to the weigh-in; on acceptance the lake clock advances by
 // the travel time and true is returned.
 bool OfferTravelToWeighIn();

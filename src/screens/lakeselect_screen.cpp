@@ -5,10 +5,13 @@
 
 #include "app/gamehooks.h"
 #include "app/screens.h"
+#include "app/startup.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
 #include "base/gsfile.h"
+#include "screens/conditionspopup_screen.h"
 #include "screens/lakeconditions.h"
+#include "screens/simpanel.h"
 #include "world/lake.h"
 
 LakeScreenHooks gLakeScreenHooks;
@@ -55,7 +58,10 @@ void Fish() {
     if (gState.skillButton == kSkillHard) gLakeScreenHooks.RunCommand(kLureCameraOff);
     gLakeScreenHooks.SetTournamentSpecies(gState.speciesGroup);
     gScreenHooks.OpenVirtualLake();
+    RefreshScreen();
     world::EnterLake(ChosenRecord().volumeName, true, true);
+    gameclock::InitVirtualLakeHotspot();
+    screens::SimPanel::Close();
     switch (gState.context) {
         case kContextTournament: gLakeScreenHooks.OpenTournamentOptions(kContextTournament); break;
         case kContextTrip: lakeconditions::OpenLakeConditions(kContextTrip); break;

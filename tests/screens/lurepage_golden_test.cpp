@@ -65,7 +65,7 @@ TEST_F(LurePageGolden, TheLabelsShowTheCatalogueAndThePageLooksAsItDid) {
     EXPECT_EQ(Count(picture, first->x, first->y, first->width, first->height, ink), 0);
     page.Unload();
     GSBuffer::SetCurrent(previous);
-    EXPECT_EQ(hash, 11727043548863568266ull) << hash;
+    EXPECT_EQ(hash, 3742870038490792508ull) << hash;
 }
 
 }  // namespace

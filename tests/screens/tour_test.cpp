@@ -160,7 +160,7 @@ TEST_F(Tour, APageLooksAsItDid) {
     for (i32 i = 0; i < 3; ++i) Frame();
     const std::uint64_t hash = HashBuffer(kTourFrameId);
     EXPECT_NE(hash, kFnvOffset);
-    EXPECT_EQ(hash, 1869926523625610691ull) << hash;
+    EXPECT_EQ(hash, 6600540590544206160ull) << hash;
 }
 
 }  // namespace
