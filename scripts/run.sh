@@ -26,10 +26,32 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${KOVRA3D_HEADLESS:-}" ]; 
   echo "== starting the game in a window (Print Screen saves a screenshot; close the window to quit)"
   ./build/bin/kovra3d "$work/game" || echo "the game ended with code $?"
 else
-  echo "== no display: a headless demo (first screen, two screenshots, the File menu opened by keyboard, quit)"
+  echo "== no display: a headless demo (the front end to the water: splash, title, main menu, Single Player,"
+  echo "   Go Fishing, Choose a Lake, Fish, the day's conditions, Start; then the File menu, a screenshot, quit)"
   shots=$(mktemp -d /tmp/kovra3d-shots.XXXXXX)
-  printf '1000 key PRINTSCREEN\n1500 key ALT\n1700 key F\n2000 shot %s\n2200 key ESCAPE\n2300 key ESCAPE\n2400 key PRINTSCREEN\n2500 quit\n' \
-    "$shots/window-file-menu.bmp" > "$work/demo.txt"
+  cat > "$work/demo.txt" <<EOF
+1000 shot $shots/01-splash.bmp
+8000 shot $shots/02-title.bmp
+15000 shot $shots/03-main-menu.bmp
+15200 click 320 126
+16500 shot $shots/04-single-player.bmp
+16600 click 320 136
+18000 shot $shots/05-go-fishing.bmp
+18100 click 320 227
+20000 shot $shots/06-lake-select.bmp
+20100 click 100 446
+26000 shot $shots/07-lake-conditions.bmp
+26100 click 540 446
+34000 shot $shots/08-on-the-water.bmp
+35000 key ALT
+35200 key F
+35700 shot $shots/09-file-menu.bmp
+36000 key ESCAPE
+36100 key ESCAPE
+36500 key PRINTSCREEN
+37000 quit
+37200 key Y
+EOF
   ./build/bin/kovra3d --headless --script "$work/demo.txt" "$work/game"
   cp "$work"/game/sshot*.bmp "$shots"/
   echo "the game exited 0; its screenshots are in $shots:"

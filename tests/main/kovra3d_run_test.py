@@ -107,7 +107,8 @@ def main():
             f.write(text.replace(b"[Kovra3D]\r\n", b"[Kovra3D]\r\nScreenShots=1\r\n", 1))
         script = os.path.join(work, "demo.txt")
         with open(script, "w") as f:
-            f.write("# first screen, a screenshot, quit, yes to the question\n1000 key PRINTSCREEN\n1200 key PRINTSCREEN\n1500 quit\n1700 key Y\n")
+            f.write("# the main menu (the splash, intro and title have passed), two screenshots, quit, yes\n"
+                    "15000 key PRINTSCREEN\n15200 key PRINTSCREEN\n15500 quit\n15700 key Y\n")
         r = run(exe, ["--headless", "--script", script, game], env)
         check(r.returncode == 0, "the sample run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
         shots = sorted(n for n in os.listdir(game) if n.startswith("sshot"))
@@ -118,32 +119,36 @@ def main():
             check(bmp is not None and bmp[:3] == (640, 480, 24), "the screenshot is 640 x 480 x 24")
             if bmp:
                 pixels = bmp[3]
-                # The wallpaper is a vertical gradient: its top is lighter than its bottom.
-                row = (640 * 3 + 3) & ~3
-                top = sum(pixels[(479) * row: (479) * row + 30])   # bottom-up rows: last row is the top
-                bottom = sum(pixels[0:30])
-                check(top > bottom > 0, "the first screen is the wallpaper (top %d, bottom %d)" % (top, bottom))
+                # The main menu: a drawn picture, not a blank screen.
+                check(len(set(pixels)) > 8, "the main menu shows a picture (%d values)" % len(set(pixels)))
                 h = fnv1a(pixels)
-                print("first screen hash %016x" % h)
-                check(h == GOLDEN, "the first screen matches its golden hash (%016x)" % h)
+                print("main menu hash %016x" % h)
+                check(h == GOLDEN, "the main menu matches its golden hash (%016x)" % h)
 
-        # The window as shown: the program menu bar over the first screen;
-        # then Alt and the "&File" mnemonic open the File drop-down.
+        # The window as shown on the main menu (the splash, the intro and the
+        # title have passed by 15 s): the program menu bar over the screen the
+        # game drew (its own screenshot); then Alt and the "&File" mnemonic open
+        # the File drop-down.
+        for name in shots:
+            os.remove(os.path.join(game, name))
         first_shot = os.path.join(work, "first.bmp")
         menu_shot = os.path.join(work, "file_menu.bmp")
         menu_script = os.path.join(work, "menu.txt")
         with open(menu_script, "w") as f:
-            f.write("1000 shot %s\n1500 key ALT\n1700 key F\n2200 shot %s\n2500 quit\n2700 key Y\n" % (first_shot, menu_shot))
+            f.write("15000 key PRINTSCREEN\n15100 shot %s\n15500 key ALT\n15700 key F\n16200 shot %s\n"
+                    "16500 quit\n16700 key Y\n" % (first_shot, menu_shot))
         r = run(exe, ["--headless", "--script", menu_script, game], env)
         check(r.returncode == 0, "the menu run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
         first, menu = read_bmp_if(first_shot), read_bmp_if(menu_shot)
         check(first is not None and first[:3] == (640, 480, 24), "the window shot is 640 x 480 x 24")
         check(menu is not None and menu[:3] == (640, 480, 24), "the menu shot is 640 x 480 x 24")
-        if first and menu and shots:
-            wallpaper = read_bmp(os.path.join(game, shots[0]))[3]
+        drawn = read_bmp_if(os.path.join(game, "sshot0000.bmp"))
+        check(drawn is not None, "the screenshot of the main menu was saved")
+        if first and menu and drawn:
+            drawn_screen = drawn[3]
             # Rows of the band at the top (bar) and of the area below the drop-down.
-            check(rows(first[3], 0, 20) != rows(wallpaper, 0, 20), "the menu bar is drawn over the top of the screen")
-            check(rows(first[3], 200, 480) == rows(wallpaper, 200, 480), "below the bar the first screen is unchanged")
+            check(rows(first[3], 0, 20) != rows(drawn_screen, 0, 20), "the menu bar is drawn over the top of the screen")
+            check(rows(first[3], 200, 480) == rows(drawn_screen, 200, 480), "below the bar the first screen is unchanged")
             check(rows(menu[3], 30, 110, 0, 90) != rows(first[3], 30, 110, 0, 90), "the File drop-down is open")
             check(rows(menu[3], 30, 110, 200, 640) == rows(first[3], 30, 110, 200, 640),
                   "beside the drop-down nothing changed")
@@ -152,12 +157,36 @@ def main():
                 print("%s hash %016x" % (name, h))
                 check(h == golden, "the %s shot matches its golden hash (%016x)" % (name, h))
 
+        # The front end to the water with the mouse: Single Player, Go Fishing,
+        # Choose a Lake, Fish (the first lake of the list), the day's
+        # conditions, Start. The lake-view pop-up closes once the lake is in.
+        path_shots = [os.path.join(work, "path%d.bmp" % i) for i in range(4)]
+        path_script = os.path.join(work, "path.txt")
+        with open(path_script, "w") as f:
+            f.write("15000 shot %s\n15200 click 320 126\n16600 click 320 136\n18100 click 320 227\n"
+                    "20000 shot %s\n20100 click 100 446\n26000 shot %s\n26100 click 540 446\n"
+                    "34000 shot %s\n35000 quit\n35200 key Y\n" % tuple(path_shots))
+        r = run(exe, ["--headless", "--script", path_script, game], env)
+        check(r.returncode == 0, "the run to the water exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+        menu0, lakes, conditions, water = [read_bmp_if(p) for p in path_shots]
+        check(None not in (menu0, lakes, conditions, water), "the four shots of the run to the water were saved")
+        if None not in (menu0, lakes, conditions, water):
+            check(rows(lakes[3], 100, 480) != rows(menu0[3], 100, 480), "Choose a Lake leaves the main menu")
+            check(rows(conditions[3], 100, 480) != rows(lakes[3], 100, 480), "Fish opens the conditions screen")
+            check(rows(water[3], 100, 480) != rows(conditions[3], 100, 480), "Start leaves the conditions screen")
+            # The lake: a sky band above the horizon, the water below it, and
+            # no pop-up left in the middle of the view.
+            sky, lake = rows(water[3], 40, 100), rows(water[3], 400, 470)
+            check(sum(sky) / len(sky) > sum(lake) / len(lake), "the view shows the sky above the water")
+            middle = rows(water[3], 130, 350, 170, 470)
+            check(len(set(middle)) > 8, "the middle of the view is the lake, not the loading pop-up")
+
         # A command chosen by keyboard: Alt, "&File", "E&xit" closes the game
         # (the timeline has no quit of its own), which saves the preferences
         # that the first screen loaded.
         exit_script = os.path.join(work, "exit.txt")
         with open(exit_script, "w") as f:
-            f.write("1000 key ALT\n1200 key F\n1400 key X\n1600 key Y\n")
+            f.write("15000 key ALT\n15200 key F\n15400 key X\n15600 key Y\n")
         fresh = os.path.join(work, "fresh")
         subprocess.run([mkdata, fresh], check=True, capture_output=True)
         fresh_ini = os.path.join(fresh, "Kovra3D.ini")
@@ -210,14 +239,14 @@ def main():
     return 0
 
 
-# FNV-1a over the 24-bit pixels of the first screen's screenshot: the sample
-# wallpaper drawn through the 8-bit main buffer and its palette (integer
-# work throughout, so the hash is exact).
-GOLDEN = 0xe0dd5d81f397e9dd
-# The same over the window as shown (the window manager's composition), once
-# with the program menu bar, once with its File drop-down open; their texts
+# FNV-1a over the 24-bit pixels of the main menu's screenshot: the sample
+# main menu drawn through the 8-bit main buffer and its palette (integer work
+# throughout, so the hash is exact).
+GOLDEN = 0xe1bed9f4319b0fe8
+# The same over the window as shown on the main menu (the window manager's
+# composition), once with the program menu bar, once with its File drop-down open; their texts
 # come from the sample menu font drawn from the DejaVu outlines.
-GOLDEN_WINDOW = 0x831ed46edc36eece
-GOLDEN_FILE_MENU = 0x0af0c2190124f26b
+GOLDEN_WINDOW = 0x7e017d8c7219bd8f
+GOLDEN_FILE_MENU = 0x89d2e37949e192bd
 if __name__ == "__main__":
     sys.exit(main())

@@ -165,7 +165,10 @@ std::vector<u8> DrawPicture(const Screen& s, const Control& c, u32 frame, GSFont
         GSFontTextControl text(c.text.c_str(), GSTEXT_WRAP | GSTEXT_CENTER | GSTEXT_VCENTER | GSTEXT_CENTER_LINES);
         text.font = font;
         text.x = 2;
-        text.y = c.look == Look::kGradient ? 4 : 1;
+        // A whole-screen background keeps its title clear of the program's
+        // menu bar, which is drawn over the top 25 rows of the screen.
+        const bool wholeScreen = c.look == Look::kGradient && c.y == 0 && c.height >= 480;
+        text.y = wholeScreen ? 26 : c.look == Look::kGradient ? 4 : 1;
         text.width = c.width - 4;
         text.height = c.look == Look::kGradient ? std::min(c.height - 8, 40) : c.height - 2;
         picture.SetColor(ink);
