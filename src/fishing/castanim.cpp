@@ -274,6 +274,13 @@ f32 CastPoseDuration(i32 index) {
     return index >= 0 && index < kFirstReelShape ? gShapes[static_cast<std::size_t>(index)].durationMs : 0.0f;
 }
 
+void ResetCasterAnimForTesting() {
+    ReleaseCasterTextures();
+    gTextureSerial = 0;
+    gCasterDraw = CasterDrawState{};
+    gCasterAnim = nullptr;
+}
+
 void FreeCasterShapesForTesting() {
     for (ShapeEntry& entry : gShapes) {
         delete entry.object;

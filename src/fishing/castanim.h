@@ -142,4 +142,11 @@ f32 CastPoseDuration(i32 index);
 // Deletes the entries' objects (tests; the game keeps them for the process).
 void FreeCasterShapesForTesting();
 
+// Forgets the angler's drawing state: the texture cache is emptied, the
+// drawing record cleared and the shared animation dropped without being
+// freed (the resource manager that holds it may already be gone: it frees
+// the animation itself). For tests whose resources are reset between them;
+// the pose shapes stay (see above).
+void ResetCasterAnimForTesting();
+
 }  // namespace fishing

@@ -389,6 +389,11 @@ bool Caster::Load(StreamIO* stream) {
 
 // ---- hooks --------------------------------------------------------------------------------
 
+void ResetCasterStateForTesting() {
+    gMotionVolumesOpen = false;
+    ResetCasterAnimForTesting();
+}
+
 void InstallCasterHooks() {
     gFishingHooks.CasterActionState = [] { return gCaster != nullptr ? gCaster->action : 0; };
     gFishingHooks.CasterExists = [] { return gCaster != nullptr; };

@@ -222,4 +222,9 @@ void ShowChildWindows();
 // angler queries and the fish's cast-type query.
 void InstallCasterHooks();
 
+// The motion volumes counted as not mounted (they are mounted once for the
+// process, into a resource manager a test may replace) and the angler's
+// animation state forgotten. For tests.
+void ResetCasterStateForTesting();
+
 }  // namespace fishing

@@ -59,6 +59,7 @@ void ResetFishingStateForTesting() {
     SkipNextPresent = false;
     ResetBoatStateForTesting();
     ResetOpponentStateForTesting();
+    ResetCasterStateForTesting();
 }
 
 namespace {

@@ -118,8 +118,9 @@ extern bool SkipNextPresent;
 // Puts the fishing's process-wide state back as a fresh process has it: the
 // generators, the angler's preferences and gesture, the shared senses and
 // fight values, the lure's per-update record, the population, the
-// lure-splash and pick-up records, the line's stopwatch and the loop's
-// flags. Hooks are left alone. For tests, so that no test sees what an
+// lure-splash and pick-up records, the line's stopwatch, the loop's
+// flags, and the angler's motion volumes and animation (see
+// ResetCasterStateForTesting). Hooks are left alone. For tests, so that no test sees what an
 // earlier one left; call it while not fishing.
 void ResetFishingStateForTesting();
 

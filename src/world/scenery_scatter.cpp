@@ -285,6 +285,10 @@ void ObjectManager::LoadScatterFile(const char* fileName) {
 void ObjectManager::BuildScatterPools() {
     FreeScatterPools();
     SeedScatter(kPoolSeed);
+    // The new pools have placed nothing yet: the next stream fills the whole
+    // window, wherever the last lake's camera stood.
+    gLastCamera[0] = gLastCamera[1] = 0.0f;
+    gLastWaterLevel = 0.0f;
     pools.resize(categories.size());
     for (std::size_t ci = 0; ci < categories.size(); ++ci) {
         SceneryCategory& c = categories[ci];

@@ -110,11 +110,7 @@ void ExpectPicture(Trip& trip, const char* moment, std::uint64_t golden) {
 // reaches the fish-caught dialog with its species and weight. The fish's
 // generator is seeded, so the same fish of the same weight is caught every
 // run; a hooked fish is stepped once per frame throughout the fight.
-// Disabled until the trip is reproducible: its pins hold when it runs alone
-// in the clang debug build (--gtest_also_run_disabled_tests), but state left
-// by an earlier trip in the same process, or the release compiler's floats,
-// place the cast elsewhere and no fish strikes.
-TEST_F(CastTripTest, DISABLED_AWholeTripFromCastToWeighIn) {
+TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     gCatch = Catch{};
     fishing::gFightHooks.OpenFishCaught = [](Fish* fish) {
         ++gCatch.calls;

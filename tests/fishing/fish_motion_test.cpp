@@ -737,7 +737,8 @@ TEST_F(FishMotionTest, YawFollowsTheCourseAndPitchStepsTowardTheClimb) {
         EXPECT_FLOAT_EQ(f->rotation.y, 0.0f) << c.what;
     }
     // In the fight the attitude is the fight's own.
-    static i32 calls = 0;
+    static i32 calls;
+    calls = 0;
     gFishMotionHooks.FightAttitude = [](Fish*) { ++calls; };
     Fish* hooked = MakeFish({0, 0, -2}, {1, 0, 0}, 0.1f);
     hooked->state = FishState::kHooked;

@@ -24,6 +24,7 @@
 #include "fishing/transient.h"
 #include "fishing_fixture.h"
 #include "mkdata/mkdata.h"
+#include "world/lakeview.h"
 #include "world/scene_fixture.h"
 
 namespace luretest {
@@ -114,6 +115,8 @@ protected:
         fishing::gLureWorldHooks = {};
         fishing::gPoleSettings = {};
         fishing::gMarkerHooks = {};
+        // The fake lake's answers (its far-off camera above all) go with it.
+        world::gLakeView = {};
         GameDirTest::TearDown();
     }
 

@@ -291,6 +291,7 @@ protected:
         RestAt(Point3F{0, 11.0f, -1.0f});  // across the cover's far face
         start = lure->position;
         fishing::gFishHooks = {};
+        InitRandom();
         SeedRandom(4321);
     }
     void TearDown() override {

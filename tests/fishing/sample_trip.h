@@ -42,6 +42,7 @@
 #include "world/kovracamera.h"
 #include "world/lake_frame.h"
 #include "world/lakedata.h"
+#include "world/lakeview.h"
 #include "world/object.h"
 #include "world/sceneframe.h"
 #include "world/scenery.h"
@@ -56,6 +57,7 @@ inline constexpr u32 kFrameMs = 50;  // 20 frames a second
 // The hook tables the start-up fills, kept as they were and put back.
 struct SavedHooks {
     world::LakeHooks lake = world::gLakeHooks;
+    world::LakeViewHooks lakeView = world::gLakeView;
     world::SceneFrameHooks sceneFrame = world::gSceneFrame;
     world::SceneryHooks scenery = world::gSceneryHooks;
     world::ViewHostHooks viewHost = world::gViewHost;
@@ -81,6 +83,7 @@ struct SavedHooks {
 
     void Restore() const {
         world::gLakeHooks = lake;
+        world::gLakeView = lakeView;
         world::gSceneFrame = sceneFrame;
         world::gSceneryHooks = scenery;
         world::gViewHost = viewHost;
@@ -149,8 +152,14 @@ public:
         ResetHeadlessHost(100000);
         ResetGameTime();
         world::ResetSceneObjectsForTesting();
-        // Nothing an earlier test left in the fishing's process-wide state.
+        // Nothing an earlier test left in the fishing's process-wide state,
+        // nor the scenery's culling, which adapts to the frame rate over
+        // the whole process (a long trip before this one culls more).
         fishing::ResetFishingStateForTesting();
+        world::ResetSceneryStateForTesting();
+        // The lake answers from their defaults, as in a fresh process: the
+        // camera among them is the view's own once the view is set up.
+        world::gLakeView = world::LakeViewHooks{};
         gInput = InputState{};
         if (!game_.Build(error)) return false;
         softwareonly::StartDevices();
@@ -253,6 +262,7 @@ public:
         }
         saved_.Restore();
         fishing::ResetFishingStateForTesting();
+        world::ResetSceneryStateForTesting();
         world::ResetSceneObjectsForTesting();
         // The angler's pose shapes outlive the angler: they go before the
         // resources they were made from.
