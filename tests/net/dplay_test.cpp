@@ -555,7 +555,7 @@ TEST(GSDPlayLoopback, SavedPhoneListHoldsNoForeignKeysOrSections) {
     EXPECT_EQ(tcp->SavePhoneList(), -1);
     delete tcp;
     EXPECT_EQ(IniEntries(ini),
-              (std::vector<std::string>{"PhoneList/47Dial]9=BoEvil]x1", "TCP/10.0.0.1ModemInitATZ="}));
+              (std::vector<std::string>{"PhoneList/47Dial]9=BoEvil]x1", "TCP/10.0.0.1Modem]InitATZ="}));
     net::gNetIniFile.clear();
     std::remove(ini.c_str());
 }

@@ -71,14 +71,16 @@ TEST_F(InstalledHooks, ClockScaleAndWeatherAreTheCurrentLakes) {
 TEST_F(InstalledHooks, StandingsAndHoleCountAreTheTournaments) {
     EXPECT_EQ(gNetHooks.HoleCount(), career::kHoleCount);
     std::vector<u32> words(career::kStandingsWords, 0);
-    words[7] = 3;
+    words[7] = 150;  // a network player id may be past 99
     const career::Tournament before = career::gTournament;
+    const u32 received = career::gStandingsReceived;
     EXPECT_FALSE(gNetHooks.SetStandings(std::vector<u32>(words.begin(), words.end() - 1)));
-    words[8 + 7] = 100;  // an order number past 99 is refused by the tournament
+    words[8 + 4] = 100;  // an order number past 99 is refused by the tournament
     EXPECT_FALSE(gNetHooks.SetStandings(words));
-    words[8 + 7] = 1;
+    words[8 + 4] = 1;
     EXPECT_TRUE(gNetHooks.SetStandings(words));
     career::gTournament = before;
+    career::gStandingsReceived = received;
 }
 
 }  // namespace
