@@ -379,7 +379,9 @@ void HostAndJoin(dplay::Object& host, std::initializer_list<dplay::Object*> join
         ASSERT_EQ(o->EnumSessions(kApp, 300, &found), 0);
         ASSERT_EQ(found.size(), 1u);
         ASSERT_EQ(o->Join(found[0]), 0);
-        if (create) ASSERT_EQ(o->CreatePlayer("P", "", &id), 0);
+        if (create) {
+            ASSERT_EQ(o->CreatePlayer("P", "", &id), 0);
+        }
     }
 }
 
@@ -429,7 +431,9 @@ TEST(DPlayLoopback, APeerThatDoesNotReadNeitherBlocksSendsNorTheOthers) {
         slowest = std::max(slowest, std::chrono::steady_clock::now() - t0);
         maxBacklog = std::max(maxBacklog, host.SendBacklog(stalledId));
         dropped = r == dplay::kErrInvalidPlayer;
-        if (!dropped) ASSERT_EQ(r, dplay::kOk);
+        if (!dropped) {
+            ASSERT_EQ(r, dplay::kOk);
+        }
     }
     EXPECT_TRUE(dropped);
     EXPECT_GT(maxBacklog, 0u);
