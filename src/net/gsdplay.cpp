@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "net/gslobnet.h"
 #include "platform/win/profile.h"
 #include "platform/win/user_layer.h"
 
@@ -369,15 +370,19 @@ i32 GSDPlay::SetDialString(const char* text) {
 }
 
 i32 GSDPlay::SavePhoneList() {
-    if (address_.empty() || gNetIniFile.empty() || !players_.Count()) return -1;
+    // The number and the peer's name come from the user and the network: a
+    // line break, '[' or '=' in them would add keys or sections to the file.
+    const std::string key = IniSafeText(address_.c_str());
+    if (key.empty() || gNetIniFile.empty() || !players_.Count()) return -1;
     if (providerType_ == kProviderModem) {
         for (GSCommPlayer* p = players_.First(); p; p = GSCMList<GSCommPlayer>::Next(p))
             if (p->remote) {
-                win::WritePrivateProfileStringA("PhoneList", address_.c_str(), p->name, gNetIniFile.c_str());
+                win::WritePrivateProfileStringA("PhoneList", key.c_str(), IniSafeText(p->name).c_str(),
+                                                gNetIniFile.c_str());
                 break;
             }
     } else if (providerType_ == kProviderTcpIp) {
-        win::WritePrivateProfileStringA("TCP", address_.c_str(), "", gNetIniFile.c_str());
+        win::WritePrivateProfileStringA("TCP", key.c_str(), "", gNetIniFile.c_str());
     }
     return 0;
 }

@@ -163,9 +163,10 @@ bool DecodeStandings(const u8* data, u32 size, std::vector<u32>* words) {
     if (!data || size != kStandingsBytes) return false;
     std::vector<u32> w(kStandingsBytes / 4);
     for (u32 i = 0; i < w.size(); ++i) w[i] = Word(data + 4 * i);
-    // Order numbers (word 7 of each 8-word entry) are places 0..99.
+    // Order numbers (word 4 of each 8-word entry) are places 0..99; word 7
+    // is the network player id, which may be larger.
     for (u32 i = 0; i < 100; ++i)
-        if (w[i * 8 + 7] > 99) return false;
+        if (w[i * 8 + 4] > 99) return false;
     *words = std::move(w);
     return true;
 }

@@ -613,7 +613,10 @@ void PumpNetworkGame() {
             ClockSyncMsg t;
             if (gNetHooks.ClockGet(&t)) gNet.comm->Send(0, NetClockSync, &t, 16, false);
         }
-        if (gNet.pendingWeather) {
+        // Nothing in the lake raises the pending flag when the weather queues
+        // a record, so the host also looks for waiting records every cycle
+        // (an empty take sends nothing).
+        {
             const std::vector<u8> w = gNetHooks.TakeWeather();
             if (!w.empty()) gNet.comm->Send(0, NetWeather, w.data(), static_cast<u32>(w.size()), false);
             gNet.pendingWeather = false;

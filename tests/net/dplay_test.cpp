@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -18,6 +20,7 @@
 #include "net/gsdplay.h"
 #include "net/netmessages.h"
 #include "platform/dplay/dplay.h"
+#include "platform/win/profile.h"
 
 namespace {
 
@@ -361,6 +364,204 @@ TEST(DPlayLoopback, AFloodingPeerIsDroppedWhileTheOthersGetThrough) {
     // No more than its one-second allowance reached the game.
     EXPECT_LE(fromFlooder, dplay::kFloodBytesPerSecond / 60000 + 1);
     EXPECT_GT(sent.load(), 0);
+}
+
+// A host "Ann" and the objects joined to it (players made unless told not to).
+void HostAndJoin(dplay::Object& host, std::initializer_list<dplay::Object*> joiners, bool create = true) {
+    ASSERT_EQ(host.InitializeConnection(dplay::Provider::kTcpIp, ""), 0);
+    ASSERT_EQ(host.Create(kApp, "Kovra with Ann", 8), 0);
+    u32 id = 0;
+    ASSERT_EQ(host.CreatePlayer("Ann", "", &id), 0);
+    std::vector<dplay::SessionInfo> found;
+    for (dplay::Object* o : joiners) {
+        ASSERT_EQ(o->InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1"), 0);
+        HostThread t(host);
+        ASSERT_EQ(o->EnumSessions(kApp, 300, &found), 0);
+        ASSERT_EQ(found.size(), 1u);
+        ASSERT_EQ(o->Join(found[0]), 0);
+        if (create) {
+            ASSERT_EQ(o->CreatePlayer("P", "", &id), 0);
+        }
+    }
+}
+
+// A member that made its player after the host's list went to a newcomer, but
+// before it had read the newcomer's hello, is still announced to it.
+TEST(DPlayLoopback, PlayerMadeWhileANewcomerSaysHelloReachesTheNewcomer) {
+    dplay::Object host(TestConfig()), a(TestConfig()), b(TestConfig());
+    HostAndJoin(host, {&a}, false);
+    if (HasFatalFailure()) return;
+    std::vector<dplay::SessionInfo> found;
+    ASSERT_EQ(b.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1"), 0);
+    {
+        HostThread t(host);
+        ASSERT_EQ(b.EnumSessions(kApp, 300, &found), 0);
+        ASSERT_EQ(found.size(), 1u);
+        ASSERT_EQ(b.Join(found[0]), 0);  // a has not read b's hello yet
+    }
+    u32 ia = 0, ib = 0;
+    ASSERT_EQ(a.CreatePlayer("A", "", &ia), 0);
+    ASSERT_EQ(b.CreatePlayer("B", "", &ib), 0);
+    EXPECT_TRUE(ServiceUntil({&host, &a, &b}, [&] {
+        return host.Players().size() == 3 && a.Players().size() == 3 && b.Players().size() == 3;
+    })) << "b sees " << b.Players().size() << ", a sees " << a.Players().size();
+}
+
+// Sending never waits for a peer that does not read: its frames wait in its
+// own queue, the others' messages go through at once, and past the backlog
+// bound the stalled peer is disconnected.
+TEST(DPlayLoopback, APeerThatDoesNotReadNeitherBlocksSendsNorTheOthers) {
+    dplay::Object host(TestConfig()), a(TestConfig()), stalled(TestConfig());
+    HostAndJoin(host, {&a, &stalled});
+    if (HasFatalFailure()) return;
+    const u32 aId = a.LocalId(), stalledId = stalled.LocalId();
+    ASSERT_TRUE(ServiceUntil({&host, &a, &stalled}, [&] { return host.Players().size() == 3; }));
+    while (host.MessageCount()) {
+        u32 from = 0;
+        Take(host, &from);
+    }
+    // From here on `stalled` is never serviced. Send until it is dropped.
+    const std::vector<u8> big(60000, 0x5A);
+    u32 maxBacklog = 0;
+    std::chrono::steady_clock::duration slowest{};
+    bool dropped = false;
+    for (int i = 0; i < 2000 && !dropped; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const i32 r = host.Send(stalledId, dplay::kSendGuaranteed, big.data(), static_cast<u32>(big.size()));
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - t0);
+        maxBacklog = std::max(maxBacklog, host.SendBacklog(stalledId));
+        dropped = r == dplay::kErrInvalidPlayer;
+        if (!dropped) {
+            ASSERT_EQ(r, dplay::kOk);
+        }
+    }
+    EXPECT_TRUE(dropped);
+    EXPECT_GT(maxBacklog, 0u);
+    EXPECT_LE(maxBacklog, dplay::kMaxSendBacklog);
+    EXPECT_LT(slowest, std::chrono::milliseconds(200));
+    // The others' messages are not held up, and the host was told of the drop.
+    const u8 hi[] = {'h', 'i'};
+    ASSERT_EQ(host.Send(aId, dplay::kSendGuaranteed, hi, 2), 0);
+    bool gotHi = false, destroyed = false;
+    EXPECT_TRUE(ServiceUntil({&host, &a}, [&] {
+        while (a.MessageCount()) {
+            u32 from = 0;
+            const std::vector<u8> m = Take(a, &from);
+            gotHi = gotHi || (from == host.LocalId() && m == std::vector<u8>{'h', 'i'});
+        }
+        while (host.MessageCount()) {
+            u32 from = 0;
+            const std::vector<u8> m = Take(host, &from);
+            destroyed = destroyed || (from == 0 && Word(m, 0) == dplay::kSysDestroyPlayer && Word(m, 4) == stalledId);
+        }
+        return gotHi && destroyed;
+    }));
+    EXPECT_TRUE(gotHi);
+    EXPECT_TRUE(destroyed);
+}
+
+// Messages the game has not taken are bounded per peer: past the bound that
+// peer's socket waits (TCP slows the sender) and nothing is lost; once the
+// game takes a message the rest follow in order and the peer stays.
+TEST(DPlayLoopback, APeersUntakenMessagesAreBoundedAndNoneIsLost) {
+    dplay::Object host(TestConfig()), a(TestConfig());
+    HostAndJoin(host, {&a});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ServiceUntil({&host, &a}, [&] { return host.Players().size() == 2; }));
+    while (host.MessageCount()) {
+        u32 from = 0;
+        Take(host, &from);
+    }
+    const u32 kSize = 40000;
+    const u32 kCount = 6;  // 240000 bytes: within the flood allowance, past the queue bound
+    static_assert(kSize * kCount < dplay::kFloodBytesPerSecond);
+    static_assert(kSize * kCount > dplay::kMaxQueuedPerPeer + kSize);
+    for (u32 i = 0; i < kCount; ++i) {
+        const std::vector<u8> m(kSize, static_cast<u8>(i));
+        ASSERT_EQ(a.Send(host.LocalId(), dplay::kSendGuaranteed, m.data(), kSize), 0);
+    }
+    const u32 admitted = (dplay::kMaxQueuedPerPeer + kSize - 1) / kSize;
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < settle) {
+        host.Service(1);
+        a.Service(1);
+    }
+    EXPECT_EQ(host.MessageCount(), admitted);
+    std::vector<u8> order;
+    EXPECT_TRUE(ServiceUntil({&host, &a}, [&] {
+        while (host.MessageCount()) {
+            u32 from = 0;
+            const std::vector<u8> m = Take(host, &from);
+            if (from == a.LocalId() && m.size() == kSize) order.push_back(m[0]);
+        }
+        return order.size() == kCount;
+    }));
+    EXPECT_EQ(order, (std::vector<u8>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(host.DroppedPeers(), 0u);
+    EXPECT_EQ(a.DroppedPeers(), 0u);
+}
+
+// "section/key=value" for every entry of an INI file, in file order.
+std::vector<std::string> IniEntries(const std::string& file) {
+    std::vector<std::string> out;
+    char sections[1024] = {};
+    win::GetPrivateProfileStringA(nullptr, nullptr, "", sections, sizeof sections, file.c_str());
+    for (const char* s = sections; *s; s += std::strlen(s) + 1) {
+        char keys[1024] = {};
+        win::GetPrivateProfileStringA(s, nullptr, "", keys, sizeof keys, file.c_str());
+        for (const char* k = keys; *k; k += std::strlen(k) + 1) {
+            char value[256] = {};
+            win::GetPrivateProfileStringA(s, k, "", value, sizeof value, file.c_str());
+            out.push_back(std::string(s) + "/" + k + "=" + value);
+        }
+    }
+    return out;
+}
+
+// The number dialled and the answering player's name come from the user and
+// from the network: line breaks, '[' and '=' in them must not add keys or
+// sections to the INI file, for the modem's phone book and the TCP address.
+TEST(GSDPlayLoopback, SavedPhoneListHoldsNoForeignKeysOrSections) {
+    const std::string ini = testing::TempDir() + "phonelist_" + std::to_string(getpid()) + ".ini";
+    std::remove(ini.c_str());
+    net::gNetIniFile = ini;
+    dplay::Object host(TestConfig());
+    ASSERT_EQ(host.InitializeConnection(dplay::Provider::kModem, ""), 0);
+    ASSERT_EQ(host.Create(kApp, "modem game", 4), 0);
+    u32 hostId = 0;
+    ASSERT_EQ(host.CreatePlayer("Bo\n[Evil]\nx=1", "", &hostId), 0);
+
+    net::GSComm* modem = net::CreateComm(net::kProviderModem, "Kovra3D", kApp);
+    ASSERT_NE(modem, nullptr);
+    modem->SetDialString(std::to_string(TestConfig().modemPort).c_str());
+    u32 sessions[4] = {};
+    {
+        HostThread t(host);
+        ASSERT_EQ(modem->Connect(sessions, 4), 0);
+        ASSERT_EQ(modem->Sessions().Count(), 1u);
+        ASSERT_EQ(modem->JoinSession(0), 0);
+    }
+    ASSERT_NE(modem->CreatePlayer("Me", ""), 0u);
+    modem->GetPlayerList(nullptr);
+    modem->SetDialString("47\r\n[Dial]=9");
+    EXPECT_EQ(modem->SavePhoneList(), 0);
+    delete modem;
+    EXPECT_EQ(IniEntries(ini), (std::vector<std::string>{"PhoneList/47Dial]9=BoEvil]x1"}));
+
+    net::GSComm* tcp = net::CreateComm(net::kProviderTcpIp, "Kovra3D", kApp);
+    ASSERT_NE(tcp, nullptr);
+    ASSERT_EQ(tcp->OpenSession(nullptr, nullptr, "tcp game", 4), 0);
+    ASSERT_NE(tcp->CreatePlayer("Me", ""), 0u);
+    tcp->SetDialString("10.0.0.1\n[Modem]\nInit=ATZ");
+    EXPECT_EQ(tcp->SavePhoneList(), 0);
+    // Nothing is left of a number made only of those characters.
+    tcp->SetDialString("\r\n[=");
+    EXPECT_EQ(tcp->SavePhoneList(), -1);
+    delete tcp;
+    EXPECT_EQ(IniEntries(ini),
+              (std::vector<std::string>{"PhoneList/47Dial]9=BoEvil]x1", "TCP/10.0.0.1Modem]InitATZ="}));
+    net::gNetIniFile.clear();
+    std::remove(ini.c_str());
 }
 
 }  // namespace

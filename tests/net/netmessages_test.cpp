@@ -102,9 +102,11 @@ std::vector<u8> GameStart(std::vector<u8> conditions, bool status, f32 scale) {
     return m;
 }
 
-std::vector<u8> Standings(u32 badOrder = 0) {
+// Entry 0's order number (word 4) and network player id (word 7).
+std::vector<u8> Standings(u32 badOrder = 0, u8 netId = 0) {
     std::vector<u8> s(3200, 0);
-    if (badOrder) s[7 * 4] = static_cast<u8>(badOrder);
+    if (badOrder) s[4 * 4] = static_cast<u8>(badOrder);
+    s[7 * 4] = netId;
     return s;
 }
 
@@ -193,6 +195,7 @@ TEST_F(SessionFixture, MalformedAndForgedMessagesNeitherCrashNorAct) {
         {"game start with status", NetGameStart, GameStart(Conditions(), true, 2)},
         {"clock", NetClockSync, Words({23, 59, 59, 999})},
         {"standings", NetStandings, Standings(99)},
+        {"standings, network id past 99", NetStandings, Standings(0, 150)},
         {"conditions", NetLakeConditions, Conditions()},
         {"hole next", NetMoveToHole, Words({0xFE})},
         {"hole none", NetMoveToHole, Words({0x9D})},

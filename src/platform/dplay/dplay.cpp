@@ -39,6 +39,9 @@ enum Kind : u8 {
 // every peer gets the same share of a pass and a peer sending at full speed
 // cannot hold the others up.
 constexpr u32 kReadBudget = kMaxFrame + 8;
+constexpr int kAcceptsPerPass = 4;
+// How long closing the session waits for queued sends to leave.
+constexpr u32 kCloseFlushMs = 100;
 constexpr u32 kFirstPlayerId = 1;
 constexpr u32 kMaxName = 255;
 
@@ -215,6 +218,13 @@ struct Object::Peer {
     u32 id = 0;        // 0 until the peer has said who it is
     u32 address = 0;   // as seen on the socket
     std::vector<u8> in;
+    // Frames not yet taken by the socket, from outAt on.
+    std::vector<u8> out;
+    size_t outAt = 0;
+    // A send failed or the backlog passed its bound: dropped at the next pass.
+    bool dead = false;
+    // Bytes of this peer's messages in the receive queue.
+    u32 queued = 0;
     // Bytes received in the current one-second window; a peer past
     // kFloodBytesPerSecond is flooding and is disconnected.
     u64 windowStart = 0;
@@ -478,6 +488,7 @@ i32 Object::Join(const SessionInfo& session, u32 waitMs) {
 }
 
 void Object::Close() {
+    FlushBeforeClose(kCloseFlushMs);
     for (auto& p : peers_)
         if (p->fd >= 0) close(p->fd);
     peers_.clear();
@@ -582,7 +593,10 @@ i32 Object::Receive(u32* from, void* buffer, u32* size, u32 flags) {
     if (from) *from = q.from;
     if (need) std::memcpy(buffer, q.data.data(), need);
     *size = need;
-    if (!(flags & kReceivePeek)) queue_.pop_front();
+    if (!(flags & kReceivePeek)) {
+        if (Peer* p = q.from ? FindPeer(q.from) : nullptr) p->queued -= std::min(p->queued, need);
+        queue_.pop_front();
+    }
     return kOk;
 }
 
@@ -598,10 +612,18 @@ i32 Object::SetJoiningDisabled(bool disabled) {
 }
 
 void Object::Service(u32 waitMs) {
+    DropDeadPeers();
     std::vector<pollfd> fds;
     if (listenFd_ >= 0) fds.push_back({listenFd_, POLLIN, 0});
     if (enumFd_ >= 0) fds.push_back({enumFd_, POLLIN, 0});
-    for (auto& p : peers_) fds.push_back({p->fd, POLLIN, 0});
+    const size_t firstPeer = fds.size();
+    for (auto& p : peers_) {
+        // A peer with a full share of the receive queue is not read (its
+        // socket fills and TCP holds the sender back); hang-ups still show.
+        short events = p->queued < kMaxQueuedPerPeer ? POLLIN : 0;
+        if (p->outAt < p->out.size()) events |= POLLOUT;
+        fds.push_back({p->fd, events, 0});
+    }
     if (fds.empty()) return;
     if (poll(fds.data(), fds.size(), static_cast<int>(waitMs)) <= 0) return;
     size_t k = 0;
@@ -616,24 +638,41 @@ void Object::Service(u32 waitMs) {
             if (got < 5) continue;
             const u32 flen = buf[0] | (buf[1] << 8) | (buf[2] << 16) | (static_cast<u32>(buf[3]) << 24);
             if (flen + 4 != static_cast<u32>(got) || buf[4] != kEnumQuery) continue;
-            HandleEnumQuery(enumFd_, buf + 5, flen - 1, true, &from, len);
+            HandleEnumQuery(nullptr, buf + 5, flen - 1, &from, len);
         }
     }
-    // Peers: read every one that has data (the list may change underneath).
-    std::vector<int> ready;
-    for (size_t i = k; i < fds.size(); ++i)
-        if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) ready.push_back(fds[i].fd);
-    for (int fd : ready) {
+    // Peers: each one with data gets one read budget per pass, starting one
+    // further along every pass, so the first in the list has no advantage
+    // (the list may change underneath, so peers are found again by socket).
+    std::vector<std::pair<int, short>> ready;
+    for (size_t i = firstPeer; i < fds.size(); ++i)
+        if (fds[i].revents) ready.push_back({fds[i].fd, fds[i].revents});
+    if (ready.empty()) return;
+    std::rotate(ready.begin(), ready.begin() + static_cast<std::ptrdiff_t>(serviceRound_++ % ready.size()),
+                ready.end());
+    for (const auto& [fd, revents] : ready) {
         for (size_t i = 0; i < peers_.size(); ++i) {
-            if (peers_[i]->fd != fd) continue;
-            if (!ReadPeer(*peers_[i])) DropPeer(i);
+            Peer& p = *peers_[i];
+            if (p.fd != fd) continue;
+            if ((revents & POLLOUT) && !Flush(p)) p.dead = true;
+            if ((revents & (POLLHUP | POLLERR)) || ((revents & POLLIN) && p.queued < kMaxQueuedPerPeer))
+                if (!p.dead && !ReadPeer(p)) p.dead = true;
             break;
         }
     }
+    DropDeadPeers();
+}
+
+void Object::DropDeadPeers() {
+    for (size_t i = 0; i < peers_.size();)
+        if (peers_[i]->dead) DropPeer(i);
+        else ++i;
 }
 
 void Object::Accept() {
-    for (;;) {
+    // A few connections per pass, so that a peer reconnecting in a loop
+    // cannot fill a pass with handshakes.
+    for (int n = 0; n < kAcceptsPerPass; ++n) {
         sockaddr_in a{};
         socklen_t len = sizeof a;
         const int fd = accept(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
@@ -657,9 +696,11 @@ void Object::AdoptPeer(int fd) {
 
 bool Object::ReadPeer(Peer& peer) {
     u32 budget = kReadBudget;
-    while (budget) {
-        u8 tmp[16384];
-        const ssize_t n = recv(peer.fd, tmp, std::min<size_t>(sizeof tmp, budget), 0);
+    while (budget && peer.queued < kMaxQueuedPerPeer) {
+        const size_t had = peer.in.size();
+        peer.in.resize(had + std::min<size_t>(16384, budget));
+        const ssize_t n = recv(peer.fd, peer.in.data() + had, peer.in.size() - had, 0);
+        peer.in.resize(had + static_cast<size_t>(std::max<ssize_t>(n, 0)));
         if (n == 0) return false;
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) break;
@@ -677,7 +718,6 @@ bool Object::ReadPeer(Peer& peer) {
             peer.flooding = true;
             return false;
         }
-        peer.in.insert(peer.in.end(), tmp, tmp + n);
         // Whole frames out of the buffer.
         size_t at = 0;
         const u32 id = peer.id;
@@ -703,13 +743,15 @@ bool Object::ReadPeer(Peer& peer) {
     return true;
 }
 
-void Object::HandleEnumQuery(int fd, const u8* body, u32 size, bool udp, const void* addr, u32 addrLen) {
+// Answers a search: by datagram (no peer) or on the querying connection.
+void Object::HandleEnumQuery(Peer* peer, const u8* body, u32 size, const void* addr, u32 addrLen) {
     if (!inSession_ || !IsHost() || size < 16 || std::memcmp(body, application_, 16) != 0) return;
+    if (peer) {
+        SendFrame(*peer, kEnumAnswer, DescribeSession());
+        return;
+    }
     const std::vector<u8> f = Frame(kEnumAnswer, DescribeSession());
-    if (udp)
-        sendto(fd, f.data(), f.size(), 0, static_cast<const sockaddr*>(addr), addrLen);
-    else
-        WriteAll(fd, f.data(), f.size());
+    sendto(enumFd_, f.data(), f.size(), 0, static_cast<const sockaddr*>(addr), addrLen);
 }
 
 void Object::HandleFrame(Peer& peer, u8 kind, const u8* body, u32 size) {
@@ -717,7 +759,7 @@ void Object::HandleFrame(Peer& peer, u8 kind, const u8* body, u32 size) {
     if (peer.id == 0) {
         // Who the peer is comes first: a join, a hello or a query.
         if (kind == kEnumQuery) {
-            HandleEnumQuery(peer.fd, body, size, false, nullptr, 0);
+            HandleEnumQuery(&peer, body, size, nullptr, 0);
             return;
         }
         if (kind == kJoinRequest) {
@@ -773,6 +815,14 @@ void Object::HandleFrame(Peer& peer, u8 kind, const u8* body, u32 size) {
             members_.push_back(Member{id, peer.address, port, false, {}, {}});
             std::sort(members_.begin(), members_.end(), [](const Member& a, const Member& b) { return a.id < b.id; });
             nextId_ = std::max(nextId_, id + 1);
+            // The host's list told the newcomer our player as it was then; a
+            // player made since went to the members we knew, not to this one.
+            if (const Member* me = FindMember(localId_); me && me->created) {
+                Writer w;
+                w.Str(me->shortName);
+                w.Str(me->longName);
+                SendFrame(peer, kPlayerCreate, w.b);
+            }
             return;
         }
         peer.fd = -1;
@@ -781,6 +831,7 @@ void Object::HandleFrame(Peer& peer, u8 kind, const u8* body, u32 size) {
     Member* m = FindMember(peer.id);
     switch (kind) {
     case kData:
+        peer.queued += size;
         Enqueue(peer.id, std::vector<u8>(body, body + size));
         return;
     case kPlayerCreate:
@@ -833,7 +884,12 @@ void Object::HandleFrame(Peer& peer, u8 kind, const u8* body, u32 size) {
 void Object::DropPeer(size_t index) {
     std::unique_ptr<Peer> p = std::move(peers_[index]);
     peers_.erase(peers_.begin() + static_cast<std::ptrdiff_t>(index));
-    if (p->fd >= 0) close(p->fd);
+    if (p->fd >= 0) {
+        // What the socket takes now of the frames still queued (a removal
+        // notice, say) goes out before the close.
+        if (!p->dead) Flush(*p);
+        close(p->fd);
+    }
     ++droppedPeers_;
     if (!p->id) return;
     // What a flooding peer left in the queue goes with it, so that the
@@ -859,10 +915,69 @@ void Object::ElectHost() {
     if (hostId_ == localId_) OpenEnumSocket();
 }
 
+// Queues the frame behind what the peer has not taken yet and sends what the
+// socket takes now; false when the peer is to be dropped.
 bool Object::SendFrame(Peer& peer, u8 kind, const std::vector<u8>& body) {
-    if (peer.fd < 0) return false;
-    const std::vector<u8> f = Frame(kind, body);
-    return WriteAll(peer.fd, f.data(), f.size());
+    if (peer.fd < 0 || peer.dead) return false;
+    if (peer.outAt == peer.out.size()) {
+        peer.out.clear();
+        peer.outAt = 0;
+    }
+    Writer w;
+    w.b.swap(peer.out);
+    w.U32(static_cast<u32>(body.size() + 1));
+    w.U8(kind);
+    w.Bytes(body.data(), body.size());
+    w.b.swap(peer.out);
+    if (!Flush(peer) || peer.out.size() - peer.outAt > kMaxSendBacklog) peer.dead = true;
+    return !peer.dead;
+}
+
+// Sends what the socket takes without waiting; false on a socket error.
+bool Object::Flush(Peer& peer) {
+    while (peer.outAt < peer.out.size()) {
+        const ssize_t n =
+            send(peer.fd, peer.out.data() + peer.outAt, peer.out.size() - peer.outAt, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            peer.outAt += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        return false;
+    }
+    if (peer.outAt == peer.out.size()) {
+        peer.out.clear();
+        peer.outAt = 0;
+    } else if (peer.outAt > peer.out.size() / 2) {
+        peer.out.erase(peer.out.begin(), peer.out.begin() + static_cast<std::ptrdiff_t>(peer.outAt));
+        peer.outAt = 0;
+    }
+    return true;
+}
+
+// Leaving: gives the sockets up to waitMs to take what is still queued.
+void Object::FlushBeforeClose(u32 waitMs) {
+    const u64 deadline = NowMs() + waitMs;
+    for (;;) {
+        std::vector<pollfd> fds;
+        for (auto& p : peers_)
+            if (p->fd >= 0 && !p->dead && Flush(*p) && p->outAt < p->out.size()) fds.push_back({p->fd, POLLOUT, 0});
+        const u64 now = NowMs();
+        if (fds.empty() || now >= deadline) return;
+        poll(fds.data(), fds.size(), static_cast<int>(deadline - now));
+    }
+}
+
+u32 Object::SendBacklog(u32 id) const {
+    const Peer* p = FindPeer(id);
+    return p ? static_cast<u32>(p->out.size() - p->outAt) : 0;
+}
+
+Object::Peer* Object::FindPeer(u32 id) const {
+    for (const auto& p : peers_)
+        if (p->id == id) return p.get();
+    return nullptr;
 }
 
 void Object::Enqueue(u32 from, std::vector<u8> data) {

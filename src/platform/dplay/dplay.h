@@ -21,7 +21,16 @@ namespace dplay {
 inline constexpr u32 kMaxFrame = 64 * 1024;
 // A peer whose data exceeds this many bytes within one second is flooding the
 // session and is disconnected (the game's heaviest traffic is a few KiB/s).
-inline constexpr u32 kFloodBytesPerSecond = 1024 * 1024;
+inline constexpr u32 kFloodBytesPerSecond = 256 * 1024;
+// Sends never wait: what a peer's socket does not take at once waits in that
+// peer's own queue and goes out as the socket drains. A peer that leaves more
+// than this many bytes unread is not reading and is disconnected, so that one
+// stalled or hostile peer never holds up the sends to the others.
+inline constexpr u32 kMaxSendBacklog = 512 * 1024;
+// Bytes of one peer's messages waiting for the game to take them. Past this
+// the peer's socket is not read until the game has taken some, and TCP slows
+// the sender down; the other peers are read as before.
+inline constexpr u32 kMaxQueuedPerPeer = 128 * 1024;
 
 // Service providers.
 enum class Provider : u32 { kTcpIp = 8, kIpx = 16, kModem = 32, kSerial = 64 };
@@ -148,6 +157,8 @@ public:
 
     // Counters for tests and measurements.
     u32 DroppedPeers() const { return droppedPeers_; }
+    // Bytes waiting to be sent to a player (0 for an unknown one).
+    u32 SendBacklog(u32 id) const;
 
 private:
     struct Peer;
@@ -164,9 +175,13 @@ private:
     void HandleFrame(Peer& peer, u8 kind, const u8* body, u32 size);
     void DropPeer(size_t index);
     bool SendFrame(Peer& peer, u8 kind, const std::vector<u8>& body);
+    bool Flush(Peer& peer);
+    void FlushBeforeClose(u32 waitMs);
+    void DropDeadPeers();
+    Peer* FindPeer(u32 id) const;
     void Enqueue(u32 from, std::vector<u8> data);
     void QueueSystem(u32 type, u32 id);
-    void HandleEnumQuery(int fd, const u8* body, u32 size, bool udp, const void* addr, u32 addrLen);
+    void HandleEnumQuery(Peer* peer, const u8* body, u32 size, const void* addr, u32 addrLen);
     std::vector<u8> DescribeSession() const;
     Member* FindMember(u32 id);
     void ElectHost();
@@ -193,6 +208,7 @@ private:
     std::deque<Queued> queue_;
     Event event_;
     u32 droppedPeers_ = 0;
+    u32 serviceRound_ = 0;  // where the next pass starts reading, in turn
 };
 
 }  // namespace dplay
