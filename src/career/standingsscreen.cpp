@@ -148,6 +148,7 @@ void InitStandings(ProgInterface*, const char*) {
         if (st.finalFlag) AttachControlText(25520, "$" + std::to_string(me.prize));
     }
     if (place >= st.cut && gTournament.day - 1 <= static_cast<u32>(gTournamentSettings.days)) st.eliminated = true;
+    GiveTextAreaEvents(25501);
 }
 
 u32 StandingsHandler(u32 id, u32 arg) {
