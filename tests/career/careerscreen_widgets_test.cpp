@@ -220,7 +220,9 @@ TEST_F(SampleScreen, TheAwardsNameIsCentredAndALongOneTakesTheSmallFontAndIsCut)
         EXPECT_EQ(std::string(c.name).rfind(shown, 0), 0u);
         const i32 w = TextWidth(caption, shown);
         EXPECT_LE(w, room);
-        if (c.cut) EXPECT_GT(TextWidth(caption, std::string(c.name).substr(0, shown.size() + 1)), room);
+        if (c.cut) {
+            EXPECT_GT(TextWidth(caption, std::string(c.name).substr(0, shown.size() + 1)), room);
+        }
         EXPECT_EQ(caption->x, left + (room - w) / 2);
         const i32 xs[3] = {caption->x - 1, caption->x + 1, caption->x};
         for (u32 i = 0; i < 3; ++i) {
