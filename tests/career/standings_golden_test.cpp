@@ -110,3 +110,30 @@ TEST_F(StandingsGolden, TheTextsAreDrawnAndTheColumnsAreListsOfTheField) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace career;
+
+// The last day's standings opened through the screen switcher: the final
+// layout is the screen shown, filled once.
+TEST_F(StandingsGolden, TheLastDayOpensTheFinalLayoutThroughTheSwitcher) {
+    ASSERT_TRUE(built) << buildError;
+    for (const mkdata::Item& item : items)
+        if (item.name.find('/') == std::string::npos && item.name != "NPCNames.gst")
+            dir.MakeFile(item.name, std::string(item.data.begin(), item.data.end()));
+    gTournamentSettings.days = 1;
+    gTournament.Setup(0);
+    gTournament.day = 1;
+    careertest::gLog.liveWell = {{0, 80, 0}};
+    GSBuffer picture(640, 480, 8, true);
+    GSBuffer* previous = GSBuffer::SetCurrent(&picture);
+    ShowStandings(true);
+    EXPECT_NE(FindButton(25519), nullptr);  // the prize column: the final layout
+    EXPECT_EQ(ControlText(25503), "FINAL STANDINGS");
+    EXPECT_EQ(gTournament.day, 2u);  // the day ended once
+    ShowInterface(nullptr, nullptr, nullptr, nullptr);
+    GSBuffer::SetCurrent(previous);
+}
+
+}  // namespace
