@@ -55,6 +55,7 @@ void InstallCareerScreenHooks() {
 
 void ResetCareerScreenStateForTesting() {
     ResetCareerScreensForTesting();
+    ResetTextAreaEventsForTesting();
     ClearControlTexts();
     gTournamentOptions = TournamentOptionsState{};
     gTournamentOptionsContext = kSinglePlayerContext;

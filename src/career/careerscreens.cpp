@@ -11,6 +11,8 @@
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
 #include "applib/interface.h"
+#include "applib/textcontrol.h"
+#include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "career/circuit.h"
 #include "career/player.h"
@@ -134,6 +136,7 @@ void InitCareerStandings(ProgInterface*, const char*) {
         AttachControlText(25567, std::to_string(c.points));
         AttachControlText(25568, "$" + std::to_string(c.winnings));
     }
+    GiveTextAreaEvents(25551);
 }
 
 u32 CareerStandingsHandler(u32 id, u32 arg) {
@@ -216,8 +219,38 @@ void InitAwards(ProgInterface*, const char*) {
         frame->eventCallback = AwardsFrameEvent;
     }
     gAwards.moviePlayed = false;
-    gAwards.speller.Start(gPlayer.name, win::timeGetTime());
+    gAwards.speller.Start(FitAwardName(gPlayer.name), win::timeGetTime());
     for (u32 id : {28201u, 28202u, 28203u}) AttachControlText(id, "");
+}
+
+std::string FitAwardName(const std::string& name) {
+    auto* caption = dynamic_cast<MyEditButton*>(FindButton(28203));
+    if (caption == nullptr || caption->textControl == nullptr) return name;
+    const i32 room = caption->width;
+    auto width = [&](const std::string& s) {
+        return caption->textControl->GetTextWidth(s.c_str(), static_cast<i32>(s.size()));
+    };
+    std::string shown = name;
+    if (width(shown) > room) {
+        // Too wide for the caption's font: the three layers take the small
+        // one, and what still does not fit is cut from the end.
+        for (u32 id : {28201u, 28202u, 28203u})
+            if (auto* layer = dynamic_cast<MyEditButton*>(FindButton(id))) layer->CreateTextControl(1, kAwardsSmallFont);
+        if (caption->textControl == nullptr) return name;
+        shown = FitText(shown, [&](const std::string& s) { return width(s) <= room; });
+    }
+    // The layers centred on the name: the caption moved right by half the
+    // free width, the other two a pixel either side of it.
+    const i32 nameWidth = width(shown);
+    caption->x += (room - nameWidth) / 2;
+    const i32 offsets[3] = {-1, 1, 0};
+    const u32 ids[3] = {28201, 28202, 28203};
+    for (int i = 0; i < 3; ++i)
+        if (GSIButton* layer = FindButton(ids[i])) {
+            layer->x = caption->x + offsets[i];
+            layer->width = nameWidth + 5;
+        }
+    return shown;
 }
 
 bool AwardsFramePass(u32 nowMs) {

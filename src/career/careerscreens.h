@@ -96,11 +96,32 @@ u32 AwardsHandler(u32 id, u32 arg);
 // reports the click that ends the screen.
 bool AwardsFramePass(u32 nowMs);
 const char* AwardMovie(i32 kind);
+inline constexpr char kAwardsSmallFont[] = "AwardsSmall.gsf";
+// Fits the name to the caption 28203: a name too wide for it switches the
+// three name layers to the small font and is cut from the end until it fits;
+// the layers are centred on it, as wide as the name plus 5. The name shown.
+std::string FitAwardName(const std::string& name);
 
 // ---- day launch ----------------------------------------------------------------------------
 void ShowLaunchWeighIn();
 void InitLaunchWeighIn(ProgInterface* iface, const char* name);
 u32 LaunchWeighInHandler(u32 id, u32 arg);
+
+// ---- keyboard focus and text areas --------------------------------------------------------
+// The focus flags the screens' focus handlers add to the key's modifiers.
+inline constexpr u32 kCareerFocusFlags = 0x3D00;
+// Left and Up move the focus back, Right and Down on (as Shift+Tab and Tab);
+// other keys move it as they do. The new focus id, or 0.
+u32 CareerArrowFocus(u32 key, u32 modifiers);
+// The rules screen's handler for its scroller: a key that leaves the
+// scroller moves the focus to Continue; other keys move it as they do.
+i32 RulesFocusKey();
+// The text areas' event callback: every other event reaches the control,
+// the rest are dropped.
+u32 TextAreaEvent(GSHotspot* control, u32 flags);
+// Gives the control the text areas' event callback.
+void GiveTextAreaEvents(u32 id);
+void ResetTextAreaEventsForTesting();
 
 // Wires the screens into the shell's career hooks.
 void InstallCareerScreenHooks();

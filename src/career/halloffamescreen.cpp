@@ -6,7 +6,9 @@
 
 #include "app/gamehooks.h"
 #include "app/screens.h"
+#include "applib/hotspot.h"
 #include "applib/interface.h"
+#include "applib/listbox.h"
 #include "base/gsfile.h"
 #include "career/careerscreens.h"
 #include "career/halloffame.h"
@@ -20,6 +22,7 @@ namespace {
 constexpr u32 kHallMenuItem = 50709;
 constexpr u32 kCloseHall = 25707;
 constexpr u32 kSpeciesList = 25774;
+constexpr u32 kSpeciesDrop = 25775;  // the list dropped below it
 constexpr u32 kEasy = 25704, kMedium = 25702, kHard = 25701;
 constexpr u32 kKindToggle = 25709, kTournamentHalf = 25713, kCareerHalf = 25714;
 constexpr u32 kScoreTitle = 25718;
@@ -48,6 +51,33 @@ void ShowRows() {
     AttachControlText(kRowsFirst + 3, score);
     AttachControlText(kScoreTitle, v.tournament ? "TOTAL LBS" : "POINTS");
     AttachControlText(kSpeciesList, HallSpeciesTitle(v.speciesGroup));
+}
+
+// The dropped list's rows: the group names in capitals.
+const char* SpeciesRow(i32 row) {
+    static std::string names[kSpeciesGroupCount];
+    if (row < 0 || row >= kSpeciesGroupCount) return "";
+    names[row] = HallSpeciesTitle(row);
+    return names[row].c_str();
+}
+
+MyStringListBox* DropList() { return dynamic_cast<MyStringListBox*>(FindButton(kSpeciesDrop)); }
+
+void ShowDropList(bool shown) {
+    MyStringListBox* list = DropList();
+    if (list == nullptr) return;
+    if (shown) {
+        list->flags &= ~(GSHS_HIDDEN | GSHS_DISABLED);
+        list->selection = gHallOfFameView.speciesGroup;
+    } else {
+        list->flags |= GSHS_HIDDEN | GSHS_DISABLED;
+    }
+    gHallOfFameView.listDropped = shown;
+    // Hidden, the list's place is drawn again by the screen under it.
+    if (shown)
+        RedrawButton(kSpeciesDrop);
+    else
+        SetHotspotRedraw(1, 0, list->group);
 }
 
 }  // namespace
@@ -88,6 +118,11 @@ void CloseHallOfFame() {
 void InitHallOfFame(ProgInterface*, const char*) {
     SetButtonState(kEasy, 1);
     SetButtonState(kTournamentHalf, 1);
+    if (MyStringListBox* list = DropList()) {
+        list->rowTextCallback = SpeciesRow;
+        list->rowCount = kSpeciesGroupCount;
+    }
+    ShowDropList(false);
     ShowRows();
 }
 
@@ -95,8 +130,14 @@ u32 HallOfFameHandler(u32 id, u32 arg) {
     HallOfFameView& v = gHallOfFameView;
     switch (id) {
         case kCloseHall: CloseHallOfFame(); return arg;
-        case kSpeciesList:
-        case kSpeciesList + 1: v.speciesGroup = (v.speciesGroup + 1) % kSpeciesGroupCount; break;
+        case kSpeciesList: ShowDropList(!v.listDropped); return arg;
+        case kSpeciesDrop: {
+            const MyStringListBox* list = DropList();
+            if (list != nullptr && list->selection >= 0 && list->selection < kSpeciesGroupCount)
+                v.speciesGroup = list->selection;
+            ShowDropList(false);
+            break;
+        }
         case kEasy: v.skill = 0; break;
         case kMedium: v.skill = 1; break;
         case kHard: v.skill = 2; break;

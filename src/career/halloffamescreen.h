@@ -16,6 +16,7 @@ struct HallOfFameView {
     i32 speciesGroup = 0;
     i32 skill = 0;
     bool tournament = true;
+    bool listDropped = false;  // the species list is open below its button
 };
 extern HallOfFameView gHallOfFameView;
 

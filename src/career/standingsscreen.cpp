@@ -96,6 +96,15 @@ void ShowStandings(bool endOfDay) {
     gWorldHooks.SetGameCursor(-5, 0);
     gStandings.endOfDay = endOfDay;
     gStandings.finalFlag = endOfDay && gTournament.day == static_cast<u32>(gTournamentSettings.days);
+    // The layout is chosen before the screen opens: an initialiser that
+    // opened the other layout would leave the switcher finishing a screen it
+    // has already thrown away.
+    const bool pastLastDay = gTournament.day > static_cast<u32>(gTournamentSettings.days);
+    if (StandingsNeedsFinalLayout(gStandings.finalFlag, endOfDay, pastLastDay, &gStandings.finalRequested)) {
+        gStandings.finalFlag = true;
+        ShowInterface("StandingsFinal.gsi", StandingsHandler, InitStandings, nullptr);
+        return;
+    }
     ShowInterface("Standings.gsi", StandingsHandler, InitStandings, nullptr);
 }
 
@@ -148,6 +157,7 @@ void InitStandings(ProgInterface*, const char*) {
         if (st.finalFlag) AttachControlText(25520, "$" + std::to_string(me.prize));
     }
     if (place >= st.cut && gTournament.day - 1 <= static_cast<u32>(gTournamentSettings.days)) st.eliminated = true;
+    GiveTextAreaEvents(25501);
 }
 
 u32 StandingsHandler(u32 id, u32 arg) {

@@ -307,6 +307,7 @@ void InitTournamentRules(ProgInterface*, const char*) {
     LoadText(kRulesTextFirstId, "TournamentRules.gst", 0);
     AttachControlText(25306, BuildRulesText());
     SetButtonState(25304, gHideRules ? 1 : 0);
+    GiveTextAreaEvents(25301);
 }
 
 u32 TournamentRulesHandler(u32 id, u32 arg) {
@@ -354,6 +355,7 @@ void InitTournamentSchedule(ProgInterface*, const char*) {
     };
     column(25407, [](const CircuitEvent& ev) { return FormatName(static_cast<i32>(ev.format)); });
     column(25408, [](const CircuitEvent& ev) { return SpeciesGroupName(static_cast<i32>(ev.speciesGroup)); });
+    GiveTextAreaEvents(25401);
 }
 
 u32 TournamentScheduleHandler(u32 id, u32 arg) {
@@ -397,6 +399,7 @@ void InitTournamentStatus(ProgInterface*, const char*) {
         for (u32 i = 0; i < count; ++i) text += ExpandStatusString(GetText(first + i), ctx);
     }
     AttachControlText(25653, text);
+    GiveTextAreaEvents(25651);
 }
 
 u32 TournamentStatusHandler(u32 id, u32 arg) {

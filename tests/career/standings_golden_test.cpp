@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/screens.h"
@@ -16,6 +17,7 @@
 #include "career/careerscreens.h"
 #include "career/tournament_fixture.h"
 #include "mkdata/mkdata.h"
+#include "support/fnv.h"
 
 namespace {
 
@@ -70,8 +72,10 @@ TEST_F(StandingsGolden, TheTextsAreDrawnAndTheColumnsAreListsOfTheField) {
     ASSERT_NE(group, 0u) << GetLastErr();
     ShowStandings(true);
     InitStandings(nullptr, nullptr);
-    for (GSHotspot* h = gHotspots.head; h != nullptr; h = h->next)
-        if (auto* b = dynamic_cast<GSIButton*>(h); b != nullptr && b->group == group) b->Draw();
+    // Drawn as the screen switcher draws a new screen: every control of the
+    // group once, in the list's drawing order.
+    SetHotspotRedraw(1, 0, group);
+    DrawHotspots(0, group);
 
     // The day line and the title are text displays showing their texts.
     auto* day = dynamic_cast<MyEditButton*>(FindButton(25518));
@@ -90,7 +94,45 @@ TEST_F(StandingsGolden, TheTextsAreDrawnAndTheColumnsAreListsOfTheField) {
     EXPECT_EQ(names->rowCount, static_cast<i32>(std::count(column.begin(), column.end(), '\n')));
     const std::string leader = names->RowText(0);
     EXPECT_FALSE(leader.empty());
+    // Every column shows its rows on the screen, in the list's text colour.
+    for (u32 id : {25506u, 25507u, 25508u, 25509u, 25510u, 25521u}) {
+        auto* list = dynamic_cast<MyStringListBox*>(FindButton(id));
+        ASSERT_NE(list, nullptr) << id;
+        EXPECT_GT(Count(picture, *list, static_cast<u8>(list->normalColour)), 40) << id;
+    }
+    std::uint64_t hash = kFnvOffset;
+    for (i32 y = 0; y < picture.height; ++y)
+        hash = Fnv1a(picture.pixels + static_cast<std::ptrdiff_t>(y) * picture.stride,
+                     static_cast<std::size_t>(picture.width), hash);
     screen.Unload();
+    GSBuffer::SetCurrent(previous);
+    EXPECT_EQ(hash, 16511083531301295794ull) << hash;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace career;
+
+// The last day's standings opened through the screen switcher: the final
+// layout is the screen shown, filled once.
+TEST_F(StandingsGolden, TheLastDayOpensTheFinalLayoutThroughTheSwitcher) {
+    ASSERT_TRUE(built) << buildError;
+    for (const mkdata::Item& item : items)
+        if (item.name.find('/') == std::string::npos && item.name != "NPCNames.gst")
+            dir.MakeFile(item.name, std::string(item.data.begin(), item.data.end()));
+    gTournamentSettings.days = 1;
+    gTournament.Setup(0);
+    gTournament.day = 1;
+    careertest::gLog.liveWell = {{0, 80, 0}};
+    GSBuffer picture(640, 480, 8, true);
+    GSBuffer* previous = GSBuffer::SetCurrent(&picture);
+    ShowStandings(true);
+    EXPECT_NE(FindButton(25519), nullptr);  // the prize column: the final layout
+    EXPECT_EQ(ControlText(25503), "FINAL STANDINGS");
+    EXPECT_EQ(gTournament.day, 2u);  // the day ended once
+    ShowInterface(nullptr, nullptr, nullptr, nullptr);
     GSBuffer::SetCurrent(previous);
 }
 

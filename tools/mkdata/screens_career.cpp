@@ -50,6 +50,13 @@ Control Value(u32 id, i32 x, i32 y, i32 w, i32 h) {
     c.flags = GSHS_TRACK;
     return c;
 }
+// The hall of fame's species list, dropped below its button: hidden until
+// the button is clicked.
+Control SpeciesDropList(u32 id, i32 x, i32 y, i32 w, i32 h) {
+    Control c{id, GSIBTN_LISTBOX, x, y, w, h, GSHS_HIDDEN, 0, 0, 0, 0, "", Look::kNone};
+    c.fill = Shade(kGreyRamp, 60);
+    return c;
+}
 // A column of the standings: a list box whose rows the screen gives.
 Control Column(u32 id, i32 x, i32 y, i32 w, i32 h) {
     Control c{id, GSIBTN_LISTBOX, x, y, w, h, 0, 0, 0, 0, 0, "", Look::kNone};
@@ -109,7 +116,8 @@ std::vector<Screen> Screens() {
                   Text(25721, 90, 170, 180, 250),
                   Text(25722, 280, 170, 190, 250),
                   Text(25723, 480, 170, 120, 250),
-                  Button(25774, 40, 60, 200, 26, "BLACK BASS")};
+                  Button(25774, 40, 60, 200, 26, "BLACK BASS"),
+                  SpeciesDropList(25775, 40, 86, 200, 140)};
     all.push_back(s);
 
     s = Base("LaunchWeighIn");
@@ -239,7 +247,8 @@ std::vector<Screen> Screens() {
 
     s = Base("CareerStandings");
     s.controls = {
-        Background(25550, "Career Standings"), Button(25556, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
+        Background(25550, "Career Standings"), Text(25551, 20, 60, 600, 330),
+        Button(25556, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
         Text(25557, 20, 10, 400, 30),          Text(25558, 20, 60, 600, 24),
         Column(25559, 20, 90, 40, 300),          Column(25560, 70, 90, 180, 300),
         Column(25561, 260, 90, 180, 300),        Column(25562, 450, 90, 70, 300),
@@ -264,6 +273,11 @@ std::vector<Screen> Screens() {
         Background(28199, "Awards"),    Button(28200, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
         Text(28201, 119, 380, 400, 40), Text(28202, 121, 380, 400, 40),
         Text(28203, 120, 380, 400, 40), {28204, GSIBTN_USER, 160, 60, 320, 240, 0, 4, 0, 0, 0, "", Look::kLabel}};
+    s.fontHeight = -28;  // the name in large letters
+    all.push_back(s);
+    // Only its font is kept: the small letters of a long name.
+    s = Base("AwardsSmall");
+    s.controls = {Background(28297, ""), Text(28298, 0, 0, 10, 10)};
     all.push_back(s);
     return all;
 }
@@ -347,6 +361,7 @@ std::vector<std::string> CareerScreenMembers(const std::string& volume) {
         add(files("CareerQualifiers", true));
     } else if (volume == "Awards.gsv") {
         add(files("Awards", false));
+        m.push_back("AwardsSmall.gsf");
     } else if (volume == "OpenGame.gsv") {
         add(files("OpenGame", false));
     } else if (volume == "SavedGame.gsv") {
@@ -362,6 +377,7 @@ bool CareerScreenFiles(Items* out, std::string* error) {
         std::vector<screendata::File> files;
         if (!screendata::BuildScreen(s, &files, error)) return false;
         for (screendata::File& f : files) {
+            if (s.name == "AwardsSmall" && f.name != "AwardsSmall.gsf") continue;
             // The options screen's palette is the family's common one.
             if (f.name == "TournamentOptions.pal") {
                 out->push_back({"LakeInvite.pal", f.data});

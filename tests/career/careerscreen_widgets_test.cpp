@@ -1,0 +1,269 @@
+// The career screens' widgets: the text areas' alternating event callback,
+// the screens' keyboard focus handlers, the awards' name fitted and centred
+// in the sample screen, and the hall of fame's drop-down species list.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/focus.h"
+#include "app/screens.h"
+#include "applib/app.h"
+#include "applib/hotspot.h"
+#include "applib/ibutton.h"
+#include "applib/input.h"
+#include "applib/interface.h"
+#include "applib/listbox.h"
+#include "applib/scrollbar.h"
+#include "applib/textcontrol.h"
+#include "applib/textentry.h"
+#include "base/lasterror.h"
+#include "career/career_fixture.h"
+#include "career/careerscreens.h"
+#include "career/halloffamescreen.h"
+#include "mkdata/mkdata.h"
+#include "support/headless.h"
+
+namespace {
+
+using namespace career;
+
+// A control that records the events that reach it.
+class Recorder : public GSIButton {
+public:
+    Recorder(u32 id_, i32 x_, u32 flags_) : GSIButton(nullptr, GSIBTN_USER, nullptr) {
+        id = id_;
+        group = 900;
+        x = x_;
+        y = 0;
+        width = 10;
+        height = 10;
+        flags |= flags_ | GSHS_BUTTON;
+    }
+    u32 HandleEvent(u32 f) override {
+        events.push_back(f);
+        return f | 0x10000;
+    }
+    std::vector<u32> events;
+};
+
+TEST(CareerTextAreas, EveryOtherEventReachesAControlAcrossAllTheAreas) {
+    ResetTextAreaEventsForTesting();
+    Recorder rules(25301, 0, 0), status(25651, 20, 0);
+    // One flag for every area: the second area's first event is dropped
+    // when the first area's passed.
+    struct Step {
+        Recorder* area;
+        u32 event;
+        bool reaches;
+    };
+    const Step steps[] = {{&rules, GSEV_INSIDE, true},   {&rules, GSEV_INSIDE, false}, {&rules, 0, true},
+                          {&status, GSEV_INSIDE, false}, {&status, 0, true},           {&rules, GSEV_INSIDE, false}};
+    for (const Step& s : steps) {
+        const std::size_t before = s.area->events.size();
+        const u32 result = TextAreaEvent(s.area, s.event);
+        EXPECT_EQ(s.area->events.size() - before, s.reaches ? 1u : 0u);
+        EXPECT_EQ(result, s.reaches ? (s.event | 0x10000) : 0u);
+    }
+    EXPECT_EQ(rules.events, (std::vector<u32>{GSEV_INSIDE, 0}));
+    EXPECT_EQ(status.events, std::vector<u32>{0});
+    ResetTextAreaEventsForTesting();
+}
+
+// The frame's focus step over a row of focusable controls laid side by side.
+class CareerFocus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetHeadlessHost(100000);
+        ResetAppGlobals();
+        ResetInputState();
+        ResetHotspots();
+        DialogDepth = 0;
+        buffer_ = std::make_unique<GSBuffer>(320, 240, 8, true);
+    }
+    void TearDown() override {
+        ResetHotspots();
+        controls_.clear();
+        buffer_.reset();
+        ResetInputState();
+        ResetAppGlobals();
+    }
+    void Row(std::initializer_list<u32> ids) {
+        i32 x = 0;
+        for (u32 id : ids) {
+            controls_.push_back(std::make_unique<Recorder>(id, x, GSHS_FOCUSABLE));
+            controls_.back()->buffer = buffer_.get();
+            ASSERT_EQ(AddHotspot(controls_.back().get()), 1);
+            x += 20;
+        }
+    }
+    // One frame with the key, the mouse over nothing; the focus after it.
+    static u32 Press(u32 focus, u32 key, u32 modifiers = 0) {
+        gHotspots.focusId = focus;
+        gInput.keyCode = key;
+        gInput.modifiers = modifiers;
+        gInput.buffer = nullptr;
+        gInput.left = 0;
+        UpdateInterfaceFrame();
+        return GetFocusId();
+    }
+    std::unique_ptr<GSBuffer> buffer_;
+    std::vector<std::unique_ptr<Recorder>> controls_;
+};
+
+TEST_F(CareerFocus, TheCareerOptionsTakeTheArrowsAsTabsInEveryDirection) {
+    Row({20509, 20510, 20511});
+    // The tab order decides which neighbour comes next; one plain Tab reads it.
+    const u32 next = Press(20510, 9);
+    ASSERT_TRUE(next == 20509 || next == 20511) << next;
+    const u32 previous = next == 20509 ? 20511 : 20509;
+    // Up and Down find nothing beside a row of controls on their own; as
+    // Shift+Tab and Tab they step along it, and so do Left and Right.
+    for (u32 key : {37u, 38u}) EXPECT_EQ(Press(20510, key), previous) << key;
+    for (u32 key : {39u, 40u}) EXPECT_EQ(Press(20510, key), next) << key;
+    EXPECT_EQ(Press(20510, 9, GSMOD_SHIFT), previous);
+}
+
+TEST_F(CareerFocus, TheRulesScrollerHandsTheFocusToContinueWhenAnArrowLeavesIt) {
+    Row({25303});
+    controls_.back()->y = 100;  // Continue lies below the scroller
+    MyScrollBar scroller(nullptr, GSIBTN_SCROLLBAR, nullptr);
+    scroller.id = 25307;
+    scroller.group = 900;
+    scroller.width = 10;
+    scroller.height = 60;
+    scroller.buffer = buffer_.get();
+    scroller.flags |= GSHS_FOCUSABLE | GSHS_BUTTON;
+    scroller.barFlags |= GSSB_LAID_OUT;
+    ASSERT_EQ(AddHotspot(&scroller), 1);
+    // The first Up puts the pointer on the upper arrow and keeps the focus;
+    // the second leaves the scroller for Continue. Down leaves from the
+    // lower arrow the same way.
+    auto key = [](u32 code) {
+        gHotspots.focusId = 25307;
+        gInput.keyCode = code;
+        gInput.modifiers = 0;
+        gInput.buffer = nullptr;
+        return RulesFocusKey();
+    };
+    scroller.pointerPart = 0;
+    EXPECT_NE(key(38), 25303);
+    EXPECT_EQ(scroller.pointerPart, 1);
+    EXPECT_EQ(key(38), 25303);
+    EXPECT_EQ(gHotspots.focusId, 0u);  // the scroller's focus is forgotten
+    key(40);  // the pointer was on the upper arrow: Down moves it to the lower one first
+    EXPECT_EQ(scroller.pointerPart, 0);
+    EXPECT_EQ(key(40), 25303);
+    EXPECT_EQ(gHotspots.focusId, 0u);
+    RemoveHotspots(25307, 0);
+}
+
+// A sample screen loaded into a memory picture.
+class SampleScreen : public careertest::CareerTest {
+protected:
+    static void SetUpTestSuite() { built = mkdata::CareerScreenFiles(&items, &buildError); }
+    static void TearDownTestSuite() { items.clear(); }
+    void SetUp() override {
+        CareerTest::SetUp();
+        ResetCareerScreenStateForTesting();
+        ASSERT_TRUE(built) << buildError;
+        for (const mkdata::Item& item : items)
+            if (item.name.find('/') == std::string::npos) dir.MakeFile(item.name, std::string(item.data.begin(), item.data.end()));
+        picture.Clear(0);
+        previous = GSBuffer::SetCurrent(&picture);
+    }
+    void TearDown() override {
+        screen.Unload();
+        GSBuffer::SetCurrent(previous);
+        ResetCareerScreenStateForTesting();
+        CareerTest::TearDown();
+    }
+    u32 Load(const char* name) {
+        const u32 group = screen.Load(name, 0);
+        EXPECT_NE(group, 0u) << GetLastErr();
+        return group;
+    }
+    static inline mkdata::Items items;
+    static inline bool built = false;
+    static inline std::string buildError;
+    GSBuffer picture{640, 480, 8, true};
+    GSBuffer* previous = nullptr;
+    ProgInterface screen;
+};
+
+i32 TextWidth(MyEditButton* b, const std::string& s) {
+    return b->textControl->GetTextWidth(s.c_str(), static_cast<i32>(s.size()));
+}
+
+TEST_F(SampleScreen, TheAwardsNameIsCentredAndALongOneTakesTheSmallFontAndIsCut) {
+    struct Case {
+        const char* name;
+        bool small, cut;
+    };
+    const Case cases[] = {{"Sam Shore", false, false},
+                          {"Maximilian Bartholomew Fitzgerald", true, false},
+                          {"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(Load("Awards.gsi"), 0u);
+        auto* caption = dynamic_cast<MyEditButton*>(FindButton(28203));
+        ASSERT_NE(caption, nullptr);
+        ASSERT_NE(caption->textControl, nullptr);
+        const i32 room = caption->width, left = caption->x;
+        const i32 largeWidth = TextWidth(caption, c.name);
+        const std::string shown = FitAwardName(c.name);
+        // The small font draws the same name narrower.
+        EXPECT_EQ(TextWidth(caption, c.name) < largeWidth, c.small);
+        EXPECT_EQ(largeWidth > room, c.small);
+        EXPECT_EQ(shown != c.name, c.cut);
+        EXPECT_EQ(std::string(c.name).rfind(shown, 0), 0u);
+        const i32 w = TextWidth(caption, shown);
+        EXPECT_LE(w, room);
+        if (c.cut) {
+            EXPECT_GT(TextWidth(caption, std::string(c.name).substr(0, shown.size() + 1)), room);
+        }
+        EXPECT_EQ(caption->x, left + (room - w) / 2);
+        const i32 xs[3] = {caption->x - 1, caption->x + 1, caption->x};
+        for (u32 i = 0; i < 3; ++i) {
+            GSIButton* layer = FindButton(28201 + i);
+            ASSERT_NE(layer, nullptr);
+            EXPECT_EQ(layer->x, xs[i]);
+            EXPECT_EQ(layer->width, w + 5);
+        }
+        screen.Unload();
+    }
+}
+
+TEST_F(SampleScreen, TheHallOfFameSpeciesListDropsDownAndTheChoiceShowsItsRows) {
+    ASSERT_TRUE(gHallOfFame.AddEntry("Cat Angler", "Mudtown", true, 3, 0, 250, 0, 0));
+    ASSERT_TRUE(gHallOfFame.AddEntry("Bass Angler", "Lakeside", true, 0, 0, 180, 0, 0));
+    ASSERT_NE(Load("HallOfFame.gsi"), 0u);
+    InitHallOfFame(nullptr, nullptr);
+    auto* list = dynamic_cast<MyStringListBox*>(FindButton(25775));
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(list->flags & GSHS_HIDDEN, 0u);
+    ASSERT_EQ(list->rowCount, 7);
+    EXPECT_STREQ(list->RowText(0), "BLACK BASS");
+    EXPECT_STREQ(list->RowText(3), "CATFISH");
+    EXPECT_EQ(ControlText(25721), "Bass Angler\n");
+
+    HallOfFameHandler(25774, 0);  // the button drops the list
+    EXPECT_EQ(list->flags & GSHS_HIDDEN, 0u);
+    EXPECT_EQ(list->selection, 0);
+    list->selection = 3;
+    HallOfFameHandler(25775, 0);  // a row chosen: the list folds up
+    EXPECT_NE(list->flags & GSHS_HIDDEN, 0u);
+    EXPECT_EQ(gHallOfFameView.speciesGroup, 3);
+    EXPECT_EQ(ControlText(25774), "CATFISH");
+    EXPECT_EQ(ControlText(25721), "Cat Angler\n");
+    EXPECT_EQ(ControlText(25723), "250\n");
+
+    HallOfFameHandler(25774, 0);
+    HallOfFameHandler(25774, 0);  // dropped and folded again: nothing chosen
+    EXPECT_NE(list->flags & GSHS_HIDDEN, 0u);
+    EXPECT_EQ(gHallOfFameView.speciesGroup, 3);
+    gHallOfFame.Free();
+}
+
+}  // namespace
