@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "applib/fixmath.h"
+#include "screens/readouts.h"
 
 namespace screens {
 
@@ -238,6 +239,7 @@ void HandleSimPanelKey(u32 key, char character) {
                 env.SetThrottle(0.0f, kind);
                 env.CheckMenuItem(55034u + static_cast<u32>(kind), true);
                 env.CheckMenuItem(55034u + static_cast<u32>(kind ^ 1), false);
+                WriteMotorName();
                 env.PlaySound(kind == 0 ? 3181 : 3185);
             }
             return;

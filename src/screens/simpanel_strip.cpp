@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "app/commands.h"
 #include "app/focus.h"
@@ -22,6 +23,7 @@
 #include "engine3d/buffer3d.h"
 #include "screens/livewell.h"
 #include "screens/protips.h"
+#include "screens/readouts.h"
 #include "screens/screenhelpers.h"
 #include "screens/simpanel.h"
 #include "screens/tacklebox.h"
@@ -37,6 +39,8 @@ constexpr u32 kCastReadoutId = 22019;
 constexpr u32 kRodReadoutId = 22020;
 constexpr u32 kCastTextId = 22036;
 constexpr u32 kRodTextIds[] = {22030, 22032};
+// The text controls, each repainting what lies under it before drawing.
+constexpr u32 kTextIds[] = {22030, 22032, 22036, 22029, 22031, 22034, 22035};
 constexpr u32 kIdleDecorationId = 22007;
 constexpr u32 kAlarmLampId = 22021;
 constexpr u32 kGaugeCapLeftId = 22022;
@@ -60,6 +64,7 @@ struct Strip {
     // The needle: the angle it drew last and the box of its pixels.
     f32 needleAngle = 1000.0f;
     GSRect needleBox{};
+    std::vector<u8> underNeedle;  // the pixels of needleBox before the needle was drawn
     u8 needleColour = 0;
     u8 gaugeRed = 0, gaugeYellow = 0;
 };
@@ -239,18 +244,6 @@ u32 AlarmLampEvent(GSHotspot* hotspot, u32) {
     return 0;
 }
 
-// The motor name's text (the panel owns it; the text control shows it).
-char gMotorName[20] = {};
-
-void UpdateMotorName() {
-    static const char* const kMotorNames[] = {"Trolling", "Outboard"};
-    if (GSIButton* name = FindButton(kPanelMotorNameId)) {
-        std::snprintf(gMotorName, 11, "%s", kMotorNames[Env().MotorKind() == 1 ? 1 : 0]);
-        SetEditBuffer(kPanelMotorNameId, gMotorName, 10);
-        AskRedraw(name);
-    }
-}
-
 // While the line is reeled in the reel handle turns back a frame a pass
 // with the left button held.
 u32 ReelEvent(GSHotspot* hotspot, u32) {
@@ -276,7 +269,7 @@ void SwitchMotor() {
         RepaintControlBackground(kPanelThrottleId, 0);
         SetHotspotRedraw(1, kPanelThrottleId, 0);
     }
-    UpdateMotorName();
+    WriteMotorName();
     Env().PlaySound(kind == 0 ? 3181 : 3185);
 }
 
@@ -290,8 +283,17 @@ void InitialiseControls() {
     SetRoutines(kPanelCastButtonId, nullptr, CastButtonEvent);
     SetRoutines(kPanelThrottleId, DrawSlider, ThrottleSliderEvent);
     SetRoutines(kPanelLineBarId, nullptr, LineBarEvent);
+    SetRoutines(kLureReadoutId, DrawLurePicture, LurePictureEvent);
+    SetRoutines(kRodReadoutId, nullptr, RodReadoutEvent);
+    SetRoutines(kCastReadoutId, nullptr, CastReadoutEvent);
+    SetRoutines(kPanelMotorButtonId, nullptr, MotorReadoutEvent);
+    for (u32 id : kTextIds)
+        if (GSHotspot* h = FindHotspot(id, 0)) h->drawCallback = DrawTextOverBackground;
     SetHotspotFlags(GSHS_TRACK, kPanelCastButtonId, 0);
     SetHotspotFlags(GSHS_TRACK, kPanelThrottleId, 0);
+    SetHotspotFlags(GSHS_TRACK, kLureReadoutId, 0);
+    SetHotspotFlags(GSHS_TRACK | GSHS_NOTIFY, kCastReadoutId, 0);
+    SetHotspotFlags(GSHS_TRACK | GSHS_NOTIFY, kRodReadoutId, 0);
     if (GSIButton* cast = FindButton(kPanelCastButtonId)) cast->frameCount = std::max(cast->frameCount / 2, 1u);
     gSimPanel.knob = kKnobStop;
     SetHotspotRedraw(1, kPanelThrottleId, 0);
@@ -300,6 +302,12 @@ void InitialiseControls() {
     gStrip.needleColour = NearestColour(buffer, 152, 124, 40, 245);
     gStrip.gaugeRed = NearestColour(buffer, 255, 0, 0, 244);
     gStrip.gaugeYellow = NearestColour(buffer, 255, 255, 0, 244);
+    // All the panel's texts in the colour nearest to black.
+    if (GSHotspot* caption = FindHotspot(kMotorCaptionId, 0)) {
+        const u8 ink = NearestColour(caption->buffer, 0, 0, 0, 245);
+        for (u32 id : {22027u, 22028u, 22029u, 22030u, 22031u, 22032u, 22034u, 22035u, 22036u})
+            if (auto* text = dynamic_cast<MyEditButton*>(FindHotspot(id, 0))) text->textColour = ink;
+    }
 
     // The heading needle over the navigation button.
     RemoveHotspots(kPanelNeedleId, 0);
@@ -317,10 +325,11 @@ void InitialiseControls() {
         needle.redrawCount = 1;
         gStrip.needleAngle = 1000.0f;
         gStrip.needleBox = GSRect{};
+        gStrip.underNeedle.clear();
         AddHotspot(&needle);
     }
     SetDragIndicator();
-    UpdateMotorName();
+    InitialiseReadouts();
     UpdateSimPanelControls();
 }
 
@@ -443,39 +452,100 @@ u32 ThrottleSliderEvent(GSHotspot* hotspot, u32 flags) {
     return GSEV_CONSUMED | GSEV_NOTIFY;
 }
 
+namespace {
+
+// The pixels of the box within the buffer (the part a needle may cover).
+GSRect InsideBuffer(const GSBuffer* buffer, const GSRect& box) {
+    const i32 x = std::max(box.x, 0), y = std::max(box.y, 0);
+    const i32 right = std::min(box.x + box.width, buffer->width);
+    const i32 bottom = std::min(box.y + box.height, buffer->height);
+    return right > x && bottom > y ? GSRect{x, y, right - x, bottom - y} : GSRect{};
+}
+
+// Copies the rows of the box out of the buffer (save) or back into it.
+void CopyUnderNeedle(GSBuffer* buffer, const GSRect& box, bool save) {
+    if (box.width <= 0 || box.height <= 0) return;
+    const std::size_t row = static_cast<std::size_t>(box.width * buffer->bytesPerPixel);
+    if (save) gStrip.underNeedle.resize(row * static_cast<std::size_t>(box.height));
+    if (gStrip.underNeedle.size() != row * static_cast<std::size_t>(box.height)) return;
+    buffer->Prepare(0);
+    if (buffer->pixels != nullptr) {
+        for (i32 j = 0; j < box.height; ++j) {
+            u8* at = buffer->pixels + static_cast<std::ptrdiff_t>(box.y + j) * buffer->stride +
+                     static_cast<std::ptrdiff_t>(box.x) * buffer->bytesPerPixel;
+            u8* kept = gStrip.underNeedle.data() + row * static_cast<std::size_t>(j);
+            if (save)
+                std::copy(at, at + row, kept);
+            else
+                std::copy(kept, kept + row, at);
+        }
+    }
+    buffer->Unprepare(0);
+}
+
+// Erases the needle drawn last: the pixels saved under it come back (what
+// no control paints, such as the strip's own clear colour), then, with the
+// clip narrowed to its box, the controls of its group lying under the box
+// are drawn again, back to front as the draw pass paints them, so that a
+// control that changed meanwhile shows as it is now.
+void EraseNeedle(GSHotspot* needle) {
+    GSBuffer* buffer = needle->buffer;
+    GSRect clip{};
+    buffer->GetClipRect(&clip);
+    const GSRect& box = gStrip.needleBox;
+    const i32 x = std::max(box.x, clip.x), y = std::max(box.y, clip.y);
+    const i32 right = std::min(box.x + box.width, clip.x + clip.width);
+    const i32 bottom = std::min(box.y + box.height, clip.y + clip.height);
+    if (box.width <= 0 || box.height <= 0 || right <= x || bottom <= y) return;
+    CopyUnderNeedle(buffer, InsideBuffer(buffer, box), false);
+    buffer->SetClipRect(x, y, right - x, bottom - y);
+    GSBuffer* previous = GSBuffer::SetCurrent(buffer);
+    for (GSHotspot* h = gHotspots.tail; h != nullptr; h = h->prev) {
+        if (h == needle || h->group != needle->group || h->buffer != buffer) continue;
+        if (!(h->x < right && h->x + h->width > x && h->y < bottom && h->y + h->height > y)) continue;
+        if (auto* button = dynamic_cast<GSIButton*>(h)) button->drawnFrame = -1;
+        if (h->drawCallback != nullptr)
+            h->drawCallback(h);
+        else
+            h->Draw();
+    }
+    buffer->SetClipRect(&clip);
+    GSBuffer::SetCurrent(previous);
+}
+
+}  // namespace
+
 void DrawHeadingNeedle(GSHotspot* hotspot) {
     GSHotspot* nav = FindHotspot(kPanelNavButtonId, 0);
     if (nav != nullptr && (nav->flags & GSHS_DISABLED) != 0) return;
     GSBuffer* buffer = hotspot->buffer;
     if (buffer == nullptr) return;
-    // Erase: the navigation button under the previous needle drawn again.
-    if (gStrip.needleBox.width > 0 && nav != nullptr) {
-        auto* button = static_cast<GSIButton*>(nav);
-        button->drawnFrame = -1;
-        if (button->drawCallback != nullptr)
-            button->drawCallback(button);
-        else
-            button->Draw();
-    }
+    EraseNeedle(hotspot);
     const f32 angle = gSimPanelStripEnv.BoatHeading() + 3.14159265f;
     const i32 cx = hotspot->x + hotspot->width / 2;
     const i32 cy = hotspot->y + hotspot->height / 2;
-    const u32 old = buffer->SetColor(gStrip.needleColour);
+    // The pixels first, then their box, whose contents are saved before the
+    // needle is drawn over them.
+    GSPoint points[121];
+    i32 count = 0;
     i32 minX = 1 << 30, minY = 1 << 30, maxX = -(1 << 30), maxY = -(1 << 30);
     for (i32 j = 0; j >= -10; --j) {
         for (i32 i = j; i <= -j; ++i) {
             const f32 px = 0.5f * static_cast<f32>(i), py = 0.5f * static_cast<f32>(j);
             const f32 r = std::sqrt(px * px + py * py);
             const f32 a = std::atan2(-px, py) + angle;
-            GSPoint p{static_cast<i32>(static_cast<f32>(cx) - r * std::sin(a)),
-                      static_cast<i32>(static_cast<f32>(cy) - r * std::cos(a))};
-            buffer->PutPixel(&p);
+            const GSPoint p{static_cast<i32>(static_cast<f32>(cx) - r * std::sin(a)),
+                            static_cast<i32>(static_cast<f32>(cy) - r * std::cos(a))};
+            points[count++] = p;
             minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
             minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
         }
     }
-    buffer->SetColor(old);
     gStrip.needleBox = GSRect{minX, minY, maxX - minX + 1, maxY - minY + 1};
+    CopyUnderNeedle(buffer, InsideBuffer(buffer, gStrip.needleBox), true);
+    const u32 old = buffer->SetColor(gStrip.needleColour);
+    for (i32 k = 0; k < count; ++k) buffer->PutPixel(&points[k]);
+    buffer->SetColor(old);
 }
 
 u32 HeadingNeedleEvent(GSHotspot* hotspot, u32 flags) {

@@ -16,6 +16,7 @@
 #include "applib/hotspot.h"
 #include "fishing/fish.h"
 #include "fishing/species.h"
+#include "core/stream.h"
 #include "fishing/strike.h"
 #include "mkdata/mkdata.h"
 #include "screens/fishcaught.h"
@@ -125,9 +126,11 @@ TEST_F(KeptFishTrip, AKeptFishShowsInTheLiveWell) {
     fishing::Fish* fish = Landed(0, 35);
     bool bothOffered = false;
     i32 clicks = 0;
+    std::uint64_t dialog = 0;
     trip.onFrame = [&](i32 frame) {
         if (frame != 2) return;
         bothOffered = Offered(kFishCaughtKeep) && Offered(kFishCaughtRelease);
+        dialog = PanelHash(kFishCaughtKeep);
         Click(kFishCaughtKeep);
         Click(kFishCaughtKeep);  // a second click before the dialog closed does nothing
         ++clicks;
@@ -135,6 +138,8 @@ TEST_F(KeptFishTrip, AKeptFishShowsInTheLiveWell) {
     EXPECT_EQ(OpenFishCaught(fish), kFishCaughtKeep);
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(bothOffered);
+    // The dialog as recorded: species, weight and the bass's picture.
+    EXPECT_EQ(dialog, 12916514052156905811ull);
     EXPECT_FALSE(FishCaughtOpen());
     EXPECT_STREQ(FishCaughtText(false), fishing::SpeciesName(0));
     EXPECT_STREQ(FishCaughtText(true), "3 lbs. 8 oz.");
@@ -149,6 +154,7 @@ TEST_F(KeptFishTrip, AKeptFishShowsInTheLiveWell) {
     EXPECT_STREQ(LiveWellRowText(0, true), "3 lbs. 8 oz.");
     EXPECT_STREQ(LiveWellRowText(1, false), "");
     EXPECT_STREQ(LiveWellTotalText(), "3 lbs. 8 oz.");
+    EXPECT_EQ(PanelHash(kLiveWellPanelId), 845700347454013155ull);
     EXPECT_NE(FindHotspot(kLiveWellFirstRowId, 0)->flags & GSHS_FOCUSABLE, 0u);
     EXPECT_EQ(FindHotspot(kLiveWellFirstRowId + 1, 0)->flags & GSHS_FOCUSABLE, 0u);
     // A second, heavier fish of another species: selecting a row changes the
@@ -213,6 +219,63 @@ TEST_F(KeptFishTrip, ATournamentOffersOnlyWhatTheRulesAllow) {
             delete fish;
         }
     }
+}
+
+TEST_F(KeptFishTrip, LandingsThroughTheFightHookReachTheLiveWellRecord) {
+    // Three landings as the fishing library reports them: kept, released, kept.
+    struct Landing {
+        i32 species, weight;
+        u32 button;
+    };
+    const Landing landings[] = {{0, 35, kFishCaughtKeep}, {4, 80, kFishCaughtRelease}, {2, 52, kFishCaughtKeep}};
+    std::vector<fishing::Fish*> landed;
+    for (const Landing& l : landings) {
+        fishing::Fish* fish = Landed(l.species, l.weight);
+        fish->fishType = 2;
+        fish->preferredModel = 3 + l.species;
+        fish->preferredColour = 9;
+        fish->alertness = 100 + l.weight;
+        fish->spare = 0x01020304;
+        trip.frames = 0;
+        trip.onFrame = [&](i32 frame) {
+            if (frame == 2) Click(l.button);
+        };
+        fishing::gFightHooks.OpenFishCaught(fish);
+        landed.push_back(fish);
+    }
+    ASSERT_EQ(LiveWellCount(), 2);
+    EXPECT_EQ(LiveWellFish(0), landed[2]);
+    EXPECT_EQ(LiveWellFish(1), landed[0]);
+    EXPECT_EQ(KeptWeightTotal(), 87);
+    // The released pike swims off with at least half its stamina.
+    EXPECT_EQ(landed[1]->state, fishing::FishState::kSwim);
+    EXPECT_FLOAT_EQ(landed[1]->stamina, 60.0f);
+
+    // The saved record: version, count, then each fish heaviest first.
+    std::vector<u8> expected;
+    auto put = [&](auto value) {
+        const auto* p = reinterpret_cast<const u8*>(&value);
+        expected.insert(expected.end(), p, p + sizeof value);
+    };
+    put(u32{1});
+    put(u16{2});
+    for (const fishing::Fish* f : {landed[2], landed[0]}) {
+        put(u16{2});
+        put(static_cast<u16>(f->species));
+        put(static_cast<u16>(f->weight));
+        put(static_cast<u16>(3 + f->species));
+        put(u16{9});
+        put(static_cast<u32>(100 + f->weight));
+        put(u32{0x01020304});
+        put(60.0f);
+    }
+    std::vector<u8> buffer(128, 0xAA);
+    MemRWStream out(static_cast<u32>(buffer.size()), buffer.data());
+    ASSERT_TRUE(SaveLiveWell(&out));
+    ASSERT_EQ(out.GetPosition(), expected.size());
+    EXPECT_EQ(std::vector<u8>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected);
+
+    delete landed[1];
 }
 
 }  // namespace

@@ -17,7 +17,10 @@
 #include "fishing/boat.h"
 #include "fishing/pole.h"
 #include "mkdata/mkdata.h"
+#include "screens/screenhelpers.h"
 #include "screens/simpanel.h"
+#include "applib/blit.h"
+#include "screens/readouts.h"
 #include "screens/simpanel_install.h"
 #include "support/fnv.h"
 
@@ -32,6 +35,11 @@ struct Angler {
     i32 casts = 0;
     std::vector<i32> sounds;
     std::vector<u32> commands;
+    // What the read-outs read.
+    f32 lineOut = 0;
+    i32 castType = 5;
+    Point3F lure{};
+    i32 power = 1, lineTest = 14, lureId = 0;
 };
 Angler* gAngler = nullptr;
 
@@ -54,6 +62,7 @@ protected:
         }
         savedEnv = gSimPanelEnv;
         savedStrip = gSimPanelStripEnv;
+        savedReadouts = gReadoutEnv;
         InstallSimPanelHooks();
         gAngler = &angler;
         gSimPanelEnv.AnglerExists = [] { return gAngler->exists; };
@@ -66,6 +75,16 @@ protected:
         gSimPanelStripEnv.StartCast = [] { ++gAngler->casts; };
         gSimPanelStripEnv.TargetWidth = [] { return 0; };
         gSimPanelStripEnv.BoatHeading = [] { return 0.5f; };
+        gReadoutEnv.LineOutMetres = [] { return gAngler->lineOut; };
+        gReadoutEnv.CastType = [] { return gAngler->castType; };
+        gReadoutEnv.WaterLevel = [] { return 20.0f; };
+        gReadoutEnv.LurePosition = [](Point3F* out) {
+            *out = gAngler->lure;
+            return true;
+        };
+        gReadoutEnv.RodPower = [] { return gAngler->power; };
+        gReadoutEnv.LineTest = [] { return gAngler->lineTest; };
+        gReadoutEnv.LureId = [] { return gAngler->lureId; };
         fishing::gBoat = &boat;
         fishing::gPoleSettings.drag = 2;
         gSimPanel = SimPanelState{};
@@ -75,6 +94,7 @@ protected:
         fishing::gBoat = nullptr;
         gSimPanelEnv = savedEnv;
         gSimPanelStripEnv = savedStrip;
+        gReadoutEnv = savedReadouts;
         gAngler = nullptr;
         ResetScreensForTesting();
         MainWindowTest::TearDown();
@@ -108,8 +128,21 @@ protected:
         return hash;
     }
 
+    // The strip's pixels as they stand, nothing drawn again.
+    static std::uint64_t NeedleOnlyHash() {
+        GSBuffer* buffer = SimPanelInterface()->buffer;
+        buffer->Prepare(0);
+        std::uint64_t hash = kFnvOffset;
+        for (i32 y = 0; y < buffer->height; ++y)
+            hash = Fnv1a(buffer->pixels + static_cast<std::ptrdiff_t>(y) * buffer->stride,
+                         static_cast<std::size_t>(buffer->width * buffer->bytesPerPixel), hash);
+        buffer->Unprepare(0);
+        return hash;
+    }
+
     SimPanelEnv savedEnv;
     SimPanelStripEnv savedStrip;
+    ReadoutEnv savedReadouts;
     fishing::Boat boat;
     Angler angler;
 };
@@ -263,6 +296,152 @@ TEST_F(SimPanelStripTest, TheNeedleFollowsTheHeadingInStepsOfTwoDegrees) {
     gSimPanelStripEnv.BoatHeading = [] { return 2.03f; };
     SendHotspotEvent(kPanelNeedleId, 0);
     EXPECT_FLOAT_EQ(NeedleAngleDrawn(), 2.0f + 3.14159265f);
+}
+
+TEST_F(SimPanelStripTest, RedrawingTheNeedleAloneRestoresWhatLayUnderIt) {
+    // Headings whose needles cover different pixels of the navigation
+    // button: only the needle is drawn again at each turn, so its erase
+    // alone must bring back the button under the old needle.
+    static f32 heading = 0.5f;
+    gSimPanelStripEnv.BoatHeading = [] { return heading; };
+    ASSERT_TRUE(SimPanel::Open());
+    const std::uint64_t first = StripHash();
+    std::uint64_t previous = first;
+    for (f32 turn : {2.0f, -1.2f, 3.0f, 0.5f}) {
+        heading = turn;
+        SendHotspotEvent(kPanelNeedleId, 0);
+        EXPECT_EQ(DrawHotspots(kPanelNeedleId, 0), 1) << turn;
+        const std::uint64_t now = NeedleOnlyHash();
+        if (turn == 0.5f)
+            EXPECT_EQ(now, first);
+        else
+            EXPECT_NE(now, previous) << turn;
+        previous = now;
+    }
+}
+
+bool Shown(u32 id) { return (FindHotspot(id, 0)->flags & GSHS_HIDDEN) == 0; }
+
+TEST_F(SimPanelStripTest, ReadOutsShowTheTackleOrTheLineAndRewriteOnChange) {
+    ASSERT_TRUE(SimPanel::Open());
+    // Tackle mode at opening: the overhand cast split over two lines, the rod, the motor.
+    SendHotspotEvent(kPanelCastReadoutId, 0);
+    EXPECT_STREQ(ReadoutText(kCastLineFirstId), "Over-");
+    EXPECT_STREQ(ReadoutText(kCastLineSecondId), "hand");
+    EXPECT_TRUE(Shown(kCastLineFirstId) && Shown(kCastLineSecondId));
+    EXPECT_FALSE(Shown(kCastOneLineId));
+    SendHotspotEvent(kPanelRodReadoutId, 0);
+    EXPECT_STREQ(ReadoutText(kRodCaptionId), "Medium");
+    EXPECT_STREQ(ReadoutText(kRodValueId), "14 LB. Test");
+    EXPECT_STREQ(ReadoutText(kMotorCaptionTextId), "Motor");
+    EXPECT_STREQ(ReadoutText(kMotorNameTextId), "Trolling");
+    // A one-line cast type.
+    angler.castType = 2;
+    SendHotspotEvent(kPanelCastReadoutId, 0);
+    EXPECT_STREQ(ReadoutText(kCastOneLineId), "Pitch");
+    EXPECT_TRUE(Shown(kCastOneLineId));
+    EXPECT_FALSE(Shown(kCastLineFirstId) || Shown(kCastLineSecondId));
+
+    // Cast: the line out and the lure's depth.
+    SetLineOutReadoutMode(0);
+    angler.lineOut = 10.0f;
+    angler.lure = {50.0f, 60.0f, 15.0f};
+    SendHotspotEvent(kPanelCastReadoutId, 0);
+    SendHotspotEvent(kPanelRodReadoutId, 0);
+    EXPECT_STREQ(ReadoutText(kCastLineFirstId), "Line Out");
+    EXPECT_STREQ(ReadoutText(kCastLineSecondId), "32 ft.");
+    EXPECT_FALSE(Shown(kCastOneLineId));
+    EXPECT_STREQ(ReadoutText(kRodCaptionId), "Depth");
+    EXPECT_STREQ(ReadoutText(kRodValueId), "16 ft.");
+    // An unchanged depth is not drawn again; a changed one is.
+    SetHotspotRedraw(0, kRodValueId, 0);
+    SendHotspotEvent(kPanelRodReadoutId, 0);
+    EXPECT_EQ(FindHotspot(kRodValueId, 0)->redrawCount, 0);
+    angler.lure.z = 10.0f;
+    angler.lineOut = 20.0f;
+    SendHotspotEvent(kPanelRodReadoutId, 0);
+    SendHotspotEvent(kPanelCastReadoutId, 0);
+    EXPECT_GT(FindHotspot(kRodValueId, 0)->redrawCount, 0);
+    EXPECT_STREQ(ReadoutText(kRodValueId), "32 ft.");
+    EXPECT_STREQ(ReadoutText(kCastLineSecondId), "65 ft.");
+    // A lure in the hand reads 0 ft. whatever the water level.
+    angler.lure = {1.0f, 2.0f, 2.5f};
+    SendHotspotEvent(kPanelRodReadoutId, 0);
+    EXPECT_STREQ(ReadoutText(kRodValueId), "0 ft.");
+
+    // The lure back: the unchanged cast type and rod are written again.
+    SetLineOutReadoutMode(1);
+    angler.lineOut = 0;
+    SendHotspotEvent(kPanelCastReadoutId, 0);
+    SendHotspotEvent(kPanelRodReadoutId, 0);
+    EXPECT_STREQ(ReadoutText(kCastOneLineId), "Pitch");
+    EXPECT_TRUE(Shown(kCastOneLineId));
+    EXPECT_FALSE(Shown(kCastLineFirstId));
+    EXPECT_STREQ(ReadoutText(kRodCaptionId), "Medium");
+    EXPECT_STREQ(ReadoutText(kRodValueId), "14 LB. Test");
+    // The motor key rewrites the motor's name.
+    HandleSimPanelKey('M');
+    EXPECT_STREQ(ReadoutText(kMotorNameTextId), "Outboard");
+}
+
+TEST_F(SimPanelStripTest, TheLurePictureFollowsHoverAndPressAndLeavesTheRemapTable) {
+    ASSERT_TRUE(SimPanel::Open());
+    angler.exists = true;
+    angler.action = 3;  // busy: the click does not open the tackle box here
+    GSHotspot* picture = FindHotspot(kPanelLurePictureId, 0);
+    ASSERT_NE(picture, nullptr);
+    gInput.buffer = picture->buffer;
+    gInput.left = 0;
+    SendHotspotEvent(kPanelLurePictureId, 0);
+    EXPECT_EQ(LurePictureState(), 0);
+    // Hover, with the rollover sound once per hover.
+    angler.sounds.clear();
+    SendHotspotEvent(kPanelLurePictureId, GSEV_INSIDE);
+    SendHotspotEvent(kPanelLurePictureId, GSEV_INSIDE);
+    EXPECT_EQ(LurePictureState(), 1);
+    EXPECT_EQ(angler.sounds, std::vector<i32>{gRolloverSoundId});
+    // Pressed: the press sound, the mouse held, no click yet.
+    gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
+    EXPECT_EQ(SendHotspotEvent(kPanelLurePictureId, GSEV_INSIDE) & GSEV_NOTIFY, 0u);
+    EXPECT_EQ(LurePictureState(), 2);
+    EXPECT_EQ(gHotspots.active, picture);
+    EXPECT_EQ(angler.sounds.back(), 3001);
+    // Dragged off while held: hover state; back on and released: the click.
+    gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
+    SendHotspotEvent(kPanelLurePictureId, 0);
+    EXPECT_EQ(LurePictureState(), 1);
+    SendHotspotEvent(kPanelLurePictureId, GSEV_INSIDE);
+    gInput.left = GSBUTTON_HELD;
+    EXPECT_NE(SendHotspotEvent(kPanelLurePictureId, GSEV_INSIDE) & GSEV_NOTIFY, 0u);
+    EXPECT_EQ(gHotspots.active, nullptr);
+    // Drawn in each state, the library's remap table comes back untouched
+    // and the remap bit of the strip is left as it was.
+    for (i32 state = 0; state < 3; ++state) {
+        DrawHotspots(kPanelLurePictureId, 0);
+        EXPECT_EQ(picture->buffer->ClearFlags(GSBUF_REMAP), 0u);
+        for (i32 i = 0; i < 256; ++i) ASSERT_EQ(RemapTable[i], i) << i;
+        gInput.left = 0;
+        SendHotspotEvent(kPanelLurePictureId, state == 0 ? GSEV_INSIDE : 0);
+    }
+}
+
+TEST_F(SimPanelStripTest, TheStripLooksAsRecorded) {
+    // The idle strip at opening (overhand cast, medium rod, trolling motor,
+    // the needle at the fixture's heading), then the fight group with the
+    // gauge after one pass at a steady strain.
+    ASSERT_TRUE(SimPanel::Open());
+    EXPECT_EQ(StripHash(), 5704236985107187220ull);
+    angler.exists = true;
+    angler.action = 8;
+    UpdateSimPanelControls();
+    gSimPanelStripEnv.GaugeInputs = [](f32* a, f32* b, i32* s, i32* noSmoothing) {
+        *a = *b = 400.0f;
+        *s = 1;
+        *noSmoothing = 1;
+    };
+    SendHotspotEvent(kPanelGaugeId, 0);
+    EXPECT_EQ(gSimPanel.gauge.right - gSimPanel.gauge.left, 46);
+    EXPECT_EQ(StripHash(), 5651309275993579668ull);
 }
 
 }  // namespace
