@@ -687,10 +687,8 @@ Bytes Periodic(const Bytes& pattern, std::size_t n) {
     return b;
 }
 
-}  // namespace
-
-TEST(LZH, EncoderMatchesThePlainReference) {
-    auto reference = std::make_unique<ReferenceLzh>();
+// The inputs every encoder set-up is checked on against the reference.
+std::vector<std::pair<std::string, Bytes>> ReferenceInputs() {
     std::vector<std::pair<std::string, Bytes>> inputs = {
         {"text 200 KB", SampleText(200000)},
         {"repetitive text 150 KB", RepetitiveText(150000, 1)},
@@ -723,10 +721,106 @@ TEST(LZH, EncoderMatchesThePlainReference) {
         inputs.emplace_back("spaces of " + std::to_string(n), Bytes(n, ' '));
         inputs.emplace_back("binary of " + std::to_string(n), BinaryLike(n));
     }
-    for (const auto& [name, data] : inputs) {
+    return inputs;
+}
+
+}  // namespace
+
+TEST(LZH, EncoderMatchesThePlainReference) {
+    auto reference = std::make_unique<ReferenceLzh>();
+    for (const auto& [name, data] : ReferenceInputs()) {
         reference = std::make_unique<ReferenceLzh>();
         const Bytes expected = reference->Encode(data);
         ASSERT_EQ(Compress(data), expected) << name;
+    }
+}
+
+namespace {
+
+// How an encoder is driven: its threads, the steps from which the lanes take
+// over, and the sizes of its writes, taken in turn (none: one write).
+struct LaneSetup {
+    const char* name;
+    u32 threads;
+    u32 minSteps;
+    std::vector<std::size_t> writes;
+};
+
+Bytes CompressWith(const Bytes& data, const LaneSetup& setup) {
+    Bytes out(data.size() + data.size() / 4 + 64);
+    MemRWStream mem(static_cast<u32>(out.size()), out.data());
+    LZHWStream lzh(&mem);
+    lzh.SetThreads(setup.threads, setup.minSteps);
+    std::size_t turn = 0;
+    for (std::size_t at = 0; at < data.size();) {
+        const std::size_t want = setup.writes.empty() ? data.size() : setup.writes[turn++ % setup.writes.size()];
+        const std::size_t n = std::min(want, data.size() - at);
+        EXPECT_TRUE(lzh.Write(static_cast<u32>(n), data.data() + at));
+        at += n;
+    }
+    EXPECT_TRUE(lzh.Flush());
+    out.resize(mem.GetPosition());
+    return out;
+}
+
+// Every first byte in turn, in runs whose lengths change with the piece, so
+// that each piece the lanes take sends the trees to other lanes.
+Bytes ShiftingBytes(std::size_t n) {
+    Bytes b;
+    std::mt19937 rng(17);
+    while (b.size() < n) {
+        const u8 first = static_cast<u8>(b.size() / 3000);
+        b.insert(b.end(), 1 + rng() % 40, first);
+        const Bytes t = RepetitiveText(1 + rng() % 200, rng());
+        b.insert(b.end(), t.begin(), t.end());
+    }
+    b.resize(n);
+    return b;
+}
+
+}  // namespace
+
+// The trees of different first bytes are kept apart in lanes, run on threads
+// and moved between lanes as the bytes' frequencies change; the matches they
+// record are coded in order. Whatever the threads, the writes and the mix of
+// lane work and step-by-step work, the bytes are the reference's.
+TEST(LZH, LanesGiveTheReferenceBytes) {
+    const LaneSetup setups[] = {
+        {"lanes in the caller", 1, 0, {}},
+        {"lanes on 4 threads", 4, 0, {}},
+        {"lanes on 2 threads", 2, 0, {}},
+        {"lanes on 3 threads, mixed writes", 3, 500, {1, 7000, 59, 600, 130000, 2}},
+        {"lanes on 4 threads, writes of 61 and 40000", 4, 40, {61, 40000}},
+    };
+    std::vector<std::pair<std::string, Bytes>> inputs = ReferenceInputs();
+    // Sizes about the pieces the lanes run ahead of the coding.
+    const std::size_t piece = LZHWStream::kPieceSteps;
+    for (const std::size_t n : {piece - 1, piece + lzh::F, 2 * piece + 1}) {
+        inputs.emplace_back("text of " + std::to_string(n), RepetitiveText(n, static_cast<u32>(n)));
+    }
+    inputs.emplace_back("shifting bytes 600 KB", ShiftingBytes(600 * 1024));
+    inputs.emplace_back("zeros 300 KB", Bytes(300 * 1024, 0));
+    auto reference = std::make_unique<ReferenceLzh>();
+    for (const auto& [name, data] : inputs) {
+        reference = std::make_unique<ReferenceLzh>();
+        const Bytes expected = reference->Encode(data);
+        for (const LaneSetup& setup : setups) {
+            ASSERT_EQ(CompressWith(data, setup), expected) << name << ", " << setup.name;
+        }
+    }
+}
+
+TEST(LZH, FullTargetStopsTheLanes) {
+    const Bytes data = RandomBytes(3 * LZHWStream::kPieceSteps, 4);
+    for (const u32 threads : {1u, 4u}) {
+        u8 small[100];
+        MemRWStream mem(sizeof small, small);
+        LZHWStream lzh(&mem);
+        lzh.SetThreads(threads, 0);
+        EXPECT_FALSE(lzh.Write(static_cast<u32>(data.size()), data.data())) << threads;
+        EXPECT_EQ(lzh.GetStatus(), STRM_IO_ERROR) << threads;
+        EXPECT_FALSE(lzh.Write(1, data.data())) << threads;
+        EXPECT_FALSE(lzh.Flush()) << threads;
     }
 }
 
