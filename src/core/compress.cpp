@@ -619,6 +619,7 @@ void LZHWStream::SetThreads(u32 count, u32 minSteps) {
 LZHWStream::LZHWStream(StreamIO* tgt) : LZHWStream() { Attach(tgt); }
 
 LZHWStream::~LZHWStream() {
+    JoinLanes();
     LZHWStream::Close();
     delete[] ring;
     for (auto* lane : lanes) delete lane;
@@ -956,8 +957,6 @@ namespace {
 void RunLane(LZHWStream::Lane& lane, u32 self, const u8* owner, const LZHWStream::Piece& piece,
              std::vector<u32>& found) {
     u8* const text = lane.ring;
-    found.clear();
-    found.reserve(piece.writeSteps + piece.flushSteps + F + 1);
     // An insertion waits for the next one of the lane: when the two go into
     // different trees they are walked side by side, each step of one
     // overlapping the wait for the next node of the other. The deletions in
@@ -1041,6 +1040,11 @@ void LZHWStream::ShareRing() {
 void LZHWStream::StartLanes(const Piece& piece, u32 slot) {
     std::memcpy(pieceOwner[slot], owner, sizeof owner);
     const u8* const table = pieceOwner[slot];
+    // Room for a record per insertion, so that the lanes never allocate.
+    for (auto* lane : lanes) {
+        lane->found[slot].clear();
+        lane->found[slot].reserve(piece.writeSteps + piece.flushSteps + F + 1);
+    }
     const auto run = [this, piece, table, slot](u32 first) {
         for (u32 k = first; k < kLanes; k += threads) RunLane(*lanes[k], k, table, piece, lanes[k]->found[slot]);
     };

@@ -203,7 +203,7 @@ public:
     // Steps of one Write or Flush from which the lanes run on threads.
     static constexpr u32 kParallelSteps = 32 * 1024;
     // Steps the lanes run ahead of the coding in one go.
-    static constexpr u32 kPieceSteps = 256 * 1024;
+    static constexpr u32 kPieceSteps = 64 * 1024;
 
     LZHWStream();
     explicit LZHWStream(StreamIO* target);

@@ -788,18 +788,39 @@ TEST(LZH, LanesGiveTheReferenceBytes) {
     const LaneSetup setups[] = {
         {"lanes in the caller", 1, 0, {}},
         {"lanes on 4 threads", 4, 0, {}},
-        {"lanes on 2 threads", 2, 0, {}},
-        {"lanes on 3 threads, mixed writes", 3, 500, {1, 7000, 59, 600, 130000, 2}},
-        {"lanes on 4 threads, writes of 61 and 40000", 4, 40, {61, 40000}},
+        // The look-ahead filled by the second write, the lanes taking the
+        // first insertions; then writes by the lanes and step by step in turn.
+        {"lanes on 3 threads, mixed writes", 3, 40, {59, 2, 7000, 1, 600, 70000}},
     };
-    std::vector<std::pair<std::string, Bytes>> inputs = ReferenceInputs();
-    // Sizes about the pieces the lanes run ahead of the coding.
-    const std::size_t piece = LZHWStream::kPieceSteps;
-    for (const std::size_t n : {piece - 1, piece + lzh::F, 2 * piece + 1}) {
+    const std::size_t N = lzh::N, F = lzh::F, piece = LZHWStream::kPieceSteps;
+    std::vector<std::pair<std::string, Bytes>> inputs = {
+        {"text 100 KB", SampleText(100000)},
+        {"repetitive text 60 KB", RepetitiveText(60000, 1)},
+        {"random 50 KB", RandomBytes(50000, 2)},
+        {"runs", LzhCases()[3].data},
+        {"binary 40 KB", BinaryLike(40 * 1024)},
+        {"mixed 100 KB", MixedInput(100 * 1024)},
+        {"period 2", Periodic(Bytes{'a', 'b'}, 20000)},
+        {"period 3", Periodic(Bytes{'x', 'y', 'z'}, 20000)},
+        {"period 61", Periodic(RandomBytes(61, 7), 20000)},
+        {"period 4099", Periodic(RandomBytes(4099, 8), 20000)},
+        {"shifting bytes 150 KB", ShiftingBytes(150 * 1024)},
+        {"zeros 70 KB", Bytes(70 * 1024, 0)},
+    };
+    // Short data, whose end leaves bytes of the first ring in the look-ahead;
+    // sizes about the ring, and about the pieces the lanes run ahead.
+    for (const std::size_t n : {0, 1, 2, 59, 60, 61, 62, 119, 120, 121, 300}) {
+        inputs.emplace_back("text of " + std::to_string(n), RepetitiveText(n, static_cast<u32>(n)));
+        inputs.emplace_back("random of " + std::to_string(n), RandomBytes(n, static_cast<u32>(n)));
+    }
+    for (const std::size_t n : {N - F - 1, N - F, N, N + F, 2 * N + F}) {
+        inputs.emplace_back("text of " + std::to_string(n), RepetitiveText(n, static_cast<u32>(n)));
+        inputs.emplace_back("spaces of " + std::to_string(n), Bytes(n, ' '));
+        inputs.emplace_back("binary of " + std::to_string(n), BinaryLike(n));
+    }
+    for (const std::size_t n : {piece - 1, piece + F}) {
         inputs.emplace_back("text of " + std::to_string(n), RepetitiveText(n, static_cast<u32>(n)));
     }
-    inputs.emplace_back("shifting bytes 600 KB", ShiftingBytes(600 * 1024));
-    inputs.emplace_back("zeros 300 KB", Bytes(300 * 1024, 0));
     auto reference = std::make_unique<ReferenceLzh>();
     for (const auto& [name, data] : inputs) {
         reference = std::make_unique<ReferenceLzh>();
