@@ -81,17 +81,27 @@ const Bytes* InputOrSkip(benchmark::State& state) {
     return &input;
 }
 
+// Encoding with range(1) threads (1: step by step in one thread, the lanes
+// never used), timed by the clock on the wall since the lanes run on threads.
 void BM_LzhEncode(benchmark::State& state) {
     const Bytes* input = InputOrSkip(state);
     if (!input) return;
+    const u32 threads = static_cast<u32>(state.range(1));
     std::size_t packed = 0;
     for (auto _ : state) {
-        Bytes out = pvol::LzhEncode(*input);
+        Bytes out;
+        out.reserve(input->size() + input->size() / 32 + 64);
+        pvol::AppendStream target(&out);
+        LZHWStream lzh(&target);
+        lzh.SetThreads(threads, threads > 1 ? LZHWStream::kParallelSteps : ~u32{0});
+        lzh.Write(static_cast<u32>(input->size()), input->data());
+        lzh.Flush();
         packed = out.size();
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<i64>(state.iterations()) * static_cast<i64>(input->size()));
     state.counters["ratio"] = static_cast<double>(packed) / static_cast<double>(input->size());
+    state.counters["threads"] = static_cast<double>(threads);
 }
 
 void BM_LzhDecode(benchmark::State& state) {
@@ -109,7 +119,10 @@ void BM_LzhDecode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<i64>(state.iterations()) * static_cast<i64>(input->size()));
 }
 
-BENCHMARK(BM_LzhEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzhEncode)
+    ->ArgsProduct({{0, 1}, {1, LZHWStream::kLanes}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 #ifdef KV_HAVE_LHASA

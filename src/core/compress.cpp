@@ -1,8 +1,12 @@
 #include "core/compress.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -584,17 +588,41 @@ bool RLERStream::Read(u32 size, void* data) {
 
 // ---- LZHWStream ----------------------------------------------------------------
 
-LZHWStream::LZHWStream() : ring(new u8[RING_SIZE + 8]()), nodes(new u64[N + 257]()), dad(new u16[N + 1]()) {
+// The trees of some first bytes, and for running on a thread its own copy of
+// the ring and the matches it found. One word per node: nodes 0 .. N - 1 are
+// ring positions, N (NIL) a sink for links to nothing, N + 1 .. N + 256 the
+// roots (right child only), one per first byte. Bits 0 .. 31 hold the node's
+// bytes 1 .. 4 read big-endian (byte 0 is common to its tree), so that most
+// comparisons are decided by the word the walk loads anyway; bits 32 .. 47 the
+// right (greater) child, 48 .. 63 the left. Eight bytes a node keep the trees
+// in a 32 KB first-level cache. dad holds the parent of each node in one of
+// the lane's trees, else NIL.
+struct LZHWStream::Lane {
+    u64 nodes[N + 257];
+    u16 dad[N + 1];
+    u8 ring[RING_SIZE + 8];
+    std::vector<u32> found[2];  // (length << 16) | position per insertion, in step order
+};
+
+LZHWStream::LZHWStream() : ring(new u8[RING_SIZE + 8]()) {
+    for (auto& lane : lanes) lane = new Lane();
+    const u32 cores = std::thread::hardware_concurrency();
+    SetThreads(cores < kLanes ? (cores ? cores : 1) : kLanes, cores > 1 ? kParallelSteps : ~u32{0});
     status = STRM_NOT_ATTACHED;
+}
+
+void LZHWStream::SetThreads(u32 count, u32 minSteps) {
+    threads = count < 1 ? 1 : (count > kLanes ? kLanes : count);
+    minParallel = minSteps;
 }
 
 LZHWStream::LZHWStream(StreamIO* tgt) : LZHWStream() { Attach(tgt); }
 
 LZHWStream::~LZHWStream() {
+    JoinLanes();
     LZHWStream::Close();
     delete[] ring;
-    delete[] nodes;
-    delete[] dad;
+    for (auto* lane : lanes) delete lane;
 }
 
 namespace {
@@ -634,8 +662,11 @@ void LZHWStream::Attach(StreamIO* tgt) {
         return;
     }
     codec.Start(target);
-    for (int k = N + 1; k <= N + 256; ++k) SetKid(nodes[k], 0, NIL);
-    for (int k = 0; k < N; ++k) dad[k] = NIL;
+    for (auto* lane : lanes) {
+        for (int k = N + 1; k <= N + 256; ++k) SetKid(lane->nodes[k], 0, NIL);
+        for (int k = 0; k < N; ++k) lane->dad[k] = NIL;
+    }
+    for (u32 b = 0; b < 256; ++b) owner[b] = static_cast<u8>(b % kLanes);
     std::memset(ring, 0, RING_SIZE);
     std::memset(ring, ' ', RING_START);
     s = 0;
@@ -773,32 +804,10 @@ struct TreeWalk {
 
 }  // namespace
 
-void LZHWStream::InsertNode(int node) {
-    TreeWalk w;
-    if (w.Begin(nodes, dad, ring, static_cast<u32>(node))) {
-        while (w.Step()) {
-        }
-    }
-    w.Finish(matchPosition, matchLength);
-}
+namespace {
 
-void LZHWStream::InsertTwo(int first, int second, int& firstLength, int& firstPosition) {
-    TreeWalk a;
-    TreeWalk b;
-    bool goA = a.Begin(nodes, dad, ring, static_cast<u32>(first));
-    bool goB = b.Begin(nodes, dad, ring, static_cast<u32>(second));
-    while (goA && goB) {
-        goA = a.Step();
-        goB = b.Step();
-    }
-    while (goA) goA = a.Step();
-    while (goB) goB = b.Step();
-    a.Finish(firstPosition, firstLength);
-    b.Finish(matchPosition, matchLength);
-}
-
-void LZHWStream::DeleteNode(int p) {
-    u64* const t = nodes;
+// Removes node p from the trees of t and dad, if it is in one.
+void DeleteFrom(u64* t, u16* dad, u32 p) {
     if (dad[p] == NIL) return;
     const u32 right = Kid(t[p], 0);
     const u32 left = Kid(t[p], 1);
@@ -826,8 +835,47 @@ void LZHWStream::DeleteNode(int p) {
     }
     const u32 up = dad[p];
     dad[q] = static_cast<u16>(up);
-    SetKid(t[up], SideOf(t[up], static_cast<u32>(p)), q);
+    SetKid(t[up], SideOf(t[up], p), q);
     dad[p] = NIL;
+}
+
+// A found match as the lanes record it.
+inline u32 PackMatch(int length, int position) {
+    return (static_cast<u32>(length) << 16) | static_cast<u32>(position & 0xFFFF);
+}
+
+}  // namespace
+
+void LZHWStream::InsertNode(int node) {
+    Lane& lane = LaneOf(node);
+    TreeWalk w;
+    if (w.Begin(lane.nodes, lane.dad, ring, static_cast<u32>(node))) {
+        while (w.Step()) {
+        }
+    }
+    w.Finish(matchPosition, matchLength);
+}
+
+void LZHWStream::InsertTwo(int first, int second, int& firstLength, int& firstPosition) {
+    Lane& laneA = LaneOf(first);
+    Lane& laneB = LaneOf(second);
+    TreeWalk a;
+    TreeWalk b;
+    bool goA = a.Begin(laneA.nodes, laneA.dad, ring, static_cast<u32>(first));
+    bool goB = b.Begin(laneB.nodes, laneB.dad, ring, static_cast<u32>(second));
+    while (goA && goB) {
+        goA = a.Step();
+        goB = b.Step();
+    }
+    while (goA) goA = a.Step();
+    while (goB) goB = b.Step();
+    a.Finish(firstPosition, firstLength);
+    b.Finish(matchPosition, matchLength);
+}
+
+void LZHWStream::DeleteNode(int p) {
+    Lane& lane = LaneOf(p);
+    DeleteFrom(lane.nodes, lane.dad, static_cast<u32>(p));
 }
 
 void LZHWStream::Prime() {
@@ -856,35 +904,191 @@ bool LZHWStream::TargetFailed() {
     return true;
 }
 
-bool LZHWStream::Write(u32 size, const void* data) {
-    writtenCount += size;
-    if (!target) return false;
-    if (status != STRM_OK) return false;
-    if (size == 0) return true;
-    const u8* in = static_cast<const u8*>(data);
-    const u8* const end = in + size;
-    if (!primed) {
-        while (len < F) {
-            if (in == end) return true;
-            ring[r + len++] = *in++;
-            ++inputCount;
-        }
-        Prime();
+// ---- The lanes -------------------------------------------------------------------
+
+void LZHWStream::Rebalance(const u8* data, u32 size, const u8* text) {
+    // Each first byte's tree goes to the lane with the least work so far, the
+    // busiest trees first: the work of a step is mostly its insertion, in the
+    // tree of the byte it starts with.
+    u32 count[256] = {};
+    for (u32 k = 0; k < size; ++k) ++count[data[k]];
+    u8 order[256];
+    for (u32 b = 0; b < 256; ++b) order[b] = static_cast<u8>(b);
+    std::stable_sort(order, order + 256, [&](u8 x, u8 y) { return count[x] > count[y]; });
+    u64 load[kLanes] = {};
+    u8 wanted[256];
+    for (const u8 b : order) {
+        u32 least = 0;
+        for (u32 k = 1; k < kLanes; ++k) least = load[k] < load[least] ? k : least;
+        wanted[b] = static_cast<u8>(least);
+        load[least] += count[b];
     }
+    // Move the trees whose lane changes: their roots, then every node, found
+    // by its first byte (a node's bytes stay as they are while it is in a
+    // tree). A node's slot is free in every other lane.
+    bool moves = false;
+    for (u32 b = 0; b < 256; ++b) {
+        if (wanted[b] == owner[b]) continue;
+        moves = true;
+        u64& from = lanes[owner[b]]->nodes[N + 1 + b];
+        u64& to = lanes[wanted[b]]->nodes[N + 1 + b];
+        to = from;
+        SetKid(from, 0, NIL);
+    }
+    if (!moves) return;
+    for (u32 x = 0; x < N; ++x) {
+        const u8 b = text[x];
+        if (wanted[b] == owner[b]) continue;
+        Lane& from = *lanes[owner[b]];
+        if (from.dad[x] == NIL) continue;
+        Lane& to = *lanes[wanted[b]];
+        to.nodes[x] = from.nodes[x];
+        to.dad[x] = from.dad[x];
+        from.dad[x] = NIL;
+    }
+    std::memcpy(owner, wanted, sizeof owner);
+}
+
+namespace {
+
+// The steps of a piece of work in one lane: every deletion of a node of its
+// trees, and every insertion into them, with the match recorded. The lane
+// keeps its copy of the ring as the steps change it.
+void RunLane(LZHWStream::Lane& lane, u32 self, const u8* owner, const LZHWStream::Piece& piece,
+             std::vector<u32>& found) {
+    u8* const text = lane.ring;
+    // An insertion waits for the next one of the lane: when the two go into
+    // different trees they are walked side by side, each step of one
+    // overlapping the wait for the next node of the other. The deletions in
+    // between go first, so a deletion from the waiting one's tree walks it
+    // alone before.
+    int waiting = -1;
+    int length = 0;
+    int position = 0;
+    const auto walkWaiting = [&] {
+        TreeWalk w;
+        if (w.Begin(lane.nodes, lane.dad, text, static_cast<u32>(waiting))) {
+            while (w.Step()) {
+            }
+        }
+        w.Finish(position, length);
+        found.push_back(PackMatch(length, position));
+        waiting = -1;
+    };
+    const auto insert = [&](int node) {
+        if (owner[text[node]] != self) return;
+        if (waiting < 0) {
+            waiting = node;
+            return;
+        }
+        if (text[waiting] == text[node]) {
+            walkWaiting();
+            waiting = node;
+            return;
+        }
+        TreeWalk a;
+        TreeWalk b;
+        bool goA = a.Begin(lane.nodes, lane.dad, text, static_cast<u32>(waiting));
+        bool goB = b.Begin(lane.nodes, lane.dad, text, static_cast<u32>(node));
+        while (goA && goB) {
+            goA = a.Step();
+            goB = b.Step();
+        }
+        while (goA) goA = a.Step();
+        while (goB) goB = b.Step();
+        a.Finish(position, length);
+        found.push_back(PackMatch(length, position));
+        b.Finish(position, length);
+        found.push_back(PackMatch(length, position));
+        waiting = -1;
+    };
+    const auto remove = [&](int node) {
+        if (lane.dad[node] == NIL) return;
+        if (waiting >= 0 && text[waiting] == text[node]) walkWaiting();
+        DeleteFrom(lane.nodes, lane.dad, static_cast<u32>(node));
+    };
+    int s = piece.s;
+    int r = piece.r;
+    if (piece.prime) {
+        for (int k = 1; k <= F; ++k) insert(r - k);
+        insert(r);
+    }
+    for (u32 k = 0; k < piece.writeSteps; ++k) {
+        remove(s);
+        text[s] = piece.data[k];
+        if (s < F - 1) text[s + N] = piece.data[k];
+        s = (s + 1) & (N - 1);
+        r = (r + 1) & (N - 1);
+        insert(r);
+    }
+    int flushLen = piece.flushLen;
+    for (u32 k = 0; k < piece.flushSteps; ++k) {
+        remove(s);
+        s = (s + 1) & (N - 1);
+        r = (r + 1) & (N - 1);
+        if (--flushLen) insert(r);
+    }
+    if (waiting >= 0) walkWaiting();
+}
+
+}  // namespace
+
+void LZHWStream::ShareRing() {
+    for (auto* lane : lanes) std::memcpy(lane->ring, ring, RING_SIZE);
+}
+
+void LZHWStream::StartLanes(const Piece& piece, u32 slot) {
+    std::memcpy(pieceOwner[slot], owner, sizeof owner);
+    const u8* const table = pieceOwner[slot];
+    // Room for a record per insertion, so that the lanes never allocate.
+    for (auto* lane : lanes) {
+        lane->found[slot].clear();
+        lane->found[slot].reserve(piece.writeSteps + piece.flushSteps + F + 1);
+    }
+    const auto run = [this, piece, table, slot](u32 first) {
+        for (u32 k = first; k < kLanes; k += threads) RunLane(*lanes[k], k, table, piece, lanes[k]->found[slot]);
+    };
+    if (threads == 1) {
+        run(0);
+        return;
+    }
+    for (u32 t = 0; t < threads; ++t) {
+        try {
+            helpers[t] = std::thread(run, t);
+        } catch (const std::system_error&) {
+            run(t);  // no thread to be had: the same work here
+        }
+    }
+}
+
+void LZHWStream::JoinLanes() {
+    for (auto& helper : helpers) {
+        if (helper.joinable()) helper.join();
+    }
+}
+
+void LZHWStream::NextMatch(int node, u32 slot) {
+    const u32 k = pieceOwner[slot][ring[node]];
+    const u32 m = lanes[k]->found[slot][cursor[k]++];
+    matchLength = static_cast<int>(m >> 16);
+    matchPosition = static_cast<int>(m & 0xFFFF);
+}
+
+// ---- Writing and flushing ----------------------------------------------------------
+
+void LZHWStream::WriteSteps(const u8* in, const u8* end) {
     // The tree work of a step (deleting the oldest node, taking the new byte,
     // inserting the next node) does not depend on what is emitted; only the
     // emitting reads the match of the node inserted last.
     for (;;) {
         if (i >= lastMatchLength) Emit();
-        if (in == end) {
-            codec.FlushOutput();
-            return !TargetFailed();
-        }
+        if (in == end) return;
         // The node deleted a few steps on, and its parent, which the deletion
         // relinks: their words are far apart in the trees.
         const u32 ahead = static_cast<u32>(s + 4) & (N - 1);
-        __builtin_prefetch(&nodes[ahead]);
-        __builtin_prefetch(&nodes[dad[ahead]]);
+        const Lane& aheadLane = LaneOf(static_cast<int>(ahead));
+        __builtin_prefetch(&aheadLane.nodes[ahead]);
+        __builtin_prefetch(&aheadLane.nodes[aheadLane.dad[ahead]]);
         const int s1 = (s + 1) & (N - 1);
         const int r1 = (r + 1) & (N - 1);
         const int r2 = (r + 2) & (N - 1);
@@ -932,9 +1136,83 @@ bool LZHWStream::Write(u32 size, const void* data) {
     }
 }
 
-bool LZHWStream::Flush() {
+bool LZHWStream::Write(u32 size, const void* data) {
+    writtenCount += size;
     if (!target) return false;
-    if (!primed) Prime();
+    if (status != STRM_OK) return false;
+    if (size == 0) return true;
+    const u8* in = static_cast<const u8*>(data);
+    const u8* const end = in + size;
+    bool prime = false;
+    if (!primed) {
+        while (len < F) {
+            if (in == end) return true;
+            ring[r + len++] = *in++;
+            ++inputCount;
+        }
+        prime = true;
+    }
+    const u32 steps = static_cast<u32>(end - in);
+    if (!UseLanes(steps + (prime ? F + 1 : 0))) {
+        if (prime) Prime();
+        WriteSteps(in, end);
+        codec.FlushOutput();
+        return !TargetFailed();
+    }
+    // In pieces: the lanes find the matches of the next piece while the steps
+    // of this one are taken again in order, coding from the matches recorded.
+    ShareRing();
+    Piece piece;
+    piece.prime = prime;
+    piece.data = in;
+    piece.writeSteps = std::min<u32>(steps, kPieceSteps);
+    piece.s = s;
+    piece.r = r;
+    Rebalance(piece.data, piece.writeSteps, ring);
+    StartLanes(piece, 0);
+    for (u32 slot = 0;; slot ^= 1) {
+        JoinLanes();
+        const u8* const pieceEnd = piece.data + piece.writeSteps;
+        Piece next;
+        const bool more = pieceEnd != end;
+        if (more) {
+            next.data = pieceEnd;
+            next.writeSteps = std::min<u32>(static_cast<u32>(end - pieceEnd), kPieceSteps);
+            next.s = (piece.s + static_cast<int>(piece.writeSteps)) & (N - 1);
+            next.r = (piece.r + static_cast<int>(piece.writeSteps)) & (N - 1);
+            // The lanes' rings are where the piece just recorded left them.
+            Rebalance(next.data, next.writeSteps, lanes[0]->ring);
+            StartLanes(next, slot ^ 1);
+        }
+        for (u32& c : cursor) c = 0;
+        if (piece.prime) {
+            for (int k = 1; k <= F; ++k) NextMatch(r - k, slot);
+            NextMatch(r, slot);
+            primed = true;
+        }
+        for (;;) {
+            if (i >= lastMatchLength) Emit();
+            if (in == pieceEnd) break;
+            const u8 c = *in++;
+            ring[s] = c;
+            if (s < F - 1) ring[s + N] = c;
+            s = (s + 1) & (N - 1);
+            r = (r + 1) & (N - 1);
+            NextMatch(r, slot);
+            ++inputCount;
+            ++i;
+        }
+        codec.FlushOutput();
+        if (TargetFailed()) {
+            JoinLanes();
+            return false;
+        }
+        if (!more) return true;
+        piece = next;
+    }
+}
+
+void LZHWStream::FlushSteps() {
     while (len > 0) {
         if (i >= lastMatchLength) Emit();
         while (i < lastMatchLength) {
@@ -944,6 +1222,41 @@ bool LZHWStream::Flush() {
             ++inputCount;
             ++i;
             if (--len) InsertNode(r);
+        }
+    }
+}
+
+bool LZHWStream::Flush() {
+    if (!target) return false;
+    const bool prime = !primed;
+    if (!UseLanes(static_cast<u32>(len) + (prime ? F + 1 : 0))) {
+        if (prime) Prime();
+        FlushSteps();
+    } else {
+        ShareRing();
+        Piece piece;
+        piece.prime = prime;
+        piece.flushSteps = static_cast<u32>(len);
+        piece.flushLen = len;
+        piece.s = s;
+        piece.r = r;
+        StartLanes(piece, 0);
+        JoinLanes();
+        for (u32& c : cursor) c = 0;
+        if (prime) {
+            for (int k = 1; k <= F; ++k) NextMatch(r - k, 0);
+            NextMatch(r, 0);
+            primed = true;
+        }
+        while (len > 0) {
+            if (i >= lastMatchLength) Emit();
+            while (i < lastMatchLength) {
+                s = (s + 1) & (N - 1);
+                r = (r + 1) & (N - 1);
+                ++inputCount;
+                ++i;
+                if (--len) NextMatch(r, 0);
+            }
         }
     }
     codec.EncodeEnd();

@@ -5,6 +5,8 @@
 // decoded size, and readers read exactly that many bytes.
 #pragma once
 
+#include <thread>
+
 #include "core/stream.h"
 #include "platform/basetypes.h"
 
@@ -188,13 +190,33 @@ private:
 
 // LZH encoder into a target stream. Flush, exactly once after the last Write,
 // completes the compressed data and detaches.
+//
+// The match trees (one per first byte) are independent of each other, so they
+// are kept in kLanes lanes, each holding the trees of some first bytes. A
+// large Write (or Flush) runs every lane over all of its steps on its own
+// thread, each recording the matches of the nodes it inserts, and then codes
+// the steps one after the other from those records; a small one does the tree
+// work and the coding step by step in the caller. Both give the same bytes.
 class LZHWStream : public StreamIO {
 public:
+    static constexpr u32 kLanes = 4;
+    // Steps of one Write or Flush from which the lanes run on threads.
+    static constexpr u32 kParallelSteps = 32 * 1024;
+    // Steps the lanes run ahead of the coding in one go.
+    static constexpr u32 kPieceSteps = 64 * 1024;
+
     LZHWStream();
     explicit LZHWStream(StreamIO* target);
     ~LZHWStream() override;
 
     void Attach(StreamIO* target);
+
+    // How many threads (1 .. kLanes) run the lanes of a Write or Flush of at
+    // least minSteps steps; below that the caller does everything step by
+    // step. By default the machine's cores (at most kLanes) from
+    // kParallelSteps on, and never on a single core. The compressed bytes
+    // depend on neither.
+    void SetThreads(u32 threads, u32 minSteps = kParallelSteps);
 
     u32 GetPosition() override;
     bool SetPosition(i32 pos) override;
@@ -204,7 +226,23 @@ public:
     bool Read(u32 size, void* data) override;
     void Close() override;
 
+    struct Lane;
+    // The steps of one piece of work, from ring positions s and r: the first
+    // insertions (when prime), then writeSteps steps taking the bytes at
+    // data, then flushSteps steps of the end, where flushLen bytes of
+    // look-ahead were left.
+    struct Piece {
+        bool prime = false;
+        const u8* data = nullptr;
+        u32 writeSteps = 0;
+        u32 flushSteps = 0;
+        int flushLen = 0;
+        int s = 0;
+        int r = 0;
+    };
+
 private:
+    Lane& LaneOf(int node) { return *lanes[owner[ring[node]]]; }
     void InsertNode(int r);
     // InsertNode(first) then InsertNode(second), two nodes of different
     // trees; the first one's match goes to firstLength and firstPosition.
@@ -213,19 +251,35 @@ private:
     void Prime();
     void Emit();
     bool TargetFailed();
+    // Step-by-step work of a Write after the look-ahead is full.
+    void WriteSteps(const u8* in, const u8* end);
+    void FlushSteps();
+    // The same through the lanes.
+    // Starts the lanes on a piece, recording into their slot `slot`; when
+    // more than one thread runs them, they run on their own threads until
+    // JoinLanes.
+    void StartLanes(const Piece& piece, u32 slot);
+    void JoinLanes();
+    // Copies the ring to every lane.
+    void ShareRing();
+    // Moves trees between lanes so that each lane has about the same number
+    // of the given bytes; text is a ring up to date with the trees.
+    void Rebalance(const u8* data, u32 size, const u8* text);
+    // The match of the node inserted at this step, from the lanes' records
+    // in slot `slot`.
+    void NextMatch(int node, u32 slot);
+    bool UseLanes(u32 steps) const { return steps >= minParallel; }
 
     StreamIO* target = nullptr;
     LZHCodec codec;
     u8* ring = nullptr;
-    // One word of the match trees per node: nodes 0 .. N - 1 are ring
-    // positions, N (NIL) a sink for links to nothing, N + 1 .. N + 256 the
-    // roots (right child only), one per first byte. Bits 0 .. 31 hold the
-    // node's bytes 1 .. 4 read big-endian (byte 0 is common to its tree), so
-    // that most comparisons are decided by the word the walk loads anyway;
-    // bits 32 .. 47 the right (greater) child, 48 .. 63 the left. Eight bytes
-    // a node keep the trees in a 32 KB first-level cache.
-    u64* nodes = nullptr;  // [N + 257]
-    u16* dad = nullptr;    // [N + 1]: the parent of each node in a tree, else NIL
+    Lane* lanes[kLanes] = {};
+    u8 owner[256] = {};            // the lane of each first byte's tree
+    u8 pieceOwner[2][256] = {};    // owner as it was for the piece recorded in each slot
+    u32 cursor[kLanes] = {};       // the next record of each lane to code from
+    std::thread helpers[kLanes];
+    u32 threads = 1;
+    u32 minParallel = kParallelSteps;
     int r = 0;
     int s = 0;
     int len = 0;

@@ -687,10 +687,8 @@ Bytes Periodic(const Bytes& pattern, std::size_t n) {
     return b;
 }
 
-}  // namespace
-
-TEST(LZH, EncoderMatchesThePlainReference) {
-    auto reference = std::make_unique<ReferenceLzh>();
+// The inputs every encoder set-up is checked on against the reference.
+std::vector<std::pair<std::string, Bytes>> ReferenceInputs() {
     std::vector<std::pair<std::string, Bytes>> inputs = {
         {"text 200 KB", SampleText(200000)},
         {"repetitive text 150 KB", RepetitiveText(150000, 1)},
@@ -723,10 +721,127 @@ TEST(LZH, EncoderMatchesThePlainReference) {
         inputs.emplace_back("spaces of " + std::to_string(n), Bytes(n, ' '));
         inputs.emplace_back("binary of " + std::to_string(n), BinaryLike(n));
     }
-    for (const auto& [name, data] : inputs) {
+    return inputs;
+}
+
+}  // namespace
+
+TEST(LZH, EncoderMatchesThePlainReference) {
+    auto reference = std::make_unique<ReferenceLzh>();
+    for (const auto& [name, data] : ReferenceInputs()) {
         reference = std::make_unique<ReferenceLzh>();
         const Bytes expected = reference->Encode(data);
         ASSERT_EQ(Compress(data), expected) << name;
+    }
+}
+
+namespace {
+
+// How an encoder is driven: its threads, the steps from which the lanes take
+// over, and the sizes of its writes, taken in turn (none: one write).
+struct LaneSetup {
+    const char* name;
+    u32 threads;
+    u32 minSteps;
+    std::vector<std::size_t> writes;
+};
+
+Bytes CompressWith(const Bytes& data, const LaneSetup& setup) {
+    Bytes out(data.size() + data.size() / 4 + 64);
+    MemRWStream mem(static_cast<u32>(out.size()), out.data());
+    LZHWStream lzh(&mem);
+    lzh.SetThreads(setup.threads, setup.minSteps);
+    std::size_t turn = 0;
+    for (std::size_t at = 0; at < data.size();) {
+        const std::size_t want = setup.writes.empty() ? data.size() : setup.writes[turn++ % setup.writes.size()];
+        const std::size_t n = std::min(want, data.size() - at);
+        EXPECT_TRUE(lzh.Write(static_cast<u32>(n), data.data() + at));
+        at += n;
+    }
+    EXPECT_TRUE(lzh.Flush());
+    out.resize(mem.GetPosition());
+    return out;
+}
+
+// Every first byte in turn, in runs whose lengths change with the piece, so
+// that each piece the lanes take sends the trees to other lanes.
+Bytes ShiftingBytes(std::size_t n) {
+    Bytes b;
+    std::mt19937 rng(17);
+    while (b.size() < n) {
+        const u8 first = static_cast<u8>(b.size() / 3000);
+        b.insert(b.end(), 1 + rng() % 40, first);
+        const Bytes t = RepetitiveText(1 + rng() % 200, rng());
+        b.insert(b.end(), t.begin(), t.end());
+    }
+    b.resize(n);
+    return b;
+}
+
+}  // namespace
+
+// The trees of different first bytes are kept apart in lanes, run on threads
+// and moved between lanes as the bytes' frequencies change; the matches they
+// record are coded in order. Whatever the threads, the writes and the mix of
+// lane work and step-by-step work, the bytes are the reference's.
+TEST(LZH, LanesGiveTheReferenceBytes) {
+    const LaneSetup setups[] = {
+        {"lanes in the caller", 1, 0, {}},
+        {"lanes on 4 threads", 4, 0, {}},
+        // The look-ahead filled by the second write, the lanes taking the
+        // first insertions; then writes by the lanes and step by step in turn.
+        {"lanes on 3 threads, mixed writes", 3, 40, {59, 2, 7000, 1, 600, 70000}},
+    };
+    const std::size_t N = lzh::N, F = lzh::F, piece = LZHWStream::kPieceSteps;
+    std::vector<std::pair<std::string, Bytes>> inputs = {
+        {"text 100 KB", SampleText(100000)},
+        {"repetitive text 60 KB", RepetitiveText(60000, 1)},
+        {"random 50 KB", RandomBytes(50000, 2)},
+        {"runs", LzhCases()[3].data},
+        {"binary 40 KB", BinaryLike(40 * 1024)},
+        {"mixed 100 KB", MixedInput(100 * 1024)},
+        {"period 2", Periodic(Bytes{'a', 'b'}, 20000)},
+        {"period 3", Periodic(Bytes{'x', 'y', 'z'}, 20000)},
+        {"period 61", Periodic(RandomBytes(61, 7), 20000)},
+        {"period 4099", Periodic(RandomBytes(4099, 8), 20000)},
+        {"shifting bytes 150 KB", ShiftingBytes(150 * 1024)},
+        {"zeros 70 KB", Bytes(70 * 1024, 0)},
+    };
+    // Short data, whose end leaves bytes of the first ring in the look-ahead;
+    // sizes about the ring, and about the pieces the lanes run ahead.
+    for (const std::size_t n : {0, 1, 2, 59, 60, 61, 62, 119, 120, 121, 300}) {
+        inputs.emplace_back("text of " + std::to_string(n), RepetitiveText(n, static_cast<u32>(n)));
+        inputs.emplace_back("random of " + std::to_string(n), RandomBytes(n, static_cast<u32>(n)));
+    }
+    for (const std::size_t n : {N - F - 1, N - F, N, N + F, 2 * N + F}) {
+        inputs.emplace_back("text of " + std::to_string(n), RepetitiveText(n, static_cast<u32>(n)));
+        inputs.emplace_back("spaces of " + std::to_string(n), Bytes(n, ' '));
+        inputs.emplace_back("binary of " + std::to_string(n), BinaryLike(n));
+    }
+    for (const std::size_t n : {piece - 1, piece + F}) {
+        inputs.emplace_back("text of " + std::to_string(n), RepetitiveText(n, static_cast<u32>(n)));
+    }
+    auto reference = std::make_unique<ReferenceLzh>();
+    for (const auto& [name, data] : inputs) {
+        reference = std::make_unique<ReferenceLzh>();
+        const Bytes expected = reference->Encode(data);
+        for (const LaneSetup& setup : setups) {
+            ASSERT_EQ(CompressWith(data, setup), expected) << name << ", " << setup.name;
+        }
+    }
+}
+
+TEST(LZH, FullTargetStopsTheLanes) {
+    const Bytes data = RandomBytes(3 * LZHWStream::kPieceSteps, 4);
+    for (const u32 threads : {1u, 4u}) {
+        u8 small[100];
+        MemRWStream mem(sizeof small, small);
+        LZHWStream lzh(&mem);
+        lzh.SetThreads(threads, 0);
+        EXPECT_FALSE(lzh.Write(static_cast<u32>(data.size()), data.data())) << threads;
+        EXPECT_EQ(lzh.GetStatus(), STRM_IO_ERROR) << threads;
+        EXPECT_FALSE(lzh.Write(1, data.data())) << threads;
+        EXPECT_FALSE(lzh.Flush()) << threads;
     }
 }
 
