@@ -32,6 +32,8 @@ constexpr u8 kLineRgb[4][3] = {{0, 1, 0}, {255, 0, 0}, {0, 128, 128}, {0, 0, 128
 
 bool Open(u32 id) { return FindHotspot(id, 0) != nullptr; }
 
+bool EnterPressed(u32 arg) { return !(arg & (GSEV_ACTIVATE | GSEV_DEACTIVATE)) && gInput.keyCode == 13; }
+
 MyStringListBox* ListBox(u32 id) { return dynamic_cast<MyStringListBox*>(FindButton(id)); }
 
 std::vector<i32> SelectedRows() {
@@ -151,6 +153,9 @@ void InitChatSmall(ProgInterface*, const char*) {
 
 u32 ChatHandler(u32 id, u32 arg) {
     ChatState& c = Chat();
+    // The line editors also report getting and losing the keys and clicks
+    // into them: only Enter sends.
+    if ((id == kChatLineId || id == kChatSmallLineId) && !EnterPressed(arg)) return arg;
     switch (id) {
         case kChatCloseId:
         case kChatSmallCloseId: ClosePopupInterface(id); break;

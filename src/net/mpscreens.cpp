@@ -27,6 +27,7 @@
 #include "base/strings.h"
 #include "career/player.h"
 #include "career/tournament.h"
+#include "net/gslobnet.h"
 #include "net/messageswindow.h"
 #include "net/netsession.h"
 #include "net/slottable.h"
@@ -385,10 +386,11 @@ u32 PlayerInfoHandler(u32 id, u32 arg) {
     CopyField(p.city, sizeof p.city, m.edits.city);
     CopyField(p.state, sizeof p.state, m.edits.state);
     CopyField(p.country, sizeof p.country, m.edits.country);
-    PutIniString(kInfoSection, "Name", p.name, nullptr);
-    PutIniString(kInfoSection, "City", p.city, nullptr);
-    PutIniString(kInfoSection, "State", p.state, nullptr);
-    PutIniString(kInfoSection, "Country", p.country, nullptr);
+    // Typed values lose what would break the settings file's lines.
+    PutIniString(kInfoSection, "Name", IniSafeText(p.name).c_str(), nullptr);
+    PutIniString(kInfoSection, "City", IniSafeText(p.city).c_str(), nullptr);
+    PutIniString(kInfoSection, "State", IniSafeText(p.state).c_str(), nullptr);
+    PutIniString(kInfoSection, "Country", IniSafeText(p.country).c_str(), nullptr);
     const GenderChoice g = ResolveGender(m.edits.gender[0], gMpScreenHooks.AnglerFemale());
     m.edits.gender[0] = g.letter;
     m.edits.gender[1] = 0;
@@ -604,7 +606,9 @@ void InitPhoneNumber(ProgInterface*, const char*) {
 }
 
 u32 PhoneNumberHandler(u32 id, u32 arg) {
-    if (id == kPhoneOkId || id == kPhoneEditId) EndDialogInterface(nullptr, 1);
+    // The editor also reports getting and losing the keys and clicks into it.
+    const bool enter = id == kPhoneEditId && !(arg & (GSEV_ACTIVATE | GSEV_DEACTIVATE)) && gInput.keyCode == 13;
+    if (id == kPhoneOkId || enter) EndDialogInterface(nullptr, 1);
     else if (id == kPhoneCancelId) EndDialogInterface(nullptr, 0);
     else if (id == kInterfaceClosingId) RemovePhoneHook();
     return arg;

@@ -90,8 +90,7 @@ TEST_F(ChatScreenTest, LargeFormListsPlayersAndDrawsTheHistoryInItsColours) {
             red += b->pixels[static_cast<std::size_t>(y) * b->stride + x] == c.colours[kChatWhisperIn];
     b->Unprepare(0);
     EXPECT_GT(red, 20);
-    std::printf("chat %llu\n", static_cast<unsigned long long>(hash));
-    EXPECT_EQ(hash, 0u);
+    EXPECT_EQ(hash, 9939333284410083168ull);
 }
 
 TEST_F(ChatScreenTest, LettersOpenTheChatOnlyDuringANetworkGameAndTheSmallFormClosesOnSend) {
@@ -116,9 +115,14 @@ TEST_F(ChatScreenTest, LettersOpenTheChatOnlyDuringANetworkGameAndTheSmallFormCl
     EXPECT_FALSE(ChatFormIsLarge());
     EXPECT_STREQ(GetEditBuffer(kChatSmallLineId), "h");
     std::snprintf(Chat().line, kChatLineSize, "%s", "hi");
+    ChatHandler(kChatSmallLineId, GSEV_ACTIVATE);  // the editor taking the keys sends nothing
+    EXPECT_TRUE(sent.empty());
+    gInput.keyCode = 13;
     ChatHandler(kChatSmallLineId, 0);  // Enter in the small editor
+    gInput.keyCode = 0;
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].text, "hi");
+    EXPECT_EQ(ChatHistoryLine(Chat().lineCount - 1), "> hi");
     EXPECT_FALSE(ChatSmallOpen());
     // The next letter opens the form last used.
     Type('o');
@@ -168,8 +172,7 @@ TEST_F(NetScreensTest, ANoticeIsDrawnInItsFrameWithAShadowedText) {
     for (i32 y = 0; y < picture.height; ++y)
         hash = Fnv1a(picture.pixels + static_cast<std::ptrdiff_t>(y) * picture.stride,
                      static_cast<std::size_t>(picture.width), hash);
-    std::printf("notice %llu\n", static_cast<unsigned long long>(hash));
-    EXPECT_EQ(hash, 0u);
+    EXPECT_EQ(hash, 7147221178160782588ull);
     ReleaseMessagesWindowResources();
 }
 

@@ -102,8 +102,7 @@ TEST_F(NetScreensTest, PlayerInfoRequiresARealNameAndReplacesAnUnknownGenderLett
         },
         [&] { ok = OpenPlayerInfoScreen(true); });
     EXPECT_EQ(shownName, "");
-    std::printf("player info %llu\n", static_cast<unsigned long long>(gInfoHash));
-    EXPECT_EQ(gInfoHash, 0u);
+    EXPECT_EQ(gInfoHash, 4129224915511503046ull);
     EXPECT_TRUE(stayedOpen);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], (std::pair<u32, u32>{22, 0}));
@@ -116,6 +115,7 @@ TEST_F(NetScreensTest, PlayerInfoRequiresARealNameAndReplacesAnUnknownGenderLett
     EXPECT_STREQ(GetIniString("PlayerInfo", "Name", "", nullptr), "Rosa Reel");
     EXPECT_STREQ(GetIniString("PlayerInfo", "Gender", "", nullptr), "F");
     EXPECT_STREQ(GetIniString("PlayerInfo", "State", "", nullptr), "MN");
+    EXPECT_STREQ(GetIniString("PlayerInfo", "City", "", nullptr), "PerchBay]");
 }
 
 TEST_F(NetScreensTest, PlayerInfoCancelKeepsTheRecordAndANamelessOpenReadsTheSettings) {
@@ -241,8 +241,7 @@ TEST_F(NetScreensTest, PhoneNumberDialogTakesDigitsTypedOutsideTheEditor) {
         },
         [] { result = OpenPhoneNumberScreen(); });
     EXPECT_EQ(result, "555-1");
-    std::printf("phone %llu\n", static_cast<unsigned long long>(gPhoneHash));
-    EXPECT_EQ(gPhoneHash, 0u);
+    EXPECT_EQ(gPhoneHash, 17794369773797827763ull);
     EXPECT_FALSE(Shown(kPhoneKeyHookId));
     RunScripted([](int frame) { if (frame == 1) PhoneNumberHandler(kPhoneCancelId, 0); },
                 [] { result = OpenPhoneNumberScreen(); });
@@ -278,23 +277,20 @@ TEST_F(NetScreensTest, TheScreensDrawFromTheSampleData) {
         u32 id;
         std::uint64_t hash;
     } screens[] = {
-        {"hub", [] { OpenMultiPlayerScreen(); }, kHubScreenId, 0},
-        {"network", [] { OpenNetworkScreen(); }, kNetWindowId, 0},
-        {"modem", [] { OpenModemScreen(); }, kModemWindowId, 0},
+        {"hub", [] { OpenMultiPlayerScreen(); }, kHubScreenId, 13527433256064336771ull},
+        {"network", [] { OpenNetworkScreen(); }, kNetWindowId, 5002878604737816439ull},
+        {"modem", [] { OpenModemScreen(); }, kModemWindowId, 9249255081582191115ull},
         {"master list",
          [] {
              OpenMasterList("Host Person", 7);
              MasterListAdd("Guest Two", 8);
          },
-         kMasterListId, 0},
+         kMasterListId, 17240211253282540015ull},
     };
     for (auto& s : screens) {
         s.open();
         ASSERT_TRUE(Shown(s.id)) << s.name;
-        const std::uint64_t h = HashBuffer(s.id);
-        EXPECT_NE(h, 0u) << s.name;
-        std::printf("%s %llu\n", s.name, static_cast<unsigned long long>(h));
-        if (s.hash) EXPECT_EQ(h, s.hash) << s.name;
+        EXPECT_EQ(HashBuffer(s.id), s.hash) << s.name;
     }
 }
 

@@ -54,6 +54,8 @@ Control Hidden(u32 id, i32 x, i32 y, i32 w, i32 h) {
     return {id, GSIBTN_USER, x, y, w, h, GSHS_HIDDEN, 0, 0, 0, 0, "", Look::kNone};
 }
 
+// The chat's Send buttons are no Enter buttons: Enter in the line editor
+// sends, and the pointer is not put onto Send when the window opens.
 std::vector<Screen> Screens() {
     std::vector<Screen> all;
     Screen s = NewScreen("Chat");
@@ -62,7 +64,7 @@ std::vector<Screen> Screens() {
                   Button(27302, 330, 220, 100, 24, "Complain"),
                   Button(27303, 330, 190, 100, 24, "Ignore"),
                   Button(27304, 330, 160, 100, 24, "Whisper"),
-                  Button(27305, 330, 262, 100, 28, "Send", GSHS_TRACK | GSHS_ENTER),
+                  Button(27305, 330, 262, 100, 28, "Send"),
                   Button(27306, 360, 6, 32, 22, "_"),
                   List(27307, 10, 34, 296, 150),
                   List(27308, 330, 34, 86, 118),
@@ -75,7 +77,7 @@ std::vector<Screen> Screens() {
     s = NewScreen("ChatSmall");
     s.controls = {Background(27311, 420, 44, ""),
                   Button(27312, 386, 8, 28, 28, "X", GSHS_TRACK | GSHS_ESCAPE),
-                  Button(27313, 300, 8, 50, 28, "Send", GSHS_TRACK | GSHS_ENTER),
+                  Button(27313, 300, 8, 50, 28, "Send"),
                   Button(27314, 354, 8, 28, 28, "+"),
                   Editor(27315, 8, 8, 286, 28)};
     s.fontHeight = -12;
