@@ -75,7 +75,12 @@ void InstallMultiplayerScreens() {
     ::gNetHooks.OpenMultiPlayerScreen = OpenMultiPlayerScreen;
     ::gNetHooks.OpenChat = OpenChat;
     ::gNetHooks.NetworkScreenApplyChoice = NetworkScreenApplyChoice;
-    ::gNetHooks.UpdateMessagesWindow = UpdateMessagesWindow;
+    // Once per frame: the notices, and the chat's letter hook while a
+    // network game runs (armed once per game).
+    ::gNetHooks.UpdateMessagesWindow = [] {
+        if (gNet.networkGame && gNet.localId != 0) ArmChatKeyHook();
+        UpdateMessagesWindow();
+    };
     ::gCareerHooks.OpenPlayerInfoScreen = [](i32 flag) { OpenPlayerInfoScreen(flag != 0); };
 
     NetHooks& h = gNetHooks;
