@@ -137,8 +137,16 @@ void SetTypeToggles(u32 tournamentId, u32 tripId) {
     RedrawButton(tripId);
 }
 
+// Copies at most size - 1 characters and ends the text.
 void CopyField(char* to, size_t size, const char* from) {
-    std::snprintf(to, size, "%s", from ? from : "");
+    if (size == 0) return;
+    size_t n = 0;
+    if (from)
+        while (n + 1 < size && from[n]) {
+            to[n] = from[n];
+            ++n;
+        }
+    to[n] = 0;
 }
 
 void RefreshNetworkList() {
