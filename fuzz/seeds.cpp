@@ -579,6 +579,7 @@ void NonFiniteBlockSeeds();
 void LakeTerrainSeeds();
 void ScatterFileSeeds();
 void SceneryFileSeeds();
+void LobnetCallbackSeeds();
 
 // Wall files: the sample lake's, and one of each version with a short wall,
 // a lone point and (from 1002) a wall long enough to be split.
@@ -991,6 +992,7 @@ int main(int argc, char** argv) {
     WallSeeds();
     ScatterFileSeeds();
     SceneryFileSeeds();
+    LobnetCallbackSeeds();
     MidiSeeds();
     WaveSeeds();
     CareerSeeds();
@@ -1198,4 +1200,25 @@ void SceneryFileSeeds() {
         Bytes bytes;
         if (shp::Build(file, nullptr, &bytes, &error)) Seed("scenery_file", bytes);
     }
+}
+
+// The online provider's callbacks: byte 0 the callback, byte 1 the player
+// number, then its data: a player-information record, a game message, a
+// service chat line after its 36-byte sender record.
+void LobnetCallbackSeeds() {
+    Bytes info = {0, 0, 0x4A, 0x48, 0, 0, 1, 0, 0, 0};
+    info.resize(2 + 86, 0);
+    const char home[] = "Elk Bend, MT";
+    const char name[] = "Bo";
+    std::memcpy(info.data() + 2 + 8, home, sizeof home);
+    std::memcpy(info.data() + 2 + 60, name, sizeof name);
+    Seed("lobnet_callbacks", info);
+    Seed("lobnet_callbacks", Bytes{0, 2, 0xE8, 0x03, 0, 0, 'h', 'i', 0});
+    Bytes chat = {1, 0};
+    chat.resize(2 + 36, 0);
+    std::memcpy(chat.data() + 2, "Warden", 7);
+    chat[2 + 32] = 2;
+    for (char c : std::string("The lake closes at six.")) chat.push_back(static_cast<u8>(c));
+    Seed("lobnet_callbacks", chat);
+    Seed("lobnet_callbacks", Bytes{2, 2});
 }

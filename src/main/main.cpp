@@ -44,6 +44,7 @@
 #include "screens/frontend_wiring.h"
 #include "career/frontwiring_install.h"
 #include "net/screenwiring_install.h"
+#include "net/mpscreens_install.h"
 #include "screens/messagebox.h"
 #include "screens/livewell.h"
 #include "screens/simpanel_install.h"
@@ -328,6 +329,7 @@ int main(int argc, char** argv) {
     career::InstallFrontWiring();
     // ... and the network game.
     net::InstallScreenWiring();
+    net::InstallMultiplayerScreens();
 
     const int code = WinMain(win::GetModuleHandleA(nullptr), nullptr, gameArgs.c_str(), win::SW_SHOWNORMAL);
     win::host::Headless().SetInputScript(nullptr);

@@ -10,6 +10,7 @@
 #include "net/wordfilter.h"
 
 ChatNetHooks gChatNetHooks;
+void (*gChatHistoryChanged)() = [] {};
 
 ChatState& Chat() {
     static ChatState state;
@@ -134,6 +135,7 @@ void AppendChatLine(const char* prefix, const char* text, ChatColour colour) {
         c.scrollToNewest = true;
         c.topLine = c.lineCount > c.visibleLines ? c.lineCount - c.visibleLines : 0;
     }
+    gChatHistoryChanged();
 }
 
 std::string ChatHistoryLine(i32 n) {

@@ -66,6 +66,9 @@ bool InitChatBuffer();
 // Frees the buffer, the word list and the line tables.
 void ShutdownChat();
 
+// Called after every appended message (the chat window redraws its history).
+extern void (*gChatHistoryChanged)();
+
 // Appends prefix and text as one message in a colour (kChatOwn..kChatPublicIn),
 // dropping the oldest lines, ten at a time, until it fits.
 void AppendChatLine(const char* prefix, const char* text, ChatColour colour);

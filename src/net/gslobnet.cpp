@@ -96,6 +96,21 @@ F GSLobnet::Proc(int index) const {
 
 GSLobnet::GSLobnet(const char* sessionName) : GSComm(kProviderOnline), sessionName_(sessionName ? sessionName : "") {}
 
+GSLobnet* GSLobnet::CreateWithoutLibrary(const char* sessionName) {
+    auto* l = new GSLobnet(sessionName);
+    l->started_ = true;
+    gLobnet = l;
+    return l;
+}
+
+void GSLobnet::AddListedPlayer(u32 id, const char* name) {
+    auto* p = new GSCommPlayer;
+    p->id = id;
+    p->remote = true;
+    p->SetName(IniSafeText(name).c_str());
+    if (AddPlayer(p) != 0) delete p;
+}
+
 GSComm* GSLobnet::Create(u32 providerType, const char* sessionName, const u8*) {
     if (GSComm::Instance() || providerType != kProviderOnline) return nullptr;
     lobby::ClientLibrary probe = lobby::LoadClientLibrary();

@@ -52,6 +52,13 @@ public:
     i32 TournamentDBExec(const char* procedure, const void* input, u32 inputSize, void* output,
                          u32* outputSize) override;
 
+    // An object without a library that takes the library's callbacks as a
+    // started session does (for the callback tests and the fuzz target); the
+    // caller deletes it.
+    static GSLobnet* CreateWithoutLibrary(const char* sessionName);
+    // A player as the library would list it (for the same tests).
+    void AddListedPlayer(u32 id, const char* name);
+
     bool Loaded() const { return loaded_; }
     bool Started() const { return started_; }
     const std::string& SessionName() const { return sessionName_; }

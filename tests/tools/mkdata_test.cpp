@@ -156,6 +156,9 @@ TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
     auto frontEnd = std::find(expected.begin(), expected.end(), "Pinewood.vol");
     for (const mkdata::VolumePlan& volume : mkdata::FrontEndVolumes())
         frontEnd = expected.insert(frontEnd, volume.name) + 1;
+    // ... and after them the multiplayer screens' volumes.
+    for (const mkdata::VolumePlan& volume : mkdata::NetScreenVolumes())
+        frontEnd = expected.insert(frontEnd, volume.name) + 1;
     for (const char* name : {"Avis/Gold.Avi", "Avis/Silver.Avi", "Avis/Bronze.Avi", "Avis/Classic.Avi"})
         expected.push_back(name);
     // The navigation screens' volumes.

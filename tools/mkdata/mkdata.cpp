@@ -227,6 +227,8 @@ const std::vector<VolumePlan>& Volumes() {
     };
     // The front end's screens and the preview tour.
     for (VolumePlan& volume : FrontEndVolumes()) listed.push_back(std::move(volume));
+    // The multiplayer screens, each in its own volume.
+    for (VolumePlan& volume : NetScreenVolumes()) listed.push_back(std::move(volume));
     // The engine volumes of the lakes beside the Sample lake.
     for (const std::string& lake : SampleLakeNames()) listed.push_back({lake + ".vol", SampleVolumeMembers()});
     return listed;
@@ -242,7 +244,8 @@ bool AllItems(Items* out, std::string* error) {
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
                                BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles, LureShapeFiles,
                                MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles, FishShapeFiles,
-                               SampleLakeFiles, LakeSelectScreenFiles, TackleBoxFiles, CareerScreenFiles, NavFiles, SimPanelScreenFiles, FrontEndScreenFiles};
+                               SampleLakeFiles, LakeSelectScreenFiles, TackleBoxFiles, CareerScreenFiles, NavFiles, SimPanelScreenFiles, FrontEndScreenFiles,
+                               NetScreenFiles};
     for (Family family : families)
         if (!family(out, error)) return false;
     return true;

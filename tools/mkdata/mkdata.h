@@ -391,5 +391,13 @@ std::vector<std::string> LiveWellVolumeMembers();
 std::vector<std::string> FishCaughtVolumeMembers();
 // The members of the sample lake's volume that NavFiles makes.
 std::vector<std::string> NavLakeMembers();
+// ---- the multiplayer screens (screens_net.cpp) ------------------------------------------
+// "Chat.gsv" (the large chat window, its font, which the chat also loads as
+// "CHAT.GSF", and the word list "BadWords.txt"), "ChatSmall.gsv",
+// "MultiPlayer.gsv" (the hub and its "MultiPlayerFish.gsb"), "Network.gsv",
+// "Modem.gsv", "PhoneNumber.gsv", "PlayerInfo.gsv" and "MasterList.gsv".
+bool NetScreenFiles(Items* out, std::string* error);
+std::vector<std::string> NetScreenMembers(const std::string& volume);
+std::vector<VolumePlan> NetScreenVolumes();
 
 }  // namespace mkdata

@@ -1,0 +1,288 @@
+// The chat window's two forms, its history drawing and the keyboard hook.
+#include "net/chatscreen.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/screens.h"
+#include "applib/buffer.h"
+#include "applib/font.h"
+#include "applib/hotspot.h"
+#include "applib/ibutton.h"
+#include "applib/input.h"
+#include "applib/interface.h"
+#include "applib/listbox.h"
+#include "applib/palette.h"
+#include "applib/textentry.h"
+#include "base/gsfile.h"
+#include "net/chatwindow.h"
+
+ChatScreenHooks gChatScreenHooks;
+
+namespace {
+
+bool gFormLarge = true;
+GSFont* gChatFont = nullptr;
+GSHotspot* gKeyHook = nullptr;
+
+// The palette colours of the four line kinds: own, whisper received, own
+// whisper, public received.
+constexpr u8 kLineRgb[4][3] = {{0, 1, 0}, {255, 0, 0}, {0, 128, 128}, {0, 0, 128}};
+
+bool Open(u32 id) { return FindHotspot(id, 0) != nullptr; }
+
+bool EnterPressed(u32 arg) { return !(arg & (GSEV_ACTIVATE | GSEV_DEACTIVATE)) && gInput.keyCode == 13; }
+
+MyStringListBox* ListBox(u32 id) { return dynamic_cast<MyStringListBox*>(FindButton(id)); }
+
+std::vector<i32> SelectedRows() {
+    std::vector<i32> rows;
+    MyStringListBox* list = ListBox(kChatPlayerListId);
+    if (!list) return rows;
+    for (i32 i = 0; i < static_cast<i32>(Chat().rows.size()); ++i)
+        if (list->IsRowSelected(i) == 1) rows.push_back(i);
+    return rows;
+}
+
+const char* PlayerRowText(i32 row) {
+    const ChatState& c = Chat();
+    return row >= 0 && row < static_cast<i32>(c.rows.size()) ? c.rows[static_cast<size_t>(row)].text.c_str() : nullptr;
+}
+
+i32 FindPlayerRow(const char* text) {
+    const ChatState& c = Chat();
+    for (size_t i = 0; i < c.rows.size(); ++i)
+        if (text && c.rows[i].text == text) return static_cast<i32>(i);
+    return -1;
+}
+
+void ShowPlayerRows() {
+    MyStringListBox* list = ListBox(kChatPlayerListId);
+    if (!list) return;
+    list->rowCount = static_cast<i32>(Chat().rows.size());
+    if (list->topRow >= list->rowCount) list->topRow = 0;
+    AskRedraw(list);
+}
+
+void RedrawEditors() {
+    for (u32 id : {kChatLineId, kChatSmallLineId})
+        if (auto* edit = dynamic_cast<MyEditButton*>(FindButton(id))) {
+            edit->caret = edit->anchor = static_cast<i32>(std::strlen(Chat().line));
+            AskRedraw(edit);
+        }
+}
+
+void RedrawHistory() {
+    if (GSHotspot* h = FindHotspot(kChatHistoryId, 0)) AskRedraw(h);
+}
+
+void RefreshPlayers() {
+    RefreshChatPlayerList(gChatNetHooks.Players());
+    ShowPlayerRows();
+}
+
+}  // namespace
+
+bool ChatLargeOpen() { return Open(kChatWindowId); }
+bool ChatSmallOpen() { return Open(kChatSmallWindowId); }
+bool ChatFormIsLarge() { return gFormLarge; }
+
+void OpenChat() {
+    if (ChatLargeOpen() || ChatSmallOpen()) {
+        BringControlWindowToTop(ChatLargeOpen() ? kChatWindowId : kChatSmallWindowId);
+        return;
+    }
+    InitChatBuffer();
+    if (gFormLarge) {
+        OpenVolume("Chat.gsv", 1);
+        OpenPopupInterface("Chat.gsi", ChatHandler, InitChatLarge, nullptr);
+    } else {
+        OpenVolume("ChatSmall.gsv", 1);
+        OpenPopupInterface("ChatSmall.gsi", ChatHandler, InitChatSmall, nullptr);
+    }
+}
+
+void CloseChat() {
+    if (ChatLargeOpen()) ClosePopupInterface(kChatWindowId);
+    if (ChatSmallOpen()) ClosePopupInterface(kChatSmallWindowId);
+}
+
+void InitChatLarge(ProgInterface*, const char*) {
+    ChatState& c = Chat();
+    if (!gChatFont) gChatFont = LoadFont("CHAT.GSF");
+    c.font = gChatFont;
+    gFormLarge = true;
+    GSPalette palette("Chat.pal");
+    for (int i = 0; i < 4; ++i) c.colours[i] = static_cast<u8>(palette.FindNearest(kLineRgb[i], 1, 255));
+    for (i32 i = c.lineCount; i < kChatMaxLines; ++i) c.lineColour[i] = c.colours[kChatOwn];
+    SetEditBuffer(kChatLineId, c.line, static_cast<i32>(kChatLineSize));
+    RedrawEditors();
+    SetActiveHotspot(kChatLineId, 0);
+    if (MyStringListBox* list = ListBox(kChatPlayerListId)) {
+        list->rowTextCallback = PlayerRowText;
+        list->findRowCallback = FindPlayerRow;
+        list->multiSelect = 1;
+        list->pageRows = 5;
+    }
+    if (MyStringListBox* history = ListBox(kChatHistoryId)) {
+        c.historyWidth = history->width;
+        history->drawCallback = DrawChatHistory;
+        history->rowTextCallback = [](i32 n) -> const char* {
+            static std::string line;
+            line = ChatHistoryLine(n);
+            return line.c_str();
+        };
+        history->rowCount = c.lineCount;
+        history->pageRows = c.visibleLines;
+    }
+    c.scrollToNewest = true;
+    gChatHistoryChanged = RedrawHistory;
+    if (!gChatScreenHooks.OnlineService()) SetHotspotFlags(GSHS_HIDDEN | GSHS_DISABLED, kChatComplainId, 0);
+    ArmChatKeyHook();
+    RefreshPlayers();
+}
+
+void InitChatSmall(ProgInterface*, const char*) {
+    gFormLarge = false;
+    SetEditBuffer(kChatSmallLineId, Chat().line, static_cast<i32>(kChatLineSize));
+    RedrawEditors();
+    SetActiveHotspot(kChatSmallLineId, 0);
+    ArmChatKeyHook();
+}
+
+u32 ChatHandler(u32 id, u32 arg) {
+    ChatState& c = Chat();
+    // The line editors also report getting and losing the keys and clicks
+    // into them: only Enter sends.
+    if ((id == kChatLineId || id == kChatSmallLineId) && !EnterPressed(arg)) return arg;
+    switch (id) {
+        case kChatCloseId:
+        case kChatSmallCloseId: ClosePopupInterface(id); break;
+        case kChatSendId:
+        case kChatLineId:
+        case kChatSmallSendId:
+        case kChatSmallLineId:
+            if (!c.line[0]) break;
+            ChatSendPublic();
+            RedrawEditors();
+            RedrawHistory();
+            if (id == kChatSmallSendId || id == kChatSmallLineId) ClosePopupInterface(kChatSmallWindowId);
+            break;
+        case kChatWhisperId:
+            ChatWhisper(SelectedRows());
+            RedrawEditors();
+            RedrawHistory();
+            break;
+        case kChatIgnoreId:
+            ChatToggleIgnore(SelectedRows());
+            ShowPlayerRows();
+            break;
+        case kChatComplainId:
+            ChatComplain(SelectedRows());
+            RedrawEditors();
+            break;
+        case kChatToSmallId:
+        case kChatToLargeId:
+            ClosePopupInterface(id);
+            gFormLarge = id == kChatToLargeId;
+            OpenChat();
+            break;
+        default: break;
+    }
+    return arg;
+}
+
+void DrawChatHistory(GSHotspot* h) {
+    auto* list = dynamic_cast<MyStringListBox*>(h);
+    GSBuffer* b = h->buffer;
+    ChatState& c = Chat();
+    if (!list || !b) return;
+    GSRect clip{};
+    b->GetClipRect(&clip);
+    b->SetClipRect(h->x, h->y, h->width, h->height);
+    const u32 oldColour = b->SetColor(static_cast<u32>(list->backColour >= 0 ? list->backColour : 0));
+    const u32 oldFlags = b->SetFlags(GSBUF_FILLED);
+    GSRect area{h->x, h->y, h->width, h->height};
+    b->DrawRect(&area);
+    if (!(oldFlags & GSBUF_FILLED)) b->ClearFlags(GSBUF_FILLED);
+    const i32 lineHeight = c.font ? c.font->GetMaxHeight() : 0;
+    const i32 visible = lineHeight > 0 ? h->height / lineHeight : 1;
+    c.visibleLines = visible > 0 ? visible : 1;
+    const i32 last = c.lineCount > c.visibleLines ? c.lineCount - c.visibleLines : 0;
+    if (c.scrollToNewest) c.topLine = last;
+    else c.topLine = list->topRow < 0 ? 0 : list->topRow > last ? last : list->topRow;
+    if (c.font && c.buffer) {
+        for (i32 i = 0; i < c.visibleLines && c.topLine + i < c.lineCount; ++i) {
+            const std::string line = ChatHistoryLine(c.topLine + i);
+            b->SetColor(c.lineColour[c.topLine + i]);
+            c.font->Draw(b, line.c_str(), h->x + 5, h->y + i * lineHeight, -1);
+        }
+    }
+    b->SetColor(oldColour);
+    b->SetClipRect(&clip);
+    list->rowCount = c.lineCount;
+    list->pageRows = c.visibleLines;
+    list->topRow = c.topLine;
+    if (c.scrollToNewest) {
+        c.scrollToNewest = false;
+        if (GSHotspot* bar = FindHotspot(kChatHistoryScrollId, 0)) AskRedraw(bar);
+    }
+}
+
+void ArmChatKeyHook() {
+    if (gKeyHook) return;
+    gKeyHook = new GSHotspot;
+    gKeyHook->id = kChatKeyHookId;
+    gKeyHook->group = kKeyboardHookGroup;
+    gKeyHook->flags = GSHS_TRACK | GSHS_HIDDEN;
+    gKeyHook->eventCallback = ChatKeyEvent;
+    if (!AddHotspot(gKeyHook)) {
+        delete gKeyHook;
+        gKeyHook = nullptr;
+    }
+}
+
+void RemoveChatKeyHook() {
+    if (!gKeyHook) return;
+    RemoveHotspots(kChatKeyHookId, 0);
+    delete gKeyHook;
+    gKeyHook = nullptr;
+}
+
+u32 ChatKeyEvent(GSHotspot*, u32) {
+    const u32 ch = gInput.character;
+    const bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+    if (!letter || !gChatScreenHooks.NetworkGameRunning() || gChatScreenHooks.ModalDialogOpen()) return 0;
+    // Typed while the editor has the keys: the editor takes it itself.
+    GSHotspot* active = gHotspots.active;
+    if (active && (active->id == kChatLineId || active->id == kChatSmallLineId)) return 0;
+    ChatTypeLetter(static_cast<char>(ch));
+    gInput.character = 0;
+    gInput.keyCode = 0;
+    if (!ChatLargeOpen() && !ChatSmallOpen()) OpenChat();
+    const u32 line = ChatLargeOpen() ? kChatLineId : kChatSmallLineId;
+    BringControlWindowToTop(line);
+    SetActiveHotspot(line, 0);
+    RedrawEditors();
+    return 0;
+}
+
+void ShutdownChatWindow() {
+    CloseChat();
+    Chat().font = nullptr;
+    if (gChatFont) {
+        gChatFont->Remove();
+        gChatFont = nullptr;
+    }
+    RemoveChatKeyHook();
+    ShutdownChat();
+}
+
+void ResetChatScreenForTesting() {
+    RemoveChatKeyHook();
+    gChatFont = nullptr;
+    Chat().font = nullptr;
+    gFormLarge = true;
+    gChatScreenHooks = ChatScreenHooks{};
+}

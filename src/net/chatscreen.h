@@ -1,0 +1,74 @@
+// The chat window over the chat history: the large pop-up "Chat" (history,
+// player list, line editor, send, whisper, ignore and complain) and the small
+// in-game pop-up "ChatSmall" (line editor and send), which share the line
+// being typed; and the program-wide keyboard hook that opens the window when
+// a letter is typed during a network game.
+#pragma once
+
+#include "platform/basetypes.h"
+
+class GSHotspot;
+class ProgInterface;
+
+// The large form.
+inline constexpr u32 kChatWindowId = 27300;
+inline constexpr u32 kChatCloseId = 27301;
+inline constexpr u32 kChatComplainId = 27302;
+inline constexpr u32 kChatIgnoreId = 27303;
+inline constexpr u32 kChatWhisperId = 27304;
+inline constexpr u32 kChatSendId = 27305;
+inline constexpr u32 kChatToSmallId = 27306;
+inline constexpr u32 kChatHistoryId = 27307;
+inline constexpr u32 kChatPlayerListId = 27308;
+inline constexpr u32 kChatListScrollId = 27309;
+inline constexpr u32 kChatLineId = 27310;
+inline constexpr u32 kChatHistoryScrollId = 27320;
+// The small form.
+inline constexpr u32 kChatSmallWindowId = 27311;
+inline constexpr u32 kChatSmallCloseId = 27312;
+inline constexpr u32 kChatSmallSendId = 27313;
+inline constexpr u32 kChatToLargeId = 27314;
+inline constexpr u32 kChatSmallLineId = 27315;
+// The keyboard hook and the group of program-wide keyboard hooks.
+inline constexpr u32 kChatKeyHookId = 27321;
+inline constexpr u32 kKeyboardHookGroup = 999997;
+
+// What the chat window asks of the game; the defaults: no network game, no
+// online service, no modal dialog.
+struct ChatScreenHooks {
+    bool (*NetworkGameRunning)() = [] { return false; };
+    bool (*OnlineService)() = [] { return false; };
+    bool (*ModalDialogOpen)() = [] { return false; };
+};
+extern ChatScreenHooks gChatScreenHooks;
+
+// Opens the form the form flag names (large at first); a form already open
+// is brought to the top.
+void OpenChat();
+// Closes the open form (the history stays).
+void CloseChat();
+bool ChatLargeOpen();
+bool ChatSmallOpen();
+// Whether the next OpenChat opens the large form.
+bool ChatFormIsLarge();
+
+// The forms' shared handler and their initialisers.
+u32 ChatHandler(u32 id, u32 arg);
+void InitChatLarge(ProgInterface* iface, const char* name);
+void InitChatSmall(ProgInterface* iface, const char* name);
+
+// Registers the keyboard hook once per network game; removing it again.
+void ArmChatKeyHook();
+void RemoveChatKeyHook();
+// The hook's event routine: a letter typed during a network game, outside a
+// modal dialog, goes to the line and opens the window.
+u32 ChatKeyEvent(GSHotspot* hook, u32 flags);
+
+// The history drawn into its control (the draw callback of 27307).
+void DrawChatHistory(GSHotspot* history);
+
+// Closes the forms, removes the hook, releases the font and shuts the chat
+// history down.
+void ShutdownChatWindow();
+// Back to the state at program start (tests).
+void ResetChatScreenForTesting();

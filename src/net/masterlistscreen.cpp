@@ -1,0 +1,99 @@
+// The master list pop-up over the session's Start and Leave.
+#include "net/masterlistscreen.h"
+
+#include <memory>
+
+#include "app/popups.h"
+#include "app/screens.h"
+#include "applib/app.h"
+#include "applib/hotspot.h"
+#include "applib/interface.h"
+#include "applib/listbox.h"
+#include "base/gsfile.h"
+#include "net/netsession.h"
+#include "net/slottable.h"
+#include "platform/win/user.h"
+
+namespace net {
+
+namespace {
+
+constexpr u32 kCapacity = 100;
+constexpr u32 kTextWidth = 26;  // a name keeps at most 24 characters
+constexpr i32 kLayoutRows = 11;
+constexpr i32 kBelowTop = 100;
+
+std::unique_ptr<SlotTable> gTable;
+
+MyStringListBox* List() { return dynamic_cast<MyStringListBox*>(FindButton(kMasterListId)); }
+
+void Changed(i32 redraw) {
+    MyStringListBox* list = List();
+    if (!list || !gTable) return;
+    list->rowCount = gTable->Count();
+    if (list->redrawCount < redraw) list->redrawCount = redraw;
+}
+
+}  // namespace
+
+void OpenMasterList(const char* name, u32 id) {
+    if (!MasterListOpen()) {
+        OpenVolume("MasterList.gsv", 0);
+        gTable = std::make_unique<SlotTable>(kCapacity, kTextWidth);
+        OpenPopupInterface("MasterList.gsi", MasterListHandler, InitMasterList, nullptr);
+    }
+    if (name) MasterListAdd(name, id);
+}
+
+void CloseMasterList() {
+    if (MasterListOpen()) ClosePopupInterface(kMasterStartId);
+    gTable.reset();
+}
+
+bool MasterListOpen() { return FindHotspot(kMasterListId, 0) != nullptr; }
+
+const SlotTable* MasterListTable() { return gTable.get(); }
+
+void MasterListAdd(const char* name, u32 id) {
+    if (!gTable) return;
+    i32 redraw = 0;
+    const i32 slot = gTable->Append(name, &redraw);
+    if (slot >= 0) gTable->SetValue(slot, static_cast<i32>(id));
+    Changed(redraw);
+}
+
+void MasterListRemove(u32 id) {
+    if (!gTable) return;
+    for (i32 i = 0; i < gTable->Count(); ++i)
+        if (gTable->Value(i) == static_cast<i32>(id)) {
+            i32 redraw = 0;
+            gTable->Remove(i, &redraw);
+            Changed(redraw);
+            return;
+        }
+}
+
+void InitMasterList(ProgInterface* iface, const char*) {
+    win::HWND window = iface && iface->buffer ? iface->buffer->GetWindow() : nullptr;
+    if (window) UnsubclassPopup(window, false);
+    if (MyStringListBox* list = List()) {
+        list->rowTextCallback = [](i32 row) { return gTable ? gTable->Text(row) : nullptr; };
+        list->findRowCallback = [](const char* text) { return gTable ? gTable->Find(text) : -1; };
+        list->rowCount = gTable ? gTable->Count() : 0;
+        list->pageRows = kLayoutRows;
+    }
+    if (window && gApp.mainWindow) {
+        win::RECT r{};
+        win::GetWindowRect(window, &r);
+        win::MoveWindow(window, 0, kBelowTop, r.right - r.left, r.bottom - r.top, 1);
+    }
+}
+
+u32 MasterListHandler(u32 id, u32 arg) {
+    if (id == kMasterStartId || id == 1) MasterListStart();
+    else if (id == kMasterLeaveId) MasterListLeave();
+    else if (id == kInterfaceClosingId) gTable.reset();
+    return arg;
+}
+
+}  // namespace net

@@ -1,0 +1,131 @@
+// The "Messages" window itself: a child window of the main window whose 8-bit
+// buffer holds a frame of "MenuBar.gsb" bitmaps 11 onward and the notice's
+// text with a drop shadow; dragging anywhere in it moves it.
+#include "net/messageswindow_screen.h"
+
+#include "app/gamehooks.h"
+#include "app/popups.h"
+#include "applib/app.h"
+#include "applib/bitmapbox.h"
+#include "applib/bitmaptable.h"
+#include "applib/font.h"
+#include "applib/palette.h"
+#include "applib/textcontrol.h"
+#include "engine3d/buffer3d.h"
+#include "net/messageswindow.h"
+#include "platform/win/kernel.h"
+#include "platform/win/user.h"
+
+namespace {
+
+// The text's colour and its shadow's (entries of "MenuBar.pal").
+constexpr u32 kNoticeTextColour = 4;
+constexpr u32 kNoticeShadowColour = 255;
+constexpr u32 kNoticeFrameFirst = 11;
+constexpr u32 kWindowHandle = 1;
+
+struct NoticeWindow {
+    win::HWND window = nullptr;
+    GS3DBuffer* buffer = nullptr;
+    GSFont* font = nullptr;
+    GSBitmapTable* frame = nullptr;
+};
+NoticeWindow gW;
+
+GSFont* NoticeFont() {
+    if (!gW.font) gW.font = LoadFont("Generic.gsf");
+    return gW.font;
+}
+
+win::LRESULT NoticeWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (message == win::WM_NCHITTEST) return win::HTCAPTION;
+    return GSWindow::ChildWindowProc(window, message, wParam, lParam);
+}
+
+void Measure(const char* text, i32* width, i32* lineHeight) {
+    GSFont* font = NoticeFont();
+    *width = font ? font->GetTextWidth(text, -1, true) : static_cast<i32>(std::char_traits<char>::length(text));
+    *lineHeight = font ? font->GetMaxHeight() : 1;
+    if (*lineHeight <= 0) *lineHeight = 1;
+}
+
+NoticeRect MainClient() {
+    win::RECT client{};
+    if (gApp.mainWindow) win::GetClientRect(gApp.mainWindow, &client);
+    return {0, 0, client.right - client.left, client.bottom - client.top};
+}
+
+}  // namespace
+
+void DrawNoticeBuffer(GSBuffer* buffer, const MessageNotice& notice) {
+    if (!buffer) return;
+    buffer->Clear(0);
+    if (!gW.frame) gW.frame = LoadBitmapTable("MenuBar.gsb", 0);
+    if (gW.frame)
+        DrawBitmapBox(buffer, gW.frame, kNoticeFrameFirst, GSRect{0, 0, buffer->width, buffer->height},
+                      BOX_TILE_CENTRE);
+    GSFontTextControl text(notice.text.c_str(), 39);
+    text.font = NoticeFont();
+    text.x = 8;
+    text.y = 8;
+    text.width = buffer->width - 16;
+    text.height = buffer->height - 16;
+    GSBuffer* previous = GSBuffer::SetCurrent(buffer);
+    const u32 old = buffer->SetColor(kNoticeTextColour);
+    text.Draw();
+    text.x -= 2;
+    text.y -= 2;
+    buffer->SetColor(kNoticeShadowColour);
+    text.Draw();
+    buffer->SetColor(old);
+    GSBuffer::SetCurrent(previous);
+}
+
+void InstallMessagesWindow() {
+    MessagesWindowHooks& h = gMessagesWindowHooks;
+    h.Now = [] { return static_cast<u32>(win::timeGetTime()); };
+    h.MeasureText = Measure;
+    h.ClientRect = MainClient;
+    h.OpenWindow = [](const MessageNotice& notice, NoticeRect at, bool remembered) -> u32 {
+        gW.window = GSWindow::CreateChild("Messages", NoticeWindowProc, win::WS_CHILD | win::WS_VISIBLE, at.x, at.y,
+                                          at.width, at.height);
+        if (!gW.window) return 0;
+        if (remembered) SubclassPopup("Messages", gW.window, 0);
+        gW.buffer = new GS3DBuffer(at.width, at.height, 8, true);
+        GSPalette palette("MenuBar.pal");
+        gW.buffer->SetPalette(&palette);
+        gW.buffer->SetWindow(gW.window);
+        DrawNoticeBuffer(gW.buffer, notice);
+        gWorldHooks.DrawInterfaceOn3DView(gW.buffer, 64, 64);
+        gW.buffer->Update(nullptr);
+        return kWindowHandle;
+    };
+    h.CloseWindow = [](u32, i32* x, i32* y) {
+        if (gW.window) {
+            win::RECT r{};
+            win::GetWindowRect(gW.window, &r);
+            win::POINT p{r.left, r.top};
+            if (gApp.mainWindow) win::ScreenToClient(gApp.mainWindow, &p);
+            *x = p.x;
+            *y = p.y;
+            if (win::GetPropA(gW.window, "Title")) UnsubclassPopup(gW.window, false);
+            GSWindow::Destroy(gW.window);
+        }
+        delete gW.buffer;
+        gW.window = nullptr;
+        gW.buffer = nullptr;
+    };
+    h.IsTopWindow = [](u32) { return !gW.window || win::GetTopWindow(win::GetParent(gW.window)) == gW.window; };
+    h.BringToTop = [](u32) {
+        if (gW.window) win::BringWindowToTop(gW.window);
+    };
+}
+
+void ReleaseMessagesWindowResources() {
+    if (gW.font) gW.font->Remove();
+    gW.font = nullptr;
+    if (gW.frame) gW.frame->Remove();
+    gW.frame = nullptr;
+}
+
+win::HWND NoticeWindowHandle() { return gW.window; }

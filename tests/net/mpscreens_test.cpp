@@ -1,0 +1,297 @@
+// The multiplayer set-up screens: the player-information rules (Guest, the
+// gender letters), the toggles that only act when they were off, the network
+// and modem lists, the modem's new-number row, and each screen drawn from the
+// sample data.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "app/gamehooks.h"
+#include "applib/ibutton.h"
+#include "applib/input.h"
+#include "applib/listbox.h"
+#include "applib/settings.h"
+#include "career/player.h"
+#include "net/netscreens_fixture.h"
+#include "net/slottable.h"
+
+namespace {
+
+using namespace net;
+using netscreentest::ListingComm;
+using netscreentest::NetScreensTest;
+
+TEST(MpScreenRules, GuestIsNoNameWhenOneIsRequiredAndGenderLettersResolve) {
+    struct {
+        const char* name;
+        bool required;
+        const char* opening;
+        bool unnamed;
+    } names[] = {{"Guest", true, "", true},          {"gUEST", true, "", true},
+                 {"Guest", false, "Guest", true},    {"Guests", true, "Guests", false},
+                 {"", true, "", true},               {"Ann", true, "Ann", false}};
+    for (const auto& n : names) {
+        EXPECT_EQ(PlayerInfoOpeningName(n.name, n.required), n.opening) << n.name << " " << n.required;
+        EXPECT_EQ(PlayerInfoUnnamed(n.name), n.unnamed) << n.name;
+    }
+    struct {
+        char typed;
+        bool female;
+        char letter;
+        u32 command;
+    } letters[] = {{'W', false, 'F', kWomanCommand}, {'F', false, 'F', kWomanCommand},
+                   {'M', true, 'M', kManCommand},    {'w', false, 'M', kManCommand},
+                   {'w', true, 'F', kWomanCommand},  {'f', false, 'M', kManCommand},
+                   {'m', true, 'F', kWomanCommand},  {'Q', false, 'M', kManCommand},
+                   {0, true, 'F', kWomanCommand}};
+    for (const auto& l : letters) {
+        const GenderChoice g = ResolveGender(l.typed, l.female);
+        EXPECT_EQ(g.letter, l.letter) << "typed " << static_cast<int>(l.typed) << " female " << l.female;
+        EXPECT_EQ(g.command, l.command) << "typed " << static_cast<int>(l.typed);
+    }
+}
+
+// The modal dialog runs frames; the script acts on the frame it is given.
+std::function<void(int)> gScript;
+int gFrames = 0;
+std::uint64_t gInfoHash = 0, gPhoneHash = 0;
+
+void RunScripted(std::function<void(int)> script, const std::function<void()>& open) {
+    gScript = std::move(script);
+    gFrames = 0;
+    gMediaHooks.JoystickPoll = [] {
+        if (DialogDepth == 0) return;
+        gScript(++gFrames);
+        if (gFrames > 20) EndDialogInterface(nullptr, 0);  // a script that never ends the dialog
+    };
+    open();
+    gMediaHooks.JoystickPoll = [] {};
+    gScript = nullptr;
+}
+
+TEST_F(NetScreensTest, PlayerInfoRequiresARealNameAndReplacesAnUnknownGenderLetter) {
+    std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "GUEST");
+    std::snprintf(career::gPlayer.gender, sizeof career::gPlayer.gender, "M");
+    std::vector<std::pair<u32, u32>> messages;
+    static std::vector<std::pair<u32, u32>>* seen = nullptr;
+    seen = &messages;
+    static std::vector<u32> commands;
+    commands.clear();
+    gMpScreenHooks.ShowMessage = [](u32 group, u32 entry) { seen->push_back({group, entry}); };
+    gMpScreenHooks.RunCommand = [](u32 c) { commands.push_back(c); };
+    gMpScreenHooks.AnglerFemale = [] { return true; };
+    static std::string shownName = "unset";
+    static bool stayedOpen = false;
+    bool ok = false;
+    RunScripted(
+        [](int frame) {
+            PlayerInfoCopies& e = PlayerInfoEdits();
+            if (frame == 1) {
+                gInfoHash = NetScreensTest::HashBuffer(kInfoOkId);
+                shownName = e.name;
+                PlayerInfoHandler(kInfoOkId, 0);  // no name yet: the message, and the dialog stays
+                stayedOpen = DialogResult == DIALOG_RESULT_PENDING;
+                std::snprintf(e.name, sizeof e.name, "Rosa Reel");
+                std::snprintf(e.city, sizeof e.city, "Perch[Bay]");
+                std::snprintf(e.state, sizeof e.state, "MN");
+                std::snprintf(e.gender, sizeof e.gender, "w");
+            } else if (frame == 2) {
+                PlayerInfoHandler(kInfoOkId, 0);
+            }
+        },
+        [&] { ok = OpenPlayerInfoScreen(true); });
+    EXPECT_EQ(shownName, "");
+    EXPECT_EQ(gInfoHash, 4129224915511503046ull);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], (std::pair<u32, u32>{22, 0}));
+    EXPECT_TRUE(ok);
+    EXPECT_STREQ(career::gPlayer.name, "Rosa Reel");
+    // Lower-case "w" is no letter of its own: the angler's gender (a woman) stands.
+    EXPECT_EQ(career::gPlayer.gender[0], 'F');
+    EXPECT_EQ(commands, std::vector<u32>{kWomanCommand});
+    EXPECT_STREQ(PlayerInfoEdits().gender, "F");
+    EXPECT_STREQ(GetIniString("PlayerInfo", "Name", "", nullptr), "Rosa Reel");
+    EXPECT_STREQ(GetIniString("PlayerInfo", "Gender", "", nullptr), "F");
+    EXPECT_STREQ(GetIniString("PlayerInfo", "State", "", nullptr), "MN");
+    EXPECT_STREQ(GetIniString("PlayerInfo", "City", "", nullptr), "PerchBay]");
+}
+
+TEST_F(NetScreensTest, PlayerInfoCancelKeepsTheRecordAndANamelessOpenReadsTheSettings) {
+    career::gPlayer.name[0] = 0;
+    PutIniString("PlayerInfo", "Name", "Otto Oar", nullptr);
+    PutIniString("PlayerInfo", "City", "Troutdale", nullptr);
+    static std::string shown;
+    bool ok = true;
+    RunScripted(
+        [](int frame) {
+            if (frame != 1) return;
+            shown = std::string(PlayerInfoEdits().name) + "/" + PlayerInfoEdits().city;
+            std::snprintf(PlayerInfoEdits().name, sizeof PlayerInfoEdits().name, "Changed");
+            PlayerInfoHandler(kInfoCancelId, 0);
+        },
+        [&] { ok = OpenPlayerInfoScreen(false); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(shown, "Otto Oar/Troutdale");
+    EXPECT_STREQ(career::gPlayer.name, "Otto Oar");
+    EXPECT_STREQ(PlayerInfoEdits().name, "Otto Oar");
+}
+
+// Press and release the left button over a toggle in two passes.
+u32 PressAndRelease(GSHotspot* toggle, bool releaseInside) {
+    gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
+    MpToggleEvent(toggle, GSEV_INSIDE);
+    gInput.left = 0;
+    const u32 r = MpToggleEvent(toggle, releaseInside ? GSEV_INSIDE : 0);
+    return r;
+}
+
+TEST_F(NetScreensTest, NetworkTogglesOnlyActWhenTheyWereOffAndTheListShowsTheGames) {
+    ListingComm* c = Connected({"Kovra with Ann", "Kovra with Bo"});
+    SetMultiplayerGameType(1);
+    OpenNetworkScreen();
+    ASSERT_TRUE(Shown(kNetWindowId));
+    EXPECT_EQ(MpListRows(), (std::vector<std::string>{"Kovra with Ann", "Kovra with Bo"}));
+    auto* list = dynamic_cast<MyStringListBox*>(FindButton(kNetGameListId));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->rowCount, 2);
+    EXPECT_STREQ(list->RowText(1), "Kovra with Bo");
+    auto* tournament = dynamic_cast<GSIButton*>(FindButton(kNetTournamentId));
+    auto* trip = dynamic_cast<GSIButton*>(FindButton(kNetTripId));
+    ASSERT_NE(tournament, nullptr);
+    ASSERT_NE(trip, nullptr);
+    EXPECT_EQ(tournament->on, 1u);
+    EXPECT_EQ(trip->on, 0u);
+
+    struct {
+        GSIButton* toggle;
+        bool inside;
+        u32 notify;
+        u32 onAfter;
+    } presses[] = {{tournament, true, 0, 1},  // already on: nothing
+                   {trip, false, 0, 0},       // released outside: nothing
+                   {trip, true, GSEV_NOTIFY, 1}};
+    for (const auto& p : presses) {
+        EXPECT_EQ(PressAndRelease(p.toggle, p.inside) & GSEV_NOTIFY, p.notify) << p.toggle->id;
+        EXPECT_EQ(p.toggle->on, p.onAfter) << p.toggle->id;
+    }
+    // The handler's answer to the toggle already on: no reconnection.
+    const size_t calls = c->calls.size();
+    NetworkScreenHandler(kNetTournamentId, 0);
+    EXPECT_EQ(c->calls.size(), calls);
+    EXPECT_EQ(MultiplayerGameType(), 1);
+
+    // No games: the list hides.
+    c->sessions.clear();
+    NetworkScreenHandler(kNetRefreshId, 0);
+    EXPECT_TRUE(MpListRows().empty());
+    EXPECT_NE(FindHotspot(kNetGameListId, 0)->flags & GSHS_HIDDEN, 0u);
+}
+
+TEST_F(NetScreensTest, ModemRowZeroAsksForANumberAndDialsIt) {
+    ListingComm* c = Connected({"Dial New Number", "555-0101"});
+    OpenModemScreen();
+    ASSERT_TRUE(Shown(kModemWindowId));
+    EXPECT_EQ(MultiplayerGameType(), 1);
+    EXPECT_EQ(MpListRows(), (std::vector<std::string>{"Dial New Number", "555-0101"}));
+    static int asked = 0;
+    asked = 0;
+    gMpScreenHooks.AskPhoneNumber = [] {
+        ++asked;
+        return std::string("555-0199");
+    };
+    auto* list = dynamic_cast<MyStringListBox*>(FindButton(kModemListId));
+    ASSERT_NE(list, nullptr);
+    list->SetSelection(0);
+    ModemScreenHandler(kModemDialId, 0);
+    EXPECT_EQ(asked, 1);
+    ASSERT_FALSE(c->calls.empty());
+    EXPECT_EQ(c->calls.back(), "dial 555-0199");
+    // The dial controls go; the list now waits for the other side.
+    EXPECT_NE(FindHotspot(kModemDialId, 0)->flags & GSHS_HIDDEN, 0u);
+    EXPECT_TRUE(MpListRows().empty());
+
+    // A cancelled number dials nothing.
+    gMpScreenHooks.AskPhoneNumber = [] {
+        ++asked;
+        return std::string();
+    };
+    const size_t calls = c->calls.size();
+    ModemScreenHandler(kModemDialId, 0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(c->calls.size(), calls);
+}
+
+TEST_F(NetScreensTest, PhoneNumberDialogTakesDigitsTypedOutsideTheEditor) {
+    static std::string result = "unset";
+    RunScripted(
+        [](int frame) {
+            if (frame == 1) {
+                gPhoneHash = NetScreensTest::HashBuffer(kPhoneOkId);
+                SetActiveHotspot(0, 0);
+                for (char ch : std::string("55x5-1")) {
+                    gInput.character = static_cast<u8>(ch);
+                    SendHotspotEvent(kPhoneKeyHookId, 0);
+                    SetActiveHotspot(0, 0);
+                }
+                gInput.character = 0;
+                PhoneNumberHandler(kPhoneOkId, 0);
+            }
+        },
+        [] { result = OpenPhoneNumberScreen(); });
+    EXPECT_EQ(result, "555-1");
+    EXPECT_EQ(gPhoneHash, 17794369773797827763ull);
+    EXPECT_FALSE(Shown(kPhoneKeyHookId));
+    RunScripted([](int frame) { if (frame == 1) PhoneNumberHandler(kPhoneCancelId, 0); },
+                [] { result = OpenPhoneNumberScreen(); });
+    EXPECT_EQ(result, "");
+}
+
+TEST_F(NetScreensTest, MasterListCutsNamesAndClosesWithItsTable) {
+    OpenMasterList("Host Person", 7);
+    ASSERT_TRUE(MasterListOpen());
+    MasterListAdd("A Name Much Longer Than Twenty-Four", 9);
+    MasterListAdd("Third", 11);
+    const SlotTable* t = MasterListTable();
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->Text(1), "A Name Much Longer Than ");
+    EXPECT_EQ(t->Value(1), 9);
+    MasterListRemove(9);
+    EXPECT_STREQ(t->Text(1), "Third");
+    auto* list = dynamic_cast<MyStringListBox*>(FindButton(kMasterListId));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->rowCount, 2);
+    CloseMasterList();
+    EXPECT_FALSE(MasterListOpen());
+    EXPECT_EQ(MasterListTable(), nullptr);
+    CloseMasterList();  // nothing open: nothing to do
+    EXPECT_EQ(MasterListTable(), nullptr);
+}
+
+TEST_F(NetScreensTest, TheScreensDrawFromTheSampleData) {
+    Connected({"Kovra with Ann"});
+    struct {
+        const char* name;
+        std::function<void()> open;
+        u32 id;
+        std::uint64_t hash;
+    } screens[] = {
+        {"hub", [] { OpenMultiPlayerScreen(); }, kHubScreenId, 13527433256064336771ull},
+        {"network", [] { OpenNetworkScreen(); }, kNetWindowId, 5002878604737816439ull},
+        {"modem", [] { OpenModemScreen(); }, kModemWindowId, 9249255081582191115ull},
+        {"master list",
+         [] {
+             OpenMasterList("Host Person", 7);
+             MasterListAdd("Guest Two", 8);
+         },
+         kMasterListId, 17240211253282540015ull},
+    };
+    for (auto& s : screens) {
+        s.open();
+        ASSERT_TRUE(Shown(s.id)) << s.name;
+        EXPECT_EQ(HashBuffer(s.id), s.hash) << s.name;
+    }
+}
+
+}  // namespace

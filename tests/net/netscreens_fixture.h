@@ -1,0 +1,149 @@
+// Fixture of the multiplayer screens: the headless main window with the
+// sample data's multiplayer screens, texts, fonts and palettes loose in the
+// game directory, a comm object that lists the sessions the test gives and
+// records what the screens ask of it, and hashes of a control's buffer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/mainwin_fixture.h"
+#include "app/programloop.h"
+#include "app/screens.h"
+#include "applib/buffer.h"
+#include "applib/hotspot.h"
+#include "applib/interface.h"
+#include "mkdata/mkdata.h"
+#include "net/chatscreen.h"
+#include "net/chatwindow.h"
+#include "net/masterlistscreen.h"
+#include "net/messageswindow.h"
+#include "net/mpscreens.h"
+#include "net/netsession.h"
+#include "screens/messagebox.h"
+#include "support/fnv.h"
+
+namespace netscreentest {
+
+using namespace mainwintest;
+
+// A comm object whose session list the test sets.
+class ListingComm : public net::GSComm {
+public:
+    ListingComm() : GSComm(net::kProviderModem) {}
+    std::vector<std::string> sessions;  // listed by Connect and EnumSessions
+    std::vector<std::string> calls;
+    i32 Connect(u32* ids, i32 size) override {
+        calls.push_back("connect");
+        return List(ids, size);
+    }
+    i32 EnumSessions(u32* ids, i32 size) override {
+        calls.push_back("enum");
+        return List(ids, size);
+    }
+    i32 SetDialString(const char* text) override {
+        calls.push_back(std::string("dial ") + text);
+        return 0;
+    }
+    i32 OpenSession(const char*, const char*, const char*, u32) override {
+        calls.push_back("open");
+        return -1;  // no game: the session goes no further
+    }
+    i32 JoinSession(u32 index) override {
+        calls.push_back("join " + std::to_string(index));
+        return -1;
+    }
+    i32 Close() override { return 0; }
+
+private:
+    i32 List(u32* ids, i32 size) {
+        FreeSessionList();
+        for (const std::string& name : sessions) {
+            auto* s = new net::GSCMSession;
+            s->name = name;
+            AddSession(s);
+        }
+        i32 n = 0;
+        for (net::GSCMSession* s = sessions_.First(); s && n < size; s = net::GSCMList<net::GSCMSession>::Next(s))
+            ids[n++] = s->number;
+        return 0;
+    }
+};
+
+class NetScreensTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ResetInterfaceGlobals();
+        ResetProgramLoops();
+        ResetScreensForTesting();
+        ResetGenericMessageForTesting();
+        StartUp({Listed{0, 0, kWin, 0}});
+        ASSERT_NE(gMainWindow.mainBuffer, nullptr);
+        WriteSampleFiles();
+    }
+    void TearDown() override {
+        CloseChat();
+        net::CloseMasterList();
+        ShowInterface(nullptr, nullptr, nullptr, nullptr);
+        ShutdownChat();
+        ResetChatScreenForTesting();
+        net::ResetMpScreensForTesting();
+        ClearMessagesWindow();
+        gChatNetHooks = ChatNetHooks{};
+        gChatHistoryChanged = [] {};
+        delete net::gNet.comm;  // the session owns it
+        net::gNet = net::NetSession{};
+        ResetGenericMessageForTesting();
+        ResetScreensForTesting();
+        ResetProgramLoops();
+        MainWindowTest::TearDown();
+    }
+
+    void WriteSampleFiles() {
+        static mkdata::Items items;
+        if (items.empty()) {
+            std::string error;
+            ASSERT_TRUE(mkdata::NetScreenFiles(&items, &error)) << error;
+            ASSERT_TRUE(mkdata::TextFiles(&items, &error)) << error;
+            ASSERT_TRUE(mkdata::PaletteFiles(&items, &error)) << error;
+            ASSERT_TRUE(mkdata::FontFiles(&items, &error)) << error;
+            ASSERT_TRUE(mkdata::MenuBarFiles(&items, &error)) << error;
+            ASSERT_TRUE(mkdata::GenericBoxFiles(&items, &error)) << error;
+        }
+        for (const mkdata::Item& item : items) dir.MakeFile(item.name, item.data);
+    }
+
+    // The pixels of the buffer the control lives on.
+public:
+    static std::uint64_t HashBuffer(u32 id) {
+        GSHotspot* h = FindHotspot(id, 0);
+        if (h == nullptr || h->buffer == nullptr) return 0;
+        DrawHotspots(0, h->group);
+        GSBuffer* buffer = h->buffer;
+        buffer->Prepare(0);
+        std::uint64_t hash = kFnvOffset;
+        if (buffer->pixels != nullptr)
+            for (i32 y = 0; y < buffer->height; ++y)
+                hash = Fnv1a(buffer->pixels + static_cast<std::ptrdiff_t>(y) * buffer->stride,
+                             static_cast<std::size_t>(buffer->width * buffer->bytesPerPixel), hash);
+        buffer->Unprepare(0);
+        return hash;
+    }
+
+protected:
+    static bool Shown(u32 id) { return FindHotspot(id, 0) != nullptr; }
+
+    // A comm object the session owns (it deletes it when a game is left for good).
+    ListingComm* Connected(std::vector<std::string> sessions) {
+        auto* c = new ListingComm;
+        c->sessions = std::move(sessions);
+        net::gNet.comm = c;
+        return c;
+    }
+};
+
+}  // namespace netscreentest
