@@ -3,18 +3,24 @@
 #include "screens/conditionspopup_screen.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <string>
 
 #include "app/gamehooks.h"
 #include "app/screens.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
+#include "applib/ibutton.h"
 #include "applib/menu.h"
+#include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "screens/lakeconditions.h"
 #include "screens/lakeselect_screen.h"
+#include "screens/screenhelpers.h"
 #include "world/lake.h"
+#include "world/lakeconditions_state.h"
 
 namespace conditionspopup {
 
@@ -28,24 +34,43 @@ void CheckItem(u32 item, bool on) {
 
 bool Networked() { return gNetHooks.NetworkGameInProgress(); }
 
-// Copies what the pop-up steps from the lake into the working record.
+// Copies the lake's conditions into the working record.
 void Capture() {
-    if (world::gLake == nullptr) return;
-    const Weather& w = world::gLake->weather;
-    LakeConditions& r = gPopup.record;
-    r.timeOfDay[0] = static_cast<u32>(w.clock.hour);
-    r.timeOfDay[1] = static_cast<u32>(w.clock.minute);
-    r.timeOfDay[2] = static_cast<u32>(w.clock.second);
-    r.timeOfDay[3] = static_cast<u32>(w.clock.millisecond);
-    r.season = static_cast<u32>(world::gLake->season);
-    r.clarity = static_cast<u32>(w.waterClarity);
-    r.airTemperature = (r.airTemperature & 0xFFFF0000u) | static_cast<u16>(w.airTemperature);
-    r.waterTemperature = (r.waterTemperature & 0xFFFF0000u) | static_cast<u16>(w.waterTemperature);
-    r.weatherType = static_cast<u32>(w.type < 0 ? 0 : w.type);
-    r.windType = static_cast<u32>(w.windType);
-    const f32 direction = w.windDirection + w.gustOffset;
-    std::memcpy(&r.windDirection, &direction, sizeof direction);
-    r.waterLevel = world::gLake->waterLevel;
+    if (world::gLake != nullptr) world::CaptureLakeConditions(*world::gLake, &gPopup.record);
+}
+
+// The name of a value in one of the pop-up's text groups ("" when missing).
+const char* GroupText(i32 group, i32 value) {
+    const u32 first = FindTextGroup(kTextBase, '#', group);
+    const char* text = first != 0 && value >= 0 ? GetText(first + static_cast<u32>(value)) : nullptr;
+    return text != nullptr && text[0] != '#' ? text : "";
+}
+
+// Writes a read-out's text when its value changed.
+void Show(u32 id, i32 slot, i32 cache, i32 value, const std::string& text) {
+    if (gPopup.caches[cache] == value) return;
+    gPopup.caches[cache] = value;
+    char* buffer = gPopup.texts[slot];
+    std::snprintf(buffer, sizeof gPopup.texts[slot], "%s", text.c_str());
+    if (FindButton(id) == nullptr) return;
+    RepaintControlBackground(id, 0);
+    SetEditBuffer(id, buffer, static_cast<i32>(sizeof gPopup.texts[slot]));
+    SetHotspotRedraw(1, id, 0);
+}
+
+// The weigh-in deadline shown outside free fishing: the lake's end of day,
+// or a Holes tournament's final-day weigh-in.
+void ShowDeadline() {
+    const world::Lake& lake = *world::gLake;
+    i32 hour = lake.fishingEnd.hour, minute = lake.fishingEnd.minute;
+    i32 finalHour = 0, finalMinute = 0;
+    if (gLakeScreenHooks.FinalDayWeighIn(&finalHour, &finalMinute)) hour = finalHour, minute = finalMinute;
+    Show(kFirstReadout, 0, kDeadlineCache, hour * 60 + minute, ClockText(hour, minute));
+}
+
+u32 ReadoutEvent(GSHotspot*, u32) {
+    RefreshReadouts();
+    return 0;
 }
 
 void InitPopup(ProgInterface*, const char*) {
@@ -54,6 +79,12 @@ void InitPopup(ProgInterface*, const char*) {
     if (!PopupEditable())
         for (u32 id = 24003; id <= 24010; ++id) SetHotspotFlags(GSHS_HIDDEN | GSHS_DISABLED, id, 0);
     Capture();
+    for (u32 id = kFirstReadout; id <= kLakeNameReadout; ++id) SetHotspotCallbacks(id, nullptr, ReadoutEvent, nullptr);
+    if (world::gLake != nullptr && world::gLake->record != nullptr) {
+        std::snprintf(gPopup.texts[9], sizeof gPopup.texts[9], "%s", world::gLake->record->displayName);
+        SetEditBuffer(kLakeNameReadout, gPopup.texts[9], static_cast<i32>(sizeof gPopup.texts[9]));
+    }
+    RefreshReadouts();
     if (world::gLake != nullptr) {
         const Weather& w = world::gLake->weather;
         gPopup.wind.SetByHand(static_cast<i32>(w.windSpeed));
@@ -115,6 +146,32 @@ void Step(u32 id) {
 
 PopupState& ThePopup() { return gPopup; }
 
+void RefreshReadouts() {
+    if (world::gLake == nullptr) return;
+    const world::Lake& lake = *world::gLake;
+    const Weather& w = lake.weather;
+    const bool free = gCareerHooks.GameMode() == 0;
+    const i32 now = w.clock.hour * 60 + w.clock.minute;
+    Show(kTimeReadout, 8, kTimeCache, now, ClockText(w.clock.hour, w.clock.minute));
+    if (free) {
+        const i32 part = PartOfDay(w.clock.hour);
+        Show(kFirstReadout, 0, 0, part, GroupText(3, part));
+    } else {
+        ShowDeadline();
+    }
+    const i32 sky = WeatherTypeToSkyClass(w.type);
+    Show(kFirstReadout + 1, 1, 1, sky, GroupText(1, sky));
+    Show(kFirstReadout + 2, 2, 2, lake.season, GroupText(2, lake.season));
+    const i32 mph = gPopup.wind.Shown(w.windSpeed, free);
+    Show(kFirstReadout + 3, 3, 3, mph, std::to_string(mph) + " MPH");
+    const i32 octant = free && gPopup.handWind ? gPopup.handDirection
+                                               : lakeconditions::WindOctant(w.windDirection, w.gustOffset);
+    Show(kFirstReadout + 4, 4, 4, octant, GroupText(5, octant));
+    Show(kFirstReadout + 5, 5, 5, w.airTemperature, std::to_string(w.airTemperature) + "\xB0");
+    Show(kFirstReadout + 6, 6, 6, w.waterTemperature, std::to_string(w.waterTemperature) + "\xB0");
+    Show(kFirstReadout + 7, 7, 7, w.waterClarity, GroupText(8, w.waterClarity));
+}
+
 bool PopupEditable() { return gCareerHooks.GameMode() == 0 && (!Networked() || gNetHooks.IsGameHost()); }
 
 u32 ConditionsPopupHandler(u32 id, u32 arg) {
@@ -131,6 +188,7 @@ u32 ConditionsPopupHandler(u32 id, u32 arg) {
     if (gCareerHooks.GameMode() != 0 || id < kPartOfDayButton || id > kClarityButton) return arg;
     if (Networked()) Capture();
     Step(id);
+    RefreshReadouts();
     gPopup.reverseStep = false;
     if (Networked()) gLakeScreenHooks.BroadcastLakeConditions(gPopup.record);
     return arg;

@@ -20,8 +20,17 @@ struct PopupState {
     bool handWind = false;
     i32 handDirection = 0;
     WindShown wind;
+    // The read-outs' caches: 24011..24018 by id - 24011, then the time of
+    // day (hour x 60 + minute) and the deadline shown in place of 24011.
     i32 caches[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    // The texts the read-outs show: 24011..24018, the time, the lake name.
+    char texts[10][64] = {};
 };
+inline constexpr i32 kTimeCache = 8, kDeadlineCache = 9;
+inline constexpr u32 kFirstReadout = 24011, kTimeReadout = 24019, kLakeNameReadout = 24020;
+// Runs every read-out's routine: a read-out whose value differs from its
+// cache is rewritten (the background under it repainted) and redrawn.
+void RefreshReadouts();
 PopupState& ThePopup();
 
 // 1 opens, 0 hides, -1 toggles; whether shown after.

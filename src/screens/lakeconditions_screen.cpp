@@ -14,6 +14,7 @@
 #include "screens/lakeconditions.h"
 #include "screens/lakeselect_screen.h"
 #include "world/lake.h"
+#include "world/lakeconditions_state.h"
 
 namespace lakeconditions {
 
@@ -30,6 +31,7 @@ struct ScreenData {
     i32 context = 0;
     Values values;
     Texts texts;
+    LakeConditions captured{};  // the lake's conditions when the screen opened
     bool backwards = false;
     std::string summary;
     std::string names[8];
@@ -98,6 +100,7 @@ void InitLakeConditions(ProgInterface*, const char*) {
     const Game game = CurrentGame();
     const View view = ViewFor(game);
     if (!view.summary) Hide(kSummary);
+    world::CaptureLakeConditions(*world::gLake, &gScreen.captured);
     gScreen.values = DeriveValues(CurrentLakeValues());
     if (view.selectors) {
         for (i32 s = 0; s < 8; ++s) ShowName(s);
@@ -122,24 +125,16 @@ void Start() {
     gMediaHooks.PlaySoundEffect(kClickSound);
     if (world::gLake == nullptr) return;
     world::Lake& lake = *world::gLake;
-    LakeConditions record{};
+    LakeConditions record = gScreen.captured;
     f32 hours = 0;
     const bool local = !game.networked || game.host;
     if (local) record = StartRecord(record, gScreen.values, gScreen.texts, lake.waterLevel, &hours);
     if (game.gameType == 0) {
         if (LocalSetsConditions(game)) {
-            Weather& w = lake.weather;
-            w.clock.SetTimeOfDay(hours);
-            w.SetType(static_cast<i32>(record.weatherType), false);
-            w.SetSeason(static_cast<i32>(record.season));
-            lake.season = static_cast<i32>(record.season);
-            w.SetWaterClarity(static_cast<i32>(record.clarity));
-            w.airTemperature = static_cast<i16>(record.airTemperature & 0xFFFF);
-            w.waterTemperature = static_cast<i16>(record.waterTemperature & 0xFFFF);
-            w.SetWind(static_cast<i32>(record.windType));
-            f32 angle = 0;
-            std::memcpy(&angle, &record.windDirection, sizeof angle);
-            w.SetWindDirection(angle, w.windSpeed);
+            lake.weather.clock.SetTimeOfDay(hours);
+            world::CaptureLakeConditions(lake, &gScreen.captured);
+            std::memcpy(record.timeOfDay, gScreen.captured.timeOfDay, sizeof record.timeOfDay);
+            world::ApplyLakeConditions(&lake, record);
             gLakeScreenHooks.ClearSessionFlag();
         }
         lake.weather.clock.SetRunning(true, true);

@@ -3,14 +3,25 @@
 // the next screen of the game being set up.
 #include "screens/lakeselect_screen.h"
 
+#include <cstring>
+#include <vector>
+
 #include "app/gamehooks.h"
 #include "app/screens.h"
 #include "app/startup.h"
 #include "applib/gstext.h"
+#include "applib/buffer.h"
 #include "applib/hotspot.h"
+#include "applib/ibutton.h"
+#include "applib/input.h"
+#include "applib/listbox.h"
+#include "applib/palette.h"
+#include "applib/scrollbar.h"
+#include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/lakeconditions.h"
+#include "screens/screenhelpers.h"
 #include "screens/simpanel.h"
 #include "world/lake.h"
 
@@ -23,8 +34,53 @@ namespace {
 constexpr u32 kFishDescriptionsBase = 126000;
 constexpr i32 kClickSound = 3001;
 constexpr u32 kLureCameraOff = 55079;
+constexpr i32 kDrawerSound = 3170;
+constexpr u32 kDrawerHandle = 25801, kDrawerArea = 25802;
+constexpr u32 kScreenGroup = 45000, kPopoutGroup = 45001;
+// The parked pop-outs' groups: information, species, skill.
+constexpr u32 kParkGroups[3] = {44997, 44998, 44999};
+const char* const kPopoutFiles[3] = {"LSInfoPopout.gsi", "LSSpeciesPopout.gsi", "LSSkillPopout.gsi"};
 
 ScreenState gState;
+
+// The pop-out interfaces while the screen is up, their parked hotspot
+// chains, and the pop-out whose hotspots are in the list (0: none yet).
+struct Popouts {
+    ProgInterface* iface[3] = {};
+    GSHotspot* parked[3] = {};
+    bool parkedAll = false;
+    i32 shown = kPopoutNone;
+    i32 drawnState = -1;  // the drawer state last applied to the controls
+};
+Popouts gPopouts;
+
+// The lists' rows: the lakes' display names and the tournament's groups.
+std::vector<SpeciesEntry> gGroupRows;
+const char* LakeRowText(i32 row) {
+    const LakeList& list = TheLakeList();
+    return row >= 0 && row < list.count && list.order[row] != nullptr ? list.displayNames[row] : nullptr;
+}
+i32 FindLakeRow(const char* text) {
+    const LakeList& list = TheLakeList();
+    for (i32 row = 0; text != nullptr && row < list.count; ++row)
+        if (std::strcmp(list.displayNames[row], text) == 0) return row;
+    return -1;
+}
+const char* GroupRowText(i32 row) {
+    return row >= 0 && row < static_cast<i32>(gGroupRows.size()) ? gGroupRows[static_cast<std::size_t>(row)].name.c_str()
+                                                                  : nullptr;
+}
+
+// The screen's palette entry nearest to a colour (the screen's own palette
+// while it is being set up: the shared one follows only afterwards).
+i32 Nearest(u8 r, u8 g, u8 b) {
+    const u8 rgb[3] = {r, g, b};
+    if (CurrentInterface != nullptr && CurrentInterface->buffer != nullptr && CurrentInterface->buffer->palette != nullptr)
+        return CurrentInterface->buffer->palette->FindNearest(rgb, 0, 256);
+    return ScreenPalette().FindNearest(rgb, 0, 256);
+}
+
+MyStringListBox* FindList(u32 id) { return dynamic_cast<MyStringListBox*>(FindButton(id)); }
 
 bool Networked() { return gNetHooks.NetworkGameInProgress(); }
 i32 GameType() { return gCareerHooks.GameMode(); }
@@ -94,18 +150,175 @@ void SelectRow(i32 row) {
     if (SelectLakeEntry(list.order[row]->name)) gState.selectedLake = row;
 }
 
-constexpr u32 kDrawerHandle = 25801, kDrawerArea = 25802;
+// ---- the pop-outs in the drawer ----------------------------------------------------------
+
+void Park(i32 index) {
+    GSHotspot* chain = RemoveHotspots(0, kParkGroups[index]);
+    if (chain == nullptr) return;
+    GSHotspot* tail = chain;
+    while (tail->next != nullptr) tail = tail->next;
+    tail->next = gPopouts.parked[index];
+    gPopouts.parked[index] = chain;
+}
+
+void Unpark(i32 index) {
+    if (gPopouts.parked[index] != nullptr) AddHotspot(gPopouts.parked[index]);
+    gPopouts.parked[index] = nullptr;
+}
+
+// Brings pop-out n's hotspots into the list under the drawer's group and
+// parks the one shown before (all three on the first switch).
+void SwitchPopout(i32 n) {
+    if (n < kPopoutInfo || n > kPopoutSkill || n == gPopouts.shown) return;
+    for (i32 i = 0; i < 3; ++i)
+        if (gPopouts.iface[i] != nullptr) gPopouts.iface[i]->SetId(kParkGroups[i]);
+    if (!gPopouts.parkedAll) {
+        for (i32 i = 0; i < 3; ++i) Park(i);
+        gPopouts.parkedAll = true;
+    } else if (gPopouts.shown != kPopoutNone) {
+        Park(gPopouts.shown - 1);
+    }
+    gPopouts.shown = n;
+    Unpark(n - 1);
+    if (n == kPopoutSpecies) gGroupRows = FillLakeSpecies(ChosenRecord(), GameType());
+    if (gPopouts.iface[n - 1] != nullptr) gPopouts.iface[n - 1]->SetId(kPopoutGroup);
+    SetHotspotRedraw(1, 0, kScreenGroup);
+    SetHotspotRedraw(1, 0, kPopoutGroup);
+    gPopouts.drawnState = -1;
+}
+
+// The drawer's state on its controls: open or moving shows the drawer and
+// the pop-out, closed hides them; the drawer's sound runs while it moves.
+void ApplyDrawerState() {
+    const Drawer& d = gState.drawer;
+    if (d.current != gPopouts.shown) SwitchPopout(d.current);
+    if (d.state == gPopouts.drawnState) return;
+    gPopouts.drawnState = d.state;
+    constexpr u32 kHide = GSHS_HIDDEN | GSHS_DISABLED;
+    if (d.state != kDrawerClosed) {
+        ClearHotspotFlags(kHide, kDrawerArea, 0);
+        ClearHotspotFlags(kHide, 0, kPopoutGroup);
+    } else {
+        SetHotspotFlags(kHide, kDrawerArea, 0);
+        SetHotspotFlags(kHide, 0, kPopoutGroup);
+    }
+    // The handle shows except while the drawer is open.
+    if (d.state == kDrawerOpen)
+        SetHotspotFlags(kHide, kDrawerHandle, 0);
+    else
+        ClearHotspotFlags(kHide, kDrawerHandle, 0);
+    SetHotspotRedraw(1, kDrawerArea, 0);
+    if (d.state == kDrawerOpening || d.state == kDrawerClosing) {
+        if (gState.setUp) gMediaHooks.PlaySoundEffect(kDrawerSound);
+    } else {
+        gMediaHooks.StopSound(kDrawerSound);
+    }
+}
+
+void FreeLakeSelectPopouts() {
+    for (i32 i = 0; i < 3; ++i) {
+        // A parked pop-out goes back into the list so that its interface takes its hotspots with it.
+        Unpark(i);
+        delete gPopouts.iface[i];
+    }
+    gPopouts = Popouts{};
+    gGroupRows.clear();
+}
+
+void ColourSkillTexts();
+
+// The pop-outs' own commands: the buttons that lead from one pop-out to
+// another and the skill presets.
+u32 PopoutHandler(u32 id, u32 arg) {
+    constexpr u32 kInfoToSpecies = 25907, kSpeciesToInfoFirst = 26008, kSpeciesToInfoLast = 26010;
+    constexpr u32 kPresetEasy = 26110, kPresetHard = 26112;
+    if (id == kInfoToSpecies) {
+        LakeSelectHandler(kSpeciesButton, 0);
+    } else if (id >= kSpeciesToInfoFirst && id <= kSpeciesToInfoLast) {
+        LakeSelectHandler(kInfoButton, 0);
+    } else if (id >= kPresetEasy && id <= kPresetHard) {
+        gMediaHooks.PlaySoundEffect(kClickSound);
+        const i32 level = static_cast<i32>(id - kPresetEasy);
+        gState.skills.ApplyPreset(level);
+        gState.skillButton = SkillRadioForSum(level * 450, gCareerHooks.PlayerSkillLevel());
+        SetSkillLevelKeepingValues(static_cast<i32>(gState.skillButton - kSkillEasy));
+        ColourSkillTexts();
+    }
+    return arg;
+}
+
+void LoadPopouts() {
+    GSHotspot* drawer = FindHotspot(kDrawerArea, 0);
+    if (CurrentInterface == nullptr || drawer == nullptr) return;
+    GSBuffer* previous = GSBuffer::SetCurrent(CurrentInterface->buffer);
+    // The drawer is collapsed beyond its right edge: the pop-outs wait there.
+    const i32 drawerWidth = gState.drawer.left - gState.drawer.frameLeft;
+    for (i32 i = 0; i < 3; ++i) {
+        gPopouts.iface[i] = LoadInterface(kPopoutFiles[i], 0, PopoutHandler);
+        if (gPopouts.iface[i] == nullptr) continue;
+        gPopouts.iface[i]->Move(gState.drawer.frameLeft + drawerWidth, drawer->y);
+    }
+    GSBuffer::SetCurrent(previous);
+    for (i32 n : {kPopoutSkill, kPopoutSpecies, kPopoutInfo}) SwitchPopout(n);
+    gState.drawer.current = kPopoutInfo;
+    ApplyDrawerState();
+}
+
+// ---- the skill radio texts ---------------------------------------------------------------
+
+// A hovered text turns silver, a pressed one white until the button is let
+// go, the chosen one red; the others silver. Entering a text plays the
+// rollover sound.
+u32 gHoveredSkillText = 0;
+u32 SkillTextEvent(GSHotspot* control, u32 flags) {
+    auto* text = dynamic_cast<MyEditButton*>(control);
+    if (text == nullptr) return 0;
+    const bool inside = (flags & GSEV_INSIDE) != 0;
+    u32 result = inside ? GSEV_CONSUMED : 0;
+    if (inside && (gInput.left & GSBUTTON_PRESSED) != 0) {
+        gMediaHooks.PlaySoundEffect(kClickSound);
+        gHotspots.active = control;
+        result |= GSEV_NOTIFY;
+    }
+    if (gHotspots.active == control && (gInput.left & GSBUTTON_DOWN) == 0) gHotspots.active = nullptr;
+    i32 colour = Nearest(192, 192, 192);
+    if (gHotspots.active == control)
+        colour = Nearest(255, 255, 255);
+    else if (control->id == gState.skillButton)
+        colour = Nearest(255, 0, 0);
+    if (inside) {
+        if (gHoveredSkillText != control->id) gMediaHooks.PlaySoundEffect(gRolloverSoundId);
+        gHoveredSkillText = control->id;
+    } else if (gHoveredSkillText == control->id) {
+        gHoveredSkillText = 0;
+    }
+    if (text->textColour != colour) {
+        text->textColour = colour;
+        RepaintControlBackground(control->id, kScreenGroup);
+        AskRedraw(text);
+    }
+    return result;
+}
+
+void ColourSkillTexts() {
+    for (u32 id = kSkillEasy; id <= kSkillHard; ++id)
+        if (GSHotspot* h = FindHotspot(id, 0)) SkillTextEvent(h, 0);
+}
 
 // The drawer's motion, one step a pass while it opens or closes; its
 // rectangle follows. A close that ends with a pop-out pending brings it in.
 u32 DrawerEvent(GSHotspot* drawer, u32) {
     Drawer& d = gState.drawer;
     if (d.state != kDrawerOpening && d.state != kDrawerClosing) return 0;
-    d.Step();
+    const i32 step = d.Step();
     drawer->x = d.left;
     drawer->width = d.width;
+    if (step != 0 && d.current >= kPopoutInfo && gPopouts.iface[d.current - 1] != nullptr)
+        gPopouts.iface[d.current - 1]->Move(step, 0);
+    SetHotspotRedraw(1, 0, kPopoutGroup);
     AskRedraw(drawer);
     if (d.state == kDrawerClosed && d.pending != kPopoutNone) LakeSelectHandler(0, 0);
+    ApplyDrawerState();
     return 0;
 }
 
@@ -134,7 +347,61 @@ void SetUpDrawer() {
     SetHotspotCallbacks(kDrawerHandle, nullptr, HandleEvent, nullptr);
 }
 
-void InitLakeSelect(ProgInterface*, const char*) {
+// The lake list and the tournament's species list as the library's list
+// boxes with their scroll bars.
+void SetUpLists() {
+    const LakeList& lakes = TheLakeList();
+    const bool tournament = GameType() != 0;
+    if (MyStringListBox* list = FindList(kLakeList)) {
+        list->rowTextCallback = LakeRowText;
+        list->findRowCallback = FindLakeRow;
+        list->normalColour = Nearest(0, 0, 128);
+        list->hoverColour = Nearest(255, 255, 255);
+        list->selectedColour = Nearest(255, 0, 0);
+        list->selHoverColour = Nearest(128, 0, 0);
+        list->backColour = Nearest(186, 214, 209);
+        list->pageRows = tournament ? 4 : 10;
+        if (tournament) list->height = 83;
+        list->rowCount = lakes.count;
+        list->selection = gState.selectedLake;
+        AskRedraw(list);
+    }
+    if (MyStringListBox* list = FindList(kSpeciesList)) {
+        gGroupRows = FillLakeSpecies(ChosenRecord(), 1);
+        list->rowTextCallback = GroupRowText;
+        list->normalColour = Nearest(0, 0, 128);
+        list->hoverColour = Nearest(255, 255, 255);
+        list->selectedColour = Nearest(255, 0, 0);
+        list->selHoverColour = Nearest(128, 0, 0);
+        list->backColour = Nearest(186, 214, 209);
+        list->pageRows = 3;
+        list->rowCount = static_cast<i32>(gGroupRows.size());
+        i32 row = 0;
+        for (std::size_t i = 0; i < gGroupRows.size(); ++i)
+            if (gGroupRows[i].value == gState.speciesGroup) row = static_cast<i32>(i);
+        list->selection = row;
+    }
+    const f32 fraction = lakes.count > 0 ? static_cast<f32>(gState.selectedLake) / static_cast<f32>(lakes.count) : 0.0f;
+    SetScrollBarFraction(tournament ? kTournamentScroll : kTripScroll, fraction);
+    constexpr u32 kHide = GSHS_HIDDEN | GSHS_DISABLED;
+    for (u32 id : {kSpeciesButton, kSpeciesList, kTournamentScroll, kSpeciesScroll}) {
+        if (tournament) {
+            ClearHotspotFlags(kHide, id, 0);
+        } else {
+            SetHotspotFlags(kHide, id, 0);
+            RepaintControlBackground(id, kScreenGroup);
+        }
+    }
+    if (tournament) {
+        SetHotspotFlags(kHide, kTripScroll, 0);
+        RepaintControlBackground(kTripScroll, kScreenGroup);
+    } else {
+        ClearHotspotFlags(kHide, kTripScroll, 0);
+    }
+}
+
+void InitLakeSelect(ProgInterface* iface, const char*) {
+    if (iface != nullptr) iface->SetId(kScreenGroup);
     SetUpDrawer();
     LoadText(kFishDescriptionsBase, "FishDescriptions.gst", 0);
     LakeList& list = TheLakeList();
@@ -145,6 +412,9 @@ void InitLakeSelect(ProgInterface*, const char*) {
     gState.skillButton = kSkillEasy + static_cast<u32>(level >= 0 && level <= 2 ? level : 0);
     gState.skills.ApplyPreset(static_cast<i32>(gState.skillButton - kSkillEasy));
     gState.speciesGroup = gLakeScreenHooks.TournamentSpecies();
+    SetUpLists();
+    for (u32 id = kSkillEasy; id <= kSkillHard; ++id) SetHotspotCallbacks(id, nullptr, SkillTextEvent, nullptr);
+    ColourSkillTexts();
 }
 
 }  // namespace
@@ -152,6 +422,7 @@ void InitLakeSelect(ProgInterface*, const char*) {
 ScreenState& LakeSelectState() { return gState; }
 
 void ResetLakeSelectForTesting() {
+    FreeLakeSelectPopouts();
     gState = ScreenState{};
     TheLakeList().Clear();
 }
@@ -175,18 +446,33 @@ u32 LakeSelectHandler(u32 id, u32 arg) {
             Back();
             break;
         case kLakeList:
-        case kSecondList: SelectRow(static_cast<i32>(arg)); break;
+        case kSecondList: {
+            // A list's own notification carries its event flags: the row is
+            // its selection, and a double click presses Fish.
+            MyStringListBox* list = FindList(id);
+            const bool fromList = list != nullptr && (arg & GSEV_NOTIFY) != 0;
+            SelectRow(fromList ? list->selection : static_cast<i32>(arg));
+            if (fromList && (gInput.left & GSBUTTON_DOUBLE) != 0) LakeSelectHandler(kFishButton, 0);
+            break;
+        }
         case kSpeciesList: {
+            MyStringListBox* list = FindList(id);
+            const bool fromList = list != nullptr && (arg & GSEV_NOTIFY) != 0;
             const std::vector<SpeciesEntry> groups = FillLakeSpecies(ChosenRecord(), 1);
-            if (arg < groups.size()) gState.speciesGroup = groups[arg].value;
+            const u32 row = fromList ? static_cast<u32>(list->selection) : arg;
+            if (row < groups.size()) gState.speciesGroup = groups[row].value;
             break;
         }
         case kInterfaceClosingId:
             gState.drawer.ScreenClosed();
+            gMediaHooks.StopSound(kDrawerSound);
+            FreeLakeSelectPopouts();
             UnloadText(kFishDescriptionsBase);
-            break;
+            return arg;
         default: break;
     }
+    if (id == kSkillEasy || id == kSkillMedium || id == kSkillHard) ColourSkillTexts();
+    if (CurrentInterface != nullptr && FindHotspot(kDrawerArea, 0) != nullptr) ApplyDrawerState();
     return arg;
 }
 
@@ -196,8 +482,11 @@ void OpenLakeSelect(i32 context) {
     OpenVolume("LakeSelect.gsv", 1);
     ShowInterface(nullptr, nullptr, nullptr, nullptr);
     gFishingHooks.StopFishing(0);
+    gState.setUp = false;
     ShowInterface("LakeSelect.gsi", LakeSelectHandler, InitLakeSelect, nullptr);
+    LoadPopouts();
     gState.setUp = true;
+    SetScrollBarValue(kSpeciesScroll, 0);
 }
 
 }  // namespace lakeselect

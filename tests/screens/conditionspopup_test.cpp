@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -178,4 +179,53 @@ TEST_F(ConditionsPopupTest, TheWeighInOfferNamesTheFinalHolesDeadlineOnlyOnTheLa
         EXPECT_NE(offer.find(" 1:10 PM"), std::string::npos) << offer;  // arrival: now, no travel
     }
     gOffer = nullptr;
+}
+
+TEST_F(ConditionsPopupTest, ReadoutsAreRewrittenOnlyWhenTheirValueChanges) {
+    PopupState& p = ThePopup();
+    lake->fishingEnd = {18, 0, 0, 0};
+    RefreshReadouts();
+    EXPECT_STREQ(p.texts[kTimeCache], "1:10 PM");
+    EXPECT_EQ(p.caches[kTimeCache], 13 * 60 + 10);
+    EXPECT_STREQ(p.texts[5], "60\xB0");
+    EXPECT_STREQ(p.texts[6], "40\xB0");
+    EXPECT_EQ(p.caches[0], 1);  // afternoon
+    EXPECT_EQ(p.caches[2], 2);  // fall
+    EXPECT_EQ(p.caches[7], 0);
+
+    // An unchanged value keeps what its read-out shows; a cache of -1 forces
+    // the rewrite.
+    std::snprintf(p.texts[5], sizeof p.texts[5], "stale");
+    RefreshReadouts();
+    EXPECT_STREQ(p.texts[5], "stale");
+    p.caches[5] = -1;
+    RefreshReadouts();
+    EXPECT_STREQ(p.texts[5], "60\xB0");
+
+    // A step rewrites its own read-out at once; the clock's follows the lake.
+    Click(kAirButton);
+    EXPECT_STREQ(p.texts[5], "65\xB0");
+    EXPECT_EQ(p.caches[5], 65);
+    lake->weather.clock.SetTime(0, 5, 0, 0);
+    RefreshReadouts();
+    EXPECT_STREQ(p.texts[kTimeCache], "12:05 AM");
+    EXPECT_EQ(p.caches[0], 0);  // morning
+}
+
+TEST_F(ConditionsPopupTest, OutsideFreeFishingThePartOfDayReadoutShowsTheWeighInDeadline) {
+    net.mode = 1;
+    lake->fishingEnd = {17, 45, 0, 0};
+    PopupState& p = ThePopup();
+    RefreshReadouts();
+    EXPECT_STREQ(p.texts[0], "5:45 PM");
+    EXPECT_EQ(p.caches[0], -1);  // the part of day is not shown
+    // A Holes tournament's final day weighs in at its own time.
+    gLakeScreenHooks.FinalDayWeighIn = [](i32* hour, i32* minute) {
+        *hour = 14;
+        *minute = 0;
+        return true;
+    };
+    p.caches[kDeadlineCache] = -1;
+    RefreshReadouts();
+    EXPECT_STREQ(p.texts[0], "2:00 PM");
 }

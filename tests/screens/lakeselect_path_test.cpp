@@ -4,6 +4,7 @@
 // conditions screen on the entered lake, a selector cycled both ways, and
 // Start applying the conditions and going on to the lake map.
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,14 @@
 #include "base/gsfile.h"
 #include "core/resmanager.h"
 #include "engine3d/gridfile.h"
+#include "applib/input.h"
+#include "applib/listbox.h"
+#include "applib/textentry.h"
+#include "applib/scrollbar.h"
+#include "gsv/gsv_writer.h"
+#include "mklake/mklake_writer.h"
+#include "support/fnv.h"
+#include "support/headless.h"
 #include "mkdata/mkdata.h"
 #include "platform/win/kernel.h"
 #include "applib/ibutton.h"
@@ -242,4 +251,138 @@ TEST_F(LakeSelectPath, TheTournamentClockShowsItsGaugeFrameEveryFrame) {
     EXPECT_EQ(gauge->currentFrame - gauge->firstFrame, 24u);
     EXPECT_STREQ(gameclock::ClockTextShown(), "5:59 PM");
     gameclock::HideGameClock();
+}
+
+namespace {
+
+// A lake volume holding nothing but its record, for a list longer than a page.
+void WriteRecordOnlyLake(TempDir& dir, const std::string& folder, const std::string& name, i32 order) {
+    const std::string text = "name " + name + "\ndisplay " + name + " Water\nvolume " + name + "\norder " +
+                             std::to_string(order) + "\n";
+    std::vector<u8> record, volume;
+    std::string builtName, error;
+    ASSERT_TRUE(mklake::BuildLake(text, &record, &builtName, &error)) << error;
+    ASSERT_TRUE(gsv::BuildVolume({{name + ".LAK", record}}, &volume, &error)) << error;
+    dir.MakeFile(folder + "/" + name + ".gsv", std::string(volume.begin(), volume.end()));
+}
+
+// The pixels of a buffer, row by row.
+std::uint64_t HashOf(GSBuffer* buffer) {
+    buffer->Prepare(0);
+    std::uint64_t hash = kFnvOffset;
+    if (buffer->pixels != nullptr)
+        for (i32 y = 0; y < buffer->height; ++y)
+            hash = Fnv1a(buffer->pixels + static_cast<std::ptrdiff_t>(y) * buffer->stride,
+                         static_cast<std::size_t>(buffer->width * buffer->bytesPerPixel), hash);
+    buffer->Unprepare(0);
+    return hash;
+}
+
+// A press of the left button inside a control at a point of its buffer.
+void PressAt(u32 id, i32 x, i32 y, u32 extra = 0) {
+    GSHotspot* h = FindHotspot(id, 0);
+    ASSERT_NE(h, nullptr) << id;
+    gInput.buffer = h->buffer;
+    gInput.mouseX = x;
+    gInput.mouseY = y;
+    gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED | extra;
+    SendHotspotEvent(id, GSEV_INSIDE);
+    gInput.left = 0;
+}
+
+}  // namespace
+
+TEST_F(LakeSelectPath, TheListScrollsByItsBarAndADoubleClickedLakeIsFished) {
+    // Six more lakes after the sample ones: twelve rows, ten to a page.
+    const std::string extra = "game/More";
+    game->MakeDir(extra);
+    for (i32 i = 0; i < 6; ++i) WriteRecordOnlyLake(*game, extra, "Extra" + std::to_string(i), 1000 + i);
+    PutIniString(nullptr, "InstallPath", game->Program(extra).c_str(), nullptr);
+    std::vector<i32> played, stopped;
+    static std::vector<i32>* playedSounds;
+    static std::vector<i32>* stoppedSounds;
+    playedSounds = &played;
+    stoppedSounds = &stopped;
+    gMediaHooks.PlaySoundEffect = [](i32 id) { playedSounds->push_back(id); };
+    gMediaHooks.StopSound = [](i32 id) { stoppedSounds->push_back(id); };
+
+    lakeselect::OpenLakeSelect(lakeselect::kContextTrip);
+    auto* list = dynamic_cast<MyStringListBox*>(FindButton(lakeselect::kLakeList));
+    auto* bar = dynamic_cast<MyScrollBar*>(FindButton(lakeselect::kTripScroll));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(list->rowCount, 12);
+    EXPECT_EQ(list->pageRows, 10);
+    EXPECT_STREQ(list->RowText(1), "Marsh Bay");
+    EXPECT_STREQ(list->RowText(11), "Extra5 Water");
+    EXPECT_EQ(list->RowText(12), nullptr);
+    EXPECT_EQ(list->selection, 0);
+    // The trip's bar is shown, the tournament's controls are not.
+    EXPECT_EQ(bar->flags & GSHS_HIDDEN, 0u);
+    EXPECT_NE(FindHotspot(lakeselect::kSpeciesList, 0)->flags & GSHS_HIDDEN, 0u);
+    // The three pop-outs are built: the information pop-out's controls are in
+    // the list under the drawer's group, the other two parked.
+    stopped.clear();
+    ASSERT_NE(FindHotspot(25904, 0), nullptr);
+    EXPECT_EQ(FindHotspot(25904, 0)->group, 45001u);
+    EXPECT_EQ(FindHotspot(26011, 0), nullptr);
+    EXPECT_EQ(FindHotspot(26101, 0), nullptr);
+    EXPECT_TRUE(played.empty());  // setting the screen up plays no drawer sound
+
+    // The drawer slides the skill pop-out in with its sound; the information
+    // pop-out is parked.
+    lakeselect::LakeSelectHandler(lakeselect::kSkillButton, 0);
+    EXPECT_EQ(played, std::vector<i32>{3170});
+    ASSERT_NE(FindHotspot(26101, 0), nullptr);
+    EXPECT_EQ(FindHotspot(25904, 0), nullptr);
+    const i32 knobStart = FindHotspot(26101, 0)->x;
+    for (i32 pass = 0; pass < 40; ++pass) SendHotspotEvent(25802, 0);
+    EXPECT_EQ(lakeselect::LakeSelectState().drawer.state, lakeselect::kDrawerOpen);
+    EXPECT_EQ(FindHotspot(26101, 0)->x, knobStart - 300);  // moved with the drawer
+    EXPECT_EQ(stopped, std::vector<i32>{3170});
+    // The Hard preset of the pop-out chooses Hard on the screen.
+    FindHotspot(26112, 0)->notifyCallback(26112, 0);
+    EXPECT_EQ(lakeselect::LakeSelectState().skillButton, lakeselect::kSkillHard);
+    EXPECT_EQ(lakeselect::LakeSelectState().skills.values[0], 100);
+
+    // Arrow B of the bar scrolls the list one row down.
+    ASSERT_TRUE(bar->Layout());
+    GSRect arrow{};
+    ASSERT_TRUE(bar->PartRect(bar->arrowBFrame, &arrow));
+    // Pressed, held one pass 20 ms later (the arrow's press frames run), let go.
+    PressAt(lakeselect::kTripScroll, arrow.x + arrow.width / 2, arrow.y + arrow.height / 2);
+    for (u32 left : {GSBUTTON_DOWN | GSBUTTON_HELD, 0u}) {
+        win::host::Headless().SetTime(win::timeGetTime() + 20);
+        gInput.left = left;
+        SendHotspotEvent(lakeselect::kTripScroll, GSEV_INSIDE);
+    }
+    EXPECT_EQ(list->topRow, 1);
+    DrawHotspots(0, 45000);
+
+    // The skill texts: the chosen one red, the others silver.
+    const i32 red = ScreenPalette().FindNearest(std::array<u8, 3>{255, 0, 0}.data(), 0, 256);
+    const i32 silver = ScreenPalette().FindNearest(std::array<u8, 3>{192, 192, 192}.data(), 0, 256);
+    EXPECT_EQ(dynamic_cast<MyEditButton*>(FindButton(lakeselect::kSkillHard))->textColour, red);
+    EXPECT_EQ(dynamic_cast<MyEditButton*>(FindButton(lakeselect::kSkillEasy))->textColour, silver);
+
+    // The screen looks as it did.
+    GSBuffer* screen = list->buffer;
+    const std::uint64_t hash = HashOf(screen);
+    EXPECT_EQ(hash, 10497350927931678307ull) << hash;
+
+    // A double click on the last row (Extra5 is a record only: pick the row
+    // of a whole lake instead, Cedar Arm, scrolled into view).
+    const i32 row = RowOf("CedarArm");
+    ASSERT_GE(row, list->topRow);
+    GSRect rect{};
+    ASSERT_TRUE(list->RowRect(row, &rect));
+    PressAt(lakeselect::kLakeList, rect.x + 4, rect.y + rect.height / 2, GSBUTTON_DOUBLE);
+    ASSERT_NE(world::gLake, nullptr);
+    EXPECT_EQ(world::gLake->name, "CedarArm");
+    EXPECT_EQ(lakeselect::LakeSelectState().selectedLake, row);
+    ASSERT_NE(FindHotspot(lakeconditions::kStart, 0), nullptr);
+    // The lake-select pop-outs went with their screen.
+    EXPECT_EQ(FindHotspot(25904, 0), nullptr);
+    EXPECT_EQ(FindHotspot(26101, 0), nullptr);
+    gMediaHooks = AppMediaHooks{};
 }

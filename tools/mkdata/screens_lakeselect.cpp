@@ -47,6 +47,22 @@ Control Label(u32 id, i32 x, i32 y, i32 w, i32 h, const std::string& text, u32 f
 Control Area(u32 id, i32 x, i32 y, i32 w, i32 h, u32 flags = 0) {
     return {id, GSIBTN_USER, x, y, w, h, flags, 0, 0, 0, 0, "", Look::kNone};
 }
+// A list box whose rows the screen gives, on the lists' row background.
+Control List(u32 id, i32 x, i32 y, i32 w, i32 h) {
+    Control c{id, GSIBTN_LISTBOX, x, y, w, h, kClick, 0, 0, 0, 0, "", Look::kNone};
+    c.fill = Shade(kTanRamp, 230);
+    return c;
+}
+// A vertical scroll bar of two frames a part over the control it scrolls.
+Control ScrollBar(u32 id, i32 x, i32 y, i32 h, u32 target) {
+    Control c{id, GSIBTN_SCROLLBAR, x, y, 16, h, kClick, 2, 0, 0, 0, "", Look::kButton};
+    c.target = target;
+    return c;
+}
+// A text the screen colours itself (a drawn text entry).
+Control ColouredText(u32 id, i32 x, i32 y, i32 w, i32 h, const std::string& text) {
+    return {id, GSIBTN_TEXTENTRY, x, y, w, h, GSHS_TRACK | GSHS_FOCUSABLE, 0, 0, 0, 0, text, Look::kNone};
+}
 
 Screen LakeSelectScreen() {
     Screen s = NewScreen("LakeSelect");
@@ -56,19 +72,19 @@ Screen LakeSelectScreen() {
         Area(25802, 330, 40, 300, 400),
         Btn(25804, 40, 330, 120, 28, "Lake Info"),
         Btn(25805, 170, 330, 120, 28, "Skill"),
-        Label(25806, 40, 380, 80, 24, "Easy"),
-        Label(25807, 125, 380, 80, 24, "Medium"),
-        Label(25808, 210, 380, 80, 24, "Hard"),
+        ColouredText(25806, 40, 380, 80, 24, "Easy"),
+        ColouredText(25807, 125, 380, 80, 24, "Medium"),
+        ColouredText(25808, 210, 380, 80, 24, "Hard"),
         Btn(25809, 40, 430, 120, 32, "Fish", kClick | GSHS_ENTER),
         Btn(25810, 170, 430, 120, 32, "Back", kClick | GSHS_ESCAPE),
         Label(25811, 40, 8, 250, 24, "Lake Select", 2),
         Btn(25812, 40, 290, 120, 28, "Species"),
-        Area(25813, 292, 60, 16, 83),
-        Area(25814, 292, 200, 16, 60),
-        Area(25815, 292, 60, 16, 220),
-        Area(25816, 40, 160, 250, 40),
-        Area(25817, 40, 200, 250, 60, kClick),
-        Area(25823, 40, 60, 250, 220, kClick),
+        ScrollBar(25813, 292, 60, 83, 25823),
+        ScrollBar(25814, 292, 200, 60, 25817),
+        ScrollBar(25815, 292, 60, 220, 25823),
+        List(25816, 40, 160, 250, 40),
+        List(25817, 40, 200, 250, 60),
+        List(25823, 40, 60, 250, 220),
     };
     return s;
 }
@@ -172,9 +188,13 @@ Screen ConditionsPopup() {
         const i32 y = 60 + static_cast<i32>(i) * 28;
         s.controls.push_back(Btn(24003 + i, 8, y, 24, 24, "+"));
     }
-    for (u32 i = 0; i < 8; ++i) s.controls.push_back(Area(24011 + i, 40, 60 + static_cast<i32>(i) * 28, 190, 24));
-    s.controls.push_back(Area(24019, 8, 30, 224, 24));
-    s.controls.push_back(Area(24020, 8, 280, 224, 16));
+    // The read-outs: texts the pop-up writes, redrawn on every mouse pass.
+    auto readout = [](u32 id, i32 x, i32 y, i32 w, i32 h) {
+        return Control{id, GSIBTN_TEXTENTRY, x, y, w, h, GSHS_TRACK, 0, 0, 0, 0, "", Look::kNone};
+    };
+    for (u32 i = 0; i < 8; ++i) s.controls.push_back(readout(24011 + i, 40, 60 + static_cast<i32>(i) * 28, 190, 24));
+    s.controls.push_back(readout(24019, 8, 30, 224, 24));
+    s.controls.push_back(readout(24020, 8, 280, 224, 16));
     return s;
 }
 

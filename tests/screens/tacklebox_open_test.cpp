@@ -1,0 +1,147 @@
+// The tackle box opened the way the fishing screen opens it, on the sample
+// game, headless: the program command through the dispatcher, the box's
+// volume, its picture tables shared by the page interfaces, the pop-up
+// window shown with its menu check, the lure page in the page group and the
+// other pages parked; the lure page's picture pinned by a hash.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "app/commands.h"
+#include "app/gamehooks.h"
+#include "app/mainwin_fixture.h"
+#include "app/programloop.h"
+#include "app/screens.h"
+#include "applib/anim.h"
+#include "applib/buffer.h"
+#include "applib/hotspot.h"
+#include "applib/ibutton.h"
+#include "applib/interface.h"
+#include "applib/menu.h"
+#include "base/gsfile.h"
+#include "core/resmanager.h"
+#include "fishing/lure.h"
+#include "fishing/lurecatalog.h"
+#include "mkdata/mkdata.h"
+#include "platform/win/kernel.h"
+#include "platform/win/user.h"
+#include "screens/castpage.h"
+#include "screens/lurepage.h"
+#include "screens/rodpage.h"
+#include "screens/screenhelpers.h"
+#include "screens/tacklebox.h"
+#include "screens/tacklebox_labels.h"
+#include "support/fnv.h"
+
+using namespace mainwintest;
+
+namespace {
+
+class TackleBoxOpening : public MainWindowTest {
+protected:
+    static void SetUpTestSuite() {
+        game = new TempDir(false);
+        std::string error;
+        ASSERT_TRUE(mkdata::BuildSampleGame(game->Host("game"), nullptr, &error)) << error;
+    }
+    static void TearDownTestSuite() {
+        delete game;
+        game = nullptr;
+    }
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ResetInterfaceGlobals();
+        ResetProgramLoops();
+        ResetScreensForTesting();
+        ResetScreenHelpersForTesting();
+        ResetTackleBoxForTesting();
+        ResetLurePageForTesting();
+        ResetRodPageForTesting();
+        ResetCastPageForTesting();
+        StartUp({{0, 0, kWin, 0}});
+        ASSERT_NE(gMainWindow.mainBuffer, nullptr);
+        ASSERT_TRUE(win::SetCurrentDirectoryA(game->Program("game").c_str()));
+        fishing::gLureHooks.ApplyLureCommand = [](u32) {};
+        InstallTackleBoxHooks();
+        ASSERT_GE(menu.AppendMenu(kTackleBoxMenuCommand, "Tackle Box", 0, 0), 0);
+        gProgramMenu = &menu;
+    }
+    void TearDown() override {
+        if (TackleBoxBuilt()) HideTackleBox();
+        gProgramMenu = nullptr;
+        ResetTackleBoxForTesting();
+        ResetLurePageForTesting();
+        ResetRodPageForTesting();
+        ResetCastPageForTesting();
+        ResetScreensForTesting();
+        ResetProgramLoops();
+        CloseVolume(1);
+        ResetResourceManagerForTesting();
+        fishing::gLureHooks = fishing::LureHooks{};
+        gScreenHooks = AppScreenHooks{};
+        MainWindowTest::TearDown();
+    }
+    bool Checked() { return (menu.GetMenuState(kTackleBoxMenuCommand, 0, 0) & win::MF_CHECKED) != 0; }
+
+    static inline TempDir* game = nullptr;
+    GSMenu menu;
+};
+
+// The pixels of a buffer, row by row.
+std::uint64_t HashOf(GSBuffer* buffer) {
+    buffer->Prepare(0);
+    std::uint64_t hash = kFnvOffset;
+    if (buffer->pixels != nullptr)
+        for (i32 y = 0; y < buffer->height; ++y)
+            hash = Fnv1a(buffer->pixels + static_cast<std::ptrdiff_t>(y) * buffer->stride,
+                         static_cast<std::size_t>(buffer->width * buffer->bytesPerPixel), hash);
+    buffer->Unprepare(0);
+    return hash;
+}
+
+}  // namespace
+
+TEST_F(TackleBoxOpening, TheMenuCommandOpensTheBoxAtTheLurePageFromItsVolume) {
+    ExecuteCommand(kTackleBoxMenuCommand);
+    ASSERT_TRUE(TackleBoxBuilt());
+    EXPECT_TRUE(TackleBoxShown());
+    EXPECT_TRUE(Checked());
+
+    // A pop-up window of its own, shown once the pages were built.
+    GSHotspot* window = FindHotspot(kTackleBoxWindowId, 0);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->buffer, nullptr);
+    ASSERT_NE(window->buffer->GetWindow(), nullptr);
+    EXPECT_TRUE(win::IsWindowVisible(window->buffer->GetWindow()));
+    EXPECT_NE(window->buffer, gMainWindow.mainBuffer);
+
+    // All four pages were built; the lure page is in the page group with the
+    // trailer list, the rod and cast pages are parked.
+    for (i32 p = 0; p < kTacklePageCount; ++p) EXPECT_NE(TackleBoxPage(static_cast<TacklePage>(p)), nullptr) << p;
+    EXPECT_EQ(CurrentTackleBoxPage(), kLureTabId);
+    ASSERT_NE(FindHotspot(kModelLabelFirst, 0), nullptr);
+    EXPECT_EQ(FindHotspot(kModelLabelFirst, 0)->group, kTackleBoxPageGroup);
+    EXPECT_EQ(FindHotspot(26704, 0), nullptr);  // a rod label
+    EXPECT_EQ(FindHotspot(26801, 0), nullptr);  // a cast button
+    EXPECT_STREQ(tackle::LabelText(kModelLabelFirst), "Shallow Diver");
+
+    // The lure picture comes from the picture table the box held while the
+    // pages were built: one frame for every model colour.
+    auto* picture = dynamic_cast<GSIButton*>(FindHotspot(26600, 0));
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(picture->iface, nullptr);
+    ASSERT_NE(picture->iface->anim, nullptr);
+    EXPECT_GT(picture->iface->anim->frameCount, 300);
+
+    for (u32 group : {kTackleBoxGroup, 40001u, kTackleBoxPageGroup}) DrawHotspots(0, group);
+    const std::uint64_t hash = HashOf(window->buffer);
+    EXPECT_EQ(hash, 16142340306220125920ull) << hash;
+
+    // The same command closes it again, with its check mark.
+    ExecuteCommand(kTackleBoxMenuCommand);
+    EXPECT_FALSE(TackleBoxShown());
+    EXPECT_FALSE(TackleBoxBuilt());
+    EXPECT_FALSE(Checked());
+    EXPECT_EQ(FindHotspot(kModelLabelFirst, 0), nullptr);
+}
