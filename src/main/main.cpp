@@ -342,6 +342,8 @@ int main(int argc, char** argv) {
     career::InstallFrontWiring();
     // ... and the network game.
     net::InstallScreenWiring();
+    // The navigation screen and lake photo map open for real, over the stand-ins.
+    career::InstallNavigationScreens();
     gScreenHooks.OpenPalmekScreen = ShowStandInMainMenu;
     gScreenHooks.OpenMainMenu = ShowStandInMainMenu;
 

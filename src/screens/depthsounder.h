@@ -62,3 +62,34 @@ struct ChartColumnInput {
 // the dotted line of a scale change, the bottom band and the cover above it.
 // Returns the bottom row (relative to the top).
 i32 DrawChartColumn(u8* column, const ChartColumnInput& in);
+
+// ---- the three-dimensional view ----------------------------------------------------------
+// The bottom grid around the boat: 6 rows along the heading, 11 columns
+// across it, 30 units apart.
+inline constexpr i32 kSonarRows = 6;
+inline constexpr i32 kSonarColumns = 11;
+inline constexpr f32 kSonarSpacing = 30.0f;
+
+struct SonarPoint {
+    f32 x = 0, y = 0, z = 0;
+};
+
+// The grid's lake points around the boat (row-major), each z minus the depth
+// there clamped to at most 0; returns the lowest z (0 when all are dry).
+f32 BuildSonarGrid(f32 boatX, f32 boatY, f32 heading, f32 (*depthAt)(f32 x, f32 y),
+                   SonarPoint grid[kSonarRows * kSonarColumns]);
+// A lake point into view coordinates for the grid whose first point is
+// origin: X along the rows (0..150), Y across them (-180..120), z kept.
+SonarPoint SonarViewPoint(const SonarPoint& lake, const SonarPoint& origin, f32 heading);
+
+// The projection of view coordinates onto the drawing area (x, y, w, h) for
+// the depth range R, made by Fit.
+struct SonarProjection {
+    i32 areaX = 0, areaY = 0;
+    i32 fitW = 0, fitH = 0;  // trunc(0.58 w), trunc(0.55 h)
+    i32 minU = 0, minV = 0;
+    f32 sx = 0, sy = 0;
+    void Fit(i32 x, i32 y, i32 w, i32 h, f32 range);
+    // Screen x and y (truncated) of a view point.
+    void Project(f32 X, f32 Y, f32 z, i32* sxOut, i32* syOut) const;
+};

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "app/gamehooks.h"
+#include "app/programmenu.h"
+#include "app/screens.h"
+#include "applib/menu.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
 #include "screens/smallmap.h"
@@ -19,6 +22,7 @@ namespace {
 // Small-map clicks this close to the boat (lake units, each axis) move it
 // without cost.
 constexpr i32 kFreeMoveUnits = 4;
+constexpr u32 kMenuFishing = 55062, kMenuLakeMap = 50526, kMenuNavScreen = 50517;
 
 }  // namespace
 
@@ -79,6 +83,14 @@ u32 HandleNavMapCommand(u32 id, u32 argument) {
         if (!gNetHooks.NetworkGameInProgress()) gNavScreenHooks.ExecuteCommand(kNavCommandWeighIn);
     }
     switch (id) {
+    case kInterfaceClosingId:
+        gNavScreenHooks.CloseNavMap();
+        if (gProgramMenu != nullptr) {
+            gProgramMenu->EnableMenuItem(kMenuFishing, 1, 0);
+            gProgramMenu->EnableMenuItem(kMenuNavScreen, 0, 0);
+            gProgramMenu->EnableMenuItem(kMenuLakeMap, 0, 0);
+        }
+        break;
     case kNavModeSwitchId:
         gNavSounderMode = gNavSounderMode == 2 ? 3 : 2;
         break;

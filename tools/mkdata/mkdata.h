@@ -391,5 +391,7 @@ std::vector<std::string> LiveWellVolumeMembers();
 std::vector<std::string> FishCaughtVolumeMembers();
 // The members of the sample lake's volume that NavFiles makes.
 std::vector<std::string> NavLakeMembers();
+// The tournament area's shape that NavFiles makes, a member of "Shapes.vol".
+inline constexpr char kTourneyAreaShape[] = "TourneyArea.qvx";
 
 }  // namespace mkdata
