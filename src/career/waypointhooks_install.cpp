@@ -13,6 +13,7 @@
 #include "fishing/fishingloop.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/navscreen.h"
+#include "screens/depthsounder.h"
 #include "screens/navscreen_screen.h"
 #include "screens/throttle.h"
 #include "screens/travel.h"
@@ -70,6 +71,11 @@ void InstallNavigationScreens() {
     gScreenHooks.CloseNavMap = CloseNavMap;
     gScreenHooks.OpenTopoPhoto = OpenTopoPhoto;
     gScreenHooks.FreeTopoPicture = FreeTopoPicture;
+    gScreenHooks.ToggleSimDepthSounder = ToggleSimDepthSounder;
+    fishing::gFishingLoopHooks.DepthSounderStep = UpdateDepthSounderDisplay;
+    fishing::gFishingLoopHooks.OpenDepthSounder = [] { ToggleSimDepthSounder(1); };
+    fishing::gFishingLoopHooks.CloseDepthSounder = [] { ToggleSimDepthSounder(0); };
+    gSounderHooks.PlayRangeSound = [] { gMediaHooks.PlaySoundEffect(kSounderRangeSound); };
     world::gLakeView.NavigationMapUp = [] { return CurrentLoop == &gNavLoop; };
     world::gViewHost.NavigationLoopCurrent = [] { return CurrentLoop == &gNavLoop; };
     fishing::gBoatHooks.ResetThrottleLever = [] { gThrottle.step = 0; };

@@ -93,3 +93,52 @@ struct SonarProjection {
     // Screen x and y (truncated) of a view point.
     void Project(f32 X, f32 Y, f32 z, i32* sxOut, i32* syOut) const;
 };
+
+class GSBuffer;
+class GSHotspot;
+
+// The display object both hosts show (the navigation screen's panel and the
+// in-game pop-up): the boat sample, the bottom grid in view coordinates, the
+// range with its projection, the read-outs and the drawing area.
+struct SonarDisplay {
+    i32 mode = 3;  // 2 chart, 3 three-dimensional view
+    bool clearRequest = true;
+    SonarRange range;
+    SonarProjection projection;
+    SonarPoint grid[kSonarRows * kSonarColumns];
+    f32 boatX = 0, boatY = 0, boatZ = 0, heading = 0;
+    i32 areaX = 0, areaY = 0, areaW = 0, areaH = 0;
+    char depthText[16] = {};
+    char temperatureText[16] = {};
+    u8 ink = 0;
+
+    void SetRect(i32 x, i32 y, i32 w, i32 h);
+    // One step: the boat sample, the grid, the range (the change sound on a
+    // change after the first) and the read-outs.
+    void Update(f32 x, f32 y, f32 heading, f32 (*depthAt)(f32, f32), i32 lakeTemperature, i32 day);
+    // The three-dimensional view into the buffer: the depth scale, the grid's
+    // cells far to near, each filled with the background and outlined in
+    // ink, and the boat's arrow.
+    void Draw3D(GSBuffer* buffer) const;
+};
+extern SonarDisplay* gSonar;
+
+// What the sounder asks of the shell (the defaults do nothing).
+struct SounderHooks {
+    // Plays the range-change sound.
+    void (*PlayRangeSound)() = [] {};
+};
+extern SounderHooks gSounderHooks;
+
+// Fills the polygon (pixels of the 8-bit buffer inside its clip) with the
+// colour: a scan-line fill over the edges, each row from the first edge
+// crossing to the last.
+void FillSonarPolygon(GSBuffer* buffer, const i32* xs, const i32* ys, i32 count, u8 colour);
+
+// The pop-up "SimDepth" of the game: 1 shows, 0 hides, -1 toggles; whether
+// it is shown afterwards.
+bool ToggleSimDepthSounder(i32 show);
+// The navigation screen's panel and the pop-up hook the drawing area 14005.
+void SetupSounderArea(i32 mode);
+// Once a frame: one update of the display (the navigation screen's counts).
+void UpdateDepthSounderDisplay();

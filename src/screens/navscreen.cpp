@@ -9,6 +9,7 @@
 #include "applib/menu.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
+#include "screens/depthsounder.h"
 #include "screens/smallmap.h"
 #include "screens/throttle.h"
 #include "screens/travel.h"
@@ -93,6 +94,10 @@ u32 HandleNavMapCommand(u32 id, u32 argument) {
         break;
     case kNavModeSwitchId:
         gNavSounderMode = gNavSounderMode == 2 ? 3 : 2;
+        if (gSonar != nullptr) {
+            gSonar->mode = gNavSounderMode;
+            gSonar->clearRequest = true;
+        }
         break;
     case kNavWeighInButtonId:
         if (!gNetHooks.NetworkGameInProgress()) gNavScreenHooks.ExecuteCommand(kNavCommandWeighIn);

@@ -52,7 +52,7 @@ constexpr f32 kFollowPitch = -1.5707951f;
 constexpr u32 kNavigationContext = 22000;
 constexpr u32 kMenuFishing = 55062, kMenuLakeMap = 50526, kMenuNavScreen = 50517;
 constexpr i32 kNavScreenCode = 3;
-constexpr u32 kSounderPanelId = 14000, kSounderAreaId = 14005;
+constexpr u32 kSounderPanelId = 14000;
 constexpr i32 kWeighInPressSound = 4;
 constexpr f32 kTourneyAreaSize = 182.88f;
 constexpr i32 kTourneyAreaPriority = 18;
@@ -148,12 +148,6 @@ u32 ThrottleCompass(GSHotspot*, u32) {
 
 // ---- depth sounder panel ----------------------------------------------------------------
 
-u32 SounderAreaEvent(GSHotspot* h, u32) {
-    ++gNavScreen.updateCount;
-    h->redrawCount = 1;
-    return 0;
-}
-
 TabProcess gNavMapTabs(NavMapTabCallback, 0, 0, 0, 0);
 
 }  // namespace
@@ -186,9 +180,7 @@ NavMapSmall::NavMapSmall() : NavMapInterface("NavMap.gsi") {}
 
 void DepthSounder::SetupControls() {
     gNavSounderMode = 3;
-    if (FindHotspot(kSounderAreaId, 0) == nullptr) return;
-    SetHotspotCallbacks(kSounderAreaId, nullptr, SounderAreaEvent, nullptr);
-    SetHotspotFlags(GSHS_TRACK, kSounderAreaId, 0);
+    SetupSounderArea(3);
 }
 
 void Throttle::SetupControls() {
@@ -294,8 +286,7 @@ bool NavMouseLakePoint(f32* x, f32* y) {
 void NavLoop::Update() {
     MainProgramLoop::Update();
     // The sounder's display steps on every second frame here.
-    if ((gNavScreen.updateCount & 1) == 0 && FindHotspot(kSounderAreaId, 0) != nullptr)
-        SendHotspotEvent(kSounderAreaId, 0);
+    if ((gNavScreen.updateCount++ & 1) == 0) UpdateDepthSounderDisplay();
     if (CurrentLoop != this) return;
     if (fishing::gFishingLoopHooks.MenuPopupOpen()) {
         gMediaHooks.StopSound(fishing::gFishingLoopHooks.RodType() != 0 ? fishing::kReelSoundCasting
