@@ -2,12 +2,23 @@
 #include "career/waypointhooks_install.h"
 
 #include "app/commands.h"
+#include "app/gamehooks.h"
+#include "app/programloop.h"
+#include "career/careerscreen_flow.h"
 #include "career/careerscreens.h"
+#include "career/savedgame.h"
+#include "fishing/boat.h"
 #include "career/player.h"
 #include "career/tournament.h"
 #include "fishing/fishingloop.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/navscreen.h"
+#include "screens/depthsounder.h"
+#include "screens/navscreen_screen.h"
+#include "screens/throttle.h"
+#include "screens/travel.h"
+#include "world/lakeview.h"
+#include "world/view3d.h"
 #include "screens/photomap.h"
 #include "screens/waypoint.h"
 
@@ -53,6 +64,43 @@ void InstallNavigationHooks() {
         fishing::StopFishing(4);
         ShowStandings(true);
     };
+}
+
+void InstallNavigationScreens() {
+    gScreenHooks.OpenNavMap = OpenNavMap;
+    gScreenHooks.CloseNavMap = CloseNavMap;
+    gScreenHooks.OpenTopoPhoto = OpenTopoPhoto;
+    gScreenHooks.FreeTopoPicture = FreeTopoPicture;
+    gScreenHooks.ToggleSimDepthSounder = ToggleSimDepthSounder;
+    fishing::gFishingLoopHooks.DepthSounderStep = UpdateDepthSounderDisplay;
+    fishing::gFishingLoopHooks.OpenDepthSounder = [] { ToggleSimDepthSounder(1); };
+    fishing::gFishingLoopHooks.CloseDepthSounder = [] { ToggleSimDepthSounder(0); };
+    gSounderHooks.PlayRangeSound = [] { gMediaHooks.PlaySoundEffect(kSounderRangeSound); };
+    world::gLakeView.NavigationMapUp = [] { return CurrentLoop == &gNavLoop; };
+    world::gViewHost.NavigationLoopCurrent = [] { return CurrentLoop == &gNavLoop; };
+    fishing::gBoatHooks.ResetThrottleLever = [] { gThrottle.step = 0; };
+
+    gNavScreenHooks.ExecuteCommand = [](u32 command) { ExecuteCommand(command); };
+    gNavScreenHooks.CloseNavMap = CloseNavMap;
+    gNavScreenHooks.OpenTopoPhoto = OpenTopoPhoto;
+    // Back to fishing with the motor the boat had when the screen opened.
+    gNavScreenHooks.ReturnToFishing = [] {
+        if (fishing::gBoat != nullptr) fishing::gBoat->SetMotorKind(gNavScreen.motorKind);
+        CloseNavMap();
+        fishing::StartFishing(nullptr, false);
+    };
+    gNavScreenHooks.SetCurrentScreen = [](i32 code) {
+        gCareerScreens.returnMarker = code;
+        gSavedGame.resumeScreen = code;
+    };
+    gNavScreenHooks.StopMotorSound = [] {
+        for (i32 id = fishing::BoatSound::kTrollingStart; id <= fishing::BoatSound::kOutboardLevel0 + 2; ++id)
+            if (fishing::gBoatHooks.SoundPlaying(id)) fishing::gBoatHooks.StopSound(id);
+    };
+
+    gTopoHooks.OpenNavMap = OpenNavMap;
+    gTopoHooks.FreePictures = FreeTopoPicture;
+    gTopoHooks.ReturnToFishing = [] { fishing::StartFishing(nullptr, false); };
 }
 
 }  // namespace career

@@ -10,4 +10,9 @@ void InstallWaypointHooks();
 // program commands, back to fishing, the waypoint list and the weigh-in.
 void InstallNavigationHooks();
 
+// The navigation screen, the lake photo map and travel reach the real boat,
+// lake clock and lake; the shell opens and closes them. Runs after the
+// front-end wiring (it replaces the photo map's stand-in).
+void InstallNavigationScreens();
+
 }  // namespace career

@@ -330,6 +330,8 @@ int main(int argc, char** argv) {
     // ... and the network game.
     net::InstallScreenWiring();
     net::InstallMultiplayerScreens();
+    // The navigation screen and lake photo map open for real, over the stand-ins.
+    career::InstallNavigationScreens();
 
     const int code = WinMain(win::GetModuleHandleA(nullptr), nullptr, gameArgs.c_str(), win::SW_SHOWNORMAL);
     win::host::Headless().SetInputScript(nullptr);

@@ -89,3 +89,67 @@ i32 DrawChartColumn(u8* column, const ChartColumnInput& in) {
     }
     return b;
 }
+
+// ---- the three-dimensional view ----------------------------------------------------------
+
+f32 BuildSonarGrid(f32 boatX, f32 boatY, f32 heading, f32 (*depthAt)(f32, f32),
+                   SonarPoint grid[kSonarRows * kSonarColumns]) {
+    const f32 c = std::cos(heading), s = std::sin(heading);
+    const f32 ax = kSonarSpacing * c, ay = kSonarSpacing * s;   // along the heading
+    const f32 bx = -kSonarSpacing * s, by = kSonarSpacing * c;  // across it
+    const f32 cornerX = boatX - 5.0f * bx - 2.5f * ax;
+    const f32 cornerY = boatY - 5.0f * by - 2.5f * ay;
+    f32 lowest = 0.0f;
+    for (i32 r = 0; r < kSonarRows; ++r) {
+        for (i32 col = 0; col < kSonarColumns; ++col) {
+            SonarPoint& p = grid[r * kSonarColumns + col];
+            p.x = cornerX + static_cast<f32>(r) * ax + static_cast<f32>(col) * bx;
+            p.y = cornerY + static_cast<f32>(r) * ay + static_cast<f32>(col) * by;
+            p.z = std::min(-(depthAt ? depthAt(p.x, p.y) : 0.0f), 0.0f);
+            lowest = std::min(lowest, p.z);
+        }
+    }
+    return lowest;
+}
+
+SonarPoint SonarViewPoint(const SonarPoint& lake, const SonarPoint& origin, f32 heading) {
+    const f32 dx = lake.x - origin.x, dy = lake.y - origin.y;
+    const f32 c = std::cos(-heading), s = std::sin(-heading);
+    return SonarPoint{dx * c - dy * s, dx * s + dy * c - 180.0f, lake.z};
+}
+
+namespace {
+
+i32 BaseU(f32 X, f32 Y) { return static_cast<i32>(0.8660254f * X + 0.8660254f * Y); }
+i32 BaseV(f32 X, f32 Y, f32 z) { return static_cast<i32>(-0.5f * X + 0.5f * Y + z); }
+
+}  // namespace
+
+void SonarProjection::Fit(i32 x, i32 y, i32 w, i32 h, f32 range) {
+    areaX = x;
+    areaY = y;
+    fitW = static_cast<i32>(0.58f * static_cast<f32>(w));
+    fitH = static_cast<i32>(0.55f * static_cast<f32>(h));
+    i32 maxU = 0, maxV = 0;
+    bool first = true;
+    for (f32 X : {0.0f, 150.0f})
+        for (f32 Y : {0.0f, 120.0f})
+            for (f32 z : {0.0f, -range}) {
+                const i32 u = BaseU(X, Y), v = BaseV(X, Y, z);
+                if (first || u < minU) minU = u;
+                if (first || u > maxU) maxU = u;
+                if (first || v < minV) minV = v;
+                if (first || v > maxV) maxV = v;
+                first = false;
+            }
+    // A zero span (no range yet) would divide by zero: the scale stays 0.
+    sx = maxU > minU ? static_cast<f32>(fitW) / static_cast<f32>(maxU - minU) : 0.0f;
+    sy = maxV > minV ? static_cast<f32>(fitH) / static_cast<f32>(maxV - minV) : 0.0f;
+}
+
+void SonarProjection::Project(f32 X, f32 Y, f32 z, i32* sxOut, i32* syOut) const {
+    const f32 u = 0.8660254f * X + 0.8660254f * Y;
+    const f32 v = -0.5f * X + 0.5f * Y + z;
+    *sxOut = static_cast<i32>(sx * (u - static_cast<f32>(minU)) + static_cast<f32>(areaX - 10) + 55.0f);
+    *syOut = static_cast<i32>(static_cast<f32>(fitH) - static_cast<f32>(areaY - 50) - sy * (v - static_cast<f32>(minV)));
+}

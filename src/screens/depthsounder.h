@@ -62,3 +62,83 @@ struct ChartColumnInput {
 // the dotted line of a scale change, the bottom band and the cover above it.
 // Returns the bottom row (relative to the top).
 i32 DrawChartColumn(u8* column, const ChartColumnInput& in);
+
+// ---- the three-dimensional view ----------------------------------------------------------
+// The bottom grid around the boat: 6 rows along the heading, 11 columns
+// across it, 30 units apart.
+inline constexpr i32 kSonarRows = 6;
+inline constexpr i32 kSonarColumns = 11;
+inline constexpr f32 kSonarSpacing = 30.0f;
+
+struct SonarPoint {
+    f32 x = 0, y = 0, z = 0;
+};
+
+// The grid's lake points around the boat (row-major), each z minus the depth
+// there clamped to at most 0; returns the lowest z (0 when all are dry).
+f32 BuildSonarGrid(f32 boatX, f32 boatY, f32 heading, f32 (*depthAt)(f32 x, f32 y),
+                   SonarPoint grid[kSonarRows * kSonarColumns]);
+// A lake point into view coordinates for the grid whose first point is
+// origin: X along the rows (0..150), Y across them (-180..120), z kept.
+SonarPoint SonarViewPoint(const SonarPoint& lake, const SonarPoint& origin, f32 heading);
+
+// The projection of view coordinates onto the drawing area (x, y, w, h) for
+// the depth range R, made by Fit.
+struct SonarProjection {
+    i32 areaX = 0, areaY = 0;
+    i32 fitW = 0, fitH = 0;  // trunc(0.58 w), trunc(0.55 h)
+    i32 minU = 0, minV = 0;
+    f32 sx = 0, sy = 0;
+    void Fit(i32 x, i32 y, i32 w, i32 h, f32 range);
+    // Screen x and y (truncated) of a view point.
+    void Project(f32 X, f32 Y, f32 z, i32* sxOut, i32* syOut) const;
+};
+
+class GSBuffer;
+class GSHotspot;
+
+// The display object both hosts show (the navigation screen's panel and the
+// in-game pop-up): the boat sample, the bottom grid in view coordinates, the
+// range with its projection, the read-outs and the drawing area.
+struct SonarDisplay {
+    i32 mode = 3;  // 2 chart, 3 three-dimensional view
+    bool clearRequest = true;
+    SonarRange range;
+    SonarProjection projection;
+    SonarPoint grid[kSonarRows * kSonarColumns];
+    f32 boatX = 0, boatY = 0, boatZ = 0, heading = 0;
+    i32 areaX = 0, areaY = 0, areaW = 0, areaH = 0;
+    char depthText[16] = {};
+    char temperatureText[16] = {};
+    u8 ink = 0;
+
+    void SetRect(i32 x, i32 y, i32 w, i32 h);
+    // One step: the boat sample, the grid, the range (the change sound on a
+    // change after the first) and the read-outs.
+    void Update(f32 x, f32 y, f32 heading, f32 (*depthAt)(f32, f32), i32 lakeTemperature, i32 day);
+    // The three-dimensional view into the buffer: the depth scale, the grid's
+    // cells far to near, each filled with the background and outlined in
+    // ink, and the boat's arrow.
+    void Draw3D(GSBuffer* buffer) const;
+};
+extern SonarDisplay* gSonar;
+
+// What the sounder asks of the shell (the defaults do nothing).
+struct SounderHooks {
+    // Plays the range-change sound.
+    void (*PlayRangeSound)() = [] {};
+};
+extern SounderHooks gSounderHooks;
+
+// Fills the polygon (pixels of the 8-bit buffer inside its clip) with the
+// colour: a scan-line fill over the edges, each row from the first edge
+// crossing to the last.
+void FillSonarPolygon(GSBuffer* buffer, const i32* xs, const i32* ys, i32 count, u8 colour);
+
+// The pop-up "SimDepth" of the game: 1 shows, 0 hides, -1 toggles; whether
+// it is shown afterwards.
+bool ToggleSimDepthSounder(i32 show);
+// The navigation screen's panel and the pop-up hook the drawing area 14005.
+void SetupSounderArea(i32 mode);
+// Once a frame: one update of the display (the navigation screen's counts).
+void UpdateDepthSounderDisplay();

@@ -4,8 +4,12 @@
 #include <cmath>
 
 #include "app/gamehooks.h"
+#include "app/programmenu.h"
+#include "app/screens.h"
+#include "applib/menu.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
+#include "screens/depthsounder.h"
 #include "screens/smallmap.h"
 #include "screens/throttle.h"
 #include "screens/travel.h"
@@ -19,6 +23,7 @@ namespace {
 // Small-map clicks this close to the boat (lake units, each axis) move it
 // without cost.
 constexpr i32 kFreeMoveUnits = 4;
+constexpr u32 kMenuFishing = 55062, kMenuLakeMap = 50526, kMenuNavScreen = 50517;
 
 }  // namespace
 
@@ -79,8 +84,20 @@ u32 HandleNavMapCommand(u32 id, u32 argument) {
         if (!gNetHooks.NetworkGameInProgress()) gNavScreenHooks.ExecuteCommand(kNavCommandWeighIn);
     }
     switch (id) {
+    case kInterfaceClosingId:
+        gNavScreenHooks.CloseNavMap();
+        if (gProgramMenu != nullptr) {
+            gProgramMenu->EnableMenuItem(kMenuFishing, 1, 0);
+            gProgramMenu->EnableMenuItem(kMenuNavScreen, 0, 0);
+            gProgramMenu->EnableMenuItem(kMenuLakeMap, 0, 0);
+        }
+        break;
     case kNavModeSwitchId:
         gNavSounderMode = gNavSounderMode == 2 ? 3 : 2;
+        if (gSonar != nullptr) {
+            gSonar->mode = gNavSounderMode;
+            gSonar->clearRequest = true;
+        }
         break;
     case kNavWeighInButtonId:
         if (!gNetHooks.NetworkGameInProgress()) gNavScreenHooks.ExecuteCommand(kNavCommandWeighIn);

@@ -53,6 +53,11 @@ struct NavScreenHooks {
     void (*CloseNavMap)() = [] {};
     void (*OpenTopoPhoto)(i32 returnTarget) = [](i32) {};
     void (*ReturnToFishing)() = [] {};
+    // Sets the current-screen code in both its copies (3 for this screen).
+    void (*SetCurrentScreen)(i32 code) = [](i32) {};
+    // Stops the force-feedback engine effects and the boat's motor sound
+    // when it plays.
+    void (*StopMotorSound)() = [] {};
 };
 extern NavScreenHooks gNavScreenHooks;
 

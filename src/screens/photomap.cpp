@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "app/gamehooks.h"
+#include "app/screens.h"
+#include "applib/menu.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
 #include "screens/travel.h"
@@ -89,6 +91,14 @@ u32 TopoPhotoCommand(u32 id, u32 argument) {
         }
     }
     switch (id) {
+    case kInterfaceClosingId:
+        gTopoHooks.FreePictures();
+        if (gProgramMenu != nullptr) {
+            gProgramMenu->EnableMenuItem(50526, 0, 0);
+            gProgramMenu->EnableMenuItem(50517, 0, 0);
+            gProgramMenu->EnableMenuItem(55062, 1, 0);
+        }
+        break;
     case kTopoBackId:
     case kTopoBack2Id:
         gTopoHooks.FreePictures();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "applib/buffer.h"
+#include "screens/smallmap.h"
 #include "platform/basetypes.h"
 
 inline constexpr u32 kTopoBackId = 13001;
@@ -58,4 +59,27 @@ extern TopoHooks gTopoHooks;
 // The screen's command handler and its Tab callback's key rule (Esc goes
 // back through 13001; 0: not handled here).
 u32 TopoPhotoCommand(u32 id, u32 argument);
+
+class GSAnim;
+class GSFont;
+
+// The screen's pictures ("LakePhotos.gsa": chart, photo, then the weigh-in
+// button's states), the waypoint labels' font, the weigh-in button on the
+// map, the boat's dot and the position read-out under the mouse.
+struct TopoPicture {
+    GSAnim* picture = nullptr;  // owned
+    GSFont* font = nullptr;
+    GSRect button{};
+    MapWeighInButton weighIn;
+    DotBlink blink;
+    i32 dotX = -1, dotY = -1;
+    char readout[40] = {};
+    f32 lastX = -1.0f, lastY = -1.0f;
+    i32 readoutColour = 0;
+};
+extern TopoPicture gTopoPicture;
+
+// Opens the screen (return target -1: the one kept); frees its pictures.
+void OpenTopoPhoto(i32 returnTarget);
+void FreeTopoPicture();
 u32 TopoEscapeKey(u32 key);

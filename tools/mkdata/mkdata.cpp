@@ -158,6 +158,7 @@ std::vector<std::string> ShapesMembers() {
     members.push_back(kMarkerShape);
     for (std::string& name : DuckShapeMembers()) members.push_back(std::move(name));
     for (std::string& name : FishShapeMembers()) members.push_back(std::move(name));
+    members.push_back(kTourneyAreaShape);
     return members;
 }
 

@@ -399,5 +399,7 @@ std::vector<std::string> NavLakeMembers();
 bool NetScreenFiles(Items* out, std::string* error);
 std::vector<std::string> NetScreenMembers(const std::string& volume);
 std::vector<VolumePlan> NetScreenVolumes();
+// The tournament area's shape that NavFiles makes, a member of "Shapes.vol".
+inline constexpr char kTourneyAreaShape[] = "TourneyArea.qvx";
 
 }  // namespace mkdata

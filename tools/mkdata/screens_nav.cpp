@@ -16,12 +16,16 @@
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
 #include "applib/packedblock.h"
+#include "applib/textentry.h"
 #include "font/gsf_writer.h"
 #include "gsa/gsa_writer.h"
 #include "gsb/gsb_writer.h"
 #include "gsv/gsv_writer.h"
 #include "mkdata/mkdata.h"
 #include "mkdata/screens_common.h"
+#include "qmt/qmt_writer.h"
+#include "qvx/qvx_writer.h"
+#include "sampleart/sampleart_solids.h"
 #include "screendata/screendata.h"
 #include "platform/win/gdi.h"
 
@@ -220,26 +224,56 @@ Screen Topo() {
                   Btn(13008, 380, 444, 100, 30, "Weigh-In")};
     return s;
 }
+// A one-line text the dialog writes at run time.
+Control Readout(u32 id, i32 x, i32 y, i32 w, i32 h) {
+    Control c{id, GSIBTN_TEXTENTRY, x, y, w, h, 0, 0, 0, 0, 0, "", Look::kNone};
+    c.style = GSEDIT_DISPLAY;
+    c.fill = Shade(kGreyRamp, 110);
+    return c;
+}
 Screen GotoWaypoint() {
     Screen s = NewScreen("GotoWayPoint");
+    // The list's rows come from the player's waypoints at run time, one row
+    // of 16 pixels each: ten rows show.
+    Control list{27705, GSIBTN_LISTBOX, 16, 40, 150, 160, kClick, 0, 0, 0, 0, "", Look::kNone};
+    list.fill = Shade(kGreyRamp, 230);
+    Control bar{27704, GSIBTN_SCROLLBAR, 170, 40, 16, 160, kClick, 1, 0, 0, 0, "", Look::kButton};
+    bar.target = 27705;
     s.controls = {Background(27700, 320, 300, "Waypoints"),
                   Btn(27701, 200, 40, 100, 28, "Add"),
                   Btn(27702, 200, 80, 100, 28, "Go", kClick | GSHS_ENTER),
                   Btn(27703, 200, 120, 100, 28, "Delete"),
-                  {27704, GSIBTN_USER, 170, 40, 16, 160, kClick, 0, 0, 0, 0, "", Look::kNone},
-                  {27705, GSIBTN_USER, 16, 40, 150, 160, kClick, 0, 0, 0, 0, "", Look::kNone},
-                  Frames(27706, 16, 210, 290, 16, 1, ""),
-                  Frames(27707, 16, 232, 290, 16, 1, ""),
+                  bar,
+                  list,
+                  Readout(27706, 16, 210, 290, 16),
+                  Readout(27707, 16, 232, 290, 16),
                   Btn(27708, 200, 260, 100, 28, "Cancel", kClick | GSHS_ESCAPE)};
+    s.fontHeight = -13;
     return s;
 }
 Screen SaveWaypoint() {
     Screen s = NewScreen("SaveWayPoint");
+    Control name{27753, GSIBTN_TEXTENTRY, 20, 48, 260, 24, kClick, 0, 0, 0, 0, "", Look::kNone};
+    name.style = GSEDIT_EDITING | GSEDIT_VCENTER | GSEDIT_SCROLL;
+    name.fill = Shade(kGreyRamp, 230);
+    name.bufferSize = 32;
     s.controls = {Background(27750, 300, 140, "Save Waypoint"),
                   Btn(27751, 30, 96, 100, 28, "OK", kClick | GSHS_ENTER),
                   Btn(27752, 170, 96, 100, 28, "Cancel", kClick | GSHS_ESCAPE),
-                  {27753, GSIBTN_EDIT, 20, 48, 260, 24, kClick, 0, 0, 0, 0, "", Look::kNone}};
+                  name};
     return s;
+}
+
+// The tournament area of a Holes day: a flat amber ring on the water, one
+// unit across (the screen scales it to the area's size).
+Bytes TourneyAreaShape() {
+    qmt::Record ring;
+    ring.flags = 0x202;
+    ring.rgb = 0x00C0FFu;  // 0xBBGGRR
+    const std::vector<u8> colours = qmt::Build(qmt::List{4, 2, 1, {ring}});
+    SolidBuilder disc;
+    disc.Disc({0, 0, 0.01f}, 0.5f, 24, 0, 0, 0);
+    return qvx::ShapeBytes(StillShape("TourneyArea", {{"Area", disc.Desc()}}, colours), 8);
 }
 
 bool Pack(const std::string& volume, const std::vector<Screen>& screens, std::vector<gsv::Member> extra, Items* out,
@@ -277,6 +311,7 @@ bool NavFiles(Items* out, std::string* error) {
         return false;
     }
     out->push_back(Item{"Travel.gsa", std::move(travel)});
+    out->push_back(Item{kTourneyAreaShape, TourneyAreaShape()});
 
     Bytes gsa, gsb;
     PictureAnim("LakePhotos", kMapW, kMapH,

@@ -1,0 +1,170 @@
+// The navigation screen and the lake photo map on the sample game: the
+// screen opens with its three panels and its own loop, a click on the lake
+// moves the boat there and the lake clock advances by the trip's time; the
+// photo map travels by a click on its picture too. The navigation screen's
+// picture matches the one recorded.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "app/programloop.h"
+#include "app/screens.h"
+#include "applib/hotspot.h"
+#include "fishing/sample_trip.h"
+#include "screens/navscreen.h"
+#include "screens/navscreen_screen.h"
+#include "screens/photomap.h"
+#include "screens/smallmap.h"
+#include "screens/throttle.h"
+#include "screens/travel.h"
+#include "screens/waypoint.h"
+#include "support/fnv.h"
+
+namespace {
+
+i32 ClockSeconds() {
+    const WorldClock& c = world::gLake->weather.clock;
+    return c.hour * 3600 + c.minute * 60 + c.second;
+}
+
+// The hooks the two screens install, kept and put back around each test.
+class NavScreenGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(trip.Start(&error)) << error;
+        // Nothing but the screens under test answers the shell.
+        gNavScreenHooks.CloseNavMap = CloseNavMap;
+        gTopoHooks.FreePictures = FreeTopoPicture;
+        ResetRouteNetwork();
+    }
+    void TearDown() override {
+        ShowInterface(nullptr, nullptr, nullptr, nullptr);
+        FreeTopoPicture();
+        ResetNavScreenForTesting();
+        ResetRouteNetwork();
+        gNavScreenHooks = nav;
+        gTopoHooks = topo;
+        gTopo = TopoState{};
+        CurrentLoop = &gMainProgramLoop;
+    }
+
+    // One press of the left button at (x, y) of the 3D buffer.
+    void Press(i32 x, i32 y) {
+        gInput = InputState{};
+        gInput.mouseX = x;
+        gInput.mouseY = y;
+        gInput.left = GSBUTTON_PRESSED | GSBUTTON_DOWN;
+        gInput.buffer = trip.buffer();
+    }
+
+    std::uint64_t BufferHash() {
+        std::uint64_t hash = kFnvOffset;
+        GS3DBuffer* b = trip.buffer();
+        b->Prepare(0);
+        for (i32 y = 0; y < b->height; ++y)
+            hash = Fnv1a(b->pixels + static_cast<std::ptrdiff_t>(y) * b->stride, static_cast<std::size_t>(b->width),
+                         hash);
+        b->Unprepare(0);
+        return hash;
+    }
+
+    // Distinct palette indices of the picture (a blank frame has one).
+    i32 Colours() {
+        bool seen[256] = {};
+        GS3DBuffer* b = trip.buffer();
+        b->Prepare(0);
+        for (i32 y = 0; y < b->height; ++y)
+            for (i32 x = 0; x < b->width; ++x) seen[b->pixels[static_cast<std::ptrdiff_t>(y) * b->stride + x]] = true;
+        b->Unprepare(0);
+        i32 n = 0;
+        for (bool s : seen) n += s;
+        return n;
+    }
+
+    sampletrip::Trip trip;
+    std::string error;
+    NavScreenHooks nav = gNavScreenHooks;
+    TopoHooks topo = gTopoHooks;
+};
+
+TEST_F(NavScreenGame, AClickOnTheLakeMovesTheBoatAndCostsTheTripsTime) {
+    OpenNavMap();
+    ASSERT_TRUE(IsNavMapOpen());
+    EXPECT_EQ(CurrentLoop, &gNavLoop);
+    ASSERT_NE(gNavDepthSounder, nullptr);
+    ASSERT_NE(gNavMapSmall, nullptr);
+    EXPECT_NE(gNavDepthSounder->iface, nullptr);
+    EXPECT_NE(gNavThrottle->iface, nullptr);
+    EXPECT_NE(gNavMapSmall->iface, nullptr);
+    EXPECT_NE(FindHotspot(kSmallMapPictureId, 0), nullptr);
+    EXPECT_NE(FindHotspot(kThrottleLeverId, 0), nullptr);
+
+    const Point3F before = fishing::gBoat->position;
+    const i32 clockBefore = ClockSeconds();
+    // Right of the view's centre, away from the panels at the top left.
+    const i32 mx = 420, my = 260;
+    f32 tx = 0, ty = 0;
+    const NavView view = NavViewForWater(world::gLake->waterLevel);
+    NavClickTarget(view, before.x, before.y, mx, my, trip.buffer()->width, trip.buffer()->height, &tx, &ty);
+    ASSERT_TRUE(gTravelHooks.BoatFits(tx, ty)) << tx << "," << ty;
+    const f32 seconds = GetTravelTime(nullptr, 0, tx, ty);
+    ASSERT_GT(seconds, 1.0f);
+
+    Press(mx, my);
+    gNavLoop.Update();
+    EXPECT_NEAR(fishing::gBoat->position.x, tx, 0.01f);
+    EXPECT_NEAR(fishing::gBoat->position.y, ty, 0.01f);
+    EXPECT_NEAR(ClockSeconds() - clockBefore, seconds, 2.0f);
+
+    // A frame without a press leaves the boat where it is.
+    gInput = InputState{};
+    gNavLoop.Update();
+    EXPECT_NEAR(fishing::gBoat->position.x, tx, 0.01f);
+
+    // The frame as the loop draws it, read before the frame's end presents it.
+    world::Begin3DFrame(true);
+    trip.buffer()->Surface()->rasterTable->SetDepthTest(trip.buffer()->Surface(), 1);
+    gNavLoop.Present();
+    world::End3DFrame();
+    EXPECT_GT(Colours(), 4);
+    EXPECT_EQ(BufferHash(), 985876340145725220ull) << BufferHash();
+
+    // Closing frees the panels and stops the boat.
+    CloseNavMap();
+    EXPECT_FALSE(IsNavMapOpen());
+    EXPECT_EQ(gNavDepthSounder, nullptr);
+    EXPECT_EQ(FindHotspot(kSmallMapPictureId, 0), nullptr);
+}
+
+TEST_F(NavScreenGame, ThePhotoMapTravelsByAClickOnItsPicture) {
+    OpenTopoPhoto(kTopoReturnFishing);
+    GSHotspot* map = FindHotspot(kTopoMapId, 0);
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(gTopoPicture.picture, nullptr);
+    const GSRect rect{map->x, map->y, map->width, map->height};
+    const Point3F before = fishing::gBoat->position;
+    i32 dotX, dotY;
+    TopoPixel(before.x, before.y, rect, world::gLake->extentX, world::gLake->extentY, &dotX, &dotY);
+
+    // A click on the boat's own dot does nothing.
+    Press(dotX + 2, dotY - 2);
+    gInput.buffer = map->buffer;
+    TopoPhotoCommand(kTopoMapId, 0);
+    EXPECT_EQ(fishing::gBoat->position.x, before.x);
+
+    // Twelve pixels east of the dot: a short trip, taken without a question.
+    const i32 clockBefore = ClockSeconds();
+    f32 tx, ty;
+    TopoLakePoint(dotX + 12, dotY, rect, world::gLake->extentX, world::gLake->extentY, &tx, &ty);
+    ASSERT_TRUE(gTravelHooks.BoatFits(tx, ty));
+    const f32 seconds = GetTravelTime(nullptr, 0, tx, ty);
+    Press(dotX + 12, dotY);
+    gInput.buffer = map->buffer;
+    TopoPhotoCommand(kTopoMapId, 0);
+    EXPECT_NEAR(fishing::gBoat->position.x, tx, 0.01f);
+    EXPECT_NEAR(fishing::gBoat->position.y, ty, 0.01f);
+    EXPECT_NEAR(ClockSeconds() - clockBefore, seconds, 2.0f);
+}
+
+}  // namespace
