@@ -221,6 +221,9 @@ void Water::LoadTextures() {
             gState.work[k] = GFXBitmap::Create(kWorkSides[k], kWorkSides[k], 8);
             if (gState.work[k] != nullptr) gState.work[k]->paletteIndex = picture->paletteIndex;
         }
+        // The ripples' buffer may have gone since the last lake (a new main
+        // buffer): the new texture is not announced through it.
+        Ripples().SetContext(nullptr, false);
         Ripples().SetTexture(picture);
         Ripples().SetContext(Main3DBuffer(), true);
         if (name != gState.lastStillName) {

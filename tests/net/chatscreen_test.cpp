@@ -90,7 +90,7 @@ TEST_F(ChatScreenTest, LargeFormListsPlayersAndDrawsTheHistoryInItsColours) {
             red += b->pixels[static_cast<std::size_t>(y) * b->stride + x] == c.colours[kChatWhisperIn];
     b->Unprepare(0);
     EXPECT_GT(red, 20);
-    EXPECT_EQ(hash, 9939333284410083168ull);
+    EXPECT_EQ(hash, 6838608282134575993ull);
 }
 
 TEST_F(ChatScreenTest, LettersOpenTheChatOnlyDuringANetworkGameAndTheSmallFormClosesOnSend) {

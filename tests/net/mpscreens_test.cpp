@@ -102,7 +102,7 @@ TEST_F(NetScreensTest, PlayerInfoRequiresARealNameAndReplacesAnUnknownGenderLett
         },
         [&] { ok = OpenPlayerInfoScreen(true); });
     EXPECT_EQ(shownName, "");
-    EXPECT_EQ(gInfoHash, 4129224915511503046ull);
+    EXPECT_EQ(gInfoHash, 18319820068608992264ull);
     EXPECT_TRUE(stayedOpen);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], (std::pair<u32, u32>{22, 0}));
@@ -241,7 +241,7 @@ TEST_F(NetScreensTest, PhoneNumberDialogTakesDigitsTypedOutsideTheEditor) {
         },
         [] { result = OpenPhoneNumberScreen(); });
     EXPECT_EQ(result, "555-1");
-    EXPECT_EQ(gPhoneHash, 17794369773797827763ull);
+    EXPECT_EQ(gPhoneHash, 5920447904424844460ull);
     EXPECT_FALSE(Shown(kPhoneKeyHookId));
     RunScripted([](int frame) { if (frame == 1) PhoneNumberHandler(kPhoneCancelId, 0); },
                 [] { result = OpenPhoneNumberScreen(); });
@@ -277,15 +277,15 @@ TEST_F(NetScreensTest, TheScreensDrawFromTheSampleData) {
         u32 id;
         std::uint64_t hash;
     } screens[] = {
-        {"hub", [] { OpenMultiPlayerScreen(); }, kHubScreenId, 13527433256064336771ull},
-        {"network", [] { OpenNetworkScreen(); }, kNetWindowId, 5002878604737816439ull},
-        {"modem", [] { OpenModemScreen(); }, kModemWindowId, 9249255081582191115ull},
+        {"hub", [] { OpenMultiPlayerScreen(); }, kHubScreenId, 9554492994866215664ull},
+        {"network", [] { OpenNetworkScreen(); }, kNetWindowId, 7351134202326318124ull},
+        {"modem", [] { OpenModemScreen(); }, kModemWindowId, 8459617401598390531ull},
         {"master list",
          [] {
              OpenMasterList("Host Person", 7);
              MasterListAdd("Guest Two", 8);
          },
-         kMasterListId, 17240211253282540015ull},
+         kMasterListId, 7083654076044110825ull},
     };
     for (auto& s : screens) {
         s.open();

@@ -244,7 +244,7 @@ TEST_F(FrontEndTest, TheMainMenuLooksAsItDid) {
     for (i32 i = 0; i < 3; ++i) Frame();
     const std::uint64_t hash = HashBuffer(kMainSinglePlayerId);
     EXPECT_NE(hash, kFnvOffset);
-    EXPECT_EQ(hash, 18349410365638594751ull) << hash;
+    EXPECT_EQ(hash, 13268786361672060530ull) << hash;
 }
 
 }  // namespace

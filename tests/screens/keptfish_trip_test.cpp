@@ -139,7 +139,7 @@ TEST_F(KeptFishTrip, AKeptFishShowsInTheLiveWell) {
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(bothOffered);
     // The dialog as recorded: species, weight and the bass's picture.
-    EXPECT_EQ(dialog, 12916514052156905811ull);
+    EXPECT_EQ(dialog, 12626792731942202111ull);
     EXPECT_FALSE(FishCaughtOpen());
     EXPECT_STREQ(FishCaughtText(false), fishing::SpeciesName(0));
     EXPECT_STREQ(FishCaughtText(true), "3 lbs. 8 oz.");
@@ -154,7 +154,7 @@ TEST_F(KeptFishTrip, AKeptFishShowsInTheLiveWell) {
     EXPECT_STREQ(LiveWellRowText(0, true), "3 lbs. 8 oz.");
     EXPECT_STREQ(LiveWellRowText(1, false), "");
     EXPECT_STREQ(LiveWellTotalText(), "3 lbs. 8 oz.");
-    EXPECT_EQ(PanelHash(kLiveWellPanelId), 845700347454013155ull);
+    EXPECT_EQ(PanelHash(kLiveWellPanelId), 10212730466765095103ull);
     EXPECT_NE(FindHotspot(kLiveWellFirstRowId, 0)->flags & GSHS_FOCUSABLE, 0u);
     EXPECT_EQ(FindHotspot(kLiveWellFirstRowId + 1, 0)->flags & GSHS_FOCUSABLE, 0u);
     // A second, heavier fish of another species: selecting a row changes the

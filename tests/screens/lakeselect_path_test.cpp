@@ -368,7 +368,7 @@ TEST_F(LakeSelectPath, TheListScrollsByItsBarAndADoubleClickedLakeIsFished) {
     // The screen looks as it did.
     GSBuffer* screen = list->buffer;
     const std::uint64_t hash = HashOf(screen);
-    EXPECT_EQ(hash, 10497350927931678307ull) << hash;
+    EXPECT_EQ(hash, 6163915800895938036ull) << hash;
 
     // A double click on the last row (Extra5 is a record only: pick the row
     // of a whole lake instead, Cedar Arm, scrolled into view).

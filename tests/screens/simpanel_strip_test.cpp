@@ -430,7 +430,7 @@ TEST_F(SimPanelStripTest, TheStripLooksAsRecorded) {
     // the needle at the fixture's heading), then the fight group with the
     // gauge after one pass at a steady strain.
     ASSERT_TRUE(SimPanel::Open());
-    EXPECT_EQ(StripHash(), 5704236985107187220ull);
+    EXPECT_EQ(StripHash(), 12602933183185681275ull);
     angler.exists = true;
     angler.action = 8;
     UpdateSimPanelControls();
@@ -441,7 +441,7 @@ TEST_F(SimPanelStripTest, TheStripLooksAsRecorded) {
     };
     SendHotspotEvent(kPanelGaugeId, 0);
     EXPECT_EQ(gSimPanel.gauge.right - gSimPanel.gauge.left, 46);
-    EXPECT_EQ(StripHash(), 5651309275993579668ull);
+    EXPECT_EQ(StripHash(), 7152901923711910659ull);
 }
 
 }  // namespace

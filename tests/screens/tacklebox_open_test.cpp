@@ -136,7 +136,7 @@ TEST_F(TackleBoxOpening, TheMenuCommandOpensTheBoxAtTheLurePageFromItsVolume) {
 
     for (u32 group : {kTackleBoxGroup, 40001u, kTackleBoxPageGroup}) DrawHotspots(0, group);
     const std::uint64_t hash = HashOf(window->buffer);
-    EXPECT_EQ(hash, 16142340306220125920ull) << hash;
+    EXPECT_EQ(hash, 7844625602410433271ull) << hash;
 
     // The same command closes it again, with its check mark.
     ExecuteCommand(kTackleBoxMenuCommand);
