@@ -57,7 +57,12 @@ void ProgramLoop::BeginFrame(i32 rate) {
     // A negative limit waits until that long after the previous frame's
     // deadline, so frames keep a fixed period however long each one took.
     const i32 limit = (g_state.frameRateCap && rate != 0) ? -1000 / rate : 0;
-    if (!PumpMessages(limit, !gNetHooks.NetworkGameInProgress())) RequestQuit(0);
+    // A quit that a nested pump took (a movie, a screen being opened) counts
+    // as one seen here.
+    const bool pumped = PumpMessages(limit, !gNetHooks.NetworkGameInProgress());
+    const bool quit = !pumped || gApp.quitSeen;
+    gApp.quitSeen = false;
+    if (quit) RequestQuit(0);
 
     // The quit path normally ends a corrupted run first (the main window posts
     // the quit message); this ends it even when that did not happen. A dialog

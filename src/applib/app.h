@@ -78,6 +78,10 @@ struct GSAppGlobals {
     int showMode = win::SW_SHOWNORMAL;
     char programPath[GSAPP_PATH_SIZE] = {};  // the program's directory
     i32 exitCode = 0;                        // wParam of the WM_QUIT the pump saw
+    // A WM_QUIT the pump took that the program loop has not acted on yet: a
+    // pump run by a movie or while a screen opens takes it too, and the
+    // request must still reach the program loop.
+    bool quitSeen = false;
     win::HWND mainWindow = nullptr;
     // Loaded with the main window (acceleratorName); the pump translates key
     // messages through it. Null: none.

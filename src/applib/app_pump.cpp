@@ -69,7 +69,10 @@ bool PumpMessages(i32 ms, bool pauseWhenInactive) {
         if (left <= 0) break;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left), QS_ALLINPUT);
     }
-    if (quit) gApp.exitCode = static_cast<i32>(msg.wParam);
+    if (quit) {
+        gApp.exitCode = static_cast<i32>(msg.wParam);
+        gApp.quitSeen = true;
+    }
     if (gCursor.requested) {
         SetMouseCursor(gCursor.pendingCode, GSCURSOR_APPLY);
         gCursor.pendingCode = 0;

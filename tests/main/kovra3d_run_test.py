@@ -125,6 +125,17 @@ def main():
                 print("main menu hash %016x" % h)
                 check(h == GOLDEN, "the main menu matches its golden hash (%016x)" % h)
 
+        # A quit asked for during the splash and the intro movie is carried
+        # out once the front end's loop runs again (the movie's pump took it).
+        early = os.path.join(work, "early_quit.txt")
+        with open(early, "w") as f:
+            f.write("1500 quit\n3000 key Y\n6000 key Y\n9000 key Y\n")
+        try:
+            r = run(exe, ["--headless", "--script", early, game], env, timeout=120)
+            check(r.returncode == 0, "a quit during the intro exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+        except subprocess.TimeoutExpired:
+            check(False, "a quit during the intro ends the run")
+
         # The window as shown on the main menu (the splash, the intro and the
         # title have passed by 15 s): the program menu bar over the screen the
         # game drew (its own screenshot); then Alt and the "&File" mnemonic open
