@@ -176,7 +176,7 @@ def main():
         with open(path_script, "w") as f:
             f.write("15000 shot %s\n15200 click 320 126\n16600 click 320 136\n18100 click 320 227\n"
                     "20000 shot %s\n20100 click 100 446\n26000 shot %s\n26100 click 540 446\n"
-                    "34000 shot %s\n35000 quit\n35200 key Y\n" % tuple(path_shots))
+                    "27500 shot %s\n28000 quit\n28200 key Y\n" % tuple(path_shots))
         r = run(exe, ["--headless", "--script", path_script, game], env)
         check(r.returncode == 0, "the run to the water exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
         menu0, lakes, conditions, water = [read_bmp_if(p) for p in path_shots]
