@@ -24,7 +24,7 @@
 #include "net/mpscreens.h"
 #include "net/netsession.h"
 #include "screens/messagebox.h"
-#include "support/fnv.h"
+#include "support/buffer_hash.h"
 
 namespace netscreentest {
 
@@ -123,15 +123,7 @@ public:
         GSHotspot* h = FindHotspot(id, 0);
         if (h == nullptr || h->buffer == nullptr) return 0;
         DrawHotspots(0, h->group);
-        GSBuffer* buffer = h->buffer;
-        buffer->Prepare(0);
-        std::uint64_t hash = kFnvOffset;
-        if (buffer->pixels != nullptr)
-            for (i32 y = 0; y < buffer->height; ++y)
-                hash = Fnv1a(buffer->pixels + static_cast<std::ptrdiff_t>(y) * buffer->stride,
-                             static_cast<std::size_t>(buffer->width * buffer->bytesPerPixel), hash);
-        buffer->Unprepare(0);
-        return hash;
+        return HashBufferPixels(h->buffer);
     }
 
 protected:

@@ -23,7 +23,7 @@
 #include "screens/frontend.h"
 #include "screens/messagebox.h"
 #include "screens/tour.h"
-#include "support/fnv.h"
+#include "support/buffer_hash.h"
 
 namespace frontendtest {
 
@@ -146,23 +146,8 @@ protected:
     static std::uint64_t HashBuffer(u32 id) {
         GSHotspot* h = FindHotspot(id, 0);
         if (h == nullptr || h->buffer == nullptr) return 0;
-        GSBuffer* buffer = h->buffer;
-        buffer->Prepare(0);
-        std::uint64_t hash = kFnvOffset;
-        bool seenValue[256] = {};
-        i32 distinct = 0;
-        if (buffer->pixels != nullptr)
-            for (i32 y = 0; y < buffer->height; ++y) {
-                const u8* row = buffer->pixels + static_cast<std::ptrdiff_t>(y) * buffer->stride;
-                const std::size_t bytes = static_cast<std::size_t>(buffer->width * buffer->bytesPerPixel);
-                hash = Fnv1a(row, bytes, hash);
-                for (std::size_t i = 0; i < bytes; ++i)
-                    if (!seenValue[row[i]]) {
-                        seenValue[row[i]] = true;
-                        ++distinct;
-                    }
-            }
-        buffer->Unprepare(0);
+        int distinct = 0;
+        const std::uint64_t hash = HashBufferPixels(h->buffer, &distinct);
         // A pinned picture of a blank screen would hide a screen that draws nothing.
         EXPECT_GT(distinct, 8) << "the screen drew (nearly) nothing";
         return hash;

@@ -24,7 +24,7 @@
 #include "screens/livewell.h"
 #include "screens/livewell_panel.h"
 #include "screens/simpanel_install.h"
-#include "support/fnv.h"
+#include "support/buffer_hash.h"
 
 using namespace mainwintest;
 using namespace screens;
@@ -108,13 +108,7 @@ protected:
     static std::uint64_t PanelHash(u32 id) {
         GSBuffer* buffer = FindHotspot(id, 0)->buffer;
         DrawHotspots(0, FindHotspot(id, 0)->group);
-        buffer->Prepare(0);
-        std::uint64_t hash = kFnvOffset;
-        for (i32 y = 0; y < buffer->height; ++y)
-            hash = Fnv1a(buffer->pixels + static_cast<std::ptrdiff_t>(y) * buffer->stride,
-                         static_cast<std::size_t>(buffer->width * buffer->bytesPerPixel), hash);
-        buffer->Unprepare(0);
-        return hash;
+        return HashBufferPixels(buffer);
     }
 
     Trip trip;

@@ -23,7 +23,7 @@
 #include "applib/scrollbar.h"
 #include "gsv/gsv_writer.h"
 #include "mklake/mklake_writer.h"
-#include "support/fnv.h"
+#include "support/buffer_hash.h"
 #include "support/headless.h"
 #include "mkdata/mkdata.h"
 #include "platform/win/kernel.h"
@@ -266,18 +266,6 @@ void WriteRecordOnlyLake(TempDir& dir, const std::string& folder, const std::str
     dir.MakeFile(folder + "/" + name + ".gsv", std::string(volume.begin(), volume.end()));
 }
 
-// The pixels of a buffer, row by row.
-std::uint64_t HashOf(GSBuffer* buffer) {
-    buffer->Prepare(0);
-    std::uint64_t hash = kFnvOffset;
-    if (buffer->pixels != nullptr)
-        for (i32 y = 0; y < buffer->height; ++y)
-            hash = Fnv1a(buffer->pixels + static_cast<std::ptrdiff_t>(y) * buffer->stride,
-                         static_cast<std::size_t>(buffer->width * buffer->bytesPerPixel), hash);
-    buffer->Unprepare(0);
-    return hash;
-}
-
 // A press of the left button inside a control at a point of its buffer.
 void PressAt(u32 id, i32 x, i32 y, u32 extra = 0) {
     GSHotspot* h = FindHotspot(id, 0);
@@ -367,7 +355,7 @@ TEST_F(LakeSelectPath, TheListScrollsByItsBarAndADoubleClickedLakeIsFished) {
 
     // The screen looks as it did.
     GSBuffer* screen = list->buffer;
-    const std::uint64_t hash = HashOf(screen);
+    const std::uint64_t hash = HashBufferPixels(screen);
     EXPECT_EQ(hash, 6163915800895938036ull) << hash;
 
     // A double click on the last row (Extra5 is a record only: pick the row

@@ -22,7 +22,7 @@
 #include "applib/blit.h"
 #include "screens/readouts.h"
 #include "screens/simpanel_install.h"
-#include "support/fnv.h"
+#include "support/buffer_hash.h"
 
 using namespace mainwintest;
 using namespace screens;
@@ -119,26 +119,11 @@ protected:
         GSBuffer* buffer = SimPanelInterface()->buffer;
         DrawHotspots(0, SimPanelInterface()->id);
         DrawHotspots(kPanelNeedleId, 0);
-        buffer->Prepare(0);
-        std::uint64_t hash = kFnvOffset;
-        for (i32 y = 0; y < buffer->height; ++y)
-            hash = Fnv1a(buffer->pixels + static_cast<std::ptrdiff_t>(y) * buffer->stride,
-                         static_cast<std::size_t>(buffer->width * buffer->bytesPerPixel), hash);
-        buffer->Unprepare(0);
-        return hash;
+        return HashBufferPixels(buffer);
     }
 
     // The strip's pixels as they stand, nothing drawn again.
-    static std::uint64_t NeedleOnlyHash() {
-        GSBuffer* buffer = SimPanelInterface()->buffer;
-        buffer->Prepare(0);
-        std::uint64_t hash = kFnvOffset;
-        for (i32 y = 0; y < buffer->height; ++y)
-            hash = Fnv1a(buffer->pixels + static_cast<std::ptrdiff_t>(y) * buffer->stride,
-                         static_cast<std::size_t>(buffer->width * buffer->bytesPerPixel), hash);
-        buffer->Unprepare(0);
-        return hash;
-    }
+    static std::uint64_t NeedleOnlyHash() { return HashBufferPixels(SimPanelInterface()->buffer); }
 
     SimPanelEnv savedEnv;
     SimPanelStripEnv savedStrip;

@@ -32,7 +32,7 @@
 #include "screens/screenhelpers.h"
 #include "screens/tacklebox.h"
 #include "screens/tacklebox_labels.h"
-#include "support/fnv.h"
+#include "support/buffer_hash.h"
 
 using namespace mainwintest;
 
@@ -88,18 +88,6 @@ protected:
     GSMenu menu;
 };
 
-// The pixels of a buffer, row by row.
-std::uint64_t HashOf(GSBuffer* buffer) {
-    buffer->Prepare(0);
-    std::uint64_t hash = kFnvOffset;
-    if (buffer->pixels != nullptr)
-        for (i32 y = 0; y < buffer->height; ++y)
-            hash = Fnv1a(buffer->pixels + static_cast<std::ptrdiff_t>(y) * buffer->stride,
-                         static_cast<std::size_t>(buffer->width * buffer->bytesPerPixel), hash);
-    buffer->Unprepare(0);
-    return hash;
-}
-
 }  // namespace
 
 TEST_F(TackleBoxOpening, TheMenuCommandOpensTheBoxAtTheLurePageFromItsVolume) {
@@ -135,7 +123,7 @@ TEST_F(TackleBoxOpening, TheMenuCommandOpensTheBoxAtTheLurePageFromItsVolume) {
     EXPECT_GT(picture->iface->anim->frameCount, 300);
 
     for (u32 group : {kTackleBoxGroup, 40001u, kTackleBoxPageGroup}) DrawHotspots(0, group);
-    const std::uint64_t hash = HashOf(window->buffer);
+    const std::uint64_t hash = HashBufferPixels(window->buffer);
     EXPECT_EQ(hash, 7844625602410433271ull) << hash;
 
     // The same command closes it again, with its check mark.

@@ -13,6 +13,7 @@
 #include "avi/avi_writer.h"
 #include "gst/gst_writer.h"
 #include "mkdata/mkdata.h"
+#include "mkdata/screens_controls.h"
 #include "screendata/screendata.h"
 
 namespace mkdata {
@@ -25,15 +26,6 @@ using screendata::Screen;
 
 Control Background(u32 id, const char* title) {
     return {id, GSIBTN_USER, 0, 0, 640, 480, 0, 1, 0, 0, 0, title, Look::kGradient};
-}
-Control Button(u32 id, i32 x, i32 y, i32 w, i32 h, const char* text, u32 flags = GSHS_TRACK) {
-    return {id, GSIBTN_ROLLOVER, x, y, w, h, flags, 3, 0, 0, 0, text, Look::kButton};
-}
-Control Toggle(u32 id, i32 x, i32 y, i32 w, i32 h, const char* text) {
-    return {id, GSIBTN_TOGGLE, x, y, w, h, 0, 2, 0, 0, 0, text, Look::kButton};
-}
-Control Label(u32 id, i32 x, i32 y, i32 w, i32 h, const char* text) {
-    return {id, GSIBTN_USER, x, y, w, h, 0, 1, 0, 0, 0, text, Look::kLabel};
 }
 // A control whose text the screen sets at run time: a drawn text display,
 // wrapped, on the face colour.

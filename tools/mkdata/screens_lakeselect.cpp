@@ -254,37 +254,24 @@ Bytes SpeciesPhotos() {
     return gsa::BuildGsa(anim);
 }
 
-bool Pack(const std::string& volume, const std::vector<Screen>& screens, std::vector<gsv::Member> extra,
-          Items* out, std::string* error) {
-    std::vector<gsv::Member> members;
-    for (const Screen& s : screens) {
-        std::vector<screendata::File> files;
-        if (!screendata::BuildScreen(s, &files, error)) return false;
-        for (screendata::File& f : files) members.push_back({f.name, std::move(f.data)});
-    }
-    for (gsv::Member& m : extra) members.push_back(std::move(m));
-    Item item{volume, {}};
-    if (!gsv::BuildVolume(members, &item.data, error)) return false;
-    out->push_back(std::move(item));
-    return true;
-}
-
 }  // namespace
 
 bool LakeSelectScreenFiles(Items* out, std::string* error) {
     Bytes descriptions;
     if (!gst::BuildTable(FishDescriptions(), &descriptions, error)) return false;
-    if (!Pack("LakeSelect.gsv", {LakeSelectScreen(), InfoPopout(), SpeciesPopout(), SkillPopout()},
-              {{"FishDescriptions.gst", descriptions}, {"LSSpeciesPhotos.gsa", SpeciesPhotos()}}, out, error))
+    if (!PackScreens("LakeSelect.gsv", {LakeSelectScreen(), InfoPopout(), SpeciesPopout(), SkillPopout()},
+                     {{"FishDescriptions.gst", descriptions}, {"LSSpeciesPhotos.gsa", SpeciesPhotos()}}, out, error))
         return false;
-    if (!Pack("LakeConditions.gsv", {ConditionsScreen()}, {}, out, error)) return false;
+    if (!PackScreens("LakeConditions.gsv", {ConditionsScreen()}, {}, out, error)) return false;
     Bytes popupTexts;
     if (!gst::BuildTable(PopupTexts(), &popupTexts, error)) return false;
-    if (!Pack("LakeConditionsPopup.gsv", {ConditionsPopup()}, {{"LakeConditionPopup.gst", popupTexts}}, out, error))
+    if (!PackScreens("LakeConditionsPopup.gsv", {ConditionsPopup()}, {{"LakeConditionPopup.gst", popupTexts}}, out,
+                     error))
         return false;
-    if (!Pack("GameClock.gsv", {ClockScreen("GameClock", false), ClockScreen("TourneyClock", true)}, {}, out, error))
+    if (!PackScreens("GameClock.gsv", {ClockScreen("GameClock", false), ClockScreen("TourneyClock", true)}, {}, out,
+                     error))
         return false;
-    return Pack("VirtualLake.gsv", {VirtualLakeScreen()}, {}, out, error);
+    return PackScreens("VirtualLake.gsv", {VirtualLakeScreen()}, {}, out, error);
 }
 
 }  // namespace mkdata

@@ -276,21 +276,6 @@ Bytes TourneyAreaShape() {
     return qvx::ShapeBytes(StillShape("TourneyArea", {{"Area", disc.Desc()}}, colours), 8);
 }
 
-bool Pack(const std::string& volume, const std::vector<Screen>& screens, std::vector<gsv::Member> extra, Items* out,
-          std::string* error) {
-    std::vector<gsv::Member> members;
-    for (const Screen& s : screens) {
-        std::vector<screendata::File> files;
-        if (!screendata::BuildScreen(s, &files, error)) return false;
-        for (screendata::File& f : files) members.push_back({f.name, std::move(f.data)});
-    }
-    for (gsv::Member& m : extra) members.push_back(std::move(m));
-    Item item{volume, {}};
-    if (!gsv::BuildVolume(members, &item.data, error)) return false;
-    out->push_back(std::move(item));
-    return true;
-}
-
 bool FontFile(const char* face, i32 height, Bytes* out, std::string* error) {
     GSFont* font = gsf::BuildFromOutline(face, height, win::FW_NORMAL, 0);
     if (font == nullptr) {
@@ -336,10 +321,10 @@ bool NavFiles(Items* out, std::string* error) {
     }
     Bytes waypointFont;
     if (!FontFile("DejaVu Sans", -11, &waypointFont, error)) return false;
-    return Pack("NavMap.gsv", {NavSounder(), NavThrottle(), NavSmallMap()}, {}, out, error) &&
-           Pack("SimDepth.gsv", {SimDepth()}, {}, out, error) &&
-           Pack("TopoPhoto.gsv", {Topo()}, {{"TopoPhotoWayPoint.gsf", std::move(waypointFont)}}, out, error) &&
-           Pack("WayPoint.gsv", {GotoWaypoint(), SaveWaypoint()}, {}, out, error);
+    return PackScreens("NavMap.gsv", {NavSounder(), NavThrottle(), NavSmallMap()}, {}, out, error) &&
+           PackScreens("SimDepth.gsv", {SimDepth()}, {}, out, error) &&
+           PackScreens("TopoPhoto.gsv", {Topo()}, {{"TopoPhotoWayPoint.gsf", std::move(waypointFont)}}, out, error) &&
+           PackScreens("WayPoint.gsv", {GotoWaypoint(), SaveWaypoint()}, {}, out, error);
 }
 
 std::vector<std::string> NavLakeMembers() {

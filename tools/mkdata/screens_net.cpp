@@ -10,6 +10,7 @@
 #include "applib/textentry.h"
 #include "gst/gst_writer.h"
 #include "mkdata/mkdata.h"
+#include "mkdata/screens_controls.h"
 #include "mkdata/screens_common.h"
 #include "screendata/screendata.h"
 
@@ -21,16 +22,6 @@ using screendata::Control;
 using screendata::Look;
 using screendata::Screen;
 
-Control Button(u32 id, i32 x, i32 y, i32 w, i32 h, const char* text, u32 flags = GSHS_TRACK) {
-    return {id, GSIBTN_ROLLOVER, x, y, w, h, flags, 3, 0, 0, 0, text, Look::kButton};
-}
-// A two-state toggle: its base picture off, its last picture on.
-Control Toggle(u32 id, i32 x, i32 y, i32 w, i32 h, const char* text) {
-    return {id, GSIBTN_TOGGLE, x, y, w, h, 0, 2, 0, 0, 0, text, Look::kButton};
-}
-Control Label(u32 id, i32 x, i32 y, i32 w, i32 h, const char* text) {
-    return {id, GSIBTN_USER, x, y, w, h, 0, 1, 0, 0, 0, text, Look::kLabel};
-}
 // A one-line editor whose buffer the screen attaches.
 Control Editor(u32 id, i32 x, i32 y, i32 w, i32 h) {
     Control c{id, GSIBTN_TEXTENTRY, x, y, w, h, GSHS_TRACK, 0, 0, 0, 0, "", Look::kNone};
