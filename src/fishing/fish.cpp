@@ -39,7 +39,13 @@ Fish::Fish(const char* shapeName) : world::Object(shapeName) {
 
 Fish::~Fish() {
     delete shadow;
-    if (gActiveFish == this) gActiveFish = nullptr;
+    if (gActiveFish == this) {
+        gActiveFish = nullptr;
+        // The fight belongs to this fish: a hook it held set must not be
+        // found set by the next fish to strike (the fish go with the fish
+        // manager when the lake is left mid-fight).
+        gFight = FightValues{};
+    }
     // The rod must not keep a fish that is gone; the camera follows the
     // hooked fish through the rod, so it lets go with it.
     if (gPole != nullptr && gPole->hookedFish == this) gPole->hookedFish = nullptr;

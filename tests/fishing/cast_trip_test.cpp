@@ -105,11 +105,56 @@ void ExpectPicture(Trip& trip, const char* moment, std::uint64_t golden) {
     EXPECT_EQ(hash, golden) << moment;
 }
 
+// The steps of a trip after the population is built, each asserting that it
+// got where it should. Five metres beyond the nearest fish, so that the lure
+// comes back past it: the lure leaves the rod and flies.
+void CastBeyondNearestFish(Trip& trip, Point3F* aim) {
+    Fish* target = FishToCastAt();
+    ASSERT_NE(target, nullptr);
+    const Point3F boat = fishing::gBoat->position;
+    *aim = target->position;
+    const f32 dx = aim->x - boat.x, dy = aim->y - boat.y, d = std::sqrt(dx * dx + dy * dy);
+    *aim = Point3F{aim->x + dx / d * 5.0f, aim->y + dy / d * 5.0f, world::gLake->waterLevel};
+    fishing::gMarker->position = *aim;
+    fishing::SetCasterAction(fishing::CasterAction::kCast);
+    for (i32 frames = 0; frames < 200 && fishing::gLure->list == nullptr; ++frames) trip.Frame();
+    ASSERT_NE(fishing::gLure->list, nullptr) << "the lure never left the rod";
+    trip.Frame();
+}
+
+// Landed in the water: pulls of one second and pauses of one second until a strike.
+void RetrieveUntilStrike(Trip& trip) {
+    i32 frames = 0;
+    for (; frames < 400 && !fishing::gFishHooks.LureInWater(); ++frames) trip.Frame();
+    ASSERT_TRUE(fishing::gFishHooks.LureInWater()) << "the lure never landed";
+    for (frames = 0; frames < 20 * 120 && fishing::gPole->hookedFish == nullptr; ++frames) {
+        const bool pulling = (frames / 20) % 2 == 1;
+        gInput.left = pulling ? GSBUTTON_DOWN | GSBUTTON_HELD : 0;
+        trip.Frame();
+    }
+    ASSERT_NE(fishing::gPole->hookedFish, nullptr) << "no fish struck in two minutes";
+}
+
+// The fight: the reel held until the fish comes to hand, the hooked fish
+// stepped once per frame throughout.
+void ReelUntilLanded(Trip& trip) {
+    gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
+    for (i32 frames = 0; frames < 20 * 180 && fishing::gPole->hookedFish != nullptr; ++frames) {
+        trip.Frame();
+        if (fishing::gPole->hookedFish != nullptr) {
+            ASSERT_FLOAT_EQ(fishing::gPole->hookedFish->frameStep, sampletrip::kFrameMs * 0.001f) << frames;
+        }
+    }
+    gInput.left = 0;
+    ASSERT_EQ(fishing::gPole->hookedFish, nullptr) << "the fight did not end in three minutes";
+    ASSERT_EQ(fishing::gCaster->action, fishing::CasterAction::kHoldFish) << "the fish got away";
+}
+
 // Cast beyond the nearest fish, retrieve in pulls until a fish strikes, reel
 // it in, and land it: the angler holds it and puts it away, and the catch
 // reaches the fish-caught dialog with its species and weight. The fish's
 // generator is seeded, so the same fish of the same weight is caught every
-// run; a hooked fish is stepped once per frame throughout the fight.
+// run.
 TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     gCatch = Catch{};
     fishing::gFightHooks.OpenFishCaught = [](Fish* fish) {
@@ -121,53 +166,20 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     UntilPopulated();
     trip.Seed(1);
 
-    Fish* target = FishToCastAt();
-    ASSERT_NE(target, nullptr);
-    const Point3F boat = fishing::gBoat->position;
-    Point3F aim = target->position;
-    {
-        // Five metres beyond the fish, so that the lure comes back past it.
-        const f32 dx = aim.x - boat.x, dy = aim.y - boat.y, d = std::sqrt(dx * dx + dy * dy);
-        aim = Point3F{aim.x + dx / d * 5.0f, aim.y + dy / d * 5.0f, world::gLake->waterLevel};
-    }
-    fishing::gMarker->position = aim;
-    fishing::SetCasterAction(fishing::CasterAction::kCast);
-
-    // The cast: the lure leaves the rod and flies.
-    i32 frames = 0;
-    for (; frames < 200 && fishing::gLure->list == nullptr; ++frames) trip.Frame();
-    ASSERT_NE(fishing::gLure->list, nullptr) << "the lure never left the rod";
-    trip.Frame();
+    Point3F aim{};
+    ASSERT_NO_FATAL_FAILURE(CastBeyondNearestFish(trip, &aim));
     trip.Draw(trip.ViewToward(aim));
     ExpectPicture(trip, "cast", 0xc855d9ee6ed2bba7ull);
 
-    // Landed in the water: pulls of one second and pauses of one second until a strike.
-    for (frames = 0; frames < 400 && !fishing::gFishHooks.LureInWater(); ++frames) trip.Frame();
-    ASSERT_TRUE(fishing::gFishHooks.LureInWater()) << "the lure never landed";
-    for (frames = 0; frames < 20 * 120 && fishing::gPole->hookedFish == nullptr; ++frames) {
-        const bool pulling = (frames / 20) % 2 == 1;
-        gInput.left = pulling ? GSBUTTON_DOWN | GSBUTTON_HELD : 0;
-        trip.Frame();
-    }
+    ASSERT_NO_FATAL_FAILURE(RetrieveUntilStrike(trip));
     Fish* const hooked = fishing::gPole->hookedFish;
-    ASSERT_NE(hooked, nullptr) << "no fish struck in two minutes";
     trip.Draw(trip.ViewToward(hooked->position));
     ExpectPicture(trip, "strike", 0x2c9db6bb210699e2ull);
     const i32 hookedSpecies = hooked->species, hookedWeight = hooked->weight;
 
-    // The fight: the reel held until the fish comes to hand.
-    gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
-    for (frames = 0; frames < 20 * 180 && fishing::gPole->hookedFish != nullptr; ++frames) {
-        trip.Frame();
-        if (fishing::gPole->hookedFish != nullptr) {
-            ASSERT_FLOAT_EQ(fishing::gPole->hookedFish->frameStep, sampletrip::kFrameMs * 0.001f) << frames;
-        }
-    }
-    gInput.left = 0;
-    ASSERT_EQ(fishing::gPole->hookedFish, nullptr) << "the fight did not end in three minutes";
-    ASSERT_EQ(fishing::gCaster->action, fishing::CasterAction::kHoldFish) << "the fish got away";
+    ASSERT_NO_FATAL_FAILURE(ReelUntilLanded(trip));
     // The weigh-in: the angler holds the fish up, then puts it away.
-    for (frames = 0; frames < 20 * 30 && gCatch.calls == 0; ++frames) trip.Frame();
+    for (i32 frames = 0; frames < 20 * 30 && gCatch.calls == 0; ++frames) trip.Frame();
     ASSERT_EQ(gCatch.calls, 1);
     trip.Draw(trip.ViewToward(fishing::gCaster->GetFishHeadPoint(), 2.0f));
     ExpectPicture(trip, "weigh-in", 0x1a8810a7de61658full);
@@ -183,6 +195,80 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
         std::printf("caught species %d weighing %d tenths\n", gCatch.species, gCatch.weight);
     EXPECT_EQ(gCatch.species, 0);  // Largemouth Bass
     EXPECT_EQ(gCatch.weight, 44);  // 4.4 pounds
+}
+
+// A live well standing in for the game's: the fish-caught dialog answers
+// "Keep", which hands the fish to the live well's add; the add takes it out
+// of the lake's fish list into the caught-fish list, heaviest first, and
+// hides its shadow, as the game's live well does.
+struct KeptFish {
+    i32 dialogs = 0;
+    i32 adds = 0;
+    Fish* added = nullptr;
+    bool wasInLake = false;  // the fish was still in the lake's list when added
+};
+KeptFish gKept;
+
+void FakeLiveWellAdd(Fish* fish) {
+    ++gKept.adds;
+    gKept.added = fish;
+    gKept.wasInLake = fish->list == &world::FishList;
+    fish->Unlink();
+    if (fish->shadow != nullptr) fish->shadow->objectFlags |= world::ObjectFlag::kNoDraw;
+    world::Object* after = &world::CaughtFishList;
+    while (after->next != nullptr && after->next->GetWeight() > fish->GetWeight()) after = after->next;
+    fish->prev = after;
+    fish->next = after->next;
+    if (after->next != nullptr) after->next->prev = fish;
+    after->next = fish;
+    fish->list = &world::CaughtFishList;
+}
+
+// The fish landed is kept in the same trip: it leaves the lake for the live
+// well at the dialog, the fishing carries on around it (the angler puts his
+// hands free, the population refills, nothing updates or deletes the kept
+// fish), and the next cast leaves the rod.
+TEST_F(CastTripTest, TheKeptFishReachesTheLiveWellInTheSameTrip) {
+    gKept = KeptFish{};
+    fishing::gFightHooks.LiveWellAddFish = FakeLiveWellAdd;
+    fishing::gFightHooks.OpenFishCaught = [](Fish* fish) {
+        ++gKept.dialogs;
+        fishing::gFightHooks.LiveWellAddFish(fish);
+    };
+    UntilPopulated();
+    trip.Seed(1);
+    Point3F aim{};
+    ASSERT_NO_FATAL_FAILURE(CastBeyondNearestFish(trip, &aim));
+    ASSERT_NO_FATAL_FAILURE(RetrieveUntilStrike(trip));
+    Fish* const hooked = fishing::gPole->hookedFish;
+    const i32 weight = hooked->weight, species = hooked->species;
+    ASSERT_NO_FATAL_FAILURE(ReelUntilLanded(trip));
+    for (i32 frames = 0; frames < 20 * 30 && gKept.dialogs == 0; ++frames) trip.Frame();
+    ASSERT_EQ(gKept.dialogs, 1);
+    ASSERT_EQ(gKept.adds, 1);
+    EXPECT_EQ(gKept.added, hooked);
+    EXPECT_TRUE(gKept.wasInLake);
+    EXPECT_EQ(fishing::gActiveFish, nullptr);
+    EXPECT_FALSE(fishing::gFight.hooked);
+
+    // The angler puts the fish away and the lake fishes on for half a minute.
+    for (i32 frames = 0; frames < 20 * 30; ++frames) trip.Frame();
+    EXPECT_EQ(fishing::gCaster->action, fishing::CasterAction::kIdle);
+    EXPECT_EQ(gKept.dialogs, 1);
+    ASSERT_EQ(world::CaughtFishList.next, hooked);
+    EXPECT_EQ(hooked->next, nullptr);
+    EXPECT_EQ(hooked->weight, weight);
+    EXPECT_EQ(hooked->species, species);
+    for (const Fish* f : sampletrip::FishInList()) EXPECT_NE(f, hooked);
+    EXPECT_GE(static_cast<i32>(sampletrip::FishInList().size()), fishing::gFishPopulation.target / 2);
+
+    // The next cast.
+    ASSERT_NO_FATAL_FAILURE(CastBeyondNearestFish(trip, &aim));
+    EXPECT_EQ(world::CaughtFishList.next, hooked);
+
+    // The game's live well frees its fish when it is emptied.
+    hooked->Unlink();
+    delete hooked;
 }
 
 }  // namespace

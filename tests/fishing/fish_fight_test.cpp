@@ -177,6 +177,45 @@ TEST_F(FishFightTest, HookSetResetsTheFightValues) {
     EXPECT_EQ(gFight.periodStart, now + 400);
 }
 
+// Leaving the lake mid-fight deletes the hooked fish with the fish manager:
+// the set hook goes with it, so that the rod no longer reports a set hook
+// and the next fish to strike (on the next lake) sets its own.
+TEST_F(FishFightTest, AFishDeletedMidFightTakesItsSetHookWithIt) {
+    gCatch.experience[2] = 50;  // 3 lb needs 150 of tension
+    Fish* gone = new Fish;
+    gone->weight = 30;
+    gone->position = fish.position;
+    gone->frameStep = 0.05f;
+    gone->stamina = 0;
+    gone->state = gone->requestedState = FishState::kHooked;
+    pole->hookedFish = gone;
+    pole->tension = 200.0f;
+    gone->FightStep();
+    ASSERT_TRUE(gFight.hooked);
+    ASSERT_TRUE(fishing::gRodHooks.HookSet());
+    ASSERT_EQ(fishing::gActiveFish, gone);
+
+    delete gone;
+    EXPECT_EQ(pole->hookedFish, nullptr);
+    EXPECT_EQ(fishing::gActiveFish, nullptr);
+    EXPECT_FALSE(gFight.hooked);
+    EXPECT_FALSE(fishing::gRodHooks.HookSet());
+
+    // The next fish on a slack rod: no hook, no fight music, until its own
+    // tension sets it.
+    gCatch.fightMusic = 0;
+    pole->hookedFish = &fish;
+    pole->tension = 0.0f;
+    fish.timeInState = 0;
+    fish.FightStep();
+    EXPECT_FALSE(gFight.hooked);
+    EXPECT_EQ(gCatch.fightMusic, 0);
+    pole->tension = 150.0f;
+    fish.FightStep();
+    EXPECT_TRUE(gFight.hooked);
+    EXPECT_EQ(gCatch.fightMusic, 1);
+}
+
 // The fish lets go of an unset hook after 5 s, or after 10 s of slack line
 // at the higher skills (where the slack keeps the hook from being set).
 TEST_F(FishFightTest, AnUnsetHookIsLostInTime) {

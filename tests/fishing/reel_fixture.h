@@ -86,6 +86,7 @@ protected:
         gCareerHooks = {};
         gCareerHooks.PlayerSkillLevel = [] { return gRecord.skill; };
         gInput = InputState{};
+        fishing::gPoleSettings = fishing::PoleSettings{};
     }
     void TearDown() override {
         fishing::DestroyFishingLine();
@@ -100,6 +101,9 @@ protected:
         gCareerHooks = {};
         world::gLakeView = {};
         gInput = InputState{};
+        // The tests set the rod's line test, drag and reel speed: a later
+        // test starts from the new player's rod.
+        fishing::gPoleSettings = fishing::PoleSettings{};
         fishtest::GameDirTest::TearDown();
     }
 };

@@ -161,6 +161,9 @@ public:
         // camera among them is the view's own once the view is set up.
         world::gLakeView = world::LakeViewHooks{};
         gInput = InputState{};
+        // A new player's rod and line: the line test, drag and reel speed
+        // decide whether the fish is landed and how far the rod bends.
+        fishing::gPoleSettings = fishing::PoleSettings{};
         if (!game_.Build(error)) return false;
         softwareonly::StartDevices();
         started_ = true;
