@@ -65,7 +65,7 @@ TEST_F(LurePageGolden, TheLabelsShowTheCatalogueAndThePageLooksAsItDid) {
     EXPECT_EQ(Count(picture, first->x, first->y, first->width, first->height, ink), 0);
     page.Unload();
     GSBuffer::SetCurrent(previous);
-    EXPECT_EQ(hash, 3742870038490792508ull) << hash;
+    EXPECT_EQ(hash, 2870795737112899211ull) << hash;
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 // other pages parked; the lure page's picture pinned by a hash.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/commands.h"
 #include "app/gamehooks.h"
@@ -23,6 +25,7 @@
 #include "core/resmanager.h"
 #include "fishing/lure.h"
 #include "fishing/lurecatalog.h"
+#include "mkdata/lure_pictures.h"
 #include "mkdata/mkdata.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
@@ -79,6 +82,8 @@ protected:
         CloseVolume(1);
         ResetResourceManagerForTesting();
         fishing::gLureHooks = fishing::LureHooks{};
+        delete fishing::gLure;
+        fishing::gLure = nullptr;
         gScreenHooks = AppScreenHooks{};
         MainWindowTest::TearDown();
     }
@@ -124,7 +129,7 @@ TEST_F(TackleBoxOpening, TheMenuCommandOpensTheBoxAtTheLurePageFromItsVolume) {
 
     for (u32 group : {kTackleBoxGroup, 40001u, kTackleBoxPageGroup}) DrawHotspots(0, group);
     const std::uint64_t hash = HashBufferPixels(window->buffer);
-    EXPECT_EQ(hash, 7844625602410433271ull) << hash;
+    EXPECT_EQ(hash, 15036759850584998250ull) << hash;
 
     // The same command closes it again, with its check mark.
     ExecuteCommand(kTackleBoxMenuCommand);
@@ -132,4 +137,73 @@ TEST_F(TackleBoxOpening, TheMenuCommandOpensTheBoxAtTheLurePageFromItsVolume) {
     EXPECT_FALSE(TackleBoxBuilt());
     EXPECT_FALSE(Checked());
     EXPECT_EQ(FindHotspot(kModelLabelFirst, 0), nullptr);
+}
+
+namespace {
+
+// The pixels of a control's rectangle in its buffer.
+std::vector<u8> PixelsOf(const GSHotspot* h) {
+    std::vector<u8> out;
+    GSBuffer* b = h->buffer;
+    b->Prepare(0);  // the pixels are reachable only while prepared
+    if (b->pixels != nullptr)
+        for (i32 y = h->y; y < h->y + h->height; ++y)
+            for (i32 x = h->x; x < h->x + h->width; ++x)
+                out.push_back(b->pixels[static_cast<std::size_t>(y) * b->stride + x]);
+    b->Unprepare(0);
+    return out;
+}
+
+// Pixels lying near a shade (0.4 .. 1) of the colour (0xBBGGRR).
+i32 NearColour(const std::vector<u8>& pixels, u32 bgr) {
+    const f64 r = bgr & 0xFF, g = bgr >> 8 & 0xFF, b = bgr >> 16 & 0xFF;
+    i32 n = 0;
+    for (u8 p : pixels) {
+        const mkdata::Rgb& c = mkdata::SampleColours()[p];
+        bool near = false;
+        for (f64 s = 0.4; s <= 1.001 && !near; s += 0.05) {
+            const f64 dr = c.red - r * s, dg = c.green - g * s, db = c.blue - b * s;
+            near = std::sqrt(dr * dr + dg * dg + db * db) < 80.0;
+        }
+        n += near;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Choosing a lure on the page shows that lure's picture: two lures of other
+// families and colours give two pictures, each in its own lure's colours on
+// the pictures' background.
+TEST_F(TackleBoxOpening, TheLurePictureShowsTheChosenLure) {
+    fishing::gLure = new fishing::Lure();
+    ExecuteCommand(kTackleBoxMenuCommand);
+    ASSERT_TRUE(TackleBoxBuilt());
+    const std::vector<mkdata::LureFigure> figures = mkdata::LureFigures();
+    struct Case {
+        u32 command;  // a model command: model x 100 + colour
+        i32 index;    // the lure's picture
+    };
+    // Model 0 colour 0 (a crank bait), model 16 colour 2 (a soft bait: the
+    // pictures of models 0..15 come to 135).
+    const Case cases[] = {{60000, 0}, {60000 + 1600 + 2, 137}};
+    std::vector<std::vector<u8>> shown;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        SelectLure(c.command);
+        ASSERT_EQ(fishing::gLure->lureId, c.index);
+        GSHotspot* picture = FindHotspot(kLurePictureId, 0);
+        ASSERT_NE(picture, nullptr);
+        ASSERT_NE(picture->buffer, nullptr);
+        DrawHotspots(0, kTackleBoxPageGroup);
+        shown.push_back(PixelsOf(picture));
+        const std::vector<u8>& pixels = shown.back();
+        const mkdata::LureFigure& lure = figures[static_cast<std::size_t>(c.index)];
+        i32 background = 0;
+        for (u8 p : pixels) background += p == mkdata::LurePictureBackground();
+        EXPECT_GT(background, static_cast<i32>(pixels.size()) / 4);
+        EXPECT_GT(NearColour(pixels, lure.main), 100) << std::hex << lure.main;
+        EXPECT_GT(NearColour(pixels, lure.second), 0) << std::hex << lure.second;
+    }
+    EXPECT_NE(shown[0], shown[1]);
 }

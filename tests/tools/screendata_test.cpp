@@ -18,10 +18,12 @@
 #include "applib/ibutton.h"
 #include "applib/interface.h"
 #include "applib/listbox.h"
+#include "applib/packedblock.h"
 #include "applib/palette.h"
 #include "applib/scrollbar.h"
 #include "applib/textcontrol.h"
 #include "applib/textentry.h"
+#include "gsb/gsb_writer.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -179,6 +181,10 @@ TEST_F(ScreenData, TablesThatBreakTheConventionsAreRefused) {
         {"no size", [](Screen& s) { s.controls[1].width = 0; }, "size"},
         {"pictures without frames", [](Screen& s) { s.controls[1].frames = 0; }, "frames"},
         {"frames without pictures", [](Screen& s) { s.controls[3].frames = 1; }, "frames"},
+        {"a picture table without frames", [](Screen& s) { s.controls[3].pictureTable = "Shared.gsb"; },
+         "picture table"},
+        {"the screen's own table as a picture table", [](Screen& s) { s.controls[2].pictureTable = "Tiny.gsb"; },
+         "picture table"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,6 +201,60 @@ TEST_F(ScreenData, TablesThatBreakTheConventionsAreRefused) {
     fits.name = "NineteenCharacters1";
     std::string error;
     EXPECT_TRUE(screendata::CheckScreen(fits, &error)) << error;
+}
+
+// Controls whose frames come from a table made elsewhere: the animation
+// names it in a slot of its own (shared by both controls), the screen's own
+// table keeps only the drawn pictures, and a table the loader holds is the
+// one the screen uses.
+TEST_F(ScreenData, FramesFromASharedTableShowItsBitmaps) {
+    Screen s = SmallScreen();
+    s.controls[2].pictureTable = "Shared.gsb";  // 502: two frames
+    s.controls.push_back({504, GSIBTN_USER, 100, 0, 60, 20, 0, 1, 0, 0, 0, "", Look::kLabel});
+    s.controls.back().pictureTable = "Shared.gsb";
+    std::vector<screendata::File> files;
+    std::string error;
+    ASSERT_TRUE(screendata::BuildScreen(s, &files, &error)) << error;
+    Write(files);
+    gsb::RawGsb shared;
+    const u8 solid[2] = {33, 44};
+    for (u8 colour : solid)
+        shared.bitmaps.push_back({60, 20, gsb::PackBlock(std::vector<u8>(static_cast<std::size_t>(60 * 20), colour), PACK_LZ)});
+    const std::vector<u8> sharedBytes = gsb::BuildGsb(shared);
+    dir.MakeFile("Shared.gsb", std::string(sharedBytes.begin(), sharedBytes.end()));
+
+    GSBitmapTable* held = LoadBitmapTable("Shared.gsb", 0x101);
+    ASSERT_NE(held, nullptr);
+    GSInterface iface;
+    ASSERT_NE(iface.Load("Tiny.gsi", 0), 0u);
+    ASSERT_NE(iface.anim, nullptr);
+    ASSERT_GE(iface.anim->slotCount, 3);
+    EXPECT_EQ(iface.anim->tables[2], held);
+    GSIButton* twoFrames = FindButton(502);
+    GSIButton* oneFrame = FindButton(504);
+    ASSERT_NE(twoFrames, nullptr);
+    ASSERT_NE(oneFrame, nullptr);
+    EXPECT_EQ(twoFrames->frameCount, 2u);
+    GSBuffer canvas(160, 120, 8, true);
+    GSBuffer* previous = GSBuffer::SetCurrent(&canvas);
+    const struct {
+        u32 frame;
+        u8 colour;
+    } shown[] = {{twoFrames->firstFrame, 33}, {twoFrames->firstFrame + 1, 44}, {oneFrame->firstFrame, 33}};
+    for (const auto& f : shown) {
+        SCOPED_TRACE(f.frame);
+        canvas.Clear(0);
+        EXPECT_TRUE(iface.anim->DrawFrame(static_cast<i32>(f.frame), 0, 0, 0));
+        EXPECT_EQ(canvas.pixels[static_cast<std::size_t>(10 * canvas.stride + 30)], f.colour);
+    }
+    GSBuffer::SetCurrent(previous);
+    iface.Unload();
+    held->Remove();
+
+    GSBitmapTable* own = LoadBitmapTable("Tiny.gsb", GSB_READ_ALL);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->count, 4);  // the background and 501's three frames
+    own->Remove();
 }
 
 // The game's interface class: its own types besides the library's.

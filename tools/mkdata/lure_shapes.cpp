@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "mkdata/lure_pictures.h"
 #include "mkdata/mkdata.h"
 #include "qmt/qmt_writer.h"
 #include "qvx/qvx_writer.h"
@@ -193,7 +194,9 @@ Body BodyOfFamily(i32 family) {
     }
 }
 
-qvx::ShapeDesc BodyShape(Body body, u32 main, u32 second) {
+// The body's parts: "Body" (material 0 and, for a few, 1), "Detail" and
+// the "Trailer" node at the tail.
+std::vector<ShapePart> BodyParts(Body body) {
     SolidBuilder hull;
     SolidBuilder detail;
     switch (body) {
@@ -228,8 +231,13 @@ qvx::ShapeDesc BodyShape(Body body, u32 main, u32 second) {
     }
     SolidBuilder tail;
     tail.Box({-0.001f, -0.052f, -0.001f}, {0.001f, -0.05f, 0.001f}, 1);
-    return StillShape("Lure", {{"Body", hull.Desc()}, {"Detail", detail.Desc()}, {"Trailer", tail.Desc()}},
-                      Colours(main, second));
+    return {{"Body", hull.Desc()}, {"Detail", detail.Desc()}, {"Trailer", tail.Desc()}};
+}
+
+LureFigure Figure(Body body, u32 main, u32 second) { return {BodyParts(body), main, second}; }
+
+qvx::ShapeDesc BodyShape(const LureFigure& figure) {
+    return StillShape("Lure", figure.parts, Colours(figure.main, figure.second));
 }
 
 // A rig: a hook shank and its weight; the soft body hangs at "Trailer".
@@ -260,6 +268,15 @@ qvx::ShapeDesc Wake(u32 water) {
     return d;
 }
 
+LureFigure ModelFigure(i32 model, i32 colour) {
+    return Figure(BodyOfFamily(FamilyOf(model)), ColourRgb(kMainColours[model][colour]),
+                  ColourRgb(kSecondColours[model][colour]));
+}
+
+LureFigure TrailerFigure(i32 row, i32 colour) {
+    return Figure(Body::kSoft, ColourRgb(kMainColours[row][colour]), ColourRgb(kSecondColours[row][colour]));
+}
+
 std::string Numbered(const char* stem, const char* middle, i32 variant) {
     const i32 n = variant + 1;
     return std::string(stem) + middle + static_cast<char>('0' + n / 10 % 10) + static_cast<char>('0' + n % 10) + ".qvx";
@@ -278,18 +295,16 @@ Items SampleLureItems() {
         const i32 family = FamilyOf(model);
         const bool wacky = family == 3 && kWackySoftBaits[model - 14] != 0;
         for (i32 c = 0; c < kColourCounts[model]; ++c) {
-            const u32 main = ColourRgb(kMainColours[model][c]);
-            const u32 second = ColourRgb(kSecondColours[model][c]);
-            add(Numbered(code, "", c), BodyShape(BodyOfFamily(family), main, second));
-            if (wacky) add(Numbered(code, "wcky", c), BodyShape(Body::kWacky, main, second));
+            const LureFigure figure = ModelFigure(model, c);
+            add(Numbered(code, "", c), BodyShape(figure));
+            if (wacky) add(Numbered(code, "wcky", c), BodyShape(Figure(Body::kWacky, figure.main, figure.second)));
         }
     }
     // Trailer stems the soft baits share keep the model's bodies.
     for (i32 t = 0; t < kTrailers; ++t) {
         const i32 row = kModels + t;
         for (i32 c = 0; c < kColourCounts[row]; ++c)
-            add(Numbered(kTrailerCodes[t], "", c),
-                BodyShape(Body::kSoft, ColourRgb(kMainColours[row][c]), ColourRgb(kSecondColours[row][c])));
+            add(Numbered(kTrailerCodes[t], "", c), BodyShape(TrailerFigure(row, c)));
     }
     for (i32 rig = 1; rig <= kRigs; ++rig) add(std::string(kRigNames[rig - 1]) + ".qvx", RigShape(rig));
     add("SoloSplitShot.qvx", SplitShot());
@@ -301,6 +316,20 @@ Items SampleLureItems() {
 bool LureShapeFiles(Items* out, std::string*) {
     for (Item& item : SampleLureItems()) out->push_back(std::move(item));
     return true;
+}
+
+std::vector<LureFigure> LureFigures() {
+    std::vector<LureFigure> figures;
+    for (i32 model = 0; model < kModels; ++model)
+        for (i32 c = 0; c < kColourCounts[model]; ++c) figures.push_back(ModelFigure(model, c));
+    return figures;
+}
+
+std::vector<LureFigure> TrailerFigures() {
+    std::vector<LureFigure> figures(1);  // no trailer: nothing to draw
+    for (i32 t = 0; t < kTrailers; ++t)
+        for (i32 c = 0; c < kColourCounts[kModels + t]; ++c) figures.push_back(TrailerFigure(kModels + t, c));
+    return figures;
 }
 
 std::vector<std::string> LureShapeMembers() {

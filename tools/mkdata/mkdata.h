@@ -302,9 +302,11 @@ bool DuckShapeFiles(Items* out, std::string* error);
 std::vector<std::string> DuckShapeMembers();
 // The tackle box (screens_tacklebox.cpp): "TackleBox.gsi" and the page
 // interfaces "LureSelect", "TrailerSelect", "RodSelect" and "CastSelect"
-// (each ".gsi", ".gsa", ".gsb", ".pal"), the drawn picture tables
-// "LureSelectPics.gsb", "TrailerSelectPics.gsb", "CastSelectInfo.gsb" and
-// "RodSelectRods.gsb", and the texts "LureSelect.gst" and "RodSelect.gst";
+// (each ".gsi", ".gsa", ".gsb", ".pal"), the picture tables
+// "LureSelectPics.gsb" and "TrailerSelectPics.gsb" (drawn from the lure
+// shapes, lure_pictures.h; the pages' pictures 26600 and 26651 show their
+// frames), "CastSelectInfo.gsb" and "RodSelectRods.gsb", and the texts
+// "LureSelect.gst" and "RodSelect.gst";
 // all go into "TackleBox.gsv".
 bool TackleBoxFiles(Items* out, std::string* error);
 std::vector<std::string> TackleBoxMembers();

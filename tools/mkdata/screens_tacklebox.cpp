@@ -3,10 +3,10 @@
 // picture tables the box holds while it builds the pages, and the page texts
 // "LureSelect.gst" and "RodSelect.gst". The lure catalogue below is the
 // fishing library's (model names, option flags, colour and trailer names);
-// a test of the screens checks the two agree. The lure pictures are drawn
-// (a label per picture index), not rendered from the lure shapes: the shape
-// renderer is not reachable from this tool's layer. The cast movies come
-// with the other sample movies (movie_files.cpp).
+// a test of the screens checks the two agree. The lure and trailer pictures
+// are drawn from the lure shapes' bodies and colours (lure_pictures.h); the
+// pages' picture controls show the frames of those shared tables. The cast
+// movies come with the other sample movies (movie_files.cpp).
 #include <sstream>
 #include <utility>
 
@@ -14,6 +14,7 @@
 #include "applib/ibutton.h"
 #include "applib/textentry.h"
 #include "gst/gst_writer.h"
+#include "mkdata/lure_pictures.h"
 #include "mkdata/mkdata.h"
 #include "screendata/screendata.h"
 
@@ -113,6 +114,7 @@ screendata::Screen BaseScreen(const std::string& name) {
 using screendata::Control;
 using screendata::Look;
 constexpr u32 kToggle = 7;  // the game's toggle button
+constexpr int kPictureWidth = 100, kPictureHeight = 60;  // the lure and trailer pictures
 constexpr u32 kUser = 0;
 
 // A label the page writes its text into: a drawn one-line text display on
@@ -238,8 +240,9 @@ bool TackleBoxFiles(Items* out, std::string* error) {
     // into its page area below the tabs.
     constexpr int kX = 17 + 10, kY = 48 + 40;
     screendata::Screen lure = BaseScreen("LureSelect");
-    lure.controls.push_back({26600, kUser, kX + 230, kY + 150, 100, 60, 0, static_cast<u32>(lurePictures), 0, 0, 0,
-                             "Lure", Look::kLabel});
+    lure.controls.push_back({26600, kUser, kX + 230, kY + 150, kPictureWidth, kPictureHeight, 0,
+                             static_cast<u32>(lurePictures), 0, 0, 0, "Lure", Look::kLabel});
+    lure.controls.back().pictureTable = "LureSelectPics.gsb";
     const char* families[6] = {"Crank", "Top", "Jig", "Soft", "Spoon", "Spin"};
     for (int f = 0; f < 6; ++f)
         lure.controls.push_back({26601 + static_cast<u32>(f), kToggle, kX + f * 55, kY, 52, 18, GSHS_TRACK, 3, 0, 0, 0,
@@ -258,8 +261,9 @@ bool TackleBoxFiles(Items* out, std::string* error) {
 
     screendata::Screen trailerList = BaseScreen("TrailerSelect");
     trailerList.controls.push_back({26650, kUser, kX, kY + 24, 225, 190, 0, 1, 0, 0, 0, "Trailers", Look::kGradient});
-    trailerList.controls.push_back({26651, kUser, kX + 230, kY + 150, 100, 60, 0, static_cast<u32>(trailerPictures), 0,
-                                    0, 0, "Trailer", Look::kLabel});
+    trailerList.controls.push_back({26651, kUser, kX + 230, kY + 150, kPictureWidth, kPictureHeight, 0,
+                                    static_cast<u32>(trailerPictures), 0, 0, 0, "Trailer", Look::kLabel});
+    trailerList.controls.back().pictureTable = "TrailerSelectPics.gsb";
     LabelRow(&trailerList, 26652, 10, kX, kY + 28, 110, 16, "Trailer");
     LabelRow(&trailerList, 26662, 11, kX + 115, kY + 28, 110, 16, "Colour");
     if (!Build(trailerList, out, error, true)) return false;
@@ -284,10 +288,16 @@ bool TackleBoxFiles(Items* out, std::string* error) {
     cast.controls.push_back({26809, kUser, kX + 120, kY + 40, 160, 120, GSHS_TRACK, 7, 0, 0, 0, "Movie", Look::kLabel});
     if (!Build(cast, out, error, true)) return false;
 
-    if (!PictureTable("LureSelectPics", lurePictures, out, error) ||
-        !PictureTable("TrailerSelectPics", trailerPictures, out, error) ||
-        !PictureTable("CastSelectInfo", 7, out, error) || !PictureTable("RodSelectRods", 8, out, error))
+    // One lure picture per model colour, one trailer picture per trailer
+    // colour after the empty one, each the size of its picture control.
+    const std::vector<LureFigure> lures = LureFigures(), trailerFigures = TrailerFigures();
+    if (static_cast<int>(lures.size()) != lurePictures || static_cast<int>(trailerFigures.size()) != trailerPictures) {
+        if (error) *error = "TackleBox: the lure shapes' colours do not match the catalogue's";
         return false;
+    }
+    out->push_back({"LureSelectPics.gsb", LurePictureTable(lures, kPictureWidth, kPictureHeight)});
+    out->push_back({"TrailerSelectPics.gsb", LurePictureTable(trailerFigures, kPictureWidth, kPictureHeight)});
+    if (!PictureTable("CastSelectInfo", 7, out, error) || !PictureTable("RodSelectRods", 8, out, error)) return false;
 
     for (const auto& [name, texts] : {std::pair{std::string("LureSelect.gst"), LureSelectTexts()},
                                       std::pair{std::string("RodSelect.gst"), RodSelectTexts()}}) {

@@ -267,6 +267,10 @@ bool CheckScreen(const Screen& s, std::string* error) {
             return Fail(error, what + ": its size must be positive");
         if ((c.look == Look::kNone) != (c.frames == 0))
             return Fail(error, what + ": only a control without pictures has no frames");
+        if (!c.pictureTable.empty() &&
+            (c.frames == 0 || c.type == GSIBTN_SCROLLBAR || c.pictureTable == s.name + ".gsb" ||
+             c.pictureTable.size() > kMaxMemberName))
+            return Fail(error, what + ": a picture table needs frames, another table's name and no scroll bar");
     }
     return true;
 }
@@ -314,6 +318,21 @@ bool BuildScreen(const Screen& s, std::vector<File>* out, std::string* error) {
                 }
             }
             ++scrollBars;
+        } else if (!c.pictureTable.empty()) {
+            auto named = std::find_if(anim.tables.begin(), anim.tables.end(),
+                                      [&](const gsa::TableName& t) { return t.name == c.pictureTable; });
+            if (named == anim.tables.end()) {
+                anim.tables.push_back({static_cast<u16>(anim.tables.size() + 1), c.pictureTable});
+                named = anim.tables.end() - 1;
+            }
+            const i32 slot = named->slot;
+            for (u32 f = 0; f < c.frames; ++f) {
+                gsa::Frame frame;
+                frame.width = c.width;
+                frame.height = c.height;
+                frame.events = gsa::Events().Bitmap(slot, static_cast<i32>(f), 0, 0, 0).words;
+                anim.frames.push_back(std::move(frame));
+            }
         } else {
             for (u32 f = 0; f < c.frames; ++f) addFrame(0, 0, c.width, c.height, DrawPicture(s, c, f, font));
         }

@@ -65,6 +65,11 @@ struct Control {
     u32 firstString = 0;  // 65: the id its text table is loaded at
     std::string table = {};  // 65: its text table; "": the rows come at run time
     u32 bufferSize = 0;   // 67: bytes of its text buffer; 0: kTextBufferSize
+    // When set, the control's frames show bitmaps 0 .. frames - 1 of this
+    // table (a ".gsb" made elsewhere, which the screen's loader may hold so
+    // that the screen shares it) instead of pictures drawn into the screen's
+    // own table; the animation names it in a slot of its own.
+    std::string pictureTable = {};
 };
 
 // Tags of the scroll bars' parts after arrow A: three a bar, from here on.
