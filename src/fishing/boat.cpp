@@ -547,6 +547,7 @@ void Boat::Update() {
     }
     // 24.
     throttle = st.outOfBounds ? 0.0f : st.controlThrottle;
+    StoreStateWords();
 }
 
 void Boat::DrawWake(GS3DBuffer* buffer) {

@@ -5,6 +5,9 @@
 // reaches the sound, panel, tournament and network layers above it.
 #pragma once
 
+#include <bit>
+#include <cmath>
+
 #include "app/gametime.h"
 #include "core/mathlib.h"
 #include "platform/basetypes.h"
@@ -156,6 +159,22 @@ public:
     f32 rudder = 0;                       // radians
     i32 motorKind = kTrollingMotor;
     world::Object* wake = nullptr;        // owned; "wakeshape.qvx"
+    // The two state words another player's copy of this boat is fed with:
+    // the heading (rotation z) and the speed, as their f32 bit patterns. The
+    // player's boat refreshes them every frame; an opponent's boat gets them
+    // from the network and takes them up with LoadStateWords.
+    u32 stateWords[2] = {0, 0};
+    void StoreStateWords() {
+        stateWords[0] = std::bit_cast<u32>(rotation.z);
+        stateWords[1] = std::bit_cast<u32>(speed);
+    }
+    // Heading and speed from the state words; a value that is not finite
+    // leaves its field as it was.
+    void LoadStateWords() {
+        const f32 heading = std::bit_cast<f32>(stateWords[0]), newSpeed = std::bit_cast<f32>(stateWords[1]);
+        if (std::isfinite(heading)) rotation.z = heading;
+        if (std::isfinite(newSpeed)) speed = newSpeed;
+    }
 
 protected:
     // Steps 10 of the frame: the four bob phases advance by their rates.

@@ -39,6 +39,7 @@ public:
 
     i32 markerKind = 0;   // 0 or 1: which marker image; other values: none
     i32 colourIndex = 0;  // 0..4
+    i32 anglerAction = 0;  // the other player's angler action (CasterAction), from the network
 };
 
 // The opponents' shared motor animation state (tests).

@@ -3,17 +3,27 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/gamehooks.h"
+#include "base/random.h"
 #include "career/tournament.h"
+#include "fishing/boat.h"
+#include "fishing/caster.h"
 #include "fishing/fishingloop.h"
+#include "fishing/mpboat.h"
 #include "net/netsession.h"
 #include "screens/lakeconditions.h"
 #include "screens/lakeselect.h"
 #include "screens/lakeselect_screen.h"
 #include "world/lake.h"
+#include "world/lakeconditions_state.h"
+#include "world/lakedata.h"
 #include "world/weather.h"
 
 namespace net {
 namespace {
+
+// The female computer anglers of a network tournament's field.
+constexpr i32 kNetworkFemaleCount = 49;
 
 // Only the first 50 entries of the local list take part in the lake checks.
 constexpr i32 kCheckedLakes = 50;
@@ -50,12 +60,61 @@ void SetLocalLakeAvailable(u32 index, bool available) {
 // is none to read or set.
 WorldClock* LakeClock() { return world::gLake ? &world::gLake->weather.clock : nullptr; }
 
+// The local boat's position and state words and the angler's action (idle
+// when there is no angler); zeros without a boat.
+BoatStateMsg LocalBoat() {
+    BoatStateMsg s;
+    if (const fishing::Boat* boat = fishing::gBoat) {
+        s.x = boat->position.x;
+        s.y = boat->position.y;
+        s.word2 = boat->stateWords[0];
+        s.word3 = boat->stateWords[1];
+    }
+    s.action = static_cast<u32>(fishing::gCaster ? fishing::gCaster->action : fishing::CasterAction::kIdle);
+    return s;
+}
+
+void* NewOpponentBoat(u32) {
+    auto* boat = new fishing::MPBoat();
+    boat->Init();
+    boat->colourIndex = static_cast<i32>(static_cast<u32>(GetRandom()) % fishing::kOpponentColourCount);
+    return boat;
+}
+
+void SetOpponent(void* opponent, const BoatStateMsg& s) {
+    auto* boat = static_cast<fishing::MPBoat*>(opponent);
+    boat->position.x = s.x;
+    boat->position.y = s.y;
+    boat->stateWords[0] = s.word2;
+    boat->stateWords[1] = s.word3;
+    boat->LoadStateWords();
+    boat->anglerAction = static_cast<i32>(s.action);
+}
+
+// The filled rows of the player table as the tournament's human anglers:
+// the name and the information text (the player's home).
+u32 TournamentNetPlayers(career::NetPlayerRow* out, u32 max) {
+    if (!gNet.players) return 0;
+    u32 n = 0;
+    for (const NetPlayerEntry& e : *gNet.players) {
+        if (e.id == 0 || n >= max) break;
+        out[n++] = career::NetPlayerRow{e.name, e.info, e.id};
+    }
+    return n;
+}
+
 }  // namespace
 
 void InstallNetHooks() {
     // The lake and its clock, weather and day.
     gNetHooks.LakeLoaded = [] { return world::gLake != nullptr; };
     gNetHooks.LakeName = [] { return world::gLake ? world::gLake->name : std::string(); };
+    gNetHooks.LakeId = [] {
+        const LakeData* record = world::gLake ? world::gLake->record : nullptr;
+        return record ? record->lakeId : 0u;
+    };
+    gNetHooks.GetLakeConditions = [](LakeConditions* c) { return world::CaptureLakeConditions(c); };
+    gNetHooks.ApplyLakeConditions = [](const LakeConditions& c) { world::ApplyLakeConditions(c); };
     gNetHooks.EnterLake = [](const char* name) {
         fishing::StartFishing(name, true);
         return world::gLake && strcasecmp(world::gLake->name.c_str(), name) == 0;
@@ -94,7 +153,14 @@ void InstallNetHooks() {
         const u8* records = world::gLake ? world::gLake->weather.TakePendingNetRecords(&size) : nullptr;
         return records ? std::vector<u8>(records, records + size) : std::vector<u8>();
     };
-    // The tournament's standings and hole moves.
+    // The boats: the local one's state out, the other players' boats in.
+    gNetHooks.LocalBoatState = LocalBoat;
+    gNetHooks.CreateOpponentBoat = NewOpponentBoat;
+    gNetHooks.DestroyOpponentBoat = [](void* boat) { delete static_cast<fishing::MPBoat*>(boat); };
+    gNetHooks.SetOpponentBoat = SetOpponent;
+    // The tournament's set-up (a network field: computer anglers of both
+    // groups), standings and hole moves.
+    gNetHooks.TournamentSetup = [] { career::gTournament.Setup(kNetworkFemaleCount); };
     gNetHooks.SetStandings = [](const std::vector<u32>& words) {
         return words.size() == career::kStandingsWords && career::gTournament.SetStandings(words.data());
     };
@@ -117,6 +183,16 @@ void InstallNetHooks() {
         career::TournamentStatus s;
         std::memcpy(s.words, words, sizeof s.words);
         return career::gTournament.SetStatus(s);
+    };
+    // What the tournament and the shell ask of the network game: whether one
+    // runs and this machine hosts it, its players, and the standings out.
+    ::gNetHooks.NetworkGameInProgress = [] { return gNet.networkGame; };
+    ::gNetHooks.IsGameHost = [] { return IsGameHost(); };
+    ::gNetHooks.PumpNetworkGame = [] { PumpNetworkGame(); };
+    career::gTournamentHooks.NetPlayers = TournamentNetPlayers;
+    career::gTournamentHooks.LocalNetId = [] { return gNet.localId; };
+    career::gTournamentHooks.BroadcastStandings = [](const u32* words, u32 bytes) {
+        BroadcastTournamentRecord(words, bytes);
     };
     gLakeScreenHooks.MarkPlayerReady = [] { MarkPlayerReady(); };
     gLakeScreenHooks.BroadcastLakeConditions = [](const LakeConditions& c) {

@@ -366,6 +366,50 @@ TEST(DPlayLoopback, AFloodingPeerIsDroppedWhileTheOthersGetThrough) {
     EXPECT_GT(sent.load(), 0);
 }
 
+// A flooder dropped by the host cannot come straight back under a new id:
+// its address's connections are closed unread for a while; afterwards a
+// join from it is admitted again.
+TEST(DPlayLoopback, AFloodersReconnectsAreRefusedForAWhile) {
+    dplay::Config config = TestConfig();
+    config.floodRefusalMs = 1500;
+    dplay::Object host(config);
+    ASSERT_EQ(host.InitializeConnection(dplay::Provider::kTcpIp, ""), 0);
+    ASSERT_EQ(host.Create(kApp, "Kovra with Ann", 8), 0);
+    u32 hostId = 0;
+    ASSERT_EQ(host.CreatePlayer("Ann", "", &hostId), 0);
+    std::vector<dplay::SessionInfo> found;
+    auto join = [&](dplay::Object& o) {
+        HostThread t(host);
+        if (o.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1") != 0) return -100;
+        if (o.EnumSessions(kApp, 300, &found) != 0 || found.size() != 1) return -101;
+        return o.Join(found[0], 500);
+    };
+    dplay::Object f(TestConfig());
+    ASSERT_EQ(join(f), 0);
+    u32 fid = 0;
+    ASSERT_EQ(f.CreatePlayer("F", "", &fid), 0);
+    const std::vector<u8> junk(60000, 0xAB);
+    ASSERT_TRUE(ServiceUntil({&host, &f}, [&] {
+        f.Send(hostId, 0, junk.data(), static_cast<u32>(junk.size()));
+        while (host.MessageCount()) {
+            u32 from = 0;
+            Take(host, &from);
+        }
+        return host.DroppedPeers() >= 1;
+    }));
+    const auto dropped = std::chrono::steady_clock::now();
+    // Straight back: refused before any handshake, no player, no id.
+    dplay::Object again(TestConfig());
+    EXPECT_NE(join(again), 0);
+    EXPECT_GE(host.RefusedConnections(), 1u);
+    EXPECT_LT(std::chrono::steady_clock::now() - dropped, std::chrono::milliseconds(1500));
+    ServiceUntil({&host}, [&] { return false; });  // 3 s: past the refusal
+    const u32 refused = host.RefusedConnections();
+    dplay::Object later(TestConfig());
+    EXPECT_EQ(join(later), 0);
+    EXPECT_EQ(host.RefusedConnections(), refused);
+}
+
 // A host "Ann" and the objects joined to it (players made unless told not to).
 void HostAndJoin(dplay::Object& host, std::initializer_list<dplay::Object*> joiners, bool create = true) {
     ASSERT_EQ(host.InitializeConnection(dplay::Provider::kTcpIp, ""), 0);

@@ -2,13 +2,21 @@
 // clock and weather and the tournament, and answer harmlessly without a lake.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
+#include "app/gamehooks.h"
 #include "career/tournament.h"
+#include "fishing/boat.h"
+#include "fishing/caster.h"
+#include "fishing/mpboat.h"
 #include "net/nethooks_install.h"
 #include "net/netsession.h"
 #include "world/lake.h"
+#include "world/lakedata.h"
 
 namespace net {
 namespace {
@@ -16,13 +24,19 @@ namespace {
 struct InstalledHooks : testing::Test {
     void SetUp() override {
         saved_ = gNetHooks;
+        savedApp_ = ::gNetHooks;
+        savedTournament_ = career::gTournamentHooks;
         InstallNetHooks();
     }
     void TearDown() override {
         world::gLake = nullptr;
         gNetHooks = saved_;
+        ::gNetHooks = savedApp_;
+        career::gTournamentHooks = savedTournament_;
     }
     NetHooks saved_{};
+    AppNetHooks savedApp_{};
+    career::TournamentHooks savedTournament_{};
 };
 
 TEST_F(InstalledHooks, WithoutALakeNothingIsReadOrSet) {
@@ -38,6 +52,130 @@ TEST_F(InstalledHooks, WithoutALakeNothingIsReadOrSet) {
     EXPECT_TRUE(gNetHooks.TakeWeather().empty());
     const u8 record[12] = {1, 0, 0, 0, 12, 0, 0, 0, 2, 0, 0, 0};
     gNetHooks.ApplyWeather(record, sizeof record);
+    EXPECT_EQ(gNetHooks.LakeId(), 0u);
+    LakeConditions c{};
+    c.season = 9;
+    EXPECT_FALSE(gNetHooks.GetLakeConditions(&c));
+    EXPECT_EQ(c.season, 9u);
+    gNetHooks.ApplyLakeConditions(c);
+    // No boat and no angler: a boat at 0 with an idle angler.
+    ASSERT_EQ(fishing::gBoat, nullptr);
+    ASSERT_EQ(fishing::gCaster, nullptr);
+    const BoatStateMsg s = gNetHooks.LocalBoatState();
+    EXPECT_EQ(s.x, 0.0f);
+    EXPECT_EQ(s.word2, 0u);
+    EXPECT_EQ(s.word3, 0u);
+    EXPECT_EQ(s.action, static_cast<u32>(fishing::CasterAction::kIdle));
+}
+
+TEST_F(InstalledHooks, LakeIdAndConditionsAreTheLoadedLakes) {
+    world::Lake lake;
+    lake.record = new LakeData();
+    lake.record->lakeId = 31;
+    world::gLake = &lake;
+    EXPECT_EQ(gNetHooks.LakeId(), 31u);
+    LakeConditions c{};
+    ASSERT_TRUE(gNetHooks.GetLakeConditions(&c));
+    c.season = 3;
+    c.clarity = 1;
+    c.windType = 4;
+    gNetHooks.ApplyLakeConditions(c);
+    EXPECT_EQ(lake.season, 3);
+    LakeConditions back{};
+    ASSERT_TRUE(gNetHooks.GetLakeConditions(&back));
+    EXPECT_EQ(back.season, 3u);
+    EXPECT_EQ(back.clarity, 1u);
+    EXPECT_EQ(back.windType, 4u);
+}
+
+// An opponent boat takes the received position, state words and angler
+// action; a state word that is not a finite number leaves its field alone.
+TEST_F(InstalledHooks, OpponentBoatTakesTheReceivedState) {
+    constexpr f32 kNaN = std::numeric_limits<f32>::quiet_NaN();
+    constexpr f32 kInf = std::numeric_limits<f32>::infinity();
+    struct Case {
+        f32 heading, speed;
+        f32 wantHeading, wantSpeed;
+    } const cases[] = {
+        {0.5f, 6.0f, 0.5f, 6.0f},
+        {-3.0f, -1.5f, -3.0f, -1.5f},
+        {kNaN, 2.0f, 0.25f, 2.0f},
+        {1.0f, kInf, 1.0f, 3.0f},
+        {kInf, kNaN, 0.25f, 3.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.heading);
+        void* opponent = gNetHooks.CreateOpponentBoat(5);
+        ASSERT_NE(opponent, nullptr);
+        auto* boat = static_cast<fishing::MPBoat*>(opponent);
+        EXPECT_GE(boat->colourIndex, 0);
+        EXPECT_LT(boat->colourIndex, fishing::kOpponentColourCount);
+        boat->rotation.z = 0.25f;
+        boat->speed = 3.0f;
+        gNetHooks.SetOpponentBoat(opponent, BoatStateMsg{12.0f, -7.5f, std::bit_cast<u32>(k.heading),
+                                                         std::bit_cast<u32>(k.speed), 12, 0x1200});
+        EXPECT_EQ(boat->position.x, 12.0f);
+        EXPECT_EQ(boat->position.y, -7.5f);
+        EXPECT_EQ(boat->rotation.z, k.wantHeading);
+        EXPECT_EQ(boat->speed, k.wantSpeed);
+        EXPECT_EQ(boat->stateWords[0], std::bit_cast<u32>(k.heading));
+        EXPECT_EQ(boat->anglerAction, 12);
+        gNetHooks.DestroyOpponentBoat(opponent);
+    }
+}
+
+// The local boat's state is what the boat stored of its heading and speed,
+// with the angler's action.
+TEST_F(InstalledHooks, LocalBoatStateIsTheBoatsAndTheAnglers) {
+    fishing::Boat boat;
+    boat.position = {3.5f, -9.0f, 1.0f};
+    boat.rotation.z = 2.5f;
+    boat.speed = 1.25f;
+    boat.StoreStateWords();
+    fishing::Caster caster;
+    caster.action = fishing::CasterAction::kHoldFish;
+    fishing::gBoat = &boat;
+    fishing::gCaster = &caster;
+    const BoatStateMsg s = gNetHooks.LocalBoatState();
+    fishing::gBoat = nullptr;
+    fishing::gCaster = nullptr;
+    EXPECT_EQ(s.x, 3.5f);
+    EXPECT_EQ(s.y, -9.0f);
+    EXPECT_EQ(s.word2, std::bit_cast<u32>(2.5f));
+    EXPECT_EQ(s.word3, std::bit_cast<u32>(1.25f));
+    EXPECT_EQ(s.action, static_cast<u32>(fishing::CasterAction::kHoldFish));
+}
+
+// The tournament sees the network game: whether one runs, the host, the
+// table's players with their homes, and the local id.
+TEST_F(InstalledHooks, TheTournamentSeesTheNetworkGame) {
+    const bool wasNetwork = gNet.networkGame;
+    const u32 wasLocal = gNet.localId;
+    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    (*gNet.players)[0].id = 4;
+    std::strcpy((*gNet.players)[0].name, "Ann");
+    std::strcpy((*gNet.players)[0].info, "Oslo, NO");
+    (*gNet.players)[1].id = 9;
+    std::strcpy((*gNet.players)[1].name, "Bo");
+    (*gNet.players)[2].id = 11;
+    gNet.networkGame = true;
+    gNet.localId = 9;
+    EXPECT_TRUE(::gNetHooks.NetworkGameInProgress());
+    EXPECT_TRUE(::gNetHooks.IsGameHost());  // no comm object
+    EXPECT_EQ(career::gTournamentHooks.LocalNetId(), 9u);
+    career::NetPlayerRow rows[2];
+    ASSERT_EQ(career::gTournamentHooks.NetPlayers(rows, 2), 2u);
+    EXPECT_EQ(rows[0].name, "Ann");
+    EXPECT_EQ(rows[0].home, "Oslo, NO");
+    EXPECT_EQ(rows[0].netId, 4u);
+    EXPECT_EQ(rows[1].name, "Bo");
+    EXPECT_EQ(rows[1].netId, 9u);
+    gNet.players.reset();
+    EXPECT_EQ(career::gTournamentHooks.NetPlayers(rows, 2), 0u);
+    gNet.networkGame = false;
+    EXPECT_FALSE(::gNetHooks.NetworkGameInProgress());
+    gNet.networkGame = wasNetwork;
+    gNet.localId = wasLocal;
 }
 
 TEST_F(InstalledHooks, ClockScaleAndWeatherAreTheCurrentLakes) {

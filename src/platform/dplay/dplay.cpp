@@ -677,11 +677,19 @@ void Object::Accept() {
         socklen_t len = sizeof a;
         const int fd = accept(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
         if (fd < 0) return;
+        const u32 address = ntohl(a.sin_addr.s_addr);
+        const u64 now = NowMs();
+        std::erase_if(refused_, [&](const std::pair<u32, u64>& r) { return r.second <= now; });
+        if (std::any_of(refused_.begin(), refused_.end(), [&](const auto& r) { return r.first == address; })) {
+            close(fd);
+            ++refusedConnections_;
+            continue;
+        }
         SetNonBlocking(fd);
         SetNoDelay(fd);
         auto p = std::make_unique<Peer>();
         p->fd = fd;
-        p->address = ntohl(a.sin_addr.s_addr);
+        p->address = address;
         peers_.push_back(std::move(p));
     }
 }
@@ -891,6 +899,10 @@ void Object::DropPeer(size_t index) {
         close(p->fd);
     }
     ++droppedPeers_;
+    if (p->flooding && config_.floodRefusalMs) {
+        std::erase_if(refused_, [&](const std::pair<u32, u64>& r) { return r.first == p->address; });
+        refused_.push_back({p->address, NowMs() + config_.floodRefusalMs});
+    }
     if (!p->id) return;
     // What a flooding peer left in the queue goes with it, so that the
     // others' messages are not stuck behind it.

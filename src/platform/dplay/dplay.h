@@ -31,6 +31,11 @@ inline constexpr u32 kMaxSendBacklog = 512 * 1024;
 // the peer's socket is not read until the game has taken some, and TCP slows
 // the sender down; the other peers are read as before.
 inline constexpr u32 kMaxQueuedPerPeer = 128 * 1024;
+// New connections from the address of a peer that was dropped for flooding
+// are closed unread for this long, so that a flooder reconnecting in a loop
+// under new ids costs the session no handshakes. Copies of the game on one
+// machine share the loopback address: a newcomer there waits as long.
+inline constexpr u32 kFloodRefusalMs = 10000;
 
 // Service providers.
 enum class Provider : u32 { kTcpIp = 8, kIpx = 16, kModem = 32, kSerial = 64 };
@@ -64,6 +69,7 @@ struct Config {
     u16 enumPortFirst = 47600;
     u16 enumPortLast = 47615;
     u16 modemPort = 47650;  // the port a modem host answers on
+    u32 floodRefusalMs = kFloodRefusalMs;
 };
 // The configuration from the program's INI file (null: defaults) and the
 // environment.
@@ -157,6 +163,8 @@ public:
 
     // Counters for tests and measurements.
     u32 DroppedPeers() const { return droppedPeers_; }
+    // Connections closed unread because their address flooded lately.
+    u32 RefusedConnections() const { return refusedConnections_; }
     // Bytes waiting to be sent to a player (0 for an unknown one).
     u32 SendBacklog(u32 id) const;
 
@@ -209,6 +217,9 @@ private:
     Event event_;
     u32 droppedPeers_ = 0;
     u32 serviceRound_ = 0;  // where the next pass starts reading, in turn
+    // Addresses of flooders and the time (NowMs) until which they are refused.
+    std::vector<std::pair<u32, u64>> refused_;
+    u32 refusedConnections_ = 0;
 };
 
 }  // namespace dplay

@@ -1,0 +1,253 @@
+// Two game processes over loopback with the session's hooks as the game
+// installs them: the host's lake id passes the guest's lake list, the
+// host's lake conditions reach the guest's lake, the tournament is set up
+// from the master list and its field reaches the guest, and the two boats'
+// positions, state words and angler actions reach each other's copy.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "career/tournament.h"
+#include "fishing/boat.h"
+#include "fishing/caster.h"
+#include "fishing/mpboat.h"
+#include "net/gsdplay.h"
+#include "net/nethooks_install.h"
+#include "net/netsession.h"
+#include "screens/lakeselect.h"
+#include "world/lake.h"
+#include "world/lakeconditions_state.h"
+#include "world/lakedata.h"
+
+namespace net {
+namespace {
+
+constexpr u32 kPineId = 7;
+
+struct BoatSeen {
+    u8 seen = 0;
+    f32 x = 0, y = 0, heading = 0, speed = 0;
+    u32 words[2] = {};
+    i32 action = -1;
+    i32 colour = -1;
+};
+
+struct Outcome {
+    u8 started = 0;  // the day started (start state 2)
+    u8 lakeConfirmed = 0;
+    LakeConditions conditions{};  // the lake's conditions at the end
+    u32 fieldHash = 0;            // the tournament's field
+    u32 humans = 0;               // named human anglers in the field
+    BoatSeen opponent;
+};
+
+u32 RealNow() {
+    using namespace std::chrono;
+    return static_cast<u32>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// What the host's lake is set to before the game.
+LakeConditions HostConditions() {
+    LakeConditions c{};
+    world::CaptureLakeConditions(&c);
+    c.season = 2;
+    c.clarity = 3;
+    c.airTemperature = 81 | (64u << 16);
+    c.weatherType = 4;
+    c.windType = 2;
+    c.waterLevel = 1.5f;
+    return c;
+}
+
+u32 FieldHash() {
+    u32 h = 2166136261u;
+    auto mix = [&h](u32 v) { h = (h ^ v) * 16777619u; };
+    for (const career::Competitor& c : career::gTournament.competitors) {
+        mix(c.nameId);
+        mix(c.homeId);
+        mix(c.netId);
+        for (char ch : c.name) mix(static_cast<u8>(ch));
+    }
+    return h;
+}
+
+// One game: the host (index 0) or the guest, with the real hooks; only the
+// screens, entering a lake and the day's end are stood in for.
+[[noreturn]] void RunGame(int index, int out) {
+    gNetHooks = DefaultNetHooks();
+    InstallNetHooks();
+    gNetHooks.OpenLakeSelect = [](u32) {};
+    gNetHooks.OpenLakeConditions = [](u32) {};
+    gNetHooks.EnterLake = [](const char* name) { return world::gLake && world::gLake->name == name; };
+    gNetHooks.FishingDayOver = [] { return false; };
+    gNetHooks.PlayerName = index == 0 ? +[] { return std::string("Ann"); } : +[] { return std::string("Bo"); };
+    gNetHooks.PlayerInfo = index == 0 ? +[] { return std::string("Oslo, NO"); } : +[] { return std::string("Kiel, DE"); };
+
+    // Both have Pine Lake loaded (id 7) and in their lake list.
+    lakeselect::TheLakeList().Clear();
+    lakeselect::TheLakeList().Add("Other", 9, "Other");
+    lakeselect::TheLakeList().Add("Pine", static_cast<i32>(kPineId), "Pine");
+    world::gLake = new world::Lake();
+    world::gLake->name = "Pine";
+    world::gLake->record = new LakeData();
+    world::gLake->record->lakeId = kPineId;
+    if (index == 0) world::ApplyLakeConditions(HostConditions());
+    career::gTournament = career::Tournament{};
+
+    // The boats: the host's angler is fighting a fish, the guest has none.
+    fishing::gBoat = new fishing::Boat();
+    fishing::gBoat->position = index == 0 ? Point3F{120.5f, 340.25f, 0} : Point3F{-50.0f, 75.0f, 0};
+    fishing::gBoat->rotation.z = index == 0 ? 1.25f : -2.0f;
+    fishing::gBoat->speed = index == 0 ? 4.5f : 0.75f;
+    fishing::gBoat->StoreStateWords();
+    if (index == 0) {
+        fishing::gCaster = new fishing::Caster();
+        fishing::gCaster->action = fishing::CasterAction::kFighting;
+    }
+
+    gNet.tournamentGame = 1;
+    if (ConnectNetworkGame(1) != 0) _exit(2);
+    gNet.comm->SetDialString("127.0.0.1");
+    const u32 deadline = RealNow() + 15000;
+    if (index == 0) {
+        if (StartNetworkGame(0) != 0) _exit(3);
+        MarkPlayerReady();
+    } else {
+        u32 sessions[4];
+        for (;;) {
+            gNet.comm->Connect(sessions, 4);
+            if (gNet.comm->Sessions().Count() || RealNow() > deadline) break;
+        }
+        if (StartNetworkGame(1) != 0) _exit(4);
+    }
+    Outcome o;
+    bool started = false;
+    while (RealNow() < deadline && gNet.comm) {
+        PumpNetworkGame();
+        if (!gNet.players) break;
+        const NetPlayerEntry* other = nullptr;
+        for (const NetPlayerEntry& e : *gNet.players) {
+            if (e.id == 0) break;
+            if (e.id != gNet.localId) other = &e;
+        }
+        // The host presses Start once the guest has the lake.
+        if (index == 0 && !started && other && other->lakeConfirmed) {
+            o.lakeConfirmed = 1;
+            started = MasterListStart() == 1;
+        }
+        if (gNet.startState == 2) o.started = 1;
+        if (other && other->boat) {
+            const auto* boat = static_cast<const fishing::MPBoat*>(other->boat);
+            // A new opponent boat stands at 0; the first state moves it.
+            if (boat->position.x != 0) {
+                o.opponent = BoatSeen{1,
+                                      boat->position.x,
+                                      boat->position.y,
+                                      boat->rotation.z,
+                                      boat->speed,
+                                      {boat->stateWords[0], boat->stateWords[1]},
+                                      boat->anglerAction,
+                                      boat->colourIndex};
+                if (o.started) break;
+            }
+        }
+        usleep(5000);
+    }
+    world::CaptureLakeConditions(&o.conditions);
+    o.fieldHash = FieldHash();
+    for (const career::Competitor& c : career::gTournament.competitors) o.humans += c.netId != 0 && !c.name.empty();
+    if (write(out, &o, sizeof o) != sizeof o) _exit(5);
+    // Stay in the session until the other is done with us.
+    for (int i = 0; i < 60; ++i) {
+        PumpNetworkGame();
+        usleep(10000);
+    }
+    _exit(0);
+}
+
+TEST(RealHooksLoopback, LakeConditionsTournamentAndBoatsReachTheOtherGame) {
+    const u16 base = static_cast<u16>(36000 + ((getpid() + 700) % 1500) * 16);
+    const std::string ports = std::to_string(base) + "-" + std::to_string(base + 7);
+    setenv("KV_DPLAY_PORTS", ports.c_str(), 1);
+    gNetIniFile.clear();
+    std::vector<pid_t> children;
+    std::vector<int> pipes;
+    for (int i = 0; i < 2; ++i) {
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        const pid_t c = fork();
+        ASSERT_GE(c, 0);
+        if (c == 0) {
+            close(p[0]);
+            if (i) usleep(300000);
+            RunGame(i, p[1]);
+        }
+        close(p[1]);
+        children.push_back(c);
+        pipes.push_back(p[0]);
+    }
+    Outcome o[2];
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(read(pipes[i], &o[i], sizeof(Outcome)), static_cast<ssize_t>(sizeof(Outcome))) << i;
+        close(pipes[i]);
+    }
+    for (pid_t c : children) {
+        int status = 0;
+        waitpid(c, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const Outcome& host = o[0];
+    const Outcome& guest = o[1];
+    // The lake id was found in the guest's list: confirmed, not removed.
+    EXPECT_EQ(host.lakeConfirmed, 1);
+    EXPECT_EQ(host.started, 1);
+    EXPECT_EQ(guest.started, 1);
+    // The host's conditions were captured, sent and applied to the guest's lake.
+    const LakeConditions want = HostConditions();
+    EXPECT_EQ(guest.conditions.season, want.season);
+    EXPECT_EQ(guest.conditions.clarity, want.clarity);
+    EXPECT_EQ(guest.conditions.airTemperature, want.airTemperature);
+    EXPECT_EQ(guest.conditions.weatherType, want.weatherType);
+    EXPECT_EQ(guest.conditions.windType, want.windType);
+    EXPECT_EQ(guest.conditions.waterLevel, want.waterLevel);
+    // The host set the tournament up; the guest has the same field, with
+    // both players named.
+    EXPECT_EQ(guest.fieldHash, host.fieldHash);
+    EXPECT_EQ(host.humans, 2u);
+    EXPECT_EQ(guest.humans, 2u);
+    // Each boat's copy in the other game.
+    struct Want {
+        const char* who;
+        const BoatSeen& seen;
+        f32 x, y, heading, speed;
+        i32 action;
+    } const boats[] = {
+        {"the guest's boat at the host", host.opponent, -50.0f, 75.0f, -2.0f, 0.75f, fishing::CasterAction::kIdle},
+        {"the host's boat at the guest", guest.opponent, 120.5f, 340.25f, 1.25f, 4.5f,
+         fishing::CasterAction::kFighting},
+    };
+    for (const Want& w : boats) {
+        SCOPED_TRACE(w.who);
+        ASSERT_EQ(w.seen.seen, 1);
+        EXPECT_EQ(w.seen.x, w.x);
+        EXPECT_EQ(w.seen.y, w.y);
+        EXPECT_EQ(w.seen.heading, w.heading);
+        EXPECT_EQ(w.seen.speed, w.speed);
+        EXPECT_EQ(w.seen.words[0], std::bit_cast<u32>(w.heading));
+        EXPECT_EQ(w.seen.words[1], std::bit_cast<u32>(w.speed));
+        EXPECT_EQ(w.seen.action, w.action);
+        EXPECT_GE(w.seen.colour, 0);
+        EXPECT_LT(w.seen.colour, fishing::kOpponentColourCount);
+    }
+}
+
+}  // namespace
+}  // namespace net
