@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -274,6 +276,62 @@ TEST(LobnetGames, ThreeGamesJoinARoomChatPlayADayAndStoreTheirScores) {
         EXPECT_EQ(id, gameId);
         EXPECT_NE(id, std::vector<u8>(16, 0));
     }
+}
+
+// A comm object of the online service whose score procedure answers as told.
+class ScoreComm : public GSComm {
+public:
+    ScoreComm() : GSComm(kProviderOnline) {}
+    i32 answer = 0;
+    int calls = 0;
+    i32 TournamentDBExec(const char* procedure, const void*, u32 inputSize, void*, u32* outputSize) override {
+        ++calls;
+        EXPECT_STREQ(procedure, "P_Kovra3D_PreSaveScore");
+        EXPECT_EQ(inputSize, kScoreRecordBytes);
+        EXPECT_EQ(*outputSize, 256u);
+        return answer;
+    }
+};
+
+// Scores go only from an online game with a room, for a player in the table;
+// a refusal shows network text 8.
+TEST(LobnetScores, OnlyAnOnlineRoomGameStoresAndARefusalIsShown) {
+    static std::vector<u32> shown;
+    shown.clear();
+    gNetHooks = DefaultNetHooks();
+    gNetHooks.ShowNetText = [](u32 n) { shown.push_back(n); };
+    auto* comm = new ScoreComm;
+    gNet.comm = comm;
+    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    (*gNet.players)[0].id = 4;
+    std::strcpy((*gNet.players)[0].name, "Ann");
+    struct Case {
+        const char* what;
+        bool networkGame;
+        u32 room, player;
+        i32 answer, result;
+        int calls;
+    } cases[] = {
+        {"not a network game", false, 7, 4, 0, 1, 0},
+        {"no room", true, 0, 4, 0, 1, 0},
+        {"not in the table", true, 7, 5, 0, 1, 0},
+        {"stored", true, 7, 4, 0, 0, 1},
+        {"refused", true, 7, 4, -4, -4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        comm->calls = 0;
+        comm->answer = c.answer;
+        shown.clear();
+        gNet.networkGame = c.networkGame;
+        gNet.roomNumber = c.room;
+        EXPECT_EQ(UploadScore(c.player, Summary(0)), c.result);
+        EXPECT_EQ(comm->calls, c.calls);
+        EXPECT_EQ(shown, c.answer ? std::vector<u32>{8} : std::vector<u32>{});
+    }
+    delete comm;
+    gNet = NetSession{};
+    gNetHooks = DefaultNetHooks();
 }
 
 }  // namespace
