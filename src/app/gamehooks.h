@@ -268,6 +268,9 @@ struct AppNetHooks {
     void (*OpenChat)() = [] {};
     // Sends the local player's profile to the others.
     void (*SendPlayerProfile)() = [] {};
+    // The open chat form's control under the mouse gets its hover and cursor
+    // (asked by the control panel while it holds the mouse).
+    void (*ChatUpdateHover)() = [] {};
 };
 
 extern AppWorldHooks gWorldHooks;

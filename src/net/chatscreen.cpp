@@ -1,10 +1,13 @@
 // The chat window's two forms, its history drawing and the keyboard hook.
 #include "net/chatscreen.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/focus.h"
+#include "app/gamehooks.h"
 #include "app/screens.h"
 #include "applib/buffer.h"
 #include "applib/font.h"
@@ -14,15 +17,31 @@
 #include "applib/interface.h"
 #include "applib/listbox.h"
 #include "applib/palette.h"
+#include "applib/scrollbar.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "net/chatwindow.h"
+#include "net/netsession.h"
+#include "net/wordfilter.h"
+#include "platform/win/user.h"
 
 ChatScreenHooks gChatScreenHooks;
 
 namespace {
 
+constexpr u32 kChatNoticeMs = 5000;
+constexpr i32 kChatLineSound = 3135;
+
+constexpr u32 kEscKey = 27;
+constexpr u32 kUpKey = 38;
+constexpr u32 kDownKey = 40;
+constexpr u32 kChatFocusFlags = 0x3D00;
+
 bool gFormLarge = true;
+u32 gHoverId = 0;  // the control ChatUpdateHover last hovered
+
+// The chat's keyboard focus, asked while a control of either form has it.
+TabProcess gChatTabs(ChatFocusKey, 0, 0, kChatWindowId, kChatHistoryScrollId);
 GSFont* gChatFont = nullptr;
 GSHotspot* gKeyHook = nullptr;
 
@@ -268,6 +287,57 @@ u32 ChatKeyEvent(GSHotspot*, u32) {
     return 0;
 }
 
+u32 ChatUpdateHover() {
+    GSHotspot* start = FindHotspot(kChatSmallLineId, 0);
+    if (!start) start = FindHotspot(kChatLineId, 0);
+    GSHotspot* under = start ? FindHotspotUnderMouse(start) : nullptr;
+    if (under && (under->group != start->group || (under->flags & GSHS_DISABLED))) under = nullptr;
+    const u32 id = under ? under->id : 0;
+    if (gHoverId != 0 && gHoverId != id) SendHotspotEvent(gHoverId, 0);
+    gHoverId = id;
+    if (!under) return 0;
+    SetMouseCursor(under->cursor != 0 ? under->cursor : GSCURSOR_ARROW, under->group);
+    SendHotspotEvent(id, GSEV_INSIDE);
+    return id;
+}
+
+i32 ChatFocusKey() {
+    const u32 key = gInput.keyCode;
+    const u32 focus = GetFocusId();
+    if (key == kEscKey && (focus == kChatCloseId || focus == kChatSmallCloseId)) {
+        ChatHandler(focus, 0);
+        return -1;
+    }
+    if ((focus == kChatHistoryScrollId || focus == kChatListScrollId) && (key == kUpKey || key == kDownKey)) {
+        const i32 step = HandleControlArrowKey(key);
+        if (step == -2) return static_cast<i32>(kChatCloseId);
+        if (step == 2) return static_cast<i32>(kChatIgnoreId);
+        return -1;
+    }
+    return static_cast<i32>(MoveFocus(key, gInput.modifiers | kChatFocusFlags));
+}
+
+bool ChatLargeVisible() {
+    if (!ChatLargeOpen()) return false;
+    GSInterface* iface = GetButtonInterface(kChatWindowId, 0);
+    win::HWND window = iface && iface->buffer ? iface->buffer->GetWindow() : nullptr;
+    return window && win::IsWindowVisible(window);
+}
+
+void ReceiveNetChatLine(const char* name, const char* text, i32 from, bool whispered) {
+    if (IsPlayerIgnored(from)) return;
+    char cut[kChatReceivedMax + 1];
+    std::snprintf(cut, sizeof cut, "%s", text ? text : "");
+    if (!ChatLargeVisible()) {
+        FilterChatText(cut);
+        char notice[kChatReceivedMax + 64];
+        std::snprintf(notice, sizeof notice, whispered ? "Whispered From %s: %s" : "%s: %s", name ? name : "", cut);
+        net::gNetHooks.ShowNotice(notice, kChatNoticeMs);
+    }
+    ReceiveChatText(cut, from, whispered);
+    gMediaHooks.PlaySoundEffect(kChatLineSound);
+}
+
 void ShutdownChatWindow() {
     CloseChat();
     Chat().font = nullptr;
@@ -284,5 +354,6 @@ void ResetChatScreenForTesting() {
     gChatFont = nullptr;
     Chat().font = nullptr;
     gFormLarge = true;
+    gHoverId = 0;
     gChatScreenHooks = ChatScreenHooks{};
 }

@@ -67,6 +67,26 @@ u32 ChatKeyEvent(GSHotspot* hook, u32 flags);
 // The history drawn into its control (the draw callback of 27307).
 void DrawChatHistory(GSHotspot* history);
 
+// While another panel holds the mouse: the open form's control under the
+// mouse (searched in the form's group from its line editor on) gets the
+// hover event and its cursor; the control hovered before gets a mouse-away
+// event when the mouse has left it. The hovered control's id (0: none).
+u32 ChatUpdateHover();
+
+// The keys while a chat control has the focus: the arrows over the two
+// scroll bars step them and, past their ends, move on to Close (up) or
+// Ignore (down); every other key goes to the focus engine. Esc over either
+// form's Close button reports it clicked.
+i32 ChatFocusKey();
+
+// Whether the large form is open with its window shown.
+bool ChatLargeVisible();
+// A chat line from network player `from` named `name`: dropped when the
+// sender is ignored; while the large form is not in view it is also shown
+// filtered as a 5000 ms notice ("%s: %s", or "Whispered From %s: %s");
+// then it joins the history and sound 3135 plays.
+void ReceiveNetChatLine(const char* name, const char* text, i32 from, bool whispered);
+
 // Closes the forms, removes the hook, releases the font and shuts the chat
 // history down.
 void ShutdownChatWindow();

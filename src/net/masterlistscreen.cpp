@@ -20,7 +20,9 @@ namespace {
 
 constexpr u32 kCapacity = 100;
 constexpr u32 kTextWidth = 26;  // a name keeps at most 24 characters
-constexpr i32 kLayoutRows = 11;
+// The value the list's second layout field (its rows-shown count) starts
+// with; the list measures its own visible rows from its font.
+constexpr i32 kRowsShownStart = 11;
 constexpr i32 kBelowTop = 100;
 
 std::unique_ptr<SlotTable> gTable;
@@ -80,7 +82,7 @@ void InitMasterList(ProgInterface* iface, const char*) {
         list->rowTextCallback = [](i32 row) { return gTable ? gTable->Text(row) : nullptr; };
         list->findRowCallback = [](const char* text) { return gTable ? gTable->Find(text) : -1; };
         list->rowCount = gTable ? gTable->Count() : 0;
-        list->pageRows = kLayoutRows;
+        list->rowsShown = kRowsShownStart;
     }
     if (window && gApp.mainWindow) {
         win::RECT r{};

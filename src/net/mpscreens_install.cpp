@@ -1,7 +1,6 @@
 // See mpscreens_install.h.
 #include "net/mpscreens_install.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,6 @@
 #include "net/messageswindow_screen.h"
 #include "net/mpscreens.h"
 #include "net/netsession.h"
-#include "net/wordfilter.h"
 #include "screens/waypoint.h"
 
 namespace net {
@@ -48,14 +46,18 @@ std::vector<ChatPlayer> SessionPlayers() {
 
 }  // namespace
 
-void InstallMultiplayerScreens() {
-    InstallMessagesWindow();
-
+void InstallChatSessionHooks() {
     gChatNetHooks.Players = SessionPlayers;
     gChatNetHooks.LocalPlayerId = [] { return static_cast<i32>(gNet.localId); };
     gChatNetHooks.SendChatText = [](const char* text, i32 mode, i32 to) {
         SendChatText(static_cast<u32>(to), mode, text);
     };
+}
+
+void InstallMultiplayerScreens() {
+    InstallMessagesWindow();
+
+    InstallChatSessionHooks();
     gChatNetHooks.ShowMessage = [](i32 group, i32 entry) {
         ShowGroupMessage(static_cast<u32>(group), static_cast<u32>(entry));
     };
@@ -74,6 +76,7 @@ void InstallMultiplayerScreens() {
 
     ::gNetHooks.OpenMultiPlayerScreen = OpenMultiPlayerScreen;
     ::gNetHooks.OpenChat = OpenChat;
+    ::gNetHooks.ChatUpdateHover = [] { ChatUpdateHover(); };
     ::gNetHooks.NetworkScreenApplyChoice = NetworkScreenApplyChoice;
     // Once per frame: the notices, and the chat's letter hook while a
     // network game runs (armed once per game).
@@ -105,13 +108,6 @@ void InstallMultiplayerScreens() {
     h.ShowStatusNotice = [](const char* text) {
         const NoticeRect client = gMessagesWindowHooks.ClientRect();
         QueueMessageNotice(text, 0, client.x, client.y + 50);
-    };
-    // The dispatcher hands a line with its sender's name already in front.
-    h.ChatLine = [](const char* line, bool whispered) {
-        char copy[kChatReceivedMax + 1];
-        std::snprintf(copy, sizeof copy, "%s", line ? line : "");
-        FilterChatText(copy);
-        AppendChatLine("", copy, whispered ? kChatWhisperIn : kChatPublicIn);
     };
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "net/chatscreen.h"
 #include "net/gsdplay.h"
 
 namespace net {
@@ -292,11 +293,7 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
         std::string text;
         const NetPlayerEntry* row = FindNetPlayer(from);
         if (!DecodeText(data, size, &text) || !row) return 0;
-        char line[600];
-        std::snprintf(line, sizeof line, type == NetChat ? "%s: %s" : "Whispered From %s: %s", row->name,
-                      text.c_str());
-        gNetHooks.ShowNotice(line, 5000);
-        gNetHooks.ChatLine(line, type == NetWhisper);
+        ReceiveNetChatLine(row->name, text.c_str(), static_cast<i32>(from), type == NetWhisper);
         return 0;
     }
     case NetGameClosed:

@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "net/chatscreen.h"
 #include "net/gsdplay.h"
 
 namespace net {
@@ -465,6 +466,7 @@ i32 LeaveNetworkGame(bool end) {
         gNet.playerCount = 0;
         std::memset(gNet.gameId, 0, sizeof gNet.gameId);
         gNetHooks.CloseMasterList();
+        ShutdownChatWindow();
         FlushNetMessages();
         gNetHooks.ClearNotices();
         gNet.awaitingDayStart = gNet.joiningClosed = gNet.gameRunning = false;

@@ -5,15 +5,24 @@
 // and close real windows, the next one where the last was dragged to.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <utility>
 
 #include "app/screens.h"
 #include "applib/app.h"
 #include "applib/input.h"
 #include "applib/listbox.h"
 #include "applib/textentry.h"
+#include "applib/scrollbar.h"
 #include "net/messageswindow_screen.h"
+#include "net/mpscreens_install.h"
+#include "net/netmessages.h"
 #include "net/netscreens_fixture.h"
+#include "fakecomm.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
 
@@ -152,6 +161,193 @@ TEST_F(ChatScreenTest, WhisperAndIgnoreActOnTheSelectedRows) {
     EXPECT_TRUE(IsPlayerIgnored(5));
     EXPECT_TRUE(IsPlayerIgnored(8));
     EXPECT_STREQ(list->RowText(1), "(I)Bo(5)");
+}
+
+// Chat lines arriving through the dispatcher, with the session's own player
+// table behind the chat (the installed wiring), the notices and the sounds
+// recorded.
+class ReceivedChatTest : public NetScreensTest {
+protected:
+    void SetUp() override {
+        NetScreensTest::SetUp();
+        savedNet = net::gNetHooks;
+        savedMedia = gMediaHooks;
+        net::InstallChatSessionHooks();
+        gNotices = &notices;
+        gSounds = &sounds;
+        net::gNetHooks.ShowNotice = [](const char* text, u32 ms) { gNotices->push_back({text, ms}); };
+        gMediaHooks.PlaySoundEffect = [](i32 id) { gSounds->push_back(id); };
+        net::gNet.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
+        const std::pair<u32, const char*> table[] = {{3, "Ann"}, {5, "Bo"}, {8, "bo"}, {9, "Cy"}};
+        for (size_t i = 0; i < std::size(table); ++i) {
+            (*net::gNet.players)[i].id = table[i].first;
+            std::snprintf((*net::gNet.players)[i].name, sizeof(net::NetPlayerEntry::name), "%s", table[i].second);
+        }
+        net::gNet.localId = 3;
+        net::gNet.networkGame = true;
+        net::gNet.comm = new net::test::FakeComm;  // the fixture deletes it
+    }
+    void TearDown() override {
+        gNotices = nullptr;
+        gSounds = nullptr;
+        net::gNetHooks = savedNet;
+        gMediaHooks = savedMedia;
+        NetScreensTest::TearDown();
+    }
+    static void Deliver(u32 type, u32 from, const std::string& text) {
+        std::vector<u8> data(text.begin(), text.end());
+        data.push_back(0);
+        EXPECT_EQ(net::HandleNetMessage(type, from, data.data(), static_cast<u32>(data.size())), 0);
+    }
+    static std::string Masked(std::string s) {
+        for (char& c : s)
+            if (c && std::strchr("!@#$%&*+?", c)) c = '#';
+        return s;
+    }
+    static inline std::vector<std::pair<std::string, u32>>* gNotices = nullptr;
+    static inline std::vector<i32>* gSounds = nullptr;
+    std::vector<std::pair<std::string, u32>> notices;
+    std::vector<i32> sounds;
+    net::NetHooks savedNet;
+    AppMediaHooks savedMedia;
+};
+
+TEST_F(ReceivedChatTest, LinesCarryTheSenderAndAreNoticedFilteredUnlessIgnoredOrTheLargeChatIsInView) {
+    // An ignored player, as the Ignore button of the open chat leaves it.
+    ASSERT_TRUE(InitChatBuffer());
+    RefreshChatPlayerList(gChatNetHooks.Players());
+    ChatToggleIgnore({3});
+    ASSERT_TRUE(IsPlayerIgnored(9));
+
+    struct Case {
+        u32 type, from;
+        const char* text;
+        const char* notice;   // masked; null: none
+        const char* history;  // masked; null: no new line
+    } cases[] = {
+        {net::NetChat, 5, "darn it, a heck of a fish", "Bo: #### it, a #### of a fish", "(Bo(5)): #### it, a #### of a fish"},
+        {net::NetWhisper, 8, "darn good spot", "Whispered From bo: #### good spot", "(Whispered from bo(8)): #### good spot"},
+        {net::NetChat, 9, "you cannot hear me", nullptr, nullptr},
+        {net::NetWhisper, 9, "nor this", nullptr, nullptr},
+        {net::NetChat, 3, "my own echo", "Ann: my own echo", "(Ann): my own echo"},
+        {net::NetChat, 42, "from nobody in the table", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        notices.clear();
+        sounds.clear();
+        const i32 before = Chat().lineCount;
+        Deliver(c.type, c.from, c.text);
+        if (c.notice) {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(Masked(notices[0].first), c.notice);
+            EXPECT_EQ(notices[0].second, 5000u);
+        } else {
+            EXPECT_TRUE(notices.empty());
+        }
+        if (c.history) {
+            ASSERT_EQ(Chat().lineCount, before + 1);
+            EXPECT_EQ(Masked(ChatHistoryLine(before)), c.history);
+            EXPECT_EQ(sounds, std::vector<i32>{3135});
+        } else {
+            EXPECT_EQ(Chat().lineCount, before);
+            EXPECT_TRUE(sounds.empty());
+        }
+    }
+}
+
+TEST_F(ReceivedChatTest, TheLargeChatInViewTakesTheLineWithoutANoticeAndTheSmallOneDoesNot) {
+    OpenChat();
+    ASSERT_TRUE(ChatLargeVisible());
+    Deliver(net::NetChat, 5, "in the window only");
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(ChatHistoryLine(Chat().lineCount - 1), "(Bo(5)): in the window only");
+
+    ChatHandler(kChatToSmallId, 0);
+    ASSERT_TRUE(ChatSmallOpen());
+    EXPECT_FALSE(ChatLargeVisible());
+    Deliver(net::NetChat, 5, "noticed too");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].first, "Bo: noticed too");
+    EXPECT_EQ(ChatHistoryLine(Chat().lineCount - 1), "(Bo(5)): noticed too");
+
+    // A received text is cut to 255 bytes in the notice and the history.
+    notices.clear();
+    Deliver(net::NetChat, 5, std::string(400, 'z'));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].first, "Bo: " + std::string(255, 'z'));
+}
+
+TEST_F(ReceivedChatTest, LeavingTheGameClosesTheChatAndEndsItsHistory) {
+    ArmChatKeyHook();
+    OpenChat();
+    Deliver(net::NetChat, 5, "see you");
+    ASSERT_TRUE(ChatLargeOpen());
+    net::LeaveNetworkGame(true);
+    EXPECT_FALSE(ChatLargeOpen());
+    EXPECT_FALSE(ChatSmallOpen());
+    EXPECT_EQ(FindHotspot(kChatKeyHookId, 0), nullptr);
+    EXPECT_EQ(Chat().buffer, nullptr);
+    EXPECT_EQ(Chat().lineCount, 0);
+    // The next game starts with an empty history.
+    AppendChatLine("> ", "hello again", kChatOwn);
+    EXPECT_EQ(Chat().lineCount, 1);
+}
+
+// The control under the mouse while another panel holds it.
+TEST_F(ChatScreenTest, HoverFollowsTheMouseOverTheOpenFormOnly) {
+    OpenChat();
+    auto pointAt = [](GSHotspot* h, i32 dx) {
+        gInput.buffer = h->buffer;
+        gInput.mouseX = h->x + dx;
+        gInput.mouseY = h->y + h->height / 2;
+    };
+    GSHotspot* send = FindHotspot(kChatSendId, 0);
+    GSHotspot* whisper = FindHotspot(kChatWhisperId, 0);
+    ASSERT_NE(send, nullptr);
+    ASSERT_NE(whisper, nullptr);
+    pointAt(send, send->width / 2);
+    EXPECT_EQ(ChatUpdateHover(), kChatSendId);
+    pointAt(whisper, whisper->width / 2);
+    EXPECT_EQ(ChatUpdateHover(), kChatWhisperId);
+    // The complaint button is disabled without the online service.
+    GSHotspot* complain = FindHotspot(kChatComplainId, 0);
+    pointAt(complain, complain->width / 2);
+    EXPECT_EQ(ChatUpdateHover(), 0u);
+    // Outside every control, and over the main window's buffer.
+    gInput.buffer = gMainWindow.mainBuffer;
+    EXPECT_EQ(ChatUpdateHover(), 0u);
+    // The small form is searched from its own line editor.
+    ChatHandler(kChatToSmallId, 0);
+    GSHotspot* smallSend = FindHotspot(kChatSmallSendId, 0);
+    ASSERT_NE(smallSend, nullptr);
+    pointAt(smallSend, smallSend->width / 2);
+    EXPECT_EQ(ChatUpdateHover(), kChatSmallSendId);
+    ChatHandler(kChatSmallCloseId, 0);
+    EXPECT_EQ(ChatUpdateHover(), 0u);
+}
+
+TEST_F(ChatScreenTest, ArrowsStepTheScrollBarsThenLeaveForCloseOrIgnoreAndEscCloses) {
+    OpenChat();
+    for (u32 bar : {kChatHistoryScrollId, kChatListScrollId}) {
+        SCOPED_TRACE(bar);
+        ASSERT_NE(FindHotspot(bar, 0), nullptr);
+        gHotspots.focusId = bar;
+        gInput.keyCode = 38;
+        const i32 first = ChatFocusKey();
+        // The first Up moves onto the upper arrow (taken), the next leaves.
+        EXPECT_EQ(first == -1 ? ChatFocusKey() : first, static_cast<i32>(kChatCloseId));
+        gHotspots.focusId = bar;
+        gInput.keyCode = 40;
+        const i32 down = ChatFocusKey();
+        EXPECT_EQ(down == -1 ? ChatFocusKey() : down, static_cast<i32>(kChatIgnoreId));
+    }
+    gInput.keyCode = 27;
+    gHotspots.focusId = kChatCloseId;
+    EXPECT_EQ(ChatFocusKey(), -1);
+    EXPECT_FALSE(ChatLargeOpen());
+    gInput.keyCode = 0;
+    gHotspots.focusId = 0;
 }
 
 TEST_F(NetScreensTest, ANoticeIsDrawnInItsFrameWithAShadowedText) {

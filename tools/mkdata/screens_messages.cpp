@@ -80,10 +80,34 @@ Travel to the weigh-in now?
 -
 -
 That spot lies outside the fishing area.
-#16
-Message group 16.
-#17
-Message group 17.
+#16 Chat
+Please select a player in the list first.
+Please select the player you want to complain about.
+Please select only one player to complain about.
+Please type your complaint into the line first.
+#17 Network
+Not every player is ready, or no connection could be made. Go ahead anyway?
+The game cannot start yet: wait for another player, or the room's conditions could not be read.
+Leave the network game?
+The connection is being set up.
+Waiting for the other players.
+The connection to the other players has ended.
+The network session was lost.
+The host has closed the game, or its tournament is already under way.
+Your score could not be saved by the service.
+Missing lake:
+That lake is not available in a network game.
+Leave the network game and this tournament?
+-
+-
+Leave the network game?
+Leave the network game and return to the main menu?
+The tournament is over. Play another network game?
+The room's lake is not installed on this computer.
+-
+The connection to the other players was lost.
+The tournament day is about to start.
+Leave the network game?
 #18
 Message group 18.
 #19
@@ -92,8 +116,9 @@ Message group 19.
 Message group 20.
 #21
 Message group 21.
-#22
-Message group 22.
+#22 Player and boat
+Please enter your name before you play over the network.
+Slow the boat down before you cast.
 #23
 Message group 23.
 #24

@@ -1,0 +1,65 @@
+// See gslobnet_score.h.
+#include "net/gslobnet_score.h"
+
+#include <cstring>
+
+#include "net/gscomm.h"
+#include "net/gsdplay.h"
+#include "net/netsession.h"
+
+namespace net {
+
+namespace {
+
+constexpr u32 kScoreOutputBytes = 256;
+constexpr u32 kNameOffset = 8;
+constexpr u32 kNameBytes = 26;
+
+void PutU32(u8* at, u32 v) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<u8>(v >> (8 * i));
+}
+void PutU16(u8* at, u32 v) {
+    at[0] = static_cast<u8>(v);
+    at[1] = static_cast<u8>(v >> 8);
+}
+
+}  // namespace
+
+bool BuildScoreRecord(u32 id, const LiveWellReplyMsg& summary, u8 out[kScoreRecordBytes]) {
+    const NetPlayerEntry* row = FindNetPlayer(id);
+    if (!row) return false;
+    std::memset(out, 0, kScoreRecordBytes);
+    PutU32(out, kScoreRecordVersion);
+    PutU32(out + 4, gNet.roomNumber);
+    std::memcpy(out + kNameOffset, row->name, kNameBytes);
+    out[kNameOffset + kNameBytes - 1] = 0;
+    PutU32(out + 34, gNetHooks.LakeId());
+    std::memcpy(out + 38, gNet.gameId, 16);
+    out[54] = static_cast<u8>(gNetHooks.TournamentDay());
+    out[55] = static_cast<u8>(gNet.tournamentGame);
+    out[56] = static_cast<u8>(summary.values[0]);
+    PutU16(out + 57, summary.values[1]);
+    PutU16(out + 59, summary.values[2]);
+    out[61] = static_cast<u8>(summary.values[3]);
+    out[62] = static_cast<u8>(summary.values[4]);
+    return true;
+}
+
+i32 UploadScore(u32 id, const LiveWellReplyMsg& summary) {
+    if (!gNet.networkGame || !gNet.comm || gNet.comm->ProviderType() != kProviderOnline || !gNet.roomNumber)
+        return 1;
+    u8 record[kScoreRecordBytes];
+    if (!BuildScoreRecord(id, summary, record)) return 1;
+    u8 output[kScoreOutputBytes] = {};
+    u32 outSize = sizeof output;
+    const i32 r = gNet.comm->TournamentDBExec("P_Kovra3D_PreSaveScore", record, sizeof record, output, &outSize);
+    if (r != 0) {
+        Trace("Lobnet P_SaveScore returned %d", r);
+        gNetHooks.ShowNetText(8);
+    }
+    return r;
+}
+
+i32 UploadOwnScore() { return UploadScore(gNet.localId, gNetHooks.LiveWellSummary()); }
+
+}  // namespace net
