@@ -25,12 +25,12 @@
 #include "mklake/mklake_writer.h"
 #include "support/buffer_hash.h"
 #include "support/headless.h"
-#include "mkdata/mkdata.h"
 #include "platform/win/kernel.h"
 #include "applib/ibutton.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/lakeconditions.h"
 #include "screens/lakeselect_screen.h"
+#include "support/sample_game.h"
 #include "world/lake.h"
 #include "world/laketerrain.h"
 
@@ -56,7 +56,7 @@ protected:
     static void SetUpTestSuite() {
         game = new TempDir(false);
         std::string error;
-        ASSERT_TRUE(mkdata::BuildSampleGame(game->Host("game"), nullptr, &error)) << error;
+        ASSERT_TRUE(testsupport::CopySampleGame(game->Host("game"), &error)) << error;
     }
     static void TearDownTestSuite() {
         delete game;

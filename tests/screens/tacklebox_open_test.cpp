@@ -36,6 +36,7 @@
 #include "screens/tacklebox.h"
 #include "screens/tacklebox_labels.h"
 #include "support/buffer_hash.h"
+#include "support/sample_game.h"
 
 using namespace mainwintest;
 
@@ -46,7 +47,7 @@ protected:
     static void SetUpTestSuite() {
         game = new TempDir(false);
         std::string error;
-        ASSERT_TRUE(mkdata::BuildSampleGame(game->Host("game"), nullptr, &error)) << error;
+        ASSERT_TRUE(testsupport::CopySampleGame(game->Host("game"), &error)) << error;
     }
     static void TearDownTestSuite() {
         delete game;

@@ -8,6 +8,7 @@
 #include "mkdata/mkdata.h"
 #include "mklake/mklake_writer.h"
 #include "platform/win/kernel.h"
+#include "support/sample_game.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 TEST(MkLake, SampleLakeReadsFromItsVolume) {
     TempDir dir(true);
     std::string error;
-    ASSERT_TRUE(mkdata::BuildSampleGame(dir.Host("game"), nullptr, &error)) << error;
+    ASSERT_TRUE(testsupport::CopySampleGame(dir.Host("game"), &error)) << error;
     ASSERT_TRUE(win::SetCurrentDirectoryA(dir.Program("game").c_str()));
     ASSERT_EQ(OpenVolume("Sample.gsv", 100), 0);
     LakeData lake;

@@ -17,6 +17,7 @@
 #include "gfx/surface.h"
 #include "mkdata/mkdata.h"
 #include "platform/win/kernel.h"
+#include "support/sample_game.h"
 #include "world/lake.h"
 #include "world/laketerrain.h"
 #include "world/lakeview.h"
@@ -44,7 +45,7 @@ public:
     bool Build(std::string* error) {
         dir = std::filesystem::temp_directory_path() / ("kv_lake_frame_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
-        if (!mkdata::BuildSampleGame(dir.string(), nullptr, error)) return false;
+        if (!testsupport::CopySampleGame(dir.string(), error)) return false;
         previous = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         return true;

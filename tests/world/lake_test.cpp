@@ -12,8 +12,8 @@
 #include "base/gsfile.h"
 #include "core/resmanager.h"
 #include "core/stream.h"
-#include "mkdata/mkdata.h"
 #include "platform/win/kernel.h"
+#include "support/sample_game.h"
 #include "support/tempdir.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
@@ -79,7 +79,7 @@ protected:
     static void SetUpTestSuite() {
         game = new TempDir(false);
         std::string error;
-        ASSERT_TRUE(mkdata::BuildSampleGame(game->Host("game"), nullptr, &error)) << error;
+        ASSERT_TRUE(testsupport::CopySampleGame(game->Host("game"), &error)) << error;
     }
     static void TearDownTestSuite() {
         delete game;

@@ -1,0 +1,67 @@
+// The sample game directory for tests that need the whole of it. Building it
+// is the slowest step of those tests (about a minute and a half under the
+// sanitizers), so a test process builds it once, into a folder of its own that
+// lives until the process ends, and every test that asks gets a fresh copy:
+// tests may write into their copy (settings, saves) without reaching another.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+#include "mkdata/mkdata.h"
+
+namespace testsupport {
+
+namespace detail {
+
+struct SampleGameTemplate {
+    std::filesystem::path dir;
+    std::string error;  // why it could not be built; empty when it was
+    SampleGameTemplate() {
+        std::error_code ec;
+        dir = std::filesystem::temp_directory_path(ec) / ("kv_sample_game_" + std::to_string(::getpid()));
+        if (ec) {
+            error = "no temporary directory: " + ec.message();
+            return;
+        }
+        std::filesystem::remove_all(dir, ec);
+        if (!mkdata::BuildSampleGame(dir.string(), nullptr, &error) && error.empty()) error = "the sample game failed";
+    }
+    ~SampleGameTemplate() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+inline const SampleGameTemplate& TheSampleGame() {
+    static const SampleGameTemplate sample;
+    return sample;
+}
+
+}  // namespace detail
+
+// Puts a copy of the sample game into hostDir (made as needed; files already
+// there are replaced). False, with the reason, when the sample game could not
+// be built or copied.
+inline bool CopySampleGame(const std::string& hostDir, std::string* error) {
+    const detail::SampleGameTemplate& sample = detail::TheSampleGame();
+    if (!sample.error.empty()) {
+        if (error != nullptr) *error = sample.error;
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(hostDir, ec);
+    if (!ec)
+        std::filesystem::copy(sample.dir, hostDir,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                              ec);
+    if (ec) {
+        if (error != nullptr) *error = "copying the sample game to " + hostDir + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace testsupport
