@@ -13,16 +13,16 @@ namespace mkdata {
 
 namespace {
 
-// The groups of "Kovra3D.gst" are counted from 1 in file order ("#0 Trip" is
-// group 1): the word after '#' only names a group for the reader. Groups 6
+// The groups of "Kovra3D.gst" are counted from 1 in file order ("#0 OK" is
+// group 1, the label of every message box's OK button): the word after '#'
+// only names a group for the reader. Groups 6
 // and 7 give the consent and refusal buttons; group 35 is the text shown
 // when the web page cannot be opened; groups without texts of their own yet
 // hold their places with one line.
 constexpr char kMessages[] = R"(== Kovra3D.gst
 Kovra 3D
-#0 Trip
-Welcome to the lake.
-The day is over.
+#0 OK
+OK
 #1 Boat
 Slow down before you cast.
 The motor is running.
