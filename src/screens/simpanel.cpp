@@ -5,6 +5,7 @@
 
 #include "applib/fixmath.h"
 #include "screens/readouts.h"
+#include "screens/simpanel_strip.h"
 
 namespace screens {
 
@@ -161,7 +162,9 @@ void Close() {
 }
 
 void SetShowMode(i32 mode) {
+    const i32 previous = gSimPanel.showMode;
     gSimPanel.showMode = ResolveShowMode(mode, gSimPanel.showMode);
+    if (gSimPanel.open) ShowSimPanelStrip(gSimPanel.showMode != 0, gSimPanel.showMode != previous);
 }
 
 }  // namespace SimPanel

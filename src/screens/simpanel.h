@@ -137,6 +137,7 @@ struct SimPanelState {
     i32 knob = kKnobStop;
     bool upReleased = true, downReleased = true;
     u32 lastKey = 0;
+    u32 lastHoverId = 0;  // the control whose rollover sound played last (0: none)
     i32 readoutMode = 1;  // 1 tackle, 2 line
     Gauge gauge;
     // The heading needle's copy of the navigation button's hotspot.
@@ -149,6 +150,9 @@ namespace SimPanel {
 bool Open();
 void Close();
 void SetShowMode(i32 mode);
+// The per-frame step after input is latched: the hover rule of the show
+// modes, and the mouse over the strip's rows handed to the strip's buffer.
+void Update();
 }  // namespace SimPanel
 
 void SetLineOutReadoutMode(i32 event);

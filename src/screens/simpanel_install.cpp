@@ -161,6 +161,10 @@ void InstallSimPanelEnv() {
         GSBuffer* view = world::Main3DBuffer();
         return view != nullptr ? view->width : 0;
     };
+    strip.TargetHeight = [] {
+        GSBuffer* view = world::Main3DBuffer();
+        return view != nullptr ? view->height : 0;
+    };
     strip.ShowStrip = [](void* buffer, bool visible) {
         if (visible) gWorldHooks.DrawInterfaceOn3DView(static_cast<GSBuffer*>(buffer), 64, 64);
     };
@@ -232,6 +236,13 @@ void InstallSimPanelHooks() {
     gScreenHooks.ToggleLiveWell = [](i32 show) { return ToggleLiveWell(show); };
     gScreenHooks.SimPanelShowMode = [] { return gSimPanel.showMode; };
     gScreenHooks.SimPanelSetShowMode = [](i32 mode) { SimPanel::SetShowMode(mode); };
+    // Entering a lake opens the panel; the view leaves the strip's rows to it.
+    world::gLakeHooks.CreateControlPanel = [] { SimPanel::Open(); };
+    gScreenHooks.SimPanelUpdate = [] { SimPanel::Update(); };
+    gScreenHooks.LayoutControlPanel = [] { LayoutSimPanelStrip(); };
+    gScreenHooks.ControlPanelLoaded = [] { return gSimPanel.open && SimPanelInterface() != nullptr; };
+    gScreenHooks.ControlPanelInterface = []() -> GSInterface* { return SimPanelInterface(); };
+    gScreenHooks.ControlPanelHeight = [] { return SimPanelVisibleHeight(); };
 }
 
 }  // namespace screens

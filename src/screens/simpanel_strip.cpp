@@ -9,6 +9,7 @@
 #include "app/commands.h"
 #include "app/focus.h"
 #include "app/gamehooks.h"
+#include "app/gametime.h"
 #include "app/mainwindow.h"
 #include "app/screens.h"
 #include "applib/gstext.h"
@@ -21,6 +22,8 @@
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "engine3d/buffer3d.h"
+#include "world/view3d.h"
+#include "screens/hoverbutton.h"
 #include "screens/livewell.h"
 #include "screens/protips.h"
 #include "screens/readouts.h"
@@ -287,6 +290,7 @@ void InitialiseControls() {
     SetRoutines(kRodReadoutId, nullptr, RodReadoutEvent);
     SetRoutines(kCastReadoutId, nullptr, CastReadoutEvent);
     SetRoutines(kPanelMotorButtonId, nullptr, MotorReadoutEvent);
+    SetHoverPushButtonRoutines();
     for (u32 id : kTextIds)
         if (GSHotspot* h = FindHotspot(id, 0)) h->drawCallback = DrawTextOverBackground;
     SetHotspotFlags(GSHS_TRACK, kPanelCastButtonId, 0);
@@ -351,7 +355,8 @@ void Layout() {
         auto own = std::make_unique<GS3DBuffer>(width, gStrip.panelHeight, depth, false);
         own->SetWindow(PaletteHolderWindow());
         own->CreateSurface();
-        own->SetWindow(nullptr);
+        // The strip is presented on the 3D view's window, under the view.
+        own->SetWindow(gMainWindow.childWindow);
         if (previous != nullptr) GSBuffer::SetCurrent(previous);
         if (own->Surface() != nullptr) {
             GSPalette palette("SimPanel.pal");
@@ -363,6 +368,11 @@ void Layout() {
         }
     }
     iface->buffer->Clear(0);
+    // Strip row 0 lies panelHeight rows above the view's bottom edge, so that
+    // view coordinates map onto the strip and the strip onto its window.
+    const i32 targetHeight = gSimPanelStripEnv.TargetHeight();
+    iface->buffer->originX = 0;
+    iface->buffer->originY = targetHeight > 0 ? gStrip.panelHeight - targetHeight : 0;
     iface->width = width;
     gSimPanel.needleRect = Env().NavButtonRect();
     gSimPanel.needleBuffer = iface->buffer;
@@ -372,6 +382,78 @@ void Layout() {
 }  // namespace
 
 ProgInterface* SimPanelInterface() { return gStrip.iface; }
+
+void LayoutSimPanelStrip() {
+    if (gStrip.iface == nullptr) return;
+    Layout();
+    gSimPanelStripEnv.ShowStrip(gStrip.iface->buffer, true);
+    SimPanel::SetShowMode(ShowModeAfterLayout(gSimPanel.showMode));
+}
+
+void ShowSimPanelStrip(bool visible, bool changed) {
+    if (gStrip.iface == nullptr) return;
+    ProgInterface* iface = gStrip.iface;
+    auto* strip = dynamic_cast<GS3DBuffer*>(iface->buffer);
+    iface->height = visible ? gStrip.panelHeight : 0;
+    if (strip == nullptr) return;
+    if (visible) {
+        strip->ClearRenderFlags(RenderFlag::kTransparentTexels, false);
+        strip->SetWindow(gMainWindow.childWindow);
+        if (changed) {
+            // Everything again: the view drew over these rows while hidden.
+            RedrawWhole();
+            const GSRect whole{0, 0, strip->width, strip->height};
+            strip->Update(&whole);
+        }
+    } else {
+        strip->SetRenderFlags(RenderFlag::kTransparentTexels, false);
+        strip->SetWindow(nullptr);
+    }
+}
+
+namespace SimPanel {
+
+void Update() {
+    ProgInterface* iface = gStrip.iface;
+    if (!gSimPanel.open || iface == nullptr || iface->buffer == nullptr) return;
+    GSBuffer* strip = iface->buffer;
+    GSBuffer* view = world::Main3DBuffer();
+    const i32 viewHeight = gSimPanelStripEnv.TargetHeight();
+    const bool menuOpen = gProgramMenu != nullptr && gProgramMenu->IsActive();
+    if (gHotspots.active == nullptr && !menuOpen && viewHeight > 0 && (gInput.buffer == view || gInput.buffer == strip)) {
+        static GameTimer hoverTimer{0, GAMETIMER_NO_LIMIT};
+        // The mouse in view coordinates.
+        const i32 x = gInput.mouseX - (gInput.buffer == strip ? strip->originX : 0);
+        const i32 y = gInput.mouseY - (gInput.buffer == strip ? strip->originY : 0);
+        const bool visible = iface->height != 0;
+        switch (HoverStep(x, y, strip->width, viewHeight, gStrip.panelHeight, visible, gSimPanel.showMode,
+                          hoverTimer.Elapsed(false))) {
+            case HoverAction::kShow: SetShowMode(2); break;
+            case HoverAction::kHide: SetShowMode(0); break;
+            case HoverAction::kRestartTimer: hoverTimer.Elapsed(true); break;
+            case HoverAction::kNone: break;
+        }
+    }
+    // The strip is drawn onto the view's window, so the mouse arrives in the
+    // view's coordinates: over the strip's rows it becomes the strip's.
+    if (view == nullptr || iface->height == 0) return;
+    const i32 top = -strip->originY;
+    auto inRows = [&](i32 y) { return y >= top && y < top + strip->height; };
+    if (gLiveInput.click.buffer == view && inRows(gLiveInput.click.y)) {
+        gLiveInput.click.buffer = strip;
+        gLiveInput.click.x += strip->originX;
+        gLiveInput.click.y += strip->originY;
+    }
+    if (gInput.buffer == view && inRows(gInput.mouseY)) {
+        gInput.buffer = strip;
+        gInput.mouseX += strip->originX;
+        gInput.mouseY += strip->originY;
+    }
+}
+
+}  // namespace SimPanel
+
+i32 SimPanelVisibleHeight() { return gStrip.iface != nullptr ? gStrip.iface->height : 0; }
 
 f32 NeedleAngleDrawn() { return gStrip.needleAngle; }
 

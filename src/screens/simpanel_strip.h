@@ -43,8 +43,9 @@ struct SimPanelStripEnv {
     i32* (*RodAlarmWord)() = []() -> i32* { return nullptr; };
     // Stops the boat motor's running sound and zeroes its throttle and rudder fields.
     void (*StopMotor)() = [] {};
-    // The width of the view the strip lies under (0: the interface's own).
+    // The width and height of the view the strip lies under (0: the interface's own).
     i32 (*TargetWidth)() = [] { return 0; };
+    i32 (*TargetHeight)() = [] { return 0; };
     // Puts the strip onto the 3D view (or takes it off when visible is false).
     void (*ShowStrip)(void* buffer, bool visible) = [](void*, bool) {};
 };
@@ -56,6 +57,14 @@ ProgInterface* SimPanelInterface();
 bool LoadSimPanelStrip();
 // Takes the needle out, destroys the interface, stops the motor.
 void DestroySimPanelStrip();
+// (Re)makes the strip buffer for the view's size and places the controls;
+// mode 2 falls back to hidden. Nothing while the panel is closed.
+void LayoutSimPanelStrip();
+// Shows the strip (its rows at the bottom of the view window) or hides it
+// (height 0, off every window); changed: the mode differs from before.
+void ShowSimPanelStrip(bool visible, bool changed);
+// The strip's height on screen: 0 while hidden or closed.
+i32 SimPanelVisibleHeight();
 // The command handler of the strip's controls.
 u32 HandleSimPanelControl(u32 id, u32 arg);
 // The idle or fight control group for the angler's action.

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "app/gamehooks.h"
 #include "app/mainwin_fixture.h"
 #include "app/screens.h"
 #include "applib/hotspot.h"
@@ -20,6 +22,9 @@
 #include "screens/screenhelpers.h"
 #include "screens/simpanel.h"
 #include "applib/blit.h"
+#include "screens/hoverbutton.h"
+#include "screens/livewell.h"
+#include "screens/protips.h"
 #include "screens/readouts.h"
 #include "screens/simpanel_install.h"
 #include "support/buffer_hash.h"
@@ -407,6 +412,146 @@ TEST_F(SimPanelStripTest, TheLurePictureFollowsHoverAndPressAndLeavesTheRemapTab
         for (i32 i = 0; i < 256; ++i) ASSERT_EQ(RemapTable[i], i) << i;
         gInput.left = 0;
         SendHotspotEvent(kPanelLurePictureId, state == 0 ? GSEV_INSIDE : 0);
+    }
+}
+
+// What the hover buttons' clicks did, in order.
+std::vector<std::string>* gEffects = nullptr;
+
+// The hover buttons' clicks reach the tip player, the live well, the command
+// handler and the lure, recorded instead of carried out.
+struct HoverEffects {
+    HoverEffects() {
+        gEffects = &effects;
+        // A tip looks through the clip names until one is found: one entry a tip.
+        gProTipEnv.FindFile = [](const char*) {
+            if (gEffects->empty() || gEffects->back() != "tip") gEffects->push_back("tip");
+            return std::string();
+        };
+        gLiveWellEnv.ShowNotice = [](const char*) { gEffects->push_back("well"); };
+        gSimPanelEnv.ExecuteCommand = [](u32 id) { gEffects->push_back("command " + std::to_string(id)); };
+        gSimPanelEnv.SetAttractant = [](i32 value) { gEffects->push_back("attractant " + std::to_string(value)); };
+        gScreenHooks.ShowHelpTopic = [](i32 topic) { gEffects->push_back("help " + std::to_string(topic)); };
+    }
+    ~HoverEffects() {
+        gProTipEnv = tips;
+        gLiveWellEnv = well;
+        gScreenHooks.ShowHelpTopic = help;
+        gEffects = nullptr;
+    }
+    ProTipEnv tips = gProTipEnv;
+    LiveWellEnv well = gLiveWellEnv;
+    void (*help)(i32) = gScreenHooks.ShowHelpTopic;
+    std::vector<std::string> effects;
+};
+
+TEST_F(SimPanelStripTest, HoverButtonsCycleTheirHoverFramesSoundOncePerHoverAndClickOnRelease) {
+    ASSERT_TRUE(SimPanel::Open());
+    HoverEffects fx;
+    struct Case {
+        u32 id;
+        i32 pressSound;
+        const char* click;
+    };
+    const Case cases[] = {
+        {kPanelProTipId, 3001, "tip"},
+        {kPanelLiveWellId, 3001, "well"},
+        {kPanelDepthSounderId, 3001, "command 55076"},
+        {kPanelNavButtonId, 3001, "command 50517"},
+        {kPanelAttractantId, 3198, "attractant 12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        GSHotspot* button = FindHotspot(c.id, 0);
+        ASSERT_NE(button, nullptr);
+        gInput.buffer = button->buffer;
+        gInput.left = gInput.right = 0;
+        angler.sounds.clear();
+        fx.effects.clear();
+        // At rest away from it; over it the two hover frames take turns (the
+        // sample tags: rest, two hover frames, pressed), the rollover sound once.
+        SendHotspotEvent(c.id, 0);
+        EXPECT_EQ(GetButtonFrameOffset(c.id), 0);
+        std::vector<i32> offsets;
+        for (i32 pass = 0; pass < 4; ++pass) {
+            EXPECT_EQ(SendHotspotEvent(c.id, GSEV_INSIDE), 0u);
+            offsets.push_back(GetButtonFrameOffset(c.id));
+        }
+        EXPECT_EQ(offsets, (std::vector<i32>{1, 2, 1, 2}));
+        EXPECT_EQ(angler.sounds, std::vector<i32>{gRolloverSoundId});
+        // Pressed: the last frame and its sound; it holds the mouse, no click yet.
+        gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
+        EXPECT_EQ(SendHotspotEvent(c.id, GSEV_INSIDE), GSEV_CONSUMED);
+        EXPECT_EQ(GetButtonFrameOffset(c.id), 3);
+        EXPECT_EQ(gHotspots.active, button);
+        EXPECT_EQ(angler.sounds.back(), c.pressSound);
+        EXPECT_TRUE(fx.effects.empty());
+        // Released over it: the click, the rest frame, the mouse let go.
+        gInput.left = GSBUTTON_HELD;
+        EXPECT_EQ(SendHotspotEvent(c.id, GSEV_INSIDE) & (GSEV_NOTIFY | GSEV_CONSUMED), GSEV_NOTIFY);
+        EXPECT_EQ(GetButtonFrameOffset(c.id), 0);
+        EXPECT_EQ(gHotspots.active, nullptr);
+        EXPECT_EQ(fx.effects, std::vector<std::string>{c.click});
+        // Away and back: a new hover sounds again.
+        gInput.left = 0;
+        SendHotspotEvent(c.id, 0);
+        angler.sounds.clear();
+        SendHotspotEvent(c.id, GSEV_INSIDE);
+        SendHotspotEvent(c.id, GSEV_INSIDE);
+        EXPECT_EQ(angler.sounds, std::vector<i32>{gRolloverSoundId});
+        SendHotspotEvent(c.id, 0);
+    }
+}
+
+TEST_F(SimPanelStripTest, HoverButtonsDragOffRightClickAndAnotherHolder) {
+    ASSERT_TRUE(SimPanel::Open());
+    HoverEffects fx;
+    GSHotspot* tip = FindHotspot(kPanelProTipId, 0);
+    ASSERT_NE(tip, nullptr);
+    gInput.buffer = tip->buffer;
+
+    // Pressed, dragged off and released away: no click, the hold ends.
+    gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
+    SendHotspotEvent(kPanelLiveWellId, GSEV_INSIDE);
+    gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
+    EXPECT_EQ(SendHotspotEvent(kPanelLiveWellId, 0), GSEV_CONSUMED);
+    EXPECT_EQ(GetButtonFrameOffset(kPanelLiveWellId), 0);
+    gInput.left = GSBUTTON_HELD;
+    EXPECT_EQ(SendHotspotEvent(kPanelLiveWellId, 0), 0u);
+    EXPECT_EQ(gHotspots.active, nullptr);
+    EXPECT_TRUE(fx.effects.empty());
+
+    // While another control holds the mouse a hover button does nothing.
+    gInput.left = 0;
+    angler.sounds.clear();
+    gHotspots.active = FindHotspot(kPanelThrottleId, 0);
+    EXPECT_EQ(SendHotspotEvent(kPanelProTipId, GSEV_INSIDE), 0u);
+    EXPECT_EQ(GetButtonFrameOffset(kPanelProTipId), 0);
+    EXPECT_TRUE(angler.sounds.empty());
+    gHotspots.active = nullptr;
+
+    // A right click on the pro-tip button opens its help topic, not a tip;
+    // on another hover button, or from the joystick, it is only a hover.
+    struct Case {
+        u32 id;
+        u32 modifiers;
+        std::vector<std::string> effects;
+    };
+    const Case cases[] = {
+        {kPanelProTipId, 0, {"help 40"}},
+        {kPanelProTipId, 0x20, {}},
+        {kPanelLiveWellId, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        fx.effects.clear();
+        gInput.right = GSBUTTON_DOWN | GSBUTTON_PRESSED;
+        gInput.modifiers = c.modifiers;
+        EXPECT_EQ(SendHotspotEvent(c.id, GSEV_INSIDE) & GSEV_NOTIFY, 0u);
+        EXPECT_EQ(fx.effects, c.effects);
+        gInput.right = 0;
+        gInput.modifiers = 0;
+        SendHotspotEvent(c.id, 0);
     }
 }
 

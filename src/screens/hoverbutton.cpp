@@ -1,0 +1,79 @@
+#include "screens/hoverbutton.h"
+
+#include "app/gamehooks.h"
+#include "applib/hotspot.h"
+#include "applib/ibutton.h"
+#include "applib/input.h"
+#include "screens/simpanel.h"
+#include "screens/simpanel_strip.h"
+
+namespace screens {
+
+namespace {
+
+// Set in the modifier word when the input came from the joystick.
+constexpr u32 kJoystickInput = 0x20;
+
+constexpr u32 kHoverButtonIds[] = {kPanelProTipId, kPanelLiveWellId, kPanelDepthSounderId, kPanelNavButtonId,
+                                   kPanelAttractantId};
+
+}  // namespace
+
+u32 HoverPushButtonEvent(GSHotspot* hotspot, u32 flags) {
+    if ((hotspot->flags & GSHS_BUTTON) == 0) return 0;
+    auto* button = static_cast<GSIButton*>(hotspot);
+    if (gHotspots.active != nullptr && gHotspots.active != button) return 0;
+    const u32 first = button->firstFrame;
+    const u32 count = button->frameCount > 0 ? button->frameCount : 1;
+    const u32 pressed = first + count - 1;
+    const bool over = (flags & GSEV_INSIDE) != 0;
+    const bool leftDown = (gInput.left & GSBUTTON_DOWN) != 0;
+    u32 result = 0;
+    u32 frame = button->currentFrame;
+    if (over && !leftDown) {
+        const bool rightClick = (gInput.right & GSBUTTON_PRESSED) != 0 && (gInput.modifiers & kJoystickInput) == 0;
+        if (button->id == kPanelProTipId && rightClick) {
+            LatchInput();
+            gScreenHooks.ShowHelpTopic(kProTipHelpTopic);
+            return 0;
+        }
+        if (gHotspots.active == button) {
+            result = GSEV_NOTIFY;
+            frame = first;
+            gHotspots.active = nullptr;
+        } else if (count >= 3) {
+            frame += 1;
+            if (frame >= pressed || frame <= first) frame = first + 1;
+        } else {
+            frame = first;  // a tag without hover frames
+        }
+    } else if (over) {
+        frame = pressed;
+        gHotspots.active = button;
+    } else {
+        frame = first;
+        if (!leftDown && gHotspots.active == button) gHotspots.active = nullptr;
+    }
+
+    if (frame != button->currentFrame) {
+        button->currentFrame = frame;
+        AskRedraw(button);
+        if (frame == pressed)
+            gSimPanelEnv.PlaySound(button->id == kPanelAttractantId ? kAttractantPressSound : kHoverPressSound);
+    }
+    if (frame > first && frame < first + count && gSimPanel.lastHoverId != button->id) {
+        gSimPanelEnv.PlaySound(gRolloverSoundId);
+        gSimPanel.lastHoverId = button->id;
+    } else if (frame == first && gSimPanel.lastHoverId == button->id) {
+        gSimPanel.lastHoverId = 0;
+    }
+    if (gHotspots.active == button) result |= GSEV_CONSUMED;
+    return result;
+}
+
+void SetHoverPushButtonRoutines() {
+    for (u32 id : kHoverButtonIds)
+        if (GSHotspot* h = FindHotspot(id, 0)) h->eventCallback = HoverPushButtonEvent;
+}
+
+}  // namespace screens
