@@ -11,6 +11,7 @@
 #include "career/player.h"
 #include "career/tournament.h"
 #include "fishing/fishingloop.h"
+#include "media/joystick.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/navscreen.h"
 #include "screens/depthsounder.h"
@@ -18,6 +19,7 @@
 #include "screens/throttle.h"
 #include "screens/travel.h"
 #include "world/lakeview.h"
+#include "world/scenery.h"
 #include "world/view3d.h"
 #include "screens/photomap.h"
 #include "screens/waypoint.h"
@@ -97,6 +99,14 @@ void InstallNavigationScreens() {
         for (i32 id = fishing::BoatSound::kTrollingStart; id <= fishing::BoatSound::kOutboardLevel0 + 2; ++id)
             if (fishing::gBoatHooks.SoundPlaying(id)) fishing::gBoatHooks.StopSound(id);
     };
+
+    gNavScreenHooks.JoystickAxes = [](i32* x, i32* y) {
+        JoystickController& stick = TheJoystick();
+        *x = stick.enabled != 0 ? stick.xAxis : 0;
+        *y = stick.enabled != 0 ? stick.yAxis : 0;
+    };
+    // A weigh-in place of the lake's scenery becomes the station.
+    world::gSceneryHooks.CreateWeighStation = CreateWeighInAtMarker;
 
     gTopoHooks.OpenNavMap = OpenNavMap;
     gTopoHooks.FreePictures = FreeTopoPicture;

@@ -45,6 +45,7 @@
 #include "career/frontwiring_install.h"
 #include "net/screenwiring_install.h"
 #include "net/mpscreens_install.h"
+#include "net/navboats_install.h"
 #include "screens/messagebox.h"
 #include "screens/livewell.h"
 #include "screens/simpanel_install.h"
@@ -332,6 +333,7 @@ int main(int argc, char** argv) {
     net::InstallMultiplayerScreens();
     // The navigation screen and lake photo map open for real, over the stand-ins.
     career::InstallNavigationScreens();
+    net::InstallNavigationBoats();
 
     const int code = WinMain(win::GetModuleHandleA(nullptr), nullptr, gameArgs.c_str(), win::SW_SHOWNORMAL);
     win::host::Headless().SetInputScript(nullptr);

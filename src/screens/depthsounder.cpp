@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "base/random.h"
 #include "base/runtimerand.h"
@@ -152,4 +153,90 @@ void SonarProjection::Project(f32 X, f32 Y, f32 z, i32* sxOut, i32* syOut) const
     const f32 v = -0.5f * X + 0.5f * Y + z;
     *sxOut = static_cast<i32>(sx * (u - static_cast<f32>(minU)) + static_cast<f32>(areaX - 10) + 55.0f);
     *syOut = static_cast<i32>(static_cast<f32>(fitH) - static_cast<f32>(areaY - 50) - sy * (v - static_cast<f32>(minV)));
+}
+
+// ---- fish echoes --------------------------------------------------------------------------
+
+SonarEchoList gSonarEchoes;
+i32 gChartScale = kChartStartScale;
+
+bool PickNavEcho(NavEchoSampler& sampler, f32 boatX, f32 boatY, f32 (*activity)(), i32* size) {
+    if (boatX == sampler.lastX && boatY == sampler.lastY) return false;
+    return sampler.Pick(boatX, boatY, activity != nullptr ? activity() : 0.0f, size);
+}
+
+void SonarEchoList::Age(f32 boatX, f32 boatY, bool countDown) {
+    for (SonarEcho& e : entries) {
+        if (!e.Live()) continue;
+        if (std::fabs(e.x - boatX) > window || std::fabs(e.y - boatY) > window) {
+            e.x = -1.0f;
+            continue;
+        }
+        if (countDown && --e.countdown < 1) e.x = -1.0f;
+    }
+}
+
+bool SonarEchoList::Add(f32 x, f32 y, f32 z) {
+    for (SonarEcho& e : entries) {
+        if (e.Live()) continue;
+        e = SonarEcho{};
+        e.x = x;
+        e.y = y;
+        e.z = z;
+        e.countdown = kSonarEchoLife;
+        return true;
+    }
+    return false;
+}
+
+void SonarEchoList::Clear() {
+    for (SonarEcho& e : entries) e = SonarEcho{};
+}
+
+i32 RebuildGameEchoes(SonarEchoList& list, f32 boatX, f32 boatY, f32 waterLevel, const SonarFish* fish, i32 count) {
+    if (--list.rebuild >= 1) return 0;
+    list.rebuild = 15;
+    list.window = 100.0f;
+    list.Clear();
+    i32 placed = 0;
+    for (i32 i = 0; i < count && placed < kSonarEchoCount; ++i) {
+        const f32 x = boatX + (fish[i].x - boatX) * 16.0f;
+        const f32 y = boatY + (fish[i].y - boatY) * 16.0f;
+        if (std::fabs(x - boatX) > list.window || std::fabs(y - boatY) > list.window) continue;
+        // The view's heights count from the surface down.
+        if (list.Add(x, y, std::min(fish[i].z - waterLevel, 0.0f))) ++placed;
+    }
+    return placed;
+}
+
+bool GameEchoSampler::Pick(f32 boatX, f32 boatY, f32 boatZ, const SonarFish* fish, i32 count, f32* depthFeet,
+                           i32* size) {
+    if (++calls % 10 != 0) return false;
+    constexpr f32 kWindow = 6.0f;
+    for (i32 i = 0; i < count; ++i) {
+        const SonarFish& f = fish[i];
+        const f32 dx = f.x - boatX, dy = f.y - boatY;
+        if (!(std::sqrt(dx * dx + dy * dy) < kWindow)) continue;
+        Mark* mark = nullptr;
+        for (i32 k = 0; k < markCount_; ++k)
+            if (marks_[k].id == f.id) mark = &marks_[k];
+        if (mark != nullptr && mark->again >= calls) continue;
+        if ((GetRandom() & 1) == 0) continue;
+        if (mark == nullptr) {
+            // A full table forgets the oldest marks: those fish may show again early.
+            if (markCount_ == static_cast<i32>(std::size(marks_))) markCount_ = 0;
+            mark = &marks_[markCount_++];
+            mark->id = f.id;
+        }
+        mark->again = calls + 75;
+        if (depthFeet) *depthFeet = (boatZ - f.z) * 3.28084f;
+        if (size) *size = f.weight >= 100 ? 0 : f.weight >= 50 ? 1 : 2;
+        return true;
+    }
+    return false;
+}
+
+void GameEchoSampler::Reset() {
+    calls = 0;
+    markCount_ = 0;
 }

@@ -48,6 +48,73 @@ struct NavEchoSampler {
     bool Pick(f32 boatX, f32 boatY, f32 activity, i32* size);
 };
 
+// The navigation screen's random echo picker with the rating read only once
+// the boat has moved (the rating draws from the fish manager's generator).
+bool PickNavEcho(NavEchoSampler& sampler, f32 boatX, f32 boatY, f32 (*activity)(), i32* size);
+
+// ---- fish echoes --------------------------------------------------------------------------
+inline constexpr i32 kSonarEchoCount = 15;
+inline constexpr i32 kSonarEchoLife = 60;
+// A fish echo: its lake point (x < 0: a free entry; z below the surface,
+// 0 at the surface), its view coordinates and the frames it still shows.
+struct SonarEcho {
+    f32 x = -1.0f, y = 0, z = 0;
+    f32 viewX = 0, viewY = 0, viewZ = 0;
+    i32 countdown = 0;
+    bool Live() const { return x >= 0.0f; }
+};
+// The echoes both hosts show, kept across hosts.
+struct SonarEchoList {
+    SonarEcho entries[kSonarEchoCount];
+    f32 window = 180.0f;  // half-width of the square around the boat
+    i32 rebuild = 0;      // the in-game host's rebuild countdown
+    // Frees the entries further than the window from the boat in x or in y;
+    // with countDown (the navigation screen) each live entry loses a frame
+    // and is freed below 1.
+    void Age(f32 boatX, f32 boatY, bool countDown);
+    // The first free entry takes the echo; false when the list is full.
+    bool Add(f32 x, f32 y, f32 z);
+    void Clear();
+};
+extern SonarEchoList gSonarEchoes;
+// The chart's depth scale S in feet, kept across hosts.
+extern i32 gChartScale;
+
+// A fish of the lake as the in-game host sees it: an id that stays with
+// the fish, its lake point (z the world height) and its weight.
+struct SonarFish {
+    const void* id = nullptr;
+    f32 x = 0, y = 0, z = 0;
+    i32 weight = 0;  // tenths of a pound
+};
+
+// The in-game host's echo list rebuild: every 15th step the list is
+// emptied and refilled with the fish (in list order, at most 15) whose
+// offset from the boat, magnified 16 times, lies within 100 of the boat in
+// x and y; their z is taken below the water level. Returns the number
+// placed this step (0 when no rebuild was due).
+i32 RebuildGameEchoes(SonarEchoList& list, f32 boatX, f32 boatY, f32 waterLevel, const SonarFish* fish, i32 count);
+
+// The in-game host's echo picker: every tenth call looks for the first fish
+// within 6 of the boat whose echo-again mark lies below the call count and
+// for which GetRandom is odd; that fish shows again only 75 calls later.
+struct GameEchoSampler {
+    i32 calls = 0;
+    // True with the echo's depth in feet below the boat (boatZ, the boat's
+    // world height) and its size code (0 from 100 tenths of a pound, 1 from
+    // 50, else 2).
+    bool Pick(f32 boatX, f32 boatY, f32 boatZ, const SonarFish* fish, i32 count, f32* depthFeet, i32* size);
+    void Reset();
+
+private:
+    struct Mark {
+        const void* id;
+        i32 again;
+    };
+    Mark marks_[64] = {};
+    i32 markCount_ = 0;
+};
+
 // The newest chart column: its h pixels from the area's top.
 struct ChartColumnInput {
     i32 height = 0;           // the area's height
@@ -94,6 +161,7 @@ struct SonarProjection {
     void Project(f32 X, f32 Y, f32 z, i32* sxOut, i32* syOut) const;
 };
 
+class GSBitmapTable;
 class GSBuffer;
 class GSHotspot;
 
@@ -106,20 +174,37 @@ struct SonarDisplay {
     SonarRange range;
     SonarProjection projection;
     SonarPoint grid[kSonarRows * kSonarColumns];
+    SonarPoint gridOrigin;  // the first grid point's lake point
     f32 boatX = 0, boatY = 0, boatZ = 0, heading = 0;
     i32 areaX = 0, areaY = 0, areaW = 0, areaH = 0;
     char depthText[16] = {};
     char temperatureText[16] = {};
     u8 ink = 0;
+    u8 echoColour = 0;  // nearest to pure red
+    bool inGame = false;  // the in-game pop-up hosts it (else the navigation screen)
 
     void SetRect(i32 x, i32 y, i32 w, i32 h);
     // One step: the boat sample, the grid, the range (the change sound on a
     // change after the first) and the read-outs.
     void Update(f32 x, f32 y, f32 heading, f32 (*depthAt)(f32, f32), i32 lakeTemperature, i32 day);
+    // Puts the live echoes into view coordinates (after Update).
+    void ViewEchoes();
     // The three-dimensional view into the buffer: the depth scale, the grid's
     // cells far to near, each filled with the background and outlined in
     // ink, and the boat's arrow.
     void Draw3D(GSBuffer* buffer) const;
+    // The fish bitmap of size code 0 (large) drawn at each live echo, with
+    // a line up to the surface (the three-dimensional view).
+    void DrawEchoes(GSBuffer* buffer) const;
+
+    // The chart's step (mode 2) for a boat at depthFeet: the area scrolls
+    // one pixel left, the label strip is cleared and relabelled, and the
+    // newest column shows the bottom, the cover (coverHeight; negative
+    // none) and an echo (echo: whether one shows; echoDepth in feet, -1
+    // unknown; echoSize its size code). Returns whether the scale changed.
+    bool DrawChart(GSBuffer* buffer, f32 depthFeet, f32 coverHeight, bool echo, f32 echoDepth, i32 echoSize);
+    // The fish icons (bitmaps 0, 1, 2 for size codes 0, 1, 2), not owned.
+    GSBitmapTable* fishIcons = nullptr;
 };
 extern SonarDisplay* gSonar;
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "app/gamehooks.h"
@@ -17,6 +20,15 @@
 #include "screens/depthsounder.h"
 #include "screens/screenhelpers.h"
 #include "world/lake.h"
+#include "world/object.h"
+#include "engine3d/shape.h"
+#include "fishing/fish.h"
+#include "fishing/fishmanager.h"
+#include "applib/bitmaptable.h"
+#include "applib/ibutton.h"
+#include "app/gametime.h"
+#include "base/random.h"
+#include "base/runtimerand.h"
 
 SonarDisplay* gSonar = nullptr;
 SounderHooks gSounderHooks;
@@ -25,10 +37,116 @@ namespace {
 
 constexpr u32 kPopupId = 14000, kModeId = 14003, kCloseId = 14002, kDepthId = 14004, kAreaId = 14005,
               kTemperatureId = 14006;
-constexpr u32 kMenuSounder = 55076;
+constexpr u32 kMenuSounder = 55076, kIndicatorId = 14001;
+constexpr u32 kPingIntervalMs = 5000;
 bool gPopupShown = false;
+NavEchoSampler gNavEchoes;
+GameEchoSampler gGameEchoes;
+GameTimer gPingTimer{0, GAMETIMER_NO_LIMIT};
+bool gPinged = false;
+GSBitmapTable* gFishIcons = nullptr;
+std::string gFishIconsName;
 
 f32 LakeDepth(f32 x, f32 y) { return world::GetDepthAt(x, y); }
+
+// The echo indicator lights on an echo and goes dark on the next update.
+void LightIndicator(bool on) {
+    auto* b = dynamic_cast<GSIButton*>(FindHotspot(kIndicatorId, 0));
+    if (b == nullptr || b->frameCount < 2) return;
+    const u32 frame = b->firstFrame + (on ? 1u : 0u);
+    if (b->currentFrame == frame) return;
+    b->currentFrame = frame;
+    SetHotspotRedraw(1, kIndicatorId, 0);
+}
+
+// An echo: the ping (at most once in five seconds of game time) and the
+// indicator.
+void SonarPing() {
+    if (!gPinged || gPingTimer.Elapsed(false) >= kPingIntervalMs) {
+        gPinged = true;
+        gPingTimer.Elapsed(true);
+        gMediaHooks.PlaySoundEffect(kSounderPingSound);
+    }
+    LightIndicator(true);
+}
+
+f32 FishActivity() {
+    return fishing::gFishManager != nullptr ? static_cast<f32>(fishing::gFishManager->RateActivity(nullptr, 0)) : 0.0f;
+}
+
+// The lake's fish in list order.
+i32 CollectFish(SonarFish* out, i32 max) {
+    i32 n = 0;
+    for (world::Object* o = world::FishList.next; o != nullptr && n < max; o = o->next) {
+        auto* fish = dynamic_cast<fishing::Fish*>(o);
+        if (fish == nullptr) continue;
+        out[n++] = SonarFish{fish, fish->position.x, fish->position.y, fish->position.z, fish->weight};
+    }
+    return n;
+}
+
+// The three-dimensional view's echoes for this step.
+void UpdateEchoes(const fishing::Boat& boat, f32 waterLevel) {
+    const f32 bx = boat.position.x, by = boat.position.y;
+    gSonarEchoes.window = 180.0f;
+    gSonarEchoes.Age(bx, by, !gSonar->inGame);
+    if (!gSonar->inGame) {
+        i32 size = 0;
+        if (PickNavEcho(gNavEchoes, bx, by, FishActivity, &size)) {
+            // Beside the boat, in mid-water: deeper for the larger fish.
+            const f32 z = gSonar->boatZ * static_cast<f32>(3 - size) / 4.0f;
+            gSonarEchoes.Add(bx - 20.0f + static_cast<f32>(RuntimeRand() % 40), by, z);
+            SonarPing();
+        }
+        return;
+    }
+    SonarFish fish[kSonarEchoCount * 8];
+    const i32 count = CollectFish(fish, static_cast<i32>(std::size(fish)));
+    if (RebuildGameEchoes(gSonarEchoes, bx, by, waterLevel, fish, count) > 0) SonarPing();
+}
+
+// The first piece of cover of the wet scenery within 20 of the boat: its
+// shape's height (negative: none).
+f32 CoverHeightNear(f32 bx, f32 by) {
+    for (world::Object* o = world::WetSceneryList.next; o != nullptr; o = o->next) {
+        if (std::fabs(o->position.x - bx) > 20.0f || std::fabs(o->position.y - by) > 20.0f) continue;
+        if (o->instance == nullptr || o->instance->shape == nullptr) return 0.0f;
+        const Box3F& box = o->instance->shape->bounds;
+        return box.max.z - box.min.z;
+    }
+    return -1.0f;
+}
+
+// One chart step with its echo.
+void DrawChartStep(GSBuffer* buffer) {
+    fishing::Boat* boat = fishing::gBoat;
+    const f32 bx = boat != nullptr ? boat->position.x : gSonar->boatX;
+    const f32 by = boat != nullptr ? boat->position.y : gSonar->boatY;
+    const f32 depthFeet = std::max(-gSonar->boatZ, 0.0f) * kFeetPerMetre;
+    f32 echoDepth = -1.0f;
+    i32 size = 0;
+    bool echo;
+    if (gSonar->inGame) {
+        SonarFish fish[kSonarEchoCount * 8];
+        const i32 count = CollectFish(fish, static_cast<i32>(std::size(fish)));
+        echo = gGameEchoes.Pick(bx, by, boat != nullptr ? boat->position.z : 0.0f, fish, count, &echoDepth, &size);
+    } else {
+        gSonarEchoes.window = 20.0f;
+        echo = PickNavEcho(gNavEchoes, bx, by, FishActivity, &size);
+    }
+    if (echo) SonarPing();
+    gSonar->DrawChart(buffer, depthFeet, CoverHeightNear(bx, by), echo, echoDepth, size);
+}
+
+// The fish icons of the host: loaded once per name.
+GSBitmapTable* FishIcons(const char* name) {
+    if (gFishIcons == nullptr || gFishIconsName != name) {
+        if (gFishIcons != nullptr) gFishIcons->Remove();
+        gFishIcons = LoadBitmapTable(name, 0);
+        gFishIconsName = name;
+    }
+    return gFishIcons;
+}
 
 void WriteReadout(u32 id, char* text, i32 size) {
     if (FindHotspot(id, 0) == nullptr) return;
@@ -41,9 +159,15 @@ u32 AreaEvent(GSHotspot* h, u32) {
     if (gSonar == nullptr) return 0;
     fishing::Boat* boat = fishing::gBoat;
     world::Lake* lake = world::gLake;
-    if (boat != nullptr && lake != nullptr)
+    LightIndicator(false);
+    if (boat != nullptr && lake != nullptr) {
         gSonar->Update(boat->position.x, boat->position.y, boat->rotation.z, LakeDepth,
                        lake->weather.waterTemperature, lake->weather.clock.day);
+        if (gSonar->mode == 3) {
+            UpdateEchoes(*boat, lake->waterLevel);
+            gSonar->ViewEchoes();
+        }
+    }
     WriteReadout(kDepthId, gSonar->depthText, sizeof gSonar->depthText);
     WriteReadout(kTemperatureId, gSonar->temperatureText, sizeof gSonar->temperatureText);
     h->redrawCount = std::max(h->redrawCount, 1);
@@ -51,7 +175,12 @@ u32 AreaEvent(GSHotspot* h, u32) {
 }
 
 void AreaDraw(GSHotspot* h) {
-    if (gSonar != nullptr && gSonar->mode == 3) gSonar->Draw3D(h->buffer);
+    if (gSonar == nullptr) return;
+    if (gSonar->mode == 3) {
+        gSonar->Draw3D(h->buffer);
+    } else {
+        DrawChartStep(h->buffer);
+    }
 }
 
 void PopupInit(ProgInterface*, const char*) {
@@ -92,6 +221,7 @@ void SonarDisplay::Update(f32 x, f32 y, f32 boatHeading, f32 (*depthAt)(f32, f32
     boatZ = -depth;
     const f32 lowest = BuildSonarGrid(x, y, heading, depthAt, grid);
     const SonarPoint origin = grid[0];
+    gridOrigin = origin;
     for (SonarPoint& p : grid) p = SonarViewPoint(p, origin, heading);
     bool bang = false;
     if (range.Update(-lowest, &bang)) {
@@ -101,6 +231,105 @@ void SonarDisplay::Update(f32 x, f32 y, f32 boatHeading, f32 (*depthAt)(f32, f32
     std::snprintf(depthText, sizeof depthText, "%s", DepthReadoutText(std::max(depth, 0.0f) * kFeetPerMetre).c_str());
     std::snprintf(temperatureText, sizeof temperatureText, "%s",
                   TemperatureReadoutText(SounderTemperature(lakeTemperature, x, y, day)).c_str());
+}
+
+void SonarDisplay::ViewEchoes() {
+    for (SonarEcho& e : gSonarEchoes.entries) {
+        if (!e.Live()) continue;
+        const SonarPoint v = SonarViewPoint(SonarPoint{e.x, e.y, e.z}, gridOrigin, heading);
+        e.viewX = v.x;
+        e.viewY = v.y;
+        e.viewZ = v.z;
+    }
+}
+
+void SonarDisplay::DrawEchoes(GSBuffer* buffer) const {
+    GSBitmap* icon = fishIcons != nullptr ? fishIcons->GetBitmap(0) : nullptr;
+    const u32 old = buffer->SetColor(echoColour);
+    for (const SonarEcho& e : gSonarEchoes.entries) {
+        if (!e.Live()) continue;
+        GSLine l{};
+        projection.Project(e.viewX, e.viewY, e.viewZ, &l.x1, &l.y1);
+        projection.Project(e.viewX, e.viewY, 0.0f, &l.x2, &l.y2);
+        if (icon != nullptr && l.y1 - 6 > areaY) buffer->Draw(icon, l.x1, l.y1 - 6, 0);
+        buffer->DrawLine(&l);
+    }
+    buffer->SetColor(old);
+}
+
+bool SonarDisplay::DrawChart(GSBuffer* buffer, f32 depthFeet, f32 coverHeight, bool echo, f32 echoDepth,
+                             i32 echoSize) {
+    if (buffer == nullptr || buffer->pixels == nullptr || buffer->bytesPerPixel != 1 || areaW < 20 || areaH < 13)
+        return false;
+    const i32 x = areaX, y = areaY, w = areaW, h = areaH;
+    GSRect clip{};
+    buffer->GetClipRect(&clip);
+    buffer->SetClipRect(x, y, w, h);
+    const i32 left = std::max(buffer->clipX, 0), top = std::max(buffer->clipY, 0);
+    const i32 right = std::min(buffer->clipX + buffer->clipWidth, buffer->width);
+    const i32 bottom = std::min(buffer->clipY + buffer->clipHeight, buffer->height);
+    auto fill = [&](i32 fx, i32 fy, i32 fw, i32 fh, u8 colour) {
+        for (i32 row = std::max(fy, top); row < std::min(fy + fh, bottom); ++row)
+            for (i32 col = std::max(fx, left); col < std::min(fx + fw, right); ++col)
+                buffer->pixels[static_cast<std::size_t>(row) * buffer->stride + col] = colour;
+    };
+    // The chart moves one pixel to the left.
+    const i32 scrollFrom = std::max(x + 1, left + 1), scrollTo = std::min(x + 1 + w - 14, right);
+    for (i32 row = top; row < bottom && scrollTo > scrollFrom; ++row) {
+        u8* line = buffer->pixels + static_cast<std::size_t>(row) * buffer->stride;
+        std::memmove(line + scrollFrom - 1, line + scrollFrom, static_cast<std::size_t>(scrollTo - scrollFrom));
+    }
+    if (clearRequest) {
+        fill(x, y, w, h, kChartBackground);
+        clearRequest = false;
+    }
+    fill(x + w - 18, y + 1, 18, h - 2, kChartBackground);
+
+    const i32 scale = StepChartScale(gChartScale, depthFeet);
+    const bool changed = scale != gChartScale;
+    gChartScale = scale;
+    const i32 xc = x + w - 19;
+    std::vector<u8> column(static_cast<std::size_t>(h));
+    ChartColumnInput in;
+    in.height = h;
+    in.depthFeet = depthFeet;
+    in.scale = scale;
+    in.scaleChanged = changed;
+    in.boatX = boatX;
+    in.boatY = boatY;
+    in.coverHeight = coverHeight;
+    in.ink = ink;
+    const i32 bottomRow = DrawChartColumn(column.data(), in) + y;
+    if (xc >= left && xc < right)
+        for (i32 k = 0; k < h; ++k)
+            if (y + k >= top && y + k < bottom)
+                buffer->pixels[static_cast<std::size_t>(y + k) * buffer->stride + xc] = column[static_cast<std::size_t>(k)];
+    if (changed) gMediaHooks.PlaySoundEffect(kSounderScaleSound);
+
+    const u32 oldColour = buffer->SetColor(ink);
+    for (i32 i = 0; i <= 5; ++i) {
+        char label[16];
+        std::snprintf(label, sizeof label, "%3d", i * scale / 5);
+        buffer->DrawText(label, x + w - 18, y + 1 + i * ((h - 12) / 5));
+    }
+    buffer->SetColor(oldColour);
+
+    if (echo) {
+        const f32 p = static_cast<f32>(h - 12) / static_cast<f32>(std::max(scale, 1));
+        i32 iconTop;
+        if (echoDepth >= 0.0f) {
+            iconTop = std::min(static_cast<i32>(echoDepth * p + static_cast<f32>(y)), bottomRow);
+        } else {
+            const i32 m = std::min(static_cast<i32>(depthFeet), 65);
+            const i32 r = static_cast<i32>(static_cast<f32>(m) * p + 1.0f);
+            iconTop = y + (r > 0 ? GetRandom() % r : 0);
+        }
+        iconTop = std::max(iconTop, y);
+        GSBitmap* icon = fishIcons != nullptr ? fishIcons->GetBitmap(std::clamp(echoSize, 0, 2)) : nullptr;
+        if (icon != nullptr) buffer->Draw(icon, xc - 22, iconTop, 0);
+    }
+    buffer->SetClipRect(&clip);
+    return changed;
 }
 
 void FillSonarPolygon(GSBuffer* buffer, const i32* xs, const i32* ys, i32 count, u8 colour) {
@@ -177,9 +406,12 @@ void SonarDisplay::Draw3D(GSBuffer* buffer) const {
                 const GSLine l{xs[k], ys[k], xs[(k + 1) % 4], ys[(k + 1) % 4]};
                 buffer->DrawLine(&l);
             }
+            DrawEchoes(buffer);
+            buffer->SetColor(ink);
         }
     }
     // The boat's arrow at the surface.
+    buffer->SetColor(echoColour);
     line(75, -40, 0, 75, -20, 0);
     line(85, -30, 0, 75, -20, 0);
     line(65, -30, 0, 75, -20, 0);
@@ -192,10 +424,16 @@ void SetupSounderArea(i32 mode) {
     gSonar = new SonarDisplay;
     gSonar->mode = mode;
     gSonar->clearRequest = true;
+    // The pop-up of the game starts on the chart, the navigation screen's
+    // panel on the three-dimensional view.
+    gSonar->inGame = mode == 2;
+    gSonar->fishIcons = FishIcons(gSonar->inGame ? "SimFish.gsb" : "NavMapFish.gsb");
     GSHotspot* area = FindHotspot(kAreaId, 0);
     if (area == nullptr) return;
     static const u8 kBlack[3] = {0, 0, 0};
+    static const u8 kRed[3] = {255, 0, 0};
     gSonar->ink = static_cast<u8>(std::max(ScreenPalette().FindNearest(kBlack, 10, 236), 0));
+    gSonar->echoColour = static_cast<u8>(std::max(ScreenPalette().FindNearest(kRed, 10, 236), 0));
     SetHotspotCallbacks(kAreaId, AreaDraw, AreaEvent, nullptr);
     gSonar->SetRect(area->x, area->y, area->width, area->height);
     SetHotspotFlags(GSHS_TRACK, kAreaId, 0);

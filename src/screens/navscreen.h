@@ -6,6 +6,10 @@
 
 #include "platform/basetypes.h"
 
+namespace fishing {
+class Boat;
+}
+
 // The overhead camera's height above the lake's reference height.
 inline constexpr i32 kNavOverheadHeight = 571;
 // Trips this long or longer are confirmed first.
@@ -58,6 +62,13 @@ struct NavScreenHooks {
     // Stops the force-feedback engine effects and the boat's motor sound
     // when it plays.
     void (*StopMotorSound)() = [] {};
+    // The joystick's deflection from centre (-128..128 each; 0, 0 without
+    // an enabled joystick).
+    void (*JoystickAxes)(i32* x, i32* y) = [](i32* x, i32* y) { *x = *y = 0; };
+    // The other players' boats of a network game: the player table's boats
+    // up to its first empty entry, entries without a boat left out; at most
+    // max into boats, the count returned (none outside network games).
+    i32 (*OtherBoats)(fishing::Boat** boats, i32 max) = [](fishing::Boat**, i32) { return 0; };
 };
 extern NavScreenHooks gNavScreenHooks;
 

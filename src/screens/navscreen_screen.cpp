@@ -2,7 +2,9 @@
 // navscreen_screen.h).
 #include "screens/navscreen_screen.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -19,6 +21,7 @@
 #include "applib/menu.h"
 #include "applib/palette.h"
 #include "applib/scrollbar.h"
+#include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "engine3d/buffer3d.h"
 #include "engine3d/camera.h"
@@ -60,6 +63,8 @@ constexpr i32 kWeighInPriority = 11;
 constexpr i32 kHolesFormat = 1;
 constexpr u32 kTabKey = 9;
 constexpr i32 kStickDeadZone = 96;
+// The most boats of other players that the screen shows.
+constexpr i32 kMaxOtherBoats = 100;
 
 // The panel's window title: the file name up to its first dot.
 std::string TitleOf(const char* fileName) {
@@ -139,11 +144,37 @@ u32 ThrottleDial(GSHotspot* h, u32 flags) {
 
 bool ArrowHeld(i32 vk) { return (static_cast<u16>(win::GetAsyncKeyState(vk)) & 0x8000u) != 0; }
 
+i32 StickX() {
+    i32 x = 0, y = 0;
+    gNavScreenHooks.JoystickAxes(&x, &y);
+    return x;
+}
+
 u32 ThrottleCompass(GSHotspot*, u32) {
-    gThrottle.Compass(ArrowHeld(37) || ArrowHeld(39), 0);
+    gThrottle.Compass(ArrowHeld(37) || ArrowHeld(39), StickX());
     ShowButtonFrame(kThrottleDialId, gThrottle.current);
     if (gThrottle.leverReset) ShowButtonFrame(kThrottleLeverId, 4 - gThrottle.step);
     return 0;
+}
+
+// ---- the boats ---------------------------------------------------------------------------
+
+// The other players' boats of a network game (none outside one).
+i32 OtherBoats(fishing::Boat** boats) {
+    if (!gNetHooks.NetworkGameInProgress()) return 0;
+    return std::clamp(gNavScreenHooks.OtherBoats(boats, kMaxOtherBoats), 0, kMaxOtherBoats);
+}
+
+// A boat drawn at three times its size, so it shows from high above.
+void DrawBoatLarge(fishing::Boat* boat, GS3DBuffer* buffer) {
+    const f32 sx = boat->scaleX, sy = boat->scaleY, sz = boat->scaleZ;
+    boat->scaleX = boat->scaleY = boat->scaleZ = 3.0f;
+    boat->UpdateTransform();
+    boat->Render(buffer);
+    boat->scaleX = sx;
+    boat->scaleY = sy;
+    boat->scaleZ = sz;
+    boat->UpdateTransform();
 }
 
 // ---- depth sounder panel ----------------------------------------------------------------
@@ -296,6 +327,12 @@ void NavLoop::Update() {
     world::UpdateFrameClock();
     if (world::gLake != nullptr) world::UpdateLakeTime();
     if (fishing::gBoat != nullptr) fishing::gBoat->Update();
+    // The other players' boats; those in the game-object list step with it
+    // below, so none steps twice in a frame.
+    fishing::Boat* others[kMaxOtherBoats];
+    const i32 otherCount = OtherBoats(others);
+    for (i32 i = 0; i < otherCount; ++i)
+        if (others[i] != nullptr && others[i]->list != &world::GameObjectList) others[i]->Update();
     if (IsNavMapOpen()) PlaceCamera(kFollowPitch);
 
     f32 x, y;
@@ -329,17 +366,11 @@ void NavLoop::Present() {
         world::DrawObjectList(&world::WetSceneryList, buffer);
         world::DrawObjectList(&world::DrySceneryList, buffer);
         if (world::gWater != nullptr) world::gWater->Render(buffer);
-        if (fishing::Boat* boat = fishing::gBoat) {
-            // The boat is drawn at three times its size so it shows from above.
-            const f32 sx = boat->scaleX, sy = boat->scaleY, sz = boat->scaleZ;
-            boat->scaleX = boat->scaleY = boat->scaleZ = 3.0f;
-            boat->UpdateTransform();
-            boat->Render(buffer);
-            boat->scaleX = sx;
-            boat->scaleY = sy;
-            boat->scaleZ = sz;
-            boat->UpdateTransform();
-        }
+        if (fishing::gBoat != nullptr) DrawBoatLarge(fishing::gBoat, buffer);
+        fishing::Boat* others[kMaxOtherBoats];
+        const i32 otherCount = OtherBoats(others);
+        for (i32 i = 0; i < otherCount; ++i)
+            if (others[i] != nullptr) DrawBoatLarge(others[i], buffer);
         DrawWeighIn(buffer);
         if (gNavScreen.tourneyArea != nullptr) gNavScreen.tourneyArea->Render(buffer);
     }
@@ -363,6 +394,10 @@ void CreateWeighIn(const char* shapeName, const Point3F& position, const Point3F
     gWeighIn->UpdateTransform();
     gWeighIn->InsertInList(&world::GameObjectList);
     gWeighIn->pressed = false;
+}
+
+void CreateWeighInAtMarker(const char* shapeName, const Point3F& position, const Point3F& rotation, f32 scale) {
+    CreateWeighIn(shapeName, position, rotation, Point3F{scale, scale, scale});
 }
 
 void DestroyWeighIn() {
@@ -425,16 +460,20 @@ i32 NavMapTabCallback() {
     }
     const u32 panel = focus / 100;
     const bool inPanels = panel == 140 || panel == 150 || panel == 160;
-    if (!inPanels && (gInput.modifiers & 0x20) != 0) return 0;
+    i32 stickX = 0, stickY = 0;
+    gNavScreenHooks.JoystickAxes(&stickX, &stickY);
+    const bool stickOff = std::abs(stickX) > kStickDeadZone || std::abs(stickY) > kStickDeadZone;
+    if (!inPanels && ((gInput.modifiers & 0x20) != 0 || stickOff)) return 0;
     ThrottleKeyInput in;
     in.key = gInput.keyCode;
     in.upHeld = ArrowHeld(38);
     in.downHeld = ArrowHeld(40);
     in.leftHeld = ArrowHeld(37);
     in.rightHeld = ArrowHeld(39);
+    in.joystickX = stickX;
+    in.editHasCapture = dynamic_cast<MyEditButton*>(gHotspots.active) != nullptr;
     const bool handled = gThrottle.Keys(in, NavNowMs());
     ShowButtonFrame(kThrottleLeverId, 4 - gThrottle.step);
-    (void)kStickDeadZone;
     return handled ? -1 : 0;
 }
 

@@ -81,6 +81,9 @@ extern WeighIn* gWeighIn;
 // Makes the station on first use (its shape at priority 11), places it and
 // puts it into the game-object list.
 void CreateWeighIn(const char* shapeName, const Point3F& position, const Point3F& rotation, const Point3F& scale);
+// The station at a placed marker of the lake's scenery (scaled alike on
+// every axis): the world's hook for a weigh-in place.
+void CreateWeighInAtMarker(const char* shapeName, const Point3F& position, const Point3F& rotation, f32 scale);
 // Renders it in tournaments and careers unless hidden.
 void DrawWeighIn(GS3DBuffer* buffer);
 // Deletes the station (the lake is left).

@@ -18,6 +18,7 @@
 #include "world/lakedata.h"
 
 TravelHooks::TravelHooks() {
+    NetworkMode = [] { return gNetHooks.NetworkGameInProgress() ? gCareerHooks.GameMode() : 0; };
     BoatSpot = [](f32* x, f32* y, f32* heading) {
         const fishing::Boat* boat = fishing::gBoat;
         *x = boat ? boat->position.x : 0.0f;

@@ -108,9 +108,10 @@ void ResetFishingAreaWarning();
 // What travel needs of the layers above: the network mode (1: travel is
 // free and has no text) and the boat's move with the clock's advance.
 // The defaults work on the player's boat (fishing::gBoat; none: at the
-// origin, never fits).
+// origin, never fits); the network mode is the game type of a network game
+// in progress (1: a network tournament) and 0 outside network games.
 struct TravelHooks {
-    i32 (*NetworkMode)() = [] { return 0; };
+    i32 (*NetworkMode)();
     // The boat's x, y and heading (radians).
     void (*BoatSpot)(f32* x, f32* y, f32* heading);
     // Whether the boat fits at (x, y) with its present rotation.

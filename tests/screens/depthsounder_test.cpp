@@ -1,6 +1,7 @@
 // The depth sounder: the range's hysteresis and the change sound only on a
 // change, the read-out formats, the chart scale's halving and doubling, and
-// the chart's newest column drawn with a seeded generator.
+// the chart's newest column drawn with a seeded generator; the fish echoes
+// of both hosts and the chart's scrolling step.
 #include "screens/depthsounder.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/gamehooks.h"
 #include "applib/buffer.h"
+#include "base/random.h"
 #include "base/runtimerand.h"
 
 namespace {
@@ -223,10 +226,196 @@ TEST(SonarDraw, FillAndTheThreeDimensionalView) {
     EXPECT_EQ(outside, 0);
     EXPECT_GT(ink, 200);
     EXPECT_GT(background, 184 * 112 / 2);
-    // The boat's arrow tip at the surface is inked.
+    // The boat's arrow tip at the surface is drawn in the echo colour.
+    d.echoColour = 2;
+    d.Draw3D(&picture);
     i32 tx = 0, ty = 0;
     d.projection.Project(75, -20, 0, &tx, &ty);
-    EXPECT_EQ(picture.pixels[static_cast<std::size_t>(ty) * picture.stride + tx], 1);
+    EXPECT_EQ(picture.pixels[static_cast<std::size_t>(ty) * picture.stride + tx], 2);
+}
+
+TEST(NavEchoSampler, TheRatingIsReadOnlyAfterTheBoatMoved) {
+    static i32 reads = 0;
+    reads = 0;
+    NavEchoSampler sampler;
+    i32 size = -1;
+    auto everyTime = [] {
+        ++reads;
+        return 2000.0f;
+    };
+    EXPECT_TRUE(PickNavEcho(sampler, 10, 20, everyTime, &size));
+    EXPECT_FALSE(PickNavEcho(sampler, 10, 20, everyTime, &size));
+    EXPECT_EQ(reads, 1);
+    EXPECT_TRUE(PickNavEcho(sampler, 11, 20, everyTime, &size));
+    EXPECT_EQ(reads, 2);
+}
+
+TEST(SonarEchoes, LiveTheirCountdownNearTheBoatAndAFullListDropsNewOnes) {
+    SonarEchoList list;
+    list.window = 180.0f;
+    for (i32 i = 0; i < kSonarEchoCount; ++i) EXPECT_TRUE(list.Add(100.0f + static_cast<f32>(i), 100, -2));
+    EXPECT_FALSE(list.Add(50, 50, -1));
+    EXPECT_EQ(list.entries[0].countdown, kSonarEchoLife);
+    // The boat 180 units east of the first echo keeps it, 181 frees it.
+    list.Age(280.0f, 100.0f, false);
+    EXPECT_TRUE(list.entries[0].Live());
+    list.Age(281.0f, 100.0f, false);
+    EXPECT_FALSE(list.entries[0].Live());
+    EXPECT_TRUE(list.entries[1].Live());
+    // The freed entry takes the next echo.
+    EXPECT_TRUE(list.Add(7, 8, -3));
+    EXPECT_EQ(list.entries[0].x, 7.0f);
+    // On the navigation screen an echo lasts 60 steps.
+    SonarEchoList nav;
+    nav.Add(0, 0, -1);
+    for (i32 i = 0; i < kSonarEchoLife - 1; ++i) nav.Age(0, 0, true);
+    EXPECT_TRUE(nav.entries[0].Live());
+    nav.Age(0, 0, true);
+    EXPECT_FALSE(nav.entries[0].Live());
+}
+
+TEST(SonarEchoes, TheGameHostMagnifiesTheFishAroundTheBoatEveryFifteenthStep) {
+    SonarEchoList list;
+    const i32 id[20] = {};
+    std::vector<SonarFish> fish;
+    // 6 units east: 96 magnified, inside; 7 units: 112, outside; 5 north.
+    fish.push_back({&id[0], 506, 500, 27, 10});
+    fish.push_back({&id[1], 507, 500, 25, 10});
+    fish.push_back({&id[2], 500, 505, 31, 10});
+    EXPECT_EQ(RebuildGameEchoes(list, 500, 500, 30, fish.data(), 3), 2);
+    EXPECT_EQ(list.window, 100.0f);
+    EXPECT_EQ(list.entries[0].x, 596.0f);
+    EXPECT_EQ(list.entries[0].z, -3.0f);  // below the water level
+    EXPECT_EQ(list.entries[1].y, 580.0f);
+    EXPECT_EQ(list.entries[1].z, 0.0f);   // above the surface: at it
+    // The next 14 steps keep the list; the 15th rebuilds it.
+    for (i32 i = 0; i < 14; ++i) EXPECT_EQ(RebuildGameEchoes(list, 500, 500, 30, fish.data(), 1), 0);
+    EXPECT_EQ(RebuildGameEchoes(list, 500, 500, 30, fish.data(), 1), 1);
+    EXPECT_FALSE(list.entries[1].Live());
+    // At most 15 fish are placed.
+    for (i32 i = 0; i < 20; ++i) fish.push_back({&id[i], 500, 500, 20, 10});
+    list.rebuild = 0;
+    EXPECT_EQ(RebuildGameEchoes(list, 500, 500, 30, fish.data(), static_cast<i32>(fish.size())), kSonarEchoCount);
+}
+
+TEST(GameEchoSampler, EveryTenthCallANearFishAndNotAgainFor75Calls) {
+    const i32 ids[3] = {};
+    // Too far (6 units), then a near fish 2 m under the boat.
+    const SonarFish fish[2] = {{&ids[0], 106, 100, 20, 120}, {&ids[1], 103, 104, 18, 60}};
+    GameEchoSampler sampler;
+    InitRandom();
+    f32 depth = 0;
+    i32 size = -1, first = 0;
+    for (i32 call = 1; call <= 200 && first == 0; ++call)
+        if (sampler.Pick(100, 100, 20, fish, 2, &depth, &size)) first = call;
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(first % 10, 0);
+    EXPECT_NEAR(depth, 2 * 3.28084f, 1e-4f);
+    EXPECT_EQ(size, 1);
+    // The same fish stays quiet for 75 calls.
+    for (i32 call = first + 1; call <= first + 75; ++call)
+        EXPECT_FALSE(sampler.Pick(100, 100, 20, fish, 2, &depth, &size)) << call;
+    // Size codes by weight.
+    struct Case {
+        i32 weight, size;
+    } const cases[] = {{100, 0}, {99, 1}, {50, 1}, {49, 2}};
+    for (const Case& c : cases) {
+        GameEchoSampler s;
+        const SonarFish one{&ids[2], 100, 100, 19, c.weight};
+        bool echoed = false;
+        for (i32 call = 0; call < 400 && !echoed; ++call) echoed = s.Pick(100, 100, 20, &one, 1, &depth, &size);
+        ASSERT_TRUE(echoed) << c.weight;
+        EXPECT_EQ(size, c.size) << c.weight;
+    }
+}
+
+// The chart's step on an 8-bit buffer: the area scrolls one pixel left, the
+// newest column is the bottom's, the label strip is cleared, and a scale
+// change clicks.
+TEST(SonarChart, ScrollsAndDrawsTheNewestColumn) {
+    static std::vector<i32> sounds;
+    sounds.clear();
+    gMediaHooks.PlaySoundEffect = [](i32 id) { sounds.push_back(id); };
+    GSBuffer picture(200, 170, 8, true);
+    picture.Clear(7);
+    SonarDisplay d;
+    d.SetRect(8, 24, 184, 112);
+    d.ink = 1;
+    d.boatX = 1234;
+    d.boatY = 567;
+    gChartScale = 20;
+    d.DrawChart(&picture, 15.0f, -1.0f, false, -1.0f, 0);
+    EXPECT_FALSE(d.clearRequest);
+    EXPECT_TRUE(sounds.empty());
+    auto at = [&](i32 x, i32 y) { return picture.pixels[static_cast<std::size_t>(y) * picture.stride + x]; };
+    // The newest column matches the column drawer's with the same seed.
+    const i32 xc = 8 + 184 - 19;
+    picture.pixels[static_cast<std::size_t>(60) * picture.stride + 100] = 5;
+    RuntimeSrand(3);
+    d.DrawChart(&picture, 15.0f, -1.0f, false, -1.0f, 0);
+    ChartColumnInput in;
+    in.height = 112;
+    in.depthFeet = 15.0f;
+    in.scale = 20;
+    in.boatX = 1234;
+    in.boatY = 567;
+    in.ink = 1;
+    std::vector<u8> column(112);
+    RuntimeSrand(3);
+    DrawChartColumn(column.data(), in);
+    for (i32 k = 0; k < 112; ++k) EXPECT_EQ(at(xc, 24 + k), column[static_cast<std::size_t>(k)]) << k;
+    // The marked pixel moved one to the left; nothing outside the area changed.
+    EXPECT_EQ(at(99, 60), 5);
+    EXPECT_EQ(at(100, 60), kChartBackground);
+    for (i32 y = 0; y < 170; ++y) {
+        EXPECT_EQ(at(7, y), 7) << y;
+        EXPECT_EQ(at(192, y), 7) << y;
+    }
+    // The label strip is cleared for the labels; the depth scale stays.
+    picture.pixels[static_cast<std::size_t>(50) * picture.stride + 185] = 5;
+    d.DrawChart(&picture, 15.0f, -1.0f, false, -1.0f, 0);
+    EXPECT_EQ(at(185, 50), kChartBackground);
+    EXPECT_EQ(gChartScale, 20);
+    // Deeper than 0.95 S: the scale doubles and clicks.
+    EXPECT_TRUE(d.DrawChart(&picture, 19.5f, -1.0f, false, -1.0f, 0));
+    EXPECT_EQ(gChartScale, 40);
+    EXPECT_EQ(sounds, std::vector<i32>{kSounderScaleSound});
+    gChartScale = kChartStartScale;
+    gMediaHooks = AppMediaHooks{};
+}
+
+// The three-dimensional view draws each live echo in the echo colour with
+// its line up to the surface.
+TEST(SonarDraw, EchoesShowInTheirColour) {
+    GSBuffer picture(200, 170, 8, true);
+    SonarDisplay d;
+    d.SetRect(8, 24, 184, 112);
+    d.ink = 1;
+    d.echoColour = 2;
+    d.Update(500.0f, 500.0f, 0.0f, [](f32, f32) { return 20.0f; }, 70, 3);
+    auto count = [&] {
+        picture.Clear(7);
+        d.Draw3D(&picture);
+        i32 n = 0;
+        for (i32 y = 0; y < 170; ++y)
+            for (i32 x = 0; x < 200; ++x) n += picture.pixels[static_cast<std::size_t>(y) * picture.stride + x] == 2;
+        return n;
+    };
+    gSonarEchoes.Clear();
+    const i32 arrowOnly = count();
+    EXPECT_GT(arrowOnly, 0);  // the boat's arrow
+    // An echo 8 m down beside the boat: its line up to the surface in the
+    // echo colour.
+    ASSERT_TRUE(gSonarEchoes.Add(500.0f, 530.0f, -8.0f));
+    d.ViewEchoes();
+    EXPECT_GT(count(), arrowOnly);
+    i32 x0, y0, x1, y1;
+    const SonarEcho& e = gSonarEchoes.entries[0];
+    d.projection.Project(e.viewX, e.viewY, e.viewZ, &x0, &y0);
+    d.projection.Project(e.viewX, e.viewY, 0.0f, &x1, &y1);
+    EXPECT_GT(y0, y1);  // the echo lies below its surface point
+    EXPECT_EQ(picture.pixels[static_cast<std::size_t>(y0) * picture.stride + x0], 2);
+    gSonarEchoes.Clear();
 }
 
 }  // namespace

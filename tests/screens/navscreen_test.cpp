@@ -1,6 +1,7 @@
 // The navigation screen: mouse to lake mapping of the overhead view and the
 // small map, the Tab ring, travel by click with the 300 s question, the free
-// short move, the clock (still in network games) and one weigh-in per press.
+// short move, the clock (still in network games), a network tournament's
+// free trips, one weigh-in per press and the joystick's hold on the keys.
 #include "screens/navscreen.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,10 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "applib/hotspot.h"
+#include "applib/input.h"
+#include "screens/navscreen_screen.h"
+#include "screens/throttle.h"
 #include "screens/smallmap.h"
 #include "screens/travel.h"
 #include "support/tempdir.h"
@@ -177,6 +182,72 @@ TEST_F(NavTravel, ModeSwitchFlipsTheSounder) {
     EXPECT_NE(gNavSounderMode, start);
     HandleNavMapCommand(kNavModeSwitchId, 0);
     EXPECT_EQ(gNavSounderMode, start);
+}
+
+TEST_F(NavTravel, ANetworkTournamentTravelsFreeAndUnasked) {
+    // The network mode is the game type of a network game in progress.
+    static i32 gameMode = 0;
+    gCareerHooks.GameMode = [] { return gameMode; };
+    struct Case {
+        bool network;
+        i32 gameMode;
+        bool free;
+    } const cases[] = {{false, 1, false}, {true, 0, false}, {true, 1, true}};
+    for (const Case& c : cases) {
+        moves.network = c.network;
+        gameMode = c.gameMode;
+        char text[64] = "stale";
+        const f32 t = GetTravelTime(text, sizeof text, 9000, 0);
+        EXPECT_EQ(t == 0.0f, c.free) << c.network << c.gameMode;
+        EXPECT_EQ(std::string(text).empty(), c.free) << c.network << c.gameMode;
+        moves.questions.clear();
+        EXPECT_TRUE(TravelFromSmallMap(9000, 0));
+        EXPECT_EQ(moves.questions.empty(), c.free) << c.network << c.gameMode;
+    }
+    gCareerHooks = AppCareerHooks{};
+}
+
+// Keys while the focus lies outside the three panels: a stick pushed past
+// 96 from centre on either axis passes the key on, as the input flag 0x20
+// does; otherwise the throttle takes "S".
+TEST(NavKeys, AnOffCentreStickPassesKeysOn) {
+    static i32 stickX = 0, stickY = 0;
+    gNavScreenHooks.JoystickAxes = [](i32* x, i32* y) {
+        *x = stickX;
+        *y = stickY;
+    };
+    gNavThrottle = new Throttle;  // no panel file: the screen counts as open
+    gHotspots.focusId = 0;
+    struct Case {
+        i32 x, y;
+        u32 modifiers;
+        i32 result;
+    } const cases[] = {{0, 0, 0, -1}, {96, -96, 0, -1}, {97, 0, 0, 0}, {0, -97, 0, 0}, {-128, 0, 0, 0}, {0, 0, 0x20, 0}};
+    for (const Case& c : cases) {
+        stickX = c.x;
+        stickY = c.y;
+        gInput = InputState{};
+        gInput.keyCode = 83;  // "S": the throttle to neutral
+        gInput.modifiers = c.modifiers;
+        EXPECT_EQ(NavMapTabCallback(), c.result) << c.x << "," << c.y << "," << c.modifiers;
+    }
+    // With the focus on a panel the stick does not matter.
+    gHotspots.focusId = 16001;
+    stickX = 128;
+    EXPECT_EQ(NavMapTabCallback(), -1);
+    // The stick steers: past -96 the compass turns one direction back.
+    gThrottle.current = 4;
+    gInput = InputState{};
+    stickX = -97;
+    EXPECT_EQ(NavMapTabCallback(), -1);
+    EXPECT_TRUE(gThrottle.turning);
+    EXPECT_EQ(gThrottle.target, 3);
+    gInput = InputState{};
+    gHotspots.focusId = 0;
+    delete gNavThrottle;
+    gNavThrottle = nullptr;
+    gThrottle.Reset();
+    gNavScreenHooks = NavScreenHooks{};
 }
 
 }  // namespace

@@ -159,6 +159,7 @@ std::vector<std::string> ShapesMembers() {
     for (std::string& name : DuckShapeMembers()) members.push_back(std::move(name));
     for (std::string& name : FishShapeMembers()) members.push_back(std::move(name));
     members.push_back(kTourneyAreaShape);
+    members.push_back(kWeighInStationShape);
     return members;
 }
 

@@ -403,5 +403,8 @@ std::vector<std::string> NetScreenMembers(const std::string& volume);
 std::vector<VolumePlan> NetScreenVolumes();
 // The tournament area's shape that NavFiles makes, a member of "Shapes.vol".
 inline constexpr char kTourneyAreaShape[] = "TourneyArea.qvx";
+// The weigh-in station's shape that NavFiles makes, a member of "Shapes.vol";
+// the sample lake places it by the dock (the scenery's weigh-in place).
+inline constexpr char kWeighInStationShape[] = "launchbutn.qvx";
 
 }  // namespace mkdata

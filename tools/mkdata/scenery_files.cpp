@@ -1,6 +1,7 @@
 // The sample lake's placement file "Sample.shp": a dock at the south shore,
 // rocks and trees on the land round the basin and on the island, reeds and
-// lily pads in the shallows, placed to fit the sample terrain's heights.
+// lily pads in the shallows and the weigh-in place on the shore, placed to
+// fit the sample terrain's heights.
 #include <string>
 
 #include "mkdata/mkdata.h"
@@ -25,6 +26,8 @@ constexpr u32 kProbeDistance = 1u << 9;
 // Cull weights as the game stores them: dry scenery 0.9, wet 0.5, docks 0.
 constexpr f32 kDry = 0.9f;
 constexpr f32 kWet = 0.5f;
+// The priority that marks a weigh-in place.
+constexpr u32 kWeighInPriority = 8;
 
 struct Placement {
     u16 shape;  // index into the name list below
@@ -33,7 +36,7 @@ struct Placement {
     f32 scale;    // 0: as modelled
 };
 
-enum : u16 { kTree, kRock, kDock, kReeds, kLilyPads };
+enum : u16 { kTree, kRock, kDock, kReeds, kLilyPads, kWeighInPlace };
 
 // Positions in metres on the 1024 m square lake; the shore runs about 320 m
 // from the middle (512, 512). Depths noted are below the water level of 30 m.
@@ -55,6 +58,7 @@ constexpr Placement kPlacements[] = {
     {kTree, 167, 386, 1.6f, 0},
     {kTree, 255, 206, 3.1f, 0.9f},
     {kTree, 608, 154, 4.4f, 0},
+    {kWeighInPlace, 540, 176, 0.0f, 1.0f},  // the weigh-in, on the shore east of the dock
 };
 
 }  // namespace
@@ -65,7 +69,8 @@ bool SceneryFiles(Items* out, std::string* error) {
     u32 shift = 0;
     shp::TerrainCellShift(kSampleGrid, &shift);
     file.cellShift = static_cast<u16>(shift);
-    file.names = {kSampleTreeShape, kSampleRockShape, kSampleDockShape, kSampleReedsShape, kSampleLilyPadShape};
+    file.names = {kSampleTreeShape, kSampleRockShape, kSampleDockShape, kSampleReedsShape, kSampleLilyPadShape,
+                  kWeighInStationShape};
     for (const Placement& p : kPlacements) {
         shp::Record r;
         r.name = p.shape;
@@ -88,6 +93,11 @@ bool SceneryFiles(Items* out, std::string* error) {
             case kLilyPads:
                 r.flags = kFloatOnWater | kSoftObstacle;
                 r.scatterThreshold = kWet;
+                break;
+            case kWeighInPlace:
+                // The weigh-in place: the game turns it into the station.
+                r.flags = kRestOnTerrain;
+                r.priority = kWeighInPriority;
                 break;
             default:
                 r.flags = kRestOnTerrain;

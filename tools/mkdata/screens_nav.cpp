@@ -162,6 +162,28 @@ void PictureAnim(const std::string& stem, i32 w, i32 h, const std::vector<Bytes>
     *gsb = gsb::BuildGsb(table);
 }
 
+// The sounder's fish icons: bitmaps 0, 1, 2 for a large, medium and small
+// fish, a dark body with a tail on a transparent ground (index 0).
+Bytes FishIcons() {
+    gsb::RawGsb table;
+    for (const Rgb& c : SampleColours()) table.palette.insert(table.palette.end(), {c.red, c.green, c.blue, 0});
+    for (i32 size : {0, 1, 2}) {
+        const i32 w = 18 - 4 * size, h = 9 - 2 * size;
+        Bytes pixels(static_cast<std::size_t>(w) * h, 0);
+        const f64 cx = (w - 4) / 2.0, cy = (h - 1) / 2.0, rx = (w - 4) / 2.0, ry = h / 2.0;
+        for (i32 y = 0; y < h; ++y) {
+            for (i32 x = 0; x < w; ++x) {
+                const f64 dx = (x - cx) / rx, dy = (y - cy) / ry;
+                const bool body = dx * dx + dy * dy <= 1.0;
+                const bool tail = x >= w - 4 && std::abs(y - cy) <= (x - (w - 4)) + 0.5;
+                if (body || tail) pixels[static_cast<std::size_t>(y) * w + x] = Shade(kGreyRamp, body ? 40 : 70);
+            }
+        }
+        table.bitmaps.push_back({static_cast<u32>(w), static_cast<u32>(h), gsb::PackBlock(pixels, PACK_LZ)});
+    }
+    return gsb::BuildGsb(table);
+}
+
 Control Btn(u32 id, i32 x, i32 y, i32 w, i32 h, const std::string& text, u32 flags = kClick, u32 tag = 0) {
     return {id, GSIBTN_ROLLOVER, x, y, w, h, flags, 3, 0, 0, tag, text, Look::kButton};
 }
@@ -276,6 +298,24 @@ Bytes TourneyAreaShape() {
     return qvx::ShapeBytes(StillShape("TourneyArea", {{"Area", disc.Desc()}}, colours), 8);
 }
 
+// The tournament's weigh-in station, seen from high above on the
+// navigation screen: a red square platform 14 m across with a white post.
+Bytes WeighInStationShape() {
+    std::vector<qmt::Record> records;
+    for (u32 rgb : {0x2020D0u, 0xF0F0F0u}) {  // 0xBBGGRR: red, white
+        qmt::Record r;
+        r.flags = 0x202;
+        r.rgb = rgb;
+        records.push_back(r);
+    }
+    const std::vector<u8> colours = qmt::Build(qmt::List{4, 2, 1, std::move(records)});
+    SolidBuilder deck;
+    deck.Box({-7, -7, 0}, {7, 7, 0.6f}, 0);
+    SolidBuilder post;
+    post.Box({-1, -1, 0.6f}, {1, 1, 4}, 1);
+    return qvx::ShapeBytes(StillShape("WeighIn", {{"Deck", deck.Desc()}, {"Post", post.Desc()}}, colours), 8);
+}
+
 bool FontFile(const char* face, i32 height, Bytes* out, std::string* error) {
     GSFont* font = gsf::BuildFromOutline(face, height, win::FW_NORMAL, 0);
     if (font == nullptr) {
@@ -297,6 +337,7 @@ bool NavFiles(Items* out, std::string* error) {
     }
     out->push_back(Item{"Travel.gsa", std::move(travel)});
     out->push_back(Item{kTourneyAreaShape, TourneyAreaShape()});
+    out->push_back(Item{kWeighInStationShape, WeighInStationShape()});
 
     Bytes gsa, gsb;
     PictureAnim("LakePhotos", kMapW, kMapH,
@@ -321,8 +362,11 @@ bool NavFiles(Items* out, std::string* error) {
     }
     Bytes waypointFont;
     if (!FontFile("DejaVu Sans", -11, &waypointFont, error)) return false;
-    return PackScreens("NavMap.gsv", {NavSounder(), NavThrottle(), NavSmallMap()}, {}, out, error) &&
-           PackScreens("SimDepth.gsv", {SimDepth()}, {}, out, error) &&
+    std::vector<gsv::Member> navIcons, simIcons;
+    navIcons.push_back(gsv::Member{"NavMapFish.gsb", FishIcons()});
+    simIcons.push_back(gsv::Member{"SimFish.gsb", FishIcons()});
+    return PackScreens("NavMap.gsv", {NavSounder(), NavThrottle(), NavSmallMap()}, std::move(navIcons), out, error) &&
+           PackScreens("SimDepth.gsv", {SimDepth()}, std::move(simIcons), out, error) &&
            PackScreens("TopoPhoto.gsv", {Topo()}, {{"TopoPhotoWayPoint.gsf", std::move(waypointFont)}}, out, error) &&
            PackScreens("WayPoint.gsv", {GotoWaypoint(), SaveWaypoint()}, {}, out, error);
 }
