@@ -188,8 +188,8 @@ def main():
             check(rows(lakes[3], 100, 480) != rows(menu0[3], 100, 480), "Choose a Lake leaves the main menu")
             check(rows(conditions[3], 100, 480) != rows(lakes[3], 100, 480), "Fish opens the conditions screen")
             check(rows(water[3], 100, 480) != rows(conditions[3], 100, 480), "Start leaves the conditions screen")
-            # The lake: a sky band above the horizon, the water below it, and
-            # no pop-up left in the middle of the view.
+            # Start shows the lake's photo map: the grey land above the water,
+            # and no pop-up left in the middle of the view.
             sky, lake = rows(water[3], 40, 100), rows(water[3], 400, 470)
             check(sum(sky) / len(sky) > sum(lake) / len(lake), "the view shows the sky above the water")
             middle = rows(water[3], 130, 350, 170, 470)
