@@ -27,7 +27,8 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${KOVRA3D_HEADLESS:-}" ]; 
   ./build/bin/kovra3d "$work/game" || echo "the game ended with code $?"
 else
   echo "== no display: a headless demo (the front end to the water: splash, title, main menu, Single Player,"
-  echo "   Go Fishing, Choose a Lake, Fish, the day's conditions, Start; then the File menu, a screenshot, quit)"
+  echo "   Go Fishing, Choose a Lake, Fish, the day's conditions, Start (the lake's photo map); then the File menu,"
+  echo "   a screenshot, quit)"
   shots=$(mktemp -d /tmp/kovra3d-shots.XXXXXX)
   cat > "$work/demo.txt" <<EOF
 1000 shot $shots/01-splash.bmp
@@ -42,7 +43,7 @@ else
 20100 click 100 446
 26000 shot $shots/07-lake-conditions.bmp
 26100 click 540 446
-34000 shot $shots/08-on-the-water.bmp
+34000 shot $shots/08-lake-photo-map.bmp
 35000 key ALT
 35200 key F
 35700 shot $shots/09-file-menu.bmp

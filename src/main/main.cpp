@@ -74,7 +74,8 @@ constexpr char kUsage[] =
     "  --script FILE   headless: timed input, one event a line: \"<ms> key <vk>\" presses and\n"
     "                  releases a key (a number, a letter A-Z, or PRINTSCREEN, ESCAPE, RETURN,\n"
     "                  ALT, DOWN), \"<ms> click X Y\" presses the left mouse button at that screen\n"
-    "                  point and releases it 100 ms later, \"<ms> shot PATH\" writes the window as\n"
+    "                  point and releases it 100 ms later (\"down X Y\" and \"up X Y\" press and\n"
+    "                  release it alone, to hold it down), \"<ms> shot PATH\" writes the window as\n"
     "                  shown (menus included) to a BMP file, \"<ms> quit\" asks the game to quit;\n"
     "                  '#' starts a comment\n"
     "  KOVRA3D_DISC    a folder that is the data disc (else a mounted CD or DVD is)\n"
@@ -168,15 +169,15 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, std
         if (what == "shot") {
             event.kind = Kind::Shot;
             valid = valid && static_cast<bool>(words >> event.path);
-        } else if (what == "click") {
-            event.kind = Kind::MouseDown;
+        } else if (what == "click" || what == "down" || what == "up") {
+            event.kind = what == "up" ? Kind::MouseUp : Kind::MouseDown;
             valid = valid && (words >> event.x >> event.y) && event.x >= 0 && event.y >= 0;
         } else if (what != "quit") {
             valid = valid && what == "key" && (words >> key) && KeyCode(key, &event.vk);
         }
         if (!valid) return *error = std::string(path) + ":" + std::to_string(number) + ": not an event", false;
         out->push_back(event);
-        if (event.kind == Kind::MouseDown) {
+        if (what == "click") {
             event.kind = Kind::MouseUp;
             event.time = at + 100;
             out->push_back(event);

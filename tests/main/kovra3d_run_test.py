@@ -75,12 +75,15 @@ def main():
         r = run(exe, ["--help"], env)
         check(r.returncode == 0 and "--script" in r.stdout and "--headless" in r.stdout, "--help prints the usage")
 
-        # A timeline that cannot be read is refused before anything starts.
+        # A timeline that cannot be read is refused before anything starts:
+        # an unknown key, a press or release without its point, or off the screen.
         bad = os.path.join(work, "bad.txt")
-        with open(bad, "w") as f:
-            f.write("100 key NOSUCHKEY\n")
-        r = run(exe, ["--headless", "--script", bad, work], env)
-        check(r.returncode == 64 and "not an event" in r.stderr, "a bad timeline line is refused (%d)" % r.returncode)
+        for line in ("100 key NOSUCHKEY", "100 down 5", "100 up", "100 down -1 3", "100 up 4 x", "100 click 1"):
+            with open(bad, "w") as f:
+                f.write("50 key ESCAPE\n%s\n" % line)
+            r = run(exe, ["--headless", "--script", bad, work], env)
+            check(r.returncode == 64 and "bad.txt:2: not an event" in r.stderr,
+                  "the timeline line %r is refused (%d)" % (line, r.returncode))
 
         # No data at all: the program comes up on its defaults (full screen
         # through DirectDraw) and runs its frames; the quit question cannot be
@@ -185,8 +188,8 @@ def main():
             check(rows(lakes[3], 100, 480) != rows(menu0[3], 100, 480), "Choose a Lake leaves the main menu")
             check(rows(conditions[3], 100, 480) != rows(lakes[3], 100, 480), "Fish opens the conditions screen")
             check(rows(water[3], 100, 480) != rows(conditions[3], 100, 480), "Start leaves the conditions screen")
-            # The lake: a sky band above the horizon, the water below it, and
-            # no pop-up left in the middle of the view.
+            # Start shows the lake's photo map: the grey land above the water,
+            # and no pop-up left in the middle of the view.
             sky, lake = rows(water[3], 40, 100), rows(water[3], 400, 470)
             check(sum(sky) / len(sky) > sum(lake) / len(lake), "the view shows the sky above the water")
             middle = rows(water[3], 130, 350, 170, 470)
@@ -225,6 +228,8 @@ def main():
             ("Setup", "1000 click 160 88\n5000 quit\n", True),
             ("Quit", "1000 click 160 184\n", False),
             ("Esc", "1000 key ESCAPE\n", False),
+            # The button held down for two seconds: Quit acts on the release.
+            ("Quit held", "1000 down 160 184\n3000 up 160 184\n", False),
         ]
         for name, timeline, runs_setup in launcher_cases:
             if os.path.exists(marker):
@@ -243,6 +248,16 @@ def main():
             if ran:
                 with open(marker) as f:
                     check(f.read().strip() == os.path.realpath(work), "launcher Setup: runs one folder up")
+        # A press alone, or a release alone, is no click: the launcher stays.
+        for name, timeline in (("press", "1000 down 160 184\n"), ("release", "1000 up 160 184\n")):
+            script = os.path.join(work, "launcher.txt")
+            with open(script, "w") as f:
+                f.write(timeline)
+            try:
+                r = run(exe, ["--headless", "--script", script, game, "-a"], env, timeout=6)
+                check(False, "launcher, a %s alone: the run ended (code %d)" % (name, r.returncode))
+            except subprocess.TimeoutExpired:
+                pass
     if FAILURES:
         print("%d failure(s)" % len(FAILURES))
         return 1
