@@ -8,6 +8,7 @@
 
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
+#include "applib/textentry.h"
 #include "gsa/gsa_writer.h"
 #include "gst/gst_writer.h"
 #include "gsv/gsv_writer.h"
@@ -170,11 +171,18 @@ Screen ConditionsScreen() {
     const char* const names[8] = {"Sky", "Season", "Time", "Wind", "Direction", "Air", "Water", "Clarity"};
     for (u32 i = 0; i < 8; ++i) {
         const i32 y = 80 + static_cast<i32>(i) * 40;
-        s.controls.push_back(Btn(selectors[i], 240, y, 200, 32, names[i]));
+        // A selector is a text the screen writes (the name of its value) and colours.
+        Control selector = ColouredText(selectors[i], 240, y, 200, 32, names[i]);
+        selector.style = GSEDIT_DISPLAY | GSEDIT_VCENTER;
+        selector.fill = Shade(kTanRamp, 230);
+        s.controls.push_back(selector);
         s.controls.push_back(Label(labels[i], 40, y, 180, 32, names[i]));
     }
     s.controls.push_back(Btn(26220, 480, 430, 120, 32, "Start", kClick | GSHS_ENTER));
-    s.controls.push_back(Area(26221, 40, 80, 560, 320));
+    // The summary: the screen writes its six lines.
+    Control summary{26221, GSIBTN_TEXTENTRY, 40, 80, 560, 320, 0, 0, 0, 0, 0, "", Look::kNone};
+    summary.style = GSEDIT_WRAP;
+    s.controls.push_back(summary);
     s.texts = ConditionTexts();
     return s;
 }
