@@ -374,3 +374,86 @@ TEST_F(LakeSelectPath, TheListScrollsByItsBarAndADoubleClickedLakeIsFished) {
     EXPECT_EQ(FindHotspot(26101, 0), nullptr);
     gMediaHooks = AppMediaHooks{};
 }
+
+namespace {
+
+// The pixels of a control's rectangle on its buffer.
+std::uint64_t HashControl(u32 id) {
+    GSHotspot* h = FindHotspot(id, 0);
+    if (h == nullptr || h->buffer == nullptr) return 0;
+    GSBuffer* buffer = h->buffer;
+    std::uint64_t hash = kFnvOffset;
+    buffer->Prepare(0);
+    for (i32 y = h->y; buffer->pixels != nullptr && y < h->y + h->height && y < buffer->height; ++y)
+        hash = Fnv1a(buffer->pixels + static_cast<std::ptrdiff_t>(y) * buffer->stride + h->x * buffer->bytesPerPixel,
+                     static_cast<std::size_t>(h->width * buffer->bytesPerPixel), hash);
+    buffer->Unprepare(0);
+    return hash;
+}
+
+// A press and release of the right button inside a control.
+void RightClick(u32 id) {
+    GSHotspot* h = FindHotspot(id, 0);
+    ASSERT_NE(h, nullptr) << id;
+    gInput.buffer = h->buffer;
+    gInput.mouseX = h->x + 4;
+    gInput.mouseY = h->y + 4;
+    gInput.right = GSBUTTON_DOWN | GSBUTTON_PRESSED;
+    SendHotspotEvent(id, GSEV_INSIDE);
+    gInput.right = 0;
+    SendHotspotEvent(id, GSEV_INSIDE);
+}
+
+}  // namespace
+
+TEST_F(LakeSelectPath, TheConditionsScreenDrawsTheNamesOfTheChosenValues) {
+    // As the sample game builds it: each selector shows the name of its
+    // value, not the label the interface file gave it, for the local player;
+    // a network guest reads the summary instead.
+    struct Case {
+        bool networked, host;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.networked ? "guest" : "single player");
+        static bool networked;
+        networked = c.networked;
+        gNetHooks.NetworkGameInProgress = [] { return networked; };
+        gNetHooks.IsGameHost = [] { return !networked; };
+        lakeselect::OpenLakeSelect(lakeselect::kContextTrip);
+        lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(RowOf("Sample")));
+        lakeselect::LakeSelectHandler(lakeselect::kFishButton, 0);
+        ASSERT_NE(FindHotspot(lakeconditions::kStart, 0), nullptr);
+        const lakeconditions::Texts& texts = lakeconditions::ScreenTexts();
+        lakeconditions::Values& values = lakeconditions::ScreenValues();
+        const char* summary = GetEditBuffer(lakeconditions::kSummary);
+        ASSERT_NE(summary, nullptr);
+        const bool summaryHidden = (FindHotspot(lakeconditions::kSummary, 0)->flags & GSHS_HIDDEN) != 0;
+        if (!c.networked) {
+            EXPECT_TRUE(summaryHidden);
+            for (i32 s = 0; s < 8; ++s) {
+                const char* shown = GetEditBuffer(lakeconditions::kSelectorIds[s]);
+                ASSERT_NE(shown, nullptr) << "selector " << s;
+                EXPECT_FALSE(texts.Name(s + 1, values.v[s]).empty()) << "selector " << s;
+                EXPECT_EQ(std::string(shown), texts.Name(s + 1, values.v[s])) << "selector " << s;
+            }
+            // A right click steps the wind direction back one point; its
+            // name is drawn anew.
+            DrawHotspots(0, 0);
+            const u32 direction = lakeconditions::kSelectorIds[lakeconditions::kWindDirection];
+            const std::uint64_t before = HashControl(direction);
+            const i32 was = values.v[lakeconditions::kWindDirection];
+            RightClick(direction);
+            EXPECT_EQ(values.v[lakeconditions::kWindDirection], (was + 7) % 8);
+            EXPECT_EQ(std::string(GetEditBuffer(direction)), texts.Name(5, (was + 7) % 8));
+            DrawHotspots(0, 0);
+            EXPECT_NE(HashControl(direction), before);
+        } else {
+            EXPECT_FALSE(summaryHidden);
+            EXPECT_EQ(std::string(summary), lakeconditions::SummaryText(texts, values));
+            EXPECT_NE(std::string(summary).find(texts.Name(2, values.v[lakeconditions::kSeason])), std::string::npos);
+            for (u32 id : lakeconditions::kSelectorIds) EXPECT_NE(FindHotspot(id, 0)->flags & GSHS_HIDDEN, 0u) << id;
+        }
+        world::FreeCurrentLake();
+    }
+    gNetHooks = AppNetHooks{};
+}
