@@ -166,8 +166,11 @@ void InitLakeConditions(ProgInterface*, const char*) {
         gSelectorMouse = SelectorMouse{};
         for (i32 s = 0; s < 8; ++s) {
             ShowName(s);
-            SetHotspotCallbacks(kSelectorIds[s], nullptr, SelectorEvent, nullptr);
-            if (GSHotspot* h = FindHotspot(kSelectorIds[s], 0)) SelectorEvent(h, 0);
+            // The event routine only: the notification stays the screen's handler.
+            if (GSHotspot* h = FindHotspot(kSelectorIds[s], 0)) {
+                h->eventCallback = SelectorEvent;
+                SelectorEvent(h, 0);
+            }
         }
     } else {
         Hide(26201);

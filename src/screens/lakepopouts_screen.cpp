@@ -233,7 +233,7 @@ void FillSpeciesPopout(const LakeRecord& record, i32 gameType) {
     if (gameType == 0) {
         const bool listed = std::any_of(gSpecies.list.begin(), gSpecies.list.end(),
                                         [](const SpeciesEntry& e) { return e.value == gSpecies.shownSpecies; });
-        if (!listed && !gSpecies.list.empty()) ShowSpecies(gSpecies.list.front().value);
+        if (!gSpecies.list.empty()) ShowSpecies(listed ? gSpecies.shownSpecies : gSpecies.list.front().value);
     }
     RefreshSpeciesPopout();
 }
@@ -375,6 +375,15 @@ void InitSkillPopout(SkillSettings* settings, void (*changed)(i32 sum)) {
     for (u32 id = kFirstSlider; id <= kLastSlider; ++id) {
         SetRoutines(id, SliderDraw, SliderEvent);
         SetHotspotFlags(GSHS_TRACK, id, 0);
+    }
+}
+
+void RedrawSliders() {
+    for (u32 id = kFirstSlider; id <= kLastSlider; ++id) {
+        GSHotspot* h = FindHotspot(id, 0);
+        if (h == nullptr) continue;
+        RepaintControlBackground(id, kScreenGroup);
+        AskRedraw(h);
     }
 }
 

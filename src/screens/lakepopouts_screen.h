@@ -94,6 +94,8 @@ inline constexpr i32 kKnobWidth = 20;
 void InitSkillPopout(SkillSettings* settings, void (*changed)(i32 sum));
 // The knob of a slider as drawn ([x, x + kKnobWidth) on its row).
 i32 KnobLeft(const GSHotspot* slider, i32 knobOffset);
+// Redraws the sliders in the list (their knobs re-placed by a preset).
+void RedrawSliders();
 // Moves a slider's knob by dx pixels (keys and the joystick); false when
 // the id is no slider.
 bool NudgeSlider(u32 id, i32 dx);

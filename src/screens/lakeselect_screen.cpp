@@ -245,6 +245,9 @@ void ApplyDrawerState() {
     if (d.state != kDrawerClosed) {
         ClearHotspotFlags(kHide, kDrawerArea, 0);
         ClearHotspotFlags(kHide, 0, kPopoutGroup);
+        // The pop-out hides its own controls again as its mode says.
+        if (d.current == kPopoutInfo) RefreshInfoPopout();
+        if (d.current == kPopoutSpecies) RefreshSpeciesPopout();
     } else {
         SetHotspotFlags(kHide, kDrawerArea, 0);
         SetHotspotFlags(kHide, 0, kPopoutGroup);
@@ -318,6 +321,7 @@ u32 PopoutHandler(u32 id, u32 arg) {
         gMediaHooks.PlaySoundEffect(kClickSound);
         const i32 level = static_cast<i32>(id - kPresetEasy);
         gState.skills.ApplyPreset(level);
+        RedrawSliders();
         gState.skillButton = SkillRadioForSum(level * 450, gCareerHooks.PlayerSkillLevel());
         SetSkillLevelKeepingValues(static_cast<i32>(gState.skillButton - kSkillEasy));
         ColourSkillTexts();
@@ -497,7 +501,9 @@ void InitLakeSelect(ProgInterface* iface, const char*) {
     gState.skills.ApplyPreset(static_cast<i32>(gState.skillButton - kSkillEasy));
     gState.speciesGroup = gLakeScreenHooks.TournamentSpecies();
     SetUpLists();
-    for (u32 id = kSkillEasy; id <= kSkillHard; ++id) SetHotspotCallbacks(id, nullptr, SkillTextEvent, nullptr);
+    // The event routine only: the notification stays the screen's handler.
+    for (u32 id = kSkillEasy; id <= kSkillHard; ++id)
+        if (GSHotspot* h = FindHotspot(id, 0)) h->eventCallback = SkillTextEvent;
     ColourSkillTexts();
 }
 
@@ -591,6 +597,7 @@ u32 LakeSelectHandler(u32 id, u32 arg) {
         case kSkillHard:
             gState.skillButton = id;
             gState.skills.ApplyPreset(static_cast<i32>(id - kSkillEasy));
+            RedrawSliders();
             SetSkillLevelKeepingValues(static_cast<i32>(id - kSkillEasy));
             break;
         case kFishButton: Fish(); break;

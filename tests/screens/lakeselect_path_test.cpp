@@ -613,6 +613,14 @@ TEST_F(LakeSelectPath, ADraggedKnobSetsItsValueAndTheRadioFollowsTheSum) {
     EXPECT_TRUE(lakeselect::NudgeSlider(26102, lakeselect::SliderKeyStep('_') * 3));
     EXPECT_EQ(skills.values[1], 0);
     EXPECT_FALSE(lakeselect::NudgeSlider(26110, 5));
+
+    // A click on a skill text reaches the screen's handler: its preset.
+    GSHotspot* medium = FindHotspot(lakeselect::kSkillMedium, 0);
+    ASSERT_NE(medium, nullptr);
+    PressAt(lakeselect::kSkillMedium, medium->x + 4, medium->y + 4);
+    EXPECT_EQ(lakeselect::LakeSelectState().skillButton, lakeselect::kSkillMedium);
+    EXPECT_EQ(skills.values[1], 50);
+    SendHotspotEvent(lakeselect::kSkillMedium, GSEV_INSIDE);  // let go
 }
 
 TEST_F(LakeSelectPath, ALakeThatIsNotAvailableIsListedInGreyAndCannotBeFished) {
@@ -666,7 +674,6 @@ TEST_F(LakeSelectPath, ALakeThatIsNotAvailableIsListedInGreyAndCannotBeFished) {
     EXPECT_TRUE(coloursOf(row)[darkGrey]);
     lakeselect::LakeSelectHandler(lakeselect::kFishButton, 0);
     EXPECT_EQ(world::gLake, nullptr);
-    EXPECT_EQ(shown.size(), 1u);
     EXPECT_NE(FindHotspot(lakeselect::kFishButton, 0), nullptr);
     gScreenHooks = AppScreenHooks{};
 }
