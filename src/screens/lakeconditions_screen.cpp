@@ -8,6 +8,8 @@
 #include "app/screens.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
+#include "applib/input.h"
+#include "applib/palette.h"
 #include "applib/menu.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
@@ -69,6 +71,64 @@ void ShowName(i32 selector) {
     SetEditBuffer(kSelectorIds[selector], name.data(), static_cast<i32>(name.size()) + 1);
 }
 
+// The selectors' event routine: black text at rest, white under the mouse,
+// grey while pressed. A left or right press holds the mouse and plays the
+// click; letting go sends the selector's command (backwards for the right
+// button) and redraws its label. Entering a selector plays the rollover
+// sound.
+struct SelectorMouse {
+    bool right = false;  // the held press is the right button's
+    u32 hovered = 0;
+};
+SelectorMouse gSelectorMouse;
+
+i32 NearestEntry(u8 r, u8 g, u8 b) {
+    const u8 rgb[3] = {r, g, b};
+    return ScreenPalette().FindNearest(rgb, 10, 236);
+}
+
+u32 LabelOf(u32 selector) {
+    for (i32 s = 0; s < 8; ++s)
+        if (kSelectorIds[s] == selector) return kLabelIds[s];
+    return 0;
+}
+
+u32 SelectorEvent(GSHotspot* control, u32 flags) {
+    auto* text = dynamic_cast<MyEditButton*>(control);
+    if (text == nullptr) return 0;
+    SelectorMouse& m = gSelectorMouse;
+    const bool inside = (flags & GSEV_INSIDE) != 0;
+    u32 result = inside ? GSEV_CONSUMED : 0;
+    const bool leftPress = inside && (gInput.left & GSBUTTON_PRESSED) != 0;
+    const bool rightPress = inside && (gInput.right & GSBUTTON_PRESSED) != 0;
+    if (gHotspots.active != control && (leftPress || rightPress)) {
+        gHotspots.active = control;
+        m.right = !leftPress;
+        gMediaHooks.PlaySoundEffect(kClickSound);
+    } else if (gHotspots.active == control && ((m.right ? gInput.right : gInput.left) & GSBUTTON_DOWN) == 0) {
+        gHotspots.active = nullptr;
+        gScreen.backwards = m.right;
+        result |= GSEV_NOTIFY;
+        if (GSHotspot* label = FindHotspot(LabelOf(control->id), 0)) AskRedraw(label);
+    }
+    if (inside) {
+        if (m.hovered != control->id) gMediaHooks.PlaySoundEffect(gRolloverSoundId);
+        m.hovered = control->id;
+    } else if (m.hovered == control->id) {
+        m.hovered = 0;
+    }
+    i32 colour = NearestEntry(0, 0, 0);
+    if (gHotspots.active == control)
+        colour = NearestEntry(165, 165, 165);
+    else if (inside)
+        colour = NearestEntry(255, 255, 255);
+    if (text->textColour != colour) {
+        text->textColour = colour;
+        AskRedraw(text);
+    }
+    return result;
+}
+
 void Hide(u32 id) {
     SetHotspotFlags(GSHS_HIDDEN | GSHS_DISABLED, id, 0);
 }
@@ -103,7 +163,15 @@ void InitLakeConditions(ProgInterface*, const char*) {
     world::CaptureLakeConditions(*world::gLake, &gScreen.captured);
     gScreen.values = DeriveValues(CurrentLakeValues());
     if (view.selectors) {
-        for (i32 s = 0; s < 8; ++s) ShowName(s);
+        gSelectorMouse = SelectorMouse{};
+        for (i32 s = 0; s < 8; ++s) {
+            ShowName(s);
+            // The event routine only: the notification stays the screen's handler.
+            if (GSHotspot* h = FindHotspot(kSelectorIds[s], 0)) {
+                h->eventCallback = SelectorEvent;
+                SelectorEvent(h, 0);
+            }
+        }
     } else {
         Hide(26201);
         for (u32 id = 26203; id <= 26219; ++id) Hide(id);

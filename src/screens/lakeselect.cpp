@@ -114,6 +114,12 @@ LakeData& ChosenRecord() {
     return record;
 }
 
+namespace {
+std::string gChosenVolume;
+}  // namespace
+
+const char* ChosenVolumePath() { return gChosenVolume.c_str(); }
+
 bool SelectLakeEntry(const char* name) {
     if (name == nullptr || name[0] == '\0') return false;
     const std::string file = std::string(name) + ".gsv";
@@ -122,10 +128,12 @@ bool SelectLakeEntry(const char* name) {
         if (place.empty()) continue;
         const char* full = MakeFullPath(place.c_str(), file.c_str());
         if (full == nullptr) continue;
-        const std::string member = std::string(full) + "|" + name + ".lak";
+        const std::string volume = full;  // the path's buffer is shared
+        const std::string member = volume + "|" + name + ".lak";
         LakeData record;
         if (!record.Read(member.c_str())) continue;
         static_cast<LakeRecord&>(ChosenRecord()) = record;
+        gChosenVolume = volume;
         SetCurrentLakeData(&ChosenRecord());
         return true;
     }

@@ -64,6 +64,8 @@ void BuildLakeList(LakeList* list);
 bool SelectLakeEntry(const char* name);
 // The chosen record (one static record).
 LakeData& ChosenRecord();
+// The volume the chosen record was read from ("" before the first).
+const char* ChosenVolumePath();
 
 // The skill radio for the sum of the nine skill settings; a sum of 1..8
 // counts as the current level's preset (level x 50 each).

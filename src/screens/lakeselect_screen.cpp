@@ -3,9 +3,11 @@
 // the next screen of the game being set up.
 #include "screens/lakeselect_screen.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "app/focus.h"
 #include "app/gamehooks.h"
 #include "app/screens.h"
 #include "app/startup.h"
@@ -21,6 +23,7 @@
 #include "base/gsfile.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/lakeconditions.h"
+#include "screens/lakepopouts_screen.h"
 #include "screens/screenhelpers.h"
 #include "screens/simpanel.h"
 #include "world/lake.h"
@@ -31,7 +34,6 @@ namespace lakeselect {
 
 namespace {
 
-constexpr u32 kFishDescriptionsBase = 126000;
 constexpr i32 kClickSound = 3001;
 constexpr u32 kLureCameraOff = 55079;
 constexpr i32 kDrawerSound = 3170;
@@ -81,6 +83,39 @@ i32 Nearest(u8 r, u8 g, u8 b) {
 }
 
 MyStringListBox* FindList(u32 id) { return dynamic_cast<MyStringListBox*>(FindButton(id)); }
+
+// The lake list draws itself; the rows of lakes that are not available are
+// drawn again over it in the grey twins of the row colours.
+bool RowAvailable(i32 row) {
+    const LakeList& list = TheLakeList();
+    return row < 0 || row >= list.count || list.order[row] == nullptr || list.order[row]->available != 0;
+}
+
+void LakeListDraw(GSHotspot* h) {
+    auto* list = dynamic_cast<MyStringListBox*>(h);
+    if (list == nullptr) return;
+    list->MyListBox::Draw();
+    if ((list->flags & GSHS_HIDDEN) != 0 || list->buffer == nullptr) return;
+    const i32 saved[4] = {list->normalColour, list->hoverColour, list->selectedColour, list->selHoverColour};
+    list->normalColour = Nearest(128, 128, 128);
+    list->hoverColour = Nearest(192, 192, 192);
+    list->selectedColour = list->selHoverColour = Nearest(64, 64, 64);
+    GSBuffer* previous = GSBuffer::SetCurrent(list->buffer);
+    for (i32 row = std::max(0, list->topRow); row < list->rowCount; ++row) {
+        GSRect rect{};
+        if (!list->RowRect(row, &rect) || rect.y >= list->y + list->height) break;
+        if (RowAvailable(row)) continue;
+        const bool selected = row == list->selection, hovered = row == list->hoverRow;
+        list->DrawRow(row, GSROW_ERASE);
+        list->DrawRow(row, selected ? (hovered ? GSROW_SELECTED_HOVER : GSROW_SELECTED)
+                                    : (hovered ? GSROW_HOVER : GSROW_NORMAL));
+    }
+    GSBuffer::SetCurrent(previous);
+    list->normalColour = saved[0];
+    list->hoverColour = saved[1];
+    list->selectedColour = saved[2];
+    list->selHoverColour = saved[3];
+}
 
 bool Networked() { return gNetHooks.NetworkGameInProgress(); }
 i32 GameType() { return gCareerHooks.GameMode(); }
@@ -144,10 +179,21 @@ void Back() {
     if (gState.context != kContextNetwork) gScreenHooks.OpenMainMenu();
 }
 
+void RefreshSpeciesOfLake();
+
+// The chosen lake's information and species in the pop-outs.
+void RefreshLakePopouts() {
+    LoadLakeInfo(ChosenRecord(), ChosenVolumePath());
+    RefreshSpeciesOfLake();
+}
+
 void SelectRow(i32 row) {
     LakeList& list = TheLakeList();
     if (row < 0 || row >= list.count) return;
-    if (SelectLakeEntry(list.order[row]->name)) gState.selectedLake = row;
+    if (!SelectLakeEntry(list.order[row]->name)) return;
+    const bool changed = row != gState.selectedLake;
+    gState.selectedLake = row;
+    if (changed) RefreshLakePopouts();
 }
 
 // ---- the pop-outs in the drawer ----------------------------------------------------------
@@ -180,7 +226,8 @@ void SwitchPopout(i32 n) {
     }
     gPopouts.shown = n;
     Unpark(n - 1);
-    if (n == kPopoutSpecies) gGroupRows = FillLakeSpecies(ChosenRecord(), GameType());
+    if (n == kPopoutInfo) RefreshInfoPopout();
+    if (n == kPopoutSpecies) RefreshSpeciesOfLake();
     if (gPopouts.iface[n - 1] != nullptr) gPopouts.iface[n - 1]->SetId(kPopoutGroup);
     SetHotspotRedraw(1, 0, kScreenGroup);
     SetHotspotRedraw(1, 0, kPopoutGroup);
@@ -198,6 +245,9 @@ void ApplyDrawerState() {
     if (d.state != kDrawerClosed) {
         ClearHotspotFlags(kHide, kDrawerArea, 0);
         ClearHotspotFlags(kHide, 0, kPopoutGroup);
+        // The pop-out hides its own controls again as its mode says.
+        if (d.current == kPopoutInfo) RefreshInfoPopout();
+        if (d.current == kPopoutSpecies) RefreshSpeciesPopout();
     } else {
         SetHotspotFlags(kHide, kDrawerArea, 0);
         SetHotspotFlags(kHide, 0, kPopoutGroup);
@@ -223,9 +273,32 @@ void FreeLakeSelectPopouts() {
     }
     gPopouts = Popouts{};
     gGroupRows.clear();
+    FreeInfoPopout();
+    FreeSpeciesPopout();
 }
 
 void ColourSkillTexts();
+
+// The sliders moved: the radio follows the sum of the nine values.
+void SkillsChanged(i32 sum) {
+    gState.skillButton = SkillRadioForSum(sum, gCareerHooks.PlayerSkillLevel());
+    SetSkillLevelKeepingValues(static_cast<i32>(gState.skillButton - kSkillEasy));
+    ColourSkillTexts();
+}
+
+// The species pop-out for the chosen lake: its species on a trip; for a
+// tournament its groups, the chosen group shown (the first listed when it
+// is not).
+void RefreshSpeciesOfLake() {
+    const i32 gameType = GameType();
+    FillSpeciesPopout(ChosenRecord(), gameType);
+    if (gameType == 0) return;
+    const std::vector<SpeciesEntry>& groups = SpeciesPopout().list;
+    const SpeciesEntry* shown = groups.empty() ? nullptr : &groups.front();
+    for (const SpeciesEntry& e : groups)
+        if (e.value == gState.speciesGroup) shown = &e;
+    if (shown != nullptr) ShowSpeciesGroup(shown->name.c_str());
+}
 
 // The pop-outs' own commands: the buttons that lead from one pop-out to
 // another and the skill presets.
@@ -236,10 +309,19 @@ u32 PopoutHandler(u32 id, u32 arg) {
         LakeSelectHandler(kSpeciesButton, 0);
     } else if (id >= kSpeciesToInfoFirst && id <= kSpeciesToInfoLast) {
         LakeSelectHandler(kInfoButton, 0);
+        SetInfoMode(static_cast<i32>(id - kSpeciesToInfoFirst));
+    } else if (id >= kInfoAbout && id <= kInfoNext) {
+        InfoPopoutHandler(id, arg);
+    } else if (id == kSpeciesRows) {
+        SpeciesPopoutHandler(id, arg);
+    } else if (id >= kFirstSlider && id <= kLastSlider) {
+        RepaintControlBackground(id, kScreenGroup);
+        SkillsChanged(gState.skills.Sum());
     } else if (id >= kPresetEasy && id <= kPresetHard) {
         gMediaHooks.PlaySoundEffect(kClickSound);
         const i32 level = static_cast<i32>(id - kPresetEasy);
         gState.skills.ApplyPreset(level);
+        RedrawSliders();
         gState.skillButton = SkillRadioForSum(level * 450, gCareerHooks.PlayerSkillLevel());
         SetSkillLevelKeepingValues(static_cast<i32>(gState.skillButton - kSkillEasy));
         ColourSkillTexts();
@@ -259,6 +341,11 @@ void LoadPopouts() {
         gPopouts.iface[i]->Move(gState.drawer.frameLeft + drawerWidth, drawer->y);
     }
     GSBuffer::SetCurrent(previous);
+    // The pop-outs' own set-up while their controls are all in the list.
+    RefreshInfoPopout();
+    InitSpeciesPopout(GameType());
+    InitSkillPopout(&gState.skills, SkillsChanged);
+    RefreshLakePopouts();
     for (i32 n : {kPopoutSkill, kPopoutSpecies, kPopoutInfo}) SwitchPopout(n);
     gState.drawer.current = kPopoutInfo;
     ApplyDrawerState();
@@ -364,6 +451,7 @@ void SetUpLists() {
         if (tournament) list->height = 83;
         list->rowCount = lakes.count;
         list->selection = gState.selectedLake;
+        list->drawCallback = LakeListDraw;
         AskRedraw(list);
     }
     if (MyStringListBox* list = FindList(kSpeciesList)) {
@@ -413,9 +501,78 @@ void InitLakeSelect(ProgInterface* iface, const char*) {
     gState.skills.ApplyPreset(static_cast<i32>(gState.skillButton - kSkillEasy));
     gState.speciesGroup = gLakeScreenHooks.TournamentSpecies();
     SetUpLists();
-    for (u32 id = kSkillEasy; id <= kSkillHard; ++id) SetHotspotCallbacks(id, nullptr, SkillTextEvent, nullptr);
+    // The event routine only: the notification stays the screen's handler.
+    for (u32 id = kSkillEasy; id <= kSkillHard; ++id)
+        if (GSHotspot* h = FindHotspot(id, 0)) h->eventCallback = SkillTextEvent;
     ColourSkillTexts();
 }
+
+// ---- keys --------------------------------------------------------------------------------
+
+constexpr u32 kEscKey = 27, kUpKey = 38, kDownKey = 40;
+
+// An Up or Down on a list or a scroll bar moves it one row first: -1 when
+// it stood at its top already (Up), 1 at its bottom (Down), 0 when it moved;
+// 2 for a control that is neither.
+i32 MoveWithin(u32 focus, u32 key) {
+    const i32 step = key == kUpKey ? -1 : 1;
+    if (focus == kLakeList || focus == kSpeciesList) {
+        MyStringListBox* list = FindList(focus);
+        if (list == nullptr) return 2;
+        const i32 row = list->selection + step;
+        if (row < 0) return -1;
+        if (row >= list->rowCount) return 1;
+        list->selection = row;
+        AskRedraw(list);
+        LakeSelectHandler(focus, static_cast<u32>(row));
+        return 0;
+    }
+    if (focus == kTournamentScroll || focus == kTripScroll || focus == kSpeciesScroll) {
+        const u32 target = focus == kSpeciesScroll ? kSpeciesList : kLakeList;
+        i32 count = 0, page = 0, top = 0;
+        if (GetListInfo(target, &count, &page, &top) == 0) return step;
+        const i32 last = std::max(0, count - page);
+        if (top + step < 0) return -1;
+        if (top + step > last) return 1;
+        SetListTop(target, top + step);
+        SetScrollBarFraction(focus, last > 0 ? static_cast<f32>(top + step) / static_cast<f32>(last) : 0.0f);
+        return 0;
+    }
+    return 2;
+}
+
+// The screen's focus keys: Esc to Back, the arrows as the screen's table
+// says; the arrows go no further.
+i32 LakeSelectTabs() {
+    const u32 key = gInput.keyCode;
+    if (key != kEscKey && (key < 37 || key > kDownKey)) return 0;
+    const u32 focus = GetFocusId();
+    i32 edge = 0;
+    if (key == kUpKey || key == kDownKey) {
+        edge = MoveWithin(focus, key);
+        if (edge == 2) edge = 0;
+    }
+    const u32 target = LakeSelectKeyTarget(focus, key, GameType(), gState.skillButton, edge);
+    return target != 0 ? static_cast<i32>(target) : -1;
+}
+
+// The sliders: "+" or "=" moves the knob right, "-" or "_" left; Esc goes
+// to Back; other keys move the focus.
+i32 SkillSelectTabs() {
+    if (gInput.keyCode == kEscKey) return static_cast<i32>(kBackButton);
+    const i32 step = SliderKeyStep(gInput.character);
+    if (step == 0) return 0;
+    NudgeSlider(GetFocusId(), step);
+    return -1;
+}
+
+// The information and species pop-outs: Esc goes to Back.
+i32 PopoutTabs() { return gInput.keyCode == kEscKey ? static_cast<i32>(kBackButton) : 0; }
+
+TabProcess gLakeSelectTabs(LakeSelectTabs, 0, 0, 25800, 25823);
+TabProcess gLakeInfoTabs(PopoutTabs, 0, 0, 25900, 25912);
+TabProcess gLakeSpeciesTabs(PopoutTabs, 0, 0, 26000, 26014);
+TabProcess gSkillSelectTabs(SkillSelectTabs, 0, 0, kFirstSlider, kLastSlider);
 
 }  // namespace
 
@@ -423,6 +580,8 @@ ScreenState& LakeSelectState() { return gState; }
 
 void ResetLakeSelectForTesting() {
     FreeLakeSelectPopouts();
+    InfoPopout() = InfoPopoutState{};
+    SpeciesPopout() = SpeciesPopoutState{};
     gState = ScreenState{};
     TheLakeList().Clear();
 }
@@ -438,6 +597,7 @@ u32 LakeSelectHandler(u32 id, u32 arg) {
         case kSkillHard:
             gState.skillButton = id;
             gState.skills.ApplyPreset(static_cast<i32>(id - kSkillEasy));
+            RedrawSliders();
             SetSkillLevelKeepingValues(static_cast<i32>(id - kSkillEasy));
             break;
         case kFishButton: Fish(); break;
@@ -460,7 +620,10 @@ u32 LakeSelectHandler(u32 id, u32 arg) {
             const bool fromList = list != nullptr && (arg & GSEV_NOTIFY) != 0;
             const std::vector<SpeciesEntry> groups = FillLakeSpecies(ChosenRecord(), 1);
             const u32 row = fromList ? static_cast<u32>(list->selection) : arg;
-            if (row < groups.size()) gState.speciesGroup = groups[row].value;
+            if (row < groups.size()) {
+                gState.speciesGroup = groups[row].value;
+                ShowSpeciesGroup(groups[row].name.c_str());
+            }
             break;
         }
         case kInterfaceClosingId:

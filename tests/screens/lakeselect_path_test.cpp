@@ -26,9 +26,11 @@
 #include "support/buffer_hash.h"
 #include "support/headless.h"
 #include "platform/win/kernel.h"
+#include "applib/anim.h"
 #include "applib/ibutton.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/lakeconditions.h"
+#include "screens/lakepopouts_screen.h"
 #include "screens/lakeselect_screen.h"
 #include "support/sample_game.h"
 #include "world/lake.h"
@@ -373,4 +375,305 @@ TEST_F(LakeSelectPath, TheListScrollsByItsBarAndADoubleClickedLakeIsFished) {
     EXPECT_EQ(FindHotspot(25904, 0), nullptr);
     EXPECT_EQ(FindHotspot(26101, 0), nullptr);
     gMediaHooks = AppMediaHooks{};
+}
+
+namespace {
+
+// The pixels of a control's rectangle on its buffer.
+std::uint64_t HashControl(u32 id) {
+    GSHotspot* h = FindHotspot(id, 0);
+    if (h == nullptr || h->buffer == nullptr) return 0;
+    GSBuffer* buffer = h->buffer;
+    std::uint64_t hash = kFnvOffset;
+    buffer->Prepare(0);
+    for (i32 y = h->y; buffer->pixels != nullptr && y < h->y + h->height && y < buffer->height; ++y)
+        hash = Fnv1a(buffer->pixels + static_cast<std::ptrdiff_t>(y) * buffer->stride + h->x * buffer->bytesPerPixel,
+                     static_cast<std::size_t>(h->width * buffer->bytesPerPixel), hash);
+    buffer->Unprepare(0);
+    return hash;
+}
+
+// A press and release of the right button inside a control.
+void RightClick(u32 id) {
+    GSHotspot* h = FindHotspot(id, 0);
+    ASSERT_NE(h, nullptr) << id;
+    gInput.buffer = h->buffer;
+    gInput.mouseX = h->x + 4;
+    gInput.mouseY = h->y + 4;
+    gInput.right = GSBUTTON_DOWN | GSBUTTON_PRESSED;
+    SendHotspotEvent(id, GSEV_INSIDE);
+    gInput.right = 0;
+    SendHotspotEvent(id, GSEV_INSIDE);
+}
+
+}  // namespace
+
+TEST_F(LakeSelectPath, TheConditionsScreenDrawsTheNamesOfTheChosenValues) {
+    // As the sample game builds it: each selector shows the name of its
+    // value, not the label the interface file gave it, for the local player;
+    // a network guest reads the summary instead.
+    struct Case {
+        bool networked, host;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.networked ? "guest" : "single player");
+        static bool networked;
+        networked = c.networked;
+        gNetHooks.NetworkGameInProgress = [] { return networked; };
+        gNetHooks.IsGameHost = [] { return !networked; };
+        lakeselect::OpenLakeSelect(lakeselect::kContextTrip);
+        lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(RowOf("Sample")));
+        lakeselect::LakeSelectHandler(lakeselect::kFishButton, 0);
+        ASSERT_NE(FindHotspot(lakeconditions::kStart, 0), nullptr);
+        const lakeconditions::Texts& texts = lakeconditions::ScreenTexts();
+        lakeconditions::Values& values = lakeconditions::ScreenValues();
+        const char* summary = GetEditBuffer(lakeconditions::kSummary);
+        ASSERT_NE(summary, nullptr);
+        const bool summaryHidden = (FindHotspot(lakeconditions::kSummary, 0)->flags & GSHS_HIDDEN) != 0;
+        if (!c.networked) {
+            EXPECT_TRUE(summaryHidden);
+            for (i32 s = 0; s < 8; ++s) {
+                const char* shown = GetEditBuffer(lakeconditions::kSelectorIds[s]);
+                ASSERT_NE(shown, nullptr) << "selector " << s;
+                EXPECT_FALSE(texts.Name(s + 1, values.v[s]).empty()) << "selector " << s;
+                EXPECT_EQ(std::string(shown), texts.Name(s + 1, values.v[s])) << "selector " << s;
+            }
+            // A right click steps the wind direction back one point; its
+            // name is drawn anew.
+            DrawHotspots(0, 0);
+            const u32 direction = lakeconditions::kSelectorIds[lakeconditions::kWindDirection];
+            const std::uint64_t before = HashControl(direction);
+            const i32 was = values.v[lakeconditions::kWindDirection];
+            RightClick(direction);
+            EXPECT_EQ(values.v[lakeconditions::kWindDirection], (was + 7) % 8);
+            EXPECT_EQ(std::string(GetEditBuffer(direction)), texts.Name(5, (was + 7) % 8));
+            DrawHotspots(0, 0);
+            EXPECT_NE(HashControl(direction), before);
+        } else {
+            EXPECT_FALSE(summaryHidden);
+            EXPECT_EQ(std::string(summary), lakeconditions::SummaryText(texts, values));
+            EXPECT_NE(std::string(summary).find(texts.Name(2, values.v[lakeconditions::kSeason])), std::string::npos);
+            for (u32 id : lakeconditions::kSelectorIds) EXPECT_NE(FindHotspot(id, 0)->flags & GSHS_HIDDEN, 0u) << id;
+        }
+        world::FreeCurrentLake();
+    }
+    gNetHooks = AppNetHooks{};
+}
+
+TEST_F(LakeSelectPath, TheInformationPopoutReadsTheChosenLakesDescriptionPhotosAndMap) {
+    lakeselect::OpenLakeSelect(lakeselect::kContextTrip);
+    lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(RowOf("Pinewood")));
+    const lakeselect::InfoPopoutState& info = lakeselect::InfoPopout();
+    const std::string pinewood = "   A round glacial lake ringed by pines.\n"
+                                 "   Largemouth and spotted bass hold on the rocky points;\n"
+                                 "   bluegill and crappie school over the weed flats.\n";
+    EXPECT_EQ(info.description, pinewood);
+    // The information pop-out is the current one: its text shows it.
+    ASSERT_NE(GetEditBuffer(lakeselect::kInfoText), nullptr);
+    EXPECT_EQ(std::string(GetEditBuffer(lakeselect::kInfoText)), pinewood);
+    ASSERT_NE(info.photos, nullptr);
+    ASSERT_NE(info.map, nullptr);
+    EXPECT_EQ(info.photos->GetTagFrameCount(-1), 3);  // Pinewood has three photos
+
+    lakeselect::LakeSelectHandler(lakeselect::kInfoButton, 0);
+    for (i32 pass = 0; pass < 40; ++pass) SendHotspotEvent(25802, 0);
+    auto hidden = [](u32 id) { return (FindHotspot(id, 0)->flags & GSHS_HIDDEN) != 0; };
+    EXPECT_FALSE(hidden(lakeselect::kInfoText));
+    EXPECT_TRUE(hidden(lakeselect::kInfoPicture));
+
+    // Photos twice: the second photo; next and previous wrap at both ends.
+    auto press = [](u32 id) { FindHotspot(id, 0)->notifyCallback(id, 0); };
+    press(lakeselect::kInfoPhotos);
+    EXPECT_EQ(info.mode, lakeselect::kInfoModePhotos);
+    EXPECT_EQ(info.photoIndex, 0);
+    EXPECT_TRUE(hidden(lakeselect::kInfoText));
+    EXPECT_FALSE(hidden(lakeselect::kInfoPicture));
+    EXPECT_FALSE(hidden(lakeselect::kInfoNext));
+    DrawHotspots(0, 0);
+    const std::uint64_t first = HashControl(lakeselect::kInfoPicture);
+    press(lakeselect::kInfoPhotos);
+    EXPECT_EQ(info.photoIndex, 1);
+    DrawHotspots(0, 0);
+    EXPECT_NE(HashControl(lakeselect::kInfoPicture), first);  // another photo is drawn
+    press(lakeselect::kInfoNext);
+    press(lakeselect::kInfoNext);
+    EXPECT_EQ(info.photoIndex, 0);
+    press(lakeselect::kInfoPrevious);
+    EXPECT_EQ(info.photoIndex, 2);
+    press(lakeselect::kInfoMap);
+    EXPECT_EQ(info.mode, lakeselect::kInfoModeMap);
+    EXPECT_TRUE(hidden(lakeselect::kInfoNext));
+    EXPECT_FALSE(hidden(lakeselect::kInfoPicture));
+    press(lakeselect::kInfoAbout);
+    EXPECT_FALSE(hidden(lakeselect::kInfoText));
+
+    // Another lake: its own description; the lake with none shows none.
+    lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(RowOf("HeronReach")));
+    EXPECT_NE(info.description, pinewood);
+    EXPECT_FALSE(info.description.empty());
+    EXPECT_EQ(std::string(GetEditBuffer(lakeselect::kInfoText)), info.description);
+    lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(RowOf("Sample")));
+    EXPECT_EQ(info.description, "");
+}
+
+TEST_F(LakeSelectPath, TheSpeciesPopoutListsTheLakesSpeciesOrItsTournamentGroups) {
+    lakeselect::OpenLakeSelect(lakeselect::kContextTrip);
+    lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(RowOf("Pinewood")));
+    // The species pop-out comes in through the information pop-out's link.
+    FindHotspot(lakeselect::kInfoToSpecies, 0)->notifyCallback(lakeselect::kInfoToSpecies, 0);
+    for (i32 pass = 0; pass < 40; ++pass) SendHotspotEvent(25802, 0);
+    ASSERT_EQ(lakeselect::LakeSelectState().drawer.current, lakeselect::kPopoutSpecies);
+    auto* rows = dynamic_cast<MyStringListBox*>(FindButton(lakeselect::kSpeciesRows));
+    ASSERT_NE(rows, nullptr);
+    std::vector<std::string> listed;
+    for (i32 r = 0; r < rows->rowCount; ++r) listed.push_back(rows->RowText(r));
+    EXPECT_EQ(listed, (std::vector<std::string>{"Largemouth Bass", "Spotted Bass", "Bluegill", "Black Crappie"}));
+    EXPECT_EQ(std::string(GetEditBuffer(lakeselect::kSpeciesText)), "The Largemouth Bass of our sample lakes.");
+    DrawHotspots(0, 0);
+    const std::uint64_t bass = HashControl(lakeselect::kSpeciesPhoto);
+    rows->selection = 2;
+    FindHotspot(lakeselect::kSpeciesRows, 0)->notifyCallback(lakeselect::kSpeciesRows, GSEV_NOTIFY);
+    EXPECT_EQ(lakeselect::SpeciesPopout().shownSpecies, 11);
+    EXPECT_EQ(std::string(GetEditBuffer(lakeselect::kSpeciesText)), "The Bluegill of our sample lakes.");
+    DrawHotspots(0, 0);
+    EXPECT_NE(HashControl(lakeselect::kSpeciesPhoto), bass);
+    // The species pop-out's link back opens the information pop-out on its map.
+    FindHotspot(26010, 0)->notifyCallback(26010, 0);
+    for (i32 pass = 0; pass < 80; ++pass) SendHotspotEvent(25802, 0);
+    EXPECT_EQ(lakeselect::LakeSelectState().drawer.current, lakeselect::kPopoutInfo);
+    EXPECT_EQ(lakeselect::InfoPopout().mode, lakeselect::kInfoModeMap);
+    lakeselect::ResetLakeSelectForTesting();
+
+    // A tournament: the groups whose abundance reaches 100, the chosen one shown.
+    gCareerHooks.GameMode = [] { return 1; };
+    gLakeScreenHooks.TournamentSpecies = [] { return 5; };
+    lakeselect::OpenLakeSelect(lakeselect::kContextTournament);
+    lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(RowOf("Pinewood")));
+    const lakeselect::SpeciesPopoutState& species = lakeselect::SpeciesPopout();
+    std::vector<std::string> groups;
+    for (const lakeselect::SpeciesEntry& e : species.list) groups.push_back(e.name);
+    EXPECT_EQ(groups, (std::vector<std::string>{"Black Bass", "Panfish"}));
+    EXPECT_EQ(species.heading, "The subtypes of Panfish are:");
+    EXPECT_EQ(species.description, "The fish of the Panfish group.");
+    EXPECT_EQ(species.shownSpecies, 11);  // the group's photo: Bluegill
+    lakeselect::LakeSelectHandler(lakeselect::kSpeciesList, 0);  // the screen's group list, first row
+    EXPECT_EQ(species.heading, "The subtypes of Black Bass are:");
+    EXPECT_EQ(species.members, "Largemouth Bass, Smallmouth Bass, Spotted Bass.");
+}
+
+TEST_F(LakeSelectPath, ADraggedKnobSetsItsValueAndTheRadioFollowsTheSum) {
+    lakeselect::OpenLakeSelect(lakeselect::kContextTrip);
+    lakeselect::LakeSelectHandler(lakeselect::kSkillHard, 0);
+    lakeselect::LakeSelectHandler(lakeselect::kSkillButton, 0);
+    for (i32 pass = 0; pass < 40; ++pass) SendHotspotEvent(25802, 0);
+    lakeselect::SkillSettings& skills = lakeselect::LakeSelectState().skills;
+    ASSERT_EQ(skills.Sum(), 900);
+    // Drags a slider's knob to a mouse x and lets go there.
+    auto drag = [](u32 id, i32 toX) {
+        GSHotspot* h = FindHotspot(id, 0);
+        ASSERT_NE(h, nullptr);
+        const i32 slider = static_cast<i32>(id - lakeselect::kFirstSlider);
+        const i32 knob = lakeselect::KnobLeft(h, lakeselect::LakeSelectState().skills.knobs[slider]);
+        PressAt(id, knob + 10, h->y + 4);
+        EXPECT_EQ(gHotspots.active, h);
+        gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
+        gInput.mouseX = toX;
+        SendHotspotEvent(id, 0);
+        gInput.left = 0;
+        SendHotspotEvent(id, 0);
+        EXPECT_EQ(gHotspots.active, nullptr);
+    };
+    const GSHotspot* first = FindHotspot(lakeselect::kFirstSlider, 0);
+    ASSERT_NE(first, nullptr);
+    struct Case {
+        u32 slider;
+        i32 toX;  // from the slider's left edge
+        i32 value;
+        u32 radio;
+    };
+    const Case cases[] = {
+        {26101, -400, 0, lakeselect::kSkillHard},    // beyond the track: 0; sum 800
+        {26102, 10, 0, lakeselect::kSkillHard},      // sum 700: average 77
+        {26103, 60, 37, lakeselect::kSkillMedium},   // sum 637: average 70
+        {26103, 900, 100, lakeselect::kSkillHard},   // beyond the other end: 100
+    };
+    for (const Case& c : cases) {
+        drag(c.slider, first->x + c.toX);
+        EXPECT_EQ(skills.values[c.slider - lakeselect::kFirstSlider], c.value) << c.slider << " " << c.toX;
+        EXPECT_EQ(lakeselect::LakeSelectState().skillButton, c.radio) << c.slider << " " << c.toX;
+    }
+    // A press beside the knob does not take the slider.
+    GSHotspot* second = FindHotspot(26102, 0);
+    PressAt(26102, lakeselect::KnobLeft(second, skills.knobs[1]) + 60, second->y + 4);
+    EXPECT_EQ(gHotspots.active, nullptr);
+    // Keys move the knob five pixels.
+    EXPECT_TRUE(lakeselect::NudgeSlider(26102, lakeselect::SliderKeyStep('=')));
+    EXPECT_EQ(skills.knobs[1], lakeselect::kKnobMin + 5);
+    EXPECT_EQ(skills.values[1], 4);
+    EXPECT_TRUE(lakeselect::NudgeSlider(26102, lakeselect::SliderKeyStep('_') * 3));
+    EXPECT_EQ(skills.values[1], 0);
+    EXPECT_FALSE(lakeselect::NudgeSlider(26110, 5));
+
+    // A click on a skill text reaches the screen's handler: its preset.
+    GSHotspot* medium = FindHotspot(lakeselect::kSkillMedium, 0);
+    ASSERT_NE(medium, nullptr);
+    PressAt(lakeselect::kSkillMedium, medium->x + 4, medium->y + 4);
+    EXPECT_EQ(lakeselect::LakeSelectState().skillButton, lakeselect::kSkillMedium);
+    EXPECT_EQ(skills.values[1], 50);
+    SendHotspotEvent(lakeselect::kSkillMedium, GSEV_INSIDE);  // let go
+}
+
+TEST_F(LakeSelectPath, ALakeThatIsNotAvailableIsListedInGreyAndCannotBeFished) {
+    lakeselect::OpenLakeSelect(lakeselect::kContextTrip);
+    auto* list = dynamic_cast<MyStringListBox*>(FindButton(lakeselect::kLakeList));
+    ASSERT_NE(list, nullptr);
+    const i32 row = RowOf("MarshBay");
+    ASSERT_GE(row, 0);
+    lakeselect::TheLakeList().order[row]->available = 0;
+    // The palette entries a row's pixels use.
+    auto coloursOf = [&](i32 r) {
+        GSRect rect{};
+        std::vector<bool> used(256, false);
+        if (!list->RowRect(r, &rect)) return used;
+        GSBuffer* buffer = list->buffer;
+        buffer->Prepare(0);
+        for (i32 y = rect.y; buffer->pixels != nullptr && y < rect.y + rect.height; ++y)
+            for (i32 x = rect.x; x < rect.x + rect.width; ++x) used[buffer->pixels[y * buffer->stride + x]] = true;
+        buffer->Unprepare(0);
+        return used;
+    };
+    auto entry = [](u8 r, u8 g, u8 b) {
+        const u8 rgb[3] = {r, g, b};
+        return ScreenPalette().FindNearest(rgb, 0, 256);
+    };
+    const i32 navy = entry(0, 0, 128), grey = entry(128, 128, 128), darkGrey = entry(64, 64, 64);
+    ASSERT_NE(navy, grey);
+    const i32 other = row == 0 ? 1 : 0;
+    lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(other));
+    list->selection = other;
+    AskRedraw(list);
+    DrawHotspots(0, 0);
+    EXPECT_TRUE(coloursOf(row)[grey]);
+    EXPECT_FALSE(coloursOf(row)[navy]);
+    const i32 third = row == 2 ? 3 : 2;
+    EXPECT_TRUE(coloursOf(third)[navy]);
+    EXPECT_FALSE(coloursOf(third)[grey]);
+
+    // Chosen, it keeps its own dark grey; Fish shows the message and stays.
+    static std::vector<std::string>* messages;
+    std::vector<std::string> shown;
+    messages = &shown;
+    gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
+        messages->push_back(text != nullptr ? text : "");
+        return 1;
+    };
+    lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(row));
+    list->selection = row;
+    AskRedraw(list);
+    DrawHotspots(0, 0);
+    EXPECT_TRUE(coloursOf(row)[darkGrey]);
+    lakeselect::LakeSelectHandler(lakeselect::kFishButton, 0);
+    EXPECT_EQ(world::gLake, nullptr);
+    EXPECT_NE(FindHotspot(lakeselect::kFishButton, 0), nullptr);
+    gScreenHooks = AppScreenHooks{};
 }

@@ -8,6 +8,7 @@
 
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
+#include "applib/textentry.h"
 #include "gsa/gsa_writer.h"
 #include "gst/gst_writer.h"
 #include "gsv/gsv_writer.h"
@@ -59,6 +60,13 @@ Control ScrollBar(u32 id, i32 x, i32 y, i32 h, u32 target) {
     c.target = target;
     return c;
 }
+// A wrapped text the screen writes.
+Control WrappedText(u32 id, i32 x, i32 y, i32 w, i32 h, u32 bufferSize = 0) {
+    Control c{id, GSIBTN_TEXTENTRY, x, y, w, h, 0, 0, 0, 0, 0, "", Look::kNone};
+    c.style = GSEDIT_WRAP;
+    c.bufferSize = bufferSize;
+    return c;
+}
 // A text the screen colours itself (a drawn text entry).
 Control ColouredText(u32 id, i32 x, i32 y, i32 w, i32 h, const std::string& text) {
     return {id, GSIBTN_TEXTENTRY, x, y, w, h, GSHS_TRACK | GSHS_FOCUSABLE, 0, 0, 0, 0, text, Look::kNone};
@@ -97,8 +105,8 @@ Screen InfoPopout() {
         Btn(25905, 105, 40, 90, 24, "Photos"),
         Btn(25906, 200, 40, 90, 24, "Map"),
         Btn(25907, 10, 360, 140, 24, "Species"),
-        Area(25908, 276, 80, 16, 260),
-        Area(25909, 10, 80, 262, 260),
+        ScrollBar(25908, 276, 80, 260, 25909),
+        WrappedText(25909, 10, 80, 262, 260),
         Area(25910, 54, 120, 192, 128),
         Btn(25911, 54, 260, 40, 24, "<"),
         Btn(25912, 206, 260, 40, 24, ">"),
@@ -113,17 +121,17 @@ Screen SpeciesPopout() {
     s.controls = {
         Background(26000, 300, 400, "Lake Species"),
         Area(26003, 54, 40, 192, 96),
-        Area(26004, 10, 140, 280, 80, kClick),
+        List(26004, 10, 140, 280, 80),
         Area(26005, 10, 224, 280, 4),
-        Area(26006, 10, 230, 262, 120),
-        Area(26007, 276, 230, 16, 120),
+        WrappedText(26006, 10, 230, 262, 120),
+        ScrollBar(26007, 276, 230, 120, 26006),
         Btn(26008, 10, 360, 90, 24, "About"),
         Btn(26009, 105, 360, 90, 24, "Photos"),
         Btn(26010, 200, 360, 90, 24, "Map"),
         Area(26011, 10, 140, 280, 20),
-        Area(26012, 10, 160, 280, 20),
+        WrappedText(26012, 10, 160, 280, 20),
         Area(26013, 10, 180, 280, 4),
-        Area(26014, 10, 186, 280, 38),
+        WrappedText(26014, 10, 186, 280, 38),
     };
     return s;
 }
@@ -133,8 +141,12 @@ Screen SkillPopout() {
     s.controls.push_back(Background(26100, 300, 400, "Skill Settings"));
     const char* const labels[9] = {"Fish activity", "Spare", "Fish caution", "Fish numbers", "Shared",
                                    "Spare", "Fish fight", "Fish strength", "Lure action"};
+    // A slider is drawn by the screen: its knob's track lies left of the
+    // point 180 pixels in; its name is a label beside it.
     for (u32 i = 0; i < 9; ++i)
-        s.controls.push_back(Label(26101 + i, 10, 40 + static_cast<i32>(i) * 34, 280, 28, labels[i]));
+        s.controls.push_back(Area(26101 + i, 100, 40 + static_cast<i32>(i) * 34, 160, 28, kClick));
+    for (u32 i = 0; i < 9; ++i)
+        s.controls.push_back(Label(26113 + i, 6, 40 + static_cast<i32>(i) * 34, 96, 28, labels[i]));
     s.controls.push_back(Btn(26110, 10, 360, 90, 28, "Easy"));
     s.controls.push_back(Btn(26111, 105, 360, 90, 28, "Medium"));
     s.controls.push_back(Btn(26112, 200, 360, 90, 28, "Hard"));
@@ -170,11 +182,18 @@ Screen ConditionsScreen() {
     const char* const names[8] = {"Sky", "Season", "Time", "Wind", "Direction", "Air", "Water", "Clarity"};
     for (u32 i = 0; i < 8; ++i) {
         const i32 y = 80 + static_cast<i32>(i) * 40;
-        s.controls.push_back(Btn(selectors[i], 240, y, 200, 32, names[i]));
+        // A selector is a text the screen writes (the name of its value) and colours.
+        Control selector = ColouredText(selectors[i], 240, y, 200, 32, names[i]);
+        selector.style = GSEDIT_DISPLAY | GSEDIT_VCENTER;
+        selector.fill = Shade(kTanRamp, 230);
+        s.controls.push_back(selector);
         s.controls.push_back(Label(labels[i], 40, y, 180, 32, names[i]));
     }
     s.controls.push_back(Btn(26220, 480, 430, 120, 32, "Start", kClick | GSHS_ENTER));
-    s.controls.push_back(Area(26221, 40, 80, 560, 320));
+    // The summary: the screen writes its six lines.
+    Control summary{26221, GSIBTN_TEXTENTRY, 40, 80, 560, 320, 0, 0, 0, 0, 0, "", Look::kNone};
+    summary.style = GSEDIT_WRAP;
+    s.controls.push_back(summary);
     s.texts = ConditionTexts();
     return s;
 }
