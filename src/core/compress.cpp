@@ -909,7 +909,8 @@ bool LZHWStream::TargetFailed() {
 void LZHWStream::Rebalance(const u8* data, u32 size, const u8* text) {
     // Each first byte's tree goes to the lane with the least work so far, the
     // busiest trees first: the work of a step is mostly its insertion, in the
-    // tree of the byte it starts with.
+    // tree of the byte it starts with. There are as many lanes in use as
+    // threads: every lane walks all the steps, so a thread runs one lane.
     u32 count[256] = {};
     for (u32 k = 0; k < size; ++k) ++count[data[k]];
     u8 order[256];
@@ -919,7 +920,7 @@ void LZHWStream::Rebalance(const u8* data, u32 size, const u8* text) {
     u8 wanted[256];
     for (const u8 b : order) {
         u32 least = 0;
-        for (u32 k = 1; k < kLanes; ++k) least = load[k] < load[least] ? k : least;
+        for (u32 k = 1; k < threads; ++k) least = load[k] < load[least] ? k : least;
         wanted[b] = static_cast<u8>(least);
         load[least] += count[b];
     }
@@ -1041,13 +1042,12 @@ void LZHWStream::StartLanes(const Piece& piece, u32 slot) {
     std::memcpy(pieceOwner[slot], owner, sizeof owner);
     const u8* const table = pieceOwner[slot];
     // Room for a record per insertion, so that the lanes never allocate.
-    for (auto* lane : lanes) {
-        lane->found[slot].clear();
-        lane->found[slot].reserve(piece.writeSteps + piece.flushSteps + F + 1);
+    // Lanes from `threads` on hold no tree (Rebalance saw to it) and rest.
+    for (u32 k = 0; k < threads; ++k) {
+        lanes[k]->found[slot].clear();
+        lanes[k]->found[slot].reserve(piece.writeSteps + piece.flushSteps + F + 1);
     }
-    const auto run = [this, piece, table, slot](u32 first) {
-        for (u32 k = first; k < kLanes; k += threads) RunLane(*lanes[k], k, table, piece, lanes[k]->found[slot]);
-    };
+    const auto run = [this, piece, table, slot](u32 k) { RunLane(*lanes[k], k, table, piece, lanes[k]->found[slot]); };
     if (threads == 1) {
         run(0);
         return;
@@ -1069,7 +1069,12 @@ void LZHWStream::JoinLanes() {
 
 void LZHWStream::NextMatch(int node, u32 slot) {
     const u32 k = pieceOwner[slot][ring[node]];
-    const u32 m = lanes[k]->found[slot][cursor[k]++];
+    const u32* const records = lanes[k]->found[slot].data();
+    const u32 at = cursor[k]++;
+    // The records were written on another core: ask for them well ahead, a
+    // cache line at a time (reading past the end fetches nothing harmful).
+    if ((at & 15) == 0) __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(records + at) + 256));
+    const u32 m = records[at];
     matchLength = static_cast<int>(m >> 16);
     matchPosition = static_cast<int>(m & 0xFFFF);
 }
@@ -1234,6 +1239,8 @@ bool LZHWStream::Flush() {
         FlushSteps();
     } else {
         ShareRing();
+        // The look-ahead's bytes start the remaining insertions.
+        Rebalance(ring + r, static_cast<u32>(len), ring);
         Piece piece;
         piece.prime = prime;
         piece.flushSteps = static_cast<u32>(len);

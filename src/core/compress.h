@@ -192,9 +192,9 @@ private:
 // completes the compressed data and detaches.
 //
 // The match trees (one per first byte) are independent of each other, so they
-// are kept in kLanes lanes, each holding the trees of some first bytes. A
-// large Write (or Flush) runs every lane over all of its steps on its own
-// thread, each recording the matches of the nodes it inserts, and then codes
+// are kept in up to kLanes lanes, each holding the trees of some first bytes.
+// A large Write (or Flush) spreads the trees over one lane per thread and runs
+// every lane over all of its steps on its own thread, each recording the matches of the nodes it inserts, and then codes
 // the steps one after the other from those records; a small one does the tree
 // work and the coding step by step in the caller. Both give the same bytes.
 class LZHWStream : public StreamIO {
@@ -211,8 +211,8 @@ public:
 
     void Attach(StreamIO* target);
 
-    // How many threads (1 .. kLanes) run the lanes of a Write or Flush of at
-    // least minSteps steps; below that the caller does everything step by
+    // How many threads (1 .. kLanes), each running one lane, do the tree work
+    // of a Write or Flush of at least minSteps steps; below that the caller does everything step by
     // step. By default the machine's cores (at most kLanes) from
     // kParallelSteps on, and never on a single core. The compressed bytes
     // depend on neither.
