@@ -1,6 +1,8 @@
 #include "core/compress.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -621,6 +623,7 @@ LZHWStream::LZHWStream(StreamIO* tgt) : LZHWStream() { Attach(tgt); }
 LZHWStream::~LZHWStream() {
     JoinLanes();
     LZHWStream::Close();
+    StopHelpers();
     delete[] ring;
     for (auto* lane : lanes) delete lane;
 }
@@ -1047,24 +1050,68 @@ void LZHWStream::StartLanes(const Piece& piece, u32 slot) {
         lanes[k]->found[slot].clear();
         lanes[k]->found[slot].reserve(piece.writeSteps + piece.flushSteps + F + 1);
     }
-    const auto run = [this, piece, table, slot](u32 k) { RunLane(*lanes[k], k, table, piece, lanes[k]->found[slot]); };
     if (threads == 1) {
-        run(0);
+        RunLane(*lanes[0], 0, table, piece, lanes[0]->found[slot]);
         return;
     }
-    for (u32 t = 0; t < threads; ++t) {
+    // The helpers stay for the encoder's life and wait between pieces.
+    while (helperCount < threads) {
         try {
-            helpers[t] = std::thread(run, t);
+            helpers[helperCount] = std::thread(&LZHWStream::HelperLoop, this, helperCount, jobNumber);
         } catch (const std::system_error&) {
-            run(t);  // no thread to be had: the same work here
+            break;  // no thread to be had: the caller runs the rest
         }
+        ++helperCount;
+    }
+    const u32 onHelpers = std::min(threads, helperCount);
+    {
+        std::lock_guard<std::mutex> lock(jobMutex);
+        job = piece;
+        jobTable = table;
+        jobSlot = slot;
+        jobLanes = onHelpers;
+        busy = onHelpers;
+        ++jobNumber;
+    }
+    jobStart.notify_all();
+    for (u32 k = onHelpers; k < threads; ++k) RunLane(*lanes[k], k, table, piece, lanes[k]->found[slot]);
+}
+
+void LZHWStream::HelperLoop(u32 self, u32 seen) {
+    for (;;) {
+        Piece piece;
+        const u8* table = nullptr;
+        u32 slot = 0;
+        {
+            std::unique_lock<std::mutex> lock(jobMutex);
+            jobStart.wait(lock, [&] { return quit || jobNumber != seen; });
+            if (quit) return;
+            seen = jobNumber;
+            if (self >= jobLanes) continue;
+            piece = job;
+            table = jobTable;
+            slot = jobSlot;
+        }
+        RunLane(*lanes[self], self, table, piece, lanes[self]->found[slot]);
+        std::lock_guard<std::mutex> lock(jobMutex);
+        if (--busy == 0) jobDone.notify_one();
     }
 }
 
 void LZHWStream::JoinLanes() {
-    for (auto& helper : helpers) {
-        if (helper.joinable()) helper.join();
+    std::unique_lock<std::mutex> lock(jobMutex);
+    jobDone.wait(lock, [&] { return busy == 0; });
+}
+
+void LZHWStream::StopHelpers() {
+    JoinLanes();
+    {
+        std::lock_guard<std::mutex> lock(jobMutex);
+        quit = true;
     }
+    jobStart.notify_all();
+    for (u32 t = 0; t < helperCount; ++t) helpers[t].join();
+    helperCount = 0;
 }
 
 void LZHWStream::NextMatch(int node, u32 slot) {

@@ -5,6 +5,8 @@
 // decoded size, and readers read exactly that many bytes.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "core/stream.h"
@@ -260,6 +262,11 @@ private:
     // JoinLanes.
     void StartLanes(const Piece& piece, u32 slot);
     void JoinLanes();
+    // A helper thread: runs lane `self` of each piece given to it after the
+    // piece numbered `seen`.
+    void HelperLoop(u32 self, u32 seen);
+    // Waits for the lanes and ends the helper threads.
+    void StopHelpers();
     // Copies the ring to every lane.
     void ShareRing();
     // Moves trees between lanes so that each lane has about the same number
@@ -277,7 +284,21 @@ private:
     u8 owner[256] = {};            // the lane of each first byte's tree
     u8 pieceOwner[2][256] = {};    // owner as it was for the piece recorded in each slot
     u32 cursor[kLanes] = {};       // the next record of each lane to code from
+    // Helper threads (helperCount of them) and the piece they work on: the
+    // helpers below jobLanes run their lane of each new jobNumber; busy
+    // counts those not done.
     std::thread helpers[kLanes];
+    u32 helperCount = 0;
+    std::mutex jobMutex;
+    std::condition_variable jobStart;
+    std::condition_variable jobDone;
+    Piece job;
+    const u8* jobTable = nullptr;
+    u32 jobSlot = 0;
+    u32 jobLanes = 0;
+    u32 busy = 0;
+    u32 jobNumber = 0;
+    bool quit = false;
     u32 threads = 1;
     u32 minParallel = kParallelSteps;
     int r = 0;
