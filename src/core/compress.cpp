@@ -622,6 +622,7 @@ LZHWStream::LZHWStream(StreamIO* tgt) : LZHWStream() { Attach(tgt); }
 
 LZHWStream::~LZHWStream() {
     JoinLanes();
+    JoinCoding();
     LZHWStream::Close();
     StopHelpers();
     delete[] ring;
@@ -889,15 +890,42 @@ void LZHWStream::Prime() {
 
 void LZHWStream::Emit() {
     if (matchLength > len) matchLength = len;
+    u32 symbol;
     if (matchLength <= THRESHOLD) {
         matchLength = 1;
-        codec.EncodeChar(ring[r]);
+        symbol = ring[r];
     } else {
-        codec.EncodeChar(static_cast<u32>(255 - THRESHOLD + matchLength));
-        codec.EncodePosition(static_cast<u32>(matchPosition));
+        symbol = static_cast<u32>(255 - THRESHOLD + matchLength);
+    }
+    if (tokenSink) {
+        tokenSink->push_back((symbol << 16) | static_cast<u32>(matchPosition & 0xFFFF));
+    } else {
+        codec.EncodeChar(symbol);
+        if (symbol > 255) codec.EncodePosition(static_cast<u32>(matchPosition));
     }
     lastMatchLength = matchLength;
     i = 0;
+}
+
+void LZHWStream::CodeTokens(const std::vector<u32>& list) {
+    for (const u32 token : list) {
+        const u32 symbol = token >> 16;
+        codec.EncodeChar(symbol);
+        if (symbol > 255) codec.EncodePosition(token & 0xFFFF);
+    }
+    codec.FlushOutput();
+}
+
+void LZHWStream::StartCoding(u32 batch) {
+    try {
+        coder = std::thread([this, batch] { CodeTokens(tokens[batch]); });
+    } catch (const std::system_error&) {
+        CodeTokens(tokens[batch]);  // no thread to be had: code here
+    }
+}
+
+void LZHWStream::JoinCoding() {
+    if (coder.joinable()) coder.join();
 }
 
 bool LZHWStream::TargetFailed() {
@@ -1222,6 +1250,10 @@ bool LZHWStream::Write(u32 size, const void* data) {
     piece.r = r;
     Rebalance(piece.data, piece.writeSteps, ring);
     StartLanes(piece, 0);
+    // With the lanes on threads the coding goes on a thread too: the tokens
+    // of a piece are coded while the next piece's are chosen.
+    const bool pipelined = threads > 1;
+    u32 batch = 0;
     for (u32 slot = 0;; slot ^= 1) {
         JoinLanes();
         const u8* const pieceEnd = piece.data + piece.writeSteps;
@@ -1237,6 +1269,11 @@ bool LZHWStream::Write(u32 size, const void* data) {
             StartLanes(next, slot ^ 1);
         }
         for (u32& c : cursor) c = 0;
+        if (pipelined) {
+            tokens[batch].clear();
+            tokens[batch].reserve(piece.writeSteps + F + 2);
+            tokenSink = &tokens[batch];
+        }
         if (piece.prime) {
             for (int k = 1; k <= F; ++k) NextMatch(r - k, slot);
             NextMatch(r, slot);
@@ -1254,12 +1291,28 @@ bool LZHWStream::Write(u32 size, const void* data) {
             ++inputCount;
             ++i;
         }
-        codec.FlushOutput();
-        if (TargetFailed()) {
-            JoinLanes();
-            return false;
+        tokenSink = nullptr;
+        if (pipelined) {
+            // The target is looked at only while nothing is coded into it.
+            JoinCoding();
+            if (TargetFailed()) {
+                JoinLanes();
+                return false;
+            }
+            StartCoding(batch);
+            batch ^= 1;
+            if (!more) {
+                JoinCoding();
+                return !TargetFailed();
+            }
+        } else {
+            codec.FlushOutput();
+            if (TargetFailed()) {
+                JoinLanes();
+                return false;
+            }
+            if (!more) return true;
         }
-        if (!more) return true;
         piece = next;
     }
 }

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/stream.h"
 #include "platform/basetypes.h"
@@ -251,7 +252,14 @@ private:
     void InsertTwo(int first, int second, int& firstLength, int& firstPosition);
     void DeleteNode(int p);
     void Prime();
+    // Codes the current token, or adds it to tokenSink when there is one.
     void Emit();
+    // Codes the tokens of a list (symbol << 16 | position) and hands the
+    // output to the target.
+    void CodeTokens(const std::vector<u32>& list);
+    // CodeTokens(tokens[batch]) on the coder thread, until JoinCoding.
+    void StartCoding(u32 batch);
+    void JoinCoding();
     bool TargetFailed();
     // Step-by-step work of a Write after the look-ahead is full.
     void WriteSteps(const u8* in, const u8* end);
@@ -288,6 +296,11 @@ private:
     // helpers below jobLanes run their lane of each new jobNumber; busy
     // counts those not done.
     std::thread helpers[kLanes];
+    // The coder thread and the token lists it codes from; the caller fills
+    // the other one meanwhile, through tokenSink.
+    std::thread coder;
+    std::vector<u32> tokens[2];
+    std::vector<u32>* tokenSink = nullptr;
     u32 helperCount = 0;
     std::mutex jobMutex;
     std::condition_variable jobStart;
