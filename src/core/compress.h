@@ -197,9 +197,12 @@ private:
 // The match trees (one per first byte) are independent of each other, so they
 // are kept in up to kLanes lanes, each holding the trees of some first bytes.
 // A large Write (or Flush) spreads the trees over one lane per thread and runs
-// every lane over all of its steps on its own thread, each recording the matches of the nodes it inserts, and then codes
-// the steps one after the other from those records; a small one does the tree
-// work and the coding step by step in the caller. Both give the same bytes.
+// every lane over all of its steps on its own thread, each recording the
+// matches of the nodes it inserts, and then takes the steps one after the
+// other from those records, choosing the tokens. When the lanes run on
+// threads, another thread codes the tokens of each piece of a Write while the
+// caller chooses those of the next. A small Write does the tree work and the
+// coding step by step in the caller. All give the same bytes.
 class LZHWStream : public StreamIO {
 public:
     static constexpr u32 kLanes = 4;
