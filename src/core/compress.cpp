@@ -608,8 +608,9 @@ struct LZHWStream::Lane {
 
 LZHWStream::LZHWStream() : ring(new u8[RING_SIZE + 8]()) {
     for (auto& lane : lanes) lane = new Lane();
+    // Two cores go to the caller and the coder thread, at least two to lanes.
     const u32 cores = std::thread::hardware_concurrency();
-    SetThreads(cores < kLanes ? (cores ? cores : 1) : kLanes, cores > 1 ? kParallelSteps : ~u32{0});
+    SetThreads(cores > 4 ? cores - 2 : 2, cores > 1 ? kParallelSteps : ~u32{0});
     status = STRM_NOT_ATTACHED;
 }
 
@@ -1046,6 +1047,11 @@ void RunLane(LZHWStream::Lane& lane, u32 self, const u8* owner, const LZHWStream
         insert(r);
     }
     for (u32 k = 0; k < piece.writeSteps; ++k) {
+        // The node deleted a few steps on and its parent (NIL has a word):
+        // their words are far apart in the trees.
+        const u32 ahead = static_cast<u32>(s + 4) & (N - 1);
+        __builtin_prefetch(&lane.nodes[ahead]);
+        __builtin_prefetch(&lane.nodes[lane.dad[ahead]]);
         remove(s);
         text[s] = piece.data[k];
         if (s < F - 1) text[s + N] = piece.data[k];

@@ -205,7 +205,7 @@ private:
 // coding step by step in the caller. All give the same bytes.
 class LZHWStream : public StreamIO {
 public:
-    static constexpr u32 kLanes = 4;
+    static constexpr u32 kLanes = 8;
     // Steps of one Write or Flush from which the lanes run on threads.
     static constexpr u32 kParallelSteps = 32 * 1024;
     // Steps the lanes run ahead of the coding in one go.
@@ -218,10 +218,10 @@ public:
     void Attach(StreamIO* target);
 
     // How many threads (1 .. kLanes), each running one lane, do the tree work
-    // of a Write or Flush of at least minSteps steps; below that the caller does everything step by
-    // step. By default the machine's cores (at most kLanes) from
-    // kParallelSteps on, and never on a single core. The compressed bytes
-    // depend on neither.
+    // of a Write or Flush of at least minSteps steps; below that the caller
+    // does everything step by step. By default two fewer than the machine's
+    // cores (at least two, at most kLanes) from kParallelSteps on, and never
+    // on a single core. The compressed bytes depend on neither.
     void SetThreads(u32 threads, u32 minSteps = kParallelSteps);
 
     u32 GetPosition() override;

@@ -789,6 +789,7 @@ TEST(LZH, LanesGiveTheReferenceBytes) {
         {"lanes in the caller", 1, 0, {}},
         {"lanes on 4 threads", 4, 0, {}},
         {"lanes on 2 threads", 2, 0, {}},
+        {"lanes on 8 threads", 8, 0, {}},
         // The look-ahead filled by the second write, the lanes taking the
         // first insertions; then writes by the lanes and step by step in turn.
         {"lanes on 3 threads, mixed writes", 3, 40, {59, 2, 7000, 1, 600, 70000}},
