@@ -179,7 +179,9 @@ TEST_F(WiredSession, OwnScoreTakesTheLiveWellOnlyWhenItIsStored) {
         career::gTournamentHooks.UploadOwnScore();
         EXPECT_EQ(liveWellClears, c.clears);
         ASSERT_EQ(comm->dbInputs.size(), c.stored);
-        if (c.stored) EXPECT_STREQ(reinterpret_cast<const char*>(comm->dbInputs[0].data() + 8), "Me");
+        if (c.stored) {
+            EXPECT_STREQ(reinterpret_cast<const char*>(comm->dbInputs[0].data() + 8), "Me");
+        }
         gNet.comm = nullptr;
         delete comm;
         comm = nullptr;
