@@ -470,9 +470,9 @@ bool QueryPlayerLiveWell(u32 id, LiveWellReplyMsg* out) {
         }
     }
     if (answered) {
-        // The answer is stored with the online service's scores. A refusal's
-        // message box pumps frames; the held messages go first, so nothing
-        // is dispatched meanwhile.
+        // The answer is stored with the online service's scores. A refused
+        // score's message box pumps frames; nothing is dispatched meanwhile,
+        // so the held messages below still come first.
         const bool was = gNet.dispatching;
         gNet.dispatching = true;
         UploadScore(id, *out);
