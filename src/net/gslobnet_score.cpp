@@ -45,9 +45,14 @@ bool BuildScoreRecord(u32 id, const LiveWellReplyMsg& summary, u8 out[kScoreReco
     return true;
 }
 
+namespace {
+bool ScoresStored() {
+    return gNet.networkGame && gNet.comm && gNet.comm->ProviderType() == kProviderOnline && gNet.roomNumber;
+}
+}  // namespace
+
 i32 UploadScore(u32 id, const LiveWellReplyMsg& summary) {
-    if (!gNet.networkGame || !gNet.comm || gNet.comm->ProviderType() != kProviderOnline || !gNet.roomNumber)
-        return 1;
+    if (!ScoresStored()) return 1;
     u8 record[kScoreRecordBytes];
     if (!BuildScoreRecord(id, summary, record)) return 1;
     u8 output[kScoreOutputBytes] = {};
@@ -60,6 +65,11 @@ i32 UploadScore(u32 id, const LiveWellReplyMsg& summary) {
     return r;
 }
 
-i32 UploadOwnScore() { return UploadScore(gNet.localId, gNetHooks.LiveWellSummary()); }
+// Taking the summary weighs the live well in again and empties it, so it is
+// taken only when the score is going to be stored.
+i32 UploadOwnScore() {
+    if (!ScoresStored() || !FindNetPlayer(gNet.localId)) return 1;
+    return UploadScore(gNet.localId, gNetHooks.LiveWellSummary());
+}
 
 }  // namespace net

@@ -22,7 +22,8 @@ bool BuildScoreRecord(u32 id, const LiveWellReplyMsg& summary, u8 out[kScoreReco
 // is traced and shows network text 8. The procedure's result, or 1 when
 // nothing was sent.
 i32 UploadScore(u32 id, const LiveWellReplyMsg& summary);
-// The same for the local player with the local live-well summary.
+// The same for the local player with the local live-well summary, which is
+// taken (emptying the live well) only when the score is going to be stored.
 i32 UploadOwnScore();
 
 }  // namespace net

@@ -19,6 +19,7 @@
 #include "net/messageswindow_screen.h"
 #include "net/mpscreens.h"
 #include "net/netsession.h"
+#include "screens/messagebox.h"
 #include "screens/waypoint.h"
 
 namespace net {
@@ -32,6 +33,15 @@ i32 TextId(u32 group, u32 entry) {
 
 void ShowGroupMessage(u32 group, u32 entry) {
     ::gScreenHooks.ShowGenericMessage(TextId(group, entry), TextId(1, 0), 0, 0, 0);
+}
+
+// The network texts are group 17; the OK text opens group 1.
+constexpr u32 kNetTextGroup = 17;
+
+std::string GroupText(u32 group, u32 entry) {
+    const i32 id = TextId(group, entry);
+    const char* text = id ? GetText(static_cast<u32>(id)) : nullptr;
+    return text ? text : "";
 }
 
 std::vector<ChatPlayer> SessionPlayers() {
@@ -52,6 +62,19 @@ void InstallChatSessionHooks() {
     gChatNetHooks.SendChatText = [](const char* text, i32 mode, i32 to) {
         SendChatText(static_cast<u32>(to), mode, text);
     };
+}
+
+void InstallSessionMessageHooks() {
+    // Network texts with the OK text, a text with "OK" or with the OK text.
+    NetHooks& h = gNetHooks;
+    h.NetText = [](u32 n) { return GroupText(kNetTextGroup, n); };
+    h.ShowNetText = [](u32 n) { ShowGroupMessage(kNetTextGroup, n); };
+    h.ShowText = [](const char* text) { ::gScreenHooks.ShowGenericMessageText(text, "OK", nullptr, nullptr); };
+    h.ShowTextOk = [](const char* text) {
+        const std::string ok = GroupText(1, 0);
+        ::gScreenHooks.ShowGenericMessageText(text, ok.c_str(), nullptr, nullptr);
+    };
+    h.MessageBoxOpen = [] { return GenericMessageOpen(); };
 }
 
 void InstallMultiplayerScreens() {
@@ -105,6 +128,7 @@ void InstallMultiplayerScreens() {
         const MessageNotice* first = GetFirstMessageNotice();
         return first ? first->text : std::string();
     };
+    InstallSessionMessageHooks();
     h.ShowStatusNotice = [](const char* text) {
         const NoticeRect client = gMessagesWindowHooks.ClientRect();
         QueueMessageNotice(text, 0, client.x, client.y + 50);

@@ -9,5 +9,8 @@ void InstallMultiplayerScreens();
 // The chat's view of the session alone: the player table, the local id and
 // sending (part of InstallMultiplayerScreens).
 void InstallChatSessionHooks();
+// The session's message boxes and network texts alone (part of
+// InstallMultiplayerScreens).
+void InstallSessionMessageHooks();
 
 }  // namespace net

@@ -7,6 +7,7 @@
 
 #include "net/chatscreen.h"
 #include "net/gsdplay.h"
+#include "net/gslobnet_score.h"
 
 namespace net {
 namespace {
@@ -323,11 +324,14 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
     }
     case NetLakeList: return OnLakeList(from, data, size);
     case NetMissingLake: {
-        std::string name;
-        DecodeText(data, size, &name);
-        char text[160];
-        std::snprintf(text, sizeof text, "Missing lake %s.", name.c_str());
-        gNetHooks.ShowText(text);
+        // Network text 9 and the host's lake; a box already open is left
+        // alone. The game is left either way.
+        if (!gNetHooks.MessageBoxOpen()) {
+            std::string name;
+            DecodeText(data, size, &name);
+            const std::string text = gNetHooks.NetText(9) + " " + name + ".";
+            gNetHooks.ShowTextOk(text.c_str());
+        }
         return -1;
     }
     case NetPlayerProfile: {
@@ -464,6 +468,15 @@ bool QueryPlayerLiveWell(u32 id, LiveWellReplyMsg* out) {
             gNetHooks.SleepMs(150);
             gNetHooks.PumpWindowMessages();
         }
+    }
+    if (answered) {
+        // The answer is stored with the online service's scores. A refused
+        // score's message box pumps frames; nothing is dispatched meanwhile,
+        // so the held messages below still come first.
+        const bool was = gNet.dispatching;
+        gNet.dispatching = true;
+        UploadScore(id, *out);
+        gNet.dispatching = was;
     }
     for (Held& h : backlog) {
         h.data.push_back(0);

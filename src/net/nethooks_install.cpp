@@ -4,12 +4,16 @@
 #include <cstring>
 
 #include "app/gamehooks.h"
+#include "applib/app.h"
 #include "base/random.h"
+#include "career/player.h"
 #include "career/tournament.h"
+#include "career/weighin.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
 #include "fishing/fishingloop.h"
 #include "fishing/mpboat.h"
+#include "net/gslobnet_score.h"
 #include "net/netsession.h"
 #include "screens/lakeconditions.h"
 #include "screens/lakeselect.h"
@@ -103,9 +107,48 @@ u32 TournamentNetPlayers(career::NetPlayerRow* out, u32 max) {
     return n;
 }
 
+LiveWellReplyMsg LocalLiveWell() {
+    const career::LiveWellSummary s = career::GetLiveWellSummary();
+    return LiveWellReplyMsg{{s.count, s.total, s.biggest, s.species, s.dead}};
+}
+
+bool RemoteLiveWell(u32 netId, career::LiveWellSummary* out) {
+    LiveWellReplyMsg m;
+    const bool answered = QueryPlayerLiveWell(netId, &m);
+    *out = career::LiveWellSummary{m.values[0], m.values[1], m.values[2], m.values[3], m.values[4]};
+    return answered;
+}
+
+// The profile the players share: the skill level and the 18 bytes after it
+// in the player record (the eight experience values and the low half of
+// the ninth).
+constexpr u32 kProfileExperienceBytes = 18;
+
+void GetProfile(u32* skill, u8 experience[kProfileExperienceBytes]) {
+    const career::Player& p = career::gPlayer;
+    *skill = p.skillLevel;
+    for (u32 i = 0; i < career::kExperienceValues; ++i) {
+        experience[2 * i] = static_cast<u8>(p.experience[i]);
+        experience[2 * i + 1] = static_cast<u8>(p.experience[i] >> 8);
+    }
+    experience[16] = static_cast<u8>(p.experienceTotal);
+    experience[17] = static_cast<u8>(p.experienceTotal >> 8);
+}
+
+void SetProfile(u32 skill, const u8 experience[kProfileExperienceBytes]) {
+    career::Player& p = career::gPlayer;
+    p.SetSkillLevel(static_cast<i32>(skill), false);
+    for (u32 i = 0; i < career::kExperienceValues; ++i)
+        p.experience[i] = static_cast<u16>(experience[2 * i] | (experience[2 * i + 1] << 8));
+    p.experienceTotal = (p.experienceTotal & 0xFFFF0000u) | experience[16] | (static_cast<u32>(experience[17]) << 8);
+}
+
 }  // namespace
 
 void InstallNetHooks() {
+    // Waiting for an answer pumps the window's messages, which also polls
+    // the provider (the online service's messages arrive only then).
+    gNetHooks.PumpWindowMessages = [] { PumpMessages(0, false); };
     // The lake and its clock, weather and day.
     gNetHooks.LakeLoaded = [] { return world::gLake != nullptr; };
     gNetHooks.LakeName = [] { return world::gLake ? world::gLake->name : std::string(); };
@@ -189,6 +232,19 @@ void InstallNetHooks() {
     ::gNetHooks.NetworkGameInProgress = [] { return gNet.networkGame; };
     ::gNetHooks.IsGameHost = [] { return IsGameHost(); };
     ::gNetHooks.PumpNetworkGame = [] { PumpNetworkGame(); };
+    ::gNetHooks.LeaveNetworkGame = [](bool tellOthers) { LeaveNetworkGame(tellOthers); };
+    ::gNetHooks.NetworkGameStarted = [] { return gNet.onlineSession; };
+    ::gNetHooks.SendPlayerProfile = [] { SendPlayerProfile(0); };
+    // The live well: the local summary (weighed in and emptied) for a
+    // query or the score, a remote one asked for at the weigh-in.
+    gNetHooks.LiveWellSummary = LocalLiveWell;
+    gNetHooks.GetPlayerProfile = GetProfile;
+    gNetHooks.SetPlayerProfile = SetProfile;
+    career::gTournamentHooks.SendHoleSignal = [](u32 netId, i32 hole) {
+        SendTournamentSignal(netId, static_cast<u32>(hole));
+    };
+    career::gTournamentHooks.QueryLiveWell = RemoteLiveWell;
+    career::gTournamentHooks.UploadOwnScore = [] { UploadOwnScore(); };
     career::gTournamentHooks.NetPlayers = TournamentNetPlayers;
     career::gTournamentHooks.LocalNetId = [] { return gNet.localId; };
     career::gTournamentHooks.BroadcastStandings = [](const u32* words, u32 bytes) {

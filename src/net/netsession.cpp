@@ -99,6 +99,9 @@ NetHooks DefaultNetHooks() {
     h.TournamentDays = [] { return 0u; };
     h.PressTournamentContinue = [] { return false; };
     h.DisableConditionsBack = [] {};
+    h.NetText = [](u32) { return std::string(); };
+    h.ShowTextOk = [](const char*) {};
+    h.MessageBoxOpen = [] { return false; };
     return h;
 }
 
@@ -254,6 +257,7 @@ i32 StartNetworkGame(u32 sessionIndex) {
         std::memset(option, 0, sizeof option);
         if (gNet.comm->GetGameOption("RoomNum", option) == 0 && option[0])
             gNet.roomNumber = static_cast<u32>(std::strtoul(option, nullptr, 10));
+        gNet.onlineSession = true;
     }
     if (gNet.localId == 0) {
         Trace("Can't create a player");
@@ -474,6 +478,7 @@ i32 LeaveNetworkGame(bool end) {
         gNet.hostId = gNet.localId = 0;
         gNet.roomNumber = 0;
         gNet.roomConditions.clear();
+        gNet.onlineSession = false;
         if (!end) {
             gNetHooks.OpenMultiplayerScreen();
             gNet.comm->Close();
@@ -486,6 +491,7 @@ i32 LeaveNetworkGame(bool end) {
         gNet.roomNumber = 0;
         gNet.roomConditions.clear();
         gNet.networkGame = false;
+        gNet.onlineSession = false;
         gNet.localId = gNet.hostId = 0;
         gNet.joiningClosed = gNet.gameRunning = false;
         gNet.startState = gNet.dayEndPhase = 0;

@@ -59,6 +59,9 @@ struct NetSession {
     // outside a room).
     u32 roomNumber = 0;
     std::vector<std::array<u8, 25>> roomConditions;
+    // Set when a game on the online service has started (its lobby can be
+    // gone back to); cleared on leaving.
+    bool onlineSession = false;
 };
 extern NetSession gNet;
 
@@ -187,6 +190,11 @@ struct NetHooks {
     bool (*PressTournamentContinue)();
     // The conditions screen's Back control disabled and redrawn.
     void (*DisableConditionsBack)();
+    // Network text n (empty when there is none); a text in a message box
+    // with the OK text; whether a message box is open already.
+    std::string (*NetText)(u32 n);
+    void (*ShowTextOk)(const char* text);
+    bool (*MessageBoxOpen)();
 };
 NetHooks DefaultNetHooks();
 extern NetHooks gNetHooks;
@@ -232,6 +240,7 @@ i32 BroadcastTournamentRecord(const void* data, u32 size);
 i32 BroadcastLakeConditions(const void* data, u32 size);
 i32 SendTournamentSignal(u32 to, u32 value);
 // The host asks a player for its live well; false (zeros) when no answer.
+// An answer is handed on to UploadScore.
 bool QueryPlayerLiveWell(u32 id, LiveWellReplyMsg* out);
 
 // The status cycle of the host: 1000 ms, and 500 ms more per player above five.

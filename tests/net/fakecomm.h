@@ -18,11 +18,28 @@ struct SentMessage {
 
 class FakeComm : public GSComm {
 public:
-    FakeComm() : GSComm(kProviderTcpIp) {}
+    explicit FakeComm(u32 providerType = kProviderTcpIp) : GSComm(providerType) {}
     std::vector<SentMessage> sent;
     bool host = false;
     int failReceives = 0;  // receives that fail before one succeeds
     i32 status = 1;
+    // Opening a session and the local player's id (the base class refuses).
+    i32 openResult = -1;
+    u32 createdId = 0;
+    // With storesScores the score procedure answers 0 and keeps each input
+    // record; without, the base class refuses.
+    bool storesScores = false;
+    std::vector<std::vector<u8>> dbInputs;
+
+    i32 OpenSession(const char*, const char*, const char*, u32) override { return openResult; }
+    u32 CreatePlayer(const char*, const char*) override { return createdId; }
+    i32 TournamentDBExec(const char* procedure, const void* input, u32 inputSize, void* output,
+                         u32* outputSize) override {
+        if (!storesScores) return GSComm::TournamentDBExec(procedure, input, inputSize, output, outputSize);
+        const u8* p = static_cast<const u8*>(input);
+        dbInputs.emplace_back(p, p + inputSize);
+        return 0;
+    }
 
     i32 Send(u32 to, u32 type, const void* data, u32 size, bool guaranteed) override {
         const u8* p = static_cast<const u8*>(data);

@@ -145,13 +145,14 @@ u8 Others(int index) { return static_cast<u8>(7 & ~(1 << index)); }
     o.heard = HeardLines();
     o.host = gNet.comm && IsGameHost();
     if (o.host && gNet.players) {
-        // The day's scores: every guest's live well asked for, then stored.
+        // The day's scores: every guest's live well asked for; the query
+        // stores each answer itself.
         std::vector<u32> guests;
         for (const NetPlayerEntry& e : *gNet.players)
             if (e.id && e.id != gNet.localId) guests.push_back(e.id);
         for (u32 id : guests) {
             LiveWellReplyMsg s;
-            if (QueryPlayerLiveWell(id, &s) && UploadScore(id, s) == 0) ++o.uploads;
+            if (QueryPlayerLiveWell(id, &s)) ++o.uploads;
         }
         if (UploadOwnScore() == 0) ++o.uploads;
     }

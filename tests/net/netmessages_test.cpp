@@ -278,6 +278,25 @@ TEST_F(SessionFixture, LakeListWithTheLakeGetsOneGameStartAndWithoutItRemoval) {
     EXPECT_EQ(comm->FindPlayer(4), nullptr);
 }
 
+// The guest told that it lacks the host's lake shows network text 9 with the
+// lake's name, unless a box is open already; the game is left either way.
+TEST_F(SessionFixture, MissingLakeShowsNetworkTextNineAndLeaves) {
+    static std::vector<std::string> shown;
+    static bool boxOpen = false;
+    shown.clear();
+    gNetHooks.NetText = [](u32 n) { return n == 9 ? std::string("Missing lake:") : std::string("?"); };
+    gNetHooks.ShowTextOk = [](const char* text) { shown.push_back(text); };
+    gNetHooks.MessageBoxOpen = [] { return boxOpen; };
+    const std::vector<u8> lake = {'P', 'i', 'n', 'e', ' ', 'L', 'a', 'k', 'e', 0};
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open);
+        boxOpen = open;
+        shown.clear();
+        EXPECT_LT(Handle(NetMissingLake, kHost, lake), 0);
+        EXPECT_EQ(shown, open ? std::vector<std::string>{} : std::vector<std::string>{"Missing lake: Pine Lake."});
+    }
+}
+
 TEST_F(SessionFixture, PumpDropsAMessageThatKeepsFailingAndGoesOn) {
     comm->Queue(NetNotice, kOther, {'a', 0});
     comm->Queue(NetNotice, kOther, {'b', 0});

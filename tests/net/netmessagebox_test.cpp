@@ -1,0 +1,69 @@
+// The session's message boxes as the game installs them read the sample
+// text table: the missing-lake box is network text 9 with the lake's name
+// and the OK text, and a network text by number is that text.
+#include <string>
+#include <vector>
+
+#include "app/gamehooks.h"
+#include "app/startup.h"
+#include "applib/gstext.h"
+#include "net/mpscreens_install.h"
+#include "netscreens_fixture.h"
+
+namespace netscreentest {
+namespace {
+
+class SessionBoxTest : public NetScreensTest {
+protected:
+    static std::vector<std::string> boxes;
+
+    void SetUp() override {
+        NetScreensTest::SetUp();
+        savedNet_ = net::gNetHooks;
+        savedScreens_ = ::gScreenHooks;
+        boxes.clear();
+        ::gScreenHooks.ShowGenericMessageText = [](const char* text, const char* button, const char*, const char*) {
+            boxes.push_back(std::string(text) + "|" + (button ? button : ""));
+            return 1;
+        };
+        ::gScreenHooks.ShowGenericMessage = [](i32 text, i32 button, i32, i32, i32) {
+            const char* t = GetText(static_cast<u32>(text));
+            const char* b = GetText(static_cast<u32>(button));
+            boxes.push_back(std::string(t ? t : "?") + "|" + (b ? b : "?"));
+            return 1;
+        };
+        net::InstallSessionMessageHooks();
+    }
+    void TearDown() override {
+        net::gNetHooks = savedNet_;
+        ::gScreenHooks = savedScreens_;
+        UnloadText(kGameTextFirstId);
+        NetScreensTest::TearDown();
+    }
+    static std::string OkText() {
+        const char* ok = GetText(FindTextGroup(kGameTextFirstId, '#', 1));
+        return ok ? ok : "";
+    }
+
+    net::NetHooks savedNet_{};
+    AppScreenHooks savedScreens_{};
+};
+std::vector<std::string> SessionBoxTest::boxes;
+
+TEST_F(SessionBoxTest, MissingLakeAndScoreBoxesReadTheNetworkTexts) {
+    ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
+    ASSERT_FALSE(OkText().empty());
+    Connected({});
+    net::gNet.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
+    net::gNet.hostId = 1;
+    net::gNet.localId = 2;
+    // The name with its zero, in a buffer one byte longer, as received.
+    const char lake[] = "Pine Lake\0";
+    EXPECT_LT(net::HandleNetMessage(net::NetMissingLake, 1, reinterpret_cast<const u8*>(lake), sizeof lake - 1), 0);
+    net::gNetHooks.ShowNetText(8);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Missing lake: Pine Lake.|" + OkText(),
+                                               "Your score could not be saved by the service.|" + OkText()}));
+}
+
+}  // namespace
+}  // namespace netscreentest
