@@ -1,6 +1,7 @@
 #include "career/careerscreen_flow.h"
 
 #include "app/gamehooks.h"
+#include "applib/gstext.h"
 #include "career/circuit.h"
 #include "career/halloffame.h"
 #include "career/player.h"
@@ -95,8 +96,13 @@ void ShowCareerStandings(bool flow) {
     gCareerScreenHooks.ShowCareerStandingsScreen();
 }
 
+void LoadNpcNames() {
+    if (GetText(kNpcNamesFirstId) == nullptr) LoadText(kNpcNamesFirstId, kNpcNamesFile, 0);
+}
+
 void StartNextCareerEvent() {
     gCareerScreenHooks.BeforeNextEvent();
+    LoadNpcNames();  // the first event sets the field up from it
     gCircuit.StartNextEvent();
     gCareerScreens.hallOfFameOffered = false;
     gCareerScreenHooks.AfterNextEvent();

@@ -100,7 +100,7 @@ u32 CareerOptionsHandler(u32 id, u32 arg) {
 // ---- career standings --------------------------------------------------------------------------
 
 void InitCareerStandings(ProgInterface*, const char*) {
-    if (GetText(kNpcNamesFirstId) == nullptr) LoadText(kNpcNamesFirstId, kNpcNamesFile, 0);
+    LoadNpcNames();
     LoadText(kStandingsTextFirstId, "Standings.gst", 0);
     std::string place, name, home, points, winnings;
     for (u32 i = 0; i < kFieldSize; ++i) {

@@ -111,7 +111,7 @@ void ShowStandings(bool endOfDay) {
 void InitStandings(ProgInterface*, const char*) {
     StandingsState& st = gStandings;
     LoadText(kStandingsTextFirstId, "Standings.gst", 0);
-    if (GetText(kNpcNamesFirstId) == nullptr) LoadText(kNpcNamesFirstId, kNpcNamesFile, 0);
+    LoadNpcNames();
     gCareerScreens.eliminationNoticeShown = false;
     st.eliminationHandled = false;
     if (st.endOfDay && gTournament.day == 1) {
@@ -184,7 +184,9 @@ u32 StandingsHandler(u32 id, u32 arg) {
     }
     if (id == 25505) {
         const i32 marker = gCareerScreens.returnMarker;
-        if (!st.finalFlag && marker != kMarkStandings) {
+        // A view on request goes back where it came from; after a weigh-in
+        // the day is over and there is no going back to fish it again.
+        if (!st.finalFlag && !st.endOfDay && marker != kMarkStandings) {
             if (marker == kMarkStatus)
                 ShowTournamentStatus();
             else if (marker == kMarkCareerStandings)
@@ -194,11 +196,15 @@ u32 StandingsHandler(u32 id, u32 arg) {
             return arg;
         }
         gCareerScreens.returnMarker = kMarkStandings;
-        if (st.eliminated && st.leaveChosen) {
+        const bool leaving = st.eliminated && st.leaveChosen;
+        if (leaving) {
             st.eliminated = st.leaveChosen = false;
             gTournament.atHole = 0;
         }
-        if (gCareerHooks.GameMode() == 2) {
+        if (!st.finalFlag && !leaving) {
+            // One day of several is over: the status screen leads to the next.
+            ShowTournamentStatus();
+        } else if (gCareerHooks.GameMode() == 2) {
             // The days left are fished by the computer anglers alone.
             while (gTournament.day <= static_cast<u32>(gTournamentSettings.days)) {
                 gTournament.EndOfDay();

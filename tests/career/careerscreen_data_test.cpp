@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "applib/gstext.h"
 #include "career/career_fixture.h"
 #include "career/careerscreen_text.h"
@@ -73,6 +74,31 @@ TEST_F(CareerSampleData, NamesFillBothGroupsAndTablesCarryTheScreensGroups) {
     ASSERT_NE(LoadText(kStandingsTextFirstId, "Standings.gst", 0), nullptr);
     EXPECT_NE(FindTextGroup(kStandingsTextFirstId, '#', 3), 0u);
     EXPECT_NE(FindTextGroup(kStandingsTextFirstId, '!', 1), 0u);
+}
+
+// The main text table's groups the status and standings screens read: the
+// ordinal suffixes make "%R" a place like "100th", and the dead-fish notice
+// reads as a sentence.
+TEST_F(CareerSampleData, TheMainTableGivesThePlacesTheirSuffixesAndTheDeadFishNoticeItsWords) {
+    mkdata::Items messages;
+    std::string error;
+    ASSERT_TRUE(mkdata::MessageFiles(&messages, &error)) << error;
+    const mkdata::Item* table = mkdata::FindItem(messages, "Kovra3D.gst");
+    ASSERT_NE(table, nullptr);
+    dir.MakeFile(table->name, std::string(table->data.begin(), table->data.end()));
+    ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
+    struct Case {
+        i32 place;
+        const char* text;
+    };
+    for (const Case& c : {Case{1, "1st"}, Case{2, "2nd"}, Case{3, "3rd"}, Case{12, "12th"}, Case{22, "22nd"},
+                          Case{100, "100th"}})
+        EXPECT_EQ(OrdinalText(c.place, nullptr, 0), c.text);
+    const u32 dead = FindTextGroup(kGameTextFirstId, '#', 21);
+    ASSERT_NE(dead, 0u);
+    const char* words[4] = {GetText(dead), GetText(dead + 1), GetText(dead + 2), GetText(dead + 3)};
+    EXPECT_EQ(DeadFishNotice(words, 2, 16), "You brought 2 dead fish to the weigh-in. The penalty: 1 pound. 9 ounces.");
+    UnloadText(kGameTextFirstId);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "career/tournament_fixture.h"
 #include "platform/win/kernel.h"
 #include "platform/win/win_layer.h"
+#include "screens/frontend.h"
 
 namespace {
 
@@ -271,6 +272,26 @@ TEST_F(CareerFlowTest, TheShellsTournamentSettingsReachTheScreens) {
     EXPECT_EQ(back.numberOfDays, 3);
     EXPECT_TRUE(back.hideRules);
     EXPECT_EQ(TimeLimitIndex(back.dayLength), 1);
+}
+
+// The lake conditions, the fishing loop and the control panel ask the shell
+// what game is under way: installed, the answers come from the front end's
+// choice, the tournament and the circuit (a career's conditions then lead on
+// to the rules and the day launch instead of straight to the water).
+TEST_F(CareerFlowTest, TheShellAsksTheGamesKindDayAndEventOfTheScreens) {
+    InstallCareerScreenHooks();
+    EXPECT_EQ(gCareerHooks.GameMode(), FrontEndGameType());
+    struct Case {
+        u32 day;
+        i32 event;
+        i32 dayAsked, eventAsked;
+    };
+    for (const Case& c : {Case{0, -1, 0, 0}, Case{1, 0, 1, 0}, Case{3, 2, 3, 2}, Case{2, 4, 2, 4}}) {
+        gTournament.day = c.day;
+        gCircuit.currentEvent = c.event;
+        EXPECT_EQ(gCareerHooks.TournamentDay(), c.dayAsked) << c.day;
+        EXPECT_EQ(gCareerHooks.CareerEventIndex(), c.eventAsked) << c.event;
+    }
 }
 
 TEST_F(CareerFlowTest, StatusTextGroups) {

@@ -180,12 +180,12 @@ std::vector<Screen> Screens() {
     all.push_back(s);
 
     s = Base("TournamentStatus");
-    s.controls = {Background(25650, "Tournament Status"), Text(25651, 40, 60, 560, 340),
-                  Label(25652, 40, 20, 300, 40, "Status"), Text(25653, 50, 70, 540, 320),
+    s.controls = {Background(25650, ""), Text(25651, 40, 60, 560, 340),
+                  Label(25652, 40, 28, 300, 28, "Tournament Status"), Text(25653, 50, 70, 540, 320),
                   Button(25654, 500, 420, 100, 30, "Continue", GSHS_TRACK | GSHS_ENTER)};
     s.texts = {"Status",
                "#1 going on",
-               "After day %D you are in %R place with %C. ",
+               "Day %D is next. You are in %R place with %C. ",
                "#2 over",
                "The tournament is over. You finished %R with %C of %T. ",
                "#3 career early",
@@ -194,15 +194,17 @@ std::vector<Screen> Screens() {
                "You finished %R. The qualifiers are next."};
     all.push_back(s);
 
+    // The standings' title and day line are the screen's own title: they sit
+    // below the program menu's bar, which stays over the screens in a game.
     const std::vector<Control> standings = {
-        Background(25500, "Standings"), Text(25501, 20, 60, 600, 330),
-        Text(25503, 20, 10, 400, 30),   Button(25505, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
+        Background(25500, ""),          Text(25501, 20, 60, 600, 330),
+        Text(25503, 20, 28, 400, 28),   Button(25505, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
         Column(25506, 20, 90, 40, 300),   Column(25507, 70, 90, 160, 300),
         Column(25508, 240, 90, 160, 300), Column(25509, 410, 90, 40, 300),
         Column(25510, 460, 90, 70, 300),  Text(25512, 20, 400, 40, 24),
         Text(25513, 70, 400, 160, 24),  Text(25514, 240, 400, 160, 24),
         Text(25515, 410, 400, 40, 24),  Text(25516, 460, 400, 70, 24),
-        Text(25517, 20, 60, 600, 24),   Text(25518, 430, 10, 190, 30),
+        Text(25517, 20, 60, 600, 24),   Text(25518, 430, 28, 190, 28),
         Column(25521, 540, 90, 30, 300)};
     s = Base("Standings");
     s.controls = standings;
@@ -239,9 +241,9 @@ std::vector<Screen> Screens() {
 
     s = Base("CareerStandings");
     s.controls = {
-        Background(25550, "Career Standings"), Text(25551, 20, 60, 600, 330),
+        Background(25550, ""),                 Text(25551, 20, 60, 600, 330),
         Button(25556, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
-        Text(25557, 20, 10, 400, 30),          Text(25558, 20, 60, 600, 24),
+        Text(25557, 20, 28, 400, 28),          Text(25558, 20, 60, 600, 24),
         Column(25559, 20, 90, 40, 300),          Column(25560, 70, 90, 180, 300),
         Column(25561, 260, 90, 180, 300),        Column(25562, 450, 90, 70, 300),
         Column(25563, 530, 90, 90, 300),         Text(25564, 20, 400, 40, 24),

@@ -112,10 +112,16 @@ Leave the network game?
 Message group 18.
 #19
 Message group 19.
-#20
-Message group 20.
-#21
-Message group 21.
+#20 Ordinal suffixes
+st
+nd
+rd
+th
+#21 Dead fish
+You brought
+dead fish to the weigh-in. The penalty:
+ounces
+pound
 #22 Player and boat
 Please enter your name before you play over the network.
 Slow the boat down before you cast.

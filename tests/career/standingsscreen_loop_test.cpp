@@ -1,0 +1,281 @@
+// The standings screen as the game runs it: the sample screens in a headless
+// main window, the weigh-in command opening the day's standings, the main
+// loop's frames drawing them while the mouse crosses the columns, and a click
+// on Continue leading on. A career's first event set up from the schedule
+// gives the field the computer anglers' names and towns in their own columns.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "applib/app.h"
+#include "app/gamehooks.h"
+#include "app/mainwin_fixture.h"
+#include "app/programloop.h"
+#include "app/screens.h"
+#include "applib/gstext.h"
+#include "applib/hotspot.h"
+#include "applib/listbox.h"
+#include "base/random.h"
+#include "career/careerscreens.h"
+#include "career/circuit.h"
+#include "career/player.h"
+#include "career/tournament.h"
+#include "mkdata/mkdata.h"
+#include "platform/host/host_headless.h"
+#include "platform/win/user.h"
+#include "platform/win/user_layer.h"
+#include "world/lakedata.h"
+
+using namespace mainwintest;
+using namespace career;
+
+namespace {
+
+constexpr u32 kWeighInCommand = 50707;
+constexpr u32 kContinue = 25505;
+constexpr u32 kStatusContinue = 25654;
+constexpr u32 kColumns[] = {25506, 25507, 25508, 25509, 25510, 25521};
+
+class FieldLake : public LakeData {
+public:
+    bool MatchesLakeFile() override { return true; }
+};
+
+struct Opened {
+    std::vector<i32> topo, navMaps;
+};
+Opened* gOpened = nullptr;
+
+class StandingsLoop : public MainWindowTest {
+protected:
+    static void SetUpTestSuite() {
+        built = mkdata::PaletteFiles(&items, &buildError) && mkdata::FontFiles(&items, &buildError) &&
+                mkdata::CareerScreenFiles(&items, &buildError);
+    }
+    static void TearDownTestSuite() { items.clear(); }
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ResetProgramLoops();
+        ResetScreensForTesting();
+        StartUp({Listed{0, 0, kWin, 0}});
+        ASSERT_NE(gMainWindow.mainBuffer, nullptr);
+        ASSERT_TRUE(built) << buildError;
+        for (const mkdata::Item& item : items)
+            if (item.name.find('/') == std::string::npos)
+                dir.MakeFile(item.name, std::string(item.data.begin(), item.data.end()));
+        ResetCareerScreenStateForTesting();
+        gTournament = Tournament{};
+        gTournamentSettings = TournamentSettings{};
+        gTournamentHooks = DefaultTournamentHooks();
+        gCircuit = Circuit{};
+        gCircuitHooks = DefaultCircuitHooks();
+        gPlayer = Player{};
+        lake.lakeId = 5;
+        lake.startCount = 1;
+        lake.starts[0] = {1000, 2000, 90};
+        lake.species[0] = {0, 100, 40, 20, 60};  // largemouth
+        SetCurrentLakeData(&lake);
+        InitRandom();
+        SeedRandom(41);
+        InstallCareerScreenHooks();
+        gOpened = &opened;
+        gScreenHooks.OpenTopoPhoto = [](i32 target) { gOpened->topo.push_back(target); };
+        gScreenHooks.OpenNavMap = [] { gOpened->navMaps.push_back(1); };
+    }
+    void TearDown() override {
+        ShowInterface(nullptr, nullptr, nullptr, nullptr);
+        UnloadText(kNpcNamesFirstId);
+        UnloadText(kStandingsTextFirstId);
+        UnloadText(kStatusTextFirstId);
+        ResetCareerScreenStateForTesting();
+        gCareerScreenHooks = CareerScreenHooks{};
+        gCareerHooks = AppCareerHooks{};
+        gTournament = Tournament{};
+        gTournamentHooks = DefaultTournamentHooks();
+        gCircuit = Circuit{};
+        gCircuitHooks = DefaultCircuitHooks();
+        gPlayer = Player{};
+        SetCurrentLakeData(nullptr);
+        ResetScreensForTesting();
+        ResetProgramLoops();
+        gOpened = nullptr;
+        MainWindowTest::TearDown();
+    }
+
+    // A three-day tournament on its first day, its field set up with the
+    // names table loaded.
+    static void FirstDay() {
+        LoadText(kNpcNamesFirstId, kNpcNamesFile, 0);
+        gTournamentSettings.days = 3;
+        gTournament.Setup(0);
+        gTournament.day = 1;
+    }
+    static void Frames(i32 n) {
+        for (i32 i = 0; i < n; ++i) {
+            win::host::Headless().Advance(40);  // a frame's time on the virtual clock
+            CurrentLoop->RunFrame(0);
+        }
+    }
+    // The mouse at a point of the screen's buffer (the main window's client area).
+    static win::POINT OnScreen(i32 x, i32 y) {
+        win::POINT p{x, y};
+        win::ClientToScreen(gMainWindow.childWindow != nullptr ? gMainWindow.childWindow : gApp.mainWindow, &p);
+        return p;
+    }
+    static void MoveTo(i32 x, i32 y) {
+        const win::POINT p = OnScreen(x, y);
+        win::layer::InjectMouseMove(p.x, p.y);
+        Frames(2);
+    }
+    static void ClickAt(i32 x, i32 y) {
+        const win::POINT p = OnScreen(x, y);
+        win::layer::InjectMouseMove(p.x, p.y);
+        Frames(1);
+        win::layer::InjectMouseButton(win::layer::MouseButton::Left, true, p.x, p.y);
+        Frames(1);
+        win::layer::InjectMouseButton(win::layer::MouseButton::Left, false, p.x, p.y);
+        Frames(2);
+    }
+    static void ClickControl(u32 id) {
+        const GSHotspot* h = FindHotspot(id, 0);
+        ASSERT_NE(h, nullptr) << id;
+        ClickAt(h->x + h->width / 2, h->y + h->height / 2);
+    }
+    // Pixels of a colour inside a control's rectangle, on the screen's buffer.
+    static i32 Count(const GSIButton& c, i32 colour) {
+        GSBuffer* b = c.buffer;
+        b->Prepare(0);
+        i32 n = 0;
+        for (i32 y = c.y; y < c.y + c.height; ++y)
+            for (i32 x = c.x; x < c.x + c.width; ++x)
+                n += b->pixels[static_cast<std::size_t>(y) * b->stride + x] == static_cast<u8>(colour);
+        return n;
+    }
+    static MyStringListBox* Column(u32 id) { return dynamic_cast<MyStringListBox*>(FindButton(id)); }
+
+    static inline mkdata::Items items;
+    static inline bool built = false;
+    static inline std::string buildError;
+    FieldLake lake;
+    Opened opened;
+};
+
+// After the weigh-in command the loop keeps drawing the field: every column
+// shows its rows frame after frame while the mouse moves down and across
+// them, and Continue leads to the status screen (the day is over, whatever
+// screen the weigh-in was made from).
+TEST_F(StandingsLoop, TheWeighInsStandingsKeepTheirRowsUnderTheMouseAndContinueToTheStatus) {
+    FirstDay();
+    gCareerScreens.returnMarker = kMarkLakeMap;  // weighed in from the lake map
+    ExecuteCommand(kWeighInCommand);
+    ASSERT_NE(FindHotspot(kContinue, 0), nullptr);
+    EXPECT_EQ(gTournament.day, 2u);
+    Frames(3);
+
+    auto rowsShown = [](const char* when) {
+        for (u32 id : kColumns) {
+            MyStringListBox* list = Column(id);
+            ASSERT_NE(list, nullptr) << id;
+            EXPECT_GT(list->rowCount, 10) << id;
+            EXPECT_GT(Count(*list, list->normalColour), 40) << when << ": column " << id;
+        }
+    };
+    rowsShown("drawn");
+    // Down the name column row by row, then across every column.
+    const MyStringListBox* names = Column(25507);
+    ASSERT_NE(names, nullptr);
+    std::vector<i32> hovered;
+    for (i32 y = names->y + 4; y < names->y + names->height; y += 9) {
+        MoveTo(names->x + 20, y);
+        if (hovered.empty() || hovered.back() != names->hoverRow) hovered.push_back(names->hoverRow);
+    }
+    EXPECT_GT(hovered.size(), 10u);  // the mouse went over the rows one after another
+    rowsShown("after the name column");
+    for (u32 id : kColumns) {
+        const MyStringListBox* list = Column(id);
+        MoveTo(list->x + list->width / 2, list->y + 30);
+        MoveTo(list->x + list->width / 2, list->y + 100);
+    }
+    MoveTo(300, 440);  // off the columns
+    rowsShown("after crossing the columns");
+
+    ClickControl(kContinue);
+    EXPECT_EQ(FindHotspot(kContinue, 0), nullptr);
+    EXPECT_NE(FindHotspot(kStatusContinue, 0), nullptr);
+    EXPECT_EQ(gCareerScreens.returnMarker, kMarkStatus);
+    EXPECT_EQ(gTournament.day, 2u);  // the day ended once
+    EXPECT_TRUE(opened.topo.empty());
+}
+
+// The standings opened on request go back, on Continue, to the screen that
+// recorded itself; the status screen's own marker leads to it again.
+TEST_F(StandingsLoop, TheStandingsOnRequestGoBackToTheScreenTheyWereOpenedFrom) {
+    struct Case {
+        i32 marker;
+        std::vector<i32> topo;
+        i32 navMaps;
+        bool status;
+    };
+    const Case cases[] = {
+        {kMarkStatus, {}, 0, true},
+        {kMarkLakeMap, {-1}, 0, false},
+        {kMarkNavMap, {}, 1, false},
+    };
+    FirstDay();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.marker);
+        opened = Opened{};
+        win::host::Headless().Advance(1000);  // the clicks of the cases make no double click
+        gCareerScreens.returnMarker = c.marker;
+        ShowStandings(false);
+        ASSERT_NE(FindHotspot(kContinue, 0), nullptr);
+        Frames(2);
+        ClickControl(kContinue);
+        EXPECT_EQ(opened.topo, c.topo);
+        EXPECT_EQ(static_cast<i32>(opened.navMaps.size()), c.navMaps);
+        EXPECT_EQ(FindHotspot(kStatusContinue, 0) != nullptr, c.status);
+        EXPECT_EQ(gTournament.day, 1u);  // a look at the field ends no day
+        ShowInterface(nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+// A career's first event is set up from the schedule before any standings
+// screen has loaded the names: the field still gets name and town pairs, so
+// the name column shows names and the hometown column towns.
+TEST_F(StandingsLoop, TheFirstCareerEventsFieldHasNamesInTheNameColumnAndTownsInTheHometowns) {
+    ASSERT_EQ(GetText(kNpcNamesFirstId), nullptr);
+    std::snprintf(gCircuit.events[0].lakeFile, sizeof gCircuit.events[0].lakeFile, "Sample");
+    gCircuitHooks.EnterLake = [](const char*) { return true; };
+    gCircuitHooks.SetupTournament = [](i32 females) { gTournament.Setup(females); };
+    gCircuitHooks.ApplyEventToTournament = [](const CircuitEvent&) {
+        gTournamentSettings.days = 3;
+        gTournament.day = 1;
+    };
+    StartNextCareerEvent();
+    ASSERT_EQ(gCircuit.currentEvent, 0);
+
+    gCareerScreens.returnMarker = kMarkLakeMap;
+    ExecuteCommand(kWeighInCommand);
+    Frames(2);
+    MyStringListBox* names = Column(25507);
+    MyStringListBox* towns = Column(25508);
+    ASSERT_NE(names, nullptr);
+    ASSERT_NE(towns, nullptr);
+    i32 computerRows = 0;
+    for (i32 row = 0; row < names->rowCount; ++row) {
+        const Competitor& c = gTournament.competitors[row];
+        if (c.IsHuman()) continue;
+        ++computerRows;
+        const std::string name = names->RowText(row), town = towns->RowText(row);
+        // The sample towns are "Town, ST"; the names have no comma and no group line.
+        EXPECT_EQ(name.find(','), std::string::npos) << row << ": " << name;
+        EXPECT_NE(name.find(' '), std::string::npos) << row << ": " << name;
+        EXPECT_NE(name[0], '@') << row;
+        EXPECT_NE(town.find(", "), std::string::npos) << row << ": " << town;
+    }
+    EXPECT_EQ(computerRows, 99);
+}
+
+}  // namespace
