@@ -113,8 +113,12 @@ TEST(LurePictures, ABodyIsDrawnInItsMaterialsColoursOverTheBackground) {
                 ++body;
                 leftmost = std::min(leftmost, x), rightmost = std::max(rightmost, x);
                 const f64 t = static_cast<f64>(x) / kWidth;
-                if (t < 0.3) EXPECT_TRUE(ShowsShade(Sample(p.At(x, y)), c.left)) << x << "," << y;
-                if (t > 0.7) EXPECT_TRUE(ShowsShade(Sample(p.At(x, y)), c.right)) << x << "," << y;
+                if (t < 0.3) {
+                    EXPECT_TRUE(ShowsShade(Sample(p.At(x, y)), c.left)) << x << "," << y;
+                }
+                if (t > 0.7) {
+                    EXPECT_TRUE(ShowsShade(Sample(p.At(x, y)), c.right)) << x << "," << y;
+                }
             }
         EXPECT_GT(body, kWidth * kHeight / 10);
         EXPECT_LE(leftmost, 6);
@@ -213,10 +217,11 @@ TEST_F(SampleLurePictures, EveryLureHasItsOwnPictureInItsColours) {
                 EXPECT_GE(nearEither * 10, body * 9) << std::hex << figure.main << " " << figure.second;
             }
             const auto [at, fresh] = seen.emplace(key, i);
-            if (!fresh)
+            if (!fresh) {
                 EXPECT_TRUE(SameLure(c.figures[static_cast<std::size_t>(at->second)],
                                      c.figures[static_cast<std::size_t>(i)]))
                     << "the same picture as " << at->second;
+            }
         }
         table->Remove();
     }
