@@ -21,6 +21,7 @@
 #include "lobnet_service.h"
 #include "loader/lobbyloader.h"
 #include "net/chatwindow.h"
+#include "net/forked_games.h"
 #include "net/gsdplay.h"
 #include "net/gslobnet_score.h"
 #include "net/mpscreens_install.h"
@@ -209,33 +210,9 @@ TEST(LobnetGames, ThreeGamesJoinARoomChatPlayADayAndStoreTheirScores) {
     ASSERT_EQ(service.Admin("conditions 7 1 " + conditions), "ok\n");
     ASSERT_EQ(service.Admin("option 7 mode 1"), "ok\n");
 
-    std::vector<pid_t> children;
-    std::vector<int> pipes;
-    for (int i = 0; i < 3; ++i) {
-        int p[2];
-        ASSERT_EQ(pipe(p), 0);
-        const pid_t c = fork();
-        ASSERT_GE(c, 0);
-        if (c == 0) {
-            close(p[0]);
-            // The host first, so that it holds the room's first place.
-            if (i) usleep(400000 * i);
-            RunGame(i, p[1], service);
-        }
-        close(p[1]);
-        children.push_back(c);
-        pipes.push_back(p[0]);
-    }
-    std::vector<Outcome> outcomes(3);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(read(pipes[i], &outcomes[i], sizeof(Outcome)), static_cast<ssize_t>(sizeof(Outcome))) << i;
-        close(pipes[i]);
-    }
-    for (pid_t c : children) {
-        int status = 0;
-        waitpid(c, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
+    // The host first, so that it holds the room's first place.
+    const std::vector<Outcome> outcomes = netforks::RunForkedGames<Outcome>(
+        3, 400000, [&service](int i, int out) { RunGame(i, out, service); });
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(kNames[i]);
         EXPECT_EQ(outcomes[i].joined, 1);

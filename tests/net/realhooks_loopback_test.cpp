@@ -19,6 +19,7 @@
 #include "fishing/boat.h"
 #include "fishing/caster.h"
 #include "fishing/mpboat.h"
+#include "net/forked_games.h"
 #include "net/gsdplay.h"
 #include "net/nethooks_install.h"
 #include "net/netsession.h"
@@ -178,32 +179,7 @@ TEST(RealHooksLoopback, LakeConditionsTournamentAndBoatsReachTheOtherGame) {
     const std::string ports = std::to_string(base) + "-" + std::to_string(base + 7);
     setenv("KV_DPLAY_PORTS", ports.c_str(), 1);
     gNetIniFile.clear();
-    std::vector<pid_t> children;
-    std::vector<int> pipes;
-    for (int i = 0; i < 2; ++i) {
-        int p[2];
-        ASSERT_EQ(pipe(p), 0);
-        const pid_t c = fork();
-        ASSERT_GE(c, 0);
-        if (c == 0) {
-            close(p[0]);
-            if (i) usleep(300000);
-            RunGame(i, p[1]);
-        }
-        close(p[1]);
-        children.push_back(c);
-        pipes.push_back(p[0]);
-    }
-    Outcome o[2];
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(read(pipes[i], &o[i], sizeof(Outcome)), static_cast<ssize_t>(sizeof(Outcome))) << i;
-        close(pipes[i]);
-    }
-    for (pid_t c : children) {
-        int status = 0;
-        waitpid(c, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
+    const std::vector<Outcome> o = netforks::RunForkedGames<Outcome>(2, 300000, RunGame);
     const Outcome& host = o[0];
     const Outcome& guest = o[1];
     // The lake id was found in the guest's list: confirmed, not removed.

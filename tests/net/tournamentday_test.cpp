@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/forked_games.h"
 #include "net/gsdplay.h"
 #include "net/netsession.h"
 
@@ -130,33 +131,7 @@ std::vector<Outcome> PlayDay() {
     const std::string ports = std::to_string(base) + "-" + std::to_string(base + 7);
     setenv("KV_DPLAY_PORTS", ports.c_str(), 1);
     gNetIniFile.clear();
-    std::vector<pid_t> children;
-    std::vector<int> pipes;
-    for (int i = 0; i < 3; ++i) {
-        int p[2];
-        EXPECT_EQ(pipe(p), 0);
-        const pid_t c = fork();
-        EXPECT_GE(c, 0);
-        if (c == 0) {
-            close(p[0]);
-            if (i) usleep(300000 * i);
-            RunGame(i, p[1]);
-        }
-        close(p[1]);
-        children.push_back(c);
-        pipes.push_back(p[0]);
-    }
-    std::vector<Outcome> outcomes(3);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(read(pipes[i], &outcomes[i], sizeof(Outcome)), static_cast<ssize_t>(sizeof(Outcome))) << i;
-        close(pipes[i]);
-    }
-    for (pid_t c : children) {
-        int status = 0;
-        waitpid(c, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
-    return outcomes;
+    return netforks::RunForkedGames<Outcome>(3, 300000, RunGame);
 }
 
 TEST(TournamentDayOverLoopback, ThreeGamesPlayADay) {
