@@ -356,11 +356,26 @@ TEST_F(LakeSelectPath, TheListScrollsByItsBarAndADoubleClickedLakeIsFished) {
     const i32 silver = ScreenPalette().FindNearest(std::array<u8, 3>{192, 192, 192}.data(), 0, 256);
     EXPECT_EQ(dynamic_cast<MyEditButton*>(FindButton(lakeselect::kSkillHard))->textColour, red);
     EXPECT_EQ(dynamic_cast<MyEditButton*>(FindButton(lakeselect::kSkillEasy))->textColour, silver);
+    // And the texts are drawn on the screen in those colours.
+    auto drawnIn = [](u32 id, i32 colour) {
+        GSHotspot* h = FindHotspot(id, 0);
+        GSBuffer* buffer = h->buffer;
+        buffer->Prepare(0);
+        i32 count = 0;
+        for (i32 y = h->y; buffer->pixels != nullptr && y < h->y + h->height; ++y)
+            for (i32 x = h->x; x < h->x + h->width; ++x) count += buffer->pixels[y * buffer->stride + x] == colour;
+        buffer->Unprepare(0);
+        return count;
+    };
+    EXPECT_GT(drawnIn(lakeselect::kSkillHard, red), 10);
+    EXPECT_GT(drawnIn(lakeselect::kSkillEasy, silver), 10);
+    EXPECT_GT(drawnIn(lakeselect::kSkillMedium, silver), 10);
+    EXPECT_EQ(drawnIn(lakeselect::kSkillEasy, red), 0);
 
     // The screen looks as it did.
     GSBuffer* screen = list->buffer;
     const std::uint64_t hash = HashBufferPixels(screen);
-    EXPECT_EQ(hash, 6163915800895938036ull) << hash;
+    EXPECT_EQ(hash, 10249950475598462210ull) << hash;
 
     // A double click on the last row (Extra5 is a record only: pick the row
     // of a whole lake instead, Cedar Arm, scrolled into view).
