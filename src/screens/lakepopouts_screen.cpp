@@ -170,6 +170,7 @@ void RefreshInfoPopout() {
     Show(kInfoNext, photos);
     Show(kInfoFrameTop, !description);
     Show(kInfoFrameBottom, !description);
+    Show(kInfoToSpecies, gInfo.gameType == 0);
     for (u32 id = kInfoText; id <= kInfoNext; ++id)
         if (GSHotspot* h = FindHotspot(id, 0)) AskRedraw(h);
 }
@@ -178,6 +179,18 @@ void SetInfoMode(i32 mode) {
     if (mode < kInfoModeDescription || mode > kInfoModeMap) return;
     gInfo.mode = mode;
     RefreshInfoPopout();
+}
+
+i32 ScrollInfoText(i32 step) {
+    i32 total = 0, page = 0, first = 0;
+    if (GetEditTextLines(kInfoText, &total, &page, &first) == 0) return step < 0 ? -1 : 1;
+    const i32 last = std::max(0, total - page);
+    const i32 line = first + step;
+    if (line < 0) return -1;
+    if (line > last) return 1;
+    SetEditFirstLine(kInfoText, line);
+    SetScrollBarFraction(kInfoScroll, last > 0 ? static_cast<f32>(line) / static_cast<f32>(last) : 0.0f);
+    return 0;
 }
 
 u32 InfoPopoutHandler(u32 id, u32 arg) {
@@ -324,6 +337,15 @@ void SliderDraw(GSHotspot* h) {
     GSBuffer::SetCurrent(previous);
 }
 
+// The mouse pointer onto the middle of a slider's knob; the frame's input
+// follows it, as the focus engine's pointer moves do.
+void PointerToKnob(GSHotspot* h, i32 slider) {
+    if (!MovePointerTo(h->buffer, KnobLeft(h, gSkills->knobs[slider]) + kKnobWidth / 2, h->y + h->height / 2)) return;
+    gInput.mouseX = gLiveInput.mouseX;
+    gInput.mouseY = gLiveInput.mouseY;
+    gInput.buffer = gLiveInput.buffer;
+}
+
 void MoveKnob(GSHotspot* h, i32 offset) {
     const i32 slider = SliderIndex(h);
     if (slider < 0 || gSkills == nullptr) return;
@@ -348,6 +370,8 @@ u32 SliderEvent(GSHotspot* h, u32 flags) {
         if (gInput.mouseX < knob || gInput.mouseX >= knob + kKnobWidth) return GSEV_CONSUMED;
         gHotspots.active = h;
         gKnobHeld = true;
+        // The pointer holds the knob by its middle, wherever it was pressed.
+        PointerToKnob(h, slider);
         AskRedraw(h);
         return GSEV_CONSUMED;
     }
@@ -392,7 +416,14 @@ bool NudgeSlider(u32 id, i32 dx) {
     const i32 slider = SliderIndex(h);
     if (slider < 0 || gSkills == nullptr) return false;
     MoveKnob(h, gSkills->knobs[slider] + dx);
+    PointerToKnob(h, slider);
     return true;
+}
+
+i32 SliderStickStep(i32 xAxis) {
+    if (xAxis > kStickDeadZone) return 5;
+    if (xAxis < -kStickDeadZone) return -5;
+    return 0;
 }
 
 i32 SliderKeyStep(u32 character) {

@@ -33,6 +33,7 @@ struct InfoPopoutState {
     GSAnim* map = nullptr;     // "LakeInfoMap.gsa"
     bool haveKey = false;
     i32 shownLakeKey = 0;  // the order key of the lake whose description was last shown
+    i32 gameType = 0;      // not 0 (a tournament or career): no link to the species
 };
 InfoPopoutState& InfoPopout();
 
@@ -46,6 +47,9 @@ void RefreshInfoPopout();
 // The pop-out's commands; returns arg. Its switch to the species pop-out
 // (25907) is the screen's.
 u32 InfoPopoutHandler(u32 id, u32 arg);
+// Scrolls the description one line up (step -1) or down (1): 0 when it
+// moved, -1 when it stood at its top already, 1 at its bottom.
+i32 ScrollInfoText(i32 step);
 void SetInfoMode(i32 mode);
 // Releases the photos and the map and unloads the description text.
 void FreeInfoPopout();
@@ -96,11 +100,15 @@ void InitSkillPopout(SkillSettings* settings, void (*changed)(i32 sum));
 i32 KnobLeft(const GSHotspot* slider, i32 knobOffset);
 // Redraws the sliders in the list (their knobs re-placed by a preset).
 void RedrawSliders();
-// Moves a slider's knob by dx pixels (keys and the joystick); false when
-// the id is no slider.
+// Moves a slider's knob by dx pixels (keys and the joystick), the mouse
+// pointer following onto the knob's middle; false when the id is no slider.
 bool NudgeSlider(u32 id, i32 dx);
 // The sliders' focus keys: "+"/"=" right, "-"/"_" left by 5 pixels; the
 // pixels to move for a character (0: not a slider key).
 i32 SliderKeyStep(u32 character);
+// A held stick moves the focused slider's knob as the keys do once it is
+// deflected beyond the dead zone: the pixels for a deflection (-128..128).
+inline constexpr i32 kStickDeadZone = 96;
+i32 SliderStickStep(i32 xAxis);
 
 }  // namespace lakeselect

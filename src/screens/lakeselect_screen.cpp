@@ -17,10 +17,13 @@
 #include "applib/ibutton.h"
 #include "applib/input.h"
 #include "applib/listbox.h"
+#include "applib/menu.h"
 #include "applib/palette.h"
 #include "applib/scrollbar.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
+#include "media/joystick.h"
+#include "platform/win/user.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/lakeconditions.h"
 #include "screens/lakepopouts_screen.h"
@@ -44,6 +47,14 @@ constexpr u32 kParkGroups[3] = {44997, 44998, 44999};
 const char* const kPopoutFiles[3] = {"LSInfoPopout.gsi", "LSSpeciesPopout.gsi", "LSSkillPopout.gsi"};
 
 ScreenState gState;
+
+// The program menu's tournament species items: 51200 + group.
+constexpr u32 kSpeciesMenuItem = 51200;
+void CheckSpeciesItem(i32 group, bool on) {
+    if (gProgramMenu == nullptr || group < 0 || group >= kGroupCount) return;
+    gProgramMenu->CheckMenuItem(kSpeciesMenuItem + static_cast<u32>(group), on ? win::MF_CHECKED : win::MF_UNCHECKED,
+                                0);
+}
 
 // The pop-out interfaces while the screen is up, their parked hotspot
 // chains, and the pop-out whose hotspots are in the list (0: none yet).
@@ -342,6 +353,7 @@ void LoadPopouts() {
     }
     GSBuffer::SetCurrent(previous);
     // The pop-outs' own set-up while their controls are all in the list.
+    InfoPopout().gameType = GameType();
     RefreshInfoPopout();
     InitSpeciesPopout(GameType());
     InitSkillPopout(&gState.skills, SkillsChanged);
@@ -500,7 +512,9 @@ void InitLakeSelect(ProgInterface* iface, const char*) {
     gState.skillButton = kSkillEasy + static_cast<u32>(level >= 0 && level <= 2 ? level : 0);
     gState.skills.ApplyPreset(static_cast<i32>(gState.skillButton - kSkillEasy));
     gState.speciesGroup = gLakeScreenHooks.TournamentSpecies();
+    for (i32 group = 0; group < kGroupCount; ++group) CheckSpeciesItem(group, false);
     SetUpLists();
+    CheckSpeciesItem(gState.speciesGroup, true);
     // The event routine only: the notification stays the screen's handler.
     for (u32 id = kSkillEasy; id <= kSkillHard; ++id)
         if (GSHotspot* h = FindHotspot(id, 0)) h->eventCallback = SkillTextEvent;
@@ -556,21 +570,49 @@ i32 LakeSelectTabs() {
     return target != 0 ? static_cast<i32>(target) : -1;
 }
 
-// The sliders: "+" or "=" moves the knob right, "-" or "_" left; Esc goes
-// to Back; other keys move the focus.
+// The joystick's deflection sideways, 0 while it is switched off.
+i32 StickX() {
+    const JoystickController& stick = TheJoystick();
+    return stick.enabled != 0 ? stick.xAxis : 0;
+}
+
+// The sliders: "+" or "=" moves the knob right, "-" or "_" left, and so
+// does the stick held beyond its dead zone, every frame it is held (the
+// arrow key it makes does not move the focus then); Esc goes to Back; other
+// keys move the focus.
 i32 SkillSelectTabs() {
     if (gInput.keyCode == kEscKey) return static_cast<i32>(kBackButton);
-    const i32 step = SliderKeyStep(gInput.character);
+    i32 step = SliderKeyStep(gInput.character);
+    if (step == 0) step = SliderStickStep(StickX());
     if (step == 0) return 0;
     NudgeSlider(GetFocusId(), step);
     return -1;
 }
 
-// The information and species pop-outs: Esc goes to Back.
+// The information pop-out: Up and Down on the description's scroll bar
+// scroll it, and past its ends go to About (top) or to the link to the
+// species (bottom; Map in a tournament, where that link is hidden); in a
+// tournament Up on Map goes back to the scroll bar. Esc goes to Back.
+i32 LakeInfoTabs() {
+    const u32 key = gInput.keyCode;
+    if (key == kEscKey) return static_cast<i32>(kBackButton);
+    const u32 focus = GetFocusId();
+    const bool tournament = GameType() != 0;
+    if (focus == kInfoScroll && (key == kUpKey || key == kDownKey)) {
+        const i32 edge = ScrollInfoText(key == kUpKey ? -1 : 1);
+        if (edge == 0) return -1;
+        if (edge < 0) return static_cast<i32>(kInfoAbout);
+        return static_cast<i32>(tournament ? kInfoMap : kInfoToSpecies);
+    }
+    if (focus == kInfoMap && key == kUpKey && tournament) return static_cast<i32>(kInfoScroll);
+    return 0;
+}
+
+// The species pop-out: Esc goes to Back.
 i32 PopoutTabs() { return gInput.keyCode == kEscKey ? static_cast<i32>(kBackButton) : 0; }
 
 TabProcess gLakeSelectTabs(LakeSelectTabs, 0, 0, 25800, 25823);
-TabProcess gLakeInfoTabs(PopoutTabs, 0, 0, 25900, 25912);
+TabProcess gLakeInfoTabs(LakeInfoTabs, 0, 0, 25900, 25912);
 TabProcess gLakeSpeciesTabs(PopoutTabs, 0, 0, 26000, 26014);
 TabProcess gSkillSelectTabs(SkillSelectTabs, 0, 0, kFirstSlider, kLastSlider);
 
@@ -621,8 +663,12 @@ u32 LakeSelectHandler(u32 id, u32 arg) {
             const std::vector<SpeciesEntry> groups = FillLakeSpecies(ChosenRecord(), 1);
             const u32 row = fromList ? static_cast<u32>(list->selection) : arg;
             if (row < groups.size()) {
+                // The menu's check mark moves from the old group to the new.
+                CheckSpeciesItem(gState.speciesGroup, false);
                 gState.speciesGroup = groups[row].value;
+                gLakeScreenHooks.SetTournamentSpecies(gState.speciesGroup);
                 ShowSpeciesGroup(groups[row].name.c_str());
+                CheckSpeciesItem(gState.speciesGroup, true);
             }
             break;
         }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/focus.h"
 #include "app/gamehooks.h"
 #include "app/mainwin_fixture.h"
 #include "app/programloop.h"
@@ -22,6 +23,7 @@
 #include "applib/textentry.h"
 #include "applib/scrollbar.h"
 #include "gsv/gsv_writer.h"
+#include "media/joystick.h"
 #include "mklake/mklake_writer.h"
 #include "support/buffer_hash.h"
 #include "support/headless.h"
@@ -354,11 +356,26 @@ TEST_F(LakeSelectPath, TheListScrollsByItsBarAndADoubleClickedLakeIsFished) {
     const i32 silver = ScreenPalette().FindNearest(std::array<u8, 3>{192, 192, 192}.data(), 0, 256);
     EXPECT_EQ(dynamic_cast<MyEditButton*>(FindButton(lakeselect::kSkillHard))->textColour, red);
     EXPECT_EQ(dynamic_cast<MyEditButton*>(FindButton(lakeselect::kSkillEasy))->textColour, silver);
+    // And the texts are drawn on the screen in those colours.
+    auto drawnIn = [](u32 id, i32 colour) {
+        GSHotspot* h = FindHotspot(id, 0);
+        GSBuffer* buffer = h->buffer;
+        buffer->Prepare(0);
+        i32 count = 0;
+        for (i32 y = h->y; buffer->pixels != nullptr && y < h->y + h->height; ++y)
+            for (i32 x = h->x; x < h->x + h->width; ++x) count += buffer->pixels[y * buffer->stride + x] == colour;
+        buffer->Unprepare(0);
+        return count;
+    };
+    EXPECT_GT(drawnIn(lakeselect::kSkillHard, red), 10);
+    EXPECT_GT(drawnIn(lakeselect::kSkillEasy, silver), 10);
+    EXPECT_GT(drawnIn(lakeselect::kSkillMedium, silver), 10);
+    EXPECT_EQ(drawnIn(lakeselect::kSkillEasy, red), 0);
 
     // The screen looks as it did.
     GSBuffer* screen = list->buffer;
     const std::uint64_t hash = HashBufferPixels(screen);
-    EXPECT_EQ(hash, 6163915800895938036ull) << hash;
+    EXPECT_EQ(hash, 10249950475598462210ull) << hash;
 
     // A double click on the last row (Extra5 is a record only: pick the row
     // of a whole lake instead, Cedar Arm, scrolled into view).
@@ -676,4 +693,173 @@ TEST_F(LakeSelectPath, ALakeThatIsNotAvailableIsListedInGreyAndCannotBeFished) {
     EXPECT_EQ(world::gLake, nullptr);
     EXPECT_NE(FindHotspot(lakeselect::kFishButton, 0), nullptr);
     gScreenHooks = AppScreenHooks{};
+}
+
+namespace {
+
+// One frame of the focus step with a key (0: none), the mouse over nothing;
+// the focus after it.
+u32 KeyFrame(u32 focus, u32 key) {
+    gHotspots.focusId = focus;
+    gInput.keyCode = key;
+    gInput.character = 0;
+    gInput.modifiers = 0;
+    gInput.buffer = nullptr;
+    gInput.left = 0;
+    UpdateInterfaceFrame();
+    gInput.keyCode = 0;
+    return GetFocusId();
+}
+
+// The drawer opened on a pop-out and left standing open.
+void OpenDrawerOn(u32 button) {
+    lakeselect::LakeSelectHandler(button, 0);
+    for (i32 pass = 0; pass < 40; ++pass) SendHotspotEvent(25802, 0);
+}
+
+}  // namespace
+
+TEST_F(LakeSelectPath, AHeldStickMovesTheFocusedKnobAndThePointerHoldsTheKnobByItsMiddle) {
+    lakeselect::OpenLakeSelect(lakeselect::kContextTrip);
+    lakeselect::LakeSelectHandler(lakeselect::kSkillMedium, 0);
+    OpenDrawerOn(lakeselect::kSkillButton);
+    lakeselect::SkillSettings& skills = lakeselect::LakeSelectState().skills;
+    GSHotspot* slider = FindHotspot(26102, 0);
+    ASSERT_NE(slider, nullptr);
+    const i32 start = skills.knobs[1];
+    ASSERT_EQ(skills.values[1], 50);
+
+    // Each frame the stick is held beyond its dead zone moves the knob as a
+    // key does; the arrow key the stick makes leaves the focus where it is.
+    JoystickController& stick = TheJoystick();
+    struct Case {
+        u8 enabled;
+        i16 x;
+        u32 key;  // the arrow the stick makes that frame
+        i32 moved;
+    };
+    const Case cases[] = {
+        {1, 120, win::VK_RIGHT, 5}, {1, 97, 0, 5},    {1, -128, win::VK_LEFT, -5}, {1, -97, 0, -5},
+        {1, 96, 0, 0},              {1, -96, 0, 0},   {0, 120, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.x << " enabled " << int{c.enabled});
+        stick.enabled = c.enabled;
+        stick.xAxis = c.x;
+        skills.SetKnob(1, start);
+        EXPECT_EQ(KeyFrame(26102, c.key), 26102u);
+        EXPECT_EQ(skills.knobs[1], start + c.moved);
+        EXPECT_EQ(KeyFrame(26102, 0), 26102u);  // still held: once more
+        EXPECT_EQ(skills.knobs[1], start + 2 * c.moved);
+    }
+    // Held right long enough the knob stops at the track's end, value 100.
+    stick.enabled = 1;
+    stick.xAxis = 128;
+    for (i32 frame = 0; frame < 40; ++frame) KeyFrame(26102, 0);
+    EXPECT_EQ(skills.knobs[1], lakeselect::kKnobMax);
+    EXPECT_EQ(skills.values[1], 100);
+    stick.enabled = 0;
+    stick.xAxis = 0;
+    // The pointer followed the knob onto its middle.
+    const i32 knobMiddle = lakeselect::KnobLeft(slider, skills.knobs[1]) + lakeselect::kKnobWidth / 2;
+    EXPECT_EQ(gLiveInput.buffer, slider->buffer);
+    EXPECT_EQ(gLiveInput.mouseX, knobMiddle);
+    EXPECT_EQ(gLiveInput.mouseY, slider->y + slider->height / 2);
+
+    // A press near the knob's left edge puts the pointer on its middle, so
+    // that holding it without moving leaves the knob where it stood.
+    skills.SetKnob(1, start);
+    const i32 left = lakeselect::KnobLeft(slider, start);
+    PressAt(26102, left + 2, slider->y + 3);
+    ASSERT_EQ(gHotspots.active, slider);
+    EXPECT_EQ(gLiveInput.mouseX, left + lakeselect::kKnobWidth / 2);
+    EXPECT_EQ(gLiveInput.mouseY, slider->y + slider->height / 2);
+    EXPECT_EQ(gInput.mouseX, left + lakeselect::kKnobWidth / 2);
+    gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
+    SendHotspotEvent(26102, GSEV_INSIDE);
+    EXPECT_EQ(skills.knobs[1], start);
+    gInput.left = 0;
+    SendHotspotEvent(26102, GSEV_INSIDE);
+    EXPECT_EQ(gHotspots.active, nullptr);
+}
+
+TEST_F(LakeSelectPath, TheDescriptionsScrollBarScrollsWithTheArrowsAndHandsTheFocusOnAtItsEnds) {
+    struct Case {
+        i32 gameType;
+        i32 context;
+        u32 pastBottom;
+        bool speciesLinkShown;
+    };
+    for (const Case c : {Case{0, lakeselect::kContextTrip, lakeselect::kInfoToSpecies, true},
+                         Case{1, lakeselect::kContextTournament, lakeselect::kInfoMap, false}}) {
+        SCOPED_TRACE(c.gameType);
+        static i32 gameType;
+        gameType = c.gameType;
+        gCareerHooks.GameMode = [] { return gameType; };
+        lakeselect::OpenLakeSelect(c.context);
+        OpenDrawerOn(lakeselect::kInfoButton);
+        ASSERT_EQ(lakeselect::LakeSelectState().drawer.current, lakeselect::kPopoutInfo);
+        EXPECT_EQ((FindHotspot(lakeselect::kInfoToSpecies, 0)->flags & GSHS_HIDDEN) == 0, c.speciesLinkShown);
+        // A description longer than the text's page.
+        std::string text;
+        for (i32 line = 0; line < 60; ++line) text += "   Line " + std::to_string(line) + "\n";
+        lakeselect::InfoPopout().description = text;
+        lakeselect::RefreshInfoPopout();
+        i32 total = 0, page = 0, first = 0;
+        ASSERT_EQ(GetEditTextLines(lakeselect::kInfoText, &total, &page, &first), 1);
+        ASSERT_GT(total, page + 2);
+
+        // Down scrolls a line and keeps the focus; Up back; Up at the top goes to About.
+        EXPECT_EQ(KeyFrame(lakeselect::kInfoScroll, 40), lakeselect::kInfoScroll);
+        GetEditTextLines(lakeselect::kInfoText, &total, &page, &first);
+        EXPECT_EQ(first, 1);
+        EXPECT_EQ(KeyFrame(lakeselect::kInfoScroll, 38), lakeselect::kInfoScroll);
+        GetEditTextLines(lakeselect::kInfoText, &total, &page, &first);
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(KeyFrame(lakeselect::kInfoScroll, 38), lakeselect::kInfoAbout);
+
+        // Down to the last page, then past it: the species link, or Map in a tournament.
+        i32 frames = 0;
+        u32 focus = lakeselect::kInfoScroll;
+        while (focus == lakeselect::kInfoScroll && frames++ < 200) focus = KeyFrame(focus, 40);
+        GetEditTextLines(lakeselect::kInfoText, &total, &page, &first);
+        EXPECT_EQ(first, total - page);
+        EXPECT_EQ(frames, total - page + 1);
+        EXPECT_EQ(focus, c.pastBottom);
+        if (c.gameType != 0) {
+            EXPECT_EQ(KeyFrame(lakeselect::kInfoMap, 38), lakeselect::kInfoScroll);
+        }
+        lakeselect::ResetLakeSelectForTesting();
+    }
+}
+
+TEST_F(LakeSelectPath, TheMenusSpeciesCheckMarkFollowsTheTournamentGroupChosen) {
+    GSMenu menu;
+    for (u32 id = 51200; id <= 51206; ++id) ASSERT_GE(menu.AppendMenu(id, "Group", 0, 0), 0);
+    menu.CheckMenuItem(51203, win::MF_CHECKED, 0);  // left over from before
+    gProgramMenu = &menu;
+    auto checked = [&] {
+        std::vector<u32> ids;
+        for (u32 id = 51200; id <= 51206; ++id)
+            if ((menu.GetMenuState(id, 0, 0) & win::MF_CHECKED) != 0) ids.push_back(id);
+        return ids;
+    };
+    static i32 species;
+    species = 5;
+    gCareerHooks.GameMode = [] { return 1; };
+    gLakeScreenHooks.TournamentSpecies = [] { return species; };
+    gLakeScreenHooks.SetTournamentSpecies = [](i32 group) { species = group; };
+
+    lakeselect::OpenLakeSelect(lakeselect::kContextTournament);
+    EXPECT_EQ(checked(), std::vector<u32>{51205});
+    lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(RowOf("Pinewood")));
+    // Pinewood's groups: Black Bass and Panfish; the first row chosen.
+    lakeselect::LakeSelectHandler(lakeselect::kSpeciesList, 0);
+    EXPECT_EQ(species, 0);
+    EXPECT_EQ(checked(), std::vector<u32>{51200});
+    lakeselect::LakeSelectHandler(lakeselect::kSpeciesList, 1);
+    EXPECT_EQ(species, 5);
+    EXPECT_EQ(checked(), std::vector<u32>{51205});
+    lakeselect::LakeSelectHandler(lakeselect::kSpeciesList, 7);  // no such row: nothing moves
+    EXPECT_EQ(checked(), std::vector<u32>{51205});
 }

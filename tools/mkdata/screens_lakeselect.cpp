@@ -72,6 +72,15 @@ Control ColouredText(u32 id, i32 x, i32 y, i32 w, i32 h, const std::string& text
     return {id, GSIBTN_TEXTENTRY, x, y, w, h, GSHS_TRACK | GSHS_FOCUSABLE, 0, 0, 0, 0, text, Look::kNone};
 }
 
+// A skill radio text: a display over the screen's background (the screen
+// colours it and repaints the background when its colour changes), centred
+// in its rectangle.
+Control RadioText(u32 id, i32 x, i32 y, i32 w, i32 h, const std::string& text) {
+    Control c = ColouredText(id, x, y, w, h, text);
+    c.style = GSEDIT_DISPLAY | GSEDIT_VCENTER | GSEDIT_CENTER_LINES;
+    return c;
+}
+
 Screen LakeSelectScreen() {
     Screen s = NewScreen("LakeSelect");
     s.controls = {
@@ -80,9 +89,9 @@ Screen LakeSelectScreen() {
         Area(25802, 330, 40, 300, 400),
         Btn(25804, 40, 330, 120, 28, "Lake Info"),
         Btn(25805, 170, 330, 120, 28, "Skill"),
-        ColouredText(25806, 40, 380, 80, 24, "Easy"),
-        ColouredText(25807, 125, 380, 80, 24, "Medium"),
-        ColouredText(25808, 210, 380, 80, 24, "Hard"),
+        RadioText(25806, 40, 380, 80, 24, "Easy"),
+        RadioText(25807, 125, 380, 80, 24, "Medium"),
+        RadioText(25808, 210, 380, 80, 24, "Hard"),
         Btn(25809, 40, 430, 120, 32, "Fish", kClick | GSHS_ENTER),
         Btn(25810, 170, 430, 120, 32, "Back", kClick | GSHS_ESCAPE),
         Label(25811, 40, 8, 250, 24, "Lake Select", 2),
