@@ -199,6 +199,30 @@ TEST_F(GameHooks, RoomRecordSetsTheLakesDay) {
     r.windSpeed = 200;
     gNetHooks.ApplyRoomConditions(r);
     EXPECT_EQ(lake.weather.windType, 4);
+
+    // Bytes out of every range still leave a valid date and time.
+    r.day = 200;
+    r.month = -5;
+    r.year = -1;
+    r.hour = 250;
+    r.minute = 255;
+    r.clarity = 9;
+    r.weatherType = 200;
+    gNetHooks.ApplyRoomConditions(r);
+    EXPECT_GE(c.month, 1);
+    EXPECT_LE(c.month, 12);
+    EXPECT_GE(c.day, 1);
+    EXPECT_LE(c.day, 31);
+    EXPECT_GE(c.hour, 0);
+    EXPECT_LE(c.hour, 23);
+    EXPECT_GE(c.minute, 0);
+    EXPECT_LE(c.minute, 59);
+    EXPECT_GE(lake.season, 0);
+    EXPECT_LE(lake.season, 3);
+    EXPECT_GE(lake.weather.waterClarity, 0);  // the seasonal pick's
+    EXPECT_LE(lake.weather.waterClarity, 4);
+    EXPECT_GE(lake.weather.type, 0);
+    EXPECT_LE(lake.weather.type, 7);
     world::gLake = nullptr;
 }
 
