@@ -19,9 +19,9 @@
 #include "net/gslobnet_score.h"
 #include "net/netsession.h"
 #include "platform/win/user.h"
+#include "screens/fishcaught_dialog.h"
 #include "screens/lakeconditions.h"
 #include "screens/lakeselect.h"
-#include "screens/fishcaught_dialog.h"
 #include "screens/lakeselect_screen.h"
 #include "screens/livewell.h"
 #include "screens/messagebox.h"
@@ -153,8 +153,8 @@ void SetProfile(u32 skill, const u8 experience[kProfileExperienceBytes]) {
     p.experienceTotal = (p.experienceTotal & 0xFFFF0000u) | experience[16] | (static_cast<u32>(experience[17]) << 8);
 }
 
-// The control ids the session looks for: the lake-conditions screen and its
-// Back button, the tournament status screen's Continue button.
+// The control ids the session looks for: the lake-conditions screen and the
+// tournament status screen's Continue button.
 constexpr u32 kConditionsScreenId = 26200;
 constexpr u32 kStatusContinueId = 25654;
 // The ambient sound the day's end stops.
