@@ -75,6 +75,12 @@ void InstallSessionMessageHooks() {
         ::gScreenHooks.ShowGenericMessageText(text, ok.c_str(), nullptr, nullptr);
     };
     h.MessageBoxOpen = [] { return GenericMessageOpen(); };
+    // A question in network text n with the consent (group 6) and refusal
+    // (group 7) buttons: true only for consent.
+    h.AskNetText = [](u32 n) {
+        return GenericAnsweredFirst(
+            ::gScreenHooks.ShowGenericMessage(TextId(kNetTextGroup, n), TextId(6, 0), TextId(7, 0), 0, 0));
+    };
 }
 
 void InstallMultiplayerScreens() {

@@ -5,7 +5,10 @@
 
 #include "app/gamehooks.h"
 #include "applib/app.h"
+#include "applib/hotspot.h"
 #include "base/random.h"
+#include "career/careerscreen_flow.h"
+#include "career/careerscreens.h"
 #include "career/player.h"
 #include "career/tournament.h"
 #include "career/weighin.h"
@@ -15,9 +18,13 @@
 #include "fishing/mpboat.h"
 #include "net/gslobnet_score.h"
 #include "net/netsession.h"
+#include "platform/win/user.h"
+#include "screens/fishcaught_dialog.h"
 #include "screens/lakeconditions.h"
 #include "screens/lakeselect.h"
 #include "screens/lakeselect_screen.h"
+#include "screens/livewell.h"
+#include "screens/messagebox.h"
 #include "world/lake.h"
 #include "world/lakeconditions_state.h"
 #include "world/lakedata.h"
@@ -93,6 +100,9 @@ void SetOpponent(void* opponent, const BoatStateMsg& s) {
     boat->stateWords[1] = s.word3;
     boat->LoadStateWords();
     boat->anglerAction = static_cast<i32>(s.action);
+    // The other angler's action picks the marker drawn ahead of the boat:
+    // idle and action 1 show their images, anything else none.
+    boat->markerKind = static_cast<i32>(s.action);
 }
 
 // The filled rows of the player table as the tournament's human anglers:
@@ -141,6 +151,93 @@ void SetProfile(u32 skill, const u8 experience[kProfileExperienceBytes]) {
     for (u32 i = 0; i < career::kExperienceValues; ++i)
         p.experience[i] = static_cast<u16>(experience[2 * i] | (experience[2 * i + 1] << 8));
     p.experienceTotal = (p.experienceTotal & 0xFFFF0000u) | experience[16] | (static_cast<u32>(experience[17]) << 8);
+}
+
+// The control ids the session looks for: the lake-conditions screen and the
+// tournament status screen's Continue button.
+constexpr u32 kConditionsScreenId = 26200;
+constexpr u32 kStatusContinueId = 25654;
+// The ambient sound the day's end stops.
+constexpr i32 kAmbientSoundId = 3000;
+
+// The name fields of the player record: the name, and "city, state" as the
+// information text the other players see.
+std::string LocalPlayerName() { return career::gPlayer.name; }
+std::string LocalPlayerInfo() {
+    return std::string(career::gPlayer.city) + ", " + career::gPlayer.state;
+}
+
+// The day is over: the fish-caught dialog, the live well and the message
+// box go away and the ambient sound stops.
+void DismissDayDialogs() {
+    screens::CloseFishCaught();
+    screens::ToggleLiveWell(0);
+    CloseGenericMessage();
+    ::gMediaHooks.StopSound(kAmbientSoundId);
+}
+
+// A tournament day starts: the open box closes, the lake's day timers start
+// over, and the rules (first day) or the day summary open.
+void ShowDayStart(u32 day) {
+    CloseGenericMessage();
+    if (world::Lake* lake = world::gLake) {
+        lake->conditionsTimer.Elapsed(true);
+        lake->dayTimer.Start(GAMETIMER_NO_LIMIT);
+        lake->dayTimer.Elapsed(true);
+    }
+    if (day == 1) career::ShowTournamentRules();
+    else career::ShowLaunchWeighIn();
+}
+
+// The room's first record sets the skill level and, when its species
+// group, days and format are all in range, the tournament's settings; the
+// tournament becomes a network one.
+void SetupRoomTournament(const RoomConditions& r) {
+    career::gPlayer.SetSkillLevel(r.skill, false);
+    if (r.species <= 6 && r.days >= 1 && r.days <= 4 && r.format <= career::kFormatElimination) {
+        career::TournamentSettings& s = career::gTournamentSettings;
+        if (s.species != r.species || s.days != r.days || s.format != r.format) career::gTournamentSettingsChanged = true;
+        s.species = r.species;
+        s.days = r.days;
+        s.format = r.format;
+    }
+    if (career::gTournament.networkFlag == 0) career::gTournament.networkFlag = 1;
+}
+
+// One day's record: the lake clock's date and time (the day's fishing
+// starts then), the season and day lengths from the date, the seasonal
+// conditions, then the record's clarity, weather type and wind over them.
+void ApplyRoomConditions(const RoomConditions& r) {
+    world::Lake* lake = world::gLake;
+    if (!lake) return;
+    WorldClock& clock = lake->weather.clock;
+    clock.SetDate(r.day, r.month, r.year, 0);
+    clock.SetTime(r.hour, r.minute, 0, 0);
+    lake->fishingStart = world::ClockTriple{clock.hour, clock.minute, 0, 0};
+    Weather& w = lake->weather;
+    w.SetSeason(4);
+    world::InitLakeClock(true);
+    world::PickSeasonalConditions();
+    w.SetWaterClarity(r.clarity);
+    w.SetType(r.weatherType, false);
+    w.SetWind(std::min<i32>(r.windSpeed, 30) / 10 + 1);
+    w.SetWindDirection(static_cast<f32>(r.windDirection), static_cast<f32>(r.windSpeed));
+    world::UpdateSeasonalLakeValues();
+}
+
+// Presses the tournament status screen's Continue when the screen is open.
+bool PressTournamentContinue() {
+    if (!FindHotspot(kStatusContinueId, 0)) return false;
+    career::TournamentStatusContinue();
+    return true;
+}
+
+// The lake-conditions screen's Back button can no longer be used.
+void DisableConditionsBack() {
+    if (!FindHotspot(lakeconditions::kBack, 0)) return;
+    SetHotspotFlags(GSHS_HIDDEN | GSHS_DISABLED, lakeconditions::kBack, 0);
+    SetHotspotRedraw(1, lakeconditions::kBack, 0);
+    DrawHotspots(lakeconditions::kBack, 0);
 }
 
 }  // namespace
@@ -250,6 +347,21 @@ void InstallNetHooks() {
     career::gTournamentHooks.BroadcastStandings = [](const u32* words, u32 bytes) {
         BroadcastTournamentRecord(words, bytes);
     };
+    // The local player, the shell's screens and commands, the day's
+    // dialogs and the room's conditions.
+    gNetHooks.PlayerName = LocalPlayerName;
+    gNetHooks.PlayerInfo = LocalPlayerInfo;
+    gNetHooks.PostCommand = [](u32 command) {
+        if (gApp.mainWindow) win::PostMessageA(gApp.mainWindow, win::WM_COMMAND, command, 0);
+    };
+    gNetHooks.OpenMainMenu = [] { ::gScreenHooks.OpenMainMenu(); };
+    gNetHooks.DismissDayDialogs = DismissDayDialogs;
+    gNetHooks.ShowDayStart = ShowDayStart;
+    gNetHooks.SetupRoomTournament = SetupRoomTournament;
+    gNetHooks.ApplyRoomConditions = ApplyRoomConditions;
+    gNetHooks.LakeConditionsOpen = [] { return FindHotspot(kConditionsScreenId, 0) != nullptr; };
+    gNetHooks.DisableConditionsBack = DisableConditionsBack;
+    gNetHooks.PressTournamentContinue = PressTournamentContinue;
     gLakeScreenHooks.MarkPlayerReady = [] { MarkPlayerReady(); };
     gLakeScreenHooks.BroadcastLakeConditions = [](const LakeConditions& c) {
         if (IsGameHost()) BroadcastLakeConditions(&c, sizeof c);

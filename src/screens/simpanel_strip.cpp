@@ -190,6 +190,8 @@ u32 LineBarEvent(GSHotspot* hotspot, u32) {
             return 0;
         }
         gHotspots.active = hotspot;
+        // The chat window keeps its hover while the bar holds the mouse.
+        ::gNetHooks.ChatUpdateHover();
     }
     return GSEV_CONSUMED;
 }

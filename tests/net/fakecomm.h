@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "net/gscomm.h"
@@ -31,8 +32,18 @@ public:
     bool storesScores = false;
     std::vector<std::vector<u8>> dbInputs;
 
-    i32 OpenSession(const char*, const char*, const char*, u32) override { return openResult; }
-    u32 CreatePlayer(const char*, const char*) override { return createdId; }
+    // What the session gave for the game's name and the local player.
+    std::string gameName, playerName, playerInfo;
+
+    i32 OpenSession(const char*, const char*, const char* name, u32) override {
+        gameName = name ? name : "";
+        return openResult;
+    }
+    u32 CreatePlayer(const char* name, const char* info) override {
+        playerName = name ? name : "";
+        playerInfo = info ? info : "";
+        return createdId;
+    }
     i32 TournamentDBExec(const char* procedure, const void* input, u32 inputSize, void* output,
                          u32* outputSize) override {
         if (!storesScores) return GSComm::TournamentDBExec(procedure, input, inputSize, output, outputSize);

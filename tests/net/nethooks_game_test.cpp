@@ -1,0 +1,230 @@
+// The session's hooks that reach the player record, the opponent boats, the
+// day's end and the room's conditions, as the game installs them: the names
+// a new game is opened with, the marker an opponent's boat shows, what the
+// day's end dismisses, and the tournament and lake a room record sets.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/gamehooks.h"
+#include "career/player.h"
+#include "career/tournament.h"
+#include "fakecomm.h"
+#include "fishing/mpboat.h"
+#include "net/nethooks_install.h"
+#include "net/netsession.h"
+#include "world/lake.h"
+#include "world/lakedata.h"
+
+namespace net {
+namespace {
+
+using test::FakeComm;
+
+struct GameHooks : testing::Test {
+    static GameHooks* self;
+    std::vector<i32> stoppedSounds;
+    std::vector<u32> lakeSelects;
+
+    void SetUp() override {
+        self = this;
+        saved_ = gNetHooks;
+        savedApp_ = ::gNetHooks;
+        savedMedia_ = ::gMediaHooks;
+        savedPlayer_ = career::gPlayer;
+        savedSettings_ = career::gTournamentSettings;
+        savedNetworkFlag_ = career::gTournament.networkFlag;
+        gNet = NetSession{};
+        gNetHooks = DefaultNetHooks();
+        InstallNetHooks();
+        gNetHooks.OpenLakeSelect = [](u32 context) { self->lakeSelects.push_back(context); };
+        gNetHooks.CreateOpponentBoat = [](u32) -> void* { return nullptr; };
+        ::gMediaHooks.StopSound = [](i32 id) { self->stoppedSounds.push_back(id); };
+    }
+    void TearDown() override {
+        if (gNet.comm == comm) gNet.comm = nullptr;
+        delete comm;
+        gNet = NetSession{};
+        world::gLake = nullptr;
+        gNetHooks = saved_;
+        ::gNetHooks = savedApp_;
+        ::gMediaHooks = savedMedia_;
+        career::gPlayer = savedPlayer_;
+        career::gTournamentSettings = savedSettings_;
+        career::gTournament.networkFlag = savedNetworkFlag_;
+    }
+
+    FakeComm* comm = nullptr;
+    NetHooks saved_{};
+    AppNetHooks savedApp_{};
+    AppMediaHooks savedMedia_{};
+    career::Player savedPlayer_{};
+    career::TournamentSettings savedSettings_{};
+    u32 savedNetworkFlag_ = 0;
+};
+GameHooks* GameHooks::self = nullptr;
+
+// A new game carries the player record's name, and "city, state" as the
+// information the others see.
+TEST_F(GameHooks, NewGameIsOpenedWithThePlayersNameAndHome) {
+    std::strcpy(career::gPlayer.name, "Ann");
+    std::strcpy(career::gPlayer.city, "Reno");
+    std::strcpy(career::gPlayer.state, "NV");
+    comm = new FakeComm;
+    comm->openResult = 0;
+    comm->createdId = 2;
+    comm->host = true;
+    comm->Player(2, "Ann");
+    gNet.comm = comm;
+    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    ASSERT_EQ(StartNetworkGame(0), 0);
+    EXPECT_EQ(comm->gameName, "Kovra with Ann");
+    EXPECT_EQ(comm->playerName, "Ann");
+    EXPECT_EQ(comm->playerInfo, "Reno, NV");
+    EXPECT_EQ(lakeSelects, std::vector<u32>{3000});
+}
+
+// The other angler's action word picks the marker drawn ahead of its boat.
+TEST_F(GameHooks, OpponentMarkerIsTheOtherAnglersAction) {
+    struct Case {
+        u32 action;
+        i32 markerKind;
+    } const cases[] = {{0, 0}, {1, 1}, {8, 8}, {0xFFFFFFFFu, -1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.action);
+        fishing::MPBoat boat;
+        boat.markerKind = 5;
+        InstallNetHooks();
+        gNetHooks.SetOpponentBoat(&boat, BoatStateMsg{1.0f, 2.0f, 0, 0, k.action, 0x1200});
+        EXPECT_EQ(boat.markerKind, k.markerKind);
+    }
+}
+
+// A guest told that the day is over stops the lake's ambient sound with the
+// day's dialogs, and still answers the host.
+TEST_F(GameHooks, DayOverStopsTheAmbientSound) {
+    comm = new FakeComm;
+    comm->Player(1, "Host");
+    comm->Player(2, "Me");
+    gNet.comm = comm;
+    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    gNet.localId = 2;
+    gNet.hostId = 1;
+    gNet.gameRunning = true;
+    RefreshNetPlayerTable();
+    EXPECT_EQ(HandleNetMessage(NetDayOver, 1, nullptr, 0), 0);
+    EXPECT_EQ(stoppedSounds, std::vector<i32>{3000});
+    EXPECT_FALSE(gNet.gameRunning);
+    EXPECT_EQ(comm->CountSent(NetDayOverAck), 1u);
+}
+
+// The room's first record sets the skill level, and the tournament's species
+// group, days and format only when all three are in range; the tournament
+// becomes a network one either way.
+TEST_F(GameHooks, RoomRecordSetsTheTournament) {
+    struct Case {
+        u8 skill, species, days, format;
+        u32 wantSkill;
+        i32 wantSpecies, wantDays, wantFormat;
+    } const cases[] = {
+        {2, 3, 4, 1, 2, 3, 4, 1},
+        {1, 6, 1, 2, 1, 6, 1, 2},
+        {3, 2, 2, 0, 0, 2, 2, 0},  // skill out of range: level 0, the rest set
+        {1, 7, 2, 0, 1, 5, 3, 0},  // species out of range: settings kept
+        {1, 2, 0, 0, 1, 5, 3, 0},  // no days
+        {1, 2, 5, 0, 1, 5, 3, 0},  // too many days
+        {1, 2, 2, 3, 1, 5, 3, 0},  // unknown format
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << int(k.skill) << " " << int(k.species) << " " << int(k.days) << " "
+                                        << int(k.format));
+        career::gTournamentSettings.species = 5;
+        career::gTournamentSettings.days = 3;
+        career::gTournamentSettings.format = 0;
+        career::gTournament.networkFlag = 0;
+        career::gPlayer.skillLevel = 1;
+        RoomConditions r;
+        r.skill = k.skill;
+        r.species = k.species;
+        r.days = k.days;
+        r.format = k.format;
+        gNetHooks.SetupRoomTournament(r);
+        EXPECT_EQ(career::gPlayer.skillLevel, k.wantSkill);
+        EXPECT_EQ(career::gTournamentSettings.species, k.wantSpecies);
+        EXPECT_EQ(career::gTournamentSettings.days, k.wantDays);
+        EXPECT_EQ(career::gTournamentSettings.format, k.wantFormat);
+        EXPECT_NE(career::gTournament.networkFlag, 0u);
+    }
+}
+
+// A day's record sets the lake clock's date and time (the fishing day starts
+// then and ends eight hours later), the season of its month, and the
+// record's clarity, weather type and wind; without a lake nothing happens.
+TEST_F(GameHooks, RoomRecordSetsTheLakesDay) {
+    RoomConditions r;
+    r.day = 12;
+    r.month = 7;
+    r.year = 2001;
+    r.hour = 9;
+    r.minute = 30;
+    r.clarity = 2;
+    r.weatherType = 4;
+    r.windSpeed = 25;
+    r.windDirection = 2;
+    world::gLake = nullptr;
+    gNetHooks.ApplyRoomConditions(r);  // no lake: nothing to set
+
+    world::Lake lake;
+    lake.record = new LakeData();
+    world::gLake = &lake;
+    gNetHooks.ApplyRoomConditions(r);
+    const WorldClock& c = lake.weather.clock;
+    EXPECT_EQ(c.day, 12);
+    EXPECT_EQ(c.month, 7);
+    EXPECT_EQ(c.year, 2001);
+    EXPECT_EQ(c.hour, 9);
+    EXPECT_EQ(c.minute, 30);
+    EXPECT_EQ(lake.fishingStart, (world::ClockTriple{9, 30, 0, 0}));
+    EXPECT_EQ(lake.fishingEnd, (world::ClockTriple{17, 30, 0, 0}));
+    EXPECT_EQ(lake.season, 1);  // summer
+    EXPECT_EQ(lake.weather.season, 1);
+    EXPECT_EQ(lake.weather.waterClarity, 2);
+    EXPECT_EQ(lake.weather.type, 4);
+    EXPECT_EQ(lake.weather.windType, 3);  // 25 / 10 + 1
+    EXPECT_EQ(lake.weather.windDirection, 2.0f);
+    EXPECT_EQ(lake.weather.windSpeed, 25.0f);
+
+    // A wind above 30 counts as 30.
+    r.windSpeed = 200;
+    gNetHooks.ApplyRoomConditions(r);
+    EXPECT_EQ(lake.weather.windType, 4);
+
+    // Bytes out of every range still leave a valid date and time.
+    r.day = 200;
+    r.month = -5;
+    r.year = -1;
+    r.hour = 250;
+    r.minute = 255;
+    r.clarity = 9;
+    r.weatherType = 200;
+    gNetHooks.ApplyRoomConditions(r);
+    EXPECT_GE(c.month, 1);
+    EXPECT_LE(c.month, 12);
+    EXPECT_GE(c.day, 1);
+    EXPECT_LE(c.day, 31);
+    EXPECT_GE(c.hour, 0);
+    EXPECT_LE(c.hour, 23);
+    EXPECT_GE(c.minute, 0);
+    EXPECT_LE(c.minute, 59);
+    EXPECT_GE(lake.season, 0);
+    EXPECT_LE(lake.season, 3);
+    EXPECT_GE(lake.weather.waterClarity, 0);  // the seasonal pick's
+    EXPECT_LE(lake.weather.waterClarity, 4);
+    EXPECT_GE(lake.weather.type, 0);
+    EXPECT_LE(lake.weather.type, 7);
+    world::gLake = nullptr;
+}
+
+}  // namespace
+}  // namespace net

@@ -1,0 +1,293 @@
+// The session's hooks that reach the shell's screens, as the game installs
+// them, in the headless main window: the lost connection's command reaches
+// the command handler, a new host finds the open conditions or status
+// screen by its controls, a day starts on the rules or the summary screen,
+// a question is answered by the message box's first button, and the control
+// panel's line bar keeps the chat window's hover while it holds the mouse.
+#include <string>
+#include <vector>
+
+#include "app/gamehooks.h"
+#include "app/startup.h"
+#include "applib/gstext.h"
+#include "career/careerscreen_flow.h"
+#include "career/careerscreens.h"
+#include "career/tournament.h"
+#include "fakecomm.h"
+#include "fishing/boat.h"
+#include "net/mpscreens_install.h"
+#include "net/nethooks_install.h"
+#include "netscreens_fixture.h"
+#include "screens/simpanel.h"
+#include "screens/simpanel_install.h"
+#include "screens/simpanel_strip.h"
+
+namespace netscreentest {
+namespace {
+
+using net::test::FakeComm;
+
+constexpr u32 kHost = 1, kMe = 2;
+
+class ScreenHooksTest : public NetScreensTest {
+public:
+    static ScreenHooksTest* self;
+    std::vector<u32> commands;
+    std::vector<std::string> questions, masterLists;
+    i32 answer = 1;
+    int nextDays = 0, readies = 0, mainMenus = 0, hovers = 0;
+
+protected:
+    void SetUp() override {
+        NetScreensTest::SetUp();
+        self = this;
+        saved_ = net::gNetHooks;
+        savedApp_ = ::gNetHooks;
+        savedScreens_ = ::gScreenHooks;
+        savedFlow_ = career::gCareerScreenHooks;
+        savedTournament_ = career::gTournament.day;
+        savedDays_ = career::gTournamentSettings.days;
+        net::gNetHooks = net::DefaultNetHooks();
+        net::InstallNetHooks();
+        net::InstallSessionMessageHooks();
+        net::gNetHooks.NowMs = [] { return 100000u; };
+        net::gNetHooks.CreateOpponentBoat = [](u32) -> void* { return nullptr; };  // no lake here
+        career::gCareerScreenHooks.NextTournamentDay = [] { ++self->nextDays; };
+        career::gCareerScreenHooks.MarkPlayerReady = [] { ++self->readies; };
+        ::gScreenHooks.OpenMainMenu = [] { ++self->mainMenus; };
+        net::gNetHooks.OpenMasterList = [](const char* name, u32 id) {
+            self->masterLists.push_back(std::string(name) + " " + std::to_string(id));
+        };
+        ::gScreenHooks.ShowGenericMessage = [](i32 text, i32 yes, i32 no, i32 third, i32) {
+            std::string line;
+            for (i32 id : {text, yes, no}) {
+                const char* t = id > 0 ? GetText(static_cast<u32>(id)) : nullptr;
+                line += std::string(t ? t : "?") + "|";
+            }
+            line += std::to_string(third);
+            self->questions.push_back(line);
+            return self->answer;
+        };
+    }
+    void TearDown() override {
+        for (GSHotspot* h : added_) {
+            RemoveHotspots(h->id, 0);
+            delete h;
+        }
+        net::gNetHooks = saved_;
+        ::gNetHooks = savedApp_;
+        ::gScreenHooks = savedScreens_;
+        career::gCareerScreenHooks = savedFlow_;
+        career::gTournament.day = savedTournament_;
+        career::gTournamentSettings.days = savedDays_;
+        UnloadText(kGameTextFirstId);
+        NetScreensTest::TearDown();
+    }
+
+    // A control of a screen the session looks for.
+    GSHotspot* AddControl(u32 id) {
+        auto* h = new GSHotspot;
+        h->id = id;
+        h->width = h->height = 10;
+        EXPECT_EQ(AddHotspot(h), 1);
+        added_.push_back(h);
+        return h;
+    }
+    // This machine is a guest of kHost; with newHost it has just been named host.
+    FakeComm* JoinedGame(bool tournament) {
+        auto* c = new FakeComm;
+        c->Player(kHost, "Host");
+        c->Player(kMe, "Me");
+        net::gNet.comm = c;
+        net::gNet.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
+        net::gNet.networkGame = true;
+        net::gNet.localId = kMe;
+        net::gNet.hostId = kHost;
+        net::gNet.tournamentGame = tournament ? 1 : 0;
+        net::RefreshNetPlayerTable();
+        return c;
+    }
+    static i32 NameMeHost() {
+        const u8 id[4] = {kMe, 0, 0, 0};
+        return net::HandleNetMessage(net::NetHostId, kHost, id, sizeof id);
+    }
+
+    std::vector<GSHotspot*> added_;
+    net::NetHooks saved_{};
+    AppNetHooks savedApp_{};
+    AppScreenHooks savedScreens_{};
+    career::CareerScreenHooks savedFlow_{};
+    u32 savedTournament_ = 0;
+    i32 savedDays_ = 1;
+};
+ScreenHooksTest* ScreenHooksTest::self = nullptr;
+
+// A lost connection posts the main-menu command to the main window, where
+// the command handler receives it; an unmade connection opens the main menu.
+TEST_F(ScreenHooksTest, LostConnectionCommandReachesTheCommandHandler) {
+    GSGameHooks hooks = GameHooks();
+    hooks.executeCommand = [](win::WPARAM w) { self->commands.push_back(static_cast<u32>(w)); };
+    const GSGameHooks previous = SetGameHooks(hooks);
+    FakeComm* c = JoinedGame(false);
+    c->status = -1;
+    net::PumpNetworkGame();
+    PumpMessages(0, false);
+    SetGameHooks(previous);
+    EXPECT_EQ(commands, std::vector<u32>{net::kLostConnectionCommand});
+
+    net::gNetHooks.OpenMainMenu();
+    EXPECT_EQ(mainMenus, 1);
+}
+
+// Named host while the conditions screen is open, the new host disables its
+// Back button, opens the master list and counts itself ready; with the
+// screen closed none of that happens.
+TEST_F(ScreenHooksTest, NewHostTakesOverTheOpenConditionsScreen) {
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open);
+        masterLists.clear();
+        JoinedGame(false);
+        net::gNet.gameRunning = true;
+        GSHotspot* back = AddControl(26202);
+        if (open) AddControl(26200);
+        EXPECT_EQ(NameMeHost(), 0);
+        EXPECT_EQ((back->flags & 12u) == 12u, open);
+        EXPECT_EQ(masterLists, open ? std::vector<std::string>{"Me 2"} : std::vector<std::string>{});
+        EXPECT_EQ(net::FindNetPlayer(kMe)->readyCount, open ? 1u : 0u);
+        for (GSHotspot* h : added_) {
+            RemoveHotspots(h->id, 0);
+            delete h;
+        }
+        added_.clear();
+        delete net::gNet.comm;
+        net::gNet = net::NetSession{};
+    }
+}
+
+// Named host of a tournament between days, the new host presses the status
+// screen's Continue when it is open: the next day is set up and the host
+// marks itself ready.
+TEST_F(ScreenHooksTest, NewHostPressesTheStatusScreensContinue) {
+    career::gTournament.day = 1;
+    career::gTournamentSettings.days = 2;
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open);
+        nextDays = readies = 0;
+        JoinedGame(true);
+        if (open) AddControl(25654);
+        EXPECT_EQ(NameMeHost(), 0);
+        EXPECT_EQ(nextDays, open ? 1 : 0);
+        EXPECT_EQ(readies, open ? 1 : 0);
+        for (GSHotspot* h : added_) {
+            RemoveHotspots(h->id, 0);
+            delete h;
+        }
+        added_.clear();
+        delete net::gNet.comm;
+        net::gNet = net::NetSession{};
+    }
+}
+
+// The host's start of a later tournament day opens the rules on the first
+// day and the day's summary afterwards.
+TEST_F(ScreenHooksTest, TournamentDayStartsOnTheRulesOrTheSummary) {
+    mkdata::Items items;
+    std::string error;
+    ASSERT_TRUE(mkdata::CareerScreenFiles(&items, &error)) << error;
+    for (const mkdata::Item& item : items) dir.MakeFile(item.name, item.data);
+    const bool hideRules = career::gHideRules;
+    career::gHideRules = false;
+    struct Case {
+        u32 day;
+        u32 shown, notShown;
+    } const cases[] = {{1, 25303, 25607}, {2, 25607, 25303}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.day);
+        career::gTournament.day = k.day;
+        JoinedGame(true);
+        net::gNet.startState = 1;
+        EXPECT_EQ(net::HandleNetMessage(net::NetAllReady, kHost, nullptr, 0), 0);
+        EXPECT_EQ(net::gNet.startState, 2);
+        EXPECT_TRUE(Shown(k.shown));
+        EXPECT_FALSE(Shown(k.notShown));
+        ShowInterface(nullptr, nullptr, nullptr, nullptr);
+        delete net::gNet.comm;
+        net::gNet = net::NetSession{};
+    }
+    career::gHideRules = hideRules;
+}
+
+// A question shows the network text with the consent and refusal texts and
+// counts as consent only when the first button ended it.
+TEST_F(ScreenHooksTest, QuestionIsConsentOnlyOnTheFirstButton) {
+    ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
+    const char* consent = GetText(FindTextGroup(kGameTextFirstId, '#', 6));
+    const char* refusal = GetText(FindTextGroup(kGameTextFirstId, '#', 7));
+    const char* leave = GetText(FindTextGroup(kGameTextFirstId, '#', 17) + 2);
+    ASSERT_TRUE(consent && refusal && leave);
+    struct Case {
+        i32 result;
+        bool consented;
+    } const cases[] = {{1, true}, {1 | kGenericTicked, true}, {0, false}, {2, false}, {-1, false}, {918273645, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.result);
+        questions.clear();
+        answer = k.result;
+        EXPECT_EQ(net::gNetHooks.AskNetText(2), k.consented);
+        EXPECT_EQ(questions, std::vector<std::string>{std::string(leave) + "|" + consent + "|" + refusal + "|0"});
+    }
+}
+
+// While the line is out the control panel's line bar holds the mouse and
+// keeps the chat window's hover up to date; idle, or with the mouse on a
+// drag button, it does not.
+TEST_F(ScreenHooksTest, LineBarHoldingTheMouseUpdatesTheChatHover) {
+    mkdata::Items items;
+    std::string error;
+    ASSERT_TRUE(mkdata::SimPanelScreenFiles(&items, &error)) << error;
+    for (const std::string& name : mkdata::SimPanelVolumeMembers()) {
+        const mkdata::Item* item = mkdata::FindItem(items, name);
+        ASSERT_NE(item, nullptr) << name;
+        dir.MakeFile(name, std::string(item->data.begin(), item->data.end()));
+    }
+    const screens::SimPanelEnv savedEnv = screens::gSimPanelEnv;
+    const screens::SimPanelStripEnv savedStrip = screens::gSimPanelStripEnv;
+    screens::InstallSimPanelHooks();
+    static i32 action = 0;
+    screens::gSimPanelEnv.AnglerExists = [] { return true; };
+    screens::gSimPanelEnv.AnglerAction = [] { return action; };
+    screens::gSimPanelEnv.PlaySound = [](i32) {};
+    screens::gSimPanelEnv.KeyHeld = [](u32) { return false; };
+    screens::gSimPanelStripEnv.TargetWidth = [] { return 0; };
+    ::gNetHooks.ChatUpdateHover = [] { ++self->hovers; };
+    fishing::Boat boat;
+    fishing::gBoat = &boat;
+    screens::gSimPanel = screens::SimPanelState{};
+    ASSERT_TRUE(screens::SimPanel::Open());
+    GSHotspot* bar = FindHotspot(screens::kPanelLineBarId, 0);
+    GSHotspot* up = FindHotspot(screens::kPanelDragUpId, 0);
+    ASSERT_TRUE(bar && up);
+    struct Case {
+        i32 action;
+        GSHotspot* mouseOn;
+        int hovers;
+    } const cases[] = {{8, bar, 1}, {7, bar, 1}, {0, bar, 0}, {3, bar, 0}, {8, up, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.action << " " << k.mouseOn->id);
+        hovers = 0;
+        action = k.action;
+        gInput.buffer = k.mouseOn->buffer;
+        gInput.mouseX = k.mouseOn->x + 1;
+        gInput.mouseY = k.mouseOn->y + 1;
+        SendHotspotEvent(screens::kPanelLineBarId, GSEV_INSIDE);
+        EXPECT_EQ(hovers, k.hovers);
+        gHotspots.active = nullptr;
+    }
+    screens::SimPanel::Close();
+    fishing::gBoat = nullptr;
+    screens::gSimPanelEnv = savedEnv;
+    screens::gSimPanelStripEnv = savedStrip;
+}
+
+}  // namespace
+}  // namespace netscreentest
