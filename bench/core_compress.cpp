@@ -120,7 +120,7 @@ void BM_LzhDecode(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LzhEncode)
-    ->ArgsProduct({{0, 1}, {1, 2, 4, 6}})
+    ->ArgsProduct({{0, 1}, {1, LZHWStream::kLanes}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,6 @@
 #include "core/compress.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -608,9 +606,8 @@ struct LZHWStream::Lane {
 
 LZHWStream::LZHWStream() : ring(new u8[RING_SIZE + 8]()) {
     for (auto& lane : lanes) lane = new Lane();
-    // Two cores go to the caller and the coder thread, at least two to lanes.
     const u32 cores = std::thread::hardware_concurrency();
-    SetThreads(cores > 4 ? cores - 2 : 2, cores > 1 ? kParallelSteps : ~u32{0});
+    SetThreads(cores < kLanes ? (cores ? cores : 1) : kLanes, cores > 1 ? kParallelSteps : ~u32{0});
     status = STRM_NOT_ATTACHED;
 }
 
@@ -623,9 +620,7 @@ LZHWStream::LZHWStream(StreamIO* tgt) : LZHWStream() { Attach(tgt); }
 
 LZHWStream::~LZHWStream() {
     JoinLanes();
-    JoinCoding();
     LZHWStream::Close();
-    StopHelpers();
     delete[] ring;
     for (auto* lane : lanes) delete lane;
 }
@@ -891,42 +886,15 @@ void LZHWStream::Prime() {
 
 void LZHWStream::Emit() {
     if (matchLength > len) matchLength = len;
-    u32 symbol;
     if (matchLength <= THRESHOLD) {
         matchLength = 1;
-        symbol = ring[r];
+        codec.EncodeChar(ring[r]);
     } else {
-        symbol = static_cast<u32>(255 - THRESHOLD + matchLength);
-    }
-    if (tokenSink) {
-        tokenSink->push_back((symbol << 16) | static_cast<u32>(matchPosition & 0xFFFF));
-    } else {
-        codec.EncodeChar(symbol);
-        if (symbol > 255) codec.EncodePosition(static_cast<u32>(matchPosition));
+        codec.EncodeChar(static_cast<u32>(255 - THRESHOLD + matchLength));
+        codec.EncodePosition(static_cast<u32>(matchPosition));
     }
     lastMatchLength = matchLength;
     i = 0;
-}
-
-void LZHWStream::CodeTokens(const std::vector<u32>& list) {
-    for (const u32 token : list) {
-        const u32 symbol = token >> 16;
-        codec.EncodeChar(symbol);
-        if (symbol > 255) codec.EncodePosition(token & 0xFFFF);
-    }
-    codec.FlushOutput();
-}
-
-void LZHWStream::StartCoding(u32 batch) {
-    try {
-        coder = std::thread([this, batch] { CodeTokens(tokens[batch]); });
-    } catch (const std::system_error&) {
-        CodeTokens(tokens[batch]);  // no thread to be had: code here
-    }
-}
-
-void LZHWStream::JoinCoding() {
-    if (coder.joinable()) coder.join();
 }
 
 bool LZHWStream::TargetFailed() {
@@ -941,8 +909,7 @@ bool LZHWStream::TargetFailed() {
 void LZHWStream::Rebalance(const u8* data, u32 size, const u8* text) {
     // Each first byte's tree goes to the lane with the least work so far, the
     // busiest trees first: the work of a step is mostly its insertion, in the
-    // tree of the byte it starts with. There are as many lanes in use as
-    // threads: every lane walks all the steps, so a thread runs one lane.
+    // tree of the byte it starts with.
     u32 count[256] = {};
     for (u32 k = 0; k < size; ++k) ++count[data[k]];
     u8 order[256];
@@ -952,7 +919,7 @@ void LZHWStream::Rebalance(const u8* data, u32 size, const u8* text) {
     u8 wanted[256];
     for (const u8 b : order) {
         u32 least = 0;
-        for (u32 k = 1; k < threads; ++k) least = load[k] < load[least] ? k : least;
+        for (u32 k = 1; k < kLanes; ++k) least = load[k] < load[least] ? k : least;
         wanted[b] = static_cast<u8>(least);
         load[least] += count[b];
     }
@@ -1047,11 +1014,6 @@ void RunLane(LZHWStream::Lane& lane, u32 self, const u8* owner, const LZHWStream
         insert(r);
     }
     for (u32 k = 0; k < piece.writeSteps; ++k) {
-        // The node deleted a few steps on and its parent (NIL has a word):
-        // their words are far apart in the trees.
-        const u32 ahead = static_cast<u32>(s + 4) & (N - 1);
-        __builtin_prefetch(&lane.nodes[ahead]);
-        __builtin_prefetch(&lane.nodes[lane.dad[ahead]]);
         remove(s);
         text[s] = piece.data[k];
         if (s < F - 1) text[s + N] = piece.data[k];
@@ -1079,83 +1041,35 @@ void LZHWStream::StartLanes(const Piece& piece, u32 slot) {
     std::memcpy(pieceOwner[slot], owner, sizeof owner);
     const u8* const table = pieceOwner[slot];
     // Room for a record per insertion, so that the lanes never allocate.
-    // Lanes from `threads` on hold no tree (Rebalance saw to it) and rest.
-    for (u32 k = 0; k < threads; ++k) {
-        lanes[k]->found[slot].clear();
-        lanes[k]->found[slot].reserve(piece.writeSteps + piece.flushSteps + F + 1);
+    for (auto* lane : lanes) {
+        lane->found[slot].clear();
+        lane->found[slot].reserve(piece.writeSteps + piece.flushSteps + F + 1);
     }
+    const auto run = [this, piece, table, slot](u32 first) {
+        for (u32 k = first; k < kLanes; k += threads) RunLane(*lanes[k], k, table, piece, lanes[k]->found[slot]);
+    };
     if (threads == 1) {
-        RunLane(*lanes[0], 0, table, piece, lanes[0]->found[slot]);
+        run(0);
         return;
     }
-    // The helpers stay for the encoder's life and wait between pieces.
-    while (helperCount < threads) {
+    for (u32 t = 0; t < threads; ++t) {
         try {
-            helpers[helperCount] = std::thread(&LZHWStream::HelperLoop, this, helperCount, jobNumber);
+            helpers[t] = std::thread(run, t);
         } catch (const std::system_error&) {
-            break;  // no thread to be had: the caller runs the rest
+            run(t);  // no thread to be had: the same work here
         }
-        ++helperCount;
-    }
-    const u32 onHelpers = std::min(threads, helperCount);
-    {
-        std::lock_guard<std::mutex> lock(jobMutex);
-        job = piece;
-        jobTable = table;
-        jobSlot = slot;
-        jobLanes = onHelpers;
-        busy = onHelpers;
-        ++jobNumber;
-    }
-    jobStart.notify_all();
-    for (u32 k = onHelpers; k < threads; ++k) RunLane(*lanes[k], k, table, piece, lanes[k]->found[slot]);
-}
-
-void LZHWStream::HelperLoop(u32 self, u32 seen) {
-    for (;;) {
-        Piece piece;
-        const u8* table = nullptr;
-        u32 slot = 0;
-        {
-            std::unique_lock<std::mutex> lock(jobMutex);
-            jobStart.wait(lock, [&] { return quit || jobNumber != seen; });
-            if (quit) return;
-            seen = jobNumber;
-            if (self >= jobLanes) continue;
-            piece = job;
-            table = jobTable;
-            slot = jobSlot;
-        }
-        RunLane(*lanes[self], self, table, piece, lanes[self]->found[slot]);
-        std::lock_guard<std::mutex> lock(jobMutex);
-        if (--busy == 0) jobDone.notify_one();
     }
 }
 
 void LZHWStream::JoinLanes() {
-    std::unique_lock<std::mutex> lock(jobMutex);
-    jobDone.wait(lock, [&] { return busy == 0; });
-}
-
-void LZHWStream::StopHelpers() {
-    JoinLanes();
-    {
-        std::lock_guard<std::mutex> lock(jobMutex);
-        quit = true;
+    for (auto& helper : helpers) {
+        if (helper.joinable()) helper.join();
     }
-    jobStart.notify_all();
-    for (u32 t = 0; t < helperCount; ++t) helpers[t].join();
-    helperCount = 0;
 }
 
 void LZHWStream::NextMatch(int node, u32 slot) {
     const u32 k = pieceOwner[slot][ring[node]];
-    const u32* const records = lanes[k]->found[slot].data();
-    const u32 at = cursor[k]++;
-    // The records were written on another core: ask for them well ahead, a
-    // cache line at a time (reading past the end fetches nothing harmful).
-    if ((at & 15) == 0) __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(records + at) + 256));
-    const u32 m = records[at];
+    const u32 m = lanes[k]->found[slot][cursor[k]++];
     matchLength = static_cast<int>(m >> 16);
     matchPosition = static_cast<int>(m & 0xFFFF);
 }
@@ -1256,10 +1170,6 @@ bool LZHWStream::Write(u32 size, const void* data) {
     piece.r = r;
     Rebalance(piece.data, piece.writeSteps, ring);
     StartLanes(piece, 0);
-    // With the lanes on threads the coding goes on a thread too: the tokens
-    // of a piece are coded while the next piece's are chosen.
-    const bool pipelined = threads > 1;
-    u32 batch = 0;
     for (u32 slot = 0;; slot ^= 1) {
         JoinLanes();
         const u8* const pieceEnd = piece.data + piece.writeSteps;
@@ -1275,11 +1185,6 @@ bool LZHWStream::Write(u32 size, const void* data) {
             StartLanes(next, slot ^ 1);
         }
         for (u32& c : cursor) c = 0;
-        if (pipelined) {
-            tokens[batch].clear();
-            tokens[batch].reserve(piece.writeSteps + F + 2);
-            tokenSink = &tokens[batch];
-        }
         if (piece.prime) {
             for (int k = 1; k <= F; ++k) NextMatch(r - k, slot);
             NextMatch(r, slot);
@@ -1297,28 +1202,12 @@ bool LZHWStream::Write(u32 size, const void* data) {
             ++inputCount;
             ++i;
         }
-        tokenSink = nullptr;
-        if (pipelined) {
-            // The target is looked at only while nothing is coded into it.
-            JoinCoding();
-            if (TargetFailed()) {
-                JoinLanes();
-                return false;
-            }
-            StartCoding(batch);
-            batch ^= 1;
-            if (!more) {
-                JoinCoding();
-                return !TargetFailed();
-            }
-        } else {
-            codec.FlushOutput();
-            if (TargetFailed()) {
-                JoinLanes();
-                return false;
-            }
-            if (!more) return true;
+        codec.FlushOutput();
+        if (TargetFailed()) {
+            JoinLanes();
+            return false;
         }
+        if (!more) return true;
         piece = next;
     }
 }
@@ -1345,8 +1234,6 @@ bool LZHWStream::Flush() {
         FlushSteps();
     } else {
         ShareRing();
-        // The look-ahead's bytes start the remaining insertions.
-        Rebalance(ring + r, static_cast<u32>(len), ring);
         Piece piece;
         piece.prime = prime;
         piece.flushSteps = static_cast<u32>(len);

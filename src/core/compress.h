@@ -5,10 +5,7 @@
 // decoded size, and readers read exactly that many bytes.
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 #include "core/stream.h"
 #include "platform/basetypes.h"
@@ -195,17 +192,14 @@ private:
 // completes the compressed data and detaches.
 //
 // The match trees (one per first byte) are independent of each other, so they
-// are kept in up to kLanes lanes, each holding the trees of some first bytes.
-// A large Write (or Flush) spreads the trees over one lane per thread and runs
-// every lane over all of its steps on its own thread, each recording the
-// matches of the nodes it inserts, and then takes the steps one after the
-// other from those records, choosing the tokens. When the lanes run on
-// threads, another thread codes the tokens of each piece of a Write while the
-// caller chooses those of the next. A small Write does the tree work and the
-// coding step by step in the caller. All give the same bytes.
+// are kept in kLanes lanes, each holding the trees of some first bytes. A
+// large Write (or Flush) runs every lane over all of its steps on its own
+// thread, each recording the matches of the nodes it inserts, and then codes
+// the steps one after the other from those records; a small one does the tree
+// work and the coding step by step in the caller. Both give the same bytes.
 class LZHWStream : public StreamIO {
 public:
-    static constexpr u32 kLanes = 8;
+    static constexpr u32 kLanes = 4;
     // Steps of one Write or Flush from which the lanes run on threads.
     static constexpr u32 kParallelSteps = 32 * 1024;
     // Steps the lanes run ahead of the coding in one go.
@@ -217,11 +211,11 @@ public:
 
     void Attach(StreamIO* target);
 
-    // How many threads (1 .. kLanes), each running one lane, do the tree work
-    // of a Write or Flush of at least minSteps steps; below that the caller
-    // does everything step by step. By default two fewer than the machine's
-    // cores (at least two, at most kLanes) from kParallelSteps on, and never
-    // on a single core. The compressed bytes depend on neither.
+    // How many threads (1 .. kLanes) run the lanes of a Write or Flush of at
+    // least minSteps steps; below that the caller does everything step by
+    // step. By default the machine's cores (at most kLanes) from
+    // kParallelSteps on, and never on a single core. The compressed bytes
+    // depend on neither.
     void SetThreads(u32 threads, u32 minSteps = kParallelSteps);
 
     u32 GetPosition() override;
@@ -255,14 +249,7 @@ private:
     void InsertTwo(int first, int second, int& firstLength, int& firstPosition);
     void DeleteNode(int p);
     void Prime();
-    // Codes the current token, or adds it to tokenSink when there is one.
     void Emit();
-    // Codes the tokens of a list (symbol << 16 | position) and hands the
-    // output to the target.
-    void CodeTokens(const std::vector<u32>& list);
-    // CodeTokens(tokens[batch]) on the coder thread, until JoinCoding.
-    void StartCoding(u32 batch);
-    void JoinCoding();
     bool TargetFailed();
     // Step-by-step work of a Write after the look-ahead is full.
     void WriteSteps(const u8* in, const u8* end);
@@ -273,11 +260,6 @@ private:
     // JoinLanes.
     void StartLanes(const Piece& piece, u32 slot);
     void JoinLanes();
-    // A helper thread: runs lane `self` of each piece given to it after the
-    // piece numbered `seen`.
-    void HelperLoop(u32 self, u32 seen);
-    // Waits for the lanes and ends the helper threads.
-    void StopHelpers();
     // Copies the ring to every lane.
     void ShareRing();
     // Moves trees between lanes so that each lane has about the same number
@@ -295,26 +277,7 @@ private:
     u8 owner[256] = {};            // the lane of each first byte's tree
     u8 pieceOwner[2][256] = {};    // owner as it was for the piece recorded in each slot
     u32 cursor[kLanes] = {};       // the next record of each lane to code from
-    // Helper threads (helperCount of them) and the piece they work on: the
-    // helpers below jobLanes run their lane of each new jobNumber; busy
-    // counts those not done.
     std::thread helpers[kLanes];
-    // The coder thread and the token lists it codes from; the caller fills
-    // the other one meanwhile, through tokenSink.
-    std::thread coder;
-    std::vector<u32> tokens[2];
-    std::vector<u32>* tokenSink = nullptr;
-    u32 helperCount = 0;
-    std::mutex jobMutex;
-    std::condition_variable jobStart;
-    std::condition_variable jobDone;
-    Piece job;
-    const u8* jobTable = nullptr;
-    u32 jobSlot = 0;
-    u32 jobLanes = 0;
-    u32 busy = 0;
-    u32 jobNumber = 0;
-    bool quit = false;
     u32 threads = 1;
     u32 minParallel = kParallelSteps;
     int r = 0;

@@ -788,8 +788,6 @@ TEST(LZH, LanesGiveTheReferenceBytes) {
     const LaneSetup setups[] = {
         {"lanes in the caller", 1, 0, {}},
         {"lanes on 4 threads", 4, 0, {}},
-        {"lanes on 2 threads", 2, 0, {}},
-        {"lanes on 8 threads", 8, 0, {}},
         // The look-ahead filled by the second write, the lanes taking the
         // first insertions; then writes by the lanes and step by step in turn.
         {"lanes on 3 threads, mixed writes", 3, 40, {59, 2, 7000, 1, 600, 70000}},
@@ -831,29 +829,6 @@ TEST(LZH, LanesGiveTheReferenceBytes) {
             ASSERT_EQ(CompressWith(data, setup), expected) << name << ", " << setup.name;
         }
     }
-}
-
-// The thread count changed between the writes of one encoder: helpers started
-// for more lanes sit out the later pieces, the trees leave the lanes no longer
-// used, and the bytes stay the reference's.
-TEST(LZH, ChangingTheThreadsBetweenWritesKeepsTheBytes) {
-    const Bytes data = MixedInput(400 * 1024);
-    const u32 counts[] = {8, 2, 1, 5, 3, 8, 2};
-    Bytes out(data.size() + data.size() / 4 + 64);
-    MemRWStream mem(static_cast<u32>(out.size()), out.data());
-    LZHWStream lzh(&mem);
-    std::size_t at = 0;
-    for (std::size_t k = 0; at < data.size(); ++k) {
-        lzh.SetThreads(counts[k % std::size(counts)], 0);
-        const std::size_t n = std::min<std::size_t>(k % 2 ? 70000 : 45000, data.size() - at);
-        ASSERT_TRUE(lzh.Write(static_cast<u32>(n), data.data() + at)) << k;
-        at += n;
-    }
-    lzh.SetThreads(4, 0);
-    ASSERT_TRUE(lzh.Flush());
-    out.resize(mem.GetPosition());
-    auto reference = std::make_unique<ReferenceLzh>();
-    EXPECT_EQ(out, reference->Encode(data));
 }
 
 TEST(LZH, FullTargetStopsTheLanes) {
