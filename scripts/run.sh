@@ -27,8 +27,8 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${KOVRA3D_HEADLESS:-}" ]; 
   ./build/bin/kovra3d "$work/game" || echo "the game ended with code $?"
 else
   echo "== no display: a headless demo (the front end to the water: splash, title, main menu, Single Player,"
-  echo "   Go Fishing, Choose a Lake, Fish, the day's conditions, Start (the lake's photo map); then the File menu,"
-  echo "   a screenshot, quit)"
+  echo "   Go Fishing, Choose a Lake, Fish, the day's conditions, Start (the lake's photo map), Done (the"
+  echo "   navigation screen), Fishing (the water); then the File menu, a screenshot, quit)"
   shots=$(mktemp -d /tmp/kovra3d-shots.XXXXXX)
   cat > "$work/demo.txt" <<EOF
 1000 shot $shots/01-splash.bmp
@@ -44,14 +44,18 @@ else
 26000 shot $shots/07-lake-conditions.bmp
 26100 click 540 446
 34000 shot $shots/08-lake-photo-map.bmp
-35000 key ALT
-35200 key F
-35700 shot $shots/09-file-menu.bmp
-36000 key ESCAPE
-36100 key ESCAPE
-36500 key PRINTSCREEN
-37000 quit
-37200 key Y
+34100 click 570 454
+35500 shot $shots/09-navigation.bmp
+35600 click 62 460
+37500 shot $shots/10-fishing.bmp
+38000 key ALT
+38200 key F
+38700 shot $shots/11-file-menu.bmp
+39000 key ESCAPE
+39100 key ESCAPE
+39500 key PRINTSCREEN
+40000 quit
+40200 key Y
 EOF
   ./build/bin/kovra3d --headless --script "$work/demo.txt" "$work/game"
   cp "$work"/game/sshot*.bmp "$shots"/

@@ -152,13 +152,12 @@ void SetupGameInterface() {
 
 ProgInterface::~ProgInterface() {
     // The controls go first: they still draw on and report to the buffer
-    // while they are removed.
+    // while they are removed. Unloading forgets the buffer, so an own buffer
+    // is taken beforehand.
+    GSBuffer* own = ownsBuffer != 0 ? buffer : nullptr;
     Unload();
-    if (ownsBuffer != 0) {
-        GSBuffer* own = buffer;
-        buffer = nullptr;
-        delete own;
-    }
+    buffer = nullptr;
+    delete own;
 }
 
 GSIButton* ProgInterface::CreateButton(u32 type, GSFile* file) {
@@ -477,6 +476,10 @@ win::HWND PaletteHolderWindow() {
     g.paletteHolder = GSWindow::CreateChild("PalHolder", GSWindow::ChildWindowProc,
                                             win::WS_CHILD | win::WS_DISABLED, -10, -10, 0, 0);
     return g.paletteHolder;
+}
+
+void InstallControlLookup() {
+    gScreenHooks.ControlExists = [](u32 id) { return FindHotspot(id, 0) != nullptr; };
 }
 
 void ResetScreensForTesting() {

@@ -111,6 +111,10 @@ win::LRESULT DialogInterfaceWindowProc(win::HWND window, win::UINT message, win:
 // main window.
 win::HWND PaletteHolderWindow();
 
+// Answers the shell's question whether a control exists
+// (gScreenHooks.ControlExists) from the registered controls.
+void InstallControlLookup();
+
 // Back to the state at program start (tests): the current interface deleted,
 // the counters and names cleared; windows are not destroyed.
 void ResetScreensForTesting();

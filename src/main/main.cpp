@@ -17,6 +17,7 @@
 #include "app/gamehooks.h"
 #include "app/prefs.h"
 #include "app/programmenu.h"
+#include "app/screens.h"
 #include "app/startup.h"
 #include "applib/app.h"
 #include "career/careerhooks_install.h"
@@ -303,6 +304,8 @@ int main(int argc, char** argv) {
     InstallGenericMessageHooks();
     // The clock and conditions pop-ups, the lake view and the weigh-in offer.
     InstallLakeScreenHooks();
+    // Fishing, once started, arms the lake-view pop-up so that it closes.
+    fishing::gFishingLoopHooks.ArmLakeViewHotspot = gameclock::InitVirtualLakeHotspot;
     // The control panel, live well, fish-caught rules and pro tips answer the
     // fishing layer; the live well's record goes into saved games.
     screens::InstallSimPanelHooks();
@@ -316,6 +319,9 @@ int main(int argc, char** argv) {
     // The sound card, which the sound devices load as "DSOUND.DLL".
     win::layer::RegisterDirectSoundModule();
     RegisterProgramResources();
+    // The shell asks whether a screen's controls are up (the menu's lake
+    // items, the boat's bounds) of the registered controls.
+    InstallControlLookup();
     GSGameHooks hooks;
     hooks.gameMain = GameMain;
     hooks.shutdownGame = ShutdownGame;

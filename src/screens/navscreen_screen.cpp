@@ -109,7 +109,7 @@ void ShowButtonFrame(u32 id, i32 offset) {
 
 // ---- throttle panel callbacks -----------------------------------------------------------
 
-u32 ThrottleLever(GSHotspot* h, u32) {
+u32 ThrottleLever(GSHotspot* h, u32 flags) {
     ThrottlePanel& t = gThrottle;
     if (!t.notchesBuilt) {
         auto* b = dynamic_cast<GSIButton*>(h);
@@ -120,9 +120,10 @@ u32 ThrottleLever(GSHotspot* h, u32) {
     u32 buttons = 0;
     if (gInput.left & GSBUTTON_PRESSED) buttons |= kLeverPressed;
     if (gInput.left & GSBUTTON_DOWN) buttons |= kLeverHeld;
-    const bool inside = gInput.mouseX >= h->x && gInput.mouseX < h->x + h->width && gInput.mouseY >= h->y &&
-                        gInput.mouseY < h->y + h->height;
-    if (!inside && !t.dragging && (buttons & kLeverPressed)) buttons &= ~kLeverPressed;
+    // The lever tracks every mouse pass: a press elsewhere (another control,
+    // another panel, the water) is not the lever's and must reach its owner.
+    const bool inside = (flags & GSEV_INSIDE) != 0;
+    if (!inside && !t.dragging && !t.repeating) buttons = 0;
     const u32 result = t.LeverEvent(gInput.mouseX - h->x, gInput.mouseY - h->y, h->height, buttons,
                                     NavNowMs());
     ShowButtonFrame(kThrottleLeverId, 4 - t.step);

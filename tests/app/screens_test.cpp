@@ -583,4 +583,36 @@ TEST_F(Screens, InterfaceWindowsHideAndShowAgainExceptTheAnglersAndTheHallOfFame
     for (const u32 id : {70u, 80u, 90u}) ClosePopupInterface(id);
 }
 
+// An interface with a buffer of its own frees it when it goes, whether it is
+// deleted or its pop-up window is closed: a buffer left behind stays in the
+// ring with the window it was bound to (a 320 x 240 one per lake-view pop-up).
+TEST_F(Screens, AnInterfaceFreesItsOwnBufferWhenItGoes) {
+    const auto ringSize = [] {
+        i32 n = 0;
+        GSBuffer* const start = GSBuffer::GetCurrent();
+        GSBuffer* b = start;
+        do {
+            ++n;
+            b = b->next;
+        } while (b != nullptr && b != start);
+        return n;
+    };
+    WriteScreen("own.gsi", {{GSIBTN_PUSH, 400, 0, 0, 120, 90}});
+    const i32 before = ringSize();
+
+    ProgInterface* iface = LoadInterface("own.gsi", kInterfaceOwnBuffer | kInterfaceAtOrigin, Handler);
+    ASSERT_NE(iface, nullptr);
+    ASSERT_EQ(iface->ownsBuffer, 1);
+    EXPECT_EQ(ringSize(), before + 1);
+    delete iface;
+    EXPECT_EQ(ringSize(), before) << "deleted";
+
+    OpenPopupInterface("own.gsi", Handler, nullptr, nullptr);
+    ASSERT_NE(FindHotspot(400, 0), nullptr);
+    EXPECT_EQ(ringSize(), before + 1);
+    ClosePopupInterface(400);
+    EXPECT_EQ(FindHotspot(400, 0), nullptr);
+    EXPECT_EQ(ringSize(), before) << "the pop-up closed";
+}
+
 }  // namespace

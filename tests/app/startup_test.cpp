@@ -14,7 +14,9 @@
 #include "app/gamehooks.h"
 #include "app/mainwin_fixture.h"
 #include "app/programloop.h"
+#include "app/screens.h"
 #include "app/startup.h"
+#include "applib/hotspot.h"
 #include "applib/menu.h"
 #include "applib/menupopup.h"
 #include "base/gsfile.h"
@@ -367,6 +369,28 @@ TEST_F(GameStartUp, TheMenuCallbackGreysItemsFromTheGameState) {
         EXPECT_EQ(Greyed(50527), c.fileEntriesGreyed) << c.what;
         EXPECT_EQ(Greyed(50103), c.fileEntriesGreyed) << c.what;
     }
+}
+
+// The game's own answer to whether a control exists: the navigation
+// screen's map panel (control 15000) puts the player on the lake, so the
+// menu keeps the lake's items; without it they are greyed.
+TEST_F(GameStartUp, TheMenuCallbackFindsTheNavigationScreenAmongTheRegisteredControls) {
+    InstallMenuStateHooks();
+    g_menuState = MenuState{};
+    InstallControlLookup();
+    GSHotspot mapPanel;
+    mapPanel.id = 15000;
+    mapPanel.group = 15000;
+    for (const bool shown : {false, true}) {
+        if (shown) {
+            ASSERT_EQ(AddHotspot(&mapPanel), 1);
+        }
+        MakeCallbackMenu();
+        ProgramMenuCallback();
+        for (u32 id : {50526u, 50517u, 55062u, 55077u}) EXPECT_EQ(Greyed(id), !shown) << id << (shown ? " shown" : "");
+    }
+    RemoveHotspots(15000, 0);
+    gScreenHooks = AppScreenHooks{};
 }
 
 TEST_F(GameStartUp, SpareMenuEntriesAreHidden) {

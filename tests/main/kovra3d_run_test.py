@@ -54,6 +54,48 @@ def rows(pixels, top, bottom, left=0, right=640, width=640, height=480):
     return bytes(out)
 
 
+def pixel(image, x, y):
+    """The (r, g, b) of a pixel (x, y counted from the top left) of a 640 x 480 shot."""
+    stride = (640 * 3 + 3) & ~3
+    o = (479 - y) * stride + x * 3
+    b, g, r = image[o:o + 3]
+    return r, g, b
+
+
+def view_quarters(image, top=30, bottom=395):
+    """For each quarter of the view between the menu bar and the control
+    panel (top left, top right, bottom left, bottom right): the share of
+    near-black pixels and the share of blue ones (sky and water), sampled
+    every third pixel."""
+    middle = (top + bottom) // 2
+    out = []
+    for x0, x1, y0, y1 in ((0, 320, top, middle), (320, 640, top, middle), (0, 320, middle, bottom),
+                           (320, 640, middle, bottom)):
+        n = black = blue = 0
+        for y in range(y0, y1, 3):
+            for x in range(x0, x1, 3):
+                r, g, b = pixel(image, x, y)
+                n += 1
+                if max(r, g, b) < 24:
+                    black += 1
+                elif b > r and b >= g:
+                    blue += 1
+        out.append((black / n, blue / n))
+    return out
+
+
+def popup_edge(image, x):
+    """The mean step in brightness between columns x - 1 and x over the rows
+    of the middle: a pop-up's edge there shows as a large step."""
+    return sum(abs(sum(pixel(image, x - 1, y)) - sum(pixel(image, x, y))) for y in range(130, 350)) / 220
+
+
+def check_water_view(image, what):
+    for i, (black, blue) in enumerate(view_quarters(image)):
+        check(black < 0.2, "%s: quarter %d of the view is not black (%.2f black)" % (what, i, black))
+        check(blue > 0.6, "%s: quarter %d of the view shows sky and water (%.2f blue)" % (what, i, blue))
+
+
 def run(exe, args, env, timeout=300):
     return subprocess.run([exe] + args, env=env, capture_output=True, text=True, timeout=timeout)
 
@@ -147,10 +189,14 @@ def main():
             os.remove(os.path.join(game, name))
         first_shot = os.path.join(work, "first.bmp")
         menu_shot = os.path.join(work, "file_menu.bmp")
+        quick_shot = os.path.join(work, "quick_fish.bmp")
         menu_script = os.path.join(work, "menu.txt")
         with open(menu_script, "w") as f:
+            # Then Esc closes the menu and Alt, "&Go To", "&Quick Fish" go fishing on the
+            # default lake: its lake-view pop-up closes once the lake is in.
             f.write("15000 key PRINTSCREEN\n15100 shot %s\n15500 key ALT\n15700 key F\n16200 shot %s\n"
-                    "16500 quit\n16700 key Y\n" % (first_shot, menu_shot))
+                    "16300 key ESCAPE\n16400 key ESCAPE\n16600 key ALT\n16800 key G\n17000 key Q\n"
+                    "19000 shot %s\n19500 quit\n19700 key Y\n" % (first_shot, menu_shot, quick_shot))
         r = run(exe, ["--headless", "--script", menu_script, game], env)
         check(r.returncode == 0, "the menu run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
         first, menu = read_bmp_if(first_shot), read_bmp_if(menu_shot)
@@ -170,19 +216,29 @@ def main():
                 h = fnv1a(image[3])
                 print("%s hash %016x" % (name, h))
                 check(h == golden, "the %s shot matches its golden hash (%016x)" % (name, h))
+        quick = read_bmp_if(quick_shot)
+        check(quick is not None, "the Quick Fish shot was saved")
+        if quick:
+            check_water_view(quick[3], "Quick Fish")
+            for x in (160, 480):
+                edge = popup_edge(quick[3], x)
+                check(edge < 20, "Quick Fish: no lake-view pop-up left in the middle (edge %.1f at x %d)" % (edge, x))
 
         # The front end to the water with the mouse: Single Player, Go Fishing,
         # Choose a Lake, Fish (the first lake of the list), the day's
         # conditions, Start. The lake-view pop-up closes once the lake is in.
-        path_shots = [os.path.join(work, "path%d.bmp" % i) for i in range(4)]
+        # Then "Done" on the photo map opens the navigation screen, and its
+        # "Fishing" button the fishing view.
+        path_shots = [os.path.join(work, "path%d.bmp" % i) for i in range(6)]
         path_script = os.path.join(work, "path.txt")
         with open(path_script, "w") as f:
             f.write("15000 shot %s\n15200 click 320 126\n16600 click 320 136\n18100 click 320 227\n"
                     "20000 shot %s\n20100 click 100 446\n26000 shot %s\n26100 click 540 446\n"
-                    "27500 shot %s\n28000 quit\n28200 key Y\n" % tuple(path_shots))
+                    "27500 shot %s\n27600 click 570 454\n29000 shot %s\n29100 click 62 460\n31000 shot %s\n"
+                    "31500 quit\n31700 key Y\n" % tuple(path_shots))
         r = run(exe, ["--headless", "--script", path_script, game], env)
         check(r.returncode == 0, "the run to the water exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
-        menu0, lakes, conditions, water = [read_bmp_if(p) for p in path_shots]
+        menu0, lakes, conditions, water = [read_bmp_if(p) for p in path_shots[:4]]
         check(None not in (menu0, lakes, conditions, water), "the four shots of the run to the water were saved")
         if None not in (menu0, lakes, conditions, water):
             check(rows(lakes[3], 100, 480) != rows(menu0[3], 100, 480), "Choose a Lake leaves the main menu")
@@ -194,6 +250,16 @@ def main():
             check(sum(sky) / len(sky) > sum(lake) / len(lake), "the view shows the sky above the water")
             middle = rows(water[3], 130, 350, 170, 470)
             check(len(set(middle)) > 8, "the middle of the view is the lake, not the loading pop-up")
+        nav, fishing = [read_bmp_if(p) for p in path_shots[4:]]
+        check(nav is not None and fishing is not None, "the shots of the navigation screen and the water were saved")
+        if water and nav and fishing:
+            # The panels down the left of the navigation screen, then the
+            # fishing view with its control panel at the bottom.
+            check(rows(nav[3], 30, 480, 0, 200) != rows(water[3], 30, 480, 0, 200), "Done opens the navigation screen")
+            check(rows(fishing[3], 30, 400, 0, 200) != rows(nav[3], 30, 400, 0, 200),
+                  "Fishing on the navigation screen leaves it")
+            check_water_view(fishing[3], "the fishing view")
+            check(rows(fishing[3], 400, 480) != rows(nav[3], 400, 480), "the fishing view shows its control panel")
 
         # A command chosen by keyboard: Alt, "&File", "E&xit" closes the game
         # (the timeline has no quit of its own), which saves the preferences
