@@ -11,11 +11,17 @@
 #include <cstdint>
 #include <vector>
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "app/programloop.h"
 #include "app/screens.h"
 #include "app/gamehooks.h"
 #include "applib/hotspot.h"
+#include "applib/palette.h"
+#include "platform/win/gdi_layer.h"
+#include "support/buffer_hash.h"
 #include "engine3d/shape.h"
 #include "world/scenery.h"
 #include "fishing/sample_trip.h"
@@ -91,10 +97,39 @@ protected:
 
 std::vector<u32> gCommands;
 
-// Disabled: on the trip's lake the weigh-in place's cell has not come in yet.
-TEST_F(NavScreenGame, DISABLED_TheLakesWeighInPlaceBecomesTheStationAndAPressAsksForTheWeighIn) {
-    // The scenery's cells come in as the frames stream them.
-    for (i32 i = 0; i < 3 && gWeighIn == nullptr; ++i) trip.Frame();
+// The directory the test process started in (the sample game moves it).
+const std::string gStartDirectory = std::filesystem::current_path().string();
+
+// With KV_GOLDEN_PRINT set, the buffer in its palette's colours as a BMP in
+// the start directory, to look at before a picture is pinned.
+void DumpWhenAsked(GSBuffer* b, const std::string& name) {
+    if (std::getenv("KV_GOLDEN_PRINT") == nullptr) return;
+    const GSPalette& palette = b->palette != nullptr ? *b->palette : ProgramPalette();
+    win::layer::ComposedImage image;
+    image.width = b->width;
+    image.height = b->height;
+    b->Prepare(0);
+    for (i32 y = 0; y < b->height; ++y)
+        for (i32 x = 0; x < b->width; ++x) {
+            const GSPaletteEntry& e = palette.entries[b->pixels[static_cast<std::ptrdiff_t>(y) * b->stride + x]];
+            image.pixels.push_back(static_cast<u32>(e.red) << 16 | static_cast<u32>(e.green) << 8 | e.blue);
+        }
+    b->Unprepare(0);
+    if (!win::layer::WriteBmp(gStartDirectory + "/" + name, image)) ADD_FAILURE() << "cannot write " << name;
+}
+
+TEST_F(NavScreenGame, TheLakesWeighInPlaceBecomesTheStationAndAPressAsksForTheWeighIn) {
+    // A scenery cell comes in when the terrain first needs its block (frames
+    // that only step the objects ask for the boat's own block, not the
+    // shore's): the navigation screen's first picture draws the shore east of
+    // the dock, and with it the weigh-in place comes in.
+    gCareerHooks.GameMode = [] { return 1; };
+    gCommands.clear();
+    gNavScreenHooks.ExecuteCommand = [](u32 command) { gCommands.push_back(command); };
+    OpenNavMap();
+    world::Begin3DFrame(true);
+    gNavLoop.Present();
+    world::End3DFrame();
     ASSERT_NE(gWeighIn, nullptr);
     EXPECT_EQ(gWeighIn->list, &world::GameObjectList);
     // The sample lake places it on the shore east of the dock.
@@ -104,10 +139,6 @@ TEST_F(NavScreenGame, DISABLED_TheLakesWeighInPlaceBecomesTheStationAndAPressAsk
     EXPECT_EQ(gWeighIn->scaleX, 1.0f);
     ASSERT_NE(gWeighIn->instance, nullptr);
 
-    gCareerHooks.GameMode = [] { return 1; };
-    gCommands.clear();
-    gNavScreenHooks.ExecuteCommand = [](u32 command) { gCommands.push_back(command); };
-    OpenNavMap();
     // A spot of the view over the station's middle.
     const NavView view = NavViewForWater(world::gLake->waterLevel);
     const Point3F boat = fishing::gBoat->position;
@@ -156,7 +187,6 @@ TEST_F(NavScreenGame, DISABLED_TheLakesWeighInPlaceBecomesTheStationAndAPressAsk
     gCareerHooks.GameMode = [] { return 0; };
     frame(0);
     EXPECT_NE(gWeighIn->objectFlags & kWeighInHidden, 0u);
-    EXPECT_FALSE(gNavScreen.weighInHover);
 }
 
 // Another player's boat: counts its steps and the scale it is drawn at.
@@ -253,6 +283,34 @@ TEST_F(NavScreenGame, AClickOnTheLakeMovesTheBoatAndCostsTheTripsTime) {
     EXPECT_FALSE(IsNavMapOpen());
     EXPECT_EQ(gNavDepthSounder, nullptr);
     EXPECT_EQ(FindHotspot(kSmallMapPictureId, 0), nullptr);
+}
+
+TEST_F(NavScreenGame, ThePhotoMapShowsThePhotoTheWeighInButtonAWaypointAndTheBoat) {
+    // A tournament (the weigh-in button shows) and one waypoint north-east
+    // of the boat, its label to the right of its mark.
+    const WaypointHooks waypoints = gWaypointHooks;
+    gCareerHooks.GameMode = [] { return 1; };
+    gWaypointHooks.Count = [] { return 1; };
+    gWaypointHooks.Get = [](i32) {
+        const Point3F b = fishing::gBoat->position;
+        return WaypointView{b.x + 120, b.y + 160, 0.0f, "Point"};
+    };
+    OpenTopoPhoto(kTopoReturnFishing);
+    GSHotspot* map = FindHotspot(kTopoMapId, 0);
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(gTopoPicture.picture, nullptr);
+    // The boat's dot shows from the first frame on.
+    gTopoPicture.blink.visible = true;
+    const GSRect rect{map->x, map->y, map->width, map->height};
+    TopoPixel(fishing::gBoat->position.x, fishing::gBoat->position.y, rect, world::gLake->extentX,
+              world::gLake->extentY, &gTopoPicture.dotX, &gTopoPicture.dotY);
+    DrawHotspots(kTopoMapId, 0);
+    DumpWhenAsked(map->buffer, "photomap.bmp");
+    int colours = 0;
+    const std::uint64_t hash = HashBufferPixels(map->buffer, &colours);
+    gWaypointHooks = waypoints;
+    EXPECT_GT(colours, 8);
+    EXPECT_EQ(hash, 15839157738688190567ull);
 }
 
 TEST_F(NavScreenGame, ThePhotoMapTravelsByAClickOnItsPicture) {

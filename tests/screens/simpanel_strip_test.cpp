@@ -18,6 +18,7 @@
 #include "applib/input.h"
 #include "fishing/boat.h"
 #include "fishing/pole.h"
+#include "mkdata/lure_pictures.h"
 #include "mkdata/mkdata.h"
 #include "screens/screenhelpers.h"
 #include "screens/simpanel.h"
@@ -415,6 +416,44 @@ TEST_F(SimPanelStripTest, TheLurePictureFollowsHoverAndPressAndLeavesTheRemapTab
     }
 }
 
+TEST_F(SimPanelStripTest, EachLureShowsItsOwnPicture) {
+    // The lure picture's frames come from the strip's lure table, one per
+    // lure id: the first lure and the last one look different.
+    ASSERT_TRUE(SimPanel::Open());
+    GSHotspot* picture = FindHotspot(kPanelLurePictureId, 0);
+    ASSERT_NE(picture, nullptr);
+    auto drawn = [&](i32 lureId, int* colours) {
+        angler.lureId = lureId;
+        DrawHotspots(kPanelLurePictureId, 0);
+        GSBuffer* b = picture->buffer;
+        std::vector<u8> pixels;
+        b->Prepare(0);
+        for (i32 y = picture->y; y < picture->y + picture->height; ++y)
+            for (i32 x = picture->x; x < picture->x + picture->width; ++x)
+                pixels.push_back(b->pixels[static_cast<std::ptrdiff_t>(y) * b->stride + x]);
+        b->Unprepare(0);
+        bool seen[256] = {};
+        *colours = 0;
+        for (u8 p : pixels)
+            if (!seen[p]) {
+                seen[p] = true;
+                ++*colours;
+            }
+        return pixels;
+    };
+    const i32 last = static_cast<i32>(mkdata::LureFigures().size()) - 1;
+    ASSERT_GT(last, 0);
+    int firstColours = 0, lastColours = 0;
+    const std::vector<u8> first = drawn(0, &firstColours);
+    const std::vector<u8> other = drawn(last, &lastColours);
+    EXPECT_GT(firstColours, 2);
+    EXPECT_GT(lastColours, 2);
+    EXPECT_NE(first, other);
+    // Back to the first lure: its picture again.
+    int again = 0;
+    EXPECT_EQ(drawn(0, &again), first);
+}
+
 // What the hover buttons' clicks did, in order.
 std::vector<std::string>* gEffects = nullptr;
 
@@ -560,7 +599,7 @@ TEST_F(SimPanelStripTest, TheStripLooksAsRecorded) {
     // the needle at the fixture's heading), then the fight group with the
     // gauge after one pass at a steady strain.
     ASSERT_TRUE(SimPanel::Open());
-    EXPECT_EQ(StripHash(), 12602933183185681275ull);
+    EXPECT_EQ(StripHash(), 7737118290346269455ull);
     angler.exists = true;
     angler.action = 8;
     UpdateSimPanelControls();
@@ -571,7 +610,7 @@ TEST_F(SimPanelStripTest, TheStripLooksAsRecorded) {
     };
     SendHotspotEvent(kPanelGaugeId, 0);
     EXPECT_EQ(gSimPanel.gauge.right - gSimPanel.gauge.left, 46);
-    EXPECT_EQ(StripHash(), 7152901923711910659ull);
+    EXPECT_EQ(StripHash(), 3893433922051692799ull);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "applib/ibutton.h"
 #include "gsa/gsa_writer.h"
 #include "gst/gst_writer.h"
+#include "mkdata/lure_pictures.h"
 #include "mkdata/mkdata.h"
 #include "screendata/screendata.h"
 
@@ -27,6 +28,11 @@ using screendata::Screen;
 
 constexpr i32 kSpecies = 33;
 constexpr i32 kSizeClasses = 3;
+
+// The lure picture on the strip: one frame per lure id, from its own table.
+constexpr i32 kLurePictureWidth = 64;
+constexpr i32 kLurePictureHeight = 72;
+constexpr char kLurePictureTable[] = "SimPanelLurePics.gsb";
 
 std::array<screendata::Rgb, 256> Palette() {
     std::array<screendata::Rgb, 256> p{};
@@ -90,7 +96,8 @@ Screen SimPanelScreen() {
         Control{22023, GSIBTN_USER, 230, 30, 4, 16, 0, 1, 0, 0, 0, "", Look::kLabel},
         Control{22024, GSIBTN_USER, 114, 30, 116, 16, 0, 1, 0, 0, 0, "", Look::kLabel},
         Control{22025, GSIBTN_USER, 190, 4, 16, 16, 0, 3, 0, 0, 0, "", Look::kLabel},
-        Control{22026, GSIBTN_USER, 572, 4, 64, 72, GSHS_TRACK, 1, 0, 0, 0, "", Look::kButton},
+        Control{22026, GSIBTN_USER, 572, 4, kLurePictureWidth, kLurePictureHeight, GSHS_TRACK,
+                static_cast<u32>(LureFigures().size()), 0, 0, 0, "", Look::kButton},
         Label(22027, 450, 24, 40, 12),
         Label(22028, 450, 40, 40, 12),
         Label(22029, 508, 8, 58, 12),
@@ -102,6 +109,8 @@ Screen SimPanelScreen() {
         Label(22035, 170, 47, 56, 12),
         Label(22036, 508, 14, 58, 12),
     };
+    for (Control& c : s.controls)
+        if (c.id == 22026) c.pictureTable = kLurePictureTable;
     s.texts = {"SimPanel", "#0 Read-outs", "Line Out", "Depth"};
     return s;
 }
@@ -205,6 +214,7 @@ bool SimPanelScreenFiles(Items* out, std::string* error) {
     if (!gst::BuildTable({"AlphaDemo"}, &alpha, error)) return false;
     out->push_back({"AlphaDemo.gst", std::move(alpha)});
     out->push_back({"FishCaughtSpecies.gsa", SpeciesPictures()});
+    out->push_back({kLurePictureTable, LurePictureTable(LureFigures(), kLurePictureWidth, kLurePictureHeight)});
     // A handful of clips (midday, summer, a medium lure depth, the lake's
     // fish); the rest of the 160 are absent, which costs a request an attempt.
     for (i32 number : {3409, 3413, 3478, 3480, 3483})
@@ -213,7 +223,8 @@ bool SimPanelScreenFiles(Items* out, std::string* error) {
 }
 
 std::vector<std::string> SimPanelVolumeMembers() {
-    return {"SimPanel.gsi", "SimPanel.gsa", "SimPanel.gsb", "SimPanel.pal", "SimPanel.gst", "AlphaDemo.gst"};
+    return {"SimPanel.gsi", "SimPanel.gsa", "SimPanel.gsb", "SimPanel.pal", "SimPanel.gst", "AlphaDemo.gst",
+            kLurePictureTable};
 }
 std::vector<std::string> LiveWellVolumeMembers() {
     return {"LiveWell.gsi", "LiveWell.gsa", "LiveWell.gsb", "LiveWell.pal"};
