@@ -70,10 +70,7 @@ protected:
         };
     }
     void TearDown() override {
-        for (GSHotspot* h : added_) {
-            RemoveHotspots(h->id, 0);
-            delete h;
-        }
+        RemoveControls();
         net::gNetHooks = saved_;
         ::gNetHooks = savedApp_;
         ::gScreenHooks = savedScreens_;
@@ -84,6 +81,19 @@ protected:
         NetScreensTest::TearDown();
     }
 
+    void RemoveControls() {
+        for (GSHotspot* h : added_) {
+            RemoveHotspots(h->id, 0);
+            delete h;
+        }
+        added_.clear();
+    }
+    // The controls added and the game joined are gone again.
+    void LeaveGame() {
+        RemoveControls();
+        delete net::gNet.comm;
+        net::gNet = net::NetSession{};
+    }
     // A control of a screen the session looks for.
     GSHotspot* AddControl(u32 id) {
         auto* h = new GSHotspot;
@@ -154,13 +164,7 @@ TEST_F(ScreenHooksTest, NewHostTakesOverTheOpenConditionsScreen) {
         EXPECT_EQ((back->flags & 12u) == 12u, open);
         EXPECT_EQ(masterLists, open ? std::vector<std::string>{"Me 2"} : std::vector<std::string>{});
         EXPECT_EQ(net::FindNetPlayer(kMe)->readyCount, open ? 1u : 0u);
-        for (GSHotspot* h : added_) {
-            RemoveHotspots(h->id, 0);
-            delete h;
-        }
-        added_.clear();
-        delete net::gNet.comm;
-        net::gNet = net::NetSession{};
+        LeaveGame();
     }
 }
 
@@ -178,13 +182,7 @@ TEST_F(ScreenHooksTest, NewHostPressesTheStatusScreensContinue) {
         EXPECT_EQ(NameMeHost(), 0);
         EXPECT_EQ(nextDays, open ? 1 : 0);
         EXPECT_EQ(readies, open ? 1 : 0);
-        for (GSHotspot* h : added_) {
-            RemoveHotspots(h->id, 0);
-            delete h;
-        }
-        added_.clear();
-        delete net::gNet.comm;
-        net::gNet = net::NetSession{};
+        LeaveGame();
     }
 }
 
