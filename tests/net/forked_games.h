@@ -7,11 +7,45 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "net/gsdplay.h"
+#include "net/netsession.h"
+#include "platform/basetypes.h"
+
 namespace netforks {
+
+// Milliseconds of the real clock: the children's games wait on each other in
+// real time.
+inline u32 RealNow() {
+    using namespace std::chrono;
+    return static_cast<u32>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// In a child: the game opens a tournament game over loopback, as its host
+// (index 0: it starts the session and is ready) or as a guest that looks for
+// the session until the deadline and joins it. A step that fails ends the
+// child with 2 (no connection), 3 (the host cannot start) or 4 (the guest
+// cannot join).
+inline void OpenLoopbackTournament(int index, u32 deadline) {
+    net::gNet.tournamentGame = 1;
+    if (net::ConnectNetworkGame(1) != 0) _exit(2);
+    net::gNet.comm->SetDialString("127.0.0.1");
+    if (index == 0) {
+        if (net::StartNetworkGame(0) != 0) _exit(3);
+        net::MarkPlayerReady();
+        return;
+    }
+    u32 sessions[4];
+    for (;;) {
+        net::gNet.comm->Connect(sessions, 4);
+        if (net::gNet.comm->Sessions().Count() || RealNow() > deadline) break;
+    }
+    if (net::StartNetworkGame(1) != 0) _exit(4);
+}
 
 // Forks count children; child i calls run(i, fd), which writes its Outcome
 // to fd and never returns. The first child (the host) starts at once, child

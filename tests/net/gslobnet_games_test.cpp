@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -30,6 +29,8 @@
 namespace net {
 namespace {
 
+using netforks::RealNow;
+
 constexpr const char* kNames[3] = {"Ann", "Bob", "Cy"};
 constexpr u32 kLake = 7;
 
@@ -47,11 +48,6 @@ bool gLake = false;
 bool gDayOver = false;
 int gIndex = 0;
 u32 gDay = 0;  // the tournament's current day: 1 once the day has started
-
-u32 RealNow() {
-    using namespace std::chrono;
-    return static_cast<u32>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 // Each player's live-well summary differs, so the stored records tell them apart.
 LiveWellReplyMsg Summary(int index) {

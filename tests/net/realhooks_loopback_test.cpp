@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <bit>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -31,6 +30,8 @@
 namespace net {
 namespace {
 
+using netforks::RealNow;
+
 constexpr u32 kPineId = 7;
 
 struct BoatSeen {
@@ -49,11 +50,6 @@ struct Outcome {
     u32 humans = 0;               // named human anglers in the field
     BoatSeen opponent;
 };
-
-u32 RealNow() {
-    using namespace std::chrono;
-    return static_cast<u32>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 // What the host's lake is set to before the game.
 LakeConditions HostConditions() {
@@ -114,21 +110,8 @@ u32 FieldHash() {
         fishing::gCaster->action = fishing::CasterAction::kFighting;
     }
 
-    gNet.tournamentGame = 1;
-    if (ConnectNetworkGame(1) != 0) _exit(2);
-    gNet.comm->SetDialString("127.0.0.1");
     const u32 deadline = RealNow() + 15000;
-    if (index == 0) {
-        if (StartNetworkGame(0) != 0) _exit(3);
-        MarkPlayerReady();
-    } else {
-        u32 sessions[4];
-        for (;;) {
-            gNet.comm->Connect(sessions, 4);
-            if (gNet.comm->Sessions().Count() || RealNow() > deadline) break;
-        }
-        if (StartNetworkGame(1) != 0) _exit(4);
-    }
+    netforks::OpenLoopbackTournament(index, deadline);
     Outcome o;
     bool started = false;
     while (RealNow() < deadline && gNet.comm) {

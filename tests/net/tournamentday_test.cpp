@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,6 +18,8 @@
 
 namespace net {
 namespace {
+
+using netforks::RealNow;
 
 struct Outcome {
     u8 started = 0;        // reached start state 2
@@ -34,11 +35,6 @@ bool gDayOver = false;
 bool gPosted = false;
 // The host leaves the game shortly after the day has started.
 bool gHostLeaves = false;
-
-u32 RealNow() {
-    using namespace std::chrono;
-    return static_cast<u32>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 void InstallHooks() {
     gNetHooks = DefaultNetHooks();
@@ -64,22 +60,10 @@ void InstallHooks() {
 // One game: the host (index 0) or a guest. Reports through the pipe.
 [[noreturn]] void RunGame(int index, int out) {
     InstallHooks();
-    gNet.tournamentGame = 1;
-    if (ConnectNetworkGame(1) != 0) _exit(2);
-    gNet.comm->SetDialString("127.0.0.1");
     const u32 deadline = RealNow() + 15000;
-    if (index == 0) {
-        gLake = true;
-        if (StartNetworkGame(0) != 0) _exit(3);
-        MarkPlayerReady();
-    } else {
-        u32 sessions[4];
-        for (;;) {
-            gNet.comm->Connect(sessions, 4);
-            if (gNet.comm->Sessions().Count() || RealNow() > deadline) break;
-        }
-        if (StartNetworkGame(1) != 0) _exit(4);
-    }
+    // The host has its lake loaded before it opens the game.
+    if (index == 0) gLake = true;
+    netforks::OpenLoopbackTournament(index, deadline);
     bool standingsSent = false, finalSent = false;
     u32 startedAt = 0;
     Outcome o;
