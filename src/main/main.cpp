@@ -304,8 +304,6 @@ int main(int argc, char** argv) {
     InstallGenericMessageHooks();
     // The clock and conditions pop-ups, the lake view and the weigh-in offer.
     InstallLakeScreenHooks();
-    // Fishing, once started, arms the lake-view pop-up so that it closes.
-    fishing::gFishingLoopHooks.ArmLakeViewHotspot = gameclock::InitVirtualLakeHotspot;
     // The control panel, live well, fish-caught rules and pro tips answer the
     // fishing layer; the live well's record goes into saved games.
     screens::InstallSimPanelHooks();

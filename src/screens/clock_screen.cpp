@@ -13,6 +13,7 @@
 #include "applib/menu.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
+#include "fishing/fishingloop.h"
 #include "screens/clock.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/lakeselect_screen.h"
@@ -195,5 +196,7 @@ void InstallLakeScreenHooks() {
     gScreenHooks.ToggleGameClock = gameclock::ToggleGameClock;
     gScreenHooks.ToggleLakeConditionsPopup = conditionspopup::ToggleLakeConditionsPopup;
     gScreenHooks.OpenVirtualLake = gameclock::OpenVirtualLake;
+    // Fishing, once started, arms the lake-view pop-up so that it closes.
+    fishing::gFishingLoopHooks.ArmLakeViewHotspot = gameclock::InitVirtualLakeHotspot;
     gCareerHooks.OfferTravelToWeighIn = gameclock::OfferTravelToWeighIn;
 }
