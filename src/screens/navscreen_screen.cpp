@@ -239,6 +239,8 @@ void OpenNavMap() {
 
     gMainWindow.SetDisplayMode(0, false);
     CurrentLoop = &gNavLoop;
+    // The lake is seen from high above: the whole view without haze.
+    world::gOverheadView = true;
 
     const NavView view = CurrentView();
     fishing::gFishingLoopHooks.SetCameraViewConstants(view.distance, view.width, view.height);
@@ -299,6 +301,7 @@ void CloseNavMap() {
         gNavScreenHooks.StopMotorSound();
     }
     gSmallMap.weighIn.request = false;
+    world::gOverheadView = false;
     delete gNavScreen.tourneyArea;
     gNavScreen.tourneyArea = nullptr;
 }

@@ -20,12 +20,15 @@
 #include "app/gamehooks.h"
 #include "applib/hotspot.h"
 #include "applib/palette.h"
+#include "gfx/gfxpalette.h"
+#include "gfx/surface.h"
 #include "platform/win/gdi_layer.h"
 #include "support/buffer_hash.h"
 #include "engine3d/shape.h"
 #include "world/scenery.h"
 #include "fishing/sample_trip.h"
 #include "screens/navscreen.h"
+#include "screens/lakeselect_screen.h"
 #include "screens/navscreen_screen.h"
 #include "screens/photomap.h"
 #include "screens/smallmap.h"
@@ -72,6 +75,24 @@ protected:
         gInput.mouseY = y;
         gInput.left = GSBUTTON_PRESSED | GSBUTTON_DOWN;
         gInput.buffer = trip.buffer();
+    }
+
+    // One frame of the navigation screen as its loop draws it: the 3D
+    // buffer's pixels, row by row.
+    std::vector<u8> NavFrame() {
+        world::Begin3DFrame(true);
+        trip.buffer()->Surface()->rasterTable->SetDepthTest(trip.buffer()->Surface(), 1);
+        gNavLoop.Present();
+        world::End3DFrame();
+        GS3DBuffer* b = trip.buffer();
+        std::vector<u8> pixels;
+        b->Prepare(0);
+        for (i32 y = 0; y < b->height; ++y) {
+            const u8* row = b->pixels + static_cast<std::ptrdiff_t>(y) * b->stride;
+            pixels.insert(pixels.end(), row, row + b->width);
+        }
+        b->Unprepare(0);
+        return pixels;
     }
 
     // Distinct palette indices of the picture (a blank frame has one).
@@ -283,6 +304,75 @@ TEST_F(NavScreenGame, AClickOnTheLakeMovesTheBoatAndCostsTheTripsTime) {
     EXPECT_FALSE(IsNavMapOpen());
     EXPECT_EQ(gNavDepthSounder, nullptr);
     EXPECT_EQ(FindHotspot(kSmallMapPictureId, 0), nullptr);
+}
+
+TEST_F(NavScreenGame, ATripStartsAtTheLakesStartAndTheViewFromAboveShowsTheWaterAllRoundTheBoat) {
+    // The boat serves every lake and still stands where the last one left
+    // it: at first on the corner of the map, where the lake's ground lies
+    // only north-east of it. A trip's Start puts it at the lake's start.
+    const LakeData* record = world::gLake->record;
+    ASSERT_GT(record->startCount, 1u);
+    fishing::gBoat->position.x = fishing::gBoat->position.y = 0.0f;
+    fishing::gBoat->SetPosition(&fishing::gBoat->position);
+    static i32 photoMapOpened = 0;
+    photoMapOpened = 0;
+    gScreenHooks.OpenTopoPhoto = [](i32) { ++photoMapOpened; };
+    gCareerHooks.GameMode = [] { return 0; };
+    // A guest of a network trip: the host has set the conditions.
+    gNetHooks.NetworkGameInProgress = [] { return true; };
+    gNetHooks.IsGameHost = [] { return false; };
+    lakeconditions::LakeConditionsHandler(lakeconditions::kStart, 0);
+    EXPECT_EQ(photoMapOpened, 1);
+    EXPECT_EQ(fishing::gBoat->position.x, static_cast<f32>(record->starts[0].x));
+    EXPECT_EQ(fishing::gBoat->position.y, static_cast<f32>(record->starts[0].y));
+    gNetHooks = net;
+
+    // From above the middle of the lake (its second start), every point of
+    // the view over deep water shows the water as it shows with no ground
+    // drawn under it: no ground in front of it, nothing hazed.
+    fishing::gBoat->position.x = static_cast<f32>(record->starts[1].x);
+    fishing::gBoat->position.y = static_cast<f32>(record->starts[1].y);
+    fishing::gBoat->SetPosition(&fishing::gBoat->position);
+    ASSERT_GT(world::GetDepthAt(fishing::gBoat->position.x, fishing::gBoat->position.y), 5.0f);
+    OpenNavMap();
+    // A few steps first: the water's rings and the ground's blocks come in.
+    gInput = InputState{};
+    for (i32 k = 0; k < 4; ++k) {
+        gNavLoop.Update();
+        NavFrame();
+    }
+    const std::vector<u8> seen = NavFrame();
+    world::gLake->terrain->hidden = 1;
+    const std::vector<u8> water = NavFrame();
+    world::gLake->terrain->hidden = 0;
+    CloseNavMap();
+
+    const NavView view = NavViewForWater(world::gLake->waterLevel);
+    const Point3F boat = fishing::gBoat->position;
+    const i32 w = trip.buffer()->width, h = trip.buffer()->height;
+    const GFXPalette* palette = trip.buffer()->Surface()->palette;
+    ASSERT_NE(palette, nullptr);
+    i32 checked[4] = {};
+    i32 blueOverRed = 0, points = 0;
+    // Right of the panels, which cover the view's left edge.
+    for (i32 y = 40; y < h - 10; y += 20) {
+        for (i32 x = 220; x < w - 10; x += 20) {
+            f32 lx, ly;
+            NavClickTarget(view, boat.x, boat.y, x, y, w, h, &lx, &ly);
+            if (world::GetDepthAt(lx, ly) < 1.5f) continue;
+            const u8 pixel = seen[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+            EXPECT_EQ(pixel, water[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)])
+                << "at " << x << "," << y << " over " << lx << "," << ly;
+            ++checked[(x < w / 2 ? 0 : 1) + (y < h / 2 ? 0 : 2)];
+            const GFXPaletteEntry& c = palette->sets[0].colors[pixel];
+            blueOverRed += static_cast<i32>(c.blue) - static_cast<i32>(c.red);
+            ++points;
+        }
+    }
+    for (i32 q = 0; q < 4; ++q) EXPECT_GT(checked[q], 3) << "quadrant " << q;
+    // The lake's blue, not the grey of a haze that far from the camera.
+    ASSERT_GT(points, 0);
+    EXPECT_GT(blueOverRed / points, 24);
 }
 
 TEST_F(NavScreenGame, ThePhotoMapShowsThePhotoTheWeighInButtonAWaypointAndTheBoat) {
