@@ -409,6 +409,15 @@ void DestroyWeighIn() {
     gWeighIn = nullptr;
 }
 
+f32 WeighInTravelTime(char* text, u32 size) {
+    if (gWeighIn != nullptr) return GetTravelTime(text, size, gWeighIn->position.x, gWeighIn->position.y);
+    const LakeData* record = world::gLake != nullptr ? world::gLake->record : nullptr;
+    if (record != nullptr && record->startCount > 0)
+        return GetTravelTime(text, size, static_cast<f32>(record->starts[0].x), static_cast<f32>(record->starts[0].y));
+    if (text != nullptr && size > 0) text[0] = '\0';
+    return 0.0f;
+}
+
 void DrawWeighIn(GS3DBuffer* buffer) {
     if (gWeighIn == nullptr || !TournamentOrCareer() || (gWeighIn->objectFlags & kWeighInHidden) != 0) return;
     gWeighIn->Render(buffer);

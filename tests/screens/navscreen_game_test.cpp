@@ -28,6 +28,7 @@
 #include "world/scenery.h"
 #include "fishing/sample_trip.h"
 #include "screens/navscreen.h"
+#include "screens/conditionspopup_screen.h"
 #include "screens/lakeselect_screen.h"
 #include "screens/navscreen_screen.h"
 #include "screens/photomap.h"
@@ -208,6 +209,56 @@ TEST_F(NavScreenGame, TheLakesWeighInPlaceBecomesTheStationAndAPressAsksForTheWe
     gCareerHooks.GameMode = [] { return 0; };
     frame(0);
     EXPECT_NE(gWeighIn->objectFlags & kWeighInHidden, 0u);
+}
+
+std::string* gOffer = nullptr;
+
+TEST_F(NavScreenGame, TheWeighInOfferTellsTheTimeOfTheTripToTheStationOrTheLakesStart) {
+    // The station comes in with the shore's scenery on the first picture.
+    gCareerHooks.GameMode = [] { return 1; };
+    OpenNavMap();
+    NavFrame();
+    CloseNavMap();
+    ASSERT_NE(gWeighIn, nullptr);
+    const Point3F station = gWeighIn->position;
+    const LakeData* record = world::gLake->record;
+    // Out on the lake, away from both.
+    fishing::gBoat->position.x = static_cast<f32>(record->starts[1].x);
+    fishing::gBoat->position.y = static_cast<f32>(record->starts[1].y);
+    fishing::gBoat->SetPosition(&fishing::gBoat->position);
+
+    const LakeScreenHooks lakeScreens = gLakeScreenHooks;
+    gLakeScreenHooks.TravelTimeToWeighIn = WeighInTravelTime;
+    std::string offer;
+    gOffer = &offer;
+    gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
+        *gOffer = text;
+        return 0;
+    };
+    struct Case {
+        const char* to;
+        bool station;
+        f32 x, y;
+    };
+    const Case cases[] = {
+        {"the station", true, station.x, station.y},
+        {"the lake's start without one", false, static_cast<f32>(record->starts[0].x),
+         static_cast<f32>(record->starts[0].y)},
+    };
+    for (const Case& c : cases) {
+        if (!c.station) DestroyWeighIn();
+        char expected[128] = {};
+        const f32 seconds = GetTravelTime(expected, sizeof expected, c.x, c.y);
+        ASSERT_GT(seconds, 1.0f) << c.to;
+        char text[128] = {};
+        EXPECT_EQ(WeighInTravelTime(text, sizeof text), seconds) << c.to;
+        EXPECT_STREQ(text, expected) << c.to;
+        offer.clear();
+        EXPECT_FALSE(gameclock::OfferTravelToWeighIn());
+        EXPECT_NE(offer.find(std::string(" ") + expected + ".\n"), std::string::npos) << c.to << ": " << offer;
+    }
+    gOffer = nullptr;
+    gLakeScreenHooks = lakeScreens;
 }
 
 // Another player's boat: counts its steps and the scale it is drawn at.
