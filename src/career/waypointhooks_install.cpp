@@ -108,6 +108,7 @@ void InstallNavigationScreens() {
     };
     // A weigh-in place of the lake's scenery becomes the station.
     world::gSceneryHooks.CreateWeighStation = CreateWeighInAtMarker;
+    world::gSceneryHooks.DestroyWeighStation = DestroyWeighIn;
     gLakeScreenHooks.TravelTimeToWeighIn = WeighInTravelTime;
 
     gTopoHooks.OpenNavMap = OpenNavMap;

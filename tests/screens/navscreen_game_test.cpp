@@ -140,7 +140,7 @@ void DumpWhenAsked(GSBuffer* b, const std::string& name) {
     if (!win::layer::WriteBmp(gStartDirectory + "/" + name, image)) ADD_FAILURE() << "cannot write " << name;
 }
 
-TEST_F(NavScreenGame, TheLakesWeighInPlaceBecomesTheStationAndAPressAsksForTheWeighIn) {
+TEST_F(NavScreenGame, TheLakesWeighInPlaceBecomesTheStationAPressAsksForTheWeighInAndLeavingTheLakeTakesItAway) {
     // A scenery cell comes in when the terrain first needs its block (frames
     // that only step the objects ask for the boat's own block, not the
     // shore's): the navigation screen's first picture draws the shore east of
@@ -209,6 +209,16 @@ TEST_F(NavScreenGame, TheLakesWeighInPlaceBecomesTheStationAndAPressAsksForTheWe
     gCareerHooks.GameMode = [] { return 0; };
     frame(0);
     EXPECT_NE(gWeighIn->objectFlags & kWeighInHidden, 0u);
+
+    // It belongs to this lake: leaving the lake takes it out of the game's
+    // objects, as the game's start-up wires the scenery.
+    CloseNavMap();
+    world::gSceneryHooks.DestroyWeighStation = DestroyWeighIn;
+    const WeighIn* station = gWeighIn;
+    world::FreeCurrentLake();
+    EXPECT_EQ(gWeighIn, nullptr);
+    for (const world::Object* o = world::GameObjectList.next; o != nullptr; o = o->next)
+        EXPECT_NE(o, static_cast<const world::Object*>(station));
 }
 
 std::string* gOffer = nullptr;
