@@ -3,8 +3,10 @@
 // moves the boat there and the lake clock advances by the trip's time; the
 // photo map travels by a click on its picture too. The lake's weigh-in place
 // becomes the station, which a press and release on the screen turns into
-// one weigh-in; the other boats of a network game step and show three times
-// their size.
+// one weigh-in, and which leaving the lake takes away; the weigh-in offer
+// tells the trip's time; a trip starts at the lake's start and the view from
+// above shows the water, unhazed, all round the boat; the other boats of a
+// network game step and show three times their size.
 #include <gtest/gtest.h>
 
 #include <cmath>
