@@ -15,6 +15,7 @@
 #include "screens/conditionspopup_screen.h"
 #include "screens/navscreen.h"
 #include "screens/depthsounder.h"
+#include "screens/lakeselect_screen.h"
 #include "screens/navscreen_screen.h"
 #include "screens/throttle.h"
 #include "screens/travel.h"
@@ -107,6 +108,8 @@ void InstallNavigationScreens() {
     };
     // A weigh-in place of the lake's scenery becomes the station.
     world::gSceneryHooks.CreateWeighStation = CreateWeighInAtMarker;
+    world::gSceneryHooks.DestroyWeighStation = DestroyWeighIn;
+    gLakeScreenHooks.TravelTimeToWeighIn = WeighInTravelTime;
 
     gTopoHooks.OpenNavMap = OpenNavMap;
     gTopoHooks.FreePictures = FreeTopoPicture;

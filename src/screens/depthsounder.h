@@ -52,6 +52,24 @@ struct NavEchoSampler {
 // the boat has moved (the rating draws from the fish manager's generator).
 bool PickNavEcho(NavEchoSampler& sampler, f32 boatX, f32 boatY, f32 (*activity)(), i32* size);
 
+// The fish-echo indicator's run through its frames: an echo starts it, each
+// draw of the display shows its next frame, from the second to the last,
+// and the draw after the last puts it back on the first, where it rests.
+struct EchoIndicator {
+    i32 next = -1;  // the frame the next draw shows; -1 at rest
+    // An indicator of fewer than two frames has nothing to run.
+    void Start(u32 frames) { next = frames >= 2 ? 1 : -1; }
+    // The frame (relative to the first) this draw shows; -1: leave it.
+    i32 Step(u32 frames) {
+        if (next < 0) return -1;
+        if (next >= static_cast<i32>(frames)) {
+            next = -1;
+            return 0;
+        }
+        return next++;
+    }
+};
+
 // ---- fish echoes --------------------------------------------------------------------------
 inline constexpr i32 kSonarEchoCount = 15;
 inline constexpr i32 kSonarEchoLife = 60;

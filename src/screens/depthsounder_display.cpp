@@ -49,11 +49,25 @@ std::string gFishIconsName;
 
 f32 LakeDepth(f32 x, f32 y) { return world::GetDepthAt(x, y); }
 
-// The echo indicator lights on an echo and goes dark on the next update.
-void LightIndicator(bool on) {
-    auto* b = dynamic_cast<GSIButton*>(FindHotspot(kIndicatorId, 0));
-    if (b == nullptr || b->frameCount < 2) return;
-    const u32 frame = b->firstFrame + (on ? 1u : 0u);
+EchoIndicator gIndicator;
+
+GSIButton* IndicatorButton() { return dynamic_cast<GSIButton*>(FindHotspot(kIndicatorId, 0)); }
+
+// An echo starts the indicator's animation.
+void StartIndicator() {
+    if (GSIButton* b = IndicatorButton()) gIndicator.Start(b->frameCount);
+}
+
+// Every draw of the display moves a running indicator on one frame.
+void StepIndicator() {
+    GSIButton* b = IndicatorButton();
+    if (b == nullptr) {
+        gIndicator = EchoIndicator{};
+        return;
+    }
+    const i32 offset = gIndicator.Step(b->frameCount);
+    if (offset < 0) return;
+    const u32 frame = b->firstFrame + static_cast<u32>(offset);
     if (b->currentFrame == frame) return;
     b->currentFrame = frame;
     SetHotspotRedraw(1, kIndicatorId, 0);
@@ -67,7 +81,7 @@ void SonarPing() {
         gPingTimer.Elapsed(true);
         gMediaHooks.PlaySoundEffect(kSounderPingSound);
     }
-    LightIndicator(true);
+    StartIndicator();
 }
 
 f32 FishActivity() {
@@ -159,7 +173,6 @@ u32 AreaEvent(GSHotspot* h, u32) {
     if (gSonar == nullptr) return 0;
     fishing::Boat* boat = fishing::gBoat;
     world::Lake* lake = world::gLake;
-    LightIndicator(false);
     if (boat != nullptr && lake != nullptr) {
         gSonar->Update(boat->position.x, boat->position.y, boat->rotation.z, LakeDepth,
                        lake->weather.waterTemperature, lake->weather.clock.day);
@@ -176,6 +189,7 @@ u32 AreaEvent(GSHotspot* h, u32) {
 
 void AreaDraw(GSHotspot* h) {
     if (gSonar == nullptr) return;
+    StepIndicator();
     if (gSonar->mode == 3) {
         gSonar->Draw3D(h->buffer);
     } else {
@@ -422,6 +436,7 @@ void SonarDisplay::Draw3D(GSBuffer* buffer) const {
 void SetupSounderArea(i32 mode) {
     delete gSonar;
     gSonar = new SonarDisplay;
+    gIndicator = EchoIndicator{};
     gSonar->mode = mode;
     gSonar->clearRequest = true;
     // The pop-up of the game starts on the chart, the navigation screen's

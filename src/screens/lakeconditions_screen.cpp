@@ -13,10 +13,12 @@
 #include "applib/menu.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
+#include "fishing/boat.h"
 #include "screens/lakeconditions.h"
 #include "screens/lakeselect_screen.h"
 #include "world/lake.h"
 #include "world/lakeconditions_state.h"
+#include "world/lakedata.h"
 
 namespace lakeconditions {
 
@@ -24,6 +26,7 @@ namespace {
 
 constexpr i32 kClickSound = 3001;
 constexpr u32 kSaveMenuItem = 50103;  // "&Save"
+constexpr f32 kDegreesToRadians = 0.017453292f;
 
 void EnableSave() {
     if (gProgramMenu != nullptr) gProgramMenu->EnableMenuItem(kSaveMenuItem, win::MF_ENABLED, 0);
@@ -186,6 +189,19 @@ bool WinterAllowed() {
     return world::gLake != nullptr && world::gLake->record != nullptr && world::gLake->record->winterAllowed != 0;
 }
 
+// A trip starts from the lake's first start point: the boat serves every
+// lake and still stands wherever the last one left it (at first the corner
+// of the lake's map, on land).
+void PlaceBoatAtLakeStart(const world::Lake& lake) {
+    fishing::Boat* boat = fishing::gBoat;
+    if (boat == nullptr || lake.record == nullptr || lake.record->startCount == 0) return;
+    const LakePoint& start = lake.record->starts[0];
+    boat->position.x = static_cast<f32>(start.x);
+    boat->position.y = static_cast<f32>(start.y);
+    boat->rotation.z = static_cast<f32>(start.heading) * kDegreesToRadians;
+    boat->SetPosition(&boat->position);
+}
+
 // Applies the chosen conditions to the lake and goes on.
 void Start() {
     const Game game = CurrentGame();
@@ -206,6 +222,7 @@ void Start() {
             gLakeScreenHooks.ClearSessionFlag();
         }
         lake.weather.clock.SetRunning(true, true);
+        PlaceBoatAtLakeStart(lake);
         gScreenHooks.OpenTopoPhoto(0);
         return;
     }

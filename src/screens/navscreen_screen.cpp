@@ -239,6 +239,8 @@ void OpenNavMap() {
 
     gMainWindow.SetDisplayMode(0, false);
     CurrentLoop = &gNavLoop;
+    // The lake is seen from high above: the whole view without haze.
+    world::gOverheadView = true;
 
     const NavView view = CurrentView();
     fishing::gFishingLoopHooks.SetCameraViewConstants(view.distance, view.width, view.height);
@@ -299,6 +301,7 @@ void CloseNavMap() {
         gNavScreenHooks.StopMotorSound();
     }
     gSmallMap.weighIn.request = false;
+    world::gOverheadView = false;
     delete gNavScreen.tourneyArea;
     gNavScreen.tourneyArea = nullptr;
 }
@@ -404,6 +407,15 @@ void CreateWeighInAtMarker(const char* shapeName, const Point3F& position, const
 void DestroyWeighIn() {
     delete gWeighIn;
     gWeighIn = nullptr;
+}
+
+f32 WeighInTravelTime(char* text, u32 size) {
+    if (gWeighIn != nullptr) return GetTravelTime(text, size, gWeighIn->position.x, gWeighIn->position.y);
+    const LakeData* record = world::gLake != nullptr ? world::gLake->record : nullptr;
+    if (record != nullptr && record->startCount > 0)
+        return GetTravelTime(text, size, static_cast<f32>(record->starts[0].x), static_cast<f32>(record->starts[0].y));
+    if (text != nullptr && size > 0) text[0] = '\0';
+    return 0.0f;
 }
 
 void DrawWeighIn(GS3DBuffer* buffer) {

@@ -88,6 +88,10 @@ void CreateWeighInAtMarker(const char* shapeName, const Point3F& position, const
 void DrawWeighIn(GS3DBuffer* buffer);
 // Deletes the station (the lake is left).
 void DestroyWeighIn();
+// The trip from the boat to the weigh-in: seconds, and its text written into
+// text (size bytes). The station's place, or on a lake whose scenery has not
+// placed one, the lake's first start point; 0 and an empty text without either.
+f32 WeighInTravelTime(char* text, u32 size);
 
 // The screen's state besides the panels.
 struct NavScreenState {

@@ -174,6 +174,8 @@ struct SceneryHooks {
     // rotation and scale.
     void (*CreateWeighStation)(const char* shapeName, const Point3F& position, const Point3F& rotation,
                                f32 scale) = [](const char*, const Point3F&, const Point3F&, f32) {};
+    // The station goes with the scenery of the lake that placed it.
+    void (*DestroyWeighStation)() = [] {};
 };
 extern SceneryHooks gSceneryHooks;
 

@@ -349,6 +349,7 @@ void InstallSceneryHooks() {
         if (gObjectManager != nullptr) gObjectManager->Load(fileName);
     };
     gLakeHooks.FreeScenery = [] {
+        gSceneryHooks.DestroyWeighStation();
         if (gObjectManager == nullptr) return;
         gObjectManager->Clear();
         delete gObjectManager;

@@ -93,6 +93,35 @@ TEST(NavEchoSampler, AnUnmovedBoatNeverEchoes) {
     EXPECT_FALSE(sampler.Pick(11, 21, 0, &size));
 }
 
+TEST(EchoIndicator, RunsOnceThroughItsFramesFromAnEchoAndRestsOnTheFirst) {
+    // Draws are '.', echoes 'e' (before that draw); the frames each draw shows
+    // ('-' leaves the button as it is).
+    struct Case {
+        const char* what;
+        u32 frames;
+        const char* steps;
+        std::vector<i32> shown;
+    };
+    const Case cases[] = {
+        {"at rest", 4, "...", {-1, -1, -1}},
+        {"one run", 4, "e......", {1, 2, 3, 0, -1, -1}},
+        {"an echo mid-run starts over", 4, "e..e....", {1, 2, 1, 2, 3, 0}},
+        {"two frames", 2, "e...", {1, 0, -1}},
+        {"one frame has nothing to run", 1, "e..", {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        EchoIndicator indicator;
+        std::vector<i32> shown;
+        for (const char* p = c.steps; *p != '\0'; ++p) {
+            if (*p == 'e')
+                indicator.Start(c.frames);
+            else
+                shown.push_back(indicator.Step(c.frames));
+        }
+        EXPECT_EQ(shown, c.shown) << c.what;
+    }
+}
+
 std::string ColumnText(const std::vector<u8>& column) {
     std::string s;
     for (u8 v : column) s += v == 255 ? '.' : v == 1 ? '#' : '?';

@@ -3,8 +3,10 @@
 // moves the boat there and the lake clock advances by the trip's time; the
 // photo map travels by a click on its picture too. The lake's weigh-in place
 // becomes the station, which a press and release on the screen turns into
-// one weigh-in; the other boats of a network game step and show three times
-// their size.
+// one weigh-in, and which leaving the lake takes away; the weigh-in offer
+// tells the trip's time; a trip starts at the lake's start and the view from
+// above shows the water, unhazed, all round the boat; the other boats of a
+// network game step and show three times their size.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,12 +22,16 @@
 #include "app/gamehooks.h"
 #include "applib/hotspot.h"
 #include "applib/palette.h"
+#include "gfx/gfxpalette.h"
+#include "gfx/surface.h"
 #include "platform/win/gdi_layer.h"
 #include "support/buffer_hash.h"
 #include "engine3d/shape.h"
 #include "world/scenery.h"
 #include "fishing/sample_trip.h"
 #include "screens/navscreen.h"
+#include "screens/conditionspopup_screen.h"
+#include "screens/lakeselect_screen.h"
 #include "screens/navscreen_screen.h"
 #include "screens/photomap.h"
 #include "screens/smallmap.h"
@@ -74,6 +80,24 @@ protected:
         gInput.buffer = trip.buffer();
     }
 
+    // One frame of the navigation screen as its loop draws it: the 3D
+    // buffer's pixels, row by row.
+    std::vector<u8> NavFrame() {
+        world::Begin3DFrame(true);
+        trip.buffer()->Surface()->rasterTable->SetDepthTest(trip.buffer()->Surface(), 1);
+        gNavLoop.Present();
+        world::End3DFrame();
+        GS3DBuffer* b = trip.buffer();
+        std::vector<u8> pixels;
+        b->Prepare(0);
+        for (i32 y = 0; y < b->height; ++y) {
+            const u8* row = b->pixels + static_cast<std::ptrdiff_t>(y) * b->stride;
+            pixels.insert(pixels.end(), row, row + b->width);
+        }
+        b->Unprepare(0);
+        return pixels;
+    }
+
     // Distinct palette indices of the picture (a blank frame has one).
     i32 Colours() {
         bool seen[256] = {};
@@ -118,7 +142,7 @@ void DumpWhenAsked(GSBuffer* b, const std::string& name) {
     if (!win::layer::WriteBmp(gStartDirectory + "/" + name, image)) ADD_FAILURE() << "cannot write " << name;
 }
 
-TEST_F(NavScreenGame, TheLakesWeighInPlaceBecomesTheStationAndAPressAsksForTheWeighIn) {
+TEST_F(NavScreenGame, TheLakesWeighInPlaceBecomesTheStationAPressAsksForTheWeighInAndLeavingTheLakeTakesItAway) {
     // A scenery cell comes in when the terrain first needs its block (frames
     // that only step the objects ask for the boat's own block, not the
     // shore's): the navigation screen's first picture draws the shore east of
@@ -187,6 +211,66 @@ TEST_F(NavScreenGame, TheLakesWeighInPlaceBecomesTheStationAndAPressAsksForTheWe
     gCareerHooks.GameMode = [] { return 0; };
     frame(0);
     EXPECT_NE(gWeighIn->objectFlags & kWeighInHidden, 0u);
+
+    // It belongs to this lake: leaving the lake takes it out of the game's
+    // objects, as the game's start-up wires the scenery.
+    CloseNavMap();
+    world::gSceneryHooks.DestroyWeighStation = DestroyWeighIn;
+    const WeighIn* station = gWeighIn;
+    world::FreeCurrentLake();
+    EXPECT_EQ(gWeighIn, nullptr);
+    for (const world::Object* o = world::GameObjectList.next; o != nullptr; o = o->next)
+        EXPECT_NE(o, static_cast<const world::Object*>(station));
+}
+
+std::string* gOffer = nullptr;
+
+TEST_F(NavScreenGame, TheWeighInOfferTellsTheTimeOfTheTripToTheStationOrTheLakesStart) {
+    // The station comes in with the shore's scenery on the first picture.
+    gCareerHooks.GameMode = [] { return 1; };
+    OpenNavMap();
+    NavFrame();
+    CloseNavMap();
+    ASSERT_NE(gWeighIn, nullptr);
+    const Point3F station = gWeighIn->position;
+    const LakeData* record = world::gLake->record;
+    // Out on the lake, away from both.
+    fishing::gBoat->position.x = static_cast<f32>(record->starts[1].x);
+    fishing::gBoat->position.y = static_cast<f32>(record->starts[1].y);
+    fishing::gBoat->SetPosition(&fishing::gBoat->position);
+
+    const LakeScreenHooks lakeScreens = gLakeScreenHooks;
+    gLakeScreenHooks.TravelTimeToWeighIn = WeighInTravelTime;
+    std::string offer;
+    gOffer = &offer;
+    gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
+        *gOffer = text;
+        return 0;
+    };
+    struct Case {
+        const char* to;
+        bool station;
+        f32 x, y;
+    };
+    const Case cases[] = {
+        {"the station", true, station.x, station.y},
+        {"the lake's start without one", false, static_cast<f32>(record->starts[0].x),
+         static_cast<f32>(record->starts[0].y)},
+    };
+    for (const Case& c : cases) {
+        if (!c.station) DestroyWeighIn();
+        char expected[128] = {};
+        const f32 seconds = GetTravelTime(expected, sizeof expected, c.x, c.y);
+        ASSERT_GT(seconds, 1.0f) << c.to;
+        char text[128] = {};
+        EXPECT_EQ(WeighInTravelTime(text, sizeof text), seconds) << c.to;
+        EXPECT_STREQ(text, expected) << c.to;
+        offer.clear();
+        EXPECT_FALSE(gameclock::OfferTravelToWeighIn());
+        EXPECT_NE(offer.find(std::string(" ") + expected + ".\n"), std::string::npos) << c.to << ": " << offer;
+    }
+    gOffer = nullptr;
+    gLakeScreenHooks = lakeScreens;
 }
 
 // Another player's boat: counts its steps and the scale it is drawn at.
@@ -283,6 +367,75 @@ TEST_F(NavScreenGame, AClickOnTheLakeMovesTheBoatAndCostsTheTripsTime) {
     EXPECT_FALSE(IsNavMapOpen());
     EXPECT_EQ(gNavDepthSounder, nullptr);
     EXPECT_EQ(FindHotspot(kSmallMapPictureId, 0), nullptr);
+}
+
+TEST_F(NavScreenGame, ATripStartsAtTheLakesStartAndTheViewFromAboveShowsTheWaterAllRoundTheBoat) {
+    // The boat serves every lake and still stands where the last one left
+    // it: at first on the corner of the map, where the lake's ground lies
+    // only north-east of it. A trip's Start puts it at the lake's start.
+    const LakeData* record = world::gLake->record;
+    ASSERT_GT(record->startCount, 1u);
+    fishing::gBoat->position.x = fishing::gBoat->position.y = 0.0f;
+    fishing::gBoat->SetPosition(&fishing::gBoat->position);
+    static i32 photoMapOpened = 0;
+    photoMapOpened = 0;
+    gScreenHooks.OpenTopoPhoto = [](i32) { ++photoMapOpened; };
+    gCareerHooks.GameMode = [] { return 0; };
+    // A guest of a network trip: the host has set the conditions.
+    gNetHooks.NetworkGameInProgress = [] { return true; };
+    gNetHooks.IsGameHost = [] { return false; };
+    lakeconditions::LakeConditionsHandler(lakeconditions::kStart, 0);
+    EXPECT_EQ(photoMapOpened, 1);
+    EXPECT_EQ(fishing::gBoat->position.x, static_cast<f32>(record->starts[0].x));
+    EXPECT_EQ(fishing::gBoat->position.y, static_cast<f32>(record->starts[0].y));
+    gNetHooks = net;
+
+    // From above the middle of the lake (its second start), every point of
+    // the view over deep water shows the water as it shows with no ground
+    // drawn under it: no ground in front of it, nothing hazed.
+    fishing::gBoat->position.x = static_cast<f32>(record->starts[1].x);
+    fishing::gBoat->position.y = static_cast<f32>(record->starts[1].y);
+    fishing::gBoat->SetPosition(&fishing::gBoat->position);
+    ASSERT_GT(world::GetDepthAt(fishing::gBoat->position.x, fishing::gBoat->position.y), 5.0f);
+    OpenNavMap();
+    // A few steps first: the water's rings and the ground's blocks come in.
+    gInput = InputState{};
+    for (i32 k = 0; k < 4; ++k) {
+        gNavLoop.Update();
+        NavFrame();
+    }
+    const std::vector<u8> seen = NavFrame();
+    world::gLake->terrain->hidden = 1;
+    const std::vector<u8> water = NavFrame();
+    world::gLake->terrain->hidden = 0;
+    CloseNavMap();
+
+    const NavView view = NavViewForWater(world::gLake->waterLevel);
+    const Point3F boat = fishing::gBoat->position;
+    const i32 w = trip.buffer()->width, h = trip.buffer()->height;
+    const GFXPalette* palette = trip.buffer()->Surface()->palette;
+    ASSERT_NE(palette, nullptr);
+    i32 checked[4] = {};
+    i32 blueOverRed = 0, points = 0;
+    // Right of the panels, which cover the view's left edge.
+    for (i32 y = 40; y < h - 10; y += 20) {
+        for (i32 x = 220; x < w - 10; x += 20) {
+            f32 lx, ly;
+            NavClickTarget(view, boat.x, boat.y, x, y, w, h, &lx, &ly);
+            if (world::GetDepthAt(lx, ly) < 1.5f) continue;
+            const u8 pixel = seen[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+            EXPECT_EQ(pixel, water[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)])
+                << "at " << x << "," << y << " over " << lx << "," << ly;
+            ++checked[(x < w / 2 ? 0 : 1) + (y < h / 2 ? 0 : 2)];
+            const GFXPaletteEntry& c = palette->sets[0].colors[pixel];
+            blueOverRed += static_cast<i32>(c.blue) - static_cast<i32>(c.red);
+            ++points;
+        }
+    }
+    for (i32 q = 0; q < 4; ++q) EXPECT_GT(checked[q], 3) << "quadrant " << q;
+    // The lake's blue, not the grey of a haze that far from the camera.
+    ASSERT_GT(points, 0);
+    EXPECT_GT(blueOverRed / points, 24);
 }
 
 TEST_F(NavScreenGame, ThePhotoMapShowsThePhotoTheWeighInButtonAWaypointAndTheBoat) {
