@@ -1,11 +1,126 @@
 #include "career/careerhooks_install.h"
 
+#include <string>
+
+#include "app/gamehooks.h"
+#include "app/startup.h"
+#include "applib/gstext.h"
+#include "applib/interface.h"
+#include "base/gsfile.h"
+#include "career/careerscreen_flow.h"
 #include "career/circuit.h"
 #include "career/savedgame.h"
 #include "career/tournament.h"
+#include "fishing/boat.h"
 #include "fishing/caster.h"
+#include "fishing/fishingloop.h"
+#include "media/movie.h"
+#include "screens/frontend.h"
+#include "screens/lakeselect_screen.h"
+#include "world/lake.h"
+#include "world/lakedata.h"
 
 namespace career {
+
+namespace {
+
+constexpr u32 kMessageTextFirst = 1000000;
+constexpr i32 kNetworkGroup = 17, kYesGroup = 6, kNoGroup = 7;
+constexpr u32 kNetworkNextText = 16;  // "play another network game?"
+constexpr u32 kAwardFrame = 28204;
+constexpr i32 kBusyCursor = -5, kPointerCursor = 0;
+
+// The boat at the lake record's start point and heading, on the water.
+void BoatToStart() {
+    const world::Lake* lake = world::gLake;
+    fishing::Boat* boat = fishing::gBoat;
+    if (lake == nullptr || boat == nullptr || lake->record == nullptr || lake->record->startCount == 0) return;
+    const LakePoint& start = lake->record->starts[0];
+    const Point3F at{static_cast<f32>(start.x), static_cast<f32>(start.y), lake->waterLevel};
+    boat->rotation.z = static_cast<f32>(start.heading) * 0.017453292f;
+    boat->SetPosition(&at);
+}
+
+// The status screen's way into the next day: a day on in the calendar, the
+// boat back at the start (the final Holes day begins where the last day's
+// hole move left it), the lake entered afresh for a new morning, the water
+// clarity no more than a step from yesterday's, the day's clock window and
+// the control panel closed.
+void NextTournamentDay() {
+    world::Lake* lake = world::gLake;
+    if (lake == nullptr) return;
+    gWorldHooks.SetGameCursor(kBusyCursor, -1);
+    WorldClock& clock = lake->weather.clock;
+    clock.SetDate(clock.day + 1, clock.month, clock.year, 0);
+    // Holes on a lake without hole points is fished as Standard.
+    const bool holes = gTournamentSettings.format == kFormatHoles && lake->record != nullptr && lake->record->holeCount > 0;
+    const bool finalHolesDay = holes && gTournament.day == static_cast<u32>(gTournamentSettings.days);
+    if (!finalHolesDay) BoatToStart();
+    const i32 clarity = lake->weather.waterClarity;
+    const std::string name = lake->name;
+    world::EnterLake(name.c_str(), false, false);
+    gWorldHooks.SetGameCursor(kPointerCursor, -1);
+    if (world::gLake != nullptr) {
+        Weather& weather = world::gLake->weather;
+        if (weather.waterClarity > clarity + 1)
+            weather.SetWaterClarity(clarity + 1);
+        else if (weather.waterClarity < clarity - 1)
+            weather.SetWaterClarity(clarity - 1);
+    }
+    gTournament.SetHoleDeadline();
+    fishing::gFishingLoopHooks.CloseSimPanel();
+}
+
+// The end of a network tournament: true to play another network game.
+bool AskNetworkNext() {
+    const u32 first = FindTextGroup(kMessageTextFirst, '#', kNetworkGroup);
+    const char* message = first != 0 ? GetText(first + kNetworkNextText) : nullptr;
+    if (message == nullptr) return false;
+    const u32 yes = FindTextGroup(kMessageTextFirst, '#', kYesGroup);
+    const u32 no = FindTextGroup(kMessageTextFirst, '#', kNoGroup);
+    return gScreenHooks.ShowGenericMessageText(message, yes != 0 ? GetText(yes) : nullptr,
+                                               no != 0 ? GetText(no) : nullptr, nullptr) == 1;
+}
+
+// The award's movie in the awards screen's frame, to its end, the cursor
+// hidden meanwhile.
+void PlayAwardMovie(const char* name) {
+    const char* path = FindFile(name);
+    if (path == nullptr) return;
+    win::HWND window = nullptr;
+    i32 x = 0, y = 0;
+    if (const GSIButton* frame = FindButton(kAwardFrame)) {
+        x = frame->x;
+        y = frame->y;
+        if (frame->buffer != nullptr) window = frame->buffer->GetWindow();
+    }
+    gFrontEndHooks.PlayMovie(window, path, x, y, 0, 0, MovieFlag::kCursorHidden);
+}
+
+void InstallFlowHooks() {
+    CareerScreenHooks& h = gCareerScreenHooks;
+    h.NextTournamentDay = NextTournamentDay;
+    h.AskNetworkNext = AskNetworkNext;
+    h.PlayAwardMovie = PlayAwardMovie;
+    // Around the circuit's step to its next event: the lake-view pop-up and
+    // one refresh before, the lake-view hotspot armed and the control panel
+    // closed after.
+    h.BeforeNextEvent = [] {
+        gScreenHooks.OpenVirtualLake();
+        RefreshScreen();
+    };
+    h.AfterNextEvent = [] {
+        fishing::gFishingLoopHooks.ArmLakeViewHotspot();
+        fishing::gFishingLoopHooks.CloseSimPanel();
+    };
+    // A single tournament is set up when its first day's conditions are
+    // started (a running one only renews its big-fish mark).
+    gLakeScreenHooks.SetupTournament = [](i32 femaleCount, const LakeConditions&) { gTournament.Setup(femaleCount); };
+    // A saved game read back is of its own kind from then on.
+    gSavedGameHooks.SetGameKind = SetFrontEndGameType;
+}
+
+}  // namespace
 
 void InstallCareerHooks() {
     gSavedGameHooks.SaveCaster = [](StreamIO* stream) { return fishing::Caster::Save(stream); };
@@ -33,6 +148,7 @@ void InstallCareerHooks() {
         gTournament.day = 1;
         gTournament.fieldCount = static_cast<i32>(kFieldSize);
     };
+    InstallFlowHooks();
 }
 
 }  // namespace career

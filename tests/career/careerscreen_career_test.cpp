@@ -95,6 +95,7 @@ protected:
         h.ShowCareerStandingsScreen = [] { gRun.opened.push_back("career standings"); };
         h.ShowCareerQualifiers = [] { gRun.opened.push_back("qualifiers"); };
         h.NextTournamentDay = [] { gRun.opened.push_back("next day"); };
+        h.BeforeNextEvent = [] {};  // its screen refresh needs the program's window
     }
     void WriteTable(const std::string& name, const std::vector<std::string>& texts) {
         std::string error;
