@@ -1,8 +1,10 @@
 #include "career/careerhooks_install.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/gamehooks.h"
+#include "app/programloop.h"
 #include "app/startup.h"
 #include "applib/gstext.h"
 #include "applib/interface.h"
@@ -13,10 +15,13 @@
 #include "career/tournament.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
+#include "fishing/fish.h"
 #include "fishing/fishingloop.h"
+#include "fishing/pole.h"
 #include "media/movie.h"
 #include "screens/frontend.h"
 #include "screens/lakeselect_screen.h"
+#include "screens/livewell.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 
@@ -29,6 +34,9 @@ constexpr i32 kNetworkGroup = 17, kYesGroup = 6, kNoGroup = 7;
 constexpr u32 kNetworkNextText = 16;  // "play another network game?"
 constexpr u32 kAwardFrame = 28204;
 constexpr i32 kBusyCursor = -5, kPointerCursor = 0;
+constexpr i32 kFightMusicSound = 1000;
+// Angler actions from casting to holding a fish.
+constexpr i32 kFirstBusyAction = 4, kLastBusyAction = 11;
 
 // The boat at the lake record's start point and heading, on the water.
 void BoatToStart() {
@@ -120,6 +128,83 @@ void InstallFlowHooks() {
     gSavedGameHooks.SetGameKind = SetFrontEndGameType;
 }
 
+// What the tournament asks of the lake clock, the boat, the angler and the
+// live well while a single player fishes.
+void InstallTournamentHooks() {
+    TournamentHooks& h = gTournamentHooks;
+    h.ClockNow = [] {
+        if (world::gLake == nullptr) return DayTime{};
+        const WorldClock& c = world::gLake->weather.clock;
+        return DayTime{c.hour, c.minute, c.second, c.millisecond};
+    };
+    h.SetClock = [](const DayTime& t) {
+        if (world::gLake != nullptr) world::gLake->weather.clock.SetTime(t.hour, t.minute, t.second, t.millisecond);
+    };
+    h.SetClockScale = [](i32 scale) {
+        if (world::gLake != nullptr) world::gLake->weather.clock.scale = static_cast<f32>(scale);
+    };
+    h.PlaceBoat = [](f32 x, f32 y, f32 heading) {
+        if (fishing::gBoat == nullptr) fishing::CreateBoat();
+        fishing::Boat* boat = fishing::gBoat;
+        if (boat == nullptr) return;
+        const Point3F at{x, y, world::gLake != nullptr ? world::gLake->waterLevel : boat->position.z};
+        boat->rotation.z = heading;
+        boat->SetPosition(&at);
+        boat->SetThrottle(0.0f, boat->GetMotorKind());
+    };
+    h.LiveWellFish = [](WeighFish* out, u32 max) {
+        u32 n = 0;
+        for (i32 i = 0; i < screens::LiveWellCount() && n < max; ++i) {
+            const fishing::Fish* fish = screens::LiveWellFish(i);
+            if (fish == nullptr) break;
+            out[n++] = WeighFish{static_cast<u32>(fish->species), static_cast<u32>(std::max(fish->weight, 0)),
+                                 screens::LiveWellDeathChance(fish)};
+        }
+        return n;
+    };
+    h.LiveWellClear = screens::LiveWellClear;
+    h.LureToRodTip = [] { fishing::gFishingObjects.ResetLureToRodTip(); };
+    // A hole move in the middle of a cast or a fight: the dialogs of a
+    // network game closed, the angler idle, lure and reel reset, the fight
+    // music stopped.
+    h.InterruptFishing = [] {
+        if (gNetHooks.NetworkGameInProgress()) {
+            fishing::gFishingLoopHooks.CloseFishingDialogs();
+            gScreenHooks.ToggleLiveWell(0);
+        }
+        if (fishing::gCaster != nullptr && fishing::gCaster->action >= kFirstBusyAction &&
+            fishing::gCaster->action <= kLastBusyAction)
+            fishing::SetCasterAction(0);
+        fishing::gFishingObjects.ResetLureToRodTip();
+        if (fishing::gPole != nullptr) fishing::gPole->Reset();
+        gMediaHooks.StopSound(kFightMusicSound);
+    };
+    // The final Holes day: each hole's time up leaves the angler idle with
+    // the panel's normal controls; after the fifth the day is weighed.
+    h.HoleTimeUp = [] {
+        if (fishing::gCaster != nullptr) fishing::SetCasterAction(0);
+        fishing::gFishingLoopHooks.RefreshSimPanelControls();
+    };
+    h.FinishHoles = [] {
+        fishing::gFishingLoopHooks.CloseSimPanel();
+        gCareerHooks.ShowStandings(true);
+        CurrentLoop = &gMainProgramLoop;
+    };
+    // The fishing loop's questions about the tournament under way.
+    fishing::FishingLoopHooks& loop = fishing::gFishingLoopHooks;
+    loop.TournamentFormat = [] { return gTournamentSettings.format; };
+    loop.TournamentDays = [] { return gTournamentSettings.days; };
+    loop.DayLengthDivisor = [] { return gTournamentSettings.dayLength; };
+    loop.CheckEndOfDay = [] { gTournament.CheckEndOfDay(); };
+    // The shell's: the final day's hole counter, whether a tournament runs,
+    // ending it (the main menu), and the menu's next hole.
+    gCareerHooks.TournamentHole = [] { return static_cast<i32>(gTournament.holeMoves); };
+    gCareerHooks.TournamentActive = [] { return gTournament.Running(); };
+    gCareerHooks.TournamentExists = [] { return gTournament.Running(); };
+    gCareerHooks.ClearTournamentActive = [] { gTournament.day = 0; };
+    gCareerHooks.MoveToHole = [](i32 hole) { gTournament.MoveToHole(hole == -1 ? kNextHole : hole); };
+}
+
 }  // namespace
 
 void InstallCareerHooks() {
@@ -149,6 +234,7 @@ void InstallCareerHooks() {
         gTournament.fieldCount = static_cast<i32>(kFieldSize);
     };
     InstallFlowHooks();
+    InstallTournamentHooks();
 }
 
 }  // namespace career

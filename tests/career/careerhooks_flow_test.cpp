@@ -17,10 +17,12 @@
 #include "career_lakes.h"
 #include "core/resmanager.h"
 #include "fishing/boat.h"
+#include "fishing/fish.h"
 #include "fishing/fishingloop.h"
 #include "media/movie.h"
 #include "screens/frontend.h"
 #include "screens/lakeselect_screen.h"
+#include "screens/livewell.h"
 #include "tournament_fixture.h"
 #include "world/lake.h"
 
@@ -63,6 +65,7 @@ protected:
         gFlowLog = Log{};
         ResetCareerScreensForTesting();
         // The program's own hooks, then witnesses where they reach other screens.
+        gTournamentHooks = DefaultTournamentHooks();
         InstallCareerHooks();
         gCareerScreenHooks.OpenLakeConditions = [](i32 context) { gFlowLog.conditions.push_back(context); };
         gScreenHooks.OpenVirtualLake = [] { gFlowLog.steps.push_back("lake view"); };
@@ -121,8 +124,6 @@ i32 Minutes(const world::ClockTriple& t) { return t.hour * 60 + t.minute; }
 
 TEST_F(CareerHooksFlowTest, TheNextDayStartsANewMorningOnTheLakeADayLater) {
     EnterPond();
-    // The lake's own clock window; the log's stand-ins are for other tests.
-    gTournamentHooks = DefaultTournamentHooks();
     struct Case {
         const char* what;
         i32 format;
@@ -241,6 +242,90 @@ TEST_F(CareerHooksFlowTest, ASavedGameReadBackIsOfItsOwnKind) {
         gSavedGameHooks.SetGameKind(kind);
         EXPECT_EQ(FrontEndGameType(), kind);
     }
+}
+
+TEST_F(CareerHooksFlowTest, TheFinalHolesDayMovesBoatAndClockFromHoleToHoleThenWeighsIn) {
+    EnterPond();
+    static i32 stoppedSounds, finalStandings;
+    stoppedSounds = finalStandings = 0;
+    gMediaHooks.StopSound = [](i32 id) { stoppedSounds += id == 1000; };
+    gCareerHooks.ShowStandings = [](bool final) { finalStandings += final; };
+    fishing::gFishingLoopHooks.RefreshSimPanelControls = [] { gFlowLog.steps.push_back("normal controls"); };
+    gTournamentSettings.format = kFormatHoles;
+    gTournamentSettings.days = 3;
+    gTournament.day = 3;
+    for (u32 k = 0; k < kHoleCount; ++k) gTournament.holes[k] = k;
+    gTournament.holeMoves = 1;
+    world::Lake& lake = *world::gLake;
+    lake.fishingStart = {10, 0, 0, 0};
+    lake.fishingEnd = {11, 30, 0, 0};
+    lake.weather.clock.SetTime(11, 31, 0, 0);  // the first hole's time is up
+
+    fishing::gFishingLoopHooks.CheckEndOfDay();
+
+    EXPECT_EQ(gTournament.holeMoves, 2u);
+    EXPECT_EQ(gTournament.currentHole, 1u);
+    EXPECT_EQ(fishing::gBoat->position.x, 210.0f);
+    EXPECT_EQ(fishing::gBoat->position.y, 300.0f);
+    // The second hole's window, and the lake clock at its start.
+    EXPECT_EQ(lake.fishingStart.hour * 60 + lake.fishingStart.minute, 11 * 60 + 30);
+    EXPECT_EQ(lake.fishingEnd.hour * 60 + lake.fishingEnd.minute, 13 * 60);
+    EXPECT_EQ(lake.weather.clock.hour, 11);
+    EXPECT_EQ(lake.weather.clock.minute, 30);
+    EXPECT_EQ(gTournamentHooks.ClockNow(), (DayTime{11, 30, 0, 0}));
+    EXPECT_EQ(stoppedSounds, 1);
+    EXPECT_EQ(gFlowLog.steps, std::vector<std::string>{"normal controls"});
+    EXPECT_EQ(gCareerHooks.TournamentHole(), 2);
+
+    // After the fifth hole the day is over.
+    gTournament.holeMoves = 5;
+    fishing::gFishingLoopHooks.CheckEndOfDay();
+    EXPECT_EQ(gFlowLog.steps, (std::vector<std::string>{"normal controls", "normal controls", "panel closed"}));
+    EXPECT_EQ(finalStandings, 1);
+    EXPECT_EQ(CurrentLoop, &gMainProgramLoop);
+    gMediaHooks = AppMediaHooks{};
+}
+
+TEST_F(CareerHooksFlowTest, TheWeighInReadsAndEmptiesTheLiveWell) {
+    struct Kept {
+        i32 species, weight;
+        bool dead;
+    };
+    for (const Kept k : {Kept{4, 35, false}, Kept{0, 52, true}}) {
+        auto* fish = new fishing::Fish();
+        fish->species = k.species;
+        fish->weight = k.weight;
+        screens::LiveWellAddFish(fish);
+        if (k.dead) screens::SetLiveWellDeathChance(fish, 100.9f);
+    }
+    WeighFish read[6];
+    ASSERT_EQ(gTournamentHooks.LiveWellFish(read, 6), 2u);
+    EXPECT_EQ(read[0].species, 0u);  // heaviest first
+    EXPECT_EQ(read[0].weight, 52u);
+    EXPECT_GE(read[0].condition, 100.0f);
+    EXPECT_EQ(read[1].species, 4u);
+    EXPECT_EQ(read[1].weight, 35u);
+    EXPECT_LT(read[1].condition, 100.0f);
+    EXPECT_EQ(gTournamentHooks.LiveWellFish(read, 1), 1u);
+    gTournamentHooks.LiveWellClear();
+    EXPECT_EQ(screens::LiveWellCount(), 0);
+    EXPECT_EQ(gTournamentHooks.LiveWellFish(read, 6), 0u);
+}
+
+TEST_F(CareerHooksFlowTest, TheShellAndTheFishingLoopSeeTheRunningTournament) {
+    gTournamentSettings = TournamentSettings{2, 4, kFormatElimination, 48};
+    EXPECT_EQ(fishing::gFishingLoopHooks.TournamentFormat(), kFormatElimination);
+    EXPECT_EQ(fishing::gFishingLoopHooks.TournamentDays(), 4);
+    EXPECT_EQ(fishing::gFishingLoopHooks.DayLengthDivisor(), 48);
+    EXPECT_FALSE(gCareerHooks.TournamentActive());
+    EXPECT_FALSE(gCareerHooks.TournamentExists());
+    gTournament.day = 2;
+    EXPECT_TRUE(gCareerHooks.TournamentActive());
+    EXPECT_TRUE(gCareerHooks.TournamentExists());
+    // Going back to the main menu ends it.
+    gCareerHooks.ClearTournamentActive();
+    EXPECT_EQ(gTournament.day, 0u);
+    EXPECT_FALSE(gCareerHooks.TournamentActive());
 }
 
 }  // namespace

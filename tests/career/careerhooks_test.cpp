@@ -4,11 +4,15 @@
 
 #include <cstring>
 
+#include "app/gamehooks.h"
 #include "career/careerhooks_install.h"
+#include "career/careerscreen_flow.h"
 #include "career/circuit.h"
 #include "career/savedgame.h"
 #include "career/tournament.h"
 #include "core/stream.h"
+#include "fishing/fishingloop.h"
+#include "screens/lakeselect_screen.h"
 
 namespace {
 
@@ -17,18 +21,33 @@ protected:
     void SetUp() override {
         savedHooks = career::gSavedGameHooks;
         circuitHooks = career::gCircuitHooks;
+        tournamentHooks = career::gTournamentHooks;
+        screenHooks = career::gCareerScreenHooks;
+        loopHooks = fishing::gFishingLoopHooks;
+        lakeHooks = gLakeScreenHooks;
+        shellHooks = gCareerHooks;
         settings = career::gTournamentSettings;
         career::InstallCareerHooks();
     }
     void TearDown() override {
         career::gSavedGameHooks = savedHooks;
         career::gCircuitHooks = circuitHooks;
+        career::gTournamentHooks = tournamentHooks;
+        career::gCareerScreenHooks = screenHooks;
+        fishing::gFishingLoopHooks = loopHooks;
+        gLakeScreenHooks = lakeHooks;
+        gCareerHooks = shellHooks;
         career::gTournamentSettings = settings;
         career::gTournamentSettingsChanged = false;
         career::gTournament = career::Tournament{};
     }
     career::SavedGameHooks savedHooks;
     career::CircuitHooks circuitHooks;
+    career::TournamentHooks tournamentHooks;
+    career::CareerScreenHooks screenHooks;
+    fishing::FishingLoopHooks loopHooks;
+    LakeScreenHooks lakeHooks;
+    AppCareerHooks shellHooks;
     career::TournamentSettings settings;
 };
 
