@@ -10,8 +10,10 @@
 #include "applib/interface.h"
 #include "base/gsfile.h"
 #include "career/careerscreen_flow.h"
+#include "career/careerscreens.h"
 #include "career/circuit.h"
 #include "career/savedgame.h"
+#include "career/savegamescreens.h"
 #include "career/tournament.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
@@ -35,6 +37,10 @@ constexpr u32 kNetworkNextText = 16;  // "play another network game?"
 constexpr u32 kAwardFrame = 28204;
 constexpr i32 kBusyCursor = -5, kPointerCursor = 0;
 constexpr i32 kFightMusicSound = 1000;
+// The screens a saved game resumes at, and what it opens them with.
+constexpr i32 kResumeLakeConditions = 1, kResumeLakeMap = 2, kResumeNavMap = 3, kResumeFishing = 4,
+              kResumeStandings = 5;
+constexpr i32 kTripConditionsContext = 2000, kResumeLakeMapCode = 1000;
 // Angler actions from casting to holding a fish.
 constexpr i32 kFirstBusyAction = 4, kLastBusyAction = 11;
 
@@ -124,8 +130,20 @@ void InstallFlowHooks() {
     // A single tournament is set up when its first day's conditions are
     // started (a running one only renews its big-fish mark).
     gLakeScreenHooks.SetupTournament = [](i32 femaleCount, const LakeConditions&) { gTournament.Setup(femaleCount); };
-    // A saved game read back is of its own kind from then on.
+    // A saved game read back is of its own kind from then on, and goes on
+    // at the screen it was saved from, the control panel closed.
     gSavedGameHooks.SetGameKind = SetFrontEndGameType;
+    gSaveScreenHooks.Resume = [](i32 screen) {
+        fishing::gFishingLoopHooks.CloseSimPanel();
+        switch (screen) {
+            case kResumeLakeConditions: gCareerScreenHooks.OpenLakeConditions(kTripConditionsContext); break;
+            case kResumeLakeMap: gScreenHooks.OpenTopoPhoto(kResumeLakeMapCode); break;
+            case kResumeNavMap: gScreenHooks.OpenNavMap(); break;
+            case kResumeFishing: gFishingHooks.StartFishing(nullptr, 0); break;
+            case kResumeStandings: ShowStandings(false); break;
+            default: break;
+        }
+    };
 }
 
 // What the tournament asks of the lake clock, the boat, the angler and the

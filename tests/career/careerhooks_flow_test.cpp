@@ -14,6 +14,7 @@
 #include "career/careerscreen_flow.h"
 #include "career/circuit.h"
 #include "career/savedgame.h"
+#include "career/savegamescreens.h"
 #include "career_lakes.h"
 #include "core/resmanager.h"
 #include "fishing/boat.h"
@@ -61,6 +62,7 @@ protected:
         savedHooks = gSavedGameHooks;
         circuitHooks = gCircuitHooks;
         frontHooks = gFrontEndHooks;
+        saveScreenHooks = gSaveScreenHooks;
         loopHooks = fishing::gFishingLoopHooks;
         gFlowLog = Log{};
         ResetCareerScreensForTesting();
@@ -93,6 +95,8 @@ protected:
         gSavedGameHooks = savedHooks;
         gCircuitHooks = circuitHooks;
         gFrontEndHooks = frontHooks;
+        gSaveScreenHooks = saveScreenHooks;
+        gFishingHooks = AppFishingHooks{};
         fishing::gFishingLoopHooks = loopHooks;
         gScreenHooks = AppScreenHooks{};
         gCareerScreens = CareerScreenState{};
@@ -117,6 +121,7 @@ protected:
     SavedGameHooks savedHooks;
     CircuitHooks circuitHooks;
     FrontEndHooks frontHooks;
+    SaveScreenHooks saveScreenHooks;
     fishing::FishingLoopHooks loopHooks;
 };
 
@@ -241,6 +246,31 @@ TEST_F(CareerHooksFlowTest, ASavedGameReadBackIsOfItsOwnKind) {
     for (i32 kind : {2, 1, 0}) {
         gSavedGameHooks.SetGameKind(kind);
         EXPECT_EQ(FrontEndGameType(), kind);
+    }
+}
+
+TEST_F(CareerHooksFlowTest, AReadGameGoesOnAtItsScreenWithThePanelClosed) {
+    gScreenHooks.OpenTopoPhoto = [](i32 code) { gFlowLog.steps.push_back("lake map " + std::to_string(code)); };
+    gScreenHooks.OpenNavMap = [] { gFlowLog.steps.push_back("navigation"); };
+    gFishingHooks.StartFishing = [](const char* lake, i32) {
+        gFlowLog.steps.push_back(lake == nullptr ? "fishing" : "fishing elsewhere");
+    };
+    struct Case {
+        i32 screen;
+        std::vector<std::string> steps;
+        std::vector<i32> conditions;
+    };
+    const Case cases[] = {{1, {"panel closed"}, {2000}},
+                          {2, {"panel closed", "lake map 1000"}, {}},
+                          {3, {"panel closed", "navigation"}, {}},
+                          {4, {"panel closed", "fishing"}, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        gFlowLog.steps.clear();
+        gFlowLog.conditions.clear();
+        gSaveScreenHooks.Resume(c.screen);
+        EXPECT_EQ(gFlowLog.steps, c.steps);
+        EXPECT_EQ(gFlowLog.conditions, c.conditions);
     }
 }
 
