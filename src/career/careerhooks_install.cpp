@@ -19,6 +19,7 @@
 #include "fishing/caster.h"
 #include "fishing/fish.h"
 #include "fishing/fishingloop.h"
+#include "fishing/fishmanager.h"
 #include "fishing/pole.h"
 #include "media/movie.h"
 #include "screens/frontend.h"
@@ -228,6 +229,14 @@ void InstallTournamentHooks() {
 void InstallCareerHooks() {
     gSavedGameHooks.SaveCaster = [](StreamIO* stream) { return fishing::Caster::Save(stream); };
     gSavedGameHooks.LoadCaster = [](StreamIO* stream) { return fishing::Caster::Load(stream); };
+    // The fish population's record lives with its manager, which the lake
+    // makes: a game without one neither writes nor reads.
+    gSavedGameHooks.SaveFishPopulation = [](StreamIO* stream) {
+        return fishing::gFishManager != nullptr && fishing::gFishManager->Save(stream);
+    };
+    gSavedGameHooks.LoadFishPopulation = [](StreamIO* stream) {
+        return fishing::gFishManager != nullptr && fishing::gFishManager->Load(stream);
+    };
     gSavedGameHooks.SaveTournament = [](StreamIO* stream) { return gTournament.Save(stream); };
     gSavedGameHooks.LoadTournament = [](StreamIO* stream) { return gTournament.Load(stream); };
 
