@@ -98,8 +98,10 @@ bool OpenWebPage();
 i32 WindowsVersionKind(u32 platform, u32 major, u32 minor);
 i32 GetWindowsVersionKind();
 
-// The game type the screens keep (0 none or free fishing, 1 tournament, 2 career).
+// The game type the screens keep (0 none or free fishing, 1 tournament, 2 career),
+// and setting it from elsewhere (a saved game read back).
 i32 FrontEndGameType();
+void SetFrontEndGameType(i32 type);
 
 // Installs the front end, credits, detail levels, tour and video dialogs
 // into the shell's screen hooks.

@@ -4,11 +4,16 @@
 
 #include <cstring>
 
+#include "app/gamehooks.h"
 #include "career/careerhooks_install.h"
+#include "career/careerscreen_flow.h"
 #include "career/circuit.h"
 #include "career/savedgame.h"
 #include "career/tournament.h"
 #include "core/stream.h"
+#include "fishing/fishingloop.h"
+#include "fishing/fishmanager.h"
+#include "screens/lakeselect_screen.h"
 
 namespace {
 
@@ -17,18 +22,33 @@ protected:
     void SetUp() override {
         savedHooks = career::gSavedGameHooks;
         circuitHooks = career::gCircuitHooks;
+        tournamentHooks = career::gTournamentHooks;
+        screenHooks = career::gCareerScreenHooks;
+        loopHooks = fishing::gFishingLoopHooks;
+        lakeHooks = gLakeScreenHooks;
+        shellHooks = gCareerHooks;
         settings = career::gTournamentSettings;
         career::InstallCareerHooks();
     }
     void TearDown() override {
         career::gSavedGameHooks = savedHooks;
         career::gCircuitHooks = circuitHooks;
+        career::gTournamentHooks = tournamentHooks;
+        career::gCareerScreenHooks = screenHooks;
+        fishing::gFishingLoopHooks = loopHooks;
+        gLakeScreenHooks = lakeHooks;
+        gCareerHooks = shellHooks;
         career::gTournamentSettings = settings;
         career::gTournamentSettingsChanged = false;
         career::gTournament = career::Tournament{};
     }
     career::SavedGameHooks savedHooks;
     career::CircuitHooks circuitHooks;
+    career::TournamentHooks tournamentHooks;
+    career::CareerScreenHooks screenHooks;
+    fishing::FishingLoopHooks loopHooks;
+    LakeScreenHooks lakeHooks;
+    AppCareerHooks shellHooks;
     career::TournamentSettings settings;
 };
 
@@ -74,6 +94,35 @@ TEST_F(CareerHooksTest, TheSavedGameWritesTheTournamentsOwnRecord) {
     EXPECT_GT(a.GetPosition(), 0u);
     EXPECT_EQ(a.GetPosition(), b.GetPosition());
     EXPECT_EQ(direct, hooked);
+}
+
+TEST_F(CareerHooksTest, TheSavedGameCarriesTheFishPopulationThroughItsManager) {
+    std::vector<u8> bytes(512);
+    {
+        // No lake, no manager: nothing is written or read.
+        MemRWStream out(static_cast<u32>(bytes.size()), bytes.data());
+        EXPECT_FALSE(career::gSavedGameHooks.SaveFishPopulation(&out));
+        EXPECT_FALSE(career::gSavedGameHooks.LoadFishPopulation(&out));
+    }
+    fishing::gFishManager = new fishing::FishManager();
+    fishing::gFishPopulation.target = 37;
+    fishing::gFishPopulation.clarityBase = 5;
+    std::vector<u8> direct(512);
+    MemRWStream a(static_cast<u32>(direct.size()), direct.data());
+    MemRWStream b(static_cast<u32>(bytes.size()), bytes.data());
+    ASSERT_TRUE(fishing::gFishManager->Save(&a));
+    ASSERT_TRUE(career::gSavedGameHooks.SaveFishPopulation(&b));
+    EXPECT_GT(b.GetPosition(), 0u);
+    EXPECT_EQ(a.GetPosition(), b.GetPosition());
+    EXPECT_EQ(direct, bytes);
+    fishing::gFishPopulation = fishing::FishPopulation{};
+    MemRWStream in(b.GetPosition(), bytes.data());
+    EXPECT_TRUE(career::gSavedGameHooks.LoadFishPopulation(&in));
+    EXPECT_EQ(fishing::gFishPopulation.target, 37);
+    EXPECT_EQ(fishing::gFishPopulation.clarityBase, 5);
+    delete fishing::gFishManager;
+    fishing::gFishManager = nullptr;
+    fishing::gFishPopulation = fishing::FishPopulation{};
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 #include "career/savedgame.h"
 #include "career/tournament_fixture.h"
 #include "core/stream.h"
+#include "fishing/fishingloop.h"
 #include "gst/gst_writer.h"
+#include "screens/lakeselect_screen.h"
 
 namespace {
 
@@ -51,7 +53,10 @@ protected:
         gRun = RunLog{};
         ResetCareerScreenStateForTesting();
         savedHooks = gSavedGameHooks;
+        loopHooks = fishing::gFishingLoopHooks;
+        lakeHooks = gLakeScreenHooks;
         InstallCareerHooks();
+        InstallHooks();  // the live well and the clock are the fixture's stand-ins again
         gCircuit = Circuit{};
         gCircuitHooks.EnterLake = [](const char*) { return true; };  // the fixture's lake stays current
         gCircuitHooks.ShowNotice = [](const char* text) { gRun.opened.push_back(std::string("notice ") + text); };
@@ -78,6 +83,8 @@ protected:
             UnloadText(id);
         ResetCareerScreenStateForTesting();
         gSavedGameHooks = savedHooks;
+        fishing::gFishingLoopHooks = loopHooks;
+        gLakeScreenHooks = lakeHooks;
         gCircuitHooks = DefaultCircuitHooks();
         gCircuit = Circuit{};
         gScreenHooks = AppScreenHooks{};
@@ -95,6 +102,7 @@ protected:
         h.ShowCareerStandingsScreen = [] { gRun.opened.push_back("career standings"); };
         h.ShowCareerQualifiers = [] { gRun.opened.push_back("qualifiers"); };
         h.NextTournamentDay = [] { gRun.opened.push_back("next day"); };
+        h.BeforeNextEvent = [] {};  // its screen refresh needs the program's window
     }
     void WriteTable(const std::string& name, const std::vector<std::string>& texts) {
         std::string error;
@@ -170,6 +178,8 @@ protected:
         return {{0, 95, 0}, {0, 90, 0}, {0, 88, 0}, {0, 85, 0}, {0, 80, 0}};
     }
     SavedGameHooks savedHooks;
+    fishing::FishingLoopHooks loopHooks;
+    LakeScreenHooks lakeHooks;
 };
 
 TEST_F(CareerRunTest, FiveEventsFromTheOptionsToTheHallOfFameAndTheSameAfterALoad) {

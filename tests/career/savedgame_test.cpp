@@ -169,6 +169,11 @@ protected:
         const Point3F at{120.0f, 80.0f, 29.5f};
         fishing::gBoat->SetPosition(&at);
         fishing::gBoat->SetMotorKind(fishing::kOutboardMotor);
+        // A dry sky: reading the game back enters the lake afresh, and should
+        // its new sky differ, setting the saved one draws a new intensity,
+        // which for a dry sky is none again.
+        world::gLake->weather.SetType(0, false);
+        world::gLake->weather.precipitation = 0.0f;
         fishing::gLure->lureId = 42;
         fishing::gLure->size = 2;
         fishing::gPoleSettings.drag = 3;

@@ -1,0 +1,361 @@
+// The installed way on of the tournament and career screens: the next
+// tournament day on a small lake, the steps around the circuit's next event,
+// the award movie, the network question at a tournament's end, a single
+// tournament set up from the conditions screen and a saved game's kind.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/programloop.h"
+#include "career/careerhooks_install.h"
+#include "career/careerscreen_flow.h"
+#include "career/circuit.h"
+#include "career/savedgame.h"
+#include "career/savegamescreens.h"
+#include "career_lakes.h"
+#include "core/resmanager.h"
+#include "fishing/boat.h"
+#include "fishing/fish.h"
+#include "fishing/fishingloop.h"
+#include "media/movie.h"
+#include "screens/frontend.h"
+#include "screens/lakeselect_screen.h"
+#include "screens/livewell.h"
+#include "tournament_fixture.h"
+#include "world/lake.h"
+
+namespace {
+
+using namespace career;
+using namespace careertest;
+
+struct Log {
+    std::vector<std::string> steps;
+    std::vector<i32> conditions;
+    struct Movie {
+        std::string path;
+        i32 x, y;
+        u32 flags;
+    };
+    std::vector<Movie> movies;
+    std::string message, yes, no;
+    i32 button = 1;
+};
+Log gFlowLog;
+
+// A program loop that only notes the screen refresh.
+class RefreshLoop : public ProgramLoop {
+public:
+    void BeginFrame(i32) override {}
+    void Present() override { gFlowLog.steps.push_back("refresh"); }
+};
+
+class CareerHooksFlowTest : public TournamentTest {
+protected:
+    void SetUp() override {
+        TournamentTest::SetUp();
+        screenHooks = gCareerScreenHooks;
+        lakeHooks = gLakeScreenHooks;
+        savedHooks = gSavedGameHooks;
+        circuitHooks = gCircuitHooks;
+        frontHooks = gFrontEndHooks;
+        saveScreenHooks = gSaveScreenHooks;
+        loopHooks = fishing::gFishingLoopHooks;
+        gFlowLog = Log{};
+        ResetCareerScreensForTesting();
+        // The program's own hooks, then witnesses where they reach other screens.
+        gTournamentHooks = DefaultTournamentHooks();
+        InstallCareerHooks();
+        gCareerScreenHooks.OpenLakeConditions = [](i32 context) { gFlowLog.conditions.push_back(context); };
+        gScreenHooks.OpenVirtualLake = [] { gFlowLog.steps.push_back("lake view"); };
+        fishing::gFishingLoopHooks.ArmLakeViewHotspot = [] { gFlowLog.steps.push_back("hotspot"); };
+        fishing::gFishingLoopHooks.CloseSimPanel = [] { gFlowLog.steps.push_back("panel closed"); };
+        gFrontEndHooks.PlayMovie = [](win::HWND, const char* file, i32 x, i32 y, i32, i32, u32 flags) {
+            gFlowLog.movies.push_back({file, x, y, flags});
+            return true;
+        };
+        gScreenHooks.ShowGenericMessageText = [](const char* text, const char* b1, const char* b2, const char*) {
+            gFlowLog.message = text;
+            gFlowLog.yes = b1 != nullptr ? b1 : "";
+            gFlowLog.no = b2 != nullptr ? b2 : "";
+            return gFlowLog.button;
+        };
+    }
+    void TearDown() override {
+        if (world::gLake != nullptr) world::FreeCurrentLake();
+        world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new world::KovraTerrain(); };
+        ResetResourceManagerForTesting();  // the lake's volume goes with the test's directory
+        delete fishing::gBoat;
+        fishing::gBoat = nullptr;
+        gCareerScreenHooks = screenHooks;
+        gLakeScreenHooks = lakeHooks;
+        gSavedGameHooks = savedHooks;
+        gCircuitHooks = circuitHooks;
+        gFrontEndHooks = frontHooks;
+        gSaveScreenHooks = saveScreenHooks;
+        gFishingHooks = AppFishingHooks{};
+        fishing::gFishingLoopHooks = loopHooks;
+        gScreenHooks = AppScreenHooks{};
+        gCareerScreens = CareerScreenState{};
+        gCircuit = Circuit{};
+        SetFrontEndGameType(0);
+        gTournamentSettings = TournamentSettings{};
+        TournamentTest::TearDown();
+    }
+    // The small lake "Pond" (start point 100, 100) entered, a boat on it.
+    void EnterPond() {
+        InstallLake(dir, {"Pond", true, {{0, 120}}, 1}, 700);
+        world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new NoFileTerrain(); };
+        ASSERT_TRUE(world::EnterLake("Pond", true, false));
+        fishing::gBoat = new fishing::Boat();
+        LakeData& record = *world::gLake->record;
+        record.holeCount = 5;
+        for (i32 i = 0; i < 5; ++i) record.holes[i] = {200 + 10 * i, 300, 0};
+    }
+
+    CareerScreenHooks screenHooks;
+    LakeScreenHooks lakeHooks;
+    SavedGameHooks savedHooks;
+    CircuitHooks circuitHooks;
+    FrontEndHooks frontHooks;
+    SaveScreenHooks saveScreenHooks;
+    fishing::FishingLoopHooks loopHooks;
+};
+
+i32 Minutes(const world::ClockTriple& t) { return t.hour * 60 + t.minute; }
+
+TEST_F(CareerHooksFlowTest, TheNextDayStartsANewMorningOnTheLakeADayLater) {
+    EnterPond();
+    struct Case {
+        const char* what;
+        i32 format;
+        u32 day;  // the day about to be fished
+        i32 clarity;
+        bool boatToStart;
+        bool holeDeadline;
+    };
+    for (const Case c : {Case{"standard, second of three days", kFormatStandard, 2, 0, true, false},
+                         Case{"final Holes day", kFormatHoles, 3, 4, false, true}}) {
+        SCOPED_TRACE(c.what);
+        gFlowLog.steps.clear();
+        gFlowLog.conditions.clear();
+        gTournamentSettings.format = c.format;
+        gTournamentSettings.days = 3;
+        gTournament.day = c.day;
+        world::Lake& lake = *world::gLake;
+        WorldClock& clock = lake.weather.clock;
+        clock.SetDate(30, 6, 1999, 0);
+        clock.SetTime(17, 45, 0, 0);  // the end of the day just fished
+        lake.weather.waterClarity = c.clarity;
+        const Point3F away{500.0f, 600.0f, 0.0f};
+        fishing::gBoat->SetPosition(&away);
+
+        TournamentStatusContinue();
+
+        ASSERT_NE(world::gLake, nullptr);
+        const world::Lake& next = *world::gLake;
+        EXPECT_EQ(next.weather.clock.year, 1999);
+        EXPECT_EQ(next.weather.clock.month, 7);
+        EXPECT_EQ(next.weather.clock.day, 1);
+        // A new morning: the clock stands at the day's start, not at
+        // yesterday's weigh-in.
+        EXPECT_LT(next.weather.clock.hour, 12);
+        EXPECT_EQ(next.weather.clock.hour, next.fishingStart.hour);
+        EXPECT_EQ(next.weather.clock.minute, next.fishingStart.minute);
+        EXPECT_LE(std::abs(next.weather.waterClarity - c.clarity), 1);
+        EXPECT_EQ(Minutes(next.fishingEnd) - Minutes(next.fishingStart), c.holeDeadline ? 90 : 8 * 60);
+        if (c.boatToStart) {
+            EXPECT_EQ(fishing::gBoat->position.x, 100.0f);
+            EXPECT_EQ(fishing::gBoat->position.y, 100.0f);
+        } else {
+            EXPECT_EQ(fishing::gBoat->position.x, 500.0f);
+            EXPECT_EQ(fishing::gBoat->position.y, 600.0f);
+        }
+        EXPECT_EQ(gFlowLog.steps, std::vector<std::string>{"panel closed"});
+        EXPECT_EQ(gFlowLog.conditions, std::vector<i32>{kSinglePlayerContext});
+    }
+}
+
+TEST_F(CareerHooksFlowTest, TheNextEventOpensTheLakeViewAroundTheCircuitsStep) {
+    RefreshLoop loop;
+    ProgramLoop* const was = CurrentLoop;
+    CurrentLoop = &loop;
+    StartNextCareerEvent();
+    CurrentLoop = was;
+    EXPECT_EQ(gFlowLog.steps, (std::vector<std::string>{"lake view", "refresh", "hotspot", "panel closed"}));
+    EXPECT_EQ(gFlowLog.conditions, std::vector<i32>{kCareerEventContext});
+}
+
+TEST_F(CareerHooksFlowTest, TheAwardMoviePlaysInItsFrameWithTheCursorHidden) {
+    dir.MakeDir("Avis");
+    dir.MakeFile("Avis/Gold.Avi", "movie");
+    gCareerScreenHooks.PlayAwardMovie("Avis\\Gold.Avi");
+    ASSERT_EQ(gFlowLog.movies.size(), 1u);
+    const std::string& path = gFlowLog.movies[0].path;
+    ASSERT_GE(path.size(), 8u);
+    EXPECT_EQ(path.substr(path.size() - 8), "Gold.Avi");
+    EXPECT_EQ(gFlowLog.movies[0].flags, MovieFlag::kCursorHidden);
+    // A movie that is not there plays nothing.
+    gCareerScreenHooks.PlayAwardMovie("Avis\\Silver.Avi");
+    EXPECT_EQ(gFlowLog.movies.size(), 1u);
+}
+
+TEST_F(CareerHooksFlowTest, TheNetworkQuestionAsksWithTheGamesOwnTexts) {
+    // The game's message table: 17 groups, the Yes and No buttons in 6 and
+    // 7, the question the seventeenth text of group 17.
+    std::vector<std::string> table;
+    for (int g = 1; g <= 17; ++g) {
+        table.push_back("#" + std::to_string(g - 1));
+        if (g == 6) table.push_back("Yes");
+        if (g == 7) table.push_back("No");
+        if (g == 17) {
+            for (int i = 0; i < 16; ++i) table.push_back("other " + std::to_string(i));
+            table.push_back("Another network game?");
+        }
+        if (g != 6 && g != 7 && g != 17) table.push_back("-");
+    }
+    std::string error;
+    ASSERT_TRUE(gst::WriteTable(dir.Host("Kovra3D.gst"), table, &error)) << error;
+    ASSERT_NE(LoadText(1000000, "Kovra3D.gst", 0), nullptr);
+    for (const auto& [button, answer] : {std::pair{1, true}, std::pair{0, false}}) {
+        gFlowLog.button = button;
+        EXPECT_EQ(gCareerScreenHooks.AskNetworkNext(), answer);
+        EXPECT_EQ(gFlowLog.message, "Another network game?");
+        EXPECT_EQ(gFlowLog.yes, "Yes");
+        EXPECT_EQ(gFlowLog.no, "No");
+    }
+    UnloadText(1000000);
+}
+
+TEST_F(CareerHooksFlowTest, StartingTheConditionsSetsASingleTournamentUp) {
+    std::snprintf(gPlayer.name, sizeof gPlayer.name, "Dana Reel");
+    gTournamentSettings.species = 1;
+    LakeConditions record{};
+    gLakeScreenHooks.SetupTournament(49, record);
+    EXPECT_EQ(gTournament.day, 1u);
+    EXPECT_EQ(gTournament.fieldCount, static_cast<i32>(kFieldSize));
+    EXPECT_EQ(gTournament.minimumWeight, MinimumWeightFor(1));
+    EXPECT_EQ(gTournament.competitors[0].name, "Dana Reel");
+    EXPECT_FALSE(gTournament.competitors[1].IsHuman());
+}
+
+TEST_F(CareerHooksFlowTest, ASavedGameReadBackIsOfItsOwnKind) {
+    for (i32 kind : {2, 1, 0}) {
+        gSavedGameHooks.SetGameKind(kind);
+        EXPECT_EQ(FrontEndGameType(), kind);
+    }
+}
+
+TEST_F(CareerHooksFlowTest, AReadGameGoesOnAtItsScreenWithThePanelClosed) {
+    gScreenHooks.OpenTopoPhoto = [](i32 code) { gFlowLog.steps.push_back("lake map " + std::to_string(code)); };
+    gScreenHooks.OpenNavMap = [] { gFlowLog.steps.push_back("navigation"); };
+    gFishingHooks.StartFishing = [](const char* lake, i32) {
+        gFlowLog.steps.push_back(lake == nullptr ? "fishing" : "fishing elsewhere");
+    };
+    struct Case {
+        i32 screen;
+        std::vector<std::string> steps;
+        std::vector<i32> conditions;
+    };
+    const Case cases[] = {{1, {"panel closed"}, {2000}},
+                          {2, {"panel closed", "lake map 1000"}, {}},
+                          {3, {"panel closed", "navigation"}, {}},
+                          {4, {"panel closed", "fishing"}, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        gFlowLog.steps.clear();
+        gFlowLog.conditions.clear();
+        gSaveScreenHooks.Resume(c.screen);
+        EXPECT_EQ(gFlowLog.steps, c.steps);
+        EXPECT_EQ(gFlowLog.conditions, c.conditions);
+    }
+}
+
+TEST_F(CareerHooksFlowTest, TheFinalHolesDayMovesBoatAndClockFromHoleToHoleThenWeighsIn) {
+    EnterPond();
+    static i32 stoppedSounds, finalStandings;
+    stoppedSounds = finalStandings = 0;
+    gMediaHooks.StopSound = [](i32 id) { stoppedSounds += id == 1000; };
+    gCareerHooks.ShowStandings = [](bool final) { finalStandings += final; };
+    fishing::gFishingLoopHooks.RefreshSimPanelControls = [] { gFlowLog.steps.push_back("normal controls"); };
+    gTournamentSettings.format = kFormatHoles;
+    gTournamentSettings.days = 3;
+    gTournament.day = 3;
+    for (u32 k = 0; k < kHoleCount; ++k) gTournament.holes[k] = k;
+    gTournament.holeMoves = 1;
+    world::Lake& lake = *world::gLake;
+    lake.fishingStart = {10, 0, 0, 0};
+    lake.fishingEnd = {11, 30, 0, 0};
+    lake.weather.clock.SetTime(11, 31, 0, 0);  // the first hole's time is up
+
+    fishing::gFishingLoopHooks.CheckEndOfDay();
+
+    EXPECT_EQ(gTournament.holeMoves, 2u);
+    EXPECT_EQ(gTournament.currentHole, 1u);
+    EXPECT_EQ(fishing::gBoat->position.x, 210.0f);
+    EXPECT_EQ(fishing::gBoat->position.y, 300.0f);
+    // The second hole's window, and the lake clock at its start.
+    EXPECT_EQ(lake.fishingStart.hour * 60 + lake.fishingStart.minute, 11 * 60 + 30);
+    EXPECT_EQ(lake.fishingEnd.hour * 60 + lake.fishingEnd.minute, 13 * 60);
+    EXPECT_EQ(lake.weather.clock.hour, 11);
+    EXPECT_EQ(lake.weather.clock.minute, 30);
+    EXPECT_EQ(gTournamentHooks.ClockNow(), (DayTime{11, 30, 0, 0}));
+    EXPECT_EQ(stoppedSounds, 1);
+    EXPECT_EQ(gFlowLog.steps, std::vector<std::string>{"normal controls"});
+    EXPECT_EQ(gCareerHooks.TournamentHole(), 2);
+
+    // After the fifth hole the day is over.
+    gTournament.holeMoves = 5;
+    fishing::gFishingLoopHooks.CheckEndOfDay();
+    EXPECT_EQ(gFlowLog.steps, (std::vector<std::string>{"normal controls", "normal controls", "panel closed"}));
+    EXPECT_EQ(finalStandings, 1);
+    EXPECT_EQ(CurrentLoop, &gMainProgramLoop);
+    gMediaHooks = AppMediaHooks{};
+}
+
+TEST_F(CareerHooksFlowTest, TheWeighInReadsAndEmptiesTheLiveWell) {
+    struct Kept {
+        i32 species, weight;
+        bool dead;
+    };
+    for (const Kept k : {Kept{4, 35, false}, Kept{0, 52, true}}) {
+        auto* fish = new fishing::Fish();
+        fish->species = k.species;
+        fish->weight = k.weight;
+        screens::LiveWellAddFish(fish);
+        if (k.dead) screens::SetLiveWellDeathChance(fish, 100.9f);
+    }
+    WeighFish read[6];
+    ASSERT_EQ(gTournamentHooks.LiveWellFish(read, 6), 2u);
+    EXPECT_EQ(read[0].species, 0u);  // heaviest first
+    EXPECT_EQ(read[0].weight, 52u);
+    EXPECT_GE(read[0].condition, 100.0f);
+    EXPECT_EQ(read[1].species, 4u);
+    EXPECT_EQ(read[1].weight, 35u);
+    EXPECT_LT(read[1].condition, 100.0f);
+    EXPECT_EQ(gTournamentHooks.LiveWellFish(read, 1), 1u);
+    gTournamentHooks.LiveWellClear();
+    EXPECT_EQ(screens::LiveWellCount(), 0);
+    EXPECT_EQ(gTournamentHooks.LiveWellFish(read, 6), 0u);
+}
+
+TEST_F(CareerHooksFlowTest, TheShellAndTheFishingLoopSeeTheRunningTournament) {
+    gTournamentSettings = TournamentSettings{2, 4, kFormatElimination, 48};
+    EXPECT_EQ(fishing::gFishingLoopHooks.TournamentFormat(), kFormatElimination);
+    EXPECT_EQ(fishing::gFishingLoopHooks.TournamentDays(), 4);
+    EXPECT_EQ(fishing::gFishingLoopHooks.DayLengthDivisor(), 48);
+    EXPECT_FALSE(gCareerHooks.TournamentActive());
+    EXPECT_FALSE(gCareerHooks.TournamentExists());
+    gTournament.day = 2;
+    EXPECT_TRUE(gCareerHooks.TournamentActive());
+    EXPECT_TRUE(gCareerHooks.TournamentExists());
+    // Going back to the main menu ends it.
+    gCareerHooks.ClearTournamentActive();
+    EXPECT_EQ(gTournament.day, 0u);
+    EXPECT_FALSE(gCareerHooks.TournamentActive());
+}
+
+}  // namespace
