@@ -106,7 +106,7 @@ TEST_F(StandingsGolden, TheTextsAreDrawnAndTheColumnsAreListsOfTheField) {
                      static_cast<std::size_t>(picture.width), hash);
     screen.Unload();
     GSBuffer::SetCurrent(previous);
-    EXPECT_EQ(hash, 2894200228410441420ull) << hash;
+    EXPECT_EQ(hash, 1405764478803813641ull) << hash;
 }
 
 }  // namespace

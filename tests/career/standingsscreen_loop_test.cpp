@@ -3,9 +3,14 @@
 // loop's frames drawing them while the mouse crosses the columns, and a click
 // on Continue leading on. A career's first event set up from the schedule
 // gives the field the computer anglers' names and towns in their own columns.
+// The player's row is selected and in view in every column, the scroll bar
+// moves all the columns together, each row takes its angler's colour, and a
+// weigh-in with dead fish shows its notice over the screen.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/commands.h"
@@ -26,6 +31,7 @@
 #include "platform/host/host_headless.h"
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
+#include "screens/messagebox.h"
 #include "world/lakedata.h"
 
 using namespace mainwintest;
@@ -154,6 +160,35 @@ protected:
         return n;
     }
     static MyStringListBox* Column(u32 id) { return dynamic_cast<MyStringListBox*>(FindButton(id)); }
+    // Pixels of a colour inside a row of a list, on its buffer.
+    static i32 CountInRow(MyStringListBox& list, i32 row, i32 colour) {
+        GSRect r{};
+        if (list.RowRect(row, &r) == 0) return -1;
+        GSBuffer* b = list.buffer;
+        b->Prepare(0);
+        i32 n = 0;
+        for (i32 y = r.y; y < r.y + r.height && y < list.y + list.height; ++y)
+            for (i32 x = r.x; x < r.x + r.width; ++x)
+                n += b->pixels[static_cast<std::size_t>(y) * b->stride + x] == static_cast<u8>(colour);
+        return n;
+    }
+    // A field in the order of its rows (each angler heavier than the next):
+    // the player at row kPlayerRow, another human angler a little below, and
+    // the cut a little further down.
+    static constexpr i32 kPlayerRow = 40, kOtherHumanRow = 43, kCut = 46;
+    static void OrderedField() {
+        FirstDay();
+        std::snprintf(gPlayer.name, sizeof gPlayer.name, "Sam Shore");
+        std::snprintf(gPlayer.city, sizeof gPlayer.city, "Elk Bend");
+        std::snprintf(gPlayer.state, sizeof gPlayer.state, "MT");
+        Competitor* field = gTournament.competitors;
+        for (u32 i = 0; i < kFieldSize; ++i)
+            if (field[i].IsHuman()) std::swap(field[i], field[kPlayerRow]);
+        ASSERT_TRUE(field[kPlayerRow].IsHuman());
+        field[kOtherHumanRow].nameId = field[kOtherHumanRow].homeId = 0;
+        for (u32 i = 0; i < kFieldSize; ++i) field[i].totalWeight = 2000 - 10 * i;
+        gTournament.fieldCount = kCut;
+    }
 
     static inline mkdata::Items items;
     static inline bool built = false;
@@ -276,6 +311,140 @@ TEST_F(StandingsLoop, TheFirstCareerEventsFieldHasNamesInTheNameColumnAndTownsIn
         EXPECT_NE(town.find(", "), std::string::npos) << row << ": " << town;
     }
     EXPECT_EQ(computerRows, 99);
+}
+
+// The player's row is selected in every column and scrolled into view in
+// all of them alike, though it lies below the first page of the field.
+TEST_F(StandingsLoop, ThePlayersRowIsSelectedAndInViewInEveryColumn) {
+    OrderedField();
+    ShowStandings(false);
+    Frames(2);
+    EXPECT_EQ(gCareerScreens.playerPlace, kPlayerRow);
+    const MyStringListBox* place = Column(25506);
+    ASSERT_NE(place, nullptr);
+    ASSERT_LT(place->pageRows, kPlayerRow);  // the row is not on the first page
+    for (u32 id : kColumns) {
+        SCOPED_TRACE(id);
+        const MyStringListBox* list = Column(id);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->selection, kPlayerRow);
+        EXPECT_EQ(list->topRow, place->topRow);
+        EXPECT_LE(list->topRow, kPlayerRow);
+        EXPECT_LT(kPlayerRow, list->topRow + list->rowsShown);
+    }
+}
+
+// A click on the scroll bar's track moves the place column and every other
+// column with it; in each view every row is drawn in its angler's colour:
+// the player's, another human angler's, a computer angler in or beyond the cut.
+TEST_F(StandingsLoop, TheScrollBarMovesEveryColumnAndEachRowTakesItsAnglersColour) {
+    OrderedField();
+    ShowStandings(false);
+    Frames(2);
+    MyStringListBox* place = Column(25506);
+    MyStringListBox* names = Column(25507);
+    const GSHotspot* bar = FindHotspot(25522, 0);
+    ASSERT_NE(place, nullptr);
+    ASSERT_NE(names, nullptr);
+    ASSERT_NE(bar, nullptr);
+    auto expected = [&](i32 row) {
+        if (row == kPlayerRow) return names->selectedColour;
+        if (row == kOtherHumanRow) return names->selHoverColour;
+        return row < kCut ? names->normalColour : names->hoverColour;
+    };
+    const i32 colours[] = {names->normalColour, names->hoverColour, names->selectedColour, names->selHoverColour};
+    ASSERT_EQ(std::set<i32>(std::begin(colours), std::end(colours)).size(), 4u);  // four looks told apart
+    std::set<i32> seen;
+    auto rowsInTheirColours = [&] {
+        for (MyStringListBox* list : {place, names})
+            for (i32 row = list->topRow; row < list->topRow + list->rowsShown; ++row) {
+                SCOPED_TRACE(testing::Message() << "column " << list->id << " row " << row);
+                for (i32 colour : colours) {
+                    const i32 n = CountInRow(*list, row, colour);
+                    if (colour == expected(row)) {
+                        EXPECT_GT(n, 0);
+                    } else {
+                        EXPECT_EQ(n, 0) << colour;
+                    }
+                }
+                seen.insert(expected(row));
+            }
+    };
+    rowsInTheirColours();
+    for (i32 click = 0; click < 4 && seen.size() < 4; ++click) {
+        const i32 top = place->topRow;
+        win::host::Headless().Advance(1000);  // no double click
+        ClickAt(bar->x + bar->width / 2, bar->y + bar->height - 30);  // the track below the thumb
+        ASSERT_GT(place->topRow, top);
+        for (u32 id : kColumns) {
+            const MyStringListBox* list = Column(id);
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->topRow, place->topRow) << id;
+        }
+        rowsInTheirColours();
+    }
+    EXPECT_EQ(seen.size(), 4u);
+}
+
+// The weigh-in's dead-fish notice is shown over the standings in the words
+// of the main table's dead-fish group: the box looks exactly as a box of
+// that sentence does, and not as one with another count.
+TEST_F(StandingsLoop, TheDeadFishNoticeShowsItsSentence) {
+    mkdata::Items texts;
+    std::string error;
+    ASSERT_TRUE(mkdata::TextFiles(&texts, &error)) << error;
+    ASSERT_TRUE(mkdata::GenericBoxFiles(&texts, &error)) << error;
+    for (const char* name : {"Kovra3D.gst", "Generic.gsb", "Generic.gst"}) {
+        const mkdata::Item* item = mkdata::FindItem(texts, name);
+        ASSERT_NE(item, nullptr) << name;
+        dir.MakeFile(name, std::string(item->data.begin(), item->data.end()));
+    }
+    if (GetText(kGameTextFirstId) == nullptr) {
+        ASSERT_TRUE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0));
+    }
+    ResetGenericMessageForTesting();
+    InstallGenericMessageHooks();
+    FirstDay();
+    // The open box read at a frame of its own loop, then answered.
+    static std::vector<u8>* shot = nullptr;
+    std::vector<u8> pixels;
+    shot = &pixels;
+    gMediaHooks.JoystickPoll = [] {
+        if (!GenericMessageOpen() || shot == nullptr) return;
+        const GSHotspot* frame = FindHotspot(kGenericBoxId, 0);
+        if (frame == nullptr || frame->buffer == nullptr) return;
+        GSBuffer* b = frame->buffer;
+        b->Prepare(0);
+        shot->clear();
+        for (i32 y = frame->y; y < frame->y + frame->height; ++y)
+            shot->insert(shot->end(), b->pixels + static_cast<std::ptrdiff_t>(y) * b->stride + frame->x,
+                         b->pixels + static_cast<std::ptrdiff_t>(y) * b->stride + frame->x + frame->width);
+        CloseGenericMessage();
+    };
+    auto boxOf = [&](const char* text) {
+        pixels.clear();
+        ShowGenericMessageText(text, "OK", nullptr, nullptr, nullptr);
+        return pixels;
+    };
+
+    SetWeighInNotices(0, 0, 2, 15);  // two dead fish, 1.5 lbs.
+    ShowStandings(false);
+    Frames(2);
+    ClickAt(600, 200);  // on the screen's text area, beside the columns
+    const std::vector<u8> notice = pixels;
+    shot = nullptr;
+    ASSERT_FALSE(notice.empty()) << "no notice was shown";
+    EXPECT_FALSE(GenericMessageOpen());
+    shot = &pixels;
+    EXPECT_EQ(notice, boxOf("You brought 2 dead fish to the weigh-in. The penalty: 1 pound. 8 ounces."));
+    EXPECT_NE(notice, boxOf("You brought 3 dead fish to the weigh-in. The penalty: 1 pound. 8 ounces."));
+    // Shown once: the next frames bring no box.
+    pixels.clear();
+    Frames(2);
+    EXPECT_TRUE(pixels.empty());
+    shot = nullptr;
+    ResetGenericMessageForTesting();
+    UnloadText(kGameTextFirstId);
 }
 
 }  // namespace

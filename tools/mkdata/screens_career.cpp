@@ -55,6 +55,13 @@ Control Column(u32 id, i32 x, i32 y, i32 w, i32 h) {
     c.fill = Shade(kGreyRamp, 110);
     return c;
 }
+// The standings' scroll bar: it moves the place column, which the other
+// columns follow.
+Control ScrollBar(u32 id, i32 x, i32 y, i32 h, u32 target) {
+    Control c{id, GSIBTN_SCROLLBAR, x, y, 16, h, GSHS_TRACK, 2, 0, 0, 0, "", Look::kButton};
+    c.target = target;
+    return c;
+}
 
 Screen Base(const std::string& name) {
     Screen s;
@@ -205,7 +212,7 @@ std::vector<Screen> Screens() {
         Text(25513, 70, 400, 160, 24),  Text(25514, 240, 400, 160, 24),
         Text(25515, 410, 400, 40, 24),  Text(25516, 460, 400, 70, 24),
         Text(25517, 20, 60, 600, 24),   Text(25518, 430, 28, 190, 28),
-        Column(25521, 540, 90, 30, 300)};
+        Column(25521, 540, 90, 30, 300), ScrollBar(25522, 2, 90, 300, 25506)};
     s = Base("Standings");
     s.controls = standings;
     s.texts = {"Standings",
