@@ -4,8 +4,9 @@
 // on Continue leading on. A career's first event set up from the schedule
 // gives the field the computer anglers' names and towns in their own columns.
 // The player's row is selected and in view in every column, the scroll bar
-// moves all the columns together, each row takes its angler's colour, and a
-// weigh-in with dead fish shows its notice over the screen.
+// moves all the columns together, each row takes its angler's colour, a
+// weigh-in with dead fish shows its notice over the screen, and a click on a
+// biggest-fish marker tells of that angler's fish.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -27,6 +28,7 @@
 #include "career/circuit.h"
 #include "career/player.h"
 #include "career/tournament.h"
+#include "fishing/species.h"
 #include "mkdata/mkdata.h"
 #include "platform/host/host_headless.h"
 #include "platform/win/user.h"
@@ -53,6 +55,65 @@ struct Opened {
     std::vector<i32> topo, navMaps;
 };
 Opened* gOpened = nullptr;
+
+// Reads the generic message boxes the screen shows: each box's frame is
+// copied at a frame of its own loop, then the box is answered.
+class BoxReader {
+public:
+    // The sample message tables and the box's files in the game directory,
+    // the main table loaded and the box installed.
+    void Ready(TempDir& dir) {
+        static const mkdata::Items texts = [] {
+            mkdata::Items made;
+            std::string error;
+            if (!mkdata::TextFiles(&made, &error) || !mkdata::GenericBoxFiles(&made, &error)) made.clear();
+            return made;
+        }();
+        for (const char* name : {"Kovra3D.gst", "Generic.gsb", "Generic.gst"}) {
+            const mkdata::Item* item = mkdata::FindItem(texts, name);
+            ASSERT_NE(item, nullptr) << name;
+            dir.MakeFile(name, std::string(item->data.begin(), item->data.end()));
+        }
+        if (GetText(kGameTextFirstId) == nullptr) {
+            ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
+        }
+        ResetGenericMessageForTesting();
+        InstallGenericMessageHooks();
+        reader = this;
+        gMediaHooks.JoystickPoll = [] {
+            if (reader != nullptr && GenericMessageOpen()) reader->Read();
+        };
+    }
+    ~BoxReader() {
+        reader = nullptr;
+        ResetGenericMessageForTesting();
+        UnloadText(kGameTextFirstId);
+    }
+    // The last box shown since the previous call (empty when none).
+    std::vector<u8> Take() { return std::exchange(pixels, {}); }
+    // The box of a text, shown here.
+    std::vector<u8> Of(const char* text) {
+        pixels.clear();
+        ShowGenericMessageText(text, "OK", nullptr, nullptr, nullptr);
+        return Take();
+    }
+
+private:
+    void Read() {
+        const GSHotspot* frame = FindHotspot(kGenericBoxId, 0);
+        if (frame == nullptr || frame->buffer == nullptr) return;
+        GSBuffer* b = frame->buffer;
+        b->Prepare(0);
+        pixels.clear();
+        for (i32 y = frame->y; y < frame->y + frame->height; ++y) {
+            const u8* line = b->pixels + static_cast<std::ptrdiff_t>(y) * b->stride + frame->x;
+            pixels.insert(pixels.end(), line, line + frame->width);
+        }
+        CloseGenericMessage();
+    }
+    static inline BoxReader* reader = nullptr;
+    std::vector<u8> pixels;
+};
 
 class StandingsLoop : public MainWindowTest {
 protected:
@@ -390,61 +451,45 @@ TEST_F(StandingsLoop, TheScrollBarMovesEveryColumnAndEachRowTakesItsAnglersColou
 // of the main table's dead-fish group: the box looks exactly as a box of
 // that sentence does, and not as one with another count.
 TEST_F(StandingsLoop, TheDeadFishNoticeShowsItsSentence) {
-    mkdata::Items texts;
-    std::string error;
-    ASSERT_TRUE(mkdata::TextFiles(&texts, &error)) << error;
-    ASSERT_TRUE(mkdata::GenericBoxFiles(&texts, &error)) << error;
-    for (const char* name : {"Kovra3D.gst", "Generic.gsb", "Generic.gst"}) {
-        const mkdata::Item* item = mkdata::FindItem(texts, name);
-        ASSERT_NE(item, nullptr) << name;
-        dir.MakeFile(name, std::string(item->data.begin(), item->data.end()));
-    }
-    if (GetText(kGameTextFirstId) == nullptr) {
-        ASSERT_TRUE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0));
-    }
-    ResetGenericMessageForTesting();
-    InstallGenericMessageHooks();
+    BoxReader boxes;
+    ASSERT_NO_FATAL_FAILURE(boxes.Ready(dir));
     FirstDay();
-    // The open box read at a frame of its own loop, then answered.
-    static std::vector<u8>* shot = nullptr;
-    std::vector<u8> pixels;
-    shot = &pixels;
-    gMediaHooks.JoystickPoll = [] {
-        if (!GenericMessageOpen() || shot == nullptr) return;
-        const GSHotspot* frame = FindHotspot(kGenericBoxId, 0);
-        if (frame == nullptr || frame->buffer == nullptr) return;
-        GSBuffer* b = frame->buffer;
-        b->Prepare(0);
-        shot->clear();
-        for (i32 y = frame->y; y < frame->y + frame->height; ++y)
-            shot->insert(shot->end(), b->pixels + static_cast<std::ptrdiff_t>(y) * b->stride + frame->x,
-                         b->pixels + static_cast<std::ptrdiff_t>(y) * b->stride + frame->x + frame->width);
-        CloseGenericMessage();
-    };
-    auto boxOf = [&](const char* text) {
-        pixels.clear();
-        ShowGenericMessageText(text, "OK", nullptr, nullptr, nullptr);
-        return pixels;
-    };
-
     SetWeighInNotices(0, 0, 2, 15);  // two dead fish, 1.5 lbs.
     ShowStandings(false);
     Frames(2);
     ClickAt(600, 200);  // on the screen's text area, beside the columns
-    const std::vector<u8> notice = pixels;
-    shot = nullptr;
+    const std::vector<u8> notice = boxes.Take();
     ASSERT_FALSE(notice.empty()) << "no notice was shown";
     EXPECT_FALSE(GenericMessageOpen());
-    shot = &pixels;
-    EXPECT_EQ(notice, boxOf("You brought 2 dead fish to the weigh-in. The penalty: 1 pound. 8 ounces."));
-    EXPECT_NE(notice, boxOf("You brought 3 dead fish to the weigh-in. The penalty: 1 pound. 8 ounces."));
-    // Shown once: the next frames bring no box.
-    pixels.clear();
+    EXPECT_EQ(notice, boxes.Of("You brought 2 dead fish to the weigh-in. The penalty: 1 pound. 8 ounces."));
+    EXPECT_NE(notice, boxes.Of("You brought 3 dead fish to the weigh-in. The penalty: 1 pound. 8 ounces."));
+    // Shown once: the next click brings no box.
+    ClickAt(600, 200);
+    EXPECT_TRUE(boxes.Take().empty());
+}
+
+// A click on another angler's biggest-fish marker tells of that angler's
+// fish, not of the player's row the columns opened on.
+TEST_F(StandingsLoop, AClickOnAMarkerTellsOfThatAnglersFish) {
+    BoxReader boxes;
+    ASSERT_NO_FATAL_FAILURE(boxes.Ready(dir));
+    OrderedField();
+    constexpr i32 kHolder = kPlayerRow - 1;
+    gTournament.competitors[kHolder].biggestWeight = 55;  // 5 lbs. 8 oz.
+    gTournament.competitors[kHolder].biggestSpecies = 0;
+    ShowStandings(false);
     Frames(2);
-    EXPECT_TRUE(pixels.empty());
-    shot = nullptr;
-    ResetGenericMessageForTesting();
-    UnloadText(kGameTextFirstId);
+    MyStringListBox* markers = Column(25521);
+    ASSERT_NE(markers, nullptr);
+    EXPECT_EQ(markers->RowText(kHolder), std::string("<o<"));
+    GSRect row{};
+    ASSERT_NE(markers->RowRect(kHolder, &row), 0);
+    ClickAt(row.x + row.width / 2, row.y + row.height / 2);
+    EXPECT_EQ(markers->selection, kHolder);
+    const std::vector<u8> shown = boxes.Take();
+    ASSERT_FALSE(shown.empty()) << "no pop-up was shown";
+    const std::string text = std::string("The Tournament's\nBiggest Fish\n5-lb 8-oz\n") + fishing::SpeciesName(0);
+    EXPECT_EQ(shown, boxes.Of(text.c_str()));
 }
 
 }  // namespace
