@@ -9,10 +9,14 @@
 #include "app/programmenu.h"
 #include "app/screens.h"
 #include "app/startup.h"
+#include "applib/anim.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
+#include "applib/ibutton.h"
+#include "applib/input.h"
 #include "applib/interface.h"
 #include "applib/listbox.h"
+#include "applib/soundhooks.h"
 #include "applib/textcontrol.h"
 #include "career/careerscreens.h"
 #include "career/player.h"
@@ -38,7 +42,8 @@ StandingsState gStandings;
 // The field's columns; the place column leads their scrolling.
 constexpr u32 kPlaceColumn = 25506;
 constexpr u32 kPrizeColumn = 25519;
-constexpr u32 kColumns[] = {25506, 25507, 25508, 25509, 25510, 25521, kPrizeColumn};
+constexpr u32 kMarkerColumn = 25521;
+constexpr u32 kColumns[] = {25506, 25507, 25508, 25509, 25510, kMarkerColumn, kPrizeColumn};
 // The columns' text colours: every row but the player's, and the player's.
 constexpr i32 kRowColour = 255, kPlayerRowColour = 252;
 
@@ -91,6 +96,29 @@ void FillColumns() {
 
 MyStringListBox* Column(u32 id) { return dynamic_cast<MyStringListBox*>(FindButton(id)); }
 
+bool HoldsBiggestFish(MyStringListBox* list, i32 row) {
+    if (row < 0 || row >= list->rowCount) return false;
+    const char* marker = list->RowText(row);
+    return marker != nullptr && marker[0] == '<';
+}
+
+// A marker row shows the column's own picture, the tournament's biggest
+// fish, where it holds one; the other rows stay empty.
+i32 DrawMarkerRow(MyStringListBox* list, i32 row, i32 state) {
+    if (state == GSROW_ERASE || state == GSROW_ERASE_ALL) return list->DrawRow(row, state);
+    GSRect rect{};
+    if (!HoldsBiggestFish(list, row) || list->iface->anim == nullptr || (list->tag == 0 && list->currentFrame == 0) ||
+        list->RowRect(row, &rect) == 0)
+        return 0;
+    list->iface->anim->DrawFrame(static_cast<i32>(list->currentFrame), rect.x + list->imageX, rect.y + list->imageY,
+                                 0);
+    return 1;
+}
+
+i32 DrawStandingsRow(MyStringListBox* list, i32 row, i32 state) {
+    return list->id == kMarkerColumn ? DrawMarkerRow(list, row, state) : list->DrawRow(row, state);
+}
+
 // A row's look follows its angler: the player's own row, another human
 // player's, a computer angler still in, one beyond the cut.
 i32 RowState(i32 row) {
@@ -115,19 +143,19 @@ void DrawColumn(GSHotspot* hotspot) {
         for (std::size_t i = 0; i < std::size(concerned); ++i) {
             const i32 row = concerned[i];
             if (row < 0 || std::find(concerned, concerned + i, row) != concerned + i) continue;
-            list->DrawRow(row, GSROW_ERASE);
-            list->DrawRow(row, RowState(row));
+            DrawStandingsRow(list, row, GSROW_ERASE);
+            DrawStandingsRow(list, row, RowState(row));
         }
         list->redrawStamp = count;
     } else {
         if (count != list->redrawStamp) list->drawnTop = list->topRow;
         list->redrawStamp = count;
-        list->DrawRow(-1, GSROW_ERASE_ALL);
+        DrawStandingsRow(list, -1, GSROW_ERASE_ALL);
         i32 shown = 0, used = 0;
         for (i32 row = std::max(list->topRow, 0); row < list->rowCount && used < list->height; ++row) {
             GSRect rect{};
             if (!list->RowRect(row, &rect)) break;
-            list->DrawRow(row, RowState(row));
+            DrawStandingsRow(list, row, RowState(row));
             ++shown;
             if (rect.height <= 0) break;
             used += rect.height;
@@ -146,6 +174,40 @@ void MeasurePageRows(MyStringListBox* list) {
     const i32 rowHeight = list->textControl->GetTextHeight(list->RowText(0), 0);
     if (rowHeight <= 0) return;
     list->pageRows = list->height / rowHeight + ((list->height % rowHeight) * 2 > rowHeight ? 1 : 0);
+}
+
+// The marker column answers the mouse only on the rows holding the biggest
+// fish: moving onto one plays the hover sound, a left click on one plays the
+// click, selects it and tells the handler.
+u32 MarkerColumnEvent(GSHotspot* hotspot, u32 flags) {
+    auto* list = dynamic_cast<MyStringListBox*>(hotspot);
+    if (list == nullptr) return flags;
+    const i32 previousHover = list->hoverRow;
+    list->hoverRow = -1;
+    u32 result = 0;
+    if ((flags & GSEV_INSIDE) != 0) {
+        i32 mx = 0, my = 0;
+        GetMousePosition(list->buffer, &mx, &my);
+        for (i32 row = std::max(list->topRow, 0); row < list->rowCount && row < list->topRow + list->rowsShown; ++row) {
+            GSRect r{};
+            if (list->RowRect(row, &r) == 0) break;
+            if (mx < r.x || mx >= r.x + r.width || my < r.y || my >= r.y + r.height) continue;
+            if (HoldsBiggestFish(list, row)) list->hoverRow = row;
+            break;
+        }
+        // A press anywhere in the column is the column's own.
+        if ((gInput.left & (GSBUTTON_PRESSED | GSBUTTON_DOUBLE)) != 0) {
+            result = GSEV_CONSUMED;
+            if (list->hoverRow >= 0) {
+                gMediaHooks.PlaySoundEffect(kClickSound);
+                list->SetSelection(list->hoverRow);
+                result |= GSEV_NOTIFY;
+            }
+        }
+    }
+    // The rows look the same hovered or not: only the sound marks it.
+    if (list->hoverRow != previousHover && list->hoverRow >= 0) SoundPlay(gRolloverSoundId, 0, 0, 0, -1, 0);
+    return result;
 }
 
 // The other columns take the place column's top row.
@@ -236,6 +298,7 @@ void InitStandings(ProgInterface*, const char*) {
         list->normalColour = kRowColour;
         list->selectedColour = kPlayerRowColour;
         list->drawCallback = DrawColumn;
+        if (id == kMarkerColumn) list->eventCallback = MarkerColumnEvent;
         MeasurePageRows(list);
         list->SetSelection(place);
     }

@@ -6,7 +6,8 @@
 // The player's row is selected and in view in every column, the scroll bar
 // moves all the columns together, each row takes its angler's colour, a
 // weigh-in with dead fish shows its notice over the screen, and a click on a
-// biggest-fish marker tells of that angler's fish.
+// biggest-fish marker tells of that angler's fish. The marker column draws
+// its picture on the holders' rows only, and sounds only over them.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -22,7 +23,9 @@
 #include "app/screens.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
+#include "applib/ibutton.h"
 #include "applib/listbox.h"
+#include "applib/soundhooks.h"
 #include "base/random.h"
 #include "career/careerscreens.h"
 #include "career/circuit.h"
@@ -44,7 +47,8 @@ namespace {
 constexpr u32 kWeighInCommand = 50707;
 constexpr u32 kContinue = 25505;
 constexpr u32 kStatusContinue = 25654;
-constexpr u32 kColumns[] = {25506, 25507, 25508, 25509, 25510, 25521};
+constexpr u32 kMarkers = 25521;
+constexpr u32 kColumns[] = {25506, 25507, 25508, 25509, 25510, kMarkers};
 
 class FieldLake : public LakeData {
 public:
@@ -113,6 +117,34 @@ private:
     }
     static inline BoxReader* reader = nullptr;
     std::vector<u8> pixels;
+};
+
+// The sounds played: the library's (the hover sound) and the game's effects.
+class SoundLog : public GSSoundHooks {
+public:
+    SoundLog() : previous(SetSoundHooks(this)) {
+        log = this;
+        gMediaHooks.PlaySoundEffect = [](i32 id) { log->effects.push_back(id); };
+    }
+    ~SoundLog() override {
+        SetSoundHooks(previous);
+        gMediaHooks.PlaySoundEffect = [](i32) {};
+        log = nullptr;
+    }
+    void* Play(i32 id, i32, i32, i32, i32, i32) override {
+        played.push_back(id);
+        return nullptr;
+    }
+    void Stop(i32) override {}
+    void Load(i32) override {}
+    i32 Pause(i32, i32) override { return 0; }
+    void Clear() { played.clear(), effects.clear(); }
+
+    std::vector<i32> played, effects;
+
+private:
+    GSSoundHooks* previous;
+    static inline SoundLog* log = nullptr;
 };
 
 class StandingsLoop : public MainWindowTest {
@@ -275,7 +307,12 @@ TEST_F(StandingsLoop, TheWeighInsStandingsKeepTheirRowsUnderTheMouseAndContinueT
             MyStringListBox* list = Column(id);
             ASSERT_NE(list, nullptr) << id;
             EXPECT_GT(list->rowCount, 10) << id;
-            EXPECT_GT(Count(*list, list->normalColour), 40) << when << ": column " << id;
+            // The marker column shows pictures, never its texts.
+            if (id == kMarkers) {
+                EXPECT_EQ(Count(*list, list->normalColour), 0) << when;
+            } else {
+                EXPECT_GT(Count(*list, list->normalColour), 40) << when << ": column " << id;
+            }
         }
     };
     rowsShown("drawn");
@@ -490,6 +527,85 @@ TEST_F(StandingsLoop, AClickOnAMarkerTellsOfThatAnglersFish) {
     ASSERT_FALSE(shown.empty()) << "no pop-up was shown";
     const std::string text = std::string("The Tournament's\nBiggest Fish\n5-lb 8-oz\n") + fishing::SpeciesName(0);
     EXPECT_EQ(shown, boxes.Of(text.c_str()));
+}
+
+// Two anglers share the biggest fish and a third, beyond the cut, caught as
+// big a one; a fourth's is an ounce lighter: the marker column draws its picture on the two holders' rows
+// and leaves every other row empty. Moving onto a holder's row plays the
+// hover sound once; a click on it plays the click and selects it. Other
+// rows neither sound nor take the selection.
+TEST_F(StandingsLoop, TheMarkerColumnDrawsAndAnswersOnTheHoldersRowsOnly) {
+    OrderedField();
+    // The cut just above the player, so that the rows around it are in view.
+    constexpr i32 kNearCut = kPlayerRow - 2;
+    gTournament.fieldCount = kNearCut;
+    constexpr i32 kHolders[] = {kNearCut - 5, kNearCut - 2};
+    constexpr i32 kBeyondCut = kNearCut + 1, kPlain = kNearCut - 3;
+    for (i32 row : {kHolders[0], kHolders[1], kBeyondCut}) gTournament.competitors[row].biggestWeight = 55;
+    gTournament.competitors[kPlain].biggestWeight = 54;
+    ShowStandings(false);
+    Frames(2);
+    MyStringListBox* markers = Column(kMarkers);
+    ASSERT_NE(markers, nullptr);
+    ASSERT_LE(markers->topRow, kHolders[0]);
+    ASSERT_GT(markers->topRow + markers->rowsShown, kBeyondCut);
+    auto holds = [&](i32 row) { return row == kHolders[0] || row == kHolders[1]; };
+    auto drawn = [&](i32 row) { return CountInRow(*markers, row, markers->backColour); };
+    GSRect rect{};
+    ASSERT_NE(markers->RowRect(kHolders[0], &rect), 0);
+    const i32 rowPixels = rect.width * rect.height;
+    for (i32 row = markers->topRow; row < markers->topRow + markers->rowsShown; ++row) {
+        if (markers->RowRect(row, &rect) == 0 || rect.y + rect.height > markers->y + markers->height) break;
+        SCOPED_TRACE(row);
+        EXPECT_EQ(markers->RowText(row)[0] == '<', holds(row));
+        // A holder's row is partly covered by the picture; the others stay bare.
+        if (holds(row)) {
+            EXPECT_LT(drawn(row), rowPixels - 100);
+        } else {
+            EXPECT_EQ(drawn(row), rowPixels);
+        }
+    }
+
+    SoundLog sounds;
+    auto moveOnto = [&](i32 row) {
+        GSRect r{};
+        ASSERT_NE(markers->RowRect(row, &r), 0);
+        MoveTo(r.x + r.width / 2, r.y + r.height / 2);
+    };
+    auto clickOn = [&](i32 row) {
+        GSRect r{};
+        ASSERT_NE(markers->RowRect(row, &r), 0);
+        win::host::Headless().Advance(1000);  // no double click
+        ClickAt(r.x + r.width / 2, r.y + r.height / 2);
+    };
+    const std::vector<i32> hover{gRolloverSoundId};
+    struct Step {
+        const char* what;
+        i32 row;
+        bool click;
+        std::vector<i32> played, effects;
+        i32 selection;
+    };
+    const Step steps[] = {
+        {"onto a plain row", kPlain, false, {}, {}, kPlayerRow},
+        {"onto a holder's row", kHolders[1], false, hover, {}, kPlayerRow},
+        {"still on it", kHolders[1], false, {}, {}, kPlayerRow},
+        {"onto the row beyond the cut", kBeyondCut, false, {}, {}, kPlayerRow},
+        {"a click on a plain row", kPlain, true, {}, {}, kPlayerRow},
+        {"a click on a holder's row", kHolders[1], true, hover, {kClickSound}, kHolders[1]},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        sounds.Clear();
+        if (step.click) {
+            clickOn(step.row);
+        } else {
+            moveOnto(step.row);
+        }
+        EXPECT_EQ(sounds.played, step.played);
+        EXPECT_EQ(sounds.effects, step.effects);
+        EXPECT_EQ(markers->selection, step.selection);
+    }
 }
 
 }  // namespace
