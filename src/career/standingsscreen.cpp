@@ -110,8 +110,22 @@ i32 DrawMarkerRow(MyStringListBox* list, i32 row, i32 state) {
     if (!HoldsBiggestFish(list, row) || list->iface->anim == nullptr || (list->tag == 0 && list->currentFrame == 0) ||
         list->RowRect(row, &rect) == 0)
         return 0;
+    // Within the row, the column and the buffer's clip: the last row may be
+    // cut by the column's foot.
+    GSRect saved{};
+    list->buffer->GetClipRect(&saved);
+    GSRect clip = rect;
+    for (const GSRect& other : {GSRect{list->x, list->y, list->width, list->height}, saved}) {
+        const i32 left = std::max(clip.x, other.x), top = std::max(clip.y, other.y);
+        const i32 right = std::min(clip.x + clip.width, other.x + other.width);
+        const i32 bottom = std::min(clip.y + clip.height, other.y + other.height);
+        clip = GSRect{left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
+    }
+    if (clip.width == 0 || clip.height == 0) return 1;
+    list->buffer->SetClipRect(&clip);
     list->iface->anim->DrawFrame(static_cast<i32>(list->currentFrame), rect.x + list->imageX, rect.y + list->imageY,
                                  0);
+    list->buffer->SetClipRect(&saved);
     return 1;
 }
 

@@ -608,4 +608,35 @@ TEST_F(StandingsLoop, TheMarkerColumnDrawsAndAnswersOnTheHoldersRowsOnly) {
     }
 }
 
+// The player's row, last in view and cut by the column's foot, holds the
+// biggest fish: the picture stays inside the column, so what lies below it
+// is the same as before anyone had weighed a fish, when no row is marked.
+TEST_F(StandingsLoop, AMarkerOnTheLastRowStaysInsideTheColumn) {
+    OrderedField();
+    auto below = [] {
+        ShowStandings(false);
+        Frames(2);
+        MyStringListBox* markers = Column(kMarkers);
+        std::vector<u8> strip;
+        if (markers == nullptr) return strip;
+        const i32 last = markers->topRow + markers->rowsShown - 1;
+        EXPECT_EQ(last, kPlayerRow);
+        GSRect rect{};
+        EXPECT_NE(markers->RowRect(last, &rect), 0);
+        EXPECT_GT(rect.y + rect.height, markers->y + markers->height);  // the row is cut
+        GSBuffer* b = markers->buffer;
+        b->Prepare(0);
+        for (i32 y = markers->y + markers->height; y < rect.y + rect.height; ++y)
+            for (i32 x = markers->x; x < markers->x + markers->width; ++x)
+                strip.push_back(b->pixels[static_cast<std::size_t>(y) * b->stride + x]);
+        ShowInterface(nullptr, nullptr, nullptr, nullptr);
+        return strip;
+    };
+    const std::vector<u8> bare = below();
+    ASSERT_FALSE(bare.empty());
+    gTournament.competitors[kPlayerRow].biggestWeight = 55;
+    const std::vector<u8> marked = below();
+    EXPECT_EQ(marked, bare);
+}
+
 }  // namespace
