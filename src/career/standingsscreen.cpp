@@ -320,8 +320,8 @@ void InitStandings(ProgInterface*, const char*) {
     if (place < static_cast<i32>(kFieldSize)) {
         const Competitor& me = gTournament.competitors[place];
         AttachControlText(25512, std::to_string(place + 1));
-        AttachControlText(25513, CompetitorName(me));
-        AttachControlText(25514, CompetitorHome(me));
+        AttachControlText(25513, FitToControlWidth(25513, CompetitorName(me)));
+        AttachControlText(25514, FitToControlWidth(25514, CompetitorHome(me)));
         AttachControlText(25515, std::to_string(me.fishWeighed));
         AttachControlText(25516, StandingsWeightText(me.totalWeight));
         if (st.finalFlag) AttachControlText(25520, "$" + std::to_string(me.prize));

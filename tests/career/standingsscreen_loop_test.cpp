@@ -7,7 +7,10 @@
 // moves all the columns together, each row takes its angler's colour, a
 // weigh-in with dead fish shows its notice over the screen, and a click on a
 // biggest-fish marker tells of that angler's fish. The marker column draws
-// its picture on the holders' rows only, and sounds only over them.
+// its picture on the holders' rows only, and sounds only over them. The
+// player's name and hometown are cut to their summary controls, here and on
+// the career standings, whose columns also open on the player's row and
+// follow their place column.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -26,6 +29,8 @@
 #include "applib/ibutton.h"
 #include "applib/listbox.h"
 #include "applib/soundhooks.h"
+#include "applib/textcontrol.h"
+#include "applib/textentry.h"
 #include "base/random.h"
 #include "career/careerscreens.h"
 #include "career/circuit.h"
@@ -637,6 +642,81 @@ TEST_F(StandingsLoop, AMarkerOnTheLastRowStaysInsideTheColumn) {
     gTournament.competitors[kPlayerRow].biggestWeight = 55;
     const std::vector<u8> marked = below();
     EXPECT_EQ(marked, bare);
+}
+
+// The player's summary on both standings screens: a name and a hometown
+// too long for their controls are cut from the end until they fit; short
+// ones stay whole.
+TEST_F(StandingsLoop, ThePlayersSummaryIsCutToItsControls) {
+    struct Case {
+        const char* screen;
+        bool career;
+        const char *name, *city;
+    };
+    const Case cases[] = {
+        {"standings", false, "Sam Shore", "Elk Bend"},
+        {"standings", false, "Maximilian Bartholomew Featherstonehaugh", "Llanfairpwllgwyngyll Upper"},
+        {"career standings", true, "Sam Shore", "Elk Bend"},
+        {"career standings", true, "Maximilian Bartholomew Featherstonehaugh", "Llanfairpwllgwyngyll Upper"},
+    };
+    OrderedField();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen << ": " << c.name);
+        std::snprintf(gPlayer.name, sizeof gPlayer.name, "%s", c.name);
+        std::snprintf(gPlayer.city, sizeof gPlayer.city, "%s", c.city);
+        if (c.career) {
+            ShowCareerStandings(false);
+        } else {
+            ShowStandings(false);
+        }
+        Frames(1);
+        const u32 nameId = c.career ? 25565 : 25513, homeId = c.career ? 25566 : 25514;
+        const std::pair<u32, std::string> fields[] = {{nameId, c.name}, {homeId, std::string(c.city) + ", MT"}};
+        for (const auto& [id, full] : fields) {
+            auto* control = dynamic_cast<MyEditButton*>(FindButton(id));
+            ASSERT_NE(control, nullptr) << id;
+            ASSERT_NE(control->textControl, nullptr) << id;
+            auto width = [&](const std::string& t) {
+                return control->textControl->GetTextWidth(t.c_str(), static_cast<i32>(t.size()));
+            };
+            const std::string shown = ControlText(id);
+            EXPECT_FALSE(shown.empty()) << id;
+            EXPECT_EQ(full.compare(0, shown.size(), shown), 0) << id << ": " << shown;
+            EXPECT_LE(width(shown), control->width) << id;
+            if (width(full) <= control->width) {
+                EXPECT_EQ(shown, full) << id;
+            } else {
+                // Cut no further than needed: one more letter would not fit.
+                EXPECT_GT(width(full.substr(0, shown.size() + 1)), control->width) << id;
+            }
+        }
+        ShowInterface(nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+// The career standings open with the player's row selected in every column,
+// and a click in the place column brings the other columns to its top row.
+TEST_F(StandingsLoop, TheCareerStandingsColumnsOpenOnThePlayerAndFollowThePlaceColumn) {
+    constexpr u32 kCareerColumns[] = {25559, 25560, 25561, 25562, 25563};
+    OrderedField();
+    for (u32 i = 0; i < kFieldSize; ++i) gTournament.competitors[i].points = 1000 - i;  // the order kept
+    ShowCareerStandings(false);
+    Frames(2);
+    ASSERT_EQ(gCareerScreens.playerPlace, kPlayerRow);
+    MyStringListBox* place = Column(kCareerColumns[0]);
+    ASSERT_NE(place, nullptr);
+    for (u32 id : kCareerColumns) {
+        SCOPED_TRACE(id);
+        const MyStringListBox* list = Column(id);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->selection, kPlayerRow);
+        EXPECT_EQ(list->topRow, place->topRow);
+        EXPECT_GT(list->topRow, 0);  // scrolled down to the player
+    }
+    SetListTop(kCareerColumns[0], 0);
+    Frames(1);
+    ClickAt(place->x + place->width / 2, place->y + 4);
+    for (u32 id : kCareerColumns) EXPECT_EQ(Column(id)->topRow, 0) << id;
 }
 
 }  // namespace
