@@ -16,6 +16,7 @@
 #include "applib/input.h"
 #include "applib/interface.h"
 #include "applib/listbox.h"
+#include "applib/menu.h"
 #include "applib/soundhooks.h"
 #include "applib/textcontrol.h"
 #include "career/careerscreens.h"
@@ -43,6 +44,7 @@ StandingsState gStandings;
 constexpr u32 kPlaceColumn = 25506;
 constexpr u32 kPrizeColumn = 25519;
 constexpr u32 kMarkerColumn = 25521;
+constexpr u32 kClockItem = 50704;
 constexpr u32 kColumns[] = {25506, 25507, 25508, 25509, 25510, kMarkerColumn, kPrizeColumn};
 // The columns' text colours: every row but the player's, and the player's.
 constexpr i32 kRowColour = 255, kPlayerRowColour = 252;
@@ -269,6 +271,9 @@ void ShowStandings(bool endOfDay) {
 
 void InitStandings(ProgInterface*, const char*) {
     StandingsState& st = gStandings;
+    // The game clock is not to be opened over the standings.
+    if (gProgramMenu != nullptr) gProgramMenu->EnableMenuItem(kClockItem, win::MF_GRAYED, 0);
+    UpdateGameMenuItems(0);
     LoadText(kStandingsTextFirstId, "Standings.gst", 0);
     LoadNpcNames();
     gCareerScreens.eliminationNoticeShown = false;

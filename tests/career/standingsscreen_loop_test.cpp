@@ -28,6 +28,7 @@
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
 #include "applib/listbox.h"
+#include "applib/menu.h"
 #include "applib/soundhooks.h"
 #include "applib/textcontrol.h"
 #include "applib/textentry.h"
@@ -717,6 +718,24 @@ TEST_F(StandingsLoop, TheCareerStandingsColumnsOpenOnThePlayerAndFollowThePlaceC
     Frames(1);
     ClickAt(place->x + place->width / 2, place->y + 4);
     for (u32 id : kCareerColumns) EXPECT_EQ(Column(id)->topRow, 0) << id;
+}
+
+// The standings grey the program menu's clock item, whichever way they open.
+TEST_F(StandingsLoop, TheStandingsGreyTheClockItem) {
+    FirstDay();
+    GSMenu menu;
+    ASSERT_GE(menu.AppendMenu(50704, "Cloc&k", win::MF_ENABLED, 0), 0);
+    GSMenu* const previous = std::exchange(gProgramMenu, &menu);
+    auto greyed = [&] { return (menu.GetMenuState(50704, 0, 0) & win::MF_GRAYED) != 0; };
+    ASSERT_FALSE(greyed());
+    ShowStandings(false);
+    EXPECT_TRUE(greyed());
+    ShowInterface(nullptr, nullptr, nullptr, nullptr);
+    menu.EnableMenuItem(50704, win::MF_ENABLED, 0);
+    gCareerScreens.returnMarker = kMarkLakeMap;
+    ExecuteCommand(kWeighInCommand);
+    EXPECT_TRUE(greyed());
+    gProgramMenu = previous;
 }
 
 }  // namespace
