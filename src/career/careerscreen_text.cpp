@@ -271,7 +271,10 @@ std::string StandingsWeightText(u32 tenths) {
     return buf;
 }
 
-const char* MarkerText(u32 biggest, u32 tournamentBiggest) { return biggest >= tournamentBiggest ? "<o<" : "><"; }
+// Before anyone has weighed a fish there is no biggest fish to hold.
+const char* MarkerText(u32 biggest, u32 tournamentBiggest) {
+    return tournamentBiggest != 0 && biggest >= tournamentBiggest ? "<o<" : "><";
+}
 
 std::string FinalHometown(const std::string& home) {
     const std::size_t comma = home.find(',');

@@ -112,7 +112,8 @@ void FormatClockTime(char* buffer, u32 size, i32 hour, i32 minute);
 std::string LaunchTimeText(i32 hour, i32 minute);
 
 // The standings' row texts: "%d-%d" (pounds-ounces) and the marker of a
-// competitor ("<o<" when its biggest fish is at least the biggest, "><").
+// competitor ("<o<" when its biggest fish is at least the biggest, "><";
+// "><" for everyone while the biggest is 0).
 std::string StandingsWeightText(u32 tenths);
 const char* MarkerText(u32 biggest, u32 tournamentBiggest);
 // The final view's hometown: cut at its comma when that lies more than 10

@@ -11,6 +11,7 @@
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
 #include "applib/interface.h"
+#include "applib/listbox.h"
 #include "applib/textcontrol.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
@@ -39,6 +40,20 @@ void ShowCareerOptionValues() {
     AttachControlText(20515, kCareerFormats[o.format & 3]);
 }
 
+// The career standings' columns; the place column leads their scrolling.
+constexpr u32 kCareerColumns[] = {25559, 25560, 25561, 25562, 25563};
+
+void FollowCareerPlaceColumn() {
+    const auto* place = dynamic_cast<MyStringListBox*>(FindButton(kCareerColumns[0]));
+    if (place == nullptr) return;
+    for (u32 id : kCareerColumns) {
+        auto* list = dynamic_cast<MyStringListBox*>(FindButton(id));
+        if (list == nullptr || list == place || list->topRow == place->topRow) continue;
+        list->topRow = place->topRow;
+        AskRedraw(list);
+    }
+}
+
 // The awards screen's state.
 struct AwardsState {
     i32 kind = 0;
@@ -48,6 +63,14 @@ struct AwardsState {
 AwardsState gAwards;
 
 }  // namespace
+
+std::string FitToControlWidth(u32 id, const std::string& text) {
+    auto* control = dynamic_cast<MyEditButton*>(FindButton(id));
+    if (control == nullptr || control->textControl == nullptr) return text;
+    return FitText(text, [&](const std::string& s) {
+        return control->textControl->GetTextWidth(s.c_str(), static_cast<i32>(s.size())) <= control->width;
+    });
+}
 
 // ---- career options ----------------------------------------------------------------------------
 
@@ -128,11 +151,14 @@ void InitCareerStandings(ProgInterface*, const char*) {
     const char* heading = GetText(FindTextGroup(kStandingsTextFirstId, '!', 1));
     AttachControlText(25558, heading != nullptr ? heading : "");
     const i32 me = gCareerScreens.playerPlace;
+    for (u32 id : kCareerColumns)
+        if (auto* list = dynamic_cast<MyStringListBox*>(FindButton(id))) list->SetSelection(me);
+    FollowCareerPlaceColumn();
     if (me >= 0 && me < static_cast<i32>(kFieldSize)) {
         const Competitor& c = gTournament.competitors[me];
         AttachControlText(25564, std::to_string(me + 1));
-        AttachControlText(25565, gPlayer.name);
-        AttachControlText(25566, std::string(gPlayer.city) + ", " + gPlayer.state);
+        AttachControlText(25565, FitToControlWidth(25565, gPlayer.name));
+        AttachControlText(25566, FitToControlWidth(25566, std::string(gPlayer.city) + ", " + gPlayer.state));
         AttachControlText(25567, std::to_string(c.points));
         AttachControlText(25568, "$" + std::to_string(c.winnings));
     }
@@ -144,6 +170,8 @@ u32 CareerStandingsHandler(u32 id, u32 arg) {
         CareerStandingsContinue();
     else if (id == kInterfaceClosingId)
         UnloadText(kStandingsTextFirstId);
+    else
+        FollowCareerPlaceColumn();
     return arg;
 }
 

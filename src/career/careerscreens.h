@@ -25,6 +25,9 @@ void ClearControlTexts();
 
 // Checks or unchecks a program-menu item (nothing without the menu).
 void CheckProgramItem(u32 id, bool on);
+// The text shortened from the end until it fits the width of the text
+// control (the text whole when the id is no text display).
+std::string FitToControlWidth(u32 id, const std::string& text);
 
 // ---- tournament set-up ---------------------------------------------------------------------
 inline constexpr u32 kRulesTextFirstId = 125300;

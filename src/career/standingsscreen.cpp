@@ -3,13 +3,22 @@
 // opened it.
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "app/gamehooks.h"
 #include "app/programmenu.h"
 #include "app/screens.h"
 #include "app/startup.h"
+#include "applib/anim.h"
 #include "applib/gstext.h"
+#include "applib/hotspot.h"
+#include "applib/ibutton.h"
+#include "applib/input.h"
 #include "applib/interface.h"
+#include "applib/listbox.h"
+#include "applib/menu.h"
+#include "applib/soundhooks.h"
+#include "applib/textcontrol.h"
 #include "career/careerscreens.h"
 #include "career/player.h"
 #include "career/tournament.h"
@@ -30,6 +39,15 @@ struct StandingsState {
     bool eliminated = false, leaveChosen = false, eliminationHandled = false;
 };
 StandingsState gStandings;
+
+// The field's columns; the place column leads their scrolling.
+constexpr u32 kPlaceColumn = 25506;
+constexpr u32 kPrizeColumn = 25519;
+constexpr u32 kMarkerColumn = 25521;
+constexpr u32 kClockItem = 50704;
+constexpr u32 kColumns[] = {25506, 25507, 25508, 25509, 25510, kMarkerColumn, kPrizeColumn};
+// The columns' text colours: every row but the player's, and the player's.
+constexpr i32 kRowColour = 255, kPlayerRowColour = 252;
 
 bool Network() { return gNetHooks.NetworkGameInProgress(); }
 
@@ -58,14 +76,15 @@ std::string CompetitorHome(const Competitor& c) {
 
 void FillColumns() {
     std::string place, name, home, fish, weight, marker, prize;
-    for (i32 i = 0; i < gStandings.cut && i < static_cast<i32>(kFieldSize); ++i) {
+    for (i32 i = 0; i < static_cast<i32>(kFieldSize); ++i) {
         const Competitor& c = gTournament.competitors[i];
         place += std::to_string(i + 1) + "\n";
         name += CompetitorName(c) + "\n";
         home += CompetitorHome(c) + "\n";
         fish += std::to_string(c.fishWeighed) + "\n";
         weight += StandingsWeightText(c.totalWeight) + "\n";
-        marker += std::string(MarkerText(c.biggestWeight, gStandings.biggest)) + "\n";
+        // Only those still in hold the tournament's biggest fish.
+        marker += std::string(i < gStandings.cut ? MarkerText(c.biggestWeight, gStandings.biggest) : "><") + "\n";
         prize += "$" + std::to_string(c.prize) + "\n";
     }
     AttachControlText(25506, place);
@@ -74,7 +93,149 @@ void FillColumns() {
     AttachControlText(25509, fish);
     AttachControlText(25510, weight);
     AttachControlText(25521, marker);
-    if (gStandings.finalFlag) AttachControlText(25519, prize);
+    if (gStandings.finalFlag) AttachControlText(kPrizeColumn, prize);
+}
+
+MyStringListBox* Column(u32 id) { return dynamic_cast<MyStringListBox*>(FindButton(id)); }
+
+bool HoldsBiggestFish(MyStringListBox* list, i32 row) {
+    if (row < 0 || row >= list->rowCount) return false;
+    const char* marker = list->RowText(row);
+    return marker != nullptr && marker[0] == '<';
+}
+
+// A marker row shows the column's own picture, the tournament's biggest
+// fish, where it holds one; the other rows stay empty.
+i32 DrawMarkerRow(MyStringListBox* list, i32 row, i32 state) {
+    if (state == GSROW_ERASE || state == GSROW_ERASE_ALL) return list->DrawRow(row, state);
+    GSRect rect{};
+    if (!HoldsBiggestFish(list, row) || list->iface->anim == nullptr || (list->tag == 0 && list->currentFrame == 0) ||
+        list->RowRect(row, &rect) == 0)
+        return 0;
+    // Within the row, the column and the buffer's clip: the last row may be
+    // cut by the column's foot.
+    GSRect saved{};
+    list->buffer->GetClipRect(&saved);
+    GSRect clip = rect;
+    for (const GSRect& other : {GSRect{list->x, list->y, list->width, list->height}, saved}) {
+        const i32 left = std::max(clip.x, other.x), top = std::max(clip.y, other.y);
+        const i32 right = std::min(clip.x + clip.width, other.x + other.width);
+        const i32 bottom = std::min(clip.y + clip.height, other.y + other.height);
+        clip = GSRect{left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
+    }
+    if (clip.width == 0 || clip.height == 0) return 1;
+    list->buffer->SetClipRect(&clip);
+    list->iface->anim->DrawFrame(static_cast<i32>(list->currentFrame), rect.x + list->imageX, rect.y + list->imageY,
+                                 0);
+    list->buffer->SetClipRect(&saved);
+    return 1;
+}
+
+i32 DrawStandingsRow(MyStringListBox* list, i32 row, i32 state) {
+    return list->id == kMarkerColumn ? DrawMarkerRow(list, row, state) : list->DrawRow(row, state);
+}
+
+// A row's look follows its angler: the player's own row, another human
+// player's, a computer angler still in, one beyond the cut.
+i32 RowState(i32 row) {
+    if (row == gCareerScreens.playerPlace) return GSROW_SELECTED;
+    if (row < 0 || row >= static_cast<i32>(kFieldSize)) return GSROW_NORMAL;
+    if (gTournament.competitors[row].IsHuman()) return GSROW_SELECTED_HOVER;
+    return row < gStandings.cut ? GSROW_NORMAL : GSROW_HOVER;
+}
+
+// The columns' drawing: each row in the state of its angler, whatever the
+// mouse is over; a hover or selection change repaints only its rows.
+void DrawColumn(GSHotspot* hotspot) {
+    auto* list = dynamic_cast<MyStringListBox*>(hotspot);
+    if (list == nullptr || (list->flags & GSHS_HIDDEN) != 0 || list->buffer == nullptr || list->iface == nullptr)
+        return;
+    GSBuffer* const previous = GSBuffer::SetCurrent(list->buffer);
+    const u32 count = static_cast<u32>(list->redrawCount);
+    const bool partial = list->topRow == list->drawnTop && count != list->redrawStamp &&
+                         list->selectedFlags == nullptr && list->fullRedraw == 0;
+    if (partial) {
+        const i32 concerned[] = {list->drawnHover, list->hoverRow, list->drawnSelection, list->selection};
+        for (std::size_t i = 0; i < std::size(concerned); ++i) {
+            const i32 row = concerned[i];
+            if (row < 0 || std::find(concerned, concerned + i, row) != concerned + i) continue;
+            DrawStandingsRow(list, row, GSROW_ERASE);
+            DrawStandingsRow(list, row, RowState(row));
+        }
+        list->redrawStamp = count;
+    } else {
+        if (count != list->redrawStamp) list->drawnTop = list->topRow;
+        list->redrawStamp = count;
+        DrawStandingsRow(list, -1, GSROW_ERASE_ALL);
+        i32 shown = 0, used = 0;
+        for (i32 row = std::max(list->topRow, 0); row < list->rowCount && used < list->height; ++row) {
+            GSRect rect{};
+            if (!list->RowRect(row, &rect)) break;
+            DrawStandingsRow(list, row, RowState(row));
+            ++shown;
+            if (rect.height <= 0) break;
+            used += rect.height;
+        }
+        list->rowsShown = shown;
+    }
+    list->drawnSelection = list->selection;
+    list->drawnHover = list->hoverRow;
+    GSBuffer::SetCurrent(previous);
+}
+
+// The rows that fit in a column, measured now that it has rows: before, the
+// list had no row to measure and took a default page.
+void MeasurePageRows(MyStringListBox* list) {
+    if (list->textControl == nullptr || list->height <= 0) return;
+    const i32 rowHeight = list->textControl->GetTextHeight(list->RowText(0), 0);
+    if (rowHeight <= 0) return;
+    list->pageRows = list->height / rowHeight + ((list->height % rowHeight) * 2 > rowHeight ? 1 : 0);
+}
+
+// The marker column answers the mouse only on the rows holding the biggest
+// fish: moving onto one plays the hover sound, a left click on one plays the
+// click, selects it and tells the handler.
+u32 MarkerColumnEvent(GSHotspot* hotspot, u32 flags) {
+    auto* list = dynamic_cast<MyStringListBox*>(hotspot);
+    if (list == nullptr) return flags;
+    const i32 previousHover = list->hoverRow;
+    list->hoverRow = -1;
+    u32 result = 0;
+    if ((flags & GSEV_INSIDE) != 0) {
+        i32 mx = 0, my = 0;
+        GetMousePosition(list->buffer, &mx, &my);
+        for (i32 row = std::max(list->topRow, 0); row < list->rowCount && row < list->topRow + list->rowsShown; ++row) {
+            GSRect r{};
+            if (list->RowRect(row, &r) == 0) break;
+            if (mx < r.x || mx >= r.x + r.width || my < r.y || my >= r.y + r.height) continue;
+            if (HoldsBiggestFish(list, row)) list->hoverRow = row;
+            break;
+        }
+        // A press anywhere in the column is the column's own.
+        if ((gInput.left & (GSBUTTON_PRESSED | GSBUTTON_DOUBLE)) != 0) {
+            result = GSEV_CONSUMED;
+            if (list->hoverRow >= 0) {
+                gMediaHooks.PlaySoundEffect(kClickSound);
+                list->SetSelection(list->hoverRow);
+                result |= GSEV_NOTIFY;
+            }
+        }
+    }
+    // The rows look the same hovered or not: only the sound marks it.
+    if (list->hoverRow != previousHover && list->hoverRow >= 0) SoundPlay(gRolloverSoundId, 0, 0, 0, -1, 0);
+    return result;
+}
+
+// The other columns take the place column's top row.
+void FollowPlaceColumn() {
+    const MyStringListBox* place = Column(kPlaceColumn);
+    if (place == nullptr) return;
+    for (u32 id : kColumns) {
+        MyStringListBox* list = Column(id);
+        if (list == nullptr || list == place || list->topRow == place->topRow) continue;
+        list->topRow = place->topRow;
+        AskRedraw(list);
+    }
 }
 
 }  // namespace
@@ -110,6 +271,9 @@ void ShowStandings(bool endOfDay) {
 
 void InitStandings(ProgInterface*, const char*) {
     StandingsState& st = gStandings;
+    // The game clock is not to be opened over the standings.
+    if (gProgramMenu != nullptr) gProgramMenu->EnableMenuItem(kClockItem, win::MF_GRAYED, 0);
+    UpdateGameMenuItems(0);
     LoadText(kStandingsTextFirstId, "Standings.gst", 0);
     LoadNpcNames();
     gCareerScreens.eliminationNoticeShown = false;
@@ -147,11 +311,22 @@ void InitStandings(ProgInterface*, const char*) {
            !(gTournament.competitors[place].IsHuman() && (!Network() || gTournament.competitors[place].netId == local)))
         ++place;
     gCareerScreens.playerPlace = place;
+    for (u32 id : kColumns) {
+        MyStringListBox* list = Column(id);
+        if (list == nullptr) continue;
+        list->normalColour = kRowColour;
+        list->selectedColour = kPlayerRowColour;
+        list->drawCallback = DrawColumn;
+        if (id == kMarkerColumn) list->eventCallback = MarkerColumnEvent;
+        MeasurePageRows(list);
+        list->SetSelection(place);
+    }
+    FollowPlaceColumn();
     if (place < static_cast<i32>(kFieldSize)) {
         const Competitor& me = gTournament.competitors[place];
         AttachControlText(25512, std::to_string(place + 1));
-        AttachControlText(25513, CompetitorName(me));
-        AttachControlText(25514, CompetitorHome(me));
+        AttachControlText(25513, FitToControlWidth(25513, CompetitorName(me)));
+        AttachControlText(25514, FitToControlWidth(25514, CompetitorHome(me)));
         AttachControlText(25515, std::to_string(me.fishWeighed));
         AttachControlText(25516, StandingsWeightText(me.totalWeight));
         if (st.finalFlag) AttachControlText(25520, "$" + std::to_string(me.prize));
@@ -223,7 +398,8 @@ u32 StandingsHandler(u32 id, u32 arg) {
             ShowTournamentStatus();
         }
     } else if (id == 25521) {
-        const i32 row = gCareerScreens.playerPlace;
+        const MyStringListBox* markers = Column(25521);
+        const i32 row = markers != nullptr ? markers->selection : gCareerScreens.playerPlace;
         if (row >= 0 && row < static_cast<i32>(kFieldSize)) {
             const Competitor& c = gTournament.competitors[row];
             if (c.biggestWeight >= st.biggest && st.biggest != 0) {
@@ -238,6 +414,9 @@ u32 StandingsHandler(u32 id, u32 arg) {
     } else if (id == kInterfaceClosingId) {
         UnloadText(kStandingsTextFirstId);
     }
+    // Whatever moved the place column (its scroll bar), the field stays in
+    // line across the columns.
+    if (id != 25505 && id != kInterfaceClosingId) FollowPlaceColumn();
     return arg;
 }
 

@@ -216,6 +216,7 @@ TEST(CareerScreenText, WeightsMarkersAndHometowns) {
     EXPECT_STREQ(MarkerText(40, 40), "<o<");
     EXPECT_STREQ(MarkerText(41, 40), "<o<");
     EXPECT_STREQ(MarkerText(39, 40), "><");
+    EXPECT_STREQ(MarkerText(0, 0), "><");  // no fish weighed yet: nobody holds the biggest
     EXPECT_EQ(FinalHometown("Springfield Heights, IL"), "Springfield Heights");
     EXPECT_EQ(FinalHometown("Ames, IA"), "Ames, IA");
     EXPECT_EQ(FinalHometown("Kettle Fall, WA"), "Kettle Fall");    // the comma 11 in

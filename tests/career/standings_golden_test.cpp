@@ -94,19 +94,24 @@ TEST_F(StandingsGolden, TheTextsAreDrawnAndTheColumnsAreListsOfTheField) {
     EXPECT_EQ(names->rowCount, static_cast<i32>(std::count(column.begin(), column.end(), '\n')));
     const std::string leader = names->RowText(0);
     EXPECT_FALSE(leader.empty());
-    // Every column shows its rows on the screen, in the list's text colour.
-    for (u32 id : {25506u, 25507u, 25508u, 25509u, 25510u, 25521u}) {
+    // Every column shows its rows on the screen, in the list's text colour;
+    // the marker column draws a picture on the holders' rows and never its
+    // texts.
+    for (u32 id : {25506u, 25507u, 25508u, 25509u, 25510u}) {
         auto* list = dynamic_cast<MyStringListBox*>(FindButton(id));
         ASSERT_NE(list, nullptr) << id;
         EXPECT_GT(Count(picture, *list, static_cast<u8>(list->normalColour)), 40) << id;
     }
+    auto* markers = dynamic_cast<MyStringListBox*>(FindButton(25521));
+    ASSERT_NE(markers, nullptr);
+    EXPECT_EQ(Count(picture, *markers, static_cast<u8>(markers->normalColour)), 0);
     std::uint64_t hash = kFnvOffset;
     for (i32 y = 0; y < picture.height; ++y)
         hash = Fnv1a(picture.pixels + static_cast<std::ptrdiff_t>(y) * picture.stride,
                      static_cast<std::size_t>(picture.width), hash);
     screen.Unload();
     GSBuffer::SetCurrent(previous);
-    EXPECT_EQ(hash, 2894200228410441420ull) << hash;
+    EXPECT_EQ(hash, 1514572487140153291ull) << hash;
 }
 
 }  // namespace

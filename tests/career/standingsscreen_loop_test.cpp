@@ -3,9 +3,19 @@
 // loop's frames drawing them while the mouse crosses the columns, and a click
 // on Continue leading on. A career's first event set up from the schedule
 // gives the field the computer anglers' names and towns in their own columns.
+// The player's row is selected and in view in every column, the scroll bar
+// moves all the columns together, each row takes its angler's colour, a
+// weigh-in with dead fish shows its notice over the screen, and a click on a
+// biggest-fish marker tells of that angler's fish. The marker column draws
+// its picture on the holders' rows only, and sounds only over them. The
+// player's name and hometown are cut to their summary controls, here and on
+// the career standings, whose columns also open on the player's row and
+// follow their place column.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/commands.h"
@@ -16,16 +26,23 @@
 #include "app/screens.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
+#include "applib/ibutton.h"
 #include "applib/listbox.h"
+#include "applib/menu.h"
+#include "applib/soundhooks.h"
+#include "applib/textcontrol.h"
+#include "applib/textentry.h"
 #include "base/random.h"
 #include "career/careerscreens.h"
 #include "career/circuit.h"
 #include "career/player.h"
 #include "career/tournament.h"
+#include "fishing/species.h"
 #include "mkdata/mkdata.h"
 #include "platform/host/host_headless.h"
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
+#include "screens/messagebox.h"
 #include "world/lakedata.h"
 
 using namespace mainwintest;
@@ -36,7 +53,8 @@ namespace {
 constexpr u32 kWeighInCommand = 50707;
 constexpr u32 kContinue = 25505;
 constexpr u32 kStatusContinue = 25654;
-constexpr u32 kColumns[] = {25506, 25507, 25508, 25509, 25510, 25521};
+constexpr u32 kMarkers = 25521;
+constexpr u32 kColumns[] = {25506, 25507, 25508, 25509, 25510, kMarkers};
 
 class FieldLake : public LakeData {
 public:
@@ -47,6 +65,93 @@ struct Opened {
     std::vector<i32> topo, navMaps;
 };
 Opened* gOpened = nullptr;
+
+// Reads the generic message boxes the screen shows: each box's frame is
+// copied at a frame of its own loop, then the box is answered.
+class BoxReader {
+public:
+    // The sample message tables and the box's files in the game directory,
+    // the main table loaded and the box installed.
+    void Ready(TempDir& dir) {
+        static const mkdata::Items texts = [] {
+            mkdata::Items made;
+            std::string error;
+            if (!mkdata::TextFiles(&made, &error) || !mkdata::GenericBoxFiles(&made, &error)) made.clear();
+            return made;
+        }();
+        for (const char* name : {"Kovra3D.gst", "Generic.gsb", "Generic.gst"}) {
+            const mkdata::Item* item = mkdata::FindItem(texts, name);
+            ASSERT_NE(item, nullptr) << name;
+            dir.MakeFile(name, std::string(item->data.begin(), item->data.end()));
+        }
+        if (GetText(kGameTextFirstId) == nullptr) {
+            ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
+        }
+        ResetGenericMessageForTesting();
+        InstallGenericMessageHooks();
+        reader = this;
+        gMediaHooks.JoystickPoll = [] {
+            if (reader != nullptr && GenericMessageOpen()) reader->Read();
+        };
+    }
+    ~BoxReader() {
+        reader = nullptr;
+        ResetGenericMessageForTesting();
+        UnloadText(kGameTextFirstId);
+    }
+    // The last box shown since the previous call (empty when none).
+    std::vector<u8> Take() { return std::exchange(pixels, {}); }
+    // The box of a text, shown here.
+    std::vector<u8> Of(const char* text) {
+        pixels.clear();
+        ShowGenericMessageText(text, "OK", nullptr, nullptr, nullptr);
+        return Take();
+    }
+
+private:
+    void Read() {
+        const GSHotspot* frame = FindHotspot(kGenericBoxId, 0);
+        if (frame == nullptr || frame->buffer == nullptr) return;
+        GSBuffer* b = frame->buffer;
+        b->Prepare(0);
+        pixels.clear();
+        for (i32 y = frame->y; y < frame->y + frame->height; ++y) {
+            const u8* line = b->pixels + static_cast<std::ptrdiff_t>(y) * b->stride + frame->x;
+            pixels.insert(pixels.end(), line, line + frame->width);
+        }
+        CloseGenericMessage();
+    }
+    static inline BoxReader* reader = nullptr;
+    std::vector<u8> pixels;
+};
+
+// The sounds played: the library's (the hover sound) and the game's effects.
+class SoundLog : public GSSoundHooks {
+public:
+    SoundLog() : previous(SetSoundHooks(this)) {
+        log = this;
+        gMediaHooks.PlaySoundEffect = [](i32 id) { log->effects.push_back(id); };
+    }
+    ~SoundLog() override {
+        SetSoundHooks(previous);
+        gMediaHooks.PlaySoundEffect = [](i32) {};
+        log = nullptr;
+    }
+    void* Play(i32 id, i32, i32, i32, i32, i32) override {
+        played.push_back(id);
+        return nullptr;
+    }
+    void Stop(i32) override {}
+    void Load(i32) override {}
+    i32 Pause(i32, i32) override { return 0; }
+    void Clear() { played.clear(), effects.clear(); }
+
+    std::vector<i32> played, effects;
+
+private:
+    GSSoundHooks* previous;
+    static inline SoundLog* log = nullptr;
+};
 
 class StandingsLoop : public MainWindowTest {
 protected:
@@ -154,6 +259,35 @@ protected:
         return n;
     }
     static MyStringListBox* Column(u32 id) { return dynamic_cast<MyStringListBox*>(FindButton(id)); }
+    // Pixels of a colour inside a row of a list, on its buffer.
+    static i32 CountInRow(MyStringListBox& list, i32 row, i32 colour) {
+        GSRect r{};
+        if (list.RowRect(row, &r) == 0) return -1;
+        GSBuffer* b = list.buffer;
+        b->Prepare(0);
+        i32 n = 0;
+        for (i32 y = r.y; y < r.y + r.height && y < list.y + list.height; ++y)
+            for (i32 x = r.x; x < r.x + r.width; ++x)
+                n += b->pixels[static_cast<std::size_t>(y) * b->stride + x] == static_cast<u8>(colour);
+        return n;
+    }
+    // A field in the order of its rows (each angler heavier than the next):
+    // the player at row kPlayerRow, another human angler a little below, and
+    // the cut a little further down.
+    static constexpr i32 kPlayerRow = 40, kOtherHumanRow = 43, kCut = 46;
+    static void OrderedField() {
+        FirstDay();
+        std::snprintf(gPlayer.name, sizeof gPlayer.name, "Sam Shore");
+        std::snprintf(gPlayer.city, sizeof gPlayer.city, "Elk Bend");
+        std::snprintf(gPlayer.state, sizeof gPlayer.state, "MT");
+        Competitor* field = gTournament.competitors;
+        for (u32 i = 0; i < kFieldSize; ++i)
+            if (field[i].IsHuman()) std::swap(field[i], field[kPlayerRow]);
+        ASSERT_TRUE(field[kPlayerRow].IsHuman());
+        field[kOtherHumanRow].nameId = field[kOtherHumanRow].homeId = 0;
+        for (u32 i = 0; i < kFieldSize; ++i) field[i].totalWeight = 2000 - 10 * i;
+        gTournament.fieldCount = kCut;
+    }
 
     static inline mkdata::Items items;
     static inline bool built = false;
@@ -179,7 +313,12 @@ TEST_F(StandingsLoop, TheWeighInsStandingsKeepTheirRowsUnderTheMouseAndContinueT
             MyStringListBox* list = Column(id);
             ASSERT_NE(list, nullptr) << id;
             EXPECT_GT(list->rowCount, 10) << id;
-            EXPECT_GT(Count(*list, list->normalColour), 40) << when << ": column " << id;
+            // The marker column shows pictures, never its texts.
+            if (id == kMarkers) {
+                EXPECT_EQ(Count(*list, list->normalColour), 0) << when;
+            } else {
+                EXPECT_GT(Count(*list, list->normalColour), 40) << when << ": column " << id;
+            }
         }
     };
     rowsShown("drawn");
@@ -276,6 +415,327 @@ TEST_F(StandingsLoop, TheFirstCareerEventsFieldHasNamesInTheNameColumnAndTownsIn
         EXPECT_NE(town.find(", "), std::string::npos) << row << ": " << town;
     }
     EXPECT_EQ(computerRows, 99);
+}
+
+// The player's row is selected in every column and scrolled into view in
+// all of them alike, though it lies below the first page of the field.
+TEST_F(StandingsLoop, ThePlayersRowIsSelectedAndInViewInEveryColumn) {
+    OrderedField();
+    ShowStandings(false);
+    Frames(2);
+    EXPECT_EQ(gCareerScreens.playerPlace, kPlayerRow);
+    const MyStringListBox* place = Column(25506);
+    ASSERT_NE(place, nullptr);
+    ASSERT_LT(place->pageRows, kPlayerRow);  // the row is not on the first page
+    for (u32 id : kColumns) {
+        SCOPED_TRACE(id);
+        const MyStringListBox* list = Column(id);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->selection, kPlayerRow);
+        EXPECT_EQ(list->topRow, place->topRow);
+        EXPECT_LE(list->topRow, kPlayerRow);
+        EXPECT_LT(kPlayerRow, list->topRow + list->rowsShown);
+    }
+}
+
+// A click on the scroll bar's track moves the place column and every other
+// column with it; in each view every row is drawn in its angler's colour:
+// the player's, another human angler's, a computer angler in or beyond the cut.
+TEST_F(StandingsLoop, TheScrollBarMovesEveryColumnAndEachRowTakesItsAnglersColour) {
+    OrderedField();
+    ShowStandings(false);
+    Frames(2);
+    MyStringListBox* place = Column(25506);
+    MyStringListBox* names = Column(25507);
+    const GSHotspot* bar = FindHotspot(25522, 0);
+    ASSERT_NE(place, nullptr);
+    ASSERT_NE(names, nullptr);
+    ASSERT_NE(bar, nullptr);
+    auto expected = [&](i32 row) {
+        if (row == kPlayerRow) return names->selectedColour;
+        if (row == kOtherHumanRow) return names->selHoverColour;
+        return row < kCut ? names->normalColour : names->hoverColour;
+    };
+    const i32 colours[] = {names->normalColour, names->hoverColour, names->selectedColour, names->selHoverColour};
+    ASSERT_EQ(std::set<i32>(std::begin(colours), std::end(colours)).size(), 4u);  // four looks told apart
+    std::set<i32> seen;
+    auto rowsInTheirColours = [&] {
+        for (MyStringListBox* list : {place, names})
+            for (i32 row = list->topRow; row < list->topRow + list->rowsShown; ++row) {
+                SCOPED_TRACE(testing::Message() << "column " << list->id << " row " << row);
+                for (i32 colour : colours) {
+                    const i32 n = CountInRow(*list, row, colour);
+                    if (colour == expected(row)) {
+                        EXPECT_GT(n, 0);
+                    } else {
+                        EXPECT_EQ(n, 0) << colour;
+                    }
+                }
+                seen.insert(expected(row));
+            }
+    };
+    rowsInTheirColours();
+    for (i32 click = 0; click < 4 && seen.size() < 4; ++click) {
+        const i32 top = place->topRow;
+        win::host::Headless().Advance(1000);  // no double click
+        ClickAt(bar->x + bar->width / 2, bar->y + bar->height - 30);  // the track below the thumb
+        ASSERT_GT(place->topRow, top);
+        for (u32 id : kColumns) {
+            const MyStringListBox* list = Column(id);
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->topRow, place->topRow) << id;
+        }
+        rowsInTheirColours();
+    }
+    EXPECT_EQ(seen.size(), 4u);
+}
+
+// The weigh-in's dead-fish notice is shown over the standings in the words
+// of the main table's dead-fish group: the box looks exactly as a box of
+// that sentence does, and not as one with another count.
+TEST_F(StandingsLoop, TheDeadFishNoticeShowsItsSentence) {
+    BoxReader boxes;
+    ASSERT_NO_FATAL_FAILURE(boxes.Ready(dir));
+    FirstDay();
+    SetWeighInNotices(0, 0, 2, 15);  // two dead fish, 1.5 lbs.
+    ShowStandings(false);
+    Frames(2);
+    ClickAt(600, 200);  // on the screen's text area, beside the columns
+    const std::vector<u8> notice = boxes.Take();
+    ASSERT_FALSE(notice.empty()) << "no notice was shown";
+    EXPECT_FALSE(GenericMessageOpen());
+    EXPECT_EQ(notice, boxes.Of("You brought 2 dead fish to the weigh-in. The penalty: 1 pound. 8 ounces."));
+    EXPECT_NE(notice, boxes.Of("You brought 3 dead fish to the weigh-in. The penalty: 1 pound. 8 ounces."));
+    // Shown once: the next click brings no box.
+    ClickAt(600, 200);
+    EXPECT_TRUE(boxes.Take().empty());
+}
+
+// A click on another angler's biggest-fish marker tells of that angler's
+// fish, not of the player's row the columns opened on.
+TEST_F(StandingsLoop, AClickOnAMarkerTellsOfThatAnglersFish) {
+    BoxReader boxes;
+    ASSERT_NO_FATAL_FAILURE(boxes.Ready(dir));
+    OrderedField();
+    constexpr i32 kHolder = kPlayerRow - 1;
+    gTournament.competitors[kHolder].biggestWeight = 55;  // 5 lbs. 8 oz.
+    gTournament.competitors[kHolder].biggestSpecies = 0;
+    ShowStandings(false);
+    Frames(2);
+    MyStringListBox* markers = Column(25521);
+    ASSERT_NE(markers, nullptr);
+    EXPECT_EQ(markers->RowText(kHolder), std::string("<o<"));
+    GSRect row{};
+    ASSERT_NE(markers->RowRect(kHolder, &row), 0);
+    ClickAt(row.x + row.width / 2, row.y + row.height / 2);
+    EXPECT_EQ(markers->selection, kHolder);
+    const std::vector<u8> shown = boxes.Take();
+    ASSERT_FALSE(shown.empty()) << "no pop-up was shown";
+    const std::string text = std::string("The Tournament's\nBiggest Fish\n5-lb 8-oz\n") + fishing::SpeciesName(0);
+    EXPECT_EQ(shown, boxes.Of(text.c_str()));
+}
+
+// Two anglers share the biggest fish and a third, beyond the cut, caught as
+// big a one; a fourth's is an ounce lighter: the marker column draws its picture on the two holders' rows
+// and leaves every other row empty. Moving onto a holder's row plays the
+// hover sound once; a click on it plays the click and selects it. Other
+// rows neither sound nor take the selection.
+TEST_F(StandingsLoop, TheMarkerColumnDrawsAndAnswersOnTheHoldersRowsOnly) {
+    OrderedField();
+    // The cut just above the player, so that the rows around it are in view.
+    constexpr i32 kNearCut = kPlayerRow - 2;
+    gTournament.fieldCount = kNearCut;
+    constexpr i32 kHolders[] = {kNearCut - 5, kNearCut - 2};
+    constexpr i32 kBeyondCut = kNearCut + 1, kPlain = kNearCut - 3;
+    for (i32 row : {kHolders[0], kHolders[1], kBeyondCut}) gTournament.competitors[row].biggestWeight = 55;
+    gTournament.competitors[kPlain].biggestWeight = 54;
+    ShowStandings(false);
+    Frames(2);
+    MyStringListBox* markers = Column(kMarkers);
+    ASSERT_NE(markers, nullptr);
+    ASSERT_LE(markers->topRow, kHolders[0]);
+    ASSERT_GT(markers->topRow + markers->rowsShown, kBeyondCut);
+    auto holds = [&](i32 row) { return row == kHolders[0] || row == kHolders[1]; };
+    auto drawn = [&](i32 row) { return CountInRow(*markers, row, markers->backColour); };
+    GSRect rect{};
+    ASSERT_NE(markers->RowRect(kHolders[0], &rect), 0);
+    const i32 rowPixels = rect.width * rect.height;
+    for (i32 row = markers->topRow; row < markers->topRow + markers->rowsShown; ++row) {
+        if (markers->RowRect(row, &rect) == 0 || rect.y + rect.height > markers->y + markers->height) break;
+        SCOPED_TRACE(row);
+        EXPECT_EQ(markers->RowText(row)[0] == '<', holds(row));
+        // A holder's row is partly covered by the picture; the others stay bare.
+        if (holds(row)) {
+            EXPECT_LT(drawn(row), rowPixels - 100);
+        } else {
+            EXPECT_EQ(drawn(row), rowPixels);
+        }
+    }
+
+    SoundLog sounds;
+    auto moveOnto = [&](i32 row) {
+        GSRect r{};
+        ASSERT_NE(markers->RowRect(row, &r), 0);
+        MoveTo(r.x + r.width / 2, r.y + r.height / 2);
+    };
+    auto clickOn = [&](i32 row) {
+        GSRect r{};
+        ASSERT_NE(markers->RowRect(row, &r), 0);
+        win::host::Headless().Advance(1000);  // no double click
+        ClickAt(r.x + r.width / 2, r.y + r.height / 2);
+    };
+    const std::vector<i32> hover{gRolloverSoundId};
+    struct Step {
+        const char* what;
+        i32 row;
+        bool click;
+        std::vector<i32> played, effects;
+        i32 selection;
+    };
+    const Step steps[] = {
+        {"onto a plain row", kPlain, false, {}, {}, kPlayerRow},
+        {"onto a holder's row", kHolders[1], false, hover, {}, kPlayerRow},
+        {"still on it", kHolders[1], false, {}, {}, kPlayerRow},
+        {"onto the row beyond the cut", kBeyondCut, false, {}, {}, kPlayerRow},
+        {"a click on a plain row", kPlain, true, {}, {}, kPlayerRow},
+        {"a click on a holder's row", kHolders[1], true, hover, {kClickSound}, kHolders[1]},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        sounds.Clear();
+        if (step.click) {
+            clickOn(step.row);
+        } else {
+            moveOnto(step.row);
+        }
+        EXPECT_EQ(sounds.played, step.played);
+        EXPECT_EQ(sounds.effects, step.effects);
+        EXPECT_EQ(markers->selection, step.selection);
+    }
+}
+
+// The player's row, last in view and cut by the column's foot, holds the
+// biggest fish: the picture stays inside the column, so what lies below it
+// is the same as before anyone had weighed a fish, when no row is marked.
+TEST_F(StandingsLoop, AMarkerOnTheLastRowStaysInsideTheColumn) {
+    OrderedField();
+    auto below = [] {
+        ShowStandings(false);
+        Frames(2);
+        MyStringListBox* markers = Column(kMarkers);
+        std::vector<u8> strip;
+        if (markers == nullptr) return strip;
+        const i32 last = markers->topRow + markers->rowsShown - 1;
+        EXPECT_EQ(last, kPlayerRow);
+        GSRect rect{};
+        EXPECT_NE(markers->RowRect(last, &rect), 0);
+        EXPECT_GT(rect.y + rect.height, markers->y + markers->height);  // the row is cut
+        GSBuffer* b = markers->buffer;
+        b->Prepare(0);
+        for (i32 y = markers->y + markers->height; y < rect.y + rect.height; ++y)
+            for (i32 x = markers->x; x < markers->x + markers->width; ++x)
+                strip.push_back(b->pixels[static_cast<std::size_t>(y) * b->stride + x]);
+        ShowInterface(nullptr, nullptr, nullptr, nullptr);
+        return strip;
+    };
+    const std::vector<u8> bare = below();
+    ASSERT_FALSE(bare.empty());
+    gTournament.competitors[kPlayerRow].biggestWeight = 55;
+    const std::vector<u8> marked = below();
+    EXPECT_EQ(marked, bare);
+}
+
+// The player's summary on both standings screens: a name and a hometown
+// too long for their controls are cut from the end until they fit; short
+// ones stay whole.
+TEST_F(StandingsLoop, ThePlayersSummaryIsCutToItsControls) {
+    struct Case {
+        const char* screen;
+        bool career;
+        const char *name, *city;
+    };
+    const Case cases[] = {
+        {"standings", false, "Sam Shore", "Elk Bend"},
+        {"standings", false, "Maximilian Bartholomew Featherstonehaugh", "Llanfairpwllgwyngyll Upper"},
+        {"career standings", true, "Sam Shore", "Elk Bend"},
+        {"career standings", true, "Maximilian Bartholomew Featherstonehaugh", "Llanfairpwllgwyngyll Upper"},
+    };
+    OrderedField();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen << ": " << c.name);
+        std::snprintf(gPlayer.name, sizeof gPlayer.name, "%s", c.name);
+        std::snprintf(gPlayer.city, sizeof gPlayer.city, "%s", c.city);
+        if (c.career) {
+            ShowCareerStandings(false);
+        } else {
+            ShowStandings(false);
+        }
+        Frames(1);
+        const u32 nameId = c.career ? 25565 : 25513, homeId = c.career ? 25566 : 25514;
+        const std::pair<u32, std::string> fields[] = {{nameId, c.name}, {homeId, std::string(c.city) + ", MT"}};
+        for (const auto& [id, full] : fields) {
+            auto* control = dynamic_cast<MyEditButton*>(FindButton(id));
+            ASSERT_NE(control, nullptr) << id;
+            ASSERT_NE(control->textControl, nullptr) << id;
+            auto width = [&](const std::string& t) {
+                return control->textControl->GetTextWidth(t.c_str(), static_cast<i32>(t.size()));
+            };
+            const std::string shown = ControlText(id);
+            EXPECT_FALSE(shown.empty()) << id;
+            EXPECT_EQ(full.compare(0, shown.size(), shown), 0) << id << ": " << shown;
+            EXPECT_LE(width(shown), control->width) << id;
+            if (width(full) <= control->width) {
+                EXPECT_EQ(shown, full) << id;
+            } else {
+                // Cut no further than needed: one more letter would not fit.
+                EXPECT_GT(width(full.substr(0, shown.size() + 1)), control->width) << id;
+            }
+        }
+        ShowInterface(nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+// The career standings open with the player's row selected in every column,
+// and a click in the place column brings the other columns to its top row.
+TEST_F(StandingsLoop, TheCareerStandingsColumnsOpenOnThePlayerAndFollowThePlaceColumn) {
+    constexpr u32 kCareerColumns[] = {25559, 25560, 25561, 25562, 25563};
+    OrderedField();
+    for (u32 i = 0; i < kFieldSize; ++i) gTournament.competitors[i].points = 1000 - i;  // the order kept
+    ShowCareerStandings(false);
+    Frames(2);
+    ASSERT_EQ(gCareerScreens.playerPlace, kPlayerRow);
+    MyStringListBox* place = Column(kCareerColumns[0]);
+    ASSERT_NE(place, nullptr);
+    for (u32 id : kCareerColumns) {
+        SCOPED_TRACE(id);
+        const MyStringListBox* list = Column(id);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->selection, kPlayerRow);
+        EXPECT_EQ(list->topRow, place->topRow);
+        EXPECT_GT(list->topRow, 0);  // scrolled down to the player
+    }
+    SetListTop(kCareerColumns[0], 0);
+    Frames(1);
+    ClickAt(place->x + place->width / 2, place->y + 4);
+    for (u32 id : kCareerColumns) EXPECT_EQ(Column(id)->topRow, 0) << id;
+}
+
+// The standings grey the program menu's clock item, whichever way they open.
+TEST_F(StandingsLoop, TheStandingsGreyTheClockItem) {
+    FirstDay();
+    GSMenu menu;
+    ASSERT_GE(menu.AppendMenu(50704, "Cloc&k", win::MF_ENABLED, 0), 0);
+    GSMenu* const previous = std::exchange(gProgramMenu, &menu);
+    auto greyed = [&] { return (menu.GetMenuState(50704, 0, 0) & win::MF_GRAYED) != 0; };
+    ASSERT_FALSE(greyed());
+    ShowStandings(false);
+    EXPECT_TRUE(greyed());
+    ShowInterface(nullptr, nullptr, nullptr, nullptr);
+    menu.EnableMenuItem(50704, win::MF_ENABLED, 0);
+    gCareerScreens.returnMarker = kMarkLakeMap;
+    ExecuteCommand(kWeighInCommand);
+    EXPECT_TRUE(greyed());
+    gProgramMenu = previous;
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "applib/bitmap.h"
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
+#include "applib/packedblock.h"
 #include "applib/textentry.h"
 #include "avi/avi_writer.h"
+#include "gsb/gsb_writer.h"
 #include "gst/gst_writer.h"
 #include "mkdata/mkdata.h"
 #include "mkdata/screens_controls.h"
@@ -53,6 +56,48 @@ Control SpeciesDropList(u32 id, i32 x, i32 y, i32 w, i32 h) {
 Control Column(u32 id, i32 x, i32 y, i32 w, i32 h) {
     Control c{id, GSIBTN_LISTBOX, x, y, w, h, 0, 0, 0, 0, 0, "", Look::kNone};
     c.fill = Shade(kGreyRamp, 110);
+    return c;
+}
+// The standings' biggest-fish marker column: its picture, a fish the size of
+// a row, is drawn on the rows of the holders of the tournament's biggest fish.
+constexpr char kMarkerTable[] = "StandingsMarker.gsb";
+constexpr i32 kMarkerWidth = 28, kMarkerHeight = 14;
+Control MarkerColumn(u32 id, i32 x, i32 y, i32 w, i32 h) {
+    Control c = Column(id, x, y, w, h);
+    c.look = Look::kLabel;
+    c.frames = 1;
+    c.imageX = 1;
+    c.pictureTable = kMarkerTable;
+    return c;
+}
+
+// A fish on the column's face: an oval body, a forked tail and an eye.
+std::vector<u8> MarkerTable() {
+    const u8 face = Shade(kGreyRamp, 110), body = Shade(kTanRamp, 200), dark = Shade(kRedRamp, 60);
+    const i32 stride = BitmapStride(1, kMarkerWidth);
+    std::vector<u8> rows(static_cast<std::size_t>(stride) * kMarkerHeight, face);
+    auto put = [&](i32 x, i32 y, u8 ink) { rows[static_cast<std::size_t>(y) * stride + x] = ink; };
+    for (i32 y = 0; y < kMarkerHeight; ++y)
+        for (i32 x = 0; x < kMarkerWidth; ++x) {
+            const double dx = (x - 10.5) / 9.5, dy = (y - 6.5) / 5.0;
+            if (dx * dx + dy * dy <= 1.0) put(x, y, body);
+            // The tail opens from the body's end to the right edge.
+            if (x >= 19 && std::abs(y - 6.5) <= (x - 18) * 0.75) put(x, y, body);
+        }
+    put(5, 5, dark);
+    put(5, 6, dark);
+    gsb::RawGsb table;
+    for (const Rgb& c : SampleColours()) table.palette.insert(table.palette.end(), {c.red, c.green, c.blue, 0});
+    table.bitmaps.push_back({static_cast<u32>(kMarkerWidth), static_cast<u32>(kMarkerHeight),
+                             gsb::PackBlock(rows, PACK_LZ)});
+    return gsb::BuildGsb(table);
+}
+
+// The standings' scroll bar: it moves the place column, which the other
+// columns follow.
+Control ScrollBar(u32 id, i32 x, i32 y, i32 h, u32 target) {
+    Control c{id, GSIBTN_SCROLLBAR, x, y, 16, h, GSHS_TRACK, 2, 0, 0, 0, "", Look::kButton};
+    c.target = target;
     return c;
 }
 
@@ -205,7 +250,7 @@ std::vector<Screen> Screens() {
         Text(25513, 70, 400, 160, 24),  Text(25514, 240, 400, 160, 24),
         Text(25515, 410, 400, 40, 24),  Text(25516, 460, 400, 70, 24),
         Text(25517, 20, 60, 600, 24),   Text(25518, 430, 28, 190, 28),
-        Column(25521, 540, 90, 30, 300)};
+        MarkerColumn(25521, 540, 90, 30, 300), ScrollBar(25522, 2, 90, 300, 25506)};
     s = Base("Standings");
     s.controls = standings;
     s.texts = {"Standings",
@@ -345,7 +390,7 @@ std::vector<std::string> CareerScreenMembers(const std::string& volume) {
         add(files("StandingsFinal", false));
         add(files("CareerOptions", true));
         add(files("CareerStandings", false));
-        add({"LakeInvite.pal", "LakeInviteCommon.pal", "NPCNames.gst"});
+        add({"LakeInvite.pal", "LakeInviteCommon.pal", "NPCNames.gst", kMarkerTable});
     } else if (volume == "TournamentRules.gsv") {
         add(files("TournamentRules", true));
     } else if (volume == "LaunchWeighIn.gsv") {
@@ -380,6 +425,7 @@ bool CareerScreenFiles(Items* out, std::string* error) {
             out->push_back({f.name, std::move(f.data)});
         }
     }
+    out->push_back({kMarkerTable, MarkerTable()});
     Item names{"NPCNames.gst", {}};
     if (!gst::BuildTable(NpcNames(), &names.data, error)) return false;
     out->push_back(std::move(names));
