@@ -73,6 +73,7 @@ NetHooks DefaultNetHooks() {
     h.LiveWellSummary = [] { return LiveWellReplyMsg{}; };
     h.PlayerName = [] { return std::string("Angler"); };
     h.PlayerInfo = [] { return std::string(); };
+    h.SetPlayerNames = [](const char*, const char*, const char*) {};
     h.SetPlayerProfile = [](u32, const u8*) {};
     h.GetPlayerProfile = [](u32* s, u8* e) {
         *s = 0;
@@ -87,6 +88,8 @@ NetHooks DefaultNetHooks() {
     h.HoleCount = [] { return 5u; };
     h.MoveToHole = [](i32) {};
     h.ShowDayStart = [](u32) {};
+    h.ShowDaySummary = [] {};
+    h.ClearTournamentNetworkFlag = [] {};
     h.NetworkProtocol = [] { return kProviderTcpIp; };
     h.OpenNetworkScreen = [] {};
     h.OpenModemScreen = [] {};
@@ -231,6 +234,28 @@ i32 SetupNetworkLake(u32 dayIndex) {
     return 0;
 }
 
+namespace {
+
+// The player record follows the local row as the provider returned it: its
+// name, and its information text split at the last ',' ("city, state"; the
+// blanks after the ',' are the separator's). Without a ',' the whole text is
+// the first of the two fields and the second is kept.
+void TakeLocalNamesFromTable() {
+    const NetPlayerEntry* me = FindNetPlayer(gNet.localId);
+    if (!me) return;
+    const std::string info = me->info;
+    const size_t comma = info.rfind(',');
+    if (comma == std::string::npos) {
+        gNetHooks.SetPlayerNames(me->name, info.c_str(), nullptr);
+        return;
+    }
+    const size_t third = info.find_first_not_of(' ', comma + 1);
+    gNetHooks.SetPlayerNames(me->name, info.substr(0, comma).c_str(),
+                             third == std::string::npos ? "" : info.c_str() + third);
+}
+
+}  // namespace
+
 i32 StartNetworkGame(u32 sessionIndex) {
     if (!gNet.comm) return -1;
     if (gNet.versionWord == 0) gNet.versionWord = ComputeVersionWord("Release Version 1.2", "0.0");
@@ -265,6 +290,7 @@ i32 StartNetworkGame(u32 sessionIndex) {
         return -1;
     }
     RefreshNetPlayerTable();
+    TakeLocalNamesFromTable();
     if (gNet.roomNumber) {
         u8 output[256] = {};
         u32 outSize = sizeof output;
@@ -479,6 +505,7 @@ i32 LeaveNetworkGame(bool end) {
         gNet.roomNumber = 0;
         gNet.roomConditions.clear();
         gNet.onlineSession = false;
+        gNetHooks.ClearTournamentNetworkFlag();
         if (!end) {
             gNetHooks.OpenMultiplayerScreen();
             gNet.comm->Close();
@@ -527,7 +554,7 @@ i32 MasterListStart() {
         gNet.comm->Send(0, NetAllReady, nullptr, 0, false);
         if (count == 1) {
             gNetHooks.ClearNotices();
-            gNetHooks.ShowDayStart(day);
+            gNetHooks.ShowDaySummary();
             gNet.startState = 2;
             gNet.gameRunning = true;
             gNet.awaitingDayStart = false;

@@ -152,6 +152,9 @@ struct NetHooks {
     // The local player: name and its two further name fields, skill and experience.
     std::string (*PlayerName)();
     std::string (*PlayerInfo)();
+    // The player record takes the name and its two further name fields as
+    // the provider returned them.
+    void (*SetPlayerNames)(const char* name, const char* second, const char* third);
     void (*SetPlayerProfile)(u32 skill, const u8 experience[18]);
     void (*GetPlayerProfile)(u32* skill, u8 experience[18]);
     // Chat lines (whispered flag).
@@ -166,6 +169,11 @@ struct NetHooks {
     u32 (*HoleCount)();
     void (*MoveToHole)(i32 hole);
     void (*ShowDayStart)(u32 day);
+    // A host alone starting a day from the master list: the day timers
+    // restart and the day summary opens (never the rules).
+    void (*ShowDaySummary)();
+    // Leaving a game: the tournament is no longer a network one.
+    void (*ClearTournamentNetworkFlag)();
     // Connecting: the network screen's protocol (8 TCP/IP, 16 IPX), the
     // network and modem set-up screens, the main menu.
     u32 (*NetworkProtocol)();

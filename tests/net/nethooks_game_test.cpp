@@ -85,6 +85,42 @@ TEST_F(GameHooks, NewGameIsOpenedWithThePlayersNameAndHome) {
     EXPECT_EQ(lakeSelects, std::vector<u32>{3000});
 }
 
+// The player record follows what the provider made of the names: a name it
+// changed, and "city, state" split back into the two fields.
+TEST_F(GameHooks, NewGameTakesTheNamesBackFromTheProvider) {
+    std::strcpy(career::gPlayer.name, "Ann");
+    std::strcpy(career::gPlayer.city, "Reno");
+    std::strcpy(career::gPlayer.state, "NV");
+    comm = new FakeComm;
+    comm->openResult = 0;
+    comm->createdId = 2;
+    comm->Player(1, "Host");
+    comm->Player(2, "Ann (2)");
+    comm->FindPlayer(2)->SetInfo("Carson City, Nevada Territory");
+    gNet.comm = comm;
+    gNet.hostId = 1;
+    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    ASSERT_EQ(StartNetworkGame(0), 0);
+    EXPECT_STREQ(career::gPlayer.name, "Ann (2)");
+    EXPECT_STREQ(career::gPlayer.city, "Carson City");
+    EXPECT_STREQ(career::gPlayer.state, "Nevada ");  // cut to the field
+}
+
+// A tournament played after leaving a network game is a single-player one.
+TEST_F(GameHooks, LeavingMakesTheTournamentASinglePlayerOne) {
+    gNetHooks.SleepMs = [](u32) {};
+    career::gTournament.networkFlag = 2;
+    comm = new FakeComm;
+    comm->Player(1, "Me");
+    gNet.comm = comm;
+    gNet.localId = gNet.hostId = 1;
+    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    RefreshNetPlayerTable();
+    LeaveNetworkGame(true);
+    comm = nullptr;  // the ending leave deleted it
+    EXPECT_EQ(career::gTournament.networkFlag, 0u);
+}
+
 // The other angler's action word picks the marker drawn ahead of its boat.
 TEST_F(GameHooks, OpponentMarkerIsTheOtherAnglersAction) {
     struct Case {
