@@ -62,6 +62,7 @@ i32 OnPlayerHello(u32 from) {
 
 i32 OnPlayerLeft(u32 from) {
     NetPlayerEntry* row = FindNetPlayer(from);
+    i32 result = 0;
     if (row) {
         row->version = 0;
         GSCommPlayer* first = nullptr;
@@ -73,12 +74,13 @@ i32 OnPlayerLeft(u32 from) {
         gNet.hostId = newHost;
         if (newHost == gNet.localId && !wasHost) {
             gNet.comm->Send(0, NetHostId, &gNet.localId, 4, false);
-            if (HostTakeOver(true) < 0) return -1;
+            result = HostTakeOver(true);
         }
     }
     if (gNetHooks.MasterListOpen()) gNetHooks.MasterListRemove(from);
     RefreshNetPlayerTable();
-    return 0;
+    RefreshChatPlayers();
+    return result < 0 ? -1 : 0;
 }
 
 i32 OnLakeList(u32 from, const u8* data, u32 size) {
@@ -140,6 +142,7 @@ i32 OnGameStart(const u8* data, u32 size) {
     }
     if (!gNet.gameRunning) {
         gNet.gameRunning = true;
+        if (gNet.tournamentGame) ShowNetNotice(kTournamentJoinedText, kTournamentJoinedMs);
         gNet.awaitingDayStart = true;
         gNetHooks.OpenLakeConditions(3000);
     }

@@ -381,6 +381,9 @@ void InstallNetHooks() {
     gNetHooks.ShowDayStart = ShowDayStart;
     gNetHooks.ShowDaySummary = ShowDaySummary;
     gNetHooks.ClearTournamentNetworkFlag = [] { career::gTournament.networkFlag = 0; };
+    gNetHooks.LiveWellClear = [] { screens::LiveWellClear(); };
+    gNetHooks.StopFishing = [] { fishing::StopFishing(fishing::StopMode::kMenus); };
+    gNetHooks.FreeCurrentLake = [] { world::FreeCurrentLake(); };
     gNetHooks.SetupRoomTournament = SetupRoomTournament;
     gNetHooks.ApplyRoomConditions = ApplyRoomConditions;
     gNetHooks.LakeConditionsOpen = [] { return FindHotspot(kConditionsScreenId, 0) != nullptr; };

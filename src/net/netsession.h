@@ -24,6 +24,19 @@ inline constexpr u32 kMaxDayOverResends = 5;
 inline constexpr u32 kLostConnectionCommand = 50519;
 inline constexpr u32 kDayOverCommand = 50706;
 
+// Network texts shown as notices: waiting for the host (15000 ms), the
+// connection lost (5000 ms), a tournament joined (15000 ms).
+inline constexpr u32 kWaitForHostText = 4, kWaitForHostMs = 15000;
+inline constexpr u32 kConnectionLostText = 19, kConnectionLostMs = 5000;
+inline constexpr u32 kTournamentJoinedText = 20, kTournamentJoinedMs = 15000;
+
+// The online service's public record of the user (117 bytes): the name at
+// 0, the city at 26 (up to 49 characters) and the state at 76 (up to 3).
+inline constexpr u32 kPublicInfoBytes = 117;
+inline constexpr u32 kPublicInfoCity = 26, kPublicInfoState = 76;
+// The home the other players see: "city, state" of the record.
+std::string PublicInfoHome(const u8* info);
+
 struct NetPlayerEntry {
     u32 id = 0;
     char name[26] = {};
@@ -172,8 +185,13 @@ struct NetHooks {
     // A host alone starting a day from the master list: the day timers
     // restart and the day summary opens (never the rules).
     void (*ShowDaySummary)();
-    // Leaving a game: the tournament is no longer a network one.
+    // Leaving a game: the tournament is no longer a network one, the live
+    // well is emptied; going back to the set-up screens also stops fishing
+    // and frees the lake.
     void (*ClearTournamentNetworkFlag)();
+    void (*LiveWellClear)();
+    void (*StopFishing)();
+    void (*FreeCurrentLake)();
     // Connecting: the network screen's protocol (8 TCP/IP, 16 IPX), the
     // network and modem set-up screens, the main menu.
     u32 (*NetworkProtocol)();
@@ -213,6 +231,8 @@ i32 ConnectNetworkGame(u32 transport);
 // Applies room conditions record dayIndex: 0 done, 1 no lake loaded (or no
 // records), 2 the room's lake is not in the local lake list.
 i32 SetupNetworkLake(u32 dayIndex);
+// Network text n as a notice shown for ms (nothing when the text is missing).
+void ShowNetNotice(u32 n, u32 ms);
 // The comm object's status callback (the modem status notice).
 void ShowCommStatus(const char* text);
 // What a new host does: after an election (elected) or after NetHostId

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "fakecomm.h"
+#include "net/chatscreen.h"
+#include "net/chatwindow.h"
 #include "net/netsession.h"
 
 namespace net {
@@ -25,6 +27,14 @@ bool gConditionsOpen = false, gContinueExists = false;
 std::vector<RoomConditions> gApplied;
 
 void Call(const std::string& s) { gCalls.push_back(s); }
+
+// The chat's players as the session's table holds them.
+std::vector<ChatPlayer> TablePlayers() {
+    std::vector<ChatPlayer> rows;
+    for (u32 i = 0; gNet.players && i < kMaxNetPlayers && (*gNet.players)[i].id; ++i)
+        rows.push_back({static_cast<i32>((*gNet.players)[i].id), (*gNet.players)[i].name});
+    return rows;
+}
 
 void InstallRecordingHooks() {
     gCalls.clear();
@@ -263,6 +273,92 @@ TEST_F(Fixture, ElectedByTheHostLeavingMidTournamentLeavesTheGame) {
     EXPECT_EQ(comm->CountSent(NetHostId), 2u);
     EXPECT_NE(std::find(gCalls.begin(), gCalls.end(), "text 7"), gCalls.end());
     EXPECT_EQ(gNet.localId, 0u);
+}
+
+// Leaving keeps the chat's player list to the (emptied) table, empties the
+// live well, and back on the set-up screens nothing of the lake is left.
+TEST_F(Fixture, LeavingEmptiesTheGameAndGoesBackToItsTransportsScreen) {
+    struct Case {
+        const char* what;
+        u32 provider;
+        bool end;
+        std::vector<std::string> calls;
+        int closes;
+    } cases[] = {
+        {"local network", kProviderTcpIp, false,
+         {"livewell", "notices", "stop fishing", "free lake", "multiplayer", "network"}, 1},
+        {"modem", kProviderModem, false,
+         {"livewell", "notices", "stop fishing", "free lake", "multiplayer", "modem"}, 1},
+        {"ending", kProviderTcpIp, true, {"livewell", "notices"}, 0},
+    };
+    const ChatNetHooks savedChat = gChatNetHooks;
+    gChatNetHooks.Players = TablePlayers;
+    for (const Case& c : cases) {
+        SetUp();
+        delete comm;
+        comm = new FakeComm(c.provider);
+        gNet.comm = comm;
+        for (u32 id : {kHost, kMe, kOther}) comm->Player(id, "P");
+        RefreshNetPlayerTable();
+        gNetHooks.LiveWellClear = [] { Call("livewell"); };
+        gNetHooks.ClearNotices = [] { Call("notices"); };
+        gNetHooks.StopFishing = [] { Call("stop fishing"); };
+        gNetHooks.FreeCurrentLake = [] { Call("free lake"); };
+        Chat().ignored[0] = static_cast<i32>(kOther);
+        FakeComm* const leaving = comm;
+        EXPECT_EQ(LeaveNetworkGame(c.end), 1) << c.what;
+        EXPECT_EQ(gCalls, c.calls) << c.what;
+        EXPECT_EQ(Chat().ignored[0], 0) << c.what;
+        if (!c.end) {
+            EXPECT_EQ(leaving->closes, c.closes) << c.what;
+        } else {
+            comm = nullptr;  // the ending leave deleted it
+        }
+        TearDown();
+    }
+    gChatNetHooks = savedChat;
+}
+
+// Back in the lobby an online game starts over at once; when that start
+// fails too, the main menu opens instead of starting yet again.
+TEST_F(Fixture, LeavingAnOnlineGameStartsAnotherOnce) {
+    struct Case {
+        i32 openResult;
+        i32 result;
+        bool mainMenu;
+    } cases[] = {{0, 0, false}, {5, 5, true}, {-2, -2, true}};
+    for (const Case& c : cases) {
+        SetUp();
+        delete comm;
+        comm = new FakeComm(kProviderOnline);
+        gNet.comm = comm;
+        for (u32 id : {kHost, kMe}) comm->Player(id, "P");
+        RefreshNetPlayerTable();
+        comm->openResult = c.openResult;
+        comm->createdId = kMe;
+        EXPECT_EQ(LeaveNetworkGame(false), c.result) << c.openResult;
+        EXPECT_EQ(comm->opens, 1) << c.openResult;
+        const bool menu = std::find(gCalls.begin(), gCalls.end(), "mainmenu") != gCalls.end();
+        EXPECT_EQ(menu, c.mainMenu) << c.openResult;
+        EXPECT_EQ(gNet.localId, c.result == 0 ? kMe : 0u) << c.openResult;
+        RemoveChatKeyHook();
+        TearDown();
+    }
+}
+
+// Every member that sees a player leave also drops him from the chat's list.
+TEST_F(Fixture, PlayerLeavingLeavesTheChatPlayerList) {
+    const ChatNetHooks savedChat = gChatNetHooks;
+    gChatNetHooks.Players = TablePlayers;
+    Chat().ignored[0] = static_cast<i32>(kOther);
+    comm->Drop(kOther);
+    EXPECT_EQ(HandleNetMessage(NetPlayerLeft, kOther, nullptr, 0), 0);
+    EXPECT_EQ(Chat().ignored[0], 0);
+    std::vector<u32> rows;
+    for (const ChatState::Row& r : Chat().rows) rows.push_back(static_cast<u32>(r.id));
+    EXPECT_EQ(rows, (std::vector<u32>{kHost, kMe, kFourth}));
+    Chat().rows.clear();
+    gChatNetHooks = savedChat;
 }
 
 TEST(ConnectNetworkGame, OpensTheScreenOfItsTransport) {
