@@ -361,6 +361,46 @@ TEST_F(Fixture, PlayerLeavingLeavesTheChatPlayerList) {
     gChatNetHooks = savedChat;
 }
 
+// Waiting guests, a lost connection and a tournament joined show their
+// network texts as notices for their times.
+TEST_F(Fixture, NoticesShowTheNetworkTexts) {
+    static std::vector<std::pair<std::string, u32>> notices;
+    struct Case {
+        const char* what;
+        void (*act)(FakeComm* comm);
+        std::pair<std::string, u32> notice;
+    } cases[] = {
+        {"guest ready", [](FakeComm*) { MarkPlayerReady(); }, {"net 4", 15000}},
+        {"connection lost",
+         [](FakeComm* comm) {
+             comm->status = -1;
+             PumpNetworkGame();
+         },
+         {"net 19", 5000}},
+        {"tournament joined",
+         [](FakeComm*) {
+             gNet.tournamentGame = 1;
+             std::vector<u8> start = {'P', 'i', 'n', 'e', 0};
+             start.resize(start.size() + kLakeConditionsBytes + 64, 0);
+             const f32 scale = 1.0f;
+             const u8* sp = reinterpret_cast<const u8*>(&scale);
+             start.insert(start.end(), sp, sp + 4);
+             HandleNetMessage(NetGameStart, kHost, start.data(), static_cast<u32>(start.size()));
+         },
+         {"net 20", 15000}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        notices.clear();
+        gNetHooks.NowMs = [] { return 1000000u; };
+        gNetHooks.NetText = [](u32 n) { return "net " + std::to_string(n); };
+        gNetHooks.ShowNotice = [](const char* text, u32 ms) { notices.emplace_back(text, ms); };
+        c.act(comm);
+        EXPECT_NE(std::find(notices.begin(), notices.end(), c.notice), notices.end()) << c.what;
+        TearDown();
+    }
+}
+
 TEST(ConnectNetworkGame, OpensTheScreenOfItsTransport) {
     InstallRecordingHooks();
     gNet = NetSession{};
