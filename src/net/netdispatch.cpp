@@ -5,12 +5,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/gamehooks.h"
 #include "net/chatscreen.h"
 #include "net/gsdplay.h"
 #include "net/gslobnet_score.h"
+#include "net/wordfilter.h"
 
 namespace net {
 namespace {
+
+// The chat line's sound; a service chat notice's time; the name field of a
+// service chat message (25 characters and the zero).
+constexpr i32 kChatSound = 3135;
+constexpr u32 kServiceChatNoticeMs = 5000;
+constexpr u32 kServiceNameBytes = 26;
 
 bool IsGuest() { return !IsGameHost(); }
 
@@ -357,9 +365,24 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
     case NetServicePrivate: {
         ServiceChatMsg m;
         if (!DecodeServiceChat(data, size, &m)) return 0;
-        char line[600];
-        std::snprintf(line, sizeof line, "%s: %s", m.name.c_str(), m.text.c_str());
-        gNetHooks.ShowNotice(line, 5000);
+        char name[kServiceNameBytes] = {};
+        std::snprintf(name, sizeof name, "%s", m.name.c_str());
+        FilterChatText(name);
+        char line[700];
+        if (type == NetServiceSpecialChat) {
+            ::gMediaHooks.PlaySoundEffect(kChatSound);
+            std::snprintf(line, sizeof line, "%s: %s", name, m.text.c_str());
+            gNetHooks.ShowTextOk(line);
+            return 0;
+        }
+        if (type == NetServiceChat)
+            std::snprintf(line, sizeof line, "%s \n%s", name, m.text.c_str());
+        else
+            std::snprintf(line, sizeof line,
+                          "Private message from Lobnet\n %s: %s\n\n (Alt-Tab to Lobnet to respond)", name,
+                          m.text.c_str());
+        gNetHooks.ShowNotice(line, kServiceChatNoticeMs);
+        ::gMediaHooks.PlaySoundEffect(kChatSound);
         return 0;
     }
     default: return 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/gamehooks.h"
 #include "fakecomm.h"
 #include "net/chatscreen.h"
 #include "net/chatwindow.h"
@@ -399,6 +400,40 @@ TEST_F(Fixture, NoticesShowTheNetworkTexts) {
         EXPECT_NE(std::find(notices.begin(), notices.end(), c.notice), notices.end()) << c.what;
         TearDown();
     }
+}
+
+// The online service's three chat kinds: a notice, a message box, a private
+// notice; each plays the chat sound.
+TEST_F(Fixture, ServiceChatKindsShowTheirTexts) {
+    static std::vector<std::string> shown;
+    static int sounds = 0;
+    const AppMediaHooks savedMedia = ::gMediaHooks;
+    ::gMediaHooks.PlaySoundEffect = [](i32 id) { sounds += id == 3135; };
+    struct Case {
+        u32 type;
+        std::string shown;
+    } cases[] = {
+        {NetServiceChat, "notice 5000 Lodge \nbite on?"},
+        {NetServiceSpecialChat, "box Lodge: bite on?"},
+        {NetServicePrivate, "notice 5000 Private message from Lobnet\n Lodge: bite on?\n\n (Alt-Tab to Lobnet to respond)"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        shown.clear();
+        sounds = 0;
+        gNetHooks.ShowNotice = [](const char* t, u32 ms) { shown.push_back("notice " + std::to_string(ms) + " " + t); };
+        gNetHooks.ShowTextOk = [](const char* t) { shown.push_back(std::string("box ") + t); };
+        std::vector<u8> m(33, 0);
+        std::memcpy(m.data(), "Lodge", 5);
+        const std::string text = "bite on?";
+        m.insert(m.end(), text.begin(), text.end());
+        m.push_back(0);
+        EXPECT_EQ(HandleNetMessage(c.type, 0, m.data(), static_cast<u32>(m.size())), 0);
+        EXPECT_EQ(shown, std::vector<std::string>{c.shown}) << c.type;
+        EXPECT_EQ(sounds, 1) << c.type;
+        TearDown();
+    }
+    ::gMediaHooks = savedMedia;
 }
 
 TEST(ConnectNetworkGame, OpensTheScreenOfItsTransport) {
