@@ -48,6 +48,7 @@ i32 OnAllReady(u32 from) {
 }
 
 i32 OnPlayerHello(u32 from) {
+    if (gNet.comm->ProviderType() == kProviderModem) gNetHooks.DropStatusNotice();
     if (IsGameHost()) {
         gNet.comm->Send(0, NetHostId, &gNet.localId, 4, true);
         gNet.comm->Send(0, NetGameId, gNet.gameId, 16, true);

@@ -99,6 +99,7 @@ NetHooks DefaultNetHooks() {
     h.OpenMainMenu = [] {};
     h.FirstNoticeText = [] { return std::string(); };
     h.ShowStatusNotice = [](const char*) {};
+    h.DropStatusNotice = [] {};
     h.LakeNameById = [](u32) { return std::string(); };
     h.SetupRoomTournament = [](const RoomConditions&) {};
     h.ApplyRoomConditions = [](const RoomConditions&) {};

@@ -202,6 +202,9 @@ struct NetHooks {
     // a notice without time limit that becomes the status notice.
     std::string (*FirstNoticeText)();
     void (*ShowStatusNotice)(const char* text);
+    // A player got through: when the first notice is the modem status
+    // notice it is removed and the notices are cleared.
+    void (*DropStatusNotice)();
     // The lake-list name of a lake id among its first 50 entries (empty when
     // absent).
     std::string (*LakeNameById)(u32 id);
