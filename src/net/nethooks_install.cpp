@@ -331,6 +331,7 @@ void InstallNetHooks() {
     gNetHooks.LakeInList = LocalLakeInList;
     gNetHooks.LakeNameById = LocalLakeName;
     gNetHooks.SetLakeAvailable = SetLocalLakeAvailable;
+    gNetHooks.BuildLakeList = [] { lakeselect::BuildLakeList(&lakeselect::TheLakeList()); };
     gNetHooks.OpenLakeSelect = [](u32 context) { lakeselect::OpenLakeSelect(static_cast<i32>(context)); };
     gNetHooks.OpenLakeConditions = [](u32 context) { lakeconditions::OpenLakeConditions(static_cast<i32>(context)); };
     gNetHooks.TournamentDay = [] { return career::gTournament.day; };

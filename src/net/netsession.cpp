@@ -55,6 +55,7 @@ NetHooks DefaultNetHooks() {
     h.GetLakeConditions = [](LakeConditions*) { return false; };
     h.LakeListIds = [](u32*, u32) { return 0u; };
     h.SetLakeAvailable = [](u32, bool) {};
+    h.BuildLakeList = [] {};
     h.LakeInList = [](const char*) { return true; };
     h.ClockAdvance = [] {};
     h.ClockSet = [](const ClockSyncMsg&) {};
@@ -314,6 +315,7 @@ i32 StartNetworkGame(u32 sessionIndex) {
     }
     RefreshNetPlayerTable();
     TakeLocalNamesFromTable();
+    gNetHooks.BuildLakeList();
     if (gNet.roomNumber) {
         u8 output[256] = {};
         u32 outSize = sizeof output;

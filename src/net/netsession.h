@@ -139,6 +139,9 @@ struct NetHooks {
     // The local lake list's ids (first 50, 0 ends it) and its availability.
     u32 (*LakeListIds)(u32* out, u32 max);
     void (*SetLakeAvailable)(u32 index, bool available);
+    // Rebuilds the local lake list from the data places (every lake
+    // available again).
+    void (*BuildLakeList)();
     // Whether a lake of that name is among the first 50 of the local list.
     bool (*LakeInList)(const char* name);
     // The lake clock.

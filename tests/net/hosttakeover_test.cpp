@@ -347,6 +347,27 @@ TEST_F(Fixture, LeavingAnOnlineGameStartsAnotherOnce) {
     }
 }
 
+// A game started or joined begins with the local lake list built afresh.
+TEST_F(Fixture, StartingAGameRebuildsTheLakeList) {
+    struct Case {
+        i32 openResult;
+        std::vector<std::string> calls;
+    } cases[] = {{0, {"lakelist", "lakeselect 3000"}}, {-1, {}}};
+    for (const Case& c : cases) {
+        SetUp();
+        gNet.localId = gNet.hostId = 0;
+        comm->openResult = c.openResult;
+        comm->createdId = kMe;
+        comm->host = true;
+        gNetHooks.BuildLakeList = [] { Call("lakelist"); };
+        gCalls.clear();
+        StartNetworkGame(0);
+        EXPECT_EQ(gCalls, c.calls) << c.openResult;
+        RemoveChatKeyHook();
+        TearDown();
+    }
+}
+
 // Every member that sees a player leave also drops him from the chat's list.
 TEST_F(Fixture, PlayerLeavingLeavesTheChatPlayerList) {
     const ChatNetHooks savedChat = gChatNetHooks;
