@@ -135,7 +135,7 @@ void BM_BoatPositions(benchmark::State& state) {
             }
         }
         std::vector<u32> all;
-        u64 cpuTotal = 0;
+        u64 cpuTotal = 0, cpuMax = 0;
         for (int fd : pipes) {
             u64 cpu = 0;
             u32 n = 0;
@@ -149,6 +149,7 @@ void BM_BoatPositions(benchmark::State& state) {
                 }
                 all.insert(all.end(), l.begin(), l.end());
                 cpuTotal += cpu;
+                cpuMax = std::max(cpuMax, cpu);
             }
             close(fd);
         }
@@ -162,6 +163,8 @@ void BM_BoatPositions(benchmark::State& state) {
             state.counters["messages"] = static_cast<double>(all.size());
         }
         state.counters["cpu_per_peer_ms"] = static_cast<double>(cpuTotal) / peers / 1000.0;
+        // The busiest peer (the host answers the joins and refusals).
+        state.counters["cpu_max_peer_ms"] = static_cast<double>(cpuMax) / 1000.0;
     }
 }
 BENCHMARK(BM_BoatPositions)->Args({2, 0})->Args({8, 0})->Args({8, 1})->Iterations(1)->Unit(benchmark::kMillisecond);

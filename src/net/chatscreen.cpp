@@ -338,6 +338,8 @@ void ReceiveNetChatLine(const char* name, const char* text, i32 from, bool whisp
     gMediaHooks.PlaySoundEffect(kChatLineSound);
 }
 
+void RefreshChatPlayers() { RefreshPlayers(); }
+
 void ShutdownChatWindow() {
     CloseChat();
     Chat().font = nullptr;

@@ -87,6 +87,9 @@ bool ChatLargeVisible();
 // then it joins the history and sound 3135 plays.
 void ReceiveNetChatLine(const char* name, const char* text, i32 from, bool whispered);
 
+// Rebuilds the chat's player rows from the session's table (players that
+// left drop off the ignore list) and redraws the shown list.
+void RefreshChatPlayers();
 // Closes the forms, removes the hook, releases the font and shuts the chat
 // history down.
 void ShutdownChatWindow();

@@ -281,9 +281,17 @@ i32 GSLobnet::GetUserPublicInfo(void* out) {
     }
     if (!publicInfoReady_) {
         Trace("GSLobnet::GetUserPublicInfo - no answer after %u ms", publicInfoWaitMs);
+        // The home "city, state" splits at its last ',' into the record's
+        // city (26) and state (76).
         std::memset(publicInfo_, 0, sizeof publicInfo_);
         CopyBounded(publicInfo_, me->name, 25);
-        CopyBounded(publicInfo_ + 26, me->info, 49);
+        const std::string home = me->info;
+        const size_t comma = home.rfind(',');
+        CopyBounded(publicInfo_ + 26, home.substr(0, comma).c_str(), 49);
+        if (comma != std::string::npos) {
+            const size_t state = home.find_first_not_of(' ', comma + 1);
+            if (state != std::string::npos) CopyBounded(publicInfo_ + 76, home.c_str() + state, 3);
+        }
     }
     std::memcpy(out, publicInfo_, sizeof publicInfo_);
     return 0;

@@ -44,6 +44,13 @@ std::string GroupText(u32 group, u32 entry) {
     return text ? text : "";
 }
 
+// The modem's connection status notice (the last one shown) and its text.
+// The pointer is only compared, never followed, since the notices may have
+// been cleared since; the text keeps a later notice at the same address
+// from passing for it.
+const MessageNotice* gStatusNotice = nullptr;
+std::string gStatusText;
+
 std::vector<ChatPlayer> SessionPlayers() {
     std::vector<ChatPlayer> out;
     if (!gNet.players) return out;
@@ -80,6 +87,31 @@ void InstallSessionMessageHooks() {
     h.AskNetText = [](u32 n) {
         return GenericAnsweredFirst(
             ::gScreenHooks.ShowGenericMessage(TextId(kNetTextGroup, n), TextId(6, 0), TextId(7, 0), 0, 0));
+    };
+}
+
+void InstallNoticeHooks() {
+    NetHooks& h = gNetHooks;
+    h.ShowNotice = [](const char* text, u32 ms) { QueueMessageNotice(text, ms); };
+    h.ClearNotices = [] {
+        ClearMessagesWindow();
+        ReleaseMessagesWindowResources();
+    };
+    h.FirstNoticeText = [] {
+        const MessageNotice* first = GetFirstMessageNotice();
+        return first ? first->text : std::string();
+    };
+    h.ShowStatusNotice = [](const char* text) {
+        const NoticeRect client = gMessagesWindowHooks.ClientRect();
+        gStatusNotice = QueueMessageNotice(text, 0, client.x, client.y + 50);
+        gStatusText = text;
+    };
+    h.DropStatusNotice = [] {
+        MessageNotice* first = GetFirstMessageNotice();
+        if (!first || first != gStatusNotice || first->text != gStatusText) return;
+        RemoveMessageNotice(first);
+        gStatusNotice = nullptr;
+        ClearMessagesWindow();
     };
 }
 
@@ -125,20 +157,8 @@ void InstallMultiplayerScreens() {
     h.MasterListAdd = MasterListAdd;
     h.MasterListRemove = MasterListRemove;
     h.CloseMasterList = CloseMasterList;
-    h.ShowNotice = [](const char* text, u32 ms) { QueueMessageNotice(text, ms); };
-    h.ClearNotices = [] {
-        ClearMessagesWindow();
-        ReleaseMessagesWindowResources();
-    };
-    h.FirstNoticeText = [] {
-        const MessageNotice* first = GetFirstMessageNotice();
-        return first ? first->text : std::string();
-    };
+    InstallNoticeHooks();
     InstallSessionMessageHooks();
-    h.ShowStatusNotice = [](const char* text) {
-        const NoticeRect client = gMessagesWindowHooks.ClientRect();
-        QueueMessageNotice(text, 0, client.x, client.y + 50);
-    };
 }
 
 }  // namespace net

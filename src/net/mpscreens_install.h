@@ -12,5 +12,8 @@ void InstallChatSessionHooks();
 // The session's message boxes and network texts alone (part of
 // InstallMultiplayerScreens).
 void InstallSessionMessageHooks();
+// The session's notices in the "Messages" window, the modem status notice
+// among them (part of InstallMultiplayerScreens).
+void InstallNoticeHooks();
 
 }  // namespace net

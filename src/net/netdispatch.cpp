@@ -5,12 +5,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/gamehooks.h"
 #include "net/chatscreen.h"
 #include "net/gsdplay.h"
 #include "net/gslobnet_score.h"
+#include "net/wordfilter.h"
 
 namespace net {
 namespace {
+
+// The chat line's sound; a service chat notice's time; the name field of a
+// service chat message (25 characters and the zero).
+constexpr i32 kChatSound = 3135;
+constexpr u32 kServiceChatNoticeMs = 5000;
+constexpr u32 kServiceNameBytes = 26;
 
 bool IsGuest() { return !IsGameHost(); }
 
@@ -40,6 +48,7 @@ i32 OnAllReady(u32 from) {
 }
 
 i32 OnPlayerHello(u32 from) {
+    if (gNet.comm->ProviderType() == kProviderModem) gNetHooks.DropStatusNotice();
     if (IsGameHost()) {
         gNet.comm->Send(0, NetHostId, &gNet.localId, 4, true);
         gNet.comm->Send(0, NetGameId, gNet.gameId, 16, true);
@@ -62,6 +71,7 @@ i32 OnPlayerHello(u32 from) {
 
 i32 OnPlayerLeft(u32 from) {
     NetPlayerEntry* row = FindNetPlayer(from);
+    i32 result = 0;
     if (row) {
         row->version = 0;
         GSCommPlayer* first = nullptr;
@@ -73,12 +83,13 @@ i32 OnPlayerLeft(u32 from) {
         gNet.hostId = newHost;
         if (newHost == gNet.localId && !wasHost) {
             gNet.comm->Send(0, NetHostId, &gNet.localId, 4, false);
-            if (HostTakeOver(true) < 0) return -1;
+            result = HostTakeOver(true);
         }
     }
     if (gNetHooks.MasterListOpen()) gNetHooks.MasterListRemove(from);
     RefreshNetPlayerTable();
-    return 0;
+    RefreshChatPlayers();
+    return result < 0 ? -1 : 0;
 }
 
 i32 OnLakeList(u32 from, const u8* data, u32 size) {
@@ -140,6 +151,7 @@ i32 OnGameStart(const u8* data, u32 size) {
     }
     if (!gNet.gameRunning) {
         gNet.gameRunning = true;
+        if (gNet.tournamentGame) ShowNetNotice(kTournamentJoinedText, kTournamentJoinedMs);
         gNet.awaitingDayStart = true;
         gNetHooks.OpenLakeConditions(3000);
     }
@@ -354,9 +366,24 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
     case NetServicePrivate: {
         ServiceChatMsg m;
         if (!DecodeServiceChat(data, size, &m)) return 0;
-        char line[600];
-        std::snprintf(line, sizeof line, "%s: %s", m.name.c_str(), m.text.c_str());
-        gNetHooks.ShowNotice(line, 5000);
+        char name[kServiceNameBytes] = {};
+        std::snprintf(name, sizeof name, "%s", m.name.c_str());
+        FilterChatText(name);
+        char line[700];
+        if (type == NetServiceSpecialChat) {
+            ::gMediaHooks.PlaySoundEffect(kChatSound);
+            std::snprintf(line, sizeof line, "%s: %s", name, m.text.c_str());
+            gNetHooks.ShowTextOk(line);
+            return 0;
+        }
+        if (type == NetServiceChat)
+            std::snprintf(line, sizeof line, "%s \n%s", name, m.text.c_str());
+        else
+            std::snprintf(line, sizeof line,
+                          "Private message from Lobnet\n %s: %s\n\n (Alt-Tab to Lobnet to respond)", name,
+                          m.text.c_str());
+        gNetHooks.ShowNotice(line, kServiceChatNoticeMs);
+        ::gMediaHooks.PlaySoundEffect(kChatSound);
         return 0;
     }
     default: return 0;

@@ -1,6 +1,7 @@
 #include "net/nethooks_install.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "app/gamehooks.h"
@@ -166,6 +167,15 @@ std::string LocalPlayerName() { return career::gPlayer.name; }
 std::string LocalPlayerInfo() {
     return std::string(career::gPlayer.city) + ", " + career::gPlayer.state;
 }
+// The name fields back from the provider (a null field is kept).
+void SetLocalPlayerNames(const char* name, const char* city, const char* state) {
+    auto copy = [](char* to, size_t size, const char* from) {
+        if (from) std::snprintf(to, size, "%s", from);
+    };
+    copy(career::gPlayer.name, sizeof career::gPlayer.name, name);
+    copy(career::gPlayer.city, sizeof career::gPlayer.city, city);
+    copy(career::gPlayer.state, sizeof career::gPlayer.state, state);
+}
 
 // The day is over: the fish-caught dialog, the live well and the message
 // box go away and the ambient sound stops.
@@ -176,17 +186,28 @@ void DismissDayDialogs() {
     ::gMediaHooks.StopSound(kAmbientSoundId);
 }
 
-// A tournament day starts: the open box closes, the lake's day timers start
-// over, and the rules (first day) or the day summary open.
-void ShowDayStart(u32 day) {
-    CloseGenericMessage();
+// The lake's day timers start over with a tournament day.
+void RestartDayTimers() {
     if (world::Lake* lake = world::gLake) {
         lake->conditionsTimer.Elapsed(true);
         lake->dayTimer.Start(GAMETIMER_NO_LIMIT);
         lake->dayTimer.Elapsed(true);
     }
+}
+
+// A tournament day starts: the open box closes, the lake's day timers start
+// over, and the rules (first day) or the day summary open.
+void ShowDayStart(u32 day) {
+    CloseGenericMessage();
+    RestartDayTimers();
     if (day == 1) career::ShowTournamentRules();
     else career::ShowLaunchWeighIn();
+}
+
+// A host alone starts the day from the master list with the day summary.
+void ShowDaySummary() {
+    RestartDayTimers();
+    career::ShowLaunchWeighIn();
 }
 
 // The room's first record sets the skill level and, when its species
@@ -310,6 +331,7 @@ void InstallNetHooks() {
     gNetHooks.LakeInList = LocalLakeInList;
     gNetHooks.LakeNameById = LocalLakeName;
     gNetHooks.SetLakeAvailable = SetLocalLakeAvailable;
+    gNetHooks.BuildLakeList = [] { lakeselect::BuildLakeList(&lakeselect::TheLakeList()); };
     gNetHooks.OpenLakeSelect = [](u32 context) { lakeselect::OpenLakeSelect(static_cast<i32>(context)); };
     gNetHooks.OpenLakeConditions = [](u32 context) { lakeconditions::OpenLakeConditions(static_cast<i32>(context)); };
     gNetHooks.TournamentDay = [] { return career::gTournament.day; };
@@ -351,12 +373,18 @@ void InstallNetHooks() {
     // dialogs and the room's conditions.
     gNetHooks.PlayerName = LocalPlayerName;
     gNetHooks.PlayerInfo = LocalPlayerInfo;
+    gNetHooks.SetPlayerNames = SetLocalPlayerNames;
     gNetHooks.PostCommand = [](u32 command) {
         if (gApp.mainWindow) win::PostMessageA(gApp.mainWindow, win::WM_COMMAND, command, 0);
     };
     gNetHooks.OpenMainMenu = [] { ::gScreenHooks.OpenMainMenu(); };
     gNetHooks.DismissDayDialogs = DismissDayDialogs;
     gNetHooks.ShowDayStart = ShowDayStart;
+    gNetHooks.ShowDaySummary = ShowDaySummary;
+    gNetHooks.ClearTournamentNetworkFlag = [] { career::gTournament.networkFlag = 0; };
+    gNetHooks.LiveWellClear = [] { screens::LiveWellClear(); };
+    gNetHooks.StopFishing = [] { fishing::StopFishing(fishing::StopMode::kMenus); };
+    gNetHooks.FreeCurrentLake = [] { world::FreeCurrentLake(); };
     gNetHooks.SetupRoomTournament = SetupRoomTournament;
     gNetHooks.ApplyRoomConditions = ApplyRoomConditions;
     gNetHooks.LakeConditionsOpen = [] { return FindHotspot(kConditionsScreenId, 0) != nullptr; };

@@ -55,6 +55,7 @@ NetHooks DefaultNetHooks() {
     h.GetLakeConditions = [](LakeConditions*) { return false; };
     h.LakeListIds = [](u32*, u32) { return 0u; };
     h.SetLakeAvailable = [](u32, bool) {};
+    h.BuildLakeList = [] {};
     h.LakeInList = [](const char*) { return true; };
     h.ClockAdvance = [] {};
     h.ClockSet = [](const ClockSyncMsg&) {};
@@ -73,6 +74,7 @@ NetHooks DefaultNetHooks() {
     h.LiveWellSummary = [] { return LiveWellReplyMsg{}; };
     h.PlayerName = [] { return std::string("Angler"); };
     h.PlayerInfo = [] { return std::string(); };
+    h.SetPlayerNames = [](const char*, const char*, const char*) {};
     h.SetPlayerProfile = [](u32, const u8*) {};
     h.GetPlayerProfile = [](u32* s, u8* e) {
         *s = 0;
@@ -87,12 +89,18 @@ NetHooks DefaultNetHooks() {
     h.HoleCount = [] { return 5u; };
     h.MoveToHole = [](i32) {};
     h.ShowDayStart = [](u32) {};
+    h.ShowDaySummary = [] {};
+    h.ClearTournamentNetworkFlag = [] {};
+    h.LiveWellClear = [] {};
+    h.StopFishing = [] {};
+    h.FreeCurrentLake = [] {};
     h.NetworkProtocol = [] { return kProviderTcpIp; };
     h.OpenNetworkScreen = [] {};
     h.OpenModemScreen = [] {};
     h.OpenMainMenu = [] {};
     h.FirstNoticeText = [] { return std::string(); };
     h.ShowStatusNotice = [](const char*) {};
+    h.DropStatusNotice = [] {};
     h.LakeNameById = [](u32) { return std::string(); };
     h.SetupRoomTournament = [](const RoomConditions&) {};
     h.ApplyRoomConditions = [](const RoomConditions&) {};
@@ -231,6 +239,41 @@ i32 SetupNetworkLake(u32 dayIndex) {
     return 0;
 }
 
+namespace {
+
+// The player record follows the local row as the provider returned it: its
+// name, and its information text split at the last ',' ("city, state"; the
+// blanks after the ',' are the separator's). Without a ',' the whole text is
+// the first of the two fields and the second is kept.
+void TakeLocalNamesFromTable() {
+    const NetPlayerEntry* me = FindNetPlayer(gNet.localId);
+    if (!me) return;
+    const std::string info = me->info;
+    const size_t comma = info.rfind(',');
+    if (comma == std::string::npos) {
+        gNetHooks.SetPlayerNames(me->name, info.c_str(), nullptr);
+        return;
+    }
+    const size_t third = info.find_first_not_of(' ', comma + 1);
+    gNetHooks.SetPlayerNames(me->name, info.substr(0, comma).c_str(),
+                             third == std::string::npos ? "" : info.c_str() + third);
+}
+
+}  // namespace
+
+void ShowNetNotice(u32 n, u32 ms) {
+    const std::string text = gNetHooks.NetText(n);
+    if (!text.empty()) gNetHooks.ShowNotice(text.c_str(), ms);
+}
+
+std::string PublicInfoHome(const u8* info) {
+    auto field = [info](u32 offset, u32 width) {
+        const char* p = reinterpret_cast<const char*>(info + offset);
+        return std::string(p, strnlen(p, width));
+    };
+    return field(kPublicInfoCity, 49) + ", " + field(kPublicInfoState, 3);
+}
+
 i32 StartNetworkGame(u32 sessionIndex) {
     if (!gNet.comm) return -1;
     if (gNet.versionWord == 0) gNet.versionWord = ComputeVersionWord("Release Version 1.2", "0.0");
@@ -240,17 +283,23 @@ i32 StartNetworkGame(u32 sessionIndex) {
     gNetHooks.ClearNotices();
     i32 r = sessionIndex == 0 ? gNet.comm->OpenSession(".\\", ".\\Kovra3D.EXE", gameName.c_str(), kMaxNetPlayers)
                               : gNet.comm->JoinSession(sessionIndex - 1);
+    const bool online = gNet.comm->ProviderType() == kProviderOnline;
     if (r != 0) {
         if (r == -32) return 0;
-        if (r == -1) return r;
+        if (r == -1 || (r == -2 && online)) return r;
         LeaveNetworkGame(false);
         return r;
     }
     if (sessionIndex) gNetHooks.ClearNotices();
     gNetHooks.PumpWindowMessages();
-    const bool online = gNet.comm->ProviderType() == kProviderOnline;
     gNet.localId = gNet.comm->CreatePlayer(name.c_str(), gNetHooks.PlayerInfo().c_str());
     if (online && gNet.localId) {
+        // The service's record of the user gives the home the other players see.
+        u8 info[kPublicInfoBytes] = {};
+        if (gNet.comm->GetUserPublicInfo(info) == 0) {
+            const std::string home = PublicInfoHome(info);
+            gNet.comm->SetPlayerInfo(0, home.c_str());
+        }
         char option[256] = {};
         if (gNet.comm->GetGameOption("mode", option) == 0 && option[0])
             gNet.tournamentGame = static_cast<u32>(std::strtoul(option, nullptr, 10));
@@ -265,6 +314,8 @@ i32 StartNetworkGame(u32 sessionIndex) {
         return -1;
     }
     RefreshNetPlayerTable();
+    TakeLocalNamesFromTable();
+    gNetHooks.BuildLakeList();
     if (gNet.roomNumber) {
         u8 output[256] = {};
         u32 outSize = sizeof output;
@@ -282,6 +333,7 @@ i32 StartNetworkGame(u32 sessionIndex) {
         gNet.hostId = gNet.localId;
         if (gNet.roomConditions.empty()) {
             gNetHooks.OpenLakeSelect(3000);
+            ArmChatKeyHook();
             return 0;
         }
         switch (SetupNetworkLake(0)) {
@@ -291,11 +343,15 @@ i32 StartNetworkGame(u32 sessionIndex) {
             gNetHooks.OpenMultiplayerScreen();
             LeaveNetworkGame(false);
             return 1;
-        default: MarkPlayerReady(); return 0;
+        default: MarkPlayerReady(); break;
         }
+        ArmChatKeyHook();
+        return 0;
     }
     const std::string joined = name + " joined the game.";
     SendChatText(0, 3, joined.c_str());
+    ShowNetNotice(kWaitForHostText, kWaitForHostMs);
+    ArmChatKeyHook();
     return 0;
 }
 
@@ -351,6 +407,7 @@ i32 MarkPlayerReady() {
             gNetHooks.OpenMasterList(gNetHooks.PlayerName().c_str(), gNet.localId);
         }
     } else {
+        ShowNetNotice(kWaitForHostText, kWaitForHostMs);
         gNet.gameRunning = false;
         gNet.startState = 0;
         gNet.dayEndPhase = 0;
@@ -452,6 +509,12 @@ u32 PickSuccessor(bool* closeGame) {
 }
 
 i32 LeaveNetworkGame(bool end) {
+    // A game on the online service that is left for its lobby starts again
+    // at once; a start that fails leaves once more, and that leave must not
+    // start yet another game (a room whose lake is missing here would
+    // otherwise restart for ever).
+    static bool restarting = false;
+    i32 result = 1;
     if (gNet.comm) {
         const std::string notice = gNetHooks.PlayerName() + " left the game";
         gNet.comm->Send(0, NetNotice, notice.c_str(), static_cast<u32>(notice.size() + 1), false);
@@ -470,8 +533,10 @@ i32 LeaveNetworkGame(bool end) {
         gNet.playerCount = 0;
         std::memset(gNet.gameId, 0, sizeof gNet.gameId);
         gNetHooks.CloseMasterList();
+        RefreshChatPlayers();
         ShutdownChatWindow();
         FlushNetMessages();
+        gNetHooks.LiveWellClear();
         gNetHooks.ClearNotices();
         gNet.awaitingDayStart = gNet.joiningClosed = gNet.gameRunning = false;
         gNet.startState = gNet.dayEndPhase = 0;
@@ -479,9 +544,22 @@ i32 LeaveNetworkGame(bool end) {
         gNet.roomNumber = 0;
         gNet.roomConditions.clear();
         gNet.onlineSession = false;
+        gNetHooks.ClearTournamentNetworkFlag();
         if (!end) {
+            gNetHooks.StopFishing();
+            gNetHooks.FreeCurrentLake();
             gNetHooks.OpenMultiplayerScreen();
             gNet.comm->Close();
+            const u32 type = gNet.comm->ProviderType();
+            if (type != kProviderOnline) {
+                if (type == kProviderModem) gNetHooks.OpenModemScreen();
+                else gNetHooks.OpenNetworkScreen();
+            } else if (!restarting) {
+                restarting = true;
+                result = StartNetworkGame(0);
+                restarting = false;
+                if (result != 0) gNetHooks.OpenMainMenu();
+            }
         }
     }
     if (end) {
@@ -496,7 +574,7 @@ i32 LeaveNetworkGame(bool end) {
         gNet.joiningClosed = gNet.gameRunning = false;
         gNet.startState = gNet.dayEndPhase = 0;
     }
-    return 1;
+    return result;
 }
 
 i32 MasterListStart() {
@@ -527,7 +605,7 @@ i32 MasterListStart() {
         gNet.comm->Send(0, NetAllReady, nullptr, 0, false);
         if (count == 1) {
             gNetHooks.ClearNotices();
-            gNetHooks.ShowDayStart(day);
+            gNetHooks.ShowDaySummary();
             gNet.startState = 2;
             gNet.gameRunning = true;
             gNet.awaitingDayStart = false;
@@ -601,7 +679,7 @@ void PumpNetworkGame() {
     if (!left) {
         const i32 status = gNet.comm->GetConnectionStatus();
         if (status < 0) {
-            gNetHooks.ShowNotice("connection lost", 5000);
+            ShowNetNotice(kConnectionLostText, kConnectionLostMs);
             gNetHooks.PostCommand(kLostConnectionCommand);
         } else if (status == 0 && gNet.localId) {
             gNetHooks.ShowNetText(5);

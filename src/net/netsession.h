@@ -24,6 +24,19 @@ inline constexpr u32 kMaxDayOverResends = 5;
 inline constexpr u32 kLostConnectionCommand = 50519;
 inline constexpr u32 kDayOverCommand = 50706;
 
+// Network texts shown as notices: waiting for the host (15000 ms), the
+// connection lost (5000 ms), a tournament joined (15000 ms).
+inline constexpr u32 kWaitForHostText = 4, kWaitForHostMs = 15000;
+inline constexpr u32 kConnectionLostText = 19, kConnectionLostMs = 5000;
+inline constexpr u32 kTournamentJoinedText = 20, kTournamentJoinedMs = 15000;
+
+// The online service's public record of the user (117 bytes): the name at
+// 0, the city at 26 (up to 49 characters) and the state at 76 (up to 3).
+inline constexpr u32 kPublicInfoBytes = 117;
+inline constexpr u32 kPublicInfoCity = 26, kPublicInfoState = 76;
+// The home the other players see: "city, state" of the record.
+std::string PublicInfoHome(const u8* info);
+
 struct NetPlayerEntry {
     u32 id = 0;
     char name[26] = {};
@@ -126,6 +139,9 @@ struct NetHooks {
     // The local lake list's ids (first 50, 0 ends it) and its availability.
     u32 (*LakeListIds)(u32* out, u32 max);
     void (*SetLakeAvailable)(u32 index, bool available);
+    // Rebuilds the local lake list from the data places (every lake
+    // available again).
+    void (*BuildLakeList)();
     // Whether a lake of that name is among the first 50 of the local list.
     bool (*LakeInList)(const char* name);
     // The lake clock.
@@ -152,6 +168,9 @@ struct NetHooks {
     // The local player: name and its two further name fields, skill and experience.
     std::string (*PlayerName)();
     std::string (*PlayerInfo)();
+    // The player record takes the name and its two further name fields as
+    // the provider returned them.
+    void (*SetPlayerNames)(const char* name, const char* second, const char* third);
     void (*SetPlayerProfile)(u32 skill, const u8 experience[18]);
     void (*GetPlayerProfile)(u32* skill, u8 experience[18]);
     // Chat lines (whispered flag).
@@ -166,6 +185,16 @@ struct NetHooks {
     u32 (*HoleCount)();
     void (*MoveToHole)(i32 hole);
     void (*ShowDayStart)(u32 day);
+    // A host alone starting a day from the master list: the day timers
+    // restart and the day summary opens (never the rules).
+    void (*ShowDaySummary)();
+    // Leaving a game: the tournament is no longer a network one, the live
+    // well is emptied; going back to the set-up screens also stops fishing
+    // and frees the lake.
+    void (*ClearTournamentNetworkFlag)();
+    void (*LiveWellClear)();
+    void (*StopFishing)();
+    void (*FreeCurrentLake)();
     // Connecting: the network screen's protocol (8 TCP/IP, 16 IPX), the
     // network and modem set-up screens, the main menu.
     u32 (*NetworkProtocol)();
@@ -176,6 +205,9 @@ struct NetHooks {
     // a notice without time limit that becomes the status notice.
     std::string (*FirstNoticeText)();
     void (*ShowStatusNotice)(const char* text);
+    // A player got through: when the first notice is the modem status
+    // notice it is removed and the notices are cleared.
+    void (*DropStatusNotice)();
     // The lake-list name of a lake id among its first 50 entries (empty when
     // absent).
     std::string (*LakeNameById)(u32 id);
@@ -205,6 +237,8 @@ i32 ConnectNetworkGame(u32 transport);
 // Applies room conditions record dayIndex: 0 done, 1 no lake loaded (or no
 // records), 2 the room's lake is not in the local lake list.
 i32 SetupNetworkLake(u32 dayIndex);
+// Network text n as a notice shown for ms (nothing when the text is missing).
+void ShowNetNotice(u32 n, u32 ms);
 // The comm object's status callback (the modem status notice).
 void ShowCommStatus(const char* text);
 // What a new host does: after an election (elected) or after NetHostId

@@ -402,6 +402,31 @@ TEST(DPlayLoopback, AFloodersReconnectsAreRefusedForAWhile) {
     dplay::Object again(TestConfig());
     EXPECT_NE(join(again), 0);
     EXPECT_GE(host.RefusedConnections(), 1u);
+    // Reconnecting in a loop (a connection a millisecond, closed at once) is
+    // refused a few times a second, not on every service pass.
+    const u32 beforeStorm = host.RefusedConnections();
+    std::atomic<bool> storming{true};
+    std::thread storm([&, port = found[0].hostPort] {
+        while (storming) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (fd < 0) break;
+            const linger abort{1, 0};  // reset, so that no port lingers
+            setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(port);
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            close(fd);
+        }
+    });
+    const auto stormEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    ServiceUntil({&host}, [&] { return std::chrono::steady_clock::now() >= stormEnd; });
+    storming = false;
+    storm.join();
+    EXPECT_GE(host.RefusedConnections(), beforeStorm + 1);
+    EXPECT_LE(host.RefusedConnections(), beforeStorm + 20);
     EXPECT_LT(std::chrono::steady_clock::now() - dropped, std::chrono::milliseconds(1500));
     ServiceUntil({&host}, [&] { return false; });  // 3 s: past the refusal
     const u32 refused = host.RefusedConnections();

@@ -34,10 +34,26 @@ public:
 
     // What the session gave for the game's name and the local player.
     std::string gameName, playerName, playerInfo;
+    int opens = 0, closes = 0;
+    // The user's public record (none: the base class refuses); the
+    // information text set for the local player lands on its listed node.
+    std::vector<u8> publicInfo;
+    std::vector<std::string> infoSet;
 
     i32 OpenSession(const char*, const char*, const char* name, u32) override {
+        ++opens;
         gameName = name ? name : "";
         return openResult;
+    }
+    i32 GetUserPublicInfo(void* out) override {
+        if (publicInfo.empty()) return GSComm::GetUserPublicInfo(out);
+        std::memcpy(out, publicInfo.data(), publicInfo.size());
+        return 0;
+    }
+    i32 SetPlayerInfo(u32 id, const char* text) override {
+        infoSet.push_back(text ? text : "");
+        if (GSCommPlayer* p = FindPlayer(id ? id : createdId)) p->SetInfo(text);
+        return 0;
     }
     u32 CreatePlayer(const char* name, const char* info) override {
         playerName = name ? name : "";
@@ -74,7 +90,10 @@ public:
         return 0;
     }
     i32 GetConnectionStatus() override { return status; }
-    i32 Close() override { return 0; }
+    i32 Close() override {
+        ++closes;
+        return 0;
+    }
     void Player(u32 id, const char* name) {
         auto* p = new GSCommPlayer;
         p->id = id;

@@ -185,7 +185,7 @@ TEST(LobnetFactory, PublicInfoThatNeverComesGivesTheLocalNameAndHome) {
     auto* comm = static_cast<GSLobnet*>(CreateComm(kProviderOnline, "Kovra3D", nullptr));
     ASSERT_NE(comm, nullptr);
     ASSERT_EQ(comm->OpenSession(nullptr, nullptr, "Kovra3D", 4), 0);
-    ASSERT_EQ(comm->CreatePlayer("Ann", "Pine Bluff"), 1u);
+    ASSERT_EQ(comm->CreatePlayer("Ann", "Pine Bluff, AR"), 1u);
     // Player 0 is not the host of a game that was already running.
     EXPECT_FALSE(comm->IsHost());
     u8 info[kPublicInfoSize];
@@ -196,7 +196,9 @@ TEST(LobnetFactory, PublicInfoThatNeverComesGivesTheLocalNameAndHome) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_STREQ(reinterpret_cast<const char*>(info), "Ann");
+    // The home's city and state go to their own fields.
     EXPECT_STREQ(reinterpret_cast<const char*>(info + 26), "Pine Bluff");
+    EXPECT_STREQ(reinterpret_cast<const char*>(info + 76), "AR");
     EXPECT_EQ(info[116], 0);
     delete comm;
 }

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/gamehooks.h"
 #include "fakecomm.h"
+#include "net/chatscreen.h"
+#include "net/chatwindow.h"
 #include "net/netsession.h"
 
 namespace net {
@@ -25,6 +28,14 @@ bool gConditionsOpen = false, gContinueExists = false;
 std::vector<RoomConditions> gApplied;
 
 void Call(const std::string& s) { gCalls.push_back(s); }
+
+// The chat's players as the session's table holds them.
+std::vector<ChatPlayer> TablePlayers() {
+    std::vector<ChatPlayer> rows;
+    for (u32 i = 0; gNet.players && i < kMaxNetPlayers && (*gNet.players)[i].id; ++i)
+        rows.push_back({static_cast<i32>((*gNet.players)[i].id), (*gNet.players)[i].name});
+    return rows;
+}
 
 void InstallRecordingHooks() {
     gCalls.clear();
@@ -263,6 +274,187 @@ TEST_F(Fixture, ElectedByTheHostLeavingMidTournamentLeavesTheGame) {
     EXPECT_EQ(comm->CountSent(NetHostId), 2u);
     EXPECT_NE(std::find(gCalls.begin(), gCalls.end(), "text 7"), gCalls.end());
     EXPECT_EQ(gNet.localId, 0u);
+}
+
+// Leaving keeps the chat's player list to the (emptied) table, empties the
+// live well, and back on the set-up screens nothing of the lake is left.
+TEST_F(Fixture, LeavingEmptiesTheGameAndGoesBackToItsTransportsScreen) {
+    struct Case {
+        const char* what;
+        u32 provider;
+        bool end;
+        std::vector<std::string> calls;
+        int closes;
+    } cases[] = {
+        {"local network", kProviderTcpIp, false,
+         {"livewell", "notices", "stop fishing", "free lake", "multiplayer", "network"}, 1},
+        {"modem", kProviderModem, false,
+         {"livewell", "notices", "stop fishing", "free lake", "multiplayer", "modem"}, 1},
+        {"ending", kProviderTcpIp, true, {"livewell", "notices"}, 0},
+    };
+    const ChatNetHooks savedChat = gChatNetHooks;
+    gChatNetHooks.Players = TablePlayers;
+    for (const Case& c : cases) {
+        SetUp();
+        delete comm;
+        comm = new FakeComm(c.provider);
+        gNet.comm = comm;
+        for (u32 id : {kHost, kMe, kOther}) comm->Player(id, "P");
+        RefreshNetPlayerTable();
+        gNetHooks.LiveWellClear = [] { Call("livewell"); };
+        gNetHooks.ClearNotices = [] { Call("notices"); };
+        gNetHooks.StopFishing = [] { Call("stop fishing"); };
+        gNetHooks.FreeCurrentLake = [] { Call("free lake"); };
+        Chat().ignored[0] = static_cast<i32>(kOther);
+        FakeComm* const leaving = comm;
+        EXPECT_EQ(LeaveNetworkGame(c.end), 1) << c.what;
+        EXPECT_EQ(gCalls, c.calls) << c.what;
+        EXPECT_EQ(Chat().ignored[0], 0) << c.what;
+        if (!c.end) {
+            EXPECT_EQ(leaving->closes, c.closes) << c.what;
+        } else {
+            comm = nullptr;  // the ending leave deleted it
+        }
+        TearDown();
+    }
+    gChatNetHooks = savedChat;
+}
+
+// Back in the lobby an online game starts over at once; when that start
+// fails too, the main menu opens instead of starting yet again.
+TEST_F(Fixture, LeavingAnOnlineGameStartsAnotherOnce) {
+    struct Case {
+        i32 openResult;
+        i32 result;
+        bool mainMenu;
+    } cases[] = {{0, 0, false}, {5, 5, true}, {-2, -2, true}};
+    for (const Case& c : cases) {
+        SetUp();
+        delete comm;
+        comm = new FakeComm(kProviderOnline);
+        gNet.comm = comm;
+        for (u32 id : {kHost, kMe}) comm->Player(id, "P");
+        RefreshNetPlayerTable();
+        comm->openResult = c.openResult;
+        comm->createdId = kMe;
+        EXPECT_EQ(LeaveNetworkGame(false), c.result) << c.openResult;
+        EXPECT_EQ(comm->opens, 1) << c.openResult;
+        const bool menu = std::find(gCalls.begin(), gCalls.end(), "mainmenu") != gCalls.end();
+        EXPECT_EQ(menu, c.mainMenu) << c.openResult;
+        EXPECT_EQ(gNet.localId, c.result == 0 ? kMe : 0u) << c.openResult;
+        RemoveChatKeyHook();
+        TearDown();
+    }
+}
+
+// A game started or joined begins with the local lake list built afresh.
+TEST_F(Fixture, StartingAGameRebuildsTheLakeList) {
+    struct Case {
+        i32 openResult;
+        std::vector<std::string> calls;
+    } cases[] = {{0, {"lakelist", "lakeselect 3000"}}, {-1, {}}};
+    for (const Case& c : cases) {
+        SetUp();
+        gNet.localId = gNet.hostId = 0;
+        comm->openResult = c.openResult;
+        comm->createdId = kMe;
+        comm->host = true;
+        gNetHooks.BuildLakeList = [] { Call("lakelist"); };
+        gCalls.clear();
+        StartNetworkGame(0);
+        EXPECT_EQ(gCalls, c.calls) << c.openResult;
+        RemoveChatKeyHook();
+        TearDown();
+    }
+}
+
+// Every member that sees a player leave also drops him from the chat's list.
+TEST_F(Fixture, PlayerLeavingLeavesTheChatPlayerList) {
+    const ChatNetHooks savedChat = gChatNetHooks;
+    gChatNetHooks.Players = TablePlayers;
+    Chat().ignored[0] = static_cast<i32>(kOther);
+    comm->Drop(kOther);
+    EXPECT_EQ(HandleNetMessage(NetPlayerLeft, kOther, nullptr, 0), 0);
+    EXPECT_EQ(Chat().ignored[0], 0);
+    std::vector<u32> rows;
+    for (const ChatState::Row& r : Chat().rows) rows.push_back(static_cast<u32>(r.id));
+    EXPECT_EQ(rows, (std::vector<u32>{kHost, kMe, kFourth}));
+    Chat().rows.clear();
+    gChatNetHooks = savedChat;
+}
+
+// Waiting guests, a lost connection and a tournament joined show their
+// network texts as notices for their times.
+TEST_F(Fixture, NoticesShowTheNetworkTexts) {
+    static std::vector<std::pair<std::string, u32>> notices;
+    struct Case {
+        const char* what;
+        void (*act)(FakeComm* comm);
+        std::pair<std::string, u32> notice;
+    } cases[] = {
+        {"guest ready", [](FakeComm*) { MarkPlayerReady(); }, {"net 4", 15000}},
+        {"connection lost",
+         [](FakeComm* comm) {
+             comm->status = -1;
+             PumpNetworkGame();
+         },
+         {"net 19", 5000}},
+        {"tournament joined",
+         [](FakeComm*) {
+             gNet.tournamentGame = 1;
+             std::vector<u8> start = {'P', 'i', 'n', 'e', 0};
+             start.resize(start.size() + kLakeConditionsBytes + 64, 0);
+             const f32 scale = 1.0f;
+             const u8* sp = reinterpret_cast<const u8*>(&scale);
+             start.insert(start.end(), sp, sp + 4);
+             HandleNetMessage(NetGameStart, kHost, start.data(), static_cast<u32>(start.size()));
+         },
+         {"net 20", 15000}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        notices.clear();
+        gNetHooks.NowMs = [] { return 1000000u; };
+        gNetHooks.NetText = [](u32 n) { return "net " + std::to_string(n); };
+        gNetHooks.ShowNotice = [](const char* text, u32 ms) { notices.emplace_back(text, ms); };
+        c.act(comm);
+        EXPECT_NE(std::find(notices.begin(), notices.end(), c.notice), notices.end()) << c.what;
+        TearDown();
+    }
+}
+
+// The online service's three chat kinds: a notice, a message box, a private
+// notice; each plays the chat sound.
+TEST_F(Fixture, ServiceChatKindsShowTheirTexts) {
+    static std::vector<std::string> shown;
+    static int sounds = 0;
+    const AppMediaHooks savedMedia = ::gMediaHooks;
+    ::gMediaHooks.PlaySoundEffect = [](i32 id) { sounds += id == 3135; };
+    struct Case {
+        u32 type;
+        std::string shown;
+    } cases[] = {
+        {NetServiceChat, "notice 5000 Lodge \nbite on?"},
+        {NetServiceSpecialChat, "box Lodge: bite on?"},
+        {NetServicePrivate, "notice 5000 Private message from Lobnet\n Lodge: bite on?\n\n (Alt-Tab to Lobnet to respond)"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        shown.clear();
+        sounds = 0;
+        gNetHooks.ShowNotice = [](const char* t, u32 ms) { shown.push_back("notice " + std::to_string(ms) + " " + t); };
+        gNetHooks.ShowTextOk = [](const char* t) { shown.push_back(std::string("box ") + t); };
+        std::vector<u8> m(33, 0);
+        std::memcpy(m.data(), "Lodge", 5);
+        const std::string text = "bite on?";
+        m.insert(m.end(), text.begin(), text.end());
+        m.push_back(0);
+        EXPECT_EQ(HandleNetMessage(c.type, 0, m.data(), static_cast<u32>(m.size())), 0);
+        EXPECT_EQ(shown, std::vector<std::string>{c.shown}) << c.type;
+        EXPECT_EQ(sounds, 1) << c.type;
+        TearDown();
+    }
+    ::gMediaHooks = savedMedia;
 }
 
 TEST(ConnectNetworkGame, OpensTheScreenOfItsTransport) {

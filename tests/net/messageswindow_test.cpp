@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "fakecomm.h"
+#include "net/mpscreens_install.h"
+#include "net/netsession.h"
+
 #include <string>
 #include <vector>
 
@@ -104,3 +108,36 @@ TEST_F(MessagesWindowTest, TextIsCutTo512) {
 }
 
 }  // namespace
+
+// The modem's status notice goes once a player gets through, but only while
+// it is the first notice and only on the modem.
+TEST_F(MessagesWindowTest, ModemStatusNoticeGoesWhenAPlayerGetsThrough) {
+    const net::NetHooks saved = net::gNetHooks;
+    net::InstallNoticeHooks();
+    struct Case {
+        const char* what;
+        u32 provider;
+        bool otherFirst;  // the notices cleared and another queued
+        std::vector<std::string> left;
+    } cases[] = {
+        {"modem, status first", net::kProviderModem, false, {}},
+        {"modem, the status notice gone", net::kProviderModem, true, {"Welcome"}},
+        {"local network", net::kProviderTcpIp, false, {"Dialing"}},
+    };
+    for (const Case& c : cases) {
+        ClearMessagesWindow();
+        net::ShowCommStatus("Dialing");
+        if (c.otherFirst) {
+            ClearMessagesWindow();
+            QueueMessageNotice("Welcome", 5000);
+        }
+        net::test::FakeComm comm(c.provider);
+        net::gNet.comm = &comm;
+        net::HandleNetMessage(net::NetPlayerHello, 5, nullptr, 0);
+        net::gNet = net::NetSession{};
+        std::vector<std::string> left;
+        for (const MessageNotice* n = GetFirstMessageNotice(); n; n = n->next) left.push_back(n->text);
+        EXPECT_EQ(left, c.left) << c.what;
+    }
+    net::gNetHooks = saved;
+}

@@ -11,9 +11,12 @@
 #include "career/player.h"
 #include "career/tournament.h"
 #include "fakecomm.h"
+#include "fishing/fish.h"
 #include "fishing/mpboat.h"
+#include "net/chatscreen.h"
 #include "net/nethooks_install.h"
 #include "net/netsession.h"
+#include "screens/livewell.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 
@@ -83,6 +86,87 @@ TEST_F(GameHooks, NewGameIsOpenedWithThePlayersNameAndHome) {
     EXPECT_EQ(comm->playerName, "Ann");
     EXPECT_EQ(comm->playerInfo, "Reno, NV");
     EXPECT_EQ(lakeSelects, std::vector<u32>{3000});
+}
+
+// The player record follows what the provider made of the names: a name it
+// changed, and "city, state" split back into the two fields.
+TEST_F(GameHooks, NewGameTakesTheNamesBackFromTheProvider) {
+    std::strcpy(career::gPlayer.name, "Ann");
+    std::strcpy(career::gPlayer.city, "Reno");
+    std::strcpy(career::gPlayer.state, "NV");
+    comm = new FakeComm;
+    comm->openResult = 0;
+    comm->createdId = 2;
+    comm->Player(1, "Host");
+    comm->Player(2, "Ann (2)");
+    comm->FindPlayer(2)->SetInfo("Carson City, Nevada Territory");
+    gNet.comm = comm;
+    gNet.hostId = 1;
+    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    ASSERT_EQ(StartNetworkGame(0), 0);
+    EXPECT_STREQ(career::gPlayer.name, "Ann (2)");
+    EXPECT_STREQ(career::gPlayer.city, "Carson City");
+    EXPECT_STREQ(career::gPlayer.state, "Nevada ");  // cut to the field
+}
+
+// On the online service the home the others see is the service's record of
+// the user: its city and state, which the player record takes back.
+TEST_F(GameHooks, OnlineGameTakesItsHomeFromTheServicesRecord) {
+    std::strcpy(career::gPlayer.name, "Ann");
+    std::strcpy(career::gPlayer.city, "Reno");
+    std::strcpy(career::gPlayer.state, "NV");
+    comm = new FakeComm(kProviderOnline);
+    comm->openResult = 0;
+    comm->createdId = 1;
+    comm->host = true;
+    comm->Player(1, "Ann");
+    comm->publicInfo.assign(kPublicInfoBytes, 0);
+    std::memcpy(comm->publicInfo.data(), "Ann", 3);
+    std::memcpy(comm->publicInfo.data() + kPublicInfoCity, "Lakeview", 8);
+    std::memcpy(comm->publicInfo.data() + kPublicInfoState, "MN", 2);
+    std::memcpy(comm->publicInfo.data() + 80, "Room 7", 6);
+    gNet.comm = comm;
+    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    ASSERT_EQ(StartNetworkGame(0), 0);
+    EXPECT_EQ(comm->infoSet, std::vector<std::string>{"Lakeview, MN"});
+    EXPECT_STREQ(career::gPlayer.name, "Ann");
+    EXPECT_STREQ(career::gPlayer.city, "Lakeview");
+    EXPECT_STREQ(career::gPlayer.state, "MN");
+    RemoveChatKeyHook();
+}
+
+// Leaving for the session list empties the live well and frees the lake.
+TEST_F(GameHooks, LeavingForTheSessionsEmptiesTheLiveWellAndFreesTheLake) {
+    gNetHooks.SleepMs = [](u32) {};
+    world::gLake = new world::Lake;
+    screens::KeepFish(new fishing::Fish(), nullptr);
+    ASSERT_EQ(screens::LiveWellCount(), 1);
+    comm = new FakeComm;
+    comm->Player(1, "Me");
+    gNet.comm = comm;
+    gNet.localId = gNet.hostId = 1;
+    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    RefreshNetPlayerTable();
+    LeaveNetworkGame(false);
+    EXPECT_EQ(world::gLake, nullptr);
+    EXPECT_EQ(screens::LiveWellCount(), 0);
+    EXPECT_EQ(screens::KeptWeightTotal(), 0);
+    EXPECT_EQ(comm->closes, 1);
+}
+
+// A tournament played after leaving a network game is a single-player one.
+TEST_F(GameHooks, LeavingMakesTheTournamentASinglePlayerOne) {
+    gNetHooks.SleepMs = [](u32) {};
+    career::gTournament.networkFlag = 2;
+    comm = new FakeComm;
+    comm->Player(1, "Me");
+    gNet.comm = comm;
+    gNet.localId = gNet.hostId = 1;
+    gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+    RefreshNetPlayerTable();
+    LeaveNetworkGame(true);
+    comm = nullptr;  // the ending leave deleted it
+    EXPECT_EQ(career::gTournament.networkFlag, 0u);
 }
 
 // The other angler's action word picks the marker drawn ahead of its boat.

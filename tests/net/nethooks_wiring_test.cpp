@@ -12,6 +12,7 @@
 #include "career/player.h"
 #include "career/tournament.h"
 #include "fakecomm.h"
+#include "net/chatscreen.h"
 #include "net/nethooks_install.h"
 #include "net/netsession.h"
 #include "platform/win/user_layer.h"
@@ -238,7 +239,8 @@ TEST_F(WiredSession, ProfileGoesOutFromThePlayerRecordAndComesIn) {
 
 // The shell's online-lobby question is true from the start of an online
 // game to leaving it, never for a local network game; leaving through the
-// shell with true ends the session, with false keeps the comm object.
+// shell with true ends the session, with false keeps the comm object, and
+// an online game left for the lobby starts the next one at once.
 TEST_F(WiredSession, ShellSeesTheOnlineGameAndLeavesIt) {
     struct Case {
         const char* what;
@@ -264,14 +266,19 @@ TEST_F(WiredSession, ShellSeesTheOnlineGameAndLeavesIt) {
         EXPECT_EQ(gNet.localId, kMe);
         EXPECT_EQ(::gNetHooks.NetworkGameStarted(), c.started);
         ::gNetHooks.LeaveNetworkGame(c.tellOthers);
-        EXPECT_FALSE(::gNetHooks.NetworkGameStarted());
-        EXPECT_EQ(gNet.localId, 0u);
+        const bool restarted = c.provider == kProviderOnline && !c.tellOthers;
+        EXPECT_EQ(::gNetHooks.NetworkGameStarted(), restarted);
+        EXPECT_EQ(gNet.localId, restarted ? kMe : 0u);
+        if (!c.tellOthers) {
+            EXPECT_EQ(comm->opens, restarted ? 2 : 1);
+        }
         EXPECT_EQ(gNet.networkGame, !c.tellOthers);
         if (c.tellOthers) {
             EXPECT_EQ(gNet.comm, nullptr);  // deleted with the session
             comm = nullptr;
         } else {
             EXPECT_EQ(gNet.comm, comm);
+            RemoveChatKeyHook();
             gNet.comm = nullptr;
             delete comm;
             comm = nullptr;

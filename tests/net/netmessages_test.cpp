@@ -380,6 +380,75 @@ TEST_F(SessionFixture, MasterListStartNeedsAnotherPlayerOutsideADayUnderWay) {
     EXPECT_EQ(comm->CountSent(NetAllReady), 1u);
 }
 
+// A host alone starting a day under way gets the day summary, on the first
+// day as on later ones: the rules are the guests' first-day screen.
+TEST_F(SessionFixture, ALoneHostStartsEveryDayWithTheDaySummary) {
+    static u32 today = 0;
+    static int summaries = 0, dayStarts = 0;
+    gNetHooks.TournamentDay = [] { return today; };
+    gNetHooks.ShowDaySummary = [] { ++summaries; };
+    gNetHooks.ShowDayStart = [](u32) { ++dayStarts; };
+    gNet.hostId = kMe;
+    comm->host = true;
+    comm->Drop(kHost);
+    comm->Drop(kOther);
+    RefreshNetPlayerTable();
+    for (u32 day : {1u, 3u}) {
+        SCOPED_TRACE(day);
+        today = day;
+        summaries = dayStarts = 0;
+        gNet.startState = 0;
+        gNet.gameRunning = false;
+        FindNetPlayer(kMe)->readyCount = 1;
+        EXPECT_EQ(MasterListStart(), 1);
+        EXPECT_EQ(summaries, 1);
+        EXPECT_EQ(dayStarts, 0);
+        EXPECT_EQ(gNet.startState, 2);
+        EXPECT_TRUE(gNet.gameRunning);
+    }
+}
+
+// Joining takes the player record's names back from the local row as the
+// provider returned it: the information text splits at its last ','.
+TEST_F(SessionFixture, JoiningTakesThePlayersNamesFromTheProvidersRow) {
+    struct Case {
+        const char* info;
+        const char* city;
+        const char* state;  // null: kept
+    } const cases[] = {
+        {"Reno, NV", "Reno", "NV"},
+        {"St. Paul, Twin Cities,MN", "St. Paul, Twin Cities", "MN"},
+        {"Reno", "Reno", nullptr},
+        {"", "", nullptr},
+        {"Reno,", "Reno", ""},
+    };
+    static std::string name, city, state;
+    static bool stateGiven = false;
+    gNetHooks.SetPlayerNames = [](const char* n, const char* c, const char* s) {
+        name = n;
+        city = c;
+        stateGiven = s != nullptr;
+        state = s ? s : "";
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.info);
+        name = city = state = "?";
+        stateGiven = false;
+        gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
+        comm->openResult = 0;
+        comm->createdId = kMe;
+        comm->FindPlayer(kMe)->SetName("Me the 2nd");
+        comm->FindPlayer(kMe)->SetInfo(k.info);
+        ASSERT_EQ(StartNetworkGame(0), 0);
+        EXPECT_EQ(name, "Me the 2nd");
+        EXPECT_EQ(city, k.city);
+        EXPECT_EQ(stateGiven, k.state != nullptr);
+        if (k.state) {
+            EXPECT_EQ(state, k.state);
+        }
+    }
+}
+
 TEST(NetSessionRules, StatusIntervalVersionWordAndElection) {
     EXPECT_EQ(StatusIntervalMs(5), 1000u);
     EXPECT_EQ(StatusIntervalMs(6), 1500u);

@@ -85,6 +85,8 @@ u32 FieldHash() {
     gNetHooks.OpenLakeConditions = [](u32) {};
     gNetHooks.EnterLake = [](const char* name) { return world::gLake && world::gLake->name == name; };
     gNetHooks.FishingDayOver = [] { return false; };
+    // The lake list below stands in for the one built from the data places.
+    gNetHooks.BuildLakeList = [] {};
     gNetHooks.PlayerName = index == 0 ? +[] { return std::string("Ann"); } : +[] { return std::string("Bo"); };
     gNetHooks.PlayerInfo = index == 0 ? +[] { return std::string("Oslo, NO"); } : +[] { return std::string("Kiel, DE"); };
 

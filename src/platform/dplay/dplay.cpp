@@ -40,6 +40,10 @@ enum Kind : u8 {
 // cannot hold the others up.
 constexpr u32 kReadBudget = kMaxFrame + 8;
 constexpr int kAcceptsPerPass = 4;
+// After a connection was refused the listening socket rests this long, so
+// that a refused peer reconnecting in a tight loop costs a few accepts a
+// second instead of a pass's worth every pass. Joiners wait in the backlog.
+constexpr u64 kRefusalRestMs = 50;
 // How long closing the session waits for queued sends to leave.
 constexpr u32 kCloseFlushMs = 100;
 constexpr u32 kFirstPlayerId = 1;
@@ -614,7 +618,8 @@ i32 Object::SetJoiningDisabled(bool disabled) {
 void Object::Service(u32 waitMs) {
     DropDeadPeers();
     std::vector<pollfd> fds;
-    if (listenFd_ >= 0) fds.push_back({listenFd_, POLLIN, 0});
+    const bool listening = listenFd_ >= 0 && NowMs() >= acceptRestUntil_;
+    if (listening) fds.push_back({listenFd_, POLLIN, 0});
     if (enumFd_ >= 0) fds.push_back({enumFd_, POLLIN, 0});
     const size_t firstPeer = fds.size();
     for (auto& p : peers_) {
@@ -627,7 +632,7 @@ void Object::Service(u32 waitMs) {
     if (fds.empty()) return;
     if (poll(fds.data(), fds.size(), static_cast<int>(waitMs)) <= 0) return;
     size_t k = 0;
-    if (listenFd_ >= 0 && (fds[k++].revents & POLLIN)) Accept();
+    if (listening && (fds[k++].revents & POLLIN)) Accept();
     if (enumFd_ >= 0 && (fds[k++].revents & POLLIN)) {
         for (int n = 0; n < 64; ++n) {
             u8 buf[2048];
@@ -683,7 +688,8 @@ void Object::Accept() {
         if (std::any_of(refused_.begin(), refused_.end(), [&](const auto& r) { return r.first == address; })) {
             close(fd);
             ++refusedConnections_;
-            continue;
+            acceptRestUntil_ = now + kRefusalRestMs;
+            return;
         }
         SetNonBlocking(fd);
         SetNoDelay(fd);

@@ -220,6 +220,7 @@ private:
     // Addresses of flooders and the time (NowMs) until which they are refused.
     std::vector<std::pair<u32, u64>> refused_;
     u32 refusedConnections_ = 0;
+    u64 acceptRestUntil_ = 0;  // NowMs until which no connection is accepted
 };
 
 }  // namespace dplay
