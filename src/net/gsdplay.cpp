@@ -347,6 +347,11 @@ i32 GSDPlay::GetConnectionStatus() { return object_ ? connected_ : -1; }
 
 i32 GSDPlay::Close() {
     if (object_) object_->Close();
+    // The modem's object is made afresh so that the line is dropped and the
+    // next call dials again.
+    if (object_ && providerType_ == kProviderModem && object_->Initialized())
+        object_ = std::make_unique<dplay::Object>(
+            dplay::LoadConfig(gNetIniFile.empty() ? nullptr : gNetIniFile.c_str()));
     connected_ = 0;
     FreePlayerList();
     FreeMessageQueue();

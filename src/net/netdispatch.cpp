@@ -135,11 +135,13 @@ i32 OnGameStart(const u8* data, u32 size) {
     if ((!gNet.gameRunning || !sameLake) && !pastDay0) {
         const bool was = gNet.gameRunning;
         gNet.gameRunning = true;
-        if (!gNetHooks.EnterLake(m.lakeName.c_str())) {
-            gNet.gameRunning = was;
-            return 0;
-        }
+        gNetHooks.OpenLakeView();
+        gNetHooks.RunOneFrame();
+        const bool entered = gNetHooks.EnterLake(m.lakeName.c_str());
+        gNetHooks.ArmLakeView();
+        gNetHooks.CloseControlPanel();
         gNet.gameRunning = was;
+        if (!entered) return 0;
     }
     if (gNetHooks.LakeLoaded()) {
         gNetHooks.ApplyLakeConditions(m.conditions);
@@ -151,6 +153,7 @@ i32 OnGameStart(const u8* data, u32 size) {
     }
     if (!gNet.gameRunning) {
         gNet.gameRunning = true;
+        gNetHooks.CloseControlPanel();
         if (gNet.tournamentGame) ShowNetNotice(kTournamentJoinedText, kTournamentJoinedMs);
         gNet.awaitingDayStart = true;
         gNetHooks.OpenLakeConditions(3000);
@@ -310,7 +313,8 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
         return 0;
     }
     case NetGameClosed:
-        if (!IsGuest()) return 0;
+        // Ignored while a modeless dialog window is open.
+        if (!IsGuest() || gNetHooks.ModelessDialogOpen()) return 0;
         gNet.hostId = 0;
         gNetHooks.ShowNetText(7);
         return -1;
@@ -412,6 +416,8 @@ i32 SendPlayerProfile(u32 to) {
 
 i32 SendGameStart(u32 to) {
     if (!gNet.comm) return 1;
+    // A guest's clock runs at the scale this start carries.
+    if (gNet.tournamentGame) gNetHooks.SetTimeScale(static_cast<f32>(gNetHooks.DayScale()));
     gNet.comm->Send(to, NetTournamentFlag, &gNet.tournamentGame, 4, false);
     LakeConditions c{};
     gNetHooks.GetLakeConditions(&c);

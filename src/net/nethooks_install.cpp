@@ -7,6 +7,10 @@
 #include "app/gamehooks.h"
 #include "applib/app.h"
 #include "applib/hotspot.h"
+#include "applib/settings.h"
+#include "app/mainwindow.h"
+#include "app/programloop.h"
+#include "app/startup.h"
 #include "base/random.h"
 #include "career/careerscreen_flow.h"
 #include "career/careerscreens.h"
@@ -19,6 +23,7 @@
 #include "fishing/mpboat.h"
 #include "net/gslobnet_score.h"
 #include "net/netsession.h"
+#include "platform/win/kernel.h"
 #include "platform/win/user.h"
 #include "screens/fishcaught_dialog.h"
 #include "screens/lakeconditions.h"
@@ -261,6 +266,21 @@ void DisableConditionsBack() {
     DrawHotspots(lakeconditions::kBack, 0);
 }
 
+// The lake-view pop-up shows one frame of the current loop before the lake
+// starts loading.
+void RunOneFrame() {
+    if (CurrentLoop == nullptr) return;
+    CurrentLoop->DrawHotspots();
+    CurrentLoop->Present();
+    CurrentLoop->BeginFrame(20);
+}
+
+std::string FullPath(const char* path) {
+    char buffer[win::MAX_PATH] = {};
+    const win::DWORD n = win::GetFullPathNameA(path, sizeof buffer, buffer, nullptr);
+    return n > 0 && n < sizeof buffer ? std::string(buffer) : std::string(path);
+}
+
 }  // namespace
 
 void InstallNetHooks() {
@@ -390,6 +410,30 @@ void InstallNetHooks() {
     gNetHooks.LakeConditionsOpen = [] { return FindHotspot(kConditionsScreenId, 0) != nullptr; };
     gNetHooks.DisableConditionsBack = DisableConditionsBack;
     gNetHooks.PressTournamentContinue = PressTournamentContinue;
+    // The main window, the cursor, the launch place and the dialogs.
+    gNetHooks.MinimizeMainWindow = [] { gMainWindow.Minimize(3); };
+    gNetHooks.RestoreMainWindow = [] {
+        if (gApp.mainWindow) win::ShowWindow(gApp.mainWindow, win::SW_RESTORE);
+    };
+    gNetHooks.UpdateMainWindow = [] {
+        if (gApp.mainWindow) win::UpdateWindow(gApp.mainWindow);
+    };
+    gNetHooks.MainWindowToFront = [] {
+        if (gApp.mainWindow) win::SetForegroundWindow(gApp.mainWindow);
+    };
+    gNetHooks.SetGameCursor = [] { ::gWorldHooks.SetGameCursor(0, 0); };
+    gNetHooks.RunPath = [] { return std::string(GetIniString(nullptr, "RunPath", "", nullptr)); };
+    gNetHooks.FullPath = FullPath;
+    gNetHooks.ModelessDialogOpen = [] { return gApp.dialogWindow != nullptr; };
+    gNetHooks.DayScale = [] { return static_cast<u32>(career::ClampDayLength(career::gTournamentSettings.dayLength)); };
+    gNetHooks.SetDayScale = [](u32 scale) { career::gTournamentSettings.dayLength = static_cast<i32>(scale); };
+    // Entering a lake: the lake-view pop-up over one frame, the pop-up's
+    // hotspot, and the control panel closed.
+    gNetHooks.OpenLakeView = [] { ::gScreenHooks.OpenVirtualLake(); };
+    gNetHooks.RunOneFrame = RunOneFrame;
+    gNetHooks.ArmLakeView = [] { fishing::gFishingLoopHooks.ArmLakeViewHotspot(); };
+    gNetHooks.CloseControlPanel = [] { fishing::gFishingLoopHooks.CloseSimPanel(); };
+    gNetHooks.RefreshScreen = [] { ::RefreshScreen(); };
     gLakeScreenHooks.MarkPlayerReady = [] { MarkPlayerReady(); };
     gLakeScreenHooks.BroadcastLakeConditions = [](const LakeConditions& c) {
         if (IsGameHost()) BroadcastLakeConditions(&c, sizeof c);

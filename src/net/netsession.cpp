@@ -110,6 +110,21 @@ NetHooks DefaultNetHooks() {
     h.NetText = [](u32) { return std::string(); };
     h.ShowTextOk = [](const char*) {};
     h.MessageBoxOpen = [] { return false; };
+    h.MinimizeMainWindow = [] {};
+    h.RestoreMainWindow = [] {};
+    h.UpdateMainWindow = [] {};
+    h.MainWindowToFront = [] {};
+    h.SetGameCursor = [] {};
+    h.RunPath = [] { return std::string(); };
+    h.FullPath = [](const char* path) { return std::string(path); };
+    h.ModelessDialogOpen = [] { return false; };
+    h.DayScale = [] { return 32u; };
+    h.SetDayScale = [](u32) {};
+    h.OpenLakeView = [] {};
+    h.RunOneFrame = [] {};
+    h.ArmLakeView = [] {};
+    h.CloseControlPanel = [] {};
+    h.RefreshScreen = [] {};
     return h;
 }
 
@@ -228,8 +243,12 @@ i32 SetupNetworkLake(u32 dayIndex) {
     if (lake.empty()) return 2;
     if (dayIndex == 0) {
         gNetHooks.SetupRoomTournament(first);
-        gNetHooks.SetTimeScale(static_cast<f32>(NetworkDayScale(first.dayLength)));
+        gNetHooks.SetDayScale(NetworkDayScale(first.dayLength));
+        gNetHooks.OpenLakeView();
+        gNetHooks.RefreshScreen();
         gNetHooks.EnterLake(lake.c_str());
+        gNetHooks.ArmLakeView();
+        gNetHooks.CloseControlPanel();
     }
     if (!gNetHooks.LakeLoaded()) return 1;
     // Past the last day the last record stands: the table holds 1..4 records
@@ -279,18 +298,27 @@ i32 StartNetworkGame(u32 sessionIndex) {
     if (gNet.versionWord == 0) gNet.versionWord = ComputeVersionWord("Release Version 1.2", "0.0");
     const std::string name = gNetHooks.PlayerName();
     const std::string gameName = "Kovra with " + name;
+    std::string directory = gNetHooks.RunPath();
+    if (directory.empty()) directory = gNetHooks.FullPath(".\\");
+    const std::string launchFile = directory + "Kovra3D.EXE";
+    const bool online = gNet.comm->ProviderType() == kProviderOnline;
+    // The service shows its own dialogs meanwhile.
+    if (online) gNetHooks.MinimizeMainWindow();
     gNet.networkGame = true;
     gNetHooks.ClearNotices();
-    i32 r = sessionIndex == 0 ? gNet.comm->OpenSession(".\\", ".\\Kovra3D.EXE", gameName.c_str(), kMaxNetPlayers)
-                              : gNet.comm->JoinSession(sessionIndex - 1);
-    const bool online = gNet.comm->ProviderType() == kProviderOnline;
+    i32 r = sessionIndex == 0
+                ? gNet.comm->OpenSession(directory.c_str(), launchFile.c_str(), gameName.c_str(), kMaxNetPlayers)
+                : gNet.comm->JoinSession(sessionIndex - 1);
+    if (r == 0 && sessionIndex) gNetHooks.ClearNotices();
+    gNetHooks.RestoreMainWindow();
+    gNetHooks.UpdateMainWindow();
+    gNetHooks.MainWindowToFront();
     if (r != 0) {
         if (r == -32) return 0;
         if (r == -1 || (r == -2 && online)) return r;
         LeaveNetworkGame(false);
         return r;
     }
-    if (sessionIndex) gNetHooks.ClearNotices();
     gNetHooks.PumpWindowMessages();
     gNet.localId = gNet.comm->CreatePlayer(name.c_str(), gNetHooks.PlayerInfo().c_str());
     if (online && gNet.localId) {
@@ -440,6 +468,7 @@ void WaitForDayOverAcks() {
     for (;;) {
         gNetHooks.SleepMs(150);
         gNetHooks.PumpWindowMessages();
+        gNetHooks.SetGameCursor();
         PumpNetworkGame();
         if (!gNet.comm || !gNet.players) return;
         bool sent = false;
@@ -558,7 +587,10 @@ i32 LeaveNetworkGame(bool end) {
                 restarting = true;
                 result = StartNetworkGame(0);
                 restarting = false;
-                if (result != 0) gNetHooks.OpenMainMenu();
+                if (result != 0) {
+                    gNetHooks.RestoreMainWindow();
+                    gNetHooks.OpenMainMenu();
+                }
             }
         }
     }
@@ -622,6 +654,7 @@ i32 MasterListLeave() {
     if (!gNetHooks.AskNetText(2)) return 0;
     gNetHooks.CloseMasterList();
     gNetHooks.OpenMultiplayerScreen();
+    gNetHooks.RefreshScreen();
     LeaveNetworkGame(false);
     return 1;
 }
@@ -671,6 +704,9 @@ void PumpNetworkGame() {
         gNet.dispatching = false;
     }
     if (result < 0) {
+        gNetHooks.RestoreMainWindow();
+        gNetHooks.UpdateMainWindow();
+        gNetHooks.MainWindowToFront();
         LeaveNetworkGame(false);
         left = true;
     }
@@ -679,6 +715,9 @@ void PumpNetworkGame() {
     if (!left) {
         const i32 status = gNet.comm->GetConnectionStatus();
         if (status < 0) {
+            gNetHooks.UpdateMainWindow();
+            gNetHooks.MainWindowToFront();
+            gNetHooks.PumpWindowMessages();
             ShowNetNotice(kConnectionLostText, kConnectionLostMs);
             gNetHooks.PostCommand(kLostConnectionCommand);
         } else if (status == 0 && gNet.localId) {
@@ -736,6 +775,7 @@ void PumpNetworkGame() {
     }
     // 7. The day-end steps everybody goes through.
     if (gNet.dayEndPhase == 2) {
+        gNetHooks.SetGameCursor();
         gNetHooks.DismissDayDialogs();
         gNet.gameRunning = !host;
         gNet.dayEndPhase = 3;
@@ -743,6 +783,7 @@ void PumpNetworkGame() {
         gNet.awaitingDayStart = false;
         for (NetPlayerEntry& e : *gNet.players) e.lakeConfirmed = 0;
     } else if (gNet.dayEndPhase == 3) {
+        gNetHooks.SetGameCursor();
         gNetHooks.PostCommand(kDayOverCommand);
         gNet.dayEndPhase = 4;
     }

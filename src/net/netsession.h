@@ -227,6 +227,32 @@ struct NetHooks {
     std::string (*NetText)(u32 n);
     void (*ShowTextOk)(const char* text);
     bool (*MessageBoxOpen)();
+    // The main window: minimised while the online service runs its own
+    // dialogs, restored, updated and brought to the front again.
+    void (*MinimizeMainWindow)();
+    void (*RestoreMainWindow)();
+    void (*UpdateMainWindow)();
+    void (*MainWindowToFront)();
+    // The default game cursor.
+    void (*SetGameCursor)();
+    // The "RunPath" setting (empty when unset) and the full path of a
+    // relative one.
+    std::string (*RunPath)();
+    std::string (*FullPath)(const char* path);
+    // Whether one of the library's modeless dialog windows is open.
+    bool (*ModelessDialogOpen)();
+    // The multiplayer day length: the lake clock's scale in a tournament.
+    u32 (*DayScale)();
+    void (*SetDayScale)(u32 scale);
+    // Entering a lake for a network game: the lake-view pop-up, one frame of
+    // the current program loop, the pop-up's hotspot armed, the control
+    // panel closed.
+    void (*OpenLakeView)();
+    void (*RunOneFrame)();
+    void (*ArmLakeView)();
+    void (*CloseControlPanel)();
+    // The screen refreshed once.
+    void (*RefreshScreen)();
 };
 NetHooks DefaultNetHooks();
 extern NetHooks gNetHooks;

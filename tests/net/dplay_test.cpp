@@ -633,4 +633,24 @@ TEST(GSDPlayLoopback, SavedPhoneListHoldsNoForeignKeysOrSections) {
     std::remove(ini.c_str());
 }
 
+// Closing a modem game drops the line: the next game sets the connection up
+// again. A local network connection stays set up.
+TEST(GSDPlayLoopback, ClosingAModemGameDropsTheLine) {
+    const std::string port = std::to_string(TestConfig().modemPort + 1);
+    setenv("KV_DPLAY_MODEM_PORT", port.c_str(), 1);
+    setenv("KV_DPLAY_PORTS", (std::to_string(TestConfig().enumPortFirst) + "-" +
+                              std::to_string(TestConfig().enumPortLast)).c_str(), 1);
+    for (u32 provider : {net::kProviderModem, net::kProviderTcpIp}) {
+        auto* comm = dynamic_cast<net::GSDPlay*>(net::CreateComm(provider, "Kovra3D", kApp));
+        ASSERT_NE(comm, nullptr) << provider;
+        ASSERT_EQ(comm->OpenSession(nullptr, nullptr, "game", 4), 0) << provider;
+        EXPECT_EQ(comm->GetConnectionStatus(), 1) << provider;
+        comm->Close();
+        EXPECT_EQ(comm->GetConnectionStatus(), 0) << provider;
+        EXPECT_EQ(comm->Layer().Initialized(), provider != net::kProviderModem) << provider;
+        delete comm;
+    }
+    unsetenv("KV_DPLAY_MODEM_PORT");
+}
+
 }  // namespace

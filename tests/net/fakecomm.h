@@ -33,15 +33,17 @@ public:
     std::vector<std::vector<u8>> dbInputs;
 
     // What the session gave for the game's name and the local player.
-    std::string gameName, playerName, playerInfo;
+    std::string gameName, playerName, playerInfo, launchDirectory, launchFile;
     int opens = 0, closes = 0;
     // The user's public record (none: the base class refuses); the
     // information text set for the local player lands on its listed node.
     std::vector<u8> publicInfo;
     std::vector<std::string> infoSet;
 
-    i32 OpenSession(const char*, const char*, const char* name, u32) override {
+    i32 OpenSession(const char* directory, const char* file, const char* name, u32) override {
         ++opens;
+        launchDirectory = directory ? directory : "";
+        launchFile = file ? file : "";
         gameName = name ? name : "";
         return openResult;
     }

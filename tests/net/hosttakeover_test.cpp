@@ -1,5 +1,6 @@
 // Connecting by transport, the status notice, room conditions, the successor
-// a leaving host names and what a new host does.
+// a leaving host names and what a new host does; the main window, the cursor
+// and the lake view around the session's steps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,6 +71,7 @@ void InstallRecordingHooks() {
     };
     gNetHooks.SetupRoomTournament = [](const RoomConditions& r) { Call("tournament days " + std::to_string(r.days)); };
     gNetHooks.SetTimeScale = [](f32 s) { Call("scale " + std::to_string(static_cast<int>(s))); };
+    gNetHooks.SetDayScale = [](u32 s) { Call("day scale " + std::to_string(s)); };
     gNetHooks.ApplyRoomConditions = [](const RoomConditions& r) { gApplied.push_back(r); };
     gNetHooks.PlayerName = [] { return std::string("Me"); };
 }
@@ -150,11 +152,18 @@ TEST_F(Fixture, SetupNetworkLakeAppliesTheDayAndNeverReadsPastTheLastRecord) {
             ADD_FAILURE() << c.dayIndex << ": " << gApplied.size() << " records applied";
         }
     }
-    // Day 0 also sets the tournament up and enters the lake at the day scale.
+    // Day 0 also sets the tournament up, takes the room's day length and
+    // enters the lake under the lake-view pop-up.
+    gNetHooks.SetDayScale = [](u32 s) { Call("day scale " + std::to_string(s)); };
+    gNetHooks.OpenLakeView = [] { Call("lake view"); };
+    gNetHooks.RefreshScreen = [] { Call("refresh"); };
+    gNetHooks.ArmLakeView = [] { Call("arm"); };
+    gNetHooks.CloseControlPanel = [] { Call("close panel"); };
     gCalls.clear();
     gLakeLoaded = true;
     SetupNetworkLake(0);
-    EXPECT_EQ(gCalls, (std::vector<std::string>{"tournament days 3", "scale 24", "enter Pine Lake"}));
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"tournament days 3", "day scale 24", "lake view", "refresh",
+                                                "enter Pine Lake", "arm", "close panel"}));
     // A lake that is not in the list, and no records at all.
     gNet.roomConditions = {Record(99, 10)};
     gApplied.clear();
@@ -226,7 +235,7 @@ TEST_F(Fixture, NewHostTakesOverByGameState) {
         {"free, idle", 0, false, 0, false, true, false, false, 0, {"lakeselect 3000"}},
         {"tournament day 0", 1, false, 0, false, true, false, false, 0, {"lakeselect 3000"}},
         {"tournament day 0, rooms", 1, false, 0, true, true, false, false, 0,
-         {"tournament days 3", "scale 48", "enter Pine Lake", "conditions 3000", "masterlist Me 2"}},
+         {"tournament days 3", "day scale 48", "enter Pine Lake", "conditions 3000", "masterlist Me 2"}},
         {"tournament day 2, elected", 1, false, 2, false, true, false, false, -1, {"text 7"}},
         {"tournament day 2, named, status screen", 1, false, 2, false, false, true, false, 0, {"continue"}},
         {"tournament day 2, named, no screen", 1, false, 2, false, false, false, false, 0, {}},
@@ -505,6 +514,230 @@ TEST(ShowCommStatus, ReplacesADifferentFirstNotice) {
     ShowCommStatus(nullptr);
     EXPECT_TRUE(log.empty());
     gNetHooks = DefaultNetHooks();
+}
+
+// The calls among gCalls that one of the given names starts.
+std::vector<std::string> Only(std::initializer_list<const char*> names) {
+    std::vector<std::string> out;
+    for (const std::string& c : gCalls)
+        for (const char* n : names)
+            if (c.rfind(n, 0) == 0) {
+                out.push_back(c);
+                break;
+            }
+    return out;
+}
+
+void RecordWindowHooks() {
+    gNetHooks.MinimizeMainWindow = [] { Call("minimise"); };
+    gNetHooks.RestoreMainWindow = [] { Call("restore"); };
+    gNetHooks.UpdateMainWindow = [] { Call("update"); };
+    gNetHooks.MainWindowToFront = [] { Call("front"); };
+    gNetHooks.PumpWindowMessages = [] { Call("pump"); };
+}
+
+// A start message for a free game at the lake.
+std::vector<u8> GameStart(const char* lake, f32 scale = 1.0f) {
+    std::vector<u8> m(lake, lake + std::strlen(lake) + 1);
+    m.resize(m.size() + kLakeConditionsBytes, 0);
+    const u8* sp = reinterpret_cast<const u8*>(&scale);
+    m.insert(m.end(), sp, sp + 4);
+    return m;
+}
+
+// The main window gives way to the online service's dialogs and comes back
+// to the front after opening or joining, when a message ends the game, when
+// the connection is lost, and when the online service cannot start again.
+TEST_F(Fixture, MainWindowComesBackAfterTheServiceAndOnTrouble) {
+    struct Case {
+        const char* what;
+        u32 provider;
+        void (*act)(FakeComm* comm);
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"local network game opened", kProviderTcpIp, [](FakeComm*) { StartNetworkGame(0); },
+         {"restore", "update", "front", "pump"}},
+        {"local network join refused", kProviderTcpIp,
+         [](FakeComm*) { StartNetworkGame(1); },  // nothing is listed
+         {"restore", "update", "front"}},
+        {"online game opened", kProviderOnline, [](FakeComm*) { StartNetworkGame(0); },
+         {"minimise", "restore", "update", "front", "pump"}},
+        {"game closed by the host", kProviderTcpIp,
+         [](FakeComm* comm) {
+             comm->Queue(NetGameClosed, kHost, {});
+             PumpNetworkGame();
+         },
+         {"restore", "update", "front", "multiplayer"}},
+        {"connection lost", kProviderTcpIp,
+         [](FakeComm* comm) {
+             comm->status = -1;
+             PumpNetworkGame();
+         },
+         {"update", "front", "pump"}},
+        {"online restart failed", kProviderOnline,
+         [](FakeComm* comm) {
+             comm->openResult = 5;
+             LeaveNetworkGame(false);
+         },
+         {"multiplayer", "minimise", "restore", "update", "front", "multiplayer", "restore", "mainmenu"}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        delete comm;
+        comm = new FakeComm(c.provider);
+        gNet.comm = comm;
+        for (u32 id : {kHost, kMe}) comm->Player(id, "P");
+        RefreshNetPlayerTable();
+        if (std::string(c.what).find("opened") != std::string::npos) {
+            gNet.localId = gNet.hostId = 0;
+            comm->openResult = 0;
+            comm->createdId = kMe;
+            comm->host = true;
+        }
+        gNetHooks.NowMs = [] { return 1000000u; };
+        RecordWindowHooks();
+        c.act(comm);
+        EXPECT_EQ(Only({"minimise", "restore", "update", "front", "pump", "multiplayer", "mainmenu"}), c.calls)
+            << c.what;
+        RemoveChatKeyHook();
+        TearDown();
+    }
+}
+
+// The launch place given to the session is the "RunPath" setting, or the
+// full path of the current directory when it is empty.
+TEST_F(Fixture, GameIsLaunchedFromTheRunPath) {
+    static std::string runPath;
+    struct Case {
+        const char* runPath;
+        const char* directory;
+        const char* file;
+    } cases[] = {{"D:\\Games\\Kovra\\", "D:\\Games\\Kovra\\", "D:\\Games\\Kovra\\Kovra3D.EXE"},
+                 {"", "C:\\Here\\", "C:\\Here\\Kovra3D.EXE"}};
+    for (const Case& c : cases) {
+        SetUp();
+        gNet.localId = gNet.hostId = 0;
+        comm->openResult = 0;
+        comm->createdId = kMe;
+        comm->host = true;
+        runPath = c.runPath;
+        gNetHooks.RunPath = [] { return runPath; };
+        gNetHooks.FullPath = [](const char* p) { return std::string(p) == ".\\" ? std::string("C:\\Here\\") : ""; };
+        StartNetworkGame(0);
+        EXPECT_EQ(comm->launchDirectory, c.directory) << c.runPath;
+        EXPECT_EQ(comm->launchFile, c.file) << c.runPath;
+        RemoveChatKeyHook();
+        TearDown();
+    }
+}
+
+// The end of a day shows the game cursor on each step, and so does every
+// pass of the host's wait for the acknowledgements.
+TEST_F(Fixture, DayEndStepsSetTheGameCursor) {
+    static int cursors;
+    static u32 now;
+    cursors = 0;
+    now = 1000000;
+    gNetHooks.SetGameCursor = [] { ++cursors; };
+    gNetHooks.NowMs = [] { return now += 100; };
+    gNet.dayEndPhase = 2;
+    PumpNetworkGame();
+    EXPECT_EQ(gNet.dayEndPhase, 3);
+    EXPECT_EQ(cursors, 1);
+    PumpNetworkGame();
+    EXPECT_EQ(gNet.dayEndPhase, 4);
+    EXPECT_EQ(cursors, 2);
+    // Three silent guests: five passes resend, the sixth sends nothing.
+    cursors = 0;
+    gNet.hostId = kMe;
+    WaitForDayOverAcks();
+    EXPECT_EQ(comm->CountSent(NetDayOver), 3u * kMaxDayOverResends);
+    EXPECT_EQ(cursors, static_cast<int>(kMaxDayOverResends) + 1);
+}
+
+// A tournament's start carries the multiplayer day length as the clock's
+// scale; a free game's carries the clock as it is.
+TEST_F(Fixture, TournamentStartCarriesTheDayScale) {
+    static f32 scale;
+    struct Case {
+        u32 tournament;
+        f32 sent;
+    } cases[] = {{1, 48.0f}, {0, 3.0f}};
+    for (const Case& c : cases) {
+        SetUp();
+        scale = 3.0f;
+        gNet.hostId = kMe;
+        gNet.tournamentGame = c.tournament;
+        gNetHooks.DayScale = [] { return 48u; };
+        gNetHooks.SetTimeScale = [](f32 s) { scale = s; };
+        gNetHooks.TimeScale = [] { return scale; };
+        SendGameStart(kOther);
+        ASSERT_EQ(comm->CountSent(NetGameStart), 1u) << c.tournament;
+        const std::vector<u8>& m = comm->sent.back().type == NetGameStart ? comm->sent.back().data
+                                                                          : comm->sent[comm->sent.size() - 2].data;
+        f32 sent = 0;
+        std::memcpy(&sent, m.data() + m.size() - 4, 4);
+        EXPECT_EQ(sent, c.sent) << c.tournament;
+        TearDown();
+    }
+}
+
+// The host closing the game is not taken while a modeless dialog is open.
+TEST_F(Fixture, GameClosedWaitsForNoModelessDialog) {
+    static bool modeless;
+    for (bool open : {false, true}) {
+        SetUp();
+        modeless = open;
+        gNetHooks.ModelessDialogOpen = [] { return modeless; };
+        EXPECT_EQ(HandleNetMessage(NetGameClosed, kHost, nullptr, 0), open ? 0 : -1) << open;
+        EXPECT_EQ(gNet.hostId, open ? kHost : 0u) << open;
+        TearDown();
+    }
+}
+
+// A guest enters the host's lake under the lake-view pop-up after one
+// frame, arms the pop-up and closes the control panel; the first start also
+// closes the panel before the conditions screen.
+TEST_F(Fixture, GameStartEntersTheLakeUnderTheLakeView) {
+    struct Case {
+        const char* what;
+        bool running;
+        bool loaded;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"first start", false, false,
+         {"lake view", "frame", "enter Pine", "arm", "close panel", "close panel", "conditions 3000"}},
+        {"same lake, running", true, true, {}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        gNet.gameRunning = c.running;
+        gLakeLoaded = c.loaded;
+        gNetHooks.LakeName = [] { return std::string("Pine"); };
+        gNetHooks.EnterLake = [](const char* name) {
+            Call("enter " + std::string(name));
+            gLakeLoaded = true;
+            return true;
+        };
+        gNetHooks.OpenLakeView = [] { Call("lake view"); };
+        gNetHooks.RunOneFrame = [] { Call("frame"); };
+        gNetHooks.ArmLakeView = [] { Call("arm"); };
+        gNetHooks.CloseControlPanel = [] { Call("close panel"); };
+        const std::vector<u8> m = GameStart("Pine");
+        EXPECT_EQ(HandleNetMessage(NetGameStart, kHost, m.data(), static_cast<u32>(m.size())), 0) << c.what;
+        EXPECT_EQ(Only({"lake view", "frame", "enter", "arm", "close panel", "conditions"}), c.calls) << c.what;
+        EXPECT_TRUE(gNet.gameRunning) << c.what;
+        TearDown();
+    }
+}
+
+// Leaving from the master list shows the multiplayer screen once before
+// the game is left.
+TEST_F(Fixture, MasterListLeaveRefreshesTheScreenFirst) {
+    gNetHooks.RefreshScreen = [] { Call("refresh"); };
+    EXPECT_EQ(MasterListLeave(), 1);
+    EXPECT_EQ(Only({"multiplayer", "refresh", "network"}),
+              (std::vector<std::string>{"multiplayer", "refresh", "multiplayer", "network"}));
 }
 
 }  // namespace

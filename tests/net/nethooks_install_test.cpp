@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "applib/app.h"
 #include "career/tournament.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
@@ -219,6 +221,31 @@ TEST_F(InstalledHooks, StandingsAndHoleCountAreTheTournaments) {
     EXPECT_TRUE(gNetHooks.SetStandings(words));
     career::gTournament = before;
     career::gStandingsReceived = received;
+}
+
+// The multiplayer day length is the tournament settings' (a received one
+// kept in range), and an open library dialog counts as a modeless dialog.
+TEST_F(InstalledHooks, DayScaleAndModelessDialogAreTheGames) {
+    const career::TournamentSettings saved = career::gTournamentSettings;
+    gNetHooks.SetDayScale(24);
+    EXPECT_EQ(career::gTournamentSettings.dayLength, 24);
+    EXPECT_EQ(gNetHooks.DayScale(), 24u);
+    career::gTournamentSettings.dayLength = 500;
+    EXPECT_EQ(gNetHooks.DayScale(), 96u);
+    career::gTournamentSettings = saved;
+
+    const win::HWND savedDialog = gApp.dialogWindow;
+    gApp.dialogWindow = nullptr;
+    EXPECT_FALSE(gNetHooks.ModelessDialogOpen());
+    gApp.dialogWindow = reinterpret_cast<win::HWND>(0x1234);
+    EXPECT_TRUE(gNetHooks.ModelessDialogOpen());
+    gApp.dialogWindow = savedDialog;
+
+    // The launch directory without a "RunPath" is the current one, ending in
+    // a separator so that the file name can follow it.
+    const std::string here = gNetHooks.FullPath(".\\");
+    ASSERT_GT(here.size(), 2u);
+    EXPECT_EQ(here.back(), '\\');
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ u32 FieldHash() {
     gNetHooks.OpenLakeSelect = [](u32) {};
     gNetHooks.OpenLakeConditions = [](u32) {};
     gNetHooks.EnterLake = [](const char* name) { return world::gLake && world::gLake->name == name; };
+    gNetHooks.RunOneFrame = [] {};
     gNetHooks.FishingDayOver = [] { return false; };
     // The lake list below stands in for the one built from the data places.
     gNetHooks.BuildLakeList = [] {};
