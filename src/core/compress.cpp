@@ -1231,6 +1231,53 @@ void LZHWStream::NextMatch(int node, u32 slot) {
     matchPosition = static_cast<int>(m & 0xFFFF);
 }
 
+void LZHWStream::ReplaySteps(const u8* in, const u8* const end, u32 slot) {
+    // The steps of a Write after the look-ahead is full, emitting into
+    // tokenOut (len is F: no match is cut short). Everything the loop changes
+    // is in locals, which the stores into the ring cannot touch.
+    const u8* const own = pieceOwner[slot];
+    const u32* records[kLanes];
+    for (u32 k = 0; k < kLanes; ++k) records[k] = lanes[k] ? lanes[k]->found[slot].data() + cursor[k] : nullptr;
+    u8* const text = ring;
+    u32* out = tokenOut;
+    int at = s;
+    int node = r;
+    int step = i;
+    int last = lastMatchLength;
+    int length = matchLength;
+    int position = matchPosition;
+    inputCount += static_cast<u32>(end - in);
+    for (;;) {
+        if (step >= last) {
+            if (length <= THRESHOLD) {
+                length = 1;
+                *out++ = text[node];
+            } else {
+                *out++ = static_cast<u32>(255 - THRESHOLD + length) | (static_cast<u32>(position) << 16);
+            }
+            last = length;
+            step = 0;
+        }
+        if (in == end) break;
+        const u8 c = *in++;
+        text[at] = c;
+        if (at < F - 1) text[at + N] = c;
+        at = (at + 1) & (N - 1);
+        node = (node + 1) & (N - 1);
+        const u32 m = *records[own[text[node]]]++;
+        length = static_cast<int>(m >> 16);
+        position = static_cast<int>(m & 0xFFFF);
+        ++step;
+    }
+    tokenOut = out;
+    s = at;
+    r = node;
+    i = step;
+    lastMatchLength = last;
+    matchLength = length;
+    matchPosition = position;
+}
+
 bool LZHWStream::RunPieces(const u8* in, const u8* const end, bool prime, bool flush) {
     const u32 active = threads;
     MakeLanes(active);
@@ -1250,6 +1297,7 @@ bool LZHWStream::RunPieces(const u8* in, const u8* const end, bool prime, bool f
         Rebalance(piece.data, piece.writeSteps, ring, active);
     }
     StartLanes(piece, 0, active, onThreads);
+    std::vector<u32> here;  // the tokens of a piece when there is no coder
     for (u32 slot = 0;; slot ^= 1) {
         if (onThreads) WaitLanes();
         // The lanes find the matches of the next piece while the steps of
@@ -1268,6 +1316,7 @@ bool LZHWStream::RunPieces(const u8* in, const u8* const end, bool prime, bool f
         }
         // The tokens go to a block for the coder, once it has handed the
         // block back; else they are coded here.
+        const std::size_t room = std::size_t{piece.writeSteps} + piece.flushSteps + 1;
         Crew::Block* block = nullptr;
         if (onThreads) {
             Crew& c = *crew;
@@ -1282,9 +1331,11 @@ bool LZHWStream::RunPieces(const u8* in, const u8* const end, bool prime, bool f
                 return false;
             }
             lock.unlock();
-            const std::size_t room = std::size_t{piece.writeSteps} + piece.flushSteps + 1;
             if (block->tokens.size() < room) block->tokens.resize(room);
             tokenOut = block->tokens.data();
+        } else {
+            if (here.size() < room) here.resize(room);
+            tokenOut = here.data();
         }
         for (u32& c : cursor) c = 0;
         if (piece.prime) {
@@ -1293,18 +1344,8 @@ bool LZHWStream::RunPieces(const u8* in, const u8* const end, bool prime, bool f
             primed = true;
         }
         if (!flush) {
-            for (;;) {
-                if (i >= lastMatchLength) Emit();
-                if (in == pieceEnd) break;
-                const u8 c = *in++;
-                ring[s] = c;
-                if (s < F - 1) ring[s + N] = c;
-                s = (s + 1) & (N - 1);
-                r = (r + 1) & (N - 1);
-                NextMatch(r, slot);
-                ++inputCount;
-                ++i;
-            }
+            ReplaySteps(in, pieceEnd, slot);
+            in = pieceEnd;
         } else {
             while (len > 0) {
                 if (i >= lastMatchLength) Emit();
@@ -1328,6 +1369,8 @@ bool LZHWStream::RunPieces(const u8* in, const u8* const end, bool prime, bool f
             tokenOut = nullptr;
             c.toCoder.notify_one();
         } else {
+            for (const u32* token = here.data(); token != tokenOut; ++token) Code(*token);
+            tokenOut = nullptr;
             codec.FlushOutput();
             if (TargetFailed()) return false;
         }

@@ -289,6 +289,8 @@ private:
     // The match of the node inserted at this step, from the lanes' records
     // in slot `slot`.
     void NextMatch(int node, u32 slot);
+    // The steps of a Write over the bytes in .. end, from those records.
+    void ReplaySteps(const u8* in, const u8* end, u32 slot);
     bool UseLanes(u32 steps) const { return steps >= minParallel; }
 
     StreamIO* target = nullptr;
