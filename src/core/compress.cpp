@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sched.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -646,13 +647,25 @@ namespace {
 // A name for the thread in the process's task list.
 void NameThread(const char* name) { pthread_setname_np(pthread_self(), name); }
 
+// The cores this process may run on (its affinity mask, which taskset and
+// container limits narrow), else the machine's.
+u32 AvailableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<u32>(count);
+    }
+    return std::thread::hardware_concurrency();
+}
+
 void ResetLane(LZHWStream::Lane& lane);
 
 }  // namespace
 
 LZHWStream::LZHWStream() : ring(new u8[RING_SIZE + 8]()) {
     MakeLanes(1);
-    const u32 cores = std::thread::hardware_concurrency();
+    const u32 cores = AvailableCores();
     if (cores > 1) {
         SetThreads(cores - 2 < 2 ? 2 : cores - 2);
     } else {

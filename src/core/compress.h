@@ -217,9 +217,9 @@ public:
     // caller does everything step by step. One lane runs in the caller,
     // without threads; more run each on its own thread, beside a coding
     // thread (the threads are started on first use and kept until the
-    // encoder is destroyed). By default the machine's cores less two (2 ..
-    // kLanes) from kParallelSteps on, and step by step on a single core. The
-    // compressed bytes depend on none of these.
+    // encoder is destroyed). By default the cores the process may use less
+    // two (2 .. kLanes) from kParallelSteps on, and step by step on a single
+    // core. The compressed bytes depend on none of these.
     void SetThreads(u32 threads, u32 minSteps = kParallelSteps, u32 pieceSteps = kPieceSteps);
 
     u32 GetPosition() override;
