@@ -611,8 +611,10 @@ struct LZHWStream::Lane {
 };
 
 // The threads of an encoder and what they hand each other, all under one
-// mutex. The lanes run a round per piece: round counts the pieces handed out,
-// active lanes take part in the latest, and running of them are still at it.
+// mutex. The lanes run a round per piece: lanes 0 .. active - 1 take part,
+// handed of them have been taken by a thread, running are not finished. A
+// lane's state belongs to the thread that took it until it is finished, and
+// to the caller between rounds.
 // The token blocks go to the coder in turn; a block belongs to the coder from
 // the moment the caller hands it over (withCoder set) until the coder, having
 // coded it, clears withCoder, and to the caller otherwise: neither side reads
@@ -629,8 +631,8 @@ struct LZHWStream::Crew {
     std::condition_variable toCoder;
     std::condition_variable toCaller;
     bool quit = false;
-    u64 round = 0;
     u32 active = 0;
+    u32 handed = 0;
     u32 running = 0;
     Piece piece;
     u32 slot = 0;
@@ -640,6 +642,10 @@ struct LZHWStream::Crew {
     bool failed = false;  // the target failed under the coder
     std::vector<std::thread> lanes;
     std::thread coder;
+
+    // Runs the next lane of the round no thread has taken, with the mutex
+    // held by lock on entry and exit but not while the lane runs.
+    void RunNextLane(LZHWStream& encoder, std::unique_lock<std::mutex>& lock);
 };
 
 namespace {
@@ -1137,10 +1143,8 @@ bool LZHWStream::StartCrew() {
     try {
         if (!c.coder.joinable()) c.coder = std::thread([this] { CoderLoop(); });
         while (c.lanes.size() < threads) {
-            // A new lane starts from the round now handed out: it takes part
-            // from the next one on.
             const u32 k = static_cast<u32>(c.lanes.size());
-            c.lanes.emplace_back([this, k, now = c.round] { LaneLoop(k, now); });
+            c.lanes.emplace_back([this, k] { LaneLoop(k); });
         }
     } catch (const std::system_error&) {
         return false;  // no more threads to be had: the caller does the work
@@ -1162,23 +1166,27 @@ void LZHWStream::StopCrew() {
     crew = nullptr;
 }
 
-void LZHWStream::LaneLoop(u32 k, u64 seen) {
+void LZHWStream::Crew::RunNextLane(LZHWStream& encoder, std::unique_lock<std::mutex>& lock) {
+    const u32 k = handed++;
+    const Piece work = piece;
+    const u32 into = slot;
+    lock.unlock();
+    Lane& lane = *encoder.lanes[k];
+    RunLane(lane, k, encoder.pieceOwner[into], work, lane.found[into]);
+    lock.lock();
+    if (--running == 0) toCaller.notify_one();
+}
+
+void LZHWStream::LaneLoop(u32 worker) {
     char name[16];
-    std::snprintf(name, sizeof name, "lzh lane %u", k);
+    std::snprintf(name, sizeof name, "lzh lane %u", worker);
     NameThread(name);
     Crew& c = *crew;
     std::unique_lock<std::mutex> lock(c.mutex);
     for (;;) {
-        c.toLanes.wait(lock, [&] { return c.quit || c.round != seen; });
+        c.toLanes.wait(lock, [&] { return c.quit || c.handed < c.active; });
         if (c.quit) return;
-        seen = c.round;
-        if (k >= c.active) continue;
-        const Piece piece = c.piece;
-        const u32 slot = c.slot;
-        lock.unlock();
-        RunLane(*lanes[k], k, pieceOwner[slot], piece, lanes[k]->found[slot]);
-        lock.lock();
-        if (--c.running == 0) c.toCaller.notify_one();
+        c.RunNextLane(*this, lock);
     }
 }
 
@@ -1219,8 +1227,8 @@ void LZHWStream::StartLanes(const Piece& piece, u32 slot, u32 active, bool onThr
         c.piece = piece;
         c.slot = slot;
         c.active = active;
+        c.handed = 0;
         c.running = active;
-        ++c.round;
     }
     c.toLanes.notify_all();
 }
@@ -1228,6 +1236,9 @@ void LZHWStream::StartLanes(const Piece& piece, u32 slot, u32 active, bool onThr
 void LZHWStream::WaitLanes() {
     Crew& c = *crew;
     std::unique_lock<std::mutex> lock(c.mutex);
+    // Lanes no thread has taken yet (their threads are slow to get a core)
+    // run here rather than hold up the round.
+    while (c.handed < c.active) c.RunNextLane(*this, lock);
     c.toCaller.wait(lock, [&] { return c.running == 0; });
 }
 

@@ -271,11 +271,12 @@ private:
     // when they could not all be had.
     bool StartCrew();
     void StopCrew();
-    void LaneLoop(u32 lane, u64 round);
+    void LaneLoop(u32 worker);
     void CoderLoop();
     // Starts lanes 0 .. active - 1 on a piece, recording into their slot
-    // `slot`: on their threads, which WaitLanes waits for, or else one after
-    // the other at once.
+    // `slot`: on the threads, each taking the next lane not yet taken, with
+    // WaitLanes taking what is left and waiting for the rest; or else one
+    // after the other at once.
     void StartLanes(const Piece& piece, u32 slot, u32 active, bool onThreads);
     void WaitLanes();
     // Waits until the coder has handed back every token block.
