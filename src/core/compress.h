@@ -191,13 +191,13 @@ private:
 //
 // The match trees (one per first byte) are independent of each other, so they
 // are kept in lanes, each holding the trees of some first bytes. A large Write
-// (or Flush) goes in pieces: one lane per thread runs over every step of a
-// piece, doing the deletions and insertions of its own trees and recording
-// the match of each node it inserts; meanwhile the caller takes the steps of
-// the piece before in order, turning the recorded matches into tokens, and a
-// coding thread codes the tokens of the piece before that. A small Write does
-// the tree work and the coding step by step in the caller. All give the same
-// bytes.
+// (or Flush) goes in pieces: each lane, on one of the encoder's threads, runs
+// over every step of a piece, doing the deletions and insertions of its own
+// trees and recording the match of each node it inserts; meanwhile the caller
+// takes the steps of the piece before in order, turning the recorded matches
+// into tokens, and a coding thread codes the tokens of the piece before that.
+// A small Write does the tree work and the coding step by step in the caller.
+// All give the same bytes.
 class LZHWStream : public StreamIO {
 public:
     static constexpr u32 kLanes = 8;
