@@ -749,6 +749,11 @@ void LZHWStream::Attach(StreamIO* tgt) {
     for (auto* lane : lanes) {
         if (lane) ResetLane(*lane);
     }
+    if (crew) {
+        // The coder is idle; a failure of the last target is forgotten.
+        std::lock_guard<std::mutex> lock(crew->mutex);
+        crew->failed = false;
+    }
     std::memset(owner, 0, sizeof owner);
     std::memset(ring, 0, RING_SIZE);
     std::memset(ring, ' ', RING_START);

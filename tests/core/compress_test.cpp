@@ -847,6 +847,7 @@ TEST(LZH, LanesGiveTheReferenceBytes) {
 
 TEST(LZH, FullTargetStopsTheLanes) {
     const Bytes data = RandomBytes(3 * LZHWStream::kPieceSteps, 4);
+    const Bytes expected = Compress(data);
     // With small pieces the target fails while the caller still has pieces
     // to hand over.
     const struct {
@@ -862,6 +863,14 @@ TEST(LZH, FullTargetStopsTheLanes) {
         EXPECT_EQ(lzh.GetStatus(), STRM_IO_ERROR) << c.threads;
         EXPECT_FALSE(lzh.Write(1, data.data())) << c.threads;
         EXPECT_FALSE(lzh.Flush()) << c.threads;
+        // Attached again, to a target with room, the encoder starts afresh.
+        Bytes out(data.size() + data.size() / 4 + 64);
+        MemRWStream roomy(static_cast<u32>(out.size()), out.data());
+        lzh.Attach(&roomy);
+        EXPECT_TRUE(lzh.Write(static_cast<u32>(data.size()), data.data())) << c.threads;
+        EXPECT_TRUE(lzh.Flush()) << c.threads;
+        out.resize(roomy.GetPosition());
+        EXPECT_EQ(out, expected) << c.threads;
     }
 }
 
