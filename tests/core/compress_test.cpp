@@ -847,7 +847,8 @@ TEST(LZH, LanesGiveTheReferenceBytes) {
 
 TEST(LZH, FullTargetStopsTheLanes) {
     const Bytes data = RandomBytes(3 * LZHWStream::kPieceSteps, 4);
-    const Bytes expected = Compress(data);
+    const Bytes again = SampleText(8000);
+    const Bytes expected = Compress(again);
     // With small pieces the target fails while the caller still has pieces
     // to hand over.
     const struct {
@@ -864,10 +865,10 @@ TEST(LZH, FullTargetStopsTheLanes) {
         EXPECT_FALSE(lzh.Write(1, data.data())) << c.threads;
         EXPECT_FALSE(lzh.Flush()) << c.threads;
         // Attached again, to a target with room, the encoder starts afresh.
-        Bytes out(data.size() + data.size() / 4 + 64);
+        Bytes out(again.size() + again.size() / 4 + 64);
         MemRWStream roomy(static_cast<u32>(out.size()), out.data());
         lzh.Attach(&roomy);
-        EXPECT_TRUE(lzh.Write(static_cast<u32>(data.size()), data.data())) << c.threads;
+        EXPECT_TRUE(lzh.Write(static_cast<u32>(again.size()), again.data())) << c.threads;
         EXPECT_TRUE(lzh.Flush()) << c.threads;
         out.resize(roomy.GetPosition());
         EXPECT_EQ(out, expected) << c.threads;
@@ -907,7 +908,7 @@ TEST(LZH, LanesUnderLoadGiveTheStepByStepBytes) {
                 LaneSetup setup{"", {}, rng() % 3 == 0 ? 100u : 0u, {}};
                 for (int k = 0; k < 3; ++k) setup.threads.push_back(1 + rng() % LZHWStream::kLanes);
                 for (int k = 0; k < 4; ++k) setup.writes.push_back(1 + rng() % 4000);
-                setup.pieceSteps = e == 0 ? 1 + rng() % 8 : 1 + rng() % 400;
+                setup.pieceSteps = e == 0 ? 1 + rng() % 16 : 1 + rng() % 400;
                 if (CompressWith(inputs[which], setup) != expected[which]) {
                     wrong[w].push_back("input " + std::to_string(which) + ", pieces of " +
                                        std::to_string(setup.pieceSteps));
