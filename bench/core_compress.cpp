@@ -4,6 +4,8 @@
 // a volume of a few thousand items.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -81,13 +84,55 @@ const Bytes* InputOrSkip(benchmark::State& state) {
     return &input;
 }
 
+// CPU seconds of the whole process so far.
+double ProcessCpu() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
+}
+
+double ClockSeconds(clockid_t clock) {
+    timespec ts{};
+    if (clock_gettime(clock, &ts) != 0) return 0;
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// CPU seconds of each thread of this process but the calling one, by name
+// (/proc/self/task/TID/comm). A thread's CPU clock is (~tid << 3) | 6 on
+// Linux (the one pthread_getcpuclockid gives), readable from any thread of
+// the process.
+std::map<std::string, double> HelperCpu() {
+    std::map<std::string, double> cpu;
+    std::error_code ec;
+    const std::string self = std::to_string(gettid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        const std::string tid = entry.path().filename().string();
+        if (tid == self) continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        const clockid_t clock = static_cast<clockid_t>((~std::stol(tid) << 3) | 6);
+        cpu[name] += ClockSeconds(clock);
+    }
+    return cpu;
+}
+
 // Encoding with range(1) threads (1: step by step in one thread, the lanes
 // never used), timed by the clock on the wall since the lanes run on threads.
+// The counters give CPU milliseconds per MB: of the whole process, of the
+// calling thread, and of the encoder's named threads (its coder, its slowest
+// lane and all its lanes) where it keeps them until it is destroyed.
 void BM_LzhEncode(benchmark::State& state) {
     const Bytes* input = InputOrSkip(state);
     if (!input) return;
     const u32 threads = static_cast<u32>(state.range(1));
     std::size_t packed = 0;
+    double coder = 0;
+    double slowestLane = 0;
+    double lanes = 0;
+    const double processStart = ProcessCpu();
+    const double callerStart = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
     for (auto _ : state) {
         Bytes out;
         out.reserve(input->size() + input->size() / 32 + 64);
@@ -98,6 +143,23 @@ void BM_LzhEncode(benchmark::State& state) {
         lzh.Flush();
         packed = out.size();
         benchmark::DoNotOptimize(out.data());
+        double slowest = 0;
+        for (const auto& [name, seconds] : HelperCpu()) {
+            if (name.starts_with("lzh coder")) coder += seconds;
+            if (name.starts_with("lzh lane")) {
+                lanes += seconds;
+                slowest = std::max(slowest, seconds);
+            }
+        }
+        slowestLane += slowest;
+    }
+    const double mb = static_cast<double>(state.iterations()) * static_cast<double>(input->size()) / (1 << 20);
+    state.counters["process_ms/MB"] = (ProcessCpu() - processStart) * 1e3 / mb;
+    state.counters["caller_ms/MB"] = (ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - callerStart) * 1e3 / mb;
+    if (lanes > 0) {
+        state.counters["coder_ms/MB"] = coder * 1e3 / mb;
+        state.counters["lane_max_ms/MB"] = slowestLane * 1e3 / mb;
+        state.counters["lanes_ms/MB"] = lanes * 1e3 / mb;
     }
     state.SetBytesProcessed(static_cast<i64>(state.iterations()) * static_cast<i64>(input->size()));
     state.counters["ratio"] = static_cast<double>(packed) / static_cast<double>(input->size());
@@ -120,7 +182,7 @@ void BM_LzhDecode(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LzhEncode)
-    ->ArgsProduct({{0, 1}, {1, LZHWStream::kLanes}})
+    ->ArgsProduct({{0, 1}, {1, 2, 4, 6}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LzhDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -604,25 +610,97 @@ struct LZHWStream::Lane {
     std::vector<u32> found[2];  // (length << 16) | position per insertion, in step order
 };
 
+// The threads of an encoder and what they hand each other, all under one
+// mutex. The lanes run a round per piece: lanes 0 .. active - 1 take part,
+// handed of them have been taken by a thread, running are not finished. A
+// lane's state belongs to the thread that took it until it is finished, and
+// to the caller between rounds.
+// The token blocks go to the coder in turn; a block belongs to the coder from
+// the moment the caller hands it over (withCoder set) until the coder, having
+// coded it, clears withCoder, and to the caller otherwise: neither side reads
+// or writes a block, the codec or the target while the other owns them.
+struct LZHWStream::Crew {
+    struct Block {
+        std::vector<u32> tokens;
+        u32 count = 0;
+        bool withCoder = false;
+    };
+
+    std::mutex mutex;
+    std::condition_variable toLanes;
+    std::condition_variable toCoder;
+    std::condition_variable toCaller;
+    bool quit = false;
+    u32 active = 0;
+    u32 handed = 0;
+    u32 running = 0;
+    Piece piece;
+    u32 slot = 0;
+    Block blocks[2];
+    u32 callerBlock = 0;  // the block the caller fills next
+    u32 coderBlock = 0;   // the block the coder codes next
+    bool failed = false;  // the target failed under the coder
+    std::vector<std::thread> lanes;
+    std::thread coder;
+
+    // Runs the next lane of the round no thread has taken, with the mutex
+    // held by lock on entry and exit but not while the lane runs.
+    void RunNextLane(LZHWStream& encoder, std::unique_lock<std::mutex>& lock);
+};
+
+namespace {
+
+// A name for the thread in the process's task list.
+void NameThread(const char* name) { pthread_setname_np(pthread_self(), name); }
+
+// The cores this process may run on (its affinity mask, which taskset and
+// container limits narrow), else the machine's.
+u32 AvailableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<u32>(count);
+    }
+    return std::thread::hardware_concurrency();
+}
+
+void ResetLane(LZHWStream::Lane& lane);
+
+}  // namespace
+
 LZHWStream::LZHWStream() : ring(new u8[RING_SIZE + 8]()) {
-    for (auto& lane : lanes) lane = new Lane();
-    const u32 cores = std::thread::hardware_concurrency();
-    SetThreads(cores < kLanes ? (cores ? cores : 1) : kLanes, cores > 1 ? kParallelSteps : ~u32{0});
+    MakeLanes(1);
+    const u32 cores = AvailableCores();
+    if (cores > 1) {
+        SetThreads(cores - 2 < 2 ? 2 : cores - 2);
+    } else {
+        SetThreads(1, ~u32{0});
+    }
     status = STRM_NOT_ATTACHED;
 }
 
-void LZHWStream::SetThreads(u32 count, u32 minSteps) {
+void LZHWStream::SetThreads(u32 count, u32 minSteps, u32 stepsPerPiece) {
     threads = count < 1 ? 1 : (count > kLanes ? kLanes : count);
     minParallel = minSteps;
+    pieceSteps = stepsPerPiece < 1 ? 1 : stepsPerPiece;
 }
 
 LZHWStream::LZHWStream(StreamIO* tgt) : LZHWStream() { Attach(tgt); }
 
 LZHWStream::~LZHWStream() {
-    JoinLanes();
     LZHWStream::Close();
+    StopCrew();
     delete[] ring;
     for (auto* lane : lanes) delete lane;
+}
+
+void LZHWStream::MakeLanes(u32 count) {
+    for (u32 k = 0; k < count; ++k) {
+        if (lanes[k]) continue;
+        lanes[k] = new Lane();
+        ResetLane(*lanes[k]);
+    }
 }
 
 namespace {
@@ -652,6 +730,12 @@ inline V Pick(u32 less, V right, V left) {
 // The side of parent on which kid hangs (0 right, 1 left).
 inline u32 SideOf(u64 parent, u32 kid) { return Kid(parent, 0) == kid ? 0 : 1; }
 
+// Every tree of the lane empty.
+void ResetLane(LZHWStream::Lane& lane) {
+    for (int k = N + 1; k <= N + 256; ++k) SetKid(lane.nodes[k], 0, NIL);
+    for (int k = 0; k < N; ++k) lane.dad[k] = NIL;
+}
+
 }  // namespace
 
 void LZHWStream::Attach(StreamIO* tgt) {
@@ -663,10 +747,14 @@ void LZHWStream::Attach(StreamIO* tgt) {
     }
     codec.Start(target);
     for (auto* lane : lanes) {
-        for (int k = N + 1; k <= N + 256; ++k) SetKid(lane->nodes[k], 0, NIL);
-        for (int k = 0; k < N; ++k) lane->dad[k] = NIL;
+        if (lane) ResetLane(*lane);
     }
-    for (u32 b = 0; b < 256; ++b) owner[b] = static_cast<u8>(b % kLanes);
+    if (crew) {
+        // The coder is idle; a failure of the last target is forgotten.
+        std::lock_guard<std::mutex> lock(crew->mutex);
+        crew->failed = false;
+    }
+    std::memset(owner, 0, sizeof owner);
     std::memset(ring, 0, RING_SIZE);
     std::memset(ring, ' ', RING_START);
     s = 0;
@@ -886,15 +974,27 @@ void LZHWStream::Prime() {
 
 void LZHWStream::Emit() {
     if (matchLength > len) matchLength = len;
+    // A token: the symbol in the low half, a match's position in the high.
+    u32 token;
     if (matchLength <= THRESHOLD) {
         matchLength = 1;
-        codec.EncodeChar(ring[r]);
+        token = ring[r];
     } else {
-        codec.EncodeChar(static_cast<u32>(255 - THRESHOLD + matchLength));
-        codec.EncodePosition(static_cast<u32>(matchPosition));
+        token = static_cast<u32>(255 - THRESHOLD + matchLength) | (static_cast<u32>(matchPosition) << 16);
+    }
+    if (tokenOut) {
+        *tokenOut++ = token;
+    } else {
+        Code(token);
     }
     lastMatchLength = matchLength;
     i = 0;
+}
+
+void LZHWStream::Code(u32 token) {
+    const u32 symbol = token & 0xFFFF;
+    codec.EncodeChar(symbol);
+    if (symbol >= 256) codec.EncodePosition(token >> 16);
 }
 
 bool LZHWStream::TargetFailed() {
@@ -906,7 +1006,7 @@ bool LZHWStream::TargetFailed() {
 
 // ---- The lanes -------------------------------------------------------------------
 
-void LZHWStream::Rebalance(const u8* data, u32 size, const u8* text) {
+void LZHWStream::Rebalance(const u8* data, u32 size, const u8* text, u32 active) {
     // Each first byte's tree goes to the lane with the least work so far, the
     // busiest trees first: the work of a step is mostly its insertion, in the
     // tree of the byte it starts with.
@@ -919,7 +1019,7 @@ void LZHWStream::Rebalance(const u8* data, u32 size, const u8* text) {
     u8 wanted[256];
     for (const u8 b : order) {
         u32 least = 0;
-        for (u32 k = 1; k < kLanes; ++k) least = load[k] < load[least] ? k : least;
+        for (u32 k = 1; k < active; ++k) least = load[k] < load[least] ? k : least;
         wanted[b] = static_cast<u8>(least);
         load[least] += count[b];
     }
@@ -1014,6 +1114,11 @@ void RunLane(LZHWStream::Lane& lane, u32 self, const u8* owner, const LZHWStream
         insert(r);
     }
     for (u32 k = 0; k < piece.writeSteps; ++k) {
+        // The node deleted a few steps on, and its parent, which the deletion
+        // relinks: their words are far apart in the trees.
+        const u32 ahead = static_cast<u32>(s + 4) & (N - 1);
+        __builtin_prefetch(&lane.nodes[ahead]);
+        __builtin_prefetch(&lane.nodes[lane.dad[ahead]]);
         remove(s);
         text[s] = piece.data[k];
         if (s < F - 1) text[s + N] = piece.data[k];
@@ -1033,38 +1138,119 @@ void RunLane(LZHWStream::Lane& lane, u32 self, const u8* owner, const LZHWStream
 
 }  // namespace
 
-void LZHWStream::ShareRing() {
-    for (auto* lane : lanes) std::memcpy(lane->ring, ring, RING_SIZE);
+void LZHWStream::ShareRing(u32 active) {
+    for (u32 k = 0; k < active; ++k) std::memcpy(lanes[k]->ring, ring, RING_SIZE);
 }
 
-void LZHWStream::StartLanes(const Piece& piece, u32 slot) {
-    std::memcpy(pieceOwner[slot], owner, sizeof owner);
-    const u8* const table = pieceOwner[slot];
-    // Room for a record per insertion, so that the lanes never allocate.
-    for (auto* lane : lanes) {
-        lane->found[slot].clear();
-        lane->found[slot].reserve(piece.writeSteps + piece.flushSteps + F + 1);
+bool LZHWStream::StartCrew() {
+    if (!crew) crew = new Crew();
+    Crew& c = *crew;
+    try {
+        if (!c.coder.joinable()) c.coder = std::thread([this] { CoderLoop(); });
+        while (c.lanes.size() < threads) {
+            const u32 k = static_cast<u32>(c.lanes.size());
+            c.lanes.emplace_back([this, k] { LaneLoop(k); });
+        }
+    } catch (const std::system_error&) {
+        return false;  // no more threads to be had: the caller does the work
     }
-    const auto run = [this, piece, table, slot](u32 first) {
-        for (u32 k = first; k < kLanes; k += threads) RunLane(*lanes[k], k, table, piece, lanes[k]->found[slot]);
-    };
-    if (threads == 1) {
-        run(0);
+    return true;
+}
+
+void LZHWStream::StopCrew() {
+    if (!crew) return;
+    {
+        std::lock_guard<std::mutex> lock(crew->mutex);
+        crew->quit = true;
+    }
+    crew->toLanes.notify_all();
+    crew->toCoder.notify_all();
+    for (auto& lane : crew->lanes) lane.join();
+    if (crew->coder.joinable()) crew->coder.join();
+    delete crew;
+    crew = nullptr;
+}
+
+void LZHWStream::Crew::RunNextLane(LZHWStream& encoder, std::unique_lock<std::mutex>& lock) {
+    const u32 k = handed++;
+    const Piece work = piece;
+    const u32 into = slot;
+    lock.unlock();
+    Lane& lane = *encoder.lanes[k];
+    RunLane(lane, k, encoder.pieceOwner[into], work, lane.found[into]);
+    lock.lock();
+    if (--running == 0) toCaller.notify_one();
+}
+
+void LZHWStream::LaneLoop(u32 worker) {
+    char name[16];
+    std::snprintf(name, sizeof name, "lzh lane %u", worker);
+    NameThread(name);
+    Crew& c = *crew;
+    std::unique_lock<std::mutex> lock(c.mutex);
+    for (;;) {
+        c.toLanes.wait(lock, [&] { return c.quit || c.handed < c.active; });
+        if (c.quit) return;
+        c.RunNextLane(*this, lock);
+    }
+}
+
+void LZHWStream::CoderLoop() {
+    NameThread("lzh coder");
+    Crew& c = *crew;
+    std::unique_lock<std::mutex> lock(c.mutex);
+    for (;;) {
+        Crew::Block& block = c.blocks[c.coderBlock];
+        c.toCoder.wait(lock, [&] { return c.quit || block.withCoder; });
+        if (!block.withCoder) return;
+        lock.unlock();
+        for (u32 k = 0; k < block.count; ++k) Code(block.tokens[k]);
+        codec.FlushOutput();
+        const bool bad = target->GetStatus() != STRM_OK;
+        lock.lock();
+        block.withCoder = false;
+        c.coderBlock ^= 1;
+        c.failed = c.failed || bad;
+        c.toCaller.notify_one();
+    }
+}
+
+void LZHWStream::StartLanes(const Piece& piece, u32 slot, u32 active, bool onThreads) {
+    std::memcpy(pieceOwner[slot], owner, sizeof owner);
+    // Room for a record per insertion, so that the lanes never allocate.
+    for (u32 k = 0; k < active; ++k) {
+        lanes[k]->found[slot].clear();
+        lanes[k]->found[slot].reserve(piece.writeSteps + piece.flushSteps + F + 1);
+    }
+    if (!onThreads) {
+        for (u32 k = 0; k < active; ++k) RunLane(*lanes[k], k, pieceOwner[slot], piece, lanes[k]->found[slot]);
         return;
     }
-    for (u32 t = 0; t < threads; ++t) {
-        try {
-            helpers[t] = std::thread(run, t);
-        } catch (const std::system_error&) {
-            run(t);  // no thread to be had: the same work here
-        }
+    Crew& c = *crew;
+    {
+        std::lock_guard<std::mutex> lock(c.mutex);
+        c.piece = piece;
+        c.slot = slot;
+        c.active = active;
+        c.handed = 0;
+        c.running = active;
     }
+    c.toLanes.notify_all();
 }
 
-void LZHWStream::JoinLanes() {
-    for (auto& helper : helpers) {
-        if (helper.joinable()) helper.join();
-    }
+void LZHWStream::WaitLanes() {
+    Crew& c = *crew;
+    std::unique_lock<std::mutex> lock(c.mutex);
+    // Lanes no thread has taken yet (their threads are slow to get a core)
+    // run here rather than hold up the round.
+    while (c.handed < c.active) c.RunNextLane(*this, lock);
+    c.toCaller.wait(lock, [&] { return c.running == 0; });
+}
+
+void LZHWStream::WaitCoder() {
+    Crew& c = *crew;
+    std::unique_lock<std::mutex> lock(c.mutex);
+    c.toCaller.wait(lock, [&] { return !c.blocks[0].withCoder && !c.blocks[1].withCoder; });
 }
 
 void LZHWStream::NextMatch(int node, u32 slot) {
@@ -1072,6 +1258,156 @@ void LZHWStream::NextMatch(int node, u32 slot) {
     const u32 m = lanes[k]->found[slot][cursor[k]++];
     matchLength = static_cast<int>(m >> 16);
     matchPosition = static_cast<int>(m & 0xFFFF);
+}
+
+void LZHWStream::ReplaySteps(const u8* in, const u8* const end, u32 slot) {
+    // The steps of a Write after the look-ahead is full, emitting into
+    // tokenOut (len is F: no match is cut short). Everything the loop changes
+    // is in locals, which the stores into the ring cannot touch.
+    const u8* const own = pieceOwner[slot];
+    const u32* records[kLanes];
+    for (u32 k = 0; k < kLanes; ++k) records[k] = lanes[k] ? lanes[k]->found[slot].data() + cursor[k] : nullptr;
+    u8* const text = ring;
+    u32* out = tokenOut;
+    int at = s;
+    int node = r;
+    int step = i;
+    int last = lastMatchLength;
+    int length = matchLength;
+    int position = matchPosition;
+    inputCount += static_cast<u32>(end - in);
+    for (;;) {
+        if (step >= last) {
+            if (length <= THRESHOLD) {
+                length = 1;
+                *out++ = text[node];
+            } else {
+                *out++ = static_cast<u32>(255 - THRESHOLD + length) | (static_cast<u32>(position) << 16);
+            }
+            last = length;
+            step = 0;
+        }
+        if (in == end) break;
+        const u8 c = *in++;
+        text[at] = c;
+        if (at < F - 1) text[at + N] = c;
+        at = (at + 1) & (N - 1);
+        node = (node + 1) & (N - 1);
+        const u32 m = *records[own[text[node]]]++;
+        length = static_cast<int>(m >> 16);
+        position = static_cast<int>(m & 0xFFFF);
+        ++step;
+    }
+    tokenOut = out;
+    s = at;
+    r = node;
+    i = step;
+    lastMatchLength = last;
+    matchLength = length;
+    matchPosition = position;
+}
+
+bool LZHWStream::RunPieces(const u8* in, const u8* const end, bool prime, bool flush) {
+    const u32 active = threads;
+    MakeLanes(active);
+    const bool onThreads = active > 1 && StartCrew();
+    ShareRing(active);
+    Piece piece;
+    piece.prime = prime;
+    piece.s = s;
+    piece.r = r;
+    if (flush) {
+        piece.flushSteps = static_cast<u32>(len);
+        piece.flushLen = len;
+        Rebalance(ring + r, static_cast<u32>(len), ring, active);
+    } else {
+        piece.data = in;
+        piece.writeSteps = std::min<u32>(static_cast<u32>(end - in), pieceSteps);
+        Rebalance(piece.data, piece.writeSteps, ring, active);
+    }
+    StartLanes(piece, 0, active, onThreads);
+    std::vector<u32> here;  // the tokens of a piece when there is no coder
+    for (u32 slot = 0;; slot ^= 1) {
+        if (onThreads) WaitLanes();
+        // The lanes find the matches of the next piece while the steps of
+        // this one are taken again in order, from the matches recorded.
+        const u8* const pieceEnd = in + piece.writeSteps;
+        const bool more = !flush && pieceEnd != end;
+        Piece next;
+        if (more) {
+            next.data = pieceEnd;
+            next.writeSteps = std::min<u32>(static_cast<u32>(end - pieceEnd), pieceSteps);
+            next.s = (piece.s + static_cast<int>(piece.writeSteps)) & (N - 1);
+            next.r = (piece.r + static_cast<int>(piece.writeSteps)) & (N - 1);
+            // The lanes' rings are where the piece just recorded left them.
+            Rebalance(next.data, next.writeSteps, lanes[0]->ring, active);
+            StartLanes(next, slot ^ 1, active, onThreads);
+        }
+        // The tokens go to a block for the coder, once it has handed the
+        // block back; else they are coded here.
+        const std::size_t room = std::size_t{piece.writeSteps} + piece.flushSteps + 1;
+        Crew::Block* block = nullptr;
+        if (onThreads) {
+            Crew& c = *crew;
+            std::unique_lock<std::mutex> lock(c.mutex);
+            block = &c.blocks[c.callerBlock];
+            c.toCaller.wait(lock, [&] { return c.failed || !block->withCoder; });
+            if (c.failed) {
+                lock.unlock();
+                if (more) WaitLanes();
+                WaitCoder();
+                TargetFailed();
+                return false;
+            }
+            lock.unlock();
+            if (block->tokens.size() < room) block->tokens.resize(room);
+            tokenOut = block->tokens.data();
+        } else {
+            if (here.size() < room) here.resize(room);
+            tokenOut = here.data();
+        }
+        for (u32& c : cursor) c = 0;
+        if (piece.prime) {
+            for (int k = 1; k <= F; ++k) NextMatch(r - k, slot);
+            NextMatch(r, slot);
+            primed = true;
+        }
+        if (!flush) {
+            ReplaySteps(in, pieceEnd, slot);
+            in = pieceEnd;
+        } else {
+            while (len > 0) {
+                if (i >= lastMatchLength) Emit();
+                while (i < lastMatchLength) {
+                    s = (s + 1) & (N - 1);
+                    r = (r + 1) & (N - 1);
+                    ++inputCount;
+                    ++i;
+                    if (--len) NextMatch(r, slot);
+                }
+            }
+        }
+        if (onThreads) {
+            Crew& c = *crew;
+            {
+                std::lock_guard<std::mutex> lock(c.mutex);
+                block->count = static_cast<u32>(tokenOut - block->tokens.data());
+                block->withCoder = true;
+                c.callerBlock ^= 1;
+            }
+            tokenOut = nullptr;
+            c.toCoder.notify_one();
+        } else {
+            for (const u32* token = here.data(); token != tokenOut; ++token) Code(*token);
+            tokenOut = nullptr;
+            codec.FlushOutput();
+            if (TargetFailed()) return false;
+        }
+        if (!more) break;
+        piece = next;
+    }
+    if (onThreads) WaitCoder();
+    return !TargetFailed();
 }
 
 // ---- Writing and flushing ----------------------------------------------------------
@@ -1159,57 +1495,7 @@ bool LZHWStream::Write(u32 size, const void* data) {
         codec.FlushOutput();
         return !TargetFailed();
     }
-    // In pieces: the lanes find the matches of the next piece while the steps
-    // of this one are taken again in order, coding from the matches recorded.
-    ShareRing();
-    Piece piece;
-    piece.prime = prime;
-    piece.data = in;
-    piece.writeSteps = std::min<u32>(steps, kPieceSteps);
-    piece.s = s;
-    piece.r = r;
-    Rebalance(piece.data, piece.writeSteps, ring);
-    StartLanes(piece, 0);
-    for (u32 slot = 0;; slot ^= 1) {
-        JoinLanes();
-        const u8* const pieceEnd = piece.data + piece.writeSteps;
-        Piece next;
-        const bool more = pieceEnd != end;
-        if (more) {
-            next.data = pieceEnd;
-            next.writeSteps = std::min<u32>(static_cast<u32>(end - pieceEnd), kPieceSteps);
-            next.s = (piece.s + static_cast<int>(piece.writeSteps)) & (N - 1);
-            next.r = (piece.r + static_cast<int>(piece.writeSteps)) & (N - 1);
-            // The lanes' rings are where the piece just recorded left them.
-            Rebalance(next.data, next.writeSteps, lanes[0]->ring);
-            StartLanes(next, slot ^ 1);
-        }
-        for (u32& c : cursor) c = 0;
-        if (piece.prime) {
-            for (int k = 1; k <= F; ++k) NextMatch(r - k, slot);
-            NextMatch(r, slot);
-            primed = true;
-        }
-        for (;;) {
-            if (i >= lastMatchLength) Emit();
-            if (in == pieceEnd) break;
-            const u8 c = *in++;
-            ring[s] = c;
-            if (s < F - 1) ring[s + N] = c;
-            s = (s + 1) & (N - 1);
-            r = (r + 1) & (N - 1);
-            NextMatch(r, slot);
-            ++inputCount;
-            ++i;
-        }
-        codec.FlushOutput();
-        if (TargetFailed()) {
-            JoinLanes();
-            return false;
-        }
-        if (!more) return true;
-        piece = next;
-    }
+    return RunPieces(in, end, prime, false);
 }
 
 void LZHWStream::FlushSteps() {
@@ -1233,31 +1519,7 @@ bool LZHWStream::Flush() {
         if (prime) Prime();
         FlushSteps();
     } else {
-        ShareRing();
-        Piece piece;
-        piece.prime = prime;
-        piece.flushSteps = static_cast<u32>(len);
-        piece.flushLen = len;
-        piece.s = s;
-        piece.r = r;
-        StartLanes(piece, 0);
-        JoinLanes();
-        for (u32& c : cursor) c = 0;
-        if (prime) {
-            for (int k = 1; k <= F; ++k) NextMatch(r - k, 0);
-            NextMatch(r, 0);
-            primed = true;
-        }
-        while (len > 0) {
-            if (i >= lastMatchLength) Emit();
-            while (i < lastMatchLength) {
-                s = (s + 1) & (N - 1);
-                r = (r + 1) & (N - 1);
-                ++inputCount;
-                ++i;
-                if (--len) NextMatch(r, 0);
-            }
-        }
+        RunPieces(nullptr, nullptr, prime, true);
     }
     codec.EncodeEnd();
     const bool ok = status == STRM_OK && !TargetFailed();

@@ -5,8 +5,6 @@
 // decoded size, and readers read exactly that many bytes.
 #pragma once
 
-#include <thread>
-
 #include "core/stream.h"
 #include "platform/basetypes.h"
 
@@ -192,18 +190,21 @@ private:
 // completes the compressed data and detaches.
 //
 // The match trees (one per first byte) are independent of each other, so they
-// are kept in kLanes lanes, each holding the trees of some first bytes. A
-// large Write (or Flush) runs every lane over all of its steps on its own
-// thread, each recording the matches of the nodes it inserts, and then codes
-// the steps one after the other from those records; a small one does the tree
-// work and the coding step by step in the caller. Both give the same bytes.
+// are kept in lanes, each holding the trees of some first bytes. A large Write
+// (or Flush) goes in pieces: each lane, on one of the encoder's threads, runs
+// over every step of a piece, doing the deletions and insertions of its own
+// trees and recording the match of each node it inserts; meanwhile the caller
+// takes the steps of the piece before in order, turning the recorded matches
+// into tokens, and a coding thread codes the tokens of the piece before that.
+// A small Write does the tree work and the coding step by step in the caller.
+// All give the same bytes.
 class LZHWStream : public StreamIO {
 public:
-    static constexpr u32 kLanes = 4;
+    static constexpr u32 kLanes = 8;
     // Steps of one Write or Flush from which the lanes run on threads.
     static constexpr u32 kParallelSteps = 32 * 1024;
     // Steps the lanes run ahead of the coding in one go.
-    static constexpr u32 kPieceSteps = 64 * 1024;
+    static constexpr u32 kPieceSteps = 32 * 1024;
 
     LZHWStream();
     explicit LZHWStream(StreamIO* target);
@@ -211,12 +212,15 @@ public:
 
     void Attach(StreamIO* target);
 
-    // How many threads (1 .. kLanes) run the lanes of a Write or Flush of at
-    // least minSteps steps; below that the caller does everything step by
-    // step. By default the machine's cores (at most kLanes) from
-    // kParallelSteps on, and never on a single core. The compressed bytes
-    // depend on neither.
-    void SetThreads(u32 threads, u32 minSteps = kParallelSteps);
+    // How many lanes (1 .. kLanes) share the trees of a Write or Flush of at
+    // least minSteps steps, in pieces of pieceSteps steps; below minSteps the
+    // caller does everything step by step. One lane runs in the caller,
+    // without threads; more run each on its own thread, beside a coding
+    // thread (the threads are started on first use and kept until the
+    // encoder is destroyed). By default the cores the process may use less
+    // two (2 .. kLanes) from kParallelSteps on, and step by step on a single
+    // core. The compressed bytes depend on none of these.
+    void SetThreads(u32 threads, u32 minSteps = kParallelSteps, u32 pieceSteps = kPieceSteps);
 
     u32 GetPosition() override;
     bool SetPosition(i32 pos) override;
@@ -227,6 +231,7 @@ public:
     void Close() override;
 
     struct Lane;
+    struct Crew;
     // The steps of one piece of work, from ring positions s and r: the first
     // insertions (when prime), then writeSteps steps taking the bytes at
     // data, then flushSteps steps of the end, where flushLen bytes of
@@ -249,37 +254,58 @@ private:
     void InsertTwo(int first, int second, int& firstLength, int& firstPosition);
     void DeleteNode(int p);
     void Prime();
+    // Ends the token at the current step: coded at once, or put in the
+    // token block being filled.
     void Emit();
+    void Code(u32 token);
     bool TargetFailed();
     // Step-by-step work of a Write after the look-ahead is full.
     void WriteSteps(const u8* in, const u8* end);
     void FlushSteps();
-    // The same through the lanes.
-    // Starts the lanes on a piece, recording into their slot `slot`; when
-    // more than one thread runs them, they run on their own threads until
-    // JoinLanes.
-    void StartLanes(const Piece& piece, u32 slot);
-    void JoinLanes();
-    // Copies the ring to every lane.
-    void ShareRing();
-    // Moves trees between lanes so that each lane has about the same number
-    // of the given bytes; text is a ring up to date with the trees.
-    void Rebalance(const u8* data, u32 size, const u8* text);
+    // The same through the lanes: the steps of a Write (in .. end) or, when
+    // flush, of the Flush. False when the target failed.
+    bool RunPieces(const u8* in, const u8* end, bool prime, bool flush);
+    // Lanes 0 .. count - 1 exist.
+    void MakeLanes(u32 count);
+    // The coding thread and a thread for each lane up to `threads`; false
+    // when they could not all be had.
+    bool StartCrew();
+    void StopCrew();
+    void LaneLoop(u32 worker);
+    void CoderLoop();
+    // Starts lanes 0 .. active - 1 on a piece, recording into their slot
+    // `slot`: on the threads, each taking the next lane not yet taken, with
+    // WaitLanes taking what is left and waiting for the rest; or else one
+    // after the other at once.
+    void StartLanes(const Piece& piece, u32 slot, u32 active, bool onThreads);
+    void WaitLanes();
+    // Waits until the coder has handed back every token block.
+    void WaitCoder();
+    // Copies the ring to lanes 0 .. active - 1.
+    void ShareRing(u32 active);
+    // Moves trees between lanes so that each of lanes 0 .. active - 1 has
+    // about the same number of the given bytes, and the others none; text
+    // is a ring up to date with the trees.
+    void Rebalance(const u8* data, u32 size, const u8* text, u32 active);
     // The match of the node inserted at this step, from the lanes' records
     // in slot `slot`.
     void NextMatch(int node, u32 slot);
+    // The steps of a Write over the bytes in .. end, from those records.
+    void ReplaySteps(const u8* in, const u8* end, u32 slot);
     bool UseLanes(u32 steps) const { return steps >= minParallel; }
 
     StreamIO* target = nullptr;
     LZHCodec codec;
     u8* ring = nullptr;
-    Lane* lanes[kLanes] = {};
+    Lane* lanes[kLanes] = {};      // made as they are needed; lane 0 always
     u8 owner[256] = {};            // the lane of each first byte's tree
     u8 pieceOwner[2][256] = {};    // owner as it was for the piece recorded in each slot
     u32 cursor[kLanes] = {};       // the next record of each lane to code from
-    std::thread helpers[kLanes];
+    Crew* crew = nullptr;          // the threads, once started
+    u32* tokenOut = nullptr;       // where Emit puts the next token; null: coded at once
     u32 threads = 1;
     u32 minParallel = kParallelSteps;
+    u32 pieceSteps = kPieceSteps;
     int r = 0;
     int s = 0;
     int len = 0;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/compress.h"
@@ -737,27 +739,34 @@ TEST(LZH, EncoderMatchesThePlainReference) {
 
 namespace {
 
-// How an encoder is driven: its threads, the steps from which the lanes take
-// over, and the sizes of its writes, taken in turn (none: one write).
+// How an encoder is driven: its threads (taken in turn before each write and
+// before the flush), the steps from which the lanes take over, the sizes of
+// its writes, taken in turn (none: one write), and the steps of a piece.
 struct LaneSetup {
     const char* name;
-    u32 threads;
+    std::vector<u32> threads;
     u32 minSteps;
     std::vector<std::size_t> writes;
+    u32 pieceSteps = LZHWStream::kPieceSteps;
 };
 
 Bytes CompressWith(const Bytes& data, const LaneSetup& setup) {
     Bytes out(data.size() + data.size() / 4 + 64);
     MemRWStream mem(static_cast<u32>(out.size()), out.data());
     LZHWStream lzh(&mem);
-    lzh.SetThreads(setup.threads, setup.minSteps);
     std::size_t turn = 0;
+    const auto next = [&] {
+        lzh.SetThreads(setup.threads[turn % setup.threads.size()], setup.minSteps, setup.pieceSteps);
+    };
     for (std::size_t at = 0; at < data.size();) {
-        const std::size_t want = setup.writes.empty() ? data.size() : setup.writes[turn++ % setup.writes.size()];
+        next();
+        const std::size_t want = setup.writes.empty() ? data.size() : setup.writes[turn % setup.writes.size()];
         const std::size_t n = std::min(want, data.size() - at);
         EXPECT_TRUE(lzh.Write(static_cast<u32>(n), data.data() + at));
         at += n;
+        ++turn;
     }
+    next();
     EXPECT_TRUE(lzh.Flush());
     out.resize(mem.GetPosition());
     return out;
@@ -786,11 +795,16 @@ Bytes ShiftingBytes(std::size_t n) {
 // lane work and step-by-step work, the bytes are the reference's.
 TEST(LZH, LanesGiveTheReferenceBytes) {
     const LaneSetup setups[] = {
-        {"lanes in the caller", 1, 0, {}},
-        {"lanes on 4 threads", 4, 0, {}},
+        {"lanes in the caller", {1}, 0, {}},
+        {"lanes on 2 threads", {2}, 0, {}},
+        {"lanes on 4 threads", {4}, 0, {}},
         // The look-ahead filled by the second write, the lanes taking the
         // first insertions; then writes by the lanes and step by step in turn.
-        {"lanes on 3 threads, mixed writes", 3, 40, {59, 2, 7000, 1, 600, 70000}},
+        {"lanes on 3 threads, mixed writes", {3}, 40, {59, 2, 7000, 1, 600, 70000}},
+        // Lanes left idle, then used again, with the trees they held moved
+        // out in between; threads started by a later write; 8 lanes on the
+        // long writes.
+        {"thread count changing between writes", {2, 5, 1, 8, 3}, 50, {59, 9000, 1, 30000, 700}, 3000},
     };
     const std::size_t N = lzh::N, F = lzh::F, piece = LZHWStream::kPieceSteps;
     std::vector<std::pair<std::string, Bytes>> inputs = {
@@ -833,16 +847,79 @@ TEST(LZH, LanesGiveTheReferenceBytes) {
 
 TEST(LZH, FullTargetStopsTheLanes) {
     const Bytes data = RandomBytes(3 * LZHWStream::kPieceSteps, 4);
-    for (const u32 threads : {1u, 4u}) {
+    const Bytes again = SampleText(8000);
+    const Bytes expected = Compress(again);
+    // With small pieces the target fails while the caller still has pieces
+    // to hand over.
+    const struct {
+        u32 threads;
+        u32 pieceSteps;
+    } cases[] = {{1, LZHWStream::kPieceSteps}, {4, LZHWStream::kPieceSteps}, {8, 1000}};
+    for (const auto& c : cases) {
         u8 small[100];
         MemRWStream mem(sizeof small, small);
         LZHWStream lzh(&mem);
-        lzh.SetThreads(threads, 0);
-        EXPECT_FALSE(lzh.Write(static_cast<u32>(data.size()), data.data())) << threads;
-        EXPECT_EQ(lzh.GetStatus(), STRM_IO_ERROR) << threads;
-        EXPECT_FALSE(lzh.Write(1, data.data())) << threads;
-        EXPECT_FALSE(lzh.Flush()) << threads;
+        lzh.SetThreads(c.threads, 0, c.pieceSteps);
+        EXPECT_FALSE(lzh.Write(static_cast<u32>(data.size()), data.data())) << c.threads;
+        EXPECT_EQ(lzh.GetStatus(), STRM_IO_ERROR) << c.threads;
+        EXPECT_FALSE(lzh.Write(1, data.data())) << c.threads;
+        EXPECT_FALSE(lzh.Flush()) << c.threads;
+        // Attached again, to a target with room, the encoder starts afresh.
+        Bytes out(again.size() + again.size() / 4 + 64);
+        MemRWStream roomy(static_cast<u32>(out.size()), out.data());
+        lzh.Attach(&roomy);
+        EXPECT_TRUE(lzh.Write(static_cast<u32>(again.size()), again.data())) << c.threads;
+        EXPECT_TRUE(lzh.Flush()) << c.threads;
+        out.resize(roomy.GetPosition());
+        EXPECT_EQ(out, expected) << c.threads;
     }
+}
+
+// Many encoders at once, their lanes, callers and coders handing tiny pieces
+// and token blocks to each other at every turn, with thread counts and write
+// sizes drawn at random, while other threads keep the cores busy so that any
+// of them may stall anywhere: every encoder still gives the bytes of the
+// step-by-step one.
+TEST(LZH, LanesUnderLoadGiveTheStepByStepBytes) {
+    const std::vector<Bytes> inputs = {SampleText(6000), RandomBytes(5000, 9), BinaryLike(7000),
+                                       MixedInput(6000), ShiftingBytes(8000), Periodic(Bytes{'a', 'b', 'c'}, 5000)};
+    std::vector<Bytes> expected;
+    for (const Bytes& data : inputs) expected.push_back(Compress(data));
+
+    std::atomic<bool> done{false};
+    std::vector<std::thread> load;
+    for (u64 k = 0; k < 2; ++k) {
+        load.emplace_back([&done, k] {
+            u64 x = k;
+            while (!done.load(std::memory_order_relaxed)) x = x * 6364136223846793005u + 1442695040888963407u;
+            volatile u64 sink = x;
+            (void)sink;
+        });
+    }
+    constexpr int kWorkers = 4;
+    constexpr int kEncoders = 4;
+    std::vector<std::string> wrong[kWorkers];
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        workers.emplace_back([&, w] {
+            std::mt19937 rng(100 + static_cast<u32>(w));
+            for (int e = 0; e < kEncoders; ++e) {
+                const std::size_t which = rng() % inputs.size();
+                LaneSetup setup{"", {}, rng() % 3 == 0 ? 100u : 0u, {}};
+                for (int k = 0; k < 3; ++k) setup.threads.push_back(1 + rng() % LZHWStream::kLanes);
+                for (int k = 0; k < 4; ++k) setup.writes.push_back(1 + rng() % 4000);
+                setup.pieceSteps = e == 0 ? 1 + rng() % 16 : 1 + rng() % 400;
+                if (CompressWith(inputs[which], setup) != expected[which]) {
+                    wrong[w].push_back("input " + std::to_string(which) + ", pieces of " +
+                                       std::to_string(setup.pieceSteps));
+                }
+            }
+        });
+    }
+    for (auto& worker : workers) worker.join();
+    done = true;
+    for (auto& thread : load) thread.join();
+    for (int w = 0; w < kWorkers; ++w) EXPECT_TRUE(wrong[w].empty()) << "worker " << w << ": " << wrong[w].front();
 }
 
 // ---- RLE -----------------------------------------------------------------------
