@@ -83,6 +83,7 @@ void InstallCareerScreenHooks() {
 
 void ResetCareerScreenStateForTesting() {
     ResetCareerScreensForTesting();
+    ResetStandingsForTesting();
     ResetTextAreaEventsForTesting();
     ClearControlTexts();
     gTournamentOptions = TournamentOptionsState{};

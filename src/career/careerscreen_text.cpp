@@ -1,6 +1,8 @@
 #include "career/careerscreen_text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -388,6 +390,19 @@ bool AwardSpeller::Tick(u32 nowMs, bool* click) {
 std::string FitText(std::string text, const std::function<bool(const std::string&)>& fits) {
     while (!text.empty() && !fits(text)) text.pop_back();
     return text;
+}
+
+i32 FindRowByNumber(const char* text, i32 rowCount) {
+    if (text == nullptr) return rowCount;
+    const long long n = std::strtoll(text, nullptr, 10);
+    return static_cast<i32>(std::clamp<long long>(n, INT32_MIN, INT32_MAX));
+}
+
+i32 FindRowByText(const char* text, i32 rowCount, const std::function<std::string(i32 row)>& rowText) {
+    if (text == nullptr) return rowCount;
+    for (i32 row = 0; row < rowCount; ++row)
+        if (rowText(row) == text) return row + 1;
+    return rowCount;
 }
 
 }  // namespace career

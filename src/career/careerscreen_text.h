@@ -170,4 +170,10 @@ private:
 // Shortens a text from the end until fits() says it fits (or it is empty).
 std::string FitText(std::string text, const std::function<bool(const std::string&)>& fits);
 
+// The standings columns' row searches, 1-based. By number: the number the
+// text begins with (the row count for no text). By text: the first of the
+// rows whose text equals it, the row count when none does.
+i32 FindRowByNumber(const char* text, i32 rowCount);
+i32 FindRowByText(const char* text, i32 rowCount, const std::function<std::string(i32 row)>& rowText);
+
 }  // namespace career

@@ -3,6 +3,7 @@
 #include "career/careerscreens.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "app/gamehooks.h"
 #include "app/programmenu.h"
@@ -19,6 +20,7 @@
 #include "career/player.h"
 #include "career/tournament.h"
 #include "platform/win/kernel.h"
+#include "screens/screenhelpers.h"
 
 namespace career {
 
@@ -33,15 +35,56 @@ constexpr const char* kCareerFormats[4] = {"Standard", "Holes", "Elimination", "
 
 i32 StepWrap(i32 value, i32 count, bool backwards) { return (value + (backwards ? count - 1 : 1)) % count; }
 
+// A value is drawn over its background afresh: the shorter text of a new
+// value leaves nothing of the old one.
+void ShowCareerValue(u32 id, const std::string& text) {
+    RepaintControlBackground(id, 0);
+    AttachControlText(id, text);
+}
+
 void ShowCareerOptionValues() {
     const CareerOptionsState& o = gCareerOptions;
-    AttachControlText(20511, o.species == 7 ? "Varying" : SpeciesGroupName(o.species));
-    AttachControlText(20513, SkillName(o.skill));
-    AttachControlText(20515, kCareerFormats[o.format & 3]);
+    ShowCareerValue(20511, o.species == 7 ? "Varying" : SpeciesGroupName(o.species));
+    ShowCareerValue(20513, SkillName(o.skill));
+    ShowCareerValue(20515, kCareerFormats[o.format & 3]);
 }
 
 // The career standings' columns; the place column leads their scrolling.
 constexpr u32 kCareerColumns[] = {25559, 25560, 25561, 25562, 25563};
+
+std::string CareerName(const Competitor& c) {
+    if (c.IsHuman()) return gPlayer.name;
+    const char* n = GetText(c.nameId);
+    return n != nullptr ? n : "";
+}
+
+std::string CareerHome(const Competitor& c) {
+    if (c.IsHuman()) return std::string(gPlayer.city) + ", " + gPlayer.state;
+    const char* h = GetText(c.homeId);
+    return h != nullptr ? h : "";
+}
+
+// The columns' row searches (1-based; the row count when no row matches):
+// the place reads the number in the text, name and hometown compare with
+// the competitors' texts, points and winnings search their rows.
+constexpr i32 kRows = static_cast<i32>(kFieldSize);
+i32 FindCareerPlaceRow(const char* text) { return FindRowByNumber(text, kRows); }
+i32 FindCareerNameRow(const char* text) {
+    return FindRowByText(text, kRows, [](i32 row) { return CareerName(gTournament.competitors[row]); });
+}
+i32 FindCareerHomeRow(const char* text) {
+    return FindRowByText(text, kRows, [](i32 row) { return CareerHome(gTournament.competitors[row]); });
+}
+template <u32 kId>
+i32 FindCareerListedRow(const char* text) {
+    auto* list = dynamic_cast<MyStringListBox*>(FindButton(kId));
+    return FindRowByText(text, kRows, [list](i32 row) -> std::string {
+        const char* t = list != nullptr && row < list->rowCount ? list->RowText(row) : nullptr;
+        return t != nullptr ? t : "";
+    });
+}
+constexpr GSFindRowCallback kCareerFindRows[] = {FindCareerPlaceRow, FindCareerNameRow, FindCareerHomeRow,
+                                                 FindCareerListedRow<25562>, FindCareerListedRow<25563>};
 
 void FollowCareerPlaceColumn() {
     const auto* place = dynamic_cast<MyStringListBox*>(FindButton(kCareerColumns[0]));
@@ -79,7 +122,8 @@ void ShowCareerOptions() {
     ShowInterface("CareerOptions.gsi", CareerOptionsHandler, InitCareerOptions, nullptr);
 }
 
-void InitCareerOptions(ProgInterface*, const char*) {
+void InitCareerOptions(ProgInterface* iface, const char*) {
+    InstallScreenPalette(iface, kLakeInviteCommonPalette);
     LoadText(kCareerOptionsTextFirstId, "CareerOptions.gst", 0);
     const u32 first = FindTextGroup(kCareerOptionsTextFirstId, '#', 1);
     for (u32 i = 0; i < 6 && first != 0; ++i) {
@@ -122,22 +166,16 @@ u32 CareerOptionsHandler(u32 id, u32 arg) {
 
 // ---- career standings --------------------------------------------------------------------------
 
-void InitCareerStandings(ProgInterface*, const char*) {
+void InitCareerStandings(ProgInterface* iface, const char*) {
     LoadNpcNames();
+    InstallScreenPalette(iface, kLakeInviteCommonPalette);
     LoadText(kStandingsTextFirstId, "Standings.gst", 0);
     std::string place, name, home, points, winnings;
     for (u32 i = 0; i < kFieldSize; ++i) {
         const Competitor& c = gTournament.competitors[i];
         place += std::to_string(i + 1) + "\n";
-        if (c.IsHuman()) {
-            name += std::string(gPlayer.name) + "\n";
-            home += std::string(gPlayer.city) + ", " + gPlayer.state + "\n";
-        } else {
-            const char* n = GetText(c.nameId);
-            const char* h = GetText(c.homeId);
-            name += std::string(n != nullptr ? n : "") + "\n";
-            home += std::string(h != nullptr ? h : "") + "\n";
-        }
+        name += CareerName(c) + "\n";
+        home += CareerHome(c) + "\n";
         points += std::to_string(c.points) + "\n";
         winnings += "$" + std::to_string(c.winnings) + "\n";
     }
@@ -151,8 +189,11 @@ void InitCareerStandings(ProgInterface*, const char*) {
     const char* heading = GetText(FindTextGroup(kStandingsTextFirstId, '!', 1));
     AttachControlText(25558, heading != nullptr ? heading : "");
     const i32 me = gCareerScreens.playerPlace;
-    for (u32 id : kCareerColumns)
-        if (auto* list = dynamic_cast<MyStringListBox*>(FindButton(id))) list->SetSelection(me);
+    for (std::size_t i = 0; i < std::size(kCareerColumns); ++i)
+        if (auto* list = dynamic_cast<MyStringListBox*>(FindButton(kCareerColumns[i]))) {
+            list->findRowCallback = kCareerFindRows[i];
+            list->SetSelection(me);
+        }
     FollowCareerPlaceColumn();
     if (me >= 0 && me < static_cast<i32>(kFieldSize)) {
         const Competitor& c = gTournament.competitors[me];
@@ -182,7 +223,8 @@ void ShowCareerQualifiers() {
     ShowInterface("CareerQualifiers.gsi", CareerQualifiersHandler, InitCareerQualifiers, nullptr);
 }
 
-void InitCareerQualifiers(ProgInterface*, const char*) {
+void InitCareerQualifiers(ProgInterface* iface, const char*) {
+    InstallScreenPalette(iface, kLakeInviteCommonPalette);
     LoadText(kQualifiersTextFirstId, "CareerQualifiers.gst", 0);
     const i32 place = gCareerScreens.playerPlace;
     const u32 first = FindTextGroup(kQualifiersTextFirstId, '#', QualifierTextGroup(place));
@@ -197,9 +239,16 @@ void InitCareerQualifiers(ProgInterface*, const char*) {
     }
     ctx.rowName = [](i32 row) -> std::string {
         const Competitor& c = gTournament.competitors[row];
-        if (c.IsHuman()) return gPlayer.name;
-        const char* n = GetText(c.nameId);
-        return n != nullptr ? n : "";
+        if (!c.IsHuman()) return CareerName(c);
+        // The player's name is cut to what fits the reference control after
+        // a place number.
+        auto* reference = dynamic_cast<MyEditButton*>(FindButton(25453));
+        if (reference == nullptr || reference->textControl == nullptr) return gPlayer.name;
+        return FitText(gPlayer.name, [reference](const std::string& name) {
+            const std::string shown = "@.  " + name;
+            return reference->textControl->GetTextWidth(shown.c_str(), static_cast<i32>(shown.size())) <=
+                   reference->width;
+        });
     };
     std::string text;
     if (first != 0) {

@@ -23,6 +23,14 @@ void AttachControlText(u32 id, const std::string& text);
 const std::string& ControlText(u32 id);
 void ClearControlTexts();
 
+// The screens' palettes: the tournament days' and standings' screens use
+// the first, the set-up and career screens the second.
+inline constexpr char kLakeInvitePalette[] = "LakeInvite.pal";
+inline constexpr char kLakeInviteCommonPalette[] = "LakeInviteCommon.pal";
+// Loads the palette (with the system colours) into the interface's buffer
+// and hands it to the current loop; nothing when the file cannot be read.
+void InstallScreenPalette(ProgInterface* iface, const char* name);
+
 // Checks or unchecks a program-menu item (nothing without the menu).
 void CheckProgramItem(u32 id, bool on);
 // The text shortened from the end until it fits the width of the text
@@ -73,6 +81,8 @@ u32 StandingsHandler(u32 id, u32 arg);
 bool StandingsShowFinal();
 // The weigh-in's notices for the next handler call.
 void SetWeighInNotices(i32 minutesLate, u32 latePenalty, u32 deadCount, u32 deadPenalty);
+// Back to the standings' state at program start (tests).
+void ResetStandingsForTesting();
 
 // ---- career --------------------------------------------------------------------------------
 struct CareerOptionsState {

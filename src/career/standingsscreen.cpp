@@ -34,7 +34,8 @@ struct StandingsState {
     bool finalFlag = false;
     bool finalRequested = false;
     i32 cut = static_cast<i32>(kFieldSize);
-    u32 biggest = 0;
+    // The rows shown by the last view (all on the first day's).
+    i32 displayed = static_cast<i32>(kFieldSize);
     std::string lateNotice, deadNotice;
     bool eliminated = false, leaveChosen = false, eliminationHandled = false;
 };
@@ -64,14 +65,21 @@ std::string CompetitorName(const Competitor& c) {
     return Network() ? c.name : gPlayer.name;
 }
 
-std::string CompetitorHome(const Competitor& c) {
+// The competitor's own hometown text, whole.
+std::string CompetitorHomeText(const Competitor& c) {
     if (!c.IsHuman()) {
         const char* s = GetText(c.homeId);
-        std::string home = s != nullptr ? s : "";
-        return gStandings.finalFlag ? FinalHometown(home) : home;
+        return s != nullptr ? s : "";
     }
     if (Network()) return c.home;
     return std::string(gPlayer.city) + ", " + gPlayer.state;
+}
+
+// The hometown as its column shows it: the final view cuts a computer
+// angler's at its comma.
+std::string CompetitorHome(const Competitor& c) {
+    const std::string home = CompetitorHomeText(c);
+    return gStandings.finalFlag && !c.IsHuman() ? FinalHometown(home) : home;
 }
 
 void FillColumns() {
@@ -83,8 +91,10 @@ void FillColumns() {
         home += CompetitorHome(c) + "\n";
         fish += std::to_string(c.fishWeighed) + "\n";
         weight += StandingsWeightText(c.totalWeight) + "\n";
-        // Only those still in hold the tournament's biggest fish.
-        marker += std::string(i < gStandings.cut ? MarkerText(c.biggestWeight, gStandings.biggest) : "><") + "\n";
+        // The rows of the last view are marked where they hold the
+        // tournament's biggest fish.
+        marker +=
+            std::string(i < gStandings.displayed ? MarkerText(c.biggestWeight, gTournament.bigFishMark) : "><") + "\n";
         prize += "$" + std::to_string(c.prize) + "\n";
     }
     AttachControlText(25506, place);
@@ -97,6 +107,39 @@ void FillColumns() {
 }
 
 MyStringListBox* Column(u32 id) { return dynamic_cast<MyStringListBox*>(FindButton(id)); }
+
+constexpr i32 kRows = static_cast<i32>(kFieldSize);
+
+// The columns' row searches (1-based; the row count when no row matches).
+// Place and fish read the number in the text; name and hometown compare
+// with the competitors' own texts; the others search their rows.
+i32 FindNumberRow(const char* text) { return FindRowByNumber(text, kRows); }
+i32 FindNameRow(const char* text) {
+    return FindRowByText(text, kRows, [](i32 row) { return CompetitorName(gTournament.competitors[row]); });
+}
+i32 FindHomeRow(const char* text) {
+    return FindRowByText(text, kRows, [](i32 row) { return CompetitorHomeText(gTournament.competitors[row]); });
+}
+template <u32 kId>
+i32 FindListedRow(const char* text) {
+    MyStringListBox* list = Column(kId);
+    return FindRowByText(text, kRows, [list](i32 row) -> std::string {
+        const char* t = list != nullptr && row < list->rowCount ? list->RowText(row) : nullptr;
+        return t != nullptr ? t : "";
+    });
+}
+
+GSFindRowCallback FindRowOf(u32 id) {
+    switch (id) {
+        case 25506:
+        case 25509: return FindNumberRow;
+        case 25507: return FindNameRow;
+        case 25508: return FindHomeRow;
+        case 25510: return FindListedRow<25510>;
+        case kPrizeColumn: return FindListedRow<kPrizeColumn>;
+        default: return FindListedRow<kMarkerColumn>;
+    }
+}
 
 bool HoldsBiggestFish(MyStringListBox* list, i32 row) {
     if (row < 0 || row >= list->rowCount) return false;
@@ -242,6 +285,8 @@ void FollowPlaceColumn() {
 
 bool StandingsShowFinal() { return gStandings.finalFlag; }
 
+void ResetStandingsForTesting() { gStandings = StandingsState{}; }
+
 void SetWeighInNotices(i32 minutesLate, u32 latePenalty, u32 deadCount, u32 deadPenalty) {
     gStandings.lateNotice.clear();
     gStandings.deadNotice.clear();
@@ -269,7 +314,7 @@ void ShowStandings(bool endOfDay) {
     ShowInterface("Standings.gsi", StandingsHandler, InitStandings, nullptr);
 }
 
-void InitStandings(ProgInterface*, const char*) {
+void InitStandings(ProgInterface* iface, const char*) {
     StandingsState& st = gStandings;
     // The game clock is not to be opened over the standings.
     if (gProgramMenu != nullptr) gProgramMenu->EnableMenuItem(kClockItem, win::MF_GRAYED, 0);
@@ -280,7 +325,7 @@ void InitStandings(ProgInterface*, const char*) {
     st.eliminationHandled = false;
     if (st.endOfDay && gTournament.day == 1) {
         st.eliminated = st.leaveChosen = false;
-        st.cut = static_cast<i32>(kFieldSize);
+        st.displayed = static_cast<i32>(kFieldSize);
     }
     const bool pastLastDay = gTournament.day > static_cast<u32>(gTournamentSettings.days);
     if (StandingsNeedsFinalLayout(st.finalFlag, st.endOfDay, pastLastDay, &st.finalRequested)) {
@@ -288,6 +333,7 @@ void InitStandings(ProgInterface*, const char*) {
         ShowInterface("StandingsFinal.gsi", StandingsHandler, InitStandings, nullptr);
         return;
     }
+    InstallScreenPalette(iface, kLakeInvitePalette);
     if (st.endOfDay) {
         st.cut = gTournament.EndOfDay();
         ++gTournament.day;
@@ -295,9 +341,17 @@ void InitStandings(ProgInterface*, const char*) {
         st.cut = std::clamp(gTournament.fieldCount, 0, static_cast<i32>(kFieldSize));
     }
     gTournament.SortDay();
-    st.biggest = 0;
-    for (i32 i = 0; i < st.cut; ++i) st.biggest = std::max(st.biggest, gTournament.competitors[i].biggestWeight);
+    // The weigh-ins keep the tournament's biggest fish; a view on request,
+    // or a network game's (whose weigh-ins are the host's), takes it from
+    // the rows shown.
+    if (Network() || !st.endOfDay) {
+        u32 biggest = 0;
+        for (i32 i = 0; i < std::clamp(st.displayed, 0, static_cast<i32>(kFieldSize)); ++i)
+            biggest = std::max(biggest, gTournament.competitors[i].biggestWeight);
+        gTournament.bigFishMark = biggest;
+    }
     FillColumns();
+    st.displayed = st.cut;
     const char* title = GetText(FindTextGroup(kStandingsTextFirstId, '#', st.finalFlag ? 2 : 1));
     AttachControlText(25503, title != nullptr ? title : "");
     const char* heading = GetText(FindTextGroup(kStandingsTextFirstId, '!', 1));
@@ -317,6 +371,7 @@ void InitStandings(ProgInterface*, const char*) {
         list->normalColour = kRowColour;
         list->selectedColour = kPlayerRowColour;
         list->drawCallback = DrawColumn;
+        list->findRowCallback = FindRowOf(id);
         if (id == kMarkerColumn) list->eventCallback = MarkerColumnEvent;
         MeasurePageRows(list);
         list->SetSelection(place);
@@ -402,7 +457,8 @@ u32 StandingsHandler(u32 id, u32 arg) {
         const i32 row = markers != nullptr ? markers->selection : gCareerScreens.playerPlace;
         if (row >= 0 && row < static_cast<i32>(kFieldSize)) {
             const Competitor& c = gTournament.competitors[row];
-            if (c.biggestWeight >= st.biggest && st.biggest != 0) {
+            const u32 biggest = gTournament.bigFishMark;
+            if (c.biggestWeight >= biggest && biggest != 0) {
                 const PoundsOunces w = SplitWeight(c.biggestWeight);
                 char text[160];
                 const char* species = fishing::SpeciesName(static_cast<i32>(c.biggestSpecies));

@@ -10,6 +10,7 @@
 
 #include "app/commands.h"
 #include "app/gamehooks.h"
+#include "app/programloop.h"
 #include "app/screens.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
@@ -18,6 +19,7 @@
 #include "applib/interface.h"
 #include "applib/listbox.h"
 #include "applib/menu.h"
+#include "applib/palette.h"
 #include "applib/settings.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
@@ -166,6 +168,14 @@ void ClearControlTexts() {
     gListSlotIds.fill(0);
 }
 
+void InstallScreenPalette(ProgInterface* iface, const char* name) {
+    GSPalette palette;
+    if (!palette.Load(name)) return;
+    palette.SetSystemColors();
+    if (iface != nullptr && iface->buffer != nullptr) iface->buffer->SetPalette(&palette);
+    if (CurrentLoop != nullptr) CurrentLoop->SetPalette(&palette);
+}
+
 void CheckProgramItem(u32 id, bool on) {
     if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(id, on ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
 }
@@ -194,7 +204,8 @@ void ShowTournamentOptions(i32 context) {
     ShowInterface("TournamentOptions.gsi", TournamentOptionsHandler, InitTournamentOptions, nullptr);
 }
 
-void InitTournamentOptions(ProgInterface*, const char*) {
+void InitTournamentOptions(ProgInterface* iface, const char*) {
+    InstallScreenPalette(iface, kLakeInviteCommonPalette);
     TournamentOptionsState& s = gTournamentOptions;
     const bool network = gTournamentOptionsContext != kSinglePlayerContext;
     // The team choices stay hidden in both layouts.
@@ -302,8 +313,9 @@ std::string BuildRulesText() {
     return text;
 }
 
-void InitTournamentRules(ProgInterface*, const char*) {
+void InitTournamentRules(ProgInterface* iface, const char*) {
     gCareerScreens.returnMarker = kMarkRules;
+    InstallScreenPalette(iface, kLakeInvitePalette);
     LoadText(kRulesTextFirstId, "TournamentRules.gst", 0);
     AttachControlText(25306, BuildRulesText());
     SetButtonState(25304, gHideRules ? 1 : 0);
@@ -330,7 +342,8 @@ void ShowTournamentSchedule() {
     ShowInterface("TournamentSchedule.gsi", TournamentScheduleHandler, InitTournamentSchedule, nullptr);
 }
 
-void InitTournamentSchedule(ProgInterface*, const char*) {
+void InitTournamentSchedule(ProgInterface* iface, const char*) {
+    InstallScreenPalette(iface, kLakeInviteCommonPalette);
     LoadText(kScheduleTextFirstId, "TournamentSchedule.gst", 0);
     std::string header;
     const u32 count = GetTextGroupSize(kScheduleTextFirstId);
@@ -374,8 +387,9 @@ void ShowTournamentStatus() {
     ShowInterface("TournamentStatus.gsi", TournamentStatusHandler, InitTournamentStatus, nullptr);
 }
 
-void InitTournamentStatus(ProgInterface*, const char*) {
+void InitTournamentStatus(ProgInterface* iface, const char*) {
     gCareerScreens.returnMarker = kMarkStatus;
+    InstallScreenPalette(iface, kLakeInvitePalette);
     const bool over = gTournament.day > static_cast<u32>(gTournamentSettings.days);
     CheckProgramItem(kShowRulesItem, true);
     SetButtonFrameOffset(25652, over ? 1 : 0);

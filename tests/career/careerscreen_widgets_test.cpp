@@ -1,8 +1,10 @@
 // The career screens' widgets: the text areas' alternating event callback,
 // the screens' keyboard focus handlers, the awards' name fitted and centred
-// in the sample screen, and the hall of fame's drop-down species list.
+// in the sample screen, the hall of fame's drop-down species list and the
+// qualifiers' player name cut to its reference control.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "app/focus.h"
 #include "app/screens.h"
 #include "applib/app.h"
+#include "applib/gstext.h"
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
 #include "applib/input.h"
@@ -21,6 +24,8 @@
 #include "base/lasterror.h"
 #include "career/career_fixture.h"
 #include "career/careerscreens.h"
+#include "career/player.h"
+#include "career/tournament.h"
 #include "career/halloffamescreen.h"
 #include "mkdata/mkdata.h"
 #include "support/headless.h"
@@ -264,6 +269,42 @@ TEST_F(SampleScreen, TheHallOfFameSpeciesListDropsDownAndTheChoiceShowsItsRows) 
     EXPECT_NE(list->flags & GSHS_HIDDEN, 0u);
     EXPECT_EQ(gHallOfFameView.speciesGroup, 3);
     gHallOfFame.Free();
+}
+
+// The qualifiers name the player in a row as far as the name fits the
+// reference control after a place number; the computer anglers' names and
+// a short name stay whole.
+TEST_F(SampleScreen, TheQualifiersCutThePlayersNameToTheReferenceControl) {
+    const char* const names[] = {"Sam Shore", "Maximilian Bartholomew Featherstonehaugh the Third"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(Load("CareerQualifiers.gsi"), 0u);
+        gTournament = Tournament{};
+        ASSERT_NE(LoadText(kNpcNamesFirstId, kNpcNamesFile, 0), nullptr);
+        for (u32 i = 1; i < kFieldSize; ++i) gTournament.competitors[i].nameId = kNpcNamesFirstId + 1 + i;
+        std::snprintf(gPlayer.name, sizeof gPlayer.name, "%s", name);
+        gCareerScreens.playerPlace = 0;
+        InitCareerQualifiers(nullptr, nullptr);
+        auto* reference = dynamic_cast<MyEditButton*>(FindButton(25453));
+        ASSERT_NE(reference, nullptr);
+        ASSERT_NE(reference->textControl, nullptr);
+        const std::string full = std::string("@.  ") + name;
+        const bool cut = TextWidth(reference, full) > reference->width;
+        EXPECT_EQ(cut, name != names[0]);
+        std::string shown = name;
+        while (TextWidth(reference, "@.  " + shown) > reference->width) shown.pop_back();
+        ASSERT_FALSE(shown.empty());
+        const std::string text = ControlText(25451);
+        EXPECT_NE(text.find("leaders: " + shown + ", " + GetText(kNpcNamesFirstId + 2) + ","), std::string::npos)
+            << text;
+        if (cut) {
+            EXPECT_EQ(text.find(name), std::string::npos) << text;
+        }
+        UnloadText(kQualifiersTextFirstId);
+        UnloadText(kNpcNamesFirstId);
+        screen.Unload();
+    }
+    gTournament = Tournament{};
 }
 
 }  // namespace

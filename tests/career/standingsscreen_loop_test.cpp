@@ -10,9 +10,12 @@
 // its picture on the holders' rows only, and sounds only over them. The
 // player's name and hometown are cut to their summary controls, here and on
 // the career standings, whose columns also open on the player's row and
-// follow their place column.
+// follow their place column. Each screen of the family installs its
+// palette; the columns find rows by their texts; the biggest fish marked is
+// the tournament's own at the end of a day and the rows shown's on request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -29,6 +32,7 @@
 #include "applib/ibutton.h"
 #include "applib/listbox.h"
 #include "applib/menu.h"
+#include "applib/palette.h"
 #include "applib/soundhooks.h"
 #include "applib/textcontrol.h"
 #include "applib/textentry.h"
@@ -549,6 +553,8 @@ TEST_F(StandingsLoop, TheMarkerColumnDrawsAndAnswersOnTheHoldersRowsOnly) {
     constexpr i32 kBeyondCut = kNearCut + 1, kPlain = kNearCut - 3;
     for (i32 row : {kHolders[0], kHolders[1], kBeyondCut}) gTournament.competitors[row].biggestWeight = 55;
     gTournament.competitors[kPlain].biggestWeight = 54;
+    // The view before showed the field still in: the rows this one marks.
+    ShowStandings(false);
     ShowStandings(false);
     Frames(2);
     MyStringListBox* markers = Column(kMarkers);
@@ -736,6 +742,150 @@ TEST_F(StandingsLoop, TheStandingsGreyTheClockItem) {
     ExecuteCommand(kWeighInCommand);
     EXPECT_TRUE(greyed());
     gProgramMenu = previous;
+}
+
+// Each screen of the family installs its palette over its interface's own:
+// the day's screens and the standings the one, the set-up and career
+// screens the other.
+TEST_F(StandingsLoop, EachScreenInstallsItsFamilysPalette) {
+    FirstDay();
+    const GSPalette invite(kLakeInvitePalette, true), common(kLakeInviteCommonPalette, true),
+        own("Standings.pal", true);
+    ASSERT_FALSE(invite.Equals(common));
+    ASSERT_FALSE(invite.Equals(own));
+    ASSERT_FALSE(common.Equals(own));
+    struct Case {
+        const char* screen;
+        void (*open)();
+        const GSPalette* palette;
+    };
+    const Case cases[] = {
+        {"standings", [] { ShowStandings(false); }, &invite},
+        {"tournament rules", ShowTournamentRules, &invite},
+        {"tournament status", ShowTournamentStatus, &invite},
+        {"tournament options", [] { ShowTournamentOptions(kSinglePlayerContext); }, &common},
+        {"tournament schedule", ShowTournamentSchedule, &common},
+        {"career options", ShowCareerOptions, &common},
+        {"career standings", [] { ShowCareerStandings(false); }, &common},
+        {"qualifiers", ShowCareerQualifiers, &common},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        ShowInterface(nullptr, nullptr, nullptr, nullptr);
+        c.open();
+        ASSERT_NE(CurrentInterface, nullptr);
+        EXPECT_TRUE(ScreenPalette().Equals(*c.palette));
+    }
+}
+
+// The columns find a row by its text, counting from 1: place and fish read
+// the number in the text, name and hometown compare with the anglers' own
+// texts, the other columns search their rows; a text no row has gives the
+// row count. The career standings' columns search alike.
+TEST_F(StandingsLoop, TheColumnsFindARowByItsText) {
+    OrderedField();
+    Competitor* field = gTournament.competitors;
+    for (u32 i = 0; i < kFieldSize; ++i) {
+        field[i].prize = 100 + i;
+        field[i].points = 1000 - i;
+        field[i].winnings = 500 + 3 * i;
+    }
+    field[20].fishWeighed = 3;
+    field[12].biggestWeight = 99;  // the only holder of the biggest fish
+    gTournament.day = static_cast<u32>(gTournamentSettings.days) + 1;  // over: the final layout with its prizes
+    ShowStandings(false);
+    Frames(1);
+    ASSERT_TRUE(StandingsShowFinal());
+    const std::string computerName = GetText(field[7].nameId), computerHome = GetText(field[7].homeId);
+    i32 homeRow = 1;  // towns repeat: the first row with row 8's
+    while (field[homeRow - 1].IsHuman() || computerHome != GetText(field[homeRow - 1].homeId)) ++homeRow;
+    struct Case {
+        u32 column;
+        const char* text;
+        i32 row;
+    };
+    const Case standings[] = {
+        {25506, "8", 8},
+        {25509, "3", 3},  // the number, not the row that shows it
+        {25507, computerName.c_str(), 8},
+        {25507, "Sam Shore", kPlayerRow + 1},
+        {25508, computerHome.c_str(), homeRow},
+        {25508, "Elk Bend, MT", kPlayerRow + 1},
+        {25510, "193-0", 8},
+        {25519, "$107", 8},
+        {25521, "<o<", 13},
+        {25507, "Nobody", 100},
+        {25510, "0-0", 100},
+        {25521, nullptr, 100},
+    };
+    auto check = [](const Case& c) {
+        SCOPED_TRACE(testing::Message() << c.column << " \"" << (c.text != nullptr ? c.text : "(null)") << '"');
+        MyStringListBox* list = Column(c.column);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->FindRow(c.text), c.row);
+    };
+    for (const Case& c : standings) check(c);
+
+    ShowCareerStandings(false);
+    Frames(1);
+    const Case career[] = {
+        {25559, "5", 5},
+        {25560, computerName.c_str(), 8},
+        {25560, "Sam Shore", kPlayerRow + 1},
+        {25561, "Elk Bend, MT", kPlayerRow + 1},
+        {25562, "991", 10},
+        {25563, "$527", 10},
+        {25562, "5000", 100},
+        {25563, "$1", 100},
+    };
+    for (const Case& c : career) check(c);
+}
+
+// The tournament's biggest fish is the one the weigh-ins keep: at the end of
+// an Elimination day the angler who caught it on an earlier day is out of
+// the field and out of view, and no row of those shown holds it. A view on
+// request takes it afresh from the rows it shows.
+TEST_F(StandingsLoop, TheBiggestFishIsTheTournamentsOwnAtTheEndOfADayAndTheRowsShownsOnRequest) {
+    gTournamentSettings.format = kFormatElimination;
+    FirstDay();
+    ShowStandings(true);  // day 1 over: the field is cut
+    ShowInterface(nullptr, nullptr, nullptr, nullptr);
+    const i32 firstCut = gTournament.fieldCount;
+    ASSERT_LT(firstCut, 60);
+    Competitor* field = gTournament.competitors;
+    i32 holder = 60;
+    while (field[holder].IsHuman()) ++holder;
+    const u32 holderName = field[holder].nameId;
+    field[holder].biggestWeight = 5000;  // weighed on the first day
+    gTournament.bigFishMark = 5000;
+
+    ShowStandings(true);  // day 2 over
+    Frames(1);
+    EXPECT_EQ(gTournament.bigFishMark, 5000u);
+    MyStringListBox* markers = Column(kMarkers);
+    ASSERT_NE(markers, nullptr);
+    for (i32 row = 0; row < static_cast<i32>(kFieldSize); ++row) {
+        SCOPED_TRACE(row);
+        if (row < firstCut) {
+            ASSERT_NE(field[row].nameId, holderName);  // the holder is not among the rows shown
+        }
+        EXPECT_STREQ(markers->RowText(row), "><");
+    }
+    ShowInterface(nullptr, nullptr, nullptr, nullptr);
+
+    ShowStandings(false);
+    Frames(1);
+    u32 biggest = 0;
+    for (i32 row = 0; row < gTournament.fieldCount; ++row) biggest = std::max(biggest, field[row].biggestWeight);
+    ASSERT_GT(biggest, 0u);
+    EXPECT_EQ(gTournament.bigFishMark, biggest);
+    markers = Column(kMarkers);
+    ASSERT_NE(markers, nullptr);
+    for (i32 row = 0; row < static_cast<i32>(kFieldSize); ++row) {
+        SCOPED_TRACE(row);
+        const bool holds = row < gTournament.fieldCount && field[row].biggestWeight == biggest;
+        EXPECT_STREQ(markers->RowText(row), holds ? "<o<" : "><");
+    }
 }
 
 }  // namespace

@@ -337,7 +337,8 @@ struct VolumePlan {
 const std::vector<VolumePlan>& Volumes();
 
 // The tournament and career screens: their interfaces and text tables,
-// "LakeInvite.pal", "LakeInviteCommon.pal", "NPCNames.gst" (100 made-up
+// "LakeInvite.pal", "LakeInviteCommon.pal" (the sample colours, each with
+// one unused green nudged), "NPCNames.gst" (100 made-up
 // name and home pairs in each of groups 1 and 2) and the award movies
 // "Avis/Gold.Avi", "Avis/Silver.Avi", "Avis/Bronze.Avi", "Avis/Classic.Avi".
 bool CareerScreenFiles(Items* out, std::string* error);

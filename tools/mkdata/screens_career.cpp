@@ -5,6 +5,7 @@
 // computer anglers' names "NPCNames.gst"; and the award movies.
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "applib/bitmap.h"
@@ -17,6 +18,7 @@
 #include "gst/gst_writer.h"
 #include "mkdata/mkdata.h"
 #include "mkdata/screens_controls.h"
+#include "palette/pal_writer.h"
 #include "screendata/screendata.h"
 
 namespace mkdata {
@@ -417,13 +419,18 @@ bool CareerScreenFiles(Items* out, std::string* error) {
         if (!screendata::BuildScreen(s, &files, error)) return false;
         for (screendata::File& f : files) {
             if (s.name == "AwardsSmall" && f.name != "AwardsSmall.gsf") continue;
-            // The options screen's palette is the family's common one.
-            if (f.name == "TournamentOptions.pal") {
-                out->push_back({"LakeInvite.pal", f.data});
-                out->push_back({"LakeInviteCommon.pal", f.data});
-            }
             out->push_back({f.name, std::move(f.data)});
         }
+    }
+    // The family's two palettes: the sample colours, each with one green
+    // (a shade the screens do not draw with) nudged so that the one a screen
+    // installed can be told from the other and from the screen's own.
+    for (const auto& [name, entry] : {std::pair{"LakeInvite.pal", kGreenRamp.first + 1},
+                                      std::pair{"LakeInviteCommon.pal", kGreenRamp.first + 2}}) {
+        std::vector<pal::Colour> colours;
+        for (const Rgb& c : SampleColours()) colours.push_back({c.red, c.green, c.blue, 0});
+        colours[static_cast<std::size_t>(entry)].red ^= 1;
+        out->push_back({name, pal::BuildPalette(colours)});
     }
     out->push_back({kMarkerTable, MarkerTable()});
     Item names{"NPCNames.gst", {}};
