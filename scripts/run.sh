@@ -55,7 +55,8 @@ else
 39100 key ESCAPE
 39500 key PRINTSCREEN
 40000 quit
-40200 key Y
+40200 key N
+40400 key Y
 EOF
   ./build/bin/kovra3d --headless --script "$work/demo.txt" "$work/game"
   cp "$work"/game/sshot*.bmp "$shots"/

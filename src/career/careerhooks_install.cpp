@@ -12,6 +12,7 @@
 #include "career/careerscreen_flow.h"
 #include "career/careerscreens.h"
 #include "career/circuit.h"
+#include "career/player.h"
 #include "career/savedgame.h"
 #include "career/savegamescreens.h"
 #include "career/tournament.h"
@@ -224,6 +225,33 @@ void InstallTournamentHooks() {
     gCareerHooks.MoveToHole = [](i32 hole) { gTournament.MoveToHole(hole == -1 ? kNextHole : hole); };
 }
 
+// The unsaved-changes flag, the open screen's failure message, the final
+// Holes day's weigh-in and the player's skill as the screens and the menu set it.
+void InstallGameStateHooks() {
+    gCareerHooks.MarkGameChanged = MarkGameChanged;
+    screens::gLiveWellEnv.MarkGameChanged = MarkGameChanged;
+    gSaveScreenHooks.HasUnsavedChanges = GameChanged;
+    gSaveScreenHooks.ClearUnsavedChanges = ClearGameChanged;
+    gSaveScreenHooks.ShowOpenFailure = ShowOpenFailure;
+    // On the final day of a Holes tournament the weigh-in the clock and the
+    // conditions show is the one saved before the hole moves began.
+    gLakeScreenHooks.FinalDayWeighIn = [](i32* hour, i32* minute) {
+        if (!gTournament.Running() || gTournamentSettings.format != kFormatHoles ||
+            gTournament.day != static_cast<u32>(gTournamentSettings.days))
+            return false;
+        *hour = gSavedDeadline.hour;
+        *minute = gSavedDeadline.minute;
+        return true;
+    };
+    // The sliders' nine values: eight experience values and the ninth.
+    gLakeScreenHooks.SetPlayerSkillValues = [](const i32* values) {
+        for (u32 i = 0; i < kExperienceValues; ++i) gPlayer.experience[i] = static_cast<u16>(values[i]);
+        gPlayer.experienceTotal = static_cast<u32>(values[kExperienceValues]);
+    };
+    gScreenHooks.SelectSkillLevel = lakeselect::SelectSkillButton;
+    gScreenHooks.ApplySkillPreset = lakeselect::ApplySkillPreset;
+}
+
 }  // namespace
 
 void InstallCareerHooks() {
@@ -262,6 +290,7 @@ void InstallCareerHooks() {
     };
     InstallFlowHooks();
     InstallTournamentHooks();
+    InstallGameStateHooks();
 }
 
 }  // namespace career

@@ -25,6 +25,8 @@ SaveScreenHooks gSaveScreenHooks;
 
 namespace {
 
+bool gChanged = false;
+
 struct OpenScreenState {
     i32 kind = 0;
     bool deleteMode = false;
@@ -74,7 +76,30 @@ void OpenChosenGame() {
     gSaveScreenHooks.ShowOpenFailure(result);
 }
 
+const char* OkLabel() {
+    const char* ok = MainText(1, 0);
+    return ok != nullptr ? ok : "OK";
+}
+
 }  // namespace
+
+void MarkGameChanged() { gChanged = true; }
+bool GameChanged() { return gChanged; }
+void ClearGameChanged() { gChanged = false; }
+
+void ShowOpenFailure(i32 result) {
+    char text[256];
+    if (result == kSavedGameLakeMissing) {
+        std::snprintf(text, sizeof text, "This %s could not be loaded. \"%s\" could not be found.",
+                      KindName(gOpen.kind), gSavedGame.description.c_str());
+    } else {
+        const bool listed = gOpen.selected >= 0 && gOpen.selected < static_cast<i32>(gOpen.rows.size());
+        const char* description = listed ? gOpen.rows[static_cast<std::size_t>(gOpen.selected)].description : "";
+        std::snprintf(text, sizeof text, "A file error was encountered. %s \"%s\" was not loaded.",
+                      KindName(gOpen.kind), description);
+    }
+    gScreenHooks.ShowGenericMessageText(text, OkLabel(), nullptr, nullptr);
+}
 
 bool ShowOpenGameForMode(i32 mode) {
     const i32 kind = mode == 1002 ? 1 : mode == 1003 ? 2 : 0;
@@ -83,7 +108,7 @@ bool ShowOpenGameForMode(i32 mode) {
     if (ListSavedGames(kind, &gOpen.rows) == 0) {
         char text[128];
         std::snprintf(text, sizeof text, "No Saved %ss Were Found.", KindName(kind));
-        ShowGenericMessageText(text, MainText(1, 0) != nullptr ? MainText(1, 0) : "OK", nullptr, nullptr, nullptr);
+        ShowGenericMessageText(text, OkLabel(), nullptr, nullptr, nullptr);
         return false;
     }
     OpenVolume("OpenGame.gsv", 0);

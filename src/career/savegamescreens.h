@@ -15,9 +15,11 @@ inline constexpr u32 kSaveButton = 18051;
 inline constexpr u32 kSaveCancelButton = 18052;
 
 // What the screens need of other owners. Defaults: the game counts as not
-// changed (nothing keeps a "changed" flag yet, so quitting asks nothing),
-// clearing does nothing, the player information screen is not there (false:
-// cancelled), resuming does nothing, a failed open shows nothing.
+// changed (quitting asks nothing), clearing does nothing, the player
+// information screen is not there (false: cancelled), resuming does nothing,
+// a failed open shows nothing. The program installs the unsaved-changes flag
+// below, the player information screen, its resume screens and
+// ShowOpenFailure.
 struct SaveScreenHooks {
     bool (*HasUnsavedChanges)() = [] { return false; };
     void (*ClearUnsavedChanges)() = [] {};
@@ -29,6 +31,12 @@ struct SaveScreenHooks {
 };
 extern SaveScreenHooks gSaveScreenHooks;
 
+// The unsaved-changes flag: raised by every change a saved game would keep,
+// cleared by a save.
+void MarkGameChanged();
+bool GameChanged();
+void ClearGameChanged();
+
 // The open screen for a start-screen mode (1004 trip, 1002 tournament, 1003
 // career); true when a game was opened.
 bool ShowOpenGameForMode(i32 mode);
@@ -37,6 +45,10 @@ void ShowOpenGame(i32 kind);
 void InitOpenGame(ProgInterface* iface, const char* name);
 u32 OpenGameHandler(u32 id, u32 arg);
 void SelectOpenRow(i32 row);
+// The message of a failed open (kSavedGameFileError: the kind's name and the
+// chosen row's description; kSavedGameLakeMissing: the kind's name and the
+// missing lake's name), with an OK button.
+void ShowOpenFailure(i32 result);
 
 // The save screen: 1 nothing to do, 0 the player chose not to save, 2
 // cancelled.

@@ -12,6 +12,7 @@
 #include "applib/gstext.h"
 #include "career/careerscreens.h"
 #include "career/player.h"
+#include "career/savegamescreens.h"
 #include "net/chatscreen.h"
 #include "net/chatwindow.h"
 #include "net/masterlistscreen.h"
@@ -146,6 +147,7 @@ void InstallMultiplayerScreens() {
         UpdateMessagesWindow();
     };
     ::gCareerHooks.OpenPlayerInfoScreen = [](i32 flag) { OpenPlayerInfoScreen(flag != 0); };
+    career::gSaveScreenHooks.NamePlayer = [] { return OpenPlayerInfoScreen(true); };
 
     NetHooks& h = gNetHooks;
     h.OpenMultiplayerScreen = OpenMultiPlayerScreen;

@@ -144,9 +144,11 @@ i32 ShowGroupMessage(i32 group, i32 entry, i32 button1Group, i32 button2Group) {
                                                button2Group >= 0 ? text(button2Group, 0) : nullptr, nullptr);
 }
 
+// The level set first (it resets the nine values to its preset), then the
+// sliders' own values over them.
 void SetSkillLevelKeepingValues(i32 level) {
-    gLakeScreenHooks.SetPlayerSkillValues(gState.skills.values);
     gCareerHooks.SetPlayerSkillLevel(level);
+    gLakeScreenHooks.SetPlayerSkillValues(gState.skills.values);
 }
 
 void Fish() {
@@ -619,6 +621,17 @@ TabProcess gSkillSelectTabs(SkillSelectTabs, 0, 0, kFirstSlider, kLastSlider);
 }  // namespace
 
 ScreenState& LakeSelectState() { return gState; }
+
+void SelectSkillButton(i32 level) {
+    if (level < 0 || level > 2) return;
+    gState.skillButton = kSkillEasy + static_cast<u32>(level);
+    ColourSkillTexts();
+}
+
+void ApplySkillPreset(i32 level) {
+    gState.skills.ApplyPreset(level);
+    RedrawSliders();
+}
 
 void ResetLakeSelectForTesting() {
     FreeLakeSelectPopouts();

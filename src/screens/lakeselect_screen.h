@@ -64,6 +64,11 @@ struct ScreenState {
     bool setUp = false;
 };
 ScreenState& LakeSelectState();
+// The program menu's skill level reaching the screen: the skill radio's
+// choice (levels 0..2; others change nothing) and the sliders' preset (the
+// knobs re-placed and redrawn while the screen is up).
+void SelectSkillButton(i32 level);
+void ApplySkillPreset(i32 level);
 // Back to the state at program start (tests).
 void ResetLakeSelectForTesting();
 

@@ -196,7 +196,7 @@ def main():
             # default lake: its lake-view pop-up closes once the lake is in.
             f.write("15000 key PRINTSCREEN\n15100 shot %s\n15500 key ALT\n15700 key F\n16200 shot %s\n"
                     "16300 key ESCAPE\n16400 key ESCAPE\n16600 key ALT\n16800 key G\n17000 key Q\n"
-                    "19000 shot %s\n19500 quit\n19700 key Y\n" % (first_shot, menu_shot, quick_shot))
+                    "19000 shot %s\n19500 quit\n19700 key N\n19900 key Y\n" % (first_shot, menu_shot, quick_shot))
         r = run(exe, ["--headless", "--script", menu_script, game], env)
         check(r.returncode == 0, "the menu run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
         first, menu = read_bmp_if(first_shot), read_bmp_if(menu_shot)
@@ -235,7 +235,7 @@ def main():
             f.write("15000 shot %s\n15200 click 320 126\n16600 click 320 136\n18100 click 320 227\n"
                     "20000 shot %s\n20100 click 100 446\n26000 shot %s\n26100 click 540 446\n"
                     "27500 shot %s\n27600 click 570 454\n29000 shot %s\n29100 click 62 460\n31000 shot %s\n"
-                    "31500 quit\n31700 key Y\n" % tuple(path_shots))
+                    "31500 quit\n31700 key N\n31900 key Y\n" % tuple(path_shots))
         r = run(exe, ["--headless", "--script", path_script, game], env)
         check(r.returncode == 0, "the run to the water exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
         menu0, lakes, conditions, water = [read_bmp_if(p) for p in path_shots[:4]]

@@ -13,6 +13,11 @@
 #include "applib/listbox.h"
 #include "applib/settings.h"
 #include "career/player.h"
+#include "career/savegamescreens.h"
+#include "net/chatscreen.h"
+#include "net/chatwindow.h"
+#include "net/messageswindow.h"
+#include "net/mpscreens_install.h"
 #include "net/netscreens_fixture.h"
 #include "net/slottable.h"
 
@@ -136,6 +141,47 @@ TEST_F(NetScreensTest, PlayerInfoCancelKeepsTheRecordAndANamelessOpenReadsTheSet
     EXPECT_EQ(shown, "Otto Oar/Troutdale");
     EXPECT_STREQ(career::gPlayer.name, "Otto Oar");
     EXPECT_STREQ(PlayerInfoEdits().name, "Otto Oar");
+}
+
+TEST_F(NetScreensTest, TheSaveScreenNamesThePlayerOnTheInformationScreenAndACancelStopsIt) {
+    const AppCareerHooks shellCareer = ::gCareerHooks;
+    const AppNetHooks shellNet = ::gNetHooks;
+    const AppScreenHooks shellScreens = ::gScreenHooks;
+    const NetHooks netHooks = net::gNetHooks;
+    const MpScreenHooks mpHooks = gMpScreenHooks;
+    const ChatScreenHooks chatHooks = gChatScreenHooks;
+    const MessagesWindowHooks messagesHooks = gMessagesWindowHooks;
+    const career::SaveScreenHooks saveHooks = career::gSaveScreenHooks;
+    InstallMultiplayerScreens();
+    gMpScreenHooks.RunCommand = [](u32) {};
+    gMpScreenHooks.CheckWaypointsOnPlayerChange = [] {};
+    // A name in the settings is read into the record as the screen opens;
+    // the player's Cancel still refuses the save.
+    career::gPlayer.name[0] = 0;
+    PutIniString("PlayerInfo", "Name", "Otto Oar", nullptr);
+    struct Case {
+        const char* what;
+        u32 button;
+        bool named;
+    };
+    static u32 button = 0;
+    for (const Case c : {Case{"Cancel", kInfoCancelId, false}, Case{"OK", kInfoOkId, true}}) {
+        SCOPED_TRACE(c.what);
+        button = c.button;
+        bool named = !c.named;
+        RunScripted([](int frame) { if (frame == 1) PlayerInfoHandler(button, 0); },
+                    [&] { named = career::gSaveScreenHooks.NamePlayer(); });
+        EXPECT_EQ(named, c.named);
+    }
+    EXPECT_STREQ(career::gPlayer.name, "Otto Oar");
+    ::gCareerHooks = shellCareer;
+    ::gNetHooks = shellNet;
+    ::gScreenHooks = shellScreens;
+    net::gNetHooks = netHooks;
+    gMpScreenHooks = mpHooks;
+    gChatScreenHooks = chatHooks;
+    gMessagesWindowHooks = messagesHooks;
+    career::gSaveScreenHooks = saveHooks;
 }
 
 // Press and release the left button over a toggle in two passes.

@@ -51,6 +51,7 @@ struct PathSeen {
     std::vector<i32> topoPhoto;
     i32 virtualLake = 0;
     std::vector<i32> skillLevels;
+    std::vector<std::string> skillSteps;  // the level and the nine values, in the order given
     std::vector<std::string> stopped;
 };
 PathSeen* gPath = nullptr;
@@ -79,7 +80,13 @@ protected:
         gPath = &seen;
         gScreenHooks.OpenTopoPhoto = [](i32 code) { gPath->topoPhoto.push_back(code); };
         gScreenHooks.OpenVirtualLake = [] { ++gPath->virtualLake; };
-        gCareerHooks.SetPlayerSkillLevel = [](i32 level) { gPath->skillLevels.push_back(level); };
+        gCareerHooks.SetPlayerSkillLevel = [](i32 level) {
+            gPath->skillLevels.push_back(level);
+            gPath->skillSteps.push_back("level " + std::to_string(level));
+        };
+        gLakeScreenHooks.SetPlayerSkillValues = [](const i32* values) {
+            gPath->skillSteps.push_back("values " + std::to_string(values[0]) + " " + std::to_string(values[8]));
+        };
     }
     void TearDown() override {
         world::FreeCurrentLake();
@@ -136,6 +143,10 @@ TEST_F(LakeSelectPath, FromLakeSelectThroughConditionsToStartTheLakeIsEntered) {
     lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(row));
     EXPECT_STREQ(lakeselect::ChosenRecord().volumeName, "Sample");
     lakeselect::LakeSelectHandler(lakeselect::kSkillMedium, 0);
+    // A slider moved off the preset: Fish sets the level (which resets the
+    // player's values) before the sliders' own values, so those are kept.
+    lakeselect::LakeSelectState().skills.values[8] = 62;
+    seen.skillSteps.clear();
     // "&Save" is greyed until the conditions screen comes up.
     GSMenu menu;
     ASSERT_GE(menu.AppendMenu(50103, "&Save", win::MF_GRAYED, 0), 0);
@@ -150,6 +161,7 @@ TEST_F(LakeSelectPath, FromLakeSelectThroughConditionsToStartTheLakeIsEntered) {
     EXPECT_EQ(world::gLake->name, "Sample");
     EXPECT_EQ(seen.virtualLake, 1);
     EXPECT_EQ(seen.skillLevels.back(), 1);
+    EXPECT_EQ(seen.skillSteps, (std::vector<std::string>{"level 1", "values 50 62"}));
     // The conditions screen is up, its selectors shown for the local player.
     ASSERT_NE(FindHotspot(lakeconditions::kStart, 0), nullptr);
     const lakeconditions::Texts& texts = lakeconditions::ScreenTexts();

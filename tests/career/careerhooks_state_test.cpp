@@ -1,0 +1,181 @@
+// The installed game-state hooks: the unsaved-changes flag that the save
+// question reads, the open screen's failure messages, the final Holes day's
+// weigh-in, and the player's skill as the lake-select screen and the program
+// menu set it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/gamehooks.h"
+#include "career/career_fixture.h"
+#include "career/careerhooks_install.h"
+#include "career/careerscreen_flow.h"
+#include "career/circuit.h"
+#include "career/savedgame.h"
+#include "career/savegamescreens.h"
+#include "career/tournament.h"
+#include "fishing/boat.h"
+#include "fishing/fishingloop.h"
+#include "screens/lakeselect_screen.h"
+#include "screens/livewell.h"
+
+namespace {
+
+using namespace career;
+
+std::vector<std::string> gMessages;
+
+class CareerStateHooksTest : public careertest::CareerTest {
+protected:
+    void SetUp() override {
+        CareerTest::SetUp();
+        saveScreenHooks = gSaveScreenHooks;
+        savedHooks = gSavedGameHooks;
+        circuitHooks = gCircuitHooks;
+        tournamentHooks = gTournamentHooks;
+        careerScreenHooks = gCareerScreenHooks;
+        loopHooks = fishing::gFishingLoopHooks;
+        lakeHooks = gLakeScreenHooks;
+        liveWell = screens::gLiveWellEnv;
+        InstallCareerHooks();
+        ClearGameChanged();
+        gMessages.clear();
+        gScreenHooks.ShowGenericMessageText = [](const char* text, const char* b1, const char* b2, const char*) {
+            gMessages.push_back(std::string(text) + " [" + (b1 != nullptr ? b1 : "") + "]" + (b2 != nullptr ? "+" : ""));
+            return 1;
+        };
+    }
+    void TearDown() override {
+        ClearGameChanged();
+        gSaveScreenHooks = saveScreenHooks;
+        gSavedGameHooks = savedHooks;
+        gCircuitHooks = circuitHooks;
+        gTournamentHooks = tournamentHooks;
+        gCareerScreenHooks = careerScreenHooks;
+        fishing::gFishingLoopHooks = loopHooks;
+        gLakeScreenHooks = lakeHooks;
+        screens::gLiveWellEnv = liveWell;
+        gScreenHooks = AppScreenHooks{};
+        gTournament = Tournament{};
+        gTournamentSettings = TournamentSettings{};
+        gSavedDeadline = DayTime{};
+        gSavedGame = SavedGameState{};
+        lakeselect::ResetLakeSelectForTesting();
+        CareerTest::TearDown();
+    }
+
+    SaveScreenHooks saveScreenHooks;
+    SavedGameHooks savedHooks;
+    CircuitHooks circuitHooks;
+    TournamentHooks tournamentHooks;
+    CareerScreenHooks careerScreenHooks;
+    fishing::FishingLoopHooks loopHooks;
+    LakeScreenHooks lakeHooks;
+    screens::LiveWellEnv liveWell;
+};
+
+TEST_F(CareerStateHooksTest, EveryChangeASaveKeepsRaisesTheFlagTheSaveQuestionReads) {
+    struct Case {
+        const char* what;
+        void (*mark)();
+    };
+    for (const Case c : {Case{"the shell's mark (clock, waypoints, fishing)", [] { gCareerHooks.MarkGameChanged(); }},
+                         Case{"the boat under way", [] { fishing::gBoatHooks.MarkGameChanged(); }},
+                         Case{"the live well", [] { screens::gLiveWellEnv.MarkGameChanged(); }}}) {
+        SCOPED_TRACE(c.what);
+        ClearGameChanged();
+        EXPECT_FALSE(gSaveScreenHooks.HasUnsavedChanges());
+        c.mark();
+        EXPECT_TRUE(gSaveScreenHooks.HasUnsavedChanges());
+        gSaveScreenHooks.ClearUnsavedChanges();
+        EXPECT_FALSE(gSaveScreenHooks.HasUnsavedChanges());
+    }
+    // Without a change the save question is not asked at all; with one the
+    // screen goes on to name the player (cancelled here: no name, and the
+    // player information screen is the net layer's).
+    EXPECT_EQ(ShowSaveGame(false), 1);
+    gCareerHooks.MarkGameChanged();
+    EXPECT_EQ(ShowSaveGame(false), 2);
+}
+
+// A saved tournament's file header as the listing reads it.
+std::vector<u8> SavedTournament(const std::string& player, const std::string& description) {
+    std::vector<u8> body;
+    careertest::Put16(body, 3);
+    careertest::Put16(body, 1);
+    careertest::PutText(body, player);
+    careertest::PutText(body, description);
+    careertest::Put32(body, 4);
+    std::vector<u8> file = {'G', 'A', 'M', ':'};
+    careertest::Put32(file, static_cast<u32>(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+TEST_F(CareerStateHooksTest, AFailedOpenNamesTheKindAndTheGameOrTheMissingLake) {
+    PutSaveFile("Kovra3D001.TOU", SavedTournament("Amy", "Evening run"));
+    // The listing is made; the screen itself has no interface file here.
+    ShowOpenGameForMode(1002);
+    SelectOpenRow(1);  // row 0 is Amy's heading
+    gSavedGame.description = "Lake Nowhere";
+    gSaveScreenHooks.ShowOpenFailure(kSavedGameFileError);
+    gSaveScreenHooks.ShowOpenFailure(kSavedGameLakeMissing);
+    EXPECT_EQ(gMessages, (std::vector<std::string>{
+                             "A file error was encountered. Tournament \"Evening run\" was not loaded. [OK]",
+                             "This Tournament could not be loaded. \"Lake Nowhere\" could not be found. [OK]"}));
+}
+
+TEST_F(CareerStateHooksTest, TheFinalHolesDayWeighsInAtTheDeadlineSavedTheDayBefore) {
+    gSavedDeadline = DayTime{16, 45, 0, 0};
+    struct Case {
+        const char* what;
+        i32 format, days;
+        u32 day;
+        bool final;
+    };
+    for (const Case c : {Case{"final Holes day", kFormatHoles, 3, 3, true},
+                         Case{"Holes, the day before", kFormatHoles, 3, 2, false},
+                         Case{"Standard, last day", kFormatStandard, 3, 3, false},
+                         Case{"no tournament", kFormatHoles, 3, 0, false}}) {
+        SCOPED_TRACE(c.what);
+        gTournamentSettings.format = c.format;
+        gTournamentSettings.days = c.days;
+        gTournament.day = c.day;
+        i32 hour = -1, minute = -1;
+        EXPECT_EQ(gLakeScreenHooks.FinalDayWeighIn(&hour, &minute), c.final);
+        if (c.final) {
+            EXPECT_EQ(hour, 16);
+            EXPECT_EQ(minute, 45);
+        }
+    }
+}
+
+TEST_F(CareerStateHooksTest, TheSlidersValuesBecomeThePlayersAndTheMenuLevelReachesTheScreen) {
+    InstallPlayerHooks();
+    const i32 values[9] = {5, 15, 25, 35, 45, 55, 65, 75, 85};
+    gLakeScreenHooks.SetPlayerSkillValues(values);
+    for (u32 i = 0; i < kExperienceValues; ++i) EXPECT_EQ(gPlayer.experience[i], values[i]) << i;
+    EXPECT_EQ(gPlayer.experienceTotal, 85u);
+
+    // The skill radio on the screen: the level and its preset reach the
+    // player through both hooks.
+    lakeselect::ScreenState& screen = lakeselect::LakeSelectState();
+    lakeselect::LakeSelectHandler(lakeselect::kSkillMedium, 0);
+    EXPECT_EQ(gPlayer.skillLevel, 1u);
+    EXPECT_EQ(gPlayer.experience[0], 50);
+    EXPECT_EQ(gPlayer.experienceTotal, 50u);
+    for (i32 i = 0; i < 9; ++i) screen.skills.values[i] = values[i];
+    gScreenHooks.ApplySkillPreset(3);  // custom: the values stay
+    EXPECT_EQ(screen.skills.values[4], 45);
+
+    // The program menu's Hard: the radio and the preset follow.
+    gScreenHooks.SelectSkillLevel(2);
+    gScreenHooks.ApplySkillPreset(2);
+    EXPECT_EQ(screen.skillButton, lakeselect::kSkillHard);
+    for (i32 i = 0; i < 9; ++i) EXPECT_EQ(screen.skills.values[i], 100) << i;
+    gScreenHooks.SelectSkillLevel(7);  // no such level: the radio stays
+    EXPECT_EQ(screen.skillButton, lakeselect::kSkillHard);
+}
+
+}  // namespace
