@@ -519,6 +519,7 @@ void SetSimPanelReelHandler(bool reeling) {
 
 u32 ThrottleSliderEvent(GSHotspot* hotspot, u32 flags) {
     if (OutboardBusy()) return 0;
+    RolloverSound(hotspot->id, (flags & GSEV_INSIDE) != 0, (flags & GSEV_INSIDE) == 0);
     const i32 dx = gInput.mouseX - hotspot->x;
     i32 dy = gInput.mouseY - hotspot->y;
     const bool down = (gInput.left & GSBUTTON_DOWN) != 0;
@@ -696,6 +697,7 @@ u32 HandleSimPanelControl(u32 id, u32 arg) {
 i32 SimPanelTabCallback(u32 key, bool fromJoystick) {
     if (DialogDepth > 0 || FindHotspot(kHallOfFameId, 0) != nullptr || gStrip.iface == nullptr) return 0;
     if (Env().AnglerExists() && Env().AnglerAction() != 0) return -1;
+    if (gSimPanelStripEnv.MarkerPlacing()) return -1;
     if (key == 38 || key == 40) {
         if (gHotspots.focusId == kPanelThrottleId || !fromJoystick) return -1;
     }

@@ -259,11 +259,16 @@ TEST_F(SimPanelStripTest, TheFocusRuleKeepsTheArrowsForTheBoat) {
         u32 key;
         bool joystick;
         i32 result;
+        bool placing = false;  // the cast marker is being placed
     };
     const Case cases[] = {{"closed", false, 0, 38, false, 0},   {"angler busy", true, 3, 9, false, -1},
                           {"keyboard up", true, 0, 38, false, -1}, {"joystick up", true, 0, 38, true, 0},
-                          {"keyboard left", true, 0, 37, false, -1}, {"tab", true, 0, 9, false, 0}};
+                          {"keyboard left", true, 0, 37, false, -1}, {"tab", true, 0, 9, false, 0},
+                          {"tab while placing", true, 0, 9, false, -1, true}};
+    static bool placing = false;
+    gSimPanelStripEnv.MarkerPlacing = [] { return placing; };
     for (const Case& c : cases) {
+        placing = c.placing;
         if (c.open) {
             ASSERT_TRUE(SimPanel::Open());
         } else {
@@ -273,6 +278,22 @@ TEST_F(SimPanelStripTest, TheFocusRuleKeepsTheArrowsForTheBoat) {
         angler.action = c.action;
         EXPECT_EQ(SimPanelTabCallback(c.key, c.joystick), c.result) << c.what;
     }
+}
+
+TEST_F(SimPanelStripTest, TheSliderSoundsOnceEachTimeTheMouseComesOverIt) {
+    ASSERT_TRUE(SimPanel::Open());
+    GSHotspot* slider = FindHotspot(kPanelThrottleId, 0);
+    ASSERT_NE(slider, nullptr);
+    gInput.buffer = slider->buffer;
+    gInput.left = 0;
+    std::vector<i32> heard;
+    for (u32 flags : {0u, GSEV_INSIDE, GSEV_INSIDE, 0u, GSEV_INSIDE}) {
+        angler.sounds.clear();
+        SendHotspotEvent(kPanelThrottleId, flags);
+        heard.push_back(static_cast<i32>(angler.sounds.size()));
+    }
+    EXPECT_EQ(heard, (std::vector<i32>{0, 1, 0, 0, 1}));
+    EXPECT_EQ(angler.sounds, std::vector<i32>{gRolloverSoundId});
 }
 
 TEST_F(SimPanelStripTest, TheNeedleFollowsTheHeadingInStepsOfTwoDegrees) {
