@@ -14,6 +14,11 @@ namespace {
 // Set in the modifier word when the input came from the joystick.
 constexpr u32 kJoystickInput = 0x20;
 
+// Set while the aim button holds the mouse for the marker's placing, so that
+// the end of placing lets go of it (and not of a press of its own). A panel
+// closed meanwhile only makes the next opening's first pass show the rest frame.
+bool gAimHeldForPlacing = false;
+
 constexpr u32 kHoverButtonIds[] = {kPanelProTipId, kPanelLiveWellId, kPanelDepthSounderId, kPanelNavButtonId,
                                    kPanelAttractantId};
 
@@ -61,19 +66,56 @@ u32 HoverPushButtonEvent(GSHotspot* hotspot, u32 flags) {
         if (frame == pressed)
             gSimPanelEnv.PlaySound(button->id == kPanelAttractantId ? kAttractantPressSound : kHoverPressSound);
     }
-    if (frame > first && frame < first + count && gSimPanel.lastHoverId != button->id) {
-        gSimPanelEnv.PlaySound(gRolloverSoundId);
-        gSimPanel.lastHoverId = button->id;
-    } else if (frame == first && gSimPanel.lastHoverId == button->id) {
-        gSimPanel.lastHoverId = 0;
-    }
+    RolloverSound(button->id, frame > first && frame < first + count, frame == first);
     if (gHotspots.active == button) result |= GSEV_CONSUMED;
     return result;
+}
+
+void RolloverSound(u32 id, bool hovering, bool atRest) {
+    if (hovering && gSimPanel.lastHoverId != id) {
+        gSimPanelEnv.PlaySound(gRolloverSoundId);
+        gSimPanel.lastHoverId = id;
+    } else if (atRest && gSimPanel.lastHoverId == id) {
+        gSimPanel.lastHoverId = 0;
+    }
+}
+
+u32 AimButtonEvent(GSHotspot* hotspot, u32 flags) {
+    if ((hotspot->flags & GSHS_BUTTON) == 0) return 0;
+    auto* button = static_cast<GSIButton*>(hotspot);
+    const u32 first = button->firstFrame;
+    if (gSimPanelStripEnv.MarkerPlacing()) {
+        const u32 count = button->frameCount;
+        u32 frame = first;
+        if (count >= 3) {
+            frame = button->currentFrame + 1;
+            if (frame <= first || frame > first + count - 2) frame = first + 1;
+        }
+        if (frame != button->currentFrame) {
+            button->currentFrame = frame;
+            AskRedraw(button);
+        }
+        gHotspots.active = button;
+        gAimHeldForPlacing = true;
+        return GSEV_CONSUMED;
+    }
+    if (gAimHeldForPlacing) {
+        gAimHeldForPlacing = false;
+        if (gHotspots.active == button) gHotspots.active = nullptr;
+        if (button->currentFrame != first) {
+            button->currentFrame = first;
+            AskRedraw(button);
+        }
+        RolloverSound(button->id, false, true);
+        return 0;
+    }
+    return HoverPushButtonEvent(hotspot, flags);
 }
 
 void SetHoverPushButtonRoutines() {
     for (u32 id : kHoverButtonIds)
         if (GSHotspot* h = FindHotspot(id, 0)) h->eventCallback = HoverPushButtonEvent;
+    if (GSHotspot* aim = FindHotspot(kPanelAimId, 0)) aim->eventCallback = AimButtonEvent;
 }
 
 }  // namespace screens

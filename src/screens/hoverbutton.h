@@ -21,7 +21,17 @@ inline constexpr i32 kAttractantPressSound = 3198;
 // the button holds the mouse.
 u32 HoverPushButtonEvent(GSHotspot* hotspot, u32 flags);
 
-// The hover push buttons of the strip get the routine above.
+// The rollover sound of the strip's controls: a control showing one of its
+// hover frames (hovering) plays it once and becomes the last hovered one; a
+// control back at its rest frame (atRest) stops being it.
+void RolloverSound(u32 id, bool hovering, bool atRest);
+
+// The aim button's event routine: while the cast marker is being placed its
+// hover frames cycle and it holds the mouse; when placing ends the hold ends;
+// otherwise it is a hover push button.
+u32 AimButtonEvent(GSHotspot* hotspot, u32 flags);
+
+// The hover push buttons of the strip, and the aim button, get the routines above.
 void SetHoverPushButtonRoutines();
 
 }  // namespace screens

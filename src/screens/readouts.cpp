@@ -12,6 +12,7 @@
 #include "applib/input.h"
 #include "applib/interface.h"
 #include "applib/textentry.h"
+#include "screens/screenhelpers.h"
 #include "screens/simpanel.h"
 
 namespace screens {
@@ -339,7 +340,15 @@ void DrawLurePicture(GSHotspot* hotspot) {
         for (i32 k = 0; k < 3; ++k) BuildLureRemap(*buffer->palette, kLureRemapFactors[k], gRemaps.tables[k]);
         gRemaps.built = true;
     }
-    button->currentFrame = button->firstFrame + static_cast<u32>(std::max(gReadoutEnv.LureId(), 0));
+    // A lure id past the tag's frames (a lure the strip has no picture of)
+    // shows the panel under the control rather than another tag's frame.
+    const i32 lureId = std::max(gReadoutEnv.LureId(), 0);
+    if (static_cast<u32>(lureId) >= button->frameCount) {
+        RepaintControlBackground(hotspot->id, 0);
+        button->drawnFrame = -1;
+        return;
+    }
+    button->currentFrame = button->firstFrame + static_cast<u32>(lureId);
     const i32 state = std::clamp(gCache.lureState, 0, 2);
     u8 saved[256];
     std::memcpy(saved, RemapTable, sizeof saved);

@@ -13,6 +13,7 @@
 #include "fishing/fishingloop.h"
 #include "fishing/fishmanager.h"
 #include "fishing/lure.h"
+#include "fishing/marker.h"
 #include "fishing/pole.h"
 #include "fishing/strike.h"
 #include "media/movie.h"
@@ -164,6 +165,15 @@ void InstallSimPanelEnv() {
     strip.TargetHeight = [] {
         GSBuffer* view = world::Main3DBuffer();
         return view != nullptr ? view->height : 0;
+    };
+    strip.MarkerPlacing = [] { return fishing::gMarker != nullptr && fishing::gMarker->dragging != 0; };
+    strip.PlaceMarker = [] {
+        if (fishing::gMarker == nullptr) return false;
+        fishing::gMarker->objectFlags &= ~world::ObjectFlag::kNoDraw;
+        fishing::gMarker->dragging = 1;
+        fishing::PlaceCursorOnMarker();
+        fishing::gMarkerHooks.HideChildWindows();
+        return true;
     };
     strip.ShowStrip = [](void* buffer, bool visible) {
         if (visible) gWorldHooks.DrawInterfaceOn3DView(static_cast<GSBuffer*>(buffer), 64, 64);

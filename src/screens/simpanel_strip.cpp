@@ -51,6 +51,10 @@ constexpr u32 kGaugeCapRightId = 22023;
 constexpr u32 kReelLampId = 22025;
 constexpr u32 kMotorCaptionId = 22034;
 constexpr u32 kReelHandleId = 22014;
+constexpr u32 kSpareHoverAreaId = 22018;
+// The latched left-button word after the aim button's click: held, so that
+// the click's release does not drop the marker at once.
+constexpr u32 kAimClickLeftWord = GSBUTTON_HELD;
 constexpr u32 kHallOfFameId = 25700;
 constexpr i32 kCastAimAction = 10;
 constexpr i32 kFightAction = 8;
@@ -167,6 +171,7 @@ u32 CastButtonEvent(GSHotspot* hotspot, u32 flags) {
         button->currentFrame = frame;
         AskRedraw(button);
     }
+    RolloverSound(button->id, frame == button->firstFrame + 1, frame == button->firstFrame);
     return result;
 }
 
@@ -295,9 +300,12 @@ void InitialiseControls() {
     SetHoverPushButtonRoutines();
     for (u32 id : kTextIds)
         if (GSHotspot* h = FindHotspot(id, 0)) h->drawCallback = DrawTextOverBackground;
-    SetHotspotFlags(GSHS_TRACK, kPanelCastButtonId, 0);
+    SetHotspotFlags(GSHS_TRACK, kSpareHoverAreaId, 0);
+    ClearHotspotFlags(GSHS_NO_EVENTS, kSpareHoverAreaId, 0);
+    for (u32 id : {kPanelDragIndicatorId, kLureReadoutId, kPanelAimId, kReelHandleId, kPanelLineBarId})
+        SetHotspotFlags(GSHS_TRACK, id, 0);
+    SetHotspotFlags(GSHS_TRACK | GSHS_ESCAPE, kPanelCastButtonId, 0);
     SetHotspotFlags(GSHS_TRACK, kPanelThrottleId, 0);
-    SetHotspotFlags(GSHS_TRACK, kLureReadoutId, 0);
     SetHotspotFlags(GSHS_TRACK | GSHS_NOTIFY, kCastReadoutId, 0);
     SetHotspotFlags(GSHS_TRACK | GSHS_NOTIFY, kRodReadoutId, 0);
     if (GSIButton* cast = FindButton(kPanelCastButtonId)) cast->frameCount = std::max(cast->frameCount / 2, 1u);
@@ -511,6 +519,7 @@ void SetSimPanelReelHandler(bool reeling) {
 
 u32 ThrottleSliderEvent(GSHotspot* hotspot, u32 flags) {
     if (OutboardBusy()) return 0;
+    RolloverSound(hotspot->id, (flags & GSEV_INSIDE) != 0, (flags & GSEV_INSIDE) == 0);
     const i32 dx = gInput.mouseX - hotspot->x;
     i32 dy = gInput.mouseY - hotspot->y;
     const bool down = (gInput.left & GSBUTTON_DOWN) != 0;
@@ -663,6 +672,9 @@ u32 HandleSimPanelControl(u32 id, u32 arg) {
         case kPanelDragUpId: env.SetDrag(std::min(env.Drag() + 1, 4)); SetDragIndicator(); break;
         case kPanelDragDownId: env.SetDrag(std::max(env.Drag() - 1, 0)); SetDragIndicator(); break;
         case kPanelAttractantId: env.SetAttractant(12); break;
+        case kPanelAimId:
+            if (idle && gSimPanelStripEnv.PlaceMarker()) gInput.left = kAimClickLeftWord;
+            break;
         case kPanelMotorButtonId: SwitchMotor(); break;
         case kPanelLureButtonId:
         case kLureReadoutId:
@@ -685,6 +697,7 @@ u32 HandleSimPanelControl(u32 id, u32 arg) {
 i32 SimPanelTabCallback(u32 key, bool fromJoystick) {
     if (DialogDepth > 0 || FindHotspot(kHallOfFameId, 0) != nullptr || gStrip.iface == nullptr) return 0;
     if (Env().AnglerExists() && Env().AnglerAction() != 0) return -1;
+    if (gSimPanelStripEnv.MarkerPlacing()) return -1;
     if (key == 38 || key == 40) {
         if (gHotspots.focusId == kPanelThrottleId || !fromJoystick) return -1;
     }

@@ -21,6 +21,7 @@ inline constexpr u32 kPanelLineBarId = 22009;
 inline constexpr u32 kPanelDragUpId = 22011;
 inline constexpr u32 kPanelDragDownId = 22012;
 inline constexpr u32 kPanelDragIndicatorId = 22013;
+inline constexpr u32 kPanelAimId = 22015;
 inline constexpr u32 kPanelAttractantId = 22016;
 inline constexpr u32 kPanelLureButtonId = 22017;
 inline constexpr u32 kPanelMotorButtonId = 22033;
@@ -48,6 +49,12 @@ struct SimPanelStripEnv {
     i32 (*TargetHeight)() = [] { return 0; };
     // Puts the strip onto the 3D view (or takes it off when visible is false).
     void (*ShowStrip)(void* buffer, bool visible) = [](void*, bool) {};
+    // The cast marker is being placed.
+    bool (*MarkerPlacing)() = [] { return false; };
+    // The aim button's click: the marker shown and put into placing mode, the
+    // mouse pointer on it and the main window's child windows hidden; false
+    // when there is no marker.
+    bool (*PlaceMarker)() = [] { return false; };
 };
 extern SimPanelStripEnv gSimPanelStripEnv;
 

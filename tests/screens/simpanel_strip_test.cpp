@@ -259,11 +259,16 @@ TEST_F(SimPanelStripTest, TheFocusRuleKeepsTheArrowsForTheBoat) {
         u32 key;
         bool joystick;
         i32 result;
+        bool placing = false;  // the cast marker is being placed
     };
     const Case cases[] = {{"closed", false, 0, 38, false, 0},   {"angler busy", true, 3, 9, false, -1},
                           {"keyboard up", true, 0, 38, false, -1}, {"joystick up", true, 0, 38, true, 0},
-                          {"keyboard left", true, 0, 37, false, -1}, {"tab", true, 0, 9, false, 0}};
+                          {"keyboard left", true, 0, 37, false, -1}, {"tab", true, 0, 9, false, 0},
+                          {"tab while placing", true, 0, 9, false, -1, true}};
+    static bool placing = false;
+    gSimPanelStripEnv.MarkerPlacing = [] { return placing; };
     for (const Case& c : cases) {
+        placing = c.placing;
         if (c.open) {
             ASSERT_TRUE(SimPanel::Open());
         } else {
@@ -273,6 +278,22 @@ TEST_F(SimPanelStripTest, TheFocusRuleKeepsTheArrowsForTheBoat) {
         angler.action = c.action;
         EXPECT_EQ(SimPanelTabCallback(c.key, c.joystick), c.result) << c.what;
     }
+}
+
+TEST_F(SimPanelStripTest, TheSliderSoundsOnceEachTimeTheMouseComesOverIt) {
+    ASSERT_TRUE(SimPanel::Open());
+    GSHotspot* slider = FindHotspot(kPanelThrottleId, 0);
+    ASSERT_NE(slider, nullptr);
+    gInput.buffer = slider->buffer;
+    gInput.left = 0;
+    std::vector<i32> heard;
+    for (u32 flags : {0u, GSEV_INSIDE, GSEV_INSIDE, 0u, GSEV_INSIDE}) {
+        angler.sounds.clear();
+        SendHotspotEvent(kPanelThrottleId, flags);
+        heard.push_back(static_cast<i32>(angler.sounds.size()));
+    }
+    EXPECT_EQ(heard, (std::vector<i32>{0, 1, 0, 0, 1}));
+    EXPECT_EQ(angler.sounds, std::vector<i32>{gRolloverSoundId});
 }
 
 TEST_F(SimPanelStripTest, TheNeedleFollowsTheHeadingInStepsOfTwoDegrees) {
@@ -422,9 +443,7 @@ TEST_F(SimPanelStripTest, EachLureShowsItsOwnPicture) {
     ASSERT_TRUE(SimPanel::Open());
     GSHotspot* picture = FindHotspot(kPanelLurePictureId, 0);
     ASSERT_NE(picture, nullptr);
-    auto drawn = [&](i32 lureId, int* colours) {
-        angler.lureId = lureId;
-        DrawHotspots(kPanelLurePictureId, 0);
+    auto area = [&] {
         GSBuffer* b = picture->buffer;
         std::vector<u8> pixels;
         b->Prepare(0);
@@ -432,6 +451,12 @@ TEST_F(SimPanelStripTest, EachLureShowsItsOwnPicture) {
             for (i32 x = picture->x; x < picture->x + picture->width; ++x)
                 pixels.push_back(b->pixels[static_cast<std::ptrdiff_t>(y) * b->stride + x]);
         b->Unprepare(0);
+        return pixels;
+    };
+    auto drawn = [&](i32 lureId, int* colours) {
+        angler.lureId = lureId;
+        DrawHotspots(kPanelLurePictureId, 0);
+        const std::vector<u8> pixels = area();
         bool seen[256] = {};
         *colours = 0;
         for (u8 p : pixels)
@@ -452,6 +477,17 @@ TEST_F(SimPanelStripTest, EachLureShowsItsOwnPicture) {
     // Back to the first lure: its picture again.
     int again = 0;
     EXPECT_EQ(drawn(0, &again), first);
+    // A lure past the pictures shows what lies under the control, neither
+    // the picture drawn before nor a frame of the next tag.
+    RepaintControlBackground(kPanelLurePictureId, 0);
+    const std::vector<u8> under = area();
+    ASSERT_NE(under, first);
+    int none = 0;
+    for (i32 past : {last + 1, last + 40}) {
+        SCOPED_TRACE(past);
+        drawn(0, &again);
+        EXPECT_EQ(drawn(past, &none), under);
+    }
 }
 
 // What the hover buttons' clicks did, in order.
@@ -471,15 +507,22 @@ struct HoverEffects {
         gSimPanelEnv.ExecuteCommand = [](u32 id) { gEffects->push_back("command " + std::to_string(id)); };
         gSimPanelEnv.SetAttractant = [](i32 value) { gEffects->push_back("attractant " + std::to_string(value)); };
         gScreenHooks.ShowHelpTopic = [](i32 topic) { gEffects->push_back("help " + std::to_string(topic)); };
+        gSimPanelStripEnv.StartCast = [] { gEffects->push_back("cast"); };
+        gSimPanelStripEnv.PlaceMarker = [] {
+            gEffects->push_back("place marker");
+            return true;
+        };
     }
     ~HoverEffects() {
         gProTipEnv = tips;
         gLiveWellEnv = well;
+        gSimPanelStripEnv = strip;
         gScreenHooks.ShowHelpTopic = help;
         gEffects = nullptr;
     }
     ProTipEnv tips = gProTipEnv;
     LiveWellEnv well = gLiveWellEnv;
+    SimPanelStripEnv strip = gSimPanelStripEnv;
     void (*help)(i32) = gScreenHooks.ShowHelpTopic;
     std::vector<std::string> effects;
 };
@@ -487,17 +530,27 @@ struct HoverEffects {
 TEST_F(SimPanelStripTest, HoverButtonsCycleTheirHoverFramesSoundOncePerHoverAndClickOnRelease) {
     ASSERT_TRUE(SimPanel::Open());
     HoverEffects fx;
+    // The sample tags: the hover buttons have a rest frame, two hover frames
+    // and the pressed one; the cast button uses rest, hover and pressed.
+    const std::vector<i32> cycle{1, 2, 1, 2}, steady{1, 1, 1, 1};
     struct Case {
         u32 id;
+        std::vector<i32> hoverOffsets;
+        i32 pressedOffset;
         i32 pressSound;
+        u32 releaseResult;  // the command handler's answer to the click
         const char* click;
+        u32 holderAfterClick;  // 0: the mouse is let go
     };
     const Case cases[] = {
-        {kPanelProTipId, 3001, "tip"},
-        {kPanelLiveWellId, 3001, "well"},
-        {kPanelDepthSounderId, 3001, "command 55076"},
-        {kPanelNavButtonId, 3001, "command 50517"},
-        {kPanelAttractantId, 3198, "attractant 12"},
+        {kPanelProTipId, cycle, 3, 3001, GSEV_NOTIFY, "tip", 0},
+        {kPanelLiveWellId, cycle, 3, 3001, GSEV_NOTIFY, "well", 0},
+        {kPanelDepthSounderId, cycle, 3, 3001, GSEV_NOTIFY, "command 55076", 0},
+        {kPanelNavButtonId, cycle, 3, 3001, GSEV_NOTIFY, "command 50517", 0},
+        {kPanelAttractantId, cycle, 3, 3198, GSEV_NOTIFY, "attractant 12", 0},
+        {kPanelAimId, cycle, 3, 3001, GSEV_NOTIFY, "place marker", 0},
+        // The cast hands the mouse to the line bar, which reels from then on.
+        {kPanelCastButtonId, steady, 2, 3001, GSEV_CONSUMED, "cast", kPanelLineBarId},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -507,30 +560,30 @@ TEST_F(SimPanelStripTest, HoverButtonsCycleTheirHoverFramesSoundOncePerHoverAndC
         gInput.left = gInput.right = 0;
         angler.sounds.clear();
         fx.effects.clear();
-        // At rest away from it; over it the two hover frames take turns (the
-        // sample tags: rest, two hover frames, pressed), the rollover sound once.
+        // At rest away from it; over it the hover frames, the rollover sound once.
         SendHotspotEvent(c.id, 0);
         EXPECT_EQ(GetButtonFrameOffset(c.id), 0);
         std::vector<i32> offsets;
-        for (i32 pass = 0; pass < 4; ++pass) {
+        for (size_t pass = 0; pass < c.hoverOffsets.size(); ++pass) {
             EXPECT_EQ(SendHotspotEvent(c.id, GSEV_INSIDE), 0u);
             offsets.push_back(GetButtonFrameOffset(c.id));
         }
-        EXPECT_EQ(offsets, (std::vector<i32>{1, 2, 1, 2}));
+        EXPECT_EQ(offsets, c.hoverOffsets);
         EXPECT_EQ(angler.sounds, std::vector<i32>{gRolloverSoundId});
         // Pressed: the last frame and its sound; it holds the mouse, no click yet.
         gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
         EXPECT_EQ(SendHotspotEvent(c.id, GSEV_INSIDE), GSEV_CONSUMED);
-        EXPECT_EQ(GetButtonFrameOffset(c.id), 3);
+        EXPECT_EQ(GetButtonFrameOffset(c.id), c.pressedOffset);
         EXPECT_EQ(gHotspots.active, button);
         EXPECT_EQ(angler.sounds.back(), c.pressSound);
         EXPECT_TRUE(fx.effects.empty());
         // Released over it: the click, the rest frame, the mouse let go.
         gInput.left = GSBUTTON_HELD;
-        EXPECT_EQ(SendHotspotEvent(c.id, GSEV_INSIDE) & (GSEV_NOTIFY | GSEV_CONSUMED), GSEV_NOTIFY);
+        EXPECT_EQ(SendHotspotEvent(c.id, GSEV_INSIDE) & (GSEV_NOTIFY | GSEV_CONSUMED), c.releaseResult);
         EXPECT_EQ(GetButtonFrameOffset(c.id), 0);
-        EXPECT_EQ(gHotspots.active, nullptr);
+        EXPECT_EQ(gHotspots.active, c.holderAfterClick != 0 ? FindHotspot(c.holderAfterClick, 0) : nullptr);
         EXPECT_EQ(fx.effects, std::vector<std::string>{c.click});
+        gHotspots.active = nullptr;
         // Away and back: a new hover sounds again.
         gInput.left = 0;
         SendHotspotEvent(c.id, 0);
@@ -540,6 +593,71 @@ TEST_F(SimPanelStripTest, HoverButtonsCycleTheirHoverFramesSoundOncePerHoverAndC
         EXPECT_EQ(angler.sounds, std::vector<i32>{gRolloverSoundId});
         SendHotspotEvent(c.id, 0);
     }
+}
+
+// Whether the fake marker is being placed, and whether there is one.
+bool gMarkerPlacing = false;
+bool gMarkerExists = true;
+
+TEST_F(SimPanelStripTest, TheAimButtonPlacesTheMarkerAndCyclesUntilItIsDropped) {
+    ASSERT_TRUE(SimPanel::Open());
+    gMarkerPlacing = false;
+    gSimPanelStripEnv.MarkerPlacing = [] { return gMarkerPlacing; };
+    gSimPanelStripEnv.PlaceMarker = [] {
+        gMarkerPlacing = gMarkerExists;
+        return gMarkerExists;
+    };
+    GSHotspot* aim = FindHotspot(kPanelAimId, 0);
+    ASSERT_NE(aim, nullptr);
+    gInput.buffer = aim->buffer;
+
+    // A click places the marker only with a marker and an idle angler; the
+    // latched left button then reads "held", so that the click's release
+    // does not drop the marker at once.
+    struct Case {
+        const char* name;
+        bool marker;
+        i32 action;
+        bool placed;
+    };
+    const Case cases[] = {{"idle", true, 0, true}, {"no marker", false, 0, false}, {"busy", true, 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gMarkerPlacing = false;
+        gMarkerExists = c.marker;
+        angler.exists = true;
+        angler.action = c.action;
+        gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
+        SendHotspotEvent(kPanelAimId, GSEV_INSIDE);
+        gInput.left = 0;
+        EXPECT_NE(SendHotspotEvent(kPanelAimId, GSEV_INSIDE) & GSEV_NOTIFY, 0u);
+        EXPECT_EQ(gMarkerPlacing, c.placed);
+        EXPECT_EQ(gInput.left, c.placed ? GSBUTTON_HELD : 0u);
+        gInput.left = 0;
+        gMarkerPlacing = false;
+        SendHotspotEvent(kPanelAimId, 0);
+    }
+
+    // While the marker is placed the hover frames cycle, mouse over or not,
+    // and the button holds the mouse.
+    angler.action = 0;
+    gMarkerPlacing = true;
+    std::vector<i32> offsets;
+    for (u32 flags : {0u, GSEV_INSIDE, 0u, 0u}) {
+        EXPECT_EQ(SendHotspotEvent(kPanelAimId, flags), GSEV_CONSUMED);
+        EXPECT_EQ(gHotspots.active, aim);
+        offsets.push_back(GetButtonFrameOffset(kPanelAimId));
+    }
+    EXPECT_EQ(offsets, (std::vector<i32>{1, 2, 1, 2}));
+    // Dropped: the hold ends at the rest frame; then it is a hover button again.
+    gMarkerPlacing = false;
+    EXPECT_EQ(SendHotspotEvent(kPanelAimId, GSEV_INSIDE), 0u);
+    EXPECT_EQ(gHotspots.active, nullptr);
+    EXPECT_EQ(GetButtonFrameOffset(kPanelAimId), 0);
+    angler.sounds.clear();
+    EXPECT_EQ(SendHotspotEvent(kPanelAimId, GSEV_INSIDE), 0u);
+    EXPECT_EQ(GetButtonFrameOffset(kPanelAimId), 1);
+    EXPECT_EQ(angler.sounds, std::vector<i32>{gRolloverSoundId});
 }
 
 TEST_F(SimPanelStripTest, HoverButtonsDragOffRightClickAndAnotherHolder) {
