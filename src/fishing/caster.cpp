@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/gamehooks.h"
+#include "app/mainwindow.h"
 #include "applib/app.h"
 #include "applib/gstext.h"
 #include "applib/menu.h"
@@ -346,11 +347,13 @@ namespace {
 constexpr char kHiddenMark[] = "Caster";
 }
 
+// The game area (the 3D view) is a child of the main window as well; it
+// stays, or the cast would show an empty frame.
 void HideChildWindows() {
     if (gApp.mainWindow == nullptr) return;
     for (win::HWND w = win::GetWindow(gApp.mainWindow, win::GW_CHILD); w != nullptr;
          w = win::GetWindow(w, win::GW_HWNDNEXT)) {
-        if (!win::IsWindowVisible(w)) continue;
+        if (w == gMainWindow.childWindow || !win::IsWindowVisible(w)) continue;
         win::SetPropA(w, kHiddenMark, reinterpret_cast<win::HANDLE>(1));
         win::ShowWindow(w, win::SW_HIDE);
     }

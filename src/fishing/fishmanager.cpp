@@ -618,6 +618,9 @@ bool FishManager::Load(StreamIO* stream) {
 
 void CreateFishManager() {
     if (gFishManager == nullptr) gFishManager = new FishManager();
+    // Leaving for the navigation map unlinks the manager with its fish;
+    // fishing again takes it back into the update and draw passes.
+    if (gFishManager->list == nullptr) gFishManager->InsertInList(&world::GameObjectList);
     gFishManager->ReleaseShapes();
     gFishManager->PreloadShapes();
 }

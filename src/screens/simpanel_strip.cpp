@@ -137,7 +137,11 @@ void DrawSlider(GSHotspot* hotspot) {
 
 u32 CastButtonEvent(GSHotspot* hotspot, u32 flags) {
     auto* button = static_cast<GSIButton*>(hotspot);
-    const i32 mx = gInput.mouseX, my = gInput.mouseY;
+    // The mouse in the strip's coordinates: while the button holds the
+    // mouse, the focus step puts the cursor on it and the latched position
+    // is the view's again.
+    i32 mx = 0, my = 0;
+    GetMousePosition(button->buffer, &mx, &my);
     if (Env().AnglerAction() == kCastAimAction) Env().SetAimPoint(mx, my, -1);
     const bool inside = (flags & GSEV_INSIDE) != 0;
     const bool down = (gInput.left & GSBUTTON_DOWN) != 0;
@@ -184,6 +188,8 @@ bool MouseOver(u32 id) {
 // The line bar holds the mouse while the line is out, so that a press
 // anywhere reels; the drag buttons keep their clicks. An idle angler frees it.
 u32 LineBarEvent(GSHotspot* hotspot, u32) {
+    // A modal dialog (the quit question, the fish-caught dialog) gets the mouse.
+    if (DialogDepth > 0) return 0;
     const i32 action = Env().AnglerAction();
     if (action == 0) {
         if (gHotspots.active == hotspot) gHotspots.active = nullptr;

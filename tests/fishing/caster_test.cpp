@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "app/mainwindow.h"
 #include "applib/app.h"
 #include "applib/gstext.h"
 #include "applib/input.h"
@@ -554,11 +555,18 @@ TEST_F(CasterTest, CastingHidesTheVisibleChildWindowsAndIdleShowsThemAgain) {
     HWND shown = CreateWindowExA(0, "Button", "", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, main, nullptr, nullptr,
                                  nullptr);
     HWND hidden = CreateWindowExA(0, "Button", "", WS_CHILD, 30, 0, 20, 20, main, nullptr, nullptr, nullptr);
-    ASSERT_TRUE(shown != nullptr && hidden != nullptr);
+    // The game area, where the 3D view is drawn, is a child as well: it stays.
+    HWND view = CreateWindowExA(0, "Button", "", WS_CHILD | WS_VISIBLE, 0, 30, 200, 70, main, nullptr, nullptr,
+                                nullptr);
+    ASSERT_TRUE(shown != nullptr && hidden != nullptr && view != nullptr);
     const HWND before = gApp.mainWindow;
+    const HWND viewBefore = gMainWindow.childWindow;
     gApp.mainWindow = main;
+    gMainWindow.childWindow = view;
     Caster* c = MakeCaster();
     fishing::SetCasterAction(Act::kCast);
+    EXPECT_TRUE(IsWindowVisible(view));
+    EXPECT_EQ(GetPropA(view, "Caster"), nullptr);
     EXPECT_FALSE(IsWindowVisible(shown));
     EXPECT_NE(GetPropA(shown, "Caster"), nullptr);
     EXPECT_EQ(GetPropA(hidden, "Caster"), nullptr);
@@ -566,7 +574,9 @@ TEST_F(CasterTest, CastingHidesTheVisibleChildWindowsAndIdleShowsThemAgain) {
     EXPECT_TRUE(IsWindowVisible(shown));
     EXPECT_EQ(GetPropA(shown, "Caster"), nullptr) << "the mark is removed";
     EXPECT_FALSE(IsWindowVisible(hidden)) << "a window hidden before stays hidden";
+    EXPECT_TRUE(IsWindowVisible(view));
     gApp.mainWindow = before;
+    gMainWindow.childWindow = viewBefore;
     DestroyWindow(main);
 }
 

@@ -204,6 +204,27 @@ TEST_F(FishManagerTest, TheHookedFishIsKeptHoweverFarTheBoatGoes) {
 
 // Whatever the lake, the target stays within the skill level's bounds; a
 // record without fish gets the lower bound.
+// Leaving for the navigation map unlinks the manager with its fish; fishing
+// again on the same lake takes it back into the game objects' passes, once.
+TEST_F(FishManagerTest, FishingAgainAfterTheNavigationMapRelinksTheManager) {
+    SetSlot(0, SpeciesOfCoverKind(0), 100);
+    Populate();
+    const std::size_t fish = AllFish().size();
+    ASSERT_GT(fish, 0u);
+    gFishManager = manager_;
+    manager_->Unlink();
+    for (i32 start = 0; start < 2; ++start) {
+        CreateFishManager();
+        EXPECT_EQ(gFishManager, manager_);
+        EXPECT_EQ(manager_->list, &world::GameObjectList);
+        i32 linked = 0;
+        for (world::Object* o = world::GameObjectList.next; o != nullptr; o = o->next) linked += o == manager_;
+        EXPECT_EQ(linked, 1) << "start " << start;
+    }
+    EXPECT_EQ(AllFish().size(), fish);
+    gFishManager = nullptr;
+}
+
 TEST_F(FishManagerTest, RatingIsClampedPerSkillLevel) {
     struct Case {
         i32 skill;

@@ -2,10 +2,12 @@
 """Runs the built game executable headless, as the README says, on a sample
 game directory made by mkdata and on an empty one, from scripted timelines.
 
-Usage: kovra3d_run_test.py KOVRA3D MKDATA
+Usage: kovra3d_run_test.py KOVRA3D MKDATA [--repeat]
+(--repeat runs the trip on the water twice and compares the frames.)
 """
 
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -102,6 +104,7 @@ def run(exe, args, env, timeout=300):
 
 def main():
     exe, mkdata = sys.argv[1], sys.argv[2]
+    repeat = "--repeat" in sys.argv[3:]
     with tempfile.TemporaryDirectory() as work:
         env = dict(os.environ)
         env["KOVRA3D_CONFIG"] = os.path.join(work, "config")
@@ -143,8 +146,12 @@ def main():
             pass
 
         # The sample game: the first screen, Print Screen, the quit command.
+        # The sample game is built once (under the sanitizers that takes a
+        # while); the runs that need an untouched one get a copy.
+        pristine = os.path.join(work, "pristine")
+        subprocess.run([mkdata, pristine], check=True, capture_output=True)
         game = os.path.join(work, "game")
-        subprocess.run([mkdata, game], check=True, capture_output=True)
+        shutil.copytree(pristine, game)
         ini = os.path.join(game, "Kovra3D.ini")
         with open(ini, "rb") as f:
             text = f.read()
@@ -229,15 +236,19 @@ def main():
         # conditions, Start. The lake-view pop-up closes once the lake is in.
         # Then "Done" on the photo map opens the navigation screen, and its
         # "Fishing" button the fishing view.
-        path_shots = [os.path.join(work, "path%d.bmp" % i) for i in range(6)]
+        # On the water a click on the control panel's Cast button casts; the
+        # left button held anywhere reels the lure back in.
+        path_shots = [os.path.join(work, "path%d.bmp" % i) for i in range(8)]
         path_script = os.path.join(work, "path.txt")
         with open(path_script, "w") as f:
             f.write("15000 shot %s\n15200 click 320 126\n16600 click 320 136\n18100 click 320 227\n"
                     "20000 shot %s\n20100 click 100 446\n26000 shot %s\n26100 click 540 446\n"
                     "27500 shot %s\n27600 click 570 454\n29000 shot %s\n29100 click 62 460\n31000 shot %s\n"
-                    "31500 quit\n31700 key N\n31900 key Y\n" % tuple(path_shots))
+                    "31100 click 318 438\n32500 shot %s\n33000 down 320 300\n46000 up 320 300\n46500 shot %s\n"
+                    "47000 quit\n47200 key N\n47400 key Y\n" % tuple(path_shots))
         r = run(exe, ["--headless", "--script", path_script, game], env)
         check(r.returncode == 0, "the run to the water exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+        trip = [read_bmp_if(p) for p in path_shots[5:8]]
         menu0, lakes, conditions, water = [read_bmp_if(p) for p in path_shots[:4]]
         check(None not in (menu0, lakes, conditions, water), "the four shots of the run to the water were saved")
         if None not in (menu0, lakes, conditions, water):
@@ -250,7 +261,7 @@ def main():
             check(sum(sky) / len(sky) > sum(lake) / len(lake), "the view shows the sky above the water")
             middle = rows(water[3], 130, 350, 170, 470)
             check(len(set(middle)) > 8, "the middle of the view is the lake, not the loading pop-up")
-        nav, fishing = [read_bmp_if(p) for p in path_shots[4:]]
+        nav, fishing = [read_bmp_if(p) for p in path_shots[4:6]]
         check(nav is not None and fishing is not None, "the shots of the navigation screen and the water were saved")
         if water and nav and fishing:
             # The panels down the left of the navigation screen, then the
@@ -261,6 +272,29 @@ def main():
             check_water_view(fishing[3], "the fishing view")
             check(rows(fishing[3], 400, 480) != rows(nav[3], 400, 480), "the fishing view shows its control panel")
 
+        # The cast: the angler hides the pop-ups and the menu bar while the
+        # line is out, the view and the control panel stay; reeled in, the
+        # angler is idle and the menu bar is back.
+        check(None not in trip, "the shots of the cast and the reel-in were saved")
+        if None not in trip:
+            before, cast, back = trip
+            check(rows(cast[3], 0, 22) != rows(before[3], 0, 22), "the cast hides the menu bar")
+            check_water_view(cast[3], "the cast")
+            check(rows(cast[3], 400, 480, 0, 80) == rows(before[3], 400, 480, 0, 80),
+                  "the control panel stays while the line is out")
+            check(rows(back[3], 0, 22) == rows(before[3], 0, 22), "reeled in, the menu bar is back")
+            # The same timeline again draws the same frames: the fish manager
+            # and everything else run on the virtual clock. (Only in Release:
+            # under the sanitizers a second trip costs minutes.)
+            if repeat:
+                first = [t[3] for t in trip]
+                for p in path_shots[5:8]:
+                    os.remove(p)
+                r = run(exe, ["--headless", "--script", path_script, game], env)
+                again = [read_bmp_if(p) for p in path_shots[5:8]]
+                check(r.returncode == 0 and None not in again and [t[3] for t in again] == first,
+                      "a second run of the trip draws the same frames")
+
         # A command chosen by keyboard: Alt, "&File", "E&xit" closes the game
         # (the timeline has no quit of its own), which saves the preferences
         # that the first screen loaded.
@@ -268,7 +302,7 @@ def main():
         with open(exit_script, "w") as f:
             f.write("15000 key ALT\n15200 key F\n15400 key X\n15600 key Y\n")
         fresh = os.path.join(work, "fresh")
-        subprocess.run([mkdata, fresh], check=True, capture_output=True)
+        shutil.copytree(pristine, fresh)
         fresh_ini = os.path.join(fresh, "Kovra3D.ini")
         with open(fresh_ini, "rb") as f:
             check(b"[Preferences]" not in f.read(), "no preferences before the run")

@@ -15,6 +15,7 @@
 #include "app/screens.h"
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
+#include "applib/scrollbar.h"
 #include "applib/input.h"
 #include "fishing/boat.h"
 #include "fishing/pole.h"
@@ -238,6 +239,56 @@ TEST_F(SimPanelStripTest, ButtonsAndKeysDriveTheBoatAndTheReel) {
     SimPanel::Close();
     EXPECT_FLOAT_EQ(boat.throttle, 0.0f);
     EXPECT_FLOAT_EQ(boat.rudder, 0.0f);
+}
+
+// The mouse while the cast button holds it: the focus step puts the cursor
+// on a held focusable control, which leaves the latched mouse in the view's
+// coordinates; the release still casts, no aiming starts.
+TEST_F(SimPanelStripTest, TheCastButtonKeepsItsPressWhenTheCursorIsPutOnIt) {
+    ASSERT_TRUE(SimPanel::Open());
+    GSHotspot* cast = FindHotspot(kPanelCastButtonId, 0);
+    ASSERT_NE(cast, nullptr);
+    Press(kPanelCastButtonId, cast->width / 2, cast->height / 2, false);
+    ASSERT_EQ(gHotspots.active, cast);
+    MoveCursorToButton(kPanelCastButtonId, 0);
+    gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
+    SendHotspotEvent(kPanelCastButtonId, 0);
+    EXPECT_EQ(angler.action, 0) << "no aiming";
+    EXPECT_EQ(gHotspots.active, cast);
+    gInput.left = 0;
+    SendHotspotEvent(kPanelCastButtonId, 0);
+    EXPECT_EQ(angler.casts, 1);
+}
+
+// A press elsewhere on the strip belongs to the control under it: the
+// read-outs follow the mouse everywhere but take no press outside them, and
+// the line bar, which holds the mouse while the line is out, lets a modal
+// dialog have it.
+TEST_F(SimPanelStripTest, NeitherTheReadOutsNorTheLineBarTakeAPressThatIsNotTheirs) {
+    ASSERT_TRUE(SimPanel::Open());
+    GSHotspot* cast = FindHotspot(kPanelCastButtonId, 0);
+    ASSERT_NE(cast, nullptr);
+    for (u32 id : {22019u, 22020u}) {
+        SCOPED_TRACE(id);
+        gHotspots.active = nullptr;
+        gInput.buffer = cast->buffer;
+        gInput.mouseX = cast->x + 5;
+        gInput.mouseY = cast->y + 5;
+        gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
+        EXPECT_EQ(SendHotspotEvent(id, 0) & GSEV_CONSUMED, 0u);
+        EXPECT_EQ(gHotspots.active, nullptr);
+    }
+    gInput.left = 0;
+    angler.exists = true;
+    angler.action = 7;
+    DialogDepth = 1;
+    EXPECT_EQ(SendHotspotEvent(kPanelLineBarId, 0), 0u);
+    EXPECT_EQ(gHotspots.active, nullptr);
+    DialogDepth = 0;
+    EXPECT_EQ(SendHotspotEvent(kPanelLineBarId, 0), GSEV_CONSUMED);
+    EXPECT_EQ(gHotspots.active, FindHotspot(kPanelLineBarId, 0));
+    gHotspots.active = nullptr;
+    angler.action = 0;
 }
 
 TEST_F(SimPanelStripTest, WhileTheOutboardRunsABusyAnglerLocksTheSlider) {

@@ -89,8 +89,11 @@ Screen SimPanelScreen() {
         Button(22016, 410, 42, 36, 34, 4, "Scent"),
         Button(22017, 450, 4, 40, 16, 3, "Lure"),
         Control{22018, GSIBTN_USER, 494, 4, 8, 72, 0, 0, 0, 0, 0, "", Look::kNone},
-        Button(22019, 506, 4, 62, 34, 3, ""),
-        Button(22020, 506, 42, 62, 34, 3, ""),
+        // The read-outs follow the mouse everywhere (the panel turns their
+        // hover events on), so they are rollover buttons: a press outside
+        // them leaves the mouse to the control under it.
+        Control{22019, GSIBTN_ROLLOVER, 506, 4, 62, 34, GSHS_FOCUSABLE, 3, 0, 0, 0, "", Look::kButton},
+        Control{22020, GSIBTN_ROLLOVER, 506, 42, 62, 34, GSHS_FOCUSABLE, 3, 0, 0, 0, "", Look::kButton},
         Control{22021, GSIBTN_USER, 170, 4, 16, 16, 0, 3, 0, 0, 0, "", Look::kLabel},
         Control{22022, GSIBTN_USER, 110, 30, 4, 16, 0, 1, 0, 0, 0, "", Look::kLabel},
         Control{22023, GSIBTN_USER, 230, 30, 4, 16, 0, 1, 0, 0, 0, "", Look::kLabel},
