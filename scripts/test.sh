@@ -35,8 +35,10 @@ for preset in dev release; do
   esac
   # The Debug build keeps line tables only (-g1): sanitizer reports still name
   # files and lines, and full debug information would cost a quarter of the
-  # build's time.
-  phase "${what}: configure" cmake --preset "$preset" -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 &&
+  # build's time. Its libraries are compiled at -O1 (the tests' own code stays
+  # at -O0, see tests/CMakeLists.txt): the suite then runs about three times
+  # faster under the sanitizers for a sixth more compile time.
+  phase "${what}: configure" cmake --preset "$preset" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" &&
     phase "${what}: build" cmake --build --preset "$preset" -j "$jobs" &&
     phase "${what}: tests" ctest --preset "$preset" -j "$jobs"
 done
