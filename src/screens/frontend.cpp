@@ -496,6 +496,7 @@ i32 WindowsVersionKind(u32 platform, u32 major, u32 minor) {
 i32 GetWindowsVersionKind() { return 0; }
 
 i32 FrontEndGameType() { return fe.gameType; }
+void SetFrontEndGameType(i32 type) { fe.gameType = type; }
 
 void InstallFrontEndHooks() {
     gScreenHooks.OpenPalmekScreen = OpenPalmekScreen;

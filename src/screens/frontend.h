@@ -100,6 +100,7 @@ i32 GetWindowsVersionKind();
 
 // The game type the screens keep (0 none or free fishing, 1 tournament, 2 career).
 i32 FrontEndGameType();
+void SetFrontEndGameType(i32 type);
 
 // Installs the front end, credits, detail levels, tour and video dialogs
 // into the shell's screen hooks.
