@@ -50,6 +50,7 @@
 #include "screens/messagebox.h"
 #include "screens/livewell.h"
 #include "screens/simpanel_install.h"
+#include "screens/fishingdialogs_install.h"
 #include "career/savedgame.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/dsound/dsound_layer.h"
@@ -309,6 +310,7 @@ int main(int argc, char** argv) {
     screens::InstallSimPanelHooks();
     career::gSavedGameHooks.SaveLiveWell = screens::SaveLiveWell;
     career::gSavedGameHooks.LoadLiveWell = screens::LoadLiveWell;
+    screens::InstallFishingLoopAnswers();
     // The network session: the lake list, the lake screens, the tournament.
     net::InstallNetHooks();
     // The machine's DirectDraw driver, through which the 2D screens and the

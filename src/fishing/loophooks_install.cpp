@@ -1,0 +1,107 @@
+#include "fishing/loophooks_install.h"
+
+#include "app/gamehooks.h"
+#include "app/mainwindow.h"
+#include "app/programmenu.h"
+#include "app/screens.h"
+#include "applib/app.h"
+#include "applib/input.h"
+#include "applib/menu.h"
+#include "applib/menupopup.h"
+#include "engine3d/buffer3d.h"
+#include "fishing/boat.h"
+#include "fishing/caster.h"
+#include "fishing/fish.h"
+#include "fishing/fishingloop.h"
+#include "fishing/fishingmedia.h"
+#include "fishing/fishmanager.h"
+#include "fishing/line.h"
+#include "fishing/lure.h"
+#include "fishing/lurecatalog.h"
+#include "fishing/marker.h"
+#include "fishing/pole.h"
+#include "fishing/strike.h"
+#include "platform/win/user.h"
+#include "world/kovracamera.h"
+#include "world/lake.h"
+#include "world/view3d.h"
+
+namespace fishing {
+
+namespace {
+
+// Both network flags: a network game was started and is in progress.
+bool NetworkGameRunning() { return gNetHooks.NetworkGameInProgress() && gNetHooks.NetworkGameStarted(); }
+
+void InstallLoopHooks() {
+    FishingLoopHooks& h = gFishingLoopHooks;
+    h.CloseInterface = [] { ShowInterface(nullptr, nullptr, nullptr, nullptr); };
+    h.UpdateGameMenuItems = [](i32 on) { ::UpdateGameMenuItems(static_cast<u8>(on)); };
+    h.RefreshDisplay = [] {
+        if (GS3DBuffer* buffer = world::Main3DBuffer()) buffer->Clear(0);
+        if (gApp.mainWindow != nullptr) win::InvalidateRect(gApp.mainWindow, nullptr, win::TRUE);
+        gMainWindow.SetDisplayMode(kModeView, false);
+    };
+    h.InterfaceOpen = [](i32 id) { return gScreenHooks.ControlExists(static_cast<u32>(id)); };
+    h.MenuPopupOpen = [] {
+        return gProgramMenu != nullptr && gProgramMenu->bar != nullptr && gProgramMenu->bar->child != nullptr;
+    };
+    h.SnapshotModifierBit0 = [] { return (gInput.modifiers & 1u) != 0; };
+    h.ViewTurnAngle = [] { return GetViewAngle(); };
+    h.SetViewTurnAngle = [](f32 angle) { SetViewAngle(angle); };
+    h.RodType = [] { return gPoleSettings.type; };
+    h.SetSkillLevel = [](i32 level) { gCareerHooks.SetPlayerSkillLevel(level); };
+}
+
+// The fishing objects entering a lake makes after the boat.
+void InstallLakeEntryHooks() {
+    world::LakeHooks& h = world::gLakeHooks;
+    h.AnglerExists = [] { return gCaster != nullptr; };
+    // Gender and view kept.
+    h.CreateAngler = [] { CreateCaster(2, 3); };
+    h.CreateRod = [] { CreatePole(); };
+    h.CreateMarker = [] { fishing::CreateMarker(); };
+    h.LureExists = [] { return gLure != nullptr; };
+    h.ReloadLureSettings = [] { fishing::ReloadLureSettings(); };
+    h.CreateLine = [] { CreateFishingLine(); };
+}
+
+void InstallCameraHooks() {
+    world::gCameraHooks.HookedFish = [](world::HookedFishView* out) {
+        const Fish* fish = gPole != nullptr ? gPole->hookedFish : nullptr;
+        if (fish == nullptr) return false;
+        out->position = fish->position;
+        out->top = fish->top;
+        out->bottom = fish->bottom;
+        out->weight = fish->weight;
+        return true;
+    };
+    world::gCameraHooks.Rod = [](world::RodView* out) {
+        if (gPole == nullptr) return false;
+        out->position = gPole->position;
+        out->tipHeight = gPole->rodTip.z;
+        out->lineOut = gPole->lineOut;
+        return true;
+    };
+}
+
+void InstallBoatAndNetworkHooks() {
+    gBoatHooks.SoundPlaying = [](i32 id) { return gFishingMedia.IsSoundPlaying(id); };
+    // The play mode (4 once, 6 looping) is the device's flags word.
+    gBoatHooks.PlaySound = [](i32 id, i32 mode, i32 volume) { gFishingMedia.PlaySoundEffect(id, 0, mode, 0, volume, 0); };
+    gBoatHooks.StopSound = [](i32 id) { gFishingMedia.StopSound(id); };
+    gCasterHooks.NetworkGame = NetworkGameRunning;
+    gFishManagerHooks.NetworkGame = [] { return gNetHooks.NetworkGameInProgress(); };
+    gFightHooks.NetworkGame = [] { return gNetHooks.NetworkGameInProgress(); };
+}
+
+}  // namespace
+
+void InstallFishingWorldHooks() {
+    InstallLoopHooks();
+    InstallLakeEntryHooks();
+    InstallCameraHooks();
+    InstallBoatAndNetworkHooks();
+}
+
+}  // namespace fishing

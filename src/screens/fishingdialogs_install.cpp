@@ -1,0 +1,51 @@
+#include "screens/fishingdialogs_install.h"
+
+#include "app/screens.h"
+#include "base/strings.h"
+#include "fishing/caster.h"
+#include "fishing/fishingloop.h"
+#include "fishing/loophooks_install.h"
+#include "fishing/pole.h"
+#include "screens/conditionspopup_screen.h"
+#include "screens/fishcaught_dialog.h"
+#include "screens/frontend.h"
+#include "screens/messagebox.h"
+#include "screens/simpanel_strip.h"
+#include "world/worldhooks_install.h"
+
+namespace screens {
+
+namespace {
+
+constexpr char kDetailLevelsInterface[] = "DetailLevels.gsi";
+
+// The fish-caught dialog, the message box, the lake view and the
+// detail-levels dialog, each only when it is up. Only on the water: the
+// main menu stops fishing whenever it opens, also from under a question
+// the front end asks (the quit question of a quit during the intro), which
+// must keep its answer.
+void CloseFishingDialogs() {
+    if (fishing::gCaster == nullptr && fishing::gPole == nullptr) return;
+    if (FishCaughtOpen()) CloseFishCaught();
+    if (GenericMessageOpen()) CloseGenericMessage();
+    ClosePopupInterface(gameclock::kVirtualLakeId);
+    const char* dialog = RunningDialogName();
+    if (dialog != nullptr && StrICompare(dialog, kDetailLevelsInterface) == 0) EndDialogInterface(nullptr, 0);
+}
+
+}  // namespace
+
+void InstallFishingDialogHooks() {
+    fishing::gFishingLoopHooks.CloseFishingDialogs = CloseFishingDialogs;
+    fishing::gFishingLoopHooks.RefreshSimPanelControls = [] { UpdateSimPanelControls(); };
+    fishing::gRodHooks.UpdateSimPanelControls = [] { UpdateSimPanelControls(); };
+    fishing::gFishingLoopHooks.SetGameMode = [](i32 mode) { SetFrontEndGameType(mode); };
+}
+
+void InstallFishingLoopAnswers() {
+    world::InstallWorldShellHooks();
+    fishing::InstallFishingWorldHooks();
+    InstallFishingDialogHooks();
+}
+
+}  // namespace screens

@@ -1,0 +1,39 @@
+#include "world/worldhooks_install.h"
+
+#include "app/gamehooks.h"
+#include "app/programloop.h"
+#include "applib/buffer.h"
+#include "applib/menu.h"
+#include "applib/palette.h"
+#include "engine3d/buffer3d.h"
+#include "world/lake.h"
+#include "world/lakedata.h"
+#include "world/object.h"
+#include "world/view3d.h"
+
+namespace world {
+
+void InstallWorldShellHooks() {
+    gWorldHooks.ClearLakeData = [] { SetCurrentLakeData(nullptr); };
+    gWorldHooks.SceneLoopCurrent = [] { return gViewHost.FishingLoopCurrent() || gViewHost.NavigationLoopCurrent(); };
+    // Accumulated time 0, started now, running.
+    gWorldHooks.StartFrameClock = [] {
+        gFishingTimer.Reset();
+        gFishingTimer.Start();
+    };
+
+    gLakeHooks.SetLoopPalette = [](GS3DBuffer* buffer) {
+        if (buffer == nullptr || buffer->palette == nullptr) return;
+        // The loop copies it on into the program palette; without a loop the
+        // program palette takes it directly.
+        if (CurrentLoop != nullptr) CurrentLoop->SetPalette(buffer->palette);
+        else ProgramPalette().Copy(*buffer->palette);
+    };
+    gLakeHooks.RepaintMenuBar = [] {
+        if (gProgramMenu != nullptr) gProgramMenu->Redraw(0);
+    };
+    gLakeHooks.NetworkGame = [] { return gNetHooks.NetworkGameInProgress(); };
+    gLakeHooks.GameMode = [] { return gCareerHooks.GameMode(); };
+}
+
+}  // namespace world

@@ -1,0 +1,249 @@
+// The fishing objects' answers installed for the fishing loop, the lake's
+// entry, the camera and the boat: each case fails while its hook keeps the
+// do-nothing default.
+#include "fishing/loophooks_install.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/gamehooks.h"
+#include "app/mainwindow.h"
+#include "applib/input.h"
+#include "applib/menu.h"
+#include "applib/menupopup.h"
+#include "fishing/boat.h"
+#include "fishing/caster.h"
+#include "fishing/fish.h"
+#include "fishing/fishingloop.h"
+#include "fishing/fishingmedia.h"
+#include "fishing/fishmanager.h"
+#include "fishing/line.h"
+#include "fishing/lure.h"
+#include "fishing/marker.h"
+#include "fishing/pole.h"
+#include "fishing/strike.h"
+#include "fishing_fixture.h"
+#include "world/kovracamera.h"
+#include "world/lake.h"
+
+namespace fishing {
+namespace {
+
+struct Seen {
+    std::vector<std::string> calls;
+    bool network = false, started = false;
+    i32 skill = -1;
+    u32 controlAsked = 0;
+};
+Seen gSeen;
+
+class LoopHooksInstallTest : public fishtest::GameDirTest {
+protected:
+    void SetUp() override {
+        GameDirTest::SetUp();
+        gSeen = Seen{};
+        savedLoop = gFishingLoopHooks;
+        savedLake = world::gLakeHooks;
+        savedCamera = world::gCameraHooks;
+        savedBoat = gBoatHooks;
+        savedCaster = gCasterHooks;
+        savedManager = gFishManagerHooks;
+        savedFight = gFightHooks;
+        savedMedia = gFishingMedia;
+        savedNet = gNetHooks;
+        savedCareer = gCareerHooks;
+        savedScreen = gScreenHooks;
+        gNetHooks.NetworkGameInProgress = [] { return gSeen.network; };
+        gNetHooks.NetworkGameStarted = [] { return gSeen.started; };
+        gCareerHooks.SetPlayerSkillLevel = [](i32 level) { gSeen.skill = level; };
+        gScreenHooks.ControlExists = [](u32 id) {
+            gSeen.controlAsked = id;
+            return id == 14000u;
+        };
+        gFishingMedia.PlaySoundEffect = [](i32 id, i32 priority, i32 flags, i32 pan, i32 volume, i32 frequency) {
+            gSeen.calls.push_back("play " + std::to_string(id) + " " + std::to_string(priority) + " " +
+                                  std::to_string(flags) + " " + std::to_string(pan) + " " + std::to_string(volume) +
+                                  " " + std::to_string(frequency));
+        };
+        gFishingMedia.StopSound = [](i32 id) { gSeen.calls.push_back("stop " + std::to_string(id)); };
+        gFishingMedia.IsSoundPlaying = [](i32 id) { return id == 3186; };
+        InstallFishingWorldHooks();
+    }
+    void TearDown() override {
+        DestroyFishingLine();
+        DestroyMarker();
+        DestroyPole();
+        gFishingLoopHooks = savedLoop;
+        world::gLakeHooks = savedLake;
+        world::gCameraHooks = savedCamera;
+        gBoatHooks = savedBoat;
+        gCasterHooks = savedCaster;
+        gFishManagerHooks = savedManager;
+        gFightHooks = savedFight;
+        gFishingMedia = savedMedia;
+        gNetHooks = savedNet;
+        gCareerHooks = savedCareer;
+        gScreenHooks = savedScreen;
+        GameDirTest::TearDown();
+    }
+
+private:
+    FishingLoopHooks savedLoop;
+    world::LakeHooks savedLake;
+    world::CameraHooks savedCamera;
+    BoatHooks savedBoat;
+    CasterHooks savedCaster;
+    FishManagerHooks savedManager;
+    FightHooks savedFight;
+    FishingMediaHooks savedMedia;
+    AppNetHooks savedNet;
+    AppCareerHooks savedCareer;
+    AppScreenHooks savedScreen;
+};
+
+TEST_F(LoopHooksInstallTest, TheLoopsQuestionsReachTheAnglerRodInputAndScreens) {
+    const FishingLoopHooks& h = gFishingLoopHooks;
+
+    // The V key's turn angle is the angler's body turn, both ways.
+    SetViewAngle(0.5f);
+    EXPECT_FLOAT_EQ(h.ViewTurnAngle(), 0.5f);
+    h.SetViewTurnAngle(0.0f);
+    EXPECT_FLOAT_EQ(GetViewAngle(), 0.0f);
+
+    for (i32 type : {0, 1, 2}) {
+        gPoleSettings.type = type;
+        EXPECT_EQ(h.RodType(), type);
+    }
+    gPoleSettings.type = 1;
+
+    // Network games read V only with bit 0 of the modifier word.
+    gInput.modifiers = GSMOD_CONTROL | GSMOD_SHIFT;
+    EXPECT_TRUE(h.SnapshotModifierBit0());
+    gInput.modifiers = GSMOD_SHIFT;
+    EXPECT_FALSE(h.SnapshotModifierBit0());
+    gInput.modifiers = 0;
+
+    // The depth sounder is open when its control exists.
+    EXPECT_TRUE(h.InterfaceOpen(kDepthSounderInterface));
+    EXPECT_EQ(gSeen.controlAsked, 14000u);
+    EXPECT_FALSE(h.InterfaceOpen(25000));
+
+    h.SetSkillLevel(0);
+    EXPECT_EQ(gSeen.skill, 0);
+}
+
+TEST_F(LoopHooksInstallTest, TheMenuBarsPopupAndInGameItemsFollowTheProgramMenu) {
+    GSMenu menu;
+    ASSERT_NE(menu.AppendMenu(50103, "&Save", 0, 0), 0);
+    GSMenu* before = gProgramMenu;
+    gProgramMenu = &menu;
+    const auto greyed = [&menu] {
+        const GSMenuItem* item = menu.FindItem(50103, nullptr, 0, 0);
+        return item != nullptr && (item->flags & win::MF_GRAYED) != 0;
+    };
+    // Bit 1 without bit 0 greys the in-game items; bit 0 enables them.
+    gFishingLoopHooks.UpdateGameMenuItems(2);
+    EXPECT_TRUE(greyed());
+    gFishingLoopHooks.UpdateGameMenuItems(1);
+    EXPECT_FALSE(greyed());
+
+    GSMenuPopup bar, drop;
+    EXPECT_FALSE(gFishingLoopHooks.MenuPopupOpen());
+    menu.bar = &bar;
+    EXPECT_FALSE(gFishingLoopHooks.MenuPopupOpen());  // the bar alone is no open pop-up
+    bar.child = &drop;
+    EXPECT_TRUE(gFishingLoopHooks.MenuPopupOpen());
+    bar.child = nullptr;
+    menu.bar = nullptr;
+    gProgramMenu = before;
+}
+
+TEST_F(LoopHooksInstallTest, RefreshingTheDisplayPutsTheViewModeBack) {
+    const i32 mode = gMainWindow.displayMode;
+    gMainWindow.displayMode = kModeScreens;
+    gFishingLoopHooks.RefreshDisplay();
+    EXPECT_EQ(gMainWindow.displayMode, kModeView);
+    gMainWindow.displayMode = mode;
+}
+
+TEST_F(LoopHooksInstallTest, EnteringALakeMakesTheRodMarkerAndLine) {
+    fishtest::RegisterShape(kPoleShapeName, {-0.01f, 0, -0.025f}, {0.01f, 2, 0.025f}, 1.0f);
+    world::LakeHooks& h = world::gLakeHooks;
+    EXPECT_FALSE(h.AnglerExists());
+    EXPECT_FALSE(h.LureExists());
+    h.CreateRod();
+    EXPECT_NE(gPole, nullptr);
+    h.CreateMarker();
+    EXPECT_NE(gMarker, nullptr);
+    h.CreateLine();
+    EXPECT_NE(gFishingLine, nullptr);
+
+    Lure lure;
+    gLure = &lure;
+    EXPECT_TRUE(h.LureExists());
+    gLure = nullptr;
+}
+
+TEST_F(LoopHooksInstallTest, TheCameraSeesTheRodAndItsHookedFish) {
+    world::HookedFishView fishView;
+    world::RodView rodView;
+    EXPECT_FALSE(world::gCameraHooks.Rod(&rodView));
+    EXPECT_FALSE(world::gCameraHooks.HookedFish(&fishView));
+
+    Pole pole(nullptr);
+    gPole = &pole;
+    pole.position = {1, 2, 0.5f};
+    pole.rodTip = {1, 4, 2.25f};
+    pole.lineOut = 12.5f;
+    ASSERT_TRUE(world::gCameraHooks.Rod(&rodView));
+    EXPECT_FLOAT_EQ(rodView.position.y, 2.0f);
+    EXPECT_FLOAT_EQ(rodView.tipHeight, 2.25f);
+    EXPECT_FLOAT_EQ(rodView.lineOut, 12.5f);
+    EXPECT_FALSE(world::gCameraHooks.HookedFish(&fishView));  // a rod with no fish on
+
+    Fish fish;
+    fish.position = {3, 15, -1};
+    fish.top = -0.9f;
+    fish.bottom = -1.1f;
+    fish.weight = 30;
+    pole.hookedFish = &fish;
+    ASSERT_TRUE(world::gCameraHooks.HookedFish(&fishView));
+    EXPECT_FLOAT_EQ(fishView.position.x, 3.0f);
+    EXPECT_FLOAT_EQ(fishView.position.y, 15.0f);
+    EXPECT_FLOAT_EQ(fishView.top, -0.9f);
+    EXPECT_FLOAT_EQ(fishView.bottom, -1.1f);
+    EXPECT_EQ(fishView.weight, 30);
+    pole.hookedFish = nullptr;
+    gPole = nullptr;
+}
+
+TEST_F(LoopHooksInstallTest, TheBoatsSoundsGoToTheSoundDevices) {
+    gBoatHooks.PlaySound(3186, 6, 100);
+    gBoatHooks.PlaySound(3180, 4, -1);
+    gBoatHooks.StopSound(3186);
+    EXPECT_EQ(gSeen.calls,
+              (std::vector<std::string>{"play 3186 0 6 0 100 0", "play 3180 0 4 0 -1 0", "stop 3186"}));
+    EXPECT_TRUE(gBoatHooks.SoundPlaying(3186));
+    EXPECT_FALSE(gBoatHooks.SoundPlaying(3187));
+}
+
+TEST_F(LoopHooksInstallTest, TheNetworkQuestionsFollowTheNetworkFlags) {
+    struct Case {
+        bool inProgress, started;
+        bool caster, manager, fight;
+    };
+    // The angler asks for both flags; the population and the fight for the game in progress.
+    for (const Case& c : {Case{false, false, false, false, false}, Case{true, false, false, true, true},
+                          Case{false, true, false, false, false}, Case{true, true, true, true, true}}) {
+        gSeen.network = c.inProgress;
+        gSeen.started = c.started;
+        EXPECT_EQ(gCasterHooks.NetworkGame(), c.caster) << c.inProgress << c.started;
+        EXPECT_EQ(gFishManagerHooks.NetworkGame(), c.manager) << c.inProgress << c.started;
+        EXPECT_EQ(gFightHooks.NetworkGame(), c.fight) << c.inProgress << c.started;
+    }
+}
+
+}  // namespace
+}  // namespace fishing
