@@ -28,6 +28,8 @@
 #include "support/buffer_hash.h"
 #include "engine3d/shape.h"
 #include "world/scenery.h"
+#include "world/sceneframe.h"
+#include "engine3d/camera.h"
 #include "fishing/sample_trip.h"
 #include "screens/navscreen.h"
 #include "screens/conditionspopup_screen.h"
@@ -436,6 +438,49 @@ TEST_F(NavScreenGame, ATripStartsAtTheLakesStartAndTheViewFromAboveShowsTheWater
     // The lake's blue, not the grey of a haze that far from the camera.
     ASSERT_GT(points, 0);
     EXPECT_GT(blueOverRed / points, 24);
+}
+
+TEST_F(NavScreenGame, TheCameraLooksStraightDownFromAboveTheLakesReferenceHeightAndDrawsTheShoreFromAbove) {
+    // The sample lake's reference height is not 0, so a camera placed 571
+    // above the lake's zero would sit too low.
+    const f32 reference = world::gLake->record->referenceHeight;
+    ASSERT_NE(reference, 0.0f);
+    OpenNavMap();
+    ASSERT_NE(trip.buffer()->camera, nullptr);
+    const GS3DCamera& camera = *trip.buffer()->camera;
+    const Point3F boat = fishing::gBoat->position;
+    struct Case {
+        const char* when;
+        f32 pitch;
+    };
+    for (const Case& c : {Case{"on opening", -1.5707964f}, Case{"following the boat", -1.5707951f}}) {
+        if (c.pitch != -1.5707964f) {
+            gInput = InputState{};
+            gNavLoop.Update();
+        }
+        EXPECT_EQ(camera.position.z, reference + 571.0f) << c.when;
+        EXPECT_EQ(camera.position.x, boat.x) << c.when;
+        EXPECT_EQ(camera.position.y, boat.y) << c.when;
+        EXPECT_EQ(camera.rotation.x, c.pitch) << c.when;
+    }
+
+    // Each picture tells the terrain whether the camera is above the water.
+    GS3DCamera* view = trip.buffer()->camera;
+    const f32 water = world::gLake->waterLevel;
+    struct Height {
+        f32 z;
+        bool above;
+    };
+    for (const Height h : {Height{reference + 571.0f, true}, Height{water - 1.0f, false}, Height{0.0f, false},
+                           Height{water + 1.0f, true}}) {
+        world::gCameraAboveWater = !h.above;
+        view->position.z = h.z;
+        world::Begin3DFrame(true);
+        gNavLoop.Present();
+        world::End3DFrame();
+        EXPECT_EQ(world::gCameraAboveWater, h.above) << "camera at " << h.z << " over water at " << water;
+    }
+    CloseNavMap();
 }
 
 TEST_F(NavScreenGame, ThePhotoMapShowsThePhotoTheWeighInButtonAWaypointAndTheBoat) {
