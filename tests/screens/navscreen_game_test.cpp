@@ -33,6 +33,9 @@
 #include "fishing/sample_trip.h"
 #include "screens/navscreen.h"
 #include "screens/conditionspopup_screen.h"
+#include "screens/depthsounder.h"
+#include "fishing/fish.h"
+#include "applib/ibutton.h"
 #include "screens/lakeselect_screen.h"
 #include "screens/navscreen_screen.h"
 #include "screens/photomap.h"
@@ -480,6 +483,43 @@ TEST_F(NavScreenGame, TheCameraLooksStraightDownFromAboveTheLakesReferenceHeight
         world::End3DFrame();
         EXPECT_EQ(world::gCameraAboveWater, h.above) << "camera at " << h.z << " over water at " << water;
     }
+    CloseNavMap();
+}
+
+TEST_F(NavScreenGame, AnEchoRunsTheSoundersIndicatorButtonOnceThroughItsFrames) {
+    // The navigation screen's sounder panel on its three-dimensional view.
+    // Its own echoes come at random, so its display takes the game host's
+    // search (the fish around the boat, one rebuild in fifteen steps; the
+    // game's pop-up needs the main window, which this test has not), with a
+    // fish beside the boat.
+    OpenNavMap();
+    auto* indicator = dynamic_cast<GSIButton*>(FindHotspot(14001, 0));
+    ASSERT_NE(indicator, nullptr);
+    ASSERT_NE(gSonar, nullptr);
+    ASSERT_EQ(indicator->frameCount, 4u);
+    ASSERT_EQ(gSonar->mode, 3);
+    gSonar->inGame = true;
+    fishing::Fish fish;
+    const Point3F boat = fishing::gBoat->position;
+    fish.position = Point3F{boat.x + 3.0f, boat.y, boat.z - 2.0f};
+    fish.InsertInList(&world::FishList);
+
+    // Each step of the display and its draw, as the screen's frames run
+    // them; the frame the indicator shows after the draw.
+    auto step = [&] {
+        UpdateDepthSounderDisplay();
+        DrawHotspots(14005, 0);
+        return static_cast<i32>(indicator->currentFrame - indicator->firstFrame);
+    };
+    std::vector<i32> shown;
+    for (i32 k = 0; k < 16 && shown.empty(); ++k) {
+        const i32 frame = step();
+        if (frame != 0) shown.push_back(frame);
+    }
+    for (i32 k = 0; k < 5; ++k) shown.push_back(step());
+    EXPECT_EQ(shown, (std::vector<i32>{1, 2, 3, 0, 0, 0}));
+
+    fish.Unlink();
     CloseNavMap();
 }
 
