@@ -382,6 +382,9 @@ void NavLoop::Present() {
         DrawWeighIn(buffer);
         if (gNavScreen.tourneyArea != nullptr) gNavScreen.tourneyArea->Render(buffer);
     }
+    // The scenery's distance-sorted objects are not drawn from above: the
+    // list starts empty for every picture.
+    world::DeferredObjects.SetSize(0);
     world::End3DFrame();
 }
 

@@ -443,7 +443,7 @@ TEST_F(NavScreenGame, ATripStartsAtTheLakesStartAndTheViewFromAboveShowsTheWater
     EXPECT_GT(blueOverRed / points, 24);
 }
 
-TEST_F(NavScreenGame, TheCameraLooksStraightDownFromAboveTheLakesReferenceHeightAndDrawsTheShoreFromAbove) {
+TEST_F(NavScreenGame, TheCameraLooksStraightDownFromAboveTheLakesReferenceHeightAndEachPictureStartsAfresh) {
     // The sample lake's reference height is not 0, so a camera placed 571
     // above the lake's zero would sit too low.
     const f32 reference = world::gLake->record->referenceHeight;
@@ -478,10 +478,14 @@ TEST_F(NavScreenGame, TheCameraLooksStraightDownFromAboveTheLakesReferenceHeight
                            Height{water + 1.0f, true}}) {
         world::gCameraAboveWater = !h.above;
         view->position.z = h.z;
+        // An object left over for the sorted pass goes with the picture.
+        ASSERT_TRUE(world::DeferredObjects.SetSize(1));
+        world::DeferredObjects[0] = fishing::gBoat;
         world::Begin3DFrame(true);
         gNavLoop.Present();
         world::End3DFrame();
         EXPECT_EQ(world::gCameraAboveWater, h.above) << "camera at " << h.z << " over water at " << water;
+        EXPECT_EQ(world::DeferredObjects.Count(), 0) << "camera at " << h.z;
     }
     CloseNavMap();
 }
