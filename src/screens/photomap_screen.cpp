@@ -14,6 +14,7 @@
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
 #include "applib/input.h"
+#include "applib/interface.h"
 #include "applib/menu.h"
 #include "app/gametime.h"
 #include "base/gsfile.h"
@@ -211,6 +212,7 @@ void TopoPhotoInit(ProgInterface*, const char*) {
     p.picture = LoadAnim("LakePhotos.gsa");
     if (p.font == nullptr) p.font = LoadFont("TopoPhotoWayPoint.gsf");
     gTopo.photo = true;
+    SetButtonTag(kTopoSwitchId, kTopoSwitchPhotoTag);
     p.blink = DotBlink{};
     gTopoBlinkTimer.Elapsed(true);
     p.weighIn = MapWeighInButton{};

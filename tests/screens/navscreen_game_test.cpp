@@ -552,7 +552,25 @@ TEST_F(NavScreenGame, ThePhotoMapShowsThePhotoTheWeighInButtonAWaypointAndTheBoa
     const std::uint64_t hash = HashBufferPixels(map->buffer, &colours);
     gWaypointHooks = waypoints;
     EXPECT_GT(colours, 8);
-    EXPECT_EQ(hash, 15839157738688190567ull);
+    EXPECT_EQ(hash, 7753903527098535399ull);
+}
+
+TEST_F(NavScreenGame, ThePhotoMapsSwitchShowsThePictureShown) {
+    OpenTopoPhoto(kTopoReturnFishing);
+    auto* button = dynamic_cast<GSIButton*>(FindHotspot(kTopoSwitchId, 0));
+    ASSERT_NE(button, nullptr);
+    struct Case {
+        bool photo;
+        u32 tag;
+    };
+    // The photo on opening, then the chart and the photo again.
+    const Case cases[] = {{true, 5}, {false, 4}, {true, 5}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (i > 0) TopoPhotoCommand(kTopoSwitchId, 0);
+        EXPECT_EQ(gTopo.photo, cases[i].photo) << i;
+        EXPECT_EQ(button->tag, cases[i].tag) << i;
+        EXPECT_GT(button->frameCount, 0u) << i;
+    }
 }
 
 TEST_F(NavScreenGame, ThePhotoMapTravelsByAClickOnItsPicture) {
