@@ -20,6 +20,8 @@
 #include "app/programloop.h"
 #include "app/screens.h"
 #include "app/gamehooks.h"
+#include "app/focus.h"
+#include "fishing/fishingmedia.h"
 #include "applib/hotspot.h"
 #include "applib/palette.h"
 #include "gfx/gfxpalette.h"
@@ -571,6 +573,48 @@ TEST_F(NavScreenGame, ThePhotoMapsSwitchShowsThePictureShown) {
         EXPECT_EQ(button->tag, cases[i].tag) << i;
         EXPECT_GT(button->frameCount, 0u) << i;
     }
+}
+
+i32 gStickMoves = 0;
+
+TEST_F(NavScreenGame, ThePhotoMapKeepsTheFocusOnItsMapForTheJoystickAndMovesItElsewhere) {
+    OpenTopoPhoto(kTopoReturnFishing);
+    TabProcess* tabs = TabProcessList();
+    while (tabs != nullptr && !(tabs->firstId == 13000 && tabs->lastId == kTopoMapId)) tabs = tabs->next;
+    ASSERT_NE(tabs, nullptr);
+    const fishing::FishingMediaHooks media = fishing::gFishingMedia;
+    gStickMoves = 0;
+    fishing::gFishingMedia.JoystickMoveCursor = [] { ++gStickMoves; };
+    struct Case {
+        const char* what;
+        u32 focus, key;
+        i32 answer;  // what the callback answers; 1: another control of the screen
+        i32 stickMoves;
+    };
+    const Case cases[] = {
+        {"Esc on the map goes back", kTopoMapId, 27, static_cast<i32>(kTopoBackId), 0},
+        {"an arrow on the map stays there", kTopoMapId, 40, -1, 1},
+        {"a frame without a key on the map", kTopoMapId, 0, -1, 1},
+        {"Enter on the map presses there", kTopoMapId, 13, 0, 1},
+        {"Tab from Back moves on", kTopoBackId, 9, 1, 0},
+    };
+    for (const Case& c : cases) {
+        gStickMoves = 0;
+        gInput = InputState{};
+        gInput.keyCode = c.key;
+        gHotspots.focusId = c.focus;
+        const i32 answer = tabs->callback();
+        if (c.answer == 1) {
+            EXPECT_GT(answer, 0) << c.what;
+            EXPECT_NE(answer, static_cast<i32>(c.focus)) << c.what;
+            EXPECT_NE(FindHotspot(static_cast<u32>(answer), 0), nullptr) << c.what;
+        } else {
+            EXPECT_EQ(answer, c.answer) << c.what;
+        }
+        EXPECT_EQ(gStickMoves, c.stickMoves) << c.what;
+    }
+    fishing::gFishingMedia = media;
+    gInput = InputState{};
 }
 
 TEST_F(NavScreenGame, ThePhotoMapTravelsByAClickOnItsPicture) {
