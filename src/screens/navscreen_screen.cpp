@@ -324,7 +324,7 @@ void NavLoop::Update() {
     // The sounder's display steps on every second frame here.
     if ((gNavScreen.updateCount++ & 1) == 0) UpdateDepthSounderDisplay();
     if (CurrentLoop != this) return;
-    if (fishing::gFishingLoopHooks.MenuPopupOpen()) {
+    if (gProgramMenu != nullptr && gProgramMenu->IsActive()) {
         gMediaHooks.StopSound(fishing::gFishingLoopHooks.RodType() != 0 ? fishing::kReelSoundCasting
                                                                        : fishing::kReelSoundSpinning);
         return;

@@ -24,6 +24,7 @@
 #include "fishing/fishingmedia.h"
 #include "applib/hotspot.h"
 #include "applib/palette.h"
+#include "applib/menu.h"
 #include "gfx/gfxpalette.h"
 #include "gfx/surface.h"
 #include "platform/win/gdi_layer.h"
@@ -374,6 +375,40 @@ TEST_F(NavScreenGame, AClickOnTheLakeMovesTheBoatAndCostsTheTripsTime) {
     EXPECT_FALSE(IsNavMapOpen());
     EXPECT_EQ(gNavDepthSounder, nullptr);
     EXPECT_EQ(FindHotspot(kSmallMapPictureId, 0), nullptr);
+}
+
+std::vector<i32> gStopped;
+
+TEST_F(NavScreenGame, WhileTheProgramMenuIsOpenTheScreenStandsStillAndTheReelIsSilenced) {
+    OpenNavMap();
+    ASSERT_NE(gSonar, nullptr);
+    const AppMediaHooks media = gMediaHooks;
+    gMediaHooks.StopSound = [](i32 id) { gStopped.push_back(id); };
+    GSMenu menu;
+    struct Case {
+        bool menuOpen;
+    };
+    for (const Case c : {Case{true}, Case{false}}) {
+        menu.state = c.menuOpen ? GSMENU_STICKY : 0;
+        gProgramMenu = &menu;
+        gStopped.clear();
+        const Point3F before = fishing::gBoat->position;
+        // A press on the lake.
+        Press(420, 260);
+        gNavLoop.Update();
+        gInput = InputState{};
+        const Point3F after = fishing::gBoat->position;
+        EXPECT_EQ(after.x != before.x || after.y != before.y, !c.menuOpen) << "menu open " << c.menuOpen;
+        EXPECT_EQ(gStopped, c.menuOpen ? std::vector<i32>{fishing::kReelSoundSpinning} : std::vector<i32>{})
+            << "menu open " << c.menuOpen;
+        // The sounder's step of the frame.
+        gSonar->boatX = -5.0f;
+        UpdateDepthSounderDisplay();
+        EXPECT_EQ(gSonar->boatX == -5.0f, c.menuOpen) << "menu open " << c.menuOpen;
+    }
+    gProgramMenu = nullptr;
+    gMediaHooks = media;
+    CloseNavMap();
 }
 
 TEST_F(NavScreenGame, ATripStartsAtTheLakesStartAndTheViewFromAboveShowsTheWaterAllRoundTheBoat) {
