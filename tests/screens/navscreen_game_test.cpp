@@ -25,6 +25,8 @@
 #include "applib/hotspot.h"
 #include "applib/palette.h"
 #include "applib/menu.h"
+#include "applib/textentry.h"
+#include "base/gsfile.h"
 #include "gfx/gfxpalette.h"
 #include "gfx/surface.h"
 #include "platform/win/gdi_layer.h"
@@ -650,6 +652,23 @@ TEST_F(NavScreenGame, ThePhotoMapKeepsTheFocusOnItsMapForTheJoystickAndMovesItEl
     }
     fishing::gFishingMedia = media;
     gInput = InputState{};
+}
+
+TEST_F(NavScreenGame, TheWaypointNameIsWrittenInTheBlackestColourButEntryZero) {
+    // Entry 0 of the screens' colours is black too: the name must not use it.
+    static const u8 kBlack[3] = {0, 0, 0};
+    const i32 expected = ScreenPalette().FindNearest(kBlack, 1, 255);
+    ASSERT_GT(expected, 0);
+    OpenVolume("WayPoint.gsv", 1);
+    ProgInterface* dialog = LoadInterface("SaveWayPoint.gsi", kInterfaceOwnBuffer | kInterfaceAtOrigin,
+                                          SaveWaypointCommand);
+    ASSERT_NE(dialog, nullptr);
+    auto* field = dynamic_cast<MyEditButton*>(FindHotspot(kWaypointNameFieldId, 0));
+    ASSERT_NE(field, nullptr);
+    field->textColour = 0;
+    SaveWaypointInit(dialog, "SaveWayPoint.gsi");
+    EXPECT_EQ(field->textColour, expected);
+    delete dialog;
 }
 
 TEST_F(NavScreenGame, ThePhotoMapTravelsByAClickOnItsPicture) {
