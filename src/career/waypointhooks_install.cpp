@@ -11,6 +11,7 @@
 #include "career/player.h"
 #include "career/tournament.h"
 #include "fishing/fishingloop.h"
+#include "media/forcefeedback.h"
 #include "media/joystick.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/navscreen.h"
@@ -96,9 +97,13 @@ void InstallNavigationScreens() {
         gCareerScreens.returnMarker = code;
         gSavedGame.resumeScreen = code;
     };
+    // A running motor takes its force-feedback engine effects with it.
     gNavScreenHooks.StopMotorSound = [] {
-        for (i32 id = fishing::BoatSound::kTrollingStart; id <= fishing::BoatSound::kOutboardLevel0 + 2; ++id)
-            if (fishing::gBoatHooks.SoundPlaying(id)) fishing::gBoatHooks.StopSound(id);
+        for (i32 id = fishing::BoatSound::kTrollingStart; id <= fishing::BoatSound::kOutboardLevel0 + 2; ++id) {
+            if (!fishing::gBoatHooks.SoundPlaying(id)) continue;
+            FF_StopEffects();
+            fishing::gBoatHooks.StopSound(id);
+        }
     };
 
     gNavScreenHooks.JoystickAxes = [](i32* x, i32* y) {

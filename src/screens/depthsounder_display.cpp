@@ -455,6 +455,8 @@ void SetupSounderArea(i32 mode) {
 }
 
 void UpdateDepthSounderDisplay() {
+    // The display stands still while the program menu is open over it.
+    if (gProgramMenu != nullptr && gProgramMenu->IsActive()) return;
     if (FindHotspot(kAreaId, 0) != nullptr) SendHotspotEvent(kAreaId, 0);
 }
 

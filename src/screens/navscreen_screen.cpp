@@ -88,12 +88,13 @@ void SetMenuItem(u32 id, u32 flags) {
 
 NavView CurrentView() { return NavViewForWater(world::gLake ? world::gLake->waterLevel : 0.0f); }
 
-// The overhead camera over the boat at the given pitch.
+// The overhead camera over the boat at the given pitch, its height taken
+// from the lake's reference height.
 void PlaceCamera(f32 pitch) {
     fishing::Boat* boat = fishing::gBoat;
     if (boat == nullptr || world::gLake == nullptr) return;
-    const Point3F at{boat->position.x, boat->position.y,
-                     static_cast<f32>(kNavOverheadHeight)};
+    const f32 reference = world::gLake->record != nullptr ? world::gLake->record->referenceHeight : 0.0f;
+    const Point3F at{boat->position.x, boat->position.y, reference + static_cast<f32>(kNavOverheadHeight)};
     world::SetViewCameraPose(at, 0.0f, pitch);
 }
 
@@ -323,7 +324,7 @@ void NavLoop::Update() {
     // The sounder's display steps on every second frame here.
     if ((gNavScreen.updateCount++ & 1) == 0) UpdateDepthSounderDisplay();
     if (CurrentLoop != this) return;
-    if (fishing::gFishingLoopHooks.MenuPopupOpen()) {
+    if (gProgramMenu != nullptr && gProgramMenu->IsActive()) {
         gMediaHooks.StopSound(fishing::gFishingLoopHooks.RodType() != 0 ? fishing::kReelSoundCasting
                                                                        : fishing::kReelSoundSpinning);
         return;
@@ -365,6 +366,9 @@ void NavLoop::Present() {
     world::UpdateLakeEnvironment();
     world::Begin3DFrame(true);
     ProgramLoop::Present();
+    // The terrain's water edge is drawn as seen from above the water.
+    const f32 cameraZ = buffer != nullptr && buffer->camera != nullptr ? buffer->camera->position.z : 0.0f;
+    world::gCameraAboveWater = cameraZ != 0.0f && cameraZ > world::gLake->waterLevel;
     if (buffer != nullptr) {
         world::gSceneFrame.RenderTerrain(buffer);
         world::DrawObjectList(&world::WetSceneryList, buffer);
@@ -378,6 +382,9 @@ void NavLoop::Present() {
         DrawWeighIn(buffer);
         if (gNavScreen.tourneyArea != nullptr) gNavScreen.tourneyArea->Render(buffer);
     }
+    // The scenery's distance-sorted objects are not drawn from above: the
+    // list starts empty for every picture.
+    world::DeferredObjects.SetSize(0);
     world::End3DFrame();
 }
 

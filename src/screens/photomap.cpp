@@ -7,6 +7,7 @@
 #include "app/screens.h"
 #include "applib/menu.h"
 #include "applib/hotspot.h"
+#include "applib/interface.h"
 #include "applib/input.h"
 #include "screens/travel.h"
 #include "screens/waypoint.h"
@@ -110,6 +111,7 @@ u32 TopoPhotoCommand(u32 id, u32 argument) {
         break;
     case kTopoSwitchId:
         gTopo.photo = !gTopo.photo;
+        SetButtonTag(kTopoSwitchId, gTopo.photo ? kTopoSwitchPhotoTag : kTopoSwitchChartTag);
         SetHotspotRedraw(1, kTopoMapId, 0);
         break;
     case kTopoMapId: {

@@ -15,6 +15,9 @@ inline constexpr u32 kTopoMapId = 13004;
 inline constexpr u32 kTopoWaypointsId = 13005;
 inline constexpr u32 kTopoReadoutId = 13006;
 inline constexpr u32 kTopoWeighInId = 13008;
+// The chart/photo switch shows the tag of the picture shown.
+inline constexpr u32 kTopoSwitchPhotoTag = 5;
+inline constexpr u32 kTopoSwitchChartTag = 4;
 // The return target that goes back to fishing (any other: the navigation screen).
 inline constexpr i32 kTopoReturnFishing = 1000;
 // Labels that would reach this x are drawn left of their mark.

@@ -14,11 +14,14 @@
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
 #include "applib/input.h"
+#include "applib/interface.h"
 #include "applib/menu.h"
+#include "applib/scrollbar.h"
 #include "app/gametime.h"
 #include "base/gsfile.h"
 #include "fishing/caster.h"
 #include "fishing/fishingloop.h"
+#include "fishing/fishingmedia.h"
 #include "screens/navscreen.h"
 #include "screens/photomap.h"
 #include "screens/screenhelpers.h"
@@ -42,6 +45,9 @@ constexpr u32 kWhiteLabel = 0x10000u | 0x7FFFu;
 constexpr u32 kRedLabel = 0x10000u | 0x7C00u;
 constexpr i32 kRestOnTileMs = 250;
 constexpr f32 kDeepEnough = 0.6f;
+constexpr u32 kEnterKey = 13;
+// All groups, wrapping, following the mouse, the active control and the window.
+constexpr u32 kTopoFocusFlags = 0x3D00;
 
 GameTimer gTopoBlinkTimer{0, GAMETIMER_NO_LIMIT};
 GameTimer gHoverTimer{0, GAMETIMER_NO_LIMIT};
@@ -211,6 +217,7 @@ void TopoPhotoInit(ProgInterface*, const char*) {
     p.picture = LoadAnim("LakePhotos.gsa");
     if (p.font == nullptr) p.font = LoadFont("TopoPhotoWayPoint.gsf");
     gTopo.photo = true;
+    SetButtonTag(kTopoSwitchId, kTopoSwitchPhotoTag);
     p.blink = DotBlink{};
     gTopoBlinkTimer.Elapsed(true);
     p.weighIn = MapWeighInButton{};
@@ -223,10 +230,18 @@ void TopoPhotoInit(ProgInterface*, const char*) {
     gStateOneSoundPlayed = false;
 }
 
+// Esc goes back; the map keeps the focus once it has it, and the joystick
+// moves the cursor over it (Enter still presses there); elsewhere the keys
+// move the focus round the screen.
 i32 TopoTabCallback() {
-    const u32 back = TopoEscapeKey(gInput.keyCode);
+    const u32 key = gInput.keyCode;
+    const u32 back = TopoEscapeKey(key);
     if (back != 0) return static_cast<i32>(back);
-    return 0;
+    if (GetFocusId() == kTopoMapId) {
+        fishing::gFishingMedia.JoystickMoveCursor();
+        return key == kEnterKey ? 0 : -1;
+    }
+    return static_cast<i32>(MoveFocus(key, gInput.modifiers | kTopoFocusFlags));
 }
 
 TabProcess gTopoTabs(TopoTabCallback, 0, 0, kTopoScreenId, kTopoMapId);

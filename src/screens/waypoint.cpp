@@ -214,6 +214,11 @@ void SaveWaypointInit(ProgInterface*, const char*) {
     SetHotspotFlags(kDisabledFlags, kWaypointNameOkId, 0);
     SetHotspotFlags(GSHS_TRACK, kWaypointNameFieldId, 0);
     SetEditBuffer(kWaypointNameFieldId, gNameBuffer, sizeof gNameBuffer);
+    // The name is written in the blackest colour that is not entry 0.
+    if (auto* field = dynamic_cast<MyEditButton*>(FindHotspot(kWaypointNameFieldId, 0))) {
+        static const u8 kBlack[3] = {0, 0, 0};
+        field->textColour = ScreenPalette().FindNearest(kBlack, 1, 255);
+    }
 }
 
 u32 SaveWaypointCommand(u32 id, u32 argument) {

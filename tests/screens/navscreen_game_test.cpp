@@ -20,17 +20,27 @@
 #include "app/programloop.h"
 #include "app/screens.h"
 #include "app/gamehooks.h"
+#include "app/focus.h"
+#include "fishing/fishingmedia.h"
 #include "applib/hotspot.h"
 #include "applib/palette.h"
+#include "applib/menu.h"
+#include "applib/textentry.h"
+#include "base/gsfile.h"
 #include "gfx/gfxpalette.h"
 #include "gfx/surface.h"
 #include "platform/win/gdi_layer.h"
 #include "support/buffer_hash.h"
 #include "engine3d/shape.h"
 #include "world/scenery.h"
+#include "world/sceneframe.h"
+#include "engine3d/camera.h"
 #include "fishing/sample_trip.h"
 #include "screens/navscreen.h"
 #include "screens/conditionspopup_screen.h"
+#include "screens/depthsounder.h"
+#include "fishing/fish.h"
+#include "applib/ibutton.h"
 #include "screens/lakeselect_screen.h"
 #include "screens/navscreen_screen.h"
 #include "screens/photomap.h"
@@ -369,6 +379,40 @@ TEST_F(NavScreenGame, AClickOnTheLakeMovesTheBoatAndCostsTheTripsTime) {
     EXPECT_EQ(FindHotspot(kSmallMapPictureId, 0), nullptr);
 }
 
+std::vector<i32> gStopped;
+
+TEST_F(NavScreenGame, WhileTheProgramMenuIsOpenTheScreenStandsStillAndTheReelIsSilenced) {
+    OpenNavMap();
+    ASSERT_NE(gSonar, nullptr);
+    const AppMediaHooks media = gMediaHooks;
+    gMediaHooks.StopSound = [](i32 id) { gStopped.push_back(id); };
+    GSMenu menu;
+    struct Case {
+        bool menuOpen;
+    };
+    for (const Case c : {Case{true}, Case{false}}) {
+        menu.state = c.menuOpen ? GSMENU_STICKY : 0;
+        gProgramMenu = &menu;
+        gStopped.clear();
+        const Point3F before = fishing::gBoat->position;
+        // A press on the lake.
+        Press(420, 260);
+        gNavLoop.Update();
+        gInput = InputState{};
+        const Point3F after = fishing::gBoat->position;
+        EXPECT_EQ(after.x != before.x || after.y != before.y, !c.menuOpen) << "menu open " << c.menuOpen;
+        EXPECT_EQ(gStopped, c.menuOpen ? std::vector<i32>{fishing::kReelSoundSpinning} : std::vector<i32>{})
+            << "menu open " << c.menuOpen;
+        // The sounder's step of the frame.
+        gSonar->boatX = -5.0f;
+        UpdateDepthSounderDisplay();
+        EXPECT_EQ(gSonar->boatX == -5.0f, c.menuOpen) << "menu open " << c.menuOpen;
+    }
+    gProgramMenu = nullptr;
+    gMediaHooks = media;
+    CloseNavMap();
+}
+
 TEST_F(NavScreenGame, ATripStartsAtTheLakesStartAndTheViewFromAboveShowsTheWaterAllRoundTheBoat) {
     // The boat serves every lake and still stands where the last one left
     // it: at first on the corner of the map, where the lake's ground lies
@@ -438,6 +482,90 @@ TEST_F(NavScreenGame, ATripStartsAtTheLakesStartAndTheViewFromAboveShowsTheWater
     EXPECT_GT(blueOverRed / points, 24);
 }
 
+TEST_F(NavScreenGame, TheCameraLooksStraightDownFromAboveTheLakesReferenceHeightAndEachPictureStartsAfresh) {
+    // The sample lake's reference height is not 0, so a camera placed 571
+    // above the lake's zero would sit too low.
+    const f32 reference = world::gLake->record->referenceHeight;
+    ASSERT_NE(reference, 0.0f);
+    OpenNavMap();
+    ASSERT_NE(trip.buffer()->camera, nullptr);
+    const GS3DCamera& camera = *trip.buffer()->camera;
+    const Point3F boat = fishing::gBoat->position;
+    struct Case {
+        const char* when;
+        f32 pitch;
+    };
+    for (const Case& c : {Case{"on opening", -1.5707964f}, Case{"following the boat", -1.5707951f}}) {
+        if (c.pitch != -1.5707964f) {
+            gInput = InputState{};
+            gNavLoop.Update();
+        }
+        EXPECT_EQ(camera.position.z, reference + 571.0f) << c.when;
+        EXPECT_EQ(camera.position.x, boat.x) << c.when;
+        EXPECT_EQ(camera.position.y, boat.y) << c.when;
+        EXPECT_EQ(camera.rotation.x, c.pitch) << c.when;
+    }
+
+    // Each picture tells the terrain whether the camera is above the water.
+    GS3DCamera* view = trip.buffer()->camera;
+    const f32 water = world::gLake->waterLevel;
+    struct Height {
+        f32 z;
+        bool above;
+    };
+    for (const Height h : {Height{reference + 571.0f, true}, Height{water - 1.0f, false}, Height{0.0f, false},
+                           Height{water + 1.0f, true}}) {
+        world::gCameraAboveWater = !h.above;
+        view->position.z = h.z;
+        // An object left over for the sorted pass goes with the picture.
+        ASSERT_TRUE(world::DeferredObjects.SetSize(1));
+        world::DeferredObjects[0] = fishing::gBoat;
+        world::Begin3DFrame(true);
+        gNavLoop.Present();
+        world::End3DFrame();
+        EXPECT_EQ(world::gCameraAboveWater, h.above) << "camera at " << h.z << " over water at " << water;
+        EXPECT_EQ(world::DeferredObjects.Count(), 0) << "camera at " << h.z;
+    }
+    CloseNavMap();
+}
+
+TEST_F(NavScreenGame, AnEchoRunsTheSoundersIndicatorButtonOnceThroughItsFrames) {
+    // The navigation screen's sounder panel on its three-dimensional view.
+    // Its own echoes come at random, so its display takes the game host's
+    // search (the fish around the boat, one rebuild in fifteen steps; the
+    // game's pop-up needs the main window, which this test has not), with a
+    // fish beside the boat.
+    OpenNavMap();
+    auto* indicator = dynamic_cast<GSIButton*>(FindHotspot(14001, 0));
+    ASSERT_NE(indicator, nullptr);
+    ASSERT_NE(gSonar, nullptr);
+    ASSERT_EQ(indicator->frameCount, 4u);
+    ASSERT_EQ(gSonar->mode, 3);
+    gSonar->inGame = true;
+    fishing::Fish fish;
+    const Point3F boat = fishing::gBoat->position;
+    fish.position = Point3F{boat.x + 3.0f, boat.y, boat.z - 2.0f};
+    fish.InsertInList(&world::FishList);
+
+    // Each step of the display and its draw, as the screen's frames run
+    // them; the frame the indicator shows after the draw.
+    auto step = [&] {
+        UpdateDepthSounderDisplay();
+        DrawHotspots(14005, 0);
+        return static_cast<i32>(indicator->currentFrame - indicator->firstFrame);
+    };
+    std::vector<i32> shown;
+    for (i32 k = 0; k < 16 && shown.empty(); ++k) {
+        const i32 frame = step();
+        if (frame != 0) shown.push_back(frame);
+    }
+    for (i32 k = 0; k < 5; ++k) shown.push_back(step());
+    EXPECT_EQ(shown, (std::vector<i32>{1, 2, 3, 0, 0, 0}));
+
+    fish.Unlink();
+    CloseNavMap();
+}
+
 TEST_F(NavScreenGame, ThePhotoMapShowsThePhotoTheWeighInButtonAWaypointAndTheBoat) {
     // A tournament (the weigh-in button shows) and one waypoint north-east
     // of the boat, its label to the right of its mark.
@@ -463,7 +591,84 @@ TEST_F(NavScreenGame, ThePhotoMapShowsThePhotoTheWeighInButtonAWaypointAndTheBoa
     const std::uint64_t hash = HashBufferPixels(map->buffer, &colours);
     gWaypointHooks = waypoints;
     EXPECT_GT(colours, 8);
-    EXPECT_EQ(hash, 15839157738688190567ull);
+    EXPECT_EQ(hash, 7753903527098535399ull);
+}
+
+TEST_F(NavScreenGame, ThePhotoMapsSwitchShowsThePictureShown) {
+    OpenTopoPhoto(kTopoReturnFishing);
+    auto* button = dynamic_cast<GSIButton*>(FindHotspot(kTopoSwitchId, 0));
+    ASSERT_NE(button, nullptr);
+    struct Case {
+        bool photo;
+        u32 tag;
+    };
+    // The photo on opening, then the chart and the photo again.
+    const Case cases[] = {{true, 5}, {false, 4}, {true, 5}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (i > 0) TopoPhotoCommand(kTopoSwitchId, 0);
+        EXPECT_EQ(gTopo.photo, cases[i].photo) << i;
+        EXPECT_EQ(button->tag, cases[i].tag) << i;
+        EXPECT_GT(button->frameCount, 0u) << i;
+    }
+}
+
+i32 gStickMoves = 0;
+
+TEST_F(NavScreenGame, ThePhotoMapKeepsTheFocusOnItsMapForTheJoystickAndMovesItElsewhere) {
+    OpenTopoPhoto(kTopoReturnFishing);
+    TabProcess* tabs = TabProcessList();
+    while (tabs != nullptr && !(tabs->firstId == 13000 && tabs->lastId == kTopoMapId)) tabs = tabs->next;
+    ASSERT_NE(tabs, nullptr);
+    const fishing::FishingMediaHooks media = fishing::gFishingMedia;
+    gStickMoves = 0;
+    fishing::gFishingMedia.JoystickMoveCursor = [] { ++gStickMoves; };
+    struct Case {
+        const char* what;
+        u32 focus, key;
+        i32 answer;  // what the callback answers; 1: another control of the screen
+        i32 stickMoves;
+    };
+    const Case cases[] = {
+        {"Esc on the map goes back", kTopoMapId, 27, static_cast<i32>(kTopoBackId), 0},
+        {"an arrow on the map stays there", kTopoMapId, 40, -1, 1},
+        {"a frame without a key on the map", kTopoMapId, 0, -1, 1},
+        {"Enter on the map presses there", kTopoMapId, 13, 0, 1},
+        {"Tab from Back moves on", kTopoBackId, 9, 1, 0},
+    };
+    for (const Case& c : cases) {
+        gStickMoves = 0;
+        gInput = InputState{};
+        gInput.keyCode = c.key;
+        gHotspots.focusId = c.focus;
+        const i32 answer = tabs->callback();
+        if (c.answer == 1) {
+            EXPECT_GT(answer, 0) << c.what;
+            EXPECT_NE(answer, static_cast<i32>(c.focus)) << c.what;
+            EXPECT_NE(FindHotspot(static_cast<u32>(answer), 0), nullptr) << c.what;
+        } else {
+            EXPECT_EQ(answer, c.answer) << c.what;
+        }
+        EXPECT_EQ(gStickMoves, c.stickMoves) << c.what;
+    }
+    fishing::gFishingMedia = media;
+    gInput = InputState{};
+}
+
+TEST_F(NavScreenGame, TheWaypointNameIsWrittenInTheBlackestColourButEntryZero) {
+    // Entry 0 of the screens' colours is black too: the name must not use it.
+    static const u8 kBlack[3] = {0, 0, 0};
+    const i32 expected = ScreenPalette().FindNearest(kBlack, 1, 255);
+    ASSERT_GT(expected, 0);
+    OpenVolume("WayPoint.gsv", 1);
+    ProgInterface* dialog = LoadInterface("SaveWayPoint.gsi", kInterfaceOwnBuffer | kInterfaceAtOrigin,
+                                          SaveWaypointCommand);
+    ASSERT_NE(dialog, nullptr);
+    auto* field = dynamic_cast<MyEditButton*>(FindHotspot(kWaypointNameFieldId, 0));
+    ASSERT_NE(field, nullptr);
+    field->textColour = 0;
+    SaveWaypointInit(dialog, "SaveWayPoint.gsi");
+    EXPECT_EQ(field->textColour, expected);
+    delete dialog;
 }
 
 TEST_F(NavScreenGame, ThePhotoMapTravelsByAClickOnItsPicture) {
