@@ -21,6 +21,7 @@
 #include "app/startup.h"
 #include "applib/app.h"
 #include "career/careerhooks_install.h"
+#include "career/fishinghooks_install.h"
 #include "career/tacklebox_records.h"
 #include "career/careerscreens.h"
 #include "career/player.h"
@@ -39,6 +40,7 @@
 #include "media/controllerhooks_install.h"
 #include "media/movie.h"
 #include "media/soundhooks_install.h"
+#include "net/fishinghooks_install.h"
 #include "net/nethooks_install.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/frontend.h"
@@ -289,6 +291,7 @@ int main(int argc, char** argv) {
     career::InstallPlayerHooks();
     // The saved game and the circuit reach the angler's and the tournament's records.
     career::InstallCareerHooks();
+    career::InstallFishingCareerHooks();
     // The tackle box follows the lure, rod and cast chosen elsewhere and keeps its pages' records.
     career::InstallTackleBoxHooks();
     // The tournament and career screens answer the shell's screen calls.
@@ -313,6 +316,7 @@ int main(int argc, char** argv) {
     screens::InstallFishingLoopAnswers();
     // The network session: the lake list, the lake screens, the tournament.
     net::InstallNetHooks();
+    net::InstallFishingNetHooks();
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     win::layer::RegisterDirectDrawModule();

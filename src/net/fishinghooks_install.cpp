@@ -1,0 +1,34 @@
+#include "net/fishinghooks_install.h"
+
+#include "career/tournament.h"
+#include "fishing/fish.h"
+#include "fishing/fishingloop.h"
+#include "fishing/strike.h"
+#include "net/chatwindow.h"
+#include "net/netsession.h"
+#include "world/lake.h"
+
+namespace net {
+
+namespace {
+
+// A message to every player (mode 3 a notice, 0 a public chat line).
+void SendToPlayers(const char* text, i32 mode) { SendChatText(0, mode, text); }
+
+}  // namespace
+
+void InstallFishingNetHooks() {
+    // A fish of the tournament's species goes straight into the live well
+    // only while a tournament is fished over the network.
+    fishing::gFightHooks.NetworkTournamentRunning = [] {
+        return career::gTournament.Running() && gNet.networkGame && gNet.tournamentGame != 0;
+    };
+    fishing::gFightHooks.SendChatText = SendToPlayers;
+    fishing::gFishHooks.SendChatText = SendToPlayers;
+    // Leaving the water sends what was typed in the chat window.
+    fishing::gFishingLoopHooks.SendChatLine = ChatSendPublic;
+    // A network tournament is fished in full daylight.
+    world::gLakeHooks.NetworkFreeFishing = [] { return gNet.tournamentGame == 0; };
+}
+
+}  // namespace net

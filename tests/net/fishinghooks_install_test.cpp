@@ -1,0 +1,116 @@
+// The fishing objects as the network session answers them: the catch's
+// network-tournament rule, the catch and loss notices to the players, the
+// chat line sent on leaving the water and the lake's free-fishing light.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "career/tournament.h"
+#include "fishing/fish.h"
+#include "fishing/fishingloop.h"
+#include "fishing/strike.h"
+#include "net/chatwindow.h"
+#include "net/fakecomm.h"
+#include "net/fishinghooks_install.h"
+#include "net/mpscreens_install.h"
+#include "net/netmessages.h"
+#include "net/netsession.h"
+#include "world/lake.h"
+
+namespace net {
+namespace {
+
+using test::FakeComm;
+
+class FishingNetHooksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fight = fishing::gFightHooks;
+        fish = fishing::gFishHooks;
+        loop = fishing::gFishingLoopHooks;
+        lake = world::gLakeHooks;
+        chat = gChatNetHooks;
+        gNet = NetSession{};
+        comm = new FakeComm;
+        gNet.comm = comm;
+        gNet.networkGame = true;
+        career::gTournament = career::Tournament{};
+        ShutdownChat();
+        Chat().line[0] = 0;
+        InstallChatSessionHooks();
+        InstallFishingNetHooks();
+    }
+    void TearDown() override {
+        ShutdownChat();
+        Chat().line[0] = 0;
+        gNet.comm = nullptr;
+        delete comm;
+        gNet = NetSession{};
+        career::gTournament = career::Tournament{};
+        fishing::gFightHooks = fight;
+        fishing::gFishHooks = fish;
+        fishing::gFishingLoopHooks = loop;
+        world::gLakeHooks = lake;
+        gChatNetHooks = chat;
+    }
+    std::vector<std::string> Sent(u32 type) const {
+        std::vector<std::string> texts;
+        for (const test::SentMessage& m : comm->sent) {
+            EXPECT_EQ(m.to, 0u);
+            if (m.type == type && !m.data.empty() && m.data.back() == 0)
+                texts.emplace_back(reinterpret_cast<const char*>(m.data.data()));
+        }
+        return texts;
+    }
+    FakeComm* comm = nullptr;
+    fishing::FightHooks fight;
+    fishing::FishHooks fish;
+    fishing::FishingLoopHooks loop;
+    world::LakeHooks lake;
+    ChatNetHooks chat;
+};
+
+TEST_F(FishingNetHooksTest, CatchesAndLossesGoToEveryPlayerAsNotices) {
+    fishing::gFightHooks.SendChatText("Ann caught a 3 pound fish!", 3);
+    fishing::gFishHooks.SendChatText("Ann lost a 1 pound fish!", 3);
+    EXPECT_EQ(Sent(NetNotice), (std::vector<std::string>{"Ann caught a 3 pound fish!", "Ann lost a 1 pound fish!"}));
+    EXPECT_EQ(comm->sent.size(), 2u);
+}
+
+TEST_F(FishingNetHooksTest, LeavingTheWaterSendsTheTypedChatLineOnce) {
+    std::snprintf(Chat().line, sizeof Chat().line, "%s", "heading in");
+    fishing::gFishingLoopHooks.SendChatLine();
+    EXPECT_EQ(Sent(NetChat), std::vector<std::string>{"heading in"});
+    EXPECT_EQ(Chat().line[0], 0);
+    // Nothing typed since: nothing more goes out.
+    fishing::gFishingLoopHooks.SendChatLine();
+    EXPECT_EQ(comm->sent.size(), 1u);
+}
+
+TEST_F(FishingNetHooksTest, TheNetworkGamesKindDecidesTheCatchRuleAndTheDaylight) {
+    struct Case {
+        const char* what;
+        u32 day;
+        bool networkGame;
+        u32 tournamentGame;
+        bool tournamentRule, freeFishing;
+    };
+    const Case cases[] = {
+        {"network tournament under way", 2, true, 1, true, false},
+        {"network tournament before its set-up", 0, true, 1, false, false},
+        {"network free fishing", 0, true, 0, false, true},
+        {"a tournament record in network free fishing", 1, true, 0, false, true},
+        {"single play tournament", 1, false, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        career::gTournament.day = c.day;
+        gNet.networkGame = c.networkGame;
+        gNet.tournamentGame = c.tournamentGame;
+        EXPECT_EQ(fishing::gFightHooks.NetworkTournamentRunning(), c.tournamentRule) << c.what;
+        EXPECT_EQ(world::gLakeHooks.NetworkFreeFishing(), c.freeFishing) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace net
