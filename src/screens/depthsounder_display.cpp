@@ -15,11 +15,14 @@
 #include "applib/hotspot.h"
 #include "applib/menu.h"
 #include "applib/palette.h"
+#include "applib/scrollbar.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "fishing/boat.h"
 #include "screens/depthsounder.h"
 #include "screens/screenhelpers.h"
+#include "screens/simpanel.h"
+#include "screens/simpanel_strip.h"
 #include "world/lake.h"
 #include "world/object.h"
 #include "engine3d/shape.h"
@@ -489,6 +492,8 @@ bool ToggleSimDepthSounder(i32 show) {
     } else {
         if (open) ClosePopupInterface(kPopupId);
         gPopupShown = false;
+        // Back on the control panel's sounder button, when the panel is up.
+        if (screens::gSimPanel.open) MoveCursorToButton(screens::kPanelDepthSounderId, 1);
     }
     return gPopupShown;
 }
