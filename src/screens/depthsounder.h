@@ -241,7 +241,13 @@ void FillSonarPolygon(GSBuffer* buffer, const i32* xs, const i32* ys, i32 count,
 // The pop-up "SimDepth" of the game: 1 shows, 0 hides, -1 toggles; whether
 // it is shown afterwards.
 bool ToggleSimDepthSounder(i32 show);
-// The navigation screen's panel and the pop-up hook the drawing area 14005.
+// The font of the sounder's texts, in the navigation screen's volume and the
+// pop-up's.
+inline constexpr char kSounderFontName[] = "NavMapDS.gsf";
+// The navigation screen's panel and the pop-up hook the drawing area 14005
+// and give its buffer the sounder's font.
 void SetupSounderArea(i32 mode);
+// The host going: its area's buffer lets go of the sounder's font.
+void ReleaseSounderFont();
 // Once a frame: one update of the display (the navigation screen's counts).
 void UpdateDepthSounderDisplay();

@@ -11,14 +11,18 @@
 #include "app/gamehooks.h"
 #include "app/screens.h"
 #include "applib/buffer.h"
+#include "applib/font.h"
 #include "applib/hotspot.h"
 #include "applib/menu.h"
 #include "applib/palette.h"
+#include "applib/scrollbar.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "fishing/boat.h"
 #include "screens/depthsounder.h"
 #include "screens/screenhelpers.h"
+#include "screens/simpanel.h"
+#include "screens/simpanel_strip.h"
 #include "world/lake.h"
 #include "world/object.h"
 #include "engine3d/shape.h"
@@ -46,6 +50,7 @@ GameTimer gPingTimer{0, GAMETIMER_NO_LIMIT};
 bool gPinged = false;
 GSBitmapTable* gFishIcons = nullptr;
 std::string gFishIconsName;
+GSFont* gSounderFont = nullptr;
 
 f32 LakeDepth(f32 x, f32 y) { return world::GetDepthAt(x, y); }
 
@@ -205,6 +210,7 @@ void PopupInit(ProgInterface*, const char*) {
 
 u32 PopupCommand(u32 id, u32 argument) {
     if (id == kInterfaceClosingId) {
+        ReleaseSounderFont();
         gPopupShown = false;
         if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(kMenuSounder, 0, 0);
         delete gSonar;
@@ -452,6 +458,19 @@ void SetupSounderArea(i32 mode) {
     SetHotspotCallbacks(kAreaId, AreaDraw, AreaEvent, nullptr);
     gSonar->SetRect(area->x, area->y, area->width, area->height);
     SetHotspotFlags(GSHS_TRACK, kAreaId, 0);
+    // The area's labels in the sounder's font; without it they keep the
+    // buffer's way of drawing text.
+    ReleaseSounderFont();
+    gSounderFont = LoadFont(kSounderFontName);
+    if (gSounderFont != nullptr && area->buffer != nullptr) area->buffer->SetFont(gSounderFont);
+}
+
+void ReleaseSounderFont() {
+    if (gSounderFont == nullptr) return;
+    GSHotspot* area = FindHotspot(kAreaId, 0);
+    if (area != nullptr && area->buffer != nullptr && area->buffer->font == gSounderFont) area->buffer->SetFont(nullptr);
+    gSounderFont->Remove();
+    gSounderFont = nullptr;
 }
 
 void UpdateDepthSounderDisplay() {
@@ -473,6 +492,8 @@ bool ToggleSimDepthSounder(i32 show) {
     } else {
         if (open) ClosePopupInterface(kPopupId);
         gPopupShown = false;
+        // Back on the control panel's sounder button, when the panel is up.
+        if (screens::gSimPanel.open) MoveCursorToButton(screens::kPanelDepthSounderId, 1);
     }
     return gPopupShown;
 }

@@ -294,6 +294,7 @@ void CloseNavMap() {
     gNavDepthSounder = nullptr;
     gNavThrottle = nullptr;
     gNavMapSmall = nullptr;
+    if (sounder != nullptr) ReleaseSounderFont();
     delete sounder;
     delete throttle;
     delete small;

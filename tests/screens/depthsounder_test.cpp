@@ -1,7 +1,8 @@
 // The depth sounder: the range's hysteresis and the change sound only on a
 // change, the read-out formats, the chart scale's halving and doubling, and
 // the chart's newest column drawn with a seeded generator; the fish echoes
-// of both hosts and the chart's scrolling step.
+// of both hosts and the chart's scrolling step; hiding the game's pop-up
+// puts the cursor back on the control panel's sounder button.
 #include "screens/depthsounder.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,12 @@
 
 #include "app/gamehooks.h"
 #include "applib/buffer.h"
+#include "applib/hotspot.h"
+#include "applib/scrollbar.h"
 #include "base/random.h"
 #include "base/runtimerand.h"
+#include "screens/simpanel.h"
+#include "screens/simpanel_strip.h"
 
 namespace {
 
@@ -445,6 +450,33 @@ TEST(SonarDraw, EchoesShowInTheirColour) {
     EXPECT_GT(y0, y1);  // the echo lies below its surface point
     EXPECT_EQ(picture.pixels[static_cast<std::size_t>(y0) * picture.stride + x0], 2);
     gSonarEchoes.Clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SimDepthSounder, HidingPutsTheCursorOnThePanelsSounderButtonWhileThePanelIsOpen) {
+    GSBuffer buffer(320, 200, 8, true);
+    GSHotspot button;
+    button.id = screens::kPanelDepthSounderId;
+    button.x = 40;
+    button.y = 60;
+    button.width = 20;
+    button.height = 10;
+    button.buffer = &buffer;
+    ASSERT_EQ(AddHotspot(&button), 1);
+    const screens::SimPanelState kept = screens::gSimPanel;
+    for (const bool panelOpen : {false, true}) {
+        SCOPED_TRACE(panelOpen ? "panel open" : "panel closed");
+        screens::gSimPanel.open = panelOpen;
+        gHotspots.focusId = 0;
+        EXPECT_FALSE(ToggleSimDepthSounder(0));
+        EXPECT_EQ(GetFocusId(), panelOpen ? screens::kPanelDepthSounderId : 0u);
+    }
+    screens::gSimPanel = kept;
+    gHotspots.focusId = 0;
+    RemoveHotspots(screens::kPanelDepthSounderId, 0);
 }
 
 }  // namespace

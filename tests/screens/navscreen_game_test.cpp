@@ -6,13 +6,15 @@
 // one weigh-in, and which leaving the lake takes away; the weigh-in offer
 // tells the trip's time; a trip starts at the lake's start and the view from
 // above shows the water, unhazed, all round the boat; the other boats of a
-// network game step and show three times their size.
+// network game step and show three times their size; the sounder's labels
+// take its font, and its read-outs show the depth and the temperature.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -24,6 +26,8 @@
 #include "fishing/fishingmedia.h"
 #include "applib/hotspot.h"
 #include "applib/palette.h"
+#include "applib/font.h"
+#include "applib/listbox.h"
 #include "applib/menu.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
@@ -566,6 +570,41 @@ TEST_F(NavScreenGame, AnEchoRunsTheSoundersIndicatorButtonOnceThroughItsFrames) 
     CloseNavMap();
 }
 
+TEST_F(NavScreenGame, TheSoundersLabelsTakeItsFontAndItsReadoutsShowTheDepthAndTemperature) {
+    // The font comes from the screen's volume; a file of that name in the
+    // game's directory, not a font, stands for a missing one: the labels
+    // then keep the buffer's own way of drawing text.
+    for (const bool missing : {false, true}) {
+        SCOPED_TRACE(missing ? "font missing" : "font in the volume");
+        if (missing) {
+            std::FILE* f = std::fopen(kSounderFontName, "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputs("not a font", f);
+            std::fclose(f);
+        }
+        OpenNavMap();
+        GSHotspot* area = FindHotspot(14005, 0);
+        ASSERT_NE(area, nullptr);
+        ASSERT_NE(area->buffer, nullptr);
+        GSFont* font = LoadFont(kSounderFontName);
+        EXPECT_EQ(font == nullptr, missing);
+        EXPECT_EQ(area->buffer->font, font);
+        if (font != nullptr) font->Remove();
+
+        // One step of the display writes both read-outs.
+        UpdateDepthSounderDisplay();
+        ASSERT_NE(gSonar, nullptr);
+        const f32 feet = world::GetDepthAt(fishing::gBoat->position.x, fishing::gBoat->position.y) * kFeetPerMetre;
+        ASSERT_NE(GetEditBuffer(14004), nullptr);
+        ASSERT_NE(GetEditBuffer(14006), nullptr);
+        EXPECT_EQ(std::string(GetEditBuffer(14004)), DepthReadoutText(feet));
+        EXPECT_EQ(std::string(GetEditBuffer(14006)), std::string(gSonar->temperatureText));
+        EXPECT_EQ(std::string(GetEditBuffer(14006)).back(), '/');
+        CloseNavMap();
+        if (missing) std::remove(kSounderFontName);
+    }
+}
+
 TEST_F(NavScreenGame, ThePhotoMapShowsThePhotoTheWeighInButtonAWaypointAndTheBoat) {
     // A tournament (the weigh-in button shows) and one waypoint north-east
     // of the boat, its label to the right of its mark.
@@ -668,6 +707,26 @@ TEST_F(NavScreenGame, TheWaypointNameIsWrittenInTheBlackestColourButEntryZero) {
     field->textColour = 0;
     SaveWaypointInit(dialog, "SaveWayPoint.gsi");
     EXPECT_EQ(field->textColour, expected);
+    delete dialog;
+}
+
+TEST_F(NavScreenGame, TheWaypointListsRowsAre16PixelsHigh) {
+    // The list measures its rows by its font: the dialog's font makes them
+    // 16 pixels, ten to the list's height.
+    OpenVolume("WayPoint.gsv", 1);
+    ProgInterface* dialog = LoadInterface("GotoWayPoint.gsi", kInterfaceOwnBuffer | kInterfaceAtOrigin,
+                                          GotoWaypointCommand);
+    ASSERT_NE(dialog, nullptr);
+    auto* list = dynamic_cast<MyStringListBox*>(FindHotspot(kWaypointListId, 0));
+    ASSERT_NE(list, nullptr);
+    list->rowTextCallback = [](i32) { return "Jg"; };
+    list->rowCount = 3;
+    GSRect rows[2] = {};
+    ASSERT_EQ(list->RowRect(0, &rows[0]), 1);
+    ASSERT_EQ(list->RowRect(1, &rows[1]), 1);
+    EXPECT_EQ(rows[0].height, 16);
+    EXPECT_EQ(rows[1].y - rows[0].y, 16);
+    EXPECT_EQ(list->pageRows, list->height / 16);
     delete dialog;
 }
 

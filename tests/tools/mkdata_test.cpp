@@ -697,8 +697,8 @@ TEST_F(SampleGame, NavigationPicturesVolumesAndMessages) {
         const char* volume;
         std::vector<const char*> members;
     };
-    for (const Screens& v : {Screens{"NavMap.gsv", {"NavMapDS.gsi", "NavMapControl.gsi", "NavMap.gsi", "NavMap.pal"}},
-                             Screens{"SimDepth.gsv", {"SimDepth.gsi", "SimDepth.gsa"}},
+    for (const Screens& v : {Screens{"NavMap.gsv", {"NavMapDS.gsi", "NavMapDS.gsf", "NavMapControl.gsi", "NavMap.gsi", "NavMap.pal"}},
+                             Screens{"SimDepth.gsv", {"SimDepth.gsi", "SimDepth.gsa", "NavMapDS.gsf"}},
                              Screens{"TopoPhoto.gsv", {"TopoPhoto.gsi", "TopoPhotoWayPoint.gsf"}},
                              Screens{"WayPoint.gsv", {"GotoWayPoint.gsi", "SaveWayPoint.gsi"}}}) {
         SCOPED_TRACE(v.volume);

@@ -193,6 +193,13 @@ Control Frames(u32 id, i32 x, i32 y, i32 w, i32 h, u32 frames, const std::string
 Control Area(u32 id, i32 x, i32 y, i32 w, i32 h, u32 flags = 0) {
     return {id, GSIBTN_USER, x, y, w, h, flags, 0, 0, 0, 0, "", Look::kNone};
 }
+// A one-line text the dialog writes at run time.
+Control Readout(u32 id, i32 x, i32 y, i32 w, i32 h) {
+    Control c{id, GSIBTN_TEXTENTRY, x, y, w, h, 0, 0, 0, 0, 0, "", Look::kNone};
+    c.style = GSEDIT_DISPLAY;
+    c.fill = Shade(kGreyRamp, 110);
+    return c;
+}
 
 // The sounder's controls, the navigation panel's and the pop-up's alike.
 std::vector<Control> SounderControls(const std::string& title) {
@@ -200,20 +207,25 @@ std::vector<Control> SounderControls(const std::string& title) {
             Frames(14001, 8, 140, 24, 20, 4, "o"),
             Btn(14002, 176, 4, 20, 18, "x"),
             Btn(14003, 40, 140, 70, 24, "Mode"),
-            Frames(14004, 120, 140, 72, 12, 1, ""),
+            Readout(14004, 120, 139, 52, 13),
             Area(14005, 8, 24, 184, 112, GSHS_TRACK),
-            Frames(14006, 120, 153, 72, 12, 1, "")};
+            Readout(14006, 120, 153, 52, 13)};
 }
+// The sounder's texts (the read-outs and the drawing area's depth labels)
+// are small: the read-outs are 13 pixels high.
+constexpr i32 kSounderFontHeight = -11;
 
 Screen NavSounder() {
     Screen s = NewScreen("NavMapDS");
     s.controls = SounderControls("Sounder");
     s.controls.push_back(Btn(14010, 176, 140, 20, 24, "W"));
+    s.fontHeight = kSounderFontHeight;
     return s;
 }
 Screen SimDepth() {
     Screen s = NewScreen("SimDepth");
     s.controls = SounderControls("Depth Sounder");
+    s.fontHeight = kSounderFontHeight;
     return s;
 }
 // The throttle panel: return button, compass dial of 16 headings, the dial's
@@ -246,17 +258,11 @@ Screen Topo() {
                   Btn(13008, 380, 444, 100, 30, "Weigh-In")};
     return s;
 }
-// A one-line text the dialog writes at run time.
-Control Readout(u32 id, i32 x, i32 y, i32 w, i32 h) {
-    Control c{id, GSIBTN_TEXTENTRY, x, y, w, h, 0, 0, 0, 0, 0, "", Look::kNone};
-    c.style = GSEDIT_DISPLAY;
-    c.fill = Shade(kGreyRamp, 110);
-    return c;
-}
 Screen GotoWaypoint() {
     Screen s = NewScreen("GotoWayPoint");
     // The list's rows come from the player's waypoints at run time, one row
-    // of 16 pixels each: ten rows show.
+    // of 16 pixels each (the list measures them by the screen's font, whose
+    // cells are 16 high): ten rows show.
     Control list{27705, GSIBTN_LISTBOX, 16, 40, 150, 160, kClick, 0, 0, 0, 0, "", Look::kNone};
     list.fill = Shade(kGreyRamp, 230);
     Control bar{27704, GSIBTN_SCROLLBAR, 170, 40, 16, 160, kClick, 1, 0, 0, 0, "", Look::kButton};
@@ -270,7 +276,6 @@ Screen GotoWaypoint() {
                   Readout(27706, 16, 210, 290, 16),
                   Readout(27707, 16, 232, 290, 16),
                   Btn(27708, 200, 260, 100, 28, "Cancel", kClick | GSHS_ESCAPE)};
-    s.fontHeight = -13;
     return s;
 }
 Screen SaveWaypoint() {
@@ -360,11 +365,21 @@ bool NavFiles(Items* out, std::string* error) {
         for (screendata::File& f : files)
             if (f.name == "NavMap.pal") navPalette = std::move(f.data);
     }
+    // The game's pop-up loads the navigation panel's font "NavMapDS.gsf" too,
+    // from its own volume.
+    Bytes sounderFont;
+    {
+        std::vector<screendata::File> files;
+        if (!screendata::BuildScreen(NavSounder(), &files, error)) return false;
+        for (screendata::File& f : files)
+            if (f.name == "NavMapDS.gsf") sounderFont = std::move(f.data);
+    }
     Bytes waypointFont;
     if (!FontFile("DejaVu Sans", -11, &waypointFont, error)) return false;
     std::vector<gsv::Member> navIcons, simIcons;
     navIcons.push_back(gsv::Member{"NavMapFish.gsb", FishIcons()});
     simIcons.push_back(gsv::Member{"SimFish.gsb", FishIcons()});
+    simIcons.push_back(gsv::Member{"NavMapDS.gsf", std::move(sounderFont)});
     return PackScreens("NavMap.gsv", {NavSounder(), NavThrottle(), NavSmallMap()}, std::move(navIcons), out, error) &&
            PackScreens("SimDepth.gsv", {SimDepth()}, std::move(simIcons), out, error) &&
            PackScreens("TopoPhoto.gsv", {Topo()}, {{"TopoPhotoWayPoint.gsf", std::move(waypointFont)}}, out, error) &&
