@@ -54,7 +54,7 @@ void LoseOffHook(Fish& fish) {
     fish.requestedState = FishState::kLost;
     const u32 group = FindTextGroup(1000000, '#', 18);
     const char* text = group != 0 ? GetText(group) : nullptr;
-    if (text != nullptr) gRodHooks.ShowTimedText(text, 2500);
+    if (text != nullptr) gRodHooks.ShowTimedText(text, -7777, -7777, 2500);
     if (gLure != nullptr && gLure->list != &world::GameObjectList) gLure->ShowInScene();
 }
 

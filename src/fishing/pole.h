@@ -111,8 +111,9 @@ struct RodHooks {
     void (*UpdateReelPose)(i32 height, i32 sweep) = [](i32, i32) {};
     // The control panel swaps its controls after a lost fish.
     void (*UpdateSimPanelControls)() = [] {};
-    // A timed text line over the game, shown for ms milliseconds.
-    void (*ShowTimedText)(const char* text, u32 ms) = [](const char*, u32) {};
+    // A timed text line over the game at (x, y) (-7777 centres it on that
+    // axis, -7778 puts it a quarter in), shown for ms milliseconds.
+    void (*ShowTimedText)(const char* text, i32 x, i32 y, u32 ms) = [](const char*, i32, i32, u32) {};
     // A generic text by number (null when there is none).
     const char* (*GenericText)(i32 n) = [](i32) -> const char* { return nullptr; };
     // The joystick's x and y axes now and at the previous poll; false without a joystick.

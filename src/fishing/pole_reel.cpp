@@ -93,7 +93,7 @@ void LoseFish(const Fish* fish, bool parted) {
     }
     char message[256];
     FormatLostFishMessage(message, sizeof message, text, weight);
-    gRodHooks.ShowTimedText(message, 2500);
+    gRodHooks.ShowTimedText(message, -7777, -7778, 2500);
 }
 
 }  // namespace

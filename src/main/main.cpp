@@ -49,6 +49,7 @@
 #include "net/screenwiring_install.h"
 #include "net/mpscreens_install.h"
 #include "net/navboats_install.h"
+#include "net/timednotice_install.h"
 #include "screens/messagebox.h"
 #include "screens/livewell.h"
 #include "screens/simpanel_install.h"
@@ -342,6 +343,8 @@ int main(int argc, char** argv) {
     // ... and the network game.
     net::InstallScreenWiring();
     net::InstallMultiplayerScreens();
+    // The game's timed text lines go to the "Messages" window.
+    net::InstallTimedNotices();
     // The navigation screen and lake photo map open for real, over the stand-ins.
     career::InstallNavigationScreens();
     net::InstallNavigationBoats();

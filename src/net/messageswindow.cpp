@@ -2,7 +2,6 @@
 #include "net/messageswindow.h"
 
 #include "applib/fixmath.h"
-#include "applib/textcontrol.h"
 
 MessagesWindowHooks gMessagesWindowHooks;
 
@@ -18,14 +17,11 @@ i32 gPlaceX = 0, gPlaceY = 0;
 void SizeNotice(MessageNotice& n) {
     i32 w = 0, h = 0;
     gMessagesWindowHooks.MeasureText(n.text.c_str(), &w, &h);
-    GSTextControl layout(n.text.c_str(), GSTEXT_WRAP);
-    layout.x = layout.y = 0;
-    layout.width = 4 * static_cast<i32>(IntSqrt(static_cast<u32>(w) * static_cast<u32>(h) * 8 / 20));
-    layout.height = 99999;
+    const i32 wrap = 4 * static_cast<i32>(IntSqrt(static_cast<u32>(w) * static_cast<u32>(h) * 8 / 20));
     i32 width = 0, height = 0;
-    if (layout.GetExtent(&width, &height) > 0) {
+    if (gMessagesWindowHooks.TextExtent(n.text.c_str(), wrap, &width, &height)) {
         n.width = width;
-        n.height = height * (h > 0 ? h : 1);
+        n.height = height;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "applib/textcontrol.h"
 #include "platform/basetypes.h"
 
 inline constexpr i32 kNoticeCentre = -7777;   // centred in the main window's client area
@@ -32,6 +33,17 @@ struct MessagesWindowHooks {
     void (*MeasureText)(const char* text, i32* width, i32* lineHeight) = [](const char* t, i32* w, i32* h) {
         *w = static_cast<i32>(std::char_traits<char>::length(t));
         *h = 1;
+    };
+    // The text laid out wrapped at wrapWidth (units of MeasureText) without a
+    // height limit: its width and height; false without text. The default
+    // counts characters, one unit a line.
+    bool (*TextExtent)(const char* text, i32 wrapWidth, i32* width, i32* height) = [](const char* t, i32 wrap,
+                                                                                      i32* w, i32* h) {
+        GSTextControl layout(t, GSTEXT_WRAP);
+        layout.x = layout.y = 0;
+        layout.width = wrap;
+        layout.height = 99999;
+        return layout.GetExtent(w, h) > 0;
     };
     // The main window's client rectangle in the frame window's co-ordinates.
     NoticeRect (*ClientRect)() = [] { return NoticeRect{0, 0, 640, 480}; };

@@ -49,6 +49,26 @@ void Measure(const char* text, i32* width, i32* lineHeight) {
     if (*lineHeight <= 0) *lineHeight = 1;
 }
 
+// The notice's text laid out in the notice font (the character count without
+// one). A line that only just fitted the wrapping width may not fit again at
+// the widest line's width (the run measure and the word-by-word measure differ
+// at the glyphs' edges); the box then keeps the wrapping width, which lays the
+// text out the same way again when it is drawn.
+bool Extent(const char* text, i32 wrap, i32* width, i32* height) {
+    GSFontTextControl layout(text, GSTEXT_WRAP);
+    layout.font = NoticeFont();
+    if (!layout.font) return MessagesWindowHooks{}.TextExtent(text, wrap, width, height);
+    layout.x = layout.y = 0;
+    layout.width = wrap;
+    layout.height = 99999;
+    const i32 lines = layout.GetExtent(width, height);
+    if (lines <= 0) return false;
+    i32 againWidth = 0, againHeight = 0;
+    layout.width = *width;
+    if (layout.GetExtent(&againWidth, &againHeight) != lines) *width = wrap;
+    return true;
+}
+
 NoticeRect MainClient() {
     win::RECT client{};
     if (gApp.mainWindow) win::GetClientRect(gApp.mainWindow, &client);
@@ -85,16 +105,20 @@ void InstallMessagesWindow() {
     MessagesWindowHooks& h = gMessagesWindowHooks;
     h.Now = [] { return static_cast<u32>(win::timeGetTime()); };
     h.MeasureText = Measure;
+    h.TextExtent = Extent;
     h.ClientRect = MainClient;
     h.OpenWindow = [](const MessageNotice& notice, NoticeRect at, bool remembered) -> u32 {
         gW.window = GSWindow::CreateChild("Messages", NoticeWindowProc, win::WS_CHILD | win::WS_VISIBLE, at.x, at.y,
                                           at.width, at.height);
         if (!gW.window) return 0;
         if (remembered) SubclassPopup("Messages", gW.window, 0);
-        gW.buffer = new GS3DBuffer(at.width, at.height, 8, true);
+        // The surface is made once the buffer knows its window: one made
+        // before it draws into memory only, and nothing reaches the screen.
+        gW.buffer = new GS3DBuffer(at.width, at.height, 8, false);
+        gW.buffer->SetWindow(gW.window);
+        gW.buffer->CreateSurface();
         GSPalette palette("MenuBar.pal");
         gW.buffer->SetPalette(&palette);
-        gW.buffer->SetWindow(gW.window);
         DrawNoticeBuffer(gW.buffer, notice);
         gWorldHooks.DrawInterfaceOn3DView(gW.buffer, 64, 64);
         gW.buffer->Update(nullptr);

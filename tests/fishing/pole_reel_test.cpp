@@ -448,6 +448,7 @@ TEST_F(PoleReelTest, TheLinePartsAtFortyAndTheFishIsLostAtSixty) {
     EXPECT_EQ(std::count(gRecord.stopped.begin(), gRecord.stopped.end(), 1000), 1);
     ASSERT_EQ(gRecord.texts.size(), 1u);
     EXPECT_EQ(gRecord.texts[0], "The line broke! Your 3 lb fish got away.");
+    EXPECT_EQ(gRecord.textPlaces, (std::vector<i32>{-7777, -7778, 2500}));
 
     // A line of 30 lb or more parts silently.
     gRecord = reeltest::Record{};

@@ -35,6 +35,7 @@ struct Record {
     std::vector<i32> feedback;  // engine-effect levels
     i32 ramps = 0;
     std::vector<std::string> texts;
+    std::vector<i32> textPlaces;  // x, y, ms of each timed text
     std::vector<i32> casterActions;
     f32 water = 0;
     f32 depth = 5;               // water depth everywhere (negative: dry ground above the water)
@@ -78,7 +79,10 @@ protected:
         fishing::gRodHooks.LineStiffness = [](fishing::Fish*) { return gRecord.stiffness; };
         fishing::gRodHooks.FishFrameTime = [](fishing::Fish*) { return gRecord.fishFrameTime; };
         fishing::gRodHooks.HookSet = [] { return gRecord.hookSet; };
-        fishing::gRodHooks.ShowTimedText = [](const char* text, u32) { gRecord.texts.emplace_back(text); };
+        fishing::gRodHooks.ShowTimedText = [](const char* text, i32 x, i32 y, u32 ms) {
+            gRecord.texts.emplace_back(text);
+            gRecord.textPlaces.insert(gRecord.textPlaces.end(), {x, y, static_cast<i32>(ms)});
+        };
         fishing::gRodHooks.GenericText = [](i32 n) -> const char* { return n == 8 ? gRecord.genericText : nullptr; };
         fishing::gRodHooks.Random = [] { return gRecord.random; };
         fishing::gMarkerHooks = {};
