@@ -50,6 +50,22 @@ struct Angler {
 };
 Angler* gAngler = nullptr;
 
+// The sample panel's files, made once for all the cases (none when they
+// could not be made, which the cases report as missing files).
+const mkdata::Items& PanelFiles() {
+    static const mkdata::Items items = [] {
+        mkdata::Items made;
+        std::string error;
+        if (!mkdata::PaletteFiles(&made, &error) || !mkdata::FontFiles(&made, &error) ||
+            !mkdata::SimPanelScreenFiles(&made, &error)) {
+            ADD_FAILURE() << error;
+            made.clear();
+        }
+        return made;
+    }();
+    return items;
+}
+
 class SimPanelStripTest : public MainWindowTest {
 protected:
     void SetUp() override {
@@ -57,11 +73,7 @@ protected:
         ResetScreensForTesting();
         StartUp({Listed{0, 0, kWin, 0}});
         ASSERT_NE(gMainWindow.mainBuffer, nullptr);
-        mkdata::Items items;
-        std::string error;
-        ASSERT_TRUE(mkdata::PaletteFiles(&items, &error)) << error;
-        ASSERT_TRUE(mkdata::FontFiles(&items, &error)) << error;
-        ASSERT_TRUE(mkdata::SimPanelScreenFiles(&items, &error)) << error;
+        const mkdata::Items& items = PanelFiles();
         for (const std::string& name : mkdata::SimPanelVolumeMembers()) {
             const mkdata::Item* item = mkdata::FindItem(items, name);
             ASSERT_NE(item, nullptr) << name;
@@ -348,7 +360,7 @@ TEST_F(SimPanelStripTest, TheFocusRuleKeepsTheArrowsForTheBoat) {
     gInput.buffer = nullptr;
 }
 
-TEST_F(SimPanelStripTest, TheLineBarIsTheSpoolLeftOrTheAimAsAShareOfItsWidth) {
+TEST(SimPanelLineBar, IsTheSpoolLeftOrTheAimAsAShareOfItsWidth) {
     struct Case {
         const char* what;
         bool aiming;
