@@ -366,6 +366,17 @@ void DrawLurePicture(GSHotspot* hotspot) {
 void DrawTextOverBackground(GSHotspot* hotspot) {
     RedrawButton(hotspot->id);
     hotspot->Draw();
+    if ((hotspot->flags & GSHS_HIDDEN) == 0) return;
+    // A hidden text only wipes its rows: the shown texts of the strip that
+    // share them (the cast name lies across both lines of the line out) are
+    // written again.
+    for (GSHotspot* h = gHotspots.tail; h != nullptr; h = h->prev) {
+        if (h == hotspot || h->group != hotspot->group || h->buffer != hotspot->buffer) continue;
+        if ((h->flags & GSHS_HIDDEN) != 0 || dynamic_cast<MyEditButton*>(h) == nullptr) continue;
+        if (h->x < hotspot->x + hotspot->width && hotspot->x < h->x + h->width && h->y < hotspot->y + hotspot->height &&
+            hotspot->y < h->y + h->height)
+            h->Draw();
+    }
 }
 
 }  // namespace screens

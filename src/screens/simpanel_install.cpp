@@ -11,6 +11,7 @@
 #include "fishing/caster.h"
 #include "fishing/fish.h"
 #include "fishing/fishingloop.h"
+#include "fishing/fishingmedia.h"
 #include "fishing/fishmanager.h"
 #include "fishing/lure.h"
 #include "fishing/marker.h"
@@ -151,6 +152,18 @@ void InstallSimPanelEnv() {
         *s = 1;
         *noSmoothing = 0;
     };
+    // The rod raises its strain-sound word each time the strain sound plays;
+    // the alarm lamp reads and clears it.
+    strip.RodAlarmWord = []() -> i32* { return fishing::gPole != nullptr ? &fishing::gPole->strainSoundPlayed : nullptr; };
+    // The gesture cast's pull strength is the angler's aiming percentage.
+    strip.CastPower = [] { return fishing::gGesture.pull; };
+    strip.JoystickCursor = [](i32* x, i32* y) {
+        i32 jx = 0, jy = 0;
+        fishing::gCasterHooks.JoystickAxes(&jx, &jy);
+        *x = static_cast<i32>(static_cast<f64>(jx) / 65536.0 * 320.0);
+        *y = static_cast<i32>(static_cast<f64>(jy) / 65536.0 * 240.0);
+    };
+    strip.JoystickMoveCursor = [] { fishing::gFishingMedia.JoystickMoveCursor(); };
     strip.StopMotor = [] {
         if (fishing::gBoat == nullptr) return;
         for (i32 id = fishing::BoatSound::kTrollingLevel0; id <= fishing::BoatSound::kOutboardLevel0 + 2; ++id)

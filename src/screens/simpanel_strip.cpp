@@ -59,6 +59,12 @@ constexpr u32 kHallOfFameId = 25700;
 constexpr i32 kCastAimAction = 10;
 constexpr i32 kFightAction = 8;
 constexpr f32 kNeedleStep = 0.034906586f;  // 2 degrees
+constexpr u32 kJoystickInput = 0x20;  // latched input made by the joystick
+constexpr u32 kChatButtonId = 25002;
+// The game cursors over the line bar: the hand while it holds the mouse,
+// the arrow over the drag buttons.
+constexpr i32 kLineBarCursor = 1;
+constexpr i32 kArrowCursor = -4;
 
 struct Strip {
     ProgInterface* iface = nullptr;
@@ -68,6 +74,9 @@ struct Strip {
     bool stoppedAtZero = false;
     // The cast button's press point while it holds the mouse.
     i32 pressX = 0, pressY = 0;
+    // The line out and the aiming percentage the line bar last saw.
+    f32 barLineOut = -1.0f;
+    i32 barPower = -1;
     // The needle: the angle it drew last and the box of its pixels.
     f32 needleAngle = 1000.0f;
     GSRect needleBox{};
@@ -143,6 +152,11 @@ u32 CastButtonEvent(GSHotspot* hotspot, u32 flags) {
     i32 mx = 0, my = 0;
     GetMousePosition(button->buffer, &mx, &my);
     if (Env().AnglerAction() == kCastAimAction) Env().SetAimPoint(mx, my, -1);
+    // The point a press and a drag are measured at: the joystick's cursor
+    // when the input comes from the joystick.
+    const bool joystick = (gInput.modifiers & kJoystickInput) != 0;
+    i32 px = mx, py = my;
+    if (joystick) gSimPanelStripEnv.JoystickCursor(&px, &py);
     const bool inside = (flags & GSEV_INSIDE) != 0;
     const bool down = (gInput.left & GSBUTTON_DOWN) != 0;
     u32 result = 0;
@@ -151,8 +165,8 @@ u32 CastButtonEvent(GSHotspot* hotspot, u32 flags) {
         if (!down) frame = inside ? button->firstFrame + 1 : button->firstFrame;
         if (inside && (gInput.left & GSBUTTON_PRESSED) != 0) {
             gHotspots.active = button;
-            gStrip.pressX = mx;
-            gStrip.pressY = my;
+            gStrip.pressX = px;
+            gStrip.pressY = py;
             frame = button->firstFrame + 2;
             result = GSEV_CONSUMED;
         }
@@ -160,18 +174,17 @@ u32 CastButtonEvent(GSHotspot* hotspot, u32 flags) {
         frame = button->firstFrame;
         gHotspots.active = nullptr;
         result = GSEV_CONSUMED | GSEV_NOTIFY;
-    } else if (CastDragStartsAim(gStrip.pressX, gStrip.pressY, mx, my)) {
+    } else if (CastDragStartsAim(gStrip.pressX, gStrip.pressY, px, py)) {
         // A drag aims instead of casting.
         gHotspots.active = nullptr;
         frame = button->firstFrame;
-        Env().SetAimPoint(mx, my, 0);
+        Env().SetAimPoint(px, py, joystick ? 1 : 0);
         Env().SetAnglerAction(kCastAimAction);
     } else {
         frame = button->firstFrame + 2;
         result = GSEV_CONSUMED;
     }
     if (frame != button->currentFrame) {
-        if (frame == button->firstFrame + 2) Env().PlaySound(3001);
         button->currentFrame = frame;
         AskRedraw(button);
     }
@@ -185,25 +198,55 @@ bool MouseOver(u32 id) {
            gInput.mouseY >= h->y && gInput.mouseY < h->y + h->height;
 }
 
-// The line bar holds the mouse while the line is out, so that a press
-// anywhere reels; the drag buttons keep their clicks. An idle angler frees it.
+// The event routine of a control as the mouse leaves it, without its notify.
+void SendMouseAway(u32 id) {
+    GSHotspot* h = FindHotspot(id, 0);
+    if (h == nullptr) return;
+    if (h->eventCallback != nullptr)
+        h->eventCallback(h, 0);
+    else
+        h->HandleEvent(0);
+}
+
+// The line bar follows the line out (and the aim), and holds the mouse
+// while the line is out, so that a press anywhere reels; the drag buttons
+// keep their clicks. An idle angler frees it.
 u32 LineBarEvent(GSHotspot* hotspot, u32) {
     // A modal dialog (the quit question, the fish-caught dialog) gets the mouse.
     if (DialogDepth > 0) return 0;
     const i32 action = Env().AnglerAction();
+    if (action != kCastAimAction) {
+        const f32 lineOut = gReadoutEnv.LineOutMetres();
+        const i32 power = gSimPanelStripEnv.CastPower();
+        if (lineOut != gStrip.barLineOut || power != gStrip.barPower) {
+            gStrip.barLineOut = lineOut;
+            gStrip.barPower = power;
+            AskRedraw(hotspot);
+        }
+    }
     if (action == 0) {
         if (gHotspots.active == hotspot) gHotspots.active = nullptr;
         return 0;
     }
     if (action >= 7 && action <= 9) {
         if (MouseOver(kPanelDragUpId) || MouseOver(kPanelDragDownId)) {
+            gWorldHooks.SetGameCursor(kArrowCursor, 0);
             if (gHotspots.active == hotspot) gHotspots.active = nullptr;
             return 0;
         }
+        gWorldHooks.SetGameCursor(kLineBarCursor, 0);
         gHotspots.active = hotspot;
-        // The chat window keeps its hover while the bar holds the mouse.
+        // The other controls see the mouse leave them while the bar holds it.
+        for (u32 id : {kPanelDragUpId, kPanelDragDownId, kReelHandleId, kPanelDragIndicatorId, kReelLampId,
+                       kPanelGaugeId, kGaugeCapLeftId, kGaugeCapRightId, kAlarmLampId, kPanelCastButtonId,
+                       kChatButtonId})
+            SendMouseAway(id);
+        // A push button held down takes the mouse whatever the event: the bar keeps it.
+        gHotspots.active = hotspot;
         ::gNetHooks.ChatUpdateHover();
+        return GSEV_CONSUMED;
     }
+    gWorldHooks.SetGameCursor(kLineBarCursor, 0);
     return GSEV_CONSUMED;
 }
 
@@ -265,12 +308,11 @@ u32 AlarmLampEvent(GSHotspot* hotspot, u32) {
 u32 ReelEvent(GSHotspot* hotspot, u32) {
     const i32 action = Env().AnglerAction();
     if ((action == 7 || action == 8) && (gInput.left & GSBUTTON_DOWN) != 0) {
-        if (GSIButton* reel = FindButton(kReelHandleId)) {
-            reel->currentFrame = reel->currentFrame <= reel->firstFrame ? reel->LastFrame() : reel->currentFrame - 1;
-            AskRedraw(reel);
-        }
+        auto* reel = static_cast<GSIButton*>(hotspot);
+        reel->currentFrame = reel->currentFrame <= reel->firstFrame ? reel->LastFrame() : reel->currentFrame - 1;
+        AskRedraw(reel);
     }
-    return gHotspots.active == hotspot ? GSEV_CONSUMED : 0;
+    return 0;
 }
 
 void SwitchMotor() {
@@ -298,7 +340,10 @@ void InitialiseControls() {
         SetHotspotFlags(GSHS_HIDDEN | GSHS_DISABLED, id, 0);
     SetRoutines(kPanelCastButtonId, nullptr, CastButtonEvent);
     SetRoutines(kPanelThrottleId, DrawSlider, ThrottleSliderEvent);
-    SetRoutines(kPanelLineBarId, nullptr, LineBarEvent);
+    SetRoutines(kPanelLineBarId, DrawLineBar, LineBarEvent);
+    SetRoutines(kReelHandleId, nullptr, ReelEvent);
+    gStrip.barLineOut = -1.0f;
+    gStrip.barPower = -1;
     SetRoutines(kLureReadoutId, DrawLurePicture, LurePictureEvent);
     SetRoutines(kRodReadoutId, nullptr, RodReadoutEvent);
     SetRoutines(kCastReadoutId, nullptr, CastReadoutEvent);
@@ -518,9 +563,39 @@ void UpdateSimPanelControls() {
     RedrawWhole();
 }
 
-void SetSimPanelReelHandler(bool reeling) {
+// The cast button keeps its routine while the line is reeled: the reel
+// handle turns by its own routine, and the line bar holds the mouse.
+void SetSimPanelReelHandler(bool) {
     if (gStrip.iface == nullptr) return;
-    SetRoutines(kPanelCastButtonId, nullptr, reeling ? ReelEvent : CastButtonEvent);
+    SetRoutines(kPanelCastButtonId, nullptr, CastButtonEvent);
+}
+
+i32 LineBarLength(bool aiming, i32 castPower, f32 lineOutMetres, i32 width) {
+    if (aiming) return static_cast<i32>(static_cast<f32>(castPower) * 0.01f * static_cast<f32>(width));
+    const f32 spool = 1.0f - std::min(1.0f, lineOutMetres * 0.016404200f);
+    return std::max(static_cast<i32>(spool * static_cast<f32>(width)), 1);
+}
+
+void DrawLineBar(GSHotspot* hotspot) {
+    GSBuffer* buffer = hotspot->buffer;
+    if (buffer == nullptr) return;
+    auto* bar = static_cast<GSIButton*>(hotspot);
+    const bool aiming = Env().AnglerAction() == kCastAimAction;
+    bar->currentFrame = aiming ? bar->firstFrame + 1 : bar->firstFrame;
+    const i32 length = LineBarLength(aiming, gSimPanelStripEnv.CastPower(), gReadoutEnv.LineOutMetres(), hotspot->width);
+    // What lies under the bar shows beyond its end.
+    RepaintControlBackground(hotspot->id, 0);
+    GSRect clip{};
+    buffer->GetClipRect(&clip);
+    const i32 x = std::max(clip.x, hotspot->x), y = std::max(clip.y, hotspot->y);
+    const i32 right = std::min(clip.x + clip.width, hotspot->x + std::min(length, hotspot->width));
+    const i32 bottom = std::min(clip.y + clip.height, hotspot->y + hotspot->height);
+    if (right > x && bottom > y) {
+        buffer->SetClipRect(x, y, right - x, bottom - y);
+        bar->drawnFrame = -1;
+        bar->GSIButton::Draw();
+        buffer->SetClipRect(&clip);
+    }
 }
 
 u32 ThrottleSliderEvent(GSHotspot* hotspot, u32 flags) {
@@ -703,6 +778,13 @@ u32 HandleSimPanelControl(u32 id, u32 arg) {
 i32 SimPanelTabCallback(u32 key, bool fromJoystick) {
     if (DialogDepth > 0 || FindHotspot(kHallOfFameId, 0) != nullptr || gStrip.iface == nullptr) return 0;
     if (Env().AnglerExists() && Env().AnglerAction() != 0) return -1;
+    // Above the strip the joystick moves the mouse cursor.
+    GSBuffer* view = world::Main3DBuffer();
+    if (view != nullptr && gInput.buffer == view &&
+        gInput.mouseY < gSimPanelStripEnv.TargetHeight() - SimPanelVisibleHeight()) {
+        gSimPanelStripEnv.JoystickMoveCursor();
+        return -1;
+    }
     if (gSimPanelStripEnv.MarkerPlacing()) return -1;
     if (key == 38 || key == 40) {
         if (gHotspots.focusId == kPanelThrottleId || !fromJoystick) return -1;
@@ -713,7 +795,7 @@ i32 SimPanelTabCallback(u32 key, bool fromJoystick) {
 }
 
 namespace {
-i32 SimPanelTabs() { return SimPanelTabCallback(gInput.keyCode, false); }
+i32 SimPanelTabs() { return SimPanelTabCallback(gInput.keyCode, (gInput.modifiers & kJoystickInput) != 0); }
 TabProcess gSimPanelTabs(SimPanelTabs, 2, 0, 0, 0);
 }  // namespace
 

@@ -42,6 +42,12 @@ struct SimPanelStripEnv {
         *n = 0;
     };
     i32* (*RodAlarmWord)() = []() -> i32* { return nullptr; };
+    // The angler's aiming percentage (0..100), the line bar's length while aiming.
+    i32 (*CastPower)() = [] { return 0; };
+    // The joystick's cursor: its stick as a point (x x 320, y x 240).
+    void (*JoystickCursor)(i32* x, i32* y) = [](i32* x, i32* y) { *x = *y = 0; };
+    // The joystick moves the mouse cursor.
+    void (*JoystickMoveCursor)() = [] {};
     // Stops the boat motor's running sound and zeroes its throttle and rudder fields.
     void (*StopMotor)() = [] {};
     // The width and height of the view the strip lies under (0: the interface's own).
@@ -78,6 +84,11 @@ u32 HandleSimPanelControl(u32 id, u32 arg);
 void UpdateSimPanelControls();
 // The cast button's routine while the line is reeled (true) or the casting one.
 void SetSimPanelReelHandler(bool reeling);
+// The line bar's drawing routine (control 22009).
+void DrawLineBar(GSHotspot* hotspot);
+// The pixels of the line bar drawn: the aiming percentage of its width while
+// aiming, else the part of the reel's 60.96 m still on the spool (at least 1).
+i32 LineBarLength(bool aiming, i32 castPower, f32 lineOutMetres, i32 width);
 // The slider's event routine (the throttle control 22008).
 u32 ThrottleSliderEvent(GSHotspot* hotspot, u32 flags);
 // The heading needle's routines; the angle it drew last.

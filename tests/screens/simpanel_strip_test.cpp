@@ -50,6 +50,22 @@ struct Angler {
 };
 Angler* gAngler = nullptr;
 
+// The sample panel's files, made once for all the cases (none when they
+// could not be made, which the cases report as missing files).
+const mkdata::Items& PanelFiles() {
+    static const mkdata::Items items = [] {
+        mkdata::Items made;
+        std::string error;
+        if (!mkdata::PaletteFiles(&made, &error) || !mkdata::FontFiles(&made, &error) ||
+            !mkdata::SimPanelScreenFiles(&made, &error)) {
+            ADD_FAILURE() << error;
+            made.clear();
+        }
+        return made;
+    }();
+    return items;
+}
+
 class SimPanelStripTest : public MainWindowTest {
 protected:
     void SetUp() override {
@@ -57,11 +73,7 @@ protected:
         ResetScreensForTesting();
         StartUp({Listed{0, 0, kWin, 0}});
         ASSERT_NE(gMainWindow.mainBuffer, nullptr);
-        mkdata::Items items;
-        std::string error;
-        ASSERT_TRUE(mkdata::PaletteFiles(&items, &error)) << error;
-        ASSERT_TRUE(mkdata::FontFiles(&items, &error)) << error;
-        ASSERT_TRUE(mkdata::SimPanelScreenFiles(&items, &error)) << error;
+        const mkdata::Items& items = PanelFiles();
         for (const std::string& name : mkdata::SimPanelVolumeMembers()) {
             const mkdata::Item* item = mkdata::FindItem(items, name);
             ASSERT_NE(item, nullptr) << name;
@@ -311,15 +323,30 @@ TEST_F(SimPanelStripTest, TheFocusRuleKeepsTheArrowsForTheBoat) {
         bool joystick;
         i32 result;
         bool placing = false;  // the cast marker is being placed
+        // The mouse on the 3D view at this many rows above its bottom edge (0: elsewhere).
+        i32 rowsUp = 0;
+        i32 cursorMoves = 0;  // the joystick's cursor steps asked for
     };
+    const i32 strip = 80;  // the sample strip's height
     const Case cases[] = {{"closed", false, 0, 38, false, 0},   {"angler busy", true, 3, 9, false, -1},
                           {"keyboard up", true, 0, 38, false, -1}, {"joystick up", true, 0, 38, true, 0},
                           {"keyboard left", true, 0, 37, false, -1}, {"tab", true, 0, 9, false, 0},
-                          {"tab while placing", true, 0, 9, false, -1, true}};
+                          {"tab while placing", true, 0, 9, false, -1, true},
+                          // Above the strip the joystick moves the cursor; on the strip's rows the focus moves.
+                          {"joystick above the strip", true, 0, 38, true, -1, false, strip + 1, 1},
+                          {"tab above the strip", true, 0, 9, false, -1, false, strip + 1, 1},
+                          {"joystick on the strip's top row", true, 0, 38, true, 0, false, strip, 0}};
     static bool placing = false;
+    static i32 cursorMoves = 0;
     gSimPanelStripEnv.MarkerPlacing = [] { return placing; };
+    gSimPanelStripEnv.JoystickMoveCursor = [] { ++cursorMoves; };
     for (const Case& c : cases) {
         placing = c.placing;
+        cursorMoves = 0;
+        GSBuffer* view = gMainWindow.mainBuffer;
+        gInput.buffer = c.rowsUp != 0 ? view : nullptr;
+        gInput.mouseX = 10;
+        gInput.mouseY = view->height - c.rowsUp;
         if (c.open) {
             ASSERT_TRUE(SimPanel::Open());
         } else {
@@ -328,7 +355,202 @@ TEST_F(SimPanelStripTest, TheFocusRuleKeepsTheArrowsForTheBoat) {
         angler.exists = true;
         angler.action = c.action;
         EXPECT_EQ(SimPanelTabCallback(c.key, c.joystick), c.result) << c.what;
+        EXPECT_EQ(cursorMoves, c.cursorMoves) << c.what;
     }
+    gInput.buffer = nullptr;
+}
+
+TEST(SimPanelLineBar, IsTheSpoolLeftOrTheAimAsAShareOfItsWidth) {
+    struct Case {
+        const char* what;
+        bool aiming;
+        i32 power;
+        f32 lineOut;
+        i32 length;
+    };
+    const Case cases[] = {{"full spool", false, 0, 0.0f, 168},          {"half the line out", false, 0, 30.48f, 84},
+                          {"all the line out", false, 0, 60.96f, 1},    {"more than the reel holds", false, 0, 70.0f, 1},
+                          {"the aim is not the spool", false, 50, 0.0f, 168}, {"no pull", true, 0, 60.96f, 0},
+                          {"half pull", true, 50, 60.96f, 84},          {"full pull", true, 100, 0.0f, 168}};
+    for (const Case& c : cases) EXPECT_EQ(LineBarLength(c.aiming, c.power, c.lineOut, 168), c.length) << c.what;
+}
+
+// The bar on the strip: drawn only as far as its length, redrawn when the
+// line out or the pull changes outside aiming, the aiming frame while aiming.
+TEST_F(SimPanelStripTest, TheLineBarIsDrawnAsFarAsItsLength) {
+    static i32 power = 0;
+    gSimPanelStripEnv.CastPower = [] { return power; };
+    ASSERT_TRUE(SimPanel::Open());
+    GSHotspot* bar = FindHotspot(kPanelLineBarId, 0);
+    ASSERT_NE(bar, nullptr);
+    GSBuffer* buffer = bar->buffer;
+    // The bar's face at its left end and three pixels short of its right end.
+    auto pixels = [&] {
+        StripHash();
+        buffer->Prepare(0);
+        const u8* row = buffer->pixels + static_cast<std::ptrdiff_t>(bar->y + bar->height / 2) * buffer->stride;
+        const std::pair<u8, u8> p{row[bar->x + 3], row[bar->x + bar->width - 3]};
+        buffer->Unprepare(0);
+        return p;
+    };
+    SendHotspotEvent(kPanelLineBarId, 0);
+    const auto full = pixels();
+    EXPECT_EQ(full.first, full.second);
+    // All the line out: one pixel of bar, the strip's background beyond it.
+    angler.lineOut = 60.96f;
+    SendHotspotEvent(kPanelLineBarId, 0);
+    EXPECT_GT(bar->redrawCount, 0);
+    const auto empty = pixels();
+    EXPECT_EQ(empty.first, empty.second) << "the face is gone at both ends";
+    EXPECT_NE(empty.second, full.second);
+    // Nothing changed: no redraw.
+    SendHotspotEvent(kPanelLineBarId, 0);
+    EXPECT_EQ(bar->redrawCount, 0);
+    // While aiming a change of the pull does not ask for a redraw; drawn,
+    // the bar shows its aiming frame as far as the pull.
+    angler.exists = true;
+    angler.action = 10;
+    power = 50;
+    SendHotspotEvent(kPanelLineBarId, 0);
+    EXPECT_EQ(bar->redrawCount, 0);
+    bar->redrawCount = 1;
+    const auto aimed = pixels();
+    EXPECT_EQ(GetButtonFrameOffset(kPanelLineBarId), 1);
+    EXPECT_NE(aimed.first, empty.first);
+    EXPECT_EQ(aimed.second, empty.second);
+    // Back from aiming the changed pull asks for a redraw.
+    angler.action = 3;
+    SendHotspotEvent(kPanelLineBarId, 0);
+    EXPECT_GT(bar->redrawCount, 0);
+    gHotspots.active = nullptr;
+}
+
+// While the line is out the bar holds the mouse: the hand cursor, the other
+// controls see the mouse go away, the reel handle turns while the button is
+// held; over the drag buttons the arrow, and the click is theirs.
+TEST_F(SimPanelStripTest, WhileTheLineIsOutTheLineBarHoldsTheMouse) {
+    static std::vector<i32>* cursors = nullptr;
+    static i32 chatHovers = 0;
+    std::vector<i32> seen;
+    cursors = &seen;
+    chatHovers = 0;
+    const auto savedCursor = gWorldHooks.SetGameCursor;
+    const auto savedChat = gNetHooks.ChatUpdateHover;
+    gWorldHooks.SetGameCursor = [](i32 kind, i32) {
+        cursors->push_back(kind);
+        return 0;
+    };
+    gNetHooks.ChatUpdateHover = [] { ++chatHovers; };
+    ASSERT_TRUE(SimPanel::Open());
+    GSHotspot* bar = FindHotspot(kPanelLineBarId, 0);
+    GSHotspot* cast = FindHotspot(kPanelCastButtonId, 0);
+    GSHotspot* dragUp = FindHotspot(kPanelDragUpId, 0);
+    GSIButton* reel = FindButton(22014);
+    ASSERT_TRUE(bar != nullptr && cast != nullptr && dragUp != nullptr && reel != nullptr);
+    // The cast button shows its hover frame, the mouse resting on it.
+    gInput.buffer = cast->buffer;
+    gInput.mouseX = cast->x + 4;
+    gInput.mouseY = cast->y + 4;
+    gInput.left = 0;
+    SendHotspotEvent(kPanelCastButtonId, GSEV_INSIDE);
+    ASSERT_EQ(GetButtonFrameOffset(kPanelCastButtonId), 1);
+    // The lure is out and the angler reels, the button held over the cast button.
+    angler.exists = true;
+    angler.action = 7;
+    SetSimPanelReelHandler(true);
+    EXPECT_EQ(SendHotspotEvent(kPanelLineBarId, 0), GSEV_CONSUMED);
+    EXPECT_EQ(gHotspots.active, bar);
+    EXPECT_EQ(seen, std::vector<i32>{1});
+    EXPECT_EQ(chatHovers, 1);
+    EXPECT_EQ(GetButtonFrameOffset(kPanelCastButtonId), 0) << "the mouse went away";
+    EXPECT_EQ(GetButtonFrameOffset(22014), 0);
+    // The button held: the reel handle turns back a frame a pass.
+    gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
+    const i32 lastReelFrame = static_cast<i32>(reel->frameCount) - 1;
+    EXPECT_EQ(SendHotspotEvent(kPanelLineBarId, 0), GSEV_CONSUMED);
+    EXPECT_EQ(gHotspots.active, bar) << "the drag buttons, held down, do not take it";
+    EXPECT_EQ(GetButtonFrameOffset(22014), lastReelFrame);
+    // The cast button, with the angler reeling, leaves the reel handle alone.
+    SendHotspotEvent(kPanelCastButtonId, GSEV_INSIDE);
+    EXPECT_EQ(GetButtonFrameOffset(22014), lastReelFrame);
+    SendHotspotEvent(22014, 0);
+    EXPECT_EQ(GetButtonFrameOffset(22014), lastReelFrame - 1);
+    // Over a drag button: the arrow, and the bar lets the mouse go.
+    seen.clear();
+    gInput.buffer = dragUp->buffer;
+    gInput.mouseX = dragUp->x + 2;
+    gInput.mouseY = dragUp->y + 2;
+    EXPECT_EQ(SendHotspotEvent(kPanelLineBarId, 0), 0u);
+    EXPECT_EQ(gHotspots.active, nullptr);
+    EXPECT_EQ(seen, std::vector<i32>{-4});
+    // Casting: the hand, input taken, but the mouse is not held.
+    seen.clear();
+    angler.action = 3;
+    EXPECT_EQ(SendHotspotEvent(kPanelLineBarId, 0), GSEV_CONSUMED);
+    EXPECT_EQ(gHotspots.active, nullptr);
+    EXPECT_EQ(seen, std::vector<i32>{1});
+    gInput.left = 0;
+    gWorldHooks.SetGameCursor = savedCursor;
+    gNetHooks.ChatUpdateHover = savedChat;
+}
+
+// With the joystick the press point and the drag are the joystick's cursor,
+// not the mouse.
+TEST_F(SimPanelStripTest, AJoystickPressOnTheCastButtonAimsByTheStick) {
+    struct Aim {
+        i32 x = 0, y = 0, mode = -2;
+    };
+    static Aim aim;
+    static i32 stickX = 0, stickY = 0;
+    aim = Aim{};
+    stickX = 100;
+    stickY = 50;
+    gSimPanelEnv.SetAimPoint = [](i32 x, i32 y, i32 mode) {
+        if (mode != -1) aim = Aim{x, y, mode};
+    };
+    gSimPanelStripEnv.JoystickCursor = [](i32* x, i32* y) {
+        *x = stickX;
+        *y = stickY;
+    };
+    ASSERT_TRUE(SimPanel::Open());
+    gInput.modifiers = 0x20;
+    Press(kPanelCastButtonId, 10, 10, false);
+    ASSERT_EQ(gHotspots.active, FindHotspot(kPanelCastButtonId, 0));
+    // The mouse moving far does not count; the stick 11 pixels does.
+    gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
+    gInput.mouseX += 40;
+    SendHotspotEvent(kPanelCastButtonId, GSEV_INSIDE);
+    EXPECT_EQ(angler.action, 0);
+    EXPECT_EQ(aim.mode, -2);
+    stickX += 11;
+    SendHotspotEvent(kPanelCastButtonId, GSEV_INSIDE);
+    EXPECT_EQ(angler.action, 10);
+    EXPECT_EQ(aim.x, 111);
+    EXPECT_EQ(aim.y, 50);
+    EXPECT_EQ(aim.mode, 1);
+    EXPECT_EQ(gHotspots.active, nullptr);
+    gInput.modifiers = 0;
+    gInput.left = 0;
+}
+
+// The alarm lamp reads the rod's strain-sound word and clears it.
+TEST_F(SimPanelStripTest, TheRodsStrainSoundLightsTheAlarmLamp) {
+    // A fish is on at opening: the fight group is up.
+    angler.exists = true;
+    angler.action = 8;
+    fishing::gPole = new fishing::Pole();
+    ASSERT_TRUE(SimPanel::Open());
+    const u32 lamp = 22021;
+    EXPECT_EQ(SendHotspotEvent(lamp, 0), 0u);
+    EXPECT_FALSE(gSimPanel.gauge.alarm);
+    // The rod raises the word when its strain sound plays.
+    fishing::gPole->strainSoundPlayed = 1;
+    SendHotspotEvent(lamp, 0);
+    EXPECT_TRUE(gSimPanel.gauge.alarm);
+    EXPECT_EQ(GetButtonFrameOffset(lamp), 1);
+    EXPECT_EQ(fishing::gPole->strainSoundPlayed, 0);
+    SimPanel::Close();
+    fishing::DestroyPole();
 }
 
 TEST_F(SimPanelStripTest, TheSliderSoundsOnceEachTimeTheMouseComesOverIt) {
@@ -588,7 +810,7 @@ TEST_F(SimPanelStripTest, HoverButtonsCycleTheirHoverFramesSoundOncePerHoverAndC
         u32 id;
         std::vector<i32> hoverOffsets;
         i32 pressedOffset;
-        i32 pressSound;
+        i32 pressSound;  // 0: none
         u32 releaseResult;  // the command handler's answer to the click
         const char* click;
         u32 holderAfterClick;  // 0: the mouse is let go
@@ -600,8 +822,9 @@ TEST_F(SimPanelStripTest, HoverButtonsCycleTheirHoverFramesSoundOncePerHoverAndC
         {kPanelNavButtonId, cycle, 3, 3001, GSEV_NOTIFY, "command 50517", 0},
         {kPanelAttractantId, cycle, 3, 3198, GSEV_NOTIFY, "attractant 12", 0},
         {kPanelAimId, cycle, 3, 3001, GSEV_NOTIFY, "place marker", 0},
-        // The cast hands the mouse to the line bar, which reels from then on.
-        {kPanelCastButtonId, steady, 2, 3001, GSEV_CONSUMED, "cast", kPanelLineBarId},
+        // The cast button makes no sound of its own when pressed; the cast
+        // hands the mouse to the line bar, which reels from then on.
+        {kPanelCastButtonId, steady, 2, 0, GSEV_CONSUMED, "cast", kPanelLineBarId},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -626,7 +849,9 @@ TEST_F(SimPanelStripTest, HoverButtonsCycleTheirHoverFramesSoundOncePerHoverAndC
         EXPECT_EQ(SendHotspotEvent(c.id, GSEV_INSIDE), GSEV_CONSUMED);
         EXPECT_EQ(GetButtonFrameOffset(c.id), c.pressedOffset);
         EXPECT_EQ(gHotspots.active, button);
-        EXPECT_EQ(angler.sounds.back(), c.pressSound);
+        std::vector<i32> pressSounds{gRolloverSoundId};
+        if (c.pressSound != 0) pressSounds.push_back(c.pressSound);
+        EXPECT_EQ(angler.sounds, pressSounds);
         EXPECT_TRUE(fx.effects.empty());
         // Released over it: the click, the rest frame, the mouse let go.
         gInput.left = GSBUTTON_HELD;
@@ -768,7 +993,7 @@ TEST_F(SimPanelStripTest, TheStripLooksAsRecorded) {
     // the needle at the fixture's heading), then the fight group with the
     // gauge after one pass at a steady strain.
     ASSERT_TRUE(SimPanel::Open());
-    EXPECT_EQ(StripHash(), 7737118290346269455ull);
+    EXPECT_EQ(StripHash(), 3243808859705790565ull);
     angler.exists = true;
     angler.action = 8;
     UpdateSimPanelControls();
@@ -779,7 +1004,7 @@ TEST_F(SimPanelStripTest, TheStripLooksAsRecorded) {
     };
     SendHotspotEvent(kPanelGaugeId, 0);
     EXPECT_EQ(gSimPanel.gauge.right - gSimPanel.gauge.left, 46);
-    EXPECT_EQ(StripHash(), 3893433922051692799ull);
+    EXPECT_EQ(StripHash(), 6222558615137106108ull);
 }
 
 }  // namespace

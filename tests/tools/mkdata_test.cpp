@@ -253,7 +253,7 @@ TEST_F(SampleGame, LibraryVolumesServeTheirItems) {
          {"HeronReach.LAK", "LakeDescription.gst", "LakeInfoPhotos.gsa", "LakeInfoMap.gsa", "HeronReach.ter",
           "HeronReach.shp"}},
         {"SimPanel.gsv", {"SimPanel.gsi", "SimPanel.gsa", "SimPanel.gsb", "SimPanel.pal", "SimPanel.gst",
-                          "AlphaDemo.gst", "SimPanelLurePics.gsb"}},
+                          "SimPanel.gsf", "AlphaDemo.gst", "SimPanelLurePics.gsb"}},
         {"LiveWell.gsv", {"LiveWell.gsi", "LiveWell.gsa", "LiveWell.gsb", "LiveWell.pal"}},
         {"FishCaught.gsv", {"FishCaught.gsi", "FishCaught.gsa", "FishCaught.gsb", "FishCaught.pal",
                             "FishCaughtSpecies.gsa"}},

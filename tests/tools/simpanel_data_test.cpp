@@ -10,10 +10,20 @@
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
 #include "applib/interface.h"
+#include "applib/textentry.h"
 #include "mkdata/mkdata.h"
 #include "support/tempdir.h"
 
 namespace {
+
+// The panel's texts are the game's drawn text entries.
+class GameInterface : public GSInterface {
+public:
+    GSIButton* CreateButton(u32 type, GSFile* file) override {
+        if (type == GSIBTN_TEXTENTRY) return new MyEditButton(this, type, file);
+        return GSInterface::CreateButton(type, file);
+    }
+};
 
 class SimPanelData : public ::testing::Test {
 protected:
@@ -40,16 +50,19 @@ TEST_F(SimPanelData, EveryControlIdIsInItsInterface) {
                           {"FishCaught.gsi", 26400, 26405}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        GSInterface iface;
+        GameInterface iface;
         ASSERT_NE(iface.Load(c.file, 0), 0u);
         for (u32 id = c.first; id <= c.last; ++id) EXPECT_NE(FindButton(id), nullptr) << id;
         iface.Unload();
     }
     // The panel's hover buttons have a hover and a pressed frame; the cast button six (halved to three).
-    GSInterface panel;
+    GameInterface panel;
     ASSERT_NE(panel.Load("SimPanel.gsi", 0), 0u);
     for (u32 id : {22001u, 22002u, 22003u, 22004u, 22016u}) EXPECT_GE(FindButton(id)->frameCount, 3u) << id;
     EXPECT_EQ(FindButton(22010)->frameCount, 6u);
+    // The texts are drawn into the strip, not edit controls with windows of their own.
+    for (u32 id : {22027u, 22028u, 22029u, 22030u, 22031u, 22032u, 22034u, 22035u, 22036u})
+        EXPECT_NE(dynamic_cast<MyEditButton*>(FindButton(id)), nullptr) << id;
     panel.Unload();
 }
 

@@ -12,6 +12,7 @@
 #include "applib/hotspot.h"
 #include "avi/avi_writer.h"
 #include "applib/ibutton.h"
+#include "applib/textentry.h"
 #include "gsa/gsa_writer.h"
 #include "gst/gst_writer.h"
 #include "mkdata/lure_pictures.h"
@@ -60,6 +61,15 @@ Control Button(u32 id, i32 x, i32 y, i32 w, i32 h, u32 frames, const char* text,
 Control Label(u32 id, i32 x, i32 y, i32 w, i32 h, const char* text = "") {
     return Control{id, GSIBTN_EDIT, x, y, w, h, 0, 1, 0, 0, 0, text, Look::kLabel};
 }
+// A text of the strip: drawn into the strip's own buffer (no window of its
+// own over the 3D view) without a fill, since the panel repaints what lies
+// under it before each draw; the panel gives it its text buffer.
+Control StripText(u32 id, i32 x, i32 y, i32 w, i32 h, const char* text = "") {
+    Control c{id, GSIBTN_TEXTENTRY, x, y, w, h, 0, 0, 0, 0, 0, text, Look::kNone};
+    c.style = GSEDIT_DISPLAY;
+    c.bufferSize = 32;
+    return c;
+}
 
 // A 640 x 80 strip: boat controls on the left, the line and cast in the
 // middle, the tackle read-outs on the right.
@@ -88,12 +98,12 @@ Screen SimPanelScreen() {
         Button(22015, 410, 4, 36, 34, 4, "Aim"),
         Button(22016, 410, 42, 36, 34, 4, "Scent"),
         Button(22017, 450, 4, 40, 16, 3, "Lure"),
-        Control{22018, GSIBTN_USER, 494, 4, 8, 72, 0, 0, 0, 0, 0, "", Look::kNone},
+        Control{22018, GSIBTN_USER, 490, 4, 4, 72, 0, 0, 0, 0, 0, "", Look::kNone},
         // The read-outs follow the mouse everywhere (the panel turns their
         // hover events on), so they are rollover buttons: a press outside
         // them leaves the mouse to the control under it.
-        Control{22019, GSIBTN_ROLLOVER, 506, 4, 62, 34, GSHS_FOCUSABLE, 3, 0, 0, 0, "", Look::kButton},
-        Control{22020, GSIBTN_ROLLOVER, 506, 42, 62, 34, GSHS_FOCUSABLE, 3, 0, 0, 0, "", Look::kButton},
+        Control{22019, GSIBTN_ROLLOVER, 494, 4, 74, 34, GSHS_FOCUSABLE, 3, 0, 0, 0, "", Look::kButton},
+        Control{22020, GSIBTN_ROLLOVER, 494, 42, 74, 34, GSHS_FOCUSABLE, 3, 0, 0, 0, "", Look::kButton},
         Control{22021, GSIBTN_USER, 170, 4, 16, 16, 0, 3, 0, 0, 0, "", Look::kLabel},
         Control{22022, GSIBTN_USER, 110, 30, 4, 16, 0, 1, 0, 0, 0, "", Look::kLabel},
         Control{22023, GSIBTN_USER, 230, 30, 4, 16, 0, 1, 0, 0, 0, "", Look::kLabel},
@@ -101,16 +111,16 @@ Screen SimPanelScreen() {
         Control{22025, GSIBTN_USER, 190, 4, 16, 16, 0, 3, 0, 0, 0, "", Look::kLabel},
         Control{22026, GSIBTN_USER, 572, 4, kLurePictureWidth, kLurePictureHeight, GSHS_TRACK,
                 static_cast<u32>(LureFigures().size()), 0, 0, 0, "", Look::kButton},
-        Label(22027, 450, 24, 40, 12),
-        Label(22028, 450, 40, 40, 12),
-        Label(22029, 508, 8, 58, 12),
-        Label(22030, 508, 46, 58, 12),
-        Label(22031, 508, 22, 58, 12),
-        Label(22032, 508, 60, 58, 12),
+        StripText(22027, 450, 24, 40, 14),
+        StripText(22028, 450, 40, 40, 14),
+        StripText(22029, 496, 8, 70, 14),
+        StripText(22030, 496, 46, 70, 14),
+        StripText(22031, 496, 22, 70, 14),
+        StripText(22032, 496, 60, 70, 14),
         Button(22033, 166, 32, 64, 44, 3, ""),
-        Label(22034, 170, 36, 56, 12, "Motor"),
-        Label(22035, 170, 47, 56, 12),
-        Label(22036, 508, 14, 58, 12),
+        StripText(22034, 170, 36, 56, 14, "Motor"),
+        StripText(22035, 170, 47, 56, 14),
+        StripText(22036, 496, 14, 70, 14),
     };
     for (Control& c : s.controls)
         if (c.id == 22026) c.pictureTable = kLurePictureTable;
@@ -226,7 +236,7 @@ bool SimPanelScreenFiles(Items* out, std::string* error) {
 }
 
 std::vector<std::string> SimPanelVolumeMembers() {
-    return {"SimPanel.gsi", "SimPanel.gsa", "SimPanel.gsb", "SimPanel.pal", "SimPanel.gst", "AlphaDemo.gst",
+    return {"SimPanel.gsi", "SimPanel.gsa", "SimPanel.gsb", "SimPanel.pal", "SimPanel.gst", "SimPanel.gsf", "AlphaDemo.gst",
             kLurePictureTable};
 }
 std::vector<std::string> LiveWellVolumeMembers() {
