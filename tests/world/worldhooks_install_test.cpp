@@ -169,6 +169,9 @@ class RainFrameTest : public WorldHooksInstallTest {
 protected:
     void SetUp() override {
         WorldHooksInstallTest::SetUp();
+        // The lake's answers from their defaults, as in a fresh process: the
+        // camera among them is the view's own once the view is set up.
+        gLakeView = LakeViewHooks{};
         std::string error;
         ASSERT_TRUE(game.Build(&error)) << error;
         softwareonly::StartDevices();
