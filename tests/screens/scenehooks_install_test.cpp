@@ -30,8 +30,6 @@ protected:
     void TearDown() override {
         gNavScreenHooks = nav;
         gJoystickGameHooks = joystickGame;
-        gSimPanel = panel;
-        gSimPanelEnv = panelEnv;
         fishing::gBoatHooks = boat;
         fishing::gCasterHooks = caster;
         fishing::gRodHooks = rod;
@@ -39,8 +37,6 @@ protected:
     }
     NavScreenHooks nav = gNavScreenHooks;
     JoystickGameHooks joystickGame = gJoystickGameHooks;
-    SimPanelState panel = gSimPanel;
-    SimPanelEnv panelEnv = gSimPanelEnv;
     fishing::BoatHooks boat = fishing::gBoatHooks;
     fishing::CasterHooks caster = fishing::gCasterHooks;
     fishing::RodHooks rod = fishing::gRodHooks;
@@ -53,6 +49,8 @@ struct Throttled {
 Throttled gThrottled;
 
 TEST_F(SceneHooksTest, TheBoatsStopIsThePanelsStopKeyWithBothThrottleKeysFree) {
+    const SimPanelState panel = gSimPanel;
+    const SimPanelEnv panelEnv = gSimPanelEnv;
     InstallSceneControlHooks();
     gThrottled = Throttled{};
     gSimPanelEnv = SimPanelEnv{};
@@ -68,6 +66,8 @@ TEST_F(SceneHooksTest, TheBoatsStopIsThePanelsStopKeyWithBothThrottleKeysFree) {
     EXPECT_EQ(gThrottled.throttles, std::vector<f32>{0.0f});
     EXPECT_TRUE(gSimPanel.upReleased);
     EXPECT_TRUE(gSimPanel.downReleased);
+    gSimPanel = panel;
+    gSimPanelEnv = panelEnv;
 }
 
 TEST_F(SceneHooksTest, TheJoystickAimsTheAnglerAndMovesTheRodOnlyWhileEnabled) {
