@@ -1,5 +1,7 @@
 #include "fishing/loophooks_install.h"
 
+#include <algorithm>
+
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
 #include "app/programmenu.h"
@@ -10,6 +12,7 @@
 #include "applib/menupopup.h"
 #include "engine3d/buffer3d.h"
 #include "fishing/boat.h"
+#include "fishing/castanim.h"
 #include "fishing/caster.h"
 #include "fishing/fish.h"
 #include "fishing/fishingloop.h"
@@ -95,6 +98,24 @@ void InstallBoatAndNetworkHooks() {
     gFightHooks.NetworkGame = [] { return gNetHooks.NetworkGameInProgress(); };
 }
 
+// While the angler reels or fights, its reel pose follows the rod at once,
+// at the same place within the new pose's motion.
+void FollowReelPose(i32 height, i32 sweep) {
+    Caster* c = gCaster;
+    if (c == nullptr || (c->action != CasterAction::kReeling && c->action != CasterAction::kFighting)) return;
+    const i32 reelTag = MotionTag::kReelFirst + 5 * height + sweep;
+    if (reelTag == c->tag) return;
+    const i32 into = c->currentFrame - c->firstFrame;
+    c->SetMotion(reelTag);
+    c->currentFrame = c->firstFrame + std::clamp(into, 0, std::max(c->frameCount - 1, 0));
+}
+
+void InstallAnglerHooks() {
+    // The marker picks its point under the pointer while the player drags it.
+    gCasterHooks.MarkerScreenPick = [] { return gMarker != nullptr && gMarker->dragging != 0; };
+    gRodHooks.UpdateReelPose = FollowReelPose;
+}
+
 }  // namespace
 
 void InstallFishingWorldHooks() {
@@ -102,6 +123,7 @@ void InstallFishingWorldHooks() {
     InstallLakeEntryHooks();
     InstallCameraHooks();
     InstallBoatAndNetworkHooks();
+    InstallAnglerHooks();
 }
 
 }  // namespace fishing

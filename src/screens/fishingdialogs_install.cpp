@@ -10,6 +10,7 @@
 #include "screens/fishcaught_dialog.h"
 #include "screens/frontend.h"
 #include "screens/messagebox.h"
+#include "screens/scenehooks_install.h"
 #include "screens/simpanel_strip.h"
 #include "world/worldhooks_install.h"
 
@@ -46,6 +47,7 @@ void InstallFishingLoopAnswers() {
     world::InstallWorldShellHooks();
     fishing::InstallFishingWorldHooks();
     InstallFishingDialogHooks();
+    InstallSceneControlHooks();
 }
 
 }  // namespace screens

@@ -8,7 +8,8 @@ namespace screens {
 
 void InstallFishingDialogHooks();
 // The above, with the lake world's (world::InstallWorldShellHooks) and the
-// fishing objects' (fishing::InstallFishingWorldHooks) answers: what the
+// fishing objects' (fishing::InstallFishingWorldHooks) answers and the
+// scene's and controls' (InstallSceneControlHooks): what the
 // program installs for the fishing loop and the lake beyond the other
 // installers.
 void InstallFishingLoopAnswers();

@@ -6,10 +6,14 @@
 #include "applib/menu.h"
 #include "applib/palette.h"
 #include "engine3d/buffer3d.h"
+#include "engine3d/gridfile.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
+#include "world/lakeview.h"
 #include "world/object.h"
+#include "world/sceneframe.h"
 #include "world/view3d.h"
+#include "world/worldconstants.h"
 
 namespace world {
 
@@ -34,6 +38,22 @@ void InstallWorldShellHooks() {
     };
     gLakeHooks.NetworkGame = [] { return gNetHooks.NetworkGameInProgress(); };
     gLakeHooks.GameMode = [] { return gCareerHooks.GameMode(); };
+
+    // The grid's switch is whether every block access renews the block's
+    // place in the cache; resting-height queries hold it off.
+    gLakeView.SetGridQuerySwitch = [](bool on) {
+        const bool old = BlockCache::touchOnEveryAccess;
+        BlockCache::touchOnEveryAccess = on;
+        return old;
+    };
+    // Snow stirs no raindrop rings: only falling rain has a level.
+    gLakeView.RainLevel = [] {
+        if (gLake == nullptr || gLake->precipitation.kind != kPrecipitationRain) return 0.0f;
+        return gLake->precipitation.density;
+    };
+    gSceneFrame.DrawPrecipitation = [](GS3DBuffer* buffer) {
+        if (gLake != nullptr) gLake->precipitation.Draw(buffer);
+    };
 }
 
 }  // namespace world

@@ -1,7 +1,9 @@
 // The lake world's answers to the shell's and the lake's own hooks that no
 // other part of the world installs: the lake record cleared, the scene loop
 // query, the frame clock's start, the lake palette handed to the loop, the
-// menu bar repainted, and the network and game-mode questions of the lake.
+// menu bar repainted, the network and game-mode questions of the lake, the
+// terrain grid's query switch, the rain level the water's ripples follow, and
+// the lake's precipitation drawn at the end of each frame.
 #pragma once
 
 namespace world {

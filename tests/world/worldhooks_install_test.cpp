@@ -4,15 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/gamehooks.h"
 #include "app/programloop.h"
 #include "applib/palette.h"
 #include "engine3d/buffer3d.h"
+#include "engine3d/gridfile.h"
+#include "engine3d/software_only.h"
+#include "core/resmanager.h"
 #include "support/headless.h"
 #include "world/lake.h"
+#include "world/lake_frame.h"
 #include "world/lakedata.h"
+#include "world/lakeview.h"
 #include "world/object.h"
+#include "world/precipitation.h"
+#include "world/sceneframe.h"
 #include "world/view3d.h"
+#include "world/worldconstants.h"
 
 namespace world {
 namespace {
@@ -31,6 +42,8 @@ protected:
         savedWorld = gWorldHooks;
         savedLake = gLakeHooks;
         savedView = gViewHost;
+        savedLakeView = gLakeView;
+        savedScene = gSceneFrame;
         savedNet = gNetHooks;
         savedCareer = gCareerHooks;
         gViewHost.FishingLoopCurrent = [] { return gFlags.fishing; };
@@ -45,6 +58,8 @@ protected:
         gWorldHooks = savedWorld;
         gLakeHooks = savedLake;
         gViewHost = savedView;
+        gLakeView = savedLakeView;
+        gSceneFrame = savedScene;
         gNetHooks = savedNet;
         gCareerHooks = savedCareer;
     }
@@ -53,6 +68,8 @@ private:
     AppWorldHooks savedWorld;
     LakeHooks savedLake;
     ViewHostHooks savedView;
+    LakeViewHooks savedLakeView;
+    SceneFrameHooks savedScene;
     AppNetHooks savedNet;
     AppCareerHooks savedCareer;
 };
@@ -114,6 +131,107 @@ TEST_F(WorldHooksInstallTest, TheLakeAsksTheNetworkAndTheGameMode) {
         gFlags.mode = mode;
         EXPECT_EQ(gLakeHooks.GameMode(), mode);
     }
+}
+
+TEST_F(WorldHooksInstallTest, TheGridQuerySwitchIsTheBlockCachesTouchOnEveryAccess) {
+    struct Case {
+        bool before, on;
+    };
+    for (const Case& c : {Case{true, false}, Case{false, true}, Case{false, false}, Case{true, true}}) {
+        BlockCache::touchOnEveryAccess = c.before;
+        EXPECT_EQ(gLakeView.SetGridQuerySwitch(c.on), c.before) << c.before << c.on;
+        EXPECT_EQ(BlockCache::touchOnEveryAccess, c.on) << c.before << c.on;
+    }
+    BlockCache::touchOnEveryAccess = true;
+}
+
+TEST_F(WorldHooksInstallTest, OnlyFallingRainHasALevel) {
+    EXPECT_EQ(gLakeView.RainLevel(), 0.0f) << "no lake";
+    Lake lake;
+    gLake = &lake;
+    struct Case {
+        i32 kind;
+        f32 intensity, level;
+    };
+    // Rain's density is 1.25 times the intensity, at most 1.
+    for (const Case& c : {Case{kPrecipitationRain, 0.4f, 0.5f}, Case{kPrecipitationRain, 0.0f, 0.0f},
+                          Case{kPrecipitationRain, 1.0f, 1.0f}, Case{kPrecipitationSnow, 0.4f, 0.0f}}) {
+        lake.precipitation.SetKind(c.kind);
+        lake.precipitation.SetIntensity(c.intensity, false);
+        EXPECT_FLOAT_EQ(gLakeView.RainLevel(), c.level) << c.kind << " " << c.intensity;
+    }
+    gLake = nullptr;
+}
+
+// The sample lake in the rain, drawn with the frame's precipitation step left
+// at its default and with the lake's precipitation installed.
+class RainFrameTest : public WorldHooksInstallTest {
+protected:
+    void SetUp() override {
+        WorldHooksInstallTest::SetUp();
+        // The lake's answers from their defaults, as in a fresh process: the
+        // camera among them is the view's own once the view is set up.
+        gLakeView = LakeViewHooks{};
+        std::string error;
+        ASSERT_TRUE(game.Build(&error)) << error;
+        softwareonly::StartDevices();
+    }
+    void TearDown() override {
+        softwareonly::StopDevices();
+        ResetResourceManagerForTesting();
+        WorldHooksInstallTest::TearDown();
+    }
+    static std::vector<u8> Pixels(GS3DBuffer& buffer) {
+        std::vector<u8> pixels;
+        buffer.Prepare(0);
+        for (i32 y = 0; y < buffer.height; ++y)
+            pixels.insert(pixels.end(), buffer.pixels + y * buffer.stride,
+                          buffer.pixels + y * buffer.stride + buffer.width);
+        buffer.Unprepare(0);
+        return pixels;
+    }
+    lakeframe::SampleGame game;
+};
+
+TEST_F(RainFrameTest, TheRainFallsInTheFrameOnlyThroughTheInstalledStep) {
+    const SceneFrameHooks plain;
+    GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
+    std::vector<u8> dry, wet, dryAgain;
+    {
+        GS3DBuffer buffer(640, 480, 8, false);
+        ASSERT_TRUE(buffer.SelectDevice(false, 0, 0, 640, 480, true));
+        ASSERT_TRUE(lakeframe::EnterSampleLake(&buffer));
+        SetPrecipitationSeed(1);
+        gLake->precipitation.SetKind(kPrecipitationRain);
+        gLake->precipitation.SetIntensity(1.0f, true);
+        ASSERT_GT(gLake->precipitation.live, 0u);
+
+        gSceneFrame.DrawPrecipitation = plain.DrawPrecipitation;
+        for (i32 i = 0; i < 3; ++i) lakeframe::DrawFrame(&buffer, lakeframe::kShoreView, 0);
+        dry = Pixels(buffer);
+        InstallWorldShellHooks();
+        for (i32 i = 0; i < 5; ++i) {
+            win::host::Headless().SetTime(win::timeGetTime() + 50);
+            lakeframe::DrawFrame(&buffer, lakeframe::kShoreView, 0);
+        }
+        wet = Pixels(buffer);
+        gSceneFrame.DrawPrecipitation = plain.DrawPrecipitation;
+        lakeframe::DrawFrame(&buffer, lakeframe::kShoreView, 0);
+        dryAgain = Pixels(buffer);
+        lakeframe::LeaveLake();
+    }
+    GS3DBufferManager::CleanupAtExit();
+    ASSERT_EQ(dry.size(), 640u * 480u);
+    EXPECT_GT(std::count_if(dry.begin(), dry.end(), [](u8 p) { return p != 0; }), 100000) << "the lake is drawn";
+    // The water ripples from frame to frame; the sky above the horizon
+    // (row 215 in this view) stays, but for the drops falling in front of it.
+    size_t skyChanges = 0, drops = 0;
+    for (size_t i = 0; i < 200u * 640u; ++i) {
+        skyChanges += dry[i] != dryAgain[i];
+        drops += dry[i] == dryAgain[i] && wet[i] != dry[i];
+    }
+    EXPECT_EQ(skyChanges, 0u);
+    EXPECT_GE(drops, 5u) << "the rain falls in front of the sky only through the installed step";
 }
 
 }  // namespace

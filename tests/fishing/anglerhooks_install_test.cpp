@@ -1,0 +1,86 @@
+// The angler's answers installed with the fishing objects' hooks: the body
+// turn asks whether the marker is picking under the pointer, and the reel
+// pose follows the rod as soon as the rod moves.
+#include <gtest/gtest.h>
+
+#include "fishing/boat.h"
+#include "fishing/caster_fixture.h"
+#include "fishing/fishingloop.h"
+#include "fishing/fishmanager.h"
+#include "fishing/loophooks_install.h"
+#include "fishing/marker.h"
+#include "fishing/strike.h"
+#include "world/kovracamera.h"
+
+namespace {
+
+namespace Act = fishing::CasterAction;
+
+class AnglerHooksTest : public castertest::CasterTest {
+protected:
+    void SetUp() override {
+        CasterTest::SetUp();
+        fishing::InstallFishingWorldHooks();
+    }
+    void TearDown() override {
+        fishing::DestroyMarker();
+        fishing::gFishingLoopHooks = loop;
+        world::gLakeHooks = lakeHooks;
+        world::gCameraHooks = camera;
+        fishing::gBoatHooks = boat;
+        fishing::gFishManagerHooks = manager;
+        fishing::gFightHooks = fight;
+        fishing::gRodHooks = rod;
+        CasterTest::TearDown();
+    }
+
+private:
+    fishing::FishingLoopHooks loop = fishing::gFishingLoopHooks;
+    world::LakeHooks lakeHooks = world::gLakeHooks;
+    world::CameraHooks camera = world::gCameraHooks;
+    fishing::BoatHooks boat = fishing::gBoatHooks;
+    fishing::FishManagerHooks manager = fishing::gFishManagerHooks;
+    fishing::FightHooks fight = fishing::gFightHooks;
+    fishing::RodHooks rod = fishing::gRodHooks;
+};
+
+TEST_F(AnglerHooksTest, TheMarkerPicksUnderThePointerWhileItIsDragged) {
+    EXPECT_FALSE(fishing::gCasterHooks.MarkerScreenPick()) << "no marker";
+    fishing::CreateMarker();
+    ASSERT_NE(fishing::gMarker, nullptr);
+    EXPECT_FALSE(fishing::gCasterHooks.MarkerScreenPick());
+    fishing::gMarker->dragging = 1;
+    EXPECT_TRUE(fishing::gCasterHooks.MarkerScreenPick());
+}
+
+TEST_F(AnglerHooksTest, TheReelPoseFollowsTheRodAtOnceKeepingItsPlace) {
+    fishing::Caster* c = MakeCaster();
+    ASSERT_NE(c, nullptr);
+    fishing::SetCasterAction(Act::kReeling);
+    ASSERT_EQ(c->tag, 107);
+    struct Case {
+        i32 action, height, sweep, tag;
+    };
+    // Reeling and fighting take tag 100 + 5 x height + sweep; the other
+    // actions keep their motion.
+    for (const Case& k : {Case{Act::kReeling, 2, 4, 114}, Case{Act::kFighting, 0, 0, 100},
+                          Case{Act::kCast, 1, 3, 100}}) {
+        c->action = k.action;
+        c->currentFrame = c->firstFrame + 3;
+        const i32 firstBefore = c->firstFrame;
+        fishing::gRodHooks.UpdateReelPose(k.height, k.sweep);
+        EXPECT_EQ(c->tag, k.tag) << k.action << " " << k.height << " " << k.sweep;
+        EXPECT_EQ(c->currentFrame - c->firstFrame, 3) << "the same place in the pose";
+        if (k.tag == 114) {
+            EXPECT_NE(c->firstFrame, firstBefore) << "the new pose's frames";
+        }
+    }
+    // Past the new pose's end the place is its last frame.
+    c->action = Act::kReeling;
+    c->currentFrame = c->firstFrame + castertest::kReelFrames + 5;
+    fishing::gRodHooks.UpdateReelPose(1, 1);
+    EXPECT_EQ(c->tag, 106);
+    EXPECT_EQ(c->currentFrame, c->lastFrame);
+}
+
+}  // namespace
