@@ -428,6 +428,12 @@ TEST_F(SampleGame, FontsAndTextTablesLoad) {
     EXPECT_STREQ(GetText(2000001), "Yes");
     EXPECT_STREQ(GetText(2000002), "No");
     EXPECT_NE(std::strstr(GetText(2000006), "quit"), nullptr);
+    // The released fish's message is split at its "%" (without one the live
+    // well shows an error), and the empty live well has words to show.
+    ASSERT_NE(GetText(2000009), nullptr);
+    EXPECT_NE(std::strchr(GetText(2000009), '%'), nullptr);
+    ASSERT_NE(GetText(2000010), nullptr);
+    EXPECT_GT(std::strlen(GetText(2000010)), 0u);
     // The tips: a heading, then control ids of five digits and a blank.
     ASSERT_NE(LoadText(mkdata::kToolTipFirstId, mkdata::kToolTipTableName, 0), nullptr);
     EXPECT_STREQ(GetText(mkdata::kToolTipFirstId), "Tool tips");

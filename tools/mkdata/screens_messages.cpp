@@ -2,7 +2,8 @@
 // text table "Kovra3D.gst" (loaded from id 1000000; a line opening with '#'
 // starts a group, and a message is found by group number and entry) and the
 // message box's own "Generic.gst" (ids 2000001 on: 1 "Yes" ... 6 the quit
-// question). A line "== <file>" starts a table; every other line is one text.
+// question, 8 the broken line, 9 the released fish ("%" stands for its weight
+// and species), 10 the empty live well, 14 and 15 the joystick's checks). A line "== <file>" starts a table; every other line is one text.
 #include <sstream>
 #include <utility>
 
@@ -160,6 +161,13 @@ Retry
 Do you really want to quit Kovra 3D?
 Error
 The line broke.
+You released a %back into the lake.
+Your live well is empty.
+Message 11.
+Message 12.
+Message 13.
+No joystick was found: it stays switched off.
+Please let go of the joystick so that it rests in the centre, then press OK.
 )";
 
 }  // namespace
