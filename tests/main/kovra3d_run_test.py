@@ -299,11 +299,6 @@ def main():
             check_water_view(fishing[3], "the fishing view")
             check(rows(fishing[3], 400, 480) != rows(nav[3], 400, 480), "the fishing view shows its control panel")
 
-        if os.environ.get("KOVRA3D_RUN_TOURNAMENT") == "1":
-            run_tournament(exe, mkdata, work, env)
-        else:
-            print("the tournament run is left to optimised builds")
-
         # A command chosen by keyboard: Alt, "&File", "E&xit" closes the game
         # (the timeline has no quit of its own), which saves the preferences
         # that the first screen loaded.
@@ -323,6 +318,11 @@ def main():
         with open(fresh_ini, "rb") as f:
             text = f.read()
         check(b"[Preferences]" in text and b"MusicVolume=7" in text, "the quit saved the preferences")
+
+        if os.environ.get("KOVRA3D_RUN_TOURNAMENT") == "1":
+            run_tournament(exe, mkdata, work, env)
+        else:
+            print("the tournament run is left to optimised builds")
 
         # The launcher ("-a"): on the 640 x 480 headless screen its window's
         # client area is at the corner. A click on Setup starts "..\\Setup.exe"
