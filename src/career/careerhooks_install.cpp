@@ -130,8 +130,13 @@ void InstallFlowHooks() {
         fishing::gFishingLoopHooks.CloseSimPanel();
     };
     // A single tournament is set up when its first day's conditions are
-    // started (a running one only renews its big-fish mark).
-    gLakeScreenHooks.SetupTournament = [](i32 femaleCount, const LakeConditions&) { gTournament.Setup(femaleCount); };
+    // started (a running one only renews its big-fish mark). The field takes
+    // its computer anglers' name and town pairs from the names table, which
+    // no screen has loaded yet on a tournament's first day.
+    gLakeScreenHooks.SetupTournament = [](i32 femaleCount, const LakeConditions&) {
+        LoadNpcNames();
+        gTournament.Setup(femaleCount);
+    };
     // A saved game read back is of its own kind from then on, and goes on
     // at the screen it was saved from, the control panel closed.
     gSavedGameHooks.SetGameKind = SetFrontEndGameType;

@@ -180,7 +180,10 @@ void CheckPlayerFile() {
     bool reload = gPlayer.waypoints.Covers(fromFile);
     if (!reload) {
         const u32 group = FindTextGroup(kGameTextFirstId, '#', kWaypointQuestionGroup);
-        const u32 question = group, first = group != 0 ? group + 1 : 0, second = group != 0 ? group + 2 : 0;
+        // The group's first text names the tournament kind; the question
+        // and its two buttons follow.
+        const u32 question = group != 0 ? group + 1 : 0, first = group != 0 ? group + 2 : 0,
+                  second = group != 0 ? group + 3 : 0;
         reload = gScreenHooks.ShowGenericMessage(static_cast<i32>(question), static_cast<i32>(first),
                                                  static_cast<i32>(second), 0, 0) == 1;
     }

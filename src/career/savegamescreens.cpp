@@ -150,10 +150,13 @@ u32 OpenGameHandler(u32 id, u32 arg) {
             if (gOpen.selected < 0 || gOpen.selected >= static_cast<i32>(gOpen.rows.size())) break;
             const SaveListRow row = gOpen.rows[static_cast<std::size_t>(gOpen.selected)];
             if (row.type != kSaveRowGame) break;
-            const char* question = MainText(12, 0);
+            // The save question leads the group; the delete question's
+            // two halves follow it and go around the description.
+            const char* before = MainText(12, 1);
+            const char* after = MainText(12, 2);
             char text[256];
-            std::snprintf(text, sizeof text, "%s%s%s", question != nullptr ? question : "Delete ", row.description,
-                          "?");
+            std::snprintf(text, sizeof text, "%s%s%s", before != nullptr ? before : "Delete ", row.description,
+                          after != nullptr ? after : "?");
             if (ShowGenericMessageText(text, MainText(6, 0), MainText(8, 0), nullptr, nullptr) == 1) {
                 RemoveProgramFile(row.filePath);
                 gOpen.selected = -1;

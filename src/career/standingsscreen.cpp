@@ -46,6 +46,8 @@ constexpr u32 kPlaceColumn = 25506;
 constexpr u32 kPrizeColumn = 25519;
 constexpr u32 kMarkerColumn = 25521;
 constexpr u32 kClockItem = 50704;
+// The fishing view's leave for the end-of-day standings.
+constexpr i32 kStopForStandings = 4;
 constexpr u32 kColumns[] = {25506, 25507, 25508, 25509, 25510, kMarkerColumn, kPrizeColumn};
 // The columns' text colours: every row but the player's, and the player's.
 constexpr i32 kRowColour = 255, kPlayerRowColour = 252;
@@ -300,6 +302,10 @@ void SetWeighInNotices(i32 minutesLate, u32 latePenalty, u32 deadCount, u32 dead
 
 void ShowStandings(bool endOfDay) {
     gWorldHooks.SetGameCursor(-5, 0);
+    // A weigh-in may come from the water, the navigation screen or the
+    // last hole: the fishing view goes first, with its tackle box, control
+    // panel and pop-ups, which would otherwise stay over the standings.
+    if (endOfDay) gFishingHooks.StopFishing(kStopForStandings);
     gStandings.endOfDay = endOfDay;
     gStandings.finalFlag = endOfDay && gTournament.day == static_cast<u32>(gTournamentSettings.days);
     // The layout is chosen before the screen opens: an initialiser that

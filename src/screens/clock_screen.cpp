@@ -184,8 +184,10 @@ bool OfferTravelToWeighIn() {
     char message[1024];
     std::snprintf(message, sizeof message, "%s %s.\n%s %s %s\n\n%s", MessageText(14, 9), travelText,
                   MessageText(14, 10), arrives.c_str(), deadline.c_str(), MessageText(14, 12));
-    const i32 answer = gScreenHooks.ShowGenericMessageText(message, MessageText(7, 0), MessageText(6, 0), nullptr);
-    if (answer == 0) return false;
+    // Yes (group 6) is the first button: only it travels. A box that could
+    // not open, or No, leaves the boat where it is.
+    const i32 answer = gScreenHooks.ShowGenericMessageText(message, MessageText(6, 0), MessageText(7, 0), nullptr);
+    if (answer != 1) return false;
     lake.weather.clock.AddHours(arrival.addHours);
     return true;
 }

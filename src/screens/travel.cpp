@@ -470,7 +470,8 @@ bool ConfirmAndTravel(f32 x, f32 y, const char* waypointName, bool withHeading, 
     const f32 t = GetTravelTime(timeText, sizeof timeText, x, y);
     if (gTravelHooks.NetworkMode() != 1 && t >= 300.0f) {
         const std::string message = TravelMessage(x, y, waypointName, timeText);
-        if (gScreenHooks.ShowGenericMessageText(message.c_str(), GroupText(7, 0), GroupText(6, 0), nullptr) == 0)
+        // Yes (group 6) is the first button; only it travels.
+        if (gScreenHooks.ShowGenericMessageText(message.c_str(), GroupText(6, 0), GroupText(7, 0), nullptr) != 1)
             return false;
     }
     TravelBoatTo(x, y, withHeading, heading, t);

@@ -230,7 +230,11 @@ TEST_F(CareerHooksFlowTest, TheNetworkQuestionAsksWithTheGamesOwnTexts) {
     UnloadText(1000000);
 }
 
+// The names table is not loaded before a single tournament's first day:
+// setting the field up loads it, so that every computer angler gets a name
+// and its town, not a town and the next angler's name.
 TEST_F(CareerHooksFlowTest, StartingTheConditionsSetsASingleTournamentUp) {
+    UnloadText(kNpcNamesFirstId);  // no screen has loaded it yet
     std::snprintf(gPlayer.name, sizeof gPlayer.name, "Dana Reel");
     gTournamentSettings.species = 1;
     LakeConditions record{};
@@ -239,7 +243,18 @@ TEST_F(CareerHooksFlowTest, StartingTheConditionsSetsASingleTournamentUp) {
     EXPECT_EQ(gTournament.fieldCount, static_cast<i32>(kFieldSize));
     EXPECT_EQ(gTournament.minimumWeight, MinimumWeightFor(1));
     EXPECT_EQ(gTournament.competitors[0].name, "Dana Reel");
-    EXPECT_FALSE(gTournament.competitors[1].IsHuman());
+    // The fixture's table: "Man"/"Town" pairs, then "Woman"/"City" pairs.
+    auto starts = [](const char* text, const char* a, const char* b) {
+        const std::string t = text != nullptr ? text : "";
+        return t.rfind(a, 0) == 0 || t.rfind(b, 0) == 0;
+    };
+    std::vector<u32> wrong;
+    for (u32 i = 1; i < kFieldSize; ++i) {
+        const Competitor& c = gTournament.competitors[i];
+        if (c.IsHuman() || !starts(GetText(c.nameId), "Man", "Woman") || !starts(GetText(c.homeId), "Town", "City"))
+            wrong.push_back(i);
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " anglers, the first in slot " << wrong.front();
 }
 
 TEST_F(CareerHooksFlowTest, ASavedGameReadBackIsOfItsOwnKind) {

@@ -352,6 +352,40 @@ TEST_F(StandingsLoop, TheWeighInsStandingsKeepTheirRowsUnderTheMouseAndContinueT
     EXPECT_TRUE(opened.topo.empty());
 }
 
+// A weigh-in leaves the fishing view before its standings open, whether it
+// comes from the menu after the trip to the dock or at the day's end: the
+// tackle box, the control panel and the pop-ups of the water go with it and
+// Continue is the standings' own. A look at the standings on request leaves
+// the player where he was.
+TEST_F(StandingsLoop, AWeighInLeavesTheFishingViewBeforeItsStandingsOpen) {
+    static std::vector<i32>* stops = nullptr;
+    std::vector<i32> log;
+    stops = &log;
+    gFishingHooks.StopFishing = [](i32 mode) { stops->push_back(mode); };
+    gCareerHooks.OfferTravelToWeighIn = [] { return true; };
+    struct Case {
+        u32 command;
+        std::vector<i32> stops;
+    };
+    const Case cases[] = {
+        {50706, {4}},  // Go To, Weigh-In
+        {50707, {4}},  // the day's time up
+        {50705, {}},   // the standings on request
+    };
+    FirstDay();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        gTournament.day = 1;
+        log.clear();
+        ExecuteCommand(c.command);
+        EXPECT_EQ(log, c.stops);
+        EXPECT_NE(FindHotspot(kContinue, 0), nullptr);
+        ShowInterface(nullptr, nullptr, nullptr, nullptr);
+    }
+    gFishingHooks = AppFishingHooks{};
+    stops = nullptr;
+}
+
 // The standings opened on request go back, on Continue, to the screen that
 // recorded itself; the status screen's own marker leads to it again.
 TEST_F(StandingsLoop, TheStandingsOnRequestGoBackToTheScreenTheyWereOpenedFrom) {

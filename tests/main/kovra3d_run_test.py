@@ -102,6 +102,44 @@ def run(exe, args, env, timeout=300):
     return subprocess.run([exe] + args, env=env, capture_output=True, text=True, timeout=timeout)
 
 
+def run_tournament(exe, mkdata, work, env):
+    # A one-day tournament from the main menu to its end: Single Player,
+    # Tournament, New Tournament, the player's OK, Fish, the options'
+    # Start, the conditions' Start, the rules' Continue, the day's Launch,
+    # the photo map's Done, the navigation screen's Fishing. On the water,
+    # with the tackle box open, Alt, "&Go To", Up to "Weigh-In" and Return
+    # ask to travel to the weigh-in; Y (Yes) goes, and the standings open
+    # without the tackle box and the control panel over them, so that
+    # their Continue leads to the status screen and its Continue back to
+    # the main menu.
+    tour_shots = [os.path.join(work, "tour%d.bmp" % i) for i in range(5)]
+    tour_script = os.path.join(work, "tour.txt")
+    with open(tour_script, "w") as f:
+        f.write("15000 shot %s\n15200 click 320 126\n16600 click 320 180\n17600 click 320 205\n"
+                "18600 click 260 348\n20600 click 100 446\n26100 click 430 434\n27100 click 540 446\n"
+                "28100 click 550 434\n29100 click 320 436\n30700 click 570 454\n32100 click 62 460\n"
+                "34000 shot %s\n34100 key ALT\n34300 key G\n34500 key 38\n34700 key RETURN\n35600 key Y\n"
+                "36500 shot %s\n36600 click 555 444\n37500 shot %s\n37600 click 550 434\n38500 shot %s\n"
+                "39000 quit\n39200 key N\n39400 key Y\n" % tuple(tour_shots))
+    tour_game = os.path.join(work, "tour")
+    subprocess.run([mkdata, tour_game], check=True, capture_output=True)
+    try:
+        r = run(exe, ["--headless", "--script", tour_script, tour_game], env, timeout=120)
+        check(r.returncode == 0, "the tournament run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    except subprocess.TimeoutExpired:
+        check(False, "the tournament run ends")
+    menu, on_water, standings, status, back = [read_bmp_if(p) for p in tour_shots]
+    check(None not in (menu, on_water, standings, status, back), "the five shots of the tournament were saved")
+    if None not in (menu, on_water, standings, status, back):
+        check_water_view(on_water[3], "the tournament's water")
+        # The standings' grey columns fill the screen: neither the blue
+        # of the water nor the tackle box is left over them.
+        for i, (_, blue) in enumerate(view_quarters(standings[3])):
+            check(blue < 0.3, "Yes opens the standings, uncovered: quarter %d is %.2f blue" % (i, blue))
+        check(rows(status[3], 80, 400) != rows(standings[3], 80, 400), "the standings' Continue opens the status")
+        check(rows(back[3], 30, 480) == rows(menu[3], 30, 480), "the status' Continue opens the main menu")
+
+
 def main():
     exe, mkdata = sys.argv[1], sys.argv[2]
     repeat = "--repeat" in sys.argv[3:]
@@ -314,6 +352,11 @@ def main():
         with open(fresh_ini, "rb") as f:
             text = f.read()
         check(b"[Preferences]" in text and b"MusicVolume=7" in text, "the quit saved the preferences")
+
+        if os.environ.get("KOVRA3D_RUN_TOURNAMENT") == "1":
+            run_tournament(exe, mkdata, work, env)
+        else:
+            print("the tournament run is left to optimised builds")
 
         # The launcher ("-a"): on the 640 x 480 headless screen its window's
         # client area is at the corner. A click on Setup starts "..\\Setup.exe"

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "app/gamehooks.h"
+#include "applib/gstext.h"
+#include "support/tempdir.h"
 #include "screens/lakeselect_screen.h"
 #include "world/lake.h"
 
@@ -179,6 +181,39 @@ TEST_F(ConditionsPopupTest, TheWeighInOfferNamesTheFinalHolesDeadlineOnlyOnTheLa
         EXPECT_NE(offer.find(" 1:10 PM"), std::string::npos) << offer;  // arrival: now, no travel
     }
     gOffer = nullptr;
+}
+
+// The travel offer's answer: only the button labelled with the consent text
+// moves the clock on by the trip; the refusal, or a box that could not open,
+// leaves it. The box gives 1 for its first button and 0 for its second.
+TEST_F(ConditionsPopupTest, OnlyTheYesButtonOfTheWeighInOfferTravels) {
+    TempDir dir(true);
+    // Groups by place: 6 gives the consent text, 7 the refusal.
+    dir.MakeFile("Messages.gst", std::string("Kovra 3D\r\n#1\r\nOK\r\n#2\r\n-\r\n#3\r\n-\r\n#4\r\n-\r\n"
+                                             "#5\r\n-\r\n#6\r\nYes\r\n#7\r\nNo\r\n"));
+    ASSERT_NE(LoadText(1000000, "Messages.gst", 0), nullptr);
+    gLakeScreenHooks.TravelTimeToWeighIn = [](char*, u32) { return 3600.0f; };
+    static const char* pressed = nullptr;
+    gScreenHooks.ShowGenericMessageText = [](const char*, const char* b1, const char* b2, const char*) {
+        if (pressed == nullptr) return -1;
+        if (b1 != nullptr && std::string(b1) == pressed) return 1;
+        if (b2 != nullptr && std::string(b2) == pressed) return 0;
+        return -2;  // no such button
+    };
+    struct Case {
+        const char* pressed;
+        bool travels;
+    };
+    for (const Case c : {Case{"Yes", true}, Case{"No", false}, Case{nullptr, false}}) {
+        SCOPED_TRACE(c.pressed != nullptr ? c.pressed : "no box");
+        lake->weather.clock.SetTime(13, 10, 0, 0);
+        pressed = c.pressed;
+        EXPECT_EQ(gameclock::OfferTravelToWeighIn(), c.travels);
+        EXPECT_EQ(lake->weather.clock.hour, c.travels ? 14 : 13);
+        EXPECT_EQ(lake->weather.clock.minute, 10);
+    }
+    pressed = nullptr;
+    UnloadText(1000000);
 }
 
 TEST_F(ConditionsPopupTest, ReadoutsAreRewrittenOnlyWhenTheirValueChanges) {

@@ -722,7 +722,9 @@ TEST_F(SampleGame, NavigationPicturesVolumesAndMessages) {
         i32 group, entry;
         const char* text;
     };
-    for (const Entry& e : {Entry{6, 0, "Yes"}, Entry{7, 0, "No"}, Entry{8, 0, "Retry"},
+    for (const Entry& e : {Entry{6, 0, "Yes"}, Entry{7, 0, "No"}, Entry{8, 0, "Cancel"},
+                           Entry{12, 0, "Do you want to save this %?"}, Entry{13, 0, "Fishing Trip"},
+                           Entry{14, 0, "Tournament"}, Entry{15, 0, "Career"},
                            Entry{9, 0, "Travel to this spot?"}, Entry{10, 3, "It will take you"},
                            Entry{14, 7, "Please enter your name so that your waypoints can be saved."},
                            Entry{15, 4, "That spot lies outside the fishing area."}}) {

@@ -228,7 +228,7 @@ std::vector<Screen> Screens() {
 
     s = Base("TournamentStatus");
     s.controls = {Background(25650, ""), Text(25651, 40, 60, 560, 340),
-                  Label(25652, 40, 28, 300, 28, "Tournament Status"), Text(25653, 50, 70, 540, 320),
+                  TwoFrameLabel(25652, 40, 28, 300, 28, "Tournament Status"), Text(25653, 50, 70, 540, 320),
                   Button(25654, 500, 420, 100, 30, "Continue", GSHS_TRACK | GSHS_ENTER)};
     s.texts = {"Status",
                "#1 going on",

@@ -20,4 +20,9 @@ inline screendata::Control Label(u32 id, i32 x, i32 y, i32 w, i32 h, const char*
     return {id, GSIBTN_USER, x, y, w, h, 0, 1, 0, 0, 0, text, screendata::Look::kLabel};
 }
 
+// A title picture of two frames (the screen picks one by its state).
+inline screendata::Control TwoFrameLabel(u32 id, i32 x, i32 y, i32 w, i32 h, const char* text) {
+    return {id, GSIBTN_USER, x, y, w, h, 0, 2, 0, 0, 0, text, screendata::Look::kLabel};
+}
+
 }  // namespace mkdata

@@ -33,9 +33,12 @@ The fish got away with a % lb fish.
 )"
     // Groups are found by their place: the n-th '#' line opens group n. The
     // navigation screens read groups 6 and 7 (the travel question's
-    // buttons), 8 (retry), 9 and 10 (the travel questions), 14 (waypoints in
-    // the player file, the player's name, the weigh-in trip) and 15 (the
-    // fishing area); 4, 5, 11, 12 and 13 hold their places for other screens.
+    // buttons), 8 (cancel), 9 and 10 (the travel questions), 14 (waypoints
+    // in the player file, the player's name, the weigh-in trip) and 15 (the
+    // fishing area). Group 12 is the save question (the game's kind at its
+    // '%') and the delete question's two halves around a description; the
+    // first texts of groups 13, 14 and 15 name the three kinds of saved
+    // game. 4, 5 and 11 hold their places for other screens.
     R"(#4 (free)
 -
 #5 (free)
@@ -44,8 +47,8 @@ The fish got away with a % lb fish.
 Yes
 #7 No
 No
-#8 Retry
-Retry
+#8 Cancel
+Cancel
 #9 Travel to a spot
 Travel to this spot?
 Position:
@@ -57,15 +60,17 @@ Position:
 It will take you
 #11 (free)
 -
-#12 (free)
--
-#13 (free)
--
-#14 Waypoints and the player
-The waypoints in your player file differ from the ones in the game. Use the game's waypoints?
-Keep
-Reload
--
+#12 Saving
+Do you want to save this %?
+Do you really want to delete "
+"?
+#13 Fishing trip
+Fishing Trip
+#14 Tournament, waypoints and the player
+Tournament
+The waypoints in your player file differ from the ones in this saved game. Which do you want to use?
+Player File
+Saved Game
 Your waypoints could not be added to the player file.
 Keep the waypoints of this game
 Load the new player's waypoints
@@ -75,8 +80,8 @@ Travelling to the weigh-in takes
 You will arrive at
 The weigh-in closes at
 Travel to the weigh-in now?
-#15 Fishing area
--
+#15 Career, fishing area
+Career
 -
 -
 -
