@@ -136,6 +136,15 @@ f32 CoverHeightNear(f32 bx, f32 by) {
     return -1.0f;
 }
 
+// Holds a buffer's pixels for raw access over a scope.
+struct PixelLock {
+    explicit PixelLock(GSBuffer* b) : buffer(b) { buffer->Prepare(0); }
+    ~PixelLock() { buffer->Unprepare(0); }
+    PixelLock(const PixelLock&) = delete;
+    PixelLock& operator=(const PixelLock&) = delete;
+    GSBuffer* buffer;
+};
+
 // One chart step with its echo.
 void DrawChartStep(GSBuffer* buffer) {
     fishing::Boat* boat = fishing::gBoat;
@@ -279,8 +288,11 @@ void SonarDisplay::DrawEchoes(GSBuffer* buffer) const {
 
 bool SonarDisplay::DrawChart(GSBuffer* buffer, f32 depthFeet, f32 coverHeight, bool echo, f32 echoDepth,
                              i32 echoSize) {
-    if (buffer == nullptr || buffer->pixels == nullptr || buffer->bytesPerPixel != 1 || areaW < 20 || areaH < 13)
-        return false;
+    if (buffer == nullptr) return false;
+    // The chart works on the pixels themselves: a buffer on a drawing
+    // surface has them only while it is locked.
+    const PixelLock lock{buffer};
+    if (buffer->pixels == nullptr || buffer->bytesPerPixel != 1 || areaW < 20 || areaH < 13) return false;
     const i32 x = areaX, y = areaY, w = areaW, h = areaH;
     GSRect clip{};
     buffer->GetClipRect(&clip);
@@ -379,6 +391,7 @@ void FillSonarPolygon(GSBuffer* buffer, const i32* xs, const i32* ys, i32 count,
 
 void SonarDisplay::Draw3D(GSBuffer* buffer) const {
     if (buffer == nullptr) return;
+    const PixelLock lock{buffer};
     GSRect clip{};
     buffer->GetClipRect(&clip);
     buffer->SetClipRect(areaX, areaY, areaW, areaH);
