@@ -12,6 +12,7 @@
 
 #include "app/gamehooks.h"
 #include "applib/buffer.h"
+#include "applib/dirty.h"
 #include "applib/hotspot.h"
 #include "applib/scrollbar.h"
 #include "base/random.h"
@@ -440,8 +441,8 @@ public:
 };
 
 // Both views lock the buffer for their pixel work: the chart and the
-// three-dimensional view both clear their area on a surface's buffer, and
-// leave it unlocked.
+// three-dimensional view both clear their area on a surface's buffer, leave
+// it unlocked and record the whole area as changed, for the frame to show.
 TEST(SonarDraw, BothViewsDrawIntoABufferThatMustBeLocked) {
     struct Case {
         const char* name;
@@ -454,6 +455,8 @@ TEST(SonarDraw, BothViewsDrawIntoABufferThatMustBeLocked) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LockedBuffer picture(200, 170);
+        picture.SetFlags(GSBUF_DIRTY);
+        ASSERT_NE(picture.dirty, nullptr);
         SonarDisplay d;
         d.SetRect(8, 24, 184, 112);
         d.ink = 1;
@@ -467,6 +470,10 @@ TEST(SonarDraw, BothViewsDrawIntoABufferThatMustBeLocked) {
             for (i32 x = 8; x < 192; ++x) background += picture.At(x, y) == kChartBackground;
         EXPECT_GT(background, 184 * 112 / 2);
         EXPECT_EQ(picture.At(7, 60), 7);
+        EXPECT_EQ(picture.dirty->left, 8);
+        EXPECT_EQ(picture.dirty->top, 24);
+        EXPECT_EQ(picture.dirty->right, 192);
+        EXPECT_EQ(picture.dirty->bottom, 136);
     }
     gChartScale = kChartStartScale;
 }
