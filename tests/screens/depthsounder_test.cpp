@@ -2,7 +2,8 @@
 // change, the read-out formats, the chart scale's halving and doubling, and
 // the chart's newest column drawn with a seeded generator; the fish echoes
 // of both hosts and the chart's scrolling step; hiding the game's pop-up
-// puts the cursor back on the control panel's sounder button.
+// puts the cursor back on the control panel's sounder button; both views on
+// a buffer whose pixels need a lock, as a window's buffer does.
 #include "screens/depthsounder.h"
 
 #include <gtest/gtest.h>
