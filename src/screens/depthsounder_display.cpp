@@ -11,6 +11,7 @@
 #include "app/gamehooks.h"
 #include "app/screens.h"
 #include "applib/buffer.h"
+#include "applib/dirty.h"
 #include "applib/font.h"
 #include "applib/hotspot.h"
 #include "applib/menu.h"
@@ -135,6 +136,25 @@ f32 CoverHeightNear(f32 bx, f32 by) {
     }
     return -1.0f;
 }
+
+// The pixel writes below bypass the buffer's drawing operations, which
+// record what they touch: the area is recorded here, so that it reaches the
+// screen with the frame.
+void RecordAreaDirty(GSBuffer* buffer, i32 x, i32 y, i32 w, i32 h) {
+    if (buffer->dirty == nullptr || (buffer->drawFlags & GSBUF_DIRTY) == 0) return;
+    GSRect clip{};
+    buffer->GetClipRect(&clip);
+    buffer->dirty->Add(x, y, w, h, &clip);
+}
+
+// Holds a buffer's pixels for raw access over a scope.
+struct PixelLock {
+    explicit PixelLock(GSBuffer* b) : buffer(b) { buffer->Prepare(0); }
+    ~PixelLock() { buffer->Unprepare(0); }
+    PixelLock(const PixelLock&) = delete;
+    PixelLock& operator=(const PixelLock&) = delete;
+    GSBuffer* buffer;
+};
 
 // One chart step with its echo.
 void DrawChartStep(GSBuffer* buffer) {
@@ -279,8 +299,11 @@ void SonarDisplay::DrawEchoes(GSBuffer* buffer) const {
 
 bool SonarDisplay::DrawChart(GSBuffer* buffer, f32 depthFeet, f32 coverHeight, bool echo, f32 echoDepth,
                              i32 echoSize) {
-    if (buffer == nullptr || buffer->pixels == nullptr || buffer->bytesPerPixel != 1 || areaW < 20 || areaH < 13)
-        return false;
+    if (buffer == nullptr) return false;
+    // The chart works on the pixels themselves: a buffer on a drawing
+    // surface has them only while it is locked.
+    const PixelLock lock{buffer};
+    if (buffer->pixels == nullptr || buffer->bytesPerPixel != 1 || areaW < 20 || areaH < 13) return false;
     const i32 x = areaX, y = areaY, w = areaW, h = areaH;
     GSRect clip{};
     buffer->GetClipRect(&clip);
@@ -304,6 +327,7 @@ bool SonarDisplay::DrawChart(GSBuffer* buffer, f32 depthFeet, f32 coverHeight, b
         clearRequest = false;
     }
     fill(x + w - 18, y + 1, 18, h - 2, kChartBackground);
+    RecordAreaDirty(buffer, x, y, w, h);
 
     const i32 scale = StepChartScale(gChartScale, depthFeet);
     const bool changed = scale != gChartScale;
@@ -379,6 +403,7 @@ void FillSonarPolygon(GSBuffer* buffer, const i32* xs, const i32* ys, i32 count,
 
 void SonarDisplay::Draw3D(GSBuffer* buffer) const {
     if (buffer == nullptr) return;
+    const PixelLock lock{buffer};
     GSRect clip{};
     buffer->GetClipRect(&clip);
     buffer->SetClipRect(areaX, areaY, areaW, areaH);
@@ -388,6 +413,7 @@ void SonarDisplay::Draw3D(GSBuffer* buffer) const {
         for (i32 x = area.x; x < area.x + area.width; ++x)
             if (row >= 0 && row < buffer->height && x >= 0 && x < buffer->width && buffer->bytesPerPixel == 1)
                 buffer->pixels[static_cast<std::size_t>(row) * buffer->stride + x] = kChartBackground;
+    RecordAreaDirty(buffer, areaX, areaY, areaW, areaH);
     buffer->SetColor(ink);
     auto line = [&](f32 X0, f32 Y0, f32 z0, f32 X1, f32 Y1, f32 z1) {
         GSLine l{};

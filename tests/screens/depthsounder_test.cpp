@@ -2,7 +2,8 @@
 // change, the read-out formats, the chart scale's halving and doubling, and
 // the chart's newest column drawn with a seeded generator; the fish echoes
 // of both hosts and the chart's scrolling step; hiding the game's pop-up
-// puts the cursor back on the control panel's sounder button.
+// puts the cursor back on the control panel's sounder button; both views on
+// a buffer whose pixels need a lock, as a window's buffer does.
 #include "screens/depthsounder.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "app/gamehooks.h"
 #include "applib/buffer.h"
+#include "applib/dirty.h"
 #include "applib/hotspot.h"
 #include "applib/scrollbar.h"
 #include "base/random.h"
@@ -416,6 +418,65 @@ TEST(SonarChart, ScrollsAndDrawsTheNewestColumn) {
     EXPECT_EQ(sounds, std::vector<i32>{kSounderScaleSound});
     gChartScale = kChartStartScale;
     gMediaHooks = AppMediaHooks{};
+}
+
+// A buffer like one on a drawing surface: its pixels are there only while
+// it is locked (Prepare / Unprepare, counted).
+class LockedBuffer : public GSBuffer {
+public:
+    LockedBuffer(i32 w, i32 h) : GSBuffer(w, h, 8, true), kept(pixels) {
+        Clear(7);
+        pixels = nullptr;
+    }
+    ~LockedBuffer() override { pixels = kept; }
+    i32 Prepare(i32) override {
+        if (locks++ == 0) pixels = kept;
+        return 1;
+    }
+    void Unprepare(i32) override {
+        if (--locks == 0) pixels = nullptr;
+    }
+    u8 At(i32 x, i32 y) const { return kept[static_cast<std::size_t>(y) * stride + x]; }
+    u8* kept;
+    i32 locks = 0;
+};
+
+// Both views lock the buffer for their pixel work: the chart and the
+// three-dimensional view both clear their area on a surface's buffer, leave
+// it unlocked and record the whole area as changed, for the frame to show.
+TEST(SonarDraw, BothViewsDrawIntoABufferThatMustBeLocked) {
+    struct Case {
+        const char* name;
+        void (*draw)(SonarDisplay&, GSBuffer*);
+    } const cases[] = {
+        {"chart", [](SonarDisplay& d, GSBuffer* b) { d.DrawChart(b, 6.0f, -1.0f, false, -1.0f, 0); }},
+        {"3d", [](SonarDisplay& d, GSBuffer* b) { d.Draw3D(b); }},
+    };
+    gChartScale = kChartStartScale;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LockedBuffer picture(200, 170);
+        picture.SetFlags(GSBUF_DIRTY);
+        ASSERT_NE(picture.dirty, nullptr);
+        SonarDisplay d;
+        d.SetRect(8, 24, 184, 112);
+        d.ink = 1;
+        d.Update(500.0f, 500.0f, 0.3f, [](f32, f32) { return 2.0f; }, 70, 3);
+        d.clearRequest = true;
+        c.draw(d, &picture);
+        EXPECT_EQ(picture.locks, 0);
+        EXPECT_EQ(picture.pixels, nullptr);
+        i32 background = 0;
+        for (i32 y = 24; y < 136; ++y)
+            for (i32 x = 8; x < 192; ++x) background += picture.At(x, y) == kChartBackground;
+        EXPECT_GT(background, 184 * 112 / 2);
+        EXPECT_EQ(picture.At(7, 60), 7);
+        EXPECT_EQ(picture.dirty->left, 8);
+        EXPECT_EQ(picture.dirty->top, 24);
+        EXPECT_EQ(picture.dirty->right, 192);
+        EXPECT_EQ(picture.dirty->bottom, 136);
+    }
+    gChartScale = kChartStartScale;
 }
 
 // The three-dimensional view draws each live echo in the echo colour with

@@ -12,6 +12,7 @@
 #include "base/gsfile.h"
 #include "core/resmanager.h"
 #include "core/stream.h"
+#include "mkdata/mkdata.h"
 #include "platform/win/kernel.h"
 #include "support/sample_game.h"
 #include "support/tempdir.h"
@@ -273,6 +274,32 @@ TEST_F(LakeTest, WaterLevelFollowsTheDayOfTheYear) {
     gLake->weather.clock.dayOfYear = 197;
     UpdateSeasonalLakeValues();
     EXPECT_NEAR(gLake->waterLevel, 32.0f, 1e-3f);
+}
+
+// The sample lake's own rows: its level swings a little under the base
+// level all year, and every start point stays in water a metre deep or more.
+TEST_F(LakeTest, SampleLakeLevelKeepsTheStartPointsInWater) {
+    ASSERT_TRUE(EnterLake("Sample", true, false));
+    const LakeData& record = *gLake->record;
+    ASSERT_EQ(record.baseWaterLevel, mkdata::kSampleTerrainWaterLevel);
+    ASSERT_GT(record.startCount, 0u);
+    f32 lowest = 1e9f, highest = -1e9f;
+    for (i32 season = 0; season < 4; ++season) {
+        for (i32 day = 0; day < 365; day += 3) {
+            gLake->season = season;
+            gLake->weather.clock.dayOfYear = day;
+            gLake->weather.clock.weekday = day % 7 + 1;
+            UpdateSeasonalLakeValues();
+            lowest = std::min(lowest, gLake->waterLevel);
+            highest = std::max(highest, gLake->waterLevel);
+        }
+    }
+    EXPECT_NEAR(lowest, 29.2f, 0.05f);
+    EXPECT_NEAR(highest, 29.8f, 0.05f);
+    for (u32 i = 0; i < record.startCount; ++i) {
+        const LakePoint& start = record.starts[i];
+        EXPECT_LT(mkdata::SampleLakeHeight(start.x, start.y), lowest - 1.0) << start.x << "," << start.y;
+    }
 }
 
 TEST_F(LakeTest, WinterForbiddenMovesTheClockToApril) {

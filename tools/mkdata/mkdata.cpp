@@ -108,17 +108,20 @@ const char* SampleLakeDescription() {
            "season 1 84 72 95 0 10 200 0 0 78 72 84 0\n"
            "season 2 64 50 78 0 14 270 0 0 62 55 68 0\n"
            "season 3 42 30 52 0 18 320 0 0 44 40 48 0\n"
-           "levels 0 6.1 30.6 29.8 60 2 6 30 1 3\n"
-           "levels 1 9.1 30.2 29.5 90 3 4 30 2 4\n"
-           "levels 2 7.6 30.0 29.4 60 2 5 30 1 3\n"
-           "levels 3 12.2 29.8 29.2 120 1 3 30 0 2\n"
+           // The level swings over the period between base + low and
+           // base - high: from 29.8 m down to 29.2 m and back.
+           "levels 0 6.1 0.6 0.2 60 2 6 30 1 3\n"
+           "levels 1 9.1 0.2 0.5 90 3 4 30 2 4\n"
+           "levels 2 7.6 0.4 0.1 60 2 5 30 1 3\n"
+           "levels 3 12.2 0.8 -0.2 120 1 3 30 0 2\n"
            "species 0 225 80 35 100\n"  // Largemouth Bass, any cover
            "species 3 120 40 15 60\n"   // Rainbow Trout, open water
            "species 7 380 120 50 30\n"  // Black Crappie, soft cover
            "species 11 20 8 4 80\n"     // Bluegill, soft cover
            "hole 4200 3100 90\n"
            "hole 9800 7600 270\n"
-           // Metres on the lake; depths below the water level of 30 m.
+           // Metres on the lake; depths below the base level of 30 m (the
+           // seasons take the water 0.2 to 0.8 m lower).
            "start 430 250 0\n"    // 5.4 m, lily pads 45 m south-west
            "start 512 330 0\n"    // 8.5 m
            "start 250 430 90\n"   // 2.5 m
