@@ -248,10 +248,11 @@ std::vector<std::string> SimPanelVolumeMembers() {
             kLurePictureTable};
 }
 std::vector<std::string> LiveWellVolumeMembers() {
-    return {"LiveWell.gsi", "LiveWell.gsa", "LiveWell.gsb", "LiveWell.pal"};
+    return {"LiveWell.gsi", "LiveWell.gsa", "LiveWell.gsb", "LiveWell.pal", "LiveWell.gsf"};
 }
 std::vector<std::string> FishCaughtVolumeMembers() {
-    return {"FishCaught.gsi", "FishCaught.gsa", "FishCaught.gsb", "FishCaught.pal", "FishCaughtSpecies.gsa"};
+    return {"FishCaught.gsi", "FishCaught.gsa", "FishCaught.gsb", "FishCaught.pal", "FishCaught.gsf",
+            "FishCaughtSpecies.gsa"};
 }
 
 }  // namespace mkdata
