@@ -58,9 +58,6 @@ screendata::Colours ScreenColours() {
 Control Button(u32 id, i32 x, i32 y, i32 w, i32 h, u32 frames, const char* text, u32 flags = GSHS_FOCUSABLE) {
     return Control{id, GSIBTN_PUSH, x, y, w, h, flags, frames, 0, 0, 0, text, Look::kButton};
 }
-Control Label(u32 id, i32 x, i32 y, i32 w, i32 h, const char* text = "") {
-    return Control{id, GSIBTN_EDIT, x, y, w, h, 0, 1, 0, 0, 0, text, Look::kLabel};
-}
 // A text of the strip: drawn into the strip's own buffer (no window of its
 // own over the 3D view) without a fill, since the panel repaints what lies
 // under it before each draw; the panel gives it its text buffer.
