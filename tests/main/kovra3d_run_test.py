@@ -275,18 +275,21 @@ def main():
         # Then "Done" on the photo map opens the navigation screen, and its
         # "Fishing" button the fishing view.
         # On the water a click on the control panel's Cast button casts; the
-        # left button held anywhere reels the lure back in.
-        path_shots = [os.path.join(work, "path%d.bmp" % i) for i in range(8)]
+        # left button held anywhere reels in: a fish follows the lure, strikes
+        # and is reeled to the boat, and the fish-caught dialog offers Keep
+        # and Release. Keep, then "&Information", "L&ivewell" shows the fish.
+        path_shots = [os.path.join(work, "path%d.bmp" % i) for i in range(11)]
         path_script = os.path.join(work, "path.txt")
         with open(path_script, "w") as f:
             f.write("15000 shot %s\n15200 click 320 126\n16600 click 320 136\n18100 click 320 227\n"
                     "20000 shot %s\n20100 click 100 446\n26000 shot %s\n26100 click 540 446\n"
                     "27500 shot %s\n27600 click 570 454\n29000 shot %s\n29100 click 62 460\n31000 shot %s\n"
-                    "31100 click 318 438\n32500 shot %s\n33000 down 320 300\n46000 up 320 300\n46500 shot %s\n"
-                    "47000 quit\n47200 key N\n47400 key Y\n" % tuple(path_shots))
+                    "31100 click 318 438\n32000 shot %s\n32500 shot %s\n33000 down 320 300\n44500 shot %s\n"
+                    "45000 up 320 300\n45500 click 250 312\n46500 shot %s\n47000 key ALT\n47200 key I\n"
+                    "47400 key I\n48500 shot %s\n49000 quit\n49200 key N\n49400 key Y\n" % tuple(path_shots))
         r = run(exe, ["--headless", "--script", path_script, game], env)
         check(r.returncode == 0, "the run to the water exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
-        trip = [read_bmp_if(p) for p in path_shots[5:8]]
+        trip = [read_bmp_if(p) for p in path_shots[5:11]]
         menu0, lakes, conditions, water = [read_bmp_if(p) for p in path_shots[:4]]
         check(None not in (menu0, lakes, conditions, water), "the four shots of the run to the water were saved")
         if None not in (menu0, lakes, conditions, water):
@@ -310,26 +313,47 @@ def main():
             check_water_view(fishing[3], "the fishing view")
             check(rows(fishing[3], 400, 480) != rows(nav[3], 400, 480), "the fishing view shows its control panel")
 
-        # The cast: the angler hides the pop-ups and the menu bar while the
-        # line is out, the view and the control panel stay; reeled in, the
-        # angler is idle and the menu bar is back.
-        check(None not in trip, "the shots of the cast and the reel-in were saved")
+        # The cast: the view stays on the sky and the water while the lure
+        # flies; once it is in, the angler hides the pop-ups and the menu bar
+        # while the line is out (the view follows the lure under water) and
+        # the control panel stays.
+        check(None not in trip, "the shots of the cast and the catch were saved")
         if None not in trip:
-            before, cast, back = trip
+            before, flight, cast, dialog, kept, well = trip
+            check_water_view(flight[3], "the cast")
             check(rows(cast[3], 0, 22) != rows(before[3], 0, 22), "the cast hides the menu bar")
-            check_water_view(cast[3], "the cast")
             check(rows(cast[3], 400, 480, 0, 80) == rows(before[3], 400, 480, 0, 80),
                   "the control panel stays while the line is out")
-            check(rows(back[3], 0, 22) == rows(before[3], 0, 22), "reeled in, the menu bar is back")
+            # The fish-caught dialog in the middle of the view: its name and
+            # weight lines are written on the face colour. The species and
+            # the weight are fixed by the run's seed, and so is the dialog.
+            for top in (178, 198):
+                line = [pixel(dialog[3], x, y) for y in range(top, top + 14) for x in range(192, 448)]
+                check(line.count(FACE) > len(line) // 2, "the dialog's line at %d is on the face colour" % top)
+                check(sum(1 for p in line if max(p) < 64) > 50, "the dialog's line at %d shows a text" % top)
+            h = fnv1a(rows(dialog[3], 140, 340, 170, 470))
+            print("fish-caught dialog hash %016x" % h)
+            check(h == GOLDEN_CATCH, "the fish-caught dialog matches its golden hash (%016x)" % h)
+            # Keep: the dialog is gone, the angler idle and the menu bar back.
+            check(rows(kept[3], 140, 340, 170, 470) != rows(dialog[3], 140, 340, 170, 470),
+                  "Keep closes the fish-caught dialog")
+            check(rows(kept[3], 0, 22) == rows(before[3], 0, 22), "after the catch the menu bar is back")
+            # The live well: its first row names the fish and gives its
+            # weight; the second row is empty.
+            for left, right in ((182, 328), (342, 458)):
+                first = [pixel(well[3], x, y) for y in range(202, 214) for x in range(left, right)]
+                second = [pixel(well[3], x, y) for y in range(222, 234) for x in range(left, right)]
+                check(sum(1 for p in first if max(p) < 64) > 30, "the live well's first row shows the fish (x %d)" % left)
+                check(all(p == FACE for p in second), "the live well's second row is empty (x %d)" % left)
             # The same timeline again draws the same frames: the fish manager
             # and everything else run on the virtual clock. (Only in Release:
             # under the sanitizers a second trip costs minutes.)
             if repeat:
                 first = [t[3] for t in trip]
-                for p in path_shots[5:8]:
+                for p in path_shots[5:11]:
                     os.remove(p)
                 r = run(exe, ["--headless", "--script", path_script, game], env)
-                again = [read_bmp_if(p) for p in path_shots[5:8]]
+                again = [read_bmp_if(p) for p in path_shots[5:11]]
                 check(r.returncode == 0 and None not in again and [t[3] for t in again] == first,
                       "a second run of the trip draws the same frames")
 
@@ -417,5 +441,9 @@ GOLDEN = 0xe1bed9f4319b0fe8
 # come from the sample menu font drawn from the DejaVu outlines.
 GOLDEN_WINDOW = 0x7e017d8c7219bd8f
 GOLDEN_FILE_MENU = 0x89d2e37949e192bd
+# The same over the fish-caught dialog of the trip's catch (its species and
+# weight written in the sample menu font), and the face colour of its texts.
+GOLDEN_CATCH = 0x0cb9715524b43749
+FACE = (184, 184, 184)
 if __name__ == "__main__":
     sys.exit(main())

@@ -133,7 +133,7 @@ TEST_F(KeptFishTrip, AKeptFishShowsInTheLiveWell) {
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(bothOffered);
     // The dialog as recorded: species, weight and the bass's picture.
-    EXPECT_EQ(dialog, 12626792731942202111ull);
+    EXPECT_EQ(dialog, 14666236589460345820ull);
     EXPECT_FALSE(FishCaughtOpen());
     EXPECT_STREQ(FishCaughtText(false), fishing::SpeciesName(0));
     EXPECT_STREQ(FishCaughtText(true), "3 lbs. 8 oz.");
@@ -148,7 +148,7 @@ TEST_F(KeptFishTrip, AKeptFishShowsInTheLiveWell) {
     EXPECT_STREQ(LiveWellRowText(0, true), "3 lbs. 8 oz.");
     EXPECT_STREQ(LiveWellRowText(1, false), "");
     EXPECT_STREQ(LiveWellTotalText(), "3 lbs. 8 oz.");
-    EXPECT_EQ(PanelHash(kLiveWellPanelId), 10212730466765095103ull);
+    EXPECT_EQ(PanelHash(kLiveWellPanelId), 17366932948778238742ull);
     EXPECT_NE(FindHotspot(kLiveWellFirstRowId, 0)->flags & GSHS_FOCUSABLE, 0u);
     EXPECT_EQ(FindHotspot(kLiveWellFirstRowId + 1, 0)->flags & GSHS_FOCUSABLE, 0u);
     // A second, heavier fish of another species: selecting a row changes the

@@ -254,9 +254,9 @@ TEST_F(SampleGame, LibraryVolumesServeTheirItems) {
           "HeronReach.shp"}},
         {"SimPanel.gsv", {"SimPanel.gsi", "SimPanel.gsa", "SimPanel.gsb", "SimPanel.pal", "SimPanel.gst",
                           "SimPanel.gsf", "AlphaDemo.gst", "SimPanelLurePics.gsb"}},
-        {"LiveWell.gsv", {"LiveWell.gsi", "LiveWell.gsa", "LiveWell.gsb", "LiveWell.pal"}},
+        {"LiveWell.gsv", {"LiveWell.gsi", "LiveWell.gsa", "LiveWell.gsb", "LiveWell.pal", "LiveWell.gsf"}},
         {"FishCaught.gsv", {"FishCaught.gsi", "FishCaught.gsa", "FishCaught.gsb", "FishCaught.pal",
-                            "FishCaughtSpecies.gsa"}},
+                            "FishCaught.gsf", "FishCaughtSpecies.gsa"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.volume);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "applib/anim.h"
 #include "applib/buffer.h"
@@ -64,6 +65,27 @@ TEST_F(SimPanelData, EveryControlIdIsInItsInterface) {
     for (u32 id : {22027u, 22028u, 22029u, 22030u, 22031u, 22032u, 22034u, 22035u, 22036u})
         EXPECT_NE(dynamic_cast<MyEditButton*>(FindButton(id)), nullptr) << id;
     panel.Unload();
+}
+
+// The dialogs write the fish's name and weight (and the live well its list
+// and total) into these controls: each must be a text that takes the buffer,
+// or the dialog shows empty bars.
+TEST_F(SimPanelData, TheWrittenTextsTakeTheirBuffers) {
+    struct Case { const char* file; std::vector<u32> ids; };
+    const Case cases[] = {
+        {"FishCaught.gsi", {26403, 26404}},
+        {"LiveWell.gsi", {26303, 26304, 26306, 26307, 26308, 26309, 26310, 26311, 26312, 26313, 26314, 26315, 26316}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        GameInterface iface;
+        ASSERT_NE(iface.Load(c.file, 0), 0u);
+        for (u32 id : c.ids) {
+            char text[40] = "Largemouth Bass";
+            EXPECT_EQ(SetEditBuffer(id, text, 39), 39) << id;
+            EXPECT_EQ(GetEditBuffer(id), text) << id;
+        }
+        iface.Unload();
+    }
 }
 
 TEST_F(SimPanelData, NinetyNineSpeciesPicturesThatDraw) {

@@ -58,9 +58,6 @@ screendata::Colours ScreenColours() {
 Control Button(u32 id, i32 x, i32 y, i32 w, i32 h, u32 frames, const char* text, u32 flags = GSHS_FOCUSABLE) {
     return Control{id, GSIBTN_PUSH, x, y, w, h, flags, frames, 0, 0, 0, text, Look::kButton};
 }
-Control Label(u32 id, i32 x, i32 y, i32 w, i32 h, const char* text = "") {
-    return Control{id, GSIBTN_EDIT, x, y, w, h, 0, 1, 0, 0, 0, text, Look::kLabel};
-}
 // A text of the strip: drawn into the strip's own buffer (no window of its
 // own over the 3D view) without a fill, since the panel repaints what lies
 // under it before each draw; the panel gives it its text buffer.
@@ -68,6 +65,14 @@ Control StripText(u32 id, i32 x, i32 y, i32 w, i32 h, const char* text = "") {
     Control c{id, GSIBTN_TEXTENTRY, x, y, w, h, 0, 0, 0, 0, 0, text, Look::kNone};
     c.style = GSEDIT_DISPLAY;
     c.bufferSize = 32;
+    return c;
+}
+// A one-line text the dialog writes at run time (a fish's name, a weight),
+// drawn on the face colour.
+Control Shown(u32 id, i32 x, i32 y, i32 w, i32 h) {
+    Control c{id, GSIBTN_TEXTENTRY, x, y, w, h, 0, 0, 0, 0, 0, "", Look::kNone};
+    c.style = GSEDIT_DISPLAY | GSEDIT_VCENTER | GSEDIT_CENTER_LINES;
+    c.fill = Shade(kGreyRamp, 190);
     return c;
 }
 
@@ -137,13 +142,13 @@ Screen LiveWellScreen() {
         {26300, GSIBTN_USER, 0, 0, 320, 260, 0, 1, 0, 0, 0, "Live Well", Look::kGradient},
         Button(26301, 20, 224, 120, 26, 3, "Release"),
         Button(26302, 180, 224, 120, 26, 3, "Close", GSHS_FOCUSABLE | GSHS_ESCAPE),
-        Label(26303, 20, 30, 180, 16),
-        Label(26304, 20, 48, 180, 16),
+        Shown(26303, 20, 30, 180, 16),
+        Shown(26304, 20, 48, 180, 16),
         Control{26305, GSIBTN_USER, 200, 28, 100, 50, 0, 0, 0, 0, 0, "", Look::kNone},
-        Label(26306, 180, 196, 120, 16),
+        Shown(26306, 180, 196, 120, 16),
     };
-    for (u32 k = 0; k < 5; ++k) s.controls.push_back(Label(26307 + k, 20, 90 + 20 * static_cast<i32>(k), 150, 16));
-    for (u32 k = 0; k < 5; ++k) s.controls.push_back(Label(26312 + k, 180, 90 + 20 * static_cast<i32>(k), 120, 16));
+    for (u32 k = 0; k < 5; ++k) s.controls.push_back(Shown(26307 + k, 20, 90 + 20 * static_cast<i32>(k), 150, 16));
+    for (u32 k = 0; k < 5; ++k) s.controls.push_back(Shown(26312 + k, 180, 90 + 20 * static_cast<i32>(k), 120, 16));
     return s;
 }
 
@@ -156,8 +161,8 @@ Screen FishCaughtScreen() {
         {26400, GSIBTN_USER, 0, 0, 300, 200, 0, 1, 0, 0, 0, "Fish On!", Look::kGradient},
         Button(26401, 30, 160, 100, 26, 3, "Keep", GSHS_FOCUSABLE | GSHS_ENTER),
         Button(26402, 170, 160, 100, 26, 3, "Release"),
-        Label(26403, 20, 36, 260, 16),
-        Label(26404, 20, 56, 260, 16),
+        Shown(26403, 20, 36, 260, 16),
+        Shown(26404, 20, 56, 260, 16),
         Control{26405, GSIBTN_USER, 90, 80, 120, 60, 0, 0, 0, 0, 0, "", Look::kNone},
     };
     return s;
@@ -240,10 +245,11 @@ std::vector<std::string> SimPanelVolumeMembers() {
             kLurePictureTable};
 }
 std::vector<std::string> LiveWellVolumeMembers() {
-    return {"LiveWell.gsi", "LiveWell.gsa", "LiveWell.gsb", "LiveWell.pal"};
+    return {"LiveWell.gsi", "LiveWell.gsa", "LiveWell.gsb", "LiveWell.pal", "LiveWell.gsf"};
 }
 std::vector<std::string> FishCaughtVolumeMembers() {
-    return {"FishCaught.gsi", "FishCaught.gsa", "FishCaught.gsb", "FishCaught.pal", "FishCaughtSpecies.gsa"};
+    return {"FishCaught.gsi", "FishCaught.gsa", "FishCaught.gsb", "FishCaught.pal", "FishCaught.gsf",
+            "FishCaughtSpecies.gsa"};
 }
 
 }  // namespace mkdata
