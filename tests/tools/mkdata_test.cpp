@@ -256,7 +256,7 @@ TEST_F(SampleGame, LibraryVolumesServeTheirItems) {
                           "SimPanel.gsf", "AlphaDemo.gst", "SimPanelLurePics.gsb"}},
         {"LiveWell.gsv", {"LiveWell.gsi", "LiveWell.gsa", "LiveWell.gsb", "LiveWell.pal"}},
         {"FishCaught.gsv", {"FishCaught.gsi", "FishCaught.gsa", "FishCaught.gsb", "FishCaught.pal",
-                            "FishCaughtSpecies.gsa"}},
+                            "FishCaught.gsf", "FishCaughtSpecies.gsa"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.volume);

@@ -156,10 +156,15 @@ Screen FishCaughtScreen() {
         {26400, GSIBTN_USER, 0, 0, 300, 200, 0, 1, 0, 0, 0, "Fish On!", Look::kGradient},
         Button(26401, 30, 160, 100, 26, 3, "Keep", GSHS_FOCUSABLE | GSHS_ENTER),
         Button(26402, 170, 160, 100, 26, 3, "Release"),
-        Label(26403, 20, 36, 260, 16),
-        Label(26404, 20, 56, 260, 16),
         Control{26405, GSIBTN_USER, 90, 80, 120, 60, 0, 0, 0, 0, 0, "", Look::kNone},
     };
+    // The species and the weight: text the dialog hands over at run time,
+    // drawn centred over the dialog's face in the screen's font.
+    for (u32 id : {26403u, 26404u}) {
+        Control line{id, GSIBTN_TEXTENTRY, 20, id == 26403u ? 36 : 56, 260, 18, 0, 0, 0, 0, 0, "", Look::kNone};
+        line.style = GSEDIT_DISPLAY | GSEDIT_CENTER_LINES;
+        s.controls.push_back(line);
+    }
     return s;
 }
 
@@ -243,7 +248,8 @@ std::vector<std::string> LiveWellVolumeMembers() {
     return {"LiveWell.gsi", "LiveWell.gsa", "LiveWell.gsb", "LiveWell.pal"};
 }
 std::vector<std::string> FishCaughtVolumeMembers() {
-    return {"FishCaught.gsi", "FishCaught.gsa", "FishCaught.gsb", "FishCaught.pal", "FishCaughtSpecies.gsa"};
+    return {"FishCaught.gsi", "FishCaught.gsa", "FishCaught.gsb", "FishCaught.pal", "FishCaught.gsf",
+            "FishCaughtSpecies.gsa"};
 }
 
 }  // namespace mkdata
