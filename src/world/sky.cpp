@@ -174,7 +174,18 @@ bool SkySliceVisible(i32 slice, i32 count, f32 heading, f32 halfWidth) {
     const f32 centre = -(static_cast<f32>(slice) + 0.5f) * step;
     f32 view = std::fmod(heading + std::numbers::pi_v<f32> * 0.5f, kTwoPi);
     if (view > 0.0f) view -= kTwoPi;
-    return std::fabs(WrapToPi(centre - view)) <= halfWidth;
+    // A slice is wide: it shows while any part of it, not only its centre,
+    // lies within the half-width.
+    return std::fabs(WrapToPi(centre - view)) <= halfWidth + step * 0.5f;
+}
+
+f32 SkyViewHalfWidth(f32 halfExtentRight, f32 halfExtentUp, f32 forwardZ) {
+    // Tilted up or down, the view's far edge sweeps a wider arc of the ring
+    // than its middle row; tilted past the edge, it sees all the way round.
+    const f32 tilt = std::asin(std::clamp(std::fabs(forwardZ), 0.0f, 1.0f));
+    const f32 ahead = std::cos(tilt) - halfExtentUp * std::sin(tilt);
+    if (!(ahead > 0.0f)) return std::numbers::pi_v<f32>;
+    return std::min(kViewWidening * std::atan2(halfExtentRight, ahead), std::numbers::pi_v<f32>);
 }
 
 // ---- the sky object -----------------------------------------------------------------------
@@ -241,7 +252,7 @@ void Sky::Render(GS3DBuffer* buffer) {
     const u32 colour = above ? NearestBlack(buffer) : static_cast<u32>(kUnderwaterColour);
     const bool bandAbove = !above && camera.forward.z > 0.0f;
     const bool openGL = s->kind == GFXSurface::kKindOpenGL;
-    const f32 halfWidth = kViewWidening * std::atan2(camera.halfExtentRight, 1.0f);
+    const f32 halfWidth = SkyViewHalfWidth(camera.halfExtentRight, camera.halfExtentUp, camera.forward.z);
 
     // Unlit, with one haze amount per face; every other state comes back afterwards.
     const u32 saved = buffer->renderFlags;

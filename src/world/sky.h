@@ -57,9 +57,13 @@ bool ExtendSkyBitmap(GFXBitmap* bitmap);
 
 // Whether slice `slice` of `count` (spanning -slice x 2pi/count to
 // -(slice + 1) x 2pi/count) is drawn for a camera heading (radians) and a
-// view half-width (radians): its centre within halfWidth of the direction
-// heading + pi/2.
+// view half-width (radians): some part of it within halfWidth of the
+// direction heading + pi/2 (its centre within halfWidth + half a slice).
 bool SkySliceVisible(i32 slice, i32 count, f32 heading, f32 halfWidth);
+// The half-width (radians, at most pi) of the arc of the ring a camera sees:
+// 1.1 x the angle of its horizontal half extent, measured at its lower or
+// upper edge when it is tilted (forwardZ the z of its unit forward vector).
+f32 SkyViewHalfWidth(f32 halfExtentRight, f32 halfExtentUp, f32 forwardZ);
 
 class Sky : public Object {
 public:

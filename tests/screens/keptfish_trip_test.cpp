@@ -14,6 +14,7 @@
 #include "app/programloop.h"
 #include "app/screens.h"
 #include "applib/hotspot.h"
+#include "applib/textentry.h"
 #include "fishing/fish.h"
 #include "fishing/species.h"
 #include "core/stream.h"
@@ -121,9 +122,15 @@ TEST_F(KeptFishTrip, AKeptFishShowsInTheLiveWell) {
     bool bothOffered = false;
     i32 clicks = 0;
     std::uint64_t dialog = 0;
+    std::string shownName, shownWeight;
     trip.onFrame = [&](i32 frame) {
         if (frame != 2) return;
         bothOffered = Offered(kFishCaughtKeep) && Offered(kFishCaughtRelease);
+        // The two text lines of the dialog are the text controls it writes into.
+        const char* name = GetEditBuffer(kFishCaughtNameId);
+        const char* weight = GetEditBuffer(kFishCaughtWeightId);
+        shownName = name != nullptr ? name : "(no text control)";
+        shownWeight = weight != nullptr ? weight : "(no text control)";
         dialog = PanelHash(kFishCaughtKeep);
         Click(kFishCaughtKeep);
         Click(kFishCaughtKeep);  // a second click before the dialog closed does nothing
@@ -132,6 +139,8 @@ TEST_F(KeptFishTrip, AKeptFishShowsInTheLiveWell) {
     EXPECT_EQ(OpenFishCaught(fish), kFishCaughtKeep);
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(bothOffered);
+    EXPECT_EQ(shownName, fishing::SpeciesName(0));
+    EXPECT_EQ(shownWeight, "3 lbs. 8 oz.");
     // The dialog as recorded: species, weight and the bass's picture.
     EXPECT_EQ(dialog, 14666236589460345820ull);
     EXPECT_FALSE(FishCaughtOpen());

@@ -613,6 +613,31 @@ TEST_F(SampleGame, WaterPicturesAndPalettesLoadFromTheCommonVolume) {
         previous = distance;
         rm->Unlock(entry);
     }
+
+    // Distance fades every colour into one entry: the last row of the 3D
+    // palette's haze table, which stays with the 3D buffer when a lake palette's
+    // colours are copied in. Above the water and below it, at every clarity,
+    // that entry is a blue, never the black of entry 0.
+    ResourceObject* base = rm->Lock("Default.ppl");
+    ASSERT_NE(base, nullptr);
+    const auto* tables = static_cast<const GFXPalette*>(base->object);
+    ASSERT_NE(tables, nullptr);
+    ASSERT_GE(tables->shadeLevels, 2u);
+    ASSERT_NE(tables->sets[0].hazeTable, nullptr);
+    const u8* faded = tables->sets[0].hazeTable + (tables->shadeLevels - 1) * 256;
+    const std::set<u8> fadedInto(faded, faded + 256);
+    ASSERT_EQ(fadedInto.size(), 1u);
+    const u8 haze = *fadedInto.begin();
+    rm->Unlock(base);
+    EXPECT_NE(haze, 0);
+    for (const char* name : {"AWater.ppl", "CWater.ppl", "PSWater.ppl", "SWater.ppl", "PMWater.ppl", "MWater.ppl"}) {
+        ResourceObject* entry = rm->Lock(name);
+        ASSERT_NE(entry, nullptr) << name;
+        const GFXPaletteEntry& c = static_cast<const GFXPalette*>(entry->object)->sets[0].colors[haze];
+        EXPECT_GT(c.blue, c.red + 40) << name;
+        EXPECT_GE(c.red + c.green + c.blue, 250) << name;
+        rm->Unlock(entry);
+    }
 }
 
 namespace {

@@ -9,8 +9,10 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine3d/camera.h"
 #include "engine3d/software_only.h"
 #include "gfx/gfxpalette.h"
 #include "gfx/renderstats.h"
@@ -38,32 +40,61 @@ struct SoftFrame {
     GFXPaletteEntry colours[256];
 };
 
-// Enters the lake once and draws the views in order; the frame kept is the
-// last one's.
-SoftFrame DrawSoftware(const std::vector<lakeframe::View>& views) {
-    SoftFrame frame;
+// The lens of the camera the game looks through on the water (narrower than
+// the view's plain camera): view width and height at the near plane.
+struct Lens {
+    f32 width, height, nearPlane;
+};
+constexpr Lens kLakeCameraLens{0.036f, 0.027f, 0.043456f};
+
+// Enters the lake once and draws the views in order, each into the buffer
+// cleared to `clear`; keeps every frame (all) or only the last one's.
+std::vector<SoftFrame> DrawSoftwareFrames(const std::vector<lakeframe::View>& views, bool all, u8 clear = kClear,
+                                          const Lens* lens = nullptr) {
+    std::vector<SoftFrame> frames;
     GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
     {
         GS3DBuffer buffer(kWidth, kHeight, 8, false);
         EXPECT_TRUE(buffer.SelectDevice(false, 0, 0, kWidth, kHeight, true));
-        if (buffer.Surface() == nullptr) return frame;
+        if (buffer.Surface() == nullptr) return frames;
         if (!lakeframe::EnterSampleLake(&buffer)) {
             ADD_FAILURE() << "the sample lake cannot be entered";
             lakeframe::LeaveLake();
-            return frame;
+            return frames;
         }
-        for (const lakeframe::View& view : views) lakeframe::DrawFrame(&buffer, view, kClear);
-        buffer.Prepare(0);
-        for (i32 y = 0; y < kHeight; ++y)
-            frame.pixels.insert(frame.pixels.end(), buffer.pixels + y * buffer.stride,
-                                buffer.pixels + y * buffer.stride + kWidth);
-        buffer.Unprepare(0);
-        const GFXPalette* palette = buffer.Surface()->palette;
-        for (i32 i = 0; i < 256; ++i) frame.colours[i] = palette ? palette->sets[0].colors[i] : GFXPaletteEntry{};
+        if (lens != nullptr) {
+            GS3DCamera* camera = world::ViewCamera();
+            if (camera == nullptr) {
+                ADD_FAILURE() << "the view has no camera";
+                lakeframe::LeaveLake();
+                return frames;
+            }
+            camera->viewWidth = lens->width;
+            camera->viewHeight = lens->height;
+            camera->nearPlane = lens->nearPlane;
+        }
+        for (std::size_t v = 0; v < views.size(); ++v) {
+            lakeframe::DrawFrame(&buffer, views[v], clear);
+            if (!all && v + 1 < views.size()) continue;
+            SoftFrame& frame = frames.emplace_back();
+            buffer.Prepare(0);
+            for (i32 y = 0; y < kHeight; ++y)
+                frame.pixels.insert(frame.pixels.end(), buffer.pixels + y * buffer.stride,
+                                    buffer.pixels + y * buffer.stride + kWidth);
+            buffer.Unprepare(0);
+            const GFXPalette* palette = buffer.Surface()->palette;
+            for (i32 i = 0; i < 256; ++i) frame.colours[i] = palette ? palette->sets[0].colors[i] : GFXPaletteEntry{};
+        }
         lakeframe::LeaveLake();
     }
     GS3DBufferManager::CleanupAtExit();
-    return frame;
+    return frames;
+}
+
+// The last view's frame.
+SoftFrame DrawSoftware(const std::vector<lakeframe::View>& views) {
+    std::vector<SoftFrame> frames = DrawSoftwareFrames(views, false);
+    return frames.empty() ? SoftFrame{} : std::move(frames.back());
 }
 
 class LakeFrameTest : public testing::Test {
@@ -124,12 +155,12 @@ TEST_F(LakeFrameTest, SoftwareFrameShowsTheSkyRingAndTheWater) {
     // The exact picture is pinned by its hash; when the hash moves, samples of
     // the sky, the horizon and the near water decide whether the picture is
     // still the same one within a small colour tolerance.
-    constexpr u64 kGoldenHash = 0xfeb0dab7de7a4d0dull;
+    constexpr u64 kGoldenHash = 0xf878078020fb996full;
     struct Sample {
         i32 x, y;
         u8 index;
     };
-    const Sample kSamples[] = {{20, 20, 0},    {120, 80, 84},  {320, 140, 88}, {520, 200, 97}, {620, 260, 91},
+    const Sample kSamples[] = {{20, 20, 80},   {120, 80, 84},  {320, 140, 88}, {520, 200, 97}, {620, 260, 91},
                                {220, 320, 80}, {520, 380, 92}, {20, 440, 85},  {420, 440, 79}, {620, 440, 85}};
     const u64 hash = Fnv1a(frame.pixels);
     if (hash != kGoldenHash) {
@@ -189,6 +220,48 @@ void ExpectIslandAboveTheWater(const SoftFrame& frame) {
         EXPECT_TRUE(water(240, y)) << y;
         EXPECT_TRUE(water(410, y)) << y;
     }
+}
+
+// Under the water the view is the water's own colour all over: the sky ring
+// seen from below, the far bottom and everything beyond the short visible
+// distance fade into it, and no slice of the ring that reaches into the view
+// is left out. Two metres under the water north of the island, in about
+// eight metres of water, through the lake camera's lens: looking a little up
+// toward the surface, then down and to the side like the lure's view.
+TEST_F(LakeFrameTest, SoftwareFrameUnderTheWaterFadesIntoTheWaterColour) {
+    constexpr u8 kUndrawn = 255;  // the white of the static colours; nothing below the water is drawn in it
+    const std::vector<lakeframe::View> views = {{{512.0f, 420.0f, 28.0f}, 1.0f, -0.3f},
+                                                {{512.0f, 420.0f, 28.0f}, -2.0f, -0.5f}};
+    const std::vector<SoftFrame> frames = DrawSoftwareFrames(views, true, kUndrawn, &kLakeCameraLens);
+    ASSERT_EQ(frames.size(), views.size());
+    for (std::size_t v = 0; v < frames.size(); ++v) {
+        const SoftFrame& frame = frames[v];
+        ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(kWidth * kHeight));
+        // Every quarter of the frame is drawn, in watery blue, none of it dark.
+        for (i32 quarter = 0; quarter < 4; ++quarter) {
+            const i32 x0 = (quarter % 2) * kWidth / 2, y0 = (quarter / 2) * kHeight / 2;
+            i32 undrawn = 0, dark = 0, watery = 0, area = 0;
+            for (i32 y = y0; y < y0 + kHeight / 2; ++y) {
+                for (i32 x = x0; x < x0 + kWidth / 2; ++x, ++area) {
+                    const u8 p = frame.pixels[static_cast<size_t>(y * kWidth + x)];
+                    const GFXPaletteEntry& e = frame.colours[p];
+                    undrawn += p == kUndrawn;
+                    dark += e.red + e.green + e.blue < 90;
+                    watery += e.blue > e.red + 40 && e.blue >= e.green;
+                }
+            }
+            SCOPED_TRACE(testing::Message() << "view " << v << ", quarter " << quarter);
+            EXPECT_LE(undrawn, area / 100);
+            EXPECT_EQ(dark, 0);
+            EXPECT_GE(watery, area * 9 / 10);
+        }
+    }
+    // Looking up, the view beyond the bottom is the fully faded water: the
+    // below-water palette's colour of the haze entry, its lightest blue.
+    const SoftFrame& level = frames[0];
+    const GFXPaletteEntry& haze = level.colours[level.pixels[static_cast<size_t>(40 * kWidth + kWidth / 2)]];
+    EXPECT_GT(haze.blue, 150);
+    EXPECT_GT(haze.blue, haze.red + 80);
 }
 
 // The island seen in the first frame after entering the lake.

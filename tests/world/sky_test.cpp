@@ -83,9 +83,11 @@ TEST(SkyNames, SeasonAndSkyClassNameNineLists) {
     EXPECT_EQ(world::SkyMaterialListName(7, -1), "WSSky.qmt");
 }
 
-TEST(SkySlices, OnlySlicesWhoseCentreLiesWithinTheHalfWidthAreDrawn) {
+TEST(SkySlices, OnlySlicesReachingIntoTheHalfWidthAreDrawn) {
     // Eight slices of 45 degrees; slice i is centred on -(i + 0.5) x 45
-    // degrees. Heading 0 looks along +y (90 degrees, i.e. -270).
+    // degrees. Heading 0 looks along +y (90 degrees, i.e. -270). A slice is
+    // drawn when its centre lies within the half-width plus half a slice
+    // (0.39): a view narrower than a slice still meets the slices it cuts.
     struct Case {
         f32 heading;
         f32 halfWidth;
@@ -93,7 +95,8 @@ TEST(SkySlices, OnlySlicesWhoseCentreLiesWithinTheHalfWidthAreDrawn) {
     };
     const Case cases[] = {
         {0.0f, 0.5f, {5, 6}},                    // centres at 112.5 and 67.5 degrees
-        {0.0f, 0.3f, {}},                        // between two centres, too narrow for either
+        {0.0f, 0.3f, {5, 6}},                    // between two centres: the edge of each is in view
+        {kPi / 8, 0.3f, {5}},                    // the neighbours' edges lie 0.39 from the view, beyond 0.3
         {kPi / 8, 0.2f, {5}},                    // straight at slice 5
         {kPi / 8, 0.8f, {4, 5, 6}},
         {kPi / 8 - 2 * kPi, 0.8f, {4, 5, 6}},    // the heading a turn lower: the same
@@ -109,6 +112,22 @@ TEST(SkySlices, OnlySlicesWhoseCentreLiesWithinTheHalfWidthAreDrawn) {
         EXPECT_EQ(drawn, c.drawn) << "heading " << c.heading << " half-width " << c.halfWidth;
     }
     EXPECT_FALSE(world::SkySliceVisible(0, 0, 0.0f, kPi));
+}
+
+TEST(SkySlices, TiltingTheViewWidensTheArcItSees) {
+    // The lake camera's half extents: 0.414 across (22.5 degrees), 0.31 up.
+    constexpr f32 kRight = 0.414214f, kUp = 0.310660f;
+    const f32 level = world::SkyViewHalfWidth(kRight, kUp, 0.0f);
+    EXPECT_NEAR(level, 1.1f * kPi / 8, 1e-4f);
+    // Looking down or up by the same angle widens it alike, and more the further.
+    const f32 down = world::SkyViewHalfWidth(kRight, kUp, -std::sin(0.5f));
+    EXPECT_NEAR(down, 1.1f * std::atan2(kRight, std::cos(0.5f) - kUp * std::sin(0.5f)), 1e-4f);
+    EXPECT_FLOAT_EQ(world::SkyViewHalfWidth(kRight, kUp, std::sin(0.5f)), down);
+    EXPECT_GT(down, level);
+    EXPECT_GT(world::SkyViewHalfWidth(kRight, kUp, -std::sin(1.0f)), down);
+    // Tilted so far that the far edge looks past the vertical: the whole ring.
+    EXPECT_FLOAT_EQ(world::SkyViewHalfWidth(kRight, kUp, -0.99f), kPi);
+    EXPECT_FLOAT_EQ(world::SkyViewHalfWidth(kRight, kUp, -1.0f), kPi);
 }
 
 // ---- the sun arc ------------------------------------------------------------------------
@@ -449,16 +468,17 @@ TEST_F(SkyFrameTest, FullyFoggedOrUnderWaterThePanelsAreFlatAndTaller) {
     EXPECT_NE(*flat.begin(), 0);
 }
 
-TEST_F(SkyFrameTest, NothingIsDrawnWithoutPanelsCameraOrSlicesInView) {
+TEST_F(SkyFrameTest, NothingIsDrawnWithoutPanelsOrCamera) {
     const auto untouched = [&](const char* what) {
         const std::vector<u8> p = Frame();
         EXPECT_EQ(Colours(p, 0, kHeight), std::set<u8>{}) << what;
     };
-    // A view too narrow for any slice centre (the camera looks between two).
+    // A view narrower than a slice that looks between two slice centres
+    // still meets both slices: the ring is drawn behind it.
     gView.camera.heading = 0.0f;
     gView.camera.forward = Point3F{0.0f, 1.0f, 0.0f};
     gView.camera.halfExtentRight = 0.1f;
-    untouched("narrow view");
+    EXPECT_NE(Colours(Frame(), 0, kHeight), std::set<u8>{});
     gView.camera.halfExtentRight = 1.2f;
     gView.hasCamera = false;
     untouched("no camera");

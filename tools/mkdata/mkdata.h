@@ -57,6 +57,11 @@ struct Rgb {
 // colours in entries 0-9 and 246-255, ramps of grey, water blue, green, tan
 // and red in 10..245.
 const std::array<Rgb, 256>& SampleColours();
+// The entry the 3D palettes' haze fades toward: the light cyan the view's
+// background and the sky below the water are drawn in, so that distance
+// fades into the water's own colour under the water and into a pale blue
+// above it, never into black.
+inline constexpr u32 kSampleHazeIndex = 254;
 // First entry and length of each ramp in SampleColours, darkest first.
 struct Ramp {
     u8 first;

@@ -66,6 +66,7 @@ Bytes Palette(f32 tint, i32 setId) {
     }
     gfxpal::TableOptions options;
     options.shadedId = setId;
+    options.hazeColorIndex = kSampleHazeIndex;
     const std::unique_ptr<GFXPalette> palette = gfxpal::BuildPalette(colours, options);
     return palette ? gfxpal::PaletteBytes(*palette) : Bytes();
 }

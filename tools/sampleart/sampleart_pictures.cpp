@@ -163,7 +163,9 @@ bool PaletteFiles(Items* out, std::string* error) {
         graphics.push_back({c.red, c.green, c.blue});
         riff.push_back({c.red, c.green, c.blue, 0});
     }
-    const std::unique_ptr<GFXPalette> palette = gfxpal::BuildPalette(graphics);
+    gfxpal::TableOptions options;
+    options.hazeColorIndex = kSampleHazeIndex;
+    const std::unique_ptr<GFXPalette> palette = gfxpal::BuildPalette(graphics, options);
     Bytes bytes = palette ? gfxpal::PaletteBytes(*palette) : Bytes();
     if (bytes.empty()) return Fail(error, "cannot build Default.ppl");
     out->push_back({"Default.ppl", std::move(bytes)});
