@@ -31,18 +31,8 @@ u32 HoverPushButtonEvent(GSHotspot* hotspot, u32 flags) {
     const u32 first = button->firstFrame;
     const u32 count = button->frameCount > 0 ? button->frameCount : 1;
     const u32 pressed = first + count - 1;
-    bool over = (flags & GSEV_INSIDE) != 0;
+    const bool over = (flags & GSEV_INSIDE) != 0;
     const bool leftDown = (gInput.left & GSBUTTON_DOWN) != 0;
-    if (gHotspots.active == button) {
-        // The strip shares its window with the 3D view, whose buffer lies
-        // under it: a held or released button can find the mouse given to
-        // the view's buffer. Whether it is over the button is judged in the
-        // strip's own coordinates, as the press was.
-        i32 mx = 0, my = 0;
-        GetMousePosition(button->buffer, &mx, &my);
-        over = mx >= button->x && my >= button->y && mx < button->x + button->width &&
-               my < button->y + button->height;
-    }
     u32 result = 0;
     u32 frame = button->currentFrame;
     if (over && !leftDown) {

@@ -853,15 +853,9 @@ TEST_F(SimPanelStripTest, HoverButtonsCycleTheirHoverFramesSoundOncePerHoverAndC
         if (c.pressSound != 0) pressSounds.push_back(c.pressSound);
         EXPECT_EQ(angler.sounds, pressSounds);
         EXPECT_TRUE(fx.effects.empty());
-        // Released over it: the click, the rest frame, the mouse let go. The
-        // release may be given to the view's buffer under the strip (no
-        // "inside" from the pass): over the button in the strip's own
-        // coordinates it is still the click.
+        // Released over it: the click, the rest frame, the mouse let go.
         gInput.left = GSBUTTON_HELD;
-        gInput.mouseX = button->x + button->width / 2;
-        gInput.mouseY = button->y + button->height / 2;
-        const u32 releaseFlags = c.id == kPanelCastButtonId ? GSEV_INSIDE : 0;
-        EXPECT_EQ(SendHotspotEvent(c.id, releaseFlags) & (GSEV_NOTIFY | GSEV_CONSUMED), c.releaseResult);
+        EXPECT_EQ(SendHotspotEvent(c.id, GSEV_INSIDE) & (GSEV_NOTIFY | GSEV_CONSUMED), c.releaseResult);
         EXPECT_EQ(GetButtonFrameOffset(c.id), 0);
         EXPECT_EQ(gHotspots.active, c.holderAfterClick != 0 ? FindHotspot(c.holderAfterClick, 0) : nullptr);
         EXPECT_EQ(fx.effects, std::vector<std::string>{c.click});
@@ -892,8 +886,6 @@ TEST_F(SimPanelStripTest, TheAimButtonPlacesTheMarkerAndCyclesUntilItIsDropped) 
     GSHotspot* aim = FindHotspot(kPanelAimId, 0);
     ASSERT_NE(aim, nullptr);
     gInput.buffer = aim->buffer;
-    gInput.mouseX = aim->x + aim->width / 2;
-    gInput.mouseY = aim->y + aim->height / 2;
 
     // A click places the marker only with a marker and an idle angler; the
     // latched left button then reads "held", so that the click's release
