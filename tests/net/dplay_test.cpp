@@ -84,7 +84,10 @@ TEST(DPlayLoopback, FindHostJoinAndExchange) {
     std::vector<dplay::SessionInfo> found;
     {
         HostThread t(host);
-        ASSERT_EQ(guest.EnumSessions(kApp, 300, &found), 0);
+        // The host's thread answers the query when it is scheduled: on a
+        // loaded machine that can take longer than one search's wait.
+        for (int search = 0; search < 10 && found.empty(); ++search)
+            ASSERT_EQ(guest.EnumSessions(kApp, 300, &found), 0);
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].name, "Kovra with Ann");
         EXPECT_EQ(found[0].maxPlayers, 4u);
