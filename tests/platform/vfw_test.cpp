@@ -194,6 +194,10 @@ TEST(VfwReader, BrokenFilesAreRefusedWithoutReadingPastTheirEnd) {
         {"no audio stream", [](std::vector<u8> b) { return b; }, streamtypeAUDIO, AVIERR_NODATA},
         {"cut in the middle of a frame", [](std::vector<u8> b) { b.resize(Find(b, "00db") + 100); return b; },
          streamtypeVIDEO, AVIERR_BADFORMAT},
+        // A RIFF length too short for its own type ends the file before its
+        // first chunk begins.
+        {"RIFF shorter than its type", [](std::vector<u8> b) { PutU32(b, 4, 2); return b; }, streamtypeVIDEO,
+         AVIERR_BADFORMAT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -54,7 +54,8 @@ struct Parser {
 
     // Walks the chunks in [begin, end); false on a malformed file.
     bool Walk(std::size_t begin, std::size_t end, int depth, bool inStreamList, bool inMovie) {
-        if (depth > 8) return false;
+        // A list that ends before its first chunk could begin is malformed.
+        if (depth > 8 || begin > end) return false;
         std::size_t p = begin;
         while (end - p >= 8) {
             const u32 id = ReadU32(&bytes[p]);
