@@ -71,4 +71,19 @@ inline u32 Get32(const std::vector<u8>& b, std::size_t at) {
            (static_cast<u32>(b[at + 3]) << 24);
 }
 
+// A saved tournament's file as the save list reads it: the header with the
+// player's name and the description, then a body of four bytes.
+inline std::vector<u8> SavedTournament(const std::string& player, const std::string& description) {
+    std::vector<u8> body;
+    Put16(body, 3);
+    Put16(body, 1);
+    PutText(body, player);
+    PutText(body, description);
+    Put32(body, 4);
+    std::vector<u8> file = {'G', 'A', 'M', ':'};
+    Put32(file, static_cast<u32>(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
 }  // namespace careertest

@@ -99,22 +99,8 @@ TEST_F(CareerStateHooksTest, EveryChangeASaveKeepsRaisesTheFlagTheSaveQuestionRe
     EXPECT_EQ(ShowSaveGame(false), 2);
 }
 
-// A saved tournament's file header as the listing reads it.
-std::vector<u8> SavedTournament(const std::string& player, const std::string& description) {
-    std::vector<u8> body;
-    careertest::Put16(body, 3);
-    careertest::Put16(body, 1);
-    careertest::PutText(body, player);
-    careertest::PutText(body, description);
-    careertest::Put32(body, 4);
-    std::vector<u8> file = {'G', 'A', 'M', ':'};
-    careertest::Put32(file, static_cast<u32>(body.size()));
-    file.insert(file.end(), body.begin(), body.end());
-    return file;
-}
-
 TEST_F(CareerStateHooksTest, AFailedOpenNamesTheKindAndTheGameOrTheMissingLake) {
-    PutSaveFile("Kovra3D001.TOU", SavedTournament("Amy", "Evening run"));
+    PutSaveFile("Kovra3D001.TOU", careertest::SavedTournament("Amy", "Evening run"));
     // The listing is made; the screen itself has no interface file here.
     ShowOpenGameForMode(1002);
     SelectOpenRow(1);  // row 0 is Amy's heading

@@ -47,28 +47,14 @@ TEST_F(SaveScreenTest, NothingToSaveWithoutChangesOrWhenTheQueryIsOff) {
     EXPECT_EQ(ShowSaveGame(true), 1);
 }
 
-// A saved tournament's file as the listing reads it.
-std::vector<u8> SavedTournament(const std::string& player, const std::string& description) {
-    std::vector<u8> body;
-    careertest::Put16(body, 3);
-    careertest::Put16(body, 1);
-    careertest::PutText(body, player);
-    careertest::PutText(body, description);
-    careertest::Put32(body, 4);
-    std::vector<u8> file = {'G', 'A', 'M', ':'};
-    careertest::Put32(file, static_cast<u32>(body.size()));
-    file.insert(file.end(), body.begin(), body.end());
-    return file;
-}
-
 TEST_F(SaveScreenTest, PrefilledDescriptionNumbersOnAndATypedMatchTargetsItsFile) {
     gWorldHooks.LakeName = []() -> const char* { return "Lake Marlow"; };
     std::snprintf(gPlayer.name, sizeof gPlayer.name, "Amy");
     PrepareSaveScreen(1);
     EXPECT_EQ(SaveDescription(), "Lake Marlow #1");
-    PutSaveFile("Kovra3D001.TOU", SavedTournament("Amy", "Lake Marlow #1"));
-    PutSaveFile("Kovra3D002.TOU", SavedTournament("Amy", "Evening run"));
-    PutSaveFile("Kovra3D003.TOU", SavedTournament("Zed", "Lake Marlow #5"));
+    PutSaveFile("Kovra3D001.TOU", careertest::SavedTournament("Amy", "Lake Marlow #1"));
+    PutSaveFile("Kovra3D002.TOU", careertest::SavedTournament("Amy", "Evening run"));
+    PutSaveFile("Kovra3D003.TOU", careertest::SavedTournament("Zed", "Lake Marlow #5"));
     PrepareSaveScreen(1);
     EXPECT_EQ(SaveDescription(), "Lake Marlow #2");
     EXPECT_EQ(SaveTargetRow(), -1);
