@@ -71,12 +71,13 @@ inline u32 Get32(const std::vector<u8>& b, std::size_t at) {
            (static_cast<u32>(b[at + 3]) << 24);
 }
 
-// A saved tournament's file as the save list reads it: the header with the
-// player's name and the description, then a body of four bytes.
-inline std::vector<u8> SavedTournament(const std::string& player, const std::string& description) {
+// A saved game's file as far as the save list reads it: the "GAM:" chunk with
+// version, kind, player name, description and a little of what follows.
+inline std::vector<u8> SavedGame(const std::string& player, const std::string& description, u32 version = 3,
+                                 u32 kind = 1) {
     std::vector<u8> body;
-    Put16(body, 3);
-    Put16(body, 1);
+    Put16(body, version);
+    Put16(body, kind);
     PutText(body, player);
     PutText(body, description);
     Put32(body, 4);

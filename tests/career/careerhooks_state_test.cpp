@@ -100,7 +100,7 @@ TEST_F(CareerStateHooksTest, EveryChangeASaveKeepsRaisesTheFlagTheSaveQuestionRe
 }
 
 TEST_F(CareerStateHooksTest, AFailedOpenNamesTheKindAndTheGameOrTheMissingLake) {
-    PutSaveFile("Kovra3D001.TOU", careertest::SavedTournament("Amy", "Evening run"));
+    PutSaveFile("Kovra3D001.TOU", careertest::SavedGame("Amy", "Evening run"));
     // The listing is made; the screen itself has no interface file here.
     ShowOpenGameForMode(1002);
     SelectOpenRow(1);  // row 0 is Amy's heading

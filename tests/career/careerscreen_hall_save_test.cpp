@@ -52,9 +52,9 @@ TEST_F(SaveScreenTest, PrefilledDescriptionNumbersOnAndATypedMatchTargetsItsFile
     std::snprintf(gPlayer.name, sizeof gPlayer.name, "Amy");
     PrepareSaveScreen(1);
     EXPECT_EQ(SaveDescription(), "Lake Marlow #1");
-    PutSaveFile("Kovra3D001.TOU", careertest::SavedTournament("Amy", "Lake Marlow #1"));
-    PutSaveFile("Kovra3D002.TOU", careertest::SavedTournament("Amy", "Evening run"));
-    PutSaveFile("Kovra3D003.TOU", careertest::SavedTournament("Zed", "Lake Marlow #5"));
+    PutSaveFile("Kovra3D001.TOU", careertest::SavedGame("Amy", "Lake Marlow #1"));
+    PutSaveFile("Kovra3D002.TOU", careertest::SavedGame("Amy", "Evening run"));
+    PutSaveFile("Kovra3D003.TOU", careertest::SavedGame("Zed", "Lake Marlow #5"));
     PrepareSaveScreen(1);
     EXPECT_EQ(SaveDescription(), "Lake Marlow #2");
     EXPECT_EQ(SaveTargetRow(), -1);

@@ -14,25 +14,7 @@ namespace {
 using career::ListSavedGames;
 using career::SaveListRow;
 using careertest::CareerTest;
-using careertest::Put16;
-using careertest::Put32;
-using careertest::PutText;
-
-// A saved game's file as far as the listing reads it: the "GAM:" chunk with
-// version, kind, player name, description and a little of what follows.
-std::vector<u8> SavedGame(const std::string& player, const std::string& description, u32 version = 3,
-                          u32 kind = 1) {
-    std::vector<u8> body;
-    Put16(body, version);
-    Put16(body, kind);
-    PutText(body, player);
-    PutText(body, description);
-    Put32(body, 4);
-    std::vector<u8> file = {'G', 'A', 'M', ':'};
-    Put32(file, static_cast<u32>(body.size()));
-    file.insert(file.end(), body.begin(), body.end());
-    return file;
-}
+using careertest::SavedGame;
 
 // "H:name" for a heading, "name/description@file" for a game.
 std::vector<std::string> Show(const std::vector<SaveListRow>& rows) {
