@@ -1,6 +1,7 @@
 // Program loops and the main loop.
 #include "app/programloop.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/commands.h"
@@ -17,6 +18,7 @@
 #include "applib/input.h"
 #include "applib/settings.h"
 #include "base/random.h"
+#include "engine3d/buffer3d.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
 
@@ -39,6 +41,27 @@ bool AltEnter() { return gInput.keyCode == 13 && (gInput.modifiers & GSMOD_ALT) 
 
 void MainWindowStep() {
     if (gMainWindowUpdate != nullptr) gMainWindowUpdate(0);
+}
+
+// While the control panel is up, the bottom rows of the 3D view's window show
+// the panel's own strip: the view's frame copy leaves them out, and so must the
+// view's changed rectangles (the angler's rod and line, drawn over the view,
+// reach down into them). They are cut at the panel's top edge; one wholly under
+// it is left empty and copies nothing.
+void KeepViewChangesAbovePanel() {
+    MainWindow& m = gMainWindow;
+    if (m.IsHardwareFullScreen()) return;
+    GS3DBuffer* view = m.IsHardwareRendering() ? m.deviceBuffer : m.mainBuffer;
+    if (view == nullptr || view->dirty == nullptr) return;
+    if (m.IsHardwareRendering() && view->window != nullptr) return;  // the device shows the view itself
+    const i32 panel = gScreenHooks.ControlPanelHeight();
+    if (panel <= 0) return;
+    const i32 limit = view->height - panel;
+    for (GSDirtyNode* n = view->dirty->first; n != nullptr; n = n->next) {
+        if (n->bottom <= limit) continue;
+        n->bottom = std::max(limit, n->top);
+        n->area = (n->right - n->left) * (n->bottom - n->top);
+    }
 }
 
 }  // namespace
@@ -108,6 +131,7 @@ void ProgramLoop::Present() {
         gWorldHooks.ApplyPaletteToView(nullptr, &palette, -1);
         palettePending = false;
     }
+    KeepViewChangesAbovePanel();
     GSBuffer* const first = GSBuffer::GetCurrent();
     GSBuffer* buffer = first;
     do {

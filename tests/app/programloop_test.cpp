@@ -1,15 +1,19 @@
 // Program loops on the headless host: the order of each loop's calls, the main
 // loop's switch of loops mid-pass, the frame wait on the virtual clock, the
-// frame-rate cap key, key replay, palettes, dirty flushing, the dialog loop's
+// frame-rate cap key, key replay, palettes, dirty flushing (the 3D view's
+// stopping above the control panel), the dialog loop's
 // result guard and the corrupted-data watch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "app/mainwindow.h"
 #include "app/programloop.h"
 #include "app/startup.h"
 #include "app/screens.h"
@@ -21,6 +25,8 @@
 #include "applib/palette.h"
 #include "applib/settings.h"
 #include "base/random.h"
+#include "engine3d/buffer3d.h"
+#include "gfx/fake_surface.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
@@ -375,6 +381,67 @@ TEST_F(Loops, PresentFlushesAndEmptiesTheDirtyListOfEveryBufferInTheRing) {
         EXPECT_EQ(screen.pixels[3 * screen.stride + xs[i]], 40 + i) << i;
     }
     GSBuffer::SetCurrent(previous);
+}
+
+// The rectangles a surface was asked to show.
+class ShownSurface : public gfxtest::FakeSurface {
+public:
+    explicit ShownSurface(GFXRasterTable* table) : FakeSurface(64, 48, GFXSurface::kKindMemory, 8, table) {}
+    void FlipWithOption(const GFXRect* area) override {
+        FakeSurface::FlipWithOption(area);
+        shown.push_back(*area);
+    }
+    std::vector<GFXRect> shown;
+};
+
+// The control panel's strip takes the view's bottom rows on the same window:
+// the view's changed rectangles are shown only above it, whatever drew them.
+TEST_F(Loops, TheViewsChangesUnderTheControlPanelStayOffTheWindow) {
+    struct Rect {
+        i32 x, y, w, h;
+    };
+    struct Case {
+        const char* what;
+        i32 panelRows;
+        std::vector<std::array<i32, 4>> shown;  // left, top, right, bottom, in order
+    };
+    // Far apart, so that the list keeps them apart: one above the panel's top
+    // edge (row 32), one across it, one wholly under it.
+    const Rect marks[] = {{2, 4, 8, 6}, {20, 26, 6, 14}, {50, 40, 6, 6}};
+    const Case cases[] = {
+        {"panel up", 16, {{2, 4, 10, 10}, {20, 26, 26, 32}}},
+        {"no panel", 0, {{2, 4, 10, 10}, {20, 26, 26, 40}, {50, 40, 56, 46}}},
+    };
+    GFXRasterTable table{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        static i32 panelRows;
+        panelRows = c.panelRows;
+        gScreenHooks.ControlPanelHeight = [] { return panelRows; };
+        GS3DBuffer view(static_cast<win::HWND>(nullptr), 8, false);
+        auto* surface = new ShownSurface(&table);  // the view owns it
+        view.surface = surface;
+        view.context.surface = surface;
+        view.width = 64;
+        view.height = 48;
+        view.SetFlags(GSBUF_DIRTY);
+        ASSERT_NE(view.dirty, nullptr);
+        view.dirty->Clear();
+        for (const Rect& r : marks) view.dirty->Add(r.x, r.y, r.w, r.h, nullptr);
+        gMainWindow.mainBuffer = &view;
+        GSBuffer* previous = GSBuffer::SetCurrent(&view);
+        ProgramLoop loop;
+        loop.Present();
+        GSBuffer::SetCurrent(previous);
+        gMainWindow.mainBuffer = nullptr;
+
+        // The list's order is its own: compare the rectangles as a set.
+        std::vector<std::array<i32, 4>> got;
+        for (const GFXRect& r : surface->shown) got.push_back({r.left, r.top, r.right, r.bottom});
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, c.shown);
+        EXPECT_EQ(view.dirty->first, nullptr);
+    }
 }
 
 // ---- hotspots ---------------------------------------------------------------------------------

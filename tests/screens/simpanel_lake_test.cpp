@@ -1,7 +1,8 @@
 // The control panel strip on the sample lake with the game's own hooks: the
 // lake entered through the world, which opens the panel, and frames of the
 // fishing loop presented to the main window, whose bottom rows then show the
-// strip and whose rows above it show the 3D view.
+// strip (whatever is drawn over the view in 2D) and whose rows above it show
+// the 3D view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include "app/programloop.h"
 #include "app/screens.h"
 #include "applib/app.h"
+#include "applib/buffer.h"
+#include "applib/dirty.h"
 #include "applib/hotspot.h"
 #include "applib/interface.h"
 #include "fishing/sample_trip.h"
@@ -176,9 +179,19 @@ TEST_F(SimPanelLakeTest, EnteringTheLakeOpensTheStripUnderTheView) {
     const lakeframe::View& from = lakeframe::kShoreView;
     world::SetViewCameraPose(from.eye, from.heading, from.pitch);
     CurrentLoop = &fishing::gFishingLoop;
+    // The program's view records its changes, as the main window makes it, and
+    // the angler's rod is drawn over it in 2D, down through the strip's rows:
+    // those changes are flushed at the next frame's start.
+    view->SetFlags(GSBUF_DIRTY);
+    ASSERT_NE(view->dirty, nullptr);
     // The first present after entering the lake only flushes the 2D buffers.
     for (i32 frame = 0; frame < 2; ++frame) {
         DrawHotspots(0, 0);
+        if (frame == 1) {
+            const GSLine rod{kWidth / 2 - 20, kHeight - rows - 30, kWidth / 2 + 20, kHeight - 1};
+            view->DrawLine(&rod);
+            ASSERT_NE(view->dirty->first, nullptr);
+        }
         fishing::gFishingLoop.Present();
     }
     CurrentLoop = &gMainProgramLoop;
