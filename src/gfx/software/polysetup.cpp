@@ -1,6 +1,7 @@
 #include "gfx/software/polysetup.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/mathlib.h"
 
@@ -120,6 +121,46 @@ i32 SetupPolygon(SpanGradients* g) {
     return 1;
 }
 
+// A vertex of the clipper, its position in double precision.
+struct ClipVertex {
+    f64 x, y, z;
+    TextureCoord tex;
+    VertexColour colour;
+    u32 extra;
+};
+
+f32 Mix(f32 a, f32 b, f64 t) { return static_cast<f32>(a + (static_cast<f64>(b) - a) * t); }
+
+// One side of the rectangle: the points with sign * (axis value - edge) <= 0
+// are inside. Sutherland-Hodgman, from `in` into `out`.
+void ClipAgainst(const std::vector<ClipVertex>& in, std::vector<ClipVertex>& out, bool onY, f64 edge, f64 sign) {
+    out.clear();
+    const std::size_t n = in.size();
+    const auto outside = [&](const ClipVertex& v) { return sign * ((onY ? v.y : v.x) - edge) > 0.0; };
+    for (std::size_t i = 0; i < n; ++i) {
+        const ClipVertex& a = in[i];
+        const ClipVertex& b = in[(i + 1) % n];
+        const bool aOut = outside(a), bOut = outside(b);
+        if (!aOut) out.push_back(a);
+        if (aOut == bOut) continue;
+        // The crossing is computed from the inside end, so that the two
+        // polygons that share an edge cut it at the same point.
+        const ClipVertex& from = aOut ? b : a;
+        const ClipVertex& to = aOut ? a : b;
+        const f64 t = ((onY ? edge - from.y : edge - from.x)) / ((onY ? to.y - from.y : to.x - from.x));
+        ClipVertex c{};
+        c.x = onY ? from.x + (to.x - from.x) * t : edge;
+        c.y = onY ? edge : from.y + (to.y - from.y) * t;
+        c.z = from.z + (to.z - from.z) * t;
+        c.tex = TextureCoord{Mix(from.tex.u, to.tex.u, t), Mix(from.tex.v, to.tex.v, t)};
+        c.colour = VertexColour{Mix(from.colour.haze, to.colour.haze, t), Mix(from.colour.red, to.colour.red, t),
+                                Mix(from.colour.green, to.colour.green, t), Mix(from.colour.blue, to.colour.blue, t),
+                                Mix(from.colour.alpha, to.colour.alpha, t)};
+        c.extra = to.extra;
+        out.push_back(c);
+    }
+}
+
 }  // namespace
 
 i32 SetupTriangleShaded(SpanGradients* g) { return SetupTriangle<kShadeFromColour>(g); }
@@ -157,6 +198,40 @@ SetupRoutine PolygonSetupFor(u32 index) {
         case 6: return SetupPolygonPerspective;
         default: return SetupNothing;
     }
+}
+
+bool ClipPolygonToRect(f64 left, f64 top, f64 right, f64 bottom) {
+    PolygonVertexList& list = gPolygonVertices;
+    const u32 n = list.count;
+    bool inside = true;
+    for (u32 i = 0; i < n && inside; ++i) {
+        const f64 x = list.vertex[i].x, y = list.vertex[i].y;
+        inside = x >= left && x <= right && y >= top && y <= bottom;
+    }
+    if (inside) return true;
+
+    static std::vector<ClipVertex> a, b;  // kept to spare the allocation per polygon
+    a.clear();
+    for (u32 i = 0; i < n; ++i) {
+        const ProjectedVertex& v = list.vertex[i];
+        a.push_back(ClipVertex{v.x, v.y, v.z, list.tex[i], list.colour[i], list.extra[i]});
+    }
+    ClipAgainst(a, b, false, left, -1.0);
+    ClipAgainst(b, a, false, right, 1.0);
+    ClipAgainst(a, b, true, top, -1.0);
+    ClipAgainst(b, a, true, bottom, 1.0);
+
+    list.Clear();
+    if (a.size() < 3 || a.size() > PolygonVertexList::kMaxVertices) return false;
+    for (const ClipVertex& v : a) {
+        // Rounding to float keeps a value inside the rectangle inside it
+        // (its edges are whole or half pixels); the clamp is for the last
+        // bit of the interpolation's own rounding.
+        const ProjectedVertex p{static_cast<f32>(std::clamp(v.x, left, right)),
+                                static_cast<f32>(std::clamp(v.y, top, bottom)), static_cast<f32>(v.z)};
+        list.Add(p, &v.tex, &v.colour, v.extra);
+    }
+    return true;
 }
 
 void RasterizePolygon() {

@@ -43,6 +43,18 @@ i32 SetupNothing(SpanGradients* g);
 SetupRoutine TriangleSetupFor(u32 index);
 SetupRoutine PolygonSetupFor(u32 index);
 
+// Cuts gPolygonVertices down to the part inside the rectangle [left, right] x
+// [top, bottom] (a convex polygon stays one polygon). Run after the setup
+// routine: the gradients are planes over the whole screen and stay as they
+// are; the list afterwards is what the edge walker and the scan converter
+// cover. A crossing gets x, y, z, texture coordinates and colours interpolated
+// along its edge in screen space (z, the perspective weight, is linear there;
+// texture coordinates of perspective polygons are not, so the list's u and v
+// of a crossing are approximate) and the extra word of the vertex it stands
+// in for. A list already inside is left exactly as it is. False when nothing
+// is left (the list is then empty) or the cut list would outgrow the list.
+bool ClipPolygonToRect(f64 left, f64 top, f64 right, f64 bottom);
+
 // Draws gPolygonVertices with the current span routine into the destination
 // of gSpanState.
 void RasterizePolygon();

@@ -1,6 +1,7 @@
 #include "gfx/software/swraster.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "core/mathlib.h"
@@ -256,6 +257,17 @@ void ClearPolygon() {
     R().reject = 0;
 }
 
+// Cuts the polygon to the part the surface can show: columns from -0.5 to
+// the width, rows from -0.5 to the height. The engine clips to the view, but
+// its crossings land a little beyond the screen's edges, and far beyond them
+// for polygons that reach far off (the sky's skirt): such a polygon is drawn
+// where it lies on the surface, never dropped whole. False when nothing of it
+// is left.
+bool ClipToSurfaceArea(const GFXSurface* s) {
+    if (s == nullptr) return false;
+    return ClipPolygonToRect(-0.5, -0.5, static_cast<f64>(s->width), static_cast<f64>(s->height));
+}
+
 void BindTexture(const u8* texels, i32 width, i32 height) {
     gSpanState.texels = texels;
     gSpanState.textureWidth = width;
@@ -356,11 +368,12 @@ void AddVertexCommon(GFXSurface* s, const ProjectedVertex* v, const TextureCoord
                      u32 extra) {
     SoftRasterState& r = R();
     if (v == nullptr) return;
-    // 1. The reject test: written so that NaN coordinates fail it too.
+    // 1. The reject test: written so that NaN coordinates fail it too. A
+    // vertex off the surface is no reason: the polygon is cut to the surface
+    // when it is emitted (ClipToSurfaceArea).
     bool rejected = false;
     if (tex != nullptr && r.textureMode != 0 && !(tex->u >= 0.0f && tex->v >= 0.0f)) rejected = true;
-    if (!(v->x >= -0.5f && v->y >= -0.5f)) rejected = true;
-    if (!(v->x <= static_cast<f32>(s->width) && v->y <= static_cast<f32>(s->height))) rejected = true;
+    if (!std::isfinite(v->x) || !std::isfinite(v->y)) rejected = true;
 
     PolygonVertexList& list = gPolygonVertices;
     // 2. A fan of triangles: the three collected vertices go out, then the
@@ -489,7 +502,7 @@ void SoftEmitPolygonNow(GFXSurface* s) {
         BindTexture(r.texels, r.textureStride, r.textureHeight);
     }
     FillChoice choice{};
-    if (!ChooseFill(s, mode, r.texels, cached, &choice) || !BindDestination(s)) {
+    if (!ChooseFill(s, mode, r.texels, cached, &choice) || !BindDestination(s) || !ClipToSurfaceArea(s)) {
         ClearPolygon();
         return;
     }
@@ -528,7 +541,8 @@ void SoftEmitPolygonSpan(GFXSurface* s) {
         return;
     }
     FillChoice choice{};
-    if (!ChooseFill(s, mode, record->texels, cached && record->cacheTexture != nullptr, &choice)) {
+    if (!ChooseFill(s, mode, record->texels, cached && record->cacheTexture != nullptr, &choice) ||
+        !ClipToSurfaceArea(s)) {
         ClearPolygon();
         return;
     }

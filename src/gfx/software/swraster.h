@@ -35,6 +35,7 @@
 // takes the member of the nearest word below it (SoftFillModeFor), and a
 // translucent polygon blends through the current set's translucency table,
 // else the first one of the palette's sets, else it draws opaque.
+// A polygon that reaches off the surface is drawn where it lies on it.
 // A polygon whose fill reads a shade row is not drawn while there is no
 // shade or haze table (the set lacks it, or no set is chosen); a textured
 // polygon is not drawn without a texture. A palette change on any software
@@ -131,7 +132,8 @@ struct SoftRasterState {
     u8 perspectiveAllowed = 1;
     u8 textureRepeat = 0;
     u8 split = 0;   // polygons go out as triangles while their vertices arrive
-    u8 reject = 0;  // a vertex of the polygon being collected is off the surface
+    u8 reject = 0;  // a vertex of the polygon being collected cannot be drawn (NaN or infinite
+                    // position, negative texture coordinate)
     // Per collected vertex: it failed the reject test.
     u8 vertexRejected[PolygonVertexList::kMaxVertices] = {};
     u32 splitCounter = 0xFFFFFFFFu;  // the extra word of the next split's vertex

@@ -5,7 +5,10 @@
 // texture cache entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "gfx/software/edgescan.h"
@@ -14,6 +17,8 @@
 using namespace swdev;
 
 namespace {
+
+constexpr f32 kNaN = std::numeric_limits<f32>::quiet_NaN();
 
 class SoftFrameTest : public SoftTest {
 protected:
@@ -60,8 +65,9 @@ TEST_F(SoftFrameTest, ImmediatePolygonsAreCountedAndDrawnAtOnce) {
     EXPECT_EQ(gRenderStats.polygonsRejected, 0u);
 }
 
-// The reject test, one vertex at a time, in both drawing paths.
-TEST_F(SoftFrameTest, VertexOffTheSurfaceRejectsThePolygon) {
+// The reject test, one vertex at a time, in both drawing paths: a vertex
+// that cannot be drawn rejects the polygon, one off the surface does not.
+TEST_F(SoftFrameTest, OnlyUndrawableVerticesRejectThePolygon) {
     struct Case {
         const char* what;
         V corner;
@@ -69,11 +75,12 @@ TEST_F(SoftFrameTest, VertexOffTheSurfaceRejectsThePolygon) {
         bool drawn;
     } cases[] = {
         {"x at the width", {16.0f, 16.0f}, false, true},
-        {"x past the width", {16.01f, 16.0f}, false, false},
-        {"y past the height", {16.0f, 16.01f}, false, false},
+        {"x past the width", {16.01f, 16.0f}, false, true},
+        {"y past the height", {16.0f, 16.01f}, false, true},
         {"x at -0.5", {-0.5f, 16.0f}, false, true},
-        {"x below -0.5", {-0.51f, 16.0f}, false, false},
+        {"x below -0.5", {-0.51f, 16.0f}, false, true},
         {"NaN", {std::numeric_limits<f32>::quiet_NaN(), 16.0f}, false, false},
+        {"infinite y", {8.0f, std::numeric_limits<f32>::infinity()}, false, false},
         {"u below 0, textured", {16.0f, 16.0f, 0.5f, -0.01f, 0.5f}, true, false},
         {"v below 0, textured", {16.0f, 16.0f, 0.5f, 0.5f, -0.01f}, true, false},
     };
@@ -100,6 +107,105 @@ TEST_F(SoftFrameTest, VertexOffTheSurfaceRejectsThePolygon) {
             EXPECT_EQ(gRenderStats.polygonsSubmitted, 1u) << k.what;
             EXPECT_EQ(gRenderStats.polygonsDrawn, k.drawn ? 1u : 0u) << k.what;
             EXPECT_EQ(gSoftRaster.reject, 0) << k.what;
+            EXPECT_TRUE(c.GuardsIntact()) << k.what << " sort mode " << sortMode;
+        }
+    }
+}
+
+// Polygons that reach off the surface, near or far: drawn where they lie on
+// it, in both drawing paths. A pixel is covered when its corner point (x, y)
+// lies inside; pixels within a hundredth of a pixel of an edge are not
+// judged. Vertices a few ten-thousandths past the edges are what the
+// engine's clipped crossings give; the far ones, what a skirt reaching
+// 30 km off projects to.
+TEST_F(SoftFrameTest, PolygonsReachingOffTheSurfaceFillWhatTheyCover) {
+    constexpr i32 kW = 21, kH = 13;  // the width leaves row padding to guard
+    struct Case {
+        const char* what;
+        std::vector<V> corners;  // clockwise on the screen
+    } cases[] = {
+        {"just past every edge", {{-0.5003f, -0.5002f}, {21.0002f, -0.50001f}, {21.00003f, 13.0001f},
+                                  {-0.5001f, 13.0004f}}},
+        {"far past every edge", {{-1e5f, -1e5f}, {3e5f, -1e5f}, {-1e5f, 3e5f}}},
+        {"far off to the lower right, its top edge across the surface",
+         {{-30.3f, 2.7f}, {40000.0f, 8008.76f}, {40000.0f, 90000.0f}, {-30.3f, 90000.0f}}},
+        {"far off to the upper left, its long edge across the surface",
+         {{-5e4f, -5e4f}, {50017.3f, -5e4f}, {-5e4f, 50017.3f}}},
+        {"a sliver across the surface", {{-1000.0f, 5.2f}, {1000.0f, 6.0f}, {1000.0f, 6.9f}, {-1000.0f, 6.1f}}},
+        {"one vertex far below", {{3.2f, 1.4f}, {18.7f, 2.9f}, {9.1f, 1e5f}}},
+        {"wholly to the right", {{30.0f, 2.0f}, {40.0f, 2.0f}, {40.0f, 10.0f}}},
+        {"wholly above, far", {{-1e6f, -2e6f}, {1e6f, -2e6f}, {0.0f, -1.0f}}},
+    };
+    for (u32 sortMode : {0u, 1u}) {
+        for (const Case& k : cases) {
+            Canvas c(kW, kH, palette());
+            GFXRasterTable* rt = c.rt();
+            gRenderStats = GFXRenderStats{};
+            rt->Begin3D(c.s());
+            rt->SetDepthTest(c.s(), sortMode);
+            Flat(c, 40);
+            for (const V& v : k.corners) AddVertices(c.s(), {v}, false, false);
+            rt->EmitPolygon(c.s());
+            rt->End3D(c.s());
+
+            i32 inside = 0;
+            for (i32 y = 0; y < kH; ++y) {
+                for (i32 x = 0; x < kW; ++x) {
+                    // The least signed distance to an edge's line, positive inside.
+                    f64 least = 1e300;
+                    for (std::size_t i = 0; i < k.corners.size(); ++i) {
+                        const V& a = k.corners[i];
+                        const V& b = k.corners[(i + 1) % k.corners.size()];
+                        const f64 ex = static_cast<f64>(b.x) - a.x, ey = static_cast<f64>(b.y) - a.y;
+                        const f64 d = (ex * (y - static_cast<f64>(a.y)) - ey * (x - static_cast<f64>(a.x))) /
+                                      std::sqrt(ex * ex + ey * ey);
+                        least = std::min(least, d);
+                    }
+                    if (std::fabs(least) < 0.01) continue;
+                    inside += least > 0 ? 1 : 0;
+                    EXPECT_EQ(c.At(x, y), least > 0 ? 40 : 0)
+                        << k.what << " sort mode " << sortMode << " at " << x << ", " << y;
+                }
+            }
+            EXPECT_EQ(gRenderStats.polygonsDrawn, inside > 0 ? 1u : 0u) << k.what << " sort mode " << sortMode;
+            EXPECT_TRUE(c.GuardsIntact()) << k.what << " sort mode " << sortMode;
+        }
+    }
+}
+
+// A polygon cut to the surface keeps the gradients of the whole polygon: a
+// texture of two colours, left and right, stretched over a square twenty
+// thousand pixels wide changes colour at the surface's column 10.5, where
+// the square's middle is.
+TEST_F(SoftFrameTest, APolygonCutToTheSurfaceKeepsTheWholePolygonsGradients) {
+    auto texture = MakeTexture(8, 8, 0, [](i32 x, i32) { return x < 4 ? 60 : 61; });
+    constexpr f32 kHalf = 10000.0f;
+    for (u32 perspective : {0u, 1u}) {
+        for (u32 sortMode : {0u, 1u}) {
+            Canvas c(21, 13, palette());
+            GFXRasterTable* rt = c.rt();
+            rt->Begin3D(c.s());
+            rt->SetDepthTest(c.s(), sortMode);
+            Flat(c, 0);
+            rt->SetTextureMode(c.s(), 1);
+            rt->SetPerspectiveCorrection(c.s(), perspective);
+            rt->SetTexture(c.s(), texture.get());
+            // u runs 0 to 1 from left to right; the depth is even.
+            Polygon(c.s(),
+                    {{10.5f - kHalf, -kHalf, 0.5f, 0.0f, 0.0f},
+                     {10.5f + kHalf, -kHalf, 0.5f, 1.0f, 0.0f},
+                     {10.5f + kHalf, kHalf, 0.5f, 1.0f, 0.99f},
+                     {10.5f - kHalf, kHalf, 0.5f, 0.0f, 0.99f}},
+                    true);
+            rt->End3D(c.s());
+            for (i32 y = 0; y < 13; ++y) {
+                for (i32 x = 0; x < 21; ++x) {
+                    if (x == 10) continue;
+                    EXPECT_EQ(c.At(x, y), x < 10 ? 60 : 61)
+                        << "perspective " << perspective << " sort mode " << sortMode << " at " << x << ", " << y;
+                }
+            }
+            EXPECT_TRUE(c.GuardsIntact());
         }
     }
 }
@@ -155,22 +261,26 @@ TEST_F(SoftFrameTest, PerVertexShadingSplitsAPolygonIntoAFan) {
 }
 
 // A split empties the reject flag with the triangle it emits; kept as is, a
-// fan would go on to draw triangles holding a vertex off the surface (and a
-// rejected new vertex would cost the triangle before it instead). Each
-// triangle of the fan is rejected exactly when one of its vertices is off the
-// surface.
-TEST_F(SoftFrameTest, OffSurfaceVertexRejectsOnlyTheTrianglesOfTheFanThatHoldIt) {
+// fan would go on to draw triangles holding a vertex that cannot be drawn
+// (and a rejected new vertex would cost the triangle before it instead).
+// Each triangle of the fan is rejected exactly when one of its vertices is
+// rejected; a vertex merely off the surface rejects none.
+TEST_F(SoftFrameTest, UndrawableVertexRejectsOnlyTheTrianglesOfTheFanThatHoldIt) {
     struct Case {
-        int offVertex;
+        int badVertex;
+        V replacement;
         std::vector<bool> rejected;
     } cases[] = {
-        {-1, {false, false, false}},
-        {1, {true, false, false}},
-        {3, {false, true, true}},
-        {4, {false, false, true}},
-        {0, {true, true, true}},
+        {-1, {}, {false, false, false}},
+        {1, {kNaN, 12}, {true, false, false}},
+        {3, {kNaN, 28}, {false, true, true}},
+        {4, {kNaN, 12}, {false, false, true}},
+        {0, {16, kNaN}, {true, true, true}},
+        {0, {16, -40}, {false, false, false}},
+        {3, {-4, 40}, {false, false, false}},
     };
     for (const Case& k : cases) {
+        gRenderStats = GFXRenderStats{};
         Canvas c(32, 32, palette());
         GFXRasterTable recorder = gSoftwareRasterTable;
         recorder.EmitPolygon = RecordAndDraw;
@@ -179,11 +289,16 @@ TEST_F(SoftFrameTest, OffSurfaceVertexRejectsOnlyTheTrianglesOfTheFanThatHoldIt)
         c.rt()->SetColourIndex(c.s(), 100, 0);
         gEmitted.clear();
         V vs[5] = {{16, 2}, {28, 12}, {24, 28}, {8, 28}, {4, 12}};
-        if (k.offVertex >= 0) vs[k.offVertex].x = 40.0f;
+        if (k.badVertex >= 0) vs[k.badVertex] = k.replacement;
         Polygon(c.s(), {vs[0], vs[1], vs[2], vs[3], vs[4]}, false, true);
-        ASSERT_EQ(gEmitted.size(), 3u) << k.offVertex;
-        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(gEmitted[i].rejected, k.rejected[i]) << k.offVertex << " " << i;
+        ASSERT_EQ(gEmitted.size(), 3u) << k.badVertex;
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(gEmitted[i].rejected, k.rejected[i]) << k.badVertex << " " << i;
         EXPECT_EQ(gSoftRaster.reject, 0);
+        // The triangles not rejected are drawn, cut to the surface.
+        EXPECT_EQ(gRenderStats.polygonsDrawn,
+                  static_cast<u32>(std::count(k.rejected.begin(), k.rejected.end(), false)))
+            << k.badVertex;
+        EXPECT_TRUE(c.GuardsIntact()) << k.badVertex;
     }
 }
 
