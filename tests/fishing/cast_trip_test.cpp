@@ -169,12 +169,12 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     Point3F aim{};
     ASSERT_NO_FATAL_FAILURE(CastBeyondNearestFish(trip, &aim));
     trip.Draw(trip.ViewToward(aim));
-    ExpectPicture(trip, "cast", 0xaf36cca1e62f4e9eull);
+    ExpectPicture(trip, "cast", 0x38a400ca3c0df7adull);
 
     ASSERT_NO_FATAL_FAILURE(RetrieveUntilStrike(trip));
     Fish* const hooked = fishing::gPole->hookedFish;
     trip.Draw(trip.ViewToward(hooked->position));
-    ExpectPicture(trip, "strike", 0x2c9db6bb210699e2ull);
+    ExpectPicture(trip, "strike", 0x72a35366da10fcfeull);
     const i32 hookedSpecies = hooked->species, hookedWeight = hooked->weight;
 
     ASSERT_NO_FATAL_FAILURE(ReelUntilLanded(trip));
@@ -182,7 +182,7 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     for (i32 frames = 0; frames < 20 * 30 && gCatch.calls == 0; ++frames) trip.Frame();
     ASSERT_EQ(gCatch.calls, 1);
     trip.Draw(trip.ViewToward(fishing::gCaster->GetFishHeadPoint(), 2.0f));
-    ExpectPicture(trip, "weigh-in", 0x08d4dc9afbb38cbcull);
+    ExpectPicture(trip, "weigh-in", 0x2708ac3133836688ull);
 
     EXPECT_EQ(gCatch.species, hookedSpecies);
     EXPECT_EQ(gCatch.weight, hookedWeight);
@@ -194,7 +194,7 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     if (std::getenv("KV_GOLDEN_PRINT") != nullptr)
         std::printf("caught species %d weighing %d tenths\n", gCatch.species, gCatch.weight);
     EXPECT_EQ(gCatch.species, 0);  // Largemouth Bass
-    EXPECT_EQ(gCatch.weight, 44);  // 4.4 pounds
+    EXPECT_EQ(gCatch.weight, 70);  // 7 pounds
 }
 
 // A live well standing in for the game's: the fish-caught dialog answers

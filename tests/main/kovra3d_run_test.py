@@ -274,21 +274,24 @@ def main():
         # conditions, Start. The lake-view pop-up closes once the lake is in.
         # Then "Done" on the photo map opens the navigation screen, and its
         # "Fishing" button the fishing view.
-        # On the water a click on the control panel's Cast button casts; the
-        # left button held anywhere reels the lure back in. Then
-        # "&Information", "L&ivewell" tells that the live well is empty.
-        path_shots = [os.path.join(work, "path%d.bmp" % i) for i in range(11)]
+        # On the water a click on the control panel's Cast button casts toward
+        # the reeds ahead; the left button held anywhere reels the lure back
+        # in, and a bass takes it on the way. Reeled to the boat, the fish is
+        # weighed in the fish-caught dialog, whose "Keep" puts it in the live
+        # well; then "&Information", "L&ivewell" shows it there.
+        path_shots = [os.path.join(work, "path%d.bmp" % i) for i in range(12)]
         path_script = os.path.join(work, "path.txt")
         with open(path_script, "w") as f:
             f.write("15000 shot %s\n15200 click 320 126\n16600 click 320 136\n18100 click 320 227\n"
                     "20000 shot %s\n20100 click 100 446\n26000 shot %s\n26100 click 540 446\n"
                     "27500 shot %s\n27600 click 570 454\n29000 shot %s\n29100 click 62 460\n31000 shot %s\n"
-                    "31100 click 318 438\n32000 shot %s\n32500 shot %s\n33000 down 320 300\n44500 shot %s\n"
-                    "45000 up 320 300\n46500 shot %s\n47000 key ALT\n47200 key I\n"
-                    "47400 key I\n48500 shot %s\n49000 quit\n49200 key N\n49400 key Y\n" % tuple(path_shots))
+                    "31100 click 318 438\n32000 shot %s\n32500 shot %s\n33000 down 320 300\n39000 shot %s\n"
+                    "43500 up 320 300\n44500 shot %s\n45000 click 249 312\n46900 shot %s\n47000 key ALT\n"
+                    "47200 key I\n47400 key I\n48700 shot %s\n49000 quit\n49200 key N\n49400 key Y\n"
+                    % tuple(path_shots))
         r = run(exe, ["--headless", "--script", path_script, game], env)
         check(r.returncode == 0, "the run to the water exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
-        trip = [read_bmp_if(p) for p in path_shots[5:11]]
+        trip = [read_bmp_if(p) for p in path_shots[5:12]]
         menu0, lakes, conditions, water = [read_bmp_if(p) for p in path_shots[:4]]
         check(None not in (menu0, lakes, conditions, water), "the four shots of the run to the water were saved")
         if None not in (menu0, lakes, conditions, water):
@@ -315,28 +318,39 @@ def main():
         # The cast: the view stays on the sky and the water while the lure
         # flies; once it is in, the angler hides the pop-ups and the menu bar
         # while the line is out (the view follows the lure under water) and
-        # the control panel stays.
-        check(None not in trip, "the shots of the cast and the reeling were saved")
+        # the control panel stays. The strike, the weigh-in and the live well
+        # are pinned by their hashes: the fish, its species and its weight
+        # come from the trip's seeds, the same every run.
+        check(None not in trip, "the shots of the cast, the catch and the live well were saved")
         if None not in trip:
-            before, flight, cast, reeling, kept, well = trip
+            before, flight, cast, strike, caught, kept, well = trip
             check_water_view(flight[3], "the cast")
             check(rows(cast[3], 0, 22) != rows(before[3], 0, 22), "the cast hides the menu bar")
             check(rows(cast[3], 400, 480, 0, 80) == rows(before[3], 400, 480, 0, 80),
                   "the control panel stays while the line is out")
-            # Reeled in: the angler idle and the menu bar back; the live well,
-            # asked for, says it is empty in a notice a quarter down the view.
-            check(rows(kept[3], 0, 22) == rows(before[3], 0, 22), "reeled in, the menu bar is back")
-            check(rows(well[3], 100, 160, 250, 390) != rows(kept[3], 100, 160, 250, 390),
-                  "the empty live well's notice shows")
+            check(rows(strike[3], 0, 22) != rows(before[3], 0, 22), "the menu bar stays hidden while the fish is on")
+            # The fish-caught dialog's face in the middle of the view, gone
+            # once Keep is pressed; the menu bar is back with the fish put
+            # away, and the live well's panel shows over the view.
+            check(pixel(caught[3], 200, 150) == FISH_CAUGHT_FACE,
+                  "the landed fish opens the fish-caught dialog (%s at (200, 150))" % (pixel(caught[3], 200, 150),))
+            check(pixel(kept[3], 200, 150) != FISH_CAUGHT_FACE, "Keep closes the fish-caught dialog")
+            check(rows(kept[3], 0, 22) == rows(before[3], 0, 22), "the fish kept, the menu bar is back")
+            check(rows(well[3], 100, 160, 250, 390) != rows(kept[3], 100, 160, 250, 390), "the live well shows")
+            for name, image, golden in (("cast", cast, GOLDEN_CAST), ("strike", strike, GOLDEN_STRIKE),
+                                        ("catch", caught, GOLDEN_CATCH), ("live well", well, GOLDEN_LIVE_WELL)):
+                h = fnv1a(image[3])
+                print("%s hash %016x" % (name, h))
+                check(h == golden, "the %s shot matches its golden hash (%016x)" % (name, h))
             # The same timeline again draws the same frames: the fish manager
             # and everything else run on the virtual clock. (Only in Release:
             # under the sanitizers a second trip costs minutes.)
             if repeat:
                 first = [t[3] for t in trip]
-                for p in path_shots[5:11]:
+                for p in path_shots[5:12]:
                     os.remove(p)
                 r = run(exe, ["--headless", "--script", path_script, game], env)
-                again = [read_bmp_if(p) for p in path_shots[5:11]]
+                again = [read_bmp_if(p) for p in path_shots[5:12]]
                 check(r.returncode == 0 and None not in again and [t[3] for t in again] == first,
                       "a second run of the trip draws the same frames")
 
@@ -424,5 +438,15 @@ GOLDEN = 0xe1bed9f4319b0fe8
 # come from the sample menu font drawn from the DejaVu outlines.
 GOLDEN_WINDOW = 0x7e017d8c7219bd8f
 GOLDEN_FILE_MENU = 0x89d2e37949e192bd
+# The same over the window's shots of the trip on the sample lake: the lure
+# going under after the cast, the bass on under water among the reeds, the
+# fish-caught dialog with its species and weight (a Largemouth Bass of
+# 1 lbs. 9 oz.), and the live well holding it.
+GOLDEN_CAST = 0x7f0c95126d8e8e92
+GOLDEN_STRIKE = 0x1ae754227cfc2625
+GOLDEN_CATCH = 0x219101bdf7cce754
+GOLDEN_LIVE_WELL = 0x70fd1b1196077196
+# The fish-caught dialog's face colour.
+FISH_CAUGHT_FACE = (195, 168, 126)
 if __name__ == "__main__":
     sys.exit(main())

@@ -630,7 +630,7 @@ TEST_F(NavScreenGame, ThePhotoMapShowsThePhotoTheWeighInButtonAWaypointAndTheBoa
     const std::uint64_t hash = HashBufferPixels(map->buffer, &colours);
     gWaypointHooks = waypoints;
     EXPECT_GT(colours, 8);
-    EXPECT_EQ(hash, 7753903527098535399ull);
+    EXPECT_EQ(hash, 14128600189738793097ull);
 }
 
 TEST_F(NavScreenGame, ThePhotoMapsSwitchShowsThePictureShown) {

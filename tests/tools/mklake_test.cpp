@@ -36,7 +36,7 @@ TEST(MkLake, SampleLakeReadsFromItsVolume) {
     EXPECT_EQ(lake.species[4].species, world::kNoSpecies);
     EXPECT_EQ(lake.holeCount, 2u);
     EXPECT_EQ(lake.startCount, 9u);
-    EXPECT_EQ(lake.starts[0], (LakePoint{430, 250, 0}));
+    EXPECT_EQ(lake.starts[0], (LakePoint{436, 242, 180}));
     EXPECT_EQ(lake.starts[8], (LakePoint{400, 400, 0}));
     EXPECT_EQ(lake.origin[5], 92);
     for (f32 b : lake.bounds) EXPECT_EQ(b, -1.0f);

@@ -92,8 +92,10 @@ const char* SampleLakeDescription() {
     // A small made-up reservoir: four species, two tournament holes;
     // seasons from spring to winter. The start points (the first is where
     // the boat starts) double as the fish's hot spots: all lie on the water
-    // of the 1024 m square lake, the first 5.4 m deep with lily pads within
-    // the fish window, so that open-water and cover fish both spawn there.
+    // of the 1024 m square lake. The first, 5 m deep, has reeds and lily
+    // pads within the fish window, so that open-water and cover fish both
+    // spawn there, and faces the reed beds to the south where the bass hold
+    // within a plain cast.
     return "name Sample\n"
            "display Kovra Sample Pond\n"
            "description Kovra Sample Pond Reservoir\n"
@@ -122,7 +124,7 @@ const char* SampleLakeDescription() {
            "hole 9800 7600 270\n"
            // Metres on the lake; depths below the base level of 30 m (the
            // seasons take the water 0.2 to 0.8 m lower).
-           "start 430 250 0\n"    // 5.4 m, lily pads 45 m south-west
+           "start 436 242 180\n"  // 5 m, lily pads 50 m south-west
            "start 512 330 0\n"    // 8.5 m
            "start 250 430 90\n"   // 2.5 m
            "start 300 600 90\n"   // 7.6 m
