@@ -21,6 +21,7 @@
 #include "base/gsfile.h"
 #include "fishing/boat.h"
 #include "screens/depthsounder.h"
+#include "screens/navscreen_screen.h"
 #include "screens/screenhelpers.h"
 #include "screens/simpanel.h"
 #include "screens/simpanel_strip.h"
@@ -505,6 +506,18 @@ void UpdateDepthSounderDisplay() {
     if (FindHotspot(kAreaId, 0) != nullptr) SendHotspotEvent(kAreaId, 0);
 }
 
+namespace {
+
+// The pop-up shares its control ids with the navigation screen's sounder
+// panel: 14000 is the pop-up only while it is not that panel's.
+bool PopupOpen() {
+    GSInterface* holder = GetButtonInterface(kPopupId, 0);
+    if (holder == nullptr) return false;
+    return gNavDepthSounder == nullptr || holder != gNavDepthSounder->iface;
+}
+
+}  // namespace
+
 bool ToggleSimDepthSounder(i32 show) {
     const bool open = FindHotspot(kPopupId, 0) != nullptr;
     const bool want = show < 0 ? !gPopupShown : show != 0;
@@ -516,7 +529,7 @@ bool ToggleSimDepthSounder(i32 show) {
             BringControlWindowToTop(kPopupId);
         }
     } else {
-        if (open) ClosePopupInterface(kPopupId);
+        if (PopupOpen()) ClosePopupInterface(kPopupId);
         gPopupShown = false;
         // Back on the control panel's sounder button, when the panel is up.
         if (screens::gSimPanel.open) MoveCursorToButton(screens::kPanelDepthSounderId, 1);

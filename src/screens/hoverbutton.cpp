@@ -31,7 +31,17 @@ u32 HoverPushButtonEvent(GSHotspot* hotspot, u32 flags) {
     const u32 first = button->firstFrame;
     const u32 count = button->frameCount > 0 ? button->frameCount : 1;
     const u32 pressed = first + count - 1;
-    const bool over = (flags & GSEV_INSIDE) != 0;
+    const bool holding = gHotspots.active == button;
+    bool over = (flags & GSEV_INSIDE) != 0;
+    if (!over && holding) {
+        // The strip shares its window with the 3D view, whose buffer lies
+        // under it: the held button's later messages can find the mouse
+        // given to the view's buffer. Whether it is over the button is then
+        // judged in the strip's own coordinates, as the press was.
+        i32 mx = 0, my = 0;
+        GetMousePosition(button->buffer, &mx, &my);
+        over = mx >= button->x && my >= button->y && mx < button->x + button->width && my < button->y + button->height;
+    }
     const bool leftDown = (gInput.left & GSBUTTON_DOWN) != 0;
     u32 result = 0;
     u32 frame = button->currentFrame;
@@ -42,7 +52,7 @@ u32 HoverPushButtonEvent(GSHotspot* hotspot, u32 flags) {
             gScreenHooks.ShowHelpTopic(kProTipHelpTopic);
             return 0;
         }
-        if (gHotspots.active == button) {
+        if (holding) {
             result = GSEV_NOTIFY;
             frame = first;
             gHotspots.active = nullptr;

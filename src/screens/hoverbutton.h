@@ -17,8 +17,9 @@ inline constexpr i32 kAttractantPressSound = 3198;
 
 // The event routine of a hover push button (event flags: bit 0 = mouse over).
 // Frames: the first at rest, first + 1 .. first + count - 2 the hover cycle,
-// the last pressed. Returns 0x200 on a completed click and has 0x100 while
-// the button holds the mouse.
+// the last pressed. While the button holds the mouse, the mouse is judged
+// over it in the button's own buffer, wherever the pass found it. Returns
+// 0x200 on a completed click and has 0x100 while the button holds the mouse.
 u32 HoverPushButtonEvent(GSHotspot* hotspot, u32 flags);
 
 // The rollover sound of the strip's controls: a control showing one of its

@@ -92,6 +92,17 @@ def popup_edge(image, x):
     return sum(abs(sum(pixel(image, x - 1, y)) - sum(pixel(image, x, y))) for y in range(130, 350)) / 220
 
 
+def grey_share(image, x0, x1, y0, y1):
+    """The share of grey pixels (neither dark nor tinted) in the rectangle."""
+    grey = n = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            r, g, b = pixel(image, x, y)
+            n += 1
+            grey += max(r, g, b) >= 48 and max(r, g, b) - min(r, g, b) < 16
+    return grey / n
+
+
 def check_water_view(image, what):
     for i, (black, blue) in enumerate(view_quarters(image)):
         check(black < 0.2, "%s: quarter %d of the view is not black (%.2f black)" % (what, i, black))
@@ -106,21 +117,25 @@ def run_tournament(exe, mkdata, work, env):
     # A one-day tournament from the main menu to its end: Single Player,
     # Tournament, New Tournament, the player's OK, Fish, the options'
     # Start, the conditions' Start, the rules' Continue, the day's Launch,
-    # the photo map's Done, the navigation screen's Fishing. On the water,
-    # with the tackle box open, Alt, "&Go To", Up to "Weigh-In" and Return
+    # the photo map's Done, which goes straight to the water. There the
+    # control panel's Well button tells that the live well is empty and its
+    # Nav button opens the navigation screen (the panel's buttons click on
+    # the water). From there Alt, "&Go To", Up to "Weigh-In" and Return
     # ask to travel to the weigh-in; Y (Yes) goes, and the standings open
     # without the tackle box and the control panel over them, so that
     # their Continue leads to the status screen and its Continue back to
     # the main menu.
-    tour_shots = [os.path.join(work, "tour%d.bmp" % i) for i in range(5)]
+    names = ("menu", "before_well", "on_water", "nav", "standings", "status", "back")
+    shot = {name: os.path.join(work, "tour_%s.bmp" % name) for name in names}
     tour_script = os.path.join(work, "tour.txt")
     with open(tour_script, "w") as f:
-        f.write("15000 shot %s\n15200 click 320 126\n16600 click 320 180\n17600 click 320 205\n"
+        f.write("15000 shot %(menu)s\n15200 click 320 126\n16600 click 320 180\n17600 click 320 205\n"
                 "18600 click 260 348\n20600 click 100 446\n26100 click 430 434\n27100 click 540 446\n"
-                "28100 click 550 434\n29100 click 320 436\n30700 click 570 454\n32100 click 62 460\n"
-                "34000 shot %s\n34100 key ALT\n34300 key G\n34500 key 38\n34700 key RETURN\n35600 key Y\n"
-                "36500 shot %s\n36600 click 555 444\n37500 shot %s\n37600 click 550 434\n38500 shot %s\n"
-                "39000 quit\n39200 key N\n39400 key Y\n" % tuple(tour_shots))
+                "28100 click 550 434\n29100 click 320 436\n30700 click 570 454\n32000 shot %(before_well)s\n"
+                "32100 click 60 420\n33900 shot %(on_water)s\n34000 click 60 460\n35000 shot %(nav)s\n"
+                "35100 key ALT\n35300 key G\n35500 key 38\n35700 key RETURN\n36600 key Y\n"
+                "37500 shot %(standings)s\n37600 click 555 444\n38500 shot %(status)s\n38600 click 550 434\n"
+                "39500 shot %(back)s\n40000 quit\n40200 key N\n40400 key Y\n" % shot)
     tour_game = os.path.join(work, "tour")
     subprocess.run([mkdata, tour_game], check=True, capture_output=True)
     try:
@@ -128,10 +143,18 @@ def run_tournament(exe, mkdata, work, env):
         check(r.returncode == 0, "the tournament run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
     except subprocess.TimeoutExpired:
         check(False, "the tournament run ends")
-    menu, on_water, standings, status, back = [read_bmp_if(p) for p in tour_shots]
-    check(None not in (menu, on_water, standings, status, back), "the five shots of the tournament were saved")
-    if None not in (menu, on_water, standings, status, back):
+    images = [read_bmp_if(shot[name]) for name in names]
+    check(None not in images, "the seven shots of the tournament were saved")
+    if None not in images:
+        menu, before_well, on_water, nav, standings, status, back = images
         check_water_view(on_water[3], "the tournament's water")
+        # The live well's notice: a grey box a quarter down the view, where
+        # the water was before the click.
+        for image, least, most, what in ((before_well, 0.0, 0.1, "before"), (on_water, 0.6, 1.0, "after")):
+            share = grey_share(image[3], 270, 370, 115, 150)
+            check(least <= share <= most, "the Well button's notice, %s the click: %.2f grey" % (what, share))
+        check(rows(nav[3], 30, 400, 0, 200) != rows(on_water[3], 30, 400, 0, 200),
+              "the Nav button opens the navigation screen's panels")
         # The standings' grey columns fill the screen: neither the blue
         # of the water nor the tackle box is left over them.
         for i, (_, blue) in enumerate(view_quarters(standings[3])):

@@ -7,7 +7,9 @@
 // tells the trip's time; a trip starts at the lake's start and the view from
 // above shows the water, unhazed, all round the boat; the other boats of a
 // network game step and show three times their size; the sounder's labels
-// take its font, and its read-outs show the depth and the temperature.
+// take its font, and its read-outs show the depth and the temperature; hiding
+// the game's sounder pop-up leaves the screen's sounder panel, which shares
+// its control ids.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -758,6 +760,29 @@ TEST_F(NavScreenGame, ThePhotoMapTravelsByAClickOnItsPicture) {
     EXPECT_NEAR(fishing::gBoat->position.x, tx, 0.01f);
     EXPECT_NEAR(fishing::gBoat->position.y, ty, 0.01f);
     EXPECT_NEAR(ClockSeconds() - clockBefore, seconds, 2.0f);
+}
+
+TEST_F(NavScreenGame, HidingTheGamesSounderClosesOnlyItsPopupNotTheScreensSounderPanel) {
+    // The game's sounder pop-up and the screen's sounder panel share the
+    // control 14000. A hide (the weigh-in's end of fishing asks one while
+    // the screen is up) leaves the screen's panel and the screen alone;
+    // the pop-up itself, loaded here without a window, is closed.
+    OpenNavMap();
+    ASSERT_NE(gNavDepthSounder, nullptr);
+    ASSERT_EQ(GetButtonInterface(14000, 0), gNavDepthSounder->iface);
+    EXPECT_FALSE(ToggleSimDepthSounder(0));
+    EXPECT_TRUE(IsNavMapOpen());
+    ASSERT_NE(gNavDepthSounder, nullptr);
+    EXPECT_EQ(GetButtonInterface(14000, 0), gNavDepthSounder->iface);
+    CloseNavMap();
+
+    ASSERT_EQ(FindHotspot(14000, 0), nullptr);
+    OpenVolume("SimDepth.gsv", 1);
+    ProgInterface* popup = LoadInterface("SimDepth.gsi", kInterfaceOwnBuffer | kInterfaceAtOrigin, nullptr);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(GetButtonInterface(14000, 0), popup);
+    EXPECT_FALSE(ToggleSimDepthSounder(0));
+    EXPECT_EQ(FindHotspot(14000, 0), nullptr);
 }
 
 }  // namespace

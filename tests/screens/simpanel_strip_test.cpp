@@ -988,6 +988,85 @@ TEST_F(SimPanelStripTest, HoverButtonsDragOffRightClickAndAnotherHolder) {
     }
 }
 
+TEST_F(SimPanelStripTest, OnTheWaterAHoverButtonThatHoldsTheMouseJudgesItInTheStrip) {
+    // On the water the strip shares its window with the 3D view, whose
+    // buffer lies under it: after a press on a button the held and released
+    // messages may find the mouse given to the view's buffer (no "inside"
+    // from the pass). The button that holds the mouse judges them in the
+    // strip's coordinates; a button that does not hold it takes nothing
+    // from a point given to the view's buffer.
+    ASSERT_TRUE(SimPanel::Open());
+    HoverEffects fx;
+    GSBuffer* view = gMainWindow.mainBuffer;
+    ASSERT_NE(view, SimPanelInterface()->buffer);
+    struct Case {
+        const char* name;
+        u32 id;
+        bool pressedOnIt;     // false: the left button was down before the mouse came over it
+        bool onView;          // the held and released messages are given to the view's buffer
+        std::vector<std::string> effects;
+    };
+    const Case cases[] = {
+        {"well, press on it", kPanelLiveWellId, true, true, {"well"}},
+        {"nav, press on it", kPanelNavButtonId, true, true, {"command 50517"}},
+        {"nav, pressed on the water and dragged over", kPanelNavButtonId, false, true, {}},
+        // Within the strip a held button coming over it takes the mouse.
+        {"well, pressed in the strip and dragged over", kPanelLiveWellId, false, false, {"well"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GSHotspot* button = FindHotspot(c.id, 0);
+        ASSERT_NE(button, nullptr);
+        fx.effects.clear();
+        gHotspots.active = nullptr;
+        // The mouse over the button, in the strip's buffer, then the same
+        // point in the view's.
+        gInput.buffer = button->buffer;
+        gInput.mouseX = button->x + button->width / 2;
+        gInput.mouseY = button->y + button->height / 2;
+        i32 viewX = 0, viewY = 0;
+        GetMousePosition(view, &viewX, &viewY);
+        if (c.pressedOnIt) {
+            gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
+            EXPECT_EQ(SendHotspotEvent(c.id, GSEV_INSIDE), GSEV_CONSUMED);
+            EXPECT_EQ(gHotspots.active, button);
+        }
+        if (c.onView) {
+            gInput.buffer = view;
+            gInput.mouseX = viewX;
+            gInput.mouseY = viewY;
+        }
+        const u32 passFlags = c.onView ? 0 : GSEV_INSIDE;
+        gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
+        SendHotspotEvent(c.id, passFlags);
+        const bool holds = !c.effects.empty();
+        EXPECT_EQ(gHotspots.active, holds ? button : nullptr);
+        EXPECT_EQ(GetButtonFrameOffset(c.id), holds ? 3 : 0);
+        gInput.left = GSBUTTON_HELD;
+        EXPECT_EQ(SendHotspotEvent(c.id, passFlags) & GSEV_NOTIFY, holds ? GSEV_NOTIFY : 0u);
+        EXPECT_EQ(fx.effects, c.effects);
+        EXPECT_EQ(gHotspots.active, nullptr);
+        gInput.left = 0;
+        gInput.buffer = button->buffer;
+        SendHotspotEvent(c.id, 0);
+    }
+    // Pressed on the button, released on the water away from it: no click.
+    GSHotspot* well = FindHotspot(kPanelLiveWellId, 0);
+    fx.effects.clear();
+    gInput.buffer = well->buffer;
+    gInput.mouseX = well->x + 1;
+    gInput.mouseY = well->y + 1;
+    gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
+    SendHotspotEvent(kPanelLiveWellId, GSEV_INSIDE);
+    gInput.buffer = view;
+    gInput.mouseX = 0;
+    gInput.mouseY = 0;
+    gInput.left = GSBUTTON_HELD;
+    EXPECT_EQ(SendHotspotEvent(kPanelLiveWellId, 0), 0u);
+    EXPECT_EQ(gHotspots.active, nullptr);
+    EXPECT_TRUE(fx.effects.empty());
+}
+
 TEST_F(SimPanelStripTest, TheStripLooksAsRecorded) {
     // The idle strip at opening (overhand cast, medium rod, trolling motor,
     // the needle at the fixture's heading), then the fight group with the
