@@ -169,12 +169,12 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     Point3F aim{};
     ASSERT_NO_FATAL_FAILURE(CastBeyondNearestFish(trip, &aim));
     trip.Draw(trip.ViewToward(aim));
-    ExpectPicture(trip, "cast", 0xaf36cca1e62f4e9eull);
+    ExpectPicture(trip, "cast", 0x7c59a51bf6dc58fcull);
 
     ASSERT_NO_FATAL_FAILURE(RetrieveUntilStrike(trip));
     Fish* const hooked = fishing::gPole->hookedFish;
     trip.Draw(trip.ViewToward(hooked->position));
-    ExpectPicture(trip, "strike", 0x2c9db6bb210699e2ull);
+    ExpectPicture(trip, "strike", 0x13aacc0d50e00822ull);
     const i32 hookedSpecies = hooked->species, hookedWeight = hooked->weight;
 
     ASSERT_NO_FATAL_FAILURE(ReelUntilLanded(trip));
@@ -182,7 +182,7 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     for (i32 frames = 0; frames < 20 * 30 && gCatch.calls == 0; ++frames) trip.Frame();
     ASSERT_EQ(gCatch.calls, 1);
     trip.Draw(trip.ViewToward(fishing::gCaster->GetFishHeadPoint(), 2.0f));
-    ExpectPicture(trip, "weigh-in", 0x08d4dc9afbb38cbcull);
+    ExpectPicture(trip, "weigh-in", 0xd3ec68f523f76b46ull);
 
     EXPECT_EQ(gCatch.species, hookedSpecies);
     EXPECT_EQ(gCatch.weight, hookedWeight);
