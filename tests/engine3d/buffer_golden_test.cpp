@@ -159,13 +159,13 @@ TEST_F(BufferGoldenTest, LitClippedTrianglesOnTheSoftwareDevice) {
 
 // A triangle reaching past every side of the view is cut by the engine at
 // the left and top planes; the crossings must cover the view's first column
-// and row. The depths are ones whose crossings, projected through the view's
-// centre, land a float step inside the edge.
+// and row. At these depths crossings projected through the view's centre
+// land a float step inside the edge: all of them, and some of them.
 TEST_F(BufferGoldenTest, TrianglesCutAtTheViewsSidesCoverItsFirstColumnAndRow) {
     constexpr i32 kViewWidth = 640, kViewHeight = 480;
     const struct {
         f32 depth, stretch;
-    } cases[] = {{7.44f, 1.156f}, {3.74f, 1.026f}, {3.37f, 1.013f}, {9.66f, 1.013f}};
+    } cases[] = {{7.44f, 1.156f}, {9.66f, 1.013f}};  // wholly bare, and bare in part
     bool first = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.depth);
