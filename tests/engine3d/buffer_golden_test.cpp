@@ -169,7 +169,7 @@ TEST_F(BufferGoldenTest, TrianglesCutAtTheViewsSidesCoverItsFirstColumnAndRow) {
     bool first = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.depth);
-        if (!first) {
+        if (!first) {  // one buffer per start of the devices
             TearDown();
             SetUp();
         }
