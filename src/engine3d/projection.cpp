@@ -123,8 +123,18 @@ u32 ClipEdgeParameters(const BatchVertex& a, const BatchVertex& b, BatchVertex* 
         const f32 invW = Magnitude(v.w) == 0 ? 0.0f : 1.0f / v.w;
         const f32 halfWidth = (r[2] - r[0]) * 0.5f;
         const f32 halfHeight = (r[3] - r[1]) * -0.5f;
-        v.screen.x = v.clipX * invW * halfWidth + ((r[2] + r[0]) * 0.5f - 0.00001f);
-        v.screen.y = v.clipY * invW * halfHeight + ((r[3] + r[1]) * 0.5f - 0.00001f);
+        const f32 ratioX = v.clipX * invW, ratioY = v.clipY * invW;
+        v.screen.x = ratioX * halfWidth + ((r[2] + r[0]) * 0.5f - 0.00001f);
+        v.screen.y = ratioY * halfHeight + ((r[3] + r[1]) * 0.5f - 0.00001f);
+        // A crossing on the left or top plane lies on the screen's first
+        // column or row, a hair before its edge so that the fill covers it;
+        // computed through the centre it can land a float step past the edge
+        // (the step near 320 is 3e-5, the hair 1e-5), leaving that column or
+        // row bare. A vertex within rounding of those sides is put on the
+        // edge's own value.
+        constexpr f32 kOnEdge = 1.0f - 1e-6f;
+        if (ratioX <= -kOnEdge) v.screen.x = r[0] - 0.00001f;
+        if (ratioY >= kOnEdge) v.screen.y = r[1] - 0.00001f;
         v.screen.z = invW;
     }
     if (params.waterPlane != nullptr && ClipPlaneValue(v, 7, params) < -0.00001f) code |= ClipCode::kUnderWater;

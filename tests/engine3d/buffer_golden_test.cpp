@@ -3,12 +3,14 @@
 // clipped by the vertex batch and drawn by the software renderer, pinned by
 // a hash of the pixels and, should the hash move, by sampled pixels that must
 // stay within a colour tolerance (a one-ulp change in set-up moves a few edge
-// pixels, not the picture).
+// pixels, not the picture); and a triangle over the whole of a 640 x 480 view
+// covering its first column and row.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine3d/buffer3d.h"
@@ -54,12 +56,13 @@ protected:
     }
     void TearDown() override { softwareonly::StopDevices(); }
 
-    // Draws the scene and returns the pixels, row by row.
-    std::vector<u8> Render() {
-        auto* buffer = new GS3DBuffer(kWidth, kHeight, 8, false);
-        EXPECT_TRUE(buffer->SelectDevice(false, 0, 0, kWidth, kHeight, true));
+    // Draws the triangles on a view of the size and returns the pixels, row
+    // by row.
+    std::vector<u8> Render(std::span<const Triangle> scene = kScene, i32 width = kWidth, i32 height = kHeight) {
+        auto* buffer = new GS3DBuffer(width, height, 8, false);
+        EXPECT_TRUE(buffer->SelectDevice(false, 0, 0, width, height, true));
         GFXSurface* s = buffer->Surface();
-        if (s == nullptr || s->width != kWidth) return {};
+        if (s == nullptr || s->width != width) return {};
         s->SetPalette(palette.get(), 0, 256, true);
         GS3DCamera camera(buffer);
         Light sun;
@@ -79,7 +82,7 @@ protected:
         s->rasterTable->SetColourIndex(s, 120, 0);
         lights.PrepareLights(Point3F{0, 6, 0}, 10.0f, camera.Camera()->worldStack.Top());
         VertexBatch* batch = buffer->batch;
-        for (const Triangle& t : kScene) {
+        for (const Triangle& t : scene) {
             batch->NewFrame();
             const Point3F points[3] = {t.a, t.b, t.c};
             batch->AddPoints(3, points);
@@ -102,8 +105,8 @@ protected:
 
         std::vector<u8> pixels;
         buffer->Prepare(0);
-        for (i32 y = 0; y < kHeight; ++y)
-            pixels.insert(pixels.end(), buffer->pixels + y * buffer->stride, buffer->pixels + y * buffer->stride + kWidth);
+        for (i32 y = 0; y < height; ++y)
+            pixels.insert(pixels.end(), buffer->pixels + y * buffer->stride, buffer->pixels + y * buffer->stride + width);
         buffer->Unprepare(0);
         buffer->SetLightSet(nullptr);
         delete buffer;
@@ -151,6 +154,35 @@ TEST_F(BufferGoldenTest, LitClippedTrianglesOnTheSoftwareDevice) {
         const GFXPaletteEntry& got = colours[pixels[static_cast<size_t>(s.y * kWidth + s.x)]];
         EXPECT_LE(std::abs(want.red - got.red) + std::abs(want.green - got.green) + std::abs(want.blue - got.blue), 24)
             << s.x << ", " << s.y;
+    }
+}
+
+// A triangle reaching past every side of the view is cut by the engine at
+// the left and top planes; the crossings must cover the view's first column
+// and row. At these depths crossings projected through the view's centre
+// land a float step inside the edge: all of them, and some of them.
+TEST_F(BufferGoldenTest, TrianglesCutAtTheViewsSidesCoverItsFirstColumnAndRow) {
+    constexpr i32 kViewWidth = 640, kViewHeight = 480;
+    const struct {
+        f32 depth, stretch;
+    } cases[] = {{7.44f, 1.156f}, {9.66f, 1.013f}};  // wholly bare, and bare in part
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        if (!first) {  // one buffer per start of the devices
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        const f32 d = c.depth, k = c.stretch;
+        const Triangle over[] = {{{-6 * d * k, d, -3 * d}, {0.1f * d, d, 6 * d * k}, {6 * d, d, -3.5f * d * k}}};
+        const std::vector<u8> pixels = Render(over, kViewWidth, kViewHeight);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(kViewWidth * kViewHeight));
+        i32 bareColumn = 0, bareRow = 0;
+        for (i32 y = 0; y < kViewHeight; ++y) bareColumn += pixels[static_cast<size_t>(y * kViewWidth)] == 12;
+        for (i32 x = 0; x < kViewWidth; ++x) bareRow += pixels[static_cast<size_t>(x)] == 12;
+        EXPECT_EQ(bareColumn, 0);
+        EXPECT_EQ(bareRow, 0);
     }
 }
 

@@ -169,12 +169,12 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     Point3F aim{};
     ASSERT_NO_FATAL_FAILURE(CastBeyondNearestFish(trip, &aim));
     trip.Draw(trip.ViewToward(aim));
-    ExpectPicture(trip, "cast", 0x38a400ca3c0df7adull);
+    ExpectPicture(trip, "cast", 0x48f3433a46aa8984ull);
 
     ASSERT_NO_FATAL_FAILURE(RetrieveUntilStrike(trip));
     Fish* const hooked = fishing::gPole->hookedFish;
     trip.Draw(trip.ViewToward(hooked->position));
-    ExpectPicture(trip, "strike", 0x72a35366da10fcfeull);
+    ExpectPicture(trip, "strike", 0x9b247446477eb3e7ull);
     const i32 hookedSpecies = hooked->species, hookedWeight = hooked->weight;
 
     ASSERT_NO_FATAL_FAILURE(ReelUntilLanded(trip));
@@ -182,7 +182,7 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     for (i32 frames = 0; frames < 20 * 30 && gCatch.calls == 0; ++frames) trip.Frame();
     ASSERT_EQ(gCatch.calls, 1);
     trip.Draw(trip.ViewToward(fishing::gCaster->GetFishHeadPoint(), 2.0f));
-    ExpectPicture(trip, "weigh-in", 0x2708ac3133836688ull);
+    ExpectPicture(trip, "weigh-in", 0xc149c9c56397515full);
 
     EXPECT_EQ(gCatch.species, hookedSpecies);
     EXPECT_EQ(gCatch.weight, hookedWeight);
