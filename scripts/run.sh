@@ -28,7 +28,8 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${KOVRA3D_HEADLESS:-}" ]; 
 else
   echo "== no display: a headless demo (the front end to the water: splash, title, main menu, Single Player,"
   echo "   Go Fishing, Choose a Lake, Fish, the day's conditions, Start (the lake's photo map), Done (the"
-  echo "   navigation screen), Fishing (the water); then the File menu, a screenshot, quit)"
+  echo "   navigation screen), Fishing (the water); a cast, the reel held until a bass is landed, Keep, the live"
+  echo "   well from the Information menu and its Close; then the File menu, a screenshot, quit)"
   shots=$(mktemp -d /tmp/kovra3d-shots.XXXXXX)
   cat > "$work/demo.txt" <<EOF
 1000 shot $shots/01-splash.bmp
@@ -43,20 +44,32 @@ else
 20100 click 100 446
 26000 shot $shots/07-lake-conditions.bmp
 26100 click 540 446
-34000 shot $shots/08-lake-photo-map.bmp
-34100 click 570 454
-35500 shot $shots/09-navigation.bmp
-35600 click 62 460
-37500 shot $shots/10-fishing.bmp
-38000 key ALT
-38200 key F
-38700 shot $shots/11-file-menu.bmp
-39000 key ESCAPE
-39100 key ESCAPE
-39500 key PRINTSCREEN
-40000 quit
-40200 key N
-40400 key Y
+27500 shot $shots/08-lake-photo-map.bmp
+27600 click 570 454
+29000 shot $shots/09-navigation.bmp
+29100 click 62 460
+31000 shot $shots/10-fishing.bmp
+31100 click 318 438
+32500 shot $shots/11-cast.bmp
+33000 down 320 300
+39000 shot $shots/12-fish-on.bmp
+43500 up 320 300
+44500 shot $shots/13-fish-caught.bmp
+45000 click 249 312
+47000 key ALT
+47200 key I
+47400 key I
+48700 shot $shots/14-live-well.bmp
+49000 click 400 346
+50000 key ALT
+50200 key F
+50700 shot $shots/15-file-menu.bmp
+51000 key ESCAPE
+51100 key ESCAPE
+51500 key PRINTSCREEN
+52000 quit
+52200 key N
+52400 key Y
 EOF
   ./build/bin/kovra3d --headless --script "$work/demo.txt" "$work/game"
   cp "$work"/game/sshot*.bmp "$shots"/
