@@ -633,6 +633,34 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
     return GSWindow::ParentWindowProc(window, message, wParam, lParam);
 }
 
+namespace {
+
+// The library repaints every buffer bound to the child, starting from the
+// current one. The control panel's strip is one of them and takes the view's
+// bottom rows: with a pop-up's or a dialog's buffer current the view may come
+// after the strip and cover it. For the pass the view is made shorter by the
+// panel's height, so that the strip's rows are the strip's alone.
+win::LRESULT PaintChildAbovePanel(MainWindow& m, win::HWND window, win::WPARAM wParam, win::LPARAM lParam) {
+    const i32 panel = m.IsHardwareFullScreen() ? 0 : gScreenHooks.ControlPanelHeight();
+    GS3DBuffer* views[2] = {m.mainBuffer, m.deviceBuffer};
+    i32 heights[2] = {0, 0};
+    for (i32 i = 0; i < 2; ++i) {
+        GS3DBuffer* view = views[i];
+        if (panel <= 0 || view == nullptr || view->window != window || view->height <= panel) {
+            views[i] = nullptr;
+            continue;
+        }
+        heights[i] = view->height;
+        view->height -= panel;
+    }
+    const win::LRESULT result = GSWindow::ChildWindowProc(window, win::WM_PAINT, wParam, lParam);
+    for (i32 i = 0; i < 2; ++i)
+        if (views[i] != nullptr) views[i]->height = heights[i];
+    return result;
+}
+
+}  // namespace
+
 win::LRESULT ChildWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     MainWindow* record = MainWindowOf(window);
     if (record == nullptr) return GSWindow::ChildWindowProc(window, message, wParam, lParam);
@@ -679,6 +707,8 @@ win::LRESULT ChildWindowProc(win::HWND window, win::UINT message, win::WPARAM wP
         case win::WM_NCPAINT:
             if (!m.IsHardwareFullScreen()) PaintMenuBar(window);
             return 0;
+        case win::WM_PAINT:
+            return PaintChildAbovePanel(m, window, wParam, lParam);
         case win::WM_SYSCOMMAND: {
             if (quitting) return 0;
             const win::WPARAM command = wParam & 0xFFF0;

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/mainwin_fixture.h"
 #include "app/mainwindow.h"
 #include "applib/buffer.h"
+#include "engine3d/buffer3d.h"
 #include "base/resource.h"
 #include "font/gsf_writer.h"
+#include "gfx/fake_surface.h"
 #include "gsb/gsb_writer.h"
 #include "palette/pal_writer.h"
 #include "platform/host/host_headless.h"
@@ -159,6 +163,63 @@ TEST_F(MainWindowTest, TheParentIsErasedBlackWithoutWallpaper) {
     win::SelectObject(dc, old);
     win::DeleteObject(bitmap);
     win::DeleteDC(dc);
+}
+
+// The rectangles a surface was asked to show.
+class ShownSurface : public gfxtest::FakeSurface {
+public:
+    explicit ShownSurface(GFXRasterTable* table) : FakeSurface(64, 48, GFXSurface::kKindMemory, 8, table) {}
+    void FlipWithOption(const GFXRect* area) override {
+        FakeSurface::FlipWithOption(area);
+        shown.push_back(*area);
+    }
+    std::vector<GFXRect> shown;
+};
+
+// The control panel's strip shares the child with the view and takes its
+// bottom rows. A repaint of the child, with a pop-up's buffer current (so
+// the view may be painted after the strip), shows the view above the panel
+// only, and leaves the view its full height afterwards.
+TEST_F(MainWindowTest, RepaintingTheChildLeavesTheControlPanelsRowsToThePanel) {
+    struct Case {
+        const char* what;
+        i32 panelRows;
+        std::array<i32, 4> shown;  // left, top, right, bottom
+    };
+    const Case cases[] = {
+        {"panel up", 16, {0, 0, 64, 32}},
+        {"no panel", 0, {0, 0, 64, 48}},
+    };
+    StartUp({{0, 0, kWin, 0}});
+    MainWindow& m = gMainWindow;
+    ASSERT_NE(m.childWindow, nullptr);
+    GS3DBuffer* const ownView = m.mainBuffer;
+    GFXRasterTable table{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        static i32 panelRows;
+        panelRows = c.panelRows;
+        gScreenHooks.ControlPanelHeight = [] { return panelRows; };
+        GS3DBuffer view(static_cast<win::HWND>(nullptr), 8, false);
+        auto* surface = new ShownSurface(&table);  // the view owns it
+        view.surface = surface;
+        view.context.surface = surface;
+        view.width = 64;
+        view.height = 48;
+        view.window = m.childWindow;
+        GS3DBuffer popup(static_cast<win::HWND>(nullptr), 8, false);
+        m.mainBuffer = &view;
+        GSBuffer* previous = GSBuffer::SetCurrent(&popup);
+        win::SendMessageA(m.childWindow, win::WM_PAINT, 0, 0);
+        GSBuffer::SetCurrent(previous);
+        m.mainBuffer = ownView;
+        view.window = nullptr;
+
+        ASSERT_EQ(surface->shown.size(), 1u);
+        const GFXRect& r = surface->shown[0];
+        EXPECT_EQ((std::array<i32, 4>{r.left, r.top, r.right, r.bottom}), c.shown);
+        EXPECT_EQ(view.height, 48);
+    }
 }
 
 TEST_F(MainWindowTest, TheChildIsDraggedByItsCaptionOnlyWithFlagTwo) {
