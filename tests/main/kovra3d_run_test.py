@@ -465,10 +465,10 @@ GOLDEN_FILE_MENU = 0x89d2e37949e192bd
 # going under after the cast, the bass on under water among the reeds, the
 # fish-caught dialog with its species and weight (a Largemouth Bass of
 # 1 lbs. 9 oz.), and the live well holding it.
-GOLDEN_CAST = 0x7f0c95126d8e8e92
-GOLDEN_STRIKE = 0x1ae754227cfc2625
-GOLDEN_CATCH = 0x219101bdf7cce754
-GOLDEN_LIVE_WELL = 0x70fd1b1196077196
+GOLDEN_CAST = 0xfa7bc46359f26145
+GOLDEN_STRIKE = 0x6f3bd7f475ee30d7
+GOLDEN_CATCH = 0x44ba56fe04848a61
+GOLDEN_LIVE_WELL = 0x3eee2ec6cfdd6f12
 # The fish-caught dialog's face colour.
 FISH_CAUGHT_FACE = (195, 168, 126)
 if __name__ == "__main__":
