@@ -16,7 +16,9 @@
 #include "applib/input.h"
 #include "applib/menu.h"
 #include "applib/settings.h"
+#include "engine3d/buffer3d.h"
 #include "engine3d/buffer_fixture.h"
+#include "gfx/fake_surface.h"
 #include "gfx/devicemanager.h"
 #include "platform/win/user_layer.h"
 #include "platform/win/userdirs.h"
@@ -121,6 +123,24 @@ public:
         size->height = 20;
         return 1;
     }
+};
+
+// A 64 x 48 view buffer on a surface that records the rectangles it is asked
+// to show, under a control panel of the given rows (the screens' hook).
+inline i32 gPanelRows = 0;
+struct PanelView {
+    explicit PanelView(i32 panelRows) {
+        gPanelRows = panelRows;
+        gScreenHooks.ControlPanelHeight = [] { return gPanelRows; };
+        surface = new gfxtest::FakeSurface(64, 48, GFXSurface::kKindMemory, 8, &table);  // the view owns it
+        view.surface = surface;
+        view.context.surface = surface;
+        view.width = 64;
+        view.height = 48;
+    }
+    GFXRasterTable table{};
+    GS3DBuffer view{static_cast<win::HWND>(nullptr), 8, false};
+    gfxtest::FakeSurface* surface = nullptr;
 };
 
 }  // namespace mainwintest

@@ -27,6 +27,7 @@
 #include "base/random.h"
 #include "engine3d/buffer3d.h"
 #include "gfx/fake_surface.h"
+#include "app/mainwin_fixture.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
@@ -383,17 +384,6 @@ TEST_F(Loops, PresentFlushesAndEmptiesTheDirtyListOfEveryBufferInTheRing) {
     GSBuffer::SetCurrent(previous);
 }
 
-// The rectangles a surface was asked to show.
-class ShownSurface : public gfxtest::FakeSurface {
-public:
-    explicit ShownSurface(GFXRasterTable* table) : FakeSurface(64, 48, GFXSurface::kKindMemory, 8, table) {}
-    void FlipWithOption(const GFXRect* area) override {
-        FakeSurface::FlipWithOption(area);
-        shown.push_back(*area);
-    }
-    std::vector<GFXRect> shown;
-};
-
 // The control panel's strip takes the view's bottom rows on the same window:
 // the view's changed rectangles are shown only above it, whatever drew them.
 TEST_F(Loops, TheViewsChangesUnderTheControlPanelStayOffTheWindow) {
@@ -412,18 +402,10 @@ TEST_F(Loops, TheViewsChangesUnderTheControlPanelStayOffTheWindow) {
         {"panel up", 16, {{2, 4, 10, 10}, {20, 26, 26, 32}}},
         {"no panel", 0, {{2, 4, 10, 10}, {20, 26, 26, 40}, {50, 40, 56, 46}}},
     };
-    GFXRasterTable table{};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        static i32 panelRows;
-        panelRows = c.panelRows;
-        gScreenHooks.ControlPanelHeight = [] { return panelRows; };
-        GS3DBuffer view(static_cast<win::HWND>(nullptr), 8, false);
-        auto* surface = new ShownSurface(&table);  // the view owns it
-        view.surface = surface;
-        view.context.surface = surface;
-        view.width = 64;
-        view.height = 48;
+        mainwintest::PanelView panel(c.panelRows);
+        GS3DBuffer& view = panel.view;
         view.SetFlags(GSBUF_DIRTY);
         ASSERT_NE(view.dirty, nullptr);
         view.dirty->Clear();
@@ -437,7 +419,7 @@ TEST_F(Loops, TheViewsChangesUnderTheControlPanelStayOffTheWindow) {
 
         // The list's order is its own: compare the rectangles as a set.
         std::vector<std::array<i32, 4>> got;
-        for (const GFXRect& r : surface->shown) got.push_back({r.left, r.top, r.right, r.bottom});
+        for (const GFXRect& r : panel.surface->shown) got.push_back({r.left, r.top, r.right, r.bottom});
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, c.shown);
         EXPECT_EQ(view.dirty->first, nullptr);

@@ -165,17 +165,6 @@ TEST_F(MainWindowTest, TheParentIsErasedBlackWithoutWallpaper) {
     win::DeleteDC(dc);
 }
 
-// The rectangles a surface was asked to show.
-class ShownSurface : public gfxtest::FakeSurface {
-public:
-    explicit ShownSurface(GFXRasterTable* table) : FakeSurface(64, 48, GFXSurface::kKindMemory, 8, table) {}
-    void FlipWithOption(const GFXRect* area) override {
-        FakeSurface::FlipWithOption(area);
-        shown.push_back(*area);
-    }
-    std::vector<GFXRect> shown;
-};
-
 // The control panel's strip shares the child with the view and takes its
 // bottom rows. A repaint of the child, with a pop-up's buffer current (so
 // the view may be painted after the strip), shows the view above the panel
@@ -194,18 +183,10 @@ TEST_F(MainWindowTest, RepaintingTheChildLeavesTheControlPanelsRowsToThePanel) {
     MainWindow& m = gMainWindow;
     ASSERT_NE(m.childWindow, nullptr);
     GS3DBuffer* const ownView = m.mainBuffer;
-    GFXRasterTable table{};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        static i32 panelRows;
-        panelRows = c.panelRows;
-        gScreenHooks.ControlPanelHeight = [] { return panelRows; };
-        GS3DBuffer view(static_cast<win::HWND>(nullptr), 8, false);
-        auto* surface = new ShownSurface(&table);  // the view owns it
-        view.surface = surface;
-        view.context.surface = surface;
-        view.width = 64;
-        view.height = 48;
+        PanelView panel(c.panelRows);
+        GS3DBuffer& view = panel.view;
         view.window = m.childWindow;
         GS3DBuffer popup(static_cast<win::HWND>(nullptr), 8, false);
         m.mainBuffer = &view;
@@ -215,8 +196,8 @@ TEST_F(MainWindowTest, RepaintingTheChildLeavesTheControlPanelsRowsToThePanel) {
         m.mainBuffer = ownView;
         view.window = nullptr;
 
-        ASSERT_EQ(surface->shown.size(), 1u);
-        const GFXRect& r = surface->shown[0];
+        ASSERT_EQ(panel.surface->shown.size(), 1u);
+        const GFXRect& r = panel.surface->shown[0];
         EXPECT_EQ((std::array<i32, 4>{r.left, r.top, r.right, r.bottom}), c.shown);
         EXPECT_EQ(view.height, 48);
     }

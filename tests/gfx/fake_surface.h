@@ -3,6 +3,8 @@
 // raster table that counts) texture-cache flushes and back-end toggles.
 #pragma once
 
+#include <vector>
+
 #include "gfx/rastertable.h"
 #include "gfx/surface.h"
 
@@ -38,6 +40,7 @@ public:
     void FlipWithOption(const GFXRect* area) override {
         ++optionFlips;
         lastArea = area;
+        if (area != nullptr) shown.push_back(*area);
     }
     void Update() override { ++updates; }
     void DrawSurface(GFXSurface*, const GFXRect*, const GFXPoint*) override {}
@@ -49,6 +52,7 @@ public:
     i32 paletteFirst = -1, paletteCount = -1;
     u32 lastSelector = 99;
     const GFXRect* lastArea = nullptr;
+    std::vector<GFXRect> shown;  // the rectangles asked to be shown, in order
 };
 
 }  // namespace gfxtest
