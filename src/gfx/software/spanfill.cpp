@@ -226,6 +226,95 @@ inline PerspectiveStepper::Piece FollowingPiece(i32 remaining) {
     return {remaining, remaining - 1, true};
 }
 
+// Pieces are taken in batches of up to kBatch: first the end points of the
+// whole batch are divided, then floored into each piece's start and step,
+// then the pixels are drawn. The end points of a batch depend on each other
+// only through additions, so its divisions overlap instead of each one
+// holding up the pixels of its piece.
+constexpr i32 kBatch = 16;
+
+// A piece ready to draw: its pixel count, its first texel and its step.
+struct PieceWalk {
+    i32 length;
+    WordPair at;
+    WordPair step;
+};
+
+// A whole piece of kPieceLength pixels: the loop is unrolled, so the
+// pixels of a piece flow without a branch between them.
+template <Texel K, bool Keyed, Address A>
+inline void PieceLoop(const SpanContext& c, u8* d, u32 u, u32 v, u32 du, u32 dv, u32& I, u32 dI) {
+#pragma GCC unroll 24
+    for (i32 k = 0; k < PerspectiveStepper::kPieceLength; ++k) {
+        PutTexel<K, Keyed>(c, d + k, FetchTexel<A>(c, u, v), I);
+        u += du;
+        v += dv;
+        if constexpr (K == Texel::Shaded) I += dI;
+    }
+}
+
+#if defined(__SSE2__)
+// The widest texture whose columns and rows fit the signed 16-bit halves
+// that PieceLoopPacked works in.
+constexpr i32 kPackedTextureSide = 32767;
+
+// A whole piece, four texel addresses at a time: each 32-bit lane holds a
+// pixel's column in its low half and its row in its high half, and one
+// multiply-add per lane (column x 1 + row x width) gives the texel's index.
+// Only for a run inside the texture (the row and column are u and v
+// shifted) or for a wrapping one (masked as FetchTexel masks them), on
+// textures no wider or higher than kPackedTextureSide.
+template <Texel K, bool Keyed, bool Wrap>
+inline void PieceLoopPacked(const SpanContext& c, u8* d, u32 u, u32 v, u32 du, u32 dv, u32& I, u32 dI) {
+    const auto lanes = [](u32 w, u32 dw) {
+        return _mm_set_epi32(static_cast<int>(w + 3 * dw), static_cast<int>(w + 2 * dw), static_cast<int>(w + dw),
+                             static_cast<int>(w));
+    };
+    __m128i U = lanes(u, du);
+    __m128i V = lanes(v, dv);
+    const __m128i dU = _mm_set1_epi32(static_cast<int>(4 * du));
+    const __m128i dV = _mm_set1_epi32(static_cast<int>(4 * dv));
+    const __m128i weights = _mm_set1_epi32(static_cast<int>((static_cast<u32>(c.width) << 16) | 1));
+    const __m128i columnMask = _mm_set1_epi32(static_cast<int>(Wrap ? c.widthMask : 0xFFFF));
+    const __m128i rowMask = _mm_set1_epi32(static_cast<int>(Wrap ? c.heightMask << 16 : 0xFFFF0000));
+    for (i32 k = 0; k < PerspectiveStepper::kPieceLength; k += 4) {
+        const __m128i columnRow =
+            _mm_or_si128(_mm_and_si128(_mm_srli_epi32(U, 16), columnMask), _mm_and_si128(V, rowMask));
+        const __m128i index = _mm_madd_epi16(columnRow, weights);
+        const u64 low = static_cast<u64>(_mm_cvtsi128_si64(index));
+        const u64 high = static_cast<u64>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
+        const auto put = [&](u8* pixel, u32 at) {
+            PutTexel<K, Keyed>(c, pixel, c.texels[at], I);
+            if constexpr (K == Texel::Shaded) I += dI;
+        };
+        put(d + k, static_cast<u32>(low));
+        put(d + k + 1, static_cast<u32>(low >> 32));
+        put(d + k + 2, static_cast<u32>(high));
+        put(d + k + 3, static_cast<u32>(high >> 32));
+        U = _mm_add_epi32(U, dU);
+        V = _mm_add_epi32(V, dV);
+    }
+}
+#endif
+
+template <Texel K, bool Keyed, bool Wrap>
+inline void FullPiece(const SpanContext& c, u8* d, u32 u, u32 v, u32 du, u32 dv, u32& I, u32 dI) {
+    constexpr i32 L = PerspectiveStepper::kPieceLength;
+#if defined(__SSE2__)
+    if (c.width <= kPackedTextureSide && c.height <= kPackedTextureSide && (Wrap || RunInside(c, u, v, du, dv, L))) {
+        PieceLoopPacked<K, Keyed, Wrap>(c, d, u, v, du, dv, I, dI);
+        return;
+    }
+#endif
+    if constexpr (Wrap) {
+        PieceLoop<K, Keyed, Address::Wrapped>(c, d, u, v, du, dv, I, dI);
+    } else if (RunInside(c, u, v, du, dv, L)) {
+        PieceLoop<K, Keyed, Address::Inside>(c, d, u, v, du, dv, I, dI);
+    } else {
+        PieceLoop<K, Keyed, Address::Clamped>(c, d, u, v, du, dv, I, dI);
+    }
+}
+
 template <Texel K, bool Keyed, bool Wrap>
 void SpanPerspective(u8* row, i32 x, i32 count, i32 y) {
     const SpanContext c;
@@ -244,39 +333,69 @@ void SpanPerspective(u8* row, i32 x, i32 count, i32 y) {
 
     PerspectiveStepper::Piece piece = FirstPiece(tables, x, count);
     i32 remaining = count - piece.length;
-    // The end point of the current piece; the division for the next piece's
-    // end is issued before the current piece's pixels, so that it runs
-    // while they are written.
+    // The end point of the current piece.
     f64 Ze = Z + piece.steps * dZ;
     Pair UVe = UV + static_cast<f64>(piece.steps) * dUV;
-    Pair end = UVe / Ze;
     u8* d = row + x;
-    for (;;) {
+    if (piece.last) {
+        // A span of one piece (most spans of small polygons): its pixels
+        // step linearly from the start to the exact value of its last pixel,
+        // which is sampled exactly.
+        const Pair end = UVe / Ze;
         const f64 r = tables.reciprocal[piece.steps][1];
         const Pair startUV = {static_cast<f64>(static_cast<i32>(at.u)), static_cast<f64>(static_cast<i32>(at.v))};
         const WordPair step = FloorPair((end - startUV) * r);
-        if (piece.last) {
+        TexelRun<K, Keyed, Wrap>(c, d, piece.length - 1, at.u, at.v, step.u, step.v, I, dI);
+        const WordPair exact = FloorPair(end);
+        PutTexel<K, Keyed>(c, d + piece.length - 1,
+                           FetchTexel<Wrap ? Address::Wrapped : Address::Clamped>(c, exact.u, exact.v), I);
+        return;
+    }
+    for (;;) {
+        PerspectiveStepper::Piece pieces[kBatch];
+        Pair ends[kBatch];
+        i32 n = 0;
+        for (;;) {
+            pieces[n] = piece;
+            ends[n] = UVe / Ze;
+            ++n;
+            if (piece.last) break;
+            piece = FollowingPiece(remaining);
+            remaining -= piece.length;
+            Ze = Ze + piece.steps * dZ;
+            UVe = UVe + static_cast<f64>(piece.steps) * dUV;
+            if (n == kBatch) break;
+        }
+
+        PieceWalk walks[kBatch];
+        for (i32 k = 0; k < n; ++k) {
+            const f64 r = tables.reciprocal[pieces[k].steps][1];
+            const Pair startUV = {static_cast<f64>(static_cast<i32>(at.u)), static_cast<f64>(static_cast<i32>(at.v))};
+            walks[k] = {pieces[k].length, at, FloorPair((ends[k] - startUV) * r)};
+            at = FloorPair(ends[k]);
+        }
+
+        const bool last = pieces[n - 1].last;
+        const i32 stepped = last ? n - 1 : n;
+        for (i32 k = 0; k < stepped; ++k) {
+            PieceWalk& w = walks[k];
+            if (w.length == PerspectiveStepper::kPieceLength) {
+                FullPiece<K, Keyed, Wrap>(c, d, w.at.u, w.at.v, w.step.u, w.step.v, I, dI);
+            } else {
+                TexelRun<K, Keyed, Wrap>(c, d, w.length, w.at.u, w.at.v, w.step.u, w.step.v, I, dI);
+            }
+            d += w.length;
+        }
+        if (last) {
             // Every pixel but the last steps linearly; the last one samples
-            // the exact perspective value of its column.
-            TexelRun<K, Keyed, Wrap>(c, d, piece.length - 1, at.u, at.v, step.u, step.v, I, dI);
-            d += piece.length - 1;
-            const WordPair exact = FloorPair(end);
-            PutTexel<K, Keyed>(c, d, FetchTexel<Wrap ? Address::Wrapped : Address::Clamped>(c, exact.u, exact.v), I);
+            // the exact perspective value of its column, which the last
+            // floor above left in at.
+            PieceWalk& w = walks[n - 1];
+            TexelRun<K, Keyed, Wrap>(c, d, w.length - 1, w.at.u, w.at.v, w.step.u, w.step.v, I, dI);
+            d += w.length - 1;
+            PutTexel<K, Keyed>(c, d, FetchTexel<Wrap ? Address::Wrapped : Address::Clamped>(c, at.u, at.v), I);
             return;
         }
-        const PerspectiveStepper::Piece next = FollowingPiece(remaining);
-        remaining -= next.length;
-        const f64 Zn = Ze + next.steps * dZ;
-        const Pair UVn = UVe + static_cast<f64>(next.steps) * dUV;
-        const Pair endNext = UVn / Zn;
-
-        TexelRun<K, Keyed, Wrap>(c, d, piece.length, at.u, at.v, step.u, step.v, I, dI);
-        d += piece.length;
-        at = FloorPair(end);
-        piece = next;
-        Ze = Zn;
-        UVe = UVn;
-        end = endNext;
     }
 }
 
