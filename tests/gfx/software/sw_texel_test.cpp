@@ -240,78 +240,99 @@ std::vector<std::pair<u32, u32>> ReferenceSpan(const SpanGradients& g, i32 x, i3
 }
 
 
-// Random triangles up to 250 pixels wide (spans of many pieces, starting on
-// any column) at random depths, inside the texture or repeating it: every
-// pixel of every perspective member equals the reference's texel put through
-// the member's table.
+// Random triangles at random depths, inside the texture, repeating it or
+// running past its edges: every pixel of every perspective member equals the
+// reference's texel (masked or held per axis) put through the member's table.
+// The cases reach spans of many pieces starting on any column, spans longer
+// than a batch of pieces, textures of sizes that are no powers of two, and a
+// texture too wide for the four-at-a-time addressing.
 TEST_F(TexelAddressTest, PerspectiveMembersSampleTheReferenceTexels) {
-    constexpr i32 S = 64;
-    Texture tex(S, S);
-    std::mt19937 rng(9);
-    for (i32 y = 0; y < S; ++y)
-        for (i32 x = 0; x < S; ++x) tex.At(x, y) = static_cast<u8>(rng() % 7 == 0 ? 0 : rng());
-    std::uniform_real_distribution<f32> pos(0.0f, 250.0f), row(0.0f, 40.0f), coord(0.02f, 0.98f), depth(0.05f, 1.0f),
-        level(0.0f, 1.0f);
+    struct Case {
+        const char* name;
+        i32 textureWidth, textureHeight;
+        i32 canvasWidth, canvasHeight;
+        f32 coordLow, coordHigh;
+        i32 trials;
+    };
+    const Case cases[] = {
+        {"inside", 64, 64, 256, 48, 0.02f, 0.98f, 200},
+        {"spans of many batches", 64, 64, 1100, 12, 0.02f, 0.98f, 30},
+        {"odd sizes", 48, 20, 256, 48, 0.02f, 0.98f, 60},
+        {"past the edges", 64, 64, 256, 48, -0.6f, 1.6f, 60},
+        {"wider than 32767", 32768, 2, 256, 32, 0.02f, 0.98f, 20},
+    };
     const u32 modes[] = {6, 7, 22, 38, 71, 86, 134, 150, 198, 214};
-    i32 checked = 0;
-    for (i32 trial = 0; trial < 200; ++trial) {
-        const u32 mode = modes[trial % std::size(modes)];
-        const bool wrap = (mode & 128) != 0;
-        SCOPED_TRACE(testing::Message() << "trial " << trial << " mode " << mode);
-        std::vector<Vertex> tri(3);
-        for (Vertex& t : tri) {
-            t = {pos(rng), row(rng), depth(rng), coord(rng), coord(rng)};
-            if (wrap) t.u *= 3.5f, t.v *= 2.5f;
-            t.red = t.green = t.blue = level(rng);
-        }
-        Canvas canvas(256, 48);
-        for (i32 y = 0; y < 48; ++y)
-            for (i32 x = 0; x < 256; ++x) canvas.At(x, y) = static_cast<u8>(x * 3 + y);
-        const Canvas before = canvas;
-        canvas.Bind();
-        gSpanState.lookupTable = TableFor(mode);
-        gRecordedSpans.clear();
-        for (i32 attempt = 0; attempt < 2; ++attempt) {
-            tex.Bind();
-            SetVertices(tri);
-            const SetupRoutine setup = TriangleSetupFor(mode);
-            if (setup(&gSpanState.gradients) != 0) break;
-            ASSERT_EQ(attempt, 0);
-            std::swap(tri[1], tri[2]);
-        }
-        FillInstallerFor(mode)();
-        RecordSpans();
-        RasterizePolygon();
-        const SpanGradients g = gSpanState.gradients;  // as the installer scaled them
-        const i32 dI = gSpanState.shadeStep, maxRow = gSpanState.maxShadeRow;
-
-        std::vector<u8> expected = before.Pixels();
-        for (const RecordedSpan& sp : gRecordedSpans) {
-            const auto uv = ReferenceSpan(g, sp.x, sp.count, sp.y);
-            ASSERT_EQ(uv.size(), static_cast<std::size_t>(sp.count));
-            u32 I = static_cast<u32>(FloorToInt(g.shade.dx * sp.x + g.shade.dy * sp.y + g.shade.origin));
-            for (i32 k = 0; k < sp.count; ++k, I += static_cast<u32>(dI)) {
-                i32 col = static_cast<i32>(uv[static_cast<std::size_t>(k)].first) >> 16;
-                i32 r = static_cast<i32>(uv[static_cast<std::size_t>(k)].second) >> 16;
-                if (wrap) col &= S - 1, r &= S - 1;
-                ASSERT_TRUE(col >= 0 && col < S && r >= 0 && r < S) << "the reference leaves the texture";
-                const u8 texel = tex.At(col, r);
-                u8& px = expected[static_cast<std::size_t>(sp.y * 256 + sp.x + k)];
-                if ((mode & 64) && texel == 0) continue;
-                if (mode & 32) {
-                    px = blend[static_cast<std::size_t>(texel * 256 + px)];
-                } else if (mode & 1) {
-                    px = shade[static_cast<std::size_t>(std::clamp(static_cast<i32>(I) >> 16, 0, maxRow) * 256 + texel)];
-                } else {
-                    px = texel;  // plain, or flat through the identity row
-                }
-                ++checked;
+    for (const Case& c : cases) {
+        const i32 W = c.textureWidth, H = c.textureHeight, CW = c.canvasWidth, CH = c.canvasHeight;
+        Texture tex(W, H);
+        std::mt19937 rng(9);
+        for (i32 y = 0; y < H; ++y)
+            for (i32 x = 0; x < W; ++x) tex.At(x, y) = static_cast<u8>(rng() % 7 == 0 ? 0 : rng());
+        std::uniform_real_distribution<f32> pos(0.0f, CW - 6.0f), row(0.0f, CH - 8.0f),
+            coord(c.coordLow, c.coordHigh), depth(0.05f, 1.0f), level(0.0f, 1.0f);
+        i32 checked = 0;
+        for (i32 trial = 0; trial < c.trials; ++trial) {
+            const u32 mode = modes[trial % std::size(modes)];
+            const bool wrap = (mode & 128) != 0;
+            SCOPED_TRACE(testing::Message() << c.name << " trial " << trial << " mode " << mode);
+            std::vector<Vertex> tri(3);
+            for (Vertex& t : tri) {
+                t = {pos(rng), row(rng), depth(rng), coord(rng), coord(rng)};
+                if (wrap) t.u *= 3.5f, t.v *= 2.5f;
+                t.red = t.green = t.blue = level(rng);
             }
+            Canvas canvas(CW, CH);
+            for (i32 y = 0; y < CH; ++y)
+                for (i32 x = 0; x < CW; ++x) canvas.At(x, y) = static_cast<u8>(x * 3 + y);
+            const Canvas before = canvas;
+            canvas.Bind();
+            gSpanState.lookupTable = TableFor(mode);
+            gRecordedSpans.clear();
+            for (i32 attempt = 0; attempt < 2; ++attempt) {
+                tex.Bind();
+                SetVertices(tri);
+                const SetupRoutine setup = TriangleSetupFor(mode);
+                if (setup(&gSpanState.gradients) != 0) break;
+                ASSERT_EQ(attempt, 0);
+                std::swap(tri[1], tri[2]);
+            }
+            FillInstallerFor(mode)();
+            RecordSpans();
+            RasterizePolygon();
+            const SpanGradients g = gSpanState.gradients;  // as the installer scaled them
+            const i32 dI = gSpanState.shadeStep, maxRow = gSpanState.maxShadeRow;
+
+            std::vector<u8> expected = before.Pixels();
+            for (const RecordedSpan& sp : gRecordedSpans) {
+                const auto uv = ReferenceSpan(g, sp.x, sp.count, sp.y);
+                ASSERT_EQ(uv.size(), static_cast<std::size_t>(sp.count));
+                u32 I = static_cast<u32>(FloorToInt(g.shade.dx * sp.x + g.shade.dy * sp.y + g.shade.origin));
+                for (i32 k = 0; k < sp.count; ++k, I += static_cast<u32>(dI)) {
+                    i32 col = static_cast<i32>(uv[static_cast<std::size_t>(k)].first) >> 16;
+                    i32 r = static_cast<i32>(uv[static_cast<std::size_t>(k)].second) >> 16;
+                    if (wrap) {
+                        col &= W - 1, r &= H - 1;
+                    } else {
+                        col = std::clamp(col, 0, W - 1), r = std::clamp(r, 0, H - 1);
+                    }
+                    const u8 texel = tex.At(col, r);
+                    u8& px = expected[static_cast<std::size_t>(sp.y * CW + sp.x + k)];
+                    if ((mode & 64) && texel == 0) continue;
+                    if (mode & 32) {
+                        px = blend[static_cast<std::size_t>(texel * 256 + px)];
+                    } else if (mode & 1) {
+                        px = shade[static_cast<std::size_t>(std::clamp(static_cast<i32>(I) >> 16, 0, maxRow) * 256 + texel)];
+                    } else {
+                        px = texel;  // plain, or flat through the identity row
+                    }
+                    ++checked;
+                }
+            }
+            ASSERT_EQ(canvas.Pixels(), expected);
+            ASSERT_TRUE(canvas.GuardsIntact());
         }
-        ASSERT_EQ(canvas.Pixels(), expected);
-        ASSERT_TRUE(canvas.GuardsIntact());
+        EXPECT_GT(checked, 200 * c.trials) << c.name;
     }
-    EXPECT_GT(checked, 100000);
 }
 
 }  // namespace
