@@ -240,8 +240,8 @@ struct PieceWalk {
     WordPair step;
 };
 
-// A whole piece of kPieceLength pixels: the loop is unrolled, so the
-// pixels of a piece flow without a branch between them.
+// A whole piece of kPieceLength pixels, unrolled: no loop branch between
+// the pixels of a piece.
 template <Texel K, bool Keyed, Address A>
 inline void PieceLoop(const SpanContext& c, u8* d, u32 u, u32 v, u32 du, u32 dv, u32& I, u32 dI) {
 #pragma GCC unroll 24

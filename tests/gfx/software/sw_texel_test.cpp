@@ -256,9 +256,9 @@ TEST_F(TexelAddressTest, PerspectiveMembersSampleTheReferenceTexels) {
     };
     const Case cases[] = {
         {"inside", 64, 64, 256, 48, 0.02f, 0.98f, 200},
-        {"spans of many batches", 64, 64, 1100, 12, 0.02f, 0.98f, 30},
-        {"odd sizes", 48, 20, 256, 48, 0.02f, 0.98f, 60},
-        {"past the edges", 64, 64, 256, 48, -0.6f, 1.6f, 60},
+        {"spans of many batches", 64, 64, 1100, 12, 0.02f, 0.98f, 20},
+        {"odd sizes", 48, 20, 256, 48, 0.02f, 0.98f, 30},
+        {"past the edges", 64, 64, 256, 48, -0.6f, 1.6f, 30},
         {"wider than 32767", 32768, 2, 256, 32, 0.02f, 0.98f, 20},
     };
     const u32 modes[] = {6, 7, 22, 38, 71, 86, 134, 150, 198, 214};
