@@ -548,4 +548,61 @@ TEST(BlitLoops, FastCopiesMatchAPlainLoop) {
     BlitUseVectorUnits(true);
 }
 
+// Below level 3 a large plain 8-to-16 copy builds a pair table for its 16-bit
+// table. Copies with another table (strips drawn with two tables in turn,
+// as a palette fade does) must draw that table's colours, small and large,
+// and a return to the first table its own again, also once the second has
+// got its pair table.
+TEST(BlitLoops, PlainEightToSixteenCopiesFollowTheTableInUse) {
+    constexpr i32 kSide = 256;
+    std::vector<u8> src(static_cast<std::size_t>(kSide) * kSide);
+    for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<u8>(i * 7 + i / kSide);
+    u16 first[256], second[256];
+    for (int i = 0; i < 256; ++i) {
+        first[i] = static_cast<u16>((i * 0x0123 + 1) & 0x7FFF);
+        second[i] = first[i];
+    }
+    second[7] ^= 0x0400;  // differs in one entry, as the bench's strips do
+    second[255] ^= 0x0001;
+    struct Step {
+        const u16* table;
+        i32 width, height;  // odd widths leave partial vector groups
+    };
+    const Step steps[] = {
+        {first, 256, 256},  // builds the first table's pairs
+        {second, 61, 9},    // another table, too small to get pairs
+        {first, 99, 5},
+        {second, 256, 256},  // builds the second table's pairs
+        {first, 113, 7},
+        {second, 160, 3},
+    };
+    i32 levelsRun = 0;
+    for (i32 level = 0; level <= 2; ++level) {
+        if (BlitVectorLevel(level) != level) continue;
+        ++levelsRun;
+        for (const bool mirrored : {false, true}) {
+            for (const Step& step : steps) {
+                std::vector<u8> dst(static_cast<std::size_t>(step.width) * step.height * 2);
+                const u8* start = src.data() + (mirrored ? step.width - 1 : 0);
+                const i32 srcStep = kSide - (mirrored ? -step.width : step.width);
+                (mirrored ? BlitCopy8To16Mirrored : BlitCopy8To16)[0](dst.data(), start, step.width, step.height,
+                                                                     srcStep, 0, step.table, 0);
+                i32 wrong = 0;
+                for (i32 y = 0; y < step.height; ++y)
+                    for (i32 x = 0; x < step.width; ++x) {
+                        const i32 sx = mirrored ? step.width - 1 - x : x;
+                        const u16 want = step.table[src[static_cast<std::size_t>(y * kSide + sx)]];
+                        const std::size_t at = static_cast<std::size_t>(y * step.width + x) * 2;
+                        if ((dst[at] | dst[at + 1] << 8) != want) ++wrong;
+                    }
+                EXPECT_EQ(wrong, 0) << "level " << level << (mirrored ? " mirrored" : "") << ", "
+                                    << (step.table == first ? "first" : "second") << " table, " << step.width
+                                    << "x" << step.height;
+            }
+        }
+    }
+    EXPECT_GE(levelsRun, 1);
+    BlitUseVectorUnits(true);
+}
+
 }  // namespace
