@@ -56,7 +56,7 @@ struct VectorUnits {
 // draw the frame at once with one table (its pair table is built in the
 // first run); with 0 in strips of 96 rows (61440 pixels) that alternate
 // between two tables differing in one entry, which never draw enough to get
-// pair tables: the one-pixel-at-a-time lookups.
+// pair tables: the one-pixel-at-a-time lookups (gathered at level 2).
 template <class Draw>
 void DrawFrame8To16(benchmark::State& state, Frame& f, Draw draw) {
     if (state.range(1) != 0) {
@@ -224,7 +224,14 @@ BENCHMARK(BM_Transparent8);
 BENCHMARK(BM_Scaled8);
 BENCHMARK(BM_Memcpy16);
 BENCHMARK(BM_Sdl8To16);
-BENCHMARK(BM_Copy8To16)->ArgNames({"level", "pairs"})->Args({3, 1})->Args({2, 1})->Args({1, 1})->Args({0, 1})->Args({2, 0})->Args({0, 0});
+BENCHMARK(BM_Copy8To16)
+    ->ArgNames({"level", "pairs"})
+    ->Args({3, 1})
+    ->Args({2, 1})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({2, 0})
+    ->Args({0, 0});
 BENCHMARK(BM_Copy8To16Mirrored)
     ->ArgNames({"level", "pairs"})
     ->Args({3, 1})

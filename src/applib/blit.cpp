@@ -401,7 +401,8 @@ void PairRows(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 ds
 // the copy's end). The pair table lives in the second-level cache, so the
 // loop reads two groups of 16 pixels from it for every group from the
 // copy: the two kinds of reads then wait on different things. Rows end with
-// groups from the copy, then single pixels.
+// groups from the copy, then single pixels. Blits too small to repay the
+// copy keep the portable loop.
 
 #if defined(KV_BLIT_VBMI)
 #define KV_AVX2 __attribute__((target("avx2")))
@@ -436,8 +437,9 @@ KV_AVX2 inline void GatherSingles16(u8* out, __m128i idx, const u16* padded) {
 template <bool Mirror>
 KV_AVX2 void GatherRows(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip,
                         const u16* table, const u32* pairs) {
-    alignas(64) u16 padded[264] = {};
+    alignas(64) u16 padded[264];
     std::memcpy(padded, table, 512);
+    std::memset(padded + 256, 0, 16);
     const Offset pixel = Mirror ? -1 : 1;
     Offset s = 0;
     Offset d = 0;
@@ -642,7 +644,7 @@ void PlainCopy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, 
 #endif
     const u32* pairs = PairsFor(table, i64{width} * height);
 #if defined(KV_BLIT_VBMI)
-    if (Level() >= kAvx2 && width >= 16) {
+    if (Level() >= kAvx2 && width >= 16 && i64{width} * height >= kPairsMinBlit) {  // worth copying the table
         GatherRows<Mirror>(dst, src, width, height, srcStep, dstSkip, table, pairs);
         return;
     }
