@@ -224,22 +224,13 @@ BENCHMARK(BM_Transparent8);
 BENCHMARK(BM_Scaled8);
 BENCHMARK(BM_Memcpy16);
 BENCHMARK(BM_Sdl8To16);
-BENCHMARK(BM_Copy8To16)
-    ->ArgNames({"level", "pairs"})
-    ->Args({3, 1})
-    ->Args({2, 1})
-    ->Args({1, 1})
-    ->Args({0, 1})
-    ->Args({2, 0})
-    ->Args({0, 0});
-BENCHMARK(BM_Copy8To16Mirrored)
-    ->ArgNames({"level", "pairs"})
-    ->Args({3, 1})
-    ->Args({2, 1})
-    ->Args({1, 1})
-    ->Args({0, 1})
-    ->Args({2, 0})
-    ->Args({0, 0});
+// The plain 8-to-16 copies at every vector level with a pair table, and at
+// levels 2 and 0 in strips that never get one.
+void LevelsAndPairs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"level", "pairs"})->Args({3, 1})->Args({2, 1})->Args({1, 1})->Args({0, 1})->Args({2, 0})->Args({0, 0});
+}
+BENCHMARK(BM_Copy8To16)->Apply(LevelsAndPairs);
+BENCHMARK(BM_Copy8To16Mirrored)->Apply(LevelsAndPairs);
 BENCHMARK(BM_SdlTransparent8To16);
 BENCHMARK(BM_Transparent8To16)->ArgName("level")->Arg(3)->Arg(0);
 BENCHMARK(BM_Transparent8To16Mirrored)->ArgName("level")->Arg(3)->Arg(0);
