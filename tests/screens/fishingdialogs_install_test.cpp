@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "app/gamehooks.h"
@@ -18,6 +17,7 @@
 #include "mkdata/mkdata.h"
 #include "screens/frontend.h"
 #include "screens/messagebox.h"
+#include "screens/messagebox_fixture.h"
 
 using namespace mainwintest;
 
@@ -35,54 +35,23 @@ TEST(FishingDialogHooks, TheQuickStartsGameModeIsTheGameTypeTheScreensKeep) {
     ResetFrontEndForTesting();
 }
 
-constexpr i32 kStillOpen = -777;
-i32 gFrame = 0;
-std::function<void(i32)> gOnFrame;
-
-// A generic message box on the headless main window from the sample data's
-// Generic files; each frame's start runs gOnFrame.
-class FishingDialogsClose : public MainWindowTest {
+// A generic message box on the headless main window, with the screens'
+// answers to the fishing loop's hooks installed.
+class FishingDialogsClose : public messageboxtest::GenericBox {
 protected:
     void SetUp() override {
-        MainWindowTest::SetUp();
-        ResetInterfaceGlobals();
-        ResetProgramLoops();
-        ResetScreensForTesting();
-        ResetGenericMessageForTesting();
-        StartUp({Listed{0, 0, kWin, 0}});
-        ASSERT_NE(gMainWindow.mainBuffer, nullptr);
-        InstallGenericMessageHooks();
         savedLoop = fishing::gFishingLoopHooks;
         savedMedia = gMediaHooks;
+        GenericBox::SetUp();
         InstallFishingDialogHooks();
-        gFrame = 0;
-        gMediaHooks.JoystickPoll = [] {
-            ++gFrame;
-            // The box no one closed ends here.
-            if (gFrame > 8) EndDialogInterface(nullptr, kStillOpen);
-            if (gOnFrame) gOnFrame(gFrame);
-        };
-        mkdata::Items items;
-        std::string error;
-        ASSERT_TRUE(mkdata::TextFiles(&items, &error)) << error;
-        ASSERT_TRUE(mkdata::PaletteFiles(&items, &error)) << error;
-        ASSERT_TRUE(mkdata::FontFiles(&items, &error)) << error;
-        ASSERT_TRUE(mkdata::GenericBoxFiles(&items, &error)) << error;
-        for (const char* name : {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}) {
-            const mkdata::Item* item = mkdata::FindItem(items, name);
-            ASSERT_NE(item, nullptr) << name;
-            dir.MakeFile(name, std::string(item->data.begin(), item->data.end()));
-        }
+        frames.runawayAfter = 8;  // the box left open ends soon
+        WriteGenericFiles();
     }
     void TearDown() override {
-        gOnFrame = nullptr;
         fishing::gPole = nullptr;
+        GenericBox::TearDown();
         fishing::gFishingLoopHooks = savedLoop;
         gMediaHooks = savedMedia;
-        ResetGenericMessageForTesting();
-        ResetScreensForTesting();
-        ResetProgramLoops();
-        MainWindowTest::TearDown();
     }
 
 private:
@@ -91,17 +60,17 @@ private:
 };
 
 TEST_F(FishingDialogsClose, AMessageBoxClosesOnTheWaterOnly) {
-    gOnFrame = [](i32 frame) {
+    frames.onFrame = [](i32 frame) {
         if (frame == 2) fishing::gFishingLoopHooks.CloseFishingDialogs();
     };
     // Not fishing (the main menu opening under a front-end question): the
     // question stays until it is answered.
-    EXPECT_EQ(ShowGenericMessageText("Quit?", "Yes", "No", nullptr, nullptr), kStillOpen);
+    EXPECT_EQ(ShowGenericMessageText("Quit?", "Yes", "No", nullptr, nullptr), messageboxtest::kRunaway);
 
     // On the water the box is dismissed as from outside: its second button.
     fishing::Pole pole(nullptr);
     fishing::gPole = &pole;
-    gFrame = 0;
+    frames.count = 0;
     EXPECT_EQ(ShowGenericMessageText("Quit?", "Yes", "No", nullptr, nullptr), 0);
     EXPECT_FALSE(GenericMessageOpen());
 }

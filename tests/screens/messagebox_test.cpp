@@ -20,9 +20,11 @@
 #include "applib/interface.h"
 #include "mkdata/mkdata.h"
 #include "platform/win/kernel.h"
+#include "screens/messagebox_fixture.h"
 #include "support/fnv.h"
 
 using namespace mainwintest;
+using namespace messageboxtest;
 
 namespace {
 
@@ -114,81 +116,6 @@ TEST(GenericLayoutTest, WrapsAtFourTimesTheRootOfTheLineArea) {
 
 // ---- boxes on the main window --------------------------------------------------------------
 
-inline constexpr i32 kRunawayFrames = 60;
-inline constexpr i32 kRunaway = -12345;
-
-struct Frames {
-    i32 count = 0;
-    std::function<void(i32 frame)> onFrame;
-    std::vector<i32> sounds;
-};
-Frames* gFrames = nullptr;
-
-class GenericBox : public MainWindowTest {
-protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        ResetInterfaceGlobals();
-        ResetProgramLoops();
-        ResetScreensForTesting();
-        ResetGenericMessageForTesting();
-        StartUp({Listed{0, 0, kWin, 0}});
-        ASSERT_NE(gMainWindow.mainBuffer, nullptr);
-        InstallGenericMessageHooks();
-        gFrames = &frames;
-        gMediaHooks.JoystickPoll = [] {  // once at each frame's start
-            ++gFrames->count;
-            // A box that does not end fails its test instead of hanging it.
-            if (gFrames->count > kRunawayFrames) EndDialogInterface(nullptr, kRunaway);
-            if (gFrames->onFrame) gFrames->onFrame(gFrames->count);
-        };
-        gMediaHooks.PlaySoundEffect = [](i32 id) { gFrames->sounds.push_back(id); };
-    }
-    void TearDown() override {
-        ResetGenericMessageForTesting();
-        ResetScreensForTesting();
-        ResetProgramLoops();
-        gFrames = nullptr;
-        MainWindowTest::TearDown();
-    }
-
-    // The sample data's Generic files as loose files of the game directory.
-    void WriteGenericFiles() {
-        mkdata::Items items;
-        std::string error;
-        ASSERT_TRUE(mkdata::TextFiles(&items, &error)) << error;
-        ASSERT_TRUE(mkdata::PaletteFiles(&items, &error)) << error;
-        ASSERT_TRUE(mkdata::FontFiles(&items, &error)) << error;
-        ASSERT_TRUE(mkdata::GenericBoxFiles(&items, &error)) << error;
-        for (const char* name : {"Generic.gsb", "Generic.gsf", "Generic.pal", "Generic.gst"}) {
-            const mkdata::Item* item = mkdata::FindItem(items, name);
-            ASSERT_NE(item, nullptr) << name;
-            dir.MakeFile(name, std::string(item->data.begin(), item->data.end()));
-        }
-    }
-
-    // A click on the control: what the mouse pass gives a press inside it.
-    static void Click(u32 id) {
-        GSHotspot* h = FindHotspot(id, 0);
-        ASSERT_NE(h, nullptr) << id;
-        if (id == kGenericBoxId || id == kGenericCheckBoxId) {
-            const u32 left = gInput.left;
-            gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
-            SendHotspotEvent(id, GSEV_INSIDE);
-            gInput.left = left;
-        } else {
-            h->notifyCallback(id, 0);  // a rollover button's release inside
-        }
-    }
-    // A typed character reaching the box's keyboard hotspot.
-    static void Type(char c) {
-        gInput.character = static_cast<u8>(c);
-        SendHotspotEvent(kGenericKeyboardId, GSEV_INSIDE);
-        gInput.character = 0;
-    }
-
-    Frames frames;
-};
 
 TEST_F(GenericBox, AOneWordMessageGetsTheSmallestTextAreaInTheSampleFont) {
     WriteGenericFiles();
