@@ -18,7 +18,7 @@ import sys
 LAYERS = ["platform", "base", "core", "applib", "gfx", "engine3d", "app",
           "world", "fishing", "media", "screens", "career", "net"]
 # Folders above every layer: they may include any of them.
-TOP_FOLDERS = ["main"]
+TOP_FOLDERS = ["main", "wiring"]
 
 # Sibling folders inside one layer. A file in a listed folder may include a
 # listed sibling only through the paths given for it (a path ending in '/'

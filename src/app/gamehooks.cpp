@@ -1,9 +1,37 @@
 // The hook tables of the subsystems above the shell, all no-ops at start.
 #include "app/gamehooks.h"
 
+#include "base/hooktable.h"
+
 AppWorldHooks gWorldHooks;
+KV_HOOK_TABLE(AppWorldHooks, gWorldHooks, Begin3DFrame, End3DFrame, ApplyPaletteToView, ApplyLakePalette, Setup3DView,
+              DrawInterfaceOn3DView, SetGameCursor, LakeDataIntegrity, ClearLakeData, LakeName, SceneLoopCurrent,
+              StartFrameClock, LoadDetailOptions, SaveDetailOptions, GameCameraExists);
 AppFishingHooks gFishingHooks;
+KV_HOOK_TABLE(AppFishingHooks, gFishingHooks, CasterActionState, CastMarkerExists, PlaceCursorOnMarker, CasterExists,
+              CasterGender, CasterCastType, GetCameraView, CreateCaster, SetCastType, RodExists, SetReelSpeed,
+              OnLineTestCommand, StartFishing, StartFishingDefaultLake, StopFishing);
 AppMediaHooks gMediaHooks;
+KV_HOOK_TABLE(AppMediaHooks, gMediaHooks, UpdateMusic, SoundUpdateAll, CloseSoundDevices, StopSound, PauseSound,
+              StopMovies, JoystickPoll, JoystickReset, JoystickIdleMs, InitSoundSystem, ShutdownSoundSystem,
+              FFInitSystem, FFExitSystem, PlaySoundEffect, JoystickDispatchButtons, JoystickTranslateStick,
+              SoundOptions, SetSoundOption, MusicVolume, SetMusicVolume, PickAmbientSound);
 AppScreenHooks gScreenHooks;
+KV_HOOK_TABLE(AppScreenHooks, gScreenHooks, SimPanelUpdate, ShowGenericMessage, ShowGenericMessageText,
+              LayoutControlPanel, ControlPanelHeight, LoadGenericResources, OpenPalmekScreen, OpenMainMenu,
+              ControlExists, ControlPanelLoaded, ControlPanelInterface, BuildGenericMessageInterface, GenericPalette,
+              SetSkillFollowPreset, ShowHelpTopic, SimPanelShowMode, SimPanelSetShowMode, OpenCredits, OpenNavMap,
+              CloseNavMap, FreeTopoPicture, OpenTopoPhoto, OpenGamePaused, OpenVirtualLake, OpenDetailLevels,
+              OpenPreview, PlayProTip, PlayLessonMovie, SelectBoatMotor, SelectLure, SelectSkillLevel,
+              ApplySkillPreset, ToggleGameClock, ToggleLakeConditionsPopup, ToggleLiveWell, ToggleSimDepthSounder,
+              ToggleTackleBox);
 AppCareerHooks gCareerHooks;
+KV_HOOK_TABLE(AppCareerHooks, gCareerHooks, ShowSaveGame, StoreTournamentDefaults, TournamentSettings, GameMode,
+              TournamentDay, TournamentHole, CareerEventIndex, PlayerSkillLevel, CloseHallOfFame, PlayerGender,
+              StandingsFinal, TournamentActive, MarkGameChanged, ShowOpenGameForMode, ShowOpenGame, ShowStandings,
+              ShowCareerStandings, ShowHallOfFame, OpenPlayerInfoScreen, OfferTravelToWeighIn, SetPlayerSkillLevel,
+              SetPlayerGender, TournamentExists, ClearTournamentActive, MoveToHole);
 AppNetHooks gNetHooks;
+KV_HOOK_TABLE(AppNetHooks, gNetHooks, NetworkGameInProgress, NetworkGameStarted, IsGameHost, LeaveNetworkGame,
+              PumpNetworkGame, UpdateMessagesWindow, NetworkScreenApplyChoice, OpenMultiPlayerScreen, OpenChat,
+              SendPlayerProfile, ChatUpdateHover);

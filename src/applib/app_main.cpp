@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "base/hooktable.h"
 #include "base/paths.h"
 #include "base/strings.h"
 #include "applib/app_internal.h"
@@ -18,6 +19,7 @@ GSAppGlobals gApp;
 namespace {
 
 GSGameHooks g_hooks;
+KV_HOOK_TABLE(GSGameHooks, g_hooks, gameMain, shutdownGame, fatalErrorBox, executeCommand, stopAllMovies);
 GSEditMessageHook g_editHook = nullptr;
 GSLastInterfaceIdHook g_lastInterfaceId = nullptr;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "applib/app.h"
+#include "base/hooktable.h"
 #include "base/names.h"
 #include "applib/input.h"
 #include "applib/menu.h"
@@ -20,6 +21,8 @@ u8 gMenuPopupClosed = 0;
 namespace {
 
 GSMenuGameHooks gMenuGameHooks;
+KV_HOOK_TABLE(GSMenuGameHooks, gMenuGameHooks, modalDialogDepth, casterAction, playSoundEffect, isHardwareFullScreen,
+              drawInterfaceOn3DView, joystickMoveCursor, createMenuBuffer);
 
 // Key codes, in bar terms.
 constexpr u32 kEnter = 13;

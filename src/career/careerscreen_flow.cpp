@@ -2,6 +2,7 @@
 
 #include "app/gamehooks.h"
 #include "applib/gstext.h"
+#include "base/hooktable.h"
 #include "career/circuit.h"
 #include "career/halloffame.h"
 #include "career/player.h"
@@ -10,6 +11,10 @@
 namespace career {
 
 CareerScreenHooks gCareerScreenHooks;
+KV_HOOK_TABLE(CareerScreenHooks, gCareerScreenHooks, OpenLakeConditions, ReturnToScreen, ShowAwards,
+              ShowCareerStandingsScreen, ShowCareerQualifiers, ShowTournamentStatus, ShowStandings, BeforeNextEvent,
+              AfterNextEvent, AskNetworkNext, OpenLakeSelect, OpenSinglePlayerScreen, MarkPlayerReady, StartLakeClock,
+              NextTournamentDay, PlayAwardMovie);
 CareerScreenState gCareerScreens;
 
 namespace {

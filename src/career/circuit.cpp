@@ -11,6 +11,7 @@
 #include "app/gametime.h"
 #include "base/endian.h"
 #include "base/gsfile.h"
+#include "base/hooktable.h"
 #include "base/paths.h"
 #include "base/random.h"
 #include "base/strings.h"
@@ -24,6 +25,8 @@ namespace career {
 
 Circuit gCircuit;
 CircuitHooks gCircuitHooks = DefaultCircuitHooks();
+KV_HOOK_TABLE(CircuitHooks, gCircuitHooks, BuildLakeList, ClearTournament, SetupTournament, StartTournamentEvent,
+              ApplyEventToTournament, SetTournamentChoice, ShowNotice, EnterLake);
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "applib/gstext.h"
 #include "base/gsbfile.h"
+#include "base/hooktable.h"
 #include "base/strings.h"
 #include "career/circuit.h"
 #include "career/player.h"
@@ -31,6 +32,9 @@ namespace career {
 
 SavedGameState gSavedGame;
 SavedGameHooks gSavedGameHooks;
+KV_HOOK_TABLE(SavedGameHooks, gSavedGameHooks, SaveCaster, LoadCaster, SaveCastType, LoadCastType, SaveRodSelection,
+              LoadRodSelection, SaveFishPopulation, LoadFishPopulation, SaveLiveWell, LoadLiveWell, SaveTournament,
+              LoadTournament, SetGameKind);
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "applib/interface.h"
 #include "applib/settings.h"
 #include "base/gsfile.h"
+#include "base/hooktable.h"
 #include "base/strings.h"
 #include "career/careerscreens.h"
 #include "career/player.h"
@@ -22,6 +23,8 @@
 namespace career {
 
 SaveScreenHooks gSaveScreenHooks;
+KV_HOOK_TABLE(SaveScreenHooks, gSaveScreenHooks, HasUnsavedChanges, ClearUnsavedChanges, NamePlayer, Resume,
+              ShowOpenFailure);
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "applib/gstext.h"
 #include "applib/menu.h"
 #include "base/endian.h"
+#include "base/hooktable.h"
 #include "base/random.h"
 #include "career/player.h"
 #include "career/weighin.h"
@@ -66,6 +67,10 @@ TournamentHooks DefaultTournamentHooks() {
     return h;
 }
 TournamentHooks gTournamentHooks = DefaultTournamentHooks();
+KV_HOOK_TABLE(TournamentHooks, gTournamentHooks, Command, ClockNow, SetClock, SetClockScale, PeriodStart, Deadline,
+              SetPeriodStart, SetDeadline, PlaceBoat, LiveWellFish, LiveWellClear, LureToRodTip, InterruptFishing,
+              ShowNotice, HoleTimeUp, FinishHoles, NetPlayers, LocalNetId, BroadcastStandings, SendHoleSignal,
+              QueryLiveWell, UploadOwnScore);
 
 namespace {
 

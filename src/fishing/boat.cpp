@@ -9,6 +9,7 @@
 #include "app/gamehooks.h"
 #include "app/shellsettings.h"
 #include "applib/gstext.h"
+#include "base/hooktable.h"
 #include "base/random.h"
 #include "base/runtimerand.h"
 #include "core/stream.h"
@@ -31,6 +32,9 @@ BoatHooks::BoatHooks()
       DepthAt([](f32 x, f32 y) { return world::GetDepthAt(x, y); }) {}
 
 BoatHooks gBoatHooks;
+KV_HOOK_TABLE(BoatHooks, gBoatHooks, SoundPlaying, PlaySound, StopSound, ControlExists, MarkGameChanged, NetworkGame,
+              NavigationMapCurrent, BoatDrift, DepthAt, TournamentGame, TournamentBoundary, HolesFormat, CurrentHole,
+              PanelStop, ResetThrottleLever, ShowTimedText);
 Boat* gBoat = nullptr;
 
 namespace {

@@ -12,6 +12,7 @@
 #include "applib/gstext.h"
 #include "applib/menu.h"
 #include "base/gsfile.h"
+#include "base/hooktable.h"
 #include "core/resmanager.h"
 #include "core/stream.h"
 #include "fishing/boat.h"
@@ -28,6 +29,9 @@
 namespace fishing {
 
 CasterHooks gCasterHooks;
+KV_HOOK_TABLE(CasterHooks, gCasterHooks, ControlPanelExists, SetLineReadout, SetReelHandler, SwapSimPanelControls,
+              CatchPanelOpen, ShowTimedText, SelectCastType, NetworkGame, CameraFreeLook, MarkerScreenPick, ViewWidth,
+              FollowLure, JoystickAxes);
 CasterPrefs gCasterPrefs;
 GestureState gGesture;
 

@@ -1,5 +1,6 @@
 // The fish object's life, the values all fish share and the fish generator.
 #include "fishing/fish.h"
+#include "base/hooktable.h"
 #include "fishing/strike.h"
 
 #include <cmath>
@@ -20,6 +21,9 @@ FishHooks::FishHooks()
       WaterHeightRange(world::Water::GetHeightRange) {}
 
 FishHooks gFishHooks;
+KV_HOOK_TABLE(FishHooks, gFishHooks, CastType, SkillLevel, Experience, ColourBand, LureSplashing, UpdateExtent,
+              PickCoverPoint, BoatPosition, AnglerPosition, LureInWater, LureHeld, DepthAt, WaterHeightAt,
+              WaterHeightRange, CameraFishView, PlayerName, SendChatText);
 Fish* gActiveFish = nullptr;
 i32 gFishWatchersAllowed = 1;
 Point3F gLureSplashPoint{0, 0, 0};

@@ -9,6 +9,7 @@
 
 #include "app/shellsettings.h"
 #include "applib/gstext.h"
+#include "base/hooktable.h"
 #include "fishing/caster.h"
 #include "fishing/fish.h"
 #include "fishing/fishingmedia.h"
@@ -23,6 +24,8 @@ namespace fishing {
 
 FightValues gFight;
 FightHooks gFightHooks;
+KV_HOOK_TABLE(FightHooks, gFightHooks, PlayerName, NetworkGame, NetworkTournamentRunning, TournamentSpecies,
+              TournamentMinWeight, LiveWellAddFish, OpenFishCaught, ShowPendingLiveWellMessage, SendChatText);
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/hooktable.h"
 #include "engine3d/drawstate.h"
 #include "engine3d/shape.h"
 #include "fishing/boat.h"
@@ -107,6 +108,8 @@ void MarkUnderwater(Fish* fish) {
 }  // namespace
 
 FishMotionHooks gFishMotionHooks;
+KV_HOOK_TABLE(FishMotionHooks, gFishMotionHooks, DepthAt, WaterLevel, WaterHeightRange, WaterTransparent,
+              HandOverCounter, FightAttitude);
 
 FishMotionHooks::FishMotionHooks()
     : DepthAt([](f32 x, f32 y) { return world::GetDepthAt(x, y); }),

@@ -10,6 +10,7 @@
 
 #include "app/gamehooks.h"
 #include "applib/input.h"
+#include "base/hooktable.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
 #include "fishing/duck.h"
@@ -33,8 +34,19 @@
 
 namespace fishing {
 
+// gFishingMedia is defined in the header.
+KV_HOOK_TABLE(FishingMediaHooks, gFishingMedia, PlaySoundEffect, StopSound, IsSoundPlaying, StartFightMusic,
+              LoadLakeSounds, PickAmbientSound, PlayAmbientSound, AmbientSoundUpdate, PlayFishSplashSound,
+              FFStartRampEffect, FFUpdateEngineEffect, JoystickMoveCursor);
+
 FishingLoop gFishingLoop;
 FishingLoopHooks gFishingLoopHooks;
+KV_HOOK_TABLE(FishingLoopHooks, gFishingLoopHooks, CloseInterface, OpenSimPanel, CloseSimPanel,
+              RefreshSimPanelControls, HandleSimPanelKey, UpdateGameMenuItems, ArmLakeViewHotspot, RefreshDisplay,
+              InterfaceOpen, OpenDepthSounder, CloseDepthSounder, DepthSounderStep, SendChatLine, CloseFishingDialogs,
+              MenuPopupOpen, SnapshotModifierBit0, ViewTurnAngle, SetViewTurnAngle, SetCameraViewConstants,
+              UpdateCamera, RodType, TournamentFormat, TournamentDays, DayLengthDivisor, CheckEndOfDay, LiveWellTick,
+              SetSkillLevel, SetGameMode);
 bool ReopenDepthSounder = false;
 bool ViewKeyDown = false;
 bool SkipNextPresent = false;
@@ -122,6 +134,10 @@ FishingObjectHooks DefaultFishingObjectHooks() {
     return h;
 }
 FishingObjectHooks gFishingObjects = DefaultFishingObjectHooks();
+KV_HOOK_TABLE(FishingObjectHooks, gFishingObjects, CreateBoat, PlaceBoat, ApplyLakePalette, CasterExists, CreateCaster,
+              PoleExists, CreatePole, MarkerExists, CreateMarker, LureExists, CreateFishManager, CreateFishingLine,
+              CreateSky, CreateWater, RefreshCasterAndCamera, ResetLureToRodTip, DestroyCaster, UnlinkFishManager,
+              DestroyFishManager, DestroyPole, DestroyMarker, DestroyFishingLine, EnterLake);
 
 // ---- start and stop -------------------------------------------------------------------------
 

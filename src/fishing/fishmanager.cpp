@@ -10,6 +10,7 @@
 #include <numbers>
 #include <string>
 
+#include "base/hooktable.h"
 #include "core/resmanager.h"
 #include "core/stream.h"
 #include "fishing/boat.h"
@@ -30,6 +31,7 @@ namespace fishing {
 
 FishPopulation gFishPopulation;
 FishManagerHooks gFishManagerHooks;
+KV_HOOK_TABLE(FishManagerHooks, gFishManagerHooks, NetworkGame, CreateDuck, DepthAt, DeleteDuck);
 FishManager* gFishManager = nullptr;
 
 const f32 kFishLengthFactor[33] = {0.001f,  0.0009f, 0.0008f, 0.0004f, 0.0003f, 0.0006f, 0.0008f, 0.0006f, 0.0005f,

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "applib/menu.h"
+#include "base/hooktable.h"
 #include "engine3d/shape.h"
 #include "fishing/lure.h"
 #include "fishing/lurecatalog.h"
@@ -24,6 +25,7 @@ LureWorldHooks::LureWorldHooks()
       WaterLevel([] { return world::gLakeView.WaterLevel(); }) {}
 
 LureWorldHooks gLureWorldHooks;
+KV_HOOK_TABLE(LureWorldHooks, gLureWorldHooks, DepthAt, WaterLevel);
 
 namespace {
 

@@ -2,6 +2,7 @@
 // command numbers and the random colour draw of the fish population.
 #include "fishing/lurecatalog.h"
 
+#include "base/hooktable.h"
 #include "base/random.h"
 #include "fishing/lure.h"
 
@@ -385,5 +386,6 @@ LureHooks::LureHooks()
       }) {}
 
 LureHooks gLureHooks;
+KV_HOOK_TABLE(LureHooks, gLureHooks, CreateLure, ApplyLureCommand, SyncLureSelect);
 
 }  // namespace fishing

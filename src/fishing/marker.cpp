@@ -12,6 +12,7 @@
 #include "applib/app.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
+#include "base/hooktable.h"
 #include "engine3d/buffer3d.h"
 #include "engine3d/camera.h"
 #include "engine3d/shape.h"
@@ -39,6 +40,8 @@ MarkerHooks::MarkerHooks()
       }) {}
 
 MarkerHooks gMarkerHooks;
+KV_HOOK_TABLE(MarkerHooks, gMarkerHooks, CastReach, HideChildWindows, ShowChildWindows, SendPanelEvent, ViewBuffer,
+              ViewCamera, DepthAt, ViewToScreen);
 
 namespace {
 

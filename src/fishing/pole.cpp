@@ -11,11 +11,15 @@
 #include "app/startup.h"
 #include "applib/input.h"
 #include "applib/settings.h"
+#include "base/hooktable.h"
 #include "core/stream.h"
 #include "engine3d/shape.h"
 #include "fishing/marker.h"
 
 namespace fishing {
+
+// gPoleHooks is defined in the header.
+KV_HOOK_TABLE(PoleHooks, gPoleHooks, TackleBoxSelectRod);
 
 namespace {
 

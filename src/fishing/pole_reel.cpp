@@ -10,6 +10,7 @@
 #include "app/gamehooks.h"
 #include "applib/gstext.h"
 #include "applib/input.h"
+#include "base/hooktable.h"
 #include "base/random.h"
 #include "fishing/caster.h"
 #include "fishing/fish.h"
@@ -26,6 +27,8 @@ RodHooks::RodHooks()
       Random([] { return GetRandom(); }) {}
 
 RodHooks gRodHooks;
+KV_HOOK_TABLE(RodHooks, gRodHooks, LineStiffness, FishFrameTime, HookSet, FightInJump, StepFish, FishSurfaceSplash,
+              UpdateReelPose, UpdateSimPanelControls, ShowTimedText, GenericText, ReadJoystick, Random);
 
 namespace {
 

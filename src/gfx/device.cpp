@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "base/hooktable.h"
 #include "gfx/surface.h"
 
 namespace {
 
 GFXWindowHooks windowHooks{};
+KV_HOOK_TABLE(GFXWindowHooks, windowHooks, getWindowRect, frameClientRect, placeWindow);
 
 i64 Distance(i64 a, i64 b) { return a > b ? a - b : b - a; }
 

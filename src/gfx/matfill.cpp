@@ -1,5 +1,6 @@
 #include "gfx/matfill.h"
 
+#include "base/hooktable.h"
 #include "core/resmanager.h"
 #include "gfx/gfxbitmap.h"
 #include "gfx/rastertable.h"
@@ -11,6 +12,8 @@ u8 KeyedFadeActive = 0;
 namespace {
 
 MeshDrawHooks hooks{};
+KV_HOOK_TABLE(MeshDrawHooks, hooks, batchFlags, vertexFlags, vertexLitColour, lightSet, applyLightSetOnce,
+              emitTriangle, normalTable);
 
 // Flags of a texture record that choose the blending of an alpha texture:
 // alpha mode 5 with the first, 6 with only the second, 3 with neither.

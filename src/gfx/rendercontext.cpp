@@ -1,10 +1,13 @@
 #include "gfx/rendercontext.h"
 
+#include "base/hooktable.h"
 #include "gfx/surface.h"
 
 namespace {
 
 RenderContextHooks hooks{};
+KV_HOOK_TABLE(RenderContextHooks, hooks, beginScene, endScene, cameraViewport, beginLighting, endLighting, bindBatch,
+              deleteBatch);
 
 void DeleteBatch(VertexBatch* batch) {
     if (batch != nullptr && hooks.deleteBatch != nullptr) hooks.deleteBatch(batch);

@@ -16,6 +16,7 @@
 #include "applib/input.h"
 #include "applib/menu.h"
 #include "applib/settings.h"
+#include "base/hooktable.h"
 #include "platform/win/user.h"
 
 namespace {
@@ -97,6 +98,7 @@ u32 Distance(u32 a, u32 b) { return a > b ? a - b : b - a; }
 
 JoystickGameHooks::JoystickGameHooks() : ExecuteCommand(::ExecuteCommand) {}
 JoystickGameHooks gJoystickGameHooks;
+KV_HOOK_TABLE(JoystickGameHooks, gJoystickGameHooks, ExecuteCommand, MarkerPicking, SetCasterAction);
 
 const char* JoystickActionName(u32 row) { return row < kJoystickActionCount ? kActions[row].name : nullptr; }
 

@@ -15,6 +15,7 @@
 #include "applib/app.h"
 #include "applib/input.h"
 #include "applib/palette.h"
+#include "base/hooktable.h"
 #include "engine3d/buffer3d.h"
 #include "platform/mm/joystick.h"
 #include "platform/mm/mci.h"
@@ -98,6 +99,7 @@ bool HardwareFullScreen() { return gMainWindow.IsHardwareFullScreen(); }
 }  // namespace
 
 MovieHooks gMovieHooks{&FirstJoystickButtons};
+KV_HOOK_TABLE(MovieHooks, gMovieHooks, JoystickButtons, Report);
 
 // ---- GSAvi ----------------------------------------------------------------------------------
 

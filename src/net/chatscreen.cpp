@@ -20,12 +20,14 @@
 #include "applib/scrollbar.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
+#include "base/hooktable.h"
 #include "net/chatwindow.h"
 #include "net/netsession.h"
 #include "net/wordfilter.h"
 #include "platform/win/user.h"
 
 ChatScreenHooks gChatScreenHooks;
+KV_HOOK_TABLE(ChatScreenHooks, gChatScreenHooks, NetworkGameRunning, OnlineService, ModalDialogOpen);
 
 namespace {
 

@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "applib/textcontrol.h"
+#include "base/hooktable.h"
 #include "base/strings.h"
 #include "net/wordfilter.h"
 
 ChatNetHooks gChatNetHooks;
+KV_HOOK_TABLE(ChatNetHooks, gChatNetHooks, Players, LocalPlayerId, SendChatText, ShowMessage);
 void (*gChatHistoryChanged)() = [] {};
 
 ChatState& Chat() {

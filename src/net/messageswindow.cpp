@@ -2,8 +2,11 @@
 #include "net/messageswindow.h"
 
 #include "applib/fixmath.h"
+#include "base/hooktable.h"
 
 MessagesWindowHooks gMessagesWindowHooks;
+KV_HOOK_TABLE(MessagesWindowHooks, gMessagesWindowHooks, Now, MeasureText, TextExtent, ClientRect, OpenWindow,
+              CloseWindow, IsTopWindow, BringToTop);
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "applib/settings.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
+#include "base/hooktable.h"
 #include "base/strings.h"
 #include "career/player.h"
 #include "career/tournament.h"
@@ -35,6 +36,8 @@
 namespace net {
 
 MpScreenHooks gMpScreenHooks;
+KV_HOOK_TABLE(MpScreenHooks, gMpScreenHooks, ShowMessage, QueueNotice, OpenMainMenu, RunCommand, CheckMenuItem,
+              CheckWaypointsOnPlayerChange, NowMs, AnglerFemale, AskPhoneNumber);
 
 namespace {
 

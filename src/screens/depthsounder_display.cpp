@@ -19,6 +19,7 @@
 #include "applib/scrollbar.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
+#include "base/hooktable.h"
 #include "fishing/boat.h"
 #include "screens/depthsounder.h"
 #include "screens/navscreen_screen.h"
@@ -38,6 +39,7 @@
 
 SonarDisplay* gSonar = nullptr;
 SounderHooks gSounderHooks;
+KV_HOOK_TABLE(SounderHooks, gSounderHooks, PlayRangeSound);
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "screens/fishcaught.h"
 
+#include "base/hooktable.h"
 #include "fishing/fish.h"
 #include "fishing/species.h"
 #include "screens/livewell.h"
@@ -7,6 +8,8 @@
 namespace screens {
 
 FishCaughtEnv gFishCaughtEnv;
+KV_HOOK_TABLE(FishCaughtEnv, gFishCaughtEnv, GameMode, NetworkGame, TournamentGroup, TournamentMinWeight,
+              PlayerEliminated, SizeValue, RunDialog, PlaySound);
 
 i32 FishSizeClass(i32 species, i32 weight) {
     const fishing::SpeciesRecord r = fishing::SpeciesWeights(species);

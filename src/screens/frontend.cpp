@@ -22,6 +22,7 @@
 #include "applib/menu.h"
 #include "applib/scrollbar.h"
 #include "base/gsfile.h"
+#include "base/hooktable.h"
 #include "media/movie.h"
 #include "platform/win/kernel.h"
 #include "platform/win/shell.h"
@@ -402,6 +403,9 @@ FrontEndHooks MakeFrontEndHooks() {
 }  // namespace
 
 FrontEndHooks gFrontEndHooks = MakeFrontEndHooks();
+KV_HOOK_TABLE(FrontEndHooks, gFrontEndHooks, PlayMovie, OpenLakeSelect, ShowCareerOptions, LiveWellClear,
+              SetWaypointReturnFlag, ClearUnsavedWaypoints, ReloadTackle, FreeCurrentLake, OpenPlayerInfo,
+              ShowOpenGame, SetWorldClockRunning);
 
 void OpenPalmekScreen() {
     OpenScreenVolume("PalmekScreen");

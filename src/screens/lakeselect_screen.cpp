@@ -22,6 +22,7 @@
 #include "applib/scrollbar.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
+#include "base/hooktable.h"
 #include "media/joystick.h"
 #include "platform/win/user.h"
 #include "screens/conditionspopup_screen.h"
@@ -32,6 +33,9 @@
 #include "world/lake.h"
 
 LakeScreenHooks gLakeScreenHooks;
+KV_HOOK_TABLE(LakeScreenHooks, gLakeScreenHooks, OpenSinglePlayerMenu, OpenTournamentOptions, MarkPlayerReady,
+              SetPlayerSkillValues, SetupTournament, ShowTournamentRules, RunCommand, ClearSessionFlag,
+              TournamentSpecies, SetTournamentSpecies, BroadcastLakeConditions, TravelTimeToWeighIn, FinalDayWeighIn);
 
 namespace lakeselect {
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "app/gametime.h"
+#include "base/hooktable.h"
 #include "base/random.h"
 #include "core/stream.h"
 #include "fishing/fish.h"
@@ -17,6 +18,9 @@ namespace screens {
 using fishing::Fish;
 
 LiveWellEnv gLiveWellEnv;
+KV_HOOK_TABLE(LiveWellEnv, gLiveWellEnv, WaterTemperature, LureModel, NetworkGame, GameMode, SkillLevel, LakeTime,
+              LakeTimeScale, GenericText, ShowMessage, PlaySound, MarkGameChanged, SpawnKeptFish, ReturnToLake,
+              RefreshPanel, OpenPanel, ClosePanel, ShowNotice, CheckMenuItem);
 
 namespace {
 

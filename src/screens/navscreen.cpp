@@ -9,6 +9,7 @@
 #include "applib/menu.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
+#include "base/hooktable.h"
 #include "screens/depthsounder.h"
 #include "screens/smallmap.h"
 #include "screens/throttle.h"
@@ -16,6 +17,8 @@
 #include "world/lake.h"
 
 NavScreenHooks gNavScreenHooks;
+KV_HOOK_TABLE(NavScreenHooks, gNavScreenHooks, ExecuteCommand, CloseNavMap, OpenTopoPhoto, ReturnToFishing,
+              SetCurrentScreen, StopMotorSound, JoystickAxes, OtherBoats);
 i32 gNavSounderMode = 3;
 
 namespace {

@@ -9,12 +9,14 @@
 #include "applib/hotspot.h"
 #include "applib/interface.h"
 #include "applib/input.h"
+#include "base/hooktable.h"
 #include "screens/travel.h"
 #include "screens/waypoint.h"
 #include "world/lake.h"
 
 TopoState gTopo;
 TopoHooks gTopoHooks;
+KV_HOOK_TABLE(TopoHooks, gTopoHooks, ReturnToFishing, OpenNavMap, OpenGotoWaypoint, WeighIn, FreePictures);
 
 namespace {
 

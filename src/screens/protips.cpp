@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "base/hooktable.h"
 #include "base/random.h"
 
 namespace screens {
 
 ProTipEnv gProTipEnv;
+KV_HOOK_TABLE(ProTipEnv, gProTipEnv, Situation, FindFile, PlayClip, MotorSound, StopSound, StartMotorSound, TickCount);
 ProTipState gProTips;
 
 namespace {

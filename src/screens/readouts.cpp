@@ -12,12 +12,14 @@
 #include "applib/input.h"
 #include "applib/interface.h"
 #include "applib/textentry.h"
+#include "base/hooktable.h"
 #include "screens/screenhelpers.h"
 #include "screens/simpanel.h"
 
 namespace screens {
 
 ReadoutEnv gReadoutEnv;
+KV_HOOK_TABLE(ReadoutEnv, gReadoutEnv, LineOutMetres, CastType, WaterLevel, LurePosition, RodPower, LineTest, LureId);
 
 namespace {
 

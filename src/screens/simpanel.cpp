@@ -4,12 +4,18 @@
 #include <cmath>
 
 #include "applib/fixmath.h"
+#include "base/hooktable.h"
 #include "screens/readouts.h"
 #include "screens/simpanel_strip.h"
 
 namespace screens {
 
 SimPanelEnv gSimPanelEnv;
+KV_HOOK_TABLE(SimPanelEnv, gSimPanelEnv, LoadInterface, DestroyInterface, NavButtonRect, StripBuffer, NetworkGame,
+              ControlHeld, AltHeld, MenuOpen, KeyHeld, AnglerExists, AnglerAction, SetAnglerAction, MotorKind,
+              SetMotorKind, SetThrottle, Steer, ExecuteCommand, PlaySound, StopSound, PickAmbientSound, SetAttractant,
+              Drag, SetDrag, SwapControls, CreateCaster, CheckMenuItem, LureCameraUnderWater, ViewAngle, SetViewAngle,
+              ViewTurning, ShowPositionMessage, SetAimPoint);
 SimPanelState gSimPanel;
 
 namespace {

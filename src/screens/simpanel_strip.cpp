@@ -21,6 +21,7 @@
 #include "applib/palette.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
+#include "base/hooktable.h"
 #include "engine3d/buffer3d.h"
 #include "world/view3d.h"
 #include "screens/hoverbutton.h"
@@ -34,6 +35,9 @@
 namespace screens {
 
 SimPanelStripEnv gSimPanelStripEnv;
+KV_HOOK_TABLE(SimPanelStripEnv, gSimPanelStripEnv, BoatHeading, StartCast, GaugeInputs, RodAlarmWord, CastPower,
+              JoystickCursor, JoystickMoveCursor, StopMotor, TargetWidth, TargetHeight, ShowStrip, MarkerPlacing,
+              PlaceMarker);
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "applib/anim.h"
 #include "applib/fixmath.h"
+#include "base/hooktable.h"
 #include "fishing/boat.h"
 
 ThrottleHooks::ThrottleHooks() {
@@ -28,6 +29,8 @@ ThrottleHooks::ThrottleHooks() {
 }
 
 ThrottleHooks gThrottleHooks;
+KV_HOOK_TABLE(ThrottleHooks, gThrottleHooks, Speed, Heading, SetHeading, MotorKind, SetThrottle, SetFullRudder,
+              CentreRudder);
 ThrottlePanel gThrottle;
 
 namespace {

@@ -11,6 +11,7 @@
 #include "applib/input.h"
 #include "applib/settings.h"
 #include "base/gsfile.h"
+#include "base/hooktable.h"
 #include "media/movie.h"
 #include "media/sound.h"
 #include "screens/frontend.h"
@@ -255,6 +256,7 @@ constexpr TourHooks kDefaultTourHooks{PlayNarrationDefault, SoundPlayingDefault,
 }  // namespace
 
 TourHooks gTourHooks = kDefaultTourHooks;
+KV_HOOK_TABLE(TourHooks, gTourHooks, PlayNarration, SoundPlaying, StopSound, SoundOptions, SetSoundOptions);
 
 const TourPage& GetTourPage(i32 page) { return kPages[page < 0 || page > kLastPage ? 0 : page]; }
 

@@ -12,6 +12,7 @@
 #include "applib/gstext.h"
 #include "applib/anim.h"
 #include "base/gsbfile.h"
+#include "base/hooktable.h"
 #include "fishing/boat.h"
 #include "screens/messagebox.h"
 #include "world/lake.h"
@@ -41,6 +42,7 @@ TravelHooks::TravelHooks() {
 }
 
 TravelHooks gTravelHooks;
+KV_HOOK_TABLE(TravelHooks, gTravelHooks, NetworkMode, BoatSpot, BoatFits, PlaceBoat);
 
 namespace {
 

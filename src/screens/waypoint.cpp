@@ -15,10 +15,13 @@
 #include "applib/scrollbar.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
+#include "base/hooktable.h"
 #include "screens/screenhelpers.h"
 #include "screens/travel.h"
 
 WaypointHooks gWaypointHooks;
+KV_HOOK_TABLE(WaypointHooks, gWaypointHooks, Count, Get, IsNear, IsNameUnique, Add, Remove, PlayerName, PlayerNamed,
+              WaypointsInFile, SaveWaypoints, BoatAtHole, HasUnsaved, Merge, Reload);
 WaypointDialogState gWaypointDialog;
 
 namespace {

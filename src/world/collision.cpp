@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/hooktable.h"
 #include "engine3d/celanimmesh.h"
 #include "engine3d/drawstate.h"
 #include "engine3d/shapeinstance.h"
@@ -13,6 +14,7 @@
 namespace world {
 
 CollisionHooks gCollisionHooks;
+KV_HOOK_TABLE(CollisionHooks, gCollisionHooks, PlayerBoat, SetLureTouchedSolid);
 Vector<u32> gMaskSaveList{5};
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "app/gamehooks.h"
 #include "app/shellsettings.h"
+#include "base/hooktable.h"
 #include "engine3d/buffer3d.h"
 #include "world/lake.h"
 #include "world/lakeview.h"
@@ -103,6 +104,9 @@ CameraHooks::CameraHooks()
       WaterHeightRange([](f32* lowest, f32* highest) { Water::GetHeightRange(lowest, highest); }) {}
 
 CameraHooks gCameraHooks;
+KV_HOOK_TABLE(CameraHooks, gCameraHooks, Angler, Boat, CameraView, SetCameraAway, ControlPanelHasInterface,
+              NavigationMapOpen, WaterTransparent, LureLanded, LureCastFlag, ClearLureCastFlag, LureEventBits,
+              LureTouchedSolid, LurePosition, HookedFish, Rod, DepthAt, WaterHeightAt, WaterHeightRange);
 KovraCamera* gKovraCamera = nullptr;
 
 f32 AngleDifference(f32 a, f32 b) {

@@ -10,6 +10,7 @@
 
 #include "app/gamehooks.h"
 #include "base/gsfile.h"
+#include "base/hooktable.h"
 #include "base/random.h"
 #include "core/resmanager.h"
 #include "engine3d/gridfile.h"
@@ -26,6 +27,12 @@
 namespace world {
 
 LakeHooks gLakeHooks;
+KV_HOOK_TABLE(LakeHooks, gLakeHooks, CreateBoat, PlaceBoat, AnglerExists, CreateAngler, CreateRod, CreateMarker,
+              LureExists, ReloadLureSettings, CreateControlPanel, CreateFishManager, CreateLine, CreateScenery,
+              LoadScenery, FreeScenery, LoadSceneryCell, UnloadSceneryCell, FreeScatterPools, RebuildScatterPools,
+              LoadWallCell, ReleaseWallCell, CreateWalls, LoadWalls, HasWalls, SetWallDistances, SetWallTree,
+              RelightWallBlock, FreeWalls, UpdateCamera, LoadWaypoints, SkipNextPresent, SetLoopPalette,
+              RepaintMenuBar, NetworkGame, NetworkFreeFishing, RoomForbidsWinter, GameMode);
 Lake* gLake = nullptr;
 f32 gVisibleDistance = 22860.0f, gHazeStart = 24384.0f, gHazeEnd = 30175.2f, gVisibleLimit = 457.2f;
 bool gOverheadView = false;

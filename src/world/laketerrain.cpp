@@ -12,6 +12,7 @@
 
 #include "applib/bitmaptable.h"
 #include "base/gsbfile.h"
+#include "base/hooktable.h"
 #include "base/runtimerand.h"
 #include "engine3d/buffer3d.h"
 #include "engine3d/gridfile.h"
@@ -22,6 +23,8 @@
 namespace world {
 
 LakeTerrainHooks gLakeTerrain;
+KV_HOOK_TABLE(LakeTerrainHooks, gLakeTerrain, WaterLevel, CameraHeight, SetLightSide, LoadSceneryCell,
+              UnloadSceneryCell, LoadWallCell, ReleaseWallCell, HasWalls, RenderBuffer, GameTime);
 
 namespace {
 

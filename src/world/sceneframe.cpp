@@ -1,12 +1,15 @@
 // The scene's frame steps in their fixed order.
 #include "world/sceneframe.h"
 
+#include "base/hooktable.h"
 #include "world/lakeview.h"
 #include "world/object.h"
 
 namespace world {
 
 SceneFrameHooks gSceneFrame;
+KV_HOOK_TABLE(SceneFrameHooks, gSceneFrame, UpdateScenery, RenderSky, RenderTerrain, DrawWalls, DrawWakes,
+              DrawPrecipitation);
 i32 UpdatedObjectCount = 0;
 bool gCameraAboveWater = false;
 

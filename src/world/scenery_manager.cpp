@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/hooktable.h"
 #include "world/lake.h"
 #include "world/laketerrain.h"
 #include "world/lakeview.h"
@@ -17,6 +18,7 @@ namespace world {
 
 ObjectManager* gObjectManager = nullptr;
 SceneryHooks gSceneryHooks;
+KV_HOOK_TABLE(SceneryHooks, gSceneryHooks, ForgetFishCover, CreateWeighStation, DestroyWeighStation);
 
 namespace {
 

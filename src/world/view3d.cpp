@@ -18,6 +18,7 @@
 #include "applib/interface.h"
 #include "applib/palette.h"
 #include "applib/settings.h"
+#include "base/hooktable.h"
 #include "engine3d/buffer3d.h"
 #include "engine3d/camera.h"
 #include "engine3d/light.h"
@@ -34,6 +35,8 @@ namespace world {
 
 DetailOptions gDetailOptions[2];
 ViewHostHooks gViewHost;
+KV_HOOK_TABLE(ViewHostHooks, gViewHost, CreateCamera, FishingLoopCurrent, NavigationLoopCurrent, SetSystemCursor,
+              Milliseconds);
 
 namespace {
 
