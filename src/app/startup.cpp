@@ -47,7 +47,13 @@ void Grey(u32 id, bool grey) { gProgramMenu->EnableMenuItem(id, grey ? win::MF_G
 
 void MainWindowStep(i32 reason) { gMainWindow.Update(reason); }
 
-// The menu's pop-ups draw through the 3D layer and read the game's state.
+
+void MountFound(const char* name) {
+    if (const char* path = FindFile(name)) MountVolume(path);
+}
+
+}  // namespace
+
 void InstallMenuGameHooks() {
     GSMenuGameHooks hooks;
     hooks.modalDialogDepth = [] { return DialogDepth; };
@@ -60,12 +66,6 @@ void InstallMenuGameHooks() {
     hooks.createMenuBuffer = [](win::HWND window) -> GSBuffer* { return new GS3DBuffer(window, 8, true); };
     SetMenuGameHooks(hooks);
 }
-
-void MountFound(const char* name) {
-    if (const char* path = FindFile(name)) MountVolume(path);
-}
-
-}  // namespace
 
 // ---- settings ------------------------------------------------------------------------------
 
@@ -207,7 +207,6 @@ void GameMain() {
     m.SetScreenStyle(0x10800000);
     m.SetDisplayMode(kModeScreens, false);
     SetupGameInterface();
-    InstallMenuGameHooks();
 
     OpenVolume("System.gsv", 0);
     CreateMenuBar();

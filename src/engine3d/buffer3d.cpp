@@ -11,8 +11,6 @@
 #include "applib/palette.h"
 #include "applib/winbuffer.h"
 #include "engine3d/camera.h"
-#include "engine3d/enginehooks.h"
-#include "engine3d/normaltable.h"
 #include "engine3d/vertexbatch.h"
 #include "gfx/device.h"
 #include "gfx/devicemanager.h"
@@ -592,7 +590,6 @@ f32 FogFactor(f32 distance) { return gFogFactor != nullptr ? gFogFactor(distance
 
 void GS3DBufferManager::Attach(GS3DBuffer* buffer) {
     if (g.manager == nullptr) {
-        InstallEngineHooks(VX::kNormalTable);
         g.manager = g.source.acquire(gApp.mainWindow);
         g.count = 0;
         g.table = nullptr;

@@ -18,18 +18,16 @@ void ResetJoystick() {
     joystick.enabled = gShellSettings.joystickEnabled ? 1 : 0;
     joystick.Reset();
     gShellSettings.joystickEnabled = joystick.enabled != 0;
-    // The menu's hooks are made afresh during start-up; the cursor step
-    // joins them once they exist (a reset follows the menu's creation).
-    GSMenuGameHooks menuHooks = MenuGameHooks();
-    if (menuHooks.joystickMoveCursor == nullptr) {
-        menuHooks.joystickMoveCursor = [] { TheJoystick().MoveCursor(); };
-        SetMenuGameHooks(menuHooks);
-    }
 }
 
 }  // namespace
 
 void InstallControllerHooks() {
+    // The menu pop-ups move the cursor with the stick (the menu's own hooks
+    // are installed before this).
+    GSMenuGameHooks menuHooks = MenuGameHooks();
+    menuHooks.joystickMoveCursor = [] { TheJoystick().MoveCursor(); };
+    SetMenuGameHooks(menuHooks);
     gMediaHooks.JoystickPoll = [] { TheJoystick().Poll(); };
     gMediaHooks.JoystickReset = ResetJoystick;
     gMediaHooks.JoystickIdleMs = [] { return TheJoystick().IdleMs(); };

@@ -18,6 +18,8 @@
 #include "career/tacklebox_records.h"
 #include "career/waypointhooks_install.h"
 #include "engine3d/celanimmesh.h"
+#include "engine3d/enginehooks.h"
+#include "engine3d/normaltable.h"
 #include "engine3d/shape.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
@@ -50,6 +52,7 @@
 #include "screens/messagebox.h"
 #include "screens/simpanel_install.h"
 #include "world/kovracamera.h"
+#include "world/lake.h"
 #include "world/lakedata.h"
 #include "world/scenery.h"
 #include "world/view3d.h"
@@ -78,6 +81,9 @@ bool WireGame() {
     if (gWired) return false;
     gWired = true;
     LinkEngineModules();
+    // The engine answers the graphics layer's scene, lighting and mesh calls
+    // (before any device is chosen).
+    InstallEngineHooks(VX::kNormalTable);
     // The lake world answers the shell's calls into the 3D view and the lake record.
     InstallLakeDataHooks();
     // Old lake records take their species weights from the species table.
@@ -99,6 +105,9 @@ bool WireGame() {
     world::InstallWallHooks();
     world::InstallView3DHooks();
     world::InstallCameraHooks();
+    // The current lake's answers: the view, the terrain and the scene frame ask
+    // the lake while one is loaded and get their defaults otherwise.
+    world::InstallLakeAnswers();
     // The fish population is made with the lake and forgets cover the scenery frees.
     fishing::InstallFishManagerHooks();
     // The fishing loop answers the shell's start and stop of fishing and the view's loop query.
@@ -120,6 +129,9 @@ bool WireGame() {
     // The navigation screen and the lake photo map reach the shell, the
     // fishing loop, the waypoint list and the weigh-in.
     career::InstallNavigationHooks();
+    // The menu pop-ups' hooks, made afresh: before the controller adds its
+    // cursor step to them.
+    InstallMenuGameHooks();
     // The joystick controller and force feedback answer the shell's controller hooks.
     InstallControllerHooks();
     InstallMovieHooks();

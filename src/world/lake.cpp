@@ -108,58 +108,9 @@ f32 LakeTerrainHeight(f32 x, f32 y, bool precise) {
     return TerrainHeightAt(x, y, &height) ? height : LakeViewHooks{}.TerrainHeight(x, y, precise);
 }
 
-void InstallLakeAnswers() {
-    gLakeView.WaterLevel = LakeWaterLevel;
-    gLakeView.TerrainHeight = LakeTerrainHeight;
-    gLakeView.FogFactor = GetFogFactor;
-    gLakeView.VisibleDistance = [] { return gVisibleDistance; };
-    gLakeView.WaterTransparent = IsWaterTransparencyOn;
-    gLakeView.WaterPhase = WaterWavePhase;
-    gLakeView.WaterHeightRange = Water::GetHeightRange;
-    gLakeView.RainDetailOn = [] { return CurrentDetailOptions().rain != 0; };
-    gLakeView.SetPrecipitationIntensity = [](f32 intensity, bool adjust) {
-        if (gLake) gLake->precipitation.SetIntensity(intensity, adjust);
-    };
-    gLakeTerrain.WaterLevel = LakeWaterLevel;
-    gLakeTerrain.CameraHeight = [] {
-        CameraFrame frame{};
-        return gLakeView.GetCameraFrame(&frame) ? frame.position.z : 0.0f;
-    };
-    gLakeTerrain.SetLightSide = SetLakeLightSide;
-    gLakeTerrain.HasWalls = [] { return gLakeHooks.HasWalls(); };
-    gLakeTerrain.LoadSceneryCell = [](GridPoint block) { gLakeHooks.LoadSceneryCell(block); };
-    gLakeTerrain.UnloadSceneryCell = [](GridPoint block) { gLakeHooks.UnloadSceneryCell(block); };
-    gLakeTerrain.LoadWallCell = [](const i32 cell[2]) { gLakeHooks.LoadWallCell(cell); };
-    gLakeTerrain.ReleaseWallCell = [](GridPoint block) { gLakeHooks.ReleaseWallCell(block); };
-    gSceneFrame.RenderSky = RenderSkyHook;
-    gSceneFrame.RenderTerrain = [](GS3DBuffer* buffer) {
-        if (gLake && gLake->terrain && buffer) gLake->terrain->Render(buffer);
-    };
-    gWorldHooks.LakeName = []() -> const char* { return gLake ? gLake->name.c_str() : nullptr; };
-    gWorldHooks.ApplyLakePalette = ApplyLakePalette;
-    ConnectWaterEdgeToTerrain();
-}
-
-// Back to the defaults, leaving alone what others installed (the camera's frame).
-void RemoveLakeAnswers() {
-    const LakeViewHooks view;
-    gLakeView.WaterLevel = view.WaterLevel;
-    gLakeView.TerrainHeight = view.TerrainHeight;
-    gLakeView.FogFactor = view.FogFactor;
-    gLakeView.VisibleDistance = view.VisibleDistance;
-    gLakeView.WaterTransparent = view.WaterTransparent;
-    gLakeView.WaterPhase = view.WaterPhase;
-    gLakeView.WaterHeightRange = view.WaterHeightRange;
-    gLakeView.RainDetailOn = view.RainDetailOn;
-    gLakeView.SetPrecipitationIntensity = view.SetPrecipitationIntensity;
-    gLakeTerrain = LakeTerrainHooks{};
-    const SceneFrameHooks scene;
-    gSceneFrame.RenderSky = scene.RenderSky;
-    gSceneFrame.RenderTerrain = scene.RenderTerrain;
-    const AppWorldHooks app;
-    gWorldHooks.LakeName = app.LakeName;
-    gWorldHooks.ApplyLakePalette = app.ApplyLakePalette;
-}
+// Without a lake every answer is the table's default.
+const LakeViewHooks kNoLakeView;
+const LakeTerrainHooks kNoLakeTerrain;
 
 void HandDistancesToTerrain(f32 visible, f32 hazeStart, f32 hazeEnd, f32 detailDistance) {
     if (gLake == nullptr || gLake->terrain == nullptr) return;
@@ -265,10 +216,7 @@ bool EnterLake(const char* path, bool rebuild, bool randomizeDate) {
     rebuild = rebuild || gLake == nullptr || strcasecmp(gLake->name.c_str(), name.c_str()) != 0;
     if (rebuild) FreeCurrentLake();
     Setup3DView();
-    if (gLake == nullptr) {
-        gLake = new Lake();
-        InstallLakeAnswers();
-    }
+    if (gLake == nullptr) gLake = new Lake();
     Lake& lake = *gLake;
     if (rebuild && !LoadLakeFiles(path)) return false;
 
@@ -326,7 +274,6 @@ void FreeCurrentLake() {
     ReloadLakePalettes(false);
     delete gLake;
     gLake = nullptr;
-    RemoveLakeAnswers();
 }
 
 f32 GetDepthAt(f32 x, f32 y) {
@@ -344,6 +291,55 @@ void SetLakeBounds() {
         const f32 value = lake.record ? lake.record->bounds[i] : -1.0f;
         lake.bounds[i] = value < 0 ? edge[i] : value;
     }
+}
+
+void InstallLakeAnswers() {
+    gLakeView.WaterLevel = LakeWaterLevel;
+    gLakeView.TerrainHeight = LakeTerrainHeight;
+    gLakeView.FogFactor = [](f32 distance) { return gLake ? GetFogFactor(distance) : kNoLakeView.FogFactor(distance); };
+    gLakeView.VisibleDistance = [] { return gLake ? gVisibleDistance : kNoLakeView.VisibleDistance(); };
+    gLakeView.WaterTransparent = [] { return gLake ? IsWaterTransparencyOn() : kNoLakeView.WaterTransparent(); };
+    gLakeView.WaterPhase = [] { return gLake ? WaterWavePhase() : kNoLakeView.WaterPhase(); };
+    gLakeView.WaterHeightRange = [](f32* lowest, f32* highest) {
+        if (gLake) Water::GetHeightRange(lowest, highest);
+        else kNoLakeView.WaterHeightRange(lowest, highest);
+    };
+    gLakeView.RainDetailOn = [] { return gLake ? CurrentDetailOptions().rain != 0 : kNoLakeView.RainDetailOn(); };
+    gLakeView.SetPrecipitationIntensity = [](f32 intensity, bool adjust) {
+        if (gLake) gLake->precipitation.SetIntensity(intensity, adjust);
+    };
+    gLakeTerrain.WaterLevel = LakeWaterLevel;
+    gLakeTerrain.CameraHeight = [] {
+        CameraFrame frame{};
+        return gLake && gLakeView.GetCameraFrame(&frame) ? frame.position.z : kNoLakeTerrain.CameraHeight();
+    };
+    gLakeTerrain.SetLightSide = [](bool aboveWater) {
+        if (gLake) SetLakeLightSide(aboveWater);
+    };
+    gLakeTerrain.HasWalls = [] { return gLake ? gLakeHooks.HasWalls() : kNoLakeTerrain.HasWalls(); };
+    gLakeTerrain.LoadSceneryCell = [](GridPoint block) {
+        if (gLake) gLakeHooks.LoadSceneryCell(block);
+    };
+    gLakeTerrain.UnloadSceneryCell = [](GridPoint block) {
+        if (gLake) gLakeHooks.UnloadSceneryCell(block);
+    };
+    gLakeTerrain.LoadWallCell = [](const i32 cell[2]) {
+        if (gLake) gLakeHooks.LoadWallCell(cell);
+    };
+    gLakeTerrain.ReleaseWallCell = [](GridPoint block) {
+        if (gLake) gLakeHooks.ReleaseWallCell(block);
+    };
+    gSceneFrame.RenderSky = [](GS3DBuffer* buffer) {
+        if (gLake) RenderSkyHook(buffer);
+    };
+    gSceneFrame.RenderTerrain = [](GS3DBuffer* buffer) {
+        if (gLake && gLake->terrain && buffer) gLake->terrain->Render(buffer);
+    };
+    gWorldHooks.LakeName = []() -> const char* { return gLake ? gLake->name.c_str() : nullptr; };
+    gWorldHooks.ApplyLakePalette = [] {
+        if (gLake) ApplyLakePalette();
+    };
+    ConnectWaterEdgeToTerrain();
 }
 
 }  // namespace world

@@ -317,7 +317,6 @@ void Setup3DView() {
     if (g.camera == nullptr) {
         g.camera = gViewHost.CreateCamera != nullptr ? gViewHost.CreateCamera(buffer) : MakePlainCamera(buffer);
         if (g.camera == nullptr) return;
-        if (gLakeView.GetCameraFrame == LakeViewHooks{}.GetCameraFrame) gLakeView.GetCameraFrame = CameraFrameFromView;
     }
     // Direct3D's viewport takes one pixel more on the right and at the bottom.
     const i32 extra = SurfaceKind(buffer) == kKindDirect3D ? 1 : 0;
@@ -644,6 +643,8 @@ void ApplyPaletteToView(GSBuffer* buffer, const GSPalette* palette, i32 flags) {
 // ---- installation --------------------------------------------------------------------------
 
 void InstallView3DHooks() {
+    // The view's camera frame (false until Setup3DView makes the camera).
+    gLakeView.GetCameraFrame = CameraFrameFromView;
     gWorldHooks.Begin3DFrame = [](i32 flags) { Begin3DFrame(flags != 0); };
     gWorldHooks.End3DFrame = [] { End3DFrame(); };
     gWorldHooks.ApplyPaletteToView = [](void* view, const GSPalette* palette, i32 mode) {
@@ -661,8 +662,6 @@ void InstallView3DHooks() {
 }
 
 void ResetView3DForTesting() {
-    if (g.camera != nullptr && gLakeView.GetCameraFrame == CameraFrameFromView)
-        gLakeView.GetCameraFrame = LakeViewHooks{}.GetCameraFrame;
     if (g.cursors != nullptr) g.cursors->Remove();
     if (g.font != nullptr) g.font->Remove();
     delete g.cursorBuffer;

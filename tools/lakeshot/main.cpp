@@ -12,9 +12,8 @@
 #include "gfx/gfxpalette.h"
 #include "gsb/gsb_writer.h"
 #include "world/lake_frame.h"
-#include "world/scenery.h"
 #include "world/sceneframe.h"
-#include "world/walls.h"
+#include "wiring/wiregame.h"
 
 namespace {
 
@@ -65,9 +64,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     softwareonly::StartDevices();
-    // The lake's scenery and walls, as the game installs them at start.
-    world::InstallSceneryHooks();
-    world::InstallWallHooks();
+    // The hook tables as the game fills them at start.
+    wiring::WireGame();
     int status = 0;
     {
         GS3DBuffer buffer(kWidth, kHeight, 8, false);
