@@ -8,19 +8,88 @@
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/hooktable.h"
 #include "wiring/wiregame.h"
 
 namespace {
 
-constexpr char kOtherBranch[] = "wired on another branch";
-
-// Entries left at their start-up values in the game, as "Type.entry", with why.
-const std::map<std::string, std::string> kLeftAtStart = {
+// The entries the game leaves at their start-up values, as "Type.entry", each
+// group with the reason.
+struct LeftAtStart {
+    const char* reason;
+    std::vector<const char*> entries;
 };
+const LeftAtStart kLeftAtStart[] = {
+    {"wired on another branch",
+     {"FishMotionHooks.FightAttitude", "FishHooks.LureSplashing", "FishHooks.LureHeld", "FishHooks.CameraFishView",
+      "RodHooks.GenericText", "JoystickGameHooks.SetCasterAction", "LiveWellEnv.SkillLevel",
+      "CameraHooks.SetCameraAway", "CasterHooks.CameraFreeLook", "CasterHooks.FollowLure", "CasterHooks.ViewWidth",
+      "FishManagerHooks.DeleteDuck", "MarkerHooks.SendPanelEvent", "GFXWindowHooks.getWindowRect",
+      "GFXWindowHooks.frameClientRect", "GFXWindowHooks.placeWindow"}},
+    // The table's definition (its constructor or its initialiser) already
+    // gives the game's answer, reaching the layers below directly.
+    {"starts as the game's own answer",
+     {"BoatHooks.ControlExists", "BoatHooks.MarkGameChanged", "BoatHooks.NetworkGame",
+      "BoatHooks.NavigationMapCurrent", "BoatHooks.BoatDrift", "BoatHooks.DepthAt",
+      "CameraHooks.ControlPanelHasInterface", "CameraHooks.NavigationMapOpen", "CameraHooks.WaterTransparent",
+      "CameraHooks.DepthAt", "CameraHooks.WaterHeightAt", "CameraHooks.WaterHeightRange",
+      "CircuitHooks.BuildLakeList", "CircuitHooks.SetTournamentChoice", "CircuitHooks.ShowNotice",
+      "CircuitHooks.EnterLake", "FishHooks.AnglerPosition", "FishHooks.LureInWater", "FishHooks.DepthAt",
+      "FishHooks.WaterHeightAt", "FishHooks.WaterHeightRange", "FishMotionHooks.DepthAt", "FishMotionHooks.WaterLevel",
+      "FishMotionHooks.WaterHeightRange", "FishMotionHooks.WaterTransparent", "FishingObjectHooks.CreateBoat",
+      "FishingObjectHooks.PlaceBoat", "FishingObjectHooks.ApplyLakePalette", "FishingObjectHooks.CasterExists",
+      "FishingObjectHooks.CreateCaster", "FishingObjectHooks.PoleExists", "FishingObjectHooks.CreatePole",
+      "FishingObjectHooks.MarkerExists", "FishingObjectHooks.CreateMarker", "FishingObjectHooks.LureExists",
+      "FishingObjectHooks.CreateFishManager", "FishingObjectHooks.CreateFishingLine", "FishingObjectHooks.CreateSky",
+      "FishingObjectHooks.CreateWater", "FishingObjectHooks.RefreshCasterAndCamera",
+      "FishingObjectHooks.ResetLureToRodTip", "FishingObjectHooks.DestroyCaster",
+      "FishingObjectHooks.UnlinkFishManager", "FishingObjectHooks.DestroyFishManager",
+      "FishingObjectHooks.DestroyPole", "FishingObjectHooks.DestroyMarker", "FishingObjectHooks.DestroyFishingLine",
+      "FishingObjectHooks.EnterLake", "FrontEndHooks.PlayMovie", "FrontEndHooks.OpenPlayerInfo",
+      "JoystickGameHooks.ExecuteCommand", "LureWorldHooks.DepthAt", "LureWorldHooks.WaterLevel",
+      "MarkerHooks.ViewBuffer", "MarkerHooks.ViewCamera", "MarkerHooks.DepthAt", "MarkerHooks.ViewToScreen",
+      "MovieHooks.JoystickButtons", "NetHooks.NowMs", "NetHooks.SleepMs", "RodHooks.StepFish", "RodHooks.Random",
+      "ThrottleHooks.Speed", "ThrottleHooks.Heading", "ThrottleHooks.SetHeading", "ThrottleHooks.MotorKind",
+      "ThrottleHooks.SetThrottle", "ThrottleHooks.SetFullRudder", "ThrottleHooks.CentreRudder",
+      "TourHooks.PlayNarration", "TourHooks.SoundPlaying", "TourHooks.StopSound", "TourHooks.SoundOptions",
+      "TourHooks.SetSoundOptions", "TournamentHooks.Command", "TournamentHooks.PeriodStart",
+      "TournamentHooks.Deadline", "TournamentHooks.SetPeriodStart", "TournamentHooks.SetDeadline",
+      "TravelHooks.NetworkMode", "TravelHooks.BoatSpot", "TravelHooks.BoatFits", "TravelHooks.PlaceBoat"}},
+    {"starts as the game's own answer: the main 3D buffer, hardware one while hardware rendering is on",
+     {"LakeTerrainHooks.RenderBuffer"}},
+    {"starts as the game's own answer: the frame's game milliseconds", {"LakeTerrainHooks.GameTime"}},
+    {"null stands for the game's own answer, which the caller makes itself; only tests put another here",
+     {"FishManagerHooks.DepthAt", "MpScreenHooks.AskPhoneNumber", "ViewHostHooks.Milliseconds",
+      "ViewHostHooks.SetSystemCursor"}},
+    {"the movie's report hook shows nothing", {"MovieHooks.Report"}},
+    {"the terrain has no view-test limit of its own: objects of 40 m and more skip the view test",
+     {"LakeViewHooks.TerrainViewTestLimit"}},
+    {"the network room has no winter setting: only the lake record forbids winter",
+     {"LakeHooks.RoomForbidsWinter"}},
+    {"nothing reads the fishing session's flag it clears", {"LakeScreenHooks.ClearSessionFlag"}},
+    {"no reader of the skill pop-out's follow-the-preset flag exists: its presets apply when chosen",
+     {"AppScreenHooks.SetSkillFollowPreset"}},
+    {"nothing calls it: chat lines reach the chat window through the chat hooks", {"NetHooks.ChatLine"}},
+    {"not wired yet: no producer of the tournament's elimination for the fish-caught rules",
+     {"FishCaughtEnv.PlayerEliminated"}},
+    {"not wired yet: the pro tips' situation, motor sound and clock have no producer in the program",
+     {"ProTipEnv.Situation", "ProTipEnv.MotorSound", "ProTipEnv.StartMotorSound", "ProTipEnv.TickCount"}},
+    {"not wired yet: the control panel's view turning, angler action, lure camera and position keys",
+     {"SimPanelEnv.SetAnglerAction", "SimPanelEnv.LureCameraUnderWater", "SimPanelEnv.ViewAngle",
+      "SimPanelEnv.SetViewAngle", "SimPanelEnv.ViewTurning", "SimPanelEnv.ShowPositionMessage"}},
+};
+
+// The list by entry; an entry named twice fails.
+std::map<std::string, std::string> LeftByEntry() {
+    std::map<std::string, std::string> left;
+    for (const LeftAtStart& group : kLeftAtStart)
+        for (const char* entry : group.entries)
+            EXPECT_TRUE(left.emplace(entry, group.reason).second) << entry << " is listed twice";
+    return left;
+}
 
 std::string Key(const hooktable::Table& table, const hooktable::Entry& entry) {
     return std::string(table.type) + "." + std::string(entry.name);
@@ -55,6 +124,7 @@ TEST_F(WireGameTest, RunsOnceOnly) {
 }
 
 TEST_F(WireGameTest, EveryEntryIsInstalledOrListedWithItsReason) {
+    const std::map<std::string, std::string> left = LeftByEntry();
     std::set<std::string> seen;
     std::size_t entries = 0, installed = 0;
     for (const hooktable::Table& table : hooktable::Tables()) {
@@ -62,7 +132,7 @@ TEST_F(WireGameTest, EveryEntryIsInstalledOrListedWithItsReason) {
             const std::string key = Key(table, entry);
             seen.insert(key);
             ++entries;
-            const bool listed = kLeftAtStart.count(key) != 0;
+            const bool listed = left.count(key) != 0;
             if (table.AtStart(entry)) {
                 EXPECT_TRUE(listed) << key << " is never installed: install it in WireGame, or list it here with "
                                        "the reason it stays as it starts";
@@ -72,7 +142,7 @@ TEST_F(WireGameTest, EveryEntryIsInstalledOrListedWithItsReason) {
             }
         }
     }
-    for (const auto& [key, reason] : kLeftAtStart) {
+    for (const auto& [key, reason] : left) {
         EXPECT_TRUE(seen.count(key)) << key << " is listed but is no entry of a registered table";
         EXPECT_FALSE(reason.empty()) << key << " is listed without a reason";
     }
