@@ -10,6 +10,7 @@
 #include "app/gamehooks.h"
 #include "app/gameinterface.h"
 #include "app/mainwindow.h"
+#include "app/menuhooks_install.h"
 #include "app/prefs.h"
 #include "app/programloop.h"
 #include "app/programmenu.h"

@@ -26,9 +26,6 @@ extern i32 RolloverSoundId;      // "RolloverSound", 0..3006, default 3006
 // The start-up sequence, then the main loop until the quit flag is set;
 // returns then, or at once when another copy of the game runs.
 void GameMain();
-// The menu pop-ups' hooks: they draw through the 3D layer and read the game's
-// state (the joystick's cursor step is added by the controller's install).
-void InstallMenuGameHooks();
 // The user or the system asked to quit (code: the exit code to keep); may
 // return when the user declines or cancels the save query.
 void RequestQuit(i32 code);

@@ -18,6 +18,7 @@
 #include "fishing/pole.h"
 #include "fishing/strike.h"
 #include "media/movie.h"
+#include "media/sound.h"
 #include "screens/fishcaught.h"
 #include "screens/fishcaught_dialog.h"
 #include "screens/livewell_panel.h"
@@ -33,6 +34,7 @@
 #include "world/lake.h"
 #include "world/lakedata.h"
 #include "world/object.h"
+#include "platform/win/kernel.h"
 #include "platform/win/user.h"
 #include "world/weather.h"
 #include "world/view3d.h"
@@ -221,6 +223,10 @@ void InstallProTipEnv() {
         return movie.Play(nullptr, path, 0, 0, 0, 0, 0);
     };
     env.StopSound = [](i32 id) { gMediaHooks.StopSound(id); };
+    // The boat motor's looping sound, stopped for the clip and started again after it.
+    env.MotorSound = [] { return fishing::BoatState().motorLoopSound; };
+    env.StartMotorSound = [](i32 id) { GSSound::Play(static_cast<u32>(id), 0, 6, 0, -1, 0); };
+    env.TickCount = [] { return static_cast<u32>(win::GetTickCount()); };
 }
 
 }  // namespace

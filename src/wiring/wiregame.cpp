@@ -4,6 +4,7 @@
 
 #include "app/commands.h"
 #include "app/gamehooks.h"
+#include "app/menuhooks_install.h"
 #include "app/prefs.h"
 #include "app/programmenu.h"
 #include "app/screens.h"
@@ -52,11 +53,11 @@
 #include "screens/messagebox.h"
 #include "screens/simpanel_install.h"
 #include "world/kovracamera.h"
-#include "world/lake.h"
 #include "world/lakedata.h"
 #include "world/scenery.h"
 #include "world/view3d.h"
 #include "world/walls.h"
+#include "world/worldhooks_install.h"
 
 namespace wiring {
 

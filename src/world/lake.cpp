@@ -23,6 +23,7 @@
 #include "world/view3d.h"
 #include "world/water.h"
 #include "world/waveywater.h"
+#include "world/worldhooks_install.h"
 
 namespace world {
 

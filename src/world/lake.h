@@ -147,12 +147,9 @@ extern i32 gSnowTemperature;
 // false when they fail (the lake is then left without terrain and no
 // fishing object is made).
 bool EnterLake(const char* path, bool rebuild, bool randomizeDate);
-// Unloads the lake's files and volumes, frees the lake; the lake's answers
-// then give their tables' defaults again. Nothing without a lake.
+// Unloads the lake's files and volumes, frees the lake; the lake's hooks go
+// back to their defaults. Nothing without a lake.
 void FreeCurrentLake();
-// The current lake's answers to the lake view, the terrain, the scene frame
-// and the shell: each gives its table's default while there is no lake.
-void InstallLakeAnswers();
 
 // Water depth at a point, metres; 0 without a lake or terrain, or off its grid.
 f32 GetDepthAt(f32 x, f32 y);

@@ -9,5 +9,9 @@
 namespace world {
 
 void InstallWorldShellHooks();
+// The current lake's answers to the lake view, the terrain, the scene frame
+// and the shell (lake.cpp): each gives its table's default while no lake is
+// loaded, so they stay installed from start to end.
+void InstallLakeAnswers();
 
 }  // namespace world
