@@ -1,6 +1,6 @@
 // The game executable: takes the host's options, the game directory and the
-// test timeline from the command line, then hands over to the library's entry
-// point with the game's start-up installed as the program's main function.
+// test timeline from the command line, starts the host, wires the game's hook
+// tables (WireGame) and hands over to the library's entry point.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

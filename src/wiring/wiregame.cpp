@@ -78,6 +78,8 @@ bool gWired = false;
 
 }  // namespace
 
+// The order is the program's start-up order. An install may replace entries
+// an earlier one filled; where it does, its comment says so.
 bool WireGame() {
     if (gWired) return false;
     gWired = true;
@@ -167,11 +169,14 @@ bool WireGame() {
     SetGameHooks(hooks);
     // The front end: splash, intro, title, main menu, tour, credits and the other front-end screens.
     InstallFrontEndHooks();
-    // The front end, lake screens, lake map and navigation screen reach each other.
+    // The front end, lake screens, lake map and navigation screen reach each
+    // other. After the navigation hooks: its way back to fishing and to the
+    // photo map replaces theirs.
     InstallFrontEndWiring();
     // ... and the career screens, the player record and the tournament.
     career::InstallFrontWiring();
-    // ... and the network game.
+    // ... and the network game. After the career screens and the network
+    // session: its game mode and its lake-screen broadcasts replace theirs.
     net::InstallScreenWiring();
     net::InstallMultiplayerScreens();
     // The game's timed text lines go to the "Messages" window.

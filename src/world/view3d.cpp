@@ -30,6 +30,7 @@
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
 #include "world/lakeview.h"
+#include "world/worldhooks_install.h"
 
 namespace world {
 
@@ -642,9 +643,10 @@ void ApplyPaletteToView(GSBuffer* buffer, const GSPalette* palette, i32 flags) {
 
 // ---- installation --------------------------------------------------------------------------
 
+void InstallViewCameraFrame() { gLakeView.GetCameraFrame = CameraFrameFromView; }
+
 void InstallView3DHooks() {
-    // The view's camera frame (false until Setup3DView makes the camera).
-    gLakeView.GetCameraFrame = CameraFrameFromView;
+    InstallViewCameraFrame();
     gWorldHooks.Begin3DFrame = [](i32 flags) { Begin3DFrame(flags != 0); };
     gWorldHooks.End3DFrame = [] { End3DFrame(); };
     gWorldHooks.ApplyPaletteToView = [](void* view, const GSPalette* palette, i32 mode) {

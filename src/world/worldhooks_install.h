@@ -13,5 +13,8 @@ void InstallWorldShellHooks();
 // and the shell (lake.cpp): each gives its table's default while no lake is
 // loaded, so they stay installed from start to end.
 void InstallLakeAnswers();
+// The lake view's camera frame from the view's camera (view3d.cpp; false
+// until Setup3DView makes the camera). Part of InstallView3DHooks.
+void InstallViewCameraFrame();
 
 }  // namespace world

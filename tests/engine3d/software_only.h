@@ -5,6 +5,8 @@
 #pragma once
 
 #include "engine3d/buffer3d.h"
+#include "engine3d/enginehooks.h"
+#include "engine3d/normaltable.h"
 #include "gfx/devicemanager.h"
 #include "gfx/matfill.h"
 #include "gfx/rendercontext.h"
@@ -53,6 +55,8 @@ inline void StartDevices() {
     SetSoftwareSurfaceCreators(MemoryWindowSurface, nullptr);
     GS3DBufferManager::ResetForTesting();
     GS3DBufferManager::SetManagerSource(&kSource);
+    // The engine's scene and mesh answers, as the program's wiring installs them.
+    InstallEngineHooks(VX::kNormalTable);
 }
 
 // Undoes StartDevices and what the buffers' devices installed (call after

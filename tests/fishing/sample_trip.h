@@ -47,6 +47,7 @@
 #include "world/sceneframe.h"
 #include "world/scenery.h"
 #include "world/walls.h"
+#include "world/worldhooks_install.h"
 
 namespace sampletrip {
 
@@ -122,6 +123,7 @@ inline void InstallGameHooks() {
     world::InstallWallHooks();
     world::InstallView3DHooks();
     world::InstallCameraHooks();
+    world::InstallLakeAnswers();
     fishing::InstallFishManagerHooks();
     fishing::InstallFishingLoopHooks();
 }

@@ -1,0 +1,20 @@
+// Every test of a binary that draws through the engine starts with the
+// engine's answers in the graphics layer's scene and mesh hooks, as the
+// program's wiring installs them before any device is chosen.
+#include <gtest/gtest.h>
+
+#include "engine3d/enginehooks.h"
+#include "engine3d/normaltable.h"
+
+namespace {
+
+class EngineHooksListener : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { InstallEngineHooks(VX::kNormalTable); }
+};
+
+[[maybe_unused]] const bool kListening = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new EngineHooksListener);
+    return true;
+}();
+
+}  // namespace

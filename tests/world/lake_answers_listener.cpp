@@ -1,0 +1,22 @@
+// Every test of a binary at the lake world or above starts with the lake's
+// answers and the view's camera frame in the lake hooks, as the program's
+// wiring installs them at start (they give the defaults while no lake is loaded).
+#include <gtest/gtest.h>
+
+#include "world/worldhooks_install.h"
+
+namespace {
+
+class LakeAnswersListener : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        world::InstallLakeAnswers();
+        world::InstallViewCameraFrame();
+    }
+};
+
+[[maybe_unused]] const bool kListening = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new LakeAnswersListener);
+    return true;
+}();
+
+}  // namespace
