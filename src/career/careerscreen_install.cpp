@@ -9,6 +9,7 @@
 #include "career/halloffamescreen.h"
 #include "career/savegamescreens.h"
 #include "career/tournament.h"
+#include "screens/fishcaught.h"
 #include "screens/frontend.h"
 
 namespace career {
@@ -57,6 +58,8 @@ void InstallCareerScreenHooks() {
     gCareerHooks.ShowCareerStandings = [](i32 flag) { ShowCareerStandings(flag != 0); };
     gCareerHooks.ShowHallOfFame = ShowHallOfFame;
     gCareerHooks.CloseHallOfFame = CloseHallOfFame;
+    // An eliminated player may only release a fish.
+    screens::gFishCaughtEnv.PlayerEliminated = [] { return StandingsPlayerEliminated(); };
     gCareerHooks.ShowSaveGame = ShowSaveGame;
     gCareerHooks.ShowOpenGameForMode = [](i32 mode) { ShowOpenGameForMode(mode); };
     gCareerHooks.ShowOpenGame = ShowOpenGame;

@@ -79,6 +79,8 @@ void InitStandings(ProgInterface* iface, const char* name);
 u32 StandingsHandler(u32 id, u32 arg);
 // Whether the standings screen shows the final standings.
 bool StandingsShowFinal();
+// The standings found the player knocked out of the tournament.
+bool StandingsPlayerEliminated();
 // The weigh-in's notices for the next handler call.
 void SetWeighInNotices(i32 minutesLate, u32 latePenalty, u32 deadCount, u32 deadPenalty);
 // Back to the standings' state at program start (tests).

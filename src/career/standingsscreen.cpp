@@ -286,6 +286,7 @@ void FollowPlaceColumn() {
 }  // namespace
 
 bool StandingsShowFinal() { return gStandings.finalFlag; }
+bool StandingsPlayerEliminated() { return gStandings.eliminated; }
 
 void ResetStandingsForTesting() { gStandings = StandingsState{}; }
 

@@ -13,6 +13,7 @@
 
 #include "app/gamehooks.h"
 #include "app/mainwin_fixture.h"
+#include "app/menuhooks_install.h"
 #include "app/programloop.h"
 #include "app/screens.h"
 #include "app/startup.h"
@@ -128,7 +129,6 @@ TEST_F(GameStartUp, WithoutDataStartUpReachesTheMainLoopInOrderAndRunsItsFrames)
     EXPECT_NE(gApp.classStyle & win::CS_OWNDC, 0u);
     EXPECT_EQ(gMainWindowUpdate != nullptr, true) << "the loops run the main window's step";
     EXPECT_EQ(win::layer::ComInitCount(), 1);
-    EXPECT_NE(MenuGameHooks().createMenuBuffer, nullptr);
     EXPECT_EQ(win::GetFileAttributesA(".\\SaveGames") & win::FILE_ATTRIBUTE_DIRECTORY,
               win::FILE_ATTRIBUTE_DIRECTORY);
     // The defaults of an empty settings file.
@@ -137,6 +137,19 @@ TEST_F(GameStartUp, WithoutDataStartUpReachesTheMainLoopInOrderAndRunsItsFrames)
     EXPECT_EQ(RolloverSoundId, 3006);
     EXPECT_EQ(g_stored.dayLength, 32);
     EXPECT_EQ(g_stored.numberOfDays, 1);
+}
+
+// The menu pop-ups' hooks (installed by the program's wiring) make a buffer on
+// the pop-up window and read the running dialogs.
+TEST_F(GameStartUp, MenuHooksMakeThePopUpsBufferAndReadTheDialogDepth) {
+    InstallMenuGameHooks();
+    const GSMenuGameHooks& hooks = MenuGameHooks();
+    ASSERT_NE(hooks.createMenuBuffer, nullptr);
+    ASSERT_NE(hooks.modalDialogDepth, nullptr);
+    const i32 depth = DialogDepth;
+    DialogDepth = 2;
+    EXPECT_EQ(hooks.modalDialogDepth(), 2);
+    DialogDepth = depth;
 }
 
 TEST_F(GameStartUp, SkipIntroOpensTheMainMenuAndSettingsAreReadClamped) {

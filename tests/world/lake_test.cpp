@@ -143,7 +143,7 @@ TEST_F(LakeTest, EntryAndExitOrderLogs) {
     EXPECT_NE(gWater, nullptr);
     // The rest of the world now asks the lake.
     EXPECT_EQ(gLakeView.WaterLevel(), gLake->waterLevel);
-    EXPECT_EQ(gSceneFrame.RenderSky, &RenderSkyHook);
+    EXPECT_NE(gSceneFrame.RenderSky, SceneFrameHooks{}.RenderSky) << "the sky draws through the lake";
     EXPECT_STREQ(gWorldHooks.LakeName(), "Sample");
     gLake->waterLevel = 12.5f;
     EXPECT_EQ(gLakeTerrain.WaterLevel(), 12.5f);

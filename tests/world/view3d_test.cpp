@@ -30,6 +30,7 @@
 #include "support/headless.h"
 #include "support/tempdir.h"
 #include "world/lakeview.h"
+#include "world/worldhooks_install.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ protected:
         world::gViewHost.SetSystemCursor = [](i32 id) { gSeen->systemCursors.push_back(id); };
         world::gViewHost.Milliseconds = [] { return gSeen->clock; };
         world::gLakeView = {};
+        world::InstallViewCameraFrame();  // as the program's wiring installs it
 
         ResetSoftRasterForTesting();
         InstallSoftwareRasterTable();

@@ -169,9 +169,11 @@ class RainFrameTest : public WorldHooksInstallTest {
 protected:
     void SetUp() override {
         WorldHooksInstallTest::SetUp();
-        // The lake's answers from their defaults, as in a fresh process: the
-        // camera among them is the view's own once the view is set up.
+        // The lake's answers as a fresh process has them from the program's
+        // wiring: the camera's frame is the view's own.
         gLakeView = LakeViewHooks{};
+        InstallLakeAnswers();
+        InstallViewCameraFrame();
         std::string error;
         ASSERT_TRUE(game.Build(&error)) << error;
         softwareonly::StartDevices();
