@@ -17,10 +17,12 @@
 #include "applib/hotspot.h"
 #include "applib/input.h"
 #include "applib/settings.h"
+#include "base/damage.h"
 #include "base/random.h"
 #include "engine3d/buffer3d.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
+#include "platform/win/win_layer.h"
 
 MainProgramLoop gMainProgramLoop;
 DialogProgramLoop gDialogProgramLoop;
@@ -85,12 +87,24 @@ void ProgramLoop::BeginFrame(i32 rate) {
     const bool pumped = PumpMessages(limit, !gNetHooks.NetworkGameInProgress());
     const bool quit = !pumped || gApp.quitSeen;
     gApp.quitSeen = false;
+    // An end asked for from outside (a signal, the headless script) is an
+    // orderly exit without the quit question.
+    if (win::layer::EndRequested()) {
+        const bool corrupted = DamagedDataSeen() || gWorldHooks.LakeDataIntegrity() == LAKEDATA_CORRUPTED;
+        gApp.exitCode = corrupted ? kExitDataCorrupted : 0;
+        ShutdownGame();
+    }
     if (quit) RequestQuit(0);
 
     // The quit path normally ends a corrupted run first (the main window posts
     // the quit message); this ends it even when that did not happen. A dialog
     // on screen holds the count, so the player can read it.
-    if (gWorldHooks.LakeDataIntegrity() == LAKEDATA_CORRUPTED && DialogDepth == 0) {
+    // A damaged volume or item that a reader met goes the same way: the
+    // corrupted-data message, then the end of the run.
+    const bool damaged = DamagedDataSeen();
+    if (damaged && !gMainGlobals.quitPosted && gMainWindow.parentWindow != nullptr)
+        win::SendMessageA(gMainWindow.parentWindow, kDataCorruptedMessage, 0, 0);
+    if ((damaged || gWorldHooks.LakeDataIntegrity() == LAKEDATA_CORRUPTED) && DialogDepth == 0) {
         if (g_state.corruptFrames++ > 5) {
             gWorldHooks.ClearLakeData();
             gApp.exitCode = kExitDataCorrupted;

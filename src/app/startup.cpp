@@ -37,7 +37,6 @@ i32 RolloverSoundId = 3006;
 namespace {
 
 constexpr char kTournamentInfo[] = "TournamentInfo";
-constexpr win::UINT kCorruptedQuery = win::WM_USER + 124;
 constexpr char kCorruptedText[] = "Your data files are corrupted and are not usable.\nPlease reinstall the game.";
 // Two blanks after the first full stop, as the game has always shown it.
 constexpr char kFatalText[] = "A fatal internal error has occurred.  The program has been terminated.";
@@ -294,7 +293,7 @@ void RequestQuit(i32 code) {
         ShutdownGame();
     }
     g_quitRequested = true;
-    if (win::SendMessageA(m.parentWindow, kCorruptedQuery, 1, 0) != 0) {
+    if (win::SendMessageA(m.parentWindow, kDataCorruptedMessage, 1, 0) != 0) {
         gScreenHooks.ShowGenericMessageText(kCorruptedText, "Quit", nullptr, nullptr);
         // A corrupted run never reports success, whatever code was asked for.
         gApp.exitCode = code != 0 ? code : kExitDataCorrupted;

@@ -10,6 +10,10 @@ inline constexpr i32 kExitDataCorrupted = 1;  // the corrupted-data watch ended 
 inline constexpr i32 kExitDisplayFailed = 2;  // no usable display could be set up
 inline constexpr i32 kExitFatalError = 3;     // the fatal error box
 
+// Sent to the main window: with wParam 0 it posts the corrupted-data quit
+// (once); any message answers whether that quit was posted.
+inline constexpr u32 kDataCorruptedMessage = 0x0400 + 124;  // WM_USER + 124, as the lake record posts it
+
 // The main window's title, and the title a copy waiting to start shows.
 inline constexpr char kGameTitle[] = "Kovra 3D";
 inline constexpr char kGameWaitTitle[] = "Kovra 3D Wait";

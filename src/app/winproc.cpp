@@ -9,6 +9,7 @@
 #include "app/popups.h"
 #include "app/programmenu.h"
 #include "app/screens.h"
+#include "app/startup.h"
 #include "applib/app.h"
 #include "applib/bitmaptable.h"
 #include "applib/font.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr win::UINT kQuitRequestMessage = win::WM_USER + 124;
 constexpr win::WPARAM kSysCommandLayout = 0xF125;
 constexpr u32 kMenuBarDelayMs = 500;
 constexpr u32 kScreenSaverIdleMs = 60000;
@@ -617,7 +617,7 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
         case win::WM_CLOSE:
             win::PostQuitMessage(0);
             return 0;
-        case kQuitRequestMessage:
+        case kDataCorruptedMessage:
             if (wParam == 0 && !gMainGlobals.quitPosted) {
                 win::PostQuitMessage(0);
                 gMainGlobals.quitPosted = true;

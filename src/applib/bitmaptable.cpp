@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/damage.h"
 #include "base/endian.h"
 #include "base/gsbfile.h"
 #include "base/lasterror.h"
@@ -145,6 +146,13 @@ GSBitmapTable* LoadBitmapTable(const char* name, u32 flags) {
 
 // ---- reading ------------------------------------------------------------------------------
 
+namespace {
+// A table that is there but cannot be read whole leaves its pictures black.
+void ReportDamaged(const char* path) {
+    ReportDamagedData(path != nullptr ? path : "a bitmap table", "a bitmap table's contents cannot be read");
+}
+}  // namespace
+
 GSBitmap* GSBitmapTable::GetBitmap(i32 n) {
     if (n < GSB_HEADER) {
         SetLastErr(GSERR_BITMAP_INDEX);
@@ -195,15 +203,17 @@ void GSBitmapTable::ReadGsbHeader(const char* path, bool onDemand) {
     auto fail = [&] {
         FreeHeader();
         SetLastErr(GSERR_BAD_FILE);
+        ReportDamaged(GetPath());
     };
     if (!f->IsOpen() || (!f->FindChunk("INF:", 1) && !f->FindChunk("BMP:", 1))) {
-        SetLastErr(GSERR_BAD_FILE);
+        SetLastErr(GSERR_BAD_FILE);  // not a table (perhaps a plain BMP)
         return;
     }
 
     u32 fileVersion = 0, fileCount = 0;
     if (!ReadU16(*f, fileVersion) || fileVersion > GSB_VERSION || !ReadU16(*f, fileCount) || fileCount == 0) {
         SetLastErr(GSERR_BAD_FILE);
+        ReportDamaged(GetPath());
         return;
     }
     version = static_cast<i32>(fileVersion);
@@ -254,6 +264,7 @@ void GSBitmapTable::ReadGsbHeader(const char* path, bool onDemand) {
     if (!onDemand) {
         if (version > 1000 && !f->FindChunk("BMP:", 1)) {
             SetLastErr(GSERR_BAD_FILE);
+            ReportDamaged(GetPath());
         } else {
             i32 i = 0;
             for (; i < count; ++i) {
@@ -276,11 +287,13 @@ bool GSBitmapTable::ReadBitmapData(GSFile& f, i32 n) {
     u32 w = 0, h = 0;
     if (!ReadU16(f, w) || !ReadU16(f, h)) {
         SetLastErr(GSERR_BAD_FILE);
+        ReportDamaged(GetPath());
         return false;
     }
     const i64 stride = BitmapStride(bytesPerPixel, static_cast<i32>(w));
     if (w > kMaxSide || h > kMaxSide || stride > kMaxSide) {
         SetLastErr(GSERR_BAD_FILE);
+        ReportDamaged(GetPath());
         return false;
     }
     const u32 size = static_cast<u32>(h * stride);
@@ -288,6 +301,7 @@ bool GSBitmapTable::ReadBitmapData(GSFile& f, i32 n) {
     // pixels are allocated.
     if (size > PackedBlockMostBytes(f)) {
         SetLastErr(GSERR_BAD_FILE);
+        ReportDamaged(GetPath());
         return false;
     }
     u8* pixels = static_cast<u8*>(MemAlloc(size, MEM_ZERO));
@@ -297,6 +311,14 @@ bool GSBitmapTable::ReadBitmapData(GSFile& f, i32 n) {
     }
     void* buffer = pixels;
     const u32 got = ReadPackedBlock(f, &buffer, size);
+    // Rows stored without their padding are spread out, last row first.
+    const u32 rowBytes = static_cast<u32>(bytesPerPixel) * w;
+    if (size != 0 && got != size && got != h * rowBytes) {
+        // Stored bytes that do not unpack to the picture: part of it would
+        // be left black.
+        const char* where = GetPath();
+        ReportDamagedData(where != nullptr ? where : "a bitmap table", "a bitmap's data does not unpack whole");
+    }
     if (size != 0 && got == 0) {
         MemFree(pixels);
         bitmap = GSBitmap{};
@@ -305,8 +327,6 @@ bool GSBitmapTable::ReadBitmapData(GSFile& f, i32 n) {
         SetLastErr(GSERR_BAD_FILE);
         return false;
     }
-    // Rows stored without their padding are spread out, last row first.
-    const u32 rowBytes = static_cast<u32>(bytesPerPixel) * w;
     if (got != size && stride != rowBytes) {
         for (u32 j = h; j-- > 0;) {
             std::memmove(pixels + j * stride, pixels + j * rowBytes, rowBytes);
@@ -345,11 +365,13 @@ bool GSBitmapTable::ReadOnDemand(i32 n, const char* path) {
         const u32 at = GSB_OFFSETS_AT + 4u * static_cast<u32>(n);
         if (f->Seek(static_cast<i32>(at), 0) != static_cast<i32>(at) || !ReadU32(*f, offset)) {
             SetLastErr(GSERR_BAD_FILE);
+            ReportDamaged(GetPath());
             return false;
         }
     }
     if (offset > 0x7FFFFFFFu || f->Seek(static_cast<i32>(offset), 0) != static_cast<i32>(offset)) {
         SetLastErr(GSERR_BAD_FILE);
+        ReportDamaged(GetPath());
         return false;
     }
     if (!ReadBitmapData(*f, n)) return false;

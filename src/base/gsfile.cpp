@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/damage.h"
 #include "base/endian.h"
 #include "base/strings.h"
 #include "platform/win/kernel.h"
@@ -128,15 +129,23 @@ bool ReadMemberHeader(std::FILE* f, const GSVolume* v, u32* dataOffset, u32* dat
     u32 fileLen = 0;
     if (!FileLength(f, &fileLen)) return false;
     const u32 field = v->NameFieldSize();
-    if (v->memberOffset > fileLen || fileLen - v->memberOffset < field + 4) return false;
+    // The directory named this member: a header that cannot be there, or
+    // data that runs past the end, is a damaged pack (another name of the
+    // same hash is not).
+    auto damaged = [v](const char* what) {
+        ReportDamagedData(v->path, what);
+        return false;
+    };
+    if (v->memberOffset > fileLen || fileLen - v->memberOffset < field + 4)
+        return damaged("an item's header lies past the end of the volume");
     if (std::fseek(f, static_cast<long>(v->memberOffset), SEEK_SET) != 0) return false;
     u8 header[GSV_NAME_FIELD + 4];
     if (std::fread(header, 1, field + 4, f) != field + 4) return false;
-    if (!std::memchr(header, 0, field)) return false;  // a name field without its NUL
+    if (!std::memchr(header, 0, field)) return damaged("an item's name has no end");
     if (StrICompare(reinterpret_cast<const char*>(header), v->lastName) != 0) return false;
     const u32 start = v->memberOffset + field + 4;
     const u32 size = le::LoadU32(header + field);
-    if (size > fileLen - start) return false;  // data past the end of the pack
+    if (size > fileLen - start) return damaged("an item's data runs past the end of the volume");
     *dataOffset = start;
     *dataSize = size;
     return true;
@@ -217,6 +226,7 @@ bool GSVolume::Add(const char* path, u32 priority) {
     if (std::fread(head, 1, 11, f) != 11 || std::memcmp(head, GSV_MAGIC, 9) != 0 ||
         le::LoadU16(head + 9) > GSV_VERSION) {
         std::fclose(f);
+        ReportDamagedData(full.c_str(), "not a volume, or of a later version");
         return false;
     }
     GSVolume* v = new GSVolume;
@@ -248,6 +258,7 @@ bool GSVolume::Add(const char* path, u32 priority) {
     }
     if (!ok) {
         delete v;
+        ReportDamagedData(full.c_str(), "the volume's header or directory is cut short or out of range");
         return false;
     }
     Insert(v);

@@ -247,7 +247,14 @@ bool SaveChosenGame() {
 
 u32 SaveGameHandler(u32 id, u32 arg) {
     if (id == kSaveButton) {
-        if (SaveChosenGame()) EndDialogInterface(nullptr, static_cast<i32>(kSaveButton));
+        if (SaveChosenGame()) {
+            EndDialogInterface(nullptr, static_cast<i32>(kSaveButton));
+        } else {
+            // The file was not written (a read-only folder, a full disk): the
+            // player is told, the dialog stays, and earlier saves are untouched
+            // (the game is written beside them and put in place only whole).
+            gScreenHooks.ShowGenericMessageText(kSaveFailedText, "OK", nullptr, nullptr);
+        }
     } else if (id == kSaveCancelButton) {
         EndDialogInterface(nullptr, 0);
     } else if (id == 18053 || id == 18055) {

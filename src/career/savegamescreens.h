@@ -12,6 +12,9 @@ namespace career {
 
 // The save screen's Save and Cancel buttons.
 inline constexpr u32 kSaveButton = 18051;
+// Shown when Save could not write the file.
+inline constexpr char kSaveFailedText[] =
+    "The game could not be saved.\nCheck that the SaveGames folder of the game can be written to.";
 inline constexpr u32 kSaveCancelButton = 18052;
 
 // What the screens need of other owners. Defaults: the game counts as not

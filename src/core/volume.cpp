@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/damage.h"
 #include "base/endian.h"
 #include "core/blockstream.h"
 #include "platform/win/kernel.h"
@@ -210,9 +211,11 @@ bool VolumeRStream::Open(const char* fileName) {
     u8 head[4];
     if (!mem.Read(4, head) || le::LoadU32(head) != kMagic) {
         CloseVolume();
+        ReportDamagedData(fileName, "not a volume");
         return false;
     }
     bool ok = true;
+    i32 dropped = 0;  // records whose bytes or name lie outside the file
     if (mem.Read(4, head)) {
         dirOffset = le::LoadU32(head);
         mem.SetPosition(static_cast<i32>(dirOffset));
@@ -268,14 +271,16 @@ bool VolumeRStream::Open(const char* fileName) {
                     item.compression = raw[16];
 
                     const u64 dataStart = static_cast<u64>(item.blockOffset) + 8;
-                    if (dataStart > fileSize) continue;
-                    const u64 stored = le::LoadU32(view + item.blockOffset + 4) & BLOCK_SIZE_MASK;
-                    if (dataStart + stored > fileSize) continue;
-                    const char* name = nullptr;
-                    if (item.name != VOLUME_NO_NAME && names != nullptr) {
-                        if (item.name >= namesSize) continue;
-                        name = names + item.name;
+                    const u64 stored = dataStart > fileSize
+                                           ? 0
+                                           : le::LoadU32(view + item.blockOffset + 4) & BLOCK_SIZE_MASK;
+                    const bool nameOutside = item.name != VOLUME_NO_NAME && names != nullptr &&
+                                             item.name >= namesSize;
+                    if (dataStart > fileSize || dataStart + stored > fileSize || nameOutside) {
+                        ++dropped;
+                        continue;
                     }
+                    const char* name = item.name != VOLUME_NO_NAME && names != nullptr ? names + item.name : nullptr;
                     items[kept] = item;
                     itemNames[kept] = name;
                     ++kept;
@@ -290,6 +295,10 @@ bool VolumeRStream::Open(const char* fileName) {
     }
 
     BuildIndexes();
+    if (!ok)
+        ReportDamagedData(fileName, "the directory is cut short or lies past the end of the volume");
+    else if (dropped > 0)
+        ReportDamagedData(fileName, "items lie past the end of the volume");
     return ok;
 }
 

@@ -2,9 +2,11 @@
 // test timeline from the command line, starts the host, wires the game's hook
 // tables (WireGame) and hands over to the library's entry point.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -34,15 +36,44 @@ constexpr char kUsage[] =
     "                  ALT, DOWN), \"<ms> click X Y\" presses the left mouse button at that screen\n"
     "                  point and releases it 100 ms later (\"down X Y\" and \"up X Y\" press and\n"
     "                  release it alone, to hold it down), \"<ms> shot PATH\" writes the window as\n"
-    "                  shown (menus included) to a BMP file, \"<ms> quit\" asks the game to quit;\n"
-    "                  '#' starts a comment\n"
+    "                  shown (menus included) to a BMP file, \"<ms> quit\" ends the game in order\n"
+    "                  (preferences saved, no question); '#' starts a comment. The run ends 5 s\n"
+    "                  after the script's last event (headless without a script: after 5 s)\n"
     "  KOVRA3D_DISC    a folder that is the data disc (else a mounted CD or DVD is)\n"
-    "  --help          this text\n";
+    "  --help          this text\n"
+    "exit codes: 0 a normal end (also on SIGTERM or SIGINT), 1 the game's data is missing or\n"
+    "damaged, 2 no display could be set up, 3 a fatal error, 64 a bad command line or script\n";
+
+// How long after a script's last event the run ends.
+constexpr std::uint32_t kScriptEndGraceMs = 5000;
+
+// The files a game directory cannot start without (the launcher, "-a", needs
+// only its own). The names are matched in any letter case, as the game does.
+constexpr const char* kGameFiles[] = {"Kovra3D.ini", "System.gsv", "MenuBar.gsv", "Interfaces.gsv",
+                                      "Generic.gsv", "Shapes.vol", "Common.vol"};
+
+// The names in kGameFiles that the directory does not hold.
+std::vector<std::string> MissingGameFiles(const std::string& dir) {
+    std::vector<std::string> present;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        std::string name = entry.path().filename().string();
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        present.push_back(std::move(name));
+    }
+    std::vector<std::string> missing;
+    for (const char* name : kGameFiles) {
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (std::find(present.begin(), present.end(), lower) == present.end()) missing.emplace_back(name);
+    }
+    return missing;
+}
 
 // Timed input for the headless host, read from a text file.
 class TimelineScript final : public win::host::HeadlessHost::InputScript {
 public:
-    enum class Kind { Key, Quit, Shot, MouseDown, MouseUp };
+    enum class Kind { Key, Quit, Shot, MouseDown, MouseUp, End };
     struct Event {
         std::uint32_t time;
         Kind kind;
@@ -61,7 +92,17 @@ public:
         while (next_ < events_.size() && static_cast<std::int32_t>(now - events_[next_].time) >= 0) {
             const Event& e = events_[next_++];
             switch (e.kind) {
-                case Kind::Quit: win::PostQuitMessage(0); break;
+                case Kind::Quit:
+                    // An orderly end, as a signal asks: no quit question.
+                    win::layer::RequestEnd();
+                    win::PostQuitMessage(0);
+                    break;
+                case Kind::End:
+                    std::puts("kovra3d: the script has ended; quitting");
+                    std::fflush(stdout);
+                    win::layer::RequestEnd();
+                    win::PostQuitMessage(0);
+                    break;
                 case Kind::Shot:
                     if (!win::layer::SaveScreenshot(e.path))
                         std::fprintf(stderr, "kovra3d: cannot write %s\n", e.path.c_str());
@@ -144,6 +185,14 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, std
     // A click's release may come after later lines' events.
     std::stable_sort(out->begin(), out->end(),
                      [](const TimelineScript::Event& a, const TimelineScript::Event& b) { return a.time < b.time; });
+    // Nobody is there to go on once the script is over: the run ends a little
+    // after its last event (time for that event's effect to show).
+    if (!out->empty()) {
+        TimelineScript::Event end{};
+        end.time = out->back().time + kScriptEndGraceMs;
+        end.kind = TimelineScript::Kind::End;
+        out->push_back(end);
+    }
     return true;
 }
 
@@ -152,6 +201,7 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, std
 int main(int argc, char** argv) {
     const win::host::HostOptions hostOptions = win::host::TakeHostOptions(&argc, argv);
     std::string gameDir, scriptPath, gameArgs;
+    bool launcher = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -168,6 +218,7 @@ int main(int argc, char** argv) {
             gameDir = arg;
         } else {
             gameArgs += (gameArgs.empty() ? "" : " ") + arg;  // the game's own options ("-a")
+            if (arg.rfind("-a", 0) == 0) launcher = true;      // the launcher needs only its own files
         }
     }
 
@@ -190,8 +241,30 @@ int main(int argc, char** argv) {
     // The data disc: the folder KOVRA3D_DISC names, or a mounted medium.
     win::layer::MapDataDiscs();
 
+    if (const std::vector<std::string> missing = MissingGameFiles(home); !launcher && !missing.empty()) {
+        std::string list;
+        for (const std::string& name : missing) list += (list.empty() ? "" : ", ") + name;
+        std::fprintf(stderr, "kovra3d: %s is not a game directory: %s missing (build one with mkdata)\n",
+                     home.c_str(), list.c_str());
+        return kExitDataCorrupted;
+    }
+
     const std::string hostName = win::host::StartHost(hostOptions);
+    if (hostName.empty()) {
+        std::fputs("kovra3d: no display could be set up (see above); --headless runs without one\n", stderr);
+        return kExitDisplayFailed;
+    }
+    win::layer::CatchEndSignals();
     std::unique_ptr<TimelineScript> script;
+    if (timeline.empty() && hostName == "headless") {
+        // Headless without a script nothing will ever press a key: the run
+        // shows its first screens and ends, as a script that ended would.
+        std::puts("kovra3d: headless without --script: nothing will press a key, so the run ends shortly");
+        TimelineScript::Event end{};
+        end.time = kScriptEndGraceMs;
+        end.kind = TimelineScript::Kind::End;
+        timeline.push_back(end);
+    }
     if (!timeline.empty()) {
         if (hostName == "headless") {
             script = std::make_unique<TimelineScript>(std::move(timeline));

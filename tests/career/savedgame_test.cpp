@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "career/circuit.h"
 #include "career/player.h"
 #include "career/savedgame.h"
+#include "career/savegamescreens.h"
 #include "career_fixture.h"
 #include "career_lakes.h"
 #include "core/resmanager.h"
@@ -417,6 +419,26 @@ TEST_F(SavedGameTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
     // A kind outside 0..2 has no file at all.
     gKind = 5;
     EXPECT_FALSE(career::WriteSavedGame());
+}
+
+TEST_F(SavedGameTest, SaveThatCannotWriteTellsThePlayerAndKeepsTheDialogAndTheSaves) {
+    ASSERT_TRUE(career::WriteSavedGame());
+    const std::string oldPath = gSavedGame.filePath;
+    const std::vector<u8> old = Written();
+    // A folder that cannot be written to (root writes through read-only
+    // permissions, so the temporary file's name is taken by a folder).
+    std::filesystem::create_directory(dir.Host(std::string("SaveGames/") + career::kTempSavedGameFile));
+    static std::vector<std::string> shown;
+    shown.clear();
+    gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
+        shown.emplace_back(text);
+        return 1;
+    };
+    career::PrepareSaveScreen(0);
+    career::SaveGameHandler(career::kSaveButton, 0);
+    ASSERT_EQ(shown.size(), 1u) << "the player is told";
+    EXPECT_EQ(shown[0], career::kSaveFailedText);
+    EXPECT_EQ(ReadHostFile(HostOf(oldPath)), old) << "the earlier save is untouched";
 }
 
 TEST_F(SavedGameTest, ThePlayerFileLearnsTheWaypointsAndADifferentFileAsksThePlayer) {

@@ -8,6 +8,7 @@ Usage: kovra3d_run_test.py KOVRA3D MKDATA [--repeat]
 
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -191,20 +192,24 @@ def main():
             check(r.returncode == 64 and "bad.txt:2: not an event" in r.stderr,
                   "the timeline line %r is refused (%d)" % (line, r.returncode))
 
-        # No data at all: the program comes up on its defaults (full screen
-        # through DirectDraw) and runs its frames; the quit question cannot be
-        # shown without the message box's files, and a question that was never
-        # answered is no yes, so the game keeps running.
+        # No data at all: the run says which of the game's files are missing
+        # and ends with the corrupted-data code before anything starts (no
+        # window, no SaveGames folder where it was started).
         empty = os.path.join(work, "empty")
         os.mkdir(empty)
         quit_only = os.path.join(work, "quit.txt")
         with open(quit_only, "w") as f:
             f.write("500 quit\n")
         try:
-            r = run(exe, ["--headless", "--script", quit_only, empty], env, timeout=20)
-            check(False, "the run without data stopped on its own (code %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+            r = subprocess.run([exe, "--headless", "--script", quit_only, empty], env=env, capture_output=True,
+                               text=True, timeout=20, cwd=work)
+            check(r.returncode == 1 and "System.gsv" in r.stderr and "Common.vol" in r.stderr,
+                  "a game directory without data names the missing files and exits 1 (got %d; stderr %s)"
+                  % (r.returncode, r.stderr[-400:]))
         except subprocess.TimeoutExpired:
-            pass
+            check(False, "the run without data ends")
+        check(not os.path.exists(os.path.join(work, "SaveGames")) and os.listdir(empty) == [],
+              "the run without data makes no SaveGames folder")
 
         # The sample game: the first screen, Print Screen, the quit command.
         # The sample game is built once (under the sanitizers that takes a
@@ -237,6 +242,91 @@ def main():
                 h = fnv1a(pixels)
                 print("main menu hash %016x" % h)
                 check(h == GOLDEN, "the main menu matches its golden hash (%016x)" % h)
+
+        # A display that cannot be had ends the run with 2, never invisibly:
+        # an unknown host, the SDL host without a display, a display that
+        # names no server.
+        for what, extra in (("KOVRA3D_HOST=bogus", {"KOVRA3D_HOST": "bogus"}),
+                            ("KOVRA3D_HOST=sdl without a display", {"KOVRA3D_HOST": "sdl", "DISPLAY": ""}),
+                            ("DISPLAY naming no server", {"DISPLAY": ":4711"})):
+            host_env = dict(env)
+            host_env.pop("WAYLAND_DISPLAY", None)
+            host_env.update(extra)
+            try:
+                r = run(exe, [game], host_env, timeout=30)
+                check(r.returncode == 2 and "no display" in r.stderr,
+                      "%s: exits 2 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-300:]))
+            except subprocess.TimeoutExpired:
+                check(False, "%s: the run ends" % what)
+
+        # Damaged data ends the run with the corrupted-data code: a volume
+        # whose head is garbled, an engine volume cut short.
+        def damaged_copy(name, damage):
+            copy = os.path.join(work, "damaged")
+            shutil.rmtree(copy, ignore_errors=True)
+            shutil.copytree(pristine, copy)
+            path = os.path.join(copy, name)
+            with open(path, "rb") as f:
+                data = bytearray(f.read())
+            with open(path, "wb") as f:
+                f.write(damage(data))
+            return copy
+
+        def flip_head(data):
+            for i in range(16):
+                data[i] ^= 0x5A
+            return data
+
+        def flip_middle(data):
+            for i in range(2000, 2300):
+                data[i] ^= 0x5A
+            return data
+
+        # Past the main menu (15 s), whose picture the third one damages.
+        long_run = os.path.join(work, "long.txt")
+        with open(long_run, "w") as f:
+            f.write("16000 quit\n")
+        for name, damage, what, named in (
+                ("System.gsv", flip_head, "16 flipped bytes at the head", "System.gsv"),
+                ("Common.vol", lambda d: d[:len(d) * 2 // 3], "cut short", "Common.vol"),
+                ("MainMenu.gsv", flip_middle, "300 flipped bytes in its picture", "MainMenu")):
+            copy = damaged_copy(name, damage)
+            try:
+                r = run(exe, ["--headless", "--script", long_run, copy], env, timeout=120)
+                check(r.returncode == 1 and named in r.stderr,
+                      "%s %s: exits 1 naming it (got %d; stderr %s)" % (name, what, r.returncode, r.stderr[-300:]))
+            except subprocess.TimeoutExpired:
+                check(False, "%s %s: the run ends" % (name, what))
+
+        # SIGTERM ends the run in order: the preferences are saved, exit 0,
+        # no quit question waits for an answer.
+        signalled = os.path.join(work, "signalled")
+        shutil.copytree(pristine, signalled)
+        # The main menu has loaded the preferences when its shot is taken.
+        menu_up = os.path.join(work, "signal_menu.bmp")
+        with open(os.path.join(work, "far.txt"), "w") as f:
+            f.write("15500 shot %s\n100000000 quit\n" % menu_up)
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            if os.path.exists(menu_up):
+                os.remove(menu_up)
+            p = subprocess.Popen([exe, "--headless", "--script", os.path.join(work, "far.txt"), signalled], env=env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            for _ in range(1200):
+                if os.path.exists(menu_up) or p.poll() is not None:
+                    break
+                time.sleep(0.1)
+            time.sleep(0.5)
+            p.send_signal(sig)
+            try:
+                out, err = p.communicate(timeout=60)
+                check(p.returncode == 0, "%s ends the run with 0 (got %d; stderr %s)" % (sig.name, p.returncode,
+                                                                                      err[-300:]))
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.communicate()
+                check(False, "%s ends the run" % sig.name)
+            with open(os.path.join(signalled, "Kovra3D.ini"), "rb") as f:
+                check(b"[Preferences]" in f.read(), "%s: the preferences were saved" % sig.name)
 
         # A quit asked for during the splash and the intro movie is carried
         # out once the front end's loop runs again (the movie's pump took it).
@@ -426,6 +516,7 @@ def main():
                 f.write(timeline)
             r = run(exe, ["--headless", "--script", script, game, "-a"], env, timeout=60)
             check(r.returncode == 0, "launcher %s: exits 0 (got %d; stderr %s)" % (name, r.returncode, r.stderr[-400:]))
+            check(runs_setup or "the script has ended" not in r.stdout, "launcher %s: its button ended the run" % name)
             for _ in range(100):
                 if not runs_setup or os.path.exists(marker):
                     break
@@ -435,16 +526,19 @@ def main():
             if ran:
                 with open(marker) as f:
                     check(f.read().strip() == os.path.realpath(work), "launcher Setup: runs one folder up")
-        # A press alone, or a release alone, is no click: the launcher stays.
+        # A press alone, or a release alone, is no click: the launcher stays
+        # until the script is over, which then ends the run.
         for name, timeline in (("press", "1000 down 160 184\n"), ("release", "1000 up 160 184\n")):
             script = os.path.join(work, "launcher.txt")
             with open(script, "w") as f:
                 f.write(timeline)
             try:
-                r = run(exe, ["--headless", "--script", script, game, "-a"], env, timeout=6)
-                check(False, "launcher, a %s alone: the run ended (code %d)" % (name, r.returncode))
+                r = run(exe, ["--headless", "--script", script, game, "-a"], env, timeout=60)
+                check(r.returncode == 0 and "the script has ended" in r.stdout,
+                      "launcher, a %s alone: the launcher stays until the script ends (code %d, stdout %s)"
+                      % (name, r.returncode, r.stdout[-200:]))
             except subprocess.TimeoutExpired:
-                pass
+                check(False, "launcher, a %s alone: the run ends with its script" % name)
     if FAILURES:
         print("%d failure(s)" % len(FAILURES))
         return 1

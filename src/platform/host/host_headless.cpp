@@ -3,6 +3,7 @@
 // clock. (Its OpenGL is in host_egl.cpp.)
 #include "platform/host/host_headless.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -41,6 +42,7 @@ struct Audio {
     std::uint64_t elapsedMs = 0;  // unpaused time since the opening
     std::uint64_t framesMixed = 0;
     std::vector<std::uint8_t> captured;
+    std::size_t captureLimit = HeadlessHost::kDefaultAudioCaptureLimit;
 };
 
 // The headless host's state (one headless host per process; never destroyed).
@@ -424,6 +426,14 @@ void HeadlessHost::ClearCapturedAudio() {
     a.captured.clear();
 }
 
+void HeadlessHost::SetAudioCaptureLimit(std::size_t bytes) {
+    Audio& a = S().audio;
+    std::lock_guard<std::recursive_mutex> lock(a.mutex);
+    a.captureLimit = bytes;
+    if (a.captured.size() > bytes)
+        a.captured.erase(a.captured.begin(), a.captured.end() - static_cast<std::ptrdiff_t>(bytes));
+}
+
 void HeadlessHost::MixUpTo(std::uint32_t now) {
     Audio& a = S().audio;
     std::lock_guard<std::recursive_mutex> lock(a.mutex);
@@ -442,6 +452,14 @@ void HeadlessHost::MixUpTo(std::uint32_t now) {
     a.captured.resize(at + bytes, a.format.bits == 8 ? 0x80 : 0);
     AudioMixer mixer = a.mixer;  // the mixer may close the device (and drop its own copy)
     mixer(a.captured.data() + at, bytes);
+    // Over the limit, drop the oldest bytes: down to half of it at a time, so
+    // the move is paid rarely (whole frames, so the channels stay in step).
+    if (a.captured.size() > a.captureLimit) {
+        const std::size_t frame = static_cast<std::size_t>(a.format.BytesPerFrame());
+        std::size_t keep = std::min(a.captured.size(), std::max(a.captureLimit / 2, bytes));
+        keep = std::min(keep - keep % frame, a.captureLimit - a.captureLimit % frame);
+        a.captured.erase(a.captured.begin(), a.captured.end() - static_cast<std::ptrdiff_t>(keep));
+    }
 }
 
 }  // namespace win::host

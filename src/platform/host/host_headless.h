@@ -144,9 +144,13 @@ public:
     void PauseAudio(bool paused) override;
     void CloseAudio() override;
     // The bytes mixed so far (kept after closing until the next opening),
-    // and a way to drop them.
+    // and a way to drop them. Only the newest bytes are kept: past the limit
+    // (kDefaultAudioCaptureLimit unless set) the oldest are dropped, so a
+    // long headless run does not grow without end.
     std::vector<std::uint8_t> CapturedAudio();
     void ClearCapturedAudio();
+    static constexpr std::size_t kDefaultAudioCaptureLimit = 8u << 20;  // about 47 s of 44.1 kHz stereo
+    void SetAudioCaptureLimit(std::size_t bytes);
 
 private:
     void MixUpTo(std::uint32_t now);

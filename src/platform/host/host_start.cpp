@@ -69,25 +69,20 @@ HostOptions TakeHostOptions(int* argc, char** argv) {
 }
 
 std::vector<std::string> HostCandidates(const HostOptions& options, const std::vector<HostFactory>& hosts) {
-    std::vector<std::string> out;
     const char* forced = std::getenv("KOVRA3D_HEADLESS");
-    const bool headless = options.headless || (forced && *forced && std::strcmp(forced, "0") != 0);
-    if (!headless) {
-        std::string asked = options.name;
-        if (asked.empty() && Named("KOVRA3D_HOST")) asked = std::getenv("KOVRA3D_HOST");
-        if (!asked.empty()) {
-            out.push_back(asked);
-        } else {
-            const bool display = Named("DISPLAY") || Named("WAYLAND_DISPLAY");
-            std::vector<const HostFactory*> sorted;
-            for (const HostFactory& h : hosts) sorted.push_back(&h);
-            std::stable_sort(sorted.begin(), sorted.end(),
-                             [](const HostFactory* a, const HostFactory* b) { return a->preference > b->preference; });
-            for (const HostFactory* h : sorted)
-                if (h->name != "headless" && (display || !h->needsDisplay)) out.push_back(h->name);
-        }
-    }
-    if (std::find(out.begin(), out.end(), "headless") == out.end()) out.push_back("headless");
+    if (options.headless || (forced && *forced && std::strcmp(forced, "0") != 0)) return {"headless"};
+    std::string asked = options.name;
+    if (asked.empty() && Named("KOVRA3D_HOST")) asked = std::getenv("KOVRA3D_HOST");
+    if (!asked.empty()) return {asked};
+    const bool display = Named("DISPLAY") || Named("WAYLAND_DISPLAY");
+    std::vector<const HostFactory*> sorted;
+    for (const HostFactory& h : hosts) sorted.push_back(&h);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const HostFactory* a, const HostFactory* b) { return a->preference > b->preference; });
+    std::vector<std::string> out;
+    for (const HostFactory* h : sorted)
+        if (h->name != "headless" && (display || !h->needsDisplay)) out.push_back(h->name);
+    if (!display) out.push_back("headless");
     return out;
 }
 
@@ -96,16 +91,12 @@ std::string StartHost(const HostOptions& options) {
     const std::vector<HostFactory> hosts = RegisteredHosts();
     for (const std::string& name : HostCandidates(options, hosts)) {
         auto found = std::find_if(hosts.begin(), hosts.end(), [&](const HostFactory& h) { return h.name == name; });
-        if (found == hosts.end() || !found->create) {
-            if (name != "headless") std::fprintf(stderr, "[host] no host is called \"%s\"\n", name.c_str());
-            if (name != "headless") continue;
-        }
-        std::string why;
-        std::shared_ptr<Host> host = found != hosts.end() && found->create ? found->create(&why) : nullptr;
+        std::shared_ptr<Host> host;
+        std::string why = "no host is called that";
+        if (found != hosts.end() && found->create) host = found->create(&why);
         if (!host && name == "headless") host = std::shared_ptr<Host>(&Current(), [](Host*) {});
         if (!host) {
-            std::fprintf(stderr, "[host] the %s host could not start (%s); trying the next\n", name.c_str(),
-                         why.c_str());
+            std::fprintf(stderr, "[host] the %s host could not start (%s)\n", name.c_str(), why.c_str());
             continue;
         }
         Registry& r = TheRegistry();
@@ -115,7 +106,7 @@ std::string StartHost(const HostOptions& options) {
         Install(r.running.get());
         return name;
     }
-    return "headless";  // not reached: the headless host always starts
+    return "";
 }
 
 void StopHost() {

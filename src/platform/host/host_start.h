@@ -8,10 +8,13 @@
 //     variable KOVRA3D_HEADLESS is set to anything but "" or "0";
 //   - else the one named by HostOptions::name or the environment variable
 //     KOVRA3D_HOST (e.g. "sdl", "headless");
-//   - else the registered hosts by preference, highest first, skipping those
-//     that need a display when neither DISPLAY nor WAYLAND_DISPLAY is set.
+//   - else, when DISPLAY or WAYLAND_DISPLAY names a display, the registered
+//     hosts by preference, highest first, but the headless one;
+//   - else those that need no display, by preference, then "headless".
 // A host that does not start (or an unknown name) is reported on stderr and
-// the next candidate is tried; the headless host always starts.
+// the next candidate is tried. A host asked for by name, or a display that
+// was named, is never silently replaced by the headless host: a run meant
+// for a window must not go on invisibly.
 #pragma once
 
 #include <functional>
@@ -50,11 +53,12 @@ struct HostOptions {
 HostOptions TakeHostOptions(int* argc, char** argv);
 
 // The names of the hosts to try, in order, by the rules above, given the
-// environment and the registered factories; "headless" is always last.
+// environment and the registered factories.
 std::vector<std::string> HostCandidates(const HostOptions& options, const std::vector<HostFactory>& hosts);
 
 // Stops the host running, then starts the first candidate that starts and
-// installs it (Install). Returns its name.
+// installs it (Install). Returns its name, or "" when none started (the
+// headless host is then the one installed, for whatever runs after).
 std::string StartHost(const HostOptions& options);
 // Stops the host started by StartHost (its window closes); the headless
 // host is the host afterwards.

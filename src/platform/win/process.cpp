@@ -1,4 +1,7 @@
 // The local date and time, the millisecond clock, critical sections, process exit and the message box.
+#include <atomic>
+#include <csignal>
+#include <signal.h>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -95,6 +98,32 @@ void ExitProcess(UINT exitCode) {
 }
 
 void DebugBreak() {}
+
+namespace {
+// Lock-free, so the signal handler may touch it.
+std::atomic<bool> g_endRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnEndSignal(int signal) {
+    if (g_endRequested.exchange(true)) {
+        // Asked twice: the game did not get round to it; end as the signal would.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+}
+}  // namespace
+
+void layer::RequestEnd() { g_endRequested.store(true); }
+
+bool layer::EndRequested() { return g_endRequested.load(); }
+
+void layer::CatchEndSignals() {
+    struct sigaction action = {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 // ---- message box ----------------------------------------------------------------------
 

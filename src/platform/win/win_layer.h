@@ -86,6 +86,16 @@ struct MessageBoxRecord {
 const std::vector<MessageBoxRecord>& MessageBoxLog();
 void ClearMessageBoxLog();
 
+// ---- ending the process in order ---------------------------------------------
+// A request from outside the game (SIGTERM or SIGINT, the headless script's
+// "quit" or its end) that the game's loop carries out as an orderly exit,
+// without its quit question. Safe to call from a signal handler.
+void RequestEnd();
+bool EndRequested();
+// SIGTERM and SIGINT call RequestEnd (a second one while the first is
+// pending ends the process at once, with the signal's usual code).
+void CatchEndSignals();
+
 // ---- the running instance ----------------------------------------------------
 // One process at a time holds the instance lock of a name: a file
 // "<name>.lock" in the temporary directory (GetTempPathA; '/' and '\' in the

@@ -5,6 +5,7 @@
 // available".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,7 @@ protected:
     void TearDown() override {
         host::Headless().CloseAudio();
         host::Headless().ClearCapturedAudio();
+        host::Headless().SetAudioCaptureLimit(host::HeadlessHost::kDefaultAudioCaptureLimit);
         ResetHeadlessHost(0);
     }
     // A mixer that writes a running byte counter, so that every byte of the
@@ -94,6 +96,37 @@ TEST_F(HeadlessAudio, PausedTimeIsNotOwedAndClosingStopsTheMixer) {
     h.Advance(100);
     h.SetVirtual(true);
     EXPECT_TRUE(h.CapturedAudio().empty());
+}
+
+TEST_F(HeadlessAudio, ALongRunKeepsOnlyTheNewestBytesUpToTheLimit) {
+    struct Case {
+        host::AudioFormat format;
+        std::size_t limit;
+    };
+    // A limit that is no whole number of frames keeps whole frames below it.
+    const Case cases[] = {{{8000, 1, 8}, 1000}, {{22050, 2, 16}, 1002}, {{44100, 2, 16}, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        written_ = 0;
+        host::HeadlessHost& h = host::Headless();
+        h.SetAudioCaptureLimit(c.limit);
+        ASSERT_TRUE(h.OpenAudio(c.format, Counter()));
+        h.PauseAudio(false);
+        std::size_t largest = 0;
+        for (int step = 0; step < 600; ++step) {  // ten minutes in 1 s steps
+            h.Wait(1000);
+            largest = std::max(largest, h.CapturedAudio().size());
+        }
+        EXPECT_LE(largest, c.limit);
+        const std::vector<std::uint8_t> got = h.CapturedAudio();
+        const auto frame = static_cast<std::size_t>(c.format.BytesPerFrame());
+        ASSERT_GE(got.size(), frame);
+        EXPECT_EQ(got.size() % frame, 0u);
+        EXPECT_EQ(written_, 600u * c.format.rate * frame) << "every byte owed was still mixed";
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i], static_cast<std::uint8_t>(written_ - got.size() + i)) << "the newest bytes, in order";
+        h.CloseAudio();
+    }
 }
 
 TEST_F(HeadlessAudio, BadFormatsAndAMissingMixerAreRefused) {

@@ -92,19 +92,19 @@ TEST(HostChoice, CandidatesFollowTheOptionTheEnvironmentAndTheDisplay) {
     const Case cases[] = {
         {"no display: hosts without one", false, "", nullptr, nullptr, nullptr, nullptr, {"file", "headless"}},
         {"an empty DISPLAY is none", false, "", nullptr, nullptr, "", nullptr, {"file", "headless"}},
-        {"X display: by preference", false, "", nullptr, nullptr, ":0", nullptr, {"screen", "file", "headless"}},
-        {"Wayland display", false, "", nullptr, nullptr, nullptr, "wayland-0", {"screen", "file", "headless"}},
+        // A named display is meant to be shown on: never silently headless.
+        {"X display: by preference", false, "", nullptr, nullptr, ":0", nullptr, {"screen", "file"}},
+        {"Wayland display", false, "", nullptr, nullptr, nullptr, "wayland-0", {"screen", "file"}},
         {"--headless", true, "", "screen", nullptr, ":0", nullptr, {"headless"}},
         {"KOVRA3D_HEADLESS=1", false, "screen", nullptr, "1", ":0", "wayland-0", {"headless"}},
         {"KOVRA3D_HEADLESS=yes", false, "", nullptr, "yes", ":0", nullptr, {"headless"}},
-        {"KOVRA3D_HEADLESS=0", false, "", nullptr, "0", ":0", nullptr, {"screen", "file", "headless"}},
-        {"KOVRA3D_HEADLESS empty", false, "", nullptr, "", ":0", nullptr, {"screen", "file", "headless"}},
-        {"KOVRA3D_HOST names one", false, "", "screen", nullptr, nullptr, nullptr, {"screen", "headless"}},
+        {"KOVRA3D_HEADLESS=0", false, "", nullptr, "0", ":0", nullptr, {"screen", "file"}},
+        {"KOVRA3D_HEADLESS empty", false, "", nullptr, "", ":0", nullptr, {"screen", "file"}},
+        // A host asked for by name is the only one tried.
+        {"KOVRA3D_HOST names one", false, "", "screen", nullptr, nullptr, nullptr, {"screen"}},
         {"KOVRA3D_HOST=headless", false, "", "headless", nullptr, ":0", nullptr, {"headless"}},
-        {"an unknown name is still tried first", false, "", "nothing", nullptr, ":0", nullptr,
-         {"nothing", "headless"}},
-        {"the option's name before the variable", false, "file", "screen", nullptr, ":0", nullptr,
-         {"file", "headless"}},
+        {"an unknown name is tried alone", false, "", "nothing", nullptr, nullptr, nullptr, {"nothing"}},
+        {"the option's name before the variable", false, "file", "screen", nullptr, ":0", nullptr, {"file"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,8 +164,19 @@ TEST(HostChoice, StartingTriesTheCandidatesInOrderAndInstallsTheFirstThatStarts)
     EXPECT_EQ(&host::Current(), &host::Headless());
     EXPECT_EQ(host::RunningHostName(), "headless");
 
+    // Nothing that was asked for starts: no host, and no silent headless run.
     EnvironmentGuard::Set("KOVRA3D_HOST", "no-such-host");
-    EXPECT_EQ(host::StartHost(host::HostOptions{}), "headless") << "an unknown name falls back";
+    EXPECT_EQ(host::StartHost(host::HostOptions{}), "") << "an unknown name starts nothing";
+    EnvironmentGuard::Set("KOVRA3D_HOST", "test-refuses");
+    EXPECT_EQ(host::StartHost(host::HostOptions{}), "") << "a named host that refuses is not replaced";
+    EnvironmentGuard::Set("KOVRA3D_HOST", nullptr);
+    EnvironmentGuard::Set("DISPLAY", ":99");
+    host::UnregisterHost("test-counted");
+    host::RegisterHost(host::HostFactory{"test-counted", -2, true, [](std::string*) {
+                                             return std::shared_ptr<host::Host>();
+                                         }});
+    EXPECT_EQ(host::StartHost(host::HostOptions{}), "") << "a named display that no host reaches";
+    EXPECT_EQ(&host::Current(), &host::Headless()) << "the headless host stays installed for what runs after";
     host::StopHost();
 
     // Left registered, they would be tried by later starts in this process.

@@ -1,0 +1,19 @@
+// Damaged data files, as the readers find them: a volume whose header or
+// directory cannot be read, an item that lies past the end of its file, an
+// item whose stored bytes do not decode. A reader that finds one reports it
+// here and goes on as for a missing file; the game's loop sees the report and
+// ends the run with the corrupted-data message, rather than playing on with a
+// black or half-drawn screen.
+#pragma once
+
+#include <string>
+
+// Notes a damaged file (its host or program path) and what is wrong with it.
+// The first report of each file is written to stderr.
+void ReportDamagedData(const char* path, const char* what);
+// Whether any damaged file has been reported in this run.
+bool DamagedDataSeen();
+// The first report ("path: what"), empty when there was none.
+std::string FirstDamagedData();
+// For the tests that damage files on purpose: forgets the reports.
+void ForgetDamagedDataForTesting();
