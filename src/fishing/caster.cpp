@@ -25,6 +25,7 @@
 #include "platform/win/user.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
+#include "world/view3d.h"
 
 namespace fishing {
 
@@ -416,6 +417,13 @@ void InstallCasterHooks() {
         return true;
     };
     world::gCameraHooks.CameraView = GetCameraView;
+    world::gCameraHooks.SetCameraAway = [](bool away) { gCasterPrefs.cameraAway = away; };
+    gCasterHooks.CameraFreeLook = [] { return gCasterPrefs.cameraAway; };
+    // The body turns near the edges of the 3D view.
+    gCasterHooks.ViewWidth = [] {
+        GSBuffer* view = world::Main3DBuffer();
+        return view != nullptr ? view->width : 640;
+    };
     gFishHooks.CastType = [] { return gCaster != nullptr ? gCaster->castType : 0; };
     // The marker keeps within the angler's reach and hides the child windows
     // the angler shows again.

@@ -166,6 +166,9 @@ struct CasterPrefs {
     // Gesture pointer and its mode (0 screen, other values joystick).
     i32 aimX = 0, aimY = 0;
     i32 aimMode = 0;
+    // The game camera looks away from the angler (its fight or lure view
+    // drives it); the angler then shows only while Caps Lock is on.
+    bool cameraAway = false;
 };
 extern CasterPrefs gCasterPrefs;
 

@@ -214,6 +214,12 @@ public:
     void CatchFish();
     // The fish-caught dialog lets the fish go.
     void ReleaseCaught();
+    // The body's attitude on the rod: the tail's swing and the roll of a
+    // turn in the water, the spin of a jump, the hang toward the rod tip out
+    // of the water, and the roll onto its side when exhausted.
+    void FightAttitude();
+
+    f32 swingYaw = 0;  // radians: the tail's yaw offset last applied in the fight
     // ---- end FC ----
 };
 

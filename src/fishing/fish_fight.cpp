@@ -342,6 +342,102 @@ void Fish::FightSteer(f32 b, f32* headingOut, f32* pitchOut) {
     if (pitchOut != nullptr) *pitchOut = p;
 }
 
+// ---- the body in the fight ----------------------------------------------------------------
+
+namespace {
+
+constexpr f32 kTailSwingArc = 2.0f * kPi / 9.0f;  // the tail's full yaw swing, 40 degrees
+constexpr f32 kSteepLine = kPi / 3.0f;            // above it the line lifts the head to the tip
+constexpr i32 kRollHoldMs = 1500, kRollReleaseMs = 2000;
+constexpr f32 kSideDepth = 0.5f;                  // an exhausted fish this near the surface lies on its side
+
+// The unit vector from tail to nose of a body at the yaw and pitch.
+Point3F BodyAxis(f32 yaw, f32 pitch) {
+    return Point3F{-std::sin(yaw) * std::cos(pitch), std::cos(yaw) * std::cos(pitch), std::sin(pitch)};
+}
+
+// Moves the body from one axis to another about the point half its radius
+// ahead of its centre, which stays where it is.
+void PivotAboutNose(Fish& fish, const Point3F& from, const Point3F& to) {
+    const f32 arm = fish.radius * 0.5f;
+    fish.position.x += (from.x - to.x) * arm;
+    fish.position.y += (from.y - to.y) * arm;
+    fish.position.z += (from.z - to.z) * arm;
+}
+
+// The roll of the last turn's swing: held, then let go by the release time.
+f32 TurnRoll(i32 now) {
+    const FightValues& f = gFight;
+    if (f.running || f.swing == 0.0f) return 0.0f;
+    const i32 t = now - f.lastTurn;
+    if (t < kRollHoldMs) return f.swing;
+    if (t < kRollReleaseMs) return f.swing * static_cast<f32>(kRollReleaseMs - t) / (kRollReleaseMs - kRollHoldMs);
+    return 0.0f;
+}
+
+}  // namespace
+
+void Fish::FightAttitude() {
+    const f32 dt = frameStep;
+    const f32 turnStep = dt * kPi / 2.0f;
+    const FightValues& f = gFight;
+    if (state != FishState::kHooked) {
+        // Landing and caught: held or let go, the body follows its course.
+        if (velocity.x != 0.0f || velocity.y != 0.0f) rotation.z = std::atan2(-velocity.x, velocity.y);
+        if (speed > 0.001f) rotation.x = ApproachAngle(rotation.x, std::sin(velocity.z / speed), turnStep);
+        swingYaw = 0;
+        return;
+    }
+
+    const bool outOfWater = top > waterHeight;
+    Point3F toTip{0, 0, 0};
+    f32 tipDistance = 0;
+    if (gPole != nullptr) {
+        toTip = Point3F{gPole->rodTip.x - position.x, gPole->rodTip.y - position.y, gPole->rodTip.z - position.z};
+        tipDistance = std::sqrt(toTip.x * toTip.x + toTip.y * toTip.y + toTip.z * toTip.z);
+    }
+    const bool inJump = f.jumpPhase == 2 || f.jumpPhase == 3;
+    const bool onSide = stamina <= 0.0f && waterHeight - bottom <= kSideDepth;
+    const bool hanging = gPole != nullptr && gPole->rodTip.z - waterHeight > gPole->lineOut;
+    const bool steepLine = !inJump && tipDistance > 0.0f && std::asin(std::clamp(toTip.z / tipDistance, -1.0f, 1.0f)) > kSteepLine;
+
+    if (outOfWater && (hanging || steepLine) && tipDistance > 0.0f) {
+        // Hung on the line: the head points at the rod tip.
+        if (toTip.x != 0.0f || toTip.y != 0.0f) rotation.z = std::atan2(-toTip.x, toTip.y);
+        rotation.x = std::asin(std::clamp(toTip.z / tipDistance, -1.0f, 1.0f));
+        swingYaw = 0;
+    } else if (outOfWater && inJump && stamina > 0.0f) {
+        // In the air it spins about the point ahead of its centre.
+        const Point3F before = BodyAxis(rotation.z, rotation.x);
+        rotation.x = std::remainder(rotation.x + f.jumpPitchRate * dt, 2.0f * kPi);
+        rotation.z = std::remainder(rotation.z + f.jumpYawRate * dt, 2.0f * kPi);
+        rotation.y = std::remainder(rotation.y + f.jumpRollRate * dt, 2.0f * kPi);
+        PivotAboutNose(*this, before, BodyAxis(rotation.z, rotation.x));
+        swingYaw = 0;
+    } else {
+        // Swimming: the course, and with strength left the tail's swing
+        // about the point ahead of its centre and the roll of a turn.
+        f32 course = rotation.z - swingYaw;
+        if (velocity.x != 0.0f || velocity.y != 0.0f) course = std::atan2(-velocity.x, velocity.y);
+        if (speed > 0.001f) rotation.x = ApproachAngle(rotation.x, std::sin(velocity.z / speed), turnStep);
+        f32 swing = 0;
+        if (stamina > 0.0f && duration > 0.0f) swing = (time / duration - 0.5f) * kTailSwingArc;
+        PivotAboutNose(*this, BodyAxis(course + swingYaw, rotation.x), BodyAxis(course + swing, rotation.x));
+        rotation.z = course + swing;
+        swingYaw = swing;
+        if (!onSide) {
+            const f32 roll = stamina > 0.0f ? TurnRoll(static_cast<i32>(clock.Elapsed(false))) : 0.0f;
+            rotation.y = ApproachAngle(rotation.y, roll, turnStep);
+        }
+    }
+
+    if (onSide) {
+        // Spent near the surface: it rolls onto its side.
+        rotation.y = ApproachAngle(rotation.y, kPi / 2.0f, turnStep);
+        gFight.swing = 0;
+    }
+}
+
 // ---- the surface splash -------------------------------------------------------------------
 
 void Fish::SurfaceSplash() {
@@ -429,8 +525,10 @@ void InstallFightHooks() {
     gRodHooks.FishSurfaceSplash = [](Fish* fish) {
         if (fish != nullptr) fish->SurfaceSplash();
     };
-    // The motion holds a struck fish at the lure until the hand-over ends.
+    // The motion holds a struck fish at the lure until the hand-over ends,
+    // and leaves the body's attitude on the rod to the fight.
     gFishMotionHooks.HandOverCounter = [] { return gFight.handOver; };
+    gFishMotionHooks.FightAttitude = [](Fish* fish) { fish->FightAttitude(); };
 }
 
 }  // namespace fishing

@@ -528,7 +528,7 @@ void Fish::Animate() {
     previousAnimationPosition = time;
     i32 word = 1;
     f32 length = kSwimLength, at = 0;
-    if (sequence == 2) {
+    if (animationWord == 2) {
         word = 2;
         length = kBurstLength;
         f32 closing = speed - (gLure != nullptr ? gLure->speed : 0.0f);

@@ -70,6 +70,13 @@ void InstallLakeEntryHooks() {
 }
 
 void InstallCameraHooks() {
+    // Fish near the camera draw in full while it shows the fight or the lure.
+    gFishHooks.CameraFishView = [](Point3F* camera) {
+        const world::KovraCamera* c = world::gKovraCamera;
+        if (c == nullptr || c->specialViewActive == 0) return false;
+        *camera = c->position;
+        return true;
+    };
     world::gCameraHooks.HookedFish = [](world::HookedFishView* out) {
         const Fish* fish = gPole != nullptr ? gPole->hookedFish : nullptr;
         if (fish == nullptr) return false;

@@ -142,6 +142,10 @@ struct LureSharedState {
     GameTimer snagWatch{0, GAMETIMER_NO_LIMIT};
     u32 previousEventBits = 0;
     f32 previousWaterHeight = 0;  // the water height at the lure after the last move
+    // A splash was made since the lure's last update began: set by
+    // MakeSplash, cleared when the next update starts, so every fish's
+    // senses pass meets it once.
+    bool splashed = false;
 };
 inline LureSharedState gLureState;
 

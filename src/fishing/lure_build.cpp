@@ -8,6 +8,7 @@
 #include "applib/menu.h"
 #include "base/hooktable.h"
 #include "engine3d/shape.h"
+#include "fishing/fish.h"
 #include "fishing/lure.h"
 #include "fishing/lurecatalog.h"
 #include "fishing/pole.h"
@@ -361,6 +362,13 @@ void InstallLureHooks() {
         if (gLure == nullptr) return false;
         *out = gLure->position;
         return true;
+    };
+    // The fish see the lure's splash in the water, and leave a lure alone
+    // that is snagged or that the angler holds with a landed fish.
+    gFishHooks.LureSplashing = [] { return gLureState.splashed && gFishHooks.LureInWater(); };
+    gFishHooks.LureHeld = [] {
+        if (gLure == nullptr) return false;
+        return gLure->snagged != 0 || (gActiveFish != nullptr && gActiveFish->state >= FishState::kLanding);
     };
 }
 

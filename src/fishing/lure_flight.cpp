@@ -191,6 +191,7 @@ void Lure::Update() {
     gLureState.frameTime = dt;
     gLureState.previousEventBits = eventBits;
     eventBits = 0;
+    gLureState.splashed = false;
     gLureState.waterHeight = world::Water::GetHeightAt(position.x, position.y);
     if (state != kLureFlying) {
         UpdateLureResting(this);
@@ -272,6 +273,7 @@ void Lure::Update() {
 // ---- splash, animation, wake --------------------------------------------------------------
 
 void Lure::MakeSplash(f32 scale) {
+    gLureState.splashed = true;
     if (gMarker != nullptr) gMarker->objectFlags |= world::ObjectFlag::kNoDraw;
     f32 low = 0, high = 0;
     world::Water::GetHeightRange(&low, &high);

@@ -6,6 +6,7 @@
 #include "applib/menupopup.h"
 #include "media/forcefeedback.h"
 #include "media/joystick.h"
+#include "fishing/caster.h"
 #include "fishing/fishingmedia.h"
 #include "platform/win/modules.h"
 
@@ -46,4 +47,6 @@ void InstallControllerHooks() {
         FF_UpdateEngineEffect(level, steer, flag != 0);
     };
     fishing::gFishingMedia.JoystickMoveCursor = [] { TheJoystick().MoveCursor(); };
+    // The Cast button starts the angler's cast.
+    gJoystickGameHooks.SetCasterAction = [](i32 action) { fishing::SetCasterAction(action); };
 }

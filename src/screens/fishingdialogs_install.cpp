@@ -40,6 +40,8 @@ void InstallFishingDialogHooks() {
     fishing::gFishingLoopHooks.CloseFishingDialogs = CloseFishingDialogs;
     fishing::gFishingLoopHooks.RefreshSimPanelControls = [] { UpdateSimPanelControls(); };
     fishing::gRodHooks.UpdateSimPanelControls = [] { UpdateSimPanelControls(); };
+    // The rod's messages that come from the generic text table (a parted line).
+    fishing::gRodHooks.GenericText = [](i32 n) { return GetGenericText(n); };
     fishing::gFishingLoopHooks.SetGameMode = [](i32 mode) { SetFrontEndGameType(mode); };
 }
 

@@ -71,6 +71,7 @@ void InstallLiveWellEnv() {
     env.WaterTemperature = [] { return gWeather != nullptr ? static_cast<i32>(gWeather->waterTemperature) : 60; };
     env.LureModel = [] { return fishing::gLure != nullptr ? fishing::gLure->model : -1; };
     env.NetworkGame = [] { return fishing::gFightHooks.NetworkGame(); };
+    env.SkillLevel = [] { return gCareerHooks.PlayerSkillLevel(); };
     env.LakeTime = [](i32* hms) {
         hms[0] = hms[1] = hms[2] = 0;
         if (gWeather == nullptr) return;

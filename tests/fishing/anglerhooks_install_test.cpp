@@ -5,6 +5,7 @@
 
 #include "fishing/boat.h"
 #include "fishing/caster_fixture.h"
+#include "fishing/fish.h"
 #include "fishing/fishingloop.h"
 #include "fishing/fishmanager.h"
 #include "fishing/loophooks_install.h"
@@ -43,6 +44,33 @@ private:
     fishing::FightHooks fight = fishing::gFightHooks;
     fishing::RodHooks rod = fishing::gRodHooks;
 };
+
+// The game camera's fight or lure view looks away from the angler, which is
+// then drawn only under Caps Lock; the follow view brings it back. Near fish
+// draw in full while the camera shows them.
+TEST_F(AnglerHooksTest, TheCamerasSpecialViewsAreTheFreeLookAndTheFishView) {
+    const fishing::FishHooks fishHooks = fishing::gFishHooks;
+    fishing::InstallCasterHooks();
+    ASSERT_TRUE(world::CreateGameCamera(nullptr));
+    world::KovraCamera* camera = world::gKovraCamera;
+    Point3F at{0, 0, 0};
+    EXPECT_FALSE(fishing::gFishHooks.CameraFishView(&at));
+
+    world::gCameraHooks.SetCameraAway(true);
+    EXPECT_TRUE(fishing::gCasterHooks.CameraFreeLook());
+    camera->specialViewActive = 1;
+    camera->position = {4, 5, -1};
+    ASSERT_TRUE(fishing::gFishHooks.CameraFishView(&at));
+    EXPECT_EQ(at.x, 4.0f);
+    EXPECT_EQ(at.z, -1.0f);
+
+    camera->specialViewActive = 0;
+    EXPECT_FALSE(fishing::gFishHooks.CameraFishView(&at));
+    camera->FollowView();
+    EXPECT_FALSE(fishing::gCasterHooks.CameraFreeLook());
+    world::DestroyGameCameraForTesting();
+    fishing::gFishHooks = fishHooks;
+}
 
 TEST_F(AnglerHooksTest, TheMarkerPicksUnderThePointerWhileItIsDragged) {
     EXPECT_FALSE(fishing::gCasterHooks.MarkerScreenPick()) << "no marker";

@@ -1,12 +1,14 @@
 // The sample game fished headless from a script: the population that the
 // sample lake gives around the boat, and a whole trip (cast, strike, fight,
 // landing and weigh-in) whose outcome the seed fixes, with pictures pinned
-// at the cast, the strike and the weigh-in.
+// at the cast, the strike and the weigh-in, and the hooked fish's body in
+// the fight (its spin in a jump, its side when spent).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <set>
 #include <string>
 #include <vector>
@@ -135,15 +137,34 @@ void RetrieveUntilStrike(Trip& trip) {
     ASSERT_NE(fishing::gPole->hookedFish, nullptr) << "no fish struck in two minutes";
 }
 
+// How the hooked fish's body moved in the fight, frame by frame.
+struct FightAttitudes {
+    f32 mostRoll = 0;        // radians, while it had strength
+    i32 jumpFrames = 0;      // frames clear of the water in a jump
+    f32 jumpTurn = 0;        // radians its pitch turned in those frames
+    f32 spentRoll = 0;       // radians of roll while spent at the surface
+};
+
 // The fight: the reel held until the fish comes to hand, the hooked fish
 // stepped once per frame throughout.
-void ReelUntilLanded(Trip& trip) {
+void ReelUntilLanded(Trip& trip, FightAttitudes* seen = nullptr) {
     gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
     for (i32 frames = 0; frames < 20 * 180 && fishing::gPole->hookedFish != nullptr; ++frames) {
+        const Fish* before = fishing::gPole->hookedFish;
+        const f32 pitchBefore = before->rotation.x;
         trip.Frame();
-        if (fishing::gPole->hookedFish != nullptr) {
-            ASSERT_FLOAT_EQ(fishing::gPole->hookedFish->frameStep, sampletrip::kFrameMs * 0.001f) << frames;
+        const Fish* f = fishing::gPole->hookedFish;
+        if (f != nullptr) {
+            ASSERT_FLOAT_EQ(f->frameStep, sampletrip::kFrameMs * 0.001f) << frames;
         }
+        if (seen == nullptr || f == nullptr || f->state != fishing::FishState::kHooked) continue;
+        if (f->stamina > 0) seen->mostRoll = std::max(seen->mostRoll, std::fabs(f->rotation.y));
+        if (fishing::gFight.jumpPhase >= 2 && f->top > f->waterHeight) {
+            ++seen->jumpFrames;
+            seen->jumpTurn += std::fabs(std::remainder(f->rotation.x - pitchBefore, 6.2831853f));
+        }
+        if (f->stamina <= 0 && f->waterHeight - f->bottom <= 0.5f)
+            seen->spentRoll = std::max(seen->spentRoll, f->rotation.y);
     }
     gInput.left = 0;
     ASSERT_EQ(fishing::gPole->hookedFish, nullptr) << "the fight did not end in three minutes";
@@ -177,12 +198,18 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     ExpectPicture(trip, "strike", 0x9b247446477eb3e7ull);
     const i32 hookedSpecies = hooked->species, hookedWeight = hooked->weight;
 
-    ASSERT_NO_FATAL_FAILURE(ReelUntilLanded(trip));
+    FightAttitudes attitudes;
+    ASSERT_NO_FATAL_FAILURE(ReelUntilLanded(trip, &attitudes));
+    // The fish jumped, and spun in the air faster than a free fish turns
+    // its nose (a quarter turn a second), rolling as it went.
+    ASSERT_GT(attitudes.jumpFrames, 0) << "the seed's fight has a jump";
+    EXPECT_GT(attitudes.jumpTurn / static_cast<f32>(attitudes.jumpFrames), 0.1f);
+    EXPECT_GT(attitudes.mostRoll, 0.5f);
     // The weigh-in: the angler holds the fish up, then puts it away.
     for (i32 frames = 0; frames < 20 * 30 && gCatch.calls == 0; ++frames) trip.Frame();
     ASSERT_EQ(gCatch.calls, 1);
     trip.Draw(trip.ViewToward(fishing::gCaster->GetFishHeadPoint(), 2.0f));
-    ExpectPicture(trip, "weigh-in", 0xc149c9c56397515full);
+    ExpectPicture(trip, "weigh-in", 0xb6e7f501b27be4c3ull);
 
     EXPECT_EQ(gCatch.species, hookedSpecies);
     EXPECT_EQ(gCatch.weight, hookedWeight);
@@ -195,6 +222,25 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
         std::printf("caught species %d weighing %d tenths\n", gCatch.species, gCatch.weight);
     EXPECT_EQ(gCatch.species, 0);  // Largemouth Bass
     EXPECT_EQ(gCatch.weight, 70);  // 7 pounds
+}
+
+// A fish spent two seconds into the fight (it never gets its strength back)
+// comes in on its side once it is up at the surface.
+TEST_F(CastTripTest, ASpentFishComesInOnItsSide) {
+    UntilPopulated();
+    trip.Seed(1);
+    Point3F aim{};
+    ASSERT_NO_FATAL_FAILURE(CastBeyondNearestFish(trip, &aim));
+    ASSERT_NO_FATAL_FAILURE(RetrieveUntilStrike(trip));
+    Fish* const hooked = fishing::gPole->hookedFish;
+    gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
+    for (i32 frames = 0; frames < 40; ++frames) trip.Frame();
+    ASSERT_EQ(fishing::gPole->hookedFish, hooked);
+    hooked->stamina = 0;
+    hooked->recoveryFactor = 0;
+    FightAttitudes attitudes;
+    ASSERT_NO_FATAL_FAILURE(ReelUntilLanded(trip, &attitudes));
+    EXPECT_NEAR(attitudes.spentRoll, std::numbers::pi_v<f32> / 2, 1e-4f);
 }
 
 // A live well standing in for the game's: the fish-caught dialog answers

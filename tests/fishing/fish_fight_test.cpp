@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -579,6 +580,162 @@ TEST_F(FishFightTest, AReleasedFishSwimsOffRested) {
         EXPECT_EQ(fish.senseRadius, 2.0f);
         EXPECT_EQ(fish.state, FishState::kSwim);
         EXPECT_EQ(fish.requestedState, FishState::kSwim);
+    }
+}
+
+// ---- the body on the rod ----------------------------------------------------------------
+
+// The point half a radius ahead of the fish's centre along its body.
+Point3F NosePoint(const Fish& f) {
+    const f32 arm = f.radius * 0.5f;
+    return {f.position.x - std::sin(f.rotation.z) * std::cos(f.rotation.x) * arm,
+            f.position.y + std::cos(f.rotation.z) * std::cos(f.rotation.x) * arm,
+            f.position.z + std::sin(f.rotation.x) * arm};
+}
+
+void ExpectSamePoint(const Point3F& a, const Point3F& b, const char* what) {
+    EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
+    EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
+    EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
+}
+
+// The fight's installer gives the motion the fish's own attitude on the rod.
+TEST_F(FishFightTest, OnTheRodTheBodySwingsWithItsTailAndRollsIntoATurn) {
+    constexpr f32 kPi = std::numbers::pi_v<f32>;
+    fish.radius = 0.4f;
+    fish.waterHeight = 0;
+    fish.velocity = {0, 1, 0};  // swimming north, a metre under
+    fish.speed = 1;
+    fish.duration = 800;
+    fish.time = 600;  // three quarters through the tail beat
+    const Point3F start = fish.position;
+    fish.UpdateOrientation();
+    const f32 swing = 0.25f * 2 * kPi / 9;
+    EXPECT_NEAR(fish.rotation.z, swing, 1e-5f);
+    // The swing goes about the point ahead of the centre: the body is back
+    // where it was once the tail is straight again.
+    const Point3F nose = NosePoint(fish);
+    fish.time = 200;
+    fish.UpdateOrientation();
+    EXPECT_NEAR(fish.rotation.z, -swing, 1e-5f);
+    ExpectSamePoint(NosePoint(fish), nose, "the point ahead stays");
+    fish.time = 400;
+    fish.UpdateOrientation();
+    EXPECT_NEAR(fish.rotation.z, 0.0f, 1e-5f);
+    ExpectSamePoint(fish.position, start, "the straight body is back in place");
+
+    // A turn's swing rolls the body for 1.5 s and is gone by 2 s.
+    const i32 now = static_cast<i32>(fish.clock.Elapsed(false));
+    gFight.swing = 0.4f;
+    gFight.lastTurn = now;
+    for (i32 i = 0; i < 10; ++i) fish.UpdateOrientation();
+    EXPECT_NEAR(fish.rotation.y, 0.4f, 1e-5f);
+    gFight.lastTurn = now - 1750;
+    for (i32 i = 0; i < 10; ++i) fish.UpdateOrientation();
+    EXPECT_NEAR(fish.rotation.y, 0.2f, 1e-5f);
+    gFight.lastTurn = now - 2000;
+    for (i32 i = 0; i < 10; ++i) fish.UpdateOrientation();
+    EXPECT_EQ(fish.rotation.y, 0.0f);
+    // On a run the roll is let go at once, not held.
+    gFight.lastTurn = now;
+    for (i32 i = 0; i < 10; ++i) fish.UpdateOrientation();
+    ASSERT_NEAR(fish.rotation.y, 0.4f, 1e-5f);
+    gFight.running = true;
+    fish.UpdateOrientation();
+    EXPECT_NEAR(fish.rotation.y, 0.4f - 0.05f * kPi / 2, 1e-5f);
+}
+
+TEST_F(FishFightTest, AJumpSpinsTheFishAndASpentFishLiesOnItsSide) {
+    constexpr f32 kPi = std::numbers::pi_v<f32>;
+    fish.radius = 0.4f;
+    fish.waterHeight = 0;
+    fish.velocity = {0, 0.5f, 3};
+    fish.speed = std::sqrt(0.25f + 9);
+    fish.duration = 800;
+    fish.time = 400;
+    // Clear of the water in the middle of a jump.
+    fish.position = {0, 15, 0.6f};
+    fish.top = 0.7f;
+    fish.bottom = 0.5f;
+    gFight.jumpPhase = 3;
+    gFight.jumpPitchRate = 4.0f;
+    gFight.jumpYawRate = -5.0f;
+    gFight.jumpRollRate = 2.0f;
+    Point3F nose = NosePoint(fish);
+    fish.UpdateOrientation();
+    EXPECT_NEAR(fish.rotation.x, 4.0f * 0.05f, 1e-5f);
+    EXPECT_NEAR(fish.rotation.z, -5.0f * 0.05f, 1e-5f);
+    EXPECT_NEAR(fish.rotation.y, 2.0f * 0.05f, 1e-5f);
+    ExpectSamePoint(NosePoint(fish), nose, "spins about the point ahead");
+    for (i32 i = 0; i < 5; ++i) fish.UpdateOrientation();
+    EXPECT_NEAR(fish.rotation.y, 6 * 2.0f * 0.05f, 1e-4f);
+
+    // Half out, with no strength left, it does not spin but follows its course.
+    gFight.jumpPhase = 2;
+    fish.stamina = 0;
+    fish.rotation = {0, 0, 0};
+    fish.UpdateOrientation();
+    EXPECT_EQ(fish.rotation.z, 0.0f);
+    EXPECT_GT(fish.rotation.x, 0.0f);
+
+    // Spent at the surface it rolls onto its side at a quarter turn a
+    // second, and its turn's swing is forgotten.
+    gFight.jumpPhase = 0;
+    gFight.swing = 0.4f;
+    fish.velocity = {0, 0, 0};
+    fish.speed = 0;
+    fish.position = {0, 15, -0.2f};
+    fish.top = -0.1f;
+    fish.bottom = -0.3f;
+    fish.rotation = {0, 0, 1.0f};
+    fish.UpdateOrientation();
+    EXPECT_NEAR(fish.rotation.y, 0.05f * kPi / 2, 1e-5f);
+    EXPECT_EQ(gFight.swing, 0.0f);
+    EXPECT_FLOAT_EQ(fish.rotation.z, 1.0f);
+    for (i32 i = 0; i < 30; ++i) fish.UpdateOrientation();
+    EXPECT_FLOAT_EQ(fish.rotation.y, kPi / 2);
+    // Deeper down it stays upright.
+    fish.rotation.y = 0;
+    fish.top = -0.5f;
+    fish.bottom = -0.7f;
+    fish.UpdateOrientation();
+    EXPECT_EQ(fish.rotation.y, 0.0f);
+}
+
+TEST_F(FishFightTest, AFishHangingOnTheLineFacesTheRodTip) {
+    struct Case {
+        const char* what;
+        f32 lineOut;
+        Point3F fishAt;
+        i32 jumpPhase;
+        bool facesTip;
+    };
+    // The rod tip 2 m above the water at the origin.
+    const Case cases[] = {
+        {"hung under the tip on a short line", 1.5f, {0, 1, 0.5f}, 0, true},
+        {"a steep line lifts the head", 5.0f, {0, 0.5f, 0.3f}, 0, true},
+        {"a steep line in a jump: it spins", 5.0f, {0, 0.5f, 0.3f}, 3, false},
+        {"a long flat line: its course", 15.0f, {0, 14, 0.3f}, 0, false},
+    };
+    for (const Case& c : cases) {
+        gFight = fishing::FightValues{};
+        gFight.jumpPhase = c.jumpPhase;
+        gFight.jumpYawRate = 3.0f;
+        pole->lineOut = c.lineOut;
+        fish.waterHeight = 0;
+        fish.position = c.fishAt;
+        fish.top = c.fishAt.z + 0.1f;
+        fish.bottom = c.fishAt.z - 0.1f;
+        fish.velocity = {1, 0, 0};  // falling sideways
+        fish.speed = 1;
+        fish.rotation = {0, 0, 0};
+        fish.UpdateOrientation();
+        const Point3F d{pole->rodTip.x - fish.position.x, pole->rodTip.y - fish.position.y,
+                        pole->rodTip.z - fish.position.z};
+        const f32 length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const bool faces = std::fabs(fish.rotation.z - std::atan2(-d.x, d.y)) < 1e-4f &&
+                           std::fabs(fish.rotation.x - std::asin(d.z / length)) < 1e-4f;
+        EXPECT_EQ(faces, c.facesTip) << c.what;
     }
 }
 

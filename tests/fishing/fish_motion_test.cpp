@@ -808,7 +808,7 @@ TEST_F(FishMotionTest, TheSequenceFollowsSpeedAndTheTailBeatsWithIt) {
     gLure->speed = 1.0f;
     gFishSenses.lureDistance = 0.5f;
     Fish* burst = MakeFish({0, 0, -2}, {0, 3.0f, 0}, 0.05f);
-    burst->sequence = 2;
+    burst->animationWord = 2;
     burst->Animate();
     EXPECT_EQ(burst->sequence, 2);
     EXPECT_FLOAT_EQ(burst->duration, 1.5f);
@@ -816,6 +816,12 @@ TEST_F(FishMotionTest, TheSequenceFollowsSpeedAndTheTailBeatsWithIt) {
     gLure->speed = 5.0f;  // not closing at all
     burst->Animate();
     EXPECT_FLOAT_EQ(burst->time, 0.0f);
+    // The word of the frame decides: once the behaviour asks for the swim
+    // again, the burst is over (the drawn sequence does not hold it).
+    burst->animationWord = 1;
+    burst->Animate();
+    EXPECT_EQ(burst->sequence, 1);
+    EXPECT_FLOAT_EQ(burst->duration, 800.0f);
 }
 
 TEST_F(FishMotionTest, TheShadowLiesOnTheSurfaceWhileTheFishIsUnder) {

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "engine3d/shape.h"
+#include "fishing/fish.h"
+#include "world/collision.h"
+#include "world/kovracamera.h"
 #include "lure_fixture.h"
 #include "mkdata/mkdata.h"
 
@@ -63,6 +66,45 @@ TEST_F(LureFlightTest, ACastOf16MetresReachesTheWaterAfterOneSecondWithItsTypesS
         EXPECT_EQ(lure->velocity.x, 0.0f);
         EXPECT_EQ(lure->velocity.z, 0.0f);
     }
+}
+
+// Installed as the program installs them, the fish see the splash-down in
+// the update that made it (every fish's pass meets it once) and keep off a
+// lure that is snagged or held up with a landed fish.
+TEST_F(LureFlightTest, TheFishSeeTheSplashDownOnceAndLeaveAHeldLureAlone) {
+    const fishing::FishHooks fishHooks = fishing::gFishHooks;
+    const fishing::LureHooks lureHooks = fishing::gLureHooks;
+    const world::CameraHooks cameraHooks = world::gCameraHooks;
+    const world::CollisionHooks collisionHooks = world::gCollisionHooks;
+    fishing::InstallLureHooks();
+
+    CastAt(16.002f * 0.6f, 16.002f * 0.8f, 5, 20.0f);
+    i32 frames = 0;
+    for (; frames < 40 && lure->state == kLureFlying; ++frames) {
+        EXPECT_FALSE(fishing::gFishHooks.LureSplashing()) << "in the air, frame " << frames;
+        Step(50);
+    }
+    ASSERT_EQ(lure->state, kLureResting);
+    EXPECT_TRUE(fishing::gFishHooks.LureSplashing());
+    Step(50);
+    EXPECT_FALSE(fishing::gFishHooks.LureSplashing()) << "the next update clears it";
+
+    EXPECT_FALSE(fishing::gFishHooks.LureHeld());
+    lure->snagged = 1;
+    EXPECT_TRUE(fishing::gFishHooks.LureHeld());
+    lure->snagged = 0;
+    fishing::Fish landed;
+    fishing::gActiveFish = &landed;
+    landed.state = fishing::FishState::kHooked;
+    EXPECT_FALSE(fishing::gFishHooks.LureHeld()) << "a fish fighting on the line";
+    landed.state = fishing::FishState::kLanding;
+    EXPECT_TRUE(fishing::gFishHooks.LureHeld()) << "in the angler's hand";
+    fishing::gActiveFish = nullptr;
+
+    fishing::gFishHooks = fishHooks;
+    fishing::gLureHooks = lureHooks;
+    world::gCameraHooks = cameraHooks;
+    world::gCollisionHooks = collisionHooks;
 }
 
 TEST_F(LureFlightTest, AFrameOf250MillisecondsAdvancesTheFlightByATenthOfASecond) {

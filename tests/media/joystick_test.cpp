@@ -19,6 +19,8 @@
 #include "applib/menu.h"
 #include "applib/menupopup.h"
 #include "applib/settings.h"
+#include "fishing/caster.h"
+#include "fishing/fishingmedia.h"
 #include "media/controllerhooks_install.h"
 #include "platform/mm/mm_layer.h"
 #include "platform/win/userdirs.h"
@@ -394,6 +396,21 @@ TEST_F(JoystickTest, ActionsRunOnlyWhenTheirGuardsHold) {
         }
     }
     menu.state = 0;
+}
+
+// Installed as the program installs it, the Cast button starts the angler's cast.
+TEST_F(JoystickTest, TheCastButtonStartsTheAnglersCast) {
+    const fishing::FishingMediaHooks savedMedia = fishing::gFishingMedia;
+    InstallControllerHooks();
+    fishing::Caster caster;
+    fishing::gCaster = &caster;
+    JoystickController joystick = Enabled();
+    joystick.action[2] = kJoyCast;
+    Frame(joystick, 0, 0, 0);
+    Frame(joystick, 0, 0, 4);
+    EXPECT_EQ(caster.action, fishing::CasterAction::kCast);
+    fishing::gCaster = nullptr;
+    fishing::gFishingMedia = savedMedia;
 }
 
 TEST_F(JoystickTest, MenusActionOpensTheProgramMenu) {

@@ -59,6 +59,16 @@ private:
     AppMediaHooks savedMedia;
 };
 
+// The rod's message for a line that parted comes from the generic text
+// table, with the fish's weight where the "%" stands.
+TEST_F(FishingDialogsClose, APartedLinesMessageIsTheGenericTablesText) {
+    const char* text = fishing::gRodHooks.GenericText(8);
+    ASSERT_NE(text, nullptr);
+    char message[128];
+    fishing::FormatLostFishMessage(message, sizeof message, text, 34);
+    EXPECT_STREQ(message, "The line broke! Your 3 lb fish got away.");
+}
+
 TEST_F(FishingDialogsClose, AMessageBoxClosesOnTheWaterOnly) {
     frames.onFrame = [](i32 frame) {
         if (frame == 2) fishing::gFishingLoopHooks.CloseFishingDialogs();

@@ -165,7 +165,7 @@ Cancel
 Retry
 Do you really want to quit Kovra 3D?
 Error
-The line broke.
+The line broke! Your % fish got away.
 You released a %back into the lake.
 Your live well is empty.
 Message 11.
