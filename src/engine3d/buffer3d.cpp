@@ -23,6 +23,7 @@
 #include "gfx/software/memsurface.h"
 #include "gfx/surface.h"
 #include "platform/win/gdi.h"
+#include "platform/win/kernel.h"
 #include "platform/win/user.h"
 
 namespace {
@@ -592,6 +593,9 @@ f32 FogFactor(f32 distance) { return gFogFactor != nullptr ? gFogFactor(distance
 
 void GS3DBufferManager::Attach(GS3DBuffer* buffer) {
     if (g.manager == nullptr) {
+        // The program's first buffer: whatever buffers are left when it ends go with it.
+        static const bool cleanupRegistered = (win::AtProcessExit(CleanupAtExit), true);
+        (void)cleanupRegistered;
         InstallEngineHooks(VX::kNormalTable);
         g.manager = g.source.acquire(gApp.mainWindow);
         g.count = 0;
