@@ -1,8 +1,10 @@
 // The scene's frame steps in their fixed order.
 #include "world/sceneframe.h"
 
+#include "world/lake.h"
 #include "world/lakeview.h"
 #include "world/object.h"
+#include "world/water.h"
 
 namespace world {
 
@@ -12,6 +14,8 @@ bool gCameraAboveWater = false;
 
 i32 UpdateScene(GS3DBuffer* buffer) {
     UpdateFrameClock();
+    if (gLake != nullptr) UpdateLakeTime();
+    if (gWater != nullptr) gWater->UpdateRipples();
     i32 count = gSceneFrame.UpdateScenery(buffer);
     count += UpdateObjectList(&WetSceneryList);
     count += UpdateObjectList(&DrySceneryList);
