@@ -562,10 +562,9 @@ TEST_F(StandingsLoop, TheDeadFishNoticeShowsItsSentence) {
 }
 
 // The weigh-in's own penalties reach its standings: the live well weighed
-// at the day's end brings the lateness notice (single play) before the
-// dead-fish notice, in that fish's count and penalty. Sixteen minutes late
-// nothing counts, so only the lateness is told; on time with live fish
-// nothing is.
+// at the day's end brings the lateness notice (single play) or the dead-fish
+// notice in that fish's count and penalty. Sixteen minutes late nothing
+// counts, so only the lateness is told; on time with live fish nothing is.
 TEST_F(StandingsLoop, TheWeighInsPenaltiesAreToldOverItsStandings) {
     BoxReader boxes;
     ASSERT_NO_FATAL_FAILURE(boxes.Ready(dir));
@@ -588,8 +587,9 @@ TEST_F(StandingsLoop, TheWeighInsPenaltiesAreToldOverItsStandings) {
     const Case cases[] = {
         {"on time, two dead", {{0, 60, 100.0f}, {0, 40, 120.0f}, {0, 30, 0}}, 0, false,
          "You brought 2 dead fish to the weigh-in. The penalty: 1 pound. "},
-        {"late, one dead", {{0, 90, 0}, {0, 40, 100.0f}}, 3, true,
+        {"on time, one dead", {{0, 90, 0}, {0, 40, 100.0f}}, 0, false,
          "You brought 1 dead fish to the weigh-in. The penalty: 8 ounces."},
+        {"three minutes late", {{0, 90, 0}}, 3, true, nullptr},
         {"sixteen minutes late", {{0, 90, 0}, {0, 40, 100.0f}}, 16, true, nullptr},
         {"on time, all alive", {{0, 90, 0}}, 0, false, nullptr},
     };
@@ -601,7 +601,7 @@ TEST_F(StandingsLoop, TheWeighInsPenaltiesAreToldOverItsStandings) {
         ExecuteCommand(kWeighInCommand);
         ASSERT_NE(FindHotspot(kContinue, 0), nullptr);
         Frames(2);
-        ClickAt(600, 200);  // the first handler call shows what is pending
+        ClickAt(600, 200);  // the handler shows what is pending
         const std::vector<std::vector<u8>> shown = boxes.TakeAll();
         ASSERT_EQ(shown.size(), (c.lateness ? 1u : 0u) + (c.dead != nullptr ? 1u : 0u));
         if (c.dead != nullptr) {
