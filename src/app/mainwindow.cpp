@@ -21,11 +21,11 @@
 #include "applib/settings.h"
 #include "applib/winbuffer.h"
 #include "gfx/devicemanager.h"
+#include "gfx/direct3d/d3dsurface.h"
 #include "platform/win/gdi.h"
 
 MainWindow gMainWindow;
 MainWindowGlobals gMainGlobals;
-AppRendererSettings gRendererSettings;
 
 namespace {
 
@@ -61,7 +61,6 @@ void ResetMainWindowForTesting() {
     gMainWindow.~MainWindow();
     new (&gMainWindow) MainWindow();
     gMainGlobals = MainWindowGlobals{};
-    gRendererSettings = AppRendererSettings{};
 }
 
 void MainWindow::SetTitle(const char* text) {
@@ -267,11 +266,10 @@ void CreateMainWindow(i32 bits) {
     m.maximised = mainFullScreen;
     m.childMaximised = childFullScreen;
 
-    gRendererSettings.texelSpace = GetIniInt("Hardware", "TexelSpace", 0, nullptr);
-    gRendererSettings.texelSpaceZero = gRendererSettings.texelSpace == 0;
-    gRendererSettings.texelOffset = GetIniInt("Hardware", "TexelOffsetPos", 0, nullptr) > 0 ? 0.5f : -0.5f;
-    gRendererSettings.multiPassInhibit = GetIniInt("Hardware", "MultiPassInhibit", 0, nullptr) != 0;
-    gRendererSettings.multiTextureInhibit = GetIniInt("Hardware", "MultiTextureInhibit", 0, nullptr) != 0;
+    // The Direct3D surfaces made from here on take these.
+    Direct3D::SetHardwareSettings(Direct3D::HardwareSettingsFrom(
+        GetIniInt("Hardware", "MultiPassInhibit", 0, nullptr), GetIniInt("Hardware", "MultiTextureInhibit", 0, nullptr),
+        GetIniInt("Hardware", "TexelSpace", 0, nullptr), GetIniInt("Hardware", "TexelOffsetPos", 0, nullptr)));
     SetOpenGLOffered(GetIniInt("Hardware", "OpenGL", 0, nullptr) != 0 ? 1 : 0);
     // Written back as 0 at once: a run that crashes in OpenGL starts the next
     // time without it. An orderly shutdown writes the real choice again.

@@ -162,17 +162,6 @@ struct MainWindowGlobals {
 };
 extern MainWindowGlobals gMainGlobals;
 
-// The renderer settings read from [Hardware] at window creation, kept for
-// the back ends (which do not read them yet).
-struct AppRendererSettings {
-    i32 texelSpace = 0;
-    bool texelSpaceZero = true;
-    f32 texelOffset = -0.5f;
-    bool multiPassInhibit = false;
-    bool multiTextureInhibit = false;
-};
-extern AppRendererSettings gRendererSettings;
-
 // The record a window carries under the property "WinControlClass"; null
 // for a window without it.
 MainWindow* MainWindowOf(win::HWND window);

@@ -8,6 +8,7 @@
 
 #include "app/gamehooks.h"
 #include "base/random.h"
+#include "career/careerscreens.h"
 #include "career/player.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
@@ -128,6 +129,9 @@ void Tournament::WeighIn(Competitor& c) {
     c.fishWeighed += counted;
     if (!Network()) gTournamentHooks.LiveWellClear();
     gWeighInPenalty = WeighInPenalty{penalty, late, latePenalty / 10, dead, deadPenalty};
+    // The standings that follow the weigh-in tell of its penalties.
+    SetWeighInNotices(gWeighInPenalty.lateMinutes, gWeighInPenalty.latePounds, gWeighInPenalty.deadCount,
+                      gWeighInPenalty.deadPenalty);
 }
 
 LiveWellSummary GetLiveWellSummary() {

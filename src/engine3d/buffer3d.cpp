@@ -21,6 +21,7 @@
 #include "gfx/software/memsurface.h"
 #include "gfx/surface.h"
 #include "platform/win/gdi.h"
+#include "platform/win/kernel.h"
 #include "platform/win/user.h"
 
 namespace {
@@ -590,6 +591,9 @@ f32 FogFactor(f32 distance) { return gFogFactor != nullptr ? gFogFactor(distance
 
 void GS3DBufferManager::Attach(GS3DBuffer* buffer) {
     if (g.manager == nullptr) {
+        // The program's first buffer: whatever buffers are left when it ends go with it.
+        static const bool cleanupRegistered = (win::AtProcessExit(CleanupAtExit), true);
+        (void)cleanupRegistered;
         g.manager = g.source.acquire(gApp.mainWindow);
         g.count = 0;
         g.table = nullptr;

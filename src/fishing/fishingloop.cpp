@@ -310,21 +310,14 @@ void FishingLoop::Update() {
         return;
     }
     gFishingLoopHooks.SetCameraViewConstants(kViewConstants[0], kViewConstants[1], kViewConstants[2]);
-    world::UpdateFrameClock();
-    if (world::gLake != nullptr) world::UpdateLakeTime();
+    // The list of files loaded so far; the frame's steps below load none.
     if (gInput.keyCode == 0x4E) {
         if (FILE* f = std::fopen("filenames.txt", "wt")) {
             for (const std::string& name : LoadedFileNames) std::fprintf(f, "%s\n", name.c_str());
             std::fclose(f);
         }
     }
-    if (world::gWater != nullptr) world::gWater->UpdateRipples();
-    GS3DBuffer* buffer = world::Main3DBuffer();
-    i32 count = world::gSceneFrame.UpdateScenery(buffer);
-    count += world::UpdateObjectList(&world::WetSceneryList);
-    count += world::UpdateObjectList(&world::DrySceneryList);
-    count += world::UpdateObjectList(&world::GameObjectList);
-    world::UpdatedObjectCount = count;
+    world::UpdateScene(world::Main3DBuffer());
     gFishingLoopHooks.UpdateCamera();
     if (world::gWater != nullptr) world::gWater->Update();
 

@@ -74,7 +74,7 @@ void MPBoat::Update() {
     RunMotorAnimation(&g_opponentMotor, nullptr, wake, motorKind, speed, rudder, step);
 }
 
-void MPBoat::Draw(GS3DBuffer* buffer) {
+void MPBoat::Render(GS3DBuffer* buffer) {
     if (gBoat != nullptr) {
         if (DistanceToPlayer(position) <= kOpponentHideDistance) return;
     }
@@ -87,7 +87,7 @@ void MPBoat::Draw(GS3DBuffer* buffer) {
     }
     minDetail = maxDetail = level;
     UpdateTransform();
-    Render(buffer);
+    RenderLevel(buffer);
     if (navigation || (markerKind != 0 && markerKind != 1)) return;
     const Point3F savedPosition = position, savedRotation = rotation;
     const f32 h = rotation.z + std::numbers::pi_v<f32> / 2.0f;
@@ -99,7 +99,7 @@ void MPBoat::Draw(GS3DBuffer* buffer) {
     rotation = {std::numbers::pi_v<f32> / 2.0f, 0.0f, heading};
     UpdateTransform();
     minDetail = maxDetail = markerKind + kMarkerFirstLevel;
-    Render(buffer);
+    RenderLevel(buffer);
     position = savedPosition;
     rotation = savedRotation;
     UpdateTransform();

@@ -33,13 +33,18 @@ public:
     // Coasts at the last speed on the water, bobs, and runs the wake's motor
     // animation; no sound, collision, grounding, drift or bounds.
     void Update() override;
-    // The hull at its detail level, then the marker (see mpboat.cpp); nothing
-    // within kOpponentHideDistance of the player's boat.
-    void Draw(GS3DBuffer* buffer);
+    // The draw passes' render: the hull at its detail level, then the marker
+    // (see mpboat.cpp); nothing within kOpponentHideDistance of the player's
+    // boat.
+    void Render(GS3DBuffer* buffer) override;
 
     i32 markerKind = 0;   // 0 or 1: which marker image; other values: none
     i32 colourIndex = 0;  // 0..4
     i32 anglerAction = 0;  // the other player's angler action (CasterAction), from the network
+
+protected:
+    // Draws the shape once at the detail level set (the hull or a marker).
+    virtual void RenderLevel(GS3DBuffer* buffer) { Boat::Render(buffer); }
 };
 
 // The opponents' shared motor animation state (tests).

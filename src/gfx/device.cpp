@@ -4,10 +4,38 @@
 
 #include "base/hooktable.h"
 #include "gfx/surface.h"
+#include "platform/win/gdi.h"
+#include "platform/win/user.h"
 
 namespace {
 
-GFXWindowHooks windowHooks{};
+// The window manager's own placement calls.
+bool WindowRect(win::HWND window, GFXRect* out) {
+    win::RECT r{};
+    if (!win::GetWindowRect(window, &r)) return false;
+    *out = GFXRect{r.left, r.top, r.right, r.bottom};
+    return true;
+}
+
+// Windows of this platform carry no menu of the window manager's: the
+// program's menu bar is a window of its own.
+bool FrameClientRect(win::HWND window, GFXRect* rect) {
+    win::RECT r{rect->left, rect->top, rect->right, rect->bottom};
+    const auto style = static_cast<win::DWORD>(win::GetWindowLongA(window, win::GWL_STYLE));
+    const auto exStyle = static_cast<win::DWORD>(win::GetWindowLongA(window, win::GWL_EXSTYLE));
+    if (!win::AdjustWindowRectEx(&r, style, false, exStyle)) return false;
+    *rect = GFXRect{r.left, r.top, r.right, r.bottom};
+    return true;
+}
+
+bool PlaceWindow(win::HWND window, i32 x, i32 y, i32 width, i32 height, bool topMost) {
+    return win::SetWindowPos(window, topMost ? win::HWND_TOPMOST : win::HWND_NOTOPMOST, x, y, width, height,
+                             topMost ? 0 : win::SWP_NOOWNERZORDER) != 0;
+}
+
+constexpr GFXWindowHooks kWindowManager{WindowRect, FrameClientRect, PlaceWindow};
+
+GFXWindowHooks windowHooks = kWindowManager;
 KV_HOOK_TABLE(GFXWindowHooks, windowHooks, getWindowRect, frameClientRect, placeWindow);
 
 i64 Distance(i64 a, i64 b) { return a > b ? a - b : b - a; }
@@ -22,7 +50,7 @@ void SortDisplayModes(GFXDisplayMode* modes, i32 count) {
     });
 }
 
-void SetGFXWindowHooks(const GFXWindowHooks* hooks) { windowHooks = hooks != nullptr ? *hooks : GFXWindowHooks{}; }
+void SetGFXWindowHooks(const GFXWindowHooks* hooks) { windowHooks = hooks != nullptr ? *hooks : kWindowManager; }
 
 GFXDevice::GFXDevice(win::HWND owner, win::HWND draw) : ownerWindow(owner), drawWindow(draw) {}
 

@@ -35,9 +35,8 @@ static_assert(sizeof(GFXDisplayMode) == 12);
 void SortDisplayModes(GFXDisplayMode* modes, i32 count);
 
 // What the device base needs of the window manager to size and place the
-// drawing window. The program installs these at start-up; without them the
-// window-size operations fail and change nothing. Rectangles here are the
-// window manager's: right and bottom lie just outside.
+// drawing window: the window manager's own calls unless others are set.
+// Rectangles here are the window manager's: right and bottom lie just outside.
 struct GFXWindowHooks {
     // The window's rectangle in screen coordinates.
     bool (*getWindowRect)(win::HWND window, GFXRect* out);
@@ -48,7 +47,7 @@ struct GFXWindowHooks {
     // it no longer top-most, leaving its owner's order unchanged.
     bool (*placeWindow)(win::HWND window, i32 x, i32 y, i32 width, i32 height, bool topMost);
 };
-// Installs the hooks (null: none).
+// Installs the hooks (null: the window manager's again).
 void SetGFXWindowHooks(const GFXWindowHooks* hooks);
 
 class GFXDevice {

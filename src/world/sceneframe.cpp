@@ -2,8 +2,10 @@
 #include "world/sceneframe.h"
 
 #include "base/hooktable.h"
+#include "world/lake.h"
 #include "world/lakeview.h"
 #include "world/object.h"
+#include "world/water.h"
 
 namespace world {
 
@@ -15,6 +17,8 @@ bool gCameraAboveWater = false;
 
 i32 UpdateScene(GS3DBuffer* buffer) {
     UpdateFrameClock();
+    if (gLake != nullptr) UpdateLakeTime();
+    if (gWater != nullptr) gWater->UpdateRipples();
     i32 count = gSceneFrame.UpdateScenery(buffer);
     count += UpdateObjectList(&WetSceneryList);
     count += UpdateObjectList(&DrySceneryList);

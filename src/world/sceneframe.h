@@ -29,8 +29,9 @@ extern i32 UpdatedObjectCount;
 // by DrawScene before the terrain, read by the terrain's water edge.
 extern bool gCameraAboveWater;
 
-// The frame clock, the scenery manager, then the update passes of the wet
-// scenery, the dry scenery and the game objects; returns and stores the count.
+// The frame clock, the lake's time (with a lake), the water's ripples (with
+// the water), the scenery manager, then the update passes of the wet scenery,
+// the dry scenery and the game objects; returns and stores the count.
 i32 UpdateScene(GS3DBuffer* buffer);
 // Sky, the above-water flag, terrain, walls, wet then dry scenery, the
 // deferred scenery, the game objects, the wakes, the deferred game objects,

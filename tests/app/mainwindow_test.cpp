@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "app/mainwindow.h"
 #include "app/mainwin_fixture.h"
 #include "applib/dirty.h"
 #include "applib/hotspot.h"
 #include "applib/palette.h"
+#include "gfx/direct3d/d3dsurface.h"
+#include "gfx/rastertable.h"
+#include "platform/d3d/d3d_layer.h"
+#include "platform/ddraw/ddraw_layer.h"
 #include "platform/host/host_headless.h"
 
 using namespace mainwintest;
@@ -67,6 +74,80 @@ TEST_F(MainWindowTest, StartUpChoosesDevicesAndResetsTheStoredOnesUntilAnOrderly
             EXPECT_EQ(Ini("WinInfo", "WindowDevice"), "0,0");
         }
     }
+}
+
+// The [Hardware] values read at window creation decide what a Direct3D
+// surface made afterwards does: whether it measures its texel space, the
+// offset it adds to every vertex in texel-space mode 1, and whether it uses a
+// second texture stage.
+TEST_F(MainWindowTest, TheHardwareSettingsDecideWhatTheDirect3DSurfaceDoes) {
+    struct Case {
+        const char* texelSpace;
+        const char* texelOffsetPos;
+        const char* multiTextureInhibit;
+        const char* multiPassInhibit;
+        i32 mode;       // the surface's texel-space mode
+        bool probed;    // the surface measured it at creation
+        f32 vertexX;    // where a vertex given at x 4 is sent
+        i32 stages;
+    };
+    const Case cases[] = {
+        {"1", "1", "0", "0", 1, false, 4.5f, 2},
+        {"1", "0", "1", "1", 1, false, 3.5f, 1},
+        {"2", "1", "0", "0", 2, false, 4.0f, 2},
+        // Measured: the stand-in draws nothing for the probe, which reads black.
+        {"0", "0", "0", "0", 0, true, 4.0f, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "TexelSpace " << c.texelSpace << ", TexelOffsetPos " << c.texelOffsetPos
+                                        << ", MultiTextureInhibit " << c.multiTextureInhibit);
+        TearDown();
+        SetUp();
+        Put("Hardware", "TexelSpace", c.texelSpace);
+        Put("Hardware", "TexelOffsetPos", c.texelOffsetPos);
+        Put("Hardware", "MultiTextureInhibit", c.multiTextureInhibit);
+        Put("Hardware", "MultiPassInhibit", c.multiPassInhibit);
+        StartUp({kSoftware});
+        ASSERT_NE(gMainWindow.childWindow, nullptr);
+        EXPECT_EQ(Direct3D::GetHardwareSettings().multiPassInhibit, c.multiPassInhibit[0] == '1' ? 1 : 0);
+
+        win::layer::RegisterDirectDrawModule();
+        win::layer::ApplyDirect3DScenario(win::layer::DefaultDirect3DScenario());
+        ASSERT_TRUE(Direct3D::StartDrivers(gMainWindow.childWindow));
+        ASSERT_TRUE(Direct3D::SetMode(0, 640, 480, 16, false));
+        std::unique_ptr<Direct3D::Surface> surface(Direct3D::Surface::Create(gMainWindow.childWindow, 0));
+        ASSERT_NE(surface, nullptr);
+        u32 probeLocks = 0;
+        for (const std::string& call : win::layer::RecordedDirect3DCalls())
+            probeLocks += call.rfind("IDirectDrawSurface::Lock", 0) == 0;
+        EXPECT_EQ(probeLocks, c.probed ? 2u : 0u);
+        EXPECT_EQ(surface->texelSpace, c.mode);
+        EXPECT_EQ(surface->stageCount, c.stages);
+
+        win::layer::ClearRecordedDirect3DCalls();
+        GFXRasterTable& table = *surface->rasterTable;
+        surface->LockCounted(0);
+        for (int i = 0; i < 3; ++i) {
+            const ProjectedVertex v{4.0f, 2.0f + static_cast<f32>(i), 0.5f};
+            table.AddVertex(surface.get(), &v, 0);
+        }
+        table.EmitPolygon(surface.get());
+        table.End3D(surface.get());
+        surface->UnlockCounted();
+        const std::vector<win::layer::RecordedDraw> draws = win::layer::RecordedDirect3DDraws();
+        ASSERT_EQ(draws.size(), 1u);
+        ASSERT_EQ(draws[0].vertexFormat, Direct3D::Surface::kFormat1);
+        ASSERT_GE(draws[0].vertices.size(), sizeof(Direct3D::Vertex1));
+        Direct3D::Vertex1 first{};
+        std::memcpy(&first, draws[0].vertices.data(), sizeof first);
+        EXPECT_EQ(first.x, c.vertexX);
+
+        surface.reset();
+        Direct3D::ReleaseDriver(0);
+        Direct3D::StopDrivers();
+        win::layer::ResetDirect3D();
+    }
+    Direct3D::SetHardwareSettings(Direct3D::HardwareSettings{});
 }
 
 TEST_F(MainWindowTest, ReleaseDevicesWritesTheChoicesBackAndLeavesNothingForTheChildToDeleteAgain) {

@@ -104,12 +104,22 @@ public:
         UnloadText(kGameTextFirstId);
     }
     // The last box shown since the previous call (empty when none).
-    std::vector<u8> Take() { return std::exchange(pixels, {}); }
+    std::vector<u8> Take() {
+        shown.clear();
+        return std::exchange(pixels, {});
+    }
+    // Every box shown since the previous call, in order.
+    std::vector<std::vector<u8>> TakeAll() {
+        pixels.clear();
+        return std::exchange(shown, {});
+    }
     // The box of a text, shown here.
     std::vector<u8> Of(const char* text) {
         pixels.clear();
+        const std::size_t before = shown.size();
         ShowGenericMessageText(text, "OK", nullptr, nullptr, nullptr);
-        return Take();
+        shown.resize(before);
+        return std::exchange(pixels, {});
     }
 
 private:
@@ -123,10 +133,12 @@ private:
             const u8* line = b->pixels + static_cast<std::ptrdiff_t>(y) * b->stride + frame->x;
             pixels.insert(pixels.end(), line, line + frame->width);
         }
+        shown.push_back(pixels);
         CloseGenericMessage();
     }
     static inline BoxReader* reader = nullptr;
     std::vector<u8> pixels;
+    std::vector<std::vector<u8>> shown;
 };
 
 // The sounds played: the library's (the hover sound) and the game's effects.
@@ -547,6 +559,59 @@ TEST_F(StandingsLoop, TheDeadFishNoticeShowsItsSentence) {
     // Shown once: the next click brings no box.
     ClickAt(600, 200);
     EXPECT_TRUE(boxes.Take().empty());
+}
+
+// The weigh-in's own penalties reach its standings: the live well weighed
+// at the day's end brings the lateness notice (single play) or the dead-fish
+// notice in that fish's count and penalty. Sixteen minutes late nothing
+// counts, so only the lateness is told; on time with live fish nothing is.
+TEST_F(StandingsLoop, TheWeighInsPenaltiesAreToldOverItsStandings) {
+    BoxReader boxes;
+    ASSERT_NO_FATAL_FAILURE(boxes.Ready(dir));
+    static std::vector<WeighFish> well;
+    static DayTime now;
+    gTournamentHooks.LiveWellFish = [](WeighFish* out, u32 max) {
+        const u32 n = std::min<u32>(static_cast<u32>(well.size()), max);
+        std::copy_n(well.begin(), n, out);
+        return n;
+    };
+    gTournamentHooks.ClockNow = [] { return now; };
+    gTournamentHooks.Deadline = [] { return DayTime{16, 0, 0, 0}; };
+    struct Case {
+        const char* what;
+        std::vector<WeighFish> fish;
+        i32 late;
+        bool lateness;
+        const char* dead;  // the dead-fish sentence, or null for none
+    };
+    const Case cases[] = {
+        {"on time, two dead", {{0, 60, 100.0f}, {0, 40, 120.0f}, {0, 30, 0}}, 0, false,
+         "You brought 2 dead fish to the weigh-in. The penalty: 1 pound. "},
+        {"on time, one dead", {{0, 90, 0}, {0, 40, 100.0f}}, 0, false,
+         "You brought 1 dead fish to the weigh-in. The penalty: 8 ounces."},
+        {"three minutes late", {{0, 90, 0}}, 3, true, nullptr},
+        {"sixteen minutes late", {{0, 90, 0}, {0, 40, 100.0f}}, 16, true, nullptr},
+        {"on time, all alive", {{0, 90, 0}}, 0, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FirstDay();
+        well = c.fish;
+        now = DayTime{16, c.late, 0, 0};
+        ExecuteCommand(kWeighInCommand);
+        ASSERT_NE(FindHotspot(kContinue, 0), nullptr);
+        Frames(2);
+        ClickAt(600, 200);  // the handler shows what is pending
+        const std::vector<std::vector<u8>> shown = boxes.TakeAll();
+        ASSERT_EQ(shown.size(), (c.lateness ? 1u : 0u) + (c.dead != nullptr ? 1u : 0u));
+        if (c.dead != nullptr) {
+            EXPECT_EQ(shown.back(), boxes.Of(c.dead));
+        }
+        if (c.lateness) {
+            EXPECT_FALSE(shown.front().empty());
+        }
+        ShowInterface(nullptr, nullptr, nullptr, nullptr);
+    }
 }
 
 // A click on another angler's biggest-fish marker tells of that angler's

@@ -3,6 +3,7 @@
 // frames, texture tiles and the palette remap.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "engine3d/vertexbatch.h"
 #include "gfx/gfxbitmap.h"
 #include "gfx/gfxpalette.h"
+#include "platform/win/kernel.h"
 
 using namespace buffertest;
 
@@ -65,6 +67,41 @@ TEST_F(BufferTest, FirstBufferIsPrimaryAndOpensTheSoftwareDevice) {
         EXPECT_EQ(manager.live, 0);
         EXPECT_EQ(manager.acquired, 0);
     }
+}
+
+// 3D buffers in the ring of buffers.
+i32 Live3DBuffers() {
+    GSBuffer* first = GSBuffer::GetDefault();
+    if (first == nullptr) return 0;
+    i32 n = 0;
+    GSBuffer* b = first;
+    do {
+        n += b->type == GSBuffer::k3D ? 1 : 0;
+        b = b->next;
+    } while (b != nullptr && b != first);
+    return n;
+}
+
+// The program's first 3D buffer sees to it that the buffers still alive when
+// the process ends are deleted: their devices closed and the manager let go.
+// (A process of its own, started afresh, so that the first buffer is its.)
+FakeManager* gExitingManager = nullptr;
+TEST_F(BufferTest, TheBuffersStillAliveWhenTheProcessEndsAreDeleted) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    gExitingManager = &manager;
+    EXPECT_EXIT(
+        {
+            // Registered before the first buffer, so it runs after the deletion.
+            win::AtProcessExit([] {
+                const bool clean = Live3DBuffers() == 0 && gExitingManager->live == 0 && gExitingManager->acquired == 0;
+                std::_Exit(clean ? 0 : 3);
+            });
+            new GS3DBuffer(320, 200, 8, true);
+            new GS3DBuffer(32, 32, 8, false);
+            if (Live3DBuffers() != 2 || manager.live != 1) std::_Exit(4);
+            win::ExitProcess(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(BufferTest, AFailedDeviceLeavesNoDeviceAndTheNextOneIsTaken) {

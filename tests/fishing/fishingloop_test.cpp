@@ -13,6 +13,8 @@
 #include "platform/win/user_layer.h"
 #include "support/headless.h"
 #include "world/lake.h"
+#include "world/object.h"
+#include "world/sceneframe.h"
 
 namespace fishing {
 namespace {
@@ -232,6 +234,29 @@ TEST_F(FishingLoopTest, FishingDayOverTable) {
     gW.gameMode = 1;
     gW.network = false;
     EXPECT_FALSE(IsFishingDayOver());  // no lake, no clock
+}
+
+// One frame of the fishing loop steps the scene (the frame clock first, the
+// scenery manager, the objects, their count) and then moves the camera.
+TEST_F(FishingLoopTest, AFrameStepsTheSceneBeforeTheCamera) {
+    struct Logged : world::Object {
+        Logged() : Object(nullptr) { InsertInList(&world::GameObjectList); }
+        void Update() override { Log("object"); }
+    };
+    world::gSceneFrame.UpdateScenery = [](GS3DBuffer*) {
+        Log("scenery at " + std::to_string(world::FrameTime));
+        return 4;
+    };
+    gFishingLoopHooks.UpdateCamera = [] { Log("camera"); };
+    Logged object;
+    world::gFishingTimer.accumulated = 2500;
+    CurrentLoop = &gFishingLoop;
+    gFishingLoop.Update();
+    EXPECT_EQ(gW.log, (std::vector<std::string>{"scenery at 2500", "object", "camera"}));
+    EXPECT_EQ(world::UpdatedObjectCount, 5);
+    world::gSceneFrame = {};
+    world::UpdatedObjectCount = 0;
+    world::gFishingTimer.accumulated = 0;
 }
 
 TEST_F(FishingLoopTest, VKeyTogglesOncePerPress) {

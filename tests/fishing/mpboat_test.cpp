@@ -14,11 +14,13 @@ struct Drawn {
     Point3F position, rotation;
 };
 
-// An opponent boat whose Render records instead of drawing.
+// An opponent boat that records each level it draws instead of drawing it.
 class RecordingOpponent : public fishing::MPBoat {
 public:
-    void Render(GS3DBuffer*) override { drawn.push_back({minDetail, maxDetail, position, rotation}); }
     std::vector<Drawn> drawn;
+
+protected:
+    void RenderLevel(GS3DBuffer*) override { drawn.push_back({minDetail, maxDetail, position, rotation}); }
 };
 
 class MPBoatTest : public BoatTest {
@@ -31,6 +33,13 @@ protected:
         opponent.position = {boat->position.x, boat->position.y + distanceNorth, 0};
         opponent.UpdateTransform();
         opponent.drawn.clear();
+    }
+    // The game objects' draw pass, as the scene runs it, seen from above
+    // the player's boat.
+    void DrawPass() {
+        scenetest::gLake.camera.position = {boat->position.x, boat->position.y, 3.0f};
+        scenetest::RecordingBuffer view;
+        world::DrawObjectList(&world::GameObjectList, &view.buffer);
     }
     RecordingOpponent opponent;
 };
@@ -63,7 +72,7 @@ TEST_F(MPBoatTest, LevelAndMarkerByDistanceColourAndMarkerKind) {
         opponent.colourIndex = c.colour;
         opponent.markerKind = c.marker;
         PlaceAt(c.distance);
-        opponent.Draw(nullptr);
+        DrawPass();
         std::vector<i32> levels;
         for (const Drawn& d : opponent.drawn) {
             EXPECT_EQ(d.minDetail, d.maxDetail);
@@ -78,7 +87,7 @@ TEST_F(MPBoatTest, TheMarkerStandsAheadOfTheBoatFacingTheCamera) {
     opponent.markerKind = 0;
     PlaceAt(50.0f);
     opponent.rotation = {0.01f, 0.02f, std::numbers::pi_v<f32> / 2};  // facing -x
-    opponent.Draw(nullptr);
+    DrawPass();
     ASSERT_EQ(opponent.drawn.size(), 2u);
     const Drawn& marker = opponent.drawn[1];
     // 4.5 m along (cos(h + pi/2), sin(h + pi/2)) and 1.085 m up.

@@ -207,14 +207,7 @@ public:
     // One frame of the fishing loop's update after kFrameMs of game time.
     void Frame() {
         AdvanceClock(kFrameMs);
-        world::UpdateFrameClock();
-        if (world::gLake != nullptr) world::UpdateLakeTime();
-        if (world::gWater != nullptr) world::gWater->UpdateRipples();
-        i32 count = world::gSceneFrame.UpdateScenery(buffer_);
-        count += world::UpdateObjectList(&world::WetSceneryList);
-        count += world::UpdateObjectList(&world::DrySceneryList);
-        count += world::UpdateObjectList(&world::GameObjectList);
-        world::UpdatedObjectCount = count;
+        world::UpdateScene(buffer_);
         if (world::gWater != nullptr) world::gWater->Update();
     }
 

@@ -4,6 +4,10 @@
 #include <vector>
 
 #include "gfx/device.h"
+#include "platform/host/host_headless.h"
+#include "platform/win/gdi.h"
+#include "platform/win/user.h"
+#include "platform/win/user_layer.h"
 
 namespace {
 
@@ -14,6 +18,7 @@ win::HWND Window(std::uintptr_t id) { return reinterpret_cast<win::HWND>(id); }
 class TestDevice : public GFXDevice {
 public:
     TestDevice() : GFXDevice(Window(1), Window(2)) {}
+    explicit TestDevice(win::HWND drawWindow) : GFXDevice(Window(1), drawWindow) {}
 
     void SetModes(std::initializer_list<GFXDisplayMode> list) {
         ASSERT_TRUE(modes.SetSize(static_cast<i32>(list.size())) || list.size() == 0);
@@ -261,10 +266,41 @@ TEST_F(DeviceWindow, RestorePutsTheWindowBackAndForgetsThePlacement) {
     EXPECT_EQ(d.savedRect.left, 10);
 }
 
-TEST(DeviceWindowUnhooked, WindowOperationsFailWithoutHooks) {
+// Unless others are set, the window manager itself sizes the drawing window:
+// a framed window gets the client area asked for and comes back to where it
+// was.
+TEST(DeviceWindowManager, TheWindowManagerSizesAndPlacesTheDrawingWindow) {
     SetGFXWindowHooks(nullptr);
-    TestDevice d;
-    EXPECT_FALSE(d.AdjustWindowSize(nullptr));
-    EXPECT_EQ(d.placementSaved, 0);
-    EXPECT_FALSE(d.RestoreWindowPlacement());
+    win::host::Install(nullptr);
+    win::host::Headless().ResetDisplay();
+    win::layer::ResetWindowManager();
+    win::WNDCLASSA wc{};
+    wc.lpfnWndProc = win::DefWindowProcA;
+    wc.lpszClassName = "DeviceWindowTest";
+    win::RegisterClassA(&wc);
+    win::HWND window = win::CreateWindowExA(0, "DeviceWindowTest", "", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 100,
+                                            50, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    win::RECT before{};
+    ASSERT_TRUE(win::GetWindowRect(window, &before));
+
+    TestDevice d(window);
+    const GFXSize size{320, 240};
+    EXPECT_TRUE(d.AdjustWindowSize(&size));
+    win::RECT client{};
+    ASSERT_TRUE(win::GetClientRect(window, &client));
+    EXPECT_EQ(client.right - client.left, 320);
+    EXPECT_EQ(client.bottom - client.top, 240);
+    EXPECT_EQ(d.savedRect.left, before.left);
+    EXPECT_EQ(d.savedRect.bottom, before.bottom);
+
+    EXPECT_TRUE(d.RestoreWindowPlacement());
+    win::RECT after{};
+    ASSERT_TRUE(win::GetWindowRect(window, &after));
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+    win::DestroyWindow(window);
+    win::layer::ResetWindowManager();
 }

@@ -189,7 +189,11 @@ void LeaveCriticalSection(CRITICAL_SECTION* section);
 void DeleteCriticalSection(CRITICAL_SECTION* section);
 
 // ---- process -----------------------------------------------------------------
+// Ends the process: the functions registered with AtProcessExit run first.
 [[noreturn]] void ExitProcess(UINT exitCode);
+// Registers a function to run once when the process ends, by ExitProcess or
+// by the return from main; the last registered runs first.
+void AtProcessExit(void (*function)());
 void DebugBreak();
 
 // ---- message box -----------------------------------------------------------------

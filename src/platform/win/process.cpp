@@ -8,6 +8,7 @@
 #include <iostream>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "platform/host/host_headless.h"
 #include "platform/win/kernel.h"
@@ -90,7 +91,34 @@ void DeleteCriticalSection(CRITICAL_SECTION* section) { LockOf(section)->~recurs
 
 // ---- process ------------------------------------------------------------------------
 
+namespace {
+
+// Kept past the statics' destruction: the run from main's return may come late.
+std::vector<void (*)()>& ExitFunctions() {
+    static auto* functions = new std::vector<void (*)()>;
+    return *functions;
+}
+
+void RunExitFunctions() {
+    std::vector<void (*)()>& functions = ExitFunctions();
+    while (!functions.empty()) {
+        void (*function)() = functions.back();
+        functions.pop_back();
+        function();
+    }
+}
+
+}  // namespace
+
+void AtProcessExit(void (*function)()) {
+    if (function == nullptr) return;
+    static const bool hooked = std::atexit(RunExitFunctions) == 0;
+    (void)hooked;
+    ExitFunctions().push_back(function);
+}
+
 void ExitProcess(UINT exitCode) {
+    RunExitFunctions();
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
