@@ -15,6 +15,7 @@
 #include "engine3d/buffer3d.h"
 #include "engine3d/gridfile.h"
 #include "engine3d/software_only.h"
+#include "gfx/gfxpalette.h"
 #include "core/resmanager.h"
 #include "support/headless.h"
 #include "world/lake.h"
@@ -268,6 +269,7 @@ TEST_F(LakeLightTest, SmallLightChangesWaitByTheScreenDepth) {
             SCOPED_TRACE(c.desktopBits);
             gMainGlobals.desktopDepth = c.desktopBits;
             gMainWindow.gamma = 1.0f;
+            gLake->weather.changeFlags = 0;  // a new season would show any level at once
             SetLakeLightLevel(1.0f);
             ApplyLakePalette();  // the palette afresh at level 1
             for (i32 i = 0; i < 256; ++i)
