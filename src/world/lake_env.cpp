@@ -305,7 +305,8 @@ void SetLakeLightLevel(f32 level) {
     const bool hardware = gMainWindow.IsHardwareRendering();
     const i32 bits = gMainWindow.fullScreen != 0 ? 16 : gMainGlobals.desktopDepth;
     const LightLevelPace pace = LightLevelPaceFor(hardware, bits);
-    if (gLastLevel >= 0 && std::fabs(level - gLastLevel) < pace.step && gLevelTimer.Elapsed(false) < pace.waitMs) return;
+    if (gLastLevel >= 0 && std::fabs(level - gLastLevel) < pace.step && gLevelTimer.Elapsed(false) < pace.waitMs)
+        return;
     gLevelTimer.Elapsed(true);
     gLastLevel = level;
     if (buffer == nullptr || gSavedBank.empty()) return;
@@ -324,7 +325,8 @@ void SetLakeLightLevel(f32 level) {
     }
     buffer->SendPaletteBank();
     GFXSurface* surface = buffer->Surface();
-    if (hardware && surface != nullptr && surface->rasterTable != nullptr) surface->rasterTable->FlushTextureCache(surface);
+    if (hardware && surface != nullptr && surface->rasterTable != nullptr)
+        surface->rasterTable->FlushTextureCache(surface);
     if (bits < 16) {
         if (gMainWindow.childWindow != nullptr) win::InvalidateRect(gMainWindow.childWindow, nullptr, false);
     } else if (buffer->palette != nullptr) {
