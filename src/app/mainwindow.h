@@ -159,6 +159,8 @@ struct MainWindowGlobals {
     bool childSaved = false;
     WinRect savedChild;
     std::vector<u32> keyQueue;   // key-downs (code | 0x80000000) and characters
+    // The parent's client size at its last size notice (0 x 0 before the first).
+    i32 parentClientW = 0, parentClientH = 0;
 };
 extern MainWindowGlobals gMainGlobals;
 

@@ -425,6 +425,32 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
             PutIniInt("WinInfo", "ChildFullscreen", m.childMaximised, nullptr);
             break;
         }
+        case win::WM_SIZE: {
+            const i32 w = win::LOWORD(static_cast<win::ULONG_PTR>(lParam));
+            const i32 h = win::HIWORD(static_cast<win::ULONG_PTR>(lParam));
+            const bool known = gMainGlobals.parentClientW > 0 || gMainGlobals.parentClientH > 0;
+            const i32 dw = w - gMainGlobals.parentClientW, dh = h - gMainGlobals.parentClientH;
+            if (wParam != win::SIZE_MINIMIZED) {
+                gMainGlobals.parentClientW = w;
+                gMainGlobals.parentClientH = h;
+            }
+            // The player sizing the parent of a resizable view sizes the view
+            // with it; our own layouts hold a pending show state.
+            if (wParam == win::SIZE_RESTORED && known && (dw != 0 || dh != 0) && m.displayMode == kModeView &&
+                (m.windowFlags & kFlagResizeView) != 0 && m.pendingShow == 0 && m.nesting == 0 &&
+                m.childWindow != nullptr) {
+                win::RECT child;
+                win::GetWindowRect(m.childWindow, &child);
+                win::SetWindowPos(m.childWindow, nullptr, 0, 0, std::max(0, child.right - child.left + dw),
+                                  std::max(0, child.bottom - child.top + dh),
+                                  win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE | win::SWP_NOSENDCHANGING);
+            }
+            // A menu pop-up open over a hidden bar keeps its strip.
+            if (gProgramMenu != nullptr && gProgramMenu->IsActive() && m.menuBarShown != 1 &&
+                !m.IsHardwareFullScreen() && Larger())
+                gProgramMenu->ShowMenuBar(1);
+            break;
+        }
         case win::WM_ACTIVATE:
             if (gProgramMenu != nullptr) gProgramMenu->CloseSubmenus();
             break;
@@ -549,6 +575,8 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
             else
                 m.ApplyShowState(777);
             RefreshDisplayDeviceItems();
+            // The menu's pop-ups drew for the old screen.
+            if (gProgramMenu != nullptr) gProgramMenu->Redraw(0);
             return 0;
         case win::WM_NCHITTEST: {
             const win::LRESULT hit = win::DefWindowProcA(window, message, wParam, lParam);
@@ -596,8 +624,17 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
                 break;
             }
             if (showCommand || wParam == kSysCommandLayout) {
-                if ((m.fullScreen != 0 || !Larger()) && win::IsWindowVisible(window) && wParam != kSysCommandLayout)
+                if ((m.fullScreen != 0 || !Larger()) && win::IsWindowVisible(window) && wParam != kSysCommandLayout) {
+                    // On a monitor other than the primary one the child is
+                    // centred on that monitor, its own, for the layout to come.
+                    const WinRect& mon = gMainGlobals.monitor;
+                    if (mon.x != 0 || mon.y != 0) {
+                        m.childX = mon.x + (mon.w - m.clientW) / 2;
+                        m.childY = mon.y + (mon.h - m.clientH) / 2;
+                        m.pendingShow = -1;
+                    }
                     return 0;
+                }
                 if (gMainGlobals.eatNextRestore && command == win::SC_RESTORE) {
                     gMainGlobals.eatNextRestore = false;
                     return 0;

@@ -216,6 +216,8 @@ bool EnterLake(const char* path, bool rebuild, bool randomizeDate) {
     const std::string name = BaseName(path);
     rebuild = rebuild || gLake == nullptr || strcasecmp(gLake->name.c_str(), name.c_str()) != 0;
     if (rebuild) FreeCurrentLake();
+    static const bool snowTemperatureRead = (ReadSnowTemperature(), true);
+    (void)snowTemperatureRead;
     Setup3DView();
     if (gLake == nullptr) gLake = new Lake();
     Lake& lake = *gLake;

@@ -121,6 +121,9 @@ public:
     bool lightInSet = false;     // the light is in the scene light set
     ClockTriple fishingStart, fishingEnd, sunrise, sunset;
     i32 conditionsDraw = 0;      // the 0..7 draw of the seasonal pick
+    // Tournament and career days: the day's phase of the air temperature
+    // (0 at night, pi in the middle of the sun's arc), set before each frame.
+    f32 nightAngle = 0;
 };
 
 // The current lake, or null.
@@ -138,8 +141,11 @@ extern bool gWaterEdgeTransparent;
 // Makes the lake's terrain on entry (tests install a fake; the default makes
 // a KovraTerrain). The lake owns the result; never null.
 extern KovraTerrain* (*gMakeLakeTerrain)();
-// The snow temperature, degrees Fahrenheit ("SnowTemp", 35, clamped 20..100).
+// The snow temperature, degrees Fahrenheit ("SnowTemp", 35, clamped 20..100),
+// read on the first entry of a lake in the run.
 extern i32 gSnowTemperature;
+// Reads "SnowTemp" of the settings into gSnowTemperature.
+void ReadSnowTemperature();
 
 // Builds or refreshes the current lake named by path (directory and
 // extension optional) and creates the fishing objects. A new name (letter
@@ -171,6 +177,13 @@ void ReloadLakePalettes(bool load);
 const std::string* LakePaletteData(const char* name);
 // Day light level 0..1 to the 3D device's palettes; -1 saves the bank first.
 void SetLakeLightLevel(f32 level);
+// A change of the light level smaller than step waits waitMs after the last
+// one applied: finer and slower on hardware devices, slowest below 16 bits.
+struct LightLevelPace {
+    f32 step;
+    u32 waitMs;
+};
+LightLevelPace LightLevelPaceFor(bool hardware, i32 bits);
 void SetSeasonVolumes(i32 season);
 // The current lake's water level by the day of the year.
 void UpdateSeasonalLakeValues();

@@ -7,12 +7,17 @@
 #include <strings.h>
 #include <vector>
 
+#include "app/mainwindow.h"
+#include "applib/palette.h"
+#include "applib/settings.h"
 #include "base/gsfile.h"
 #include "base/random.h"
 #include "core/resmanager.h"
 #include "engine3d/buffer3d.h"
 #include "engine3d/gridrenderer.h"
 #include "gfx/gfxpalette.h"
+#include "gfx/rastertable.h"
+#include "gfx/surface.h"
 #include "platform/win/kernel.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
@@ -49,6 +54,7 @@ GS3DBuffer* gPaletteBuffer = nullptr;
 std::vector<GFXPaletteEntry> gSavedBank;
 f32 gLastLevel = -2.0f;
 f32 gWantedLevel = 1.0f;
+f32 gLastBrightness = 1.0f;
 GameTimer gLevelTimer{0, GAMETIMER_NO_LIMIT};
 
 bool CameraAboveWater() {
@@ -58,6 +64,26 @@ bool CameraAboveWater() {
 }
 
 const FogInterpolator& SideRow(bool above) { return above ? gLake->weather.aboveWater : gLake->weather.belowWater; }
+
+// The sun's angle over the day: 0 through the night, rising from an hour
+// before dawn to pi an hour after dusk.
+f32 SunAngle(const Lake& lake, f32 hours) {
+    auto hoursOf = [](const ClockTriple& t) { return static_cast<f32>(t.hour) + static_cast<f32>(t.minute) / 60.0f; };
+    const f32 dawn = std::max(5.0f, hoursOf(lake.sunrise));
+    const f32 dusk = std::min(22.0f, hoursOf(lake.sunset));
+    if (hours < dawn - 1.0f || hours > dusk + 1.0f) return 0.0f;
+    return (hours - dawn + 1.0f) * kPi / (dusk - dawn + 2.0f);
+}
+
+// The day's phase of the air temperature: 0 through the night, pi at the
+// middle of the sun's arc and back to 0 at its end, so that the sky's swing
+// warms the morning and cools the evening.
+f32 NightAngle(const Lake& lake, f32 hours) {
+    const f32 sun = std::clamp(SunAngle(lake, hours), 0.0f, kPi);
+    return kPi - std::fabs(2.0f * sun - kPi);
+}
+
+bool TimedFishingDay() { return gLakeHooks.GameMode() != 0; }
 
 f32 SeasonBlend(i32 dayOfYear) {
     const i32 d = ((dayOfYear - 15) % 365 + 365) % 365;
@@ -101,6 +127,10 @@ void UpdateLakeTime() {
         RelightLakeBlocks(kConditionsAge);
         lake.nextConditionsTime = t + kConditionsStep;
     }
+    // Tournament and career days are timed: their air temperature swings
+    // with the sky through the day.
+    gTimedFishingDay = TimedFishingDay();
+    if (gTimedFishingDay) weather.dailyPhase = NightAngle(lake, weather.clock.hours);
     weather.Step(FrameDelta);
     // A season set on the weather (conditions screen, network) moves the
     // clock into a month of that season.
@@ -155,8 +185,8 @@ void UpdateLakeEnvironment() {
     const f32 dawn = std::max(5.0f, hoursOf(lake.sunrise));
     const f32 dusk = std::min(22.0f, hoursOf(lake.sunset));
     const f32 hours = weather.clock.hours;
-    f32 angle = (hours - dawn + 1.0f) * kPi / (dusk - dawn + 2.0f);
-    if (hours < dawn - 1.0f || hours > dusk + 1.0f) angle = 0.0f;
+    const f32 angle = SunAngle(lake, hours);
+    if (TimedFishingDay()) lake.nightAngle = NightAngle(lake, hours);
     for (SunArc& arc : lake.sunArcs) arc.SetHours(dawn, dusk);
     f32 level = std::max(0.5f, std::sin(angle));
     if (gLakeHooks.NetworkGame() && !gLakeHooks.NetworkFreeFishing()) level = 1.0f;
@@ -168,7 +198,10 @@ void UpdateLakeEnvironment() {
         for (BlockLightRecord& record : lake.terrain->BlockRecords()) lake.terrain->InstallLightMap(&record, above);
     }
     gPaletteDirty = false;
-    lake.precipitation.SetWind(weather.windDirection, weather.windSpeed);
+    // The field follows the weather's rain or snow as it comes and goes; the
+    // spawning bursts fill it, so a new kind (emptied) fills again.
+    lake.precipitation.SetIntensity(weather.precipitation, false);
+    lake.precipitation.SetWind(weather.windDirection + weather.gustOffset, weather.windSpeed);
 
     f32 detailDistance = kLakeDetail;
     if (gOverheadView) {
@@ -244,6 +277,11 @@ void ApplyLakePalette() {
     SetLakeLightLevel(-1.0f);
 }
 
+LightLevelPace LightLevelPaceFor(bool hardware, i32 bits) {
+    if (hardware) return {0.05f, 15000};
+    return {0.25f, bits >= 16 ? 5000u : 30000u};
+}
+
 void SetLakeLightLevel(f32 level) {
     GS3DBuffer* buffer = Main3DBuffer();
     const u32 flags = gLake ? gLake->weather.changeFlags : 0;
@@ -257,31 +295,43 @@ void SetLakeLightLevel(f32 level) {
         }
         gLastLevel = -2.0f;
     }
+    const f32 brightness = gMainWindow.gamma;
+    if (brightness != gLastBrightness) gLastLevel = -2.0f;
+    gLastBrightness = brightness;
     if ((flags & (0x04 | Weather::kSeasonChanged)) != 0) gLastLevel = -2.0f;
     if (level != -1.0f) gWantedLevel = level;
     level = gWantedLevel;
     if (level == gLastLevel) return;
-    // A small change waits (software drawing at 16 bits or more: 5 s); a
-    // large one shows at once.
-    constexpr f32 kStep = 0.25f;
-    constexpr u32 kWaitMs = 5000;
-    if (gLastLevel >= 0 && std::fabs(level - gLastLevel) < kStep && gLevelTimer.Elapsed(false) < kWaitMs) return;
+    const bool hardware = gMainWindow.IsHardwareRendering();
+    const i32 bits = gMainWindow.fullScreen != 0 ? 16 : gMainGlobals.desktopDepth;
+    const LightLevelPace pace = LightLevelPaceFor(hardware, bits);
+    if (gLastLevel >= 0 && std::fabs(level - gLastLevel) < pace.step && gLevelTimer.Elapsed(false) < pace.waitMs)
+        return;
     gLevelTimer.Elapsed(true);
     gLastLevel = level;
     if (buffer == nullptr || gSavedBank.empty()) return;
+    const f32 scale = gMainWindow.IsHardwareFullScreen() ? level * brightness : level;
     GFXPalette* bank = buffer->PaletteBank();
     for (i32 s = 0; s < GFXPalette::kMaxSets; ++s) {
         for (i32 i = 0; i < 256; ++i) {
             const GFXPaletteEntry& from = gSavedBank[static_cast<size_t>(s * 256 + i)];
             GFXPaletteEntry& to = bank->sets[s].colors[i];
-            to.red = static_cast<u8>(std::min(255.0f, from.red * level));
-            to.green = static_cast<u8>(std::min(255.0f, from.green * level));
-            to.blue = static_cast<u8>(std::min(255.0f, from.blue * level));
+            to.red = static_cast<u8>(std::min(255.0f, from.red * scale));
+            to.green = static_cast<u8>(std::min(255.0f, from.green * scale));
+            to.blue = static_cast<u8>(std::min(255.0f, from.blue * scale));
             to.flags = from.flags;
             if (i != 0 && to.red == 0 && to.green == 0 && to.blue == 0) to.red = 1;
         }
     }
     buffer->SendPaletteBank();
+    GFXSurface* surface = buffer->Surface();
+    if (hardware && surface != nullptr && surface->rasterTable != nullptr)
+        surface->rasterTable->FlushTextureCache(surface);
+    if (bits < 16) {
+        if (gMainWindow.childWindow != nullptr) win::InvalidateRect(gMainWindow.childWindow, nullptr, false);
+    } else if (buffer->palette != nullptr) {
+        ProgramPalette().Copy(*buffer->palette);
+    }
 }
 
 // ---- seasons -----------------------------------------------------------------------------
@@ -436,6 +486,11 @@ void InitLakeClock(bool keepTime) {
     lake.fishingEnd.hour = (lake.fishingStart.hour + 8) % 24;
     const i32 setHour = static_cast<i32>(sunset);
     lake.sunset = {setHour, static_cast<i32>((sunset - static_cast<f32>(setHour)) * 60.0f), 0, 0};
+    lake.weather.dailyPhase = 8.0f;
+}
+
+void ReadSnowTemperature() {
+    gSnowTemperature = std::clamp(GetIniInt(nullptr, "SnowTemp", 35, nullptr), 20, 100);
 }
 
 }  // namespace world

@@ -388,9 +388,9 @@ void Weather::StepWind(f32 dt) {
 }
 
 void Weather::UpdateWindFigure() {
-    // The figure the habitat rule and the tips read is the class of the wind
-    // blowing now, not its speed.
-    windFigure = static_cast<i16>(std::isfinite(windSpeed) ? WindSpeedToClass(windSpeed) : 0);
+    // The habitat rule and the tips compare the figure with speeds (6 up to
+    // 30): it is the whole part of the wind blowing now.
+    windFigure = static_cast<i16>(std::isfinite(windSpeed) ? std::clamp(windSpeed, -32768.0f, 32767.0f) : 0.0f);
 }
 
 Weather::PrecipitationPick Weather::PickPrecipitation() {

@@ -84,8 +84,8 @@ i32 WindSpeedToClass(f32 speed);
 // 1 -> 5, 2 -> 10, 3 -> 20, 4 -> 40, others 0.
 f32 WindClassToSpeed(i32 windClass);
 
-// Set by the fishing loop while a timed fishing day runs: the air
-// temperature then follows the sky and the time of day.
+// Set by the lake's time step while a timed (tournament or career) fishing
+// day runs: the air temperature then follows the sky and the time of day.
 extern bool gTimedFishingDay;
 
 class Weather {
@@ -115,7 +115,7 @@ public:
     i16 airTemperature = 0;  // degrees Fahrenheit
     i16 dailyLow = 0, dailyHigh = 0;
     i16 baseAirTemperature = 0;
-    i16 windFigure = 0;  // the class (0..4) of the current wind speed
+    i16 windFigure = 0;  // the current wind speed, whole units
     i32 waterClarity = 0;  // 0..4, 0 clearest
     i16 waterTemperature = 0;  // degrees Fahrenheit
     i16 waterLow = 0, waterHigh = 0;
@@ -142,7 +142,7 @@ public:
     i32 season = 0;  // 0 spring, 1 summer, 2 fall, 3 winter
     i32 skySet = 0;  // 0 clear, 1 cloudy, 2 overcast
     u32 changeFlags = 0;
-    f32 dailyPhase = 0;  // scales the sky swing of the air temperature
+    f32 dailyPhase = 0;  // scales the sky swing of the air temperature (0..pi; 8 when the clock is set up)
     // The sky set each type shows now; -1 after the type was set.
     i32 shownSet[kWeatherTypeCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
     GameTimer fogClock{0, GAMETIMER_NO_LIMIT};  // the fog rows' milliseconds

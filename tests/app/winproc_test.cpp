@@ -340,6 +340,112 @@ TEST_F(MainWindowTest, TheChildsPlaceSurvivesTheSystemPushingTheWindowsOntoASmal
     win::host::Headless().SetDisplayMode(win::host::Host::DisplayMode{640, 480, 16});
 }
 
+// A menu bar that counts what the window procedure asks of it.
+class CountingBar : public FixedBar {
+public:
+    void ShowMenuBar(i32 flag) override {
+        if (flag == 1) ++stripsOpened;
+    }
+    void Redraw(i32 flag) override {
+        if (flag == 0) ++redraws;
+    }
+    i32 stripsOpened = 0, redraws = 0;
+};
+
+TEST_F(MainWindowTest, SizingTheParentSizesAResizableViewAndKeepsAnOpenMenusStrip) {
+    struct Case {
+        const char* name;
+        i32 mode, flags, pendingShow;
+        win::WPARAM kind;
+        bool menuOpen, barShown;
+        bool childGrows, stripOpened;
+    };
+    const Case cases[] = {
+        {"a resizable view", kModeView, 19, 0, win::SIZE_RESTORED, false, false, true, false},
+        {"screens", kModeScreens, 19, 0, win::SIZE_RESTORED, false, false, false, false},
+        {"a fixed view", kModeView, 18, 0, win::SIZE_RESTORED, false, false, false, false},
+        {"our own layout", kModeView, 19, -1, win::SIZE_RESTORED, false, false, false, false},
+        {"a maximise", kModeView, 19, 0, win::SIZE_MAXIMIZED, false, false, false, false},
+        {"a menu open over a hidden bar", kModeScreens, 18, 0, win::SIZE_RESTORED, true, false, false, true},
+        {"a menu open on the shown bar", kModeScreens, 18, 0, win::SIZE_RESTORED, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        win::host::Headless().SetDisplayMode(win::host::Host::DisplayMode{1024, 768, 16});
+        StartUp({{0, 0, kWin, 0}});
+        MainWindow& m = gMainWindow;
+        m.SetDisplayMode(static_cast<u32>(c.mode), false);
+        GetMonitorRect(nullptr, nullptr);
+        CountingBar bar;
+        bar.state = c.menuOpen ? GSMENU_STICKY : 0;
+        gProgramMenu = &bar;
+        m.windowFlags = c.flags;
+        m.pendingShow = c.pendingShow;
+        m.menuBarShown = c.barShown ? 1 : 0;
+        win::RECT before;
+        win::GetWindowRect(m.childWindow, &before);
+        gMainGlobals.parentClientW = 800;
+        gMainGlobals.parentClientH = 600;
+        win::SendMessageA(m.parentWindow, win::WM_SIZE, c.kind, win::MAKELPARAM(860, 620));
+        win::RECT after;
+        win::GetWindowRect(m.childWindow, &after);
+        const i32 grew = c.childGrows ? 60 : 0, grewDown = c.childGrows ? 20 : 0;
+        EXPECT_EQ(after.right - after.left, before.right - before.left + grew);
+        EXPECT_EQ(after.bottom - after.top, before.bottom - before.top + grewDown);
+        EXPECT_EQ(after.left, before.left);
+        EXPECT_EQ(after.top, before.top);
+        EXPECT_EQ(bar.stripsOpened, c.stripOpened ? 1 : 0);
+        gProgramMenu = nullptr;
+        m.pendingShow = 0;
+    }
+    win::host::Headless().SetDisplayMode(win::host::Host::DisplayMode{640, 480, 16});
+}
+
+TEST_F(MainWindowTest, ARestoreEatenOnAnotherMonitorCentresTheChildOnThatMonitor) {
+    StartUp({{0, 0, kWin, 0}});
+    MainWindow& m = gMainWindow;
+    struct Case {
+        WinRect monitor;
+        i32 childX, childY, pendingShow;
+    };
+    // In full screen restores are eaten.
+    m.fullScreen = 1;
+    const Case cases[] = {
+        {{0, 0, 640, 480}, 12, 8, 0},
+        {{640, 0, 1024, 768}, 640 + 192, 144, -1},
+        {{-800, -600, 800, 600}, -800 + 80, -600 + 60, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.monitor.x);
+        m.childX = 12;
+        m.childY = 8;
+        m.pendingShow = 0;
+        gMainGlobals.monitor = c.monitor;
+        EXPECT_EQ(win::SendMessageA(m.parentWindow, win::WM_SYSCOMMAND, win::SC_RESTORE, 0), 0);
+        EXPECT_EQ(m.childX, c.childX);
+        EXPECT_EQ(m.childY, c.childY);
+        EXPECT_EQ(m.pendingShow, c.pendingShow);
+    }
+    m.pendingShow = 0;
+    m.fullScreen = 0;
+}
+
+TEST_F(MainWindowTest, ADisplayChangeRedrawsTheMenusPopups) {
+    StartUp({{0, 0, kWin, 0}});
+    CountingBar bar;
+    gProgramMenu = &bar;
+    win::SendMessageA(gMainWindow.parentWindow, win::WM_DISPLAYCHANGE, 16, win::MAKELPARAM(640, 480));
+    EXPECT_GE(bar.redraws, 1);
+    const i32 seen = bar.redraws;
+    gMainWindow.quit = 1;
+    win::SendMessageA(gMainWindow.parentWindow, win::WM_DISPLAYCHANGE, 16, win::MAKELPARAM(640, 480));
+    gMainWindow.quit = 0;
+    EXPECT_EQ(bar.redraws, seen) << "nothing while quitting";
+    gProgramMenu = nullptr;
+}
+
 // ---- the menu bar's auto show -------------------------------------------------------------------
 
 // One frame of the upkeep: after `wait` ms the mouse stands `below` pixels

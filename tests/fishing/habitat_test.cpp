@@ -226,22 +226,34 @@ TEST_F(HabitatLakeTest, ConditionsComeFromTheLake) {
     EXPECT_FLOAT_EQ(GetSeasonDepth(), 6.096f);
 }
 
-TEST_F(HabitatLakeTest, WindIsTheClassOfTheWindBlowingNow) {
+TEST_F(HabitatLakeTest, WindIsTheSpeedOfTheWindBlowingNow) {
     struct Case {
         f32 speed;
-        i32 windClass;
+        i32 wind;
     };
-    for (const Case& c : {Case{0.0f, 0}, Case{3.0f, 1}, Case{5.0f, 1}, Case{5.5f, 2}, Case{10.0f, 2},
-                          Case{17.0f, 3}, Case{20.0f, 3}, Case{20.5f, 4}, Case{40.0f, 4}}) {
+    for (const Case& c : {Case{0.0f, 0}, Case{5.5f, 5}, Case{15.0f, 15}, Case{15.9f, 15}, Case{16.0f, 16},
+                          Case{40.0f, 40}}) {
         lake_->weather.SetWindDirection(1.0f, c.speed);
-        EXPECT_EQ(ReadHabitatConditions().wind, c.windClass) << c.speed;
+        EXPECT_EQ(ReadHabitatConditions().wind, c.wind) << c.speed;
     }
-    // A gust that changes the speed changes the class with it.
+    // A gust that changes the speed changes the figure with it.
     lake_->weather.windType = 3;  // speeds 10..30
     lake_->weather.SetWindDirection(1.0f, 4.0f);
     lake_->weather.windSpeedRate = 20.0f;
     lake_->weather.StepWind(0.5f);
-    EXPECT_EQ(ReadHabitatConditions().wind, 3) << lake_->weather.windSpeed;
+    EXPECT_EQ(ReadHabitatConditions().wind, 14) << lake_->weather.windSpeed;
+
+    // Walleye and White Bass in shallow water under a clear midday sky take
+    // the strong-wind bonus only once the wind blows faster than 15.
+    lake_->weather.skySet = 0;
+    lake_->weather.clock.hours = 12.0f;
+    for (i32 species : {2, 17}) {
+        lake_->weather.SetWindDirection(1.0f, 15.5f);
+        const i32 calm = HabitatScore(species, ReadHabitatConditions(), {false, true});
+        lake_->weather.SetWindDirection(1.0f, 16.0f);
+        const i32 windy = HabitatScore(species, ReadHabitatConditions(), {false, true});
+        EXPECT_EQ(windy - calm, 25) << species;
+    }
 }
 
 TEST_F(HabitatLakeTest, RuleReadsTheRecordSlots) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,10 @@
 #include "core/resmanager.h"
 #include "core/stream.h"
 #include "mkdata/mkdata.h"
+#include "applib/settings.h"
 #include "platform/win/kernel.h"
+#include "platform/win/win_layer.h"
+#include "support/headless.h"
 #include "support/sample_game.h"
 #include "support/tempdir.h"
 #include "world/lake.h"
@@ -326,6 +331,121 @@ TEST_F(LakeTest, WinterForbiddenMovesTheClockToApril) {
     }
     EXPECT_EQ(SeasonOfMonth(12), 2);
     EXPECT_EQ(SeasonOfMonth(3), 3);
+}
+
+// One lake frame of `seconds` game time: the time step, the environment step
+// and the particles' own update around the camera.
+void RunLakeFrame(f32 seconds) {
+    win::host::Headless().SetTime(win::timeGetTime() + static_cast<u32>(seconds * 1000.0f));
+    FrameDelta = seconds;
+    UpdateLakeTime();
+    UpdateLakeEnvironment();
+    CameraFrame camera{};
+    gLakeView.GetCameraFrame(&camera);
+    gLake->precipitation.Update(seconds, camera);
+}
+
+TEST_F(LakeTest, PrecipitationFollowsTheWeatherThroughAnHourOfRainThenSnow) {
+    ASSERT_TRUE(EnterLake("Sample", true, false));
+    Lake& lake = *gLake;
+    Weather& weather = lake.weather;
+    // Storms: wet all the time, a new intensity between 0.3 and 1.0 every 5 to 15 s.
+    if (weather.type == 6) weather.SetType(0, false);
+    weather.SetType(6, false);
+    struct Phase {
+        const char* name;
+        i16 air;  // degrees F; snow below 35
+        i32 kind;
+        f32 scale;  // density per intensity
+        size_t fieldSizes;  // at least this many different field sizes in the half hour
+    };
+    const Phase phases[] = {{"rain", 70, kPrecipitationRain, 1.25f, 200}, {"snow", 20, kPrecipitationSnow, 2.0f, 100}};
+    constexpr f32 kStep = 0.25f;
+    for (const Phase& p : phases) {
+        SCOPED_TRACE(p.name);
+        weather.airTemperature = weather.baseAirTemperature = p.air;
+        std::set<i32> wanted;
+        u32 mostAlive = 0;
+        for (i32 frame = 0; frame < static_cast<i32>(1800.0f / kStep); ++frame) {
+            RunLakeFrame(kStep);
+            const Precipitation& field = lake.precipitation;
+            ASSERT_EQ(field.kind, p.kind) << frame;
+            ASSERT_GT(weather.precipitation, 0.0f) << frame;
+            ASSERT_FLOAT_EQ(field.density, std::min(1.0f, weather.precipitation * p.scale)) << frame;
+            // A new kind starts from an empty field, which fills again at once.
+            if (frame >= 2) {
+                ASSERT_GT(field.live, 0u) << frame;
+            }
+            wanted.insert(field.wanted);
+            mostAlive = std::max(mostAlive, field.live);
+        }
+        EXPECT_GE(wanted.size(), p.fieldSizes);
+        // Heavy spells fill the field past half the array (the bursts
+        // catch up with what falls away below the water).
+        EXPECT_GT(mostAlive, kPrecipitationParticles / 2);
+    }
+}
+
+TEST_F(LakeTest, TimedDaysSwingTheAirTemperatureWithTheSun) {
+    ASSERT_TRUE(EnterLake("Sample", true, false));
+    Lake& lake = *gLake;
+    Weather& weather = lake.weather;
+    // The clock's set-up leaves the day's phase at 8 until a timed day sets it.
+    EXPECT_EQ(weather.dailyPhase, 8.0f);
+    if (weather.type == 0) weather.SetType(1, false);
+    weather.SetType(0, false);  // clear all day: the swing of 30 degrees
+    weather.clock.SetRunning(false, true);
+    lake.sunrise = {6, 0, 0, 0};
+    lake.sunset = {20, 0, 0, 0};  // the sun's arc runs from 5 h to 21 h
+    constexpr f32 kPi = std::numbers::pi_v<f32>;
+    struct Case {
+        i32 mode;  // 0 free fishing, 1 tournament, 2 career
+        f32 hours;
+        f32 phase;
+        i16 air;
+    };
+    const Case cases[] = {
+        {1, 3.0f, 0.0f, 50},   {1, 5.0f, 0.0f, 50},      {1, 9.0f, kPi / 2, 65}, {1, 13.0f, kPi, 80},
+        {2, 17.0f, kPi / 2, 65}, {2, 21.0f, 0.0f, 50},   {2, 23.0f, 0.0f, 50},   {0, 13.0f, -1.0f, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " at " << c.hours);
+        static i32 mode;
+        mode = c.mode;
+        gLakeHooks.GameMode = [] { return mode; };
+        weather.baseAirTemperature = weather.airTemperature = 50;
+        weather.dailyPhase = lake.nightAngle = -1.0f;
+        weather.clock.SetTimeOfDay(c.hours);
+        UpdateLakeTime();
+        UpdateLakeEnvironment();
+        EXPECT_EQ(gTimedFishingDay, c.mode != 0);
+        EXPECT_NEAR(weather.dailyPhase, c.phase, 1e-4f);
+        EXPECT_NEAR(lake.nightAngle, c.phase, 1e-4f);
+        EXPECT_EQ(weather.skySet, 0);
+        EXPECT_EQ(weather.airTemperature, c.air);
+    }
+    gTimedFishingDay = false;
+}
+
+TEST(SnowTemperatureTest, ReadFromTheSettingsWithinItsLimits) {
+    TempDir dir(true);
+    ASSERT_TRUE(dir.Valid());
+    dir.MakeFile("Game.exe", "program");
+    win::layer::SetModuleFileName(dir.Host("Game.exe"));
+    ResetIniPath();
+    const i32 before = gSnowTemperature;
+    struct Case {
+        const char* value;  // null: no key
+        i32 degrees;
+    };
+    for (const Case& c : {Case{nullptr, 35}, Case{"28", 28}, Case{"5", 20}, Case{"150", 100}, Case{"100", 100}}) {
+        ASSERT_TRUE(PutIniString(nullptr, "SnowTemp", c.value, nullptr));
+        ReadSnowTemperature();
+        EXPECT_EQ(gSnowTemperature, c.degrees) << (c.value ? c.value : "none");
+    }
+    gSnowTemperature = before;
+    ResetIniPath();
+    win::layer::SetModuleFileName("");
 }
 
 TEST_F(LakeTest, ConditionsStepRelightsOnlyOldBlocks) {

@@ -212,7 +212,7 @@ TEST_F(WeatherTest, WindSpeedStaysInItsRowAndRisesAndFallsInTurn) {
         Run(w, 240.0f, 0.25f, [&] {
             ASSERT_GE(w.windSpeed, row.speedMin) << type;
             ASSERT_LE(w.windSpeed, row.speedMax) << type;
-            ASSERT_EQ(w.windFigure, WindSpeedToClass(w.windSpeed));
+            ASSERT_EQ(w.windFigure, static_cast<i16>(w.windSpeed));
             if (w.windSpeedRate != rates.back()) rates.push_back(w.windSpeedRate);
         });
         ASSERT_GE(rates.size(), 4u) << type;

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "app/gametime.h"
+#include "app/mainwindow.h"
 #include "app/programloop.h"
 #include "applib/palette.h"
 #include "engine3d/buffer3d.h"
 #include "engine3d/gridfile.h"
 #include "engine3d/software_only.h"
+#include "gfx/gfxpalette.h"
 #include "core/resmanager.h"
 #include "support/headless.h"
 #include "world/lake.h"
@@ -204,6 +207,10 @@ TEST_F(RainFrameTest, TheRainFallsInTheFrameOnlyThroughTheInstalledStep) {
         ASSERT_TRUE(buffer.SelectDevice(false, 0, 0, 640, 480, true));
         ASSERT_TRUE(lakeframe::EnterSampleLake(&buffer));
         SetPrecipitationSeed(1);
+        // Rain at full strength: the environment step hands the weather's
+        // intensity to the field every frame.
+        gLake->weather.airTemperature = 70;
+        gLake->weather.precipitation = gLake->weather.targetPrecipitation = 1.0f;
         gLake->precipitation.SetKind(kPrecipitationRain);
         gLake->precipitation.SetIntensity(1.0f, true);
         ASSERT_GT(gLake->precipitation.live, 0u);
@@ -234,6 +241,62 @@ TEST_F(RainFrameTest, TheRainFallsInTheFrameOnlyThroughTheInstalledStep) {
     }
     EXPECT_EQ(skyChanges, 0u);
     EXPECT_GE(drops, 5u) << "the rain falls in front of the sky only through the installed step";
+}
+
+// The day's light on the sample lake's palette: a small change waits (5 s at
+// 16 bits, 30 s below), a large one or a new brightness shows at once.
+using LakeLightTest = RainFrameTest;
+
+TEST_F(LakeLightTest, SmallLightChangesWaitByTheScreenDepth) {
+    GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
+    {
+        GS3DBuffer buffer(640, 480, 8, false);
+        ASSERT_TRUE(buffer.SelectDevice(false, 0, 0, 640, 480, true));
+        ASSERT_TRUE(lakeframe::EnterSampleLake(&buffer));
+        // The reddest entry of the lake palette: its red channel shows the level.
+        i32 probe = 0;
+        const auto red = [&] { return buffer.PaletteBank()->sets[0].colors[probe].red; };
+        GameTimer reader{0, GAMETIMER_NO_LIMIT};
+        const auto wait = [&](u32 ms) {
+            for (u32 t = 0; t < ms; t += 250) {
+                win::host::Headless().SetTime(win::timeGetTime() + 250);
+                (void)reader.Elapsed(false);
+            }
+        };
+        struct Case {
+            i32 desktopBits;
+            u32 waitMs;
+        };
+        for (const Case& c : {Case{16, 5000}, Case{8, 30000}}) {
+            SCOPED_TRACE(c.desktopBits);
+            gMainGlobals.desktopDepth = c.desktopBits;
+            gMainWindow.gamma = 1.0f;
+            gLake->weather.changeFlags = 0;  // a new season would show any level at once
+            SetLakeLightLevel(1.0f);
+            ApplyLakePalette();  // the palette afresh at level 1
+            for (i32 i = 0; i < 256; ++i)
+                if (buffer.PaletteBank()->sets[0].colors[i].red > red()) probe = i;
+            const u8 full = red();
+            ASSERT_GE(full, 200);
+            SetLakeLightLevel(0.9f);
+            EXPECT_EQ(red(), full) << "a small change waits";
+            wait(c.waitMs - 500);
+            SetLakeLightLevel(0.9f);
+            EXPECT_EQ(red(), full) << "still waiting";
+            wait(750);
+            SetLakeLightLevel(0.9f);
+            EXPECT_EQ(red(), static_cast<u8>(full * 0.9f));
+            SetLakeLightLevel(0.5f);
+            EXPECT_EQ(red(), static_cast<u8>(full * 0.5f)) << "a large change shows at once";
+            gMainWindow.gamma = 1.2f;
+            SetLakeLightLevel(0.45f);
+            EXPECT_EQ(red(), static_cast<u8>(full * 0.45f)) << "a new brightness shows at once";
+        }
+        gMainWindow.gamma = 1.0f;
+        gMainGlobals.desktopDepth = 16;
+        lakeframe::LeaveLake();
+    }
+    GS3DBufferManager::CleanupAtExit();
 }
 
 }  // namespace
