@@ -29,7 +29,9 @@ else
   echo "== no display: a headless demo (the front end to the water: splash, title, main menu, Single Player,"
   echo "   Go Fishing, Choose a Lake, Fish, the day's conditions, Start (the lake's photo map), Done (the"
   echo "   navigation screen), Fishing (the water); a cast, the reel held until a bass is landed, Keep, the live"
-  echo "   well from the Information menu and its Close; then the File menu, a screenshot, quit)"
+  echo "   well from the Information menu and its Close; Go To, Main Menu, No to saving the trip; a second trip"
+  echo "   on the same path, where another bass is landed and kept and the live well shows it; then the File"
+  echo "   menu, a screenshot, quit)"
   shots=$(mktemp -d /tmp/kovra3d-shots.XXXXXX)
   cat > "$work/demo.txt" <<EOF
 1000 shot $shots/01-splash.bmp
@@ -62,14 +64,40 @@ else
 48700 shot $shots/14-live-well.bmp
 49000 click 400 346
 50000 key ALT
-50200 key F
-50700 shot $shots/15-file-menu.bmp
-51000 key ESCAPE
-51100 key ESCAPE
-51500 key PRINTSCREEN
-52000 quit
-52200 key N
-52400 key Y
+50200 key G
+50400 key M
+51000 shot $shots/15-save-question.bmp
+51200 key N
+52500 shot $shots/16-main-menu-again.bmp
+61000 click 320 126
+62400 click 320 136
+63900 click 320 227
+65900 click 100 446
+71800 shot $shots/17-lake-conditions-again.bmp
+71900 click 540 446
+73400 click 570 454
+74900 click 62 460
+76800 shot $shots/18-fishing-again.bmp
+76900 click 318 438
+78800 down 320 300
+84000 shot $shots/19-fish-on-again.bmp
+89300 up 320 300
+90300 shot $shots/20-fish-caught-again.bmp
+90800 click 249 312
+92800 key ALT
+93000 key I
+93200 key I
+94500 shot $shots/21-live-well-again.bmp
+94800 click 400 346
+95500 key ALT
+95700 key F
+96200 shot $shots/22-file-menu.bmp
+96500 key ESCAPE
+96600 key ESCAPE
+97000 key PRINTSCREEN
+97500 quit
+97700 key N
+97900 key Y
 EOF
   ./build/bin/kovra3d --headless --script "$work/demo.txt" "$work/game"
   cp "$work"/game/sshot*.bmp "$shots"/

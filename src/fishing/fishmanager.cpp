@@ -100,6 +100,10 @@ FishManager::FishManager() : world::Object(nullptr) {
     const i32 ms = static_cast<i32>(win::timeGetTime() % 100000u);
     random.state = ClampSeed(ms + 1973272912);
     gFishRandom.state = ClampSeed(ms + 281629770);
+    // Every stay on the water builds its own first population (and its ten
+    // ducks): the one before may have left a target behind.
+    gFishPopulation.target = 0;
+    gFishPopulation.firstUpdateSkip = true;
     priority = kFishManagerPriority;
     InsertInList(&world::GameObjectList);
 }

@@ -33,7 +33,8 @@ inline constexpr f32 kRefillDistance = 15.24f;  // boat travel on one axis that 
 inline constexpr f32 kHotSpotRadius = 50.0f;
 
 // The population's state, one set for the program (kept when the manager is
-// destroyed and made again).
+// destroyed and made again; a new manager clears the target and sets the
+// first-update skip, and the hot spots stay while the same lake comes back).
 struct FishPopulation {
     i32 target = 0;                // 0 until the first population is built
     bool firstUpdateSkip = true;
@@ -70,8 +71,10 @@ struct FishWeightPick {
 
 class FishManager : public world::Object {
 public:
-    // Seeds the manager's and the fish generator from the system timer and
-    // joins the game-object list at priority 14.
+    // Seeds the manager's and the fish generator from the system timer,
+    // clears the population's target and sets its first-update skip (the
+    // second update builds a new population), and joins the game-object
+    // list at priority 14.
     FishManager();
     // Removes every fish and duck.
     ~FishManager() override;

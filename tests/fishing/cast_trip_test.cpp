@@ -75,6 +75,19 @@ TEST_F(CastTripTest, SampleLakeSpawnsItsSpeciesAroundTheBoat) {
     EXPECT_EQ(sampletrip::CountList(world::DuckList), 10);
 }
 
+// The fish around the boat and the ducks of one stay on the water.
+void ExpectPopulationAroundTheBoat() {
+    const std::vector<Fish*> fish = sampletrip::FishInList();
+    EXPECT_GE(fishing::gFishPopulation.target, 30);
+    EXPECT_GE(static_cast<i32>(fish.size()), fishing::gFishPopulation.target / 2);
+    const Point3F boat = fishing::gBoat->position;
+    for (const Fish* f : fish) {
+        EXPECT_LE(std::fabs(f->position.x - boat.x), 45.72f + 1.0f);
+        EXPECT_LE(std::fabs(f->position.y - boat.y), 45.72f + 1.0f);
+    }
+    EXPECT_EQ(sampletrip::CountList(world::DuckList), 10);
+}
+
 // What the catch handed to the fish-caught dialog.
 struct Catch {
     i32 calls = 0;
@@ -315,6 +328,33 @@ TEST_F(CastTripTest, TheKeptFishReachesTheLiveWellInTheSameTrip) {
     // The game's live well frees its fish when it is emptied.
     hooked->Unlink();
     delete hooked;
+}
+
+// Two stays on the water in one process, as a player has them: a trip with a
+// lure out, back to the menus (the lake freed), and out on the same lake
+// again from its start point. Nothing is put back between them: the second
+// stay builds its own population around the boat with its ten ducks within
+// its first fishing frames, and a cast there lands among the fish.
+TEST_F(CastTripTest, ASecondTripAfterTheMenusHasItsFishAndDucks) {
+    for (i32 stay = 0; stay < 2; ++stay) {
+        SCOPED_TRACE(stay == 0 ? "first trip" : "second trip");
+        if (stay == 1) {
+            std::string error;
+            ASSERT_TRUE(trip.FishAgain(&error)) << error;
+            EXPECT_EQ(sampletrip::CountList(world::FishList), 0);
+            EXPECT_EQ(sampletrip::CountList(world::DuckList), 0);
+            trip.Draw(trip.ViewToward(Point3F{fishing::gBoat->position.x, fishing::gBoat->position.y + 20.0f,
+                                              world::gLake->waterLevel}));
+        }
+        trip.Frame();
+        trip.Frame();
+        ExpectPopulationAroundTheBoat();
+        // The angler, the rod and the lure of the stay cast among them.
+        Point3F aim{};
+        ASSERT_NO_FATAL_FAILURE(CastBeyondNearestFish(trip, &aim));
+        for (i32 frames = 0; frames < 400 && !fishing::gFishHooks.LureInWater(); ++frames) trip.Frame();
+        EXPECT_TRUE(fishing::gFishHooks.LureInWater());
+    }
 }
 
 }  // namespace

@@ -127,6 +127,63 @@ TEST_F(FishManagerTest, FirstUpdateWaitsThenPopulatesTheWindowWithTenDucks) {
     }
 }
 
+// Every stay on the water makes its manager afresh, as the fishing loop
+// does (trip, menus, trip; one tournament day, the next): the boat has not
+// moved, yet each stay builds its own first population around it with ten
+// ducks and draws the colour of the day for its water. The hot spots stay
+// while the same lake comes back and are drawn again for another.
+TEST_F(FishManagerTest, EveryStayOnTheWaterBuildsItsOwnPopulationAndDucks) {
+    SetSlot(0, SpeciesOfCoverKind(0), 100);
+    struct Stay {
+        const char* what;
+        u32 lake;
+        i32 clarity;
+        i32 base, width;  // the colour band of that clarity
+        bool sameSpots;   // the hot spots of the stay before
+    };
+    const Stay stays[] = {{"first trip", 7, 0, 0, 6, false},
+                          {"same lake again, muddy", 7, 4, 25, 5, true},
+                          {"another lake, stained", 8, 2, 13, 6, false}};
+    i32 ducks = 0;
+    std::vector<i32> spotsBefore;
+    for (const Stay& s : stays) {
+        SCOPED_TRACE(s.what);
+        lake_->record->lakeId = s.lake;
+        lake_->weather.waterClarity = s.clarity;
+        fishtest::AdvanceClock(1234);  // a new stay seeds from a later time
+        CreateFishManager();
+        ASSERT_NE(gFishManager, nullptr);
+        gFishManager->Update();
+        EXPECT_EQ(gFishPopulation.target, 0);
+        EXPECT_TRUE(AllFish().empty());
+        gFishManager->Update();
+        EXPECT_GE(gFishPopulation.target, 30);
+        EXPECT_LE(gFishPopulation.target, 100);
+        EXPECT_EQ(gWorld.ducks - ducks, kDuckCount);
+        ducks = gWorld.ducks;
+        const std::vector<Fish*> fish = AllFish();
+        EXPECT_EQ(static_cast<i32>(fish.size()), gFishPopulation.target);
+        for (Fish* f : fish) {
+            EXPECT_LE(std::fabs(f->position.x - gWorld.boat.x), kWindowHalf);
+            EXPECT_LE(std::fabs(f->position.y - gWorld.boat.y), kWindowHalf);
+        }
+        EXPECT_EQ(gFishPopulation.clarityBase, s.base);
+        EXPECT_EQ(gFishPopulation.clarityWidth, s.width);
+        EXPECT_GE(gFishPopulation.clarityValue, s.base);
+        EXPECT_LT(gFishPopulation.clarityValue, s.base + s.width);
+        EXPECT_EQ(gFishPopulation.hotSpotLake, static_cast<i32>(s.lake));
+        const std::vector<i32> spots(gFishPopulation.hotSpots, gFishPopulation.hotSpots + kHotSpotCount);
+        if (s.sameSpots) {
+            EXPECT_EQ(spots, spotsBefore);
+        }
+        spotsBefore = spots;
+        // Back to the menus: the fish go with the manager.
+        DestroyFishManager();
+        EXPECT_EQ(gFishManager, nullptr);
+        EXPECT_TRUE(AllFish().empty());
+    }
+}
+
 TEST_F(FishManagerTest, ShallowWaterMakesNoOpenWaterFish) {
     SetSlot(0, SpeciesOfCoverKind(0), 100);
     gWorld.depth = 0.6f;
@@ -290,6 +347,8 @@ TEST_F(FishManagerTest, WeightsStayWithinTheSlotsRange) {
 }
 
 TEST_F(FishManagerTest, SaveAndLoadKeepTheWindowAndMendBadHotSpots) {
+    // The manager first: a new one starts the population afresh.
+    FishManager* manager = Manager();
     FishPopulation& p = gFishPopulation;
     p.target = 57;
     p.nearHotSpot = true;
@@ -298,7 +357,7 @@ TEST_F(FishManagerTest, SaveAndLoadKeepTheWindowAndMendBadHotSpots) {
     for (i32 i = 0; i < kHotSpotCount; ++i) p.hotSpots[i] = 99 - i;
     std::vector<u8> bytes(200);
     MemRWStream out(static_cast<u32>(bytes.size()), bytes.data());
-    ASSERT_TRUE(Manager()->Save(&out));
+    ASSERT_TRUE(manager->Save(&out));
     ASSERT_EQ(out.GetPosition(), kFishManagerChunkBytes);
     const FishPopulation saved = p;
     gFishPopulation = FishPopulation{};

@@ -176,22 +176,23 @@ public:
         if (!MountVolume("Shapes.vol")) return Fail(error, "Shapes.vol does not mount");
         if (!lakeframe::EnterSampleLake(buffer_)) return Fail(error, "the sample lake cannot be entered");
         entered_ = true;
-        fishing::StartFishing(nullptr, false);
-        if (fishing::gBoat == nullptr || fishing::gPole == nullptr || fishing::gCaster == nullptr ||
-            fishing::gMarker == nullptr || fishing::gFishManager == nullptr)
-            return Fail(error, "the fishing objects were not all made");
-        fishing::Lure::Build(fishing::kDefaultLureCommand);
-        if (fishing::gLure == nullptr) return Fail(error, "the default lure was not built");
-        const LakeData* record = world::gLake->record;
-        if (record == nullptr || record->startCount == 0) return Fail(error, "the sample lake has no start point");
-        Point3F at{static_cast<f32>(record->starts[0].x), static_cast<f32>(record->starts[0].y),
-                   world::gLake->waterLevel};
-        fishing::gBoat->position = at;
-        fishing::gBoat->rotation.z = static_cast<f32>(record->starts[0].heading);
-        fishing::gBoat->SetPosition(&fishing::gBoat->position);
-        fishing::gFishPopulation = fishing::FishPopulation{};
+        if (!StartAtLakeStart(error)) return false;
+        // The first fishing frame builds the population, as in the game; the
+        // trips pinned by their pictures start from one frame later.
+        fishing::gFishPopulation.firstUpdateSkip = true;
         Seed(1);
         return true;
+    }
+
+    // Back to the menus and out on the water again, as the main menu and the
+    // lake selection take a player there: fishing stops, the lake is freed,
+    // entered afresh, and fishing starts from its first start point. Nothing
+    // of the process-wide state is put back in between.
+    bool FishAgain(std::string* error) {
+        fishing::StopFishing(fishing::StopMode::kMenus);
+        world::FreeCurrentLake();
+        if (!lakeframe::EnterSampleLake(buffer_)) return Fail(error, "the sample lake cannot be entered again");
+        return StartAtLakeStart(error);
     }
 
     // Every generator the frame draws from, from the seed.
@@ -271,6 +272,24 @@ public:
     GS3DBuffer* buffer() { return buffer_; }
 
 private:
+    // Fishing started on the entered lake with the default lure, the boat at
+    // the lake's first start point.
+    bool StartAtLakeStart(std::string* error) {
+        fishing::StartFishing(nullptr, false);
+        if (fishing::gBoat == nullptr || fishing::gPole == nullptr || fishing::gCaster == nullptr ||
+            fishing::gMarker == nullptr || fishing::gFishManager == nullptr)
+            return Fail(error, "the fishing objects were not all made");
+        fishing::Lure::Build(fishing::kDefaultLureCommand);
+        if (fishing::gLure == nullptr) return Fail(error, "the default lure was not built");
+        const LakeData* record = world::gLake->record;
+        if (record == nullptr || record->startCount == 0) return Fail(error, "the sample lake has no start point");
+        Point3F at{static_cast<f32>(record->starts[0].x), static_cast<f32>(record->starts[0].y),
+                   world::gLake->waterLevel};
+        fishing::gBoat->position = at;
+        fishing::gBoat->rotation.z = static_cast<f32>(record->starts[0].heading);
+        fishing::gBoat->SetPosition(&fishing::gBoat->position);
+        return true;
+    }
     static bool Fail(std::string* error, const char* what) {
         if (error != nullptr) *error = what;
         return false;

@@ -392,7 +392,13 @@ def main():
         # in, and a bass takes it on the way. Reeled to the boat, the fish is
         # weighed in the fish-caught dialog, whose "Keep" puts it in the live
         # well; then "&Information", "L&ivewell" shows it there.
+        # Its Close, and "&Go To", "&Main Menu" go back to the menus: No to
+        # the question whether to save the trip, and the main menu is back.
+        # From there a second trip on the same path (its day drawn afresh):
+        # the cast, the reel held until a bass of its own is landed, Keep,
+        # and the live well holding that one fish.
         path_shots = [os.path.join(work, "path%d.bmp" % i) for i in range(12)]
+        again_shots = [os.path.join(work, "again%d.bmp" % i) for i in range(7)]
         path_script = os.path.join(work, "path.txt")
         with open(path_script, "w") as f:
             f.write("15000 shot %s\n15200 click 320 126\n16600 click 320 136\n18100 click 320 227\n"
@@ -400,8 +406,13 @@ def main():
                     "27500 shot %s\n27600 click 570 454\n29000 shot %s\n29100 click 62 460\n31000 shot %s\n"
                     "31100 click 318 438\n32000 shot %s\n32500 shot %s\n33000 down 320 300\n39000 shot %s\n"
                     "43500 up 320 300\n44500 shot %s\n45000 click 249 312\n46900 shot %s\n47000 key ALT\n"
-                    "47200 key I\n47400 key I\n48700 shot %s\n49000 quit\n49200 key N\n49400 key Y\n"
-                    % tuple(path_shots))
+                    "47200 key I\n47400 key I\n48700 shot %s\n" % tuple(path_shots))
+            f.write("49000 click 400 346\n50000 key ALT\n50200 key G\n50400 key M\n51000 shot %s\n51200 key N\n"
+                    "52500 shot %s\n61000 click 320 126\n62400 click 320 136\n63900 click 320 227\n"
+                    "65900 click 100 446\n71900 click 540 446\n73400 click 570 454\n74900 click 62 460\n"
+                    "76800 shot %s\n76900 click 318 438\n78800 down 320 300\n84000 shot %s\n89300 up 320 300\n"
+                    "90300 shot %s\n90800 click 249 312\n92700 shot %s\n92800 key ALT\n93000 key I\n93200 key I\n"
+                    "94500 shot %s\n95000 quit\n95200 key N\n95400 key Y\n" % tuple(again_shots))
         r = run(exe, ["--headless", "--script", path_script, game], env)
         check(r.returncode == 0, "the run to the water exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
         trip = [read_bmp_if(p) for p in path_shots[5:12]]
@@ -455,6 +466,33 @@ def main():
                 h = fnv1a(image[3])
                 print("%s hash %016x" % (name, h))
                 check(h == golden, "the %s shot matches its golden hash (%016x)" % (name, h))
+            # Back to the menus and out again: the save question over the
+            # water, the main menu as it first was, and on the second trip's
+            # water a bass of its own on, landed and kept; the live well
+            # holds that one fish (the first went with the first trip).
+            again = [read_bmp_if(p) for p in again_shots]
+            check(None not in again, "the shots of the way back to the menus and of the second trip were saved")
+            if None not in again:
+                question, menu_again, water2, strike2, caught2, kept2, well2 = again
+                # The message box's face over the water at both ends of the box.
+                check(pixel(question[3], 180, 250) == SAVE_QUESTION_FACE and
+                      pixel(question[3], 460, 290) == SAVE_QUESTION_FACE and
+                      pixel(kept[3], 180, 250) != SAVE_QUESTION_FACE,
+                      "Main Menu asks whether to save the trip (%s at (180, 250))" % (pixel(question[3], 180, 250),))
+                check(menu0 is not None and rows(menu_again[3], 0, 480) == rows(menu0[3], 0, 480),
+                      "No goes back to the main menu as it first was")
+                check_water_view(water2[3], "the second trip's water")
+                check(rows(strike2[3], 0, 22) != rows(water2[3], 0, 22), "the second trip's fish is on")
+                check(pixel(caught2[3], 200, 150) == FISH_CAUGHT_FACE,
+                      "the second trip lands a fish (%s at (200, 150))" % (pixel(caught2[3], 200, 150),))
+                check(pixel(kept2[3], 200, 150) != FISH_CAUGHT_FACE, "Keep closes the second fish-caught dialog")
+                check(rows(well2[3], 100, 160, 250, 390) != rows(well[3], 100, 160, 250, 390),
+                      "the second trip's live well holds its own fish")
+                for name, image, golden in (("second catch", caught2, GOLDEN_CATCH_AGAIN),
+                                            ("second live well", well2, GOLDEN_LIVE_WELL_AGAIN)):
+                    h = fnv1a(image[3])
+                    print("%s hash %016x" % (name, h))
+                    check(h == golden, "the %s shot matches its golden hash (%016x)" % (name, h))
             # The same timeline again draws the same frames: the fish manager
             # and everything else run on the virtual clock. (Only in Release:
             # under the sanitizers a second trip costs minutes.)
@@ -563,7 +601,13 @@ GOLDEN_CAST = 0xfa7bc46359f26145
 GOLDEN_STRIKE = 0x6f3bd7f475ee30d7
 GOLDEN_CATCH = 0x44ba56fe04848a61
 GOLDEN_LIVE_WELL = 0x3eee2ec6cfdd6f12
-# The fish-caught dialog's face colour.
+# The second trip's, after the way back to the menus: the fish-caught dialog
+# with a bass of its own (a Largemouth Bass of 1 lbs. 14 oz.), and the live
+# well holding that one fish.
+GOLDEN_CATCH_AGAIN = 0xa1ae11ca5f79ebbe
+GOLDEN_LIVE_WELL_AGAIN = 0xf55511d32220b23b
+# The fish-caught dialog's face colour, and the message box's.
 FISH_CAUGHT_FACE = (195, 168, 126)
+SAVE_QUESTION_FACE = (158, 134, 98)
 if __name__ == "__main__":
     sys.exit(main())
