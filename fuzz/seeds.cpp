@@ -478,15 +478,15 @@ void Engine3dSeeds() {
 }  // namespace
 
 // The saved-game chunk of pop-up placements: a u16 count, then key and value
-// as stream strings.
+// as NUL-terminated strings.
 void AppSeeds() {
     using Entries = std::vector<std::pair<const char*, std::string>>;
     const auto chunk = [](const Entries& entries) {
         return Written([&](StreamIO& s) {
             s.WriteValue(static_cast<u16>(entries.size()));
             for (const auto& [key, value] : entries) {
-                s.WriteString(key);
-                s.WriteString(value.c_str());
+                s.Write(static_cast<u32>(std::strlen(key)) + 1, key);
+                s.Write(static_cast<u32>(value.size()) + 1, value.c_str());
             }
         });
     };
