@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "applib/report_log.h"
@@ -222,6 +226,24 @@ TEST_F(StreamTest, AStreamPlaysToItsEndThenSilenceAndIsReleased) {
         EXPECT_EQ(Slot(kSong), -1);
         EXPECT_EQ(layer::LiveDirectSoundBuffers(), 0);
     }
+}
+
+// The timer finds a stream's device and refills it while holding the device
+// list: a device cannot leave the list (and be freed) under it.
+TEST_F(StreamTest, TheTimerHoldsTheDeviceListWhileItRefills) {
+    Song({1, 22050, 16}, 22050 * 2, false);
+    ASSERT_NE(streams->Play(kSong, 1, 0, 0, 100, 0), 0);
+    std::unique_lock<std::recursive_mutex> listed(SoundDeviceListLock());
+    std::atomic<bool> done{false};
+    std::thread timer([&done] {
+        SoundTimerProc(0, 0, 0, 0, 0);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(done) << "the timer went through the list while another thread held it";
+    listed.unlock();
+    timer.join();
+    EXPECT_TRUE(done);
 }
 
 TEST_F(StreamTest, PausingReleasesTheCardAndResumingLetsStreamsPlayAgain) {
