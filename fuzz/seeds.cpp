@@ -478,15 +478,15 @@ void Engine3dSeeds() {
 }  // namespace
 
 // The saved-game chunk of pop-up placements: a u16 count, then key and value
-// as stream strings.
+// as NUL-terminated strings.
 void AppSeeds() {
     using Entries = std::vector<std::pair<const char*, std::string>>;
     const auto chunk = [](const Entries& entries) {
         return Written([&](StreamIO& s) {
             s.WriteValue(static_cast<u16>(entries.size()));
             for (const auto& [key, value] : entries) {
-                s.WriteString(key);
-                s.WriteString(value.c_str());
+                s.Write(static_cast<u32>(std::strlen(key)) + 1, key);
+                s.Write(static_cast<u32>(value.size()) + 1, value.c_str());
             }
         });
     };
@@ -797,6 +797,11 @@ void WaveSeeds() {
     Seed("wave", wave::BuildWav({2, 11025, 8}, wave::Pcm(tone, 8)));
     Seed("wave", wave::BuildGsw({1, 22050, 16}, wave::Pcm(tone, 16)));
     Seed("wave", wave::BuildGsw({2, 22050, 8}, wave::Pcm(tone, 8)));
+    // An odd sample count whose file ends before the last sample's code byte.
+    tone.pop_back();
+    wave::Bytes odd = wave::BuildGsw({1, 22050, 16}, wave::Pcm(tone, 16));
+    odd.pop_back();
+    Seed("wave", odd);
 }
 
 // Movies: an uncompressed one with PCM sound, an RLE8 one with IMA ADPCM.

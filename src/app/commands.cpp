@@ -19,6 +19,7 @@
 #include "applib/palette.h"
 #include "applib/settings.h"
 #include "base/gsfile.h"
+#include "base/numbertext.h"
 #include "engine3d/buffer3d.h"
 #include "gfx/devicemanager.h"
 #include "platform/win/user.h"
@@ -76,9 +77,7 @@ void SelectReelSpeed(i32 index) {
     gCommandState.reelSpeedIndex = index;
     const f32 speed = static_cast<f32>(index + 1) * 0.2f;
     if (gFishingHooks.RodExists()) gFishingHooks.SetReelSpeed(speed);
-    char text[32];
-    std::snprintf(text, sizeof text, "%f", static_cast<double>(speed));
-    PutIniString("Pole", "ReelSpeed", text, nullptr);
+    PutIniString("Pole", "ReelSpeed", FormatFixed(speed, 6).c_str(), nullptr);
 }
 
 void StepReelSpeed(i32 step) {

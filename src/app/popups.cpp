@@ -227,14 +227,18 @@ bool Acceptable(const char* text, u32 length, bool (*allowed)(char)) {
     return true;
 }
 
-// One stream string (a length byte, then that many bytes) within what is
-// left of the chunk; false when it does not fit or the stream fails.
-bool ReadChunkString(StreamIO* file, u32* remaining, char (&text)[256], u32* length) {
-    u8 n = 0;
-    if (*remaining < 1 || !file->ReadValue(&n)) return false;
-    *remaining -= 1;
-    if (n > *remaining || (n > 0 && !file->Read(n, text))) return false;
-    *remaining -= n;
+// One chunk string: bytes up to a NUL, at most kPopupChunkStringBytes of
+// them; a field that fills the bound without a NUL ends there and the next
+// string begins after it. False when the chunk or the stream ends first.
+bool ReadChunkString(StreamIO* file, u32* remaining, char (&text)[kPopupChunkStringBytes + 1], u32* length) {
+    u32 n = 0;
+    while (n < kPopupChunkStringBytes) {
+        char c = 0;
+        if (*remaining < 1 || !file->ReadValue(&c)) return false;
+        *remaining -= 1;
+        if (c == '\0') break;
+        text[n++] = c;
+    }
     text[n] = 0;
     *length = n;
     return true;
@@ -410,9 +414,16 @@ bool WritePopupPlacements(StreamIO* file) {
         MemFree(keys);
     }
     for (auto& [key, value] : entries) value = GetIniString(kPopupInfoSection, key.c_str(), nullptr, nullptr);
+    // A string the reader cannot take whole would put every later one out of
+    // step: such an entry stays in the settings file only.
+    std::erase_if(entries, [](const auto& e) {
+        return e.first.size() > kPopupChunkStringMax || e.second.size() > kPopupChunkStringMax;
+    });
+    const auto put = [file](const std::string& text) {
+        return file->Write(static_cast<u32>(text.size()) + 1, text.c_str());
+    };
     bool ok = file->WriteValue(static_cast<u16>(entries.size()));
-    for (const auto& [key, value] : entries)
-        ok = file->WriteString(key.c_str()) && file->WriteString(value.c_str()) && ok;
+    for (const auto& [key, value] : entries) ok = put(key) && put(value) && ok;
     return ok;
 }
 
@@ -420,11 +431,11 @@ bool ReadPopupPlacements(StreamIO* file, u32 available) {
     u16 count = 0;
     if (file == nullptr || available < 2 || !file->ReadValue(&count)) return false;
     u32 remaining = available - 2;
-    // Each entry holds at least its two length bytes.
+    // Each entry holds at least the NULs of its two strings.
     if (static_cast<u32>(count) * 2 > remaining) return false;
     std::vector<std::pair<std::string, std::string>> accepted;
     for (u32 i = 0; i < count; ++i) {
-        char key[256], value[256];
+        char key[kPopupChunkStringBytes + 1], value[kPopupChunkStringBytes + 1];
         u32 keyLength = 0, valueLength = 0;
         if (!ReadChunkString(file, &remaining, key, &keyLength) ||
             !ReadChunkString(file, &remaining, value, &valueLength))

@@ -18,6 +18,9 @@ inline constexpr u32 kPopupDragHotspotId = 5;
 // Longest key or value a saved game may hand to the settings file, in bytes
 // (the NUL not counted); longer ones are skipped.
 inline constexpr u32 kPopupChunkStringMax = 63;
+// The bytes the reader takes for one string of the saved-game chunk, its
+// NUL included.
+inline constexpr u32 kPopupChunkStringBytes = kPopupChunkStringMax + 1;
 
 // The controls whose windows (the seven panels) stay above the game area.
 inline constexpr u32 kPopupPanelIds[7] = {27900, 14000, 15000, 16000, 25000, 24000, 25700};
@@ -78,12 +81,15 @@ extern PopupHotspot gPopupHotspot;
 void ApplyPopupZOrder(win::HWND window, win::WINDOWPOS* request);
 
 // The saved-game chunk: a u16 count, then per [PopupInfo] key the key and
-// its value as stream strings. False when the stream failed.
+// its value as NUL-terminated strings. Entries with a key or value longer
+// than kPopupChunkStringMax are left out. False when the stream failed.
 bool WritePopupPlacements(StreamIO* file);
 // Reads the chunk from the stream, which holds `available` bytes of it from
 // its position on. Entries whose key is not of [A-Za-z0-9_.] or whose value
 // is not of digits, '-' and ',' (or either is empty or longer than
 // kPopupChunkStringMax) are skipped; the others go to [PopupInfo] and every
-// pop-up is placed again. False, writing nothing, when the count cannot fit
-// in what is available or the chunk ends early.
+// pop-up is placed again. A string is read up to its NUL or
+// kPopupChunkStringBytes bytes, whichever comes first. False, writing
+// nothing, when the count cannot fit in what is available or the chunk ends
+// early.
 bool ReadPopupPlacements(StreamIO* file, u32 available);

@@ -12,6 +12,7 @@
 #include "applib/input.h"
 #include "applib/settings.h"
 #include "base/hooktable.h"
+#include "base/numbertext.h"
 #include "core/stream.h"
 #include "engine3d/shape.h"
 #include "fishing/marker.h"
@@ -51,10 +52,10 @@ void LoadPoleSettings() {
     s.lineTest = ReadIniIntClamped(kSection, "LineWeight", s.lineTest, kLineTestMin, kLineTestMax);
     s.drag = ReadIniIntClamped(kSection, "Drag", s.drag, 0, kDragMax);
     s.rodId = ReadIniIntClamped(kSection, "RodId", s.rodId, 0, kRodIdMax);
-    f32 speed = 1.0f;
-    std::sscanf(GetIniString(kSection, "ReelSpeed", "1.0", nullptr), "%f", &speed);
+    f64 speed = 1.0;
+    ParseFloat(GetIniString(kSection, "ReelSpeed", "1.0", nullptr), &speed);
     // The 0.005 brings a stored "1.0" safely above the item boundary below.
-    s.reelSpeed = ClampReelSpeed(speed + 0.005f);
+    s.reelSpeed = ClampReelSpeed(static_cast<f32>(speed) + 0.005f);
     SelectRod(s.rodId);
     const i32 item = static_cast<i32>(s.reelSpeed * 5.0f + 0.5f) - 1;
     ExecuteCommand(kReelSpeedCommandFirst + static_cast<u32>(item));
@@ -67,9 +68,7 @@ void SavePoleSettings() {
     PutIniInt(kSection, "LineWeight", s.lineTest, nullptr);
     PutIniInt(kSection, "Drag", s.drag, nullptr);
     PutIniInt(kSection, "RodId", s.rodId, nullptr);
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", static_cast<double>(s.reelSpeed));
-    PutIniString(kSection, "ReelSpeed", text, nullptr);
+    PutIniString(kSection, "ReelSpeed", FormatFixed(s.reelSpeed, 6).c_str(), nullptr);
 }
 
 void OnLineTestCommand(u32 command) {

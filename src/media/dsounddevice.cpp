@@ -630,6 +630,8 @@ void SoundTimerProc(win::UINT, win::UINT, win::DWORD_PTR, win::DWORD_PTR, win::D
             std::unique_lock<std::mutex> busy(v.busy, std::try_to_lock);
             if (!busy.owns_lock()) continue;
             if (v.slot < 0 || (v.streamFile == nullptr && v.kind == 0)) continue;
+            // The device found must not leave the list while it refills.
+            std::lock_guard<std::recursive_mutex> listed(SoundDeviceListLock());
             GSSoundDevice* device = GSSound::FindDevice(s.slots[v.slot].id);
             if (auto* direct = dynamic_cast<GSSoundDeviceDirect*>(device)) direct->RefillStream(i, 2);
         }

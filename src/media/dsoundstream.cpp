@@ -78,7 +78,15 @@ u32 GSSoundDeviceDirect::ReadStream(AdpcmState* state, u8* destination, u32 coun
         s.decodeBufferSize = s.decodeBuffer != nullptr ? codes : 0;
         if (s.decodeBuffer == nullptr) return 0;
     }
-    if (file->Read(s.decodeBuffer, codes) != codes) return 0;
+    const u32 got = file->Read(s.decodeBuffer, codes);
+    if (got != codes) {
+        // Only the code byte of an odd last sample may be missing (the stream
+        // counts whole bytes): it decodes from a code of 0.
+        u32 samples = state->bits == 16 ? count / 2 : count;
+        if (samples > 0 && (state->sampleCount & 1)) --samples;
+        if ((samples & 1) == 0 || got + 1 != codes) return 0;
+        s.decodeBuffer[got] = 0;
+    }
     state->input = s.decodeBuffer;
     state->output = destination;
     return AdpcmDecode(state, count);

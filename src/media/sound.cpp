@@ -6,11 +6,19 @@ namespace {
 GSSoundDevice* deviceList = nullptr;
 }  // namespace
 
-GSSoundDevice::GSSoundDevice(u32 baseId, u32 idCount) : next(deviceList), base(baseId), count(idCount) {
+std::recursive_mutex& SoundDeviceListLock() {
+    static std::recursive_mutex* lock = new std::recursive_mutex;  // the timer thread may run at exit
+    return *lock;
+}
+
+GSSoundDevice::GSSoundDevice(u32 baseId, u32 idCount) : base(baseId), count(idCount) {
+    std::lock_guard<std::recursive_mutex> listed(SoundDeviceListLock());
+    next = deviceList;
     deviceList = this;
 }
 
 GSSoundDevice::~GSSoundDevice() {
+    std::lock_guard<std::recursive_mutex> listed(SoundDeviceListLock());
     for (GSSoundDevice** link = &deviceList; *link != nullptr; link = &(*link)->next) {
         if (*link == this) {
             *link = next;
@@ -44,6 +52,7 @@ bool SoundRangeFree(u32 base, u32 count) {
 }
 
 GSSoundDevice* GSSound::FindDevice(u32 id) {
+    std::lock_guard<std::recursive_mutex> listed(SoundDeviceListLock());
     for (GSSoundDevice* d = deviceList; d != nullptr; d = d->next)
         if (d->Serves(id)) return d;
     SetLastErr(kSoundErrNoDevice);

@@ -4,6 +4,8 @@
 // forwards the call. Devices form one global list, newest first.
 #pragma once
 
+#include <mutex>
+
 #include "platform/basetypes.h"
 
 // Play flags, as every device reads them.
@@ -67,6 +69,9 @@ public:
 
 // The head of the device list (newest first).
 GSSoundDevice* SoundDeviceList();
+// Held while a device joins or leaves the list; a thread other than the
+// game's (the sound timer) holds it across finding a device and using it.
+std::recursive_mutex& SoundDeviceListLock();
 
 // True when neither end of base .. base + count is served yet; otherwise sets
 // last error 13. Every device kind's creation function asks this first.

@@ -67,10 +67,7 @@ AdpcmState FreshAdpcmState(u16 bits) {
     return s;
 }
 
-u32 AdpcmCodeBytes(u32 dataSize, u16 bits) {
-    const u32 samples = bits == 16 ? dataSize / 2 : dataSize;
-    return samples / 2 + (samples & 1);
-}
+u32 AdpcmCodeBytes(u32 dataSize, u16 bits) { return dataSize / (bits == 16 ? 4 : 2); }
 
 u32 AdpcmDecode(AdpcmState* s, u32 n) {
     const bool wide = s->bits == 16;
@@ -142,7 +139,9 @@ u8* GSWave::ReadWave(const char* name, bool headerOnly) {
     if (end < static_cast<i32>(kWaveHeaderSize)) return nullptr;
     const u32 fileSize = static_cast<u32>(end);
     const u32 size = headerOnly ? kWaveHeaderSize : fileSize;
-    u8* image = static_cast<u8*>(MemAlloc(size));
+    // One byte more than the file, zero: an odd last sample whose code byte
+    // the file does not carry decodes from a code of 0.
+    u8* image = static_cast<u8*>(MemAlloc(static_cast<std::size_t>(size) + 1, MEM_ZERO));
     if (image == nullptr) {
         FailureReport("GSSound::ReadWave();\nUnable to allocate memory for wave file (%s).  %d bytes needed.", name,
                       static_cast<i32>(size));

@@ -68,9 +68,12 @@ struct GSWave {
     static u8* ReadWave(const char* name, bool headerOnly);
     // Decodes a whole "GSW1" image into a new PCM image with the same header;
     // always frees the input. Null when memory runs out. The input must hold
-    // the codes its header's data size calls for (ReadWave checks it).
+    // the codes its header's data size calls for and, when that ends on an
+    // odd sample, one byte more for its code (ReadWave's images do).
     static u8* Decompress(u8* image);
 };
 
-// Code bytes a "GSW1" stream needs for `dataSize` bytes of PCM of that width.
+// Code bytes of a "GSW1" stream for `dataSize` bytes of PCM of that width:
+// whole bytes only, so an odd last sample's code byte lies past them (a
+// file may carry it or end before it).
 u32 AdpcmCodeBytes(u32 dataSize, u16 bits);

@@ -125,6 +125,7 @@ public:
         return ok_;
     }
     bool Ok() const { return ok_; }
+    u32 Remaining() const { return remaining_; }
 
 private:
     GSEncryptedFile& file_;
@@ -150,21 +151,7 @@ u32 LeadingPoints(const LakePoint* points, u32 count) {
     return n;
 }
 
-bool ReadFields(FieldReader& in, const std::string& name, LakeRecord* r) {
-    r->version = in.U16();
-    if (!in.Ok() || r->version < kLakeOldestVersion || r->version > kLakeVersion) return false;
-    if (r->version >= kLakeVersionNames) {
-        in.String(r->displayName, kLakeDisplayNameMax);
-        in.String(r->description, kLakeDescriptionMax);
-    } else {
-        CopyCut(r->displayName, sizeof r->displayName, LakeBaseName(name));
-        CopyCut(r->description, sizeof r->description, LakeBaseName(name));
-    }
-    r->baseWaterLevel = in.F32();
-    in.String(r->volumeName, kLakeVolumeNameMax);
-    r->outboardClockRate = in.F32();
-    r->referenceHeight = in.F32();
-    r->travelDistanceFactor = in.F32();
+void ReadSeasonRows(FieldReader& in, LakeRecord* r) {
     for (auto& row : r->seasonRowsA)
         for (i16& word : row) word = in.I16();
     for (LakeSeasonRowB& row : r->seasonRowsB) {
@@ -180,6 +167,24 @@ bool ReadFields(FieldReader& in, const std::string& name, LakeRecord* r) {
         row.carried36 = in.U32();
         row.clarityHigh = in.U32();
     }
+}
+
+bool ReadFields(FieldReader& in, const std::string& name, LakeRecord* r) {
+    r->version = in.U16();
+    if (!in.Ok() || r->version < kLakeOldestVersion || r->version > kLakeVersion) return false;
+    if (r->version >= kLakeVersionNames) {
+        in.String(r->displayName, kLakeDisplayNameMax);
+        in.String(r->description, kLakeDescriptionMax);
+    } else {
+        CopyCut(r->displayName, sizeof r->displayName, LakeBaseName(name));
+        CopyCut(r->description, sizeof r->description, LakeBaseName(name));
+    }
+    r->baseWaterLevel = in.F32();
+    in.String(r->volumeName, kLakeVolumeNameMax);
+    r->outboardClockRate = in.F32();
+    r->referenceHeight = in.F32();
+    r->travelDistanceFactor = in.F32();
+    if (r->version >= kLakeVersionSeasons) ReadSeasonRows(in, r);
     const u32 slots = r->version >= kLakeVersionAllSlots ? kLakeSpeciesSlots : kLakeSpeciesSlotsOld;
     for (u32 i = 0; i < slots; ++i) {
         LakeSpeciesSlot& s = r->species[i];
@@ -204,12 +209,18 @@ bool ReadFields(FieldReader& in, const std::string& name, LakeRecord* r) {
         const u32 starts = in.U16();
         r->startCount = ReadPoints(in, starts, r->starts, kLakeStartMax);
     } else {
-        ReadPoints(in, kLakeStartsOld, r->starts, kLakeStartsOld);
-        r->startCount = LeadingPoints(r->starts, kLakeStartsOld);
+        // Without a count the start block is the rest of the chunk: whole
+        // entries, the first kLakeStartMax kept, in use up to the first
+        // empty one.
+        if (in.Remaining() % kLakePointBytes != 0) return false;
+        ReadPoints(in, in.Remaining() / kLakePointBytes, r->starts, kLakeStartMax);
+        r->startCount = LeadingPoints(r->starts, kLakeStartMax);
     }
     if (r->version >= kLakeVersionBounds)
         for (f32& b : r->bounds) b = in.F32();
-    return in.Ok();
+    // Bytes left over mean the record is not in the layout its version
+    // names: refused, not taken for a damaged one.
+    return in.Ok() && in.Remaining() == 0;
 }
 
 // A seed of the lake's own: the same lake always gets the same species.

@@ -44,6 +44,19 @@ u32 ConvertOldFlagWord(u32 old);
 inline constexpr i32 kSceneryListCount = 4;
 Object* SceneryList(i32 i);  // WetSceneryList, DrySceneryList, FishList, GameObjectList
 
+// A record of the placement file whose shape did not load: kept as read so
+// that a save writes it back.
+struct KeptSceneryRecord {
+    u32 cellKey = 0;  // the cell it was read from
+    std::string name;
+    Point3F position{};
+    Point3F rotation{};
+    f32 heightOffset = 0, scale = 1.0f, animRate = 1.0f, scatterThreshold = 0;
+    u32 shapeWord = 0;
+    u32 flags = 0;
+    i32 priority = 0;
+};
+
 // The open placement file of the current lake.
 class ObjectFile : public GSBFile {
 public:
@@ -75,6 +88,11 @@ public:
     std::vector<SceneryCellEntry> cells;
     std::vector<std::string> names;
     i32 listCounts[kSceneryListCount] = {0, 0, 0, 0};  // live placed objects per list
+    // Records of the cells read so far whose shapes did not load.
+    std::vector<KeptSceneryRecord> unloadable;
+    // Off while a save loads the cells that are not live: their weigh-in
+    // place makes no station then.
+    bool createStations = true;
     std::string fileName;
     ObjectManager* owner;
     u32 chunkEnd = 0;  // file offset where the "SHP:" data ends: nothing is read past it

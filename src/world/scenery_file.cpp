@@ -265,6 +265,7 @@ bool ObjectFile::Open(const char* name, const char* /*mode: always read*/) {
 }
 
 void ObjectFile::Close() {
+    unloadable.clear();
     cells.clear();
     cells.shrink_to_fit();
     names.clear();
@@ -284,6 +285,8 @@ u16 ObjectFile::LoadCell(u32 key, Object* list) {
     SceneryCellEntry* entry = FindCell(key);
     if (entry == nullptr || entry->loaded != 0) return 0;
     entry->loaded = 1;
+    // Read again: what this cell left out before is taken afresh.
+    std::erase_if(unloadable, [key](const KeptSceneryRecord& k) { return k.cellKey == key; });
     if (!IsOpen() || entry->offset >= chunkEnd || chunkEnd - entry->offset < 2) return 0;
     if (Seek(static_cast<i32>(entry->offset), 0) != static_cast<i32>(entry->offset)) return 0;
     u8 word[2] = {};
@@ -327,6 +330,10 @@ u16 ObjectFile::LoadCell(u32 key, Object* list) {
         auto* o = new Object(names[nameIndex].c_str());
         if (o->instance == nullptr) {
             delete o;
+            KeptSceneryRecord kept{key,       names[nameIndex], position,  rotation, heightOffset, scale,
+                                   animRate,  threshold,        shapeWord, flags,    priority};
+            if (version == 1) kept.flags |= kRestOnTerrain;
+            unloadable.push_back(std::move(kept));
             continue;
         }
         if (version == 1) o->objectFlags |= kRestOnTerrain;
@@ -366,7 +373,7 @@ u16 ObjectFile::LoadCell(u32 key, Object* list) {
         }
         ++created;
         if (owner != nullptr) owner->cullStateChanged = 1;
-        if (o->priority == static_cast<i32>(kWeighInPriority)) {
+        if (o->priority == static_cast<i32>(kWeighInPriority) && createStations) {
             // The marker stays as an invisible object; the station is drawn instead.
             o->objectFlags |= kNoUpdate | kNoDraw;
             gSceneryHooks.CreateWeighStation(names[nameIndex].c_str(), o->position, o->rotation, scale);
@@ -419,23 +426,34 @@ bool ObjectFile::Write(const char* name, Object* const* lists, i32 listCount, i3
 
     // 1. Every placed object with a shape, list by list, grouped by cell in
     // the order the cells are first met; names interned exactly.
+    // An entry is a live object or a kept record (object null).
     struct Cell {
         u32 key;
         std::vector<std::pair<Object*, u16>> objects;
+        std::vector<std::pair<KeptSceneryRecord*, u16>> kept;
     };
     std::vector<Cell> found;
     std::vector<std::string> interned;
+    const auto cellOf = [&found](u32 key) {
+        auto cell = std::find_if(found.begin(), found.end(), [key](const Cell& c) { return c.key == key; });
+        return cell != found.end() ? cell : found.insert(found.end(), Cell{key, {}, {}});
+    };
+    const auto intern = [&interned](const std::string& n) {
+        auto at = std::find(interned.begin(), interned.end(), n);
+        if (at == interned.end()) at = interned.insert(interned.end(), n);
+        return static_cast<u16>(at - interned.begin());
+    };
     for (i32 l = 0; l < listCount; ++l) {
         if (lists == nullptr || lists[l] == nullptr) continue;
         for (Object* o = lists[l]->next; o != nullptr; o = o->next) {
             if (o->instance == nullptr || o->name == nullptr || (o->objectFlags & kPlaced) == 0) continue;
             const u32 key = CellKeyOf(o->position.x, o->position.y, shift);
-            auto cell = std::find_if(found.begin(), found.end(), [key](const Cell& c) { return c.key == key; });
-            if (cell == found.end()) cell = found.insert(found.end(), Cell{key, {}});
-            auto n = std::find(interned.begin(), interned.end(), o->name);
-            if (n == interned.end()) n = interned.insert(interned.end(), o->name);
-            cell->objects.emplace_back(o, static_cast<u16>(n - interned.begin()));
+            cellOf(key)->objects.emplace_back(o, intern(o->name));
         }
+    }
+    for (KeptSceneryRecord& k : unloadable) {
+        if (version == 4) k.position.y += kVersion4Shift;  // as the live objects move below
+        cellOf(CellKeyOf(k.position.x, k.position.y, shift))->kept.emplace_back(&k, intern(k.name));
     }
     if (found.size() > 0xFFFF || interned.size() > 0xFFFF) return false;
     // 2. Cells by key, ascending, for the reader's binary search.
@@ -450,7 +468,7 @@ bool ObjectFile::Write(const char* name, Object* const* lists, i32 listCount, i3
     for (const Cell& c : found) {
         PutU32(out, c.key);
         PutU32(out, 0);
-        PutU16(out, static_cast<u32>(std::min<std::size_t>(c.objects.size(), 0xFFFF)));
+        PutU16(out, static_cast<u32>(std::min<std::size_t>(c.objects.size() + c.kept.size(), 0xFFFF)));
         out.push_back(0);
         out.push_back(0);
     }
@@ -467,8 +485,10 @@ bool ObjectFile::Write(const char* name, Object* const* lists, i32 listCount, i3
     for (std::size_t i = 0; i < found.size(); ++i) {
         StoreU32(out.data() + table + i * kCellEntrySize + 4, static_cast<u32>(kChunkHeader + out.size()));
         const auto& objects = found[i].objects;
+        const auto& kept = found[i].kept;
         const std::size_t count = std::min<std::size_t>(objects.size(), 0xFFFF);
-        PutU16(out, static_cast<u32>(count));
+        const std::size_t keptCount = std::min<std::size_t>(kept.size(), 0xFFFF - count);
+        PutU16(out, static_cast<u32>(count + keptCount));
         for (std::size_t k = 0; k < count; ++k) {
             Object* o = objects[k].first;
             const std::string_view shapeName = o->name;
@@ -500,6 +520,26 @@ bool ObjectFile::Write(const char* name, Object* const* lists, i32 listCount, i3
             PutU32(out, o->shapeWord);
             PutU32(out, o->objectFlags & 0xFFFFu);
             PutU32(out, static_cast<u32>(o->priority));
+            // Saved under this cell: the object now goes with it.
+            o->cellKey = found[i].key;
+        }
+        for (std::size_t k = 0; k < keptCount; ++k) {
+            KeptSceneryRecord& r = *kept[k].first;
+            r.cellKey = found[i].key;
+            PutU16(out, kept[k].second);
+            PutF32(out, r.position.x);
+            PutF32(out, r.position.y);
+            PutF32(out, r.position.z);
+            PutF32(out, r.rotation.x);
+            PutF32(out, r.rotation.y);
+            PutF32(out, r.rotation.z);
+            PutF32(out, r.heightOffset);
+            PutF32(out, r.scale);
+            PutF32(out, r.animRate);
+            PutF32(out, r.scatterThreshold);
+            PutU32(out, r.shapeWord);
+            PutU32(out, r.flags & 0xFFFFu);
+            PutU32(out, static_cast<u32>(r.priority));
         }
     }
 

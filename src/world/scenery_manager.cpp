@@ -164,6 +164,9 @@ bool ObjectManager::Save(const char* fileName) {
     // afterwards, so that a cell the terrain makes live later still creates
     // its objects.
     std::vector<u32> loadedHere;
+    // The weigh-in place of a cell loaded only for the save stays a marker:
+    // its station comes when the cell goes live.
+    file.createStations = false;
     if (terrain != nullptr) {
         for (i32 y = 0; y < terrain->blocksY; ++y) {
             for (i32 x = 0; x < terrain->blocksX; ++x) {
@@ -176,14 +179,22 @@ bool ObjectManager::Save(const char* fileName) {
             }
         }
     }
+    file.createStations = true;
     Object* const lists[5] = {&WetSceneryList, &DrySceneryList, &FishList, &GameObjectList, &temporary};
     const bool written = file.Write(fileName, lists, 5, 0);
     UnloadObjects(&temporary, kAllFlags);
     for (u32 key : loadedHere) {
         if (SceneryCellEntry* entry = file.FindCell(key)) entry->loaded = 0;
     }
+    // The records kept from the live cells stay kept: those cells are not
+    // read again.
+    std::vector<KeptSceneryRecord> kept = std::move(file.unloadable);
     file.Close();
     file.Open(fileName, "rb");
+    for (KeptSceneryRecord& k : kept) {
+        const SceneryCellEntry* entry = file.FindCell(k.cellKey);
+        if (entry != nullptr && entry->loaded != 0) file.unloadable.push_back(std::move(k));
+    }
     return written;
 }
 

@@ -19,6 +19,7 @@
 #include "applib/palette.h"
 #include "applib/settings.h"
 #include "base/hooktable.h"
+#include "base/numbertext.h"
 #include "engine3d/buffer3d.h"
 #include "engine3d/camera.h"
 #include "engine3d/light.h"
@@ -108,17 +109,15 @@ i32 SettingOnce(i32* cached, const char* key) {
 }
 
 f32 ReadFraction(const char* section, const char* key, f32 fallback) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%f", static_cast<double>(fallback));
-    const f32 value = std::strtof(GetIniString(section, key, text, nullptr), nullptr);
+    f64 read = fallback;
+    ParseFloat(GetIniString(section, key, FormatFixed(fallback, 6).c_str(), nullptr), &read);
+    const f32 value = static_cast<f32>(read);
     if (!(value >= 0.0f)) return 0.0f;  // NaN too
     return value > 1.0f ? 1.0f : value;
 }
 
 void WriteFraction(const char* section, const char* key, f32 value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
-    PutIniString(section, key, text, nullptr);
+    PutIniString(section, key, FormatFixed(value, 6).c_str(), nullptr);
 }
 
 GS3DCamera* MakePlainCamera(GS3DBuffer* buffer) {

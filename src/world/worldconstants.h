@@ -15,6 +15,7 @@ inline constexpr u16 kLakeVersion = 6;        // the version written
 inline constexpr u16 kLakeOldestVersion = 1;  // the oldest version read
 inline constexpr u16 kLakeVersionNames = 2;   // display name and description from this version on
 inline constexpr u16 kLakeVersionOwnSpecies = 3;  // below it the species slots are generated
+inline constexpr u16 kLakeVersionSeasons = 3;  // the season rows stored from this version on
 inline constexpr u16 kLakeVersionCounts = 4;  // hole and start counts stored from this version on
 inline constexpr u16 kLakeVersionAllSlots = 5;  // 18 species slots from this version on (16 before)
 inline constexpr u16 kLakeVersionBounds = 6;  // the playable rectangle stored from this version on
@@ -34,9 +35,6 @@ inline constexpr u32 kLakeSpeciesSlotBytes = 12;
 inline constexpr u32 kLakePointBytes = 12;
 inline constexpr u32 kLakeHoleMax = 50;     // hole points kept; also the fixed count before version 4
 inline constexpr u32 kLakeStartMax = 100;   // start points kept
-// Before version 4 the start points are a fixed block of this many entries
-// after the six words (entries whose x and y are both 0 are unused).
-inline constexpr u32 kLakeStartsOld = 10;
 inline constexpr f32 kLakeNoBound = -1.0f;  // a bound at the lake's edge
 
 // A record whose check word did not match: its lake id becomes this mark,

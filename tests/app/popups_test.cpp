@@ -478,13 +478,13 @@ std::vector<std::string> Keys() {
     return out;
 }
 
-// Appends a stream string: a length byte (the text's length unless given),
-// then the text's bytes.
-void Str(std::vector<u8>* out, const std::string& text, int declared = -1) {
-    out->push_back(static_cast<u8>(declared >= 0 ? declared : static_cast<int>(text.size())));
+// Appends a chunk string: its bytes, then a NUL unless left out.
+void Str(std::vector<u8>* out, const std::string& text, bool nul = true) {
     out->insert(out->end(), text.begin(), text.end());
+    if (nul) out->push_back(0);
 }
 
+// The chunk as a saved game holds it: a u16 count, then the strings.
 std::vector<u8> Chunk(u16 count, const std::vector<std::string>& strings) {
     std::vector<u8> out{static_cast<u8>(count), static_cast<u8>(count >> 8)};
     for (const std::string& s : strings) Str(&out, s);
@@ -501,12 +501,15 @@ TEST_F(Popups, PlacementsGoThroughTheSavedGameChunkAndPlaceThePopups) {
     Put(kPopupInfoSection, "NavMap", "1,2,3,4,5,6");
     Put(kPopupInfoSection, "Chunked", "0,0,120,130,0,0");
     Put(kPopupInfoSection, "Odd_name.2", "-1,-2");
+    // Too long for the reader to take whole: kept out of the chunk.
+    Put(kPopupInfoSection, "Wide", std::string(kPopupChunkStringMax + 1, '1').c_str());
     std::vector<u8> bytes(4096);
     MemRWStream out(static_cast<u32>(bytes.size()), bytes.data());
     ASSERT_TRUE(WritePopupPlacements(&out));
     bytes.resize(out.GetPosition());
-    const std::vector<u8> head{3, 0, 6, 'N', 'a', 'v', 'M', 'a', 'p', 11, '1'};
-    EXPECT_EQ(std::vector<u8>(bytes.begin(), bytes.begin() + 11), head);
+    const std::vector<u8> head{3, 0, 'N', 'a', 'v', 'M', 'a', 'p', 0, '1', ',', '2'};
+    EXPECT_EQ(std::vector<u8>(bytes.begin(), bytes.begin() + 12), head);
+    EXPECT_EQ(bytes, Chunk(3, {"NavMap", "1,2,3,4,5,6", "Chunked", "0,0,120,130,0,0", "Odd_name.2", "-1,-2"}));
 
     Put(kPopupInfoSection, nullptr, nullptr);
     win::SetWindowPos(window, nullptr, 10, 10, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
@@ -532,7 +535,16 @@ TEST_F(Popups, AHostileChunkWritesOnlyWellFormedEntries) {
     const std::string longest(kPopupChunkStringMax, 'k');
     const std::string tooLong(kPopupChunkStringMax + 1, 'k');
     std::vector<u8> cut = Chunk(2, {"Good", "1,2", "Bad"});
-    Str(&cut, "123", 200);  // claims 200 bytes, three follow
+    Str(&cut, "123", false);  // the chunk ends before the NUL
+    // A field that fills the bound ends there: the 64-byte key's NUL is read
+    // as its (empty) value, and the 64-byte value is followed straight by
+    // the next key.
+    std::vector<u8> bound = Chunk(4, {longest, "1", tooLong, "Value"});
+    Str(&bound, std::string(kPopupChunkStringMax + 1, '1'), false);
+    Str(&bound, "After");
+    Str(&bound, "3");
+    // An entry in length-byte form is no key of the chunk.
+    const std::vector<u8> lengthBytes{1, 0, 6, 'N', 'a', 'v', 'M', 'a', 'p', 3, '1', ',', '2', 0, 0};
     struct Case {
         const char* name;
         std::vector<u8> bytes;
@@ -547,14 +559,11 @@ TEST_F(Popups, AHostileChunkWritesOnlyWellFormedEntries) {
         {"a chunk longer than it is said to be", Chunk(1, {"Good", "1,2"}), 9, false, {}},
         {"too short for its count", std::vector<u8>{1}, -1, false, {}},
         {"keys and values outside their characters",
-         Chunk(9, {"Good", "1,2", "a=b", "1", "sec]", "1", "x y", "1", "Val", "12a", "Semi", "1;2", "", "1",
-                   "Empty", "", std::string("nul\0x", 5), "1"}),
+         Chunk(8, {"Good", "1,2", "a=b", "1", "sec]", "1", "x y", "1", "Val", "12a", "Semi", "1;2", "", "1",
+                   "Empty", ""}),
          -1, true, {"Good"}},
-        {"lengths at and past the bound",
-         Chunk(4, {longest, "1", tooLong, "1", "Value", std::string(kPopupChunkStringMax + 1, '1'), "After", "3"}), -1,
-         true, {longest, "After"}},
-        // The largest string a length byte can give stays in step with the stream.
-        {"a 255-byte key", Chunk(2, {std::string(255, 'z'), "1", "After", "3"}), -1, true, {"After"}},
+        {"lengths at and past the bound", bound, -1, true, {longest, "After"}},
+        {"the length-byte form", lengthBytes, -1, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

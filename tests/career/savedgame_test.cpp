@@ -82,23 +82,27 @@ void InstallOwnerFakes() {
 
 constexpr char kPopupKey[] = "Clock";
 constexpr char kPopupValue[] = "10,20";
-// Bytes of the pop-up record with that one entry: count, key, value.
-constexpr u32 kPlacementBytes = 2 + 1 + 5 + 1 + 5;
+// Bytes of the pop-up record with that one entry: count, key, value (each
+// with its NUL).
+constexpr u32 kPlacementBytes = 2 + 6 + 6;
 // Bytes of version 3's reel speed text ("1.400500" and its NUL) and four words.
 constexpr u32 kReelTextBytes = 9;
 constexpr u32 kViewBytes = 8;
 
 // The file rebuilt as another version or with other version-3 values: the
-// head up to the pop-up placements is kept, the tail written anew with a
-// matching trailer and chunk length.
+// head up to the pop-up placements is kept, the tail (placements included)
+// written anew with a matching trailer and chunk length.
 std::vector<u8> Rebuild(const std::vector<u8>& v3, u32 version, const std::string& reel = "1.400500",
                         std::array<u16, 4> views = {1, 0, 1, 3}) {
     const std::size_t tail = v3.size() - 4 - kViewBytes - kReelTextBytes - kPlacementBytes;
     std::vector<u8> out(v3.begin(), v3.begin() + static_cast<long>(tail));
     out[8] = static_cast<u8>(version);
     out[9] = 0;
-    if (version >= 2) out.insert(out.end(), v3.begin() + static_cast<long>(tail),
-                                 v3.begin() + static_cast<long>(tail + kPlacementBytes));
+    if (version >= 2) {
+        Put16(out, 1);
+        PutText(out, kPopupKey);
+        PutText(out, kPopupValue);
+    }
     if (version >= 3) {
         PutText(out, reel);
         for (u16 v : views) Put16(out, v);

@@ -17,6 +17,7 @@
 #include "core/stream.h"
 #include "fishing/fishing_fixture.h"
 #include "mkdata/mkdata.h"
+#include "support/comma_locale.h"
 
 namespace {
 
@@ -138,6 +139,26 @@ TEST_F(PoleTest, SettingsRoundTripThroughTheIniFile) {
     ExpectSettings({0, 2, 20, 3, 12});
     EXPECT_FLOAT_EQ(gPoleSettings.reelSpeed, 1.405f);
     EXPECT_EQ(gCommandState.reelSpeedItem, 51006u);  // item "7"
+}
+
+// The settings file is the same under a locale whose decimal point is a
+// comma: written with a point, and read with one.
+TEST_F(PoleTest, TheReelSpeedKeepsItsPointUnderACommaLocale) {
+    CommaLocale comma;
+    if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma could be made";
+    gPoleSettings = {0, 2, 20, 3, 12, 1.4f};
+    fishing::SavePoleSettings();
+    const std::string saved = IniText("ReelSpeed");
+    ExecuteCommand(51002);
+    const std::string commanded = IniText("ReelSpeed");
+    Ini("ReelSpeed", "1.4");
+    fishing::LoadPoleSettings();
+    const f32 loaded = gPoleSettings.reelSpeed;
+    comma.Restore();
+    EXPECT_EQ(saved, "1.400000");
+    EXPECT_EQ(commanded, "0.600000");
+    EXPECT_FLOAT_EQ(loaded, 1.405f);
+    EXPECT_EQ(gCommandState.reelSpeedItem, 51006u);
 }
 
 // ---- the menu commands --------------------------------------------------------------------

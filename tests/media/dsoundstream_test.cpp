@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "applib/report_log.h"
@@ -162,6 +166,10 @@ TEST_F(StreamTest, AStreamPlaysToItsEndThenSilenceAndIsReleased) {
         const char* what;
         wave::Format format;
         u32 frames;
+        bool compressed = false;
+        // Compressed with an odd sample count: the file ends before the
+        // code byte of its last sample, which then plays from a code of 0.
+        bool lastCodeByteLeftOut = false;
     };
     const Case cases[] = {
         // Shorter than the first fill: the file closes in Play already.
@@ -169,10 +177,25 @@ TEST_F(StreamTest, AStreamPlaysToItsEndThenSilenceAndIsReleased) {
         {"8-bit, 0.3 s", {1, 22050, 8}, 6615},
         {"16-bit stereo, 1.2 s", {2, 22050, 16}, 26460},
         {"8-bit stereo, 1.2 s", {2, 22050, 8}, 26460},
+        {"compressed 16-bit, 0.3 s, odd", {1, 22050, 16}, 6615, true, true},
+        {"compressed 8-bit, 1.2 s, odd", {1, 22050, 8}, 26461, true, true},
+        {"compressed 8-bit, 1.2 s, odd, its last code byte carried", {1, 22050, 8}, 26461, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const wave::Bytes pcm = Song(c.format, c.frames, false);
+        wave::Bytes pcm = Song(c.format, c.frames, c.compressed);
+        if (c.compressed) {
+            wave::Bytes codes = wave::EncodeAdpcm(pcm, c.format.bits);
+            if (c.lastCodeByteLeftOut) {
+                wave::Bytes file = wave::BuildGsw(c.format, pcm);
+                file.pop_back();
+                char name[32];
+                std::snprintf(name, sizeof name, "sx_%04u.wav", kSong);
+                dir.MakeFile(name, file);
+                codes.back() = 0;
+            }
+            pcm = wave::DecodeAdpcm(codes, static_cast<u32>(pcm.size()), c.format.bits);
+        }
         const i32 handle = streams->Play(kSong, 1, 0, 0, 100, 0);
         ASSERT_NE(handle, 0);
         // The program's frames: the mix goes on, the device is updated.
@@ -203,6 +226,24 @@ TEST_F(StreamTest, AStreamPlaysToItsEndThenSilenceAndIsReleased) {
         EXPECT_EQ(Slot(kSong), -1);
         EXPECT_EQ(layer::LiveDirectSoundBuffers(), 0);
     }
+}
+
+// The timer finds a stream's device and refills it while holding the device
+// list: a device cannot leave the list (and be freed) under it.
+TEST_F(StreamTest, TheTimerHoldsTheDeviceListWhileItRefills) {
+    Song({1, 22050, 16}, 22050 * 2, false);
+    ASSERT_NE(streams->Play(kSong, 1, 0, 0, 100, 0), 0);
+    std::unique_lock<std::recursive_mutex> listed(SoundDeviceListLock());
+    std::atomic<bool> done{false};
+    std::thread timer([&done] {
+        SoundTimerProc(0, 0, 0, 0, 0);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(done) << "the timer went through the list while another thread held it";
+    listed.unlock();
+    timer.join();
+    EXPECT_TRUE(done);
 }
 
 TEST_F(StreamTest, PausingReleasesTheCardAndResumingLetsStreamsPlayAgain) {

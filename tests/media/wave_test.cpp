@@ -190,6 +190,76 @@ TEST_F(WaveReaderTest, DecodesGswFilesUnlessOnlyTheHeaderIsAsked) {
     EXPECT_EQ(Bytes(image->begin() + 44, image->end()), wave::DecodeAdpcm(codes, 602, 16));
 }
 
+// A "GSW1" file as the format lays it out: the header describing the PCM,
+// then data size / (bits / 4) code bytes, and whatever bytes follow.
+Bytes GswFile(u16 bits, u32 dataSize, const Bytes& codes) {
+    Bytes out;
+    const auto put = [&out](u32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<u8>(v >> (8 * i)));
+    };
+    const auto tag = [&out](const char* t) { out.insert(out.end(), t, t + 4); };
+    tag("GSW1");
+    put(36 + dataSize, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(22050, 4);
+    put(22050 * bits / 8, 4);
+    put(bits / 8, 2);
+    put(bits, 2);
+    tag("data");
+    put(dataSize, 4);
+    out.insert(out.end(), codes.begin(), codes.end());
+    return out;
+}
+
+TEST_F(WaveReaderTest, AnOddLastSampleDecodesWithOrWithoutItsCodeByte) {
+    // The hand-worked codes 0, 7, 7: three samples, one whole code byte. The
+    // third code lies in a byte the file may leave out; a missing one
+    // decodes as code 0 (diff 16 >> 3 = 2 on predictor 11).
+    struct Case {
+        const char* what;
+        u16 bits;
+        u32 dataSize;
+        Bytes codes;
+        Bytes pcm;
+    };
+    const Case cases[] = {
+        {"16-bit, the byte left out", 16, 6, {0x70}, {0x00, 0x00, 0x0B, 0x00, 0x0D, 0x00}},
+        {"16-bit, the byte carried", 16, 6, {0x70, 0x07}, {0x00, 0x00, 0x0B, 0x00, 0x29, 0x00}},
+        {"8-bit, the byte left out", 8, 3, {0x70}, {0x80, 0x80, 0x80}},
+        {"16-bit, one sample and no code byte", 16, 2, {}, {0x00, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<Bytes> image = Read(GswFile(c.bits, c.dataSize, c.codes), false, 44 + c.pcm.size());
+        ASSERT_TRUE(image);
+        EXPECT_EQ(Bytes(image->begin() + 44, image->end()), c.pcm);
+    }
+    EXPECT_FALSE(Read(GswFile(16, 8, {0x70}), false, 44)) << "a whole code byte missing";
+
+    // The library's own coder writes an odd count's codes without the last
+    // half byte; its file loads and decodes as if a 0 followed.
+    for (u16 bits : {u16{16}, u16{8}}) {
+        SCOPED_TRACE(bits);
+        const Bytes pcm = Tone(501, bits);
+        Bytes codes(pcm.size());
+        AdpcmState enc = FreshAdpcmState(bits);
+        enc.input = pcm.data();
+        enc.output = codes.data();
+        codes.resize(AdpcmEncode(&enc, static_cast<u32>(pcm.size())));
+        ASSERT_EQ(codes.size(), 250u);
+        const u32 size = static_cast<u32>(pcm.size());
+        const std::optional<Bytes> image = Read(GswFile(bits, size, codes), false, 44 + size);
+        ASSERT_TRUE(image);
+        Bytes padded = codes;
+        padded.push_back(0);
+        EXPECT_EQ(Bytes(image->begin() + 44, image->end()), wave::DecodeAdpcm(padded, size, bits));
+    }
+}
+
 TEST_F(WaveReaderTest, ReadsMembersOfVolumes) {
     const Bytes file = wave::BuildWav({1, 22050, 16}, Tone(50, 16));
     std::string error;
@@ -233,7 +303,8 @@ TEST_F(WaveReaderTest, RefusesHeadersOutsideTheirBounds) {
         {"no data", tag(riff, 36, "dat "), false},
         {"RIFF data one byte past the file", set32(riff, 40, 21), false},
         {"RIFF data exactly the file", set32(riff, 40, 20), true},
-        {"GSW1 data needing a sixth code byte", set32(gsw, 40, 22), false},
+        {"GSW1 data needing a sixth code byte", set32(gsw, 40, 24), false},
+        {"GSW1 data of an odd sample past the five code bytes", set32(gsw, 40, 22), true},
         {"GSW1 data of the five code bytes", set32(gsw, 40, 18), true},
         {"GSW1 data far past the file", set32(gsw, 40, 0xFFFFFFF0u), false},
         {"0 bits", set16(gsw, 34, 0), false},

@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/screens.h"
+#include "applib/anim.h"
 #include "applib/bitmaptable.h"
 #include "applib/font.h"
 #include "applib/gstext.h"
+#include "applib/interface.h"
 #include "applib/palette.h"
 #include "applib/settings.h"
 #include "base/gsfile.h"
@@ -30,12 +33,17 @@
 #include "gfx/gfxpalette.h"
 #include "gfx/restypes.h"
 #include "gsv/gsv_writer.h"
+#include "media/wave.h"
 #include "mkdata/mkdata.h"
 #include "platform/mm/smf.h"
 #include "platform/win/kernel.h"
 #include "platform/win/userdirs.h"
 #include "platform/win/win_layer.h"
 #include "support/tempdir.h"
+#include "world/lakedata.h"
+#include "world/object.h"
+#include "world/scenery.h"
+#include "world/worldconstants.h"
 
 namespace {
 
@@ -759,4 +767,165 @@ TEST_F(SampleGame, NavigationPicturesVolumesAndMessages) {
     }
     UnloadText(mkdata::kTextFirstId);
     CloseVolume(0);
+}
+
+// ---- every item through its reader ---------------------------------------------------------
+
+namespace {
+
+// The item names of an engine volume: its "vols" block, a run of
+// NUL-terminated names, found through the directory offset at byte 4.
+std::vector<std::string> EngineVolumeNames(const std::vector<u8>& bytes) {
+    const auto u32At = [&bytes](std::size_t at) {
+        return static_cast<u32>(bytes[at]) | (static_cast<u32>(bytes[at + 1]) << 8) |
+               (static_cast<u32>(bytes[at + 2]) << 16) | (static_cast<u32>(bytes[at + 3]) << 24);
+    };
+    std::vector<std::string> names;
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), "PVOL", 4) != 0) return names;
+    const std::size_t at = u32At(4);
+    if (at + 8 > bytes.size() || std::memcmp(bytes.data() + at, "vols", 4) != 0) return names;
+    const std::size_t size = u32At(at + 4) & 0x7FFFFFFFu;
+    if (at + 8 + size > bytes.size()) return names;
+    for (std::size_t p = at + 8, end = at + 8 + size; p < end;) {
+        const std::size_t n = strnlen(reinterpret_cast<const char*>(bytes.data() + p), end - p);
+        if (n > 0) names.emplace_back(reinterpret_cast<const char*>(bytes.data() + p), n);
+        p += n + 1;
+    }
+    return names;
+}
+
+std::string Extension(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// One library-volume member (or loose file) read by the reader of its kind;
+// an error text, empty when it loaded.
+std::string LoadLibraryItem(const std::string& name) {
+    const std::string ext = Extension(name);
+    const char* n = name.c_str();
+    if (ext == "gsb") {
+        GSBitmapTable* table = LoadBitmapTable(n, GSB_READ_ALL);
+        if (table == nullptr || table->count <= 0) return "bitmap table";
+        table->Remove();
+    } else if (ext == "gsf") {
+        GSFont* font = LoadFont(n);
+        if (font == nullptr) return "font";
+        font->Remove();
+    } else if (ext == "pal") {
+        GSPalette palette;
+        if (!palette.Load(n)) return "palette";
+    } else if (ext == "gst") {
+        constexpr u32 kScratchTextId = 3900000000u;
+        if (LoadText(kScratchTextId, n, 0) == nullptr || GetText(kScratchTextId) == nullptr) return "text table";
+        UnloadText(kScratchTextId);
+    } else if (ext == "gsa") {
+        GSAnim* anim = LoadAnim(n);
+        if (anim == nullptr) return "animation";
+        anim->Remove();
+    } else if (ext == "gsi") {
+        ProgInterface* iface = LoadInterface(n, 0, nullptr);
+        if (iface == nullptr) return "interface";
+        delete iface;
+    } else if (ext == "shp") {
+        // Every placed object of every cell, its shape from the mounted
+        // engine volumes.
+        world::ObjectFile placements(nullptr);
+        if (!placements.Open(n, "rb")) return "placement file";
+        world::Object scratch;
+        for (const world::SceneryCellEntry& cell : std::vector<world::SceneryCellEntry>(placements.cells)) {
+            const u16 made = placements.LoadCell(cell.key, &scratch);
+            while (scratch.next != nullptr) delete scratch.next;
+            if (made != cell.count) return "placement cell " + std::to_string(cell.key);
+        }
+        if (!placements.unloadable.empty()) return "a placed shape: " + placements.unloadable[0].name;
+    } else if (ext == "ter" || ext == "wal" || ext == "rnd" || ext == "txt") {
+        // Read whole only: their readers need a live lake.
+        GSFile file;
+        if (!file.Open(n, "rb") || file.GetMemberSize() == 0) return "cannot open";
+    } else if (ext == "lak") {
+        LakeData lake;
+        if (!lake.Read(n) || lake.lakeId == world::kLakeCorruptedId) return "lake record";
+    } else if (ext == "wav" || ext == "gsw") {
+        u8* image = GSWave::ReadWave(n, false);
+        if (image == nullptr) return "wave";
+        MemFree(image);
+    } else if (ext == "mid") {
+        GSFile file;
+        if (!file.Open(n, "rb")) return "cannot open";
+        std::vector<u8> bytes(file.GetMemberSize() > 0 ? file.GetMemberSize() : static_cast<u32>(file.Seek(0, 2)));
+        file.Seek(0, 0);
+        win::smf::Song song;
+        std::string error;
+        if (file.Read(bytes.data(), static_cast<u32>(bytes.size())) != bytes.size() ||
+            !win::smf::ReadSong(bytes.data(), bytes.size(), &song, &error))
+            return "song: " + error;
+    } else {
+        return "no reader for ." + ext;
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST_F(SampleGame, EveryItemOfEveryVolumeLoadsThroughItsReader) {
+    LinkEngineModules();
+    ResourceManager* rm = GetResourceManager();
+    std::vector<std::string> engine, library, loose;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Host("game"))) {
+        const std::string file = e.path().filename().string();
+        const std::string ext = Extension(file);
+        if (ext == "vol") engine.push_back(file);
+        else if (ext == "gsv") library.push_back(file);
+        else if (ext == "wav" || ext == "gsw" || ext == "mid") loose.push_back(file);
+    }
+    ASSERT_FALSE(engine.empty());
+    ASSERT_FALSE(library.empty());
+
+    // Engine volumes: every named item through the resource manager by its
+    // type; material lists, and the shapes' own, with every material.
+    for (const std::string& volume : engine) {
+        std::vector<u8> bytes;
+        ASSERT_TRUE(gsv::ReadHostFile(dir.Host("game/" + volume), &bytes));
+        const std::vector<std::string> names = EngineVolumeNames(bytes);
+        EXPECT_FALSE(names.empty()) << volume;
+        ASSERT_TRUE(MountVolume(volume.c_str())) << volume;
+        for (const std::string& name : names) {
+            SCOPED_TRACE(volume + ": " + name);
+            ResourceObject* entry = rm->Lock(name.c_str());
+            if (entry == nullptr || entry->object == nullptr) {
+                ADD_FAILURE() << "does not load";
+                continue;
+            }
+            VX::MaterialList* list = nullptr;
+            if (entry->type == &VX::resourceTypeQMT) list = static_cast<VX::MaterialList*>(entry->object);
+            if (entry->type == &VX::resourceTypeQVX) list = static_cast<VX::Shape*>(entry->object)->materialList;
+            if (list != nullptr) {
+                list->Load(rm);
+                for (i32 i = 0; i < list->Count(); ++i) {
+                    if (list->materials[i].Kind() == VX::Material::kTexture) {
+                        EXPECT_NE(list->materials[i].Texture(), nullptr) << "material " << i;
+                    }
+                }
+                list->Unload();
+            }
+            rm->Unlock(entry);
+        }
+    }
+
+    // Library volumes, each opened alone, and the loose sound files.
+    for (const std::string& volume : library) {
+        std::vector<u8> bytes;
+        ASSERT_TRUE(gsv::ReadHostFile(dir.Host("game/" + volume), &bytes));
+        gsv::Listing listing;
+        std::string error;
+        ASSERT_TRUE(gsv::ReadVolume(bytes, &listing, &error)) << volume << ": " << error;
+        ASSERT_EQ(OpenVolume(volume.c_str(), 0), 0) << volume;
+        for (const gsv::ListedMember& m : listing.members)
+            EXPECT_EQ(LoadLibraryItem(m.name), "") << volume << ": " << m.name;
+        CloseVolume(0);
+    }
+    for (const std::string& file : loose) EXPECT_EQ(LoadLibraryItem(file), "") << file;
 }

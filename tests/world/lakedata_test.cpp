@@ -38,6 +38,7 @@ struct Layout {
     u32 starts = 1;
     u32 holeCount = ~0u;  // the count word; ~0: holes
     u32 startCount = ~0u;
+    u32 oldStartBlock = 10;  // start entries before version 4 (no count word)
 };
 
 // Species slot i holds species i + 1, record weight 100 + i.
@@ -48,10 +49,12 @@ Image Build(const Layout& l) {
     m.F32(12.5f);
     m.Str("Fixture");
     m.F32(60.0f), m.F32(3.0f), m.F32(1.25f);
-    for (u32 i = 0; i < 48; ++i) m.U16(i);           // season rows A
-    for (u32 s = 0; s < 4; ++s) {                    // season rows B
-        m.F32(6.0f + s), m.U32(7), m.F32(13.0f), m.F32(12.0f), m.F32(90.0f);
-        m.F32(2.0f), m.F32(3.0f), m.F32(30.0f), m.U32(1), m.U32(9), m.U32(4);
+    if (l.version >= 3) {
+        for (u32 i = 0; i < 48; ++i) m.U16(i);  // season rows A
+        for (u32 s = 0; s < 4; ++s) {           // season rows B
+            m.F32(6.0f + s), m.U32(7), m.F32(13.0f), m.F32(12.0f), m.F32(90.0f);
+            m.F32(2.0f), m.F32(3.0f), m.F32(30.0f), m.U32(1), m.U32(9), m.U32(4);
+        }
     }
     const u32 slots = l.version >= 5 ? 18 : 16;
     for (u32 i = 0; i < slots; ++i) m.U32(i + 1), m.U16(100 + i), m.U16(80), m.U16(40), m.U16(50);
@@ -64,7 +67,7 @@ Image Build(const Layout& l) {
     m.U32(4242), m.U32(1), m.U32(7);
     for (u32 i = 0; i < 6; ++i) m.U32(30 + i);
     if (l.version >= 4) m.U16(l.startCount == ~0u ? l.starts : l.startCount);
-    const u32 startEntries = l.version >= 4 ? l.starts : 10;
+    const u32 startEntries = l.version >= 4 ? l.starts : l.oldStartBlock;
     for (u32 i = 0; i < startEntries; ++i) {
         const bool used = i < l.starts;
         m.U32(used ? 500 + i : 0), m.U32(used ? 600 + i : 0), m.U32(used ? 90 : 0);
@@ -197,32 +200,44 @@ TEST_F(LakeDataTest, EmptyNamesTakeTheLakeNameAndLongNamesAreRefused) {
 TEST_F(LakeDataTest, OlderLayouts) {
     struct Case {
         u16 version;
-        u32 slots;
+        u32 slots;  // 0: generated from the name
+        bool seasons;
         bool bounds;
+        u32 oldStartBlock = 10;
     };
-    const Case cases[] = {{4, 16, false}, {5, 18, false}, {6, 18, true}};
+    const Case cases[] = {
+        {1, 0, false, false},       {2, 0, false, false}, {3, 16, true, false},
+        {3, 16, true, false, 2},    // the start block as long as its entries in use
+        {3, 16, true, false, 120},  // longer than the entries kept
+        {4, 16, true, false},       {5, 18, true, false}, {6, 18, true, true},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.version);
+        SCOPED_TRACE(testing::Message() << "version " << c.version << ", start block " << c.oldStartBlock);
         Layout l;
         l.version = c.version;
         l.holes = 3;
         l.starts = 2;
+        l.oldStartBlock = c.oldStartBlock;
         WriteImage("Old.LAK", Build(l));
         LakeData d;
         ASSERT_TRUE(d.Read("Old"));
+        EXPECT_NE(d.lakeId, kLakeCorruptedId) << "read out of step with its check word";
         EXPECT_EQ(d.version, c.version);
-        EXPECT_STREQ(d.displayName, "Fixture Pond");
+        EXPECT_STREQ(d.displayName, c.version >= 3 ? "Fixture Pond" : "Old");  // older ones are named by the file
         EXPECT_STREQ(d.volumeName, "Fixture");
-        EXPECT_EQ(d.seasonRowsA[3][11], 47);
-        EXPECT_EQ(d.seasonRowsB[2].depth, 8.0f);
-        EXPECT_EQ(d.seasonRowsB[3].clarityHigh, 4u);
-        EXPECT_EQ(d.species[c.slots - 1].species, i32(c.slots));
-        if (c.slots < 18) {
-            EXPECT_EQ(d.species[17].species, kNoSpecies);
+        EXPECT_EQ(d.travelDistanceFactor, 1.25f);
+        EXPECT_EQ(d.seasonRowsA[3][11], c.seasons ? 47 : 0);
+        EXPECT_EQ(d.seasonRowsB[2].depth, c.seasons ? 8.0f : 0.0f);
+        EXPECT_EQ(d.seasonRowsB[3].clarityHigh, c.seasons ? 4u : 0u);
+        if (c.slots != 0) {
+            EXPECT_EQ(d.species[c.slots - 1].species, i32(c.slots));
+            if (c.slots < 18) {
+                EXPECT_EQ(d.species[17].species, kNoSpecies);
+            }
+            EXPECT_EQ(d.lakeId, 4242u);
         }
         EXPECT_EQ(d.holeCount, 3u);
         EXPECT_EQ(d.holes[2], (LakePoint{1002, 2002, 2}));
-        EXPECT_EQ(d.lakeId, 4242u);
         EXPECT_EQ(d.listOrderKey, 7);
         EXPECT_EQ(d.origin[5], 35);
         EXPECT_EQ(d.startCount, 2u);
@@ -339,6 +354,11 @@ TEST_F(LakeDataTest, MalformedRecordsAreRefusedAndLeaveTheRecordAlone) {
         {"cut in the season rows", with([](Image& m) { m.b.resize(120); })},
         {"cut in the bounds", with([](Image& m) { m.b.resize(m.b.size() - 2); })},
         {"cut in a string", with([](Image& m) { m.b.resize(5); })},
+        {"bytes left after the bounds", with([](Image& m) { m.Zero(12); })},
+        {"an old start block with a part entry", with([](Image& m) {
+             m = Build(Layout{.version = 3});
+             m.Zero(5);
+         })},
         {"empty chunk", Image{}},
         {"no check word", good, false},
         // The check word (no zero byte: 6 + delta) and the text after it
@@ -420,7 +440,10 @@ TEST_F(LakeDataTest, OldestRecordsGetTheSameSpeciesFromTheirName) {
     EXPECT_LE(used, kGeneratedSlotsMax);
 
     // The later match against the lake file holds for an old record.
-    static const char* current = "Marsh";
+    // The hook cannot capture: the name lives in a static, set on every run
+    // (the test may run more than once in a process).
+    static const char* current;
+    current = "Marsh";
     gWorldHooks.LakeName = [] { return current; };
     EXPECT_TRUE(first.MatchesLakeFile());
     LakeData fromCurrent;

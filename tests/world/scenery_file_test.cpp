@@ -541,6 +541,34 @@ TEST_F(SceneryFile, LaunchButtonBecomesTheWeighInPlace) {
     EXPECT_FLOAT_EQ(gHooks.stations[0].scale, 2.0f);
 }
 
+// A save's pass over the cells that are not live leaves their weigh-in
+// place a marker: the one station comes when the cell goes live.
+TEST_F(SceneryFile, ASaveMakesNoSecondWeighInStation) {
+    KovraTerrain terrain;
+    const i32 blocks[2] = {2, 2};
+    ASSERT_TRUE(terrain.Create("StationTest.qtf", blocks, 3, 16, -1, 100));  // blocks of 128 units
+    manager = std::make_unique<ObjectManager>(&terrain);
+    shp::File f;
+    f.cellShift = 7;
+    f.names = {"launchbutn.qvx"};
+    shp::Record r = At(0, 200, 200);
+    r.priority = 8;
+    f.objects = {r};
+    ASSERT_TRUE(WriteAndOpen(f));
+    ASSERT_TRUE(manager->Save("Lake.shp"));
+    EXPECT_TRUE(gHooks.stations.empty());
+    ASSERT_TRUE(manager->Save("Lake.shp"));
+    EXPECT_TRUE(gHooks.stations.empty());
+    const u32 cell[2] = {1, 1};
+    ASSERT_EQ(manager->LoadCell(cell, nullptr), 1);
+    EXPECT_EQ(gHooks.stations.size(), 1u);
+    ASSERT_TRUE(manager->Save("Lake.shp"));
+    EXPECT_EQ(gHooks.stations.size(), 1u);
+    EXPECT_EQ(Saved().cells.at(0).records.size(), 1u);
+    manager->Clear();
+    manager.reset();
+}
+
 // A save loads the cells that are not live into a list of its own, writes,
 // drops those again and re-opens the file: the live cells stay loaded, the
 // others do not, and nothing is doubled.
@@ -573,6 +601,71 @@ TEST_F(SceneryFile, SaveAndReopenKeepTheLiveCells) {
     EXPECT_EQ(File().UnloadCell(live), 2);
     EXPECT_EQ(File().UnloadCell(other), 1);
     EXPECT_EQ(File().UnloadCell(SceneryCellKey(7, 7)), 1);
+    EXPECT_EQ(CountPlaced(), 0);
+}
+
+// Records whose shape does not load are kept as read and written back, by
+// every save, live cell or not; an object moved into another cell is saved
+// under it and goes with it.
+TEST_F(SceneryFile, SavesKeepRecordsWhoseShapesDoNotLoad) {
+    shp::File f;
+    f.cellShift = 7;
+    f.names = {kTree, "Gone.qvx"};
+    shp::Record gone = At(1, 20, 30, F::kFloatOnWater | F::kSoftObstacle);
+    gone.rotation[2] = 0.5f;
+    gone.heightOffset = 1.5f;
+    gone.scale = 2.0f;
+    gone.animRate = 3.0f;
+    gone.scatterThreshold = 0.25f;
+    gone.word = 6;
+    gone.priority = 4;
+    f.objects = {At(0, 10, 10), gone, At(1, 300, 10), At(0, 40, 40)};
+    ASSERT_TRUE(WriteAndOpen(f));
+    const u32 live = SceneryCellKey(0, 0), other = SceneryCellKey(2, 0);
+    ASSERT_EQ(File().LoadCell(live, nullptr), 2);
+    EXPECT_EQ(File().LoadCell(live, nullptr), 0);
+    // The second tree moves into the cell east of its own.
+    Object* moved = DrySceneryList.next->position.x == 40 ? DrySceneryList.next : DrySceneryList.next->next;
+    ASSERT_EQ(moved->position.x, 40.0f);
+    moved->position.x = 140;
+
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        // What a save's own pass over the cells that are not live does.
+        ASSERT_EQ(File().LoadCell(other, &temporary), 0);
+        ASSERT_TRUE(manager->Save("Lake.shp"));
+        const StoredFile saved = Saved();
+        EXPECT_EQ(saved.names, (std::vector<std::string>{kTree, "Gone.qvx"}));
+        std::vector<std::pair<u32, Stored>> records;
+        for (const StoredCell& c : saved.cells)
+            for (const Stored& r : c.records) records.emplace_back(c.key, r);
+        ASSERT_EQ(records.size(), 4u);
+        const auto find = [&records](f32 x) {
+            for (const auto& [key, r] : records)
+                if (r.position[0] == x) return std::make_pair(key, r);
+            ADD_FAILURE() << "no record at x " << x;
+            return std::make_pair(0u, Stored{});
+        };
+        const auto [goneKey, g] = find(20);
+        EXPECT_EQ(goneKey, live);
+        EXPECT_EQ(g.name, 1u);
+        EXPECT_EQ(g.position[1], 30.0f);
+        EXPECT_EQ(g.rotation[2], 0.5f);
+        EXPECT_EQ(g.heightOffset, 1.5f);
+        EXPECT_EQ(g.scale, 2.0f);
+        EXPECT_EQ(g.animRate, 3.0f);
+        EXPECT_EQ(g.threshold, 0.25f);
+        EXPECT_EQ(g.word, 6u);
+        EXPECT_EQ(g.flags, F::kFloatOnWater | F::kSoftObstacle);
+        EXPECT_EQ(g.priority, 4u);
+        EXPECT_EQ(find(300).first, other);
+        EXPECT_EQ(find(140).first, SceneryCellKey(1, 0));
+    }
+    // The moved tree goes with its new cell, and that cell does not make it twice.
+    EXPECT_EQ(File().UnloadCell(live), 1);
+    EXPECT_EQ(CountPlaced(), 1);
+    EXPECT_EQ(File().LoadCell(SceneryCellKey(1, 0), nullptr), 0);
+    EXPECT_EQ(File().UnloadCell(SceneryCellKey(1, 0)), 1);
     EXPECT_EQ(CountPlaced(), 0);
 }
 

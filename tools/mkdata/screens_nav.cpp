@@ -297,7 +297,7 @@ Bytes TourneyAreaShape() {
     qmt::Record ring;
     ring.flags = 0x202;
     ring.rgb = 0x00C0FFu;  // 0xBBGGRR
-    const std::vector<u8> colours = qmt::Build(qmt::List{4, 2, 1, {ring}});
+    const std::vector<u8> colours = qmt::Build(qmt::List{4, 1, 1, {ring}});
     SolidBuilder disc;
     disc.Disc({0, 0, 0.01f}, 0.5f, 24, 0, 0, 0);
     return qvx::ShapeBytes(StillShape("TourneyArea", {{"Area", disc.Desc()}}, colours), 8);

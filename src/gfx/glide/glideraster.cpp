@@ -119,6 +119,12 @@ void StoreUVW(const TextureCoord* tex, f32 w) {
     gDraw.uvw[gDraw.uvwCount++] = UVW{tex != nullptr ? tex->u : 0.0f, tex != nullptr ? tex->v : 0.0f, w};
 }
 
+// Where a vertex comes without a texture coordinate it takes the origin.
+const TextureCoord& CoordOrOrigin(const TextureCoord* tex) {
+    static constexpr TextureCoord kOrigin{0.0f, 0.0f};
+    return tex != nullptr ? *tex : kOrigin;
+}
+
 void GlideAddVertex(GFXSurface*, const ProjectedVertex* p, u32) {
     GrVertex* v = NextVertex();
     if (v == nullptr) return;
@@ -130,8 +136,9 @@ void GlideAddVertexTex(GFXSurface*, const ProjectedVertex* p, const TextureCoord
     GrVertex* v = NextVertex();
     if (v == nullptr) return;
     Truncated(v, p);
-    v->tmuvtx[0].sow = (tex->u * 255.0f + 0.5f) * v->oow;
-    v->tmuvtx[0].tow = (tex->v * 255.0f + 0.5f) * v->oow;
+    const TextureCoord& t = CoordOrOrigin(tex);
+    v->tmuvtx[0].sow = (t.u * 255.0f + 0.5f) * v->oow;
+    v->tmuvtx[0].tow = (t.v * 255.0f + 0.5f) * v->oow;
     FinishVertex(v, nullptr);
 }
 
@@ -157,8 +164,9 @@ void VertexTextured(GFXSurface*, const ProjectedVertex* p, const TextureCoord* t
     GrVertex* v = NextVertex();
     if (v == nullptr) return;
     Snapped(v, p);
-    v->tmuvtx[0].sow = (tex->u * gDraw.bitmapScaleU + gDraw.bitmapOffsetU) * v->oow;
-    v->tmuvtx[0].tow = (tex->v * gDraw.bitmapScaleV + gDraw.bitmapOffsetV) * v->oow;
+    const TextureCoord& t = CoordOrOrigin(tex);
+    v->tmuvtx[0].sow = (t.u * gDraw.bitmapScaleU + gDraw.bitmapOffsetU) * v->oow;
+    v->tmuvtx[0].tow = (t.v * gDraw.bitmapScaleV + gDraw.bitmapOffsetV) * v->oow;
     StoreUVW(tex, p->z);
     FinishVertex(v, colour);
 }
@@ -177,10 +185,11 @@ void VertexTwoUnit(GFXSurface*, const ProjectedVertex* p, const TextureCoord* te
     if (v == nullptr) return;
     Snapped(v, p);
     if (const GlideTextureCacheEntry* e = gDraw.textures != nullptr ? gDraw.textures->Current() : nullptr) {
-        v->tmuvtx[0].sow = (tex->u * e->scaleU + e->offsetU) * v->oow;
-        v->tmuvtx[0].tow = (tex->v * e->scaleV + e->offsetV) * v->oow;
-        v->tmuvtx[1].sow = (tex->u * e->lightScaleU + e->lightOffsetU) * v->oow;
-        v->tmuvtx[1].tow = (tex->v * e->lightScaleV + e->lightOffsetV) * v->oow;
+        const TextureCoord& t = CoordOrOrigin(tex);
+        v->tmuvtx[0].sow = (t.u * e->scaleU + e->offsetU) * v->oow;
+        v->tmuvtx[0].tow = (t.v * e->scaleV + e->offsetV) * v->oow;
+        v->tmuvtx[1].sow = (t.u * e->lightScaleU + e->lightOffsetU) * v->oow;
+        v->tmuvtx[1].tow = (t.v * e->lightScaleV + e->lightOffsetV) * v->oow;
     }
     FinishVertex(v, colour);
 }

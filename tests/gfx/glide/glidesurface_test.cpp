@@ -342,6 +342,28 @@ TEST_F(GlideSurfaceTest, VertexEncodingsAndThePolygonLimit) {
     EXPECT_EQ(Count(layer::RecordedGlideCalls(), "grDrawPolygonVertexList(3"), 1u);
 }
 
+// Entries 14 and 16 may come without a texture coordinate: the vertex is
+// made as for the origin, in every texture mode.
+TEST_F(GlideSurfaceTest, VerticesWithoutATextureCoordinateTakeTheOrigin) {
+    Open();
+    const ProjectedVertex p{10.3f, 20.96f, 0.5f};
+    const TextureCoord origin{0.0f, 0.0f};
+    const VertexColour colour{0.5f, 1.0f, 0.0f, 0.25f, 1.0f};
+    for (const u32 mode : {0u, 1u, 2u}) {
+        SCOPED_TRACE(testing::Message() << "texture mode " << mode);
+        T().SetTextureMode(S(), mode);
+        T().AddVertexTex(S(), &p, nullptr, 0);
+        T().AddVertexTex(S(), &p, &origin, 0);
+        T().AddVertexTexColour(S(), &p, nullptr, &colour, 0);
+        T().AddVertexTexColour(S(), &p, &origin, &colour, 0);
+        ASSERT_EQ(Glide::gDraw.vertexCount, 4);
+        const win::GrVertex* v = Glide::gDraw.vertices;
+        EXPECT_EQ(std::memcmp(&v[0], &v[1], sizeof v[0]), 0);
+        EXPECT_EQ(std::memcmp(&v[2], &v[3], sizeof v[0]), 0);
+        T().EmitPolygon(S());
+    }
+}
+
 TEST_F(GlideSurfaceTest, QueuedLinesAreDrawnAsPairsInTheLineColour) {
     Open();
     const ProjectedVertex ends[5] = {{10, 20, 0.5f}, {30, 40, 0.5f}, {50, 60, 0.25f}, {70, 80, 0.25f}, {5, 5, 1}};
