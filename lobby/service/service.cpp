@@ -114,6 +114,7 @@ void Service::Run() {
             if (ev & (POLLIN | POLLHUP | POLLERR)) ReadFrom(c);
             if (!c.dead && (ev & POLLOUT)) FlushWrites(c);
         }
+        roomCount_.store(rooms_.size());
         for (size_t i = 0; i < conns_.size();) {
             Conn& c = *conns_[i];
             if (c.closing && c.out.empty()) Drop(c, "");
@@ -218,6 +219,7 @@ void Service::Drop(Conn& c, const std::string& reason) {
         left.number = c.number;
         for (Conn* o : room.slots)
             if (o) Send(*o, left);
+        ForgetIfEmpty(c.room);
     }
     if (!reason.empty() && !c.admin) {
         Message k;
@@ -239,7 +241,7 @@ void Service::HandleHello(Conn& c, const Message& m) {
     if (!ParseRoom(m.room, roomNo) || !PlainName(m.user)) return Drop(c, "bad hello");
     if (!cfg_.token.empty() && m.token != cfg_.token) return Drop(c, "not allowed");
     Room& room = RoomOf(roomNo);
-    if (room.closed) return Drop(c, "room closed");
+    if (room.closed) return Drop(c, "room closed");  // not empty: the room stays
     uint32_t slot = kMaxPlayers;
     for (uint32_t i = 0; i < kMaxPlayers; ++i)
         if (!room.slots[i]) {
@@ -296,6 +298,8 @@ void Service::Handle(Conn& c, const Message& m) {
     }
     case kComplaint: db_.AddComplaint(c.room, c.name, m.name, m.text); break;
     case kSetState:
+        // Only the room's owner (its host, in the first slot) closes or reopens it.
+        if (c.number != 0) break;
         if (m.a == 1) room.closed = true;
         if (m.a == 2) room.closed = false;  // the game ended: the room takes players again
         break;
@@ -347,11 +351,27 @@ std::string Hex(const std::vector<uint8_t>& b) {
 //   scores ROOM                 "ID LAKE DAY PLAYER HEX" lines of the stored score records
 //   players ROOM                "NUMBER NAME" lines
 void Service::HandleAdmin(Conn& c, const std::string& line) {
+    uint32_t asked = 0;
+    HandleAdminLine(c, line, &asked);
+    ForgetIfEmpty(asked);
+}
+
+// A room nobody is in and that holds no options goes.
+void Service::ForgetIfEmpty(uint32_t roomNo) {
+    const auto it = rooms_.find(roomNo);
+    if (it == rooms_.end() || !it->second.options.empty()) return;
+    for (Conn* o : it->second.slots)
+        if (o) return;
+    rooms_.erase(it);
+}
+
+void Service::HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked) {
     std::istringstream in(line);
     std::string cmd, roomText;
     in >> cmd >> roomText;
     uint32_t roomNo;
     if (!ParseRoom(roomText, roomNo)) return SendText(c, "error\n");
+    *asked = roomNo;
     Room& room = RoomOf(roomNo);
     if (cmd == "chat") {
         unsigned kind;

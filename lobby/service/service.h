@@ -32,6 +32,8 @@ public:
     bool Start(const ServiceConfig& config);
     uint16_t Port() const { return port_; }
     uint16_t AdminPort() const { return adminPort_; }
+    // Rooms held, as of the last pass of Run.
+    size_t RoomCount() const { return roomCount_.load(); }
     // Serves until Stop is called (from any thread).
     void Run();
     void Stop() { stop_ = true; }
@@ -49,6 +51,8 @@ private:
     void Handle(Conn& c, const Message& m);
     void HandleHello(Conn& c, const Message& m);
     void HandleAdmin(Conn& c, const std::string& line);
+    void HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked);
+    void ForgetIfEmpty(uint32_t roomNo);
     void Send(Conn& c, const Message& m);
     void SendText(Conn& c, const std::string& text);
     void Drop(Conn& c, const std::string& reason);
@@ -62,6 +66,7 @@ private:
     std::atomic<bool> stop_{false};
     std::vector<std::unique_ptr<Conn>> conns_;
     std::map<uint32_t, Room> rooms_;
+    std::atomic<size_t> roomCount_{0};
 };
 
 }  // namespace lobby
