@@ -22,6 +22,9 @@ struct ServiceConfig {
     std::string database = ":memory:";
     std::string token;        // when set, a hello must carry it
     size_t maxQueuedBytes = 1 << 20;  // per connection; a slower reader is dropped
+    size_t maxConnections = 1024;     // player connections in all
+    size_t maxWaitingPerAddress = 16; // connections of one address not in a room yet
+    uint32_t helloTimeoutMs = 10000;  // a connection not in a room by then is dropped; 0: never
 };
 
 class Service {
@@ -34,6 +37,8 @@ public:
     uint16_t AdminPort() const { return adminPort_; }
     // Rooms held, as of the last pass of Run.
     size_t RoomCount() const { return roomCount_.load(); }
+    // Connections closed unread at a cap.
+    uint32_t RefusedConnections() const { return refused_.load(); }
     // Serves until Stop is called (from any thread).
     void Run();
     void Stop() { stop_ = true; }
@@ -67,6 +72,8 @@ private:
     std::vector<std::unique_ptr<Conn>> conns_;
     std::map<uint32_t, Room> rooms_;
     std::atomic<size_t> roomCount_{0};
+    uint64_t acceptRestUntil_ = 0;
+    std::atomic<uint32_t> refused_{0};
 };
 
 }  // namespace lobby

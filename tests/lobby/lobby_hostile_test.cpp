@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +62,18 @@ struct RawClient {
         }
         return lobby::Message{};
     }
+    // Whether the service has closed the connection (anything it sent first
+    // is read and dropped), waiting up to ms.
+    bool Closed(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        do {
+            uint8_t buf[4096];
+            const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
+            if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
     // Says hello to a room; the kind of the answer (welcome or kicked).
     uint8_t Hello(uint32_t room, const std::string& user) {
         lobby::Message h;
@@ -85,7 +99,9 @@ struct RawClient {
 class LobbyHostileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(service_.Start(lobby::ServiceConfig{}));
+        lobby::ServiceConfig config;
+        config.helloTimeoutMs = 300;
+        ASSERT_TRUE(service_.Start(config));
         thread_ = std::thread([this] { service_.Run(); });
     }
     void TearDown() override {
@@ -143,6 +159,25 @@ TEST_F(LobbyHostileTest, OnlyTheOwnerClosesAndReopensTheRoom) {
     owner.SetState(2);
     RawClient late(service_.Port());
     EXPECT_EQ(late.Hello(7, "Ed"), lobby::kWelcome);
+}
+
+// Connections that never say hello: past the cap for one address the
+// newcomers are closed unread, and the others after the hello time-out;
+// a player already in a room is served throughout and a new one gets in.
+TEST_F(LobbyHostileTest, SilentConnectionsAreCappedAndTimedOut) {
+    RawClient ann(service_.Port());
+    ASSERT_EQ(ann.Hello(7, "Ann"), lobby::kWelcome);
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int i = 0; i < 40; ++i) silent.push_back(std::make_unique<RawClient>(service_.Port()));
+    const auto start = std::chrono::steady_clock::now();
+    for (auto& c : silent) EXPECT_TRUE(c->Closed(3000));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(service_.RefusedConnections(), 1u);
+    EXPECT_GE(took, std::chrono::milliseconds(250));
+    EXPECT_LT(took, std::chrono::milliseconds(3000));
+    EXPECT_FALSE(ann.Closed(0));
+    RawClient bo(service_.Port());
+    EXPECT_EQ(bo.Hello(7, "Bo"), lobby::kWelcome);
 }
 
 }  // namespace
