@@ -10,9 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -312,6 +314,158 @@ TEST(DPlayHostile, OutOfDescriptorsTheServiceLoopSleeps) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+
+namespace {
+
+long RssKb() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    long pages = 0, rss = 0;
+    if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &rss) != 2) rss = 0;
+        std::fclose(f);
+    }
+    return rss * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Eight honest players (the host and seven guests, each on its own thread)
+// while 200 hostile connections come in (silent, half a frame, forged
+// hellos, garbage): the host's round trips to every guest stay quick, none
+// is lost, and the hostile connections are all gone at the end. Bounded:
+// 200 connections, about 3 s of pings.
+TEST(DPlayHostile, EightHonestPlayersPlayOnUnderTwoHundredHostileConnections) {
+    dplay::Config config = TestConfig();
+    config.helloTimeoutMs = 500;
+    dplay::Object host(config);
+    Host(host, 8);
+    if (HasFatalFailure()) return;
+    std::vector<std::unique_ptr<dplay::Object>> guests;
+    std::vector<u32> ids;
+    for (int i = 0; i < 7; ++i) {
+        guests.push_back(std::make_unique<dplay::Object>(config));
+        const u32 id = JoinHonestly(host, *guests.back(), "G");
+        ASSERT_NE(id, 0u) << i;
+        ids.push_back(id);
+    }
+    std::vector<dplay::Object*> all{&host};
+    for (auto& g : guests) all.push_back(g.get());
+    ASSERT_TRUE(ServiceUntil({}, [&] {
+        for (dplay::Object* o : all) o->Service(1);
+        for (dplay::Object* o : all)
+            if (o->Players().size() != 8) return false;
+        return true;
+    }, 8000));
+    for (dplay::Object* o : all)
+        while (o->MessageCount()) {
+            u32 from = 0, size = 0;
+            o->Receive(&from, nullptr, &size, 0);
+            std::vector<u8> buf(size);
+            o->Receive(&from, buf.data(), &size, 0);
+        }
+    const u16 port = ListenPort(host);
+    const long rssBefore = RssKb();
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> echoes;
+    for (auto& g : guests)
+        echoes.emplace_back([&stop, o = g.get()] {
+            while (!stop) {
+                o->Service(1);
+                u32 from = 0, size = 64;
+                u8 buf[64];
+                while (o->Receive(&from, buf, &size, 0) == dplay::kOk) {
+                    if (from != 0) o->Send(from, dplay::kSendGuaranteed, buf, size);
+                    size = 64;
+                }
+            }
+        });
+    std::thread hostile([&stop, port] {
+        std::vector<int> fds;
+        for (int i = 0; i < 200 && !stop; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (fd < 0) break;
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(port);
+            connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            Bytes f;
+            switch (i % 4) {
+                case 0: break;  // silent
+                case 1: f.U32(60000).U8(5).Raw(std::vector<u8>(100, 0xEE).data(), 100); break;  // half a frame
+                case 2:
+                    f.U32(12).U8(kPeerHello).U32(0xFFFFFFF0u + static_cast<u32>(i % 16)).U16(1).U8(1).Str("").Str("");
+                    break;
+                default:
+                    for (int k = 0; k < 64; ++k) f.U8(static_cast<u8>(k * 37 + i));
+                    break;
+            }
+            if (!f.b.empty()) send(fd, f.b.data(), f.b.size(), MSG_NOSIGNAL);
+            fds.push_back(fd);
+        }
+        while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int fd : fds) close(fd);
+    });
+
+    // The host pings every guest in turn and takes the echoes.
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> rtts;
+    std::vector<Clock::time_point> sentAt;
+    const auto end = Clock::now() + std::chrono::seconds(3);
+    auto nextPing = Clock::now();
+    u32 seq = 0;
+    while (Clock::now() < end) {
+        if (Clock::now() >= nextPing) {
+            for (u32 id : ids) {
+                u8 ping[8];
+                std::memcpy(ping, &seq, 4);
+                std::memcpy(ping + 4, &id, 4);
+                ASSERT_EQ(host.Send(id, dplay::kSendGuaranteed, ping, 8), dplay::kOk);
+                sentAt.push_back(Clock::now());
+                ++seq;
+            }
+            nextPing += std::chrono::milliseconds(20);
+        }
+        host.Service(1);
+        u32 from = 0, size = 64;
+        u8 buf[64];
+        while (host.Receive(&from, buf, &size, 0) == dplay::kOk) {
+            if (from != 0 && size == 8) {
+                u32 s = 0;
+                std::memcpy(&s, buf, 4);
+                if (s < sentAt.size()) rtts.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt[s]).count());
+            }
+            size = 64;
+        }
+    }
+    // The echoes still under way.
+    ServiceUntil({&host}, [&] {
+        u32 from = 0, size = 64;
+        u8 buf[64];
+        while (host.Receive(&from, buf, &size, 0) == dplay::kOk) {
+            if (from != 0 && size == 8) rtts.push_back(0);
+            size = 64;
+        }
+        return rtts.size() >= sentAt.size();
+    }, 1000);
+    stop = true;
+    hostile.join();
+    for (std::thread& t : echoes) t.join();
+    const long rssAfter = RssKb();
+
+    EXPECT_EQ(rtts.size(), sentAt.size());
+    std::sort(rtts.begin(), rtts.end());
+    const double p99 = rtts.empty() ? 1e9 : rtts[rtts.size() * 99 / 100];
+    std::printf("honest round trips: %zu, p50 %.2f ms, p99 %.2f ms; host RSS %ld kB -> %ld kB; refused %u, timed out %u\n",
+                rtts.size(), rtts.empty() ? 0.0 : rtts[rtts.size() / 2], p99, rssBefore, rssAfter,
+                host.RefusedConnections(), host.TimedOutPeers());
+    // Generous against a loaded machine; the figure is printed above.
+    EXPECT_LT(p99, 500.0);
+    EXPECT_EQ(host.Players().size(), 8u);
+    EXPECT_TRUE(ServiceUntil({&host}, [&] { return host.PeerCount() == 7; }, 2000)) << host.PeerCount();
 }
 
 }  // namespace
