@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <sstream>
 
@@ -26,11 +27,21 @@ struct Service::Conn {
     FrameReader reader;
     std::string adminLine;
     std::vector<uint8_t> out;
+    uint32_t address = 0;  // IPv4, host order
+    uint64_t since = 0;    // accepted at (NowMs)
 };
 
 namespace {
 
 constexpr size_t kMaxAdminLine = 4096;
+// After a refused or failed accept the listening socket rests this long, so
+// that the loop sleeps instead of spinning on a socket it cannot take.
+constexpr uint64_t kAcceptRestMs = 50;
+
+uint64_t NowMs() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
 
 int Listen(const std::string& addr, uint16_t port, uint16_t& bound) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -100,7 +111,14 @@ void Service::Run() {
     std::vector<pollfd> fds;
     while (!stop_) {
         fds.clear();
-        fds.push_back({listenFd_, POLLIN, 0});
+        // A connection that has not said hello in time goes.
+        const uint64_t now = NowMs();
+        for (auto& c : conns_)
+            if (!c->joined && !c->admin && !c->dead && !c->closing && cfg_.helloTimeoutMs &&
+                now - c->since >= cfg_.helloTimeoutMs)
+                Drop(*c, "no hello");
+        // The listening socket is left out while it rests.
+        fds.push_back({now >= acceptRestUntil_ ? listenFd_ : -1, POLLIN, 0});
         fds.push_back({adminFd_, POLLIN, 0});
         for (auto& c : conns_)
             fds.push_back({c->fd, static_cast<short>(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
@@ -114,6 +132,7 @@ void Service::Run() {
             if (ev & (POLLIN | POLLHUP | POLLERR)) ReadFrom(c);
             if (!c.dead && (ev & POLLOUT)) FlushWrites(c);
         }
+        roomCount_.store(rooms_.size());
         for (size_t i = 0; i < conns_.size();) {
             Conn& c = *conns_[i];
             if (c.closing && c.out.empty()) Drop(c, "");
@@ -128,13 +147,37 @@ void Service::Run() {
 }
 
 void Service::Accept(int listenFd, bool admin) {
-    int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
+    sockaddr_in from{};
+    socklen_t fromLen = sizeof from;
+    int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&from), &fromLen, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+        // Out of descriptors the socket stays readable: rest.
+        if (!admin && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) acceptRestUntil_ = NowMs() + kAcceptRestMs;
+        return;
+    }
+    const uint32_t address = ntohl(from.sin_addr.s_addr);
+    if (!admin) {
+        // Connections in all, and those of one address that have not said
+        // hello yet, are capped: past either the newcomer is closed unread.
+        size_t all = 0, waiting = 0;
+        for (const auto& c : conns_) {
+            all += !c->admin;
+            waiting += !c->admin && !c->joined && c->address == address;
+        }
+        if (all >= cfg_.maxConnections || waiting >= cfg_.maxWaitingPerAddress) {
+            close(fd);
+            ++refused_;
+            acceptRestUntil_ = NowMs() + kAcceptRestMs;
+            return;
+        }
+    }
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     auto c = std::make_unique<Conn>();
     c->fd = fd;
     c->admin = admin;
+    c->address = address;
+    c->since = NowMs();
     conns_.push_back(std::move(c));
 }
 
@@ -218,6 +261,7 @@ void Service::Drop(Conn& c, const std::string& reason) {
         left.number = c.number;
         for (Conn* o : room.slots)
             if (o) Send(*o, left);
+        ForgetIfEmpty(c.room);
     }
     if (!reason.empty() && !c.admin) {
         Message k;
@@ -239,7 +283,7 @@ void Service::HandleHello(Conn& c, const Message& m) {
     if (!ParseRoom(m.room, roomNo) || !PlainName(m.user)) return Drop(c, "bad hello");
     if (!cfg_.token.empty() && m.token != cfg_.token) return Drop(c, "not allowed");
     Room& room = RoomOf(roomNo);
-    if (room.closed) return Drop(c, "room closed");
+    if (room.closed) return Drop(c, "room closed");  // not empty: the room stays
     uint32_t slot = kMaxPlayers;
     for (uint32_t i = 0; i < kMaxPlayers; ++i)
         if (!room.slots[i]) {
@@ -296,6 +340,8 @@ void Service::Handle(Conn& c, const Message& m) {
     }
     case kComplaint: db_.AddComplaint(c.room, c.name, m.name, m.text); break;
     case kSetState:
+        // Only the room's owner (its host, in the first slot) closes or reopens it.
+        if (c.number != 0) break;
         if (m.a == 1) room.closed = true;
         if (m.a == 2) room.closed = false;  // the game ended: the room takes players again
         break;
@@ -347,11 +393,27 @@ std::string Hex(const std::vector<uint8_t>& b) {
 //   scores ROOM                 "ID LAKE DAY PLAYER HEX" lines of the stored score records
 //   players ROOM                "NUMBER NAME" lines
 void Service::HandleAdmin(Conn& c, const std::string& line) {
+    uint32_t asked = 0;
+    HandleAdminLine(c, line, &asked);
+    ForgetIfEmpty(asked);
+}
+
+// A room nobody is in and that holds no options goes.
+void Service::ForgetIfEmpty(uint32_t roomNo) {
+    const auto it = rooms_.find(roomNo);
+    if (it == rooms_.end() || !it->second.options.empty()) return;
+    for (Conn* o : it->second.slots)
+        if (o) return;
+    rooms_.erase(it);
+}
+
+void Service::HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked) {
     std::istringstream in(line);
     std::string cmd, roomText;
     in >> cmd >> roomText;
     uint32_t roomNo;
     if (!ParseRoom(roomText, roomNo)) return SendText(c, "error\n");
+    *asked = roomNo;
     Room& room = RoomOf(roomNo);
     if (cmd == "chat") {
         unsigned kind;

@@ -22,6 +22,9 @@ struct ServiceConfig {
     std::string database = ":memory:";
     std::string token;        // when set, a hello must carry it
     size_t maxQueuedBytes = 1 << 20;  // per connection; a slower reader is dropped
+    size_t maxConnections = 1024;     // player connections in all
+    size_t maxWaitingPerAddress = 16; // connections of one address not in a room yet
+    uint32_t helloTimeoutMs = 10000;  // a connection not in a room by then is dropped; 0: never
 };
 
 class Service {
@@ -32,6 +35,10 @@ public:
     bool Start(const ServiceConfig& config);
     uint16_t Port() const { return port_; }
     uint16_t AdminPort() const { return adminPort_; }
+    // Rooms held, as of the last pass of Run.
+    size_t RoomCount() const { return roomCount_.load(); }
+    // Connections closed unread at a cap.
+    uint32_t RefusedConnections() const { return refused_.load(); }
     // Serves until Stop is called (from any thread).
     void Run();
     void Stop() { stop_ = true; }
@@ -49,6 +56,8 @@ private:
     void Handle(Conn& c, const Message& m);
     void HandleHello(Conn& c, const Message& m);
     void HandleAdmin(Conn& c, const std::string& line);
+    void HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked);
+    void ForgetIfEmpty(uint32_t roomNo);
     void Send(Conn& c, const Message& m);
     void SendText(Conn& c, const std::string& text);
     void Drop(Conn& c, const std::string& reason);
@@ -62,6 +71,9 @@ private:
     std::atomic<bool> stop_{false};
     std::vector<std::unique_ptr<Conn>> conns_;
     std::map<uint32_t, Room> rooms_;
+    std::atomic<size_t> roomCount_{0};
+    uint64_t acceptRestUntil_ = 0;
+    std::atomic<uint32_t> refused_{0};
 };
 
 }  // namespace lobby

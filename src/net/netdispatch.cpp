@@ -92,6 +92,20 @@ i32 OnPlayerLeft(u32 from) {
     return result < 0 ? -1 : 0;
 }
 
+// Who hosts is the host's word: a host naming itself or its successor, a
+// newcomer's first word from the host that welcomes it, or, once the host
+// has left, the player the election picks.
+bool HostIdAccepted(u32 from, u32 id) {
+    if (from == gNet.hostId) return true;
+    if (gNet.hostId == 0) return from == id;
+    std::vector<u32> present;
+    GSCommPlayer* first = nullptr;
+    if (gNet.comm->GetPlayerList(&first) == 0)
+        for (GSCommPlayer* p = first; p; p = GSCMList<GSCommPlayer>::Next(p)) present.push_back(p->id);
+    if (std::find(present.begin(), present.end(), gNet.hostId) != present.end()) return false;
+    return id == ElectHost(gNet.hostId, present);
+}
+
 i32 OnLakeList(u32 from, const u8* data, u32 size) {
     if (from == gNet.localId || from == gNet.hostId) return 0;
     NetPlayerEntry* row = FindNetPlayer(from);
@@ -100,7 +114,7 @@ i32 OnLakeList(u32 from, const u8* data, u32 size) {
     bool removed = false;
     if (gNetHooks.LakeLoaded()) {
         if (std::find(ids.begin(), ids.end(), gNetHooks.LakeId()) == ids.end()) {
-            const std::string lake = gNetHooks.LakeName();
+            const std::string lake = gNetHooks.LakeDisplayName();
             gNet.comm->Send(from, NetMissingLake, lake.c_str(), static_cast<u32>(lake.size() + 1), false);
             char text[160];
             std::snprintf(text, sizeof text, "Player %s is being removed because they don't have the current lake",
@@ -230,6 +244,7 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
             if (id != gNet.localId) gNet.comm->Send(0, NetHostId, &gNet.localId, 4, false);
             return 0;
         }
+        if (!HostIdAccepted(from, id)) return 0;
         gNet.hostId = id;
         if (gNet.hostId == gNet.localId) return HostTakeOver(false);
         return 0;

@@ -50,7 +50,7 @@ i32 CheckedCount() { return std::min(lakeselect::TheLakeList().count, kCheckedLa
 u32 LocalLakeIds(u32* out, u32 max) {
     const lakeselect::LakeList& list = lakeselect::TheLakeList();
     u32 n = 0;
-    for (i32 i = 0; i < CheckedCount() && n < max; ++i) out[n++] = static_cast<u32>(list.entries[i].sortKey);
+    for (i32 i = 0; i < CheckedCount() && n < max; ++i) out[n++] = list.entries[i].lakeId;
     if (n < max) out[n] = 0;
     return n;
 }
@@ -65,7 +65,7 @@ bool LocalLakeInList(const char* name) {
 std::string LocalLakeName(u32 id) {
     const lakeselect::LakeList& list = lakeselect::TheLakeList();
     for (i32 i = 0; i < CheckedCount(); ++i)
-        if (static_cast<u32>(list.entries[i].sortKey) == id) return list.entries[i].name;
+        if (list.entries[i].lakeId == id) return list.entries[i].name;
     return std::string();
 }
 
@@ -290,6 +290,11 @@ void InstallNetHooks() {
     // The lake and its clock, weather and day.
     gNetHooks.LakeLoaded = [] { return world::gLake != nullptr; };
     gNetHooks.LakeName = [] { return world::gLake ? world::gLake->name : std::string(); };
+    gNetHooks.LakeDisplayName = [] {
+        const LakeData* record = world::gLake ? world::gLake->record : nullptr;
+        if (record && record->displayName[0]) return std::string(record->displayName);
+        return world::gLake ? world::gLake->name : std::string();
+    };
     gNetHooks.LakeId = [] {
         const LakeData* record = world::gLake ? world::gLake->record : nullptr;
         return record ? record->lakeId : 0u;

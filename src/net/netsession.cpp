@@ -50,6 +50,7 @@ NetHooks DefaultNetHooks() {
     h.AskNetText = [](u32) { return true; };
     h.LakeLoaded = [] { return false; };
     h.LakeName = [] { return std::string(); };
+    h.LakeDisplayName = [] { return std::string(); };
     h.LakeId = [] { return 0u; };
     h.EnterLake = [](const char*) { return false; };
     h.ApplyLakeConditions = [](const LakeConditions&) {};

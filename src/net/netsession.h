@@ -132,6 +132,8 @@ struct NetHooks {
     // The lake: loaded, its name and lake id, entering one, its conditions.
     bool (*LakeLoaded)();
     std::string (*LakeName)();
+    // The name the players see (the lake record's display name).
+    std::string (*LakeDisplayName)();
     u32 (*LakeId)();
     bool (*EnterLake)(const char* name);
     void (*ApplyLakeConditions)(const LakeConditions& c);

@@ -51,11 +51,12 @@ void LakeList::Clear() {
     count = 0;
 }
 
-bool LakeList::Add(const char* name, i32 sortKey, const char* displayName) {
+bool LakeList::Add(const char* name, i32 sortKey, const char* displayName, u32 lakeId) {
     if (count >= kMaxLakes) return false;
     LakeListEntry& entry = entries[count];
     CopyBounded(entry.name, sizeof(entry.name), name);
     entry.sortKey = sortKey;
+    entry.lakeId = lakeId;
     entry.available = 1;
     CopyBounded(displayNames[count], kDisplayNameBytes, displayName);
     order[count] = &entry;
@@ -102,7 +103,7 @@ void BuildLakeList(LakeList* list) {
             if (list->Contains(stem.c_str())) continue;
             LakeData record;
             if (!record.Read(member.c_str())) continue;
-            list->Add(record.volumeName, record.listOrderKey, record.displayName);
+            list->Add(record.volumeName, record.listOrderKey, record.displayName, record.lakeId);
         }
     }
     FreeDirectoryScan();

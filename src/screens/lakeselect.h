@@ -27,6 +27,7 @@ inline constexpr i32 kContextSinglePlayer = 1003, kContextTrip = 2000, kContextN
 struct LakeListEntry {
     char name[kLakeNameBytes] = {};  // the lake's file name: its volume's bare name
     i32 sortKey = 0;                 // the record's listOrderKey
+    u32 lakeId = 0;                  // the record's lake id (what network games compare)
     u8 available = 0;
 };
 
@@ -41,7 +42,7 @@ struct LakeList {
 
     void Clear();
     // Adds an entry at the end; false when the list is full.
-    bool Add(const char* name, i32 sortKey, const char* displayName);
+    bool Add(const char* name, i32 sortKey, const char* displayName, u32 lakeId = 0);
     // Whether an entry of that name exists (letter case ignored).
     bool Contains(const char* name) const;
     // Selection sort by sortKey, the display names alongside: each position

@@ -278,6 +278,39 @@ TEST_F(SessionFixture, LakeListWithTheLakeGetsOneGameStartAndWithoutItRemoval) {
     EXPECT_EQ(comm->FindPlayer(4), nullptr);
 }
 
+// Who hosts is the host's word: a guest naming itself or another as host is
+// ignored while the host is in the session; once the host has gone, only
+// the player the election picks is taken.
+TEST_F(SessionFixture, HostIdIsTakenFromTheHostOrAsTheElectionPicks) {
+    struct Case {
+        const char* what;
+        u32 local;
+        bool hostGone;
+        u32 from, named, wantHost;
+    } const cases[] = {
+        {"a guest names itself", kMe, false, kOther, kOther, kHost},
+        {"a guest names us", kMe, false, kOther, kMe, kHost},
+        {"the host names its successor", kMe, false, kHost, kOther, kOther},
+        {"after the host, a guest the election does not pick", kMe, true, kOther, kOther, kHost},
+        {"after the host, the player the election picks", kOther, true, kMe, kMe, kMe},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        comm->Drop(kHost);
+        comm->Drop(kMe);
+        comm->Drop(kOther);
+        comm->Player(kHost, "Host");
+        comm->Player(kMe, "Me");
+        comm->Player(kOther, "Other");
+        RefreshNetPlayerTable();
+        gNet.localId = c.local;
+        gNet.hostId = kHost;
+        if (c.hostGone) comm->Drop(kHost);
+        Handle(NetHostId, c.from, Words({c.named}));
+        EXPECT_EQ(gNet.hostId, c.wantHost);
+    }
+}
+
 // The guest told that it lacks the host's lake shows network text 9 with the
 // lake's name, unless a box is open already; the game is left either way.
 TEST_F(SessionFixture, MissingLakeShowsNetworkTextNineAndLeaves) {

@@ -1,5 +1,7 @@
 // Two game processes over loopback with the session's hooks as the game
-// installs them: the host's lake id passes the guest's lake list, the
+// installs them: the host's lake id passes the guest's lake list (whose
+// order keys are not lake ids) and a guest without the lake is removed and
+// told the lake's display name, the
 // host's lake conditions reach the guest's lake, the tournament is set up
 // from the master list and its field reaches the guest, and the two boats'
 // positions, state words and angler actions reach each other's copy.
@@ -7,6 +9,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -32,7 +35,13 @@ namespace {
 
 using netforks::RealNow;
 
-constexpr u32 kPineId = 7;
+// As the sample data has them: order keys 10, 20, ..., lake ids from 90101.
+constexpr u32 kOtherId = 90101, kPineId = 90102;
+constexpr i32 kOtherKey = 10, kPineKey = 20;
+
+// Whether the guest has Pine Lake in its list (the fork copies it).
+bool gGuestHasPine = true;
+std::string gShown;
 
 struct BoatSeen {
     u8 seen = 0;
@@ -45,6 +54,8 @@ struct BoatSeen {
 struct Outcome {
     u8 started = 0;  // the day started (start state 2)
     u8 lakeConfirmed = 0;
+    u8 otherRemoved = 0;  // the other player was in the session and left it
+    char shown[96] = {};  // the last text shown with an OK button
     LakeConditions conditions{};  // the lake's conditions at the end
     u32 fieldHash = 0;            // the tournament's field
     u32 humans = 0;               // named human anglers in the field
@@ -91,14 +102,21 @@ u32 FieldHash() {
     gNetHooks.PlayerName = index == 0 ? +[] { return std::string("Ann"); } : +[] { return std::string("Bo"); };
     gNetHooks.PlayerInfo = index == 0 ? +[] { return std::string("Oslo, NO"); } : +[] { return std::string("Kiel, DE"); };
 
-    // Both have Pine Lake loaded (id 7) and in their lake list.
+    gNetHooks.NetText = [](u32 n) { return n == 9 ? std::string("Missing lake:") : std::string(); };
+    gNetHooks.ShowTextOk = [](const char* text) { gShown = text; };
+    gNetHooks.MessageBoxOpen = [] { return false; };
+
+    // Both have Pine Lake loaded and in their lake list, unless the guest
+    // lacks it.
+    const bool hasPine = index == 0 || gGuestHasPine;
     lakeselect::TheLakeList().Clear();
-    lakeselect::TheLakeList().Add("Other", 9, "Other");
-    lakeselect::TheLakeList().Add("Pine", static_cast<i32>(kPineId), "Pine");
+    lakeselect::TheLakeList().Add("Other", kOtherKey, "Other Lake", kOtherId);
+    if (hasPine) lakeselect::TheLakeList().Add("Pine", kPineKey, "Pine Lake", kPineId);
     world::gLake = new world::Lake();
-    world::gLake->name = "Pine";
+    world::gLake->name = hasPine ? "Pine" : "Other";
     world::gLake->record = new LakeData();
-    world::gLake->record->lakeId = kPineId;
+    world::gLake->record->lakeId = hasPine ? kPineId : kOtherId;
+    std::strcpy(world::gLake->record->displayName, hasPine ? "Pine Lake" : "Other Lake");
     if (index == 0) world::ApplyLakeConditions(HostConditions());
     career::gTournament = career::Tournament{};
 
@@ -117,6 +135,7 @@ u32 FieldHash() {
     netforks::OpenLoopbackTournament(index, deadline);
     Outcome o;
     bool started = false;
+    bool sawOther = false;
     while (RealNow() < deadline && gNet.comm) {
         PumpNetworkGame();
         if (!gNet.players) break;
@@ -124,6 +143,11 @@ u32 FieldHash() {
         for (const NetPlayerEntry& e : *gNet.players) {
             if (e.id == 0) break;
             if (e.id != gNet.localId) other = &e;
+        }
+        sawOther = sawOther || other;
+        if (sawOther && !other) {
+            o.otherRemoved = 1;
+            break;
         }
         // The host presses Start once the guest has the lake.
         if (index == 0 && !started && other && other->lakeConfirmed) {
@@ -148,24 +172,38 @@ u32 FieldHash() {
         }
         usleep(5000);
     }
+    std::snprintf(o.shown, sizeof o.shown, "%s", gShown.c_str());
     world::CaptureLakeConditions(&o.conditions);
     o.fieldHash = FieldHash();
     for (const career::Competitor& c : career::gTournament.competitors) o.humans += c.netId != 0 && !c.name.empty();
     if (write(out, &o, sizeof o) != sizeof o) _exit(5);
     // Stay in the session until the other is done with us.
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 60 && gNet.comm; ++i) {
         PumpNetworkGame();
         usleep(10000);
     }
     _exit(0);
 }
 
-TEST(RealHooksLoopback, LakeConditionsTournamentAndBoatsReachTheOtherGame) {
-    const u16 base = static_cast<u16>(36000 + ((getpid() + 700) % 1500) * 16);
+std::vector<Outcome> RunHostAndGuest(bool guestHasPine, int portSlot) {
+    const u16 base = static_cast<u16>(36000 + ((getpid() + 700 + portSlot * 500) % 1500) * 16);
     const std::string ports = std::to_string(base) + "-" + std::to_string(base + 7);
     setenv("KV_DPLAY_PORTS", ports.c_str(), 1);
     gNetIniFile.clear();
-    const std::vector<Outcome> o = netforks::RunForkedGames<Outcome>(2, 300000, RunGame);
+    gGuestHasPine = guestHasPine;
+    return netforks::RunForkedGames<Outcome>(2, 300000, RunGame);
+}
+
+TEST(RealHooksLoopback, AGuestWithoutTheHostsLakeIsRemovedAndToldItsDisplayName) {
+    const std::vector<Outcome> o = RunHostAndGuest(false, 1);
+    EXPECT_EQ(o[0].lakeConfirmed, 0);
+    EXPECT_EQ(o[0].otherRemoved, 1);
+    EXPECT_STREQ(o[1].shown, "Missing lake: Pine Lake.");
+    EXPECT_EQ(o[1].started, 0);
+}
+
+TEST(RealHooksLoopback, LakeConditionsTournamentAndBoatsReachTheOtherGame) {
+    const std::vector<Outcome> o = RunHostAndGuest(true, 0);
     const Outcome& host = o[0];
     const Outcome& guest = o[1];
     // The lake id was found in the guest's list: confirmed, not removed.

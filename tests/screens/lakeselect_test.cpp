@@ -19,7 +19,9 @@ using namespace lakeselect;
 namespace {
 
 std::string LakeText(const std::string& name, const std::string& display, i32 order) {
-    return "name " + name + "\ndisplay " + display + "\nvolume " + name + "\norder " + std::to_string(order) +
+    // The lake id is not the order key: 90000 + the key.
+    return "name " + name + "\ndisplay " + display + "\nvolume " + name + "\nlakeid " + std::to_string(90000 + order) +
+           "\norder " + std::to_string(order) +
            "\nlevel 10\nwinter 1\nspecies 0 225 80 35 100\nstart 100 100 0\nbounds -1 -1 -1 -1\n";
 }
 
@@ -42,7 +44,7 @@ protected:
         std::vector<std::string> out;
         for (i32 i = 0; i < list.count; ++i)
             out.push_back(std::string(list.order[i]->name) + "=" + list.displayNames[i] + "/" +
-                          std::to_string(list.order[i]->sortKey));
+                          std::to_string(list.order[i]->sortKey) + "#" + std::to_string(list.order[i]->lakeId));
         return out;
     }
     LakeList list;
@@ -61,8 +63,8 @@ TEST_F(LakeListTest, PlacesAreSearchedInOrderAndTheFirstOfANameWins) {
     PutIniString(nullptr, "InstallPath", dir.Program("three").c_str(), disctest::kPublisherIni);
 
     BuildLakeList(&list);
-    EXPECT_EQ(Listed(list), (std::vector<std::string>{"Bravo=Bravo Here/2", "Charlie=Charlie Installed/3",
-                                                      "Alpha=Alpha Here/5", "Delta=Delta Publisher/9"}));
+    EXPECT_EQ(Listed(list), (std::vector<std::string>{"Bravo=Bravo Here/2#90002", "Charlie=Charlie Installed/3#90003",
+                                                      "Alpha=Alpha Here/5#90005", "Delta=Delta Publisher/9#90009"}));
     for (i32 i = 0; i < list.count; ++i) EXPECT_EQ(list.order[i]->available, 1);
     EXPECT_EQ(list.order[list.count], nullptr);
 

@@ -33,6 +33,7 @@ enum Kind : u8 {
     kSessionFlags = 8,  // joining disabled u8, next id u32
     kRemove = 9,        // id u32
     kPlayerName = 10,   // short name, long name
+    kMemberAdded = 11,  // host to members: id u32, address u32, listen port u16
 };
 
 // Bytes read from one peer per service pass (one largest frame), so that
@@ -229,6 +230,16 @@ struct Object::Peer {
     bool dead = false;
     // Bytes of this peer's messages in the receive queue.
     u32 queued = 0;
+    // When the connection was taken (NowMs); one that has not said who it is
+    // within kHelloTimeoutMs is dropped.
+    u64 since = 0;
+    // A hello naming an id the host has not announced yet: the peer waits
+    // (its later frames unread) until the host's announcement comes.
+    u32 helloId = 0;
+    u16 helloPort = 0;
+    // Announced and taken as that member: its waiting frames are read at
+    // the next pass.
+    bool unparked = false;
     // Bytes received in the current one-second window; a peer past
     // kFloodBytesPerSecond is flooding and is disconnected.
     u64 windowStart = 0;
@@ -616,6 +627,21 @@ i32 Object::SetJoiningDisabled(bool disabled) {
 }
 
 void Object::Service(u32 waitMs) {
+    // Connections that have not said who they are in time go.
+    const u64 start = NowMs();
+    for (auto& p : peers_)
+        if (p->id == 0 && config_.helloTimeoutMs && start - p->since >= config_.helloTimeoutMs) {
+            p->dead = true;
+            ++timedOutPeers_;
+        }
+    DropDeadPeers();
+    // Peers taken as members since the last pass: their waiting frames.
+    for (size_t i = 0; i < peers_.size(); ++i) {
+        Peer& p = *peers_[i];
+        if (!p.unparked || p.dead) continue;
+        if (!ProcessFrames(p)) p.dead = true;
+        if (!inSession_) return;
+    }
     DropDeadPeers();
     std::vector<pollfd> fds;
     const bool listening = listenFd_ >= 0 && NowMs() >= acceptRestUntil_;
@@ -629,8 +655,9 @@ void Object::Service(u32 waitMs) {
         if (p->outAt < p->out.size()) events |= POLLOUT;
         fds.push_back({p->fd, events, 0});
     }
-    if (fds.empty()) return;
-    if (poll(fds.data(), fds.size(), static_cast<int>(waitMs)) <= 0) return;
+    // Nothing to watch (the listening socket resting): still wait, so that
+    // a caller's service loop sleeps.
+    if (poll(fds.empty() ? nullptr : fds.data(), fds.size(), static_cast<int>(waitMs)) <= 0) return;
     size_t k = 0;
     if (listening && (fds[k++].revents & POLLIN)) Accept();
     if (enumFd_ >= 0 && (fds[k++].revents & POLLIN)) {
@@ -680,10 +707,31 @@ void Object::Accept() {
     for (int n = 0; n < kAcceptsPerPass; ++n) {
         sockaddr_in a{};
         socklen_t len = sizeof a;
+        // At the cap of connections that have not said who they are, the
+        // rest wait in the backlog until some go.
+        u32 pending = 0;
+        for (const auto& p : peers_) pending += p->id == 0;
+        if (pending >= kMaxPendingPeers) {
+            acceptRestUntil_ = NowMs() + kRefusalRestMs;
+            return;
+        }
         const int fd = accept(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
-        if (fd < 0) return;
+        if (fd < 0) {
+            // Out of descriptors (or memory) the listening socket stays
+            // readable: rest instead of polling it in a tight loop.
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) acceptRestUntil_ = NowMs() + kRefusalRestMs;
+            return;
+        }
         const u32 address = ntohl(a.sin_addr.s_addr);
         const u64 now = NowMs();
+        u32 fromAddress = 0;
+        for (const auto& p : peers_) fromAddress += p->id == 0 && p->address == address;
+        if (fromAddress >= kMaxPendingPerAddress) {
+            close(fd);
+            ++refusedConnections_;
+            acceptRestUntil_ = now + kRefusalRestMs;
+            return;
+        }
         std::erase_if(refused_, [&](const std::pair<u32, u64>& r) { return r.second <= now; });
         if (std::any_of(refused_.begin(), refused_.end(), [&](const auto& r) { return r.first == address; })) {
             close(fd);
@@ -696,6 +744,7 @@ void Object::Accept() {
         auto p = std::make_unique<Peer>();
         p->fd = fd;
         p->address = address;
+        p->since = now;
         peers_.push_back(std::move(p));
     }
 }
@@ -705,6 +754,7 @@ void Object::AdoptPeer(int fd) {
     auto p = std::make_unique<Peer>();
     p->fd = fd;
     p->address = INADDR_LOOPBACK;
+    p->since = NowMs();
     peers_.push_back(std::move(p));
 }
 
@@ -732,28 +782,41 @@ bool Object::ReadPeer(Peer& peer) {
             peer.flooding = true;
             return false;
         }
-        // Whole frames out of the buffer.
-        size_t at = 0;
-        const u32 id = peer.id;
-        while (peer.in.size() - at >= 4) {
-            const u8* h = peer.in.data() + at;
-            const u32 len = h[0] | (h[1] << 8) | (h[2] << 16) | (static_cast<u32>(h[3]) << 24);
-            if (len < 1 || len > kMaxFrame) return false;
-            if (peer.in.size() - at < 4 + static_cast<size_t>(len)) break;
-            const std::vector<u8> body(h + 5, h + 4 + len);
-            const u8 kind = h[4];
-            at += 4 + len;
-            const int fd = peer.fd;
-            HandleFrame(peer, kind, body.data(), len - 1);
-            // A frame may have removed this peer or told us to leave.
-            if (!inSession_ && id != 0) return true;
-            if (peer.fd < 0) {
-                peer.fd = fd;  // closed by the caller
-                return false;
-            }
-        }
-        peer.in.erase(peer.in.begin(), peer.in.begin() + static_cast<std::ptrdiff_t>(at));
+        if (!ProcessFrames(peer)) return false;
+        if (!inSession_) return true;
     }
+    return true;
+}
+
+// Handles the whole frames in the peer's buffer; false when the peer is to
+// be dropped. A peer waiting for its announcement keeps its frames.
+bool Object::ProcessFrames(Peer& peer) {
+    peer.unparked = false;
+    size_t at = 0;
+    const u32 id = peer.id;
+    while (peer.in.size() - at >= 4) {
+        if (peer.id == 0 && peer.helloId != 0) {
+            // Waiting: a hello and a player are all an honest joiner sends.
+            if (peer.in.size() - at > kReadBudget) return false;
+            break;
+        }
+        const u8* h = peer.in.data() + at;
+        const u32 len = h[0] | (h[1] << 8) | (h[2] << 16) | (static_cast<u32>(h[3]) << 24);
+        if (len < 1 || len > kMaxFrame) return false;
+        if (peer.in.size() - at < 4 + static_cast<size_t>(len)) break;
+        const std::vector<u8> body(h + 5, h + 4 + len);
+        const u8 kind = h[4];
+        at += 4 + len;
+        const int fd = peer.fd;
+        HandleFrame(peer, kind, body.data(), len - 1);
+        // A frame may have removed this peer or told us to leave.
+        if (!inSession_ && id != 0) return true;
+        if (peer.fd < 0) {
+            peer.fd = fd;  // closed by the caller
+            return false;
+        }
+    }
+    peer.in.erase(peer.in.begin(), peer.in.begin() + static_cast<std::ptrdiff_t>(at));
     return true;
 }
 
@@ -789,7 +852,7 @@ void Object::HandleFrame(Peer& peer, u8 kind, const u8* body, u32 size) {
             if (!inSession_ || !IsHost() || std::memcmp(app, application_, 16) != 0) result = kErrNoConnection;
             else if (joiningDisabled_) result = kErrJoiningDisabled;
             else if (members_.size() >= maxPlayers_) result = kErrSessionFull;
-            const u32 id = result == kOk ? nextId_++ : 0;
+            const u32 id = result == kOk ? TakeNextId() : 0;
             w.U32(static_cast<u32>(result));
             w.U32(id);
             w.U32(nextId_);
@@ -809,34 +872,36 @@ void Object::HandleFrame(Peer& peer, u8 kind, const u8* body, u32 size) {
             if (result != kOk) return;
             peer.id = id;
             members_.push_back(Member{id, peer.address, port, false, {}, {}});
-            // Every member learns the next id, so that a new host goes on from it.
+            // Every member learns the newcomer, whose hello it then takes,
+            // and the next id, so that a new host goes on from it.
+            Writer a;
+            a.U32(id);
+            a.U32(peer.address);
+            a.U16(port);
             Writer f;
             f.U8(joiningDisabled_ ? 1 : 0);
             f.U32(nextId_);
             for (auto& p : peers_)
-                if (p->id && p->id != id) SendFrame(*p, kSessionFlags, f.b);
+                if (p->id && p->id != id) {
+                    SendFrame(*p, kMemberAdded, a.b);
+                    SendFrame(*p, kSessionFlags, f.b);
+                }
             return;
         }
         if (kind == kPeerHello) {
+            // Joins go through the host: a hello is taken only for an id the
+            // host announced, from the address it saw, once. An id not
+            // announced yet waits for the announcement (or the hello time-out).
             const u32 id = r.U32();
             const u16 port = r.U16();
             r.U8();
-            if (r.bad || id == 0 || id == localId_ || FindMember(id) || !inSession_) {
+            if (r.bad || id == 0 || id == localId_ || !inSession_ || peer.helloId) {
                 peer.fd = -1;
                 return;
             }
-            peer.id = id;
-            members_.push_back(Member{id, peer.address, port, false, {}, {}});
-            std::sort(members_.begin(), members_.end(), [](const Member& a, const Member& b) { return a.id < b.id; });
-            nextId_ = std::max(nextId_, id + 1);
-            // The host's list told the newcomer our player as it was then; a
-            // player made since went to the members we knew, not to this one.
-            if (const Member* me = FindMember(localId_); me && me->created) {
-                Writer w;
-                w.Str(me->shortName);
-                w.Str(me->longName);
-                SendFrame(peer, kPlayerCreate, w.b);
-            }
+            peer.helloId = id;
+            peer.helloPort = port;
+            if (FindMember(id) && !TakeHello(peer)) peer.fd = -1;
             return;
         }
         peer.fd = -1;
@@ -863,9 +928,24 @@ void Object::HandleFrame(Peer& peer, u8 kind, const u8* body, u32 size) {
     case kSessionFlags: {
         const u8 disabled = r.U8();
         const u32 next = r.U32();
-        if (r.bad) return;
+        // The session's flags and ids are the host's alone.
+        if (r.bad || peer.id != hostId_) return;
         joiningDisabled_ = disabled != 0;
         nextId_ = std::max(nextId_, next);
+        return;
+    }
+    case kMemberAdded: {
+        const u32 id = r.U32();
+        const u32 address = r.U32();
+        const u16 port = r.U16();
+        if (r.bad || peer.id != hostId_ || id == 0 || id == localId_ || FindMember(id)) return;
+        members_.push_back(Member{id, address, port, false, {}, {}});
+        std::sort(members_.begin(), members_.end(), [](const Member& a, const Member& b) { return a.id < b.id; });
+        for (auto& p : peers_)
+            if (p->id == 0 && p->helloId == id && p->fd >= 0) {
+                if (!TakeHello(*p)) p->dead = true;
+                break;
+            }
         return;
     }
     case kRemove: {
@@ -886,6 +966,8 @@ void Object::HandleFrame(Peer& peer, u8 kind, const u8* body, u32 size) {
                 DropPeer(i);
                 return;
             }
+        // A member we never heard from.
+        std::erase_if(members_, [&](const Member& m) { return m.id == id && !m.created && id != hostId_; });
         return;
     }
     default:
@@ -893,6 +975,35 @@ void Object::HandleFrame(Peer& peer, u8 kind, const u8* body, u32 size) {
         peer.fd = -1;
         return;
     }
+}
+
+// Takes a waiting hello as the announced member it names: false when that
+// member is already connected or was announced from another address.
+bool Object::TakeHello(Peer& peer) {
+    const u32 id = peer.helloId;
+    Member* m = FindMember(id);
+    if (!m || FindPeer(id) || (m->address && peer.address && m->address != peer.address)) return false;
+    m->port = peer.helloPort;
+    peer.id = id;
+    peer.unparked = true;
+    // The host's list told the newcomer our player as it was then; a
+    // player made since went to the members we knew, not to this one.
+    if (const Member* me = FindMember(localId_); me && me->created) {
+        Writer w;
+        w.Str(me->shortName);
+        w.Str(me->longName);
+        SendFrame(peer, kPlayerCreate, w.b);
+    }
+    return true;
+}
+
+// The next player id: never 0 and never one a member holds, so that ids do
+// not wrap onto the host's or a live player's.
+u32 Object::TakeNextId() {
+    u32 id = nextId_;
+    while (id == 0 || id == localId_ || FindMember(id)) ++id;
+    nextId_ = id + 1;
+    return id;
 }
 
 void Object::DropPeer(size_t index) {

@@ -36,6 +36,14 @@ inline constexpr u32 kMaxQueuedPerPeer = 128 * 1024;
 // under new ids costs the session no handshakes. Copies of the game on one
 // machine share the loopback address: a newcomer there waits as long.
 inline constexpr u32 kFloodRefusalMs = 10000;
+// A connection that has not joined or said hello (as an announced member)
+// within this long is closed.
+inline constexpr u32 kHelloTimeoutMs = 5000;
+// Connections that have not said who they are, in all and from one address;
+// past the first the listening socket rests, past the second a new one is
+// closed unread. Joined members are bounded by the session's player limit.
+inline constexpr u32 kMaxPendingPeers = 32;
+inline constexpr u32 kMaxPendingPerAddress = 8;
 
 // Service providers.
 enum class Provider : u32 { kTcpIp = 8, kIpx = 16, kModem = 32, kSerial = 64 };
@@ -70,6 +78,7 @@ struct Config {
     u16 enumPortLast = 47615;
     u16 modemPort = 47650;  // the port a modem host answers on
     u32 floodRefusalMs = kFloodRefusalMs;
+    u32 helloTimeoutMs = kHelloTimeoutMs;  // 0: none
 };
 // The configuration from the program's INI file (null: defaults) and the
 // environment.
@@ -165,6 +174,10 @@ public:
     u32 DroppedPeers() const { return droppedPeers_; }
     // Connections closed unread because their address flooded lately.
     u32 RefusedConnections() const { return refusedConnections_; }
+    // Connections closed for not saying who they were in time.
+    u32 TimedOutPeers() const { return timedOutPeers_; }
+    // Connections open, with and without a member behind them.
+    u32 PeerCount() const { return static_cast<u32>(peers_.size()); }
     // Bytes waiting to be sent to a player (0 for an unknown one).
     u32 SendBacklog(u32 id) const;
 
@@ -181,6 +194,9 @@ private:
     void Accept();
     bool ReadPeer(Peer& peer);
     void HandleFrame(Peer& peer, u8 kind, const u8* body, u32 size);
+    bool ProcessFrames(Peer& peer);
+    bool TakeHello(Peer& peer);
+    u32 TakeNextId();
     void DropPeer(size_t index);
     bool SendFrame(Peer& peer, u8 kind, const std::vector<u8>& body);
     bool Flush(Peer& peer);
@@ -220,6 +236,7 @@ private:
     // Addresses of flooders and the time (NowMs) until which they are refused.
     std::vector<std::pair<u32, u64>> refused_;
     u32 refusedConnections_ = 0;
+    u32 timedOutPeers_ = 0;
     u64 acceptRestUntil_ = 0;  // NowMs until which no connection is accepted
 };
 

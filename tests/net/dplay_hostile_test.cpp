@@ -1,0 +1,471 @@
+// Hostile peers against the session layer over real loopback sockets: a
+// forged peer speaks the frames by hand (hellos with ids of its choosing,
+// session flags and member announcements from a guest, connections that
+// never say who they are) and the session refuses them while the honest
+// players join and play on.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/dplay/dplay.h"
+
+namespace {
+
+const u8 kApp[16] = {0x39, 0x6B, 0x18, 0xE0, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 11, 12};
+
+// Frame kinds as they travel.
+enum : u8 {
+    kJoinRequest = 1,
+    kJoinAnswer = 2,
+    kPeerHello = 3,
+    kPlayerCreate = 4,
+    kSessionFlags = 8,
+    kMemberAdded = 11
+};
+
+dplay::Config TestConfig() {
+    dplay::Config c;
+    const u16 base = static_cast<u16>(24000 + (getpid() % 1500) * 16);
+    c.enumPortFirst = base;
+    c.enumPortLast = static_cast<u16>(base + 7);
+    c.modemPort = static_cast<u16>(base + 12);
+    c.helloTimeoutMs = 400;
+    return c;
+}
+
+template <class Cond>
+bool ServiceUntil(std::initializer_list<dplay::Object*> objects, Cond cond, int ms = 3000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        for (dplay::Object* o : objects) o->Service(1);
+        if (cond()) return true;
+    }
+    return false;
+}
+
+struct HostThread {
+    dplay::Object& host;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    explicit HostThread(dplay::Object& h) : host(h), thread([this] {
+        while (!stop) host.Service(2);
+    }) {}
+    ~HostThread() {
+        stop = true;
+        thread.join();
+    }
+};
+
+struct Bytes {
+    std::vector<u8> b;
+    Bytes& U8(u8 v) { return b.push_back(v), *this; }
+    Bytes& U16(u16 v) { return U8(static_cast<u8>(v)).U8(static_cast<u8>(v >> 8)); }
+    Bytes& U32(u32 v) { return U16(static_cast<u16>(v)).U16(static_cast<u16>(v >> 16)); }
+    Bytes& Str(const std::string& s) {
+        U16(static_cast<u16>(s.size()));
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
+    Bytes& Raw(const u8* p, size_t n) { return b.insert(b.end(), p, p + n), *this; }
+};
+
+// A hand-driven connection to a session's port.
+struct Forged {
+    int fd = -1;
+    // A blocking connect waits for the listener's backlog; one that does
+    // not wait only starts connecting.
+    explicit Forged(u16 port, bool wait = true) {
+        fd = socket(AF_INET, wait ? SOCK_STREAM : SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
+        const int r = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        if (wait) {
+            EXPECT_EQ(r, 0);
+        }
+    }
+    ~Forged() {
+        if (fd >= 0) close(fd);
+    }
+    void Send(u8 kind, const Bytes& body) {
+        Bytes f;
+        f.U32(static_cast<u32>(body.b.size() + 1)).U8(kind).Raw(body.b.data(), body.b.size());
+        EXPECT_EQ(send(fd, f.b.data(), f.b.size(), MSG_NOSIGNAL), static_cast<ssize_t>(f.b.size()));
+    }
+    // Whether the other side has closed the connection (waits up to ms).
+    bool Closed(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        do {
+            u8 buf[4096];
+            const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n == 0) return true;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return true;
+            if (n < 0 && ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+    // Joins through the host as the game does and answers the id given.
+    u32 Join() {
+        Send(kJoinRequest, Bytes().Raw(kApp, 16).U16(1).Str("").Str(""));
+        std::vector<u8> in;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < end) {
+            u8 buf[4096];
+            const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) in.insert(in.end(), buf, buf + n);
+            if (in.size() >= 13) {
+                const u32 len = in[0] | (in[1] << 8) | (in[2] << 16) | (static_cast<u32>(in[3]) << 24);
+                if (in.size() >= 4 + len && in[4] == kJoinAnswer && in[5] == 0)
+                    return in[9] | (in[10] << 8) | (in[11] << 16) | (static_cast<u32>(in[12]) << 24);
+                if (in.size() >= 4 + len) return 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return 0;
+    }
+};
+
+// A host of a session for up to max players with its player "Ann".
+void Host(dplay::Object& host, u32 max) {
+    ASSERT_EQ(host.InitializeConnection(dplay::Provider::kTcpIp, ""), 0);
+    ASSERT_EQ(host.Create(kApp, "Kovra with Ann", max), 0);
+    u32 id = 0;
+    ASSERT_EQ(host.CreatePlayer("Ann", "", &id), 0);
+}
+
+// An honest joiner of the host's session; its id, 0 when it could not join.
+u32 JoinHonestly(dplay::Object& host, dplay::Object& o, const char* name) {
+    if (!o.Initialized()) {
+        EXPECT_EQ(o.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1"), 0);
+    }
+    std::vector<dplay::SessionInfo> found;
+    {
+        HostThread t(host);
+        for (int i = 0; i < 10 && found.empty(); ++i) o.EnumSessions(kApp, 300, &found);
+        if (found.size() != 1 || o.Join(found[0]) != 0) return 0;
+    }
+    u32 id = 0;
+    EXPECT_EQ(o.CreatePlayer(name, "", &id), 0);
+    return id;
+}
+
+u16 ListenPort(dplay::Object& host) {
+    dplay::Object finder(TestConfig());
+    finder.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1");
+    std::vector<dplay::SessionInfo> found;
+    HostThread t(host);
+    for (int i = 0; i < 10 && found.empty(); ++i) finder.EnumSessions(kApp, 300, &found);
+    EXPECT_EQ(found.size(), 1u);
+    return found.empty() ? 0 : found[0].hostPort;
+}
+
+// Hellos claim ids the host never gave (the largest, the host's, a live
+// player's, an unused one), each followed by a player: none becomes a member,
+// each connection is closed, the player limit holds, and the next honest
+// joiners get fresh ids that are neither 0 nor a live one.
+TEST(DPlayHostile, ForgedHellosNeitherJoinNorMoveTheIds) {
+    dplay::Object host(TestConfig()), a(TestConfig()), b(TestConfig()), c(TestConfig());
+    Host(host, 3);
+    if (HasFatalFailure()) return;
+    const u32 aId = JoinHonestly(host, a, "A");
+    ASSERT_NE(aId, 0u);
+    ASSERT_TRUE(ServiceUntil({&host, &a}, [&] { return host.Players().size() == 2 && a.Players().size() == 2; }));
+    const u16 port = ListenPort(host);
+    for (u32 id : {0xFFFFFFFFu, 0xFFFFFFFEu, host.LocalId(), aId, aId + 1, 40u}) {
+        SCOPED_TRACE(id);
+        Forged f(port);
+        f.Send(kPeerHello, Bytes().U32(id).U16(1).U8(1).Str("").Str(""));
+        f.Send(kPlayerCreate, Bytes().Str("Mallory").Str(""));
+        bool closed = false;
+        ServiceUntil({&host, &a}, [&] { return closed = f.Closed(1); }, 2000);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(host.Players().size(), 2u);
+    }
+    // The limit (3) still has room for exactly one more, with a fresh id.
+    const u32 bId = JoinHonestly(host, b, "B");
+    EXPECT_NE(bId, 0u);
+    EXPECT_NE(bId, host.LocalId());
+    EXPECT_NE(bId, aId);
+    EXPECT_LT(bId, 100u);
+    EXPECT_EQ(JoinHonestly(host, c, "C"), 0u);
+    EXPECT_TRUE(ServiceUntil({&host, &a, &b},
+                             [&] { return host.Players().size() == 3 && a.Players().size() == 3 && b.Players().size() == 3; }));
+}
+
+// A joined guest sends the session's flags (joining disabled, the next id at
+// its largest) and announces a member of its own, to the host and to another
+// guest: nobody takes them; joining stays open, the next joiner gets a sane
+// id and every member sees the same players.
+TEST(DPlayHostile, OnlyTheHostSetsTheSessionFlagsAndAnnouncesMembers) {
+    dplay::Object host(TestConfig()), a(TestConfig()), b(TestConfig());
+    Host(host, 8);
+    if (HasFatalFailure()) return;
+    const u16 port = ListenPort(host);
+    Forged guest(port);
+    u32 forgedId = 0;
+    {
+        HostThread t(host);
+        forgedId = guest.Join();
+    }
+    ASSERT_NE(forgedId, 0u);
+    const u32 aId = JoinHonestly(host, a, "A");
+    ASSERT_NE(aId, 0u);
+    guest.Send(kSessionFlags, Bytes().U8(1).U32(0xFFFFFFFFu));
+    guest.Send(kMemberAdded, Bytes().U32(77).U32(INADDR_LOOPBACK).U16(1));
+    ServiceUntil({&host, &a}, [] { return false; }, 300);
+    EXPECT_FALSE(host.JoiningDisabled());
+    EXPECT_FALSE(a.JoiningDisabled());
+    // A forged hello with the announced id 77 is not taken either.
+    Forged ghost(port);
+    ghost.Send(kPeerHello, Bytes().U32(77).U16(1).U8(1).Str("").Str(""));
+    ghost.Send(kPlayerCreate, Bytes().Str("Ghost").Str(""));
+    const u32 bId = JoinHonestly(host, b, "B");
+    EXPECT_NE(bId, 0u);
+    EXPECT_NE(bId, host.LocalId());
+    EXPECT_LT(bId, 100u);
+    EXPECT_TRUE(ServiceUntil({&host, &a, &b}, [&] {
+        return host.Players().size() == 3 && a.Players().size() == 3 && b.Players().size() == 3;
+    }));
+    bool ghostClosed = false;
+    ServiceUntil({&host}, [&] { return ghostClosed = ghost.Closed(1); }, 2000);
+    EXPECT_TRUE(ghostClosed);
+    for (dplay::Object* o : {&host, &a, &b})
+        for (const dplay::PlayerInfo& p : o->Players()) EXPECT_NE(p.shortName, "Ghost");
+}
+
+// Connections that never say who they are: from one address at most a few
+// are held at a time, each is closed after the hello time-out, and an honest
+// joiner gets in afterwards.
+TEST(DPlayHostile, SilentConnectionsAreCappedAndTimedOut) {
+    dplay::Object host(TestConfig()), a(TestConfig());
+    Host(host, 8);
+    if (HasFatalFailure()) return;
+    const u16 port = ListenPort(host);
+    constexpr u32 kSilent = 24;
+    std::vector<std::unique_ptr<Forged>> silent;
+    for (u32 i = 0; i < kSilent; ++i) silent.push_back(std::make_unique<Forged>(port, false));
+    // Every one is either closed after the time-out or refused unread, and
+    // never more than the cap are held at once.
+    u32 most = 0;
+    EXPECT_TRUE(ServiceUntil({&host}, [&] {
+        most = std::max(most, host.PeerCount());
+        return host.TimedOutPeers() + host.RefusedConnections() >= kSilent && host.PeerCount() == 0;
+    }, 9000)) << host.TimedOutPeers() << " timed out, " << host.RefusedConnections() << " refused";
+    EXPECT_GT(most, 0u);
+    EXPECT_LE(most, dplay::kMaxPendingPerAddress);
+    EXPECT_GE(host.TimedOutPeers(), dplay::kMaxPendingPerAddress);
+    EXPECT_NE(JoinHonestly(host, a, "A"), 0u);
+}
+
+// Out of file descriptors the listening socket stays readable: the service
+// loop rests instead of spinning on it. Run in a child whose descriptor limit
+// is lowered.
+TEST(DPlayHostile, OutOfDescriptorsTheServiceLoopSleeps) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dplay::Object host(TestConfig());
+        if (host.InitializeConnection(dplay::Provider::kModem, "") != 0) _exit(2);
+        if (host.Create(kApp, "s", 8) != 0) _exit(3);
+        const int probe = dup(0);
+        rlimit lim{static_cast<rlim_t>(probe + 6), static_cast<rlim_t>(probe + 6)};
+        close(probe);
+        if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(4);
+        // Connect until no descriptor is left; the rest wait in the backlog.
+        for (int i = 0; i < 12; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            if (fd < 0) break;
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(TestConfig().modemPort);
+            connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+        while (std::chrono::steady_clock::now() < end) host.Service(20);
+        getrusage(RUSAGE_SELF, &after);
+        const long cpuUs = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) * 1000000L +
+                           (after.ru_utime.tv_usec - before.ru_utime.tv_usec) +
+                           (after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1000000L +
+                           (after.ru_stime.tv_usec - before.ru_stime.tv_usec);
+        // A spinning loop burns the whole 600 ms.
+        _exit(cpuUs < 200000 ? 0 : 5);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+
+namespace {
+
+long RssKb() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    long pages = 0, rss = 0;
+    if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &rss) != 2) rss = 0;
+        std::fclose(f);
+    }
+    return rss * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Eight honest players (the host and seven guests, each on its own thread)
+// while 200 hostile connections come in (silent, half a frame, forged
+// hellos, garbage): the host's round trips to every guest stay quick, none
+// is lost, and the hostile connections are all gone at the end. Bounded:
+// 200 connections, about 3 s of pings.
+TEST(DPlayHostile, EightHonestPlayersPlayOnUnderTwoHundredHostileConnections) {
+    dplay::Config config = TestConfig();
+    config.helloTimeoutMs = 500;
+    dplay::Object host(config);
+    Host(host, 8);
+    if (HasFatalFailure()) return;
+    std::vector<std::unique_ptr<dplay::Object>> guests;
+    std::vector<u32> ids;
+    for (int i = 0; i < 7; ++i) {
+        guests.push_back(std::make_unique<dplay::Object>(config));
+        const u32 id = JoinHonestly(host, *guests.back(), "G");
+        ASSERT_NE(id, 0u) << i;
+        ids.push_back(id);
+    }
+    std::vector<dplay::Object*> all{&host};
+    for (auto& g : guests) all.push_back(g.get());
+    ASSERT_TRUE(ServiceUntil({}, [&] {
+        for (dplay::Object* o : all) o->Service(1);
+        for (dplay::Object* o : all)
+            if (o->Players().size() != 8) return false;
+        return true;
+    }, 8000));
+    for (dplay::Object* o : all)
+        while (o->MessageCount()) {
+            u32 from = 0, size = 0;
+            o->Receive(&from, nullptr, &size, 0);
+            std::vector<u8> buf(size);
+            o->Receive(&from, buf.data(), &size, 0);
+        }
+    const u16 port = ListenPort(host);
+    const long rssBefore = RssKb();
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> echoes;
+    for (auto& g : guests)
+        echoes.emplace_back([&stop, o = g.get()] {
+            while (!stop) {
+                o->Service(1);
+                u32 from = 0, size = 64;
+                u8 buf[64];
+                while (o->Receive(&from, buf, &size, 0) == dplay::kOk) {
+                    if (from != 0) o->Send(from, dplay::kSendGuaranteed, buf, size);
+                    size = 64;
+                }
+            }
+        });
+    std::thread hostile([&stop, port] {
+        std::vector<int> fds;
+        for (int i = 0; i < 200 && !stop; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (fd < 0) break;
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(port);
+            connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            Bytes f;
+            switch (i % 4) {
+                case 0: break;  // silent
+                case 1: f.U32(60000).U8(5).Raw(std::vector<u8>(100, 0xEE).data(), 100); break;  // half a frame
+                case 2:
+                    f.U32(12).U8(kPeerHello).U32(0xFFFFFFF0u + static_cast<u32>(i % 16)).U16(1).U8(1).Str("").Str("");
+                    break;
+                default:
+                    for (int k = 0; k < 64; ++k) f.U8(static_cast<u8>(k * 37 + i));
+                    break;
+            }
+            if (!f.b.empty()) send(fd, f.b.data(), f.b.size(), MSG_NOSIGNAL);
+            fds.push_back(fd);
+        }
+        while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int fd : fds) close(fd);
+    });
+
+    // The host pings every guest in turn and takes the echoes.
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> rtts;
+    std::vector<Clock::time_point> sentAt;
+    const auto end = Clock::now() + std::chrono::seconds(3);
+    auto nextPing = Clock::now();
+    u32 seq = 0;
+    while (Clock::now() < end) {
+        if (Clock::now() >= nextPing) {
+            for (u32 id : ids) {
+                u8 ping[8];
+                std::memcpy(ping, &seq, 4);
+                std::memcpy(ping + 4, &id, 4);
+                ASSERT_EQ(host.Send(id, dplay::kSendGuaranteed, ping, 8), dplay::kOk);
+                sentAt.push_back(Clock::now());
+                ++seq;
+            }
+            nextPing += std::chrono::milliseconds(20);
+        }
+        host.Service(1);
+        u32 from = 0, size = 64;
+        u8 buf[64];
+        while (host.Receive(&from, buf, &size, 0) == dplay::kOk) {
+            if (from != 0 && size == 8) {
+                u32 s = 0;
+                std::memcpy(&s, buf, 4);
+                if (s < sentAt.size()) rtts.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt[s]).count());
+            }
+            size = 64;
+        }
+    }
+    // The echoes still under way.
+    ServiceUntil({&host}, [&] {
+        u32 from = 0, size = 64;
+        u8 buf[64];
+        while (host.Receive(&from, buf, &size, 0) == dplay::kOk) {
+            if (from != 0 && size == 8) rtts.push_back(0);
+            size = 64;
+        }
+        return rtts.size() >= sentAt.size();
+    }, 1000);
+    stop = true;
+    hostile.join();
+    for (std::thread& t : echoes) t.join();
+    const long rssAfter = RssKb();
+
+    EXPECT_EQ(rtts.size(), sentAt.size());
+    std::sort(rtts.begin(), rtts.end());
+    const double p99 = rtts.empty() ? 1e9 : rtts[rtts.size() * 99 / 100];
+    std::printf("honest round trips: %zu, p50 %.2f ms, p99 %.2f ms; host RSS %ld kB -> %ld kB; refused %u, timed out %u\n",
+                rtts.size(), rtts.empty() ? 0.0 : rtts[rtts.size() / 2], p99, rssBefore, rssAfter,
+                host.RefusedConnections(), host.TimedOutPeers());
+    // Generous against a loaded machine; the figure is printed above.
+    EXPECT_LT(p99, 500.0);
+    EXPECT_EQ(host.Players().size(), 8u);
+    EXPECT_TRUE(ServiceUntil({&host}, [&] { return host.PeerCount() == 7; }, 2000)) << host.PeerCount();
+}
+
+}  // namespace
