@@ -17,7 +17,7 @@
 #include "gfx/software/swraster.h"
 #include "gfx/software_opengl_devices.h"
 #include "platform/d3d/d3d_layer.h"
-#include "platform/d3d/present_cards.h"
+#include "platform/cards/present_cards.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/glide/glide_layer.h"
 #include "platform/win/user.h"

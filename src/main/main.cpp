@@ -55,6 +55,7 @@
 #include "screens/simpanel_install.h"
 #include "screens/fishingdialogs_install.h"
 #include "career/savedgame.h"
+#include "platform/cards/present_cards.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/dsound/dsound_layer.h"
 #include "platform/host/host_headless.h"
@@ -321,6 +322,8 @@ int main(int argc, char** argv) {
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     win::layer::RegisterDirectDrawModule();
+    // The Direct3D and Glide stand-ins stand for a 3D card of the machine.
+    win::layer::ApplyPresentCards();
     // The sound card, which the sound devices load as "DSOUND.DLL".
     win::layer::RegisterDirectSoundModule();
     RegisterProgramResources();

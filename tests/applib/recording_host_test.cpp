@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "applib/e2e_program.h"
-#include "platform/d3d/d3d_layer.h"
-#include "platform/glide/glide_layer.h"
 #include "platform/host/host_start.h"
 
 using namespace win;
@@ -102,9 +100,6 @@ protected:
     void TearDown() override {
         host::StopHost();
         host::UnregisterHost("recording");
-        // The started host found the 3D cards; later tests must not.
-        layer::RemoveGlide();
-        layer::ResetDirect3D();
         ProgramRun::TearDown();
     }
 };

@@ -16,7 +16,7 @@
 #include "gfx/direct3d/d3ddevice.h"
 #include "gfx/opengl/ogldevice.h"
 #include "platform/d3d/d3d_layer.h"
-#include "platform/d3d/present_cards.h"
+#include "platform/cards/present_cards.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/glide/glide_layer.h"
 #include "world/lake_frame.h"

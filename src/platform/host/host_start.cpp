@@ -8,8 +8,6 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/d3d/present_cards.h"
-
 namespace win::host {
 namespace {
 
@@ -110,15 +108,11 @@ std::string StartHost(const HostOptions& options) {
                          why.c_str());
             continue;
         }
-        {
-            Registry& r = TheRegistry();
-            std::lock_guard<std::mutex> lock(r.mutex);
-            r.running = std::move(host);
-            r.runningName = name;
-            Install(r.running.get());
-        }
-        // The machine has a 3D card for each stand-in, whichever host runs.
-        layer::ApplyPresentCards();
+        Registry& r = TheRegistry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.running = std::move(host);
+        r.runningName = name;
+        Install(r.running.get());
         return name;
     }
     return "headless";  // not reached: the headless host always starts

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/d3d/d3d_layer.h"
-#include "platform/d3d/present_cards.h"
+#include "platform/cards/present_cards.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/glide/glide_layer.h"
 #include "platform/host/host_headless.h"

@@ -14,15 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d/d3d_layer.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/ddraw/ddraw_layer.h"
-#include "platform/glide/glide_layer.h"
 #include "platform/host/host_headless.h"
 #include "platform/host/host_start.h"
 #include "platform/win/compose.h"
 #include "platform/win/gdi_layer.h"
-#include "platform/win/modules.h"
 #include "platform/user_fixture.h"
 
 using namespace win;
@@ -171,18 +168,9 @@ TEST(HostChoice, StartingTriesTheCandidatesInOrderAndInstallsTheFirstThatStarts)
     EXPECT_EQ(host::StartHost(host::HostOptions{}), "headless") << "an unknown name falls back";
     host::StopHost();
 
-    // Whichever host started, the machine has its 3D cards.
-    HMODULE glide = LoadLibraryA("glide2x.dll");
-    EXPECT_NE(glide, nullptr);
-    if (glide != nullptr) FreeLibrary(glide);
-    EXPECT_NE(layer::GetDirectDrawDriver().caps & DDCAPS_3D, 0u);
-
-    // Left registered, they would be tried by later starts in this process;
-    // left present, the cards would be found by later tests.
+    // Left registered, they would be tried by later starts in this process.
     host::UnregisterHost("test-refuses");
     host::UnregisterHost("test-counted");
-    layer::RemoveGlide();
-    layer::ResetDirect3D();
 }
 
 TEST(HostChoice, TheBuiltInHostsAreRegistered) {

@@ -1,4 +1,4 @@
-#include "platform/d3d/present_cards.h"
+#include "platform/cards/present_cards.h"
 
 #include "platform/d3d/d3d_layer.h"
 #include "platform/ddraw/ddraw_layer.h"
