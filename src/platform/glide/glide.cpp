@@ -41,7 +41,6 @@ bool BoardImage(layer::PrimaryImage* image) {
     return true;
 }
 
-
 // ---- recording ------------------------------------------------------------------------------
 
 std::string D(long long value) { return std::to_string(value); }
