@@ -1,6 +1,8 @@
 // One frame of the sample lake (sky ring, terrain, water) at 640 x 480 from
 // the view over the water, through the software device on a memory surface
-// and through the OpenGL device (llvmpipe where no GPU is), side by side.
+// and through the OpenGL, Direct3D and Glide devices (llvmpipe where no GPU
+// is; the Direct3D and Glide stand-ins as the program finds them), side by
+// side. Run with LP_NUM_THREADS=1 and without, and under taskset, to compare.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +16,10 @@
 #include "gfx/software/swdevice.h"
 #include "gfx/software/swraster.h"
 #include "gfx/software_opengl_devices.h"
+#include "platform/d3d/d3d_layer.h"
+#include "platform/cards/present_cards.h"
+#include "platform/ddraw/ddraw_layer.h"
+#include "platform/glide/glide_layer.h"
 #include "platform/win/user.h"
 #include "platform/win/wgl_layer.h"
 #include "world/lake_frame.h"
@@ -47,7 +53,7 @@ void TimeFrames(benchmark::State& state, GS3DBuffer* buffer) {
     lakeframe::DrawFrame(buffer, lakeframe::kShoreView, 0);  // blocks prepared and lit before timing
     for (auto _ : state) {
         lakeframe::DrawFrame(buffer, lakeframe::kShoreView, 0);
-        if (buffer->Surface()->kind == GFXSurface::kKindOpenGL) buffer->FlipDevice();
+        if (buffer->Surface()->kind != GFXSurface::kKindMemory) buffer->FlipDevice();
     }
     lakeframe::LeaveLake();
 }
@@ -109,7 +115,50 @@ void OpenGLFrames(benchmark::State& state) {
     GS3DBufferManager::CleanupAtExit();
 }
 
+// The Direct3D (in a window) or Glide (full screen) device of the graphics
+// layer's manager, with the cards the program finds.
+void StandInFrames(benchmark::State& state, u32 type, bool fullScreen) {
+    if (Game() == nullptr) {
+        state.SkipWithError("no sample game");
+        return;
+    }
+    static win::HWND window = [] {
+        win::layer::RegisterDirectDrawModule();
+        win::WNDCLASSA wc{};
+        wc.lpfnWndProc = win::DefWindowProcA;
+        wc.lpszClassName = "LakeBenchCards";
+        win::RegisterClassA(&wc);
+        return win::CreateWindowExA(0, "LakeBenchCards", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, kWidth, kHeight,
+                                    nullptr, nullptr, nullptr, nullptr);
+    }();
+    win::layer::ApplyPresentCards();
+    InstallSoftwareRasterTable();
+    SetSoftwareSurfaceCreators(softwareonly::MemoryWindowSurface, nullptr);
+    GS3DBufferManager::ResetForTesting();
+    GS3DBufferManager::SetManagerSource(nullptr);
+    {
+        GS3DBuffer buffer(window, 16, false);
+        GFXSurface* s = buffer.SelectDevice(fullScreen, static_cast<i32>(type), 0, kWidth, kHeight, true)
+                            ? buffer.Surface()
+                            : nullptr;
+        if (s == nullptr || s->kind < GFXSurface::kKindDirect3D) {
+            state.SkipWithError("the device did not open (no OpenGL on this host?)");
+        } else {
+            TimeFrames(state, &buffer);
+        }
+    }
+    GS3DBufferManager::CleanupAtExit();
+    win::layer::RemoveGlide();
+    win::layer::ResetDirect3D();
+}
+
+void Direct3DFrames(benchmark::State& state) { StandInFrames(state, GFXDevice::kTypeDirect3D, false); }
+void GlideFrames(benchmark::State& state) { StandInFrames(state, GFXDevice::kTypeGlide, true); }
+
 BENCHMARK(SoftwareFrames)->Name("LakeFrame/Software/640x480")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OpenGLFrames)->Name("LakeFrame/OpenGL/640x480")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(Direct3DFrames)->Name("LakeFrame/Direct3D/640x480")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GlideFrames)->Name("LakeFrame/Glide/640x480")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

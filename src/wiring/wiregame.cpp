@@ -40,6 +40,7 @@
 #include "net/nethooks_install.h"
 #include "net/screenwiring_install.h"
 #include "net/timednotice_install.h"
+#include "platform/cards/present_cards.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/dsound/dsound_layer.h"
 #include "platform/win/modules.h"
@@ -154,6 +155,8 @@ bool WireGame() {
     // The machine's DirectDraw driver, through which the 2D screens and the
     // software device present (OpenGL registers itself).
     win::layer::RegisterDirectDrawModule();
+    // The Direct3D and Glide stand-ins stand for a 3D card of the machine.
+    win::layer::ApplyPresentCards();
     // The sound card, which the sound devices load as "DSOUND.DLL".
     win::layer::RegisterDirectSoundModule();
     RegisterProgramResources();

@@ -382,6 +382,35 @@ def main():
                 edge = popup_edge(quick[3], x)
                 check(edge < 20, "Quick Fish: no lake-view pop-up left in the middle (edge %.1f at x %d)" % (edge, x))
 
+        # The 3D devices in play, on a copy of the game (the choice is kept):
+        # Quick Fish, then Performance, 3D Hardware Acceleration offers the
+        # Glide board, which takes the screen once the question is answered
+        # Yes; its picture is shown (sky over the view, not a black screen)
+        # and the game goes on; "Off" brings the software window back.
+        devices_game = os.path.join(work, "devices")
+        shutil.copytree(pristine, devices_game)
+        device_shots = [os.path.join(work, "device%d.bmp" % i) for i in range(3)]
+        device_script = os.path.join(work, "devices.txt")
+        with open(device_script, "w") as f:
+            f.write("15000 key ALT\n15200 key G\n15400 key Q\n19000 shot %s\n19500 click 247 12\n"
+                    "20000 click 300 32\n20500 click 410 59\n21500 click 257 270\n23000 shot %s\n"
+                    "23500 click 247 12\n24000 click 300 32\n24500 click 400 32\n27000 shot %s\n"
+                    "27500 quit\n27700 key N\n27900 key Y\n" % tuple(device_shots))
+        try:
+            r = run(exe, ["--headless", "--script", device_script, devices_game], env, timeout=400)
+            check(r.returncode == 0, "the run switching devices exits 0 (got %d; stderr %s)"
+                  % (r.returncode, r.stderr[-400:]))
+        except subprocess.TimeoutExpired:
+            check(False, "the run switching devices ends (no freeze)")
+        soft_view, glide_view, back_view = [read_bmp_if(p) for p in device_shots]
+        check(None not in (soft_view, glide_view, back_view), "the three shots of the device switch were saved")
+        if None not in (soft_view, glide_view, back_view):
+            check(rows(glide_view[3], 0, 480) != rows(soft_view[3], 0, 480), "Glide takes the screen")
+            for i, (black, blue) in enumerate(view_quarters(glide_view[3])[:2]):
+                check(black < 0.5 and blue > 0.3,
+                      "Glide: quarter %d shows the sky (%.2f black, %.2f blue)" % (i, black, blue))
+            check_water_view(back_view[3], "back on the software device")
+
         # The front end to the water with the mouse: Single Player, Go Fishing,
         # Choose a Lake, Fish (the first lake of the list), the day's
         # conditions, Start. The lake-view pop-up closes once the lake is in.

@@ -1,6 +1,7 @@
-// The sample lake's frame through the OpenGL device (llvmpipe where no GPU
-// is, headless through the platform layer), compared with the same frame
-// drawn through the software device.
+// The sample lake's frame through the OpenGL, Direct3D and Glide devices
+// (llvmpipe where no GPU is, headless through the platform layer; the
+// Direct3D and Glide stand-ins as the program meets them), compared with the
+// same frame drawn through the software device.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +13,12 @@
 
 #include "engine3d/software_only.h"
 #include "gfx/opengl/llvmpipe_fixture.h"
+#include "gfx/direct3d/d3ddevice.h"
 #include "gfx/opengl/ogldevice.h"
-#include "gfx/software_opengl_devices.h"
+#include "platform/d3d/d3d_layer.h"
+#include "platform/cards/present_cards.h"
+#include "platform/ddraw/ddraw_layer.h"
+#include "platform/glide/glide_layer.h"
 #include "world/lake_frame.h"
 
 namespace {
@@ -41,7 +46,19 @@ struct Band {
     i32 x0, y0, x1, y1;
 };
 
-class LakeFrameGLTest : public glreal::RealGLTest {
+// A device of the graphics layer's manager, how it opens (Glide only takes
+// over the display), and the rows of the frame compared: the Direct3D and
+// Glide devices do not draw the water below the horizon yet, so only the
+// sky above it is held to the software frame there.
+struct DeviceCase {
+    const char* name;
+    u32 type;
+    bool fullScreen;
+    i32 comparedRows;
+};
+constexpr i32 kAboveHorizon = 210;
+
+class LakeFrameGLTest : public glreal::RealGLTest, public testing::WithParamInterface<DeviceCase> {
 protected:
     void SetUp() override {
         glreal::RealGLTest::SetUp();
@@ -53,6 +70,9 @@ protected:
     void TearDown() override {
         softwareonly::StopDevices();
         OGLDeviceShutdown();
+        D3DDeviceShutdown();
+        win::layer::RemoveGlide();
+        win::layer::ResetDirect3D();
         ResetResourceManagerForTesting();
         glreal::RealGLTest::TearDown();
     }
@@ -102,18 +122,22 @@ protected:
         return picture;
     }
 
-    // The OpenGL frame on a window of the frame's size, captured from the
-    // front buffer after the flip.
-    Picture OpenGLFrame(const lakeframe::View& view) {
+    // The device's frame on a window of the frame's size, captured from the
+    // front buffer after the flip. The devices come from the graphics
+    // layer's manager with the cards the program finds and OpenGL offered.
+    Picture DeviceFrame(const DeviceCase& device, const lakeframe::View& view) {
+        win::layer::RegisterDirectDrawModule();
+        win::layer::ApplyPresentCards();
+        SetOpenGLOffered(1);
         GS3DBufferManager::ResetForTesting();
-        GS3DBufferManager::SetManagerSource(&SoftwareAndOpenGLDevices::Source());
+        GS3DBufferManager::SetManagerSource(nullptr);
         Picture picture;
         {
             GS3DBuffer buffer(Window(kWidth, kHeight), 16, false);
-            EXPECT_TRUE(buffer.SelectDevice(false, GFXDevice::kTypeOpenGL, 0, kWidth, kHeight, true));
+            EXPECT_TRUE(buffer.SelectDevice(device.fullScreen, device.type, 0, kWidth, kHeight, true));
             GFXSurface* s = buffer.Surface();
-            if (s == nullptr || s->kind != GFXSurface::kKindOpenGL) {
-                ADD_FAILURE() << "no OpenGL surface";
+            if (s == nullptr || s->kind < GFXSurface::kKindDirect3D) {
+                ADD_FAILURE() << "no " << device.name << " surface";
                 return picture;
             }
             picture = DrawLake(&buffer, view, [](GS3DBuffer* b) {
@@ -128,29 +152,31 @@ protected:
     lakeframe::SampleGame game;
 };
 
-// The view over the water through OpenGL shows what the software frame
+// The view over the water through each device shows what the software frame
 // shows: the sky ring above the horizon, the water below it, nothing of the
 // background left below the horizon, and colours close to the software ones.
 // The tolerance: the mean of the largest channel difference per pixel over
-// the whole frame stays under 8 (of 255), and at least 97% of the pixels lie
+// the rows compared stays under 8 (of 255), and at least 97% of the pixels lie
 // within 40 of the software colour. OpenGL filters the textures bilinearly
 // and keeps them in 16-bit texels where the software device picks the
 // nearest texel through the 8-bit palette, so single pixels along texture
 // and polygon edges may differ a lot; the frame as a whole may not.
-TEST_F(LakeFrameGLTest, OpenGLFrameAgreesWithTheSoftwareFrame) {
+TEST_P(LakeFrameGLTest, DeviceFrameAgreesWithTheSoftwareFrame) {
     const Picture soft = SoftwareFrame(lakeframe::kShoreView);
-    const Picture gl = OpenGLFrame(lakeframe::kShoreView);
+    const Picture gl = DeviceFrame(GetParam(), lakeframe::kShoreView);
     ASSERT_EQ(soft.pixels.size(), static_cast<size_t>(kWidth * kHeight));
     ASSERT_EQ(gl.pixels.size(), soft.pixels.size());
 
+    const i32 rows = GetParam().comparedRows;
+    const size_t compared = static_cast<size_t>(kWidth * rows);
     i64 distanceSum = 0;
     i32 close = 0;
-    for (size_t i = 0; i < soft.pixels.size(); ++i) {
+    for (size_t i = 0; i < compared; ++i) {
         const int d = ChannelDistance(soft.pixels[i], gl.pixels[i]);
         distanceSum += d;
         close += d <= 40;
     }
-    const double mean = static_cast<double>(distanceSum) / static_cast<double>(soft.pixels.size());
+    const double mean = static_cast<double>(distanceSum) / static_cast<double>(compared);
 
     // The sky band above the horizon and the water band below it, in the
     // middle columns, are blue in both pictures; and below the horizon no
@@ -159,6 +185,7 @@ TEST_F(LakeFrameGLTest, OpenGLFrameAgreesWithTheSoftwareFrame) {
     const Band kWater{"water", 160, 240, 480, 330};
     const RGB background = soft.At(0, 0);
     for (const Band& band : {kSky, kWater}) {
+        if (band.y1 > rows) continue;
         i32 softBlue = 0, glBlue = 0, area = 0;
         for (i32 y = band.y0; y < band.y1; ++y) {
             for (i32 x = band.x0; x < band.x1; ++x, ++area) {
@@ -177,11 +204,14 @@ TEST_F(LakeFrameGLTest, OpenGLFrameAgreesWithTheSoftwareFrame) {
         }
     }
     EXPECT_EQ(softUndrawn, 0);
-    EXPECT_EQ(glUndrawn, 0);
+    if (rows == kHeight) {
+        EXPECT_EQ(glUndrawn, 0);
+    }
 
     if (std::getenv("KV_GOLDEN_PRINT") != nullptr) {
-        std::printf("mean distance %.2f; within 40: %d of %d\n", mean, close, kWidth * kHeight);
-        for (const auto& [name, p] : {std::pair{"lake_frame_soft.ppm", &soft}, std::pair{"lake_frame_gl.ppm", &gl}}) {
+        std::printf("rows 0..%d: mean distance %.2f; within 40: %d of %d\n", rows, mean, close, kWidth * rows);
+        const std::string device = std::string("lake_frame_") + GetParam().name + ".ppm";
+        for (const auto& [name, p] : {std::pair{std::string("lake_frame_soft.ppm"), &soft}, std::pair{device, &gl}}) {
             if (FILE* out = std::fopen((gStartDirectory + "/" + name).c_str(), "wb")) {
                 std::fprintf(out, "P6 %d %d 255\n", kWidth, kHeight);
                 for (const RGB& c : p->pixels) {
@@ -193,7 +223,13 @@ TEST_F(LakeFrameGLTest, OpenGLFrameAgreesWithTheSoftwareFrame) {
         }
     }
     EXPECT_LT(mean, 8.0);
-    EXPECT_GE(close, kWidth * kHeight * 97 / 100);
+    EXPECT_GE(close, kWidth * rows * 97 / 100);
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, LakeFrameGLTest,
+                         testing::Values(DeviceCase{"OpenGL", GFXDevice::kTypeOpenGL, false, kHeight},
+                                         DeviceCase{"Direct3D", GFXDevice::kTypeDirect3D, false, kAboveHorizon},
+                                         DeviceCase{"Glide", GFXDevice::kTypeGlide, true, kAboveHorizon}),
+                         [](const testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

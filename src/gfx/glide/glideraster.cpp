@@ -414,7 +414,7 @@ void SetTextureModeTwoUnits(GFXSurface*, u32 mode) {
 
 void GlideClear(GFXSurface* s, u32 colour) {
     const u32 rgb = s->palette != nullptr ? Packed(s->palette->sets[0].colors[colour & 0xFF]) : 0;
-    GLIDE(kGrBufferClear, grBufferClear)(rgb, 0, 0);
+    GLIDE(kGrBufferClear, grBufferClear)(rgb, 0, 0xFFFF);
 }
 
 void SetColourIndex(GFXSurface* s, u32 index, i32 paletteId);

@@ -11,6 +11,7 @@
 
 #include "platform/basetypes.h"
 #include "platform/glide/glide_internal.h"
+#include "platform/win/compose.h"
 #include "platform/win/user.h"
 
 namespace win {
@@ -20,6 +21,25 @@ using glide::TextureUnit;
 using glide::TheState;
 
 namespace {
+
+// While a window is open the board drives the display: its front buffer is
+// the picture the host shows.
+bool BoardImage(layer::PrimaryImage* image) {
+    State& state = TheState();
+    if (!state.window.open) return false;
+    glide::BringToMemory(GR_BUFFER_FRONTBUFFER, state);
+    const glide::Window& window = state.window;
+    image->width = static_cast<DWORD>(window.width);
+    image->height = static_cast<DWORD>(window.height);
+    image->exclusive = true;
+    image->pixels.resize(window.front.size());
+    for (std::size_t i = 0; i < window.front.size(); ++i) {
+        const std::uint32_t p = window.front[i];
+        const std::uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
+        image->pixels[i] = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+    }
+    return true;
+}
 
 // ---- recording ------------------------------------------------------------------------------
 
@@ -807,6 +827,7 @@ void grSstWinClose() {
     if (Begin("grSstWinClose", {}).injected) return;
     TheState().window = glide::Window{};
     TheState().pendingSwaps = 0;
+    layer::SetBoardImageSource(nullptr);
 }
 
 FxBool grSstWinOpen(std::uintptr_t hWnd, GrScreenResolution_t screen_resolution, GrScreenRefresh_t refresh_rate,
@@ -848,6 +869,7 @@ FxBool grSstWinOpen(std::uintptr_t hWnd, GrScreenResolution_t screen_resolution,
     state.render.origin = origin_location;
     state.render.renderBuffer = GR_BUFFER_BACKBUFFER;
     state.pendingSwaps = 0;
+    layer::SetBoardImageSource(&BoardImage);
     return call.Answer(FXTRUE);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/glide/glide_internal.h"
+#include "platform/win/compose.h"
 #include "platform/win/modules.h"
 #include "platform/win/userdirs.h"
 
@@ -196,6 +197,7 @@ constexpr const char* kModuleName = "glide2x.dll";
 void ResetState(const layer::GlideScenario& scenario) {
     State& state = TheState();
     state = State{};
+    layer::SetBoardImageSource(nullptr);
     state.scenario = scenario;
     if (state.scenario.boards.size() > MAX_NUM_SST) state.scenario.boards.resize(MAX_NUM_SST);
     for (const layer::GlideBoardScenario& boardScenario : state.scenario.boards) {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/host/host_headless.h"
+#include "platform/host/rasteriser_threads.h"
 
 namespace win::host {
 namespace {
@@ -71,6 +72,7 @@ Egl* TheEgl() {
     static Egl* egl = new Egl;  // never closed: drivers keep threads and state until exit
     std::call_once(once, [] {
         Egl& e = *egl;
+        ChooseRasteriserThreads();
         e.library = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
         if (!e.library) return;
         bool ok = Load(e.library, "eglGetProcAddress", &e.getProcAddress) &&

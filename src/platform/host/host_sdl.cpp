@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/host/host_start.h"
+#include "platform/host/rasteriser_threads.h"
 
 namespace win::host {
 namespace {
@@ -319,6 +320,7 @@ thread_local GlContext* tCurrentGl = nullptr;
 
 bool SdlHost::HasGl() {
     if (glLoaded_) return true;
+    ChooseRasteriserThreads();
     glLoaded_ = SDL_GL_LoadLibrary(nullptr) == 0;
     return glLoaded_;
 }

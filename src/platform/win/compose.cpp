@@ -13,6 +13,7 @@ namespace win::layer {
 namespace {
 
 PrimaryImageSource gPrimarySource = nullptr;
+PrimaryImageSource gBoardSource = nullptr;
 
 int CursorForHost() {
     const HCURSOR cursor = CurrentCursor();
@@ -32,12 +33,17 @@ HWND HostWindow() {
 
 void SetPrimaryImageSource(PrimaryImageSource source) { gPrimarySource = source; }
 
+void SetBoardImageSource(PrimaryImageSource source) { gBoardSource = source; }
+
 bool ComposeFrame(host::Frame* frame) {
     if (!frame) return false;
     const HWND main = HostWindow();
     host::Frame out;
     PrimaryImage primary;
-    if (gPrimarySource && gPrimarySource(&primary) && primary.exclusive && primary.width > 0 && primary.height > 0) {
+    const auto shown = [&primary](PrimaryImageSource source) {
+        return source && source(&primary) && primary.exclusive && primary.width > 0 && primary.height > 0;
+    };
+    if (shown(gBoardSource) || shown(gPrimarySource)) {
         out.width = static_cast<int>(primary.width);
         out.height = static_cast<int>(primary.height);
         out.pixels = std::move(primary.pixels);

@@ -34,6 +34,10 @@ struct PrimaryImage {
 };
 using PrimaryImageSource = bool (*)(PrimaryImage* image);
 void SetPrimaryImageSource(PrimaryImageSource source);  // null: none
+// A 3D board that drives the display while its window is open (the Glide
+// stand-in): while its source answers true with an exclusive image, that
+// image is the picture, before DirectDraw's.
+void SetBoardImageSource(PrimaryImageSource source);  // null: none
 
 // The picture of the moment: the visible DirectDraw surface while the
 // full-screen exclusive level is held and the primary surface lives (at the

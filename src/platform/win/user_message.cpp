@@ -321,7 +321,8 @@ void Redraw(Window* w, const RECT* clientRect, UINT flags) {
             w->update = EmptyRect(left) ? RECT{0, 0, 0, 0} : left;
         }
         if (EmptyRect(w->update)) w->erase = false;
-        if (flags & RDW_NOFRAME) w->frameDirty = false;
+        // No rectangle validates the entire window, its frame included.
+        if ((flags & RDW_NOFRAME) || !clientRect) w->frameDirty = false;
         if (flags & RDW_NOINTERNALPAINT) w->internalPaint = false;
     }
     if ((flags & RDW_NOERASE) && (flags & RDW_INVALIDATE)) w->erase = false;

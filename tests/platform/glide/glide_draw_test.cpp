@@ -11,6 +11,7 @@
 #include "platform/glide/glide.h"
 #include "platform/glide/glide_layer.h"
 #include "platform/host/host_headless.h"
+#include "platform/win/compose.h"
 
 namespace {
 
@@ -432,6 +433,25 @@ TEST_F(GlideDrawTest, TexturesAreConvertedAgainOnlyWhenTheirSourceChanges) {
         EXPECT_EQ(At(2, 2), c.top);
         EXPECT_EQ(At(2, 7), c.bottom);
     }
+}
+
+// While its window is open the board drives the display: the picture the
+// host shows is its front buffer (widened from 5-6-5), whatever windows lie
+// beneath; closing the window gives the display back.
+TEST_F(GlideDrawTest, TheOpenWindowIsThePictureShown) {
+    grBufferClear(0x0000FF, 0, 0xFFFF);  // blue in ARGB order
+    Fill(Quad(10, 10, 20, 20));
+    grBufferSwap(0);
+    host::Frame frame;
+    ASSERT_TRUE(layer::ComposeFrame(&frame));
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, 240);
+    EXPECT_EQ(frame.pixels[5 * kWidth + 5], 0x0000FFu);
+    EXPECT_EQ(frame.pixels[15 * kWidth + 15], 0xFFFFFFu);
+    grSstWinClose();
+    host::Frame after;
+    layer::ComposeFrame(&after);
+    EXPECT_NE(after.width, kWidth);
 }
 
 }  // namespace

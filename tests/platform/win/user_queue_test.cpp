@@ -270,6 +270,23 @@ TEST_F(QueueTest, ValidatingPartOfTheUpdateAreaLeavesTheRest) {
     EXPECT_FALSE(GetUpdateRect(w, &u, FALSE));
 }
 
+// A window proc that only validates (a menu pop-up while a device holds the
+// screen) must not be asked again: with no rectangle the whole window is
+// validated, its frame too; a rectangle leaves the frame to be painted.
+TEST_F(QueueTest, ValidatingTheWholeWindowAlsoValidatesItsFrame) {
+    HWND w = Popup(0, 0, 100, 100);
+    ValidateRect(w, nullptr);
+    MSG msg;
+    ASSERT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    const RECT all{0, 0, 100, 100};
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+    ValidateRect(w, &all);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, WM_PAINT);
+    ValidateRect(w, nullptr);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+}
+
 TEST_F(QueueTest, MessagesForADestroyedWindowAreDropped) {
     HWND a = Popup(0, 0, 10, 10, 0);
     HWND b = Popup(0, 0, 10, 10, 0);

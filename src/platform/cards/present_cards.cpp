@@ -1,0 +1,37 @@
+#include "platform/cards/present_cards.h"
+
+#include "platform/d3d/d3d_layer.h"
+#include "platform/ddraw/ddraw_layer.h"
+#include "platform/glide/glide_layer.h"
+#include "platform/host/host_headless.h"
+
+namespace win::layer {
+
+void ApplyPresentCards() {
+    ApplyGlideScenario(DefaultGlideScenario());
+
+    Direct3DScenario scenario = DefaultDirect3DScenario();
+    const DirectDrawDriver before = GetDirectDrawDriver();
+    for (Direct3DDriverScenario& driver : scenario.drivers) {
+        if (!driver.primary) continue;
+        driver.caps = before.caps | DDCAPS_3D;
+        driver.caps2 = before.caps2 | DDCAPS2_CANRENDERWINDOWED;
+        driver.rgb565 = before.rgb565;
+        driver.modes.clear();  // the host's
+        driver.description = before.description;
+        driver.name = before.name;
+    }
+    host::Host& host = host::Current();
+    scenario.desktop = host.CurrentDisplayMode();
+    const bool headless = &host == &host::Headless();
+    const std::vector<host::Host::DisplayMode> modes = headless ? host::Headless().DisplayModes()
+                                                                : std::vector<host::Host::DisplayMode>{};
+    ApplyDirect3DScenario(scenario);
+    if (headless) {
+        host::Headless().SetDisplayModes(modes);
+        host::Headless().SetDisplayMode(scenario.desktop);
+        host::Headless().ClearDisplayModeChanges();
+    }
+}
+
+}  // namespace win::layer
