@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/startup.h"
 #include "applib/app.h"
 #include "platform/host/host_headless.h"
 #include "platform/host/host_start.h"
