@@ -95,8 +95,9 @@ TEST_F(MainWindowTest, TheHardwareSettingsDecideWhatTheDirect3DSurfaceDoes) {
         {"1", "1", "0", "0", 1, false, 4.5f, 2},
         {"1", "0", "1", "1", 1, false, 3.5f, 1},
         {"2", "1", "0", "0", 2, false, 4.0f, 2},
-        // Measured: the stand-in draws nothing for the probe, which reads black.
-        {"0", "0", "0", "0", 0, true, 4.0f, 2},
+        // Measured: the stand-in's pixel centres lie on whole numbers, so the
+        // probe settles on mode 1 and its offset.
+        {"0", "0", "0", "0", 1, true, 3.5f, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "TexelSpace " << c.texelSpace << ", TexelOffsetPos " << c.texelOffsetPos
