@@ -623,11 +623,12 @@ GOLDEN = 0xe1bed9f4319b0fe8
 GOLDEN_WINDOW = 0x7e017d8c7219bd8f
 GOLDEN_FILE_MENU = 0x89d2e37949e192bd
 # The same over the window's shots of the trip on the sample lake: the lure
-# going under after the cast, the bass on under water among the reeds, the
+# going under after the cast, the bass on under water among the reeds (its
+# body swung and rolled as it fights), the
 # fish-caught dialog with its species and weight (a Largemouth Bass of
 # 1 lbs. 9 oz.), and the live well holding it.
 GOLDEN_CAST = 0xfa7bc46359f26145
-GOLDEN_STRIKE = 0x6f3bd7f475ee30d7
+GOLDEN_STRIKE = 0x5668c9f061ea58f1
 GOLDEN_CATCH = 0x44ba56fe04848a61
 GOLDEN_LIVE_WELL = 0x3eee2ec6cfdd6f12
 # The second trip's, after the way back to the menus: the fish-caught dialog
