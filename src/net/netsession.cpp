@@ -134,7 +134,7 @@ NetHooks gNetHooks = DefaultNetHooks();
 KV_HOOK_TABLE(NetHooks, gNetHooks, NowMs, SleepMs, PumpWindowMessages, ShowNetText, ShowText, ShowNotice, ClearNotices,
               PostCommand, OpenLakeSelect, OpenLakeConditions, OpenMultiplayerScreen, LakeConditionsOpen,
               OpenMasterList, MasterListOpen, MasterListAdd, MasterListRemove, CloseMasterList, AskNetText, LakeLoaded,
-              LakeName, LakeId, EnterLake, ApplyLakeConditions, GetLakeConditions, LakeListIds, SetLakeAvailable,
+              LakeName, LakeDisplayName, LakeId, EnterLake, ApplyLakeConditions, GetLakeConditions, LakeListIds, SetLakeAvailable,
               BuildLakeList, LakeInList, ClockAdvance, ClockSet, ClockGet, StartLakeClock, SetTimeScale, TimeScale,
               FishingDayOver, ApplyWeather, TakeWeather, LocalBoatState, CreateOpponentBoat, DestroyOpponentBoat,
               SetOpponentBoat, DismissDayDialogs, LiveWellSummary, PlayerName, PlayerInfo, SetPlayerNames,
