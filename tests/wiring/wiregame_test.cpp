@@ -23,12 +23,15 @@ struct LeftAtStart {
     std::vector<const char*> entries;
 };
 const LeftAtStart kLeftAtStart[] = {
-    {"wired on another branch",
-     {"FishMotionHooks.FightAttitude", "FishHooks.LureSplashing", "FishHooks.LureHeld", "FishHooks.CameraFishView",
-      "RodHooks.GenericText", "JoystickGameHooks.SetCasterAction", "LiveWellEnv.SkillLevel",
-      "CameraHooks.SetCameraAway", "CasterHooks.CameraFreeLook", "CasterHooks.FollowLure", "CasterHooks.ViewWidth",
-      "FishManagerHooks.DeleteDuck", "MarkerHooks.SendPanelEvent", "GFXWindowHooks.getWindowRect",
-      "GFXWindowHooks.frameClientRect", "GFXWindowHooks.placeWindow"}},
+    // The table's definition gives the game's answer: the window layer's own
+    // calls; the flag's source is left open (true: the camera follows the lure).
+    {"starts as the game's own answer: the window manager's placement calls",
+     {"GFXWindowHooks.getWindowRect", "GFXWindowHooks.frameClientRect", "GFXWindowHooks.placeWindow"}},
+    {"no producer: the camera's follow-the-lure flag has no source of its own; true follows the lure",
+     {"CasterHooks.FollowLure"}},
+    {"starts as the game's own answer: deleting the duck through its own destructor",
+     {"FishManagerHooks.DeleteDuck"}},
+    {"starts as the game's own answer: the interface's hotspot event", {"MarkerHooks.SendPanelEvent"}},
     // The table's definition (its constructor or its initialiser) already
     // gives the game's answer, reaching the layers below directly.
     {"starts as the game's own answer",
