@@ -254,13 +254,30 @@ std::unique_ptr<SdlHost> SdlHost::Create(std::string* error) {
     }
     // Without a display SDL falls back to a driver that shows nothing: a
     // window nobody sees is no window (unless SDL_VIDEODRIVER asked for it).
-    const char* driver = SDL_GetCurrentVideoDriver();
+    auto blind = [] {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    };
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-        (asked == nullptr || std::strcmp(asked, driver) != 0)) {
-        if (error) *error = std::string("no display (SDL found only its \"") + driver + "\" video driver)";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return nullptr;
+    if (blind() && (asked == nullptr || std::strcmp(asked, SDL_GetCurrentVideoDriver()) != 0)) {
+        // SDL's own choice can settle on it even where a display answers (a
+        // second start in one process): the display drivers by name first.
+        const std::string fallback = SDL_GetCurrentVideoDriver();
+        bool shown = false;
+        for (const char* real : {"x11", "wayland"}) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, real);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && !blind()) {
+                shown = true;
+                break;
+            }
+        }
+        if (!shown) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+            if (error) *error = "no display (SDL found only its \"" + fallback + "\" video driver)";
+            return nullptr;
+        }
     }
     std::unique_ptr<SdlHost> host(new SdlHost);
     host->joysticksStarted_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
