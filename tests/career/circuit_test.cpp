@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/gametime.h"
+#include "base/damage.h"
 #include "career/circuit.h"
 #include "career/player.h"
 #include "career_fixture.h"
@@ -222,6 +223,10 @@ TEST_F(CircuitTest, DefaultLakeListReadsEachInstalledLakeOnceInListOrder) {
     dir.MakeFile("Junk.gsv", "not a volume");
     const std::vector<std::string> lakes = career::DefaultCircuitHooks().BuildLakeList();
     EXPECT_EQ(lakes, (std::vector<std::string>{"Alpha", "Gamma", "Beta"}));
+    // The junk is skipped but reported: in the game that ends the run as
+    // damaged data. The report is this test's own doing.
+    EXPECT_NE(FirstDamagedData().find("Junk.gsv"), std::string::npos);
+    ForgetDamagedDataForTesting();
 }
 
 // ---- the records ------------------------------------------------------------------------------
