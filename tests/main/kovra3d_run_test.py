@@ -635,7 +635,7 @@ GOLDEN_LIVE_WELL = 0x3eee2ec6cfdd6f12
 # with a bass of its own (a Largemouth Bass of 1 lbs. 14 oz.), and the live
 # well holding that one fish.
 GOLDEN_CATCH_AGAIN = 0xa1ae11ca5f79ebbe
-GOLDEN_LIVE_WELL_AGAIN = 0xf55511d32220b23b
+GOLDEN_LIVE_WELL_AGAIN = 0xb56ad6316a2fa1aa
 # The fish-caught dialog's face colour, and the message box's.
 FISH_CAUGHT_FACE = (195, 168, 126)
 SAVE_QUESTION_FACE = (158, 134, 98)
