@@ -1,6 +1,7 @@
 // The lobby service's connection loop (one thread, poll).
 #include "service/service.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -259,7 +260,11 @@ void Service::Drop(Conn& c, const std::string& reason) {
         Message left;
         left.kind = kLeft;
         left.number = c.number;
-        for (Conn* o : room.slots)
+        // A send that fails drops that member too, which may empty the room
+        // and forget it: walk a copy of the slots, never the room itself.
+        Conn* others[kMaxPlayers];
+        std::copy(std::begin(room.slots), std::end(room.slots), others);
+        for (Conn* o : others)
             if (o) Send(*o, left);
         ForgetIfEmpty(c.room);
     }
@@ -425,7 +430,10 @@ void Service::HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked)
         m.a = kind;
         m.name = "Service";
         m.text = text.substr(0, kMaxText);
-        for (Conn* o : room.slots)
+        // A failed send drops its member and may forget the room: a copy.
+        Conn* members[kMaxPlayers];
+        std::copy(std::begin(room.slots), std::end(room.slots), members);
+        for (Conn* o : members)
             if (o) Send(*o, m);
         return SendText(c, "ok\n");
     }
