@@ -134,18 +134,18 @@ NetHooks gNetHooks = DefaultNetHooks();
 KV_HOOK_TABLE(NetHooks, gNetHooks, NowMs, SleepMs, PumpWindowMessages, ShowNetText, ShowText, ShowNotice, ClearNotices,
               PostCommand, OpenLakeSelect, OpenLakeConditions, OpenMultiplayerScreen, LakeConditionsOpen,
               OpenMasterList, MasterListOpen, MasterListAdd, MasterListRemove, CloseMasterList, AskNetText, LakeLoaded,
-              LakeName, LakeDisplayName, LakeId, EnterLake, ApplyLakeConditions, GetLakeConditions, LakeListIds, SetLakeAvailable,
-              BuildLakeList, LakeInList, ClockAdvance, ClockSet, ClockGet, StartLakeClock, SetTimeScale, TimeScale,
-              FishingDayOver, ApplyWeather, TakeWeather, LocalBoatState, CreateOpponentBoat, DestroyOpponentBoat,
-              SetOpponentBoat, DismissDayDialogs, LiveWellSummary, PlayerName, PlayerInfo, SetPlayerNames,
-              SetPlayerProfile, GetPlayerProfile, ChatLine, TournamentDay, TournamentSetup, SetStandings, GetStatus,
-              SetStatus, HoleCount, MoveToHole, ShowDayStart, ShowDaySummary, ClearTournamentNetworkFlag,
-              LiveWellClear, StopFishing, FreeCurrentLake, NetworkProtocol, OpenNetworkScreen, OpenModemScreen,
-              OpenMainMenu, FirstNoticeText, ShowStatusNotice, DropStatusNotice, LakeNameById, SetupRoomTournament,
-              ApplyRoomConditions, TournamentDays, PressTournamentContinue, DisableConditionsBack, NetText, ShowTextOk,
-              MessageBoxOpen, MinimizeMainWindow, RestoreMainWindow, UpdateMainWindow, MainWindowToFront,
-              SetGameCursor, RunPath, FullPath, ModelessDialogOpen, DayScale, SetDayScale, OpenLakeView, RunOneFrame,
-              ArmLakeView, CloseControlPanel, RefreshScreen);
+              LakeName, LakeDisplayName, LakeId, EnterLake, ApplyLakeConditions, GetLakeConditions, LakeListIds,
+              SetLakeAvailable, BuildLakeList, LakeInList, ClockAdvance, ClockSet, ClockGet, StartLakeClock,
+              SetTimeScale, TimeScale, FishingDayOver, ApplyWeather, TakeWeather, LocalBoatState, CreateOpponentBoat,
+              DestroyOpponentBoat, SetOpponentBoat, DismissDayDialogs, LiveWellSummary, PlayerName, PlayerInfo,
+              SetPlayerNames, SetPlayerProfile, GetPlayerProfile, ChatLine, TournamentDay, TournamentSetup,
+              SetStandings, GetStatus, SetStatus, HoleCount, MoveToHole, ShowDayStart, ShowDaySummary,
+              ClearTournamentNetworkFlag, LiveWellClear, StopFishing, FreeCurrentLake, NetworkProtocol,
+              OpenNetworkScreen, OpenModemScreen, OpenMainMenu, FirstNoticeText, ShowStatusNotice, DropStatusNotice,
+              LakeNameById, SetupRoomTournament, ApplyRoomConditions, TournamentDays, PressTournamentContinue,
+              DisableConditionsBack, NetText, ShowTextOk, MessageBoxOpen, MinimizeMainWindow, RestoreMainWindow,
+              UpdateMainWindow, MainWindowToFront, SetGameCursor, RunPath, FullPath, ModelessDialogOpen, DayScale,
+              SetDayScale, OpenLakeView, RunOneFrame, ArmLakeView, CloseControlPanel, RefreshScreen);
 
 u32 ComputeVersionWord(const char* release, const char* patch) {
     auto digits = [](const char* s, u32* before, u32* after) {
