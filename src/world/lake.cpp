@@ -225,6 +225,9 @@ bool EnterLake(const char* path, bool rebuild, bool randomizeDate) {
 
     SeedRandom(win::GetTickCount() % 100);
     CreateWater();
+    // The ripples are overlaid on the near shore from under water wherever the
+    // device can blend; the overlay itself checks the device each frame.
+    gWater->belowWaterRipples = 1;
     if (randomizeDate) lake.weather.clock.RandomizeDate(true, true, false, 0);
     lake.weather.clock.RandomizeTime(true, true, true, true);
     InitLakeClock(false);

@@ -101,4 +101,34 @@ TEST_F(CareerSampleData, TheMainTableGivesThePlacesTheirSuffixesAndTheDeadFishNo
     UnloadText(kGameTextFirstId);
 }
 
+// The weigh-in's lateness notices (group 3 up to a quarter of an hour, 4
+// beyond it), the elimination notice with its two buttons (group 2) and the
+// first group's check-box label and position title, from the sample table.
+TEST_F(CareerSampleData, TheMainTableCarriesTheWeighInAndEliminationNotices) {
+    mkdata::Items messages;
+    std::string error;
+    ASSERT_TRUE(mkdata::MessageFiles(&messages, &error)) << error;
+    const mkdata::Item* table = mkdata::FindItem(messages, "Kovra3D.gst");
+    ASSERT_NE(table, nullptr);
+    dir.MakeFile(table->name, std::string(table->data.begin(), table->data.end()));
+    ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
+    auto text = [](i32 group, u32 entry) -> std::string {
+        const u32 first = FindTextGroup(kGameTextFirstId, '#', group);
+        return first != 0 && entry < GetTextGroupSize(first) ? GetText(first + entry) : "(missing)";
+    };
+    EXPECT_EQ(text(1, 0), "OK");
+    EXPECT_EQ(text(1, 1), "Don't show this message again");
+    EXPECT_EQ(text(1, 2), "Your position:");
+    EXPECT_EQ(LatenessNotice(text(3, 0).c_str(), 7, 7), "You were 7 minutes late for the weigh-in. Your catch loses 7 lb.");
+    EXPECT_EQ(LatenessNotice(text(4, 0).c_str(), 20, 20),
+              "You were 20 minutes late for the weigh-in, more than the 15 minutes allowed: none of your fish count "
+              "today.");
+    EXPECT_EQ(EliminationNotice(text(2, 0).c_str(), 1500),
+              "You did not make the cut and are out of this tournament. You won 1500 dollars ($1500 in prize money). "
+              "Do you want to leave the tournament now, or stay to watch the final standings?");
+    EXPECT_EQ(text(2, 1), "Leave");
+    EXPECT_EQ(text(2, 2), "Stay");
+    UnloadText(kGameTextFirstId);
+}
+
 }  // namespace

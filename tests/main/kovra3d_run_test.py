@@ -115,39 +115,49 @@ def run(exe, args, env, timeout=300):
 
 
 def run_tournament(exe, mkdata, work, env):
-    # A one-day tournament from the main menu to its end: Single Player,
-    # Tournament, New Tournament, the player's OK, Fish, the options'
-    # Start, the conditions' Start, the rules' Continue, the day's Launch,
-    # the photo map's Done, which goes straight to the water. There the
-    # control panel's Well button tells that the live well is empty and its
-    # Nav button opens the navigation screen (the panel's buttons click on
-    # the water). From there Alt, "&Go To", Up to "Weigh-In" and Return
-    # ask to travel to the weigh-in; Y (Yes) goes, and the standings open
-    # without the tackle box and the control panel over them, so that
-    # their Continue leads to the status screen and its Continue back to
-    # the main menu.
-    names = ("menu", "before_well", "on_water", "nav", "standings", "status", "back")
+    # A two-day tournament from the main menu to its end: Single Player,
+    # Tournament, New Tournament, the player's OK, Fish, the options' Days
+    # (one click: two days), Start, the conditions' Start, the rules'
+    # Continue, the day's Launch, the photo map's Done, which goes straight
+    # to the water. There the control panel's Well button tells that the
+    # live well is empty and its Nav button opens the navigation screen
+    # (the panel's buttons click on the water). From there Alt, "&Go To", Up
+    # to "Weigh-In" and Return ask to travel to the weigh-in; Y (Yes) goes,
+    # and the standings open without the tackle box and the control panel
+    # over them, so that their Continue leads to the status screen, and its
+    # Continue to the second day: its conditions' Start, Launch and Done put
+    # the player on the water again in the same process, and the same way to
+    # the weigh-in ends in the final standings, whose Continue leads to the
+    # status and from there to the main menu.
+    names = ("menu", "options", "before_well", "on_water", "nav", "standings", "status", "day2", "water2",
+             "final", "back")
     shot = {name: os.path.join(work, "tour_%s.bmp" % name) for name in names}
+    weigh_in = "key ALT\n%d key G\n%d key 38\n%d key RETURN\n%d key Y\n"
     tour_script = os.path.join(work, "tour.txt")
     with open(tour_script, "w") as f:
         f.write("15000 shot %(menu)s\n15200 click 320 126\n16600 click 320 180\n17600 click 320 205\n"
-                "18600 click 260 348\n20600 click 100 446\n26100 click 430 434\n27100 click 540 446\n"
+                "18600 click 260 348\n20600 click 100 446\n24000 click 340 113\n25500 shot %(options)s\n"
+                "26100 click 430 434\n27100 click 540 446\n"
                 "28100 click 550 434\n29100 click 320 436\n30700 click 570 454\n32000 shot %(before_well)s\n"
                 "32100 click 60 420\n33900 shot %(on_water)s\n34000 click 60 460\n35000 shot %(nav)s\n"
-                "35100 key ALT\n35300 key G\n35500 key 38\n35700 key RETURN\n36600 key Y\n"
+                "35100 " % shot + weigh_in % (35300, 35500, 35700, 36600) +
                 "37500 shot %(standings)s\n37600 click 555 444\n38500 shot %(status)s\n38600 click 550 434\n"
-                "39500 shot %(back)s\n40000 quit\n40200 key N\n40400 key Y\n" % shot)
+                "39500 shot %(day2)s\n39600 click 540 446\n40600 click 320 436\n42200 click 570 454\n"
+                "43500 shot %(water2)s\n43600 click 60 460\n44700 " % shot + weigh_in % (44900, 45100, 45300, 46200) +
+                "47100 shot %(final)s\n47200 click 555 444\n48200 click 550 434\n"
+                "49100 shot %(back)s\n49600 quit\n49800 key N\n50000 key Y\n" % shot)
     tour_game = os.path.join(work, "tour")
     subprocess.run([mkdata, tour_game], check=True, capture_output=True)
     try:
-        r = run(exe, ["--headless", "--script", tour_script, tour_game], env, timeout=120)
+        r = run(exe, ["--headless", "--script", tour_script, tour_game], env, timeout=180)
         check(r.returncode == 0, "the tournament run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
     except subprocess.TimeoutExpired:
         check(False, "the tournament run ends")
     images = [read_bmp_if(shot[name]) for name in names]
-    check(None not in images, "the seven shots of the tournament were saved")
+    check(None not in images, "the eleven shots of the tournament were saved")
     if None not in images:
-        menu, before_well, on_water, nav, standings, status, back = images
+        menu, options, before_well, on_water, nav, standings, status, day2, water2, final, back = images
+        check(rows(options[3], 95, 130, 240, 440) != rows(menu[3], 95, 130, 240, 440), "the options are up")
         check_water_view(on_water[3], "the tournament's water")
         # The live well's notice: a grey box a quarter down the view, where
         # the water was before the click.
@@ -158,10 +168,18 @@ def run_tournament(exe, mkdata, work, env):
               "the Nav button opens the navigation screen's panels")
         # The standings' grey columns fill the screen: neither the blue
         # of the water nor the tackle box is left over them.
-        for i, (_, blue) in enumerate(view_quarters(standings[3])):
-            check(blue < 0.3, "Yes opens the standings, uncovered: quarter %d is %.2f blue" % (i, blue))
+        for name, image in (("first", standings), ("final", final)):
+            for i, (_, blue) in enumerate(view_quarters(image[3])):
+                check(blue < 0.3, "Yes opens the %s standings, uncovered: quarter %d is %.2f blue" % (name, i, blue))
         check(rows(status[3], 80, 400) != rows(standings[3], 80, 400), "the standings' Continue opens the status")
-        check(rows(back[3], 30, 480) == rows(menu[3], 30, 480), "the status' Continue opens the main menu")
+        check(rows(day2[3], 80, 400) != rows(status[3], 80, 400), "the status' Continue opens the second day")
+        # The second day is fished in the same process: the water again,
+        # and the day's weigh-in ends in the final standings, whose prize
+        # column the daily ones do not have.
+        check_water_view(water2[3], "the second day's water")
+        check(rows(final[3], 90, 400, 570, 620) != rows(standings[3], 90, 400, 570, 620),
+              "the second day ends in the final standings with their prize column")
+        check(rows(back[3], 30, 480) == rows(menu[3], 30, 480), "the last status' Continue opens the main menu")
 
 
 def main():

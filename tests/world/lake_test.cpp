@@ -145,7 +145,8 @@ TEST_F(LakeTest, EntryAndExitOrderLogs) {
     EXPECT_EQ(CurrentLakeData(), gLake->record);
     EXPECT_STREQ(gLake->record->displayName, "Kovra Sample Pond");
     EXPECT_NE(gSky, nullptr);
-    EXPECT_NE(gWater, nullptr);
+    ASSERT_NE(gWater, nullptr);
+    EXPECT_NE(gWater->belowWaterRipples, 0) << "the under-water ripple overlay is allowed on entry";
     // The rest of the world now asks the lake.
     EXPECT_EQ(gLakeView.WaterLevel(), gLake->waterLevel);
     EXPECT_NE(gSceneFrame.RenderSky, SceneFrameHooks{}.RenderSky) << "the sky draws through the lake";

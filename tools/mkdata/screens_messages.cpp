@@ -15,8 +15,10 @@ namespace mkdata {
 namespace {
 
 // The groups of "Kovra3D.gst" are counted from 1 in file order ("#0 OK" is
-// group 1, the label of every message box's OK button): the word after '#'
-// only names a group for the reader. Groups 6
+// group 1: the label of every message box's OK button, the fishing-area
+// warning's check box and the position message's title): the word after
+// '#' only names a group for the reader. Group 2 is the elimination notice
+// and its two buttons, groups 3 and 4 the lateness notices. Groups 6
 // and 7 give the consent and refusal buttons; group 35 is the text shown
 // when the web page cannot be opened; groups without texts of their own yet
 // hold their places with one line.
@@ -24,12 +26,16 @@ constexpr char kMessages[] = R"(== Kovra3D.gst
 Kovra 3D
 #0 OK
 OK
-#1 Boat
-Slow down before you cast.
-The motor is running.
-#2 Fish
-Fish on!
-The fish got away with a % lb fish.
+Don't show this message again
+Your position:
+#1 Eliminated
+You did not make the cut and are out of this tournament. You won %d dollars (%d in prize money). Do you want to leave the tournament now, or stay to watch the final standings?
+Leave
+Stay
+#2 Late, up to 15 minutes
+You were %d minutes late for the weigh-in. Your catch loses %d lb.
+#3 Late, more than 15 minutes
+You were %d minutes late for the weigh-in, more than the 15 minutes allowed: none of your fish count today.
 )"
     // Groups are found by their place: the n-th '#' line opens group n. The
     // navigation screens read groups 6 and 7 (the travel question's
@@ -38,10 +44,8 @@ The fish got away with a % lb fish.
     // fishing area). Group 12 is the save question (the game's kind at its
     // '%') and the delete question's two halves around a description; the
     // first texts of groups 13, 14 and 15 name the three kinds of saved
-    // game. 4, 5 and 11 hold their places for other screens.
-    R"(#4 (free)
--
-#5 (free)
+    // game. 5 and 11 hold their places for other screens.
+    R"(#5 (free)
 -
 #6 Yes
 Yes
