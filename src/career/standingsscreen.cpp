@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "app/gamehooks.h"
 #include "app/programmenu.h"
@@ -399,14 +401,12 @@ void InitStandings(ProgInterface* iface, const char*) {
 
 u32 StandingsHandler(u32 id, u32 arg) {
     StandingsState& st = gStandings;
-    if (!st.lateNotice.empty() && !Network()) {
-        ShowGenericMessageText(st.lateNotice.c_str(), MainText(1, 0), nullptr, nullptr, nullptr);
-        st.lateNotice.clear();
-    }
-    if (!st.deadNotice.empty()) {
-        ShowGenericMessageText(st.deadNotice.c_str(), MainText(1, 0), nullptr, nullptr, nullptr);
-        st.deadNotice.clear();
-    }
+    // Both notices are taken before the first box opens: the box runs its
+    // own loop, which calls this handler again, and a notice still pending
+    // then would find the box busy and be dropped.
+    const std::string late = std::exchange(st.lateNotice, {}), dead = std::exchange(st.deadNotice, {});
+    if (!late.empty() && !Network()) ShowGenericMessageText(late.c_str(), MainText(1, 0), nullptr, nullptr, nullptr);
+    if (!dead.empty()) ShowGenericMessageText(dead.c_str(), MainText(1, 0), nullptr, nullptr, nullptr);
     if (st.eliminated && !gCareerScreens.eliminationNoticeShown && st.endOfDay && !st.eliminationHandled) {
         const u32 first = FindTextGroup(kGameTextFirstId, '#', 2);
         const char* text = first != 0 ? GetText(first) : nullptr;

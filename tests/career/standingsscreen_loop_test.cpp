@@ -35,6 +35,7 @@
 #include "applib/palette.h"
 #include "applib/soundhooks.h"
 #include "applib/textcontrol.h"
+#include "career/careerscreen_flow.h"
 #include "applib/textentry.h"
 #include "base/random.h"
 #include "career/careerscreens.h"
@@ -228,7 +229,7 @@ protected:
     // A three-day tournament on its first day, its field set up with the
     // names table loaded.
     static void FirstDay() {
-        LoadText(kNpcNamesFirstId, kNpcNamesFile, 0);
+        LoadNpcNames();  // once, as the game does: the tear-down unloads it once
         gTournamentSettings.days = 3;
         gTournament.Setup(0);
         gTournament.day = 1;
@@ -564,7 +565,8 @@ TEST_F(StandingsLoop, TheDeadFishNoticeShowsItsSentence) {
 // The weigh-in's own penalties reach its standings: the live well weighed
 // at the day's end brings the lateness notice (single play) or the dead-fish
 // notice in that fish's count and penalty. Sixteen minutes late nothing
-// counts, so only the lateness is told; on time with live fish nothing is.
+// counts, so only the lateness is told; a few minutes late with a dead fish
+// both are; on time with live fish nothing is.
 TEST_F(StandingsLoop, TheWeighInsPenaltiesAreToldOverItsStandings) {
     BoxReader boxes;
     ASSERT_NO_FATAL_FAILURE(boxes.Ready(dir));
@@ -590,6 +592,8 @@ TEST_F(StandingsLoop, TheWeighInsPenaltiesAreToldOverItsStandings) {
         {"on time, one dead", {{0, 90, 0}, {0, 40, 100.0f}}, 0, false,
          "You brought 1 dead fish to the weigh-in. The penalty: 8 ounces."},
         {"three minutes late", {{0, 90, 0}}, 3, true, nullptr},
+        {"three minutes late, one dead", {{0, 90, 0}, {0, 40, 100.0f}}, 3, true,
+         "You brought 1 dead fish to the weigh-in. The penalty: 8 ounces."},
         {"sixteen minutes late", {{0, 90, 0}, {0, 40, 100.0f}}, 16, true, nullptr},
         {"on time, all alive", {{0, 90, 0}}, 0, false, nullptr},
     };

@@ -71,8 +71,11 @@ std::string AddShape(const std::string& name, const qvx::ShapeDesc& desc) {
     return name;
 }
 
+// Registered again whenever another test has purged or reset the manager.
 const std::string& MarkedName() {
-    static const std::string name = AddShape("gs3dshape_marked.qvx", MarkedShape());
+    static const std::string name = "gs3dshape_marked.qvx";
+    const ResourceObject* entry = GetResourceManager()->Find(name.c_str());
+    if (entry == nullptr || entry->object == nullptr) AddShape(name, MarkedShape());
     return name;
 }
 

@@ -113,8 +113,12 @@ std::set<std::string> DefinedTables() {
 
 class WireGameTest : public testing::Test {
 protected:
-    // The wiring runs once in this process, as in the game.
-    static void SetUpTestSuite() { firstCall = wiring::WireGame(); }
+    // The wiring runs once in this process, as in the game (a repeated
+    // suite sees the answer of that one first call).
+    static void SetUpTestSuite() {
+        static const bool first = wiring::WireGame();
+        firstCall = first;
+    }
     static bool firstCall;
 };
 bool WireGameTest::firstCall = false;

@@ -22,6 +22,7 @@ std::vector<layer::RecordedDraw> Draws() { return layer::RecordedDirect3DDraws()
 TEST_F(D3DBatchTest, TheEightiethTriangleFlushesOneListOf240Vertices) {
     MakeInScene();
     const size_t before = Draws().size();
+    const u32 drawnBefore = gRenderStats.trianglesDrawn;  // the count runs on across tests
     for (int i = 0; i < 79; ++i) Polygon(3);
     EXPECT_EQ(Draws().size(), before);
     EXPECT_EQ(s()->batchTriangles, 79);
@@ -34,7 +35,7 @@ TEST_F(D3DBatchTest, TheEightiethTriangleFlushesOneListOf240Vertices) {
     EXPECT_EQ(draws.back().vertexFormat, 0x1C4u);
     EXPECT_EQ(s()->batchTriangles, 0);
     EXPECT_EQ(s()->vertexCount, 0);
-    EXPECT_EQ(gRenderStats.trianglesDrawn, 80u);
+    EXPECT_EQ(gRenderStats.trianglesDrawn - drawnBefore, 80u);
 }
 
 TEST_F(D3DBatchTest, AQuadGoesAtOnceAsAFanAndLeavesTheWaitingTriangles) {
