@@ -110,6 +110,22 @@ def check_water_view(image, what):
         check(blue > 0.6, "%s: quarter %d of the view shows sky and water (%.2f blue)" % (what, i, blue))
 
 
+def land_profile(image):
+    """For every fourth column, how many of the rows 22..129 show land (green over blue and red)."""
+    profile = []
+    for x in range(0, 640, 4):
+        n = 0
+        for y in range(22, 130):
+            r, g, b = pixel(image, x, y)
+            n += g > b and g >= r
+        profile.append(n)
+    return profile
+
+
+def profile_distance(a, b):
+    return sum(abs(x - y) for x, y in zip(a, b))
+
+
 def run(exe, args, env, timeout=300):
     return subprocess.run([exe] + args, env=env, capture_output=True, text=True, timeout=timeout)
 
@@ -126,17 +142,31 @@ def run_tournament(exe, mkdata, work, env):
     # without the tackle box and the control panel over them, so that
     # their Continue leads to the status screen and its Continue back to
     # the main menu.
-    names = ("menu", "before_well", "on_water", "nav", "standings", "status", "back")
+    names = ("menu", "before_well", "on_water", "turn0", "turn1", "turn2", "position", "cast", "idle", "tip",
+             "after_tip", "nav", "standings", "status", "back")
     shot = {name: os.path.join(work, "tour_%s.bmp" % name) for name in names}
     tour_script = os.path.join(work, "tour.txt")
+    # On the water, before the Nav button: "[" turns the view a quarter to
+    # the left (four seconds), "]" turns it back; F4 shows the boat's
+    # position in a message box, closed by Return; the Cast button casts and
+    # X puts the angler back to idle; the Tip button plays a pro tip in the
+    # video dialog.
+    keys = ("36000 shot %(turn0)s\n36100 key 219\n40600 shot %(turn1)s\n40700 key 221\n45200 shot %(turn2)s\n"
+            "45300 key 115\n45900 shot %(position)s\n46000 key RETURN\n46300 click 320 438\n"
+            "49500 shot %(cast)s\n49600 key X\n50500 shot %(idle)s\n50600 click 22 420\n"
+            "50800 shot %(tip)s\n52500 shot %(after_tip)s\n" % shot)
+    later = 18600  # what the keys add to the run
     with open(tour_script, "w") as f:
         f.write("15000 shot %(menu)s\n15200 click 320 126\n16600 click 320 180\n17600 click 320 205\n"
                 "18600 click 260 348\n20600 click 100 446\n26100 click 430 434\n27100 click 540 446\n"
                 "28100 click 550 434\n29100 click 320 436\n30700 click 570 454\n32000 shot %(before_well)s\n"
-                "32100 click 60 420\n33900 shot %(on_water)s\n34000 click 60 460\n35000 shot %(nav)s\n"
-                "35100 key ALT\n35300 key G\n35500 key 38\n35700 key RETURN\n36600 key Y\n"
-                "37500 shot %(standings)s\n37600 click 555 444\n38500 shot %(status)s\n38600 click 550 434\n"
-                "39500 shot %(back)s\n40000 quit\n40200 key N\n40400 key Y\n" % shot)
+                "32100 click 60 420\n33900 shot %(on_water)s\n" % shot)
+        f.write(keys)
+        f.write(("%d click 60 460\n%d shot %%(nav)s\n%d key ALT\n%d key G\n%d key 38\n%d key RETURN\n%d key Y\n"
+                 "%d shot %%(standings)s\n%d click 555 444\n%d shot %%(status)s\n%d click 550 434\n"
+                 "%d shot %%(back)s\n%d quit\n%d key N\n%d key Y\n"
+                 % tuple(t + later for t in (34000, 35000, 35100, 35300, 35500, 35700, 36600, 37500, 37600,
+                                             38500, 38600, 39500, 40000, 40200, 40400))) % shot)
     tour_game = os.path.join(work, "tour")
     subprocess.run([mkdata, tour_game], check=True, capture_output=True)
     try:
@@ -145,9 +175,29 @@ def run_tournament(exe, mkdata, work, env):
     except subprocess.TimeoutExpired:
         check(False, "the tournament run ends")
     images = [read_bmp_if(shot[name]) for name in names]
-    check(None not in images, "the seven shots of the tournament were saved")
+    check(None not in images, "the shots of the tournament were saved")
     if None not in images:
-        menu, before_well, on_water, nav, standings, status, back = images
+        (menu, before_well, on_water, turn0, turn1, turn2, position, cast, idle, tip, after_tip, nav, standings,
+         status, back) = images
+        # "[" turns the view a quarter: the shore stands elsewhere across
+        # the view; "]" brings it back to where it stood.
+        shore = [land_profile(image[3]) for image in (turn0, turn1, turn2)]
+        away, again = profile_distance(shore[0], shore[1]), profile_distance(shore[0], shore[2])
+        check(away > 1000 and again * 5 < away, "[ turns the view and ] turns it back (%d, %d)" % (away, again))
+        # F4: the message box over the water.
+        check(pixel(position[3], 180, 250) == SAVE_QUESTION_FACE and pixel(turn2[3], 180, 250) != SAVE_QUESTION_FACE,
+              "F4 shows the position message (%s at (180, 250))" % (pixel(position[3], 180, 250),))
+        # The cast hides the menu bar while the line is out; X ends the
+        # angler's action and the bar is back, the view above the water.
+        check(rows(cast[3], 0, 22) != rows(turn2[3], 0, 22), "the cast hides the menu bar")
+        check(rows(idle[3], 0, 22) == rows(turn2[3], 0, 22), "X puts the angler back to idle")
+        check_water_view(idle[3], "the view after X")
+        # The Tip button plays a clip in the video dialog, which closes when
+        # the clip is over.
+        box = (150, 330, 220, 420)
+        check(rows(tip[3], *box) != rows(after_tip[3], *box) and pixel(tip[3], 320, 200) != pixel(idle[3], 320, 200),
+              "the Tip button opens the video dialog")
+        check_water_view(after_tip[3], "the view after the pro tip")
         check_water_view(on_water[3], "the tournament's water")
         # The live well's notice: a grey box a quarter down the view, where
         # the water was before the click.

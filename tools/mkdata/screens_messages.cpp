@@ -24,6 +24,8 @@ constexpr char kMessages[] = R"(== Kovra3D.gst
 Kovra 3D
 #0 OK
 OK
+Position
+Your boat's position:
 #1 Boat
 Slow down before you cast.
 The motor is running.
