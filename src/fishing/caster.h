@@ -197,6 +197,8 @@ i32 GetCameraView();
 // The body turn, radians relative to the boat; read wrapped into -pi..pi.
 void SetViewAngle(f32 angle);
 f32 GetViewAngle();
+// The angler is still turning toward the body turn (false without an angler).
+bool ViewTurning();
 // The gesture pointer: mode -1 keeps the pointer mode, 0 screen (x, y), other
 // values joystick (joystick x x 320, y x 240 from the 16.16 axes).
 void SetAimPoint(i32 x, i32 y, i32 mode);

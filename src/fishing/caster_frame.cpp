@@ -34,6 +34,7 @@ constexpr f32 kEdgeTurnRate = 1.2566371f;         // rad/s while the pointer is 
 constexpr u32 kEdgeTurnMaxMs = 100;
 constexpr f32 kFollowOuter = 0.4363325f, kFollowDeadZone = 0.349066f, kFollowRate = 0.349066f;
 constexpr f32 kTurnPerMs = 0.00039269909f;         // 22.5 degrees a second
+constexpr f32 kTurnSettled = 0.0001f;              // what is left of a finished turn
 constexpr f32 kHoldTurnMin = -2.356194f, kHoldTurnMax = 1.570796f;
 constexpr f32 kHoldForward = 0.9144f;
 constexpr f32 kFishHeadingCut = 0.17453294f;
@@ -147,6 +148,10 @@ Point3F GestureLaunchVelocity(f32 heading, i32 pull, i32 draw, f32 castRange, i3
         }
     }
     return v;
+}
+
+bool ViewTurning() {
+    return gCaster != nullptr && std::fabs(WrapPi(gCasterPrefs.bodyTurn - gCaster->turnOffset)) > kTurnSettled;
 }
 
 void Caster::ApplyTurn(u32 elapsedMs) {

@@ -36,5 +36,8 @@ u32 LiveWellPanelHandler(u32 id, u32 arg);
 // The text a row shows (species name and weight), empty past the list.
 const char* LiveWellRowText(i32 row, bool weight);
 const char* LiveWellTotalText();
+// The window's keyboard-focus answer: the arrow keys are swallowed (-1)
+// unless they come from the joystick; anything else goes on (0).
+i32 LiveWellTabKey(u32 key, bool fromJoystick);
 
 }  // namespace screens

@@ -171,6 +171,15 @@ std::string ProTipClipPath(i32 number) {
     return path;
 }
 
+void NoteLakeFish(ProTipSituation* s, i32 species) {
+    if (species == kLargemouthBass || species == kSmallmouthBass || species == kSpottedBass)
+        s->blackBass = true;
+    else if (species == kWhiteBass || species == kStripedBass)
+        s->whiteBass = true;
+    else
+        s->otherFish = true;
+}
+
 i32 ProTipCategoryFirst(i32 c) { return c >= 0 && c < kProTipCategories ? kBounds[c] + 1 : 0; }
 i32 ProTipCategoryLast(i32 c) { return c >= 0 && c < kProTipCategories ? kBounds[c + 1] : 0; }
 

@@ -44,6 +44,11 @@ struct ProTipSituation {
     bool trollingMotor = true;
 };
 
+// Species numbers the lake's fish are sorted by.
+inline constexpr i32 kLargemouthBass = 0, kSmallmouthBass = 1, kWhiteBass = 2, kStripedBass = 16, kSpottedBass = 22;
+// Counts a living fish of the lake: a black bass, a white or striped bass, or another.
+void NoteLakeFish(ProTipSituation* s, i32 species);
+
 // What choosing and playing reads of the game; tests install fakes.
 struct ProTipEnv {
     ProTipSituation (*Situation)() = [] { return ProTipSituation{}; };

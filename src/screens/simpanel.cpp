@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "applib/fixmath.h"
 #include "base/hooktable.h"
@@ -201,15 +202,17 @@ void HandleSimPanelKey(u32 key, char character) {
             gSimPanel.lastKey = code;
             return true;
         };
-        if (throttleKey(kKeyUp, true, &gSimPanel.upReleased) || throttleKey(kKeyDown, false, &gSimPanel.downReleased))
-            key = 0;
+        bool arrows = throttleKey(kKeyUp, true, &gSimPanel.upReleased) ||
+                      throttleKey(kKeyDown, false, &gSimPanel.downReleased);
         if (env.KeyHeld(kKeyLeft) || env.KeyHeld(kKeyRight)) {
             env.Steer(env.KeyHeld(kKeyLeft) ? 1 : -1);
             gSimPanel.lastKey = env.KeyHeld(kKeyLeft) ? kKeyLeft : kKeyRight;
-            key = 0;
+            arrows = true;
         }
+        if (arrows) return;
     }
-    if (key == 0) return;
+    // A typed character may be latched a frame after its key, without a key code.
+    if (key == 0 && character == 0) return;
     const i32 action = env.AnglerExists() ? env.AnglerAction() : 0;
     switch (key) {
         case kKeyStop: StopBoat(); gSimPanel.lastKey = 'S'; return;
@@ -281,6 +284,13 @@ void HandleSimPanelKey(u32 key, char character) {
             if (character >= '1' && character <= '9') env.ExecuteCommand(51000 + static_cast<u32>(character - '1'));
             break;
     }
+}
+
+std::string PositionMessageText(const char* caption, const char* position) {
+    char text[256];
+    std::snprintf(text, sizeof text, "    %s                      \n%s", caption != nullptr ? caption : "",
+                  position != nullptr ? position : "");
+    return text;
 }
 
 void SelectBoatMotor(i32 kind) {

@@ -4,6 +4,8 @@
 // alarm lamp and keyboard commands.
 #pragma once
 
+#include <string>
+
 #include "applib/buffer.h"
 #include "platform/basetypes.h"
 
@@ -161,5 +163,7 @@ void HandleSimPanelKey(u32 key, char character);
 void HandleSimPanelKey(u32 key);
 // The program menu's motor items: as the key "M" when the kind differs.
 void SelectBoatMotor(i32 kind);
+// The F4 message: the caption on the first line, the boat's position read-out on the second.
+std::string PositionMessageText(const char* caption, const char* position);
 
 }  // namespace screens

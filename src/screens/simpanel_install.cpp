@@ -4,6 +4,9 @@
 
 #include "app/commands.h"
 #include "app/gamehooks.h"
+#include "app/shellsettings.h"
+#include "app/startup.h"
+#include "applib/gstext.h"
 #include "applib/input.h"
 #include "base/gsfile.h"
 #include "base/random.h"
@@ -17,7 +20,6 @@
 #include "fishing/marker.h"
 #include "fishing/pole.h"
 #include "fishing/strike.h"
-#include "media/movie.h"
 #include "media/sound.h"
 #include "screens/fishcaught.h"
 #include "screens/fishcaught_dialog.h"
@@ -28,9 +30,12 @@
 #include "screens/readouts.h"
 #include "screens/simpanel.h"
 #include "screens/simpanel_strip.h"
+#include "screens/travel.h"
+#include "screens/videodialogs.h"
 #include "applib/menu.h"
 #include "applib/scrollbar.h"
 #include "app/screens.h"
+#include "world/kovracamera.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 #include "world/object.h"
@@ -142,6 +147,15 @@ void InstallSimPanelEnv() {
     env.Drag = [] { return fishing::gPoleSettings.drag; };
     env.SetDrag = [](i32 drag) { fishing::gPoleSettings.drag = drag; };
     env.SetAimPoint = [](i32 x, i32 y, i32 fromJoystick) { fishing::SetAimPoint(x, y, fromJoystick); };
+    env.SetAnglerAction = [](i32 action) { fishing::SetCasterAction(action); };
+    env.LureCameraUnderWater = [] {
+        return !gShellSettings.lureCamOff && world::gKovraCamera != nullptr && world::gLake != nullptr &&
+               world::gKovraCamera->position.z < world::gLake->waterLevel;
+    };
+    env.ViewAngle = [] { return fishing::GetViewAngle(); };
+    env.SetViewAngle = [](f32 angle) { fishing::SetViewAngle(angle); };
+    env.ViewTurning = [] { return fishing::ViewTurning(); };
+    env.ShowPositionMessage = [] { ShowBoatPositionMessage(); };
 
     SimPanelStripEnv& strip = gSimPanelStripEnv;
     strip.BoatHeading = [] { return fishing::gBoat != nullptr ? fishing::gBoat->rotation.z : 0.0f; };
@@ -213,16 +227,21 @@ void InstallSimPanelEnv() {
     fishing::gCasterHooks.SetReelHandler = [](bool reeling) { SetSimPanelReelHandler(reeling); };
 }
 
+// Living fish of the lake: black bass, white or striped bass, any other.
+void LakeFishKinds(ProTipSituation* s) {
+    for (world::Object* o = world::FishList.next; o != nullptr; o = o->next) {
+        if (const auto* fish = dynamic_cast<const fishing::Fish*>(o)) NoteLakeFish(s, fish->species);
+    }
+}
+
 void InstallProTipEnv() {
     ProTipEnv& env = gProTipEnv;
     env.FindFile = [](const char* name) {
         const char* found = ::FindFile(name);
         return found != nullptr ? std::string(found) : std::string();
     };
-    env.PlayClip = [](const char* path) {
-        KovraMovie movie;
-        return movie.Play(nullptr, path, 0, 0, 0, 0, 0);
-    };
+    env.Situation = [] { return CurrentProTipSituation(); };
+    env.PlayClip = [](const char* path) { return PlayProTipClip(path); };
     env.StopSound = [](i32 id) { gMediaHooks.StopSound(id); };
     // The boat motor's looping sound, stopped for the clip and started again after it.
     env.MotorSound = [] { return fishing::BoatState().motorLoopSound; };
@@ -231,6 +250,48 @@ void InstallProTipEnv() {
 }
 
 }  // namespace
+
+ProTipSituation CurrentProTipSituation() {
+    ProTipSituation s;
+    if (gWeather != nullptr) {
+        s.season = gWeather->season;
+        s.hour = gWeather->clock.hour;
+        s.waterTemperature = gWeather->waterTemperature;
+        s.weather = gWeather->type;
+        s.clarity = gWeather->waterClarity;
+    }
+    if (fishing::gBoat != nullptr) {
+        s.depth = fishing::gBoatHooks.DepthAt(fishing::gBoat->position.x, fishing::gBoat->position.y);
+        s.trollingMotor = fishing::gBoat->GetMotorKind() == 0;
+    }
+    if (fishing::gLure != nullptr) {
+        s.lureModel = fishing::gLure->model;
+        s.lureFamily = fishing::gLure->family;
+        s.lureRig = fishing::gLure->rig;
+        s.lureSize = fishing::gLure->size;
+        s.rattle = fishing::gLure->rattle != 0;
+    } else {
+        s.lureModel = -1;
+    }
+    s.castType = fishing::gCaster != nullptr ? fishing::gCaster->castType : fishing::gCasterPrefs.castType;
+    LakeFishKinds(&s);
+    if (const LakeData* lake = CurrentLakeData())
+        for (u32 i = 0; i < world::kLakeSpeciesSlots; ++i) s.lakeSpecies[i] = lake->species[i].species;
+    s.gameMode = gCareerHooks.GameMode();
+    s.tournamentGroup = fishing::gFightHooks.TournamentSpecies();
+    return s;
+}
+
+bool PlayProTipClip(const char* path) { return PlayProTipVideo(path, gShellSettings.proTipAudioOnly); }
+
+void ShowBoatPositionMessage() {
+    const u32 group = FindTextGroup(kGameTextFirstId, '#', 1);
+    if (group == 0) return;
+    LatLong position;
+    if (fishing::gBoat != nullptr) ComputeLatLong(&position, fishing::gBoat->position.x, fishing::gBoat->position.y);
+    const std::string text = PositionMessageText(GetText(group + 2), FormatLatLong(position));
+    ShowGenericMessageText(text.c_str(), GetText(group), nullptr, nullptr, nullptr);
+}
 
 void InstallSimPanelHooks() {
     InstallLiveWellEnv();

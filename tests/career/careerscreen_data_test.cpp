@@ -118,7 +118,7 @@ TEST_F(CareerSampleData, TheMainTableCarriesTheWeighInAndEliminationNotices) {
     };
     EXPECT_EQ(text(1, 0), "OK");
     EXPECT_EQ(text(1, 1), "Don't show this message again");
-    EXPECT_EQ(text(1, 2), "Your position:");
+    EXPECT_EQ(text(1, 2), "Your boat's position:");
     EXPECT_EQ(LatenessNotice(text(3, 0).c_str(), 7, 7), "You were 7 minutes late for the weigh-in. Your catch loses 7 lb.");
     EXPECT_EQ(LatenessNotice(text(4, 0).c_str(), 20, 20),
               "You were 20 minutes late for the weigh-in, more than the 15 minutes allowed: none of your fish count "

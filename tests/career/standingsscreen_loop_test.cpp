@@ -47,6 +47,7 @@
 #include "platform/host/host_headless.h"
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
+#include "screens/fishcaught.h"
 #include "screens/messagebox.h"
 #include "world/lakedata.h"
 
@@ -989,6 +990,29 @@ TEST_F(StandingsLoop, TheBiggestFishIsTheTournamentsOwnAtTheEndOfADayAndTheRowsS
         const bool holds = row < gTournament.fieldCount && field[row].biggestWeight == biggest;
         EXPECT_STREQ(markers->RowText(row), holds ? "<o<" : "><");
     }
+}
+
+// A player knocked out of an Elimination field at a weigh-in is offered only
+// Release for a fish that would count; before the cut the same fish is kept.
+TEST_F(StandingsLoop, APlayerCutFromAnEliminationFieldMayOnlyReleaseFish) {
+    const screens::FishCaughtEnv caught = screens::gFishCaughtEnv;
+    screens::gFishCaughtEnv.GameMode = [] { return 1; };
+    screens::gFishCaughtEnv.TournamentGroup = [] { return 0; };  // black bass
+    screens::gFishCaughtEnv.TournamentMinWeight = [] { return 10; };
+    gTournamentSettings.format = kFormatElimination;
+    FirstDay();
+    const screens::FishCaughtOffer before = screens::MakeFishCaughtOffer(0, 40);  // a largemouth of 4 lb
+    EXPECT_TRUE(before.keep && !before.release);
+
+    ShowStandings(true);  // day 1 over: the field is cut, the empty-handed player out of it
+    ShowInterface(nullptr, nullptr, nullptr, nullptr);
+    i32 player = 0;
+    while (player < static_cast<i32>(kFieldSize) && !gTournament.competitors[player].IsHuman()) ++player;
+    ASSERT_GE(player, gTournament.fieldCount) << "the player is still in the field";
+    EXPECT_TRUE(screens::gFishCaughtEnv.PlayerEliminated());
+    const screens::FishCaughtOffer after = screens::MakeFishCaughtOffer(0, 40);
+    EXPECT_TRUE(!after.keep && after.release);
+    screens::gFishCaughtEnv = caught;
 }
 
 }  // namespace

@@ -547,6 +547,29 @@ TEST_F(CasterTest, TheViewAngleReadsWrapped) {
     EXPECT_FLOAT_EQ(fishing::GetViewAngle(), -0.5f);
 }
 
+// A quarter turn of the view takes four seconds at 22.5 degrees a second:
+// the angler is turning until it has come round, and not at all without one.
+TEST_F(CasterTest, AQuarterTurnOfTheViewTakesFourSeconds) {
+    constexpr f32 kQuarter = 1.5707963f;
+    EXPECT_FALSE(fishing::ViewTurning()) << "no angler";
+    Caster* c = MakeCaster();
+    Run(100, 10);
+    EXPECT_FALSE(fishing::ViewTurning());
+    fishing::SetViewAngle(fishing::GetViewAngle() + kQuarter);
+    EXPECT_TRUE(fishing::ViewTurning());
+    Run(3900, 10);
+    EXPECT_TRUE(fishing::ViewTurning()) << "turned " << c->turnOffset;
+    Run(200, 10);
+    EXPECT_FALSE(fishing::ViewTurning());
+    EXPECT_NEAR(c->turnOffset, kQuarter, 1e-4);
+    // And back the other way.
+    fishing::SetViewAngle(fishing::GetViewAngle() - kQuarter);
+    EXPECT_TRUE(fishing::ViewTurning());
+    Run(4100, 10);
+    EXPECT_FALSE(fishing::ViewTurning());
+    EXPECT_NEAR(c->turnOffset, 0.0f, 1e-4);
+}
+
 TEST_F(CasterTest, CastingHidesTheVisibleChildWindowsAndIdleShowsThemAgain) {
     using namespace win;
     HWND main = CreateWindowExA(0, "Button", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr,

@@ -110,6 +110,22 @@ def check_water_view(image, what):
         check(blue > 0.6, "%s: quarter %d of the view shows sky and water (%.2f blue)" % (what, i, blue))
 
 
+def land_profile(image):
+    """For every fourth column, how many of the rows 22..129 show land (green over blue and red)."""
+    profile = []
+    for x in range(0, 640, 4):
+        n = 0
+        for y in range(22, 130):
+            r, g, b = pixel(image, x, y)
+            n += g > b and g >= r
+        profile.append(n)
+    return profile
+
+
+def profile_distance(a, b):
+    return sum(abs(x - y) for x, y in zip(a, b))
+
+
 def run(exe, args, env, timeout=300):
     return subprocess.run([exe] + args, env=env, capture_output=True, text=True, timeout=timeout)
 
@@ -129,23 +145,38 @@ def run_tournament(exe, mkdata, work, env):
     # the player on the water again in the same process, and the same way to
     # the weigh-in ends in the final standings, whose Continue leads to the
     # status and from there to the main menu.
-    names = ("menu", "options", "before_well", "on_water", "nav", "standings", "status", "day2", "water2",
-             "final", "back")
+    names = ("menu", "options", "before_well", "on_water", "turn0", "turn1", "turn2", "position", "cast", "idle",
+             "tip", "after_tip", "nav", "standings", "status", "day2", "water2", "final", "back")
     shot = {name: os.path.join(work, "tour_%s.bmp" % name) for name in names}
     weigh_in = "key ALT\n%d key G\n%d key 38\n%d key RETURN\n%d key Y\n"
     tour_script = os.path.join(work, "tour.txt")
+    # On the water, before the Nav button: "[" turns the view a quarter to
+    # the left (four seconds), "]" turns it back; F4 shows the boat's
+    # position in a message box, closed by Return; the Cast button casts and
+    # X puts the angler back to idle; the Tip button plays a pro tip in the
+    # video dialog.
+    keys = ("36000 shot %(turn0)s\n36100 key 219\n40600 shot %(turn1)s\n40700 key 221\n45200 shot %(turn2)s\n"
+            "45300 key 115\n45900 shot %(position)s\n46000 key RETURN\n46300 click 320 438\n"
+            "49500 shot %(cast)s\n49600 key X\n50500 shot %(idle)s\n50600 click 22 420\n"
+            "50800 shot %(tip)s\n52500 shot %(after_tip)s\n" % shot)
+    later = 18600  # what the keys add to the run
     with open(tour_script, "w") as f:
         f.write("15000 shot %(menu)s\n15200 click 320 126\n16600 click 320 180\n17600 click 320 205\n"
                 "18600 click 260 348\n20600 click 100 446\n24000 click 340 113\n25500 shot %(options)s\n"
                 "26100 click 430 434\n27100 click 540 446\n"
                 "28100 click 550 434\n29100 click 320 436\n30700 click 570 454\n32000 shot %(before_well)s\n"
-                "32100 click 60 420\n33900 shot %(on_water)s\n34000 click 60 460\n35000 shot %(nav)s\n"
-                "35100 " % shot + weigh_in % (35300, 35500, 35700, 36600) +
-                "37500 shot %(standings)s\n37600 click 555 444\n38500 shot %(status)s\n38600 click 550 434\n"
-                "39500 shot %(day2)s\n39600 click 540 446\n40600 click 320 436\n42200 click 570 454\n"
-                "43500 shot %(water2)s\n43600 click 60 460\n44700 " % shot + weigh_in % (44900, 45100, 45300, 46200) +
-                "47100 shot %(final)s\n47200 click 555 444\n48200 click 550 434\n"
-                "49100 shot %(back)s\n49600 quit\n49800 key N\n50000 key Y\n" % shot)
+                "32100 click 60 420\n33900 shot %(on_water)s\n" % shot)
+        f.write(keys)
+        f.write((("%d click 60 460\n%d shot %%(nav)s\n%d " + weigh_in +
+                  "%d shot %%(standings)s\n%d click 555 444\n%d shot %%(status)s\n%d click 550 434\n"
+                  "%d shot %%(day2)s\n%d click 540 446\n%d click 320 436\n%d click 570 454\n"
+                  "%d shot %%(water2)s\n%d click 60 460\n%d " + weigh_in +
+                  "%d shot %%(final)s\n%d click 555 444\n%d click 550 434\n"
+                  "%d shot %%(back)s\n%d quit\n%d key N\n%d key Y\n")
+                 % tuple(t + later for t in (34000, 35000, 35100, 35300, 35500, 35700, 36600, 37500, 37600, 38500,
+                                             38600, 39500, 39600, 40600, 42200, 43500, 43600, 44700, 44900, 45100,
+                                             45300, 46200, 47100, 47200, 48200, 49100, 49600, 49800, 50000)))
+                % shot)
     tour_game = os.path.join(work, "tour")
     subprocess.run([mkdata, tour_game], check=True, capture_output=True)
     try:
@@ -154,10 +185,30 @@ def run_tournament(exe, mkdata, work, env):
     except subprocess.TimeoutExpired:
         check(False, "the tournament run ends")
     images = [read_bmp_if(shot[name]) for name in names]
-    check(None not in images, "the eleven shots of the tournament were saved")
+    check(None not in images, "the shots of the two tournament days were saved")
     if None not in images:
-        menu, options, before_well, on_water, nav, standings, status, day2, water2, final, back = images
+        (menu, options, before_well, on_water, turn0, turn1, turn2, position, cast, idle, tip, after_tip, nav,
+         standings, status, day2, water2, final, back) = images
         check(rows(options[3], 95, 130, 240, 440) != rows(menu[3], 95, 130, 240, 440), "the options are up")
+        # "[" turns the view a quarter: the shore stands elsewhere across
+        # the view; "]" brings it back to where it stood.
+        shore = [land_profile(image[3]) for image in (turn0, turn1, turn2)]
+        away, again = profile_distance(shore[0], shore[1]), profile_distance(shore[0], shore[2])
+        check(away > 1000 and again * 5 < away, "[ turns the view and ] turns it back (%d, %d)" % (away, again))
+        # F4: the message box over the water.
+        check(pixel(position[3], 180, 250) == SAVE_QUESTION_FACE and pixel(turn2[3], 180, 250) != SAVE_QUESTION_FACE,
+              "F4 shows the position message (%s at (180, 250))" % (pixel(position[3], 180, 250),))
+        # The cast hides the menu bar while the line is out; X ends the
+        # angler's action and the bar is back, the view above the water.
+        check(rows(cast[3], 0, 22) != rows(turn2[3], 0, 22), "the cast hides the menu bar")
+        check(rows(idle[3], 0, 22) == rows(turn2[3], 0, 22), "X puts the angler back to idle")
+        check_water_view(idle[3], "the view after X")
+        # The Tip button plays a clip in the video dialog, which closes when
+        # the clip is over.
+        box = (150, 330, 220, 420)
+        check(rows(tip[3], *box) != rows(after_tip[3], *box) and pixel(tip[3], 320, 200) != pixel(idle[3], 320, 200),
+              "the Tip button opens the video dialog")
+        check_water_view(after_tip[3], "the view after the pro tip")
         check_water_view(on_water[3], "the tournament's water")
         # The live well's notice: a grey box a quarter down the view, where
         # the water was before the click.

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/focus.h"
 #include "core/stream.h"
 #include "fishing/fish.h"
 #include "fishing/species.h"
 #include "screens/fishcaught.h"
+#include "screens/livewell_panel.h"
 #include "world/object.h"
 
 namespace {
@@ -311,6 +313,22 @@ TEST(LiveWellTexts, WeightsAndTotals) {
     EXPECT_EQ(TotalWeightText(rows, 2), "4 lbs. 4 oz.");
     const i32 five[] = {9, 9, 9, 9, 9};
     EXPECT_EQ(TotalWeightText(five, 5), "4 lbs. 6 oz.");  // 70 oz.
+}
+
+// The window's arrow keys are the boat's unless the joystick moves the focus;
+// its handler is asked for the window's controls only, before the panel's.
+TEST(LiveWellTabs, ArrowsAreSwallowedUnlessFromTheJoystick) {
+    struct Case { u32 key; bool joystick; i32 answer; };
+    const Case cases[] = {{37, false, -1}, {38, false, -1}, {39, false, -1}, {40, false, -1}, {38, true, 0},
+                          {40, true, 0},   {36, false, 0},  {41, false, 0},  {9, false, 0},   {13, false, 0}};
+    for (const Case& c : cases) EXPECT_EQ(LiveWellTabKey(c.key, c.joystick), c.answer) << c.key << " " << c.joystick;
+    const TabProcess* found = nullptr;
+    for (const TabProcess* t = TabProcessList(); t != nullptr; t = t->next)
+        if (t->firstId == kLiveWellPanelId) found = t;
+    ASSERT_NE(found, nullptr) << "the live well's focus handler is not in the list";
+    EXPECT_EQ(found->priority, 1);
+    EXPECT_EQ(found->lastId, 26399u);
+    EXPECT_EQ(found->interfaceId, 0u);
 }
 
 // ---- what the fish-caught dialog offers -----------------------------------------------------

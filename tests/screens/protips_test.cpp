@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/random.h"
+#include "fishing/species.h"
 
 namespace {
 
@@ -161,6 +162,21 @@ TEST_F(ProTips, TheLakeFishTestPicksOneClip) {
         s.otherFish = c.other;
         EvaluateProTipSituation(s);
         for (i32 i = 80; i <= 83; ++i) EXPECT_EQ(gProTips.applicable[i], i == c.index) << i;
+    }
+}
+
+// The lake's fish sort by their species' names: the three black basses, the
+// white and striped bass, and every other fish.
+TEST(ProTipLakeFish, SpeciesSortIntoTheThreeKinds) {
+    for (i32 species = 0; species < fishing::kSpeciesCount; ++species) {
+        const std::string name = fishing::SpeciesName(species);
+        const bool black = name == "Largemouth Bass" || name == "Smallmouth Bass" || name == "Spotted Bass";
+        const bool white = name == "White Bass" || name == "Striped Bass";
+        ProTipSituation s;
+        NoteLakeFish(&s, species);
+        EXPECT_EQ(s.blackBass, black) << name;
+        EXPECT_EQ(s.whiteBass, white) << name;
+        EXPECT_EQ(s.otherFish, !black && !white) << name;
     }
 }
 

@@ -19,7 +19,12 @@
 #include "applib/dirty.h"
 #include "applib/hotspot.h"
 #include "applib/interface.h"
+#include "fishing/boat.h"
+#include "fishing/fishmanager.h"
 #include "fishing/sample_trip.h"
+#include "world/lakedata.h"
+#include "world/object.h"
+#include "world/weather.h"
 #include "platform/win/gdi_layer.h"
 #include "platform/win/user.h"
 #include "screens/fishcaught.h"
@@ -118,6 +123,9 @@ protected:
             SimPanel::Close();
             fishing::DestroyBoatForTesting();
             lakeframe::LeaveLake();
+            // The manager is one of the game objects deleted below; the next
+            // entry of a lake makes a new one.
+            fishing::DestroyFishManager();
         }
         while (world::GameObjectList.next != nullptr) delete world::GameObjectList.next;
         delete view;
@@ -236,6 +244,45 @@ TEST_F(SimPanelLakeTest, EnteringTheLakeOpensTheStripUnderTheView) {
     std::sort(distinct.begin(), distinct.end());
     EXPECT_GT(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), 8) << "the view shows no lake";
     EXPECT_TRUE(ComposedRows(image, 0, kHeight - rows) == above) << "the rows above the strip do not show the view";
+}
+
+// The pro tip's situation is read off the water: the lake's season, clock,
+// water temperature, weather and clarity, the depth under the boat, the
+// lake's species slots and its fish; a change on the water changes the tips
+// that apply.
+TEST_F(SimPanelLakeTest, TheProTipSituationComesFromTheWater) {
+    sampletrip::InstallGameHooks();
+    InstallSimPanelHooks();
+    ASSERT_TRUE(MountVolume("Shapes.vol"));
+    ASSERT_TRUE(lakeframe::EnterSampleLake(view));
+    entered = true;
+    ASSERT_NE(gWeather, nullptr);
+    const LakeData* lake = CurrentLakeData();
+    ASSERT_NE(lake, nullptr);
+
+    struct Case { i32 season, hour, temperature, clarity, tip; };
+    const Case cases[] = {{0, 6, 48, 0, 1}, {2, 19, 85, 3, 5}, {3, 23, 57, 4, 3}};
+    for (const Case& c : cases) {
+        gWeather->season = c.season;
+        gWeather->clock.hour = c.hour;
+        gWeather->waterTemperature = static_cast<i16>(c.temperature);
+        gWeather->waterClarity = c.clarity;
+        const ProTipSituation s = gProTipEnv.Situation();
+        EXPECT_EQ(s.season, c.season);
+        EXPECT_EQ(s.hour, c.hour);
+        EXPECT_EQ(s.waterTemperature, c.temperature);
+        EXPECT_EQ(s.clarity, c.clarity);
+        EXPECT_EQ(s.weather, gWeather->type);
+        for (u32 i = 0; i < world::kLakeSpeciesSlots; ++i) EXPECT_EQ(s.lakeSpecies[i], lake->species[i].species) << i;
+        EXPECT_EQ(s.blackBass || s.whiteBass || s.otherFish, world::FishList.next != nullptr);
+        if (fishing::gBoat != nullptr) {
+            EXPECT_FLOAT_EQ(s.depth, fishing::gBoatHooks.DepthAt(fishing::gBoat->position.x,
+                                                                 fishing::gBoat->position.y));
+            EXPECT_EQ(s.trollingMotor, fishing::gBoat->GetMotorKind() == 0);
+        }
+        EvaluateProTipSituation();
+        for (i32 tip = 1; tip <= 6; ++tip) EXPECT_EQ(gProTips.applicable[tip], tip == c.tip) << tip;
+    }
 }
 
 }  // namespace

@@ -157,6 +157,7 @@ struct Seen {
     f32 angle = 0;
     bool turning = false;
     bool lureCamUnder = false;
+    i32 positionMessages = 0;
 };
 Seen* gSeen = nullptr;
 
@@ -189,6 +190,7 @@ protected:
         e.ViewAngle = [] { return gSeen->angle; };
         e.SetViewAngle = [](f32 a) { gSeen->angle = a; };
         e.ViewTurning = [] { return gSeen->turning; };
+        e.ShowPositionMessage = [] { ++gSeen->positionMessages; };
         ASSERT_TRUE(SimPanel::Open());
     }
     void TearDown() override {
@@ -280,6 +282,24 @@ TEST_F(SimPanelKeys, XEndsTheAnglersActionOnlyFromFourToEleven) {
     }
 }
 
+// F4 needs no letters: it shows the position in a network game without
+// Control and while the angler is busy; nothing while the panel is closed.
+TEST_F(SimPanelKeys, F4ShowsThePositionWheneverThePanelIsOpen) {
+    seen.network = true;
+    seen.action = 8;
+    HandleSimPanelKey(115);
+    EXPECT_EQ(seen.positionMessages, 1);
+    SimPanel::Close();
+    HandleSimPanelKey(115);
+    EXPECT_EQ(seen.positionMessages, 1);
+}
+
+TEST(SimPanelPosition, CaptionOverThePositionLine) {
+    EXPECT_EQ(PositionMessageText("Your boat's position:", "N  41 02' 03\""),
+              "    Your boat's position:                      \nN  41 02' 03\"");
+    EXPECT_EQ(PositionMessageText(nullptr, nullptr), "                          \n");
+}
+
 TEST_F(SimPanelKeys, DragKeysStopAtTheirEnds) {
     seen.drag = 4;
     HandleSimPanelKey(0xBB, '+');
@@ -303,6 +323,21 @@ TEST_F(SimPanelKeys, TurnKeysTurnOnceUntilTheOtherWay) {
     EXPECT_NEAR(seen.angle, 2 * kQuarter, 1e-5);
     HandleSimPanelKey(0xDD, ']');
     EXPECT_NEAR(seen.angle, kQuarter, 1e-5);
+}
+
+// The typed character may come a frame after its key, with no key code: it
+// still acts; a frame with neither does nothing.
+TEST_F(SimPanelKeys, ACharacterLatchedWithoutItsKeyStillActs) {
+    HandleSimPanelKey(0, '[');
+    EXPECT_NEAR(seen.angle, 1.5707963f, 1e-5);
+    EXPECT_EQ(gSimPanel.lastKey, static_cast<u32>('['));
+    HandleSimPanelKey(0, '-');
+    EXPECT_EQ(seen.drag, 1);
+    HandleSimPanelKey(0, '3');
+    EXPECT_EQ(seen.commands, std::vector<u32>{51002});
+    HandleSimPanelKey(0, 0);
+    EXPECT_EQ(seen.drag, 1);
+    EXPECT_EQ(seen.commands.size(), 1u);
 }
 
 TEST_F(SimPanelKeys, ViewKeysAndTheLureCameraUnderWater) {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/shellsettings.h"
 #include "screens/frontend_fixture.h"
+#include "screens/simpanel_install.h"
 #include "screens/videodialogs.h"
 
 using namespace frontendtest;
@@ -81,6 +83,23 @@ TEST_F(VideoDialogs, AProTipAsSoundAlonePlaysWithoutADialog) {
     EXPECT_FALSE(played[0].window);
     EXPECT_EQ(played[0].flags, 0x20u);
     EXPECT_EQ(played[0].x, 0);
+}
+
+// The pro tips' player honours "ProTipAudioOnly": the sound alone without a
+// window, else the clip in the dialog's frame.
+TEST_F(VideoDialogs, AProTipFollowsTheAudioOnlyPreference) {
+    const ShellSettings settings = gShellSettings;
+    for (bool audioOnly : {true, false}) {
+        SCOPED_TRACE(audioOnly);
+        played.clear();
+        gShellSettings.proTipAudioOnly = audioOnly;
+        EXPECT_TRUE(screens::PlayProTipClip("Avis\\PT3480.avi"));
+        ASSERT_EQ(played.size(), 1u);
+        EXPECT_EQ(played[0].file, "Avis\\PT3480.avi");
+        EXPECT_EQ(played[0].window, !audioOnly);
+        EXPECT_EQ(played[0].flags, audioOnly ? 0x20u : 0u);
+    }
+    gShellSettings = settings;
 }
 
 }  // namespace

@@ -76,11 +76,6 @@ const LeftAtStart kLeftAtStart[] = {
     {"no reader of the skill pop-out's follow-the-preset flag exists: its presets apply when chosen",
      {"AppScreenHooks.SetSkillFollowPreset"}},
     {"nothing calls it: chat lines reach the chat window through the chat hooks", {"NetHooks.ChatLine"}},
-    {"not wired yet: the pro tips' situation (lake, boat, lure, species and game) has no producer",
-     {"ProTipEnv.Situation"}},
-    {"not wired yet: the control panel's view turning, angler action, lure camera and position keys",
-     {"SimPanelEnv.SetAnglerAction", "SimPanelEnv.LureCameraUnderWater", "SimPanelEnv.ViewAngle",
-      "SimPanelEnv.SetViewAngle", "SimPanelEnv.ViewTurning", "SimPanelEnv.ShowPositionMessage"}},
 };
 
 // The list by entry; an entry named twice fails.

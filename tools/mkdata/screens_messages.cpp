@@ -27,7 +27,7 @@ Kovra 3D
 #0 OK
 OK
 Don't show this message again
-Your position:
+Your boat's position:
 #1 Eliminated
 You did not make the cut and are out of this tournament. You won %d dollars (%d in prize money). Do you want to leave the tournament now, or stay to watch the final standings?
 Leave
