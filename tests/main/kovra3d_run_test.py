@@ -104,10 +104,13 @@ def grey_share(image, x0, x1, y0, y1):
     return grey / n
 
 
-def check_water_view(image, what):
+def check_water_view(image, what, sky=True):
+    """No quarter of the view is black, and each shows sky and water; with
+    sky False the upper quarters may hold a grey sky (the day's weather)."""
     for i, (black, blue) in enumerate(view_quarters(image)):
         check(black < 0.2, "%s: quarter %d of the view is not black (%.2f black)" % (what, i, black))
-        check(blue > 0.6, "%s: quarter %d of the view shows sky and water (%.2f blue)" % (what, i, blue))
+        if sky or i >= 2:
+            check(blue > 0.6, "%s: quarter %d of the view shows sky and water (%.2f blue)" % (what, i, blue))
 
 
 def land_profile(image):
@@ -227,7 +230,7 @@ def run_tournament(exe, mkdata, work, env):
         # The second day is fished in the same process: the water again,
         # and the day's weigh-in ends in the final standings, whose prize
         # column the daily ones do not have.
-        check_water_view(water2[3], "the second day's water")
+        check_water_view(water2[3], "the second day's water", sky=False)
         check(rows(final[3], 90, 400, 570, 620) != rows(standings[3], 90, 400, 570, 620),
               "the second day ends in the final standings with their prize column")
         check(rows(back[3], 30, 480) == rows(menu[3], 30, 480), "the last status' Continue opens the main menu")
