@@ -311,6 +311,114 @@ KV_AVX2 void Avx2Mirror8(u8* dst, const u8* src, i32 width, i32 height, i32 srcS
         d += Offset{width} + dstSkip;
     }
 }
+// ---- colour-keyed 8-bit rows --------------------------------------------------------------
+// Source index 0 keeps the target pixel: a vector of source pixels is
+// compared with 0 and blended with the target's (or, with 64-byte
+// registers, stored under the mask of non-zero bytes). A row's last group
+// is moved back to end at the row's end; the pixels it draws twice get the
+// same value again. Rows shorter than one vector go pixel by pixel.
+
+inline void KeyedShortRow(u8* t, const u8* r, i32 width, Offset pixel) {
+    for (i32 i = 0; i < width; ++i) {
+        const u8 v = r[Offset{i} * pixel];
+        t[i] = v != 0 ? v : t[i];
+    }
+}
+
+template <bool Mirror>
+KV_SSSE3 inline __m128i Keyed16(const u8* r, i32 i) {
+    if constexpr (Mirror) {
+        return Reverse16(r - i);
+    } else {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
+    }
+}
+
+template <bool Mirror>
+KV_SSSE3 inline void KeyedGroup16(u8* t, const u8* r, i32 i) {
+    const __m128i v = Keyed16<Mirror>(r, i);
+    __m128i* at = reinterpret_cast<__m128i*>(t + i);
+    const __m128i clear = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(clear, _mm_loadu_si128(at)), _mm_andnot_si128(clear, v)));
+}
+
+template <bool Mirror>
+KV_SSSE3 void Ssse3Keyed8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip) {
+    const Offset pixel = Mirror ? -1 : 1;
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        u8* t = dst + d;
+        const u8* r = src + s;
+        if (width >= 16) {
+            i32 i = 0;
+            for (; i + 16 <= width; i += 16) KeyedGroup16<Mirror>(t, r, i);
+            if (i < width) KeyedGroup16<Mirror>(t, r, width - 16);
+        } else {
+            KeyedShortRow(t, r, width, pixel);
+        }
+        s += Offset{width} * pixel + srcStep;
+        d += Offset{width} + dstSkip;
+    }
+}
+
+template <bool Mirror>
+KV_AVX2 inline void KeyedGroup32(u8* t, const u8* r, i32 i) {
+    const __m256i v = Mirror ? Reverse32(r - i) : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i));
+    __m256i* at = reinterpret_cast<__m256i*>(t + i);
+    const __m256i clear = _mm256_cmpeq_epi8(v, _mm256_setzero_si256());
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(v, _mm256_loadu_si256(at), clear));
+}
+
+template <bool Mirror>
+KV_AVX2 void Avx2Keyed8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip) {
+    const Offset pixel = Mirror ? -1 : 1;
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        u8* t = dst + d;
+        const u8* r = src + s;
+        if (width >= 32) {
+            i32 i = 0;
+            for (; i + 32 <= width; i += 32) KeyedGroup32<Mirror>(t, r, i);
+            if (i < width) KeyedGroup32<Mirror>(t, r, width - 32);
+        } else if (width >= 16) {
+            i32 i = 0;
+            for (; i + 16 <= width; i += 16) KeyedGroup16<Mirror>(t, r, i);
+            if (i < width) KeyedGroup16<Mirror>(t, r, width - 16);
+        } else {
+            KeyedShortRow(t, r, width, pixel);
+        }
+        s += Offset{width} * pixel + srcStep;
+        d += Offset{width} + dstSkip;
+    }
+}
+
+#define KV_AVX512BW __attribute__((target("avx512f,avx512bw")))
+// Unmirrored rows, 64 pixels per masked store; the row's last group loads
+// and stores under the mask of the pixels left, so nothing outside the row
+// is touched.
+KV_AVX512BW void Avx512Keyed8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip) {
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        u8* t = dst + d;
+        const u8* r = src + s;
+        i32 i = 0;
+        for (; i + 64 <= width; i += 64) {
+            const __m512i v = _mm512_loadu_si512(r + i);
+            _mm512_mask_storeu_epi8(t + i, _mm512_test_epi8_mask(v, v), v);
+        }
+        if (i < width) {
+            const __mmask64 left = (__mmask64{1} << (width - i)) - 1;
+            const __m512i v = _mm512_maskz_loadu_epi8(left, r + i);
+            _mm512_mask_storeu_epi8(t + i, _mm512_test_epi8_mask(v, v), v);
+        }
+        s += Offset{width} + srcStep;
+        d += Offset{width} + dstSkip;
+    }
+}
+#undef KV_AVX512BW
 #undef KV_SSSE3
 #undef KV_AVX2
 #endif
@@ -697,7 +805,31 @@ void Copy8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSk
     if constexpr (M == 0) {
         PlainCopy8(dst, src, width, height, srcStep, dstSkip, mirror, parity);
     } else if constexpr (M == kTransparent) {
-        if ((mirror & 1) == 0) {
+        const bool mirrored = (mirror & 1) != 0;
+#if defined(KV_BLIT_VBMI)
+        const i32 level = Level();
+        if (level >= kVbmi && !mirrored) {
+            Avx512Keyed8(dst, src, width, height, srcStep, dstSkip);
+            return;
+        }
+        if (level >= kAvx2) {
+            if (mirrored) {
+                Avx2Keyed8<true>(dst, src, width, height, srcStep, dstSkip);
+            } else {
+                Avx2Keyed8<false>(dst, src, width, height, srcStep, dstSkip);
+            }
+            return;
+        }
+        if (level >= kSsse3) {
+            if (mirrored) {
+                Ssse3Keyed8<true>(dst, src, width, height, srcStep, dstSkip);
+            } else {
+                Ssse3Keyed8<false>(dst, src, width, height, srcStep, dstSkip);
+            }
+            return;
+        }
+#endif
+        if (!mirrored) {
             TransparentRows8<false>(dst, src, width, height, srcStep, dstSkip);
         } else {
             TransparentRows8<true>(dst, src, width, height, srcStep, dstSkip);
@@ -829,9 +961,81 @@ void ScaledRows(const u8* src, i32 srcStride, i32 srcWidth, i32 srcHeight, u8* d
     }
 }
 
+// Plain stretches of 8-bit sources (Out 1: 8-bit targets, 2: 16-bit through
+// the table): the source column of every target column is worked out once,
+// a target row that reads the same source row as the one above is a copy of
+// it, and a row read at exactly twice its width (every source pixel twice,
+// from the first) stores each looked-up pixel as a pair.
+constexpr i64 kPlainScaledMin = 4096;  // smaller blits keep the general loop
+
+template <int Out>
+void PlainScaledRows(const u8* src, i32 srcStride, i32 srcWidth, i32 srcHeight, u8* dst, i32 dstSkip, i32 width,
+                     i32 height, i32 fullWidth, i32 fullHeight, i32 clipCols, i32 clipRows, bool mirror,
+                     const u16* table) {
+    const Stepping across = MakeStepping(srcWidth, fullWidth);
+    const Stepping down = MakeStepping(srcHeight, fullHeight);
+    std::unique_ptr<Offset[]> columns(new Offset[static_cast<std::size_t>(width)]);
+    {
+        u32 acc = across.fraction * static_cast<u32>(clipCols);
+        Offset s = StartCorrection(clipCols, srcWidth, fullWidth, across);
+        for (i32 i = 0; i < width; ++i) {
+            columns[static_cast<std::size_t>(mirror ? width - 1 - i : i)] = s;
+            const u32 before = acc;
+            acc += across.fraction;
+            s += Offset{across.whole + (acc < before ? 1u : 0u)};
+        }
+    }
+    bool doubled = !mirror && width >= 2;
+    for (i32 i = 0; doubled && i < width; ++i) doubled = columns[static_cast<std::size_t>(i)] == i / 2;
+    u32 downAcc = down.fraction * static_cast<u32>(clipRows);
+    Offset row = StartCorrection(clipRows, srcHeight, fullHeight, down) * Offset{srcStride};
+    Offset previous = -1;  // the source row of the target row above (none yet)
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * Out;
+    u8* last = nullptr;
+    u8* t = dst;
+    for (i32 j = 0; j < height; ++j) {
+        if (j > 0 && row == previous) {
+            std::memcpy(t, last, rowBytes);
+        } else {
+            const u8* r = src + row;
+            if constexpr (Out == 1) {
+                if (doubled) {
+                    i32 i = 0;
+                    for (; i + 2 <= width; i += 2) Store16(t + i, static_cast<u16>(r[i / 2] * 0x0101u));
+                    if (i < width) t[i] = r[i / 2];
+                } else {
+                    for (i32 i = 0; i < width; ++i) t[i] = r[columns[static_cast<std::size_t>(i)]];
+                }
+            } else {
+                if (doubled) {
+                    i32 i = 0;
+                    for (; i + 2 <= width; i += 2) Store32(t + Offset{i} * 2, table[r[i / 2]] * 0x00010001u);
+                    if (i < width) Store16(t + Offset{i} * 2, table[r[i / 2]]);
+                } else {
+                    for (i32 i = 0; i < width; ++i)
+                        Store16(t + Offset{i} * 2, table[r[columns[static_cast<std::size_t>(i)]]]);
+                }
+            }
+        }
+        previous = row;
+        last = t;
+        const u32 before = downAcc;
+        downAcc += down.fraction;
+        row += Offset{down.whole + (downAcc < before ? 1u : 0u)} * srcStride;
+        t += static_cast<Offset>(rowBytes) + dstSkip;
+    }
+}
+
 template <unsigned M>
 void Scaled8(const u8* src, i32 srcStride, i32 srcWidth, i32 srcHeight, u8* dst, i32 dstSkip, i32 width,
              i32 height, i32 fullWidth, i32 fullHeight, i32 clipCols, i32 clipRows, u32 mirror, u32 parity) {
+    if constexpr (M == 0) {
+        if (i64{width} * height >= kPlainScaledMin) {
+            PlainScaledRows<1>(src, srcStride, srcWidth, srcHeight, dst, dstSkip, width, height, fullWidth,
+                               fullHeight, clipCols, clipRows, (mirror & 1) != 0, nullptr);
+            return;
+        }
+    }
     ScaledRows<Pixel8<M>, M>(src, srcStride, srcWidth, srcHeight, dst, dstSkip, width, height, fullWidth,
                              fullHeight, clipCols, clipRows, (mirror & 1) != 0, parity, nullptr);
 }
@@ -847,6 +1051,13 @@ template <unsigned M, bool Mirror>
 void Scaled8To16(const u8* src, i32 srcStride, i32 srcWidth, i32 srcHeight, u8* dst, i32 dstSkip, i32 width,
                  i32 height, i32 fullWidth, i32 fullHeight, i32 clipCols, i32 clipRows, const u16* table,
                  u32 parity) {
+    if constexpr (M == 0) {
+        if (i64{width} * height >= kPlainScaledMin) {
+            PlainScaledRows<2>(src, srcStride, srcWidth, srcHeight, dst, dstSkip, width, height, fullWidth,
+                               fullHeight, clipCols, clipRows, Mirror, table);
+            return;
+        }
+    }
     ScaledRows<Pixel8To16<M, false, 1>, M>(src, srcStride, srcWidth, srcHeight, dst, dstSkip, width, height,
                                            fullWidth, fullHeight, clipCols, clipRows, Mirror, parity, table);
 }
