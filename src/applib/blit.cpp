@@ -503,75 +503,6 @@ void PairRows(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 ds
     }
 }
 
-// ---- gathered lookups (AVX2) ---------------------------------------------------------------
-// Eight lookups per gather: 16 pixels from the pair table, or 8 from a
-// padded copy of the 16-bit table (its 32-bit reads at 2 * index never pass
-// the copy's end). The pair table lives in the second-level cache, so the
-// loop reads two groups of 16 pixels from it for every group from the
-// copy: the two kinds of reads then wait on different things. Rows end with
-// groups from the copy, then single pixels. Blits too small to repay the
-// copy keep the portable loop.
-
-#if defined(KV_BLIT_VBMI)
-#define KV_AVX2 __attribute__((target("avx2")))
-
-// 16 source pixels, in target order.
-template <bool Mirror>
-KV_AVX2 inline __m128i Sixteen(const u8* r, i32 i) {
-    if constexpr (Mirror) {
-        const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-        return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r - i - 15)), reverse);
-    } else {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
-    }
-}
-
-KV_AVX2 inline void GatherPairs16(u8* out, __m128i idx, const u32* pairs) {
-    const __m256i words = _mm256_cvtepu16_epi32(idx);
-    const __m256i got = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pairs), words, 4);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), got);
-}
-
-KV_AVX2 inline void GatherSingles16(u8* out, __m128i idx, const u16* padded) {
-    const int* base = reinterpret_cast<const int*>(padded);
-    const __m256i low = _mm256_i32gather_epi32(base, _mm256_cvtepu8_epi32(idx), 2);
-    const __m256i high = _mm256_i32gather_epi32(base, _mm256_cvtepu8_epi32(_mm_srli_si128(idx, 8)), 2);
-    const __m256i mask = _mm256_set1_epi32(0xFFFF);
-    const __m256i packed = _mm256_packus_epi32(_mm256_and_si256(low, mask), _mm256_and_si256(high, mask));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(packed, 0xD8));
-}
-
-// Plain 8-to-16 rows; pairs may be null (then every group reads the copy).
-template <bool Mirror>
-KV_AVX2 void GatherRows(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip,
-                        const u16* table, const u32* pairs) {
-    alignas(64) u16 padded[264];
-    std::memcpy(padded, table, 512);
-    std::memset(padded + 256, 0, 16);
-    const Offset pixel = Mirror ? -1 : 1;
-    Offset s = 0;
-    Offset d = 0;
-    for (i32 j = 0; j < height; ++j) {
-        u8* t = dst + d;
-        const u8* r = src + s;
-        i32 i = 0;
-        if (pairs != nullptr) {
-            for (; i + 48 <= width; i += 48) {
-                u8* out = t + Offset{i} * 2;
-                GatherPairs16(out, Sixteen<Mirror>(r, i), pairs);
-                GatherPairs16(out + 32, Sixteen<Mirror>(r, i + 16), pairs);
-                GatherSingles16(out + 64, Sixteen<Mirror>(r, i + 32), padded);
-            }
-        }
-        for (; i + 16 <= width; i += 16) GatherSingles16(t + Offset{i} * 2, Sixteen<Mirror>(r, i), padded);
-        for (; i < width; ++i) Store16(t + Offset{i} * 2, table[r[Offset{i} * pixel]]);
-        s += Offset{width} * pixel + srcStep;
-        d += Offset{width} * 2 + dstSkip;
-    }
-}
-#undef KV_AVX2
-#endif
-
 // ---- the per-pixel rule ---------------------------------------------------------------
 
 template <unsigned M>
@@ -738,9 +669,9 @@ void PlainCopy16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32
     }
 }
 
-// Plain 8-to-16 copy: 64 pixels per vector lookup, or eight lookups per
-// gather, or two pixels per read of the pair table, or else four source pixels per 32-bit load and four looked-up
-// pixels per 64-bit store.
+// Plain 8-to-16 copy: 64 pixels per vector lookup, or two pixels per read of
+// the pair table, or else four source pixels per 32-bit load and four
+// looked-up pixels per 64-bit store.
 template <bool Mirror>
 void PlainCopy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, const u16* table,
                     u32) {
@@ -750,13 +681,10 @@ void PlainCopy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, 
         return;
     }
 #endif
+    // AVX2's gathers lose to these scalar reads (measured: the pair table
+    // sits in the second-level cache, which the gathers do not hide), so
+    // below level 3 every processor takes them.
     const u32* pairs = PairsFor(table, i64{width} * height);
-#if defined(KV_BLIT_VBMI)
-    if (Level() >= kAvx2 && width >= 16 && i64{width} * height >= kPairsMinBlit) {  // worth copying the table
-        GatherRows<Mirror>(dst, src, width, height, srcStep, dstSkip, table, pairs);
-        return;
-    }
-#endif
     if (pairs != nullptr) {
         PairRows<Mirror>(dst, src, width, height, srcStep, dstSkip, table, pairs);
         return;
@@ -782,7 +710,17 @@ void PlainCopy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, 
 }
 
 // Transparent 8-bit copy without other modes: a select per pixel instead of
-// a branch (a skipped pixel keeps its value).
+// a branch (a skipped pixel keeps its value), eight at a time.
+// Eight pixels per 64-bit word: a byte of the mask is 0xFF where the source
+// byte is not 0 (its low seven bits carried into the top one, or the top one
+// set).
+inline u64 KeepNonZero(u64 source, u64 target) {
+    constexpr u64 kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const u64 set = (((source & kLow7) + kLow7) | source) & ~kLow7;
+    const u64 mask = (set >> 7) * 0xFF;
+    return (source & mask) | (target & ~mask);
+}
+
 template <bool Mirror>
 void TransparentRows8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip) {
     const Offset pixel = Mirror ? -1 : 1;
@@ -791,7 +729,12 @@ void TransparentRows8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep
     for (i32 j = 0; j < height; ++j) {
         u8* t = dst + d;
         const u8* r = src + s;
-        for (i32 i = 0; i < width; ++i) {
+        i32 i = 0;
+        for (; i + 8 <= width; i += 8) {
+            const u64 source = Mirror ? __builtin_bswap64(Load64(r - i - 7)) : Load64(r + i);
+            Store64(t + i, KeepNonZero(source, Load64(t + i)));
+        }
+        for (; i < width; ++i) {
             const u8 v = r[Offset{i} * pixel];
             t[i] = v != 0 ? v : t[i];
         }

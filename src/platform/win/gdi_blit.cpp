@@ -403,12 +403,25 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     }
     // One to one between pixels read alike, a row is a run of bytes.
     const bool rows = inside && width == sourceWidth && convert.Identity() && from.bitsPerPixel >= 8;
+    // One to one from a colour table onto the window's 32-bit pixels: a
+    // lookup per pixel.
+    const u32* table = convert.Table();
+    const bool lookups = inside && width == sourceWidth && table && from.bitsPerPixel == 8 && to.bitsPerPixel == 32;
     std::vector<u32> row(n);
     for (LONG j = std::max<LONG>(0, -y); j < height && y + j < to.height; ++j) {
         const LONG fy = sy + Under(j, height, sourceHeight);
         if (fy < 0 || fy >= from.height) continue;
         if (rows) {
             CopyRow(from, columns[0], fy, to, x + first, y + j, n);
+            continue;
+        }
+        if (lookups) {
+            const u8* source = from.top + from.stride * fy + columns[0];
+            u8* dest = to.top + to.stride * (y + j) + 4 * static_cast<std::ptrdiff_t>(x + first);
+            for (std::size_t k = 0; k < n; ++k) {
+                const u32 v = table[source[k]] & 0xFFFFFFu;
+                std::memcpy(dest + 4 * k, &v, 4);
+            }
             continue;
         }
         ReadRow(from, fy, columns.data(), n, row.data());
