@@ -56,7 +56,7 @@ struct VectorUnits {
 // draw the frame at once with one table (its pair table is built in the
 // first run); with 0 in strips of 96 rows (61440 pixels) that alternate
 // between two tables differing in one entry, which never draw enough to get
-// pair tables: the one-pixel-at-a-time lookups (gathered at level 2).
+// pair tables: the one-pixel-at-a-time lookups.
 template <class Draw>
 void DrawFrame8To16(benchmark::State& state, Frame& f, Draw draw) {
     if (state.range(1) != 0) {
@@ -166,8 +166,71 @@ void SdlBlit8To16(benchmark::State& state, bool keyed) {
 void BM_Sdl8To16(benchmark::State& state) { SdlBlit8To16(state, false); }
 void BM_SdlTransparent8To16(benchmark::State& state) { SdlBlit8To16(state, true); }
 
+// SDL2's colour-keyed blit of the bitmap as an 8-bit indexed surface into
+// another (key 0, one palette: no conversion).
+void BM_SdlTransparent8(benchmark::State& state) {
+    Frame& f = TheFrame();
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(f.src8.data(), kWidth, kHeight, 8, kWidth,
+                                                          SDL_PIXELFORMAT_INDEX8);
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormatFrom(f.dst8.data(), kWidth, kHeight, 8, kWidth,
+                                                          SDL_PIXELFORMAT_INDEX8);
+    if (src == nullptr || dst == nullptr) {
+        state.SkipWithError(SDL_GetError());
+    } else {
+        SDL_SetSurfacePalette(dst, src->format->palette);
+        SDL_SetColorKey(src, SDL_TRUE, 0);
+        for (auto _ : state) {
+            if (SDL_BlitSurface(src, nullptr, dst, nullptr) != 0) {
+                state.SkipWithError(SDL_GetError());
+                break;
+            }
+            benchmark::ClobberMemory();
+        }
+    }
+    SDL_FreeSurface(dst);
+    SDL_FreeSurface(src);
+    Finish(state, i64{kWidth} * kHeight);
+}
+
+// SDL2's stretch of a 320 x 240 corner to the whole 640 x 480 buffer:
+// SDL_SoftStretch, 8 to 8 bits (argument 0); SDL2 scales no indexed
+// surface into another format, so 8 to 16 bits (1) is its blit into a
+// 320 x 240 RGB565 surface, then SDL_SoftStretch of that.
+void BM_SdlScaled(benchmark::State& state) {
+    Frame& f = TheFrame();
+    const bool wide = state.range(0) != 0;
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(f.src8.data(), kWidth / 2, kHeight / 2, 8, kWidth,
+                                                          SDL_PIXELFORMAT_INDEX8);
+    SDL_Surface* half = wide ? SDL_CreateRGBSurfaceWithFormat(0, kWidth / 2, kHeight / 2, 16, SDL_PIXELFORMAT_RGB565)
+                             : nullptr;
+    SDL_Surface* dst = wide ? SDL_CreateRGBSurfaceWithFormatFrom(f.dst16.data(), kWidth, kHeight, 16, kWidth * 2,
+                                                                 SDL_PIXELFORMAT_RGB565)
+                            : SDL_CreateRGBSurfaceWithFormatFrom(f.dst8.data(), kWidth, kHeight, 8, kWidth,
+                                                                 SDL_PIXELFORMAT_INDEX8);
+    if (src == nullptr || dst == nullptr || (wide && half == nullptr)) {
+        state.SkipWithError(SDL_GetError());
+    } else {
+        if (!wide) SDL_SetSurfacePalette(dst, src->format->palette);
+        for (auto _ : state) {
+            const bool ok = wide ? SDL_BlitSurface(src, nullptr, half, nullptr) == 0 &&
+                                       SDL_SoftStretch(half, nullptr, dst, nullptr) == 0
+                                 : SDL_SoftStretch(src, nullptr, dst, nullptr) == 0;
+            if (!ok) {
+                state.SkipWithError(SDL_GetError());
+                break;
+            }
+            benchmark::ClobberMemory();
+        }
+    }
+    SDL_FreeSurface(dst);
+    SDL_FreeSurface(half);
+    SDL_FreeSurface(src);
+    Finish(state, i64{kWidth} * kHeight * (wide ? 2 : 1));
+}
+
 void BM_Transparent8(benchmark::State& state) {
     Frame& f = TheFrame();
+    VectorUnits vector(state);
     for (auto _ : state) {
         BlitCopy8[1](f.dst8.data(), f.src8.data(), kWidth, kHeight, 0, 0, 0, 0);
         benchmark::ClobberMemory();
@@ -220,7 +283,9 @@ void BM_Scaled8To16(benchmark::State& state) {
 BENCHMARK(BM_Memcpy8);
 BENCHMARK(BM_Copy8);
 BENCHMARK(BM_Copy8Mirrored)->ArgName("level")->Arg(3)->Arg(2)->Arg(1)->Arg(0);
-BENCHMARK(BM_Transparent8);
+BENCHMARK(BM_SdlTransparent8);
+BENCHMARK(BM_Transparent8)->ArgName("level")->Arg(3)->Arg(2)->Arg(1)->Arg(0);
+BENCHMARK(BM_SdlScaled)->ArgName("wide")->Arg(0)->Arg(1);
 BENCHMARK(BM_Scaled8);
 BENCHMARK(BM_Memcpy16);
 BENCHMARK(BM_Sdl8To16);

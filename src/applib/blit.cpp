@@ -311,6 +311,114 @@ KV_AVX2 void Avx2Mirror8(u8* dst, const u8* src, i32 width, i32 height, i32 srcS
         d += Offset{width} + dstSkip;
     }
 }
+// ---- colour-keyed 8-bit rows --------------------------------------------------------------
+// Source index 0 keeps the target pixel: a vector of source pixels is
+// compared with 0 and blended with the target's (or, with 64-byte
+// registers, stored under the mask of non-zero bytes). A row's last group
+// is moved back to end at the row's end; the pixels it draws twice get the
+// same value again. Rows shorter than one vector go pixel by pixel.
+
+inline void KeyedShortRow(u8* t, const u8* r, i32 width, Offset pixel) {
+    for (i32 i = 0; i < width; ++i) {
+        const u8 v = r[Offset{i} * pixel];
+        t[i] = v != 0 ? v : t[i];
+    }
+}
+
+template <bool Mirror>
+KV_SSSE3 inline __m128i Keyed16(const u8* r, i32 i) {
+    if constexpr (Mirror) {
+        return Reverse16(r - i);
+    } else {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
+    }
+}
+
+template <bool Mirror>
+KV_SSSE3 inline void KeyedGroup16(u8* t, const u8* r, i32 i) {
+    const __m128i v = Keyed16<Mirror>(r, i);
+    __m128i* at = reinterpret_cast<__m128i*>(t + i);
+    const __m128i clear = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+    _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(clear, _mm_loadu_si128(at)), _mm_andnot_si128(clear, v)));
+}
+
+template <bool Mirror>
+KV_SSSE3 void Ssse3Keyed8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip) {
+    const Offset pixel = Mirror ? -1 : 1;
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        u8* t = dst + d;
+        const u8* r = src + s;
+        if (width >= 16) {
+            i32 i = 0;
+            for (; i + 16 <= width; i += 16) KeyedGroup16<Mirror>(t, r, i);
+            if (i < width) KeyedGroup16<Mirror>(t, r, width - 16);
+        } else {
+            KeyedShortRow(t, r, width, pixel);
+        }
+        s += Offset{width} * pixel + srcStep;
+        d += Offset{width} + dstSkip;
+    }
+}
+
+template <bool Mirror>
+KV_AVX2 inline void KeyedGroup32(u8* t, const u8* r, i32 i) {
+    const __m256i v = Mirror ? Reverse32(r - i) : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i));
+    __m256i* at = reinterpret_cast<__m256i*>(t + i);
+    const __m256i clear = _mm256_cmpeq_epi8(v, _mm256_setzero_si256());
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(v, _mm256_loadu_si256(at), clear));
+}
+
+template <bool Mirror>
+KV_AVX2 void Avx2Keyed8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip) {
+    const Offset pixel = Mirror ? -1 : 1;
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        u8* t = dst + d;
+        const u8* r = src + s;
+        if (width >= 32) {
+            i32 i = 0;
+            for (; i + 32 <= width; i += 32) KeyedGroup32<Mirror>(t, r, i);
+            if (i < width) KeyedGroup32<Mirror>(t, r, width - 32);
+        } else if (width >= 16) {
+            i32 i = 0;
+            for (; i + 16 <= width; i += 16) KeyedGroup16<Mirror>(t, r, i);
+            if (i < width) KeyedGroup16<Mirror>(t, r, width - 16);
+        } else {
+            KeyedShortRow(t, r, width, pixel);
+        }
+        s += Offset{width} * pixel + srcStep;
+        d += Offset{width} + dstSkip;
+    }
+}
+
+#define KV_AVX512BW __attribute__((target("avx512f,avx512bw")))
+// Unmirrored rows, 64 pixels per masked store; the row's last group loads
+// and stores under the mask of the pixels left, so nothing outside the row
+// is touched.
+KV_AVX512BW void Avx512Keyed8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip) {
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        u8* t = dst + d;
+        const u8* r = src + s;
+        i32 i = 0;
+        for (; i + 64 <= width; i += 64) {
+            const __m512i v = _mm512_loadu_si512(r + i);
+            _mm512_mask_storeu_epi8(t + i, _mm512_test_epi8_mask(v, v), v);
+        }
+        if (i < width) {
+            const __mmask64 left = (__mmask64{1} << (width - i)) - 1;
+            const __m512i v = _mm512_maskz_loadu_epi8(left, r + i);
+            _mm512_mask_storeu_epi8(t + i, _mm512_test_epi8_mask(v, v), v);
+        }
+        s += Offset{width} + srcStep;
+        d += Offset{width} + dstSkip;
+    }
+}
+#undef KV_AVX512BW
 #undef KV_SSSE3
 #undef KV_AVX2
 #endif
@@ -394,75 +502,6 @@ void PairRows(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 ds
         d += Offset{width} * 2 + dstSkip;
     }
 }
-
-// ---- gathered lookups (AVX2) ---------------------------------------------------------------
-// Eight lookups per gather: 16 pixels from the pair table, or 8 from a
-// padded copy of the 16-bit table (its 32-bit reads at 2 * index never pass
-// the copy's end). The pair table lives in the second-level cache, so the
-// loop reads two groups of 16 pixels from it for every group from the
-// copy: the two kinds of reads then wait on different things. Rows end with
-// groups from the copy, then single pixels. Blits too small to repay the
-// copy keep the portable loop.
-
-#if defined(KV_BLIT_VBMI)
-#define KV_AVX2 __attribute__((target("avx2")))
-
-// 16 source pixels, in target order.
-template <bool Mirror>
-KV_AVX2 inline __m128i Sixteen(const u8* r, i32 i) {
-    if constexpr (Mirror) {
-        const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-        return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r - i - 15)), reverse);
-    } else {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
-    }
-}
-
-KV_AVX2 inline void GatherPairs16(u8* out, __m128i idx, const u32* pairs) {
-    const __m256i words = _mm256_cvtepu16_epi32(idx);
-    const __m256i got = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pairs), words, 4);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), got);
-}
-
-KV_AVX2 inline void GatherSingles16(u8* out, __m128i idx, const u16* padded) {
-    const int* base = reinterpret_cast<const int*>(padded);
-    const __m256i low = _mm256_i32gather_epi32(base, _mm256_cvtepu8_epi32(idx), 2);
-    const __m256i high = _mm256_i32gather_epi32(base, _mm256_cvtepu8_epi32(_mm_srli_si128(idx, 8)), 2);
-    const __m256i mask = _mm256_set1_epi32(0xFFFF);
-    const __m256i packed = _mm256_packus_epi32(_mm256_and_si256(low, mask), _mm256_and_si256(high, mask));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(packed, 0xD8));
-}
-
-// Plain 8-to-16 rows; pairs may be null (then every group reads the copy).
-template <bool Mirror>
-KV_AVX2 void GatherRows(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip,
-                        const u16* table, const u32* pairs) {
-    alignas(64) u16 padded[264];
-    std::memcpy(padded, table, 512);
-    std::memset(padded + 256, 0, 16);
-    const Offset pixel = Mirror ? -1 : 1;
-    Offset s = 0;
-    Offset d = 0;
-    for (i32 j = 0; j < height; ++j) {
-        u8* t = dst + d;
-        const u8* r = src + s;
-        i32 i = 0;
-        if (pairs != nullptr) {
-            for (; i + 48 <= width; i += 48) {
-                u8* out = t + Offset{i} * 2;
-                GatherPairs16(out, Sixteen<Mirror>(r, i), pairs);
-                GatherPairs16(out + 32, Sixteen<Mirror>(r, i + 16), pairs);
-                GatherSingles16(out + 64, Sixteen<Mirror>(r, i + 32), padded);
-            }
-        }
-        for (; i + 16 <= width; i += 16) GatherSingles16(t + Offset{i} * 2, Sixteen<Mirror>(r, i), padded);
-        for (; i < width; ++i) Store16(t + Offset{i} * 2, table[r[Offset{i} * pixel]]);
-        s += Offset{width} * pixel + srcStep;
-        d += Offset{width} * 2 + dstSkip;
-    }
-}
-#undef KV_AVX2
-#endif
 
 // ---- the per-pixel rule ---------------------------------------------------------------
 
@@ -630,9 +669,9 @@ void PlainCopy16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32
     }
 }
 
-// Plain 8-to-16 copy: 64 pixels per vector lookup, or eight lookups per
-// gather, or two pixels per read of the pair table, or else four source pixels per 32-bit load and four looked-up
-// pixels per 64-bit store.
+// Plain 8-to-16 copy: 64 pixels per vector lookup, or two pixels per read of
+// the pair table, or else four source pixels per 32-bit load and four
+// looked-up pixels per 64-bit store.
 template <bool Mirror>
 void PlainCopy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, const u16* table,
                     u32) {
@@ -642,13 +681,10 @@ void PlainCopy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, 
         return;
     }
 #endif
+    // AVX2's gathers lose to these scalar reads (measured: the pair table
+    // sits in the second-level cache, which the gathers do not hide), so
+    // below level 3 every processor takes them.
     const u32* pairs = PairsFor(table, i64{width} * height);
-#if defined(KV_BLIT_VBMI)
-    if (Level() >= kAvx2 && width >= 16 && i64{width} * height >= kPairsMinBlit) {  // worth copying the table
-        GatherRows<Mirror>(dst, src, width, height, srcStep, dstSkip, table, pairs);
-        return;
-    }
-#endif
     if (pairs != nullptr) {
         PairRows<Mirror>(dst, src, width, height, srcStep, dstSkip, table, pairs);
         return;
@@ -674,7 +710,17 @@ void PlainCopy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, 
 }
 
 // Transparent 8-bit copy without other modes: a select per pixel instead of
-// a branch (a skipped pixel keeps its value).
+// a branch (a skipped pixel keeps its value), eight at a time.
+// Eight pixels per 64-bit word: a byte of the mask is 0xFF where the source
+// byte is not 0 (its low seven bits carried into the top one, or the top one
+// set).
+inline u64 KeepNonZero(u64 source, u64 target) {
+    constexpr u64 kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const u64 set = (((source & kLow7) + kLow7) | source) & ~kLow7;
+    const u64 mask = (set >> 7) * 0xFF;
+    return (source & mask) | (target & ~mask);
+}
+
 template <bool Mirror>
 void TransparentRows8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip) {
     const Offset pixel = Mirror ? -1 : 1;
@@ -683,7 +729,12 @@ void TransparentRows8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep
     for (i32 j = 0; j < height; ++j) {
         u8* t = dst + d;
         const u8* r = src + s;
-        for (i32 i = 0; i < width; ++i) {
+        i32 i = 0;
+        for (; i + 8 <= width; i += 8) {
+            const u64 source = Mirror ? __builtin_bswap64(Load64(r - i - 7)) : Load64(r + i);
+            Store64(t + i, KeepNonZero(source, Load64(t + i)));
+        }
+        for (; i < width; ++i) {
             const u8 v = r[Offset{i} * pixel];
             t[i] = v != 0 ? v : t[i];
         }
@@ -697,7 +748,31 @@ void Copy8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSk
     if constexpr (M == 0) {
         PlainCopy8(dst, src, width, height, srcStep, dstSkip, mirror, parity);
     } else if constexpr (M == kTransparent) {
-        if ((mirror & 1) == 0) {
+        const bool mirrored = (mirror & 1) != 0;
+#if defined(KV_BLIT_VBMI)
+        const i32 level = Level();
+        if (level >= kVbmi && !mirrored) {
+            Avx512Keyed8(dst, src, width, height, srcStep, dstSkip);
+            return;
+        }
+        if (level >= kAvx2) {
+            if (mirrored) {
+                Avx2Keyed8<true>(dst, src, width, height, srcStep, dstSkip);
+            } else {
+                Avx2Keyed8<false>(dst, src, width, height, srcStep, dstSkip);
+            }
+            return;
+        }
+        if (level >= kSsse3) {
+            if (mirrored) {
+                Ssse3Keyed8<true>(dst, src, width, height, srcStep, dstSkip);
+            } else {
+                Ssse3Keyed8<false>(dst, src, width, height, srcStep, dstSkip);
+            }
+            return;
+        }
+#endif
+        if (!mirrored) {
             TransparentRows8<false>(dst, src, width, height, srcStep, dstSkip);
         } else {
             TransparentRows8<true>(dst, src, width, height, srcStep, dstSkip);
@@ -829,9 +904,81 @@ void ScaledRows(const u8* src, i32 srcStride, i32 srcWidth, i32 srcHeight, u8* d
     }
 }
 
+// Plain stretches of 8-bit sources (Out 1: 8-bit targets, 2: 16-bit through
+// the table): the source column of every target column is worked out once,
+// a target row that reads the same source row as the one above is a copy of
+// it, and a row read at exactly twice its width (every source pixel twice,
+// from the first) stores each looked-up pixel as a pair.
+constexpr i64 kPlainScaledMin = 4096;  // smaller blits keep the general loop
+
+template <int Out>
+void PlainScaledRows(const u8* src, i32 srcStride, i32 srcWidth, i32 srcHeight, u8* dst, i32 dstSkip, i32 width,
+                     i32 height, i32 fullWidth, i32 fullHeight, i32 clipCols, i32 clipRows, bool mirror,
+                     const u16* table) {
+    const Stepping across = MakeStepping(srcWidth, fullWidth);
+    const Stepping down = MakeStepping(srcHeight, fullHeight);
+    std::unique_ptr<Offset[]> columns(new Offset[static_cast<std::size_t>(width)]);
+    {
+        u32 acc = across.fraction * static_cast<u32>(clipCols);
+        Offset s = StartCorrection(clipCols, srcWidth, fullWidth, across);
+        for (i32 i = 0; i < width; ++i) {
+            columns[static_cast<std::size_t>(mirror ? width - 1 - i : i)] = s;
+            const u32 before = acc;
+            acc += across.fraction;
+            s += Offset{across.whole + (acc < before ? 1u : 0u)};
+        }
+    }
+    bool doubled = !mirror && width >= 2;
+    for (i32 i = 0; doubled && i < width; ++i) doubled = columns[static_cast<std::size_t>(i)] == i / 2;
+    u32 downAcc = down.fraction * static_cast<u32>(clipRows);
+    Offset row = StartCorrection(clipRows, srcHeight, fullHeight, down) * Offset{srcStride};
+    Offset previous = -1;  // the source row of the target row above (none yet)
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * Out;
+    u8* last = nullptr;
+    u8* t = dst;
+    for (i32 j = 0; j < height; ++j) {
+        if (j > 0 && row == previous) {
+            std::memcpy(t, last, rowBytes);
+        } else {
+            const u8* r = src + row;
+            if constexpr (Out == 1) {
+                if (doubled) {
+                    i32 i = 0;
+                    for (; i + 2 <= width; i += 2) Store16(t + i, static_cast<u16>(r[i / 2] * 0x0101u));
+                    if (i < width) t[i] = r[i / 2];
+                } else {
+                    for (i32 i = 0; i < width; ++i) t[i] = r[columns[static_cast<std::size_t>(i)]];
+                }
+            } else {
+                if (doubled) {
+                    i32 i = 0;
+                    for (; i + 2 <= width; i += 2) Store32(t + Offset{i} * 2, table[r[i / 2]] * 0x00010001u);
+                    if (i < width) Store16(t + Offset{i} * 2, table[r[i / 2]]);
+                } else {
+                    for (i32 i = 0; i < width; ++i)
+                        Store16(t + Offset{i} * 2, table[r[columns[static_cast<std::size_t>(i)]]]);
+                }
+            }
+        }
+        previous = row;
+        last = t;
+        const u32 before = downAcc;
+        downAcc += down.fraction;
+        row += Offset{down.whole + (downAcc < before ? 1u : 0u)} * srcStride;
+        t += static_cast<Offset>(rowBytes) + dstSkip;
+    }
+}
+
 template <unsigned M>
 void Scaled8(const u8* src, i32 srcStride, i32 srcWidth, i32 srcHeight, u8* dst, i32 dstSkip, i32 width,
              i32 height, i32 fullWidth, i32 fullHeight, i32 clipCols, i32 clipRows, u32 mirror, u32 parity) {
+    if constexpr (M == 0) {
+        if (i64{width} * height >= kPlainScaledMin) {
+            PlainScaledRows<1>(src, srcStride, srcWidth, srcHeight, dst, dstSkip, width, height, fullWidth,
+                               fullHeight, clipCols, clipRows, (mirror & 1) != 0, nullptr);
+            return;
+        }
+    }
     ScaledRows<Pixel8<M>, M>(src, srcStride, srcWidth, srcHeight, dst, dstSkip, width, height, fullWidth,
                              fullHeight, clipCols, clipRows, (mirror & 1) != 0, parity, nullptr);
 }
@@ -847,6 +994,13 @@ template <unsigned M, bool Mirror>
 void Scaled8To16(const u8* src, i32 srcStride, i32 srcWidth, i32 srcHeight, u8* dst, i32 dstSkip, i32 width,
                  i32 height, i32 fullWidth, i32 fullHeight, i32 clipCols, i32 clipRows, const u16* table,
                  u32 parity) {
+    if constexpr (M == 0) {
+        if (i64{width} * height >= kPlainScaledMin) {
+            PlainScaledRows<2>(src, srcStride, srcWidth, srcHeight, dst, dstSkip, width, height, fullWidth,
+                               fullHeight, clipCols, clipRows, Mirror, table);
+            return;
+        }
+    }
     ScaledRows<Pixel8To16<M, false, 1>, M>(src, srcStride, srcWidth, srcHeight, dst, dstSkip, width, height,
                                            fullWidth, fullHeight, clipCols, clipRows, Mirror, parity, table);
 }

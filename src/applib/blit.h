@@ -118,8 +118,8 @@ extern const GSScaled8To16Loop BlitScaled8To16Mirrored[32];
 extern const GSFillLoop BlitFill8[32];                 // ignores bit 0
 extern const GSFillLoop BlitFill16[32];                // ignores bits 0 and 1
 
-// Whether the plain and transparent 8-to-16 copies and the mirrored 8-bit
-// copy may use the processor's vector units where it has them (on at start;
+// Whether the plain and transparent 8-to-16 copies and the mirrored and
+// transparent 8-bit copies may use the processor's vector units where it has them (on at start;
 // the output is the same either way, tests switch it off to check the
 // portable loops). Returns whether the processor has the 64-byte byte
 // permutes (level 3 below).

@@ -404,6 +404,58 @@ TEST(BlitLoops, StretchStepping) {
     EXPECT_EQ(ColumnsRead(3, 7, 0, 7, true), (V{2, 2, 1, 1, 0, 0, 0}));
 }
 
+// Plain stretches big enough for the row-at-a-time loops (columns worked
+// out once, repeated source rows copied, exact doubling stored in pairs)
+// read what the stepping rule says: doubled from the first pixel or from a
+// clipped odd one, other ratios up and down, mirrored, 8 and 16-bit targets.
+TEST(BlitLoops, LargePlainStretchesFollowTheStepping) {
+    struct Case {
+        i32 srcW, srcH, fullW, fullH, clipCols, clipRows, width, height;
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {80, 60, 160, 120, 0, 0, 160, 120, false},  // exactly twice
+        {80, 60, 160, 120, 0, 0, 160, 120, true},
+        {80, 60, 160, 120, 3, 5, 151, 113, false},  // twice, from an odd column and row
+        {80, 60, 160, 120, 2, 0, 157, 120, false},  // twice, ending on half a pair
+        {90, 70, 250, 130, 7, 1, 200, 100, false},  // up by other ratios
+        {250, 130, 90, 70, 4, 9, 80, 60, true},     // down
+    };
+    std::mt19937 rng(5);
+    alignas(512) u16 table[256];
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<u16>((i * 0x0131 + 7) & 0x7FFF);
+    for (const Case& c : cases) {
+        ASSERT_GE(c.width * c.height, 4096);
+        Image src(c.srcW, c.srcH, 1);
+        Fill(src, rng);
+        const u8* first = src.At(c.clipCols * c.srcW / c.fullW, c.clipRows * c.srcH / c.fullH);
+        for (const i32 bpp : {1, 2}) {
+            Image dst(c.width + 3, c.height, bpp);
+            Fill(dst, rng);
+            Image expected = dst;
+            for (i32 r = 0; r < c.height; ++r)
+                for (i32 k = 0; k < c.width; ++k) {
+                    const i32 x = c.mirrored ? c.width - 1 - k : k;
+                    const u32 v = src.Get(StretchPosition(c.clipCols + k, c.srcW, c.fullW),
+                                          StretchPosition(c.clipRows + r, c.srcH, c.fullH));
+                    expected.Set(1 + x, r, bpp == 1 ? v : table[v]);
+                }
+            const i32 skip = dst.stride - c.width * bpp;
+            if (bpp == 1) {
+                BlitScaled8[0](first, src.stride, c.srcW, c.srcH, dst.At(1, 0), skip, c.width, c.height, c.fullW,
+                               c.fullH, c.clipCols, c.clipRows, c.mirrored ? 1u : 0u, 0);
+            } else {
+                const auto& loops = c.mirrored ? BlitScaled8To16Mirrored : BlitScaled8To16;
+                loops[0](first, src.stride, c.srcW, c.srcH, dst.At(1, 0), skip, c.width, c.height, c.fullW,
+                         c.fullH, c.clipCols, c.clipRows, table, 0);
+            }
+            EXPECT_EQ(dst.bytes, expected.bytes) << c.srcW << "x" << c.srcH << " -> " << c.fullW << "x" << c.fullH
+                                                 << " clipped " << c.clipCols << "," << c.clipRows << " bpp " << bpp
+                                                 << (c.mirrored ? " mirrored" : "");
+        }
+    }
+}
+
 TEST(BlitLoops, StippleOfEightToSixteenCopiesIsTheOtherPhase) {
     Image src(4, 4, 1);
     for (u8& b : src.bytes) b = 1;
@@ -444,7 +496,7 @@ TEST(BlitLoops, SpanFills) {
     }
 }
 
-// The fast plain and transparent copies, at every vector level the processor
+// The fast plain and transparent (colour-keyed) copies, at every vector level the processor
 // has, against a plain per-pixel loop: every width from 1 to 300 (several
 // vector groups and a partial one), at odd and even target columns
 // (unaligned stores), clipped out of the top-left and the bottom-right
@@ -456,7 +508,7 @@ TEST(BlitLoops, SpanFills) {
 // drawn too little to get one.
 TEST(BlitLoops, FastCopiesMatchAPlainLoop) {
     constexpr i32 kSrcW = 300, kSrcH = 260, kMaxWidth = 300, kDstMargin = 40;
-    enum class Loop { Copy8, Copy8To16, Transparent8To16 };
+    enum class Loop { Copy8, Transparent8, Copy8To16, Transparent8To16 };
     struct Variant {
         const char* name;
         Loop loop;
@@ -465,6 +517,8 @@ TEST(BlitLoops, FastCopiesMatchAPlainLoop) {
     const Variant variants[] = {
         {"Copy8", Loop::Copy8, false},
         {"Copy8 mirrored", Loop::Copy8, true},
+        {"Transparent8", Loop::Transparent8, false},
+        {"Transparent8 mirrored", Loop::Transparent8, true},
         {"Copy8To16", Loop::Copy8To16, false},
         {"Copy8To16 mirrored", Loop::Copy8To16, true},
         {"Transparent8To16", Loop::Transparent8To16, false},
@@ -485,7 +539,8 @@ TEST(BlitLoops, FastCopiesMatchAPlainLoop) {
         const i32 height = (256 + width - 1) / width + width % 3;
         const i32 srcX = atEnd ? kSrcW - width : 0;
         const i32 srcY = atEnd ? kSrcH - height : 0;
-        const i32 bpp = v.loop == Loop::Copy8 ? 1 : 2;
+        const bool eight = v.loop == Loop::Copy8 || v.loop == Loop::Transparent8;
+        const i32 bpp = eight ? 1 : 2;
         Image dst(width + kDstMargin, height, bpp);
         Fill(dst, rng);
         Image expected = dst;
@@ -494,8 +549,10 @@ TEST(BlitLoops, FastCopiesMatchAPlainLoop) {
                 const i32 x = srcX + (v.mirrored ? width - 1 - i : i);
                 const i32 y = srcY + (flipY ? height - 1 - j : j);
                 const u8 index = src[static_cast<std::size_t>(y * kSrcW + x)];
-                if (v.loop == Loop::Copy8) {
+                if (v.loop == Loop::Copy8 || (v.loop == Loop::Transparent8 && index != 0)) {
                     expected.Set(dstX + i, j, index);
+                } else if (eight) {
+                    continue;
                 } else if (v.loop == Loop::Copy8To16 || index != 0) {
                     expected.Set(dstX + i, j, table[index]);
                 }
@@ -505,8 +562,9 @@ TEST(BlitLoops, FastCopiesMatchAPlainLoop) {
         const i32 srcStep = (flipY ? -kSrcW : kSrcW) - (v.mirrored ? -width : width);
         const i32 dstSkip = dst.stride - width * bpp;
         u8* target = dst.At(dstX, 0);
-        if (v.loop == Loop::Copy8) {
-            BlitCopy8[0](target, first, width, height, srcStep, dstSkip, v.mirrored ? 1 : 0, 0);
+        if (eight) {
+            BlitCopy8[v.loop == Loop::Copy8 ? 0 : 1](target, first, width, height, srcStep, dstSkip,
+                                                     v.mirrored ? 1 : 0, 0);
         } else {
             const auto& loops = v.mirrored ? BlitCopy8To16Mirrored : BlitCopy8To16;
             loops[v.loop == Loop::Copy8To16 ? 0 : 1](target, first, width, height, srcStep, dstSkip, table, 0);

@@ -288,6 +288,22 @@ float Winding(const Vertex& a, const Vertex& b, const Vertex& c) {
     return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
 }
 
+bool SameSampler(const Sampler& a, const Sampler& b) {
+    return a.texture == b.texture && a.magnify == b.magnify && a.minify == b.minify && a.mip == b.mip &&
+           a.addressU == b.addressU && a.addressV == b.addressV && a.coordinates == b.coordinates;
+}
+
+// Whether two draws can go to GL in one call.
+bool SameState(const DrawState& a, const DrawState& b) {
+    return a.blend == b.blend && a.source == b.source && a.dest == b.dest && a.alphaTest == b.alphaTest &&
+           a.alphaFunction == b.alphaFunction && a.alphaReference == b.alphaReference && a.depthTest == b.depthTest &&
+           a.depthFunction == b.depthFunction && a.depthWrite == b.depthWrite && a.colourWrite == b.colourWrite &&
+           a.fog == b.fog && a.fogColour == b.fogColour && a.factor == b.factor &&
+           SameSampler(a.units[0], b.units[0]) && SameSampler(a.units[1], b.units[1]) &&
+           a.clip.left == b.clip.left && a.clip.top == b.clip.top && a.clip.right == b.clip.right &&
+           a.clip.bottom == b.clip.bottom && a.combine == b.combine && a.discardWhen == b.discardWhen;
+}
+
 }  // namespace
 
 struct Drawer::Impl {
@@ -304,15 +320,24 @@ struct Drawer::Impl {
     GLuint vertexShader = 0;
     std::map<std::string, GLuint> programs;  // by combine and discard text
     std::vector<GLuint> textures;            // live texture names handed out
+    // Draws not yet handed to GL: primitives of one mode under one state,
+    // sent in one call when the state or mode changes or before anything
+    // else touches the buffers or textures.
+    std::vector<GpuVertex> pending;
+    GLenum pendingMode = 0;
+    DrawState pendingState;
 
-    // Makes the context current for the scope and puts the previous back.
+    // Makes the context current for the scope. Another context current
+    // before is put back afterwards; with none, ours stays current, so that
+    // a frame's calls switch contexts no more (a switch makes the rasteriser
+    // finish what it was given).
     class Current {
     public:
         explicit Current(Impl& impl) : impl_(impl), previous_(impl.host->CurrentGlContext()) {
-            made_ = impl.host->MakeGlCurrent(impl.context);
+            made_ = previous_ == impl.context || impl.host->MakeGlCurrent(impl.context);
         }
         ~Current() {
-            if (made_ && previous_ != impl_.context) impl_.host->MakeGlCurrent(previous_);
+            if (made_ && previous_ && previous_ != impl_.context) impl_.host->MakeGlCurrent(previous_);
         }
         bool Made() const { return made_; }
 
@@ -412,6 +437,67 @@ struct Drawer::Impl {
         gl.scissor(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
     }
 
+    // Hands the pending draws to GL.
+    void Flush() {
+        if (pending.empty()) return;
+        DrawPending();
+        pending.clear();
+    }
+
+    void DrawPending() {
+        const std::vector<GpuVertex>& out = pending;
+        const GLenum mode = pendingMode;
+        const DrawState& state = pendingState;
+        Impl& d = *this;
+        Current current(d);
+        if (!current.Made()) return;
+        const GLuint program = d.Program(state);
+        if (!program) return;
+        Gl& gl = d.gl;
+        gl.bindFramebuffer(kFramebuffer, d.framebuffer);
+        gl.viewport(0, 0, d.width, d.height);
+        d.ApplyClip(state.clip);
+        const GLboolean colour = state.colourWrite ? 1 : 0;
+        gl.colorMask(colour, colour, colour, colour);
+        if (state.blend) {
+            gl.enable(kBlend);
+            gl.blendFunc(BlendFactor(state.source), BlendFactor(state.dest));
+        } else {
+            gl.disable(kBlend);
+        }
+        if (state.depthTest || state.depthWrite) {
+            // Depth writes need the test on in GL; "always" stands for no test.
+            gl.enable(kDepthTest);
+            gl.depthFunc(state.depthTest ? kNever + static_cast<GLenum>(state.depthFunction) : kNever + 7);
+            gl.depthMask(state.depthWrite ? 1 : 0);
+        } else {
+            gl.disable(kDepthTest);
+        }
+        gl.useProgram(program);
+        for (int unit = 0; unit < 2; ++unit) d.BindUnit(unit, state.units[unit]);
+        gl.uniform1i(gl.getUniformLocation(program, "uTexture0"), 0);
+        gl.uniform1i(gl.getUniformLocation(program, "uTexture1"), 1);
+        gl.uniform1i(gl.getUniformLocation(program, "uCoordinates0"), state.units[0].coordinates == 1 ? 1 : 0);
+        gl.uniform1i(gl.getUniformLocation(program, "uCoordinates1"), state.units[1].coordinates == 1 ? 1 : 0);
+        float f[4];
+        Unpack(state.factor, f);
+        gl.uniform4f(gl.getUniformLocation(program, "uFactor"), f[0], f[1], f[2], f[3]);
+        Unpack(state.fogColour, f);
+        gl.uniform4f(gl.getUniformLocation(program, "uFogColour"), f[0], f[1], f[2], f[3]);
+        gl.uniform1i(gl.getUniformLocation(program, "uFog"), state.fog ? 1 : 0);
+        gl.uniform1i(gl.getUniformLocation(program, "uAlphaFunction"),
+                     state.alphaTest ? static_cast<int>(state.alphaFunction) : 7);
+        gl.uniform1f(gl.getUniformLocation(program, "uAlphaReference"),
+                     static_cast<float>(std::clamp(state.alphaReference, 0, 255)));
+        const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
+        for (GLuint attribute = 0; attribute < 4; ++attribute) {
+            gl.enableVertexAttribArray(attribute);
+            gl.vertexAttribPointer(attribute, 4, kFloat, 0, stride, &out[0].position[0] + attribute * 4);
+        }
+        // Client arrays are read by the time the call returns.
+        gl.drawArrays(mode, 0, static_cast<GLsizei>(out.size()));
+    }
+
     GpuVertex ToGpu(const Vertex& v, const DrawState& state) const {
         GpuVertex out{};
         const float offset = state.halfPixelCentres ? 0.0f : 0.5f;
@@ -478,6 +564,7 @@ int Drawer::Height() const { return impl_->height; }
 
 void Drawer::Upload(const MemoryImage& image) {
     Impl& d = *impl_;
+    d.Flush();
     if (!d.ready || !image.pixels || image.width <= 0 || image.height <= 0) return;
     Impl::Current current(d);
     if (!current.Made()) return;
@@ -516,6 +603,7 @@ void Drawer::Upload(const MemoryImage& image) {
 
 void Drawer::ReadBack(const MemoryImage& image) {
     Impl& d = *impl_;
+    d.Flush();
     if (!d.ready || !image.pixels || image.width != d.width || image.height != d.height) return;
     Impl::Current current(d);
     if (!current.Made()) return;
@@ -543,6 +631,7 @@ void Drawer::ReadBack(const MemoryImage& image) {
 
 void Drawer::Clear(const std::vector<Rect>& rects, bool colour, std::uint32_t argb, bool depth, float z) {
     Impl& d = *impl_;
+    d.Flush();
     if (!d.ready || (!colour && !depth)) return;
     Impl::Current current(d);
     if (!current.Made()) return;
@@ -580,6 +669,7 @@ unsigned Drawer::CreateTexture() {
 
 void Drawer::SetTextureImage(unsigned texture, const std::vector<TextureLevel>& levels) {
     Impl& d = *impl_;
+    d.Flush();
     if (!d.ready || !d.Known(texture) || levels.empty()) return;
     Impl::Current current(d);
     if (!current.Made()) return;
@@ -609,6 +699,7 @@ void Drawer::SetTextureImage(unsigned texture, const std::vector<TextureLevel>& 
 
 void Drawer::DeleteTexture(unsigned texture) {
     Impl& d = *impl_;
+    d.Flush();
     if (!d.ready || !d.Known(texture)) return;
     Impl::Current current(d);
     if (!current.Made()) return;
@@ -620,10 +711,18 @@ void Drawer::Draw(Primitive primitive, const Vertex* vertices, std::size_t count
     Impl& d = *impl_;
     if (!d.ready || !vertices || count == 0) return;
 
-    // Unroll into independent primitives; `first` is the vertex whose colours
-    // a flat primitive takes.
-    std::vector<GpuVertex> out;
     GLenum mode = kTriangles;
+    if (primitive == Primitive::Points) mode = kPoints;
+    if (primitive == Primitive::Lines || primitive == Primitive::LineStrip) mode = kLines;
+    if (!d.pending.empty() && (mode != d.pendingMode || !SameState(state, d.pendingState))) d.Flush();
+    if (d.pending.empty()) {
+        d.pendingMode = mode;
+        d.pendingState = state;
+    }
+
+    // Unroll into independent primitives, after the pending ones; `first` is
+    // the vertex whose colours a flat primitive takes.
+    std::vector<GpuVertex>& out = d.pending;
     auto emit = [&](std::size_t first, std::initializer_list<std::size_t> indices) {
         for (std::size_t i : indices) {
             GpuVertex v = d.ToGpu(vertices[i], state);
@@ -644,15 +743,12 @@ void Drawer::Draw(Primitive primitive, const Vertex* vertices, std::size_t count
     };
     switch (primitive) {
         case Primitive::Points:
-            mode = kPoints;
             for (std::size_t i = 0; i < count; ++i) emit(i, {i});
             break;
         case Primitive::Lines:
-            mode = kLines;
             for (std::size_t i = 0; i + 1 < count; i += 2) emit(i, {i, i + 1});
             break;
         case Primitive::LineStrip:
-            mode = kLines;
             for (std::size_t i = 0; i + 1 < count; ++i) emit(i, {i, i + 1});
             break;
         case Primitive::Triangles:
@@ -666,55 +762,6 @@ void Drawer::Draw(Primitive primitive, const Vertex* vertices, std::size_t count
             for (std::size_t i = 1; i + 1 < count; ++i) triangle(i, 0, i, i + 1, false);
             break;
     }
-    if (out.empty()) return;
-
-    Impl::Current current(d);
-    if (!current.Made()) return;
-    const GLuint program = d.Program(state);
-    if (!program) return;
-    Gl& gl = d.gl;
-    gl.bindFramebuffer(kFramebuffer, d.framebuffer);
-    gl.viewport(0, 0, d.width, d.height);
-    d.ApplyClip(state.clip);
-    const GLboolean colour = state.colourWrite ? 1 : 0;
-    gl.colorMask(colour, colour, colour, colour);
-    if (state.blend) {
-        gl.enable(kBlend);
-        gl.blendFunc(BlendFactor(state.source), BlendFactor(state.dest));
-    } else {
-        gl.disable(kBlend);
-    }
-    if (state.depthTest || state.depthWrite) {
-        // Depth writes need the test on in GL; "always" stands for no test.
-        gl.enable(kDepthTest);
-        gl.depthFunc(state.depthTest ? kNever + static_cast<GLenum>(state.depthFunction) : kNever + 7);
-        gl.depthMask(state.depthWrite ? 1 : 0);
-    } else {
-        gl.disable(kDepthTest);
-    }
-    gl.useProgram(program);
-    for (int unit = 0; unit < 2; ++unit) d.BindUnit(unit, state.units[unit]);
-    gl.uniform1i(gl.getUniformLocation(program, "uTexture0"), 0);
-    gl.uniform1i(gl.getUniformLocation(program, "uTexture1"), 1);
-    gl.uniform1i(gl.getUniformLocation(program, "uCoordinates0"), state.units[0].coordinates == 1 ? 1 : 0);
-    gl.uniform1i(gl.getUniformLocation(program, "uCoordinates1"), state.units[1].coordinates == 1 ? 1 : 0);
-    float f[4];
-    Unpack(state.factor, f);
-    gl.uniform4f(gl.getUniformLocation(program, "uFactor"), f[0], f[1], f[2], f[3]);
-    Unpack(state.fogColour, f);
-    gl.uniform4f(gl.getUniformLocation(program, "uFogColour"), f[0], f[1], f[2], f[3]);
-    gl.uniform1i(gl.getUniformLocation(program, "uFog"), state.fog ? 1 : 0);
-    gl.uniform1i(gl.getUniformLocation(program, "uAlphaFunction"),
-                 state.alphaTest ? static_cast<int>(state.alphaFunction) : 7);
-    gl.uniform1f(gl.getUniformLocation(program, "uAlphaReference"),
-                 static_cast<float>(std::clamp(state.alphaReference, 0, 255)));
-    const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
-    for (GLuint attribute = 0; attribute < 4; ++attribute) {
-        gl.enableVertexAttribArray(attribute);
-        gl.vertexAttribPointer(attribute, 4, kFloat, 0, stride, &out[0].position[0] + attribute * 4);
-    }
-    // Client arrays are read by the time the call returns.
-    gl.drawArrays(mode, 0, static_cast<GLsizei>(out.size()));
 }
 
 }  // namespace win::gldraw

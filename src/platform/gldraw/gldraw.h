@@ -128,10 +128,14 @@ struct TextureLevel {
 };
 
 // One off-screen context with a colour and a depth buffer of the image size.
-// Every call makes the context current for its own duration only and puts
-// back the one current before (as the host reports it), so a program's own
-// OpenGL is not disturbed. Calls come from one thread. When the host makes
-// no contexts, Ready() is false and every call does nothing.
+// A call that needs the context makes it current; another context current
+// before is put back afterwards, so a program's own OpenGL is not
+// disturbed, and with none current the drawer's stays current for the next
+// call. Draws are gathered while their state (culling, flat shading and
+// pixel centres aside, which are applied to the vertices) and primitive kind
+// stay the same, and go to OpenGL in one call before a draw of another
+// state and before any other call. Calls come from one thread. When the
+// host makes no contexts, Ready() is false and every call does nothing.
 class Drawer {
 public:
     Drawer();

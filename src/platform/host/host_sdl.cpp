@@ -473,6 +473,7 @@ bool SdlHost::EnsureWindow(const Frame& frame) {
     }
     if (!texture_ || frame.width != textureWidth_ || frame.height != textureHeight_) {
         if (texture_) SDL_DestroyTexture(texture_);
+        shown_.clear();
         // 0x00RRGGBB in a 32-bit word, no alpha: exactly the frame's pixels.
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.width,
                                      frame.height);
@@ -543,13 +544,48 @@ void SdlHost::Present(const Frame& frame) {
         frame.pixels.size() != static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height))
         return;
     lastPresent_ = RealMilliseconds();
-    if (!EnsureWindow(frame)) return;
-    SDL_UpdateTexture(texture_, nullptr, frame.pixels.data(), frame.width * 4);
+    if (!EnsureWindow(frame)) {
+        shown_.clear();
+        return;
+    }
     originX_ = frame.originX;
     originY_ = frame.originY;
     SetCursor(frame.cursor, frame.cursorPicture.get());
-    Draw(true);
+    int first = 0, end = frame.height;
+    const bool known = shown_.size() == frame.pixels.size();
+    if (!known || ChangedRows(shown_, frame.pixels, frame.width, &first, &end)) {
+        const std::size_t from = static_cast<std::size_t>(first) * static_cast<std::size_t>(frame.width);
+        const std::size_t to = static_cast<std::size_t>(end) * static_cast<std::size_t>(frame.width);
+        const SDL_Rect band{0, first, frame.width, end - first};
+        SDL_UpdateTexture(texture_, &band, frame.pixels.data() + from, frame.width * 4);
+        if (known)
+            std::copy(frame.pixels.begin() + static_cast<std::ptrdiff_t>(from),
+                      frame.pixels.begin() + static_cast<std::ptrdiff_t>(to),
+                      shown_.begin() + static_cast<std::ptrdiff_t>(from));
+        else
+            shown_ = frame.pixels;
+        Draw(true);
+    }
     UpdateView();
+}
+
+bool ChangedRows(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after, int width,
+                 int* first, int* end) {
+    if (width <= 0 || before.size() != after.size()) return false;
+    const std::size_t row = static_cast<std::size_t>(width);
+    const int rows = static_cast<int>(after.size() / row);
+    const auto differs = [&](int y) {
+        const std::size_t at = static_cast<std::size_t>(y) * row;
+        return std::memcmp(before.data() + at, after.data() + at, row * sizeof(std::uint32_t)) != 0;
+    };
+    int top = 0;
+    while (top < rows && !differs(top)) ++top;
+    if (top == rows) return false;
+    int bottom = rows;
+    while (bottom > top + 1 && !differs(bottom - 1)) --bottom;
+    *first = top;
+    *end = bottom;
+    return true;
 }
 
 bool SdlHost::ReadPresented(Frame* frame) {

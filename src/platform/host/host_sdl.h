@@ -90,6 +90,11 @@ private:
     AudioMixer mixer_;
 };
 
+// The band of rows in which two pictures of one size (width pixels a row)
+// differ: rows [*first, *end); false when they are alike.
+bool ChangedRows(const std::vector<std::uint32_t>& before, const std::vector<std::uint32_t>& after, int width,
+                 int* first, int* end);
+
 class SdlHost final : public Host {
 public:
     // Starts SDL's video (and, when it can, its joysticks); null with the
@@ -147,7 +152,8 @@ public:
     // Uploads the picture to a streaming texture and shows it through SDL's
     // software renderer (unless SDL_RENDER_DRIVER names another); the window
     // takes the picture's title and cursor and, when not full screen, its
-    // size.
+    // size. Only the rows that differ from the picture shown are uploaded,
+    // and a picture like the one shown is not drawn again.
     void Present(const Frame& frame) override;
     // Draws the last picture again and reads it back with
     // SDL_RenderReadPixels, at the picture's size.
@@ -202,6 +208,7 @@ private:
     bool glLoaded_ = false;
     bool refreshing_ = false;
     std::optional<std::uint32_t> lastPresent_;
+    std::vector<std::uint32_t> shown_;  // the pixels in the texture (empty: unknown)
     std::vector<DisplayMode> modes_;
     DisplayMode current_{};
     DisplayMode desktop_{};          // the mode when the host was made

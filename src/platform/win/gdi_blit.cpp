@@ -28,8 +28,18 @@ public:
             const std::size_t n = std::size_t{1} << source.bitsPerPixel;
             table_.assign(n, 0);
             known_.assign(n, 0);
+            // A colour table's few values are all worked out at once.
+            if (source.bitsPerPixel <= 8) {
+                for (std::size_t v = 0; v < n; ++v) table_[v] = PixelValue(dest_, ColourOf(source_, static_cast<u32>(v)));
+                known_.assign(n, 1);
+                full_ = true;
+            }
         }
     }
+
+    bool Identity() const { return identity_; }
+    // The whole table of a source of up to 8 bits (null for other sources).
+    const u32* Table() const { return full_ ? table_.data() : nullptr; }
 
     u32 operator()(u32 value) {
         if (identity_) return value;
@@ -57,6 +67,7 @@ private:
     Surface source_;
     Surface dest_;
     bool identity_ = false;
+    bool full_ = false;
     std::vector<u32> table_;
     std::vector<u8> known_;
 };
@@ -89,6 +100,98 @@ u32 AllOnes(const Surface& s) {
 // source run of m pixels.
 LONG Under(LONG i, LONG n, LONG m) {
     return static_cast<LONG>((static_cast<long long>(2 * i + 1) * m) / (2LL * n));
+}
+
+// Pixels a DC draws into, a row at a time. A source column of -1 reads as
+// kNoPixel, which WriteRow leaves alone.
+constexpr u32 kNoPixel = 0xFFFFFFFFu;
+
+void ReadRow(const Surface& s, LONG y, const LONG* columns, std::size_t n, u32* out) {
+    const u8* row = s.top + s.stride * y;
+    switch (s.bitsPerPixel) {
+        case 8:
+            for (std::size_t k = 0; k < n; ++k) out[k] = columns[k] < 0 ? kNoPixel : row[columns[k]];
+            return;
+        case 16:
+            for (std::size_t k = 0; k < n; ++k) {
+                if (columns[k] < 0) {
+                    out[k] = kNoPixel;
+                    continue;
+                }
+                const u8* p = row + 2 * columns[k];
+                out[k] = static_cast<u32>(p[0] | (p[1] << 8));
+            }
+            return;
+        case 24:
+        case 32: {
+            const int bytes = s.bitsPerPixel / 8;
+            for (std::size_t k = 0; k < n; ++k) {
+                if (columns[k] < 0) {
+                    out[k] = kNoPixel;
+                    continue;
+                }
+                const u8* p = row + bytes * columns[k];
+                out[k] = static_cast<u32>(p[0] | (p[1] << 8) | (p[2] << 16));
+            }
+            return;
+        }
+        default:
+            for (std::size_t k = 0; k < n; ++k) out[k] = columns[k] < 0 ? kNoPixel : GetPixel(s, columns[k], y);
+            return;
+    }
+}
+
+// Writes converted values from column x on (x and the n columns lie inside).
+void WriteRow(const Surface& s, LONG x, LONG y, const u32* values, std::size_t n, Converter& convert) {
+    u8* row = s.top + s.stride * y;
+    const u32* table = convert.Table();
+    const auto value = [&](std::size_t k) { return table ? table[values[k]] : convert(values[k]); };
+    switch (s.bitsPerPixel) {
+        case 8:
+            for (std::size_t k = 0; k < n; ++k)
+                if (values[k] != kNoPixel) row[x + static_cast<LONG>(k)] = static_cast<u8>(value(k));
+            return;
+        case 16:
+            for (std::size_t k = 0; k < n; ++k) {
+                if (values[k] == kNoPixel) continue;
+                const u32 v = value(k);
+                u8* p = row + 2 * (x + static_cast<LONG>(k));
+                p[0] = static_cast<u8>(v);
+                p[1] = static_cast<u8>(v >> 8);
+            }
+            return;
+        case 32: {
+            u8* p = row + 4 * x;
+            for (std::size_t k = 0; k < n; ++k, p += 4) {
+                if (values[k] == kNoPixel) continue;
+                const u32 v = value(k) & 0xFFFFFFu;
+                std::memcpy(p, &v, 4);
+            }
+            return;
+        }
+        default:
+            for (std::size_t k = 0; k < n; ++k)
+                if (values[k] != kNoPixel) PutPixel(s, x + static_cast<LONG>(k), y, value(k));
+            return;
+    }
+}
+
+// Copies n pixels between surfaces of one depth of at least 8 bits that read
+// values alike; the 32-bit pixels' top byte becomes 0, as PutPixel leaves it.
+void CopyRow(const Surface& from, LONG fx, LONG fy, const Surface& to, LONG x, LONG y, std::size_t n) {
+    const std::size_t bytes = static_cast<std::size_t>(from.bitsPerPixel / 8);
+    const u8* source = from.top + from.stride * fy + bytes * static_cast<std::size_t>(fx);
+    u8* dest = to.top + to.stride * y + bytes * static_cast<std::size_t>(x);
+    if (from.bitsPerPixel != 32) {
+        std::memcpy(dest, source, n * bytes);
+        return;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        u32 v;
+        std::memcpy(&v, source + 4 * k, 4);
+        v &= 0xFFFFFFu;
+        std::memcpy(dest + 4 * k, &v, 4);
+    }
 }
 
 // Region rows: the crossings of the polygon's edges with the line through
@@ -286,22 +389,43 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
         from.top = copy.data() + (from.top - lowest);
     }
     Converter convert(from, to);
-    std::vector<u32> row;
+    const LONG first = std::max<LONG>(0, -x);
+    const LONG last = std::min<LONG>(width, to.width - x);
+    if (first >= last) return TRUE;
+    const std::size_t n = static_cast<std::size_t>(last - first);
+    // The source column under each destination column (-1: outside the source).
+    std::vector<LONG> columns(n);
+    bool inside = true;
+    for (std::size_t k = 0; k < n; ++k) {
+        const LONG fx = sx + Under(first + static_cast<LONG>(k), width, sourceWidth);
+        columns[k] = fx < 0 || fx >= from.width ? -1 : fx;
+        inside = inside && columns[k] >= 0;
+    }
+    // One to one between pixels read alike, a row is a run of bytes.
+    const bool rows = inside && width == sourceWidth && convert.Identity() && from.bitsPerPixel >= 8;
+    // One to one from a colour table onto the window's 32-bit pixels: a
+    // lookup per pixel.
+    const u32* table = convert.Table();
+    const bool lookups = inside && width == sourceWidth && table && from.bitsPerPixel == 8 && to.bitsPerPixel == 32;
+    std::vector<u32> row(n);
     for (LONG j = std::max<LONG>(0, -y); j < height && y + j < to.height; ++j) {
         const LONG fy = sy + Under(j, height, sourceHeight);
         if (fy < 0 || fy >= from.height) continue;
-        const LONG first = std::max<LONG>(0, -x);
-        const LONG last = std::min<LONG>(width, to.width - x);
-        if (first >= last) break;
-        row.clear();
-        for (LONG i = first; i < last; ++i) {
-            const LONG fx = sx + Under(i, width, sourceWidth);
-            row.push_back(fx < 0 || fx >= from.width ? 0xFFFFFFFFu : GetPixel(from, fx, fy));
+        if (rows) {
+            CopyRow(from, columns[0], fy, to, x + first, y + j, n);
+            continue;
         }
-        for (LONG i = first; i < last; ++i) {
-            const u32 v = row[static_cast<std::size_t>(i - first)];
-            if (v != 0xFFFFFFFFu) PutPixel(to, x + i, y + j, convert(v));
+        if (lookups) {
+            const u8* source = from.top + from.stride * fy + columns[0];
+            u8* dest = to.top + to.stride * (y + j) + 4 * static_cast<std::ptrdiff_t>(x + first);
+            for (std::size_t k = 0; k < n; ++k) {
+                const u32 v = table[source[k]] & 0xFFFFFFu;
+                std::memcpy(dest + 4 * k, &v, 4);
+            }
+            continue;
         }
+        ReadRow(from, fy, columns.data(), n, row.data());
+        WriteRow(to, x + first, y + j, row.data(), n, convert);
     }
     return TRUE;
 }

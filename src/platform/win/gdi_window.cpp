@@ -301,6 +301,11 @@ bool ComposeWindow(HWND window, ComposedImage* image) {
         for (LONG y = visible.top; y < visible.bottom; ++y) {
             const u32* from = rec->pixels.data() + static_cast<std::size_t>(y - own.top) * rec->width;
             std::uint32_t* to = image->pixels.data() + static_cast<std::size_t>(y - frame.top) * image->width;
+            if (masks.empty()) {
+                std::copy(from + (visible.left - own.left), from + (visible.right - own.left),
+                          to + (visible.left - frame.left));
+                continue;
+            }
             for (LONG x = visible.left; x < visible.right; ++x) {
                 bool shown = true;
                 for (auto& [mrec, mrect] : masks) {

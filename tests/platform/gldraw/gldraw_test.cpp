@@ -444,7 +444,42 @@ TEST_F(DrawerTest, TheClipRectangleKeepsDrawingInside) {
     EXPECT_EQ(image.At(5, 5), 0);
 }
 
-// The drawer's calls put back the context that was current before them.
+// Draws are gathered while their state holds, yet every result comes out
+// in the order of the calls: a state change between draws, a texture's new
+// image, a clear and an upload each come after the draws before them.
+TEST_F(DrawerTest, GatheredDrawsKeepTheOrderOfTheCalls) {
+    Image16 image = Start(8, 2);
+    const unsigned texture = Texture(1, 1, {0xFFFF0000u});
+    gldraw::DrawState textured;
+    textured.units[0].texture = texture;
+    gldraw::DrawState plain;
+    Fan(Quad(0, 0, 4, 2, 0xFF0000FFu), plain);  // blue left half
+    Fan(Quad(0, 0, 2, 2), textured);             // red over its left quarter
+    Fan(Quad(1, 0, 2, 2, 0xFF00FF00u), plain);   // green over column 1
+    drawer->SetTextureImage(texture, {{1, 1, {0xFFFFFFFFu}}});
+    Fan(Quad(6, 0, 8, 2), textured);  // the new image: white
+    Finish(image);
+    EXPECT_EQ(image.At(0, 0), kRed);
+    EXPECT_EQ(image.At(1, 1), kGreen);
+    EXPECT_EQ(image.At(3, 0), kBlue);
+    EXPECT_EQ(image.At(5, 0), 0);
+    EXPECT_EQ(image.At(7, 1), kWhite);
+
+    Fan(Quad(0, 0, 8, 2, 0xFF00FF00u), plain);
+    drawer->Clear({{0, 0, 4, 2}}, true, 0xFFFF0000u, false, 1.0f);
+    Finish(image);
+    EXPECT_EQ(image.At(0, 0), kRed) << "the clear comes after the draw";
+    EXPECT_EQ(image.At(7, 0), kGreen);
+
+    Fan(Quad(0, 0, 8, 2, 0xFF0000FFu), plain);
+    Image16 fresh(8, 2, kWhite);
+    drawer->Upload(fresh.View());
+    Finish(image);
+    EXPECT_EQ(image.At(3, 1), kWhite) << "the upload comes after the draw";
+}
+
+// The drawer's calls put back the context that was current before them;
+// with none, the drawer's own stays current.
 TEST_F(DrawerTest, TheProgramsCurrentContextStaysCurrent) {
     host::Host& h = host::Current();
     host::GlConfig config;
@@ -459,7 +494,15 @@ TEST_F(DrawerTest, TheProgramsCurrentContextStaysCurrent) {
     EXPECT_EQ(h.CurrentGlContext(), own);
     h.MakeGlCurrent(nullptr);
     Fan(Quad(0, 0, 4, 4), gldraw::DrawState{});
-    EXPECT_EQ(h.CurrentGlContext(), nullptr);
+    Finish(image);
+    host::GlContext* drawers = h.CurrentGlContext();
+    EXPECT_NE(drawers, nullptr);
+    EXPECT_NE(drawers, own);
+    ASSERT_TRUE(h.MakeGlCurrent(own));
+    Fan(Quad(0, 0, 4, 4), gldraw::DrawState{});
+    Finish(image);
+    EXPECT_EQ(h.CurrentGlContext(), own);
+    h.MakeGlCurrent(nullptr);
     h.DestroyGlContext(own);
 }
 

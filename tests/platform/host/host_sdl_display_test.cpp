@@ -81,6 +81,30 @@ protected:
     host::FrameSource savedSource_ = host::CurrentFrameSource();
 };
 
+// Only the band of rows between the first and the last changed one goes to
+// the window again; none when the pictures are alike.
+TEST(SdlHostPictures, ChangedRowsBoundTheRowsThatDiffer) {
+    const host::Frame base = Pattern(5, 6, 3);
+    struct Case {
+        std::vector<int> changed;  // pixel indices given another value
+        bool differs;
+        int first, end;
+    };
+    const Case cases[] = {
+        {{}, false, 0, 0},       {{0}, true, 0, 1},          {{29}, true, 5, 6},
+        {{7, 8}, true, 1, 2},    {{6, 23}, true, 1, 5},      {{0, 29}, true, 0, 6},
+    };
+    for (const Case& c : cases) {
+        host::Frame after = base;
+        for (int i : c.changed) after.pixels[static_cast<std::size_t>(i)] ^= 0x010101u;
+        int first = -1, end = -1;
+        EXPECT_EQ(host::ChangedRows(base.pixels, after.pixels, 5, &first, &end), c.differs);
+        if (!c.differs) continue;
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(end, c.end);
+    }
+}
+
 TEST_F(SdlHostOnDisplay, ShowsAPictureReadsItBackAndPumpsEvents) {
     KV_NEEDS_DISPLAY("SdlHostOnDisplay.ShowsAPictureReadsItBackAndPumpsEvents");
 
@@ -119,6 +143,17 @@ TEST_F(SdlHostOnDisplay, ShowsAPictureReadsItBackAndPumpsEvents) {
     EXPECT_EQ(back.width, 80);
     EXPECT_EQ(back.height, 60);
     EXPECT_EQ(back.pixels, second.pixels);
+
+    // A picture that differs in a few rows, and the same picture again: the
+    // window shows each as it is.
+    host::Frame third = second;
+    for (int x = 0; x < 80; ++x) third.pixels[static_cast<std::size_t>(30 * 80 + x)] = 0x123456u;
+    third.pixels[static_cast<std::size_t>(41 * 80 + 79)] = 0xABCDEFu;
+    for (int again = 0; again < 2; ++again) {
+        sdl_->Present(third);
+        ASSERT_TRUE(sdl_->ReadPresented(&back));
+        EXPECT_EQ(back.pixels, third.pixels) << again;
+    }
 
     // The layer's picture of a window, through the host and back, is the
     // picture the headless host would keep.

@@ -238,6 +238,38 @@ TEST_F(GdiWindowTest, StretchBltTakesTheSourcePixelUnderEachCentre) {
     EXPECT_FALSE(StretchBlt(dest.dc(), 0, 0, 2, 2, source.dc(), 0, 0, 2, 2, 0x00EE0086));  // SRCPAINT
 }
 
+// One-to-one copies between DIBs of one depth move whole rows: values kept,
+// a 32-bit pixel's top byte cleared, the columns past the source's right
+// edge left alone, bottom-up and top-down rows alike.
+TEST_F(GdiWindowTest, OneToOneCopiesKeepEveryDepthsValues) {
+    struct Case {
+        int depth;
+        bool bottomUp;
+    };
+    const Case cases[] = {{8, false}, {16, true}, {24, false}, {32, true}, {32, false}};
+    for (const Case& c : cases) {
+        const int bytes = c.depth / 8;
+        Dib source(9, 3, c.depth, c.depth == 8 ? Ramp() : std::vector<RGBQUAD>{}, c.bottomUp);
+        Dib dest(12, 3, c.depth, c.depth == 8 ? Ramp() : std::vector<RGBQUAD>{});
+        for (LONG y = 0; y < 3; ++y)
+            for (int i = 0; i < 9 * bytes; ++i) source.Row(y)[i] = static_cast<std::uint8_t>(0x81 + y * 40 + i);
+        // From column 1: the ninth destination column has no source pixel.
+        EXPECT_TRUE(BitBlt(dest.dc(), 2, 0, 9, 3, source.dc(), 1, 0, SRCCOPY));
+        for (LONG y = 0; y < 3; ++y) {
+            for (int i = 0; i < 8 * bytes; ++i) {
+                const int sourceByte = bytes + i;
+                const bool top = c.depth == 32 && sourceByte % 4 == 3;
+                const int want = top ? 0 : static_cast<std::uint8_t>(0x81 + y * 40 + sourceByte);
+                ASSERT_EQ(dest.Row(y)[2 * bytes + i], want) << c.depth << " row " << y << " byte " << i;
+            }
+            for (int i = 0; i < bytes; ++i) {
+                EXPECT_EQ(dest.Row(y)[bytes + i], 0) << c.depth << " left of the block";
+                EXPECT_EQ(dest.Row(y)[10 * bytes + i], 0) << c.depth << " past the source";
+            }
+        }
+    }
+}
+
 TEST_F(GdiWindowTest, BlitsAreClippedToBothSurfaces) {
     Dib source(4, 4, 8, Ramp());
     for (LONG y = 0; y < 4; ++y)
