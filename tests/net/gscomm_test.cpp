@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fakecomm.h"
+#include "loader/lobbyloader.h"
 #include "net/gscomm.h"
 
 namespace net {
@@ -97,7 +98,9 @@ TEST(GSCommFactory, OneObjectAtATimeAndOnlyKnownTypes) {
     const u8 app[16] = {1};
     EXPECT_EQ(CreateComm(0, "Kovra3D", app), nullptr);
     EXPECT_EQ(CreateComm(129, "Kovra3D", app), nullptr);
-    // IPX and serial are not available; the online service is not built.
+    // IPX and serial are not available; the online service's client
+    // library is not there (another test may have registered one).
+    lobby::RegisterClientLibrary("");
     EXPECT_EQ(CreateComm(kProviderIpx, "Kovra3D", app), nullptr);
     EXPECT_EQ(CreateComm(kProviderSerial, "Kovra3D", app), nullptr);
     EXPECT_EQ(CreateComm(kProviderOnline, "Kovra3D", app), nullptr);

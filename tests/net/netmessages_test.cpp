@@ -341,7 +341,8 @@ TEST_F(SessionFixture, PumpDropsAMessageThatKeepsFailingAndGoesOn) {
 }
 
 TEST_F(SessionFixture, NestedPumpInsideADispatchDoesNotDispatch) {
-    static int nested = 0;
+    static int nested;
+    nested = 0;
     gNetHooks.ShowNotice = [](const char*, u32) {
         ++gActions;
         self->now += 100;
