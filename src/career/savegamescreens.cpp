@@ -24,6 +24,7 @@
 #include "career/savedgame.h"
 #include "career/savefiles.h"
 #include "career/savelist.h"
+#include "fishing/fishingloop.h"
 #include "screens/messagebox.h"
 
 namespace career {
@@ -81,6 +82,9 @@ void OpenChosenGame() {
         gOpen.rows.clear();
         gOpen.opened = true;
         gSaveScreenHooks.Resume(gSavedGame.resumeScreen);
+        // The lake-view pop-up goes at its first event on whatever screen the
+        // game resumed (the fishing view arms it itself; the others do not).
+        fishing::gFishingLoopHooks.ArmLakeViewHotspot();
         gCareerScreenHooks.StartLakeClock();
         return;
     }
