@@ -15,6 +15,7 @@
 #include "applib/listbox.h"
 #include "applib/palette.h"
 #include "applib/settings.h"
+#include "applib/textcontrol.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "base/hooktable.h"
@@ -285,6 +286,15 @@ void InitSaveGame(ProgInterface*, const char*) {
     char label[64];
     std::snprintf(label, sizeof label, "For %s", gPlayer.name);
     AttachControlText(18057, label);
+    // The proposal's lake name is cut to what the field shows.
+    auto* shown = dynamic_cast<MyEditButton*>(FindButton(kDescriptionField));
+    if (shown != nullptr && shown->textControl != nullptr && gSave.chosen < 0) {
+        const char* lake = gWorldHooks.LakeName();
+        gSave.description = ProposeSaveDescription(lake != nullptr ? lake : "", gSave.rows, [shown](const char* text) {
+            const i32 width = shown->textControl->GetTextWidth(text, static_cast<i32>(std::strlen(text)));
+            return width <= shown->width - GSEDIT_MARGIN;
+        });
+    }
     AttachControlText(kDescriptionField, gSave.description);
     std::string list;
     for (const SaveListRow& r : gSave.rows) list += std::string(r.description) + "\n";
