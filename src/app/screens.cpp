@@ -416,9 +416,12 @@ void ShowInterfaceWindows(i32 show) {
 
 void MoveCursorToDefaultButton(GSInterface* iface) {
     if (iface == nullptr || iface->id == 0) return;
+    // An editor that the screen's initialiser made active keeps the keys:
+    // the pointer goes onto the Enter button without taking them away.
+    const i32 activate = gHotspots.active == nullptr ? 1 : 0;
     for (GSHotspot* h = gHotspots.head; h != nullptr; h = h->next)
         if (h->group == iface->id && (h->flags & GSHS_ENTER) != 0) {
-            MoveCursorToButton(h->id, 1);
+            MoveCursorToButton(h->id, activate);
             return;
         }
 }

@@ -8,8 +8,15 @@
 #include "app/screens.h"
 #include "app/startup.h"
 #include "applib/gstext.h"
+#include "applib/hotspot.h"
+#include "applib/ibutton.h"
+#include "applib/input.h"
 #include "applib/interface.h"
+#include "applib/listbox.h"
+#include "applib/palette.h"
 #include "applib/settings.h"
+#include "applib/textcontrol.h"
+#include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "base/hooktable.h"
 #include "base/strings.h"
@@ -18,6 +25,7 @@
 #include "career/savedgame.h"
 #include "career/savefiles.h"
 #include "career/savelist.h"
+#include "fishing/fishingloop.h"
 #include "screens/messagebox.h"
 
 namespace career {
@@ -27,6 +35,10 @@ KV_HOOK_TABLE(SaveScreenHooks, gSaveScreenHooks, HasUnsavedChanges, ClearUnsaved
               ShowOpenFailure);
 
 namespace {
+
+constexpr u32 kOpenList = 18004;
+constexpr u32 kSaveList = 18055;
+constexpr u32 kDescriptionField = 18058;
 
 bool gChanged = false;
 
@@ -71,6 +83,9 @@ void OpenChosenGame() {
         gOpen.rows.clear();
         gOpen.opened = true;
         gSaveScreenHooks.Resume(gSavedGame.resumeScreen);
+        // The lake-view pop-up goes at its first event on whatever screen the
+        // game resumed (the fishing view arms it itself; the others do not).
+        fishing::gFishingLoopHooks.ArmLakeViewHotspot();
         gCareerScreenHooks.StartLakeClock();
         return;
     }
@@ -82,6 +97,43 @@ void OpenChosenGame() {
 const char* OkLabel() {
     const char* ok = MainText(1, 0);
     return ok != nullptr ? ok : "OK";
+}
+
+MyStringListBox* ListOf(u32 id) { return dynamic_cast<MyStringListBox*>(FindButton(id)); }
+
+// The row shown selected in the list (none for a row outside the rows).
+void ShowSelectedRow(u32 id, i32 row, i32 rows) {
+    MyStringListBox* list = ListOf(id);
+    if (list == nullptr) return;
+    if (row >= 0 && row < rows)
+        list->SetSelection(row);
+    else
+        list->selection = GSLIST_NO_SELECTION;
+    RedrawButton(id);
+}
+
+// The list's chosen row in the rows it holds, or -1.
+i32 ListedRow(u32 id, i32 rows) {
+    const MyStringListBox* list = ListOf(id);
+    if (list == nullptr || list->selection < 0 || list->selection >= rows) return -1;
+    return list->selection;
+}
+
+void PaintSelection(u32 id) {
+    if (MyStringListBox* list = ListOf(id)) {
+        static const u8 kSelection[3] = {186, 214, 209};
+        list->selectedColour = ScreenPalette().FindNearest(kSelection, 0, 256);
+    }
+}
+
+// The description as typed: every event of the field is followed by a
+// look at its text, so that each keystroke reaches the screen.
+u32 DescriptionFieldEvent(GSHotspot* field, u32 flags) {
+    if (field == nullptr) return 0;
+    const u32 result = field->HandleEvent(flags);
+    const char* text = GetEditBuffer(kDescriptionField);
+    if (text != nullptr && gSave.description != text) SaveDescriptionTyped(text);
+    return result;
 }
 
 }  // namespace
@@ -104,11 +156,16 @@ void ShowOpenFailure(i32 result) {
     gScreenHooks.ShowGenericMessageText(text, OkLabel(), nullptr, nullptr);
 }
 
-bool ShowOpenGameForMode(i32 mode) {
-    const i32 kind = mode == 1002 ? 1 : mode == 1003 ? 2 : 0;
+i32 PrepareOpenScreen(i32 kind, bool deleteMode) {
     gOpen = OpenScreenState{};
     gOpen.kind = kind;
-    if (ListSavedGames(kind, &gOpen.rows) == 0) {
+    gOpen.deleteMode = deleteMode;
+    return ListSavedGames(kind, &gOpen.rows);
+}
+
+bool ShowOpenGameForMode(i32 mode) {
+    const i32 kind = mode == 1002 ? 1 : mode == 1003 ? 2 : 0;
+    if (PrepareOpenScreen(kind, false) == 0) {
         char text[128];
         std::snprintf(text, sizeof text, "No Saved %ss Were Found.", KindName(kind));
         ShowGenericMessageText(text, OkLabel(), nullptr, nullptr, nullptr);
@@ -121,10 +178,7 @@ bool ShowOpenGameForMode(i32 mode) {
 }
 
 void ShowOpenGame(i32 kind) {
-    gOpen = OpenScreenState{};
-    gOpen.kind = kind;
-    gOpen.deleteMode = true;
-    if (ListSavedGames(kind, &gOpen.rows) == 0) {
+    if (PrepareOpenScreen(kind, true) == 0) {
         char text[128];
         std::snprintf(text, sizeof text, "No Saved %ss Were Found.", KindName(kind));
         ShowGenericMessageText(text, "OK", nullptr, nullptr, nullptr);
@@ -136,17 +190,35 @@ void ShowOpenGame(i32 kind) {
 
 void InitOpenGame(ProgInterface*, const char*) {
     SetButtonFrameOffset(18005, gOpen.kind + (gOpen.deleteMode ? 3 : 0));
+    // A player's games are set in under the player's name.
     std::string list;
-    for (const SaveListRow& r : gOpen.rows)
-        list += std::string(r.type == kSaveRowHeading ? r.playerName : r.description) + "\n";
-    AttachControlText(18004, list);
+    for (const SaveListRow& r : gOpen.rows) {
+        if (r.type == kSaveRowHeading) list += std::string(r.playerName) + "\n";
+        if (r.type == kSaveRowGame) list += std::string("    ") + r.description + "\n";
+    }
+    AttachControlText(kOpenList, list);
+    PaintSelection(kOpenList);
+    ShowSelectedRow(kOpenList, gOpen.selected, static_cast<i32>(gOpen.rows.size()));
 }
 
-void SelectOpenRow(i32 row) { gOpen.selected = row; }
+void SelectOpenRow(i32 row) {
+    gOpen.selected = row >= 0 && row < static_cast<i32>(gOpen.rows.size()) ? row : -1;
+    ShowSelectedRow(kOpenList, gOpen.selected, static_cast<i32>(gOpen.rows.size()));
+}
+
+i32 OpenSelectedRow() { return gOpen.selected; }
 
 u32 OpenGameHandler(u32 id, u32 arg) {
     switch (id) {
         case 18001: EndDialogInterface(nullptr, 18001); break;
+        case kOpenList:
+            // A click selects the row under it; a double click on a game
+            // opens it (in open mode).
+            gOpen.selected = ListedRow(kOpenList, static_cast<i32>(gOpen.rows.size()));
+            if ((arg & GSBUTTON_DOUBLE) && !gOpen.deleteMode && gOpen.selected >= 0 &&
+                gOpen.rows[static_cast<std::size_t>(gOpen.selected)].type == kSaveRowGame)
+                EndDialogInterface(nullptr, 18001);
+            break;
         case 18002:
         case 18006: EndDialogInterface(nullptr, 0); break;
         case 18007: {
@@ -160,7 +232,7 @@ u32 OpenGameHandler(u32 id, u32 arg) {
             char text[256];
             std::snprintf(text, sizeof text, "%s%s%s", before != nullptr ? before : "Delete ", row.description,
                           after != nullptr ? after : "?");
-            if (ShowGenericMessageText(text, MainText(6, 0), MainText(8, 0), nullptr, nullptr) == 1) {
+            if (gScreenHooks.ShowGenericMessageText(text, MainText(6, 0), MainText(8, 0), nullptr) == 1) {
                 RemoveProgramFile(row.filePath);
                 gOpen.selected = -1;
                 if (ListSavedGames(gOpen.kind, &gOpen.rows) == 0)
@@ -214,24 +286,47 @@ void InitSaveGame(ProgInterface*, const char*) {
     char label[64];
     std::snprintf(label, sizeof label, "For %s", gPlayer.name);
     AttachControlText(18057, label);
-    AttachControlText(18058, gSave.description);
+    // The proposal's lake name is cut to what the field shows.
+    auto* shown = dynamic_cast<MyEditButton*>(FindButton(kDescriptionField));
+    if (shown != nullptr && shown->textControl != nullptr && gSave.chosen < 0) {
+        const char* lake = gWorldHooks.LakeName();
+        gSave.description = ProposeSaveDescription(lake != nullptr ? lake : "", gSave.rows, [shown](const char* text) {
+            const i32 width = shown->textControl->GetTextWidth(text, static_cast<i32>(std::strlen(text)));
+            return width <= shown->width - GSEDIT_MARGIN;
+        });
+    }
+    AttachControlText(kDescriptionField, gSave.description);
     std::string list;
     for (const SaveListRow& r : gSave.rows) list += std::string(r.description) + "\n";
-    AttachControlText(18055, list);
+    AttachControlText(kSaveList, list);
+    PaintSelection(kSaveList);
+    ShowSelectedRow(kSaveList, gSave.chosen, static_cast<i32>(gSave.rows.size()));
+    if (auto* field = dynamic_cast<MyEditButton*>(FindButton(kDescriptionField))) {
+        field->eventCallback = DescriptionFieldEvent;
+        static const u8 kBlack[3] = {0, 0, 0};
+        field->textColour = ScreenPalette().FindNearest(kBlack, 1, 255);
+        // What the field could hold of the proposal is the description.
+        if (const char* text = GetEditBuffer(kDescriptionField)) gSave.description = text;
+    }
+    // The description takes the keys from the start.
+    SetActiveHotspot(kDescriptionField, 0);
 }
 
 void SaveDescriptionTyped(const std::string& text) {
     gSave.description = text;
-    gSave.chosen = -1;
     for (std::size_t i = 0; i < gSave.rows.size(); ++i)
-        if (StrCompare(gSave.rows[i].description, text.c_str()) == 0) gSave.chosen = static_cast<i32>(i);
+        if (StrCompare(gSave.rows[i].description, text.c_str()) == 0) {
+            gSave.chosen = static_cast<i32>(i);
+            ShowSelectedRow(kSaveList, gSave.chosen, static_cast<i32>(gSave.rows.size()));
+            break;
+        }
 }
 
 void SaveRowChosen(i32 row) {
     if (row < 0 || row >= static_cast<i32>(gSave.rows.size())) return;
     gSave.chosen = row;
     gSave.description = gSave.rows[static_cast<std::size_t>(row)].description;
-    AttachControlText(18058, gSave.description);
+    AttachControlText(kDescriptionField, gSave.description);
 }
 
 const std::string& SaveDescription() { return gSave.description; }
@@ -257,8 +352,8 @@ u32 SaveGameHandler(u32 id, u32 arg) {
         }
     } else if (id == kSaveCancelButton) {
         EndDialogInterface(nullptr, 0);
-    } else if (id == 18053 || id == 18055) {
-        SaveRowChosen(static_cast<i32>(arg));
+    } else if (id == kSaveList) {
+        SaveRowChosen(ListedRow(kSaveList, static_cast<i32>(gSave.rows.size())));
     }
     return arg;
 }

@@ -45,9 +45,15 @@ void ClearGameChanged();
 bool ShowOpenGameForMode(i32 mode);
 // The open screen in delete mode for a kind.
 void ShowOpenGame(i32 kind);
+// The listing of the kind for the open screen in either mode; its rows.
+i32 PrepareOpenScreen(i32 kind, bool deleteMode);
 void InitOpenGame(ProgInterface* iface, const char* name);
+// The list's click (18004) selects its row; a double click on a game opens
+// it in open mode.
 u32 OpenGameHandler(u32 id, u32 arg);
+// Selects a row of the listing (-1 none) and shows it selected in the list.
 void SelectOpenRow(i32 row);
+i32 OpenSelectedRow();
 // The message of a failed open (kSavedGameFileError: the kind's name and the
 // chosen row's description; kSavedGameLakeMissing: the kind's name and the
 // missing lake's name), with an OK button.
@@ -60,8 +66,10 @@ i32 ShowSaveGame(bool ask);
 void PrepareSaveScreen(i32 kind);
 void InitSaveGame(ProgInterface* iface, const char* name);
 u32 SaveGameHandler(u32 id, u32 arg);
-// The description as typed: a listed game's equal description makes it the
-// target. Choosing a listed row copies its description.
+// The description as typed (every change of the description field reaches
+// it): a listed game's equal description makes that game the target and
+// selects it in the list; another text keeps the list's choice. Choosing a
+// listed row (a click in 18055) copies its description into the field.
 void SaveDescriptionTyped(const std::string& text);
 void SaveRowChosen(i32 row);
 const std::string& SaveDescription();

@@ -414,6 +414,36 @@ TEST_F(Screens, ADialogIsCentredAndRunsUntilEscOrAResult) {
     }
 }
 
+// The Enter button gets the pointer when a dialog opens; an editor that the
+// initialiser made active keeps the keys through that, and frames later.
+TEST_F(Screens, AnEditorTheInitialiserActivatesKeepsTheKeysWhenTheEnterButtonGetsThePointer) {
+    SetClient(640, 480);
+    WriteScreen("name.gsi", {{GSIBTN_PUSH, 900, 10, 20, 300, 100},
+                             {GSIBTN_TEXTENTRY, 902, 20, 20, 200, 24, GSHS_TRACK},
+                             {GSIBTN_PUSH, 901, 10, 60, 40, 20, GSHS_ENTER}});
+    for (const bool activates : {true, false}) {
+        SCOPED_TRACE(activates ? "the editor activated" : "nothing activated");
+        seen = Seen{};
+        char text[16] = "";
+        u32 activeAtFrame3 = 0;
+        seen.onInit = [&](ProgInterface*, const char*) {
+            auto* editor = dynamic_cast<MyEditButton*>(FindHotspot(902, 0));
+            ASSERT_NE(editor, nullptr);
+            editor->style |= GSEDIT_EDITING;
+            SetEditBuffer(902, text, sizeof text);
+            if (activates) SetActiveHotspot(902, 0);
+        };
+        seen.onFrame = [&](i32 frame) {
+            if (frame != 3) return;
+            activeAtFrame3 = gHotspots.active != nullptr ? gHotspots.active->id : 0;
+            EndDialogInterface(nullptr, 1);
+        };
+        RunDialogInterface("name.gsi", Handler, Init, nullptr);
+        EXPECT_EQ(activeAtFrame3 == 902, activates);
+        EXPECT_EQ(DialogResult, 1);
+    }
+}
+
 TEST_F(Screens, ADialogCentresWithSignedDivisionAndAMissingFileRunsNoFrame) {
     SetClient(640, 480);
     // 700 wide over 640: (640 - 700) / 2 = -30, toward zero.

@@ -61,8 +61,9 @@ TEST_F(SaveScreenTest, PrefilledDescriptionNumbersOnAndATypedMatchTargetsItsFile
     // Rows are sorted by description: "Evening run" first.
     SaveDescriptionTyped("Lake Marlow #1");
     EXPECT_EQ(SaveTargetRow(), 1);
+    // Typed on past the match, the game chosen stays the target.
     SaveDescriptionTyped("Lake Marlow #2");
-    EXPECT_EQ(SaveTargetRow(), -1);
+    EXPECT_EQ(SaveTargetRow(), 1);
     SaveRowChosen(0);
     EXPECT_EQ(SaveTargetRow(), 0);
     EXPECT_EQ(SaveDescription(), "Evening run");

@@ -1,7 +1,8 @@
 // The career screens' widgets: the text areas' alternating event callback,
 // the screens' keyboard focus handlers, the awards' name fitted and centred
-// in the sample screen, the hall of fame's drop-down species list and the
-// qualifiers' player name cut to its reference control.
+// in the sample screen, the hall of fame's drop-down species list, the
+// qualifiers' player name cut to its reference control, and the open and
+// save screens' list of saved games and description field.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "app/focus.h"
+#include "app/gamehooks.h"
 #include "app/screens.h"
 #include "applib/app.h"
 #include "applib/gstext.h"
@@ -23,12 +25,17 @@
 #include "applib/textentry.h"
 #include "base/lasterror.h"
 #include "career/career_fixture.h"
+#include "career/career_lakes.h"
 #include "career/careerscreens.h"
 #include "career/player.h"
 #include "career/tournament.h"
 #include "career/halloffamescreen.h"
+#include "career/savegamescreens.h"
+#include "career/savelist.h"
+#include "core/resmanager.h"
 #include "mkdata/mkdata.h"
 #include "support/headless.h"
+#include "world/lake.h"
 
 namespace {
 
@@ -305,6 +312,191 @@ TEST_F(SampleScreen, TheQualifiersCutThePlayersNameToTheReferenceControl) {
         screen.Unload();
     }
     gTournament = Tournament{};
+}
+
+// The open and save screens' controls as the player uses them: the mouse
+// on a list's row, keys typed into the description field.
+class SaveScreens : public SampleScreen {
+protected:
+    void SetUp() override {
+        SampleScreen::SetUp();
+        gAnswer = 1;
+        gQuestions.clear();
+        gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
+            gQuestions.push_back(text != nullptr ? text : "");
+            return gAnswer;
+        };
+        gSaveScreenHooks.ClearUnsavedChanges = [] { ++gCleared; };
+        gWorldHooks.LakeName = []() -> const char* { return "Lake Marlow"; };
+        gCleared = 0;
+        DialogResult = -1;
+        std::snprintf(gPlayer.name, sizeof gPlayer.name, "Amy");
+        // A lake entered, so that a game can be written.
+        SetCurrentLakeData(nullptr);
+        careertest::InstallLake(dir, {"Pond", true, {{0, 120}}, 1}, 700);
+        world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new careertest::NoFileTerrain(); };
+        ASSERT_TRUE(world::EnterLake("Pond", true, false));
+    }
+    void TearDown() override {
+        world::FreeCurrentLake();
+        world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new world::KovraTerrain(); };
+        ResetResourceManagerForTesting();
+        ResetInputState();
+        gScreenHooks = AppScreenHooks{};
+        gSaveScreenHooks = SaveScreenHooks{};
+        gWorldHooks = AppWorldHooks{};
+        SampleScreen::TearDown();
+    }
+    static MyStringListBox* List(u32 id) {
+        auto* list = dynamic_cast<MyStringListBox*>(FindButton(id));
+        if (list != nullptr) list->Draw();  // lays its rows out
+        return list;
+    }
+    // A press (or a double click) on the row's middle; the list's events.
+    static u32 ClickRow(MyStringListBox* list, i32 row, bool twice = false) {
+        GSRect r{};
+        EXPECT_NE(list->RowRect(row, &r), 0);
+        gInput.buffer = list->buffer;
+        gInput.mouseX = r.x + r.width / 2;
+        gInput.mouseY = r.y + r.height / 2;
+        gInput.left = GSBUTTON_PRESSED | (twice ? GSBUTTON_DOUBLE : 0u);
+        const u32 events = list->HandleEvent(GSEV_INSIDE);
+        const u32 buttons = gInput.left;
+        gInput.left = 0;
+        return (events & GSEV_NOTIFY) != 0 ? buttons : 0;
+    }
+    // Keys into the field as the frame hands them over: Backspace (8) or a
+    // character each.
+    static void Type(GSIButton* field, const std::string& keys) {
+        for (char c : keys) {
+            gInput.keyCode = c == '\b' ? 8u : 0u;
+            gInput.character = c == '\b' ? 0u : static_cast<u8>(c);
+            ASSERT_NE(field->eventCallback, nullptr);
+            field->eventCallback(field, 0);
+        }
+        gInput.keyCode = gInput.character = 0;
+    }
+    static std::vector<std::string> Listed(i32 kind) {
+        std::vector<SaveListRow> rows;
+        ListSavedGames(kind, &rows);
+        std::vector<std::string> out;
+        for (const SaveListRow& r : rows)
+            if (r.type == kSaveRowGame) out.push_back(std::string(r.description) + "@" + r.filePath);
+        return out;
+    }
+    static inline i32 gAnswer = 1;
+    static inline i32 gCleared = 0;
+    static inline std::vector<std::string> gQuestions;
+};
+
+TEST_F(SaveScreens, TheOpenListSelectsTheClickedRowAndDeletesItsGameOnlyAfterYes) {
+    PutSaveFile("Kovra3D001.TOU", careertest::SavedGame("Amy", "Lake Marlow #1"));
+    PutSaveFile("Kovra3D002.TOU", careertest::SavedGame("Amy", "Evening run"));
+    PutSaveFile("Kovra3D003.TOU", careertest::SavedGame("Zed", "Dawn"));
+    ASSERT_EQ(PrepareOpenScreen(1, true), 5);
+    ASSERT_NE(Load("OpenGame.gsi"), 0u);
+    InitOpenGame(nullptr, nullptr);
+    MyStringListBox* list = List(18004);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rowCount, 5);
+    // The headings name the players; their games are set in below them.
+    const char* const shown[] = {"Amy", "    Evening run", "    Lake Marlow #1", "Zed", "    Dawn"};
+    for (i32 row = 0; row < 5; ++row) EXPECT_STREQ(list->RowText(row), shown[row]);
+
+    OpenGameHandler(18004, ClickRow(list, 2));
+    EXPECT_EQ(OpenSelectedRow(), 2);
+    EXPECT_EQ(list->selection, 2);
+    // Delete asks about the chosen game; Cancel keeps it, Yes removes it.
+    gAnswer = 2;
+    OpenGameHandler(18007, 0);
+    ASSERT_EQ(gQuestions.size(), 1u);
+    EXPECT_NE(gQuestions[0].find("Lake Marlow #1"), std::string::npos) << gQuestions[0];
+    EXPECT_EQ(Listed(1).size(), 3u);
+    gAnswer = 1;
+    OpenGameHandler(18007, 0);
+    EXPECT_EQ(Listed(1), (std::vector<std::string>{"Evening run@.\\SaveGames\\Kovra3D002.TOU",
+                                                   "Dawn@.\\SaveGames\\Kovra3D003.TOU"}));
+    list = List(18004);
+    ASSERT_EQ(list->rowCount, 4);
+    EXPECT_STREQ(list->RowText(3), "    Dawn");
+    EXPECT_EQ(OpenSelectedRow(), -1);
+    EXPECT_LT(list->selection, 0);
+    // A heading is no game: Delete asks nothing.
+    OpenGameHandler(18004, ClickRow(list, 0));
+    OpenGameHandler(18007, 0);
+    EXPECT_EQ(gQuestions.size(), 2u);
+    EXPECT_EQ(DialogResult, -1);
+}
+
+TEST_F(SaveScreens, ADoubleClickOnAGameOpensItAndOneOnAHeadingDoesNot) {
+    PutSaveFile("Kovra3D001.FRE", careertest::SavedGame("Amy", "Evening run", 3, 0));
+    ASSERT_EQ(PrepareOpenScreen(0, false), 2);
+    ASSERT_NE(Load("OpenGame.gsi"), 0u);
+    InitOpenGame(nullptr, nullptr);
+    MyStringListBox* list = List(18004);
+    ASSERT_NE(list, nullptr);
+    OpenGameHandler(18004, ClickRow(list, 0, true));
+    EXPECT_EQ(DialogResult, -1);
+    OpenGameHandler(18004, ClickRow(list, 1));
+    EXPECT_EQ(DialogResult, -1);  // one click only selects
+    EXPECT_EQ(OpenSelectedRow(), 1);
+    OpenGameHandler(18004, ClickRow(list, 1, true));
+    EXPECT_EQ(DialogResult, 18001);
+}
+
+TEST_F(SaveScreens, TheTypedDescriptionIsWrittenAndAListedOnesFileOverwritten) {
+    PutSaveFile("Kovra3D001.FRE", careertest::SavedGame("Amy", "Lake Marlow #1", 3, 0));
+    PutSaveFile("Kovra3D002.FRE", careertest::SavedGame("Amy", "Evening run", 3, 0));
+    PutSaveFile("Kovra3D004.FRE", careertest::SavedGame("Zed", "Dawn", 3, 0));
+    PrepareSaveScreen(0);
+    ASSERT_NE(Load("SavedGame.gsi"), 0u);
+    InitSaveGame(nullptr, nullptr);
+    auto* field = dynamic_cast<MyEditButton*>(FindButton(18058));
+    ASSERT_NE(field, nullptr);
+    EXPECT_STREQ(field->text, "Lake Marlow #2");
+    // The field has the keys from the start, its proposal selected: the
+    // first character typed replaces it.
+    EXPECT_EQ(gHotspots.active, field);
+    Type(field, "Morning calm");
+    EXPECT_STREQ(field->text, "Morning calm");
+    EXPECT_EQ(SaveDescription(), "Morning calm");
+    EXPECT_EQ(SaveTargetRow(), -1);
+    SaveGameHandler(kSaveButton, 0);
+    EXPECT_EQ(DialogResult, static_cast<i32>(kSaveButton));
+    EXPECT_EQ(gCleared, 1);
+    EXPECT_EQ(Listed(0), (std::vector<std::string>{"Evening run@.\\SaveGames\\Kovra3D002.FRE",
+                                                   "Lake Marlow #1@.\\SaveGames\\Kovra3D001.FRE",
+                                                   "Morning calm@.\\SaveGames\\Kovra3D005.FRE",
+                                                   "Dawn@.\\SaveGames\\Kovra3D004.FRE"}));
+    screen.Unload();
+
+    // Typed to a listed game's description, that game is chosen in the list
+    // and its file is the one written; typing on keeps the list's choice.
+    PrepareSaveScreen(0);
+    ASSERT_NE(Load("SavedGame.gsi"), 0u);
+    InitSaveGame(nullptr, nullptr);
+    field = dynamic_cast<MyEditButton*>(FindButton(18058));
+    ASSERT_NE(field, nullptr);
+    MyStringListBox* list = List(18055);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rowCount, 3);
+    EXPECT_STREQ(list->RowText(1), "Lake Marlow #1");
+    Type(field, "Lake Marlow #1");
+    EXPECT_EQ(SaveTargetRow(), 1);
+    EXPECT_EQ(list->selection, 1);
+    Type(field, "\b\b\b");
+    EXPECT_EQ(SaveTargetRow(), 1);
+    // A click on a row takes its description into the field.
+    SaveGameHandler(18055, ClickRow(list, 0));
+    EXPECT_EQ(SaveTargetRow(), 0);
+    EXPECT_STREQ(field->text, "Evening run");
+    Type(field, "\b\b\bswim");
+    EXPECT_EQ(SaveDescription(), "Evening swim");
+    SaveGameHandler(kSaveButton, 0);
+    EXPECT_EQ(Listed(0), (std::vector<std::string>{"Evening swim@.\\SaveGames\\Kovra3D002.FRE",
+                                                   "Lake Marlow #1@.\\SaveGames\\Kovra3D001.FRE",
+                                                   "Morning calm@.\\SaveGames\\Kovra3D005.FRE",
+                                                   "Dawn@.\\SaveGames\\Kovra3D004.FRE"}));
 }
 
 }  // namespace

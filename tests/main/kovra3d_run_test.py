@@ -147,7 +147,12 @@ def run_tournament(exe, mkdata, work, env):
     # Continue to the second day: its conditions' Start, Launch and Done put
     # the player on the water again in the same process, and the same way to
     # the weigh-in ends in the final standings, whose Continue leads to the
-    # status and from there to the main menu.
+    # status and from there to the main menu. On the water, before the Well button, "&File", "&Save"
+    # names the tournament day "tour" in the save screen's description field
+    # and Save writes it; a second run on the same game directory opens it
+    # (Single Player, Tournament, Load a Tournament, its row, Open) on the
+    # photo map it was reached from, whose Weigh-In button only a tournament
+    # has, with the lake-view pop-up gone.
     names = ("menu", "options", "before_well", "on_water", "turn0", "turn1", "turn2", "position", "cast", "idle",
              "tip", "after_tip", "nav", "standings", "status", "day2", "water2", "final", "back")
     shot = {name: os.path.join(work, "tour_%s.bmp" % name) for name in names}
@@ -158,17 +163,21 @@ def run_tournament(exe, mkdata, work, env):
     # position in a message box, closed by Return; the Cast button casts and
     # X puts the angler back to idle; the Tip button plays a pro tip in the
     # video dialog.
-    keys = ("36000 shot %(turn0)s\n36100 key 219\n40600 shot %(turn1)s\n40700 key 221\n45200 shot %(turn2)s\n"
-            "45300 key 115\n45900 shot %(position)s\n46000 key RETURN\n46300 click 320 438\n"
-            "49500 shot %(cast)s\n49600 key X\n50500 shot %(idle)s\n50600 click 22 420\n"
-            "50800 shot %(tip)s\n52500 shot %(after_tip)s\n" % shot)
-    later = 18600  # what the keys add to the run
+    saving = 2500  # what the save adds to the run, before the keys
+    keys = ("%d shot %%(turn0)s\n%d key 219\n%d shot %%(turn1)s\n%d key 221\n%d shot %%(turn2)s\n"
+            "%d key 115\n%d shot %%(position)s\n%d key RETURN\n%d click 320 438\n"
+            "%d shot %%(cast)s\n%d key X\n%d shot %%(idle)s\n%d click 22 420\n"
+            "%d shot %%(tip)s\n%d shot %%(after_tip)s\n"
+            % tuple(t + saving for t in (36000, 36100, 40600, 40700, 45200, 45300, 45900, 46000, 46300, 49500,
+                                         49600, 50500, 50600, 50800, 52500))) % shot
+    later = saving + 18600  # what the save and the keys add to the run
     with open(tour_script, "w") as f:
         f.write("15000 shot %(menu)s\n15200 click 320 126\n16600 click 320 180\n17600 click 320 205\n"
                 "18600 click 260 348\n20600 click 100 446\n24000 click 340 113\n25500 shot %(options)s\n"
                 "26100 click 430 434\n27100 click 540 446\n"
-                "28100 click 550 434\n29100 click 320 436\n30700 click 570 454\n32000 shot %(before_well)s\n"
-                "32100 click 60 420\n33900 shot %(on_water)s\n" % shot)
+                "28100 click 550 434\n29100 click 320 436\n30700 click 570 454\n32000 key ALT\n32200 key F\n"
+                "32400 key S\n33000 key T\n33100 key O\n33200 key U\n33300 key R\n33600 click 430 435\n"
+                "34500 shot %(before_well)s\n34600 click 60 420\n36400 shot %(on_water)s\n" % shot)
         f.write(keys)
         f.write((("%d click 60 460\n%d shot %%(nav)s\n%d " + weigh_in +
                   "%d shot %%(standings)s\n%d click 555 444\n%d shot %%(status)s\n%d click 550 434\n"
@@ -234,6 +243,27 @@ def run_tournament(exe, mkdata, work, env):
         check(rows(final[3], 90, 400, 570, 620) != rows(standings[3], 90, 400, 570, 620),
               "the second day ends in the final standings with their prize column")
         check(rows(back[3], 30, 480) == rows(menu[3], 30, 480), "the last status' Continue opens the main menu")
+
+    saved = [n for n in os.listdir(os.path.join(tour_game, "SaveGames")) if n.upper().endswith(".TOU")]
+    check(len(saved) == 1, "the tournament day was saved once (%s)" % saved)
+    if saved:
+        with open(os.path.join(tour_game, "SaveGames", saved[0]), "rb") as f:
+            check(b"tour\0" in f.read()[:64], "the saved tournament day holds the typed description")
+    loaded_shot = os.path.join(work, "tour_loaded.bmp")
+    load_script = os.path.join(work, "tour_load.txt")
+    with open(load_script, "w") as f:
+        f.write("15200 click 320 126\n16600 click 320 180\n17600 click 320 249\n18600 click 200 104\n"
+                "19100 click 430 435\n22000 shot %s\n22500 quit\n" % loaded_shot)
+    r = run(exe, ["--headless", "--script", load_script, tour_game], env, timeout=120)
+    check(r.returncode == 0, "the run that opens the tournament exits 0 (got %d; stderr %s)"
+          % (r.returncode, r.stderr[-400:]))
+    loaded = read_bmp_if(loaded_shot)
+    check(loaded is not None and pixel(loaded[3], 430, 458) == pixel(loaded[3], 300, 458) and
+          pixel(loaded[3], 430, 458) != pixel(loaded[3], 430, 420),
+          "the opened tournament day is on its photo map with the Weigh-In button")
+    # The pop-up is a plain gradient across; the map a row of lake and shore.
+    check(loaded is not None and len(set(pixel(loaded[3], x, 300) for x in range(170, 470))) > 4,
+          "the opened tournament day's lake-view pop-up is gone")
 
 
 def main():
@@ -501,7 +531,11 @@ def main():
         # the question whether to save the trip, and the main menu is back.
         # From there a second trip on the same path (its day drawn afresh):
         # the cast, the reel held until a bass of its own is landed, Keep,
-        # and the live well holding that one fish.
+        # and the live well holding that one fish. The live well closed,
+        # "&Go To", "&Main Menu" and Yes to the save question ask for the
+        # player's name (its field has the keys from the start: "sam", OK),
+        # then the save screen's description field takes "bass" over the
+        # proposed one, and Save writes the trip.
         path_shots = [os.path.join(work, "path%d.bmp" % i) for i in range(12)]
         again_shots = [os.path.join(work, "again%d.bmp" % i) for i in range(7)]
         path_script = os.path.join(work, "path.txt")
@@ -517,7 +551,10 @@ def main():
                     "65900 click 100 446\n71900 click 540 446\n73400 click 570 454\n74900 click 62 460\n"
                     "76800 shot %s\n76900 click 318 438\n78800 down 320 300\n84000 shot %s\n89300 up 320 300\n"
                     "90300 shot %s\n90800 click 249 312\n92700 shot %s\n92800 key ALT\n93000 key I\n93200 key I\n"
-                    "94500 shot %s\n95000 quit\n95200 key N\n95400 key Y\n" % tuple(again_shots))
+                    "94500 shot %s\n" % tuple(again_shots))
+            f.write("95000 click 400 346\n96000 key ALT\n96200 key G\n96400 key M\n97200 key Y\n97800 key S\n"
+                    "97900 key A\n98000 key M\n98300 click 260 349\n99000 key B\n99100 key A\n99200 key S\n"
+                    "99300 key S\n99600 click 430 435\n101000 quit\n")
         r = run(exe, ["--headless", "--script", path_script, game], env)
         check(r.returncode == 0, "the run to the water exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
         trip = [read_bmp_if(p) for p in path_shots[5:12]]
@@ -598,6 +635,7 @@ def main():
                     h = fnv1a(image[3])
                     print("%s hash %016x" % (name, h))
                     check(h == golden, "the %s shot matches its golden hash (%016x)" % (name, h))
+            second_well = read_bmp_if(again_shots[6])
             # The same timeline again draws the same frames: the fish manager
             # and everything else run on the virtual clock. (Only in Release:
             # under the sanitizers a second trip costs minutes.)
@@ -609,6 +647,32 @@ def main():
                 again = [read_bmp_if(p) for p in path_shots[5:12]]
                 check(r.returncode == 0 and None not in again and [t[3] for t in again] == first,
                       "a second run of the trip draws the same frames")
+
+            # The saved trip opened by another run on the same game directory:
+            # Single Player, Go Fishing, Load a Trip, a click on the trip's row
+            # (under the player's heading) and Open go back on the water, where
+            # "&Information", "L&ivewell" shows the second trip's bass again.
+            saves = os.listdir(os.path.join(game, "SaveGames"))
+            trips = [n for n in saves if n.upper().endswith(".FRE")]
+            typed = []
+            for name in trips:
+                with open(os.path.join(game, "SaveGames", name), "rb") as f:
+                    typed.append(b"\0sam\0bass\0" in f.read()[:64])
+            check(True in typed, "the trip was saved under the typed name and description (%s)" % saves)
+            if second_well is not None:
+                loaded_shot = os.path.join(work, "loaded_well.bmp")
+                load_script = os.path.join(work, "load.txt")
+                with open(load_script, "w") as f:
+                    f.write("15200 click 320 126\n16600 click 320 136\n17600 click 320 271\n18600 click 200 104\n"
+                            "19100 click 430 435\n22100 key ALT\n22300 key I\n22500 key I\n23800 shot %s\n"
+                            "24000 quit\n" % loaded_shot)
+                r = run(exe, ["--headless", "--script", load_script, game], env)
+                check(r.returncode == 0, "the run that opens the trip exits 0 (got %d; stderr %s)"
+                      % (r.returncode, r.stderr[-400:]))
+                loaded = read_bmp_if(loaded_shot)
+                check(loaded is not None and
+                      rows(loaded[3], 120, 330, 180, 460) == rows(second_well[3], 120, 330, 180, 460),
+                      "the opened trip's live well holds the second trip's bass")
 
         # A command chosen by keyboard: Alt, "&File", "E&xit" closes the game
         # (the timeline has no quit of its own), which saves the preferences

@@ -88,11 +88,14 @@ TEST_F(NetScreensTest, PlayerInfoRequiresARealNameAndReplacesAnUnknownGenderLett
     gMpScreenHooks.AnglerFemale = [] { return true; };
     static std::string shownName = "unset";
     static bool stayedOpen = false;
+    static bool nameActive = false;
     bool ok = false;
     RunScripted(
         [](int frame) {
             PlayerInfoCopies& e = PlayerInfoEdits();
             if (frame == 1) {
+                // Name has the keys from the start (its caret drawn), OK the pointer.
+                nameActive = gHotspots.active != nullptr && gHotspots.active->id == kInfoNameId;
                 gInfoHash = NetScreensTest::HashBuffer(kInfoOkId);
                 shownName = e.name;
                 PlayerInfoHandler(kInfoOkId, 0);  // no name yet: the message, and the dialog stays
@@ -107,7 +110,8 @@ TEST_F(NetScreensTest, PlayerInfoRequiresARealNameAndReplacesAnUnknownGenderLett
         },
         [&] { ok = OpenPlayerInfoScreen(true); });
     EXPECT_EQ(shownName, "");
-    EXPECT_EQ(gInfoHash, 18319820068608992264ull);
+    EXPECT_TRUE(nameActive);
+    EXPECT_EQ(gInfoHash, 3209028959591007148ull);
     EXPECT_TRUE(stayedOpen);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], (std::pair<u32, u32>{22, 0}));
@@ -271,9 +275,12 @@ TEST_F(NetScreensTest, ModemRowZeroAsksForANumberAndDialsIt) {
 
 TEST_F(NetScreensTest, PhoneNumberDialogTakesDigitsTypedOutsideTheEditor) {
     static std::string result = "unset";
+    static bool editorActive = false;
     RunScripted(
         [](int frame) {
             if (frame == 1) {
+                // The editor has the keys from the start (its caret drawn), OK the pointer.
+                editorActive = gHotspots.active != nullptr && gHotspots.active->id == kPhoneEditId;
                 gPhoneHash = NetScreensTest::HashBuffer(kPhoneOkId);
                 SetActiveHotspot(0, 0);
                 for (char ch : std::string("55x5-1")) {
@@ -287,7 +294,8 @@ TEST_F(NetScreensTest, PhoneNumberDialogTakesDigitsTypedOutsideTheEditor) {
         },
         [] { result = OpenPhoneNumberScreen(); });
     EXPECT_EQ(result, "555-1");
-    EXPECT_EQ(gPhoneHash, 5920447904424844460ull);
+    EXPECT_TRUE(editorActive);
+    EXPECT_EQ(gPhoneHash, 17785414432235899100ull);
     EXPECT_FALSE(Shown(kPhoneKeyHookId));
     RunScripted([](int frame) { if (frame == 1) PhoneNumberHandler(kPhoneCancelId, 0); },
                 [] { result = OpenPhoneNumberScreen(); });

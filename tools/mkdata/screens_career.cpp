@@ -54,6 +54,22 @@ Control SpeciesDropList(u32 id, i32 x, i32 y, i32 w, i32 h) {
     c.fill = Shade(kGreyRamp, 60);
     return c;
 }
+// The open and save screens' lists of saved games: rows the screen gives,
+// a click selecting one.
+Control GameList(u32 id, i32 x, i32 y, i32 w, i32 h) {
+    Control c{id, GSIBTN_LISTBOX, x, y, w, h, GSHS_TRACK, 0, 0, 0, 0, "", Look::kNone};
+    c.fill = Shade(kGreyRamp, 235);
+    return c;
+}
+// The save screen's description: a one-line editor as long as a saved
+// game's description (42 characters and the end).
+Control DescriptionField(u32 id, i32 x, i32 y, i32 w, i32 h) {
+    Control c{id, GSIBTN_TEXTENTRY, x, y, w, h, GSHS_TRACK, 0, 0, 0, 0, "", Look::kNone};
+    c.style = GSEDIT_EDITING | GSEDIT_VCENTER;
+    c.fill = Shade(kGreyRamp, 235);
+    c.bufferSize = 43;
+    return c;
+}
 // A column of the standings: a list box whose rows the screen gives.
 Control Column(u32 id, i32 x, i32 y, i32 w, i32 h) {
     Control c{id, GSIBTN_LISTBOX, x, y, w, h, 0, 0, 0, 0, 0, "", Look::kNone};
@@ -125,7 +141,7 @@ std::vector<Screen> Screens() {
     s.controls = {Background(18000, "Open a Saved Game"),
                   Button(18001, 380, 420, 100, 30, "Open", GSHS_TRACK | GSHS_ENTER),
                   Button(18002, 500, 420, 100, 30, "Cancel", GSHS_TRACK | GSHS_ESCAPE),
-                  Text(18004, 40, 80, 560, 320),
+                  GameList(18004, 40, 80, 560, 272),
                   Label(18005, 40, 20, 300, 40, "Saved Games"),
                   Button(18006, 500, 370, 100, 30, "Close"),
                   Button(18007, 380, 370, 100, 30, "Delete")};
@@ -136,9 +152,9 @@ std::vector<Screen> Screens() {
                   Button(18051, 380, 420, 100, 30, "Save", GSHS_TRACK | GSHS_ENTER),
                   Button(18052, 500, 420, 100, 30, "Cancel", GSHS_TRACK | GSHS_ESCAPE),
                   Text(18053, 40, 80, 560, 240),
-                  Text(18055, 40, 80, 540, 240),
+                  GameList(18055, 50, 88, 540, 224),
                   Text(18057, 40, 330, 300, 24),
-                  Text(18058, 40, 360, 560, 28)};
+                  DescriptionField(18058, 40, 360, 560, 28)};
     all.push_back(s);
 
     s = Base("HallOfFame");

@@ -133,7 +133,7 @@ dead fish to the weigh-in. The penalty:
 ounces
 pound
 #22 Player and boat
-Please enter your name before you play over the network.
+Please enter your name.
 Slow the boat down before you cast.
 #23
 Message group 23.

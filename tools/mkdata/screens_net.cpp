@@ -29,6 +29,13 @@ Control Editor(u32 id, i32 x, i32 y, i32 w, i32 h) {
     c.fill = Shade(kGreyRamp, 235);
     return c;
 }
+// The player information's editors: dark, so that the light text the
+// dialog gives them stands out.
+Control InfoEditor(u32 id, i32 x, i32 y, i32 w, i32 h) {
+    Control c = Editor(id, x, y, w, h);
+    c.fill = Shade(kGreyRamp, 40);
+    return c;
+}
 // A list whose rows the screen gives at run time.
 Control List(u32 id, i32 x, i32 y, i32 w, i32 h) {
     Control c{id, GSIBTN_LISTBOX, x, y, w, h, GSHS_TRACK, 0, 0, 0, 0, "", Look::kNone};
@@ -118,11 +125,11 @@ std::vector<Screen> Screens() {
     s.controls = {Background(21000, 360, 280, "Player Information"),
                   Button(21001, 70, 234, 100, 30, "OK", GSHS_TRACK | GSHS_ENTER),
                   Button(21002, 190, 234, 100, 30, "Cancel", GSHS_TRACK | GSHS_ESCAPE),
-                  Editor(21003, 120, 44, 220, 26),
-                  Editor(21004, 120, 80, 220, 26),
-                  Editor(21005, 120, 116, 60, 26),
-                  Editor(21006, 120, 152, 80, 26),
-                  Editor(21007, 120, 188, 40, 26),
+                  InfoEditor(21003, 120, 44, 220, 26),
+                  InfoEditor(21004, 120, 80, 220, 26),
+                  InfoEditor(21005, 120, 116, 60, 26),
+                  InfoEditor(21006, 120, 152, 80, 26),
+                  InfoEditor(21007, 120, 188, 40, 26),
                   Label(21010, 20, 44, 96, 26, "Name"),
                   Label(21011, 20, 80, 96, 26, "City"),
                   Label(21012, 20, 116, 96, 26, "State"),
