@@ -15,8 +15,9 @@ namespace mkdata {
 namespace {
 
 // The groups of "Kovra3D.gst" are counted from 1 in file order ("#0 OK" is
-// group 1, the label of every message box's OK button): the word after '#'
-// only names a group for the reader. Groups 6
+// group 1, the label of every message box's OK button, then the label of the
+// fishing-area warning's "don't show again" box): the word after '#' only
+// names a group for the reader. Groups 6
 // and 7 give the consent and refusal buttons; group 35 is the text shown
 // when the web page cannot be opened; groups without texts of their own yet
 // hold their places with one line.
@@ -24,6 +25,7 @@ constexpr char kMessages[] = R"(== Kovra3D.gst
 Kovra 3D
 #0 OK
 OK
+Don't show this message again
 #1 Boat
 Slow down before you cast.
 The motor is running.
@@ -157,6 +159,9 @@ Message group 33.
 Message group 34.
 #35 Web page
 The web page could not be opened. Please check that a web browser is installed.
+#36 Online lobby
+No online lobby is set up. Start one with lobby_service (it prints its port), then start the game with KV_LOBBY_START=host:port;room=NAME;user=NAME in its environment.
+The online lobby could not be reached. Check that lobby_service is running at the address in KV_LOBBY_START.
 == Generic.gst
 Yes
 No

@@ -1131,8 +1131,12 @@ inline LONG ChangeDisplaySettings(DEVMODEA* mode, DWORD flags) { return ChangeDi
 inline constexpr UINT HELP_CONTEXT = 0x0001;
 inline constexpr UINT HELP_QUIT = 0x0002;
 inline constexpr UINT HELP_CONTENTS = 0x0003;
-// There is no help viewer: HELP_QUIT (close the viewer) succeeds as there
-// is nothing to close; every other command fails.
+// The help viewer is the desktop's: HELP_CONTEXT (data: the topic's context
+// number) and HELP_CONTENTS (the first topic) read the help file (a text of
+// topics, platform/win/help.h), write the topic as a page of its own
+// ("kovra3d-help/topic-N.html" in the temporary folder) and hand that page
+// to the desktop's opener (shell.h); FALSE when the file, the topic or the
+// opener fails. HELP_QUIT succeeds: the desktop's viewer is not ours to close.
 BOOL WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data);
 
 }  // namespace win
