@@ -481,7 +481,8 @@ void SetUpDrawer() {
         drawer->flags |= GSHS_TRACK;
         SetHotspotCallbacks(kDrawerArea, nullptr, DrawerEvent, nullptr);
     }
-    SetHotspotCallbacks(kDrawerHandle, nullptr, HandleEvent, nullptr);
+    // The event routine only: a click on the handle still reaches the handler.
+    if (GSHotspot* handle = FindHotspot(kDrawerHandle, 0)) handle->eventCallback = HandleEvent;
 }
 
 // The lake list and the tournament's species list as the library's list
