@@ -169,6 +169,7 @@ TEST_F(StandingsGolden, TheLaunchScreenTakesItsPaletteAndItsButtonsHoverSound) {
     GSBuffer* previous = GSBuffer::SetCurrent(&picture);
     ProgInterface screen;
     ASSERT_NE(screen.Load("LaunchWeighIn.gsi", 0), 0u) << GetLastErr();
+    screen.SetBuffer(&picture);
     InitLaunchWeighIn(&screen, "LaunchWeighIn.gsi");
     GSPalette invite;
     ASSERT_TRUE(invite.Load(kLakeInvitePalette));

@@ -2,6 +2,9 @@
 // gender letters), the toggles that only act when they were off, the network
 // and modem lists, the modem's new-number row, and each screen drawn from the
 // sample data.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -373,8 +376,14 @@ TEST_F(NetScreensTest, OnlineLobbyWithoutALobbySaysHowToStartOne) {
         setenv("KV_LOBBY_START", keep.c_str(), 1);
     else
         unsetenv("KV_LOBBY_START");
-    // The tests run from the folder the client library is built into.
-    EXPECT_TRUE(FindLobbyClientLibrary());
+    // The tests run from the folder the client library is built into; the
+    // registration is the process's, so it is made in a child of its own.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(FindLobbyClientLibrary() ? 0 : 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

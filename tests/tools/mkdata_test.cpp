@@ -177,7 +177,8 @@ TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
     for (const char* name : {"Avis/PT3409.avi", "Avis/PT3413.avi", "Avis/PT3478.avi", "Avis/PT3480.avi",
                              "Avis/PT3483.avi"})
         expected.push_back(name);
-    // The preview tour's narrations and its two movies.
+    // The help file, then the preview tour's narrations and its two movies.
+    expected.push_back("Kovra3D.hlp");
     for (int id = 4110; id <= 4123; ++id) {
         expected.push_back("sx_" + std::to_string(id) + ".wav");
         expected.push_back("sx_" + std::to_string(id) + ".gsw");
