@@ -82,7 +82,14 @@ void PaintButtonControl(HWND window, HDC dc, UINT check, bool pressed) {
     GetClientRect(window, &client);
     const DWORD kind = w->style & BS_TYPEMASK;
     const bool enabled = !(w->style & WS_DISABLED);
-    if (kind == BS_OWNERDRAW) return;  // the owner draws it
+    if (kind == BS_OWNERDRAW) {
+        // The owner draws it.
+        if (!(w->style & WS_CHILD) || !w->parent) return;
+        DRAWITEMSTRUCT item{ODT_BUTTON, static_cast<UINT>(w->id), 0, ODA_DRAWENTIRE,
+                            (pressed ? ODS_SELECTED : 0u) | (enabled ? 0u : ODS_DISABLED), window, dc, client, 0};
+        Send(w->parent->handle, WM_DRAWITEM, static_cast<WPARAM>(w->id), reinterpret_cast<LPARAM>(&item));
+        return;
+    }
     if (kind == BS_GROUPBOX) {
         Background(dc, w, client, WM_CTLCOLORSTATIC, COLOR_BTNFACE);
         RECT box = client;

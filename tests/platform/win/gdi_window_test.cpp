@@ -598,3 +598,36 @@ TEST_F(GdiWindowTest, DialogControlsDrawTheirFramesAndTexts) {
     EXPECT_GT(stars, 5);
     DestroyWindow(parent);
 }
+
+// An owner-drawn button asks its parent to draw it, with its id, its
+// rectangle and a DC on it; what the parent draws is shown.
+TEST_F(GdiWindowTest, AnOwnerDrawnButtonIsDrawnByItsParent) {
+    HWND parent = CreateWindowExA(0, "Logging", "Dialog", WS_POPUP | WS_VISIBLE, 0, 0, 100, 60, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    static UINT askedId = 0;
+    static RECT askedRect{};
+    askedId = 0;
+    usertest::React() = [](HWND, UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
+        if (message != WM_DRAWITEM) return false;
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        askedId = item->CtlID;
+        askedRect = item->rcItem;
+        HBRUSH brush = CreateSolidBrush(RGB(0, 128, 128));
+        FillRect(item->hDC, &item->rcItem, brush);
+        DeleteObject(brush);
+        result = TRUE;
+        return true;
+    };
+    HWND swatch = CreateWindowExA(0, "Button", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 10, 20, 20, parent,
+                                  reinterpret_cast<HMENU>(static_cast<std::intptr_t>(721)), nullptr, nullptr);
+    ASSERT_NE(swatch, nullptr);
+    Drain();
+    EXPECT_EQ(askedId, 721u);
+    EXPECT_EQ(askedRect.right, 20);
+    EXPECT_EQ(askedRect.bottom, 20);
+    const layer::ComposedImage image = Compose(parent);
+    EXPECT_EQ(CountIn(image, RECT{10, 10, 30, 30}, Rgb(0, 128, 128)), 400);
+    usertest::React() = nullptr;
+    DestroyWindow(parent);
+}
