@@ -226,6 +226,8 @@ void AppLibSeeds() {
                         &bytes, &error))
         Seed("tooltips", bytes);
     Seed("tooltips", Text("10001 \r\n123456\r\n99999 last without end"));
+    Seed("help_topic", Text(mkdata::HelpFileText()));
+    Seed("help_topic", Text("@40 Only a title"));
 
     std::vector<pal::Colour> colours;
     for (int i = 0; i < 16; ++i) colours.push_back({static_cast<u8>(i * 16), static_cast<u8>(255 - i), 7, 0});

@@ -89,7 +89,7 @@ bool IsMainWindow(win::HWND window) {
 // the window centred, made, bound to the buffer and drawn. The window, or
 // null when it could not be made.
 win::HWND OpenInterfaceWindow(ProgInterface* iface, const char* name, InterfaceInit init, const GSPalette* palette,
-                              bool dialog) {
+                              bool dialog, const char* placement = nullptr) {
     std::strncpy(g.dialogName, name, kDialogNameSize - 1);
     g.dialogName[kDialogNameSize - 1] = 0;
     g.dialogInit = init;
@@ -106,7 +106,9 @@ win::HWND OpenInterfaceWindow(ProgInterface* iface, const char* name, InterfaceI
         top = GetMenuBarHeight();
         clientH -= top;
     }
-    const i32 x = iface->x + (clientW - iface->width) / 2;
+    i32 x = iface->x + (clientW - iface->width) / 2;
+    // A pop-up placed under a name of its own lies on a multiple of 4.
+    if (placement != nullptr) x -= ((x % 4) + 4) % 4;
     const i32 y = iface->y + top + (clientH - iface->height) / 2;
 
     if (dialog) ++DialogDepth;
@@ -115,7 +117,7 @@ win::HWND OpenInterfaceWindow(ProgInterface* iface, const char* name, InterfaceI
     win::HWND window = GSWindow::CreateChild(name, dialog ? DialogInterfaceWindowProc : PopupInterfaceWindowProc,
                                              style, x, y, iface->width, iface->height);
     if (window != nullptr && !dialog) win::SetPropA(window, kInterfaceProp, iface);
-    if (window != nullptr) SubclassPopup(name, window, iface->id);
+    if (window != nullptr) SubclassPopup(placement != nullptr ? placement : name, window, iface->id);
     gWorldHooks.SetGameCursor(GSCURSOR_WAIT, 0);
 
     GSBuffer::SetCurrent(iface->buffer);
@@ -344,13 +346,18 @@ void RunDialogInterface(const char* name, InterfaceHandler handler, InterfaceIni
 }
 
 void OpenPopupInterface(const char* name, InterfaceHandler handler, InterfaceInit init, ProgramLoop* loop) {
+    OpenPopupInterfaceAs(name, nullptr, handler, init, loop);
+}
+
+void OpenPopupInterfaceAs(const char* name, const char* placement, InterfaceHandler handler, InterfaceInit init,
+                          ProgramLoop* loop) {
     ProgInterface* iface = LoadInterface(name, kInterfaceOwnBuffer | kInterfaceAtOrigin, handler);
     if (iface == nullptr) return;
     GSPalette palette;
     const bool withPalette = loop != nullptr || CurrentLoop != nullptr;
     if (withPalette) palette.Load(PaletteName(name).c_str());
     GSBuffer* const previous = GSBuffer::GetCurrent();
-    win::HWND window = OpenInterfaceWindow(iface, name, init, withPalette ? &palette : nullptr, false);
+    win::HWND window = OpenInterfaceWindow(iface, name, init, withPalette ? &palette : nullptr, false, placement);
     GSBuffer::SetCurrent(previous);
     if (window == nullptr) delete iface;  // nothing would ever close it
 }

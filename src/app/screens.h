@@ -84,6 +84,11 @@ void RunDialogInterface(const char* name, InterfaceHandler handler, InterfaceIni
 // Opens the interface as a modeless pop-up window; it lives until
 // ClosePopupInterface or until its window is destroyed.
 void OpenPopupInterface(const char* name, InterfaceHandler handler, InterfaceInit init, ProgramLoop* loop);
+// The same, its placement kept under the key `placement` (null: the name's)
+// and, with a key of its own, its centred x rounded down to a multiple of 4:
+// pop-ups that replace each other open where the last one stood.
+void OpenPopupInterfaceAs(const char* name, const char* placement, InterfaceHandler handler, InterfaceInit init,
+                          ProgramLoop* loop);
 // Sets DialogResult; when not full screen also ends the Windows dialog of
 // the window (null: the library's current dialog window).
 void EndDialogInterface(win::HWND window, i32 result);

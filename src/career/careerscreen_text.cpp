@@ -246,17 +246,6 @@ void ApplyOptionRules(TournamentOptionsState& s, bool closing) {
     s.backwards = false;
 }
 
-void FormatClockTime(char* buffer, u32 size, i32 hour, i32 minute) {
-    if (buffer == nullptr || size == 0) return;
-    const char* half = hour < 12 ? "AM" : "PM";
-    const i32 shown = hour > 12 ? hour - 12 : hour;
-    char text[32];
-    std::snprintf(text, sizeof text, "%2d:%2d %s", shown, minute, half);
-    if (text[3] == ' ') text[3] = '0';
-    // Hour 0 is shown as a blank tens and a 0, as the format gives it.
-    std::snprintf(buffer, size, "%s", text);
-}
-
 std::string LaunchTimeText(i32 hour, i32 minute) {
     char buf[32];
     if (hour >= 12)

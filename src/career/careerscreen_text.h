@@ -105,9 +105,6 @@ void StepTimeLimit(TournamentOptionsState& s);
 // to 2 days (4 backwards), and the step-backwards flag cleared.
 void ApplyOptionRules(TournamentOptionsState& s, bool closing);
 
-// "%2d:%2d %s" with "AM" for hours 0..11, "PM" from 12 (hours above 12 less
-// 12) and the minutes' blank tens made "0". Writes at most size bytes.
-void FormatClockTime(char* buffer, u32 size, i32 hour, i32 minute);
 // The launch screen's "%d:%0.2d AM"/"PM" of an hour and minute.
 std::string LaunchTimeText(i32 hour, i32 minute);
 

@@ -364,9 +364,24 @@ void ShowLaunchWeighIn() {
     ShowInterface("LaunchWeighIn.gsi", LaunchWeighInHandler, InitLaunchWeighIn, nullptr);
 }
 
-void InitLaunchWeighIn(ProgInterface*, const char*) {
+namespace {
+
+// The launch button's hover sound: the rollover sound once each time the
+// mouse comes onto it; then the button's own handling.
+bool gLaunchHovered = false;
+u32 LaunchButtonEvent(GSHotspot* button, u32 flags) {
+    const bool inside = (flags & GSEV_INSIDE) != 0;
+    if (inside && !gLaunchHovered) gMediaHooks.PlaySoundEffect(gRolloverSoundId);
+    gLaunchHovered = inside;
+    return button->HandleEvent(flags);
+}
+
+}  // namespace
+
+void InitLaunchWeighIn(ProgInterface* iface, const char*) {
     gCareerHooks.MarkGameChanged();
     gCareerScreens.returnMarker = kMarkLaunch;
+    InstallScreenPalette(iface, kLakeInvitePalette);
     const TournamentSettings& s = gTournamentSettings;
     if (!Network()) {
         LoadText(kLaunchTextFirstId, "LaunchWeighIn.gst", 0);
@@ -388,10 +403,15 @@ void InitLaunchWeighIn(ProgInterface*, const char*) {
     const bool lastHolesDay = s.format == kFormatHoles && gTournament.day == static_cast<u32>(s.days);
     const DayTime deadline = lastHolesDay ? DayTime{start.hour + 8, start.minute, 0, 0} : gTournamentHooks.Deadline();
     AttachControlText(25613, LaunchTimeText(deadline.hour, deadline.minute));
+    gLaunchHovered = false;
+    if (GSHotspot* launch = FindHotspot(kLaunchButtonId, 0)) {
+        launch->flags |= GSHS_TRACK;
+        launch->eventCallback = LaunchButtonEvent;
+    }
 }
 
 u32 LaunchWeighInHandler(u32 id, u32 arg) {
-    if (id == 25608) {
+    if (id == kLaunchButtonId) {
         UpdateGameMenuItems(16);
         if (!Network()) gCareerScreenHooks.StartLakeClock();
         gScreenHooks.OpenTopoPhoto(1000);

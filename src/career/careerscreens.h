@@ -118,6 +118,8 @@ inline constexpr char kAwardsSmallFont[] = "AwardsSmall.gsf";
 std::string FitAwardName(const std::string& name);
 
 // ---- day launch ----------------------------------------------------------------------------
+// The day launch screen's launch button.
+inline constexpr u32 kLaunchButtonId = 25608;
 void ShowLaunchWeighIn();
 void InitLaunchWeighIn(ProgInterface* iface, const char* name);
 u32 LaunchWeighInHandler(u32 id, u32 arg);

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -109,6 +111,33 @@ void GSLobnet::AddListedPlayer(u32 id, const char* name) {
     p->remote = true;
     p->SetName(IniSafeText(name).c_str());
     if (AddPlayer(p) != 0) delete p;
+}
+
+std::string LobbyStartText() {
+    if (!gNetIniFile.empty()) {
+        char start[256] = {};
+        win::GetPrivateProfileStringA("Lobby", "Start", "", start, sizeof start, gNetIniFile.c_str());
+        if (start[0] != '\0') return start;
+    }
+    const char* env = std::getenv("KV_LOBBY_START");
+    return env != nullptr ? env : "";
+}
+
+bool FindLobbyClientLibrary() {
+    auto loads = [] {
+        win::HMODULE module = win::LoadLibraryA(lobby::kClientLibraryName);
+        if (module == nullptr) return false;
+        win::FreeLibrary(module);
+        return true;
+    };
+    if (loads()) return true;
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return false;
+    const std::filesystem::path beside = program.parent_path() / lobby::kClientLibraryName;
+    if (!std::filesystem::is_regular_file(beside, ec)) return false;
+    lobby::RegisterClientLibrary(beside.string());
+    return loads();
 }
 
 GSComm* GSLobnet::Create(u32 providerType, const char* sessionName, const u8*) {

@@ -25,6 +25,15 @@ inline constexpr u32 kChatKind2 = 0x500A;
 // `text` without CR, LF, '[' and '=' (a value safe to write to the INI file).
 std::string IniSafeText(const char* text);
 
+// The online lobby's start text ("host:port;room=N;user=NAME") the game is
+// given: "Start" of the section "Lobby" of the network INI file, else the
+// environment's KV_LOBBY_START; empty when neither is set.
+std::string LobbyStartText();
+// Makes the client library loadable: when it is not, the one built beside
+// the program ("palmekNW.dll" in the program's folder) is registered. True
+// when the library loads.
+bool FindLobbyClientLibrary();
+
 class GSLobnet : public GSComm {
 public:
     // Null unless the type is 128 and the client library loads with every

@@ -321,7 +321,14 @@ u32 MultiPlayerHandler(u32 id, u32 arg) {
         }
         case kHubConnectKind3Id:
             SetMultiplayerGameType(1);
-            ConnectNetworkGame(3);
+            // Without a lobby to go to the player is told how to start one;
+            // one that cannot be reached is said so over the main menu.
+            if (LobbyStartText().empty()) {
+                gMpScreenHooks.ShowMessage(kLobbyMessageGroup, 0);
+                break;
+            }
+            FindLobbyClientLibrary();
+            if (ConnectNetworkGame(3) != 0) gMpScreenHooks.ShowMessage(kLobbyMessageGroup, 1);
             break;
         case kHubMainMenuId:
             SetMultiplayerGameType(1);

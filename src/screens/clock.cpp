@@ -2,6 +2,7 @@
 #include "screens/clock.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/gametime.h"
 
@@ -31,6 +32,20 @@ Arrival ArrivalTime(i32 hour, i32 minute, i32 second, f32 travelSeconds) {
         ++out.hour;
     }
     return out;
+}
+
+void FormatClockTime(char* buffer, u32 size, i32 hour, i32 minute) {
+    if (buffer == nullptr || size == 0) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%2d:%2d %s", hour > 12 ? hour - 12 : hour, minute, hour < 12 ? "AM" : "PM");
+    if (text[3] == ' ') text[3] = '0';
+    std::snprintf(buffer, size, "%s", text);
+}
+
+std::string FormatClockTime(i32 hour, i32 minute) {
+    char text[32];
+    FormatClockTime(text, sizeof text, hour, minute);
+    return text;
 }
 
 }  // namespace gameclock

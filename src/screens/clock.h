@@ -2,6 +2,8 @@
 // arrival time of the run to the weigh-in.
 #pragma once
 
+#include <string>
+
 #include "platform/basetypes.h"
 
 namespace gameclock {
@@ -21,5 +23,12 @@ struct Arrival {
 // The clock time (hour, minute, second) plus a travel time in seconds:
 // seconds summing to 30 or more add a minute, minutes of 60 or more an hour.
 Arrival ArrivalTime(i32 hour, i32 minute, i32 second, f32 travelSeconds);
+
+// The game's one clock-time text: "%2d:%2d %s" with "AM" for hours 0..11 and
+// "PM" from 12, hours above 12 less 12, and a blank tens of minutes made "0"
+// (so 17:00 reads " 5:00 PM" and hour 0 a blank, 0, the minutes and AM).
+// Writes at most size bytes.
+void FormatClockTime(char* buffer, u32 size, i32 hour, i32 minute);
+std::string FormatClockTime(i32 hour, i32 minute);
 
 }  // namespace gameclock

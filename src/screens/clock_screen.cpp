@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/gamehooks.h"
+#include "app/popups.h"
 #include "app/programloop.h"
 #include "app/screens.h"
 #include "applib/gstext.h"
@@ -41,10 +42,17 @@ u32 ClockEvent(GSHotspot*, u32) {
     return 0;
 }
 
-void InitClock(ProgInterface*, const char*) {
+void InitClock(ProgInterface* iface, const char*) {
     SetHotspotCallbacks(kClockText, nullptr, ClockEvent, nullptr);
     gClock.lastHour = gClock.lastMinute = -1;
     ClockTick();
+    // The clock opens at the left edge under the menu bar, unless the player
+    // has put it somewhere else.
+    if (win::HWND window = iface != nullptr && iface->buffer != nullptr ? iface->buffer->GetWindow() : nullptr) {
+        win::SetWindowPos(window, nullptr, 0, GetMenuBarHeight(), 0, 0,
+                          win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+        RestorePopupPlacement(window);
+    }
     gClock.shown = true;
     CheckItem(true);
 }
@@ -56,14 +64,6 @@ u32 ClockHandler(u32 id, u32 arg) {
         CheckItem(false);
     }
     return arg;
-}
-
-// "%2d:%2d %s" on a 12-hour dial.
-std::string FormatClockTime(i32 hour, i32 minute) {
-    const i32 dial = hour % 12 == 0 ? 12 : hour % 12;
-    char text[32];
-    std::snprintf(text, sizeof text, "%2d:%2d %s", dial, minute, hour % 24 < 12 ? "AM" : "PM");
-    return text;
 }
 
 // The lake's end of day, or the final day's deadline on the last day of a

@@ -461,7 +461,10 @@ void OpenGamePaused() {
 void ShowHelpTopic(i32 context) {
     const char* file = FindFile(kHelpFile);
     if (file == nullptr) return;
-    std::string path = file;
+    // The viewer gets the file's full path: the current directory moves below.
+    char full[win::MAX_PATH] = {};
+    const win::DWORD length = win::GetFullPathNameA(file, win::MAX_PATH, full, nullptr);
+    std::string path = length > 0 && length < win::MAX_PATH ? full : file;
     std::string folder = path;
     if (const auto slash = folder.find_last_of("\\/"); slash != std::string::npos)
         folder.erase(slash);
@@ -482,8 +485,10 @@ bool OpenWebPage() {
     const auto result = reinterpret_cast<std::intptr_t>(
         win::ShellExecuteA(gMainWindow.parentWindow, "open", kWebPage, nullptr, nullptr, win::SW_SHOWNORMAL));
     if (result > 32) return true;
+    // The failure is told with the game's OK button (group 1).
     const u32 group = FindTextGroup(kGameTextFirstId, '#', kWebPageFailedGroup);
-    gScreenHooks.ShowGenericMessage(static_cast<i32>(group), 1, 0, 0, 0);
+    const u32 ok = FindTextGroup(kGameTextFirstId, '#', 1);
+    gScreenHooks.ShowGenericMessage(static_cast<i32>(group), static_cast<i32>(ok), 0, 0, 0);
     return false;
 }
 

@@ -44,7 +44,7 @@ namespace {
 constexpr i32 kClickSound = 3001;
 constexpr u32 kLureCameraOff = 55079;
 constexpr i32 kDrawerSound = 3170;
-constexpr u32 kDrawerHandle = 25801, kDrawerArea = 25802;
+constexpr u32 kScreenBackground = 25800, kDrawerHandle = 25801, kDrawerArea = 25802;
 constexpr u32 kScreenGroup = 45000, kPopoutGroup = 45001;
 // The parked pop-outs' groups: information, species, skill.
 constexpr u32 kParkGroups[3] = {44997, 44998, 44999};
@@ -410,11 +410,36 @@ void ColourSkillTexts() {
         if (GSHotspot* h = FindHotspot(id, 0)) SkillTextEvent(h, 0);
 }
 
+// The pop-out slides in from beyond the drawer's right edge, and what it drew
+// there while moving is no part of the screen: once the drawer stands still
+// the screen's background is painted back right of it.
+bool gRightOfDrawerDirty = false;
+void RepaintRightOfDrawer(const GSHotspot* drawer) {
+    GSHotspot* back = FindHotspot(kScreenBackground, 0);
+    if (back == nullptr || back->buffer == nullptr) return;
+    const i32 x = gState.drawer.left + gState.drawer.width;
+    const i32 width = back->x + back->width - x;
+    if (width <= 0) return;
+    GSBuffer* buffer = back->buffer;
+    GSRect saved{};
+    buffer->GetClipRect(&saved);
+    buffer->SetClipRect(x, drawer->y, width, drawer->height);
+    GSBuffer* previous = GSBuffer::SetCurrent(buffer);
+    back->Draw();
+    GSBuffer::SetCurrent(previous);
+    buffer->SetClipRect(&saved);
+}
+
 // The drawer's motion, one step a pass while it opens or closes; its
 // rectangle follows. A close that ends with a pop-out pending brings it in.
 u32 DrawerEvent(GSHotspot* drawer, u32) {
     Drawer& d = gState.drawer;
-    if (d.state != kDrawerOpening && d.state != kDrawerClosing) return 0;
+    if (d.state != kDrawerOpening && d.state != kDrawerClosing) {
+        if (gRightOfDrawerDirty) RepaintRightOfDrawer(drawer);
+        gRightOfDrawerDirty = false;
+        return 0;
+    }
+    gRightOfDrawerDirty = true;
     const i32 step = d.Step();
     drawer->x = d.left;
     drawer->width = d.width;
@@ -424,15 +449,20 @@ u32 DrawerEvent(GSHotspot* drawer, u32) {
     AskRedraw(drawer);
     if (d.state == kDrawerClosed && d.pending != kPopoutNone) LakeSelectHandler(0, 0);
     ApplyDrawerState();
+    // A closed drawer takes no more events: its side is cleaned now.
+    if (d.state == kDrawerClosed) {
+        RepaintRightOfDrawer(drawer);
+        gRightOfDrawerDirty = false;
+    }
     return 0;
 }
 
 // The handle's first event after the screen opened again with the drawer
 // open sends the last pop-out button.
-u32 HandleEvent(GSHotspot*, u32) {
+u32 HandleEvent(GSHotspot* handle, u32 flags) {
     const u32 button = gState.drawer.HandleEvent();
     if (button != 0) LakeSelectHandler(button, 0);
-    return 0;
+    return handle->HandleEvent(flags);
 }
 
 void SetUpDrawer() {
@@ -447,9 +477,12 @@ void SetUpDrawer() {
         d.width = 0;
         drawer->x = d.left;
         drawer->width = 0;
+        // The drawer moves on every pass, wherever the mouse is.
+        drawer->flags |= GSHS_TRACK;
         SetHotspotCallbacks(kDrawerArea, nullptr, DrawerEvent, nullptr);
     }
-    SetHotspotCallbacks(kDrawerHandle, nullptr, HandleEvent, nullptr);
+    // The event routine only: a click on the handle still reaches the handler.
+    if (GSHotspot* handle = FindHotspot(kDrawerHandle, 0)) handle->eventCallback = HandleEvent;
 }
 
 // The lake list and the tournament's species list as the library's list
@@ -651,6 +684,10 @@ u32 LakeSelectHandler(u32 id, u32 arg) {
         case kInfoButton:
         case kSkillButton:
         case kSpeciesButton: gState.drawer.PressButton(id); break;
+        // The handle pulls out the pop-out last shown (the lake information at first).
+        case kDrawerHandle:
+            gState.drawer.PressButton(gState.drawer.lastButton != 0 ? gState.drawer.lastButton : kInfoButton);
+            break;
         case kSkillEasy:
         case kSkillMedium:
         case kSkillHard:

@@ -280,7 +280,7 @@ void OpenPreview(bool automatic) {
     }
     t.savedOptions = gTourHooks.SoundOptions();
     gTourHooks.SetSoundOptions(kTourSoundOptions);
-    PutIniString("PopupInfo", "Preview", nullptr, nullptr);
+    PutIniString("PopupInfo", kTourPlacement, nullptr, nullptr);
     OpenVolume(kTourVolume, 1);
     t.page = 0;
     ShowPreviewPage(kPages[0].file);
@@ -290,7 +290,8 @@ void ShowPreviewPage(const char* page) {
     if (t.open && FindHotspot(kTourFrameId, 0) != nullptr) ClosePopupInterface(kTourFrameId);
     t.open = false;
     if (page == nullptr) return;
-    OpenPopupInterface(page, PageHandler, PageInit, nullptr);
+    // Every page opens where the tour stands: one placement, "Preview".
+    OpenPopupInterfaceAs(page, kTourPlacement, PageHandler, PageInit, nullptr);
     t.open = FindHotspot(kTourFrameId, 0) != nullptr;
 }
 

@@ -13,6 +13,8 @@ inline constexpr u32 kTourCloseId = 26915;
 inline constexpr u32 kTourPictureId = 26916;
 inline constexpr i32 kTourPages = 12;
 inline constexpr char kTourVolume[] = "GS3DPreview.gsv";
+// The key under which every page of the tour keeps its placement.
+inline constexpr char kTourPlacement[] = "Preview";
 // The sound options while the tour runs: every option but music (bit 4).
 inline constexpr u32 kTourSoundOptions = 0xFFFFFFFBu;
 // Narration starts this long after a page opens; the next page follows this

@@ -429,7 +429,8 @@ bool CheckFishingArea(f32 x, f32 y) {
     if (!gAreaWarningOff) {
         const u32 texts = FindTextGroup(kGameTextFirstId, '#', 15);
         const u32 buttons = FindTextGroup(kGameTextFirstId, '#', 1);
-        const u32 check = FindTextGroup(kGameTextFirstId, '#', 2);
+        // The check box's label follows the OK button in its group.
+        const u32 check = buttons != 0 ? buttons + 1 : 0;
         const i32 result = gScreenHooks.ShowGenericMessage(texts ? static_cast<i32>(texts + 4) : 0,
                                                            static_cast<i32>(buttons), 0, 0, static_cast<i32>(check));
         if (result & kGenericTicked) gAreaWarningOff = true;

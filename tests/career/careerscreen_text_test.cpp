@@ -182,22 +182,6 @@ TEST(CareerScreenText, SpeciesAvailabilityAndStepping) {
     EXPECT_EQ(none.species, 5);
 }
 
-TEST(CareerScreenText, FormatClockTime) {
-    const struct {
-        i32 hour, minute;
-        const char* text;
-    } cases[] = {{12, 0, "12:00 PM"}, {13, 5, " 1:05 PM"},  {0, 30, " 0:30 AM"},
-                 {9, 45, " 9:45 AM"}, {23, 59, "11:59 PM"}, {11, 5, "11:05 AM"}};
-    for (const auto& c : cases) {
-        char buf[16];
-        FormatClockTime(buf, sizeof buf, c.hour, c.minute);
-        EXPECT_STREQ(buf, c.text) << c.hour << ":" << c.minute;
-    }
-    char tiny[4];
-    FormatClockTime(tiny, sizeof tiny, 10, 10);
-    EXPECT_STREQ(tiny, "10:");
-}
-
 TEST(CareerScreenText, LaunchTimes) {
     const struct {
         i32 hour, minute;

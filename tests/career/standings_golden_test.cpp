@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
+#include "app/gamehooks.h"
 #include "app/screens.h"
 #include "applib/hotspot.h"
 #include "applib/listbox.h"
+#include "applib/palette.h"
 #include "applib/textentry.h"
 #include "base/lasterror.h"
 #include "base/random.h"
@@ -139,6 +142,50 @@ TEST_F(StandingsGolden, TheLastDayOpensTheFinalLayoutThroughTheSwitcher) {
     EXPECT_EQ(gTournament.day, 2u);  // the day ended once
     ShowInterface(nullptr, nullptr, nullptr, nullptr);
     GSBuffer::SetCurrent(previous);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace career;
+
+// The day launch screen from the sample data takes the palette of the lake
+// invitation, and its launch button plays the rollover sound once each time
+// the mouse comes onto it.
+TEST_F(StandingsGolden, TheLaunchScreenTakesItsPaletteAndItsButtonsHoverSound) {
+    ASSERT_TRUE(built) << buildError;
+    for (const mkdata::Item& item : items)
+        if (item.name.find('/') == std::string::npos && item.name != "NPCNames.gst")
+            dir.MakeFile(item.name, std::string(item.data.begin(), item.data.end()));
+    static std::vector<i32> sounds;
+    sounds.clear();
+    const AppMediaHooks savedMedia = gMediaHooks;
+    gMediaHooks.PlaySoundEffect = [](i32 id) { sounds.push_back(id); };
+    gTournamentSettings.days = 2;
+    gTournament.day = 1;
+
+    GSBuffer picture(640, 480, 8, true);
+    GSBuffer* previous = GSBuffer::SetCurrent(&picture);
+    ProgInterface screen;
+    ASSERT_NE(screen.Load("LaunchWeighIn.gsi", 0), 0u) << GetLastErr();
+    screen.SetBuffer(&picture);
+    InitLaunchWeighIn(&screen, "LaunchWeighIn.gsi");
+    GSPalette invite;
+    ASSERT_TRUE(invite.Load(kLakeInvitePalette));
+    invite.SetSystemColors();
+    ASSERT_NE(picture.palette, nullptr);
+    for (i32 i = 10; i < 246; ++i) {
+        EXPECT_EQ(picture.palette->entries[i].red, invite.entries[i].red) << i;
+        EXPECT_EQ(picture.palette->entries[i].green, invite.entries[i].green) << i;
+    }
+
+    ASSERT_NE(FindHotspot(kLaunchButtonId, 0), nullptr);
+    for (u32 flags : {GSEV_INSIDE, GSEV_INSIDE, 0u, GSEV_INSIDE}) SendHotspotEvent(kLaunchButtonId, flags);
+    EXPECT_EQ(sounds, (std::vector<i32>{gRolloverSoundId, gRolloverSoundId}));
+    screen.Unload();
+    GSBuffer::SetCurrent(previous);
+    gMediaHooks = savedMedia;
 }
 
 }  // namespace

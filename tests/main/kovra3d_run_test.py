@@ -274,6 +274,7 @@ def main():
         env["KOVRA3D_CONFIG"] = os.path.join(work, "config")
         env.pop("KOVRA3D_DIR", None)
         env.pop("KOVRA3D_HOST", None)
+        env.pop("KV_LOBBY_START", None)  # no online lobby is set up
         # A temporary directory of its own: the single-instance lock lives
         # there, and other tests running at the same time take theirs.
         env.pop("XDG_RUNTIME_DIR", None)
@@ -325,12 +326,41 @@ def main():
             text = f.read()
         with open(ini, "wb") as f:
             f.write(text.replace(b"[Kovra3D]\r\n", b"[Kovra3D]\r\nScreenShots=1\r\n", 1))
+        # Then the menu's buttons that leave the game: F1 and Help hand their
+        # help topics to the desktop's viewer, "On the Web" the web page (a
+        # run without a display only says what it would open); "Online Lobby"
+        # with no lobby set up tells how to start one. Then the lake screen's
+        # Lake Info and Skill slide their pop-outs out of the drawer.
         script = os.path.join(work, "demo.txt")
+        buttons = [os.path.join(work, "buttons%d.bmp" % i) for i in range(5)]
         with open(script, "w") as f:
-            f.write("# the main menu (the splash, intro and title have passed), two screenshots, quit, yes\n"
-                    "15000 key PRINTSCREEN\n15200 key PRINTSCREEN\n15500 quit\n15700 key Y\n")
+            f.write("# the main menu (the splash, intro and title have passed), two screenshots\n"
+                    "15000 key PRINTSCREEN\n15200 key PRINTSCREEN\n"
+                    "15400 key 112\n15600 click 320 214\n15800 click 320 258\n"
+                    "16000 click 320 170\n17000 shot %s\n17100 click 320 280\n18000 shot %s\n"
+                    "18100 key RETURN\n18600 click 320 400\n"
+                    "19600 click 320 126\n21000 click 320 136\n22500 click 320 227\n24400 shot %s\n"
+                    "24500 click 100 344\n26500 shot %s\n26600 click 230 344\n29500 shot %s\n"
+                    "29600 quit\n" % tuple(buttons))
         r = run(exe, ["--headless", "--script", script, game], env)
         check(r.returncode == 0, "the sample run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+        help_pages = os.path.join(env["TMPDIR"], "kovra3d-help")
+        for topic, title in ((4, "The main menu"), (40, "Contents")):
+            page = os.path.join(help_pages, "topic-%d.html" % topic)
+            check("would open %s" % page in r.stderr, "help topic %d is handed to the desktop's viewer" % topic)
+            text = open(page).read() if os.path.exists(page) else ""
+            check("<h1>%s</h1>" % title in text, "help topic %d's page holds its topic" % topic)
+        check("would open http://www.quorvel.example/kovra3d" in r.stderr,
+              "On the Web hands the web page to the desktop's opener")
+        hub, lobby, lakes, info, skill = [read_bmp_if(p) for p in buttons]
+        check(None not in (hub, lobby, lakes, info, skill), "the buttons' shots were saved")
+        if None not in (hub, lobby, lakes, info, skill):
+            check(rows(lobby[3], 0, 480) != rows(hub[3], 0, 480), "Online Lobby without a lobby shows a message")
+            # The drawer lies right of the lake list.
+            check(rows(info[3], 40, 440, 330, 630) != rows(lakes[3], 40, 440, 330, 630),
+                  "Lake Info slides its pop-out out")
+            check(rows(skill[3], 40, 440, 330, 630) != rows(info[3], 40, 440, 330, 630),
+                  "Skill slides its pop-out out in the place of the information")
         shots = sorted(n for n in os.listdir(game) if n.startswith("sshot"))
         check(shots == ["sshot0000.bmp", "sshot0001.bmp"], "two numbered screenshots, got %s" % shots)
         check(os.path.isdir(os.path.join(game, "SaveGames")), "start-up makes SaveGames")

@@ -2,10 +2,16 @@
 // gender letters), the toggles that only act when they were off, the network
 // and modem lists, the modem's new-number row, and each screen drawn from the
 // sample data.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "app/gamehooks.h"
 #include "applib/ibutton.h"
@@ -16,6 +22,10 @@
 #include "career/savegamescreens.h"
 #include "net/chatscreen.h"
 #include "net/chatwindow.h"
+#include "net/gsdplay.h"
+#include "net/gslobnet.h"
+#include "net/mpscreens.h"
+#include "net/netsession.h"
 #include "net/messageswindow.h"
 #include "net/mpscreens_install.h"
 #include "net/netscreens_fixture.h"
@@ -346,6 +356,42 @@ TEST_F(NetScreensTest, TheScreensDrawFromTheSampleData) {
         ASSERT_TRUE(Shown(s.id)) << s.name;
         EXPECT_EQ(HashBuffer(s.id), s.hash) << s.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// "Online Lobby" without a lobby to go to tells the player how to start one
+// and connects nothing; the client library built beside the program is
+// found when none is registered.
+TEST_F(NetScreensTest, OnlineLobbyWithoutALobbySaysHowToStartOne) {
+    const char* saved = std::getenv("KV_LOBBY_START");
+    const std::string keep = saved != nullptr ? saved : "";
+    unsetenv("KV_LOBBY_START");
+    gNetIniFile.clear();
+    static std::vector<std::pair<u32, u32>> messages;
+    messages.clear();
+    gMpScreenHooks.ShowMessage = [](u32 group, u32 entry) { messages.push_back({group, entry}); };
+    EXPECT_EQ(LobbyStartText(), "");
+    MultiPlayerHandler(kHubConnectKind3Id, 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], (std::pair<u32, u32>{kLobbyMessageGroup, 0}));
+    EXPECT_EQ(gNet.comm, nullptr);
+    setenv("KV_LOBBY_START", "127.0.0.1:1;room=1;user=Ann", 1);
+    EXPECT_EQ(LobbyStartText(), "127.0.0.1:1;room=1;user=Ann");
+    if (saved != nullptr)
+        setenv("KV_LOBBY_START", keep.c_str(), 1);
+    else
+        unsetenv("KV_LOBBY_START");
+    // The tests run from the folder the client library is built into; the
+    // registration is the process's, so it is made in a child of its own.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(FindLobbyClientLibrary() ? 0 : 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

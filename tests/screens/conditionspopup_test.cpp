@@ -166,9 +166,9 @@ TEST_F(ConditionsPopupTest, TheWeighInOfferNamesTheFinalHolesDeadlineOnlyOnTheLa
         const char* weighIn;
     };
     const Case cases[] = {
-        {{false, 1, 3, 3}, " 5: 0 PM"},  // no tournament
-        {{true, 0, 3, 3}, " 5: 0 PM"},   // Standard
-        {{true, 1, 2, 3}, " 5: 0 PM"},   // Holes before its last day
+        {{false, 1, 3, 3}, " 5:00 PM"},  // no tournament
+        {{true, 0, 3, 3}, " 5:00 PM"},   // Standard
+        {{true, 1, 2, 3}, " 5:00 PM"},   // Holes before its last day
         {{true, 1, 3, 3}, " 2:30 PM"},   // Holes, last day
         {{true, 1, 1, 1}, " 2:30 PM"},
     };

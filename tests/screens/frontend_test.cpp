@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "applib/input.h"
+#include "app/startup.h"
+#include "applib/gstext.h"
+#include "platform/win/shell.h"
 #include "platform/win/user_layer.h"
 #include "screens/credits.h"
 #include "screens/detaillevels.h"
@@ -245,6 +248,44 @@ TEST_F(FrontEndTest, TheMainMenuLooksAsItDid) {
     const std::uint64_t hash = HashBuffer(kMainSinglePlayerId);
     EXPECT_NE(hash, kFnvOffset);
     EXPECT_EQ(hash, 13268786361672060530ull) << hash;
+}
+
+}  // namespace
+
+namespace {
+
+// "On the Web" and the help topics go to the desktop's opener (without a
+// display it only says so); a web page that cannot be opened is told in a
+// box whose one button is OK.
+TEST_F(FrontEndTest, TheWebPageAndTheHelpGoToTheDesktopAndAFailureSaysSoWithOk) {
+    const bool loaded = GetText(kGameTextFirstId) == nullptr;
+    if (loaded) {
+        ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
+    }
+    static std::vector<std::pair<i32, i32>> boxes;
+    boxes.clear();
+    const auto saved = gScreenHooks.ShowGenericMessage;
+    gScreenHooks.ShowGenericMessage = [](i32 message, i32 button1, i32, i32, i32) {
+        boxes.push_back({message, button1});
+        return 1;
+    };
+    EXPECT_TRUE(OpenWebPage());
+    EXPECT_EQ(win::layer::LastOpenedTarget(), kWebPage);
+    EXPECT_TRUE(boxes.empty());
+
+    win::layer::SetDesktopOpener(dir.Host("no-such-opener"), true);
+    EXPECT_FALSE(OpenWebPage());
+    win::layer::SetDesktopOpener("", false);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].first, static_cast<i32>(FindTextGroup(kGameTextFirstId, '#', kWebPageFailedGroup)));
+    ASSERT_NE(GetText(static_cast<u32>(boxes[0].second)), nullptr);
+    EXPECT_STREQ(GetText(static_cast<u32>(boxes[0].second)), "OK");
+
+    ShowHelpTopic(4);
+    const std::string page = win::layer::LastOpenedTarget();
+    EXPECT_NE(page.find("topic-4.html"), std::string::npos) << page;
+    gScreenHooks.ShowGenericMessage = saved;
+    if (loaded) UnloadText(kGameTextFirstId);
 }
 
 }  // namespace

@@ -227,6 +227,25 @@ TEST(GameClock, GaugeIsGuardedAgainstAnEmptyDayAndOffsetsOutOfRange) {
     for (const Case& c : cases) EXPECT_EQ(gameclock::GaugeOffset(c.now, c.start, c.end), c.offset) << c.what;
 }
 
+// One clock-time text for the whole game: the minutes' blank tens read "0",
+// afternoon hours lose 12, hour 0 keeps its 0.
+TEST(GameClock, FormatClockTime) {
+    const struct {
+        i32 hour, minute;
+        const char* text;
+    } cases[] = {{12, 0, "12:00 PM"}, {13, 5, " 1:05 PM"},  {0, 30, " 0:30 AM"}, {0, 5, " 0:05 AM"},
+                 {9, 45, " 9:45 AM"}, {23, 59, "11:59 PM"}, {11, 5, "11:05 AM"}, {17, 0, " 5:00 PM"}};
+    for (const auto& c : cases) {
+        char buf[16];
+        gameclock::FormatClockTime(buf, sizeof buf, c.hour, c.minute);
+        EXPECT_STREQ(buf, c.text) << c.hour << ":" << c.minute;
+        EXPECT_EQ(gameclock::FormatClockTime(c.hour, c.minute), c.text);
+    }
+    char tiny[4];
+    gameclock::FormatClockTime(tiny, sizeof tiny, 10, 10);
+    EXPECT_STREQ(tiny, "10:");
+}
+
 TEST(GameClock, ArrivalAtTheWeighIn) {
     const gameclock::Arrival a = gameclock::ArrivalTime(10, 30, 25, 59 * 60 + 40);
     EXPECT_EQ(a.hour, 11);

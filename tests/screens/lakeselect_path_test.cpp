@@ -257,6 +257,16 @@ TEST_F(LakeSelectPath, TheTournamentClockShowsItsGaugeFrameEveryFrame) {
     lake.weather.clock.SetTime(12, 0, 0, 0);
     gCareerHooks.GameMode = [] { return 1; };
     gameclock::OpenGameClock();
+    // The clock opens under the menu bar.
+    GSInterface* clock = GetButtonInterface(gameclock::kClockId, 0);
+    ASSERT_NE(clock, nullptr);
+    ASSERT_NE(clock->buffer->GetWindow(), nullptr);
+    win::RECT r{};
+    win::GetWindowRect(clock->buffer->GetWindow(), &r);
+    win::POINT at{r.left, r.top};
+    win::ScreenToClient(win::GetParent(clock->buffer->GetWindow()), &at);
+    EXPECT_EQ(at.x, 420);  // the tournament clock's built-in place
+    EXPECT_EQ(at.y, GetMenuBarHeight());
     GSIButton* gauge = FindButton(gameclock::kClockGauge);
     ASSERT_NE(gauge, nullptr);
     // Six hours of twelve, less a quarter hour: trunc(25 x 345 / 720).
@@ -874,4 +884,37 @@ TEST_F(LakeSelectPath, TheMenusSpeciesCheckMarkFollowsTheTournamentGroupChosen) 
     EXPECT_EQ(checked(), std::vector<u32>{51205});
     lakeselect::LakeSelectHandler(lakeselect::kSpeciesList, 7);  // no such row: nothing moves
     EXPECT_EQ(checked(), std::vector<u32>{51205});
+}
+
+// The drawer moves in the frames' own mouse pass, wherever the mouse is: the
+// pop-out buttons slide their pop-outs out, and the handle pulls out the
+// pop-out shown last (the lake information at first).
+TEST_F(LakeSelectPath, TheDrawerMovesInTheMousePassAndTheHandlePullsItOut) {
+    lakeselect::OpenLakeSelect(lakeselect::kContextTrip);
+    auto pass = [] {
+        gInput.buffer = nullptr;
+        gInput.left = 0;
+        for (i32 n = 0; n < 40; ++n) {
+            ProcessHotspots(0);
+            FlushHotspotNotifies(0, 0, 0);
+        }
+    };
+    const lakeselect::Drawer& drawer = lakeselect::LakeSelectState().drawer;
+    lakeselect::LakeSelectHandler(lakeselect::kSkillButton, 0);
+    pass();
+    EXPECT_EQ(drawer.state, lakeselect::kDrawerOpen);
+    EXPECT_EQ(drawer.current, lakeselect::kPopoutSkill);
+    EXPECT_EQ(FindHotspot(25802, 0)->width, 300);
+    lakeselect::LakeSelectHandler(lakeselect::kSkillButton, 0);
+    pass();
+    ASSERT_EQ(drawer.state, lakeselect::kDrawerClosed);
+    // The handle: its click still reaches the screen's handler.
+    const GSHotspot* handle = FindHotspot(25801, 0);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_NE(handle->notifyCallback, nullptr);
+    handle->notifyCallback(25801, 0);
+    EXPECT_EQ(drawer.state, lakeselect::kDrawerOpening);
+    EXPECT_EQ(drawer.current, lakeselect::kPopoutSkill);
+    pass();
+    EXPECT_EQ(drawer.state, lakeselect::kDrawerOpen);
 }

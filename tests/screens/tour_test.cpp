@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/popups.h"
 #include "applib/input.h"
+#include "applib/interface.h"
 #include "screens/frontend_fixture.h"
 
 using namespace frontendtest;
@@ -118,6 +120,39 @@ TEST_F(Tour, ButtonsWrapAndThePageShownIsKept) {
     Press(kTourCloseId);
     EXPECT_FALSE(PreviewOpen());
     EXPECT_FALSE(Shown(kTourFrameId));
+}
+
+// Every page opens in the tour's one placement: centred with its x on a
+// multiple of 4 at first, then where the player moved the tour.
+TEST_F(Tour, PagesShareOnePlacementOnAMultipleOfFour) {
+    auto window = [] {
+        GSInterface* iface = GetButtonInterface(kTourFrameId, 0);
+        return iface != nullptr && iface->buffer != nullptr ? iface->buffer->GetWindow() : nullptr;
+    };
+    auto place = [](win::HWND w) {
+        win::RECT r{};
+        win::GetWindowRect(w, &r);
+        win::POINT p{r.left, r.top};
+        win::ScreenToClient(win::GetParent(w), &p);
+        return p;
+    };
+    OpenPreview(false);
+    win::HWND first = window();
+    ASSERT_NE(first, nullptr);
+    const win::POINT centred = place(first);
+    EXPECT_EQ(centred.x % 4, 0) << centred.x;
+    win::SetWindowPos(first, nullptr, 37, 21, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    SavePopupPlacement(first);
+    Press(kTourNextId);
+    ASSERT_EQ(PreviewPage(), 1);
+    const win::POINT moved = place(window());
+    EXPECT_EQ(moved.x, 37);
+    EXPECT_EQ(moved.y, 21);
+    Press(kTourCloseId);
+    // A new tour starts centred again.
+    OpenPreview(false);
+    EXPECT_EQ(place(window()).x, centred.x);
+    Press(kTourCloseId);
 }
 
 TEST_F(Tour, TheLastPageOfAnAutomaticTourShowsTheSplash) {

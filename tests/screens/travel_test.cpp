@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "app/startup.h"
+#include "applib/gstext.h"
 #include "fishing/boat.h"
 #include "gsa/gsa_writer.h"
 #include "mkdata/mkdata.h"
@@ -267,8 +269,9 @@ protected:
         ResetFishingAreaWarning();
         fishing::gBoatHooks.TournamentGame = [] { return true; };
         fishing::gBoatHooks.TournamentBoundary = [] { return true; };
-        gScreenHooks.ShowGenericMessage = [](i32, i32, i32, i32, i32) {
+        gScreenHooks.ShowGenericMessage = [](i32, i32, i32, i32, i32 checkBox) {
             ++boxes;
+            checkLabel = checkBox;
             return boxAnswer;
         };
         boxes = 0;
@@ -288,6 +291,7 @@ protected:
 
     static inline i32 boxes = 0;
     static inline i32 boxAnswer = 1;
+    static inline i32 checkLabel = 0;
     TempDir dir{true};
     world::Lake lake;
 };
@@ -331,6 +335,18 @@ TEST_F(OnLake, FishingAreaWarningStopsOnlyWhenTicked) {
     EXPECT_FALSE(CheckFishingArea(500, 0));
     EXPECT_FALSE(CheckFishingArea(500, 0));
     EXPECT_EQ(boxes, 3);
+}
+
+// The warning's check box carries its own label: the text after the OK
+// button of group 1, not the first text of the next group.
+TEST_F(OnLake, FishingAreaWarningLabelsItsCheckBox) {
+    dir.MakeFile("Msgs.gst", "Kovra 3D\r\n#0 OK\r\nOK\r\nDon't show this again\r\n#1 Boat\r\nSlow down.\r\n");
+    ASSERT_NE(LoadText(kGameTextFirstId, "Msgs.gst", 0), nullptr);
+    EXPECT_FALSE(CheckFishingArea(500, 0));
+    ASSERT_EQ(boxes, 1);
+    ASSERT_NE(GetText(static_cast<u32>(checkLabel)), nullptr);
+    EXPECT_STREQ(GetText(static_cast<u32>(checkLabel)), "Don't show this again");
+    UnloadText(kGameTextFirstId);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,7 @@
 #include "platform/win/kernel.h"
 #include "platform/win/userdirs.h"
 #include "platform/win/win_layer.h"
+#include "platform/win/help.h"
 #include "support/tempdir.h"
 #include "world/lakedata.h"
 #include "world/object.h"
@@ -175,7 +177,8 @@ TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
     for (const char* name : {"Avis/PT3409.avi", "Avis/PT3413.avi", "Avis/PT3478.avi", "Avis/PT3480.avi",
                              "Avis/PT3483.avi"})
         expected.push_back(name);
-    // The preview tour's narrations and its two movies.
+    // The help file, then the preview tour's narrations and its two movies.
+    expected.push_back("Kovra3D.hlp");
     for (int id = 4110; id <= 4123; ++id) {
         expected.push_back("sx_" + std::to_string(id) + ".wav");
         expected.push_back("sx_" + std::to_string(id) + ".gsw");
@@ -928,4 +931,17 @@ TEST_F(SampleGame, EveryItemOfEveryVolumeLoadsThroughItsReader) {
         CloseVolume(0);
     }
     for (const std::string& file : loose) EXPECT_EQ(LoadLibraryItem(file), "") << file;
+}
+
+// The sample help file holds a topic for every context number the game asks
+// the viewer for: the menu's commands (1, 29, 40) and each screen's F1 topic.
+TEST(SampleHelpFile, HasATopicForEveryContextTheGameAsksFor) {
+    const std::string text = mkdata::HelpFileText();
+    for (std::uint32_t context : {1u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 16u, 20u, 23u, 25u, 29u, 33u, 34u,
+                                  35u, 40u}) {
+        win::HelpTopic topic;
+        ASSERT_TRUE(win::FindHelpTopic(text, context, &topic)) << context;
+        EXPECT_FALSE(topic.title.empty()) << context;
+        EXPECT_FALSE(topic.paragraphs.empty()) << context;
+    }
 }

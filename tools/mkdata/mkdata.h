@@ -329,6 +329,10 @@ inline constexpr u32 kTourNarrationLast = 4123;
 inline constexpr char kTourMovie7[] = "Avis/HowTo7.AVI";
 inline constexpr char kTourMovie8[] = "Avis/HowTo8.AVI";
 bool FrontEndScreenFiles(Items* out, std::string* error);
+// The help file, loose in the game directory: topics "@N title" and their
+// text, one for each context number the game asks for.
+inline constexpr char kHelpFileName[] = "Kovra3D.hlp";
+const char* HelpFileText();
 struct VolumePlan;
 // Their volumes: one per screen named after it ("Video.gsv" holds both
 // video dialogs) and "GS3DPreview.gsv" with the tour's pages.

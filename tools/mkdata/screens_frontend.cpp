@@ -283,7 +283,62 @@ void TourMovies(Items* out) {
 
 }  // namespace
 
+const char* HelpFileText() {
+    return "Kovra 3D Help\r\n"
+           "@40 Contents\r\n"
+           "Welcome to Kovra 3D. Take a bass boat out on a lake, find the fish with the map and the depth sounder, "
+           "choose a rod, a reel and a lure, cast and bring your catch to the weigh-in.\r\n"
+           "\r\n"
+           "Press F1 on any screen for help on that screen. The Help menu holds this page, the commands and the "
+           "tour.\r\n"
+           "@1 How to play\r\n"
+           "Choose a lake, drive the boat with the arrow keys to a likely spot, open the tackle box (T) to pick "
+           "a lure and cast with the control panel's Cast button. Reel in with the reel speed keys 1 to 9.\r\n"
+           "@4 The main menu\r\n"
+           "Single Player starts a fishing trip, a tournament or a career. Multiplayer plays with others over the "
+           "network or the online lobby. Tour shows the game in pictures; On the Web opens the game's page.\r\n"
+           "@5 Single player\r\n"
+           "Go Fishing for a free trip, Tournament for a tournament against computer anglers, Career for a circuit "
+           "of events. Hall of Fame lists the best careers.\r\n"
+           "@6 Starting a game\r\n"
+           "Start something new, or load a game you saved.\r\n"
+           "@7 Choosing a lake\r\n"
+           "Pick a lake in the list. Lake Info, Species and Skill slide out a drawer with the lake's description "
+           "and photos, its fish and the skill settings. Fish starts on the chosen lake.\r\n"
+           "@8 Choosing a lake for a tournament\r\n"
+           "Pick the lake and the species group the tournament is fished for.\r\n"
+           "@9 Lake conditions\r\n"
+           "Set the season, the weather, the wind and the time of day of the trip.\r\n"
+           "@10 The navigation screen\r\n"
+           "Click the map to travel; the trip costs game time.\r\n"
+           "@11 Waypoints\r\n"
+           "Name the spots you want to find again.\r\n"
+           "@12 The throttle\r\n"
+           "Set the boat's speed and steer.\r\n"
+           "@13 The control panel\r\n"
+           "Cast, reel, change views and open the instruments from the panel at the bottom of the screen.\r\n"
+           "@16 The tackle box\r\n"
+           "Choose a lure, its colour and trailer, the rod, the line and the cast.\r\n"
+           "@20 Tournament options\r\n"
+           "Choose the format, the number of days and the time limit.\r\n"
+           "@23 Career options\r\n"
+           "Start a career and follow its circuit of events.\r\n"
+           "@25 The hall of fame\r\n"
+           "The best careers so far.\r\n"
+           "@29 Commands\r\n"
+           "Up and Down set the throttle, Left and Right steer, T opens the tackle box, W the live well, C the "
+           "control panel, D the depth sounder, P pauses.\r\n"
+           "@33 Multiplayer\r\n"
+           "Play over the network, by modem or through the online lobby.\r\n"
+           "@34 A modem game\r\n"
+           "Call another player or wait for a call.\r\n"
+           "@35 A network game\r\n"
+           "Host a game or join one on the network.\r\n";
+}
+
 bool FrontEndScreenFiles(Items* out, std::string* error) {
+    const std::string help = HelpFileText();
+    out->push_back({kHelpFileName, Bytes(help.begin(), help.end())});
     for (const Screen& s : FrontEndScreens())
         if (!AddScreen(s, out, error)) return false;
     for (std::size_t n = 0; n < std::size(kTourPages); ++n)

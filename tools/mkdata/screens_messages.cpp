@@ -161,6 +161,9 @@ Message group 33.
 Message group 34.
 #35 Web page
 The web page could not be opened. Please check that a web browser is installed.
+#36 Online lobby
+No online lobby is set up. Start one with lobby_service (it prints its port), then start the game with KV_LOBBY_START=host:port;room=NAME;user=NAME in its environment.
+The online lobby could not be reached. Check that lobby_service is running at the address in KV_LOBBY_START.
 == Generic.gst
 Yes
 No

@@ -15,8 +15,6 @@ void CoUninitialize() {
     if (g_comCount > 0) --g_comCount;
 }
 
-BOOL WinHelpA(HWND, LPCSTR, UINT command, ULONG_PTR) { return command == HELP_QUIT ? TRUE : FALSE; }
-
 namespace layer {
 int ComInitCount() { return g_comCount; }
 }  // namespace layer

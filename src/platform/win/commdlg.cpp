@@ -3,9 +3,11 @@
 #include "platform/win/commdlg.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/win/gdi.h"
 #include "platform/win/user_internal.h"
 #include "platform/win/user_layer.h"
 
@@ -50,6 +52,31 @@ LONG_PTR ChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             SetWindowLongA(dialog, DWL_USER, lParam);
             for (int id : {CC_ID_RED, CC_ID_GREEN, CC_ID_BLUE}) SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, 3, 0);
             ShowColour(dialog, state->start);
+            return TRUE;
+        }
+        case WM_DRAWITEM: {
+            // A swatch: its colour inside a sunken edge.
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            Chooser* state = StateOf(dialog);
+            if (!item || !state || item->CtlType != ODT_BUTTON) return FALSE;
+            const int id = static_cast<int>(item->CtlID);
+            COLORREF colour = 0;
+            if (id >= CC_ID_BASIC_FIRST && id < CC_ID_BASIC_FIRST + CC_COLOURS)
+                colour = kBasic[id - CC_ID_BASIC_FIRST];
+            else if (id >= CC_ID_CUSTOM_FIRST && id < CC_ID_CUSTOM_FIRST + CC_COLOURS && state->choice->lpCustColors)
+                colour = state->choice->lpCustColors[id - CC_ID_CUSTOM_FIRST];
+            else
+                return FALSE;
+            const RECT r = item->rcItem;
+            const RECT edges[4] = {{r.left, r.top, r.right, r.top + 1}, {r.left, r.top, r.left + 1, r.bottom},
+                                   {r.left, r.bottom - 1, r.right, r.bottom}, {r.right - 1, r.top, r.right, r.bottom}};
+            for (int i = 0; i < 4; ++i)
+                FillRect(item->hDC, &edges[i],
+                         reinterpret_cast<HBRUSH>(static_cast<std::intptr_t>((i < 2 ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT) + 1)));
+            const RECT inside{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+            HBRUSH brush = CreateSolidBrush(colour);
+            FillRect(item->hDC, &inside, brush);
+            DeleteObject(brush);
             return TRUE;
         }
         case WM_COMMAND: {

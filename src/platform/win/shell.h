@@ -2,6 +2,8 @@
 // by starting the named program as a process of its own.
 #pragma once
 
+#include <string>
+
 #include "platform/win/types.h"
 
 namespace win {
@@ -18,7 +20,9 @@ inline constexpr int SE_ERR_NOASSOC = 31;       // a verb other than "open"
 // into one; null: none) in the working directory `directory` (null or empty:
 // the current one). Programs on this system carry no extension: a missing
 // "name.exe" is looked for as "name". Only the verb "open" (or null) is known;
-// documents are not opened. The owner and the show mode are not used. Returns
+// other documents are not opened; a web address ("http://", "https://",
+// "ftp://", "mailto:") is handed to the desktop's opener (layer::OpenWithDesktop,
+// below; SE_ERR_NOASSOC when that fails). The owner and the show mode are not used. Returns
 // a value above 32 when the process was started (it is not waited for), else
 // one of the SE_ERR_* codes above.
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory,
@@ -28,6 +32,19 @@ namespace layer {
 // The process id of the last program ShellExecuteA started; 0 before any
 // (tests wait for it).
 int LastSpawnedProcess();
+
+// Hands a web address or a file (a host path) to the desktop's opener
+// ("xdg-open", looked up on PATH) as its one argument, with no shell between.
+// Without a display (the headless host) nothing is started: the line
+// "kovra3d: would open TARGET" goes to stderr and the target counts as
+// opened. False when the opener cannot be started or ends with a failure
+// within its first two seconds (one still running then counts as opened).
+bool OpenWithDesktop(const std::string& target);
+// The target last handed over (also when only logged); empty before any.
+std::string LastOpenedTarget();
+// For tests: the opener program (a path, or a name looked up on PATH; empty:
+// "xdg-open") and whether it is started even without a display.
+void SetDesktopOpener(const std::string& program, bool withoutDisplay);
 }  // namespace layer
 
 }  // namespace win

@@ -204,6 +204,24 @@ inline constexpr UINT WM_ENTERIDLE = 0x0121;
 inline constexpr UINT WM_CTLCOLOREDIT = 0x0133;
 inline constexpr UINT WM_CTLCOLORDLG = 0x0136;
 inline constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
+// An owner-drawn control asks its parent to draw it: lParam is a
+// DRAWITEMSTRUCT, wParam the control's id.
+inline constexpr UINT WM_DRAWITEM = 0x002B;
+inline constexpr UINT ODT_BUTTON = 4;
+inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
+inline constexpr UINT ODS_SELECTED = 0x0001;
+inline constexpr UINT ODS_DISABLED = 0x0004;
+struct DRAWITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemAction;
+    UINT itemState;
+    HWND hwndItem;
+    HDC hDC;
+    RECT rcItem;
+    ULONG_PTR itemData;
+};
 inline constexpr UINT WM_MOUSEFIRST = 0x0200;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
@@ -1131,8 +1149,12 @@ inline LONG ChangeDisplaySettings(DEVMODEA* mode, DWORD flags) { return ChangeDi
 inline constexpr UINT HELP_CONTEXT = 0x0001;
 inline constexpr UINT HELP_QUIT = 0x0002;
 inline constexpr UINT HELP_CONTENTS = 0x0003;
-// There is no help viewer: HELP_QUIT (close the viewer) succeeds as there
-// is nothing to close; every other command fails.
+// The help viewer is the desktop's: HELP_CONTEXT (data: the topic's context
+// number) and HELP_CONTENTS (the first topic) read the help file (a text of
+// topics, platform/win/help.h), write the topic as a page of its own
+// ("kovra3d-help/topic-N.html" in the temporary folder) and hand that page
+// to the desktop's opener (shell.h); FALSE when the file, the topic or the
+// opener fails. HELP_QUIT succeeds: the desktop's viewer is not ours to close.
 BOOL WinHelpA(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data);
 
 }  // namespace win

@@ -52,9 +52,13 @@ void Click(HWND button) {
     const DWORD kind = Kind(w);
     if (kind == BS_AUTOCHECKBOX) {
         d->check = d->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+        InvalidateRect(button, nullptr, TRUE);
     } else if (kind == BS_AUTORADIOBUTTON) {
         for (HWND other : RadioGroup(w))
-            if (ButtonData* o = Data(Find(other))) o->check = other == button ? BST_CHECKED : BST_UNCHECKED;
+            if (ButtonData* o = Data(Find(other))) {
+                o->check = other == button ? BST_CHECKED : BST_UNCHECKED;
+                InvalidateRect(other, nullptr, TRUE);
+            }
     }
     Notify(button, BN_CLICKED);
 }
@@ -84,16 +88,21 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             if (kind == BS_GROUPBOX) return HTTRANSPARENT;
             break;
         case BM_GETCHECK: return d->check;
-        case BM_SETCHECK: d->check = wParam == BST_CHECKED ? BST_CHECKED : BST_UNCHECKED; return 0;
+        case BM_SETCHECK:
+            d->check = wParam == BST_CHECKED ? BST_CHECKED : BST_UNCHECKED;
+            InvalidateRect(window, nullptr, TRUE);
+            return 0;
         case BM_CLICK: Click(window); return 0;
         case WM_LBUTTONDOWN:
             d->pressed = true;
+            InvalidateRect(window, nullptr, TRUE);
             SetFocus(window);
             SetCapture(window);
             return 0;
         case WM_LBUTTONUP: {
             const bool wasPressed = d->pressed;
             d->pressed = false;
+            if (wasPressed) InvalidateRect(window, nullptr, TRUE);
             if (GetCapture() == window) ReleaseCapture();
             RECT client{};
             GetClientRect(window, &client);
@@ -113,6 +122,14 @@ LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_CHAR:
         case WM_KEYDOWN: return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(window, &ps);
+            PaintButtonControl(window, dc, d->check, d->pressed);
+            EndPaint(window, &ps);
+            return 0;
+        }
+        case WM_ENABLE: InvalidateRect(window, nullptr, TRUE); break;
         default: break;
     }
     return DefWindowProcA(window, message, wParam, lParam);

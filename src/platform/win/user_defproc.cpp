@@ -139,6 +139,18 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         }
         case WM_GETDLGCODE: return DLGC_STATIC;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(window, &ps);
+            PaintStaticControl(window, dc);
+            EndPaint(window, &ps);
+            return 0;
+        }
+        case WM_SETTEXT: {
+            const LRESULT r = DefWindowProcA(window, message, wParam, lParam);
+            InvalidateRect(window, nullptr, TRUE);
+            return r;
+        }
         default: break;
     }
     return DefWindowProcA(window, message, wParam, lParam);

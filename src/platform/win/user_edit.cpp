@@ -178,10 +178,7 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(window, &ps);
             w = Find(window);
-            if (w && (w->style & WS_CHILD) && w->parent) {
-                const UINT query = (readOnly || (w->style & WS_DISABLED)) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
-                Send(w->parent->handle, query, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(window));
-            }
+            if (w) PaintEditControl(window, dc, readOnly);
             EndPaint(window, &ps);
             return 0;
         }

@@ -218,6 +218,12 @@ RECT MinMaximize(Window* w, int command, UINT* swpFlags);
 
 // ---- messages (user_message.cpp) --------------------------------------------
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The dialog controls' pictures (user_controldraw.cpp), painted on their
+// WM_PAINT into the DC BeginPaint gave.
+void PaintStaticControl(HWND window, HDC dc);
+void PaintButtonControl(HWND window, HDC dc, UINT check, bool pressed);
+void PaintEditControl(HWND window, HDC dc, bool readOnly);
 LRESULT CallProc(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void ForgetQueued(HWND window);
 void ForgetTimers(HWND window);

@@ -566,3 +566,100 @@ TEST_F(GdiWindowTest, BmpFilesRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+std::uint32_t SysRgb(int index) {
+    const COLORREF c = GetSysColor(index);
+    return Rgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// How many pixels of the rectangle (client coordinates) have the colour.
+int CountIn(const layer::ComposedImage& image, RECT r, std::uint32_t colour) {
+    int n = 0;
+    for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.left; x < r.right; ++x) n += image.At(image.client.left + x, image.client.top + y) == colour;
+    return n;
+}
+
+}  // namespace
+
+// The dialog controls draw themselves: a push button its face, frame and
+// text; a check box its box and, once checked, its mark; a static its text;
+// an edit its frame and text (a password as stars) on the window colour.
+TEST_F(GdiWindowTest, DialogControlsDrawTheirFramesAndTexts) {
+    HWND parent = CreateWindowExA(0, "Logging", "Dialog", WS_POPUP | WS_VISIBLE, 0, 0, 200, 160, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    auto child = [&](const char* cls, const char* text, DWORD style, int x, int y, int w, int h) {
+        HWND c = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent, nullptr, nullptr,
+                                 nullptr);
+        EXPECT_NE(c, nullptr) << cls;
+        return c;
+    };
+    child("Button", "OK", BS_DEFPUSHBUTTON, 10, 10, 80, 24);
+    HWND check = child("Button", "Walls", BS_AUTOCHECKBOX, 10, 40, 100, 20);
+    child("STATIC", "Red:", 0, 10, 70, 60, 20);
+    child("Edit", "12", WS_BORDER, 10, 100, 60, 20);
+    child("Edit", "secret", WS_BORDER | ES_PASSWORD, 100, 100, 60, 20);
+    Drain();
+    layer::ComposedImage image = Compose(parent);
+    const std::uint32_t face = SysRgb(COLOR_BTNFACE), text = SysRgb(COLOR_BTNTEXT), window = SysRgb(COLOR_WINDOW);
+    // The button: its face, its dark default frame, light and shadow edges, a text.
+    EXPECT_GT(CountIn(image, RECT{12, 12, 88, 32}, face), 800);
+    EXPECT_EQ(image.At(image.client.left + 10, image.client.top + 10), SysRgb(COLOR_WINDOWFRAME));
+    EXPECT_EQ(image.At(image.client.left + 11, image.client.top + 11), SysRgb(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(image.At(image.client.left + 88, image.client.top + 32), SysRgb(COLOR_BTNSHADOW));
+    EXPECT_GT(CountIn(image, RECT{30, 12, 70, 32}, text), 10);
+    // The check box: an empty box, then its mark; its label beside it.
+    const RECT box{13, 46, 20, 53};  // inside the box's frame
+    EXPECT_EQ(CountIn(image, box, window), 49);
+    EXPECT_GT(CountIn(image, RECT{27, 40, 110, 60}, text), 10);
+    SendMessageA(check, BM_CLICK, 0, 0);
+    Drain();
+    image = Compose(parent);
+    EXPECT_EQ(CountIn(image, box, window), 0);
+    // The static's text, the edits' window colour, frame and texts.
+    EXPECT_GT(CountIn(image, RECT{10, 70, 70, 90}, SysRgb(COLOR_WINDOWTEXT)), 10);
+    EXPECT_GT(CountIn(image, RECT{12, 102, 68, 118}, window), 300);
+    // Inside the border the window gives it, the edit's own sunken edge.
+    EXPECT_EQ(image.At(image.client.left + 11, image.client.top + 101), SysRgb(COLOR_BTNSHADOW));
+    const int digits = CountIn(image, RECT{12, 102, 68, 118}, SysRgb(COLOR_WINDOWTEXT));
+    const int stars = CountIn(image, RECT{102, 102, 158, 118}, SysRgb(COLOR_WINDOWTEXT));
+    EXPECT_GT(digits, 5);
+    EXPECT_GT(stars, 5);
+    DestroyWindow(parent);
+}
+
+// An owner-drawn button asks its parent to draw it, with its id, its
+// rectangle and a DC on it; what the parent draws is shown.
+TEST_F(GdiWindowTest, AnOwnerDrawnButtonIsDrawnByItsParent) {
+    HWND parent = CreateWindowExA(0, "Logging", "Dialog", WS_POPUP | WS_VISIBLE, 0, 0, 100, 60, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    static UINT askedId = 0;
+    static RECT askedRect{};
+    askedId = 0;
+    usertest::React() = [](HWND, UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
+        if (message != WM_DRAWITEM) return false;
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        askedId = item->CtlID;
+        askedRect = item->rcItem;
+        HBRUSH brush = CreateSolidBrush(RGB(0, 128, 128));
+        FillRect(item->hDC, &item->rcItem, brush);
+        DeleteObject(brush);
+        result = TRUE;
+        return true;
+    };
+    HWND swatch = CreateWindowExA(0, "Button", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 10, 20, 20, parent,
+                                  reinterpret_cast<HMENU>(static_cast<std::intptr_t>(721)), nullptr, nullptr);
+    ASSERT_NE(swatch, nullptr);
+    Drain();
+    EXPECT_EQ(askedId, 721u);
+    EXPECT_EQ(askedRect.right, 20);
+    EXPECT_EQ(askedRect.bottom, 20);
+    const layer::ComposedImage image = Compose(parent);
+    EXPECT_EQ(CountIn(image, RECT{10, 10, 30, 30}, Rgb(0, 128, 128)), 400);
+    usertest::React() = nullptr;
+    DestroyWindow(parent);
+}

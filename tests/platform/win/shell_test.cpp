@@ -85,3 +85,38 @@ TEST_F(Shell, RefusesWhatItCannotStart) {
     EXPECT_EQ(layer::LastSpawnedProcess(), before);
     EXPECT_FALSE(std::filesystem::exists(At("never.log")));
 }
+
+// A web address goes to the desktop's opener as one argument, no shell
+// between: blanks, quotes and semicolons reach it as they stand. The
+// opener's failure, or a missing opener, is ShellExecuteA's failure. Without
+// a display nothing is started unless a test asks for it.
+TEST_F(Shell, HandsAWebAddressToTheDesktopOpenerAsOneArgument) {
+    Script("opener", At("opener.log"));
+    Put("failing", "#!/bin/sh\nexit 3\n");
+    ::chmod(At("failing").c_str(), 0755);
+    const std::string url = "https://example.test/a b;touch '" + At("shell.log") + "'\"$HOME\"";
+
+    // Headless: only said, never started.
+    layer::SetDesktopOpener(At("opener"), false);
+    EXPECT_EQ(Code(ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, 1)), 42);
+    EXPECT_EQ(layer::LastOpenedTarget(), url);
+    EXPECT_FALSE(std::filesystem::exists(At("opener.log")));
+
+    layer::SetDesktopOpener(At("opener"), true);
+    EXPECT_EQ(Code(ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, 1)), 42);
+    EXPECT_EQ(Get("opener.log"), At("") + "\n[" + url + "]\n");
+    EXPECT_FALSE(std::filesystem::exists(At("shell.log")));
+
+    struct Case {
+        const char* what;
+        std::string opener;
+    };
+    const Case failing[] = {{"opener fails", At("failing")}, {"no opener", At("absent")}};
+    for (const Case& c : failing) {
+        SCOPED_TRACE(c.what);
+        layer::SetDesktopOpener(c.opener, true);
+        EXPECT_EQ(Code(ShellExecuteA(nullptr, "open", "http://example.test/", nullptr, nullptr, 1)), SE_ERR_NOASSOC);
+        EXPECT_FALSE(layer::OpenWithDesktop(At("page.html")));
+    }
+    layer::SetDesktopOpener("", false);
+}
