@@ -46,17 +46,13 @@ struct Band {
     i32 x0, y0, x1, y1;
 };
 
-// A device of the graphics layer's manager, how it opens (Glide only takes
-// over the display), and the rows of the frame compared: the Direct3D and
-// Glide devices do not draw the water below the horizon yet, so only the
-// sky above it is held to the software frame there.
+// A device of the graphics layer's manager and how it opens (Glide only
+// takes over the display).
 struct DeviceCase {
     const char* name;
     u32 type;
     bool fullScreen;
-    i32 comparedRows;
 };
-constexpr i32 kAboveHorizon = 210;
 
 class LakeFrameGLTest : public glreal::RealGLTest, public testing::WithParamInterface<DeviceCase> {
 protected:
@@ -156,7 +152,7 @@ protected:
 // shows: the sky ring above the horizon, the water below it, nothing of the
 // background left below the horizon, and colours close to the software ones.
 // The tolerance: the mean of the largest channel difference per pixel over
-// the rows compared stays under 8 (of 255), and at least 97% of the pixels lie
+// the whole frame stays under 8 (of 255), and at least 97% of the pixels lie
 // within 40 of the software colour. OpenGL filters the textures bilinearly
 // and keeps them in 16-bit texels where the software device picks the
 // nearest texel through the 8-bit palette, so single pixels along texture
@@ -167,7 +163,7 @@ TEST_P(LakeFrameGLTest, DeviceFrameAgreesWithTheSoftwareFrame) {
     ASSERT_EQ(soft.pixels.size(), static_cast<size_t>(kWidth * kHeight));
     ASSERT_EQ(gl.pixels.size(), soft.pixels.size());
 
-    const i32 rows = GetParam().comparedRows;
+    const i32 rows = kHeight;
     const size_t compared = static_cast<size_t>(kWidth * rows);
     i64 distanceSum = 0;
     i32 close = 0;
@@ -185,7 +181,6 @@ TEST_P(LakeFrameGLTest, DeviceFrameAgreesWithTheSoftwareFrame) {
     const Band kWater{"water", 160, 240, 480, 330};
     const RGB background = soft.At(0, 0);
     for (const Band& band : {kSky, kWater}) {
-        if (band.y1 > rows) continue;
         i32 softBlue = 0, glBlue = 0, area = 0;
         for (i32 y = band.y0; y < band.y1; ++y) {
             for (i32 x = band.x0; x < band.x1; ++x, ++area) {
@@ -204,9 +199,7 @@ TEST_P(LakeFrameGLTest, DeviceFrameAgreesWithTheSoftwareFrame) {
         }
     }
     EXPECT_EQ(softUndrawn, 0);
-    if (rows == kHeight) {
-        EXPECT_EQ(glUndrawn, 0);
-    }
+    EXPECT_EQ(glUndrawn, 0);
 
     if (std::getenv("KV_GOLDEN_PRINT") != nullptr) {
         std::printf("rows 0..%d: mean distance %.2f; within 40: %d of %d\n", rows, mean, close, kWidth * rows);
@@ -227,9 +220,9 @@ TEST_P(LakeFrameGLTest, DeviceFrameAgreesWithTheSoftwareFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, LakeFrameGLTest,
-                         testing::Values(DeviceCase{"OpenGL", GFXDevice::kTypeOpenGL, false, kHeight},
-                                         DeviceCase{"Direct3D", GFXDevice::kTypeDirect3D, false, kAboveHorizon},
-                                         DeviceCase{"Glide", GFXDevice::kTypeGlide, true, kAboveHorizon}),
+                         testing::Values(DeviceCase{"OpenGL", GFXDevice::kTypeOpenGL, false},
+                                         DeviceCase{"Direct3D", GFXDevice::kTypeDirect3D, false},
+                                         DeviceCase{"Glide", GFXDevice::kTypeGlide, true}),
                          [](const testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -231,6 +231,14 @@ HighColorMunger::~HighColorMunger() {
     for (PaletteTable* table : registered) delete table;
 }
 
+namespace {
+
+bool IsTranslucentSet(u32 type) {
+    return type == GFXPAL_TYPE_TRANSLUCENT || type == GFXPAL_TYPE_TRANSLUCENT_6 || type == GFXPAL_TYPE_TRANSLUCENT_8;
+}
+
+}  // namespace
+
 bool HighColorMunger::UsesColorKey() const { return colorKey != 0; }
 bool HighColorMunger::IsLightMap() const { return false; }
 bool HighColorMunger::IsPalettized() const { return false; }
@@ -254,8 +262,21 @@ void HighColorMunger::SetPalette(const GFXPalette* palette) {
     for (i32 i = 0; i < wanted; ++i) {
         if (tables[i] == nullptr) tables[i] = new (std::nothrow) PaletteTable;
         if (tables[i] == nullptr) break;
-        tables[i]->id = static_cast<u32>(palette->sets[i].id);
-        FillTable(tables[i], palette->sets[i].colors);
+        const GFXPaletteSet& set = palette->sets[i];
+        tables[i]->id = static_cast<u32>(set.id);
+        if (IsTranslucentSet(set.type)) {
+            FillTable(tables[i], set.colors);
+        } else {
+            // A set without a translucency table is opaque whatever its
+            // fourth bytes hold, as on the other devices; otherwise an
+            // alpha texture of it (the lake's water) comes out clear.
+            GFXPaletteEntry opaque[256];
+            for (i32 k = 0; k < 256; ++k) {
+                const GFXPaletteEntry& e = set.colors[k];
+                opaque[k] = GFXPaletteEntry{e.red, e.green, e.blue, 0xFF};
+            }
+            FillTable(tables[i], opaque);
+        }
         tableCount = i + 1;
     }
 }

@@ -149,7 +149,8 @@ public:
     // with no table at all every texel written is 0 and the answer is false.
     bool Convert(const GFXBitmap* bitmap, i32 level, void* destination, i32 pitch) override;
     // One table per palette set, in set order, with the set's id; each texel
-    // ConvertColor of the entry, except that a 0 at an index other than 0 is
+    // ConvertColor of the entry (with the fourth byte taken as 255 for a set
+    // without a translucency table), except that a 0 at an index other than 0 is
     // stored as 1, so that only index 0 gives texel 0. Tables beyond the set
     // count are freed; when memory runs out the count stops at the tables had.
     void SetPalette(const GFXPalette* palette) override;

@@ -11,6 +11,7 @@
 #include "gfx/glide/glidebackend.h"
 #include "gfx/glide/glideloader.h"
 #include "gfx/glide/glideraster.h"
+#include "gfx/glide/glidetexmem.h"
 #include "gfx/renderstats.h"
 #include "platform/win/kernel.h"
 
@@ -195,6 +196,7 @@ bool Surface::SetPalette(GFXPalette* newPalette, i32, i32, bool) {
         table[i] = (u32{e.red} << 16) | (u32{e.green} << 8) | e.blue;
     }
     GLIDE(kGrTexDownloadTable, grTexDownloadTable)(GR_TMU0, GR_TEXTABLE_PALETTE, table);
+    for (GlideTmuRing& ring : gGlideTmus) ring.ForgetPalettes();
     ++gRenderStats.paletteChanges;
     return true;
 }

@@ -151,8 +151,12 @@ void GlideTmuRing::Reset() {
     generation = 2;
     sourceGeneration = 0;
     sourceAddress = kNoSource;
-    downloadedPalette = -1;
-    tablePalette = -1;
+    ForgetPalettes();
+}
+
+void GlideTmuRing::ForgetPalettes() {
+    downloadedPalette = kNoPalette;
+    tablePalette = kNoPalette;
 }
 
 void GlideTmuRing::InvalidateAll() { generation += 2; }

@@ -54,6 +54,9 @@ struct GlideTextureRecord {
 struct GlideTmuRing {
     static constexpr u32 kNoSource = 0xFFFFFFFFu;  // source address: none (addresses are multiples of 8)
     static constexpr u32 kLineBytes = 0x200000;    // textures never straddle a multiple of 2 MB
+    // Palette id: none yet. Bitmaps of the first set carry -1, so -1 cannot
+    // stand for "nothing built".
+    static constexpr i32 kNoPalette = INT32_MIN;
 
     u32 generation = 2;
     u32 cursor = 0;
@@ -61,13 +64,15 @@ struct GlideTmuRing {
     u32 highest = 0;
     u32 sourceGeneration = 0;  // the texture last made the unit's source
     u32 sourceAddress = kNoSource;
-    i32 downloadedPalette = -1;  // id of the palette last sent to the unit's palette table
-    i32 tablePalette = -1;       // id of the palette last turned into the colour table
+    i32 downloadedPalette = kNoPalette;  // id of the palette last sent to the unit's palette table
+    i32 tablePalette = kNoPalette;       // id of the palette last turned into the colour table
     u32 colorTable[256] = {};    // 16-bit texels (alpha << 8 | index) for 8-bit indexes
     i32 unit = 0;
 
     // Generation 2, no source, no palette ids.
     void Reset();
+    // The surface's palette changed: tables built from the old one are stale.
+    void ForgetPalettes();
     // Generation += 2: every texture placed so far becomes stale.
     void InvalidateAll();
     // Places the texture (its info set): size = grTexCalcMemRequired rounded

@@ -361,6 +361,40 @@ TEST_F(D3DMungerTables, ThePaletteIndexPicksTheTable) {
     EXPECT_EQ(m.tableCount, 2);
 }
 
+// An alpha munger's table takes its alpha from the fourth bytes only for a
+// set with a translucency table; any other set is opaque, so that a texture
+// drawn translucent through it (the lake's water) does not vanish.
+TEST_F(D3DMungerTables, AlphaComesFromTheFourthByteOnlyForTranslucentSets) {
+    Munger4444Alpha a4444(false, false);
+    Munger1555Alpha a1555(false, false);
+    struct Case {
+        const char* name;
+        HighColorMunger* munger;
+        u32 type;
+        u8 fourth;
+        u16 alphaMask;
+        u16 alpha;  // of the texel of index 200
+    };
+    const Case cases[] = {
+        {"4444 computed set, fourth byte 0", &a4444, GFXPAL_TYPE_COMPUTED, 0, 0xF000, 0xF000},
+        {"4444 shaded set, fourth byte 0x40", &a4444, GFXPAL_TYPE_SHADED, 0x40, 0xF000, 0xF000},
+        {"4444 translucent set, fourth byte 0x47", &a4444, GFXPAL_TYPE_TRANSLUCENT, 0x47, 0xF000, 0x7000},
+        {"4444 translucent-6 set, fourth byte 0", &a4444, GFXPAL_TYPE_TRANSLUCENT_6, 0, 0xF000, 0},
+        {"1555 shaded set, fourth byte 0", &a1555, GFXPAL_TYPE_SHADED, 0, 0x8000, 0x8000},
+        {"1555 translucent-8 set, fourth byte 0", &a1555, GFXPAL_TYPE_TRANSLUCENT_8, 0, 0x8000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto palette = MakePalette({{0, 0}});
+        palette->sets[0].type = c.type;
+        for (GFXPaletteEntry& e : palette->sets[0].colors) e.flags = c.fourth;
+        c.munger->SetPalette(palette.get());
+        const std::vector<u16> t = AllIndices(*c.munger, -1);
+        EXPECT_EQ(t[200] & c.alphaMask, c.alpha);
+        EXPECT_EQ(t[200] & ~c.alphaMask, c.munger->ConvertColor(Entry(200, 200, 200, 0)) & ~c.alphaMask);
+    }
+}
+
 TEST_F(D3DMungerTables, WithoutAnyTableTexelsAreZeroAndConvertFails) {
     Munger555Normal m(false);
     bool ok = true;

@@ -15,6 +15,7 @@
 #include "gfx/glide/glidebackend.h"
 #include "gfx/glide/glideraster.h"
 #include "gfx/glide/glidesurface.h"
+#include "gfx/glide/glidetexmem.h"
 #include "gfx/renderstats.h"
 #include "platform/glide/glide.h"
 #include "platform/glide/glide_layer.h"
@@ -296,7 +297,12 @@ TEST_F(GlideSurfaceTest, PaletteIsSentAndItsHazeColourSet) {
     palette.sets[0].colors[200] = GFXPaletteEntry{0xAB, 0xCD, 0xEF, 0};
     palette.hazeColorIndex = 3;
     const u32 changes = gRenderStats.paletteChanges;
+    // Colour tables built from the old palette are forgotten.
+    gGlideTmus[0].tablePalette = -1;
+    gGlideTmus[0].downloadedPalette = 7;
     EXPECT_TRUE(surface->SetPalette(&palette, 0, 256, true));
+    EXPECT_EQ(gGlideTmus[0].tablePalette, GlideTmuRing::kNoPalette);
+    EXPECT_EQ(gGlideTmus[0].downloadedPalette, GlideTmuRing::kNoPalette);
     EXPECT_EQ(surface->palette, &palette);
     EXPECT_EQ(gRenderStats.paletteChanges, changes + 1);
     EXPECT_TRUE(InOrder(layer::RecordedGlideCalls(), {"grFogColorValue(0x123456)", "grTexDownloadTable(0, 2, ptr)"}));

@@ -3,6 +3,8 @@
 // palettes, the texels that land in the unit's memory, and the texture cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -254,6 +256,34 @@ TEST_F(GlideTexMemTest, ConvertedTexelsCarryAlphaAndIndex) {
     EXPECT_EQ(memory[texture.address + 3], 0x00);  // entry 2 is clear
     EXPECT_EQ(ring.tablePalette, 5);
     fixture.palette.sets[1].alpha = nullptr;
+    GFXBitmap::Destroy(bitmap);
+}
+
+// A bitmap of the first set (palette index -1) gets its colour table built
+// on its first download like any other; the table is kept while the id
+// stays, and built again once the ring forgets its palettes (the surface's
+// palette changed).
+TEST_F(GlideTexMemTest, TheColourTableIsBuiltForTheFirstSetAndAfterAPaletteChange) {
+    PaletteFixture fixture;
+    f32 alpha[256];
+    std::fill(std::begin(alpha), std::end(alpha), 1.0f);
+    fixture.palette.sets[0].alpha = alpha;
+    GFXBitmap* bitmap = Numbered(4, 4, 1, -1);
+    const auto alphaOfIndex1 = [&] {
+        GlideTextureRecord texture;
+        EXPECT_TRUE(GlideDownloadConverted(ring, &texture, bitmap, &fixture.palette));
+        return win::layer::GlideTextureMemory(0)[texture.address + 1];
+    };
+    EXPECT_EQ(ring.tablePalette, GlideTmuRing::kNoPalette);
+    EXPECT_EQ(alphaOfIndex1(), 0xFF);
+    EXPECT_EQ(ring.tablePalette, -1);
+
+    alpha[1] = 0.0f;
+    EXPECT_EQ(alphaOfIndex1(), 0xFF);  // the same id: the table stands
+    ring.ForgetPalettes();
+    EXPECT_EQ(ring.downloadedPalette, GlideTmuRing::kNoPalette);
+    EXPECT_EQ(alphaOfIndex1(), 0x00);
+    fixture.palette.sets[0].alpha = nullptr;
     GFXBitmap::Destroy(bitmap);
 }
 
