@@ -43,7 +43,7 @@ protected:
     void TearDown() override {
         while (GFXDeviceManager::ReferenceCount() > 0) GFXDeviceManager::Release();
         SetOpenGLOffered(0);
-        famtest::RemoveFakeBackEnds();
+        famtest::RestoreRealBackEnds();
         win::layer::UnregisterModule("ddraw.dll");
         win::host::Headless().ResetDisplay();
         g_softwareSurfaceTable = nullptr;

@@ -136,4 +136,10 @@ void RemoveFakeBackEnds() {
     OpenGL::SetServices(nullptr);
 }
 
+void RestoreRealBackEnds() {
+    Glide::SetServices(&Glide::RealServices());
+    Direct3D::SetServices(&Direct3D::RealServices());
+    OpenGL::SetServices(&OpenGL::RealServices());
+}
+
 }  // namespace famtest

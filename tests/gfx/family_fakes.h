@@ -87,5 +87,8 @@ extern const OpenGL::Services kOpenGLServices;
 void InstallFakeBackEnds();
 // Installs no back end.
 void RemoveFakeBackEnds();
+// Puts the real back ends back, as the program starts with them: a test's
+// tear-down, so that the next test meets the process as it was.
+void RestoreRealBackEnds();
 
 }  // namespace famtest

@@ -44,7 +44,7 @@ protected:
     void TearDown() override {
         device.reset();
         D3DDeviceShutdown();
-        famtest::RemoveFakeBackEnds();
+        famtest::RestoreRealBackEnds();
         EXPECT_EQ(FakeSurface::alive, 0);
     }
     FakeSurface* Surface() { return static_cast<FakeSurface*>(device->GetSurface()); }

@@ -891,8 +891,7 @@ TEST_F(D3DDriverTest, TheDeviceManagerListsDirect3DRecordsFromTheDriverList) {
     manager->DestroyDevice(device);
 
     while (GFXDeviceManager::ReferenceCount() > 0) GFXDeviceManager::Release();
-    famtest::RemoveFakeBackEnds();
-    Direct3D::SetServices(&Direct3D::RealServices());
+    famtest::RestoreRealBackEnds();
     g_softwareSurfaceTable = nullptr;
     g_softwarePaletteChanged = nullptr;
     ClearCacheNoise();

@@ -27,7 +27,7 @@ protected:
     void SetUp() override { famtest::InstallFakeBackEnds(); }
     void TearDown() override {
         device.reset();
-        famtest::RemoveFakeBackEnds();
+        famtest::RestoreRealBackEnds();
         EXPECT_EQ(FakeSurface::alive, 0);
     }
     FakeSurface* Surface() { return static_cast<FakeSurface*>(device->GetSurface()); }

@@ -33,7 +33,7 @@ protected:
     void TearDown() override {
         device.reset();
         OGLDeviceShutdown();
-        famtest::RemoveFakeBackEnds();
+        famtest::RestoreRealBackEnds();
         win::host::Headless().ResetDisplay();
         EXPECT_EQ(FakeSurface::alive, 0);
     }
