@@ -484,13 +484,23 @@ def main():
         first_shot = os.path.join(work, "first.bmp")
         menu_shot = os.path.join(work, "file_menu.bmp")
         quick_shot = os.path.join(work, "quick_fish.bmp")
+        other_map_shot = os.path.join(work, "other_lake_map.bmp")
+        other_nav_shot = os.path.join(work, "other_lake_nav.bmp")
         menu_script = os.path.join(work, "menu.txt")
         with open(menu_script, "w") as f:
             # Then Esc closes the menu and Alt, "&Go To", "&Quick Fish" go fishing on the
             # default lake: its lake-view pop-up closes once the lake is in.
+            # Then "&Go To", "&Main Menu", No to saving the trip, and on to
+            # another lake: Single Player, Go Fishing, Choose a Lake, Twin
+            # Basin Reservoir (the fourth of the list), Fish, Start: its photo
+            # map, and "Done" its navigation screen.
             f.write("15000 key PRINTSCREEN\n15100 shot %s\n15500 key ALT\n15700 key F\n16200 shot %s\n"
                     "16300 key ESCAPE\n16400 key ESCAPE\n16600 key ALT\n16800 key G\n17000 key Q\n"
-                    "19000 shot %s\n19500 quit\n19700 key N\n19900 key Y\n" % (first_shot, menu_shot, quick_shot))
+                    "19000 shot %s\n19200 key ALT\n19400 key G\n19600 key M\n20400 key N\n"
+                    "21600 click 320 126\n23000 click 320 136\n24500 click 320 227\n26000 click 110 116\n"
+                    "26400 click 100 446\n29200 click 540 446\n30700 shot %s\n30800 click 570 454\n"
+                    "32300 shot %s\n32500 quit\n32700 key N\n32900 key Y\n"
+                    % (first_shot, menu_shot, quick_shot, other_map_shot, other_nav_shot))
         r = run(exe, ["--headless", "--script", menu_script, game], env)
         check(r.returncode == 0, "the menu run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
         first, menu = read_bmp_if(first_shot), read_bmp_if(menu_shot)
@@ -517,6 +527,21 @@ def main():
             for x in (160, 480):
                 edge = popup_edge(quick[3], x)
                 check(edge < 20, "Quick Fish: no lake-view pop-up left in the middle (edge %.1f at x %d)" % (edge, x))
+        # Twin Basin's maps, drawn from its own terrain: on the photo map's
+        # chart the two basins are water and the land between them above the
+        # neck is not; the navigation screen's small map shows the same.
+        other_map, other_nav = read_bmp_if(other_map_shot), read_bmp_if(other_nav_shot)
+        check(other_map is not None and other_nav is not None, "the shots of another lake's maps were saved")
+        if other_map and other_nav:
+            def bluish(image, x, y):
+                r, g, b = pixel(image, x, y)
+                return b > r + 40 and b > g + 10
+            for what, image, water, land in (("photo map", other_map[3], [(167, 215), (474, 215)], [(300, 140)]),
+                                             ("small map", other_nav[3], [(45, 222), (120, 222)], [(83, 190)])):
+                for x, y in water:
+                    check(bluish(image, x, y), "Twin Basin's %s shows water at (%d, %d) %r" % (what, x, y, pixel(image, x, y)))
+                for x, y in land:
+                    check(not bluish(image, x, y), "Twin Basin's %s shows land at (%d, %d) %r" % (what, x, y, pixel(image, x, y)))
 
         # The 3D devices in play, on a copy of the game (the choice is kept):
         # Quick Fish, then Performance, 3D Hardware Acceleration offers the
@@ -799,13 +824,13 @@ GOLDEN_FILE_MENU = 0x89d2e37949e192bd
 # 1 lbs. 9 oz.), and the live well holding it.
 GOLDEN_CAST = 0xfa7bc46359f26145
 GOLDEN_STRIKE = 0x5668c9f061ea58f1
-GOLDEN_CATCH = 0x44ba56fe04848a61
-GOLDEN_LIVE_WELL = 0x3eee2ec6cfdd6f12
+GOLDEN_CATCH = 0x3d50fb00a308c1fa
+GOLDEN_LIVE_WELL = 0x3d4cad2b09495fd4
 # The second trip's, after the way back to the menus: the fish-caught dialog
 # with a bass of its own (a Largemouth Bass of 1 lbs. 14 oz.), and the live
 # well holding that one fish.
-GOLDEN_CATCH_AGAIN = 0xa1ae11ca5f79ebbe
-GOLDEN_LIVE_WELL_AGAIN = 0xb56ad6316a2fa1aa
+GOLDEN_CATCH_AGAIN = 0xdcb9ed12b2db5a8e
+GOLDEN_LIVE_WELL_AGAIN = 0x878d73a59b585e32
 # The fish-caught dialog's face colour, and the message box's.
 FISH_CAUGHT_FACE = (195, 168, 126)
 SAVE_QUESTION_FACE = (158, 134, 98)

@@ -17,11 +17,13 @@
 #include "app/screens.h"
 #include "applib/anim.h"
 #include "applib/bitmaptable.h"
+#include "applib/buffer.h"
 #include "applib/font.h"
 #include "applib/gstext.h"
 #include "applib/interface.h"
 #include "applib/palette.h"
 #include "applib/settings.h"
+#include "base/gsbfile.h"
 #include "base/gsfile.h"
 #include "base/memory.h"
 #include "core/persist.h"
@@ -262,7 +264,9 @@ TEST_F(SampleGame, LibraryVolumesServeTheirItems) {
                         "LakePhotos.gsb", "LakeNavPhoto.gsa", "LakeNavPhoto.gsb"}},
         {"HeronReach.gsv",
          {"HeronReach.LAK", "LakeDescription.gst", "LakeInfoPhotos.gsa", "LakeInfoMap.gsa", "HeronReach.ter",
-          "HeronReach.shp"}},
+          "HeronReach.shp", "Travel.gsa", "LakePhotos.gsa", "LakePhotos.gsb", "LakeNavPhoto.gsa", "LakeNavPhoto.gsb"}},
+        {"Motion.gsv", {"M3Motion.gsa", "M3Motion.gsb", "F3Motion.gsa", "F3Motion.gsb", "M1Motion.gsa", "M1Motion.gsb",
+                        "F1Motion.gsa", "F1Motion.gsb"}},
         {"SimPanel.gsv", {"SimPanel.gsi", "SimPanel.gsa", "SimPanel.gsb", "SimPanel.pal", "SimPanel.gst",
                           "SimPanel.gsf", "AlphaDemo.gst", "SimPanelLurePics.gsb"}},
         {"LiveWell.gsv", {"LiveWell.gsi", "LiveWell.gsa", "LiveWell.gsb", "LiveWell.pal", "LiveWell.gsf"}},
@@ -769,6 +773,208 @@ TEST_F(SampleGame, NavigationPicturesVolumesAndMessages) {
         EXPECT_STREQ(GetText(first + static_cast<u32>(e.entry)), e.text) << e.group << " " << e.entry;
     }
     UnloadText(mkdata::kTextFirstId);
+    CloseVolume(0);
+}
+
+// Every lake's photo map, depth chart and small map are drawn from that
+// lake's own terrain: read back through the bitmap-table reader, a place the
+// terrain's heights put under water is blue on all three and a place they
+// put on land is not; the boat's start lies in the water; and no two lakes
+// share a picture.
+TEST_F(SampleGame, EveryLakeMapIsDrawnFromItsOwnTerrain) {
+    const auto blue = [](u8 c) { return c >= mkdata::kBlueRamp.first && c < mkdata::kBlueRamp.first + mkdata::kBlueRamp.count; };
+    std::vector<std::string> lakes = {mkdata::kSampleLakeName};
+    for (const std::string& name : mkdata::SampleLakeNames()) lakes.push_back(name);
+    const u8 contour = mkdata::Shade(mkdata::kGreyRamp, 30);
+    std::set<std::vector<u8>> photos;
+    for (const std::string& lake : lakes) {
+        SCOPED_TRACE(lake);
+        ASSERT_EQ(OpenVolume((lake + ".gsv").c_str(), 0), 0);
+        // The terrain's "TER:" chunk: version, blocks across and up, square
+        // shift, block size, height step, extent in metres.
+        struct {
+            u32 width = 0, height = 0, shift = 0, blockSize = 0;
+            f32 scale = 0;
+        } ter;
+        {
+            GSBFile f((lake + ".ter").c_str(), "rb");
+            ASSERT_TRUE(f.IsOpen());
+            ASSERT_TRUE(f.FindChunk("TER:", 1));
+            u8 chunk[22];
+            ASSERT_EQ(f.Read(chunk, sizeof chunk), sizeof chunk);
+            std::memcpy(&ter.width, chunk + 2, 4);
+            std::memcpy(&ter.height, chunk + 6, 4);
+            std::memcpy(&ter.shift, chunk + 10, 4);
+            std::memcpy(&ter.blockSize, chunk + 14, 4);
+            std::memcpy(&ter.scale, chunk + 18, 4);
+        }
+        GSBitmapTable* blocks = LoadBitmapTable((lake + ".ter").c_str(), GSB_READ_ALL);
+        ASSERT_NE(blocks, nullptr);
+        ASSERT_EQ(blocks->count, static_cast<i32>(ter.width * ter.height * 3));
+        const i32 n = static_cast<i32>(ter.blockSize);
+        const f64 extentX = static_cast<f64>((ter.width * ter.blockSize) << ter.shift);
+        const f64 extentY = static_cast<f64>((ter.height * ter.blockSize) << ter.shift);
+        // The height of vertex (sx, sy): the block's height image holds its
+        // rows from the far edge down, blocks from the top row of the grid.
+        const auto vertex = [&](i32 sx, i32 sy) {
+            const i32 bx = std::min(sx / n, static_cast<i32>(ter.width) - 1);
+            const i32 by = std::min(sy / n, static_cast<i32>(ter.height) - 1);
+            const i32 image = ((static_cast<i32>(ter.height) - 1 - by) * static_cast<i32>(ter.width) + bx) * 3;
+            const GSBitmap* b = blocks->GetBitmap(image);
+            const i32 row = n - (sy - by * n), col = sx - bx * n;
+            return b->pixels[static_cast<std::ptrdiff_t>(row) * b->stride + col] * ter.scale;
+        };
+        const auto heightAt = [&](f64 x, f64 y) {
+            const f64 fx = x / (1 << ter.shift), fy = y / (1 << ter.shift);
+            const i32 sx = static_cast<i32>(fx), sy = static_cast<i32>(fy);
+            const f64 u = fx - sx, v = fy - sy;
+            return (vertex(sx, sy) * (1 - u) + vertex(sx + 1, sy) * u) * (1 - v) +
+                   (vertex(sx, sy + 1) * (1 - u) + vertex(sx + 1, sy + 1) * u) * v;
+        };
+        LakeData record;
+        ASSERT_TRUE(record.Read((lake + ".LAK").c_str()));
+        const f64 level = record.baseWaterLevel;
+        ASSERT_GT(record.startCount, 0u);
+        EXPECT_LT(heightAt(record.starts[0].x, record.starts[0].y), level - 1) << "the boat's start";
+
+        struct Picture {
+            const char* table;
+            i32 index;
+            bool chart;
+        };
+        for (const Picture& p : {Picture{"LakePhotos.gsb", 0, true}, Picture{"LakePhotos.gsb", 1, false},
+                                 Picture{"LakeNavPhoto.gsb", 0, false}}) {
+            SCOPED_TRACE(std::string(p.table) + " " + std::to_string(p.index));
+            GSBitmapTable* table = LoadBitmapTable(p.table, GSB_READ_ALL);
+            ASSERT_NE(table, nullptr);
+            const GSBitmap* b = table->GetBitmap(p.index);
+            ASSERT_NE(b, nullptr);
+            i32 wet = 0, dry = 0, wrong = 0;
+            for (i32 py = 0; py < b->height; py += 3) {
+                for (i32 px = 0; px < b->width; px += 3) {
+                    const f64 h = heightAt((px + 0.5) * extentX / b->width, (b->height - py - 0.5) * extentY / b->height);
+                    // The chart's contour lines lie on the water too.
+                    const u8 c = b->pixels[static_cast<std::ptrdiff_t>(py) * b->stride + px];
+                    const bool shownWet = blue(c) || (p.chart && c == contour);
+                    if (h < level - 0.75) ++wet, wrong += shownWet ? 0 : 1;
+                    if (h > level + 0.75) ++dry, wrong += shownWet ? 1 : 0;
+                }
+            }
+            EXPECT_GT(wet, 100);
+            EXPECT_GT(dry, 100);
+            EXPECT_EQ(wrong, 0);
+            if (p.index == 1)
+                photos.insert(std::vector<u8>(b->pixels, b->pixels + static_cast<std::ptrdiff_t>(b->height) * b->stride));
+            table->Remove();
+        }
+        blocks->Remove();
+        CloseVolume(0);
+    }
+    EXPECT_EQ(photos.size(), lakes.size());
+}
+
+namespace {
+
+// A motion animation that keeps the bitmaps its frames draw, as the angler's
+// own animation turns each into a quad.
+class RecordingAnim : public GSAnim {
+public:
+    struct Drawn {
+        const GSBitmap* bitmap;
+        i32 x, y;
+        i32 Right() const { return x + bitmap->width; }
+        i32 Bottom() const { return y + bitmap->height; }
+    };
+    void DrawBitmap(const GSBitmap* bitmap, i32 x, i32 y, u32) override { drawn.push_back({bitmap, x, y}); }
+    std::vector<Drawn> drawn;
+};
+
+i32 CountColour(const GSBitmap* b, u8 colour) {
+    i32 n = 0;
+    for (i32 y = 0; y < b->height; ++y)
+        for (i32 x = 0; x < b->width; ++x) n += b->pixels[static_cast<std::ptrdiff_t>(y) * b->stride + x] == colour;
+    return n;
+}
+
+}  // namespace
+
+// The angler's motion frames lay a body, a head and two arms with hands
+// over one another as the angler draws them: the base layer is the body
+// standing on the frame's bottom, the head turns above its neck, the reel
+// pose adds the arms, a cast frame carries the whole figure with the arms
+// moving through the cast, the reel variants put a reel in the hand; in
+// first person only the forearms rise from the bottom of the frame.
+TEST_F(SampleGame, AnglerFramesLayABodyArmsAndAHeadOverOneAnother) {
+    ASSERT_EQ(OpenVolume("Motion.gsv", 0), 0);
+    GSBuffer buffer{64, 48, 8, true};
+    GSBuffer* previous = GSBuffer::SetCurrent(&buffer);
+    const u8 skin = mkdata::Shade(mkdata::kTanRamp, 210);
+    for (const char* name : {"M3Motion.gsa", "F3Motion.gsa", "M1Motion.gsa", "F1Motion.gsa"}) {
+        SCOPED_TRACE(name);
+        const bool firstPerson = name[1] == '1';
+        auto* anim = new RecordingAnim;
+        ASSERT_EQ(LoadAnim(name, anim), anim);
+        const auto draw = [anim](i32 tag, i32 offset) {
+            anim->drawn.clear();
+            EXPECT_GE(anim->GetTagFirstFrame(tag), 0) << tag;
+            EXPECT_TRUE(anim->DrawFrame(anim->GetTagFirstFrame(tag) + offset, 0, 0, 0)) << tag;
+            return anim->drawn;
+        };
+
+        const auto base = draw(1, 0);
+        ASSERT_EQ(base.size(), 1u);
+        const RecordingAnim::Drawn body = base[0];
+        EXPECT_GT(body.bitmap->height, 2 * body.bitmap->width);
+        EXPECT_GE(body.Bottom(), 470);
+        EXPECT_LT(body.x, 320);
+        EXPECT_GT(body.Right(), 320);
+
+        const i32 heads = anim->GetTagFrameCount(2);
+        ASSERT_GE(heads, 2);
+        const auto left = draw(2, 0), right = draw(2, heads - 1);
+        ASSERT_EQ(left.size(), 1u);
+        ASSERT_EQ(right.size(), 1u);
+        for (const auto& head : {left[0], right[0]}) {
+            EXPECT_LT((head.y + head.Bottom()) / 2, body.y) << "above the neck";
+            EXPECT_GT(CountColour(head.bitmap, skin), 0);
+        }
+        EXPECT_NE(left[0].bitmap, right[0].bitmap);
+
+        const auto idle = draw(107, 0);
+        ASSERT_EQ(idle.size(), 1u);
+        const RecordingAnim::Drawn arms = idle[0];
+        EXPECT_GT(CountColour(arms.bitmap, skin), 0) << "hands";
+        if (firstPerson) {
+            EXPECT_GE(arms.Bottom(), 479);
+        } else {
+            EXPECT_LT(arms.x, body.Right());
+            EXPECT_GT(arms.Right(), body.x);
+            EXPECT_LT(arms.y, body.y + 60);  // from the shoulders
+        }
+
+        const i32 castFrames = anim->GetTagFrameCount(205);
+        ASSERT_GE(castFrames, 2);
+        const auto start = draw(205, 0), end = draw(205, castFrames - 1);
+        ASSERT_EQ(start.size(), firstPerson ? 1u : 3u);
+        ASSERT_EQ(end.size(), start.size());
+        const std::size_t armsAt = firstPerson ? 0 : 1;
+        EXPECT_NE(start[armsAt].bitmap, end[armsAt].bitmap) << "the arms move through the cast";
+        if (!firstPerson) {
+            EXPECT_EQ(start[0].bitmap, body.bitmap);
+        }
+        EXPECT_EQ(draw(600, 0).size(), 3u) << "the fish is held up by the whole figure";
+
+        for (i32 variant : {1107, 2107}) {
+            const auto reel = draw(variant, 0);
+            ASSERT_EQ(reel.size(), 1u) << variant;
+            EXPECT_LT(reel[0].bitmap->width * reel[0].bitmap->height, arms.bitmap->width * arms.bitmap->height);
+            const RecordingAnim::Drawn& r = reel[0];
+            EXPECT_TRUE(r.x < arms.Right() && r.Right() > arms.x && r.y < arms.Bottom() && r.Bottom() > arms.y)
+                << "at the hand";
+        }
+        anim->Remove();
+    }
+    GSBuffer::SetCurrent(previous);
     CloseVolume(0);
 }
 

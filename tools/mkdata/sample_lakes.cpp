@@ -6,17 +6,20 @@
 // order key; Pinewood has a second copy in the folder "Extra" (the install
 // path of the sample settings), a second search place. Each lake's volume
 // also holds its terrain "<name>.ter", shaped after the map's water boxes (one
-// map pixel a square of 8 m), and a few trees on the land in "<name>.shp";
+// map pixel a square of 8 m), a few trees on the land in "<name>.shp", and
+// the photo map's and navigation screen's maps drawn from that terrain;
 // the engine volume "<name>.vol" in the volume plan holds their materials and
 // shapes.
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gsa/gsa_writer.h"
 #include "gst/gst_writer.h"
 #include "gsv/gsv_writer.h"
+#include "mkdata/lake_maps.h"
 #include "mkdata/mkdata.h"
 #include "mklake/mklake_writer.h"
 #include "scenery/shp_writer.h"
@@ -38,6 +41,9 @@ struct SampleLake {
     std::vector<std::string> description;  // the lines of "LakeDescription.gst"
     std::vector<Box> water;                // the map's water, in map pixels
     std::vector<i32> photoShades;          // one photo per entry: the sky's shade
+    // Points of land the travel route goes around, in map pixels: chains of
+    // (x, y) from the free tip to the shore.
+    std::vector<std::vector<std::pair<i32, i32>>> obstacles = {};
 };
 
 // The season and level rows every sample lake starts from, shifted by warmth
@@ -66,7 +72,7 @@ std::string Record(const char* name, const char* display, i32 id, i32 order, boo
     return std::string("name ") + name + "\ndisplay " + display + "\ndescription " + display + "\nvolume " + name +
            "\nlevel " + std::to_string(kSampleLakeWaterLevel) + "\nwords 60 25 0.5\nlakeid " + std::to_string(id) + "\nwinter " + (winter ? "1" : "0") +
            "\norder " + std::to_string(order) + "\norigin 20 0 45 30 0 90\n" + Seasons(warmth) + species +
-           "hole 2000 2000 90\nstart 3000 3000 0\nbounds -1 -1 -1 -1\n";
+           "hole 2000 2000 90\nbounds -1 -1 -1 -1\n";
 }
 
 const std::vector<SampleLake>& Lakes() {
@@ -91,14 +97,16 @@ const std::vector<SampleLake>& Lakes() {
          {"Two deep basins joined by a shallow neck.", "Channel and blue catfish feed on the bottom;",
           "white bass and stripers chase shad in the open water."},
          {{16, 24, 64, 80}, {112, 24, 64, 80}, {80, 56, 32, 16}},
-         {220, 160, 100, 60}},
+         {220, 160, 100, 60},
+         {{{96, 56}, {96, 20}}, {{96, 72}, {96, 108}}}},
         {"CedarArm",
          Record("CedarArm", "Cedar Arm Lake", 90104, 30, true, -8,
                 "species 4 550 200 40 70\nspecies 25 675 250 60 40\nspecies 17 250 100 30 50\nspecies 21 48 30 10 50\n"),
          {"A cold northern lake bent into an L around a cedar ridge.", "Northern pike and muskellunge patrol the weeds;",
           "walleye and white perch hold off the points."},
          {{24, 16, 40, 96}, {24, 80, 144, 32}},
-         {140, 210}},
+         {140, 210},
+         {{{64, 80}, {110, 40}}}},
         {"MarshBay",
          Record("MarshBay", "Marsh Bay", 90105, 5, true, 2,
                 "species 11 48 25 10 70\nspecies 15 40 30 10 50\nspecies 6 53 30 10 40\nspecies 0 222 100 30 40\n"),
@@ -256,6 +264,35 @@ bool Scenery(const SampleLake& lake, Bytes* out, std::string* error) {
     return shp::Build(file, &kGrid, out, error);
 }
 
+// The boat's start: the middle of the first water box, heading north.
+std::string StartLine(const SampleLake& lake) {
+    const Box& b = lake.water.front();
+    const i32 x = (b.x + b.w / 2) << kSquareShift;
+    const i32 y = (kMapHeight - (b.y + b.h / 2)) << kSquareShift;
+    return "start " + std::to_string(x) + " " + std::to_string(y) + " 0\n";
+}
+
+// The maps of the photo map and the navigation screen, drawn from the
+// terrain's heights; the obstacles go from map boxes to map pixels.
+void Maps(const SampleLake& lake, Items* out) {
+    LakeMapSource source;
+    source.height = [&lake](f64 x, f64 y) {
+        const f64 square = static_cast<f64>(1u << kSquareShift);
+        return LakeHeight(lake, x / square, y / square);
+    };
+    source.extentX = static_cast<f64>((kBlocksX * kBlockSize) << kSquareShift);
+    source.extentY = static_cast<f64>((kBlocksY * kBlockSize) << kSquareShift);
+    source.waterLevel = kSampleLakeWaterLevel;
+    source.rockLevel = kSampleLakeWaterLevel + 9;
+    for (const auto& chain : lake.obstacles) {
+        std::vector<std::pair<i32, i32>> points;
+        for (const auto& [x, y] : chain)
+            points.push_back({kLakeMapX + x * kLakeMapWidth / kMapWidth, kLakeMapY + y * kLakeMapHeight / kMapHeight});
+        source.obstacles.push_back(std::move(points));
+    }
+    LakeMapFiles(source, out);
+}
+
 }  // namespace
 
 std::vector<std::string> SampleLakeNames() {
@@ -269,7 +306,7 @@ bool SampleLakeFiles(Items* out, std::string* error) {
         std::vector<gsv::Member> members;
         Bytes record;
         std::string name;
-        if (!mklake::BuildLake(lake.record, &record, &name, error)) return false;
+        if (!mklake::BuildLake(lake.record + StartLine(lake), &record, &name, error)) return false;
         members.push_back({std::string(lake.name) + ".LAK", record});
         Bytes description;
         if (!gst::BuildTable(lake.description, &description, error)) return false;
@@ -280,6 +317,9 @@ bool SampleLakeFiles(Items* out, std::string* error) {
         Bytes scenery;
         if (!Scenery(lake, &scenery, error)) return false;
         members.push_back({std::string(lake.name) + ".shp", scenery});
+        Items maps;
+        Maps(lake, &maps);
+        for (Item& item : maps) members.push_back({item.name, std::move(item.data)});
         Item volume{std::string(lake.name) + ".gsv", {}};
         if (!gsv::BuildVolume(members, &volume.data, error)) return false;
         if (std::string(lake.name) == kSampleSecondPlaceLake)
