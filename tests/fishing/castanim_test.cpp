@@ -250,8 +250,7 @@ TEST_F(CastAnimTest, TheSampleMotionFilesCarryEveryTag) {
     mkdata::Items items;
     std::string error;
     ASSERT_TRUE(mkdata::AnglerMotionFiles(&items, &error)) << error;
-    ASSERT_EQ(items.size(), 8u);  // each motion file and its bitmap table
-    for (const mkdata::Item& item : items) dir.MakeFile(item.name, item.data);
+    ASSERT_EQ(items.size(), 4u);
     std::vector<i32> tags = {1, 2, 600, 1600, 2600};
     for (i32 base : {100, 1100, 2100})
         for (i32 r = 0; r < 15; ++r) tags.push_back(base + r);
@@ -263,6 +262,7 @@ TEST_F(CastAnimTest, TheSampleMotionFilesCarryEveryTag) {
             const char* name = fishing::MotionFileName(gender, view);
             const mkdata::Item* item = mkdata::FindItem(items, name);
             ASSERT_NE(item, nullptr) << name;
+            dir.MakeFile(name, item->data);
             ASSERT_TRUE(fishing::LoadCasterAnim(name)) << name;
             for (i32 tag : tags) EXPECT_GT(gCasterAnim->GetTagFrameCount(tag), 0) << name << " " << tag;
             for (i32 t = 0; t < 7; ++t)
@@ -295,7 +295,7 @@ TEST_F(CastAnimTest, TheSamplePoseShapesCarryTheRodNodes) {
     // They live in the angler's own volumes.
     const std::vector<std::string> members = mkdata::AnglerShapeMembers();
     EXPECT_EQ(members.size(), static_cast<std::size_t>(fishing::kCasterShapeCount));
-    EXPECT_EQ(mkdata::AnglerMotionMembers().size(), 8u);
+    EXPECT_EQ(mkdata::AnglerMotionMembers().size(), 4u);
 }
 
 }  // namespace
