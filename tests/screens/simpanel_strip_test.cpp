@@ -378,7 +378,8 @@ TEST(SimPanelLineBar, IsTheSpoolLeftOrTheAimAsAShareOfItsWidth) {
 // The bar on the strip: drawn only as far as its length, redrawn when the
 // line out or the pull changes outside aiming, the aiming frame while aiming.
 TEST_F(SimPanelStripTest, TheLineBarIsDrawnAsFarAsItsLength) {
-    static i32 power = 0;
+    static i32 power;
+    power = 0;
     gSimPanelStripEnv.CastPower = [] { return power; };
     ASSERT_TRUE(SimPanel::Open());
     GSHotspot* bar = FindHotspot(kPanelLineBarId, 0);
