@@ -35,6 +35,16 @@ protected:
             UnloadText(id);
         CareerTest::TearDown();
     }
+    // The sample's main text table "Kovra3D.gst", loaded at its id.
+    void LoadMainTable() {
+        mkdata::Items messages;
+        std::string error;
+        ASSERT_TRUE(mkdata::MessageFiles(&messages, &error)) << error;
+        const mkdata::Item* table = mkdata::FindItem(messages, "Kovra3D.gst");
+        ASSERT_NE(table, nullptr);
+        dir.MakeFile(table->name, std::string(table->data.begin(), table->data.end()));
+        ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
+    }
     static inline mkdata::Items items;
     static inline bool built = false;
     static inline std::string buildError;
@@ -80,13 +90,7 @@ TEST_F(CareerSampleData, NamesFillBothGroupsAndTablesCarryTheScreensGroups) {
 // ordinal suffixes make "%R" a place like "100th", and the dead-fish notice
 // reads as a sentence.
 TEST_F(CareerSampleData, TheMainTableGivesThePlacesTheirSuffixesAndTheDeadFishNoticeItsWords) {
-    mkdata::Items messages;
-    std::string error;
-    ASSERT_TRUE(mkdata::MessageFiles(&messages, &error)) << error;
-    const mkdata::Item* table = mkdata::FindItem(messages, "Kovra3D.gst");
-    ASSERT_NE(table, nullptr);
-    dir.MakeFile(table->name, std::string(table->data.begin(), table->data.end()));
-    ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
+    ASSERT_NO_FATAL_FAILURE(LoadMainTable());
     struct Case {
         i32 place;
         const char* text;
@@ -105,13 +109,7 @@ TEST_F(CareerSampleData, TheMainTableGivesThePlacesTheirSuffixesAndTheDeadFishNo
 // beyond it), the elimination notice with its two buttons (group 2) and the
 // first group's check-box label and position title, from the sample table.
 TEST_F(CareerSampleData, TheMainTableCarriesTheWeighInAndEliminationNotices) {
-    mkdata::Items messages;
-    std::string error;
-    ASSERT_TRUE(mkdata::MessageFiles(&messages, &error)) << error;
-    const mkdata::Item* table = mkdata::FindItem(messages, "Kovra3D.gst");
-    ASSERT_NE(table, nullptr);
-    dir.MakeFile(table->name, std::string(table->data.begin(), table->data.end()));
-    ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
+    ASSERT_NO_FATAL_FAILURE(LoadMainTable());
     auto text = [](i32 group, u32 entry) -> std::string {
         const u32 first = FindTextGroup(kGameTextFirstId, '#', group);
         return first != 0 && entry < GetTextGroupSize(first) ? GetText(first + entry) : "(missing)";

@@ -51,50 +51,6 @@ Bytes PhotoPixels(const LakeMapSource& lake, const std::vector<f64>& heights, i3
     return rows;
 }
 
-// The depth chart: bands of one metre of depth shaded from light to dark
-// blue with a contour line at every second metre, the land in pale tan.
-Bytes ChartPixels(const LakeMapSource& lake, const std::vector<f64>& heights, i32 w, i32 h) {
-    Bytes rows(static_cast<std::size_t>(w) * h);
-    const auto band = [&](i32 px, i32 py) {
-        const f64 depth = lake.waterLevel - heights[static_cast<std::size_t>(py) * w + px];
-        return depth <= 0 ? -1 : static_cast<i32>(depth);
-    };
-    for (i32 py = 0; py < h; ++py) {
-        for (i32 px = 0; px < w; ++px) {
-            const i32 b = band(px, py);
-            u8 c;
-            if (b < 0) {
-                c = Shade(kTanRamp, 230);
-            } else {
-                c = Shade(kBlueRamp, 230 - b * 18);
-                const i32 right = px + 1 < w ? band(px + 1, py) : b;
-                const i32 below = py + 1 < h ? band(px, py + 1) : b;
-                if ((right != b && std::max(right, b) % 2 == 0) || (below != b && std::max(below, b) % 2 == 0))
-                    c = Shade(kGreyRamp, 30);
-            }
-            rows[static_cast<std::size_t>(py) * w + px] = c;
-        }
-    }
-    return rows;
-}
-
-// The weigh-in button drawn on a map: a square plate in the lower right,
-// the rest of the frame transparent (index 0). States: normal, under the
-// mouse, pressed.
-Bytes WeighInPixels(i32 w, i32 h, i32 state) {
-    Bytes rows(static_cast<std::size_t>(w) * h, 0);
-    const i32 side = std::min(w, h) / 5 + 8;
-    const i32 x0 = w - side - 6, y0 = h - side - 6;
-    const u8 face = Shade(kRedRamp, state == 0 ? 140 : state == 1 ? 200 : 90);
-    for (i32 y = 0; y < side; ++y) {
-        for (i32 x = 0; x < side; ++x) {
-            const bool edge = x == 0 || y == 0 || x == side - 1 || y == side - 1;
-            rows[static_cast<std::size_t>(y0 + y) * w + x0 + x] = edge ? Shade(kGreyRamp, 255) : face;
-        }
-    }
-    return rows;
-}
-
 // An animation of whole-picture frames over the table "<stem>.gsb": one
 // frame per picture, a tag at the first.
 void PictureAnim(const std::string& stem, i32 w, i32 h, const std::vector<Bytes>& pictures, Items* out) {
@@ -134,18 +90,62 @@ Bytes TravelGraph(const LakeMapSource& lake) {
 
 }  // namespace
 
+// The depth chart: bands of one metre of depth shaded from light to dark
+// blue with a contour line at every second metre, the land in pale tan.
+Bytes DepthChartPixels(f64 waterLevel, const std::vector<f64>& heights, i32 w, i32 h) {
+    Bytes rows(static_cast<std::size_t>(w) * h);
+    const auto band = [&](i32 px, i32 py) {
+        const f64 depth = waterLevel - heights[static_cast<std::size_t>(py) * w + px];
+        return depth <= 0 ? -1 : static_cast<i32>(depth);
+    };
+    for (i32 py = 0; py < h; ++py) {
+        for (i32 px = 0; px < w; ++px) {
+            const i32 b = band(px, py);
+            u8 c;
+            if (b < 0) {
+                c = Shade(kTanRamp, 230);
+            } else {
+                c = Shade(kBlueRamp, 230 - b * 18);
+                const i32 right = px + 1 < w ? band(px + 1, py) : b;
+                const i32 below = py + 1 < h ? band(px, py + 1) : b;
+                if ((right != b && std::max(right, b) % 2 == 0) || (below != b && std::max(below, b) % 2 == 0))
+                    c = Shade(kGreyRamp, 30);
+            }
+            rows[static_cast<std::size_t>(py) * w + px] = c;
+        }
+    }
+    return rows;
+}
+
+// The weigh-in button drawn on a map: a square plate in the lower right,
+// the rest of the frame transparent (index 0). States: normal, under the
+// mouse, pressed.
+Bytes WeighInButtonPixels(i32 w, i32 h, i32 state) {
+    Bytes rows(static_cast<std::size_t>(w) * h, 0);
+    const i32 side = std::min(w, h) / 5 + 8;
+    const i32 x0 = w - side - 6, y0 = h - side - 6;
+    const u8 face = Shade(kRedRamp, state == 0 ? 140 : state == 1 ? 200 : 90);
+    for (i32 y = 0; y < side; ++y) {
+        for (i32 x = 0; x < side; ++x) {
+            const bool edge = x == 0 || y == 0 || x == side - 1 || y == side - 1;
+            rows[static_cast<std::size_t>(y0 + y) * w + x0 + x] = edge ? Shade(kGreyRamp, 255) : face;
+        }
+    }
+    return rows;
+}
+
 void LakeMapFiles(const LakeMapSource& lake, Items* out) {
     out->push_back({"Travel.gsa", TravelGraph(lake)});
     const std::vector<f64> big = Heights(lake, kLakeMapWidth, kLakeMapHeight);
     PictureAnim("LakePhotos", kLakeMapWidth, kLakeMapHeight,
-                {ChartPixels(lake, big, kLakeMapWidth, kLakeMapHeight), PhotoPixels(lake, big, kLakeMapWidth, kLakeMapHeight),
-                 WeighInPixels(kLakeMapWidth, kLakeMapHeight, 0), WeighInPixels(kLakeMapWidth, kLakeMapHeight, 1),
-                 WeighInPixels(kLakeMapWidth, kLakeMapHeight, 2)},
+                {DepthChartPixels(lake.waterLevel, big, kLakeMapWidth, kLakeMapHeight), PhotoPixels(lake, big, kLakeMapWidth, kLakeMapHeight),
+                 WeighInButtonPixels(kLakeMapWidth, kLakeMapHeight, 0), WeighInButtonPixels(kLakeMapWidth, kLakeMapHeight, 1),
+                 WeighInButtonPixels(kLakeMapWidth, kLakeMapHeight, 2)},
                 out);
     const std::vector<f64> small = Heights(lake, kSmallMapWidth, kSmallMapHeight);
     PictureAnim("LakeNavPhoto", kSmallMapWidth, kSmallMapHeight,
-                {PhotoPixels(lake, small, kSmallMapWidth, kSmallMapHeight), WeighInPixels(kSmallMapWidth, kSmallMapHeight, 0),
-                 WeighInPixels(kSmallMapWidth, kSmallMapHeight, 1), WeighInPixels(kSmallMapWidth, kSmallMapHeight, 2)},
+                {PhotoPixels(lake, small, kSmallMapWidth, kSmallMapHeight), WeighInButtonPixels(kSmallMapWidth, kSmallMapHeight, 0),
+                 WeighInButtonPixels(kSmallMapWidth, kSmallMapHeight, 1), WeighInButtonPixels(kSmallMapWidth, kSmallMapHeight, 2)},
                 out);
 }
 

@@ -28,6 +28,15 @@ struct LakeMapSource {
 void LakeMapFiles(const LakeMapSource& lake, Items* out);
 std::vector<std::string> LakeMapMembers();
 
+// The depth chart of a w x h grid of ground heights (row 0 the north edge):
+// the water in blues by whole metres of depth with a contour line at every
+// second metre, the land in pale tan.
+Bytes DepthChartPixels(f64 waterLevel, const std::vector<f64>& heights, i32 w, i32 h);
+// The weigh-in button drawn on a map: a square plate in the lower right, the
+// rest of the frame transparent (index 0). States: normal, under the mouse,
+// pressed.
+Bytes WeighInButtonPixels(i32 w, i32 h, i32 state);
+
 // The size of the photo map's lake picture and of the small map.
 inline constexpr i32 kLakeMapWidth = 615, kLakeMapHeight = 407;
 inline constexpr i32 kLakeMapX = 13, kLakeMapY = 12;

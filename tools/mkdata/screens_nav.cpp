@@ -21,6 +21,7 @@
 #include "gsa/gsa_writer.h"
 #include "gsb/gsb_writer.h"
 #include "gsv/gsv_writer.h"
+#include "mkdata/lake_maps.h"
 #include "mkdata/mkdata.h"
 #include "mkdata/screens_common.h"
 #include "qmt/qmt_writer.h"
@@ -99,44 +100,10 @@ Bytes PhotoPixels(i32 w, i32 h) {
 // The depth chart: bands of one metre of depth shaded from light to dark
 // blue with a contour line at every second metre, the land in pale tan.
 Bytes ChartPixels(i32 w, i32 h) {
-    Bytes rows(static_cast<std::size_t>(w) * h);
-    auto band = [&](i32 px, i32 py) {
-        const f64 depth = kWaterLevel - HeightAtPixel(px, py, w, h);
-        return depth <= 0 ? -1 : static_cast<i32>(depth);
-    };
-    for (i32 py = 0; py < h; ++py) {
-        for (i32 px = 0; px < w; ++px) {
-            const i32 b = band(px, py);
-            u8 c;
-            if (b < 0) {
-                c = Shade(kTanRamp, 230);
-            } else {
-                c = Shade(kBlueRamp, 230 - b * 18);
-                const i32 right = px + 1 < w ? band(px + 1, py) : b;
-                const i32 below = py + 1 < h ? band(px, py + 1) : b;
-                if ((right != b && std::max(right, b) % 2 == 0) || (below != b && std::max(below, b) % 2 == 0))
-                    c = Shade(kGreyRamp, 30);
-            }
-            rows[static_cast<std::size_t>(py) * w + px] = c;
-        }
-    }
-    return rows;
-}
-
-// The weigh-in button drawn on a map: a square plate, opaque, the rest of
-// the frame transparent (index 0). States: normal, under the mouse, pressed.
-Bytes WeighInPixels(i32 w, i32 h, i32 state) {
-    Bytes rows(static_cast<std::size_t>(w) * h, 0);
-    const i32 side = std::min(w, h) / 5 + 8;
-    const i32 x0 = w - side - 6, y0 = h - side - 6;
-    const u8 face = Shade(kRedRamp, state == 0 ? 140 : state == 1 ? 200 : 90);
-    for (i32 y = 0; y < side; ++y) {
-        for (i32 x = 0; x < side; ++x) {
-            const bool edge = x == 0 || y == 0 || x == side - 1 || y == side - 1;
-            rows[static_cast<std::size_t>(y0 + y) * w + x0 + x] = edge ? Shade(kGreyRamp, 255) : face;
-        }
-    }
-    return rows;
+    std::vector<f64> heights(static_cast<std::size_t>(w) * h);
+    for (i32 py = 0; py < h; ++py)
+        for (i32 px = 0; px < w; ++px) heights[static_cast<std::size_t>(py) * w + px] = HeightAtPixel(px, py, w, h);
+    return DepthChartPixels(kWaterLevel, heights, w, h);
 }
 
 // An animation of whole-picture frames from a table of pictures
@@ -346,14 +313,14 @@ bool NavFiles(Items* out, std::string* error) {
 
     Bytes gsa, gsb;
     PictureAnim("LakePhotos", kMapW, kMapH,
-                {ChartPixels(kMapW, kMapH), PhotoPixels(kMapW, kMapH), WeighInPixels(kMapW, kMapH, 0),
-                 WeighInPixels(kMapW, kMapH, 1), WeighInPixels(kMapW, kMapH, 2)},
+                {ChartPixels(kMapW, kMapH), PhotoPixels(kMapW, kMapH), WeighInButtonPixels(kMapW, kMapH, 0),
+                 WeighInButtonPixels(kMapW, kMapH, 1), WeighInButtonPixels(kMapW, kMapH, 2)},
                 &gsa, &gsb);
     out->push_back(Item{"LakePhotos.gsa", std::move(gsa)});
     out->push_back(Item{"LakePhotos.gsb", std::move(gsb)});
     PictureAnim("LakeNavPhoto", kSmallW, kSmallH,
-                {PhotoPixels(kSmallW, kSmallH), WeighInPixels(kSmallW, kSmallH, 0),
-                 WeighInPixels(kSmallW, kSmallH, 1), WeighInPixels(kSmallW, kSmallH, 2)},
+                {PhotoPixels(kSmallW, kSmallH), WeighInButtonPixels(kSmallW, kSmallH, 0),
+                 WeighInButtonPixels(kSmallW, kSmallH, 1), WeighInButtonPixels(kSmallW, kSmallH, 2)},
                 &gsa, &gsb);
     out->push_back(Item{"LakeNavPhoto.gsa", std::move(gsa)});
     out->push_back(Item{"LakeNavPhoto.gsb", std::move(gsb)});
