@@ -225,8 +225,8 @@ std::vector<Screen> Screens() {
         "Rules",
         "This is a %D day %F tournament for %T. ",
         "Eligible fish: %S. ",
-        "Each fish must be at least %M long to count. ",
-        "Be back at the dock before the weigh-in or lose weight.%X Holes and elimination days follow their own plan. ",
+        "Only %M fish and heavier count. ",
+        "Be back at the dock before the weigh-in or lose weight. %XHoles and elimination days follow their own plan. ",
         "Play alone.%? The computer anglers fish beside you."};
     all.push_back(s);
 
