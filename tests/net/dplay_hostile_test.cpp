@@ -41,7 +41,8 @@ enum : u8 {
 
 dplay::Config TestConfig() {
     dplay::Config c;
-    const u16 base = static_cast<u16>(24000 + (getpid() % 1500) * 16);
+    // Apart from the loopback tests' ports, and below the ephemeral ones.
+    const u16 base = static_cast<u16>(28000 + (getpid() % 290) * 16);
     c.enumPortFirst = base;
     c.enumPortLast = static_cast<u16>(base + 7);
     c.modemPort = static_cast<u16>(base + 12);

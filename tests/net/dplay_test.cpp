@@ -26,10 +26,12 @@ namespace {
 
 const u8 kApp[16] = {0x39, 0x6B, 0x18, 0xE0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
-// A port range of this process's own, so that parallel runs do not meet.
+// A port range of this process's own, so that parallel runs do not meet,
+// below the system's ephemeral ports (32768 on), which other tests' outgoing
+// connections take.
 dplay::Config TestConfig() {
     dplay::Config c;
-    const u16 base = static_cast<u16>(20000 + (getpid() % 2000) * 16);
+    const u16 base = static_cast<u16>(20000 + (getpid() % 500) * 16);
     c.enumPortFirst = base;
     c.enumPortLast = static_cast<u16>(base + 7);
     c.modemPort = static_cast<u16>(base + 12);
