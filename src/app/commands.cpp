@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/commandids.h"
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
 #include "app/programmenu.h"
@@ -33,8 +34,6 @@ namespace {
 constexpr char kTournamentInfo[] = "TournamentInfo";
 constexpr i32 kSaveCancelled = 2;
 constexpr i32 kReelSpeedItems = 9;
-constexpr u32 kLureCamOff = 55079, kLureCamNear = 55080, kLureCamMedium = 55081, kLureCamFar = 55082;
-constexpr u32 kLureCamCycle = 55083, kLureCamToggle = 55084;
 // The tackle box's control; its window comes to the top after a tackle choice.
 constexpr u32 kTackleBoxControl = 26500;
 // Generic message texts of the OpenGL switch, and the button "OK".
@@ -50,7 +49,7 @@ void CheckOneOf(u32 chosen, u32 other) {
     Check(other, false);
 }
 
-bool InNetworkGame() { return gNetHooks.NetworkGameInProgress(); }
+bool InNetworkGame() { return gAppNetHooks.NetworkGameInProgress(); }
 
 // The save offer before a command leaves the game; false when it was cancelled.
 bool SaveOfferAccepted() { return gCareerHooks.ShowSaveGame(true) != kSaveCancelled; }
@@ -71,7 +70,7 @@ void BringTackleBoxToTop() {
 
 void SelectReelSpeed(i32 index) {
     Check(gCommandState.reelSpeedItem, false);
-    const u32 item = 51000 + static_cast<u32>(index);
+    const u32 item = kCmdFirstReelSpeed + static_cast<u32>(index);
     Check(item, true);
     gCommandState.reelSpeedItem = item;
     gCommandState.reelSpeedIndex = index;
@@ -91,26 +90,26 @@ void LureCamera(u32 id) {
     ShellSettings& s = gShellSettings;
     u32 checked = gCommandState.lureCamItem;
     if (checked == 0)
-        checked = s.lureCamOff ? kLureCamOff : kLureCamOff + static_cast<u32>(s.lureCamDistance) + 1;
-    if (id == kLureCamToggle) {
+        checked = s.lureCamOff ? kCmdLureCamOff : kCmdLureCamOff + static_cast<u32>(s.lureCamDistance) + 1;
+    if (id == kCmdLureCamToggle) {
         s.lureCamOff = !s.lureCamOff;
-        id = s.lureCamOff ? kLureCamOff : kLureCamNear + static_cast<u32>(s.lureCamDistance);
-    } else if (id == kLureCamCycle) {
+        id = s.lureCamOff ? kCmdLureCamOff : kCmdLureCamNear + static_cast<u32>(s.lureCamDistance);
+    } else if (id == kCmdLureCamCycle) {
         id = checked + 1;
         const i32 skill = gCareerHooks.PlayerSkillLevel();
         // The far distances are for the easier skill levels only; a step to
         // one of them turns the camera off instead.
-        if (id > kLureCamFar || (id == kLureCamMedium && skill > 1) || (id == kLureCamFar && skill > 0))
-            id = kLureCamOff;
+        if (id > kCmdLureCamFar || (id == kCmdLureCamMedium && skill > 1) || (id == kCmdLureCamFar && skill > 0))
+            id = kCmdLureCamOff;
     }
-    if (id == kLureCamOff) {
+    if (id == kCmdLureCamOff) {
         s.lureCamOff = true;
     } else {
-        const i32 distance = static_cast<i32>(id - kLureCamNear);
+        const i32 distance = static_cast<i32>(id - kCmdLureCamNear);
         if (distance >= 0 && distance <= 3) s.lureCamDistance = distance;
         s.lureCamOff = false;
     }
-    for (u32 item = kLureCamOff; item <= kLureCamFar; ++item) Check(item, false);
+    for (u32 item = kCmdLureCamOff; item <= kCmdLureCamFar; ++item) Check(item, false);
     Check(id, true);
     gCommandState.lureCamItem = id;
 }
@@ -124,31 +123,31 @@ void StoreTournament(const TournamentDefaults& t, const char* key, i32 value) {
 
 void TournamentChoice(u32 id) {
     TournamentDefaults t = gCareerHooks.TournamentSettings();
-    if (id >= 51200 && id <= 51206) {
-        for (u32 item = 51200; item <= 51206; ++item) Check(item, false);
+    if (id >= kCmdFirstSpecies && id <= kCmdLastSpecies) {
+        for (u32 item = kCmdFirstSpecies; item <= kCmdLastSpecies; ++item) Check(item, false);
         Check(id, true);
-        t.species = static_cast<i32>(id - 51200);
+        t.species = static_cast<i32>(id - kCmdFirstSpecies);
         StoreTournament(t, "Species", t.species);
-    } else if (id >= 51208 && id <= 51211) {
-        Check(51207 + static_cast<u32>(t.numberOfDays), false);
+    } else if (id >= kCmdFirstDays && id <= kCmdLastDays) {
+        Check(kCmdNoDays + static_cast<u32>(t.numberOfDays), false);
         Check(id, true);
-        t.numberOfDays = static_cast<i32>(id - 51207);
+        t.numberOfDays = static_cast<i32>(id - kCmdNoDays);
         StoreTournament(t, "NumberOfDays", t.numberOfDays);
-    } else if (id >= 55071 && id <= 55073) {
-        Check(55071 + static_cast<u32>(t.format), false);
+    } else if (id >= kCmdFirstFormat && id <= kCmdLastFormat) {
+        Check(kCmdFirstFormat + static_cast<u32>(t.format), false);
         Check(id, true);
-        t.format = static_cast<i32>(id - 55071);
+        t.format = static_cast<i32>(id - kCmdFirstFormat);
         StoreTournament(t, "Format", t.format);
-    } else if (id >= 51030 && id <= 51033) {
+    } else if (id >= kCmdFirstDayLength && id <= kCmdLastDayLength) {
         constexpr i32 kMinutes[] = {5, 10, 15, 20};
-        for (u32 item = 51030; item <= 51033; ++item) Check(item, false);
-        t.dayLength = 480 / kMinutes[id - 51030];
+        for (u32 item = kCmdFirstDayLength; item <= kCmdLastDayLength; ++item) Check(item, false);
+        t.dayLength = 480 / kMinutes[id - kCmdFirstDayLength];
         Check(id, true);
         StoreTournament(t, "DayLength", t.dayLength);
-    } else if (id == 51133) {
+    } else if (id == kCmdShowTournamentRules) {
         t.hideRules = !t.hideRules;
         StoreTournament(t, "HideRules", t.hideRules ? 1 : 0);
-        Check(51133, !t.hideRules);
+        Check(kCmdShowTournamentRules, !t.hideRules);
         SetButtonState(25304, t.hideRules ? 1 : 0);
     }
 }
@@ -160,7 +159,7 @@ void ChooseGender(i32 gender) {
     gCareerHooks.SetPlayerGender(letter);
     const char text[2] = {letter, '\0'};
     PutIniString("PlayerInfo", "Gender", text, nullptr);
-    CheckOneOf(gender == 0 ? 51103 : 51104, gender == 0 ? 51104 : 51103);
+    CheckOneOf(gender == 0 ? kCmdGenderMan : kCmdGenderWoman, gender == 0 ? kCmdGenderWoman : kCmdGenderMan);
     for (i32 kind = 0; kind < 3; ++kind) gMediaHooks.PickAmbientSound(kind);
 }
 
@@ -198,7 +197,7 @@ void ToggleOpenGL() {
 void ToggleControlPanel(bool fromMenu) {
     gScreenHooks.SimPanelSetShowMode(-1);
     GSInterface* panel = gScreenHooks.ControlPanelInterface();
-    Check(55075, panel != nullptr && panel->buffer != nullptr);
+    Check(kCmdControlPanel, panel != nullptr && panel->buffer != nullptr);
     if (!fromMenu) return;
     // The menu's pop-up was drawn over the panel.
     if (panel != nullptr) {
@@ -226,38 +225,39 @@ void SetSkillLevel(i32 level) {
     gCareerHooks.SetPlayerSkillLevel(level);
     gScreenHooks.SelectSkillLevel(level);
     gScreenHooks.ApplySkillPreset(level);
-    if (InNetworkGame()) gNetHooks.SendPlayerProfile();
+    if (InNetworkGame()) gAppNetHooks.SendPlayerProfile();
 }
 
 // The commands with a range of ids; false when the id is none of them.
 bool DispatchRange(u32 id) {
-    if (id >= 50530 && id <= 50532) {
+    if (id >= kCmdFirstOpenGame && id <= kCmdLastOpenGame) {
         constexpr i32 kModes[] = {1004, 1002, 1003};
-        if (SaveOfferAccepted()) gCareerHooks.ShowOpenGameForMode(kModes[id - 50530]);
-    } else if (id >= 50533 && id <= 50535) {
-        gCareerHooks.ShowOpenGame(static_cast<i32>(id - 50533));
-    } else if (id >= 50711 && id <= 50713) {
-        SetSkillLevel(static_cast<i32>(id - 50711));
-    } else if (id >= 51000 && id <= 51008) {
-        SelectReelSpeed(static_cast<i32>(id - 51000));
-    } else if (id >= 51010 && id <= 51019) {
-        gMediaHooks.SetMusicVolume(static_cast<i32>(id - 51009));
-    } else if ((id >= 51030 && id <= 51033) || (id >= 51200 && id <= 51206) || (id >= 51208 && id <= 51211) ||
-               (id >= 55071 && id <= 55073)) {
+        if (SaveOfferAccepted()) gCareerHooks.ShowOpenGameForMode(kModes[id - kCmdFirstOpenGame]);
+    } else if (id >= kCmdFirstDeleteGame && id <= kCmdLastDeleteGame) {
+        gCareerHooks.ShowOpenGame(static_cast<i32>(id - kCmdFirstDeleteGame));
+    } else if (id >= kCmdFirstSkillLevel && id <= kCmdLastSkillLevel) {
+        SetSkillLevel(static_cast<i32>(id - kCmdFirstSkillLevel));
+    } else if (id >= kCmdFirstReelSpeed && id <= kCmdLastReelSpeed) {
+        SelectReelSpeed(static_cast<i32>(id - kCmdFirstReelSpeed));
+    } else if (id >= kCmdFirstMusicVolume && id <= kCmdLastMusicVolume) {
+        gMediaHooks.SetMusicVolume(static_cast<i32>(id - kCmdFirstMusicVolume + 1));
+    } else if ((id >= kCmdFirstDayLength && id <= kCmdLastDayLength) ||
+               (id >= kCmdFirstSpecies && id <= kCmdLastSpecies) || (id >= kCmdFirstDays && id <= kCmdLastDays) ||
+               (id >= kCmdFirstFormat && id <= kCmdLastFormat)) {
         TournamentChoice(id);
     } else if (id >= kGammaCommandFirst && id <= kGammaCommandLast) {
         gMainWindow.SetGamma(static_cast<f32>(id));
-    } else if (id >= 53100 && id <= 53142) {
+    } else if (id >= kCmdFirstLineTest && id <= kCmdLastLineTest) {
         gFishingHooks.OnLineTestCommand(id);
         BringTackleBoxToTop();
     } else if (id >= kDeviceCommandFirst && id < kDeviceCommandFirst + kMaxMenuDevices) {
         ChooseDevice(id);
-    } else if (id >= 55020 && id <= 55026) {
-        gShellSettings.castType = static_cast<i32>(id - 55020);
+    } else if (id >= kCmdFirstCast && id <= kCmdLastCast) {
+        gShellSettings.castType = static_cast<i32>(id - kCmdFirstCast);
         gFishingHooks.SetCastType(gShellSettings.castType);
-    } else if (id >= kLureCamOff && id <= kLureCamToggle) {
+    } else if (id >= kCmdLureCamOff && id <= kCmdLureCamToggle) {
         LureCamera(id);
-    } else if (id >= 60000 && id <= 65015) {
+    } else if (id >= kCmdFirstLure && id <= kCmdLastLure) {
         gScreenHooks.SelectLure(id);
         BringTackleBoxToTop();
     } else {
@@ -278,128 +278,128 @@ void ExecuteCommand(u32 command) {
     if (DispatchRange(id)) return;
 
     switch (id) {
-    case 50103:
+    case kCmdSave:
         gCareerHooks.MarkGameChanged();
         gCareerHooks.ShowSaveGame(false);
         break;
-    case 50508: gScreenHooks.OpenCredits(); break;
-    case 50517:
+    case kCmdAbout: gScreenHooks.OpenCredits(); break;
+    case kCmdNavScreen:
         if (gScreenHooks.ControlExists(13000)) gScreenHooks.FreeTopoPicture();
         gScreenHooks.OpenNavMap();
         break;
-    case 50518:
+    case kCmdMainMenu:
         if (InNetworkGame()) {
             if (!ConfirmLeavingNetworkGame()) break;
-            gNetHooks.LeaveNetworkGame(true);
+            gAppNetHooks.LeaveNetworkGame(true);
             gScreenHooks.OpenMainMenu();
         } else if (SaveOfferAccepted()) {
             gCareerHooks.ClearTournamentActive();
             gScreenHooks.OpenMainMenu();
         }
         break;
-    case 50519: gScreenHooks.OpenMainMenu(); break;
-    case 50526:
+    case kCmdOpenMainMenu: gScreenHooks.OpenMainMenu(); break;
+    case kCmdLakeMap:
         if (gScreenHooks.ControlExists(15002)) gScreenHooks.CloseNavMap();
         gFishingHooks.StopFishing(2);
         gScreenHooks.OpenTopoPhoto(1000);
         break;
-    case 50527:
+    case kCmdPause:
         if (!InNetworkGame()) gScreenHooks.OpenGamePaused();
         break;
-    case 50529: QuickFish(); break;
-    case 50538:
+    case kCmdQuickFish: QuickFish(); break;
+    case kCmdLobby:
         if (!InNetworkGame() || !ConfirmLeavingNetworkGame()) break;
         gFishingHooks.StopFishing(0);
-        gNetHooks.OpenMultiPlayerScreen();
-        gNetHooks.LeaveNetworkGame(false);
+        gAppNetHooks.OpenMultiPlayerScreen();
+        gAppNetHooks.LeaveNetworkGame(false);
         break;
-    case 50704: gScreenHooks.ToggleGameClock(-1); break;
-    case 50705: gCareerHooks.ShowStandings(false); break;
-    case 50706:
+    case kCmdClock: gScreenHooks.ToggleGameClock(-1); break;
+    case kCmdTournamentStandings: gCareerHooks.ShowStandings(false); break;
+    case kCmdWeighIn:
         if (!InNetworkGame() && !gCareerHooks.OfferTravelToWeighIn()) break;
         gCareerHooks.ShowStandings(true);
         break;
-    case 50707: gCareerHooks.ShowStandings(true); break;
-    case 50708: gScreenHooks.ToggleLakeConditionsPopup(-1); break;
-    case 50709: gCareerHooks.ShowHallOfFame(); break;
-    case 50710: gCareerHooks.OpenPlayerInfoScreen(0); break;
-    case 50714:
+    case kCmdFinalStandings: gCareerHooks.ShowStandings(true); break;
+    case kCmdConditions: gScreenHooks.ToggleLakeConditionsPopup(-1); break;
+    case kCmdHallOfFame: gCareerHooks.ShowHallOfFame(); break;
+    case kCmdPlayerInfo: gCareerHooks.OpenPlayerInfoScreen(0); break;
+    case kCmdCareerStandings:
         gFishingHooks.StopFishing(4);
         gCareerHooks.ShowCareerStandings(0);
         break;
-    case 50716:
-        if (InNetworkGame()) gNetHooks.OpenChat();
+    case kCmdChat:
+        if (InNetworkGame()) gAppNetHooks.OpenChat();
         break;
-    case 50718: gScreenHooks.ToggleLiveWell(-1); break;
-    case 50720: win::PostMessageA(gMainWindow.parentWindow, win::WM_CLOSE, 0, 0); break;
-    case 50998: StepReelSpeed(1); break;
-    case 50999: StepReelSpeed(-1); break;
-    case 51098: ToggleSoundOption(4); break;
-    case 51099: ToggleSoundOption(16); break;
-    case 51100: ToggleSoundOption(32); break;
-    case 51102: ToggleSoundOption(8); break;
-    case 51105: ToggleSoundOption(2); break;
-    case 51107: ToggleSoundOption(1); break;
-    case 51103: ChooseGender(0); break;
-    case 51104: ChooseGender(1); break;
-    case 51106:
+    case kCmdLiveWell: gScreenHooks.ToggleLiveWell(-1); break;
+    case kCmdExit: win::PostMessageA(gMainWindow.parentWindow, win::WM_CLOSE, 0, 0); break;
+    case kCmdReelFaster: StepReelSpeed(1); break;
+    case kCmdReelSlower: StepReelSpeed(-1); break;
+    case kCmdMusic: ToggleSoundOption(4); break;
+    case kCmdMusicWhileFishing: ToggleSoundOption(16); break;
+    case kCmdMenuMusic: ToggleSoundOption(32); break;
+    case kCmdSoundEffects: ToggleSoundOption(8); break;
+    case kCmdDigitalMusic: ToggleSoundOption(2); break;
+    case kCmdFightMusic: ToggleSoundOption(1); break;
+    case kCmdGenderMan: ChooseGender(0); break;
+    case kCmdGenderWoman: ChooseGender(1); break;
+    case kCmdJoystick:
         gShellSettings.joystickEnabled = !gShellSettings.joystickEnabled;
         gMediaHooks.JoystickReset();
         break;
-    case 51120:
+    case kCmdProTipAudioOnly:
         gShellSettings.proTipAudioOnly = true;
-        CheckOneOf(51120, 51121);
+        CheckOneOf(kCmdProTipAudioOnly, kCmdProTipVideo);
         break;
-    case 51121:
+    case kCmdProTipVideo:
         gShellSettings.proTipAudioOnly = false;
-        CheckOneOf(51121, 51120);
+        CheckOneOf(kCmdProTipVideo, kCmdProTipAudioOnly);
         break;
-    case 51130:
+    case kCmdButtonHelp:
         gToolTipsEnabled = !gToolTipsEnabled;
-        Check(51130, gToolTipsEnabled);
+        Check(kCmdButtonHelp, gToolTipsEnabled);
         break;
-    case 51131:
-    case 51132:
-        gShellSettings.networkProtocol = id == 51131 ? 1 : 0;
-        CheckOneOf(id, id == 51131 ? 51132 : 51131);
-        gNetHooks.NetworkScreenApplyChoice();
+    case kCmdProtocolIPX:
+    case kCmdProtocolTCP:
+        gShellSettings.networkProtocol = id == kCmdProtocolIPX ? 1 : 0;
+        CheckOneOf(id, id == kCmdProtocolIPX ? kCmdProtocolTCP : kCmdProtocolIPX);
+        gAppNetHooks.NetworkScreenApplyChoice();
         break;
-    case 51133: TournamentChoice(id); break;
-    case 51134:
+    case kCmdShowTournamentRules: TournamentChoice(id); break;
+    case kCmdBoatDrift:
         gShellSettings.boatDrift = !gShellSettings.boatDrift;
-        Check(51134, gShellSettings.boatDrift);
+        Check(kCmdBoatDrift, gShellSettings.boatDrift);
         break;
-    case 54000: gScreenHooks.ShowHelpTopic(40); break;
-    case 54001: gScreenHooks.OpenPreview(0); break;
-    case 54002: gScreenHooks.ShowHelpTopic(1); break;
-    case 54005: gScreenHooks.ShowHelpTopic(29); break;
-    case 55010:
+    case kCmdHowTo: gScreenHooks.ShowHelpTopic(40); break;
+    case kCmdPreview: gScreenHooks.OpenPreview(0); break;
+    case kCmdHelp: gScreenHooks.ShowHelpTopic(1); break;
+    case kCmdCommandKeys: gScreenHooks.ShowHelpTopic(29); break;
+    case kCmdFullScreen:
         if (DisplayReady()) gMainWindow.SelectDisplayDevice(gMainWindow.fullScreen == 0, -1, 0, false);
         break;
-    case 55011: ToggleOpenGL(); break;
-    case 55030:
-    case 55031:
-        gFishingHooks.CreateCaster(2, id == 55030 ? 1 : 0);
-        CheckOneOf(id, id == 55030 ? 55031 : 55030);
+    case kCmdAllowOpenGL: ToggleOpenGL(); break;
+    case kCmdAnglerView:
+    case kCmdBoatView:
+        gFishingHooks.CreateCaster(2, id == kCmdAnglerView ? 1 : 0);
+        CheckOneOf(id, id == kCmdAnglerView ? kCmdBoatView : kCmdAnglerView);
         break;
-    case 55034:
-    case 55035:
-        gScreenHooks.SelectBoatMotor(id == 55034 ? 0 : 1);
-        CheckOneOf(id, id == 55034 ? 55035 : 55034);
+    case kCmdTrollingMotor:
+    case kCmdOutboardMotor:
+        gScreenHooks.SelectBoatMotor(id == kCmdTrollingMotor ? 0 : 1);
+        CheckOneOf(id, id == kCmdTrollingMotor ? kCmdOutboardMotor : kCmdTrollingMotor);
         break;
-    case 55061: gScreenHooks.OpenDetailLevels(); break;
-    case 55062:
+    case kCmdDetailLevels: gScreenHooks.OpenDetailLevels(); break;
+    case kCmdFishing:
         if (gScreenHooks.ControlExists(15002)) gScreenHooks.CloseNavMap();
         if (gScreenHooks.ControlExists(13000)) gScreenHooks.FreeTopoPicture();
         gFishingHooks.StartFishing(nullptr, 0);
         break;
-    case 55068: PlayLesson("Avis\\HowTo7.avi"); break;
-    case 55069: PlayLesson("Avis\\HowTo8.avi"); break;
-    case 55074: gScreenHooks.ToggleTackleBox(-1); break;
-    case 55075: ToggleControlPanel(fromMenu); break;
-    case 55076: gScreenHooks.ToggleSimDepthSounder(-1); break;
-    case 55077: gScreenHooks.PlayProTip(); break;
-    case 55078:
+    case kCmdCastingLesson: PlayLesson("Avis\\HowTo7.avi"); break;
+    case kCmdFishingLesson: PlayLesson("Avis\\HowTo8.avi"); break;
+    case kCmdTackleBox: gScreenHooks.ToggleTackleBox(-1); break;
+    case kCmdControlPanel: ToggleControlPanel(fromMenu); break;
+    case kCmdDepthSounder: gScreenHooks.ToggleSimDepthSounder(-1); break;
+    case kCmdPlayProTip: gScreenHooks.PlayProTip(); break;
+    case kCmdNextHole:
         if (gCareerHooks.TournamentExists()) gCareerHooks.MoveToHole(-1);
         break;
     default: break;

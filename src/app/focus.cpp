@@ -128,8 +128,8 @@ TabProcess* TabProcessList() { return g_head; }
 void UpdateInterfaceFrame() {
     gMediaHooks.JoystickDispatchButtons();
     gMediaHooks.JoystickTranslateStick();
-    gNetHooks.PumpNetworkGame();
-    gNetHooks.UpdateMessagesWindow();
+    gAppNetHooks.PumpNetworkGame();
+    gAppNetHooks.UpdateMessagesWindow();
 
     const u32 key = gInput.keyCode;
     bool escAllowed = true;

@@ -25,13 +25,16 @@ KV_HOOK_TABLE(AppScreenHooks, gScreenHooks, SimPanelUpdate, ShowGenericMessage, 
               OpenPreview, PlayProTip, PlayLessonMovie, SelectBoatMotor, SelectLure, SelectSkillLevel,
               ApplySkillPreset, ToggleGameClock, ToggleLakeConditionsPopup, ToggleLiveWell, ToggleSimDepthSounder,
               ToggleTackleBox);
+KV_HOOK_OPTIONAL(AppScreenHooks,
+                 "no reader of the skill pop-out's follow-the-preset flag exists: its presets apply when chosen",
+                 SetSkillFollowPreset);
 AppCareerHooks gCareerHooks;
 KV_HOOK_TABLE(AppCareerHooks, gCareerHooks, ShowSaveGame, StoreTournamentDefaults, TournamentSettings, GameMode,
               TournamentDay, TournamentHole, CareerEventIndex, PlayerSkillLevel, CloseHallOfFame, PlayerGender,
               StandingsFinal, TournamentActive, MarkGameChanged, ShowOpenGameForMode, ShowOpenGame, ShowStandings,
               ShowCareerStandings, ShowHallOfFame, OpenPlayerInfoScreen, OfferTravelToWeighIn, SetPlayerSkillLevel,
               SetPlayerGender, TournamentExists, ClearTournamentActive, MoveToHole);
-AppNetHooks gNetHooks;
-KV_HOOK_TABLE(AppNetHooks, gNetHooks, NetworkGameInProgress, NetworkGameStarted, IsGameHost, LeaveNetworkGame,
+AppNetHooks gAppNetHooks;
+KV_HOOK_TABLE(AppNetHooks, gAppNetHooks, NetworkGameInProgress, NetworkGameStarted, IsGameHost, LeaveNetworkGame,
               PumpNetworkGame, UpdateMessagesWindow, NetworkScreenApplyChoice, OpenMultiPlayerScreen, OpenChat,
               SendPlayerProfile, ChatUpdateHover);

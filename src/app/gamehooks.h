@@ -4,6 +4,7 @@
 // tests install fakes. Entries are named after the routine they stand for.
 #pragma once
 
+#include "base/hooktable.h"
 #include "platform/basetypes.h"
 #include "platform/win/types.h"
 
@@ -19,69 +20,70 @@ class ProgInterface;
 struct AppWorldHooks {
     // Begin and end a 3D frame on the main view (nested calls count); the
     // end composes the interface windows onto the 3D image and presents it.
-    void (*Begin3DFrame)(i32 flags) = [](i32) {};
-    void (*End3DFrame)() = [] {};
+    void (*Begin3DFrame)(i32 flags) = KV_HOOK_REQUIRED(AppWorldHooks, Begin3DFrame);
+    void (*End3DFrame)() = KV_HOOK_REQUIRED(AppWorldHooks, End3DFrame);
     // Hands a palette (not null, the caller's) to the view (null: the main
     // view); mode -1.
-    void (*ApplyPaletteToView)(void* view, const GSPalette* palette, i32 mode) = [](void*, const GSPalette*,
-                                                                                     i32) {};
-    void (*ApplyLakePalette)() = [] {};
-    void (*Setup3DView)() = [] {};
+    void (*ApplyPaletteToView)(void* view, const GSPalette* palette, i32 mode) = KV_HOOK_REQUIRED(AppWorldHooks,
+                                                                                                  ApplyPaletteToView);
+    void (*ApplyLakePalette)() = KV_HOOK_REQUIRED(AppWorldHooks, ApplyLakePalette);
+    void (*Setup3DView)() = KV_HOOK_REQUIRED(AppWorldHooks, Setup3DView);
     // Draws (or hides) an interface window's buffer (not null) on the 3D
     // view at the scale x, y.
-    void (*DrawInterfaceOn3DView)(GSBuffer* buffer, i32 x, i32 y) = [](GSBuffer*, i32, i32) {};
+    void (*DrawInterfaceOn3DView)(GSBuffer* buffer, i32 x, i32 y) = KV_HOOK_REQUIRED(AppWorldHooks,
+                                                                                     DrawInterfaceOn3DView);
     // Sets the mouse cursor: (0, 0) the default one, (-1, -1) refreshes it;
     // returns the previous kind.
-    i32 (*SetGameCursor)(i32 kind, i32 value) = [](i32, i32) { return 0; };
+    i32 (*SetGameCursor)(i32 kind, i32 value) = KV_HOOK_REQUIRED(AppWorldHooks, SetGameCursor);
     // The integrity field of the current lake's record (1234321 after a
     // checksum mismatch); 0 when no lake record is loaded.
-    i32 (*LakeDataIntegrity)() = [] { return 0; };
+    i32 (*LakeDataIntegrity)() = KV_HOOK_REQUIRED(AppWorldHooks, LakeDataIntegrity);
     // Clears the current lake's record pointer.
-    void (*ClearLakeData)() = [] {};
+    void (*ClearLakeData)() = KV_HOOK_REQUIRED(AppWorldHooks, ClearLakeData);
     // The current lake's name; null when no lake is loaded.
-    const char* (*LakeName)() = []() -> const char* { return nullptr; };
+    const char* (*LakeName)() = KV_HOOK_REQUIRED(AppWorldHooks, LakeName);
     // Whether the fishing or navigation loop is the current loop.
-    bool (*SceneLoopCurrent)() = [] { return false; };
+    bool (*SceneLoopCurrent)() = KV_HOOK_REQUIRED(AppWorldHooks, SceneLoopCurrent);
     // Starts the frame clock: accumulated time 0, start mark now, running.
-    void (*StartFrameClock)() = [] {};
+    void (*StartFrameClock)() = KV_HOOK_REQUIRED(AppWorldHooks, StartFrameClock);
     // The detail settings of [HardwareOptions] and [SoftwareOptions]: read
     // into the lake world, and written back.
-    void (*LoadDetailOptions)() = [] {};
-    void (*SaveDetailOptions)() = [] {};
+    void (*LoadDetailOptions)() = KV_HOOK_REQUIRED(AppWorldHooks, LoadDetailOptions);
+    void (*SaveDetailOptions)() = KV_HOOK_REQUIRED(AppWorldHooks, SaveDetailOptions);
     // Whether the game camera exists.
-    bool (*GameCameraExists)() = [] { return false; };
+    bool (*GameCameraExists)() = KV_HOOK_REQUIRED(AppWorldHooks, GameCameraExists);
 };
 
 struct AppFishingHooks {
     // The angler's action state (non-zero while it acts).
-    i32 (*CasterActionState)() = [] { return 0; };
+    i32 (*CasterActionState)() = KV_HOOK_REQUIRED(AppFishingHooks, CasterActionState);
     // Whether the cast marker exists, and putting the mouse on it (the view
     // centre when it is off view).
-    bool (*CastMarkerExists)() = [] { return false; };
-    void (*PlaceCursorOnMarker)() = [] {};
+    bool (*CastMarkerExists)() = KV_HOOK_REQUIRED(AppFishingHooks, CastMarkerExists);
+    void (*PlaceCursorOnMarker)() = KV_HOOK_REQUIRED(AppFishingHooks, PlaceCursorOnMarker);
     // Whether the angler exists; its gender (0 man, 1 woman) and cast type
     // (0..6), meaningful only while it exists.
-    bool (*CasterExists)() = [] { return false; };
-    i32 (*CasterGender)() = [] { return 0; };
-    i32 (*CasterCastType)() = [] { return 0; };
+    bool (*CasterExists)() = KV_HOOK_REQUIRED(AppFishingHooks, CasterExists);
+    i32 (*CasterGender)() = KV_HOOK_REQUIRED(AppFishingHooks, CasterGender);
+    i32 (*CasterCastType)() = KV_HOOK_REQUIRED(AppFishingHooks, CasterCastType);
     // The angler's camera view: 0 boat, 1 angler.
-    i32 (*GetCameraView)() = [] { return 0; };
+    i32 (*GetCameraView)() = KV_HOOK_REQUIRED(AppFishingHooks, GetCameraView);
     // Rebuilds the angler: gender 0 man, 1 woman, 2 or more keeps it; view 0
     // boat, 1 angler, 2 or more keeps it.
-    void (*CreateCaster)(i32 gender, i32 view) = [](i32, i32) {};
+    void (*CreateCaster)(i32 gender, i32 view) = KV_HOOK_REQUIRED(AppFishingHooks, CreateCaster);
     // Cast type 0..6 (and its menu check).
-    void (*SetCastType)(i32 cast) = [](i32) {};
+    void (*SetCastType)(i32 cast) = KV_HOOK_REQUIRED(AppFishingHooks, SetCastType);
     // Whether the rod exists, and setting its reel speed (0.2 .. 1.8).
-    bool (*RodExists)() = [] { return false; };
-    void (*SetReelSpeed)(f32 speed) = [](f32) {};
+    bool (*RodExists)() = KV_HOOK_REQUIRED(AppFishingHooks, RodExists);
+    void (*SetReelSpeed)(f32 speed) = KV_HOOK_REQUIRED(AppFishingHooks, SetReelSpeed);
     // Rod and line command 53100..53142 (saves the pole settings).
-    void (*OnLineTestCommand)(u32 command) = [](u32) {};
+    void (*OnLineTestCommand)(u32 command) = KV_HOOK_REQUIRED(AppFishingHooks, OnLineTestCommand);
     // Enters the lake (null: the current one) and opens the fishing view.
-    void (*StartFishing)(const char* lake, i32 flag) = [](const char*, i32) {};
+    void (*StartFishing)(const char* lake, i32 flag) = KV_HOOK_REQUIRED(AppFishingHooks, StartFishing);
     // Quick start on the default lake with fixed settings.
-    void (*StartFishingDefaultLake)() = [] {};
+    void (*StartFishingDefaultLake)() = KV_HOOK_REQUIRED(AppFishingHooks, StartFishingDefaultLake);
     // Leaves the fishing view and frees the fishing objects (reason 0, 2 or 4).
-    void (*StopFishing)(i32 reason) = [](i32) {};
+    void (*StopFishing)(i32 reason) = KV_HOOK_REQUIRED(AppFishingHooks, StopFishing);
 };
 
 struct AppMediaHooks {
@@ -127,70 +129,72 @@ struct AppMediaHooks {
 
 struct AppScreenHooks {
     // The control panel's per-frame step.
-    void (*SimPanelUpdate)() = [] {};
+    void (*SimPanelUpdate)() = KV_HOOK_REQUIRED(AppScreenHooks, SimPanelUpdate);
     // Text id, buttons 1..3, check-box id (0 none); 1 first button, 0
     // second, 2 third, or'ed with 0x100000 when the box was ticked.
-    i32 (*ShowGenericMessage)(i32 text, i32 button1, i32 button2, i32 button3, i32 checkBox) =
-        [](i32, i32, i32, i32, i32) { return 1; };
+    i32 (*ShowGenericMessage)(i32 text, i32 button1, i32 button2, i32 button3,
+                              i32 checkBox) = KV_HOOK_REQUIRED(AppScreenHooks, ShowGenericMessage,
+                                                               [](i32, i32, i32, i32, i32) { return 1; });
     // The generic message box by texts (null: no such button); 1 first
     // button, 0 second, 2 third.
     i32 (*ShowGenericMessageText)(const char* text, const char* button1, const char* button2,
-                                  const char* button3) = [](const char*, const char*, const char*,
-                                                            const char*) { return 1; };
-    void (*LayoutControlPanel)() = [] {};
+                                  const char* button3) = KV_HOOK_REQUIRED(AppScreenHooks, ShowGenericMessageText,
+                                                                          [](const char*, const char*, const char*,
+                                                                             const char*) { return 1; });
+    void (*LayoutControlPanel)() = KV_HOOK_REQUIRED(AppScreenHooks, LayoutControlPanel);
     // Height in pixels of the control panel (0 when it is not loaded).
-    i32 (*ControlPanelHeight)() = [] { return 0; };
+    i32 (*ControlPanelHeight)() = KV_HOOK_REQUIRED(AppScreenHooks, ControlPanelHeight);
     // Loads the generic message box's resources once.
-    void (*LoadGenericResources)() = [] {};
+    void (*LoadGenericResources)() = KV_HOOK_REQUIRED(AppScreenHooks, LoadGenericResources);
     // The first screens: the publisher's splash screen, the main menu.
-    void (*OpenPalmekScreen)() = [] {};
-    void (*OpenMainMenu)() = [] {};
+    void (*OpenPalmekScreen)() = KV_HOOK_REQUIRED(AppScreenHooks, OpenPalmekScreen);
+    void (*OpenMainMenu)() = KV_HOOK_REQUIRED(AppScreenHooks, OpenMainMenu);
     // Whether a control (interface button) of that id exists now.
-    bool (*ControlExists)(u32 id) = [](u32) { return false; };
+    bool (*ControlExists)(u32 id) = KV_HOOK_REQUIRED(AppScreenHooks, ControlExists);
     // Whether the control panel is loaded.
-    bool (*ControlPanelLoaded)() = [] { return false; };
+    bool (*ControlPanelLoaded)() = KV_HOOK_REQUIRED(AppScreenHooks, ControlPanelLoaded);
     // The control panel's interface (not owned); null when it is not loaded.
     // Its height is 0 while the panel is hidden.
-    GSInterface* (*ControlPanelInterface)() = []() -> GSInterface* { return nullptr; };
+    GSInterface* (*ControlPanelInterface)() = KV_HOOK_REQUIRED(AppScreenHooks, ControlPanelInterface);
     // Builds the generic message box's interface (id 1000998; the caller
     // owns it); null when it cannot be built.
-    ProgInterface* (*BuildGenericMessageInterface)() = []() -> ProgInterface* { return nullptr; };
+    ProgInterface* (*BuildGenericMessageInterface)() = KV_HOOK_REQUIRED(AppScreenHooks, BuildGenericMessageInterface);
     // The generic message box's palette (not owned); null when none.
-    const GSPalette* (*GenericPalette)() = []() -> const GSPalette* { return nullptr; };
+    const GSPalette* (*GenericPalette)() = KV_HOOK_REQUIRED(AppScreenHooks, GenericPalette);
     // Sets the skill pop-out's flag that makes the skill settings follow the
     // preset of the chosen skill level.
     void (*SetSkillFollowPreset)(bool follow) = [](bool) {};
     // Opens the help file at the topic (1..35, by screen).
-    void (*ShowHelpTopic)(i32 topic) = [](i32) {};
+    void (*ShowHelpTopic)(i32 topic) = KV_HOOK_REQUIRED(AppScreenHooks, ShowHelpTopic);
     // The control panel's show mode (0, 1, 2; 1 at start) and setting it (-1 toggles).
-    i32 (*SimPanelShowMode)() = [] { return 1; };
-    void (*SimPanelSetShowMode)(i32 mode) = [](i32) {};
+    i32 (*SimPanelShowMode)() = KV_HOOK_REQUIRED(AppScreenHooks, SimPanelShowMode, [] { return 1; });
+    void (*SimPanelSetShowMode)(i32 mode) = KV_HOOK_REQUIRED(AppScreenHooks, SimPanelSetShowMode);
     // Screens, dialogs and movies the commands open or close.
-    void (*OpenCredits)() = [] {};
-    void (*OpenNavMap)() = [] {};
-    void (*CloseNavMap)() = [] {};
-    void (*FreeTopoPicture)() = [] {};
-    void (*OpenTopoPhoto)(i32 code) = [](i32) {};
-    void (*OpenGamePaused)() = [] {};
-    void (*OpenVirtualLake)() = [] {};
-    void (*OpenDetailLevels)() = [] {};
-    void (*OpenPreview)(i32 flag) = [](i32) {};
-    void (*PlayProTip)() = [] {};
+    void (*OpenCredits)() = KV_HOOK_REQUIRED(AppScreenHooks, OpenCredits);
+    void (*OpenNavMap)() = KV_HOOK_REQUIRED(AppScreenHooks, OpenNavMap);
+    void (*CloseNavMap)() = KV_HOOK_REQUIRED(AppScreenHooks, CloseNavMap);
+    void (*FreeTopoPicture)() = KV_HOOK_REQUIRED(AppScreenHooks, FreeTopoPicture);
+    void (*OpenTopoPhoto)(i32 code) = KV_HOOK_REQUIRED(AppScreenHooks, OpenTopoPhoto);
+    void (*OpenGamePaused)() = KV_HOOK_REQUIRED(AppScreenHooks, OpenGamePaused);
+    void (*OpenVirtualLake)() = KV_HOOK_REQUIRED(AppScreenHooks, OpenVirtualLake);
+    void (*OpenDetailLevels)() = KV_HOOK_REQUIRED(AppScreenHooks, OpenDetailLevels);
+    void (*OpenPreview)(i32 flag) = KV_HOOK_REQUIRED(AppScreenHooks, OpenPreview);
+    void (*PlayProTip)() = KV_HOOK_REQUIRED(AppScreenHooks, PlayProTip);
     // Plays the movie at the path (not null) as a lesson.
-    void (*PlayLessonMovie)(const char* path) = [](const char*) {};
+    void (*PlayLessonMovie)(const char* path) = KV_HOOK_REQUIRED(AppScreenHooks, PlayLessonMovie);
     // 0 trolling motor, 1 outboard.
-    void (*SelectBoatMotor)(i32 motor) = [](i32) {};
+    void (*SelectBoatMotor)(i32 motor) = KV_HOOK_REQUIRED(AppScreenHooks, SelectBoatMotor);
     // Lure part command 60000..65015: selects it in the tackle box.
-    void (*SelectLure)(u32 command) = [](u32) {};
+    void (*SelectLure)(u32 command) = KV_HOOK_REQUIRED(AppScreenHooks, SelectLure);
     // Skill level 0..2: the skill buttons and the matching preset.
-    void (*SelectSkillLevel)(i32 level) = [](i32) {};
-    void (*ApplySkillPreset)(i32 level) = [](i32) {};
+    void (*SelectSkillLevel)(i32 level) = KV_HOOK_REQUIRED(AppScreenHooks, SelectSkillLevel);
+    void (*ApplySkillPreset)(i32 level) = KV_HOOK_REQUIRED(AppScreenHooks, ApplySkillPreset);
     // Panels and pop-ups: 1 show, 0 hide, -1 toggle; whether shown after.
-    bool (*ToggleGameClock)(i32 show) = [](i32) { return false; };
-    bool (*ToggleLakeConditionsPopup)(i32 show) = [](i32) { return false; };
-    bool (*ToggleLiveWell)(i32 show) = [](i32) { return false; };
-    bool (*ToggleSimDepthSounder)(i32 show) = [](i32) { return false; };
-    bool (*ToggleTackleBox)(i32 show) = [](i32) { return false; };
+    bool (*ToggleGameClock)(i32 show) = KV_HOOK_REQUIRED(AppScreenHooks, ToggleGameClock);
+    bool (*ToggleLakeConditionsPopup)(i32 show) = KV_HOOK_REQUIRED(AppScreenHooks, ToggleLakeConditionsPopup);
+    bool (*ToggleLiveWell)(i32 show) = KV_HOOK_REQUIRED(AppScreenHooks, ToggleLiveWell);
+    bool (*ToggleSimDepthSounder)(i32 show) = KV_HOOK_REQUIRED(AppScreenHooks, ToggleSimDepthSounder);
+    bool (*ToggleTackleBox)(i32 show) = KV_HOOK_REQUIRED(AppScreenHooks, ToggleTackleBox);
 };
 
 // The tournament settings of [TournamentInfo].
@@ -204,73 +208,75 @@ struct TournamentDefaults {
 
 struct AppCareerHooks {
     // The save-game query (ask flag); 2 when the user cancelled.
-    i32 (*ShowSaveGame)(bool ask) = [](bool) { return 0; };
+    i32 (*ShowSaveGame)(bool ask) = KV_HOOK_REQUIRED(AppCareerHooks, ShowSaveGame);
     // Hands the tournament defaults (the caller's) to the tournament code,
     // and reads back the current tournament settings.
-    void (*StoreTournamentDefaults)(const TournamentDefaults& values) = [](const TournamentDefaults&) {};
-    TournamentDefaults (*TournamentSettings)() = [] { return TournamentDefaults{}; };
+    void (*StoreTournamentDefaults)(const TournamentDefaults& values) = KV_HOOK_REQUIRED(AppCareerHooks,
+                                                                                         StoreTournamentDefaults);
+    TournamentDefaults (*TournamentSettings)() = KV_HOOK_REQUIRED(AppCareerHooks, TournamentSettings,
+                                                                  [] { return TournamentDefaults{}; });
     // 0 fishing trip, 1 tournament, 2 career.
-    i32 (*GameMode)() = [] { return 0; };
+    i32 (*GameMode)() = KV_HOOK_REQUIRED(AppCareerHooks, GameMode);
     // The tournament's current day (1-based, 0 before set-up) and hole (0..4).
-    i32 (*TournamentDay)() = [] { return 0; };
-    i32 (*TournamentHole)() = [] { return 0; };
+    i32 (*TournamentDay)() = KV_HOOK_REQUIRED(AppCareerHooks, TournamentDay);
+    i32 (*TournamentHole)() = KV_HOOK_REQUIRED(AppCareerHooks, TournamentHole);
     // The career circuit's current event index (0 for the first).
-    i32 (*CareerEventIndex)() = [] { return 0; };
+    i32 (*CareerEventIndex)() = KV_HOOK_REQUIRED(AppCareerHooks, CareerEventIndex);
     // The player's skill level, 0..2.
-    i32 (*PlayerSkillLevel)() = [] { return 0; };
+    i32 (*PlayerSkillLevel)() = KV_HOOK_REQUIRED(AppCareerHooks, PlayerSkillLevel);
     // Closes the hall-of-fame screen when it is up.
-    void (*CloseHallOfFame)() = [] {};
+    void (*CloseHallOfFame)() = KV_HOOK_REQUIRED(AppCareerHooks, CloseHallOfFame);
     // The player record's gender: 0 man ("M"), 1 woman ("F").
-    i32 (*PlayerGender)() = [] { return 0; };
+    i32 (*PlayerGender)() = KV_HOOK_REQUIRED(AppCareerHooks, PlayerGender);
     // Whether the standings screen shows the final standings.
-    bool (*StandingsFinal)() = [] { return false; };
+    bool (*StandingsFinal)() = KV_HOOK_REQUIRED(AppCareerHooks, StandingsFinal);
     // Whether a tournament object exists and is active.
-    bool (*TournamentActive)() = [] { return false; };
+    bool (*TournamentActive)() = KV_HOOK_REQUIRED(AppCareerHooks, TournamentActive);
     // Marks the game as changed since the last save.
-    void (*MarkGameChanged)() = [] {};
+    void (*MarkGameChanged)() = KV_HOOK_REQUIRED(AppCareerHooks, MarkGameChanged);
     // Open-game screen for the start-screen mode (1002..1004); saved-game
     // screen for the kind (0 trip, 1 tournament, 2 career).
-    void (*ShowOpenGameForMode)(i32 mode) = [](i32) {};
-    void (*ShowOpenGame)(i32 kind) = [](i32) {};
+    void (*ShowOpenGameForMode)(i32 mode) = KV_HOOK_REQUIRED(AppCareerHooks, ShowOpenGameForMode);
+    void (*ShowOpenGame)(i32 kind) = KV_HOOK_REQUIRED(AppCareerHooks, ShowOpenGame);
     // Standings (final: the weigh-in's), career standings, hall of fame,
     // player information.
-    void (*ShowStandings)(bool final) = [](bool) {};
-    void (*ShowCareerStandings)(i32 flag) = [](i32) {};
-    void (*ShowHallOfFame)() = [] {};
-    void (*OpenPlayerInfoScreen)(i32 flag) = [](i32) {};
+    void (*ShowStandings)(bool final) = KV_HOOK_REQUIRED(AppCareerHooks, ShowStandings);
+    void (*ShowCareerStandings)(i32 flag) = KV_HOOK_REQUIRED(AppCareerHooks, ShowCareerStandings);
+    void (*ShowHallOfFame)() = KV_HOOK_REQUIRED(AppCareerHooks, ShowHallOfFame);
+    void (*OpenPlayerInfoScreen)(i32 flag) = KV_HOOK_REQUIRED(AppCareerHooks, OpenPlayerInfoScreen);
     // Asks whether to travel to the weigh-in; true on yes.
-    bool (*OfferTravelToWeighIn)() = [] { return false; };
+    bool (*OfferTravelToWeighIn)() = KV_HOOK_REQUIRED(AppCareerHooks, OfferTravelToWeighIn);
     // Sets the player's skill level (0..2) and gender letter ('M' or 'F').
-    void (*SetPlayerSkillLevel)(i32 level) = [](i32) {};
-    void (*SetPlayerGender)(char letter) = [](char) {};
+    void (*SetPlayerSkillLevel)(i32 level) = KV_HOOK_REQUIRED(AppCareerHooks, SetPlayerSkillLevel);
+    void (*SetPlayerGender)(char letter) = KV_HOOK_REQUIRED(AppCareerHooks, SetPlayerGender);
     // Whether a tournament object exists; clearing its active flag; moving
     // the boat to a hole (-1: the one after the current in the list of five).
-    bool (*TournamentExists)() = [] { return false; };
-    void (*ClearTournamentActive)() = [] {};
-    void (*MoveToHole)(i32 hole) = [](i32) {};
+    bool (*TournamentExists)() = KV_HOOK_REQUIRED(AppCareerHooks, TournamentExists);
+    void (*ClearTournamentActive)() = KV_HOOK_REQUIRED(AppCareerHooks, ClearTournamentActive);
+    void (*MoveToHole)(i32 hole) = KV_HOOK_REQUIRED(AppCareerHooks, MoveToHole);
 };
 
 struct AppNetHooks {
     // A network game is in progress (the network-game flag).
-    bool (*NetworkGameInProgress)() = [] { return false; };
+    bool (*NetworkGameInProgress)() = KV_HOOK_REQUIRED(AppNetHooks, NetworkGameInProgress);
     // A network game was started through the lobby or set-up screens.
-    bool (*NetworkGameStarted)() = [] { return false; };
+    bool (*NetworkGameStarted)() = KV_HOOK_REQUIRED(AppNetHooks, NetworkGameStarted);
     // True when not networked, or this machine hosts the game.
-    bool (*IsGameHost)() = [] { return true; };
+    bool (*IsGameHost)() = KV_HOOK_REQUIRED(AppNetHooks, IsGameHost, [] { return true; });
     // Leaves the network game when one runs (tell the others: true).
-    void (*LeaveNetworkGame)(bool tellOthers) = [](bool) {};
+    void (*LeaveNetworkGame)(bool tellOthers) = KV_HOOK_REQUIRED(AppNetHooks, LeaveNetworkGame);
     // The network game's per-frame step and the chat window's.
-    void (*PumpNetworkGame)() = [] {};
-    void (*UpdateMessagesWindow)() = [] {};
+    void (*PumpNetworkGame)() = KV_HOOK_REQUIRED(AppNetHooks, PumpNetworkGame);
+    void (*UpdateMessagesWindow)() = KV_HOOK_REQUIRED(AppNetHooks, UpdateMessagesWindow);
     // Sets the network screen's protocol buttons from the protocol choice.
-    void (*NetworkScreenApplyChoice)() = [] {};
-    void (*OpenMultiPlayerScreen)() = [] {};
-    void (*OpenChat)() = [] {};
+    void (*NetworkScreenApplyChoice)() = KV_HOOK_REQUIRED(AppNetHooks, NetworkScreenApplyChoice);
+    void (*OpenMultiPlayerScreen)() = KV_HOOK_REQUIRED(AppNetHooks, OpenMultiPlayerScreen);
+    void (*OpenChat)() = KV_HOOK_REQUIRED(AppNetHooks, OpenChat);
     // Sends the local player's profile to the others.
-    void (*SendPlayerProfile)() = [] {};
+    void (*SendPlayerProfile)() = KV_HOOK_REQUIRED(AppNetHooks, SendPlayerProfile);
     // The open chat form's control under the mouse gets its hover and cursor
     // (asked by the control panel while it holds the mouse).
-    void (*ChatUpdateHover)() = [] {};
+    void (*ChatUpdateHover)() = KV_HOOK_REQUIRED(AppNetHooks, ChatUpdateHover);
 };
 
 extern AppWorldHooks gWorldHooks;
@@ -278,4 +284,4 @@ extern AppFishingHooks gFishingHooks;
 extern AppMediaHooks gMediaHooks;
 extern AppScreenHooks gScreenHooks;
 extern AppCareerHooks gCareerHooks;
-extern AppNetHooks gNetHooks;
+extern AppNetHooks gAppNetHooks;

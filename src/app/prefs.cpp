@@ -107,7 +107,7 @@ void ApplyPreferences() {
     }
     Check(51131, s.networkProtocol == 1);
     Check(51132, s.networkProtocol != 1);
-    gNetHooks.NetworkScreenApplyChoice();
+    gAppNetHooks.NetworkScreenApplyChoice();
     BuildDeviceSubmenu(nullptr);
     gMainWindow.SetGamma(0);
 }

@@ -83,9 +83,9 @@ void BuildDeviceSubmenu(win::HMENU menu) {
         const MainWindow& m = gMainWindow;
         const i32 count = GS3DBufferManager::DeviceCount();
         if (count < 2) {
-            Enable(kHardwareCommand, false);
+            Enable(kCmdHardware, false);
         } else if (count == 2) {
-            Check(kHardwareCommand, m.IsHardwareRendering());
+            Check(kCmdHardware, m.IsHardwareRendering());
         } else {
             const DisplayDeviceId current = m.deviceBuffer != nullptr ? m.deviceBuffer->openDevice
                                                                       : DisplayDeviceId{-1, 0};
@@ -95,14 +95,14 @@ void BuildDeviceSubmenu(win::HMENU menu) {
         }
         UpdateOpenGLItem();
         if (gMainGlobals.desktopDepth >= 16) {
-            Enable(kFullScreenCommand, true);
-            Check(kFullScreenCommand, m.fullScreen != 0);
+            Enable(kCmdFullScreen, true);
+            Check(kCmdFullScreen, m.fullScreen != 0);
         } else {
             // Below 16 bits the game runs only full screen.
-            Enable(kFullScreenCommand, false);
-            Check(kFullScreenCommand, true);
+            Enable(kCmdFullScreen, false);
+            Check(kCmdFullScreen, true);
         }
-        Check(kAllowOpenGLCommand, OpenGLOffered() != 0);
+        Check(kCmdAllowOpenGL, OpenGLOffered() != 0);
         return;
     }
 
@@ -125,7 +125,7 @@ void BuildDeviceSubmenu(win::HMENU menu) {
     win::HMENU performance = hardware > 1 ? win::GetSubMenu(menu, kPerformancePosition) : nullptr;
     const int items = performance != nullptr ? win::GetMenuItemCount(performance) : 0;
     for (int position = 0; position < items && position < kDeviceSearchPositions; ++position) {
-        if (win::GetMenuItemID(performance, position) != kHardwareCommand) continue;
+        if (win::GetMenuItemID(performance, position) != kCmdHardware) continue;
         char text[GSMENU_MAX_TEXT] = "";
         win::GetMenuStringA(performance, static_cast<win::UINT>(position), text, sizeof text, win::MF_BYPOSITION);
         if (win::ModifyMenuA(performance, static_cast<win::UINT>(position), win::MF_BYPOSITION | win::MF_POPUP,
@@ -144,7 +144,7 @@ bool UpdateOpenGLItem() {
         if (GS3DBufferManager::GetDevice(i, &name, nullptr, nullptr).type != kDeviceOpenGL) continue;
         const bool usable = (name != nullptr && NameMatchesDepth(name, gMainGlobals.desktopDepth)) ||
                             (gMainWindow.fullScreen != 0 && gOpenGLFullScreenReady != 0);
-        const u32 id = count == 2 ? kHardwareCommand : DeviceCommandForIndex(i);
+        const u32 id = count == 2 ? kCmdHardware : DeviceCommandForIndex(i);
         if (program != nullptr && id != 0) Enable(id, usable);
         return usable;
     }
@@ -191,7 +191,7 @@ void UpdateGameMenuItems(u8 flags) {
             program->EnableMenuItem(kReelSpeedPosition, win::MF_BYPOSITION | (on ? win::MF_ENABLED : win::MF_GRAYED),
                                     options);
     }
-    Enable(50538, gNetHooks.NetworkGameStarted());
+    Enable(50538, gAppNetHooks.NetworkGameStarted());
     const i32 gender = gFishingHooks.CasterExists() ? gFishingHooks.CasterGender() : gCareerHooks.PlayerGender();
     Check(51103, gender == 0);
     Check(51104, gender == 1);

@@ -3,17 +3,13 @@
 // states it keeps in step with the screens and the game.
 #pragma once
 
+#include "app/commandids.h"
 #include "platform/basetypes.h"
 #include "platform/win/user.h"
 
 // The name of the program's menu template and accelerator table.
 inline constexpr const char* kProgramMenuName = "ProgramMenu";
-// Commands the menu itself works with.
-inline constexpr u32 kHardwareCommand = 55000;    // the device toggle, or the device pop-up's first item
-inline constexpr u32 kFullScreenCommand = 55010;  // full screen on or off
-inline constexpr u32 kAllowOpenGLCommand = 55011;
-inline constexpr u32 kFirstLineTestCommand = 53100;  // rod ids 0 .. 42 in menu order
-inline constexpr u32 kFirstLureCommand = 60000;      // lure model k: 60000 + 100 k + colour
+// Lure model k's colour commands start at kCmdFirstLure + 100 k.
 inline constexpr u32 kLureCommandsPerModel = 100;
 // Top-level positions of the program menu.
 inline constexpr i32 kOptionsPosition = 2;

@@ -76,7 +76,7 @@ std::string LineTestText(int pounds) {
 
 Entry RodsMenu() {
     std::vector<Entry> kinds;
-    u16 id = kFirstLineTestCommand;
+    u16 id = kCmdFirstLineTest;
     for (const RodKind& kind : Rods()) {
         std::vector<Entry> models;
         for (const RodModel& model : kind.models) {
@@ -102,7 +102,7 @@ struct LureFamily {
 };
 
 // The six families with their models in catalogue order: model k owns the
-// colour commands kFirstLureCommand + 100 k onward.
+// colour commands kCmdFirstLure + 100 k onward.
 const std::vector<LureFamily>& LureFamilies() {
     static const std::vector<LureFamily> families = {
         {"CrankBait",
@@ -259,7 +259,7 @@ Entry LuresMenu() {
     for (const LureFamily& family : LureFamilies()) {
         std::vector<Entry> models;
         for (const LureModel& m : family.models)
-            models.push_back(ColourPopup(m, kFirstLureCommand + kLureCommandsPerModel * model++));
+            models.push_back(ColourPopup(m, kCmdFirstLure + kLureCommandsPerModel * model++));
         items.push_back(Popup(family.label, std::move(models)));
     }
     items.push_back(Separator());
@@ -272,7 +272,7 @@ Entry LuresMenu() {
     items.push_back(Separator());
     std::vector<Entry> trailers = {Item(64900, "None")};
     for (const LureModel& t : Trailers())
-        trailers.push_back(ColourPopup(t, kFirstLureCommand + kLureCommandsPerModel * model++));
+        trailers.push_back(ColourPopup(t, kCmdFirstLure + kLureCommandsPerModel * model++));
     items.push_back(Popup("Trailer", std::move(trailers)));
     return Popup("&Lures", std::move(items));
 }
@@ -376,9 +376,9 @@ bool RegisterProgramResources() {
         win::layer::RegisterMenuResource(nullptr, kProgramMenuName, items.data(), items.size());
     // The loops and an open menu turn Alt+Enter into the full-screen toggle
     // as well; the table catches it before any window sees the key.
-    const std::vector<win::ACCEL> accelerators = {
-        {static_cast<win::BYTE>(win::FVIRTKEY | win::FALT), static_cast<win::WORD>(win::VK_RETURN),
-         static_cast<win::WORD>(kFullScreenCommand)}};
+    const std::vector<win::ACCEL> accelerators = {{static_cast<win::BYTE>(win::FVIRTKEY | win::FALT),
+                                                   static_cast<win::WORD>(win::VK_RETURN),
+                                                   static_cast<win::WORD>(kCmdFullScreen)}};
     const bool acceleratorsRegistered =
         win::layer::RegisterAcceleratorResource(nullptr, kProgramMenuName, accelerators);
     return menuRegistered && acceleratorsRegistered;

@@ -133,20 +133,20 @@ void HideSpareMenuItems() {
 void ProgramMenuCallback() {
     GSMenu* menu = gProgramMenu;
     if (menu == nullptr) return;
-    const bool network = gNetHooks.NetworkGameInProgress();
+    const bool network = gAppNetHooks.NetworkGameInProgress();
     const i32 mode = gCareerHooks.GameMode();
     const i32 skill = gCareerHooks.PlayerSkillLevel();
     const bool panel = gScreenHooks.ControlPanelLoaded();
     const bool onLake = panel || gScreenHooks.ControlExists(13000) || gScreenHooks.ControlExists(15000);
 
-    Grey(50538, !gNetHooks.NetworkGameStarted());
+    Grey(50538, !gAppNetHooks.NetworkGameStarted());
     if (network) {
         Grey(50706, true);
         Grey(55078, true);
         Grey(50716, false);
         Grey(50103, true);
     }
-    if (mode != 0 || (network && !gNetHooks.IsGameHost()))
+    if (mode != 0 || (network && !gAppNetHooks.IsGameHost()))
         for (u32 id = 50711; id <= 50713; ++id) Grey(id, true);
     gMediaHooks.JoystickReset();
     if (!network) {
@@ -323,7 +323,7 @@ void ReleaseDisplay() {
 
 void ShutdownGame() {
     win::WinHelpA(gMainWindow.parentWindow, "Kovra3D.hlp", win::HELP_QUIT, 0);
-    gNetHooks.LeaveNetworkGame(true);
+    gAppNetHooks.LeaveNetworkGame(true);
     SavePreferences();
     gMainWindow.quit = 1;
     gMediaHooks.FFExitSystem();

@@ -287,8 +287,8 @@ i32 LoadToolTipTexts(const char* name) {
 u32 ToolTipTextId(u32 id) {
     if (id >= 24000 && id <= 24049 && id != 24001 && id != 24019) {
         const i32 mode = gCareerHooks.GameMode();
-        const bool network = gNetHooks.NetworkGameInProgress();
-        if ((mode == 0 && !network) || (network && gNetHooks.IsGameHost())) return id - 8;
+        const bool network = gAppNetHooks.NetworkGameInProgress();
+        if ((mode == 0 && !network) || (network && gAppNetHooks.IsGameHost())) return id - 8;
         if (id != 24011) return id;
         u32 text = 24025;
         if (mode != 0) {

@@ -2,9 +2,19 @@
 // layer calls a higher one names its global and every entry where the global
 // is defined, so that the program's wiring can be checked entry by entry
 // against the values the table starts with.
+//
+// Each entry is either required or optional. A required entry starts as a
+// reporting default (KV_HOOK_REQUIRED): the program's wiring must replace it,
+// and if it is ever called before that it writes "Type.Entry called but never
+// installed" once to the assertion log and gives a neutral answer. An optional
+// entry's start value is the program's answer; KV_HOOK_OPTIONAL beside the
+// table's registration names it with the reason.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -39,6 +49,26 @@ const std::vector<Table>& Tables();
 // Records a table (called by the registration objects below).
 void Register(Table table);
 
+// The reason an entry is optional (KV_HOOK_OPTIONAL), empty for a required one.
+std::string_view OptionalReason(const Table& table, const Entry& entry);
+
+// Whether the entry holds a reporting default (KV_HOOK_REQUIRED) now.
+bool HoldsReportingDefault(const Table& table, const Entry& entry);
+// Whether the entry started as a reporting default.
+bool StartsAsReportingDefault(const Table& table, const Entry& entry);
+
+// A copy of every registered table's bytes, in registration order.
+std::vector<std::vector<unsigned char>> Snapshot();
+// The entries ("Type.Entry") whose bytes differ from the snapshot's.
+std::vector<std::string> ChangedSince(const std::vector<std::vector<unsigned char>>& snapshot);
+
+// Writes "Type.Entry called but never installed" to the assertion log the
+// first time it is called for that name (later calls only count). Defined
+// with the assertion log, which every layer that has tables links.
+void ReportNeverInstalled(std::string_view name);
+// The names reported so far in this run, in the order first reported.
+std::vector<std::string> NeverInstalledReports();
+
 namespace detail {
 
 template <class C, class M>
@@ -56,6 +86,53 @@ consteval bool CoversStruct() {
 
 // Splits "A, B, C" (the macro's entry list as text) into its names.
 std::vector<std::string_view> SplitNames(std::string_view list);
+
+// Records the address of a reporting default, and optional marks.
+bool RegisterReportingDefault(const void* address, std::size_t size);
+bool RegisterOptional(std::string_view type, std::string_view reason, std::string_view names);
+
+// A name as a template argument.
+template <std::size_t N>
+struct Name {
+    char text[N]{};
+    consteval Name(const char (&s)[N]) { std::copy_n(s, N, text); }
+    constexpr std::string_view View() const { return {text, N - 1}; }
+};
+
+// The neutral answer of a reporting default: the value-made result, or what
+// the given answer gives (for entries with an answer of their own, or that
+// fill results through their arguments).
+struct NoAnswer {};
+
+template <Name N, auto Answer, class R, class... A>
+struct NeverInstalled {
+    static R Call(A... args) {
+        static std::atomic<bool> reported{false};
+        (void)registered;
+        if (!reported.exchange(true, std::memory_order_relaxed)) ReportNeverInstalled(N.View());
+        if constexpr (std::is_same_v<decltype(Answer), const NoAnswer>) {
+            ((void)args, ...);
+            if constexpr (!std::is_void_v<R>) return R{};
+        } else {
+            return Answer(args...);
+        }
+    }
+    static inline const bool registered = [] {
+        R (*const fn)(A...) = &Call;
+        return RegisterReportingDefault(&fn, sizeof fn);
+    }();
+};
+
+// Converts to whatever function pointer type the entry has.
+template <Name N, auto Answer = NoAnswer{}>
+struct ReportingDefault {
+    template <class R, class... A>
+    using Fn = R (*)(A...);
+    template <class R, class... A>
+    constexpr operator Fn<R, A...>() const {
+        return &NeverInstalled<N, Answer, R, A...>::Call;
+    }
+};
 
 template <class T, auto... Members>
 struct Registration {
@@ -98,6 +175,21 @@ struct Registration {
 // declaration order (the build fails when one is left out). Placed right after
 // the global's definition, in the same namespace, so that it records the
 // values the table starts with.
+// The start value of a required entry of table T: reports "T.entry called
+// but never installed" on its first call and answers as the optional lambda
+// (captureless, of the entry's own signature) does, or with a value-made
+// result when there is none. Use as the entry's default member initialiser.
+#define KV_HOOK_REQUIRED(T, entry, ...) \
+    ::hooktable::detail::ReportingDefault<#T "." #entry __VA_OPT__(, __VA_ARGS__)> {}
+
+// Marks entries of table T optional: their start value is the program's
+// answer, for the reason given. Placed beside the table's registration.
+#define KV_HOOK_OPTIONAL(T, reason, ...)                                                                 \
+    [[maybe_unused]] static const bool KV_HOOK_OPTIONAL_NAME_(kvHookOptional_##T##_, __LINE__) = \
+        ::hooktable::detail::RegisterOptional(#T, reason, #__VA_ARGS__)
+#define KV_HOOK_OPTIONAL_NAME_(a, b) KV_HOOK_OPTIONAL_NAME2_(a, b)
+#define KV_HOOK_OPTIONAL_NAME2_(a, b) a##b
+
 #define KV_HOOK_TABLE(T, global, ...)                                                            \
     [[maybe_unused]] static const ::hooktable::detail::Registration<T KV_HOOK_TABLE_EACH_(T, __VA_ARGS__)> \
         kvHookTable_##global{global, #T, #global, #__VA_ARGS__}

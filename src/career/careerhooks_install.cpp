@@ -193,7 +193,7 @@ void InstallTournamentHooks() {
     // network game closed, the angler idle, lure and reel reset, the fight
     // music stopped.
     h.InterruptFishing = [] {
-        if (gNetHooks.NetworkGameInProgress()) {
+        if (gAppNetHooks.NetworkGameInProgress()) {
             fishing::gFishingLoopHooks.CloseFishingDialogs();
             gScreenHooks.ToggleLiveWell(0);
         }

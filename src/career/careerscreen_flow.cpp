@@ -19,7 +19,7 @@ CareerScreenState gCareerScreens;
 
 namespace {
 
-bool Network() { return gNetHooks.NetworkGameInProgress(); }
+bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
 bool InCareer() { return gCareerHooks.GameMode() == 2; }
 
 }  // namespace
@@ -41,7 +41,7 @@ i32 StatusTextGroup(bool over, bool career, i32 eventIndex) {
 void TournamentStatusContinue() {
     const bool over = gTournament.day > static_cast<u32>(gTournamentSettings.days);
     if (!over) {
-        if (!Network() || gNetHooks.IsGameHost()) gCareerScreenHooks.NextTournamentDay();
+        if (!Network() || gAppNetHooks.IsGameHost()) gCareerScreenHooks.NextTournamentDay();
         if (!Network())
             gCareerScreenHooks.OpenLakeConditions(kSinglePlayerContext);
         else
@@ -58,8 +58,8 @@ void TournamentStatusContinue() {
         const bool toMultiPlayer = gCareerScreenHooks.AskNetworkNext();
         gTournament.day = 0;
         if (toMultiPlayer) {
-            gNetHooks.OpenMultiPlayerScreen();
-            gNetHooks.LeaveNetworkGame(true);
+            gAppNetHooks.OpenMultiPlayerScreen();
+            gAppNetHooks.LeaveNetworkGame(true);
         } else {
             gScreenHooks.OpenMainMenu();
         }

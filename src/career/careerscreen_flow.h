@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "base/hooktable.h"
 #include "career/careerscreen_text.h"
 #include "platform/basetypes.h"
 
@@ -32,38 +33,38 @@ inline constexpr i32 kCareerEventContext = 1003;
 // What the flow opens. Every entry starts as a no-op (or the answer its
 // comment gives); tests and the integrator replace them.
 struct CareerScreenHooks {
-    void (*OpenLakeConditions)(i32 context) = [](i32) {};
+    void (*OpenLakeConditions)(i32 context) = KV_HOOK_REQUIRED(CareerScreenHooks, OpenLakeConditions);
     // Goes back to the screen the marker names (1..4, 7, 8; 5, 6 and 9 are
     // this layer's own).
-    void (*ReturnToScreen)(i32 marker) = [](i32) {};
-    void (*ShowAwards)(i32 kind) = [](i32) {};
-    void (*ShowCareerStandingsScreen)() = [] {};
-    void (*ShowCareerQualifiers)() = [] {};
-    void (*ShowTournamentStatus)() = [] {};
-    void (*ShowStandings)(bool endOfDay) = [](bool) {};
+    void (*ReturnToScreen)(i32 marker) = KV_HOOK_REQUIRED(CareerScreenHooks, ReturnToScreen);
+    void (*ShowAwards)(i32 kind) = KV_HOOK_REQUIRED(CareerScreenHooks, ShowAwards);
+    void (*ShowCareerStandingsScreen)() = KV_HOOK_REQUIRED(CareerScreenHooks, ShowCareerStandingsScreen);
+    void (*ShowCareerQualifiers)() = KV_HOOK_REQUIRED(CareerScreenHooks, ShowCareerQualifiers);
+    void (*ShowTournamentStatus)() = KV_HOOK_REQUIRED(CareerScreenHooks, ShowTournamentStatus);
+    void (*ShowStandings)(bool endOfDay) = KV_HOOK_REQUIRED(CareerScreenHooks, ShowStandings);
     // Starts the circuit's next event on screen: the lake-view pop-up, one
     // refresh, (the circuit advanced here), the lake-view hotspot armed and
     // the control panel closed. Default: nothing.
-    void (*BeforeNextEvent)() = [] {};
-    void (*AfterNextEvent)() = [] {};
+    void (*BeforeNextEvent)() = KV_HOOK_REQUIRED(CareerScreenHooks, BeforeNextEvent);
+    void (*AfterNextEvent)() = KV_HOOK_REQUIRED(CareerScreenHooks, AfterNextEvent);
     // Network end of a tournament: the question (true: to the multiplayer
     // screen). Default: false.
-    bool (*AskNetworkNext)() = [] { return false; };
+    bool (*AskNetworkNext)() = KV_HOOK_REQUIRED(CareerScreenHooks, AskNetworkNext);
     // The lake-selection screen (4000 single player, 3000 network) and the
     // single-player screen.
-    void (*OpenLakeSelect)(i32 context) = [](i32) {};
-    void (*OpenSinglePlayerScreen)() = [] {};
+    void (*OpenLakeSelect)(i32 context) = KV_HOOK_REQUIRED(CareerScreenHooks, OpenLakeSelect);
+    void (*OpenSinglePlayerScreen)() = KV_HOOK_REQUIRED(CareerScreenHooks, OpenSinglePlayerScreen);
     // Marks the local player ready in a network game.
-    void (*MarkPlayerReady)() = [] {};
+    void (*MarkPlayerReady)() = KV_HOOK_REQUIRED(CareerScreenHooks, MarkPlayerReady);
     // Sets the lake clock running.
-    void (*StartLakeClock)() = [] {};
+    void (*StartLakeClock)() = KV_HOOK_REQUIRED(CareerScreenHooks, StartLakeClock);
     // The lake's steps into the next tournament day: the calendar a day on,
     // the boat back to its start (not on the final Holes day), the lake
     // entered again, the water clarity kept within a step, the tournament's
     // day clock advanced and the control panel closed.
-    void (*NextTournamentDay)() = [] {};
+    void (*NextTournamentDay)() = KV_HOOK_REQUIRED(CareerScreenHooks, NextTournamentDay);
     // Plays an award movie (its path) in the movie frame and waits for its end.
-    void (*PlayAwardMovie)(const char* path) = [](const char*) {};
+    void (*PlayAwardMovie)(const char* path) = KV_HOOK_REQUIRED(CareerScreenHooks, PlayAwardMovie);
 };
 extern CareerScreenHooks gCareerScreenHooks;
 

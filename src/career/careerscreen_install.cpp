@@ -41,10 +41,9 @@ void InstallScreenOpeners(CareerScreenHooks& h) {
     h.ReturnToScreen = ReturnToMarkedScreen;
 }
 
-// What the shell asks about the game under way: its kind (the one chosen on
-// the single-player screen), the tournament's day and the circuit's event.
+// What the shell asks about the game under way: the tournament's day and the
+// circuit's event (its kind is answered with the network game's).
 void InstallGameState() {
-    gCareerHooks.GameMode = FrontEndGameType;
     gCareerHooks.TournamentDay = [] { return static_cast<i32>(gTournament.day); };
     gCareerHooks.CareerEventIndex = [] { return std::max(gCircuit.currentEvent, 0); };
 }

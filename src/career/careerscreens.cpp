@@ -29,7 +29,7 @@ CareerOptionsState gCareerOptions;
 namespace {
 
 void Click() { gMediaHooks.PlaySoundEffect(kClickSound); }
-bool Network() { return gNetHooks.NetworkGameInProgress(); }
+bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
 
 constexpr const char* kCareerFormats[4] = {"Standard", "Holes", "Elimination", "Varying"};
 

@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "base/hooktable.h"
 #include "platform/basetypes.h"
 
 class StreamIO;
@@ -59,25 +60,35 @@ extern SavedGameState gSavedGame;
 // pair together.
 struct SavedGameHooks {
     // The angler (Caster::Save / Caster::Load).
-    bool (*SaveCaster)(StreamIO* stream) = [](StreamIO*) { return true; };
-    bool (*LoadCaster)(StreamIO* stream) = [](StreamIO*) { return true; };
+    bool (*SaveCaster)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, SaveCaster, [](StreamIO*) { return true; });
+    bool (*LoadCaster)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, LoadCaster, [](StreamIO*) { return true; });
     // The cast page's choice (SaveCastType / LoadCastType).
-    bool (*SaveCastType)(StreamIO* stream) = [](StreamIO*) { return true; };
-    bool (*LoadCastType)(StreamIO* stream) = [](StreamIO*) { return true; };
+    bool (*SaveCastType)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, SaveCastType,
+                                                              [](StreamIO*) { return true; });
+    bool (*LoadCastType)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, LoadCastType,
+                                                              [](StreamIO*) { return true; });
     // The rod page's choice (SaveRodSelection / LoadRodSelection).
-    bool (*SaveRodSelection)(StreamIO* stream) = [](StreamIO*) { return true; };
-    bool (*LoadRodSelection)(StreamIO* stream) = [](StreamIO*) { return true; };
+    bool (*SaveRodSelection)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, SaveRodSelection,
+                                                                  [](StreamIO*) { return true; });
+    bool (*LoadRodSelection)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, LoadRodSelection,
+                                                                  [](StreamIO*) { return true; });
     // The fish population (FishManager::Save / FishManager::Load).
-    bool (*SaveFishPopulation)(StreamIO* stream) = [](StreamIO*) { return true; };
-    bool (*LoadFishPopulation)(StreamIO* stream) = [](StreamIO*) { return true; };
+    bool (*SaveFishPopulation)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, SaveFishPopulation,
+                                                                    [](StreamIO*) { return true; });
+    bool (*LoadFishPopulation)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, LoadFishPopulation,
+                                                                    [](StreamIO*) { return true; });
     // The live well (SaveLiveWell / LoadLiveWell).
-    bool (*SaveLiveWell)(StreamIO* stream) = [](StreamIO*) { return true; };
-    bool (*LoadLiveWell)(StreamIO* stream) = [](StreamIO*) { return true; };
+    bool (*SaveLiveWell)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, SaveLiveWell,
+                                                              [](StreamIO*) { return true; });
+    bool (*LoadLiveWell)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, LoadLiveWell,
+                                                              [](StreamIO*) { return true; });
     // The tournament (Tournament::Save / Tournament::Load), kinds 1 and 2.
-    bool (*SaveTournament)(StreamIO* stream) = [](StreamIO*) { return true; };
-    bool (*LoadTournament)(StreamIO* stream) = [](StreamIO*) { return true; };
+    bool (*SaveTournament)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, SaveTournament,
+                                                                [](StreamIO*) { return true; });
+    bool (*LoadTournament)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, LoadTournament,
+                                                                [](StreamIO*) { return true; });
     // A read game's kind becomes the program's game type.
-    void (*SetGameKind)(i32 kind) = [](i32) {};
+    void (*SetGameKind)(i32 kind) = KV_HOOK_REQUIRED(SavedGameHooks, SetGameKind);
 };
 extern SavedGameHooks gSavedGameHooks;
 

@@ -252,7 +252,7 @@ u32 OpenGameHandler(u32 id, u32 arg) {
 i32 ShowSaveGame(bool ask) {
     gSave = SaveScreenState{};
     if (GetIniInt("Preferences", "SaveGameQuery", 1, nullptr) == 0 || !gSaveScreenHooks.HasUnsavedChanges() ||
-        gNetHooks.NetworkGameInProgress())
+        gAppNetHooks.NetworkGameInProgress())
         return 1;
     const i32 kind = gCareerHooks.GameMode();
     if (ask) {

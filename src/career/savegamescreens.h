@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/hooktable.h"
 #include "platform/basetypes.h"
 
 class ProgInterface;
@@ -24,13 +25,13 @@ inline constexpr u32 kSaveCancelButton = 18052;
 // below, the player information screen, its resume screens and
 // ShowOpenFailure.
 struct SaveScreenHooks {
-    bool (*HasUnsavedChanges)() = [] { return false; };
-    void (*ClearUnsavedChanges)() = [] {};
-    bool (*NamePlayer)() = [] { return false; };
+    bool (*HasUnsavedChanges)() = KV_HOOK_REQUIRED(SaveScreenHooks, HasUnsavedChanges);
+    void (*ClearUnsavedChanges)() = KV_HOOK_REQUIRED(SaveScreenHooks, ClearUnsavedChanges);
+    bool (*NamePlayer)() = KV_HOOK_REQUIRED(SaveScreenHooks, NamePlayer);
     // Goes on at the resume screen (1 lake conditions, 2 photo map, 3
     // navigation, 4 fishing view, 5 standings).
-    void (*Resume)(i32 screen) = [](i32) {};
-    void (*ShowOpenFailure)(i32 result) = [](i32) {};
+    void (*Resume)(i32 screen) = KV_HOOK_REQUIRED(SaveScreenHooks, Resume);
+    void (*ShowOpenFailure)(i32 result) = KV_HOOK_REQUIRED(SaveScreenHooks, ShowOpenFailure);
 };
 extern SaveScreenHooks gSaveScreenHooks;
 

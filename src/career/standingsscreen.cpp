@@ -54,7 +54,7 @@ constexpr u32 kColumns[] = {25506, 25507, 25508, 25509, 25510, kMarkerColumn, kP
 // The columns' text colours: every row but the player's, and the player's.
 constexpr i32 kRowColour = 255, kPlayerRowColour = 252;
 
-bool Network() { return gNetHooks.NetworkGameInProgress(); }
+bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
 
 const char* MainText(i32 group, u32 entry) {
     const u32 first = FindTextGroup(kGameTextFirstId, '#', group);
@@ -450,9 +450,9 @@ u32 StandingsHandler(u32 id, u32 arg) {
             ShowCareerStandings(true);
         } else if (Network()) {
             if (gCareerScreenHooks.AskNetworkNext()) {
-                gNetHooks.OpenMultiPlayerScreen();
+                gAppNetHooks.OpenMultiPlayerScreen();
                 gTournament.day = 0;
-                gNetHooks.LeaveNetworkGame(true);
+                gAppNetHooks.LeaveNetworkGame(true);
             } else {
                 gScreenHooks.OpenMainMenu();
             }

@@ -39,9 +39,10 @@ world::ClockTriple ToClock(const DayTime& t) { return {t.hour, t.minute, t.secon
 TournamentHooks DefaultTournamentHooks() {
     TournamentHooks h;
     h.Command = [](u32 command) { ExecuteCommand(command); };
-    h.ClockNow = [] { return world::gLake ? FromClock(world::gLake->fishingStart) : DayTime{}; };
-    h.SetClock = [](const DayTime&) {};
-    h.SetClockScale = [](i32) {};
+    h.ClockNow = KV_HOOK_REQUIRED(TournamentHooks, ClockNow,
+                                  [] { return world::gLake ? FromClock(world::gLake->fishingStart) : DayTime{}; });
+    h.SetClock = KV_HOOK_REQUIRED(TournamentHooks, SetClock);
+    h.SetClockScale = KV_HOOK_REQUIRED(TournamentHooks, SetClockScale);
     h.PeriodStart = [] { return world::gLake ? FromClock(world::gLake->fishingStart) : DayTime{}; };
     h.Deadline = [] { return world::gLake ? FromClock(world::gLake->fishingEnd) : DayTime{}; };
     h.SetPeriodStart = [](const DayTime& t) {
@@ -50,20 +51,20 @@ TournamentHooks DefaultTournamentHooks() {
     h.SetDeadline = [](const DayTime& t) {
         if (world::gLake) world::gLake->fishingEnd = ToClock(t);
     };
-    h.PlaceBoat = [](f32, f32, f32) {};
-    h.LiveWellFish = [](WeighFish*, u32) -> u32 { return 0; };
-    h.LiveWellClear = [] {};
-    h.LureToRodTip = [] {};
-    h.InterruptFishing = [] {};
-    h.ShowNotice = [](const char*, u32) {};
-    h.HoleTimeUp = [] {};
-    h.FinishHoles = [] {};
-    h.NetPlayers = [](NetPlayerRow*, u32) -> u32 { return 0; };
-    h.LocalNetId = []() -> u32 { return 0; };
-    h.BroadcastStandings = [](const u32*, u32) {};
-    h.SendHoleSignal = [](u32, i32) {};
-    h.QueryLiveWell = [](u32, LiveWellSummary*) { return false; };
-    h.UploadOwnScore = [] {};
+    h.PlaceBoat = KV_HOOK_REQUIRED(TournamentHooks, PlaceBoat);
+    h.LiveWellFish = KV_HOOK_REQUIRED(TournamentHooks, LiveWellFish);
+    h.LiveWellClear = KV_HOOK_REQUIRED(TournamentHooks, LiveWellClear);
+    h.LureToRodTip = KV_HOOK_REQUIRED(TournamentHooks, LureToRodTip);
+    h.InterruptFishing = KV_HOOK_REQUIRED(TournamentHooks, InterruptFishing);
+    h.ShowNotice = KV_HOOK_REQUIRED(TournamentHooks, ShowNotice);
+    h.HoleTimeUp = KV_HOOK_REQUIRED(TournamentHooks, HoleTimeUp);
+    h.FinishHoles = KV_HOOK_REQUIRED(TournamentHooks, FinishHoles);
+    h.NetPlayers = KV_HOOK_REQUIRED(TournamentHooks, NetPlayers);
+    h.LocalNetId = KV_HOOK_REQUIRED(TournamentHooks, LocalNetId);
+    h.BroadcastStandings = KV_HOOK_REQUIRED(TournamentHooks, BroadcastStandings);
+    h.SendHoleSignal = KV_HOOK_REQUIRED(TournamentHooks, SendHoleSignal);
+    h.QueryLiveWell = KV_HOOK_REQUIRED(TournamentHooks, QueryLiveWell);
+    h.UploadOwnScore = KV_HOOK_REQUIRED(TournamentHooks, UploadOwnScore);
     return h;
 }
 TournamentHooks gTournamentHooks = DefaultTournamentHooks();
@@ -71,6 +72,8 @@ KV_HOOK_TABLE(TournamentHooks, gTournamentHooks, Command, ClockNow, SetClock, Se
               SetPeriodStart, SetDeadline, PlaceBoat, LiveWellFish, LiveWellClear, LureToRodTip, InterruptFishing,
               ShowNotice, HoleTimeUp, FinishHoles, NetPlayers, LocalNetId, BroadcastStandings, SendHoleSignal,
               QueryLiveWell, UploadOwnScore);
+KV_HOOK_OPTIONAL(TournamentHooks, "starts as the game's own answer", Command, PeriodStart, Deadline, SetPeriodStart,
+                 SetDeadline);
 
 namespace {
 
@@ -92,8 +95,8 @@ constexpr u32 kSpeciesItemFirst = 51200, kDaysItemBase = 51207, kFormatItemFirst
 constexpr u32 kDayLengthItemFirst = 51030;
 constexpr u32 kChunkMarker = 1;
 
-bool Network() { return gNetHooks.NetworkGameInProgress(); }
-bool Host() { return gNetHooks.IsGameHost(); }
+bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
+bool Host() { return gAppNetHooks.IsGameHost(); }
 
 void CheckItem(u32 id, bool on) {
     if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(id, on ? win::MF_CHECKED : win::MF_UNCHECKED, 0);

@@ -93,7 +93,7 @@ constexpr u32 kTimeLimitCommandBase = 51030;
 constexpr u32 kShowRulesItem = 51133;
 constexpr char kTournamentSection[] = "TournamentInfo";
 
-bool Network() { return gNetHooks.NetworkGameInProgress(); }
+bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
 void Click() { gMediaHooks.PlaySoundEffect(kClickSound); }
 
 void ShowValue(u32 id, const std::string& text) {

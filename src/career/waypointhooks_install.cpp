@@ -57,9 +57,6 @@ void InstallWaypointHooks() {
 }
 
 void InstallNavigationHooks() {
-    gNavScreenHooks.ExecuteCommand = [](u32 command) { ExecuteCommand(command); };
-    gNavScreenHooks.ReturnToFishing = [] { fishing::StartFishing(nullptr, false); };
-    gTopoHooks.ReturnToFishing = [] { fishing::StartFishing(nullptr, false); };
     gTopoHooks.OpenGotoWaypoint = [](i32 selection) { OpenGotoWaypoint(selection); };
     // The weigh-in from the map: when the player agrees to travel there, the
     // fishing objects are left and the standings shown.

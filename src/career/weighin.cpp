@@ -60,7 +60,7 @@ u32 EliminationPrize(u32 i) {
     return i < 10 ? kTop[i] : 500;
 }
 
-bool Network() { return gNetHooks.NetworkGameInProgress(); }
+bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
 i32 Skill() { return std::clamp(static_cast<i32>(gPlayer.skillLevel), 0, 2); }
 bool BassGroup(i32 group) { return group == 0 || group == 6; }
 

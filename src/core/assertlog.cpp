@@ -3,7 +3,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include "base/hooktable.h"
 #include "platform/win/kernel.h"
 
 AssertLog assertLog;
@@ -103,3 +107,38 @@ void AssertLog::Report(i32 level, const char* sourceFile, i32 line, const char* 
     }
     win::ExitProcess(1);
 }
+
+// A hook table's required entry called before the wiring replaced it.
+namespace hooktable {
+
+namespace {
+
+std::mutex& ReportsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::string>& Reports() {
+    static std::vector<std::string> reports;
+    return reports;
+}
+
+}  // namespace
+
+void ReportNeverInstalled(std::string_view name) {
+    std::string text = std::string(name) + " called but never installed";
+    {
+        std::lock_guard<std::mutex> hold(ReportsLock());
+        for (const std::string& r : Reports())
+            if (r == name) return;
+        Reports().emplace_back(name);
+    }
+    assertLog.Report(AssertLog::WARNING, __FILE__, __LINE__, text.c_str());
+}
+
+std::vector<std::string> NeverInstalledReports() {
+    std::lock_guard<std::mutex> hold(ReportsLock());
+    return Reports();
+}
+
+}  // namespace hooktable

@@ -26,7 +26,7 @@ namespace fishing {
 BoatHooks::BoatHooks()
     : ControlExists([](u32 id) { return gScreenHooks.ControlExists(id); }),
       MarkGameChanged([] { gCareerHooks.MarkGameChanged(); }),
-      NetworkGame([] { return gNetHooks.NetworkGameInProgress(); }),
+      NetworkGame([] { return gAppNetHooks.NetworkGameInProgress(); }),
       NavigationMapCurrent([] { return world::gLakeView.NavigationMapUp(); }),
       BoatDrift([] { return gShellSettings.boatDrift; }),
       DepthAt([](f32 x, f32 y) { return world::GetDepthAt(x, y); }) {}
@@ -35,6 +35,8 @@ BoatHooks gBoatHooks;
 KV_HOOK_TABLE(BoatHooks, gBoatHooks, SoundPlaying, PlaySound, StopSound, ControlExists, MarkGameChanged, NetworkGame,
               NavigationMapCurrent, BoatDrift, DepthAt, TournamentGame, TournamentBoundary, HolesFormat, CurrentHole,
               PanelStop, ResetThrottleLever, ShowTimedText);
+KV_HOOK_OPTIONAL(BoatHooks, "starts as the game's own answer", ControlExists, MarkGameChanged, NetworkGame,
+                 NavigationMapCurrent, BoatDrift, DepthAt);
 Boat* gBoat = nullptr;
 
 namespace {

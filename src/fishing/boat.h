@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/gametime.h"
+#include "base/hooktable.h"
 #include "core/mathlib.h"
 #include "platform/basetypes.h"
 #include "world/object.h"
@@ -45,9 +46,9 @@ inline constexpr u32 kPanelStopButton = 22008;
 struct BoatHooks {
     // Sounds by id (BoatSound): whether it plays now; play it in a mode
     // (4 once, 6 looping) at a volume (0..100, -1 the sound's own); stop it.
-    bool (*SoundPlaying)(i32 id) = [](i32) { return false; };
-    void (*PlaySound)(i32 id, i32 mode, i32 volume) = [](i32, i32, i32) {};
-    void (*StopSound)(i32 id) = [](i32) {};
+    bool (*SoundPlaying)(i32 id) = KV_HOOK_REQUIRED(BoatHooks, SoundPlaying);
+    void (*PlaySound)(i32 id, i32 mode, i32 volume) = KV_HOOK_REQUIRED(BoatHooks, PlaySound);
+    void (*StopSound)(i32 id) = KV_HOOK_REQUIRED(BoatHooks, StopSound);
     // Whether an interface control of that id exists now (shell's screen hook).
     bool (*ControlExists)(u32 id);
     // Marks the game as changed since it was last saved (shell's career hook).
@@ -63,17 +64,17 @@ struct BoatHooks {
     f32 (*DepthAt)(f32 x, f32 y);
     // The tournament: a tournament game is played; its boundary flag is on;
     // its format is Holes; the current hole (0..4).
-    bool (*TournamentGame)() = [] { return false; };
-    bool (*TournamentBoundary)() = [] { return false; };
-    bool (*HolesFormat)() = [] { return false; };
-    i32 (*CurrentHole)() = [] { return 0; };
+    bool (*TournamentGame)() = KV_HOOK_REQUIRED(BoatHooks, TournamentGame);
+    bool (*TournamentBoundary)() = KV_HOOK_REQUIRED(BoatHooks, TournamentBoundary);
+    bool (*HolesFormat)() = KV_HOOK_REQUIRED(BoatHooks, HolesFormat);
+    i32 (*CurrentHole)() = KV_HOOK_REQUIRED(BoatHooks, CurrentHole);
     // The control panel's stop: key code 12 handed to the panel and its two
     // motor flags set (called only while control 22008 exists).
-    void (*PanelStop)() = [] {};
+    void (*PanelStop)() = KV_HOOK_REQUIRED(BoatHooks, PanelStop);
     // The throttle lever's value cleared and its hotspot (16004) back at rest.
-    void (*ResetThrottleLever)() = [] {};
+    void (*ResetThrottleLever)() = KV_HOOK_REQUIRED(BoatHooks, ResetThrottleLever);
     // A centred timed text over the game (not null), shown for ms milliseconds.
-    void (*ShowTimedText)(const char* text, u32 ms) = [](const char*, u32) {};
+    void (*ShowTimedText)(const char* text, u32 ms) = KV_HOOK_REQUIRED(BoatHooks, ShowTimedText);
 
     BoatHooks();
 };

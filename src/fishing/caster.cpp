@@ -33,6 +33,9 @@ CasterHooks gCasterHooks;
 KV_HOOK_TABLE(CasterHooks, gCasterHooks, ControlPanelExists, SetLineReadout, SetReelHandler, SwapSimPanelControls,
               CatchPanelOpen, ShowTimedText, SelectCastType, NetworkGame, CameraFreeLook, MarkerScreenPick, ViewWidth,
               FollowLure, JoystickAxes);
+KV_HOOK_OPTIONAL(CasterHooks,
+                 "no producer: the camera's follow-the-lure flag has no source of its own; true follows the lure",
+                 FollowLure);
 CasterPrefs gCasterPrefs;
 GestureState gGesture;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/gametime.h"
+#include "base/hooktable.h"
 #include "core/vector.h"
 #include "platform/basetypes.h"
 #include "world/object.h"
@@ -35,31 +36,32 @@ extern const f32 kReleaseFractions[3][kCastTypeCount];
 // defaults until they install theirs (tests install fakes).
 struct CasterHooks {
     // The control panel exists.
-    bool (*ControlPanelExists)() = [] { return false; };
+    bool (*ControlPanelExists)() = KV_HOOK_REQUIRED(CasterHooks, ControlPanelExists);
     // The control panel's line read-out mode (0 while casting, 1 idle).
-    void (*SetLineReadout)(i32 mode) = [](i32) {};
+    void (*SetLineReadout)(i32 mode) = KV_HOOK_REQUIRED(CasterHooks, SetLineReadout);
     // Hotspot 22010 gets the reeling handler (true) or the casting one.
-    void (*SetReelHandler)(bool reeling) = [](bool) {};
+    void (*SetReelHandler)(bool reeling) = KV_HOOK_REQUIRED(CasterHooks, SetReelHandler);
     // The sim panel swaps its controls (fight on, fight over).
-    void (*SwapSimPanelControls)() = [] {};
+    void (*SwapSimPanelControls)() = KV_HOOK_REQUIRED(CasterHooks, SwapSimPanelControls);
     // The catch panel (hotspot 26400) is open.
-    bool (*CatchPanelOpen)() = [] { return false; };
+    bool (*CatchPanelOpen)() = KV_HOOK_REQUIRED(CasterHooks, CatchPanelOpen);
     // A timed text line at (x, y) for ms milliseconds.
-    void (*ShowTimedText)(const char* text, i32 x, i32 y, u32 ms) = [](const char*, i32, i32, u32) {};
+    void (*ShowTimedText)(const char* text, i32 x, i32 y, u32 ms) = KV_HOOK_REQUIRED(CasterHooks, ShowTimedText);
     // The tackle box shows the cast type.
-    void (*SelectCastType)(i32 type) = [](i32) {};
+    void (*SelectCastType)(i32 type) = KV_HOOK_REQUIRED(CasterHooks, SelectCastType);
     // A networked game runs (both network flags set).
-    bool (*NetworkGame)() = [] { return false; };
+    bool (*NetworkGame)() = KV_HOOK_REQUIRED(CasterHooks, NetworkGame);
     // The camera's free-look flag.
-    bool (*CameraFreeLook)() = [] { return false; };
+    bool (*CameraFreeLook)() = KV_HOOK_REQUIRED(CasterHooks, CameraFreeLook);
     // The cast marker picks its point under the screen pointer.
-    bool (*MarkerScreenPick)() = [] { return false; };
+    bool (*MarkerScreenPick)() = KV_HOOK_REQUIRED(CasterHooks, MarkerScreenPick);
     // Width of the 3D view in pixels (the body turns near its edges).
-    i32 (*ViewWidth)() = [] { return 640; };
+    i32 (*ViewWidth)() = KV_HOOK_REQUIRED(CasterHooks, ViewWidth, [] { return 640; });
     // The follow condition of the body turn with a fish on.
     bool (*FollowLure)() = [] { return true; };
     // The joystick's axes as 16.16 values (the aim point in joystick mode).
-    void (*JoystickAxes)(i32* x, i32* y) = [](i32* x, i32* y) { *x = *y = 0; };
+    void (*JoystickAxes)(i32* x, i32* y) = KV_HOOK_REQUIRED(CasterHooks, JoystickAxes,
+                                                            [](i32* x, i32* y) { *x = *y = 0; });
 };
 extern CasterHooks gCasterHooks;
 

@@ -24,6 +24,8 @@ FishHooks gFishHooks;
 KV_HOOK_TABLE(FishHooks, gFishHooks, CastType, SkillLevel, Experience, ColourBand, LureSplashing, UpdateExtent,
               PickCoverPoint, BoatPosition, AnglerPosition, LureInWater, LureHeld, DepthAt, WaterHeightAt,
               WaterHeightRange, CameraFishView, PlayerName, SendChatText);
+KV_HOOK_OPTIONAL(FishHooks, "starts as the game's own answer", AnglerPosition, LureInWater, DepthAt, WaterHeightAt,
+                 WaterHeightRange);
 Fish* gActiveFish = nullptr;
 i32 gFishWatchersAllowed = 1;
 Point3F gLureSplashPoint{0, 0, 0};

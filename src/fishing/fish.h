@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/gametime.h"
+#include "base/hooktable.h"
 #include "core/mathlib.h"
 #include "platform/basetypes.h"
 #include "world/object.h"
@@ -30,38 +31,38 @@ struct FishColourBand {
 // comment gives until installed; assign a default-made struct to go back.
 struct FishHooks {
     // The angler's cast type 0..6 (0 flip, which makes no splash): 0.
-    i32 (*CastType)() = [] { return 0; };
+    i32 (*CastType)() = KV_HOOK_REQUIRED(FishHooks, CastType);
     // The player's skill level 0..2: 0.
-    i32 (*SkillLevel)() = [] { return 0; };
+    i32 (*SkillLevel)() = KV_HOOK_REQUIRED(FishHooks, SkillLevel);
     // One experience value of the player: 0.
-    i32 (*Experience)(FishExperience which) = [](FishExperience) { return 0; };
+    i32 (*Experience)(FishExperience which) = KV_HOOK_REQUIRED(FishHooks, Experience);
     // The population's colour of the day and window: all 0.
-    FishColourBand (*ColourBand)() = [] { return FishColourBand{}; };
+    FishColourBand (*ColourBand)() = KV_HOOK_REQUIRED(FishHooks, ColourBand, [] { return FishColourBand{}; });
     // True while the lure's splash-down event is set: false.
-    bool (*LureSplashing)() = [] { return false; };
+    bool (*LureSplashing)() = KV_HOOK_REQUIRED(FishHooks, LureSplashing);
     // Refreshes the fish's top and bottom from its body box; null (the
     // default): both become the fish's height.
     void (*UpdateExtent)(Fish* fish) = nullptr;
     // Picks the point near the cover (not null) the fish swims to: nothing.
-    void (*PickCoverPoint)(Fish* fish, world::Object* cover) = [](Fish*, world::Object*) {};
+    void (*PickCoverPoint)(Fish* fish, world::Object* cover) = KV_HOOK_REQUIRED(FishHooks, PickCoverPoint);
     // The boat's position: the origin.
-    Point3F (*BoatPosition)() = [] { return Point3F{0, 0, 0}; };
+    Point3F (*BoatPosition)() = KV_HOOK_REQUIRED(FishHooks, BoatPosition, [] { return Point3F{0, 0, 0}; });
     // The angler's position: the angler object's, else the boat's.
     Point3F (*AnglerPosition)();
     // The lure has landed in the water: gLure rests and is in a scene list.
     bool (*LureInWater)();
     // The lure is held out of the fish's reach (the lure's held flag): false.
-    bool (*LureHeld)() = [] { return false; };
+    bool (*LureHeld)() = KV_HOOK_REQUIRED(FishHooks, LureHeld);
     // Water depth below the lake water level at a point: the lake's GetDepthAt.
     f32 (*DepthAt)(f32 x, f32 y);
     // The water surface height at a point and its lowest and highest height: the water's.
     f32 (*WaterHeightAt)(f32 x, f32 y);
     void (*WaterHeightRange)(f32* lowest, f32* highest);
     // The camera's fish view is on; *camera gets the camera's position: false.
-    bool (*CameraFishView)(Point3F* camera) = [](Point3F*) { return false; };
+    bool (*CameraFishView)(Point3F* camera) = KV_HOOK_REQUIRED(FishHooks, CameraFishView);
     // The player's name and a chat line sent to the players (mode 3: all): "" and nothing.
-    const char* (*PlayerName)() = [] { return ""; };
-    void (*SendChatText)(const char* text, i32 mode) = [](const char*, i32) {};
+    const char* (*PlayerName)() = KV_HOOK_REQUIRED(FishHooks, PlayerName, [] { return ""; });
+    void (*SendChatText)(const char* text, i32 mode) = KV_HOOK_REQUIRED(FishHooks, SendChatText);
 
     FishHooks();
 };

@@ -7,6 +7,7 @@
 #include <new>
 #include <numbers>
 
+#include "app/gamehooks.h"
 #include "app/shellsettings.h"
 #include "applib/gstext.h"
 #include "base/hooktable.h"
@@ -24,7 +25,7 @@ namespace fishing {
 
 FightValues gFight;
 FightHooks gFightHooks;
-KV_HOOK_TABLE(FightHooks, gFightHooks, PlayerName, NetworkGame, NetworkTournamentRunning, TournamentSpecies,
+KV_HOOK_TABLE(FightHooks, gFightHooks, PlayerName, NetworkTournamentRunning, TournamentSpecies,
               TournamentMinWeight, LiveWellAddFish, OpenFishCaught, ShowPendingLiveWellMessage, SendChatText);
 
 namespace {
@@ -493,7 +494,7 @@ void Fish::CatchFish() {
     if (gActiveFish != this) return;
     ReleaseActiveFish();
     state = requestedState = FishState::kCaught;
-    const bool networked = gFightHooks.NetworkGame();
+    const bool networked = gAppNetHooks.NetworkGameInProgress();
     if (gFightHooks.NetworkTournamentRunning() && SpeciesCategory(species) == gFightHooks.TournamentSpecies() &&
         gFightHooks.TournamentMinWeight() < weight) {
         gFightHooks.LiveWellAddFish(this);

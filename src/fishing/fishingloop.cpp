@@ -79,7 +79,7 @@ namespace {
 // The N key writes these out; nothing adds to the list, so the file is empty.
 std::vector<std::string> LoadedFileNames;
 
-bool NetworkGame() { return gNetHooks.NetworkGameInProgress(); }
+bool NetworkGame() { return gAppNetHooks.NetworkGameInProgress(); }
 
 bool SameName(const char* a, const char* b) {
     if (a == nullptr || b == nullptr) return false;
@@ -267,7 +267,7 @@ bool IsFishingDayOver() {
     if (NetworkGame() && gFishingLoopHooks.TournamentFormat() == kHolesFormat &&
         gCareerHooks.TournamentDay() >= gFishingLoopHooks.TournamentDays()) {
         const i32 holes = HolesPerDay(gFishingLoopHooks.DayLengthDivisor());
-        return holes >= 0 && gNetHooks.IsGameHost() && gCareerHooks.TournamentHole() == holes &&
+        return holes >= 0 && gAppNetHooks.IsGameHost() && gCareerHooks.TournamentHole() == holes &&
                LakeClockPastDayEnd();
     }
     return gCareerHooks.GameMode() != 0 && LakeClockPastDayEnd();
@@ -326,7 +326,7 @@ void FishingLoop::Update() {
     } else if (gFishingLoopHooks.TournamentFormat() == kHolesFormat &&
                gCareerHooks.TournamentDay() == gFishingLoopHooks.TournamentDays()) {
         const i32 holes = HolesPerDay(gFishingLoopHooks.DayLengthDivisor());
-        if (holes >= 0 && gCareerHooks.TournamentHole() < holes && LakeClockPastDayEnd() && gNetHooks.IsGameHost())
+        if (holes >= 0 && gCareerHooks.TournamentHole() < holes && LakeClockPastDayEnd() && gAppNetHooks.IsGameHost())
             gFishingLoopHooks.CheckEndOfDay();
     }
     gFishingMedia.AmbientSoundUpdate();

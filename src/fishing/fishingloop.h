@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/programloop.h"
+#include "base/hooktable.h"
 #include "platform/basetypes.h"
 #include "world/lake.h"
 
@@ -61,41 +62,42 @@ extern FishingObjectHooks gFishingObjects;
 // the shell's hooks do not carry. Every default does nothing and answers
 // 0 or false.
 struct FishingLoopHooks {
-    void (*CloseInterface)() = [] {};          // the current screen, no loop
-    void (*OpenSimPanel)() = [] {};
-    void (*CloseSimPanel)() = [] {};
-    void (*RefreshSimPanelControls)() = [] {};
-    void (*HandleSimPanelKey)(u32 key) = [](u32) {};
-    void (*UpdateGameMenuItems)(i32 on) = [](i32) {};
-    void (*ArmLakeViewHotspot)() = [] {};
+    void (*CloseInterface)() = KV_HOOK_REQUIRED(FishingLoopHooks, CloseInterface);  // the current screen, no loop
+    void (*OpenSimPanel)() = KV_HOOK_REQUIRED(FishingLoopHooks, OpenSimPanel);
+    void (*CloseSimPanel)() = KV_HOOK_REQUIRED(FishingLoopHooks, CloseSimPanel);
+    void (*RefreshSimPanelControls)() = KV_HOOK_REQUIRED(FishingLoopHooks, RefreshSimPanelControls);
+    void (*HandleSimPanelKey)(u32 key) = KV_HOOK_REQUIRED(FishingLoopHooks, HandleSimPanelKey);
+    void (*UpdateGameMenuItems)(i32 on) = KV_HOOK_REQUIRED(FishingLoopHooks, UpdateGameMenuItems);
+    void (*ArmLakeViewHotspot)() = KV_HOOK_REQUIRED(FishingLoopHooks, ArmLakeViewHotspot);
     // The 3D buffer cleared, the main window invalidated, the display mode applied again.
-    void (*RefreshDisplay)() = [] {};
-    bool (*InterfaceOpen)(i32 id) = [](i32) { return false; };
-    void (*OpenDepthSounder)() = [] {};
-    void (*CloseDepthSounder)() = [] {};
-    void (*DepthSounderStep)() = [] {};
-    void (*SendChatLine)() = [] {};
+    void (*RefreshDisplay)() = KV_HOOK_REQUIRED(FishingLoopHooks, RefreshDisplay);
+    bool (*InterfaceOpen)(i32 id) = KV_HOOK_REQUIRED(FishingLoopHooks, InterfaceOpen);
+    void (*OpenDepthSounder)() = KV_HOOK_REQUIRED(FishingLoopHooks, OpenDepthSounder);
+    void (*CloseDepthSounder)() = KV_HOOK_REQUIRED(FishingLoopHooks, CloseDepthSounder);
+    void (*DepthSounderStep)() = KV_HOOK_REQUIRED(FishingLoopHooks, DepthSounderStep);
+    void (*SendChatLine)() = KV_HOOK_REQUIRED(FishingLoopHooks, SendChatLine);
     // The fish-caught dialog, message boxes, the lake view and the
     // detail-levels dialog.
-    void (*CloseFishingDialogs)() = [] {};
-    bool (*MenuPopupOpen)() = [] { return false; };
+    void (*CloseFishingDialogs)() = KV_HOOK_REQUIRED(FishingLoopHooks, CloseFishingDialogs);
+    bool (*MenuPopupOpen)() = KV_HOOK_REQUIRED(FishingLoopHooks, MenuPopupOpen);
     // Bit 0 of the input snapshot's modifier word (network games read V only then).
-    bool (*SnapshotModifierBit0)() = [] { return false; };
+    bool (*SnapshotModifierBit0)() = KV_HOOK_REQUIRED(FishingLoopHooks, SnapshotModifierBit0);
     // The absolute view turn angle, radians, and setting it.
-    f32 (*ViewTurnAngle)() = [] { return 0.0f; };
-    void (*SetViewTurnAngle)(f32 angle) = [](f32) {};
-    void (*SetCameraViewConstants)(f32 nearPlane, f32 width, f32 height) = [](f32, f32, f32) {};
-    void (*UpdateCamera)() = [] {};
+    f32 (*ViewTurnAngle)() = KV_HOOK_REQUIRED(FishingLoopHooks, ViewTurnAngle);
+    void (*SetViewTurnAngle)(f32 angle) = KV_HOOK_REQUIRED(FishingLoopHooks, SetViewTurnAngle);
+    void (*SetCameraViewConstants)(f32 nearPlane, f32 width, f32 height) = KV_HOOK_REQUIRED(FishingLoopHooks,
+                                                                                            SetCameraViewConstants);
+    void (*UpdateCamera)() = KV_HOOK_REQUIRED(FishingLoopHooks, UpdateCamera);
     // The rod type: 0 spinning, other values casting or flipping.
-    i32 (*RodType)() = [] { return 0; };
+    i32 (*RodType)() = KV_HOOK_REQUIRED(FishingLoopHooks, RodType);
     // Tournament: format (1 Holes), number of days, day-length divisor, end-of-day check.
-    i32 (*TournamentFormat)() = [] { return 0; };
-    i32 (*TournamentDays)() = [] { return 0; };
-    i32 (*DayLengthDivisor)() = [] { return 0; };
-    void (*CheckEndOfDay)() = [] {};
-    void (*LiveWellTick)() = [] {};
-    void (*SetSkillLevel)(i32 level) = [](i32) {};
-    void (*SetGameMode)(i32 mode) = [](i32) {};
+    i32 (*TournamentFormat)() = KV_HOOK_REQUIRED(FishingLoopHooks, TournamentFormat);
+    i32 (*TournamentDays)() = KV_HOOK_REQUIRED(FishingLoopHooks, TournamentDays);
+    i32 (*DayLengthDivisor)() = KV_HOOK_REQUIRED(FishingLoopHooks, DayLengthDivisor);
+    void (*CheckEndOfDay)() = KV_HOOK_REQUIRED(FishingLoopHooks, CheckEndOfDay);
+    void (*LiveWellTick)() = KV_HOOK_REQUIRED(FishingLoopHooks, LiveWellTick);
+    void (*SetSkillLevel)(i32 level) = KV_HOOK_REQUIRED(FishingLoopHooks, SetSkillLevel);
+    void (*SetGameMode)(i32 mode) = KV_HOOK_REQUIRED(FishingLoopHooks, SetGameMode);
 };
 extern FishingLoopHooks gFishingLoopHooks;
 

@@ -34,7 +34,7 @@ namespace fishing {
 namespace {
 
 // Both network flags: a network game was started and is in progress.
-bool NetworkGameRunning() { return gNetHooks.NetworkGameInProgress() && gNetHooks.NetworkGameStarted(); }
+bool NetworkGameRunning() { return gAppNetHooks.NetworkGameInProgress() && gAppNetHooks.NetworkGameStarted(); }
 
 void InstallLoopHooks() {
     FishingLoopHooks& h = gFishingLoopHooks;
@@ -101,8 +101,7 @@ void InstallBoatAndNetworkHooks() {
     gBoatHooks.PlaySound = [](i32 id, i32 mode, i32 volume) { gFishingMedia.PlaySoundEffect(id, 0, mode, 0, volume, 0); };
     gBoatHooks.StopSound = [](i32 id) { gFishingMedia.StopSound(id); };
     gCasterHooks.NetworkGame = NetworkGameRunning;
-    gFishManagerHooks.NetworkGame = [] { return gNetHooks.NetworkGameInProgress(); };
-    gFightHooks.NetworkGame = [] { return gNetHooks.NetworkGameInProgress(); };
+    gFishManagerHooks.NetworkGame = [] { return gAppNetHooks.NetworkGameInProgress(); };
 }
 
 // While the angler reels or fights, its reel pose follows the rod at once,

@@ -5,6 +5,7 @@
 // which the catalogue reaches the lure's builder and the tackle box.
 #pragma once
 
+#include "base/hooktable.h"
 #include "platform/basetypes.h"
 
 namespace fishing {
@@ -165,10 +166,10 @@ struct LureHooks {
     void (*CreateLure)();
     // Applies a lure command 60000..65015 (the lure's builder; it may replace
     // gLure). Default: nothing.
-    void (*ApplyLureCommand)(u32 command) = [](u32) {};
+    void (*ApplyLureCommand)(u32 command) = KV_HOOK_REQUIRED(LureHooks, ApplyLureCommand);
     // The tackle box re-selects everything from the current lure's LureId and
     // TrailerId and issues the commands that rebuild it. Default: nothing.
-    void (*SyncLureSelect)() = [] {};
+    void (*SyncLureSelect)() = KV_HOOK_REQUIRED(LureHooks, SyncLureSelect);
 
     LureHooks();
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/gametime.h"
+#include "base/hooktable.h"
 #include "core/vector.h"
 #include "platform/basetypes.h"
 #include "world/object.h"
@@ -82,7 +83,7 @@ void SelectRod(i32 rodId);
 // screens install theirs.
 struct PoleHooks {
     // The tackle box's rod page follows a selected rod id.
-    void (*TackleBoxSelectRod)(i32 rodId) = [](i32) {};
+    void (*TackleBoxSelectRod)(i32 rodId) = KV_HOOK_REQUIRED(PoleHooks, TackleBoxSelectRod);
 };
 inline PoleHooks gPoleHooks;
 
@@ -94,30 +95,30 @@ void InstallPoleHooks();
 // panels; harmless defaults until those are installed (tests install fakes).
 struct RodHooks {
     // The hooked fish's line-stiffness factor k (tension k x s x (1 + 1.25 s) for a stretch s).
-    f32 (*LineStiffness)(Fish* fish) = [](Fish*) { return 1.0f; };
+    f32 (*LineStiffness)(Fish* fish) = KV_HOOK_REQUIRED(RodHooks, LineStiffness, [](Fish*) { return 1.0f; });
     // The fish's frame step in seconds; the default is the scene's frame delta.
     f32 (*FishFrameTime)(Fish* fish) = nullptr;
     // Whether the hook is set in the fish on the line, and whether the fight is in a jump.
-    bool (*HookSet)() = [] { return false; };
-    bool (*FightInJump)() = [] { return false; };
+    bool (*HookSet)() = KV_HOOK_REQUIRED(RodHooks, HookSet);
+    bool (*FightInJump)() = KV_HOOK_REQUIRED(RodHooks, FightInJump);
     // After the rod's pull: the hooked fish's transform follows its new
     // position. The fish's own step is not taken here: the fish manager's
     // pass over the fish list steps every fish, the hooked one included, once
     // a frame (a second step in the same frame would see no time pass).
     void (*StepFish)(Fish* fish) = nullptr;
     // The hooked fish's splash effect when it breaks the surface.
-    void (*FishSurfaceSplash)(Fish* fish) = [](Fish*) {};
+    void (*FishSurfaceSplash)(Fish* fish) = KV_HOOK_REQUIRED(RodHooks, FishSurfaceSplash);
     // The angler's reel pose follows the rod's height (0..2) and sweep (0..4).
-    void (*UpdateReelPose)(i32 height, i32 sweep) = [](i32, i32) {};
+    void (*UpdateReelPose)(i32 height, i32 sweep) = KV_HOOK_REQUIRED(RodHooks, UpdateReelPose);
     // The control panel swaps its controls after a lost fish.
-    void (*UpdateSimPanelControls)() = [] {};
+    void (*UpdateSimPanelControls)() = KV_HOOK_REQUIRED(RodHooks, UpdateSimPanelControls);
     // A timed text line over the game at (x, y) (-7777 centres it on that
     // axis, -7778 puts it a quarter in), shown for ms milliseconds.
-    void (*ShowTimedText)(const char* text, i32 x, i32 y, u32 ms) = [](const char*, i32, i32, u32) {};
+    void (*ShowTimedText)(const char* text, i32 x, i32 y, u32 ms) = KV_HOOK_REQUIRED(RodHooks, ShowTimedText);
     // A generic text by number (null when there is none).
-    const char* (*GenericText)(i32 n) = [](i32) -> const char* { return nullptr; };
+    const char* (*GenericText)(i32 n) = KV_HOOK_REQUIRED(RodHooks, GenericText);
     // The joystick's x and y axes now and at the previous poll; false without a joystick.
-    bool (*ReadJoystick)(i16 now[2], i16 before[2]) = [](i16*, i16*) { return false; };
+    bool (*ReadJoystick)(i16 now[2], i16 before[2]) = KV_HOOK_REQUIRED(RodHooks, ReadJoystick);
     // A draw of the game's generator (GetRandom).
     i32 (*Random)() = nullptr;
     RodHooks();

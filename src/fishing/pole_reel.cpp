@@ -29,6 +29,7 @@ RodHooks::RodHooks()
 RodHooks gRodHooks;
 KV_HOOK_TABLE(RodHooks, gRodHooks, LineStiffness, FishFrameTime, HookSet, FightInJump, StepFish, FishSurfaceSplash,
               UpdateReelPose, UpdateSimPanelControls, ShowTimedText, GenericText, ReadJoystick, Random);
+KV_HOOK_OPTIONAL(RodHooks, "starts as the game's own answer", StepFish, Random);
 
 namespace {
 

@@ -4,6 +4,7 @@
 // the rod's fight hooks.
 #pragma once
 
+#include "base/hooktable.h"
 #include "platform/basetypes.h"
 
 namespace fishing {
@@ -43,22 +44,20 @@ inline constexpr f32 kCatchSpeed = 2.03125f;
 // the dialogs and the chat; harmless defaults until those are installed.
 struct FightHooks {
     // The player's name for the catch message: "".
-    const char* (*PlayerName)() = [] { return ""; };
-    // The game is networked: false.
-    bool (*NetworkGame)() = [] { return false; };
+    const char* (*PlayerName)() = KV_HOOK_REQUIRED(FightHooks, PlayerName, [] { return ""; });
     // A tournament exists and runs in a networked game: false.
-    bool (*NetworkTournamentRunning)() = [] { return false; };
+    bool (*NetworkTournamentRunning)() = KV_HOOK_REQUIRED(FightHooks, NetworkTournamentRunning);
     // The tournament's species category and minimum weight (tenths of a pound).
-    i32 (*TournamentSpecies)() = [] { return -1; };
-    i32 (*TournamentMinWeight)() = [] { return 0; };
+    i32 (*TournamentSpecies)() = KV_HOOK_REQUIRED(FightHooks, TournamentSpecies, [] { return -1; });
+    i32 (*TournamentMinWeight)() = KV_HOOK_REQUIRED(FightHooks, TournamentMinWeight);
     // Puts the fish straight into the live well.
-    void (*LiveWellAddFish)(Fish* fish) = [](Fish*) {};
+    void (*LiveWellAddFish)(Fish* fish) = KV_HOOK_REQUIRED(FightHooks, LiveWellAddFish);
     // The fish-caught dialog for the fish (keep or release).
-    void (*OpenFishCaught)(Fish* fish) = [](Fish*) {};
+    void (*OpenFishCaught)(Fish* fish) = KV_HOOK_REQUIRED(FightHooks, OpenFishCaught);
     // The live well's pending message, off the network.
-    void (*ShowPendingLiveWellMessage)() = [] {};
+    void (*ShowPendingLiveWellMessage)() = KV_HOOK_REQUIRED(FightHooks, ShowPendingLiveWellMessage);
     // A chat line to the players (mode 3: everyone, this player too).
-    void (*SendChatText)(const char* text, i32 mode) = [](const char*, i32) {};
+    void (*SendChatText)(const char* text, i32 mode) = KV_HOOK_REQUIRED(FightHooks, SendChatText);
 };
 extern FightHooks gFightHooks;
 

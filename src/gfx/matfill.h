@@ -24,6 +24,7 @@
 //     fakes).
 #pragma once
 
+#include "base/hooktable.h"
 #include "core/mathlib.h"
 #include "platform/basetypes.h"
 
@@ -108,20 +109,20 @@ constexpr u32 kBatchVertexLit = 0x1000;
 
 struct MeshDrawHooks {
     // The batch's flags word.
-    u32* (*batchFlags)(VertexBatch* batch);
+    u32* (*batchFlags)(VertexBatch* batch) = KV_HOOK_REQUIRED(MeshDrawHooks, batchFlags);
     // A batch vertex's flags word and lit colour.
-    u32 (*vertexFlags)(VertexBatch* batch, u32 index);
-    void (*vertexLitColour)(VertexBatch* batch, u32 index, f32 out[3]);
+    u32 (*vertexFlags)(VertexBatch* batch, u32 index) = KV_HOOK_REQUIRED(MeshDrawHooks, vertexFlags);
+    void (*vertexLitColour)(VertexBatch* batch, u32 index, f32 out[3]) = KV_HOOK_REQUIRED(MeshDrawHooks, vertexLitColour);
     // The light set the batch lights with.
-    LightSet* (*lightSet)(VertexBatch* batch);
+    LightSet* (*lightSet)(VertexBatch* batch) = KV_HOOK_REQUIRED(MeshDrawHooks, lightSet);
     // Lights the batch vertex from the input when its lit mark is clear,
     // storing the colour and setting the mark.
-    void (*applyLightSetOnce)(VertexBatch* batch, u32 index, LightSet* lights, const LightingInput* input);
+    void (*applyLightSetOnce)(VertexBatch* batch, u32 index, LightSet* lights, const LightingInput* input) = KV_HOOK_REQUIRED(MeshDrawHooks, applyLightSetOnce);
     // Draws the face's three vertices (first vertex + corner index) as one
     // triangle through the surface's raster table, clipped when needed.
-    void (*emitTriangle)(VertexBatch* batch, const MeshFace* face, u32 firstVertex);
+    void (*emitTriangle)(VertexBatch* batch, const MeshFace* face, u32 firstVertex) = KV_HOOK_REQUIRED(MeshDrawHooks, emitTriangle);
     // The 256 unit normals that the colour array's fourth byte indexes.
-    const Point3F* normalTable;
+    const Point3F* normalTable = nullptr;
 };
 // Installs the hooks (null: none). A missing hook is skipped; without a
 // normal table normals are zero.

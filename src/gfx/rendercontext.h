@@ -10,6 +10,7 @@
 // (SetRenderContextHooks) when the program starts.
 #pragma once
 
+#include "base/hooktable.h"
 #include "platform/basetypes.h"
 
 class GFXSurface;
@@ -23,19 +24,19 @@ struct RenderContext;
 struct RenderContextHooks {
     // The camera's scene: pushes its transforms and marks it active; pops
     // them and marks it inactive.
-    void (*beginScene)(VX::Camera* camera);
-    void (*endScene)(VX::Camera* camera);
+    void (*beginScene)(VX::Camera* camera) = KV_HOOK_REQUIRED(RenderContextHooks, beginScene);
+    void (*endScene)(VX::Camera* camera) = KV_HOOK_REQUIRED(RenderContextHooks, endScene);
     // The camera's integer viewport rectangle (left, top, right, bottom).
-    void (*cameraViewport)(const VX::Camera* camera, i32 out[4]);
+    void (*cameraViewport)(const VX::Camera* camera, i32 out[4]) = KV_HOOK_REQUIRED(RenderContextHooks, cameraViewport);
     // The light set: every light's cached state stale and the set active;
     // the set inactive.
-    void (*beginLighting)(LightSet* lights);
-    void (*endLighting)(LightSet* lights);
+    void (*beginLighting)(LightSet* lights) = KV_HOOK_REQUIRED(RenderContextHooks, beginLighting);
+    void (*endLighting)(LightSet* lights) = KV_HOOK_REQUIRED(RenderContextHooks, endLighting);
     // Binds the batch for a pass: its owning context, its viewport (four
     // floats; null leaves the batch's own) and its target surface.
-    void (*bindBatch)(VertexBatch* batch, RenderContext* owner, const f32* viewport, GFXSurface* surface);
+    void (*bindBatch)(VertexBatch* batch, RenderContext* owner, const f32* viewport, GFXSurface* surface) = KV_HOOK_REQUIRED(RenderContextHooks, bindBatch);
     // Destroys a batch the context owns.
-    void (*deleteBatch)(VertexBatch* batch);
+    void (*deleteBatch)(VertexBatch* batch) = KV_HOOK_REQUIRED(RenderContextHooks, deleteBatch);
 };
 // Installs the hooks (null: none). A missing hook is skipped.
 void SetRenderContextHooks(const RenderContextHooks* hooks);

@@ -17,6 +17,7 @@
 
 #include "app/startup.h"
 #include "applib/app.h"
+#include "base/hooktable.h"
 #include "platform/host/host_headless.h"
 #include "platform/host/host_start.h"
 #include "platform/win/compose.h"
@@ -278,6 +279,12 @@ int main(int argc, char** argv) {
     wiring::WireGame();
 
     const int code = WinMain(win::GetModuleHandleA(nullptr), nullptr, gameArgs.c_str(), win::SW_SHOWNORMAL);
+    // The hook tables are the wiring's alone: say so if the run wrote one, or
+    // called an entry the wiring left out.
+    for (const std::string& entry : wiring::WrittenSinceWiring())
+        std::fprintf(stderr, "kovra3d: hook table entry written after the wiring: %s\n", entry.c_str());
+    for (const std::string& entry : hooktable::NeverInstalledReports())
+        std::fprintf(stderr, "kovra3d: %s called but never installed\n", entry.c_str());
     win::host::Headless().SetInputScript(nullptr);
     win::host::StopHost();
     return code;

@@ -99,6 +99,7 @@ u32 Distance(u32 a, u32 b) { return a > b ? a - b : b - a; }
 JoystickGameHooks::JoystickGameHooks() : ExecuteCommand(::ExecuteCommand) {}
 JoystickGameHooks gJoystickGameHooks;
 KV_HOOK_TABLE(JoystickGameHooks, gJoystickGameHooks, ExecuteCommand, MarkerPicking, SetCasterAction);
+KV_HOOK_OPTIONAL(JoystickGameHooks, "starts as the game's own answer", ExecuteCommand);
 
 const char* JoystickActionName(u32 row) { return row < kJoystickActionCount ? kActions[row].name : nullptr; }
 

@@ -9,6 +9,7 @@
 
 #include "app/gametime.h"
 #include "applib/inputdev.h"
+#include "base/hooktable.h"
 #include "platform/basetypes.h"
 
 // Rows of the action table; a button's action is one of these.
@@ -40,9 +41,9 @@ const char* JoystickActionName(u32 action);
 struct JoystickGameHooks {
     void (*ExecuteCommand)(u32 command);
     // The lake-cursor marker is in its pick mode.
-    bool (*MarkerPicking)() = [] { return false; };
+    bool (*MarkerPicking)() = KV_HOOK_REQUIRED(JoystickGameHooks, MarkerPicking);
     // Puts the angler in an action (3: it starts a cast).
-    void (*SetCasterAction)(i32 action) = [](i32) {};
+    void (*SetCasterAction)(i32 action) = KV_HOOK_REQUIRED(JoystickGameHooks, SetCasterAction);
 
     JoystickGameHooks();
 };

@@ -136,13 +136,13 @@ void InstallMultiplayerScreens() {
     gMpScreenHooks.NowMs = [] { return gMessagesWindowHooks.Now(); };
     gMpScreenHooks.AnglerFemale = [] { return career::gPlayer.IsFemale(); };
 
-    ::gNetHooks.OpenMultiPlayerScreen = OpenMultiPlayerScreen;
-    ::gNetHooks.OpenChat = OpenChat;
-    ::gNetHooks.ChatUpdateHover = [] { ChatUpdateHover(); };
-    ::gNetHooks.NetworkScreenApplyChoice = NetworkScreenApplyChoice;
+    ::gAppNetHooks.OpenMultiPlayerScreen = OpenMultiPlayerScreen;
+    ::gAppNetHooks.OpenChat = OpenChat;
+    ::gAppNetHooks.ChatUpdateHover = [] { ChatUpdateHover(); };
+    ::gAppNetHooks.NetworkScreenApplyChoice = NetworkScreenApplyChoice;
     // Once per frame: the notices, and the chat's letter hook while a
     // network game runs (armed once per game).
-    ::gNetHooks.UpdateMessagesWindow = [] {
+    ::gAppNetHooks.UpdateMessagesWindow = [] {
         if (gNet.networkGame && gNet.localId != 0) ArmChatKeyHook();
         UpdateMessagesWindow();
     };

@@ -373,12 +373,12 @@ void InstallNetHooks() {
     };
     // What the tournament and the shell ask of the network game: whether one
     // runs and this machine hosts it, its players, and the standings out.
-    ::gNetHooks.NetworkGameInProgress = [] { return gNet.networkGame; };
-    ::gNetHooks.IsGameHost = [] { return IsGameHost(); };
-    ::gNetHooks.PumpNetworkGame = [] { PumpNetworkGame(); };
-    ::gNetHooks.LeaveNetworkGame = [](bool tellOthers) { LeaveNetworkGame(tellOthers); };
-    ::gNetHooks.NetworkGameStarted = [] { return gNet.onlineSession; };
-    ::gNetHooks.SendPlayerProfile = [] { SendPlayerProfile(0); };
+    ::gAppNetHooks.NetworkGameInProgress = [] { return gNet.networkGame; };
+    ::gAppNetHooks.IsGameHost = [] { return IsGameHost(); };
+    ::gAppNetHooks.PumpNetworkGame = [] { PumpNetworkGame(); };
+    ::gAppNetHooks.LeaveNetworkGame = [](bool tellOthers) { LeaveNetworkGame(tellOthers); };
+    ::gAppNetHooks.NetworkGameStarted = [] { return gNet.onlineSession; };
+    ::gAppNetHooks.SendPlayerProfile = [] { SendPlayerProfile(0); };
     // The live well: the local summary (weighed in and emptied) for a
     // query or the score, a remote one asked for at the weigh-in.
     gNetHooks.LiveWellSummary = LocalLiveWell;
@@ -439,10 +439,6 @@ void InstallNetHooks() {
     gNetHooks.ArmLakeView = [] { fishing::gFishingLoopHooks.ArmLakeViewHotspot(); };
     gNetHooks.CloseControlPanel = [] { fishing::gFishingLoopHooks.CloseSimPanel(); };
     gNetHooks.RefreshScreen = [] { ::RefreshScreen(); };
-    gLakeScreenHooks.MarkPlayerReady = [] { MarkPlayerReady(); };
-    gLakeScreenHooks.BroadcastLakeConditions = [](const LakeConditions& c) {
-        if (IsGameHost()) BroadcastLakeConditions(&c, sizeof c);
-    };
 }
 
 }  // namespace net

@@ -32,7 +32,7 @@ void CheckItem(u32 item, bool on) {
     if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(item, on ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
 }
 
-bool Networked() { return gNetHooks.NetworkGameInProgress(); }
+bool Networked() { return gAppNetHooks.NetworkGameInProgress(); }
 
 // Copies the lake's conditions into the working record.
 void Capture() {
@@ -172,7 +172,7 @@ void RefreshReadouts() {
     Show(kFirstReadout + 7, 7, 7, w.waterClarity, GroupText(8, w.waterClarity));
 }
 
-bool PopupEditable() { return gCareerHooks.GameMode() == 0 && (!Networked() || gNetHooks.IsGameHost()); }
+bool PopupEditable() { return gCareerHooks.GameMode() == 0 && (!Networked() || gAppNetHooks.IsGameHost()); }
 
 u32 ConditionsPopupHandler(u32 id, u32 arg) {
     if (id == kInterfaceClosingId) {

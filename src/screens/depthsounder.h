@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/hooktable.h"
 #include "platform/basetypes.h"
 
 inline constexpr f32 kFeetPerMetre = 3.2808399f;
@@ -229,7 +230,7 @@ extern SonarDisplay* gSonar;
 // What the sounder asks of the shell (the defaults do nothing).
 struct SounderHooks {
     // Plays the range-change sound.
-    void (*PlayRangeSound)() = [] {};
+    void (*PlayRangeSound)() = KV_HOOK_REQUIRED(SounderHooks, PlayRangeSound);
 };
 extern SounderHooks gSounderHooks;
 

@@ -1,5 +1,6 @@
 #include "screens/fishcaught.h"
 
+#include "app/gamehooks.h"
 #include "base/hooktable.h"
 #include "fishing/fish.h"
 #include "fishing/species.h"
@@ -8,7 +9,7 @@
 namespace screens {
 
 FishCaughtEnv gFishCaughtEnv;
-KV_HOOK_TABLE(FishCaughtEnv, gFishCaughtEnv, GameMode, NetworkGame, TournamentGroup, TournamentMinWeight,
+KV_HOOK_TABLE(FishCaughtEnv, gFishCaughtEnv, GameMode, TournamentGroup, TournamentMinWeight,
               PlayerEliminated, SizeValue, RunDialog, PlaySound);
 
 i32 FishSizeClass(i32 species, i32 weight) {
@@ -44,7 +45,7 @@ FishCaughtOffer MakeFishCaughtOffer(i32 species, i32 weight) {
 void FishCaughtCommand(fishing::Fish* fish, i32 button) {
     if (fish == nullptr) return;
     if (button == kFishCaughtKeep) {
-        if (!(gFishCaughtEnv.NetworkGame() && gFishCaughtEnv.GameMode() != 0)) KeepFish(fish, nullptr);
+        if (!(gAppNetHooks.NetworkGameInProgress() && gFishCaughtEnv.GameMode() != 0)) KeepFish(fish, nullptr);
         gFishCaughtEnv.PlaySound(3173);
     } else if (button == kFishCaughtRelease) {
         gFishCaughtEnv.PlaySound(3174);

@@ -2,6 +2,7 @@
 // Release or both), its picture tag, and carrying out the choice.
 #pragma once
 
+#include "base/hooktable.h"
 #include "platform/basetypes.h"
 
 namespace fishing {
@@ -22,18 +23,18 @@ struct FishCaughtOffer {
 
 // What the game tells the dialog; tests install fakes.
 struct FishCaughtEnv {
-    i32 (*GameMode)() = [] { return 0; };
-    bool (*NetworkGame)() = [] { return false; };
-    i32 (*TournamentGroup)() = [] { return -1; };
-    i32 (*TournamentMinWeight)() = [] { return 0; };
-    bool (*PlayerEliminated)() = [] { return false; };
+    i32 (*GameMode)() = KV_HOOK_REQUIRED(FishCaughtEnv, GameMode);
+    i32 (*TournamentGroup)() = KV_HOOK_REQUIRED(FishCaughtEnv, TournamentGroup, [] { return -1; });
+    i32 (*TournamentMinWeight)() = KV_HOOK_REQUIRED(FishCaughtEnv, TournamentMinWeight);
+    bool (*PlayerEliminated)() = KV_HOOK_REQUIRED(FishCaughtEnv, PlayerEliminated);
     // The lake slot's size value for the species, -1 without a slot.
-    i32 (*SizeValue)(i32 species) = [](i32) { return -1; };
+    i32 (*SizeValue)(i32 species) = KV_HOOK_REQUIRED(FishCaughtEnv, SizeValue, [](i32) { return -1; });
     // Runs the dialog with the offer: the button pressed. Without an
     // interface the first offered button is pressed.
-    i32 (*RunDialog)(fishing::Fish* fish, const FishCaughtOffer& offer) =
-        [](fishing::Fish*, const FishCaughtOffer& offer) { return offer.keep ? kFishCaughtKeep : kFishCaughtRelease; };
-    void (*PlaySound)(i32 id) = [](i32) {};
+    i32 (*RunDialog)(fishing::Fish* fish, const FishCaughtOffer& offer) = KV_HOOK_REQUIRED(
+        FishCaughtEnv, RunDialog,
+        [](fishing::Fish*, const FishCaughtOffer& offer) { return offer.keep ? kFishCaughtKeep : kFishCaughtRelease; });
+    void (*PlaySound)(i32 id) = KV_HOOK_REQUIRED(FishCaughtEnv, PlaySound);
 };
 extern FishCaughtEnv gFishCaughtEnv;
 

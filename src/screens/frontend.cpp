@@ -204,10 +204,10 @@ u32 MainMenuHandler(u32 id, u32) {
             UpdateMenuForScreen(10000, false);
             break;
         case kMainSinglePlayerId:
-            gNetHooks.LeaveNetworkGame(true);
+            gAppNetHooks.LeaveNetworkGame(true);
             OpenSinglePlayer();
             break;
-        case kMainMultiPlayerId: gNetHooks.OpenMultiPlayerScreen(); break;
+        case kMainMultiPlayerId: gAppNetHooks.OpenMultiPlayerScreen(); break;
         case kMainHelpId: ShowHelpTopic(40); break;
         case kMainWebPageId: OpenWebPage(); break;
         case kMainTourId: OpenPreview(false); break;
@@ -396,7 +396,8 @@ FrontEndHooks MakeFrontEndHooks() {
     FrontEndHooks hooks{};
     hooks.PlayMovie = PlayKovraMovie;
     hooks.OpenPlayerInfo = OpenPlayerInfoDefault;
-    hooks.ShowOpenGame = ShowOpenGameDefault;
+    hooks.ShowOpenGame =
+        KV_HOOK_REQUIRED(FrontEndHooks, ShowOpenGame, [](i32 mode) { return ShowOpenGameDefault(mode); });
     return hooks;
 }
 
@@ -406,6 +407,7 @@ FrontEndHooks gFrontEndHooks = MakeFrontEndHooks();
 KV_HOOK_TABLE(FrontEndHooks, gFrontEndHooks, PlayMovie, OpenLakeSelect, ShowCareerOptions, LiveWellClear,
               SetWaypointReturnFlag, ClearUnsavedWaypoints, ReloadTackle, FreeCurrentLake, OpenPlayerInfo,
               ShowOpenGame, SetWorldClockRunning);
+KV_HOOK_OPTIONAL(FrontEndHooks, "starts as the game's own answer", PlayMovie, OpenPlayerInfo);
 
 void OpenPalmekScreen() {
     OpenScreenVolume("PalmekScreen");
@@ -425,7 +427,7 @@ void OpenMainMenu() {
     gFrontEndHooks.LiveWellClear();
     OpenScreenVolume("MainMenu");
     HeldBitmaps fish("MainMenuFish.gsb", 0x101);
-    gNetHooks.LeaveNetworkGame(true);
+    gAppNetHooks.LeaveNetworkGame(true);
     gFrontEndHooks.FreeCurrentLake();
     ShowInterface("MainMenu.gsi", MainMenuHandler, MainMenuInit, &gMainProgramLoop);
     if (!fe.mainMenuOpened) {

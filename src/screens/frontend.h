@@ -4,6 +4,7 @@
 // and the pause dialog.
 #pragma once
 
+#include "base/hooktable.h"
 #include "platform/basetypes.h"
 #include "platform/win/types.h"
 
@@ -49,20 +50,20 @@ struct FrontEndHooks {
     // Default: a KovraMovie of the media layer.
     bool (*PlayMovie)(win::HWND window, const char* file, i32 x, i32 y, i32 width, i32 height, u32 flags);
     // The lake-select screen (context 2000 fishing trip, 4000 tournament).
-    void (*OpenLakeSelect)(i32 context) = [](i32) {};
+    void (*OpenLakeSelect)(i32 context) = KV_HOOK_REQUIRED(FrontEndHooks, OpenLakeSelect);
     // The career options screen.
-    void (*ShowCareerOptions)() = [] {};
+    void (*ShowCareerOptions)() = KV_HOOK_REQUIRED(FrontEndHooks, ShowCareerOptions);
     // Empties the live well.
-    void (*LiveWellClear)() = [] {};
+    void (*LiveWellClear)() = KV_HOOK_REQUIRED(FrontEndHooks, LiveWellClear);
     // Sets the flag the waypoint dialogs read and clear.
-    void (*SetWaypointReturnFlag)() = [] {};
+    void (*SetWaypointReturnFlag)() = KV_HOOK_REQUIRED(FrontEndHooks, SetWaypointReturnFlag);
     // Clears the unsaved-waypoints flag.
-    void (*ClearUnsavedWaypoints)() = [] {};
+    void (*ClearUnsavedWaypoints)() = KV_HOOK_REQUIRED(FrontEndHooks, ClearUnsavedWaypoints);
     // The pole settings, the angler's cast type and the lure settings
     // reloaded when the main menu opens.
-    void (*ReloadTackle)() = [] {};
+    void (*ReloadTackle)() = KV_HOOK_REQUIRED(FrontEndHooks, ReloadTackle);
     // Frees the current lake when one is loaded.
-    void (*FreeCurrentLake)() = [] {};
+    void (*FreeCurrentLake)() = KV_HOOK_REQUIRED(FrontEndHooks, FreeCurrentLake);
     // The player-information screen (new career or tournament): 0 when the
     // player cancelled it. Default: the career layer's screen, taken as accepted.
     i32 (*OpenPlayerInfo)(i32 flag);
@@ -70,7 +71,7 @@ struct FrontEndHooks {
     // when a game was loaded. Default: the career layer's screen, nothing loaded.
     i32 (*ShowOpenGame)(i32 mode);
     // Stops (false) or restarts (true) the current lake's world clock.
-    void (*SetWorldClockRunning)(bool running) = [](bool) {};
+    void (*SetWorldClockRunning)(bool running) = KV_HOOK_REQUIRED(FrontEndHooks, SetWorldClockRunning);
 };
 extern FrontEndHooks gFrontEndHooks;
 

@@ -10,20 +10,6 @@
 #include "screens/photomap.h"
 #include "screens/waypoint.h"
 
-namespace {
-
-void ReturnToFishing() { gFishingHooks.StartFishing(nullptr, 0); }
-
-// The lake map screen has its logic but no screen files yet: opening it goes
-// on to the water as its Back button does with the fishing return target, so
-// a trip started from the conditions screen reaches the lake.
-void OpenTopoPhotoStandIn(i32 returnTarget) {
-    if (returnTarget != -1) gTopo.returnTarget = returnTarget;
-    ReturnToFishing();
-}
-
-}  // namespace
-
 void InstallFrontEndWiring() {
     gFrontEndHooks.OpenLakeSelect = lakeselect::OpenLakeSelect;
     gFrontEndHooks.LiveWellClear = screens::LiveWellClear;
@@ -32,10 +18,4 @@ void InstallFrontEndWiring() {
 
     gLakeScreenHooks.OpenSinglePlayerMenu = OpenSinglePlayer;
     gLakeScreenHooks.RunCommand = ExecuteCommand;
-
-    gScreenHooks.OpenTopoPhoto = OpenTopoPhotoStandIn;
-    gTopoHooks.ReturnToFishing = ReturnToFishing;
-    gNavScreenHooks.ExecuteCommand = ExecuteCommand;
-    gNavScreenHooks.OpenTopoPhoto = [](i32 returnTarget) { gScreenHooks.OpenTopoPhoto(returnTarget); };
-    gNavScreenHooks.ReturnToFishing = ReturnToFishing;
 }

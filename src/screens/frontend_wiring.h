@@ -1,7 +1,7 @@
-// Joins the front end, the lake screens, the lake map and the navigation
-// screen to each other and to the shell: the entries of their hook structs
-// whose callees live in this layer or below.
+// Joins the front end and the lake screens to each other and to the shell:
+// the entries of their hook structs whose callees live in this layer or below
+// (the navigation screen and the lake map are joined by the career layer).
 #pragma once
 
-// Installs those entries; the career and network layers add theirs on top.
+// Installs those entries; the career and network layers install the others.
 void InstallFrontEndWiring();

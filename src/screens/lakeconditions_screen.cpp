@@ -46,8 +46,8 @@ ScreenData gScreen;
 Game CurrentGame() {
     Game game;
     game.gameType = gCareerHooks.GameMode();
-    game.networked = gNetHooks.NetworkGameInProgress();
-    game.host = gNetHooks.IsGameHost();
+    game.networked = gAppNetHooks.NetworkGameInProgress();
+    game.host = gAppNetHooks.IsGameHost();
     game.tournamentDay = gCareerHooks.TournamentDay();
     game.careerUnderWay = gCareerHooks.TournamentDay() > 1 || gCareerHooks.CareerEventIndex() > 0;
     return game;
@@ -241,7 +241,7 @@ void Back() {
             return;
         default: break;
     }
-    if (!gNetHooks.NetworkGameInProgress()) {
+    if (!gAppNetHooks.NetworkGameInProgress()) {
         gScreenHooks.OpenMainMenu();
         return;
     }
@@ -251,8 +251,8 @@ void Back() {
     if (message == nullptr) return;
     if (gScreenHooks.ShowGenericMessageText(message, yes ? GetText(yes) : nullptr, no ? GetText(no) : nullptr,
                                             nullptr) == 1) {
-        gNetHooks.OpenMultiPlayerScreen();
-        gNetHooks.LeaveNetworkGame(true);
+        gAppNetHooks.OpenMultiPlayerScreen();
+        gAppNetHooks.LeaveNetworkGame(true);
     }
 }
 

@@ -36,6 +36,7 @@ LakeScreenHooks gLakeScreenHooks;
 KV_HOOK_TABLE(LakeScreenHooks, gLakeScreenHooks, OpenSinglePlayerMenu, OpenTournamentOptions, MarkPlayerReady,
               SetPlayerSkillValues, SetupTournament, ShowTournamentRules, RunCommand, ClearSessionFlag,
               TournamentSpecies, SetTournamentSpecies, BroadcastLakeConditions, TravelTimeToWeighIn, FinalDayWeighIn);
+KV_HOOK_OPTIONAL(LakeScreenHooks, "nothing reads the fishing session's flag it clears", ClearSessionFlag);
 
 namespace lakeselect {
 
@@ -132,7 +133,7 @@ void LakeListDraw(GSHotspot* h) {
     list->selHoverColour = saved[3];
 }
 
-bool Networked() { return gNetHooks.NetworkGameInProgress(); }
+bool Networked() { return gAppNetHooks.NetworkGameInProgress(); }
 i32 GameType() { return gCareerHooks.GameMode(); }
 
 // The message of a group and entry of the text table, with the buttons of
@@ -190,7 +191,7 @@ void Back() {
     }
     const i32 entry = GameType() != 0 ? 11 : 21;
     if (ShowGroupMessage(17, entry, 6, 7) == 1) {
-        gNetHooks.LeaveNetworkGame(true);
+        gAppNetHooks.LeaveNetworkGame(true);
         return;
     }
     if (gState.context != kContextNetwork) gScreenHooks.OpenMainMenu();

@@ -4,6 +4,7 @@
 // careers and network code built on them.
 #pragma once
 
+#include "base/hooktable.h"
 #include "platform/basetypes.h"
 #include "screens/lakepopouts.h"
 #include "screens/lakeselect.h"
@@ -12,34 +13,37 @@
 // What the two screens call of other screens and of higher layers; every
 // entry does nothing until installed.
 struct LakeScreenHooks {
-    void (*OpenSinglePlayerMenu)() = [] {};
+    void (*OpenSinglePlayerMenu)() = KV_HOOK_REQUIRED(LakeScreenHooks, OpenSinglePlayerMenu);
     // The tournament options screen (context 3000 or 4000).
-    void (*OpenTournamentOptions)(i32 context) = [](i32) {};
+    void (*OpenTournamentOptions)(i32 context) = KV_HOOK_REQUIRED(LakeScreenHooks, OpenTournamentOptions);
     // Marks the local player ready for the network game.
-    void (*MarkPlayerReady)() = [] {};
+    void (*MarkPlayerReady)() = KV_HOOK_REQUIRED(LakeScreenHooks, MarkPlayerReady);
     // The player's nine skill values (0..100 each).
-    void (*SetPlayerSkillValues)(const i32* values) = [](const i32*) {};
+    void (*SetPlayerSkillValues)(const i32* values) = KV_HOOK_REQUIRED(LakeScreenHooks, SetPlayerSkillValues);
     // The tournament set-up from a conditions record, and the rules screen.
-    void (*SetupTournament)(i32 value, const LakeConditions& record) = [](i32, const LakeConditions&) {};
-    void (*ShowTournamentRules)() = [] {};
+    void (*SetupTournament)(i32 value, const LakeConditions& record) = KV_HOOK_REQUIRED(LakeScreenHooks,
+                                                                                        SetupTournament);
+    void (*ShowTournamentRules)() = KV_HOOK_REQUIRED(LakeScreenHooks, ShowTournamentRules);
     // The program command dispatcher (lure camera off: 55079).
-    void (*RunCommand)(u32 command) = [](u32) {};
+    void (*RunCommand)(u32 command) = KV_HOOK_REQUIRED(LakeScreenHooks, RunCommand);
     // The fishing session's one-byte flag cleared when conditions are applied.
     void (*ClearSessionFlag)() = [] {};
     // The game's tournament species index (0..6), read and set.
-    i32 (*TournamentSpecies)() = [] { return 0; };
-    void (*SetTournamentSpecies)(i32 group) = [](i32) {};
+    i32 (*TournamentSpecies)() = KV_HOOK_REQUIRED(LakeScreenHooks, TournamentSpecies);
+    void (*SetTournamentSpecies)(i32 group) = KV_HOOK_REQUIRED(LakeScreenHooks, SetTournamentSpecies);
     // Sends the conditions to every player of a network game (message 1014).
-    void (*BroadcastLakeConditions)(const LakeConditions& record) = [](const LakeConditions&) {};
+    void (*BroadcastLakeConditions)(const LakeConditions& record) = KV_HOOK_REQUIRED(LakeScreenHooks,
+                                                                                     BroadcastLakeConditions);
     // The travel time in seconds from the boat to the weigh-in point, its
     // text written into text (size bytes).
-    f32 (*TravelTimeToWeighIn)(char* text, u32 size) = [](char* text, u32 size) {
-        if (size > 0) text[0] = '\0';
-        return 0.0f;
-    };
+    f32 (*TravelTimeToWeighIn)(char* text, u32 size) = KV_HOOK_REQUIRED(LakeScreenHooks, TravelTimeToWeighIn,
+                                                                        [](char* text, u32 size) {
+                                                                            if (size != 0) text[0] = '\0';
+                                                                            return 0.0f;
+                                                                        });
     // The weigh-in time of a Holes tournament's final day (its deadline);
     // false when the tournament has none.
-    bool (*FinalDayWeighIn)(i32* hour, i32* minute) = [](i32*, i32*) { return false; };
+    bool (*FinalDayWeighIn)(i32* hour, i32* minute) = KV_HOOK_REQUIRED(LakeScreenHooks, FinalDayWeighIn);
 };
 extern LakeScreenHooks gLakeScreenHooks;
 

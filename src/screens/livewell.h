@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "base/hooktable.h"
 #include "platform/basetypes.h"
 
 class StreamIO;
@@ -29,35 +30,36 @@ inline constexpr u32 kPendingMessageBytes = 101;
 // What the live well reads of the game; tests install fakes.
 struct LiveWellEnv {
     // Water temperature of the lake, degrees Fahrenheit.
-    i32 (*WaterTemperature)() = [] { return 60; };
+    i32 (*WaterTemperature)() = KV_HOOK_REQUIRED(LiveWellEnv, WaterTemperature, [] { return 60; });
     // The current lure's model index (-1 without a lure).
-    i32 (*LureModel)() = [] { return -1; };
-    bool (*NetworkGame)() = [] { return false; };
+    i32 (*LureModel)() = KV_HOOK_REQUIRED(LiveWellEnv, LureModel, [] { return -1; });
+    bool (*NetworkGame)() = KV_HOOK_REQUIRED(LiveWellEnv, NetworkGame);
     // 0 free fishing, 1 tournament, 2 career.
-    i32 (*GameMode)() = [] { return 0; };
+    i32 (*GameMode)() = KV_HOOK_REQUIRED(LiveWellEnv, GameMode);
     // The player's skill level, 0 Easy.
-    i32 (*SkillLevel)() = [] { return 1; };
+    i32 (*SkillLevel)() = KV_HOOK_REQUIRED(LiveWellEnv, SkillLevel, [] { return 1; });
     // Hour, minute, second of the lake clock; and its time scale.
-    void (*LakeTime)(i32* hms) = [](i32* hms) { hms[0] = hms[1] = hms[2] = 0; };
-    f32 (*LakeTimeScale)() = [] { return 1.0f; };
+    void (*LakeTime)(i32* hms) = KV_HOOK_REQUIRED(LiveWellEnv, LakeTime,
+                                                  [](i32* hms) { hms[0] = hms[1] = hms[2] = 0; });
+    f32 (*LakeTimeScale)() = KV_HOOK_REQUIRED(LiveWellEnv, LakeTimeScale, [] { return 1.0f; });
     // The generic text (9: the release message with one "%"; 10: the empty notice).
-    const char* (*GenericText)(i32 id) = [](i32) -> const char* { return nullptr; };
-    void (*ShowMessage)(const char* text) = [](const char*) {};
-    void (*PlaySound)(i32 id) = [](i32) {};
-    void (*MarkGameChanged)() = [] {};
+    const char* (*GenericText)(i32 id) = KV_HOOK_REQUIRED(LiveWellEnv, GenericText);
+    void (*ShowMessage)(const char* text) = KV_HOOK_REQUIRED(LiveWellEnv, ShowMessage);
+    void (*PlaySound)(i32 id) = KV_HOOK_REQUIRED(LiveWellEnv, PlaySound);
+    void (*MarkGameChanged)() = KV_HOOK_REQUIRED(LiveWellEnv, MarkGameChanged);
     // A fish of the species with the weight, in the lake (loading); null when
     // the lake has no slot for the species.
-    fishing::Fish* (*SpawnKeptFish)(i32 species, i32 weight) = [](i32, i32) -> fishing::Fish* { return nullptr; };
+    fishing::Fish* (*SpawnKeptFish)(i32 species, i32 weight) = KV_HOOK_REQUIRED(LiveWellEnv, SpawnKeptFish);
     // Puts a living released fish back into the lake's fish list.
-    void (*ReturnToLake)(fishing::Fish* fish) = [](fishing::Fish*) {};
+    void (*ReturnToLake)(fishing::Fish* fish) = KV_HOOK_REQUIRED(LiveWellEnv, ReturnToLake);
     // Refreshes the open panel (rows, detail, picture).
-    void (*RefreshPanel)() = [] {};
+    void (*RefreshPanel)() = KV_HOOK_REQUIRED(LiveWellEnv, RefreshPanel);
     // The panel's pop-up: opening it (false when it cannot), closing it.
-    bool (*OpenPanel)() = [] { return false; };
-    void (*ClosePanel)() = [] {};
+    bool (*OpenPanel)() = KV_HOOK_REQUIRED(LiveWellEnv, OpenPanel);
+    void (*ClosePanel)() = KV_HOOK_REQUIRED(LiveWellEnv, ClosePanel);
     // The timed notice for an empty live well; the menu item's check mark.
-    void (*ShowNotice)(const char* text) = [](const char*) {};
-    void (*CheckMenuItem)(u32 id, bool checked) = [](u32, bool) {};
+    void (*ShowNotice)(const char* text) = KV_HOOK_REQUIRED(LiveWellEnv, ShowNotice);
+    void (*CheckMenuItem)(u32 id, bool checked) = KV_HOOK_REQUIRED(LiveWellEnv, CheckMenuItem);
 };
 extern LiveWellEnv gLiveWellEnv;
 

@@ -84,7 +84,7 @@ bool TravelFromSmallMap(f32 x, f32 y) {
 u32 HandleNavMapCommand(u32 id, u32 argument) {
     if (gSmallMap.weighIn.request) {
         gSmallMap.weighIn.request = false;
-        if (!gNetHooks.NetworkGameInProgress()) gNavScreenHooks.ExecuteCommand(kNavCommandWeighIn);
+        if (!gAppNetHooks.NetworkGameInProgress()) gNavScreenHooks.ExecuteCommand(kNavCommandWeighIn);
     }
     switch (id) {
     case kInterfaceClosingId:
@@ -103,7 +103,7 @@ u32 HandleNavMapCommand(u32 id, u32 argument) {
         }
         break;
     case kNavWeighInButtonId:
-        if (!gNetHooks.NetworkGameInProgress()) gNavScreenHooks.ExecuteCommand(kNavCommandWeighIn);
+        if (!gAppNetHooks.NetworkGameInProgress()) gNavScreenHooks.ExecuteCommand(kNavCommandWeighIn);
         break;
     case kSmallMapBigMapId:
         gNavScreenHooks.CloseNavMap();

@@ -4,6 +4,7 @@
 // there at once; the trip costs game time.
 #pragma once
 
+#include "base/hooktable.h"
 #include "platform/basetypes.h"
 
 namespace fishing {
@@ -51,24 +52,25 @@ bool TravelFromSmallMap(f32 x, f32 y);
 // What the screen asks of the shell (the defaults do nothing).
 struct NavScreenHooks {
     // Runs a program command (the weigh-in 50706).
-    void (*ExecuteCommand)(u32 command) = [](u32) {};
+    void (*ExecuteCommand)(u32 command) = KV_HOOK_REQUIRED(NavScreenHooks, ExecuteCommand);
     // Closes the screen; opens the lake photo map with the return target;
     // restores the motor kind and goes back to fishing.
-    void (*CloseNavMap)() = [] {};
-    void (*OpenTopoPhoto)(i32 returnTarget) = [](i32) {};
-    void (*ReturnToFishing)() = [] {};
+    void (*CloseNavMap)() = KV_HOOK_REQUIRED(NavScreenHooks, CloseNavMap);
+    void (*OpenTopoPhoto)(i32 returnTarget) = KV_HOOK_REQUIRED(NavScreenHooks, OpenTopoPhoto);
+    void (*ReturnToFishing)() = KV_HOOK_REQUIRED(NavScreenHooks, ReturnToFishing);
     // Sets the current-screen code in both its copies (3 for this screen).
-    void (*SetCurrentScreen)(i32 code) = [](i32) {};
+    void (*SetCurrentScreen)(i32 code) = KV_HOOK_REQUIRED(NavScreenHooks, SetCurrentScreen);
     // Stops the force-feedback engine effects and the boat's motor sound
     // when it plays.
-    void (*StopMotorSound)() = [] {};
+    void (*StopMotorSound)() = KV_HOOK_REQUIRED(NavScreenHooks, StopMotorSound);
     // The joystick's deflection from centre (-128..128 each; 0, 0 without
     // an enabled joystick).
-    void (*JoystickAxes)(i32* x, i32* y) = [](i32* x, i32* y) { *x = *y = 0; };
+    void (*JoystickAxes)(i32* x, i32* y) = KV_HOOK_REQUIRED(NavScreenHooks, JoystickAxes,
+                                                            [](i32* x, i32* y) { *x = *y = 0; });
     // The other players' boats of a network game: the player table's boats
     // up to its first empty entry, entries without a boat left out; at most
     // max into boats, the count returned (none outside network games).
-    i32 (*OtherBoats)(fishing::Boat** boats, i32 max) = [](fishing::Boat**, i32) { return 0; };
+    i32 (*OtherBoats)(fishing::Boat** boats, i32 max) = KV_HOOK_REQUIRED(NavScreenHooks, OtherBoats);
 };
 extern NavScreenHooks gNavScreenHooks;
 

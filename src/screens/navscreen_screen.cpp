@@ -163,7 +163,7 @@ u32 ThrottleCompass(GSHotspot*, u32) {
 
 // The other players' boats of a network game (none outside one).
 i32 OtherBoats(fishing::Boat** boats) {
-    if (!gNetHooks.NetworkGameInProgress()) return 0;
+    if (!gAppNetHooks.NetworkGameInProgress()) return 0;
     return std::clamp(gNavScreenHooks.OtherBoats(boats, kMaxOtherBoats), 0, kMaxOtherBoats);
 }
 
@@ -462,7 +462,7 @@ void WeighIn::Update() {
             return;
         }
         if ((gInput.left | gInput.right | gInput.middle) & GSBUTTON_DOWN) return;
-        if (!gNetHooks.NetworkGameInProgress()) gNavScreen.weighInRequest = true;
+        if (!gAppNetHooks.NetworkGameInProgress()) gNavScreen.weighInRequest = true;
     }
     SetAnimTime(0.0f);
     pressed = false;

@@ -87,7 +87,7 @@ u32 TopoEscapeKey(u32 key) { return key == kEscapeKey ? kTopoBackId : 0; }
 
 u32 TopoPhotoCommand(u32 id, u32 argument) {
     if (gTopo.weighInRequest) {
-        if (gNetHooks.NetworkGameInProgress()) {
+        if (gAppNetHooks.NetworkGameInProgress()) {
             gTopo.weighInRequest = false;
         } else {
             id = kTopoWeighInId;
@@ -138,7 +138,7 @@ u32 TopoPhotoCommand(u32 id, u32 argument) {
         gTopoHooks.OpenGotoWaypoint(-1);
         break;
     case kTopoWeighInId:
-        if (gNetHooks.NetworkGameInProgress()) break;
+        if (gAppNetHooks.NetworkGameInProgress()) break;
         gTopo.weighInRequest = false;
         gTopoHooks.WeighIn();
         break;

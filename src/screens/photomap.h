@@ -5,6 +5,7 @@
 #pragma once
 
 #include "applib/buffer.h"
+#include "base/hooktable.h"
 #include "screens/smallmap.h"
 #include "platform/basetypes.h"
 
@@ -51,11 +52,11 @@ extern TopoState gTopo;
 
 // What the screen asks of the shell (the defaults do nothing).
 struct TopoHooks {
-    void (*ReturnToFishing)() = [] {};
-    void (*OpenNavMap)() = [] {};
-    void (*OpenGotoWaypoint)(i32 selection) = [](i32) {};
-    void (*WeighIn)() = [] {};
-    void (*FreePictures)() = [] {};
+    void (*ReturnToFishing)() = KV_HOOK_REQUIRED(TopoHooks, ReturnToFishing);
+    void (*OpenNavMap)() = KV_HOOK_REQUIRED(TopoHooks, OpenNavMap);
+    void (*OpenGotoWaypoint)(i32 selection) = KV_HOOK_REQUIRED(TopoHooks, OpenGotoWaypoint);
+    void (*WeighIn)() = KV_HOOK_REQUIRED(TopoHooks, WeighIn);
+    void (*FreePictures)() = KV_HOOK_REQUIRED(TopoHooks, FreePictures);
 };
 extern TopoHooks gTopoHooks;
 

@@ -75,7 +75,7 @@ void InstallLiveWellEnv() {
     LiveWellEnv& env = gLiveWellEnv;
     env.WaterTemperature = [] { return gWeather != nullptr ? static_cast<i32>(gWeather->waterTemperature) : 60; };
     env.LureModel = [] { return fishing::gLure != nullptr ? fishing::gLure->model : -1; };
-    env.NetworkGame = [] { return fishing::gFightHooks.NetworkGame(); };
+    env.NetworkGame = [] { return gAppNetHooks.NetworkGameInProgress(); };
     env.SkillLevel = [] { return gCareerHooks.PlayerSkillLevel(); };
     env.LakeTime = [](i32* hms) {
         hms[0] = hms[1] = hms[2] = 0;
@@ -301,7 +301,6 @@ void InstallSimPanelHooks() {
     gFishCaughtEnv.RunDialog = [](fishing::Fish* fish, const FishCaughtOffer& offer) {
         return RunFishCaughtDialog(fish, offer);
     };
-    gFishCaughtEnv.NetworkGame = [] { return fishing::gFightHooks.NetworkGame(); };
     gFishCaughtEnv.TournamentGroup = [] { return fishing::gFightHooks.TournamentSpecies(); };
     gFishCaughtEnv.TournamentMinWeight = [] { return fishing::gFightHooks.TournamentMinWeight(); };
     gFishCaughtEnv.PlaySound = [](i32 id) { gMediaHooks.PlaySoundEffect(id); };

@@ -247,7 +247,7 @@ u32 LineBarEvent(GSHotspot* hotspot, u32) {
             SendMouseAway(id);
         // A push button held down takes the mouse whatever the event: the bar keeps it.
         gHotspots.active = hotspot;
-        ::gNetHooks.ChatUpdateHover();
+        ::gAppNetHooks.ChatUpdateHover();
         return GSEV_CONSUMED;
     }
     gWorldHooks.SetGameCursor(kLineBarCursor, 0);

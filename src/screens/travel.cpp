@@ -19,7 +19,7 @@
 #include "world/lakedata.h"
 
 TravelHooks::TravelHooks() {
-    NetworkMode = [] { return gNetHooks.NetworkGameInProgress() ? gCareerHooks.GameMode() : 0; };
+    NetworkMode = [] { return gAppNetHooks.NetworkGameInProgress() ? gCareerHooks.GameMode() : 0; };
     BoatSpot = [](f32* x, f32* y, f32* heading) {
         const fishing::Boat* boat = fishing::gBoat;
         *x = boat ? boat->position.x : 0.0f;
@@ -443,7 +443,7 @@ void ResetFishingAreaWarning() { gAreaWarningOff = false; }
 void TravelBoatTo(f32 x, f32 y, bool withHeading, f32 heading, f32 seconds) {
     gCareerHooks.MarkGameChanged();
     gTravelHooks.PlaceBoat(x, y, withHeading, heading);
-    if (!gNetHooks.NetworkGameInProgress() && world::gLake) world::gLake->weather.clock.AddHours(seconds / 3600.0f);
+    if (!gAppNetHooks.NetworkGameInProgress() && world::gLake) world::gLake->weather.clock.AddHours(seconds / 3600.0f);
 }
 
 namespace {

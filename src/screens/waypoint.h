@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "base/hooktable.h"
 #include "platform/basetypes.h"
 
 class ProgInterface;
@@ -34,28 +35,29 @@ struct WaypointView {
 // The player record's side (installed by the career layer; the defaults are
 // an empty list and an unnamed player).
 struct WaypointHooks {
-    i32 (*Count)() = [] { return 0; };
+    i32 (*Count)() = KV_HOOK_REQUIRED(WaypointHooks, Count);
     // The waypoint at index 0..Count()-1.
-    WaypointView (*Get)(i32 index) = [](i32) { return WaypointView{}; };
+    WaypointView (*Get)(i32 index) = KV_HOOK_REQUIRED(WaypointHooks, Get, [](i32) { return WaypointView{}; });
     // A waypoint lies near the point (the list's own radius).
-    bool (*IsNear)(f32 x, f32 y) = [](f32, f32) { return false; };
-    bool (*IsNameUnique)(const char* name) = [](const char*) { return true; };
-    bool (*Add)(const char* name, f32 x, f32 y, f32 heading) = [](const char*, f32, f32, f32) { return false; };
-    bool (*Remove)(i32 index) = [](i32) { return false; };
+    bool (*IsNear)(f32 x, f32 y) = KV_HOOK_REQUIRED(WaypointHooks, IsNear);
+    bool (*IsNameUnique)(const char* name) = KV_HOOK_REQUIRED(WaypointHooks, IsNameUnique,
+                                                              [](const char*) { return true; });
+    bool (*Add)(const char* name, f32 x, f32 y, f32 heading) = KV_HOOK_REQUIRED(WaypointHooks, Add);
+    bool (*Remove)(i32 index) = KV_HOOK_REQUIRED(WaypointHooks, Remove);
     // The player's name ("" when none), whether a player was chosen, and
     // whether the list lives in the player file.
-    const char* (*PlayerName)() = []() -> const char* { return ""; };
-    bool (*PlayerNamed)() = [] { return false; };
-    bool (*WaypointsInFile)() = [] { return false; };
+    const char* (*PlayerName)() = KV_HOOK_REQUIRED(WaypointHooks, PlayerName, []() -> const char* { return ""; });
+    bool (*PlayerNamed)() = KV_HOOK_REQUIRED(WaypointHooks, PlayerNamed);
+    bool (*WaypointsInFile)() = KV_HOOK_REQUIRED(WaypointHooks, WaypointsInFile);
     // Writes the list into the player file of that name.
-    bool (*SaveWaypoints)(const char* fileName) = [](const char*) { return false; };
+    bool (*SaveWaypoints)(const char* fileName) = KV_HOOK_REQUIRED(WaypointHooks, SaveWaypoints);
     // The tournament's boat stands at a hole (the go button is off then).
-    bool (*BoatAtHole)() = [] { return false; };
+    bool (*BoatAtHole)() = KV_HOOK_REQUIRED(WaypointHooks, BoatAtHole);
     // Waypoints in memory that the player file does not have; merging them
     // into the (new) player's file; reloading the list from that file.
-    bool (*HasUnsaved)() = [] { return false; };
-    bool (*Merge)() = [] { return false; };
-    void (*Reload)() = [] {};
+    bool (*HasUnsaved)() = KV_HOOK_REQUIRED(WaypointHooks, HasUnsaved);
+    bool (*Merge)() = KV_HOOK_REQUIRED(WaypointHooks, Merge);
+    void (*Reload)() = KV_HOOK_REQUIRED(WaypointHooks, Reload);
 };
 extern WaypointHooks gWaypointHooks;
 

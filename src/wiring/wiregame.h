@@ -2,6 +2,9 @@
 // a higher one is filled here, once, before the game starts.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace wiring {
 
 // Installs every layer's answers into the hook tables, registers the machine's
@@ -9,5 +12,17 @@ namespace wiring {
 // to the library. Called once per process, before WinMain; true the first
 // time, false (and nothing done) on any later call, which is a programming error.
 bool WireGame();
+
+// One step of WireGame (an Install function or a single install) and the hook
+// table entries ("Type.Entry") it wrote, in the order the steps ran.
+struct WiringStep {
+    std::string name;
+    std::vector<std::string> entries;
+};
+const std::vector<WiringStep>& WiringSteps();
+
+// The entries ("Type.Entry") that differ from what WireGame left in them:
+// none in the running program, whose tables are written only by the wiring.
+std::vector<std::string> WrittenSinceWiring();
 
 }  // namespace wiring

@@ -4,6 +4,7 @@
 // hooks into the fishing objects that this library does not own.
 #pragma once
 
+#include "base/hooktable.h"
 #include "core/mathlib.h"
 #include "core/vector.h"
 #include "engine3d/shape.h"
@@ -32,9 +33,10 @@ inline constexpr u16 kContactGrowStep = 5;
 // The fishing code installs its answers; tests install fakes.
 struct CollisionHooks {
     // The player's boat, or null when there is none.
-    Object* (*PlayerBoat)() = [] { return static_cast<Object*>(nullptr); };
+    Object* (*PlayerBoat)() = KV_HOOK_REQUIRED(CollisionHooks, PlayerBoat,
+                                               [] { return static_cast<Object*>(nullptr); });
     // Sets (1) or clears (0) the touched-solid flag of a lure object.
-    void (*SetLureTouchedSolid)(Object* lure, i32 value) = [](Object*, i32) {};
+    void (*SetLureTouchedSolid)(Object* lure, i32 value) = KV_HOOK_REQUIRED(CollisionHooks, SetLureTouchedSolid);
 };
 extern CollisionHooks gCollisionHooks;
 

@@ -107,6 +107,8 @@ CameraHooks gCameraHooks;
 KV_HOOK_TABLE(CameraHooks, gCameraHooks, Angler, Boat, CameraView, SetCameraAway, ControlPanelHasInterface,
               NavigationMapOpen, WaterTransparent, LureLanded, LureCastFlag, ClearLureCastFlag, LureEventBits,
               LureTouchedSolid, LurePosition, HookedFish, Rod, DepthAt, WaterHeightAt, WaterHeightRange);
+KV_HOOK_OPTIONAL(CameraHooks, "starts as the game's own answer", ControlPanelHasInterface, NavigationMapOpen,
+                 WaterTransparent, DepthAt, WaterHeightAt, WaterHeightRange);
 KovraCamera* gKovraCamera = nullptr;
 
 f32 AngleDifference(f32 a, f32 b) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/gametime.h"
+#include "base/hooktable.h"
 #include "core/mathlib.h"
 #include "engine3d/camera.h"
 #include "platform/basetypes.h"
@@ -45,12 +46,12 @@ struct RodView {
 // default-made struct to go back.
 struct CameraHooks {
     // Position (metres) and rotation (pitch, roll, heading; radians); false when absent.
-    bool (*Angler)(Point3F* position, Point3F* rotation) = [](Point3F*, Point3F*) { return false; };
-    bool (*Boat)(Point3F* position, Point3F* rotation) = [](Point3F*, Point3F*) { return false; };
+    bool (*Angler)(Point3F* position, Point3F* rotation) = KV_HOOK_REQUIRED(CameraHooks, Angler);
+    bool (*Boat)(Point3F* position, Point3F* rotation) = KV_HOOK_REQUIRED(CameraHooks, Boat);
     // The angler's camera view: 0 third person, 1 first person, 2 holding a fish.
-    i32 (*CameraView)() = [] { return 0; };
+    i32 (*CameraView)() = KV_HOOK_REQUIRED(CameraHooks, CameraView);
     // Sets or clears the angler's camera-away flag.
-    void (*SetCameraAway)(bool away) = [](bool) {};
+    void (*SetCameraAway)(bool away) = KV_HOOK_REQUIRED(CameraHooks, SetCameraAway);
     // The control panel record exists and has an interface.
     bool (*ControlPanelHasInterface)();
     // The navigation map is open.
@@ -59,15 +60,15 @@ struct CameraHooks {
     bool (*WaterTransparent)();
     // The lure: landed in the water; its cast flag (read, cleared); its event
     // bits; its touched-solid flag; its position (false without a lure).
-    bool (*LureLanded)() = [] { return false; };
-    bool (*LureCastFlag)() = [] { return false; };
-    void (*ClearLureCastFlag)() = [] {};
-    u32 (*LureEventBits)() = [] { return 0u; };
-    bool (*LureTouchedSolid)() = [] { return false; };
-    bool (*LurePosition)(Point3F* out) = [](Point3F*) { return false; };
+    bool (*LureLanded)() = KV_HOOK_REQUIRED(CameraHooks, LureLanded);
+    bool (*LureCastFlag)() = KV_HOOK_REQUIRED(CameraHooks, LureCastFlag);
+    void (*ClearLureCastFlag)() = KV_HOOK_REQUIRED(CameraHooks, ClearLureCastFlag);
+    u32 (*LureEventBits)() = KV_HOOK_REQUIRED(CameraHooks, LureEventBits);
+    bool (*LureTouchedSolid)() = KV_HOOK_REQUIRED(CameraHooks, LureTouchedSolid);
+    bool (*LurePosition)(Point3F* out) = KV_HOOK_REQUIRED(CameraHooks, LurePosition);
     // The rod's hooked fish (false without one) and the rod (false without one).
-    bool (*HookedFish)(HookedFishView* out) = [](HookedFishView*) { return false; };
-    bool (*Rod)(RodView* out) = [](RodView*) { return false; };
+    bool (*HookedFish)(HookedFishView* out) = KV_HOOK_REQUIRED(CameraHooks, HookedFish);
+    bool (*Rod)(RodView* out) = KV_HOOK_REQUIRED(CameraHooks, Rod);
     // Water depth at a point; the water surface height at a point and its
     // lowest and highest height.
     f32 (*DepthAt)(f32 x, f32 y);

@@ -34,6 +34,8 @@ KV_HOOK_TABLE(LakeHooks, gLakeHooks, CreateBoat, PlaceBoat, AnglerExists, Create
               LoadWallCell, ReleaseWallCell, CreateWalls, LoadWalls, HasWalls, SetWallDistances, SetWallTree,
               RelightWallBlock, FreeWalls, UpdateCamera, LoadWaypoints, SkipNextPresent, SetLoopPalette,
               RepaintMenuBar, NetworkGame, NetworkFreeFishing, RoomForbidsWinter, GameMode);
+KV_HOOK_OPTIONAL(LakeHooks, "the network room has no winter setting: only the lake record forbids winter",
+                 RoomForbidsWinter);
 Lake* gLake = nullptr;
 f32 gVisibleDistance = 22860.0f, gHazeStart = 24384.0f, gHazeEnd = 30175.2f, gVisibleLimit = 457.2f;
 bool gOverheadView = false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/gametime.h"
+#include "base/hooktable.h"
 #include "engine3d/gridblock.h"
 #include "engine3d/light.h"
 #include "platform/basetypes.h"
@@ -35,55 +36,55 @@ struct ClockTriple {
 struct LakeHooks {
     // The fishing objects, created in this order on entry. PlaceBoat puts the
     // boat at the water level z (metres) with its x and y rotation 0.
-    void (*CreateBoat)() = [] {};
-    void (*PlaceBoat)(f32 z) = [](f32) {};
-    bool (*AnglerExists)() = [] { return false; };
-    void (*CreateAngler)() = [] {};
-    void (*CreateRod)() = [] {};
-    void (*CreateMarker)() = [] {};
-    bool (*LureExists)() = [] { return false; };
-    void (*ReloadLureSettings)() = [] {};
-    void (*CreateControlPanel)() = [] {};
-    void (*CreateFishManager)() = [] {};
-    void (*CreateLine)() = [] {};
+    void (*CreateBoat)() = KV_HOOK_REQUIRED(LakeHooks, CreateBoat);
+    void (*PlaceBoat)(f32 z) = KV_HOOK_REQUIRED(LakeHooks, PlaceBoat);
+    bool (*AnglerExists)() = KV_HOOK_REQUIRED(LakeHooks, AnglerExists);
+    void (*CreateAngler)() = KV_HOOK_REQUIRED(LakeHooks, CreateAngler);
+    void (*CreateRod)() = KV_HOOK_REQUIRED(LakeHooks, CreateRod);
+    void (*CreateMarker)() = KV_HOOK_REQUIRED(LakeHooks, CreateMarker);
+    bool (*LureExists)() = KV_HOOK_REQUIRED(LakeHooks, LureExists);
+    void (*ReloadLureSettings)() = KV_HOOK_REQUIRED(LakeHooks, ReloadLureSettings);
+    void (*CreateControlPanel)() = KV_HOOK_REQUIRED(LakeHooks, CreateControlPanel);
+    void (*CreateFishManager)() = KV_HOOK_REQUIRED(LakeHooks, CreateFishManager);
+    void (*CreateLine)() = KV_HOOK_REQUIRED(LakeHooks, CreateLine);
     // The scenery manager: made on the terrain (not null) at the water level,
     // loads "<name>.shp"; freed; one block's scenery cell loaded or unloaded;
     // the scatter pools freed, or rebuilt and refilled around the camera.
-    void (*CreateScenery)(KovraTerrain* terrain, f32 waterLevel) = [](KovraTerrain*, f32) {};
-    void (*LoadScenery)(const char* file) = [](const char*) {};
-    void (*FreeScenery)() = [] {};
-    void (*LoadSceneryCell)(GridPoint block) = [](GridPoint) {};
-    void (*UnloadSceneryCell)(GridPoint block) = [](GridPoint) {};
-    void (*FreeScatterPools)() = [] {};
-    void (*RebuildScatterPools)() = [] {};
+    void (*CreateScenery)(KovraTerrain* terrain, f32 waterLevel) = KV_HOOK_REQUIRED(LakeHooks, CreateScenery);
+    void (*LoadScenery)(const char* file) = KV_HOOK_REQUIRED(LakeHooks, LoadScenery);
+    void (*FreeScenery)() = KV_HOOK_REQUIRED(LakeHooks, FreeScenery);
+    void (*LoadSceneryCell)(GridPoint block) = KV_HOOK_REQUIRED(LakeHooks, LoadSceneryCell);
+    void (*UnloadSceneryCell)(GridPoint block) = KV_HOOK_REQUIRED(LakeHooks, UnloadSceneryCell);
+    void (*FreeScatterPools)() = KV_HOOK_REQUIRED(LakeHooks, FreeScatterPools);
+    void (*RebuildScatterPools)() = KV_HOOK_REQUIRED(LakeHooks, RebuildScatterPools);
     // The wall manager's cells as the terrain loads and releases its blocks.
-    void (*LoadWallCell)(const i32 cell[2]) = [](const i32*) {};
-    void (*ReleaseWallCell)(GridPoint block) = [](GridPoint) {};
+    void (*LoadWallCell)(const i32 cell[2]) = KV_HOOK_REQUIRED(LakeHooks, LoadWallCell);
+    void (*ReleaseWallCell)(GridPoint block) = KV_HOOK_REQUIRED(LakeHooks, ReleaseWallCell);
     // The wall manager: made on the terrain, loads "<name>.wal" with a tree
     // name; distances (visible, haze start, haze end, metres); the tree name
     // of a new season; one block relit; freed. HasWalls answers false until set.
-    void (*CreateWalls)(KovraTerrain* terrain) = [](KovraTerrain*) {};
-    void (*LoadWalls)(const char* file, const char* treeName) = [](const char*, const char*) {};
-    bool (*HasWalls)() = [] { return false; };
-    void (*SetWallDistances)(f32 visible, f32 hazeStart, f32 hazeEnd) = [](f32, f32, f32) {};
-    void (*SetWallTree)(const char* treeName) = [](const char*) {};
-    void (*RelightWallBlock)(GridPoint block) = [](GridPoint) {};
-    void (*FreeWalls)() = [] {};
+    void (*CreateWalls)(KovraTerrain* terrain) = KV_HOOK_REQUIRED(LakeHooks, CreateWalls);
+    void (*LoadWalls)(const char* file, const char* treeName) = KV_HOOK_REQUIRED(LakeHooks, LoadWalls);
+    bool (*HasWalls)() = KV_HOOK_REQUIRED(LakeHooks, HasWalls);
+    void (*SetWallDistances)(f32 visible, f32 hazeStart, f32 hazeEnd) = KV_HOOK_REQUIRED(LakeHooks, SetWallDistances);
+    void (*SetWallTree)(const char* treeName) = KV_HOOK_REQUIRED(LakeHooks, SetWallTree);
+    void (*RelightWallBlock)(GridPoint block) = KV_HOOK_REQUIRED(LakeHooks, RelightWallBlock);
+    void (*FreeWalls)() = KV_HOOK_REQUIRED(LakeHooks, FreeWalls);
     // The game camera's update; the player's waypoints of the lake (by name).
-    void (*UpdateCamera)() = [] {};
-    void (*LoadWaypoints)(const char* lake) = [](const char*) {};
+    void (*UpdateCamera)() = KV_HOOK_REQUIRED(LakeHooks, UpdateCamera);
+    void (*LoadWaypoints)(const char* lake) = KV_HOOK_REQUIRED(LakeHooks, LoadWaypoints);
     // Hides the next frame (nothing half-built is shown).
-    void (*SkipNextPresent)() = [] {};
+    void (*SkipNextPresent)() = KV_HOOK_REQUIRED(LakeHooks, SkipNextPresent);
     // Hands the 3D buffer's palette to the program loop and the library's
     // global palette (buffer not null).
-    void (*SetLoopPalette)(GS3DBuffer* buffer) = [](GS3DBuffer*) {};
-    void (*RepaintMenuBar)() = [] {};
+    void (*SetLoopPalette)(GS3DBuffer* buffer) = KV_HOOK_REQUIRED(LakeHooks, SetLoopPalette);
+    void (*RepaintMenuBar)() = KV_HOOK_REQUIRED(LakeHooks, RepaintMenuBar);
     // A network game runs; it is free fishing; its room forbids winter.
-    bool (*NetworkGame)() = [] { return false; };
-    bool (*NetworkFreeFishing)() = [] { return true; };
+    bool (*NetworkGame)() = KV_HOOK_REQUIRED(LakeHooks, NetworkGame);
+    bool (*NetworkFreeFishing)() = KV_HOOK_REQUIRED(LakeHooks, NetworkFreeFishing, [] { return true; });
     bool (*RoomForbidsWinter)() = [] { return false; };
     // 0 free fishing, 1 tournament, 2 career.
-    i32 (*GameMode)() = [] { return 0; };
+    i32 (*GameMode)() = KV_HOOK_REQUIRED(LakeHooks, GameMode);
 };
 extern LakeHooks gLakeHooks;
 

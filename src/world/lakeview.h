@@ -5,6 +5,7 @@
 // code installs its answers when it is entered; tests install fakes.
 #pragma once
 
+#include "base/hooktable.h"
 #include "core/mathlib.h"
 #include "platform/basetypes.h"
 
@@ -27,37 +28,41 @@ extern LakeViewHooks gLakeView;
 
 struct LakeViewHooks {
     // The current water level (height of the surface, metres).
-    f32 (*WaterLevel)() = [] { return 0.0f; };
+    f32 (*WaterLevel)() = KV_HOOK_REQUIRED(LakeViewHooks, WaterLevel);
     // Terrain height at (x, y), metres: precise reads the grid file's exact
     // height, otherwise the terrain renderer's current square.
-    f32 (*TerrainHeight)(f32 x, f32 y, bool precise) = [](f32, f32, bool) { return -10.0f; };
+    f32 (*TerrainHeight)(f32 x, f32 y, bool precise) = KV_HOOK_REQUIRED(LakeViewHooks, TerrainHeight,
+                                                                        [](f32, f32, bool) { return -10.0f; });
     // Sets the terrain grid's global query switch; returns its old state.
-    bool (*SetGridQuerySwitch)(bool on) = [](bool) { return false; };
+    bool (*SetGridQuerySwitch)(bool on) = KV_HOOK_REQUIRED(LakeViewHooks, SetGridQuerySwitch);
     // Objects at least this large (radius, metres) skip the view test.
     f32 (*TerrainViewTestLimit)() = [] { return 1.0e6f; };
     // The lake's fog factor at a distance in metres: 0 clear .. 1 fully fogged.
-    f32 (*FogFactor)(f32 distance) = [](f32) { return 0.0f; };
+    f32 (*FogFactor)(f32 distance) = KV_HOOK_REQUIRED(LakeViewHooks, FogFactor);
     // The water is drawn translucent (the device blends and the setting is on).
-    bool (*WaterTransparent)() = [] { return false; };
+    bool (*WaterTransparent)() = KV_HOOK_REQUIRED(LakeViewHooks, WaterTransparent);
     // The water's global animation angle, radians.
-    f32 (*WaterPhase)() = [] { return 0.0f; };
+    f32 (*WaterPhase)() = KV_HOOK_REQUIRED(LakeViewHooks, WaterPhase);
     // The game camera; false when there is none.
-    bool (*GetCameraFrame)(CameraFrame* out) = [](CameraFrame*) { return false; };
+    bool (*GetCameraFrame)(CameraFrame* out) = KV_HOOK_REQUIRED(LakeViewHooks, GetCameraFrame);
     // The "Rain" detail option for the current kind of rendering.
-    bool (*RainDetailOn)() = [] { return true; };
+    bool (*RainDetailOn)() = KV_HOOK_REQUIRED(LakeViewHooks, RainDetailOn, [] { return true; });
     // Hands the weather's precipitation intensity (0..1) to the lake's
     // precipitation; with adjust the particle count follows at once.
-    void (*SetPrecipitationIntensity)(f32 intensity, bool adjust) = [](f32, bool) {};
+    void (*SetPrecipitationIntensity)(f32 intensity, bool adjust) = KV_HOOK_REQUIRED(LakeViewHooks,
+                                                                                     SetPrecipitationIntensity);
     // The current visible distance of the view, metres (250 before the lake sets it).
-    f32 (*VisibleDistance)() = [] { return 250.0f; };
+    f32 (*VisibleDistance)() = KV_HOOK_REQUIRED(LakeViewHooks, VisibleDistance, [] { return 250.0f; });
     // The navigation map is up (the water then lies still and on a coarse grid).
-    bool (*NavigationMapUp)() = [] { return false; };
+    bool (*NavigationMapUp)() = KV_HOOK_REQUIRED(LakeViewHooks, NavigationMapUp);
     // The level of the rain now falling, 0..1 (0 while dry or snowing).
-    f32 (*RainLevel)() = [] { return 0.0f; };
+    f32 (*RainLevel)() = KV_HOOK_REQUIRED(LakeViewHooks, RainLevel);
     // The lowest and highest height of the water surface, metres (default both the water level).
-    void (*WaterHeightRange)(f32* lowest, f32* highest) = [](f32* lowest, f32* highest) {
-        *lowest = *highest = gLakeView.WaterLevel();
-    };
+    void (*WaterHeightRange)(f32* lowest, f32* highest) = KV_HOOK_REQUIRED(LakeViewHooks, WaterHeightRange,
+                                                                           [](f32* lowest, f32* highest) {
+                                                                               *lowest = *highest =
+                                                                                   gLakeView.WaterLevel();
+                                                                           });
 };
 
 extern LakeViewHooks gLakeView;

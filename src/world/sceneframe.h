@@ -4,6 +4,7 @@
 // precipitation) behind hooks.
 #pragma once
 
+#include "base/hooktable.h"
 #include "platform/basetypes.h"
 
 class GS3DBuffer;
@@ -13,13 +14,13 @@ namespace world {
 // Every hook takes the frame's 3D buffer (may be null); the defaults do nothing.
 struct SceneFrameHooks {
     // The scenery manager's update around the camera; the number of objects it updated.
-    i32 (*UpdateScenery)(GS3DBuffer* buffer) = [](GS3DBuffer*) { return 0; };
-    void (*RenderSky)(GS3DBuffer* buffer) = [](GS3DBuffer*) {};
-    void (*RenderTerrain)(GS3DBuffer* buffer) = [](GS3DBuffer*) {};
-    void (*DrawWalls)(GS3DBuffer* buffer) = [](GS3DBuffer*) {};
+    i32 (*UpdateScenery)(GS3DBuffer* buffer) = KV_HOOK_REQUIRED(SceneFrameHooks, UpdateScenery);
+    void (*RenderSky)(GS3DBuffer* buffer) = KV_HOOK_REQUIRED(SceneFrameHooks, RenderSky);
+    void (*RenderTerrain)(GS3DBuffer* buffer) = KV_HOOK_REQUIRED(SceneFrameHooks, RenderTerrain);
+    void (*DrawWalls)(GS3DBuffer* buffer) = KV_HOOK_REQUIRED(SceneFrameHooks, DrawWalls);
     // The wakes of the player's boat and of every network player's boat.
-    void (*DrawWakes)(GS3DBuffer* buffer) = [](GS3DBuffer*) {};
-    void (*DrawPrecipitation)(GS3DBuffer* buffer) = [](GS3DBuffer*) {};
+    void (*DrawWakes)(GS3DBuffer* buffer) = KV_HOOK_REQUIRED(SceneFrameHooks, DrawWakes);
+    void (*DrawPrecipitation)(GS3DBuffer* buffer) = KV_HOOK_REQUIRED(SceneFrameHooks, DrawPrecipitation);
 };
 extern SceneFrameHooks gSceneFrame;
 

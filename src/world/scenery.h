@@ -9,6 +9,7 @@
 
 #include "app/gametime.h"
 #include "base/gsbfile.h"
+#include "base/hooktable.h"
 #include "core/mathlib.h"
 #include "platform/basetypes.h"
 #include "world/object.h"
@@ -187,13 +188,13 @@ extern ObjectManager* gObjectManager;
 // What the scenery asks of pieces kept elsewhere; every default is plain.
 struct SceneryHooks {
     // Every fish forgets the object as its cover (before it is destroyed).
-    void (*ForgetFishCover)(Object* object) = [](Object*) {};
+    void (*ForgetFishCover)(Object* object) = KV_HOOK_REQUIRED(SceneryHooks, ForgetFishCover);
     // Builds the weigh-in station from the marker's shape name, position,
     // rotation and scale.
     void (*CreateWeighStation)(const char* shapeName, const Point3F& position, const Point3F& rotation,
-                               f32 scale) = [](const char*, const Point3F&, const Point3F&, f32) {};
+                               f32 scale) = KV_HOOK_REQUIRED(SceneryHooks, CreateWeighStation);
     // The station goes with the scenery of the lake that placed it.
-    void (*DestroyWeighStation)() = [] {};
+    void (*DestroyWeighStation)() = KV_HOOK_REQUIRED(SceneryHooks, DestroyWeighStation);
 };
 extern SceneryHooks gSceneryHooks;
 

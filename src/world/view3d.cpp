@@ -39,6 +39,9 @@ DetailOptions gDetailOptions[2];
 ViewHostHooks gViewHost;
 KV_HOOK_TABLE(ViewHostHooks, gViewHost, CreateCamera, FishingLoopCurrent, NavigationLoopCurrent, SetSystemCursor,
               Milliseconds);
+KV_HOOK_OPTIONAL(ViewHostHooks,
+                 "null stands for the game's own answer, which the caller makes itself; only tests put another here",
+                 SetSystemCursor, Milliseconds);
 
 namespace {
 

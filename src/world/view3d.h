@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/hooktable.h"
 #include "core/mathlib.h"
 #include "platform/basetypes.h"
 
@@ -62,8 +63,8 @@ struct ViewHostHooks {
     // a replacement keeps its camera alive while the view uses it.
     GS3DCamera* (*CreateCamera)(GS3DBuffer* buffer) = nullptr;
     // Whether the fishing loop, the navigation loop is the current loop.
-    bool (*FishingLoopCurrent)() = [] { return false; };
-    bool (*NavigationLoopCurrent)() = [] { return false; };
+    bool (*FishingLoopCurrent)() = KV_HOOK_REQUIRED(ViewHostHooks, FishingLoopCurrent);
+    bool (*NavigationLoopCurrent)() = KV_HOOK_REQUIRED(ViewHostHooks, NavigationLoopCurrent);
     // Sets the system cursor of that number (kSystemArrow).
     void (*SetSystemCursor)(i32 id) = nullptr;
     // The millisecond clock the frame-rate overlay times frames with.

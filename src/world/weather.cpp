@@ -53,8 +53,8 @@ constexpr u32 kRecordHeader = 8;
 
 f32 Uniform() { return static_cast<f32>(GetRandom() % 1000) * 0.001f; }
 
-bool Networked() { return gNetHooks.NetworkGameInProgress(); }
-bool Hosting() { return gNetHooks.IsGameHost(); }
+bool Networked() { return gAppNetHooks.NetworkGameInProgress(); }
+bool Hosting() { return gAppNetHooks.IsGameHost(); }
 
 bool ReceivedDuration(f32 seconds) {
     return seconds >= kWeatherNetDurationMin && seconds <= kWeatherNetDurationMax;

@@ -36,7 +36,7 @@ void InstallWorldShellHooks() {
     gLakeHooks.RepaintMenuBar = [] {
         if (gProgramMenu != nullptr) gProgramMenu->Redraw(0);
     };
-    gLakeHooks.NetworkGame = [] { return gNetHooks.NetworkGameInProgress(); };
+    gLakeHooks.NetworkGame = [] { return gAppNetHooks.NetworkGameInProgress(); };
     gLakeHooks.GameMode = [] { return gCareerHooks.GameMode(); };
 
     // The grid's switch is whether every block access renews the block's

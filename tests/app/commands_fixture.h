@@ -96,7 +96,7 @@ protected:
         gWorldHooks = AppWorldHooks{};
         gFishingHooks = AppFishingHooks{};
         gCareerHooks = AppCareerHooks{};
-        gNetHooks = AppNetHooks{};
+        gAppNetHooks = AppNetHooks{};
         ResetPreferencesForTesting();
         ResetCommandState();
         ResetProgramLoops();
@@ -242,12 +242,12 @@ private:
         gCareerHooks.ClearTournamentActive = [] { Note("ClearTournamentActive"); };
         gCareerHooks.MoveToHole = [](i32 hole) { Note("MoveToHole", hole); };
 
-        gNetHooks.NetworkGameInProgress = [] { return gFake->network; };
-        gNetHooks.LeaveNetworkGame = [](bool tell) { Note("LeaveNetworkGame", tell ? 1 : 0); };
-        gNetHooks.NetworkScreenApplyChoice = [] { Note("NetworkScreenApplyChoice"); };
-        gNetHooks.OpenMultiPlayerScreen = [] { Note("OpenMultiPlayerScreen"); };
-        gNetHooks.OpenChat = [] { Note("OpenChat"); };
-        gNetHooks.SendPlayerProfile = [] { Note("SendPlayerProfile"); };
+        gAppNetHooks.NetworkGameInProgress = [] { return gFake->network; };
+        gAppNetHooks.LeaveNetworkGame = [](bool tell) { Note("LeaveNetworkGame", tell ? 1 : 0); };
+        gAppNetHooks.NetworkScreenApplyChoice = [] { Note("NetworkScreenApplyChoice"); };
+        gAppNetHooks.OpenMultiPlayerScreen = [] { Note("OpenMultiPlayerScreen"); };
+        gAppNetHooks.OpenChat = [] { Note("OpenChat"); };
+        gAppNetHooks.SendPlayerProfile = [] { Note("SendPlayerProfile"); };
     }
 };
 

@@ -100,7 +100,7 @@ protected:
         gWorldHooks = AppWorldHooks{};
         gMediaHooks = AppMediaHooks{};
         gScreenHooks = AppScreenHooks{};
-        gNetHooks = AppNetHooks{};
+        gAppNetHooks = AppNetHooks{};
         ResetProgramLoops();
         DialogDepth = 0;
         DialogResult = DIALOG_RESULT_PENDING;

@@ -91,7 +91,7 @@ protected:
         MainWindowTest::SetUp();
         gHooked = &hooked;
         gScreenHooks.SetSkillFollowPreset = [](bool on) { gHooked->followPreset = on; };
-        gNetHooks.NetworkGameStarted = [] { return gHooked->lobby; };
+        gAppNetHooks.NetworkGameStarted = [] { return gHooked->lobby; };
         gFishingHooks.CasterExists = [] { return gHooked->casterGender >= 0; };
         gFishingHooks.CasterGender = [] { return gHooked->casterGender; };
         gCareerHooks.PlayerGender = [] { return gHooked->playerGender; };
@@ -104,7 +104,7 @@ protected:
         EXPECT_EQ(win::layer::LiveMenuCount(), menusBefore) << "every Windows menu made was destroyed";
         CloseVolume(0);
         gFishingHooks = AppFishingHooks{};
-        gNetHooks = AppNetHooks{};
+        gAppNetHooks = AppNetHooks{};
         gCareerHooks = AppCareerHooks{};
         gOpenGLFullScreenReady = 0;
         gHooked = nullptr;
@@ -364,10 +364,10 @@ TEST_P(DeviceItemTest, TheDeviceItemIsAToggleUpToOneHardwareDeviceAndAPopupFromT
             EXPECT_EQ(sub.text, c.popupItems[i].second);
         }
     } else {
-        EXPECT_EQ(item.item->id, kHardwareCommand);
+        EXPECT_EQ(item.item->id, kCmdHardware);
     }
     // The second "&Options" keeps the plain toggle.
-    EXPECT_EQ(At({9, 5}).item->id, kHardwareCommand);
+    EXPECT_EQ(At({9, 5}).item->id, kCmdHardware);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -387,11 +387,11 @@ TEST_F(ProgramMenuTest, TheDeviceMarksFollowTheDeviceInUse) {
     MakeMenuOn({{kSoftware, 0, kWin, 0}, {kD3D, 0, kWin, 4u << 20}});
     gMainWindow.hardware = 1;
     RefreshDisplayDeviceItems();
-    EXPECT_TRUE(Checked(kHardwareCommand));
-    EXPECT_FALSE(Grey(kHardwareCommand));
+    EXPECT_TRUE(Checked(kCmdHardware));
+    EXPECT_FALSE(Grey(kCmdHardware));
     gMainWindow.hardware = 0;
     RefreshDisplayDeviceItems();
-    EXPECT_FALSE(Checked(kHardwareCommand));
+    EXPECT_FALSE(Checked(kCmdHardware));
 }
 
 TEST_F(ProgramMenuTest, WithTwoHardwareDevicesOnlyTheOpenOneIsChecked) {
@@ -421,10 +421,10 @@ TEST_F(ProgramMenuTest, SoftwareOnlyGreysTheToggleButKeepsSoftwareFullScreen) {
         gMainWindow.fullScreen = c.fullScreen;
         SetOpenGLOffered(c.openGL);
         RefreshDisplayDeviceItems();
-        EXPECT_TRUE(Grey(kHardwareCommand));
-        EXPECT_EQ(Grey(kFullScreenCommand), c.fullGrey);
-        EXPECT_EQ(Checked(kFullScreenCommand), c.fullChecked);
-        EXPECT_EQ(Checked(kAllowOpenGLCommand), c.openGL != 0);
+        EXPECT_TRUE(Grey(kCmdHardware));
+        EXPECT_EQ(Grey(kCmdFullScreen), c.fullGrey);
+        EXPECT_EQ(Checked(kCmdFullScreen), c.fullChecked);
+        EXPECT_EQ(Checked(kCmdAllowOpenGL), c.openGL != 0);
     }
     gMainWindow.fullScreen = 0;
 }
@@ -478,7 +478,7 @@ TEST_F(ProgramMenuTest, WithoutAnOpenGLDeviceNothingIsHeldBack) {
     MakeMenuOn({{kSoftware, 0, kWin, 0}, {kD3D, 0, kWin, 4u << 20}});
     gMainGlobals.desktopDepth = 32;
     EXPECT_TRUE(UpdateOpenGLItem());
-    EXPECT_FALSE(Grey(kHardwareCommand));
+    EXPECT_FALSE(Grey(kCmdHardware));
 }
 
 TEST_F(ProgramMenuTest, BrightnessIsOfferedOnlyInHardwareFullScreenWithTheGammaChecked) {
@@ -624,7 +624,7 @@ TEST_F(ProgramMenuTest, AltEnterReachesTheCommandHandlerOnceAsTheFullScreenComma
     const Key keys[] = {{win::VK_MENU, true}, {win::VK_RETURN, true}, {win::VK_RETURN, false}, {win::VK_MENU, false}};
     for (const Key& k : keys) win::layer::InjectKey(k.vk, k.down);
     PumpMessages(0, false);
-    EXPECT_EQ(hooked.commands, std::vector<u32>{kFullScreenCommand | (1u << 16)});
+    EXPECT_EQ(hooked.commands, std::vector<u32>{kCmdFullScreen | (1u << 16)});
 
     // Enter alone is no command.
     hooked.commands.clear();

@@ -83,7 +83,7 @@ protected:
         SetMenuGameHooks(GSMenuGameHooks{});
         gWorldHooks = AppWorldHooks{};
         gCareerHooks = AppCareerHooks{};
-        gNetHooks = AppNetHooks{};
+        gAppNetHooks = AppNetHooks{};
         ResetProgramLoops();
         while (win::layer::ComInitCount() > 0) win::CoUninitialize();
         for (const char* name : {"Kovra 3D Wait", "Kovra 3D"}) win::layer::ReleaseInstanceLock(name);
@@ -307,9 +307,9 @@ void InstallMenuStateHooks() {
         t.numberOfDays = g_menuState.days;
         return t;
     };
-    gNetHooks.NetworkGameInProgress = [] { return g_menuState.network; };
-    gNetHooks.NetworkGameStarted = [] { return g_menuState.started; };
-    gNetHooks.IsGameHost = [] { return g_menuState.host; };
+    gAppNetHooks.NetworkGameInProgress = [] { return g_menuState.network; };
+    gAppNetHooks.NetworkGameStarted = [] { return g_menuState.started; };
+    gAppNetHooks.IsGameHost = [] { return g_menuState.host; };
     gScreenHooks.ControlPanelLoaded = [] { return g_menuState.panel; };
     gScreenHooks.ControlExists = [](u32 id) {
         return std::find(g_menuState.controls.begin(), g_menuState.controls.end(), id) != g_menuState.controls.end();
@@ -466,7 +466,7 @@ TEST_F(GameStartUp, RequestQuitAsksAndEndsTheRunWithItsCode) {
                 std::fprintf(stderr, "<corrupted %s %s>", std::strstr(text, "reinstall") ? "reinstall" : "?", button);
                 return 1;
             };
-            gNetHooks.LeaveNetworkGame = [](bool) { std::fprintf(stderr, "<leave>"); };
+            gAppNetHooks.LeaveNetworkGame = [](bool) { std::fprintf(stderr, "<leave>"); };
             RequestQuit(7);
         };
         if (c.exits) {
@@ -515,7 +515,7 @@ TEST_F(GameStartUp, ShutdownLeavesTheGameInOrderAndReleasesTheDisplay) {
         {
             StartUp({kSoftwareDevice});
             gProgramMenu = new GSMenu();
-            gNetHooks.LeaveNetworkGame = [](bool tell) { std::fprintf(stderr, "<leave %d>", tell ? 1 : 0); };
+            gAppNetHooks.LeaveNetworkGame = [](bool tell) { std::fprintf(stderr, "<leave %d>", tell ? 1 : 0); };
             gMediaHooks.FFExitSystem = [] {
                 std::fprintf(stderr, "<ff exit quit=%d>", gMainWindow.quit);
             };

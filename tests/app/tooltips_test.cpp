@@ -108,8 +108,8 @@ void InstallGame(Game* game) {
         return s;
     };
     gCareerHooks.StandingsFinal = [] { return gGame->final; };
-    gNetHooks.NetworkGameInProgress = [] { return gGame->network; };
-    gNetHooks.IsGameHost = [] { return gGame->host; };
+    gAppNetHooks.NetworkGameInProgress = [] { return gGame->network; };
+    gAppNetHooks.IsGameHost = [] { return gGame->host; };
 }
 
 struct TextIdCase {
@@ -166,7 +166,7 @@ TEST(ToolTipText, IdFollowsGameModeNetworkRoleAndTournamentDay) {
         EXPECT_EQ(ToolTipTextId(c.control), c.expected);
     }
     gCareerHooks = AppCareerHooks{};
-    gNetHooks = AppNetHooks{};
+    gAppNetHooks = AppNetHooks{};
     gGame = nullptr;
 }
 
@@ -234,7 +234,7 @@ protected:
         controls.clear();
         gScreenHooks = AppScreenHooks{};
         gCareerHooks = AppCareerHooks{};
-        gNetHooks = AppNetHooks{};
+        gAppNetHooks = AppNetHooks{};
         gApp.dialogWindow = nullptr;
         MainWindowTest::TearDown();
     }

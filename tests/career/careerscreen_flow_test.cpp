@@ -280,7 +280,6 @@ TEST_F(CareerFlowTest, TheShellsTournamentSettingsReachTheScreens) {
 // to the rules and the day launch instead of straight to the water).
 TEST_F(CareerFlowTest, TheShellAsksTheGamesKindDayAndEventOfTheScreens) {
     InstallCareerScreenHooks();
-    EXPECT_EQ(gCareerHooks.GameMode(), FrontEndGameType());
     struct Case {
         u32 day;
         i32 event;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/gamehooks.h"
 #include "career/fishinghooks_install.h"
 #include "career/player.h"
 #include "career/tournament.h"
@@ -31,6 +32,7 @@ protected:
     void SetUp() override {
         boat = fishing::gBoatHooks;
         fight = fishing::gFightHooks;
+        net = gAppNetHooks;
         fish = fishing::gFishHooks;
         gSeen = Seen{};
         gTournament = Tournament{};
@@ -43,6 +45,7 @@ protected:
         fishing::gActiveFish = nullptr;
         fishing::gBoatHooks = boat;
         fishing::gFightHooks = fight;
+        gAppNetHooks = net;
         fishing::gFishHooks = fish;
         gTournament = Tournament{};
         gTournamentSettings = TournamentSettings{};
@@ -50,6 +53,7 @@ protected:
     }
     fishing::BoatHooks boat;
     fishing::FightHooks fight;
+    AppNetHooks net;
     fishing::FishHooks fish;
 };
 
@@ -90,7 +94,7 @@ TEST_F(FishingCareerHooksTest, TheBoatKeepsNearItsHoleOnlyWhileATournamentHoldsI
 }
 
 TEST_F(FishingCareerHooksTest, ANetworkCatchOfTheTournamentsSpeciesAndWeightGoesToTheLiveWell) {
-    fishing::gFightHooks.NetworkGame = [] { return true; };
+    gAppNetHooks.NetworkGameInProgress = [] { return true; };
     fishing::gFightHooks.NetworkTournamentRunning = [] { return true; };
     fishing::gFightHooks.LiveWellAddFish = [](fishing::Fish* f) { gSeen.liveWell.push_back(f); };
     fishing::gFightHooks.OpenFishCaught = [](fishing::Fish*) {};

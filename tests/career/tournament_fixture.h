@@ -65,7 +65,7 @@ protected:
     void TearDown() override {
         UnloadText(career::kNpcNamesFirstId);
         career::gTournamentHooks = career::DefaultTournamentHooks();
-        gNetHooks = AppNetHooks{};
+        gAppNetHooks = AppNetHooks{};
         career::gTournament = career::Tournament{};
         CareerTest::TearDown();
     }
@@ -96,8 +96,8 @@ protected:
         h.LocalNetId = [] { return gLog.localId; };
         h.BroadcastStandings = [](const u32*, u32 bytes) { gLog.broadcasts += bytes == 3200 ? 1 : 1000; };
         h.SendHoleSignal = [](u32 id, i32 hole) { gLog.signals.emplace_back(id, hole); };
-        gNetHooks.NetworkGameInProgress = [] { return gLog.network; };
-        gNetHooks.IsGameHost = [] { return gLog.host; };
+        gAppNetHooks.NetworkGameInProgress = [] { return gLog.network; };
+        gAppNetHooks.IsGameHost = [] { return gLog.host; };
     }
     MatchingLake matching;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/gamehooks.h"
 #include "fishing/fish.h"
 #include "fishing/reel_fixture.h"
 #include "fishing/species.h"
@@ -58,7 +59,8 @@ protected:
         fishing::gFishingMedia.PlayAmbientSound = [](i32 kind) { gCatch.ambient.push_back(kind); };
         fishing::gFightHooks = fishing::FightHooks{};
         fishing::gFightHooks.PlayerName = [] { return "Ann"; };
-        fishing::gFightHooks.NetworkGame = [] { return gCatch.networked; };
+        savedNet = gAppNetHooks;
+        gAppNetHooks.NetworkGameInProgress = [] { return gCatch.networked; };
         fishing::gFightHooks.NetworkTournamentRunning = [] { return gCatch.tournament; };
         fishing::gFightHooks.TournamentSpecies = [] { return gCatch.tournamentSpecies; };
         fishing::gFightHooks.TournamentMinWeight = [] { return gCatch.tournamentMinWeight; };
@@ -97,11 +99,13 @@ protected:
         fish.clock.Elapsed(true);
     }
     void TearDown() override {
+        gAppNetHooks = savedNet;
         fishing::gFightHooks = fishing::FightHooks{};
         fishing::gActiveFish = nullptr;
         gFight = fishing::FightValues{};
         reeltest::ReelTest::TearDown();
     }
+    AppNetHooks savedNet;
     // Steers the fish for a number of frames of 50 ms on its own clock (the
     // fight reads the fish clock); true once the probe held.
     template <typename Probe>

@@ -80,9 +80,9 @@ protected:
         gCareerHooks.GameMode = [] { return gW.gameMode; };
         gCareerHooks.TournamentDay = [] { return gW.day; };
         gCareerHooks.TournamentHole = [] { return gW.hole; };
-        gNetHooks = AppNetHooks{};
-        gNetHooks.NetworkGameInProgress = [] { return gW.network; };
-        gNetHooks.IsGameHost = [] { return gW.host; };
+        gAppNetHooks = AppNetHooks{};
+        gAppNetHooks.NetworkGameInProgress = [] { return gW.network; };
+        gAppNetHooks.IsGameHost = [] { return gW.host; };
         gFishingHooks = AppFishingHooks{};
         gFishingHooks.GetCameraView = [] { return gW.cameraView; };
         ViewKeyDown = false;
@@ -96,7 +96,7 @@ protected:
         gFishingLoopHooks = FishingLoopHooks{};
         gScreenHooks = AppScreenHooks{};
         gCareerHooks = AppCareerHooks{};
-        gNetHooks = AppNetHooks{};
+        gAppNetHooks = AppNetHooks{};
         gFishingHooks = AppFishingHooks{};
         win::layer::InjectKey('V', false);
     }

@@ -52,11 +52,11 @@ protected:
         savedManager = gFishManagerHooks;
         savedFight = gFightHooks;
         savedMedia = gFishingMedia;
-        savedNet = gNetHooks;
+        savedNet = gAppNetHooks;
         savedCareer = gCareerHooks;
         savedScreen = gScreenHooks;
-        gNetHooks.NetworkGameInProgress = [] { return gSeen.network; };
-        gNetHooks.NetworkGameStarted = [] { return gSeen.started; };
+        gAppNetHooks.NetworkGameInProgress = [] { return gSeen.network; };
+        gAppNetHooks.NetworkGameStarted = [] { return gSeen.started; };
         gCareerHooks.SetPlayerSkillLevel = [](i32 level) { gSeen.skill = level; };
         gScreenHooks.ControlExists = [](u32 id) {
             gSeen.controlAsked = id;
@@ -83,7 +83,7 @@ protected:
         gFishManagerHooks = savedManager;
         gFightHooks = savedFight;
         gFishingMedia = savedMedia;
-        gNetHooks = savedNet;
+        gAppNetHooks = savedNet;
         gCareerHooks = savedCareer;
         gScreenHooks = savedScreen;
         GameDirTest::TearDown();
@@ -232,16 +232,15 @@ TEST_F(LoopHooksInstallTest, TheBoatsSoundsGoToTheSoundDevices) {
 TEST_F(LoopHooksInstallTest, TheNetworkQuestionsFollowTheNetworkFlags) {
     struct Case {
         bool inProgress, started;
-        bool caster, manager, fight;
+        bool caster, manager;
     };
-    // The angler asks for both flags; the population and the fight for the game in progress.
-    for (const Case& c : {Case{false, false, false, false, false}, Case{true, false, false, true, true},
-                          Case{false, true, false, false, false}, Case{true, true, true, true, true}}) {
+    // The angler asks for both flags; the population for the game in progress.
+    for (const Case& c : {Case{false, false, false, false}, Case{true, false, false, true},
+                          Case{false, true, false, false}, Case{true, true, true, true}}) {
         gSeen.network = c.inProgress;
         gSeen.started = c.started;
         EXPECT_EQ(gCasterHooks.NetworkGame(), c.caster) << c.inProgress << c.started;
         EXPECT_EQ(gFishManagerHooks.NetworkGame(), c.manager) << c.inProgress << c.started;
-        EXPECT_EQ(gFightHooks.NetworkGame(), c.fight) << c.inProgress << c.started;
     }
 }
 

@@ -133,6 +133,14 @@ def run(exe, args, env, timeout=300):
     return subprocess.run([exe] + args, env=env, capture_output=True, text=True, timeout=timeout)
 
 
+def check_wiring_kept(r, what):
+    # Entering a lake and choosing a 3D device install nothing: the hook
+    # tables stay as the wiring left them and no entry is called uninstalled.
+    late = [line for line in r.stderr.splitlines()
+            if "written after the wiring" in line or "called but never installed" in line]
+    check(not late, "%s keeps the hook tables as wired (%s)" % (what, "; ".join(late[:5])))
+
+
 def run_tournament(exe, mkdata, work, env):
     # A two-day tournament from the main menu to its end: Single Player,
     # Tournament, New Tournament, the player's OK, Fish, the options' Days
@@ -561,6 +569,7 @@ def main():
             r = run(exe, ["--headless", "--script", device_script, devices_game], env, timeout=400)
             check(r.returncode == 0, "the run switching devices exits 0 (got %d; stderr %s)"
                   % (r.returncode, r.stderr[-400:]))
+            check_wiring_kept(r, "the run switching devices")
         except subprocess.TimeoutExpired:
             check(False, "the run switching devices ends (no freeze)")
         soft_view, glide_view, back_view = [read_bmp_if(p) for p in device_shots]
@@ -612,6 +621,7 @@ def main():
                     "99300 key S\n99600 click 430 435\n101000 quit\n")
         r = run(exe, ["--headless", "--script", path_script, game], env)
         check(r.returncode == 0, "the run to the water exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+        check_wiring_kept(r, "the run to the water")
         trip = [read_bmp_if(p) for p in path_shots[5:12]]
         menu0, lakes, conditions, water = [read_bmp_if(p) for p in path_shots[:4]]
         check(None not in (menu0, lakes, conditions, water), "the four shots of the run to the water were saved")

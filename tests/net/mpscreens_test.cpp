@@ -159,7 +159,7 @@ TEST_F(NetScreensTest, PlayerInfoCancelKeepsTheRecordAndANamelessOpenReadsTheSet
 
 TEST_F(NetScreensTest, TheSaveScreenNamesThePlayerOnTheInformationScreenAndACancelStopsIt) {
     const AppCareerHooks shellCareer = ::gCareerHooks;
-    const AppNetHooks shellNet = ::gNetHooks;
+    const AppNetHooks shellNet = ::gAppNetHooks;
     const AppScreenHooks shellScreens = ::gScreenHooks;
     const NetHooks netHooks = net::gNetHooks;
     const MpScreenHooks mpHooks = gMpScreenHooks;
@@ -189,7 +189,7 @@ TEST_F(NetScreensTest, TheSaveScreenNamesThePlayerOnTheInformationScreenAndACanc
     }
     EXPECT_STREQ(career::gPlayer.name, "Otto Oar");
     ::gCareerHooks = shellCareer;
-    ::gNetHooks = shellNet;
+    ::gAppNetHooks = shellNet;
     ::gScreenHooks = shellScreens;
     net::gNetHooks = netHooks;
     gMpScreenHooks = mpHooks;

@@ -33,7 +33,7 @@ struct GameHooks : testing::Test {
     void SetUp() override {
         self = this;
         saved_ = gNetHooks;
-        savedApp_ = ::gNetHooks;
+        savedApp_ = ::gAppNetHooks;
         savedMedia_ = ::gMediaHooks;
         savedPlayer_ = career::gPlayer;
         savedSettings_ = career::gTournamentSettings;
@@ -51,7 +51,7 @@ struct GameHooks : testing::Test {
         gNet = NetSession{};
         world::gLake = nullptr;
         gNetHooks = saved_;
-        ::gNetHooks = savedApp_;
+        ::gAppNetHooks = savedApp_;
         ::gMediaHooks = savedMedia_;
         career::gPlayer = savedPlayer_;
         career::gTournamentSettings = savedSettings_;

@@ -26,14 +26,14 @@ namespace {
 struct InstalledHooks : testing::Test {
     void SetUp() override {
         saved_ = gNetHooks;
-        savedApp_ = ::gNetHooks;
+        savedApp_ = ::gAppNetHooks;
         savedTournament_ = career::gTournamentHooks;
         InstallNetHooks();
     }
     void TearDown() override {
         world::gLake = nullptr;
         gNetHooks = saved_;
-        ::gNetHooks = savedApp_;
+        ::gAppNetHooks = savedApp_;
         career::gTournamentHooks = savedTournament_;
     }
     NetHooks saved_{};
@@ -162,8 +162,8 @@ TEST_F(InstalledHooks, TheTournamentSeesTheNetworkGame) {
     (*gNet.players)[2].id = 11;
     gNet.networkGame = true;
     gNet.localId = 9;
-    EXPECT_TRUE(::gNetHooks.NetworkGameInProgress());
-    EXPECT_TRUE(::gNetHooks.IsGameHost());  // no comm object
+    EXPECT_TRUE(::gAppNetHooks.NetworkGameInProgress());
+    EXPECT_TRUE(::gAppNetHooks.IsGameHost());  // no comm object
     EXPECT_EQ(career::gTournamentHooks.LocalNetId(), 9u);
     career::NetPlayerRow rows[2];
     ASSERT_EQ(career::gTournamentHooks.NetPlayers(rows, 2), 2u);
@@ -175,7 +175,7 @@ TEST_F(InstalledHooks, TheTournamentSeesTheNetworkGame) {
     gNet.players.reset();
     EXPECT_EQ(career::gTournamentHooks.NetPlayers(rows, 2), 0u);
     gNet.networkGame = false;
-    EXPECT_FALSE(::gNetHooks.NetworkGameInProgress());
+    EXPECT_FALSE(::gAppNetHooks.NetworkGameInProgress());
     gNet.networkGame = wasNetwork;
     gNet.localId = wasLocal;
 }

@@ -42,7 +42,7 @@ protected:
         NetScreensTest::SetUp();
         self = this;
         saved_ = net::gNetHooks;
-        savedApp_ = ::gNetHooks;
+        savedApp_ = ::gAppNetHooks;
         savedScreens_ = ::gScreenHooks;
         savedFlow_ = career::gCareerScreenHooks;
         savedTournament_ = career::gTournament.day;
@@ -72,7 +72,7 @@ protected:
     void TearDown() override {
         RemoveControls();
         net::gNetHooks = saved_;
-        ::gNetHooks = savedApp_;
+        ::gAppNetHooks = savedApp_;
         ::gScreenHooks = savedScreens_;
         career::gCareerScreenHooks = savedFlow_;
         career::gTournament.day = savedTournament_;
@@ -257,7 +257,7 @@ TEST_F(ScreenHooksTest, LineBarHoldingTheMouseUpdatesTheChatHover) {
     screens::gSimPanelEnv.PlaySound = [](i32) {};
     screens::gSimPanelEnv.KeyHeld = [](u32) { return false; };
     screens::gSimPanelStripEnv.TargetWidth = [] { return 0; };
-    ::gNetHooks.ChatUpdateHover = [] { ++self->hovers; };
+    ::gAppNetHooks.ChatUpdateHover = [] { ++self->hovers; };
     fishing::Boat boat;
     fishing::gBoat = &boat;
     screens::gSimPanel = screens::SimPanelState{};

@@ -44,7 +44,7 @@ struct WiredSession : testing::Test {
     void SetUp() override {
         self = this;
         saved_ = gNetHooks;
-        savedApp_ = ::gNetHooks;
+        savedApp_ = ::gAppNetHooks;
         savedTournament_ = career::gTournamentHooks;
         savedPlayer_ = career::gPlayer;
         gNet = NetSession{};
@@ -69,7 +69,7 @@ struct WiredSession : testing::Test {
         delete comm;
         gNet = NetSession{};
         gNetHooks = saved_;
-        ::gNetHooks = savedApp_;
+        ::gAppNetHooks = savedApp_;
         career::gTournamentHooks = savedTournament_;
         career::gPlayer = savedPlayer_;
     }
@@ -210,7 +210,7 @@ TEST_F(WiredSession, ProfileGoesOutFromThePlayerRecordAndComesIn) {
     p.skillLevel = 2;
     for (u32 i = 0; i < career::kExperienceValues; ++i) p.experience[i] = static_cast<u16>(0x0101 * (i + 1) + 0x40);
     p.experienceTotal = 0x00ABCDEFu;
-    ::gNetHooks.SendPlayerProfile();
+    ::gAppNetHooks.SendPlayerProfile();
     ASSERT_EQ(comm->sent.size(), 1u);
     const test::SentMessage m = comm->sent[0];
     EXPECT_EQ(m.to, 0u);
@@ -261,13 +261,13 @@ TEST_F(WiredSession, ShellSeesTheOnlineGameAndLeavesIt) {
         gNet = NetSession{};
         gNet.comm = comm;
         gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
-        EXPECT_FALSE(::gNetHooks.NetworkGameStarted());
+        EXPECT_FALSE(::gAppNetHooks.NetworkGameStarted());
         ASSERT_EQ(StartNetworkGame(0), 0);
         EXPECT_EQ(gNet.localId, kMe);
-        EXPECT_EQ(::gNetHooks.NetworkGameStarted(), c.started);
-        ::gNetHooks.LeaveNetworkGame(c.tellOthers);
+        EXPECT_EQ(::gAppNetHooks.NetworkGameStarted(), c.started);
+        ::gAppNetHooks.LeaveNetworkGame(c.tellOthers);
         const bool restarted = c.provider == kProviderOnline && !c.tellOthers;
-        EXPECT_EQ(::gNetHooks.NetworkGameStarted(), restarted);
+        EXPECT_EQ(::gAppNetHooks.NetworkGameStarted(), restarted);
         EXPECT_EQ(gNet.localId, restarted ? kMe : 0u);
         if (!c.tellOthers) {
             EXPECT_EQ(comm->opens, restarted ? 2 : 1);

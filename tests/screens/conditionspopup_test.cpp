@@ -32,8 +32,8 @@ class ConditionsPopupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gNet = &net;
-        gNetHooks.NetworkGameInProgress = [] { return gNet->networked; };
-        gNetHooks.IsGameHost = [] { return gNet->host; };
+        gAppNetHooks.NetworkGameInProgress = [] { return gNet->networked; };
+        gAppNetHooks.IsGameHost = [] { return gNet->host; };
         gCareerHooks.GameMode = [] { return gNet->mode; };
         gLakeScreenHooks.BroadcastLakeConditions = [](const LakeConditions&) { ++gNet->broadcasts; };
         lake = std::make_unique<world::Lake>();
@@ -53,7 +53,7 @@ protected:
     void TearDown() override {
         world::gLake = nullptr;
         lake.reset();
-        gNetHooks = AppNetHooks{};
+        gAppNetHooks = AppNetHooks{};
         gCareerHooks = AppCareerHooks{};
         gLakeScreenHooks = LakeScreenHooks{};
         gScreenHooks = AppScreenHooks{};

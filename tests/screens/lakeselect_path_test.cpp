@@ -458,8 +458,8 @@ TEST_F(LakeSelectPath, TheConditionsScreenDrawsTheNamesOfTheChosenValues) {
         SCOPED_TRACE(c.networked ? "guest" : "single player");
         static bool networked;
         networked = c.networked;
-        gNetHooks.NetworkGameInProgress = [] { return networked; };
-        gNetHooks.IsGameHost = [] { return !networked; };
+        gAppNetHooks.NetworkGameInProgress = [] { return networked; };
+        gAppNetHooks.IsGameHost = [] { return !networked; };
         lakeselect::OpenLakeSelect(lakeselect::kContextTrip);
         lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(RowOf("Sample")));
         lakeselect::LakeSelectHandler(lakeselect::kFishButton, 0);
@@ -496,7 +496,7 @@ TEST_F(LakeSelectPath, TheConditionsScreenDrawsTheNamesOfTheChosenValues) {
         }
         world::FreeCurrentLake();
     }
-    gNetHooks = AppNetHooks{};
+    gAppNetHooks = AppNetHooks{};
 }
 
 TEST_F(LakeSelectPath, TheInformationPopoutReadsTheChosenLakesDescriptionPhotosAndMap) {

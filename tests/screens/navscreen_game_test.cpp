@@ -82,7 +82,7 @@ protected:
         gNavScreenHooks = nav;
         gTopoHooks = topo;
         gCareerHooks = career;
-        gNetHooks = net;
+        gAppNetHooks = net;
         gTopo = TopoState{};
         CurrentLoop = &gMainProgramLoop;
     }
@@ -132,7 +132,7 @@ protected:
     NavScreenHooks nav = gNavScreenHooks;
     TopoHooks topo = gTopoHooks;
     AppCareerHooks career = gCareerHooks;
-    AppNetHooks net = gNetHooks;
+    AppNetHooks net = gAppNetHooks;
 };
 
 std::vector<u32> gCommands;
@@ -312,7 +312,7 @@ TEST_F(NavScreenGame, OtherPlayersBoatsStepOnceAFrameAndShowThreeTimesTheirSize)
     };
     static bool network = false;
     network = false;
-    gNetHooks.NetworkGameInProgress = [] { return network; };
+    gAppNetHooks.NetworkGameInProgress = [] { return network; };
     OpenNavMap();
     gInput = InputState{};
     // Outside a network game the table's boats are not the screen's.
@@ -432,13 +432,13 @@ TEST_F(NavScreenGame, ATripStartsAtTheLakesStartAndTheViewFromAboveShowsTheWater
     gScreenHooks.OpenTopoPhoto = [](i32) { ++photoMapOpened; };
     gCareerHooks.GameMode = [] { return 0; };
     // A guest of a network trip: the host has set the conditions.
-    gNetHooks.NetworkGameInProgress = [] { return true; };
-    gNetHooks.IsGameHost = [] { return false; };
+    gAppNetHooks.NetworkGameInProgress = [] { return true; };
+    gAppNetHooks.IsGameHost = [] { return false; };
     lakeconditions::LakeConditionsHandler(lakeconditions::kStart, 0);
     EXPECT_EQ(photoMapOpened, 1);
     EXPECT_EQ(fishing::gBoat->position.x, static_cast<f32>(record->starts[0].x));
     EXPECT_EQ(fishing::gBoat->position.y, static_cast<f32>(record->starts[0].y));
-    gNetHooks = net;
+    gAppNetHooks = net;
 
     // From above the middle of the lake (its second start), every point of
     // the view over deep water shows the water as it shows with no ground

@@ -88,14 +88,14 @@ protected:
             gMoves->questions.push_back(text);
             return gMoves->answer;
         };
-        gNetHooks.NetworkGameInProgress = [] { return gMoves->network; };
+        gAppNetHooks.NetworkGameInProgress = [] { return gMoves->network; };
         gNavScreenHooks.ExecuteCommand = [](u32 c) { gMoves->commands.push_back(c); };
     }
     void TearDown() override {
         world::gLake = nullptr;
         gTravelHooks = TravelHooks{};
         gScreenHooks = AppScreenHooks{};
-        gNetHooks = AppNetHooks{};
+        gAppNetHooks = AppNetHooks{};
         gNavScreenHooks = NavScreenHooks{};
         gSmallMap.weighIn = MapWeighInButton{};
         gMoves = nullptr;

@@ -59,7 +59,7 @@ protected:
             gRec->messages.push_back(text);
             return 1;
         };
-        gNetHooks.NetworkGameInProgress = [] { return gRec->network; };
+        gAppNetHooks.NetworkGameInProgress = [] { return gRec->network; };
         gTopoHooks.OpenGotoWaypoint = [](i32 s) { gRec->lists.push_back(s); };
         gTopoHooks.WeighIn = [] { ++gRec->weighIns; };
         gTopo = TopoState{};
@@ -69,7 +69,7 @@ protected:
         gWaypointHooks = WaypointHooks{};
         gTravelHooks = TravelHooks{};
         gScreenHooks = AppScreenHooks{};
-        gNetHooks = AppNetHooks{};
+        gAppNetHooks = AppNetHooks{};
         gTopoHooks = TopoHooks{};
         gTopo = TopoState{};
         gRec = nullptr;

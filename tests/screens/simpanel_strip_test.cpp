@@ -436,12 +436,12 @@ TEST_F(SimPanelStripTest, WhileTheLineIsOutTheLineBarHoldsTheMouse) {
     cursors = &seen;
     chatHovers = 0;
     const auto savedCursor = gWorldHooks.SetGameCursor;
-    const auto savedChat = gNetHooks.ChatUpdateHover;
+    const auto savedChat = gAppNetHooks.ChatUpdateHover;
     gWorldHooks.SetGameCursor = [](i32 kind, i32) {
         cursors->push_back(kind);
         return 0;
     };
-    gNetHooks.ChatUpdateHover = [] { ++chatHovers; };
+    gAppNetHooks.ChatUpdateHover = [] { ++chatHovers; };
     ASSERT_TRUE(SimPanel::Open());
     GSHotspot* bar = FindHotspot(kPanelLineBarId, 0);
     GSHotspot* cast = FindHotspot(kPanelCastButtonId, 0);
@@ -492,7 +492,7 @@ TEST_F(SimPanelStripTest, WhileTheLineIsOutTheLineBarHoldsTheMouse) {
     EXPECT_EQ(seen, std::vector<i32>{1});
     gInput.left = 0;
     gWorldHooks.SetGameCursor = savedCursor;
-    gNetHooks.ChatUpdateHover = savedChat;
+    gAppNetHooks.ChatUpdateHover = savedChat;
 }
 
 // With the joystick the press point and the drag are the joystick's cursor,

@@ -73,7 +73,7 @@ protected:
     void TearDown() override {
         gWaypointHooks = WaypointHooks{};
         gScreenHooks = AppScreenHooks{};
-        gNetHooks = AppNetHooks{};
+        gAppNetHooks = AppNetHooks{};
         gFake = nullptr;
     }
     void AddPoints(i32 n) {

@@ -1,8 +1,12 @@
 // The program's wiring: after WireGame every entry of every hook table holds
 // an answer the program installed, but for the entries listed below, each with
-// the reason it stays at the value it starts with.
+// the reason it stays at the value it starts with (and marked optional where
+// its table is defined). Every other entry is required: it starts as a default
+// that reports itself, and exactly one step of the wiring writes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "base/hooktable.h"
+#include "core/assertlog.h"
 #include "wiring/wiregame.h"
 
 namespace {
@@ -78,14 +83,32 @@ const LeftAtStart kLeftAtStart[] = {
     {"nothing calls it: chat lines reach the chat window through the chat hooks", {"NetHooks.ChatLine"}},
 };
 
+// Tables written only from their own layer, on their way to plain calls:
+// their entries are neither marked optional nor given reporting defaults.
+const std::set<std::string> kPlainCallsPending = {
+    "FishManagerHooks", "FishMotionHooks",     "FishingObjectHooks", "LureWorldHooks",    "MarkerHooks",
+    "ProTipEnv",        "ReadoutEnv",          "SimPanelEnv",        "SimPanelStripEnv",  "ThrottleHooks",
+    "TourHooks",        "TravelHooks",         "LakeTerrainHooks",   "CircuitHooks",      "MovieHooks",
+    "GSGameHooks",      "GSMenuGameHooks",     "GFXWindowHooks",     "NetHooks",          "ChatNetHooks",
+    "ChatScreenHooks",  "MessagesWindowHooks", "MpScreenHooks",      "FishingMediaHooks", "AppMediaHooks"};
+
+// Required entries whose start value is not a reporting default, with the reason.
+const LeftAtStart kNotReporting[] = {
+    {"written only by its own layer (the default is that layer's answer before its installer runs)",
+     {"LureHooks.CreateLure", "FishHooks.UpdateExtent", "RodHooks.FishFrameTime", "ViewHostHooks.CreateCamera"}},
+    {"a table of data, not a function", {"MeshDrawHooks.normalTable"}},
+};
+
 // The list by entry; an entry named twice fails.
-std::map<std::string, std::string> LeftByEntry() {
+template <std::size_t N>
+std::map<std::string, std::string> ByEntry(const LeftAtStart (&groups)[N]) {
     std::map<std::string, std::string> left;
-    for (const LeftAtStart& group : kLeftAtStart)
+    for (const LeftAtStart& group : groups)
         for (const char* entry : group.entries)
             EXPECT_TRUE(left.emplace(entry, group.reason).second) << entry << " is listed twice";
     return left;
 }
+std::map<std::string, std::string> LeftByEntry() { return ByEntry(kLeftAtStart); }
 
 std::string Key(const hooktable::Table& table, const hooktable::Entry& entry) {
     return std::string(table.type) + "." + std::string(entry.name);
@@ -133,6 +156,10 @@ TEST_F(WireGameTest, EveryEntryIsInstalledOrListedWithItsReason) {
             seen.insert(key);
             ++entries;
             const bool listed = left.count(key) != 0;
+            if (listed && !kPlainCallsPending.count(std::string(table.type))) {
+                EXPECT_FALSE(hooktable::OptionalReason(table, entry).empty())
+                    << key << " is left as it starts but not marked optional: KV_HOOK_OPTIONAL beside its table";
+            }
             if (table.AtStart(entry)) {
                 EXPECT_TRUE(listed) << key << " is never installed: install it in WireGame, or list it here with "
                                        "the reason it stays as it starts";
@@ -166,6 +193,89 @@ TEST_F(WireGameTest, EveryTableOfTheTreeIsRegisteredOnce) {
     for (const std::string& type : defined)
         EXPECT_EQ(registered[type], 1) << type << " is defined under src/ but registered " << registered[type]
                                        << " times: add KV_HOOK_TABLE after its global (once)";
+}
+
+// A required entry that was never installed names itself in the assertion
+// log on its first call, and answers neutrally (or as its table says).
+struct ProbeHooks {
+    void (*Notify)(int) = KV_HOOK_REQUIRED(ProbeHooks, Notify);
+    int (*Count)() = KV_HOOK_REQUIRED(ProbeHooks, Count);
+    unsigned (*IdleMs)() = KV_HOOK_REQUIRED(ProbeHooks, IdleMs, [] { return 0xFFFFFFFFu; });
+    void (*Axes)(int* x, int* y) = KV_HOOK_REQUIRED(ProbeHooks, Axes, [](int* x, int* y) { *x = *y = 0; });
+};
+
+TEST(ReportingDefault, ReportsOnceByNameAndAnswersNeutrally) {
+    const ProbeHooks probe;
+    const u32 warningsBefore = assertLog.warnings;
+    probe.Notify(1);
+    probe.Notify(2);
+    EXPECT_EQ(probe.Count(), 0);
+    EXPECT_EQ(probe.IdleMs(), 0xFFFFFFFFu);
+    int x = 5, y = 6;
+    probe.Axes(&x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(probe.Count(), 0);
+    const std::vector<std::string> reports = hooktable::NeverInstalledReports();
+    for (const char* name : {"ProbeHooks.Notify", "ProbeHooks.Count", "ProbeHooks.IdleMs", "ProbeHooks.Axes"})
+        EXPECT_EQ(std::count(reports.begin(), reports.end(), name), 1) << name << " is reported once";
+    if ((assertLog.flags & (AssertLog::NO_LOG_FILE | AssertLog::DROP_WARNINGS)) == 0) {
+        EXPECT_EQ(assertLog.warnings, warningsBefore + 4) << "one warning for each entry, on its first call only";
+    }
+    // Another table object of the same type holds the same defaults.
+    const ProbeHooks other;
+    EXPECT_EQ(other.Notify, probe.Notify);
+    EXPECT_NE(reinterpret_cast<const void*>(probe.Count), reinterpret_cast<const void*>(probe.IdleMs));
+}
+
+TEST_F(WireGameTest, EveryRequiredEntryStartsAsAReportingDefault) {
+    const std::map<std::string, std::string> notReporting = ByEntry(kNotReporting);
+    std::size_t required = 0, optional = 0, silent = 0;
+    for (const hooktable::Table& table : hooktable::Tables()) {
+        const bool pending = kPlainCallsPending.count(std::string(table.type)) != 0;
+        for (const hooktable::Entry& entry : table.entries) {
+            const std::string key = Key(table, entry);
+            const bool isOptional = !hooktable::OptionalReason(table, entry).empty();
+            const bool reports = hooktable::StartsAsReportingDefault(table, entry);
+            optional += isOptional;
+            required += !isOptional;
+            silent += !isOptional && !reports;
+            EXPECT_FALSE(isOptional && reports) << key << " is marked optional but starts as a reporting default";
+            if (pending) continue;
+            if (notReporting.count(key)) {
+                EXPECT_FALSE(reports || isOptional) << key << " reports itself or is optional: take it off the list";
+                continue;
+            }
+            EXPECT_TRUE(isOptional || reports)
+                << key << " is required but starts silently: give it KV_HOOK_REQUIRED, or mark it optional";
+        }
+    }
+    for (const auto& [key, reason] : notReporting) EXPECT_FALSE(reason.empty()) << key;
+    std::printf("%zu required entries, %zu optional, %zu with a silent default\n", required, optional, silent);
+}
+
+TEST_F(WireGameTest, EachEntryIsWrittenByOneStepOfTheWiring) {
+    std::map<std::string, std::vector<std::string>> writers;
+    std::size_t steps = 0;
+    for (const wiring::WiringStep& step : wiring::WiringSteps()) {
+        ++steps;
+        for (const std::string& entry : step.entries) writers[entry].push_back(step.name);
+    }
+    EXPECT_GE(steps, 40u) << "the wiring's steps were not recorded";
+    EXPECT_GE(writers.size(), 600u) << "the entries the steps wrote were not recorded";
+    for (const auto& [entry, names] : writers) {
+        std::string all;
+        for (const std::string& n : names) all += "\n  " + n;
+        EXPECT_EQ(names.size(), 1u) << entry << " is written by " << names.size() << " steps:" << all;
+    }
+}
+
+TEST_F(WireGameTest, NoEntryIsCalledBeforeTheWiringInstallsIt) {
+    // An install that calls through a table the wiring fills later would
+    // reach a reporting default; the run of the executable checks the same
+    // over a game's play, and that nothing writes a table after the wiring.
+    for (const std::string& name : hooktable::NeverInstalledReports())
+        EXPECT_EQ(name.rfind("ProbeHooks.", 0), 0u) << name << " was called before it was installed";
 }
 
 }  // namespace

@@ -38,13 +38,13 @@ protected:
         gTimedFishingDay = false;
         gRole = Role::Alone;
         gHandedIntensities.clear();
-        gNetHooks.NetworkGameInProgress = [] { return gRole != Role::Alone; };
-        gNetHooks.IsGameHost = [] { return gRole != Role::Client; };
+        gAppNetHooks.NetworkGameInProgress = [] { return gRole != Role::Alone; };
+        gAppNetHooks.IsGameHost = [] { return gRole != Role::Client; };
         gLakeView.SetPrecipitationIntensity = [](f32 intensity, bool) { gHandedIntensities.push_back(intensity); };
     }
     void TearDown() override {
         gLakeView = {};
-        gNetHooks = {};
+        gAppNetHooks = {};
         gTimedFishingDay = false;
         ResetGameTime();
     }

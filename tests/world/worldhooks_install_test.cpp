@@ -47,11 +47,11 @@ protected:
         savedView = gViewHost;
         savedLakeView = gLakeView;
         savedScene = gSceneFrame;
-        savedNet = gNetHooks;
+        savedNet = gAppNetHooks;
         savedCareer = gCareerHooks;
         gViewHost.FishingLoopCurrent = [] { return gFlags.fishing; };
         gViewHost.NavigationLoopCurrent = [] { return gFlags.navigation; };
-        gNetHooks.NetworkGameInProgress = [] { return gFlags.network; };
+        gAppNetHooks.NetworkGameInProgress = [] { return gFlags.network; };
         gCareerHooks.GameMode = [] { return gFlags.mode; };
         InstallWorldShellHooks();
     }
@@ -63,7 +63,7 @@ protected:
         gViewHost = savedView;
         gLakeView = savedLakeView;
         gSceneFrame = savedScene;
-        gNetHooks = savedNet;
+        gAppNetHooks = savedNet;
         gCareerHooks = savedCareer;
     }
 
