@@ -21,6 +21,7 @@
 #include "platform/host/host_headless.h"
 #include "platform/host/host_start.h"
 #include "platform/win/compose.h"
+#include "platform/win/kernel.h"
 #include "platform/win/modules.h"
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
@@ -198,6 +199,15 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, std
     return true;
 }
 
+// The hook tables are the wiring's alone: at the end of the run, says so if
+// the run wrote an entry, or called one the wiring left out.
+void ReportLateHookUse() {
+    for (const std::string& entry : wiring::WrittenSinceWiring())
+        std::fprintf(stderr, "kovra3d: hook table entry written after the wiring: %s\n", entry.c_str());
+    for (const std::string& entry : hooktable::NeverInstalledReports())
+        std::fprintf(stderr, "kovra3d: %s called but never installed\n", entry.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -277,14 +287,9 @@ int main(int argc, char** argv) {
     }
 
     wiring::WireGame();
+    win::AtProcessExit(ReportLateHookUse);
 
     const int code = WinMain(win::GetModuleHandleA(nullptr), nullptr, gameArgs.c_str(), win::SW_SHOWNORMAL);
-    // The hook tables are the wiring's alone: say so if the run wrote one, or
-    // called an entry the wiring left out.
-    for (const std::string& entry : wiring::WrittenSinceWiring())
-        std::fprintf(stderr, "kovra3d: hook table entry written after the wiring: %s\n", entry.c_str());
-    for (const std::string& entry : hooktable::NeverInstalledReports())
-        std::fprintf(stderr, "kovra3d: %s called but never installed\n", entry.c_str());
     win::host::Headless().SetInputScript(nullptr);
     win::host::StopHost();
     return code;
