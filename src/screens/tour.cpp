@@ -162,7 +162,7 @@ u32 PressSound(GSHotspot* h, u32 flags) {
     auto* button = dynamic_cast<GSIButton*>(h);
     if (button != nullptr && button->currentFrame == button->firstFrame + 2 && button->drawnFrame !=
                                                                                    static_cast<i32>(button->currentFrame))
-        PlaySoundEffect(static_cast<i32>(kPressSound));
+        PlaySoundEffect(kPressSound);
     return result;
 }
 
