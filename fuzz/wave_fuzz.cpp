@@ -13,8 +13,8 @@
 #include "base/gsfile.h"
 #include "base/memory.h"
 #include "fuzz_util.h"
-#include "media/dsoundstream.h"
-#include "media/wave.h"
+#include "sound/dsoundstream.h"
+#include "sound/wave.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "platform/win/kernel.h"
 #include "platform/win/shell.h"
 #include "platform/win/user.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ bool RunAutorun() {
             LatchInput();
             gMediaHooks.JoystickPoll();
             KeyboardStep();
-            gMediaHooks.SoundUpdateAll();
+            GSSound::UpdateAll();
             ProcessHotspots(0);
             DrawHotspots(0, 0);
             FlushBuffers();

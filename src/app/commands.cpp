@@ -24,6 +24,7 @@
 #include "engine3d/buffer3d.h"
 #include "gfx/devicemanager.h"
 #include "platform/win/user.h"
+#include "sound/soundstate.h"
 
 CommandState gCommandState;
 
@@ -164,7 +165,7 @@ void ChooseGender(i32 gender) {
 }
 
 void ToggleSoundOption(u32 bit) {
-    gMediaHooks.SetSoundOption(bit, (gMediaHooks.SoundOptions() & bit) == 0);
+    gMediaHooks.SetSoundOption(bit, (GameSound().options & bit) == 0);
 }
 
 // The device buffer owns the display device: before the main window made it

@@ -12,10 +12,9 @@ KV_HOOK_TABLE(AppFishingHooks, gFishingHooks, CasterActionState, CastMarkerExist
               CasterGender, CasterCastType, GetCameraView, CreateCaster, SetCastType, RodExists, SetReelSpeed,
               OnLineTestCommand, StartFishing, StartFishingDefaultLake, StopFishing);
 AppMediaHooks gMediaHooks;
-KV_HOOK_TABLE(AppMediaHooks, gMediaHooks, UpdateMusic, SoundUpdateAll, CloseSoundDevices, StopSound, PauseSound,
-              StopMovies, JoystickPoll, JoystickReset, JoystickIdleMs, InitSoundSystem, ShutdownSoundSystem,
-              FFInitSystem, FFExitSystem, PlaySoundEffect, JoystickDispatchButtons, JoystickTranslateStick,
-              SoundOptions, SetSoundOption, MusicVolume, SetMusicVolume, PickAmbientSound);
+KV_HOOK_TABLE(AppMediaHooks, gMediaHooks, UpdateMusic, StopMovies, JoystickPoll, JoystickReset, JoystickIdleMs,
+              InitSoundSystem, FFInitSystem, FFExitSystem, JoystickDispatchButtons, JoystickTranslateStick,
+              SetSoundOption, SetMusicVolume, PickAmbientSound);
 AppScreenHooks gScreenHooks;
 KV_HOOK_TABLE(AppScreenHooks, gScreenHooks, SimPanelUpdate, ShowGenericMessage, ShowGenericMessageText,
               LayoutControlPanel, ControlPanelHeight, LoadGenericResources, OpenPalmekScreen, OpenMainMenu,

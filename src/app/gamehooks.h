@@ -87,14 +87,8 @@ struct AppFishingHooks {
 };
 
 struct AppMediaHooks {
-    // Per-frame music choice and sound-device update.
+    // The per-frame music choice.
     void (*UpdateMusic)() = [] {};
-    void (*SoundUpdateAll)() = [] {};
-    void (*CloseSoundDevices)() = [] {};
-    // Sound id, or -1 for every sound.
-    void (*StopSound)(i32 id) = [](i32) {};
-    // Device or -1; pause (true) or resume.
-    void (*PauseSound)(i32 device, bool pause) = [](i32, bool) {};
     void (*StopMovies)() = [] {};
     // The joystick controller's per-frame poll, its reset, and the
     // milliseconds since it last saw activity.
@@ -104,23 +98,17 @@ struct AppMediaHooks {
     // The first call creates the sound devices and opens the music; every
     // call counts the music tracks and loads the default cues.
     void (*InitSoundSystem)() = [] {};
-    void (*ShutdownSoundSystem)() = [] {};
     // Force feedback on the main window, and its end.
     void (*FFInitSystem)(win::HWND mainWindow) = [](win::HWND) {};
     void (*FFExitSystem)() = [] {};
-    // Plays a sound effect by id (3001..3006: the menu's sounds).
-    void (*PlaySoundEffect)(i32 id) = [](i32) {};
     // The joystick's buttons as commands, and its stick as arrow-key codes
     // (37-40) in the input state.
     void (*JoystickDispatchButtons)() = [] {};
     void (*JoystickTranslateStick)() = [] {};
-    // The sound option bits (1 fight music, 2 digital music, 4 music, 8
-    // sound effects, 16 music while fishing, 32 menu music); all set at start.
-    u32 (*SoundOptions)() = [] { return 0x3Fu; };
-    // Sets one option bit on or off (with its menu check and the music).
+    // Sets one bit of the sound options (sound/soundstate.h) on or off, with
+    // its menu check and the music.
     void (*SetSoundOption)(u32 bit, bool on) = [](u32, bool) {};
-    // The music volume, 1..10 (7 at start), and setting it.
-    i32 (*MusicVolume)() = [] { return 7; };
+    // Sets the music volume, 1..10, with its menu checks.
     void (*SetMusicVolume)(i32 volume) = [](i32) {};
     // Marks the ambient cue of the kind (0..2) for reloading and loads a new
     // random one.

@@ -23,6 +23,7 @@
 #include "gfx/devicemanager.h"
 #include "gfx/direct3d/d3dsurface.h"
 #include "platform/win/gdi.h"
+#include "sound/sound.h"
 
 MainWindow gMainWindow;
 MainWindowGlobals gMainGlobals;
@@ -220,7 +221,7 @@ void CreateMainWindow(i32 bits) {
     gMainGlobals.desktopDepth = DesktopDepth();
     if (gMainGlobals.desktopDepth < 8) {
         MessageBoxF(win::MB_ICONERROR, TextOr(60000, "Color Depth Not Supported"), "%s", TextOr(60001, ""));
-        gMediaHooks.CloseSoundDevices();
+        CloseSoundDevices();
         // A run that could not show anything must not report success.
         gApp.exitCode = kExitDisplayFailed;
         std::exit(gApp.exitCode);

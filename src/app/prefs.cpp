@@ -12,6 +12,7 @@
 #include "applib/menu.h"
 #include "applib/settings.h"
 #include "gfx/devicemanager.h"
+#include "sound/soundstate.h"
 
 ShellSettings gShellSettings;
 
@@ -32,7 +33,7 @@ void ReadSoundOption(const char* key, u32 bit, bool current) {
     gMediaHooks.SetSoundOption(bit, GetIniInt(kSection, key, current ? 1 : 0, nullptr) != 0);
 }
 
-bool SoundOption(u32 bit) { return (gMediaHooks.SoundOptions() & bit) != 0; }
+bool SoundOptionOn(u32 bit) { return (GameSound().options & bit) != 0; }
 
 i32 CurrentGender() {
     return gFishingHooks.CasterExists() ? gFishingHooks.CasterGender() : gShellSettings.gender;
@@ -67,17 +68,17 @@ void LoadPreferences() {
     gCareerHooks.SetPlayerSkillLevel(ReadIniIntClamped(kSection, "SkillLevel", gCareerHooks.PlayerSkillLevel(), 0, 2));
     gScreenHooks.SimPanelSetShowMode(ReadIniIntClamped(kSection, "SimPanel", gScreenHooks.SimPanelShowMode(), 0, 1));
 
-    ReadSoundOption("DigitalMusic", 2, SoundOption(2));
-    ReadSoundOption("MenuMusic", 32, SoundOption(32));
-    ReadSoundOption("PlayMusic", 4, SoundOption(4));
+    ReadSoundOption("DigitalMusic", 2, SoundOptionOn(2));
+    ReadSoundOption("MenuMusic", 32, SoundOptionOn(32));
+    ReadSoundOption("PlayMusic", 4, SoundOptionOn(4));
     // Unlike the others, an absent key turns music while fishing off.
     ReadSoundOption("FishingMusic", 16, false);
-    ReadSoundOption("PlayFightSong", 1, SoundOption(1));
-    ReadSoundOption("PlaySounds", 8, SoundOption(8));
+    ReadSoundOption("PlayFightSong", 1, SoundOptionOn(1));
+    ReadSoundOption("PlaySounds", 8, SoundOptionOn(8));
 
     s.lureCamOff = ReadIniIntClamped(kSection, "LureCam", 1, 0, 1) != 0;
     s.lureCamDistance = ReadIniIntClamped(kSection, "CameraPanDistance", 1, 0, 2);
-    gMediaHooks.SetMusicVolume(ReadIniIntClamped(kSection, "MusicVolume", gMediaHooks.MusicVolume(), 1, 10));
+    gMediaHooks.SetMusicVolume(ReadIniIntClamped(kSection, "MusicVolume", GameSound().musicVolume, 1, 10));
     s.networkProtocol = ReadIniIntClamped(kSection, "NetworkProtocol", 0, 0, 1);
 
     gWorldHooks.LoadDetailOptions();
@@ -118,18 +119,18 @@ void SavePreferences() {
     Write("ToolTips", gToolTipsEnabled ? 1 : 0);
     Write("Gender", CurrentGender());
     Write("CastType", CurrentCastType());
-    Write("DigitalMusic", SoundOption(2) ? 1 : 0);
-    Write("MenuMusic", SoundOption(32) ? 1 : 0);
+    Write("DigitalMusic", SoundOptionOn(2) ? 1 : 0);
+    Write("MenuMusic", SoundOptionOn(32) ? 1 : 0);
     Write("ProTipAudioOnly", s.proTipAudioOnly ? 1 : 0);
     Write("NetworkProtocol", s.networkProtocol);
     Write("BoatDrift", s.boatDrift ? 1 : 0);
     Write("Joystick", s.joystickEnabled ? 1 : 0);
     Write("CameraView", gFishingHooks.GetCameraView());
-    Write("PlayFightSong", SoundOption(1) ? 1 : 0);
-    Write("PlayMusic", SoundOption(4) ? 1 : 0);
-    Write("PlaySounds", SoundOption(8) ? 1 : 0);
-    Write("FishingMusic", SoundOption(16) ? 1 : 0);
-    Write("MusicVolume", gMediaHooks.MusicVolume());
+    Write("PlayFightSong", SoundOptionOn(1) ? 1 : 0);
+    Write("PlayMusic", SoundOptionOn(4) ? 1 : 0);
+    Write("PlaySounds", SoundOptionOn(8) ? 1 : 0);
+    Write("FishingMusic", SoundOptionOn(16) ? 1 : 0);
+    Write("MusicVolume", GameSound().musicVolume);
     Write("SkillLevel", gCareerHooks.PlayerSkillLevel());
     Write("LureCam", s.lureCamOff ? 1 : 0);
     Write("CameraPanDistance", s.lureCamDistance);

@@ -23,6 +23,7 @@
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
 #include "platform/win/win_layer.h"
+#include "sound/sound.h"
 
 MainProgramLoop gMainProgramLoop;
 DialogProgramLoop gDialogProgramLoop;
@@ -132,7 +133,7 @@ void ProgramLoop::BeginFrame(i32 rate) {
 
 void ProgramLoop::Update() {
     gMediaHooks.UpdateMusic();
-    gMediaHooks.SoundUpdateAll();
+    GSSound::UpdateAll();
     ProcessHotspots(0);
     UpdateToolTips();
     SeedRandom(win::timeGetTime() & 15u);
@@ -195,7 +196,7 @@ void MainProgramLoop::Present() {
 
 void DialogProgramLoop::Update() {
     gMediaHooks.UpdateMusic();
-    gMediaHooks.SoundUpdateAll();
+    GSSound::UpdateAll();
     MainWindowStep();
     UpdateInterfaceFrame();
     ProcessHotspots(gLowestInputGroup);

@@ -29,6 +29,8 @@
 #include "platform/win/com.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
+#include "sound/sound.h"
+#include "sound/soundstate.h"
 
 i32 CritterSoundsSpread = 35000;
 i32 SpecialSoundsSpread = 30000;
@@ -58,7 +60,7 @@ void InstallMenuGameHooks() {
     GSMenuGameHooks hooks;
     hooks.modalDialogDepth = [] { return DialogDepth; };
     hooks.casterAction = [] { return gFishingHooks.CasterActionState(); };
-    hooks.playSoundEffect = [](i32 id) { gMediaHooks.PlaySoundEffect(id); };
+    hooks.playSoundEffect = [](i32 id) { PlaySoundEffect(id); };
     hooks.isHardwareFullScreen = [] { return gMainWindow.IsHardwareFullScreen(); };
     hooks.drawInterfaceOn3DView = [](GSBuffer* buffer, i32 x, i32 y) {
         gWorldHooks.DrawInterfaceOn3DView(buffer, x, y);
@@ -192,7 +194,7 @@ void GameMain() {
     const char* runPath = GetIniString(nullptr, "RunPath", "", nullptr);
     if (runPath[0] != '\0') win::SetCurrentDirectoryA(runPath);
     if (RunAutorun()) {
-        gMediaHooks.CloseSoundDevices();
+        CloseSoundDevices();
         win::ExitProcess(0);
     }
     win::CoInitialize(nullptr);
@@ -317,7 +319,7 @@ void ReleaseDisplay() {
     gProgramMenu = nullptr;
     GS3DPalette empty(nullptr, 0, 0);
     GS3DBuffer::SetProgramPalette(&empty, 1);
-    gMediaHooks.CloseSoundDevices();
+    CloseSoundDevices();
     gMainWindow.ReleaseDevices();
 }
 
@@ -334,7 +336,7 @@ void ShutdownGame() {
 
 void FatalErrorBox() {
     gMainWindow.quit = 1;
-    gMediaHooks.ShutdownSoundSystem();
+    ShutdownSoundSystem();
     win::MessageBoxA(nullptr, kFatalText, "Fatal Error", win::MB_OK | win::MB_ICONHAND);
     win::ExitProcess(static_cast<win::UINT>(kExitFatalError));
 }

@@ -5,8 +5,8 @@
 
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
-#include "app/programloop.h"
 #include "app/popups.h"
+#include "app/programloop.h"
 #include "app/programmenu.h"
 #include "app/screens.h"
 #include "app/startup.h"
@@ -20,6 +20,7 @@
 #include "applib/settings.h"
 #include "applib/winbuffer.h"
 #include "platform/win/gdi.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ void MainWindow::Minimize(i32 reason) {
         default: return;
     }
     if (maximised == 0 && hardware == 0 && Larger() && reason != 3) return;
-    gMediaHooks.StopSound(1000);
+    GSSound::Stop(1000);
     busy = 1;
     if (parentWindow != nullptr) win::ShowWindow(parentWindow, win::SW_SHOWMINNOACTIVE);
     if (hardware != 0) {
@@ -460,7 +461,7 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
         case win::WM_ACTIVATEAPP:
             if (quitting) return 0;
             if (wParam != 0) {
-                gMediaHooks.PauseSound(-1, false);
+                GSSound::Pause(kAllSoundDevices, 0);
                 if (win::IsIconic(window) && gMainGlobals.minimizeReason != 0) {
                     gMainGlobals.eatNextRestore = m.maximised != 0;
                     win::SendMessageA(window, win::WM_SYSCOMMAND, m.maximised != 0 ? win::SC_MAXIMIZE : win::SC_RESTORE,
@@ -473,8 +474,8 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
                 if (!stays && GetIniInt(nullptr, "MinimizeWhenInactive", 1, nullptr) != 0) m.Minimize(2);
                 win::ClipCursor(nullptr);
                 gMediaHooks.StopMovies();
-                gMediaHooks.StopSound(-1);
-                gMediaHooks.PauseSound(-1, true);
+                GSSound::Stop(kAllSoundDevices);
+                GSSound::Pause(kAllSoundDevices, 1);
             }
             return 0;
         case win::WM_GETMINMAXINFO: {

@@ -1,7 +1,7 @@
 // The library's way to the sound devices. Buttons, list boxes, animations
 // and the message pump play, stop, preload and pause sound ids, but the sound
-// devices live in the media layer above this library. That layer installs
-// its implementation here at start-up (forwarding to GSSound::Play, Stop,
+// devices live in the sound library above this one. The game installs its
+// implementation here at start-up (forwarding to GSSound::Play, Stop,
 // Load and Pause); until then, or after SetSoundHooks(nullptr), every call
 // does nothing and Play returns null. Tests install fakes.
 #pragma once

@@ -26,6 +26,7 @@
 #include "screens/frontend.h"
 #include "screens/lakeselect_screen.h"
 #include "screens/livewell.h"
+#include "sound/sound.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 
@@ -202,7 +203,7 @@ void InstallTournamentHooks() {
             fishing::SetCasterAction(0);
         fishing::gFishingObjects.ResetLureToRodTip();
         if (fishing::gPole != nullptr) fishing::gPole->Reset();
-        gMediaHooks.StopSound(kFightMusicSound);
+        GSSound::Stop(kFightMusicSound);
     };
     // The final Holes day: each hole's time up leaves the angler idle with
     // the panel's normal controls; after the fifth the day is weighed.

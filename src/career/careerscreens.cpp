@@ -21,6 +21,7 @@
 #include "career/tournament.h"
 #include "platform/win/kernel.h"
 #include "screens/screenhelpers.h"
+#include "sound/soundstate.h"
 
 namespace career {
 
@@ -28,7 +29,7 @@ CareerOptionsState gCareerOptions;
 
 namespace {
 
-void Click() { gMediaHooks.PlaySoundEffect(kClickSound); }
+void Click() { PlaySoundEffect(kClickSound); }
 bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
 
 constexpr const char* kCareerFormats[4] = {"Standard", "Holes", "Elimination", "Varying"};
@@ -342,7 +343,7 @@ bool AwardsFramePass(u32 nowMs) {
     }
     bool click = false;
     if (gAwards.speller.Tick(nowMs, &click)) {
-        gMediaHooks.PlaySoundEffect(kLetterSound);
+        PlaySoundEffect(kLetterSound);
         for (u32 id : {28201u, 28202u, 28203u}) AttachControlText(id, gAwards.speller.Shown());
     }
     return click;
@@ -371,7 +372,7 @@ namespace {
 bool gLaunchHovered = false;
 u32 LaunchButtonEvent(GSHotspot* button, u32 flags) {
     const bool inside = (flags & GSEV_INSIDE) != 0;
-    if (inside && !gLaunchHovered) gMediaHooks.PlaySoundEffect(gRolloverSoundId);
+    if (inside && !gLaunchHovered) PlaySoundEffect(gRolloverSoundId);
     gLaunchHovered = inside;
     return button->HandleEvent(flags);
 }

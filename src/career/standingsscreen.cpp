@@ -26,6 +26,7 @@
 #include "career/tournament.h"
 #include "fishing/species.h"
 #include "screens/messagebox.h"
+#include "sound/soundstate.h"
 
 namespace career {
 
@@ -262,7 +263,7 @@ u32 MarkerColumnEvent(GSHotspot* hotspot, u32 flags) {
         if ((gInput.left & (GSBUTTON_PRESSED | GSBUTTON_DOUBLE)) != 0) {
             result = GSEV_CONSUMED;
             if (list->hoverRow >= 0) {
-                gMediaHooks.PlaySoundEffect(kClickSound);
+                PlaySoundEffect(kClickSound);
                 list->SetSelection(list->hoverRow);
                 result |= GSEV_NOTIFY;
             }

@@ -29,6 +29,7 @@
 #include "career/tournament.h"
 #include "platform/win/user.h"
 #include "screens/screenhelpers.h"
+#include "sound/soundstate.h"
 #include "world/lakedata.h"
 
 namespace career {
@@ -94,7 +95,7 @@ constexpr u32 kShowRulesItem = 51133;
 constexpr char kTournamentSection[] = "TournamentInfo";
 
 bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
-void Click() { gMediaHooks.PlaySoundEffect(kClickSound); }
+void Click() { PlaySoundEffect(kClickSound); }
 
 void ShowValue(u32 id, const std::string& text) {
     RepaintControlBackground(id, 0);

@@ -6,25 +6,26 @@
 #include "app/programloop.h"
 #include "career/careerscreen_flow.h"
 #include "career/careerscreens.h"
-#include "career/savedgame.h"
-#include "fishing/boat.h"
 #include "career/player.h"
+#include "career/savedgame.h"
 #include "career/tournament.h"
+#include "fishing/boat.h"
 #include "fishing/fishingloop.h"
 #include "media/forcefeedback.h"
 #include "media/joystick.h"
 #include "screens/conditionspopup_screen.h"
-#include "screens/navscreen.h"
 #include "screens/depthsounder.h"
 #include "screens/lakeselect_screen.h"
+#include "screens/navscreen.h"
 #include "screens/navscreen_screen.h"
+#include "screens/photomap.h"
 #include "screens/throttle.h"
 #include "screens/travel.h"
+#include "screens/waypoint.h"
+#include "sound/soundstate.h"
 #include "world/lakeview.h"
 #include "world/scenery.h"
 #include "world/view3d.h"
-#include "screens/photomap.h"
-#include "screens/waypoint.h"
 
 namespace career {
 
@@ -76,7 +77,7 @@ void InstallNavigationScreens() {
     fishing::gFishingLoopHooks.DepthSounderStep = UpdateDepthSounderDisplay;
     fishing::gFishingLoopHooks.OpenDepthSounder = [] { ToggleSimDepthSounder(1); };
     fishing::gFishingLoopHooks.CloseDepthSounder = [] { ToggleSimDepthSounder(0); };
-    gSounderHooks.PlayRangeSound = [] { gMediaHooks.PlaySoundEffect(kSounderRangeSound); };
+    gSounderHooks.PlayRangeSound = [] { PlaySoundEffect(kSounderRangeSound); };
     world::gLakeView.NavigationMapUp = [] { return CurrentLoop == &gNavLoop; };
     world::gViewHost.NavigationLoopCurrent = [] { return CurrentLoop == &gNavLoop; };
     fishing::gBoatHooks.ResetThrottleLever = [] { gThrottle.step = 0; };

@@ -23,6 +23,7 @@
 #include "fishing/marker.h"
 #include "fishing/pole.h"
 #include "platform/win/user.h"
+#include "sound/sound.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
 #include "world/view3d.h"
@@ -187,7 +188,7 @@ void Caster::StartReeling() {
 }
 
 void Caster::GoIdle() {
-    gFishingMedia.StopSound(gPoleSettings.type == 0 ? kReelWindSpinning : kReelWindCasting);
+    GSSound::Stop(gPoleSettings.type == 0 ? kReelWindSpinning : kReelWindCasting);
     action = CasterAction::kIdle;
     SetMotion(MotionTag::kIdle);
     currentFrame = firstFrame;

@@ -11,15 +11,15 @@
 #include "engine3d/buffer3d.h"
 #include "engine3d/camera.h"
 #include "fishing/boat.h"
-#include "fishing/caster.h"
 #include "fishing/castanim.h"
+#include "fishing/caster.h"
 #include "fishing/fish.h"
-#include "fishing/fishingmedia.h"
 #include "fishing/lure.h"
 #include "fishing/marker.h"
 #include "fishing/pole.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
+#include "sound/soundstate.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
 
@@ -346,9 +346,9 @@ void Caster::Update() {
         gCasterHooks.SetLineReadout(0);
         if (static_cast<i64>(elapsed) >= releaseTime) {
             if (castType >= 2 && castType <= 4)
-                gFishingMedia.PlaySoundEffect(kReleaseSoundLight, 0, 0, 0, -1, 0);
+                PlaySoundEffect(kReleaseSoundLight, 0, 0, 0, -1, 0);
             else if (castType >= 5)
-                gFishingMedia.PlaySoundEffect(kReleaseSoundHeavy, 0, 0, 0, -1, 0);
+                PlaySoundEffect(kReleaseSoundHeavy, 0, 0, 0, -1, 0);
             if (gLure != nullptr) gLure->CastToMarker();
             action = CasterAction::kFollowThrough;
         }

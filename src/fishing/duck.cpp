@@ -6,7 +6,8 @@
 #include <cmath>
 
 #include "fishing/fish.h"
-#include "fishing/fishingmedia.h"
+#include "sound/sound.h"
+#include "sound/soundstate.h"
 
 namespace fishing {
 
@@ -33,7 +34,7 @@ f32 DepthSlope(const Point3F& p, bool alongX) {
     return 0.0f;
 }
 
-void PlayDuckSound(i32 id) { gFishingMedia.PlaySoundEffect(id, 0, 0, 0, -1, 0); }
+void PlayDuckSound(i32 id) { PlaySoundEffect(id, 0, 0, 0, -1, 0); }
 
 }  // namespace
 
@@ -165,7 +166,7 @@ void Duck::Update() {
             quacked = 0;
         }
         if (!flapped && da < 0.5f) {
-            gFishingMedia.StopSound(kDuckQuackSound);
+            GSSound::Stop(kDuckQuackSound);
             PlayDuckSound(kDuckFlapSound);
             flapped = 1;
         } else if (flapped && da >= 1.0f) {

@@ -19,6 +19,8 @@
 #include "fishing/species.h"
 #include "fishing/strike.h"
 #include "fishing/transient.h"
+#include "sound/sound.h"
+#include "sound/soundstate.h"
 #include "world/lake.h"
 
 namespace fishing {
@@ -53,8 +55,8 @@ i32 FightNow(Fish& fish) { return static_cast<i32>(fish.clock.Elapsed(false)); }
 // The fish is lost off the hook: the reel and the fight music stop, the
 // lost step follows, the message shows and the lure is back in the water.
 void LoseOffHook(Fish& fish) {
-    gFishingMedia.StopSound(ReelSound());
-    gFishingMedia.StopSound(kFightMusicSound);
+    GSSound::Stop(ReelSound());
+    GSSound::Stop(kFightMusicSound);
     fish.requestedState = FishState::kLost;
     const u32 group = FindTextGroup(1000000, '#', 18);
     const char* text = group != 0 ? GetText(group) : nullptr;
@@ -171,7 +173,7 @@ void Fish::FightStep() {
     const f32 tension = gPole != nullptr ? gPole->tension : 0.0f;
     if (!f.hooked && HookSetThreshold(weight, hookSetExperience) <= tension) {
         f.hooked = true;
-        gFishingMedia.StartFightMusic();
+        StartFightMusic();
         gFishingMedia.PlayAmbientSound(0);
         if (!gShellSettings.lureCamOff) {
             const f32 dx = position.x - boat.x, dy = position.y - boat.y;
@@ -461,8 +463,8 @@ void Fish::SurfaceSplash() {
 // ---- the landing and the catch ------------------------------------------------------------
 
 void Fish::LandStep() {
-    gFishingMedia.StopSound(kFightMusicSound);
-    gFishingMedia.StopSound(ReelSound());
+    GSSound::Stop(kFightMusicSound);
+    GSSound::Stop(ReelSound());
     if (gCaster != nullptr && gCaster->action == CasterAction::kPutFishAway) {
         state = requestedState = FishState::kCaught;
         return;

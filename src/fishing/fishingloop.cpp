@@ -24,6 +24,7 @@
 #include "fishing/pole.h"
 #include "fishing/strike.h"
 #include "platform/win/user.h"
+#include "sound/sound.h"
 #include "world/kovracamera.h"
 #include "world/lakedata.h"
 #include "world/object.h"
@@ -35,9 +36,8 @@
 namespace fishing {
 
 // gFishingMedia is defined in the header.
-KV_HOOK_TABLE(FishingMediaHooks, gFishingMedia, PlaySoundEffect, StopSound, IsSoundPlaying, StartFightMusic,
-              LoadLakeSounds, PickAmbientSound, PlayAmbientSound, AmbientSoundUpdate, PlayFishSplashSound,
-              FFStartRampEffect, FFUpdateEngineEffect, JoystickMoveCursor);
+KV_HOOK_TABLE(FishingMediaHooks, gFishingMedia, LoadLakeSounds, PickAmbientSound, PlayAmbientSound,
+              AmbientSoundUpdate, PlayFishSplashSound, FFStartRampEffect, FFUpdateEngineEffect, JoystickMoveCursor);
 
 FishingLoop gFishingLoop;
 FishingLoopHooks gFishingLoopHooks;
@@ -219,7 +219,7 @@ void StopFishing(i32 mode) {
         gScreenHooks.ToggleTackleBox(0);
         gScreenHooks.ToggleLiveWell(0);
         gFishingLoopHooks.SendChatLine();
-        gFishingMedia.StopSound(kFightMusicSound);
+        GSSound::Stop(kFightMusicSound);
         ReopenDepthSounder = false;
     }
     if (gCaster != nullptr && gCaster->action >= 4 && gCaster->action <= 11) {
@@ -239,7 +239,7 @@ void StopFishing(i32 mode) {
     if (mode == StopMode::kNavigationMap || mode == StopMode::kFullScreenView) {
         o.UnlinkFishManager();
     } else {
-        gFishingMedia.StopSound(kAmbientSound);
+        GSSound::Stop(kAmbientSound);
         o.DestroyFishManager();
     }
     o.DestroyPole();
@@ -306,7 +306,7 @@ void FishingLoop::Update() {
     gFishingLoopHooks.DepthSounderStep();
     if (CurrentLoop != this) return;
     if (gFishingLoopHooks.MenuPopupOpen()) {
-        gFishingMedia.StopSound(gFishingLoopHooks.RodType() != 0 ? kReelSoundCasting : kReelSoundSpinning);
+        GSSound::Stop(gFishingLoopHooks.RodType() != 0 ? kReelSoundCasting : kReelSoundSpinning);
         return;
     }
     gFishingLoopHooks.SetCameraViewConstants(kViewConstants[0], kViewConstants[1], kViewConstants[2]);

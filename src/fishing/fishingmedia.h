@@ -1,5 +1,7 @@
-// What the fishing code asks of sound, music and the controllers. The media
-// layer installs these; the defaults do nothing (tests install fakes).
+// What the fishing code asks of the game's lake sounds and the controllers.
+// The media layer installs these; the defaults do nothing (tests install
+// fakes). Effects, stops and the fight cue are plain calls into the sound
+// library (sound/sound.h, sound/soundstate.h).
 #pragma once
 
 #include "platform/basetypes.h"
@@ -9,15 +11,6 @@ namespace fishing {
 class Fish;
 
 struct FishingMediaHooks {
-    // Plays a sound of the game's set with its five play parameters
-    // (priority, flags, pan, volume, frequency) when effects are on.
-    void (*PlaySoundEffect)(i32 id, i32 priority, i32 flags, i32 pan, i32 volume, i32 frequency) =
-        [](i32, i32, i32, i32, i32, i32) {};
-    // Stops a sound on every device (-1: all).
-    void (*StopSound)(i32 id) = [](i32) {};
-    bool (*IsSoundPlaying)(i32 id) = [](i32) { return false; };
-    // The fish-fight music cue 1100.
-    void (*StartFightMusic)() = [] {};
     // Loads (true) or unloads the lake's ambient cues.
     void (*LoadLakeSounds)(bool load) = [](bool) {};
     // Ambient cue kinds 0..2: pick a new random one, play the loaded one.

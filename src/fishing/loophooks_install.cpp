@@ -16,7 +16,6 @@
 #include "fishing/caster.h"
 #include "fishing/fish.h"
 #include "fishing/fishingloop.h"
-#include "fishing/fishingmedia.h"
 #include "fishing/fishmanager.h"
 #include "fishing/line.h"
 #include "fishing/lure.h"
@@ -25,6 +24,8 @@
 #include "fishing/pole.h"
 #include "fishing/strike.h"
 #include "platform/win/user.h"
+#include "sound/sound.h"
+#include "sound/soundstate.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
 #include "world/view3d.h"
@@ -96,10 +97,10 @@ void InstallCameraHooks() {
 }
 
 void InstallBoatAndNetworkHooks() {
-    gBoatHooks.SoundPlaying = [](i32 id) { return gFishingMedia.IsSoundPlaying(id); };
+    gBoatHooks.SoundPlaying = [](i32 id) { return GSSound::IsPlaying(id) != 0; };
     // The play mode (4 once, 6 looping) is the device's flags word.
-    gBoatHooks.PlaySound = [](i32 id, i32 mode, i32 volume) { gFishingMedia.PlaySoundEffect(id, 0, mode, 0, volume, 0); };
-    gBoatHooks.StopSound = [](i32 id) { gFishingMedia.StopSound(id); };
+    gBoatHooks.PlaySound = [](i32 id, i32 mode, i32 volume) { PlaySoundEffect(id, 0, mode, 0, volume, 0); };
+    gBoatHooks.StopSound = [](i32 id) { GSSound::Stop(id); };
     gCasterHooks.NetworkGame = NetworkGameRunning;
     gFishManagerHooks.NetworkGame = [] { return gAppNetHooks.NetworkGameInProgress(); };
 }

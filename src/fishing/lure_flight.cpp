@@ -6,14 +6,14 @@
 #include <new>
 
 #include "engine3d/shape.h"
+#include "fishing/boat.h"
 #include "fishing/caster.h"
-#include "fishing/fishingmedia.h"
 #include "fishing/lure.h"
 #include "fishing/lure_steps.h"
 #include "fishing/marker.h"
 #include "fishing/pole.h"
-#include "fishing/boat.h"
 #include "fishing/transient.h"
+#include "sound/soundstate.h"
 #include "world/collision.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
@@ -42,7 +42,7 @@ constexpr CastSplash kCastSplashes[kCastTypeCount] = {
     {0, 0.25f}, {3050, 0.4f}, {3050, 0.5f}, {3050, 0.3f}, {3051, 0.9f}, {3052, 1.0f}, {3052, 1.0f},
 };
 
-void PlaySound(i32 id) { gFishingMedia.PlaySoundEffect(id, 0, 0, 0, -1, 0); }
+void PlaySound(i32 id) { PlaySoundEffect(id, 0, 0, 0, -1, 0); }
 
 i32 CurrentCastType() {
     const i32 type = gCaster != nullptr ? gCaster->castType : gCasterPrefs.castType;

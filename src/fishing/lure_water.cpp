@@ -15,6 +15,7 @@
 #include "fishing/lurecatalog.h"
 #include "fishing/pole.h"
 #include "fishing/transient.h"
+#include "sound/soundstate.h"
 #include "world/collision.h"
 #include "world/water.h"
 
@@ -55,7 +56,7 @@ ModelParams TableParams(i32 model, i32 size) {
     }
 }
 
-void PlaySound(i32 id, i32 flags) { gFishingMedia.PlaySoundEffect(id, 0, flags, 0, -1, 0); }
+void PlaySound(i32 id, i32 flags) { PlaySoundEffect(id, 0, flags, 0, -1, 0); }
 
 f32 Length(const Point3F& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 Point3F Sub(const Point3F& a, const Point3F& b) { return Point3F{a.x - b.x, a.y - b.y, a.z - b.z}; }

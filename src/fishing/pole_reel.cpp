@@ -17,6 +17,8 @@
 #include "fishing/fishingmedia.h"
 #include "fishing/lure.h"
 #include "fishing/pole.h"
+#include "sound/sound.h"
+#include "sound/soundstate.h"
 #include "world/water.h"
 
 namespace fishing {
@@ -74,16 +76,16 @@ bool Reeling(bool orFighting) {
 i32 ReelSound() { return gPoleSettings.type == 0 ? 3105 : 3104; }
 i32 DragSound() { return gPoleSettings.type == 0 ? 3109 : 3102; }
 
-void PlayReelSound() { gFishingMedia.PlaySoundEffect(ReelSound(), 0, 7, 0, -1, 0); }
+void PlayReelSound() { PlaySoundEffect(ReelSound(), 0, 7, 0, -1, 0); }
 void StopReelSound() {
-    if (gFishingMedia.IsSoundPlaying(ReelSound())) gFishingMedia.StopSound(ReelSound());
+    if (GSSound::IsPlaying(ReelSound()) != 0) GSSound::Stop(ReelSound());
 }
-void PlayDragSound() { gFishingMedia.PlaySoundEffect(DragSound(), 0, 4, 0, -1, 0); }
+void PlayDragSound() { PlaySoundEffect(DragSound(), 0, 4, 0, -1, 0); }
 
 // The fish got away or the line parted: the fight music stops, the angler
 // goes idle and the message shows.
 void LoseFish(const Fish* fish, bool parted) {
-    gFishingMedia.StopSound(kFightMusicSound);
+    GSSound::Stop(kFightMusicSound);
     const i32 weight = fish != nullptr ? fish->weight : 0;
     SetCasterAction(0);
     gRodHooks.UpdateSimPanelControls();
@@ -509,8 +511,8 @@ void Pole::PlayStrainSound(i32 level) {
     StrainSoundStep(level, &interval, &variant);
     const u32 now = frameWatch.Elapsed(false);
     if (now < lastStrainSound + static_cast<u32>(interval) || variant == 0) return;
-    for (i32 id = 3190; id <= 3199; ++id) gFishingMedia.StopSound(id);
-    gFishingMedia.PlaySoundEffect(kStrainSoundBase + variant, 1000, 0, 0, -1, 0);
+    for (i32 id = 3190; id <= 3199; ++id) GSSound::Stop(id);
+    PlaySoundEffect(kStrainSoundBase + variant, 1000, 0, 0, -1, 0);
     lastStrainSound = now;
     strainSoundPlayed = 1;
 }
@@ -534,7 +536,7 @@ void Pole::UpdateStrain() {
     }
     if (strainCounter == kPartedCount) {
         tension = 0;
-        if (gPoleSettings.lineTest < 30) gFishingMedia.PlaySoundEffect(kLineSnapSound, 0, 0, 0, -1, 0);
+        if (gPoleSettings.lineTest < 30) PlaySoundEffect(kLineSnapSound, 0, 0, 0, -1, 0);
         gFishingMedia.FFUpdateEngineEffect(0, 0, 1);
     }
     ++strainCounter;

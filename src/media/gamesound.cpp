@@ -13,16 +13,16 @@
 #include "applib/settings.h"
 #include "base/gsfile.h"
 #include "base/lasterror.h"
-#include "media/dsounddevice.h"
 #include "media/lakesound.h"
-#include "media/mididevice.h"
-#include "media/wavedevice.h"
 #include "platform/win/user.h"
+#include "sound/dsounddevice.h"
+#include "sound/mididevice.h"
+#include "sound/wavedevice.h"
 #include "world/lake.h"
 
 namespace {
 
-GameSoundState g;
+GameSoundState& g = GameSoundForSetUp();
 // The rollover sound preloaded by every set-up: the one set when the set-up
 // first ran.
 i32 g_rolloverAtFirstInit = -1;
@@ -143,8 +143,6 @@ bool MusicWanted() {
 
 }  // namespace
 
-const GameSoundState& GameSound() { return g; }
-
 const char* StreamingMusicDevice::GetName(u32 id) {
     const bool track = id > base && id - base <= count;
     std::snprintf(trackName_, sizeof trackName_, track ? "sx_%04u.gsw" : "sx_%04u.wav", id);
@@ -185,23 +183,6 @@ void InitSoundSystem() {
     for (u32 id : {3001u, static_cast<u32>(g_rolloverAtFirstInit), 3005u, 3006u, 3001u}) GSSound::Load(id);
     if (world::gLake != nullptr) LoadLakeSounds(true);
     gWorldHooks.SetGameCursor(0, -1);
-}
-
-void ShutdownSoundSystem() {
-    CloseSoundDevices();
-    g.initialised = false;
-}
-
-i32 PlaySoundEffect(u32 id, u32 priority, i32 flags, i32 pan, i32 volume, i32 frequency) {
-    if (!g.initialised || !Option(SoundOption::kEffects)) return 0;
-    return GSSound::Play(id, priority, flags, pan, volume, frequency);
-}
-
-bool StartFightMusic() {
-    if (!g.initialised || !Option(SoundOption::kFightMusic) || !Option(SoundOption::kMusic)) return false;
-    if (GSSound::IsPlaying(kFightCue) != 0) return true;
-    GSSound::Stop(g.currentMusic);
-    return GSSound::Play(kFightCue, 0, SoundFlag::kLoop | SoundFlag::kNotWhilePlaying, 0, g.musicGain, 0) != 0;
 }
 
 i32 PlayCatchSound(i32 n) {

@@ -12,7 +12,8 @@
 #include "core/mathlib.h"
 #include "fishing/fish.h"
 #include "media/gamesound.h"
-#include "media/sound.h"
+#include "sound/sound.h"
+#include "sound/soundstate.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
 

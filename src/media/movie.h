@@ -6,10 +6,10 @@
 // audio device's refill, which runs on the sound timer's thread.
 #pragma once
 
-#include "media/dsounddevice.h"
 #include "platform/basetypes.h"
 #include "platform/vfw/vfw.h"
 #include "platform/win/types.h"
+#include "sound/dsounddevice.h"
 
 class GS3DBuffer;
 

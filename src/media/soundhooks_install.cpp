@@ -1,10 +1,13 @@
-// The library's and the shell's way to the sound devices: the applib sound
-// calls (buttons, list boxes, animations, the message pump) and the shell's
-// media hooks forward to the sound manager.
+// The library's way to the sound devices, and the game's sound choices the
+// shell and the fishing code ask for: the applib sound calls (buttons, list
+// boxes, animations, the message pump) forward to the sound manager; the set-up,
+// the music and its options, and the lake's sounds come from the game's sound
+// set-up. The shell and the fishing code play, stop and pause sounds by plain
+// calls into the sound library.
 #include "media/gamesound.h"
 #include "media/lakesound.h"
-#include "media/sound.h"
 #include "media/soundhooks_install.h"
+#include "sound/sound.h"
 
 #include <cstdint>
 
@@ -31,30 +34,15 @@ ManagerHooks managerHooks;
 
 void InstallSoundHooks() {
     SetSoundHooks(&managerHooks);
-    gMediaHooks.SoundUpdateAll = [] { GSSound::UpdateAll(); };
-    gMediaHooks.CloseSoundDevices = [] { CloseSoundDevices(); };
-    gMediaHooks.StopSound = [](i32 id) { GSSound::Stop(static_cast<u32>(id)); };
-    gMediaHooks.PauseSound = [](i32 device, bool pause) { GSSound::Pause(static_cast<u32>(device), pause ? 1 : 0); };
     // The game's sound set-up, its options and music, and the remarks.
     gMediaHooks.InitSoundSystem = InitSoundSystem;
-    gMediaHooks.ShutdownSoundSystem = ShutdownSoundSystem;
     gMediaHooks.UpdateMusic = UpdateMusic;
-    gMediaHooks.PlaySoundEffect = [](i32 id) { PlaySoundEffect(static_cast<u32>(id), 0, 0, 0, -1, 0); };
-    gMediaHooks.SoundOptions = [] { return GameSound().options; };
     gMediaHooks.SetSoundOption = [](u32 bit, bool on) { SetSoundOption(bit, on); };
-    gMediaHooks.MusicVolume = [] { return GameSound().musicVolume; };
     gMediaHooks.SetMusicVolume = SetMusicVolume;
     gMediaHooks.PickAmbientSound = PickAmbientSound;
 
-    // What the fishing code plays: effects, the fight cue and the lake's
-    // ambient sounds.
+    // The lake's ambient sounds and splashes the fishing code plays.
     fishing::FishingMediaHooks& fishing = fishing::gFishingMedia;
-    fishing.PlaySoundEffect = [](i32 id, i32 priority, i32 flags, i32 pan, i32 volume, i32 frequency) {
-        PlaySoundEffect(static_cast<u32>(id), static_cast<u32>(priority), flags, pan, volume, frequency);
-    };
-    fishing.StopSound = [](i32 id) { GSSound::Stop(static_cast<u32>(id)); };
-    fishing.IsSoundPlaying = [](i32 id) { return GSSound::IsPlaying(static_cast<u32>(id)) != 0; };
-    fishing.StartFightMusic = [] { StartFightMusic(); };
     fishing.LoadLakeSounds = LoadLakeSounds;
     fishing.PickAmbientSound = PickAmbientSound;
     fishing.PlayAmbientSound = PlayAmbientSound;

@@ -25,6 +25,7 @@
 #include "net/netsession.h"
 #include "net/wordfilter.h"
 #include "platform/win/user.h"
+#include "sound/soundstate.h"
 
 ChatScreenHooks gChatScreenHooks;
 KV_HOOK_TABLE(ChatScreenHooks, gChatScreenHooks, NetworkGameRunning, OnlineService, ModalDialogOpen);
@@ -337,7 +338,7 @@ void ReceiveNetChatLine(const char* name, const char* text, i32 from, bool whisp
         net::gNetHooks.ShowNotice(notice, kChatNoticeMs);
     }
     ReceiveChatText(cut, from, whispered);
-    gMediaHooks.PlaySoundEffect(kChatLineSound);
+    PlaySoundEffect(kChatLineSound);
 }
 
 void RefreshChatPlayers() { RefreshPlayers(); }

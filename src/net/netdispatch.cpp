@@ -10,6 +10,7 @@
 #include "net/gsdplay.h"
 #include "net/gslobnet_score.h"
 #include "net/wordfilter.h"
+#include "sound/soundstate.h"
 
 namespace net {
 namespace {
@@ -390,7 +391,7 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
         FilterChatText(name);
         char line[700];
         if (type == NetServiceSpecialChat) {
-            ::gMediaHooks.PlaySoundEffect(kChatSound);
+            PlaySoundEffect(kChatSound);
             std::snprintf(line, sizeof line, "%s: %s", name, m.text.c_str());
             gNetHooks.ShowTextOk(line);
             return 0;
@@ -402,7 +403,7 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
                           "Private message from Lobnet\n %s: %s\n\n (Alt-Tab to Lobnet to respond)", name,
                           m.text.c_str());
         gNetHooks.ShowNotice(line, kServiceChatNoticeMs);
-        ::gMediaHooks.PlaySoundEffect(kChatSound);
+        PlaySoundEffect(kChatSound);
         return 0;
     }
     default: return 0;

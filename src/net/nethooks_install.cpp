@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "app/gamehooks.h"
-#include "applib/app.h"
-#include "applib/hotspot.h"
-#include "applib/settings.h"
 #include "app/mainwindow.h"
 #include "app/programloop.h"
 #include "app/startup.h"
+#include "applib/app.h"
+#include "applib/hotspot.h"
+#include "applib/settings.h"
 #include "base/random.h"
 #include "career/careerscreen_flow.h"
 #include "career/careerscreens.h"
@@ -31,6 +31,7 @@
 #include "screens/lakeselect_screen.h"
 #include "screens/livewell.h"
 #include "screens/messagebox.h"
+#include "sound/sound.h"
 #include "world/lake.h"
 #include "world/lakeconditions_state.h"
 #include "world/lakedata.h"
@@ -188,7 +189,7 @@ void DismissDayDialogs() {
     screens::CloseFishCaught();
     screens::ToggleLiveWell(0);
     CloseGenericMessage();
-    ::gMediaHooks.StopSound(kAmbientSoundId);
+    GSSound::Stop(kAmbientSoundId);
 }
 
 // The lake's day timers start over with a tournament day.

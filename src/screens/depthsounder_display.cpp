@@ -9,33 +9,34 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "app/gametime.h"
 #include "app/screens.h"
+#include "applib/bitmaptable.h"
 #include "applib/buffer.h"
 #include "applib/dirty.h"
 #include "applib/font.h"
 #include "applib/hotspot.h"
+#include "applib/ibutton.h"
 #include "applib/menu.h"
 #include "applib/palette.h"
 #include "applib/scrollbar.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "base/hooktable.h"
+#include "base/random.h"
+#include "base/runtimerand.h"
+#include "engine3d/shape.h"
 #include "fishing/boat.h"
+#include "fishing/fish.h"
+#include "fishing/fishmanager.h"
 #include "screens/depthsounder.h"
 #include "screens/navscreen_screen.h"
 #include "screens/screenhelpers.h"
 #include "screens/simpanel.h"
 #include "screens/simpanel_strip.h"
+#include "sound/soundstate.h"
 #include "world/lake.h"
 #include "world/object.h"
-#include "engine3d/shape.h"
-#include "fishing/fish.h"
-#include "fishing/fishmanager.h"
-#include "applib/bitmaptable.h"
-#include "applib/ibutton.h"
-#include "app/gametime.h"
-#include "base/random.h"
-#include "base/runtimerand.h"
 
 SonarDisplay* gSonar = nullptr;
 SounderHooks gSounderHooks;
@@ -88,7 +89,7 @@ void SonarPing() {
     if (!gPinged || gPingTimer.Elapsed(false) >= kPingIntervalMs) {
         gPinged = true;
         gPingTimer.Elapsed(true);
-        gMediaHooks.PlaySoundEffect(kSounderPingSound);
+        PlaySoundEffect(kSounderPingSound);
     }
     StartIndicator();
 }
@@ -351,7 +352,7 @@ bool SonarDisplay::DrawChart(GSBuffer* buffer, f32 depthFeet, f32 coverHeight, b
         for (i32 k = 0; k < h; ++k)
             if (y + k >= top && y + k < bottom)
                 buffer->pixels[static_cast<std::size_t>(y + k) * buffer->stride + xc] = column[static_cast<std::size_t>(k)];
-    if (changed) gMediaHooks.PlaySoundEffect(kSounderScaleSound);
+    if (changed) PlaySoundEffect(kSounderScaleSound);
 
     const u32 oldColour = buffer->SetColor(ink);
     for (i32 i = 0; i <= 5; ++i) {

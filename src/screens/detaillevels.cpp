@@ -10,6 +10,7 @@
 #include "applib/ibutton.h"
 #include "applib/input.h"
 #include "base/gsfile.h"
+#include "sound/soundstate.h"
 #include "world/view3d.h"
 
 namespace {
@@ -129,7 +130,7 @@ u32 SliderEvent(GSHotspot* h, u32 flags) {
     if (d.grabbed == 0 && inside && (gInput.left & GSBUTTON_PRESSED)) {
         d.grabbed = h->id;
         SetActiveHotspot(h->id, 0);
-        if (b->currentFrame != b->firstFrame + 2) gMediaHooks.PlaySoundEffect(kPressSound);
+        if (b->currentFrame != b->firstFrame + 2) PlaySoundEffect(kPressSound);
         ShowFrame(b, 2);
     }
     if (d.grabbed == h->id) {
@@ -147,7 +148,7 @@ u32 SliderEvent(GSHotspot* h, u32 flags) {
         return GSEV_CONSUMED | GSEV_NOTIFY;
     }
     if (inside) {
-        if (b->currentFrame != b->firstFrame + 1) gMediaHooks.PlaySoundEffect(kRolloverSound);
+        if (b->currentFrame != b->firstFrame + 1) PlaySoundEffect(kRolloverSound);
         ShowFrame(b, 1);
     } else {
         ShowFrame(b, 0);

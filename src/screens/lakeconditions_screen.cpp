@@ -9,13 +9,14 @@
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
-#include "applib/palette.h"
 #include "applib/menu.h"
+#include "applib/palette.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "fishing/boat.h"
 #include "screens/lakeconditions.h"
 #include "screens/lakeselect_screen.h"
+#include "sound/soundstate.h"
 #include "world/lake.h"
 #include "world/lakeconditions_state.h"
 #include "world/lakedata.h"
@@ -107,7 +108,7 @@ u32 SelectorEvent(GSHotspot* control, u32 flags) {
     if (gHotspots.active != control && (leftPress || rightPress)) {
         gHotspots.active = control;
         m.right = !leftPress;
-        gMediaHooks.PlaySoundEffect(kClickSound);
+        PlaySoundEffect(kClickSound);
     } else if (gHotspots.active == control && ((m.right ? gInput.right : gInput.left) & GSBUTTON_DOWN) == 0) {
         gHotspots.active = nullptr;
         gScreen.backwards = m.right;
@@ -115,7 +116,7 @@ u32 SelectorEvent(GSHotspot* control, u32 flags) {
         if (GSHotspot* label = FindHotspot(LabelOf(control->id), 0)) AskRedraw(label);
     }
     if (inside) {
-        if (m.hovered != control->id) gMediaHooks.PlaySoundEffect(gRolloverSoundId);
+        if (m.hovered != control->id) PlaySoundEffect(gRolloverSoundId);
         m.hovered = control->id;
     } else if (m.hovered == control->id) {
         m.hovered = 0;
@@ -206,7 +207,7 @@ void PlaceBoatAtLakeStart(const world::Lake& lake) {
 void Start() {
     const Game game = CurrentGame();
     if (!game.networked) EnableSave();
-    gMediaHooks.PlaySoundEffect(kClickSound);
+    PlaySoundEffect(kClickSound);
     if (world::gLake == nullptr) return;
     world::Lake& lake = *world::gLake;
     LakeConditions record = gScreen.captured;
@@ -231,7 +232,7 @@ void Start() {
 }
 
 void Back() {
-    gMediaHooks.PlaySoundEffect(kClickSound);
+    PlaySoundEffect(kClickSound);
     switch (gScreen.context) {
         case lakeselect::kContextSinglePlayer: gLakeScreenHooks.OpenSinglePlayerMenu(); return;
         case lakeselect::kContextTrip:

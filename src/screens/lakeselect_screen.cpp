@@ -11,8 +11,8 @@
 #include "app/gamehooks.h"
 #include "app/screens.h"
 #include "app/startup.h"
-#include "applib/gstext.h"
 #include "applib/buffer.h"
+#include "applib/gstext.h"
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
 #include "applib/input.h"
@@ -30,6 +30,8 @@
 #include "screens/lakepopouts_screen.h"
 #include "screens/screenhelpers.h"
 #include "screens/simpanel.h"
+#include "sound/sound.h"
+#include "sound/soundstate.h"
 #include "world/lake.h"
 
 LakeScreenHooks gLakeScreenHooks;
@@ -277,9 +279,9 @@ void ApplyDrawerState() {
         ClearHotspotFlags(kHide, kDrawerHandle, 0);
     SetHotspotRedraw(1, kDrawerArea, 0);
     if (d.state == kDrawerOpening || d.state == kDrawerClosing) {
-        if (gState.setUp) gMediaHooks.PlaySoundEffect(kDrawerSound);
+        if (gState.setUp) PlaySoundEffect(kDrawerSound);
     } else {
-        gMediaHooks.StopSound(kDrawerSound);
+        GSSound::Stop(kDrawerSound);
     }
 }
 
@@ -336,7 +338,7 @@ u32 PopoutHandler(u32 id, u32 arg) {
         RepaintControlBackground(id, kScreenGroup);
         SkillsChanged(gState.skills.Sum());
     } else if (id >= kPresetEasy && id <= kPresetHard) {
-        gMediaHooks.PlaySoundEffect(kClickSound);
+        PlaySoundEffect(kClickSound);
         const i32 level = static_cast<i32>(id - kPresetEasy);
         gState.skills.ApplyPreset(level);
         RedrawSliders();
@@ -382,7 +384,7 @@ u32 SkillTextEvent(GSHotspot* control, u32 flags) {
     const bool inside = (flags & GSEV_INSIDE) != 0;
     u32 result = inside ? GSEV_CONSUMED : 0;
     if (inside && (gInput.left & GSBUTTON_PRESSED) != 0) {
-        gMediaHooks.PlaySoundEffect(kClickSound);
+        PlaySoundEffect(kClickSound);
         gHotspots.active = control;
         result |= GSEV_NOTIFY;
     }
@@ -393,7 +395,7 @@ u32 SkillTextEvent(GSHotspot* control, u32 flags) {
     else if (control->id == gState.skillButton)
         colour = Nearest(255, 0, 0);
     if (inside) {
-        if (gHoveredSkillText != control->id) gMediaHooks.PlaySoundEffect(gRolloverSoundId);
+        if (gHoveredSkillText != control->id) PlaySoundEffect(gRolloverSoundId);
         gHoveredSkillText = control->id;
     } else if (gHoveredSkillText == control->id) {
         gHoveredSkillText = 0;
@@ -699,7 +701,7 @@ u32 LakeSelectHandler(u32 id, u32 arg) {
             break;
         case kFishButton: Fish(); break;
         case kBackButton:
-            gMediaHooks.PlaySoundEffect(kClickSound);
+            PlaySoundEffect(kClickSound);
             Back();
             break;
         case kLakeList:
@@ -729,7 +731,7 @@ u32 LakeSelectHandler(u32 id, u32 arg) {
         }
         case kInterfaceClosingId:
             gState.drawer.ScreenClosed();
-            gMediaHooks.StopSound(kDrawerSound);
+            GSSound::Stop(kDrawerSound);
             FreeLakeSelectPopouts();
             UnloadText(kFishDescriptionsBase);
             return arg;

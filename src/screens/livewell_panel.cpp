@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/focus.h"
 #include "app/gamehooks.h"
 #include "app/screens.h"
 #include "applib/anim.h"
@@ -12,13 +13,13 @@
 #include "applib/interface.h"
 #include "applib/scrollbar.h"
 #include "applib/textentry.h"
-#include "app/focus.h"
 #include "base/gsfile.h"
 #include "fishing/fish.h"
 #include "fishing/species.h"
 #include "screens/fishcaught.h"
 #include "screens/livewell.h"
 #include "screens/screenhelpers.h"
+#include "sound/soundstate.h"
 
 namespace screens {
 
@@ -93,7 +94,7 @@ u32 RowEvent(GSHotspot* hotspot, u32 flags) {
     const bool inside = (flags & GSEV_INSIDE) != 0;
     if (inside && row + 1 != static_cast<i32>(gLastHoverRow) && LiveWellFish(row) != nullptr) {
         gLastHoverRow = static_cast<u32>(row + 1);
-        gMediaHooks.PlaySoundEffect(gRolloverSoundId);
+        PlaySoundEffect(gRolloverSoundId);
     }
     if (inside && (gInput.left & GSBUTTON_PRESSED) != 0 && LiveWellFish(row) != nullptr)
         return GSEV_CONSUMED | GSEV_NOTIFY;

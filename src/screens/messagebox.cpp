@@ -21,6 +21,7 @@
 #include "applib/palette.h"
 #include "applib/textcontrol.h"
 #include "base/gsfile.h"
+#include "sound/soundstate.h"
 
 namespace {
 
@@ -169,11 +170,11 @@ u32 Handler(u32 id, u32 argument) {
         case kGenericButton1Id:
         case kGenericButton2Id:
         case kGenericButton3Id:
-            gMediaHooks.PlaySoundEffect(kGenericClickSound);
+            PlaySoundEffect(kGenericClickSound);
             EndDialogInterface(nullptr, id == kGenericButton1Id ? 1 : id == kGenericButton2Id ? 0 : 2);
             return 0;
         case kGenericCheckBoxId:
-            gMediaHooks.PlaySoundEffect(kGenericClickSound);
+            PlaySoundEffect(kGenericClickSound);
             box.ticked = box.ticked != 0 ? 0 : 1;
             return 0;
         default: return argument;

@@ -35,6 +35,8 @@
 #include "screens/throttle.h"
 #include "screens/travel.h"
 #include "screens/waypoint.h"
+#include "sound/sound.h"
+#include "sound/soundstate.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 #include "world/sceneframe.h"
@@ -326,7 +328,7 @@ void NavLoop::Update() {
     if ((gNavScreen.updateCount++ & 1) == 0) UpdateDepthSounderDisplay();
     if (CurrentLoop != this) return;
     if (gProgramMenu != nullptr && gProgramMenu->IsActive()) {
-        gMediaHooks.StopSound(fishing::gFishingLoopHooks.RodType() != 0 ? fishing::kReelSoundCasting
+        GSSound::Stop(fishing::gFishingLoopHooks.RodType() != 0 ? fishing::kReelSoundCasting
                                                                        : fishing::kReelSoundSpinning);
         return;
     }
@@ -453,7 +455,7 @@ void WeighIn::Update() {
                 pressed = true;
                 SetAnimTime(2.0f);
                 SetActiveHotspot(kSounderPanelId, 1);
-                gMediaHooks.PlaySoundEffect(kWeighInPressSound);
+                PlaySoundEffect(kWeighInPressSound);
             }
             return;
         }

@@ -6,6 +6,7 @@
 
 #include "app/focus.h"
 #include "app/gamehooks.h"
+#include "app/gametime.h"
 #include "app/programmenu.h"
 #include "app/screens.h"
 #include "applib/anim.h"
@@ -17,7 +18,6 @@
 #include "applib/interface.h"
 #include "applib/menu.h"
 #include "applib/scrollbar.h"
-#include "app/gametime.h"
 #include "base/gsfile.h"
 #include "fishing/caster.h"
 #include "fishing/fishingloop.h"
@@ -28,6 +28,7 @@
 #include "screens/smallmap.h"
 #include "screens/travel.h"
 #include "screens/waypoint.h"
+#include "sound/soundstate.h"
 #include "world/lake.h"
 #include "world/laketerrain.h"
 
@@ -80,7 +81,7 @@ u32 TopoMapEvent(GSHotspot* h, u32 flags) {
         if (p.weighIn.Step(inside, anyDown, pressed, last)) h->redrawCount = std::max(h->redrawCount, 1);
         if (p.weighIn.state == 1 && !gStateOneSoundPlayed) {
             gStateOneSoundPlayed = true;
-            gMediaHooks.PlaySoundEffect(0);
+            PlaySoundEffect(0);
         }
         if (p.weighIn.request && !wasRequested) {
             gTopo.weighInRequest = true;

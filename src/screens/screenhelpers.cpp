@@ -8,6 +8,7 @@
 #include "applib/ibutton.h"
 #include "applib/input.h"
 #include "applib/interface.h"
+#include "sound/soundstate.h"
 
 i32 gTabRolloverSound = 3006;
 
@@ -81,14 +82,14 @@ u32 RolloverTabEvent(GSHotspot* hotspot, u32 flags) {
     const u32 base = button->firstFrame;
     const u32 frame = button->on != 0 ? base + 2 : (flags & GSEV_INSIDE) != 0 ? base + 1 : base;
     if (frame != button->currentFrame) {
-        if (frame == base + 2) gMediaHooks.PlaySoundEffect(kTabPressSound);
+        if (frame == base + 2) PlaySoundEffect(kTabPressSound);
         button->currentFrame = frame;
         AskRedraw(button);
     }
     if (frame == base + 1) {
         if (gLastRolloverTab != button->id) {
             gLastRolloverTab = button->id;
-            gMediaHooks.PlaySoundEffect(gTabRolloverSound);
+            PlaySoundEffect(gTabRolloverSound);
         }
     } else if (gLastRolloverTab == button->id) {
         gLastRolloverTab = 0;

@@ -4,12 +4,16 @@
 
 #include "app/commands.h"
 #include "app/gamehooks.h"
+#include "app/screens.h"
 #include "app/shellsettings.h"
 #include "app/startup.h"
 #include "applib/gstext.h"
 #include "applib/input.h"
+#include "applib/menu.h"
+#include "applib/scrollbar.h"
 #include "base/gsfile.h"
 #include "base/random.h"
+#include "engine3d/buffer3d.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
 #include "fishing/fish.h"
@@ -20,11 +24,12 @@
 #include "fishing/marker.h"
 #include "fishing/pole.h"
 #include "fishing/strike.h"
-#include "media/sound.h"
+#include "platform/win/kernel.h"
+#include "platform/win/user.h"
 #include "screens/fishcaught.h"
 #include "screens/fishcaught_dialog.h"
-#include "screens/livewell_panel.h"
 #include "screens/livewell.h"
+#include "screens/livewell_panel.h"
 #include "screens/messagebox.h"
 #include "screens/protips.h"
 #include "screens/readouts.h"
@@ -32,18 +37,14 @@
 #include "screens/simpanel_strip.h"
 #include "screens/travel.h"
 #include "screens/videodialogs.h"
-#include "applib/menu.h"
-#include "applib/scrollbar.h"
-#include "app/screens.h"
+#include "sound/sound.h"
+#include "sound/soundstate.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 #include "world/object.h"
-#include "platform/win/kernel.h"
-#include "platform/win/user.h"
-#include "world/weather.h"
 #include "world/view3d.h"
-#include "engine3d/buffer3d.h"
+#include "world/weather.h"
 
 namespace screens {
 
@@ -87,7 +88,7 @@ void InstallLiveWellEnv() {
     env.LakeTimeScale = [] { return gWeather != nullptr ? gWeather->clock.scale : 1.0f; };
     env.GenericText = [](i32 id) { return GetGenericText(id); };
     env.ShowMessage = [](const char* text) { ShowGenericMessageText(text, "OK", nullptr, nullptr, nullptr); };
-    env.PlaySound = [](i32 id) { gMediaHooks.PlaySoundEffect(id); };
+    env.PlaySound = [](i32 id) { PlaySoundEffect(id); };
     env.SpawnKeptFish = SpawnKept;
     env.ReturnToLake = [](fishing::Fish* fish) { fish->InsertInList(&world::FishList); };
     env.GameMode = [] { return gCareerHooks.GameMode(); };
@@ -117,8 +118,8 @@ void InstallSimPanelEnv() {
     env.Steer = [](i32 direction) {
         if (fishing::gBoat != nullptr) fishing::gBoat->Steer(direction);
     };
-    env.PlaySound = [](i32 id) { gMediaHooks.PlaySoundEffect(id); };
-    env.StopSound = [](i32 id) { gMediaHooks.StopSound(id); };
+    env.PlaySound = [](i32 id) { PlaySoundEffect(id); };
+    env.StopSound = [](i32 id) { GSSound::Stop(id); };
     env.PickAmbientSound = [](i32 kind) { gMediaHooks.PickAmbientSound(kind); };
     env.SetAttractant = [](i32 value) {
         if (fishing::gLure != nullptr) fishing::gLure->attractant = value;
@@ -242,7 +243,7 @@ void InstallProTipEnv() {
     };
     env.Situation = [] { return CurrentProTipSituation(); };
     env.PlayClip = [](const char* path) { return PlayProTipClip(path); };
-    env.StopSound = [](i32 id) { gMediaHooks.StopSound(id); };
+    env.StopSound = [](i32 id) { GSSound::Stop(id); };
     // The boat motor's looping sound, stopped for the clip and started again after it.
     env.MotorSound = [] { return fishing::BoatState().motorLoopSound; };
     env.StartMotorSound = [](i32 id) { GSSound::Play(static_cast<u32>(id), 0, 6, 0, -1, 0); };
@@ -303,7 +304,7 @@ void InstallSimPanelHooks() {
     };
     gFishCaughtEnv.TournamentGroup = [] { return fishing::gFightHooks.TournamentSpecies(); };
     gFishCaughtEnv.TournamentMinWeight = [] { return fishing::gFightHooks.TournamentMinWeight(); };
-    gFishCaughtEnv.PlaySound = [](i32 id) { gMediaHooks.PlaySoundEffect(id); };
+    gFishCaughtEnv.PlaySound = [](i32 id) { PlaySoundEffect(id); };
     gFishCaughtEnv.SizeValue = [](i32 species) {
         const i32 slot = LakeSlotOf(species);
         return slot >= 0 ? static_cast<i32>(CurrentLakeData()->species[slot].typicalWeight) : -1;

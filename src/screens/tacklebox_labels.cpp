@@ -15,6 +15,7 @@
 #include "applib/menu.h"
 #include "applib/textentry.h"
 #include "screens/screenhelpers.h"
+#include "sound/soundstate.h"
 
 namespace tackle {
 
@@ -184,7 +185,7 @@ u32 LabelEvent(GSHotspot* hotspot, u32 flags) {
     const bool inside = (flags & GSEV_INSIDE) != 0;
     const bool selected = LabelSelected(label->id);
     if ((gInput.left & GSBUTTON_PRESSED) != 0 && inside && !selected) {
-        gMediaHooks.PlaySoundEffect(kTabPressSound);
+        PlaySoundEffect(kTabPressSound);
         u32 first = 0, last = 0;
         if (LabelRow(label->id, &first, &last)) {
             std::vector<u32> row;
@@ -200,7 +201,7 @@ u32 LabelEvent(GSHotspot* hotspot, u32 flags) {
     if (inside && !nowSelected) {
         if (gLastHoverLabel != label->id) {
             gLastHoverLabel = label->id;
-            gMediaHooks.PlaySoundEffect(gTabRolloverSound);
+            PlaySoundEffect(gTabRolloverSound);
         }
     } else if (gLastHoverLabel == label->id) {
         gLastHoverLabel = 0;

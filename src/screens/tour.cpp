@@ -13,8 +13,9 @@
 #include "base/gsfile.h"
 #include "base/hooktable.h"
 #include "media/movie.h"
-#include "media/sound.h"
 #include "screens/frontend.h"
+#include "sound/sound.h"
+#include "sound/soundstate.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ u32 PressSound(GSHotspot* h, u32 flags) {
     auto* button = dynamic_cast<GSIButton*>(h);
     if (button != nullptr && button->currentFrame == button->firstFrame + 2 && button->drawnFrame !=
                                                                                    static_cast<i32>(button->currentFrame))
-        gMediaHooks.PlaySoundEffect(static_cast<i32>(kPressSound));
+        PlaySoundEffect(kPressSound);
     return result;
 }
 
@@ -241,12 +242,12 @@ u32 PageHandler(u32 id, u32) {
     return 0;
 }
 
-void PlayNarrationDefault(i32 id) { gMediaHooks.PlaySoundEffect(id); }
+void PlayNarrationDefault(i32 id) { PlaySoundEffect(id); }
 bool SoundPlayingDefault(i32 id) { return GSSound::IsPlaying(static_cast<u32>(id)) != 0; }
 void StopSoundDefault(i32 id) { GSSound::Stop(static_cast<u32>(id)); }
-u32 SoundOptionsDefault() { return gMediaHooks.SoundOptions(); }
+u32 SoundOptionsDefault() { return GameSound().options; }
 void SetSoundOptionsDefault(u32 options) {
-    const u32 now = gMediaHooks.SoundOptions();
+    const u32 now = GameSound().options;
     for (u32 bit = 1; bit <= 32; bit <<= 1)
         if (((now ^ options) & bit) != 0) gMediaHooks.SetSoundOption(bit, (options & bit) != 0);
 }

@@ -21,6 +21,7 @@
 #include "applib/menu.h"
 #include "mainwin_fixture.h"
 #include "platform/win/user_menu.h"
+#include "sound/soundstate.h"
 
 namespace cmdtest {
 
@@ -38,8 +39,6 @@ struct FakeGame {
     bool travel = true;        // the weigh-in question's answer
     i32 saveAnswer = 0;        // ShowSaveGame: 2 cancels
     i32 messageAnswer = 1;     // ShowGenericMessage
-    u32 soundOptions = 0x3F;
-    i32 musicVolume = 7;
     i32 skill = 0;
     i32 panelMode = 1;
     GSInterface* panel = nullptr;
@@ -47,6 +46,15 @@ struct FakeGame {
     TournamentDefaults tournament;
 };
 inline FakeGame* gFake = nullptr;
+
+// The sound options and the music volume the shell reads are the sound
+// library's own state: the fakes that set them write it. A case starts from
+// every option on and volume 7.
+inline void ResetSoundSettings() {
+    GameSoundState& sound = GameSoundForSetUp();
+    sound.options = SoundOption::kAll;
+    sound.musicVolume = 7;
+}
 
 template <typename... Args>
 void Note(const char* call, Args... args) {
@@ -83,6 +91,8 @@ protected:
     void SetUp() override {
         mainwintest::MainWindowTest::SetUp();
         gFake = &game;
+        savedSound_ = GameSound();
+        ResetSoundSettings();
         ResetPreferencesForTesting();
         ResetCommandState();
         ResetProgramLoops();
@@ -102,6 +112,7 @@ protected:
         ResetProgramLoops();
         gToolTipsEnabled = false;
         gFake = nullptr;
+        GameSoundForSetUp() = savedSound_;
         mainwintest::MainWindowTest::TearDown();
     }
 
@@ -137,6 +148,7 @@ protected:
     FakeGame game;
 
 private:
+    GameSoundState savedSound_;
     static void InstallFakes() {
         gWorldHooks.ApplyPaletteToView = [](void* view, const GSPalette* palette, i32 mode) {
             Note("ApplyPaletteToView", view == nullptr ? "main" : "other", palette != nullptr ? "palette" : "null",
@@ -169,15 +181,14 @@ private:
         gFishingHooks.StopFishing = [](i32 reason) { Note("StopFishing", reason); };
 
         gMediaHooks.JoystickReset = [] { Note("JoystickReset"); };
-        gMediaHooks.SoundOptions = [] { return gFake->soundOptions; };
         gMediaHooks.SetSoundOption = [](u32 bit, bool on) {
             Note("SetSoundOption", bit, on ? 1 : 0);
-            gFake->soundOptions = on ? gFake->soundOptions | bit : gFake->soundOptions & ~bit;
+            u32& options = GameSoundForSetUp().options;
+            options = on ? options | bit : options & ~bit;
         };
-        gMediaHooks.MusicVolume = [] { return gFake->musicVolume; };
         gMediaHooks.SetMusicVolume = [](i32 volume) {
             Note("SetMusicVolume", volume);
-            gFake->musicVolume = volume;
+            GameSoundForSetUp().musicVolume = volume;
         };
         gMediaHooks.PickAmbientSound = [](i32 kind) { Note("PickAmbientSound", kind); };
 

@@ -80,12 +80,12 @@ const Case kCases[] = {
     {"music volume 1", 51010, Nothing, {"SetMusicVolume 1"}},
     {"music volume 10", 51019, Nothing, {"SetMusicVolume 10"}},
     {"music off", 51098, Nothing, {"SetSoundOption 4 0"}},
-    {"music on", 51098, [](FakeGame& g) { g.soundOptions = 0x3F & ~4u; }, {"SetSoundOption 4 1"}},
+    {"music on", 51098, [](FakeGame&) { GameSoundForSetUp().options = 0x3F & ~4u; }, {"SetSoundOption 4 1"}},
     {"music while fishing", 51099, Nothing, {"SetSoundOption 16 0"}},
     {"menu music", 51100, Nothing, {"SetSoundOption 32 0"}},
     {"sound effects", 51102, Nothing, {"SetSoundOption 8 0"}},
     {"digital music", 51105, Nothing, {"SetSoundOption 2 0"}},
-    {"fight music", 51107, [](FakeGame& g) { g.soundOptions = 0; }, {"SetSoundOption 1 1"}},
+    {"fight music", 51107, [](FakeGame&) { GameSoundForSetUp().options = 0; }, {"SetSoundOption 1 1"}},
     {"joystick", 51106, Nothing, {"JoystickReset"}},
     {"rod and line", 53100, Nothing, {"OnLineTestCommand 53100"}},
     {"last rod and line", 53142, [](FakeGame& g) { g.controls = {26500}; }, {"OnLineTestCommand 53142"}},
@@ -118,6 +118,7 @@ TEST_F(CommandTest, EachCommandAsksTheGameForItsWork) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         game = FakeGame{};
+        cmdtest::ResetSoundSettings();
         c.arrange(game);
         ExecuteCommand(c.command);
         EXPECT_EQ(game.log, c.expected);

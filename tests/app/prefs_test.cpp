@@ -28,6 +28,7 @@ protected:
         ResetPreferencesForTesting();
         gToolTipsEnabled = false;
         game = cmdtest::FakeGame{};
+        cmdtest::ResetSoundSettings();
     }
     static void Pref(const char* key, const char* value) { Put("Preferences", key, value); }
     // The keys of a section in the file's order.
@@ -104,7 +105,7 @@ TEST_F(PrefsTest, RangedKeysAreClampedAndTheOthersAreTrueWhenNotZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << "=" << c.value);
         FreshSettings();
-        game.soundOptions = 0;
+        GameSoundForSetUp().options = 0;
         Pref(c.key, c.value);
         LoadPreferences();
         EXPECT_NE(std::find(game.log.begin(), game.log.end(), c.expected), game.log.end());
@@ -127,8 +128,8 @@ TEST_F(PrefsTest, AbsentKeysKeepTheCurrentValuesExceptThoseWithAFixedDefault) {
     game.view = 1;
     game.skill = 2;
     game.panelMode = 0;
-    game.soundOptions = 1 | 4 | 16;
-    game.musicVolume = 3;
+    GameSoundForSetUp().options = 1 | 4 | 16;
+    GameSoundForSetUp().musicVolume = 3;
     gShellSettings.joystickEnabled = true;
     gToolTipsEnabled = true;
     gShellSettings.boatDrift = false;
@@ -164,11 +165,11 @@ TEST_F(PrefsTest, SaveWritesEveryKeyInOrderThenTheDetailsAndOpenGL) {
     LoadPreferences();
     std::filesystem::remove(dir.Host("Game.INI"));
     game.log.clear();
-    game.soundOptions = 0;
+    GameSoundForSetUp().options = 0;
     game.view = 1;
     game.skill = 2;
     game.panelMode = 0;
-    game.musicVolume = 9;
+    GameSoundForSetUp().musicVolume = 9;
     gToolTipsEnabled = true;
     ShellSettings& s = gShellSettings;
     s.gender = 1;
@@ -207,7 +208,7 @@ TEST_F(PrefsTest, SaveWritesEachSoundOptionUnderItsOwnKey) {
     };
     for (const auto& [bit, key] : options) {
         SCOPED_TRACE(key);
-        game.soundOptions = bit;
+        GameSoundForSetUp().options = bit;
         SavePreferences();
         for (const auto& [otherBit, otherKey] : options)
             EXPECT_EQ(Ini("Preferences", otherKey), otherBit == bit ? "1" : "0") << otherKey;

@@ -33,6 +33,7 @@
 #include "platform/win/user_layer.h"
 #include "platform/win/userdirs.h"
 #include "platform/win/win_layer.h"
+#include "sound/sound.h"
 #include "support/headless.h"
 #include "support/tempdir.h"
 
@@ -46,6 +47,13 @@ void Note(const std::string& what) { Trace().push_back(what); }
 
 // The integrity field the fake lake reports.
 i32 g_lakeIntegrity = 0;
+
+// A sound device whose per-frame service is noted as "sound".
+class TracingSoundDevice final : public GSSoundDevice {
+public:
+    TracingSoundDevice() : GSSoundDevice(0, 0) {}
+    void Update() override { Note("sound"); }
+};
 
 void InstallTracingHooks() {
     AppWorldHooks world;
@@ -63,7 +71,6 @@ void InstallTracingHooks() {
     gWorldHooks = world;
     AppMediaHooks media;
     media.UpdateMusic = [] { Note("music"); };
-    media.SoundUpdateAll = [] { Note("sound"); };
     media.JoystickPoll = [] { Note("joystick"); };
     gMediaHooks = media;
     AppScreenHooks screens;
@@ -121,6 +128,7 @@ protected:
     static u32 Now() { return win::timeGetTime(); }
 
     TempDir dir;
+    TracingSoundDevice sound;
 };
 
 // A loop that records its four steps under a name.

@@ -24,8 +24,20 @@
 #include "platform/win/com.h"
 #include "platform/win/user_menu.h"
 #include "platform/win/win_layer.h"
+#include "sound/sound.h"
 
 namespace {
+
+// A sound device that reports its closing on stderr (a death test's child
+// makes one and leaves it to the program's shutdown).
+class ClosingSoundDevice final : public GSSoundDevice {
+public:
+    explicit ClosingSoundDevice(void (*report)()) : GSSoundDevice(0, 0), report_(report) {}
+    void Close() override { report_(); }
+
+private:
+    void (*report_)();
+};
 
 using mainwintest::MainWindowTest;
 
@@ -519,9 +531,7 @@ TEST_F(GameStartUp, ShutdownLeavesTheGameInOrderAndReleasesTheDisplay) {
             gMediaHooks.FFExitSystem = [] {
                 std::fprintf(stderr, "<ff exit quit=%d>", gMainWindow.quit);
             };
-            gMediaHooks.CloseSoundDevices = [] {
-                std::fprintf(stderr, "<close sound menu=%d>", gProgramMenu != nullptr ? 1 : 0);
-            };
+            new ClosingSoundDevice([] { std::fprintf(stderr, "<close sound menu=%d>", gProgramMenu != nullptr ? 1 : 0); });
             gApp.exitCode = 0;
             ShutdownGame();
         },
@@ -531,7 +541,7 @@ TEST_F(GameStartUp, ShutdownLeavesTheGameInOrderAndReleasesTheDisplay) {
 TEST_F(GameStartUp, TheFatalErrorBoxEndsTheRunWithItsOwnCode) {
     EXPECT_EXIT(
         {
-            gMediaHooks.ShutdownSoundSystem = [] { std::fprintf(stderr, "<sound shut down quit=%d>", gMainWindow.quit); };
+            new ClosingSoundDevice([] { std::fprintf(stderr, "<sound shut down quit=%d>", gMainWindow.quit); });
             win::layer::SetMessageBoxHook([](win::HWND owner, const char* text, const char* caption, win::UINT type) {
                 std::fprintf(stderr, "<%s|%s|%s|%u>", caption, text, owner ? "owner" : "none", type);
                 return 1;

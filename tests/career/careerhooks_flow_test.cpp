@@ -4,6 +4,7 @@
 // tournament set up from the conditions screen and a saved game's kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,6 +25,7 @@
 #include "screens/frontend.h"
 #include "screens/lakeselect_screen.h"
 #include "screens/livewell.h"
+#include "support/sound_recorder.h"
 #include "tournament_fixture.h"
 #include "world/lake.h"
 
@@ -291,9 +293,9 @@ TEST_F(CareerHooksFlowTest, AReadGameGoesOnAtItsScreenWithThePanelClosed) {
 
 TEST_F(CareerHooksFlowTest, TheFinalHolesDayMovesBoatAndClockFromHoleToHoleThenWeighsIn) {
     EnterPond();
-    static i32 stoppedSounds, finalStandings;
-    stoppedSounds = finalStandings = 0;
-    gMediaHooks.StopSound = [](i32 id) { stoppedSounds += id == 1000; };
+    static i32 finalStandings;
+    finalStandings = 0;
+    SoundRecorder sound;
     gCareerHooks.ShowStandings = [](bool final) { finalStandings += final; };
     fishing::gFishingLoopHooks.RefreshSimPanelControls = [] { gFlowLog.steps.push_back("normal controls"); };
     gTournamentSettings.format = kFormatHoles;
@@ -318,7 +320,7 @@ TEST_F(CareerHooksFlowTest, TheFinalHolesDayMovesBoatAndClockFromHoleToHoleThenW
     EXPECT_EQ(lake.weather.clock.hour, 11);
     EXPECT_EQ(lake.weather.clock.minute, 30);
     EXPECT_EQ(gTournamentHooks.ClockNow(), (DayTime{11, 30, 0, 0}));
-    EXPECT_EQ(stoppedSounds, 1);
+    EXPECT_EQ(std::count(sound.stopped.begin(), sound.stopped.end(), 1000), 1);
     EXPECT_EQ(gFlowLog.steps, std::vector<std::string>{"normal controls"});
     EXPECT_EQ(gCareerHooks.TournamentHole(), 2);
 
@@ -328,7 +330,6 @@ TEST_F(CareerHooksFlowTest, TheFinalHolesDayMovesBoatAndClockFromHoleToHoleThenW
     EXPECT_EQ(gFlowLog.steps, (std::vector<std::string>{"normal controls", "normal controls", "panel closed"}));
     EXPECT_EQ(finalStandings, 1);
     EXPECT_EQ(CurrentLoop, &gMainProgramLoop);
-    gMediaHooks = AppMediaHooks{};
 }
 
 TEST_F(CareerHooksFlowTest, TheWeighInReadsAndEmptiesTheLiveWell) {

@@ -3,6 +3,7 @@
 // awards and qualifiers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/win/kernel.h"
 #include "platform/win/win_layer.h"
 #include "screens/frontend.h"
+#include "support/sound_recorder.h"
 
 namespace {
 
@@ -222,14 +224,12 @@ TEST_F(CareerFlowTest, CareerOptionsStoreVaryingChoicesInTheCircuit) {
 
 TEST_F(CareerFlowTest, AwardsPlayTheMovieThenSpellTheNameAndMoveOnTenSecondsLater) {
     static std::vector<std::string> movies;
-    static i32 letters;
     movies.clear();
-    letters = 0;
+    SoundRecorder sound;
     gCareerScreenHooks.PlayAwardMovie = [](const char* path) {
         movies.emplace_back(path);
         win::layer::AdvanceVirtualTime(4000);  // the movie plays synchronously
     };
-    gMediaHooks.PlaySoundEffect = [](i32 id) { letters += id == kLetterSound; };
     std::snprintf(gPlayer.name, sizeof gPlayer.name, "Jo Ra");
     const bool wasVirtual = win::layer::VirtualClockInUse();
     const u32 wasTime = win::timeGetTime();
@@ -245,7 +245,8 @@ TEST_F(CareerFlowTest, AwardsPlayTheMovieThenSpellTheNameAndMoveOnTenSecondsLate
     u32 passes = 0;
     while (!AwardsFramePass(win::timeGetTime()) && passes++ < 1000) win::layer::AdvanceVirtualTime(50);
     EXPECT_EQ(ControlText(28201), "Jo Ra");
-    EXPECT_EQ(letters, 4);  // the blank has no letter of its own
+    const std::vector<i32> played = sound.PlayedIds();
+    EXPECT_EQ(std::count(played.begin(), played.end(), kLetterSound), 4);  // the blank has no letter of its own
     // Three more letters, each the first 50 ms step past 250 ms, then the
     // first step past 10 s.
     EXPECT_EQ(passes * 50, 3 * 300 + 10050u);

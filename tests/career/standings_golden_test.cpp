@@ -21,6 +21,7 @@
 #include "career/tournament_fixture.h"
 #include "mkdata/mkdata.h"
 #include "support/fnv.h"
+#include "support/sound_recorder.h"
 
 namespace {
 
@@ -158,10 +159,7 @@ TEST_F(StandingsGolden, TheLaunchScreenTakesItsPaletteAndItsButtonsHoverSound) {
     for (const mkdata::Item& item : items)
         if (item.name.find('/') == std::string::npos && item.name != "NPCNames.gst")
             dir.MakeFile(item.name, std::string(item.data.begin(), item.data.end()));
-    static std::vector<i32> sounds;
-    sounds.clear();
-    const AppMediaHooks savedMedia = gMediaHooks;
-    gMediaHooks.PlaySoundEffect = [](i32 id) { sounds.push_back(id); };
+    SoundRecorder sound;
     gTournamentSettings.days = 2;
     gTournament.day = 1;
 
@@ -182,10 +180,9 @@ TEST_F(StandingsGolden, TheLaunchScreenTakesItsPaletteAndItsButtonsHoverSound) {
 
     ASSERT_NE(FindHotspot(kLaunchButtonId, 0), nullptr);
     for (u32 flags : {GSEV_INSIDE, GSEV_INSIDE, 0u, GSEV_INSIDE}) SendHotspotEvent(kLaunchButtonId, flags);
-    EXPECT_EQ(sounds, (std::vector<i32>{gRolloverSoundId, gRolloverSoundId}));
+    EXPECT_EQ(sound.PlayedIds(), (std::vector<i32>{gRolloverSoundId, gRolloverSoundId}));
     screen.Unload();
     GSBuffer::SetCurrent(previous);
-    gMediaHooks = savedMedia;
 }
 
 }  // namespace

@@ -49,6 +49,7 @@
 #include "platform/win/user_layer.h"
 #include "screens/fishcaught.h"
 #include "screens/messagebox.h"
+#include "support/sound_recorder.h"
 #include "world/lakedata.h"
 
 using namespace mainwintest;
@@ -146,15 +147,8 @@ private:
 // The sounds played: the library's (the hover sound) and the game's effects.
 class SoundLog : public GSSoundHooks {
 public:
-    SoundLog() : previous(SetSoundHooks(this)) {
-        log = this;
-        gMediaHooks.PlaySoundEffect = [](i32 id) { log->effects.push_back(id); };
-    }
-    ~SoundLog() override {
-        SetSoundHooks(previous);
-        gMediaHooks.PlaySoundEffect = [](i32) {};
-        log = nullptr;
-    }
+    SoundLog() : previous(SetSoundHooks(this)) {}
+    ~SoundLog() override { SetSoundHooks(previous); }
     void* Play(i32 id, i32, i32, i32, i32, i32) override {
         played.push_back(id);
         return nullptr;
@@ -162,13 +156,14 @@ public:
     void Stop(i32) override {}
     void Load(i32) override {}
     i32 Pause(i32, i32) override { return 0; }
-    void Clear() { played.clear(), effects.clear(); }
+    void Clear() { played.clear(), device.played.clear(); }
+    std::vector<i32> Effects() const { return device.PlayedIds(); }
 
-    std::vector<i32> played, effects;
+    std::vector<i32> played;
 
 private:
     GSSoundHooks* previous;
-    static inline SoundLog* log = nullptr;
+    SoundRecorder device;
 };
 
 class StandingsLoop : public MainWindowTest {
@@ -719,7 +714,7 @@ TEST_F(StandingsLoop, TheMarkerColumnDrawsAndAnswersOnTheHoldersRowsOnly) {
             moveOnto(step.row);
         }
         EXPECT_EQ(sounds.played, step.played);
-        EXPECT_EQ(sounds.effects, step.effects);
+        EXPECT_EQ(sounds.Effects(), step.effects);
         EXPECT_EQ(markers->selection, step.selection);
     }
 }

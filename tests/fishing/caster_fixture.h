@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "fishing/fishingmedia.h"
 #include "fishing/pole.h"
 #include "gsa/gsa_writer.h"
+#include "support/sound_recorder.h"
 #include "world/lake.h"
 
 namespace castertest {
@@ -98,8 +100,6 @@ inline void RegisterPoseShapes(i32 castFrames) {
 
 // What the angler told the panels, the shell and the media layer.
 struct Seen {
-    std::vector<i32> sounds;          // played sound ids
-    std::vector<i32> stopped;         // stopped sound ids
     std::vector<i32> ambient;         // picked ambient kinds
     std::vector<std::string> texts;   // timed texts
     std::vector<i32> textPlaces;      // x, y, ms of each timed text
@@ -124,13 +124,12 @@ inline void InstallFakeHooks() {
     gCasterHooks.CatchPanelOpen = [] { return gSeen.catchPanel; };
     gCasterHooks.NetworkGame = [] { return gSeen.network; };
     fishing::gFishingMedia = fishing::FishingMediaHooks{};
-    fishing::gFishingMedia.PlaySoundEffect = [](i32 id, i32, i32, i32, i32, i32) { gSeen.sounds.push_back(id); };
-    fishing::gFishingMedia.StopSound = [](i32 id) { gSeen.stopped.push_back(id); };
     fishing::gFishingMedia.PickAmbientSound = [](i32 kind) { gSeen.ambient.push_back(kind); };
 }
 
 // A game directory with the motion files, every pose shape (cast poses of
-// 60 frames: 2000 ms), a lake, fake hooks, and no angler yet.
+// 60 frames: 2000 ms), a lake, fake hooks, a sound recorder, and no angler
+// yet.
 class CasterTest : public fishtest::GameDirTest {
 public:
     static constexpr i32 kCastPoseFrames = 60;
@@ -141,6 +140,7 @@ protected:
         WriteMotionFiles(dir);
         RegisterPoseShapes(kCastPoseFrames);
         InstallFakeHooks();
+        sound.emplace();
         fishing::gCasterPrefs = fishing::CasterPrefs{};
         fishing::gGesture = fishing::GestureState{};
         fishing::gPoleSettings = fishing::PoleSettings{};
@@ -156,6 +156,7 @@ protected:
         delete lake;
         fishing::gCasterHooks = fishing::CasterHooks{};
         fishing::gFishingMedia = fishing::FishingMediaHooks{};
+        sound.reset();
         fishing::gCasterPrefs = fishing::CasterPrefs{};
         fishing::gPoleSettings = fishing::PoleSettings{};
         ResetInputState();
@@ -184,6 +185,7 @@ protected:
 
     u32 now = 100000;
     world::Lake* lake = nullptr;
+    std::optional<SoundRecorder> sound;
 };
 
 }  // namespace castertest

@@ -211,12 +211,12 @@ TEST_F(CasterTest, ACastReleasesTheLureAtItsReleaseTime) {
         EXPECT_EQ(c->cycleDuration, 2000);
         const i32 release = fishing::ReleaseTimeFor(2000, 1, k.type);
         EXPECT_EQ(c->releaseTime, release);
-        gSeen.sounds.clear();
+        sound->played.clear();
         Run(static_cast<u32>(release) - 10, 10);
         EXPECT_EQ(c->action, Act::kCast) << k.type;
         Run(10, 10);
         EXPECT_EQ(c->action, Act::kFollowThrough) << k.type;
-        EXPECT_EQ(gSeen.sounds, k.sounds) << k.type;
+        EXPECT_EQ(sound->PlayedIds(), k.sounds) << k.type;
         // The follow-through runs the motion out, then reeling starts.
         Run(2000);
         EXPECT_EQ(c->action, Act::kIdle) << "reeling with no line out goes idle";
@@ -330,7 +330,8 @@ TEST_F(CasterTest, ReelingCyclesFollowTheReelSpeedAndWrap) {
     Run(25, 25);
     EXPECT_EQ(c->action, Act::kIdle);
     EXPECT_EQ(c->tag, fishing::MotionTag::kIdle);
-    EXPECT_EQ(gSeen.stopped.back(), 3104);
+    ASSERT_FALSE(sound->stopped.empty());
+    EXPECT_EQ(sound->stopped.back(), 3104);
     fishing::DestroyPole();
 }
 

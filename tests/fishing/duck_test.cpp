@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,10 +16,10 @@
 #include "engine3d/shape.h"
 #include "fishing/duck.h"
 #include "fishing/fish.h"
-#include "fishing/fishingmedia.h"
 #include "fishing_fixture.h"
 #include "mkdata/mkdata.h"
 #include "support/headless.h"
+#include "support/sound_recorder.h"
 
 namespace fishing {
 namespace {
@@ -46,15 +47,15 @@ protected:
         gFishHooks.AnglerPosition = [] { return gPond.angler; };
         gFishHooks.DepthAt = [](f32 x, f32 y) { return gPond.depth(x, y); };
         gFishHooks.WaterHeightAt = [](f32, f32) { return kLevel; };
-        gFishingMedia = FishingMediaHooks{};
-        gFishingMedia.PlaySoundEffect = [](i32 id, i32, i32, i32, i32, i32) { gPond.sounds.push_back({'p', id}); };
-        gFishingMedia.StopSound = [](i32 id) { gPond.sounds.push_back({'s', id}); };
+        sound_.emplace();
+        sound_->onPlay = [](const SoundRecorder::Played& p) { gPond.sounds.push_back({'p', static_cast<i32>(p.id)}); };
+        sound_->onStop = [](i32 id) { gPond.sounds.push_back({'s', id}); };
         gDuckRandom = RandomGenerator{};
     }
     void TearDown() override {
         ducks_.clear();
         gFishHooks = FishHooks{};
-        gFishingMedia = FishingMediaHooks{};
+        sound_.reset();
         world::ResetSceneObjectsForTesting();
     }
     Duck& MakeDuck(bool female = false) {
@@ -66,6 +67,7 @@ protected:
         for (auto& d : ducks_) d->Update();
     }
     std::vector<std::unique_ptr<Duck>> ducks_;
+    std::optional<SoundRecorder> sound_;
 };
 
 bool Hidden(const Duck& d) { return (d.objectFlags & world::ObjectFlag::kNoDraw) != 0; }

@@ -55,7 +55,12 @@ protected:
             return gCatch.experience[static_cast<i32>(which)];
         };
         fishing::gFishHooks.BoatPosition = [] { return Point3F{0, -20, 0}; };
-        fishing::gFishingMedia.StartFightMusic = [] { ++gCatch.fightMusic; };
+        // The fight cue is not playing yet: each start plays it.
+        sound->playing = [](u32 id) { return id != kFightCue; };
+        sound->onPlay = [](const SoundRecorder::Played& p) {
+            if (p.id == kFightCue) ++gCatch.fightMusic;
+            gRecord.played.push_back({static_cast<i32>(p.id), static_cast<i32>(p.priority), p.flags});
+        };
         fishing::gFishingMedia.PlayAmbientSound = [](i32 kind) { gCatch.ambient.push_back(kind); };
         fishing::gFightHooks = fishing::FightHooks{};
         fishing::gFightHooks.PlayerName = [] { return "Ann"; };

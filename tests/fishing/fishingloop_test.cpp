@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "fishing/fishingmedia.h"
 #include "platform/win/user_layer.h"
 #include "support/headless.h"
+#include "support/sound_recorder.h"
 #include "world/lake.h"
 #include "world/object.h"
 #include "world/sceneframe.h"
@@ -63,8 +65,9 @@ protected:
             Log(std::string("enter ") + name);
             return true;
         };
+        sound_.emplace();
+        sound_->onStop = [](i32 id) { Log("stop " + std::to_string(id)); };
         gFishingMedia = FishingMediaHooks{};
-        gFishingMedia.StopSound = [](i32 id) { Log("stop " + std::to_string(id)); };
         gFishingMedia.LoadLakeSounds = [](bool load) { Log(load ? "load lake sounds" : "unload lake sounds"); };
         gFishingLoopHooks = FishingLoopHooks{};
         gFishingLoopHooks.OpenSimPanel = [] { Log("panel"); };
@@ -93,6 +96,7 @@ protected:
         CurrentLoop = &gMainProgramLoop;
         gFishingObjects = DefaultFishingObjectHooks();
         gFishingMedia = FishingMediaHooks{};
+        sound_.reset();
         gFishingLoopHooks = FishingLoopHooks{};
         gScreenHooks = AppScreenHooks{};
         gCareerHooks = AppCareerHooks{};
@@ -111,6 +115,7 @@ protected:
         world::gLake = lake_.get();
     }
     std::unique_ptr<world::Lake> lake_;
+    std::optional<SoundRecorder> sound_;
 };
 
 TEST_F(FishingLoopTest, StopFishingDestroysInOrderPerMode) {

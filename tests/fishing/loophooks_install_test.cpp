@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "fishing/pole.h"
 #include "fishing/strike.h"
 #include "fishing_fixture.h"
+#include "support/sound_recorder.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
 
@@ -62,13 +64,14 @@ protected:
             gSeen.controlAsked = id;
             return id == 14000u;
         };
-        gFishingMedia.PlaySoundEffect = [](i32 id, i32 priority, i32 flags, i32 pan, i32 volume, i32 frequency) {
-            gSeen.calls.push_back("play " + std::to_string(id) + " " + std::to_string(priority) + " " +
-                                  std::to_string(flags) + " " + std::to_string(pan) + " " + std::to_string(volume) +
-                                  " " + std::to_string(frequency));
+        sound_.emplace();
+        sound_->onPlay = [](const SoundRecorder::Played& p) {
+            gSeen.calls.push_back("play " + std::to_string(p.id) + " " + std::to_string(p.priority) + " " +
+                                  std::to_string(p.flags) + " " + std::to_string(p.pan) + " " +
+                                  std::to_string(p.volume) + " " + std::to_string(p.frequency));
         };
-        gFishingMedia.StopSound = [](i32 id) { gSeen.calls.push_back("stop " + std::to_string(id)); };
-        gFishingMedia.IsSoundPlaying = [](i32 id) { return id == 3186; };
+        sound_->onStop = [](i32 id) { gSeen.calls.push_back("stop " + std::to_string(id)); };
+        sound_->playing = [](u32 id) { return id == 3186; };
         InstallFishingWorldHooks();
     }
     void TearDown() override {
@@ -83,6 +86,7 @@ protected:
         gFishManagerHooks = savedManager;
         gFightHooks = savedFight;
         gFishingMedia = savedMedia;
+        sound_.reset();
         gAppNetHooks = savedNet;
         gCareerHooks = savedCareer;
         gScreenHooks = savedScreen;
@@ -101,6 +105,7 @@ private:
     AppNetHooks savedNet;
     AppCareerHooks savedCareer;
     AppScreenHooks savedScreen;
+    std::optional<SoundRecorder> sound_;
 };
 
 TEST_F(LoopHooksInstallTest, TheLoopsQuestionsReachTheAnglerRodInputAndScreens) {

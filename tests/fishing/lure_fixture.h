@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "fishing/transient.h"
 #include "fishing_fixture.h"
 #include "mkdata/mkdata.h"
+#include "support/sound_recorder.h"
 #include "world/lakeview.h"
 #include "world/scene_fixture.h"
 
@@ -82,10 +84,9 @@ protected:
                     RegisterBytes(item.name, item.data);
         gSounds.clear();
         gAmbient.clear();
+        sound.emplace();
+        sound->onPlay = [](const SoundRecorder::Played& p) { gSounds.push_back({static_cast<i32>(p.id), p.flags}); };
         fishing::gFishingMedia = {};
-        fishing::gFishingMedia.PlaySoundEffect = [](i32 id, i32, i32 flags, i32, i32, i32) {
-            gSounds.push_back({id, flags});
-        };
         fishing::gFishingMedia.PlayAmbientSound = [](i32 kind) { gAmbient.push_back(kind); };
         fishing::gPoleSettings = {};
         fishing::gLureState = {};
@@ -112,6 +113,7 @@ protected:
         fishing::gMarker = nullptr;
         fishing::gCaster = nullptr;
         fishing::gFishingMedia = {};
+        sound.reset();
         fishing::gLureWorldHooks = {};
         fishing::gPoleSettings = {};
         fishing::gMarkerHooks = {};
@@ -154,6 +156,7 @@ protected:
     fishing::Marker marker;
     fishing::Caster caster;
     fishing::Lure* lure = nullptr;
+    std::optional<SoundRecorder> sound;
 };
 
 }  // namespace luretest

@@ -1,10 +1,12 @@
 // Test helpers of the rod's frame, the line and the marker: a flat lake at a
-// chosen water level (waves out of reach), recording media hooks, and fakes
-// of the fish-fight and angler hooks.
+// chosen water level (waves out of reach), a sound recorder (every sound
+// counts as playing), recording media hooks, and fakes of the fish-fight and
+// angler hooks.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "fishing/lure.h"
 #include "fishing/marker.h"
 #include "fishing/pole.h"
+#include "support/sound_recorder.h"
 #include "world/lakeview.h"
 
 namespace reeltest {
@@ -67,12 +70,13 @@ protected:
             out->position = {1.0e5f, 1.0e5f, 0};
             return true;
         };
-        fishing::gFishingMedia = {};
-        fishing::gFishingMedia.PlaySoundEffect = [](i32 id, i32 priority, i32 flags, i32, i32, i32) {
-            gRecord.played.push_back({id, priority, flags});
+        sound.emplace();
+        sound->onPlay = [](const SoundRecorder::Played& p) {
+            gRecord.played.push_back({static_cast<i32>(p.id), static_cast<i32>(p.priority), p.flags});
         };
-        fishing::gFishingMedia.StopSound = [](i32 id) { gRecord.stopped.push_back(id); };
-        fishing::gFishingMedia.IsSoundPlaying = [](i32) { return true; };
+        sound->onStop = [](i32 id) { gRecord.stopped.push_back(id); };
+        sound->playing = [](u32) { return true; };
+        fishing::gFishingMedia = {};
         fishing::gFishingMedia.FFStartRampEffect = [] { ++gRecord.ramps; };
         fishing::gFishingMedia.FFUpdateEngineEffect = [](i32 level, i32, i32) { gRecord.feedback.push_back(level); };
         fishing::gRodHooks = {};
@@ -102,6 +106,7 @@ protected:
         fishing::gRodHooks = {};
         fishing::gMarkerHooks = {};
         fishing::gFishingMedia = {};
+        sound.reset();
         gCareerHooks = {};
         world::gLakeView = {};
         gInput = InputState{};
@@ -110,6 +115,8 @@ protected:
         fishing::gPoleSettings = fishing::PoleSettings{};
         fishtest::GameDirTest::TearDown();
     }
+
+    std::optional<SoundRecorder> sound;
 };
 
 }  // namespace reeltest

@@ -25,9 +25,7 @@
 #include "base/gsfile.h"
 #include "base/memory.h"
 #include "gsv/gsv_writer.h"
-#include "media/mididevice.h"
 #include "media/soundhooks_install.h"
-#include "media/wave.h"
 #include "mkdata/mkdata.h"
 #include "platform/dsound/dsound_layer.h"
 #include "platform/mm/mci.h"
@@ -35,6 +33,8 @@
 #include "platform/win/user.h"
 #include "platform/win/userdirs.h"
 #include "platform/win/win_layer.h"
+#include "sound/mididevice.h"
+#include "sound/wave.h"
 #include "support/headless.h"
 #include "support/tempdir.h"
 #include "wave/wave_writer.h"
@@ -510,11 +510,11 @@ TEST_F(GameSoundTest, TheEffectWrapperAndTheCatchCueHonourTheOptions) {
     EXPECT_TRUE(Has(Call("stop", kEffectBase)));
     EXPECT_TRUE(Has(Call("enable", kEffectBase, 0)));
 
-    // The shell's hook plays through the wrapper.
-    InstallSoundHooks();
+    // The shell's and the screens' calls by id alone play with the default
+    // words.
     SetSoundOption(SoundOption::kEffects, true);
     gLog.clear();
-    gMediaHooks.PlaySoundEffect(3001);
+    PlaySoundEffect(3001);
     EXPECT_EQ(gLog, std::vector<std::string>{Call("play", 3001, 0, 0, 0, -1, 0)});
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "base/memory.h"
-#include "media/wave.h"
 #include "mkdata/mkdata.h"
+#include "sound/wave.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/screens.h"
@@ -25,6 +26,7 @@
 #include "fakecomm.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
+#include "support/sound_recorder.h"
 
 namespace {
 
@@ -176,7 +178,8 @@ protected:
         gNotices = &notices;
         gSounds = &sounds;
         net::gNetHooks.ShowNotice = [](const char* text, u32 ms) { gNotices->push_back({text, ms}); };
-        gMediaHooks.PlaySoundEffect = [](i32 id) { gSounds->push_back(id); };
+        sound.emplace();
+        sound->onPlay = [](const SoundRecorder::Played& p) { gSounds->push_back(static_cast<i32>(p.id)); };
         net::gNet.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
         const std::pair<u32, const char*> table[] = {{3, "Ann"}, {5, "Bo"}, {8, "bo"}, {9, "Cy"}};
         for (size_t i = 0; i < std::size(table); ++i) {
@@ -192,6 +195,7 @@ protected:
         gSounds = nullptr;
         net::gNetHooks = savedNet;
         gMediaHooks = savedMedia;
+        sound.reset();
         NetScreensTest::TearDown();
     }
     static void Deliver(u32 type, u32 from, const std::string& text) {
@@ -210,6 +214,7 @@ protected:
     std::vector<i32> sounds;
     net::NetHooks savedNet;
     AppMediaHooks savedMedia;
+    std::optional<SoundRecorder> sound;
 };
 
 TEST_F(ReceivedChatTest, LinesCarryTheSenderAndAreNoticedFilteredUnlessIgnoredOrTheLargeChatIsInView) {

@@ -13,6 +13,7 @@
 #include "net/chatscreen.h"
 #include "net/chatwindow.h"
 #include "net/netsession.h"
+#include "support/sound_recorder.h"
 
 namespace net {
 namespace {
@@ -437,8 +438,8 @@ TEST_F(Fixture, NoticesShowTheNetworkTexts) {
 TEST_F(Fixture, ServiceChatKindsShowTheirTexts) {
     static std::vector<std::string> shown;
     static int sounds = 0;
-    const AppMediaHooks savedMedia = ::gMediaHooks;
-    ::gMediaHooks.PlaySoundEffect = [](i32 id) { sounds += id == 3135; };
+    SoundRecorder sound;
+    sound.onPlay = [](const SoundRecorder::Played& p) { sounds += p.id == 3135; };
     struct Case {
         u32 type;
         std::string shown;
@@ -463,7 +464,6 @@ TEST_F(Fixture, ServiceChatKindsShowTheirTexts) {
         EXPECT_EQ(sounds, 1) << c.type;
         TearDown();
     }
-    ::gMediaHooks = savedMedia;
 }
 
 TEST(ConnectNetworkGame, OpensTheScreenOfItsTransport) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "app/gamehooks.h"
@@ -17,6 +18,7 @@
 #include "net/nethooks_install.h"
 #include "net/netsession.h"
 #include "screens/livewell.h"
+#include "support/sound_recorder.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 
@@ -43,7 +45,8 @@ struct GameHooks : testing::Test {
         InstallNetHooks();
         gNetHooks.OpenLakeSelect = [](u32 context) { self->lakeSelects.push_back(context); };
         gNetHooks.CreateOpponentBoat = [](u32) -> void* { return nullptr; };
-        ::gMediaHooks.StopSound = [](i32 id) { self->stoppedSounds.push_back(id); };
+        sound_.emplace();
+        sound_->onStop = [](i32 id) { self->stoppedSounds.push_back(id); };
     }
     void TearDown() override {
         if (gNet.comm == comm) gNet.comm = nullptr;
@@ -53,6 +56,7 @@ struct GameHooks : testing::Test {
         gNetHooks = saved_;
         ::gAppNetHooks = savedApp_;
         ::gMediaHooks = savedMedia_;
+        sound_.reset();
         career::gPlayer = savedPlayer_;
         career::gTournamentSettings = savedSettings_;
         career::gTournament.networkFlag = savedNetworkFlag_;
@@ -65,6 +69,7 @@ struct GameHooks : testing::Test {
     career::Player savedPlayer_{};
     career::TournamentSettings savedSettings_{};
     u32 savedNetworkFlag_ = 0;
+    std::optional<SoundRecorder> sound_;
 };
 GameHooks* GameHooks::self = nullptr;
 

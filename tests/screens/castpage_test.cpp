@@ -9,13 +9,13 @@
 #include "applib/app.h"
 #include "avi/avi_writer.h"
 #include "core/stream.h"
-#include "mkdata/mkdata.h"
 #include "engine3d/buffer3d.h"
 #include "engine3d/software_only.h"
-#include "media/sound.h"
+#include "mkdata/mkdata.h"
 #include "platform/dsound/dsound_layer.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
+#include "sound/sound.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "base/runtimerand.h"
 #include "screens/simpanel.h"
 #include "screens/simpanel_strip.h"
+#include "support/sound_recorder.h"
 
 namespace {
 
@@ -369,9 +370,7 @@ TEST(GameEchoSampler, EveryTenthCallANearFishAndNotAgainFor75Calls) {
 // newest column is the bottom's, the label strip is cleared, and a scale
 // change clicks.
 TEST(SonarChart, ScrollsAndDrawsTheNewestColumn) {
-    static std::vector<i32> sounds;
-    sounds.clear();
-    gMediaHooks.PlaySoundEffect = [](i32 id) { sounds.push_back(id); };
+    SoundRecorder sound;
     GSBuffer picture(200, 170, 8, true);
     picture.Clear(7);
     SonarDisplay d;
@@ -382,7 +381,7 @@ TEST(SonarChart, ScrollsAndDrawsTheNewestColumn) {
     gChartScale = 20;
     d.DrawChart(&picture, 15.0f, -1.0f, false, -1.0f, 0);
     EXPECT_FALSE(d.clearRequest);
-    EXPECT_TRUE(sounds.empty());
+    EXPECT_TRUE(sound.played.empty());
     auto at = [&](i32 x, i32 y) { return picture.pixels[static_cast<std::size_t>(y) * picture.stride + x]; };
     // The newest column matches the column drawer's with the same seed.
     const i32 xc = 8 + 184 - 19;
@@ -415,9 +414,8 @@ TEST(SonarChart, ScrollsAndDrawsTheNewestColumn) {
     // Deeper than 0.95 S: the scale doubles and clicks.
     EXPECT_TRUE(d.DrawChart(&picture, 19.5f, -1.0f, false, -1.0f, 0));
     EXPECT_EQ(gChartScale, 40);
-    EXPECT_EQ(sounds, std::vector<i32>{kSounderScaleSound});
+    EXPECT_EQ(sound.PlayedIds(), std::vector<i32>{kSounderScaleSound});
     gChartScale = kChartStartScale;
-    gMediaHooks = AppMediaHooks{};
 }
 
 // A buffer like one on a drawing surface: its pixels are there only while

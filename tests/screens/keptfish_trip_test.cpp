@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/gamehooks.h"
@@ -26,6 +27,7 @@
 #include "screens/livewell_panel.h"
 #include "screens/simpanel_install.h"
 #include "support/buffer_hash.h"
+#include "support/sound_recorder.h"
 
 using namespace mainwintest;
 using namespace screens;
@@ -75,7 +77,8 @@ protected:
             if (gTrip->frames > kRunawayFrames) EndDialogInterface(nullptr, 0);
             if (gTrip->onFrame) gTrip->onFrame(gTrip->frames);
         };
-        gMediaHooks.PlaySoundEffect = [](i32 id) { gTrip->sounds.push_back(id); };
+        sound.emplace();
+        sound->onPlay = [](const SoundRecorder::Played& p) { gTrip->sounds.push_back(static_cast<i32>(p.id)); };
     }
     void TearDown() override {
         ToggleLiveWell(0);
@@ -86,6 +89,7 @@ protected:
         ResetScreensForTesting();
         ResetProgramLoops();
         gTrip = nullptr;
+        sound.reset();
         MainWindowTest::TearDown();
     }
     static fishing::Fish* Landed(i32 species, i32 weight) {
@@ -115,6 +119,7 @@ protected:
     Trip trip;
     LiveWellEnv savedWell;
     FishCaughtEnv savedCaught;
+    std::optional<SoundRecorder> sound;
 };
 
 TEST_F(KeptFishTrip, AKeptFishShowsInTheLiveWell) {

@@ -27,6 +27,7 @@
 #include "mklake/mklake_writer.h"
 #include "support/buffer_hash.h"
 #include "support/headless.h"
+#include "support/sound_recorder.h"
 #include "platform/win/kernel.h"
 #include "applib/anim.h"
 #include "applib/ibutton.h"
@@ -312,13 +313,7 @@ TEST_F(LakeSelectPath, TheListScrollsByItsBarAndADoubleClickedLakeIsFished) {
     game->MakeDir(extra);
     for (i32 i = 0; i < 6; ++i) WriteRecordOnlyLake(*game, extra, "Extra" + std::to_string(i), 1000 + i);
     PutIniString(nullptr, "InstallPath", game->Program(extra).c_str(), nullptr);
-    std::vector<i32> played, stopped;
-    static std::vector<i32>* playedSounds;
-    static std::vector<i32>* stoppedSounds;
-    playedSounds = &played;
-    stoppedSounds = &stopped;
-    gMediaHooks.PlaySoundEffect = [](i32 id) { playedSounds->push_back(id); };
-    gMediaHooks.StopSound = [](i32 id) { stoppedSounds->push_back(id); };
+    SoundRecorder sound;
 
     lakeselect::OpenLakeSelect(lakeselect::kContextTrip);
     auto* list = dynamic_cast<MyStringListBox*>(FindButton(lakeselect::kLakeList));
@@ -336,24 +331,24 @@ TEST_F(LakeSelectPath, TheListScrollsByItsBarAndADoubleClickedLakeIsFished) {
     EXPECT_NE(FindHotspot(lakeselect::kSpeciesList, 0)->flags & GSHS_HIDDEN, 0u);
     // The three pop-outs are built: the information pop-out's controls are in
     // the list under the drawer's group, the other two parked.
-    stopped.clear();
+    sound.stopped.clear();
     ASSERT_NE(FindHotspot(25904, 0), nullptr);
     EXPECT_EQ(FindHotspot(25904, 0)->group, 45001u);
     EXPECT_EQ(FindHotspot(26011, 0), nullptr);
     EXPECT_EQ(FindHotspot(26101, 0), nullptr);
-    EXPECT_TRUE(played.empty());  // setting the screen up plays no drawer sound
+    EXPECT_TRUE(sound.played.empty());  // setting the screen up plays no drawer sound
 
     // The drawer slides the skill pop-out in with its sound; the information
     // pop-out is parked.
     lakeselect::LakeSelectHandler(lakeselect::kSkillButton, 0);
-    EXPECT_EQ(played, std::vector<i32>{3170});
+    EXPECT_EQ(sound.PlayedIds(), std::vector<i32>{3170});
     ASSERT_NE(FindHotspot(26101, 0), nullptr);
     EXPECT_EQ(FindHotspot(25904, 0), nullptr);
     const i32 knobStart = FindHotspot(26101, 0)->x;
     for (i32 pass = 0; pass < 40; ++pass) SendHotspotEvent(25802, 0);
     EXPECT_EQ(lakeselect::LakeSelectState().drawer.state, lakeselect::kDrawerOpen);
     EXPECT_EQ(FindHotspot(26101, 0)->x, knobStart - 300);  // moved with the drawer
-    EXPECT_EQ(stopped, std::vector<i32>{3170});
+    EXPECT_EQ(sound.stopped, std::vector<i32>{3170});
     // The Hard preset of the pop-out chooses Hard on the screen.
     FindHotspot(26112, 0)->notifyCallback(26112, 0);
     EXPECT_EQ(lakeselect::LakeSelectState().skillButton, lakeselect::kSkillHard);
@@ -413,7 +408,6 @@ TEST_F(LakeSelectPath, TheListScrollsByItsBarAndADoubleClickedLakeIsFished) {
     // The lake-select pop-outs went with their screen.
     EXPECT_EQ(FindHotspot(25904, 0), nullptr);
     EXPECT_EQ(FindHotspot(26101, 0), nullptr);
-    gMediaHooks = AppMediaHooks{};
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "applib/interface.h"
 #include "mkdata/mkdata.h"
 #include "screens/messagebox.h"
+#include "support/sound_recorder.h"
 
 namespace messageboxtest {
 
@@ -52,13 +54,15 @@ protected:
             if (gFrames->count > gFrames->runawayAfter) EndDialogInterface(nullptr, kRunaway);
             if (gFrames->onFrame) gFrames->onFrame(gFrames->count);
         };
-        gMediaHooks.PlaySoundEffect = [](i32 id) { gFrames->sounds.push_back(id); };
+        sound.emplace();
+        sound->onPlay = [](const SoundRecorder::Played& p) { gFrames->sounds.push_back(static_cast<i32>(p.id)); };
     }
     void TearDown() override {
         ResetGenericMessageForTesting();
         ResetScreensForTesting();
         ResetProgramLoops();
         gFrames = nullptr;
+        sound.reset();
         MainWindowTest::TearDown();
     }
 
@@ -98,6 +102,7 @@ protected:
     }
 
     Frames frames;
+    std::optional<SoundRecorder> sound;
 };
 
 }  // namespace messageboxtest

@@ -37,6 +37,7 @@
 #include "gfx/surface.h"
 #include "platform/win/gdi_layer.h"
 #include "support/buffer_hash.h"
+#include "support/sound_recorder.h"
 #include "engine3d/shape.h"
 #include "world/scenery.h"
 #include "world/sceneframe.h"
@@ -385,13 +386,10 @@ TEST_F(NavScreenGame, AClickOnTheLakeMovesTheBoatAndCostsTheTripsTime) {
     EXPECT_EQ(FindHotspot(kSmallMapPictureId, 0), nullptr);
 }
 
-std::vector<i32> gStopped;
-
 TEST_F(NavScreenGame, WhileTheProgramMenuIsOpenTheScreenStandsStillAndTheReelIsSilenced) {
     OpenNavMap();
     ASSERT_NE(gSonar, nullptr);
-    const AppMediaHooks media = gMediaHooks;
-    gMediaHooks.StopSound = [](i32 id) { gStopped.push_back(id); };
+    SoundRecorder sound;
     GSMenu menu;
     struct Case {
         bool menuOpen;
@@ -399,7 +397,7 @@ TEST_F(NavScreenGame, WhileTheProgramMenuIsOpenTheScreenStandsStillAndTheReelIsS
     for (const Case c : {Case{true}, Case{false}}) {
         menu.state = c.menuOpen ? GSMENU_STICKY : 0;
         gProgramMenu = &menu;
-        gStopped.clear();
+        sound.stopped.clear();
         const Point3F before = fishing::gBoat->position;
         // A press on the lake.
         Press(420, 260);
@@ -407,7 +405,7 @@ TEST_F(NavScreenGame, WhileTheProgramMenuIsOpenTheScreenStandsStillAndTheReelIsS
         gInput = InputState{};
         const Point3F after = fishing::gBoat->position;
         EXPECT_EQ(after.x != before.x || after.y != before.y, !c.menuOpen) << "menu open " << c.menuOpen;
-        EXPECT_EQ(gStopped, c.menuOpen ? std::vector<i32>{fishing::kReelSoundSpinning} : std::vector<i32>{})
+        EXPECT_EQ(sound.stopped, c.menuOpen ? std::vector<i32>{fishing::kReelSoundSpinning} : std::vector<i32>{})
             << "menu open " << c.menuOpen;
         // The sounder's step of the frame.
         gSonar->boatX = -5.0f;
@@ -415,7 +413,6 @@ TEST_F(NavScreenGame, WhileTheProgramMenuIsOpenTheScreenStandsStillAndTheReelIsS
         EXPECT_EQ(gSonar->boatX == -5.0f, c.menuOpen) << "menu open " << c.menuOpen;
     }
     gProgramMenu = nullptr;
-    gMediaHooks = media;
     CloseNavMap();
 }
 

@@ -14,6 +14,7 @@
 #include "applib/ibutton.h"
 #include "applib/input.h"
 #include "applib/interface.h"
+#include "support/sound_recorder.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
         ResetScreenHelpersForTesting();
         gInput = InputState{};
         gDrawn = &drawn;
-        gMediaHooks.PlaySoundEffect = [](i32 id) { gSounds->push_back(id); };
+        recorder.onPlay = [](const SoundRecorder::Played& p) { gSounds->push_back(static_cast<i32>(p.id)); };
         gSounds = &sounds;
     }
     void TearDown() override {
@@ -85,6 +86,7 @@ protected:
     GSBuffer other{100, 80, 8, true};
     std::vector<Drawn> drawn;
     std::vector<i32> sounds;
+    SoundRecorder recorder;
     std::vector<std::unique_ptr<GSHotspot>> owned;
     std::vector<std::unique_ptr<GSIButton>> tabs;
 };

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "media/dsoundstream.h"
 #include "platform/dsound/dsound_layer.h"
 #include "platform/mm/mmtimer_layer.h"
+#include "sound/dsoundstream.h"
 #include "stream_fixture.h"
 #include "support/headless.h"
 

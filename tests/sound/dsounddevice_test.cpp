@@ -2,7 +2,7 @@
 // priorities, the volume and pan mappings, stopping and unloading, pausing
 // (which gives the sound card back), the timer and its watchdog on the
 // virtual clock, and what reaches the headless host's audio capture.
-#include "media/dsounddevice.h"
+#include "sound/dsounddevice.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // device's play replaces the first one's.
 #pragma once
 
-#include "media/sound.h"
+#include "sound/sound.h"
 
 class GSSoundDeviceMidi : public GSSoundDevice {
 public:

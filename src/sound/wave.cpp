@@ -1,6 +1,6 @@
 // The wave reader and the IMA ADPCM coder (no blocks: one predictor and step
 // index for the whole stream, whatever the channel count).
-#include "media/wave.h"
+#include "sound/wave.h"
 
 #include <cstring>
 

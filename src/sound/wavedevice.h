@@ -5,7 +5,7 @@
 // this module state, so a second device's play replaces the first one's.
 #pragma once
 
-#include "media/sound.h"
+#include "sound/sound.h"
 
 inline constexpr i32 kWaveCacheSize = 500;
 // A sound whose end time lies further ahead than this counts as ended.

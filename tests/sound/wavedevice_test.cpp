@@ -2,7 +2,7 @@
 // clock: the cache and its references, one sound at a time by priority,
 // looping, the end time (64 bits, past the clock's wrap) and a header
 // without a rate, Update ending a sound, pausing and enabling.
-#include "media/wavedevice.h"
+#include "sound/wavedevice.h"
 
 #include <gtest/gtest.h>
 

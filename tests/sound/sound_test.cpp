@@ -1,16 +1,13 @@
 // The sound manager: which device serves an id, what the "every device" id
 // does, and the errors it leaves behind.
-#include "media/sound.h"
+#include "sound/sound.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/gamehooks.h"
-#include "applib/soundhooks.h"
 #include "base/lasterror.h"
-#include "media/soundhooks_install.h"
 
 namespace {
 
@@ -131,27 +128,6 @@ TEST_F(SoundManagerTest, ClosingEveryDeviceSurvivesDevicesDeletingThemselves) {
     CloseSoundDevices();
     EXPECT_EQ(log, (std::vector<std::string>{"c:close:3000", "b:close:2000", "a:close:1000"}));
     EXPECT_EQ(SoundDeviceList(), nullptr);
-}
-
-// The library's sound calls and the shell's hooks reach the devices.
-TEST_F(SoundManagerTest, InstalledHooksForwardToTheManager) {
-    Make("fx", 3000, 999);
-    Make("music", 1000, 999);
-    const AppMediaHooks saved = gMediaHooks;
-    InstallSoundHooks();
-    EXPECT_NE(SoundPlay(3001, 0, 0, 0, -1, 0), nullptr);
-    EXPECT_EQ(SoundPlay(2000, 0, 0, 0, -1, 0), nullptr);  // nobody serves it
-    gMediaHooks.StopSound(-1);
-    gMediaHooks.PauseSound(-1, true);
-    gMediaHooks.SoundUpdateAll();
-    const std::vector<std::string> expected = {"fx:play:3001",  "music:stop:1000", "fx:stop:3000",
-                                               "music:pause:1", "fx:pause:1",      "music:update:1000",
-                                               "fx:update:3000"};
-    EXPECT_EQ(log, expected);
-    gMediaHooks.CloseSoundDevices();
-    EXPECT_EQ(SoundDeviceList(), nullptr);
-    SetSoundHooks(nullptr);
-    gMediaHooks = saved;
 }
 
 }  // namespace

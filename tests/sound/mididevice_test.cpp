@@ -1,7 +1,7 @@
 // The MIDI device over the MCI sequencer: priorities, looping restart, the
 // deferred stop, pausing and enabling, the auxiliary volume, the commands it
 // sends (and the paths it refuses to send), and its creation and closing.
-#include "media/mididevice.h"
+#include "sound/mididevice.h"
 
 #include <gtest/gtest.h>
 

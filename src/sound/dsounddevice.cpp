@@ -1,8 +1,8 @@
 // The DirectSound device: creation and the shared state, voices and their
 // priorities, the sound table, pausing, the timer and its watchdog.
-#include "media/dsounddevice.h"
+#include "sound/dsounddevice.h"
 
-#include "media/dsoundstream.h"
+#include "sound/dsoundstream.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // started afresh, the end of a stream and its release, pausing, the
 // watchdog, the volume threshold, the reload of lost static buffers and the
 // reader of compressed data.
-#include "media/dsoundstream.h"
+#include "sound/dsoundstream.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the file (RefillStream), decoding "GSW1" files on the way.
 #pragma once
 
-#include "media/dsounddevice.h"
+#include "sound/dsounddevice.h"
 
 // The ring buffer of a stream, bytes.
 inline constexpr u32 kSoundStreamBufferSize = 88064;

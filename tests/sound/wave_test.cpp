@@ -1,7 +1,7 @@
 // Wave files and the ADPCM coder: reference vectors worked by hand from the
 // IMA tables, the coder against the writer's separate coder, decoding split
 // across calls, and the reader's acceptance of RIFF and "GSW1" files.
-#include "media/wave.h"
+#include "sound/wave.h"
 
 #include <gtest/gtest.h>
 

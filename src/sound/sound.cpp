@@ -1,4 +1,4 @@
-#include "media/sound.h"
+#include "sound/sound.h"
 
 #include "base/lasterror.h"
 

@@ -1,15 +1,15 @@
 // The wave device: the cache of wave images and the one sound played from
 // memory.
-#include "media/wavedevice.h"
+#include "sound/wavedevice.h"
 
 #include <cstdio>
 #include <new>
 
 #include "base/lasterror.h"
 #include "base/memory.h"
-#include "media/wave.h"
 #include "platform/mm/playsound.h"
 #include "platform/win/kernel.h"
+#include "sound/wave.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Streamed DirectSound playback: starting a stream, the refill that keeps
 // its ring buffer ahead of the play cursor (and reloads lost static
 // buffers), and the reader that decodes compressed streams on the way.
-#include "media/dsoundstream.h"
+#include "sound/dsoundstream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,11 +10,11 @@
 #include <atomic>
 #include <mutex>
 
-#include "media/sound.h"
-#include "media/wave.h"
 #include "platform/dsound/dsound.h"
 #include "platform/mm/mmtimer.h"
 #include "platform/win/types.h"
+#include "sound/sound.h"
+#include "sound/wave.h"
 
 class GSFile;
 

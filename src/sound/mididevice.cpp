@@ -1,4 +1,4 @@
-#include "media/mididevice.h"
+#include "sound/mididevice.h"
 
 #include <cstdio>
 #include <cstring>
