@@ -55,8 +55,6 @@ const LeftAtStart kLeftAtStart[] = {
       "JoystickGameHooks.ExecuteCommand", "LureWorldHooks.DepthAt", "LureWorldHooks.WaterLevel",
       "MarkerHooks.ViewBuffer", "MarkerHooks.ViewCamera", "MarkerHooks.DepthAt", "MarkerHooks.ViewToScreen",
       "MovieHooks.JoystickButtons", "NetHooks.NowMs", "NetHooks.SleepMs", "RodHooks.StepFish", "RodHooks.Random",
-      "ThrottleHooks.Speed", "ThrottleHooks.Heading", "ThrottleHooks.SetHeading", "ThrottleHooks.MotorKind",
-      "ThrottleHooks.SetThrottle", "ThrottleHooks.SetFullRudder", "ThrottleHooks.CentreRudder",
       "TourHooks.PlayNarration", "TourHooks.SoundPlaying", "TourHooks.StopSound", "TourHooks.SoundOptions",
       "TourHooks.SetSoundOptions", "TournamentHooks.Command", "TournamentHooks.PeriodStart",
       "TournamentHooks.Deadline", "TournamentHooks.SetPeriodStart", "TournamentHooks.SetDeadline",
