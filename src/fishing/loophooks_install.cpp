@@ -101,7 +101,6 @@ void InstallBoatAndNetworkHooks() {
     gBoatHooks.PlaySound = [](i32 id, i32 mode, i32 volume) { gFishingMedia.PlaySoundEffect(id, 0, mode, 0, volume, 0); };
     gBoatHooks.StopSound = [](i32 id) { gFishingMedia.StopSound(id); };
     gCasterHooks.NetworkGame = NetworkGameRunning;
-    gFishManagerHooks.NetworkGame = [] { return gNetHooks.NetworkGameInProgress(); };
     gFightHooks.NetworkGame = [] { return gNetHooks.NetworkGameInProgress(); };
 }
 

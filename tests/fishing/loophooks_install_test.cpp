@@ -49,7 +49,6 @@ protected:
         savedCamera = world::gCameraHooks;
         savedBoat = gBoatHooks;
         savedCaster = gCasterHooks;
-        savedManager = gFishManagerHooks;
         savedFight = gFightHooks;
         savedMedia = gFishingMedia;
         savedNet = gNetHooks;
@@ -80,7 +79,6 @@ protected:
         world::gCameraHooks = savedCamera;
         gBoatHooks = savedBoat;
         gCasterHooks = savedCaster;
-        gFishManagerHooks = savedManager;
         gFightHooks = savedFight;
         gFishingMedia = savedMedia;
         gNetHooks = savedNet;
@@ -95,7 +93,6 @@ private:
     world::CameraHooks savedCamera;
     BoatHooks savedBoat;
     CasterHooks savedCaster;
-    FishManagerHooks savedManager;
     FightHooks savedFight;
     FishingMediaHooks savedMedia;
     AppNetHooks savedNet;
@@ -232,15 +229,14 @@ TEST_F(LoopHooksInstallTest, TheBoatsSoundsGoToTheSoundDevices) {
 TEST_F(LoopHooksInstallTest, TheNetworkQuestionsFollowTheNetworkFlags) {
     struct Case {
         bool inProgress, started;
-        bool caster, manager, fight;
+        bool caster, fight;
     };
-    // The angler asks for both flags; the population and the fight for the game in progress.
-    for (const Case& c : {Case{false, false, false, false, false}, Case{true, false, false, true, true},
-                          Case{false, true, false, false, false}, Case{true, true, true, true, true}}) {
+    // The angler asks for both flags; the fight for the game in progress.
+    for (const Case& c : {Case{false, false, false, false}, Case{true, false, false, true},
+                          Case{false, true, false, false}, Case{true, true, true, true}}) {
         gSeen.network = c.inProgress;
         gSeen.started = c.started;
         EXPECT_EQ(gCasterHooks.NetworkGame(), c.caster) << c.inProgress << c.started;
-        EXPECT_EQ(gFishManagerHooks.NetworkGame(), c.manager) << c.inProgress << c.started;
         EXPECT_EQ(gFightHooks.NetworkGame(), c.fight) << c.inProgress << c.started;
     }
 }

@@ -69,7 +69,6 @@ struct SavedHooks {
     AppScreenHooks appScreens = gScreenHooks;
     fishing::FishHooks fish = fishing::gFishHooks;
     fishing::FishMotionHooks fishMotion = fishing::gFishMotionHooks;
-    fishing::FishManagerHooks fishManager = fishing::gFishManagerHooks;
     fishing::FishingLoopHooks loop = fishing::gFishingLoopHooks;
     fishing::FishingObjectHooks objects = fishing::gFishingObjects;
     fishing::RodHooks rod = fishing::gRodHooks;
@@ -95,7 +94,6 @@ struct SavedHooks {
         gScreenHooks = appScreens;
         fishing::gFishHooks = fish;
         fishing::gFishMotionHooks = fishMotion;
-        fishing::gFishManagerHooks = fishManager;
         fishing::gFishingLoopHooks = loop;
         fishing::gFishingObjects = objects;
         fishing::gRodHooks = rod;

@@ -29,8 +29,6 @@ const LeftAtStart kLeftAtStart[] = {
      {"GFXWindowHooks.getWindowRect", "GFXWindowHooks.frameClientRect", "GFXWindowHooks.placeWindow"}},
     {"no producer: the camera's follow-the-lure flag has no source of its own; true follows the lure",
      {"CasterHooks.FollowLure"}},
-    {"starts as the game's own answer: deleting the duck through its own destructor",
-     {"FishManagerHooks.DeleteDuck"}},
     {"starts as the game's own answer: the interface's hotspot event", {"MarkerHooks.SendPanelEvent"}},
     // The table's definition (its constructor or its initialiser) already
     // gives the game's answer, reaching the layers below directly.
@@ -63,7 +61,7 @@ const LeftAtStart kLeftAtStart[] = {
      {"LakeTerrainHooks.RenderBuffer"}},
     {"starts as the game's own answer: the frame's game milliseconds", {"LakeTerrainHooks.GameTime"}},
     {"null stands for the game's own answer, which the caller makes itself; only tests put another here",
-     {"FishManagerHooks.DepthAt", "MpScreenHooks.AskPhoneNumber", "ViewHostHooks.Milliseconds",
+     {"MpScreenHooks.AskPhoneNumber", "ViewHostHooks.Milliseconds",
       "ViewHostHooks.SetSystemCursor"}},
     {"the movie's report hook shows nothing", {"MovieHooks.Report"}},
     {"the terrain has no view-test limit of its own: objects of 40 m and more skip the view test",
