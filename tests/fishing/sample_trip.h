@@ -76,7 +76,6 @@ struct SavedHooks {
     fishing::PoleSettings poleSettings = fishing::gPoleSettings;
     fishing::FightHooks fight = fishing::gFightHooks;
     fishing::LureHooks lure = fishing::gLureHooks;
-    fishing::LureWorldHooks lureWorld = fishing::gLureWorldHooks;
     fishing::MarkerHooks marker = fishing::gMarkerHooks;
     fishing::CasterHooks caster = fishing::gCasterHooks;
     fishing::BoatHooks boat = fishing::gBoatHooks;
@@ -101,7 +100,6 @@ struct SavedHooks {
         fishing::gPoleSettings = poleSettings;
         fishing::gFightHooks = fight;
         fishing::gLureHooks = lure;
-        fishing::gLureWorldHooks = lureWorld;
         fishing::gMarkerHooks = marker;
         fishing::gCasterHooks = caster;
         fishing::gBoatHooks = boat;

@@ -50,7 +50,7 @@ const LeftAtStart kLeftAtStart[] = {
       "FishingObjectHooks.UnlinkFishManager", "FishingObjectHooks.DestroyFishManager",
       "FishingObjectHooks.DestroyPole", "FishingObjectHooks.DestroyMarker", "FishingObjectHooks.DestroyFishingLine",
       "FishingObjectHooks.EnterLake", "FrontEndHooks.PlayMovie", "FrontEndHooks.OpenPlayerInfo",
-      "JoystickGameHooks.ExecuteCommand", "LureWorldHooks.DepthAt", "LureWorldHooks.WaterLevel",
+      "JoystickGameHooks.ExecuteCommand",
       "MarkerHooks.ViewBuffer", "MarkerHooks.ViewCamera", "MarkerHooks.DepthAt", "MarkerHooks.ViewToScreen",
       "NetHooks.NowMs", "NetHooks.SleepMs", "RodHooks.StepFish", "RodHooks.Random",
       "TourHooks.PlayNarration", "TourHooks.SoundPlaying", "TourHooks.StopSound", "TourHooks.SoundOptions",
