@@ -20,7 +20,8 @@ struct Move {
 class TripBoat {
 public:
     // Joins the lake (whose bounds it opens wide) at home, heading there.
-    TripBoat(world::Lake* lake, Point3F homeSpot, f32 homeHeading = 0.0f) : home(homeSpot), heading(homeHeading) {
+    TripBoat(world::Lake* lake, Point3F homeSpot, f32 homeHeading = 0.0f)
+        : home(homeSpot), heading(homeHeading), depthBefore(fishing::gBoatHooks.DepthAt) {
         lake->bounds[0] = lake->bounds[1] = -1.0e6f;
         lake->bounds[2] = lake->bounds[3] = 1.0e6f;
         fishing::gBoatHooks.DepthAt = [](f32, f32) { return deep ? 10.0f : 0.0f; };
@@ -30,7 +31,7 @@ public:
     }
     ~TripBoat() {
         fishing::gBoat = nullptr;
-        fishing::gBoatHooks = fishing::BoatHooks{};
+        fishing::gBoatHooks.DepthAt = depthBefore;
     }
 
     // The answer of a trip (for EXPECT_TRUE(trips.After(TravelFrom...)))
@@ -55,6 +56,7 @@ private:
     }
     Point3F home;
     f32 heading;
+    f32 (*depthBefore)(f32 x, f32 y);
     static inline bool deep = true;
 };
 
