@@ -10,7 +10,7 @@
 #include <numbers>
 #include <string>
 
-#include "base/hooktable.h"
+#include "app/gamehooks.h"
 #include "core/resmanager.h"
 #include "core/stream.h"
 #include "fishing/boat.h"
@@ -30,8 +30,6 @@
 namespace fishing {
 
 FishPopulation gFishPopulation;
-FishManagerHooks gFishManagerHooks;
-KV_HOOK_TABLE(FishManagerHooks, gFishManagerHooks, NetworkGame, CreateDuck, DepthAt, DeleteDuck);
 FishManager* gFishManager = nullptr;
 
 const f32 kFishLengthFactor[33] = {0.001f,  0.0009f, 0.0008f, 0.0004f, 0.0003f, 0.0006f, 0.0008f, 0.0006f, 0.0005f,
@@ -48,10 +46,6 @@ constexpr f32 kMinDepth = 0.6096f;      // two feet of water at least
 constexpr f32 kCoverSpacing = 6.096f;   // cover of another category this close is taken
 constexpr f32 kTiny = 1e-12f;
 const char* const kExtraShadows[2] = {"strike.qvx", "mud01.qvx"};
-
-f32 DepthAt(f32 x, f32 y) {
-    return gFishManagerHooks.DepthAt != nullptr ? gFishManagerHooks.DepthAt(x, y) : world::GetDepthAt(x, y);
-}
 
 i32 ClampSeed(i32 v) { return std::clamp(v, 1, 0x7FFFFFFE); }
 
@@ -169,7 +163,8 @@ void FishManager::Update() {
     Repopulate(0);
     for (i32 i = 0; i < kDuckCount; ++i) {
         const bool female = Random(2) == 0;
-        gFishManagerHooks.CreateDuck(female, female ? "duckf.qvx" : "duck.qvx");
+        // The duck joins the duck list, which keeps it until the manager goes.
+        new (std::nothrow) Duck(female, female ? "duckf.qvx" : "duck.qvx");
     }
 }
 
@@ -197,7 +192,7 @@ i32 FishManager::CollectCoverCandidates(world::Object** out, i32 max) {
         if (!atCentre && std::fabs(o->position.x - p.centre.x) <= kWindowHalf &&
             std::fabs(o->position.y - p.centre.y) <= kWindowHalf)
             continue;
-        if (DepthAt(o->position.x, o->position.y) < kMinDepth) continue;
+        if (depthAt(o->position.x, o->position.y) < kMinDepth) continue;
         out[n++] = o;
     }
     return n;
@@ -303,7 +298,7 @@ void FishManager::Repopulate(i32 kept) {
             if (crowded) continue;
             i32 m = std::min(remaining, 10 - e / 25 - coverFish[j]);
             if (e > 36) {
-                const f32 depth = std::max(0.0f, DepthAt(covers[j]->position.x, covers[j]->position.y));
+                const f32 depth = std::max(0.0f, depthAt(covers[j]->position.x, covers[j]->position.y));
                 const i32 divisor = (2 * e) / 25 - 2;
                 // At E = 37 the divisor is 0: the count stays undivided.
                 if (depth - GetSeasonDepth() > kCoverSpacing && divisor != 0) m /= divisor;
@@ -333,7 +328,7 @@ FishWeightPick FishManager::PickFishWeight(i32 slot) {
     static constexpr f64 kShares[2][3][3] = {{{0.2, 0.6, 0.2}, {0.4, 0.5, 0.1}, {0.5, 0.45, 0.05}},
                                              {{0.2, 0.5, 0.3}, {0.2, 0.6, 0.2}, {0.4, 0.5, 0.1}}};
     const i32 level = std::clamp(gFishHooks.SkillLevel(), 0, 2);
-    const f64* share = kShares[gFishManagerHooks.NetworkGame() ? 1 : 0][level];
+    const f64* share = kShares[gAppNetHooks.NetworkGameInProgress() ? 1 : 0][level];
     f64 p0 = share[0], p1 = share[1], p2 = share[2];
     if (gFishPopulation.nearHotSpot) p0 -= 0.05, p2 += 0.05;
 
@@ -442,7 +437,7 @@ Fish* FishManager::SpawnFish(i32* count, i32 slot, world::Object* cover, bool ch
                 }
             }
             fish->position = Point3F{x, y, lake.waterLevel};
-            const f32 depth = std::max(0.0f, DepthAt(x, y));
+            const f32 depth = std::max(0.0f, depthAt(x, y));
             fish->PlaceAtStartDepth(depth);
             fish->coverPoint = fish->position;
             fish->UpdateTransform();
@@ -646,7 +641,7 @@ void RemoveAllFishAndDucks() {
     }
     for (world::Object* o = world::DuckList.next; o != nullptr;) {
         world::Object* next = o->next;
-        gFishManagerHooks.DeleteDuck(o);
+        delete o;
         o = next;
     }
 }
@@ -680,10 +675,6 @@ void InstallFishManagerHooks() {
     // (the rod's included) its body box from its shape.
     gFishHooks.PickCoverPoint = [](Fish* fish, world::Object* cover) { fish->PickCoverPoint(cover); };
     gFishHooks.UpdateExtent = [](Fish* fish) { fish->UpdateExtent(); };
-    // The ten ducks of a lake.
-    gFishManagerHooks.CreateDuck = [](bool female, const char* shape) -> world::Object* {
-        return new (std::nothrow) Duck(female, shape);
-    };
 }
 
 }  // namespace fishing

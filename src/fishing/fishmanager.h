@@ -16,6 +16,10 @@ class GS3DBuffer;
 struct ResourceObject;
 class StreamIO;
 
+namespace world {
+f32 GetDepthAt(f32 x, f32 y);
+}
+
 namespace fishing {
 
 class Fish;
@@ -46,22 +50,6 @@ struct FishPopulation {
     i32 workWeights[kPopulationSlots] = {};
 };
 extern FishPopulation gFishPopulation;
-
-// What the population reads of the player, the network and the ducks.
-// Every entry answers the value its comment gives until installed.
-struct FishManagerHooks {
-    // A network game is in progress: false.
-    bool (*NetworkGame)() = [] { return false; };
-    // Makes one duck (female or male) with the shape named; null: none made.
-    world::Object* (*CreateDuck)(bool female, const char* shape) = [](bool, const char*) -> world::Object* {
-        return nullptr;
-    };
-    // Water depth at a point, metres (the lake's GetDepthAt).
-    f32 (*DepthAt)(f32 x, f32 y) = nullptr;
-    // Deletes one object of the duck list (the default deletes it as an Object).
-    void (*DeleteDuck)(world::Object* duck) = [](world::Object* duck) { delete duck; };
-};
-extern FishManagerHooks gFishManagerHooks;
 
 // A weight drawn for a species slot: tenths of a pound and size class 1..3.
 struct FishWeightPick {
@@ -117,6 +105,8 @@ public:
     bool Load(StreamIO* stream);
 
     RandomGenerator random;
+    // Water depth at a point, metres: the lake's (tests hand in their own water).
+    f32 (*depthAt)(f32 x, f32 y) = world::GetDepthAt;
     std::vector<i32> loadedFishShapes;    // species x 256 + (size class - 1)
     std::vector<i32> loadedShadowShapes;
     std::vector<i32> loadedSplashShapes;  // the colour variant, then the indices 0..4

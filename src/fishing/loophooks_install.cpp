@@ -102,7 +102,6 @@ void InstallBoatAndNetworkHooks() {
     gBoatHooks.PlaySound = [](i32 id, i32 mode, i32 volume) { PlaySoundEffect(id, 0, mode, 0, volume, 0); };
     gBoatHooks.StopSound = [](i32 id) { GSSound::Stop(id); };
     gCasterHooks.NetworkGame = NetworkGameRunning;
-    gFishManagerHooks.NetworkGame = [] { return gAppNetHooks.NetworkGameInProgress(); };
 }
 
 // While the angler reels or fights, its reel pose follows the rod at once,

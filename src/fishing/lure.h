@@ -10,6 +10,10 @@
 
 class StreamIO;
 
+namespace world {
+f32 GetDepthAt(f32 x, f32 y);
+}
+
 namespace fishing {
 
 // Bits of Lure::eventBits, rebuilt every frame while the lure is in the water.
@@ -127,6 +131,9 @@ public:
     i32 lastBottomBump = 0;
     world::Object* wake = nullptr;
     i32 rigState = 26642;    // the INI's "RigState": the tackle box's rig button (26642 at start)
+    // Water depth below the lake's water level at a point: the lake's (tests
+    // hand in their own water).
+    f32 (*depthAt)(f32 x, f32 y) = world::GetDepthAt;
 };
 
 // The one lure (none before the first build).
@@ -148,16 +155,6 @@ struct LureSharedState {
     bool splashed = false;
 };
 inline LureSharedState gLureState;
-
-// What the lure reads of the lake that it cannot reach directly in tests.
-struct LureWorldHooks {
-    // Water depth below the lake water level at a point: the lake's GetDepthAt.
-    f32 (*DepthAt)(f32 x, f32 y);
-    // The lake's still water level: the lake view's.
-    f32 (*WaterLevel)();
-    LureWorldHooks();
-};
-extern LureWorldHooks gLureWorldHooks;
 
 // Makes the lure object on no shape when none exists (the catalogue's
 // CreateLure); sets gLure.

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "applib/menu.h"
-#include "base/hooktable.h"
 #include "engine3d/shape.h"
 #include "fishing/fish.h"
 #include "fishing/lure.h"
@@ -21,12 +20,6 @@
 
 namespace fishing {
 
-LureWorldHooks::LureWorldHooks()
-    : DepthAt([](f32 x, f32 y) { return world::GetDepthAt(x, y); }),
-      WaterLevel([] { return world::gLakeView.WaterLevel(); }) {}
-
-LureWorldHooks gLureWorldHooks;
-KV_HOOK_TABLE(LureWorldHooks, gLureWorldHooks, DepthAt, WaterLevel);
 
 namespace {
 
@@ -321,13 +314,13 @@ f32 Lure::GetBottomClearance() {
     if (instance == nullptr || instance->shape == nullptr) return lowest;
     UpdateTransform();
     const Box3F& box = instance->shape->bounds;
-    const f32 level = gLureWorldHooks.WaterLevel();
+    const f32 level = world::gLakeView.WaterLevel();
     for (i32 i = 0; i < 8; ++i) {
         const Point3F corner{(i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
                              (i & 4) ? box.max.z : box.min.z};
         Point3F world{};
         TransformPoint(&corner, &transform, &world);
-        const f32 clearance = world.z - (level - gLureWorldHooks.DepthAt(world.x, world.y));
+        const f32 clearance = world.z - (level - depthAt(world.x, world.y));
         if (clearance < lowest) lowest = clearance;
     }
     return lowest;

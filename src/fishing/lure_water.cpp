@@ -17,6 +17,7 @@
 #include "fishing/transient.h"
 #include "sound/soundstate.h"
 #include "world/collision.h"
+#include "world/lakeview.h"
 #include "world/water.h"
 
 namespace fishing {
@@ -184,7 +185,7 @@ void Lure::UpdateInWater(f32 dt) {
     const LureWaterParams p = ChooseLureWaterParams(*this, gPoleSettings.lineTest);
     const f32 clearance = GetBottomClearance();
     const f32 water = gLureState.waterHeight;
-    const f32 level = gLureWorldHooks.WaterLevel();
+    const f32 level = world::gLakeView.WaterLevel();
     const f32 lineTest = static_cast<f32>(gPoleSettings.lineTest);
     const Point3F start = position;
     const Point3F tip = gPole->rodTip;
@@ -256,7 +257,7 @@ void Lure::UpdateInWater(f32 dt) {
         }
         f32 total = h + g;
 
-        const f32 aboveBottom = gLureWorldHooks.DepthAt(position.x, position.y) - e;
+        const f32 aboveBottom = depthAt(position.x, position.y) - e;
         if ((gLureState.previousEventBits & LureEvent::kBottomBump) == 0) {
             if (aboveBottom < 0.1f && horizontalSpeed > 0.6f && lineAngle > kPi / 3.0f && sinkSpeed > 0.0f) {
                 bottomBounceRise = 0.0f;

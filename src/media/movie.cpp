@@ -15,7 +15,6 @@
 #include "applib/app.h"
 #include "applib/input.h"
 #include "applib/palette.h"
-#include "base/hooktable.h"
 #include "engine3d/buffer3d.h"
 #include "platform/mm/joystick.h"
 #include "platform/mm/mci.h"
@@ -26,12 +25,15 @@
 
 u8 gMovieInterrupted = 0;
 
-namespace {
-
 u32 FirstJoystickButtons() {
     win::JOYINFO info{};
     return win::joyGetPos(win::JOYSTICKID1, &info) == win::JOYERR_NOERROR ? info.wButtons : 0;
 }
+
+namespace {
+
+// The movie code's diagnostic texts: the game shows none of them.
+void Report(const char*) {}
 
 GSAvi* gMovies = nullptr;
 i32 gAliasCounter = 0;
@@ -98,8 +100,6 @@ bool HardwareFullScreen() { return gMainWindow.IsHardwareFullScreen(); }
 
 }  // namespace
 
-MovieHooks gMovieHooks{&FirstJoystickButtons};
-KV_HOOK_TABLE(MovieHooks, gMovieHooks, JoystickButtons, Report);
 
 // ---- GSAvi ----------------------------------------------------------------------------------
 
@@ -236,7 +236,7 @@ bool GS3DAvi::Play(win::HWND parent, const char* file, i32 x, i32 y, i32 width, 
     if (dot == nullptr || (slash != nullptr && dot < slash)) {
         char text[400];
         std::snprintf(text, sizeof text, "GS3DAvi - Unable to determine file type for %s", file);
-        gMovieHooks.Report(text);
+        Report(text);
         return false;
     }
     GSSound::Stop(kMovieSoundBase);
@@ -263,7 +263,7 @@ bool GS3DAvi::Play(win::HWND parent, const char* file, i32 x, i32 y, i32 width, 
         return PlayInBuffer(parent, file, x, y, width, height, flags);
     }
     if (strcasecmp(dot, ".mov") == 0)
-        gMovieHooks.Report("You must compile this with MOVIES set to one to play .mov files!");
+        Report("You must compile this with MOVIES set to one to play .mov files!");
     return false;
 }
 
@@ -507,13 +507,13 @@ bool KovraMovie::Play(win::HWND parent, const char* file, i32 x, i32 y, i32 widt
         GSSound::Stop(3000);
     }
     // Buttons already down when the movie starts do not end it.
-    joystickButtons = gMovieHooks.JoystickButtons();
+    joystickButtons = readJoystickButtons();
     return GS3DAvi::Play(parent, fileName, x, y, width, height, flags);
 }
 
 void KovraMovie::OnFrame() {
     if (HardwareFullScreen() && CurrentLoop != nullptr) CurrentLoop->Present();
-    const u32 buttons = gMovieHooks.JoystickButtons();
+    const u32 buttons = readJoystickButtons();
     const u32 pressed = buttons & ~joystickButtons;
     joystickButtons = buttons;
     if (pressed & 1) gInput.left |= GSBUTTON_PRESSED;

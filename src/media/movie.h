@@ -39,15 +39,9 @@ inline constexpr u32 kMciCommandSize = 400;
 // Cleared when a buffer movie starts, set to 1 when the player's input ended it.
 extern u8 gMovieInterrupted;
 
-// What the movies ask of parts built beside them; defaults are plain.
-struct MovieHooks {
-    // The joystick's buttons (bit n: button n + 1 down); by default the
-    // first joystick through joyGetPos, 0 without one.
-    u32 (*JoystickButtons)();
-    // Receives the diagnostic texts of the movie code (shows nothing).
-    void (*Report)(const char* text) = [](const char*) {};
-};
-extern MovieHooks gMovieHooks;
+// The first joystick's buttons through joyGetPos (bit n: button n + 1
+// down), 0 without one.
+u32 FirstJoystickButtons();
 
 class GSAvi {
 public:
@@ -143,6 +137,8 @@ public:
     void OnFrame() override;
 
     char fileName[301] = {};  // at most 300 characters of the file played
+    // Where the movie reads the joystick's buttons (tests hand in their own).
+    u32 (*readJoystickButtons)() = FirstJoystickButtons;
 
 private:
     u32 joystickButtons = 0;

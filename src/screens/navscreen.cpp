@@ -64,20 +64,20 @@ u32 NavTabTarget(u32 focusId, bool shift) {
 
 bool TravelFromView(f32 x, f32 y) {
     const f32 t = GetTravelTime(nullptr, 0, x, y);
-    if (!gTravelHooks.BoatFits(x, y) || !CheckFishingArea(x, y)) return false;
+    if (!BoatFits(x, y) || !CheckFishingArea(x, y)) return false;
     TravelBoatTo(x, y, false, 0.0f, t);
     return true;
 }
 
 bool TravelFromSmallMap(f32 x, f32 y) {
     f32 bx, by, heading;
-    gTravelHooks.BoatSpot(&bx, &by, &heading);
+    BoatSpot(&bx, &by, &heading);
     if (std::abs(static_cast<i32>(bx - x)) <= kFreeMoveUnits && std::abs(static_cast<i32>(by - y)) <= kFreeMoveUnits) {
-        if (!gTravelHooks.BoatFits(x, y)) return false;
-        gTravelHooks.PlaceBoat(x, y, false, 0.0f);
+        if (!BoatFits(x, y)) return false;
+        PlaceBoat(x, y, false, 0.0f);
         return true;
     }
-    if (!gTravelHooks.BoatFits(x, y) || !CheckFishingArea(x, y)) return false;
+    if (!BoatFits(x, y) || !CheckFishingArea(x, y)) return false;
     return ConfirmAndTravel(x, y, nullptr, false, 0.0f);
 }
 

@@ -63,7 +63,7 @@ bool TopoLeftClick(i32 mx, i32 my, const GSRect& map, i32 dotX, i32 dotY) {
     f32 lakeW, lakeH, x, y;
     LakeSize(&lakeW, &lakeH);
     TopoLakePoint(mx, my, map, lakeW, lakeH, &x, &y);
-    if (!gTravelHooks.BoatFits(x, y) || !CheckFishingArea(x, y)) return false;
+    if (!BoatFits(x, y) || !CheckFishingArea(x, y)) return false;
     const bool onDot = Within(mx, my, dotX, dotY, 4);
     const i32 waypoint = WaypointAt(mx, my, map, lakeW, lakeH);
     if (waypoint >= 0 && !onDot) {
@@ -122,7 +122,7 @@ u32 TopoPhotoCommand(u32 id, u32 argument) {
         const GSRect map{h->x, h->y, h->width, h->height};
         if (map.width <= 0 || map.height <= 0) break;
         f32 bx, by, heading, lakeW, lakeH;
-        gTravelHooks.BoatSpot(&bx, &by, &heading);
+        BoatSpot(&bx, &by, &heading);
         LakeSize(&lakeW, &lakeH);
         i32 dotX, dotY;
         TopoPixel(bx, by, map, lakeW, lakeH, &dotX, &dotY);

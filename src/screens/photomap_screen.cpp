@@ -90,7 +90,7 @@ u32 TopoMapEvent(GSHotspot* h, u32 flags) {
         }
     }
     f32 bx, by, heading, lakeW, lakeH;
-    gTravelHooks.BoatSpot(&bx, &by, &heading);
+    BoatSpot(&bx, &by, &heading);
     LakeSize(&lakeW, &lakeH);
     i32 dx, dy;
     TopoPixel(bx, by, MapRect(h), lakeW, lakeH, &dx, &dy);

@@ -12,16 +12,34 @@
 #include "applib/input.h"
 #include "applib/interface.h"
 #include "applib/textentry.h"
-#include "base/hooktable.h"
+#include "fishing/caster.h"
+#include "fishing/lure.h"
+#include "fishing/pole.h"
 #include "screens/screenhelpers.h"
 #include "screens/simpanel.h"
+#include "world/lake.h"
 
 namespace screens {
 
-ReadoutEnv gReadoutEnv;
-KV_HOOK_TABLE(ReadoutEnv, gReadoutEnv, LineOutMetres, CastType, WaterLevel, LurePosition, RodPower, LineTest, LureId);
+f32 LineOutMetres() { return fishing::gPole != nullptr ? fishing::gPole->lineOut : 0.0f; }
 
 namespace {
+
+// What the read-outs read of the angler, the rod, the lure and the lake.
+// The angler's cast type, or the profile's without an angler.
+i32 CastType() { return fishing::gCaster != nullptr ? fishing::gCaster->castType : fishing::gCasterPrefs.castType; }
+// The lake's water level (0 without a lake).
+f32 WaterLevel() { return world::gLake != nullptr ? world::gLake->waterLevel : 0.0f; }
+// The lure's position; false without a lure.
+bool LurePosition(Point3F* out) {
+    if (fishing::gLure == nullptr) return false;
+    *out = fishing::gLure->position;
+    return true;
+}
+// The rod's power ("Duty", 0..3) and line test ("LineWeight", pounds).
+i32 RodPower() { return fishing::gPoleSettings.duty; }
+i32 LineTest() { return fishing::gPoleSettings.lineTest; }
+i32 LureId() { return fishing::gLure != nullptr ? fishing::gLure->lureId : 0; }
 
 constexpr f32 kFeetPerMetre = 3.2808399f;
 constexpr i32 kPressSound = 3001;
@@ -160,8 +178,8 @@ void InitialiseReadouts() {
     SetEditBuffer(kMotorNameTextId, gTexts.motorName, 10);
     // The cast read-out is written afresh at its next pass (its caches are
     // -1); the rod read-out and the motor texts are filled now.
-    Write(gTexts.rodCaption, sizeof gTexts.rodCaption, RodPowerName(gReadoutEnv.RodPower()));
-    LineTestText(gReadoutEnv.LineTest(), gTexts.rodValue, sizeof gTexts.rodValue);
+    Write(gTexts.rodCaption, sizeof gTexts.rodCaption, RodPowerName(RodPower()));
+    LineTestText(LineTest(), gTexts.rodValue, sizeof gTexts.rodValue);
     Mark(kRodCaptionId);
     Mark(kRodValueId);
     Write(gTexts.motorCaption, sizeof gTexts.motorCaption, "Motor");
@@ -194,7 +212,7 @@ const char* ReadoutText(u32 id) {
 u32 CastReadoutEvent(GSHotspot* hotspot, u32 flags) {
     const i32 mode = gSimPanel.readoutMode;
     const bool modeChanged = mode != gCache.castMode;
-    const i32 feet = FeetOf(gReadoutEnv.LineOutMetres());
+    const i32 feet = FeetOf(LineOutMetres());
     if (feet != gCache.lineFeet || (modeChanged && mode == 2)) {
         FeetText(feet, gTexts.castSecond, sizeof gTexts.castSecond);
         Write(gTexts.castFirst, sizeof gTexts.castFirst, "Line Out");
@@ -203,7 +221,7 @@ u32 CastReadoutEvent(GSHotspot* hotspot, u32 flags) {
         Show(kCastLineFirstId, true);
         Show(kCastLineSecondId, true);
     }
-    const i32 type = gReadoutEnv.CastType();
+    const i32 type = CastType();
     if (type != gCache.castType || (modeChanged && mode == 1)) {
         const CastTypeText text = CastTypeLines(type);
         if (text.twoLines) {
@@ -238,11 +256,11 @@ u32 CastReadoutEvent(GSHotspot* hotspot, u32 flags) {
 u32 RodReadoutEvent(GSHotspot* hotspot, u32 flags) {
     const i32 mode = gSimPanel.readoutMode;
     const bool modeChanged = mode != gCache.rodMode;
-    const i32 lineTest = gReadoutEnv.LineTest();
+    const i32 lineTest = LineTest();
     u32 result = 0;
     if (mode == 2) {
         Point3F lure{};
-        const i32 depth = gReadoutEnv.LurePosition(&lure) ? LureDepthFeet(gReadoutEnv.WaterLevel(), lure) : 0;
+        const i32 depth = LurePosition(&lure) ? LureDepthFeet(WaterLevel(), lure) : 0;
         if (modeChanged) {
             Write(gTexts.rodCaption, sizeof gTexts.rodCaption, "Depth");
             Mark(kRodCaptionId);
@@ -255,7 +273,7 @@ u32 RodReadoutEvent(GSHotspot* hotspot, u32 flags) {
         gCache.depthFeet = depth;
     } else {
         result = hotspot->HandleEvent(flags);
-        const i32 power = gReadoutEnv.RodPower();
+        const i32 power = RodPower();
         if (power != gCache.rodPower || modeChanged) {
             Write(gTexts.rodCaption, sizeof gTexts.rodCaption, RodPowerName(power));
             Mark(kRodCaptionId);
@@ -319,7 +337,7 @@ u32 LurePictureEvent(GSHotspot* hotspot, u32 flags) {
         if (down) gHotspots.active = hotspot;
     }
     if (!down && gHotspots.active == hotspot) gHotspots.active = nullptr;
-    const i32 lureId = gReadoutEnv.LureId();
+    const i32 lureId = LureId();
     if (state != gCache.lureState || lureId != gCache.lureId) {
         if (state == 2 && gCache.lureState != 2) gSimPanelEnv.PlaySound(kPressSound);
         if (state == 1 && !gCache.lureHover) {
@@ -344,7 +362,7 @@ void DrawLurePicture(GSHotspot* hotspot) {
     }
     // A lure id past the tag's frames (a lure the strip has no picture of)
     // shows the panel under the control rather than another tag's frame.
-    const i32 lureId = std::max(gReadoutEnv.LureId(), 0);
+    const i32 lureId = std::max(LureId(), 0);
     if (static_cast<u32>(lureId) >= button->frameCount) {
         RepaintControlBackground(hotspot->id, 0);
         button->drawnFrame = -1;

@@ -55,20 +55,8 @@ inline constexpr f32 kLureRemapFactors[3] = {1.0f, 1.3f, 0.7f};
 // their colour with each channel times the factor (at most 255).
 void BuildLureRemap(const GSPalette& palette, f32 factor, u8* table);
 
-// What the read-outs read of the game; tests install fakes.
-struct ReadoutEnv {
-    f32 (*LineOutMetres)() = [] { return 0.0f; };
-    // The angler's cast type, or the profile's without an angler.
-    i32 (*CastType)() = [] { return 5; };
-    f32 (*WaterLevel)() = [] { return 0.0f; };
-    // The lure's position; false without a lure.
-    bool (*LurePosition)(Point3F* out) = [](Point3F*) { return false; };
-    // The rod's power ("Duty", 0..3) and line test ("LineWeight", pounds).
-    i32 (*RodPower)() = [] { return 1; };
-    i32 (*LineTest)() = [] { return 14; };
-    i32 (*LureId)() = [] { return 0; };
-};
-extern ReadoutEnv gReadoutEnv;
+// The rod's line out, metres (0 without a rod).
+f32 LineOutMetres();
 
 // Attaches the text buffers, forces a fresh cast read-out and fills the rod
 // read-out, "Motor" and the motor name; called when the panel opens.

@@ -209,20 +209,6 @@ void InstallSimPanelEnv() {
     strip.ShowStrip = [](void* buffer, bool visible) {
         if (visible) gWorldHooks.DrawInterfaceOn3DView(static_cast<GSBuffer*>(buffer), 64, 64);
     };
-    ReadoutEnv& readouts = gReadoutEnv;
-    readouts.LineOutMetres = [] { return fishing::gPole != nullptr ? fishing::gPole->lineOut : 0.0f; };
-    readouts.CastType = [] {
-        return fishing::gCaster != nullptr ? fishing::gCaster->castType : fishing::gCasterPrefs.castType;
-    };
-    readouts.WaterLevel = [] { return world::gLake != nullptr ? world::gLake->waterLevel : 0.0f; };
-    readouts.LurePosition = [](Point3F* out) {
-        if (fishing::gLure == nullptr) return false;
-        *out = fishing::gLure->position;
-        return true;
-    };
-    readouts.RodPower = [] { return fishing::gPoleSettings.duty; };
-    readouts.LineTest = [] { return fishing::gPoleSettings.lineTest; };
-    readouts.LureId = [] { return fishing::gLure != nullptr ? fishing::gLure->lureId : 0; };
     fishing::gCasterHooks.CatchPanelOpen = [] { return FishCaughtOpen(); };
     fishing::gCasterHooks.SwapSimPanelControls = [] { UpdateSimPanelControls(); };
     fishing::gCasterHooks.SetReelHandler = [](bool reeling) { SetSimPanelReelHandler(reeling); };

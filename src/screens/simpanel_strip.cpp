@@ -220,7 +220,7 @@ u32 LineBarEvent(GSHotspot* hotspot, u32) {
     if (DialogDepth > 0) return 0;
     const i32 action = Env().AnglerAction();
     if (action != kCastAimAction) {
-        const f32 lineOut = gReadoutEnv.LineOutMetres();
+        const f32 lineOut = LineOutMetres();
         const i32 power = gSimPanelStripEnv.CastPower();
         if (lineOut != gStrip.barLineOut || power != gStrip.barPower) {
             gStrip.barLineOut = lineOut;
@@ -586,7 +586,7 @@ void DrawLineBar(GSHotspot* hotspot) {
     auto* bar = static_cast<GSIButton*>(hotspot);
     const bool aiming = Env().AnglerAction() == kCastAimAction;
     bar->currentFrame = aiming ? bar->firstFrame + 1 : bar->firstFrame;
-    const i32 length = LineBarLength(aiming, gSimPanelStripEnv.CastPower(), gReadoutEnv.LineOutMetres(), hotspot->width);
+    const i32 length = LineBarLength(aiming, gSimPanelStripEnv.CastPower(), LineOutMetres(), hotspot->width);
     // What lies under the bar shows beyond its end.
     RepaintControlBackground(hotspot->id, 0);
     GSRect clip{};

@@ -166,7 +166,7 @@ u32 SmallMapEvent(GSHotspot* h, u32 flags) {
         if (s.weighIn.Step(inside, anyDown, pressed, last)) AskRedraw(h);
     }
     f32 bx, by, heading;
-    gTravelHooks.BoatSpot(&bx, &by, &heading);
+    BoatSpot(&bx, &by, &heading);
     const f32 lakeW = world::gLake ? world::gLake->extentX : 16640.0f;
     const f32 lakeH = world::gLake ? world::gLake->extentY : 12680.0f;
     i32 dx, dy;

@@ -7,30 +7,8 @@
 
 #include "applib/anim.h"
 #include "applib/fixmath.h"
-#include "base/hooktable.h"
 #include "fishing/boat.h"
 
-ThrottleHooks::ThrottleHooks() {
-    Speed = [] { return fishing::gBoat ? fishing::gBoat->speed : 0.0f; };
-    Heading = [] { return fishing::gBoat ? fishing::gBoat->rotation.z : 0.0f; };
-    SetHeading = [](f32 heading) {
-        if (fishing::gBoat) fishing::gBoat->rotation.z = heading;
-    };
-    MotorKind = [] { return fishing::gBoat ? fishing::gBoat->GetMotorKind() : 0; };
-    SetThrottle = [](f32 value, i32 kind) {
-        if (fishing::gBoat) fishing::gBoat->SetThrottle(value, kind);
-    };
-    SetFullRudder = [](i32 side) {
-        if (fishing::gBoat) fishing::gBoat->SetFullRudder(side);
-    };
-    CentreRudder = [] {
-        if (fishing::gBoat) fishing::gBoat->rudder = 0.0f;
-    };
-}
-
-ThrottleHooks gThrottleHooks;
-KV_HOOK_TABLE(ThrottleHooks, gThrottleHooks, Speed, Heading, SetHeading, MotorKind, SetThrottle, SetFullRudder,
-              CentreRudder);
 ThrottlePanel gThrottle;
 
 namespace {
@@ -48,6 +26,25 @@ f32 NormalisedHeading(f32 heading) {
 }
 
 i32 Wrap16(i32 v) { return ((v % 16) + 16) % 16; }
+
+// The panel works the player's boat; without one it reads a stopped boat
+// heading north and does nothing.
+using fishing::gBoat;
+f32 BoatSpeed() { return gBoat ? gBoat->speed : 0.0f; }
+f32 BoatHeading() { return gBoat ? gBoat->rotation.z : 0.0f; }
+void SetBoatHeading(f32 heading) {
+    if (gBoat) gBoat->rotation.z = heading;
+}
+i32 BoatMotorKind() { return gBoat ? gBoat->GetMotorKind() : 0; }
+void SetBoatThrottle(f32 value, i32 kind) {
+    if (gBoat) gBoat->SetThrottle(value, kind);
+}
+void SetBoatFullRudder(i32 side) {
+    if (gBoat) gBoat->SetFullRudder(side);
+}
+void CentreBoatRudder() {
+    if (gBoat) gBoat->rudder = 0.0f;
+}
 
 }  // namespace
 
@@ -98,7 +95,7 @@ void ThrottlePanel::Reset() {
 
 void ThrottlePanel::SetStep(i32 value) {
     step = std::clamp(value, -4, 4);
-    gThrottleHooks.SetThrottle(static_cast<f32>(step) * 0.25f, 1);
+    SetBoatThrottle(static_cast<f32>(step) * 0.25f, 1);
 }
 
 u32 ThrottlePanel::LeverEvent(i32 x, i32 y, i32 h, u32 buttons, u32 nowMs) {
@@ -166,12 +163,12 @@ void ThrottlePanel::StartTurn(i32 newTarget, i32 newSign) {
     target = Wrap16(newTarget);
     sign = newSign;
     turning = true;
-    if (gThrottleHooks.Speed() < kStoppedSpeed) {
-        gThrottleHooks.SetThrottle(kStartThrottle, 1);
+    if (BoatSpeed() < kStoppedSpeed) {
+        SetBoatThrottle(kStartThrottle, 1);
         motorStartedByTurn = true;
         leverReset = true;
     }
-    gThrottleHooks.SetFullRudder(sign > 0 ? 1 : 0);
+    SetBoatFullRudder(sign > 0 ? 1 : 0);
 }
 
 void ThrottlePanel::DialPress(i32 direction) {
@@ -180,19 +177,19 @@ void ThrottlePanel::DialPress(i32 direction) {
 }
 
 void ThrottlePanel::EndTurn(i32 motorKind) {
-    gThrottleHooks.CentreRudder();
-    gThrottleHooks.SetHeading(static_cast<f32>(Wrap16(16 - target)) * kDirectionAngle);
+    CentreBoatRudder();
+    SetBoatHeading(static_cast<f32>(Wrap16(16 - target)) * kDirectionAngle);
     current = target;
     turning = false;
     if (motorStartedByTurn) {
-        gThrottleHooks.SetThrottle(0.0f, motorKind);
+        SetBoatThrottle(0.0f, motorKind);
         motorStartedByTurn = false;
     }
 }
 
 void ThrottlePanel::Compass(bool leftOrRightHeld, i32 joystickX) {
-    if (turning) gThrottleHooks.SetFullRudder(sign > 0 ? 1 : 0);
-    const f32 heading = NormalisedHeading(gThrottleHooks.Heading());
+    if (turning) SetBoatFullRudder(sign > 0 ? 1 : 0);
+    const f32 heading = NormalisedHeading(BoatHeading());
     current = DirectionOfHeading(heading);
     if (!turning) return;
     const bool stickCentred = std::abs(joystickX) <= 95;
@@ -220,7 +217,7 @@ void ThrottlePanel::Compass(bool leftOrRightHeld, i32 joystickX) {
 bool ThrottlePanel::Keys(const ThrottleKeyInput& in, u32 nowMs) {
     if (in.key == 83 || in.key == 12) {
         step = 0;
-        gThrottleHooks.SetThrottle(0.0f, gThrottleHooks.MotorKind());
+        SetBoatThrottle(0.0f, BoatMotorKind());
         repeating = false;
         return true;
     }

@@ -22,20 +22,6 @@ inline constexpr i32 kLeverRepeatMs = 100;
 // A turn ends within this many radians of the target heading.
 inline constexpr f32 kCompassTolerance = 0.07f;
 
-// What the panel does to the boat; the defaults work on fishing::gBoat.
-struct ThrottleHooks {
-    f32 (*Speed)();
-    f32 (*Heading)();
-    void (*SetHeading)(f32 heading);
-    i32 (*MotorKind)();
-    void (*SetThrottle)(f32 value, i32 motorKind);
-    // Side 1 turns one way, 0 the other; centring puts the rudder straight.
-    void (*SetFullRudder)(i32 side);
-    void (*CentreRudder)();
-    ThrottleHooks();
-};
-extern ThrottleHooks gThrottleHooks;
-
 // The lever's notch boundaries (relative to the control's top) and its
 // horizontal extent, from the rectangles of its frames.
 struct LeverNotches {

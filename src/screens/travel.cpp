@@ -12,37 +12,34 @@
 #include "applib/gstext.h"
 #include "applib/anim.h"
 #include "base/gsbfile.h"
-#include "base/hooktable.h"
 #include "fishing/boat.h"
 #include "screens/messagebox.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 
-TravelHooks::TravelHooks() {
-    NetworkMode = [] { return gAppNetHooks.NetworkGameInProgress() ? gCareerHooks.GameMode() : 0; };
-    BoatSpot = [](f32* x, f32* y, f32* heading) {
-        const fishing::Boat* boat = fishing::gBoat;
-        *x = boat ? boat->position.x : 0.0f;
-        *y = boat ? boat->position.y : 0.0f;
-        *heading = boat ? boat->rotation.z : 0.0f;
-    };
-    BoatFits = [](f32 x, f32 y) {
-        fishing::Boat* boat = fishing::gBoat;
-        if (!boat) return false;
-        const Point3F at{x, y, boat->position.z};
-        return boat->CanPlaceAt(&at, &boat->rotation);
-    };
-    PlaceBoat = [](f32 x, f32 y, bool withHeading, f32 heading) {
-        fishing::Boat* boat = fishing::gBoat;
-        if (!boat) return;
-        const Point3F at{x, y, boat->position.z};
-        boat->SetPosition(&at);
-        if (withHeading) boat->rotation.z = heading;
-    };
+i32 TravelNetworkMode() { return gAppNetHooks.NetworkGameInProgress() ? gCareerHooks.GameMode() : 0; }
+
+void BoatSpot(f32* x, f32* y, f32* heading) {
+    const fishing::Boat* boat = fishing::gBoat;
+    *x = boat ? boat->position.x : 0.0f;
+    *y = boat ? boat->position.y : 0.0f;
+    *heading = boat ? boat->rotation.z : 0.0f;
 }
 
-TravelHooks gTravelHooks;
-KV_HOOK_TABLE(TravelHooks, gTravelHooks, NetworkMode, BoatSpot, BoatFits, PlaceBoat);
+bool BoatFits(f32 x, f32 y) {
+    fishing::Boat* boat = fishing::gBoat;
+    if (!boat) return false;
+    const Point3F at{x, y, boat->position.z};
+    return boat->CanPlaceAt(&at, &boat->rotation);
+}
+
+void PlaceBoat(f32 x, f32 y, bool withHeading, f32 heading) {
+    fishing::Boat* boat = fishing::gBoat;
+    if (!boat) return;
+    const Point3F at{x, y, boat->position.z};
+    boat->SetPosition(&at);
+    if (withHeading) boat->rotation.z = heading;
+}
 
 namespace {
 
@@ -407,12 +404,12 @@ f32 RouteLength(f32 bx, f32 by, f32 tx, f32 ty) {
 }
 
 f32 GetTravelTime(char* text, std::size_t size, f32 tx, f32 ty) {
-    if (gTravelHooks.NetworkMode() == 1) {
+    if (TravelNetworkMode() == 1) {
         if (text && size > 0) text[0] = '\0';
         return 0.0f;
     }
     f32 bx, by, heading;
-    gTravelHooks.BoatSpot(&bx, &by, &heading);
+    BoatSpot(&bx, &by, &heading);
     f32 d = RouteLength(bx, by, tx, ty);
     // No network, or a length that went below zero: the straight line.
     if (!(d >= 0.0f)) {
@@ -442,7 +439,7 @@ void ResetFishingAreaWarning() { gAreaWarningOff = false; }
 
 void TravelBoatTo(f32 x, f32 y, bool withHeading, f32 heading, f32 seconds) {
     gCareerHooks.MarkGameChanged();
-    gTravelHooks.PlaceBoat(x, y, withHeading, heading);
+    PlaceBoat(x, y, withHeading, heading);
     if (!gAppNetHooks.NetworkGameInProgress() && world::gLake) world::gLake->weather.clock.AddHours(seconds / 3600.0f);
 }
 
@@ -471,7 +468,7 @@ std::string TravelMessage(f32 x, f32 y, const char* waypointName, const char* ti
 bool ConfirmAndTravel(f32 x, f32 y, const char* waypointName, bool withHeading, f32 heading) {
     char timeText[64];
     const f32 t = GetTravelTime(timeText, sizeof timeText, x, y);
-    if (gTravelHooks.NetworkMode() != 1 && t >= 300.0f) {
+    if (TravelNetworkMode() != 1 && t >= 300.0f) {
         const std::string message = TravelMessage(x, y, waypointName, timeText);
         // Yes (group 6) is the first button; only it travels.
         if (gScreenHooks.ShowGenericMessageText(message.c_str(), GroupText(6, 0), GroupText(7, 0), nullptr) != 1)

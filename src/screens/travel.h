@@ -105,22 +105,17 @@ bool CheckFishingArea(f32 x, f32 y);
 // Lets the fishing-area warning show again (tests).
 void ResetFishingAreaWarning();
 
-// What travel needs of the layers above: the network mode (1: travel is
-// free and has no text) and the boat's move with the clock's advance.
-// The defaults work on the player's boat (fishing::gBoat; none: at the
-// origin, never fits); the network mode is the game type of a network game
-// in progress (1: a network tournament) and 0 outside network games.
-struct TravelHooks {
-    i32 (*NetworkMode)();
-    // The boat's x, y and heading (radians).
-    void (*BoatSpot)(f32* x, f32* y, f32* heading);
-    // Whether the boat fits at (x, y) with its present rotation.
-    bool (*BoatFits)(f32 x, f32 y);
-    // Puts the boat at (x, y), with the heading when withHeading.
-    void (*PlaceBoat)(f32 x, f32 y, bool withHeading, f32 heading);
-    TravelHooks();
-};
-extern TravelHooks gTravelHooks;
+// The network mode: the game type of a network game in progress (1: a
+// network tournament, where travel is free and has no text), 0 outside
+// network games.
+i32 TravelNetworkMode();
+// The player's boat (fishing::gBoat) as travel moves it: its x, y and
+// heading (radians; none: at the origin), whether it fits at (x, y) with its
+// present rotation (none: never), and its move to (x, y), with the heading
+// when withHeading.
+void BoatSpot(f32* x, f32* y, f32* heading);
+bool BoatFits(f32 x, f32 y);
+void PlaceBoat(f32 x, f32 y, bool withHeading, f32 heading);
 
 // Moves the boat to (x, y) (the heading too when withHeading), marks the game
 // changed and, outside network games, advances the lake clock by seconds.

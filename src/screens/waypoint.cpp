@@ -32,8 +32,6 @@ char gNameBuffer[24];
 
 bool ValidSelection(i32 selection) { return selection >= 0 && selection < gWaypointHooks.Count(); }
 
-void BoatSpot(f32* x, f32* y, f32* heading) { gTravelHooks.BoatSpot(x, y, heading); }
-
 // The player file follows the list when the player is named and the list
 // lives in the file.
 void SavePlayerWaypoints() {

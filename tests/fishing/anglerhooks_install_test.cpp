@@ -29,7 +29,6 @@ protected:
         world::gLakeHooks = lakeHooks;
         world::gCameraHooks = camera;
         fishing::gBoatHooks = boat;
-        fishing::gFishManagerHooks = manager;
         fishing::gFightHooks = fight;
         fishing::gRodHooks = rod;
         CasterTest::TearDown();
@@ -40,7 +39,6 @@ private:
     world::LakeHooks lakeHooks = world::gLakeHooks;
     world::CameraHooks camera = world::gCameraHooks;
     fishing::BoatHooks boat = fishing::gBoatHooks;
-    fishing::FishManagerHooks manager = fishing::gFishManagerHooks;
     fishing::FightHooks fight = fishing::gFightHooks;
     fishing::RodHooks rod = fishing::gRodHooks;
 };

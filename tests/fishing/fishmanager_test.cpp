@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/gamehooks.h"
 #include "core/stream.h"
+#include "fishing/duck.h"
 #include "fishing/fish.h"
 #include "fishing/pole.h"
 #include "fishing/species.h"
@@ -28,7 +30,6 @@ struct FakeWorld {
     i32 skill = 0;
     i32 experience = 0;
     f32 depth = 5.0f;
-    i32 ducks = 0;
 };
 FakeWorld gWorld;
 
@@ -50,12 +51,6 @@ protected:
         gFishHooks.SkillLevel = [] { return gWorld.skill; };
         gFishHooks.Experience = [](FishExperience) { return gWorld.experience; };
         gFishHooks.PickCoverPoint = [](Fish* fish, world::Object* cover) { fish->coverPoint = cover->position; };
-        gFishManagerHooks = FishManagerHooks{};
-        gFishManagerHooks.DepthAt = [](f32, f32) { return gWorld.depth; };
-        gFishManagerHooks.CreateDuck = [](bool, const char*) -> world::Object* {
-            ++gWorld.ducks;
-            return nullptr;
-        };
 
         lake_ = std::make_unique<world::Lake>();
         lake_->record = new LakeData();
@@ -75,7 +70,7 @@ protected:
         gPole = nullptr;
         world::gLake = nullptr;
         gFishHooks = FishHooks{};
-        gFishManagerHooks = FishManagerHooks{};
+        gAppNetHooks.NetworkGameInProgress = AppNetHooks{}.NetworkGameInProgress;
         gFishPopulation = FishPopulation{};
         GameDirTest::TearDown();
     }
@@ -86,12 +81,18 @@ protected:
     FishManager* Manager() {
         if (manager_ == nullptr) manager_ = new FishManager();
         manager_->random.state = 12345;
+        manager_->depthAt = [](f32, f32) { return gWorld.depth; };
         return manager_;
     }
     // Two updates: the first is skipped, the second builds the population.
     void Populate() {
         Manager()->Update();
         manager_->Update();
+    }
+    static i32 Ducks() {
+        i32 n = 0;
+        for (world::Object* o = world::DuckList.next; o != nullptr; o = o->next) n += dynamic_cast<Duck*>(o) != nullptr;
+        return n;
     }
     static std::vector<Fish*> AllFish() {
         std::vector<Fish*> out;
@@ -112,7 +113,7 @@ TEST_F(FishManagerTest, FirstUpdateWaitsThenPopulatesTheWindowWithTenDucks) {
     manager_->Update();
     EXPECT_GE(gFishPopulation.target, 30);
     EXPECT_LE(gFishPopulation.target, 100);
-    EXPECT_EQ(gWorld.ducks, kDuckCount);
+    EXPECT_EQ(Ducks(), kDuckCount);
     const std::vector<Fish*> fish = AllFish();
     EXPECT_EQ(static_cast<i32>(fish.size()), gFishPopulation.target);
     for (Fish* f : fish) {
@@ -144,7 +145,6 @@ TEST_F(FishManagerTest, EveryStayOnTheWaterBuildsItsOwnPopulationAndDucks) {
     const Stay stays[] = {{"first trip", 7, 0, 0, 6, false},
                           {"same lake again, muddy", 7, 4, 25, 5, true},
                           {"another lake, stained", 8, 2, 13, 6, false}};
-    i32 ducks = 0;
     std::vector<i32> spotsBefore;
     for (const Stay& s : stays) {
         SCOPED_TRACE(s.what);
@@ -153,14 +153,15 @@ TEST_F(FishManagerTest, EveryStayOnTheWaterBuildsItsOwnPopulationAndDucks) {
         fishtest::AdvanceClock(1234);  // a new stay seeds from a later time
         CreateFishManager();
         ASSERT_NE(gFishManager, nullptr);
+        gFishManager->depthAt = [](f32, f32) { return gWorld.depth; };
+        EXPECT_EQ(Ducks(), 0);
         gFishManager->Update();
         EXPECT_EQ(gFishPopulation.target, 0);
         EXPECT_TRUE(AllFish().empty());
         gFishManager->Update();
         EXPECT_GE(gFishPopulation.target, 30);
         EXPECT_LE(gFishPopulation.target, 100);
-        EXPECT_EQ(gWorld.ducks - ducks, kDuckCount);
-        ducks = gWorld.ducks;
+        EXPECT_EQ(Ducks(), kDuckCount);
         const std::vector<Fish*> fish = AllFish();
         EXPECT_EQ(static_cast<i32>(fish.size()), gFishPopulation.target);
         for (Fish* f : fish) {
@@ -181,6 +182,7 @@ TEST_F(FishManagerTest, EveryStayOnTheWaterBuildsItsOwnPopulationAndDucks) {
         DestroyFishManager();
         EXPECT_EQ(gFishManager, nullptr);
         EXPECT_TRUE(AllFish().empty());
+        EXPECT_EQ(Ducks(), 0);
     }
 }
 
@@ -343,6 +345,25 @@ TEST_F(FishManagerTest, WeightsStayWithinTheSlotsRange) {
             EXPECT_GE(pick.sizeClass, 1);
             EXPECT_LE(pick.sizeClass, 3);
         }
+    }
+}
+
+// A network game draws more of the heaviest class at every skill level: the
+// same draws, with the game in progress, put at least as many fish in class 3
+// and, over enough of them, more.
+TEST_F(FishManagerTest, ANetworkGameDrawsMoreHeavyFish) {
+    SetSlot(0, 0, 100);
+    auto heavy = [this](bool network) {
+        gAppNetHooks.NetworkGameInProgress = network ? +[] { return true; } : +[] { return false; };
+        FishManager* manager = Manager();
+        i32 n = 0;
+        for (i32 k = 0; k < 1000; ++k) n += manager->PickFishWeight(0).sizeClass == 3;
+        return n;
+    };
+    for (i32 skill = 0; skill < 3; ++skill) {
+        gWorld.skill = skill;
+        const i32 solo = heavy(false), network = heavy(true);
+        EXPECT_GT(network, solo) << "skill " << skill;
     }
 }
 

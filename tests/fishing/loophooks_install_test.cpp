@@ -51,7 +51,6 @@ protected:
         savedCamera = world::gCameraHooks;
         savedBoat = gBoatHooks;
         savedCaster = gCasterHooks;
-        savedManager = gFishManagerHooks;
         savedFight = gFightHooks;
         savedMedia = gFishingMedia;
         savedNet = gAppNetHooks;
@@ -83,7 +82,6 @@ protected:
         world::gCameraHooks = savedCamera;
         gBoatHooks = savedBoat;
         gCasterHooks = savedCaster;
-        gFishManagerHooks = savedManager;
         gFightHooks = savedFight;
         gFishingMedia = savedMedia;
         sound_.reset();
@@ -99,7 +97,6 @@ private:
     world::CameraHooks savedCamera;
     BoatHooks savedBoat;
     CasterHooks savedCaster;
-    FishManagerHooks savedManager;
     FightHooks savedFight;
     FishingMediaHooks savedMedia;
     AppNetHooks savedNet;
@@ -237,15 +234,14 @@ TEST_F(LoopHooksInstallTest, TheBoatsSoundsGoToTheSoundDevices) {
 TEST_F(LoopHooksInstallTest, TheNetworkQuestionsFollowTheNetworkFlags) {
     struct Case {
         bool inProgress, started;
-        bool caster, manager;
+        bool caster;
     };
-    // The angler asks for both flags; the population for the game in progress.
-    for (const Case& c : {Case{false, false, false, false}, Case{true, false, false, true},
-                          Case{false, true, false, false}, Case{true, true, true, true}}) {
+    // The angler asks for both flags.
+    for (const Case& c : {Case{false, false, false}, Case{true, false, false},
+                          Case{false, true, false}, Case{true, true, true}}) {
         gSeen.network = c.inProgress;
         gSeen.started = c.started;
         EXPECT_EQ(gCasterHooks.NetworkGame(), c.caster) << c.inProgress << c.started;
-        EXPECT_EQ(gFishManagerHooks.NetworkGame(), c.manager) << c.inProgress << c.started;
     }
 }
 

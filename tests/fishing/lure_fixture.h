@@ -67,13 +67,15 @@ inline constexpr f32 kLureHalfHeight = 0.02f;
 
 class LureTest : public fishtest::GameDirTest {
 protected:
+    // The fake lake's depth: its water level above its flat bottom.
+    static f32 FakeLakeDepth(f32, f32) { return scenetest::gLake.water - scenetest::gLake.terrain; }
+
     void SetUp() override {
         GameDirTest::SetUp();
         scenetest::InstallFakeLake();
         scenetest::gLake.terrain = -10.0f;
         // The camera far off: the water is flat at the level around the lure.
         scenetest::gLake.camera.position = Point3F{5000, 5000, 0};
-        fishing::gLureWorldHooks.DepthAt = [](f32, f32) { return scenetest::gLake.water - scenetest::gLake.terrain; };
         fishtest::RegisterShape(kLureShape, {-0.05f, -0.05f, -kLureHalfHeight}, {0.05f, 0.05f, kLureHalfHeight}, 1.0f,
                                 "Trailer");
         // The sample effects the lure makes: splash, drag ring, mud and its wake.
@@ -98,6 +100,7 @@ protected:
         fishing::gMarker = &marker;
         fishing::gCaster = nullptr;
         lure = new fishing::Lure(kLureShape);
+        lure->depthAt = FakeLakeDepth;
         fishing::gLure = lure;
         // The marker keeps within the angler's reach, as the installed hooks
         // have it.
@@ -114,7 +117,6 @@ protected:
         fishing::gCaster = nullptr;
         fishing::gFishingMedia = {};
         sound.reset();
-        fishing::gLureWorldHooks = {};
         fishing::gPoleSettings = {};
         fishing::gMarkerHooks = {};
         // The fake lake's answers (its far-off camera above all) go with it.

@@ -281,6 +281,7 @@ protected:
         RegisterCubeMesh("lure_cube.qvx", 0.05f);
         delete lure;
         lure = new fishing::Lure("lure_cube.qvx");
+        lure->depthAt = FakeLakeDepth;
         fishing::gLure = lure;
         cover = new world::Object("lure_cover.qvx");
         cover->position = Point3F{0, 10, -1.0f};

@@ -69,7 +69,6 @@ struct SavedHooks {
     AppScreenHooks appScreens = gScreenHooks;
     fishing::FishHooks fish = fishing::gFishHooks;
     fishing::FishMotionHooks fishMotion = fishing::gFishMotionHooks;
-    fishing::FishManagerHooks fishManager = fishing::gFishManagerHooks;
     fishing::FishingLoopHooks loop = fishing::gFishingLoopHooks;
     fishing::FishingObjectHooks objects = fishing::gFishingObjects;
     fishing::RodHooks rod = fishing::gRodHooks;
@@ -77,7 +76,6 @@ struct SavedHooks {
     fishing::PoleSettings poleSettings = fishing::gPoleSettings;
     fishing::FightHooks fight = fishing::gFightHooks;
     fishing::LureHooks lure = fishing::gLureHooks;
-    fishing::LureWorldHooks lureWorld = fishing::gLureWorldHooks;
     fishing::MarkerHooks marker = fishing::gMarkerHooks;
     fishing::CasterHooks caster = fishing::gCasterHooks;
     fishing::BoatHooks boat = fishing::gBoatHooks;
@@ -95,7 +93,6 @@ struct SavedHooks {
         gScreenHooks = appScreens;
         fishing::gFishHooks = fish;
         fishing::gFishMotionHooks = fishMotion;
-        fishing::gFishManagerHooks = fishManager;
         fishing::gFishingLoopHooks = loop;
         fishing::gFishingObjects = objects;
         fishing::gRodHooks = rod;
@@ -103,7 +100,6 @@ struct SavedHooks {
         fishing::gPoleSettings = poleSettings;
         fishing::gFightHooks = fight;
         fishing::gLureHooks = lure;
-        fishing::gLureWorldHooks = lureWorld;
         fishing::gMarkerHooks = marker;
         fishing::gCasterHooks = caster;
         fishing::gBoatHooks = boat;

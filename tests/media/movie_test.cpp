@@ -90,7 +90,6 @@ protected:
         EXPECT_EQ(layer::LiveAviStreams(), 0);
         EXPECT_EQ(layer::LiveDecompressors(), 0);
         EXPECT_EQ(layer::LiveAcmStreams(), 0);
-        gMovieHooks = MovieHooks{gMovieHooks.JoystickButtons};
         gApp.mainWindow = nullptr;
     }
     std::string Write(const char* name, const avi::Video& v, const avi::Audio* a) {
@@ -224,7 +223,6 @@ u32 ScriptedButtons() {
 
 TEST_F(MovieTest, TheGameMovieEndsOnANewJoystickButton) {
     const std::string file = RawMovie(10);
-    gMovieHooks.JoystickButtons = &ScriptedButtons;
     struct Case {
         u32 atStart;
         u32 later;
@@ -237,6 +235,7 @@ TEST_F(MovieTest, TheGameMovieEndsOnANewJoystickButton) {
         gLater = c.later;
         gPolls = 0;
         KovraMovie movie;
+        movie.readJoystickButtons = &ScriptedButtons;
         ASSERT_TRUE(movie.Play(gApp.mainWindow, file.c_str(), 0, 0, 0, 0, MovieFlag::kEightBit | MovieFlag::kKeepSound));
         EXPECT_EQ(gMovieInterrupted, c.interrupted);
         EXPECT_EQ(gPolls, c.interrupted ? 4 : 11);

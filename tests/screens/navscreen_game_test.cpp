@@ -355,7 +355,7 @@ TEST_F(NavScreenGame, AClickOnTheLakeMovesTheBoatAndCostsTheTripsTime) {
     f32 tx = 0, ty = 0;
     const NavView view = NavViewForWater(world::gLake->waterLevel);
     NavClickTarget(view, before.x, before.y, mx, my, trip.buffer()->width, trip.buffer()->height, &tx, &ty);
-    ASSERT_TRUE(gTravelHooks.BoatFits(tx, ty)) << tx << "," << ty;
+    ASSERT_TRUE(BoatFits(tx, ty)) << tx << "," << ty;
     const f32 seconds = GetTravelTime(nullptr, 0, tx, ty);
     ASSERT_GT(seconds, 1.0f);
 
@@ -749,7 +749,7 @@ TEST_F(NavScreenGame, ThePhotoMapTravelsByAClickOnItsPicture) {
     const i32 clockBefore = ClockSeconds();
     f32 tx, ty;
     TopoLakePoint(dotX + 12, dotY, rect, world::gLake->extentX, world::gLake->extentY, &tx, &ty);
-    ASSERT_TRUE(gTravelHooks.BoatFits(tx, ty));
+    ASSERT_TRUE(BoatFits(tx, ty));
     const f32 seconds = GetTravelTime(nullptr, 0, tx, ty);
     Press(dotX + 12, dotY);
     gInput.buffer = map->buffer;

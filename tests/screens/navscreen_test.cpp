@@ -17,6 +17,7 @@
 #include "screens/smallmap.h"
 #include "screens/travel.h"
 #include "support/tempdir.h"
+#include "trip_boat.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 
@@ -62,7 +63,6 @@ TEST(NavScreen, TabRing) {
 }
 
 struct Moves {
-    std::vector<std::pair<f32, f32>> placed;
     std::vector<std::string> questions;
     i32 answer = 1;
     std::vector<u32> commands;
@@ -70,8 +70,8 @@ struct Moves {
 };
 Moves* gMoves = nullptr;
 
-// A lake without a route file (trips are straight lines), the boat at the
-// origin where it always fits, a message box that records its questions.
+// A lake without a route file (trips are straight lines), the boat at home
+// at the origin, fitting everywhere, a message box that records its questions.
 class NavTravel : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -81,9 +81,6 @@ protected:
         lake.record = new LakeData;
         world::gLake = &lake;
         ResetRouteNetwork();
-        gTravelHooks.BoatSpot = [](f32* x, f32* y, f32* h) { *x = *y = *h = 0; };
-        gTravelHooks.BoatFits = [](f32, f32) { return true; };
-        gTravelHooks.PlaceBoat = [](f32 x, f32 y, bool, f32) { gMoves->placed.push_back({x, y}); };
         gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
             gMoves->questions.push_back(text);
             return gMoves->answer;
@@ -93,8 +90,8 @@ protected:
     }
     void TearDown() override {
         world::gLake = nullptr;
-        gTravelHooks = TravelHooks{};
         gScreenHooks = AppScreenHooks{};
+        gCareerHooks = AppCareerHooks{};
         gAppNetHooks = AppNetHooks{};
         gNavScreenHooks = NavScreenHooks{};
         gSmallMap.weighIn = MapWeighInButton{};
@@ -109,54 +106,58 @@ protected:
     TempDir dir{true};
     world::Lake lake;
     Moves moves;
+    tripboat::TripBoat trips{&lake, Point3F{0, 0, 0}};
 };
 
 TEST_F(NavTravel, TripsOf300SecondsOrMoreAreAskedFirst) {
     // 5346 m take 298.97 s: no question; 5365 m take 300.03 s.
     i32 before = ClockSeconds();
-    EXPECT_TRUE(TravelFromSmallMap(5346, 0));
+    EXPECT_TRUE(trips.After(TravelFromSmallMap(5346, 0)));
+    ASSERT_EQ(trips.moves.size(), 1u);
+    EXPECT_FLOAT_EQ(trips.moves[0].x, 5346);
+    EXPECT_FLOAT_EQ(trips.moves[0].y, 0);
     EXPECT_TRUE(moves.questions.empty());
     EXPECT_NEAR(SecondsSince(before), 299, 1);
 
     moves.answer = 0;
     before = ClockSeconds();
-    EXPECT_FALSE(TravelFromSmallMap(5365, 0));
+    EXPECT_FALSE(trips.After(TravelFromSmallMap(5365, 0)));
     ASSERT_EQ(moves.questions.size(), 1u);
     EXPECT_NE(moves.questions[0].find("5 Minutes"), std::string::npos);
-    EXPECT_EQ(moves.placed.size(), 1u);
+    EXPECT_EQ(trips.moves.size(), 1u);
     EXPECT_EQ(SecondsSince(before), 0);
 
     moves.answer = 1;
-    EXPECT_TRUE(TravelFromSmallMap(5365, 0));
-    EXPECT_EQ(moves.placed.size(), 2u);
+    EXPECT_TRUE(trips.After(TravelFromSmallMap(5365, 0)));
+    EXPECT_EQ(trips.moves.size(), 2u);
     EXPECT_NEAR(SecondsSince(before), 300, 1);
 }
 
 TEST_F(NavTravel, NetworkGamesKeepTheClockAndModeOneAsksNothing) {
     moves.network = true;
     const i32 before = ClockSeconds();
-    EXPECT_TRUE(TravelFromSmallMap(5365, 0));
+    EXPECT_TRUE(trips.After(TravelFromSmallMap(5365, 0)));
     EXPECT_EQ(moves.questions.size(), 1u);
-    EXPECT_TRUE(TravelFromView(9000, 0));
+    EXPECT_TRUE(trips.After(TravelFromView(9000, 0)));
     EXPECT_EQ(SecondsSince(before), 0);
-    EXPECT_EQ(moves.placed.size(), 2u);
+    EXPECT_EQ(trips.moves.size(), 2u);
 
-    gTravelHooks.NetworkMode = [] { return 1; };
-    EXPECT_TRUE(TravelFromSmallMap(9000, 0));
+    gCareerHooks.GameMode = [] { return 1; };  // a network tournament
+    EXPECT_TRUE(trips.After(TravelFromSmallMap(9000, 0)));
     EXPECT_EQ(moves.questions.size(), 1u);
 }
 
 TEST_F(NavTravel, ShortSmallMapMovesAreFreeAndUnasked) {
     moves.answer = 0;
     const i32 before = ClockSeconds();
-    EXPECT_TRUE(TravelFromSmallMap(4.9f, -4.9f));
-    EXPECT_EQ(moves.placed.size(), 1u);
+    EXPECT_TRUE(trips.After(TravelFromSmallMap(4.9f, -4.9f)));
+    EXPECT_EQ(trips.moves.size(), 1u);
     EXPECT_EQ(SecondsSince(before), 0);
     // A spot where the boat does not fit is ignored.
-    gTravelHooks.BoatFits = [](f32, f32) { return false; };
-    EXPECT_FALSE(TravelFromSmallMap(2, 2));
-    EXPECT_FALSE(TravelFromView(9000, 0));
-    EXPECT_EQ(moves.placed.size(), 1u);
+    tripboat::TripBoat::SetShallow();
+    EXPECT_FALSE(trips.After(TravelFromSmallMap(2, 2)));
+    EXPECT_FALSE(trips.After(TravelFromView(9000, 0)));
+    EXPECT_EQ(trips.moves.size(), 1u);
     EXPECT_TRUE(moves.questions.empty());
 }
 
@@ -201,7 +202,7 @@ TEST_F(NavTravel, ANetworkTournamentTravelsFreeAndUnasked) {
         EXPECT_EQ(t == 0.0f, c.free) << c.network << c.gameMode;
         EXPECT_EQ(std::string(text).empty(), c.free) << c.network << c.gameMode;
         moves.questions.clear();
-        EXPECT_TRUE(TravelFromSmallMap(9000, 0));
+        EXPECT_TRUE(trips.After(TravelFromSmallMap(9000, 0)));
         EXPECT_EQ(moves.questions.empty(), c.free) << c.network << c.gameMode;
     }
     gCareerHooks = AppCareerHooks{};

@@ -11,18 +11,13 @@
 #include "app/gamehooks.h"
 #include "screens/travel.h"
 #include "screens/waypoint.h"
+#include "trip_boat.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 
 namespace {
 
-struct Place {
-    f32 x, y;
-    bool withHeading;
-    f32 heading;
-};
 struct Recorder {
-    std::vector<Place> placed;
     std::vector<std::string> messages;
     std::vector<i32> lists;
     i32 weighIns = 0;
@@ -46,15 +41,6 @@ protected:
         ResetRouteNetwork();
         gWaypointHooks.Count = [] { return 2; };
         gWaypointHooks.Get = [](i32 i) { return kPoints[i]; };
-        gTravelHooks.BoatSpot = [](f32* x, f32* y, f32* h) {
-            *x = 8000;
-            *y = 6000;
-            *h = 0;
-        };
-        gTravelHooks.BoatFits = [](f32, f32) { return true; };
-        gTravelHooks.PlaceBoat = [](f32 x, f32 y, bool withHeading, f32 heading) {
-            gRec->placed.push_back({x, y, withHeading, heading});
-        };
         gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
             gRec->messages.push_back(text);
             return 1;
@@ -67,7 +53,6 @@ protected:
     void TearDown() override {
         world::gLake = nullptr;
         gWaypointHooks = WaypointHooks{};
-        gTravelHooks = TravelHooks{};
         gScreenHooks = AppScreenHooks{};
         gAppNetHooks = AppNetHooks{};
         gTopoHooks = TopoHooks{};
@@ -77,25 +62,26 @@ protected:
     const GSRect map{0, 0, 160, 120};
     world::Lake lake;
     Recorder rec;
+    tripboat::TripBoat trips{&lake, Point3F{8000, 6000, 0}};
 };
 
 TEST_F(PhotoMap, ClicksTravelToWaypointsAndPointsButNotOnTheBoat) {
     // Within 3 pixels of "Reef": the trip takes the waypoint's spot and heading.
-    EXPECT_TRUE(TopoLeftClick(52, 58, map, 80, 60));
-    ASSERT_EQ(rec.placed.size(), 1u);
-    EXPECT_FLOAT_EQ(rec.placed[0].x, 5000);
-    EXPECT_TRUE(rec.placed[0].withHeading);
-    EXPECT_FLOAT_EQ(rec.placed[0].heading, 1.5f);
+    EXPECT_TRUE(trips.After(TopoLeftClick(52, 58, map, 80, 60)));
+    ASSERT_EQ(trips.moves.size(), 1u);
+    EXPECT_FLOAT_EQ(trips.moves[0].x, 5000);
+    EXPECT_FLOAT_EQ(trips.moves[0].y, 6000);
+    EXPECT_FLOAT_EQ(trips.moves[0].heading, 1.5f);
     // On the boat's dot nothing happens, even over "Dock".
-    EXPECT_FALSE(TopoLeftClick(84, 64, map, 80, 60));
-    EXPECT_FALSE(TopoLeftClick(82, 60, map, 80, 60));
-    EXPECT_EQ(rec.placed.size(), 1u);
-    // Open water: the clicked point.
-    EXPECT_TRUE(TopoLeftClick(120, 30, map, 80, 60));
-    ASSERT_EQ(rec.placed.size(), 2u);
-    EXPECT_FLOAT_EQ(rec.placed[1].x, 12000);
-    EXPECT_FLOAT_EQ(rec.placed[1].y, 9000);
-    EXPECT_FALSE(rec.placed[1].withHeading);
+    EXPECT_FALSE(trips.After(TopoLeftClick(84, 64, map, 80, 60)));
+    EXPECT_FALSE(trips.After(TopoLeftClick(82, 60, map, 80, 60)));
+    EXPECT_EQ(trips.moves.size(), 1u);
+    // Open water: the clicked point, the heading kept.
+    EXPECT_TRUE(trips.After(TopoLeftClick(120, 30, map, 80, 60)));
+    ASSERT_EQ(trips.moves.size(), 2u);
+    EXPECT_FLOAT_EQ(trips.moves[1].x, 12000);
+    EXPECT_FLOAT_EQ(trips.moves[1].y, 9000);
+    EXPECT_FLOAT_EQ(trips.moves[1].heading, 0.0f);
     // 4 pixels away is no longer on the waypoint.
     EXPECT_EQ(WaypointAt(54, 60, map, 16000, 12000), -1);
     EXPECT_EQ(WaypointAt(53, 57, map, 16000, 12000), 0);

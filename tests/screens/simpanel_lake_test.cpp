@@ -139,7 +139,6 @@ protected:
         saved.Restore();
         gSimPanelEnv = simPanel;
         gSimPanelStripEnv = strip;
-        gReadoutEnv = readouts;
         gLiveWellEnv = liveWell;
         gProTipEnv = tips;
         gFishCaughtEnv = caught;
@@ -154,7 +153,6 @@ protected:
     sampletrip::SavedHooks saved;
     SimPanelEnv simPanel = gSimPanelEnv;
     SimPanelStripEnv strip = gSimPanelStripEnv;
-    ReadoutEnv readouts = gReadoutEnv;
     LiveWellEnv liveWell = gLiveWellEnv;
     ProTipEnv tips = gProTipEnv;
     FishCaughtEnv caught = gFishCaughtEnv;

@@ -18,7 +18,10 @@
 #include "applib/scrollbar.h"
 #include "applib/input.h"
 #include "fishing/boat.h"
+#include "fishing/caster.h"
+#include "fishing/lure.h"
 #include "fishing/pole.h"
+#include "world/lake.h"
 #include "mkdata/lure_pictures.h"
 #include "mkdata/mkdata.h"
 #include "screens/screenhelpers.h"
@@ -42,11 +45,6 @@ struct Angler {
     i32 casts = 0;
     std::vector<i32> sounds;
     std::vector<u32> commands;
-    // What the read-outs read.
-    f32 lineOut = 0;
-    i32 castType = 5;
-    Point3F lure{};
-    i32 power = 1, lineTest = 14, lureId = 0;
 };
 Angler* gAngler = nullptr;
 
@@ -81,7 +79,6 @@ protected:
         }
         savedEnv = gSimPanelEnv;
         savedStrip = gSimPanelStripEnv;
-        savedReadouts = gReadoutEnv;
         InstallSimPanelHooks();
         gAngler = &angler;
         gSimPanelEnv.AnglerExists = [] { return gAngler->exists; };
@@ -94,16 +91,17 @@ protected:
         gSimPanelStripEnv.StartCast = [] { ++gAngler->casts; };
         gSimPanelStripEnv.TargetWidth = [] { return 0; };
         gSimPanelStripEnv.BoatHeading = [] { return 0.5f; };
-        gReadoutEnv.LineOutMetres = [] { return gAngler->lineOut; };
-        gReadoutEnv.CastType = [] { return gAngler->castType; };
-        gReadoutEnv.WaterLevel = [] { return 20.0f; };
-        gReadoutEnv.LurePosition = [](Point3F* out) {
-            *out = gAngler->lure;
-            return true;
-        };
-        gReadoutEnv.RodPower = [] { return gAngler->power; };
-        gReadoutEnv.LineTest = [] { return gAngler->lineTest; };
-        gReadoutEnv.LureId = [] { return gAngler->lureId; };
+        // What the read-outs read: the rod, the lure and the lake of the
+        // fixture, the profile's cast type, a medium rod with 14 lb. line.
+        pole.Unlink();
+        lure.Unlink();
+        fishing::gPole = &pole;
+        fishing::gLure = &lure;
+        lake.waterLevel = 20.0f;
+        world::gLake = &lake;
+        fishing::gCasterPrefs.castType = 5;
+        fishing::gPoleSettings.duty = 1;
+        fishing::gPoleSettings.lineTest = 14;
         fishing::gBoat = &boat;
         fishing::gPoleSettings.drag = 2;
         gSimPanel = SimPanelState{};
@@ -111,9 +109,13 @@ protected:
     void TearDown() override {
         SimPanel::Close();
         fishing::gBoat = nullptr;
+        fishing::gPole = nullptr;
+        fishing::gLure = nullptr;
+        world::gLake = nullptr;
+        fishing::gCasterPrefs = fishing::CasterPrefs{};
+        fishing::gPoleSettings = fishing::PoleSettings{};
         gSimPanelEnv = savedEnv;
         gSimPanelStripEnv = savedStrip;
-        gReadoutEnv = savedReadouts;
         gAngler = nullptr;
         ResetScreensForTesting();
         MainWindowTest::TearDown();
@@ -146,8 +148,10 @@ protected:
 
     SimPanelEnv savedEnv;
     SimPanelStripEnv savedStrip;
-    ReadoutEnv savedReadouts;
     fishing::Boat boat;
+    fishing::Pole pole;
+    fishing::Lure lure;
+    world::Lake lake;
     Angler angler;
 };
 
@@ -398,7 +402,7 @@ TEST_F(SimPanelStripTest, TheLineBarIsDrawnAsFarAsItsLength) {
     const auto full = pixels();
     EXPECT_EQ(full.first, full.second);
     // All the line out: one pixel of bar, the strip's background beyond it.
-    angler.lineOut = 60.96f;
+    pole.lineOut = 60.96f;
     SendHotspotEvent(kPanelLineBarId, 0);
     EXPECT_GT(bar->redrawCount, 0);
     const auto empty = pixels();
@@ -622,7 +626,7 @@ TEST_F(SimPanelStripTest, ReadOutsShowTheTackleOrTheLineAndRewriteOnChange) {
     EXPECT_STREQ(ReadoutText(kMotorCaptionTextId), "Motor");
     EXPECT_STREQ(ReadoutText(kMotorNameTextId), "Trolling");
     // A one-line cast type.
-    angler.castType = 2;
+    fishing::gCasterPrefs.castType = 2;
     SendHotspotEvent(kPanelCastReadoutId, 0);
     EXPECT_STREQ(ReadoutText(kCastOneLineId), "Pitch");
     EXPECT_TRUE(Shown(kCastOneLineId));
@@ -630,8 +634,8 @@ TEST_F(SimPanelStripTest, ReadOutsShowTheTackleOrTheLineAndRewriteOnChange) {
 
     // Cast: the line out and the lure's depth.
     SetLineOutReadoutMode(0);
-    angler.lineOut = 10.0f;
-    angler.lure = {50.0f, 60.0f, 15.0f};
+    pole.lineOut = 10.0f;
+    lure.position = {50.0f, 60.0f, 15.0f};
     SendHotspotEvent(kPanelCastReadoutId, 0);
     SendHotspotEvent(kPanelRodReadoutId, 0);
     EXPECT_STREQ(ReadoutText(kCastLineFirstId), "Line Out");
@@ -643,21 +647,21 @@ TEST_F(SimPanelStripTest, ReadOutsShowTheTackleOrTheLineAndRewriteOnChange) {
     SetHotspotRedraw(0, kRodValueId, 0);
     SendHotspotEvent(kPanelRodReadoutId, 0);
     EXPECT_EQ(FindHotspot(kRodValueId, 0)->redrawCount, 0);
-    angler.lure.z = 10.0f;
-    angler.lineOut = 20.0f;
+    lure.position.z = 10.0f;
+    pole.lineOut = 20.0f;
     SendHotspotEvent(kPanelRodReadoutId, 0);
     SendHotspotEvent(kPanelCastReadoutId, 0);
     EXPECT_GT(FindHotspot(kRodValueId, 0)->redrawCount, 0);
     EXPECT_STREQ(ReadoutText(kRodValueId), "32 ft.");
     EXPECT_STREQ(ReadoutText(kCastLineSecondId), "65 ft.");
     // A lure in the hand reads 0 ft. whatever the water level.
-    angler.lure = {1.0f, 2.0f, 2.5f};
+    lure.position = {1.0f, 2.0f, 2.5f};
     SendHotspotEvent(kPanelRodReadoutId, 0);
     EXPECT_STREQ(ReadoutText(kRodValueId), "0 ft.");
 
     // The lure back: the unchanged cast type and rod are written again.
     SetLineOutReadoutMode(1);
-    angler.lineOut = 0;
+    pole.lineOut = 0;
     SendHotspotEvent(kPanelCastReadoutId, 0);
     SendHotspotEvent(kPanelRodReadoutId, 0);
     EXPECT_STREQ(ReadoutText(kCastOneLineId), "Pitch");
@@ -728,7 +732,7 @@ TEST_F(SimPanelStripTest, EachLureShowsItsOwnPicture) {
         return pixels;
     };
     auto drawn = [&](i32 lureId, int* colours) {
-        angler.lureId = lureId;
+        lure.lureId = lureId;
         DrawHotspots(kPanelLurePictureId, 0);
         const std::vector<u8> pixels = area();
         bool seen[256] = {};

@@ -1,4 +1,4 @@
-// The throttle panel over a fake boat: the lever's notch table and notches,
+// The throttle panel over a boat of its own: the lever's notch table and notches,
 // its arrows and their repeat (200 ms, then 100 ms), the keys' repeat
 // (250 ms) and their stop at neutral, the dial's directions, and a compass
 // turn that started the motor ending on the heading with the motor stopped.
@@ -10,42 +10,24 @@
 #include <vector>
 
 #include "applib/anim.h"
+#include "fishing/boat.h"
 #include "gsa/gsa_writer.h"
 #include "support/tempdir.h"
 
 namespace {
 
-struct FakeBoat {
-    f32 speed = 0;
-    f32 heading = 0;
-    i32 motorKind = 0;
-    std::vector<std::pair<f32, i32>> throttles;
-    std::vector<i32> rudder;  // 1, 0 full to a side; -1 centred
-};
-FakeBoat* gBoatFake = nullptr;
-
 class Throttle : public ::testing::Test {
 protected:
     void SetUp() override {
-        gBoatFake = &boat;
-        gThrottleHooks.Speed = [] { return gBoatFake->speed; };
-        gThrottleHooks.Heading = [] { return gBoatFake->heading; };
-        gThrottleHooks.SetHeading = [](f32 h) { gBoatFake->heading = h; };
-        gThrottleHooks.MotorKind = [] { return gBoatFake->motorKind; };
-        gThrottleHooks.SetThrottle = [](f32 v, i32 kind) { gBoatFake->throttles.push_back({v, kind}); };
-        gThrottleHooks.SetFullRudder = [](i32 side) { gBoatFake->rudder.push_back(side); };
-        gThrottleHooks.CentreRudder = [] { gBoatFake->rudder.push_back(-1); };
+        fishing::gBoat = &boat;
         panel.Reset();
         // Nine frames 10 pixels apart from y 20, at x 5..25; the control at y 0.
         GSRect frames[9];
         for (i32 k = 0; k < 9; ++k) frames[k] = GSRect{5, 20 + 10 * k, 20, 10};
         panel.notches = BuildLeverNotches(frames, 9, 0);
     }
-    void TearDown() override {
-        gThrottleHooks = ThrottleHooks{};
-        gBoatFake = nullptr;
-    }
-    FakeBoat boat;
+    void TearDown() override { fishing::gBoat = nullptr; }
+    fishing::Boat boat;
     ThrottlePanel panel;
     static constexpr i32 kH = 140;  // lever height: arrows above 17 and from 123
 };
@@ -122,7 +104,7 @@ TEST_F(Throttle, LeverClicksAndArrows) {
         EXPECT_EQ(panel.step, c.to) << c.what;
         panel.LeverEvent(c.x, c.y, kH, 0, 0);
     }
-    EXPECT_EQ(boat.throttles.back().second, 1);
+    EXPECT_EQ(boat.GetMotorKind(), 1);  // the lever works the outboard
 }
 
 TEST_F(Throttle, LeverDragFollowsEveryNotch) {
@@ -131,7 +113,7 @@ TEST_F(Throttle, LeverDragFollowsEveryNotch) {
     EXPECT_TRUE(panel.dragging);
     panel.LeverEvent(4, 40, kH, kLeverHeld, 16);
     EXPECT_EQ(panel.step, 2);
-    EXPECT_FLOAT_EQ(boat.throttles.back().first, 0.5f);
+    EXPECT_FLOAT_EQ(boat.throttle, 5.0f);  // half the outboard's thrust
     EXPECT_EQ(panel.LeverEvent(4, 40, kH, 0, 32), 256u);
     EXPECT_FALSE(panel.dragging);
 }
@@ -183,10 +165,13 @@ TEST_F(Throttle, KeysRepeatEvery250AndStopAtNeutral) {
     }
     ThrottleKeyInput stop;
     stop.key = 83;
-    boat.motorKind = 1;
+    boat.SetThrottle(0.75f, 1);
+    boat.SetFullRudder(1);
     EXPECT_TRUE(panel.Keys(stop, 2000));
     EXPECT_EQ(panel.step, 0);
-    EXPECT_EQ(boat.throttles.back(), (std::pair<f32, i32>{0.0f, 1}));
+    EXPECT_EQ(boat.throttle, 0.0f);
+    EXPECT_EQ(boat.GetMotorKind(), 1);
+    EXPECT_EQ(boat.rudder, 0.0f);
 }
 
 TEST_F(Throttle, DialDirectionsAndHeadings) {
@@ -213,9 +198,9 @@ TEST_F(Throttle, TurnFromAStoppedBoatEndsOnTheHeadingAndStopsTheMotor) {
     EXPECT_TRUE(panel.Keys(right, 0));
     EXPECT_TRUE(panel.turning);
     EXPECT_EQ(panel.target, 1);
-    ASSERT_FALSE(boat.throttles.empty());
-    EXPECT_EQ(boat.throttles.back(), (std::pair<f32, i32>{1.0f, 1}));
-    EXPECT_EQ(boat.rudder.back(), 1);
+    EXPECT_FLOAT_EQ(boat.throttle, 10.0f);  // the outboard started at full
+    EXPECT_EQ(boat.GetMotorKind(), 1);
+    EXPECT_GT(boat.rudder, 0.0f);
     EXPECT_TRUE(panel.leverReset);
     // The lever shows neutral at its next event.
     panel.step = 3;
@@ -224,25 +209,29 @@ TEST_F(Throttle, TurnFromAStoppedBoatEndsOnTheHeadingAndStopsTheMotor) {
 
     // Not yet there: still turning with full rudder.
     boat.speed = 2;
-    boat.heading = 6.1f;
+    boat.rotation.z = 6.1f;
+    boat.rudder = 0.0f;
     panel.Compass(false, 0);
     EXPECT_TRUE(panel.turning);
-    EXPECT_EQ(boat.rudder.back(), 1);
+    EXPECT_GT(boat.rudder, 0.0f);
     // Within 0.07 of the target's heading: the turn ends exactly on it.
-    boat.heading = 5.9f;
+    boat.rotation.z = 5.9f;
     panel.Compass(false, 0);
     EXPECT_FALSE(panel.turning);
-    EXPECT_FLOAT_EQ(boat.heading, 15 * 0.3926991f);
+    EXPECT_FLOAT_EQ(boat.rotation.z, 15 * 0.3926991f);
     EXPECT_EQ(panel.current, 1);
-    EXPECT_EQ(boat.rudder.back(), -1);
-    EXPECT_EQ(boat.throttles.back(), (std::pair<f32, i32>{0.0f, 1}));
+    EXPECT_EQ(boat.rudder, 0.0f);
+    EXPECT_EQ(boat.throttle, 0.0f);
+    EXPECT_EQ(boat.GetMotorKind(), 1);
     // A turn of a moving boat leaves the motor alone at its end.
-    const std::size_t before = boat.throttles.size();
+    boat.SetThrottle(0.5f, 1);
     panel.DialPress(0);
-    boat.heading = 6.27f;
+    EXPECT_NE(boat.rudder, 0.0f);
+    boat.rotation.z = 6.27f;
     panel.Compass(false, 0);
     EXPECT_FALSE(panel.turning);
-    EXPECT_EQ(boat.throttles.size(), before);
+    EXPECT_EQ(boat.rudder, 0.0f);
+    EXPECT_FLOAT_EQ(boat.throttle, 5.0f);
 }
 
 }  // namespace

@@ -283,7 +283,8 @@ protected:
         ResetFishingAreaWarning();
         fishing::gBoatHooks = fishing::BoatHooks{};
         gScreenHooks = AppScreenHooks{};
-        gTravelHooks = TravelHooks{};
+        gAppNetHooks = AppNetHooks{};
+        gCareerHooks = AppCareerHooks{};
     }
     // The wall of map pixels x = 50 from y = 0 to 100 (the frame's origin
     // cancels the reader's offset of 12).
@@ -318,7 +319,9 @@ TEST_F(OnLake, TravelTimeFallsBackToTheStraightLineAndIsFreeInNetworkModeOne) {
     EXPECT_NEAR(t, 279.6f, 0.1f);
     EXPECT_STREQ(text, "4 Minutes");
     std::strcpy(text, "stale");
-    gTravelHooks.NetworkMode = [] { return 1; };
+    // A network tournament.
+    gAppNetHooks.NetworkGameInProgress = [] { return true; };
+    gCareerHooks.GameMode = [] { return 1; };
     EXPECT_EQ(GetTravelTime(text, sizeof text, 3000, 4000), 0.0f);
     EXPECT_STREQ(text, "");
 }
