@@ -334,7 +334,7 @@ void ReceiveNetChatLine(const char* name, const char* text, i32 from, bool whisp
         FilterChatText(cut);
         char notice[kChatReceivedMax + 64];
         std::snprintf(notice, sizeof notice, whispered ? "Whispered From %s: %s" : "%s: %s", name ? name : "", cut);
-        net::gNetHooks.ShowNotice(notice, kChatNoticeMs);
+        net::gNet.game->ShowNotice(notice, kChatNoticeMs);
     }
     ReceiveChatText(cut, from, whispered);
     gMediaHooks.PlaySoundEffect(kChatLineSound);

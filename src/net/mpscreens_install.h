@@ -9,11 +9,5 @@ void InstallMultiplayerScreens();
 // The chat's view of the session alone: the player table, the local id and
 // sending (part of InstallMultiplayerScreens).
 void InstallChatSessionHooks();
-// The session's message boxes and network texts alone (part of
-// InstallMultiplayerScreens).
-void InstallSessionMessageHooks();
-// The session's notices in the "Messages" window, the modem status notice
-// among them (part of InstallMultiplayerScreens).
-void InstallNoticeHooks();
 
 }  // namespace net

@@ -23,6 +23,7 @@
 #include "net/netmessages.h"
 #include "net/netscreens_fixture.h"
 #include "fakecomm.h"
+#include "scriptedgame.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
 
@@ -170,12 +171,12 @@ class ReceivedChatTest : public NetScreensTest {
 protected:
     void SetUp() override {
         NetScreensTest::SetUp();
-        savedNet = net::gNetHooks;
         savedMedia = gMediaHooks;
         net::InstallChatSessionHooks();
         gNotices = &notices;
         gSounds = &sounds;
-        net::gNetHooks.ShowNotice = [](const char* text, u32 ms) { gNotices->push_back({text, ms}); };
+        net::test::UseScriptedGame();
+        net::test::Game().answers.ShowNotice = [](const char* text, u32 ms) { gNotices->push_back({text, ms}); };
         gMediaHooks.PlaySoundEffect = [](i32 id) { gSounds->push_back(id); };
         net::gNet.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
         const std::pair<u32, const char*> table[] = {{3, "Ann"}, {5, "Bo"}, {8, "bo"}, {9, "Cy"}};
@@ -190,7 +191,6 @@ protected:
     void TearDown() override {
         gNotices = nullptr;
         gSounds = nullptr;
-        net::gNetHooks = savedNet;
         gMediaHooks = savedMedia;
         NetScreensTest::TearDown();
     }
@@ -208,7 +208,6 @@ protected:
     static inline std::vector<i32>* gSounds = nullptr;
     std::vector<std::pair<std::string, u32>> notices;
     std::vector<i32> sounds;
-    net::NetHooks savedNet;
     AppMediaHooks savedMedia;
 };
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "fakecomm.h"
-#include "net/mpscreens_install.h"
 #include "net/netsession.h"
 
 #include <string>
@@ -112,8 +111,6 @@ TEST_F(MessagesWindowTest, TextIsCutTo512) {
 // The modem's status notice goes once a player gets through, but only while
 // it is the first notice and only on the modem.
 TEST_F(MessagesWindowTest, ModemStatusNoticeGoesWhenAPlayerGetsThrough) {
-    const net::NetHooks saved = net::gNetHooks;
-    net::InstallNoticeHooks();
     struct Case {
         const char* what;
         u32 provider;
@@ -139,5 +136,4 @@ TEST_F(MessagesWindowTest, ModemStatusNoticeGoesWhenAPlayerGetsThrough) {
         for (const MessageNotice* n = GetFirstMessageNotice(); n; n = n->next) left.push_back(n->text);
         EXPECT_EQ(left, c.left) << c.what;
     }
-    net::gNetHooks = saved;
 }

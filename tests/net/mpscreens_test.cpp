@@ -161,7 +161,6 @@ TEST_F(NetScreensTest, TheSaveScreenNamesThePlayerOnTheInformationScreenAndACanc
     const AppCareerHooks shellCareer = ::gCareerHooks;
     const AppNetHooks shellNet = ::gNetHooks;
     const AppScreenHooks shellScreens = ::gScreenHooks;
-    const NetHooks netHooks = net::gNetHooks;
     const MpScreenHooks mpHooks = gMpScreenHooks;
     const ChatScreenHooks chatHooks = gChatScreenHooks;
     const MessagesWindowHooks messagesHooks = gMessagesWindowHooks;
@@ -191,7 +190,6 @@ TEST_F(NetScreensTest, TheSaveScreenNamesThePlayerOnTheInformationScreenAndACanc
     ::gCareerHooks = shellCareer;
     ::gNetHooks = shellNet;
     ::gScreenHooks = shellScreens;
-    net::gNetHooks = netHooks;
     gMpScreenHooks = mpHooks;
     gChatScreenHooks = chatHooks;
     gMessagesWindowHooks = messagesHooks;

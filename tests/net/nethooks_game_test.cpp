@@ -16,6 +16,7 @@
 #include "net/chatscreen.h"
 #include "net/nethooks_install.h"
 #include "net/netsession.h"
+#include "scriptedgame.h"
 #include "screens/livewell.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
@@ -32,17 +33,16 @@ struct GameHooks : testing::Test {
 
     void SetUp() override {
         self = this;
-        saved_ = gNetHooks;
         savedApp_ = ::gNetHooks;
         savedMedia_ = ::gMediaHooks;
         savedPlayer_ = career::gPlayer;
         savedSettings_ = career::gTournamentSettings;
         savedNetworkFlag_ = career::gTournament.networkFlag;
         gNet = NetSession{};
-        gNetHooks = DefaultNetHooks();
         InstallNetHooks();
-        gNetHooks.OpenLakeSelect = [](u32 context) { self->lakeSelects.push_back(context); };
-        gNetHooks.CreateOpponentBoat = [](u32) -> void* { return nullptr; };
+        test::UseScriptedGame(false);
+        test::Game().answers.OpenLakeSelect = [](u32 context) { self->lakeSelects.push_back(context); };
+        test::Game().answers.CreateOpponentBoat = [](u32) -> void* { return nullptr; };
         ::gMediaHooks.StopSound = [](i32 id) { self->stoppedSounds.push_back(id); };
     }
     void TearDown() override {
@@ -50,7 +50,6 @@ struct GameHooks : testing::Test {
         delete comm;
         gNet = NetSession{};
         world::gLake = nullptr;
-        gNetHooks = saved_;
         ::gNetHooks = savedApp_;
         ::gMediaHooks = savedMedia_;
         career::gPlayer = savedPlayer_;
@@ -59,7 +58,6 @@ struct GameHooks : testing::Test {
     }
 
     FakeComm* comm = nullptr;
-    NetHooks saved_{};
     AppNetHooks savedApp_{};
     AppMediaHooks savedMedia_{};
     career::Player savedPlayer_{};
@@ -137,7 +135,7 @@ TEST_F(GameHooks, OnlineGameTakesItsHomeFromTheServicesRecord) {
 
 // Leaving for the session list empties the live well and frees the lake.
 TEST_F(GameHooks, LeavingForTheSessionsEmptiesTheLiveWellAndFreesTheLake) {
-    gNetHooks.SleepMs = [](u32) {};
+    test::Game().answers.SleepMs = [](u32) {};
     world::gLake = new world::Lake;
     screens::KeepFish(new fishing::Fish(), nullptr);
     ASSERT_EQ(screens::LiveWellCount(), 1);
@@ -156,7 +154,7 @@ TEST_F(GameHooks, LeavingForTheSessionsEmptiesTheLiveWellAndFreesTheLake) {
 
 // A tournament played after leaving a network game is a single-player one.
 TEST_F(GameHooks, LeavingMakesTheTournamentASinglePlayerOne) {
-    gNetHooks.SleepMs = [](u32) {};
+    test::Game().answers.SleepMs = [](u32) {};
     career::gTournament.networkFlag = 2;
     comm = new FakeComm;
     comm->Player(1, "Me");
@@ -180,7 +178,7 @@ TEST_F(GameHooks, OpponentMarkerIsTheOtherAnglersAction) {
         fishing::MPBoat boat;
         boat.markerKind = 5;
         InstallNetHooks();
-        gNetHooks.SetOpponentBoat(&boat, BoatStateMsg{1.0f, 2.0f, 0, 0, k.action, 0x1200});
+        TheNetGame()->SetOpponentBoat(&boat, BoatStateMsg{1.0f, 2.0f, 0, 0, k.action, 0x1200});
         EXPECT_EQ(boat.markerKind, k.markerKind);
     }
 }
@@ -233,7 +231,7 @@ TEST_F(GameHooks, RoomRecordSetsTheTournament) {
         r.species = k.species;
         r.days = k.days;
         r.format = k.format;
-        gNetHooks.SetupRoomTournament(r);
+        TheNetGame()->SetupRoomTournament(r);
         EXPECT_EQ(career::gPlayer.skillLevel, k.wantSkill);
         EXPECT_EQ(career::gTournamentSettings.species, k.wantSpecies);
         EXPECT_EQ(career::gTournamentSettings.days, k.wantDays);
@@ -257,12 +255,12 @@ TEST_F(GameHooks, RoomRecordSetsTheLakesDay) {
     r.windSpeed = 25;
     r.windDirection = 2;
     world::gLake = nullptr;
-    gNetHooks.ApplyRoomConditions(r);  // no lake: nothing to set
+    TheNetGame()->ApplyRoomConditions(r);  // no lake: nothing to set
 
     world::Lake lake;
     lake.record = new LakeData();
     world::gLake = &lake;
-    gNetHooks.ApplyRoomConditions(r);
+    TheNetGame()->ApplyRoomConditions(r);
     const WorldClock& c = lake.weather.clock;
     EXPECT_EQ(c.day, 12);
     EXPECT_EQ(c.month, 7);
@@ -281,7 +279,7 @@ TEST_F(GameHooks, RoomRecordSetsTheLakesDay) {
 
     // A wind above 30 counts as 30.
     r.windSpeed = 200;
-    gNetHooks.ApplyRoomConditions(r);
+    TheNetGame()->ApplyRoomConditions(r);
     EXPECT_EQ(lake.weather.windType, 4);
 
     // Bytes out of every range still leave a valid date and time.
@@ -292,7 +290,7 @@ TEST_F(GameHooks, RoomRecordSetsTheLakesDay) {
     r.minute = 255;
     r.clarity = 9;
     r.weatherType = 200;
-    gNetHooks.ApplyRoomConditions(r);
+    TheNetGame()->ApplyRoomConditions(r);
     EXPECT_GE(c.month, 1);
     EXPECT_LE(c.month, 12);
     EXPECT_GE(c.day, 1);

@@ -25,6 +25,7 @@
 #include "net/gsdplay.h"
 #include "net/nethooks_install.h"
 #include "net/netsession.h"
+#include "scriptedgame.h"
 #include "screens/lakeselect.h"
 #include "world/lake.h"
 #include "world/lakeconditions_state.h"
@@ -90,21 +91,21 @@ u32 FieldHash() {
 // One game: the host (index 0) or the guest, with the real hooks; only the
 // screens, entering a lake and the day's end are stood in for.
 [[noreturn]] void RunGame(int index, int out) {
-    gNetHooks = DefaultNetHooks();
     InstallNetHooks();
-    gNetHooks.OpenLakeSelect = [](u32) {};
-    gNetHooks.OpenLakeConditions = [](u32) {};
-    gNetHooks.EnterLake = [](const char* name) { return world::gLake && world::gLake->name == name; };
-    gNetHooks.RunOneFrame = [] {};
-    gNetHooks.FishingDayOver = [] { return false; };
+    test::UseScriptedGame(false);
+    test::Game().answers.OpenLakeSelect = [](u32) {};
+    test::Game().answers.OpenLakeConditions = [](u32) {};
+    test::Game().answers.EnterLake = [](const char* name) { return world::gLake && world::gLake->name == name; };
+    test::Game().answers.RunOneFrame = [] {};
+    test::Game().answers.FishingDayOver = [] { return false; };
     // The lake list below stands in for the one built from the data places.
-    gNetHooks.BuildLakeList = [] {};
-    gNetHooks.PlayerName = index == 0 ? +[] { return std::string("Ann"); } : +[] { return std::string("Bo"); };
-    gNetHooks.PlayerInfo = index == 0 ? +[] { return std::string("Oslo, NO"); } : +[] { return std::string("Kiel, DE"); };
+    test::Game().answers.BuildLakeList = [] {};
+    test::Game().answers.PlayerName = index == 0 ? +[] { return std::string("Ann"); } : +[] { return std::string("Bo"); };
+    test::Game().answers.PlayerInfo = index == 0 ? +[] { return std::string("Oslo, NO"); } : +[] { return std::string("Kiel, DE"); };
 
-    gNetHooks.NetText = [](u32 n) { return n == 9 ? std::string("Missing lake:") : std::string(); };
-    gNetHooks.ShowTextOk = [](const char* text) { gShown = text; };
-    gNetHooks.MessageBoxOpen = [] { return false; };
+    test::Game().answers.NetText = [](u32 n) { return n == 9 ? std::string("Missing lake:") : std::string(); };
+    test::Game().answers.ShowTextOk = [](const char* text) { gShown = text; };
+    test::Game().answers.MessageBoxOpen = [] { return false; };
 
     // Both have Pine Lake loaded and in their lake list, unless the guest
     // lacks it.

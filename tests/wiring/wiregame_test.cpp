@@ -54,7 +54,7 @@ const LeftAtStart kLeftAtStart[] = {
       "FishingObjectHooks.EnterLake", "FrontEndHooks.PlayMovie", "FrontEndHooks.OpenPlayerInfo",
       "JoystickGameHooks.ExecuteCommand", "LureWorldHooks.DepthAt", "LureWorldHooks.WaterLevel",
       "MarkerHooks.ViewBuffer", "MarkerHooks.ViewCamera", "MarkerHooks.DepthAt", "MarkerHooks.ViewToScreen",
-      "MovieHooks.JoystickButtons", "NetHooks.NowMs", "NetHooks.SleepMs", "RodHooks.StepFish", "RodHooks.Random",
+      "MovieHooks.JoystickButtons", "RodHooks.StepFish", "RodHooks.Random",
       "ThrottleHooks.Speed", "ThrottleHooks.Heading", "ThrottleHooks.SetHeading", "ThrottleHooks.MotorKind",
       "ThrottleHooks.SetThrottle", "ThrottleHooks.SetFullRudder", "ThrottleHooks.CentreRudder",
       "TourHooks.PlayNarration", "TourHooks.SoundPlaying", "TourHooks.StopSound", "TourHooks.SoundOptions",
@@ -75,7 +75,6 @@ const LeftAtStart kLeftAtStart[] = {
     {"nothing reads the fishing session's flag it clears", {"LakeScreenHooks.ClearSessionFlag"}},
     {"no reader of the skill pop-out's follow-the-preset flag exists: its presets apply when chosen",
      {"AppScreenHooks.SetSkillFollowPreset"}},
-    {"nothing calls it: chat lines reach the chat window through the chat hooks", {"NetHooks.ChatLine"}},
 };
 
 // The list by entry; an entry named twice fails.
