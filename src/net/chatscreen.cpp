@@ -20,14 +20,11 @@
 #include "applib/scrollbar.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
-#include "base/hooktable.h"
 #include "net/chatwindow.h"
 #include "net/netsession.h"
 #include "net/wordfilter.h"
 #include "platform/win/user.h"
 
-ChatScreenHooks gChatScreenHooks;
-KV_HOOK_TABLE(ChatScreenHooks, gChatScreenHooks, NetworkGameRunning, OnlineService, ModalDialogOpen);
 
 namespace {
 
@@ -50,6 +47,10 @@ GSHotspot* gKeyHook = nullptr;
 // The palette colours of the four line kinds: own, whisper received, own
 // whisper, public received.
 constexpr u8 kLineRgb[4][3] = {{0, 1, 0}, {255, 0, 0}, {0, 128, 128}, {0, 0, 128}};
+
+bool NetworkGameRunning() { return net::gNet.networkGame && net::gNet.localId != 0; }
+
+bool OnlineService() { return net::gNet.comm && net::gNet.comm->ProviderType() == net::kProviderOnline; }
 
 bool Open(u32 id) { return FindHotspot(id, 0) != nullptr; }
 
@@ -99,7 +100,7 @@ void RedrawHistory() {
 }
 
 void RefreshPlayers() {
-    RefreshChatPlayerList(gChatNetHooks.Players());
+    RefreshChatPlayerList(SessionChatPlayers());
     ShowPlayerRows();
 }
 
@@ -159,7 +160,7 @@ void InitChatLarge(ProgInterface*, const char*) {
     }
     c.scrollToNewest = true;
     gChatHistoryChanged = RedrawHistory;
-    if (!gChatScreenHooks.OnlineService()) SetHotspotFlags(GSHS_HIDDEN | GSHS_DISABLED, kChatComplainId, 0);
+    if (!OnlineService()) SetHotspotFlags(GSHS_HIDDEN | GSHS_DISABLED, kChatComplainId, 0);
     ArmChatKeyHook();
     RefreshPlayers();
 }
@@ -274,7 +275,7 @@ void RemoveChatKeyHook() {
 u32 ChatKeyEvent(GSHotspot*, u32) {
     const u32 ch = gInput.character;
     const bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
-    if (!letter || !gChatScreenHooks.NetworkGameRunning() || gChatScreenHooks.ModalDialogOpen()) return 0;
+    if (!letter || !NetworkGameRunning() || DialogDepth > 0) return 0;
     // Typed while the editor has the keys: the editor takes it itself.
     GSHotspot* active = gHotspots.active;
     if (active && (active->id == kChatLineId || active->id == kChatSmallLineId)) return 0;
@@ -359,5 +360,4 @@ void ResetChatScreenForTesting() {
     Chat().font = nullptr;
     gFormLarge = true;
     gHoverId = 0;
-    gChatScreenHooks = ChatScreenHooks{};
 }

@@ -36,36 +36,10 @@ void ShowGroupMessage(u32 group, u32 entry) {
     ::gScreenHooks.ShowGenericMessage(TextId(group, entry), TextId(1, 0), 0, 0, 0);
 }
 
-std::vector<ChatPlayer> SessionPlayers() {
-    std::vector<ChatPlayer> out;
-    if (!gNet.players) return out;
-    for (const NetPlayerEntry& e : *gNet.players) {
-        if (e.id == 0) break;
-        out.push_back({static_cast<i32>(e.id), e.name});
-    }
-    return out;
-}
-
 }  // namespace
-
-void InstallChatSessionHooks() {
-    gChatNetHooks.Players = SessionPlayers;
-    gChatNetHooks.LocalPlayerId = [] { return static_cast<i32>(gNet.localId); };
-    gChatNetHooks.SendChatText = [](const char* text, i32 mode, i32 to) {
-        SendChatText(static_cast<u32>(to), mode, text);
-    };
-}
 
 void InstallMultiplayerScreens() {
     InstallMessagesWindow();
-
-    InstallChatSessionHooks();
-    gChatNetHooks.ShowMessage = [](i32 group, i32 entry) {
-        ShowGroupMessage(static_cast<u32>(group), static_cast<u32>(entry));
-    };
-    gChatScreenHooks.NetworkGameRunning = [] { return gNet.networkGame && gNet.localId != 0; };
-    gChatScreenHooks.OnlineService = [] { return gNet.comm && gNet.comm->ProviderType() == kProviderOnline; };
-    gChatScreenHooks.ModalDialogOpen = [] { return DialogDepth > 0; };
 
     gMpScreenHooks.ShowMessage = ShowGroupMessage;
     gMpScreenHooks.QueueNotice = [](const char* text, u32 ms) { QueueMessageNotice(text, ms); };

@@ -6,8 +6,5 @@
 namespace net {
 
 void InstallMultiplayerScreens();
-// The chat's view of the session alone: the player table, the local id and
-// sending (part of InstallMultiplayerScreens).
-void InstallChatSessionHooks();
 
 }  // namespace net

@@ -121,9 +121,11 @@ void NetGame::PumpWindowMessages() { PumpMessages(0, false); }
 
 // ---- message boxes and notices ------------------------------------------------------------
 
-void NetGame::ShowNetText(u32 n) {
-    ::gScreenHooks.ShowGenericMessage(TextId(kNetTextGroup, n), TextId(1, 0), 0, 0, 0);
+void ShowGameTextMessage(u32 group, u32 entry) {
+    ::gScreenHooks.ShowGenericMessage(TextId(group, entry), TextId(1, 0), 0, 0, 0);
 }
+
+void NetGame::ShowNetText(u32 n) { ShowGameTextMessage(kNetTextGroup, n); }
 
 void NetGame::ShowText(const char* text) { ::gScreenHooks.ShowGenericMessageText(text, "OK", nullptr, nullptr); }
 

@@ -178,6 +178,9 @@ void ClearTournamentNetworkFlag();
 // The day is over: the fish-caught dialog, the live well and the message
 // box go away and the ambient sound stops.
 void DismissDayDialogs();
+// The message box with text `entry` of group `group` of the main string
+// table and the OK text.
+void ShowGameTextMessage(u32 group, u32 entry);
 // A player got through: when the first notice is the modem status notice
 // it is removed and the notices are cleared.
 void DropStatusNotice();

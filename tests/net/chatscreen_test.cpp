@@ -31,34 +31,27 @@ namespace {
 
 using netscreentest::NetScreensTest;
 
-struct Sent {
-    std::string text;
-    i32 mode, to;
-};
-std::vector<Sent>* gSent = nullptr;
-
 class ChatScreenTest : public NetScreensTest {
 protected:
     void SetUp() override {
         NetScreensTest::SetUp();
-        gSent = &sent;
-        gChatNetHooks.Players = [] {
-            return std::vector<ChatPlayer>{{3, "Ann"}, {5, "Bo"}, {8, "bo"}};
-        };
-        gChatNetHooks.LocalPlayerId = [] { return 3; };
-        gChatNetHooks.SendChatText = [](const char* text, i32 mode, i32 to) { gSent->push_back({text, mode, to}); };
-        gChatScreenHooks.NetworkGameRunning = [] { return true; };
+        // A network game of three with this machine's player Ann (3).
+        comm = new net::test::FakeComm;  // the fixture deletes it
+        for (const auto& [id, name] : {std::pair<u32, const char*>{3, "Ann"}, {5, "Bo"}, {8, "bo"}}) comm->Player(id, name);
+        net::gNet.comm = comm;
+        net::gNet.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
+        net::gNet.localId = 3;
+        net::gNet.networkGame = true;
+        net::RefreshNetPlayerTable();
     }
-    void TearDown() override {
-        gSent = nullptr;
-        NetScreensTest::TearDown();
-    }
+    // The chat texts the session sent.
+    std::vector<net::test::ChatSent> Sent() { return comm->ChatTexts(); }
     static void Type(char ch) {
         gInput.character = static_cast<u8>(ch);
         SendHotspotEvent(kChatKeyHookId, 0);
         gInput.character = 0;
     }
-    std::vector<Sent> sent;
+    net::test::FakeComm* comm = nullptr;
 };
 
 TEST_F(ChatScreenTest, LargeFormListsPlayersAndDrawsTheHistoryInItsColours) {
@@ -81,9 +74,9 @@ TEST_F(ChatScreenTest, LargeFormListsPlayersAndDrawsTheHistoryInItsColours) {
     ReceiveChatText("a word in your ear", 3, true);
     std::snprintf(Chat().line, kChatLineSize, "%s", "good luck all");
     ChatHandler(kChatSendId, 0);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].text, "good luck all");
-    EXPECT_EQ(sent[0].mode, 0);
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0].text, "good luck all");
+    EXPECT_EQ(Sent()[0].mode, 0);
     EXPECT_EQ(Chat().line[0], 0);
     EXPECT_EQ(ChatHistoryLine(0), "(Bo(5)): hello there");
     EXPECT_EQ(ChatHistoryLine(2), "> good luck all");
@@ -104,13 +97,13 @@ TEST_F(ChatScreenTest, LargeFormListsPlayersAndDrawsTheHistoryInItsColours) {
 }
 
 TEST_F(ChatScreenTest, LettersOpenTheChatOnlyDuringANetworkGameAndTheSmallFormClosesOnSend) {
-    gChatScreenHooks.NetworkGameRunning = [] { return false; };
+    net::gNet.networkGame = false;
     ArmChatKeyHook();
     Type('h');
     EXPECT_FALSE(ChatLargeOpen());
     EXPECT_EQ(Chat().line[0], 0);
 
-    gChatScreenHooks.NetworkGameRunning = [] { return true; };
+    net::gNet.networkGame = true;
     Type('7');  // not a letter
     EXPECT_FALSE(ChatLargeOpen());
     Type('h');
@@ -126,12 +119,12 @@ TEST_F(ChatScreenTest, LettersOpenTheChatOnlyDuringANetworkGameAndTheSmallFormCl
     EXPECT_STREQ(GetEditBuffer(kChatSmallLineId), "h");
     std::snprintf(Chat().line, kChatLineSize, "%s", "hi");
     ChatHandler(kChatSmallLineId, GSEV_ACTIVATE);  // the editor taking the keys sends nothing
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(Sent().empty());
     gInput.keyCode = 13;
     ChatHandler(kChatSmallLineId, 0);  // Enter in the small editor
     gInput.keyCode = 0;
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].text, "hi");
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0].text, "hi");
     EXPECT_EQ(ChatHistoryLine(Chat().lineCount - 1), "> hi");
     EXPECT_FALSE(ChatSmallOpen());
     // The next letter opens the form last used.
@@ -141,7 +134,7 @@ TEST_F(ChatScreenTest, LettersOpenTheChatOnlyDuringANetworkGameAndTheSmallFormCl
     // An empty line sends nothing and the form stays.
     Chat().line[0] = 0;
     ChatHandler(kChatSmallSendId, 0);
-    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Sent().size(), 1u);
     EXPECT_TRUE(ChatSmallOpen());
 }
 
@@ -153,10 +146,10 @@ TEST_F(ChatScreenTest, WhisperAndIgnoreActOnTheSelectedRows) {
     list->SetSelection(2);
     std::snprintf(Chat().line, kChatLineSize, "%s", "psst");
     ChatHandler(kChatWhisperId, 0);
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].to, 5);
-    EXPECT_EQ(sent[1].to, 8);
-    EXPECT_EQ(sent[1].mode, 1);
+    ASSERT_EQ(Sent().size(), 2u);
+    EXPECT_EQ(Sent()[0].to, 5);
+    EXPECT_EQ(Sent()[1].to, 8);
+    EXPECT_EQ(Sent()[1].mode, 1);
     EXPECT_EQ(ChatHistoryLine(Chat().lineCount - 1), "(whispered): psst");
     ChatHandler(kChatIgnoreId, 0);
     EXPECT_TRUE(IsPlayerIgnored(5));
@@ -172,7 +165,6 @@ protected:
     void SetUp() override {
         NetScreensTest::SetUp();
         savedMedia = gMediaHooks;
-        net::InstallChatSessionHooks();
         gNotices = &notices;
         gSounds = &sounds;
         net::test::UseScriptedGame();
@@ -214,7 +206,7 @@ protected:
 TEST_F(ReceivedChatTest, LinesCarryTheSenderAndAreNoticedFilteredUnlessIgnoredOrTheLargeChatIsInView) {
     // An ignored player, as the Ignore button of the open chat leaves it.
     ASSERT_TRUE(InitChatBuffer());
-    RefreshChatPlayerList(gChatNetHooks.Players());
+    RefreshChatPlayerList(SessionChatPlayers());
     ChatToggleIgnore({3});
     ASSERT_TRUE(IsPlayerIgnored(9));
 

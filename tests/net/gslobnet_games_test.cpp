@@ -81,7 +81,6 @@ void InstallHooks(int index) {
     test::Game().answers.PumpWindowMessages = [] {
         if (gNet.comm) gNet.comm->GetConnectionStatus();
     };
-    InstallChatSessionHooks();
 }
 
 // Bit i: player i's line is in the chat history (a player's own line goes

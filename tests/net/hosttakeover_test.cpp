@@ -33,14 +33,6 @@ std::vector<RoomConditions> gApplied;
 
 void Call(const std::string& s) { gCalls.push_back(s); }
 
-// The chat's players as the session's table holds them.
-std::vector<ChatPlayer> TablePlayers() {
-    std::vector<ChatPlayer> rows;
-    for (u32 i = 0; gNet.players && i < kMaxNetPlayers && (*gNet.players)[i].id; ++i)
-        rows.push_back({static_cast<i32>((*gNet.players)[i].id), (*gNet.players)[i].name});
-    return rows;
-}
-
 void InstallRecordingHooks() {
     gCalls.clear();
     gApplied.clear();
@@ -307,8 +299,6 @@ TEST_F(Fixture, LeavingEmptiesTheGameAndGoesBackToItsTransportsScreen) {
          {"livewell", "notices", "stop fishing", "free lake", "multiplayer", "modem"}, 1},
         {"ending", kProviderTcpIp, true, {"livewell", "notices"}, 0},
     };
-    const ChatNetHooks savedChat = gChatNetHooks;
-    gChatNetHooks.Players = TablePlayers;
     for (const Case& c : cases) {
         SetUp();
         delete comm;
@@ -332,7 +322,6 @@ TEST_F(Fixture, LeavingEmptiesTheGameAndGoesBackToItsTransportsScreen) {
         }
         TearDown();
     }
-    gChatNetHooks = savedChat;
 }
 
 // Back in the lobby an online game starts over at once; when that start
@@ -385,8 +374,6 @@ TEST_F(Fixture, StartingAGameRebuildsTheLakeList) {
 
 // Every member that sees a player leave also drops him from the chat's list.
 TEST_F(Fixture, PlayerLeavingLeavesTheChatPlayerList) {
-    const ChatNetHooks savedChat = gChatNetHooks;
-    gChatNetHooks.Players = TablePlayers;
     Chat().ignored[0] = static_cast<i32>(kOther);
     comm->Drop(kOther);
     EXPECT_EQ(HandleNetMessage(NetPlayerLeft, kOther, nullptr, 0), 0);
@@ -395,7 +382,6 @@ TEST_F(Fixture, PlayerLeavingLeavesTheChatPlayerList) {
     for (const ChatState::Row& r : Chat().rows) rows.push_back(static_cast<u32>(r.id));
     EXPECT_EQ(rows, (std::vector<u32>{kHost, kMe, kFourth}));
     Chat().rows.clear();
-    gChatNetHooks = savedChat;
 }
 
 // Waiting guests, a lost connection and a tournament joined show their

@@ -162,7 +162,6 @@ TEST_F(NetScreensTest, TheSaveScreenNamesThePlayerOnTheInformationScreenAndACanc
     const AppNetHooks shellNet = ::gNetHooks;
     const AppScreenHooks shellScreens = ::gScreenHooks;
     const MpScreenHooks mpHooks = gMpScreenHooks;
-    const ChatScreenHooks chatHooks = gChatScreenHooks;
     const MessagesWindowHooks messagesHooks = gMessagesWindowHooks;
     const career::SaveScreenHooks saveHooks = career::gSaveScreenHooks;
     InstallMultiplayerScreens();
@@ -191,7 +190,6 @@ TEST_F(NetScreensTest, TheSaveScreenNamesThePlayerOnTheInformationScreenAndACanc
     ::gNetHooks = shellNet;
     ::gScreenHooks = shellScreens;
     gMpScreenHooks = mpHooks;
-    gChatScreenHooks = chatHooks;
     gMessagesWindowHooks = messagesHooks;
     career::gSaveScreenHooks = saveHooks;
 }
