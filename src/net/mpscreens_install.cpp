@@ -21,6 +21,7 @@
 #include "net/mpscreens.h"
 #include "net/netsession.h"
 #include "screens/messagebox.h"
+#include "platform/win/kernel.h"
 #include "screens/waypoint.h"
 
 namespace net {
@@ -39,15 +40,13 @@ void ShowGroupMessage(u32 group, u32 entry) {
 }  // namespace
 
 void InstallMultiplayerScreens() {
-    InstallMessagesWindow();
-
     gMpScreenHooks.ShowMessage = ShowGroupMessage;
     gMpScreenHooks.QueueNotice = [](const char* text, u32 ms) { QueueMessageNotice(text, ms); };
     gMpScreenHooks.OpenMainMenu = [] { ::gScreenHooks.OpenMainMenu(); };
     gMpScreenHooks.RunCommand = [](u32 command) { ExecuteCommand(command); };
     gMpScreenHooks.CheckMenuItem = [](u32 item, bool on) { career::CheckProgramItem(item, on); };
     gMpScreenHooks.CheckWaypointsOnPlayerChange = [] { CheckWaypointsOnPlayerChange(); };
-    gMpScreenHooks.NowMs = [] { return gMessagesWindowHooks.Now(); };
+    gMpScreenHooks.NowMs = [] { return static_cast<u32>(win::timeGetTime()); };
     gMpScreenHooks.AnglerFemale = [] { return career::gPlayer.IsFemale(); };
 
     ::gNetHooks.OpenMultiPlayerScreen = OpenMultiPlayerScreen;

@@ -156,7 +156,7 @@ std::string NetGame::FirstNoticeText() {
 }
 
 void NetGame::ShowStatusNotice(const char* text) {
-    const NoticeRect client = gMessagesWindowHooks.ClientRect();
+    const NoticeRect client = NoticeClientRect();
     gStatusNotice = QueueMessageNotice(text, 0, client.x, client.y + 50);
     gStatusText = text;
 }

@@ -364,7 +364,6 @@ TEST_F(NetScreensTest, ANoticeIsDrawnInItsFrameWithAShadowedText) {
 }
 
 TEST_F(NetScreensTest, NoticesOpenWindowsOneAfterTheOtherAtTheDraggedPlace) {
-    InstallMessagesWindow();
     MessageNotice* first = QueueMessageNotice("Bo joined the game.", 3000);
     QueueMessageNotice("Waiting for the host to start the day.", 2000);
     UpdateMessagesWindow();

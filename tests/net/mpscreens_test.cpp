@@ -162,7 +162,6 @@ TEST_F(NetScreensTest, TheSaveScreenNamesThePlayerOnTheInformationScreenAndACanc
     const AppNetHooks shellNet = ::gNetHooks;
     const AppScreenHooks shellScreens = ::gScreenHooks;
     const MpScreenHooks mpHooks = gMpScreenHooks;
-    const MessagesWindowHooks messagesHooks = gMessagesWindowHooks;
     const career::SaveScreenHooks saveHooks = career::gSaveScreenHooks;
     InstallMultiplayerScreens();
     gMpScreenHooks.RunCommand = [](u32) {};
@@ -190,7 +189,6 @@ TEST_F(NetScreensTest, TheSaveScreenNamesThePlayerOnTheInformationScreenAndACanc
     ::gNetHooks = shellNet;
     ::gScreenHooks = shellScreens;
     gMpScreenHooks = mpHooks;
-    gMessagesWindowHooks = messagesHooks;
     career::gSaveScreenHooks = saveHooks;
 }
 
