@@ -1,6 +1,5 @@
-// Wires the chat window, the "Messages" window, the multiplayer set-up
-// screens and the master list to the shell, the front end and the network
-// session.
+// Wires the shell, the career screens and the save screen to the chat
+// window, the "Messages" window and the multiplayer set-up screens.
 #pragma once
 
 namespace net {

@@ -65,7 +65,7 @@ const LeftAtStart kLeftAtStart[] = {
      {"LakeTerrainHooks.RenderBuffer"}},
     {"starts as the game's own answer: the frame's game milliseconds", {"LakeTerrainHooks.GameTime"}},
     {"null stands for the game's own answer, which the caller makes itself; only tests put another here",
-     {"FishManagerHooks.DepthAt", "MpScreenHooks.AskPhoneNumber", "ViewHostHooks.Milliseconds",
+     {"FishManagerHooks.DepthAt", "ViewHostHooks.Milliseconds",
       "ViewHostHooks.SetSystemCursor"}},
     {"the movie's report hook shows nothing", {"MovieHooks.Report"}},
     {"the terrain has no view-test limit of its own: objects of 40 m and more skip the view test",
