@@ -1,5 +1,5 @@
-// The session's hooks that reach the player record, the opponent boats, the
-// day's end and the room's conditions, as the game installs them: the names
+// The game's answers to the session that reach the player record, the
+// opponent boats, the day's end and the room's conditions: the names
 // a new game is opened with, the marker an opponent's boat shows, what the
 // day's end dismisses, and the tournament and lake a room record sets.
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-// The session's hooks as installed for the game reach the current lake's
-// clock and weather and the tournament, and answer harmlessly without a lake.
+// The game around the session (NetGame's own answers) reaches the current
+// lake's clock and weather and the tournament, and answers harmlessly
+// without a lake.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -23,7 +24,7 @@
 namespace net {
 namespace {
 
-struct InstalledHooks : testing::Test {
+struct GameAnswers : testing::Test {
     void SetUp() override {
         savedApp_ = ::gNetHooks;
         savedTournament_ = career::gTournamentHooks;
@@ -38,7 +39,7 @@ struct InstalledHooks : testing::Test {
     career::TournamentHooks savedTournament_{};
 };
 
-TEST_F(InstalledHooks, WithoutALakeNothingIsReadOrSet) {
+TEST_F(GameAnswers, WithoutALakeNothingIsReadOrSet) {
     world::gLake = nullptr;
     EXPECT_FALSE(TheNetGame()->LakeLoaded());
     EXPECT_EQ(TheNetGame()->LakeName(), "");
@@ -67,7 +68,7 @@ TEST_F(InstalledHooks, WithoutALakeNothingIsReadOrSet) {
     EXPECT_EQ(s.action, static_cast<u32>(fishing::CasterAction::kIdle));
 }
 
-TEST_F(InstalledHooks, LakeIdAndConditionsAreTheLoadedLakes) {
+TEST_F(GameAnswers, LakeIdAndConditionsAreTheLoadedLakes) {
     world::Lake lake;
     lake.record = new LakeData();
     lake.record->lakeId = 31;
@@ -89,7 +90,7 @@ TEST_F(InstalledHooks, LakeIdAndConditionsAreTheLoadedLakes) {
 
 // An opponent boat takes the received position, state words and angler
 // action; a state word that is not a finite number leaves its field alone.
-TEST_F(InstalledHooks, OpponentBoatTakesTheReceivedState) {
+TEST_F(GameAnswers, OpponentBoatTakesTheReceivedState) {
     constexpr f32 kNaN = std::numeric_limits<f32>::quiet_NaN();
     constexpr f32 kInf = std::numeric_limits<f32>::infinity();
     struct Case {
@@ -125,7 +126,7 @@ TEST_F(InstalledHooks, OpponentBoatTakesTheReceivedState) {
 
 // The local boat's state is what the boat stored of its heading and speed,
 // with the angler's action.
-TEST_F(InstalledHooks, LocalBoatStateIsTheBoatsAndTheAnglers) {
+TEST_F(GameAnswers, LocalBoatStateIsTheBoatsAndTheAnglers) {
     fishing::Boat boat;
     boat.position = {3.5f, -9.0f, 1.0f};
     boat.rotation.z = 2.5f;
@@ -147,7 +148,7 @@ TEST_F(InstalledHooks, LocalBoatStateIsTheBoatsAndTheAnglers) {
 
 // The tournament sees the network game: whether one runs, the host, the
 // table's players with their homes, and the local id.
-TEST_F(InstalledHooks, TheTournamentSeesTheNetworkGame) {
+TEST_F(GameAnswers, TheTournamentSeesTheNetworkGame) {
     const bool wasNetwork = gNet.networkGame;
     const u32 wasLocal = gNet.localId;
     gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
@@ -177,7 +178,7 @@ TEST_F(InstalledHooks, TheTournamentSeesTheNetworkGame) {
     gNet.localId = wasLocal;
 }
 
-TEST_F(InstalledHooks, ClockScaleAndWeatherAreTheCurrentLakes) {
+TEST_F(GameAnswers, ClockScaleAndWeatherAreTheCurrentLakes) {
     world::Lake lake;
     lake.name = "Kovra";
     world::gLake = &lake;
@@ -205,7 +206,7 @@ TEST_F(InstalledHooks, ClockScaleAndWeatherAreTheCurrentLakes) {
     EXPECT_TRUE(TakeLakeWeather().empty());
 }
 
-TEST_F(InstalledHooks, StandingsAndHoleCountAreTheTournaments) {
+TEST_F(GameAnswers, StandingsAndHoleCountAreTheTournaments) {
     std::vector<u32> words(career::kStandingsWords, 0);
     words[7] = 150;  // a network player id may be past 99
     const career::Tournament before = career::gTournament;
@@ -221,7 +222,7 @@ TEST_F(InstalledHooks, StandingsAndHoleCountAreTheTournaments) {
 
 // The multiplayer day length is the tournament settings' (a received one
 // kept in range), and an open library dialog counts as a modeless dialog.
-TEST_F(InstalledHooks, DayScaleAndModelessDialogAreTheGames) {
+TEST_F(GameAnswers, DayScaleAndModelessDialogAreTheGames) {
     const career::TournamentSettings saved = career::gTournamentSettings;
     TheNetGame()->SetDayScale(24);
     EXPECT_EQ(career::gTournamentSettings.dayLength, 24);

@@ -1,5 +1,5 @@
-// The session's hooks that reach the shell's screens, as the game installs
-// them, in the headless main window: the lost connection's command reaches
+// The session's calls that reach the shell's screens, the game's own, in
+// the headless main window: the lost connection's command reaches
 // the command handler, a new host finds the open conditions or status
 // screen by its controls, a day starts on the rules or the summary screen,
 // a question is answered by the message box's first button, and the control

@@ -1,5 +1,5 @@
-// The network game's hooks as the game installs them, over a fake comm
-// object: the live-well question answered through the window pump and the
+// The network game with the game's own answers and the layers' hooks as
+// the game installs them, over a fake comm object: the live-well question answered through the window pump and the
 // answer stored, the tournament's hole signals, remote live wells and own
 // score, the profile sent and received, and the shell's leave and
 // online-game questions.

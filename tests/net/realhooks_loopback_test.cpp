@@ -1,5 +1,5 @@
-// Two game processes over loopback with the session's hooks as the game
-// installs them: the host's lake id passes the guest's lake list (whose
+// Two game processes over loopback with the game's own answers to the
+// session: the host's lake id passes the guest's lake list (whose
 // order keys are not lake ids) and a guest without the lake is removed and
 // told the lake's display name, the
 // host's lake conditions reach the guest's lake, the tournament is set up
