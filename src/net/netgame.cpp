@@ -346,12 +346,12 @@ void NetGame::SetOpponentBoat(void* opponent, const BoatStateMsg& s) {
 
 // The name fields of the player record: the name, and "city, state" as the
 // information text the other players see.
-std::string NetGame::PlayerName() { return career::gPlayer.name; }
+std::string LocalPlayerName() { return career::gPlayer.name; }
 
-std::string NetGame::PlayerInfo() { return std::string(career::gPlayer.city) + ", " + career::gPlayer.state; }
+std::string LocalPlayerInfo() { return std::string(career::gPlayer.city) + ", " + career::gPlayer.state; }
 
 // The name fields back from the provider (a null field is kept).
-void NetGame::SetPlayerNames(const char* name, const char* city, const char* state) {
+void SetLocalPlayerNames(const char* name, const char* city, const char* state) {
     auto copy = [](char* to, size_t size, const char* from) {
         if (from) std::snprintf(to, size, "%s", from);
     };

@@ -91,11 +91,7 @@ public:
     virtual void DestroyOpponentBoat(void* boat);
     virtual void SetOpponentBoat(void* boat, const BoatStateMsg& state);
 
-    // The local player: its name and information text ("city, state"), the
-    // names back as the provider returned them, the shared profile.
-    virtual std::string PlayerName();
-    virtual std::string PlayerInfo();
-    virtual void SetPlayerNames(const char* name, const char* second, const char* third);
+    // The local player's shared profile received.
     virtual void SetPlayerProfile(u32 skill, const u8 experience[18]);
 
     // The tournament: the current day and the number of days, set up as a
@@ -167,6 +163,12 @@ bool LakeInLocalList(const char* name);
 void SetLocalLakeAvailable(u32 index, bool available);
 // The local boat's position and state words and the angler's action.
 BoatStateMsg LocalBoatState();
+// The local player: its name and information text ("city, state") from the
+// player record, and the record's names as the provider returned them (a
+// null field is kept).
+std::string LocalPlayerName();
+std::string LocalPlayerInfo();
+void SetLocalPlayerNames(const char* name, const char* city, const char* state);
 // The profile the players share: the skill level and the 18 bytes after it
 // in the player record.
 void GetPlayerProfile(u32* skill, u8 experience[18]);

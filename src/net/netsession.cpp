@@ -162,11 +162,11 @@ void TakeLocalNamesFromTable() {
     const std::string info = me->info;
     const size_t comma = info.rfind(',');
     if (comma == std::string::npos) {
-        gNet.game->SetPlayerNames(me->name, info.c_str(), nullptr);
+        SetLocalPlayerNames(me->name, info.c_str(), nullptr);
         return;
     }
     const size_t third = info.find_first_not_of(' ', comma + 1);
-    gNet.game->SetPlayerNames(me->name, info.substr(0, comma).c_str(),
+    SetLocalPlayerNames(me->name, info.substr(0, comma).c_str(),
                              third == std::string::npos ? "" : info.c_str() + third);
 }
 
@@ -188,7 +188,7 @@ std::string PublicInfoHome(const u8* info) {
 i32 StartNetworkGame(u32 sessionIndex) {
     if (!gNet.comm) return -1;
     if (gNet.versionWord == 0) gNet.versionWord = ComputeVersionWord("Release Version 1.2", "0.0");
-    const std::string name = gNet.game->PlayerName();
+    const std::string name = LocalPlayerName();
     const std::string gameName = "Kovra with " + name;
     std::string directory = gNet.game->RunPath();
     if (directory.empty()) directory = gNet.game->FullPath(".\\");
@@ -212,7 +212,7 @@ i32 StartNetworkGame(u32 sessionIndex) {
         return r;
     }
     gNet.game->PumpWindowMessages();
-    gNet.localId = gNet.comm->CreatePlayer(name.c_str(), gNet.game->PlayerInfo().c_str());
+    gNet.localId = gNet.comm->CreatePlayer(name.c_str(), LocalPlayerInfo().c_str());
     if (online && gNet.localId) {
         // The service's record of the user gives the home the other players see.
         u8 info[kPublicInfoBytes] = {};
@@ -324,7 +324,7 @@ i32 MarkPlayerReady() {
             gNet.game->OpenLakeConditions(3000);
         } else {
             if (day != 0 || !gNet.roomConditions.empty()) gNet.game->OpenLakeConditions(3000);
-            gNet.game->OpenMasterList(gNet.game->PlayerName().c_str(), gNet.localId);
+            gNet.game->OpenMasterList(LocalPlayerName().c_str(), gNet.localId);
         }
     } else {
         ShowNetNotice(kWaitForHostText, kWaitForHostMs);
@@ -437,7 +437,7 @@ i32 LeaveNetworkGame(bool end) {
     static bool restarting = false;
     i32 result = 1;
     if (gNet.comm) {
-        const std::string notice = gNet.game->PlayerName() + " left the game";
+        const std::string notice = LocalPlayerName() + " left the game";
         gNet.comm->Send(0, NetNotice, notice.c_str(), static_cast<u32>(notice.size() + 1), false);
         if (IsGameHost() && gNet.players) {
             bool close = false;

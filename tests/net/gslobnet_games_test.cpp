@@ -24,6 +24,7 @@
 #include "net/gsdplay.h"
 #include "net/gslobnet_score.h"
 #include "net/mpscreens_install.h"
+#include "career/player.h"
 #include "net/netsession.h"
 #include "scriptedgame.h"
 
@@ -62,7 +63,7 @@ LiveWellReplyMsg Summary(int index) {
 void InstallHooks(int index) {
     gIndex = index;
     test::UseScriptedGame();
-    test::Game().answers.PlayerName = [] { return std::string(kNames[gIndex]); };
+    std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "%s", kNames[gIndex]);
     test::Game().answers.LakeLoaded = [] { return gLake; };
     test::Game().answers.EnterLake = [](const char* name) { return gLake = std::strcmp(name, "Pine Lake") == 0; };
     test::Game().answers.LakeName = [] { return std::string("Pine Lake"); };

@@ -12,6 +12,7 @@
 #include "fakecomm.h"
 #include "net/chatscreen.h"
 #include "net/chatwindow.h"
+#include "career/player.h"
 #include "net/netsession.h"
 #include "screens/lakeselect.h"
 #include "scriptedgame.h"
@@ -68,7 +69,6 @@ void InstallRecordingHooks() {
     Game().answers.SetTimeScale = [](f32 s) { Call("scale " + std::to_string(static_cast<int>(s))); };
     Game().answers.SetDayScale = [](u32 s) { Call("day scale " + std::to_string(s)); };
     Game().answers.ApplyRoomConditions = [](const RoomConditions& r) { gApplied.push_back(r); };
-    Game().answers.PlayerName = [] { return std::string("Me"); };
 }
 
 std::array<u8, 25> Record(u32 lake, u8 day, u8 dayLength = 0, u8 days = 3) {
@@ -87,6 +87,8 @@ struct Fixture : ::testing::Test {
         if (comm != nullptr && gNet.comm == comm) delete comm;  // a case after one that kept its comm
         gNet = NetSession{};
         InstallRecordingHooks();
+        savedPlayer_ = career::gPlayer;
+        std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "Me");
         // The lake the host's games are on is in the local list.
         lakeselect::TheLakeList().Clear();
         lakeselect::TheLakeList().Add("Pine", 0, "Pine Lake", 7);
@@ -105,8 +107,10 @@ struct Fixture : ::testing::Test {
         comm = nullptr;
         gNet = NetSession{};
         lakeselect::TheLakeList().Clear();
+        career::gPlayer = savedPlayer_;
     }
     void Ready(u32 id, u32 count) { FindNetPlayer(id)->readyCount = count; }
+    career::Player savedPlayer_{};
 };
 
 TEST(RoomConditions, ParsedOnlyWithACountOfOneToFourThatFits) {

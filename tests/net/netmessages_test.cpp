@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "fakecomm.h"
+#include "career/player.h"
 #include "net/netsession.h"
 #include "screens/lakeselect.h"
 #include "scriptedgame.h"
@@ -461,31 +462,23 @@ TEST_F(SessionFixture, JoiningTakesThePlayersNamesFromTheProvidersRow) {
         {"", "", nullptr},
         {"Reno,", "Reno", ""},
     };
-    static std::string name, city, state;
-    static bool stateGiven = false;
-    test::Game().answers.SetPlayerNames = [](const char* n, const char* c, const char* s) {
-        name = n;
-        city = c;
-        stateGiven = s != nullptr;
-        state = s ? s : "";
-    };
+    const career::Player saved = career::gPlayer;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.info);
-        name = city = state = "?";
-        stateGiven = false;
+        std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "?");
+        std::snprintf(career::gPlayer.city, sizeof career::gPlayer.city, "?");
+        std::snprintf(career::gPlayer.state, sizeof career::gPlayer.state, "?");
         gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
         comm->openResult = 0;
         comm->createdId = kMe;
         comm->FindPlayer(kMe)->SetName("Me the 2nd");
         comm->FindPlayer(kMe)->SetInfo(k.info);
         ASSERT_EQ(StartNetworkGame(0), 0);
-        EXPECT_EQ(name, "Me the 2nd");
-        EXPECT_EQ(city, k.city);
-        EXPECT_EQ(stateGiven, k.state != nullptr);
-        if (k.state) {
-            EXPECT_EQ(state, k.state);
-        }
+        EXPECT_STREQ(career::gPlayer.name, "Me the 2nd");
+        EXPECT_STREQ(career::gPlayer.city, k.city);
+        EXPECT_STREQ(career::gPlayer.state, k.state ? k.state : "?");
     }
+    career::gPlayer = saved;
 }
 
 TEST(NetSessionRules, StatusIntervalVersionWordAndElection) {

@@ -24,6 +24,7 @@
 #include "net/forked_games.h"
 #include "net/gsdplay.h"
 #include "net/nethooks_install.h"
+#include "career/player.h"
 #include "net/netsession.h"
 #include "scriptedgame.h"
 #include "screens/lakeselect.h"
@@ -100,8 +101,10 @@ u32 FieldHash() {
     test::Game().answers.FishingDayOver = [] { return false; };
     // The lake list below stands in for the one built from the data places.
     test::Game().answers.BuildLakeList = [] {};
-    test::Game().answers.PlayerName = index == 0 ? +[] { return std::string("Ann"); } : +[] { return std::string("Bo"); };
-    test::Game().answers.PlayerInfo = index == 0 ? +[] { return std::string("Oslo, NO"); } : +[] { return std::string("Kiel, DE"); };
+    // The players' records (this process is the game's own).
+    std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "%s", index == 0 ? "Ann" : "Bo");
+    std::snprintf(career::gPlayer.city, sizeof career::gPlayer.city, "%s", index == 0 ? "Oslo" : "Kiel");
+    std::snprintf(career::gPlayer.state, sizeof career::gPlayer.state, "%s", index == 0 ? "NO" : "DE");
 
     test::Game().answers.NetText = [](u32 n) { return n == 9 ? std::string("Missing lake:") : std::string(); };
     test::Game().answers.ShowTextOk = [](const char* text) { gShown = text; };

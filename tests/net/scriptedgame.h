@@ -1,7 +1,7 @@
 // A game around the session for the session's tests: each answer the test
-// sets is used; without one the game is quiet (nothing shown, no lake, a
-// player named "Angler") or, with quiet off, the game's own answer. The
-// clock and the pause are the game's own unless set.
+// sets is used; without one the game is quiet (nothing shown, no lake) or,
+// with quiet off, the game's own answer. The clock and the pause are the
+// game's own unless set.
 #pragma once
 
 #include <functional>
@@ -57,9 +57,6 @@ public:
         std::function<void*(u32)> CreateOpponentBoat;
         std::function<void(void*)> DestroyOpponentBoat;
         std::function<void(void*, const BoatStateMsg&)> SetOpponentBoat;
-        std::function<std::string()> PlayerName;
-        std::function<std::string()> PlayerInfo;
-        std::function<void(const char*, const char*, const char*)> SetPlayerNames;
         std::function<void(u32, const u8*)> SetPlayerProfile;
         std::function<u32()> TournamentDay;
         std::function<u32()> TournamentDays;
@@ -266,20 +263,6 @@ public:
     void SetOpponentBoat(void* boat, const BoatStateMsg& state) override {
         if (answers.SetOpponentBoat) return answers.SetOpponentBoat(boat, state);
         if (!quiet) return NetGame::SetOpponentBoat(boat, state);
-    }
-    std::string PlayerName() override {
-        if (answers.PlayerName) return answers.PlayerName();
-        if (!quiet) return NetGame::PlayerName();
-        return std::string("Angler");
-    }
-    std::string PlayerInfo() override {
-        if (answers.PlayerInfo) return answers.PlayerInfo();
-        if (!quiet) return NetGame::PlayerInfo();
-        return std::string();
-    }
-    void SetPlayerNames(const char* name, const char* second, const char* third) override {
-        if (answers.SetPlayerNames) return answers.SetPlayerNames(name, second, third);
-        if (!quiet) return NetGame::SetPlayerNames(name, second, third);
     }
     void SetPlayerProfile(u32 skill, const u8 experience[18]) override {
         if (answers.SetPlayerProfile) return answers.SetPlayerProfile(skill, experience);
