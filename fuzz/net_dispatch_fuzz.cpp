@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "net/netsession.h"
+#include "screens/lakeselect.h"
+// The session tests' quiet game: nothing shown, no lake entered, no pause.
+#include "../tests/net/scriptedgame.h"
 
 namespace {
 class QuietComm : public net::GSComm {
@@ -32,10 +35,13 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 5 || size > 0x10000) return 0;
     auto* comm = new QuietComm;
-    net::gNetHooks = net::DefaultNetHooks();
-    net::gNetHooks.SleepMs = [](u32) {};
-    net::gNetHooks.LakeLoaded = [] { return true; };
     net::gNet = net::NetSession{};
+    net::test::UseScriptedGame();
+    net::test::Game().answers.SleepMs = [](u32) {};
+    net::test::Game().answers.LakeLoaded = [] { return true; };
+    // A game start names a lake of the local list.
+    lakeselect::TheLakeList().Clear();
+    lakeselect::TheLakeList().Add("Pine", 0, "Pine Lake", 7);
     net::gNet.comm = comm;
     net::gNet.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
     net::gNet.localId = 2;

@@ -20,15 +20,12 @@
 #include "applib/scrollbar.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
-#include "base/hooktable.h"
 #include "net/chatwindow.h"
 #include "net/netsession.h"
 #include "net/wordfilter.h"
 #include "platform/win/user.h"
 #include "sound/soundstate.h"
 
-ChatScreenHooks gChatScreenHooks;
-KV_HOOK_TABLE(ChatScreenHooks, gChatScreenHooks, NetworkGameRunning, OnlineService, ModalDialogOpen);
 
 namespace {
 
@@ -51,6 +48,10 @@ GSHotspot* gKeyHook = nullptr;
 // The palette colours of the four line kinds: own, whisper received, own
 // whisper, public received.
 constexpr u8 kLineRgb[4][3] = {{0, 1, 0}, {255, 0, 0}, {0, 128, 128}, {0, 0, 128}};
+
+bool NetworkGameRunning() { return net::gNet.networkGame && net::gNet.localId != 0; }
+
+bool OnlineService() { return net::gNet.comm && net::gNet.comm->ProviderType() == net::kProviderOnline; }
 
 bool Open(u32 id) { return FindHotspot(id, 0) != nullptr; }
 
@@ -100,7 +101,7 @@ void RedrawHistory() {
 }
 
 void RefreshPlayers() {
-    RefreshChatPlayerList(gChatNetHooks.Players());
+    RefreshChatPlayerList(SessionChatPlayers());
     ShowPlayerRows();
 }
 
@@ -160,7 +161,7 @@ void InitChatLarge(ProgInterface*, const char*) {
     }
     c.scrollToNewest = true;
     gChatHistoryChanged = RedrawHistory;
-    if (!gChatScreenHooks.OnlineService()) SetHotspotFlags(GSHS_HIDDEN | GSHS_DISABLED, kChatComplainId, 0);
+    if (!OnlineService()) SetHotspotFlags(GSHS_HIDDEN | GSHS_DISABLED, kChatComplainId, 0);
     ArmChatKeyHook();
     RefreshPlayers();
 }
@@ -275,7 +276,7 @@ void RemoveChatKeyHook() {
 u32 ChatKeyEvent(GSHotspot*, u32) {
     const u32 ch = gInput.character;
     const bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
-    if (!letter || !gChatScreenHooks.NetworkGameRunning() || gChatScreenHooks.ModalDialogOpen()) return 0;
+    if (!letter || !NetworkGameRunning() || DialogDepth > 0) return 0;
     // Typed while the editor has the keys: the editor takes it itself.
     GSHotspot* active = gHotspots.active;
     if (active && (active->id == kChatLineId || active->id == kChatSmallLineId)) return 0;
@@ -335,7 +336,7 @@ void ReceiveNetChatLine(const char* name, const char* text, i32 from, bool whisp
         FilterChatText(cut);
         char notice[kChatReceivedMax + 64];
         std::snprintf(notice, sizeof notice, whispered ? "Whispered From %s: %s" : "%s: %s", name ? name : "", cut);
-        net::gNetHooks.ShowNotice(notice, kChatNoticeMs);
+        net::gNet.game->ShowNotice(notice, kChatNoticeMs);
     }
     ReceiveChatText(cut, from, whispered);
     PlaySoundEffect(kChatLineSound);
@@ -360,5 +361,4 @@ void ResetChatScreenForTesting() {
     Chat().font = nullptr;
     gFormLarge = true;
     gHoverId = 0;
-    gChatScreenHooks = ChatScreenHooks{};
 }

@@ -33,15 +33,6 @@ inline constexpr u32 kChatSmallLineId = 27315;
 inline constexpr u32 kChatKeyHookId = 27321;
 inline constexpr u32 kKeyboardHookGroup = 999997;
 
-// What the chat window asks of the game; the defaults: no network game, no
-// online service, no modal dialog.
-struct ChatScreenHooks {
-    bool (*NetworkGameRunning)() = [] { return false; };
-    bool (*OnlineService)() = [] { return false; };
-    bool (*ModalDialogOpen)() = [] { return false; };
-};
-extern ChatScreenHooks gChatScreenHooks;
-
 // Opens the form the form flag names (large at first); a form already open
 // is brought to the top.
 void OpenChat();

@@ -6,13 +6,22 @@
 #include <memory>
 
 #include "applib/textcontrol.h"
-#include "base/hooktable.h"
 #include "base/strings.h"
+#include "net/netgame.h"
+#include "net/netsession.h"
 #include "net/wordfilter.h"
 
-ChatNetHooks gChatNetHooks;
-KV_HOOK_TABLE(ChatNetHooks, gChatNetHooks, Players, LocalPlayerId, SendChatText, ShowMessage);
 void (*gChatHistoryChanged)() = [] {};
+
+std::vector<ChatPlayer> SessionChatPlayers() {
+    std::vector<ChatPlayer> out;
+    if (!net::gNet.players) return out;
+    for (const net::NetPlayerEntry& e : *net::gNet.players) {
+        if (e.id == 0) break;
+        out.push_back({static_cast<i32>(e.id), e.name});
+    }
+    return out;
+}
 
 ChatState& Chat() {
     static ChatState state;
@@ -22,6 +31,14 @@ ChatState& Chat() {
 namespace {
 
 constexpr const char* kIgnoredMark = "(I)";
+
+// The chat's message boxes are texts of group 16.
+constexpr u32 kChatTextGroup = 16;
+
+i32 LocalPlayerId() { return static_cast<i32>(net::gNet.localId); }
+
+// mode 0 public (to 0), 1 whispered to `to`, 2 complaint about `to`.
+void Send(const char* text, i32 mode, i32 to) { net::SendChatText(static_cast<u32>(to), mode, text); }
 
 void ClearLineTables(ChatState& c) {
     for (i32 i = 0; i < kChatMaxLines; ++i) {
@@ -156,7 +173,7 @@ i32 ReceiveChatText(const char* text, i32 senderId, bool whispered) {
     char cut[kChatReceivedMax + 1];
     std::snprintf(cut, sizeof cut, "%s", text ? text : "");
     FilterChatText(cut);
-    std::vector<ChatPlayer> table = gChatNetHooks.Players();
+    std::vector<ChatPlayer> table = SessionChatPlayers();
     std::string name;
     for (const ChatPlayer& p : table)
         if (p.id == senderId) name = p.name;
@@ -199,16 +216,16 @@ void RefreshChatPlayerList(const std::vector<ChatPlayer>& table) {
 void ChatSendPublic() {
     ChatState& c = Chat();
     if (!c.line[0]) return;
-    gChatNetHooks.SendChatText(c.line, 0, 0);
+    Send(c.line, 0, 0);
     AppendChatLine("> ", c.line, kChatOwn);
     c.line[0] = 0;
 }
 
 void ChatWhisper(const std::vector<i32>& selected) {
     ChatState& c = Chat();
-    if (selected.empty()) return gChatNetHooks.ShowMessage(16, 0);
+    if (selected.empty()) return net::ShowGameTextMessage(kChatTextGroup, 0);
     for (i32 r : selected)
-        if (r >= 0 && r < static_cast<i32>(c.rows.size())) gChatNetHooks.SendChatText(c.line, 1, c.rows[r].id);
+        if (r >= 0 && r < static_cast<i32>(c.rows.size())) Send(c.line, 1, c.rows[r].id);
     std::string echo = "(whispered): ";
     if (selected.size() == 1 && selected[0] >= 0 && selected[0] < static_cast<i32>(c.rows.size()))
         echo = "(whispered to " + RowName(c.rows[selected[0]].text) + "): ";
@@ -218,8 +235,8 @@ void ChatWhisper(const std::vector<i32>& selected) {
 
 void ChatToggleIgnore(const std::vector<i32>& selected) {
     ChatState& c = Chat();
-    if (selected.empty()) return gChatNetHooks.ShowMessage(16, 0);
-    const i32 local = gChatNetHooks.LocalPlayerId();
+    if (selected.empty()) return net::ShowGameTextMessage(kChatTextGroup, 0);
+    const i32 local = LocalPlayerId();
     for (i32 r : selected) {
         if (r < 0 || r >= static_cast<i32>(c.rows.size())) break;
         ChatState::Row& row = c.rows[r];
@@ -243,12 +260,12 @@ void ChatToggleIgnore(const std::vector<i32>& selected) {
 
 void ChatComplain(const std::vector<i32>& selected) {
     ChatState& c = Chat();
-    if (selected.empty()) return gChatNetHooks.ShowMessage(16, 1);
-    if (selected.size() > 1) return gChatNetHooks.ShowMessage(16, 2);
-    if (!c.line[0]) return gChatNetHooks.ShowMessage(16, 3);
+    if (selected.empty()) return net::ShowGameTextMessage(kChatTextGroup, 1);
+    if (selected.size() > 1) return net::ShowGameTextMessage(kChatTextGroup, 2);
+    if (!c.line[0]) return net::ShowGameTextMessage(kChatTextGroup, 3);
     i32 r = selected[0];
     if (r < 0 || r >= static_cast<i32>(c.rows.size())) return;
-    if (c.rows[r].id != gChatNetHooks.LocalPlayerId()) gChatNetHooks.SendChatText(c.line, 2, c.rows[r].id);
+    if (c.rows[r].id != LocalPlayerId()) Send(c.line, 2, c.rows[r].id);
     c.line[0] = 0;
 }
 

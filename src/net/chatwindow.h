@@ -26,18 +26,8 @@ struct ChatPlayer {
     std::string name;
 };
 
-// What the chat needs of the network session; the session installs it. The
-// defaults: no players, nothing sent, no message shown.
-struct ChatNetHooks {
-    // The network player table in order (at most 100 rows).
-    std::vector<ChatPlayer> (*Players)() = [] { return std::vector<ChatPlayer>{}; };
-    i32 (*LocalPlayerId)() = [] { return 0; };
-    // mode 0 public (to 0), 1 whispered to `to`, 2 complaint about `to`.
-    void (*SendChatText)(const char* text, i32 mode, i32 to) = [](const char*, i32, i32) {};
-    // The message box with text `entry` of group `group` of the main string table.
-    void (*ShowMessage)(i32 group, i32 entry) = [](i32, i32) {};
-};
-extern ChatNetHooks gChatNetHooks;
+// The network player table in order (at most 100 rows) as the chat lists it.
+std::vector<ChatPlayer> SessionChatPlayers();
 
 struct ChatState {
     char* buffer = nullptr;  // kChatBufferSize bytes while the chat exists

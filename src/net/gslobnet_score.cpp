@@ -33,9 +33,9 @@ bool BuildScoreRecord(u32 id, const LiveWellReplyMsg& summary, u8 out[kScoreReco
     PutU32(out + 4, gNet.roomNumber);
     std::memcpy(out + kNameOffset, row->name, kNameBytes);
     out[kNameOffset + kNameBytes - 1] = 0;
-    PutU32(out + 34, gNetHooks.LakeId());
+    PutU32(out + 34, gNet.game->LakeId());
     std::memcpy(out + 38, gNet.gameId, 16);
-    out[54] = static_cast<u8>(gNetHooks.TournamentDay());
+    out[54] = static_cast<u8>(gNet.game->TournamentDay());
     out[55] = static_cast<u8>(gNet.tournamentGame);
     out[56] = static_cast<u8>(summary.values[0]);
     PutU16(out + 57, summary.values[1]);
@@ -60,7 +60,7 @@ i32 UploadScore(u32 id, const LiveWellReplyMsg& summary) {
     const i32 r = gNet.comm->TournamentDBExec("P_Kovra3D_PreSaveScore", record, sizeof record, output, &outSize);
     if (r != 0) {
         Trace("Lobnet P_SaveScore returned %d", r);
-        gNetHooks.ShowNetText(8);
+        gNet.game->ShowNetText(8);
     }
     return r;
 }
@@ -69,7 +69,7 @@ i32 UploadScore(u32 id, const LiveWellReplyMsg& summary) {
 // taken only when the score is going to be stored.
 i32 UploadOwnScore() {
     if (!ScoresStored() || !FindNetPlayer(gNet.localId)) return 1;
-    return UploadScore(gNet.localId, gNetHooks.LiveWellSummary());
+    return UploadScore(gNet.localId, gNet.game->LiveWellSummary());
 }
 
 }  // namespace net

@@ -2,13 +2,19 @@
 #include "net/messageswindow.h"
 
 #include "applib/fixmath.h"
-#include "base/hooktable.h"
-
-MessagesWindowHooks gMessagesWindowHooks;
-KV_HOOK_TABLE(MessagesWindowHooks, gMessagesWindowHooks, Now, MeasureText, TextExtent, ClientRect, OpenWindow,
-              CloseWindow, IsTopWindow, BringToTop);
+#include "net/messageswindow_screen.h"
+#include "platform/win/kernel.h"
 
 namespace {
+
+NoticeWindows* gWindows = nullptr;
+
+NoticeWindows& Windows() {
+    static NoticeWindows game;
+    return gWindows ? *gWindows : game;
+}
+
+u32 Now() { return static_cast<u32>(win::timeGetTime()); }
 
 MessageNotice* gHead = nullptr;
 u32 gWindow = 0;
@@ -19,10 +25,10 @@ i32 gPlaceX = 0, gPlaceY = 0;
 // Wraps the text at 4 x IntSqrt(w x h x 8 / 20), with no height limit.
 void SizeNotice(MessageNotice& n) {
     i32 w = 0, h = 0;
-    gMessagesWindowHooks.MeasureText(n.text.c_str(), &w, &h);
+    MeasureNoticeText(n.text.c_str(), &w, &h);
     const i32 wrap = 4 * static_cast<i32>(IntSqrt(static_cast<u32>(w) * static_cast<u32>(h) * 8 / 20));
     i32 width = 0, height = 0;
-    if (gMessagesWindowHooks.TextExtent(n.text.c_str(), wrap, &width, &height)) {
+    if (NoticeTextExtent(n.text.c_str(), wrap, &width, &height)) {
         n.width = width;
         n.height = height;
     }
@@ -36,6 +42,10 @@ i32 Axis(i32 want, i32 origin, i32 client, i32 size) {
 
 }  // namespace
 
+void UseNoticeWindows(NoticeWindows* windows) { gWindows = windows; }
+
+NoticeRect NoticeClientRect() { return Windows().ClientRect(); }
+
 MessageNotice* QueueMessageNotice(const char* text, u32 displayTime, i32 x, i32 y) {
     auto* n = new MessageNotice;
     n->text = std::string(text ? text : "").substr(0, kNoticeMaxText);
@@ -44,7 +54,7 @@ MessageNotice* QueueMessageNotice(const char* text, u32 displayTime, i32 x, i32 
     n->y = y;
     SizeNotice(*n);
     if (!gWindow && !gHavePlace) {
-        NoticeRect client = gMessagesWindowHooks.ClientRect();
+        NoticeRect client = Windows().ClientRect();
         gPlaceX = client.x;
         gPlaceY = client.y;
         gHavePlace = true;
@@ -67,7 +77,7 @@ void RemoveMessageNotice(MessageNotice* n) {
     if (n->next) n->next->prev = n->prev;
     if (wasHead) gHead = n->next;
     if (wasHead && gWindow) {
-        gMessagesWindowHooks.CloseWindow(gWindow, &gPlaceX, &gPlaceY);
+        Windows().CloseWindow(gWindow, &gPlaceX, &gPlaceY);
         gHavePlace = true;
         gWindow = 0;
     }
@@ -86,9 +96,9 @@ void RememberedNoticePlace(i32* x, i32* y) {
 }
 
 void UpdateMessagesWindow() {
-    MessagesWindowHooks& h = gMessagesWindowHooks;
+    NoticeWindows& h = Windows();
     if (gWindow && gHead) {
-        if (gHead->displayTime != 0 && h.Now() - gShownAt >= gHead->displayTime)
+        if (gHead->displayTime != 0 && Now() - gShownAt >= gHead->displayTime)
             RemoveMessageNotice(gHead);
         else if (!h.IsTopWindow(gWindow))
             h.BringToTop(gWindow);
@@ -101,6 +111,6 @@ void UpdateMessagesWindow() {
                       remembered ? gPlaceY : Axis(n.y, client.y, client.height, n.height), n.width + 16,
                       n.height + 16};
         gWindow = h.OpenWindow(n, at, remembered);
-        gShownAt = h.Now();
+        gShownAt = Now();
     }
 }

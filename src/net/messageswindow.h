@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "applib/textcontrol.h"
 #include "platform/basetypes.h"
 
 inline constexpr i32 kNoticeCentre = -7777;   // centred in the main window's client area
@@ -25,38 +24,25 @@ struct NoticeRect {
     i32 x, y, width, height;
 };
 
-// The window system side; the defaults keep no window (tests and the game
-// install their own). A window is an opaque non-zero handle.
-struct MessagesWindowHooks {
-    u32 (*Now)() = [] { return u32{0}; };
-    // Size of the whole text on one line, and of one line.
-    void (*MeasureText)(const char* text, i32* width, i32* lineHeight) = [](const char* t, i32* w, i32* h) {
-        *w = static_cast<i32>(std::char_traits<char>::length(t));
-        *h = 1;
-    };
-    // The text laid out wrapped at wrapWidth (units of MeasureText) without a
-    // height limit: its width and height; false without text. The default
-    // counts characters, one unit a line.
-    bool (*TextExtent)(const char* text, i32 wrapWidth, i32* width, i32* height) = [](const char* t, i32 wrap,
-                                                                                      i32* w, i32* h) {
-        GSTextControl layout(t, GSTEXT_WRAP);
-        layout.x = layout.y = 0;
-        layout.width = wrap;
-        layout.height = 99999;
-        return layout.GetExtent(w, h) > 0;
-    };
-    // The main window's client rectangle in the frame window's co-ordinates.
-    NoticeRect (*ClientRect)() = [] { return NoticeRect{0, 0, 640, 480}; };
+// The queue's window side: the main window's client rectangle (in the frame
+// window's co-ordinates) and the notice's window, an opaque non-zero handle.
+// The game's own is the "Messages" window (messageswindow_screen.cpp).
+class NoticeWindows {
+public:
+    virtual ~NoticeWindows() = default;
+    virtual NoticeRect ClientRect();
     // Opens a window showing the notice at the rectangle; the remembered
     // placement ("Messages") is applied by the window side when `remembered`.
-    u32 (*OpenWindow)(const MessageNotice& notice, NoticeRect at, bool remembered) =
-        [](const MessageNotice&, NoticeRect, bool) { return u32{0}; };
+    virtual u32 OpenWindow(const MessageNotice& notice, NoticeRect at, bool remembered);
     // Closes it and tells where it stood (client co-ordinates of the main window).
-    void (*CloseWindow)(u32 window, i32* x, i32* y) = [](u32, i32*, i32*) {};
-    bool (*IsTopWindow)(u32 window) = [](u32) { return true; };
-    void (*BringToTop)(u32 window) = [](u32) {};
+    virtual void CloseWindow(u32 window, i32* x, i32* y);
+    virtual bool IsTopWindow(u32 window);
+    virtual void BringToTop(u32 window);
 };
-extern MessagesWindowHooks gMessagesWindowHooks;
+// The window side the queue uses from now on (null: the game's own), and
+// its client rectangle.
+void UseNoticeWindows(NoticeWindows* windows);
+NoticeRect NoticeClientRect();
 
 // Queues a notice at the tail (sized for its text) and returns it.
 MessageNotice* QueueMessageNotice(const char* text, u32 displayTime, i32 x = 0, i32 y = 0);

@@ -42,7 +42,9 @@ win::LRESULT NoticeWindowProc(win::HWND window, win::UINT message, win::WPARAM w
     return GSWindow::ChildWindowProc(window, message, wParam, lParam);
 }
 
-void Measure(const char* text, i32* width, i32* lineHeight) {
+}  // namespace
+
+void MeasureNoticeText(const char* text, i32* width, i32* lineHeight) {
     GSFont* font = NoticeFont();
     *width = font ? font->GetTextWidth(text, -1, true) : static_cast<i32>(std::char_traits<char>::length(text));
     *lineHeight = font ? font->GetMaxHeight() : 1;
@@ -54,10 +56,17 @@ void Measure(const char* text, i32* width, i32* lineHeight) {
 // the widest line's width (the run measure and the word-by-word measure differ
 // at the glyphs' edges); the box then keeps the wrapping width, which lays the
 // text out the same way again when it is drawn.
-bool Extent(const char* text, i32 wrap, i32* width, i32* height) {
+bool NoticeTextExtent(const char* text, i32 wrap, i32* width, i32* height) {
     GSFontTextControl layout(text, GSTEXT_WRAP);
     layout.font = NoticeFont();
-    if (!layout.font) return MessagesWindowHooks{}.TextExtent(text, wrap, width, height);
+    if (!layout.font) {
+        // Without the font: the characters counted, one unit a line.
+        GSTextControl counted(text, GSTEXT_WRAP);
+        counted.x = counted.y = 0;
+        counted.width = wrap;
+        counted.height = 99999;
+        return counted.GetExtent(width, height) > 0;
+    }
     layout.x = layout.y = 0;
     layout.width = wrap;
     layout.height = 99999;
@@ -69,13 +78,11 @@ bool Extent(const char* text, i32 wrap, i32* width, i32* height) {
     return true;
 }
 
-NoticeRect MainClient() {
+NoticeRect NoticeWindows::ClientRect() {
     win::RECT client{};
     if (gApp.mainWindow) win::GetClientRect(gApp.mainWindow, &client);
     return {0, 0, client.right - client.left, client.bottom - client.top};
 }
-
-}  // namespace
 
 void DrawNoticeBuffer(GSBuffer* buffer, const MessageNotice& notice) {
     if (!buffer) return;
@@ -101,48 +108,44 @@ void DrawNoticeBuffer(GSBuffer* buffer, const MessageNotice& notice) {
     GSBuffer::SetCurrent(previous);
 }
 
-void InstallMessagesWindow() {
-    MessagesWindowHooks& h = gMessagesWindowHooks;
-    h.Now = [] { return static_cast<u32>(win::timeGetTime()); };
-    h.MeasureText = Measure;
-    h.TextExtent = Extent;
-    h.ClientRect = MainClient;
-    h.OpenWindow = [](const MessageNotice& notice, NoticeRect at, bool remembered) -> u32 {
-        gW.window = GSWindow::CreateChild("Messages", NoticeWindowProc, win::WS_CHILD | win::WS_VISIBLE, at.x, at.y,
-                                          at.width, at.height);
-        if (!gW.window) return 0;
-        if (remembered) SubclassPopup("Messages", gW.window, 0);
-        // The surface is made once the buffer knows its window: one made
-        // before it draws into memory only, and nothing reaches the screen.
-        gW.buffer = new GS3DBuffer(at.width, at.height, 8, false);
-        gW.buffer->SetWindow(gW.window);
-        gW.buffer->CreateSurface();
-        GSPalette palette("MenuBar.pal");
-        gW.buffer->SetPalette(&palette);
-        DrawNoticeBuffer(gW.buffer, notice);
-        gWorldHooks.DrawInterfaceOn3DView(gW.buffer, 64, 64);
-        gW.buffer->Update(nullptr);
-        return kWindowHandle;
-    };
-    h.CloseWindow = [](u32, i32* x, i32* y) {
-        if (gW.window) {
-            win::RECT r{};
-            win::GetWindowRect(gW.window, &r);
-            win::POINT p{r.left, r.top};
-            if (gApp.mainWindow) win::ScreenToClient(gApp.mainWindow, &p);
-            *x = p.x;
-            *y = p.y;
-            if (win::GetPropA(gW.window, "Title")) UnsubclassPopup(gW.window, false);
-            GSWindow::Destroy(gW.window);
-        }
-        delete gW.buffer;
-        gW.window = nullptr;
-        gW.buffer = nullptr;
-    };
-    h.IsTopWindow = [](u32) { return !gW.window || win::GetTopWindow(win::GetParent(gW.window)) == gW.window; };
-    h.BringToTop = [](u32) {
-        if (gW.window) win::BringWindowToTop(gW.window);
-    };
+u32 NoticeWindows::OpenWindow(const MessageNotice& notice, NoticeRect at, bool remembered) {
+    gW.window = GSWindow::CreateChild("Messages", NoticeWindowProc, win::WS_CHILD | win::WS_VISIBLE, at.x, at.y,
+                                      at.width, at.height);
+    if (!gW.window) return 0;
+    if (remembered) SubclassPopup("Messages", gW.window, 0);
+    // The surface is made once the buffer knows its window: one made
+    // before it draws into memory only, and nothing reaches the screen.
+    gW.buffer = new GS3DBuffer(at.width, at.height, 8, false);
+    gW.buffer->SetWindow(gW.window);
+    gW.buffer->CreateSurface();
+    GSPalette palette("MenuBar.pal");
+    gW.buffer->SetPalette(&palette);
+    DrawNoticeBuffer(gW.buffer, notice);
+    gWorldHooks.DrawInterfaceOn3DView(gW.buffer, 64, 64);
+    gW.buffer->Update(nullptr);
+    return kWindowHandle;
+}
+
+void NoticeWindows::CloseWindow(u32, i32* x, i32* y) {
+    if (gW.window) {
+        win::RECT r{};
+        win::GetWindowRect(gW.window, &r);
+        win::POINT p{r.left, r.top};
+        if (gApp.mainWindow) win::ScreenToClient(gApp.mainWindow, &p);
+        *x = p.x;
+        *y = p.y;
+        if (win::GetPropA(gW.window, "Title")) UnsubclassPopup(gW.window, false);
+        GSWindow::Destroy(gW.window);
+    }
+    delete gW.buffer;
+    gW.window = nullptr;
+    gW.buffer = nullptr;
+}
+
+bool NoticeWindows::IsTopWindow(u32) { return !gW.window || win::GetTopWindow(win::GetParent(gW.window)) == gW.window; }
+
+void NoticeWindows::BringToTop(u32) {
+    if (gW.window) win::BringWindowToTop(gW.window);
 }
 
 void ReleaseMessagesWindowResources() {

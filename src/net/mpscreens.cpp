@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/gamehooks.h"
 #include "app/programmenu.h"
 #include "app/screens.h"
@@ -24,20 +25,19 @@
 #include "applib/settings.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
-#include "base/hooktable.h"
 #include "base/strings.h"
+#include "career/careerscreens.h"
 #include "career/player.h"
 #include "career/tournament.h"
 #include "net/gslobnet.h"
 #include "net/messageswindow.h"
 #include "net/netsession.h"
+#include "net/netgame.h"
 #include "net/slottable.h"
+#include "platform/win/kernel.h"
+#include "screens/waypoint.h"
 
 namespace net {
-
-MpScreenHooks gMpScreenHooks;
-KV_HOOK_TABLE(MpScreenHooks, gMpScreenHooks, ShowMessage, QueueNotice, OpenMainMenu, RunCommand, CheckMenuItem,
-              CheckWaypointsOnPlayerChange, NowMs, AnglerFemale, AskPhoneNumber);
 
 namespace {
 
@@ -203,12 +203,11 @@ void StartModemPolling() {
 
 void ModemDial(i32 row) {
     if (row < 0) {
-        gMpScreenHooks.ShowMessage(17, 0);
+        ShowGameTextMessage(17, 0);
         return;
     }
     if (row == 0) {
-        const std::string number =
-            gMpScreenHooks.AskPhoneNumber ? gMpScreenHooks.AskPhoneNumber() : OpenPhoneNumberScreen();
+        const std::string number = OpenPhoneNumberScreen();
         if (number.empty() || !gNet.comm) return;
         gNet.comm->SetDialString(number.c_str());
     } else if (StartNetworkGame(static_cast<u32>(row) + 1) != 0) {
@@ -297,13 +296,13 @@ u32 MultiPlayerHandler(u32 id, u32 arg) {
         UpdateMenuForScreen(static_cast<i32>(kHubScreenId), false);
         return arg;
     }
-    const u32 now = gMpScreenHooks.NowMs();
+    const u32 now = static_cast<u32>(win::timeGetTime());
     if (gNet.networkGame) {
         if (now - m.hubStopwatch >= kHubReminderMs) {
             m.hubStopwatch = now;
             const u32 group = FindTextGroup(kGameTextFirstId, '#', 17);
             const char* text = group ? GetText(group + 4) : nullptr;
-            gMpScreenHooks.QueueNotice(text ? text : "", kHubReminderMs);
+            QueueMessageNotice(text ? text : "", kHubReminderMs);
         }
         return arg;
     }
@@ -316,7 +315,7 @@ u32 MultiPlayerHandler(u32 id, u32 arg) {
                 break;
             }
             SetMultiplayerGameType(1);
-            if (ConnectNetworkGame(id == kHubConnectKind2Id ? 2 : 1) != 0) gMpScreenHooks.ShowMessage(17, 0);
+            if (ConnectNetworkGame(id == kHubConnectKind2Id ? 2 : 1) != 0) ShowGameTextMessage(17, 0);
             break;
         }
         case kHubConnectKind3Id:
@@ -324,15 +323,15 @@ u32 MultiPlayerHandler(u32 id, u32 arg) {
             // Without a lobby to go to the player is told how to start one;
             // one that cannot be reached is said so over the main menu.
             if (LobbyStartText().empty()) {
-                gMpScreenHooks.ShowMessage(kLobbyMessageGroup, 0);
+                ShowGameTextMessage(kLobbyMessageGroup, 0);
                 break;
             }
             FindLobbyClientLibrary();
-            if (ConnectNetworkGame(3) != 0) gMpScreenHooks.ShowMessage(kLobbyMessageGroup, 1);
+            if (ConnectNetworkGame(3) != 0) ShowGameTextMessage(kLobbyMessageGroup, 1);
             break;
         case kHubMainMenuId:
             SetMultiplayerGameType(1);
-            gMpScreenHooks.OpenMainMenu();
+            ::gScreenHooks.OpenMainMenu();
             break;
         default: break;
     }
@@ -396,7 +395,7 @@ u32 PlayerInfoHandler(u32 id, u32 arg) {
     }
     if (id != kInfoOkId) return arg;
     if (m.infoRequired && !m.edits.name[0]) {
-        gMpScreenHooks.ShowMessage(22, 0);
+        ShowGameTextMessage(22, 0);
         return arg;
     }
     m.backup = m.edits;
@@ -409,15 +408,15 @@ u32 PlayerInfoHandler(u32 id, u32 arg) {
     PutIniString(kInfoSection, "City", IniSafeText(p.city).c_str(), nullptr);
     PutIniString(kInfoSection, "State", IniSafeText(p.state).c_str(), nullptr);
     PutIniString(kInfoSection, "Country", IniSafeText(p.country).c_str(), nullptr);
-    const GenderChoice g = ResolveGender(m.edits.gender[0], gMpScreenHooks.AnglerFemale());
+    const GenderChoice g = ResolveGender(m.edits.gender[0], career::gPlayer.IsFemale());
     m.edits.gender[0] = g.letter;
     m.edits.gender[1] = 0;
     RedrawButton(kInfoGenderId);
-    gMpScreenHooks.RunCommand(g.command);
+    ExecuteCommand(g.command);
     p.gender[0] = g.letter;
     p.gender[1] = 0;
     PutIniString(kInfoSection, "Gender", m.edits.gender, nullptr);
-    gMpScreenHooks.CheckWaypointsOnPlayerChange();
+    CheckWaypointsOnPlayerChange();
     EndDialogInterface(nullptr, 1);
     return arg;
 }
@@ -464,8 +463,8 @@ u32 NetworkScreenHandler(u32 id, u32 arg) {
             SetButtonState(kNetTcpIpId, transport == 0);
             SetButtonState(kNetIpxId, transport == 1);
             Reconnect(m.gameType);
-            gMpScreenHooks.CheckMenuItem(kTcpIpMenuItem, transport == 0);
-            gMpScreenHooks.CheckMenuItem(kIpxMenuItem, transport == 1);
+            career::CheckProgramItem(kTcpIpMenuItem, transport == 0);
+            career::CheckProgramItem(kIpxMenuItem, transport == 1);
             return 8;
         }
         case kNetRefreshId: RefreshNetworkList(); break;
@@ -636,7 +635,6 @@ void ResetMpScreensForTesting() {
     RemovePhoneHook();
     m.table.reset();
     m = MpState{};
-    gMpScreenHooks = MpScreenHooks{};
 }
 
 }  // namespace net

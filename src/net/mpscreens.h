@@ -93,24 +93,6 @@ void SetMultiplayerGameType(i32 type);
 // The transport choice: 0 TCP/IP, 1 IPX (the shell's setting).
 i32 TransportChoice();
 
-// What the screens need of the game; harmless defaults.
-struct MpScreenHooks {
-    // The message box with text `entry` of group `group` of the main string
-    // table and the "OK" text.
-    void (*ShowMessage)(u32 group, u32 entry) = [](u32, u32) {};
-    void (*QueueNotice)(const char* text, u32 ms) = [](const char*, u32) {};
-    void (*OpenMainMenu)() = [] {};
-    void (*RunCommand)(u32 command) = [](u32) {};
-    void (*CheckMenuItem)(u32 item, bool on) = [](u32, bool) {};
-    void (*CheckWaypointsOnPlayerChange)() = [] {};
-    u32 (*NowMs)() = [] { return u32{0}; };
-    // The angler's current gender.
-    bool (*AnglerFemale)() = [] { return false; };
-    // The modem's new-number entry: null runs the phone-number dialog.
-    std::string (*AskPhoneNumber)() = nullptr;
-};
-extern MpScreenHooks gMpScreenHooks;
-
 // ---- screens ----------------------------------------------------------------------------------
 void OpenMultiPlayerScreen();
 void InitMultiPlayer(ProgInterface* iface, const char* name);

@@ -1,19 +1,9 @@
-// Wires the chat window, the "Messages" window, the multiplayer set-up
-// screens and the master list to the shell, the front end and the network
-// session.
+// Wires the shell, the career screens and the save screen to the chat
+// window, the "Messages" window and the multiplayer set-up screens.
 #pragma once
 
 namespace net {
 
 void InstallMultiplayerScreens();
-// The chat's view of the session alone: the player table, the local id and
-// sending (part of InstallMultiplayerScreens).
-void InstallChatSessionHooks();
-// The session's message boxes and network texts alone (part of
-// InstallMultiplayerScreens).
-void InstallSessionMessageHooks();
-// The session's notices in the "Messages" window, the modem status notice
-// among them (part of InstallMultiplayerScreens).
-void InstallNoticeHooks();
 
 }  // namespace net

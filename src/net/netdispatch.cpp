@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "app/gamehooks.h"
+#include "career/tournament.h"
 #include "net/chatscreen.h"
 #include "net/gsdplay.h"
 #include "net/gslobnet_score.h"
+#include "net/masterlistscreen.h"
 #include "net/wordfilter.h"
 #include "sound/soundstate.h"
 
@@ -28,28 +30,28 @@ void StartDayForEverybody() {
     gNet.gameRunning = true;
     gNet.awaitingDayStart = false;
     if (IsGuest()) gNet.comm->Send(gNet.hostId, NetAllReady, nullptr, 0, false);
-    gNetHooks.StartLakeClock();
+    StartLakeClock();
 }
 
 i32 OnAllReady(u32 from) {
     if (IsGuest() && from != gNet.hostId) return 0;
     if (gNet.startState == 0) {
-        if (!(gNet.tournamentGame && gNetHooks.TournamentDay() == 0)) {
+        if (!(gNet.tournamentGame && gNet.game->TournamentDay() == 0)) {
             gNet.startState = 1;
             return 0;
         }
     } else if (gNet.startState == 1 && gNet.tournamentGame) {
         if (!gNet.gameRunning || !gNet.awaitingDayStart)
             gNet.comm->Send(gNet.hostId, NetPlayerHello, &gNet.localId, 4, true);
-        gNetHooks.ClearNotices();
-        gNetHooks.ShowDayStart(gNetHooks.TournamentDay());
+        gNet.game->ClearNotices();
+        gNet.game->ShowDayStart(gNet.game->TournamentDay());
     }
     StartDayForEverybody();
     return 0;
 }
 
 i32 OnPlayerHello(u32 from) {
-    if (gNet.comm->ProviderType() == kProviderModem) gNetHooks.DropStatusNotice();
+    if (gNet.comm->ProviderType() == kProviderModem) DropStatusNotice();
     if (IsGameHost()) {
         gNet.comm->Send(0, NetHostId, &gNet.localId, 4, true);
         gNet.comm->Send(0, NetGameId, gNet.gameId, 16, true);
@@ -60,7 +62,7 @@ i32 OnPlayerHello(u32 from) {
     if (!IsGameHost() || from == gNet.localId) return 0;
     NetPlayerEntry* row = FindNetPlayer(from);
     if (!row) return 0;
-    const bool underWay = gNet.tournamentGame && gNetHooks.TournamentDay() != 0;
+    const bool underWay = gNet.tournamentGame && gNet.game->TournamentDay() != 0;
     if (!row->lakeConfirmed && !underWay) {
         gNet.comm->Send(from, NetLakeListRequest, nullptr, 0, false);
     } else if (gNet.gameRunning && !row->lakeConfirmed && underWay) {
@@ -87,7 +89,7 @@ i32 OnPlayerLeft(u32 from) {
             result = HostTakeOver(true);
         }
     }
-    if (gNetHooks.MasterListOpen()) gNetHooks.MasterListRemove(from);
+    if (MasterListOpen()) MasterListRemove(from);
     RefreshNetPlayerTable();
     RefreshChatPlayers();
     return result < 0 ? -1 : 0;
@@ -113,22 +115,22 @@ i32 OnLakeList(u32 from, const u8* data, u32 size) {
     std::vector<u32> ids;
     if (!row || !DecodeLakeList(data, size, &ids)) return 0;
     bool removed = false;
-    if (gNetHooks.LakeLoaded()) {
-        if (std::find(ids.begin(), ids.end(), gNetHooks.LakeId()) == ids.end()) {
-            const std::string lake = gNetHooks.LakeDisplayName();
+    if (gNet.game->LakeLoaded()) {
+        if (std::find(ids.begin(), ids.end(), gNet.game->LakeId()) == ids.end()) {
+            const std::string lake = LakeDisplayName();
             gNet.comm->Send(from, NetMissingLake, lake.c_str(), static_cast<u32>(lake.size() + 1), false);
             char text[160];
             std::snprintf(text, sizeof text, "Player %s is being removed because they don't have the current lake",
                           row->name);
-            gNetHooks.ShowText(text);
+            gNet.game->ShowText(text);
             gNet.comm->RemovePlayer(from);
             removed = true;
         }
     } else {
         u32 local[kMaxLakeIds] = {};
-        const u32 n = std::min<u32>(gNetHooks.LakeListIds(local, kMaxLakeIds), kMaxLakeIds);
+        const u32 n = std::min<u32>(gNet.game->LakeListIds(local, kMaxLakeIds), kMaxLakeIds);
         for (u32 i = 0; i < n; ++i)
-            if (std::find(ids.begin(), ids.end(), local[i]) == ids.end()) gNetHooks.SetLakeAvailable(i, false);
+            if (std::find(ids.begin(), ids.end(), local[i]) == ids.end()) SetLocalLakeAvailable(i, false);
     }
     row = FindNetPlayer(from);
     if (gNet.gameRunning && !removed && row) {
@@ -143,35 +145,35 @@ i32 OnGameStart(const u8* data, u32 size) {
     GameStartMsg m;
     if (!DecodeGameStart(data, size, &m)) return 0;
     // The lake must be one of ours.
-    if (!gNetHooks.LakeInList(m.lakeName.c_str())) return 0;
-    gNetHooks.ClearNotices();
-    const bool pastDay0 = gNet.tournamentGame && gNetHooks.TournamentDay() != 0;
-    const bool sameLake = gNetHooks.LakeLoaded() && strcasecmp(gNetHooks.LakeName().c_str(), m.lakeName.c_str()) == 0;
+    if (!LakeInLocalList(m.lakeName.c_str())) return 0;
+    gNet.game->ClearNotices();
+    const bool pastDay0 = gNet.tournamentGame && gNet.game->TournamentDay() != 0;
+    const bool sameLake = gNet.game->LakeLoaded() && strcasecmp(gNet.game->LakeName().c_str(), m.lakeName.c_str()) == 0;
     if ((!gNet.gameRunning || !sameLake) && !pastDay0) {
         const bool was = gNet.gameRunning;
         gNet.gameRunning = true;
-        gNetHooks.OpenLakeView();
-        gNetHooks.RunOneFrame();
-        const bool entered = gNetHooks.EnterLake(m.lakeName.c_str());
-        gNetHooks.ArmLakeView();
-        gNetHooks.CloseControlPanel();
+        gNet.game->OpenLakeView();
+        gNet.game->RunOneFrame();
+        const bool entered = gNet.game->EnterLake(m.lakeName.c_str());
+        gNet.game->ArmLakeView();
+        gNet.game->CloseControlPanel();
         gNet.gameRunning = was;
         if (!entered) return 0;
     }
-    if (gNetHooks.LakeLoaded()) {
-        gNetHooks.ApplyLakeConditions(m.conditions);
+    if (gNet.game->LakeLoaded()) {
+        gNet.game->ApplyLakeConditions(m.conditions);
         if (gNet.tournamentGame) {
-            if (gNetHooks.TournamentDay() == 0) gNet.awaitingDayStart = true;
-            if (m.hasStatus && !(gNet.gameRunning && gNet.startState == 0)) gNetHooks.SetStatus(m.status);
+            if (gNet.game->TournamentDay() == 0) gNet.awaitingDayStart = true;
+            if (m.hasStatus && !(gNet.gameRunning && gNet.startState == 0)) SetTournamentStatus(m.status);
         }
-        gNetHooks.SetTimeScale(m.timeScale);
+        gNet.game->SetTimeScale(m.timeScale);
     }
     if (!gNet.gameRunning) {
         gNet.gameRunning = true;
-        gNetHooks.CloseControlPanel();
+        gNet.game->CloseControlPanel();
         if (gNet.tournamentGame) ShowNetNotice(kTournamentJoinedText, kTournamentJoinedMs);
         gNet.awaitingDayStart = true;
-        gNetHooks.OpenLakeConditions(3000);
+        gNet.game->OpenLakeConditions(3000);
     }
     gNet.gameRunning = true;
     return 0;
@@ -181,34 +183,34 @@ i32 OnGameStart(const u8* data, u32 size) {
 
 i32 HostTakeOver(bool elected) {
     if (!gNet.gameRunning) {
-        const u32 day = gNetHooks.TournamentDay();
+        const u32 day = gNet.game->TournamentDay();
         if (!gNet.tournamentGame) {
-            gNetHooks.OpenLakeSelect(3000);
+            gNet.game->OpenLakeSelect(3000);
             return 0;
         }
         if (day == 0) {
             if (gNet.roomConditions.empty()) {
-                gNetHooks.OpenLakeSelect(3000);
+                gNet.game->OpenLakeSelect(3000);
                 return 0;
             }
             switch (SetupNetworkLake(0)) {
-            case 1: gNetHooks.OpenMultiplayerScreen(); return -1;
+            case 1: gNet.game->OpenMultiplayerScreen(); return -1;
             case 2:
-                gNetHooks.ShowNetText(17);
-                gNetHooks.OpenMultiplayerScreen();
+                gNet.game->ShowNetText(17);
+                gNet.game->OpenMultiplayerScreen();
                 return -1;
             default: MarkPlayerReady(); return 0;
             }
         }
         if (elected) {
-            gNetHooks.ShowNetText(7);
+            gNet.game->ShowNetText(7);
             return -1;
         }
-        if (gNetHooks.PressTournamentContinue()) return 0;
+        if (gNet.game->PressTournamentContinue()) return 0;
     }
-    if (gNet.gameRunning && gNet.startState == 0 && gNetHooks.LakeConditionsOpen()) {
-        gNetHooks.DisableConditionsBack();
-        if (const NetPlayerEntry* me = FindNetPlayer(gNet.localId)) gNetHooks.OpenMasterList(me->name, me->id);
+    if (gNet.gameRunning && gNet.startState == 0 && gNet.game->LakeConditionsOpen()) {
+        gNet.game->DisableConditionsBack();
+        if (const NetPlayerEntry* me = FindNetPlayer(gNet.localId)) gNet.game->OpenMasterList(me->name, me->id);
         if (NetPlayerEntry* me = FindNetPlayer(gNet.localId)) ++me->readyCount;
     }
     return 0;
@@ -224,16 +226,16 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
     switch (type) {
     case NetNotice: {
         std::string text;
-        if (DecodeText(data, size, &text)) gNetHooks.ShowNotice(text.c_str(), 5000);
+        if (DecodeText(data, size, &text)) gNet.game->ShowNotice(text.c_str(), 5000);
         return 0;
     }
     case NetGameStart: return OnGameStart(data, size);
     case NetClockSync: {
         ClockSyncMsg t;
-        if (!DecodeClockSync(data, size, &t) || !gNet.gameRunning || !gNetHooks.LakeLoaded()) return 0;
-        gNetHooks.ClockAdvance();
-        gNetHooks.ClockSet(t);
-        gNetHooks.ClockAdvance();
+        if (!DecodeClockSync(data, size, &t) || !gNet.gameRunning || !gNet.game->LakeLoaded()) return 0;
+        AdvanceLakeClock();
+        gNet.game->ClockSet(t);
+        AdvanceLakeClock();
         return 0;
     }
     case NetHostId: {
@@ -255,13 +257,13 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
         NetPlayerEntry* row = FindNetPlayer(from);
         if (!row) return 0;
         ++row->readyCount;
-        if (gNetHooks.MasterListOpen() && row->readyCount < 2) gNetHooks.MasterListAdd(row->name, row->id);
+        if (MasterListOpen() && row->readyCount < 2) MasterListAdd(row->name, row->id);
         return 0;
     }
     case NetDayOver:
         if (!IsGuest()) return 0;
         gNet.gameRunning = false;
-        gNetHooks.DismissDayDialogs();
+        DismissDayDialogs();
         if (gNet.dayEndPhase == 0) gNet.dayEndPhase = 1;
         gNet.startState = 0;
         gNet.comm->Send(gNet.hostId, NetDayOverAck, nullptr, 0, true);
@@ -270,7 +272,7 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
         if (NetPlayerEntry* row = FindNetPlayer(from)) ++row->readyCount;
         return 0;
     case NetLiveWellQuery: {
-        const LiveWellReplyMsg s = gNetHooks.LiveWellSummary();
+        const LiveWellReplyMsg s = gNet.game->LiveWellSummary();
         gNet.comm->Send(gNet.hostId, NetLiveWellReply, s.values, 20, false);
         return 0;
     }
@@ -278,8 +280,8 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
     case NetStandings: {
         std::vector<u32> words;
         if (!DecodeStandings(data, size, &words)) return 0;
-        gNetHooks.TournamentSetup();
-        gNetHooks.SetStandings(words);
+        gNet.game->TournamentSetup();
+        gNet.game->SetStandings(words);
         gNet.comm->Send(gNet.hostId, NetStandingsAck, nullptr, 0, true);
         gNet.startState = 1;
         return 0;
@@ -293,32 +295,32 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
     case NetFinalStandings: {
         std::vector<u32> words;
         if (!DecodeStandings(data, size, &words)) return 0;
-        if (gNet.dayEndPhase == 1) gNetHooks.SetStandings(words);
+        if (gNet.dayEndPhase == 1) gNet.game->SetStandings(words);
         gNet.dayEndPhase = 2;
         return 0;
     }
     case NetLakeConditions: {
         LakeConditions c;
-        if (DecodeLakeConditions(data, size, &c) && gNetHooks.LakeLoaded()) gNetHooks.ApplyLakeConditions(c);
+        if (DecodeLakeConditions(data, size, &c) && gNet.game->LakeLoaded()) gNet.game->ApplyLakeConditions(c);
         return 0;
     }
     case NetMoveToHole: {
         i32 hole = 0;
-        if (gNet.tournamentGame && DecodeMoveToHole(data, size, gNetHooks.HoleCount(), &hole))
-            gNetHooks.MoveToHole(hole);
+        if (gNet.tournamentGame && DecodeMoveToHole(data, size, career::kHoleCount, &hole))
+            gNet.game->MoveToHole(hole);
         return 0;
     }
     case NetBoatState: {
         BoatStateMsg s;
-        if (!gNet.gameRunning || !gNetHooks.LakeLoaded() || !DecodeBoatState(data, size, &s)) return 0;
+        if (!gNet.gameRunning || !gNet.game->LakeLoaded() || !DecodeBoatState(data, size, &s)) return 0;
         NetPlayerEntry* row = FindNetPlayer(from);
         if (!row) return 0;
         row->version = s.version;
-        if (row->boat) gNetHooks.SetOpponentBoat(row->boat, s);
+        if (row->boat) gNet.game->SetOpponentBoat(row->boat, s);
         return 0;
     }
     case NetBoatStateRequest:
-        if (gNet.startState && gNetHooks.LakeLoaded()) SendBoatState();
+        if (gNet.startState && gNet.game->LakeLoaded()) SendBoatState();
         return 0;
     case NetChat:
     case NetWhisper: {
@@ -330,12 +332,12 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
     }
     case NetGameClosed:
         // Ignored while a modeless dialog window is open.
-        if (!IsGuest() || gNetHooks.ModelessDialogOpen()) return 0;
+        if (!IsGuest() || gNet.game->ModelessDialogOpen()) return 0;
         gNet.hostId = 0;
-        gNetHooks.ShowNetText(7);
+        gNet.game->ShowNetText(7);
         return -1;
     case NetWeather:
-        if (DecodeWeather(data, size) && gNetHooks.LakeLoaded()) gNetHooks.ApplyWeather(data, size);
+        if (DecodeWeather(data, size) && gNet.game->LakeLoaded()) gNet.game->ApplyWeather(data, size);
         return 0;
     case NetTournamentFlag: {
         u32 flag = 0;
@@ -348,7 +350,7 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
     case NetLakeListRequest: {
         if (!IsGuest() || from == gNet.localId) return 0;
         u32 ids[kMaxLakeIds] = {};
-        u32 n = std::min<u32>(gNetHooks.LakeListIds(ids, kMaxLakeIds), kMaxLakeIds);
+        u32 n = std::min<u32>(gNet.game->LakeListIds(ids, kMaxLakeIds), kMaxLakeIds);
         u32 count = 0;
         while (count < n && ids[count]) ++count;
         gNet.comm->Send(from, NetLakeList, ids, 4 * count, false);
@@ -358,18 +360,18 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
     case NetMissingLake: {
         // Network text 9 and the host's lake; a box already open is left
         // alone. The game is left either way.
-        if (!gNetHooks.MessageBoxOpen()) {
+        if (!gNet.game->MessageBoxOpen()) {
             std::string name;
             DecodeText(data, size, &name);
-            const std::string text = gNetHooks.NetText(9) + " " + name + ".";
-            gNetHooks.ShowTextOk(text.c_str());
+            const std::string text = gNet.game->NetText(9) + " " + name + ".";
+            gNet.game->ShowTextOk(text.c_str());
         }
         return -1;
     }
     case NetPlayerProfile: {
         u32 skill = 0;
         u8 experience[18];
-        if (DecodeProfile(data, size, &skill, experience)) gNetHooks.SetPlayerProfile(skill, experience);
+        if (DecodeProfile(data, size, &skill, experience)) gNet.game->SetPlayerProfile(skill, experience);
         return 0;
     }
     case NetGameId:
@@ -378,7 +380,7 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
     case NetPlayerHello: return OnPlayerHello(from);
     case NetPlayerLeft: return OnPlayerLeft(from);
     case NetSessionLost:
-        gNetHooks.ShowNetText(6);
+        gNet.game->ShowNetText(6);
         LeaveNetworkGame(true);
         return -1;
     case NetServiceChat:
@@ -393,7 +395,7 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
         if (type == NetServiceSpecialChat) {
             PlaySoundEffect(kChatSound);
             std::snprintf(line, sizeof line, "%s: %s", name, m.text.c_str());
-            gNetHooks.ShowTextOk(line);
+            gNet.game->ShowTextOk(line);
             return 0;
         }
         if (type == NetServiceChat)
@@ -402,7 +404,7 @@ i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {
             std::snprintf(line, sizeof line,
                           "Private message from Lobnet\n %s: %s\n\n (Alt-Tab to Lobnet to respond)", name,
                           m.text.c_str());
-        gNetHooks.ShowNotice(line, kServiceChatNoticeMs);
+        gNet.game->ShowNotice(line, kServiceChatNoticeMs);
         PlaySoundEffect(kChatSound);
         return 0;
     }
@@ -425,7 +427,7 @@ i32 SendPlayerProfile(u32 to) {
     if (!gNet.comm) return 0;
     u8 buf[kProfileBytes] = {};
     u32 skill = 0;
-    gNetHooks.GetPlayerProfile(&skill, buf + 4);
+    GetPlayerProfile(&skill, buf + 4);
     std::memcpy(buf, &skill, 4);
     return gNet.comm->Send(to, NetPlayerProfile, buf, sizeof buf, true);
 }
@@ -433,21 +435,21 @@ i32 SendPlayerProfile(u32 to) {
 i32 SendGameStart(u32 to) {
     if (!gNet.comm) return 1;
     // A guest's clock runs at the scale this start carries.
-    if (gNet.tournamentGame) gNetHooks.SetTimeScale(static_cast<f32>(gNetHooks.DayScale()));
+    if (gNet.tournamentGame) gNet.game->SetTimeScale(static_cast<f32>(gNet.game->DayScale()));
     gNet.comm->Send(to, NetTournamentFlag, &gNet.tournamentGame, 4, false);
     LakeConditions c{};
-    gNetHooks.GetLakeConditions(&c);
-    const std::string lake = gNetHooks.LakeName();
+    gNet.game->GetLakeConditions(&c);
+    const std::string lake = gNet.game->LakeName();
     std::vector<u8> buf(lake.begin(), lake.end());
     buf.push_back(0);
     const u8* cp = reinterpret_cast<const u8*>(&c);
     buf.insert(buf.end(), cp, cp + sizeof c);
     u32 status[16] = {};
-    if (gNet.tournamentGame && gNetHooks.GetStatus(status)) {
+    if (gNet.tournamentGame && GetTournamentStatus(status)) {
         const u8* sp = reinterpret_cast<const u8*>(status);
         buf.insert(buf.end(), sp, sp + sizeof status);
     }
-    const f32 scale = gNetHooks.TimeScale();
+    const f32 scale = gNet.game->TimeScale();
     const u8* fp = reinterpret_cast<const u8*>(&scale);
     buf.insert(buf.end(), fp, fp + 4);
     const i32 r = gNet.comm->Send(to, NetGameStart, buf.data(), static_cast<u32>(buf.size()), true);
@@ -484,13 +486,13 @@ bool QueryPlayerLiveWell(u32 id, LiveWellReplyMsg* out) {
     std::vector<Held> backlog;
     bool answered = false;
     gNet.comm->Send(id, NetLiveWellQuery, nullptr, 0, false);
-    gNetHooks.SleepMs(250);
+    gNet.game->SleepMs(250);
     for (int pass = 0; pass < 5 && !answered && gNet.comm; ++pass) {
         for (int tries = 0; tries < 100 && !answered && gNet.comm; ++tries) {
             u32 size = 0;
             if (gNet.comm->PeekNextMessage(&size) != 0) {
-                gNetHooks.PumpWindowMessages();
-                gNetHooks.SleepMs(50);
+                gNet.game->PumpWindowMessages();
+                gNet.game->SleepMs(50);
                 continue;
             }
             std::vector<u8> buf(std::max<u32>(size, 8) + 1, 0);
@@ -514,8 +516,8 @@ bool QueryPlayerLiveWell(u32 id, LiveWellReplyMsg* out) {
         }
         if (!answered && pass < 4 && gNet.comm) {
             gNet.comm->Send(id, NetLiveWellQuery, nullptr, 0, false);
-            gNetHooks.SleepMs(150);
-            gNetHooks.PumpWindowMessages();
+            gNet.game->SleepMs(150);
+            gNet.game->PumpWindowMessages();
         }
     }
     if (answered) {

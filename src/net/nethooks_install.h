@@ -1,6 +1,6 @@
-// Wires the network session to the owners that exist: the lake list and the
-// lake-select and conditions screens; the lake screens' network calls go to
-// the session.
+// Wires the layers below to the network session: the shell's and the
+// tournament's questions about the network game, and the lake screens'
+// network calls.
 #pragma once
 
 namespace net {

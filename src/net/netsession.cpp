@@ -2,15 +2,14 @@
 #include "net/netsession.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <thread>
 
-#include "base/hooktable.h"
 #include "net/chatscreen.h"
 #include "net/gsdplay.h"
+#include "net/masterlistscreen.h"
+#include "net/mpscreens.h"
 
 namespace net {
 
@@ -21,131 +20,7 @@ const u8 kFreeGameApp[16] = {0xE0, 0x18, 0x6B, 0x39, 0xBF, 0xD3, 0xD2, 0x11,
                              0x84, 0xF4, 0x00, 0x10, 0x4B, 0x21, 0x48, 0xF7};
 const u8 kTournamentApp[16] = {0xE1, 0x18, 0x6B, 0x39, 0xBF, 0xD3, 0xD2, 0x11,
                                0x84, 0xF4, 0x00, 0x10, 0x4B, 0x21, 0x48, 0xF7};
-
-u32 DefaultNow() {
-    using namespace std::chrono;
-    return static_cast<u32>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 }  // namespace
-
-NetHooks DefaultNetHooks() {
-    NetHooks h{};
-    h.NowMs = &DefaultNow;
-    h.SleepMs = [](u32 ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    h.PumpWindowMessages = [] {};
-    h.ShowNetText = [](u32) {};
-    h.ShowText = [](const char*) {};
-    h.ShowNotice = [](const char*, u32) {};
-    h.ClearNotices = [] {};
-    h.PostCommand = [](u32) {};
-    h.OpenLakeSelect = [](u32) {};
-    h.OpenLakeConditions = [](u32) {};
-    h.OpenMultiplayerScreen = [] {};
-    h.LakeConditionsOpen = [] { return false; };
-    h.OpenMasterList = [](const char*, u32) {};
-    h.MasterListOpen = [] { return false; };
-    h.MasterListAdd = [](const char*, u32) {};
-    h.MasterListRemove = [](u32) {};
-    h.CloseMasterList = [] {};
-    h.AskNetText = [](u32) { return true; };
-    h.LakeLoaded = [] { return false; };
-    h.LakeName = [] { return std::string(); };
-    h.LakeDisplayName = [] { return std::string(); };
-    h.LakeId = [] { return 0u; };
-    h.EnterLake = [](const char*) { return false; };
-    h.ApplyLakeConditions = [](const LakeConditions&) {};
-    h.GetLakeConditions = [](LakeConditions*) { return false; };
-    h.LakeListIds = [](u32*, u32) { return 0u; };
-    h.SetLakeAvailable = [](u32, bool) {};
-    h.BuildLakeList = [] {};
-    h.LakeInList = [](const char*) { return true; };
-    h.ClockAdvance = [] {};
-    h.ClockSet = [](const ClockSyncMsg&) {};
-    h.ClockGet = [](ClockSyncMsg*) { return false; };
-    h.StartLakeClock = [] {};
-    h.SetTimeScale = [](f32) {};
-    h.TimeScale = [] { return 1.0f; };
-    h.FishingDayOver = [] { return false; };
-    h.ApplyWeather = [](const u8*, u32) {};
-    h.TakeWeather = [] { return std::vector<u8>(); };
-    h.LocalBoatState = [] { return BoatStateMsg{}; };
-    h.CreateOpponentBoat = [](u32) -> void* { return nullptr; };
-    h.DestroyOpponentBoat = [](void*) {};
-    h.SetOpponentBoat = [](void*, const BoatStateMsg&) {};
-    h.DismissDayDialogs = [] {};
-    h.LiveWellSummary = [] { return LiveWellReplyMsg{}; };
-    h.PlayerName = [] { return std::string("Angler"); };
-    h.PlayerInfo = [] { return std::string(); };
-    h.SetPlayerNames = [](const char*, const char*, const char*) {};
-    h.SetPlayerProfile = [](u32, const u8*) {};
-    h.GetPlayerProfile = [](u32* s, u8* e) {
-        *s = 0;
-        std::memset(e, 0, 18);
-    };
-    h.ChatLine = [](const char*, bool) {};
-    h.TournamentDay = [] { return 0u; };
-    h.TournamentSetup = [] {};
-    h.SetStandings = [](const std::vector<u32>&) { return true; };
-    h.GetStatus = [](u32*) { return false; };
-    h.SetStatus = [](const u32*) { return true; };
-    h.HoleCount = [] { return 5u; };
-    h.MoveToHole = [](i32) {};
-    h.ShowDayStart = [](u32) {};
-    h.ShowDaySummary = [] {};
-    h.ClearTournamentNetworkFlag = [] {};
-    h.LiveWellClear = [] {};
-    h.StopFishing = [] {};
-    h.FreeCurrentLake = [] {};
-    h.NetworkProtocol = [] { return kProviderTcpIp; };
-    h.OpenNetworkScreen = [] {};
-    h.OpenModemScreen = [] {};
-    h.OpenMainMenu = [] {};
-    h.FirstNoticeText = [] { return std::string(); };
-    h.ShowStatusNotice = [](const char*) {};
-    h.DropStatusNotice = [] {};
-    h.LakeNameById = [](u32) { return std::string(); };
-    h.SetupRoomTournament = [](const RoomConditions&) {};
-    h.ApplyRoomConditions = [](const RoomConditions&) {};
-    h.TournamentDays = [] { return 0u; };
-    h.PressTournamentContinue = [] { return false; };
-    h.DisableConditionsBack = [] {};
-    h.NetText = [](u32) { return std::string(); };
-    h.ShowTextOk = [](const char*) {};
-    h.MessageBoxOpen = [] { return false; };
-    h.MinimizeMainWindow = [] {};
-    h.RestoreMainWindow = [] {};
-    h.UpdateMainWindow = [] {};
-    h.MainWindowToFront = [] {};
-    h.SetGameCursor = [] {};
-    h.RunPath = [] { return std::string(); };
-    h.FullPath = [](const char* path) { return std::string(path); };
-    h.ModelessDialogOpen = [] { return false; };
-    h.DayScale = [] { return 32u; };
-    h.SetDayScale = [](u32) {};
-    h.OpenLakeView = [] {};
-    h.RunOneFrame = [] {};
-    h.ArmLakeView = [] {};
-    h.CloseControlPanel = [] {};
-    h.RefreshScreen = [] {};
-    return h;
-}
-
-NetHooks gNetHooks = DefaultNetHooks();
-KV_HOOK_TABLE(NetHooks, gNetHooks, NowMs, SleepMs, PumpWindowMessages, ShowNetText, ShowText, ShowNotice, ClearNotices,
-              PostCommand, OpenLakeSelect, OpenLakeConditions, OpenMultiplayerScreen, LakeConditionsOpen,
-              OpenMasterList, MasterListOpen, MasterListAdd, MasterListRemove, CloseMasterList, AskNetText, LakeLoaded,
-              LakeName, LakeDisplayName, LakeId, EnterLake, ApplyLakeConditions, GetLakeConditions, LakeListIds,
-              SetLakeAvailable, BuildLakeList, LakeInList, ClockAdvance, ClockSet, ClockGet, StartLakeClock,
-              SetTimeScale, TimeScale, FishingDayOver, ApplyWeather, TakeWeather, LocalBoatState, CreateOpponentBoat,
-              DestroyOpponentBoat, SetOpponentBoat, DismissDayDialogs, LiveWellSummary, PlayerName, PlayerInfo,
-              SetPlayerNames, SetPlayerProfile, GetPlayerProfile, ChatLine, TournamentDay, TournamentSetup,
-              SetStandings, GetStatus, SetStatus, HoleCount, MoveToHole, ShowDayStart, ShowDaySummary,
-              ClearTournamentNetworkFlag, LiveWellClear, StopFishing, FreeCurrentLake, NetworkProtocol,
-              OpenNetworkScreen, OpenModemScreen, OpenMainMenu, FirstNoticeText, ShowStatusNotice, DropStatusNotice,
-              LakeNameById, SetupRoomTournament, ApplyRoomConditions, TournamentDays, PressTournamentContinue,
-              DisableConditionsBack, NetText, ShowTextOk, MessageBoxOpen, MinimizeMainWindow, RestoreMainWindow,
-              UpdateMainWindow, MainWindowToFront, SetGameCursor, RunPath, FullPath, ModelessDialogOpen, DayScale,
-              SetDayScale, OpenLakeView, RunOneFrame, ArmLakeView, CloseControlPanel, RefreshScreen);
 
 u32 ComputeVersionWord(const char* release, const char* patch) {
     auto digits = [](const char* s, u32* before, u32* after) {
@@ -180,7 +55,7 @@ i32 ConnectNetworkGame(u32 transport) {
     }
     u32 providerType = 0;
     switch (transport) {
-    case 1: providerType = gNetHooks.NetworkProtocol() == kProviderIpx ? kProviderIpx : kProviderTcpIp; break;
+    case 1: providerType = TransportChoice() == 1 ? kProviderIpx : kProviderTcpIp; break;
     case 2: providerType = kProviderModem; break;
     case 3: providerType = kProviderOnline; break;
     default: Trace("Bad Transport type asked for"); break;
@@ -190,7 +65,7 @@ i32 ConnectNetworkGame(u32 transport) {
                              : nullptr;
     if (!gNet.comm) {
         LeaveNetworkGame(true);
-        gNetHooks.OpenMainMenu();
+        gNet.game->OpenMainMenu();
         return 1;
     }
     gNet.comm->SetStatusCallback(&ShowCommStatus);
@@ -201,20 +76,20 @@ i32 ConnectNetworkGame(u32 transport) {
         const i32 r = StartNetworkGame(0);
         if (r != 0) {
             LeaveNetworkGame(true);
-            gNetHooks.OpenMainMenu();
+            gNet.game->OpenMainMenu();
         }
         return r;
     }
-    if (providerType == kProviderModem) gNetHooks.OpenModemScreen();
-    else gNetHooks.OpenNetworkScreen();
+    if (providerType == kProviderModem) gNet.game->OpenModemScreen();
+    else gNet.game->OpenNetworkScreen();
     return 0;
 }
 
 void ShowCommStatus(const char* text) {
     if (!text) return;
-    const std::string first = gNetHooks.FirstNoticeText();
-    if (!first.empty() && first != text) gNetHooks.ClearNotices();
-    gNetHooks.ShowStatusNotice(text);
+    const std::string first = gNet.game->FirstNoticeText();
+    if (!first.empty() && first != text) gNet.game->ClearNotices();
+    gNet.game->ShowStatusNotice(text);
 }
 
 RoomConditions DecodeRoomConditions(const std::array<u8, 25>& b) {
@@ -256,22 +131,22 @@ std::vector<std::array<u8, 25>> ParseRoomConditions(const u8* output, u32 size) 
 i32 SetupNetworkLake(u32 dayIndex) {
     if (gNet.roomConditions.empty()) return 1;
     const RoomConditions first = DecodeRoomConditions(gNet.roomConditions[0]);
-    const std::string lake = first.lakeId ? gNetHooks.LakeNameById(first.lakeId) : std::string();
+    const std::string lake = first.lakeId ? gNet.game->LakeNameById(first.lakeId) : std::string();
     if (lake.empty()) return 2;
     if (dayIndex == 0) {
-        gNetHooks.SetupRoomTournament(first);
-        gNetHooks.SetDayScale(NetworkDayScale(first.dayLength));
-        gNetHooks.OpenLakeView();
-        gNetHooks.RefreshScreen();
-        gNetHooks.EnterLake(lake.c_str());
-        gNetHooks.ArmLakeView();
-        gNetHooks.CloseControlPanel();
+        gNet.game->SetupRoomTournament(first);
+        gNet.game->SetDayScale(NetworkDayScale(first.dayLength));
+        gNet.game->OpenLakeView();
+        gNet.game->RefreshScreen();
+        gNet.game->EnterLake(lake.c_str());
+        gNet.game->ArmLakeView();
+        gNet.game->CloseControlPanel();
     }
-    if (!gNetHooks.LakeLoaded()) return 1;
+    if (!gNet.game->LakeLoaded()) return 1;
     // Past the last day the last record stands: the table holds 1..4 records
     // and nothing beyond them is read.
     const u32 index = std::min<u32>(dayIndex, static_cast<u32>(gNet.roomConditions.size() - 1));
-    gNetHooks.ApplyRoomConditions(DecodeRoomConditions(gNet.roomConditions[index]));
+    gNet.game->ApplyRoomConditions(DecodeRoomConditions(gNet.roomConditions[index]));
     return 0;
 }
 
@@ -287,19 +162,19 @@ void TakeLocalNamesFromTable() {
     const std::string info = me->info;
     const size_t comma = info.rfind(',');
     if (comma == std::string::npos) {
-        gNetHooks.SetPlayerNames(me->name, info.c_str(), nullptr);
+        SetLocalPlayerNames(me->name, info.c_str(), nullptr);
         return;
     }
     const size_t third = info.find_first_not_of(' ', comma + 1);
-    gNetHooks.SetPlayerNames(me->name, info.substr(0, comma).c_str(),
+    SetLocalPlayerNames(me->name, info.substr(0, comma).c_str(),
                              third == std::string::npos ? "" : info.c_str() + third);
 }
 
 }  // namespace
 
 void ShowNetNotice(u32 n, u32 ms) {
-    const std::string text = gNetHooks.NetText(n);
-    if (!text.empty()) gNetHooks.ShowNotice(text.c_str(), ms);
+    const std::string text = gNet.game->NetText(n);
+    if (!text.empty()) gNet.game->ShowNotice(text.c_str(), ms);
 }
 
 std::string PublicInfoHome(const u8* info) {
@@ -313,31 +188,31 @@ std::string PublicInfoHome(const u8* info) {
 i32 StartNetworkGame(u32 sessionIndex) {
     if (!gNet.comm) return -1;
     if (gNet.versionWord == 0) gNet.versionWord = ComputeVersionWord("Release Version 1.2", "0.0");
-    const std::string name = gNetHooks.PlayerName();
+    const std::string name = LocalPlayerName();
     const std::string gameName = "Kovra with " + name;
-    std::string directory = gNetHooks.RunPath();
-    if (directory.empty()) directory = gNetHooks.FullPath(".\\");
+    std::string directory = gNet.game->RunPath();
+    if (directory.empty()) directory = gNet.game->FullPath(".\\");
     const std::string launchFile = directory + "Kovra3D.EXE";
     const bool online = gNet.comm->ProviderType() == kProviderOnline;
     // The service shows its own dialogs meanwhile.
-    if (online) gNetHooks.MinimizeMainWindow();
+    if (online) gNet.game->MinimizeMainWindow();
     gNet.networkGame = true;
-    gNetHooks.ClearNotices();
+    gNet.game->ClearNotices();
     i32 r = sessionIndex == 0
                 ? gNet.comm->OpenSession(directory.c_str(), launchFile.c_str(), gameName.c_str(), kMaxNetPlayers)
                 : gNet.comm->JoinSession(sessionIndex - 1);
-    if (r == 0 && sessionIndex) gNetHooks.ClearNotices();
-    gNetHooks.RestoreMainWindow();
-    gNetHooks.UpdateMainWindow();
-    gNetHooks.MainWindowToFront();
+    if (r == 0 && sessionIndex) gNet.game->ClearNotices();
+    gNet.game->RestoreMainWindow();
+    gNet.game->UpdateMainWindow();
+    gNet.game->MainWindowToFront();
     if (r != 0) {
         if (r == -32) return 0;
         if (r == -1 || (r == -2 && online)) return r;
         LeaveNetworkGame(false);
         return r;
     }
-    gNetHooks.PumpWindowMessages();
-    gNet.localId = gNet.comm->CreatePlayer(name.c_str(), gNetHooks.PlayerInfo().c_str());
+    gNet.game->PumpWindowMessages();
+    gNet.localId = gNet.comm->CreatePlayer(name.c_str(), LocalPlayerInfo().c_str());
     if (online && gNet.localId) {
         // The service's record of the user gives the home the other players see.
         u8 info[kPublicInfoBytes] = {};
@@ -360,7 +235,7 @@ i32 StartNetworkGame(u32 sessionIndex) {
     }
     RefreshNetPlayerTable();
     TakeLocalNamesFromTable();
-    gNetHooks.BuildLakeList();
+    gNet.game->BuildLakeList();
     if (gNet.roomNumber) {
         u8 output[256] = {};
         u32 outSize = sizeof output;
@@ -371,21 +246,21 @@ i32 StartNetworkGame(u32 sessionIndex) {
         } else {
             Trace("GetRoomCondtions returned %d", r);
             gNet.roomNumber = 0;
-            gNetHooks.ShowNetText(1);
+            gNet.game->ShowNetText(1);
         }
     }
     if (IsGameHost()) {
         gNet.hostId = gNet.localId;
         if (gNet.roomConditions.empty()) {
-            gNetHooks.OpenLakeSelect(3000);
+            gNet.game->OpenLakeSelect(3000);
             ArmChatKeyHook();
             return 0;
         }
         switch (SetupNetworkLake(0)) {
-        case 1: gNetHooks.OpenMainMenu(); return 1;
+        case 1: gNet.game->OpenMainMenu(); return 1;
         case 2:
-            gNetHooks.ShowNetText(17);
-            gNetHooks.OpenMultiplayerScreen();
+            gNet.game->ShowNetText(17);
+            gNet.game->OpenMultiplayerScreen();
             LeaveNetworkGame(false);
             return 1;
         default: MarkPlayerReady(); break;
@@ -426,14 +301,14 @@ void RefreshNetPlayerTable() {
             dst.id = p->id;
             std::memcpy(dst.name, p->name, sizeof dst.name);
             std::memcpy(dst.info, p->info, sizeof dst.info);
-            if (p->id != gNet.localId) dst.boat = gNetHooks.CreateOpponentBoat(p->id);
+            if (p->id != gNet.localId) dst.boat = gNet.game->CreateOpponentBoat(p->id);
         }
         dst.name[sizeof dst.name - 1] = 0;
         dst.info[sizeof dst.info - 1] = 0;
     }
     gNet.playerCount = static_cast<i32>(row);
     for (NetPlayerEntry& e : old)
-        if (e.id && !e.seen && e.id != gNet.localId && e.boat) gNetHooks.DestroyOpponentBoat(e.boat);
+        if (e.id && !e.seen && e.id != gNet.localId && e.boat) gNet.game->DestroyOpponentBoat(e.boat);
 }
 
 i32 MarkPlayerReady() {
@@ -442,14 +317,14 @@ i32 MarkPlayerReady() {
         for (NetPlayerEntry& e : *gNet.players) e.readyCount = e.id == gNet.localId ? e.readyCount + 1 : 0;
         gNet.dayEndPhase = 0;
         gNet.startState = 0;
-        const u32 day = gNetHooks.TournamentDay();
+        const u32 day = gNet.game->TournamentDay();
         if (gNet.tournamentGame && day != 0 && !gNet.roomConditions.empty()) SetupNetworkLake(day - 1);
         gNet.gameRunning = true;
         if (!gNet.tournamentGame) {
-            gNetHooks.OpenLakeConditions(3000);
+            gNet.game->OpenLakeConditions(3000);
         } else {
-            if (day != 0 || !gNet.roomConditions.empty()) gNetHooks.OpenLakeConditions(3000);
-            gNetHooks.OpenMasterList(gNetHooks.PlayerName().c_str(), gNet.localId);
+            if (day != 0 || !gNet.roomConditions.empty()) gNet.game->OpenLakeConditions(3000);
+            gNet.game->OpenMasterList(LocalPlayerName().c_str(), gNet.localId);
         }
     } else {
         ShowNetNotice(kWaitForHostText, kWaitForHostMs);
@@ -473,7 +348,7 @@ void FlushNetMessages() {
                 gNet.comm->DropNextMessage();
                 failures = 0;
             }
-            gNetHooks.SleepMs(10);
+            gNet.game->SleepMs(10);
         } else {
             failures = 0;
         }
@@ -483,9 +358,9 @@ void FlushNetMessages() {
 void WaitForDayOverAcks() {
     if (!gNet.comm || !gNet.players) return;
     for (;;) {
-        gNetHooks.SleepMs(150);
-        gNetHooks.PumpWindowMessages();
-        gNetHooks.SetGameCursor();
+        gNet.game->SleepMs(150);
+        gNet.game->PumpWindowMessages();
+        gNet.game->SetGameCursor();
         PumpNetworkGame();
         if (!gNet.comm || !gNet.players) return;
         bool sent = false;
@@ -545,8 +420,8 @@ u32 PickSuccessor(bool* closeGame) {
     if (!candidate) return 0;
     if (candidate->readyCount) return candidate->id;
     if (!gNet.tournamentGame) return gNet.gameRunning && ready ? ready->id : candidate->id;
-    const u32 day = gNetHooks.TournamentDay();
-    if (!gNet.gameRunning || gNet.startState != 0 || day == 0 || day > gNetHooks.TournamentDays())
+    const u32 day = gNet.game->TournamentDay();
+    if (!gNet.gameRunning || gNet.startState != 0 || day == 0 || day > gNet.game->TournamentDays())
         return candidate->id;
     if (ready) return ready->id;
     if (rows == 2) return candidate->id;
@@ -562,7 +437,7 @@ i32 LeaveNetworkGame(bool end) {
     static bool restarting = false;
     i32 result = 1;
     if (gNet.comm) {
-        const std::string notice = gNetHooks.PlayerName() + " left the game";
+        const std::string notice = LocalPlayerName() + " left the game";
         gNet.comm->Send(0, NetNotice, notice.c_str(), static_cast<u32>(notice.size() + 1), false);
         if (IsGameHost() && gNet.players) {
             bool close = false;
@@ -570,43 +445,43 @@ i32 LeaveNetworkGame(bool end) {
             if (close) gNet.comm->Send(0, NetGameClosed, nullptr, 0, false);
             else if (successor) gNet.comm->Send(0, NetHostId, &successor, 4, false);
         }
-        gNetHooks.SleepMs(250);
+        gNet.game->SleepMs(250);
         gNet.comm->SavePhoneList();
         if (gNet.players)
             for (NetPlayerEntry& e : *gNet.players)
-                if (e.boat) gNetHooks.DestroyOpponentBoat(e.boat);
+                if (e.boat) gNet.game->DestroyOpponentBoat(e.boat);
         if (gNet.players) *gNet.players = {};
         gNet.playerCount = 0;
         std::memset(gNet.gameId, 0, sizeof gNet.gameId);
-        gNetHooks.CloseMasterList();
+        CloseMasterList();
         RefreshChatPlayers();
         ShutdownChatWindow();
         FlushNetMessages();
-        gNetHooks.LiveWellClear();
-        gNetHooks.ClearNotices();
+        gNet.game->LiveWellClear();
+        gNet.game->ClearNotices();
         gNet.awaitingDayStart = gNet.joiningClosed = gNet.gameRunning = false;
         gNet.startState = gNet.dayEndPhase = 0;
         gNet.hostId = gNet.localId = 0;
         gNet.roomNumber = 0;
         gNet.roomConditions.clear();
         gNet.onlineSession = false;
-        gNetHooks.ClearTournamentNetworkFlag();
+        ClearTournamentNetworkFlag();
         if (!end) {
-            gNetHooks.StopFishing();
-            gNetHooks.FreeCurrentLake();
-            gNetHooks.OpenMultiplayerScreen();
+            gNet.game->StopFishing();
+            gNet.game->FreeCurrentLake();
+            gNet.game->OpenMultiplayerScreen();
             gNet.comm->Close();
             const u32 type = gNet.comm->ProviderType();
             if (type != kProviderOnline) {
-                if (type == kProviderModem) gNetHooks.OpenModemScreen();
-                else gNetHooks.OpenNetworkScreen();
+                if (type == kProviderModem) gNet.game->OpenModemScreen();
+                else gNet.game->OpenNetworkScreen();
             } else if (!restarting) {
                 restarting = true;
                 result = StartNetworkGame(0);
                 restarting = false;
                 if (result != 0) {
-                    gNetHooks.RestoreMainWindow();
-                    gNetHooks.OpenMainMenu();
+                    gNet.game->RestoreMainWindow();
+                    gNet.game->OpenMainMenu();
                 }
             }
         }
@@ -636,49 +511,49 @@ i32 MasterListStart() {
         else someoneNotReady = true;
     }
     if (someoneNotReady) {
-        if (!gNetHooks.AskNetText(0)) return 0;
+        if (!gNet.game->AskNetText(0)) return 0;
         count = gNet.playerCount;
     }
     if (count == 0) return 0;
-    const u32 day = gNetHooks.TournamentDay();
+    const u32 day = gNet.game->TournamentDay();
     const bool underWay = gNet.tournamentGame && day != 0;
     if (count == 1 && !underWay) {
-        gNetHooks.ShowNetText(1);
+        gNet.game->ShowNetText(1);
         return 0;
     }
     gNet.joiningClosed = true;
     gNet.comm->EnableJoining(false);
-    gNetHooks.CloseMasterList();
+    CloseMasterList();
     if (underWay) {
         gNet.startState = 1;
         gNet.comm->Send(0, NetAllReady, nullptr, 0, false);
         if (count == 1) {
-            gNetHooks.ClearNotices();
-            gNetHooks.ShowDaySummary();
+            gNet.game->ClearNotices();
+            gNet.game->ShowDaySummary();
             gNet.startState = 2;
             gNet.gameRunning = true;
             gNet.awaitingDayStart = false;
-            gNetHooks.StartLakeClock();
+            StartLakeClock();
         }
         return 1;
     }
     // The set-up sends the standings; the guests' acknowledgements start the day.
-    gNetHooks.TournamentSetup();
+    gNet.game->TournamentSetup();
     return 1;
 }
 
 i32 MasterListLeave() {
-    if (!gNetHooks.AskNetText(2)) return 0;
-    gNetHooks.CloseMasterList();
-    gNetHooks.OpenMultiplayerScreen();
-    gNetHooks.RefreshScreen();
+    if (!gNet.game->AskNetText(2)) return 0;
+    CloseMasterList();
+    gNet.game->OpenMultiplayerScreen();
+    gNet.game->RefreshScreen();
     LeaveNetworkGame(false);
     return 1;
 }
 
 i32 SendBoatState() {
     if (!gNet.comm) return -1;
-    BoatStateMsg s = gNetHooks.LocalBoatState();
+    BoatStateMsg s = LocalBoatState();
     u8 buf[kBoatStateBytes];
     std::memcpy(buf, &s.x, 4);
     std::memcpy(buf + 4, &s.y, 4);
@@ -691,7 +566,7 @@ i32 SendBoatState() {
 
 void PumpNetworkGame() {
     if (!gNet.comm || !gNet.localId) return;
-    const u32 now = gNetHooks.NowMs();
+    const u32 now = gNet.game->NowMs();
     if (now - gNet.lastPump <= kPumpIntervalMs) return;
     gNet.lastPump = now;
     // 1. Drain into the dispatcher (not while a handler's modal box pumps).
@@ -710,7 +585,7 @@ void PumpNetworkGame() {
                 gNet.comm->DropNextMessage();
                 failures = 0;
             } else {
-                gNetHooks.SleepMs(10);
+                gNet.game->SleepMs(10);
             }
             continue;
         }
@@ -721,9 +596,9 @@ void PumpNetworkGame() {
         gNet.dispatching = false;
     }
     if (result < 0) {
-        gNetHooks.RestoreMainWindow();
-        gNetHooks.UpdateMainWindow();
-        gNetHooks.MainWindowToFront();
+        gNet.game->RestoreMainWindow();
+        gNet.game->UpdateMainWindow();
+        gNet.game->MainWindowToFront();
         LeaveNetworkGame(false);
         left = true;
     }
@@ -732,34 +607,34 @@ void PumpNetworkGame() {
     if (!left) {
         const i32 status = gNet.comm->GetConnectionStatus();
         if (status < 0) {
-            gNetHooks.UpdateMainWindow();
-            gNetHooks.MainWindowToFront();
-            gNetHooks.PumpWindowMessages();
+            gNet.game->UpdateMainWindow();
+            gNet.game->MainWindowToFront();
+            gNet.game->PumpWindowMessages();
             ShowNetNotice(kConnectionLostText, kConnectionLostMs);
-            gNetHooks.PostCommand(kLostConnectionCommand);
+            gNet.game->PostCommand(kLostConnectionCommand);
         } else if (status == 0 && gNet.localId) {
-            gNetHooks.ShowNetText(5);
+            gNet.game->ShowNetText(5);
             LeaveNetworkGame(false);
         }
     }
     if (!gNet.comm || !gNet.localId) return;
     // 3. A free game runs once the conditions screen is closed.
-    if (!gNet.tournamentGame && gNet.gameRunning && !gNetHooks.LakeConditionsOpen() && gNet.startState == 0)
+    if (!gNet.tournamentGame && gNet.gameRunning && !gNet.game->LakeConditionsOpen() && gNet.startState == 0)
         gNet.startState = 1;
-    if (gNet.startState) gNetHooks.ClockAdvance();
+    if (gNet.startState) AdvanceLakeClock();
     const bool host = IsGameHost();
     // 4. The host's periodic messages.
     if (host && gNet.startState) {
         if (now - gNet.lastClockSync >= kClockSyncMs) {
             gNet.lastClockSync = now;
             ClockSyncMsg t;
-            if (gNetHooks.ClockGet(&t)) gNet.comm->Send(0, NetClockSync, &t, 16, false);
+            if (GetLakeClock(&t)) gNet.comm->Send(0, NetClockSync, &t, 16, false);
         }
         // Nothing in the lake raises the pending flag when the weather queues
         // a record, so the host also looks for waiting records every cycle
         // (an empty take sends nothing).
         {
-            const std::vector<u8> w = gNetHooks.TakeWeather();
+            const std::vector<u8> w = TakeLakeWeather();
             if (!w.empty()) gNet.comm->Send(0, NetWeather, w.data(), static_cast<u32>(w.size()), false);
             gNet.pendingWeather = false;
         }
@@ -770,13 +645,13 @@ void PumpNetworkGame() {
         }
     }
     // 5. The host ends the day.
-    if (host && gNet.dayEndPhase == 0 && gNet.startState && gNetHooks.FishingDayOver()) {
+    if (host && gNet.dayEndPhase == 0 && gNet.startState && gNet.game->FishingDayOver()) {
         gNet.startState = 0;
         gNet.dayEndPhase = 1;
         gNet.gameRunning = false;
         for (NetPlayerEntry& e : *gNet.players) e.readyCount = e.lakeConfirmed = 0;
         gNet.joiningClosed = false;
-        gNetHooks.DismissDayDialogs();
+        DismissDayDialogs();
         gNet.comm->Send(0, NetDayOver, nullptr, 0, true);
         WaitForDayOverAcks();
         if (!gNet.players) return;
@@ -792,16 +667,16 @@ void PumpNetworkGame() {
     }
     // 7. The day-end steps everybody goes through.
     if (gNet.dayEndPhase == 2) {
-        gNetHooks.SetGameCursor();
-        gNetHooks.DismissDayDialogs();
+        gNet.game->SetGameCursor();
+        DismissDayDialogs();
         gNet.gameRunning = !host;
         gNet.dayEndPhase = 3;
         gNet.startState = 0;
         gNet.awaitingDayStart = false;
         for (NetPlayerEntry& e : *gNet.players) e.lakeConfirmed = 0;
     } else if (gNet.dayEndPhase == 3) {
-        gNetHooks.SetGameCursor();
-        gNetHooks.PostCommand(kDayOverCommand);
+        gNet.game->SetGameCursor();
+        gNet.game->PostCommand(kDayOverCommand);
         gNet.dayEndPhase = 4;
     }
 }

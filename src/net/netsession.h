@@ -1,7 +1,7 @@
 // The game's side of a network game: the player table, the host, the start
 // and day-end handshakes, the per-frame pump and the message dispatcher.
-// Screens, the lake and the boats are reached through gNetHooks, whose
-// defaults do nothing (the network screens and the wiring come later).
+// Screens, the lake and the boats are reached through the session's game
+// (net/netgame.h).
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/gscomm.h"
+#include "net/netgame.h"
 #include "net/netmessages.h"
 #include "platform/basetypes.h"
 
@@ -41,7 +42,7 @@ struct NetPlayerEntry {
     u32 id = 0;
     char name[26] = {};
     char info[54] = {};
-    void* boat = nullptr;  // the opponent boat (gNetHooks); null for the local player
+    void* boat = nullptr;  // the opponent boat (NetGame); null for the local player
     u32 lakeConfirmed = 0;
     u32 readyCount = 0;
     u32 resendCount = 0;
@@ -51,6 +52,9 @@ struct NetPlayerEntry {
 
 struct NetSession {
     GSComm* comm = nullptr;
+    // The game around the session: the game's own unless a test passes
+    // another.
+    NetGame* game = TheNetGame();
     std::unique_ptr<std::array<NetPlayerEntry, kMaxNetPlayers>> players;
     u32 localId = 0, hostId = 0;
     bool networkGame = false;
@@ -103,161 +107,6 @@ u32 NetworkDayScale(u32 dayLengthSetting);
 // The records of a "P_GetRoomConditions" answer (count byte at 28, 1..4,
 // records from offset 7); empty when the answer holds none.
 std::vector<std::array<u8, 25>> ParseRoomConditions(const u8* output, u32 size);
-
-// What the session calls outside the network code. Every entry has a
-// harmless default (no screen, no lake, nothing shown).
-struct NetHooks {
-    u32 (*NowMs)();
-    void (*SleepMs)(u32 ms);
-    void (*PumpWindowMessages)();
-    // Message boxes: network text n with the OK text; a text with "OK".
-    void (*ShowNetText)(u32 n);
-    void (*ShowText)(const char* text);
-    void (*ShowNotice)(const char* text, u32 ms);
-    void (*ClearNotices)();
-    void (*PostCommand)(u32 command);
-    void (*OpenLakeSelect)(u32 context);
-    void (*OpenLakeConditions)(u32 context);
-    void (*OpenMultiplayerScreen)();
-    bool (*LakeConditionsOpen)();
-    // The master list (open, add, remove an entry, close).
-    void (*OpenMasterList)(const char* name, u32 id);
-    bool (*MasterListOpen)();
-    void (*MasterListAdd)(const char* name, u32 id);
-    void (*MasterListRemove)(u32 id);
-    void (*CloseMasterList)();
-    // A question with network text n and the consent and refusal buttons:
-    // true for consent.
-    bool (*AskNetText)(u32 n);
-    // The lake: loaded, its name and lake id, entering one, its conditions.
-    bool (*LakeLoaded)();
-    std::string (*LakeName)();
-    // The name the players see (the lake record's display name).
-    std::string (*LakeDisplayName)();
-    u32 (*LakeId)();
-    bool (*EnterLake)(const char* name);
-    void (*ApplyLakeConditions)(const LakeConditions& c);
-    bool (*GetLakeConditions)(LakeConditions* c);
-    // The local lake list's ids (first 50, 0 ends it) and its availability.
-    u32 (*LakeListIds)(u32* out, u32 max);
-    void (*SetLakeAvailable)(u32 index, bool available);
-    // Rebuilds the local lake list from the data places (every lake
-    // available again).
-    void (*BuildLakeList)();
-    // Whether a lake of that name is among the first 50 of the local list.
-    bool (*LakeInList)(const char* name);
-    // The lake clock.
-    void (*ClockAdvance)();
-    void (*ClockSet)(const ClockSyncMsg& time);
-    bool (*ClockGet)(ClockSyncMsg* time);
-    void (*StartLakeClock)();
-    void (*SetTimeScale)(f32 scale);
-    f32 (*TimeScale)();
-    bool (*FishingDayOver)();
-    // Weather records to and from the network.
-    void (*ApplyWeather)(const u8* data, u32 size);
-    std::vector<u8> (*TakeWeather)();
-    // Boats: the local state, the opponent boats.
-    BoatStateMsg (*LocalBoatState)();
-    void* (*CreateOpponentBoat)(u32 id);
-    void (*DestroyOpponentBoat)(void* boat);
-    void (*SetOpponentBoat)(void* boat, const BoatStateMsg& state);
-    // Closing the fish-caught dialog, the live well and the message box,
-    // stopping the day's sounds.
-    void (*DismissDayDialogs)();
-    // The live-well summary (five values).
-    LiveWellReplyMsg (*LiveWellSummary)();
-    // The local player: name and its two further name fields, skill and experience.
-    std::string (*PlayerName)();
-    std::string (*PlayerInfo)();
-    // The player record takes the name and its two further name fields as
-    // the provider returned them.
-    void (*SetPlayerNames)(const char* name, const char* second, const char* third);
-    void (*SetPlayerProfile)(u32 skill, const u8 experience[18]);
-    void (*GetPlayerProfile)(u32* skill, u8 experience[18]);
-    // Chat lines (whispered flag).
-    void (*ChatLine)(const char* text, bool whispered);
-    // The tournament: current day, set up with the standings received, the
-    // status record, hole moves, the rules screen or the day summary.
-    u32 (*TournamentDay)();
-    void (*TournamentSetup)();
-    bool (*SetStandings)(const std::vector<u32>& words);
-    bool (*GetStatus)(u32 words[16]);
-    bool (*SetStatus)(const u32 words[16]);
-    u32 (*HoleCount)();
-    void (*MoveToHole)(i32 hole);
-    void (*ShowDayStart)(u32 day);
-    // A host alone starting a day from the master list: the day timers
-    // restart and the day summary opens (never the rules).
-    void (*ShowDaySummary)();
-    // Leaving a game: the tournament is no longer a network one, the live
-    // well is emptied; going back to the set-up screens also stops fishing
-    // and frees the lake.
-    void (*ClearTournamentNetworkFlag)();
-    void (*LiveWellClear)();
-    void (*StopFishing)();
-    void (*FreeCurrentLake)();
-    // Connecting: the network screen's protocol (8 TCP/IP, 16 IPX), the
-    // network and modem set-up screens, the main menu.
-    u32 (*NetworkProtocol)();
-    void (*OpenNetworkScreen)();
-    void (*OpenModemScreen)();
-    void (*OpenMainMenu)();
-    // The modem status notice: the first notice's text (empty when none) and
-    // a notice without time limit that becomes the status notice.
-    std::string (*FirstNoticeText)();
-    void (*ShowStatusNotice)(const char* text);
-    // A player got through: when the first notice is the modem status
-    // notice it is removed and the notices are cleared.
-    void (*DropStatusNotice)();
-    // The lake-list name of a lake id among its first 50 entries (empty when
-    // absent).
-    std::string (*LakeNameById)(u32 id);
-    // Room conditions: the tournament settings of the first record (skill,
-    // species, format, days) and one day's date, time and weather.
-    void (*SetupRoomTournament)(const RoomConditions& first);
-    void (*ApplyRoomConditions)(const RoomConditions& day);
-    // The tournament's number of days.
-    u32 (*TournamentDays)();
-    // The tournament status screen's Continue control: pressed when it
-    // exists (true), false when the screen is not open.
-    bool (*PressTournamentContinue)();
-    // The conditions screen's Back control disabled and redrawn.
-    void (*DisableConditionsBack)();
-    // Network text n (empty when there is none); a text in a message box
-    // with the OK text; whether a message box is open already.
-    std::string (*NetText)(u32 n);
-    void (*ShowTextOk)(const char* text);
-    bool (*MessageBoxOpen)();
-    // The main window: minimised while the online service runs its own
-    // dialogs, restored, updated and brought to the front again.
-    void (*MinimizeMainWindow)();
-    void (*RestoreMainWindow)();
-    void (*UpdateMainWindow)();
-    void (*MainWindowToFront)();
-    // The default game cursor.
-    void (*SetGameCursor)();
-    // The "RunPath" setting (empty when unset) and the full path of a
-    // relative one.
-    std::string (*RunPath)();
-    std::string (*FullPath)(const char* path);
-    // Whether one of the library's modeless dialog windows is open.
-    bool (*ModelessDialogOpen)();
-    // The multiplayer day length: the lake clock's scale in a tournament.
-    u32 (*DayScale)();
-    void (*SetDayScale)(u32 scale);
-    // Entering a lake for a network game: the lake-view pop-up, one frame of
-    // the current program loop, the pop-up's hotspot armed, the control
-    // panel closed.
-    void (*OpenLakeView)();
-    void (*RunOneFrame)();
-    void (*ArmLakeView)();
-    void (*CloseControlPanel)();
-    // The screen refreshed once.
-    void (*RefreshScreen)();
-};
-NetHooks DefaultNetHooks();
-extern NetHooks gNetHooks;
 
 // Connecting and leaving. Transport 1 local network, 2 modem, 3 online
 // service (0 does nothing).

@@ -24,6 +24,7 @@
 #include "net/netmessages.h"
 #include "net/netscreens_fixture.h"
 #include "fakecomm.h"
+#include "scriptedgame.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
 #include "support/sound_recorder.h"
@@ -32,34 +33,27 @@ namespace {
 
 using netscreentest::NetScreensTest;
 
-struct Sent {
-    std::string text;
-    i32 mode, to;
-};
-std::vector<Sent>* gSent = nullptr;
-
 class ChatScreenTest : public NetScreensTest {
 protected:
     void SetUp() override {
         NetScreensTest::SetUp();
-        gSent = &sent;
-        gChatNetHooks.Players = [] {
-            return std::vector<ChatPlayer>{{3, "Ann"}, {5, "Bo"}, {8, "bo"}};
-        };
-        gChatNetHooks.LocalPlayerId = [] { return 3; };
-        gChatNetHooks.SendChatText = [](const char* text, i32 mode, i32 to) { gSent->push_back({text, mode, to}); };
-        gChatScreenHooks.NetworkGameRunning = [] { return true; };
+        // A network game of three with this machine's player Ann (3).
+        comm = new net::test::FakeComm;  // the fixture deletes it
+        for (const auto& [id, name] : {std::pair<u32, const char*>{3, "Ann"}, {5, "Bo"}, {8, "bo"}}) comm->Player(id, name);
+        net::gNet.comm = comm;
+        net::gNet.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
+        net::gNet.localId = 3;
+        net::gNet.networkGame = true;
+        net::RefreshNetPlayerTable();
     }
-    void TearDown() override {
-        gSent = nullptr;
-        NetScreensTest::TearDown();
-    }
+    // The chat texts the session sent.
+    std::vector<net::test::ChatSent> Sent() { return comm->ChatTexts(); }
     static void Type(char ch) {
         gInput.character = static_cast<u8>(ch);
         SendHotspotEvent(kChatKeyHookId, 0);
         gInput.character = 0;
     }
-    std::vector<Sent> sent;
+    net::test::FakeComm* comm = nullptr;
 };
 
 TEST_F(ChatScreenTest, LargeFormListsPlayersAndDrawsTheHistoryInItsColours) {
@@ -82,9 +76,9 @@ TEST_F(ChatScreenTest, LargeFormListsPlayersAndDrawsTheHistoryInItsColours) {
     ReceiveChatText("a word in your ear", 3, true);
     std::snprintf(Chat().line, kChatLineSize, "%s", "good luck all");
     ChatHandler(kChatSendId, 0);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].text, "good luck all");
-    EXPECT_EQ(sent[0].mode, 0);
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0].text, "good luck all");
+    EXPECT_EQ(Sent()[0].mode, 0);
     EXPECT_EQ(Chat().line[0], 0);
     EXPECT_EQ(ChatHistoryLine(0), "(Bo(5)): hello there");
     EXPECT_EQ(ChatHistoryLine(2), "> good luck all");
@@ -105,13 +99,13 @@ TEST_F(ChatScreenTest, LargeFormListsPlayersAndDrawsTheHistoryInItsColours) {
 }
 
 TEST_F(ChatScreenTest, LettersOpenTheChatOnlyDuringANetworkGameAndTheSmallFormClosesOnSend) {
-    gChatScreenHooks.NetworkGameRunning = [] { return false; };
+    net::gNet.networkGame = false;
     ArmChatKeyHook();
     Type('h');
     EXPECT_FALSE(ChatLargeOpen());
     EXPECT_EQ(Chat().line[0], 0);
 
-    gChatScreenHooks.NetworkGameRunning = [] { return true; };
+    net::gNet.networkGame = true;
     Type('7');  // not a letter
     EXPECT_FALSE(ChatLargeOpen());
     Type('h');
@@ -127,12 +121,12 @@ TEST_F(ChatScreenTest, LettersOpenTheChatOnlyDuringANetworkGameAndTheSmallFormCl
     EXPECT_STREQ(GetEditBuffer(kChatSmallLineId), "h");
     std::snprintf(Chat().line, kChatLineSize, "%s", "hi");
     ChatHandler(kChatSmallLineId, GSEV_ACTIVATE);  // the editor taking the keys sends nothing
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(Sent().empty());
     gInput.keyCode = 13;
     ChatHandler(kChatSmallLineId, 0);  // Enter in the small editor
     gInput.keyCode = 0;
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].text, "hi");
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0].text, "hi");
     EXPECT_EQ(ChatHistoryLine(Chat().lineCount - 1), "> hi");
     EXPECT_FALSE(ChatSmallOpen());
     // The next letter opens the form last used.
@@ -142,7 +136,7 @@ TEST_F(ChatScreenTest, LettersOpenTheChatOnlyDuringANetworkGameAndTheSmallFormCl
     // An empty line sends nothing and the form stays.
     Chat().line[0] = 0;
     ChatHandler(kChatSmallSendId, 0);
-    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Sent().size(), 1u);
     EXPECT_TRUE(ChatSmallOpen());
 }
 
@@ -154,10 +148,10 @@ TEST_F(ChatScreenTest, WhisperAndIgnoreActOnTheSelectedRows) {
     list->SetSelection(2);
     std::snprintf(Chat().line, kChatLineSize, "%s", "psst");
     ChatHandler(kChatWhisperId, 0);
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].to, 5);
-    EXPECT_EQ(sent[1].to, 8);
-    EXPECT_EQ(sent[1].mode, 1);
+    ASSERT_EQ(Sent().size(), 2u);
+    EXPECT_EQ(Sent()[0].to, 5);
+    EXPECT_EQ(Sent()[1].to, 8);
+    EXPECT_EQ(Sent()[1].mode, 1);
     EXPECT_EQ(ChatHistoryLine(Chat().lineCount - 1), "(whispered): psst");
     ChatHandler(kChatIgnoreId, 0);
     EXPECT_TRUE(IsPlayerIgnored(5));
@@ -172,12 +166,11 @@ class ReceivedChatTest : public NetScreensTest {
 protected:
     void SetUp() override {
         NetScreensTest::SetUp();
-        savedNet = net::gNetHooks;
         savedMedia = gMediaHooks;
-        net::InstallChatSessionHooks();
         gNotices = &notices;
         gSounds = &sounds;
-        net::gNetHooks.ShowNotice = [](const char* text, u32 ms) { gNotices->push_back({text, ms}); };
+        net::test::UseScriptedGame();
+        net::test::Game().answers.ShowNotice = [](const char* text, u32 ms) { gNotices->push_back({text, ms}); };
         sound.emplace();
         sound->onPlay = [](const SoundRecorder::Played& p) { gSounds->push_back(static_cast<i32>(p.id)); };
         net::gNet.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
@@ -193,7 +186,6 @@ protected:
     void TearDown() override {
         gNotices = nullptr;
         gSounds = nullptr;
-        net::gNetHooks = savedNet;
         gMediaHooks = savedMedia;
         sound.reset();
         NetScreensTest::TearDown();
@@ -212,7 +204,6 @@ protected:
     static inline std::vector<i32>* gSounds = nullptr;
     std::vector<std::pair<std::string, u32>> notices;
     std::vector<i32> sounds;
-    net::NetHooks savedNet;
     AppMediaHooks savedMedia;
     std::optional<SoundRecorder> sound;
 };
@@ -220,7 +211,7 @@ protected:
 TEST_F(ReceivedChatTest, LinesCarryTheSenderAndAreNoticedFilteredUnlessIgnoredOrTheLargeChatIsInView) {
     // An ignored player, as the Ignore button of the open chat leaves it.
     ASSERT_TRUE(InitChatBuffer());
-    RefreshChatPlayerList(gChatNetHooks.Players());
+    RefreshChatPlayerList(SessionChatPlayers());
     ChatToggleIgnore({3});
     ASSERT_TRUE(IsPlayerIgnored(9));
 
@@ -378,7 +369,6 @@ TEST_F(NetScreensTest, ANoticeIsDrawnInItsFrameWithAShadowedText) {
 }
 
 TEST_F(NetScreensTest, NoticesOpenWindowsOneAfterTheOtherAtTheDraggedPlace) {
-    InstallMessagesWindow();
     MessageNotice* first = QueueMessageNotice("Bo joined the game.", 3000);
     QueueMessageNotice("Waiting for the host to start the day.", 2000);
     UpdateMessagesWindow();

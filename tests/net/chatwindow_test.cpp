@@ -1,5 +1,6 @@
 // The chat's history, received lines, player list and buttons (without the
-// window; the history wraps by character count when no font is set).
+// window; the history wraps by character count when no font is set), in a
+// network game of four with the sample texts for the chat's message boxes.
 #include "net/chatwindow.h"
 
 #include <gtest/gtest.h>
@@ -8,26 +9,36 @@
 #include <string>
 #include <vector>
 
+#include "app/gamehooks.h"
+#include "applib/gstext.h"
+#include "fakecomm.h"
+#include "net/netscreens_fixture.h"
+
 namespace {
 
 std::vector<ChatPlayer> gTable;
-struct Sent {
-    std::string text;
-    i32 mode, to;
-};
-std::vector<Sent> gSent;
-std::vector<std::pair<i32, i32>> gShown;
+// The text ids of the message boxes shown.
+std::vector<i32> gShown;
 
-class ChatTest : public ::testing::Test {
+class ChatTest : public netscreentest::NetScreensTest {
 protected:
     void SetUp() override {
+        NetScreensTest::SetUp();
         gTable = {{1, "Ann"}, {2, "Bob"}, {3, "ann"}, {4, "Cy"}};
-        gSent.clear();
+        comm = new net::test::FakeComm;  // the fixture deletes it
+        for (const ChatPlayer& p : gTable) comm->Player(static_cast<u32>(p.id), p.name.c_str());
+        net::gNet.comm = comm;
+        net::gNet.players = std::make_unique<std::array<net::NetPlayerEntry, net::kMaxNetPlayers>>();
+        net::gNet.localId = 4;
+        net::RefreshNetPlayerTable();
         gShown.clear();
-        gChatNetHooks.Players = [] { return gTable; };
-        gChatNetHooks.LocalPlayerId = [] { return 4; };
-        gChatNetHooks.SendChatText = [](const char* t, i32 mode, i32 to) { gSent.push_back({t, mode, to}); };
-        gChatNetHooks.ShowMessage = [](i32 g, i32 e) { gShown.emplace_back(g, e); };
+        savedScreens_ = ::gScreenHooks;
+        ::gScreenHooks.ShowGenericMessage = [](i32 text, i32, i32, i32, i32) {
+            gShown.push_back(text);
+            return 1;
+        };
+        ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
+        ASSERT_NE(FindTextGroup(kGameTextFirstId, '#', 16), 0u);
         ShutdownChat();
         Chat().colours[0] = 10, Chat().colours[1] = 11, Chat().colours[2] = 12, Chat().colours[3] = 13;
         Chat().historyWidth = 0;
@@ -36,9 +47,15 @@ protected:
     }
     void TearDown() override {
         ShutdownChat();
-        gChatNetHooks = ChatNetHooks{};
+        ::gScreenHooks = savedScreens_;
+        UnloadText(kGameTextFirstId);
+        NetScreensTest::TearDown();
     }
     static void SetLine(const char* s) { std::snprintf(Chat().line, sizeof Chat().line, "%s", s); }
+    // The chat's message box n: text n of group 16.
+    static i32 Box(i32 n) { return static_cast<i32>(FindTextGroup(kGameTextFirstId, '#', 16)) + n; }
+    net::test::FakeComm* comm = nullptr;
+    AppScreenHooks savedScreens_{};
 };
 
 TEST_F(ChatTest, TheHundredAndFirstLineDropsTheTenOldest) {
@@ -118,7 +135,7 @@ TEST_F(ChatTest, PlayerListMarksIgnoredAndSameNames) {
     EXPECT_FALSE(IsPlayerIgnored(1));
     EXPECT_EQ(Chat().rows[1].text, "ann");
     ChatToggleIgnore({});
-    EXPECT_EQ(gShown, (std::vector<std::pair<i32, i32>>{{16, 0}}));
+    EXPECT_EQ(gShown, std::vector<i32>{Box(0)});
 }
 
 TEST_F(ChatTest, ButtonsSendAndEcho) {
@@ -139,15 +156,15 @@ TEST_F(ChatTest, ButtonsSendAndEcho) {
     ChatComplain({3});  // oneself: only clears the line
     EXPECT_EQ(Chat().line[0], 0);
     std::vector<std::string> sent;
-    for (auto& s : gSent) sent.push_back(s.text + "/" + std::to_string(s.mode) + "/" + std::to_string(s.to));
+    for (auto& s : comm->ChatTexts()) sent.push_back(s.text + "/" + std::to_string(s.mode) + "/" + std::to_string(s.to));
     EXPECT_EQ(sent, (std::vector<std::string>{"hello/0/0", "psst/1/2", "both/1/1", "both/1/2", "rude/2/2"}));
     ChatComplain({});
     ChatComplain({0, 1});
     ChatComplain({1});  // empty line
     ChatWhisper({});
-    EXPECT_EQ(gShown, (std::vector<std::pair<i32, i32>>{{16, 1}, {16, 2}, {16, 3}, {16, 0}}));
+    EXPECT_EQ(gShown, (std::vector<i32>{Box(1), Box(2), Box(3), Box(0)}));
     ChatSendPublic();  // empty line: nothing sent
-    EXPECT_EQ(gSent.size(), 5u);
+    EXPECT_EQ(comm->ChatTexts().size(), 5u);
 }
 
 TEST_F(ChatTest, TypedLettersStopAt254) {

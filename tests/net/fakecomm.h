@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/gscomm.h"
@@ -15,6 +16,13 @@ struct SentMessage {
     u32 to, type;
     std::vector<u8> data;
     bool guaranteed;
+};
+
+// A chat text that went out: mode 0 public, 1 whispered, 2 a complaint, 3 a
+// notice; `to` the player (0: everybody).
+struct ChatSent {
+    std::string text;
+    i32 mode, to;
 };
 
 class FakeComm : public GSComm {
@@ -68,6 +76,29 @@ public:
         const u8* p = static_cast<const u8*>(input);
         dbInputs.emplace_back(p, p + inputSize);
         return 0;
+    }
+
+    // Complaints about a player: his name and the text.
+    std::vector<std::pair<std::string, std::string>> complaints;
+    i32 SendUserComplaint(const char* player, const char* text, u32) override {
+        complaints.emplace_back(player ? player : "", text ? text : "");
+        return 0;
+    }
+    // The chat texts sent, then the complaints (addressed by the player's id).
+    std::vector<ChatSent> ChatTexts() {
+        std::vector<ChatSent> out;
+        for (const SentMessage& m : sent) {
+            const i32 mode = m.type == NetChat ? 0 : m.type == NetWhisper ? 1 : m.type == NetNotice ? 3 : -1;
+            if (mode < 0 || m.data.empty() || m.data.back() != 0) continue;
+            out.push_back({reinterpret_cast<const char*>(m.data.data()), mode, static_cast<i32>(m.to)});
+        }
+        for (const auto& [name, text] : complaints) {
+            i32 id = 0;
+            for (GSCommPlayer* p = players_.First(); p; p = GSCMList<GSCommPlayer>::Next(p))
+                if (name == p->name) id = static_cast<i32>(p->id);
+            out.push_back({text, 2, id});
+        }
+        return out;
     }
 
     i32 Send(u32 to, u32 type, const void* data, u32 size, bool guaranteed) override {

@@ -13,7 +13,6 @@
 #include "net/chatwindow.h"
 #include "net/fakecomm.h"
 #include "net/fishinghooks_install.h"
-#include "net/mpscreens_install.h"
 #include "net/netmessages.h"
 #include "net/netsession.h"
 #include "world/lake.h"
@@ -30,7 +29,6 @@ protected:
         fish = fishing::gFishHooks;
         loop = fishing::gFishingLoopHooks;
         lake = world::gLakeHooks;
-        chat = gChatNetHooks;
         gNet = NetSession{};
         comm = new FakeComm;
         gNet.comm = comm;
@@ -38,7 +36,6 @@ protected:
         career::gTournament = career::Tournament{};
         ShutdownChat();
         Chat().line[0] = 0;
-        InstallChatSessionHooks();
         InstallFishingNetHooks();
     }
     void TearDown() override {
@@ -52,7 +49,6 @@ protected:
         fishing::gFishHooks = fish;
         fishing::gFishingLoopHooks = loop;
         world::gLakeHooks = lake;
-        gChatNetHooks = chat;
     }
     std::vector<std::string> Sent(u32 type) const {
         std::vector<std::string> texts;
@@ -68,7 +64,6 @@ protected:
     fishing::FishHooks fish;
     fishing::FishingLoopHooks loop;
     world::LakeHooks lake;
-    ChatNetHooks chat;
 };
 
 TEST_F(FishingNetHooksTest, CatchesAndLossesGoToEveryPlayerAsNotices) {

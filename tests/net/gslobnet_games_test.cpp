@@ -24,7 +24,9 @@
 #include "net/gsdplay.h"
 #include "net/gslobnet_score.h"
 #include "net/mpscreens_install.h"
+#include "career/player.h"
 #include "net/netsession.h"
+#include "scriptedgame.h"
 
 namespace net {
 namespace {
@@ -60,27 +62,26 @@ LiveWellReplyMsg Summary(int index) {
 
 void InstallHooks(int index) {
     gIndex = index;
-    gNetHooks = DefaultNetHooks();
-    gNetHooks.PlayerName = [] { return std::string(kNames[gIndex]); };
-    gNetHooks.LakeLoaded = [] { return gLake; };
-    gNetHooks.EnterLake = [](const char* name) { return gLake = std::strcmp(name, "Pine Lake") == 0; };
-    gNetHooks.LakeName = [] { return std::string("Pine Lake"); };
-    gNetHooks.LakeNameById = [](u32 id) { return id == kLake ? std::string("Pine Lake") : std::string(); };
-    gNetHooks.LakeId = [] { return kLake; };
-    gNetHooks.LakeListIds = [](u32* out, u32 max) {
+    test::UseScriptedGame();
+    std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "%s", kNames[gIndex]);
+    test::Game().answers.LakeLoaded = [] { return gLake; };
+    test::Game().answers.EnterLake = [](const char* name) { return gLake = std::strcmp(name, "Pine Lake") == 0; };
+    test::Game().answers.LakeName = [] { return std::string("Pine Lake"); };
+    test::Game().answers.LakeNameById = [](u32 id) { return id == kLake ? std::string("Pine Lake") : std::string(); };
+    test::Game().answers.LakeId = [] { return kLake; };
+    test::Game().answers.LakeListIds = [](u32* out, u32 max) {
         if (max >= 1) out[0] = kLake;
         return 1u;
     };
-    gNetHooks.TimeScale = [] { return 16.0f; };
-    gNetHooks.TournamentDay = [] { return gDay; };
-    gNetHooks.FishingDayOver = [] { return gDayOver; };
-    gNetHooks.LiveWellSummary = [] { return Summary(gIndex); };
+    test::Game().answers.TimeScale = [] { return 16.0f; };
+    test::Game().answers.TournamentDay = [] { return gDay; };
+    test::Game().answers.FishingDayOver = [] { return gDayOver; };
+    test::Game().answers.LiveWellSummary = [] { return Summary(gIndex); };
     // The window pump polls the client library (its callbacks queue the
     // received messages), as the program's message pump does.
-    gNetHooks.PumpWindowMessages = [] {
+    test::Game().answers.PumpWindowMessages = [] {
         if (gNet.comm) gNet.comm->GetConnectionStatus();
     };
-    InstallChatSessionHooks();
 }
 
 // Bit i: player i's line is in the chat history (a player's own line goes
@@ -272,8 +273,8 @@ public:
 TEST(LobnetScores, OnlyAnOnlineRoomGameStoresAndARefusalIsShown) {
     static std::vector<u32> shown;
     shown.clear();
-    gNetHooks = DefaultNetHooks();
-    gNetHooks.ShowNetText = [](u32 n) { shown.push_back(n); };
+    test::UseScriptedGame();
+    test::Game().answers.ShowNetText = [](u32 n) { shown.push_back(n); };
     auto* comm = new ScoreComm;
     gNet.comm = comm;
     gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
@@ -305,7 +306,6 @@ TEST(LobnetScores, OnlyAnOnlineRoomGameStoresAndARefusalIsShown) {
     }
     delete comm;
     gNet = NetSession{};
-    gNetHooks = DefaultNetHooks();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "loader/lobbyloader.h"
 #include "net/gsdplay.h"
 #include "net/netsession.h"
+#include "scriptedgame.h"
 #include "lobnet_service.h"
 
 namespace net {
@@ -328,20 +329,20 @@ TEST_F(LobnetTest, DroppedServiceGivesNegativeStatusAndLostConnectionCommand) {
     ASSERT_TRUE(PollUntil([&] { return comm_->GetConnectionStatus() < 0; }));
     static std::vector<u32> posted;
     posted.clear();
-    gNetHooks = DefaultNetHooks();
-    gNetHooks.NowMs = [] {
+    test::UseScriptedGame();
+    test::Game().answers.NowMs = [] {
         return static_cast<u32>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                     std::chrono::steady_clock::now().time_since_epoch())
                                     .count());
     };
-    gNetHooks.PostCommand = [](u32 c) { posted.push_back(c); };
+    test::Game().answers.PostCommand = [](u32 c) { posted.push_back(c); };
     gNet.comm = comm_;
     gNet.localId = 1;
     gNet.lastPump = 0;
     PumpNetworkGame();
     gNet.comm = nullptr;
     gNet.localId = 0;
-    gNetHooks = DefaultNetHooks();
+    gNet.game = TheNetGame();
     EXPECT_NE(std::find(posted.begin(), posted.end(), kLostConnectionCommand), posted.end());
 }
 

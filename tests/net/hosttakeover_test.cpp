@@ -12,13 +12,17 @@
 #include "fakecomm.h"
 #include "net/chatscreen.h"
 #include "net/chatwindow.h"
+#include "career/player.h"
 #include "net/netsession.h"
+#include "screens/lakeselect.h"
+#include "scriptedgame.h"
 #include "support/sound_recorder.h"
 
 namespace net {
 namespace {
 
 using test::FakeComm;
+using test::Game;
 
 constexpr u32 kHost = 1, kMe = 2, kOther = 3, kFourth = 4;
 
@@ -31,14 +35,6 @@ std::vector<RoomConditions> gApplied;
 
 void Call(const std::string& s) { gCalls.push_back(s); }
 
-// The chat's players as the session's table holds them.
-std::vector<ChatPlayer> TablePlayers() {
-    std::vector<ChatPlayer> rows;
-    for (u32 i = 0; gNet.players && i < kMaxNetPlayers && (*gNet.players)[i].id; ++i)
-        rows.push_back({static_cast<i32>((*gNet.players)[i].id), (*gNet.players)[i].name});
-    return rows;
-}
-
 void InstallRecordingHooks() {
     gCalls.clear();
     gApplied.clear();
@@ -46,35 +42,34 @@ void InstallRecordingHooks() {
     gDay = 0;
     gDays = 3;
     gConditionsOpen = gContinueExists = false;
-    gNetHooks = DefaultNetHooks();
-    gNetHooks.SleepMs = [](u32) {};
-    gNetHooks.OpenLakeSelect = [](u32 c) { Call("lakeselect " + std::to_string(c)); };
-    gNetHooks.OpenLakeConditions = [](u32 c) { Call("conditions " + std::to_string(c)); };
-    gNetHooks.OpenMultiplayerScreen = [] { Call("multiplayer"); };
-    gNetHooks.OpenNetworkScreen = [] { Call("network"); };
-    gNetHooks.OpenModemScreen = [] { Call("modem"); };
-    gNetHooks.OpenMainMenu = [] { Call("mainmenu"); };
-    gNetHooks.ShowNetText = [](u32 n) { Call("text " + std::to_string(n)); };
-    gNetHooks.OpenMasterList = [](const char* name, u32 id) { Call("masterlist " + std::string(name) + " " + std::to_string(id)); };
-    gNetHooks.LakeConditionsOpen = [] { return gConditionsOpen; };
-    gNetHooks.DisableConditionsBack = [] { Call("disable back"); };
-    gNetHooks.PressTournamentContinue = [] {
+    test::UseScriptedGame();
+    Game().answers.SleepMs = [](u32) {};
+    Game().answers.OpenLakeSelect = [](u32 c) { Call("lakeselect " + std::to_string(c)); };
+    Game().answers.OpenLakeConditions = [](u32 c) { Call("conditions " + std::to_string(c)); };
+    Game().answers.OpenMultiplayerScreen = [] { Call("multiplayer"); };
+    Game().answers.OpenNetworkScreen = [] { Call("network"); };
+    Game().answers.OpenModemScreen = [] { Call("modem"); };
+    Game().answers.OpenMainMenu = [] { Call("mainmenu"); };
+    Game().answers.ShowNetText = [](u32 n) { Call("text " + std::to_string(n)); };
+    Game().answers.OpenMasterList = [](const char* name, u32 id) { Call("masterlist " + std::string(name) + " " + std::to_string(id)); };
+    Game().answers.LakeConditionsOpen = [] { return gConditionsOpen; };
+    Game().answers.DisableConditionsBack = [] { Call("disable back"); };
+    Game().answers.PressTournamentContinue = [] {
         if (gContinueExists) Call("continue");
         return gContinueExists;
     };
-    gNetHooks.TournamentDay = [] { return gDay; };
-    gNetHooks.TournamentDays = [] { return gDays; };
-    gNetHooks.LakeLoaded = [] { return gLakeLoaded; };
-    gNetHooks.LakeNameById = [](u32 id) { return id == 7 ? std::string("Pine Lake") : std::string(); };
-    gNetHooks.EnterLake = [](const char* name) {
+    Game().answers.TournamentDay = [] { return gDay; };
+    Game().answers.TournamentDays = [] { return gDays; };
+    Game().answers.LakeLoaded = [] { return gLakeLoaded; };
+    Game().answers.LakeNameById = [](u32 id) { return id == 7 ? std::string("Pine Lake") : std::string(); };
+    Game().answers.EnterLake = [](const char* name) {
         Call("enter " + std::string(name));
         return true;
     };
-    gNetHooks.SetupRoomTournament = [](const RoomConditions& r) { Call("tournament days " + std::to_string(r.days)); };
-    gNetHooks.SetTimeScale = [](f32 s) { Call("scale " + std::to_string(static_cast<int>(s))); };
-    gNetHooks.SetDayScale = [](u32 s) { Call("day scale " + std::to_string(s)); };
-    gNetHooks.ApplyRoomConditions = [](const RoomConditions& r) { gApplied.push_back(r); };
-    gNetHooks.PlayerName = [] { return std::string("Me"); };
+    Game().answers.SetupRoomTournament = [](const RoomConditions& r) { Call("tournament days " + std::to_string(r.days)); };
+    Game().answers.SetTimeScale = [](f32 s) { Call("scale " + std::to_string(static_cast<int>(s))); };
+    Game().answers.SetDayScale = [](u32 s) { Call("day scale " + std::to_string(s)); };
+    Game().answers.ApplyRoomConditions = [](const RoomConditions& r) { gApplied.push_back(r); };
 }
 
 std::array<u8, 25> Record(u32 lake, u8 day, u8 dayLength = 0, u8 days = 3) {
@@ -90,9 +85,14 @@ std::array<u8, 25> Record(u32 lake, u8 day, u8 dayLength = 0, u8 days = 3) {
 struct Fixture : ::testing::Test {
     FakeComm* comm = nullptr;
     void SetUp() override {
-        InstallRecordingHooks();
         if (comm != nullptr && gNet.comm == comm) delete comm;  // a case after one that kept its comm
         gNet = NetSession{};
+        InstallRecordingHooks();
+        savedPlayer_ = career::gPlayer;
+        std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "Me");
+        // The lake the host's games are on is in the local list.
+        lakeselect::TheLakeList().Clear();
+        lakeselect::TheLakeList().Add("Pine", 0, "Pine Lake", 7);
         comm = new FakeComm;
         gNet.comm = comm;
         gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
@@ -107,9 +107,11 @@ struct Fixture : ::testing::Test {
         gNet.comm = nullptr;
         comm = nullptr;
         gNet = NetSession{};
-        gNetHooks = DefaultNetHooks();
+        lakeselect::TheLakeList().Clear();
+        career::gPlayer = savedPlayer_;
     }
     void Ready(u32 id, u32 count) { FindNetPlayer(id)->readyCount = count; }
+    career::Player savedPlayer_{};
 };
 
 TEST(RoomConditions, ParsedOnlyWithACountOfOneToFourThatFits) {
@@ -155,11 +157,11 @@ TEST_F(Fixture, SetupNetworkLakeAppliesTheDayAndNeverReadsPastTheLastRecord) {
     }
     // Day 0 also sets the tournament up, takes the room's day length and
     // enters the lake under the lake-view pop-up.
-    gNetHooks.SetDayScale = [](u32 s) { Call("day scale " + std::to_string(s)); };
-    gNetHooks.OpenLakeView = [] { Call("lake view"); };
-    gNetHooks.RefreshScreen = [] { Call("refresh"); };
-    gNetHooks.ArmLakeView = [] { Call("arm"); };
-    gNetHooks.CloseControlPanel = [] { Call("close panel"); };
+    Game().answers.SetDayScale = [](u32 s) { Call("day scale " + std::to_string(s)); };
+    Game().answers.OpenLakeView = [] { Call("lake view"); };
+    Game().answers.RefreshScreen = [] { Call("refresh"); };
+    Game().answers.ArmLakeView = [] { Call("arm"); };
+    Game().answers.CloseControlPanel = [] { Call("close panel"); };
     gCalls.clear();
     gLakeLoaded = true;
     SetupNetworkLake(0);
@@ -277,7 +279,7 @@ TEST_F(Fixture, ElectedByTheHostLeavingMidTournamentLeavesTheGame) {
     gDay = 2;
     comm->Drop(kHost);
     comm->Queue(NetPlayerLeft, kHost, {});
-    gNetHooks.NowMs = [] { return 1000000u; };
+    Game().answers.NowMs = [] { return 1000000u; };
     PumpNetworkGame();
     // Elected (the next row) and announced, text 7, and the game was left
     // (leaving as host names a successor: a second host message).
@@ -302,8 +304,6 @@ TEST_F(Fixture, LeavingEmptiesTheGameAndGoesBackToItsTransportsScreen) {
          {"livewell", "notices", "stop fishing", "free lake", "multiplayer", "modem"}, 1},
         {"ending", kProviderTcpIp, true, {"livewell", "notices"}, 0},
     };
-    const ChatNetHooks savedChat = gChatNetHooks;
-    gChatNetHooks.Players = TablePlayers;
     for (const Case& c : cases) {
         SetUp();
         delete comm;
@@ -311,10 +311,10 @@ TEST_F(Fixture, LeavingEmptiesTheGameAndGoesBackToItsTransportsScreen) {
         gNet.comm = comm;
         for (u32 id : {kHost, kMe, kOther}) comm->Player(id, "P");
         RefreshNetPlayerTable();
-        gNetHooks.LiveWellClear = [] { Call("livewell"); };
-        gNetHooks.ClearNotices = [] { Call("notices"); };
-        gNetHooks.StopFishing = [] { Call("stop fishing"); };
-        gNetHooks.FreeCurrentLake = [] { Call("free lake"); };
+        Game().answers.LiveWellClear = [] { Call("livewell"); };
+        Game().answers.ClearNotices = [] { Call("notices"); };
+        Game().answers.StopFishing = [] { Call("stop fishing"); };
+        Game().answers.FreeCurrentLake = [] { Call("free lake"); };
         Chat().ignored[0] = static_cast<i32>(kOther);
         FakeComm* const leaving = comm;
         EXPECT_EQ(LeaveNetworkGame(c.end), 1) << c.what;
@@ -327,7 +327,6 @@ TEST_F(Fixture, LeavingEmptiesTheGameAndGoesBackToItsTransportsScreen) {
         }
         TearDown();
     }
-    gChatNetHooks = savedChat;
 }
 
 // Back in the lobby an online game starts over at once; when that start
@@ -369,7 +368,7 @@ TEST_F(Fixture, StartingAGameRebuildsTheLakeList) {
         comm->openResult = c.openResult;
         comm->createdId = kMe;
         comm->host = true;
-        gNetHooks.BuildLakeList = [] { Call("lakelist"); };
+        Game().answers.BuildLakeList = [] { Call("lakelist"); };
         gCalls.clear();
         StartNetworkGame(0);
         EXPECT_EQ(gCalls, c.calls) << c.openResult;
@@ -380,8 +379,6 @@ TEST_F(Fixture, StartingAGameRebuildsTheLakeList) {
 
 // Every member that sees a player leave also drops him from the chat's list.
 TEST_F(Fixture, PlayerLeavingLeavesTheChatPlayerList) {
-    const ChatNetHooks savedChat = gChatNetHooks;
-    gChatNetHooks.Players = TablePlayers;
     Chat().ignored[0] = static_cast<i32>(kOther);
     comm->Drop(kOther);
     EXPECT_EQ(HandleNetMessage(NetPlayerLeft, kOther, nullptr, 0), 0);
@@ -390,7 +387,6 @@ TEST_F(Fixture, PlayerLeavingLeavesTheChatPlayerList) {
     for (const ChatState::Row& r : Chat().rows) rows.push_back(static_cast<u32>(r.id));
     EXPECT_EQ(rows, (std::vector<u32>{kHost, kMe, kFourth}));
     Chat().rows.clear();
-    gChatNetHooks = savedChat;
 }
 
 // Waiting guests, a lost connection and a tournament joined show their
@@ -424,9 +420,9 @@ TEST_F(Fixture, NoticesShowTheNetworkTexts) {
     for (const Case& c : cases) {
         SetUp();
         notices.clear();
-        gNetHooks.NowMs = [] { return 1000000u; };
-        gNetHooks.NetText = [](u32 n) { return "net " + std::to_string(n); };
-        gNetHooks.ShowNotice = [](const char* text, u32 ms) { notices.emplace_back(text, ms); };
+        Game().answers.NowMs = [] { return 1000000u; };
+        Game().answers.NetText = [](u32 n) { return "net " + std::to_string(n); };
+        Game().answers.ShowNotice = [](const char* text, u32 ms) { notices.emplace_back(text, ms); };
         c.act(comm);
         EXPECT_NE(std::find(notices.begin(), notices.end(), c.notice), notices.end()) << c.what;
         TearDown();
@@ -452,8 +448,8 @@ TEST_F(Fixture, ServiceChatKindsShowTheirTexts) {
         SetUp();
         shown.clear();
         sounds = 0;
-        gNetHooks.ShowNotice = [](const char* t, u32 ms) { shown.push_back("notice " + std::to_string(ms) + " " + t); };
-        gNetHooks.ShowTextOk = [](const char* t) { shown.push_back(std::string("box ") + t); };
+        Game().answers.ShowNotice = [](const char* t, u32 ms) { shown.push_back("notice " + std::to_string(ms) + " " + t); };
+        Game().answers.ShowTextOk = [](const char* t) { shown.push_back(std::string("box ") + t); };
         std::vector<u8> m(33, 0);
         std::memcpy(m.data(), "Lodge", 5);
         const std::string text = "bite on?";
@@ -467,8 +463,8 @@ TEST_F(Fixture, ServiceChatKindsShowTheirTexts) {
 }
 
 TEST(ConnectNetworkGame, OpensTheScreenOfItsTransport) {
-    InstallRecordingHooks();
     gNet = NetSession{};
+    InstallRecordingHooks();
     struct Case {
         u32 transport;
         i32 result;
@@ -487,16 +483,16 @@ TEST(ConnectNetworkGame, OpensTheScreenOfItsTransport) {
         LeaveNetworkGame(true);
         EXPECT_EQ(gNet.comm, nullptr);
     }
-    gNetHooks = DefaultNetHooks();
+    gNet.game = TheNetGame();
 }
 
 TEST(ShowCommStatus, ReplacesADifferentFirstNotice) {
     static std::string first;
     static std::vector<std::string> log;
-    gNetHooks = DefaultNetHooks();
-    gNetHooks.FirstNoticeText = [] { return first; };
-    gNetHooks.ClearNotices = [] { log.push_back("clear"); };
-    gNetHooks.ShowStatusNotice = [](const char* t) { log.push_back(t); };
+    test::UseScriptedGame();
+    Game().answers.FirstNoticeText = [] { return first; };
+    Game().answers.ClearNotices = [] { log.push_back("clear"); };
+    Game().answers.ShowStatusNotice = [](const char* t) { log.push_back(t); };
     struct Case {
         const char* first;
         const char* text;
@@ -513,7 +509,7 @@ TEST(ShowCommStatus, ReplacesADifferentFirstNotice) {
     log.clear();
     ShowCommStatus(nullptr);
     EXPECT_TRUE(log.empty());
-    gNetHooks = DefaultNetHooks();
+    gNet.game = TheNetGame();
 }
 
 // The calls among gCalls that one of the given names starts.
@@ -529,11 +525,11 @@ std::vector<std::string> Only(std::initializer_list<const char*> names) {
 }
 
 void RecordWindowHooks() {
-    gNetHooks.MinimizeMainWindow = [] { Call("minimise"); };
-    gNetHooks.RestoreMainWindow = [] { Call("restore"); };
-    gNetHooks.UpdateMainWindow = [] { Call("update"); };
-    gNetHooks.MainWindowToFront = [] { Call("front"); };
-    gNetHooks.PumpWindowMessages = [] { Call("pump"); };
+    Game().answers.MinimizeMainWindow = [] { Call("minimise"); };
+    Game().answers.RestoreMainWindow = [] { Call("restore"); };
+    Game().answers.UpdateMainWindow = [] { Call("update"); };
+    Game().answers.MainWindowToFront = [] { Call("front"); };
+    Game().answers.PumpWindowMessages = [] { Call("pump"); };
 }
 
 // A start message for a free game at the lake.
@@ -594,7 +590,7 @@ TEST_F(Fixture, MainWindowComesBackAfterTheServiceAndOnTrouble) {
             comm->createdId = kMe;
             comm->host = true;
         }
-        gNetHooks.NowMs = [] { return 1000000u; };
+        Game().answers.NowMs = [] { return 1000000u; };
         RecordWindowHooks();
         c.act(comm);
         EXPECT_EQ(Only({"minimise", "restore", "update", "front", "pump", "multiplayer", "mainmenu"}), c.calls)
@@ -621,8 +617,8 @@ TEST_F(Fixture, GameIsLaunchedFromTheRunPath) {
         comm->createdId = kMe;
         comm->host = true;
         runPath = c.runPath;
-        gNetHooks.RunPath = [] { return runPath; };
-        gNetHooks.FullPath = [](const char* p) { return std::string(p) == ".\\" ? std::string("C:\\Here\\") : ""; };
+        Game().answers.RunPath = [] { return runPath; };
+        Game().answers.FullPath = [](const char* p) { return std::string(p) == ".\\" ? std::string("C:\\Here\\") : ""; };
         StartNetworkGame(0);
         EXPECT_EQ(comm->launchDirectory, c.directory) << c.runPath;
         EXPECT_EQ(comm->launchFile, c.file) << c.runPath;
@@ -638,8 +634,8 @@ TEST_F(Fixture, DayEndStepsSetTheGameCursor) {
     static u32 now;
     cursors = 0;
     now = 1000000;
-    gNetHooks.SetGameCursor = [] { ++cursors; };
-    gNetHooks.NowMs = [] { return now += 100; };
+    Game().answers.SetGameCursor = [] { ++cursors; };
+    Game().answers.NowMs = [] { return now += 100; };
     gNet.dayEndPhase = 2;
     PumpNetworkGame();
     EXPECT_EQ(gNet.dayEndPhase, 3);
@@ -668,9 +664,9 @@ TEST_F(Fixture, TournamentStartCarriesTheDayScale) {
         scale = 3.0f;
         gNet.hostId = kMe;
         gNet.tournamentGame = c.tournament;
-        gNetHooks.DayScale = [] { return 48u; };
-        gNetHooks.SetTimeScale = [](f32 s) { scale = s; };
-        gNetHooks.TimeScale = [] { return scale; };
+        Game().answers.DayScale = [] { return 48u; };
+        Game().answers.SetTimeScale = [](f32 s) { scale = s; };
+        Game().answers.TimeScale = [] { return scale; };
         SendGameStart(kOther);
         ASSERT_EQ(comm->CountSent(NetGameStart), 1u) << c.tournament;
         const std::vector<u8>& m = comm->sent.back().type == NetGameStart ? comm->sent.back().data
@@ -688,7 +684,7 @@ TEST_F(Fixture, GameClosedWaitsForNoModelessDialog) {
     for (bool open : {false, true}) {
         SetUp();
         modeless = open;
-        gNetHooks.ModelessDialogOpen = [] { return modeless; };
+        Game().answers.ModelessDialogOpen = [] { return modeless; };
         EXPECT_EQ(HandleNetMessage(NetGameClosed, kHost, nullptr, 0), open ? 0 : -1) << open;
         EXPECT_EQ(gNet.hostId, open ? kHost : 0u) << open;
         TearDown();
@@ -713,16 +709,16 @@ TEST_F(Fixture, GameStartEntersTheLakeUnderTheLakeView) {
         SetUp();
         gNet.gameRunning = c.running;
         gLakeLoaded = c.loaded;
-        gNetHooks.LakeName = [] { return std::string("Pine"); };
-        gNetHooks.EnterLake = [](const char* name) {
+        Game().answers.LakeName = [] { return std::string("Pine"); };
+        Game().answers.EnterLake = [](const char* name) {
             Call("enter " + std::string(name));
             gLakeLoaded = true;
             return true;
         };
-        gNetHooks.OpenLakeView = [] { Call("lake view"); };
-        gNetHooks.RunOneFrame = [] { Call("frame"); };
-        gNetHooks.ArmLakeView = [] { Call("arm"); };
-        gNetHooks.CloseControlPanel = [] { Call("close panel"); };
+        Game().answers.OpenLakeView = [] { Call("lake view"); };
+        Game().answers.RunOneFrame = [] { Call("frame"); };
+        Game().answers.ArmLakeView = [] { Call("arm"); };
+        Game().answers.CloseControlPanel = [] { Call("close panel"); };
         const std::vector<u8> m = GameStart("Pine");
         EXPECT_EQ(HandleNetMessage(NetGameStart, kHost, m.data(), static_cast<u32>(m.size())), 0) << c.what;
         EXPECT_EQ(Only({"lake view", "frame", "enter", "arm", "close panel", "conditions"}), c.calls) << c.what;
@@ -734,7 +730,7 @@ TEST_F(Fixture, GameStartEntersTheLakeUnderTheLakeView) {
 // Leaving from the master list shows the multiplayer screen once before
 // the game is left.
 TEST_F(Fixture, MasterListLeaveRefreshesTheScreenFirst) {
-    gNetHooks.RefreshScreen = [] { Call("refresh"); };
+    Game().answers.RefreshScreen = [] { Call("refresh"); };
     EXPECT_EQ(MasterListLeave(), 1);
     EXPECT_EQ(Only({"multiplayer", "refresh", "network"}),
               (std::vector<std::string>{"multiplayer", "refresh", "multiplayer", "network"}));

@@ -1,19 +1,19 @@
 // The "Messages" notice queue: timing, placement and the remembered place,
-// against a fake window side with a settable clock.
+// against a window side of the test's own, on the virtual clock.
 #include "net/messageswindow.h"
 
 #include <gtest/gtest.h>
 
 #include "fakecomm.h"
-#include "net/mpscreens_install.h"
+#include "net/messageswindow_screen.h"
 #include "net/netsession.h"
+#include "platform/win/win_layer.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-u32 gNow = 0;
 struct Opened {
     std::string text;
     NoticeRect at;
@@ -23,24 +23,37 @@ std::vector<Opened> gOpened;
 i32 gDraggedX = 0, gDraggedY = 0;
 u32 gNextWindow = 1;
 
+// Windows that open where they are asked and are found where the test
+// dragged them when they close.
+class RecordedWindows : public NoticeWindows {
+public:
+    NoticeRect ClientRect() override { return NoticeRect{10, 20, 640, 480}; }
+    u32 OpenWindow(const MessageNotice& n, NoticeRect at, bool remembered) override {
+        gOpened.push_back({n.text, at, remembered});
+        return gNextWindow++;
+    }
+    void CloseWindow(u32, i32* x, i32* y) override { *x = gDraggedX, *y = gDraggedY; }
+    bool IsTopWindow(u32) override { return true; }
+    void BringToTop(u32) override {}
+};
+
 class MessagesWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gNow = 1000;
+        win::layer::UseVirtualClock(true);
+        win::layer::SetVirtualTime(1000);
         gOpened.clear();
         gDraggedX = 100, gDraggedY = 50;
-        gMessagesWindowHooks.Now = [] { return gNow; };
-        gMessagesWindowHooks.ClientRect = [] { return NoticeRect{10, 20, 640, 480}; };
-        gMessagesWindowHooks.OpenWindow = [](const MessageNotice& n, NoticeRect at, bool remembered) {
-            gOpened.push_back({n.text, at, remembered});
-            return gNextWindow++;
-        };
-        gMessagesWindowHooks.CloseWindow = [](u32, i32* x, i32* y) { *x = gDraggedX, *y = gDraggedY; };
+        UseNoticeWindows(&windows_);
+        // No notice font from an earlier test: the texts measure by character count.
+        ReleaseMessagesWindowResources();
     }
     void TearDown() override {
         ClearMessagesWindow();
-        gMessagesWindowHooks = MessagesWindowHooks{};
+        UseNoticeWindows(nullptr);
     }
+    static void Wait(u32 ms) { win::layer::AdvanceVirtualTime(ms); }
+    RecordedWindows windows_;
 };
 
 TEST_F(MessagesWindowTest, NoticesTakeTurnsEachForItsOwnTime) {
@@ -49,17 +62,17 @@ TEST_F(MessagesWindowTest, NoticesTakeTurnsEachForItsOwnTime) {
     UpdateMessagesWindow();
     ASSERT_EQ(gOpened.size(), 1u);
     EXPECT_EQ(gOpened[0].text, "first");
-    gNow += 4999;
+    Wait(4999);
     UpdateMessagesWindow();
     EXPECT_EQ(gOpened.size(), 1u);
-    gNow += 1;
+    Wait(1);
     UpdateMessagesWindow();  // the first goes, the second opens in the same pass
     ASSERT_EQ(gOpened.size(), 2u);
     EXPECT_EQ(gOpened[1].text, "second");
-    gNow += 1999;
+    Wait(1999);
     UpdateMessagesWindow();
     EXPECT_NE(MessagesWindow(), 0u);
-    gNow += 1;
+    Wait(1);
     UpdateMessagesWindow();
     EXPECT_EQ(MessagesWindow(), 0u);
     EXPECT_EQ(GetFirstMessageNotice(), nullptr);
@@ -68,7 +81,7 @@ TEST_F(MessagesWindowTest, NoticesTakeTurnsEachForItsOwnTime) {
 TEST_F(MessagesWindowTest, TimeZeroStaysUntilRemoved) {
     MessageNotice* n = QueueMessageNotice("waiting for players", 0);
     UpdateMessagesWindow();
-    gNow += 1000000;
+    Wait(1000000);
     UpdateMessagesWindow();
     EXPECT_EQ(GetFirstMessageNotice(), n);
     EXPECT_NE(MessagesWindow(), 0u);
@@ -84,9 +97,9 @@ TEST_F(MessagesWindowTest, PlacesAndTheDraggedPlace) {
     QueueMessageNotice("abcd", 10, 33, 44);
     QueueMessageNotice("abcd", 10);
     UpdateMessagesWindow();
-    gNow += 10;
+    Wait(10);
     UpdateMessagesWindow();
-    gNow += 10;
+    Wait(10);
     UpdateMessagesWindow();
     ASSERT_EQ(gOpened.size(), 3u);
     EXPECT_EQ(gOpened[0].at.x, (640 - 4 - 16) / 2 + 10);
@@ -112,8 +125,6 @@ TEST_F(MessagesWindowTest, TextIsCutTo512) {
 // The modem's status notice goes once a player gets through, but only while
 // it is the first notice and only on the modem.
 TEST_F(MessagesWindowTest, ModemStatusNoticeGoesWhenAPlayerGetsThrough) {
-    const net::NetHooks saved = net::gNetHooks;
-    net::InstallNoticeHooks();
     struct Case {
         const char* what;
         u32 provider;
@@ -139,5 +150,4 @@ TEST_F(MessagesWindowTest, ModemStatusNoticeGoesWhenAPlayerGetsThrough) {
         for (const MessageNotice* n = GetFirstMessageNotice(); n; n = n->next) left.push_back(n->text);
         EXPECT_EQ(left, c.left) << c.what;
     }
-    net::gNetHooks = saved;
 }

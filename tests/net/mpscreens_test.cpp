@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "app/shellsettings.h"
+#include "applib/gstext.h"
 #include "applib/ibutton.h"
 #include "applib/input.h"
 #include "applib/listbox.h"
@@ -36,6 +38,36 @@ namespace {
 using namespace net;
 using netscreentest::ListingComm;
 using netscreentest::NetScreensTest;
+
+// The message boxes the screens open, as text ids of the sample text table
+// (loaded while this lives).
+class RecordedBoxes {
+public:
+    RecordedBoxes() : saved_(::gScreenHooks) {
+        EXPECT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
+        shown_ = &ids;
+        ::gScreenHooks.ShowGenericMessage = [](i32 text, i32, i32, i32, i32) {
+            shown_->push_back(text);
+            return 1;
+        };
+    }
+    ~RecordedBoxes() {
+        ::gScreenHooks = saved_;
+        UnloadText(kGameTextFirstId);
+        shown_ = nullptr;
+    }
+    // The id of text `entry` of group `group`.
+    static i32 Text(u32 group, u32 entry) {
+        const u32 first = FindTextGroup(kGameTextFirstId, '#', static_cast<i32>(group));
+        EXPECT_NE(first, 0u) << "group " << group;
+        return static_cast<i32>(first + entry);
+    }
+    std::vector<i32> ids;
+
+private:
+    static inline std::vector<i32>* shown_ = nullptr;
+    AppScreenHooks saved_;
+};
 
 TEST(MpScreenRules, GuestIsNoNameWhenOneIsRequiredAndGenderLettersResolve) {
     struct {
@@ -88,14 +120,9 @@ void RunScripted(std::function<void(int)> script, const std::function<void()>& o
 TEST_F(NetScreensTest, PlayerInfoRequiresARealNameAndReplacesAnUnknownGenderLetter) {
     std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "GUEST");
     std::snprintf(career::gPlayer.gender, sizeof career::gPlayer.gender, "M");
-    std::vector<std::pair<u32, u32>> messages;
-    static std::vector<std::pair<u32, u32>>* seen = nullptr;
-    seen = &messages;
-    static std::vector<u32> commands;
-    commands.clear();
-    gMpScreenHooks.ShowMessage = [](u32 group, u32 entry) { seen->push_back({group, entry}); };
-    gMpScreenHooks.RunCommand = [](u32 c) { commands.push_back(c); };
-    gMpScreenHooks.AnglerFemale = [] { return true; };
+    const i32 shellGender = gShellSettings.gender;
+    gShellSettings.gender = 1;
+    RecordedBoxes boxes;
     static std::string shownName = "unset";
     static bool stayedOpen = false;
     static bool nameActive = false;
@@ -123,16 +150,17 @@ TEST_F(NetScreensTest, PlayerInfoRequiresARealNameAndReplacesAnUnknownGenderLett
     EXPECT_TRUE(nameActive);
     EXPECT_EQ(gInfoHash, 3209028959591007148ull);
     EXPECT_TRUE(stayedOpen);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], (std::pair<u32, u32>{22, 0}));
+    EXPECT_EQ(boxes.ids, std::vector<i32>{RecordedBoxes::Text(22, 0)});
     EXPECT_TRUE(ok);
     EXPECT_STREQ(career::gPlayer.name, "Rosa Reel");
-    // Lower-case "w" is no letter of its own: the angler's gender (a woman) stands.
-    EXPECT_EQ(career::gPlayer.gender[0], 'F');
-    EXPECT_EQ(commands, std::vector<u32>{kWomanCommand});
-    EXPECT_STREQ(PlayerInfoEdits().gender, "F");
+    // Lower-case "w" is no letter of its own: the angler's gender (a man) stands.
+    EXPECT_EQ(career::gPlayer.gender[0], 'M');
+    // The shell's gender command for a man ran.
+    EXPECT_EQ(gShellSettings.gender, 0);
+    gShellSettings.gender = shellGender;
+    EXPECT_STREQ(PlayerInfoEdits().gender, "M");
     EXPECT_STREQ(GetIniString("PlayerInfo", "Name", "", nullptr), "Rosa Reel");
-    EXPECT_STREQ(GetIniString("PlayerInfo", "Gender", "", nullptr), "F");
+    EXPECT_STREQ(GetIniString("PlayerInfo", "Gender", "", nullptr), "M");
     EXPECT_STREQ(GetIniString("PlayerInfo", "State", "", nullptr), "MN");
     EXPECT_STREQ(GetIniString("PlayerInfo", "City", "", nullptr), "PerchBay]");
 }
@@ -161,14 +189,8 @@ TEST_F(NetScreensTest, TheSaveScreenNamesThePlayerOnTheInformationScreenAndACanc
     const AppCareerHooks shellCareer = ::gCareerHooks;
     const AppNetHooks shellNet = ::gAppNetHooks;
     const AppScreenHooks shellScreens = ::gScreenHooks;
-    const NetHooks netHooks = net::gNetHooks;
-    const MpScreenHooks mpHooks = gMpScreenHooks;
-    const ChatScreenHooks chatHooks = gChatScreenHooks;
-    const MessagesWindowHooks messagesHooks = gMessagesWindowHooks;
     const career::SaveScreenHooks saveHooks = career::gSaveScreenHooks;
     InstallMultiplayerScreens();
-    gMpScreenHooks.RunCommand = [](u32) {};
-    gMpScreenHooks.CheckWaypointsOnPlayerChange = [] {};
     // A name in the settings is read into the record as the screen opens;
     // the player's Cancel still refuses the save.
     career::gPlayer.name[0] = 0;
@@ -191,10 +213,6 @@ TEST_F(NetScreensTest, TheSaveScreenNamesThePlayerOnTheInformationScreenAndACanc
     ::gCareerHooks = shellCareer;
     ::gAppNetHooks = shellNet;
     ::gScreenHooks = shellScreens;
-    net::gNetHooks = netHooks;
-    gMpScreenHooks = mpHooks;
-    gChatScreenHooks = chatHooks;
-    gMessagesWindowHooks = messagesHooks;
     career::gSaveScreenHooks = saveHooks;
 }
 
@@ -255,17 +273,27 @@ TEST_F(NetScreensTest, ModemRowZeroAsksForANumberAndDialsIt) {
     ASSERT_TRUE(Shown(kModemWindowId));
     EXPECT_EQ(MultiplayerGameType(), 1);
     EXPECT_EQ(MpListRows(), (std::vector<std::string>{"Dial New Number", "555-0101"}));
-    static int asked = 0;
-    asked = 0;
-    gMpScreenHooks.AskPhoneNumber = [] {
-        ++asked;
-        return std::string("555-0199");
-    };
     auto* list = dynamic_cast<MyStringListBox*>(FindButton(kModemListId));
     ASSERT_NE(list, nullptr);
     list->SetSelection(0);
-    ModemScreenHandler(kModemDialId, 0);
-    EXPECT_EQ(asked, 1);
+    // The phone-number dialog asks; the number typed is dialled.
+    static bool asked = false;
+    asked = false;
+    RunScripted(
+        [](int frame) {
+            if (frame != 1) return;
+            asked = FindHotspot(kPhoneEditId, 0) != nullptr;
+            SetActiveHotspot(0, 0);
+            for (char ch : std::string("555-0199")) {
+                gInput.character = static_cast<u8>(ch);
+                SendHotspotEvent(kPhoneKeyHookId, 0);
+                SetActiveHotspot(0, 0);
+            }
+            gInput.character = 0;
+            PhoneNumberHandler(kPhoneOkId, 0);
+        },
+        [] { ModemScreenHandler(kModemDialId, 0); });
+    EXPECT_TRUE(asked);
     ASSERT_FALSE(c->calls.empty());
     EXPECT_EQ(c->calls.back(), "dial 555-0199");
     // The dial controls go; the list now waits for the other side.
@@ -273,13 +301,16 @@ TEST_F(NetScreensTest, ModemRowZeroAsksForANumberAndDialsIt) {
     EXPECT_TRUE(MpListRows().empty());
 
     // A cancelled number dials nothing.
-    gMpScreenHooks.AskPhoneNumber = [] {
-        ++asked;
-        return std::string();
-    };
+    asked = false;
     const size_t calls = c->calls.size();
-    ModemScreenHandler(kModemDialId, 0);
-    EXPECT_EQ(asked, 2);
+    RunScripted(
+        [](int frame) {
+            if (frame != 1) return;
+            asked = FindHotspot(kPhoneEditId, 0) != nullptr;
+            PhoneNumberHandler(kPhoneCancelId, 0);
+        },
+        [] { ModemScreenHandler(kModemDialId, 0); });
+    EXPECT_TRUE(asked);
     EXPECT_EQ(c->calls.size(), calls);
 }
 
@@ -370,13 +401,10 @@ TEST_F(NetScreensTest, OnlineLobbyWithoutALobbySaysHowToStartOne) {
     const std::string keep = saved != nullptr ? saved : "";
     unsetenv("KV_LOBBY_START");
     gNetIniFile.clear();
-    static std::vector<std::pair<u32, u32>> messages;
-    messages.clear();
-    gMpScreenHooks.ShowMessage = [](u32 group, u32 entry) { messages.push_back({group, entry}); };
+    RecordedBoxes boxes;
     EXPECT_EQ(LobbyStartText(), "");
     MultiPlayerHandler(kHubConnectKind3Id, 0);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], (std::pair<u32, u32>{kLobbyMessageGroup, 0}));
+    EXPECT_EQ(boxes.ids, std::vector<i32>{RecordedBoxes::Text(kLobbyMessageGroup, 0)});
     EXPECT_EQ(gNet.comm, nullptr);
     setenv("KV_LOBBY_START", "127.0.0.1:1;room=1;user=Ann", 1);
     EXPECT_EQ(LobbyStartText(), "127.0.0.1:1;room=1;user=Ann");

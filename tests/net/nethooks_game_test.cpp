@@ -1,5 +1,5 @@
-// The session's hooks that reach the player record, the opponent boats, the
-// day's end and the room's conditions, as the game installs them: the names
+// The game's answers to the session that reach the player record, the
+// opponent boats, the day's end and the room's conditions: the names
 // a new game is opened with, the marker an opponent's boat shows, what the
 // day's end dismisses, and the tournament and lake a room record sets.
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "net/chatscreen.h"
 #include "net/nethooks_install.h"
 #include "net/netsession.h"
+#include "scriptedgame.h"
 #include "screens/livewell.h"
 #include "support/sound_recorder.h"
 #include "world/lake.h"
@@ -34,17 +35,16 @@ struct GameHooks : testing::Test {
 
     void SetUp() override {
         self = this;
-        saved_ = gNetHooks;
         savedApp_ = ::gAppNetHooks;
         savedMedia_ = ::gMediaHooks;
         savedPlayer_ = career::gPlayer;
         savedSettings_ = career::gTournamentSettings;
         savedNetworkFlag_ = career::gTournament.networkFlag;
         gNet = NetSession{};
-        gNetHooks = DefaultNetHooks();
         InstallNetHooks();
-        gNetHooks.OpenLakeSelect = [](u32 context) { self->lakeSelects.push_back(context); };
-        gNetHooks.CreateOpponentBoat = [](u32) -> void* { return nullptr; };
+        test::UseScriptedGame(false);
+        test::Game().answers.OpenLakeSelect = [](u32 context) { self->lakeSelects.push_back(context); };
+        test::Game().answers.CreateOpponentBoat = [](u32) -> void* { return nullptr; };
         sound_.emplace();
         sound_->onStop = [](i32 id) { self->stoppedSounds.push_back(id); };
     }
@@ -53,7 +53,6 @@ struct GameHooks : testing::Test {
         delete comm;
         gNet = NetSession{};
         world::gLake = nullptr;
-        gNetHooks = saved_;
         ::gAppNetHooks = savedApp_;
         ::gMediaHooks = savedMedia_;
         sound_.reset();
@@ -63,7 +62,6 @@ struct GameHooks : testing::Test {
     }
 
     FakeComm* comm = nullptr;
-    NetHooks saved_{};
     AppNetHooks savedApp_{};
     AppMediaHooks savedMedia_{};
     career::Player savedPlayer_{};
@@ -142,7 +140,7 @@ TEST_F(GameHooks, OnlineGameTakesItsHomeFromTheServicesRecord) {
 
 // Leaving for the session list empties the live well and frees the lake.
 TEST_F(GameHooks, LeavingForTheSessionsEmptiesTheLiveWellAndFreesTheLake) {
-    gNetHooks.SleepMs = [](u32) {};
+    test::Game().answers.SleepMs = [](u32) {};
     world::gLake = new world::Lake;
     screens::KeepFish(new fishing::Fish(), nullptr);
     ASSERT_EQ(screens::LiveWellCount(), 1);
@@ -161,7 +159,7 @@ TEST_F(GameHooks, LeavingForTheSessionsEmptiesTheLiveWellAndFreesTheLake) {
 
 // A tournament played after leaving a network game is a single-player one.
 TEST_F(GameHooks, LeavingMakesTheTournamentASinglePlayerOne) {
-    gNetHooks.SleepMs = [](u32) {};
+    test::Game().answers.SleepMs = [](u32) {};
     career::gTournament.networkFlag = 2;
     comm = new FakeComm;
     comm->Player(1, "Me");
@@ -185,7 +183,7 @@ TEST_F(GameHooks, OpponentMarkerIsTheOtherAnglersAction) {
         fishing::MPBoat boat;
         boat.markerKind = 5;
         InstallNetHooks();
-        gNetHooks.SetOpponentBoat(&boat, BoatStateMsg{1.0f, 2.0f, 0, 0, k.action, 0x1200});
+        TheNetGame()->SetOpponentBoat(&boat, BoatStateMsg{1.0f, 2.0f, 0, 0, k.action, 0x1200});
         EXPECT_EQ(boat.markerKind, k.markerKind);
     }
 }
@@ -238,7 +236,7 @@ TEST_F(GameHooks, RoomRecordSetsTheTournament) {
         r.species = k.species;
         r.days = k.days;
         r.format = k.format;
-        gNetHooks.SetupRoomTournament(r);
+        TheNetGame()->SetupRoomTournament(r);
         EXPECT_EQ(career::gPlayer.skillLevel, k.wantSkill);
         EXPECT_EQ(career::gTournamentSettings.species, k.wantSpecies);
         EXPECT_EQ(career::gTournamentSettings.days, k.wantDays);
@@ -262,12 +260,12 @@ TEST_F(GameHooks, RoomRecordSetsTheLakesDay) {
     r.windSpeed = 25;
     r.windDirection = 2;
     world::gLake = nullptr;
-    gNetHooks.ApplyRoomConditions(r);  // no lake: nothing to set
+    TheNetGame()->ApplyRoomConditions(r);  // no lake: nothing to set
 
     world::Lake lake;
     lake.record = new LakeData();
     world::gLake = &lake;
-    gNetHooks.ApplyRoomConditions(r);
+    TheNetGame()->ApplyRoomConditions(r);
     const WorldClock& c = lake.weather.clock;
     EXPECT_EQ(c.day, 12);
     EXPECT_EQ(c.month, 7);
@@ -286,7 +284,7 @@ TEST_F(GameHooks, RoomRecordSetsTheLakesDay) {
 
     // A wind above 30 counts as 30.
     r.windSpeed = 200;
-    gNetHooks.ApplyRoomConditions(r);
+    TheNetGame()->ApplyRoomConditions(r);
     EXPECT_EQ(lake.weather.windType, 4);
 
     // Bytes out of every range still leave a valid date and time.
@@ -297,7 +295,7 @@ TEST_F(GameHooks, RoomRecordSetsTheLakesDay) {
     r.minute = 255;
     r.clarity = 9;
     r.weatherType = 200;
-    gNetHooks.ApplyRoomConditions(r);
+    TheNetGame()->ApplyRoomConditions(r);
     EXPECT_GE(c.month, 1);
     EXPECT_LE(c.month, 12);
     EXPECT_GE(c.day, 1);

@@ -1,5 +1,6 @@
-// The session's hooks as installed for the game reach the current lake's
-// clock and weather and the tournament, and answer harmlessly without a lake.
+// The game around the session (NetGame's own answers) reaches the current
+// lake's clock and weather and the tournament, and answers harmlessly
+// without a lake.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -23,68 +24,65 @@
 namespace net {
 namespace {
 
-struct InstalledHooks : testing::Test {
+struct GameAnswers : testing::Test {
     void SetUp() override {
-        saved_ = gNetHooks;
         savedApp_ = ::gAppNetHooks;
         savedTournament_ = career::gTournamentHooks;
         InstallNetHooks();
     }
     void TearDown() override {
         world::gLake = nullptr;
-        gNetHooks = saved_;
         ::gAppNetHooks = savedApp_;
         career::gTournamentHooks = savedTournament_;
     }
-    NetHooks saved_{};
     AppNetHooks savedApp_{};
     career::TournamentHooks savedTournament_{};
 };
 
-TEST_F(InstalledHooks, WithoutALakeNothingIsReadOrSet) {
+TEST_F(GameAnswers, WithoutALakeNothingIsReadOrSet) {
     world::gLake = nullptr;
-    EXPECT_FALSE(gNetHooks.LakeLoaded());
-    EXPECT_EQ(gNetHooks.LakeName(), "");
+    EXPECT_FALSE(TheNetGame()->LakeLoaded());
+    EXPECT_EQ(TheNetGame()->LakeName(), "");
     ClockSyncMsg t{1, 2, 3, 4};
-    EXPECT_FALSE(gNetHooks.ClockGet(&t));
-    gNetHooks.ClockSet(t);
-    gNetHooks.ClockAdvance();
-    gNetHooks.SetTimeScale(48.0f);
-    EXPECT_EQ(gNetHooks.TimeScale(), 1.0f);
-    EXPECT_TRUE(gNetHooks.TakeWeather().empty());
+    EXPECT_FALSE(GetLakeClock(&t));
+    TheNetGame()->ClockSet(t);
+    AdvanceLakeClock();
+    TheNetGame()->SetTimeScale(48.0f);
+    EXPECT_EQ(TheNetGame()->TimeScale(), 1.0f);
+    EXPECT_TRUE(TakeLakeWeather().empty());
     const u8 record[12] = {1, 0, 0, 0, 12, 0, 0, 0, 2, 0, 0, 0};
-    gNetHooks.ApplyWeather(record, sizeof record);
-    EXPECT_EQ(gNetHooks.LakeId(), 0u);
+    TheNetGame()->ApplyWeather(record, sizeof record);
+    EXPECT_EQ(TheNetGame()->LakeId(), 0u);
     LakeConditions c{};
     c.season = 9;
-    EXPECT_FALSE(gNetHooks.GetLakeConditions(&c));
+    EXPECT_FALSE(TheNetGame()->GetLakeConditions(&c));
     EXPECT_EQ(c.season, 9u);
-    gNetHooks.ApplyLakeConditions(c);
+    TheNetGame()->ApplyLakeConditions(c);
     // No boat and no angler: a boat at 0 with an idle angler.
     ASSERT_EQ(fishing::gBoat, nullptr);
     ASSERT_EQ(fishing::gCaster, nullptr);
-    const BoatStateMsg s = gNetHooks.LocalBoatState();
+    const BoatStateMsg s = LocalBoatState();
     EXPECT_EQ(s.x, 0.0f);
     EXPECT_EQ(s.word2, 0u);
     EXPECT_EQ(s.word3, 0u);
     EXPECT_EQ(s.action, static_cast<u32>(fishing::CasterAction::kIdle));
 }
 
-TEST_F(InstalledHooks, LakeIdAndConditionsAreTheLoadedLakes) {
+TEST_F(GameAnswers, LakeIdAndConditionsAreTheLoadedLakes) {
     world::Lake lake;
     lake.record = new LakeData();
     lake.record->lakeId = 31;
     world::gLake = &lake;
-    EXPECT_EQ(gNetHooks.LakeId(), 31u);
+    EXPECT_EQ(TheNetGame()->LakeId(), 31u);
     LakeConditions c{};
-    ASSERT_TRUE(gNetHooks.GetLakeConditions(&c));
+    ASSERT_TRUE(TheNetGame()->GetLakeConditions(&c));
     c.season = 3;
     c.clarity = 1;
     c.windType = 4;
-    gNetHooks.ApplyLakeConditions(c);
+    TheNetGame()->ApplyLakeConditions(c);
     EXPECT_EQ(lake.season, 3);
     LakeConditions back{};
-    ASSERT_TRUE(gNetHooks.GetLakeConditions(&back));
+    ASSERT_TRUE(TheNetGame()->GetLakeConditions(&back));
     EXPECT_EQ(back.season, 3u);
     EXPECT_EQ(back.clarity, 1u);
     EXPECT_EQ(back.windType, 4u);
@@ -92,7 +90,7 @@ TEST_F(InstalledHooks, LakeIdAndConditionsAreTheLoadedLakes) {
 
 // An opponent boat takes the received position, state words and angler
 // action; a state word that is not a finite number leaves its field alone.
-TEST_F(InstalledHooks, OpponentBoatTakesTheReceivedState) {
+TEST_F(GameAnswers, OpponentBoatTakesTheReceivedState) {
     constexpr f32 kNaN = std::numeric_limits<f32>::quiet_NaN();
     constexpr f32 kInf = std::numeric_limits<f32>::infinity();
     struct Case {
@@ -107,14 +105,14 @@ TEST_F(InstalledHooks, OpponentBoatTakesTheReceivedState) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.heading);
-        void* opponent = gNetHooks.CreateOpponentBoat(5);
+        void* opponent = TheNetGame()->CreateOpponentBoat(5);
         ASSERT_NE(opponent, nullptr);
         auto* boat = static_cast<fishing::MPBoat*>(opponent);
         EXPECT_GE(boat->colourIndex, 0);
         EXPECT_LT(boat->colourIndex, fishing::kOpponentColourCount);
         boat->rotation.z = 0.25f;
         boat->speed = 3.0f;
-        gNetHooks.SetOpponentBoat(opponent, BoatStateMsg{12.0f, -7.5f, std::bit_cast<u32>(k.heading),
+        TheNetGame()->SetOpponentBoat(opponent, BoatStateMsg{12.0f, -7.5f, std::bit_cast<u32>(k.heading),
                                                          std::bit_cast<u32>(k.speed), 12, 0x1200});
         EXPECT_EQ(boat->position.x, 12.0f);
         EXPECT_EQ(boat->position.y, -7.5f);
@@ -122,13 +120,13 @@ TEST_F(InstalledHooks, OpponentBoatTakesTheReceivedState) {
         EXPECT_EQ(boat->speed, k.wantSpeed);
         EXPECT_EQ(boat->stateWords[0], std::bit_cast<u32>(k.heading));
         EXPECT_EQ(boat->anglerAction, 12);
-        gNetHooks.DestroyOpponentBoat(opponent);
+        TheNetGame()->DestroyOpponentBoat(opponent);
     }
 }
 
 // The local boat's state is what the boat stored of its heading and speed,
 // with the angler's action.
-TEST_F(InstalledHooks, LocalBoatStateIsTheBoatsAndTheAnglers) {
+TEST_F(GameAnswers, LocalBoatStateIsTheBoatsAndTheAnglers) {
     fishing::Boat boat;
     boat.position = {3.5f, -9.0f, 1.0f};
     boat.rotation.z = 2.5f;
@@ -138,7 +136,7 @@ TEST_F(InstalledHooks, LocalBoatStateIsTheBoatsAndTheAnglers) {
     caster.action = fishing::CasterAction::kHoldFish;
     fishing::gBoat = &boat;
     fishing::gCaster = &caster;
-    const BoatStateMsg s = gNetHooks.LocalBoatState();
+    const BoatStateMsg s = LocalBoatState();
     fishing::gBoat = nullptr;
     fishing::gCaster = nullptr;
     EXPECT_EQ(s.x, 3.5f);
@@ -150,7 +148,7 @@ TEST_F(InstalledHooks, LocalBoatStateIsTheBoatsAndTheAnglers) {
 
 // The tournament sees the network game: whether one runs, the host, the
 // table's players with their homes, and the local id.
-TEST_F(InstalledHooks, TheTournamentSeesTheNetworkGame) {
+TEST_F(GameAnswers, TheTournamentSeesTheNetworkGame) {
     const bool wasNetwork = gNet.networkGame;
     const u32 wasLocal = gNet.localId;
     gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
@@ -180,70 +178,69 @@ TEST_F(InstalledHooks, TheTournamentSeesTheNetworkGame) {
     gNet.localId = wasLocal;
 }
 
-TEST_F(InstalledHooks, ClockScaleAndWeatherAreTheCurrentLakes) {
+TEST_F(GameAnswers, ClockScaleAndWeatherAreTheCurrentLakes) {
     world::Lake lake;
     lake.name = "Kovra";
     world::gLake = &lake;
-    EXPECT_TRUE(gNetHooks.LakeLoaded());
-    EXPECT_EQ(gNetHooks.LakeName(), "Kovra");
+    EXPECT_TRUE(TheNetGame()->LakeLoaded());
+    EXPECT_EQ(TheNetGame()->LakeName(), "Kovra");
     // The host's time read, sent and set on a guest's lake.
     lake.weather.clock.SetRunning(false, true);
-    gNetHooks.ClockSet(ClockSyncMsg{14, 25, 36, 470});
+    TheNetGame()->ClockSet(ClockSyncMsg{14, 25, 36, 470});
     ClockSyncMsg t{};
-    ASSERT_TRUE(gNetHooks.ClockGet(&t));
+    ASSERT_TRUE(GetLakeClock(&t));
     EXPECT_EQ(t.hour, 14u);
     EXPECT_EQ(t.minute, 25u);
     EXPECT_EQ(t.second, 36u);
     EXPECT_EQ(t.millisecond, 470u);
     EXPECT_EQ(lake.weather.clock.hour, 14);
-    gNetHooks.SetTimeScale(48.0f);
+    TheNetGame()->SetTimeScale(48.0f);
     EXPECT_EQ(lake.weather.clock.scale, 48.0f);
-    EXPECT_EQ(gNetHooks.TimeScale(), 48.0f);
-    gNetHooks.StartLakeClock();
+    EXPECT_EQ(TheNetGame()->TimeScale(), 48.0f);
+    StartLakeClock();
     EXPECT_TRUE(lake.weather.clock.running);
     // A wind record from the host sets the lake's wind.
     const u8 wind[12] = {1, 0, 0, 0, 12, 0, 0, 0, 3, 0, 0, 0};
-    gNetHooks.ApplyWeather(wind, sizeof wind);
+    TheNetGame()->ApplyWeather(wind, sizeof wind);
     EXPECT_EQ(lake.weather.windType, 3);
-    EXPECT_TRUE(gNetHooks.TakeWeather().empty());
+    EXPECT_TRUE(TakeLakeWeather().empty());
 }
 
-TEST_F(InstalledHooks, StandingsAndHoleCountAreTheTournaments) {
-    EXPECT_EQ(gNetHooks.HoleCount(), career::kHoleCount);
+TEST_F(GameAnswers, StandingsAndHoleCountAreTheTournaments) {
     std::vector<u32> words(career::kStandingsWords, 0);
     words[7] = 150;  // a network player id may be past 99
     const career::Tournament before = career::gTournament;
     const u32 received = career::gStandingsReceived;
-    EXPECT_FALSE(gNetHooks.SetStandings(std::vector<u32>(words.begin(), words.end() - 1)));
+    EXPECT_FALSE(TheNetGame()->SetStandings(std::vector<u32>(words.begin(), words.end() - 1)));
     words[8 + 4] = 100;  // an order number past 99 is refused by the tournament
-    EXPECT_FALSE(gNetHooks.SetStandings(words));
+    EXPECT_FALSE(TheNetGame()->SetStandings(words));
     words[8 + 4] = 1;
-    EXPECT_TRUE(gNetHooks.SetStandings(words));
+    EXPECT_TRUE(TheNetGame()->SetStandings(words));
     career::gTournament = before;
     career::gStandingsReceived = received;
 }
 
 // The multiplayer day length is the tournament settings' (a received one
 // kept in range), and an open library dialog counts as a modeless dialog.
-TEST_F(InstalledHooks, DayScaleAndModelessDialogAreTheGames) {
+TEST_F(GameAnswers, DayScaleAndModelessDialogAreTheGames) {
     const career::TournamentSettings saved = career::gTournamentSettings;
-    gNetHooks.SetDayScale(24);
+    TheNetGame()->SetDayScale(24);
     EXPECT_EQ(career::gTournamentSettings.dayLength, 24);
-    EXPECT_EQ(gNetHooks.DayScale(), 24u);
+    EXPECT_EQ(TheNetGame()->DayScale(), 24u);
     career::gTournamentSettings.dayLength = 500;
-    EXPECT_EQ(gNetHooks.DayScale(), 96u);
+    EXPECT_EQ(TheNetGame()->DayScale(), 96u);
     career::gTournamentSettings = saved;
 
     const win::HWND savedDialog = gApp.dialogWindow;
     gApp.dialogWindow = nullptr;
-    EXPECT_FALSE(gNetHooks.ModelessDialogOpen());
+    EXPECT_FALSE(TheNetGame()->ModelessDialogOpen());
     gApp.dialogWindow = reinterpret_cast<win::HWND>(0x1234);
-    EXPECT_TRUE(gNetHooks.ModelessDialogOpen());
+    EXPECT_TRUE(TheNetGame()->ModelessDialogOpen());
     gApp.dialogWindow = savedDialog;
 
     // The launch directory without a "RunPath" is the current one, ending in
     // a separator so that the file name can follow it.
-    const std::string here = gNetHooks.FullPath(".\\");
+    const std::string here = TheNetGame()->FullPath(".\\");
     ASSERT_GT(here.size(), 2u);
     EXPECT_EQ(here.back(), '\\');
 }

@@ -1,5 +1,5 @@
-// The session's hooks that reach the shell's screens, as the game installs
-// them, in the headless main window: the lost connection's command reaches
+// The session's calls that reach the shell's screens, the game's own, in
+// the headless main window: the lost connection's command reaches
 // the command handler, a new host finds the open conditions or status
 // screen by its controls, a day starts on the rules or the summary screen,
 // a question is answered by the message box's first button, and the control
@@ -18,6 +18,7 @@
 #include "net/mpscreens_install.h"
 #include "net/nethooks_install.h"
 #include "netscreens_fixture.h"
+#include "scriptedgame.h"
 #include "screens/simpanel.h"
 #include "screens/simpanel_install.h"
 #include "screens/simpanel_strip.h"
@@ -41,21 +42,19 @@ protected:
     void SetUp() override {
         NetScreensTest::SetUp();
         self = this;
-        saved_ = net::gNetHooks;
         savedApp_ = ::gAppNetHooks;
         savedScreens_ = ::gScreenHooks;
         savedFlow_ = career::gCareerScreenHooks;
         savedTournament_ = career::gTournament.day;
         savedDays_ = career::gTournamentSettings.days;
-        net::gNetHooks = net::DefaultNetHooks();
         net::InstallNetHooks();
-        net::InstallSessionMessageHooks();
-        net::gNetHooks.NowMs = [] { return 100000u; };
-        net::gNetHooks.CreateOpponentBoat = [](u32) -> void* { return nullptr; };  // no lake here
+        net::test::UseScriptedGame(false);
+        net::test::Game().answers.NowMs = [] { return 100000u; };
+        net::test::Game().answers.CreateOpponentBoat = [](u32) -> void* { return nullptr; };  // no lake here
         career::gCareerScreenHooks.NextTournamentDay = [] { ++self->nextDays; };
         career::gCareerScreenHooks.MarkPlayerReady = [] { ++self->readies; };
         ::gScreenHooks.OpenMainMenu = [] { ++self->mainMenus; };
-        net::gNetHooks.OpenMasterList = [](const char* name, u32 id) {
+        net::test::Game().answers.OpenMasterList = [](const char* name, u32 id) {
             self->masterLists.push_back(std::string(name) + " " + std::to_string(id));
         };
         ::gScreenHooks.ShowGenericMessage = [](i32 text, i32 yes, i32 no, i32 third, i32) {
@@ -71,7 +70,6 @@ protected:
     }
     void TearDown() override {
         RemoveControls();
-        net::gNetHooks = saved_;
         ::gAppNetHooks = savedApp_;
         ::gScreenHooks = savedScreens_;
         career::gCareerScreenHooks = savedFlow_;
@@ -93,6 +91,7 @@ protected:
         RemoveControls();
         delete net::gNet.comm;
         net::gNet = net::NetSession{};
+        net::gNet.game = &net::test::Game();
     }
     // A control of a screen the session looks for.
     GSHotspot* AddControl(u32 id) {
@@ -123,7 +122,6 @@ protected:
     }
 
     std::vector<GSHotspot*> added_;
-    net::NetHooks saved_{};
     AppNetHooks savedApp_{};
     AppScreenHooks savedScreens_{};
     career::CareerScreenHooks savedFlow_{};
@@ -145,7 +143,7 @@ TEST_F(ScreenHooksTest, LostConnectionCommandReachesTheCommandHandler) {
     SetGameHooks(previous);
     EXPECT_EQ(commands, std::vector<u32>{net::kLostConnectionCommand});
 
-    net::gNetHooks.OpenMainMenu();
+    net::TheNetGame()->OpenMainMenu();
     EXPECT_EQ(mainMenus, 1);
 }
 
@@ -211,6 +209,7 @@ TEST_F(ScreenHooksTest, TournamentDayStartsOnTheRulesOrTheSummary) {
         ShowInterface(nullptr, nullptr, nullptr, nullptr);
         delete net::gNet.comm;
         net::gNet = net::NetSession{};
+        net::gNet.game = &net::test::Game();
     }
     career::gHideRules = hideRules;
 }
@@ -231,7 +230,7 @@ TEST_F(ScreenHooksTest, QuestionIsConsentOnlyOnTheFirstButton) {
         SCOPED_TRACE(k.result);
         questions.clear();
         answer = k.result;
-        EXPECT_EQ(net::gNetHooks.AskNetText(2), k.consented);
+        EXPECT_EQ(net::TheNetGame()->AskNetText(2), k.consented);
         EXPECT_EQ(questions, std::vector<std::string>{std::string(leave) + "|" + consent + "|" + refusal + "|0"});
     }
 }

@@ -1,5 +1,5 @@
-// The network game's hooks as the game installs them, over a fake comm
-// object: the live-well question answered through the window pump and the
+// The network game with the game's own answers and the layers' hooks as
+// the game installs them, over a fake comm object: the live-well question answered through the window pump and the
 // answer stored, the tournament's hole signals, remote live wells and own
 // score, the profile sent and received, and the shell's leave and
 // online-game questions.
@@ -15,6 +15,7 @@
 #include "net/chatscreen.h"
 #include "net/nethooks_install.h"
 #include "net/netsession.h"
+#include "scriptedgame.h"
 #include "platform/win/user_layer.h"
 
 namespace net {
@@ -43,17 +44,16 @@ struct WiredSession : testing::Test {
 
     void SetUp() override {
         self = this;
-        saved_ = gNetHooks;
         savedApp_ = ::gAppNetHooks;
         savedTournament_ = career::gTournamentHooks;
         savedPlayer_ = career::gPlayer;
         gNet = NetSession{};
-        gNetHooks = DefaultNetHooks();
         InstallNetHooks();
-        gNetHooks.NowMs = [] { return self->now; };
-        gNetHooks.SleepMs = [](u32 ms) { self->now += ms; };
-        gNetHooks.OpenLakeSelect = [](u32) {};
-        gNetHooks.CreateOpponentBoat = [](u32) -> void* { return nullptr; };  // no lake here
+        test::UseScriptedGame(false);
+        test::Game().answers.NowMs = [] { return self->now; };
+        test::Game().answers.SleepMs = [](u32 ms) { self->now += ms; };
+        test::Game().answers.OpenLakeSelect = [](u32) {};
+        test::Game().answers.CreateOpponentBoat = [](u32) -> void* { return nullptr; };  // no lake here
         career::gTournamentHooks.LiveWellClear = [] { ++self->liveWellClears; };
         win::layer::SetPollHook([] {
             ++self->polls;
@@ -68,7 +68,6 @@ struct WiredSession : testing::Test {
         if (gNet.comm == comm) gNet.comm = nullptr;
         delete comm;
         gNet = NetSession{};
-        gNetHooks = saved_;
         ::gAppNetHooks = savedApp_;
         career::gTournamentHooks = savedTournament_;
         career::gPlayer = savedPlayer_;
@@ -88,7 +87,6 @@ struct WiredSession : testing::Test {
         RefreshNetPlayerTable();
     }
 
-    NetHooks saved_{};
     AppNetHooks savedApp_{};
     career::TournamentHooks savedTournament_{};
     career::Player savedPlayer_{};

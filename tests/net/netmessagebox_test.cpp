@@ -1,4 +1,4 @@
-// The session's message boxes as the game installs them read the sample
+// The session's message boxes, the game's own, read the sample
 // text table: the missing-lake box is network text 9 with the lake's name
 // and the OK text, and a network text by number is that text.
 #include <string>
@@ -7,7 +7,6 @@
 #include "app/gamehooks.h"
 #include "app/startup.h"
 #include "applib/gstext.h"
-#include "net/mpscreens_install.h"
 #include "netscreens_fixture.h"
 
 namespace netscreentest {
@@ -19,7 +18,6 @@ protected:
 
     void SetUp() override {
         NetScreensTest::SetUp();
-        savedNet_ = net::gNetHooks;
         savedScreens_ = ::gScreenHooks;
         boxes.clear();
         ::gScreenHooks.ShowGenericMessageText = [](const char* text, const char* button, const char*, const char*) {
@@ -32,10 +30,8 @@ protected:
             boxes.push_back(std::string(t ? t : "?") + "|" + (b ? b : "?"));
             return 1;
         };
-        net::InstallSessionMessageHooks();
     }
     void TearDown() override {
-        net::gNetHooks = savedNet_;
         ::gScreenHooks = savedScreens_;
         UnloadText(kGameTextFirstId);
         NetScreensTest::TearDown();
@@ -45,7 +41,6 @@ protected:
         return ok ? ok : "";
     }
 
-    net::NetHooks savedNet_{};
     AppScreenHooks savedScreens_{};
 };
 std::vector<std::string> SessionBoxTest::boxes;
@@ -60,7 +55,7 @@ TEST_F(SessionBoxTest, MissingLakeAndScoreBoxesReadTheNetworkTexts) {
     // The name with its zero, in a buffer one byte longer, as received.
     const char lake[] = "Pine Lake\0";
     EXPECT_LT(net::HandleNetMessage(net::NetMissingLake, 1, reinterpret_cast<const u8*>(lake), sizeof lake - 1), 0);
-    net::gNetHooks.ShowNetText(8);
+    net::TheNetGame()->ShowNetText(8);
     EXPECT_EQ(boxes, (std::vector<std::string>{"Missing lake: Pine Lake.|" + OkText(),
                                                "Your score could not be saved by the service.|" + OkText()}));
 }

@@ -7,7 +7,10 @@
 #include <limits>
 
 #include "fakecomm.h"
+#include "career/player.h"
 #include "net/netsession.h"
+#include "screens/lakeselect.h"
+#include "scriptedgame.h"
 
 namespace net {
 namespace {
@@ -36,26 +39,29 @@ struct SessionFixture : ::testing::Test {
         comm->Player(kHost, "Host");
         comm->Player(kMe, "Me");
         comm->Player(kOther, "Other");
-        gNetHooks = DefaultNetHooks();
-        gNetHooks.NowMs = [] { return self->now; };
-        gNetHooks.SleepMs = [](u32 ms) { self->now += ms; };
-        gNetHooks.LakeLoaded = [] { return true; };
-        gNetHooks.LakeName = [] { return std::string("Pine Lake"); };
-        gNetHooks.LakeId = [] { return 7u; };
-        gNetHooks.CreateOpponentBoat = [](u32 id) -> void* { return reinterpret_cast<void*>(static_cast<uintptr_t>(id)); };
-        gNetHooks.ShowNotice = [](const char*, u32) { ++gActions; };
-        gNetHooks.ShowText = [](const char*) { ++gActions; };
-        gNetHooks.ShowNetText = [](u32) { ++gActions; };
-        gNetHooks.EnterLake = [](const char*) { ++gActions; return true; };
-        gNetHooks.ApplyLakeConditions = [](const LakeConditions&) { ++gActions; };
-        gNetHooks.ClockSet = [](const ClockSyncMsg&) { ++gActions; };
-        gNetHooks.SetStandings = [](const std::vector<u32>&) { ++gActions; return true; };
-        gNetHooks.TournamentSetup = [] { ++gActions; };
-        gNetHooks.MoveToHole = [](i32) { ++gActions; };
-        gNetHooks.SetOpponentBoat = [](void*, const BoatStateMsg&) { ++gActions; };
-        gNetHooks.ApplyWeather = [](const u8*, u32) { ++gActions; };
-        gNetHooks.SetPlayerProfile = [](u32, const u8*) { ++gActions; };
-        gNetHooks.SetTimeScale = [](f32) { ++gActions; };
+        test::UseScriptedGame();
+        test::Game().answers.NowMs = [] { return self->now; };
+        test::Game().answers.SleepMs = [](u32 ms) { self->now += ms; };
+        test::Game().answers.LakeLoaded = [] { return true; };
+        test::Game().answers.LakeName = [] { return std::string("Pine Lake"); };
+        test::Game().answers.LakeId = [] { return 7u; };
+        test::Game().answers.CreateOpponentBoat = [](u32 id) -> void* { return reinterpret_cast<void*>(static_cast<uintptr_t>(id)); };
+        test::Game().answers.ShowNotice = [](const char*, u32) { ++gActions; };
+        test::Game().answers.ShowText = [](const char*) { ++gActions; };
+        test::Game().answers.ShowNetText = [](u32) { ++gActions; };
+        test::Game().answers.EnterLake = [](const char*) { ++gActions; return true; };
+        test::Game().answers.ApplyLakeConditions = [](const LakeConditions&) { ++gActions; };
+        test::Game().answers.ClockSet = [](const ClockSyncMsg&) { ++gActions; };
+        test::Game().answers.SetStandings = [](const std::vector<u32>&) { ++gActions; return true; };
+        test::Game().answers.TournamentSetup = [] { ++gActions; };
+        test::Game().answers.MoveToHole = [](i32) { ++gActions; };
+        test::Game().answers.SetOpponentBoat = [](void*, const BoatStateMsg&) { ++gActions; };
+        test::Game().answers.ApplyWeather = [](const u8*, u32) { ++gActions; };
+        test::Game().answers.SetPlayerProfile = [](u32, const u8*) { ++gActions; };
+        test::Game().answers.SetTimeScale = [](f32) { ++gActions; };
+        // The lake of the games below is in the local list.
+        lakeselect::TheLakeList().Clear();
+        lakeselect::TheLakeList().Add("Pine Lake", 0, "Pine Lake", 7);
         RefreshNetPlayerTable();
         gNet.gameRunning = true;
         gNet.tournamentGame = 1;
@@ -64,7 +70,7 @@ struct SessionFixture : ::testing::Test {
         gNet.comm = nullptr;
         delete comm;
         gNet = NetSession{};
-        gNetHooks = DefaultNetHooks();
+        lakeselect::TheLakeList().Clear();
     }
     i32 Handle(u32 type, u32 from, std::vector<u8> data) {
         const u32 size = static_cast<u32>(data.size());
@@ -317,9 +323,9 @@ TEST_F(SessionFixture, MissingLakeShowsNetworkTextNineAndLeaves) {
     static std::vector<std::string> shown;
     static bool boxOpen = false;
     shown.clear();
-    gNetHooks.NetText = [](u32 n) { return n == 9 ? std::string("Missing lake:") : std::string("?"); };
-    gNetHooks.ShowTextOk = [](const char* text) { shown.push_back(text); };
-    gNetHooks.MessageBoxOpen = [] { return boxOpen; };
+    test::Game().answers.NetText = [](u32 n) { return n == 9 ? std::string("Missing lake:") : std::string("?"); };
+    test::Game().answers.ShowTextOk = [](const char* text) { shown.push_back(text); };
+    test::Game().answers.MessageBoxOpen = [] { return boxOpen; };
     const std::vector<u8> lake = {'P', 'i', 'n', 'e', ' ', 'L', 'a', 'k', 'e', 0};
     for (bool open : {false, true}) {
         SCOPED_TRACE(open);
@@ -343,7 +349,7 @@ TEST_F(SessionFixture, PumpDropsAMessageThatKeepsFailingAndGoesOn) {
 TEST_F(SessionFixture, NestedPumpInsideADispatchDoesNotDispatch) {
     static int nested;
     nested = 0;
-    gNetHooks.ShowNotice = [](const char*, u32) {
+    test::Game().answers.ShowNotice = [](const char*, u32) {
         ++gActions;
         self->now += 100;
         PumpNetworkGame();  // a modal box pumping frames
@@ -381,9 +387,9 @@ TEST_F(SessionFixture, MasterListStartNeedsAnotherPlayerOutsideADayUnderWay) {
     static u32 shown = 99;
     static bool consent = false;
     setups = 0;
-    gNetHooks.TournamentSetup = [] { ++setups; };
-    gNetHooks.ShowNetText = [](u32 n) { shown = n; };
-    gNetHooks.AskNetText = [](u32) { return consent; };
+    test::Game().answers.TournamentSetup = [] { ++setups; };
+    test::Game().answers.ShowNetText = [](u32 n) { shown = n; };
+    test::Game().answers.AskNetText = [](u32) { return consent; };
     gNet.hostId = kMe;
     comm->host = true;
     // Only the host ready, the others asked about and refused: nothing starts.
@@ -407,7 +413,7 @@ TEST_F(SessionFixture, MasterListStartNeedsAnotherPlayerOutsideADayUnderWay) {
     EXPECT_EQ(shown, 1u);
     EXPECT_EQ(setups, 1);
     // Alone on a later day: the day starts at once.
-    gNetHooks.TournamentDay = [] { return 2u; };
+    test::Game().answers.TournamentDay = [] { return 2u; };
     gNet.startState = 0;
     EXPECT_EQ(MasterListStart(), 1);
     EXPECT_EQ(gNet.startState, 2);
@@ -419,9 +425,9 @@ TEST_F(SessionFixture, MasterListStartNeedsAnotherPlayerOutsideADayUnderWay) {
 TEST_F(SessionFixture, ALoneHostStartsEveryDayWithTheDaySummary) {
     static u32 today = 0;
     static int summaries = 0, dayStarts = 0;
-    gNetHooks.TournamentDay = [] { return today; };
-    gNetHooks.ShowDaySummary = [] { ++summaries; };
-    gNetHooks.ShowDayStart = [](u32) { ++dayStarts; };
+    test::Game().answers.TournamentDay = [] { return today; };
+    test::Game().answers.ShowDaySummary = [] { ++summaries; };
+    test::Game().answers.ShowDayStart = [](u32) { ++dayStarts; };
     gNet.hostId = kMe;
     comm->host = true;
     comm->Drop(kHost);
@@ -456,31 +462,23 @@ TEST_F(SessionFixture, JoiningTakesThePlayersNamesFromTheProvidersRow) {
         {"", "", nullptr},
         {"Reno,", "Reno", ""},
     };
-    static std::string name, city, state;
-    static bool stateGiven = false;
-    gNetHooks.SetPlayerNames = [](const char* n, const char* c, const char* s) {
-        name = n;
-        city = c;
-        stateGiven = s != nullptr;
-        state = s ? s : "";
-    };
+    const career::Player saved = career::gPlayer;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.info);
-        name = city = state = "?";
-        stateGiven = false;
+        std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "?");
+        std::snprintf(career::gPlayer.city, sizeof career::gPlayer.city, "?");
+        std::snprintf(career::gPlayer.state, sizeof career::gPlayer.state, "?");
         gNet.players = std::make_unique<std::array<NetPlayerEntry, kMaxNetPlayers>>();
         comm->openResult = 0;
         comm->createdId = kMe;
         comm->FindPlayer(kMe)->SetName("Me the 2nd");
         comm->FindPlayer(kMe)->SetInfo(k.info);
         ASSERT_EQ(StartNetworkGame(0), 0);
-        EXPECT_EQ(name, "Me the 2nd");
-        EXPECT_EQ(city, k.city);
-        EXPECT_EQ(stateGiven, k.state != nullptr);
-        if (k.state) {
-            EXPECT_EQ(state, k.state);
-        }
+        EXPECT_STREQ(career::gPlayer.name, "Me the 2nd");
+        EXPECT_STREQ(career::gPlayer.city, k.city);
+        EXPECT_STREQ(career::gPlayer.state, k.state ? k.state : "?");
     }
+    career::gPlayer = saved;
 }
 
 TEST(NetSessionRules, StatusIntervalVersionWordAndElection) {

@@ -93,7 +93,6 @@ protected:
         ResetChatScreenForTesting();
         net::ResetMpScreensForTesting();
         ClearMessagesWindow();
-        gChatNetHooks = ChatNetHooks{};
         gChatHistoryChanged = [] {};
         delete net::gNet.comm;  // the session owns it
         net::gNet = net::NetSession{};

@@ -1,5 +1,5 @@
-// Two game processes over loopback with the session's hooks as the game
-// installs them: the host's lake id passes the guest's lake list (whose
+// Two game processes over loopback with the game's own answers to the
+// session: the host's lake id passes the guest's lake list (whose
 // order keys are not lake ids) and a guest without the lake is removed and
 // told the lake's display name, the
 // host's lake conditions reach the guest's lake, the tournament is set up
@@ -24,7 +24,9 @@
 #include "net/forked_games.h"
 #include "net/gsdplay.h"
 #include "net/nethooks_install.h"
+#include "career/player.h"
 #include "net/netsession.h"
+#include "scriptedgame.h"
 #include "screens/lakeselect.h"
 #include "world/lake.h"
 #include "world/lakeconditions_state.h"
@@ -90,21 +92,23 @@ u32 FieldHash() {
 // One game: the host (index 0) or the guest, with the real hooks; only the
 // screens, entering a lake and the day's end are stood in for.
 [[noreturn]] void RunGame(int index, int out) {
-    gNetHooks = DefaultNetHooks();
     InstallNetHooks();
-    gNetHooks.OpenLakeSelect = [](u32) {};
-    gNetHooks.OpenLakeConditions = [](u32) {};
-    gNetHooks.EnterLake = [](const char* name) { return world::gLake && world::gLake->name == name; };
-    gNetHooks.RunOneFrame = [] {};
-    gNetHooks.FishingDayOver = [] { return false; };
+    test::UseScriptedGame(false);
+    test::Game().answers.OpenLakeSelect = [](u32) {};
+    test::Game().answers.OpenLakeConditions = [](u32) {};
+    test::Game().answers.EnterLake = [](const char* name) { return world::gLake && world::gLake->name == name; };
+    test::Game().answers.RunOneFrame = [] {};
+    test::Game().answers.FishingDayOver = [] { return false; };
     // The lake list below stands in for the one built from the data places.
-    gNetHooks.BuildLakeList = [] {};
-    gNetHooks.PlayerName = index == 0 ? +[] { return std::string("Ann"); } : +[] { return std::string("Bo"); };
-    gNetHooks.PlayerInfo = index == 0 ? +[] { return std::string("Oslo, NO"); } : +[] { return std::string("Kiel, DE"); };
+    test::Game().answers.BuildLakeList = [] {};
+    // The players' records (this process is the game's own).
+    std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "%s", index == 0 ? "Ann" : "Bo");
+    std::snprintf(career::gPlayer.city, sizeof career::gPlayer.city, "%s", index == 0 ? "Oslo" : "Kiel");
+    std::snprintf(career::gPlayer.state, sizeof career::gPlayer.state, "%s", index == 0 ? "NO" : "DE");
 
-    gNetHooks.NetText = [](u32 n) { return n == 9 ? std::string("Missing lake:") : std::string(); };
-    gNetHooks.ShowTextOk = [](const char* text) { gShown = text; };
-    gNetHooks.MessageBoxOpen = [] { return false; };
+    test::Game().answers.NetText = [](u32 n) { return n == 9 ? std::string("Missing lake:") : std::string(); };
+    test::Game().answers.ShowTextOk = [](const char* text) { gShown = text; };
+    test::Game().answers.MessageBoxOpen = [] { return false; };
 
     // Both have Pine Lake loaded and in their lake list, unless the guest
     // lacks it.

@@ -51,13 +51,11 @@ protected:
             ASSERT_TRUE(mkdata::MenuBarFiles(&items, &error)) << error;
         }
         for (const mkdata::Item& item : items) dir.MakeFile(item.name, item.data);
-        InstallMessagesWindow();
         net::InstallTimedNotices();
     }
     void TearDown() override {
         ClearMessagesWindow();
         ReleaseMessagesWindowResources();
-        gMessagesWindowHooks = MessagesWindowHooks{};
         fishing::gRodHooks = fishing::RodHooks{};
         fishing::gCasterHooks = fishing::CasterHooks{};
         fishing::gBoatHooks = fishing::BoatHooks{};

@@ -15,6 +15,7 @@
 #include "net/forked_games.h"
 #include "net/gsdplay.h"
 #include "net/netsession.h"
+#include "scriptedgame.h"
 
 namespace net {
 namespace {
@@ -37,24 +38,24 @@ bool gPosted = false;
 bool gHostLeaves = false;
 
 void InstallHooks() {
-    gNetHooks = DefaultNetHooks();
-    gNetHooks.LakeLoaded = [] { return gLake; };
-    gNetHooks.EnterLake = [](const char* name) { return gLake = std::strcmp(name, "Pine Lake") == 0; };
-    gNetHooks.LakeName = [] { return std::string("Pine Lake"); };
-    gNetHooks.LakeId = [] { return 7u; };
-    gNetHooks.LakeListIds = [](u32* out, u32 max) {
+    test::UseScriptedGame();
+    test::Game().answers.LakeLoaded = [] { return gLake; };
+    test::Game().answers.EnterLake = [](const char* name) { return gLake = std::strcmp(name, "Pine Lake") == 0; };
+    test::Game().answers.LakeName = [] { return std::string("Pine Lake"); };
+    test::Game().answers.LakeId = [] { return 7u; };
+    test::Game().answers.LakeListIds = [](u32* out, u32 max) {
         if (max >= 2) out[0] = 9, out[1] = 7;
         return 2u;
     };
-    gNetHooks.GetLakeConditions = [](LakeConditions* c) {
+    test::Game().answers.GetLakeConditions = [](LakeConditions* c) {
         *c = LakeConditions{};
         c->season = 2;
         c->timeOfDay[0] = 7;
         return true;
     };
-    gNetHooks.TimeScale = [] { return 16.0f; };
-    gNetHooks.FishingDayOver = [] { return gDayOver; };
-    gNetHooks.PostCommand = [](u32 c) { gPosted = gPosted || c == kDayOverCommand; };
+    test::Game().answers.TimeScale = [] { return 16.0f; };
+    test::Game().answers.FishingDayOver = [] { return gDayOver; };
+    test::Game().answers.PostCommand = [](u32 c) { gPosted = gPosted || c == kDayOverCommand; };
 }
 
 // One game: the host (index 0) or a guest. Reports through the pipe.

@@ -57,7 +57,7 @@ const LeftAtStart kLeftAtStart[] = {
       "FishingObjectHooks.EnterLake", "FrontEndHooks.PlayMovie", "FrontEndHooks.OpenPlayerInfo",
       "JoystickGameHooks.ExecuteCommand",
       "MarkerHooks.ViewBuffer", "MarkerHooks.ViewCamera", "MarkerHooks.DepthAt", "MarkerHooks.ViewToScreen",
-      "NetHooks.NowMs", "NetHooks.SleepMs", "RodHooks.StepFish", "RodHooks.Random",
+      "RodHooks.StepFish", "RodHooks.Random",
       "TourHooks.PlayNarration", "TourHooks.SoundPlaying", "TourHooks.StopSound", "TourHooks.SoundOptions",
       "TourHooks.SetSoundOptions", "TournamentHooks.Command", "TournamentHooks.PeriodStart",
       "TournamentHooks.Deadline", "TournamentHooks.SetPeriodStart", "TournamentHooks.SetDeadline"}},
@@ -65,7 +65,7 @@ const LeftAtStart kLeftAtStart[] = {
      {"LakeTerrainHooks.RenderBuffer"}},
     {"starts as the game's own answer: the frame's game milliseconds", {"LakeTerrainHooks.GameTime"}},
     {"null stands for the game's own answer, which the caller makes itself; only tests put another here",
-     {"MpScreenHooks.AskPhoneNumber", "ViewHostHooks.Milliseconds",
+     {"ViewHostHooks.Milliseconds",
       "ViewHostHooks.SetSystemCursor"}},
     {"the terrain has no view-test limit of its own: objects of 40 m and more skip the view test",
      {"LakeViewHooks.TerrainViewTestLimit"}},
@@ -74,7 +74,6 @@ const LeftAtStart kLeftAtStart[] = {
     {"nothing reads the fishing session's flag it clears", {"LakeScreenHooks.ClearSessionFlag"}},
     {"no reader of the skill pop-out's follow-the-preset flag exists: its presets apply when chosen",
      {"AppScreenHooks.SetSkillFollowPreset"}},
-    {"nothing calls it: chat lines reach the chat window through the chat hooks", {"NetHooks.ChatLine"}},
 };
 
 // Tables written only from their own layer, on their way to plain calls:
