@@ -3,7 +3,7 @@
 and a two-day tournament from a scripted timeline, saving each and opening it
 again, and is watched from outside.
 
-Usage: soak_run.py KOVRA3D MKDATA [--trips N] [--keep DIR]
+Usage: soak_run.py KOVRA3D MKDATA [--trips N] [--rss-slack KB] [--keep DIR]
 
 Each trip goes from the main menu to the water (Single Player, Go Fishing,
 Choose a Lake, Fish, Start, Done, Fishing), casts and ends the cast, is saved
@@ -20,14 +20,17 @@ What is checked:
   after the first one (printed per trip);
 - every save opened again and saved at once gives the same file, but for its
   description and the fields that run on between the two: the lake's clock,
-  the temperatures of the hour, the rain's intensity and the boat's drift (within 5 m and half a radian);
-  the reel speed may differ within its menu item (opening a game sets it by
-  the item's command) and the waypoint lists' lake id is filled in by the
-  first save of a trip (the player file is brought up to date after the
-  list is written).
+  the temperatures of the hour, the rain's intensity and the boat's drift
+  (within 5 m and half a radian); the reel speed may differ within its menu
+  item (opening a game sets it by the item's command), and the waypoint
+  lists' lake id is filled in by the first save of a trip (the player file
+  is brought up to date after the list is written).
 
-It runs for minutes in the optimised build and for much longer under the
-sanitizers: it is run by hand, not by the test suite.
+It runs for about a minute in the optimised build and for most of an hour
+in the sanitized one (461 s of game time): it is run by hand, not by the
+test suite. Under AddressSanitizer the resident memory also holds the
+allocator's quarantine, which fills over the first trips: give it a larger
+--rss-slack there.
 """
 
 import argparse
@@ -41,8 +44,6 @@ import tempfile
 import time
 
 FAILURES = []
-# What the resident memory may grow by after the first trip, in kB.
-RSS_SLACK_KB = 24 * 1024
 
 
 def check(condition, what):
@@ -295,6 +296,8 @@ def main():
     parser.add_argument("exe")
     parser.add_argument("mkdata")
     parser.add_argument("--trips", type=int, default=8)
+    # What the resident memory may grow by after the first trip.
+    parser.add_argument("--rss-slack", type=int, default=16 * 1024, help="kB")
     parser.add_argument("--keep")
     args = parser.parse_args()
     work = args.keep or tempfile.mkdtemp(prefix="kovra3d-soak-")
@@ -359,8 +362,8 @@ def main():
     ends = [seen.get("trip%d_end" % n) for n in range(args.trips)]
     if args.trips > 1 and None not in ends:
         growth = max(ends[1:]) - ends[0]
-        check(growth <= RSS_SLACK_KB, "resident memory after trips 2..%d within %d kB of the first (%+d kB)"
-              % (args.trips, RSS_SLACK_KB, growth))
+        check(growth <= args.rss_slack, "resident memory after trips 2..%d within %d kB of the first (%+d kB)"
+              % (args.trips, args.rss_slack, growth))
 
     games = saved_games(os.path.join(game, "SaveGames"))
     print("saved games: %s" % sorted(games))
