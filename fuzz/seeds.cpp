@@ -799,11 +799,9 @@ void WaveSeeds() {
     Seed("wave", wave::BuildWav({2, 11025, 8}, wave::Pcm(tone, 8)));
     Seed("wave", wave::BuildGsw({1, 22050, 16}, wave::Pcm(tone, 16)));
     Seed("wave", wave::BuildGsw({2, 22050, 8}, wave::Pcm(tone, 8)));
-    // An odd sample count whose file ends before the last sample's code byte.
+    // An odd sample count: the file ends before the last sample's code byte.
     tone.pop_back();
-    wave::Bytes odd = wave::BuildGsw({1, 22050, 16}, wave::Pcm(tone, 16));
-    odd.pop_back();
-    Seed("wave", odd);
+    Seed("wave", wave::BuildGsw({1, 22050, 16}, wave::Pcm(tone, 16)));
 }
 
 // Movies: an uncompressed one with PCM sound, an RLE8 one with IMA ADPCM.

@@ -1,9 +1,11 @@
 // The player record, its waypoint list and the player file.
 #include "career/player.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "app/commands.h"
@@ -31,7 +33,7 @@ constexpr u32 kSkillItemFirst = 50711;
 constexpr u32 kLureCamNear = 55080, kLureCamMedium = 55081, kLureCamFar = 55082;
 constexpr u32 kExperiencePerLevel = 50;
 // The map scale of a lake that does not set one.
-constexpr f32 kDefaultMapScale = 16640.0f;
+constexpr f32 kDefaultMapScale = 16640.0f, kDefaultMapHeight = 12680.0f;
 // The chunk's header: version u16, lake id u32, count u16.
 constexpr u32 kChunkHeaderBytes = 8;
 
@@ -62,10 +64,16 @@ void StoreWaypoint(u8* p, const Waypoint& w) {
     le::StoreU32(p + 36, w.extra);
 }
 
+// A stored number the boat is sent to and the charts draw: one that is not
+// a number becomes 0, and a position stays on the lake.
+f32 Stored(f32 v, f32 low, f32 high) { return std::isfinite(v) ? std::clamp(v, low, high) : 0.0f; }
+
 void LoadWaypoint(Waypoint& w, const u8* p) {
-    w.x = LoadF32(p);
-    w.y = LoadF32(p + 4);
-    w.heading = LoadF32(p + 8);
+    const f32 width = world::gLake != nullptr ? world::gLake->extentX : kDefaultMapScale;
+    const f32 height = world::gLake != nullptr ? world::gLake->extentY : kDefaultMapHeight;
+    w.x = Stored(LoadF32(p), 0.0f, width);
+    w.y = Stored(LoadF32(p + 4), 0.0f, height);
+    w.heading = Stored(LoadF32(p + 8), -std::numeric_limits<f32>::max(), std::numeric_limits<f32>::max());
     LoadText(w.name, p + 12);
     w.extra = le::LoadU32(p + 36);
 }

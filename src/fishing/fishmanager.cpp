@@ -123,7 +123,9 @@ void FishManager::Update() {
     if (world::gLake != nullptr && (world::gLake->weather.changeFlags & Weather::kClarityChanged)) {
         ReleaseSplashShapes();
         PreloadSplashShapes(Clarity());
-        PickClarityBand();
+        // A band already of this clarity stays: the clarity a saved game
+        // restores raises the flag too, and its band came back with it.
+        if (!BandOfClarity(Clarity())) PickClarityBand();
     }
     world::UpdatedObjectCount += world::UpdateObjectList(&world::FishList);
     world::UpdatedObjectCount += world::UpdateObjectList(&world::DuckList);
@@ -506,13 +508,17 @@ void FishManager::UpdateHotSpotFlag() {
 }
 
 void FishManager::PickClarityBand() {
-    static constexpr i32 kWidth[5] = {6, 7, 6, 6, 5};
-    static constexpr i32 kBase[5] = {0, 6, 13, 19, 25};
     FishPopulation& p = gFishPopulation;
     const i32 c = Clarity();
-    p.clarityWidth = kWidth[c];
-    p.clarityBase = kBase[c];
+    p.clarityWidth = kClarityBandWidth[c];
+    p.clarityBase = kClarityBandBase[c];
     p.clarityValue = p.clarityBase + Random(p.clarityWidth);
+}
+
+bool FishManager::BandOfClarity(i32 c) {
+    const FishPopulation& p = gFishPopulation;
+    return p.clarityWidth == kClarityBandWidth[c] && p.clarityBase == kClarityBandBase[c] &&
+           p.clarityValue >= p.clarityBase && p.clarityValue < p.clarityBase + p.clarityWidth;
 }
 
 // ---- shapes -------------------------------------------------------------------------------

@@ -26,6 +26,9 @@ class Fish;
 
 inline constexpr i32 kFishManagerPriority = 14;
 inline constexpr i32 kHotSpotCount = 25;
+// The fish colour band of each water clarity (0..4): its width and base.
+inline constexpr i32 kClarityBandWidth[5] = {6, 7, 6, 6, 5};
+inline constexpr i32 kClarityBandBase[5] = {0, 6, 13, 19, 25};
 inline constexpr i32 kHotSpotChoices = 100;     // indices 0..99 of the lake record's start points
 inline constexpr i32 kPopulationSlots = 18;
 inline constexpr i32 kCoverCandidateMax = 100;
@@ -89,6 +92,8 @@ public:
     void PickHotSpots();
     void UpdateHotSpotFlag();
     void PickClarityBand();
+    // True when the band is the one PickClarityBand draws for clarity c.
+    static bool BandOfClarity(i32 c);
 
     void PreloadShapes();
     void PreloadSplashShapes(i32 clarity);

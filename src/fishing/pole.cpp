@@ -172,7 +172,9 @@ bool Pole::Load(StreamIO* stream) {
     s.lineTest = Clamp(lineTest, kLineTestMin, kLineTestMax);
     s.drag = Clamp(drag, 0, kDragMax);
     s.rodId = Clamp(rodId, 0, kRodIdMax);
-    s.reelSpeed = reelSpeed;
+    // The speed picks a menu item and scales the winding: a damaged value
+    // (not a number, infinite, out of range) comes back within the items'.
+    s.reelSpeed = ClampReelSpeed(reelSpeed);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The lake part of a saved game: version, lake name, water level and the
 // four clock values of the fishing day and the sun.
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -64,7 +65,9 @@ i32 ReadLakeState(StreamIO* stream) {
     if (!PlainName(f.name) || FindFile((std::string(f.name) + ".gsv").c_str()) == nullptr) return 2;
     EnterLake(f.name, true, true);
     if (gLake == nullptr) return 2;
-    gLake->waterLevel = f.waterLevel;
+    // A level that is not a number would flood the scene with NaNs: the
+    // lake keeps the level it was entered with.
+    if (std::isfinite(f.waterLevel)) gLake->waterLevel = f.waterLevel;
     gLake->fishingStart = f.fishingStart;
     gLake->sunset = f.sunset;
     gLake->fishingEnd = f.fishingEnd;

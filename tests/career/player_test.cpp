@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -74,12 +75,12 @@ WaypointList ListOf(u32 lake, i32 n, f32 base = 0) {
 // ---- the stored layouts, apart from the writer ------------------------------------------------
 
 TEST_F(CareerTest, WaypointChunkMatchesTheHandWrittenBytesBothWays) {
-    // One chunk of lake 0x64 with one waypoint "Dock" at (1.5, -2.0),
-    // heading 0.25, its extra word 0xDEADBEEF.
+    // One chunk of lake 0x64 with one waypoint "Dock" at (1.5, 2.0),
+    // heading -0.25, its extra word 0xDEADBEEF.
     const std::vector<u8> fixture = {
         'W',  'A',  'Y',  ':',  0x30, 0x00, 0x00, 0x00,                          // tag, body length 48
         0x01, 0x00, 0x64, 0x00, 0x00, 0x00, 0x01, 0x00,                          // version 1, lake 100, count 1
-        0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x80, 0x3E,  // x, y, heading
+        0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x80, 0xBE,  // x, y, heading
         'D',  'o',  'c',  'k',  0,    0,    0,    0,    0,    0,    0,    0,     // name[24]
         0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    //
         0xEF, 0xBE, 0xAD, 0xDE};                                                 // kept word
@@ -91,8 +92,8 @@ TEST_F(CareerTest, WaypointChunkMatchesTheHandWrittenBytesBothWays) {
     ASSERT_EQ(w.count, 1u);
     EXPECT_EQ(w.lakeId, 100u);
     EXPECT_EQ(w.points[0].x, 1.5f);
-    EXPECT_EQ(w.points[0].y, -2.0f);
-    EXPECT_EQ(w.points[0].heading, 0.25f);
+    EXPECT_EQ(w.points[0].y, 2.0f);
+    EXPECT_EQ(w.points[0].heading, -0.25f);
     EXPECT_STREQ(w.points[0].name, "Dock");
     EXPECT_EQ(w.points[0].extra, 0xDEADBEEFu);
 
@@ -211,6 +212,47 @@ TEST_F(CareerTest, WaypointListRecordRoundTripsAndClampsWhatItCannotHold) {
     ASSERT_TRUE(r.ReadWaypointList(&again));
     EXPECT_EQ(r.waypoints.count, 15u);
     EXPECT_EQ(std::strlen(r.waypoints.points[0].name), 23u);
+}
+
+TEST_F(CareerTest, DamagedWaypointNumbersComeBackOnTheLake) {
+    // No lake is entered: the lake is 16640 by 12680 metres.
+    constexpr f32 kNaN = std::numeric_limits<f32>::quiet_NaN(), kInf = std::numeric_limits<f32>::infinity();
+    struct Case {
+        const char* what;
+        Point stored;
+        f32 x, y, heading;
+    };
+    const Case cases[] = {
+        {"on the lake", {120.5f, 80.25f, -1.5f, "a"}, 120.5f, 80.25f, -1.5f},
+        {"not numbers", {kNaN, kNaN, kNaN, "b"}, 0.0f, 0.0f, 0.0f},
+        {"infinite", {kInf, -kInf, kInf, "c"}, 0.0f, 0.0f, 0.0f},
+        {"off the lake", {-40.0f, 1.0e9f, 7.0f, "d"}, 0.0f, 12680.0f, 7.0f},
+        {"past the far edge", {20000.0f, -0.5f, 0.0f, "e"}, 16640.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Through the player file.
+        PutSaveFile("Ann.PLA", WayChunk(100, {c.stored}));
+        gPlayer = Player{};
+        gPlayer.named = 1;
+        std::strcpy(gPlayer.name, "Ann");
+        ASSERT_TRUE(gPlayer.LoadWaypoints());
+        // Through the saved game's record, written with the same numbers.
+        Player saved;
+        saved.waypoints.count = 1;
+        saved.waypoints.points[0] = Waypoint{c.stored.x, c.stored.y, c.stored.heading, "d", 0};
+        std::vector<u8> record(616);
+        MemRWStream out(static_cast<u32>(record.size()), record.data());
+        ASSERT_TRUE(saved.WriteWaypointList(&out));
+        Player read;
+        MemRWStream in(static_cast<u32>(record.size()), record.data());
+        ASSERT_TRUE(read.ReadWaypointList(&in));
+        for (const Waypoint& w : {gPlayer.waypoints.points[0], read.waypoints.points[0]}) {
+            EXPECT_EQ(w.x, c.x);
+            EXPECT_EQ(w.y, c.y);
+            EXPECT_EQ(w.heading, c.heading);
+        }
+    }
 }
 
 // ---- the list's operations --------------------------------------------------------------------

@@ -394,6 +394,29 @@ TEST_F(FishManagerTest, SaveAndLoadKeepTheWindowAndMendBadHotSpots) {
     for (i32 i = 0; i < kHotSpotCount; ++i) EXPECT_EQ(p.hotSpots[i], saved.hotSpots[i]);
     EXPECT_TRUE(AllFish().empty());
 
+    // The clarity the saved game's weather restored raises the weather's
+    // clarity flag: the loaded band is of that clarity and stays. A clarity
+    // of another band draws a new one.
+    struct Change {
+        i32 clarity;
+        i32 base, width;
+        bool kept;
+    };
+    for (const Change& c : {Change{1, 6, 7, true}, Change{4, 25, 5, false}}) {
+        SCOPED_TRACE(c.clarity);
+        lake_->weather.waterClarity = c.clarity;
+        lake_->weather.changeFlags |= Weather::kClarityChanged;
+        manager_->Update();
+        lake_->weather.changeFlags &= ~Weather::kClarityChanged;
+        EXPECT_EQ(p.clarityBase, c.base);
+        EXPECT_EQ(p.clarityWidth, c.width);
+        if (c.kept) {
+            EXPECT_EQ(p.clarityValue, 11);
+        }
+        EXPECT_GE(p.clarityValue, c.base);
+        EXPECT_LT(p.clarityValue, c.base + c.width);
+    }
+
     // Out-of-range and repeated spots (offset 27 onwards) are drawn again.
     const i32 bad[] = {-1, 100, 1000000, 99};
     for (i32 i = 0; i < 4; ++i) std::memcpy(bytes.data() + 27 + 4 * i, &bad[i], 4);

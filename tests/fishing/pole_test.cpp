@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -346,6 +347,27 @@ TEST_F(PoleTest, LoadClampsEverySettingToItsRange) {
         ExpectSettings(c.want);
         // A clamped drag still indexes the factor table.
         EXPECT_TRUE(std::isfinite(fishing::GetLineStrength()));
+    }
+
+    // A damaged reel speed comes back within the speeds of the menu's items.
+    const struct {
+        f32 stored, loaded;
+    } speeds[] = {
+        {std::numeric_limits<f32>::quiet_NaN(), fishing::kReelSpeedMin},
+        {std::numeric_limits<f32>::infinity(), fishing::kReelSpeedMax},
+        {-std::numeric_limits<f32>::infinity(), fishing::kReelSpeedMin},
+        {7.5f, fishing::kReelSpeedMax},
+        {-1.0f, fishing::kReelSpeedMin},
+        {0.0f, fishing::kReelSpeedMin},
+        {1.2f, 1.2f},
+    };
+    for (const auto& c : speeds) {
+        SCOPED_TRACE(c.stored);
+        gPoleSettings.reelSpeed = 1.0f;
+        const std::vector<u8> bytes = Chunk(1, {1, 1, 14, 2, 20}, c.stored);
+        MemRWStream in(static_cast<u32>(bytes.size()), const_cast<u8*>(bytes.data()));
+        ASSERT_TRUE(pole.Load(&in));
+        EXPECT_FLOAT_EQ(gPoleSettings.reelSpeed, c.loaded);
     }
 }
 

@@ -167,9 +167,10 @@ TEST_F(StreamTest, AStreamPlaysToItsEndThenSilenceAndIsReleased) {
         wave::Format format;
         u32 frames;
         bool compressed = false;
-        // Compressed with an odd sample count: the file ends before the
-        // code byte of its last sample, which then plays from a code of 0.
-        bool lastCodeByteLeftOut = false;
+        // Compressed with an odd sample count: the file carries a code byte
+        // for its last sample after the whole bytes of the stream (else the
+        // file ends there and the last sample plays from a code of 0).
+        bool lastCodeByteCarried = false;
     };
     const Case cases[] = {
         // Shorter than the first fill: the file closes in Play already.
@@ -177,22 +178,23 @@ TEST_F(StreamTest, AStreamPlaysToItsEndThenSilenceAndIsReleased) {
         {"8-bit, 0.3 s", {1, 22050, 8}, 6615},
         {"16-bit stereo, 1.2 s", {2, 22050, 16}, 26460},
         {"8-bit stereo, 1.2 s", {2, 22050, 8}, 26460},
-        {"compressed 16-bit, 0.3 s, odd", {1, 22050, 16}, 6615, true, true},
-        {"compressed 8-bit, 1.2 s, odd", {1, 22050, 8}, 26461, true, true},
-        {"compressed 8-bit, 1.2 s, odd, its last code byte carried", {1, 22050, 8}, 26461, true, false},
+        {"compressed 16-bit, 0.3 s, odd", {1, 22050, 16}, 6615, true},
+        {"compressed 8-bit, 1.2 s, odd", {1, 22050, 8}, 26461, true},
+        {"compressed 8-bit, 1.2 s, odd, its last code byte carried", {1, 22050, 8}, 26461, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         wave::Bytes pcm = Song(c.format, c.frames, c.compressed);
         if (c.compressed) {
             wave::Bytes codes = wave::EncodeAdpcm(pcm, c.format.bits);
-            if (c.lastCodeByteLeftOut) {
+            if (c.lastCodeByteCarried) {
+                constexpr u8 kLastCode = 0x0B;
                 wave::Bytes file = wave::BuildGsw(c.format, pcm);
-                file.pop_back();
+                file.push_back(kLastCode);
+                codes.push_back(kLastCode);
                 char name[32];
                 std::snprintf(name, sizeof name, "sx_%04u.wav", kSong);
                 dir.MakeFile(name, file);
-                codes.back() = 0;
             }
             pcm = wave::DecodeAdpcm(codes, static_cast<u32>(pcm.size()), c.format.bits);
         }

@@ -107,6 +107,7 @@ TEST(Adpcm, AgreesWithTheWritersCoderForBothWidths) {
         SCOPED_TRACE(bits);
         const Bytes pcm = Tone(501, bits);  // an odd count: the last nibble is held
         const Bytes expected = wave::EncodeAdpcm(pcm, bits);
+        ASSERT_EQ(expected.size(), 250u) << "the odd sample's code is not written";
         Bytes codes(expected.size() + 4, 0);
         AdpcmState enc = FreshAdpcmState(bits);
         enc.input = pcm.data();
@@ -114,11 +115,15 @@ TEST(Adpcm, AgreesWithTheWritersCoderForBothWidths) {
         const u32 written = AdpcmEncode(&enc, static_cast<u32>(pcm.size()));
         ASSERT_EQ(written, 250u);
         EXPECT_TRUE(std::equal(codes.begin(), codes.begin() + 250, expected.begin()));
-        EXPECT_EQ(enc.heldByte, expected[250]) << "the odd sample's code waits for its partner";
+        EXPECT_EQ(codes[250], 0) << "the odd sample's code waits for its partner";
 
+        // The game's decoder reads the odd sample's code from the byte past
+        // the stream, which its images hold as 0.
+        Bytes padded = expected;
+        padded.push_back(0);
         Bytes out(pcm.size());
         AdpcmState dec = FreshAdpcmState(bits);
-        dec.input = expected.data();
+        dec.input = padded.data();
         dec.output = out.data();
         AdpcmDecode(&dec, static_cast<u32>(out.size()));
         EXPECT_EQ(out, wave::DecodeAdpcm(expected, static_cast<u32>(pcm.size()), bits));
@@ -252,11 +257,13 @@ TEST_F(WaveReaderTest, AnOddLastSampleDecodesWithOrWithoutItsCodeByte) {
         codes.resize(AdpcmEncode(&enc, static_cast<u32>(pcm.size())));
         ASSERT_EQ(codes.size(), 250u);
         const u32 size = static_cast<u32>(pcm.size());
+        EXPECT_EQ(codes, wave::EncodeAdpcm(pcm, bits)) << "the sample-data writer leaves it out too";
         const std::optional<Bytes> image = Read(GswFile(bits, size, codes), false, 44 + size);
         ASSERT_TRUE(image);
         Bytes padded = codes;
         padded.push_back(0);
         EXPECT_EQ(Bytes(image->begin() + 44, image->end()), wave::DecodeAdpcm(padded, size, bits));
+        EXPECT_EQ(wave::DecodeAdpcm(codes, size, bits), wave::DecodeAdpcm(padded, size, bits));
     }
 }
 

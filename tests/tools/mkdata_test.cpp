@@ -953,7 +953,20 @@ std::string LoadLibraryItem(const std::string& name) {
     } else if (ext == "wav" || ext == "gsw") {
         u8* image = GSWave::ReadWave(n, false);
         if (image == nullptr) return "wave";
+        const bool compressed = std::memcmp(image, "GSW1", 4) == 0;
+        u32 dataSize = 0;
+        u16 bits = 0;
+        std::memcpy(&dataSize, image + 40, 4);
+        std::memcpy(&bits, image + 34, 2);
         MemFree(image);
+        // A compressed sound holds its whole code bytes and no more: an odd
+        // last sample's code is not written.
+        GSFile file;
+        if (compressed && file.Open(n, "rb")) {
+            const u32 size = file.GetMemberSize() > 0 ? file.GetMemberSize() : static_cast<u32>(file.Seek(0, 2));
+            if (size != kWaveHeaderSize + AdpcmCodeBytes(dataSize, bits))
+                return "compressed sound of " + std::to_string(size) + " bytes for " + std::to_string(dataSize);
+        }
     } else if (ext == "mid") {
         GSFile file;
         if (!file.Open(n, "rb")) return "cannot open";

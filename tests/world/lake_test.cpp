@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <string>
@@ -569,6 +571,20 @@ TEST_F(LakeStateTest, RoundTripEntersTheLakeAndKeepsTheStoredValues) {
     EXPECT_EQ(gLake->fishingEnd, (ClockTriple{14, 30, 5, 6}));
     EXPECT_EQ(gLake->sunrise, (ClockTriple{5, 50, 7, 8}));
     EXPECT_FALSE(WriteLakeState(nullptr));
+}
+
+TEST_F(LakeStateTest, ALevelThatIsNoNumberLeavesTheLakesOwn) {
+    for (f32 stored : {std::numeric_limits<f32>::quiet_NaN(), std::numeric_limits<f32>::infinity(),
+                       -std::numeric_limits<f32>::infinity()}) {
+        SCOPED_TRACE(stored);
+        std::vector<u8> bytes = Part(1, "Sample", stored);
+        MemRWStream in(static_cast<u32>(bytes.size()), bytes.data());
+        ASSERT_EQ(ReadLakeState(&in), 0);
+        ASSERT_NE(gLake, nullptr);
+        EXPECT_TRUE(std::isfinite(gLake->waterLevel));
+        EXPECT_EQ(gLake->fishingStart, (ClockTriple{1, 2, 3, 4})) << "the rest of the part still applies";
+        FreeCurrentLake();
+    }
 }
 
 TEST_F(LakeStateTest, NameIsBoundedAndTheFieldsStayAligned) {

@@ -101,13 +101,15 @@ Bytes EncodeAdpcm(const Bytes& pcm, u16 bits) {
     Coder coder;
     Bytes codes;
     const std::vector<int> samples = Samples(pcm, bits);
+    int held = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const int code = coder.Code(samples[i]);
         if (i % 2 == 0)
-            codes.push_back(static_cast<u8>(code));
+            held = code;
         else
-            codes.back() = static_cast<u8>(codes.back() | (code << 4));
+            codes.push_back(static_cast<u8>(held | (code << 4)));
     }
+    // An odd count's last code stays held: the stream is whole bytes only.
     return codes;
 }
 
@@ -115,8 +117,10 @@ Bytes DecodeAdpcm(const Bytes& codes, u32 pcmBytes, u16 bits) {
     Coder coder;
     Bytes pcm;
     const u32 samples = bits == 16 ? pcmBytes / 2 : pcmBytes;
-    for (u32 i = 0; i < samples && i / 2 < codes.size(); ++i) {
-        const int code = (i % 2 == 0 ? codes[i / 2] : codes[i / 2] >> 4) & 15;
+    for (u32 i = 0; i < samples; ++i) {
+        // A code past the stream (an odd last sample's) decodes as 0.
+        const int byte = i / 2 < codes.size() ? codes[i / 2] : 0;
+        const int code = (i % 2 == 0 ? byte : byte >> 4) & 15;
         coder.Take(code);
         if (bits == 16) {
             le::PutU16(pcm, static_cast<u32>(coder.predictor) & 0xFFFF);

@@ -27,7 +27,9 @@ Bytes Header(const char* magic, const Format& format, u32 dataSize);
 Bytes BuildWav(const Format& format, const Bytes& pcm);
 // A "GSW1" file of the PCM bytes (the header's data size is pcm.size()).
 Bytes BuildGsw(const Format& format, const Bytes& pcm);
-// The codes alone, and the PCM the game's decoder gives back for them.
+// The codes alone (samples / 2 bytes: an odd count's last code is not
+// written), and the PCM the game's decoder gives back for them (codes past
+// the stream decode as 0).
 Bytes EncodeAdpcm(const Bytes& pcm, u16 bits);
 Bytes DecodeAdpcm(const Bytes& codes, u32 pcmBytes, u16 bits);
 
