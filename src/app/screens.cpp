@@ -3,9 +3,11 @@
 // and the window procedures, palettes and window upkeep they share.
 #include "app/screens.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/gameinterface.h"
 #include "app/gamehooks.h"
@@ -45,6 +47,22 @@ struct ScreenState {
     bool showingWindows = false;
 };
 ScreenState g;
+
+// The live interfaces by handle, and the handles being closed.
+struct InterfaceRegistry {
+    InterfaceHandle lastHandle = 0;
+    std::vector<ProgInterface*> live;
+    std::vector<InterfaceHandle> closing;
+};
+InterfaceRegistry& Registry() {
+    static InterfaceRegistry registry;
+    return registry;
+}
+
+bool BeingClosed(InterfaceHandle handle) {
+    const std::vector<InterfaceHandle>& closing = Registry().closing;
+    return std::find(closing.begin(), closing.end(), handle) != closing.end();
+}
 
 GSPalette& ScreenPaletteStore() {
     static GSPalette palette;
@@ -152,7 +170,10 @@ void SetupGameInterface() {
 
 // ---- ProgInterface --------------------------------------------------------------------------
 
+ProgInterface::ProgInterface() : handle(++Registry().lastHandle) { Registry().live.push_back(this); }
+
 ProgInterface::~ProgInterface() {
+    std::erase(Registry().live, this);
     // The controls go first: they still draw on and report to the buffer
     // while they are removed. Unloading forgets the buffer, so an own buffer
     // is taken beforehand.
@@ -345,21 +366,28 @@ void RunDialogInterface(const char* name, InterfaceHandler handler, InterfaceIni
     g.dialogInit = nullptr;
 }
 
-void OpenPopupInterface(const char* name, InterfaceHandler handler, InterfaceInit init, ProgramLoop* loop) {
-    OpenPopupInterfaceAs(name, nullptr, handler, init, loop);
+InterfaceHandle OpenPopupInterface(const char* name, InterfaceHandler handler, InterfaceInit init,
+                                   ProgramLoop* loop) {
+    return OpenPopupInterfaceAs(name, nullptr, handler, init, loop);
 }
 
-void OpenPopupInterfaceAs(const char* name, const char* placement, InterfaceHandler handler, InterfaceInit init,
-                          ProgramLoop* loop) {
+InterfaceHandle OpenPopupInterfaceAs(const char* name, const char* placement, InterfaceHandler handler,
+                                     InterfaceInit init, ProgramLoop* loop) {
     ProgInterface* iface = LoadInterface(name, kInterfaceOwnBuffer | kInterfaceAtOrigin, handler);
-    if (iface == nullptr) return;
+    if (iface == nullptr) return 0;
+    const InterfaceHandle handle = iface->handle;
     GSPalette palette;
     const bool withPalette = loop != nullptr || CurrentLoop != nullptr;
     if (withPalette) palette.Load(PaletteName(name).c_str());
     GSBuffer* const previous = GSBuffer::GetCurrent();
     win::HWND window = OpenInterfaceWindow(iface, name, init, withPalette ? &palette : nullptr, false, placement);
     GSBuffer::SetCurrent(previous);
-    if (window == nullptr) delete iface;  // nothing would ever close it
+    if (window == nullptr) {
+        delete iface;  // nothing would ever close it
+        return 0;
+    }
+    // Its initialiser may already have closed it.
+    return InterfaceByHandle(handle) != nullptr ? handle : 0;
 }
 
 void EndDialogInterface(win::HWND window, i32 result) {
@@ -369,22 +397,47 @@ void EndDialogInterface(win::HWND window, i32 result) {
     if (dialog != nullptr) win::EndDialog(dialog, result);
 }
 
-void ClosePopupInterface(u32 id) {
-    GSInterface* iface = GetButtonInterface(id, 0);
-    if (iface == nullptr) return;
-    SendClosing(FindHotspot(id, 0));
-    // A screen on the main view has the game area's window, which is not its own.
-    win::HWND window = iface->buffer != nullptr ? iface->buffer->GetWindow() : nullptr;
-    if (window != nullptr && !IsMainWindow(window)) {
-        GSWindow::Destroy(window);
-        return;
-    }
+ProgInterface* InterfaceByHandle(InterfaceHandle handle) {
+    if (handle == 0) return nullptr;
+    for (ProgInterface* iface : Registry().live)
+        if (iface->handle == handle) return iface;
+    return nullptr;
+}
+
+namespace {
+
+// The close of both ways in: the closing event goes to the control's handler.
+void CloseInterfaceAt(ProgInterface* iface, GSHotspot* control) {
+    const InterfaceHandle handle = iface->handle;
+    if (BeingClosed(handle)) return;
+    // While its handler hears of the close the interface stays whole: a close
+    // asked for again adds nothing and its window's end does not free it.
+    Registry().closing.push_back(handle);
+    SendClosing(control);
+    std::erase(Registry().closing, handle);
+    if (InterfaceByHandle(handle) != iface) return;  // freed by other means (a test's reset)
     if (iface == CurrentInterface) {
         CurrentInterface = nullptr;
         CurrentScreenId = 0;
     }
-    iface->Unload();
+    // A screen on the main view has the game area's window, which is not its own.
+    win::HWND window = iface->buffer != nullptr ? iface->buffer->GetWindow() : nullptr;
+    if (window != nullptr && !IsMainWindow(window) && win::IsWindow(window)) {
+        win::RemovePropA(window, kInterfaceProp);
+        GSWindow::Destroy(window);
+    }
     delete iface;
+}
+
+}  // namespace
+
+void ClosePopupInterface(u32 id) {
+    auto* iface = dynamic_cast<ProgInterface*>(GetButtonInterface(id, 0));
+    if (iface != nullptr) CloseInterfaceAt(iface, FindHotspot(id, 0));
+}
+
+void CloseInterface(InterfaceHandle handle) {
+    if (ProgInterface* iface = InterfaceByHandle(handle)) CloseInterfaceAt(iface, FindHotspot(0, iface->id));
 }
 
 // ---- windows and palettes -------------------------------------------------------------------
@@ -447,7 +500,11 @@ void BringPopupToTop(win::HWND window) {
 win::LRESULT PopupInterfaceWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     switch (message) {
         case win::WM_DESTROY:
-            delete static_cast<ProgInterface*>(win::RemovePropA(window, kInterfaceProp));
+            // One being closed is freed by its close once its handler is done.
+            if (auto* iface = static_cast<ProgInterface*>(win::RemovePropA(window, kInterfaceProp));
+                iface != nullptr && !BeingClosed(iface->handle)) {
+                delete iface;
+            }
             break;
         case win::WM_MOUSEACTIVATE:
             BringPopupToTop(window);

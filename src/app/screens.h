@@ -33,9 +33,15 @@ using InterfaceInit = void (*)(ProgInterface* iface, const char* name);
 // The closing event a handler receives.
 inline constexpr u32 kInterfaceClosingId = 0xFFFFFFFFu;
 
+// An open interface by a number of its own that is never handed out again,
+// 0 for none: closing by handle reaches that interface or, once it has gone,
+// nothing (a control id two interfaces share cannot pick the wrong one).
+using InterfaceHandle = u32;
+
 class ProgInterface : public GSInterface {
 public:
-    ProgInterface() = default;
+    // Takes the next handle.
+    ProgInterface();
     // Deletes the buffer when ownsBuffer is set, then unloads.
     ~ProgInterface() override;
 
@@ -56,6 +62,7 @@ public:
     void GetBounds(i32* x, i32* y, i32* width, i32* height) const;
 
     u8 ownsBuffer = 0;
+    const InterfaceHandle handle;
 };
 
 // ---- program-wide state ------------------------------------------------------------------
@@ -81,19 +88,27 @@ void ShowInterface(const char* name, InterfaceHandler handler, InterfaceInit ini
 // Runs the interface as a modal dialog centred on the main window until
 // EndDialogInterface or Esc; the result is left in DialogResult.
 void RunDialogInterface(const char* name, InterfaceHandler handler, InterfaceInit init, ProgramLoop* loop);
-// Opens the interface as a modeless pop-up window; it lives until
-// ClosePopupInterface or until its window is destroyed.
-void OpenPopupInterface(const char* name, InterfaceHandler handler, InterfaceInit init, ProgramLoop* loop);
+// Opens the interface as a modeless pop-up window; it lives until it is
+// closed or its window is destroyed. Its handle, 0 when it did not open.
+InterfaceHandle OpenPopupInterface(const char* name, InterfaceHandler handler, InterfaceInit init,
+                                   ProgramLoop* loop);
 // The same, its placement kept under the key `placement` (null: the name's)
 // and, with a key of its own, its centred x rounded down to a multiple of 4:
 // pop-ups that replace each other open where the last one stood.
-void OpenPopupInterfaceAs(const char* name, const char* placement, InterfaceHandler handler, InterfaceInit init,
-                          ProgramLoop* loop);
+InterfaceHandle OpenPopupInterfaceAs(const char* name, const char* placement, InterfaceHandler handler,
+                                     InterfaceInit init, ProgramLoop* loop);
 // Sets DialogResult; when not full screen also ends the Windows dialog of
 // the window (null: the library's current dialog window).
 void EndDialogInterface(win::HWND window, i32 result);
 // Closes the pop-up (or windowless interface) that owns the control.
 void ClosePopupInterface(u32 id);
+// Closes the interface by its handle: its handler gets the closing event,
+// then its window goes and only then is it freed. A close asked for again
+// meanwhile (by its handler, or its window destroyed) adds nothing; a handle
+// whose interface has gone does nothing.
+void CloseInterface(InterfaceHandle handle);
+// The live interface of the handle, else null.
+ProgInterface* InterfaceByHandle(InterfaceHandle handle);
 // Hides (0) or shows (another show command) the interface windows over the
 // 3D view and draws them on it again; a nested call returns at once.
 void ShowInterfaceWindows(i32 show);

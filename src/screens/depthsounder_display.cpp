@@ -512,11 +512,16 @@ void UpdateDepthSounderDisplay() {
 namespace {
 
 // The pop-up shares its control ids with the navigation screen's sounder
-// panel: 14000 is the pop-up only while it is not that panel's.
-bool PopupOpen() {
-    GSInterface* holder = GetButtonInterface(kPopupId, 0);
-    if (holder == nullptr) return false;
-    return gNavDepthSounder == nullptr || holder != gNavDepthSounder->iface;
+// panel, so it is known by its handle.
+InterfaceHandle gPopup = 0;
+
+// The open pop-up: the one of the handle, else one loaded by other means
+// (never the panel's).
+ProgInterface* OpenPopup() {
+    if (ProgInterface* popup = InterfaceByHandle(gPopup)) return popup;
+    auto* holder = dynamic_cast<ProgInterface*>(GetButtonInterface(kPopupId, 0));
+    if (holder == nullptr || (gNavDepthSounder != nullptr && holder == gNavDepthSounder->iface)) return nullptr;
+    return holder;
 }
 
 }  // namespace
@@ -527,12 +532,13 @@ bool ToggleSimDepthSounder(i32 show) {
     if (want) {
         if (!open) {
             OpenVolume("SimDepth.gsv", 1);
-            OpenPopupInterface("SimDepth.gsi", PopupCommand, PopupInit, nullptr);
+            gPopup = OpenPopupInterface("SimDepth.gsi", PopupCommand, PopupInit, nullptr);
         } else {
             BringControlWindowToTop(kPopupId);
         }
     } else {
-        if (PopupOpen()) ClosePopupInterface(kPopupId);
+        if (ProgInterface* popup = OpenPopup()) CloseInterface(popup->handle);
+        gPopup = 0;
         gPopupShown = false;
         // Back on the control panel's sounder button, when the panel is up.
         if (screens::gSimPanel.open) MoveCursorToButton(screens::kPanelDepthSounderId, 1);

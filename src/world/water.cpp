@@ -399,6 +399,10 @@ void Water::UpdateRipples() {
     const f32 z = camera.position.z;
     const bool above = z == 0.0f || z >= gLakeView.WaterLevel();
     WaveyWater& w = Ripples();
+    // The scene steps the ripples before the water's own update: a main
+    // buffer replaced since the last frame (a new display mode or device)
+    // must not be drawn through, so the layer takes the live one first.
+    w.SetContext(Main3DBuffer(), false);
     w.BeginEdgeFrame(camera.position.x, camera.position.y);
     gState.cameraAbove = above;
     w.active = above ? mode == kModeRipples : mode != kModeStill;

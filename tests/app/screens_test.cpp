@@ -613,6 +613,89 @@ TEST_F(Screens, InterfaceWindowsHideAndShowAgainExceptTheAnglersAndTheHallOfFame
     for (const u32 id : {70u, 80u, 90u}) ClosePopupInterface(id);
 }
 
+// Whatever the handler does on hearing of the close (closes the pop-up again
+// by its control or its handle, or destroys its window), the interface is
+// freed once, after the handler has returned, and hears of it once.
+TEST_F(Screens, AClosingPopupStaysWholeUntilItsHandlerReturns) {
+    WriteScreen("twice.gsi", {{GSIBTN_PUSH, 410, 0, 0, 60, 40}, {GSIBTN_PUSH, 411, 0, 50, 60, 40}});
+    static InterfaceHandle open = 0;
+    static std::function<void()> onClosing;
+    const auto closingHandler = [](u32 id, u32 argument) -> u32 {
+        Handler(id, argument);
+        if (id == kInterfaceClosingId && onClosing) {
+            ProgInterface* iface = InterfaceByHandle(open);
+            EXPECT_NE(iface, nullptr) << "the interface is whole while its handler runs";
+            if (iface != nullptr) {
+                EXPECT_NE(FindHotspot(0, iface->id), nullptr);
+            }
+            onClosing();
+        }
+        return 0;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> closing;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"closed again by its control", [] { ClosePopupInterface(411); }, [] { ClosePopupInterface(410); }},
+        {"closed again by its handle", [] { CloseInterface(open); }, [] { CloseInterface(open); }},
+        {"its window destroyed",
+         [] { GSWindow::Destroy(InterfaceByHandle(open)->buffer->GetWindow()); },
+         [] { ClosePopupInterface(411); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open = OpenPopupInterface("twice.gsi", closingHandler, nullptr, nullptr);
+        ASSERT_NE(open, 0u);
+        win::HWND window = InterfaceByHandle(open)->buffer->GetWindow();
+        seen.events.clear();
+        onClosing = c.closing;
+        c.close();
+        onClosing = nullptr;
+        EXPECT_EQ(InterfaceByHandle(open), nullptr);
+        EXPECT_FALSE(win::IsWindow(window));
+        EXPECT_EQ(CountHotspots(), 0);
+        EXPECT_EQ(seen.events, (std::vector<std::pair<u32, u32>>{{kInterfaceClosingId, 0}}));
+    }
+    CloseInterface(open);  // gone: nothing happens
+    EXPECT_EQ(seen.events.size(), 1u);
+}
+
+// Control ids are only unique while their interface lives: a pop-up closed
+// and a screen shown since with the same control id. Closing the pop-up again
+// by its handle leaves the screen whole, where its control id would close the
+// screen.
+TEST_F(Screens, AClosedPopupsHandleNeverReachesAnInterfaceThatTookItsControlIds) {
+    WriteScreen("panel.gsi", {{GSIBTN_PUSH, 420, 0, 0, 60, 40}, {GSIBTN_PUSH, 421, 0, 50, 60, 40}});
+    WriteScreen("sounder.gsi", {{GSIBTN_PUSH, 420, 0, 0, 50, 30}});
+    const InterfaceHandle popup = OpenPopupInterface("sounder.gsi", Handler, nullptr, nullptr);
+    ASSERT_NE(popup, 0u);
+    EXPECT_EQ(GetButtonInterface(420, 0), InterfaceByHandle(popup));
+    CloseInterface(popup);
+    EXPECT_EQ(InterfaceByHandle(popup), nullptr);
+    EXPECT_EQ(FindHotspot(420, 0), nullptr);
+
+    ProgramLoop loop;
+    ShowInterface("panel.gsi", Handler, nullptr, &loop);
+    ProgInterface* screen = CurrentInterface;
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->handle, popup);
+    seen.events.clear();
+    CloseInterface(popup);
+    EXPECT_EQ(CurrentInterface, screen);
+    EXPECT_EQ(GetButtonInterface(420, 0), screen);
+    EXPECT_NE(FindHotspot(421, 0), nullptr);
+    EXPECT_TRUE(seen.events.empty()) << "the screen heard of no close";
+
+    // Closed by its own handle the screen goes.
+    const InterfaceHandle shown = screen->handle;
+    CloseInterface(shown);
+    EXPECT_EQ(InterfaceByHandle(shown), nullptr);
+    EXPECT_EQ(CurrentInterface, nullptr);
+    EXPECT_EQ(CountHotspots(), 0);
+}
+
 // An interface with a buffer of its own frees it when it goes, whether it is
 // deleted or its pop-up window is closed: a buffer left behind stays in the
 // ring with the window it was bound to (a 320 x 240 one per lake-view pop-up).

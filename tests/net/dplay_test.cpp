@@ -123,6 +123,57 @@ TEST(DPlayLoopback, FindHostJoinAndExchange) {
     EXPECT_EQ(host.Receive(&from, nullptr, &size, 0), dplay::kErrNoMessages);
 }
 
+// The host puts the guest out behind frames already on their way: the guest
+// handles them, hears that its session is lost, keeps no peer, and once
+// closed joins again.
+TEST(DPlayLoopback, AGuestTheHostRemovesLosesItsSessionAndCanJoinAgain) {
+    dplay::Object host(TestConfig()), guest(TestConfig());
+    ASSERT_EQ(host.InitializeConnection(dplay::Provider::kTcpIp, ""), 0);
+    ASSERT_EQ(host.Create(kApp, "Kovra with Ann", 4), 0);
+    u32 hostId = 0, guestId = 0;
+    ASSERT_EQ(host.CreatePlayer("Ann", "", &hostId), 0);
+    ASSERT_EQ(guest.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1"), 0);
+    std::vector<dplay::SessionInfo> found;
+    const auto join = [&] {
+        HostThread t(host);
+        found.clear();
+        for (int search = 0; search < 10 && found.empty(); ++search)
+            ASSERT_EQ(guest.EnumSessions(kApp, 300, &found), 0);
+        ASSERT_EQ(found.size(), 1u);
+        ASSERT_EQ(guest.Join(found[0]), 0);
+    };
+    join();
+    ASSERT_EQ(guest.CreatePlayer("Bob", "", &guestId), 0);
+    ASSERT_TRUE(ServiceUntil({&host, &guest}, [&] { return host.Players().size() == 2; }));
+    while (guest.MessageCount()) Take(guest, nullptr);
+
+    const u8 before[] = {7, 7};
+    ASSERT_EQ(host.Send(guestId, dplay::kSendGuaranteed, before, 2), 0);
+    ASSERT_EQ(host.DestroyPlayer(guestId), 0);
+    EXPECT_EQ(host.Players().size(), 1u);
+    bool lost = false, data = false;
+    ASSERT_TRUE(ServiceUntil({&host, &guest}, [&] {
+        while (guest.MessageCount()) {
+            u32 from = 99;
+            const std::vector<u8> m = Take(guest, &from);
+            data = data || (from == hostId && m == std::vector<u8>(before, before + 2));
+            lost = lost || (from == 0 && Word(m, 0) == dplay::kSysSessionLost);
+        }
+        return lost;
+    }));
+    EXPECT_TRUE(data);
+    EXPECT_EQ(guest.PeerCount(), 0u);
+    EXPECT_TRUE(guest.Players().empty());
+    guest.Service(1);  // a pass after the removal
+    guest.Close();     // as the game does on a lost session
+
+    join();
+    u32 again = 0;
+    ASSERT_EQ(guest.CreatePlayer("Bob", "", &again), 0);
+    EXPECT_NE(again, guestId);
+    EXPECT_TRUE(ServiceUntil({&host, &guest}, [&] { return host.Players().size() == 2; }));
+}
+
 TEST(DPlayLoopback, FullSessionsAndClosedSessionsRefuseJoiners) {
     dplay::Object host(TestConfig()), a(TestConfig()), b(TestConfig());
     host.InitializeConnection(dplay::Provider::kTcpIp, "");

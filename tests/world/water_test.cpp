@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/mainwindow.h"
 #include "base/random.h"
 #include "core/resmanager.h"
 #include "engine3d/engine_scene.h"
@@ -195,6 +196,35 @@ TEST_F(WaterFilesTest, DestroyedWaterLeavesTheRippleLayerNoBuffer) {
     const i32 before = refreshes;
     ASSERT_NE(world::CreateWater()->StillPicture(), nullptr);
     EXPECT_EQ(refreshes, before);
+}
+
+// The main buffer replaced between frames (a display mode or device change)
+// while the ripples run: the scene steps the ripples before the water's own
+// update, and their texture change goes to the new buffer, never the old.
+TEST_F(WaterFilesTest, RipplesDrawThroughTheLiveMainBufferAfterItIsReplaced) {
+    static i32 oldRefreshes = 0, newRefreshes = 0;
+    oldRefreshes = newRefreshes = 0;
+    world::CurrentDetailOptions().waterAnim = 2;
+    GS3DBuffer* const savedMain = gMainWindow.mainBuffer;
+    auto first = std::make_unique<scenetest::RecordingBuffer>();
+    first->table.RefreshBitmapTexture = [](GFXSurface*, GFXBitmap*, u8) { ++oldRefreshes; };
+    gMainWindow.mainBuffer = &first->buffer;
+    Water* water = world::CreateWater();
+    ASSERT_NE(water->StillPicture(), nullptr);
+    water->Update();
+    water->UpdateRipples();
+    ASSERT_GT(oldRefreshes, 0);
+
+    auto second = std::make_unique<scenetest::RecordingBuffer>();
+    second->table.RefreshBitmapTexture = [](GFXSurface*, GFXBitmap*, u8) { ++newRefreshes; };
+    gMainWindow.mainBuffer = &second->buffer;
+    first.reset();
+    oldRefreshes = 0;
+    water->UpdateRipples();
+    EXPECT_GT(newRefreshes, 0);
+    EXPECT_EQ(oldRefreshes, 0);
+    world::DestroyWater();
+    gMainWindow.mainBuffer = savedMain;
 }
 
 TEST_F(WaterFilesTest, RenderTurnsTheGridWithTheWindOnlyForFrames) {

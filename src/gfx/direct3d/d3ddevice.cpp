@@ -72,8 +72,10 @@ bool GFXD3DDevice::ChangeMode(GFXSize size, GFXPalette* palette, GFXSize* reache
         DestroySurface();
     }
     const i32 driver = static_cast<i32>(driverIndex);
-    displayModeSet = Direct3D::SetDisplayMode(driver, size.width, size.height, 16, fullScreen != 0) ? 1 : 0;
-    if (displayModeSet) surface = Direct3D::CreateSurface(drawWindow, driver);
+    // A display mode set earlier stays to be restored when this one fails.
+    const bool set = Direct3D::SetDisplayMode(driver, size.width, size.height, 16, fullScreen != 0);
+    if (set) displayModeSet = 1;
+    if (set) surface = Direct3D::CreateSurface(drawWindow, driver);
     if (surface == nullptr) {
         Disable();
         return false;
@@ -87,6 +89,14 @@ bool GFXD3DDevice::ChangeMode(GFXSize size, GFXPalette* palette, GFXSize* reache
 
 bool GFXD3DDevice::SetResolution(GFXSize* size) {
     if (size == nullptr) return false;
+    if (!enabled) {
+        // A closed device only takes the size for its opening: no display
+        // mode and no surface that nothing would ever take back.
+        *size = FindNearestMode(*size);
+        width = size->width;
+        height = size->height;
+        return true;
+    }
     GFXPalette* palette = surface != nullptr ? surface->palette : nullptr;
     return ChangeMode(*size, palette, size);
 }

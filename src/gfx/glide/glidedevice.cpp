@@ -79,7 +79,11 @@ bool GFXGlideDevice::ChangeMode(GFXSize size, GFXPalette* palette, GFXSize* reac
         surface = Glide::CreateSurface(drawWindow, size.width, size.height, fullScreen != 0);
     }
     *reached = size;
-    if (surface == nullptr) return false;
+    if (surface == nullptr) {
+        // The old surface is gone: the device is closed, not open without one.
+        Disable();
+        return false;
+    }
     width = size.width;
     height = size.height;
     if (palette != nullptr) surface->SetPalette(palette, 0, 256, true);

@@ -100,7 +100,11 @@ bool OGLDevice::ChangeMode(GFXSize size) {
         DestroySurface();
     }
     if (surface == nullptr) surface = OpenGL::CreateSurface(drawWindow, size.width, size.height, fullScreen != 0);
-    if (surface == nullptr) return false;
+    if (surface == nullptr) {
+        // No surface to draw on: the device is closed, not open without one.
+        Disable();
+        return false;
+    }
     if (palette == nullptr) palette = surface->palette;
     if (palette != nullptr) surface->SetPalette(palette, 0, 256, true);
     width = size.width;

@@ -130,9 +130,13 @@ LightMapRecord* LightMapPool::Alloc(i32 samples) {
 
 void LightMapPool::Free(LightMapRecord* block) {
     if (block == nullptr) return;
+    // A light map registered under several keys comes back once from each
+    // when its surface goes: only the first puts it on the free list.
+    if (block->sizeClass & kFreeMark) return;
     assert(block->sizeClass < kClassCount);
     if (block->sizeClass >= kClassCount) return;
     SizeClass& cls = classes_[block->sizeClass];
+    block->sizeClass |= kFreeMark;
     cls.freeList.push_back(block);
     ++cls.blocksFree;
     --gRenderStats.lightMapBlocksInUse;

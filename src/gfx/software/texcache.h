@@ -110,6 +110,8 @@ public:
     static constexpr u32 kClassSamples[kClassCount + 1] = {32, 80, 200, 400, 1100, 5300, 22000, 0};
     static constexpr u32 kMaxSamples = 22000;
     static constexpr u32 kGrowBlocks = 20;
+    // Set in the class byte of a block on a free list.
+    static constexpr u8 kFreeMark = 0x80;
 
     struct SizeClass {
         u32 maxSamples = 0;
@@ -131,7 +133,8 @@ public:
     // set. Null for more than 22000 samples: such a light map is not made and
     // the caller goes on without it.
     LightMapRecord* Alloc(i32 samples);
-    // Puts the block back on its class's free list (null is ignored).
+    // Puts the block back on its class's free list (null, and a block
+    // already there, are ignored).
     void Free(LightMapRecord* block);
     // Frees every chunk; the classes start empty again.
     void Release();

@@ -507,6 +507,7 @@ void Object::Close() {
     for (auto& p : peers_)
         if (p->fd >= 0) close(p->fd);
     peers_.clear();
+    retired_.clear();
     if (listenFd_ >= 0) close(listenFd_);
     if (enumFd_ >= 0) close(enumFd_);
     listenFd_ = enumFd_ = -1;
@@ -627,6 +628,7 @@ i32 Object::SetJoiningDisabled(bool disabled) {
 }
 
 void Object::Service(u32 waitMs) {
+    retired_.clear();
     // Connections that have not said who they are in time go.
     const u64 start = NowMs();
     for (auto& p : peers_)
@@ -952,9 +954,15 @@ void Object::HandleFrame(Peer& peer, u8 kind, const u8* body, u32 size) {
         const u32 id = r.U32();
         if (r.bad || peer.id != hostId_) return;
         if (id == localId_) {
-            // Put out of the session by the host.
-            for (auto& p : peers_)
+            // Put out of the session by the host. The host's peer is the one
+            // whose frame this is: the list empties, its peers live on until
+            // the next pass.
+            for (auto& p : peers_) {
                 if (p->fd >= 0) close(p->fd);
+                p->fd = -1;
+                p->dead = true;
+                retired_.push_back(std::move(p));
+            }
             peers_.clear();
             members_.clear();
             inSession_ = false;

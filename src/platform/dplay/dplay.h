@@ -219,6 +219,9 @@ private:
     u16 listenPort_ = 0;
     int enumFd_ = -1;
     std::vector<std::unique_ptr<Peer>> peers_;
+    // Peers taken off the list while one of them may be in hand (the host
+    // putting us out while its frame is handled): freed at the next pass.
+    std::vector<std::unique_ptr<Peer>> retired_;
     std::vector<Member> members_;  // every member, the local one included
     u32 localId_ = 0;
     u32 hostId_ = 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -656,6 +657,26 @@ PROC wglGetDefaultProcAddress(LPCSTR) { return nullptr; }
 int wglGetLayerPaletteEntries(HDC, int, int, int, COLORREF*) { return NotSupported(); }
 int wglGetPixelFormat(HDC dc) { return GetPixelFormat(dc); }
 
+namespace {
+
+// Mesa's dispatch answers every "gl" name with a stub, known or not; its
+// table tells the names it knows (an offset of -1: none). Where that table is
+// not loaded (another driver) the driver's own answer stands.
+bool DriverKnows(const char* name) {
+    using Offset = int (*)(const char*);
+    static std::atomic<Offset> table{nullptr};
+    Offset offset = table.load();
+    if (offset == nullptr) {
+        if (void* glapi = dlopen("libglapi.so.0", RTLD_LAZY | RTLD_NOLOAD)) {
+            offset = reinterpret_cast<Offset>(dlsym(glapi, "_glapi_get_proc_offset"));
+            table.store(offset);
+        }
+    }
+    return offset == nullptr || offset(name) >= 0;
+}
+
+}  // namespace
+
 PROC wglGetProcAddress(LPCSTR name) {
     if (!name) return nullptr;
     {
@@ -672,6 +693,7 @@ PROC wglGetProcAddress(LPCSTR name) {
         if (std::strcmp(name, "glMultiTexCoord2fvSGIS") == 0) return AsProc(&MultiTexCoord2fvSgis);
         return AsProc(&MultiTexCoord4fvSgis);
     }
+    if (!DriverKnows(name)) return nullptr;
     return reinterpret_cast<PROC>(host::Current().GlFunction(name));
 }
 

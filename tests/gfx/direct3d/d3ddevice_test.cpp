@@ -192,6 +192,52 @@ TEST_F(D3DDeviceTest, FailedDisplayModeOrSurfaceDisablesTheDevice) {
     }
 }
 
+// A second display change that fails after a first one succeeded: the device
+// closes and still puts the first display mode back.
+TEST_F(D3DDeviceTest, AFailedSecondDisplayChangeStillRestoresTheFirst) {
+    struct Case {
+        const char* what;
+        bool modeResult, surfaceResult;
+    };
+    const Case cases[] = {{"display mode refused", false, true}, {"surface refused", true, false}};
+    D3DDeviceStartup(Window(9));
+    gD3D.drivers.push_back(Driver("Other", {{1024, 768}, {640, 480}}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(1);
+        gD3D.restores.clear();
+        ASSERT_TRUE(device->Enable(nullptr, 0));
+        gD3D.displayModeResult = c.modeResult;
+        gD3D.surfaceResult = c.surfaceResult;
+        GFXSize size{1024, 768};
+        EXPECT_FALSE(device->SetResolution(&size));
+        EXPECT_EQ(device->enabled, 0);
+        EXPECT_EQ(device->GetSurface(), nullptr);
+        EXPECT_EQ(gD3D.restores, (std::vector<i32>{1}));
+        EXPECT_EQ(device->displayModeSet, 0);
+        gD3D.displayModeResult = gD3D.surfaceResult = true;
+    }
+}
+
+// A closed device takes the size for its opening and nothing else: no display
+// mode, no surface (which nothing would take back when it is destroyed).
+TEST_F(D3DDeviceTest, SetResolutionOnAClosedDeviceOnlyRecordsTheNearestMode) {
+    D3DDeviceStartup(Window(9));
+    gD3D.drivers.push_back(Driver("Other", {{1024, 768}, {640, 480}}));
+    Make(1);
+    GFXSize size{1000, 700};
+    EXPECT_TRUE(device->SetResolution(&size));
+    EXPECT_EQ(size.width, 1024);
+    EXPECT_EQ(device->width, 1024);
+    EXPECT_EQ(device->height, 768);
+    EXPECT_EQ(device->enabled, 0);
+    EXPECT_EQ(device->GetSurface(), nullptr);
+    EXPECT_TRUE(gD3D.modeCalls.empty());
+    EXPECT_TRUE(gD3D.requests.empty());
+    ASSERT_TRUE(device->Enable(nullptr, 0));
+    EXPECT_EQ(gD3D.modeCalls, (std::vector<ModeCall>{{1, 1024, 768, 16, false}}));
+}
+
 TEST_F(D3DDeviceTest, FlipLockAndCommands) {
     Make();
     const char* flush[] = {"flushCache"};

@@ -160,14 +160,20 @@ TEST_F(GlideDeviceTest, FailedSurfaceRetriesOnceAtThePreviousSize) {
     EXPECT_EQ(size.width, 640);
     ASSERT_NE(Surface(), nullptr);
 
-    // Both sizes refused: no surface, false; the device stays open.
+    // Both sizes refused: no surface, false, and the device is closed rather
+    // than open without a surface; it opens again once a surface can be made.
     gGlide.requests.clear();
     gGlide.refused = {{800, 600}, {640, 480}};
     size = GFXSize{800, 600};
     EXPECT_FALSE(device->SetResolution(&size));
     EXPECT_EQ(gGlide.requests.size(), 2u);
     EXPECT_EQ(device->GetSurface(), nullptr);
+    EXPECT_EQ(device->enabled, 0);
     EXPECT_EQ(FakeSurface::alive, 0);
+    gGlide.refused.clear();
+    EXPECT_TRUE(device->Enable(nullptr, 0));
+    EXPECT_NE(Surface(), nullptr);
+    gGlide.refused = {{800, 600}, {640, 480}};
 
     // Opening where every surface fails leaves the device closed.
     device.reset(CreateGlideDevice(Window(1), Window(2)));

@@ -159,13 +159,13 @@ TEST_F(OGLDeviceTest, ModeChanges) {
     EXPECT_EQ(Surface()->palette, &palette);
     EXPECT_EQ(device->width, 800);
 
-    // A surface that cannot be made: false, the device keeps its size.
+    // A surface that cannot be made: false, the device keeps its size and is
+    // closed rather than open without a surface.
     gOpenGL.surfaceResult = false;
     size = GFXSize{1024, 768};
     EXPECT_FALSE(device->SetResolution(&size));
     EXPECT_EQ(device->GetSurface(), nullptr);
     EXPECT_EQ(device->width, 800);
-    device->Disable();
     EXPECT_EQ(device->enabled, 0);
     EXPECT_FALSE(device->Enable(&palette, 0));
     EXPECT_EQ(device->enabled, 0);

@@ -225,6 +225,30 @@ TEST(LightMapPool, GrowsTwentyBlocksAtATimeAndReusesFreedBlocks) {
     EXPECT_EQ(gRenderStats.lightMapBlocksInUse, before.lightMapBlocksInUse);
 }
 
+// A light map registered under several keys comes back from each when its
+// surface's cache goes; the pool takes it back once, so it is never handed
+// out twice.
+TEST_F(TexCacheTest, ALightMapUnderSeveralKeysGoesBackToThePoolOnce) {
+    TestBitmap source(16, 16, 1, Pattern);
+    LightMapRecord* shared = FullLight(pool, 2, 2);
+    {
+        SurfaceCache cache(8, 4, 4096, &pool);
+        cache.RegisterTexture(1, 100, 16, 16, 0, 0, 4, shared, &source.bitmap, 0);
+        cache.RegisterTexture(2, 100, 16, 16, 0, 0, 4, shared, &source.bitmap, 0);
+        cache.RegisterCallbackTexture(3, 100, nullptr, 16, 16, 4, shared);
+    }
+    EXPECT_EQ(pool.Class(0).blocksFree, pool.Class(0).blocksMade);
+    LightMapRecord* first = pool.Alloc(4);
+    LightMapRecord* second = pool.Alloc(4);
+    EXPECT_EQ(first, shared);
+    EXPECT_NE(second, shared);
+    // Freed twice by hand, too.
+    pool.Free(first);
+    pool.Free(first);
+    pool.Free(second);
+    EXPECT_EQ(pool.Class(0).blocksFree, pool.Class(0).blocksMade);
+}
+
 // ---------------------------------------------------------------------------
 // Generations
 

@@ -362,6 +362,10 @@ TEST_F(WglTest, ContextsNeedAFormatAndTheirOwnWindow) {
     ASSERT_NE(renderer, nullptr);
     EXPECT_GT(std::strlen(reinterpret_cast<const char*>(renderer)), 0u);
     EXPECT_NE(wglGetProcAddress("glActiveTextureARB"), nullptr);
+    // A name no driver knows has no function (Mesa's dispatch would hand a
+    // stub for it), asked once or again.
+    EXPECT_EQ(wglGetProcAddress("glNoSuchFunctionKVX"), nullptr);
+    EXPECT_EQ(wglGetProcAddress("glNoSuchFunctionKVX"), nullptr);
     host::Frame before;
     const bool hadPicture = host::Current().ReadPresented(&before);
     gl_.ClearColor(1, 1, 0, 1);
