@@ -194,6 +194,16 @@ u32 GSIPushButton::HandleEvent(u32 eventFlags) {
 }
 
 u32 GSIPushButton::HandlePush(u32 eventFlags, bool inside) {
+    // Losing the focus is no press: a button that does not hold the mouse
+    // leaves a press made elsewhere (the focus follows the mouse to the
+    // button pressed) to that button.
+    if ((eventFlags & GSEV_DEACTIVATE) != 0 && !IsActive(this)) {
+        if (currentFrame != firstFrame) {
+            currentFrame = firstFrame;
+            AskRedraw(this);
+        }
+        return eventFlags;
+    }
     const bool held = gInput.left != 0;
     if (held)
         gPressedInside = 0;

@@ -852,6 +852,37 @@ TEST_F(InterfaceTest, PressedInsideIsSharedByPushAndRolloverButtons) {
     itf->Unload();
 }
 
+// A push button that loses the focus while the mouse is pressed on another
+// one (the focus follows the mouse, and the old focus gets the deactivating
+// event in the press's frame) does not take that press: the other button
+// gets it, and its click.
+TEST_F(InterfaceTest, APushButtonLosingTheFocusLeavesThePressToTheButtonPressed) {
+    GSInterface* itf = NewInterface();
+    ASSERT_NE(itf->Load(WriteScreen("two.gsi", {{1, 5, 0, 0, 20, 20, 3}, {1, 6, 40, 0, 20, 20, 3}}).c_str(), 0), 0u);
+    GSIButton* first = FindButton(5);
+    GSIButton* second = FindButton(6);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    Mouse(WM_LBUTTONDOWN, 10, 10);
+    Pass();
+    Mouse(WM_LBUTTONUP, 10, 10);
+    Pass();
+    ASSERT_EQ(NotesFor(5), 1);
+    Mouse(WM_LBUTTONDOWN, 50, 10);
+    LatchInput();
+    SendHotspotEvent(5, GSEV_DEACTIVATE);
+    EXPECT_NE(gHotspots.active, first);
+    EXPECT_EQ(first->currentFrame, first->firstFrame);
+    ProcessHotspots(0);
+    EXPECT_EQ(gHotspots.active, second);
+    Mouse(WM_LBUTTONUP, 50, 10);
+    Pass();
+    EXPECT_EQ(NotesFor(5), 1);
+    EXPECT_EQ(NotesFor(6), 1);
+    EXPECT_EQ(gHotspots.active, nullptr);
+    itf->Unload();
+}
+
 // The push buttons' property page, on a dialog with four radio buttons of a
 // small button class of the test's own.
 LRESULT RadioProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

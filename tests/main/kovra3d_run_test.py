@@ -274,6 +274,263 @@ def run_tournament(exe, mkdata, work, env):
           "the opened tournament day's lake-view pop-up is gone")
 
 
+# ---- a player's walk through every screen --------------------------------------------------
+
+def diff_count(a, b, box=None, top=0, bottom=480):
+    """How many pixels of the rows top..bottom-1 differ between two 640 x 480
+    shots, outside the box (x0, y0, x1, y1) when one is given."""
+    stride = (640 * 3 + 3) & ~3
+    n = 0
+    for y in range(top, bottom):
+        o = (479 - y) * stride
+        ra, rb = a[o:o + 640 * 3], b[o:o + 640 * 3]
+        if ra == rb:
+            continue
+        for x in range(640):
+            if box and box[0] <= x < box[2] and box[1] <= y < box[3]:
+                continue
+            n += ra[x * 3:x * 3 + 3] != rb[x * 3:x * 3 + 3]
+    return n
+
+
+def share(image, x0, x1, y0, y1, test):
+    n = hits = 0
+    for y in range(y0, y1, 2):
+        for x in range(x0, x1, 2):
+            n += 1
+            hits += test(*pixel(image, x, y))
+    return hits / n
+
+
+# What shows a change over the water, where the waves and the clouds move
+# from shot to shot: the live well's notice (a grey box a quarter down), the
+# depth sounder (a white chart at the top left), the tackle box (its grey
+# tab row), the navigation screen (no water at the top left), the menu bar
+# (hidden while the angler casts or aims), the control panel's strip.
+def notice(image):
+    return grey_share(image, 270, 370, 115, 150)
+
+
+def sounder(image):
+    return share(image, 10, 170, 40, 130, lambda r, g, b: min(r, g, b) > 220)
+
+
+def tabs(image):
+    return grey_share(image, 160, 220, 84, 98)
+
+
+def tackle_box_opens(before, after, back):
+    return tabs(before) < 0.5 and tabs(after) > 0.8 and tabs(back) < 0.5
+
+
+def water_left(image):
+    return view_quarters(image)[0][1]
+
+
+def strip_changed(a, b, box):
+    return diff_count(a, b, box, 400, 480)
+
+
+def bar_hidden(before, after):
+    return rows(after, 0, 22) != rows(before, 0, 22)
+
+
+# A step: (what is pressed, the events, the time they take, the way back,
+# its time, the check). The checks: "returns" (the press changes the window
+# and the way back gives it as it was), "changes" (the press changes the
+# window; a way back changes it again), "go" (a move, no check), "inert: ..."
+# (the window stays as it was, for the reason given), or a function of the
+# shots before, after the press and after the way back. Outside the water the
+# window is compared around the pressed point, which lights the button under
+# the mouse; a return may light another (Esc puts the mouse on the focus).
+WALK = [
+    # The main menu.
+    ("Single Player", "click 320 126", 1400, "click 320 312", 1400, "returns"),
+    ("Multiplayer", "click 320 170", 1400, "click 320 400", 1400, "returns"),
+    ("Help", "click 320 214", 600, None, 0, "inert: the help topic goes to the desktop's viewer"),
+    ("On the Web", "click 320 258", 600, None, 0, "inert: the web page goes to the desktop's opener"),
+    ("Take the Tour", "click 320 302", 1400, "key ESCAPE", 1400, "returns"),
+    ("Quit", "click 320 346", 800, "key N", 800, "returns"),
+    # The program menu bar and its drop-downs: Alt and the title's letter,
+    # Esc (twice) closes.
+    ("Alt", "key ALT", 500, "key ESCAPE", 500, "returns"),
+    ("File", "key ALT\n+200 key F", 500, "key ESCAPE\n+200 key ESCAPE", 500, "returns"),
+    ("Go To", "key ALT\n+200 key G", 500, "key ESCAPE\n+200 key ESCAPE", 500, "returns"),
+    ("Options", "key ALT\n+200 key O", 500, "key ESCAPE\n+200 key ESCAPE", 500, "returns"),
+    ("Information", "key ALT\n+200 key I", 500, "key ESCAPE\n+200 key ESCAPE", 500, "returns"),
+    # Single Player, its pop-ups and the lists of saved games (none yet).
+    ("-> Single Player", "click 320 126", 1400, None, 0, "go"),
+    ("Go Fishing, Esc", "click 320 136", 1000, "key ESCAPE", 1000, "returns"),
+    ("Go Fishing, Cancel", "click 320 136", 1000, "click 320 315", 1000, "returns"),
+    ("Tournament, Cancel", "click 320 180", 1000, "click 320 293", 1000, "returns"),
+    ("Career, Cancel", "click 320 224", 1000, "click 320 293", 1000, "returns"),
+    ("Hall of Fame, Close", "click 320 268", 1400, "click 570 445", 1400, "returns"),
+    ("Load a Trip, OK", "click 320 136\n+1000 click 320 271", 1400, "click 317 270", 1000, "returns"),
+    ("Load a Tournament, OK", "click 320 180\n+1000 click 320 249", 1400, "click 317 270", 1000, "returns"),
+    ("Load a Career, OK", "click 320 224\n+1000 click 320 249", 1400, "click 317 270", 1000, "returns"),
+    # Choose a Lake: the list, the drawer's pop-outs, the skill, Fish and the
+    # conditions' selectors, Back twice.
+    ("-> Choose a Lake", "click 320 136\n+1000 click 320 227", 1800, None, 0, "go"),
+    ("Lake: a row of the list", "click 110 116", 800, None, 0, "changes"),
+    ("Lake: Species", "click 100 304", 800, None, 0, "changes"),
+    ("Lake: Lake Info", "click 100 344", 800, None, 0, "changes"),
+    ("Lake: Skill", "click 230 344", 800, None, 0, "changes"),
+    ("Lake: Easy", "click 80 392", 600, None, 0, "changes"),
+    ("Lake: Hard", "click 250 392", 600, None, 0, "changes"),
+    ("Lake: Medium", "click 165 392", 600, None, 0, "changes"),
+    ("Lake: the drawer's handle", "click 612 228", 800, None, 0, "changes"),
+    ("Lake: Fish, Back", "click 100 446", 1800, "click 100 446", 1800, "changes"),
+    ("-> Fish", "click 100 446", 1800, None, 0, "go"),
+] + [("Conditions: " + name, "click 340 %d" % (96 + 40 * i), 500, None, 0, "changes")
+     for i, name in enumerate(("Sky", "Season", "Time", "Wind", "Direction", "Air", "Water", "Clarity"))] + [
+    ("-> Back", "click 100 446", 1800, None, 0, "go"),
+    ("Lake: Back", "click 230 446", 1400, None, 0, "changes"),
+    # The Hall of Fame's buttons.
+    ("-> Hall of Fame", "click 320 268", 1400, None, 0, "go"),
+    ("Hall of Fame: Easy", "click 335 73", 600, None, 0, "changes"),
+    ("Hall of Fame: Medium", "click 415 73", 600, None, 0, "changes"),
+    ("Hall of Fame: Hard", "click 495 73", 600, None, 0, "changes"),
+    ("Hall of Fame: Tournament / Career", "click 140 113", 600, None, 0, "changes"),
+    ("-> Close, Main Menu", "click 570 445\n+1400 click 320 312", 1400, None, 0, "go"),
+    # Multiplayer's buttons (the lobby without a service says how to start one).
+    ("-> Multiplayer", "click 320 170", 1400, None, 0, "go"),
+    ("Modem, Esc", "click 320 160", 1400, "key ESCAPE", 1400, "returns"),
+    ("Local Network, Esc", "click 320 220", 1400, "key ESCAPE", 1400, "returns"),
+    ("Online Lobby, Return", "click 320 280", 1400, "key RETURN", 1400, "returns"),
+    ("-> Main Menu", "click 320 400", 1400, None, 0, "go"),
+    # On the water (Go To, Quick Fish): the control panel's buttons and the
+    # tackle box's.
+    ("-> Quick Fish", "key ALT\n+200 key G\n+200 key Q", 4000, None, 0, "go"),
+    ("Panel: Tip", "click 22 421", 1200, None, 0, "inert: no pro tip of the sample data fits Quick Fish's water"),
+    ("Panel: Well", "click 60 421", 800, None, 0, lambda b, a, k: notice(b) < 0.1 and notice(a) > 0.6),
+    ("Panel: Snd, Snd", "click 22 459", 700, "click 22 459", 700,
+     lambda b, a, k: sounder(b) < 0.5 and sounder(a) > 0.9 and sounder(k) < 0.5),
+    ("Panel: motor, motor", "click 198 454", 600, "click 198 454", 600,
+     lambda b, a, k: rows(a, 448, 460, 170, 222) != rows(b, 448, 460, 170, 222) and
+     rows(k, 448, 460, 170, 222) == rows(b, 448, 460, 170, 222)),
+    ("Panel: drag up", "click 368 431", 500, None, 0, "inert: the sample panel draws the drag's five marks alike"),
+    ("Panel: drag down", "click 368 447", 500, None, 0, "inert: the sample panel draws the drag's five marks alike"),
+    ("Panel: Scent", "click 428 459", 500, None, 0, "inert: the attractant is put on the lure with a sound"),
+    ("Panel: rudder left", "click 94 419", 500, None, 0, "inert: the rudder turns the boat under way"),
+    ("Panel: rudder right", "click 94 459", 500, None, 0, "inert: the rudder turns the boat under way"),
+    ("Panel: throttle", "click 148 420", 500, None, 0, "inert: the throttle's knob is dragged (or Up and Down)"),
+    ("Panel: Lure, Close", "click 470 412", 1000, "click 465 90", 800,
+     tackle_box_opens),
+    ("Panel: cast read-out, Close", "click 531 421", 1000, "click 465 90", 800,
+     tackle_box_opens),
+    ("Panel: rod read-out, Close", "click 531 459", 1000, "click 465 90", 800,
+     tackle_box_opens),
+    ("-> T", "key T", 1000, None, 0, "go"),
+] + [("Tackle box: " + name, "click %d 90" % x, 500, None, 0,
+      lambda b, a, k: rows(a, 115, 390, 150, 490) != rows(b, 115, 390, 150, 490))
+     for name, x in (("Lure", 260), ("Cast", 328), ("Rod", 190))] + [
+    ("Tackle box: Close", "click 465 90", 800, None, 0, lambda b, a, k: tabs(b) > 0.8 and tabs(a) < 0.5),
+    # Opened from the panel and left with Esc (the focus on the panel: Esc
+    # leaves the box up), the next Cast casts.
+    ("-> Lure", "click 470 412", 1000, None, 0, "go"),
+    ("T, Esc, Cast, X", "key ESCAPE\n+800 click 320 439", 1500, "key X", 800,
+     lambda b, a, k: tabs(b) > 0.8 and bar_hidden(b, a) and not bar_hidden(b, k)),
+    ("Panel: Cast, X", "click 320 439", 1500, "key X", 800,
+     lambda b, a, k: bar_hidden(b, a) and not bar_hidden(b, k)),
+    ("Panel: Nav, Fishing", "click 60 459", 1500, "click 62 460", 1500,
+     lambda b, a, k: water_left(b) > 0.6 and water_left(a) < water_left(b) - 0.2 and water_left(k) > 0.6 and
+     rows(a, 400, 480) != rows(b, 400, 480)),
+    ("Panel: Aim", "click 428 421", 800, None, 0, lambda b, a, k: bar_hidden(b, a)),
+]
+# The buttons the walk finds inert, with their reasons: printed with the run.
+WALK_INERT = [(step[0], step[5][len("inert: "):]) for step in WALK
+              if isinstance(step[5], str) and step[5].startswith("inert: ")]
+
+
+def walk_script(steps, shot_dir, start=15000):
+    """The timeline of the walk and, for each step, its shots before the
+    press, after it and after the way back (None where none is taken)."""
+    lines, shots, t = [], [], start
+
+    def events(text, at):
+        out = []
+        for event in text.split("\n"):
+            if event.startswith("+"):
+                delay, event = event[1:].split(" ", 1)
+                at += int(delay)
+            out.append("%d %s" % (at, event))
+        return out, at
+
+    for i, (name, press, wait, back, back_wait, kind) in enumerate(steps):
+        names = [None, None, None]
+        if kind != "go":
+            names = [os.path.join(shot_dir, "walk%02d_%s.bmp" % (i, part)) for part in ("before", "after", "back")]
+            lines.append("%d shot %s" % (t, names[0]))
+        out, t = events(press, t + 100)
+        lines += out
+        t += wait
+        if kind != "go":
+            lines.append("%d shot %s" % (t, names[1]))
+        if back is None:
+            names[2] = None
+        else:
+            out, t = events(back, t + 100)
+            lines += out
+            t += back_wait
+            if kind != "go":
+                lines.append("%d shot %s" % (t, names[2]))
+        shots.append(names)
+    lines.append("%d quit\n%d key N\n%d key Y" % (t + 100, t + 300, t + 500))
+    return "\n".join(lines) + "\n", shots
+
+
+def run_walk(exe, work, pristine, env):
+    # One run from the main menu through every screen and pop-up that the
+    # main menu and the program menu bar reach, each button pressed once.
+    game = os.path.join(work, "walk")
+    shutil.copytree(pristine, game)
+    shot_dir = os.path.join(work, "walk_shots")
+    os.mkdir(shot_dir)
+    text, shots = walk_script(WALK, shot_dir)
+    script = os.path.join(work, "walk.txt")
+    with open(script, "w") as f:
+        f.write(text)
+    try:
+        r = run(exe, ["--headless", "--script", script, game], env, timeout=300)
+        check(r.returncode == 0, "the walk exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    except subprocess.TimeoutExpired:
+        check(False, "the walk ends")
+        return
+    check("would open http://www.quorvel.example/kovra3d" in r.stderr and "topic-40.html" in r.stderr,
+          "the walk's Help and On the Web hand their pages on")
+    water = False
+    for (name, press, wait, back, back_wait, kind), (b, a, k) in zip(WALK, shots):
+        water = water or name == "-> Quick Fish"
+        if kind == "go":
+            continue
+        images = [read_bmp_if(p) if p else None for p in (b, a, k)]
+        if images[0] is None or images[1] is None or (k and images[2] is None):
+            check(False, "walk, %s: its shots were saved" % name)
+            continue
+        before, after, again = [image[3] if image else None for image in images]
+        clicks = [line.split() for line in press.split("\n") if "click" in line]
+        x, y = (int(clicks[-1][-2]), int(clicks[-1][-1])) if clicks else (-1000, -1000)
+        # The button under the mouse lights up: its place is left out.
+        box = (x - 70, y - 18, x + 70, y + 18)
+        if callable(kind):
+            check(kind(before, after, again), "walk, %s: the press shows" % name)
+        elif kind.startswith("inert: "):
+            # Off the water the window may light the button the focus
+            # left; on it only the control panel's strip holds still.
+            moved = strip_changed(before, after, box) if water else diff_count(before, after, box) >= 1500
+            check(not moved, "walk, %s: documented as inert, the window stays (%s)" % (name, moved))
+        else:
+            moved = diff_count(before, after, box)
+            check(moved > 0, "walk, %s: the press changes the window" % name)
+            if again is not None and kind == "returns":
+                # A return may light the button the mouse or the focus is on.
+                left = diff_count(again, before)
+                check(left < 1500, "walk, %s: the way back returns (%d pixels differ)" % (name, left))
+            elif again is not None:
+                check(diff_count(again, after) > 0, "walk, %s: the way back leaves the screen" % name)
+    print("the walk's inert buttons: %s" % "; ".join("%s (%s)" % item for item in WALK_INERT))
+
+
 def main():
     exe, mkdata = sys.argv[1], sys.argv[2]
     repeat = "--repeat" in sys.argv[3:]
@@ -758,6 +1015,13 @@ def main():
         with open(fresh_ini, "rb") as f:
             text = f.read()
         check(b"[Preferences]" in text and b"MusicVolume=7" in text, "the quit saved the preferences")
+
+        # The walk through every screen, in optimised builds (--repeat): under
+        # the sanitizers its time on the water costs minutes.
+        if repeat:
+            run_walk(exe, work, pristine, env)
+        else:
+            print("the walk through every screen is left to optimised builds")
 
         if os.environ.get("KOVRA3D_RUN_TOURNAMENT") == "1":
             run_tournament(exe, mkdata, work, env)

@@ -19,6 +19,7 @@
 #include "applib/buffer.h"
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
+#include "applib/input.h"
 #include "applib/interface.h"
 #include "applib/menu.h"
 #include "base/gsfile.h"
@@ -138,6 +139,36 @@ TEST_F(TackleBoxOpening, TheMenuCommandOpensTheBoxAtTheLurePageFromItsVolume) {
     EXPECT_FALSE(TackleBoxBuilt());
     EXPECT_FALSE(Checked());
     EXPECT_EQ(FindHotspot(kModelLabelFirst, 0), nullptr);
+}
+
+// A press anywhere outside the open box (the control panel's Cast button
+// below it, the view) belongs to what lies there: no control of the box takes
+// it, in the press's frame or in the release's.
+TEST_F(TackleBoxOpening, APressOutsideTheOpenBoxIsNotTakenByTheBox) {
+    ExecuteCommand(kTackleBoxMenuCommand);
+    ASSERT_TRUE(TackleBoxBuilt());
+    ProcessHotspots(0);  // the box's controls are past their first pass
+    struct Press {
+        i32 x, y;
+    };
+    for (const Press p : {Press{320, 438}, Press{20, 200}, Press{600, 30}}) {
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+        for (const u32 left : {GSBUTTON_PRESSED | GSBUTTON_DOWN, GSBUTTON_DOWN | GSBUTTON_HELD, 0u}) {
+            gInput.buffer = gMainWindow.mainBuffer;
+            gInput.mouseX = p.x;
+            gInput.mouseY = p.y;
+            gInput.left = left;
+            gInput.buttonEvent = left != 0 && (left & GSBUTTON_HELD) == 0 ? 1 : 0;
+            gLiveInput.click = InputClick{gMainWindow.mainBuffer, p.x, p.y, 0};
+            ProcessHotspots(0);
+            const GSHotspot* active = gHotspots.active;
+            EXPECT_TRUE(active == nullptr || (active->group != kTackleBoxGroup && active->group != kTackleBoxPageGroup))
+                << "control " << active->id << " took the press";
+        }
+    }
+    gInput = InputState{};
+    gLiveInput.click = InputClick{};
+    EXPECT_TRUE(TackleBoxShown());
 }
 
 namespace {

@@ -116,6 +116,10 @@ using screendata::Look;
 constexpr u32 kToggle = 7;  // the game's toggle button
 constexpr int kPictureWidth = 100, kPictureHeight = 60;  // the lure and trailer pictures
 constexpr u32 kUser = 0;
+// A plain push button: it hears the mouse only over itself, so it carries no
+// tracking flag (with one it would take every press made anywhere while the
+// box is open).
+constexpr u32 kPush = 1;
 
 // A label the page writes its text into: a drawn one-line text display on
 // the face colour, which the pages colour by its state.
@@ -232,7 +236,7 @@ bool TackleBoxFiles(Items* out, std::string* error) {
         {26503, kToggle, 20, 6, 60, 20, GSHS_TRACK, 3, 0, 0, 0, "Rod", Look::kButton},
         {26504, kToggle, 90, 6, 60, 20, GSHS_TRACK, 3, 0, 0, 0, "Lure", Look::kButton},
         {26505, kToggle, 160, 6, 60, 20, GSHS_TRACK, 3, 0, 0, 0, "Cast", Look::kButton},
-        {26506, 1, 300, 6, 50, 20, GSHS_TRACK, 3, 0, 0, 0, "Close", Look::kButton},
+        {26506, kPush, 300, 6, 50, 20, 0, 3, 0, 0, 0, "Close", Look::kButton},
     };
     if (!Build(box, out, error, true)) return false;
 
@@ -279,7 +283,7 @@ bool TackleBoxFiles(Items* out, std::string* error) {
     if (!Build(rod, out, error, true)) return false;
 
     screendata::Screen cast = BaseScreen("CastSelect");
-    cast.controls.push_back({26800, 1, kX + 230, kY + 200, 90, 20, GSHS_TRACK, 3, 0, 0, 0, "Replay", Look::kButton});
+    cast.controls.push_back({26800, kPush, kX + 230, kY + 200, 90, 20, 0, 3, 0, 0, 0, "Replay", Look::kButton});
     const char* casts[7] = {"Flip", "Underhand", "Pitch", "Skip", "Sidearm", "Overhand", "Two-Handed"};
     for (int c = 0; c < 7; ++c)
         cast.controls.push_back({26801 + static_cast<u32>(c), kToggle, kX, kY + c * 24, 110, 20, GSHS_TRACK, 3, 0, 0,
