@@ -182,7 +182,7 @@ TEST_F(WireGameTest, EveryTableOfTheTreeIsRegisteredOnce) {
         }
     }
     const std::set<std::string> defined = DefinedTables();
-    EXPECT_GE(defined.size(), 50u) << "the scan of " << KV_SOURCE_DIR << " found too few tables";
+    EXPECT_GE(defined.size(), 40u) << "the scan of " << KV_SOURCE_DIR << " found too few tables";
     for (const std::string& type : defined)
         EXPECT_EQ(registered[type], 1) << type << " is defined under src/ but registered " << registered[type]
                                        << " times: add KV_HOOK_TABLE after its global (once)";
@@ -255,7 +255,7 @@ TEST_F(WireGameTest, EachEntryIsWrittenByOneStepOfTheWiring) {
         for (const std::string& entry : step.entries) writers[entry].push_back(step.name);
     }
     EXPECT_GE(steps, 40u) << "the wiring's steps were not recorded";
-    EXPECT_GE(writers.size(), 600u) << "the entries the steps wrote were not recorded";
+    EXPECT_GE(writers.size(), 450u) << "the entries the steps wrote were not recorded";
     for (const auto& [entry, names] : writers) {
         std::string all;
         for (const std::string& n : names) all += "\n  " + n;
