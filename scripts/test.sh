@@ -2,7 +2,9 @@
 # Installs what is needed, checks the include layers, then builds and runs every
 # test twice, warnings as errors: Debug with AddressSanitizer and UBSan under
 # clang (preset "dev", in build-dev/) and Release -O2 under the system compiler
-# (preset "release", in build-release/), then a short fuzz run of every reader
+# (preset "release", in build-release/), the quick test binaries of the Release
+# build once more, three times each in shuffled order (repeat_shuffled below),
+# then a short fuzz run of every reader
 # (scripts/fuzz.sh smoke, libFuzzer, on the fuzz targets the Debug build made).
 # Every phase runs even when one fails; the exit status is
 # non-zero when any phase failed, and the phases that failed are named.
@@ -15,15 +17,52 @@ bash scripts/setup.sh || exit 1
 
 failed=()
 # phase NAME COMMAND...: runs the command; on failure records NAME.
+# Each phase's time is printed when it ends.
 phase() {
-  local name=$1
+  local name=$1 start=$SECONDS
   shift
   echo "== test.sh: ${name}"
   if ! "$@"; then
-    echo "== test.sh: FAILED: ${name}"
+    echo "== test.sh: FAILED: ${name} ($((SECONDS - start)) s)"
     failed+=("$name")
     return 1
   fi
+  echo "== test.sh: done: ${name} ($((SECONDS - start)) s)"
+}
+
+# repeat_shuffled BUILD_DIR: runs the quick test binaries three times over,
+# each pass in a new random order, $jobs at a time; a test that depends on what
+# another left behind fails here. net_tests and tools_tests take too long to
+# repeat (the ordered run above covers them). Prints each failed binary's seed
+# and failures; returns non-zero when any failed.
+repeat_shuffled() {
+  local bin_dir=$PWD/$1/bin run_dir=$1/tests logs status=0 name running=0
+  logs=$(mktemp -d "${TMPDIR:-/tmp}/kv_shuffle.XXXXXX")
+  local names=()
+  for b in "$bin_dir"/*_tests; do
+    name=$(basename "$b")
+    case $name in net_tests | tools_tests) continue ;; esac
+    names+=("$name")
+  done
+  declare -A pids=()
+  for name in "${names[@]}"; do
+    (cd "$run_dir" && "$bin_dir/$name" --gtest_repeat=3 --gtest_shuffle --gtest_brief=1) \
+      > "$logs/$name.log" 2>&1 &
+    pids[$name]=$!
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then wait -n || true; running=$((running - 1)); fi
+  done
+  for name in "${names[@]}"; do
+    if wait "${pids[$name]}"; then
+      echo "shuffled: $name ok"
+    else
+      status=1
+      echo "shuffled: $name FAILED (log $logs/$name.log)"
+      grep -E 'Randomizing|\[  FAILED  \]|Failure|ERROR' "$logs/$name.log" | head -n 20 | sed 's/^/    /'
+    fi
+  done
+  [ $status -eq 0 ] && rm -rf "$logs"
+  return $status
 }
 
 phase "layer check (scripts/check_layers.py)" python3 scripts/check_layers.py
@@ -41,6 +80,9 @@ for preset in dev release; do
   phase "${what}: configure" cmake --preset "$preset" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" &&
     phase "${what}: build" cmake --build --preset "$preset" -j "$jobs" &&
     phase "${what}: tests" ctest --preset "$preset" -j "$jobs"
+  if [ "$preset" = release ]; then
+    phase "${what}: test binaries repeated and shuffled" repeat_shuffled build-release
+  fi
 done
 
 # The Debug build is compiled with clang and libFuzzer's coverage, so the fuzz

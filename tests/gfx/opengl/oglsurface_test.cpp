@@ -82,6 +82,13 @@ protected:
     void SetUp() override {
         GLFixture::SetUp();
         win::host::Headless().SetDisplayModes({{640, 480, 16}, {800, 600, 16}, {1024, 768, 16}});
+        // A full-screen surface asks for the colour bits of the last surface
+        // made, whichever test made it: first a windowed one of the proxy's
+        // 16 bits, which the modes offer.
+        ASSERT_NE(Make(), nullptr);
+        surface.reset();
+        ASSERT_EQ(Surface::LastColourBits(), 16);
+        ClearCalls();
         win::GetWindowRect(window, &rect);
         style = win::GetWindowLongA(window, win::GWL_STYLE);
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gfx/software/edgescan.h"
+#include "gfx/software/span_pools.h"
 #include "gfx/software/sw_fixtures.h"
 
 using namespace swtest;
@@ -123,12 +124,12 @@ ScenePolygon Quad(f32 x0, f32 x1, f32 y0, f32 y1, f32 z0, f32 z1, u32 colour, u3
 class EdgeScanTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gEdgeScan.spanCapacity = EdgeScan::kSpanStep;
-        gEdgeScan.spans.resize(EdgeScan::kSpanStep);
         gSpanState.lookupTable = nullptr;
         gSpanState.texels = nullptr;
     }
     void TearDown() override { SetUp(); }
+
+    FreshSpanPools pools_;
 };
 
 TEST_F(EdgeScanTest, TrianglesSharingAnEdgeShareOneEdgeRecord) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gfx/software/edgescan.h"
+#include "gfx/software/span_pools.h"
 #include "gfx/software/swdevice_fixture.h"
 
 using namespace swdev;
@@ -22,6 +23,9 @@ constexpr f32 kNaN = std::numeric_limits<f32>::quiet_NaN();
 
 class SoftFrameTest : public SoftTest {
 protected:
+    // The tests of the pools' growth start from their first sizes.
+    FreshSpanPools pools_;
+
     // Unlit, untextured polygons in the colour itself.
     static void Flat(const Canvas& c, u8 colour) {
         GFXRasterTable* rt = c.rt();
