@@ -110,7 +110,7 @@ struct NeverInstalled {
         static std::atomic<bool> reported{false};
         (void)registered;
         if (!reported.exchange(true, std::memory_order_relaxed)) ReportNeverInstalled(N.View());
-        if constexpr (std::is_same_v<decltype(Answer), const NoAnswer>) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(Answer)>, NoAnswer>) {
             ((void)args, ...);
             if constexpr (!std::is_void_v<R>) return R{};
         } else {
