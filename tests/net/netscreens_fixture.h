@@ -4,6 +4,8 @@
 // records what the screens ask of it, and hashes of a control's buffer.
 #pragma once
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -94,6 +96,10 @@ protected:
         net::ResetMpScreensForTesting();
         ClearMessagesWindow();
         gChatHistoryChanged = [] {};
+        // The opponents' boats the player table made go with the session.
+        if (net::gNet.players && net::gNet.game)
+            for (net::NetPlayerEntry& e : *net::gNet.players)
+                if (e.boat) net::gNet.game->DestroyOpponentBoat(std::exchange(e.boat, nullptr));
         delete net::gNet.comm;  // the session owns it
         net::gNet = net::NetSession{};
         ResetGenericMessageForTesting();
