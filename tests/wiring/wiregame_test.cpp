@@ -212,9 +212,13 @@ TEST(ReportingDefault, ReportsOnceByNameAndAnswersNeutrally) {
     const std::vector<std::string> reports = hooktable::NeverInstalledReports();
     for (const char* name : {"ProbeHooks.Notify", "ProbeHooks.Count", "ProbeHooks.IdleMs", "ProbeHooks.Axes"})
         EXPECT_EQ(std::count(reports.begin(), reports.end(), name), 1) << name << " is reported once";
+    // The reports are once a process: a repeated run of this test adds none.
+    static bool firstRun = true;
     if ((assertLog.flags & (AssertLog::NO_LOG_FILE | AssertLog::DROP_WARNINGS)) == 0) {
-        EXPECT_EQ(assertLog.warnings, warningsBefore + 4) << "one warning for each entry, on its first call only";
+        EXPECT_EQ(assertLog.warnings, warningsBefore + (firstRun ? 4 : 0))
+            << "one warning for each entry, on its first call in the process only";
     }
+    firstRun = false;
     // Another table object of the same type holds the same defaults.
     const ProbeHooks other;
     EXPECT_EQ(other.Notify, probe.Notify);
