@@ -57,7 +57,7 @@ struct Outcome {
     u8 started = 0;  // the day started (start state 2)
     u8 lakeConfirmed = 0;
     u8 otherRemoved = 0;  // the other player was in the session and left it
-    char shown[96] = {};  // the last text shown with an OK button
+    char shown[96] = {};  // the last text shown
     LakeConditions conditions{};  // the lake's conditions at the end
     u32 fieldHash = 0;            // the tournament's field
     u32 humans = 0;               // named human anglers in the field
@@ -107,6 +107,7 @@ u32 FieldHash() {
     std::snprintf(career::gPlayer.state, sizeof career::gPlayer.state, "%s", index == 0 ? "NO" : "DE");
 
     test::Game().answers.NetText = [](u32 n) { return n == 9 ? std::string("Missing lake:") : std::string(); };
+    test::Game().answers.ShowText = [](const char* text) { gShown = text; };
     test::Game().answers.ShowTextOk = [](const char* text) { gShown = text; };
     test::Game().answers.MessageBoxOpen = [] { return false; };
 
@@ -148,7 +149,9 @@ u32 FieldHash() {
             if (e.id == 0) break;
             if (e.id != gNet.localId) other = &e;
         }
-        sawOther = sawOther || other;
+        // The host may take the guest in and remove it within one pump, so
+        // its removal notice also counts as having seen it.
+        sawOther = sawOther || other || (index == 0 && !gShown.empty());
         if (sawOther && !other) {
             o.otherRemoved = 1;
             break;
@@ -202,6 +205,7 @@ TEST(RealHooksLoopback, AGuestWithoutTheHostsLakeIsRemovedAndToldItsDisplayName)
     const std::vector<Outcome> o = RunHostAndGuest(false, 1);
     EXPECT_EQ(o[0].lakeConfirmed, 0);
     EXPECT_EQ(o[0].otherRemoved, 1);
+    EXPECT_STREQ(o[0].shown, "Player Bo is being removed because they don't have the current lake");
     EXPECT_STREQ(o[1].shown, "Missing lake: Pine Lake.");
     EXPECT_EQ(o[1].started, 0);
 }
