@@ -87,7 +87,7 @@ done
 
 # The Debug build is compiled with clang and libFuzzer's coverage, so the fuzz
 # targets it built link the same library objects.
-phase "fuzz smoke run (scripts/fuzz.sh smoke)" env FUZZ_BUILD_DIR=build-dev bash scripts/fuzz.sh smoke
+phase "fuzz smoke run (scripts/fuzz.sh smoke)" env FUZZ_BUILD_DIR=build-dev FUZZ_SECONDS="${FUZZ_SECONDS:-5}" bash scripts/fuzz.sh smoke
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "== test.sh: ${#failed[@]} phase(s) failed:"
