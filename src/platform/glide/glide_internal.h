@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -204,5 +205,39 @@ void BringToMemory(GrBuffer_t buffer, State& state);
 void MemoryWritten(GrBuffer_t buffer, State& state);
 // The front and back buffers' memory has been exchanged.
 void BuffersSwapped(State& state);
+
+// ---- recording (glide.cpp) ----------------------------------------------------------------------
+// Every entry point records its call with its arguments as text.
+std::string D(long long value);
+std::string H(FxU32 value);
+std::string F(float value);
+std::string P(const void* pointer);
+std::string Info(const GrTexInfo* info);
+
+// A call being made: recorded when it starts; `injected` when a failure
+// covers it (the entry then does nothing and answers `result`).
+struct Call {
+    std::size_t index = 0;
+    bool injected = false;
+    FxU32 result = 0;
+
+    // Appends the answer to the recorded line and hands it back.
+    template <typename T>
+    T Answer(T value) const {
+        State& state = TheState();
+        if (index < state.calls.size()) state.calls[index] += " -> " + D(static_cast<long long>(value));
+        return value;
+    }
+};
+
+Call Begin(const char* name, std::initializer_list<std::string> args);
+
+template <typename T>
+T Injected(const Call& call) {
+    return static_cast<T>(call.result);
+}
+
+// The memory of a colour buffer of the open window (null for others).
+std::vector<FxU16>* BufferOf(GrBuffer_t buffer);
 
 }  // namespace win::glide
