@@ -166,7 +166,13 @@ void DrawLayer(GS3DBuffer* frame, GS3DBuffer* layer, i32 x, i32 y, bool blend, f
     layer->originY = -y;
     const u32 was = blend ? frame->SetRenderFlags(RenderFlag::kTranslucent, true)
                           : frame->ClearRenderFlags(RenderFlag::kTranslucent, true);
+    // A face sets its textured flag without sending it to the surface; the
+    // software rasteriser samples a texture only in texture mode, so the
+    // layer's tiles are drawn with the mode sent (else each tile is a box of
+    // one colour).
+    const u32 textured = frame->SetRenderFlags(RenderFlag::kTextured, true);
     frame->Draw2DBuffer(layer, Point3F{1.0f, 1.0f, depth});
+    if (textured == 0) frame->ClearRenderFlags(RenderFlag::kTextured, true);
     if (blend && was == 0) frame->ClearRenderFlags(RenderFlag::kTranslucent, true);
     if (!blend && was != 0) frame->SetRenderFlags(RenderFlag::kTranslucent, true);
     layer->originX = ox;

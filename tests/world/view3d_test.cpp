@@ -42,6 +42,8 @@ struct Seen {
     i32 ends = 0;
     i32 lines = 0;
     i32 polygons = 0;
+    u32 textureMode = 0;       // as last sent
+    i32 texturedPolygons = 0;  // emitted in texture mode
     std::vector<i32> systemCursors;
     u32 clock = 1000;
 };
@@ -53,7 +55,11 @@ GFXRasterTable CountingTable() {
     t.DrawLine = [](GFXSurface*, const GFXPoint*, const GFXPoint*, u32) { ++gSeen->lines; };
     t.Begin3D = [](GFXSurface*) { ++gSeen->begins; };
     t.End3D = [](GFXSurface*) { ++gSeen->ends; };
-    t.EmitPolygon = [](GFXSurface*) { ++gSeen->polygons; };
+    t.EmitPolygon = [](GFXSurface*) {
+        ++gSeen->polygons;
+        if (gSeen->textureMode != 0) ++gSeen->texturedPolygons;
+    };
+    t.SetTextureMode = [](GFXSurface*, u32 mode) { gSeen->textureMode = mode; };
     t.RefreshBitmapTexture = GFXEmptyRoutine;
     t.SetTextureRepeat = GFXEmptyRoutine;
     return t;
@@ -494,6 +500,33 @@ TEST_F(ViewHostTest, TheOverlayDrawsTheSmoothedRateInTwoColours) {
     world::DrawFpsOverlay();
     EXPECT_FLOAT_EQ(world::FpsOverlayRate(), 25.0f);
     EXPECT_EQ(gInput.keyCode, 0u);
+}
+
+// A layer drawn into the frame (here the overlay, full screen) goes out in
+// texture mode, which the software rasteriser needs to sample its tiles
+// (without it the overlay was a box of one colour), and the mode is put
+// back afterwards.
+TEST_F(ViewHostTest, TheOverlaysTilesAreDrawnInTextureModeAndTheModeIsPutBack) {
+    Ini(nullptr, "FPS", "1");
+    MainWindow& m = gMainWindow;
+    m.hardware = 1;
+    m.fullScreen = 1;
+    m.fullScreenDevice = DisplayDeviceId{2, 0};
+    m.deviceBuffer = &view;
+    m.mainBuffer = nullptr;
+    surface->kind = GFXSurface::kKindDirect3D;
+    ASSERT_TRUE(m.IsHardwareFullScreen());
+    for (i32 frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        world::Begin3DFrame(false);
+        seen.polygons = seen.texturedPolygons = 0;
+        world::End3DFrame();
+        ASSERT_NE(world::FpsOverlayBuffer(), nullptr);
+        EXPECT_EQ(seen.polygons, 1);  // one 64 x 32 tile
+        EXPECT_EQ(seen.texturedPolygons, 1);
+        EXPECT_EQ(seen.textureMode, 0u);
+        seen.clock += 50;
+    }
 }
 
 // ---- window palettes ----------------------------------------------------------------------
