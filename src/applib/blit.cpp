@@ -218,8 +218,13 @@ void PlainCopy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, 
     }
 }
 
-// Transparent 8-bit copy without other modes: a select per pixel instead of
-// a branch (a skipped pixel keeps its value), eight at a time.
+// Transparent 8-bit copy without other modes, for processors without the
+// vector levels. Unmirrored rows of 16 pixels or more go 32 pixels per step
+// in 16-byte vectors of the compiler's vector extension (SSE2 on x86-64):
+// the source compared with 0 selects between source and target, and the
+// row's last group is moved back to end at the row's end (the pixels it
+// draws twice get the same value again). Mirrored and shorter rows take a
+// select per pixel instead of a branch, eight at a time.
 // Eight pixels per 64-bit word: a byte of the mask is 0xFF where the source
 // byte is not 0 (its low seven bits carried into the top one, or the top one
 // set).
@@ -230,6 +235,30 @@ inline u64 KeepNonZero(u64 source, u64 target) {
     return (source & mask) | (target & ~mask);
 }
 
+using Bytes16 = u8 __attribute__((vector_size(16)));
+
+inline void KeepNonZero16(u8* t, const u8* r) {
+    Bytes16 source, target;
+    std::memcpy(&source, r, sizeof source);
+    std::memcpy(&target, t, sizeof target);
+    const Bytes16 keep = reinterpret_cast<Bytes16>(source == 0);  // 0xFF where the target stays
+    const Bytes16 out = (target & keep) | (source & ~keep);
+    std::memcpy(t, &out, sizeof out);
+}
+
+void WideTransparentRow8(u8* t, const u8* r, i32 width) {
+    i32 i = 0;
+    for (; i + 32 <= width; i += 32) {
+        KeepNonZero16(t + i, r + i);
+        KeepNonZero16(t + i + 16, r + i + 16);
+    }
+    if (i + 16 <= width) {
+        KeepNonZero16(t + i, r + i);
+        i += 16;
+    }
+    if (i < width) KeepNonZero16(t + width - 16, r + width - 16);
+}
+
 template <bool Mirror>
 void TransparentRows8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip) {
     const Offset pixel = Mirror ? -1 : 1;
@@ -238,14 +267,18 @@ void TransparentRows8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep
     for (i32 j = 0; j < height; ++j) {
         u8* t = dst + d;
         const u8* r = src + s;
-        i32 i = 0;
-        for (; i + 8 <= width; i += 8) {
-            const u64 source = Mirror ? __builtin_bswap64(Load64(r - i - 7)) : Load64(r + i);
-            Store64(t + i, KeepNonZero(source, Load64(t + i)));
-        }
-        for (; i < width; ++i) {
-            const u8 v = r[Offset{i} * pixel];
-            t[i] = v != 0 ? v : t[i];
+        if (!Mirror && width >= 16) {
+            WideTransparentRow8(t, r, width);
+        } else {
+            i32 i = 0;
+            for (; i + 8 <= width; i += 8) {
+                const u64 source = Mirror ? __builtin_bswap64(Load64(r - i - 7)) : Load64(r + i);
+                Store64(t + i, KeepNonZero(source, Load64(t + i)));
+            }
+            for (; i < width; ++i) {
+                const u8 v = r[Offset{i} * pixel];
+                t[i] = v != 0 ? v : t[i];
+            }
         }
         s += Offset{width} * pixel + srcStep;
         d += Offset{width} + dstSkip;
