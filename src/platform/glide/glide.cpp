@@ -1,6 +1,6 @@
-// The Glide stand-in's entry points: board queries, the window and its 565
-// buffers, texture memory as bytes per unit, and every other call recorded
-// with the state it sets.
+// The Glide stand-in's recording of every call and its state-setting,
+// buffer and drawing entry points (the board, window and frame-buffer entries
+// are in glide_sst.cpp, the texture entries in glide_tex.cpp).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -435,6 +435,7 @@ void grGlideShamelessPlug(FxBool on) {
 void grGlideShutdown() {
     if (Begin("grGlideShutdown", {}).injected) return;
     State& state = TheState();
+    glide::GiveDisplayBack(state.window);
     state.window = glide::Window{};
     state.initialised = false;
     state.pendingSwaps = 0;

@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/glide/glide.h"
 #include "platform/glide/glide_layer.h"
+#include "platform/host/host.h"
 
 namespace win::glide {
 
@@ -137,6 +139,11 @@ struct Window {
     // them is for writing.
     std::array<int, 2> locks{};
     std::array<bool, 2> writeLocked{};
+    // The display mode the window took (the board drives the monitor at its
+    // resolution) and the one it gives back on closing; unset when the
+    // display already had the mode or does not offer it.
+    std::optional<host::Host::DisplayMode> displayTaken;
+    host::Host::DisplayMode displayBefore{};
 };
 
 struct PendingFault {
@@ -236,6 +243,10 @@ template <typename T>
 T Injected(const Call& call) {
     return static_cast<T>(call.result);
 }
+
+// Gives back the display mode the window took, when the display still has
+// it (grSstWinClose, grGlideShutdown).
+void GiveDisplayBack(Window& window);
 
 // The memory of a colour buffer of the open window (null for others).
 std::vector<FxU16>* BufferOf(GrBuffer_t buffer);

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/basetypes.h"
 #include "platform/glide/glide_internal.h"
@@ -272,8 +273,20 @@ FxU32 grSstVideoLine() {
     return call.Answer(FxU32{0});
 }
 
+namespace glide {
+
+void GiveDisplayBack(Window& window) {
+    if (!window.displayTaken) return;
+    host::Host& display = host::Current();
+    if (display.CurrentDisplayMode() == *window.displayTaken) display.ChangeDisplayMode(window.displayBefore);
+    window.displayTaken.reset();
+}
+
+}  // namespace glide
+
 void grSstWinClose() {
     if (Begin("grSstWinClose", {}).injected) return;
+    glide::GiveDisplayBack(TheState().window);
     TheState().window = glide::Window{};
     TheState().pendingSwaps = 0;
     layer::SetBoardImageSource(nullptr);
@@ -318,6 +331,18 @@ FxBool grSstWinOpen(std::uintptr_t hWnd, GrScreenResolution_t screen_resolution,
     state.render.origin = origin_location;
     state.render.renderBuffer = GR_BUFFER_BACKBUFFER;
     state.pendingSwaps = 0;
+    // While the window is open the board drives the monitor at its own
+    // resolution, as a display mode of 16 bits (which a host shows full
+    // screen).
+    host::Host& display = host::Current();
+    const host::Host::DisplayMode mode{width, height, 16};
+    const host::Host::DisplayMode before = display.CurrentDisplayMode();
+    const std::vector<host::Host::DisplayMode> modes = display.DisplayModes();
+    if (!(before == mode) && std::find(modes.begin(), modes.end(), mode) != modes.end() &&
+        display.ChangeDisplayMode(mode)) {
+        window.displayTaken = mode;
+        window.displayBefore = before;
+    }
     layer::SetBoardImageSource(&BoardImage);
     return call.Answer(FXTRUE);
 }

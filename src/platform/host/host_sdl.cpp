@@ -302,8 +302,10 @@ std::unique_ptr<SdlHost> SdlHost::Create(std::string* error) {
         for (const auto& size : sizes) host->modes_.push_back(DisplayMode{size.first, size.second, bits});
     host->current_ = DisplayMode{desktopWidth, desktopHeight, 16};
     host->desktop_ = host->current_;
+    // A mode the game sets is the screen's, as on the desktop it was made
+    // for; KOVRA3D_FULLSCREEN=0 keeps it in a window of the mode's size.
     const char* fullScreen = SDL_getenv("KOVRA3D_FULLSCREEN");
-    host->fullScreenModes_ = fullScreen && std::string(fullScreen) == "1";
+    host->fullScreenModes_ = !(fullScreen && std::string(fullScreen) == "0");
     return host;
 }
 

@@ -99,8 +99,9 @@ class SdlHost final : public Host {
 public:
     // Starts SDL's video (and, when it can, its joysticks); null with the
     // reason when video does not start. The window opens with the first
-    // picture. KOVRA3D_FULLSCREEN=1 in the environment then makes display
-    // modes full screen (ChangeDisplayMode).
+    // picture. A display mode other than the desktop's then puts it full
+    // screen (ChangeDisplayMode), unless KOVRA3D_FULLSCREEN=0 is in the
+    // environment.
     static std::unique_ptr<SdlHost> Create(std::string* error);
     // Leaves full screen (the desktop comes back) and closes the window.
     ~SdlHost() override;
@@ -115,10 +116,10 @@ public:
     // The modes: every size the desktop offers and every standard size
     // (StandardDisplayModes) that fits on it, each at 8, 16 and 32 bits
     // (8-bit first, sizes ascending). A change is made on the window at once
-    // (or when it opens): by default the window takes the mode's size and
-    // shows pictures one to one; with KOVRA3D_FULLSCREEN=1 a mode other than
-    // the desktop mode puts the window in full-screen-desktop, the picture
-    // scaled (ShownRect) with black borders, and the desktop mode leaves it.
+    // (or when it opens): a mode other than the desktop mode puts the window
+    // in full-screen-desktop, the picture scaled (ShownRect) with black
+    // borders, and the desktop mode leaves it; with KOVRA3D_FULLSCREEN=0 the
+    // window takes the mode's size instead and shows pictures one to one.
     DisplayMode CurrentDisplayMode() const override;
     std::vector<DisplayMode> DisplayModes() override;
     bool ChangeDisplayMode(const DisplayMode& mode) override;
@@ -212,7 +213,7 @@ private:
     std::vector<DisplayMode> modes_;
     DisplayMode current_{};
     DisplayMode desktop_{};          // the mode when the host was made
-    bool fullScreenModes_ = false;   // KOVRA3D_FULLSCREEN=1
+    bool fullScreenModes_ = true;    // false with KOVRA3D_FULLSCREEN=0
     bool fullScreen_ = false;
     SdlInput input_;
     SdlJoysticks joysticks_;

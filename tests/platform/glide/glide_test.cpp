@@ -10,6 +10,7 @@
 #include "platform/glide/glide.h"
 #include "platform/glide/glide_internal.h"
 #include "platform/glide/glide_layer.h"
+#include "platform/host/host_headless.h"
 #include "platform/win/kernel.h"
 #include "platform/win/modules.h"
 
@@ -149,6 +150,34 @@ TEST_F(GlideTest, WindowsMustFitTheFrameBufferMemory) {
         EXPECT_EQ(grSstScreenHeight(), c.height);
         EXPECT_EQ(layer::GlideBackBuffer().size(), std::size_t{c.width} * c.height);
     }
+}
+
+// An open window drives the display at its resolution (16 bits, a mode a
+// host shows full screen); closing it, or shutting Glide down with it open,
+// gives the desktop's mode back. A display already in that mode is left alone.
+TEST_F(GlideTest, TheOpenWindowTakesTheDisplayAndGivesItBack) {
+    using Mode = host::Host::DisplayMode;
+    const Mode desktop{1024, 768, 32};
+    for (const bool shutDown : {false, true}) {
+        SCOPED_TRACE(shutDown);
+        host::Headless().ResetDisplay();
+        host::Headless().SetDisplayMode(desktop);
+        host::Headless().ClearDisplayModeChanges();
+        Open();
+        EXPECT_EQ(host::Headless().CurrentDisplayMode(), (Mode{640, 480, 16}));
+        if (shutDown)
+            grGlideShutdown();
+        else
+            grSstWinClose();
+        EXPECT_EQ(host::Headless().CurrentDisplayMode(), desktop);
+        EXPECT_EQ(host::Headless().DisplayModeChanges(), (std::vector<Mode>{{640, 480, 16}, desktop}));
+    }
+    host::Headless().SetDisplayMode(Mode{640, 480, 16});
+    host::Headless().ClearDisplayModeChanges();
+    Open();
+    grSstWinClose();
+    EXPECT_TRUE(host::Headless().DisplayModeChanges().empty());
+    host::Headless().ResetDisplay();
 }
 
 TEST_F(GlideTest, LfbLockGivesTheWindowsBuffersAs565) {

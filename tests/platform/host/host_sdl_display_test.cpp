@@ -109,7 +109,7 @@ TEST_F(SdlHostOnDisplay, ShowsAPictureReadsItBackAndPumpsEvents) {
     KV_NEEDS_DISPLAY("SdlHostOnDisplay.ShowsAPictureReadsItBackAndPumpsEvents");
 
     host::SetFrameSource(nullptr);  // only the pictures given here
-    const ScopedEnv windowed("KOVRA3D_FULLSCREEN", nullptr);
+    const ScopedEnv windowed("KOVRA3D_FULLSCREEN", "0");
     std::string why;
     sdl_ = host::SdlHost::Create(&why);
     ASSERT_NE(sdl_, nullptr) << why;
@@ -204,8 +204,9 @@ TEST_F(SdlHostOnDisplay, ModesSizeTheWindowOrGoFullScreenWithWholeFactors) {
     const host::Host::DisplayMode small{320, 240, 8};
     const host::Frame picture = Pattern(320, 240, 5);
     {
-        // By default a mode is the window's size, and the picture fills it one to one.
-        const ScopedEnv windowed("KOVRA3D_FULLSCREEN", nullptr);
+        // Asked to stay in a window, a mode is the window's size, and the
+        // picture fills it one to one.
+        const ScopedEnv windowed("KOVRA3D_FULLSCREEN", "0");
         sdl_ = host::SdlHost::Create(&why);
         ASSERT_NE(sdl_, nullptr) << why;
         sdl_->Present(Pattern(64, 48, 0));
@@ -222,7 +223,8 @@ TEST_F(SdlHostOnDisplay, ModesSizeTheWindowOrGoFullScreenWithWholeFactors) {
         sdl_.reset();
     }
 
-    const ScopedEnv fullScreen("KOVRA3D_FULLSCREEN", "1");
+    // By default (nothing in the environment) a mode is the screen's.
+    const ScopedEnv fullScreen("KOVRA3D_FULLSCREEN", nullptr);
     sdl_ = host::SdlHost::Create(&why);
     ASSERT_NE(sdl_, nullptr) << why;
     const host::Host::DisplayMode desktop = sdl_->CurrentDisplayMode();
