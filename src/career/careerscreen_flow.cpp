@@ -3,6 +3,7 @@
 #include "app/gamehooks.h"
 #include "applib/gstext.h"
 #include "base/hooktable.h"
+#include "career/careerscreens.h"
 #include "career/circuit.h"
 #include "career/halloffame.h"
 #include "career/player.h"
@@ -167,9 +168,9 @@ void AwardsClosed(i32 kind) {
     if (kind != 3) gCareerScreens.awards = CareerAwardFlags{};
 }
 
-void ResetCareerScreensForTesting() {
-    gCareerScreens = CareerScreenState{};
-    gCareerScreenHooks = CareerScreenHooks{};
+void CareerScreenState::Reset() {
+    *this = CareerScreenState{};
+    ClearControlTexts();
 }
 
 }  // namespace career

@@ -9,6 +9,8 @@
 
 #include "base/hooktable.h"
 #include "career/careerscreen_text.h"
+#include "career/halloffamescreen.h"
+#include "career/tournament.h"
 #include "platform/basetypes.h"
 
 namespace career {
@@ -68,7 +70,27 @@ struct CareerScreenHooks {
 };
 extern CareerScreenHooks gCareerScreenHooks;
 
-// The program-wide state of the screens.
+// The standings screen's view and the weigh-in's notices for it.
+struct StandingsState {
+    bool endOfDay = false;
+    bool finalFlag = false;
+    bool finalRequested = false;
+    i32 cut = static_cast<i32>(kFieldSize);
+    // The rows shown by the last view (all on the first day's).
+    i32 displayed = static_cast<i32>(kFieldSize);
+    std::string lateNotice, deadNotice;
+    bool eliminated = false, leaveChosen = false, eliminationHandled = false;
+};
+
+// The career options screen's choices.
+struct CareerOptionsState {
+    i32 species = 0;  // 0..7, 7 "Varying"
+    i32 skill = 0;    // 0..2
+    i32 format = 0;   // 0..3, 3 "Varying"
+};
+
+// The program-wide state of the tournament and career screens, one instance
+// (gCareerScreens).
 struct CareerScreenState {
     i32 returnMarker = 0;
     i32 playerPlace = 0;  // 0-based place in the sorted field
@@ -78,6 +100,20 @@ struct CareerScreenState {
     // The single-play status screen's result went to the hall of fame in this
     // tournament already.
     bool hallOfFameOffered = false;
+    StandingsState standings;
+    // The text areas' event callback lets every other event through; whether
+    // the next one passes.
+    bool textAreaPasses = true;
+    // The options screen's working copy, the context it was opened in, and
+    // whether the rules screen is skipped.
+    TournamentOptionsState tournamentOptions;
+    i32 tournamentOptionsContext = kSinglePlayerContext;
+    bool hideRules = false;
+    CareerOptionsState careerOptions;
+    HallOfFameView hallOfFame;
+
+    // Back to the state at program start, the control texts cleared with it.
+    void Reset();
 };
 extern CareerScreenState gCareerScreens;
 
@@ -112,8 +148,5 @@ void LoadNpcNames();
 
 // The player's hometown for the hall of fame: city, a blank, state.
 std::string HallHometown();
-
-// Back to the state at program start (tests).
-void ResetCareerScreensForTesting();
 
 }  // namespace career

@@ -17,9 +17,6 @@ constexpr u32 kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
 constexpr u32 kRulesKeyTarget = 25307;
 constexpr u32 kRulesContinue = 25303;
 
-// The text areas pass every other event on; the next one passes.
-bool gTextAreaPasses = true;
-
 i32 ArrowsAsTabs() { return static_cast<i32>(CareerArrowFocus(gInput.keyCode, gInput.modifiers)); }
 i32 PlainFocus() { return static_cast<i32>(MoveFocus(gInput.keyCode, gInput.modifiers | kCareerFocusFlags)); }
 
@@ -54,15 +51,13 @@ i32 RulesFocusKey() {
 }
 
 u32 TextAreaEvent(GSHotspot* control, u32 flags) {
-    const bool passes = gTextAreaPasses;
-    gTextAreaPasses = !gTextAreaPasses;
+    const bool passes = gCareerScreens.textAreaPasses;
+    gCareerScreens.textAreaPasses = !gCareerScreens.textAreaPasses;
     return passes && control != nullptr ? control->HandleEvent(flags) : 0;
 }
 
 void GiveTextAreaEvents(u32 id) {
     if (GSIButton* area = FindButton(id)) area->eventCallback = TextAreaEvent;
 }
-
-void ResetTextAreaEventsForTesting() { gTextAreaPasses = true; }
 
 }  // namespace career

@@ -70,7 +70,7 @@ void InstallCareerScreenHooks() {
         gTournamentSettings.days = d.numberOfDays;
         gTournamentSettings.species = d.species;
         gTournamentSettings.dayLength = d.dayLength;
-        gHideRules = d.hideRules;
+        gCareerScreens.hideRules = d.hideRules;
     };
     gCareerHooks.TournamentSettings = [] {
         TournamentDefaults d;
@@ -78,22 +78,9 @@ void InstallCareerScreenHooks() {
         d.numberOfDays = gTournamentSettings.days;
         d.species = gTournamentSettings.species;
         d.dayLength = gTournamentSettings.dayLength;
-        d.hideRules = gHideRules;
+        d.hideRules = gCareerScreens.hideRules;
         return d;
     };
-}
-
-void ResetCareerScreenStateForTesting() {
-    ResetCareerScreensForTesting();
-    ResetStandingsForTesting();
-    ResetTextAreaEventsForTesting();
-    ClearControlTexts();
-    gTournamentOptions = TournamentOptionsState{};
-    gTournamentOptionsContext = kSinglePlayerContext;
-    gHideRules = false;
-    gCareerOptions = CareerOptionsState{};
-    gHallOfFameView = HallOfFameView{};
-    gSaveScreenHooks = SaveScreenHooks{};
 }
 
 }  // namespace career

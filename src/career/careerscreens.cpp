@@ -25,8 +25,6 @@
 
 namespace career {
 
-CareerOptionsState gCareerOptions;
-
 namespace {
 
 void Click() { PlaySoundEffect(kClickSound); }
@@ -44,7 +42,7 @@ void ShowCareerValue(u32 id, const std::string& text) {
 }
 
 void ShowCareerOptionValues() {
-    const CareerOptionsState& o = gCareerOptions;
+    const CareerOptionsState& o = gCareerScreens.careerOptions;
     ShowCareerValue(20511, o.species == 7 ? "Varying" : SpeciesGroupName(o.species));
     ShowCareerValue(20513, SkillName(o.skill));
     ShowCareerValue(20515, kCareerFormats[o.format & 3]);
@@ -133,14 +131,14 @@ void InitCareerOptions(ProgInterface* iface, const char*) {
     }
     for (u32 id : {20511u, 20513u, 20515u})
         if (GSIButton* b = FindButton(id)) b->eventCallback = ValueControlEvent;
-    gCareerOptions.skill = static_cast<i32>(gPlayer.skillLevel % 3);
+    gCareerScreens.careerOptions.skill = static_cast<i32>(gPlayer.skillLevel % 3);
     ShowCareerOptionValues();
 }
 
 u32 CareerOptionsHandler(u32 id, u32 arg) {
-    CareerOptionsState& o = gCareerOptions;
+    CareerOptionsState& o = gCareerScreens.careerOptions;
     // A right click on a value control set the one-shot flag (ValueControlEvent).
-    const bool backwards = gTournamentOptions.backwards;
+    const bool backwards = gCareerScreens.tournamentOptions.backwards;
     if (id == 20511) {
         o.species = StepWrap(o.species, 8, backwards);
     } else if (id == 20513) {
@@ -161,7 +159,7 @@ u32 CareerOptionsHandler(u32 id, u32 arg) {
         UnloadText(kCareerOptionsTextFirstId);
     }
     if (id == 20511 || id == 20513 || id == 20515) ShowCareerOptionValues();
-    gTournamentOptions.backwards = false;
+    gCareerScreens.tournamentOptions.backwards = false;
     return arg;
 }
 

@@ -47,11 +47,6 @@ inline constexpr u32 kCareerOptionsTextFirstId = 120500;
 inline constexpr u32 kQualifiersTextFirstId = 125450;
 inline constexpr i32 kClickSound = 3001;
 
-// The options screen's working copy (program-wide).
-extern TournamentOptionsState gTournamentOptions;
-extern i32 gTournamentOptionsContext;
-extern bool gHideRules;
-
 // The option screens' value controls' event callback: the hover frame, the
 // click sound, and a right click that steps the value backwards (it sets the
 // one-shot flag the handler reads); a click of either button asks for the
@@ -83,16 +78,8 @@ bool StandingsShowFinal();
 bool StandingsPlayerEliminated();
 // The weigh-in's notices for the next handler call.
 void SetWeighInNotices(i32 minutesLate, u32 latePenalty, u32 deadCount, u32 deadPenalty);
-// Back to the standings' state at program start (tests).
-void ResetStandingsForTesting();
 
 // ---- career --------------------------------------------------------------------------------
-struct CareerOptionsState {
-    i32 species = 0;  // 0..7, 7 "Varying"
-    i32 skill = 0;    // 0..2
-    i32 format = 0;   // 0..3, 3 "Varying"
-};
-extern CareerOptionsState gCareerOptions;
 void ShowCareerOptions();
 void InitCareerOptions(ProgInterface* iface, const char* name);
 u32 CareerOptionsHandler(u32 id, u32 arg);
@@ -138,11 +125,8 @@ i32 RulesFocusKey();
 u32 TextAreaEvent(GSHotspot* control, u32 flags);
 // Gives the control the text areas' event callback.
 void GiveTextAreaEvents(u32 id);
-void ResetTextAreaEventsForTesting();
 
 // Wires the screens into the shell's career hooks.
 void InstallCareerScreenHooks();
-// Back to the state at program start (tests).
-void ResetCareerScreenStateForTesting();
 
 }  // namespace career

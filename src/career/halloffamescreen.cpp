@@ -15,8 +15,6 @@
 
 namespace career {
 
-HallOfFameView gHallOfFameView;
-
 namespace {
 
 constexpr u32 kHallMenuItem = 50709;
@@ -30,7 +28,7 @@ constexpr u32 kRowsFirst = 25720;  // rank, name, home, score columns follow
 bool gHallOpen = false;
 
 void ShowRows() {
-    const HallOfFameView& v = gHallOfFameView;
+    const HallOfFameView& v = gCareerScreens.hallOfFame;
     gHallOfFame.Free();
     gHallOfFame.Load();
     const std::vector<std::string> rows =
@@ -68,11 +66,11 @@ void ShowDropList(bool shown) {
     if (list == nullptr) return;
     if (shown) {
         list->flags &= ~(GSHS_HIDDEN | GSHS_DISABLED);
-        list->selection = gHallOfFameView.speciesGroup;
+        list->selection = gCareerScreens.hallOfFame.speciesGroup;
     } else {
         list->flags |= GSHS_HIDDEN | GSHS_DISABLED;
     }
-    gHallOfFameView.listDropped = shown;
+    gCareerScreens.hallOfFame.listDropped = shown;
     // Hidden, the list's place is drawn again by the screen under it.
     if (shown)
         RedrawButton(kSpeciesDrop);
@@ -101,7 +99,7 @@ std::vector<std::string> HallRows(const std::vector<HallEntry>& entries, u8 cate
 
 void ShowHallOfFame() {
     OpenVolume("HallOfFame.gsv", 0);
-    gHallOfFameView = HallOfFameView{};
+    gCareerScreens.hallOfFame = HallOfFameView{};
     gHallOpen = true;
     CheckProgramItem(kHallMenuItem, true);
     OpenPopupInterface("HallOfFame.gsi", HallOfFameHandler, InitHallOfFame, nullptr);
@@ -127,7 +125,7 @@ void InitHallOfFame(ProgInterface*, const char*) {
 }
 
 u32 HallOfFameHandler(u32 id, u32 arg) {
-    HallOfFameView& v = gHallOfFameView;
+    HallOfFameView& v = gCareerScreens.hallOfFame;
     switch (id) {
         case kCloseHall: CloseHallOfFame(); return arg;
         case kSpeciesList: ShowDropList(!v.listDropped); return arg;

@@ -18,7 +18,6 @@ struct HallOfFameView {
     bool tournament = true;
     bool listDropped = false;  // the species list is open below its button
 };
-extern HallOfFameView gHallOfFameView;
 
 // The species list's name of a group, in capitals ("BLACK BASS").
 std::string HallSpeciesTitle(i32 group);

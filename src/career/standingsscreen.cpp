@@ -32,18 +32,6 @@ namespace career {
 
 namespace {
 
-struct StandingsState {
-    bool endOfDay = false;
-    bool finalFlag = false;
-    bool finalRequested = false;
-    i32 cut = static_cast<i32>(kFieldSize);
-    // The rows shown by the last view (all on the first day's).
-    i32 displayed = static_cast<i32>(kFieldSize);
-    std::string lateNotice, deadNotice;
-    bool eliminated = false, leaveChosen = false, eliminationHandled = false;
-};
-StandingsState gStandings;
-
 // The field's columns; the place column leads their scrolling.
 constexpr u32 kPlaceColumn = 25506;
 constexpr u32 kPrizeColumn = 25519;
@@ -84,7 +72,7 @@ std::string CompetitorHomeText(const Competitor& c) {
 // angler's at its comma.
 std::string CompetitorHome(const Competitor& c) {
     const std::string home = CompetitorHomeText(c);
-    return gStandings.finalFlag && !c.IsHuman() ? FinalHometown(home) : home;
+    return gCareerScreens.standings.finalFlag && !c.IsHuman() ? FinalHometown(home) : home;
 }
 
 void FillColumns() {
@@ -98,8 +86,8 @@ void FillColumns() {
         weight += StandingsWeightText(c.totalWeight) + "\n";
         // The rows of the last view are marked where they hold the
         // tournament's biggest fish.
-        marker +=
-            std::string(i < gStandings.displayed ? MarkerText(c.biggestWeight, gTournament.bigFishMark) : "><") + "\n";
+        const bool shown = i < gCareerScreens.standings.displayed;
+        marker += std::string(shown ? MarkerText(c.biggestWeight, gTournament.bigFishMark) : "><") + "\n";
         prize += "$" + std::to_string(c.prize) + "\n";
     }
     AttachControlText(25506, place);
@@ -108,7 +96,7 @@ void FillColumns() {
     AttachControlText(25509, fish);
     AttachControlText(25510, weight);
     AttachControlText(25521, marker);
-    if (gStandings.finalFlag) AttachControlText(kPrizeColumn, prize);
+    if (gCareerScreens.standings.finalFlag) AttachControlText(kPrizeColumn, prize);
 }
 
 MyStringListBox* Column(u32 id) { return dynamic_cast<MyStringListBox*>(FindButton(id)); }
@@ -189,7 +177,7 @@ i32 RowState(i32 row) {
     if (row == gCareerScreens.playerPlace) return GSROW_SELECTED;
     if (row < 0 || row >= static_cast<i32>(kFieldSize)) return GSROW_NORMAL;
     if (gTournament.competitors[row].IsHuman()) return GSROW_SELECTED_HOVER;
-    return row < gStandings.cut ? GSROW_NORMAL : GSROW_HOVER;
+    return row < gCareerScreens.standings.cut ? GSROW_NORMAL : GSROW_HOVER;
 }
 
 // The columns' drawing: each row in the state of its angler, whatever the
@@ -288,19 +276,17 @@ void FollowPlaceColumn() {
 
 }  // namespace
 
-bool StandingsShowFinal() { return gStandings.finalFlag; }
-bool StandingsPlayerEliminated() { return gStandings.eliminated; }
-
-void ResetStandingsForTesting() { gStandings = StandingsState{}; }
+bool StandingsShowFinal() { return gCareerScreens.standings.finalFlag; }
+bool StandingsPlayerEliminated() { return gCareerScreens.standings.eliminated; }
 
 void SetWeighInNotices(i32 minutesLate, u32 latePenalty, u32 deadCount, u32 deadPenalty) {
-    gStandings.lateNotice.clear();
-    gStandings.deadNotice.clear();
-    if (minutesLate > 0)
-        gStandings.lateNotice = LatenessNotice(MainText(minutesLate > 15 ? 4 : 3, 0), minutesLate, latePenalty);
+    StandingsState& st = gCareerScreens.standings;
+    st.lateNotice.clear();
+    st.deadNotice.clear();
+    if (minutesLate > 0) st.lateNotice = LatenessNotice(MainText(minutesLate > 15 ? 4 : 3, 0), minutesLate, latePenalty);
     if (deadCount > 0) {
         const char* t[4] = {MainText(21, 0), MainText(21, 1), MainText(21, 2), MainText(21, 3)};
-        gStandings.deadNotice = DeadFishNotice(t, deadCount, deadPenalty);
+        st.deadNotice = DeadFishNotice(t, deadCount, deadPenalty);
     }
 }
 
@@ -310,14 +296,15 @@ void ShowStandings(bool endOfDay) {
     // last hole: the fishing view goes first, with its tackle box, control
     // panel and pop-ups, which would otherwise stay over the standings.
     if (endOfDay) gFishingHooks.StopFishing(kStopForStandings);
-    gStandings.endOfDay = endOfDay;
-    gStandings.finalFlag = endOfDay && gTournament.day == static_cast<u32>(gTournamentSettings.days);
+    StandingsState& st = gCareerScreens.standings;
+    st.endOfDay = endOfDay;
+    st.finalFlag = endOfDay && gTournament.day == static_cast<u32>(gTournamentSettings.days);
     // The layout is chosen before the screen opens: an initialiser that
     // opened the other layout would leave the switcher finishing a screen it
     // has already thrown away.
     const bool pastLastDay = gTournament.day > static_cast<u32>(gTournamentSettings.days);
-    if (StandingsNeedsFinalLayout(gStandings.finalFlag, endOfDay, pastLastDay, &gStandings.finalRequested)) {
-        gStandings.finalFlag = true;
+    if (StandingsNeedsFinalLayout(st.finalFlag, endOfDay, pastLastDay, &st.finalRequested)) {
+        st.finalFlag = true;
         ShowInterface("StandingsFinal.gsi", StandingsHandler, InitStandings, nullptr);
         return;
     }
@@ -325,7 +312,7 @@ void ShowStandings(bool endOfDay) {
 }
 
 void InitStandings(ProgInterface* iface, const char*) {
-    StandingsState& st = gStandings;
+    StandingsState& st = gCareerScreens.standings;
     // The game clock is not to be opened over the standings.
     if (gProgramMenu != nullptr) gProgramMenu->EnableMenuItem(kClockItem, win::MF_GRAYED, 0);
     UpdateGameMenuItems(0);
@@ -401,7 +388,7 @@ void InitStandings(ProgInterface* iface, const char*) {
 }
 
 u32 StandingsHandler(u32 id, u32 arg) {
-    StandingsState& st = gStandings;
+    StandingsState& st = gCareerScreens.standings;
     // Both notices are taken before the first box opens: the box runs its
     // own loop, which calls this handler again, and a notice still pending
     // then would find the box busy and be dropped.

@@ -34,10 +34,6 @@
 
 namespace career {
 
-TournamentOptionsState gTournamentOptions;
-i32 gTournamentOptionsContext = kSinglePlayerContext;
-bool gHideRules = false;
-
 namespace {
 
 std::map<u32, std::string> gTexts;
@@ -107,12 +103,12 @@ struct OptionIds {
     u32 days, species, format;
 };
 OptionIds LayoutIds() {
-    return gTournamentOptions.network ? OptionIds{25372, 25374, 25376} : OptionIds{25360, 25362, 25364};
+    return gCareerScreens.tournamentOptions.network ? OptionIds{25372, 25374, 25376} : OptionIds{25360, 25362, 25364};
 }
 
 void ShowOptionValues() {
     const OptionIds ids = LayoutIds();
-    const TournamentOptionsState& s = gTournamentOptions;
+    const TournamentOptionsState& s = gCareerScreens.tournamentOptions;
     ShowValue(ids.days, std::to_string(s.days));
     ShowValue(ids.species, SpeciesGroupName(s.species));
     ShowValue(ids.format, FormatName(s.format));
@@ -189,13 +185,13 @@ u32 ValueControlEvent(GSHotspot* control, u32 flags) {
     if (!inside) return 0;
     const bool right = (gInput.right & GSBUTTON_PRESSED) != 0;
     if ((gInput.left & GSBUTTON_PRESSED) == 0 && !right) return 0;
-    if (right) gTournamentOptions.backwards = true;
+    if (right) gCareerScreens.tournamentOptions.backwards = true;
     Click();
     return GSEV_NOTIFY;
 }
 
 void ShowTournamentOptions(i32 context) {
-    gTournamentOptionsContext = context;
+    gCareerScreens.tournamentOptionsContext = context;
     OpenVolume("LakeInvite.gsv", 0);
     if (const char* lake = gWorldHooks.LakeName()) {
         char volume[96];
@@ -207,8 +203,8 @@ void ShowTournamentOptions(i32 context) {
 
 void InitTournamentOptions(ProgInterface* iface, const char*) {
     InstallScreenPalette(iface, kLakeInviteCommonPalette);
-    TournamentOptionsState& s = gTournamentOptions;
-    const bool network = gTournamentOptionsContext != kSinglePlayerContext;
+    TournamentOptionsState& s = gCareerScreens.tournamentOptions;
+    const bool network = gCareerScreens.tournamentOptionsContext != kSinglePlayerContext;
     // The team choices stay hidden in both layouts.
     for (u32 id : {25378u, 25380u, 25370u, 25371u}) HideControl(id);
     if (network) {
@@ -234,7 +230,7 @@ void InitTournamentOptions(ProgInterface* iface, const char*) {
 }
 
 u32 TournamentOptionsHandler(u32 id, u32 arg) {
-    TournamentOptionsState& s = gTournamentOptions;
+    TournamentOptionsState& s = gCareerScreens.tournamentOptions;
     const OptionIds ids = LayoutIds();
     const bool closing = id == kInterfaceClosingId;
     if (id == ids.days) {
@@ -262,7 +258,7 @@ u32 TournamentOptionsHandler(u32 id, u32 arg) {
         gTournament.networkFlag = s.network ? static_cast<u32>(s.teamMode + 1) : 0;
         gTournament.networkWord2 = static_cast<u32>(s.teamSize);
         gTournament.day = 0;
-        gCareerScreenHooks.OpenLakeConditions(gTournamentOptionsContext);
+        gCareerScreenHooks.OpenLakeConditions(gCareerScreens.tournamentOptionsContext);
         gCareerScreenHooks.MarkPlayerReady();
     } else if (id == 25355) {
         Click();
@@ -286,7 +282,7 @@ u32 TournamentOptionsHandler(u32 id, u32 arg) {
 // ---- rules -------------------------------------------------------------------------------------
 
 void ShowTournamentRules() {
-    if (gHideRules && !gTournamentSettingsChanged) {
+    if (gCareerScreens.hideRules && !gTournamentSettingsChanged) {
         ShowLaunchWeighIn();
         return;
     }
@@ -319,7 +315,7 @@ void InitTournamentRules(ProgInterface* iface, const char*) {
     InstallScreenPalette(iface, kLakeInvitePalette);
     LoadText(kRulesTextFirstId, "TournamentRules.gst", 0);
     AttachControlText(25306, BuildRulesText());
-    SetButtonState(25304, gHideRules ? 1 : 0);
+    SetButtonState(25304, gCareerScreens.hideRules ? 1 : 0);
     GiveTextAreaEvents(25301);
 }
 
@@ -327,9 +323,9 @@ u32 TournamentRulesHandler(u32 id, u32 arg) {
     if (id == 25303) {
         ShowLaunchWeighIn();
     } else if (id == 25304) {
-        gHideRules = !gHideRules;
-        PutIniInt(kTournamentSection, "HideRules", gHideRules ? 1 : 0, nullptr);
-        CheckProgramItem(kShowRulesItem, !gHideRules);
+        gCareerScreens.hideRules = !gCareerScreens.hideRules;
+        PutIniInt(kTournamentSection, "HideRules", gCareerScreens.hideRules ? 1 : 0, nullptr);
+        CheckProgramItem(kShowRulesItem, !gCareerScreens.hideRules);
     } else if (id == kInterfaceClosingId) {
         UnloadText(kRulesTextFirstId);
     }

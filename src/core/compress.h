@@ -5,6 +5,9 @@
 // decoded size, and readers read exactly that many bytes.
 #pragma once
 
+#include <bit>
+#include <cstring>
+
 #include "core/stream.h"
 #include "platform/basetypes.h"
 
@@ -20,6 +23,14 @@ inline constexpr u16 MAX_FREQ = 0x8000;             // root frequency that rebui
 inline constexpr int NIL = N;                       // empty link of the encoder's match trees
 inline constexpr int RING_SIZE = N + F - 1;         // 4155
 inline constexpr int RING_START = N - F;            // 4036 spaces at the start, r = 4036
+
+// Eight bytes read with the first one most significant, whatever the host.
+inline u64 BigEndianWord(const u8* bytes) {
+    u64 v;
+    std::memcpy(&v, bytes, 8);
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(v);
+    return v;
+}
 }  // namespace lzh
 
 // The adaptive Huffman model and bit buffers of one LZH stream. Decoding reads

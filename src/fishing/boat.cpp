@@ -115,7 +115,7 @@ void Reverse(MotorAnimation* a, GS3DShape* hull, GS3DShape* wake, f32 step) {
 
 BoatModuleState& BoatState() { return g_state; }
 
-void ResetBoatStateForTesting() { g_state = BoatModuleState{}; }
+void BoatModuleState::Reset() { *this = BoatModuleState{}; }
 
 // ---- motor animation ----------------------------------------------------------------------
 

@@ -201,7 +201,8 @@ bool IsOutsideFishingArea(f32 x, f32 y);
 void RunMotorAnimation(MotorAnimation* animation, GS3DShape* hull, GS3DShape* wake, i32 motorKind, f32 speed,
                        f32 rudder, f32 step);
 
-// The player's boat's module state (one set, not per boat).
+// The boats' module state (one set, not per boat): the player's boat's, and
+// the outboard animation the other players' boats share.
 struct BoatModuleState {
     Point3F lastSafePosition{0, 0, 0};
     Point3F lastSafeRotation{0, 0, 0};
@@ -221,10 +222,12 @@ struct BoatModuleState {
     bool clockRateRunning = false;
     GameTimer holdTimer{0, GAMETIMER_NO_LIMIT};
     GameTimer messageTimer{0, GAMETIMER_NO_LIMIT};
+    MotorAnimation opponentMotor;
+
+    // Back to the state at the start of the run.
+    void Reset();
 };
 BoatModuleState& BoatState();
-// The module state as at the start of the run (tests).
-void ResetBoatStateForTesting();
 
 // Fills the boat's part of the camera's and the collision's hooks, and the
 // lake's boat creation and placement.

@@ -69,8 +69,7 @@ void ResetFishingStateForTesting() {
     ReopenDepthSounder = false;
     ViewKeyDown = false;
     SkipNextPresent = false;
-    ResetBoatStateForTesting();
-    ResetOpponentStateForTesting();
+    BoatState().Reset();
     ResetCasterStateForTesting();
 }
 

@@ -15,8 +15,6 @@ namespace fishing {
 
 namespace {
 
-MotorAnimation g_opponentMotor;
-
 // Hull shapes whose sphere was widened, with the radius they were given: the
 // enlargement acts on the shared shape, so it is applied once per shape
 // however many boats use it. A shape met again with another radius is a new
@@ -35,9 +33,7 @@ f32 DistanceToPlayer(const Point3F& at) {
 
 }  // namespace
 
-MotorAnimation& OpponentMotorAnimation() { return g_opponentMotor; }
-
-void ResetOpponentStateForTesting() { g_opponentMotor = MotorAnimation{}; }
+MotorAnimation& OpponentMotorAnimation() { return BoatState().opponentMotor; }
 
 bool MPBoat::Init() {
     ReleaseWake();
@@ -71,7 +67,7 @@ void MPBoat::Update() {
     UpdateTransform();
     if (std::isfinite(forward)) Move(moveVector, false);
     const f32 step = std::fmin(static_cast<f32>(animationTimer.Elapsed(true)) * 0.001f, 0.05f);
-    RunMotorAnimation(&g_opponentMotor, nullptr, wake, motorKind, speed, rudder, step);
+    RunMotorAnimation(&BoatState().opponentMotor, nullptr, wake, motorKind, speed, rudder, step);
 }
 
 void MPBoat::Render(GS3DBuffer* buffer) {

@@ -47,8 +47,7 @@ protected:
     virtual void RenderLevel(GS3DBuffer* buffer) { Boat::Render(buffer); }
 };
 
-// The opponents' shared motor animation state (tests).
+// The opponents' shared motor animation state (BoatState().opponentMotor).
 MotorAnimation& OpponentMotorAnimation();
-void ResetOpponentStateForTesting();
 
 }  // namespace fishing

@@ -33,7 +33,7 @@
 #include "net/netsession.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
-#include "screens/fishcaught_dialog.h"
+#include "screens/fishcaught_screen.h"
 #include "screens/lakeconditions.h"
 #include "screens/lakeselect.h"
 #include "screens/lakeselect_screen.h"

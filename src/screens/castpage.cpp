@@ -14,7 +14,7 @@
 #include "media/movie.h"
 #include "screens/screenhelpers.h"
 #include "screens/tacklebox.h"
-#include "screens/tacklebox_labels.h"
+#include "screens/tacklelabels.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "fishing/loophooks_install.h"
 #include "fishing/pole.h"
 #include "screens/conditionspopup_screen.h"
-#include "screens/fishcaught_dialog.h"
+#include "screens/fishcaught_screen.h"
 #include "screens/frontend.h"
 #include "screens/messagebox.h"
 #include "screens/scenehooks_install.h"
-#include "screens/simpanel_strip.h"
+#include "screens/simpanel_screen.h"
 #include "world/worldhooks_install.h"
 
 namespace screens {

@@ -5,7 +5,7 @@
 #include "applib/ibutton.h"
 #include "applib/input.h"
 #include "screens/simpanel.h"
-#include "screens/simpanel_strip.h"
+#include "screens/simpanel_screen.h"
 
 namespace screens {
 

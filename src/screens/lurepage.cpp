@@ -13,7 +13,7 @@
 #include "fishing/lurecatalog.h"
 #include "screens/screenhelpers.h"
 #include "screens/tacklebox.h"
-#include "screens/tacklebox_labels.h"
+#include "screens/tacklelabels.h"
 
 namespace {
 

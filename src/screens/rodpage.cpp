@@ -11,7 +11,7 @@
 #include "fishing/pole.h"
 #include "screens/screenhelpers.h"
 #include "screens/tacklebox.h"
-#include "screens/tacklebox_labels.h"
+#include "screens/tacklelabels.h"
 
 namespace {
 

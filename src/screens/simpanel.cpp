@@ -7,7 +7,7 @@
 #include "applib/fixmath.h"
 #include "base/hooktable.h"
 #include "screens/readouts.h"
-#include "screens/simpanel_strip.h"
+#include "screens/simpanel_screen.h"
 
 namespace screens {
 

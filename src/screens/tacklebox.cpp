@@ -21,7 +21,7 @@
 #include "screens/lurepage.h"
 #include "screens/rodpage.h"
 #include "screens/screenhelpers.h"
-#include "screens/tacklebox_labels.h"
+#include "screens/tacklelabels.h"
 
 namespace {
 

@@ -52,7 +52,7 @@
 #include "screens/conditionspopup_screen.h"
 #include "screens/fishingdialogs_install.h"
 #include "screens/frontend.h"
-#include "screens/frontend_wiring.h"
+#include "screens/frontend_install.h"
 #include "screens/livewell.h"
 #include "screens/messagebox.h"
 #include "screens/simpanel_install.h"

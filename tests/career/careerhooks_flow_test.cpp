@@ -25,6 +25,7 @@
 #include "screens/frontend.h"
 #include "screens/lakeselect_screen.h"
 #include "screens/livewell.h"
+#include "support/fresh_career_screens.h"
 #include "support/sound_recorder.h"
 #include "tournament_fixture.h"
 #include "world/lake.h"
@@ -67,7 +68,6 @@ protected:
         saveScreenHooks = gSaveScreenHooks;
         loopHooks = fishing::gFishingLoopHooks;
         gFlowLog = Log{};
-        ResetCareerScreensForTesting();
         // The program's own hooks, then witnesses where they reach other screens.
         gTournamentHooks = DefaultTournamentHooks();
         InstallCareerHooks();
@@ -101,7 +101,6 @@ protected:
         gFishingHooks = AppFishingHooks{};
         fishing::gFishingLoopHooks = loopHooks;
         gScreenHooks = AppScreenHooks{};
-        gCareerScreens = CareerScreenState{};
         gCircuit = Circuit{};
         SetFrontEndGameType(0);
         gTournamentSettings = TournamentSettings{};
@@ -125,6 +124,7 @@ protected:
     FrontEndHooks frontHooks;
     SaveScreenHooks saveScreenHooks;
     fishing::FishingLoopHooks loopHooks;
+    FreshCareerScreens freshScreens;
 };
 
 i32 Minutes(const world::ClockTriple& t) { return t.hour * 60 + t.minute; }

@@ -22,6 +22,7 @@
 #include "fishing/fishingloop.h"
 #include "gst/gst_writer.h"
 #include "screens/lakeselect_screen.h"
+#include "support/fresh_career_screens.h"
 
 namespace {
 
@@ -51,7 +52,6 @@ protected:
     void SetUp() override {
         TournamentTest::SetUp();
         gRun = RunLog{};
-        ResetCareerScreenStateForTesting();
         savedHooks = gSavedGameHooks;
         loopHooks = fishing::gFishingLoopHooks;
         lakeHooks = gLakeScreenHooks;
@@ -81,7 +81,6 @@ protected:
         for (u32 id : {kStatusTextFirstId, kStandingsTextFirstId, kQualifiersTextFirstId, kScheduleTextFirstId,
                        kCareerOptionsTextFirstId})
             UnloadText(id);
-        ResetCareerScreenStateForTesting();
         gSavedGameHooks = savedHooks;
         fishing::gFishingLoopHooks = loopHooks;
         gLakeScreenHooks = lakeHooks;
@@ -180,6 +179,7 @@ protected:
     SavedGameHooks savedHooks;
     fishing::FishingLoopHooks loopHooks;
     LakeScreenHooks lakeHooks;
+    FreshCareerScreens freshScreens;
 };
 
 TEST_F(CareerRunTest, FiveEventsFromTheOptionsToTheHallOfFameAndTheSameAfterALoad) {
@@ -236,7 +236,7 @@ TEST_F(CareerRunTest, FiveEventsFromTheOptionsToTheHallOfFameAndTheSameAfterALoa
     // Loaded again into a fresh program state, the rest comes out the same.
     gTournament = Tournament{};
     gCircuit = Circuit{};
-    ResetCareerScreenStateForTesting();
+    FreshCareerScreens::Restart();
     InstallRunHooks();
     MemRWStream in(static_cast<u32>(saved.size()), saved.data());
     ASSERT_TRUE(gCircuit.Load(&in));

@@ -15,6 +15,7 @@
 #include "platform/win/kernel.h"
 #include "platform/win/win_layer.h"
 #include "screens/frontend.h"
+#include "support/fresh_career_screens.h"
 #include "support/sound_recorder.h"
 
 namespace {
@@ -35,7 +36,6 @@ protected:
     void SetUp() override {
         TournamentTest::SetUp();
         gFlow = FlowLog{};
-        ResetCareerScreenStateForTesting();
         gCircuit = Circuit{};
         CareerScreenHooks& h = gCareerScreenHooks;
         h.ShowAwards = [](i32 kind) { gFlow.awards.push_back(kind); };
@@ -62,7 +62,6 @@ protected:
     }
     void TearDown() override {
         gHallOfFame.Free();
-        ResetCareerScreenStateForTesting();
         gScreenHooks = AppScreenHooks{};
         gCircuitHooks = DefaultCircuitHooks();
         gMediaHooks = AppMediaHooks{};
@@ -80,6 +79,7 @@ protected:
         gHallOfFame.Free();
         return e;
     }
+    FreshCareerScreens freshScreens;
 };
 
 TEST_F(CareerFlowTest, FinishedTournamentEntersTheHallOnceAndAlwaysReachesTheMainMenu) {
@@ -143,7 +143,7 @@ TEST_F(CareerFlowTest, TheFinalEventAwardsTheTopThreeAndEndsInTheHall) {
         SCOPED_TRACE(c.points);
         gFlow = FlowLog{};
         gFlow.gameMode = 2;
-        gCareerScreens = CareerScreenState{};
+        gCareerScreens.Reset();
         gTournament.day = 4;
         gCircuit.currentEvent = 4;
         PlayerPoints(c.points);
@@ -205,11 +205,11 @@ TEST_F(CareerFlowTest, CareerOptionsStoreVaryingChoicesInTheCircuit) {
     gCircuitHooks.ShowNotice = [](const char*) {};
     InitCareerOptions(nullptr, nullptr);
     EXPECT_EQ(ControlText(20511), "Black Bass");
-    gTournamentOptions.backwards = true;  // as a right click leaves it
+    gCareerScreens.tournamentOptions.backwards = true;  // as a right click leaves it
     CareerOptionsHandler(20511, 0);
     EXPECT_EQ(ControlText(20511), "Varying");
-    EXPECT_FALSE(gTournamentOptions.backwards);
-    gTournamentOptions.backwards = true;
+    EXPECT_FALSE(gCareerScreens.tournamentOptions.backwards);
+    gCareerScreens.tournamentOptions.backwards = true;
     CareerOptionsHandler(20515, 0);
     EXPECT_EQ(ControlText(20515), "Varying");
     CareerOptionsHandler(20513, 0);
@@ -268,7 +268,7 @@ TEST_F(CareerFlowTest, TheShellsTournamentSettingsReachTheScreens) {
     EXPECT_EQ(gTournamentSettings.days, 3);
     EXPECT_EQ(gTournamentSettings.species, 2);
     EXPECT_EQ(gTournamentSettings.dayLength, 40);
-    EXPECT_TRUE(gHideRules);
+    EXPECT_TRUE(gCareerScreens.hideRules);
     const TournamentDefaults back = gCareerHooks.TournamentSettings();
     EXPECT_EQ(back.numberOfDays, 3);
     EXPECT_TRUE(back.hideRules);

@@ -16,6 +16,7 @@
 #include "career/tournament_fixture.h"
 #include "core/stream.h"
 #include "gst/gst_writer.h"
+#include "support/fresh_career_screens.h"
 
 namespace {
 
@@ -42,7 +43,6 @@ protected:
     void SetUp() override {
         TournamentTest::SetUp();
         gScript = ScriptLog{};
-        ResetCareerScreenStateForTesting();
         gCareerScreenHooks.OpenLakeConditions = [](i32 c) { gScript.conditions.push_back(c); };
         gScreenHooks.OpenMainMenu = [] { ++gScript.mainMenus; };
         std::snprintf(gPlayer.name, sizeof gPlayer.name, "Sam Shore");
@@ -55,7 +55,6 @@ protected:
     void TearDown() override {
         gHallOfFame.Free();
         for (u32 id : {kRulesTextFirstId, kStatusTextFirstId, kStandingsTextFirstId}) UnloadText(id);
-        ResetCareerScreenStateForTesting();
         gScreenHooks = AppScreenHooks{};
         TournamentTest::TearDown();
     }
@@ -85,11 +84,12 @@ protected:
         o.status = ControlText(25653);
         return o;
     }
+    FreshCareerScreens freshScreens;
 };
 
 TEST_F(CareerScriptTest, ThreeDaysFromTheOptionsToTheHallOfFame) {
     // Options: three days (two steps from one), Black Bass, Standard.
-    gTournamentOptionsContext = kSinglePlayerContext;
+    gCareerScreens.tournamentOptionsContext = kSinglePlayerContext;
     InitTournamentOptions(nullptr, nullptr);
     EXPECT_EQ(ControlText(25360), "1");
     TournamentOptionsHandler(25360, 0);
@@ -139,7 +139,7 @@ TEST_F(CareerScriptTest, ThreeDaysFromTheOptionsToTheHallOfFame) {
 }
 
 TEST_F(CareerScriptTest, ARightClickStepsBackAndAOneDayEliminationMovesToFourDays) {
-    gTournamentOptionsContext = kSinglePlayerContext;
+    gCareerScreens.tournamentOptionsContext = kSinglePlayerContext;
     InitTournamentOptions(nullptr, nullptr);
     GSHotspot control;
     control.id = 25364;
@@ -149,7 +149,7 @@ TEST_F(CareerScriptTest, ARightClickStepsBackAndAOneDayEliminationMovesToFourDay
     TournamentOptionsHandler(25364, 0);
     EXPECT_EQ(ControlText(25364), "Elimination");  // Standard, backwards round to the last
     EXPECT_EQ(ControlText(25360), "4");            // one day is no Elimination: back to four
-    EXPECT_FALSE(gTournamentOptions.backwards);
+    EXPECT_FALSE(gCareerScreens.tournamentOptions.backwards);
     gInput = InputState{};
     gInput.left = GSBUTTON_PRESSED;
     EXPECT_EQ(ValueControlEvent(&control, GSEV_INSIDE), GSEV_NOTIFY);

@@ -34,6 +34,7 @@
 #include "career/savelist.h"
 #include "core/resmanager.h"
 #include "mkdata/mkdata.h"
+#include "support/fresh_career_screens.h"
 #include "support/headless.h"
 #include "world/lake.h"
 
@@ -61,7 +62,7 @@ public:
 };
 
 TEST(CareerTextAreas, EveryOtherEventReachesAControlAcrossAllTheAreas) {
-    ResetTextAreaEventsForTesting();
+    const FreshState<CareerScreenState> fresh(gCareerScreens);
     Recorder rules(25301, 0, 0), status(25651, 20, 0);
     // One flag for every area: the second area's first event is dropped
     // when the first area's passed.
@@ -80,7 +81,6 @@ TEST(CareerTextAreas, EveryOtherEventReachesAControlAcrossAllTheAreas) {
     }
     EXPECT_EQ(rules.events, (std::vector<u32>{GSEV_INSIDE, 0}));
     EXPECT_EQ(status.events, std::vector<u32>{0});
-    ResetTextAreaEventsForTesting();
 }
 
 // The frame's focus step over a row of focusable controls laid side by side.
@@ -178,7 +178,6 @@ protected:
     static void TearDownTestSuite() { items.clear(); }
     void SetUp() override {
         CareerTest::SetUp();
-        ResetCareerScreenStateForTesting();
         ASSERT_TRUE(built) << buildError;
         for (const mkdata::Item& item : items)
             if (item.name.find('/') == std::string::npos) dir.MakeFile(item.name, std::string(item.data.begin(), item.data.end()));
@@ -188,7 +187,6 @@ protected:
     void TearDown() override {
         screen.Unload();
         GSBuffer::SetCurrent(previous);
-        ResetCareerScreenStateForTesting();
         CareerTest::TearDown();
     }
     u32 Load(const char* name) {
@@ -202,6 +200,7 @@ protected:
     GSBuffer picture{640, 480, 8, true};
     GSBuffer* previous = nullptr;
     ProgInterface screen;
+    FreshCareerScreens freshScreens;
 };
 
 i32 TextWidth(MyEditButton* b, const std::string& s) {
@@ -266,7 +265,7 @@ TEST_F(SampleScreen, TheHallOfFameSpeciesListDropsDownAndTheChoiceShowsItsRows) 
     list->selection = 3;
     HallOfFameHandler(25775, 0);  // a row chosen: the list folds up
     EXPECT_NE(list->flags & GSHS_HIDDEN, 0u);
-    EXPECT_EQ(gHallOfFameView.speciesGroup, 3);
+    EXPECT_EQ(gCareerScreens.hallOfFame.speciesGroup, 3);
     EXPECT_EQ(ControlText(25774), "CATFISH");
     EXPECT_EQ(ControlText(25721), "Cat Angler\n");
     EXPECT_EQ(ControlText(25723), "250\n");
@@ -274,7 +273,7 @@ TEST_F(SampleScreen, TheHallOfFameSpeciesListDropsDownAndTheChoiceShowsItsRows) 
     HallOfFameHandler(25774, 0);
     HallOfFameHandler(25774, 0);  // dropped and folded again: nothing chosen
     EXPECT_NE(list->flags & GSHS_HIDDEN, 0u);
-    EXPECT_EQ(gHallOfFameView.speciesGroup, 3);
+    EXPECT_EQ(gCareerScreens.hallOfFame.speciesGroup, 3);
     gHallOfFame.Free();
 }
 

@@ -21,6 +21,7 @@
 #include "career/tournament_fixture.h"
 #include "mkdata/mkdata.h"
 #include "support/fnv.h"
+#include "support/fresh_career_screens.h"
 #include "support/sound_recorder.h"
 
 namespace {
@@ -34,16 +35,15 @@ protected:
     static void TearDownTestSuite() { items.clear(); }
     void SetUp() override {
         TournamentTest::SetUp();
-        ResetCareerScreenStateForTesting();
     }
     void TearDown() override {
         UnloadText(kStandingsTextFirstId);
-        ResetCareerScreenStateForTesting();
         TournamentTest::TearDown();
     }
     static inline mkdata::Items items;
     static inline bool built = false;
     static inline std::string buildError;
+    FreshCareerScreens freshScreens;
 };
 
 i32 Count(const GSBuffer& b, const GSIButton& c, u8 colour) {

@@ -49,6 +49,7 @@
 #include "platform/win/user_layer.h"
 #include "screens/fishcaught.h"
 #include "screens/messagebox.h"
+#include "support/fresh_career_screens.h"
 #include "support/sound_recorder.h"
 #include "world/lakedata.h"
 
@@ -183,7 +184,6 @@ protected:
         for (const mkdata::Item& item : items)
             if (item.name.find('/') == std::string::npos)
                 dir.MakeFile(item.name, std::string(item.data.begin(), item.data.end()));
-        ResetCareerScreenStateForTesting();
         gTournament = Tournament{};
         gTournamentSettings = TournamentSettings{};
         gTournamentHooks = DefaultTournamentHooks();
@@ -207,8 +207,6 @@ protected:
         UnloadText(kNpcNamesFirstId);
         UnloadText(kStandingsTextFirstId);
         UnloadText(kStatusTextFirstId);
-        ResetCareerScreenStateForTesting();
-        gCareerScreenHooks = CareerScreenHooks{};
         gCareerHooks = AppCareerHooks{};
         gTournament = Tournament{};
         gTournamentHooks = DefaultTournamentHooks();
@@ -307,6 +305,7 @@ protected:
     static inline std::string buildError;
     FieldLake lake;
     Opened opened;
+    FreshCareerScreens freshScreens;
 };
 
 // After the weigh-in command the loop keeps drawing the field: every column

@@ -18,6 +18,7 @@
 #include "fishing/boat.h"
 #include "fishing/mpboat.h"
 #include "mkdata/mkdata.h"
+#include "support/fresh_state.h"
 #include "support/headless.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
@@ -93,8 +94,6 @@ protected:
         // The camera far off: the water is flat at the level everywhere near the boat.
         scenetest::gLake.camera.position = {-1.0e6f, -1.0e6f, 0};
         InstallFakeBoatHooks();
-        fishing::ResetBoatStateForTesting();
-        fishing::ResetOpponentStateForTesting();
         lake = new world::Lake();
         lake->bounds[0] = 0, lake->bounds[1] = 0, lake->bounds[2] = 1000, lake->bounds[3] = 1000;
         lake->record = new LakeData();
@@ -136,6 +135,7 @@ protected:
     u32 now = 100000;
     world::Lake* lake = nullptr;
     fishing::Boat* boat = nullptr;
+    FreshState<fishing::BoatModuleState> freshBoats{fishing::BoatState()};
 };
 
 }  // namespace boattest

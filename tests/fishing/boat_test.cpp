@@ -384,7 +384,7 @@ TEST_F(BoatTest, BoundsAreEnforcedOnlyWithTheirScreens) {
     EXPECT_FALSE(BoatState().outOfBounds);  // the blocker is up
     for (u32 id : {fishing::BoatControl::kControlPanel, fishing::BoatControl::kBoundsScreenA,
                    fishing::BoatControl::kBoundsScreenB}) {
-        fishing::ResetBoatStateForTesting();
+        fishing::BoatState().Reset();
         gSeen.controls = {id};
         boat->SetPosition(&outside);
         boat->throttle = 10.0f;
@@ -482,7 +482,7 @@ TEST_F(BoatTest, TheRunningOutboardSpeedsUpTheLakeClockOutsideNetworkGames) {
         {fishing::kOutboardMotor, 1.0f, true, 3.5f},    // left as it was
     };
     for (const Case& c : cases) {
-        fishing::ResetBoatStateForTesting();
+        fishing::BoatState().Reset();
         gSeen.network = c.network;
         lake->weather.clock.scale = 3.5f;
         boat->SetThrottle(c.lever, c.kind);

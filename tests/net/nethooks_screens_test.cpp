@@ -21,7 +21,8 @@
 #include "scriptedgame.h"
 #include "screens/simpanel.h"
 #include "screens/simpanel_install.h"
-#include "screens/simpanel_strip.h"
+#include "screens/simpanel_screen.h"
+#include "support/fresh_state.h"
 
 namespace netscreentest {
 namespace {
@@ -191,8 +192,7 @@ TEST_F(ScreenHooksTest, TournamentDayStartsOnTheRulesOrTheSummary) {
     std::string error;
     ASSERT_TRUE(mkdata::CareerScreenFiles(&items, &error)) << error;
     for (const mkdata::Item& item : items) dir.MakeFile(item.name, item.data);
-    const bool hideRules = career::gHideRules;
-    career::gHideRules = false;
+    const FreshState<career::CareerScreenState> fresh(career::gCareerScreens);  // the rules are not hidden
     struct Case {
         u32 day;
         u32 shown, notShown;
@@ -211,7 +211,6 @@ TEST_F(ScreenHooksTest, TournamentDayStartsOnTheRulesOrTheSummary) {
         net::gNet = net::NetSession{};
         net::gNet.game = &net::test::Game();
     }
-    career::gHideRules = hideRules;
 }
 
 // A question shows the network text with the consent and refusal texts and

@@ -19,7 +19,7 @@
 #include "base/random.h"
 #include "base/runtimerand.h"
 #include "screens/simpanel.h"
-#include "screens/simpanel_strip.h"
+#include "screens/simpanel_screen.h"
 #include "support/sound_recorder.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "fishing/fish.h"
 #include "fishing/species.h"
 #include "screens/fishcaught.h"
-#include "screens/livewell_panel.h"
+#include "screens/livewell_screen.h"
 #include "world/object.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #include "screens/readouts.h"
 #include "screens/simpanel.h"
 #include "screens/simpanel_install.h"
-#include "screens/simpanel_strip.h"
+#include "screens/simpanel_screen.h"
 
 namespace {
 

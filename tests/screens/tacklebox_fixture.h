@@ -30,7 +30,7 @@
 #include "screens/rodpage.h"
 #include "screens/screenhelpers.h"
 #include "screens/tacklebox.h"
-#include "screens/tacklebox_labels.h"
+#include "screens/tacklelabels.h"
 #include "support/tempdir.h"
 
 namespace tackletest {

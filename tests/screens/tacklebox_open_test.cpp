@@ -35,7 +35,7 @@
 #include "screens/rodpage.h"
 #include "screens/screenhelpers.h"
 #include "screens/tacklebox.h"
-#include "screens/tacklebox_labels.h"
+#include "screens/tacklelabels.h"
 #include "support/buffer_hash.h"
 #include "support/sample_game.h"
 

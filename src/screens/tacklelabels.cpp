@@ -1,5 +1,5 @@
 // Text labels, the busy rule and menu checks shared by the tackle box's pages.
-#include "screens/tacklebox_labels.h"
+#include "screens/tacklelabels.h"
 
 #include <cstring>
 #include <map>

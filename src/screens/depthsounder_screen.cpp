@@ -33,7 +33,7 @@
 #include "screens/navscreen_screen.h"
 #include "screens/screenhelpers.h"
 #include "screens/simpanel.h"
-#include "screens/simpanel_strip.h"
+#include "screens/simpanel_screen.h"
 #include "sound/soundstate.h"
 #include "world/lake.h"
 #include "world/object.h"

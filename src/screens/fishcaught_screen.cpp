@@ -1,4 +1,4 @@
-#include "screens/fishcaught_dialog.h"
+#include "screens/fishcaught_screen.h"
 
 #include <cstdio>
 
@@ -14,7 +14,7 @@
 #include "fishing/species.h"
 #include "media/gamesound.h"
 #include "screens/livewell.h"
-#include "screens/livewell_panel.h"
+#include "screens/livewell_screen.h"
 #include "screens/screenhelpers.h"
 
 namespace screens {

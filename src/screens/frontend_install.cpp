@@ -1,5 +1,5 @@
-// See frontend_wiring.h.
-#include "screens/frontend_wiring.h"
+// See frontend_install.h.
+#include "screens/frontend_install.h"
 
 #include "app/commands.h"
 #include "app/gamehooks.h"

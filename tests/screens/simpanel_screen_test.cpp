@@ -2,7 +2,7 @@
 // headless main window, with the game's own hooks and a real boat: opening
 // it, its keys and buttons driving the boat and the reel, the fight group,
 // closing and reopening, the focus rule and the picture of the strip.
-#include "screens/simpanel_strip.h"
+#include "screens/simpanel_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "screens/simpanel_strip.h"
+#include "screens/simpanel_screen.h"
 
 #include <algorithm>
 #include <cmath>

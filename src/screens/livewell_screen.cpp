@@ -1,4 +1,4 @@
-#include "screens/livewell_panel.h"
+#include "screens/livewell_screen.h"
 
 #include <cstdio>
 #include <cstring>
