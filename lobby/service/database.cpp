@@ -34,8 +34,25 @@ Database::~Database() {
 
 bool Database::Open(const std::string& path) {
     if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) return false;
-    return sqlite3_exec(db_, kSchemaSql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    // A commit appends to the write-ahead log without waiting for the disk;
+    // the log is synced at its checkpoints (a crash keeps the file whole).
+    sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (sqlite3_exec(db_, kSchemaSql, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    scores_ = Count("scores");
+    return scores_ >= 0;
 }
+
+int64_t Database::Count(const char* table) {
+    Stmt st;
+    const std::string sql = std::string("SELECT COUNT(*) FROM ") + table;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st.s, nullptr) != SQLITE_OK || sqlite3_step(st.s) != SQLITE_ROW)
+        return -1;
+    return sqlite3_column_int64(st.s, 0);
+}
+
+void Database::Begin() { sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr); }
+
+void Database::Commit() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
 
 std::string Database::ProcedureSql(const std::string& proc) {
     Stmt st;
@@ -76,12 +93,14 @@ int32_t Database::Exec(uint32_t room, const std::string& proc, const std::vector
         size_t nameLen = strnlen(name, kScoreNameMax);
         if (nameLen == kScoreNameMax || nameLen == 0) return -4;
         if (outCap < 4) return -5;
+        if (scores_ >= limits_.maxScores) return -7;
         sqlite3_bind_int64(st.s, 1, room);
         sqlite3_bind_text(st.s, 2, name, static_cast<int>(nameLen), SQLITE_TRANSIENT);
         sqlite3_bind_int64(st.s, 3, Le32(in.data() + kScoreLake));
         sqlite3_bind_int64(st.s, 4, in[kScoreDay]);
         sqlite3_bind_blob(st.s, 5, in.data(), static_cast<int>(in.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(st.s) != SQLITE_DONE) return -6;
+        ++scores_;
         uint32_t id = static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
         out = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id >> 16),
                static_cast<uint8_t>(id >> 24)};
@@ -133,7 +152,31 @@ bool Database::AddComplaint(uint32_t room, const std::string& sender, const std:
     sqlite3_bind_text(st.s, 2, sender.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st.s, 3, about.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st.s, 4, text.c_str(), -1, SQLITE_TRANSIENT);
-    return sqlite3_step(st.s) == SQLITE_DONE;
+    if (sqlite3_step(st.s) != SQLITE_DONE) return false;
+    // Ids only grow: those more than the limit below the newest are the oldest.
+    Stmt old;
+    if (sqlite3_prepare_v2(db_, "DELETE FROM complaints WHERE id <= ?1", -1, &old.s, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_int64(old.s, 1, sqlite3_last_insert_rowid(db_) - limits_.maxComplaints);
+    return sqlite3_step(old.s) == SQLITE_DONE;
+}
+
+std::vector<std::string> Database::Complaints(uint32_t room) {
+    std::vector<std::string> v;
+    Stmt st;
+    if (sqlite3_prepare_v2(db_, "SELECT sender, about, text FROM complaints WHERE room = ?1 ORDER BY id", -1, &st.s,
+                           nullptr) != SQLITE_OK)
+        return v;
+    sqlite3_bind_int64(st.s, 1, room);
+    while (sqlite3_step(st.s) == SQLITE_ROW) {
+        std::string line;
+        for (int i = 0; i < 3; ++i) {
+            const unsigned char* t = sqlite3_column_text(st.s, i);
+            line += (i ? " " : "") + std::string(t ? reinterpret_cast<const char*>(t) : "");
+        }
+        v.push_back(std::move(line));
+    }
+    return v;
 }
 
 }  // namespace lobby

@@ -20,9 +20,21 @@ public:
     // Opens (or creates) the file, ":memory:" for a private one, and applies the schema.
     bool Open(const std::string& path);
 
+    // Rows kept in all: past maxComplaints the oldest complaints go (the
+    // newest say most about who misbehaves now); at maxScores a new score is
+    // refused (-7), so that no flood can push out the results stored before.
+    struct Limits {
+        int64_t maxComplaints = 10000;
+        int64_t maxScores = 100000;
+    };
+    void SetLimits(const Limits& limits) { limits_ = limits; }
+    // A transaction around a batch of calls (one sync to the disk for all).
+    void Begin();
+    void Commit();
+
     // Runs a procedure for a player of `room`. Returns 0 and fills `out` (at most
     // outCap bytes); -3 unknown procedure, -4 input rejected, -5 output too
-    // small, -6 database error.
+    // small, -6 database error, -7 the score quota is reached.
     int32_t Exec(uint32_t room, const std::string& proc, const std::vector<uint8_t>& input, uint32_t outCap,
                  std::vector<uint8_t>& out);
 
@@ -35,10 +47,15 @@ public:
     };
     std::vector<Score> Scores(uint32_t room);
     bool AddComplaint(uint32_t room, const std::string& sender, const std::string& about, const std::string& text);
+    // "SENDER ABOUT TEXT" of the room's complaints, oldest first.
+    std::vector<std::string> Complaints(uint32_t room);
 
 private:
     std::string ProcedureSql(const std::string& proc);
+    int64_t Count(const char* table);
     sqlite3* db_ = nullptr;
+    Limits limits_;
+    int64_t scores_ = 0;  // rows of the scores table
 };
 
 // The schema text (schema.sql, built in).

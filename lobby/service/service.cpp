@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
 namespace lobby {
@@ -30,11 +31,17 @@ struct Service::Conn {
     std::vector<uint8_t> out;
     uint32_t address = 0;  // IPv4, host order
     uint64_t since = 0;    // accepted at (NowMs)
+    uint64_t serial = 0;   // names the connection to the database's answers
+    uint32_t dbWaiting = 0;  // requests at the database, not answered yet
+    uint32_t complaints = 0, scores = 0;
 };
 
 namespace {
 
 constexpr size_t kMaxAdminLine = 4096;
+// A connection with this many requests at the database is not read until
+// some are answered, so that no client fills the database's queue.
+constexpr uint32_t kMaxDbWaiting = 4;
 // After a refused or failed accept the listening socket rests this long, so
 // that the loop sleeps instead of spinning on a socket it cannot take.
 constexpr uint64_t kAcceptRestMs = 50;
@@ -95,6 +102,8 @@ std::vector<uint8_t> PublicInfo(const std::string& name, uint32_t room) {
 Service::Service() = default;
 
 Service::~Service() {
+    // What clients sent to be stored is stored before the service goes.
+    db_.Stop();
     for (auto& c : conns_) close(c->fd);
     if (listenFd_ >= 0) close(listenFd_);
     if (adminFd_ >= 0) close(adminFd_);
@@ -102,7 +111,7 @@ Service::~Service() {
 
 bool Service::Start(const ServiceConfig& config) {
     cfg_ = config;
-    if (!db_.Open(cfg_.database)) return false;
+    if (!db_.Start(cfg_.database, cfg_.databaseLimits)) return false;
     listenFd_ = Listen(cfg_.bindAddress, cfg_.port, port_);
     adminFd_ = Listen("127.0.0.1", cfg_.adminPort, adminPort_);
     return listenFd_ >= 0 && adminFd_ >= 0;
@@ -121,15 +130,20 @@ void Service::Run() {
         // The listening socket is left out while it rests.
         fds.push_back({now >= acceptRestUntil_ ? listenFd_ : -1, POLLIN, 0});
         fds.push_back({adminFd_, POLLIN, 0});
-        for (auto& c : conns_)
-            fds.push_back({c->fd, static_cast<short>(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
+        fds.push_back({db_.WakeFd(), POLLIN, 0});
+        constexpr size_t kFirstConn = 3;
+        for (auto& c : conns_) {
+            const short in = c->dbWaiting < kMaxDbWaiting ? POLLIN : 0;
+            fds.push_back({c->fd, static_cast<short>(in | (c->out.empty() ? 0 : POLLOUT)), 0});
+        }
         if (poll(fds.data(), fds.size(), 50) < 0 && errno != EINTR) break;
         if (fds[0].revents & POLLIN) Accept(listenFd_, false);
         if (fds[1].revents & POLLIN) Accept(adminFd_, true);
-        size_t n = fds.size() - 2;
+        if (fds[2].revents & POLLIN) TakeDbAnswers();
+        size_t n = fds.size() - kFirstConn;
         for (size_t i = 0; i < n && i < conns_.size(); ++i) {
             Conn& c = *conns_[i];
-            short ev = fds[i + 2].revents;
+            short ev = fds[i + kFirstConn].revents;
             if (ev & (POLLIN | POLLHUP | POLLERR)) ReadFrom(c);
             if (!c.dead && (ev & POLLOUT)) FlushWrites(c);
         }
@@ -179,6 +193,7 @@ void Service::Accept(int listenFd, bool admin) {
     c->admin = admin;
     c->address = address;
     c->since = NowMs();
+    c->serial = ++nextSerial_;
     conns_.push_back(std::move(c));
 }
 
@@ -205,10 +220,16 @@ void Service::ReadFrom(Conn& c) {
         Drop(c, "");
         return;
     }
+    HandleFrames(c);
+}
+
+// Handles the whole frames received; those after a request that fills the
+// connection's share of the database wait for its answers.
+void Service::HandleFrames(Conn& c) {
     uint8_t kind;
     std::vector<uint8_t> body;
     for (;;) {
-        if (c.dead || c.closing) return;
+        if (c.dead || c.closing || c.dbWaiting >= kMaxDbWaiting) return;
         auto r = c.reader.Next(kind, body);
         if (r == FrameReader::Result::kNeedMore) return;
         Message m;
@@ -343,7 +364,18 @@ void Service::Handle(Conn& c, const Message& m) {
         }
         break;
     }
-    case kComplaint: db_.AddComplaint(c.room, c.name, m.name, m.text); break;
+    case kComplaint:
+        // Past the connection's quota a complaint is not stored.
+        if (++c.complaints > cfg_.maxComplaintsPerClient) break;
+        // Counted as a request, so that a client streaming complaints waits
+        // for the database instead of filling its queue.
+        ++c.dbWaiting;
+        db_.Post([this, serial = c.serial, room = c.room, sender = c.name, about = m.name,
+                  text = m.text](Database& db) -> DbWorker::Done {
+            db.AddComplaint(room, sender, about, text);
+            return [this, serial] { Answered(serial); };
+        });
+        break;
     case kSetState:
         // Only the room's owner (its host, in the first slot) closes or reopens it.
         if (c.number != 0) break;
@@ -351,18 +383,51 @@ void Service::Handle(Conn& c, const Message& m) {
         if (m.a == 2) room.closed = false;  // the game ended: the room takes players again
         break;
     case kDbExec: {
-        Message r;
-        r.kind = kDbResult;
-        r.request = m.request;
-        r.status = db_.Exec(c.room, m.proc, m.data, m.outCap, r.data);
-        if (r.status != 0) r.data.clear();
-        Send(c, r);
+        if (m.proc == "P_Kovra3D_PreSaveScore" && ++c.scores > cfg_.maxScoresPerClient) {
+            Message r;
+            r.kind = kDbResult;
+            r.request = m.request;
+            r.status = -7;  // past the connection's quota
+            Send(c, r);
+            break;
+        }
+        ++c.dbWaiting;
+        db_.Post([this, serial = c.serial, room = c.room, m](Database& db) -> DbWorker::Done {
+            auto r = std::make_shared<Message>();
+            r->kind = kDbResult;
+            r->request = m.request;
+            r->status = db.Exec(room, m.proc, m.data, m.outCap, r->data);
+            if (r->status != 0) r->data.clear();
+            return [this, serial, r] {
+                if (Conn* to = FindConn(serial)) Send(*to, *r);
+                Answered(serial);
+            };
+        });
         break;
     }
     case kActivate: break;
     case kBye: Drop(c, ""); break;
     default: Drop(c, "bad message"); break;
     }
+}
+
+// Answers of the database thread, in the order their requests came.
+void Service::TakeDbAnswers() {
+    for (DbWorker::Done& done : db_.TakeDone()) done();
+}
+
+// A request of the connection is done: the frames that waited for it go on.
+void Service::Answered(uint64_t serial) {
+    Conn* c = FindConn(serial);
+    if (!c) return;
+    --c->dbWaiting;
+    HandleFrames(*c);
+}
+
+Service::Conn* Service::FindConn(uint64_t serial) {
+    for (auto& c : conns_)
+        if (c->serial == serial && !c->dead) return c.get();
+    return nullptr;
 }
 
 namespace {
@@ -396,6 +461,7 @@ std::string Hex(const std::vector<uint8_t>& b) {
 //   option ROOM KEY VALUE       a game option handed to players who join afterwards
 //   conditions ROOM DAY HEX     stores a day's 25-byte conditions record
 //   scores ROOM                 "ID LAKE DAY PLAYER HEX" lines of the stored score records
+//   complaints ROOM             "SENDER ABOUT TEXT" lines of the stored complaints, oldest first
 //   players ROOM                "NUMBER NAME" lines
 void Service::HandleAdmin(Conn& c, const std::string& line) {
     uint32_t asked = 0;
@@ -449,20 +515,37 @@ void Service::HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked)
         room.options.emplace_back(k.substr(0, kMaxOptionText), v.substr(0, kMaxOptionText));
         return SendText(c, "ok\n");
     }
+    // The database's commands are answered once the database thread has
+    // run them, after what was asked of it before.
+    const auto answer = [this, serial = c.serial](std::string text) -> DbWorker::Done {
+        return [this, serial, text = std::move(text)] {
+            if (Conn* to = FindConn(serial)) SendText(*to, text);
+        };
+    };
     if (cmd == "conditions") {
         unsigned day;
         std::string hex;
         std::vector<uint8_t> rec;
-        if (!(in >> day >> hex) || !ParseHex(hex, rec) || !db_.SetConditions(roomNo, day, rec))
-            return SendText(c, "error\n");
-        return SendText(c, "ok\n");
+        if (!(in >> day >> hex) || !ParseHex(hex, rec)) return SendText(c, "error\n");
+        return db_.Post([answer, roomNo, day, rec](Database& db) {
+            return answer(db.SetConditions(roomNo, day, rec) ? "ok\n" : "error\n");
+        });
     }
     if (cmd == "scores") {
-        std::string out;
-        for (auto& s : db_.Scores(roomNo))
-            out += std::to_string(s.id) + " " + std::to_string(s.lake) + " " + std::to_string(s.day) + " " +
-                   s.player + " " + Hex(s.record) + "\n";
-        return SendText(c, out + "end\n");
+        return db_.Post([answer, roomNo](Database& db) {
+            std::string out;
+            for (auto& s : db.Scores(roomNo))
+                out += std::to_string(s.id) + " " + std::to_string(s.lake) + " " + std::to_string(s.day) + " " +
+                       s.player + " " + Hex(s.record) + "\n";
+            return answer(out + "end\n");
+        });
+    }
+    if (cmd == "complaints") {
+        return db_.Post([answer, roomNo](Database& db) {
+            std::string out;
+            for (const std::string& line : db.Complaints(roomNo)) out += line + "\n";
+            return answer(out + "end\n");
+        });
     }
     if (cmd == "players") {
         std::string out;

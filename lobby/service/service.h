@@ -12,6 +12,7 @@
 
 #include "common/protocol.h"
 #include "service/database.h"
+#include "service/dbworker.h"
 
 namespace lobby {
 
@@ -25,6 +26,11 @@ struct ServiceConfig {
     size_t maxConnections = 1024;     // player connections in all
     size_t maxWaitingPerAddress = 16; // connections of one address not in a room yet
     uint32_t helloTimeoutMs = 10000;  // a connection not in a room by then is dropped; 0: never
+    // Quotas of one connection: complaints past the first are not stored,
+    // scores past the first are refused (-7).
+    uint32_t maxComplaintsPerClient = 20;
+    uint32_t maxScoresPerClient = 16;
+    Database::Limits databaseLimits;  // rows kept in all
 };
 
 class Service {
@@ -62,10 +68,15 @@ private:
     void SendText(Conn& c, const std::string& text);
     void Drop(Conn& c, const std::string& reason);
     void FlushWrites(Conn& c);
+    void HandleFrames(Conn& c);
+    void TakeDbAnswers();
+    void Answered(uint64_t serial);
+    Conn* FindConn(uint64_t serial);
     Room& RoomOf(uint32_t room) { return rooms_[room]; }
 
     ServiceConfig cfg_;
-    Database db_;
+    DbWorker db_;
+    uint64_t nextSerial_ = 0;
     int listenFd_ = -1, adminFd_ = -1;
     uint16_t port_ = 0, adminPort_ = 0;
     std::atomic<bool> stop_{false};

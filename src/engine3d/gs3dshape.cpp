@@ -54,9 +54,16 @@ bool GS3DShape::LoadShape(const char* shapeName) {
     if (bare == nullptr || manager == nullptr) return false;
     ResourceObject* entry = manager->Lock(bare);
     if (entry == nullptr) return false;
-    auto fresh = std::make_unique<VX::ShapeInstance>(entry, manager);
+    const bool loaded = AttachShape(shapeName, entry);
     // The instance holds its own lock; this one only kept the entry loaded meanwhile.
     manager->Unlock(entry);
+    return loaded;
+}
+
+bool GS3DShape::AttachShape(const char* shapeName, ResourceObject* entry) {
+    ResourceManager* manager = GetResourceManager();
+    if (entry == nullptr || manager == nullptr) return false;
+    auto fresh = std::make_unique<VX::ShapeInstance>(entry, manager);
     if (fresh->shape == nullptr) return false;
     ReleaseShape();
     SetName(shapeName);

@@ -47,6 +47,11 @@ public:
     // replaces the old one, sequence 0 is selected and the radius updated.
     // False (nothing changed) for a missing resource or one without a shape.
     bool LoadShape(const char* shapeName);
+    // The same from an entry the caller has resolved and locked in the global
+    // manager (many shapes of one name need one path search): the name is
+    // kept as given. False (nothing changed) for a null entry or one without
+    // a shape.
+    bool AttachShape(const char* shapeName, ResourceObject* entry);
     // Deletes the instance and its thread; clears duration and time; frees the name.
     void ReleaseShape();
     // For size > 0 and a positive radius: every scale = size / the largest extent of the shape's box.

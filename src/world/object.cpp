@@ -29,7 +29,14 @@ CollisionCache gCollisionCaches[2];
 
 // ---- the object and its list ----------------------------------------------------------------
 
-Object::Object(const char* shapeName) : GS3DShape(shapeName) {
+Object::Object(const char* shapeName) : GS3DShape(shapeName) { TakeShapeFlags(shapeName); }
+
+Object::Object(const char* shapeName, ResourceObject* entry) {
+    AttachShape(shapeName, entry);
+    TakeShapeFlags(shapeName);
+}
+
+void Object::TakeShapeFlags(const char* shapeName) {
     if (shapeName != nullptr && std::strchr(shapeName, '@') != nullptr) objectFlags |= ObjectFlag::kSortedDraw;
     if (instance != nullptr && instance->shape != nullptr && instance->shape->LookupName("DummyFlat") >= 0)
         objectFlags |= ObjectFlag::kFaceCamera;

@@ -45,6 +45,8 @@ public:
     // below starts at zero; kSortedDraw when the name holds '@', kFaceCamera
     // when the shape has a part named "DummyFlat".
     explicit Object(const char* shapeName = nullptr);
+    // The same from an entry the caller resolved and locked (GS3DShape::AttachShape).
+    Object(const char* shapeName, ResourceObject* entry);
     // Unlinks the object from its list and takes it out of DeferredObjects.
     ~Object() override;
     Object(const Object&) = delete;
@@ -106,6 +108,10 @@ public:
     u32 cellKey = 0;          // placement cell of a placed object
     u32 shapeWord = 0;        // handed to the shape instance by the placement
     u32 collisionMask[2] = {0, 0};
+
+private:
+    // kSortedDraw and kFaceCamera, from the name and the shape.
+    void TakeShapeFlags(const char* shapeName);
 };
 
 inline constexpr i32 kDeferredPriority = 13;

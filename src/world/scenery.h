@@ -102,6 +102,12 @@ public:
 // ---- random scatter ("<lake>.rnd") ------------------------------------------------------
 inline constexpr u32 kScatterShapeSlots = 20;
 inline constexpr u32 kMaxObjectsPerCell = 256;
+// What a lake's scatter may hold: categories read from its file, and pool
+// objects in all (a 3 x 3 window of cells per category). A frame draws far
+// fewer; past these the file is cut, so that no file can make the lake's
+// loading build objects without end.
+inline constexpr u32 kMaxScatterCategories = 32;
+inline constexpr u32 kMaxScatterObjects = 16384;
 // The first milfoil shape. Lists of names spell it in one way only, this
 // one; names are compared without case ("Uwmilfoil01@.qvx" matches).
 inline constexpr char kMilfoilShape[] = "uwmilfoil01@.qvx";

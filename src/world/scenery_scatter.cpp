@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <string>
 
 #include "app/gametime.h"
 #include "base/endian.h"
@@ -229,8 +231,9 @@ void ObjectManager::LoadScatterFile(const char* fileName) {
     if (file.FindChunk("RND:", 1) && file.GetChunkLength() >= 4 && le::ReadU16(file, version) &&
         le::ReadU16(file, count)) {
         const u32 size = version >= kClusterVersion ? kRecordBytes : kOldRecordBytes;
-        // A count the chunk cannot hold is cut to the records it does hold.
-        count = std::min(count, (file.GetChunkLength() - 4) / size);
+        // A count the chunk cannot hold is cut to the records it does hold,
+        // and a count past what a lake holds to that.
+        count = std::min({count, (file.GetChunkLength() - 4) / size, kMaxScatterCategories});
         categories.resize(count);
         ids.resize(count);
         u8 r[kRecordBytes] = {};
@@ -290,19 +293,34 @@ void ObjectManager::BuildScatterPools() {
     gLastCamera[0] = gLastCamera[1] = 0.0f;
     gLastWaterLevel = 0.0f;
     pools.resize(categories.size());
+    // Each shape name is resolved (a path search) and locked once for all
+    // its objects; the objects take their own locks.
+    ResourceManager* manager = GetResourceManager();
+    std::map<std::string, ResourceObject*> resolved;
+    const auto entryOf = [&](const char* name) -> ResourceObject* {
+        const auto [at, fresh] = resolved.try_emplace(name, nullptr);
+        if (fresh && manager != nullptr)
+            if (const char* bare = ResolveResourceName(name)) at->second = manager->Lock(bare);
+        return at->second;
+    };
+    u32 budget = kMaxScatterObjects;
     for (std::size_t ci = 0; ci < categories.size(); ++ci) {
         SceneryCategory& c = categories[ci];
         std::vector<Object*>& pool = pools[ci];
-        const u32 perCell = std::min(c.objectsPerCell, kMaxObjectsPerCell);
+        // The categories after those that used up the objects a lake may hold get fewer.
+        const u32 perCell = std::min({c.objectsPerCell, kMaxObjectsPerCell, budget / kWindowCells});
         c.poolObjectsPerCell = perCell;
         const u32 shapes = ShapeCount(c);
         if (shapes == 0) continue;
+        budget -= kWindowCells * perCell;
         pool.assign(static_cast<std::size_t>(kWindowCells) * perCell, nullptr);
+        std::array<ResourceObject*, kScatterShapeSlots> entries{};
+        for (u32 s = 0; s < shapes; ++s) entries[s] = entryOf(c.shapes[s]);
         // The flag word of the first object of each shape slot (0: none yet).
         std::array<Object*, kScatterShapeSlots> first{};
         for (Object*& entry : pool) {
             const u32 pick = Roll(shapes);
-            auto* object = new Object(c.shapes[pick]);
+            auto* object = new Object(c.shapes[pick], entries[pick]);
             if (object->instance == nullptr) {
                 delete object;
                 continue;
@@ -327,6 +345,8 @@ void ObjectManager::BuildScatterPools() {
             entry = object;
         }
     }
+    for (const auto& [name, entry] : resolved)
+        if (entry != nullptr) manager->Unlock(entry);
 }
 
 void ObjectManager::FreeScatterPools() {

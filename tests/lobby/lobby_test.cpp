@@ -16,6 +16,7 @@
 
 #include "client/lobbyclient.h"
 #include "loader/lobbyloader.h"
+#include "raw_client.h"
 #include "service/service.h"
 
 namespace {
@@ -23,26 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Sends admin lines and reads the answer up to "ok", "error" or "end".
-std::string Admin(uint16_t port, const std::string& line) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return "no connection";
-    std::string l = line + "\n";
-    send(fd, l.data(), l.size(), MSG_NOSIGNAL);
-    std::string out;
-    char buf[4096];
-    while (out.find("ok\n") == std::string::npos && out.find("error\n") == std::string::npos &&
-           out.find("end\n") == std::string::npos) {
-        ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    close(fd);
-    return out;
-}
+using lobbytest::Admin;
 
 // The game's side of the library: the entry points of one loaded copy. Each
 // dlopen of a distinct file is a distinct library with its own connection,

@@ -23,6 +23,7 @@
 #include "engine3d/gridfile.h"
 #include "engine3d/shape.h"
 #include "mkdata/mkdata.h"
+#include "pvol/pvol_writer.h"
 #include "qmt/qmt_writer.h"
 #include "qvx/qvx_writer.h"
 #include "scenery/rnd_writer.h"
@@ -432,6 +433,49 @@ TEST_F(ScatterTest, PoolsAreBuiltOnceFromTheFixedSeed) {
     std::vector<std::string> after;
     for (const Object* o : manager->pools[0]) after.push_back(o->name);
     EXPECT_EQ(before, after);
+}
+
+// Thousands of objects of one shape resolve its name once: a "volume|item"
+// name mounts its volume once, so that one unmount lets it go. A file's
+// categories and objects are cut to what a lake holds.
+TEST_F(ScatterTest, EachNameIsResolvedOnceAndThePoolsAreBounded) {
+    qvx::ShapeDesc d;
+    d.radius = 1.0f;
+    d.names = {"root"};
+    d.transforms = {qvx::Transform{}};
+    d.nodes = {{0, -1, 0, 0, 0}};
+    pvol::VolumeWriter volume;
+    volume.Add("rock.qvx", qvx::ShapeBytes(d, 8), VOL_STORED);
+    ASSERT_TRUE(volume.Save(dir.Host("Shapes.vol")));
+    MakeLake();  // the directory is scanned with the volume in it
+    UseCategories({Plain({"Shapes.vol|rock.qvx"}, world::kMaxObjectsPerCell)});
+    ASSERT_EQ(manager->pools[0].size(), 9u * world::kMaxObjectsPerCell);
+    for (const Object* o : manager->pools[0]) {
+        ASSERT_NE(o, nullptr);
+        ASSERT_NE(o->instance, nullptr);
+    }
+    manager->FreeScatterPools();
+    ASSERT_NE(GetResourceManager()->Find("rock.qvx"), nullptr);
+    ASSERT_TRUE(UnmountVolume("Shapes.vol"));
+    GetResourceManager()->Purge(true);
+    EXPECT_EQ(GetResourceManager()->Find("rock.qvx"), nullptr);
+
+    rnd::File file;
+    rnd::Category c;
+    c.name = "Rocks";
+    c.shapes = {kShapeA};
+    c.cellShift = 2;
+    c.objectsPerCell = world::kMaxObjectsPerCell;
+    file.categories.assign(world::kMaxScatterCategories + 8, c);
+    dir.MakeFile("Many.rnd", rnd::Build(file));
+    manager->LoadScatterFile("Many.rnd");
+    EXPECT_EQ(manager->categories.size(), world::kMaxScatterCategories);
+    manager->BuildScatterPools();
+    std::size_t objects = 0;
+    for (const auto& pool : manager->pools) objects += pool.size();
+    EXPECT_LE(objects, world::kMaxScatterObjects);
+    EXPECT_EQ(manager->pools.front().size(), 9u * world::kMaxObjectsPerCell);
+    EXPECT_TRUE(manager->pools.back().empty());
 }
 
 TEST_F(ScatterTest, FreeingUnlinksAndForgetsWetObjects) {

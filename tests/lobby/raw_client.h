@@ -1,0 +1,138 @@
+// A lobby client spoken by hand over loopback (frames built with the
+// protocol's own encoder), and the admin socket's one-line exchange: for the
+// tests that play hostile or many clients against the service.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/protocol.h"
+
+namespace lobbytest {
+
+// A hand-driven client connection.
+struct RawClient {
+    int fd = -1;
+    std::vector<uint8_t> in;
+    explicit RawClient(uint16_t port) {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(port);
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    }
+    ~RawClient() {
+        if (fd >= 0) close(fd);
+    }
+    void Send(const lobby::Message& m) {
+        const std::vector<uint8_t> f = lobby::Encode(m);
+        EXPECT_EQ(send(fd, f.data(), f.size(), MSG_NOSIGNAL), static_cast<ssize_t>(f.size()));
+    }
+    // The next message of the service (kind 0 when none came within 3 s).
+    lobby::Message Next() {
+        lobby::Message m;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < end) {
+            if (in.size() >= 5) {
+                const uint32_t len = in[0] | (in[1] << 8) | (in[2] << 16) | (static_cast<uint32_t>(in[3]) << 24);
+                if (in.size() >= 4 + len) {
+                    EXPECT_TRUE(lobby::Decode(in[4], in.data() + 5, len - 1, m));
+                    m.kind = in[4];
+                    in.erase(in.begin(), in.begin() + 4 + len);
+                    return m;
+                }
+            }
+            uint8_t buf[4096];
+            const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) in.insert(in.end(), buf, buf + n);
+            else if (n == 0) break;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return lobby::Message{};
+    }
+    // Whether the service has closed the connection (anything it sent first
+    // is read and dropped), waiting up to ms.
+    bool Closed(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        do {
+            uint8_t buf[4096];
+            const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
+            if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+    // Says hello to a room; the kind of the answer (welcome or kicked).
+    uint8_t Hello(uint32_t room, const std::string& user) {
+        lobby::Message h;
+        h.kind = lobby::kHello;
+        h.room = std::to_string(room);
+        h.user = user;
+        Send(h);
+        for (;;) {
+            const lobby::Message m = Next();
+            if (m.kind == 0 || m.kind == lobby::kWelcome || m.kind == lobby::kKicked) return m.kind;
+        }
+    }
+    void Complain(const std::string& about, const std::string& text) {
+        lobby::Message c;
+        c.kind = lobby::kComplaint;
+        c.name = about;
+        c.text = text;
+        Send(c);
+    }
+    // Runs a database procedure: its answer (kind 0 when none came).
+    lobby::Message Exec(const std::string& proc, const std::vector<uint8_t>& input, uint32_t request = 1) {
+        lobby::Message e;
+        e.kind = lobby::kDbExec;
+        e.request = request;
+        e.proc = proc;
+        e.data = input;
+        e.outCap = lobby::kMaxDbOutput;
+        Send(e);
+        for (;;) {
+            const lobby::Message m = Next();
+            if (m.kind == 0 || (m.kind == lobby::kDbResult && m.request == request)) return m;
+        }
+    }
+    void SetState(uint32_t a) {
+        lobby::Message s;
+        s.kind = lobby::kSetState;
+        s.a = a;
+        Send(s);
+        // Let the service take it before another connection's hello.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+};
+
+// Sends one admin line and reads the answer up to its "ok", "error" or "end".
+inline std::string Admin(uint16_t port, const std::string& line) {
+    RawClient c(port);
+    const std::string l = line + "\n";
+    send(c.fd, l.data(), l.size(), MSG_NOSIGNAL);
+    std::string out;
+    char buf[4096];
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (out.find("ok\n") == std::string::npos && out.find("error\n") == std::string::npos &&
+           out.find("end\n") == std::string::npos && std::chrono::steady_clock::now() < end) {
+        const ssize_t n = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n == 0) break;
+        if (n > 0) out.append(buf, static_cast<size_t>(n));
+        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return out;
+}
+
+}  // namespace lobbytest
