@@ -28,10 +28,7 @@ struct LeftAtStart {
     std::vector<const char*> entries;
 };
 const LeftAtStart kLeftAtStart[] = {
-    // The table's definition gives the game's answer: the window layer's own
-    // calls; the flag's source is left open (true: the camera follows the lure).
-    {"starts as the game's own answer: the window manager's placement calls",
-     {"GFXWindowHooks.getWindowRect", "GFXWindowHooks.frameClientRect", "GFXWindowHooks.placeWindow"}},
+    // The flag's source is left open (true: the camera follows the lure).
     {"no producer: the camera's follow-the-lure flag has no source of its own; true follows the lure",
      {"CasterHooks.FollowLure"}},
     {"starts as the game's own answer: the interface's hotspot event", {"MarkerHooks.SendPanelEvent"}},
@@ -79,11 +76,10 @@ const LeftAtStart kLeftAtStart[] = {
 // Tables written only from their own layer, on their way to plain calls:
 // their entries are neither marked optional nor given reporting defaults.
 const std::set<std::string> kPlainCallsPending = {
-    "FishManagerHooks", "FishMotionHooks",     "FishingObjectHooks", "LureWorldHooks",    "MarkerHooks",
-    "ProTipEnv",        "ReadoutEnv",          "SimPanelEnv",        "SimPanelStripEnv",  "ThrottleHooks",
-    "TourHooks",        "TravelHooks",         "LakeTerrainHooks",   "CircuitHooks",      "MovieHooks",
-    "GSGameHooks",      "GSMenuGameHooks",     "GFXWindowHooks",     "NetHooks",          "ChatNetHooks",
-    "ChatScreenHooks",  "MessagesWindowHooks", "MpScreenHooks",      "FishingMediaHooks", "AppMediaHooks"};
+    "FishManagerHooks", "FishMotionHooks", "FishingObjectHooks", "LureWorldHooks", "MarkerHooks", "ProTipEnv",
+    "ReadoutEnv", "SimPanelEnv", "SimPanelStripEnv", "ThrottleHooks", "TourHooks", "TravelHooks", "LakeTerrainHooks",
+    "CircuitHooks", "MovieHooks", "GSGameHooks", "GSMenuGameHooks", "NetHooks", "ChatNetHooks", "ChatScreenHooks",
+    "MessagesWindowHooks", "MpScreenHooks", "FishingMediaHooks", "AppMediaHooks"};
 
 // Required entries whose start value is not a reporting default, with the reason.
 const LeftAtStart kNotReporting[] = {
