@@ -55,8 +55,7 @@ const LeftAtStart kLeftAtStart[] = {
       "JoystickGameHooks.ExecuteCommand",
       "MarkerHooks.ViewBuffer", "MarkerHooks.ViewCamera", "MarkerHooks.DepthAt", "MarkerHooks.ViewToScreen",
       "RodHooks.StepFish", "RodHooks.Random",
-      "TourHooks.PlayNarration", "TourHooks.SoundPlaying", "TourHooks.StopSound", "TourHooks.SoundOptions",
-      "TourHooks.SetSoundOptions", "TournamentHooks.Command", "TournamentHooks.PeriodStart",
+      "TournamentHooks.Command", "TournamentHooks.PeriodStart",
       "TournamentHooks.Deadline", "TournamentHooks.SetPeriodStart", "TournamentHooks.SetDeadline"}},
     {"starts as the game's own answer: the main 3D buffer, hardware one while hardware rendering is on",
      {"LakeTerrainHooks.RenderBuffer"}},
@@ -77,7 +76,7 @@ const LeftAtStart kLeftAtStart[] = {
 // their entries are neither marked optional nor given reporting defaults.
 const std::set<std::string> kPlainCallsPending = {
     "FishManagerHooks", "FishMotionHooks", "FishingObjectHooks", "LureWorldHooks", "MarkerHooks", "ProTipEnv",
-    "ReadoutEnv", "SimPanelEnv", "SimPanelStripEnv", "ThrottleHooks", "TourHooks", "TravelHooks", "LakeTerrainHooks",
+    "ReadoutEnv", "SimPanelEnv", "SimPanelStripEnv", "ThrottleHooks", "TravelHooks", "LakeTerrainHooks",
     "CircuitHooks", "MovieHooks", "GSGameHooks", "GSMenuGameHooks", "NetHooks", "ChatNetHooks", "ChatScreenHooks",
     "MessagesWindowHooks", "MpScreenHooks", "FishingMediaHooks", "AppMediaHooks"};
 
