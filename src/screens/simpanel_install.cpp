@@ -221,21 +221,6 @@ void LakeFishKinds(ProTipSituation* s) {
     }
 }
 
-void InstallProTipEnv() {
-    ProTipEnv& env = gProTipEnv;
-    env.FindFile = [](const char* name) {
-        const char* found = ::FindFile(name);
-        return found != nullptr ? std::string(found) : std::string();
-    };
-    env.Situation = [] { return CurrentProTipSituation(); };
-    env.PlayClip = [](const char* path) { return PlayProTipClip(path); };
-    env.StopSound = [](i32 id) { GSSound::Stop(id); };
-    // The boat motor's looping sound, stopped for the clip and started again after it.
-    env.MotorSound = [] { return fishing::BoatState().motorLoopSound; };
-    env.StartMotorSound = [](i32 id) { GSSound::Play(static_cast<u32>(id), 0, 6, 0, -1, 0); };
-    env.TickCount = [] { return static_cast<u32>(win::GetTickCount()); };
-}
-
 }  // namespace
 
 ProTipSituation CurrentProTipSituation() {
@@ -283,7 +268,6 @@ void ShowBoatPositionMessage() {
 void InstallSimPanelHooks() {
     InstallLiveWellEnv();
     InstallSimPanelEnv();
-    InstallProTipEnv();
     gFishCaughtEnv.GameMode = [] { return gCareerHooks.GameMode(); };
     gFishCaughtEnv.RunDialog = [](fishing::Fish* fish, const FishCaughtOffer& offer) {
         return RunFishCaughtDialog(fish, offer);

@@ -140,7 +140,6 @@ protected:
         gSimPanelEnv = simPanel;
         gSimPanelStripEnv = strip;
         gLiveWellEnv = liveWell;
-        gProTipEnv = tips;
         gFishCaughtEnv = caught;
         ResetScreensForTesting();
         fishing::ResetFishingStateForTesting();
@@ -154,7 +153,6 @@ protected:
     SimPanelEnv simPanel = gSimPanelEnv;
     SimPanelStripEnv strip = gSimPanelStripEnv;
     LiveWellEnv liveWell = gLiveWellEnv;
-    ProTipEnv tips = gProTipEnv;
     FishCaughtEnv caught = gFishCaughtEnv;
     lakeframe::SampleGame game;
     win::HWND parent = nullptr, child = nullptr;
@@ -265,7 +263,7 @@ TEST_F(SimPanelLakeTest, TheProTipSituationComesFromTheWater) {
         gWeather->clock.hour = c.hour;
         gWeather->waterTemperature = static_cast<i16>(c.temperature);
         gWeather->waterClarity = c.clarity;
-        const ProTipSituation s = gProTipEnv.Situation();
+        const ProTipSituation s = CurrentProTipSituation();
         EXPECT_EQ(s.season, c.season);
         EXPECT_EQ(s.hour, c.hour);
         EXPECT_EQ(s.waterTemperature, c.temperature);

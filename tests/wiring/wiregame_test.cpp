@@ -75,9 +75,9 @@ const LeftAtStart kLeftAtStart[] = {
 // Tables written only from their own layer, on their way to plain calls:
 // their entries are neither marked optional nor given reporting defaults.
 const std::set<std::string> kPlainCallsPending = {
-    "FishManagerHooks", "FishMotionHooks", "FishingObjectHooks", "LureWorldHooks", "MarkerHooks", "ProTipEnv",
-    "ReadoutEnv", "SimPanelEnv", "SimPanelStripEnv", "ThrottleHooks", "TravelHooks", "LakeTerrainHooks",
-    "CircuitHooks", "MovieHooks", "GSGameHooks", "GSMenuGameHooks", "NetHooks", "ChatNetHooks", "ChatScreenHooks",
+    "FishManagerHooks", "FishMotionHooks", "FishingObjectHooks", "LureWorldHooks", "MarkerHooks", "ReadoutEnv",
+    "SimPanelEnv", "SimPanelStripEnv", "ThrottleHooks", "TravelHooks", "LakeTerrainHooks", "CircuitHooks",
+    "MovieHooks", "GSGameHooks", "GSMenuGameHooks", "NetHooks", "ChatNetHooks", "ChatScreenHooks",
     "MessagesWindowHooks", "MpScreenHooks", "FishingMediaHooks", "AppMediaHooks"};
 
 // Required entries whose start value is not a reporting default, with the reason.
