@@ -188,7 +188,6 @@ protected:
         gTournamentSettings = TournamentSettings{};
         gTournamentHooks = DefaultTournamentHooks();
         gCircuit = Circuit{};
-        gCircuitHooks = DefaultCircuitHooks();
         gPlayer = Player{};
         lake.lakeId = 5;
         lake.startCount = 1;
@@ -213,7 +212,6 @@ protected:
         gTournament = Tournament{};
         gTournamentHooks = DefaultTournamentHooks();
         gCircuit = Circuit{};
-        gCircuitHooks = DefaultCircuitHooks();
         gPlayer = Player{};
         SetCurrentLakeData(nullptr);
         ResetScreensForTesting();
@@ -433,12 +431,15 @@ TEST_F(StandingsLoop, TheStandingsOnRequestGoBackToTheScreenTheyWereOpenedFrom) 
 TEST_F(StandingsLoop, TheFirstCareerEventsFieldHasNamesInTheNameColumnAndTownsInTheHometowns) {
     ASSERT_EQ(GetText(kNpcNamesFirstId), nullptr);
     std::snprintf(gCircuit.events[0].lakeFile, sizeof gCircuit.events[0].lakeFile, "Sample");
-    gCircuitHooks.EnterLake = [](const char*) { return true; };
-    gCircuitHooks.SetupTournament = [](i32 females) { gTournament.Setup(females); };
-    gCircuitHooks.ApplyEventToTournament = [](const CircuitEvent&) {
-        gTournamentSettings.days = 3;
-        gTournament.day = 1;
-    };
+    // The fixture's lake stays current; the event sets only the days.
+    struct FixtureLake final : CircuitGame {
+        bool EnterLake(const char*) override { return true; }
+        void ApplyEventToTournament(const CircuitEvent&) override {
+            gTournamentSettings.days = 3;
+            gTournament.day = 1;
+        }
+    } fixtureLake;
+    gCircuit.game = &fixtureLake;
     StartNextCareerEvent();
     ASSERT_EQ(gCircuit.currentEvent, 0);
 

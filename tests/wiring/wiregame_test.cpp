@@ -39,8 +39,7 @@ const LeftAtStart kLeftAtStart[] = {
       "BoatHooks.NavigationMapCurrent", "BoatHooks.BoatDrift", "BoatHooks.DepthAt",
       "CameraHooks.ControlPanelHasInterface", "CameraHooks.NavigationMapOpen", "CameraHooks.WaterTransparent",
       "CameraHooks.DepthAt", "CameraHooks.WaterHeightAt", "CameraHooks.WaterHeightRange",
-      "CircuitHooks.BuildLakeList", "CircuitHooks.SetTournamentChoice", "CircuitHooks.ShowNotice",
-      "CircuitHooks.EnterLake", "FishHooks.AnglerPosition", "FishHooks.LureInWater", "FishHooks.DepthAt",
+      "FishHooks.AnglerPosition", "FishHooks.LureInWater", "FishHooks.DepthAt",
       "FishHooks.WaterHeightAt", "FishHooks.WaterHeightRange", "FishMotionHooks.DepthAt", "FishMotionHooks.WaterLevel",
       "FishMotionHooks.WaterHeightRange", "FishMotionHooks.WaterTransparent", "FishingObjectHooks.CreateBoat",
       "FishingObjectHooks.PlaceBoat", "FishingObjectHooks.ApplyLakePalette", "FishingObjectHooks.CasterExists",
@@ -76,9 +75,9 @@ const LeftAtStart kLeftAtStart[] = {
 // their entries are neither marked optional nor given reporting defaults.
 const std::set<std::string> kPlainCallsPending = {
     "FishManagerHooks", "FishMotionHooks", "FishingObjectHooks", "LureWorldHooks", "MarkerHooks", "ReadoutEnv",
-    "SimPanelEnv", "SimPanelStripEnv", "ThrottleHooks", "TravelHooks", "LakeTerrainHooks", "CircuitHooks",
-    "MovieHooks", "GSGameHooks", "GSMenuGameHooks", "NetHooks", "ChatNetHooks", "ChatScreenHooks",
-    "MessagesWindowHooks", "MpScreenHooks", "FishingMediaHooks", "AppMediaHooks"};
+    "SimPanelEnv", "SimPanelStripEnv", "ThrottleHooks", "TravelHooks", "LakeTerrainHooks", "MovieHooks",
+    "GSGameHooks", "GSMenuGameHooks", "NetHooks", "ChatNetHooks", "ChatScreenHooks", "MessagesWindowHooks",
+    "MpScreenHooks", "FishingMediaHooks", "AppMediaHooks"};
 
 // Required entries whose start value is not a reporting default, with the reason.
 const LeftAtStart kNotReporting[] = {
