@@ -47,6 +47,7 @@
 #include "platform/host/host_headless.h"
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
+#include "fishing/strike.h"
 #include "screens/fishcaught.h"
 #include "screens/messagebox.h"
 #include "support/sound_recorder.h"
@@ -992,9 +993,10 @@ TEST_F(StandingsLoop, TheBiggestFishIsTheTournamentsOwnAtTheEndOfADayAndTheRowsS
 // Release for a fish that would count; before the cut the same fish is kept.
 TEST_F(StandingsLoop, APlayerCutFromAnEliminationFieldMayOnlyReleaseFish) {
     const screens::FishCaughtEnv caught = screens::gFishCaughtEnv;
-    screens::gFishCaughtEnv.GameMode = [] { return 1; };
-    screens::gFishCaughtEnv.TournamentGroup = [] { return 0; };  // black bass
-    screens::gFishCaughtEnv.TournamentMinWeight = [] { return 10; };
+    gCareerHooks.GameMode = [] { return 1; };
+    const fishing::FightHooks fight = fishing::gFightHooks;
+    fishing::gFightHooks.TournamentSpecies = [] { return 0; };  // black bass
+    fishing::gFightHooks.TournamentMinWeight = [] { return 10; };
     gTournamentSettings.format = kFormatElimination;
     FirstDay();
     const screens::FishCaughtOffer before = screens::MakeFishCaughtOffer(0, 40);  // a largemouth of 4 lb
@@ -1009,6 +1011,7 @@ TEST_F(StandingsLoop, APlayerCutFromAnEliminationFieldMayOnlyReleaseFish) {
     const screens::FishCaughtOffer after = screens::MakeFishCaughtOffer(0, 40);
     EXPECT_TRUE(!after.keep && after.release);
     screens::gFishCaughtEnv = caught;
+    fishing::gFightHooks = fight;
 }
 
 }  // namespace

@@ -160,17 +160,6 @@ protected:
     bool started = false, entered = false;
 };
 
-// The live well's skill is the player's: an Easy network game skips the
-// kept fish's death rolls.
-TEST_F(SimPanelLakeTest, TheLiveWellAsksThePlayersSkill) {
-    const AppCareerHooks career = gCareerHooks;
-    InstallSimPanelHooks();
-    static i32 skill;
-    gCareerHooks.PlayerSkillLevel = [] { return skill; };
-    for (skill = 0; skill <= 2; ++skill) EXPECT_EQ(gLiveWellEnv.SkillLevel(), skill);
-    gCareerHooks = career;
-}
-
 TEST_F(SimPanelLakeTest, EnteringTheLakeOpensTheStripUnderTheView) {
     sampletrip::InstallGameHooks();
     InstallSimPanelHooks();

@@ -776,7 +776,7 @@ std::vector<std::string>* gEffects = nullptr;
 struct HoverEffects {
     HoverEffects() {
         gEffects = &effects;
-        gLiveWellEnv.ShowNotice = [](const char*) { gEffects->push_back("well"); };
+        gLiveWellEnv.ShowEmptyNotice = [](const char*) { gEffects->push_back("well"); };
         gSimPanelEnv.ExecuteCommand = [](u32 id) { gEffects->push_back("command " + std::to_string(id)); };
         gSimPanelEnv.SetAttractant = [](i32 value) { gEffects->push_back("attractant " + std::to_string(value)); };
         gScreenHooks.ShowHelpTopic = [](i32 topic) { gEffects->push_back("help " + std::to_string(topic)); };

@@ -66,9 +66,6 @@ const LeftAtStart kLeftAtStart[] = {
      {"LakeViewHooks.TerrainViewTestLimit"}},
     {"the network room has no winter setting: only the lake record forbids winter",
      {"LakeHooks.RoomForbidsWinter"}},
-    {"nothing reads the fishing session's flag it clears", {"LakeScreenHooks.ClearSessionFlag"}},
-    {"no reader of the skill pop-out's follow-the-preset flag exists: its presets apply when chosen",
-     {"AppScreenHooks.SetSkillFollowPreset"}},
 };
 
 // Tables written only from their own layer, on their way to plain calls:
