@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -82,7 +83,15 @@ void WriteNotes() {
     win::host::HostOptions options;
     options.headless = true;
     if (win::host::StartHost(options) != "headless") _exit(5);
-    static Timeline timeline(steps);
+    // A game that does not end within 10 s of the last step is ended here.
+    std::vector<Step> guarded = steps;
+    unsigned last = 0;
+    for (const Step& step : guarded) last = std::max(last, step.time);
+    guarded.push_back({last + 10000, [] {
+                           Note("the game did not end");
+                           WriteNotes();
+                       }});
+    static Timeline timeline(std::move(guarded));
     win::host::Headless().SetInputScript(&timeline);
     win::AtProcessExit(WriteNotes);
     WinMain(win::GetModuleHandleA(nullptr), nullptr, "", win::SW_SHOWNORMAL);

@@ -23,7 +23,8 @@ struct Outcome {
     std::vector<std::string> lines;
 };
 
-// In the child: a line for the test (written when the game ends the process).
+// In the child: a line for the test (written when the game ends the process;
+// "the game did not end" when it is still running 10 s after the last step).
 void Note(const std::string& line);
 
 // Builds (once a process) and copies the sample game into a folder of its own,

@@ -345,6 +345,7 @@ TEST_F(WireGameTest, EnteringALakeAndSelectingADeviceChangeNoTable) {
     EXPECT_TRUE(has("device off " + std::to_string(GFXDevice::kTypeSoftware) + " " +
                     std::to_string(GFXDevice::kTypeSoftware)))
         << "the software device was not selected again:" << all;
+    EXPECT_FALSE(has("the game did not end")) << all;
     for (const std::string& line : outcome.lines) {
         EXPECT_NE(line.rfind("written ", 0), 0u) << line;
         EXPECT_NE(line.rfind("uninstalled ", 0), 0u) << line;
