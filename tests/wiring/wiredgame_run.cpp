@@ -15,6 +15,7 @@
 #include "platform/host/host_headless.h"
 #include "platform/host/host_start.h"
 #include "platform/win/kernel.h"
+#include "platform/win/modules.h"
 #include "platform/win/user.h"
 #include "platform/win/win_layer.h"
 #include "support/sample_game.h"
