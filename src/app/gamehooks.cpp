@@ -19,14 +19,11 @@ AppScreenHooks gScreenHooks;
 KV_HOOK_TABLE(AppScreenHooks, gScreenHooks, SimPanelUpdate, ShowGenericMessage, ShowGenericMessageText,
               LayoutControlPanel, ControlPanelHeight, LoadGenericResources, OpenPalmekScreen, OpenMainMenu,
               ControlExists, ControlPanelLoaded, ControlPanelInterface, BuildGenericMessageInterface, GenericPalette,
-              SetSkillFollowPreset, ShowHelpTopic, SimPanelShowMode, SimPanelSetShowMode, OpenCredits, OpenNavMap,
+              ShowHelpTopic, SimPanelShowMode, SimPanelSetShowMode, OpenCredits, OpenNavMap,
               CloseNavMap, FreeTopoPicture, OpenTopoPhoto, OpenGamePaused, OpenVirtualLake, OpenDetailLevels,
               OpenPreview, PlayProTip, PlayLessonMovie, SelectBoatMotor, SelectLure, SelectSkillLevel,
               ApplySkillPreset, ToggleGameClock, ToggleLakeConditionsPopup, ToggleLiveWell, ToggleSimDepthSounder,
               ToggleTackleBox);
-KV_HOOK_OPTIONAL(AppScreenHooks,
-                 "no reader of the skill pop-out's follow-the-preset flag exists: its presets apply when chosen",
-                 SetSkillFollowPreset);
 AppCareerHooks gCareerHooks;
 KV_HOOK_TABLE(AppCareerHooks, gCareerHooks, ShowSaveGame, StoreTournamentDefaults, TournamentSettings, GameMode,
               TournamentDay, TournamentHole, CareerEventIndex, PlayerSkillLevel, CloseHallOfFame, PlayerGender,

@@ -149,9 +149,6 @@ struct AppScreenHooks {
     ProgInterface* (*BuildGenericMessageInterface)() = KV_HOOK_REQUIRED(AppScreenHooks, BuildGenericMessageInterface);
     // The generic message box's palette (not owned); null when none.
     const GSPalette* (*GenericPalette)() = KV_HOOK_REQUIRED(AppScreenHooks, GenericPalette);
-    // Sets the skill pop-out's flag that makes the skill settings follow the
-    // preset of the chosen skill level.
-    void (*SetSkillFollowPreset)(bool follow) = [](bool) {};
     // Opens the help file at the topic (1..35, by screen).
     void (*ShowHelpTopic)(i32 topic) = KV_HOOK_REQUIRED(AppScreenHooks, ShowHelpTopic);
     // The control panel's show mode (0, 1, 2; 1 at start) and setting it (-1 toggles).

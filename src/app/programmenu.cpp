@@ -65,7 +65,6 @@ void SinglePlayItems(bool enable) {
     EnableRange(50711, 50713, !enable);
     Enable(50705, false);
     Enable(50714, false);
-    gScreenHooks.SetSkillFollowPreset(true);
     Enable(50704, false);
     Enable(50708, false);
 }

@@ -11,11 +11,11 @@
 #include "app/gametime.h"
 #include "base/endian.h"
 #include "base/gsfile.h"
-#include "base/hooktable.h"
 #include "base/paths.h"
 #include "base/random.h"
 #include "base/strings.h"
 #include "career/player.h"
+#include "career/tournament.h"
 #include "core/stream.h"
 #include "fishing/species.h"
 #include "world/lake.h"
@@ -24,9 +24,6 @@
 namespace career {
 
 Circuit gCircuit;
-CircuitHooks gCircuitHooks = DefaultCircuitHooks();
-KV_HOOK_TABLE(CircuitHooks, gCircuitHooks, BuildLakeList, ClearTournament, SetupTournament, StartTournamentEvent,
-              ApplyEventToTournament, SetTournamentChoice, ShowNotice, EnterLake);
 
 namespace {
 
@@ -134,22 +131,36 @@ std::vector<std::string> ScanInstalledLakes() {
 
 }  // namespace
 
-CircuitHooks DefaultCircuitHooks() {
-    CircuitHooks h;
-    h.BuildLakeList = ScanInstalledLakes;
-    h.ClearTournament = [] {};
-    h.SetupTournament = [](i32) {};
-    h.StartTournamentEvent = [] {};
-    h.ApplyEventToTournament = [](const CircuitEvent&) {};
-    h.SetTournamentChoice = [](i32 format, i32 speciesGroup) {
-        TournamentDefaults t = gCareerHooks.TournamentSettings();
-        t.format = format;
-        t.species = speciesGroup;
-        gCareerHooks.StoreTournamentDefaults(t);
-    };
-    h.ShowNotice = [](const char* text) { gScreenHooks.ShowGenericMessageText(text, "OK", nullptr, nullptr); };
-    h.EnterLake = [](const char* lakeFile) { return world::EnterLake(lakeFile, false, false); };
-    return h;
+std::vector<std::string> CircuitGame::BuildLakeList() { return ScanInstalledLakes(); }
+void CircuitGame::ClearTournament() { gTournament = Tournament{}; }
+void CircuitGame::SetupTournament(i32 femaleCount) { gTournament.Setup(femaleCount); }
+void CircuitGame::StartTournamentEvent() { gTournament.StartNextEvent(); }
+void CircuitGame::ApplyEventToTournament(const CircuitEvent& event) { ApplyCircuitEventToTournament(event); }
+void CircuitGame::SetTournamentChoice(i32 format, i32 speciesGroup) {
+    gTournamentSettings.format = format;
+    gTournamentSettings.species = speciesGroup;
+}
+void CircuitGame::ShowNotice(const char* text) { gScreenHooks.ShowGenericMessageText(text, "OK", nullptr, nullptr); }
+bool CircuitGame::EnterLake(const char* lakeFile) { return world::EnterLake(lakeFile, false, false); }
+
+CircuitGame& GameCircuit() {
+    static CircuitGame game;
+    return game;
+}
+
+void ApplyCircuitEventToTournament(const CircuitEvent& event) {
+    for (int i = 0; i < 5; ++i) gTournament.eventDate[i] = event.date[i];
+    const i32 format = static_cast<i32>(event.format);
+    const i32 group = static_cast<i32>(event.speciesGroup);
+    if (format != gTournamentSettings.format || group != gTournamentSettings.species)
+        gTournamentSettingsChanged = true;
+    gTournament.title = event.lakeName;  // the circuit's own record, which outlives the event
+    gTournamentSettings.format = format;
+    gTournamentSettings.species = group;
+    gTournament.minimumWeight = MinimumWeightFor(group);
+    gTournamentSettings.days = 3;
+    gTournament.day = 1;
+    gTournament.fieldCount = static_cast<i32>(kFieldSize);
 }
 
 // ---- records ----------------------------------------------------------------------------------
@@ -282,13 +293,13 @@ bool Circuit::Setup() {
 bool Circuit::SetupFrom(const WorldClock& today) {
     currentEvent = 0;
     for (CircuitEvent& e : events) e = CircuitEvent{};
-    gCircuitHooks.ClearTournament();
+    game->ClearTournament();
     SeedRandom(static_cast<u32>(today.millisecond) % 1000);
     for (CircuitLakeUse& u : usage) u = CircuitLakeUse{};
     usageCount = 0;
     mostlySpecies5Taken = false;
 
-    lakes = gCircuitHooks.BuildLakeList();
+    lakes = game->BuildLakeList();
     const std::size_t n = lakes.size();
     for (std::size_t p = 0; p < n; ++p) std::swap(lakes[p], lakes[static_cast<u32>(GetRandom()) % n]);
 
@@ -319,7 +330,7 @@ bool Circuit::SetupFrom(const WorldClock& today) {
         }
     }
     currentEvent = -1;
-    gCircuitHooks.SetTournamentChoice(static_cast<i32>(events[0].format), static_cast<i32>(events[0].speciesGroup));
+    game->SetTournamentChoice(static_cast<i32>(events[0].format), static_cast<i32>(events[0].speciesGroup));
 
     if (lakeless >= 0) {
         // An event without a lake could not be fished: the career does not start.
@@ -327,7 +338,7 @@ bool Circuit::SetupFrom(const WorldClock& today) {
         char text[160];
         std::snprintf(text, sizeof text, "No installed lake holds enough %s for event %d of the career.",
                       group != nullptr ? group : "fish", lakeless + 1);
-        gCircuitHooks.ShowNotice(text);
+        game->ShowNotice(text);
         return false;
     }
     return true;
@@ -344,13 +355,13 @@ bool Circuit::StartNextEvent() {
     if (event.lakeFile[0] == '\0') return false;
     currentEvent = next;
     gPlayer.SetSkillLevel(static_cast<i32>(skillLevel), false);
-    gCircuitHooks.EnterLake(event.lakeFile);
+    game->EnterLake(event.lakeFile);
     if (next == 0) {
-        gCircuitHooks.SetupTournament(kCircuitFemaleAnglers);
+        game->SetupTournament(kCircuitFemaleAnglers);
     } else {
-        gCircuitHooks.StartTournamentEvent();
+        game->StartTournamentEvent();
     }
-    gCircuitHooks.ApplyEventToTournament(event);
+    game->ApplyEventToTournament(event);
     return true;
 }
 

@@ -59,33 +59,41 @@ struct CircuitLakeUse {
     u32 times = 0;
 };
 
-// What the circuit calls of owners above it or not built yet. Every entry
-// starts as the default its comment gives; tests replace them.
-struct CircuitHooks {
-    // The installed lakes' file names in the lake list's order. Default: the
-    // ".gsv" volumes of the data search path whose record reads, each lake
-    // once, sorted by the record's list order key.
-    std::vector<std::string> (*BuildLakeList)();
+// What the circuit asks of the rest of the game. Each method is the game's
+// own answer; a test derives and puts its stand-in into Circuit::game.
+class CircuitGame {
+public:
+    // The installed lakes' file names in the lake list's order: the ".gsv"
+    // volumes of the data search path whose record reads, each lake once,
+    // sorted by the record's list order key.
+    virtual std::vector<std::string> BuildLakeList();
     // The tournament: the whole record cleared; a new tournament set up with
     // that many computer anglers from the second name group; the next event's
-    // reset of the day's figures; and the event taken over (its date, title,
-    // format, species group, minimum weight, 3 days, day 1, field 100; the
-    // settings-changed flag when format or group differ). Defaults: nothing.
-    void (*ClearTournament)();
-    void (*SetupTournament)(i32 femaleCount);
-    void (*StartTournamentEvent)();
-    void (*ApplyEventToTournament)(const CircuitEvent& event);
-    // The program's tournament format and species group. Default: stored in
-    // the tournament defaults through the shell's career hooks.
-    void (*SetTournamentChoice)(i32 format, i32 speciesGroup);
-    // A set-up that left an event without a lake: the notice. Default: the
-    // generic message box with the text and an "OK" button.
-    void (*ShowNotice)(const char* text);
-    // Enters the event's lake. Default: the lake world's EnterLake.
-    bool (*EnterLake)(const char* lakeFile);
+    // reset of the day's figures; and the event taken over
+    // (ApplyCircuitEventToTournament).
+    virtual void ClearTournament();
+    virtual void SetupTournament(i32 femaleCount);
+    virtual void StartTournamentEvent();
+    virtual void ApplyEventToTournament(const CircuitEvent& event);
+    // The program's tournament format and species group, kept in the
+    // tournament settings.
+    virtual void SetTournamentChoice(i32 format, i32 speciesGroup);
+    // A set-up that left an event without a lake: the notice in the generic
+    // message box with an "OK" button.
+    virtual void ShowNotice(const char* text);
+    // Enters the event's lake (the lake world's EnterLake).
+    virtual bool EnterLake(const char* lakeFile);
+
+    virtual ~CircuitGame() = default;
 };
-CircuitHooks DefaultCircuitHooks();
-extern CircuitHooks gCircuitHooks;
+// The game's own answers.
+CircuitGame& GameCircuit();
+
+// The event becomes the tournament's: its date and title (the lake's name),
+// format and species group (the settings-changed flag when format or group
+// differ), the group's minimum weight, three days from the first, a full
+// field.
+void ApplyCircuitEventToTournament(const CircuitEvent& event);
 
 class Circuit {
 public:
@@ -101,6 +109,8 @@ public:
     u32 usageCount = 0;
     bool mostlySpecies5Taken = false;
     std::vector<std::string> lakes;
+    // Whom the set-up and the events' start ask (tests put a stand-in here).
+    CircuitGame* game = &GameCircuit();
 
     // Builds a new circuit from the three settings starting today (the
     // machine's local date). False, after the notice, when an event found

@@ -19,7 +19,6 @@ void InstallFrontWiring() {
 
     gLakeScreenHooks.OpenTournamentOptions = ShowTournamentOptions;
     gLakeScreenHooks.ShowTournamentRules = ShowTournamentRules;
-    gLakeScreenHooks.TournamentSpecies = [] { return gTournamentSettings.species; };
     gLakeScreenHooks.SetTournamentSpecies = [](i32 group) {
         if (group >= 0 && group <= 6) gTournamentSettings.species = group;
     };

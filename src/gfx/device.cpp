@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/hooktable.h"
 #include "gfx/surface.h"
 #include "platform/win/gdi.h"
 #include "platform/win/user.h"
@@ -10,33 +9,31 @@
 namespace {
 
 // The window manager's own placement calls.
-bool WindowRect(win::HWND window, GFXRect* out) {
-    win::RECT r{};
-    if (!win::GetWindowRect(window, &r)) return false;
-    *out = GFXRect{r.left, r.top, r.right, r.bottom};
-    return true;
-}
+class WindowManager final : public GFXWindowPlacement {
+public:
+    bool GetWindowRect(win::HWND window, GFXRect* out) override {
+        win::RECT r{};
+        if (!win::GetWindowRect(window, &r)) return false;
+        *out = GFXRect{r.left, r.top, r.right, r.bottom};
+        return true;
+    }
 
-// Windows of this platform carry no menu of the window manager's: the
-// program's menu bar is a window of its own.
-bool FrameClientRect(win::HWND window, GFXRect* rect) {
-    win::RECT r{rect->left, rect->top, rect->right, rect->bottom};
-    const auto style = static_cast<win::DWORD>(win::GetWindowLongA(window, win::GWL_STYLE));
-    const auto exStyle = static_cast<win::DWORD>(win::GetWindowLongA(window, win::GWL_EXSTYLE));
-    if (!win::AdjustWindowRectEx(&r, style, false, exStyle)) return false;
-    *rect = GFXRect{r.left, r.top, r.right, r.bottom};
-    return true;
-}
+    // Windows of this platform carry no menu of the window manager's: the
+    // program's menu bar is a window of its own.
+    bool FrameClientRect(win::HWND window, GFXRect* rect) override {
+        win::RECT r{rect->left, rect->top, rect->right, rect->bottom};
+        const auto style = static_cast<win::DWORD>(win::GetWindowLongA(window, win::GWL_STYLE));
+        const auto exStyle = static_cast<win::DWORD>(win::GetWindowLongA(window, win::GWL_EXSTYLE));
+        if (!win::AdjustWindowRectEx(&r, style, false, exStyle)) return false;
+        *rect = GFXRect{r.left, r.top, r.right, r.bottom};
+        return true;
+    }
 
-bool PlaceWindow(win::HWND window, i32 x, i32 y, i32 width, i32 height, bool topMost) {
-    return win::SetWindowPos(window, topMost ? win::HWND_TOPMOST : win::HWND_NOTOPMOST, x, y, width, height,
-                             topMost ? 0 : win::SWP_NOOWNERZORDER) != 0;
-}
-
-constexpr GFXWindowHooks kWindowManager{WindowRect, FrameClientRect, PlaceWindow};
-
-GFXWindowHooks windowHooks = kWindowManager;
-KV_HOOK_TABLE(GFXWindowHooks, windowHooks, getWindowRect, frameClientRect, placeWindow);
+    bool PlaceWindow(win::HWND window, i32 x, i32 y, i32 width, i32 height, bool topMost) override {
+        return win::SetWindowPos(window, topMost ? win::HWND_TOPMOST : win::HWND_NOTOPMOST, x, y, width, height,
+                                 topMost ? 0 : win::SWP_NOOWNERZORDER) != 0;
+    }
+};
 
 i64 Distance(i64 a, i64 b) { return a > b ? a - b : b - a; }
 
@@ -50,7 +47,10 @@ void SortDisplayModes(GFXDisplayMode* modes, i32 count) {
     });
 }
 
-void SetGFXWindowHooks(const GFXWindowHooks* hooks) { windowHooks = hooks != nullptr ? *hooks : kWindowManager; }
+GFXWindowPlacement& WindowManagerPlacement() {
+    static WindowManager manager;
+    return manager;
+}
 
 GFXDevice::GFXDevice(win::HWND owner, win::HWND draw) : ownerWindow(owner), drawWindow(draw) {}
 
@@ -95,23 +95,21 @@ bool GFXDevice::NextLargerMode() { return StepMode(+1); }
 bool GFXDevice::NextSmallerMode() { return StepMode(-1); }
 
 bool GFXDevice::AdjustWindowSize(const GFXSize* size) {
-    if (windowHooks.getWindowRect == nullptr || windowHooks.frameClientRect == nullptr ||
-        windowHooks.placeWindow == nullptr) {
-        return false;
-    }
-    if (!placementSaved) windowHooks.getWindowRect(drawWindow, &savedRect);
+    if (windowPlacement == nullptr) return false;
+    if (!placementSaved) windowPlacement->GetWindowRect(drawWindow, &savedRect);
     GFXRect rect{0, 0, size != nullptr ? size->width : width, size != nullptr ? size->height : height};
-    windowHooks.frameClientRect(drawWindow, &rect);
-    const bool moved =
-        windowHooks.placeWindow(drawWindow, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, true);
+    windowPlacement->FrameClientRect(drawWindow, &rect);
+    const bool moved = windowPlacement->PlaceWindow(drawWindow, rect.left, rect.top, rect.right - rect.left,
+                                                    rect.bottom - rect.top, true);
     placementSaved = 1;
     return moved;
 }
 
 bool GFXDevice::RestoreWindowPlacement() {
-    if (windowHooks.placeWindow == nullptr) return false;
-    const bool moved = windowHooks.placeWindow(drawWindow, savedRect.left, savedRect.top,
-                                               savedRect.right - savedRect.left, savedRect.bottom - savedRect.top, false);
+    if (windowPlacement == nullptr) return false;
+    const bool moved = windowPlacement->PlaceWindow(drawWindow, savedRect.left, savedRect.top,
+                                                    savedRect.right - savedRect.left,
+                                                    savedRect.bottom - savedRect.top, false);
     placementSaved = 0;
     return moved;
 }

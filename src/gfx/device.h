@@ -35,20 +35,24 @@ static_assert(sizeof(GFXDisplayMode) == 12);
 void SortDisplayModes(GFXDisplayMode* modes, i32 count);
 
 // What the device base needs of the window manager to size and place the
-// drawing window: the window manager's own calls unless others are set.
-// Rectangles here are the window manager's: right and bottom lie just outside.
-struct GFXWindowHooks {
+// drawing window. Rectangles here are the window manager's: right and bottom
+// lie just outside.
+class GFXWindowPlacement {
+public:
     // The window's rectangle in screen coordinates.
-    bool (*getWindowRect)(win::HWND window, GFXRect* out);
+    virtual bool GetWindowRect(win::HWND window, GFXRect* out) = 0;
     // Widens a client rectangle by the window's frame for its current style
     // and extended style, counting a menu bar when the window has a menu.
-    bool (*frameClientRect)(win::HWND window, GFXRect* rect);
+    virtual bool FrameClientRect(win::HWND window, GFXRect* rect) = 0;
     // Moves and sizes the window. topMost true makes it top-most; false makes
     // it no longer top-most, leaving its owner's order unchanged.
-    bool (*placeWindow)(win::HWND window, i32 x, i32 y, i32 width, i32 height, bool topMost);
+    virtual bool PlaceWindow(win::HWND window, i32 x, i32 y, i32 width, i32 height, bool topMost) = 0;
+
+protected:
+    ~GFXWindowPlacement() = default;
 };
-// Installs the hooks (null: the window manager's again).
-void SetGFXWindowHooks(const GFXWindowHooks* hooks);
+// The window manager's own placement calls, which every device starts with.
+GFXWindowPlacement& WindowManagerPlacement();
 
 class GFXDevice {
 public:
@@ -127,6 +131,8 @@ public:
     Vector<GFXDisplayMode> modes{kModeGrowStep};
     u8 placementSaved = 0;        // AdjustWindowSize kept the window's rectangle
     GFXRect savedRect{0, 0, 0, 0};  // screen coordinates, right and bottom outside
+    // Whom AdjustWindowSize and RestoreWindowPlacement ask (tests put a fake here).
+    GFXWindowPlacement* windowPlacement = &WindowManagerPlacement();
 
 private:
     bool StepMode(i32 direction);

@@ -4,13 +4,14 @@
 #include "base/hooktable.h"
 #include "fishing/fish.h"
 #include "fishing/species.h"
+#include "fishing/strike.h"
 #include "screens/livewell.h"
+#include "sound/soundstate.h"
 
 namespace screens {
 
 FishCaughtEnv gFishCaughtEnv;
-KV_HOOK_TABLE(FishCaughtEnv, gFishCaughtEnv, GameMode, TournamentGroup, TournamentMinWeight,
-              PlayerEliminated, SizeValue, RunDialog, PlaySound);
+KV_HOOK_TABLE(FishCaughtEnv, gFishCaughtEnv, PlayerEliminated, SizeValue, RunDialog);
 
 i32 FishSizeClass(i32 species, i32 weight) {
     const fishing::SpeciesRecord r = fishing::SpeciesWeights(species);
@@ -27,8 +28,9 @@ FishCaughtOffer MakeFishCaughtOffer(i32 species, i32 weight) {
     FishCaughtOffer offer;
     const i32 sizeValue = env.SizeValue(species);
     const bool ofSize = sizeValue < 0 || weight >= static_cast<i32>(sizeValue * 0.95);
-    if (env.GameMode() != 0) {
-        const bool counts = FishCounts(species, weight, env.TournamentGroup(), env.TournamentMinWeight());
+    if (gCareerHooks.GameMode() != 0) {
+        const bool counts = FishCounts(species, weight, fishing::gFightHooks.TournamentSpecies(),
+                                       fishing::gFightHooks.TournamentMinWeight());
         if (!counts || env.PlayerEliminated()) {
             offer.keep = false;
             offer.catchCue = 1;
@@ -45,10 +47,10 @@ FishCaughtOffer MakeFishCaughtOffer(i32 species, i32 weight) {
 void FishCaughtCommand(fishing::Fish* fish, i32 button) {
     if (fish == nullptr) return;
     if (button == kFishCaughtKeep) {
-        if (!(gAppNetHooks.NetworkGameInProgress() && gFishCaughtEnv.GameMode() != 0)) KeepFish(fish, nullptr);
-        gFishCaughtEnv.PlaySound(3173);
+        if (!(gAppNetHooks.NetworkGameInProgress() && gCareerHooks.GameMode() != 0)) KeepFish(fish, nullptr);
+        PlaySoundEffect(3173);
     } else if (button == kFishCaughtRelease) {
-        gFishCaughtEnv.PlaySound(3174);
+        PlaySoundEffect(3174);
         fish->ReleaseCaught();
     }
 }

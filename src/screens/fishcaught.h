@@ -23,9 +23,6 @@ struct FishCaughtOffer {
 
 // What the game tells the dialog; tests install fakes.
 struct FishCaughtEnv {
-    i32 (*GameMode)() = KV_HOOK_REQUIRED(FishCaughtEnv, GameMode);
-    i32 (*TournamentGroup)() = KV_HOOK_REQUIRED(FishCaughtEnv, TournamentGroup, [] { return -1; });
-    i32 (*TournamentMinWeight)() = KV_HOOK_REQUIRED(FishCaughtEnv, TournamentMinWeight);
     bool (*PlayerEliminated)() = KV_HOOK_REQUIRED(FishCaughtEnv, PlayerEliminated);
     // The lake slot's size value for the species, -1 without a slot.
     i32 (*SizeValue)(i32 species) = KV_HOOK_REQUIRED(FishCaughtEnv, SizeValue, [](i32) { return -1; });
@@ -34,7 +31,6 @@ struct FishCaughtEnv {
     i32 (*RunDialog)(fishing::Fish* fish, const FishCaughtOffer& offer) = KV_HOOK_REQUIRED(
         FishCaughtEnv, RunDialog,
         [](fishing::Fish*, const FishCaughtOffer& offer) { return offer.keep ? kFishCaughtKeep : kFishCaughtRelease; });
-    void (*PlaySound)(i32 id) = KV_HOOK_REQUIRED(FishCaughtEnv, PlaySound);
 };
 extern FishCaughtEnv gFishCaughtEnv;
 

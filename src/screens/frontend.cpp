@@ -33,8 +33,10 @@
 #include "fishing/pole.h"
 #include "screens/credits.h"
 #include "screens/detaillevels.h"
+#include "screens/livewell.h"
 #include "screens/tour.h"
 #include "screens/videodialogs.h"
+#include "screens/waypoint.h"
 #include "world/lake.h"
 #include "world/weather.h"
 
@@ -404,8 +406,7 @@ FrontEndHooks MakeFrontEndHooks() {
 }  // namespace
 
 FrontEndHooks gFrontEndHooks = MakeFrontEndHooks();
-KV_HOOK_TABLE(FrontEndHooks, gFrontEndHooks, PlayMovie, OpenLakeSelect, ShowCareerOptions, LiveWellClear,
-              SetWaypointReturnFlag, ClearUnsavedWaypoints, ReloadTackle, FreeCurrentLake, OpenPlayerInfo,
+KV_HOOK_TABLE(FrontEndHooks, gFrontEndHooks, PlayMovie, OpenLakeSelect, ShowCareerOptions, ClearUnsavedWaypoints, ReloadTackle, FreeCurrentLake, OpenPlayerInfo,
               ShowOpenGame, SetWorldClockRunning);
 KV_HOOK_OPTIONAL(FrontEndHooks, "starts as the game's own answer", PlayMovie, OpenPlayerInfo);
 
@@ -420,11 +421,12 @@ void OpenTitleScreen() {
 }
 
 void OpenMainMenu() {
-    gFrontEndHooks.SetWaypointReturnFlag();
+    // The waypoint dialogs ask for the player's name once a visit to the menus.
+    gWaypointDialog.askPlayerName = true;
     EnableMenuBar(true);
     gFrontEndHooks.ClearUnsavedWaypoints();
     gFishingHooks.StopFishing(0);
-    gFrontEndHooks.LiveWellClear();
+    screens::LiveWellClear();
     OpenScreenVolume("MainMenu");
     HeldBitmaps fish("MainMenuFish.gsb", 0x101);
     gAppNetHooks.LeaveNetworkGame(true);

@@ -53,10 +53,6 @@ struct FrontEndHooks {
     void (*OpenLakeSelect)(i32 context) = KV_HOOK_REQUIRED(FrontEndHooks, OpenLakeSelect);
     // The career options screen.
     void (*ShowCareerOptions)() = KV_HOOK_REQUIRED(FrontEndHooks, ShowCareerOptions);
-    // Empties the live well.
-    void (*LiveWellClear)() = KV_HOOK_REQUIRED(FrontEndHooks, LiveWellClear);
-    // Sets the flag the waypoint dialogs read and clear.
-    void (*SetWaypointReturnFlag)() = KV_HOOK_REQUIRED(FrontEndHooks, SetWaypointReturnFlag);
     // Clears the unsaved-waypoints flag.
     void (*ClearUnsavedWaypoints)() = KV_HOOK_REQUIRED(FrontEndHooks, ClearUnsavedWaypoints);
     // The pole settings, the angler's cast type and the lure settings

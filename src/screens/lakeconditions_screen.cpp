@@ -14,6 +14,7 @@
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "fishing/boat.h"
+#include "screens/frontend.h"
 #include "screens/lakeconditions.h"
 #include "screens/lakeselect_screen.h"
 #include "sound/soundstate.h"
@@ -220,7 +221,6 @@ void Start() {
             world::CaptureLakeConditions(lake, &gScreen.captured);
             std::memcpy(record.timeOfDay, gScreen.captured.timeOfDay, sizeof record.timeOfDay);
             world::ApplyLakeConditions(&lake, record);
-            gLakeScreenHooks.ClearSessionFlag();
         }
         lake.weather.clock.SetRunning(true, true);
         PlaceBoatAtLakeStart(lake);
@@ -234,7 +234,7 @@ void Start() {
 void Back() {
     PlaySoundEffect(kClickSound);
     switch (gScreen.context) {
-        case lakeselect::kContextSinglePlayer: gLakeScreenHooks.OpenSinglePlayerMenu(); return;
+        case lakeselect::kContextSinglePlayer: OpenSinglePlayer(); return;
         case lakeselect::kContextTrip:
         case lakeselect::kContextTournament:
             world::FreeCurrentLake();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/focus.h"
 #include "app/gamehooks.h"
 #include "app/screens.h"
@@ -23,9 +24,11 @@
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "base/hooktable.h"
+#include "fishing/strike.h"
 #include "media/joystick.h"
 #include "platform/win/user.h"
 #include "screens/conditionspopup_screen.h"
+#include "screens/frontend.h"
 #include "screens/lakeconditions.h"
 #include "screens/lakepopouts_screen.h"
 #include "screens/screenhelpers.h"
@@ -35,10 +38,9 @@
 #include "world/lake.h"
 
 LakeScreenHooks gLakeScreenHooks;
-KV_HOOK_TABLE(LakeScreenHooks, gLakeScreenHooks, OpenSinglePlayerMenu, OpenTournamentOptions, MarkPlayerReady,
-              SetPlayerSkillValues, SetupTournament, ShowTournamentRules, RunCommand, ClearSessionFlag,
-              TournamentSpecies, SetTournamentSpecies, BroadcastLakeConditions, TravelTimeToWeighIn, FinalDayWeighIn);
-KV_HOOK_OPTIONAL(LakeScreenHooks, "nothing reads the fishing session's flag it clears", ClearSessionFlag);
+KV_HOOK_TABLE(LakeScreenHooks, gLakeScreenHooks, OpenTournamentOptions, MarkPlayerReady,
+              SetPlayerSkillValues, SetupTournament, ShowTournamentRules,
+              SetTournamentSpecies, BroadcastLakeConditions, TravelTimeToWeighIn, FinalDayWeighIn);
 
 namespace lakeselect {
 
@@ -166,7 +168,7 @@ void Fish() {
         return;
     }
     SetSkillLevelKeepingValues(static_cast<i32>(gState.skillButton - kSkillEasy));
-    if (gState.skillButton == kSkillHard) gLakeScreenHooks.RunCommand(kLureCameraOff);
+    if (gState.skillButton == kSkillHard) ExecuteCommand(kLureCameraOff);
     gLakeScreenHooks.SetTournamentSpecies(gState.speciesGroup);
     gScreenHooks.OpenVirtualLake();
     RefreshScreen();
@@ -188,7 +190,7 @@ void Fish() {
 
 void Back() {
     if (!Networked()) {
-        gLakeScreenHooks.OpenSinglePlayerMenu();
+        OpenSinglePlayer();
         return;
     }
     const i32 entry = GameType() != 0 ? 11 : 21;
@@ -553,7 +555,7 @@ void InitLakeSelect(ProgInterface* iface, const char*) {
     const i32 level = gCareerHooks.PlayerSkillLevel();
     gState.skillButton = kSkillEasy + static_cast<u32>(level >= 0 && level <= 2 ? level : 0);
     gState.skills.ApplyPreset(static_cast<i32>(gState.skillButton - kSkillEasy));
-    gState.speciesGroup = gLakeScreenHooks.TournamentSpecies();
+    gState.speciesGroup = fishing::gFightHooks.TournamentSpecies();
     for (i32 group = 0; group < kGroupCount; ++group) CheckSpeciesItem(group, false);
     SetUpLists();
     CheckSpeciesItem(gState.speciesGroup, true);

@@ -13,7 +13,6 @@
 // What the two screens call of other screens and of higher layers; every
 // entry does nothing until installed.
 struct LakeScreenHooks {
-    void (*OpenSinglePlayerMenu)() = KV_HOOK_REQUIRED(LakeScreenHooks, OpenSinglePlayerMenu);
     // The tournament options screen (context 3000 or 4000).
     void (*OpenTournamentOptions)(i32 context) = KV_HOOK_REQUIRED(LakeScreenHooks, OpenTournamentOptions);
     // Marks the local player ready for the network game.
@@ -24,12 +23,8 @@ struct LakeScreenHooks {
     void (*SetupTournament)(i32 value, const LakeConditions& record) = KV_HOOK_REQUIRED(LakeScreenHooks,
                                                                                         SetupTournament);
     void (*ShowTournamentRules)() = KV_HOOK_REQUIRED(LakeScreenHooks, ShowTournamentRules);
-    // The program command dispatcher (lure camera off: 55079).
-    void (*RunCommand)(u32 command) = KV_HOOK_REQUIRED(LakeScreenHooks, RunCommand);
-    // The fishing session's one-byte flag cleared when conditions are applied.
-    void (*ClearSessionFlag)() = [] {};
-    // The game's tournament species index (0..6), read and set.
-    i32 (*TournamentSpecies)() = KV_HOOK_REQUIRED(LakeScreenHooks, TournamentSpecies);
+    // Sets the game's tournament species index (0..6; the fight's
+    // TournamentSpecies reads it).
     void (*SetTournamentSpecies)(i32 group) = KV_HOOK_REQUIRED(LakeScreenHooks, SetTournamentSpecies);
     // Sends the conditions to every player of a network game (message 1014).
     void (*BroadcastLakeConditions)(const LakeConditions& record) = KV_HOOK_REQUIRED(LakeScreenHooks,

@@ -5,12 +5,16 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "app/gamehooks.h"
 #include "app/gametime.h"
+#include "applib/menu.h"
 #include "base/hooktable.h"
 #include "base/random.h"
 #include "core/stream.h"
 #include "fishing/fish.h"
 #include "fishing/species.h"
+#include "platform/win/user.h"
+#include "sound/soundstate.h"
 #include "world/object.h"
 
 namespace screens {
@@ -18,9 +22,9 @@ namespace screens {
 using fishing::Fish;
 
 LiveWellEnv gLiveWellEnv;
-KV_HOOK_TABLE(LiveWellEnv, gLiveWellEnv, WaterTemperature, LureModel, NetworkGame, GameMode, SkillLevel, LakeTime,
-              LakeTimeScale, GenericText, ShowMessage, PlaySound, MarkGameChanged, SpawnKeptFish, ReturnToLake,
-              RefreshPanel, OpenPanel, ClosePanel, ShowNotice, CheckMenuItem);
+KV_HOOK_TABLE(LiveWellEnv, gLiveWellEnv, WaterTemperature, LureModel, LakeTime,
+              LakeTimeScale, GenericText, ShowMessage, MarkGameChanged, SpawnKeptFish, ReturnToLake,
+              RefreshPanel, OpenPanel, ClosePanel, ShowEmptyNotice);
 
 namespace {
 
@@ -143,8 +147,8 @@ void LiveWellAddFish(Fish* fish) {
     world::Object* after = &Head();
     while (after->next != nullptr && after->next->GetWeight() > fish->GetWeight()) after = after->next;
     LinkAfter(after, fish);
-    const i32 mode = gLiveWellEnv.GameMode();
-    if (gLiveWellEnv.NetworkGame() && mode != 0) {
+    const i32 mode = gCareerHooks.GameMode();
+    if (gAppNetHooks.NetworkGameInProgress() && mode != 0) {
         if (LiveWellCount() > kLiveWellCapacity) ReleaseLightestFish(fish);
         gLiveWellEnv.RefreshPanel();
     }
@@ -231,8 +235,8 @@ void ResetLiveWellClock() {
 }
 
 void LiveWellTick() {
-    const i32 mode = gLiveWellEnv.GameMode();
-    if (gLiveWellEnv.NetworkGame() && gLiveWellEnv.SkillLevel() == 0) return;
+    const i32 mode = gCareerHooks.GameMode();
+    if (gAppNetHooks.NetworkGameInProgress() && gCareerHooks.PlayerSkillLevel() == 0) return;
     if (mode == 0) return;
     if (Head().next == nullptr) {
         gWellClock.SetTime(0, 0, 0, 0);
@@ -270,25 +274,34 @@ void ShowPendingLiveWellMessage() {
 
 bool LiveWellShown() { return gShown; }
 
+namespace {
+
+void CheckLiveWellMenuItem(bool checked) {
+    if (gProgramMenu != nullptr)
+        gProgramMenu->CheckMenuItem(kLiveWellMenuItem, checked ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
+}
+
+}  // namespace
+
 bool ToggleLiveWell(i32 mode) {
     LiveWellEnv& env = gLiveWellEnv;
     if (mode == -1) mode = gShown ? 0 : 1;
     if (mode == 1 && !gShown) {
         if (Head().next == nullptr) {
             const char* notice = env.GenericText(10);
-            env.ShowNotice(notice != nullptr ? notice : "");
+            env.ShowEmptyNotice(notice != nullptr ? notice : "");
         } else if (env.OpenPanel()) {
             gPending[0] = '\0';
             if (gSelected == nullptr) gSelected = LiveWellFish(0);
             gShown = true;
-            env.CheckMenuItem(kLiveWellMenuItem, true);
-            env.PlaySound(3171);
+            CheckLiveWellMenuItem(true);
+            PlaySoundEffect(3171);
         }
     } else if (mode == 0 && gShown) {
         env.ClosePanel();
         gShown = false;
-        env.CheckMenuItem(kLiveWellMenuItem, false);
-        env.PlaySound(3172);
+        CheckLiveWellMenuItem(false);
+        PlaySoundEffect(3172);
     }
     return gShown;
 }

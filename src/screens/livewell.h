@@ -33,11 +33,6 @@ struct LiveWellEnv {
     i32 (*WaterTemperature)() = KV_HOOK_REQUIRED(LiveWellEnv, WaterTemperature, [] { return 60; });
     // The current lure's model index (-1 without a lure).
     i32 (*LureModel)() = KV_HOOK_REQUIRED(LiveWellEnv, LureModel, [] { return -1; });
-    bool (*NetworkGame)() = KV_HOOK_REQUIRED(LiveWellEnv, NetworkGame);
-    // 0 free fishing, 1 tournament, 2 career.
-    i32 (*GameMode)() = KV_HOOK_REQUIRED(LiveWellEnv, GameMode);
-    // The player's skill level, 0 Easy.
-    i32 (*SkillLevel)() = KV_HOOK_REQUIRED(LiveWellEnv, SkillLevel, [] { return 1; });
     // Hour, minute, second of the lake clock; and its time scale.
     void (*LakeTime)(i32* hms) = KV_HOOK_REQUIRED(LiveWellEnv, LakeTime,
                                                   [](i32* hms) { hms[0] = hms[1] = hms[2] = 0; });
@@ -45,7 +40,6 @@ struct LiveWellEnv {
     // The generic text (9: the release message with one "%"; 10: the empty notice).
     const char* (*GenericText)(i32 id) = KV_HOOK_REQUIRED(LiveWellEnv, GenericText);
     void (*ShowMessage)(const char* text) = KV_HOOK_REQUIRED(LiveWellEnv, ShowMessage);
-    void (*PlaySound)(i32 id) = KV_HOOK_REQUIRED(LiveWellEnv, PlaySound);
     void (*MarkGameChanged)() = KV_HOOK_REQUIRED(LiveWellEnv, MarkGameChanged);
     // A fish of the species with the weight, in the lake (loading); null when
     // the lake has no slot for the species.
@@ -57,9 +51,8 @@ struct LiveWellEnv {
     // The panel's pop-up: opening it (false when it cannot), closing it.
     bool (*OpenPanel)() = KV_HOOK_REQUIRED(LiveWellEnv, OpenPanel);
     void (*ClosePanel)() = KV_HOOK_REQUIRED(LiveWellEnv, ClosePanel);
-    // The timed notice for an empty live well; the menu item's check mark.
-    void (*ShowNotice)(const char* text) = KV_HOOK_REQUIRED(LiveWellEnv, ShowNotice);
-    void (*CheckMenuItem)(u32 id, bool checked) = KV_HOOK_REQUIRED(LiveWellEnv, CheckMenuItem);
+    // The timed notice for an empty live well.
+    void (*ShowEmptyNotice)(const char* text) = KV_HOOK_REQUIRED(LiveWellEnv, ShowEmptyNotice);
 };
 extern LiveWellEnv gLiveWellEnv;
 

@@ -2,13 +2,15 @@
 
 #include <cstdio>
 
-#include "base/hooktable.h"
+#include "base/gsfile.h"
 #include "base/random.h"
+#include "fishing/boat.h"
+#include "platform/win/kernel.h"
+#include "screens/simpanel_install.h"
+#include "sound/sound.h"
 
 namespace screens {
 
-ProTipEnv gProTipEnv;
-KV_HOOK_TABLE(ProTipEnv, gProTipEnv, Situation, FindFile, PlayClip, MotorSound, StopSound, StartMotorSound, TickCount);
 ProTipState gProTips;
 
 namespace {
@@ -196,7 +198,26 @@ void EvaluateProTipSituation(const ProTipSituation& s) {
     for (i32 c = 0; c < kProTipCategories; ++c) gProTips.chosen[c] = ChooseClip(c);
 }
 
-void EvaluateProTipSituation() { EvaluateProTipSituation(gProTipEnv.Situation()); }
+namespace {
+
+class GameTips final : public ProTipGame {
+public:
+    ProTipSituation Situation() override { return CurrentProTipSituation(); }
+    std::string FindFile(const char* name) override {
+        const char* found = ::FindFile(name);
+        return found != nullptr ? std::string(found) : std::string();
+    }
+    bool PlayClip(const char* path) override { return PlayProTipClip(path); }
+};
+
+}  // namespace
+
+ProTipGame& GameProTips() {
+    static GameTips tips;
+    return tips;
+}
+
+void EvaluateProTipSituation() { EvaluateProTipSituation(CurrentProTipSituation()); }
 
 i32 NextProTipCategory() {
     i32 found = -1;
@@ -211,15 +232,16 @@ i32 NextProTipCategory() {
     return found;
 }
 
-i32 PlayProTip() {
-    const i32 motor = gProTipEnv.MotorSound();
-    if (motor != 0) gProTipEnv.StopSound(motor);
+i32 PlayProTip(ProTipGame& game) {
+    // The boat motor's looping sound, stopped for the clip and started again after it.
+    const i32 motor = fishing::BoatState().motorLoopSound;
+    if (motor != 0) GSSound::Stop(static_cast<u32>(motor));
     if (gProTips.resetPending) {
         gProTips.resetPending = false;
         for (i16& mark : gProTips.playMark) mark = 0;
     }
-    SeedRandom(gProTipEnv.TickCount() % 16);
-    EvaluateProTipSituation();
+    SeedRandom(static_cast<u32>(win::GetTickCount()) % 16);
+    EvaluateProTipSituation(game.Situation());
     i32 withClip = 0;
     for (i32 chosen : gProTips.chosen) withClip += chosen != 0 ? 1 : 0;
     if (withClip < 2) gProTips.resetPending = true;
@@ -231,19 +253,19 @@ i32 PlayProTip() {
         if (c >= 0) {
             index = gProTips.chosen[c];
         } else if (++failures <= 10) {
-            EvaluateProTipSituation();
+            EvaluateProTipSituation(game.Situation());
             continue;
         } else {
             // Any clip of the table, whatever the situation.
             index = 1 + GetRandom() % kProTipClips;
         }
         const i32 number = ProTipClipNumber(index);
-        const std::string found = gProTipEnv.FindFile(ProTipClipPath(number).c_str());
+        const std::string found = game.FindFile(ProTipClipPath(number).c_str());
         if (found.empty()) continue;
         if (c >= 0) gProTips.playMark[index] = kProTipPlayed;
-        if (gProTipEnv.PlayClip(found.c_str())) played = number;
+        if (game.PlayClip(found.c_str())) played = number;
     }
-    if (motor != 0) gProTipEnv.StartMotorSound(motor);
+    if (motor != 0) GSSound::Play(static_cast<u32>(motor), 0, 6, 0, -1, 0);
     return played;
 }
 

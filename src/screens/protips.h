@@ -49,20 +49,20 @@ inline constexpr i32 kLargemouthBass = 0, kSmallmouthBass = 1, kWhiteBass = 2, k
 // Counts a living fish of the lake: a black bass, a white or striped bass, or another.
 void NoteLakeFish(ProTipSituation* s, i32 species);
 
-// What choosing and playing reads of the game; tests install fakes.
-struct ProTipEnv {
-    ProTipSituation (*Situation)() = [] { return ProTipSituation{}; };
+// What choosing and playing a tip reads of the game: the game's own answers
+// (GameProTips) unless a test passes others.
+class ProTipGame {
+public:
+    virtual ProTipSituation Situation() = 0;
     // The path found along the data search path, or "" when there is none.
-    std::string (*FindFile)(const char* name) = [](const char*) { return std::string(); };
+    virtual std::string FindFile(const char* name) = 0;
     // Plays the clip (video, or sound only by the preference); true when it played.
-    bool (*PlayClip)(const char* path) = [](const char*) { return false; };
-    // The boat motor's sound id (0: none); stopping and restarting it.
-    i32 (*MotorSound)() = [] { return 0; };
-    void (*StopSound)(i32 id) = [](i32) {};
-    void (*StartMotorSound)(i32 id) = [](i32) {};
-    u32 (*TickCount)() = [] { return 0u; };
+    virtual bool PlayClip(const char* path) = 0;
+
+protected:
+    ~ProTipGame() = default;
 };
-extern ProTipEnv gProTipEnv;
+ProTipGame& GameProTips();
 
 struct ProTipState {
     bool applicable[kProTipClips + 1] = {};
@@ -73,13 +73,15 @@ struct ProTipState {
 };
 extern ProTipState gProTips;
 
-// Clears the flags, runs the eight tests, picks a clip per category.
+// Clears the flags, runs the eight tests, picks a clip per category (of the
+// situation on the water when none is given).
 void EvaluateProTipSituation();
 void EvaluateProTipSituation(const ProTipSituation& s);
 // The next category with a chosen clip from the cursor (-1: none); the cursor advances.
 i32 NextProTipCategory();
-// The clip number played (0 when none played).
-i32 PlayProTip();
+// Stops the boat motor's loop for the tip and starts it again after; the
+// clip number played (0 when none played).
+i32 PlayProTip(ProTipGame& game = GameProTips());
 // Back to the start state (tests).
 void ResetProTips();
 

@@ -76,8 +76,6 @@ void InstallLiveWellEnv() {
     LiveWellEnv& env = gLiveWellEnv;
     env.WaterTemperature = [] { return gWeather != nullptr ? static_cast<i32>(gWeather->waterTemperature) : 60; };
     env.LureModel = [] { return fishing::gLure != nullptr ? fishing::gLure->model : -1; };
-    env.NetworkGame = [] { return gAppNetHooks.NetworkGameInProgress(); };
-    env.SkillLevel = [] { return gCareerHooks.PlayerSkillLevel(); };
     env.LakeTime = [](i32* hms) {
         hms[0] = hms[1] = hms[2] = 0;
         if (gWeather == nullptr) return;
@@ -88,17 +86,12 @@ void InstallLiveWellEnv() {
     env.LakeTimeScale = [] { return gWeather != nullptr ? gWeather->clock.scale : 1.0f; };
     env.GenericText = [](i32 id) { return GetGenericText(id); };
     env.ShowMessage = [](const char* text) { ShowGenericMessageText(text, "OK", nullptr, nullptr, nullptr); };
-    env.PlaySound = [](i32 id) { PlaySoundEffect(id); };
     env.SpawnKeptFish = SpawnKept;
     env.ReturnToLake = [](fishing::Fish* fish) { fish->InsertInList(&world::FishList); };
-    env.GameMode = [] { return gCareerHooks.GameMode(); };
     env.OpenPanel = [] { return OpenLiveWellPanel(); };
     env.ClosePanel = [] { CloseLiveWellPanel(); };
     env.RefreshPanel = [] { RefreshLiveWellPanel(); };
-    env.CheckMenuItem = [](u32 id, bool checked) {
-        if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(id, checked ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
-    };
-    env.ShowNotice = [](const char* text) {
+    env.ShowEmptyNotice = [](const char* text) {
         fishing::gCasterHooks.ShowTimedText(text, -7777, -7778, 2500);
         MoveCursorToButton(kPanelLiveWellId, 0);
     };
@@ -221,21 +214,6 @@ void LakeFishKinds(ProTipSituation* s) {
     }
 }
 
-void InstallProTipEnv() {
-    ProTipEnv& env = gProTipEnv;
-    env.FindFile = [](const char* name) {
-        const char* found = ::FindFile(name);
-        return found != nullptr ? std::string(found) : std::string();
-    };
-    env.Situation = [] { return CurrentProTipSituation(); };
-    env.PlayClip = [](const char* path) { return PlayProTipClip(path); };
-    env.StopSound = [](i32 id) { GSSound::Stop(id); };
-    // The boat motor's looping sound, stopped for the clip and started again after it.
-    env.MotorSound = [] { return fishing::BoatState().motorLoopSound; };
-    env.StartMotorSound = [](i32 id) { GSSound::Play(static_cast<u32>(id), 0, 6, 0, -1, 0); };
-    env.TickCount = [] { return static_cast<u32>(win::GetTickCount()); };
-}
-
 }  // namespace
 
 ProTipSituation CurrentProTipSituation() {
@@ -283,14 +261,9 @@ void ShowBoatPositionMessage() {
 void InstallSimPanelHooks() {
     InstallLiveWellEnv();
     InstallSimPanelEnv();
-    InstallProTipEnv();
-    gFishCaughtEnv.GameMode = [] { return gCareerHooks.GameMode(); };
     gFishCaughtEnv.RunDialog = [](fishing::Fish* fish, const FishCaughtOffer& offer) {
         return RunFishCaughtDialog(fish, offer);
     };
-    gFishCaughtEnv.TournamentGroup = [] { return fishing::gFightHooks.TournamentSpecies(); };
-    gFishCaughtEnv.TournamentMinWeight = [] { return fishing::gFightHooks.TournamentMinWeight(); };
-    gFishCaughtEnv.PlaySound = [](i32 id) { PlaySoundEffect(id); };
     gFishCaughtEnv.SizeValue = [](i32 species) {
         const i32 slot = LakeSlotOf(species);
         return slot >= 0 ? static_cast<i32>(CurrentLakeData()->species[slot].typicalWeight) : -1;

@@ -11,7 +11,6 @@
 #include "applib/input.h"
 #include "applib/settings.h"
 #include "base/gsfile.h"
-#include "base/hooktable.h"
 #include "media/movie.h"
 #include "screens/frontend.h"
 #include "sound/sound.h"
@@ -53,6 +52,16 @@ Tour t;
 
 u32 NextPageWatcher(GSHotspot* h, u32);
 
+bool NarrationPlaying(i32 id) { return GSSound::IsPlaying(static_cast<u32>(id)) != 0; }
+// -1 stops every sound.
+void StopTourSound(i32 id) { GSSound::Stop(static_cast<u32>(id)); }
+// Sets the sound options bit by bit, through the shell's menu checks.
+void SetTourSoundOptions(u32 options) {
+    const u32 now = GameSound().options;
+    for (u32 bit = 1; bit <= 32; bit <<= 1)
+        if (((now ^ options) & bit) != 0) gMediaHooks.SetSoundOption(bit, (options & bit) != 0);
+}
+
 // Steps the picture one frame while frames are pending.
 void StepPicture(GSHotspot* h) {
     if (t.pending <= 0) return;
@@ -65,7 +74,7 @@ void StepPicture(GSHotspot* h) {
 
 void StartNarration(i32 id) {
     t.narration = id;
-    gTourHooks.PlayNarration(id);
+    PlaySoundEffect(static_cast<u32>(id));
 }
 
 // Starts the narration after the delay; false while waiting.
@@ -88,7 +97,7 @@ u32 TimedSteps(GSHotspot* h, u32) {
         t.pending = kStepsPerChange;
     }
     StepPicture(h);
-    if (!gTourHooks.SoundPlaying(t.narration)) h->eventCallback = NextPageWatcher;
+    if (!NarrationPlaying(t.narration)) h->eventCallback = NextPageWatcher;
     return 0;
 }
 
@@ -102,7 +111,7 @@ u32 TwoNarrations(GSHotspot* h, u32) {
         t.step = 1;
         t.pending = kStepsPerChange;
     }
-    if (!gTourHooks.SoundPlaying(t.narration)) {
+    if (!NarrationPlaying(t.narration)) {
         if (t.narration == page.narration[0]) {
             StartNarration(page.narration[1]);
             t.pending = kStepsPerChange;
@@ -118,7 +127,7 @@ u32 NarrationList(GSHotspot* h, u32) {
     const TourPage& page = kPages[t.page];
     const u32 ms = t.pageTimer.Elapsed(false);
     if (!NarrationDue(ms, page.narration[0])) return 0;
-    if (!gTourHooks.SoundPlaying(t.narration)) {
+    if (!NarrationPlaying(t.narration)) {
         if (t.step + 1 < 4 && page.narration[t.step + 1] > 0) {
             ++t.step;
             StartNarration(page.narration[t.step]);
@@ -167,7 +176,7 @@ u32 PressSound(GSHotspot* h, u32 flags) {
 }
 
 void PageInit(ProgInterface*, const char*) {
-    gTourHooks.SetSoundOptions(kTourSoundOptions);
+    SetTourSoundOptions(kTourSoundOptions);
     for (u32 id = kTourFirstPageId; id <= kTourCloseId; ++id)
         if (GSHotspot* h = FindHotspot(id, 0)) h->eventCallback = PressSound;
     if (t.automatic)
@@ -201,7 +210,7 @@ void GoToPage(i32 page) {
 
 void CloseTour() {
     ShowPreviewPage(nullptr);
-    gTourHooks.StopSound(t.narration);
+    StopTourSound(t.narration);
     t.page = 0;
     t.narration = 0;
 }
@@ -228,8 +237,8 @@ u32 PageHandler(u32 id, u32) {
             break;
         case kInterfaceClosingId:
             t.automatic = automatic;
-            gTourHooks.StopSound(-1);
-            gTourHooks.SetSoundOptions(t.savedOptions);
+            StopTourSound(-1);
+            SetTourSoundOptions(t.savedOptions);
             break;
         default:
             if (id >= kTourFirstPageId && id < kTourFirstPageId + kTourPages) {
@@ -242,22 +251,8 @@ u32 PageHandler(u32 id, u32) {
     return 0;
 }
 
-void PlayNarrationDefault(i32 id) { PlaySoundEffect(id); }
-bool SoundPlayingDefault(i32 id) { return GSSound::IsPlaying(static_cast<u32>(id)) != 0; }
-void StopSoundDefault(i32 id) { GSSound::Stop(static_cast<u32>(id)); }
-u32 SoundOptionsDefault() { return GameSound().options; }
-void SetSoundOptionsDefault(u32 options) {
-    const u32 now = GameSound().options;
-    for (u32 bit = 1; bit <= 32; bit <<= 1)
-        if (((now ^ options) & bit) != 0) gMediaHooks.SetSoundOption(bit, (options & bit) != 0);
-}
-constexpr TourHooks kDefaultTourHooks{PlayNarrationDefault, SoundPlayingDefault, StopSoundDefault,
-                                      SoundOptionsDefault, SetSoundOptionsDefault};
-
 }  // namespace
 
-TourHooks gTourHooks = kDefaultTourHooks;
-KV_HOOK_TABLE(TourHooks, gTourHooks, PlayNarration, SoundPlaying, StopSound, SoundOptions, SetSoundOptions);
 
 const TourPage& GetTourPage(i32 page) { return kPages[page < 0 || page > kLastPage ? 0 : page]; }
 
@@ -279,8 +274,8 @@ void OpenPreview(bool automatic) {
         BringControlWindowToTop(kTourFrameId);
         return;
     }
-    t.savedOptions = gTourHooks.SoundOptions();
-    gTourHooks.SetSoundOptions(kTourSoundOptions);
+    t.savedOptions = GameSound().options;
+    SetTourSoundOptions(kTourSoundOptions);
     PutIniString("PopupInfo", kTourPlacement, nullptr, nullptr);
     OpenVolume(kTourVolume, 1);
     t.page = 0;
@@ -302,5 +297,4 @@ i32 PreviewPage() { return t.page; }
 
 void ResetPreviewForTesting() {
     t = Tour{};
-    gTourHooks = kDefaultTourHooks;
 }

@@ -32,17 +32,6 @@ struct TourPage {
 };
 const TourPage& GetTourPage(i32 page);
 
-// What the tour needs of the sound manager; the defaults use the media layer.
-struct TourHooks {
-    void (*PlayNarration)(i32 id);
-    bool (*SoundPlaying)(i32 id);
-    // -1 stops every sound.
-    void (*StopSound)(i32 id);
-    u32 (*SoundOptions)();
-    void (*SetSoundOptions)(u32 options);
-};
-extern TourHooks gTourHooks;
-
 // Opens the tour on its first page (or brings it to the top); automatic:
 // opened by the main menu's idle watcher, it then ends on any input and
 // after its last page shows the publisher splash.

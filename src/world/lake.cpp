@@ -33,7 +33,7 @@ KV_HOOK_TABLE(LakeHooks, gLakeHooks, CreateBoat, PlaceBoat, AnglerExists, Create
               LoadScenery, FreeScenery, LoadSceneryCell, UnloadSceneryCell, FreeScatterPools, RebuildScatterPools,
               LoadWallCell, ReleaseWallCell, CreateWalls, LoadWalls, HasWalls, SetWallDistances, SetWallTree,
               RelightWallBlock, FreeWalls, UpdateCamera, LoadWaypoints, SkipNextPresent, SetLoopPalette,
-              RepaintMenuBar, NetworkGame, NetworkFreeFishing, RoomForbidsWinter, GameMode);
+              RepaintMenuBar, NetworkFreeFishing, RoomForbidsWinter);
 KV_HOOK_OPTIONAL(LakeHooks, "the network room has no winter setting: only the lake record forbids winter",
                  RoomForbidsWinter);
 Lake* gLake = nullptr;

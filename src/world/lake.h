@@ -79,12 +79,9 @@ struct LakeHooks {
     // global palette (buffer not null).
     void (*SetLoopPalette)(GS3DBuffer* buffer) = KV_HOOK_REQUIRED(LakeHooks, SetLoopPalette);
     void (*RepaintMenuBar)() = KV_HOOK_REQUIRED(LakeHooks, RepaintMenuBar);
-    // A network game runs; it is free fishing; its room forbids winter.
-    bool (*NetworkGame)() = KV_HOOK_REQUIRED(LakeHooks, NetworkGame);
+    // The network game is free fishing; its room forbids winter.
     bool (*NetworkFreeFishing)() = KV_HOOK_REQUIRED(LakeHooks, NetworkFreeFishing, [] { return true; });
     bool (*RoomForbidsWinter)() = [] { return false; };
-    // 0 free fishing, 1 tournament, 2 career.
-    i32 (*GameMode)() = KV_HOOK_REQUIRED(LakeHooks, GameMode);
 };
 extern LakeHooks gLakeHooks;
 

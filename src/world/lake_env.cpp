@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "app/gamehooks.h"
 #include "app/mainwindow.h"
 #include "applib/palette.h"
 #include "applib/settings.h"
@@ -83,7 +84,7 @@ f32 NightAngle(const Lake& lake, f32 hours) {
     return kPi - std::fabs(2.0f * sun - kPi);
 }
 
-bool TimedFishingDay() { return gLakeHooks.GameMode() != 0; }
+bool TimedFishingDay() { return gCareerHooks.GameMode() != 0; }
 
 f32 SeasonBlend(i32 dayOfYear) {
     const i32 d = ((dayOfYear - 15) % 365 + 365) % 365;
@@ -189,7 +190,7 @@ void UpdateLakeEnvironment() {
     if (TimedFishingDay()) lake.nightAngle = NightAngle(lake, hours);
     for (SunArc& arc : lake.sunArcs) arc.SetHours(dawn, dusk);
     f32 level = std::max(0.5f, std::sin(angle));
-    if (gLakeHooks.NetworkGame() && !gLakeHooks.NetworkFreeFishing()) level = 1.0f;
+    if (gAppNetHooks.NetworkGameInProgress() && !gLakeHooks.NetworkFreeFishing()) level = 1.0f;
     SetLakeLightLevel(level);
     SetLakeLightSide(above);
 
@@ -427,7 +428,7 @@ void PickSeasonalConditions() {
     i32 low = blend(w[kRowAAirLow], s[kRowAAirLow]);
     i32 high = blend(w[kRowAAirHigh], s[kRowAAirHigh]);
     i32 current = (low + high) / 2;
-    if (gLakeHooks.GameMode() == 0) {
+    if (gCareerHooks.GameMode() == 0) {
         current += GetRandom() % 20 - 10;
     } else {
         high += GetRandom() % 20 - 10;
@@ -463,7 +464,7 @@ void InitLakeClock(bool keepTime) {
     WorldClock& clock = lake.weather.clock;
     lake.season = SeasonOfMonth(clock.month);
     const bool recordForbids = lake.record != nullptr && lake.record->winterAllowed == 0;
-    if (lake.season == 3 && (recordForbids || (gLakeHooks.NetworkGame() && gLakeHooks.RoomForbidsWinter()))) {
+    if (lake.season == 3 && (recordForbids || (gAppNetHooks.NetworkGameInProgress() && gLakeHooks.RoomForbidsWinter()))) {
         clock.SetDate(0, 4, 0, 0);
         lake.season = SeasonOfMonth(clock.month);
     }
@@ -474,7 +475,7 @@ void InitLakeClock(bool keepTime) {
         clock.SetRunning(false, true);
         clock.SetTimeOfDay(sunrise);
         lake.sunrise = {clock.hour, clock.minute, clock.second, clock.millisecond};
-        if (gLakeHooks.GameMode() != 0) {
+        if (gCareerHooks.GameMode() != 0) {
             const i32 hour = clock.minute >= 30 ? clock.hour + 1 : clock.hour;
             clock.SetTime(hour, 0, 0, 0);
             clock.AddTime(0, extra, 0, 0);

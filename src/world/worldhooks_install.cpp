@@ -36,8 +36,6 @@ void InstallWorldShellHooks() {
     gLakeHooks.RepaintMenuBar = [] {
         if (gProgramMenu != nullptr) gProgramMenu->Redraw(0);
     };
-    gLakeHooks.NetworkGame = [] { return gAppNetHooks.NetworkGameInProgress(); };
-    gLakeHooks.GameMode = [] { return gCareerHooks.GameMode(); };
 
     // The grid's switch is whether every block access renews the block's
     // place in the cache; resting-height queries hold it off.

@@ -77,7 +77,6 @@ int Count(const GSMenuItem* first) {
 }
 
 struct Hooked {
-    bool followPreset = false;
     bool lobby = false;
     i32 casterGender = -1;
     i32 playerGender = 0;
@@ -90,7 +89,6 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         gHooked = &hooked;
-        gScreenHooks.SetSkillFollowPreset = [](bool on) { gHooked->followPreset = on; };
         gAppNetHooks.NetworkGameStarted = [] { return gHooked->lobby; };
         gFishingHooks.CasterExists = [] { return gHooked->casterGender >= 0; };
         gFishingHooks.CasterGender = [] { return gHooked->casterGender; };
@@ -519,29 +517,26 @@ TEST_F(ProgramMenuTest, ScreenContextsSetTheirItemsAndLeaveTheOthers) {
         i32 context;
         bool enable;
         std::map<u32, bool> set;
-        bool followPreset;
     };
     const Case cases[] = {
-        {22000, false, {{50518, false}, {50529, true}, {55062, true}, {50704, false}, {50708, false}}, false},
-        {0, false, with(singlePlayOff, {{50518, false}, {51031, true}, {51033, true}}), true},
-        {0, true, with(singlePlayOn, {{50518, true}, {51031, false}, {51033, false}}), true},
-        {10000, false, with(singlePlayOff, {{51031, true}, {51033, true}}), true},
-        {25200, true, with(singlePlayOn, {{51031, false}, {51033, false}}), true},
-        {11000, false, singlePlayOff, true},
-        {11000, true, singlePlayOn, true},
-        {12345, true, {{50704, true}, {50708, true}}, false},
+        {22000, false, {{50518, false}, {50529, true}, {55062, true}, {50704, false}, {50708, false}}},
+        {0, false, with(singlePlayOff, {{50518, false}, {51031, true}, {51033, true}})},
+        {0, true, with(singlePlayOn, {{50518, true}, {51031, false}, {51033, false}})},
+        {10000, false, with(singlePlayOff, {{51031, true}, {51033, true}})},
+        {25200, true, with(singlePlayOn, {{51031, false}, {51033, false}})},
+        {11000, false, singlePlayOff},
+        {11000, true, singlePlayOn},
+        {12345, true, {{50704, true}, {50708, true}}},
     };
     for (const Case& c : cases) {
         for (bool before : {false, true}) {
             SCOPED_TRACE(std::to_string(c.context) + (c.enable ? " on" : " off") + (before ? ", all grey" : ""));
             for (u32 id : watched) gProgramMenu->EnableMenuItem(id, before ? win::MF_GRAYED : 0, 0);
-            hooked.followPreset = false;
             UpdateMenuForScreen(c.context, c.enable);
             for (u32 id : watched) {
                 const auto set = c.set.find(id);
                 EXPECT_EQ(Grey(id), set != c.set.end() ? set->second : before) << id;
             }
-            EXPECT_EQ(hooked.followPreset, c.followPreset);
         }
     }
 }

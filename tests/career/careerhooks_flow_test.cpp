@@ -63,7 +63,6 @@ protected:
         screenHooks = gCareerScreenHooks;
         lakeHooks = gLakeScreenHooks;
         savedHooks = gSavedGameHooks;
-        circuitHooks = gCircuitHooks;
         frontHooks = gFrontEndHooks;
         saveScreenHooks = gSaveScreenHooks;
         loopHooks = fishing::gFishingLoopHooks;
@@ -95,7 +94,6 @@ protected:
         gCareerScreenHooks = screenHooks;
         gLakeScreenHooks = lakeHooks;
         gSavedGameHooks = savedHooks;
-        gCircuitHooks = circuitHooks;
         gFrontEndHooks = frontHooks;
         gSaveScreenHooks = saveScreenHooks;
         gFishingHooks = AppFishingHooks{};
@@ -120,7 +118,6 @@ protected:
     CareerScreenHooks screenHooks;
     LakeScreenHooks lakeHooks;
     SavedGameHooks savedHooks;
-    CircuitHooks circuitHooks;
     FrontEndHooks frontHooks;
     SaveScreenHooks saveScreenHooks;
     fishing::FishingLoopHooks loopHooks;

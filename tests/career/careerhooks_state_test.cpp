@@ -32,7 +32,6 @@ protected:
         CareerTest::SetUp();
         saveScreenHooks = gSaveScreenHooks;
         savedHooks = gSavedGameHooks;
-        circuitHooks = gCircuitHooks;
         tournamentHooks = gTournamentHooks;
         careerScreenHooks = gCareerScreenHooks;
         loopHooks = fishing::gFishingLoopHooks;
@@ -50,7 +49,6 @@ protected:
         ClearGameChanged();
         gSaveScreenHooks = saveScreenHooks;
         gSavedGameHooks = savedHooks;
-        gCircuitHooks = circuitHooks;
         gTournamentHooks = tournamentHooks;
         gCareerScreenHooks = careerScreenHooks;
         fishing::gFishingLoopHooks = loopHooks;
@@ -67,7 +65,6 @@ protected:
 
     SaveScreenHooks saveScreenHooks;
     SavedGameHooks savedHooks;
-    CircuitHooks circuitHooks;
     TournamentHooks tournamentHooks;
     CareerScreenHooks careerScreenHooks;
     fishing::FishingLoopHooks loopHooks;

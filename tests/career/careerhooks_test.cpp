@@ -21,7 +21,6 @@ class CareerHooksTest : public ::testing::Test {
 protected:
     void SetUp() override {
         savedHooks = career::gSavedGameHooks;
-        circuitHooks = career::gCircuitHooks;
         tournamentHooks = career::gTournamentHooks;
         screenHooks = career::gCareerScreenHooks;
         loopHooks = fishing::gFishingLoopHooks;
@@ -32,7 +31,6 @@ protected:
     }
     void TearDown() override {
         career::gSavedGameHooks = savedHooks;
-        career::gCircuitHooks = circuitHooks;
         career::gTournamentHooks = tournamentHooks;
         career::gCareerScreenHooks = screenHooks;
         fishing::gFishingLoopHooks = loopHooks;
@@ -43,7 +41,6 @@ protected:
         career::gTournament = career::Tournament{};
     }
     career::SavedGameHooks savedHooks;
-    career::CircuitHooks circuitHooks;
     career::TournamentHooks tournamentHooks;
     career::CareerScreenHooks screenHooks;
     fishing::FishingLoopHooks loopHooks;
@@ -69,7 +66,7 @@ TEST_F(CareerHooksTest, AnEventBecomesTheTournamentsThreeDaysFromTheFirst) {
         career::gTournamentSettingsChanged = false;
         event.format = static_cast<u32>(c.format);
         event.speciesGroup = static_cast<u32>(c.species);
-        career::gCircuitHooks.ApplyEventToTournament(event);
+        career::ApplyCircuitEventToTournament(event);
         EXPECT_EQ(career::gTournamentSettingsChanged, c.changed);
         EXPECT_STREQ(career::gTournament.title, "Sample Lake");
         EXPECT_EQ(career::gTournament.eventDate[0], 1999u);

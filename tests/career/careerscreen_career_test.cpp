@@ -37,6 +37,12 @@ struct RunLog {
 };
 RunLog gRun;
 
+// The fixture's lake stays current; a notice is logged among the screens.
+struct KeptLake final : CircuitGame {
+    bool EnterLake(const char*) override { return true; }
+    void ShowNotice(const char* text) override { gRun.opened.push_back(std::string("notice ") + text); }
+};
+
 // How the rest of the career came out.
 struct Outcome {
     std::vector<i32> awards;
@@ -58,8 +64,7 @@ protected:
         InstallCareerHooks();
         InstallHooks();  // the live well and the clock are the fixture's stand-ins again
         gCircuit = Circuit{};
-        gCircuitHooks.EnterLake = [](const char*) { return true; };  // the fixture's lake stays current
-        gCircuitHooks.ShowNotice = [](const char* text) { gRun.opened.push_back(std::string("notice ") + text); };
+        gCircuit.game = &keptLake;
         gCareerHooks.GameMode = [] { return 2; };
         gScreenHooks.OpenMainMenu = [] {
             ++gRun.mainMenus;
@@ -84,7 +89,6 @@ protected:
         gSavedGameHooks = savedHooks;
         fishing::gFishingLoopHooks = loopHooks;
         gLakeScreenHooks = lakeHooks;
-        gCircuitHooks = DefaultCircuitHooks();
         gCircuit = Circuit{};
         gScreenHooks = AppScreenHooks{};
         TournamentTest::TearDown();
@@ -180,6 +184,7 @@ protected:
     fishing::FishingLoopHooks loopHooks;
     LakeScreenHooks lakeHooks;
     FreshCareerScreens freshScreens;
+    KeptLake keptLake;
 };
 
 TEST_F(CareerRunTest, FiveEventsFromTheOptionsToTheHallOfFameAndTheSameAfterALoad) {
@@ -236,6 +241,7 @@ TEST_F(CareerRunTest, FiveEventsFromTheOptionsToTheHallOfFameAndTheSameAfterALoa
     // Loaded again into a fresh program state, the rest comes out the same.
     gTournament = Tournament{};
     gCircuit = Circuit{};
+    gCircuit.game = &keptLake;
     FreshCareerScreens::Restart();
     InstallRunHooks();
     MemRWStream in(static_cast<u32>(saved.size()), saved.data());

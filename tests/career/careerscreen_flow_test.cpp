@@ -63,7 +63,6 @@ protected:
     void TearDown() override {
         gHallOfFame.Free();
         gScreenHooks = AppScreenHooks{};
-        gCircuitHooks = DefaultCircuitHooks();
         gMediaHooks = AppMediaHooks{};
         gCircuit = Circuit{};
         TournamentTest::TearDown();
@@ -201,8 +200,12 @@ TEST_F(CareerFlowTest, AwardsClosingClearsTheFlagsExceptAfterTheClassic) {
 }
 
 TEST_F(CareerFlowTest, CareerOptionsStoreVaryingChoicesInTheCircuit) {
-    gCircuitHooks.BuildLakeList = [] { return std::vector<std::string>{}; };
-    gCircuitHooks.ShowNotice = [](const char*) {};
+    // No lake is installed, and the notice is not shown.
+    struct NoLakes final : CircuitGame {
+        std::vector<std::string> BuildLakeList() override { return {}; }
+        void ShowNotice(const char*) override {}
+    } noLakes;
+    gCircuit.game = &noLakes;
     InitCareerOptions(nullptr, nullptr);
     EXPECT_EQ(ControlText(20511), "Black Bass");
     gCareerScreens.tournamentOptions.backwards = true;  // as a right click leaves it

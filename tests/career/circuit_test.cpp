@@ -21,7 +21,6 @@ using namespace careertest;
 using career::Circuit;
 using career::CircuitEvent;
 using career::gCircuit;
-using career::gCircuitHooks;
 
 namespace {
 
@@ -32,6 +31,25 @@ struct Calls {
 };
 Calls gCalls;
 
+// The tournament's and the lake world's calls, logged instead of carried out.
+struct LoggedGame final : career::CircuitGame {
+    void ClearTournament() override { gCalls.log.push_back("clear"); }
+    void SetupTournament(i32 female) override { gCalls.log.push_back("setup " + std::to_string(female)); }
+    void StartTournamentEvent() override { gCalls.log.push_back("next"); }
+    void ApplyEventToTournament(const CircuitEvent& e) override {
+        gCalls.log.push_back(std::string("apply ") + e.lakeName);
+    }
+    void SetTournamentChoice(i32 format, i32 species) override {
+        gCalls.choiceFormat = format;
+        gCalls.choiceSpecies = species;
+    }
+    void ShowNotice(const char* text) override { gCalls.notices.push_back(text); }
+    bool EnterLake(const char* lake) override {
+        gCalls.log.push_back(std::string("enter ") + lake);
+        return true;
+    }
+} gLoggedGame;
+
 // Species codes of each group (0 Black Bass .. 6 White Bass).
 constexpr i32 kBass = 0, kPikeA = 4, kPike5 = 5, kPerch = 17, kCatfish = 9, kTrout = 3, kPanfish = 6, kWhiteBass = 2;
 
@@ -41,25 +59,9 @@ protected:
         CareerTest::SetUp();
         gCalls = Calls{};
         gCircuit = Circuit{};
-        gCircuitHooks = career::DefaultCircuitHooks();
-        gCircuitHooks.ClearTournament = [] { gCalls.log.push_back("clear"); };
-        gCircuitHooks.SetupTournament = [](i32 female) { gCalls.log.push_back("setup " + std::to_string(female)); };
-        gCircuitHooks.StartTournamentEvent = [] { gCalls.log.push_back("next"); };
-        gCircuitHooks.ApplyEventToTournament = [](const CircuitEvent& e) {
-            gCalls.log.push_back(std::string("apply ") + e.lakeName);
-        };
-        gCircuitHooks.SetTournamentChoice = [](i32 format, i32 species) {
-            gCalls.choiceFormat = format;
-            gCalls.choiceSpecies = species;
-        };
-        gCircuitHooks.ShowNotice = [](const char* text) { gCalls.notices.push_back(text); };
-        gCircuitHooks.EnterLake = [](const char* lake) {
-            gCalls.log.push_back(std::string("enter ") + lake);
-            return true;
-        };
+        gCircuit.game = &gLoggedGame;
     }
     void TearDown() override {
-        gCircuitHooks = career::DefaultCircuitHooks();
         gCircuit = Circuit{};
         CareerTest::TearDown();
     }
@@ -221,7 +223,7 @@ TEST_F(CircuitTest, EventsStartInTurnAndTheSixthChangesNothing) {
 TEST_F(CircuitTest, DefaultLakeListReadsEachInstalledLakeOnceInListOrder) {
     Install({{"Beta", true, {{kBass, 100}}, 7}, {"Alpha", true, {{kBass, 100}}, 3}, {"Gamma", true, {}, 5}});
     dir.MakeFile("Junk.gsv", "not a volume");
-    const std::vector<std::string> lakes = career::DefaultCircuitHooks().BuildLakeList();
+    const std::vector<std::string> lakes = career::GameCircuit().BuildLakeList();
     EXPECT_EQ(lakes, (std::vector<std::string>{"Alpha", "Gamma", "Beta"}));
     // The junk is skipped but reported: in the game that ends the run as
     // damaged data. The report is this test's own doing.

@@ -47,6 +47,7 @@
 #include "platform/host/host_headless.h"
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
+#include "fishing/strike.h"
 #include "screens/fishcaught.h"
 #include "screens/messagebox.h"
 #include "support/fresh_career_screens.h"
@@ -188,7 +189,6 @@ protected:
         gTournamentSettings = TournamentSettings{};
         gTournamentHooks = DefaultTournamentHooks();
         gCircuit = Circuit{};
-        gCircuitHooks = DefaultCircuitHooks();
         gPlayer = Player{};
         lake.lakeId = 5;
         lake.startCount = 1;
@@ -211,7 +211,6 @@ protected:
         gTournament = Tournament{};
         gTournamentHooks = DefaultTournamentHooks();
         gCircuit = Circuit{};
-        gCircuitHooks = DefaultCircuitHooks();
         gPlayer = Player{};
         SetCurrentLakeData(nullptr);
         ResetScreensForTesting();
@@ -432,12 +431,15 @@ TEST_F(StandingsLoop, TheStandingsOnRequestGoBackToTheScreenTheyWereOpenedFrom) 
 TEST_F(StandingsLoop, TheFirstCareerEventsFieldHasNamesInTheNameColumnAndTownsInTheHometowns) {
     ASSERT_EQ(GetText(kNpcNamesFirstId), nullptr);
     std::snprintf(gCircuit.events[0].lakeFile, sizeof gCircuit.events[0].lakeFile, "Sample");
-    gCircuitHooks.EnterLake = [](const char*) { return true; };
-    gCircuitHooks.SetupTournament = [](i32 females) { gTournament.Setup(females); };
-    gCircuitHooks.ApplyEventToTournament = [](const CircuitEvent&) {
-        gTournamentSettings.days = 3;
-        gTournament.day = 1;
-    };
+    // The fixture's lake stays current; the event sets only the days.
+    struct FixtureLake final : CircuitGame {
+        bool EnterLake(const char*) override { return true; }
+        void ApplyEventToTournament(const CircuitEvent&) override {
+            gTournamentSettings.days = 3;
+            gTournament.day = 1;
+        }
+    } fixtureLake;
+    gCircuit.game = &fixtureLake;
     StartNextCareerEvent();
     ASSERT_EQ(gCircuit.currentEvent, 0);
 
@@ -990,9 +992,10 @@ TEST_F(StandingsLoop, TheBiggestFishIsTheTournamentsOwnAtTheEndOfADayAndTheRowsS
 // Release for a fish that would count; before the cut the same fish is kept.
 TEST_F(StandingsLoop, APlayerCutFromAnEliminationFieldMayOnlyReleaseFish) {
     const screens::FishCaughtEnv caught = screens::gFishCaughtEnv;
-    screens::gFishCaughtEnv.GameMode = [] { return 1; };
-    screens::gFishCaughtEnv.TournamentGroup = [] { return 0; };  // black bass
-    screens::gFishCaughtEnv.TournamentMinWeight = [] { return 10; };
+    gCareerHooks.GameMode = [] { return 1; };
+    const fishing::FightHooks fight = fishing::gFightHooks;
+    fishing::gFightHooks.TournamentSpecies = [] { return 0; };  // black bass
+    fishing::gFightHooks.TournamentMinWeight = [] { return 10; };
     gTournamentSettings.format = kFormatElimination;
     FirstDay();
     const screens::FishCaughtOffer before = screens::MakeFishCaughtOffer(0, 40);  // a largemouth of 4 lb
@@ -1007,6 +1010,7 @@ TEST_F(StandingsLoop, APlayerCutFromAnEliminationFieldMayOnlyReleaseFish) {
     const screens::FishCaughtOffer after = screens::MakeFishCaughtOffer(0, 40);
     EXPECT_TRUE(!after.keep && after.release);
     screens::gFishCaughtEnv = caught;
+    fishing::gFightHooks = fight;
 }
 
 }  // namespace

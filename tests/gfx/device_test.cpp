@@ -181,41 +181,39 @@ struct WindowFake {
     std::vector<GFXRect> framed;
 } fake;
 
-bool FakeGetWindowRect(win::HWND, GFXRect* out) {
-    ++fake.rectReads;
-    *out = fake.windowRect;
-    return true;
-}
-
 // A frame of 4 pixels with a 30-pixel caption and menu bar.
-bool FakeFrame(win::HWND, GFXRect* r) {
-    fake.framed.push_back(*r);
-    r->left -= 4;
-    r->top -= 30;
-    r->right += 4;
-    r->bottom += 4;
-    return true;
-}
-
-bool FakePlace(win::HWND window, i32 x, i32 y, i32 w, i32 h, bool topMost) {
-    fake.moves.push_back(Placement{window, x, y, w, h, topMost});
-    return fake.moveResult;
-}
+class FakePlacement final : public GFXWindowPlacement {
+public:
+    bool GetWindowRect(win::HWND, GFXRect* out) override {
+        ++fake.rectReads;
+        *out = fake.windowRect;
+        return true;
+    }
+    bool FrameClientRect(win::HWND, GFXRect* r) override {
+        fake.framed.push_back(*r);
+        r->left -= 4;
+        r->top -= 30;
+        r->right += 4;
+        r->bottom += 4;
+        return true;
+    }
+    bool PlaceWindow(win::HWND window, i32 x, i32 y, i32 w, i32 h, bool topMost) override {
+        fake.moves.push_back(Placement{window, x, y, w, h, topMost});
+        return fake.moveResult;
+    }
+};
 
 class DeviceWindow : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fake = WindowFake{};
-        const GFXWindowHooks hooks{FakeGetWindowRect, FakeFrame, FakePlace};
-        SetGFXWindowHooks(&hooks);
-    }
-    void TearDown() override { SetGFXWindowHooks(nullptr); }
+    void SetUp() override { fake = WindowFake{}; }
+    FakePlacement placement;
 };
 
 }  // namespace
 
 TEST_F(DeviceWindow, AdjustSizesTheClientAreaAndKeepsThePlacementOnce) {
     TestDevice d;
+    d.windowPlacement = &placement;
     EXPECT_TRUE(d.AdjustWindowSize(nullptr));
     ASSERT_EQ(fake.framed.size(), 1u);
     EXPECT_EQ(fake.framed[0].left, 0);
@@ -248,6 +246,7 @@ TEST_F(DeviceWindow, AdjustSizesTheClientAreaAndKeepsThePlacementOnce) {
 
 TEST_F(DeviceWindow, RestorePutsTheWindowBackAndForgetsThePlacement) {
     TestDevice d;
+    d.windowPlacement = &placement;
     ASSERT_TRUE(d.AdjustWindowSize(nullptr));
     fake.moveResult = true;
     EXPECT_TRUE(d.RestoreWindowPlacement());
@@ -266,11 +265,10 @@ TEST_F(DeviceWindow, RestorePutsTheWindowBackAndForgetsThePlacement) {
     EXPECT_EQ(d.savedRect.left, 10);
 }
 
-// Unless others are set, the window manager itself sizes the drawing window:
+// Unless another is set, the window manager itself sizes the drawing window:
 // a framed window gets the client area asked for and comes back to where it
 // was.
 TEST(DeviceWindowManager, TheWindowManagerSizesAndPlacesTheDrawingWindow) {
-    SetGFXWindowHooks(nullptr);
     win::host::Install(nullptr);
     win::host::Headless().ResetDisplay();
     win::layer::ResetWindowManager();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "screens/messagebox.h"
 #include "screens/tour.h"
 #include "support/buffer_hash.h"
+#include "support/sound_recorder.h"
 
 namespace frontendtest {
 
@@ -68,19 +70,19 @@ protected:
         gScreenHooks.OpenVirtualLake = [] { gSeen->calls.push_back("virtual lake"); };
         gFishingHooks.StartFishingDefaultLake = [] { gSeen->calls.push_back("quick start"); };
         gFishingHooks.StartFishing = [](const char*, i32) { gSeen->calls.push_back("start fishing"); };
-        gTourHooks.PlayNarration = [](i32 id) {
-            gSeen->narrations.push_back(id);
+        // The tour's narrations play on the recorder for narrationMs each.
+        sound_.emplace();
+        sound_->onPlay = [](const SoundRecorder::Played& p) {
+            if (!IsNarration(static_cast<i32>(p.id))) return;
+            gSeen->narrations.push_back(static_cast<i32>(p.id));
             gSeen->narrationStart.push_back(win::timeGetTime());
         };
-        gTourHooks.SoundPlaying = [](i32 id) {
+        sound_->playing = [](u32 id) {
             for (std::size_t i = gSeen->narrations.size(); i-- > 0;)
-                if (gSeen->narrations[i] == id)
+                if (gSeen->narrations[i] == static_cast<i32>(id))
                     return win::timeGetTime() - gSeen->narrationStart[i] < static_cast<u32>(gSeen->narrationMs);
             return false;
         };
-        gTourHooks.StopSound = [](i32) {};
-        gTourHooks.SoundOptions = [] { return 0x3Fu; };
-        gTourHooks.SetSoundOptions = [](u32) {};
     }
     void TearDown() override {
         ShowPreviewPage(nullptr);
@@ -93,7 +95,16 @@ protected:
         gCareerHooks = AppCareerHooks{};
         gFishingHooks = AppFishingHooks{};
         gSeen = nullptr;
+        sound_.reset();
         MainWindowTest::TearDown();
+    }
+
+    // A narration of one of the tour's pages.
+    static bool IsNarration(i32 id) {
+        for (i32 page = 0; page < kTourPages; ++page)
+            for (i32 narration : GetTourPage(page).narration)
+                if (narration != 0 && narration == id) return true;
+        return false;
     }
 
     // The sample data's front-end and Generic files, loose in the game directory.
@@ -154,6 +165,7 @@ protected:
     }
 
     Seen seen;
+    std::optional<SoundRecorder> sound_;
 };
 
 }  // namespace frontendtest

@@ -70,8 +70,9 @@ protected:
         InstallSimPanelHooks();
         gTrip = &trip;
         gCareerHooks.GameMode = [] { return gTrip->mode; };
-        gFishCaughtEnv.TournamentGroup = [] { return 1; };  // pike
-        gFishCaughtEnv.TournamentMinWeight = [] { return 0; };
+        savedFight = fishing::gFightHooks;
+        fishing::gFightHooks.TournamentSpecies = [] { return 1; };  // pike
+        fishing::gFightHooks.TournamentMinWeight = [] { return 0; };
         gMediaHooks.JoystickPoll = [] {  // once at each dialog frame's start
             ++gTrip->frames;
             if (gTrip->frames > kRunawayFrames) EndDialogInterface(nullptr, 0);
@@ -85,6 +86,7 @@ protected:
         LiveWellClear();
         gLiveWellEnv = savedWell;
         gFishCaughtEnv = savedCaught;
+        fishing::gFightHooks = savedFight;
         gCareerHooks = AppCareerHooks{};
         ResetScreensForTesting();
         ResetProgramLoops();
@@ -119,6 +121,7 @@ protected:
     Trip trip;
     LiveWellEnv savedWell;
     FishCaughtEnv savedCaught;
+    fishing::FightHooks savedFight;
     std::optional<SoundRecorder> sound;
 };
 

@@ -16,6 +16,7 @@
 #include "applib/interface.h"
 #include "applib/menu.h"
 #include "base/gsfile.h"
+#include "fishing/strike.h"
 #include "core/resmanager.h"
 #include "engine3d/gridfile.h"
 #include "applib/input.h"
@@ -100,6 +101,7 @@ protected:
         ResetResourceManagerForTesting();
         gCareerHooks = AppCareerHooks{};
         gLakeScreenHooks = LakeScreenHooks{};
+        fishing::gFightHooks.TournamentSpecies = tournamentSpecies;
         gPath = nullptr;
         gProgramMenu = nullptr;
         MainWindowTest::TearDown();
@@ -113,6 +115,7 @@ protected:
 
     static inline TempDir* game = nullptr;
     PathSeen seen;
+    i32 (*tournamentSpecies)() = fishing::gFightHooks.TournamentSpecies;
 };
 
 }  // namespace
@@ -579,7 +582,7 @@ TEST_F(LakeSelectPath, TheSpeciesPopoutListsTheLakesSpeciesOrItsTournamentGroups
 
     // A tournament: the groups whose abundance reaches 100, the chosen one shown.
     gCareerHooks.GameMode = [] { return 1; };
-    gLakeScreenHooks.TournamentSpecies = [] { return 5; };
+    fishing::gFightHooks.TournamentSpecies = [] { return 5; };
     lakeselect::OpenLakeSelect(lakeselect::kContextTournament);
     lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(RowOf("Pinewood")));
     const lakeselect::SpeciesPopoutState& species = lakeselect::SpeciesPopout();
@@ -863,7 +866,7 @@ TEST_F(LakeSelectPath, TheMenusSpeciesCheckMarkFollowsTheTournamentGroupChosen) 
     static i32 species;
     species = 5;
     gCareerHooks.GameMode = [] { return 1; };
-    gLakeScreenHooks.TournamentSpecies = [] { return species; };
+    fishing::gFightHooks.TournamentSpecies = [] { return species; };
     gLakeScreenHooks.SetTournamentSpecies = [](i32 group) { species = group; };
 
     lakeselect::OpenLakeSelect(lakeselect::kContextTournament);

@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "app/focus.h"
+#include "app/gamehooks.h"
 #include "core/stream.h"
 #include "fishing/fish.h"
 #include "fishing/species.h"
+#include "fishing/strike.h"
 #include "screens/fishcaught.h"
 #include "screens/livewell_screen.h"
+#include "support/sound_recorder.h"
 #include "world/object.h"
 
 namespace {
@@ -45,7 +48,7 @@ protected:
         LiveWellEnv& e = gLiveWellEnv;
         e.WaterTemperature = [] { return gSeen->temperature; };
         e.LureModel = [] { return gSeen->lure; };
-        e.GameMode = [] { return gSeen->mode; };
+        gCareerHooks.GameMode = [] { return gSeen->mode; };
         e.LakeTime = [](i32* hms) { std::memcpy(hms, gSeen->hms, sizeof gSeen->hms); };
         e.GenericText = [](i32 id) { return id == 9 ? gSeen->text9 : nullptr; };
         e.ShowMessage = [](const char* text) { gSeen->messages.push_back(text); };
@@ -66,6 +69,7 @@ protected:
         LiveWellClear();
         for (Fish* f : owned) delete f;  // those back in the lake
         gLiveWellEnv = LiveWellEnv{};
+        gCareerHooks.GameMode = gameMode;
         gSeen = nullptr;
     }
     Fish* Make(i32 weight, i32 species = kLargemouth, f32 staminaRatio = 1.0f) {
@@ -82,6 +86,7 @@ protected:
         return w;
     }
     Seen seen;
+    i32 (*gameMode)() = gCareerHooks.GameMode;
     std::vector<Fish*> owned;
 };
 
@@ -214,14 +219,12 @@ TEST_F(LiveWell, ADeadFishIsDeletedNotReturned) {
 
 TEST_F(LiveWell, ThePanelOpensOnlyWithFishAndTogglesBack) {
     static std::vector<std::string> notices;
-    static std::vector<i32> sounds;
     static i32 opened = 0;
     notices.clear();
-    sounds.clear();
     opened = 0;
+    SoundRecorder sound;
     gLiveWellEnv.GenericText = [](i32 id) -> const char* { return id == 10 ? "The live well is empty." : nullptr; };
-    gLiveWellEnv.ShowNotice = [](const char* text) { notices.push_back(text); };
-    gLiveWellEnv.PlaySound = [](i32 id) { sounds.push_back(id); };
+    gLiveWellEnv.ShowEmptyNotice = [](const char* text) { notices.push_back(text); };
     gLiveWellEnv.OpenPanel = [] { return ++opened > 0; };
     EXPECT_FALSE(ToggleLiveWell(-1));
     EXPECT_EQ(notices, std::vector<std::string>{"The live well is empty."});
@@ -236,7 +239,7 @@ TEST_F(LiveWell, ThePanelOpensOnlyWithFishAndTogglesBack) {
     EXPECT_EQ(opened, 1);
     EXPECT_FALSE(ToggleLiveWell(-1));
     EXPECT_FALSE(ToggleLiveWell(0));
-    EXPECT_EQ(sounds, (std::vector<i32>{3171, 3172}));
+    EXPECT_EQ(sound.PlayedIds(), (std::vector<i32>{3171, 3172}));
 }
 
 // ---- the saved record ----------------------------------------------------------------------
@@ -341,9 +344,11 @@ Rules gRules;
 
 TEST(FishCaughtRules, CountRuleTable) {
     gFishCaughtEnv = FishCaughtEnv{};
-    gFishCaughtEnv.GameMode = [] { return gRules.mode; };
-    gFishCaughtEnv.TournamentGroup = [] { return gRules.group; };
-    gFishCaughtEnv.TournamentMinWeight = [] { return gRules.minimum; };
+    const auto gameMode = gCareerHooks.GameMode;
+    gCareerHooks.GameMode = [] { return gRules.mode; };
+    const fishing::FightHooks fight = fishing::gFightHooks;
+    fishing::gFightHooks.TournamentSpecies = [] { return gRules.group; };
+    fishing::gFightHooks.TournamentMinWeight = [] { return gRules.minimum; };
     gFishCaughtEnv.PlayerEliminated = [] { return gRules.eliminated; };
     const i32 pike = fishing::SpeciesCategory(kNorthernPike);
     ASSERT_EQ(fishing::SpeciesCategory(kChainPickerel), pike);
@@ -366,6 +371,8 @@ TEST(FishCaughtRules, CountRuleTable) {
         EXPECT_EQ(offer.release, c.release) << c.mode << " " << c.species << " " << c.weight;
     }
     gFishCaughtEnv = FishCaughtEnv{};
+    gCareerHooks.GameMode = gameMode;
+    fishing::gFightHooks = fight;
 }
 
 }  // namespace

@@ -17,18 +17,29 @@ namespace {
 
 using namespace screens;
 
-struct Folder {
+i32 NumberOf(const char* name) {
+    i32 n = 0;
+    return std::sscanf(name, "Avis\\PT%d.avi", &n) == 1 ? n : -1;
+}
+
+// A clip folder holding the clips named present, and the situation given.
+struct Folder final : ProTipGame {
+    ProTipSituation Situation() override { return situation; }
+    std::string FindFile(const char* name) override {
+        const i32 n = NumberOf(name);
+        looked.push_back(n);
+        return present.count(n) != 0 ? std::string("/data/") + name : std::string();
+    }
+    bool PlayClip(const char* path) override {
+        played.push_back(NumberOf(path + 6));
+        return true;
+    }
+
     std::set<i32> present;        // clip numbers whose file exists
     std::vector<i32> looked;      // clip numbers asked for
     std::vector<i32> played;
     ProTipSituation situation;
 };
-Folder* gFolder = nullptr;
-
-i32 NumberOf(const char* name) {
-    i32 n = 0;
-    return std::sscanf(name, "Avis\\PT%d.avi", &n) == 1 ? n : -1;
-}
 
 i32 IndexOf(i32 number) {
     for (i32 i = 1; i <= kProTipClips; ++i)
@@ -45,27 +56,11 @@ i32 CategoryOf(i32 index) {
 class ProTips : public ::testing::Test {
 protected:
     void SetUp() override {
-        gFolder = &folder;
         InitRandom();
         ResetProTips();
-        gProTipEnv = ProTipEnv{};
-        gProTipEnv.Situation = [] { return gFolder->situation; };
-        gProTipEnv.FindFile = [](const char* name) {
-            const i32 n = NumberOf(name);
-            gFolder->looked.push_back(n);
-            return gFolder->present.count(n) != 0 ? std::string("/data/") + name : std::string();
-        };
-        gProTipEnv.PlayClip = [](const char* path) {
-            gFolder->played.push_back(NumberOf(path + 6));
-            return true;
-        };
         for (i32 i = 1; i <= kProTipClips; ++i) folder.present.insert(ProTipClipNumber(i));
     }
-    void TearDown() override {
-        gProTipEnv = ProTipEnv{};
-        ResetProTips();
-        gFolder = nullptr;
-    }
+    void TearDown() override { ResetProTips(); }
     Folder folder;
 };
 
@@ -88,7 +83,7 @@ TEST_F(ProTips, SuccessiveRequestsRotateThroughCategories) {
     std::vector<i32> categories;
     for (i32 n = 0; n < 20; ++n) {
         const i32 cursor = gProTips.categoryCursor;
-        const i32 number = PlayProTip();
+        const i32 number = PlayProTip(folder);
         ASSERT_NE(number, 0);
         categories.push_back(CategoryOf(IndexOf(number)));
         // The first category with a clip from where the cursor stood; the cursor moves on by one.
@@ -110,12 +105,12 @@ TEST_F(ProTips, EveryCandidatePlayedClearsTheMarksAtTheNextRequest) {
         if (c != 5 && c != 6)
             for (i32 i = ProTipCategoryFirst(c); i <= ProTipCategoryLast(c); ++i) gProTips.playMark[i] = 1000;
     gProTips.resetPending = false;
-    const i32 first = PlayProTip();
+    const i32 first = PlayProTip(folder);
     ASSERT_NE(first, 0);
     // Play until the categories run dry: then fewer than two have clips and a reset is pending.
-    for (i32 n = 0; n < 12 && !gProTips.resetPending; ++n) PlayProTip();
+    for (i32 n = 0; n < 12 && !gProTips.resetPending; ++n) PlayProTip(folder);
     ASSERT_TRUE(gProTips.resetPending);
-    const i32 again = PlayProTip();
+    const i32 again = PlayProTip(folder);
     EXPECT_NE(again, 0);
     // After the reset the marks of the other categories were cleared too.
     i32 marked = 0;
@@ -132,7 +127,7 @@ TEST_F(ProTips, AMissingClipCostsAnAttemptAndIsNotMarked) {
     // The first category's candidates are all absent.
     for (i32 i = ProTipCategoryFirst(order[0]); i <= ProTipCategoryLast(order[0]); ++i)
         folder.present.erase(ProTipClipNumber(i));
-    const i32 number = PlayProTip();
+    const i32 number = PlayProTip(folder);
     ASSERT_NE(number, 0);
     EXPECT_NE(CategoryOf(IndexOf(number)), order[0]);
     EXPECT_EQ(folder.looked.size(), 2u);
@@ -144,7 +139,7 @@ TEST_F(ProTips, TheLastResortNamesOnlyClipsOfTheTable) {
     for (i32 i = 1; i <= kProTipClips; ++i) gProTips.playMark[i] = 1000;
     gProTips.resetPending = false;
     folder.present.clear();
-    EXPECT_EQ(PlayProTip(), 0);
+    EXPECT_EQ(PlayProTip(folder), 0);
     ASSERT_EQ(folder.looked.size(), 40u);  // 50 attempts less the 10 fresh evaluations
     for (i32 n : folder.looked) EXPECT_NE(IndexOf(n), 0) << n;
     EXPECT_TRUE(gProTips.resetPending);

@@ -140,7 +140,6 @@ protected:
         gSimPanelEnv = simPanel;
         gSimPanelStripEnv = strip;
         gLiveWellEnv = liveWell;
-        gProTipEnv = tips;
         gFishCaughtEnv = caught;
         ResetScreensForTesting();
         fishing::ResetFishingStateForTesting();
@@ -154,24 +153,12 @@ protected:
     SimPanelEnv simPanel = gSimPanelEnv;
     SimPanelStripEnv strip = gSimPanelStripEnv;
     LiveWellEnv liveWell = gLiveWellEnv;
-    ProTipEnv tips = gProTipEnv;
     FishCaughtEnv caught = gFishCaughtEnv;
     lakeframe::SampleGame game;
     win::HWND parent = nullptr, child = nullptr;
     GS3DBuffer* view = nullptr;
     bool started = false, entered = false;
 };
-
-// The live well's skill is the player's: an Easy network game skips the
-// kept fish's death rolls.
-TEST_F(SimPanelLakeTest, TheLiveWellAsksThePlayersSkill) {
-    const AppCareerHooks career = gCareerHooks;
-    InstallSimPanelHooks();
-    static i32 skill;
-    gCareerHooks.PlayerSkillLevel = [] { return skill; };
-    for (skill = 0; skill <= 2; ++skill) EXPECT_EQ(gLiveWellEnv.SkillLevel(), skill);
-    gCareerHooks = career;
-}
 
 TEST_F(SimPanelLakeTest, EnteringTheLakeOpensTheStripUnderTheView) {
     sampletrip::InstallGameHooks();
@@ -265,7 +252,7 @@ TEST_F(SimPanelLakeTest, TheProTipSituationComesFromTheWater) {
         gWeather->clock.hour = c.hour;
         gWeather->waterTemperature = static_cast<i16>(c.temperature);
         gWeather->waterClarity = c.clarity;
-        const ProTipSituation s = gProTipEnv.Situation();
+        const ProTipSituation s = CurrentProTipSituation();
         EXPECT_EQ(s.season, c.season);
         EXPECT_EQ(s.hour, c.hour);
         EXPECT_EQ(s.waterTemperature, c.temperature);

@@ -776,12 +776,7 @@ std::vector<std::string>* gEffects = nullptr;
 struct HoverEffects {
     HoverEffects() {
         gEffects = &effects;
-        // A tip looks through the clip names until one is found: one entry a tip.
-        gProTipEnv.FindFile = [](const char*) {
-            if (gEffects->empty() || gEffects->back() != "tip") gEffects->push_back("tip");
-            return std::string();
-        };
-        gLiveWellEnv.ShowNotice = [](const char*) { gEffects->push_back("well"); };
+        gLiveWellEnv.ShowEmptyNotice = [](const char*) { gEffects->push_back("well"); };
         gSimPanelEnv.ExecuteCommand = [](u32 id) { gEffects->push_back("command " + std::to_string(id)); };
         gSimPanelEnv.SetAttractant = [](i32 value) { gEffects->push_back("attractant " + std::to_string(value)); };
         gScreenHooks.ShowHelpTopic = [](i32 topic) { gEffects->push_back("help " + std::to_string(topic)); };
@@ -792,13 +787,11 @@ struct HoverEffects {
         };
     }
     ~HoverEffects() {
-        gProTipEnv = tips;
         gLiveWellEnv = well;
         gSimPanelStripEnv = strip;
         gScreenHooks.ShowHelpTopic = help;
         gEffects = nullptr;
     }
-    ProTipEnv tips = gProTipEnv;
     LiveWellEnv well = gLiveWellEnv;
     SimPanelStripEnv strip = gSimPanelStripEnv;
     void (*help)(i32) = gScreenHooks.ShowHelpTopic;
@@ -860,7 +853,11 @@ TEST_F(SimPanelStripTest, HoverButtonsCycleTheirHoverFramesSoundOncePerHoverAndC
         EXPECT_TRUE(fx.effects.empty());
         // Released over it: the click, the rest frame, the mouse let go.
         gInput.left = GSBUTTON_HELD;
+        // A tip moves the tips' category cursor on (by its 50 attempts: the
+        // sample data holds no clip).
+        const i32 tipCursor = gProTips.categoryCursor;
         EXPECT_EQ(SendHotspotEvent(c.id, GSEV_INSIDE) & (GSEV_NOTIFY | GSEV_CONSUMED), c.releaseResult);
+        if (gProTips.categoryCursor != tipCursor) fx.effects.insert(fx.effects.begin(), "tip");
         EXPECT_EQ(GetButtonFrameOffset(c.id), 0);
         EXPECT_EQ(gHotspots.active, c.holderAfterClick != 0 ? FindHotspot(c.holderAfterClick, 0) : nullptr);
         EXPECT_EQ(fx.effects, std::vector<std::string>{c.click});

@@ -15,9 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "app/mainwindow.h"
 #include "base/hooktable.h"
 #include "core/assertlog.h"
+#include "gfx/device.h"
+#include "platform/win/user.h"
+#include "platform/win/user_layer.h"
+#include "platform/win/win_layer.h"
+#include "wiredgame_run.h"
 #include "wiring/wiregame.h"
+#include "world/lake.h"
 
 namespace {
 
@@ -28,10 +35,7 @@ struct LeftAtStart {
     std::vector<const char*> entries;
 };
 const LeftAtStart kLeftAtStart[] = {
-    // The table's definition gives the game's answer: the window layer's own
-    // calls; the flag's source is left open (true: the camera follows the lure).
-    {"starts as the game's own answer: the window manager's placement calls",
-     {"GFXWindowHooks.getWindowRect", "GFXWindowHooks.frameClientRect", "GFXWindowHooks.placeWindow"}},
+    // The flag's source is left open (true: the camera follows the lure).
     {"no producer: the camera's follow-the-lure flag has no source of its own; true follows the lure",
      {"CasterHooks.FollowLure"}},
     {"starts as the game's own answer: the interface's hotspot event", {"MarkerHooks.SendPanelEvent"}},
@@ -42,8 +46,7 @@ const LeftAtStart kLeftAtStart[] = {
       "BoatHooks.NavigationMapCurrent", "BoatHooks.BoatDrift", "BoatHooks.DepthAt",
       "CameraHooks.ControlPanelHasInterface", "CameraHooks.NavigationMapOpen", "CameraHooks.WaterTransparent",
       "CameraHooks.DepthAt", "CameraHooks.WaterHeightAt", "CameraHooks.WaterHeightRange",
-      "CircuitHooks.BuildLakeList", "CircuitHooks.SetTournamentChoice", "CircuitHooks.ShowNotice",
-      "CircuitHooks.EnterLake", "FishHooks.AnglerPosition", "FishHooks.LureInWater", "FishHooks.DepthAt",
+      "FishHooks.AnglerPosition", "FishHooks.LureInWater", "FishHooks.DepthAt",
       "FishHooks.WaterHeightAt", "FishHooks.WaterHeightRange", "FishMotionHooks.DepthAt", "FishMotionHooks.WaterLevel",
       "FishMotionHooks.WaterHeightRange", "FishMotionHooks.WaterTransparent", "FishingObjectHooks.CreateBoat",
       "FishingObjectHooks.PlaceBoat", "FishingObjectHooks.ApplyLakePalette", "FishingObjectHooks.CasterExists",
@@ -58,8 +61,7 @@ const LeftAtStart kLeftAtStart[] = {
       "JoystickGameHooks.ExecuteCommand",
       "MarkerHooks.ViewBuffer", "MarkerHooks.ViewCamera", "MarkerHooks.DepthAt", "MarkerHooks.ViewToScreen",
       "RodHooks.StepFish", "RodHooks.Random",
-      "TourHooks.PlayNarration", "TourHooks.SoundPlaying", "TourHooks.StopSound", "TourHooks.SoundOptions",
-      "TourHooks.SetSoundOptions", "TournamentHooks.Command", "TournamentHooks.PeriodStart",
+      "TournamentHooks.Command", "TournamentHooks.PeriodStart",
       "TournamentHooks.Deadline", "TournamentHooks.SetPeriodStart", "TournamentHooks.SetDeadline"}},
     {"starts as the game's own answer: the main 3D buffer, hardware one while hardware rendering is on",
      {"LakeTerrainHooks.RenderBuffer"}},
@@ -71,19 +73,15 @@ const LeftAtStart kLeftAtStart[] = {
      {"LakeViewHooks.TerrainViewTestLimit"}},
     {"the network room has no winter setting: only the lake record forbids winter",
      {"LakeHooks.RoomForbidsWinter"}},
-    {"nothing reads the fishing session's flag it clears", {"LakeScreenHooks.ClearSessionFlag"}},
-    {"no reader of the skill pop-out's follow-the-preset flag exists: its presets apply when chosen",
-     {"AppScreenHooks.SetSkillFollowPreset"}},
 };
 
 // Tables written only from their own layer, on their way to plain calls:
 // their entries are neither marked optional nor given reporting defaults.
 const std::set<std::string> kPlainCallsPending = {
-    "FishManagerHooks", "FishMotionHooks",     "FishingObjectHooks", "LureWorldHooks",    "MarkerHooks",
-    "ProTipEnv",        "ReadoutEnv",          "SimPanelEnv",        "SimPanelStripEnv",  "ThrottleHooks",
-    "TourHooks",        "TravelHooks",         "LakeTerrainHooks",   "CircuitHooks",      "MovieHooks",
-    "GSGameHooks",      "GSMenuGameHooks",     "GFXWindowHooks",     "NetHooks",          "ChatNetHooks",
-    "ChatScreenHooks",  "MessagesWindowHooks", "MpScreenHooks",      "FishingMediaHooks", "AppMediaHooks"};
+    "FishManagerHooks", "FishMotionHooks", "FishingObjectHooks", "LureWorldHooks", "MarkerHooks", "ReadoutEnv",
+    "SimPanelEnv", "SimPanelStripEnv", "ThrottleHooks", "TravelHooks", "LakeTerrainHooks", "MovieHooks",
+    "GSGameHooks", "GSMenuGameHooks", "NetHooks", "ChatNetHooks", "ChatScreenHooks", "MessagesWindowHooks",
+    "MpScreenHooks", "FishingMediaHooks", "AppMediaHooks"};
 
 // Required entries whose start value is not a reporting default, with the reason.
 const LeftAtStart kNotReporting[] = {
@@ -273,6 +271,85 @@ TEST_F(WireGameTest, NoEntryIsCalledBeforeTheWiringInstallsIt) {
     // over a game's play, and that nothing writes a table after the wiring.
     for (const std::string& name : hooktable::NeverInstalledReports())
         EXPECT_EQ(name.rfind("ProbeHooks.", 0), 0u) << name << " was called before it was installed";
+}
+
+// The game as wired, played headless: Alt, "&Go To", "&Quick Fish" enter the
+// sample lake; the "Performance" menu's 3D Hardware Acceleration selects the
+// Glide board (Yes to its question) and "Off" the software device again.
+// Nothing on the way writes a hook table entry, and nothing calls an entry
+// the wiring left out. The game runs once a process (a repeated suite checks
+// that run again).
+TEST_F(WireGameTest, EnteringALakeAndSelectingADeviceChangeNoTable) {
+    using wiredrun::Note;
+    using wiredrun::Step;
+    static std::vector<std::vector<unsigned char>> wired;
+    static std::string error;
+    static const wiredrun::Outcome outcome = [] {
+        wired = hooktable::Snapshot();
+        std::vector<Step> steps;
+        auto key = [&steps](unsigned at, win::UINT vk) {
+            steps.push_back({at, [vk] {
+                                 win::layer::InjectKey(vk, true);
+                                 win::layer::InjectKey(vk, false);
+                             }});
+        };
+        auto click = [&steps](unsigned at, int x, int y) {
+            steps.push_back({at, [x, y] { win::layer::InjectMouseButton(win::layer::MouseButton::Left, true, x, y); }});
+            steps.push_back(
+                {at + 100, [x, y] { win::layer::InjectMouseButton(win::layer::MouseButton::Left, false, x, y); }});
+        };
+        auto device = [](const char* when) {
+            return [when] {
+                Note(std::string("device ") + when + " " + std::to_string(gMainWindow.windowDevice.type) + " " +
+                     std::to_string(gMainWindow.fullScreenDevice.type));
+            };
+        };
+        key(15000, win::VK_MENU);
+        key(15200, 'G');
+        key(15400, 'Q');
+        steps.push_back({19000, [] { Note(std::string("lake ") + (world::gLake ? world::gLake->name : "none")); }});
+        click(19500, 247, 12);
+        click(20000, 300, 32);
+        click(20500, 410, 59);
+        click(21500, 257, 270);
+        steps.push_back({23000, device("glide")});
+        click(23500, 247, 12);
+        click(24000, 300, 32);
+        click(24500, 400, 32);
+        steps.push_back({27000, device("off")});
+        steps.push_back({27500, [] {
+                             win::layer::RequestEnd();
+                             win::PostQuitMessage(0);
+                         }});
+        key(27700, 'N');
+        key(27900, 'Y');
+        return wiredrun::RunWiredGame(steps, [] {
+            for (const std::string& entry : hooktable::ChangedSince(wired)) Note("written " + entry);
+            for (const std::string& entry : hooktable::NeverInstalledReports())
+                if (entry.rfind("ProbeHooks.", 0) != 0) Note("uninstalled " + entry);
+        }, &error);
+    }();
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(outcome.status, 0);
+    std::string all;
+    for (const std::string& line : outcome.lines) all += "\n  " + line;
+    auto has = [](const std::string& line) {
+        return std::find(outcome.lines.begin(), outcome.lines.end(), line) != outcome.lines.end();
+    };
+    // The sample data's default lake; the Glide board takes the full screen
+    // (the window keeps the software device); Off gives both back to it.
+    EXPECT_TRUE(has("lake Champlain")) << "Quick Fish entered no lake:" << all;
+    EXPECT_TRUE(has("device glide " + std::to_string(GFXDevice::kTypeSoftware) + " " +
+                    std::to_string(GFXDevice::kTypeGlide)))
+        << "the Glide board was not selected:" << all;
+    EXPECT_TRUE(has("device off " + std::to_string(GFXDevice::kTypeSoftware) + " " +
+                    std::to_string(GFXDevice::kTypeSoftware)))
+        << "the software device was not selected again:" << all;
+    EXPECT_FALSE(has("the game did not end")) << all;
+    for (const std::string& line : outcome.lines) {
+        EXPECT_NE(line.rfind("written ", 0), 0u) << line;
+        EXPECT_NE(line.rfind("uninstalled ", 0), 0u) << line;
+    }
 }
 
 }  // namespace

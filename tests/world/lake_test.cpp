@@ -319,10 +319,11 @@ TEST_F(LakeTest, WinterForbiddenMovesTheClockToApril) {
         i32 expectedMonth;
     };
     const Case cases[] = {{0, 1, false, 4}, {1, 1, false, 1}, {0, 7, false, 7}, {1, 2, true, 4}, {0, 12, false, 12}};
+    const auto networkGame = gAppNetHooks.NetworkGameInProgress;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.month);
         gLake->record->winterAllowed = c.winterAllowed;
-        gLakeHooks.NetworkGame = c.roomForbids ? +[] { return true; } : +[] { return false; };
+        gAppNetHooks.NetworkGameInProgress = c.roomForbids ? +[] { return true; } : +[] { return false; };
         gLakeHooks.RoomForbidsWinter = [] { return true; };
         gLake->weather.clock.SetDate(10, c.month, 2001, 0);
         InitLakeClock(false);
@@ -332,6 +333,7 @@ TEST_F(LakeTest, WinterForbiddenMovesTheClockToApril) {
         // The fishing day lasts eight hours from its start.
         EXPECT_EQ((gLake->fishingEnd.hour - gLake->fishingStart.hour + 24) % 24, 8);
     }
+    gAppNetHooks.NetworkGameInProgress = networkGame;
     EXPECT_EQ(SeasonOfMonth(12), 2);
     EXPECT_EQ(SeasonOfMonth(3), 3);
 }
@@ -411,11 +413,12 @@ TEST_F(LakeTest, TimedDaysSwingTheAirTemperatureWithTheSun) {
         {1, 3.0f, 0.0f, 50},   {1, 5.0f, 0.0f, 50},      {1, 9.0f, kPi / 2, 65}, {1, 13.0f, kPi, 80},
         {2, 17.0f, kPi / 2, 65}, {2, 21.0f, 0.0f, 50},   {2, 23.0f, 0.0f, 50},   {0, 13.0f, -1.0f, 50},
     };
+    const auto gameMode = gCareerHooks.GameMode;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " at " << c.hours);
         static i32 mode;
         mode = c.mode;
-        gLakeHooks.GameMode = [] { return mode; };
+        gCareerHooks.GameMode = [] { return mode; };
         weather.baseAirTemperature = weather.airTemperature = 50;
         weather.dailyPhase = lake.nightAngle = -1.0f;
         weather.clock.SetTimeOfDay(c.hours);
@@ -427,6 +430,7 @@ TEST_F(LakeTest, TimedDaysSwingTheAirTemperatureWithTheSun) {
         EXPECT_EQ(weather.skySet, 0);
         EXPECT_EQ(weather.airTemperature, c.air);
     }
+    gCareerHooks.GameMode = gameMode;
     gTimedFishingDay = false;
 }
 

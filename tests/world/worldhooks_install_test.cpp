@@ -126,16 +126,6 @@ TEST_F(WorldHooksInstallTest, TheLakePaletteGoesToTheCurrentLoop) {
     EXPECT_EQ(ProgramPalette().entries[7].blue, 30);
 }
 
-TEST_F(WorldHooksInstallTest, TheLakeAsksTheNetworkAndTheGameMode) {
-    EXPECT_FALSE(gLakeHooks.NetworkGame());
-    gFlags.network = true;
-    EXPECT_TRUE(gLakeHooks.NetworkGame());
-    for (i32 mode : {0, 1, 2}) {
-        gFlags.mode = mode;
-        EXPECT_EQ(gLakeHooks.GameMode(), mode);
-    }
-}
-
 TEST_F(WorldHooksInstallTest, TheGridQuerySwitchIsTheBlockCachesTouchOnEveryAccess) {
     struct Case {
         bool before, on;

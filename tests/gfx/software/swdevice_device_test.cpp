@@ -62,17 +62,18 @@ struct Placement {
     bool topMost;
 };
 std::vector<Placement> gPlacements;
-const GFXWindowHooks kWindowHooks{
-    [](win::HWND, GFXRect* out) {
+class RecordedPlacement final : public GFXWindowPlacement {
+public:
+    bool GetWindowRect(win::HWND, GFXRect* out) override {
         *out = GFXRect{10, 20, 110, 220};
         return true;
-    },
-    [](win::HWND, GFXRect*) { return true; },
-    [](win::HWND, i32 x, i32 y, i32 w, i32 h, bool topMost) {
+    }
+    bool FrameClientRect(win::HWND, GFXRect*) override { return true; }
+    bool PlaceWindow(win::HWND, i32 x, i32 y, i32 w, i32 h, bool topMost) override {
         gPlacements.push_back({x, y, w, h, topMost});
         return true;
-    },
-};
+    }
+} gRecordedPlacement;
 
 class SoftDeviceTest : public ::testing::Test {
 protected:
@@ -88,7 +89,6 @@ protected:
     void TearDown() override {
         SoftwareDeviceShutdown();
         SetSoftwareSurfaceCreators(nullptr, nullptr);
-        SetGFXWindowHooks(nullptr);
         win::layer::UnregisterModule("ddraw.dll");
         win::host::Headless().ResetDisplay();
         g_softwareSurfaceTable = nullptr;
@@ -286,9 +286,9 @@ TEST_F(SoftDeviceTest, WindowModeChangesClampTheSizeAndKeepTheGamma) {
 TEST_F(SoftDeviceTest, FullScreenTakesTheNearestModeAndDoublesFlaggedModes) {
     win::host::Headless().SetDisplayModes({{640, 480, 8}, {800, 600, 8}});
     SoftwareDeviceStartup(Window(7));
-    SetGFXWindowHooks(&kWindowHooks);
     GFXPalette palette;
     auto device = std::make_unique<GFXSoftwareDevice>(Window(1), Window(2));
+    device->windowPlacement = &gRecordedPlacement;
     ASSERT_EQ(device->modes.Count(), 2);
     EXPECT_TRUE(device->SetFullScreen(true));
     EXPECT_EQ(device->GetModeFlag(), 0);  // 640 x 480 is not listed yet: the first mode's flag
