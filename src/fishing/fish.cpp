@@ -38,7 +38,7 @@ i32 FishRandom(i32 n) {
     return static_cast<i32>(MulDivInt(static_cast<u32>(gFishRandom.Next()), static_cast<u32>(n), 2147483647u));
 }
 
-Fish::Fish(const char* shapeName) : world::Object(shapeName) {
+Fish::Fish(const char* shapeName) : world::Object(shapeName), water(&LakeWater()) {
     clock.Elapsed(true);
     InsertInList(&world::FishList);
 }

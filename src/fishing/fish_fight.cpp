@@ -528,10 +528,6 @@ void InstallFightHooks() {
     gRodHooks.FishSurfaceSplash = [](Fish* fish) {
         if (fish != nullptr) fish->SurfaceSplash();
     };
-    // The motion holds a struck fish at the lure until the hand-over ends,
-    // and leaves the body's attitude on the rod to the fight.
-    gFishMotionHooks.HandOverCounter = [] { return gFight.handOver; };
-    gFishMotionHooks.FightAttitude = [](Fish* fish) { fish->FightAttitude(); };
 }
 
 }  // namespace fishing

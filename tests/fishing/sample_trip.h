@@ -68,7 +68,6 @@ struct SavedHooks {
     AppFishingHooks appFishing = gFishingHooks;
     AppScreenHooks appScreens = gScreenHooks;
     fishing::FishHooks fish = fishing::gFishHooks;
-    fishing::FishMotionHooks fishMotion = fishing::gFishMotionHooks;
     fishing::FishingLoopHooks loop = fishing::gFishingLoopHooks;
     fishing::FishingObjectHooks objects = fishing::gFishingObjects;
     fishing::RodHooks rod = fishing::gRodHooks;
@@ -92,7 +91,6 @@ struct SavedHooks {
         gFishingHooks = appFishing;
         gScreenHooks = appScreens;
         fishing::gFishHooks = fish;
-        fishing::gFishMotionHooks = fishMotion;
         fishing::gFishingLoopHooks = loop;
         fishing::gFishingObjects = objects;
         fishing::gRodHooks = rod;
