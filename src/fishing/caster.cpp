@@ -429,15 +429,6 @@ void InstallCasterHooks() {
         return view != nullptr ? view->width : 640;
     };
     gFishHooks.CastType = [] { return gCaster != nullptr ? gCaster->castType : 0; };
-    // The marker keeps within the angler's reach and hides the child windows
-    // the angler shows again.
-    gMarkerHooks.CastReach = [] {
-        if (gCaster != nullptr) return gCaster->castRange;
-        const i32 type = gCasterPrefs.castType;
-        return kCastRanges[type >= 0 && type < kCastTypeCount ? type : kDefaultCastType];
-    };
-    gMarkerHooks.HideChildWindows = HideChildWindows;
-    gMarkerHooks.ShowChildWindows = ShowChildWindows;
 }
 
 }  // namespace fishing

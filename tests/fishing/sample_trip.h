@@ -75,7 +75,6 @@ struct SavedHooks {
     fishing::PoleSettings poleSettings = fishing::gPoleSettings;
     fishing::FightHooks fight = fishing::gFightHooks;
     fishing::LureHooks lure = fishing::gLureHooks;
-    fishing::MarkerHooks marker = fishing::gMarkerHooks;
     fishing::CasterHooks caster = fishing::gCasterHooks;
     fishing::BoatHooks boat = fishing::gBoatHooks;
 
@@ -98,7 +97,6 @@ struct SavedHooks {
         fishing::gPoleSettings = poleSettings;
         fishing::gFightHooks = fight;
         fishing::gLureHooks = lure;
-        fishing::gMarkerHooks = marker;
         fishing::gCasterHooks = caster;
         fishing::gBoatHooks = boat;
     }

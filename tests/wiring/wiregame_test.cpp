@@ -34,7 +34,6 @@ const LeftAtStart kLeftAtStart[] = {
      {"GFXWindowHooks.getWindowRect", "GFXWindowHooks.frameClientRect", "GFXWindowHooks.placeWindow"}},
     {"no producer: the camera's follow-the-lure flag has no source of its own; true follows the lure",
      {"CasterHooks.FollowLure"}},
-    {"starts as the game's own answer: the interface's hotspot event", {"MarkerHooks.SendPanelEvent"}},
     // The table's definition (its constructor or its initialiser) already
     // gives the game's answer, reaching the layers below directly.
     {"starts as the game's own answer",
@@ -54,8 +53,7 @@ const LeftAtStart kLeftAtStart[] = {
       "FishingObjectHooks.UnlinkFishManager", "FishingObjectHooks.DestroyFishManager",
       "FishingObjectHooks.DestroyPole", "FishingObjectHooks.DestroyMarker", "FishingObjectHooks.DestroyFishingLine",
       "FishingObjectHooks.EnterLake", "FrontEndHooks.PlayMovie", "FrontEndHooks.OpenPlayerInfo",
-      "JoystickGameHooks.ExecuteCommand", "MarkerHooks.ViewBuffer", "MarkerHooks.ViewCamera", "MarkerHooks.DepthAt",
-      "MarkerHooks.ViewToScreen", "RodHooks.StepFish", "RodHooks.Random", "TourHooks.PlayNarration",
+      "JoystickGameHooks.ExecuteCommand", "RodHooks.StepFish", "RodHooks.Random", "TourHooks.PlayNarration",
       "TourHooks.SoundPlaying", "TourHooks.StopSound", "TourHooks.SoundOptions", "TourHooks.SetSoundOptions",
       "TournamentHooks.Command", "TournamentHooks.PeriodStart", "TournamentHooks.Deadline",
       "TournamentHooks.SetPeriodStart", "TournamentHooks.SetDeadline"}},
@@ -77,7 +75,7 @@ const LeftAtStart kLeftAtStart[] = {
 // Tables written only from their own layer, on their way to plain calls:
 // their entries are neither marked optional nor given reporting defaults.
 const std::set<std::string> kPlainCallsPending = {
-    "FishManagerHooks", "FishingObjectHooks", "LureWorldHooks", "MarkerHooks",
+    "FishManagerHooks", "FishingObjectHooks", "LureWorldHooks",
     "ProTipEnv",        "ReadoutEnv",          "SimPanelEnv",        "SimPanelStripEnv",  "ThrottleHooks",
     "TourHooks",        "TravelHooks",         "LakeTerrainHooks",   "CircuitHooks",      "MovieHooks",
     "GSGameHooks",      "GSMenuGameHooks",     "GFXWindowHooks",     "NetHooks",          "ChatNetHooks",
