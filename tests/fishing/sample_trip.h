@@ -69,7 +69,6 @@ struct SavedHooks {
     AppScreenHooks appScreens = gScreenHooks;
     fishing::FishHooks fish = fishing::gFishHooks;
     fishing::FishingLoopHooks loop = fishing::gFishingLoopHooks;
-    fishing::FishingObjectHooks objects = fishing::gFishingObjects;
     fishing::RodHooks rod = fishing::gRodHooks;
     fishing::PoleHooks pole = fishing::gPoleHooks;
     fishing::PoleSettings poleSettings = fishing::gPoleSettings;
@@ -91,7 +90,6 @@ struct SavedHooks {
         gScreenHooks = appScreens;
         fishing::gFishHooks = fish;
         fishing::gFishingLoopHooks = loop;
-        fishing::gFishingObjects = objects;
         fishing::gRodHooks = rod;
         fishing::gPoleHooks = pole;
         fishing::gPoleSettings = poleSettings;
