@@ -48,9 +48,6 @@ const LeftAtStart kLeftAtStart[] = {
       "TourHooks.PlayNarration", "TourHooks.SoundPlaying", "TourHooks.StopSound", "TourHooks.SoundOptions",
       "TourHooks.SetSoundOptions", "TournamentHooks.Command", "TournamentHooks.PeriodStart",
       "TournamentHooks.Deadline", "TournamentHooks.SetPeriodStart", "TournamentHooks.SetDeadline"}},
-    {"starts as the game's own answer: the main 3D buffer, hardware one while hardware rendering is on",
-     {"LakeTerrainHooks.RenderBuffer"}},
-    {"starts as the game's own answer: the frame's game milliseconds", {"LakeTerrainHooks.GameTime"}},
     {"null stands for the game's own answer, which the caller makes itself; only tests put another here",
      {"ViewHostHooks.Milliseconds",
       "ViewHostHooks.SetSystemCursor"}},
@@ -68,7 +65,7 @@ const LeftAtStart kLeftAtStart[] = {
 const std::set<std::string> kPlainCallsPending = {
     "FishManagerHooks", "LureWorldHooks",
     "ProTipEnv",        "ReadoutEnv",          "SimPanelEnv",        "SimPanelStripEnv",  "ThrottleHooks",
-    "TourHooks",        "TravelHooks",         "LakeTerrainHooks",   "CircuitHooks",      "MovieHooks",
+    "TourHooks",        "TravelHooks",         "CircuitHooks",       "MovieHooks",
     "GSGameHooks",      "GSMenuGameHooks",     "GFXWindowHooks",     "NetHooks",          "ChatNetHooks",
     "ChatScreenHooks",  "MessagesWindowHooks", "MpScreenHooks",      "FishingMediaHooks", "AppMediaHooks"};
 
