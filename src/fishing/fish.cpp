@@ -21,7 +21,7 @@ FishHooks::FishHooks()
       WaterHeightRange(world::Water::GetHeightRange) {}
 
 FishHooks gFishHooks;
-KV_HOOK_TABLE(FishHooks, gFishHooks, CastType, SkillLevel, Experience, ColourBand, LureSplashing, UpdateExtent,
+KV_HOOK_TABLE(FishHooks, gFishHooks, CastType, SkillLevel, Experience, LureSplashing, UpdateExtent,
               PickCoverPoint, BoatPosition, AnglerPosition, LureInWater, LureHeld, DepthAt, WaterHeightAt,
               WaterHeightRange, CameraFishView, PlayerName, SendChatText);
 KV_HOOK_OPTIONAL(FishHooks, "starts as the game's own answer", AnglerPosition, LureInWater, DepthAt, WaterHeightAt,

@@ -37,8 +37,6 @@ struct FishHooks {
     i32 (*SkillLevel)() = KV_HOOK_REQUIRED(FishHooks, SkillLevel);
     // One experience value of the player: 0.
     i32 (*Experience)(FishExperience which) = KV_HOOK_REQUIRED(FishHooks, Experience);
-    // The population's colour of the day and window: all 0.
-    FishColourBand (*ColourBand)() = KV_HOOK_REQUIRED(FishHooks, ColourBand, [] { return FishColourBand{}; });
     // True while the lure's splash-down event is set: false.
     bool (*LureSplashing)() = KV_HOOK_REQUIRED(FishHooks, LureSplashing);
     // Refreshes the fish's top and bottom from its body box; null (the
