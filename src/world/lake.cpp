@@ -290,6 +290,11 @@ f32 GetDepthAt(f32 x, f32 y) {
     return gLake->waterLevel - height;
 }
 
+f32 LakeRainLevel() {
+    if (gLake == nullptr || gLake->precipitation.kind != kPrecipitationRain) return 0.0f;
+    return gLake->precipitation.density;
+}
+
 void SetLakeBounds() {
     if (gLake == nullptr) return;
     Lake& lake = *gLake;
