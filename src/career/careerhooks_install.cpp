@@ -189,7 +189,7 @@ void InstallTournamentHooks() {
         return n;
     };
     h.LiveWellClear = screens::LiveWellClear;
-    h.LureToRodTip = [] { fishing::gFishingObjects.ResetLureToRodTip(); };
+    h.LureToRodTip = [] { fishing::GameFishingObjects().ResetLureToRodTip(); };
     // A hole move in the middle of a cast or a fight: the dialogs of a
     // network game closed, the angler idle, lure and reel reset, the fight
     // music stopped.
@@ -201,7 +201,7 @@ void InstallTournamentHooks() {
         if (fishing::gCaster != nullptr && fishing::gCaster->action >= kFirstBusyAction &&
             fishing::gCaster->action <= kLastBusyAction)
             fishing::SetCasterAction(0);
-        fishing::gFishingObjects.ResetLureToRodTip();
+        fishing::GameFishingObjects().ResetLureToRodTip();
         if (fishing::gPole != nullptr) fishing::gPole->Reset();
         GSSound::Stop(kFightMusicSound);
     };

@@ -32,8 +32,8 @@ namespace fishing {
 
 CasterHooks gCasterHooks;
 KV_HOOK_TABLE(CasterHooks, gCasterHooks, ControlPanelExists, SetLineReadout, SetReelHandler, SwapSimPanelControls,
-              CatchPanelOpen, ShowTimedText, SelectCastType, NetworkGame, CameraFreeLook, MarkerScreenPick, ViewWidth,
-              FollowLure, JoystickAxes);
+              CatchPanelOpen, ShowTimedText, SelectCastType, NetworkGame, MarkerScreenPick, FollowLure,
+              JoystickAxes);
 KV_HOOK_OPTIONAL(CasterHooks,
                  "no producer: the camera's follow-the-lure flag has no source of its own; true follows the lure",
                  FollowLure);
@@ -422,22 +422,7 @@ void InstallCasterHooks() {
     };
     world::gCameraHooks.CameraView = GetCameraView;
     world::gCameraHooks.SetCameraAway = [](bool away) { gCasterPrefs.cameraAway = away; };
-    gCasterHooks.CameraFreeLook = [] { return gCasterPrefs.cameraAway; };
-    // The body turns near the edges of the 3D view.
-    gCasterHooks.ViewWidth = [] {
-        GSBuffer* view = world::Main3DBuffer();
-        return view != nullptr ? view->width : 640;
-    };
     gFishHooks.CastType = [] { return gCaster != nullptr ? gCaster->castType : 0; };
-    // The marker keeps within the angler's reach and hides the child windows
-    // the angler shows again.
-    gMarkerHooks.CastReach = [] {
-        if (gCaster != nullptr) return gCaster->castRange;
-        const i32 type = gCasterPrefs.castType;
-        return kCastRanges[type >= 0 && type < kCastTypeCount ? type : kDefaultCastType];
-    };
-    gMarkerHooks.HideChildWindows = HideChildWindows;
-    gMarkerHooks.ShowChildWindows = ShowChildWindows;
 }
 
 }  // namespace fishing

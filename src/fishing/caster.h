@@ -51,12 +51,8 @@ struct CasterHooks {
     void (*SelectCastType)(i32 type) = KV_HOOK_REQUIRED(CasterHooks, SelectCastType);
     // A networked game runs (both network flags set).
     bool (*NetworkGame)() = KV_HOOK_REQUIRED(CasterHooks, NetworkGame);
-    // The camera's free-look flag.
-    bool (*CameraFreeLook)() = KV_HOOK_REQUIRED(CasterHooks, CameraFreeLook);
     // The cast marker picks its point under the screen pointer.
     bool (*MarkerScreenPick)() = KV_HOOK_REQUIRED(CasterHooks, MarkerScreenPick);
-    // Width of the 3D view in pixels (the body turns near its edges).
-    i32 (*ViewWidth)() = KV_HOOK_REQUIRED(CasterHooks, ViewWidth, [] { return 640; });
     // The follow condition of the body turn with a fish on.
     bool (*FollowLure)() = [] { return true; };
     // The joystick's axes as 16.16 values (the aim point in joystick mode).

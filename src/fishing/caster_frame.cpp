@@ -22,6 +22,7 @@
 #include "sound/soundstate.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
+#include "world/view3d.h"
 
 namespace fishing {
 
@@ -67,7 +68,9 @@ bool TurnBody(const Caster& c, f32 frameTime, u32 elapsedMs) {
     const f32 boatHeading = gBoat != nullptr ? gBoat->rotation.z : c.rotation.z;
     bool atOnce = false;
     if (gCasterHooks.MarkerScreenPick()) {
-        const i32 width = gCasterHooks.ViewWidth();
+        // The body turns near the edges of the 3D view.
+        const GSBuffer* view = world::Main3DBuffer();
+        const i32 width = view != nullptr ? view->width : 640;
         const f32 turn = kEdgeTurnRate * static_cast<f32>(std::min(elapsedMs, kEdgeTurnMaxMs)) * 0.001f;
         if (p.aimX < width / 10) {
             p.bodyTurn += turn;  // headings grow to the left
@@ -401,7 +404,7 @@ void Caster::Render(GS3DBuffer* buffer) {
         world::gLake->waterLevel > buffer->camera->position.z)
         return;
     SweepCasterTextures();
-    if (gCasterHooks.CameraFreeLook() &&
+    if (gCasterPrefs.cameraAway &&
         ((win::GetAsyncKeyState(win::VK_CAPITAL) | win::GetKeyState(win::VK_CAPITAL)) & 0x8001) == 0)
         return;
     UpdateTransform();

@@ -21,7 +21,7 @@ FishHooks::FishHooks()
       WaterHeightRange(world::Water::GetHeightRange) {}
 
 FishHooks gFishHooks;
-KV_HOOK_TABLE(FishHooks, gFishHooks, CastType, SkillLevel, Experience, ColourBand, LureSplashing, UpdateExtent,
+KV_HOOK_TABLE(FishHooks, gFishHooks, CastType, SkillLevel, Experience, LureSplashing, UpdateExtent,
               PickCoverPoint, BoatPosition, AnglerPosition, LureInWater, LureHeld, DepthAt, WaterHeightAt,
               WaterHeightRange, CameraFishView, PlayerName, SendChatText);
 KV_HOOK_OPTIONAL(FishHooks, "starts as the game's own answer", AnglerPosition, LureInWater, DepthAt, WaterHeightAt,
@@ -38,7 +38,7 @@ i32 FishRandom(i32 n) {
     return static_cast<i32>(MulDivInt(static_cast<u32>(gFishRandom.Next()), static_cast<u32>(n), 2147483647u));
 }
 
-Fish::Fish(const char* shapeName) : world::Object(shapeName) {
+Fish::Fish(const char* shapeName) : world::Object(shapeName), water(&LakeWater()) {
     clock.Elapsed(true);
     InsertInList(&world::FishList);
 }

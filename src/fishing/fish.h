@@ -13,6 +13,7 @@
 namespace fishing {
 
 class Fish;
+class FishWater;
 
 // The player's experience values the fish read (each 0..100; 0, 50 or 100
 // by skill level).
@@ -36,8 +37,6 @@ struct FishHooks {
     i32 (*SkillLevel)() = KV_HOOK_REQUIRED(FishHooks, SkillLevel);
     // One experience value of the player: 0.
     i32 (*Experience)(FishExperience which) = KV_HOOK_REQUIRED(FishHooks, Experience);
-    // The population's colour of the day and window: all 0.
-    FishColourBand (*ColourBand)() = KV_HOOK_REQUIRED(FishHooks, ColourBand, [] { return FishColourBand{}; });
     // True while the lure's splash-down event is set: false.
     bool (*LureSplashing)() = KV_HOOK_REQUIRED(FishHooks, LureSplashing);
     // Refreshes the fish's top and bottom from its body box; null (the
@@ -189,7 +188,7 @@ public:
     void Hover();
     // One motion step: turn limit, gravity out of the water, quadratic drag.
     void Move();
-    // Yaw and pitch from the velocity (the fight states through gFishMotionHooks).
+    // Yaw and pitch from the velocity; in the fight states the fight's attitude.
     void UpdateOrientation();
     // top and bottom from the shape's box (20% of its length about its middle).
     void UpdateExtent();
@@ -197,6 +196,8 @@ public:
     void Animate();
 
     f32 previousCourse = 0;             // the course of the last frame, radians
+    // The water the fish swims in: the current lake's (tests hand in their own).
+    const FishWater* water;
     // ---- end FB ----
 
     // ---- FC: the strike, the fight and the landing (fish_fight.cpp) ----
@@ -267,24 +268,25 @@ extern FishSenses gFishSenses;
 // Moves angle toward target by at most step (radians), the shorter way
 // round; snaps to the target when within step.
 f32 ApproachAngle(f32 angle, f32 target, f32 step);
-// The height of the lake bottom under the point: water level - depth there.
-f32 BottomHeightAt(const Point3F& point);
-
-// What the fish motion reads of the lake and of the fight. The defaults read
-// the current lake and water; the fight entries answer as outside a fight.
-struct FishMotionHooks {
-    f32 (*DepthAt)(f32 x, f32 y);                      // world::GetDepthAt
-    f32 (*WaterLevel)();                               // the lake's still level, 0 without a lake
-    void (*WaterHeightRange)(f32* lowest, f32* highest);  // Water::GetHeightRange
-    bool (*WaterTransparent)();                        // world::IsWaterTransparencyOn
-    // The strike's hand-over counter (2 at the strike, 1, then 0): 0.
-    i32 (*HandOverCounter)();
-    // The body attitude of a fish in the fight states (6 and above); null:
-    // it follows its velocity as a free fish does.
-    void (*FightAttitude)(Fish* fish);
-    FishMotionHooks();
+// What a fish reads of the water it swims in. The base class answers from
+// the current lake and its water; a test derives its own water from it.
+class FishWater {
+public:
+    virtual ~FishWater() = default;
+    // Water depth at a point, metres (the lake's GetDepthAt).
+    virtual f32 DepthAt(f32 x, f32 y) const;
+    // The lake's still water level, 0 without a lake.
+    virtual f32 Level() const;
+    // The lowest and highest height of the water surface.
+    virtual void HeightRange(f32* lowest, f32* highest) const;
+    // The water is drawn translucent.
+    virtual bool Transparent() const;
 };
-extern FishMotionHooks gFishMotionHooks;
+// The current lake's water, which every fish reads unless given another.
+const FishWater& LakeWater();
+
+// The height of the lake bottom under the point: water level - depth there.
+f32 BottomHeightAt(const FishWater& water, const Point3F& point);
 // ---- end FB ----
 
 // The fish depth limit of the current season, metres: the lake record's

@@ -524,14 +524,6 @@ void InstallFightHooks() {
     gRodHooks.LineStiffness = [](Fish* fish) { return fish != nullptr ? fish->fishPull : 0.0f; };
     gRodHooks.FishFrameTime = [](Fish* fish) { return fish != nullptr ? fish->frameStep : 0.0f; };
     gRodHooks.HookSet = [] { return gFight.hooked; };
-    gRodHooks.FightInJump = [] { return gFight.jumpPhase != 0; };
-    gRodHooks.FishSurfaceSplash = [](Fish* fish) {
-        if (fish != nullptr) fish->SurfaceSplash();
-    };
-    // The motion holds a struck fish at the lure until the hand-over ends,
-    // and leaves the body's attitude on the rod to the fight.
-    gFishMotionHooks.HandOverCounter = [] { return gFight.handOver; };
-    gFishMotionHooks.FightAttitude = [](Fish* fish) { fish->FightAttitude(); };
 }
 
 }  // namespace fishing

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "base/hooktable.h"
 #include "engine3d/drawstate.h"
 #include "engine3d/shape.h"
 #include "fishing/boat.h"
@@ -14,6 +13,7 @@
 #include "fishing/lure.h"
 #include "fishing/pole.h"
 #include "fishing/species.h"
+#include "fishing/strike.h"
 #include "world/collision.h"
 #include "world/lake.h"
 #include "world/view3d.h"
@@ -107,17 +107,15 @@ void MarkUnderwater(Fish* fish) {
 
 }  // namespace
 
-FishMotionHooks gFishMotionHooks;
-KV_HOOK_TABLE(FishMotionHooks, gFishMotionHooks, DepthAt, WaterLevel, WaterHeightRange, WaterTransparent,
-              HandOverCounter, FightAttitude);
+f32 FishWater::DepthAt(f32 x, f32 y) const { return world::GetDepthAt(x, y); }
+f32 FishWater::Level() const { return world::gLake != nullptr ? world::gLake->waterLevel : 0.0f; }
+void FishWater::HeightRange(f32* lowest, f32* highest) const { world::Water::GetHeightRange(lowest, highest); }
+bool FishWater::Transparent() const { return world::IsWaterTransparencyOn(); }
 
-FishMotionHooks::FishMotionHooks()
-    : DepthAt([](f32 x, f32 y) { return world::GetDepthAt(x, y); }),
-      WaterLevel([] { return world::gLake != nullptr ? world::gLake->waterLevel : 0.0f; }),
-      WaterHeightRange([](f32* lowest, f32* highest) { world::Water::GetHeightRange(lowest, highest); }),
-      WaterTransparent([] { return world::IsWaterTransparencyOn(); }),
-      HandOverCounter([] { return 0; }),
-      FightAttitude(nullptr) {}
+const FishWater& LakeWater() {
+    static const FishWater lake;
+    return lake;
+}
 
 f32 ApproachAngle(f32 angle, f32 target, f32 step) {
     f32 difference = std::remainder(target - angle, 2.0f * kPi);
@@ -125,8 +123,8 @@ f32 ApproachAngle(f32 angle, f32 target, f32 step) {
     return angle + (difference > 0 ? step : -step);
 }
 
-f32 BottomHeightAt(const Point3F& point) {
-    return gFishMotionHooks.WaterLevel() - gFishMotionHooks.DepthAt(point.x, point.y);
+f32 BottomHeightAt(const FishWater& water, const Point3F& point) {
+    return water.Level() - water.DepthAt(point.x, point.y);
 }
 
 // ---- cover ------------------------------------------------------------------------------
@@ -136,7 +134,7 @@ void Fish::FindCover() {
     const i32 kind = SpeciesCoverKind(species);
     if (kind == 0) return;
     const Point3F boat = BoatPoint();
-    const f32 level = gFishMotionHooks.WaterLevel();
+    const f32 level = water->Level();
     f32 best = 1e7f;
     ForEachScenery([&](world::Object* o) {
         if (ShapeOf(o) == nullptr) return;
@@ -144,7 +142,7 @@ void Fish::FindCover() {
         if (kind == 1 && !soft) return;
         if (kind == 2 && soft) return;
         if (std::fabs(o->position.x - boat.x) > kCoverReach || std::fabs(o->position.y - boat.y) > kCoverReach) return;
-        if (gFishMotionHooks.DepthAt(o->position.x, o->position.y) < kShallowDepth) return;
+        if (water->DepthAt(o->position.x, o->position.y) < kShallowDepth) return;
         const bool under = o->position.z < level;
         if (!under && !soft && (o->objectFlags & world::ObjectFlag::kReachesBelowWater) != 0) return;
         const f32 d = Length(Sub(o->position, position));
@@ -161,7 +159,7 @@ void Fish::PickCoverPoint(world::Object* coverObject) {
     const Box3F box = shape != nullptr ? shape->bounds : Box3F{{0, 0, 0}, {0, 0, 0}};
     const Point3F size = Sub(box.max, box.min);
     const Point3F centre = Mul(Add(box.min, box.max), 0.5f);
-    const f32 level = gFishMotionHooks.WaterLevel();
+    const f32 level = water->Level();
     const bool soft = (coverObject->objectFlags & world::ObjectFlag::kSoftObstacle) != 0;
     const bool above = coverObject->position.z > level;
     coverObject->UpdateTransform();
@@ -195,7 +193,7 @@ void Fish::PickCoverPoint(world::Object* coverObject) {
     Point3F world{};
     TransformPoint(&local, &coverObject->transform, &world);
 
-    const f32 depth = gFishMotionHooks.DepthAt(world.x, world.y);
+    const f32 depth = water->DepthAt(world.x, world.y);
     if (height == kHalfDepth) world.z = level - depth * 0.5f;
     if (height == kInColumn) world.z = level - Fraction() * std::max(0.0f, depth);
     const f32 limit = SeasonalDepthLimit();
@@ -281,7 +279,7 @@ world::Object* Fish::AvoidScenery(bool includeFlagged) {
 }
 
 bool Fish::EscapeShallows() {
-    auto depth = gFishMotionHooks.DepthAt;
+    auto depth = [this](f32 x, f32 y) { return water->DepthAt(x, y); };
     if (depth(position.x + velocity.x, position.y + velocity.y) >= kShallowDepth) return false;
     const f32 here = depth(position.x, position.y);
     // The slope toward deeper water, looked for ever farther out along each axis.
@@ -337,7 +335,7 @@ void Fish::Hover() {
     UpdateOrientation();
     UpdateExtent();
     f32 lowest = 0, highest = 0;
-    gFishMotionHooks.WaterHeightRange(&lowest, &highest);
+    water->HeightRange(&lowest, &highest);
     if (top > lowest) {
         const f32 drop = top - lowest;
         position.z -= drop;
@@ -362,7 +360,7 @@ void Fish::Hover() {
 void Fish::Move() {
     const f32 dt = frameStep;
     const bool hooked = state == FishState::kHooked;
-    const i32 handOver = gFishMotionHooks.HandOverCounter();
+    const i32 handOver = gFight.handOver;
     const bool closeFollow = state == FishState::kFollow && InCloseRange(*this);
 
     // 1. The force, its turn limited by the fish's size and speed.
@@ -407,7 +405,7 @@ void Fish::Move() {
     if (top > waterHeight) {
         if (waterHeight <= bottom) {
             dragStep = false;
-            if (gFishMotionHooks.DepthAt(position.x, position.y) < 0.0f) previousVelocity = Point3F{0, 0, 0};
+            if (water->DepthAt(position.x, position.y) < 0.0f) previousVelocity = Point3F{0, 0, 0};
             force = Point3F{0, 0, -kGravity};
             const bool hanging = hooked && gPole != nullptr && gPole->lineOut <= gPole->rodTip.z - waterHeight;
             if (hanging) {
@@ -459,10 +457,10 @@ void Fish::Move() {
     // 5. Body box, kept off the bottom and (unless hooked or at the lure) under the surface.
     UpdateExtent();
     if (closeFollow || heldAtLure) {
-        const f32 floor = BottomHeightAt(position);
+        const f32 floor = BottomHeightAt(*water, position);
         if (position.z < floor) Raise(this, floor - position.z);
     } else {
-        const f32 floor = BottomHeightAt(position);
+        const f32 floor = BottomHeightAt(*water, position);
         const f32 allowance = fishType == 3 ? 0.02f : 0.0f;
         if (bottom < floor - allowance) {
             Raise(this, floor - bottom - allowance);
@@ -473,7 +471,7 @@ void Fish::Move() {
     const bool atLure = this == gActiveFish && InCloseRange(*this);
     if (!hooked && !atLure) {
         f32 lowest = 0, highest = 0;
-        gFishMotionHooks.WaterHeightRange(&lowest, &highest);
+        water->HeightRange(&lowest, &highest);
         KeepUnder(this, lowest);
     }
     MarkUnderwater(this);
@@ -487,11 +485,7 @@ void Fish::UpdateOrientation() {
         rotation.x = ApproachAngle(rotation.x, pitchTarget, step);
     };
     if (state >= FishState::kHooked) {
-        if (gFishMotionHooks.FightAttitude != nullptr) {
-            gFishMotionHooks.FightAttitude(this);
-        } else if (speed > 0.001f) {
-            followVelocity(false, std::sin(velocity.z / speed));
-        }
+        FightAttitude();
         return;
     }
     const bool pickUp = state == FishState::kFollow && mode >= 3 && mode <= 5;
@@ -566,11 +560,11 @@ void Fish::Animate() {
     SetAnimTime(at);
 
     if (shadow == nullptr) return;
-    if (gFishHooks.SkillLevel() > 0 && gFishMotionHooks.WaterTransparent()) {
+    if (gFishHooks.SkillLevel() > 0 && water->Transparent()) {
         shadow->objectFlags |= world::ObjectFlag::kHidden;
         return;
     }
-    shadow->position = Point3F{position.x, position.y, gFishMotionHooks.WaterLevel() + 0.1f};
+    shadow->position = Point3F{position.x, position.y, water->Level() + 0.1f};
     shadow->rotation = Point3F{0.0f, 0.0f, rotation.z};
     shadow->SetAnimTime(shadow->time + dt);
     if (top < waterHeight)

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fishing/fish.h"
+#include "fishing/fishmanager.h"
 #include "fishing/lure.h"
 #include "fishing/pole.h"
 #include "fishing/species.h"
@@ -338,7 +339,8 @@ void Fish::NoticeLure() {
     const i32 skill = gFishHooks.SkillLevel();
     const i32 strikeExperience = gFishHooks.Experience(FishExperience::kStrike);
     const bool atSurface = lure->depth <= 0.0f;
-    const FishColourBand band = gFishHooks.ColourBand();
+    const FishPopulation& population = gFishPopulation;
+    const FishColourBand band{population.clarityValue, population.clarityBase, population.clarityWidth};
 
     if (alertness >= -19 && alertness <= 0 && !gFishHooks.LureSplashing()) {
         if (env.clarity < 3) {

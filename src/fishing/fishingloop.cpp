@@ -90,58 +90,53 @@ bool SameName(const char* a, const char* b) {
 
 }  // namespace
 
-FishingObjectHooks DefaultFishingObjectHooks() {
-    FishingObjectHooks h;
-    h.CreateBoat = [] { fishing::CreateBoat(); };
-    h.PlaceBoat = [](f32 z) {
-        if (gBoat == nullptr) return;
-        gBoat->position.z = z;
-        gBoat->rotation.x = gBoat->rotation.y = 0.0f;
-        gBoat->UpdateTransform();
-    };
-    h.ApplyLakePalette = [] { world::ApplyLakePalette(); };
-    h.CasterExists = [] { return gCaster != nullptr; };
-    h.CreateCaster = [](i32 gender, i32 view) { fishing::CreateCaster(gender, view); };
-    h.PoleExists = [] { return gPole != nullptr; };
-    h.CreatePole = [] { fishing::CreatePole(); };
-    h.MarkerExists = [] { return gMarker != nullptr; };
-    h.CreateMarker = [] { fishing::CreateMarker(); };
-    h.LureExists = [] { return gLure != nullptr; };
-    h.CreateFishManager = [] { fishing::CreateFishManager(); };
-    h.CreateFishingLine = [] { fishing::CreateFishingLine(); };
-    h.CreateSky = [] { world::CreateSky(); };
-    h.CreateWater = [] { world::CreateWater(); };
-    h.RefreshCasterAndCamera = [] {
-        if (gCaster != nullptr) {
-            fishing::CreateCaster(2, 2);
-            if (gCaster != nullptr) gCaster->Update();
-        }
-        gFishingLoopHooks.UpdateCamera();
-    };
-    h.ResetLureToRodTip = [] {
-        if (gLure != nullptr) gLure->ResetToRodTip();
-    };
-    h.DestroyCaster = [](bool freeMotion) { fishing::DestroyCaster(freeMotion); };
-    h.UnlinkFishManager = [] {
-        if (gFishManager != nullptr) gFishManager->Unlink();
-    };
-    h.DestroyFishManager = [] { fishing::DestroyFishManager(); };
-    h.DestroyPole = [] { fishing::DestroyPole(); };
-    h.DestroyMarker = [] { fishing::DestroyMarker(); };
-    h.DestroyFishingLine = [] { fishing::DestroyFishingLine(); };
-    h.EnterLake = [](const char* name) { return world::EnterLake(name, true, true); };
-    return h;
+void FishingObjects::CreateBoat() const { fishing::CreateBoat(); }
+void FishingObjects::PlaceBoat(f32 z) const {
+    if (gBoat == nullptr) return;
+    gBoat->position.z = z;
+    gBoat->rotation.x = gBoat->rotation.y = 0.0f;
+    gBoat->UpdateTransform();
 }
-FishingObjectHooks gFishingObjects = DefaultFishingObjectHooks();
-KV_HOOK_TABLE(FishingObjectHooks, gFishingObjects, CreateBoat, PlaceBoat, ApplyLakePalette, CasterExists, CreateCaster,
-              PoleExists, CreatePole, MarkerExists, CreateMarker, LureExists, CreateFishManager, CreateFishingLine,
-              CreateSky, CreateWater, RefreshCasterAndCamera, ResetLureToRodTip, DestroyCaster, UnlinkFishManager,
-              DestroyFishManager, DestroyPole, DestroyMarker, DestroyFishingLine, EnterLake);
+void FishingObjects::ApplyLakePalette() const { world::ApplyLakePalette(); }
+bool FishingObjects::CasterExists() const { return gCaster != nullptr; }
+void FishingObjects::CreateCaster(i32 gender, i32 view) const { fishing::CreateCaster(gender, view); }
+bool FishingObjects::PoleExists() const { return gPole != nullptr; }
+void FishingObjects::CreatePole() const { fishing::CreatePole(); }
+bool FishingObjects::MarkerExists() const { return gMarker != nullptr; }
+void FishingObjects::CreateMarker() const { fishing::CreateMarker(); }
+bool FishingObjects::LureExists() const { return gLure != nullptr; }
+void FishingObjects::CreateFishManager() const { fishing::CreateFishManager(); }
+void FishingObjects::CreateFishingLine() const { fishing::CreateFishingLine(); }
+void FishingObjects::CreateSky() const { world::CreateSky(); }
+void FishingObjects::CreateWater() const { world::CreateWater(); }
+void FishingObjects::RefreshCasterAndCamera() const {
+    if (gCaster != nullptr) {
+        fishing::CreateCaster(2, 2);
+        if (gCaster != nullptr) gCaster->Update();
+    }
+    gFishingLoopHooks.UpdateCamera();
+}
+void FishingObjects::ResetLureToRodTip() const {
+    if (gLure != nullptr) gLure->ResetToRodTip();
+}
+void FishingObjects::DestroyCaster(bool freeMotion) const { fishing::DestroyCaster(freeMotion); }
+void FishingObjects::UnlinkFishManager() const {
+    if (gFishManager != nullptr) gFishManager->Unlink();
+}
+void FishingObjects::DestroyFishManager() const { fishing::DestroyFishManager(); }
+void FishingObjects::DestroyPole() const { fishing::DestroyPole(); }
+void FishingObjects::DestroyMarker() const { fishing::DestroyMarker(); }
+void FishingObjects::DestroyFishingLine() const { fishing::DestroyFishingLine(); }
+bool FishingObjects::EnterLake(const char* name) const { return world::EnterLake(name, true, true); }
+
+const FishingObjects& GameFishingObjects() {
+    static const FishingObjects game;
+    return game;
+}
 
 // ---- start and stop -------------------------------------------------------------------------
 
-void StartFishing(const char* lakeName, bool rebuild) {
-    const FishingObjectHooks& o = gFishingObjects;
+void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& o) {
     gFishingLoopHooks.CloseInterface();
     CurrentLoop = &gFishingLoop;
     world::Setup3DView();
@@ -208,8 +203,7 @@ void StartFishingDefaultLake() {
     clock.SetRunning(true, true);
 }
 
-void StopFishing(i32 mode) {
-    const FishingObjectHooks& o = gFishingObjects;
+void StopFishing(i32 mode, const FishingObjects& o) {
     gWorldHooks.SetGameCursor(-5, -1);
     if (gFishingLoopHooks.InterfaceOpen(kDepthSounderInterface)) ReopenDepthSounder = true;
     if (mode == StopMode::kMenus || mode == StopMode::kStandings) {
@@ -281,7 +275,7 @@ void FishingLoop::BeginFrame(i32 rate) {
     ReadViewKey();
 }
 
-void ReadViewKey() {
+void ReadViewKey(const FishingObjects& objects) {
     if (NetworkGame() && !gFishingLoopHooks.SnapshotModifierBit0()) return;
     const bool down = (static_cast<u16>(win::GetAsyncKeyState('V')) & 0x8000u) != 0 ||
                       (static_cast<u16>(win::GetKeyState('V')) & 0x8000u) != 0;
@@ -290,7 +284,7 @@ void ReadViewKey() {
     if (!down) return;
     // A view turned away is first brought back; only the next press changes the view.
     if (std::abs(gFishingLoopHooks.ViewTurnAngle()) < 0.1f) {
-        gFishingObjects.CreateCaster(2, gFishingHooks.GetCameraView() == 1 ? 0 : 1);
+        objects.CreateCaster(2, gFishingHooks.GetCameraView() == 1 ? 0 : 1);
     } else {
         gFishingLoopHooks.SetViewTurnAngle(0.0f);
     }
@@ -349,7 +343,7 @@ void FishingLoop::Present() {
 void InstallFishingLoopHooks() {
     gFishingHooks.StartFishing = [](const char* lake, i32 rebuild) { StartFishing(lake, rebuild != 0); };
     gFishingHooks.StartFishingDefaultLake = StartFishingDefaultLake;
-    gFishingHooks.StopFishing = StopFishing;
+    gFishingHooks.StopFishing = [](i32 mode) { StopFishing(mode); };
     world::gLakeHooks.SkipNextPresent = [] { SkipNextPresent = true; };
     world::gViewHost.FishingLoopCurrent = [] { return CurrentLoop == &gFishingLoop; };
     gFishingLoopHooks.SetCameraViewConstants = [](f32 nearPlane, f32 width, f32 height) {

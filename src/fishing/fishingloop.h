@@ -25,38 +25,41 @@ inline constexpr f32 kViewConstants[3] = {0.043456f, 0.036f, 0.027f};
 inline constexpr i32 kHolesFormat = 1;
 inline constexpr const char* kDefaultLakeName = "Champlain";
 
-// The fishing objects the loop makes and destroys. Every entry defaults to
-// the real routine; tests install fakes to log the order.
-struct FishingObjectHooks {
-    void (*CreateBoat)();
-    void (*PlaceBoat)(f32 z);  // boat z = z, rotation about x and y = 0
-    void (*ApplyLakePalette)();
-    bool (*CasterExists)();
-    void (*CreateCaster)(i32 gender, i32 view);
-    bool (*PoleExists)();
-    void (*CreatePole)();
-    bool (*MarkerExists)();
-    void (*CreateMarker)();
-    bool (*LureExists)();
-    void (*CreateFishManager)();
-    void (*CreateFishingLine)();
-    void (*CreateSky)();
-    void (*CreateWater)();
+// The fishing objects the loop makes and destroys. The base class makes and
+// destroys the game's own; a test derives from it to log the order and hands
+// its objects to StartFishing, StopFishing and ReadViewKey.
+class FishingObjects {
+public:
+    virtual ~FishingObjects() = default;
+    virtual void CreateBoat() const;
+    virtual void PlaceBoat(f32 z) const;  // boat z = z, rotation about x and y = 0
+    virtual void ApplyLakePalette() const;
+    virtual bool CasterExists() const;
+    virtual void CreateCaster(i32 gender, i32 view) const;
+    virtual bool PoleExists() const;
+    virtual void CreatePole() const;
+    virtual bool MarkerExists() const;
+    virtual void CreateMarker() const;
+    virtual bool LureExists() const;
+    virtual void CreateFishManager() const;
+    virtual void CreateFishingLine() const;
+    virtual void CreateSky() const;
+    virtual void CreateWater() const;
     // The angler refreshed and updated once, the camera updated once.
-    void (*RefreshCasterAndCamera)();
-    void (*ResetLureToRodTip)();
-    void (*DestroyCaster)(bool freeMotion);
+    virtual void RefreshCasterAndCamera() const;
+    virtual void ResetLureToRodTip() const;
+    virtual void DestroyCaster(bool freeMotion) const;
     // Takes the fish manager out of its list (it and its fish stay alive).
-    void (*UnlinkFishManager)();
-    void (*DestroyFishManager)();
-    void (*DestroyPole)();
-    void (*DestroyMarker)();
-    void (*DestroyFishingLine)();
+    virtual void UnlinkFishManager() const;
+    virtual void DestroyFishManager() const;
+    virtual void DestroyPole() const;
+    virtual void DestroyMarker() const;
+    virtual void DestroyFishingLine() const;
     // Enters the lake (rebuild, random date); false when its files fail.
-    bool (*EnterLake)(const char* name);
+    virtual bool EnterLake(const char* name) const;
 };
-FishingObjectHooks DefaultFishingObjectHooks();
-extern FishingObjectHooks gFishingObjects;
+// The game's fishing objects.
+const FishingObjects& GameFishingObjects();
 
 // What the loop asks of the screens, panels, tournament and network that
 // the shell's hooks do not carry. Every default does nothing and answers
@@ -111,7 +114,7 @@ extern FishingLoop gFishingLoop;
 
 // The V key step of the frame start: one press toggles the angler's view
 // once (or first turns a turned view back to straight ahead).
-void ReadViewKey();
+void ReadViewKey(const FishingObjects& objects = GameFishingObjects());
 
 extern bool ReopenDepthSounder;
 extern bool ViewKeyDown;
@@ -128,9 +131,9 @@ void ResetFishingStateForTesting();
 
 // Starts fishing on the lake (null: the current one, or the default lake
 // when none is loaded); rebuild enters the lake afresh.
-void StartFishing(const char* lakeName, bool rebuild);
+void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& objects = GameFishingObjects());
 void StartFishingDefaultLake();
-void StopFishing(i32 mode);
+void StopFishing(i32 mode, const FishingObjects& objects = GameFishingObjects());
 // The day has ended (tournament or career: past the end of fishing; network
 // Holes games: also the last hole on the host).
 bool IsFishingDayOver();

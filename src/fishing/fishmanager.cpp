@@ -672,10 +672,6 @@ bool IsWeightPossibleInLake(i32 species, i32 weight) {
 void InstallFishManagerHooks() {
     world::gLakeHooks.CreateFishManager = [] { CreateFishManager(); };
     world::gSceneryHooks.ForgetFishCover = ForgetFishCover;
-    gFishHooks.ColourBand = [] {
-        const FishPopulation& p = gFishPopulation;
-        return FishColourBand{p.clarityValue, p.clarityBase, p.clarityWidth};
-    };
     gFishHooks.BoatPosition = [] { return gBoat != nullptr ? gBoat->position : Point3F{0, 0, 0}; };
     // A fish placed at cover takes its point by the cover, and every fish
     // (the rod's included) its body box from its shape.

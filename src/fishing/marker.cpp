@@ -12,7 +12,6 @@
 #include "applib/app.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
-#include "base/hooktable.h"
 #include "engine3d/buffer3d.h"
 #include "engine3d/camera.h"
 #include "engine3d/shape.h"
@@ -29,28 +28,35 @@
 
 namespace fishing {
 
-MarkerHooks::MarkerHooks()
-    : SendPanelEvent([](u32 id, u32 event) { SendHotspotEvent(id, event); }),
-      ViewBuffer([]() -> GSBuffer* { return world::Main3DBuffer(); }),
-      ViewCamera([]() -> GS3DCamera* { return world::gKovraCamera; }),
-      DepthAt([](f32 x, f32 y) { return world::GetDepthAt(x, y); }),
-      ViewToScreen([](i32* x, i32* y) {
-          win::POINT p{*x, *y};
-          if (gApp.mainWindow != nullptr && win::ClientToScreen(gApp.mainWindow, &p)) *x = p.x, *y = p.y;
-      }) {}
+f32 MarkerView::CastReach() const {
+    if (gCaster != nullptr) return gCaster->castRange;
+    const i32 type = gCasterPrefs.castType;
+    return kCastRanges[type >= 0 && type < kCastTypeCount ? type : kDefaultCastType];
+}
+void MarkerView::HideChildWindows() const { fishing::HideChildWindows(); }
+void MarkerView::ShowChildWindows() const { fishing::ShowChildWindows(); }
+void MarkerView::SendPanelEvent(u32 id, u32 event) const { SendHotspotEvent(id, event); }
+GSBuffer* MarkerView::ViewBuffer() const { return world::Main3DBuffer(); }
+GS3DCamera* MarkerView::ViewCamera() const { return world::gKovraCamera; }
+f32 MarkerView::DepthAt(f32 x, f32 y) const { return world::GetDepthAt(x, y); }
+void MarkerView::ViewToScreen(i32* x, i32* y) const {
+    win::POINT p{*x, *y};
+    if (gApp.mainWindow != nullptr && win::ClientToScreen(gApp.mainWindow, &p)) *x = p.x, *y = p.y;
+}
 
-MarkerHooks gMarkerHooks;
-KV_HOOK_TABLE(MarkerHooks, gMarkerHooks, CastReach, HideChildWindows, ShowChildWindows, SendPanelEvent, ViewBuffer,
-              ViewCamera, DepthAt, ViewToScreen);
+const MarkerView& GameMarkerView() {
+    static const MarkerView game;
+    return game;
+}
 
 namespace {
 
 bool AnglerIdle() { return gCaster == nullptr || gCaster->action == 0; }
 
 // The mouse is over the 3D view: the view's buffer is the one under it.
-bool MouseInView() {
-    const GSBuffer* view = gMarkerHooks.ViewBuffer();
-    return view != nullptr && gInput.buffer == view;
+bool MouseInView(const MarkerView& view) {
+    const GSBuffer* buffer = view.ViewBuffer();
+    return buffer != nullptr && gInput.buffer == buffer;
 }
 
 // The view's pixel size from its camera's viewport.
@@ -63,9 +69,9 @@ bool ViewSize(const GS3DCamera* camera, i32* w, i32* h) {
 
 }  // namespace
 
-f32 MarkerHeightAt(f32 x, f32 y) {
+f32 Marker::HeightAt(f32 x, f32 y) const {
     const f32 water = world::Water::GetHeightAt(x, y);
-    const f32 ground = world::gLakeView.WaterLevel() - gMarkerHooks.DepthAt(x, y);
+    const f32 ground = world::gLakeView.WaterLevel() - view->DepthAt(x, y);
     return std::max(water, ground);
 }
 
@@ -93,9 +99,9 @@ Marker::Marker(const char* shapeName) : world::Object(shapeName) {
 }
 
 bool Marker::PickWaterPoint(Point3F* out) {
-    GS3DCamera* camera = gMarkerHooks.ViewCamera();
+    GS3DCamera* camera = view->ViewCamera();
     i32 w = 0, h = 0;
-    if (!MouseInView() || !ViewSize(camera, &w, &h)) return false;
+    if (!MouseInView(*view) || !ViewSize(camera, &w, &h)) return false;
     camera->UpdateTransform();
     const f32 mx = static_cast<f32>(gInput.mouseX), my = static_cast<f32>(gInput.mouseY);
     // Camera space: x right, y forward (the focal distance), z up; screen y runs down.
@@ -111,13 +117,13 @@ bool Marker::PickWaterPoint(Point3F* out) {
     out->x = eye.x + world.x * above / down;
     out->y = eye.y + world.y * above / down;
     out->z = eye.z - above;
-    out->z = MarkerHeightAt(out->x, out->y);
+    out->z = HeightAt(out->x, out->y);
     return true;
 }
 
 void Marker::ClampToCastRange() {
     if (gPole == nullptr) return;
-    const f32 reachLine = gMarkerHooks.CastReach();
+    const f32 reachLine = view->CastReach();
     const Point3F& rod = gPole->position;
     const f32 dx = position.x - rod.x, dy = position.y - rod.y;
     const f32 d = std::sqrt(dx * dx + dy * dy);
@@ -133,13 +139,13 @@ void Marker::ClampToCastRange() {
         position.x = rod.x + dx * reach / d;
         position.y = rod.y + dy * reach / d;
     }
-    position.z = MarkerHeightAt(position.x, position.y);
+    position.z = HeightAt(position.x, position.y);
 }
 
 void Marker::Update() {
-    position.z = MarkerHeightAt(position.x, position.y);
-    const bool inView = MouseInView();
-    GS3DCamera* camera = gMarkerHooks.ViewCamera();
+    position.z = HeightAt(position.x, position.y);
+    const bool inView = MouseInView(*view);
+    GS3DCamera* camera = view->ViewCamera();
     i32 viewW = 0, viewH = 0;
     ViewSize(camera, &viewW, &viewH);
     const bool hidden = (objectFlags & world::ObjectFlag::kNoDraw) != 0;
@@ -161,13 +167,13 @@ void Marker::Update() {
         Point3F at{};
         if (PickWaterPoint(&at)) position = at;
         ClampToCastRange();
-        if (MouseInView()) {
+        if (MouseInView(*view)) {
             const bool released = (previousLeft & GSBUTTON_DOWN) != 0 && gInput.left == 0;
             if (leftPressed || released) {
                 dragging = 0;
                 dropX = gInput.mouseX;
                 dropY = gInput.mouseY;
-                gMarkerHooks.ShowChildWindows();
+                view->ShowChildWindows();
                 UpdateTransform();
                 return;
             }
@@ -183,7 +189,7 @@ void Marker::Update() {
             Point3F world{};
             TransformPoint(&corner, &transform, &world);
             i32 x = 0, y = 0;
-            WorldToViewPoint(world, &x, &y);
+            WorldToViewPoint(camera, world, &x, &y);
             if (c == 0 || x < left) left = x;
             if (c == 0 || x > right) right = x;
             if (c == 0 || y < top) top = y;
@@ -198,21 +204,20 @@ void Marker::Update() {
             } else {
                 gInput.left = 0;  // the click is the grab's
                 dragging = 1;
-                gMarkerHooks.HideChildWindows();
+                view->HideChildWindows();
             }
         }
     } else if (inView && AnglerIdle() && hidden && leftPressed) {
         // A click on the water without a marker casts, as the cast button does.
-        gMarkerHooks.SendPanelEvent(kCastControl, 1);
+        view->SendPanelEvent(kCastControl, 1);
     }
     previousLeft = gInput.left;
     UpdateTransform();
 }
 
-void WorldToViewPoint(const Point3F& point, i32* x, i32* y) {
+void WorldToViewPoint(GS3DCamera* camera, const Point3F& point, i32* x, i32* y) {
     *x = 0;
     *y = 0;
-    GS3DCamera* camera = gMarkerHooks.ViewCamera();
     if (camera == nullptr) return;
     camera->UpdateTransform();
     const i32 left = camera->viewport[0], top = camera->viewport[1];
@@ -238,15 +243,16 @@ void WorldToViewPoint(const Point3F& point, i32* x, i32* y) {
 
 void PlaceCursorOnMarker() {
     if (gMarker == nullptr) return;
-    GS3DCamera* camera = gMarkerHooks.ViewCamera();
+    const MarkerView& view = *gMarker->view;
+    GS3DCamera* camera = view.ViewCamera();
     i32 w = 0, h = 0;
     if (!ViewSize(camera, &w, &h)) return;
     i32 x = 0, y = 0;
     gMarker->UpdateTransform();
-    WorldToViewPoint(gMarker->position, &x, &y);
+    WorldToViewPoint(camera, gMarker->position, &x, &y);
     if (x == 0 || x >= w) x = w / 2;
     if (y == 0 || y >= h) y = h / 2;
-    gMarkerHooks.ViewToScreen(&x, &y);
+    view.ViewToScreen(&x, &y);
     SetMousePosition(x, y);
     LatchInput();
 }

@@ -10,30 +10,33 @@ class GSBuffer;
 
 namespace fishing {
 
-// What the marker asks of the angler, the screens and the lake; harmless
-// defaults until the layers above install theirs (tests install fakes).
-struct MarkerHooks {
-    // The angler's cast reach in metres (its cast type's range); the
-    // default is the reach of the preferred Overhand cast.
-    f32 (*CastReach)() = [] { return 27.432f; };
+// What the marker reads of the angler, the 3D view and the lake, and what it
+// does to the windows and the panel around the view. The base class is the
+// game's own; a test derives its own view from it and hands it to its marker.
+class MarkerView {
+public:
+    virtual ~MarkerView() = default;
+    // The angler's cast reach in metres: the angler's cast range, without an
+    // angler the preferred cast type's.
+    virtual f32 CastReach() const;
     // The main window's child windows hidden while the marker is dragged,
     // and shown again.
-    void (*HideChildWindows)() = [] {};
-    void (*ShowChildWindows)() = [] {};
-    // An event to a control of the control panel (the cast button, 22010).
-    void (*SendPanelEvent)(u32 id, u32 event) = [](u32, u32) {};
-    // The 3D view's buffer (the mouse is "in the view" while it is the
-    // buffer under the mouse) and its camera.
-    GSBuffer* (*ViewBuffer)() = nullptr;
-    GS3DCamera* (*ViewCamera)() = nullptr;
+    virtual void HideChildWindows() const;
+    virtual void ShowChildWindows() const;
+    // An event to a hotspot of the control panel (the cast button, 22010).
+    virtual void SendPanelEvent(u32 id, u32 event) const;
+    // The 3D view's buffer (the mouse is "in the view" while it is the buffer
+    // under the mouse) and its camera, the game camera.
+    virtual GSBuffer* ViewBuffer() const;
+    virtual GS3DCamera* ViewCamera() const;
     // Water depth at a point, metres (the lake's).
-    f32 (*DepthAt)(f32 x, f32 y) = nullptr;
-    // A point of the 3D view in screen coordinates (the main window's
-    // client area to the screen).
-    void (*ViewToScreen)(i32* x, i32* y) = nullptr;
-    MarkerHooks();
+    virtual f32 DepthAt(f32 x, f32 y) const;
+    // A point of the 3D view in screen coordinates (the main window's client
+    // area to the screen).
+    virtual void ViewToScreen(i32* x, i32* y) const;
 };
-extern MarkerHooks gMarkerHooks;
+// The game's view, which every marker reads unless given another.
+const MarkerView& GameMarkerView();
 
 class Marker : public world::Object {
 public:
@@ -56,22 +59,24 @@ public:
     // Keeps the marker within the cast type's reach of the rod.
     void ClampToCastRange();
 
+    // The height the marker takes at a point: the higher of the water there
+    // and the ground (water level - depth).
+    f32 HeightAt(f32 x, f32 y) const;
+
     u8 dragging = 0;
     i32 dropX = 0, dropY = 0;
     u32 previousLeft = 0;
+    const MarkerView* view = &GameMarkerView();
 };
-
-// The height the marker takes at a point: the higher of the water there and
-// the ground (water level - depth).
-f32 MarkerHeightAt(f32 x, f32 y);
 
 // The one marker (none while not fishing).
 inline Marker* gMarker = nullptr;
 
 void CreateMarker();
 void DestroyMarker();
-// Projects a world point into the 3D view's pixel rectangle.
-void WorldToViewPoint(const Point3F& point, i32* x, i32* y);
+// Projects a world point into the pixel rectangle of the camera's view
+// (0, 0 without a camera).
+void WorldToViewPoint(GS3DCamera* camera, const Point3F& point, i32* x, i32* y);
 // Moves the system pointer onto the marker (the view centre when off view).
 void PlaceCursorOnMarker();
 

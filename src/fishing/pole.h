@@ -98,16 +98,13 @@ struct RodHooks {
     f32 (*LineStiffness)(Fish* fish) = KV_HOOK_REQUIRED(RodHooks, LineStiffness, [](Fish*) { return 1.0f; });
     // The fish's frame step in seconds; the default is the scene's frame delta.
     f32 (*FishFrameTime)(Fish* fish) = nullptr;
-    // Whether the hook is set in the fish on the line, and whether the fight is in a jump.
+    // Whether the hook is set in the fish on the line.
     bool (*HookSet)() = KV_HOOK_REQUIRED(RodHooks, HookSet);
-    bool (*FightInJump)() = KV_HOOK_REQUIRED(RodHooks, FightInJump);
     // After the rod's pull: the hooked fish's transform follows its new
     // position. The fish's own step is not taken here: the fish manager's
     // pass over the fish list steps every fish, the hooked one included, once
     // a frame (a second step in the same frame would see no time pass).
     void (*StepFish)(Fish* fish) = nullptr;
-    // The hooked fish's splash effect when it breaks the surface.
-    void (*FishSurfaceSplash)(Fish* fish) = KV_HOOK_REQUIRED(RodHooks, FishSurfaceSplash);
     // The angler's reel pose follows the rod's height (0..2) and sweep (0..4).
     void (*UpdateReelPose)(i32 height, i32 sweep) = KV_HOOK_REQUIRED(RodHooks, UpdateReelPose);
     // The control panel swaps its controls after a lost fish.

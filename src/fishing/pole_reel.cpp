@@ -17,6 +17,7 @@
 #include "fishing/fishingmedia.h"
 #include "fishing/lure.h"
 #include "fishing/pole.h"
+#include "fishing/strike.h"
 #include "sound/sound.h"
 #include "sound/soundstate.h"
 #include "world/water.h"
@@ -29,8 +30,8 @@ RodHooks::RodHooks()
       Random([] { return GetRandom(); }) {}
 
 RodHooks gRodHooks;
-KV_HOOK_TABLE(RodHooks, gRodHooks, LineStiffness, FishFrameTime, HookSet, FightInJump, StepFish, FishSurfaceSplash,
-              UpdateReelPose, UpdateSimPanelControls, ShowTimedText, GenericText, ReadJoystick, Random);
+KV_HOOK_TABLE(RodHooks, gRodHooks, LineStiffness, FishFrameTime, HookSet, StepFish, UpdateReelPose,
+              UpdateSimPanelControls, ShowTimedText, GenericText, ReadJoystick, Random);
 KV_HOOK_OPTIONAL(RodHooks, "starts as the game's own answer", StepFish, Random);
 
 namespace {
@@ -418,7 +419,7 @@ void Pole::FightFish() {
     const f32 mark = fish->bottom + (fish->top - fish->bottom) * kMiddleMark;
 
     // A fish on a tight line is held down at the surface unless the line pulls straight up.
-    if (water < mark && !gRodHooks.FightInJump() && pull != 0 && surfaceFlag && water < rodTip.z) {
+    if (water < mark && gFight.jumpPhase == 0 && pull != 0 && surfaceFlag && water < rodTip.z) {
         const f32 v = d > 0 ? (rodTip.z - fish->position.z) / d : 1.0f;
         f32 drop = mark - water;
         if (v > 0.984f) drop *= std::sqrt(std::max((1.0f - v) * 62.5f, 0.0f));
@@ -474,7 +475,7 @@ void Pole::FightFish() {
         gFishingMedia.PlayFishSplashSound(fish, kind);
         lastFishSplash = frameNow;
         fishSplashed = true;
-        gRodHooks.FishSurfaceSplash(fish);
+        fish->SurfaceSplash();
     }
 
     // A slack line lets the fish throw the hook, from skill Medium on.

@@ -196,7 +196,7 @@ void InstallSimPanelEnv() {
         fishing::gMarker->objectFlags &= ~world::ObjectFlag::kNoDraw;
         fishing::gMarker->dragging = 1;
         fishing::PlaceCursorOnMarker();
-        fishing::gMarkerHooks.HideChildWindows();
+        fishing::HideChildWindows();
         return true;
     };
     strip.ShowStrip = [](void* buffer, bool visible) {

@@ -113,7 +113,6 @@ f32 LakeTerrainHeight(f32 x, f32 y, bool precise) {
 
 // Without a lake every answer is the table's default.
 const LakeViewHooks kNoLakeView;
-const LakeTerrainHooks kNoLakeTerrain;
 
 void HandDistancesToTerrain(f32 visible, f32 hazeStart, f32 hazeEnd, f32 detailDistance) {
     if (gLake == nullptr || gLake->terrain == nullptr) return;
@@ -291,6 +290,11 @@ f32 GetDepthAt(f32 x, f32 y) {
     return gLake->waterLevel - height;
 }
 
+f32 LakeRainLevel() {
+    if (gLake == nullptr || gLake->precipitation.kind != kPrecipitationRain) return 0.0f;
+    return gLake->precipitation.density;
+}
+
 void SetLakeBounds() {
     if (gLake == nullptr) return;
     Lake& lake = *gLake;
@@ -299,6 +303,35 @@ void SetLakeBounds() {
         const f32 value = lake.record ? lake.record->bounds[i] : -1.0f;
         lake.bounds[i] = value < 0 ? edge[i] : value;
     }
+}
+
+f32 TerrainLake::WaterLevel() const { return LakeWaterLevel(); }
+f32 TerrainLake::CameraHeight() const {
+    CameraFrame frame{};
+    return gLake && gLakeView.GetCameraFrame(&frame) ? frame.position.z : 0.0f;
+}
+void TerrainLake::SetLightSide(bool aboveWater) const {
+    if (gLake) SetLakeLightSide(aboveWater);
+}
+void TerrainLake::LoadSceneryCell(GridPoint block) const {
+    if (gLake) gLakeHooks.LoadSceneryCell(block);
+}
+void TerrainLake::UnloadSceneryCell(GridPoint block) const {
+    if (gLake) gLakeHooks.UnloadSceneryCell(block);
+}
+void TerrainLake::LoadWallCell(const i32 cell[2]) const {
+    if (gLake) gLakeHooks.LoadWallCell(cell);
+}
+void TerrainLake::ReleaseWallCell(GridPoint block) const {
+    if (gLake) gLakeHooks.ReleaseWallCell(block);
+}
+bool TerrainLake::HasWalls() const { return gLake && gLakeHooks.HasWalls(); }
+GS3DBuffer* TerrainLake::RenderBuffer() const { return Main3DBuffer(); }
+u32 TerrainLake::GameTime() const { return FrameTime; }
+
+const TerrainLake& CurrentTerrainLake() {
+    static const TerrainLake lake;
+    return lake;
 }
 
 void InstallLakeAnswers() {
@@ -315,27 +348,6 @@ void InstallLakeAnswers() {
     gLakeView.RainDetailOn = [] { return gLake ? CurrentDetailOptions().rain != 0 : kNoLakeView.RainDetailOn(); };
     gLakeView.SetPrecipitationIntensity = [](f32 intensity, bool adjust) {
         if (gLake) gLake->precipitation.SetIntensity(intensity, adjust);
-    };
-    gLakeTerrain.WaterLevel = LakeWaterLevel;
-    gLakeTerrain.CameraHeight = [] {
-        CameraFrame frame{};
-        return gLake && gLakeView.GetCameraFrame(&frame) ? frame.position.z : kNoLakeTerrain.CameraHeight();
-    };
-    gLakeTerrain.SetLightSide = [](bool aboveWater) {
-        if (gLake) SetLakeLightSide(aboveWater);
-    };
-    gLakeTerrain.HasWalls = [] { return gLake ? gLakeHooks.HasWalls() : kNoLakeTerrain.HasWalls(); };
-    gLakeTerrain.LoadSceneryCell = [](GridPoint block) {
-        if (gLake) gLakeHooks.LoadSceneryCell(block);
-    };
-    gLakeTerrain.UnloadSceneryCell = [](GridPoint block) {
-        if (gLake) gLakeHooks.UnloadSceneryCell(block);
-    };
-    gLakeTerrain.LoadWallCell = [](const i32 cell[2]) {
-        if (gLake) gLakeHooks.LoadWallCell(cell);
-    };
-    gLakeTerrain.ReleaseWallCell = [](GridPoint block) {
-        if (gLake) gLakeHooks.ReleaseWallCell(block);
     };
     gSceneFrame.RenderSky = [](GS3DBuffer* buffer) {
         if (gLake) RenderSkyHook(buffer);

@@ -157,6 +157,9 @@ void FreeCurrentLake();
 
 // Water depth at a point, metres; 0 without a lake or terrain, or off its grid.
 f32 GetDepthAt(f32 x, f32 y);
+// The level of the rain now falling on the lake, 0..1: 0 while dry or
+// snowing (snow stirs no raindrop rings) and without a lake.
+f32 LakeRainLevel();
 // 0 clear .. 1 fogged, by the side of the water the camera is on; 0 in the
 // overhead view or without a lake.
 f32 GetFogFactor(f32 distance);

@@ -12,7 +12,6 @@
 
 #include "applib/bitmaptable.h"
 #include "base/gsbfile.h"
-#include "base/hooktable.h"
 #include "base/runtimerand.h"
 #include "engine3d/buffer3d.h"
 #include "engine3d/gridfile.h"
@@ -21,10 +20,6 @@
 #include "gfx/surface.h"
 
 namespace world {
-
-LakeTerrainHooks gLakeTerrain;
-KV_HOOK_TABLE(LakeTerrainHooks, gLakeTerrain, WaterLevel, CameraHeight, SetLightSide, LoadSceneryCell,
-              UnloadSceneryCell, LoadWallCell, ReleaseWallCell, HasWalls, RenderBuffer, GameTime);
 
 namespace {
 
@@ -89,13 +84,13 @@ bool BlockLoadedHook(GridPoint position) {
     KovraTerrain* terrain = CurrentTerrain();
     if (terrain == nullptr) return false;
     const bool prepared = terrain->PrepareBlock(position);
-    if (prepared) gLakeTerrain.LoadSceneryCell(position);
+    if (prepared) terrain->lake->LoadSceneryCell(position);
     return prepared;
 }
 
 void BlockDroppedHook(GridPoint position) {
     KovraTerrain* terrain = CurrentTerrain();
-    if (terrain != nullptr && terrain->ReleaseBlock(position)) gLakeTerrain.UnloadSceneryCell(position);
+    if (terrain != nullptr && terrain->ReleaseBlock(position)) terrain->lake->UnloadSceneryCell(position);
 }
 
 }  // namespace
@@ -226,7 +221,7 @@ const u8* KovraTerrain::BlockImage(GridPoint position, i32 k, i32* stride) {
 }
 
 bool KovraTerrain::PrepareBlock(GridPoint position) {
-    GS3DBuffer* buffer = gLakeTerrain.RenderBuffer();
+    GS3DBuffer* buffer = lake->RenderBuffer();
     if (buffer == nullptr || tileTable == nullptr || vertexBuffer.empty()) return false;
     i32 strides[3] = {};
     const u8* images[3] = {};
@@ -236,7 +231,7 @@ bool KovraTerrain::PrepareBlock(GridPoint position) {
     }
     const i32 side = blockSize + 1;
     if (!saving) {
-        const f32 level = gLakeTerrain.WaterLevel() / heightScale;
+        const f32 level = lake->WaterLevel() / heightScale;
         // The height byte of the water surface; a level off the byte range matches none.
         const i32 waterByte = std::isfinite(level) && std::fabs(level) < 1e6f ? static_cast<i32>(level) : -1;
         const f32 jitter = heightScale * 0.025f;
@@ -273,28 +268,28 @@ bool KovraTerrain::PrepareBlock(GridPoint position) {
         records.push_back(record);
         BlockLightRecord* r = &records.back();
         if (r->block != nullptr && r->block->HasHeightData() && r->block->lightMap != nullptr) {
-            gLakeTerrain.SetLightSide(true);
+            lake->SetLightSide(true);
             r->aboveMap = r->block->lightMap;
             r->installed = r->aboveMap;
             ComputeLightMap(r, true, buffer);
             const i32 lightSide = r->block->LightMapSide();
             r->belowMap = new u16[static_cast<std::size_t>(lightSide) * lightSide]();
-            gLakeTerrain.SetLightSide(false);
+            lake->SetLightSide(false);
             r->block->lightMap = r->belowMap;
             r->installed = r->belowMap;
             ComputeLightMap(r, false, buffer);
-            const f32 camera = gLakeTerrain.CameraHeight();
-            const bool above = camera == 0.0f || camera > gLakeTerrain.WaterLevel();
-            if (above) gLakeTerrain.SetLightSide(true);
+            const f32 camera = lake->CameraHeight();
+            const bool above = camera == 0.0f || camera > lake->WaterLevel();
+            if (above) lake->SetLightSide(true);
             InstallLightMap(r, above);
-            r->preparedAt = gLakeTerrain.GameTime();
+            r->preparedAt = lake->GameTime();
         }
     }
-    if (gLakeTerrain.HasWalls()) {
+    if (lake->HasWalls()) {
         const i32 in[2] = {position.x, position.y};
         i32 cell[2] = {};
         ConvertCoords(cell, in, 4);
-        gLakeTerrain.LoadWallCell(cell);
+        lake->LoadWallCell(cell);
     }
     return set;
 }
@@ -321,7 +316,7 @@ void KovraTerrain::ComputeLightMap(BlockLightRecord* record, bool aboveWater, GS
         for (i32 i = 0; i < lights->Count(); ++i) lights->At(i)->prepared = 0;
         lights->PrepareLights(Point3F{originX + extent * 0.5f, originY + extent * 0.5f, 0.0f}, extent, identity);
         block->relightPending = 1;
-        const f32 water = gLakeTerrain.WaterLevel();
+        const f32 water = lake->WaterLevel();
         const i32 n = side - 1;
         const auto h = [&](i32 x, i32 y) { return block->heights[static_cast<std::size_t>(y) * side + x]; };
         for (i32 y = 0; y < side; ++y) {
@@ -364,7 +359,7 @@ void KovraTerrain::InstallLightMap(BlockLightRecord* record, bool aboveWater) {
 }
 
 bool KovraTerrain::ReleaseBlock(GridPoint position) {
-    if (gLakeTerrain.HasWalls()) gLakeTerrain.ReleaseWallCell(position);
+    if (lake->HasWalls()) lake->ReleaseWallCell(position);
     for (i32 k = 0; k < 3; ++k) {
         const i32 index = ImageIndex(position, k);
         if (tileTable != nullptr && index >= 0) tileTable->FreeBitmap(index);
@@ -416,7 +411,7 @@ f32 KovraTerrain::GetTileDepthAt(f32 x, f32 y) {
     const u8* image = BlockImage(block, 0, &stride);
     if (image == nullptr) return 0.0f;
     const f32 depth =
-        gLakeTerrain.WaterLevel() - static_cast<f32>(image[static_cast<std::size_t>(row) * stride + column]) * heightScale;
+        lake->WaterLevel() - static_cast<f32>(image[static_cast<std::size_t>(row) * stride + column]) * heightScale;
     if (!wasLoaded) tileTable->FreeBitmap(ImageIndex(block, 0));
     return depth;
 }

@@ -60,6 +60,33 @@ struct BlockLightRecord {
     u32 preparedAt = 0;        // game milliseconds
 };
 
+// What the terrain asks of the lake around it and of its scenery and wall
+// managers. The base class answers from the current lake (without one: water
+// level 0, no camera, no walls, and the cells go nowhere); a test derives its
+// own lake and hands it to its terrain.
+class TerrainLake {
+public:
+    virtual ~TerrainLake() = default;
+    virtual f32 WaterLevel() const;
+    // Camera height for picking the light map to install (0: none, counts as above).
+    virtual f32 CameraHeight() const;
+    // Switches the lake's light to its above-water (true) or below-water side.
+    virtual void SetLightSide(bool aboveWater) const;
+    // The scenery manager's cell loading and unloading; the wall manager's cells.
+    virtual void LoadSceneryCell(GridPoint position) const;
+    virtual void UnloadSceneryCell(GridPoint position) const;
+    virtual void LoadWallCell(const i32 cell[2]) const;
+    virtual void ReleaseWallCell(GridPoint position) const;
+    virtual bool HasWalls() const;
+    // The 3D buffer whose context lights the blocks (the hardware one while
+    // hardware rendering is on); null: blocks cannot be prepared.
+    virtual GS3DBuffer* RenderBuffer() const;
+    // Game milliseconds, stamped on a prepared block.
+    virtual u32 GameTime() const;
+};
+// The current lake, as every terrain asks it unless given another.
+const TerrainLake& CurrentTerrainLake();
+
 class KovraTerrain : public GS3DTerrain {
 public:
     KovraTerrain();
@@ -108,6 +135,8 @@ public:
 
     f32 heightScale = 0;
     u32 worldExtent[2] = {0, 0};
+    // The lake the terrain lies in.
+    const TerrainLake* lake = &CurrentTerrainLake();
 
 private:
     // Image k (0 heights, 1 materials, 2 flags) of a block, loaded, or null
@@ -130,26 +159,5 @@ GridPoint OldSceneryOffset();
 // The current terrain, or null.
 KovraTerrain* CurrentTerrain();
 
-// What the terrain asks of the lake and of the managers still to come; the
-// lake installs its answers, the defaults do nothing.
-struct LakeTerrainHooks {
-    f32 (*WaterLevel)() = [] { return 0.0f; };
-    // Camera height for picking the light map to install (0: none, counts as above).
-    f32 (*CameraHeight)() = [] { return 0.0f; };
-    // Switches the lake's light to its above-water (true) or below-water side.
-    void (*SetLightSide)(bool aboveWater) = [](bool) {};
-    // The scenery manager's cell loading and unloading; the wall manager's cells.
-    void (*LoadSceneryCell)(GridPoint position) = [](GridPoint) {};
-    void (*UnloadSceneryCell)(GridPoint position) = [](GridPoint) {};
-    void (*LoadWallCell)(const i32 cell[2]) = [](const i32*) {};
-    void (*ReleaseWallCell)(GridPoint position) = [](GridPoint) {};
-    bool (*HasWalls)() = [] { return false; };
-    // The 3D buffer whose context lights the blocks (the hardware one while
-    // hardware rendering is on); null: blocks cannot be prepared.
-    GS3DBuffer* (*RenderBuffer)() = [] { return Main3DBuffer(); };
-    // Game milliseconds, stamped on a prepared block.
-    u32 (*GameTime)() = [] { return FrameTime; };
-};
-extern LakeTerrainHooks gLakeTerrain;
 
 }  // namespace world

@@ -8,7 +8,7 @@ namespace world {
 LakeViewHooks gLakeView;
 KV_HOOK_TABLE(LakeViewHooks, gLakeView, WaterLevel, TerrainHeight, SetGridQuerySwitch, TerrainViewTestLimit, FogFactor,
               WaterTransparent, WaterPhase, GetCameraFrame, RainDetailOn, SetPrecipitationIntensity, VisibleDistance,
-              NavigationMapUp, RainLevel, WaterHeightRange);
+              NavigationMapUp, WaterHeightRange);
 KV_HOOK_OPTIONAL(LakeViewHooks,
                  "the terrain has no view-test limit of its own: objects of 40 m and more skip the view test",
                  TerrainViewTestLimit);

@@ -55,8 +55,6 @@ struct LakeViewHooks {
     f32 (*VisibleDistance)() = KV_HOOK_REQUIRED(LakeViewHooks, VisibleDistance, [] { return 250.0f; });
     // The navigation map is up (the water then lies still and on a coarse grid).
     bool (*NavigationMapUp)() = KV_HOOK_REQUIRED(LakeViewHooks, NavigationMapUp);
-    // The level of the rain now falling, 0..1 (0 while dry or snowing).
-    f32 (*RainLevel)() = KV_HOOK_REQUIRED(LakeViewHooks, RainLevel);
     // The lowest and highest height of the water surface, metres (default both the water level).
     void (*WaterHeightRange)(f32* lowest, f32* highest) = KV_HOOK_REQUIRED(LakeViewHooks, WaterHeightRange,
                                                                            [](f32* lowest, f32* highest) {

@@ -20,6 +20,7 @@
 #include "gfx/opengl/oglsurface.h"
 #include "gfx/rastertable.h"
 #include "gfx/surface.h"
+#include "world/lake.h"
 #include "world/lakeview.h"
 #include "world/view3d.h"
 #include "world/waveywater.h"
@@ -386,7 +387,7 @@ void Water::Update() {
     if (weather != nullptr) gState.ripple.direction = weather->windDirection + weather->gustOffset + kTwoPi * 0.5f;
 
     gState.windRippleRate = static_cast<i32>(windSpeed * 0.5f);
-    gState.raindropRate = gLakeView.RainLevel() > 0.0f ? kRainRipples : 0;
+    gState.raindropRate = LakeRainLevel() > 0.0f ? kRainRipples : 0;
 
     const f32 k = 1.0f + std::min(windSpeed, 10.0f) * 0.1f;
     gState.phaseStep = k * kTwoPi / 100.0f;

@@ -44,11 +44,6 @@ void InstallWorldShellHooks() {
         BlockCache::touchOnEveryAccess = on;
         return old;
     };
-    // Snow stirs no raindrop rings: only falling rain has a level.
-    gLakeView.RainLevel = [] {
-        if (gLake == nullptr || gLake->precipitation.kind != kPrecipitationRain) return 0.0f;
-        return gLake->precipitation.density;
-    };
     gSceneFrame.DrawPrecipitation = [](GS3DBuffer* buffer) {
         if (gLake != nullptr) gLake->precipitation.Draw(buffer);
     };

@@ -55,7 +55,7 @@ TEST_F(AnglerHooksTest, TheCamerasSpecialViewsAreTheFreeLookAndTheFishView) {
     EXPECT_FALSE(fishing::gFishHooks.CameraFishView(&at));
 
     world::gCameraHooks.SetCameraAway(true);
-    EXPECT_TRUE(fishing::gCasterHooks.CameraFreeLook());
+    EXPECT_TRUE(fishing::gCasterPrefs.cameraAway);
     camera->specialViewActive = 1;
     camera->position = {4, 5, -1};
     ASSERT_TRUE(fishing::gFishHooks.CameraFishView(&at));
@@ -65,7 +65,7 @@ TEST_F(AnglerHooksTest, TheCamerasSpecialViewsAreTheFreeLookAndTheFishView) {
     camera->specialViewActive = 0;
     EXPECT_FALSE(fishing::gFishHooks.CameraFishView(&at));
     camera->FollowView();
-    EXPECT_FALSE(fishing::gCasterHooks.CameraFreeLook());
+    EXPECT_FALSE(fishing::gCasterPrefs.cameraAway);
     world::DestroyGameCameraForTesting();
     fishing::gFishHooks = fishHooks;
 }

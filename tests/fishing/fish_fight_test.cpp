@@ -464,7 +464,7 @@ TEST_F(FishFightTest, ASplashThrowsTheHookOnSlackLine) {
             pole->slack = c.slack;
             gCatch.experience[3] = c.fightExperience;
             fish.requestedState = c.requested;
-            fishing::gRodHooks.FishSurfaceSplash(&fish);
+            fish.SurfaceSplash();
             ASSERT_EQ(fish.requestedState, c.thrown ? FishState::kLost : c.requested) << c.slack;
             ASSERT_EQ(lure.list == &world::GameObjectList, c.thrown);
             ASSERT_EQ(gRecord.stopped.size(), c.thrown ? 2u : 0u);

@@ -14,6 +14,7 @@
 #include "fishing/lure.h"
 #include "fishing/pole.h"
 #include "fishing/species.h"
+#include "fishing/strike.h"
 #include "fishing_fixture.h"
 #include "lure_fixture.h"
 #include "mkdata/mkdata.h"
@@ -30,11 +31,23 @@ struct FakeWorld {
     f32 level = 0.0f;
     f32 lowest = 0.0f, highest = 0.0f;
     bool transparent = false;
-    i32 handOver = 0;
     i32 skill = 0;
     Point3F boat{0, 0, 0};
 };
 FakeWorld gWorld;
+
+// The fake lake's water, which every fish of these tests swims in.
+class FakeWater : public FishWater {
+public:
+    f32 DepthAt(f32 x, f32 y) const override { return gWorld.depth(x, y); }
+    f32 Level() const override { return gWorld.level; }
+    void HeightRange(f32* lowest, f32* highest) const override {
+        *lowest = gWorld.lowest;
+        *highest = gWorld.highest;
+    }
+    bool Transparent() const override { return gWorld.transparent; }
+};
+const FakeWater kFakeWater;
 
 f32 Length(const Point3F& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
@@ -43,15 +56,7 @@ protected:
     void SetUp() override {
         world::ResetSceneObjectsForTesting();
         gWorld = FakeWorld{};
-        gFishMotionHooks = FishMotionHooks{};
-        gFishMotionHooks.DepthAt = [](f32 x, f32 y) { return gWorld.depth(x, y); };
-        gFishMotionHooks.WaterLevel = [] { return gWorld.level; };
-        gFishMotionHooks.WaterHeightRange = [](f32* lowest, f32* highest) {
-            *lowest = gWorld.lowest;
-            *highest = gWorld.highest;
-        };
-        gFishMotionHooks.WaterTransparent = [] { return gWorld.transparent; };
-        gFishMotionHooks.HandOverCounter = [] { return gWorld.handOver; };
+        gFight = FightValues{};
         gFishHooks = FishHooks{};
         gFishHooks.SkillLevel = [] { return gWorld.skill; };
         gFishHooks.BoatPosition = [] { return gWorld.boat; };
@@ -70,7 +75,7 @@ protected:
         gPole = nullptr;
         gActiveFish = nullptr;
         gFishHooks = FishHooks{};
-        gFishMotionHooks = FishMotionHooks{};
+        gFight = FightValues{};
         world::ResetSceneObjectsForTesting();
     }
 
@@ -79,6 +84,7 @@ protected:
     Fish* MakeFish(Point3F at, Point3F velocity = {0, 0, 0}, f32 dt = 0.05f) {
         fish_.push_back(std::make_unique<Fish>());
         Fish* f = fish_.back().get();
+        f->water = &kFakeWater;
         f->radius = 0.3f;
         f->position = f->previousPosition = at;
         f->velocity = f->previousVelocity = velocity;
@@ -128,8 +134,8 @@ TEST(FishMotionAngles, ApproachAngleTakesTheShorterWayAndSnaps) {
 TEST_F(FishMotionTest, BottomHeightIsTheLevelLessTheDepthThere) {
     gWorld.level = 30.0f;
     gWorld.depth = [](f32 x, f32) { return x; };
-    EXPECT_FLOAT_EQ(BottomHeightAt(Point3F{4.0f, 0, 0}), 26.0f);
-    EXPECT_FLOAT_EQ(BottomHeightAt(Point3F{-1.0f, 0, 0}), 31.0f);  // dry ground above the level
+    EXPECT_FLOAT_EQ(BottomHeightAt(kFakeWater, Point3F{4.0f, 0, 0}), 26.0f);
+    EXPECT_FLOAT_EQ(BottomHeightAt(kFakeWater, Point3F{-1.0f, 0, 0}), 31.0f);  // dry ground above the level
 }
 
 // ---- the motion step ----------------------------------------------------------------------
@@ -357,7 +363,7 @@ TEST_F(FishMotionTest, AStrikingFishIsHeldAtTheLureForTheHandOverFrame) {
     gLure = lure_.get();
     gLure->position = Point3F{4.0f, 5.0f, -1.0f};
     for (i32 counter : {2, 1, 0}) {
-        gWorld.handOver = counter;
+        gFight.handOver = counter;
         Fish* f = MakeFish({0, 0, -1.0f}, {0, 1.0f, 0}, 0.05f);
         f->state = FishState::kHooked;
         f->stamina = 100.0f;
@@ -692,6 +698,7 @@ TEST_F(FishMotionTest, AHoveringFishIsStartledWhenTheLureTouchesIt) {
     for (const Case& c : cases) {
         fish_.push_back(std::make_unique<Fish>("largemth1.qvx"));
         Fish* f = fish_.back().get();
+        f->water = &kFakeWater;
         f->position = Point3F{10, 10, -2};
         f->radius = 0.5f;
         f->state = FishState::kIdle;
@@ -736,20 +743,21 @@ TEST_F(FishMotionTest, YawFollowsTheCourseAndPitchStepsTowardTheClimb) {
         EXPECT_NEAR(f->rotation.x, c.expectPitch, 1e-5f) << c.what;
         EXPECT_FLOAT_EQ(f->rotation.y, 0.0f) << c.what;
     }
-    // In the fight the attitude is the fight's own.
-    static i32 calls;
-    calls = 0;
-    gFishMotionHooks.FightAttitude = [](Fish*) { ++calls; };
-    Fish* hooked = MakeFish({0, 0, -2}, {1, 0, 0}, 0.1f);
-    hooked->state = FishState::kHooked;
-    hooked->rotation.z = 0.3f;
-    hooked->UpdateOrientation();
-    EXPECT_EQ(calls, 1);
-    EXPECT_FLOAT_EQ(hooked->rotation.z, 0.3f);
-    // Without it the fighting fish follows its course as a free one does.
-    gFishMotionHooks.FightAttitude = nullptr;
-    hooked->UpdateOrientation();
-    EXPECT_NEAR(hooked->rotation.z, -kPi / 2, 1e-5f);
+    // In the fight the attitude is the fight's own: a hooked fish in a jump
+    // spins (a free fish never rolls), a landed one follows its course.
+    gFight.jumpPhase = 2;
+    gFight.jumpRollRate = 3.0f;
+    Fish* jumping = MakeFish({0, 0, 0.5f}, {1, 0, 0}, 0.1f);
+    jumping->state = FishState::kHooked;
+    jumping->stamina = 50.0f;
+    jumping->UpdateOrientation();
+    EXPECT_NEAR(jumping->rotation.y, 0.3f, 1e-5f);
+    Fish* landed = MakeFish({0, 0, 0.5f}, {1, 0, 0}, 0.1f);
+    landed->state = FishState::kLanding;
+    landed->rotation.z = 0.3f;
+    landed->UpdateOrientation();
+    EXPECT_NEAR(landed->rotation.z, -kPi / 2, 1e-5f);
+    EXPECT_FLOAT_EQ(landed->rotation.y, 0.0f);
 }
 
 // ---- animation and shadow -----------------------------------------------------------------

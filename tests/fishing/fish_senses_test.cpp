@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fishing/fish.h"
+#include "fishing/fishmanager.h"
 #include "fishing/lure.h"
 #include "fishing/pole.h"
 #include "fishing/species.h"
@@ -21,7 +22,6 @@ struct FakePlayer {
     i32 skill = 0;
     i32 experience[4] = {0, 0, 0, 0};  // splash, strike, hook-set, fight
     i32 castType = 5;
-    FishColourBand band{};
     bool splashing = false;
     i32 coverPicks = 0;
 };
@@ -37,6 +37,13 @@ i32 FamilyOf(i32 model) {
     return 5;
 }
 
+// The population's colour of the day and its colour window.
+void SetColourBand(i32 colour, i32 start, i32 width) {
+    gFishPopulation.clarityValue = colour;
+    gFishPopulation.clarityBase = start;
+    gFishPopulation.clarityWidth = width;
+}
+
 class FishTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -45,7 +52,7 @@ protected:
         gFishHooks.SkillLevel = [] { return gPlayer.skill; };
         gFishHooks.Experience = [](FishExperience which) { return gPlayer.experience[static_cast<i32>(which)]; };
         gFishHooks.CastType = [] { return gPlayer.castType; };
-        gFishHooks.ColourBand = [] { return gPlayer.band; };
+        gFishPopulation = FishPopulation{};
         gFishHooks.LureSplashing = [] { return gPlayer.splashing; };
         gFishHooks.PickCoverPoint = [](Fish*, world::Object*) { ++gPlayer.coverPicks; };
         gFishRandom.state = 1;
@@ -70,6 +77,7 @@ protected:
         gPole = pole_.get();
     }
     void TearDown() override {
+        gFishPopulation = FishPopulation{};
         fish_.clear();
         gLure = nullptr;
         gPole = nullptr;
@@ -204,7 +212,7 @@ TEST_F(FishTest, NoticeStepBuildsInterestFromTheScene) {
         {"trailer off the window", 1, 50, 35, 0, 0, 2, 0, 20, 3, 5 - 20 - 20 + 3 + 10},
     };
     gPlayer.castType = 0;  // no splash radius: any lure distance counts as far
-    gPlayer.band = FishColourBand{11, 10, 3};
+    SetColourBand(11, 10, 3);
     lake_->weather.waterClarity = 3;
     gFishSenses.lureDistance = 5.0f;
     gFishSenses.lureRange = 5.0f;
@@ -228,7 +236,7 @@ TEST_F(FishTest, NoticeStepBuildsInterestFromTheScene) {
 TEST_F(FishTest, NoticeStepAtTheWaterAndTheLine) {
     gPlayer.skill = 1;
     gPlayer.experience[1] = 50;
-    gPlayer.band = FishColourBand{11, 10, 3};
+    SetColourBand(11, 10, 3);
     SetLure(35, 0);
     lure_->mainColour = 11;
     lure_->attractant = 1;  // 5 + 12 + 8 (second colour 11) + 25 + 1 + 10 = from 0, less the line

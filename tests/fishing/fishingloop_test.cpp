@@ -33,38 +33,43 @@ LoopWorld gW;
 
 void Log(const std::string& s) { gW.log.push_back(s); }
 
+// Fishing objects that only log what the loop asks of them.
+class LoggedObjects : public FishingObjects {
+public:
+    void CreateBoat() const override { Log("boat"); }
+    void PlaceBoat(f32) const override { Log("place boat"); }
+    void ApplyLakePalette() const override { Log("palette"); }
+    bool CasterExists() const override { return gW.casterExists; }
+    void CreateCaster(i32 g, i32 v) const override { Log("caster " + std::to_string(g) + " " + std::to_string(v)); }
+    bool PoleExists() const override { return gW.poleExists; }
+    void CreatePole() const override { Log("rod"); }
+    bool MarkerExists() const override { return gW.markerExists; }
+    void CreateMarker() const override { Log("marker"); }
+    bool LureExists() const override { return gW.lureExists; }
+    void CreateFishManager() const override { Log("fish manager"); }
+    void CreateFishingLine() const override { Log("line"); }
+    void CreateSky() const override { Log("sky"); }
+    void CreateWater() const override { Log("water"); }
+    void RefreshCasterAndCamera() const override { Log("refresh"); }
+    void ResetLureToRodTip() const override { Log("lure to rod tip"); }
+    void DestroyCaster(bool motion) const override { Log(motion ? "-caster and motion" : "-caster"); }
+    void UnlinkFishManager() const override { Log("unlink fish manager"); }
+    void DestroyFishManager() const override { Log("-fish manager"); }
+    void DestroyPole() const override { Log("-rod"); }
+    void DestroyMarker() const override { Log("-marker"); }
+    void DestroyFishingLine() const override { Log("-line"); }
+    bool EnterLake(const char* name) const override {
+        Log(std::string("enter ") + name);
+        return true;
+    }
+};
+const LoggedObjects kLogged;
+
 class FishingLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetHeadlessHost(100000);
         gW = LoopWorld{};
-        FishingObjectHooks& o = gFishingObjects;
-        o.CreateBoat = [] { Log("boat"); };
-        o.PlaceBoat = [](f32) { Log("place boat"); };
-        o.ApplyLakePalette = [] { Log("palette"); };
-        o.CasterExists = [] { return gW.casterExists; };
-        o.CreateCaster = [](i32 g, i32 v) { Log("caster " + std::to_string(g) + " " + std::to_string(v)); };
-        o.PoleExists = [] { return gW.poleExists; };
-        o.CreatePole = [] { Log("rod"); };
-        o.MarkerExists = [] { return gW.markerExists; };
-        o.CreateMarker = [] { Log("marker"); };
-        o.LureExists = [] { return gW.lureExists; };
-        o.CreateFishManager = [] { Log("fish manager"); };
-        o.CreateFishingLine = [] { Log("line"); };
-        o.CreateSky = [] { Log("sky"); };
-        o.CreateWater = [] { Log("water"); };
-        o.RefreshCasterAndCamera = [] { Log("refresh"); };
-        o.ResetLureToRodTip = [] { Log("lure to rod tip"); };
-        o.DestroyCaster = [](bool motion) { Log(motion ? "-caster and motion" : "-caster"); };
-        o.UnlinkFishManager = [] { Log("unlink fish manager"); };
-        o.DestroyFishManager = [] { Log("-fish manager"); };
-        o.DestroyPole = [] { Log("-rod"); };
-        o.DestroyMarker = [] { Log("-marker"); };
-        o.DestroyFishingLine = [] { Log("-line"); };
-        o.EnterLake = [](const char* name) {
-            Log(std::string("enter ") + name);
-            return true;
-        };
         sound_.emplace();
         sound_->onStop = [](i32 id) { Log("stop " + std::to_string(id)); };
         gFishingMedia = FishingMediaHooks{};
@@ -94,7 +99,6 @@ protected:
     void TearDown() override {
         world::gLake = nullptr;
         CurrentLoop = &gMainProgramLoop;
-        gFishingObjects = DefaultFishingObjectHooks();
         gFishingMedia = FishingMediaHooks{};
         sound_.reset();
         gFishingLoopHooks = FishingLoopHooks{};
@@ -138,7 +142,7 @@ TEST_F(FishingLoopTest, StopFishingDestroysInOrderPerMode) {
         SCOPED_TRACE(c.mode);
         gW.log.clear();
         CurrentLoop = &gFishingLoop;
-        StopFishing(c.mode);
+        StopFishing(c.mode, kLogged);
         EXPECT_EQ(gW.log, c.log);
         EXPECT_EQ(CurrentLoop, &gMainProgramLoop);
     }
@@ -146,15 +150,15 @@ TEST_F(FishingLoopTest, StopFishingDestroysInOrderPerMode) {
 
 TEST_F(FishingLoopTest, StopFishingKeepsTheDepthSounderToReopenOnlyForViews) {
     gFishingLoopHooks.InterfaceOpen = [](i32 id) { return id == kDepthSounderInterface; };
-    StopFishing(StopMode::kNavigationMap);
+    StopFishing(StopMode::kNavigationMap, kLogged);
     EXPECT_TRUE(ReopenDepthSounder);
-    StopFishing(StopMode::kMenus);
+    StopFishing(StopMode::kMenus, kLogged);
     EXPECT_FALSE(ReopenDepthSounder);
 }
 
 TEST_F(FishingLoopTest, StartFishingOnTheCurrentLakeMakesTheMissingObjectsInOrder) {
     MakeLake(10, 0, 0);
-    StartFishing("SAMPLE", false);
+    StartFishing("SAMPLE", false, kLogged);
     const std::vector<std::string> all = {"boat",         "place boat", "palette", "caster 2 3", "rod",
                                           "marker",       "lure 63203", "panel",   "fish manager", "line",
                                           "sky",          "water",      "refresh", "load lake sounds"};
@@ -163,7 +167,7 @@ TEST_F(FishingLoopTest, StartFishingOnTheCurrentLakeMakesTheMissingObjectsInOrde
 
     gW.log.clear();
     gW.casterExists = gW.poleExists = gW.markerExists = gW.lureExists = true;
-    StartFishing(nullptr, false);
+    StartFishing(nullptr, false, kLogged);
     const std::vector<std::string> kept = {"boat",  "place boat", "palette", "panel",   "fish manager",
                                            "line",  "sky",        "water",   "refresh", "load lake sounds"};
     EXPECT_EQ(gW.log, kept);
@@ -186,7 +190,7 @@ TEST_F(FishingLoopTest, StartFishingEntersTheLakeWhenNewOrRebuilt) {
         world::gLake = nullptr;
         if (c.lake) MakeLake(10, 0, 0);
         gW.log.clear();
-        StartFishing(c.name, c.rebuild);
+        StartFishing(c.name, c.rebuild, kLogged);
         ASSERT_GE(gW.log.size(), 2u);
         EXPECT_EQ(gW.log[0], c.entered);
         EXPECT_EQ(gW.log[1], "refresh");
@@ -267,7 +271,7 @@ TEST_F(FishingLoopTest, AFrameStepsTheSceneBeforeTheCamera) {
 TEST_F(FishingLoopTest, VKeyTogglesOncePerPress) {
     auto press = [](bool down) {
         win::layer::InjectKey('V', down);
-        ReadViewKey();
+        ReadViewKey(kLogged);
     };
     gW.cameraView = 0;
     press(true);

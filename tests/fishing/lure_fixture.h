@@ -102,9 +102,6 @@ protected:
         lure = new fishing::Lure(kLureShape);
         lure->depthAt = FakeLakeDepth;
         fishing::gLure = lure;
-        // The marker keeps within the angler's reach, as the installed hooks
-        // have it.
-        fishing::gMarkerHooks.CastReach = [] { return fishing::gCaster != nullptr ? fishing::gCaster->castRange : 0.0f; };
     }
     void TearDown() override {
         delete fishing::gLure;
@@ -118,7 +115,6 @@ protected:
         fishing::gFishingMedia = {};
         sound.reset();
         fishing::gPoleSettings = {};
-        fishing::gMarkerHooks = {};
         // The fake lake's answers (its far-off camera above all) go with it.
         world::gLakeView = {};
         GameDirTest::TearDown();

@@ -16,7 +16,6 @@
 
 namespace {
 
-using fishing::gMarkerHooks;
 using fishing::Marker;
 using reeltest::gRecord;
 
@@ -31,6 +30,28 @@ GSBuffer* ViewTag() { return reinterpret_cast<GSBuffer*>(gViewTag); }
 i32 gPanelEvents = 0;
 i32 gHidden = 0, gShown = 0;
 f32 gReach = 27.432f;
+i32 gPlacedX = -1, gPlacedY = -1;
+
+// The test's view: its camera, a tagged buffer, the reach it sets, the fake
+// lake's depth; it counts the panel's cast events and the windows hidden and
+// shown, and keeps the last point put on the screen.
+class TestView : public fishing::MarkerView {
+public:
+    f32 CastReach() const override { return gReach; }
+    void HideChildWindows() const override { ++gHidden; }
+    void ShowChildWindows() const override { ++gShown; }
+    void SendPanelEvent(u32 id, u32 event) const override {
+        if (id == 22010 && event == 1) ++gPanelEvents;
+    }
+    GSBuffer* ViewBuffer() const override { return ViewTag(); }
+    GS3DCamera* ViewCamera() const override { return gCamera; }
+    f32 DepthAt(f32, f32) const override { return gRecord.depth; }
+    void ViewToScreen(i32* x, i32* y) const override {
+        gPlacedX = *x;
+        gPlacedY = *y;
+    }
+};
+const TestView kView;
 
 class MarkerTest : public reeltest::ReelTest {
 protected:
@@ -43,15 +64,6 @@ protected:
         gCamera = camera.get();
         gPanelEvents = gHidden = gShown = 0;
         gReach = 27.432f;
-        gMarkerHooks.ViewCamera = []() -> GS3DCamera* { return gCamera; };
-        gMarkerHooks.ViewBuffer = []() -> GSBuffer* { return ViewTag(); };
-        gMarkerHooks.CastReach = [] { return gReach; };
-        gMarkerHooks.SendPanelEvent = [](u32 id, u32 event) {
-            if (id == 22010 && event == 1) ++gPanelEvents;
-        };
-        gMarkerHooks.HideChildWindows = [] { ++gHidden; };
-        gMarkerHooks.ShowChildWindows = [] { ++gShown; };
-        gMarkerHooks.ViewToScreen = [](i32*, i32*) {};
         gScreenHooks = {};
     }
     void TearDown() override {
@@ -82,6 +94,7 @@ TEST_F(MarkerTest, StartsHidden15MetresOutAtTheHeadingPlus12Degrees) {
         boat.rotation.z = c.heading;
         fishing::gBoat = &boat;
         Marker marker(Marker::kShapeName);
+        marker.view = &kView;
         fishing::gBoat = nullptr;
         const f32 bearing = c.heading + 0.20943952f;
         EXPECT_NEAR(marker.position.x, c.boat.x - std::sin(bearing) * 15.0f, 1e-4f);
@@ -113,6 +126,7 @@ TEST_F(MarkerTest, ClampToCastRangeKeepsTheMarkerWithinTheHorizontalReach) {
         {1.0f, {5, 0, 0}, {0, 0, 0}},                             // the rod higher than the line is long
     };
     Marker marker(nullptr);
+    marker.view = &kView;
     for (const Case& c : cases) {
         gReach = c.reach;
         marker.position = c.marker;
@@ -144,7 +158,7 @@ TEST_F(MarkerTest, WorldToViewPointProjectsAndClampsIntoTheView) {
     };
     for (const Case& c : cases) {
         i32 x = -1, y = -1;
-        fishing::WorldToViewPoint(c.point, &x, &y);
+        fishing::WorldToViewPoint(gCamera, c.point, &x, &y);
         EXPECT_GE(x, 0);
         EXPECT_LE(x, 640);
         EXPECT_GE(y, 0);
@@ -156,7 +170,7 @@ TEST_F(MarkerTest, WorldToViewPointProjectsAndClampsIntoTheView) {
     }
     // A point off to the right and below lands right of and below the centre.
     i32 x = 0, y = 0;
-    fishing::WorldToViewPoint({2, 20, 8}, &x, &y);
+    fishing::WorldToViewPoint(gCamera, {2, 20, 8}, &x, &y);
     EXPECT_GT(x, 320);
     EXPECT_GT(y, 240);
 }
@@ -165,10 +179,11 @@ TEST_F(MarkerTest, WorldToViewPointProjectsAndClampsIntoTheView) {
 TEST_F(MarkerTest, PickFindsTheWaterPointUnderTheMouse) {
     camera->rotation = {-0.4f, 0, 0.3f};  // looking down and to the left
     Marker marker(nullptr);
+    marker.view = &kView;
     const Point3F targets[] = {{-3, 20, 0}, {-10, 30, 0}, {-2, 12, 0}};
     for (const Point3F& t : targets) {
         i32 x = 0, y = 0;
-        fishing::WorldToViewPoint(t, &x, &y);
+        fishing::WorldToViewPoint(gCamera, t, &x, &y);
         ASSERT_GT(x, 0);
         ASSERT_LT(x, 640);
         ASSERT_GT(y, 0);
@@ -194,6 +209,7 @@ TEST_F(MarkerTest, RightClickDropsTheMarkerUnlessOnThePanelOrWhileCasting) {
     fishing::gPole->position = {0, 0, 1};
     gScreenHooks.ControlPanelHeight = [] { return 80; };
     Marker marker(Marker::kShapeName);
+    marker.view = &kView;
     const Point3F start = marker.position;
 
     // On the control panel strip: nothing.
@@ -215,7 +231,7 @@ TEST_F(MarkerTest, RightClickDropsTheMarkerUnlessOnThePanelOrWhileCasting) {
     marker.Update();
     EXPECT_EQ(marker.objectFlags & world::ObjectFlag::kNoDraw, 0u);
     i32 x = 0, y = 0;
-    fishing::WorldToViewPoint(marker.position, &x, &y);
+    fishing::WorldToViewPoint(gCamera, marker.position, &x, &y);
     EXPECT_NEAR(x, 300, 1);
     EXPECT_NEAR(y, 300, 1);
     EXPECT_NEAR(marker.position.z, 0.0f, 1e-4f);
@@ -225,11 +241,12 @@ TEST_F(MarkerTest, RightClickDropsTheMarkerUnlessOnThePanelOrWhileCasting) {
 TEST_F(MarkerTest, HoverSpinsTheMarkerAndALeftPressGrabsIt) {
     camera->rotation = {-0.5f, 0, 0};
     Marker marker(Marker::kShapeName);
+    marker.view = &kView;
     marker.position = {0, 15, 0};
     marker.objectFlags &= ~world::ObjectFlag::kNoDraw;
     marker.UpdateTransform();
     i32 x = 0, y = 0;
-    fishing::WorldToViewPoint(marker.position, &x, &y);
+    fishing::WorldToViewPoint(gCamera, marker.position, &x, &y);
 
     Mouse(x, y);
     for (int i = 0; i < 3; ++i) marker.Update();
@@ -257,7 +274,7 @@ TEST_F(MarkerTest, HoverSpinsTheMarkerAndALeftPressGrabsIt) {
     marker.Update();
     EXPECT_EQ(marker.dragging, 1);
     i32 mx = 0, my = 0;
-    fishing::WorldToViewPoint(marker.position, &mx, &my);
+    fishing::WorldToViewPoint(gCamera, marker.position, &mx, &my);
     EXPECT_NEAR(mx, x + 40, 1);
     EXPECT_NEAR(my, y + 20, 1);
     Mouse(x + 40, y + 20, 0);
@@ -270,6 +287,7 @@ TEST_F(MarkerTest, HoverSpinsTheMarkerAndALeftPressGrabsIt) {
 
 TEST_F(MarkerTest, ALeftClickOnTheWaterWithoutAMarkerCasts) {
     Marker marker(Marker::kShapeName);
+    marker.view = &kView;
     Mouse(320, 300, GSBUTTON_PRESSED | GSBUTTON_DOWN);
     marker.Update();
     EXPECT_EQ(gPanelEvents, 1);
@@ -303,13 +321,9 @@ TEST_F(MarkerTest, CreateMakesOneMarkerAndTheShellSeesIt) {
 // The cursor goes onto the marker, or to the view's centre for a coordinate
 // the projection put on the view's edge.
 TEST_F(MarkerTest, CursorIsPlacedOnTheMarkerOrTheViewCentre) {
-    static i32 placedX, placedY;
-    gMarkerHooks.ViewToScreen = [](i32* x, i32* y) {
-        placedX = *x;
-        placedY = *y;
-    };
     fishing::CreateMarker();
     ASSERT_NE(fishing::gMarker, nullptr);
+    fishing::gMarker->view = &kView;
     struct Case {
         Point3F at;
         bool centreX, centreY;
@@ -323,11 +337,11 @@ TEST_F(MarkerTest, CursorIsPlacedOnTheMarkerOrTheViewCentre) {
     for (const Case& c : cases) {
         fishing::gMarker->position = c.at;
         i32 x = 0, y = 0;
-        fishing::WorldToViewPoint(c.at, &x, &y);
-        placedX = placedY = -1;
+        fishing::WorldToViewPoint(gCamera, c.at, &x, &y);
+        gPlacedX = gPlacedY = -1;
         fishing::PlaceCursorOnMarker();
-        EXPECT_EQ(placedX, c.centreX ? 320 : x) << c.at.x << "," << c.at.z;
-        EXPECT_EQ(placedY, c.centreY ? 240 : y) << c.at.x << "," << c.at.z;
+        EXPECT_EQ(gPlacedX, c.centreX ? 320 : x) << c.at.x << "," << c.at.z;
+        EXPECT_EQ(gPlacedY, c.centreY ? 240 : y) << c.at.x << "," << c.at.z;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "fishing/caster.h"
 #include "fishing/fishmanager.h"
+#include "fishing/strike.h"
 #include "reel_fixture.h"
 
 namespace {
@@ -224,11 +225,9 @@ TEST_F(FightTest, AFishAtTheSurfaceIsHeldDownUnlessItJumps) {
         f->top = f->position.z + 0.2f;
         f->bottom = f->position.z - 0.2f;
     };
-    static bool gJumping;
-    gRodHooks.FightInJump = [] { return gJumping; };
     const auto mark = [&] { return fish.bottom + (fish.top - fish.bottom) * 0.47619048f; };
     for (bool jumping : {false, true}) {
-        gJumping = jumping;
+        fishing::gFight.jumpPhase = jumping ? 2 : 0;
         fish.position = {0, 10, 0.1f};
         fish.stamina = 100;
         pole->surfaceFlag = 1;
@@ -243,6 +242,7 @@ TEST_F(FightTest, AFishAtTheSurfaceIsHeldDownUnlessItJumps) {
         }
         EXPECT_EQ(pole->surfaceFlag, 0);
     }
+    fishing::gFight.jumpPhase = 0;
     gFishHooks = fishing::FishHooks{};
 }
 

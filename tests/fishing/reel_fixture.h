@@ -89,8 +89,6 @@ protected:
         };
         fishing::gRodHooks.GenericText = [](i32 n) -> const char* { return n == 8 ? gRecord.genericText : nullptr; };
         fishing::gRodHooks.Random = [] { return gRecord.random; };
-        fishing::gMarkerHooks = {};
-        fishing::gMarkerHooks.DepthAt = [](f32, f32) { return gRecord.depth; };
         gCareerHooks = {};
         gCareerHooks.PlayerSkillLevel = [] { return gRecord.skill; };
         gInput = InputState{};
@@ -104,7 +102,6 @@ protected:
         fishing::gCaster = nullptr;
         fishing::gFishHooks = fishing::FishHooks{};
         fishing::gRodHooks = {};
-        fishing::gMarkerHooks = {};
         fishing::gFishingMedia = {};
         sound.reset();
         gCareerHooks = {};

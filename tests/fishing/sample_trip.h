@@ -68,15 +68,12 @@ struct SavedHooks {
     AppFishingHooks appFishing = gFishingHooks;
     AppScreenHooks appScreens = gScreenHooks;
     fishing::FishHooks fish = fishing::gFishHooks;
-    fishing::FishMotionHooks fishMotion = fishing::gFishMotionHooks;
     fishing::FishingLoopHooks loop = fishing::gFishingLoopHooks;
-    fishing::FishingObjectHooks objects = fishing::gFishingObjects;
     fishing::RodHooks rod = fishing::gRodHooks;
     fishing::PoleHooks pole = fishing::gPoleHooks;
     fishing::PoleSettings poleSettings = fishing::gPoleSettings;
     fishing::FightHooks fight = fishing::gFightHooks;
     fishing::LureHooks lure = fishing::gLureHooks;
-    fishing::MarkerHooks marker = fishing::gMarkerHooks;
     fishing::CasterHooks caster = fishing::gCasterHooks;
     fishing::BoatHooks boat = fishing::gBoatHooks;
 
@@ -92,15 +89,12 @@ struct SavedHooks {
         gFishingHooks = appFishing;
         gScreenHooks = appScreens;
         fishing::gFishHooks = fish;
-        fishing::gFishMotionHooks = fishMotion;
         fishing::gFishingLoopHooks = loop;
-        fishing::gFishingObjects = objects;
         fishing::gRodHooks = rod;
         fishing::gPoleHooks = pole;
         fishing::gPoleSettings = poleSettings;
         fishing::gFightHooks = fight;
         fishing::gLureHooks = lure;
-        fishing::gMarkerHooks = marker;
         fishing::gCasterHooks = caster;
         fishing::gBoatHooks = boat;
     }

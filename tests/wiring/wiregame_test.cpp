@@ -38,7 +38,6 @@ const LeftAtStart kLeftAtStart[] = {
     // The flag's source is left open (true: the camera follows the lure).
     {"no producer: the camera's follow-the-lure flag has no source of its own; true follows the lure",
      {"CasterHooks.FollowLure"}},
-    {"starts as the game's own answer: the interface's hotspot event", {"MarkerHooks.SendPanelEvent"}},
     // The table's definition (its constructor or its initialiser) already
     // gives the game's answer, reaching the layers below directly.
     {"starts as the game's own answer",
@@ -46,26 +45,11 @@ const LeftAtStart kLeftAtStart[] = {
       "BoatHooks.NavigationMapCurrent", "BoatHooks.BoatDrift", "BoatHooks.DepthAt",
       "CameraHooks.ControlPanelHasInterface", "CameraHooks.NavigationMapOpen", "CameraHooks.WaterTransparent",
       "CameraHooks.DepthAt", "CameraHooks.WaterHeightAt", "CameraHooks.WaterHeightRange",
-      "FishHooks.AnglerPosition", "FishHooks.LureInWater", "FishHooks.DepthAt",
-      "FishHooks.WaterHeightAt", "FishHooks.WaterHeightRange", "FishMotionHooks.DepthAt", "FishMotionHooks.WaterLevel",
-      "FishMotionHooks.WaterHeightRange", "FishMotionHooks.WaterTransparent", "FishingObjectHooks.CreateBoat",
-      "FishingObjectHooks.PlaceBoat", "FishingObjectHooks.ApplyLakePalette", "FishingObjectHooks.CasterExists",
-      "FishingObjectHooks.CreateCaster", "FishingObjectHooks.PoleExists", "FishingObjectHooks.CreatePole",
-      "FishingObjectHooks.MarkerExists", "FishingObjectHooks.CreateMarker", "FishingObjectHooks.LureExists",
-      "FishingObjectHooks.CreateFishManager", "FishingObjectHooks.CreateFishingLine", "FishingObjectHooks.CreateSky",
-      "FishingObjectHooks.CreateWater", "FishingObjectHooks.RefreshCasterAndCamera",
-      "FishingObjectHooks.ResetLureToRodTip", "FishingObjectHooks.DestroyCaster",
-      "FishingObjectHooks.UnlinkFishManager", "FishingObjectHooks.DestroyFishManager",
-      "FishingObjectHooks.DestroyPole", "FishingObjectHooks.DestroyMarker", "FishingObjectHooks.DestroyFishingLine",
-      "FishingObjectHooks.EnterLake", "FrontEndHooks.PlayMovie", "FrontEndHooks.OpenPlayerInfo",
-      "JoystickGameHooks.ExecuteCommand",
-      "MarkerHooks.ViewBuffer", "MarkerHooks.ViewCamera", "MarkerHooks.DepthAt", "MarkerHooks.ViewToScreen",
-      "RodHooks.StepFish", "RodHooks.Random",
-      "TournamentHooks.Command", "TournamentHooks.PeriodStart",
+      "FishHooks.AnglerPosition", "FishHooks.LureInWater", "FishHooks.DepthAt", "FishHooks.WaterHeightAt",
+      "FishHooks.WaterHeightRange", "FrontEndHooks.PlayMovie", "FrontEndHooks.OpenPlayerInfo",
+      "JoystickGameHooks.ExecuteCommand", "RodHooks.StepFish", "RodHooks.Random", "TournamentHooks.Command",
+      "TournamentHooks.PeriodStart",
       "TournamentHooks.Deadline", "TournamentHooks.SetPeriodStart", "TournamentHooks.SetDeadline"}},
-    {"starts as the game's own answer: the main 3D buffer, hardware one while hardware rendering is on",
-     {"LakeTerrainHooks.RenderBuffer"}},
-    {"starts as the game's own answer: the frame's game milliseconds", {"LakeTerrainHooks.GameTime"}},
     {"null stands for the game's own answer, which the caller makes itself; only tests put another here",
      {"ViewHostHooks.Milliseconds",
       "ViewHostHooks.SetSystemCursor"}},
@@ -78,10 +62,7 @@ const LeftAtStart kLeftAtStart[] = {
 // Tables written only from their own layer, on their way to plain calls:
 // their entries are neither marked optional nor given reporting defaults.
 const std::set<std::string> kPlainCallsPending = {
-    "FishManagerHooks", "FishMotionHooks", "FishingObjectHooks", "LureWorldHooks", "MarkerHooks", "ReadoutEnv",
-    "SimPanelEnv", "SimPanelStripEnv", "ThrottleHooks", "TravelHooks", "LakeTerrainHooks", "MovieHooks",
-    "GSGameHooks", "GSMenuGameHooks", "NetHooks", "ChatNetHooks", "ChatScreenHooks", "MessagesWindowHooks",
-    "MpScreenHooks", "FishingMediaHooks", "AppMediaHooks"};
+    "SimPanelEnv", "SimPanelStripEnv", "GSGameHooks", "GSMenuGameHooks", "FishingMediaHooks", "AppMediaHooks"};
 
 // Required entries whose start value is not a reporting default, with the reason.
 const LeftAtStart kNotReporting[] = {

@@ -154,8 +154,8 @@ TEST_F(LakeTest, EntryAndExitOrderLogs) {
     EXPECT_NE(gSceneFrame.RenderSky, SceneFrameHooks{}.RenderSky) << "the sky draws through the lake";
     EXPECT_STREQ(gWorldHooks.LakeName(), "Sample");
     gLake->waterLevel = 12.5f;
-    EXPECT_EQ(gLakeTerrain.WaterLevel(), 12.5f);
-    EXPECT_EQ(gLakeTerrain.CameraHeight(), 100.0f);
+    EXPECT_EQ(CurrentTerrainLake().WaterLevel(), 12.5f);
+    EXPECT_EQ(CurrentTerrainLake().CameraHeight(), 100.0f);
     EXPECT_TRUE(FileExists("Sample.LAK", false));
     EXPECT_EQ(GetDepthAt(10, 10), 0.0f) << "a terrain without a grid knows no bottom";
 

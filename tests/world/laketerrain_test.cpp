@@ -44,6 +44,22 @@ struct FakeLake {
 };
 FakeLake gLake;
 
+// The lake every terrain of these tests lies in: it answers and records as gLake says.
+class TestLake : public world::TerrainLake {
+public:
+    f32 WaterLevel() const override { return kWater; }
+    f32 CameraHeight() const override { return gLake.camera; }
+    void SetLightSide(bool above) const override { gLake.lightSides.push_back(above); }
+    void LoadSceneryCell(GridPoint p) const override { gLake.loaded.push_back(p); }
+    void UnloadSceneryCell(GridPoint p) const override { gLake.unloaded.push_back(p); }
+    void LoadWallCell(const i32 cell[2]) const override { gLake.wallCells.push_back({cell[0], cell[1]}); }
+    void ReleaseWallCell(GridPoint p) const override { gLake.wallsReleased.push_back(p); }
+    bool HasWalls() const override { return gLake.walls; }
+    GS3DBuffer* RenderBuffer() const override { return gLake.buffer; }
+    u32 GameTime() const override { return 4321u; }
+};
+const TestLake kTestLake;
+
 // A block's vertex value: image k (0 heights, 1 materials, 2 flags), block
 // position, image row (0 = the block's far edge) and column.
 using Fill = std::function<u8(i32 k, GridPoint block, i32 row, i32 column)>;
@@ -62,23 +78,10 @@ protected:
         lights.ambient[0] = 0.2f;
         lights.ambient[1] = 0.4f;
         lights.ambient[2] = 0.6f;
-        auto& h = world::gLakeTerrain;
-        h = {};
-        h.WaterLevel = [] { return kWater; };
-        h.CameraHeight = [] { return gLake.camera; };
-        h.SetLightSide = [](bool above) { gLake.lightSides.push_back(above); };
-        h.LoadSceneryCell = [](GridPoint p) { gLake.loaded.push_back(p); };
-        h.UnloadSceneryCell = [](GridPoint p) { gLake.unloaded.push_back(p); };
-        h.LoadWallCell = [](const i32 cell[2]) { gLake.wallCells.push_back({cell[0], cell[1]}); };
-        h.ReleaseWallCell = [](GridPoint p) { gLake.wallsReleased.push_back(p); };
-        h.HasWalls = [] { return gLake.walls; };
-        h.RenderBuffer = [] { return gLake.buffer; };
-        h.GameTime = [] { return 4321u; };
         WriteMaterialList();
     }
     void TearDown() override {
         terrain.reset();
-        world::gLakeTerrain = {};
         buffer.SetLightSet(nullptr);
         BlockCache::maxLoadedBlocks = -1;
         ResetResourceManagerForTesting();
@@ -125,6 +128,7 @@ protected:
         terrain.reset();
         ResetResourceManagerForTesting();
         terrain = std::make_unique<KovraTerrain>();
+        terrain->lake = &kTestLake;
         return terrain->Load(name.c_str());
     }
 
@@ -230,6 +234,7 @@ TEST_F(LakeTerrainTest, MalformedFilesAreRefused) {
     shortChunk.insert(shortChunk.end(), head.begin(), head.end());
     dir.MakeFile("Short.ter", shortChunk);
     terrain = std::make_unique<KovraTerrain>();
+    terrain->lake = &kTestLake;
     EXPECT_FALSE(terrain->Load("Cut.ter"));
     EXPECT_FALSE(terrain->Load("Short.ter"));
     EXPECT_FALSE(terrain->Load("Missing.ter"));
@@ -541,6 +546,7 @@ TEST_F(LakeTerrainTest, SaveAndLoadKeepTheImagesAndTheChunk) {
     // Saving prepared no block for drawing.
     EXPECT_TRUE(terrain->BlockRecords().empty());
     KovraTerrain copy;
+    copy.lake = &kTestLake;
     ASSERT_TRUE(copy.Load("Copy.ter"));
     EXPECT_EQ(copy.blocksX, 2);
     EXPECT_EQ(copy.blocksY, 3);
@@ -594,11 +600,16 @@ TEST(LakeTerrainSample, SampleTerrainLoadsAndEveryBlockPrepares) {
     GS3DBuffer buffer{static_cast<win::HWND>(nullptr), 16, false};
     buffer.SetLightSet(&lights);
     sBuffer = &buffer;
-    world::gLakeTerrain = {};
-    world::gLakeTerrain.WaterLevel = [] { return mkdata::kSampleTerrainWaterLevel; };
-    world::gLakeTerrain.RenderBuffer = [] { return sBuffer; };
+    // The sample lake's water level, its blocks lit in the test's buffer.
+    class SampleLake : public world::TerrainLake {
+    public:
+        f32 WaterLevel() const override { return mkdata::kSampleTerrainWaterLevel; }
+        GS3DBuffer* RenderBuffer() const override { return sBuffer; }
+    };
+    const SampleLake lake;
     {
         KovraTerrain terrain;
+        terrain.lake = &lake;
         ASSERT_TRUE(terrain.Load(mkdata::kSampleLakeTerrainName));
         ASSERT_NE(terrain.Grid()->materialList, nullptr);
         EXPECT_EQ(terrain.worldExtent[0], 1024u);
@@ -617,7 +628,6 @@ TEST(LakeTerrainSample, SampleTerrainLoadsAndEveryBlockPrepares) {
             for (i32 x = 0; x < 1016; x += 8) shore += terrain.GetTileDepthAt(static_cast<f32>(x), static_cast<f32>(y)) == 0.0f;
         EXPECT_GT(shore, 50);
     }
-    world::gLakeTerrain = {};
     buffer.SetLightSet(nullptr);
     BlockCache::maxLoadedBlocks = -1;
     ResetResourceManagerForTesting();

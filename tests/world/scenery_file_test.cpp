@@ -803,13 +803,18 @@ TEST(SceneryFileSample, SampleSceneryFitsTheSampleTerrain) {
     ResetResourceManagerForTesting();
     scenetest::InstallFakeLake();
     world::ResetSceneObjectsForTesting();
-    world::gLakeTerrain = {};
-    world::gLakeTerrain.WaterLevel = [] { return mkdata::kSampleTerrainWaterLevel; };
+    // The terrain lies at the sample lake's water level.
+    class SampleLake : public world::TerrainLake {
+    public:
+        f32 WaterLevel() const override { return mkdata::kSampleTerrainWaterLevel; }
+    };
+    const SampleLake lake;
     for (const char* n : {mkdata::kSampleTreeShape, mkdata::kSampleRockShape, mkdata::kSampleDockShape,
                           mkdata::kSampleReedsShape, mkdata::kSampleLilyPadShape})
         scenetest::RegisterBoxShape(n, "DummyTip");
     {
         KovraTerrain terrain;
+        terrain.lake = &lake;
         ASSERT_TRUE(terrain.Load(mkdata::kSampleLakeTerrainName));
         ObjectManager manager(&terrain);
         ASSERT_TRUE(manager.file.Open(mkdata::kSampleSceneryName, "rb"));
@@ -849,7 +854,6 @@ TEST(SceneryFileSample, SampleSceneryFitsTheSampleTerrain) {
         EXPECT_EQ(land, 9);
         while (all.next != nullptr) delete all.next;
     }
-    world::gLakeTerrain = {};
     world::gLakeView = {};
     BlockCache::maxLoadedBlocks = -1;
     ResetResourceManagerForTesting();

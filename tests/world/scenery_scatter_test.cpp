@@ -84,6 +84,14 @@ f32 gWaterLevel = kWater;
 world::KovraTerrain* gTerrain = nullptr;
 GS3DBuffer* gBuffer = nullptr;
 
+// The terrain's lake: its water level, its blocks lit in the test's buffer.
+class TestLake : public world::TerrainLake {
+public:
+    f32 WaterLevel() const override { return kWater; }
+    GS3DBuffer* RenderBuffer() const override { return gBuffer; }
+};
+const TestLake kLake;
+
 class ScatterTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -95,10 +103,6 @@ protected:
         RegisterShapes();
         gWaterLevel = kWater;
         gBuffer = &buffer;
-        auto& t = world::gLakeTerrain;
-        t = {};
-        t.WaterLevel = [] { return kWater; };
-        t.RenderBuffer = [] { return gBuffer; };
         auto& v = world::gLakeView;
         v = {};
         v.WaterLevel = [] { return gWaterLevel; };
@@ -123,7 +127,6 @@ protected:
         gTerrain = nullptr;
         world::ResetSceneObjectsForTesting();
         world::ResetScatterStateForTesting();
-        world::gLakeTerrain = {};
         world::gLakeView = {};
         world::gSceneryHooks = {};
         ResetResourceManagerForTesting();
@@ -168,6 +171,7 @@ protected:
         ResetResourceManagerForTesting();
         RegisterShapes();
         terrain = std::make_unique<world::KovraTerrain>();
+        terrain->lake = &kLake;
         ASSERT_TRUE(terrain->Load("Lake.ter"));
         gTerrain = terrain.get();
         for (i32 y = 0; y < kBlocks; ++y) {

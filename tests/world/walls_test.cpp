@@ -74,6 +74,14 @@ std::vector<i32> Sizes(const WallManager& m) {
 // each block flat at 15 + 2 bx + 4 by units, and the walls' material lists
 // "Wl1.qmt" (three pieces, the third with a 0 in row 2 of 4: f = 0.75) and
 // "Wl2.qmt" (three pieces, no 0: f = 0), in a fresh current directory.
+// The terrain's lake: its water level, its blocks lit in the test's buffer.
+class TestLake : public world::TerrainLake {
+public:
+    f32 WaterLevel() const override { return kWater; }
+    GS3DBuffer* RenderBuffer() const override { return buffer; }
+    GS3DBuffer* buffer = nullptr;
+};
+
 class WallsTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -84,11 +92,7 @@ protected:
         lights.ambient[0] = 0.2f;
         lights.ambient[1] = 0.4f;
         lights.ambient[2] = 0.6f;
-        auto& h = world::gLakeTerrain;
-        h = {};
-        h.WaterLevel = [] { return kWater; };
-        h.RenderBuffer = [] { return gBuffer; };
-        gBuffer = &buffer;
+        lake.buffer = &buffer;
         qmt::List ground{4, 4, 1, {}};
         for (i32 i = 0; i < 4; ++i) {
             qmt::Record r;
@@ -111,7 +115,6 @@ protected:
         delete world::gWallManager;
         manager.reset();
         terrain.reset();
-        world::gLakeTerrain = {};
         buffer.SetLightSet(nullptr);
         ResetResourceManagerForTesting();
     }
@@ -143,6 +146,7 @@ protected:
                 }
         dir.MakeFile("Lake.ter", mkdata::BuildTerFile(ter));
         terrain = std::make_unique<world::KovraTerrain>();
+        terrain->lake = &lake;
         ASSERT_TRUE(terrain->Load("Lake.ter"));
         terrain->visibleDistance[0] = 0.0f;  // the walls' own distance rules
     }
@@ -160,7 +164,7 @@ protected:
         ASSERT_TRUE(manager->ReadWalls(data.data(), data.size(), defaultByte));
     }
 
-    static inline GS3DBuffer* gBuffer = nullptr;
+    TestLake lake;
     TempDir dir{true};
     LightSet lights;
     GS3DBuffer buffer{static_cast<win::HWND>(nullptr), 16, false};

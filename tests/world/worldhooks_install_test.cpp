@@ -139,7 +139,7 @@ TEST_F(WorldHooksInstallTest, TheGridQuerySwitchIsTheBlockCachesTouchOnEveryAcce
 }
 
 TEST_F(WorldHooksInstallTest, OnlyFallingRainHasALevel) {
-    EXPECT_EQ(gLakeView.RainLevel(), 0.0f) << "no lake";
+    EXPECT_EQ(LakeRainLevel(), 0.0f) << "no lake";
     Lake lake;
     gLake = &lake;
     struct Case {
@@ -151,7 +151,7 @@ TEST_F(WorldHooksInstallTest, OnlyFallingRainHasALevel) {
                           Case{kPrecipitationRain, 1.0f, 1.0f}, Case{kPrecipitationSnow, 0.4f, 0.0f}}) {
         lake.precipitation.SetKind(c.kind);
         lake.precipitation.SetIntensity(c.intensity, false);
-        EXPECT_FLOAT_EQ(gLakeView.RainLevel(), c.level) << c.kind << " " << c.intensity;
+        EXPECT_FLOAT_EQ(LakeRainLevel(), c.level) << c.kind << " " << c.intensity;
     }
     gLake = nullptr;
 }
