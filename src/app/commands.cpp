@@ -192,7 +192,9 @@ void ToggleOpenGL() {
     const bool allowed = OpenGLOffered() == 0;
     SetOpenGLOffered(allowed ? 1 : 0);
     BuildDeviceSubmenu(nullptr);
-    gScreenHooks.ShowGenericMessage(allowed ? kTextOpenGLEnabled : kTextOpenGLDisabled, 0, 0, kButtonOk, 0);
+    // The notice's one button is "OK": as a third button without a first and
+    // a second the box would drop it and show no button at all.
+    gScreenHooks.ShowGenericMessage(allowed ? kTextOpenGLEnabled : kTextOpenGLDisabled, kButtonOk, 0, 0, 0);
 }
 
 void ToggleControlPanel(bool fromMenu) {

@@ -52,7 +52,7 @@ extern TournamentOptionsState gTournamentOptions;
 extern i32 gTournamentOptionsContext;
 extern bool gHideRules;
 
-// The option screens' value controls' event callback: the hover frame, the
+// The option screens' value controls' event callback: the hover colour, the
 // click sound, and a right click that steps the value backwards (it sets the
 // one-shot flag the handler reads); a click of either button asks for the
 // handler (0x200).

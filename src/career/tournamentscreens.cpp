@@ -155,7 +155,10 @@ void AttachControlText(u32 id, const std::string& text) {
     } else if (auto* list = dynamic_cast<MyStringListBox*>(control)) {
         ShowListRows(list, text);
     }
+    // RedrawButton restores what lies beneath the control; the control
+    // itself is drawn again by the next pass.
     RedrawButton(id);
+    AskRedraw(control);
 }
 
 const std::string& ControlText(u32 id) {
@@ -185,7 +188,18 @@ void CheckProgramItem(u32 id, bool on) {
 
 u32 ValueControlEvent(GSHotspot* control, u32 flags) {
     const bool inside = (flags & GSEV_INSIDE) != 0;
-    if (control != nullptr) SetButtonFrameOffset(control->id, inside ? 1 : 0);
+    // The highlight is the value's text colour: the hover colour (the text
+    // entry's caret colour) over it, its own colour elsewhere. A value has
+    // no second picture to show.
+    if (auto* value = dynamic_cast<MyEditButton*>(control); value != nullptr && value->caretColour >= 0) {
+        static std::map<u32, i32> restColours;
+        const i32 rest = restColours.try_emplace(value->id, value->textColour).first->second;
+        const i32 colour = inside ? value->caretColour : rest;
+        if (value->textColour != colour) {
+            value->textColour = colour;
+            AskRedraw(value);
+        }
+    }
     if (!inside) return 0;
     const bool right = (gInput.right & GSBUTTON_PRESSED) != 0;
     if ((gInput.left & GSBUTTON_PRESSED) == 0 && !right) return 0;

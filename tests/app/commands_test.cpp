@@ -447,13 +447,15 @@ TEST_F(CommandTest, LessonMoviesAreFoundBeforeTheyPlay) {
     EXPECT_TRUE(game.log.empty());
 }
 
+// The notice carries its OK as the first button: the box shows a third
+// button only beside a first and a second.
 TEST_F(CommandTest, AllowOpenGLTogglesAndSaysARestartIsNeeded) {
     SetOpenGLOffered(0);
     ExecuteCommand(55011);
     EXPECT_EQ(OpenGLOffered(), 1);
     ExecuteCommand(55011);
     EXPECT_EQ(OpenGLOffered(), 0);
-    EXPECT_EQ(game.log, (Log{"Message 60008 0 0 3 0", "Message 60007 0 0 3 0"}));
+    EXPECT_EQ(game.log, (Log{"Message 60008 3 0 0 0", "Message 60007 3 0 0 0"}));
 }
 
 TEST_F(CommandTest, BrightnessItemsSetTheGamma) {

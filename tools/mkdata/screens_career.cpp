@@ -47,6 +47,24 @@ Control Value(u32 id, i32 x, i32 y, i32 w, i32 h) {
     c.flags = GSHS_TRACK;
     return c;
 }
+// A screen's title that names its mode: a picture per mode, where the
+// whole-screen backgrounds put their titles (below the program menu's bar).
+Control TitleLabel(u32 id, std::vector<std::string> texts) {
+    Control c{id, GSIBTN_USER, 120, 30, 400, 32, 0, static_cast<u32>(texts.size()), 0, 0, 0, "", Look::kGradient};
+    // Drawn as the part of the background it covers.
+    c.gradientOffset = 30;
+    c.gradientSpan = 480;
+    c.frameTexts = std::move(texts);
+    return c;
+}
+// A column's title the screen writes ("TOTAL LBS" or "POINTS"), on the
+// labels' face.
+Control ColumnTitle(u32 id, i32 x, i32 y, i32 w, i32 h) {
+    Control c = Value(id, x, y, w, h);
+    c.flags = 0;
+    c.fill = Shade(kGreyRamp, 110);
+    return c;
+}
 // The hall of fame's species list, dropped below its button: hidden until
 // the button is clicked.
 Control SpeciesDropList(u32 id, i32 x, i32 y, i32 w, i32 h) {
@@ -138,11 +156,12 @@ Screen Base(const std::string& name) {
 std::vector<Screen> Screens() {
     std::vector<Screen> all;
     Screen s = Base("OpenGame");
-    s.controls = {Background(18000, "Open a Saved Game"),
+    s.controls = {Background(18000, ""),
                   Button(18001, 380, 420, 100, 30, "Open", GSHS_TRACK | GSHS_ENTER),
                   Button(18002, 500, 420, 100, 30, "Cancel", GSHS_TRACK | GSHS_ESCAPE),
                   GameList(18004, 40, 80, 560, 272),
-                  Label(18005, 40, 20, 300, 40, "Saved Games"),
+                  TitleLabel(18005, {"Open a Fishing Trip", "Open a Tournament", "Open a Career",
+                                     "Delete a Fishing Trip", "Delete a Tournament", "Delete a Career"}),
                   Button(18006, 500, 370, 100, 30, "Close"),
                   Button(18007, 380, 370, 100, 30, "Delete")};
     all.push_back(s);
@@ -166,7 +185,10 @@ std::vector<Screen> Screens() {
                   Toggle(25709, 40, 100, 200, 26, "Tournament / Career"),
                   Label(25713, 250, 100, 90, 26, "Tournament"),
                   Label(25714, 350, 100, 90, 26, "Career"),
-                  Label(25718, 480, 140, 120, 24, "TOTAL LBS"),
+                  Label(25715, 40, 140, 40, 24, "#"),
+                  Label(25716, 90, 140, 180, 24, "NAME"),
+                  Label(25717, 280, 140, 190, 24, "HOME TOWN"),
+                  ColumnTitle(25718, 480, 140, 120, 24),
                   Text(25720, 40, 170, 40, 250),
                   Text(25721, 90, 170, 180, 250),
                   Text(25722, 280, 170, 190, 250),
@@ -188,8 +210,8 @@ std::vector<Screen> Screens() {
     all.push_back(s);
 
     s = Base("TournamentOptions");
-    s.controls = {Background(25350, "Tournament Options"),
-                  Label(25351, 40, 20, 300, 40, "Options"),
+    s.controls = {Background(25350, ""),
+                  TitleLabel(25351, {"Tournament Options", "Network Game Options"}),
                   Button(25354, 380, 420, 100, 30, "Start", GSHS_TRACK | GSHS_ENTER),
                   Button(25355, 500, 420, 100, 30, "Back", GSHS_TRACK | GSHS_ESCAPE),
                   Label(25356, 40, 100, 180, 26, "Days"),
@@ -244,7 +266,7 @@ std::vector<Screen> Screens() {
 
     s = Base("TournamentStatus");
     s.controls = {Background(25650, ""), Text(25651, 40, 60, 560, 340),
-                  TwoFrameLabel(25652, 40, 28, 300, 28, "Tournament Status"), Text(25653, 50, 70, 540, 320),
+                  TitleLabel(25652, {"Tournament Status", "Tournament Over"}), Text(25653, 50, 70, 540, 320),
                   Button(25654, 500, 420, 100, 30, "Continue", GSHS_TRACK | GSHS_ENTER)};
     s.texts = {"Status",
                "#1 going on",

@@ -194,7 +194,8 @@ Screen ConditionsScreen() {
         // A selector is a text the screen writes (the name of its value) and colours.
         Control selector = ColouredText(selectors[i], 240, y, 200, 32, names[i]);
         selector.style = GSEDIT_DISPLAY | GSEDIT_VCENTER;
-        selector.fill = Shade(kTanRamp, 230);
+        // A mid tan: the value reads black at rest and white under the mouse.
+        selector.fill = Shade(kTanRamp, 130);
         s.controls.push_back(selector);
         s.controls.push_back(Label(labels[i], 40, y, 180, 32, names[i]));
     }
