@@ -319,6 +319,10 @@ void ExecuteCommand(u32 command) {
     case kCmdClock: gScreenHooks.ToggleGameClock(-1); break;
     case kCmdTournamentStandings: gCareerHooks.ShowStandings(false); break;
     case kCmdWeighIn:
+        // A free trip has no weigh-in: the menu item is greyed there, and the
+        // navigation screen's W button, which runs the command directly,
+        // does nothing either.
+        if (!InNetworkGame() && !gCareerHooks.TournamentExists()) break;
         if (!InNetworkGame() && !gCareerHooks.OfferTravelToWeighIn()) break;
         gCareerHooks.ShowStandings(true);
         break;

@@ -50,7 +50,7 @@ Control Value(u32 id, i32 x, i32 y, i32 w, i32 h) {
 // A screen's title that names its mode: a picture per mode, where the
 // whole-screen backgrounds put their titles (below the program menu's bar).
 Control TitleLabel(u32 id, std::vector<std::string> texts) {
-    Control c{id, GSIBTN_USER, 120, 30, 400, 32, 0, static_cast<u32>(texts.size()), 0, 0, 0, "", Look::kGradient};
+    Control c{id, GSIBTN_USER, 120, 30, 400, 28, 0, static_cast<u32>(texts.size()), 0, 0, 0, "", Look::kGradient};
     // Drawn as the part of the background it covers.
     c.gradientOffset = 30;
     c.gradientSpan = 480;
