@@ -373,8 +373,9 @@ void InitTournamentSchedule(ProgInterface* iface, const char*) {
     char dates[5][24];
     for (int i = 0; i < 5; ++i)
         std::snprintf(dates[i], sizeof dates[i], "%2u/%2u/%4u", e[i].date[1], e[i].date[2], e[i].date[0]);
-    std::snprintf(buf, sizeof buf, "1. %s\n2. %s\n3. %s\n4. %s\n\n\n\n   %s", dates[0], dates[1], dates[2], dates[3],
-                  dates[4]);
+    // The dates stand beside the numbered names on the same lines, without
+    // numbers of their own.
+    std::snprintf(buf, sizeof buf, "%s\n%s\n%s\n%s\n\n\n\n%s", dates[0], dates[1], dates[2], dates[3], dates[4]);
     AttachControlText(25406, buf);
     auto column = [&](u32 id, auto name) {
         std::snprintf(buf, sizeof buf, "%s\n%s\n%s\n%s\n\n\n\n%s", name(e[0]), name(e[1]), name(e[2]), name(e[3]),

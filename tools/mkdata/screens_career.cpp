@@ -281,16 +281,21 @@ std::vector<Screen> Screens() {
 
     // The standings' title and day line are the screen's own title: they sit
     // below the program menu's bar, which stays over the screens in a game.
+    // The columns hold 18 whole rows of 16 pixels; each has its heading
+    // above it (the screen's heading line 25517 stays empty).
     const std::vector<Control> standings = {
         Background(25500, ""),          Text(25501, 20, 60, 600, 330),
         Text(25503, 20, 28, 400, 28),   Button(25505, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
-        Column(25506, 20, 90, 40, 300),   Column(25507, 70, 90, 160, 300),
-        Column(25508, 240, 90, 160, 300), Column(25509, 410, 90, 40, 300),
-        Column(25510, 460, 90, 70, 300),  Text(25512, 20, 400, 40, 24),
+        Column(25506, 20, 90, 40, 288),   Column(25507, 70, 90, 160, 288),
+        Column(25508, 240, 90, 160, 288), Column(25509, 410, 90, 40, 288),
+        Column(25510, 460, 90, 70, 288),  Text(25512, 20, 400, 40, 24),
         Text(25513, 70, 400, 160, 24),  Text(25514, 240, 400, 160, 24),
         Text(25515, 410, 400, 40, 24),  Text(25516, 460, 400, 70, 24),
         Text(25517, 20, 60, 600, 24),   Text(25518, 430, 28, 190, 28),
-        MarkerColumn(25521, 540, 90, 30, 300), ScrollBar(25522, 2, 90, 300, 25506)};
+        MarkerColumn(25521, 540, 90, 30, 288), ScrollBar(25522, 2, 90, 288, 25506),
+        Label(25523, 20, 64, 40, 22, "#"),  Label(25524, 70, 64, 160, 22, "NAME"),
+        Label(25525, 240, 64, 160, 22, "HOME TOWN"), Label(25526, 410, 64, 40, 22, "FISH"),
+        Label(25527, 460, 64, 70, 22, "WEIGHT")};
     s = Base("Standings");
     s.controls = standings;
     s.texts = {"Standings",
@@ -301,12 +306,13 @@ std::vector<Screen> Screens() {
                "#3",
                "CAREER STANDINGS",
                "!1",
-               "PLACE  NAME  HOMETOWN  FISH  WEIGHT"};
+               " "};
     all.push_back(s);
     s = Base("StandingsFinal");
     s.controls = standings;
-    s.controls.push_back(Column(25519, 575, 90, 60, 300));
+    s.controls.push_back(Column(25519, 575, 90, 60, 288));
     s.controls.push_back(Text(25520, 575, 400, 60, 24));
+    s.controls.push_back(Label(25528, 575, 64, 60, 22, "PRIZE"));
     all.push_back(s);
 
     s = Base("CareerOptions");
@@ -329,9 +335,9 @@ std::vector<Screen> Screens() {
         Background(25550, ""),                 Text(25551, 20, 60, 600, 330),
         Button(25556, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
         Text(25557, 20, 28, 400, 28),          Text(25558, 20, 60, 600, 24),
-        Column(25559, 20, 90, 40, 300),          Column(25560, 70, 90, 180, 300),
-        Column(25561, 260, 90, 180, 300),        Column(25562, 450, 90, 70, 300),
-        Column(25563, 530, 90, 90, 300),         Text(25564, 20, 400, 40, 24),
+        Column(25559, 20, 90, 40, 288),          Column(25560, 70, 90, 180, 288),
+        Column(25561, 260, 90, 180, 288),        Column(25562, 450, 90, 70, 288),
+        Column(25563, 530, 90, 90, 288),         Text(25564, 20, 400, 40, 24),
         Text(25565, 70, 400, 180, 24),         Text(25566, 260, 400, 180, 24),
         Text(25567, 450, 400, 70, 24),         Text(25568, 530, 400, 90, 24)};
     all.push_back(s);
