@@ -228,6 +228,9 @@ def run_tournament(exe, mkdata, work, env):
         box = (150, 330, 220, 420)
         check(rows(tip[3], *box) != rows(after_tip[3], *box) and pixel(tip[3], 320, 200) != pixel(idle[3], 320, 200),
               "the Tip button opens the video dialog")
+        # The clip plays inside the dialog's frame, not pushed up and left
+        # over its top-left corner.
+        check(tan_share(tip[3], 210, 250, 142, 156) < 0.2, "the pro tip's clip sits inside its frame")
         check_water_view(after_tip[3], "the view after the pro tip")
         check_water_view(on_water[3], "the tournament's water")
         # The live well's notice: a grey box a quarter down the view, where
@@ -387,7 +390,7 @@ WALK = [
     ("Lake: Back", "click 230 446", 1400, None, 0, "changes"),
     # The Hall of Fame's buttons.
     ("-> Hall of Fame", "click 320 268", 1400, None, 0, "go"),
-    ("Hall of Fame: Easy", "click 335 73", 600, None, 0, "changes"),
+    ("Hall of Fame: Easy", "click 335 73", 600, None, 0, "inert: Easy is the level shown at the start"),
     ("Hall of Fame: Medium", "click 415 73", 600, None, 0, "changes"),
     ("Hall of Fame: Hard", "click 495 73", 600, None, 0, "changes"),
     ("Hall of Fame: Tournament / Career", "click 140 113", 600, None, 0, "changes"),
@@ -545,6 +548,10 @@ def tan(r, g, b):
     return r > g > b and r - b > 40 and r > 120
 
 
+def tan_share(image, x0, x1, y0, y1):
+    return share(image, x0, x1, y0, y1, tan)
+
+
 def run_screens(exe, work, pristine, env):
     # One run through the screens whose labels and layouts were wrong: the
     # intro movie, the quit question, the empty hall of fame, the tackle
@@ -563,7 +570,7 @@ def run_screens(exe, work, pristine, env):
                 "20700 click 320 312\n22100 key ALT\n22300 key G\n22500 key Q\n"
                 "26600 key T\n27600 shot %(spin)s\n27700 click 175 124\n28300 shot %(crank)s\n28400 click 465 90\n"
                 "29200 key ALT\n29400 key I\n29600 key O\n30600 shot %(conditions)s\n"
-                "30700 click 60 459\n32400 shot %(nav)s\n32500 key W\n33500 shot %(nav_w)s\n"
+                "30700 click 60 459\n32400 shot %(nav)s\n32500 click 186 152\n33500 shot %(nav_w)s\n"
                 "33600 key ALT\n33800 key G\n34000 key M\n35000 shot %(save)s\n35100 key N\n"
                 "36100 click 320 126\n37500 click 320 180\n38500 click 320 205\n39500 click 260 348\n"
                 "41500 click 100 446\n44900 click 340 113\n46400 shot %(options)s\n"
@@ -610,11 +617,12 @@ def run_screens(exe, work, pristine, env):
           "the conditions pop-up shows its first value")
     # The navigation screen: the throttle's title stands clear of its dial
     # and lever, its Fishing button whole above the bottom edge; W asks
-    # nothing in a free trip.
+    # nothing in a free trip (no message box over the view).
     check(share(nav, 8, 160, 331, 349, tan) == 0, "the throttle's title is clear of its boxes")
     check(share(nav, 12, 110, 456, 474, tan) > 0.5 and not tan(*pixel(nav, 60, 479)),
           "the Fishing button lies whole on the screen")
-    check(diff_count(nav, nav_w, None, 150, 330) < 200, "W asks nothing in a free trip")
+    check(share(nav_w, 200, 440, 180, 300, lambda *rgb: rgb == SAVE_QUESTION_FACE) == 0,
+          "W asks nothing in a free trip")
     # The tournament options after a Days click: the values keep their
     # boxes (the Days box did not grow) and Species and Format still show.
     check(share(options, 240, 440, 128, 138, lambda r, g, b: b > r + 20) > 0.9, "the Days box keeps its size")
