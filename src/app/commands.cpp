@@ -192,7 +192,9 @@ void ToggleOpenGL() {
     const bool allowed = OpenGLOffered() == 0;
     SetOpenGLOffered(allowed ? 1 : 0);
     BuildDeviceSubmenu(nullptr);
-    gScreenHooks.ShowGenericMessage(allowed ? kTextOpenGLEnabled : kTextOpenGLDisabled, 0, 0, kButtonOk, 0);
+    // The notice's one button is "OK": as a third button without a first and
+    // a second the box would drop it and show no button at all.
+    gScreenHooks.ShowGenericMessage(allowed ? kTextOpenGLEnabled : kTextOpenGLDisabled, kButtonOk, 0, 0, 0);
 }
 
 void ToggleControlPanel(bool fromMenu) {
@@ -317,6 +319,10 @@ void ExecuteCommand(u32 command) {
     case kCmdClock: gScreenHooks.ToggleGameClock(-1); break;
     case kCmdTournamentStandings: gCareerHooks.ShowStandings(false); break;
     case kCmdWeighIn:
+        // A free trip has no weigh-in: the menu item is greyed there, and the
+        // navigation screen's W button, which runs the command directly,
+        // does nothing either.
+        if (!InNetworkGame() && !gCareerHooks.TournamentExists()) break;
         if (!InNetworkGame() && !gCareerHooks.OfferTravelToWeighIn()) break;
         gCareerHooks.ShowStandings(true);
         break;

@@ -281,6 +281,9 @@ void ShowInterface(const char* name, InterfaceHandler handler, InterfaceInit ini
     CurrentScreenId = 0;
     delete CurrentInterface;
     CurrentInterface = nullptr;
+    // A tip belongs to a control of the screen that went; the next loop may
+    // never look at it again (the fishing view's does not).
+    HideToolTip();
     if (loop != nullptr) CurrentLoop = loop;
     if (name == nullptr) return;
 

@@ -58,7 +58,7 @@ std::string CareerName(const Competitor& c) {
 }
 
 std::string CareerHome(const Competitor& c) {
-    if (c.IsHuman()) return std::string(gPlayer.city) + ", " + gPlayer.state;
+    if (c.IsHuman()) return gPlayer.Hometown();
     const char* h = GetText(c.homeId);
     return h != nullptr ? h : "";
 }
@@ -198,7 +198,7 @@ void InitCareerStandings(ProgInterface* iface, const char*) {
         const Competitor& c = gTournament.competitors[me];
         AttachControlText(25564, std::to_string(me + 1));
         AttachControlText(25565, FitToControlWidth(25565, gPlayer.name));
-        AttachControlText(25566, FitToControlWidth(25566, std::string(gPlayer.city) + ", " + gPlayer.state));
+        AttachControlText(25566, FitToControlWidth(25566, gPlayer.Hometown()));
         AttachControlText(25567, std::to_string(c.points));
         AttachControlText(25568, "$" + std::to_string(c.winnings));
     }

@@ -47,7 +47,7 @@ inline constexpr u32 kCareerOptionsTextFirstId = 120500;
 inline constexpr u32 kQualifiersTextFirstId = 125450;
 inline constexpr i32 kClickSound = 3001;
 
-// The option screens' value controls' event callback: the hover frame, the
+// The option screens' value controls' event callback: the hover colour, the
 // click sound, and a right click that steps the value backwards (it sets the
 // one-shot flag the handler reads); a click of either button asks for the
 // handler (0x200).

@@ -43,6 +43,8 @@ void ShowRows() {
         score += r.substr(c + 1) + "\n";
     }
     gHallOfFame.Free();
+    // A category nobody has reached yet says so across its columns.
+    if (rows.empty()) name = "No records yet";
     AttachControlText(kRowsFirst, rank);
     AttachControlText(kRowsFirst + 1, name);
     AttachControlText(kRowsFirst + 2, home);

@@ -258,6 +258,11 @@ void Player::SetSkillLevel(i32 level, bool resetExperience) {
     }
 }
 
+std::string Player::Hometown() const {
+    const std::string c = city, s = state;
+    return c.empty() || s.empty() ? c + s : c + ", " + s;
+}
+
 std::string Player::FileName() const {
     if (name[0] == '\0') return std::string();
     return SafeFileName((std::string(name) + kPlayerFileExtension).c_str());

@@ -109,6 +109,9 @@ public:
     // lure-camera items to match.
     void SetSkillLevel(i32 level, bool resetExperience);
     bool IsFemale() const { return gender[0] == 'F'; }
+    // "city, state" as the standings show it; without one of the two, the
+    // other alone (no lone comma).
+    std::string Hometown() const;
     // The player file's name for this player ("" without a name).
     std::string FileName() const;
 

@@ -65,7 +65,7 @@ std::string CompetitorHomeText(const Competitor& c) {
         return s != nullptr ? s : "";
     }
     if (Network()) return c.home;
-    return std::string(gPlayer.city) + ", " + gPlayer.state;
+    return gPlayer.Hometown();
 }
 
 // The hometown as its column shows it: the final view cuts a computer

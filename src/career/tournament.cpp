@@ -235,7 +235,7 @@ void Tournament::Setup(i32 femaleCount) {
     if (!network) {
         competitors[0].Clear();
         competitors[0].name = gPlayer.name;
-        competitors[0].home = std::string(gPlayer.city) + ", " + gPlayer.state;
+        competitors[0].home = gPlayer.Hometown();
         humans = 1;
     } else {
         std::vector<NetPlayerRow> rows(kFieldSize);

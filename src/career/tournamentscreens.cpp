@@ -151,7 +151,10 @@ void AttachControlText(u32 id, const std::string& text) {
     } else if (auto* list = dynamic_cast<MyStringListBox*>(control)) {
         ShowListRows(list, text);
     }
+    // RedrawButton restores what lies beneath the control; the control
+    // itself is drawn again by the next pass.
     RedrawButton(id);
+    AskRedraw(control);
 }
 
 const std::string& ControlText(u32 id) {
@@ -181,7 +184,18 @@ void CheckProgramItem(u32 id, bool on) {
 
 u32 ValueControlEvent(GSHotspot* control, u32 flags) {
     const bool inside = (flags & GSEV_INSIDE) != 0;
-    if (control != nullptr) SetButtonFrameOffset(control->id, inside ? 1 : 0);
+    // The highlight is the value's text colour: the hover colour (the text
+    // entry's caret colour) over it, its own colour elsewhere. A value has
+    // no second picture to show.
+    if (auto* value = dynamic_cast<MyEditButton*>(control); value != nullptr && value->caretColour >= 0) {
+        static std::map<u32, i32> restColours;
+        const i32 rest = restColours.try_emplace(value->id, value->textColour).first->second;
+        const i32 colour = inside ? value->caretColour : rest;
+        if (value->textColour != colour) {
+            value->textColour = colour;
+            AskRedraw(value);
+        }
+    }
     if (!inside) return 0;
     const bool right = (gInput.right & GSBUTTON_PRESSED) != 0;
     if ((gInput.left & GSBUTTON_PRESSED) == 0 && !right) return 0;
@@ -355,8 +369,9 @@ void InitTournamentSchedule(ProgInterface* iface, const char*) {
     char dates[5][24];
     for (int i = 0; i < 5; ++i)
         std::snprintf(dates[i], sizeof dates[i], "%2u/%2u/%4u", e[i].date[1], e[i].date[2], e[i].date[0]);
-    std::snprintf(buf, sizeof buf, "1. %s\n2. %s\n3. %s\n4. %s\n\n\n\n   %s", dates[0], dates[1], dates[2], dates[3],
-                  dates[4]);
+    // The dates stand beside the numbered names on the same lines, without
+    // numbers of their own.
+    std::snprintf(buf, sizeof buf, "%s\n%s\n%s\n%s\n\n\n\n%s", dates[0], dates[1], dates[2], dates[3], dates[4]);
     AttachControlText(25406, buf);
     auto column = [&](u32 id, auto name) {
         std::snprintf(buf, sizeof buf, "%s\n%s\n%s\n%s\n\n\n\n%s", name(e[0]), name(e[1]), name(e[2]), name(e[3]),

@@ -312,6 +312,13 @@ void GS3DBuffer::Update(const GSRect* rect) {
         if (auto* windowSurface = dynamic_cast<GFXCDSSurface*>(surface)) {
             windowSurface->originX = -originX;
             windowSurface->originY = -originY;
+            // A scaled copy fills the window from the origin on.
+            windowSurface->scaledWidth = windowSurface->scaledHeight = 0;
+            win::RECT client{};
+            if ((drawFlags & GSBUF_SCALE) != 0 && window != nullptr && win::GetClientRect(window, &client)) {
+                windowSurface->scaledWidth = client.right - client.left - windowSurface->originX;
+                windowSurface->scaledHeight = client.bottom - client.top - windowSurface->originY;
+            }
         }
         const GFXRect area{left, top, right, bottom};
         surface->FlipWithOption(&area);

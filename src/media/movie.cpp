@@ -433,7 +433,10 @@ bool GS3DAvi::PlayInBuffer(win::HWND target, const char* file, i32 x, i32 y, i32
         x = (r.right - r.left - frameWidth) / 2;
         y = (r.bottom - r.top - frameHeight) / 2;
     }
-    buffer->SetOrigin(x, y);
+    // The buffer's origin is the window point shown at its (0, 0): the
+    // picture's place x, y is the origin -x, -y (a pro tip's clip sits
+    // inside its frame, not above and left of the window).
+    buffer->SetOrigin(-x, -y);
     if ((width != 0 && width != frameWidth) || (height != 0 && height != frameHeight)) buffer->SetFlags(0x40);
     if (flags & MovieFlag::kCursorHidden) world::SetGameCursor(-2, -1);
     if (flags & MovieFlag::kCursorBusy) world::SetGameCursor(-5, -1);

@@ -63,8 +63,14 @@ const Case kCases[] = {
     {"lobby outside a network game", 50538, Nothing, {}},
     {"clock", 50704, Nothing, {"ToggleGameClock -1"}},
     {"standings", 50705, Nothing, {"ShowStandings 0"}},
-    {"weigh-in", 50706, Nothing, {"OfferTravelToWeighIn", "ShowStandings 1"}},
-    {"weigh-in declined", 50706, [](FakeGame& g) { g.travel = false; }, {"OfferTravelToWeighIn"}},
+    {"weigh-in", 50706, [](FakeGame& g) { g.tournamentExists = true; }, {"OfferTravelToWeighIn", "ShowStandings 1"}},
+    {"weigh-in declined", 50706,
+     [](FakeGame& g) {
+         g.tournamentExists = true;
+         g.travel = false;
+     },
+     {"OfferTravelToWeighIn"}},
+    {"weigh-in in a free trip", 50706, Nothing, {}},
     {"weigh-in in a network game", 50706, Network, {"ShowStandings 1"}},
     {"end of day", 50707, Nothing, {"ShowStandings 1"}},
     {"conditions", 50708, Nothing, {"ToggleLakeConditionsPopup -1"}},
@@ -447,13 +453,15 @@ TEST_F(CommandTest, LessonMoviesAreFoundBeforeTheyPlay) {
     EXPECT_TRUE(game.log.empty());
 }
 
+// The notice carries its OK as the first button: the box shows a third
+// button only beside a first and a second.
 TEST_F(CommandTest, AllowOpenGLTogglesAndSaysARestartIsNeeded) {
     SetOpenGLOffered(0);
     ExecuteCommand(55011);
     EXPECT_EQ(OpenGLOffered(), 1);
     ExecuteCommand(55011);
     EXPECT_EQ(OpenGLOffered(), 0);
-    EXPECT_EQ(game.log, (Log{"Message 60008 0 0 3 0", "Message 60007 0 0 3 0"}));
+    EXPECT_EQ(game.log, (Log{"Message 60008 3 0 0 0", "Message 60007 3 0 0 0"}));
 }
 
 TEST_F(CommandTest, BrightnessItemsSetTheGamma) {

@@ -5,6 +5,7 @@
 // and loaded again, the rest of the career ends the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -200,6 +201,10 @@ TEST_F(CareerRunTest, FiveEventsFromTheOptionsToTheHallOfFameAndTheSameAfterALoa
     // The schedule's Continue starts the first event.
     InitTournamentSchedule(nullptr, nullptr);
     EXPECT_EQ(ControlText(25405).rfind("1. Every Lake\n", 0), 0u);
+    // The dates stand on the names' lines; only the names are numbered.
+    const std::string dates = ControlText(25406);
+    EXPECT_EQ(std::count(dates.begin(), dates.end(), '\n'), 7) << dates;
+    EXPECT_EQ(dates.find(". "), std::string::npos) << dates;
     TournamentScheduleHandler(25403, 0);
     EXPECT_EQ(gCircuit.currentEvent, 0);
     EXPECT_EQ(gRun.opened.back(), "conditions 1003");

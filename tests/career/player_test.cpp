@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -176,6 +177,23 @@ TEST_F(CareerTest, PlayerInformationReadTerminatesTextsAndRefusesBadRecords) {
         MemRWStream s(static_cast<u32>(b.size()), b.data());
         EXPECT_FALSE(q.ReadInfo(&s)) << c.what;
         EXPECT_EQ(q.named, 0) << c.what;
+    }
+}
+
+// The standings' hometown: "city, state", and no lone comma for a player
+// who left one or both out.
+TEST_F(CareerTest, HometownJoinsCityAndStateOnlyWhenBothAreGiven) {
+    struct Case {
+        const char* city;
+        const char* state;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"Helena", "MT", "Helena, MT"}, Case{"Helena", "", "Helena"}, Case{"", "MT", "MT"},
+                          Case{"", "", ""}}) {
+        Player p;
+        std::snprintf(p.city, sizeof p.city, "%s", c.city);
+        std::snprintf(p.state, sizeof p.state, "%s", c.state);
+        EXPECT_EQ(p.Hometown(), c.shown) << c.city << "|" << c.state;
     }
 }
 

@@ -115,7 +115,7 @@ TEST_F(StandingsGolden, TheTextsAreDrawnAndTheColumnsAreListsOfTheField) {
                      static_cast<std::size_t>(picture.width), hash);
     screen.Unload();
     GSBuffer::SetCurrent(previous);
-    EXPECT_EQ(hash, 1514572487140153291ull) << hash;
+    EXPECT_EQ(hash, 685805948709588782ull) << hash;
 }
 
 }  // namespace

@@ -370,6 +370,7 @@ TEST_F(StandingsLoop, AWeighInLeavesTheFishingViewBeforeItsStandingsOpen) {
     stops = &log;
     gFishingHooks.StopFishing = [](i32 mode) { stops->push_back(mode); };
     gCareerHooks.OfferTravelToWeighIn = [] { return true; };
+    gCareerHooks.TournamentExists = [] { return gTournament.Running(); };
     struct Case {
         u32 command;
         std::vector<i32> stops;
@@ -727,10 +728,16 @@ TEST_F(StandingsLoop, AMarkerOnTheLastRowStaysInsideTheColumn) {
     OrderedField();
     auto below = [] {
         ShowStandings(false);
-        Frames(2);
         MyStringListBox* markers = Column(kMarkers);
         std::vector<u8> strip;
         if (markers == nullptr) return strip;
+        // The sample columns hold whole rows: half a row less cuts the last;
+        // the text area under the columns and the column are drawn again.
+        markers->height -= 8;
+        markers->drawnTop = -1;
+        if (GSHotspot* area = FindHotspot(25501, 0)) AskRedraw(area);
+        AskRedraw(markers);
+        Frames(2);
         const i32 last = markers->topRow + markers->rowsShown - 1;
         EXPECT_EQ(last, kPlayerRow);
         GSRect rect{};

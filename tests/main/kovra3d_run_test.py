@@ -228,6 +228,9 @@ def run_tournament(exe, mkdata, work, env):
         box = (150, 330, 220, 420)
         check(rows(tip[3], *box) != rows(after_tip[3], *box) and pixel(tip[3], 320, 200) != pixel(idle[3], 320, 200),
               "the Tip button opens the video dialog")
+        # The clip plays inside the dialog's frame, not pushed up and left
+        # over its top-left corner.
+        check(tan_share(tip[3], 210, 250, 142, 156) < 0.2, "the pro tip's clip sits inside its frame")
         check_water_view(after_tip[3], "the view after the pro tip")
         check_water_view(on_water[3], "the tournament's water")
         # The live well's notice: a grey box a quarter down the view, where
@@ -387,7 +390,7 @@ WALK = [
     ("Lake: Back", "click 230 446", 1400, None, 0, "changes"),
     # The Hall of Fame's buttons.
     ("-> Hall of Fame", "click 320 268", 1400, None, 0, "go"),
-    ("Hall of Fame: Easy", "click 335 73", 600, None, 0, "changes"),
+    ("Hall of Fame: Easy", "click 335 73", 600, None, 0, "inert: Easy is the level shown at the start"),
     ("Hall of Fame: Medium", "click 415 73", 600, None, 0, "changes"),
     ("Hall of Fame: Hard", "click 495 73", 600, None, 0, "changes"),
     ("Hall of Fame: Tournament / Career", "click 140 113", 600, None, 0, "changes"),
@@ -529,6 +532,104 @@ def run_walk(exe, work, pristine, env):
             elif again is not None:
                 check(diff_count(again, after) > 0, "walk, %s: the way back leaves the screen" % name)
     print("the walk's inert buttons: %s" % "; ".join("%s (%s)" % item for item in WALK_INERT))
+
+
+# ---- the screens' labels, layouts and empty states ---------------------------------------
+
+def light(r, g, b):
+    return min(r, g, b) > 150
+
+
+def dark(r, g, b):
+    return max(r, g, b) < 110
+
+
+def tan(r, g, b):
+    return r > g > b and r - b > 40 and r > 120
+
+
+def tan_share(image, x0, x1, y0, y1):
+    return share(image, x0, x1, y0, y1, tan)
+
+
+def run_screens(exe, work, pristine, env):
+    # One run through the screens whose labels and layouts were wrong: the
+    # intro movie, the quit question, the empty hall of fame, the tackle
+    # box's lure page, the conditions pop-up, the navigation screen and its
+    # W in a free trip, the save question, the tournament options after a
+    # Days click. Each is checked by the pixels of the region named.
+    game = os.path.join(work, "screens")
+    shutil.copytree(pristine, game)
+    names = ("intro", "quit", "hall", "spin", "crank", "conditions", "nav", "nav_w", "save", "options")
+    shot = {name: os.path.join(work, "screens_%s.bmp" % name) for name in names}
+    script = os.path.join(work, "screens.txt")
+    with open(script, "w") as f:
+        f.write("2500 shot %(intro)s\n"
+                "15000 click 320 346\n15800 shot %(quit)s\n15900 key N\n"
+                "16400 click 320 126\n17800 click 320 268\n19200 shot %(hall)s\n19300 click 570 445\n"
+                "20700 click 320 312\n22100 key ALT\n22300 key G\n22500 key Q\n"
+                "26600 key T\n27600 shot %(spin)s\n27700 click 175 124\n28300 shot %(crank)s\n28400 click 465 90\n"
+                "29200 key ALT\n29400 key I\n29600 key O\n30600 shot %(conditions)s\n"
+                "30700 click 60 459\n32400 shot %(nav)s\n32500 click 186 152\n33500 shot %(nav_w)s\n"
+                "33600 key ALT\n33800 key G\n34000 key M\n35000 shot %(save)s\n35100 key N\n"
+                "36100 click 320 126\n37500 click 320 180\n38500 click 320 205\n39500 click 260 348\n"
+                "41500 click 100 446\n44900 click 340 113\n46400 shot %(options)s\n"
+                "46500 quit\n46700 key N\n46900 key Y\n" % shot)
+    try:
+        r = run(exe, ["--headless", "--script", script, game], env, timeout=180)
+        check(r.returncode == 0, "the screens' run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    except subprocess.TimeoutExpired:
+        check(False, "the screens' run ends")
+        return
+    images = [read_bmp_if(shot[n]) for n in names]
+    check(None not in images, "the screens' shots were saved")
+    if None in images:
+        return
+    intro, quit_box, hall, spin, crank, conditions, nav, nav_w, save, options = [i[3] for i in images]
+    # The intro movie fills the splash: its sun stands in the middle of the
+    # screen, its sea along the bottom (not a small picture at the corner).
+    sun = pixel(intro, 260, 225)
+    check(sun[0] > 200 and sun[1] > 180 and sun[2] < 140, "the intro movie fills the screen (%s at (260, 225))" % (sun,))
+    check(share(intro, 400, 640, 400, 480, lambda r, g, b: b > r + 30) > 0.9, "the intro movie's sea reaches the corner")
+    # The questions' buttons read as live: light text on the box's dark face.
+    for image, what, button in ((quit_box, "quit", (350, 410, 262, 280)), (save, "save", (290, 340, 286, 302))):
+        face = pixel(image, 210, 200)
+        check(dark(*face), "the %s question's face is dark (%s)" % (what, face))
+        x0, x1, y0, y1 = button
+        check(share(image, x0, x1, y0, y1, light) > 0.03, "the %s question's No reads as a live button" % what)
+    # The save question's third button stands below the first two.
+    check(share(save, 180, 470, 250, 282, light) > 0.01, "the save question shows Yes and Cancel in a row")
+    # The empty hall of fame: a heading over each column and its empty state.
+    for what, x0, x1 in (("#", 40, 80), ("NAME", 90, 270), ("HOME TOWN", 280, 470), ("TOTAL LBS", 480, 600)):
+        check(share(hall, x0, x1, 142, 162, light) > 0.02, "the hall of fame's %s heading" % what)
+    check(share(hall, 90, 270, 172, 188, light) > 0.05, "the empty hall of fame says so")
+    check(share(hall, 90, 270, 200, 400, light) == 0, "the empty hall of fame lists nobody")
+    # The lure page: its three sizes are named (Medium and Large differ),
+    # and after Crank the sixth model row and the text beyond the colour
+    # column are the page's background (no "TailSpinner", no "Shadte").
+    check(rows(spin, 156, 170, 431, 487) != rows(spin, 172, 186, 431, 487), "the lure sizes have names of their own")
+    check(grey_share(crank, 150, 255, 220, 234) < 0.1, "Crank's page hides the sixth model's label")
+    check(share(crank, 382, 398, 220, 234, light) == 0, "no colour name's end is left beside the column")
+    # The conditions pop-up names each step and shows its value dark on tan.
+    check(share(conditions, 440, 504, 62, 82, tan) > 0.5 and share(conditions, 440, 504, 62, 82, dark) > 0.02,
+          "the conditions pop-up names its first step")
+    check(share(conditions, 512, 630, 62, 82, tan) > 0.5 and share(conditions, 512, 630, 62, 82, dark) > 0.02,
+          "the conditions pop-up shows its first value")
+    # The navigation screen: the throttle's title stands clear of its dial
+    # and lever, its Fishing button whole above the bottom edge; W asks
+    # nothing in a free trip (no message box over the view).
+    check(share(nav, 8, 160, 331, 349, tan) == 0, "the throttle's title is clear of its boxes")
+    check(share(nav, 12, 110, 456, 474, tan) > 0.5 and not tan(*pixel(nav, 60, 479)),
+          "the Fishing button lies whole on the screen")
+    check(share(nav_w, 200, 440, 180, 300, lambda *rgb: rgb == SAVE_QUESTION_FACE) == 0,
+          "W asks nothing in a free trip")
+    # The tournament options after a Days click: the values keep their
+    # boxes (the Days box did not grow) and Species and Format still show.
+    check(share(options, 240, 440, 128, 138, lambda r, g, b: b > r + 20) > 0.9, "the Days box keeps its size")
+    for what, y in (("Species", 142), ("Format", 182)):
+        check(share(options, 240, 440, y, y + 22, light) > 0.02, "the options keep showing the %s value" % what)
+    # The titles: one per screen, clear of the menu bar.
+    check(share(options, 40, 230, 26, 60, light) == 0, "the options screen shows one title")
 
 
 def main():
@@ -1020,6 +1121,7 @@ def main():
         # the sanitizers its time on the water costs minutes.
         if repeat:
             run_walk(exe, work, pristine, env)
+            run_screens(exe, work, pristine, env)
         else:
             print("the walk through every screen is left to optimised builds")
 
@@ -1107,6 +1209,6 @@ GOLDEN_CATCH_AGAIN = 0xa1ae11ca5f79ebbe
 GOLDEN_LIVE_WELL_AGAIN = 0xb56ad6316a2fa1aa
 # The fish-caught dialog's face colour, and the message box's.
 FISH_CAUGHT_FACE = (195, 168, 126)
-SAVE_QUESTION_FACE = (158, 134, 98)
+SAVE_QUESTION_FACE = (97, 77, 52)
 if __name__ == "__main__":
     sys.exit(main())

@@ -395,7 +395,7 @@ TEST_F(LakeSelectPath, TheListScrollsByItsBarAndADoubleClickedLakeIsFished) {
     // The screen looks as it did.
     GSBuffer* screen = list->buffer;
     const std::uint64_t hash = HashBufferPixels(screen);
-    EXPECT_EQ(hash, 10249950475598462210ull) << hash;
+    EXPECT_EQ(hash, 10963911614966475382ull) << hash;
 
     // A double click on the last row (Extra5 is a record only: pick the row
     // of a whole lake instead, Cedar Arm, scrolled into view).

@@ -50,7 +50,9 @@ TEST_F(LurePageGolden, TheLabelsShowTheCatalogueAndThePageLooksAsItDid) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->text, nullptr);
     EXPECT_STREQ(first->text, "Shallow Diver");
-    for (GSHotspot* h = gHotspots.head; h != nullptr; h = h->next)
+    // In the drawing order, from the list's tail: the page's background
+    // first, the labels over it.
+    for (GSHotspot* h = gHotspots.tail; h != nullptr; h = h->prev)
         if (auto* b = dynamic_cast<GSIButton*>(h); b != nullptr && b->group == group) b->Draw();
     const u8 ink = static_cast<u8>(first->textColour);
     EXPECT_GT(Count(picture, first->x, first->y, first->width, first->height, ink), 20);
@@ -65,7 +67,7 @@ TEST_F(LurePageGolden, TheLabelsShowTheCatalogueAndThePageLooksAsItDid) {
     EXPECT_EQ(Count(picture, first->x, first->y, first->width, first->height, ink), 0);
     page.Unload();
     GSBuffer::SetCurrent(previous);
-    EXPECT_EQ(hash, 2870795737112899211ull) << hash;
+    EXPECT_EQ(hash, 11288546034470761030ull) << hash;
 }
 
 }  // namespace

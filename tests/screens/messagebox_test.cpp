@@ -338,7 +338,7 @@ TEST_F(GenericBox, TheBoxLooksAsItDid) {
     EXPECT_GT(height, 0);
     // The sample font and pictures drawn by the box's own routines, the
     // first button highlighted under the mouse.
-    EXPECT_EQ(hash, 16517284634214057642ull) << hash;
+    EXPECT_EQ(hash, 15075502016821305365ull) << hash;
 }
 
 }  // namespace

@@ -47,6 +47,24 @@ Control Value(u32 id, i32 x, i32 y, i32 w, i32 h) {
     c.flags = GSHS_TRACK;
     return c;
 }
+// A screen's title that names its mode: a picture per mode, where the
+// whole-screen backgrounds put their titles (below the program menu's bar).
+Control TitleLabel(u32 id, std::vector<std::string> texts) {
+    Control c{id, GSIBTN_USER, 120, 30, 400, 28, 0, static_cast<u32>(texts.size()), 0, 0, 0, "", Look::kGradient};
+    // Drawn as the part of the background it covers.
+    c.gradientOffset = 30;
+    c.gradientSpan = 480;
+    c.frameTexts = std::move(texts);
+    return c;
+}
+// A column's title the screen writes ("TOTAL LBS" or "POINTS"), on the
+// labels' face.
+Control ColumnTitle(u32 id, i32 x, i32 y, i32 w, i32 h) {
+    Control c = Value(id, x, y, w, h);
+    c.flags = 0;
+    c.fill = Shade(kGreyRamp, 110);
+    return c;
+}
 // The hall of fame's species list, dropped below its button: hidden until
 // the button is clicked.
 Control SpeciesDropList(u32 id, i32 x, i32 y, i32 w, i32 h) {
@@ -138,11 +156,12 @@ Screen Base(const std::string& name) {
 std::vector<Screen> Screens() {
     std::vector<Screen> all;
     Screen s = Base("OpenGame");
-    s.controls = {Background(18000, "Open a Saved Game"),
+    s.controls = {Background(18000, ""),
                   Button(18001, 380, 420, 100, 30, "Open", GSHS_TRACK | GSHS_ENTER),
                   Button(18002, 500, 420, 100, 30, "Cancel", GSHS_TRACK | GSHS_ESCAPE),
                   GameList(18004, 40, 80, 560, 272),
-                  Label(18005, 40, 20, 300, 40, "Saved Games"),
+                  TitleLabel(18005, {"Open a Fishing Trip", "Open a Tournament", "Open a Career",
+                                     "Delete a Fishing Trip", "Delete a Tournament", "Delete a Career"}),
                   Button(18006, 500, 370, 100, 30, "Close"),
                   Button(18007, 380, 370, 100, 30, "Delete")};
     all.push_back(s);
@@ -166,7 +185,10 @@ std::vector<Screen> Screens() {
                   Toggle(25709, 40, 100, 200, 26, "Tournament / Career"),
                   Label(25713, 250, 100, 90, 26, "Tournament"),
                   Label(25714, 350, 100, 90, 26, "Career"),
-                  Label(25718, 480, 140, 120, 24, "TOTAL LBS"),
+                  Label(25715, 40, 140, 40, 24, "#"),
+                  Label(25716, 90, 140, 180, 24, "NAME"),
+                  Label(25717, 280, 140, 190, 24, "HOME TOWN"),
+                  ColumnTitle(25718, 480, 140, 120, 24),
                   Text(25720, 40, 170, 40, 250),
                   Text(25721, 90, 170, 180, 250),
                   Text(25722, 280, 170, 190, 250),
@@ -188,8 +210,8 @@ std::vector<Screen> Screens() {
     all.push_back(s);
 
     s = Base("TournamentOptions");
-    s.controls = {Background(25350, "Tournament Options"),
-                  Label(25351, 40, 20, 300, 40, "Options"),
+    s.controls = {Background(25350, ""),
+                  TitleLabel(25351, {"Tournament Options", "Network Game Options"}),
                   Button(25354, 380, 420, 100, 30, "Start", GSHS_TRACK | GSHS_ENTER),
                   Button(25355, 500, 420, 100, 30, "Back", GSHS_TRACK | GSHS_ESCAPE),
                   Label(25356, 40, 100, 180, 26, "Days"),
@@ -244,7 +266,7 @@ std::vector<Screen> Screens() {
 
     s = Base("TournamentStatus");
     s.controls = {Background(25650, ""), Text(25651, 40, 60, 560, 340),
-                  TwoFrameLabel(25652, 40, 28, 300, 28, "Tournament Status"), Text(25653, 50, 70, 540, 320),
+                  TitleLabel(25652, {"Tournament Status", "Tournament Over"}), Text(25653, 50, 70, 540, 320),
                   Button(25654, 500, 420, 100, 30, "Continue", GSHS_TRACK | GSHS_ENTER)};
     s.texts = {"Status",
                "#1 going on",
@@ -259,16 +281,21 @@ std::vector<Screen> Screens() {
 
     // The standings' title and day line are the screen's own title: they sit
     // below the program menu's bar, which stays over the screens in a game.
+    // The columns hold 18 whole rows of 16 pixels; each has its heading
+    // above it (the screen's heading line 25517 stays empty).
     const std::vector<Control> standings = {
         Background(25500, ""),          Text(25501, 20, 60, 600, 330),
         Text(25503, 20, 28, 400, 28),   Button(25505, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
-        Column(25506, 20, 90, 40, 300),   Column(25507, 70, 90, 160, 300),
-        Column(25508, 240, 90, 160, 300), Column(25509, 410, 90, 40, 300),
-        Column(25510, 460, 90, 70, 300),  Text(25512, 20, 400, 40, 24),
+        Column(25506, 20, 90, 40, 288),   Column(25507, 70, 90, 160, 288),
+        Column(25508, 240, 90, 160, 288), Column(25509, 410, 90, 40, 288),
+        Column(25510, 460, 90, 70, 288),  Text(25512, 20, 400, 40, 24),
         Text(25513, 70, 400, 160, 24),  Text(25514, 240, 400, 160, 24),
         Text(25515, 410, 400, 40, 24),  Text(25516, 460, 400, 70, 24),
         Text(25517, 20, 60, 600, 24),   Text(25518, 430, 28, 190, 28),
-        MarkerColumn(25521, 540, 90, 30, 300), ScrollBar(25522, 2, 90, 300, 25506)};
+        MarkerColumn(25521, 540, 90, 30, 288), ScrollBar(25522, 2, 90, 288, 25506),
+        Label(25523, 20, 64, 40, 22, "#"),  Label(25524, 70, 64, 160, 22, "NAME"),
+        Label(25525, 240, 64, 160, 22, "HOME TOWN"), Label(25526, 410, 64, 40, 22, "FISH"),
+        Label(25527, 460, 64, 70, 22, "WEIGHT")};
     s = Base("Standings");
     s.controls = standings;
     s.texts = {"Standings",
@@ -279,12 +306,13 @@ std::vector<Screen> Screens() {
                "#3",
                "CAREER STANDINGS",
                "!1",
-               "PLACE  NAME  HOMETOWN  FISH  WEIGHT"};
+               " "};
     all.push_back(s);
     s = Base("StandingsFinal");
     s.controls = standings;
-    s.controls.push_back(Column(25519, 575, 90, 60, 300));
+    s.controls.push_back(Column(25519, 575, 90, 60, 288));
     s.controls.push_back(Text(25520, 575, 400, 60, 24));
+    s.controls.push_back(Label(25528, 575, 64, 60, 22, "PRIZE"));
     all.push_back(s);
 
     s = Base("CareerOptions");
@@ -307,9 +335,9 @@ std::vector<Screen> Screens() {
         Background(25550, ""),                 Text(25551, 20, 60, 600, 330),
         Button(25556, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
         Text(25557, 20, 28, 400, 28),          Text(25558, 20, 60, 600, 24),
-        Column(25559, 20, 90, 40, 300),          Column(25560, 70, 90, 180, 300),
-        Column(25561, 260, 90, 180, 300),        Column(25562, 450, 90, 70, 300),
-        Column(25563, 530, 90, 90, 300),         Text(25564, 20, 400, 40, 24),
+        Column(25559, 20, 90, 40, 288),          Column(25560, 70, 90, 180, 288),
+        Column(25561, 260, 90, 180, 288),        Column(25562, 450, 90, 70, 288),
+        Column(25563, 530, 90, 90, 288),         Text(25564, 20, 400, 40, 24),
         Text(25565, 70, 400, 180, 24),         Text(25566, 260, 400, 180, 24),
         Text(25567, 450, 400, 70, 24),         Text(25568, 530, 400, 90, 24)};
     all.push_back(s);

@@ -45,6 +45,16 @@ Control Btn(u32 id, i32 x, i32 y, i32 w, i32 h, const std::string& text, u32 fla
 Control Label(u32 id, i32 x, i32 y, i32 w, i32 h, const std::string& text, u32 frames = 1) {
     return {id, GSIBTN_USER, x, y, w, h, 0, frames, 0, 0, 0, text, Look::kLabel};
 }
+// The screen's title where the whole-screen backgrounds put theirs (below
+// the program menu's bar), drawn as the part of the background it covers:
+// a picture per game type.
+Control TitlePicture(u32 id, std::vector<std::string> texts) {
+    Control c{id, GSIBTN_USER, 120, 30, 400, 28, 0, static_cast<u32>(texts.size()), 0, 0, 0, "", Look::kGradient};
+    c.gradientOffset = 30;
+    c.gradientSpan = 480;
+    c.frameTexts = std::move(texts);
+    return c;
+}
 Control Area(u32 id, i32 x, i32 y, i32 w, i32 h, u32 flags = 0) {
     return {id, GSIBTN_USER, x, y, w, h, flags, 0, 0, 0, 0, "", Look::kNone};
 }
@@ -84,7 +94,7 @@ Control RadioText(u32 id, i32 x, i32 y, i32 w, i32 h, const std::string& text) {
 Screen LakeSelectScreen() {
     Screen s = NewScreen("LakeSelect");
     s.controls = {
-        Background(25800, 640, 480, "Choose a Lake"),
+        Background(25800, 640, 480, ""),
         Btn(25801, 600, 180, 24, 96, ">"),
         Area(25802, 330, 40, 300, 400),
         Btn(25804, 40, 330, 120, 28, "Lake Info"),
@@ -94,7 +104,7 @@ Screen LakeSelectScreen() {
         RadioText(25808, 210, 380, 80, 24, "Hard"),
         Btn(25809, 40, 430, 120, 32, "Fish", kClick | GSHS_ENTER),
         Btn(25810, 170, 430, 120, 32, "Back", kClick | GSHS_ESCAPE),
-        Label(25811, 40, 8, 250, 24, "Lake Select", 2),
+        TitlePicture(25811, {"Choose a Lake", "Choose a Tournament Lake"}),
         Btn(25812, 40, 290, 120, 28, "Species"),
         ScrollBar(25813, 292, 60, 83, 25823),
         ScrollBar(25814, 292, 200, 60, 25817),
@@ -194,7 +204,8 @@ Screen ConditionsScreen() {
         // A selector is a text the screen writes (the name of its value) and colours.
         Control selector = ColouredText(selectors[i], 240, y, 200, 32, names[i]);
         selector.style = GSEDIT_DISPLAY | GSEDIT_VCENTER;
-        selector.fill = Shade(kTanRamp, 230);
+        // A mid tan: the value reads black at rest and white under the mouse.
+        selector.fill = Shade(kTanRamp, 130);
         s.controls.push_back(selector);
         s.controls.push_back(Label(labels[i], 40, y, 180, 32, names[i]));
     }
@@ -211,16 +222,27 @@ Screen ConditionsPopup() {
     Screen s = NewScreen("LakeConditionsPopup");
     s.controls.push_back(Background(24000, 240, 300, "Conditions"));
     s.controls.push_back(Btn(24001, 200, 4, 32, 20, "X"));
-    s.controls.push_back(Label(24002, 8, 4, 180, 20, "Conditions", 3));
+    // The title names the pop-up's state: a network guest's (no steps), a
+    // player's, and the last day of a holes tournament's (the deadline).
+    Control title = Label(24002, 8, 4, 180, 20, "", 3);
+    title.frameTexts = {"Conditions", "Conditions", "Weigh-in"};
+    s.controls.push_back(title);
+    // Each step button with the name of what it steps beside it.
+    const char* const names[8] = {"Time", "Sky", "Season", "Wind", "From", "Air", "Water", "Clarity"};
     for (u32 i = 0; i < 8; ++i) {
         const i32 y = 60 + static_cast<i32>(i) * 28;
         s.controls.push_back(Btn(24003 + i, 8, y, 24, 24, "+"));
+        s.controls.push_back(Label(24021 + i, 36, y, 70, 24, names[i]));
     }
-    // The read-outs: texts the pop-up writes, redrawn on every mouse pass.
+    // The read-outs: texts the pop-up writes, redrawn on every mouse pass,
+    // dark on a light face.
     auto readout = [](u32 id, i32 x, i32 y, i32 w, i32 h) {
-        return Control{id, GSIBTN_TEXTENTRY, x, y, w, h, GSHS_TRACK, 0, 0, 0, 0, "", Look::kNone};
+        Control c{id, GSIBTN_TEXTENTRY, x, y, w, h, GSHS_TRACK, 0, 0, 0, 0, "", Look::kNone};
+        c.style = GSEDIT_DISPLAY | GSEDIT_VCENTER;
+        c.fill = Shade(kTanRamp, 220);
+        return c;
     };
-    for (u32 i = 0; i < 8; ++i) s.controls.push_back(readout(24011 + i, 40, 60 + static_cast<i32>(i) * 28, 190, 24));
+    for (u32 i = 0; i < 8; ++i) s.controls.push_back(readout(24011 + i, 110, 60 + static_cast<i32>(i) * 28, 122, 24));
     s.controls.push_back(readout(24019, 8, 30, 224, 24));
     s.controls.push_back(readout(24020, 8, 280, 224, 16));
     return s;

@@ -170,7 +170,9 @@ Control Readout(u32 id, i32 x, i32 y, i32 w, i32 h) {
 
 // The sounder's controls, the navigation panel's and the pop-up's alike.
 std::vector<Control> SounderControls(const std::string& title) {
-    return {Background(14000, 200, 170, title),
+    // 166 rows: the navigation screen's panels tile the left edge from the
+    // sounder's top down (the placements 0, 166 and 317).
+    return {Background(14000, 200, 166, title),
             Frames(14001, 8, 140, 24, 20, 4, "o"),
             Btn(14002, 176, 4, 20, 18, "x"),
             Btn(14003, 40, 140, 70, 24, "Mode"),
@@ -199,11 +201,13 @@ Screen SimDepth() {
 // zone and the lever's nine notches (step 4 first).
 Screen NavThrottle() {
     Screen s = NewScreen("NavMapControl");
-    s.controls = {Background(16000, 200, 170, "Throttle"),
-                  Btn(16001, 8, 138, 110, 26, "Fishing", kClick | GSHS_ESCAPE),
-                  Frames(16002, 60, 24, 100, 100, 16, "N"),
-                  Area(16003, 60, 24, 100, 100, GSHS_TRACK),
-                  Frames(16004, 8, 24, 40, 108, 9, "|")};
+    // 163 rows, down to the screen's bottom; the dial and the lever below
+    // the title.
+    s.controls = {Background(16000, 200, 163, "Throttle"),
+                  Btn(16001, 8, 135, 110, 24, "Fishing", kClick | GSHS_ESCAPE),
+                  Frames(16002, 60, 34, 100, 100, 16, "N"),
+                  Area(16003, 60, 34, 100, 100, GSHS_TRACK),
+                  Frames(16004, 8, 34, 40, 100, 9, "|")};
     return s;
 }
 Screen NavSmallMap() {

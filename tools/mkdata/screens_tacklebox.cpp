@@ -131,6 +131,17 @@ Control Label(u32 id, int x, int y, int width, int height, const char* text) {
     return c;
 }
 
+// A page's background: the box's gradient over the page area (the box's
+// rows 34 to 299 between its two rules; the pages lie 17, 48 off the box in
+// the files), under the labels, so that a label whose text changes or that
+// is hidden is repainted on it.
+Control PageBackground(u32 id) {
+    Control c{id, kUser, 17 + 8, 48 + 34, 344, 266, 0, 1, 0, 0, 0, "", Look::kGradient};
+    c.gradientOffset = 34;
+    c.gradientSpan = 330;
+    return c;
+}
+
 // A row of labels: count controls from id, `step` pixels apart downwards.
 void LabelRow(screendata::Screen* s, u32 id, int count, int x, int y, int width, int step, const char* text) {
     for (int i = 0; i < count; ++i) s->controls.push_back(Label(id + static_cast<u32>(i), x, y + i * step, width, 16, text));
@@ -230,7 +241,8 @@ bool TackleBoxFiles(Items* out, std::string* error) {
     // The window: background, the two redrawn controls, the tabs and close.
     screendata::Screen box = BaseScreen("TackleBox");
     box.controls = {
-        {26500, kUser, 0, 0, 360, 330, GSHS_TRACK, 1, 0, 0, 0, "Tackle Box", Look::kGradient},
+        // No title: the tab row is the box's heading.
+        {26500, kUser, 0, 0, 360, 330, GSHS_TRACK, 1, 0, 0, 0, "", Look::kGradient},
         {26501, kUser, 8, 30, 344, 4, 0, 0, 0, 0, 0, "", Look::kNone},
         {26502, kUser, 8, 300, 344, 4, 0, 0, 0, 0, 0, "", Look::kNone},
         {26503, kToggle, 20, 6, 60, 20, GSHS_TRACK, 3, 0, 0, 0, "Rod", Look::kButton},
@@ -244,6 +256,7 @@ bool TackleBoxFiles(Items* out, std::string* error) {
     // into its page area below the tabs.
     constexpr int kX = 17 + 10, kY = 48 + 40;
     screendata::Screen lure = BaseScreen("LureSelect");
+    lure.controls.push_back(PageBackground(26599));
     lure.controls.push_back({26600, kUser, kX + 230, kY + 150, kPictureWidth, kPictureHeight, 0,
                              static_cast<u32>(lurePictures), 0, 0, 0, "Lure", Look::kLabel});
     lure.controls.back().pictureTable = "LureSelectPics.gsb";
@@ -254,9 +267,13 @@ bool TackleBoxFiles(Items* out, std::string* error) {
     LabelRow(&lure, 26608, 12, kX, kY + 24, 110, 16, "Model");
     lure.controls.push_back({26620, kToggle, kX + 230, kY + 216, 100, 18, GSHS_TRACK, 6, 0, 0, 0, "Trailer",
                              Look::kButton});
-    LabelRow(&lure, 26622, 12, kX + 115, kY + 24, 110, 16, "Colour");
-    LabelRow(&lure, 26635, 2, kX + 230, kY + 24, 50, 16, "Rattle");
-    LabelRow(&lure, 26638, 3, kX + 285, kY + 24, 50, 16, "Size");
+    // The colours are as wide as their longest name ("Chartreuse/White").
+    LabelRow(&lure, 26622, 12, kX + 113, kY + 24, 120, 16, "Colour");
+    lure.controls.push_back(Label(26635, kX + 235, kY + 24, 44, 16, "Rattle"));
+    lure.controls.push_back(Label(26636, kX + 235, kY + 40, 44, 16, "None"));
+    const char* sizes[3] = {"Small", "Medium", "Large"};
+    for (int i = 0; i < 3; ++i)
+        lure.controls.push_back(Label(26638 + static_cast<u32>(i), kX + 281, kY + 24 + i * 16, 56, 16, sizes[i]));
     LabelRow(&lure, 26642, 6, kX + 230, kY + 60, 100, 14, "Rig");
     lure.controls.push_back(Label(26648, kX, kY + 220, 220, 16, ""));
     lure.controls.back().flags = 0;
@@ -273,6 +290,7 @@ bool TackleBoxFiles(Items* out, std::string* error) {
     if (!Build(trailerList, out, error, true)) return false;
 
     screendata::Screen rod = BaseScreen("RodSelect");
+    rod.controls.push_back(PageBackground(26699));
     const char* types[3] = {"Spinning", "Casting", "Flipping"};
     for (int t = 0; t < 3; ++t)
         rod.controls.push_back({26700 + static_cast<u32>(t), kToggle, kX + t * 90, kY, 85, 20, GSHS_TRACK, 3, 0, 0, 0,

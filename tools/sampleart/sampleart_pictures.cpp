@@ -201,7 +201,9 @@ bool MenuBarFiles(Items* out, std::string*) {
 }
 
 bool GenericBoxFiles(Items* out, std::string*) {
-    std::vector<Picture> bitmaps = BoxPieces(8, kTanRamp, 150);
+    // A dark face: the buttons' light grey at rest reads as a live button on
+    // it (on a light face it looked greyed out), white as the highlighted one.
+    std::vector<Picture> bitmaps = BoxPieces(8, kTanRamp, 70);
     Picture clear(13, 13, Shade(kGreyRamp, 235));
     for (i32 i = 0; i < 13; ++i) {
         clear.At(i, 0) = clear.At(0, i) = Shade(kGreyRamp, 60);

@@ -136,9 +136,10 @@ std::vector<u8> DrawPicture(const Screen& s, const Control& c, u32 frame, GSFont
     const Colours& k = s.colours;
     GSBuffer* previous = GSBuffer::SetCurrent(&picture);
     if (c.look == Look::kGradient) {
-        const i32 steps = c.height > 1 ? c.height - 1 : 1;
+        const i32 span = c.gradientSpan > 0 ? c.gradientSpan : c.height;
+        const i32 steps = span > 1 ? span - 1 : 1;
         for (i32 y = 0; y < c.height; ++y) {
-            const i32 index = k.gradientTop + (k.gradientBottom - k.gradientTop) * y / steps;
+            const i32 index = k.gradientTop + (k.gradientBottom - k.gradientTop) * (y + c.gradientOffset) / steps;
             picture.SetColor(static_cast<u32>(index));
             GSRect row{0, y, c.width, 1};
             picture.SetFlags(GSBUF_FILLED);
@@ -160,9 +161,14 @@ std::vector<u8> DrawPicture(const Screen& s, const Control& c, u32 frame, GSFont
             picture.DrawRect(&right);
         }
     }
-    if (!c.text.empty() && font != nullptr) {
-        const u8 ink = c.look == Look::kGradient ? k.normal : frame == 0 ? k.normal : frame == 1 ? k.hover : k.selected;
-        GSFontTextControl text(c.text.c_str(), GSTEXT_WRAP | GSTEXT_CENTER | GSTEXT_VCENTER | GSTEXT_CENTER_LINES);
+    const std::string& label = frame < c.frameTexts.size() ? c.frameTexts[frame] : c.text;
+    if (!label.empty() && font != nullptr) {
+        // Frames with texts of their own are one picture each, in the normal colour.
+        const u8 ink = c.look == Look::kGradient || !c.frameTexts.empty() ? k.normal
+                       : frame == 0                                       ? k.normal
+                       : frame == 1                                       ? k.hover
+                                                                          : k.selected;
+        GSFontTextControl text(label.c_str(), GSTEXT_WRAP | GSTEXT_CENTER | GSTEXT_VCENTER | GSTEXT_CENTER_LINES);
         text.font = font;
         text.x = 2;
         // A whole-screen background keeps its title clear of the program's

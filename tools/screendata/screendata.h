@@ -70,6 +70,12 @@ struct Control {
     // that the screen shares it) instead of pictures drawn into the screen's
     // own table; the animation names it in a slot of its own.
     std::string pictureTable = {};
+    // A gradient look that continues another's: its rows are rows
+    // gradientOffset .. of a gradient gradientSpan rows high (0: its own).
+    i32 gradientOffset = 0, gradientSpan = 0;
+    // A picture per state (a title that names the screen's mode): frame i
+    // shows frameTexts[i] where given, else text.
+    std::vector<std::string> frameTexts = {};
 };
 
 // Tags of the scroll bars' parts after arrow A: three a bar, from here on.

@@ -347,6 +347,10 @@ void GFXCDSSurface::Present(const GFXRect* area) {
         if (PaletteDevice(windowDC)) AnimateShared(1, 255, reinterpret_cast<const PALETTEENTRY*>(tinted + 1));
     }
     if (windowDC == nullptr || memoryDC == nullptr) return;
+    if (scaledWidth > 0 && scaledHeight > 0 && gDib.stretchBlit != nullptr) {
+        gDib.stretchBlit(windowDC, originX, originY, scaledWidth, scaledHeight, memoryDC, 0, 0, width, height);
+        return;
+    }
     const GFXRect all{0, 0, width, height};
     const GFXRect& r = area != nullptr ? *area : all;
     gDib.bitBlit(windowDC, originX + r.left, originY + r.top, r.right - r.left, r.bottom - r.top, memoryDC, r.left,

@@ -66,6 +66,10 @@ public:
     u8 paletteRealised = 0;
     i32 originX = 0;
     i32 originY = 0;
+    // When both are set, a present stretches the whole surface to this size
+    // at the origin (a movie frame shown larger than it is).
+    i32 scaledWidth = 0;
+    i32 scaledHeight = 0;
     f32 tint[4] = {0, 0, 0, 0};         // red, green, blue, amount
     f32 appliedTint[4] = {0, 0, 0, 0};  // the tint last applied
 
