@@ -424,12 +424,15 @@ WALK = [
 ] + [("Tackle box: " + name, "click %d 90" % x, 500, None, 0,
       lambda b, a, k: rows(a, 115, 390, 150, 490) != rows(b, 115, 390, 150, 490))
      for name, x in (("Lure", 260), ("Cast", 328), ("Rod", 190))] + [
+    # After a tab's click Esc closes the box, and T shows it again.
+    ("Tackle box: Esc, T", "key ESCAPE", 800, "key T", 1000,
+     lambda b, a, k: tabs(b) > 0.8 and tabs(a) < 0.5 and tabs(k) > 0.8),
     ("Tackle box: Close", "click 465 90", 800, None, 0, lambda b, a, k: tabs(b) > 0.8 and tabs(a) < 0.5),
-    # Opened from the panel and left with Esc (the focus on the panel: Esc
-    # leaves the box up), the next Cast casts.
+    # Opened from the panel and closed with Esc, the next Cast casts.
     ("-> Lure", "click 470 412", 1000, None, 0, "go"),
-    ("T, Esc, Cast, X", "key ESCAPE\n+800 click 320 439", 1500, "key X", 800,
-     lambda b, a, k: tabs(b) > 0.8 and bar_hidden(b, a) and not bar_hidden(b, k)),
+    ("Lure, Esc, Cast", "key ESCAPE", 800, "click 320 439", 1500,
+     lambda b, a, k: tabs(b) > 0.8 and tabs(a) < 0.5 and bar_hidden(a, k)),
+    ("-> X", "key X", 800, None, 0, "go"),
     ("Panel: Cast, X", "click 320 439", 1500, "key X", 800,
      lambda b, a, k: bar_hidden(b, a) and not bar_hidden(b, k)),
     ("Panel: Nav, Fishing", "click 60 459", 1500, "click 62 460", 1500,
