@@ -176,6 +176,7 @@ void StartFishing(const char* lakeName, bool rebuild) {
     gFishingLoopHooks.ArmLakeViewHotspot();
     gFishingLoopHooks.RefreshDisplay();
     gCareerHooks.MarkGameChanged();
+    gCareerHooks.SetCurrentScreen(kFishingViewScreen);
 }
 
 void StartFishingDefaultLake() {

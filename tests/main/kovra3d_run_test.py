@@ -159,8 +159,7 @@ def run_tournament(exe, mkdata, work, env):
     # names the tournament day "tour" in the save screen's description field
     # and Save writes it; a second run on the same game directory opens it
     # (Single Player, Tournament, Load a Tournament, its row, Open) on the
-    # photo map it was reached from, whose Weigh-In button only a tournament
-    # has, with the lake-view pop-up gone.
+    # water where it was saved, with the lake-view pop-up gone.
     names = ("menu", "options", "before_well", "on_water", "turn0", "turn1", "turn2", "position", "cast", "idle",
              "tip", "after_tip", "nav", "standings", "status", "day2", "water2", "final", "back")
     shot = {name: os.path.join(work, "tour_%s.bmp" % name) for name in names}
@@ -256,7 +255,8 @@ def run_tournament(exe, mkdata, work, env):
     check(len(saved) == 1, "the tournament day was saved once (%s)" % saved)
     if saved:
         with open(os.path.join(tour_game, "SaveGames", saved[0]), "rb") as f:
-            check(b"tour\0" in f.read()[:64], "the saved tournament day holds the typed description")
+            # Only what was typed: the S that chose File > Save is not in it.
+            check(b"\0tour\0" in f.read()[:64], "the saved tournament day holds the typed description")
     loaded_shot = os.path.join(work, "tour_loaded.bmp")
     load_script = os.path.join(work, "tour_load.txt")
     with open(load_script, "w") as f:
@@ -266,9 +266,14 @@ def run_tournament(exe, mkdata, work, env):
     check(r.returncode == 0, "the run that opens the tournament exits 0 (got %d; stderr %s)"
           % (r.returncode, r.stderr[-400:]))
     loaded = read_bmp_if(loaded_shot)
-    check(loaded is not None and pixel(loaded[3], 430, 458) == pixel(loaded[3], 300, 458) and
-          pixel(loaded[3], 430, 458) != pixel(loaded[3], 430, 420),
-          "the opened tournament day is on its photo map with the Weigh-In button")
+    check(loaded is not None, "the opened tournament day was shot")
+    if loaded is not None:
+        # Saved on the water (reached from the photo map), it opens on the
+        # water: the view, and under it the control panel as it was.
+        check_water_view(loaded[3], "the opened tournament day")
+        water = images[names.index("before_well")]
+        check(water is not None and pixel(loaded[3], 300, 470) == pixel(water[3], 300, 470),
+              "the opened tournament day shows the control panel")
     # The pop-up is a plain gradient across; the map a row of lake and shore.
     check(loaded is not None and len(set(pixel(loaded[3], x, 300) for x in range(170, 470))) > 4,
           "the opened tournament day's lake-view pop-up is gone")
