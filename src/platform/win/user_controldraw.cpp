@@ -160,7 +160,7 @@ void PaintEditControl(HWND window, HDC dc, bool readOnly, int caret) {
     // The caret: a line one pixel wide and one text line high before the
     // character at the caret, on the first line (the one drawn).
     const std::size_t lineEnd = std::min(shown.find_first_of("\r\n"), shown.size());
-    if (caret < 0 || static_cast<std::size_t>(caret) > lineEnd) return;
+    if (caret < 0 || static_cast<std::size_t>(caret) > lineEnd || inside.right <= inside.left) return;
     SIZE line{}, before{}, height{};
     if (!GetTextExtentPoint32A(dc, shown.c_str(), static_cast<int>(lineEnd), &line) ||
         !GetTextExtentPoint32A(dc, shown.c_str(), caret, &before) || !GetTextExtentPoint32A(dc, "|", 1, &height))
