@@ -101,6 +101,21 @@ bool OnLakeScreen() {
     return false;
 }
 
+// On a lake screen Esc presses only the Esc button of a window other than the
+// control panel (the tackle box's Close, a map's Back): the panel's Esc button
+// is Cast, which Esc must never throw. So the panel's Esc button does not keep
+// Esc in the panel either: from there Esc goes on to an open pop-up.
+bool InControlPanel(u32 group) {
+    const GSInterface* panel = gScreenHooks.ControlPanelInterface();
+    return panel != nullptr && group != 0 && group == panel->id;
+}
+
+bool EscButtonOffThePanelFocused() {
+    const u32 focus = GetFocusId();
+    const GSHotspot* h = focus != 0 ? FindHotspot(focus, 0) : nullptr;
+    return h != nullptr && (h->flags & GSHS_ESCAPE) != 0 && !InControlPanel(h->group);
+}
+
 }  // namespace
 
 // ---- TabProcess ---------------------------------------------------------------------------
@@ -163,7 +178,8 @@ void UpdateInterfaceFrame() {
 
     if (newFocus == 0 && key == kEsc && DialogDepth == 0) {
         const u32 cancel = focusGroup != 0 ? GetCancelButtonId(focusGroup) : 0;
-        if (cancel == 0 || cancel == oldFocus) newFocus = EscToNextWindow(focused, focusGroup, escAllowed);
+        if (cancel == 0 || cancel == oldFocus || InControlPanel(focusGroup))
+            newFocus = EscToNextWindow(focused, focusGroup, escAllowed);
     }
 
     if (newFocus == 0) {
@@ -180,7 +196,7 @@ void UpdateInterfaceFrame() {
         }
     }
 
-    if (key == kEsc && DialogDepth == 0 && OnLakeScreen()) escAllowed = false;
+    if (key == kEsc && DialogDepth == 0 && OnLakeScreen() && !EscButtonOffThePanelFocused()) escAllowed = false;
 
     const bool enter = key == kEnter && gInput.modifiers == 0;
     if (GetFocusId() != 0 && (enter || (key == kEsc && escAllowed)) && !EditControlActive()) {

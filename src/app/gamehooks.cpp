@@ -27,9 +27,10 @@ KV_HOOK_TABLE(AppScreenHooks, gScreenHooks, SimPanelUpdate, ShowGenericMessage, 
 AppCareerHooks gCareerHooks;
 KV_HOOK_TABLE(AppCareerHooks, gCareerHooks, ShowSaveGame, StoreTournamentDefaults, TournamentSettings, GameMode,
               TournamentDay, TournamentHole, CareerEventIndex, PlayerSkillLevel, CloseHallOfFame, PlayerGender,
-              StandingsFinal, TournamentActive, MarkGameChanged, ShowOpenGameForMode, ShowOpenGame, ShowStandings,
-              ShowCareerStandings, ShowHallOfFame, OpenPlayerInfoScreen, OfferTravelToWeighIn, SetPlayerSkillLevel,
-              SetPlayerGender, TournamentExists, ClearTournamentActive, MoveToHole);
+              StandingsFinal, TournamentActive, MarkGameChanged, SetCurrentScreen, ShowOpenGameForMode,
+              ShowOpenGame, ShowStandings, ShowCareerStandings, ShowHallOfFame, OpenPlayerInfoScreen,
+              OfferTravelToWeighIn, SetPlayerSkillLevel, SetPlayerGender, TournamentExists, ClearTournamentActive,
+              MoveToHole);
 AppNetHooks gAppNetHooks;
 KV_HOOK_TABLE(AppNetHooks, gAppNetHooks, NetworkGameInProgress, NetworkGameStarted, IsGameHost, LeaveNetworkGame,
               PumpNetworkGame, UpdateMessagesWindow, NetworkScreenApplyChoice, OpenMultiPlayerScreen, OpenChat,

@@ -219,6 +219,9 @@ struct AppCareerHooks {
     bool (*TournamentActive)() = KV_HOOK_REQUIRED(AppCareerHooks, TournamentActive);
     // Marks the game as changed since the last save.
     void (*MarkGameChanged)() = KV_HOOK_REQUIRED(AppCareerHooks, MarkGameChanged);
+    // The game screen now open (1 lake conditions .. 9 tournament status):
+    // the screen the standings return to and, for 1..5, a saved game resumes on.
+    void (*SetCurrentScreen)(i32 code) = KV_HOOK_REQUIRED(AppCareerHooks, SetCurrentScreen);
     // Open-game screen for the start-screen mode (1002..1004); saved-game
     // screen for the kind (0 trip, 1 tournament, 2 career).
     void (*ShowOpenGameForMode)(i32 mode) = KV_HOOK_REQUIRED(AppCareerHooks, ShowOpenGameForMode);

@@ -2,6 +2,7 @@
 #include "app/programloop.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "app/commands.h"
@@ -16,6 +17,7 @@
 #include "applib/dirty.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
+#include "applib/menu.h"
 #include "applib/settings.h"
 #include "base/damage.h"
 #include "base/random.h"
@@ -37,8 +39,16 @@ struct LoopState {
     bool frameRateCap = true;
     i32 corruptFrames = 0;       // frames seen with a corrupted lake record; never reset
     i32 lastDialogDepth = 0;     // DialogDepth at the dialog loop's previous update
+    u32 menuKey = 0;             // the key code of a key-down replayed while the program menu was open
 };
 LoopState g_state;
+
+// Whether the character is the one a key-down of the key code types (a
+// letter in either case, a digit, Return, Esc, Tab, Backspace, Space).
+bool TypedByKey(u32 character, u32 key) {
+    if (character >= 'a' && character <= 'z') character -= 'a' - 'A';
+    return character == key;
+}
 
 bool AltEnter() { return gInput.keyCode == 13 && (gInput.modifiers & GSMOD_ALT) != 0; }
 
@@ -117,8 +127,13 @@ void ProgramLoop::BeginFrame(i32 rate) {
     if (!keyQueue.empty()) {
         const u32 entry = keyQueue.front();
         keyQueue.erase(keyQueue.begin());
+        const u32 menuKey = std::exchange(g_state.menuKey, 0u);
         if ((entry & KEYQUEUE_PRESS) != 0) {
+            if (gProgramMenu != nullptr && gProgramMenu->IsActive()) g_state.menuKey = entry & ~KEYQUEUE_PRESS;
             ProcessInputMessage(gApp.mainWindow, win::WM_KEYDOWN, entry & ~KEYQUEUE_PRESS, 0);
+        } else if (menuKey != 0 && TypedByKey(entry, menuKey)) {
+            // The character of a key the open menu took (the letter that chose
+            // File > Save): it is not typed into what the menu's choice opened.
         } else {
             ProcessInputMessage(gApp.mainWindow, win::WM_KEYDOWN, 0, 0);
             ProcessInputMessage(gApp.mainWindow, win::WM_CHAR, entry, 0);

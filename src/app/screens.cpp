@@ -492,7 +492,10 @@ void MoveCursorToDefaultButton(GSInterface* iface) {
 void BringControlWindowToTop(u32 id) {
     GSIButton* button = FindButton(id);
     if (button == nullptr || button->buffer == nullptr) return;
-    if (win::HWND window = button->buffer->GetWindow()) win::BringWindowToTop(window);
+    // The game area lies under every pop-up: raised for a control of its own
+    // (a screen's button, the control panel's) it would bury them all.
+    win::HWND window = button->buffer->GetWindow();
+    if (window != nullptr && window != gMainWindow.childWindow) win::BringWindowToTop(window);
 }
 
 void BringPopupToTop(win::HWND window) {

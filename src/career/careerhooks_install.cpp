@@ -235,6 +235,7 @@ void InstallTournamentHooks() {
 // Holes day's weigh-in and the player's skill as the screens and the menu set it.
 void InstallGameStateHooks() {
     gCareerHooks.MarkGameChanged = MarkGameChanged;
+    gCareerHooks.SetCurrentScreen = SetCurrentScreen;
     screens::gLiveWellEnv.MarkGameChanged = MarkGameChanged;
     gSaveScreenHooks.HasUnsavedChanges = GameChanged;
     gSaveScreenHooks.ClearUnsavedChanges = ClearGameChanged;

@@ -7,6 +7,7 @@
 #include "career/circuit.h"
 #include "career/halloffame.h"
 #include "career/player.h"
+#include "career/savedgame.h"
 #include "career/tournament.h"
 
 namespace career {
@@ -24,6 +25,11 @@ bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
 bool InCareer() { return gCareerHooks.GameMode() == 2; }
 
 }  // namespace
+
+void SetCurrentScreen(i32 code) {
+    gCareerScreens.returnMarker = code;
+    if (code >= kMarkLakeConditions && code <= kMarkStandings) gSavedGame.resumeScreen = code;
+}
 
 i32 FindPlayerPlace() {
     i32 place = 0;

@@ -117,6 +117,10 @@ struct CareerScreenState {
 };
 extern CareerScreenState gCareerScreens;
 
+// The game screen now open (a kMark value): the standings' way back and, for
+// the screens 1..5, the one a saved game resumes on.
+void SetCurrentScreen(i32 code);
+
 // The player's place: the number of leading rows with a computer angler's name.
 i32 FindPlayerPlace();
 

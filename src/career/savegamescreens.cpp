@@ -190,6 +190,15 @@ void ShowOpenGame(i32 kind) {
 
 void InitOpenGame(ProgInterface*, const char*) {
     SetButtonFrameOffset(18005, gOpen.kind + (gOpen.deleteMode ? 3 : 0));
+    // Open and Cancel open a game, Delete and Close delete one: each mode
+    // shows its own pair only.
+    for (const u32 id : {18001u, 18002u, 18006u, 18007u}) {
+        const bool shown = ((id == 18006 || id == 18007) == gOpen.deleteMode);
+        if (shown)
+            ClearHotspotFlags(GSHS_HIDDEN | GSHS_DISABLED, id, 0);
+        else
+            SetHotspotFlags(GSHS_HIDDEN | GSHS_DISABLED, id, 0);
+    }
     // A player's games are set in under the player's name.
     std::string list;
     for (const SaveListRow& r : gOpen.rows) {

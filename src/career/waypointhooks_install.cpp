@@ -91,10 +91,7 @@ void InstallNavigationScreens() {
         CloseNavMap();
         fishing::StartFishing(nullptr, false);
     };
-    gNavScreenHooks.SetCurrentScreen = [](i32 code) {
-        gCareerScreens.returnMarker = code;
-        gSavedGame.resumeScreen = code;
-    };
+    gNavScreenHooks.SetCurrentScreen = SetCurrentScreen;
     // A running motor takes its force-feedback engine effects with it.
     gNavScreenHooks.StopMotorSound = [] {
         for (i32 id = fishing::BoatSound::kTrollingStart; id <= fishing::BoatSound::kOutboardLevel0 + 2; ++id) {

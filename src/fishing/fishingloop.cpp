@@ -170,6 +170,7 @@ void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& o) {
     gFishingLoopHooks.ArmLakeViewHotspot();
     gFishingLoopHooks.RefreshDisplay();
     gCareerHooks.MarkGameChanged();
+    gCareerHooks.SetCurrentScreen(kFishingViewScreen);
 }
 
 void StartFishingDefaultLake() {

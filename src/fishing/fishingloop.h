@@ -24,6 +24,8 @@ inline constexpr i32 kFightMusicSound = 1100, kAmbientSound = 3000, kReelSoundCa
 inline constexpr f32 kViewConstants[3] = {0.043456f, 0.036f, 0.027f};
 inline constexpr i32 kHolesFormat = 1;
 inline constexpr const char* kDefaultLakeName = "Champlain";
+// The fishing view's number among the game screens (the one a saved game resumes on).
+inline constexpr i32 kFishingViewScreen = 4;
 
 // The fishing objects the loop makes and destroys. The base class makes and
 // destroys the game's own; a test derives from it to log the order and hands

@@ -248,6 +248,10 @@ TEST_F(Focus, AnActiveEditControlKeepsTheLeftAndRightArrows) {
 }
 
 TEST_F(Focus, EscMovesToTheNextInterfaceWindowUnlessTheFocusedOneHasItsOwnCancel) {
+    // Where the control panel is: none (off the water), A itself, or a
+    // window of its own (550: the walk from A, wrapping round the list, meets
+    // B before it), shown, whose Esc button casts.
+    enum PanelAt { kNoPanel, kPanelIsA, kPanelApart };
     struct Case {
         const char* name;
         u32 cancelInA;      // flags of A's control 511
@@ -255,20 +259,32 @@ TEST_F(Focus, EscMovesToTheNextInterfaceWindowUnlessTheFocusedOneHasItsOwnCancel
         u32 flags611;       // flags of B's control 611
         bool bVisible;
         i32 dialogDepth;
-        bool panelIsA;      // A is the control panel, shown, and the cast marker exists
+        PanelAt panel;      // with a panel the cast marker exists
         u32 expected;
         bool pressed;
         i32 marker;
     };
     const u32 F = GSHS_FOCUSABLE;
+    const u32 E = GSHS_ESCAPE;
     const Case cases[] = {
-        {"into the other window, its last focusable control", F, 510, F, true, 0, false, 610, true, 0},
-        {"the other window's Esc button ends the walk", F, 510, F | GSHS_ESCAPE, true, 0, false, 611, true, 0},
-        {"a cancel button beside the focus takes Esc", F | GSHS_ESCAPE, 510, F, true, 0, false, 511, true, 0},
-        {"the focus on the cancel button walks on", F | GSHS_ESCAPE, 511, F, true, 0, false, 610, true, 0},
-        {"a hidden window is no way out", F, 510, F, false, 0, false, 510, true, 0},
-        {"no walk while a modal dialog is open", F, 510, F, true, 1, false, 510, true, 0},
-        {"no way out of the control panel: the cast marker", F, 510, F, false, 0, true, 510, false, 1},
+        {"into the other window, its last focusable control", F, 510, F, true, 0, kNoPanel, 610, true, 0},
+        {"the other window's Esc button ends the walk", F, 510, F | E, true, 0, kNoPanel, 611, true, 0},
+        {"a cancel button beside the focus takes Esc", F | E, 510, F, true, 0, kNoPanel, 511, true, 0},
+        {"the focus on the cancel button walks on", F | E, 511, F, true, 0, kNoPanel, 610, true, 0},
+        {"a hidden window is no way out", F, 510, F, false, 0, kNoPanel, 510, true, 0},
+        {"no walk while a modal dialog is open", F, 510, F, true, 1, kNoPanel, 510, true, 0},
+        {"no way out of the control panel: the cast marker", F, 510, F, false, 0, kPanelIsA, 510, false, 1},
+        // On the water Esc presses a pop-up's Esc button (the tackle box's
+        // Close), never the panel's (Cast) nor a control that is no Esc
+        // button; the panel's Esc button keeps no Esc from the pop-ups.
+        {"on the water a pop-up's Esc button is pressed", F | E, 510, F, true, 0, kPanelApart, 511, true, 0},
+        {"on the water the walk into a pop-up presses its Esc button", F, 510, F | E, true, 0, kPanelApart, 611, true,
+         0},
+        {"on the water the walk into a pop-up presses no other control", F, 510, F, true, 0, kPanelApart, 610, false,
+         0},
+        {"on the water the panel's Esc button is not pressed", F | E, 510, F, false, 0, kPanelIsA, 511, false, 1},
+        {"on the water Esc from the panel goes to a pop-up's Esc button", F | E, 510, F | E, true, 0, kPanelIsA, 611,
+         true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,7 +295,11 @@ TEST_F(Focus, EscMovesToTheNextInterfaceWindowUnlessTheFocusedOneHasItsOwnCancel
         Add(b, 610, 600, 0, F);
         Add(b, 611, 600, 20, c.flags611);
         static GSInterface* panel;
-        panel = c.panelIsA ? a : nullptr;
+        panel = c.panel == kPanelIsA ? a : nullptr;
+        if (c.panel == kPanelApart) {
+            panel = Window(550, 200, true);
+            Add(panel, 560, 550, 0, F | E);
+        }
         gScreenHooks.ControlPanelInterface = [] { return panel; };
         gFishingHooks.CastMarkerExists = [] { return true; };
         counts = Counts{};

@@ -14,7 +14,9 @@
 #include "app/mainwin_fixture.h"
 #include "app/popups.h"
 #include "app/screens.h"
+#include "applib/hotspot.h"
 #include "applib/ibutton.h"
+#include "applib/interface.h"
 #include "applib/menu.h"
 #include "applib/menupopup.h"
 #include "base/memory.h"
@@ -338,6 +340,34 @@ TEST_F(Popups, TheGameAreaStaysUnderThePanelsAndTakesThePopupsUnderIt) {
     EXPECT_EQ(Order(all).front(), a);
 
     RemoveHotspots(14000, 0);
+}
+
+// A control's window comes to the top for the focus, unless it is the game
+// area's: raised, that would bury the pop-ups over it (the tackle box under
+// the view when the focus moves to the control panel).
+TEST_F(Popups, AControlOfTheGameAreaLeavesThePopupsOverIt) {
+    win::HWND a = Popup("A", 0, 100);
+    win::HWND b = Popup("B", 0, 200);
+    win::HWND area = gMainWindow.childWindow;
+    WindowedBuffer areaBuffer(area), popupBuffer(a);
+    GSInterface owner;
+    GSIButton onArea(&owner, GSIBTN_USER, nullptr), onPopup(&owner, GSIBTN_USER, nullptr);
+    onArea.id = 22010;
+    onArea.buffer = &areaBuffer;
+    onPopup.id = 26506;
+    onPopup.buffer = &popupBuffer;
+    for (GSIButton* button : {&onArea, &onPopup}) {
+        button->flags |= GSHS_BUTTON;
+        ASSERT_EQ(AddHotspot(button), 1);
+    }
+    const std::vector<win::HWND> all{a, b, area};
+    ASSERT_EQ(Order(all), (std::vector<win::HWND>{b, a, area}));
+    BringControlWindowToTop(22010);
+    EXPECT_EQ(Order(all), (std::vector<win::HWND>{b, a, area}));
+    BringControlWindowToTop(26506);
+    EXPECT_EQ(Order(all), (std::vector<win::HWND>{a, b, area}));
+    RemoveHotspots(22010, 0);
+    RemoveHotspots(26506, 0);
 }
 
 TEST_F(Popups, TheProgramMenuBarStaysAboveTheGameAreaAndThePopups) {

@@ -22,6 +22,7 @@
 #include "applib/dirty.h"
 #include "applib/hotspot.h"
 #include "applib/input.h"
+#include "applib/menu.h"
 #include "applib/palette.h"
 #include "applib/settings.h"
 #include "base/random.h"
@@ -309,6 +310,43 @@ TEST_F(Loops, QueuedKeysAreReplayedOnePerFrameInQueueOrder) {
         EXPECT_EQ(gInput.character, f.character);
         EXPECT_EQ(QueuedKeyEvents(), f.left);
     }
+}
+
+// A key the open program menu takes brings its character a frame later; once
+// the menu has acted (a letter chose File > Save and the menu closed), that
+// character is not replayed into what opened. Other characters are.
+TEST_F(Loops, TheCharacterOfAKeyTheOpenMenuTookIsNotReplayed) {
+    struct Frame {
+        u32 keyCode;
+        u32 character;
+    };
+    struct Case {
+        const char* name;
+        bool menuOpen;  // during the first frame only
+        std::vector<u32> keys;
+        std::vector<Frame> frames;
+    };
+    const u32 P = KEYQUEUE_PRESS;
+    const Case cases[] = {
+        {"a menu letter's character", true, {P | 'S', 's', P | 'T', 't'}, {{'S', 0}, {0, 0}, {'T', 0}, {0, 't'}}},
+        {"Return's character", true, {P | win::VK_RETURN, 13, P | 'B', 'b'}, {{13, 0}, {0, 0}, {'B', 0}, {0, 'b'}}},
+        {"a key without a character keeps the next key's", true, {P | win::VK_DOWN, 'x'}, {{40, 0}, {0, 'x'}}},
+        {"off the menu every character", false, {P | 'S', 's'}, {{'S', 0}, {0, 's'}}},
+    };
+    GSMenu menu;
+    gProgramMenu = &menu;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (u32 key : c.keys) QueueKeyEvent(key);
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            menu.state = c.menuOpen && i == 0 ? GSMENU_KEYBOARD : 0;
+            gMainProgramLoop.BeginFrame(0);
+            EXPECT_EQ(gInput.keyCode, c.frames[i].keyCode) << "frame " << i;
+            EXPECT_EQ(gInput.character, c.frames[i].character) << "frame " << i;
+        }
+        EXPECT_EQ(QueuedKeyEvents(), 0);
+    }
+    gProgramMenu = nullptr;
 }
 
 TEST_F(Loops, TheKeyQueueKeepsTheFirstSixtyFourKeysOfAFlood) {

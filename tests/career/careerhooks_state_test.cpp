@@ -96,6 +96,27 @@ TEST_F(CareerStateHooksTest, EveryChangeASaveKeepsRaisesTheFlagTheSaveQuestionRe
     EXPECT_EQ(ShowSaveGame(false), 2);
 }
 
+// Each game screen records itself as it opens: the standings go back to the
+// last one, and a saved game resumes on the last of the screens 1..5 (the
+// fishing view after the navigation screen, not the navigation screen).
+TEST_F(CareerStateHooksTest, TheScreenOpenedLastIsWhereASavedGameResumes) {
+    struct Step {
+        const char* screen;
+        i32 code, marker, resume;
+    };
+    const Step steps[] = {{"the navigation screen", kMarkNavMap, kMarkNavMap, kMarkNavMap},
+                          {"the fishing view", fishing::kFishingViewScreen, kMarkFishing, kMarkFishing},
+                          {"the tournament status", kMarkStatus, kMarkStatus, kMarkFishing},
+                          {"the lake map", kMarkLakeMap, kMarkLakeMap, kMarkLakeMap}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.screen);
+        gCareerHooks.SetCurrentScreen(s.code);
+        EXPECT_EQ(gCareerScreens.returnMarker, s.marker);
+        EXPECT_EQ(gSavedGame.resumeScreen, s.resume);
+    }
+    gCareerScreens.returnMarker = 0;
+}
+
 TEST_F(CareerStateHooksTest, AFailedOpenNamesTheKindAndTheGameOrTheMissingLake) {
     PutSaveFile("Kovra3D001.TOU", careertest::SavedGame("Amy", "Evening run"));
     // The listing is made; the screen itself has no interface file here.

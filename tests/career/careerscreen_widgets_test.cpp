@@ -427,6 +427,24 @@ TEST_F(SaveScreens, TheOpenListSelectsTheClickedRowAndDeletesItsGameOnlyAfterYes
     EXPECT_EQ(DialogResult, -1);
 }
 
+// Open mode shows Open and Cancel, delete mode Delete and Close; the other
+// pair is neither drawn nor pressed.
+TEST_F(SaveScreens, EachModeOfTheOpenScreenShowsItsOwnButtons) {
+    PutSaveFile("Kovra3D001.TOU", careertest::SavedGame("Amy", "Evening run"));
+    ASSERT_NE(Load("OpenGame.gsi"), 0u);
+    for (const bool deleteMode : {false, true, false}) {
+        SCOPED_TRACE(deleteMode ? "delete" : "open");
+        ASSERT_EQ(PrepareOpenScreen(1, deleteMode), 2);
+        InitOpenGame(nullptr, nullptr);
+        for (const u32 id : {18001u, 18002u, 18006u, 18007u}) {
+            const GSIButton* button = FindButton(id);
+            ASSERT_NE(button, nullptr) << id;
+            const bool wanted = (id == 18006 || id == 18007) == deleteMode;
+            EXPECT_EQ((button->flags & (GSHS_HIDDEN | GSHS_DISABLED)) == 0, wanted) << id;
+        }
+    }
+}
+
 TEST_F(SaveScreens, ADoubleClickOnAGameOpensItAndOneOnAHeadingDoesNot) {
     PutSaveFile("Kovra3D001.FRE", careertest::SavedGame("Amy", "Evening run", 3, 0));
     ASSERT_EQ(PrepareOpenScreen(0, false), 2);

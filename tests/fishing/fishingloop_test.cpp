@@ -88,6 +88,7 @@ protected:
         gCareerHooks.GameMode = [] { return gW.gameMode; };
         gCareerHooks.TournamentDay = [] { return gW.day; };
         gCareerHooks.TournamentHole = [] { return gW.hole; };
+        gCareerHooks.SetCurrentScreen = [](i32 code) { Log("screen " + std::to_string(code)); };
         gAppNetHooks = AppNetHooks{};
         gAppNetHooks.NetworkGameInProgress = [] { return gW.network; };
         gAppNetHooks.IsGameHost = [] { return gW.host; };
@@ -159,9 +160,11 @@ TEST_F(FishingLoopTest, StopFishingKeepsTheDepthSounderToReopenOnlyForViews) {
 TEST_F(FishingLoopTest, StartFishingOnTheCurrentLakeMakesTheMissingObjectsInOrder) {
     MakeLake(10, 0, 0);
     StartFishing("SAMPLE", false, kLogged);
+    // The fishing view records itself as the screen open (a saved game
+    // resumes there, the standings return there).
     const std::vector<std::string> all = {"boat",         "place boat", "palette", "caster 2 3", "rod",
                                           "marker",       "lure 63203", "panel",   "fish manager", "line",
-                                          "sky",          "water",      "refresh", "load lake sounds"};
+                                          "sky",          "water",      "refresh", "load lake sounds", "screen 4"};
     EXPECT_EQ(gW.log, all);
     EXPECT_EQ(CurrentLoop, &gFishingLoop);
 
@@ -169,7 +172,8 @@ TEST_F(FishingLoopTest, StartFishingOnTheCurrentLakeMakesTheMissingObjectsInOrde
     gW.casterExists = gW.poleExists = gW.markerExists = gW.lureExists = true;
     StartFishing(nullptr, false, kLogged);
     const std::vector<std::string> kept = {"boat",  "place boat", "palette", "panel",   "fish manager",
-                                           "line",  "sky",        "water",   "refresh", "load lake sounds"};
+                                           "line",  "sky",        "water",   "refresh", "load lake sounds",
+                                           "screen 4"};
     EXPECT_EQ(gW.log, kept);
 }
 

@@ -159,8 +159,7 @@ def run_tournament(exe, mkdata, work, env):
     # names the tournament day "tour" in the save screen's description field
     # and Save writes it; a second run on the same game directory opens it
     # (Single Player, Tournament, Load a Tournament, its row, Open) on the
-    # photo map it was reached from, whose Weigh-In button only a tournament
-    # has, with the lake-view pop-up gone.
+    # water where it was saved, with the lake-view pop-up gone.
     names = ("menu", "options", "before_well", "on_water", "turn0", "turn1", "turn2", "position", "cast", "idle",
              "tip", "after_tip", "nav", "standings", "status", "day2", "water2", "final", "back")
     shot = {name: os.path.join(work, "tour_%s.bmp" % name) for name in names}
@@ -259,7 +258,8 @@ def run_tournament(exe, mkdata, work, env):
     check(len(saved) == 1, "the tournament day was saved once (%s)" % saved)
     if saved:
         with open(os.path.join(tour_game, "SaveGames", saved[0]), "rb") as f:
-            check(b"tour\0" in f.read()[:64], "the saved tournament day holds the typed description")
+            # Only what was typed: the S that chose File > Save is not in it.
+            check(b"\0tour\0" in f.read()[:64], "the saved tournament day holds the typed description")
     loaded_shot = os.path.join(work, "tour_loaded.bmp")
     load_script = os.path.join(work, "tour_load.txt")
     with open(load_script, "w") as f:
@@ -269,9 +269,14 @@ def run_tournament(exe, mkdata, work, env):
     check(r.returncode == 0, "the run that opens the tournament exits 0 (got %d; stderr %s)"
           % (r.returncode, r.stderr[-400:]))
     loaded = read_bmp_if(loaded_shot)
-    check(loaded is not None and pixel(loaded[3], 430, 458) == pixel(loaded[3], 300, 458) and
-          pixel(loaded[3], 430, 458) != pixel(loaded[3], 430, 420),
-          "the opened tournament day is on its photo map with the Weigh-In button")
+    check(loaded is not None, "the opened tournament day was shot")
+    if loaded is not None:
+        # Saved on the water (reached from the photo map), it opens on the
+        # water: the view, and under it the control panel as it was.
+        check_water_view(loaded[3], "the opened tournament day")
+        water = images[names.index("before_well")]
+        check(water is not None and pixel(loaded[3], 300, 470) == pixel(water[3], 300, 470),
+              "the opened tournament day shows the control panel")
     # The pop-up is a plain gradient across; the map a row of lake and shore.
     check(loaded is not None and len(set(pixel(loaded[3], x, 300) for x in range(170, 470))) > 4,
           "the opened tournament day's lake-view pop-up is gone")
@@ -427,12 +432,15 @@ WALK = [
 ] + [("Tackle box: " + name, "click %d 90" % x, 500, None, 0,
       lambda b, a, k: rows(a, 115, 390, 150, 490) != rows(b, 115, 390, 150, 490))
      for name, x in (("Lure", 260), ("Cast", 328), ("Rod", 190))] + [
+    # After a tab's click Esc closes the box, and T shows it again.
+    ("Tackle box: Esc, T", "key ESCAPE", 800, "key T", 1000,
+     lambda b, a, k: tabs(b) > 0.8 and tabs(a) < 0.5 and tabs(k) > 0.8),
     ("Tackle box: Close", "click 465 90", 800, None, 0, lambda b, a, k: tabs(b) > 0.8 and tabs(a) < 0.5),
-    # Opened from the panel and left with Esc (the focus on the panel: Esc
-    # leaves the box up), the next Cast casts.
+    # Opened from the panel and closed with Esc, the next Cast casts.
     ("-> Lure", "click 470 412", 1000, None, 0, "go"),
-    ("T, Esc, Cast, X", "key ESCAPE\n+800 click 320 439", 1500, "key X", 800,
-     lambda b, a, k: tabs(b) > 0.8 and bar_hidden(b, a) and not bar_hidden(b, k)),
+    ("Lure, Esc, Cast", "key ESCAPE", 800, "click 320 439", 1500,
+     lambda b, a, k: tabs(b) > 0.8 and tabs(a) < 0.5 and bar_hidden(a, k)),
+    ("-> X", "key X", 800, None, 0, "go"),
     ("Panel: Cast, X", "click 320 439", 1500, "key X", 800,
      lambda b, a, k: bar_hidden(b, a) and not bar_hidden(b, k)),
     ("Panel: Nav, Fishing", "click 60 459", 1500, "click 62 460", 1500,

@@ -1,6 +1,7 @@
 // How the system's dialog controls look: "STATIC", "Button" and "Edit" draw
 // their frames and texts through GDI on WM_PAINT, in the system colours
 // (the parent's WM_CTLCOLOR* brush, when it gives one, fills the back).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -137,7 +138,7 @@ void PaintButtonControl(HWND window, HDC dc, UINT check, bool pressed) {
     Text(dc, w->text, text, 1, false, enabled, COLOR_BTNTEXT);
 }
 
-void PaintEditControl(HWND window, HDC dc, bool readOnly) {
+void PaintEditControl(HWND window, HDC dc, bool readOnly, int caret) {
     Window* w = Find(window);
     if (!w) return;
     RECT client{};
@@ -153,7 +154,25 @@ void PaintEditControl(HWND window, HDC dc, bool readOnly) {
     std::string shown = w->text;
     if (w->style & ES_PASSWORD) shown.assign(shown.size(), '*');
     const int align = (w->style & ES_CENTER) ? 1 : (w->style & ES_RIGHT) ? 2 : 0;
-    Text(dc, shown, inside, align, (w->style & ES_MULTILINE) != 0, enabled, COLOR_WINDOWTEXT, false);
+    const bool top = (w->style & ES_MULTILINE) != 0;
+    Text(dc, shown, inside, align, top, enabled, COLOR_WINDOWTEXT, false);
+
+    // The caret: a line one pixel wide and one text line high before the
+    // character at the caret, on the first line (the one drawn).
+    const std::size_t lineEnd = std::min(shown.find_first_of("\r\n"), shown.size());
+    if (caret < 0 || static_cast<std::size_t>(caret) > lineEnd || inside.right <= inside.left) return;
+    SIZE line{}, before{}, height{};
+    if (!GetTextExtentPoint32A(dc, shown.c_str(), static_cast<int>(lineEnd), &line) ||
+        !GetTextExtentPoint32A(dc, shown.c_str(), caret, &before) || !GetTextExtentPoint32A(dc, "|", 1, &height))
+        return;
+    int x = inside.left;
+    if (align == 1) x = inside.left + (inside.right - inside.left - line.cx) / 2;
+    if (align == 2) x = inside.right - line.cx;
+    x = std::clamp(x + static_cast<int>(before.cx), static_cast<int>(inside.left),
+                   static_cast<int>(inside.right) - 1);
+    const int y = top ? inside.top : inside.top + (inside.bottom - inside.top - height.cy) / 2;
+    Fill(dc, x, std::max(y, static_cast<int>(inside.top)), x + 1,
+         std::min(y + static_cast<int>(height.cy), static_cast<int>(inside.bottom)), COLOR_WINDOWTEXT);
 }
 
 }  // namespace win::user

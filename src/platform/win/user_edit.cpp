@@ -3,9 +3,10 @@
 // (WM_COMMAND with EN_SETFOCUS, EN_KILLFOCUS, EN_UPDATE, EN_CHANGE,
 // EN_MAXTEXT) and colour query (WM_CTLCOLOREDIT, or WM_CTLCOLORSTATIC when
 // read-only or disabled, while painting). The text is the window text. It
-// draws nothing yet; its formatting rectangle (EM_GETRECT) is the client
-// area less one pixel at the left and right, one system-font line (16
-// pixels) high for a single-line control.
+// draws its frame, its text and, while it has the focus, the caret; its
+// formatting rectangle (EM_GETRECT) is the client area less one pixel at the
+// left and right, one system-font line (16 pixels) high for a single-line
+// control.
 #include <algorithm>
 #include <string>
 
@@ -58,6 +59,7 @@ void ReplaceSelection(HWND edit, std::string insert) {
     const bool changed = hi > lo || !insert.empty();
     w->text.replace(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo), insert);
     d->anchor = d->caret = lo + static_cast<int>(insert.size());
+    InvalidateRect(edit, nullptr, TRUE);
     if (full) Notify(edit, EN_MAXTEXT);
     if (changed) {
         Notify(edit, EN_UPDATE);
@@ -85,6 +87,7 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETTEXT: {
             DefWindowProcA(window, message, wParam, lParam);
             if (EditData* e = Data(Find(window))) e->anchor = e->caret = 0;
+            InvalidateRect(window, nullptr, TRUE);
             Notify(window, EN_UPDATE);
             Notify(window, EN_CHANGE);
             return TRUE;
@@ -128,6 +131,7 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 default: return 0;
             }
             if (!shift) d->anchor = d->caret;
+            InvalidateRect(window, nullptr, TRUE);
             return 0;
         }
         case EM_SETSEL: {
@@ -140,6 +144,7 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             if (end < 0) end = length;
             d->anchor = std::clamp(start, 0, length);
             d->caret = std::clamp(end, 0, length);
+            InvalidateRect(window, nullptr, TRUE);
             return 0;
         }
         case EM_GETSEL: {
@@ -168,17 +173,25 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                       (w->style & ES_MULTILINE) ? ch : std::min(ch, kLineHeight)};
             return 0;
         }
-        case WM_SETFOCUS: Notify(window, EN_SETFOCUS); return 0;
-        case WM_KILLFOCUS: Notify(window, EN_KILLFOCUS); return 0;
+        case WM_SETFOCUS:
+            InvalidateRect(window, nullptr, TRUE);  // the caret shows
+            Notify(window, EN_SETFOCUS);
+            return 0;
+        case WM_KILLFOCUS:
+            InvalidateRect(window, nullptr, TRUE);  // the caret goes
+            Notify(window, EN_KILLFOCUS);
+            return 0;
         case WM_LBUTTONDOWN:
             SetFocus(window);
             if (EditData* e = Data(Find(window))) e->anchor = e->caret = length;
+            InvalidateRect(window, nullptr, TRUE);
             return 0;
         case WM_PAINT: {
             PAINTSTRUCT ps;
+            const int caret = GetFocus() == window ? d->caret : -1;
             HDC dc = BeginPaint(window, &ps);
             w = Find(window);
-            if (w) PaintEditControl(window, dc, readOnly);
+            if (w) PaintEditControl(window, dc, readOnly, caret);
             EndPaint(window, &ps);
             return 0;
         }

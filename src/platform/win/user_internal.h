@@ -223,7 +223,8 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // WM_PAINT into the DC BeginPaint gave.
 void PaintStaticControl(HWND window, HDC dc);
 void PaintButtonControl(HWND window, HDC dc, UINT check, bool pressed);
-void PaintEditControl(HWND window, HDC dc, bool readOnly);
+// caret: where typing goes (a character index), or -1 without the focus.
+void PaintEditControl(HWND window, HDC dc, bool readOnly, int caret);
 LRESULT CallProc(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void ForgetQueued(HWND window);
 void ForgetTimers(HWND window);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/win/gdi.h"
@@ -628,6 +629,57 @@ TEST_F(GdiWindowTest, DialogControlsDrawTheirFramesAndTexts) {
     const int stars = CountIn(image, RECT{102, 102, 158, 118}, SysRgb(COLOR_WINDOWTEXT));
     EXPECT_GT(digits, 5);
     EXPECT_GT(stars, 5);
+    DestroyWindow(parent);
+}
+
+// An edit with the focus draws the caret where typing goes: a line of the
+// text colour after the text, at the left edge once the caret moves home, and
+// none without the focus.
+TEST_F(GdiWindowTest, AnEditDrawsItsCaretWhileItHasTheFocus) {
+    HWND parent = CreateWindowExA(0, "Logging", "Dialog", WS_POPUP | WS_VISIBLE, 0, 0, 200, 160, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    HWND edit = CreateWindowExA(0, "Edit", "12", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 100, 60, 20, parent, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    const std::uint32_t ink = SysRgb(COLOR_WINDOWTEXT);
+    // The columns of the edit's inside where the shot differs from the one
+    // without the focus, and how many of its pixels differ there.
+    auto caretColumns = [&](const layer::ComposedImage& plain, const layer::ComposedImage& shot) {
+        std::vector<std::pair<LONG, int>> columns;
+        for (LONG x = 12; x < 68; ++x) {
+            int n = 0;
+            for (LONG y = 102; y < 118; ++y) {
+                const std::uint32_t p = shot.At(shot.client.left + x, shot.client.top + y);
+                n += p != plain.At(plain.client.left + x, plain.client.top + y) && p == ink;
+            }
+            if (n > 0) columns.emplace_back(x, n);
+        }
+        return columns;
+    };
+    SetFocus(parent);
+    Drain();
+    const layer::ComposedImage plain = Compose(parent);
+    LONG textRight = 0;  // the text's last column
+    for (LONG x = 12; x < 68; ++x)
+        if (CountIn(plain, RECT{x, 102, x + 1, 118}, ink) > 0) textRight = x;
+    ASSERT_GT(textRight, 12);
+
+    SetFocus(edit);
+    SendMessageA(edit, EM_SETSEL, 2, 2);  // after the "2"
+    Drain();
+    auto columns = caretColumns(plain, Compose(parent));
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_GT(columns[0].first, textRight);
+    EXPECT_GE(columns[0].second, 8);  // a text line high
+    SendMessageA(edit, EM_SETSEL, 0, 0);
+    Drain();
+    columns = caretColumns(plain, Compose(parent));
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_LT(columns[0].first, 15);
+    SetFocus(parent);
+    Drain();
+    EXPECT_TRUE(caretColumns(plain, Compose(parent)).empty());
     DestroyWindow(parent);
 }
 
