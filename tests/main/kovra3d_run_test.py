@@ -901,6 +901,10 @@ def main():
             check(rows(fishing[3], 30, 400, 0, 200) != rows(nav[3], 30, 400, 0, 200),
                   "Fishing on the navigation screen leaves it")
             check_water_view(fishing[3], "the fishing view")
+            # The angler stands in the boat ahead of the camera: the sample
+            # figure's green jacket fills the middle of the view.
+            jacket = share(fishing[3], 240, 400, 150, 395, lambda r, g, b: g > b + 20 and g > r)
+            check(jacket > 0.1, "the fishing view shows the angler's figure (%.2f of the middle)" % jacket)
             check(rows(fishing[3], 400, 480) != rows(nav[3], 400, 480), "the fishing view shows its control panel")
 
         # The cast: the view stays on the sky and the water while the lure
