@@ -779,8 +779,8 @@ TEST_F(SampleGame, NavigationPicturesVolumesAndMessages) {
 // Every lake's photo map, depth chart and small map are drawn from that
 // lake's own terrain: read back through the bitmap-table reader, a place the
 // terrain's heights put under water is blue on all three and a place they
-// put on land is not; the boat's start lies in the water; and no two lakes
-// share a picture.
+// put on land is not; the boat's start and the tournament holes lie in the
+// water; and no two lakes share a picture.
 TEST_F(SampleGame, EveryLakeMapIsDrawnFromItsOwnTerrain) {
     const auto blue = [](u8 c) { return c >= mkdata::kBlueRamp.first && c < mkdata::kBlueRamp.first + mkdata::kBlueRamp.count; };
     std::vector<std::string> lakes = {mkdata::kSampleLakeName};
@@ -836,6 +836,13 @@ TEST_F(SampleGame, EveryLakeMapIsDrawnFromItsOwnTerrain) {
         const f64 level = record.baseWaterLevel;
         ASSERT_GT(record.startCount, 0u);
         EXPECT_LT(heightAt(record.starts[0].x, record.starts[0].y), level - 1) << "the boat's start";
+        // A tournament's holes are places on the water, where "Next Hole" takes the boat.
+        ASSERT_GT(record.holeCount, 0u);
+        for (u32 i = 0; i < record.holeCount; ++i) {
+            const LakePoint& hole = record.holes[i];
+            ASSERT_TRUE(hole.x >= 0 && hole.y >= 0 && hole.x < extentX && hole.y < extentY) << "hole " << i;
+            EXPECT_LT(heightAt(hole.x, hole.y), level - 1) << "hole " << i;
+        }
 
         struct Picture {
             const char* table;
