@@ -190,6 +190,25 @@ TEST_F(LakeFrameTest, SoftwareFrameShowsTheSkyRingAndTheWater) {
     }
 }
 
+// Looking up over the water, above the ring's top and where its straight top
+// edges dip toward the seams of the slices (one lies straight ahead here),
+// the sky goes on: no pixel keeps the colour the frame was cleared to.
+TEST_F(LakeFrameTest, SoftwareFrameLookingUpShowsSkyAboveTheRing) {
+    const SoftFrame frame = DrawSoftware({{{512.0f, 330.0f, 33.0f}, 0.0f, 0.2f}});
+    ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(kWidth * kHeight));
+    i32 cleared = 0, blue = 0;
+    for (i32 y = 0; y < kHeight / 4; ++y) {
+        for (i32 x = 0; x < kWidth; ++x) {
+            const u8 p = frame.pixels[static_cast<size_t>(y * kWidth + x)];
+            const GFXPaletteEntry& e = frame.colours[p];
+            cleared += p == kClear;
+            blue += e.blue > e.red + 40 && e.blue > e.green;
+        }
+    }
+    EXPECT_EQ(cleared, 0);
+    EXPECT_EQ(blue, kWidth * kHeight / 4) << "the top quarter is sky";
+}
+
 // The water's shade is its own: drawn after passes that leave the frame
 // lit at the ambient level with one haze amount for every polygon (as the
 // fishing view's frame and the lit objects do), it looks as it does in a
