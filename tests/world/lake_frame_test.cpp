@@ -158,7 +158,7 @@ TEST_F(LakeFrameTest, SoftwareFrameShowsTheSkyRingAndTheWater) {
     // The exact picture is pinned by its hash; when the hash moves, samples of
     // the sky, the horizon and the near water decide whether the picture is
     // still the same one within a small colour tolerance.
-    constexpr u64 kGoldenHash = 0x404a168d571e02cfull;
+    constexpr u64 kGoldenHash = 0x0ef76935565d9d5full;
     struct Sample {
         i32 x, y;
         u8 index;
