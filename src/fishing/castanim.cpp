@@ -158,7 +158,12 @@ void CasterQuadPoints(const TMat3F* place, i32 view, i32 x, i32 y, i32 width, i3
     const Point3F turn = CasterQuadRotation(view);
     const bool turned = turn.x != 0 || turn.y != 0 || turn.z != 0;
     TMat3F viewTurn{};
-    if (turned) SetMatrixFromEuler(&turn, &viewTurn);
+    // The view's angles tip the quad about x, then turn it about the
+    // vertical by the second: the holding view's half turn faces the figure
+    // to the camera that looks back at the angler. (Read as a roll, the half
+    // turn would hang the figure upside down under the boat.)
+    const Point3F euler{turn.x, turn.z, turn.y};
+    if (turned) SetMatrixFromEuler(&euler, &viewTurn);
     const Point3F offset = CasterQuadOffset(view);
     for (i32 i = 0; i < 4; ++i) {
         Point3F p{};

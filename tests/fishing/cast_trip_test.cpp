@@ -222,7 +222,7 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     for (i32 frames = 0; frames < 20 * 30 && gCatch.calls == 0; ++frames) trip.Frame();
     ASSERT_EQ(gCatch.calls, 1);
     trip.Draw(trip.ViewToward(fishing::gCaster->GetFishHeadPoint(), 2.0f));
-    ExpectPicture(trip, "weigh-in", 0x72377751c0a95ab5ull);
+    ExpectPicture(trip, "weigh-in", 0xb6e7f501b27be4c3ull);
 
     EXPECT_EQ(gCatch.species, hookedSpecies);
     EXPECT_EQ(gCatch.weight, hookedWeight);

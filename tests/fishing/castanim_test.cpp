@@ -134,7 +134,8 @@ TEST_F(CastAnimTest, QuadCornersFollowTheCameraView) {
 
 // A quad stands where the angler stands, whatever the camera: the frame's
 // bottom centre at the angler's feet, its top above them, the frame's right
-// on the angler's right; the first-person quad floats ahead at arm's height.
+// on the angler's right; the first-person quad floats ahead at arm's height;
+// the holding view's figure is turned about and stays upright.
 TEST_F(CastAnimTest, QuadsStandAtTheAngler) {
     TMat3F place{};
     const Point3F turn{0, 0, 1.5707964f};  // the angler faces -x
@@ -163,6 +164,13 @@ TEST_F(CastAnimTest, QuadsStandAtTheAngler) {
     EXPECT_NEAR(std::hypot(q[1].x - q[0].x, q[1].y - q[0].y), 640 * fishing::CasterQuadScale(1), 1e-3f);
     EXPECT_LT(q[3].x, 100.0f - 0.3f) << "ahead";
     EXPECT_NEAR(q[3].z, 30.0f + 1.29449f, 0.05f);
+
+    // Holding a fish: the figure, turned about to face the camera that looks
+    // back at it, still stands on its feet.
+    fishing::CasterQuadPoints(&place, 2, 300, 0, 40, 480, 0.0f, q);
+    EXPECT_NEAR((q[2].z + q[3].z) * 0.5f, 30.0f, 1e-3f);
+    EXPECT_GT(q[0].z, 30.0f + tall * 0.9f);
+    EXPECT_LT(q[1].y, q[0].y) << "turned about: its right is the angler's left";
 
     // Without a placement the quad stays in the angler's own space.
     fishing::CasterQuadPoints(nullptr, 0, 300, 0, 40, 480, 0.0f, q);

@@ -1102,12 +1102,12 @@ GOLDEN_FILE_MENU = 0x89d2e37949e192bd
 # 1 lbs. 9 oz.), and the live well holding it.
 GOLDEN_CAST = 0xfa7bc46359f26145
 GOLDEN_STRIKE = 0x5668c9f061ea58f1
-GOLDEN_CATCH = 0x3d50fb00a308c1fa
+GOLDEN_CATCH = 0xa057bfaab6298199
 GOLDEN_LIVE_WELL = 0x15f72b9c26ec1eb0
 # The second trip's, after the way back to the menus: the fish-caught dialog
 # with a bass of its own (a Largemouth Bass of 1 lbs. 14 oz.), and the live
 # well holding that one fish.
-GOLDEN_CATCH_AGAIN = 0xdcb9ed12b2db5a8e
+GOLDEN_CATCH_AGAIN = 0x7cc34e9b6451329e
 GOLDEN_LIVE_WELL_AGAIN = 0x664dfc9956c91359
 # The fish-caught dialog's face colour, and the message box's.
 FISH_CAUGHT_FACE = (195, 168, 126)
