@@ -11,9 +11,9 @@
 #include "core/assertlog.h"
 #include "core/mathlib.h"
 #include "engine3d/buffer3d.h"
-#include "engine3d/camera.h"
 #include "engine3d/face3d.h"
 #include "gfx/gfxbitmap.h"
+#include "gfx/surface.h"
 #include "world/object.h"
 
 namespace fishing {
@@ -51,12 +51,12 @@ void FreeRecord(CasterTexture* record) {
 }
 
 // A texture of the bitmap's pixels: 16-bit pixels are copied, 8-bit pixels
-// with a colour table become 16-bit through it, other 8-bit pixels are
-// copied as they are.
-GFXBitmap* MakeTexture(const GSBitmap* bitmap) {
+// with a colour table become 16-bit through it unless the indices are asked
+// for, other 8-bit pixels are copied as they are.
+GFXBitmap* MakeTexture(const GSBitmap* bitmap, bool indexed) {
     const i32 w = bitmap->width, h = bitmap->height;
     const bool wide = bitmap->bytesPerPixel == 2;
-    const bool remapped = !wide && bitmap->remap != nullptr;
+    const bool remapped = !wide && !indexed && bitmap->remap != nullptr;
     GFXBitmap* texture = GFXBitmap::Create(w, h, wide || remapped ? 16 : 8);
     if (texture == nullptr) return nullptr;
     for (i32 row = 0; row < h; ++row) {
@@ -149,29 +149,22 @@ void CasterQuadCorners(i32 view, i32 x, i32 y, i32 width, i32 height, f32 depth,
     out[3] = {x0, y1, depth};
 }
 
-void DrawCasterBitmap(const GSBitmap* bitmap, i32 x, i32 y) {
-    CasterTexture* record = FindCasterTexture(bitmap);
-    if (record == nullptr) return;
-    CasterDrawState& st = gCasterDraw;
+void CasterQuadPoints(const TMat3F* place, i32 view, i32 x, i32 y, i32 width, i32 height, f32 depth, Point3F out[4]) {
     Point3F corners[4];
-    CasterQuadCorners(st.view, x, y, bitmap->width, bitmap->height, st.depth, corners);
-    st.depth += kCasterDepthStep;
-    GS3DBuffer* buffer = st.buffer;
-    if (buffer == nullptr || buffer->camera == nullptr) return;
-
+    CasterQuadCorners(view, x, y, width, height, depth, corners);
     TMat3F tilt{};
     const Point3F tiltAngles{kQuadTilt, 0, 0};
     SetMatrixFromEuler(&tiltAngles, &tilt);
-    const Point3F turn = CasterQuadRotation(st.view);
+    const Point3F turn = CasterQuadRotation(view);
     const bool turned = turn.x != 0 || turn.y != 0 || turn.z != 0;
     TMat3F viewTurn{};
-    if (turned) SetMatrixFromEuler(&turn, &viewTurn);
-    const Point3F offset = CasterQuadOffset(st.view);
-    GS3DCamera* camera = buffer->camera;
-    camera->UpdateTransform();
-
-    static GS3DFace face;  // one quad reused for every draw
-    face.Reset();
+    // The view's angles tip the quad about x, then turn it about the
+    // vertical by the second: the holding view's half turn faces the figure
+    // to the camera that looks back at the angler. (Read as a roll, the half
+    // turn would hang the figure upside down under the boat.)
+    const Point3F euler{turn.x, turn.z, turn.y};
+    if (turned) SetMatrixFromEuler(&euler, &viewTurn);
+    const Point3F offset = CasterQuadOffset(view);
     for (i32 i = 0; i < 4; ++i) {
         Point3F p{};
         RotateVector(&corners[i], &tilt, &p);
@@ -180,8 +173,37 @@ void DrawCasterBitmap(const GSBitmap* bitmap, i32 x, i32 y) {
             RotateVector(&q, &viewTurn, &p);
         }
         p = Point3F{p.x + offset.x, p.y + offset.y, p.z + offset.z};
-        TransformPoint(&p, &camera->transform, &face.corners[i]);
+        if (place != nullptr)
+            TransformPoint(&p, place, &out[i]);
+        else
+            out[i] = p;
     }
+}
+
+void DrawCasterBitmap(const GSBitmap* bitmap, i32 x, i32 y) {
+    CasterTexture* record = FindCasterTexture(bitmap);
+    if (record == nullptr) return;
+    CasterDrawState& st = gCasterDraw;
+    const f32 depth = st.depth;
+    st.depth += kCasterDepthStep;
+    GS3DBuffer* buffer = st.buffer;
+    if (buffer == nullptr || buffer->camera == nullptr) return;
+    // A palette frame draws the motion's colour indices as they are: the
+    // colour table's 16-bit texels would be read as indices there.
+    GFXSurface* surface = buffer->Surface();
+    if (surface != nullptr && surface->depth == 8 && bitmap->bytesPerPixel == 1 && record->texture->depth != 8) {
+        GFXBitmap* indexed = MakeTexture(bitmap, true);
+        if (indexed == nullptr) return;
+        GFXBitmap::Destroy(record->texture);
+        record->texture = indexed;
+    }
+
+    // The quad stands at the angler, seen through the buffer's camera like
+    // every other object of the scene.
+    static GS3DFace face;  // one quad reused for every draw
+    face.Reset();
+    CasterQuadPoints(st.place, st.view, x, y, bitmap->width, bitmap->height, depth, face.corners);
+    face.cornersComplete = 1;
     face.texture[0] = TextureCoord{0, 0};
     face.texture[1] = TextureCoord{1, 0};
     face.texture[2] = TextureCoord{1, 1};
@@ -204,7 +226,7 @@ CasterTexture* FindCasterTexture(const GSBitmap* bitmap) {
         }
     }
     CasterTexture record;
-    record.texture = MakeTexture(bitmap);
+    record.texture = MakeTexture(bitmap, false);
     if (record.texture == nullptr) return nullptr;
     record.bitmap = bitmap;
     record.serial = ++gTextureSerial;

@@ -79,19 +79,29 @@ Point3F CasterQuadRotation(i32 view);
 // given depth. Corner order: (x0, y0), (x1, y0), (x1, y1), (x0, y1).
 void CasterQuadCorners(i32 view, i32 x, i32 y, i32 width, i32 height, f32 depth, Point3F out[4]);
 
+// The four corners of a bitmap's quad in the world: the corners above stood
+// up from the screen plane (turned -100 degrees about x), turned by the
+// view's rotation, moved by the view's offset, then carried by the angler's
+// placement (its own-to-world transform; null leaves them in the angler's
+// own space). The bottom centre of the frame lies at the angler's feet.
+void CasterQuadPoints(const TMat3F* place, i32 view, i32 x, i32 y, i32 width, i32 height, f32 depth, Point3F out[4]);
+
 // The state of one draw of the angler: the target buffer (null: quads are
-// only cached, not drawn), the camera view and the running depth.
+// only cached, not drawn), the camera view, the running depth and the
+// angler's placement (see CasterQuadPoints).
 struct CasterDrawState {
     GS3DBuffer* buffer = nullptr;
     i32 view = 0;
     f32 depth = 0;  // raised by kCasterDepthStep for every quad
+    const TMat3F* place = nullptr;
 };
 inline constexpr f32 kCasterDepthStep = 0.0000001f;
 extern CasterDrawState gCasterDraw;
 
 // Draws one bitmap as a quad with gCasterDraw: finds or makes its texture
 // record (marked used), works out the corners, raises the running depth, and
-// draws the quad through the buffer's camera when a buffer is set.
+// draws the quad at the angler through the buffer's camera when a buffer is
+// set.
 void DrawCasterBitmap(const GSBitmap* bitmap, i32 x, i32 y);
 
 // ---- texture cache ------------------------------------------------------------------------

@@ -412,7 +412,7 @@ void Caster::Render(GS3DBuffer* buffer) {
     GSBuffer* previous = buffer != nullptr ? GSBuffer::SetCurrent(buffer) : nullptr;
     const u32 flagsBefore =
         buffer != nullptr ? buffer->SetRenderFlags(RenderFlag::kTransparentTexels | RenderFlag::kTextured, true) : 0;
-    gCasterDraw = CasterDrawState{buffer, GetCameraView(), 0.0f};
+    gCasterDraw = CasterDrawState{buffer, GetCameraView(), 0.0f, &transform};
 
     const bool reelPose =
         action == CasterAction::kIdle || action == CasterAction::kReeling || action == CasterAction::kFighting;
@@ -431,6 +431,7 @@ void Caster::Render(GS3DBuffer* buffer) {
     }
 
     gCasterDraw.buffer = nullptr;
+    gCasterDraw.place = nullptr;
     if (buffer != nullptr) {
         const u32 added = (RenderFlag::kTransparentTexels | RenderFlag::kTextured) & ~flagsBefore;
         if (added != 0) buffer->ClearRenderFlags(added, true);

@@ -38,6 +38,10 @@ constexpr f32 kTallSpan = 30480.0f;    // skirt and band reach, 100000 ft
 constexpr f32 kSkirtFogCap = 0.25f;
 constexpr f32 kFullyFogged = 0.99f;
 constexpr f32 kViewWidening = 1.1f;
+// The cap over the ring rises this many radii (to some 83 degrees over the
+// horizon): as high as a view tilts up, short of the heights whose
+// projections the rasteriser no longer edges cleanly.
+constexpr f32 kCapRise = 8.0f;
 constexpr i32 kUnderwaterColour = 254;
 constexpr i32 kShortRows = 127;
 
@@ -58,7 +62,8 @@ u32 NearestBlack(GS3DBuffer* buffer) {
 // One quad through the buffer's batch: corners top-left, top-right,
 // bottom-right, bottom-left; textured over the whole bitmap, or flat in the
 // colour; the haze value is the device fog amount.
-void DrawQuad(GS3DBuffer* buffer, const Point3F corners[4], GFXBitmap* texture, u32 colour, f32 fog) {
+void DrawQuad(GS3DBuffer* buffer, const Point3F corners[4], GFXBitmap* texture, u32 colour, f32 fog,
+              i32 paletteId = -1) {
     GFXSurface* s = buffer->Surface();
     GFXRasterTable* rt = s->rasterTable;
     constexpr u32 kTexturedFlags = RenderFlag::kTextured | RenderFlag::kPerspective;
@@ -73,7 +78,7 @@ void DrawQuad(GS3DBuffer* buffer, const Point3F corners[4], GFXBitmap* texture, 
         rt->SetColour(s, &white);
         rt->SetTexture(s, texture);
     } else {
-        rt->SetColourIndex(s, colour, -1);
+        rt->SetColourIndex(s, colour, paletteId);
     }
     VertexBatch* batch = buffer->batch;
     batch->NewFrame();
@@ -91,6 +96,13 @@ void Band(Point3F out[4], const Point3F& a, const Point3F& b, f32 upper, f32 low
     out[1] = Point3F{b.x, b.y, b.z + upper};
     out[2] = Point3F{b.x, b.y, b.z + lower};
     out[3] = Point3F{a.x, a.y, a.z + lower};
+}
+
+// The colour of a panel's top row (its middle texel), in which the cap over
+// the ring goes on; null or not 8-bit: none (-1).
+i32 TopRowColour(const GFXBitmap* texture) {
+    if (texture == nullptr || texture->pixels == nullptr || texture->depth != 8 || texture->width <= 0) return -1;
+    return texture->pixels[texture->width / 2];
 }
 
 }  // namespace
@@ -262,13 +274,31 @@ void Sky::Render(GS3DBuffer* buffer) {
     const Point3F centre{camera.position.x, camera.position.y, water};
     const f32 step = kTwoPi / static_cast<f32>(n);
     for (i32 i = 0; i < n; ++i) {
-        if (!SkySliceVisible(i, n, camera.heading, halfWidth)) continue;
+        // The cap reaches high over the view, where the frame's top corners
+        // look further round than its middle row: every slice gets its cap.
+        const bool panel = SkySliceVisible(i, n, camera.heading, halfWidth);
+        if (!panel && !above) continue;
         const f32 a0 = -static_cast<f32>(i) * step, a1 = -static_cast<f32>(i + 1) * step;
         const Point3F p0{centre.x + size.radius * std::cos(a0), centre.y + size.radius * std::sin(a0), centre.z};
         const Point3F p1{centre.x + size.radius * std::cos(a1), centre.y + size.radius * std::sin(a1), centre.z};
         Point3F quad[4];
+        GFXBitmap* texture = list->materials[i].Texture();
+        // Above the water a view tilted up looks over the panels' top, and a
+        // straight top edge dips toward the slices' seams: the cap goes on up
+        // in the panel's own top colour, so that no part of the frame is left
+        // to what was there before.
+        if (above) {
+            const i32 top = fogged ? -1 : TopRowColour(texture);
+            Band(quad, p0, p1, size.top + kCapRise * size.radius, size.top);
+            DrawQuad(buffer, quad, nullptr, top >= 0 ? static_cast<u32>(top) : colour, fog,
+                     top >= 0 ? texture->paletteIndex : -1);
+            if (!panel) {
+                if (openGL) static_cast<OpenGL::Surface*>(s)->FlushTranslucentPolys();
+                continue;
+            }
+        }
         Band(quad, p0, p1, size.top, size.bottom);
-        DrawQuad(buffer, quad, fogged ? nullptr : list->materials[i].Texture(), colour, fog);
+        DrawQuad(buffer, quad, fogged ? nullptr : texture, colour, fog);
         Band(quad, p0, p1, size.bottom, size.bottom - kTallSpan);
         DrawQuad(buffer, quad, nullptr, colour, std::min(fog, kSkirtFogCap));
         if (bandAbove) {

@@ -528,13 +528,16 @@ void Water::Render(GS3DBuffer* buffer) {
     gState.originX = static_cast<f32>(static_cast<i32>(rx / snap)) * snap;
     gState.originY = static_cast<f32>(static_cast<i32>(ry / snap)) * snap;
 
-    const u32 saved = buffer->ClearRenderFlags(RenderFlag::kResend, false);
-    if (IsWaterTransparencyOn() && !below) buffer->SetRenderFlags(RenderFlag::kTranslucent, false);
-    buffer->ApplyRenderFlags();
-    // The cells are textured, perspective-correct faces; the face marks those
-    // flags without sending them, so the pass sends them for all its cells.
-    const u32 faceFlags = RenderFlag::kTextured | RenderFlag::kPerspective;
-    buffer->SetRenderFlags(faceFlags, true);
+    // The pass sets its whole state: the cells are textured,
+    // perspective-correct faces, unlit (the day's light lies in the lake's
+    // palette) and hazed by each corner's distance. Nothing the passes before
+    // left behind (a light level, one haze amount for all) reaches them, or
+    // the water's shade would change with whatever was drawn last.
+    const u32 saved = buffer->renderFlags;
+    buffer->ClearRenderFlags(RenderFlag::kAll & ~RenderFlag::kFrameMarker, false);
+    u32 passFlags = RenderFlag::kTextured | RenderFlag::kPerspective | RenderFlag::kHazeVertex;
+    if (IsWaterTransparencyOn() && !below) passFlags |= RenderFlag::kTranslucent;
+    buffer->SetRenderFlags(passFlags, true);
     GFXBitmap* texture = CurrentTexture();
     GFXSurface* surface = buffer->Surface();
     if (!below && gMainWindow.IsHardwareRendering()) {
@@ -558,8 +561,8 @@ void Water::Render(GS3DBuffer* buffer) {
                          gState.originY, false);
         }
     }
-    buffer->ClearRenderFlags(RenderFlag::kTranslucent | (faceFlags & ~saved), false);
-    buffer->SetRenderFlags(saved | RenderFlag::kResend, true);
+    buffer->ClearRenderFlags(RenderFlag::kAll & ~RenderFlag::kFrameMarker, false);
+    buffer->SetRenderFlags((saved & ~RenderFlag::kFrameMarker) | RenderFlag::kResend, true);
 }
 
 // ---- the single object -----------------------------------------------------------------------

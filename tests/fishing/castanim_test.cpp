@@ -132,6 +132,52 @@ TEST_F(CastAnimTest, QuadCornersFollowTheCameraView) {
     EXPECT_FLOAT_EQ(fishing::CasterQuadRotation(2).x, 0.4014257f);
 }
 
+// A quad stands where the angler stands, whatever the camera: the frame's
+// bottom centre at the angler's feet, its top above them, the frame's right
+// on the angler's right; the first-person quad floats ahead at arm's height;
+// the holding view's figure is turned about and stays upright.
+TEST_F(CastAnimTest, QuadsStandAtTheAngler) {
+    TMat3F place{};
+    const Point3F turn{0, 0, 1.5707964f};  // the angler faces -x
+    SetMatrixFromEuler(&turn, &place);
+    place.p = Point3F{100.0f, 200.0f, 30.0f};
+    place.flags |= TMat3F::kTranslation;
+    Point3F q[4];
+    // A 40 x 480 bitmap on the frame's bottom centre: the whole height of the frame.
+    fishing::CasterQuadPoints(&place, 0, 300, 0, 40, 480, 0.0f, q);
+    const Point3F feet{(q[2].x + q[3].x) * 0.5f, (q[2].y + q[3].y) * 0.5f, (q[2].z + q[3].z) * 0.5f};
+    EXPECT_NEAR(feet.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(feet.y, 200.0f, 1e-3f);
+    EXPECT_NEAR(feet.z, 30.0f, 1e-3f);
+    const f32 tall = 480 * fishing::CasterQuadScale(0);
+    for (i32 top : {0, 1}) {
+        EXPECT_NEAR(q[top].z, 30.0f + tall * 0.98481f, 1e-2f) << "stood up, leaning back by 10 degrees";
+        EXPECT_NEAR(std::hypot(q[top].x - 100.0f, q[top].y - 200.0f), std::hypot(20 * fishing::CasterQuadScale(0),
+                                                                             tall * 0.17365f), 1e-2f);
+    }
+    // Facing -x, the angler's right is +y.
+    EXPECT_GT(q[1].y, q[0].y);
+    EXPECT_NEAR(q[1].x, q[0].x, 1e-4f);
+
+    // First person: a quarter of a metre across, ahead of the angler at head height.
+    fishing::CasterQuadPoints(&place, 1, 0, 0, 640, 480, 0.0f, q);
+    EXPECT_NEAR(std::hypot(q[1].x - q[0].x, q[1].y - q[0].y), 640 * fishing::CasterQuadScale(1), 1e-3f);
+    EXPECT_LT(q[3].x, 100.0f - 0.3f) << "ahead";
+    EXPECT_NEAR(q[3].z, 30.0f + 1.29449f, 0.05f);
+
+    // Holding a fish: the figure, turned about to face the camera that looks
+    // back at it, still stands on its feet.
+    fishing::CasterQuadPoints(&place, 2, 300, 0, 40, 480, 0.0f, q);
+    EXPECT_NEAR((q[2].z + q[3].z) * 0.5f, 30.0f, 1e-3f);
+    EXPECT_GT(q[0].z, 30.0f + tall * 0.9f);
+    EXPECT_LT(q[1].y, q[0].y) << "turned about: its right is the angler's left";
+
+    // Without a placement the quad stays in the angler's own space.
+    fishing::CasterQuadPoints(nullptr, 0, 300, 0, 40, 480, 0.0f, q);
+    EXPECT_NEAR((q[2].x + q[3].x) * 0.5f, 0.0f, 1e-4f);
+    EXPECT_NEAR(q[2].z, 0.0f, 1e-4f);
+}
+
 TEST_F(CastAnimTest, EachQuadLiesInFrontOfTheOneBefore) {
     FakeBitmap a(4, 4), b(2, 3);
     fishing::DrawCasterBitmap(&a.bitmap, 0, 0);
@@ -250,7 +296,8 @@ TEST_F(CastAnimTest, TheSampleMotionFilesCarryEveryTag) {
     mkdata::Items items;
     std::string error;
     ASSERT_TRUE(mkdata::AnglerMotionFiles(&items, &error)) << error;
-    ASSERT_EQ(items.size(), 4u);
+    ASSERT_EQ(items.size(), 8u);  // each motion file and its bitmap table
+    for (const mkdata::Item& item : items) dir.MakeFile(item.name, item.data);
     std::vector<i32> tags = {1, 2, 600, 1600, 2600};
     for (i32 base : {100, 1100, 2100})
         for (i32 r = 0; r < 15; ++r) tags.push_back(base + r);
@@ -262,7 +309,6 @@ TEST_F(CastAnimTest, TheSampleMotionFilesCarryEveryTag) {
             const char* name = fishing::MotionFileName(gender, view);
             const mkdata::Item* item = mkdata::FindItem(items, name);
             ASSERT_NE(item, nullptr) << name;
-            dir.MakeFile(name, item->data);
             ASSERT_TRUE(fishing::LoadCasterAnim(name)) << name;
             for (i32 tag : tags) EXPECT_GT(gCasterAnim->GetTagFrameCount(tag), 0) << name << " " << tag;
             for (i32 t = 0; t < 7; ++t)
@@ -295,7 +341,7 @@ TEST_F(CastAnimTest, TheSamplePoseShapesCarryTheRodNodes) {
     // They live in the angler's own volumes.
     const std::vector<std::string> members = mkdata::AnglerShapeMembers();
     EXPECT_EQ(members.size(), static_cast<std::size_t>(fishing::kCasterShapeCount));
-    EXPECT_EQ(mkdata::AnglerMotionMembers().size(), 4u);
+    EXPECT_EQ(mkdata::AnglerMotionMembers().size(), 8u);
 }
 
 }  // namespace

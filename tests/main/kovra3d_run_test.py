@@ -1010,6 +1010,10 @@ def main():
             check(rows(fishing[3], 30, 400, 0, 200) != rows(nav[3], 30, 400, 0, 200),
                   "Fishing on the navigation screen leaves it")
             check_water_view(fishing[3], "the fishing view")
+            # The angler stands in the boat ahead of the camera: the sample
+            # figure's green jacket fills the middle of the view.
+            jacket = share(fishing[3], 240, 400, 150, 395, lambda r, g, b: g > b + 20 and g > r)
+            check(jacket > 0.1, "the fishing view shows the angler's figure (%.2f of the middle)" % jacket)
             check(rows(fishing[3], 400, 480) != rows(nav[3], 400, 480), "the fishing view shows its control panel")
 
         # The cast: the view stays on the sky and the water while the lure
@@ -1208,13 +1212,13 @@ GOLDEN_FILE_MENU = 0x89d2e37949e192bd
 # 1 lbs. 9 oz.), and the live well holding it.
 GOLDEN_CAST = 0xfa7bc46359f26145
 GOLDEN_STRIKE = 0x5668c9f061ea58f1
-GOLDEN_CATCH = 0x44ba56fe04848a61
-GOLDEN_LIVE_WELL = 0x3eee2ec6cfdd6f12
+GOLDEN_CATCH = 0xa057bfaab6298199
+GOLDEN_LIVE_WELL = 0x15f72b9c26ec1eb0
 # The second trip's, after the way back to the menus: the fish-caught dialog
 # with a bass of its own (a Largemouth Bass of 1 lbs. 14 oz.), and the live
 # well holding that one fish.
-GOLDEN_CATCH_AGAIN = 0xa1ae11ca5f79ebbe
-GOLDEN_LIVE_WELL_AGAIN = 0xb56ad6316a2fa1aa
+GOLDEN_CATCH_AGAIN = 0x7cc34e9b6451329e
+GOLDEN_LIVE_WELL_AGAIN = 0x664dfc9956c91359
 # The fish-caught dialog's face colour, and the message box's.
 FISH_CAUGHT_FACE = (195, 168, 126)
 SAVE_QUESTION_FACE = (97, 77, 52)

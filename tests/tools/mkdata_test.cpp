@@ -265,6 +265,8 @@ TEST_F(SampleGame, LibraryVolumesServeTheirItems) {
         {"HeronReach.gsv",
          {"HeronReach.LAK", "LakeDescription.gst", "LakeInfoPhotos.gsa", "LakeInfoMap.gsa", "HeronReach.ter",
           "HeronReach.shp", "Travel.gsa", "LakePhotos.gsa", "LakePhotos.gsb", "LakeNavPhoto.gsa", "LakeNavPhoto.gsb"}},
+        {"Motion.gsv", {"M3Motion.gsa", "M3Motion.gsb", "F3Motion.gsa", "F3Motion.gsb", "M1Motion.gsa", "M1Motion.gsb",
+                        "F1Motion.gsa", "F1Motion.gsb"}},
         {"SimPanel.gsv", {"SimPanel.gsi", "SimPanel.gsa", "SimPanel.gsb", "SimPanel.pal", "SimPanel.gst",
                           "SimPanel.gsf", "AlphaDemo.gst", "SimPanelLurePics.gsb"}},
         {"LiveWell.gsv", {"LiveWell.gsi", "LiveWell.gsa", "LiveWell.gsb", "LiveWell.pal", "LiveWell.gsf"}},
@@ -777,8 +779,8 @@ TEST_F(SampleGame, NavigationPicturesVolumesAndMessages) {
 // Every lake's photo map, depth chart and small map are drawn from that
 // lake's own terrain: read back through the bitmap-table reader, a place the
 // terrain's heights put under water is blue on all three and a place they
-// put on land is not; the boat's start lies in the water; and no two lakes
-// share a picture.
+// put on land is not; the boat's start and the tournament holes lie in the
+// water; and no two lakes share a picture.
 TEST_F(SampleGame, EveryLakeMapIsDrawnFromItsOwnTerrain) {
     const auto blue = [](u8 c) { return c >= mkdata::kBlueRamp.first && c < mkdata::kBlueRamp.first + mkdata::kBlueRamp.count; };
     std::vector<std::string> lakes = {mkdata::kSampleLakeName};
@@ -834,6 +836,13 @@ TEST_F(SampleGame, EveryLakeMapIsDrawnFromItsOwnTerrain) {
         const f64 level = record.baseWaterLevel;
         ASSERT_GT(record.startCount, 0u);
         EXPECT_LT(heightAt(record.starts[0].x, record.starts[0].y), level - 1) << "the boat's start";
+        // A tournament's holes are places on the water, where "Next Hole" takes the boat.
+        ASSERT_GT(record.holeCount, 0u);
+        for (u32 i = 0; i < record.holeCount; ++i) {
+            const LakePoint& hole = record.holes[i];
+            ASSERT_TRUE(hole.x >= 0 && hole.y >= 0 && hole.x < extentX && hole.y < extentY) << "hole " << i;
+            EXPECT_LT(heightAt(hole.x, hole.y), level - 1) << "hole " << i;
+        }
 
         struct Picture {
             const char* table;
@@ -869,6 +878,111 @@ TEST_F(SampleGame, EveryLakeMapIsDrawnFromItsOwnTerrain) {
         CloseVolume(0);
     }
     EXPECT_EQ(photos.size(), lakes.size());
+}
+
+namespace {
+
+// A motion animation that keeps the bitmaps its frames draw, as the angler's
+// own animation turns each into a quad.
+class RecordingAnim : public GSAnim {
+public:
+    struct Drawn {
+        const GSBitmap* bitmap;
+        i32 x, y;
+        i32 Right() const { return x + bitmap->width; }
+        i32 Bottom() const { return y + bitmap->height; }
+    };
+    void DrawBitmap(const GSBitmap* bitmap, i32 x, i32 y, u32) override { drawn.push_back({bitmap, x, y}); }
+    std::vector<Drawn> drawn;
+};
+
+i32 CountColour(const GSBitmap* b, u8 colour) {
+    i32 n = 0;
+    for (i32 y = 0; y < b->height; ++y)
+        for (i32 x = 0; x < b->width; ++x) n += b->pixels[static_cast<std::ptrdiff_t>(y) * b->stride + x] == colour;
+    return n;
+}
+
+}  // namespace
+
+// The angler's motion frames lay a body, a head and two arms with hands
+// over one another as the angler draws them: the base layer is the body
+// standing on the frame's bottom, the head turns above its neck, the reel
+// pose adds the arms, a cast frame carries the whole figure with the arms
+// moving through the cast, the reel variants put a reel in the hand; in
+// first person only the forearms rise from the bottom of the frame.
+TEST_F(SampleGame, AnglerFramesLayABodyArmsAndAHeadOverOneAnother) {
+    ASSERT_EQ(OpenVolume("Motion.gsv", 0), 0);
+    GSBuffer buffer{64, 48, 8, true};
+    GSBuffer* previous = GSBuffer::SetCurrent(&buffer);
+    const u8 skin = mkdata::Shade(mkdata::kTanRamp, 210);
+    for (const char* name : {"M3Motion.gsa", "F3Motion.gsa", "M1Motion.gsa", "F1Motion.gsa"}) {
+        SCOPED_TRACE(name);
+        const bool firstPerson = name[1] == '1';
+        auto* anim = new RecordingAnim;
+        ASSERT_EQ(LoadAnim(name, anim), anim);
+        const auto draw = [anim](i32 tag, i32 offset) {
+            anim->drawn.clear();
+            EXPECT_GE(anim->GetTagFirstFrame(tag), 0) << tag;
+            EXPECT_TRUE(anim->DrawFrame(anim->GetTagFirstFrame(tag) + offset, 0, 0, 0)) << tag;
+            return anim->drawn;
+        };
+
+        const auto base = draw(1, 0);
+        ASSERT_EQ(base.size(), 1u);
+        const RecordingAnim::Drawn body = base[0];
+        EXPECT_GT(body.bitmap->height, 2 * body.bitmap->width);
+        EXPECT_GE(body.Bottom(), 470);
+        EXPECT_LT(body.x, 320);
+        EXPECT_GT(body.Right(), 320);
+
+        const i32 heads = anim->GetTagFrameCount(2);
+        ASSERT_GE(heads, 2);
+        const auto left = draw(2, 0), right = draw(2, heads - 1);
+        ASSERT_EQ(left.size(), 1u);
+        ASSERT_EQ(right.size(), 1u);
+        for (const auto& head : {left[0], right[0]}) {
+            EXPECT_LT((head.y + head.Bottom()) / 2, body.y) << "above the neck";
+            EXPECT_GT(CountColour(head.bitmap, skin), 0);
+        }
+        EXPECT_NE(left[0].bitmap, right[0].bitmap);
+
+        const auto idle = draw(107, 0);
+        ASSERT_EQ(idle.size(), 1u);
+        const RecordingAnim::Drawn arms = idle[0];
+        EXPECT_GT(CountColour(arms.bitmap, skin), 0) << "hands";
+        if (firstPerson) {
+            EXPECT_GE(arms.Bottom(), 479);
+        } else {
+            EXPECT_LT(arms.x, body.Right());
+            EXPECT_GT(arms.Right(), body.x);
+            EXPECT_LT(arms.y, body.y + 60);  // from the shoulders
+        }
+
+        const i32 castFrames = anim->GetTagFrameCount(205);
+        ASSERT_GE(castFrames, 2);
+        const auto start = draw(205, 0), end = draw(205, castFrames - 1);
+        ASSERT_EQ(start.size(), firstPerson ? 1u : 3u);
+        ASSERT_EQ(end.size(), start.size());
+        const std::size_t armsAt = firstPerson ? 0 : 1;
+        EXPECT_NE(start[armsAt].bitmap, end[armsAt].bitmap) << "the arms move through the cast";
+        if (!firstPerson) {
+            EXPECT_EQ(start[0].bitmap, body.bitmap);
+        }
+        EXPECT_EQ(draw(600, 0).size(), 3u) << "the fish is held up by the whole figure";
+
+        for (i32 variant : {1107, 2107}) {
+            const auto reel = draw(variant, 0);
+            ASSERT_EQ(reel.size(), 1u) << variant;
+            EXPECT_LT(reel[0].bitmap->width * reel[0].bitmap->height, arms.bitmap->width * arms.bitmap->height);
+            const RecordingAnim::Drawn& r = reel[0];
+            EXPECT_TRUE(r.x < arms.Right() && r.Right() > arms.x && r.y < arms.Bottom() && r.Bottom() > arms.y)
+                << "at the hand";
+        }
+        anim->Remove();
+    }
+    GSBuffer::SetCurrent(previous);
+    CloseVolume(0);
 }
 
 // ---- every item through its reader ---------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "platform/cards/present_cards.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/glide/glide_layer.h"
+#include "mkdata/mkdata.h"
 #include "world/lake_frame.h"
 
 namespace {
@@ -179,7 +180,9 @@ TEST_P(LakeFrameGLTest, DeviceFrameAgreesWithTheSoftwareFrame) {
     // pixel keeps the cleared background in either.
     const Band kSky{"sky", 160, 100, 480, 200};
     const Band kWater{"water", 160, 240, 480, 330};
-    const RGB background = soft.At(0, 0);
+    // The colour the frames are cleared to: the sample palette's entry.
+    const mkdata::Rgb cleared = mkdata::SampleColours()[kClear];
+    const RGB background{cleared.red, cleared.green, cleared.blue};
     for (const Band& band : {kSky, kWater}) {
         i32 softBlue = 0, glBlue = 0, area = 0;
         for (i32 y = band.y0; y < band.y1; ++y) {

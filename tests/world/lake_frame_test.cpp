@@ -48,9 +48,11 @@ struct Lens {
 constexpr Lens kLakeCameraLens{0.036f, 0.027f, 0.043456f};
 
 // Enters the lake once and draws the views in order, each into the buffer
-// cleared to `clear`; keeps every frame (all) or only the last one's.
+// cleared to `clear` (after `prepare`, when given, has set the buffer's state
+// for that view as a frame's earlier drawing may leave it); keeps every frame
+// (all) or only the last one's.
 std::vector<SoftFrame> DrawSoftwareFrames(const std::vector<lakeframe::View>& views, bool all, u8 clear = kClear,
-                                          const Lens* lens = nullptr) {
+                                          const Lens* lens = nullptr, void (*prepare)(GS3DBuffer*, std::size_t) = nullptr) {
     std::vector<SoftFrame> frames;
     GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
     {
@@ -74,6 +76,7 @@ std::vector<SoftFrame> DrawSoftwareFrames(const std::vector<lakeframe::View>& vi
             camera->nearPlane = lens->nearPlane;
         }
         for (std::size_t v = 0; v < views.size(); ++v) {
+            if (prepare != nullptr) prepare(&buffer, v);
             lakeframe::DrawFrame(&buffer, views[v], clear);
             if (!all && v + 1 < views.size()) continue;
             SoftFrame& frame = frames.emplace_back();
@@ -155,7 +158,7 @@ TEST_F(LakeFrameTest, SoftwareFrameShowsTheSkyRingAndTheWater) {
     // The exact picture is pinned by its hash; when the hash moves, samples of
     // the sky, the horizon and the near water decide whether the picture is
     // still the same one within a small colour tolerance.
-    constexpr u64 kGoldenHash = 0x404a168d571e02cfull;
+    constexpr u64 kGoldenHash = 0x0ef76935565d9d5full;
     struct Sample {
         i32 x, y;
         u8 index;
@@ -185,6 +188,71 @@ TEST_F(LakeFrameTest, SoftwareFrameShowsTheSkyRingAndTheWater) {
             std::fclose(out);
         }
     }
+}
+
+// Looking up over the water, above the ring's top and where its straight top
+// edges dip toward the seams of the slices (one lies straight ahead here),
+// the sky goes on: no pixel keeps the colour the frame was cleared to.
+TEST_F(LakeFrameTest, SoftwareFrameLookingUpShowsSkyAboveTheRing) {
+    const SoftFrame frame = DrawSoftware({{{512.0f, 330.0f, 33.0f}, 0.0f, 0.2f}});
+    ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(kWidth * kHeight));
+    i32 cleared = 0, blue = 0;
+    for (i32 y = 0; y < kHeight / 4; ++y) {
+        for (i32 x = 0; x < kWidth; ++x) {
+            const u8 p = frame.pixels[static_cast<size_t>(y * kWidth + x)];
+            const GFXPaletteEntry& e = frame.colours[p];
+            cleared += p == kClear;
+            blue += e.blue > e.red + 40 && e.blue > e.green;
+        }
+    }
+    EXPECT_EQ(cleared, 0);
+    EXPECT_EQ(blue, kWidth * kHeight / 4) << "the top quarter is sky";
+}
+
+// The water's shade is its own: drawn after passes that leave the frame
+// lit at the ambient level with one haze amount for every polygon (as the
+// fishing view's frame and the lit objects do), it looks as it does in a
+// frame that starts afresh, and it is hazed toward the horizon.
+TEST_F(LakeFrameTest, TheWatersShadeDoesNotFollowWhatWasDrawnBefore) {
+    // The same view twice in one entry, the second time with an object drawn
+    // just before the water that leaves the frame dimmed.
+    struct Dimming : world::Object {
+        void Render(GS3DBuffer* b) override {
+            b->SetRenderFlags(RenderFlag::kShadeFlat | RenderFlag::kHazeConstant, true);
+            GFXSurface* s = b->Surface();
+            s->rasterTable->SetLightIntensity(s, 0.6f);
+            s->rasterTable->SetHazeValue(s, 0.0f);
+        }
+    };
+    static Dimming* dimming = nullptr;
+    const std::vector<SoftFrame> frames =
+        DrawSoftwareFrames({kShoreView, kShoreView}, true, kClear, nullptr, [](GS3DBuffer*, std::size_t v) {
+            if (v != 1) return;
+            dimming = new Dimming;
+            dimming->priority = 12;  // before the water's 19
+            dimming->InsertInList(&world::GameObjectList);
+        });
+    delete dimming;
+    dimming = nullptr;
+    ASSERT_EQ(frames.size(), 2u);
+    const SoftFrame& fresh = frames[0];
+    const SoftFrame& dimmed = frames[1];
+    ASSERT_EQ(fresh.pixels.size(), static_cast<size_t>(kWidth * kHeight));
+    ASSERT_EQ(dimmed.pixels.size(), fresh.pixels.size());
+    // The mean brightness of rows of a frame (the sum of red, green and blue).
+    const auto brightness = [](const SoftFrame& frame, i32 y0, i32 y1) {
+        i64 sum = 0;
+        for (i32 y = y0; y < y1; ++y)
+            for (i32 x = 0; x < kWidth; ++x) {
+                const GFXPaletteEntry& e = frame.colours[frame.pixels[static_cast<size_t>(y * kWidth + x)]];
+                sum += e.red + e.green + e.blue;
+            }
+        return sum / ((y1 - y0) * kWidth);
+    };
+    // The waves move a little between the frames; the shade does not.
+    EXPECT_NEAR(brightness(dimmed, 240, 330), brightness(fresh, 240, 330), 4);
+    // Far water (just below the horizon) is hazed lighter than the near water.
+    EXPECT_GT(brightness(fresh, 190, 200), brightness(fresh, 400, 480) + 20);
 }
 
 // Fifteen metres above the water south of the island (its top, 33 m, stands

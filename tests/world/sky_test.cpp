@@ -414,15 +414,20 @@ protected:
 
 TEST_F(SkyFrameTest, AboveWaterThePanelsAreTexturedWithABlackSkirtBelow) {
     const std::vector<u8> p = Frame();
-    // The clear spring sky: T = 18.09 m at 30.48 m, well inside the picture's top.
-    const i32 top = TopRow(p, kWidth / 2);
-    EXPECT_GT(top, 5);
-    EXPECT_LT(top, kHeight / 2);
-    // Every column is covered from the panels' top down: no gap between slices.
+    // Over each panel its cap goes on in the colour of the panel's top row:
+    // the whole frame is drawn, its first row in a colour or two of the caps.
+    const u8 cap = At(p, kWidth / 2, 0);
     for (i32 x = 0; x < kWidth; ++x) {
-        EXPECT_LT(TopRow(p, x), kHeight / 2) << x;
+        EXPECT_EQ(TopRow(p, x), 0) << x;
         EXPECT_EQ(At(p, x, kHeight - 1), 0) << x;  // the skirt in the black nearest (0, 0, 0)
     }
+    EXPECT_LE(Colours(p, 0, 1).size(), 2u);
+    // The clear spring sky: T = 18.09 m at 30.48 m, well inside the picture's
+    // top, where the cap's colour gives way to the panel's picture.
+    i32 top = 0;
+    while (top < kHeight && At(p, kWidth / 2, top) == cap) ++top;
+    EXPECT_GT(top, 5);
+    EXPECT_LT(top, kHeight / 2);
     // Textured: the panel rows hold many colours, blue ramp and grey clouds.
     const std::set<u8> panel = Colours(p, top, top + 20);
     EXPECT_GE(panel.size(), 6u);

@@ -25,11 +25,15 @@ struct Shot {
     lakeframe::View view;
 };
 // Over the water toward the far shore; toward the island from the south;
-// toward the south shore with its dock and trees.
+// toward the south shore with its dock and trees; up into the sky over the
+// seam of two of the ring's slices; from two metres under the water up
+// toward its surface.
 const Shot kShots[] = {
     {"lake-shore-view.bmp", lakeframe::kShoreView},
     {"lake-island.bmp", {{640.0f, 330.0f, 45.0f}, 0.0f, -0.2f}},
     {"lake-south-shore.bmp", {{512.0f, 240.0f, 32.0f}, 3.14159f, -0.05f}},
+    {"lake-sky-up.bmp", {{512.0f, 330.0f, 33.0f}, 0.3927f, 0.35f}},
+    {"lake-under-water.bmp", {{512.0f, 330.0f, 28.0f}, 0.0f, 0.3f}},
 };
 
 // The buffer's frame and palette as a BMP file.

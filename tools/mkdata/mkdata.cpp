@@ -120,10 +120,10 @@ const char* SampleLakeDescription() {
            "species 3 120 40 15 60\n"   // Rainbow Trout, open water
            "species 7 380 120 50 30\n"  // Black Crappie, soft cover
            "species 11 20 8 4 80\n"     // Bluegill, soft cover
-           "hole 4200 3100 90\n"
-           "hole 9800 7600 270\n"
            // Metres on the lake; depths below the base level of 30 m (the
            // seasons take the water 0.2 to 0.8 m lower).
+           "hole 300 600 90\n"   // 7.6 m
+           "hole 600 650 270\n"  // 8.7 m
            "start 436 242 180\n"  // 5 m, lily pads 50 m south-west
            "start 512 330 0\n"    // 8.5 m
            "start 250 430 90\n"   // 2.5 m

@@ -72,7 +72,7 @@ std::string Record(const char* name, const char* display, i32 id, i32 order, boo
     return std::string("name ") + name + "\ndisplay " + display + "\ndescription " + display + "\nvolume " + name +
            "\nlevel " + std::to_string(kSampleLakeWaterLevel) + "\nwords 60 25 0.5\nlakeid " + std::to_string(id) + "\nwinter " + (winter ? "1" : "0") +
            "\norder " + std::to_string(order) + "\norigin 20 0 45 30 0 90\n" + Seasons(warmth) + species +
-           "hole 2000 2000 90\nbounds -1 -1 -1 -1\n";
+           "bounds -1 -1 -1 -1\n";
 }
 
 const std::vector<SampleLake>& Lakes() {
@@ -272,6 +272,17 @@ std::string StartLine(const SampleLake& lake) {
     return "start " + std::to_string(x) + " " + std::to_string(y) + " 0\n";
 }
 
+// The tournament holes: the middle of each water box, heading east.
+std::string HoleLines(const SampleLake& lake) {
+    std::string out;
+    for (const Box& b : lake.water) {
+        const i32 x = (b.x + b.w / 2) << kSquareShift;
+        const i32 y = (kMapHeight - (b.y + b.h / 2)) << kSquareShift;
+        out += "hole " + std::to_string(x) + " " + std::to_string(y) + " 90\n";
+    }
+    return out;
+}
+
 // The maps of the photo map and the navigation screen, drawn from the
 // terrain's heights; the obstacles go from map boxes to map pixels.
 void Maps(const SampleLake& lake, Items* out) {
@@ -306,7 +317,7 @@ bool SampleLakeFiles(Items* out, std::string* error) {
         std::vector<gsv::Member> members;
         Bytes record;
         std::string name;
-        if (!mklake::BuildLake(lake.record + StartLine(lake), &record, &name, error)) return false;
+        if (!mklake::BuildLake(lake.record + StartLine(lake) + HoleLines(lake), &record, &name, error)) return false;
         members.push_back({std::string(lake.name) + ".LAK", record});
         Bytes description;
         if (!gst::BuildTable(lake.description, &description, error)) return false;
