@@ -15,6 +15,22 @@ namespace {
 
 GS3DBuffer* gBuffer = nullptr;
 
+// The lake around the terrain: a fixed level and camera, the fuzz target's
+// buffer, and nothing else of a lake.
+struct FuzzLake final : world::TerrainLake {
+    f32 WaterLevel() const override { return 10.0f; }
+    f32 CameraHeight() const override { return 3.0f; }
+    void SetLightSide(bool) const override {}
+    void LoadSceneryCell(GridPoint) const override {}
+    void UnloadSceneryCell(GridPoint) const override {}
+    void LoadWallCell(const i32*) const override {}
+    void ReleaseWallCell(GridPoint) const override {}
+    bool HasWalls() const override { return false; }
+    GS3DBuffer* RenderBuffer() const override { return gBuffer; }
+    u32 GameTime() const override { return 0; }
+};
+const FuzzLake gFuzzLake;
+
 void Prepare() {
     static bool done = [] {
         fuzz::EnterWorkDir();
@@ -28,9 +44,6 @@ void Prepare() {
         lights.ambient[0] = lights.ambient[1] = lights.ambient[2] = 0.5f;
         gBuffer = new GS3DBuffer(static_cast<win::HWND>(nullptr), 16, false);
         gBuffer->SetLightSet(&lights);
-        world::gLakeTerrain.WaterLevel = [] { return 10.0f; };
-        world::gLakeTerrain.CameraHeight = [] { return 3.0f; };
-        world::gLakeTerrain.RenderBuffer = [] { return gBuffer; };
         return true;
     }();
     (void)done;
@@ -44,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ResetResourceManagerForTesting();
     {
         world::KovraTerrain terrain;
+        terrain.lake = &gFuzzLake;
         if (terrain.Load("Fuzz.ter")) {
             const i32 most = 16;  // blocks tried per input
             i32 tried = 0;
