@@ -44,11 +44,11 @@ protected:
         Start(config);
     }
     template <class Cond>
-    bool WaitFor(Cond cond) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    bool WaitFor(Cond cond, int seconds = 3, int pollMs = 5) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < end) {
             if (cond()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
         }
         return false;
     }
@@ -233,7 +233,9 @@ TEST_F(LobbyHostileTest, StoringComplaintsNeverHoldsUpTheOthers) {
     std::printf("worst round trip beside %d flooders: relay %.1f ms, database %.1f ms\n", kFlooders, worstRelay,
                 worstDatabase);
     const size_t stored = kFlooders * config.maxComplaintsPerClient;
-    EXPECT_TRUE(WaitFor([&] { return Lines(Admin(service_->AdminPort(), "complaints 7")) == stored + 1; }))
+    // Twenty thousand rows on disk take a while under the sanitizers; each
+    // look lists them all, so the looks are spaced.
+    EXPECT_TRUE(WaitFor([&] { return Lines(Admin(service_->AdminPort(), "complaints 7")) == stored + 1; }, 60, 250))
         << Lines(Admin(service_->AdminPort(), "complaints 7"));
     std::remove(config.database.c_str());
 }
