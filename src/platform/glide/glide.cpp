@@ -16,19 +16,6 @@
 
 namespace win {
 
-using glide::State;
-using glide::TextureUnit;
-using glide::TheState;
-using glide::Begin;
-using glide::BufferOf;
-using glide::Call;
-using glide::D;
-using glide::F;
-using glide::H;
-using glide::Info;
-using glide::Injected;
-using glide::P;
-
 namespace glide {
 
 // ---- recording ------------------------------------------------------------------------------

@@ -252,3 +252,19 @@ void GiveDisplayBack(Window& window);
 std::vector<FxU16>* BufferOf(GrBuffer_t buffer);
 
 }  // namespace win::glide
+
+// The entry points' files name the shared records and helpers unqualified.
+namespace win {
+using glide::State;
+using glide::TextureUnit;
+using glide::TheState;
+using glide::Begin;
+using glide::BufferOf;
+using glide::Call;
+using glide::D;
+using glide::F;
+using glide::H;
+using glide::Info;
+using glide::Injected;
+using glide::P;
+}  // namespace win

@@ -15,20 +15,6 @@
 #include "platform/win/user.h"
 
 namespace win {
-
-using glide::State;
-using glide::TextureUnit;
-using glide::TheState;
-using glide::Begin;
-using glide::BufferOf;
-using glide::Call;
-using glide::D;
-using glide::F;
-using glide::H;
-using glide::Info;
-using glide::Injected;
-using glide::P;
-
 namespace {
 
 // While a window is open the board drives the display: its front buffer is
