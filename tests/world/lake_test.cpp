@@ -231,6 +231,15 @@ TEST_F(LakeTest, PaletteSwitchesOnceOnCrossingTheWater) {
 
 TEST_F(LakeTest, VisibleDistanceFollowsTheOptionWithinTheFogRow) {
     ASSERT_TRUE(EnterLake("Sample", true, false));
+    // The view flag and the detail option are the player's: given back as found.
+    struct Restore {
+        f32 option = CurrentDetailOptions().visibleDist;
+        bool overhead = gOverheadView;
+        ~Restore() {
+            CurrentDetailOptions().visibleDist = option;
+            gOverheadView = overhead;
+        }
+    } restore;
     struct Case {
         f32 option, rowFar;
         bool overhead;
