@@ -1,5 +1,6 @@
-// One frame of the sample lake (sky ring, terrain, water) at 640 x 480 from
-// the view over the water, through the software device on a memory surface
+// One frame of the sample lake (sky ring, terrain, scenery, walls, water and
+// rain) at 640 x 480 from the view over the water, through the software
+// device on a memory surface
 // and through the OpenGL, Direct3D and Glide devices (llvmpipe where no GPU
 // is; the Direct3D and Glide stand-ins as the program finds them), side by
 // side. Run with LP_NUM_THREADS=1 and without, and under taskset, to compare.
@@ -23,6 +24,9 @@
 #include "platform/win/user.h"
 #include "platform/win/wgl_layer.h"
 #include "world/lake_frame.h"
+#include "world/scenery.h"
+#include "world/walls.h"
+#include "world/worldhooks_install.h"
 
 namespace {
 
@@ -44,17 +48,37 @@ lakeframe::SampleGame* Game() {
     return game;
 }
 
+// The lake's own answers to the scene's hooks, as the program's wiring
+// installs them: the sky and terrain, the camera (the scenery and walls are
+// the lake's own parts), the precipitation.
+void InstallLakeScene() {
+    world::InstallLakeAnswers();
+    world::InstallViewCameraFrame();
+    world::InstallWorldShellHooks();
+}
+
+// Steady rain for the whole run.
+void StartRain() {
+    auto& weather = world::gLake->weather;
+    weather.precipitation = weather.targetPrecipitation = 0.8f;
+    weather.precipitationRate = 0.0f;
+    weather.nextPrecipitationChange = 1.0e9f;
+}
+
 void TimeFrames(benchmark::State& state, GS3DBuffer* buffer) {
+    InstallLakeScene();
     if (!lakeframe::EnterSampleLake(buffer)) {
         state.SkipWithError("the sample lake cannot be entered");
         lakeframe::LeaveLake();
         return;
     }
+    StartRain();
     lakeframe::DrawFrame(buffer, lakeframe::kShoreView, 0);  // blocks prepared and lit before timing
     for (auto _ : state) {
         lakeframe::DrawFrame(buffer, lakeframe::kShoreView, 0);
         if (buffer->Surface()->kind != GFXSurface::kKindMemory) buffer->FlipDevice();
     }
+    state.counters["rain"] = world::LakeRainLevel();
     lakeframe::LeaveLake();
 }
 

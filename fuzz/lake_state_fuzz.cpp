@@ -3,6 +3,7 @@
 // volume is not found (no lake volume exists where the fuzzer runs).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/stream.h"
@@ -17,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool read = world::ReadLakeStateFields(&stream, &fields);
     if (read && fields.name[world::kLakeStateNameKeep] != '\0') __builtin_trap();
     MemRWStream again(count, bytes.data());
-    world::ReadLakeState(&again);
+    // The missing lake's name is the one the fields hold, within its bound.
+    std::string missing;
+    if (world::ReadLakeState(&again, &missing) == 2 && (!read || missing != fields.name)) __builtin_trap();
     world::FreeCurrentLake();
     return 0;
 }

@@ -9,12 +9,12 @@
 #include "fuzz_util.h"
 #include "screens/castpage.h"
 #include "screens/rodpage.h"
+#include "screens/tacklebox.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> bytes = fuzz::Copy(data, size);
     MemRWStream stream(static_cast<u32>(bytes.size()), bytes.data());
-    ResetRodPageForTesting();
-    ResetCastPageForTesting();
+    gTackleBox.Reset();
     if (LoadRodSelection(&stream)) {
         if (!RodSelectionValid(CurrentRodSelection()) || SelectionToRodId(CurrentRodSelection()) < 0) __builtin_trap();
     }

@@ -89,7 +89,34 @@ done
 # targets it built link the same library objects.
 phase "fuzz smoke run (scripts/fuzz.sh smoke)" env FUZZ_BUILD_DIR=build-dev FUZZ_SECONDS="${FUZZ_SECONDS:-5}" bash scripts/fuzz.sh smoke
 
+# digest BUILD_DIR: the failures of that build's last ctest run, with a few
+# lines round each (assertion, sanitizer report, script traceback), printed
+# last so that a reader of the run's tail sees them.
+digest() {
+  local log=$1/Testing/Temporary/LastTest.log
+  [ -s "$log" ] || return 0
+  echo "== test.sh: failures in $1 (whole output: $log):"
+  grep -a -E -B3 -A10 '(: Failure$|^\[  FAILED  \] [A-Za-z]|^Traceback|(ERROR: |^==[0-9]+==)(Address|Leak)Sanitizer|runtime error:|Test timeout)' "$log" |
+    head -n 150
+  # A binary that ends badly without a line above (an exit code of its own, a
+  # signal) is told by where its output stops: the last lines of each failed
+  # test's output.
+  awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 }
+       /^Output:$/ { getline; n = 0; inside = 1; next }
+       /^<end of output>$/ { inside = 0; next }
+       inside { lines[n++] = $0; next }
+       /^Test Failed\.$/ {
+         print "-- the last lines of " name "'"'"'s output:"
+         for (i = (n > 40 ? n - 40 : 0); i < n; ++i) print lines[i] }' "$log"
+}
+
 if [ ${#failed[@]} -gt 0 ]; then
+  for f in "${failed[@]}"; do
+    case $f in
+      "Debug + ASan + UBSan: tests") digest build-dev ;;
+      "Release -O2: tests") digest build-release ;;
+    esac
+  done
   echo "== test.sh: ${#failed[@]} phase(s) failed:"
   printf '   %s\n' "${failed[@]}"
   exit 1

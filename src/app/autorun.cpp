@@ -9,6 +9,7 @@
 #include "app/gamehooks.h"
 #include "app/gameinterface.h"
 #include "app/screens.h"
+#include "app/shellmedia.h"
 #include "applib/app.h"
 #include "applib/dirty.h"
 #include "applib/hotspot.h"
@@ -185,7 +186,7 @@ bool RunAutorun() {
         while (!g.done) {
             if (!PumpMessages(20, false)) break;
             LatchInput();
-            gMediaHooks.JoystickPoll();
+            gShellMedia->JoystickPoll();
             KeyboardStep();
             GSSound::UpdateAll();
             ProcessHotspots(0);

@@ -9,6 +9,7 @@
 #include "app/mainwindow.h"
 #include "app/programmenu.h"
 #include "app/screens.h"
+#include "app/shellmedia.h"
 #include "app/shellsettings.h"
 #include "app/startup.h"
 #include "app/tooltips.h"
@@ -165,7 +166,7 @@ void ChooseGender(i32 gender) {
 }
 
 void ToggleSoundOption(u32 bit) {
-    gMediaHooks.SetSoundOption(bit, (GameSound().options & bit) == 0);
+    gShellMedia->SetSoundOption(bit, (GameSound().options & bit) == 0);
 }
 
 // The device buffer owns the display device: before the main window made it
@@ -243,7 +244,7 @@ bool DispatchRange(u32 id) {
     } else if (id >= kCmdFirstReelSpeed && id <= kCmdLastReelSpeed) {
         SelectReelSpeed(static_cast<i32>(id - kCmdFirstReelSpeed));
     } else if (id >= kCmdFirstMusicVolume && id <= kCmdLastMusicVolume) {
-        gMediaHooks.SetMusicVolume(static_cast<i32>(id - kCmdFirstMusicVolume + 1));
+        gShellMedia->SetMusicVolume(static_cast<i32>(id - kCmdFirstMusicVolume + 1));
     } else if ((id >= kCmdFirstDayLength && id <= kCmdLastDayLength) ||
                (id >= kCmdFirstSpecies && id <= kCmdLastSpecies) || (id >= kCmdFirstDays && id <= kCmdLastDays) ||
                (id >= kCmdFirstFormat && id <= kCmdLastFormat)) {
@@ -351,7 +352,7 @@ void ExecuteCommand(u32 command) {
     case kCmdGenderWoman: ChooseGender(1); break;
     case kCmdJoystick:
         gShellSettings.joystickEnabled = !gShellSettings.joystickEnabled;
-        gMediaHooks.JoystickReset();
+        gShellMedia->JoystickReset();
         break;
     case kCmdProTipAudioOnly:
         gShellSettings.proTipAudioOnly = true;

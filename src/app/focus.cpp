@@ -3,6 +3,7 @@
 
 #include "app/gamehooks.h"
 #include "app/screens.h"
+#include "app/shellmedia.h"
 #include "applib/app.h"
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
@@ -141,8 +142,8 @@ TabProcess* TabProcessList() { return g_head; }
 // ---- the frame step -----------------------------------------------------------------------
 
 void UpdateInterfaceFrame() {
-    gMediaHooks.JoystickDispatchButtons();
-    gMediaHooks.JoystickTranslateStick();
+    gShellMedia->JoystickDispatchButtons();
+    gShellMedia->JoystickTranslateStick();
     gAppNetHooks.PumpNetworkGame();
     gAppNetHooks.UpdateMessagesWindow();
 

@@ -12,9 +12,7 @@ KV_HOOK_TABLE(AppFishingHooks, gFishingHooks, CasterActionState, CastMarkerExist
               CasterGender, CasterCastType, GetCameraView, CreateCaster, SetCastType, RodExists, SetReelSpeed,
               OnLineTestCommand, StartFishing, StartFishingDefaultLake, StopFishing);
 AppMediaHooks gMediaHooks;
-KV_HOOK_TABLE(AppMediaHooks, gMediaHooks, UpdateMusic, StopMovies, JoystickPoll, JoystickReset, JoystickIdleMs,
-              InitSoundSystem, FFInitSystem, FFExitSystem, JoystickDispatchButtons, JoystickTranslateStick,
-              SetSoundOption, SetMusicVolume, PickAmbientSound);
+KV_HOOK_TABLE(AppMediaHooks, gMediaHooks, StopMovies, PickAmbientSound, ReloadLakeSounds);
 AppScreenHooks gScreenHooks;
 KV_HOOK_TABLE(AppScreenHooks, gScreenHooks, SimPanelUpdate, ShowGenericMessage, ShowGenericMessageText,
               LayoutControlPanel, ControlPanelHeight, LoadGenericResources, OpenPalmekScreen, OpenMainMenu,

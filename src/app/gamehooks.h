@@ -86,33 +86,16 @@ struct AppFishingHooks {
     void (*StopFishing)(i32 reason) = KV_HOOK_REQUIRED(AppFishingHooks, StopFishing);
 };
 
+// The movies and the lake's sounds, which live above the shell. The music,
+// the sound set-up and options, the joystick and force feedback are the
+// shell's own (app/shellmedia.h).
 struct AppMediaHooks {
-    // The per-frame music choice.
-    void (*UpdateMusic)() = [] {};
-    void (*StopMovies)() = [] {};
-    // The joystick controller's per-frame poll, its reset, and the
-    // milliseconds since it last saw activity.
-    void (*JoystickPoll)() = [] {};
-    void (*JoystickReset)() = [] {};
-    u32 (*JoystickIdleMs)() = [] { return 0xFFFFFFFFu; };
-    // The first call creates the sound devices and opens the music; every
-    // call counts the music tracks and loads the default cues.
-    void (*InitSoundSystem)() = [] {};
-    // Force feedback on the main window, and its end.
-    void (*FFInitSystem)(win::HWND mainWindow) = [](win::HWND) {};
-    void (*FFExitSystem)() = [] {};
-    // The joystick's buttons as commands, and its stick as arrow-key codes
-    // (37-40) in the input state.
-    void (*JoystickDispatchButtons)() = [] {};
-    void (*JoystickTranslateStick)() = [] {};
-    // Sets one bit of the sound options (sound/soundstate.h) on or off, with
-    // its menu check and the music.
-    void (*SetSoundOption)(u32 bit, bool on) = [](u32, bool) {};
-    // Sets the music volume, 1..10, with its menu checks.
-    void (*SetMusicVolume)(i32 volume) = [](i32) {};
+    void (*StopMovies)() = KV_HOOK_REQUIRED(AppMediaHooks, StopMovies);
     // Marks the ambient cue of the kind (0..2) for reloading and loads a new
     // random one.
-    void (*PickAmbientSound)(i32 kind) = [](i32) {};
+    void (*PickAmbientSound)(i32 kind) = KV_HOOK_REQUIRED(AppMediaHooks, PickAmbientSound);
+    // With a lake entered, loads its sounds (the sound set-up's last step).
+    void (*ReloadLakeSounds)() = KV_HOOK_REQUIRED(AppMediaHooks, ReloadLakeSounds);
 };
 
 struct AppScreenHooks {

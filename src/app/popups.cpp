@@ -16,6 +16,7 @@
 #include "applib/app.h"
 #include "applib/input.h"
 #include "applib/menu.h"
+#include "applib/menupopup.h"
 #include "applib/settings.h"
 #include "base/memory.h"
 #include "core/stream.h"
@@ -34,6 +35,9 @@ constexpr i32 kDeferRoom = 25;
 struct DefaultPlacement {
     const char* title;
     const char* record;
+    // One of the panels that together tile the game area's whole height
+    // (the navigation screen): the menu bar may cover its top rows.
+    bool tiles = false;
 };
 constexpr DefaultPlacement kDefaults[] = {
     {"SimDepth", "0,20,0,0,0,20,1"},
@@ -41,9 +45,9 @@ constexpr DefaultPlacement kDefaults[] = {
     {"TourneyClock", "420,20,420,0,420,20,1"},
     {"LakeConditionsPopup", "418,20,418,0,418,20,1"},
     {"Messages", "1,366,1,346,1,366,1"},
-    {"NavMapDS", "0,20,0,0,0,20,1"},
-    {"NavMap", "0,186,0,166,0,186,1"},
-    {"NavMapControl", "0,337,0,317,0,337,1"},
+    {"NavMapDS", "0,20,0,0,0,20,1", true},
+    {"NavMap", "0,186,0,166,0,186,1", true},
+    {"NavMapControl", "0,337,0,317,0,337,1", true},
 };
 
 // x1, y1 (last position), x2, y2 (normal layout), x3, y3 (large-screen
@@ -91,6 +95,28 @@ Record LoadRecord(const char* title) {
     return r;
 }
 
+bool Tiles(const char* title) {
+    for (const DefaultPlacement& d : kDefaults)
+        if (strcasecmp(d.title, title) == 0) return d.tiles;
+    return false;
+}
+
+// The lowest row the menu bar covers: its measured height, or the bottom
+// of its strip's window with the strip's frame when that is lower.
+i32 MenuBarBottom() {
+    i32 bottom = GetMenuBarHeight();
+    const GSMenuPopup* strip = gProgramMenu != nullptr ? gProgramMenu->bar : nullptr;
+    if (strip != nullptr && strip->window != nullptr && win::IsWindowVisible(strip->window) &&
+        gApp.mainWindow != nullptr) {
+        win::RECT r{};
+        win::GetWindowRect(strip->window, &r);
+        win::POINT corner{r.right, r.bottom};
+        win::ScreenToClient(gApp.mainWindow, &corner);
+        bottom = std::max(bottom, static_cast<i32>(corner.y));
+    }
+    return bottom;
+}
+
 // The screen is larger than the game area both ways and the game is windowed.
 bool LargeLayout() {
     const MainWindow& m = gMainWindow;
@@ -126,7 +152,11 @@ void RestoreOne(win::HWND window) {
     win::RECT client{}, frame{};
     win::GetClientRect(gApp.mainWindow, &client);
     win::GetWindowRect(window, &frame);
-    const i32 minY = large ? GetMenuBarHeight() : 0;
+    // The program's menu bar lies over the top of the client area in both
+    // layouts (in the normal one over the game area's top rows): a pop-up
+    // keeps clear of it, but for the panels that tile the whole height.
+    const bool underBar = large || (gProgramMenu != nullptr && !gMainWindow.IsHardwareFullScreen() && !Tiles(title));
+    const i32 minY = underBar ? MenuBarBottom() : 0;
     // A window larger than the client area keeps its top-left corner inside.
     x = std::max(std::min(x, static_cast<i32>(client.right - (frame.right - frame.left))), 0);
     y = std::max(std::min(y, static_cast<i32>(client.bottom - (frame.bottom - frame.top))), minY);

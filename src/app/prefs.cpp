@@ -6,6 +6,7 @@
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
 #include "app/programmenu.h"
+#include "app/shellmedia.h"
 #include "app/shellsettings.h"
 #include "app/startup.h"
 #include "app/tooltips.h"
@@ -30,7 +31,7 @@ bool ReadFlag(const char* key, bool current) { return ReadIniIntClamped(kSection
 
 // A sound option key: unclamped, on when not 0.
 void ReadSoundOption(const char* key, u32 bit, bool current) {
-    gMediaHooks.SetSoundOption(bit, GetIniInt(kSection, key, current ? 1 : 0, nullptr) != 0);
+    gShellMedia->SetSoundOption(bit, GetIniInt(kSection, key, current ? 1 : 0, nullptr) != 0);
 }
 
 bool SoundOptionOn(u32 bit) { return (GameSound().options & bit) != 0; }
@@ -78,7 +79,7 @@ void LoadPreferences() {
 
     s.lureCamOff = ReadIniIntClamped(kSection, "LureCam", 1, 0, 1) != 0;
     s.lureCamDistance = ReadIniIntClamped(kSection, "CameraPanDistance", 1, 0, 2);
-    gMediaHooks.SetMusicVolume(ReadIniIntClamped(kSection, "MusicVolume", GameSound().musicVolume, 1, 10));
+    gShellMedia->SetMusicVolume(ReadIniIntClamped(kSection, "MusicVolume", GameSound().musicVolume, 1, 10));
     s.networkProtocol = ReadIniIntClamped(kSection, "NetworkProtocol", 0, 0, 1);
 
     gWorldHooks.LoadDetailOptions();
@@ -89,7 +90,7 @@ void LoadPreferences() {
 void ApplyPreferences() {
     if (gProgramMenu == nullptr) return;
     const ShellSettings& s = gShellSettings;
-    gMediaHooks.JoystickReset();
+    gShellMedia->JoystickReset();
     Check(51130, gToolTipsEnabled);
     Check(51134, s.boatDrift);
     Check(51121, !s.proTipAudioOnly);

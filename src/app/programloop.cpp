@@ -10,6 +10,7 @@
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
 #include "app/screens.h"
+#include "app/shellmedia.h"
 #include "app/startup.h"
 #include "app/tooltips.h"
 #include "applib/app.h"
@@ -141,13 +142,13 @@ void ProgramLoop::BeginFrame(i32 rate) {
     }
 
     LatchInput();
-    gMediaHooks.JoystickPoll();
+    gShellMedia->JoystickPoll();
     gScreenHooks.SimPanelUpdate();
     gWorldHooks.SetGameCursor(0, 0);
 }
 
 void ProgramLoop::Update() {
-    gMediaHooks.UpdateMusic();
+    gShellMedia->UpdateMusic();
     GSSound::UpdateAll();
     ProcessHotspots(0);
     UpdateToolTips();
@@ -210,7 +211,7 @@ void MainProgramLoop::Present() {
 // ---- DialogProgramLoop --------------------------------------------------------------------
 
 void DialogProgramLoop::Update() {
-    gMediaHooks.UpdateMusic();
+    gShellMedia->UpdateMusic();
     GSSound::UpdateAll();
     MainWindowStep();
     UpdateInterfaceFrame();

@@ -15,6 +15,7 @@
 #include "app/programloop.h"
 #include "app/programmenu.h"
 #include "app/screens.h"
+#include "app/shellmedia.h"
 #include "applib/app.h"
 #include "applib/gstext.h"
 #include "applib/menu.h"
@@ -93,7 +94,7 @@ const char* ProgramFileName() {
 }
 
 void InitSoundAndVolumes() {
-    gMediaHooks.InitSoundSystem();
+    gShellMedia->InitSoundSystem();
     OpenVolume("Interfaces.gsv", 0);
     char* keys = GetIniString("Volumes", nullptr, nullptr, nullptr);
     for (const char* key = keys; key != nullptr && *key != '\0'; key += std::strlen(key) + 1)
@@ -150,7 +151,7 @@ void ProgramMenuCallback() {
     }
     if (mode != 0 || (network && !gAppNetHooks.IsGameHost()))
         for (u32 id = 50711; id <= 50713; ++id) Grey(id, true);
-    gMediaHooks.JoystickReset();
+    gShellMedia->JoystickReset();
     if (!network) {
         const i32 day = gCareerHooks.TournamentDay();
         const bool tournament = mode != 0 && day > 1;
@@ -218,7 +219,7 @@ void GameMain() {
     gMainWindowUpdate = MainWindowStep;
     LoadProgramMenu();
 
-    gMediaHooks.FFInitSystem(m.parentWindow);
+    gShellMedia->FFInitSystem(m.parentWindow);
     gWorldHooks.StartFrameClock();
     InitSoundAndVolumes();
     m.SetWallpaper("WallPaper.gsb", 0);
@@ -250,7 +251,7 @@ void GameMain() {
 
     gScreenHooks.LoadGenericResources();
     SetTournamentDefaults();
-    gMediaHooks.InitSoundSystem();
+    gShellMedia->InitSoundSystem();
     CritterSoundsSpread = ReadIniIntClamped(nullptr, "CritterSounds", 35000, 0, 60000);
     SpecialSoundsSpread = ReadIniIntClamped(nullptr, "SpecialSounds", 30000, 0, 60000);
     RolloverSoundId = ReadIniIntClamped(nullptr, "RolloverSound", 3006, 0, 3006);
@@ -328,7 +329,7 @@ void ShutdownGame() {
     gAppNetHooks.LeaveNetworkGame(true);
     SavePreferences();
     gMainWindow.quit = 1;
-    gMediaHooks.FFExitSystem();
+    gShellMedia->FFExitSystem();
     win::CoUninitialize();
     ReleaseDisplay();
     win::ExitProcess(static_cast<win::UINT>(gApp.exitCode));

@@ -140,6 +140,14 @@ win::HWND CreateTipWindow(win::HWND parent, i32 x, i32 y, i32 width, i32 height)
                                 nullptr, gApp.instance, nullptr);
 }
 
+// The screens raise their own windows (the game area, the pop-ups) as they
+// draw: a tip left where it was made ends under them and is never seen.
+void KeepTipOnTop() {
+    win::HWND parent = win::GetParent(g.window);
+    if (parent == nullptr || win::GetWindow(parent, win::GW_CHILD) == g.window) return;
+    win::SetWindowPos(g.window, win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+}
+
 void ShowToolTip() {
     if (g.window != nullptr || g.trackedId == 0 || g.trackedId >= TOOLTIP_NO_TIP_FROM) return;
     GSHotspot* control = FindHotspot(g.trackedId, 0);
@@ -210,6 +218,7 @@ void ShowToolTip() {
     }
     g.window = window;
     g.buffer = buffer;
+    KeepTipOnTop();
     g.boxWidth = boxW;
     g.boxHeight = boxH;
     if (g.frame != nullptr && g.frame->palette != nullptr) buffer->SetPalette(g.frame->palette);
@@ -357,6 +366,7 @@ void UpdateToolTips() {
 
     if (g.window != nullptr) {
         if (static_cast<i32>(now - g.hoverStart) >= static_cast<i32>(TOOLTIP_SHOW_MS)) HideToolTip();
+        else KeepTipOnTop();
     } else if (g.armed && static_cast<u32>(std::abs(static_cast<i32>(now - g.hoverStart))) >= TOOLTIP_ARM_MS) {
         g.armed = false;
         g.hoverStart = now;

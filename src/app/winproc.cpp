@@ -9,6 +9,7 @@
 #include "app/programloop.h"
 #include "app/programmenu.h"
 #include "app/screens.h"
+#include "app/shellmedia.h"
 #include "app/startup.h"
 #include "applib/app.h"
 #include "applib/bitmaptable.h"
@@ -468,7 +469,7 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
                                       0);
                 }
                 gWorldHooks.SetGameCursor(0, 0);
-                gMediaHooks.JoystickReset();
+                gShellMedia->JoystickReset();
             } else {
                 const bool stays = m.maximised == 0 && m.hardware == 0 && Larger();
                 if (!stays && GetIniInt(nullptr, "MinimizeWhenInactive", 1, nullptr) != 0) m.Minimize(2);
@@ -610,7 +611,7 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
             if (quitting) return 0;
             const win::WPARAM command = wParam & 0xFFF0;
             if (command == win::SC_SCREENSAVE) {
-                if (gMediaHooks.JoystickIdleMs() < kScreenSaverIdleMs) return 1;
+                if (gShellMedia->JoystickIdleMs() < kScreenSaverIdleMs) return 1;
                 break;
             }
             const bool showCommand = command == win::SC_MAXIMIZE || command == win::SC_RESTORE;

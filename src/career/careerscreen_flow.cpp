@@ -13,10 +13,7 @@
 namespace career {
 
 CareerScreenHooks gCareerScreenHooks;
-KV_HOOK_TABLE(CareerScreenHooks, gCareerScreenHooks, OpenLakeConditions, ReturnToScreen, ShowAwards,
-              ShowCareerStandingsScreen, ShowCareerQualifiers, ShowTournamentStatus, ShowStandings, BeforeNextEvent,
-              AfterNextEvent, AskNetworkNext, OpenLakeSelect, OpenSinglePlayerScreen, MarkPlayerReady, StartLakeClock,
-              NextTournamentDay, PlayAwardMovie);
+KV_HOOK_TABLE(CareerScreenHooks, gCareerScreenHooks, MarkPlayerReady);
 CareerScreenState gCareerScreens;
 
 namespace {
@@ -48,9 +45,9 @@ i32 StatusTextGroup(bool over, bool career, i32 eventIndex) {
 void TournamentStatusContinue() {
     const bool over = gTournament.day > static_cast<u32>(gTournamentSettings.days);
     if (!over) {
-        if (!Network() || gAppNetHooks.IsGameHost()) gCareerScreenHooks.NextTournamentDay();
+        if (!Network() || gAppNetHooks.IsGameHost()) gCareerScreens.game->NextTournamentDay();
         if (!Network())
-            gCareerScreenHooks.OpenLakeConditions(kSinglePlayerContext);
+            gCareerScreens.game->OpenLakeConditions(kSinglePlayerContext);
         else
             gCareerScreenHooks.MarkPlayerReady();
         return;
@@ -62,7 +59,7 @@ void TournamentStatusContinue() {
         return;
     }
     if (Network()) {
-        const bool toMultiPlayer = gCareerScreenHooks.AskNetworkNext();
+        const bool toMultiPlayer = gCareerScreens.game->AskNetworkNext();
         gTournament.day = 0;
         if (toMultiPlayer) {
             gAppNetHooks.OpenMultiPlayerScreen();
@@ -96,16 +93,16 @@ void ShowCareerStandings(bool flow) {
     const CareerDecision d = DecideCareerStep(gCircuit.currentEvent, before, after, flow,
                                               static_cast<i32>(gTournament.day), &gCareerScreens.awards);
     if (d.step == CareerStep::kAward && d.awardKind != 3) {
-        gCareerScreenHooks.ShowAwards(d.awardKind);
+        gCareerScreens.game->ShowAwards(d.awardKind);
         return;
     }
     gCareerScreens.playerPlace = after;
     if (d.step == CareerStep::kAward) {
-        gCareerScreenHooks.ShowAwards(3);
+        gCareerScreens.game->ShowAwards(3);
         return;
     }
     if (flow) gCareerScreens.returnMarker = kMarkCareerStandings;
-    gCareerScreenHooks.ShowCareerStandingsScreen();
+    gCareerScreens.game->ShowCareerStandingsScreen();
 }
 
 void LoadNpcNames() {
@@ -113,30 +110,30 @@ void LoadNpcNames() {
 }
 
 void StartNextCareerEvent() {
-    gCareerScreenHooks.BeforeNextEvent();
+    gCareerScreens.game->BeforeNextEvent();
     LoadNpcNames();  // the first event sets the field up from it
     gCircuit.StartNextEvent();
     gCareerScreens.hallOfFameOffered = false;
-    gCareerScreenHooks.AfterNextEvent();
-    gCareerScreenHooks.OpenLakeConditions(kCareerEventContext);
+    gCareerScreens.game->AfterNextEvent();
+    gCareerScreens.game->OpenLakeConditions(kCareerEventContext);
 }
 
 void CareerStandingsContinue() {
     if (!gCareerScreens.careerFlow) {
         const i32 m = gCareerScreens.returnMarker;
         if (m == kMarkStandings)
-            gCareerScreenHooks.ShowStandings(false);
+            gCareerScreens.game->ShowStandings(false);
         else if (m == kMarkStatus)
-            gCareerScreenHooks.ShowTournamentStatus();
+            gCareerScreens.game->ShowTournamentStatus();
         else if (m >= kMarkLakeConditions && m <= kMarkLaunch && m != kMarkCareerStandings)
-            gCareerScreenHooks.ReturnToScreen(m);
+            gCareerScreens.game->ReturnToScreen(m);
         return;
     }
     const i32 event = gCircuit.currentEvent;
     if (event < 3) {
         StartNextCareerEvent();
     } else if (event == 3) {
-        gCareerScreenHooks.ShowCareerQualifiers();
+        gCareerScreens.game->ShowCareerQualifiers();
     } else {
         // The end of the circuit: its result offered to the hall of fame once.
         if (!gCareerScreens.hallOfFameOffered) {

@@ -2,7 +2,7 @@
 // of the status, career standings and qualifiers screens, the career's next
 // step with its awards, and the hall-of-fame offers at the end of a
 // tournament or a career. The screens call these; what they open of other
-// owners goes through CareerScreenHooks.
+// owners goes through CareerScreenGame.
 #pragma once
 
 #include <string>
@@ -32,41 +32,55 @@ enum ReturnMarker : i32 {
 inline constexpr i32 kSinglePlayerContext = 4000;
 inline constexpr i32 kCareerEventContext = 1003;
 
-// What the flow opens. Every entry starts as a no-op (or the answer its
-// comment gives); tests and the integrator replace them.
-struct CareerScreenHooks {
-    void (*OpenLakeConditions)(i32 context) = KV_HOOK_REQUIRED(CareerScreenHooks, OpenLakeConditions);
+// What the flow opens of other screens and asks of the lake. Each method is
+// the game's own answer; a test derives and puts its stand-in into
+// CareerScreenState::game.
+class CareerScreenGame {
+public:
+    virtual void OpenLakeConditions(i32 context);
     // Goes back to the screen the marker names (1..4, 7, 8; 5, 6 and 9 are
     // this layer's own).
-    void (*ReturnToScreen)(i32 marker) = KV_HOOK_REQUIRED(CareerScreenHooks, ReturnToScreen);
-    void (*ShowAwards)(i32 kind) = KV_HOOK_REQUIRED(CareerScreenHooks, ShowAwards);
-    void (*ShowCareerStandingsScreen)() = KV_HOOK_REQUIRED(CareerScreenHooks, ShowCareerStandingsScreen);
-    void (*ShowCareerQualifiers)() = KV_HOOK_REQUIRED(CareerScreenHooks, ShowCareerQualifiers);
-    void (*ShowTournamentStatus)() = KV_HOOK_REQUIRED(CareerScreenHooks, ShowTournamentStatus);
-    void (*ShowStandings)(bool endOfDay) = KV_HOOK_REQUIRED(CareerScreenHooks, ShowStandings);
-    // Starts the circuit's next event on screen: the lake-view pop-up, one
-    // refresh, (the circuit advanced here), the lake-view hotspot armed and
-    // the control panel closed. Default: nothing.
-    void (*BeforeNextEvent)() = KV_HOOK_REQUIRED(CareerScreenHooks, BeforeNextEvent);
-    void (*AfterNextEvent)() = KV_HOOK_REQUIRED(CareerScreenHooks, AfterNextEvent);
+    virtual void ReturnToScreen(i32 marker);
+    virtual void ShowAwards(i32 kind);
+    virtual void ShowCareerStandingsScreen();
+    virtual void ShowCareerQualifiers();
+    virtual void ShowTournamentStatus();
+    virtual void ShowStandings(bool endOfDay);
+    // Around the circuit's step to its next event: the lake-view pop-up and
+    // one refresh before, the lake-view hotspot armed and the control panel
+    // closed after.
+    virtual void BeforeNextEvent();
+    virtual void AfterNextEvent();
     // Network end of a tournament: the question (true: to the multiplayer
-    // screen). Default: false.
-    bool (*AskNetworkNext)() = KV_HOOK_REQUIRED(CareerScreenHooks, AskNetworkNext);
+    // screen).
+    virtual bool AskNetworkNext();
     // The lake-selection screen (4000 single player, 3000 network) and the
     // single-player screen.
-    void (*OpenLakeSelect)(i32 context) = KV_HOOK_REQUIRED(CareerScreenHooks, OpenLakeSelect);
-    void (*OpenSinglePlayerScreen)() = KV_HOOK_REQUIRED(CareerScreenHooks, OpenSinglePlayerScreen);
-    // Marks the local player ready in a network game.
-    void (*MarkPlayerReady)() = KV_HOOK_REQUIRED(CareerScreenHooks, MarkPlayerReady);
+    virtual void OpenLakeSelect(i32 context);
+    virtual void OpenSinglePlayerScreen();
     // Sets the lake clock running.
-    void (*StartLakeClock)() = KV_HOOK_REQUIRED(CareerScreenHooks, StartLakeClock);
+    virtual void StartLakeClock();
     // The lake's steps into the next tournament day: the calendar a day on,
     // the boat back to its start (not on the final Holes day), the lake
     // entered again, the water clarity kept within a step, the tournament's
     // day clock advanced and the control panel closed.
-    void (*NextTournamentDay)() = KV_HOOK_REQUIRED(CareerScreenHooks, NextTournamentDay);
+    virtual void NextTournamentDay();
     // Plays an award movie (its path) in the movie frame and waits for its end.
-    void (*PlayAwardMovie)(const char* path) = KV_HOOK_REQUIRED(CareerScreenHooks, PlayAwardMovie);
+    virtual void PlayAwardMovie(const char* path);
+    // A saved game read back goes on at its resume screen (1 lake
+    // conditions, 2 photo map, 3 navigation, 4 fishing view, 5 standings),
+    // the control panel closed.
+    virtual void Resume(i32 screen);
+
+    virtual ~CareerScreenGame() = default;
+};
+// The game's own answers.
+CareerScreenGame& GameCareerScreens();
+
+// What the flow needs of the network layer: marking the local player ready
+// in a network game.
+struct CareerScreenHooks {
+    void (*MarkPlayerReady)() = KV_HOOK_REQUIRED(CareerScreenHooks, MarkPlayerReady);
 };
 extern CareerScreenHooks gCareerScreenHooks;
 
@@ -111,6 +125,9 @@ struct CareerScreenState {
     bool hideRules = false;
     CareerOptionsState careerOptions;
     HallOfFameView hallOfFame;
+    // Whom the flow and the screens ask to open other screens (tests put a
+    // stand-in here).
+    CareerScreenGame* game = &GameCareerScreens();
 
     // Back to the state at program start, the control texts cleared with it.
     void Reset();

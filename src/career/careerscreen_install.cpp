@@ -1,5 +1,4 @@
-// Wires the tournament and career screens into the shell's hooks and into
-// the flow's own openers.
+// Wires the tournament and career screens into the shell's hooks.
 #include <algorithm>
 
 #include "app/gamehooks.h"
@@ -16,31 +15,6 @@ namespace career {
 
 namespace {
 
-// Continue on a standings view opened on request goes back to the game
-// screen it was opened from. The lake conditions never record themselves as
-// the screen to go back to, so they have no way back here.
-void ReturnToMarkedScreen(i32 marker) {
-    switch (marker) {
-        case kMarkLakeMap: gScreenHooks.OpenTopoPhoto(-1); break;  // the map keeps its own way back
-        case kMarkNavMap: gScreenHooks.OpenNavMap(); break;
-        case kMarkFishing: gFishingHooks.StartFishing(nullptr, 0); break;
-        case kMarkRules: ShowTournamentRules(); break;
-        case kMarkLaunch: ShowLaunchWeighIn(); break;
-        default: break;
-    }
-}
-
-void InstallScreenOpeners(CareerScreenHooks& h) {
-    h.ShowAwards = ShowAwards;
-    h.ShowCareerStandingsScreen = [] {
-        ShowInterface("CareerStandings.gsi", CareerStandingsHandler, InitCareerStandings, nullptr);
-    };
-    h.ShowCareerQualifiers = ShowCareerQualifiers;
-    h.ShowTournamentStatus = ShowTournamentStatus;
-    h.ShowStandings = ShowStandings;
-    h.ReturnToScreen = ReturnToMarkedScreen;
-}
-
 // What the shell asks about the game under way: the tournament's day and the
 // circuit's event (its kind is answered with the network game's).
 void InstallGameState() {
@@ -51,7 +25,6 @@ void InstallGameState() {
 }  // namespace
 
 void InstallCareerScreenHooks() {
-    InstallScreenOpeners(gCareerScreenHooks);
     InstallGameState();
     gCareerHooks.ShowStandings = ShowStandings;
     gCareerHooks.ShowCareerStandings = [](i32 flag) { ShowCareerStandings(flag != 0); };

@@ -20,6 +20,7 @@
 #include "fishing/species.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
+#include "world/lakelist.h"
 
 namespace career {
 
@@ -32,7 +33,6 @@ constexpr i32 kLatestEventDay = 27;  // a drawn day from this one on moves back 
 constexpr i32 kDayMoveBack = 7;
 constexpr i32 kMostlyGroup = 1;      // the group whose stock the spreading rule looks at
 constexpr i32 kMostlySpecies = 5;
-constexpr u32 kMaxLakeList = 100;
 
 template <std::size_t N>
 void LoadText(char (&text)[N], const u8* p) {
@@ -83,55 +83,9 @@ bool ReadLakeRecord(const std::string& lake, LakeData* record) {
     return record->Read(member.c_str());
 }
 
-struct ListedLake {
-    std::string name;
-    i32 sortKey;
-};
-
-// The lake list as the lake-select screen builds it: every ".gsv" of the
-// data search path whose record reads, each name once (letter case
-// ignored), at most 100, sorted by the list order key with the screen's
-// selection sort (among equal keys the last in the current order moves up
-// first).
-std::vector<std::string> ScanInstalledLakes() {
-    std::vector<ListedLake> found;
-    for (i32 place = 1;; ++place) {
-        const char* path = GetDataSearchPath(place);
-        if (path == nullptr) break;
-        if (*path == '\0' && place != 1) continue;
-        const std::string dir = path;
-        std::vector<std::string> files;
-        if (const char** listing = ScanDirectory(dir.c_str(), "*.gsv", SCAN_SORT)) {
-            for (const char** f = listing; *f != nullptr; ++f) files.emplace_back(*f);
-        }
-        for (const std::string& file : files) {
-            if (found.size() >= kMaxLakeList) break;
-            std::string bare = file;
-            if (const std::size_t dot = bare.rfind('.'); dot != std::string::npos) bare.resize(dot);
-            const std::string member = dir + "\\" + bare + ".gsv|" + bare + ".lak";
-            LakeData record;
-            if (!record.Read(member.c_str()) || record.volumeName[0] == '\0') continue;
-            const bool known = std::any_of(found.begin(), found.end(), [&](const ListedLake& l) {
-                return StrICompare(l.name.c_str(), record.volumeName) == 0;
-            });
-            if (!known) found.push_back({record.volumeName, record.listOrderKey});
-        }
-    }
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        std::size_t pick = i;
-        for (std::size_t j = i; j < found.size(); ++j) {
-            if (found[j].sortKey <= found[pick].sortKey) pick = j;
-        }
-        std::swap(found[i], found[pick]);
-    }
-    std::vector<std::string> names;
-    for (ListedLake& l : found) names.push_back(std::move(l.name));
-    return names;
-}
-
 }  // namespace
 
-std::vector<std::string> CircuitGame::BuildLakeList() { return ScanInstalledLakes(); }
+std::vector<std::string> CircuitGame::BuildLakeList() { return world::InstalledLakes(); }
 void CircuitGame::ClearTournament() { gTournament = Tournament{}; }
 void CircuitGame::SetupTournament(i32 femaleCount) { gTournament.Setup(femaleCount); }
 void CircuitGame::StartTournamentEvent() { gTournament.StartNextEvent(); }

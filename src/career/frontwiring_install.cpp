@@ -1,14 +1,11 @@
 // See frontwiring_install.h.
 #include "career/frontwiring_install.h"
 
-#include "career/careerscreen_flow.h"
 #include "career/careerscreens.h"
 #include "career/player.h"
 #include "career/savegamescreens.h"
 #include "career/tournament.h"
 #include "screens/frontend.h"
-#include "screens/lakeselect_screen.h"
-#include "world/lake.h"
 
 namespace career {
 
@@ -21,13 +18,6 @@ void InstallFrontWiring() {
     gLakeScreenHooks.ShowTournamentRules = ShowTournamentRules;
     gLakeScreenHooks.SetTournamentSpecies = [](i32 group) {
         if (group >= 0 && group <= 6) gTournamentSettings.species = group;
-    };
-
-    gCareerScreenHooks.OpenLakeConditions = lakeconditions::OpenLakeConditions;
-    gCareerScreenHooks.OpenLakeSelect = lakeselect::OpenLakeSelect;
-    gCareerScreenHooks.OpenSinglePlayerScreen = OpenSinglePlayer;
-    gCareerScreenHooks.StartLakeClock = [] {
-        if (world::gLake != nullptr) world::gLake->weather.clock.SetRunning(true, true);
     };
 }
 

@@ -1,6 +1,5 @@
 // The front end's and the lake screens' entries that reach the career
-// screens, the player record and the tournament, and the career screens'
-// entries that reach the front end and the lake screens.
+// screens, the player record and the tournament.
 #pragma once
 
 namespace career {

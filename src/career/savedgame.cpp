@@ -22,6 +22,7 @@
 #include "career/savelist.h"
 #include "core/stream.h"
 #include "fishing/boat.h"
+#include "fishing/caster.h"
 #include "fishing/lure.h"
 #include "fishing/lurecatalog.h"
 #include "fishing/pole.h"
@@ -32,8 +33,8 @@ namespace career {
 
 SavedGameState gSavedGame;
 SavedGameHooks gSavedGameHooks;
-KV_HOOK_TABLE(SavedGameHooks, gSavedGameHooks, SaveCaster, LoadCaster, SaveCastType, LoadCastType, SaveRodSelection,
-              LoadRodSelection, SaveFishPopulation, LoadFishPopulation, SaveLiveWell, LoadLiveWell, SaveTournament,
+KV_HOOK_TABLE(SavedGameHooks, gSavedGameHooks, SaveCastType, LoadCastType, SaveRodSelection, LoadRodSelection,
+              SaveFishPopulation, LoadFishPopulation, SaveLiveWell, LoadLiveWell, SaveTournament,
               LoadTournament, SetGameKind);
 
 namespace {
@@ -147,7 +148,7 @@ bool WriteFields(StreamIO* s, i32 kind) {
     ok = ok && s->WriteValue(static_cast<u32>(gSavedGame.resumeScreen));
     ok = ok && world::WriteLakeState(s) && world::gLake != nullptr && world::gLake->weather.Write(s);
     ok = ok && gPlayer.WriteInfo(s);
-    ok = ok && gSavedGameHooks.SaveCaster(s) && gSavedGameHooks.SaveCastType(s);
+    ok = ok && fishing::Caster::Save(s) && gSavedGameHooks.SaveCastType(s);
     ok = ok && WriteBoat(s) && fishing::Pole::Save(s) && gSavedGameHooks.SaveRodSelection(s);
     ok = ok && WriteLure(s) && gSavedGameHooks.SaveFishPopulation(s) && gSavedGameHooks.SaveLiveWell(s);
     ok = ok && gPlayer.WriteWaypointList(s);
@@ -293,11 +294,12 @@ i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset) {
     CopyText(gPlayer.name, name);
     gSavedGame.description = description;
 
-    if (const i32 lake = world::ReadLakeState(s); lake != 0) return lake;
+    // A missing lake is named in the open screen's message.
+    if (const i32 lake = world::ReadLakeState(s, &gSavedGame.description); lake != 0) return lake;
     // A record that does not read leaves the ones after it out of place:
     // the read ends there.
     if (world::gLake == nullptr || !world::gLake->weather.Read(s)) return kSavedGameFileError;
-    if (!gPlayer.ReadInfo(s) || !gSavedGameHooks.LoadCaster(s) || !gSavedGameHooks.LoadCastType(s))
+    if (!gPlayer.ReadInfo(s) || !fishing::Caster::Load(s) || !gSavedGameHooks.LoadCastType(s))
         return kSavedGameFileError;
     if (!ReadBoat(s) || !fishing::Pole::Load(s) || !gSavedGameHooks.LoadRodSelection(s)) return kSavedGameFileError;
     if (!ReadLure(s)) return kSavedGameFileError;

@@ -59,9 +59,6 @@ extern SavedGameState gSavedGame;
 // with the defaults read back with them; an owner installs both of its
 // pair together.
 struct SavedGameHooks {
-    // The angler (Caster::Save / Caster::Load).
-    bool (*SaveCaster)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, SaveCaster, [](StreamIO*) { return true; });
-    bool (*LoadCaster)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, LoadCaster, [](StreamIO*) { return true; });
     // The cast page's choice (SaveCastType / LoadCastType).
     bool (*SaveCastType)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, SaveCastType,
                                                               [](StreamIO*) { return true; });

@@ -31,8 +31,7 @@
 namespace career {
 
 SaveScreenHooks gSaveScreenHooks;
-KV_HOOK_TABLE(SaveScreenHooks, gSaveScreenHooks, HasUnsavedChanges, ClearUnsavedChanges, NamePlayer, Resume,
-              ShowOpenFailure);
+KV_HOOK_TABLE(SaveScreenHooks, gSaveScreenHooks, NamePlayer);
 
 namespace {
 
@@ -82,16 +81,16 @@ void OpenChosenGame() {
     if (result == kSavedGameOk) {
         gOpen.rows.clear();
         gOpen.opened = true;
-        gSaveScreenHooks.Resume(gSavedGame.resumeScreen);
+        gCareerScreens.game->Resume(gSavedGame.resumeScreen);
         // The lake-view pop-up goes at its first event on whatever screen the
         // game resumed (the fishing view arms it itself; the others do not).
         fishing::gFishingLoopHooks.ArmLakeViewHotspot();
-        gCareerScreenHooks.StartLakeClock();
+        gCareerScreens.game->StartLakeClock();
         return;
     }
     gFishingHooks.StopFishing(0);
     gScreenHooks.OpenMainMenu();
-    gSaveScreenHooks.ShowOpenFailure(result);
+    ShowOpenFailure(result);
 }
 
 const char* OkLabel() {
@@ -260,7 +259,7 @@ u32 OpenGameHandler(u32 id, u32 arg) {
 
 i32 ShowSaveGame(bool ask) {
     gSave = SaveScreenState{};
-    if (GetIniInt("Preferences", "SaveGameQuery", 1, nullptr) == 0 || !gSaveScreenHooks.HasUnsavedChanges() ||
+    if (GetIniInt("Preferences", "SaveGameQuery", 1, nullptr) == 0 || !GameChanged() ||
         gAppNetHooks.NetworkGameInProgress())
         return 1;
     const i32 kind = gCareerHooks.GameMode();
@@ -345,7 +344,7 @@ bool SaveChosenGame() {
     gSavedGame.description = gSave.description.empty() ? "No Description Provided." : gSave.description;
     gSavedGame.filePath = gSave.chosen >= 0 ? gSave.rows[static_cast<std::size_t>(gSave.chosen)].filePath : "";
     if (!WriteSavedGame()) return false;
-    gSaveScreenHooks.ClearUnsavedChanges();
+    ClearGameChanged();
     return true;
 }
 
@@ -358,6 +357,9 @@ u32 SaveGameHandler(u32 id, u32 arg) {
             // player is told, the dialog stays, and earlier saves are untouched
             // (the game is written beside them and put in place only whole).
             gScreenHooks.ShowGenericMessageText(kSaveFailedText, "OK", nullptr, nullptr);
+            // The press on Save ended the entry: the description takes the
+            // keys again, as when the dialog opened.
+            SetActiveHotspot(kDescriptionField, 0);
         }
     } else if (id == kSaveCancelButton) {
         EndDialogInterface(nullptr, 0);

@@ -18,20 +18,11 @@ inline constexpr char kSaveFailedText[] =
     "The game could not be saved.\nCheck that the SaveGames folder of the game can be written to.";
 inline constexpr u32 kSaveCancelButton = 18052;
 
-// What the screens need of other owners. Defaults: the game counts as not
-// changed (quitting asks nothing), clearing does nothing, the player
-// information screen is not there (false: cancelled), resuming does nothing,
-// a failed open shows nothing. The program installs the unsaved-changes flag
-// below, the player information screen, its resume screens and
-// ShowOpenFailure.
+// What the screens need of the network layer: its player information screen
+// (false: cancelled). The screens use the unsaved-changes flag below,
+// ShowOpenFailure and the flow's resume screens directly.
 struct SaveScreenHooks {
-    bool (*HasUnsavedChanges)() = KV_HOOK_REQUIRED(SaveScreenHooks, HasUnsavedChanges);
-    void (*ClearUnsavedChanges)() = KV_HOOK_REQUIRED(SaveScreenHooks, ClearUnsavedChanges);
     bool (*NamePlayer)() = KV_HOOK_REQUIRED(SaveScreenHooks, NamePlayer);
-    // Goes on at the resume screen (1 lake conditions, 2 photo map, 3
-    // navigation, 4 fishing view, 5 standings).
-    void (*Resume)(i32 screen) = KV_HOOK_REQUIRED(SaveScreenHooks, Resume);
-    void (*ShowOpenFailure)(i32 result) = KV_HOOK_REQUIRED(SaveScreenHooks, ShowOpenFailure);
 };
 extern SaveScreenHooks gSaveScreenHooks;
 

@@ -21,6 +21,7 @@
 #include "applib/menu.h"
 #include "applib/soundhooks.h"
 #include "applib/textcontrol.h"
+#include "base/gsfile.h"
 #include "career/careerscreens.h"
 #include "career/player.h"
 #include "career/tournament.h"
@@ -296,6 +297,9 @@ void ShowStandings(bool endOfDay) {
     // last hole: the fishing view goes first, with its tackle box, control
     // panel and pop-ups, which would otherwise stay over the standings.
     if (endOfDay) gFishingHooks.StopFishing(kStopForStandings);
+    // The family's volume, as its other screens open it: a network guest
+    // reaches its weigh-in from the water without having seen any of them.
+    OpenVolume("LakeInvite.gsv", 0);
     StandingsState& st = gCareerScreens.standings;
     st.endOfDay = endOfDay;
     st.finalFlag = endOfDay && gTournament.day == static_cast<u32>(gTournamentSettings.days);
@@ -417,7 +421,7 @@ u32 StandingsHandler(u32 id, u32 arg) {
             else if (marker == kMarkCareerStandings)
                 ShowCareerStandings(gCareerScreens.careerFlow);
             else if (marker >= kMarkLakeConditions && marker <= kMarkLaunch)
-                gCareerScreenHooks.ReturnToScreen(marker);
+                gCareerScreens.game->ReturnToScreen(marker);
             return arg;
         }
         gCareerScreens.returnMarker = kMarkStandings;
@@ -437,7 +441,7 @@ u32 StandingsHandler(u32 id, u32 arg) {
             }
             ShowCareerStandings(true);
         } else if (Network()) {
-            if (gCareerScreenHooks.AskNetworkNext()) {
+            if (gCareerScreens.game->AskNetworkNext()) {
                 gAppNetHooks.OpenMultiPlayerScreen();
                 gTournament.day = 0;
                 gAppNetHooks.LeaveNetworkGame(true);

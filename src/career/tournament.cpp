@@ -29,36 +29,9 @@ u32 gStandingsReceived = 0;
 bool gTournamentSettingsChanged = false;
 DayTime gSavedDeadline;
 
-namespace {
-
-DayTime FromClock(const world::ClockTriple& c) { return {c.hour, c.minute, c.second, c.millisecond}; }
-world::ClockTriple ToClock(const DayTime& t) { return {t.hour, t.minute, t.second, t.millisecond}; }
-
-}  // namespace
-
 TournamentHooks DefaultTournamentHooks() {
     TournamentHooks h;
-    h.Command = [](u32 command) { ExecuteCommand(command); };
-    h.ClockNow = KV_HOOK_REQUIRED(TournamentHooks, ClockNow,
-                                  [] { return world::gLake ? FromClock(world::gLake->fishingStart) : DayTime{}; });
-    h.SetClock = KV_HOOK_REQUIRED(TournamentHooks, SetClock);
-    h.SetClockScale = KV_HOOK_REQUIRED(TournamentHooks, SetClockScale);
-    h.PeriodStart = [] { return world::gLake ? FromClock(world::gLake->fishingStart) : DayTime{}; };
-    h.Deadline = [] { return world::gLake ? FromClock(world::gLake->fishingEnd) : DayTime{}; };
-    h.SetPeriodStart = [](const DayTime& t) {
-        if (world::gLake) world::gLake->fishingStart = ToClock(t);
-    };
-    h.SetDeadline = [](const DayTime& t) {
-        if (world::gLake) world::gLake->fishingEnd = ToClock(t);
-    };
-    h.PlaceBoat = KV_HOOK_REQUIRED(TournamentHooks, PlaceBoat);
-    h.LiveWellFish = KV_HOOK_REQUIRED(TournamentHooks, LiveWellFish);
-    h.LiveWellClear = KV_HOOK_REQUIRED(TournamentHooks, LiveWellClear);
-    h.LureToRodTip = KV_HOOK_REQUIRED(TournamentHooks, LureToRodTip);
-    h.InterruptFishing = KV_HOOK_REQUIRED(TournamentHooks, InterruptFishing);
     h.ShowNotice = KV_HOOK_REQUIRED(TournamentHooks, ShowNotice);
-    h.HoleTimeUp = KV_HOOK_REQUIRED(TournamentHooks, HoleTimeUp);
-    h.FinishHoles = KV_HOOK_REQUIRED(TournamentHooks, FinishHoles);
     h.NetPlayers = KV_HOOK_REQUIRED(TournamentHooks, NetPlayers);
     h.LocalNetId = KV_HOOK_REQUIRED(TournamentHooks, LocalNetId);
     h.BroadcastStandings = KV_HOOK_REQUIRED(TournamentHooks, BroadcastStandings);
@@ -68,12 +41,8 @@ TournamentHooks DefaultTournamentHooks() {
     return h;
 }
 TournamentHooks gTournamentHooks = DefaultTournamentHooks();
-KV_HOOK_TABLE(TournamentHooks, gTournamentHooks, Command, ClockNow, SetClock, SetClockScale, PeriodStart, Deadline,
-              SetPeriodStart, SetDeadline, PlaceBoat, LiveWellFish, LiveWellClear, LureToRodTip, InterruptFishing,
-              ShowNotice, HoleTimeUp, FinishHoles, NetPlayers, LocalNetId, BroadcastStandings, SendHoleSignal,
+KV_HOOK_TABLE(TournamentHooks, gTournamentHooks, ShowNotice, NetPlayers, LocalNetId, BroadcastStandings, SendHoleSignal,
               QueryLiveWell, UploadOwnScore);
-KV_HOOK_OPTIONAL(TournamentHooks, "starts as the game's own answer", Command, PeriodStart, Deadline, SetPeriodStart,
-                 SetDeadline);
 
 namespace {
 
@@ -130,7 +99,7 @@ void PlaceAtStart() {
     const LakeData* lake = CurrentLakeData();
     if (lake == nullptr || lake->startCount == 0) return;
     const LakePoint& p = lake->starts[0];
-    gTournamentHooks.PlaceBoat(static_cast<f32>(p.x), static_cast<f32>(p.y),
+    gTournamentGame->PlaceBoat(static_cast<f32>(p.x), static_cast<f32>(p.y),
                                static_cast<f32>(p.heading) * kDegreesToRadians);
 }
 
@@ -218,7 +187,7 @@ void Competitor::Load(const u8* in) {
 
 void Tournament::Setup(i32 femaleCount) {
     bigFishMark = 1;
-    if (gPlayer.skillLevel == 2) gTournamentHooks.Command(kLureCameraOffCommand);
+    if (gPlayer.skillLevel == 2) gTournamentGame->Command(kLureCameraOffCommand);
     if (day != 0) return;
 
     atHole = 0;
@@ -305,7 +274,7 @@ void Tournament::StartNextEvent() {
 
 u32 Tournament::SetHoleDeadline() {
     if (!FinalHolesDay(*this)) return day;
-    gTournamentHooks.SetDeadline(AddMinutes(gTournamentHooks.PeriodStart(), HoleMinutes()));
+    gTournamentGame->SetDeadline(AddMinutes(gTournamentGame->PeriodStart(), HoleMinutes()));
     return 0;
 }
 
@@ -350,7 +319,7 @@ i32 Tournament::EndOfDay() {
         if (dayBeforeFinal) {
             holeMoves = 0;
             atHole = 1;
-            gSavedDeadline = gTournamentHooks.Deadline();
+            gSavedDeadline = gTournamentGame->Deadline();
             if (!network) {
                 MoveToHole(static_cast<i32>(holes[0]));
             } else {
@@ -387,20 +356,20 @@ void Tournament::CheckEndOfDay() {
     const bool network = Network();
     const bool finalHoles = FinalHolesDay(*this);
     if (!network) {
-        const i32 late = ClockMinutes(gTournamentHooks.ClockNow()) - ClockMinutes(gTournamentHooks.Deadline());
+        const i32 late = ClockMinutes(gTournamentGame->ClockNow()) - ClockMinutes(gTournamentGame->Deadline());
         if (late >= kLateLimitMinutes && !finalHoles) {
-            gTournamentHooks.Command(kWeighInCommand);
+            gTournamentGame->Command(kWeighInCommand);
             return;
         }
     }
     if (!finalHoles) return;
     gWeighInPenalty.total = 0;
-    gTournamentHooks.HoleTimeUp();
+    gTournamentGame->HoleTimeUp();
     if (!network) {
         if (holeMoves < 5) {
             MoveToHole(static_cast<i32>(holes[holeMoves % 5]));
         } else {
-            gTournamentHooks.FinishHoles();
+            gTournamentGame->FinishHoles();
         }
         return;
     }
@@ -426,15 +395,15 @@ void Tournament::MoveToHole(i32 hole) {
         const u32 next = currentHole + 1;
         hole = static_cast<i32>(next % 5 == 0 ? currentHole - 4 : next);
     }
-    gTournamentHooks.LureToRodTip();
+    gTournamentGame->LureToRodTip();
     if (holeMoves > 0) {
-        gTournamentHooks.InterruptFishing();
+        gTournamentGame->InterruptFishing();
         if (hole != kNoHole) {
             gTournamentHooks.ShowNotice(GetText(FindTextGroup(kMessageTextFirst, '#', kHoleNoticeGroup)),
                                         kHoleNoticeMs);
             const i32 minutes = HoleMinutes();
-            gTournamentHooks.SetPeriodStart(AddMinutes(gTournamentHooks.PeriodStart(), minutes));
-            gTournamentHooks.SetDeadline(AddMinutes(gTournamentHooks.Deadline(), minutes));
+            gTournamentGame->SetPeriodStart(AddMinutes(gTournamentGame->PeriodStart(), minutes));
+            gTournamentGame->SetDeadline(AddMinutes(gTournamentGame->Deadline(), minutes));
         }
     }
     if (hole != kNoHole) {
@@ -442,7 +411,7 @@ void Tournament::MoveToHole(i32 hole) {
         const LakeData* lake = CurrentLakeData();
         if (hole >= 0 && static_cast<u32>(hole) < LakeHoleCount()) {
             const LakePoint& p = lake->holes[hole];
-            gTournamentHooks.PlaceBoat(static_cast<f32>(p.x), static_cast<f32>(p.y),
+            gTournamentGame->PlaceBoat(static_cast<f32>(p.x), static_cast<f32>(p.y),
                                        static_cast<f32>(p.heading) * kDegreesToRadians);
         }
         atHole = 1;
@@ -450,7 +419,7 @@ void Tournament::MoveToHole(i32 hole) {
         PlaceAtStart();
         atHole = 0;
     }
-    gTournamentHooks.SetClock(gTournamentHooks.PeriodStart());
+    gTournamentGame->SetClock(gTournamentGame->PeriodStart());
     ++holeMoves;
 }
 
@@ -458,7 +427,7 @@ void Tournament::MoveToHole(i32 hole) {
 
 TournamentStatus Tournament::GetStatus() const {
     const TournamentSettings& s = gTournamentSettings;
-    const DayTime start = gTournamentHooks.PeriodStart(), end = gTournamentHooks.Deadline();
+    const DayTime start = gTournamentGame->PeriodStart(), end = gTournamentGame->Deadline();
     TournamentStatus r;
     const u32 w[kStatusWords] = {static_cast<u32>(s.species),      static_cast<u32>(s.days),
                                  static_cast<u32>(s.format),       networkFlag,
@@ -490,10 +459,10 @@ bool Tournament::SetStatus(const TournamentStatus& status) {
         return DayTime{static_cast<i32>(w[at]), static_cast<i32>(w[at + 1]), static_cast<i32>(w[at + 2]),
                        static_cast<i32>(w[at + 3])};
     };
-    gTournamentHooks.SetPeriodStart(time(7));
-    gTournamentHooks.SetDeadline(time(11));
+    gTournamentGame->SetPeriodStart(time(7));
+    gTournamentGame->SetDeadline(time(11));
     s.dayLength = ClampDayLength(static_cast<i32>(std::min<u32>(w[15], 96)));
-    gTournamentHooks.SetClockScale(s.dayLength);
+    gTournamentGame->SetClockScale(s.dayLength);
     title = LakeTitle();
     CheckSettingItems(true);
     return true;
@@ -646,7 +615,7 @@ bool Tournament::Load(StreamIO* stream) {
         holeMoves = tail[2];
         for (u32 i = 0; i < kHoleCount; ++i) holes[i] = le::LoadU32(tail + 3 + 4 * i);
     }
-    if (gPlayer.skillLevel == 2) gTournamentHooks.Command(kLureCameraOffCommand);
+    if (gPlayer.skillLevel == 2) gTournamentGame->Command(kLureCameraOffCommand);
     return true;
 }
 

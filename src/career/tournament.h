@@ -100,41 +100,54 @@ struct LiveWellSummary {
     u32 count = 0, total = 0, biggest = 0, species = 0, dead = 0;
 };
 
-// What the tournament calls of the lake clock, the boat, the angler, the
-// live well, the screens and the network. Every entry starts as a harmless
-// default (comment gives the answer); tests and higher layers replace them.
-struct TournamentHooks {
-    // Carries out a program command (default: the shell's ExecuteCommand).
-    void (*Command)(u32 command);
-    // The lake clock now; setting it; its scale D. Default: the current
-    // lake's fishing period start, ignored, ignored.
-    DayTime (*ClockNow)();
-    void (*SetClock)(const DayTime& time);
-    void (*SetClockScale)(i32 scale);
-    // The fishing period's start and the weigh-in deadline. Default: the
-    // current lake's values (zero without a lake).
-    DayTime (*PeriodStart)();
-    DayTime (*Deadline)();
-    void (*SetPeriodStart)(const DayTime& time);
-    void (*SetDeadline)(const DayTime& time);
+// What the tournament asks of the lake clock, the boat, the angler, the live
+// well and the program's commands. Each method is the game's own answer; a
+// test derives and puts its stand-in into gTournamentGame.
+class TournamentGame {
+public:
+    // Carries out a program command (the shell's ExecuteCommand).
+    virtual void Command(u32 command);
+    // The lake clock now; setting it; its scale D. Without a lake: zero,
+    // ignored, ignored.
+    virtual DayTime ClockNow();
+    virtual void SetClock(const DayTime& time);
+    virtual void SetClockScale(i32 scale);
+    // The fishing period's start and the weigh-in deadline: the current
+    // lake's values (zero without a lake).
+    virtual DayTime PeriodStart();
+    virtual DayTime Deadline();
+    virtual void SetPeriodStart(const DayTime& time);
+    virtual void SetDeadline(const DayTime& time);
     // Makes the boat when there is none and places it (lake units, heading
-    // in radians); throttle to 0. Default: nothing.
-    void (*PlaceBoat)(f32 x, f32 y, f32 heading);
-    // The live well's fish, heaviest first (count returned, at most max
-    // written), and emptying it. Default: empty.
-    u32 (*LiveWellFish)(WeighFish* out, u32 max);
-    void (*LiveWellClear)();
+    // in radians); throttle to 0.
+    virtual void PlaceBoat(f32 x, f32 y, f32 heading);
+    // The live well's fish (count returned, at most max written), and
+    // emptying it.
+    virtual u32 LiveWellFish(WeighFish* out, u32 max);
+    virtual void LiveWellClear();
     // The lure back to the rod tip; the angler idled when it casts or
     // fights, lure and reel reset, the fight music stopped, dialogs closed.
-    void (*LureToRodTip)();
-    void (*InterruptFishing)();
-    // A timed notice of the text (ms).
-    void (*ShowNotice)(const char* text, u32 ms);
+    virtual void LureToRodTip();
+    virtual void InterruptFishing();
     // Final Holes day: the angler idle with the normal controls; after the
     // fifth hole the control panel closes, the final standings open and the
     // main program loop becomes current.
-    void (*HoleTimeUp)();
-    void (*FinishHoles)();
+    virtual void HoleTimeUp();
+    virtual void FinishHoles();
+
+    virtual ~TournamentGame() = default;
+};
+// The game's own answers.
+TournamentGame& GameTournament();
+// Whom the tournament, the weigh-in and the screens ask (tests put a
+// stand-in here).
+extern TournamentGame* gTournamentGame;
+
+// What the tournament needs of the layers above it: the timed notice and the
+// network. Every entry reports when called before the program installs it.
+struct TournamentHooks {
+    // A timed notice of the text (ms).
+    void (*ShowNotice)(const char* text, u32 ms);
     // Network: the filled rows of the player table (at most max), the local
     // player's id, broadcasting the standings record, a hole signal to a
     // remote player, asking a remote live well (false: no answer), and the

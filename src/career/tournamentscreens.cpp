@@ -247,6 +247,7 @@ u32 TournamentOptionsHandler(u32 id, u32 arg) {
     TournamentOptionsState& s = gCareerScreens.tournamentOptions;
     const OptionIds ids = LayoutIds();
     const bool closing = id == kInterfaceClosingId;
+    const TournamentOptionsState before = s;
     if (id == ids.days) {
         CheckProgramItem(kDaysItemBase + static_cast<u32>(s.days), false);
         StepDays(s);
@@ -272,11 +273,11 @@ u32 TournamentOptionsHandler(u32 id, u32 arg) {
         gTournament.networkFlag = s.network ? static_cast<u32>(s.teamMode + 1) : 0;
         gTournament.networkWord2 = static_cast<u32>(s.teamSize);
         gTournament.day = 0;
-        gCareerScreenHooks.OpenLakeConditions(gCareerScreens.tournamentOptionsContext);
+        gCareerScreens.game->OpenLakeConditions(gCareerScreens.tournamentOptionsContext);
         gCareerScreenHooks.MarkPlayerReady();
     } else if (id == 25355) {
         Click();
-        gCareerScreenHooks.OpenLakeSelect(s.network ? 3000 : kSinglePlayerContext);
+        gCareerScreens.game->OpenLakeSelect(s.network ? 3000 : kSinglePlayerContext);
     } else if (closing) {
         PutIniInt(kTournamentSection, "Species", gTournamentSettings.species, nullptr);
         PutIniInt(kTournamentSection, "NumberOfDays", gTournamentSettings.days, nullptr);
@@ -287,7 +288,11 @@ u32 TournamentOptionsHandler(u32 id, u32 arg) {
     if (s.network && s.timeLimit != timeLimitBefore)
         ExecuteCommand(kTimeLimitCommandBase + static_cast<u32>(s.timeLimit));
     if (!closing) {
-        gTournamentSettingsChanged = true;
+        // Only a setting that changed brings the rules back past the
+        // player's choice to hide them: Start and Back change none.
+        if (s.species != before.species || s.days != before.days || s.format != before.format ||
+            s.timeLimit != before.timeLimit)
+            gTournamentSettingsChanged = true;
         ShowOptionValues();
     }
     return arg;

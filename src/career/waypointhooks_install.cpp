@@ -11,8 +11,8 @@
 #include "career/tournament.h"
 #include "fishing/boat.h"
 #include "fishing/fishingloop.h"
-#include "media/forcefeedback.h"
-#include "media/joystick.h"
+#include "app/forcefeedback.h"
+#include "app/joystick.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/depthsounder.h"
 #include "screens/lakeselect_screen.h"
@@ -23,7 +23,6 @@
 #include "screens/travel.h"
 #include "screens/waypoint.h"
 #include "sound/soundstate.h"
-#include "world/lakeview.h"
 #include "world/scenery.h"
 #include "world/view3d.h"
 
@@ -78,7 +77,6 @@ void InstallNavigationScreens() {
     fishing::gFishingLoopHooks.OpenDepthSounder = [] { ToggleSimDepthSounder(1); };
     fishing::gFishingLoopHooks.CloseDepthSounder = [] { ToggleSimDepthSounder(0); };
     gSounderHooks.PlayRangeSound = [] { PlaySoundEffect(kSounderRangeSound); };
-    world::gLakeView.NavigationMapUp = [] { return CurrentLoop == &gNavLoop; };
     world::gViewHost.NavigationLoopCurrent = [] { return CurrentLoop == &gNavLoop; };
     fishing::gBoatHooks.ResetThrottleLever = [] { gThrottle.step = 0; };
 

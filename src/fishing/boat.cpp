@@ -27,17 +27,23 @@ BoatHooks::BoatHooks()
     : ControlExists([](u32 id) { return gScreenHooks.ControlExists(id); }),
       MarkGameChanged([] { gCareerHooks.MarkGameChanged(); }),
       NetworkGame([] { return gAppNetHooks.NetworkGameInProgress(); }),
-      NavigationMapCurrent([] { return world::gLakeView.NavigationMapUp(); }),
-      BoatDrift([] { return gShellSettings.boatDrift; }),
-      DepthAt([](f32 x, f32 y) { return world::GetDepthAt(x, y); }) {}
+      NavigationMapCurrent([] { return world::gLakeView->NavigationMapUp(); }),
+      BoatDrift([] { return gShellSettings.boatDrift; }) {}
 
 BoatHooks gBoatHooks;
 KV_HOOK_TABLE(BoatHooks, gBoatHooks, SoundPlaying, PlaySound, StopSound, ControlExists, MarkGameChanged, NetworkGame,
-              NavigationMapCurrent, BoatDrift, DepthAt, TournamentGame, TournamentBoundary, HolesFormat, CurrentHole,
-              PanelStop, ResetThrottleLever, ShowTimedText);
+              NavigationMapCurrent, BoatDrift, TournamentGame, TournamentBoundary, HolesFormat, CurrentHole, PanelStop,
+              ResetThrottleLever, ShowTimedText);
 KV_HOOK_OPTIONAL(BoatHooks, "starts as the game's own answer", ControlExists, MarkGameChanged, NetworkGame,
-                 NavigationMapCurrent, BoatDrift, DepthAt);
+                 NavigationMapCurrent, BoatDrift);
 Boat* gBoat = nullptr;
+
+f32 BoatWater::DepthAt(f32 x, f32 y) const { return world::GetDepthAt(x, y); }
+
+const BoatWater& LakeBoatWater() {
+    static const BoatWater lake;
+    return lake;
+}
 
 namespace {
 
@@ -282,7 +288,7 @@ bool Boat::IsAground(const Point3F* atPosition, const Point3F* atRotation) {
     for (const Point3F& corner : corners) {
         Point3F world{};
         TransformPoint(&corner, &transform, &world);
-        if (gBoatHooks.DepthAt(world.x, world.y) < kMinDepth) {
+        if (water->DepthAt(world.x, world.y) < kMinDepth) {
             aground = true;
             break;
         }
@@ -299,7 +305,7 @@ bool Boat::CanPlaceAt(const Point3F* at, const Point3F* turn) {
     if (at == nullptr || turn == nullptr || world::gLake == nullptr) return false;
     const f32* b = world::gLake->bounds;
     if (at->x < b[0] || at->x >= b[2] || at->y < b[1] || at->y >= b[3]) return false;
-    if (gBoatHooks.DepthAt(at->x, at->y) <= kMinDepth) return false;
+    if (water->DepthAt(at->x, at->y) <= kMinDepth) return false;
     f32 lowest = 0, highest = 0;
     world::Water::GetHeightRange(&lowest, &highest);
     const Point3F low{at->x, at->y, lowest - 0.1f};

@@ -59,9 +59,6 @@ struct BoatHooks {
     bool (*NavigationMapCurrent)();
     // "BoatDrift": the wind drifts the boat (the shell's setting).
     bool (*BoatDrift)();
-    // Water depth at a point, metres (the lake's GetDepthAt); tests put a
-    // fake bottom here.
-    f32 (*DepthAt)(f32 x, f32 y);
     // The tournament: a tournament game is played; its boundary flag is on;
     // its format is Holes; the current hole (0..4).
     bool (*TournamentGame)() = KV_HOOK_REQUIRED(BoatHooks, TournamentGame);
@@ -98,6 +95,17 @@ inline constexpr f32 kTurnAnimationRudder = 0.076358154f;
 // Saved-game record: version and size in bytes.
 inline constexpr u32 kBoatRecordVersion = 1;
 inline constexpr u32 kBoatRecordSize = 28;
+
+// What the boat reads of the water under it. The base class answers from
+// the current lake; a test derives its own bottom and hands it to its boat.
+class BoatWater {
+public:
+    virtual ~BoatWater() = default;
+    // Water depth at a point, metres (the lake's GetDepthAt).
+    virtual f32 DepthAt(f32 x, f32 y) const;
+};
+// The current lake's water, which every boat reads unless given another.
+const BoatWater& LakeBoatWater();
 
 class Boat : public world::Object {
 public:
@@ -165,6 +173,8 @@ public:
     // player's boat refreshes them every frame; an opponent's boat gets them
     // from the network and takes them up with LoadStateWords.
     u32 stateWords[2] = {0, 0};
+    // The water the boat floats on (not null).
+    const BoatWater* water = &LakeBoatWater();
     void StoreStateWords() {
         stateWords[0] = std::bit_cast<u32>(rotation.z);
         stateWords[1] = std::bit_cast<u32>(speed);

@@ -146,7 +146,7 @@ void Caster::AimAtMarker(i32 newSide) {
 }
 
 void Caster::StartCast() {
-    for (i32 kind : {1, 0, 2}) gFishingMedia.PickAmbientSound(kind);
+    for (i32 kind : {1, 0, 2}) gFishingMedia->PickAmbientSound(kind);
     if (gBoat != nullptr && gBoat->motorKind == kOutboardMotor &&
         (gBoat->speed > kOutboardRefusalSpeed || gBoat->speed < -kOutboardRefusalSpeed)) {
         const u32 group = FindTextGroup(kGameTextFirst, '#', kOutboardRefusalGroup);

@@ -19,16 +19,15 @@ constexpr f32 kHalfWindow = 45.72f;   // half the 91.44 m square around the boat
 constexpr f32 kWindow = 91.44f;
 constexpr f32 kFarFromTarget = 15.24f;
 
-f32 Depth(f32 x, f32 y) { return gFishHooks.DepthAt(x, y); }
-
 // The depth change along one axis from p: offsets 2, 4, .. 20 m ahead until
 // one differs, else the same offset behind with the sign turned; 0 when none.
-f32 DepthSlope(const Point3F& p, bool alongX) {
-    const f32 here = Depth(p.x, p.y);
+f32 DepthSlope(const FishWater& water, const Point3F& p, bool alongX) {
+    const auto depth = [&water](f32 x, f32 y) { return water.DepthAt(x, y); };
+    const f32 here = depth(p.x, p.y);
     for (f32 s = 2.0f; s <= 20.0f; s += 2.0f) {
-        const f32 ahead = alongX ? Depth(p.x + s, p.y) : Depth(p.x, p.y + s);
+        const f32 ahead = alongX ? depth(p.x + s, p.y) : depth(p.x, p.y + s);
         f32 g = ahead - here;
-        if (g == 0.0f) g = here - (alongX ? Depth(p.x - s, p.y) : Depth(p.x, p.y - s));
+        if (g == 0.0f) g = here - (alongX ? depth(p.x - s, p.y) : depth(p.x, p.y - s));
         if (g != 0.0f) return g;
     }
     return 0.0f;
@@ -49,7 +48,8 @@ i32 DuckRandom(i32 n) {
     return static_cast<i32>(MulDivInt(static_cast<u32>(gDuckRandom.Next()), static_cast<u32>(n), 0x7FFFFFFFu));
 }
 
-Duck::Duck(bool female, const char* shapeName) : world::Object(shapeName) {
+Duck::Duck(bool female, const char* shapeName, const FishWater& swimWater)
+    : world::Object(shapeName), water(&swimWater) {
     clock.Elapsed(true);
     wanderTimer.Elapsed(true);
     lastUpdateTime = clock.Elapsed(false);
@@ -91,8 +91,8 @@ void Duck::Relocate() {
             y = dy <= 0.0f ? boat.y - b + kHalfWindow : boat.y + b - kHalfWindow;
         }
     }
-    if (Depth(x, y) > kShallow) {
-        position = Point3F{x, y, gFishHooks.WaterHeightAt(x, y)};
+    if (water->DepthAt(x, y) > kShallow) {
+        position = Point3F{x, y, water->HeightAt(x, y)};
         objectFlags &= ~world::ObjectFlag::kNoDraw;
         target = position;
     } else {
@@ -101,9 +101,9 @@ void Duck::Relocate() {
 }
 
 bool Duck::AvoidShallows() {
-    if (Depth(position.x + direction.x, position.y + direction.y) >= kShallow) return false;
-    const f32 gx = DepthSlope(position, true);
-    const f32 gy = DepthSlope(position, false);
+    if (water->DepthAt(position.x + direction.x, position.y + direction.y) >= kShallow) return false;
+    const f32 gx = DepthSlope(*water, position, true);
+    const f32 gy = DepthSlope(*water, position, false);
     const f32 length = std::sqrt(gx * gx + gy * gy);
     if (length > 0.0f) {
         direction = Point3F{gx / length * 0.5f, gy / length * 0.5f, 0.0f};
@@ -182,7 +182,7 @@ void Duck::Update() {
     const f32 h = rotation.z + kPi;
     position.x += -std::sin(h) * speed * dt;
     position.y += std::cos(h) * speed * dt;
-    position.z = gFishHooks.WaterHeightAt(position.x, position.y);
+    position.z = water->HeightAt(position.x, position.y);
 
     lastUpdateTime = now;
     boatPosition = boat;

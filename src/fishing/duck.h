@@ -4,6 +4,7 @@
 
 #include "app/gametime.h"
 #include "core/mathlib.h"
+#include "fishing/fish.h"
 #include "platform/basetypes.h"
 #include "world/object.h"
 
@@ -17,8 +18,10 @@ class Duck : public world::Object {
 public:
     // Builds the object on the shape (null: none), starts both timers, takes
     // the boat's position, places itself (Relocate), draws its size (a
-    // female is three quarters of a male) and joins the duck list.
-    Duck(bool female, const char* shapeName);
+    // female is three quarters of a male) and joins the duck list. The duck
+    // swims on the water given (the current lake's unless a test hands in
+    // its own), which must outlive it.
+    Duck(bool female, const char* shapeName, const FishWater& swimWater = LakeWater());
     ~Duck() override;
 
     // One frame: relocation when left behind, wandering, fleeing the boat
@@ -43,6 +46,7 @@ public:
     Point3F boatPosition{0, 0, 0};  // the boat at the previous update
     u8 flapped = 0;
     u8 quacked = 0;
+    const FishWater* water;  // not null
 };
 
 // The ducks' own generator (default seed; never reseeded in a run).

@@ -15,17 +15,13 @@ namespace fishing {
 
 FishHooks::FishHooks()
     : AnglerPosition([] { return gCaster != nullptr ? gCaster->position : gFishHooks.BoatPosition(); }),
-      LureInWater([] { return gLure != nullptr && gLure->state == kLureResting && gLure->list != nullptr; }),
-      DepthAt(world::GetDepthAt),
-      WaterHeightAt(world::Water::GetHeightAt),
-      WaterHeightRange(world::Water::GetHeightRange) {}
+      LureInWater([] { return gLure != nullptr && gLure->state == kLureResting && gLure->list != nullptr; }) {}
 
 FishHooks gFishHooks;
 KV_HOOK_TABLE(FishHooks, gFishHooks, CastType, SkillLevel, Experience, LureSplashing, UpdateExtent,
-              PickCoverPoint, BoatPosition, AnglerPosition, LureInWater, LureHeld, DepthAt, WaterHeightAt,
-              WaterHeightRange, CameraFishView, PlayerName, SendChatText);
-KV_HOOK_OPTIONAL(FishHooks, "starts as the game's own answer", AnglerPosition, LureInWater, DepthAt, WaterHeightAt,
-                 WaterHeightRange);
+              PickCoverPoint, BoatPosition, AnglerPosition, LureInWater, LureHeld, CameraFishView, PlayerName,
+              SendChatText);
+KV_HOOK_OPTIONAL(FishHooks, "starts as the game's own answer", AnglerPosition, LureInWater);
 Fish* gActiveFish = nullptr;
 i32 gFishWatchersAllowed = 1;
 Point3F gLureSplashPoint{0, 0, 0};

@@ -52,11 +52,6 @@ struct FishHooks {
     bool (*LureInWater)();
     // The lure is held out of the fish's reach (the lure's held flag): false.
     bool (*LureHeld)() = KV_HOOK_REQUIRED(FishHooks, LureHeld);
-    // Water depth below the lake water level at a point: the lake's GetDepthAt.
-    f32 (*DepthAt)(f32 x, f32 y);
-    // The water surface height at a point and its lowest and highest height: the water's.
-    f32 (*WaterHeightAt)(f32 x, f32 y);
-    void (*WaterHeightRange)(f32* lowest, f32* highest);
     // The camera's fish view is on; *camera gets the camera's position: false.
     bool (*CameraFishView)(Point3F* camera) = KV_HOOK_REQUIRED(FishHooks, CameraFishView);
     // The player's name and a chat line sent to the players (mode 3: all): "" and nothing.
@@ -277,7 +272,8 @@ public:
     virtual f32 DepthAt(f32 x, f32 y) const;
     // The lake's still water level, 0 without a lake.
     virtual f32 Level() const;
-    // The lowest and highest height of the water surface.
+    // The water surface height at a point, and its lowest and highest height.
+    virtual f32 HeightAt(f32 x, f32 y) const;
     virtual void HeightRange(f32* lowest, f32* highest) const;
     // The water is drawn translucent.
     virtual bool Transparent() const;

@@ -108,6 +108,7 @@ void MarkUnderwater(Fish* fish) {
 }  // namespace
 
 f32 FishWater::DepthAt(f32 x, f32 y) const { return world::GetDepthAt(x, y); }
+f32 FishWater::HeightAt(f32 x, f32 y) const { return world::Water::GetHeightAt(x, y); }
 f32 FishWater::Level() const { return world::gLake != nullptr ? world::gLake->waterLevel : 0.0f; }
 void FishWater::HeightRange(f32* lowest, f32* highest) const { world::Water::GetHeightRange(lowest, highest); }
 bool FishWater::Transparent() const { return world::IsWaterTransparencyOn(); }

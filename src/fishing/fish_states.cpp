@@ -53,15 +53,15 @@ void Fish::Update() {
     previousPosition = position;
 
     FishSenses& senses = gFishSenses;
-    gFishHooks.WaterHeightRange(&senses.waterLowest, &senses.waterHighest);
-    if (state != FishState::kHooked) waterHeight = gFishHooks.WaterHeightAt(position.x, position.y);
+    water->HeightRange(&senses.waterLowest, &senses.waterHighest);
+    if (state != FishState::kHooked) waterHeight = water->HeightAt(position.x, position.y);
 
     depthBelowSurface = WaterLevel() - position.z;
-    senses.depthAtFish = gFishHooks.DepthAt(position.x, position.y);
+    senses.depthAtFish = water->DepthAt(position.x, position.y);
 
     senses.lurePoint = gLure != nullptr ? gLure->position : position;
     senses.lureDepth = gLure != nullptr ? gLure->depth : 0.0f;
-    senses.waterDepthAtLure = gFishHooks.DepthAt(senses.lurePoint.x, senses.lurePoint.y);
+    senses.waterDepthAtLure = water->DepthAt(senses.lurePoint.x, senses.lurePoint.y);
 
     steering = Point3F{0, 0, 0};
     animationWord = 1;

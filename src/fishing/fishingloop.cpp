@@ -27,6 +27,7 @@
 #include "sound/sound.h"
 #include "world/kovracamera.h"
 #include "world/lakedata.h"
+#include "world/lakelist.h"
 #include "world/object.h"
 #include "world/sceneframe.h"
 #include "world/sky.h"
@@ -34,10 +35,6 @@
 #include "world/water.h"
 
 namespace fishing {
-
-// gFishingMedia is defined in the header.
-KV_HOOK_TABLE(FishingMediaHooks, gFishingMedia, LoadLakeSounds, PickAmbientSound, PlayAmbientSound,
-              AmbientSoundUpdate, PlayFishSplashSound, FFStartRampEffect, FFUpdateEngineEffect, JoystickMoveCursor);
 
 FishingLoop gFishingLoop;
 FishingLoopHooks gFishingLoopHooks;
@@ -144,7 +141,7 @@ void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& o) {
     std::string name;
     if (lakeName != nullptr) name = lakeName;
     else if (world::gLake != nullptr) name = world::gLake->name;
-    else name = kDefaultLakeName, rebuild = true;
+    else name = world::LakeToEnter(kDefaultLakeName), rebuild = true;
 
     if (world::gLake == nullptr || !SameName(world::gLake->name.c_str(), name.c_str()) || rebuild) {
         // Entering the lake makes every fishing object itself.
@@ -165,7 +162,7 @@ void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& o) {
     }
     gFishingLoopHooks.SetCameraViewConstants(kViewConstants[0], kViewConstants[1], kViewConstants[2]);
     o.RefreshCasterAndCamera();
-    gFishingMedia.LoadLakeSounds(true);
+    gFishingMedia->LoadLakeSounds(true);
     gFishingLoopHooks.UpdateGameMenuItems(1);
     gFishingLoopHooks.ArmLakeViewHotspot();
     gFishingLoopHooks.RefreshDisplay();
@@ -174,7 +171,9 @@ void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& o) {
 }
 
 void StartFishingDefaultLake() {
-    StartFishing(kDefaultLakeName, true);
+    // Without the default lake the quick start goes to the first lake
+    // installed, so that the lake fished is the one a saved game names.
+    StartFishing(world::LakeToEnter(kDefaultLakeName).c_str(), true);
     world::Lake* lake = world::gLake;
     if (gBoat != nullptr && lake != nullptr && lake->record != nullptr && lake->record->startCount > 0) {
         const LakePoint& start = lake->record->starts[0];
@@ -220,12 +219,12 @@ void StopFishing(i32 mode, const FishingObjects& o) {
         gCaster->action = 0;
         gFishingLoopHooks.RefreshSimPanelControls();
     }
-    if (mode == StopMode::kMenus) gFishingMedia.LoadLakeSounds(false);
+    if (mode == StopMode::kMenus) gFishingMedia->LoadLakeSounds(false);
     gFishingLoopHooks.CloseDepthSounder();
     gFishingLoopHooks.CloseFishingDialogs();
     gCareerHooks.CloseHallOfFame();
     gScreenHooks.CloseNavMap();
-    gFishingMedia.FFStartRampEffect();
+    gFishingMedia->FFStartRampEffect();
     CurrentLoop = &gMainProgramLoop;
     gFishingLoopHooks.CloseSimPanel();
     o.ResetLureToRodTip();
@@ -323,7 +322,7 @@ void FishingLoop::Update() {
         if (holes >= 0 && gCareerHooks.TournamentHole() < holes && LakeClockPastDayEnd() && gAppNetHooks.IsGameHost())
             gFishingLoopHooks.CheckEndOfDay();
     }
-    gFishingMedia.AmbientSoundUpdate();
+    gFishingMedia->AmbientSoundUpdate();
     gFishingLoopHooks.LiveWellTick();
 }
 

@@ -1,7 +1,9 @@
-// What the fishing code asks of the game's lake sounds and the controllers.
-// The media layer installs these; the defaults do nothing (tests install
-// fakes). Effects, stops and the fight cue are plain calls into the sound
-// library (sound/sound.h, sound/soundstate.h).
+// The lake's sounds, force feedback and the joystick's pointer as the fishing
+// code uses them. The base class is the game's own: the lake sounds
+// (fishing/lakesound.h), the rod's force feedback (app/forcefeedback.h) and
+// the joystick controller (app/joystick.h). A test derives from it and hands
+// its own in through gFishingMedia. Effects, stops and the fight cue are plain
+// calls into the sound library (sound/sound.h, sound/soundstate.h).
 #pragma once
 
 #include "platform/basetypes.h"
@@ -10,22 +12,28 @@ namespace fishing {
 
 class Fish;
 
-struct FishingMediaHooks {
+class FishingMedia {
+public:
+    virtual ~FishingMedia() = default;
     // Loads (true) or unloads the lake's ambient cues.
-    void (*LoadLakeSounds)(bool load) = [](bool) {};
+    virtual void LoadLakeSounds(bool load) const;
     // Ambient cue kinds 0..2: pick a new random one, play the loaded one.
-    void (*PickAmbientSound)(i32 kind) = [](i32) {};
-    void (*PlayAmbientSound)(i32 kind) = [](i32) {};
+    virtual void PickAmbientSound(i32 kind) const;
+    virtual void PlayAmbientSound(i32 kind) const;
     // The ambient timers, once per fishing frame.
-    void (*AmbientSoundUpdate)() = [] {};
+    virtual void AmbientSoundUpdate() const;
     // A splash for a fish breaking the surface (kind: small or not).
-    void (*PlayFishSplashSound)(Fish* fish, i32 kind) = [](Fish*, i32) {};
+    virtual void PlayFishSplashSound(Fish* fish, i32 kind) const;
     // Force feedback: the rod's ramp, and the rumble level (off below 10).
-    void (*FFStartRampEffect)() = [] {};
-    void (*FFUpdateEngineEffect)(i32 level, i32 steer, i32 flag) = [](i32, i32, i32) {};
+    virtual void FFStartRampEffect() const;
+    virtual void FFUpdateEngineEffect(i32 level, i32 steer, i32 flag) const;
     // Moves the pointer by the joystick's deflection.
-    void (*JoystickMoveCursor)() = [] {};
+    virtual void JoystickMoveCursor() const;
 };
-inline FishingMediaHooks gFishingMedia;
+// The game's own.
+const FishingMedia& GameFishingMedia();
+// The one the fishing code plays through: the game's unless a test handed
+// in its own.
+extern const FishingMedia* gFishingMedia;
 
 }  // namespace fishing

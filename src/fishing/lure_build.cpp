@@ -314,7 +314,7 @@ f32 Lure::GetBottomClearance() {
     if (instance == nullptr || instance->shape == nullptr) return lowest;
     UpdateTransform();
     const Box3F& box = instance->shape->bounds;
-    const f32 level = world::gLakeView.WaterLevel();
+    const f32 level = world::gLakeView->WaterLevel();
     for (i32 i = 0; i < 8; ++i) {
         const Point3F corner{(i & 1) ? box.max.x : box.min.x, (i & 2) ? box.max.y : box.min.y,
                              (i & 4) ? box.max.z : box.min.z};

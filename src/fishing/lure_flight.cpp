@@ -131,7 +131,7 @@ namespace {
 
 void Launch(Lure* lure, f32 flightTime) {
     // The lure meets the lake's water level after the flight time.
-    lure->velocity.z = kHalfGravity * flightTime + (world::gLakeView.WaterLevel() - lure->position.z) / flightTime;
+    lure->velocity.z = kHalfGravity * flightTime + (world::gLakeView->WaterLevel() - lure->position.z) / flightTime;
     lure->UpdateTransform();
     lure->launched = 1;
     if (world::gKovraCamera != nullptr) world::gKovraCamera->specialViewActive = 0;

@@ -91,7 +91,7 @@ void MPBoat::Render(GS3DBuffer* buffer) {
     position.y += std::sin(h) * kMarkerAhead;
     position.z += kMarkerHeight;
     world::CameraFrame camera{};
-    const f32 heading = world::gLakeView.GetCameraFrame(&camera) ? camera.heading : 0.0f;
+    const f32 heading = world::gLakeView->GetCameraFrame(&camera) ? camera.heading : 0.0f;
     rotation = {std::numbers::pi_v<f32> / 2.0f, 0.0f, heading};
     UpdateTransform();
     minDetail = maxDetail = markerKind + kMarkerFirstLevel;

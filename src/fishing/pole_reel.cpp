@@ -90,7 +90,7 @@ void LoseFish(const Fish* fish, bool parted) {
     const i32 weight = fish != nullptr ? fish->weight : 0;
     SetCasterAction(0);
     gRodHooks.UpdateSimPanelControls();
-    gFishingMedia.PlayAmbientSound(1);
+    gFishingMedia->PlayAmbientSound(1);
     const char* text = nullptr;
     if (parted && gPoleSettings.lineTest < 30) {
         text = gRodHooks.GenericText(8);
@@ -170,7 +170,7 @@ void Pole::Update() {
     frameTime = std::min(static_cast<f32>(frameNow - framePrevious) * 0.001f, kMaxFrameTime);
 
     if (!LureOut()) {
-        gFishingMedia.FFStartRampEffect();
+        gFishingMedia->FFStartRampEffect();
         AimRod();
         SetAnimTime(0);
         std::fill(std::begin(bendHistory), std::end(bendHistory), 0.0f);
@@ -235,7 +235,7 @@ void Pole::Update() {
     const i32 level = strainCounter != 0 ? most
                                          : static_cast<i32>(tension / static_cast<f32>(lineTest) *
                                                             static_cast<f32>(most));
-    gFishingMedia.FFUpdateEngineEffect(level, 0, 1);
+    gFishingMedia->FFUpdateEngineEffect(level, 0, 1);
     framePrevious = frameNow;
 }
 
@@ -472,7 +472,7 @@ void Pole::FightFish() {
     if (startMiddle < startWater && middle > water && sinceSplash >= 1000 && fish->velocity.z > 0.1f) kind = 0;
     if (startMiddle > startWater && middle < water && sinceSplash >= 250 && fish->velocity.z < -0.1f) kind = 1;
     if (kind >= 0) {
-        gFishingMedia.PlayFishSplashSound(fish, kind);
+        gFishingMedia->PlayFishSplashSound(fish, kind);
         lastFishSplash = frameNow;
         fishSplashed = true;
         fish->SurfaceSplash();
@@ -538,7 +538,7 @@ void Pole::UpdateStrain() {
     if (strainCounter == kPartedCount) {
         tension = 0;
         if (gPoleSettings.lineTest < 30) PlaySoundEffect(kLineSnapSound, 0, 0, 0, -1, 0);
-        gFishingMedia.FFUpdateEngineEffect(0, 0, 1);
+        gFishingMedia->FFUpdateEngineEffect(0, 0, 1);
     }
     ++strainCounter;
     if (strainCounter >= kPartedEnd) {

@@ -3,6 +3,7 @@
 // tables (WireGame) and hands over to the library's entry point.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +13,19 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "app/programloop.h"
+#include "app/screens.h"
 #include "app/startup.h"
 #include "applib/app.h"
 #include "base/hooktable.h"
+#include "fishing/boat.h"
+#include "fishing/fishingloop.h"
+#include "fishing/mpboat.h"
+#include "net/netsession.h"
 #include "platform/host/host_headless.h"
 #include "platform/host/host_start.h"
 #include "platform/win/compose.h"
@@ -40,8 +48,16 @@ constexpr char kUsage[] =
     "                  point and releases it 100 ms later (\"down X Y\" and \"up X Y\" press and\n"
     "                  release it alone, to hold it down), \"<ms> shot PATH\" writes the window as\n"
     "                  shown (menus included) to a BMP file, \"<ms> quit\" ends the game in order\n"
-    "                  (preferences saved, no question); '#' starts a comment. The run ends 5 s\n"
-    "                  after the script's last event (headless without a script: after 5 s)\n"
+    "                  (preferences saved, no question), \"<ms> pace N\" lets the virtual clock run\n"
+    "                  at most N times as fast as the real one from then on (so that copies of the\n"
+    "                  game playing together on one machine keep step), \"<ms> net\" writes the\n"
+    "                  network game's state (the fishing view running, the screen shown), its\n"
+    "                  players and where each one's boat is to stdout, \"<ms> wait\n"
+    "                  PATH\" holds the rest of the script until the file PATH exists (a shot of\n"
+    "                  another copy, say; 600 s at most) and moves it on by the time waited,\n"
+    "                  \"<ms> until ID\" holds it likewise until the screen ID is shown;\n"
+    "                  '#' starts a comment. The run ends 5 s after the script's last event\n"
+    "                  (headless without a script: after 5 s)\n"
     "  KOVRA3D_DISC    a folder that is the data disc (else a mounted CD or DVD is)\n"
     "  --help          this text\n"
     "exit codes: 0 a normal end (also on SIGTERM or SIGINT), 1 the game's data is missing or\n"
@@ -76,23 +92,51 @@ std::vector<std::string> MissingGameFiles(const std::string& dir) {
 // Timed input for the headless host, read from a text file.
 class TimelineScript final : public win::host::HeadlessHost::InputScript {
 public:
-    enum class Kind { Key, Quit, Shot, MouseDown, MouseUp, End };
+    enum class Kind { Key, Quit, Shot, MouseDown, MouseUp, End, Pace, Net, Wait, Until };
     struct Event {
         std::uint32_t time;
         Kind kind;
         win::UINT vk;
         int x = 0;
         int y = 0;
-        std::string path;  // Shot: the host path written
+        std::string path;  // Shot: the host path written; Wait: the file waited for
+        double pace = 0;   // Pace: the most virtual milliseconds per real one
+        unsigned screen = 0;  // Until: the screen waited for
     };
     explicit TimelineScript(std::vector<Event> events) : events_(std::move(events)) {}
     std::optional<std::uint32_t> NextDue() override {
         if (next_ >= events_.size()) return std::nullopt;
-        return events_[next_].time;
+        // Waiting for a file: look again a little later.
+        if (waiting_) return lastNow_ + kWaitPollMs;
+        return events_[next_].time + shift_;
     }
     bool Deliver(std::uint32_t now) override {
+        KeepPace(now);
+        lastNow_ = now;
         bool any = false;
-        while (next_ < events_.size() && static_cast<std::int32_t>(now - events_[next_].time) >= 0) {
+        while (next_ < events_.size() && static_cast<std::int32_t>(now - (events_[next_].time + shift_)) >= 0) {
+            if (events_[next_].kind == Kind::Wait || events_[next_].kind == Kind::Until) {
+                // The rest of the script moves on by the time waited.
+                const Event& e = events_[next_];
+                std::error_code error;
+                const std::uint32_t due = e.time + shift_;
+                waiting_ = e.kind == Kind::Wait ? !std::filesystem::exists(e.path, error) : CurrentScreenId != e.screen;
+                if (waiting_ && now - due >= kWaitLimitMs) {
+                    if (e.kind == Kind::Wait)
+                        std::fprintf(stderr, "kovra3d: %s did not come; the script goes on\n", e.path.c_str());
+                    else
+                        std::fprintf(stderr, "kovra3d: screen %u did not come; the script goes on\n", e.screen);
+                    waiting_ = false;
+                }
+                if (waiting_) {
+                    // Another copy's file: give it the processor meanwhile.
+                    if (e.kind == Kind::Wait) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    break;
+                }
+                shift_ += now - (events_[next_].time + shift_);
+                ++next_;
+                continue;
+            }
             const Event& e = events_[next_++];
             switch (e.kind) {
                 case Kind::Quit:
@@ -118,6 +162,14 @@ public:
                 case Kind::MouseUp:
                     win::layer::InjectMouseButton(win::layer::MouseButton::Left, e.kind == Kind::MouseDown, e.x, e.y);
                     break;
+                case Kind::Pace:
+                    pace_ = e.pace;
+                    paceVirtual_ = now;
+                    paceReal_ = std::chrono::steady_clock::now();
+                    break;
+                case Kind::Net: WriteNetPlayers(now); break;
+                case Kind::Wait:
+                case Kind::Until: break;
             }
             any = true;
         }
@@ -125,8 +177,52 @@ public:
     }
 
 private:
+    // With a pace set, the virtual clock waits for the real one to catch up
+    // to 1/pace of the virtual time gone by since the pace was set.
+    void KeepPace(std::uint32_t now) {
+        if (pace_ <= 0) return;
+        const auto due = paceReal_ + std::chrono::duration<double, std::milli>((now - paceVirtual_) / pace_);
+        const auto real = std::chrono::steady_clock::now();
+        if (due > real) std::this_thread::sleep_for(due - real);
+    }
+
+    // One line a player: id, name, host or this copy, where its boat is (the
+    // other players' as last told over the network).
+    static void WriteNetPlayers(std::uint32_t now) {
+        const net::NetSession& s = net::gNet;
+        std::printf("kovra3d: net at %u: local %u host %u running %d start %d day-end %d awaiting %d fishing %d "
+                    "screen %u\n",
+                    now, s.localId, s.hostId, s.gameRunning ? 1 : 0, s.startState, s.dayEndPhase,
+                    s.awaitingDayStart ? 1 : 0, CurrentLoop == &fishing::gFishingLoop ? 1 : 0, CurrentScreenId);
+        if (s.players)
+            for (const net::NetPlayerEntry& e : *s.players) {
+                if (e.id == 0) break;
+                const fishing::Boat* boat =
+                    e.id == s.localId ? fishing::gBoat : static_cast<const fishing::MPBoat*>(e.boat);
+                std::printf("kovra3d: net player %u %s%s ready %u lake %u", e.id, e.name,
+                            e.id == s.localId ? " (this copy)" : "", e.readyCount, e.lakeConfirmed);
+                if (boat)
+                    std::printf(" boat %.2f %.2f\n", static_cast<double>(boat->position.x),
+                                static_cast<double>(boat->position.y));
+                else
+                    std::printf(" no boat\n");
+            }
+        std::fflush(stdout);
+    }
+
+    // How often a wait looks for its file, and for how long at most
+    // (virtual time).
+    static constexpr std::uint32_t kWaitPollMs = 50;
+    static constexpr std::uint32_t kWaitLimitMs = 600000;
+
     std::vector<Event> events_;
     std::size_t next_ = 0;
+    std::uint32_t shift_ = 0;  // virtual time spent waiting, added to the later events
+    bool waiting_ = false;
+    std::uint32_t lastNow_ = 0;
+    double pace_ = 0;
+    std::uint32_t paceVirtual_ = 0;
+    std::chrono::steady_clock::time_point paceReal_;
 };
 
 bool KeyCode(const std::string& name, win::UINT* vk) {
@@ -166,15 +262,24 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, std
         const auto at = static_cast<std::uint32_t>(time);
         TimelineScript::Event event{};
         event.time = at;
-        event.kind = what == "quit" ? Kind::Quit : Kind::Key;
+        event.kind = what == "quit" ? Kind::Quit : what == "net" ? Kind::Net : Kind::Key;
         bool valid = time >= 0;
-        if (what == "shot") {
+        if (what == "wait") {
+            event.kind = Kind::Wait;
+            valid = valid && static_cast<bool>(words >> event.path);
+        } else if (what == "until") {
+            event.kind = Kind::Until;
+            valid = valid && static_cast<bool>(words >> event.screen) && event.screen != 0;
+        } else if (what == "pace") {
+            event.kind = Kind::Pace;
+            valid = valid && static_cast<bool>(words >> event.pace) && event.pace > 0;
+        } else if (what == "shot") {
             event.kind = Kind::Shot;
             valid = valid && static_cast<bool>(words >> event.path);
         } else if (what == "click" || what == "down" || what == "up") {
             event.kind = what == "up" ? Kind::MouseUp : Kind::MouseDown;
             valid = valid && (words >> event.x >> event.y) && event.x >= 0 && event.y >= 0;
-        } else if (what != "quit") {
+        } else if (what != "quit" && what != "net") {
             valid = valid && what == "key" && (words >> key) && KeyCode(key, &event.vk);
         }
         if (!valid) return *error = std::string(path) + ":" + std::to_string(number) + ": not an event", false;

@@ -1,6 +1,5 @@
-// Connects the shell's joystick and force-feedback hooks, and the program
-// menu's cursor step, to the joystick controller and force feedback (called
-// once by the game's main).
+// Connects the program menu's cursor step and the joystick's Cast button to
+// the joystick controller and the angler (called once by the game's wiring).
 #pragma once
 
 void InstallControllerHooks();

@@ -1,18 +1,18 @@
-// The library's way to the sound devices, and the game's sound choices the
-// shell and the fishing code ask for: the applib sound calls (buttons, list
-// boxes, animations, the message pump) forward to the sound manager; the set-up,
-// the music and its options, and the lake's sounds come from the game's sound
-// set-up. The shell and the fishing code play, stop and pause sounds by plain
-// calls into the sound library.
-#include "media/gamesound.h"
-#include "media/lakesound.h"
+// The library's way to the sound devices, and the lake's sounds the shell
+// asks for: the applib sound calls (buttons, list boxes, animations, the
+// message pump) forward to the sound manager; the angler's remarks and the
+// lake's sounds come from the fishing layer. The shell's sound set-up, music
+// and options are its own (app/shellmedia.h); the shell and the fishing code
+// play, stop and pause sounds by plain calls into the sound library, and the
+// fishing code plays the lake's sounds itself (fishing/fishingmedia.h).
+#include "fishing/lakesound.h"
 #include "media/soundhooks_install.h"
 #include "sound/sound.h"
+#include "world/lake.h"
 
 #include <cstdint>
 
 #include "app/gamehooks.h"
-#include "fishing/fishingmedia.h"
 #include "applib/soundhooks.h"
 
 namespace {
@@ -34,18 +34,10 @@ ManagerHooks managerHooks;
 
 void InstallSoundHooks() {
     SetSoundHooks(&managerHooks);
-    // The game's sound set-up, its options and music, and the remarks.
-    gMediaHooks.InitSoundSystem = InitSoundSystem;
-    gMediaHooks.UpdateMusic = UpdateMusic;
-    gMediaHooks.SetSoundOption = [](u32 bit, bool on) { SetSoundOption(bit, on); };
-    gMediaHooks.SetMusicVolume = SetMusicVolume;
+    // The angler's remarks, and the lake's sounds at the end of the shell's
+    // sound set-up.
     gMediaHooks.PickAmbientSound = PickAmbientSound;
-
-    // The lake's ambient sounds and splashes the fishing code plays.
-    fishing::FishingMediaHooks& fishing = fishing::gFishingMedia;
-    fishing.LoadLakeSounds = LoadLakeSounds;
-    fishing.PickAmbientSound = PickAmbientSound;
-    fishing.PlayAmbientSound = PlayAmbientSound;
-    fishing.AmbientSoundUpdate = AmbientSoundUpdate;
-    fishing.PlayFishSplashSound = [](fishing::Fish* fish, i32 kind) { PlayFishSplashSound(fish, kind != 0); };
+    gMediaHooks.ReloadLakeSounds = [] {
+        if (world::gLake != nullptr) LoadLakeSounds(true);
+    };
 }

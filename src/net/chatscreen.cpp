@@ -21,6 +21,7 @@
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "net/chatwindow.h"
+#include "net/netscreens.h"
 #include "net/netsession.h"
 #include "net/wordfilter.h"
 #include "platform/win/user.h"
@@ -37,13 +38,11 @@ constexpr u32 kUpKey = 38;
 constexpr u32 kDownKey = 40;
 constexpr u32 kChatFocusFlags = 0x3D00;
 
-bool gFormLarge = true;
-u32 gHoverId = 0;  // the control ChatUpdateHover last hovered
+// The chat's part of the network screens' state.
+ChatScreenState& gChat = net::gNetScreens.chat;
 
 // The chat's keyboard focus, asked while a control of either form has it.
 TabProcess gChatTabs(ChatFocusKey, 0, 0, kChatWindowId, kChatHistoryScrollId);
-GSFont* gChatFont = nullptr;
-GSHotspot* gKeyHook = nullptr;
 
 // The palette colours of the four line kinds: own, whisper received, own
 // whisper, public received.
@@ -109,7 +108,7 @@ void RefreshPlayers() {
 
 bool ChatLargeOpen() { return Open(kChatWindowId); }
 bool ChatSmallOpen() { return Open(kChatSmallWindowId); }
-bool ChatFormIsLarge() { return gFormLarge; }
+bool ChatFormIsLarge() { return gChat.formLarge; }
 
 void OpenChat() {
     if (ChatLargeOpen() || ChatSmallOpen()) {
@@ -117,7 +116,7 @@ void OpenChat() {
         return;
     }
     InitChatBuffer();
-    if (gFormLarge) {
+    if (gChat.formLarge) {
         OpenVolume("Chat.gsv", 1);
         OpenPopupInterface("Chat.gsi", ChatHandler, InitChatLarge, nullptr);
     } else {
@@ -133,9 +132,9 @@ void CloseChat() {
 
 void InitChatLarge(ProgInterface*, const char*) {
     ChatState& c = Chat();
-    if (!gChatFont) gChatFont = LoadFont("CHAT.GSF");
-    c.font = gChatFont;
-    gFormLarge = true;
+    if (!gChat.font) gChat.font = LoadFont("CHAT.GSF");
+    c.font = gChat.font;
+    gChat.formLarge = true;
     GSPalette palette("Chat.pal");
     for (int i = 0; i < 4; ++i) c.colours[i] = static_cast<u8>(palette.FindNearest(kLineRgb[i], 1, 255));
     for (i32 i = c.lineCount; i < kChatMaxLines; ++i) c.lineColour[i] = c.colours[kChatOwn];
@@ -167,7 +166,7 @@ void InitChatLarge(ProgInterface*, const char*) {
 }
 
 void InitChatSmall(ProgInterface*, const char*) {
-    gFormLarge = false;
+    gChat.formLarge = false;
     SetEditBuffer(kChatSmallLineId, Chat().line, static_cast<i32>(kChatLineSize));
     RedrawEditors();
     SetActiveHotspot(kChatSmallLineId, 0);
@@ -208,7 +207,7 @@ u32 ChatHandler(u32 id, u32 arg) {
         case kChatToSmallId:
         case kChatToLargeId:
             ClosePopupInterface(id);
-            gFormLarge = id == kChatToLargeId;
+            gChat.formLarge = id == kChatToLargeId;
             OpenChat();
             break;
         default: break;
@@ -254,23 +253,23 @@ void DrawChatHistory(GSHotspot* h) {
 }
 
 void ArmChatKeyHook() {
-    if (gKeyHook) return;
-    gKeyHook = new GSHotspot;
-    gKeyHook->id = kChatKeyHookId;
-    gKeyHook->group = kKeyboardHookGroup;
-    gKeyHook->flags = GSHS_TRACK | GSHS_HIDDEN;
-    gKeyHook->eventCallback = ChatKeyEvent;
-    if (!AddHotspot(gKeyHook)) {
-        delete gKeyHook;
-        gKeyHook = nullptr;
+    if (gChat.keyHook) return;
+    gChat.keyHook = new GSHotspot;
+    gChat.keyHook->id = kChatKeyHookId;
+    gChat.keyHook->group = kKeyboardHookGroup;
+    gChat.keyHook->flags = GSHS_TRACK | GSHS_HIDDEN;
+    gChat.keyHook->eventCallback = ChatKeyEvent;
+    if (!AddHotspot(gChat.keyHook)) {
+        delete gChat.keyHook;
+        gChat.keyHook = nullptr;
     }
 }
 
 void RemoveChatKeyHook() {
-    if (!gKeyHook) return;
+    if (!gChat.keyHook) return;
     RemoveHotspots(kChatKeyHookId, 0);
-    delete gKeyHook;
-    gKeyHook = nullptr;
+    delete gChat.keyHook;
+    gChat.keyHook = nullptr;
 }
 
 u32 ChatKeyEvent(GSHotspot*, u32) {
@@ -297,8 +296,8 @@ u32 ChatUpdateHover() {
     GSHotspot* under = start ? FindHotspotUnderMouse(start) : nullptr;
     if (under && (under->group != start->group || (under->flags & GSHS_DISABLED))) under = nullptr;
     const u32 id = under ? under->id : 0;
-    if (gHoverId != 0 && gHoverId != id) SendHotspotEvent(gHoverId, 0);
-    gHoverId = id;
+    if (gChat.hoverId != 0 && gChat.hoverId != id) SendHotspotEvent(gChat.hoverId, 0);
+    gChat.hoverId = id;
     if (!under) return 0;
     SetMouseCursor(under->cursor != 0 ? under->cursor : GSCURSOR_ARROW, under->group);
     SendHotspotEvent(id, GSEV_INSIDE);
@@ -347,18 +346,10 @@ void RefreshChatPlayers() { RefreshPlayers(); }
 void ShutdownChatWindow() {
     CloseChat();
     Chat().font = nullptr;
-    if (gChatFont) {
-        gChatFont->Remove();
-        gChatFont = nullptr;
+    if (gChat.font) {
+        gChat.font->Remove();
+        gChat.font = nullptr;
     }
     RemoveChatKeyHook();
     ShutdownChat();
-}
-
-void ResetChatScreenForTesting() {
-    RemoveChatKeyHook();
-    gChatFont = nullptr;
-    Chat().font = nullptr;
-    gFormLarge = true;
-    gHoverId = 0;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/basetypes.h"
 
+class GSFont;
 class GSHotspot;
 class ProgInterface;
 
@@ -84,5 +85,12 @@ void RefreshChatPlayers();
 // Closes the forms, removes the hook, releases the font and shuts the chat
 // history down.
 void ShutdownChatWindow();
-// Back to the state at program start (tests).
-void ResetChatScreenForTesting();
+
+// What the chat window's forms keep: which form is in use, the control the
+// pointer last hovered, the history's font and the keyboard hook.
+struct ChatScreenState {
+    bool formLarge = true;
+    u32 hoverId = 0;
+    GSFont* font = nullptr;
+    GSHotspot* keyHook = nullptr;
+};

@@ -43,6 +43,9 @@ struct GSCommPlayer : GSCMNode {
     char info[54] = {};
     bool remote = false;
     bool seen = false;
+    // The session's host as the provider knows it (a provider that does not
+    // tell marks nobody).
+    bool sessionHost = false;
     void SetName(const char* text);  // at most 25 characters
     void SetInfo(const char* text);  // at most 52 characters
 };

@@ -190,6 +190,7 @@ i32 GSDPlay::GetPlayerList(GSCommPlayer** first) {
         p->SetName(info.shortName.c_str());
         p->SetInfo(info.longName.substr(0, 51).c_str());
         p->remote = !info.local;
+        p->sessionHost = info.host;
         p->seen = true;
     }
     for (GSCommPlayer* p = players_.First(); p;) {

@@ -29,8 +29,11 @@
 #include "career/careerscreens.h"
 #include "career/player.h"
 #include "career/tournament.h"
+#include "net/chatscreen.h"
+#include "net/chatwindow.h"
 #include "net/gslobnet.h"
 #include "net/messageswindow.h"
+#include "net/netscreens.h"
 #include "net/netsession.h"
 #include "net/netgame.h"
 #include "net/slottable.h"
@@ -39,6 +42,8 @@
 
 namespace net {
 
+NetScreenState gNetScreens;
+
 namespace {
 
 constexpr u32 kListCapacity = 100;
@@ -46,19 +51,8 @@ constexpr u32 kListWidth = 32;
 constexpr i32 kListRows = 11;
 constexpr char kInfoSection[] = "PlayerInfo";
 
-struct MpState {
-    i32 gameType = 1;
-    u32 hubStopwatch = 0;
-    bool hosting = false;
-    std::unique_ptr<SlotTable> table;
-    std::vector<std::string> rows;  // what the list shows (a copy of the table's texts)
-    u32 pressedToggle = 0;
-    bool modemPolling = false;
-    bool infoRequired = false;
-    PlayerInfoCopies edits, backup;
-    char phone[256] = {};
-};
-MpState m;
+// The screens' part of the network screens' state.
+MpScreenState& m = gNetScreens.mp;
 
 void CreateTable() {
     m.table = std::make_unique<SlotTable>(kListCapacity, kListWidth);
@@ -396,6 +390,9 @@ u32 PlayerInfoHandler(u32 id, u32 arg) {
     if (id != kInfoOkId) return arg;
     if (m.infoRequired && !m.edits.name[0]) {
         ShowGameTextMessage(22, 0);
+        // The press on OK ended the entry: the keys go back to the name the
+        // message asked for.
+        SetActiveHotspot(kInfoNameId, 0);
         return arg;
     }
     m.backup = m.edits;
@@ -568,7 +565,6 @@ u32 ModemScreenHandler(u32 id, u32 arg) {
 // ---- phone number -----------------------------------------------------------------------------
 
 namespace {
-GSHotspot* gPhoneHook = nullptr;
 
 u32 PhoneKeyEvent(GSHotspot*, u32) {
     const u32 ch = gInput.character;
@@ -591,10 +587,10 @@ u32 PhoneKeyEvent(GSHotspot*, u32) {
 }
 
 void RemovePhoneHook() {
-    if (!gPhoneHook) return;
+    if (!m.phoneHook) return;
     RemoveHotspots(kPhoneKeyHookId, 0);
-    delete gPhoneHook;
-    gPhoneHook = nullptr;
+    delete m.phoneHook;
+    m.phoneHook = nullptr;
 }
 }  // namespace
 
@@ -609,15 +605,15 @@ std::string OpenPhoneNumberScreen() {
 void InitPhoneNumber(ProgInterface*, const char*) {
     SetEditBuffer(kPhoneEditId, m.phone, static_cast<i32>(sizeof m.phone));
     SetActiveHotspot(kPhoneEditId, 0);
-    if (!gPhoneHook) {
-        gPhoneHook = new GSHotspot;
-        gPhoneHook->id = kPhoneKeyHookId;
-        gPhoneHook->group = 999997;
-        gPhoneHook->flags = GSHS_TRACK | GSHS_HIDDEN;
-        gPhoneHook->eventCallback = PhoneKeyEvent;
-        if (!AddHotspot(gPhoneHook)) {
-            delete gPhoneHook;
-            gPhoneHook = nullptr;
+    if (!m.phoneHook) {
+        m.phoneHook = new GSHotspot;
+        m.phoneHook->id = kPhoneKeyHookId;
+        m.phoneHook->group = 999997;
+        m.phoneHook->flags = GSHS_TRACK | GSHS_HIDDEN;
+        m.phoneHook->eventCallback = PhoneKeyEvent;
+        if (!AddHotspot(m.phoneHook)) {
+            delete m.phoneHook;
+            m.phoneHook = nullptr;
         }
     }
 }
@@ -631,10 +627,11 @@ u32 PhoneNumberHandler(u32 id, u32 arg) {
     return arg;
 }
 
-void ResetMpScreensForTesting() {
+void NetScreenState::Reset() {
     RemovePhoneHook();
-    m.table.reset();
-    m = MpState{};
+    RemoveChatKeyHook();
+    Chat().font = nullptr;
+    *this = NetScreenState{};
 }
 
 }  // namespace net

@@ -5,9 +5,11 @@
 // session to connect, list, start and leave games.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "net/slottable.h"
 #include "platform/basetypes.h"
 
 class GSHotspot;
@@ -133,7 +135,23 @@ u32 PhoneNumberHandler(u32 id, u32 arg);
 // The network and modem toggles' event routine.
 u32 MpToggleEvent(GSHotspot* toggle, u32 flags);
 
-// Back to the state at program start (tests).
-void ResetMpScreensForTesting();
+// What the screens keep between their openings: the game type chosen, the
+// hub's stopwatch, whether the player hosts, the games or numbers listed
+// (the table and the rows the list shows), the toggle pressed, the modem's
+// polling, the player-information dialog's copies and the phone number
+// typed with the dialog's keyboard hook.
+struct MpScreenState {
+    i32 gameType = 1;
+    u32 hubStopwatch = 0;
+    bool hosting = false;
+    std::unique_ptr<SlotTable> table;
+    std::vector<std::string> rows;
+    u32 pressedToggle = 0;
+    bool modemPolling = false;
+    bool infoRequired = false;
+    PlayerInfoCopies edits, backup;
+    char phone[256] = {};
+    GSHotspot* phoneHook = nullptr;
+};
 
 }  // namespace net

@@ -96,17 +96,45 @@ i32 OnPlayerLeft(u32 from) {
 }
 
 // Who hosts is the host's word: a host naming itself or its successor, a
-// newcomer's first word from the host that welcomes it, or, once the host
-// has left, the player the election picks.
+// newcomer's first word from the host that welcomes it (the session's host
+// where the provider tells it, so that another member cannot claim the
+// newcomer first), or, once the host has left, the player the election picks.
 bool HostIdAccepted(u32 from, u32 id) {
     if (from == gNet.hostId) return true;
-    if (gNet.hostId == 0) return from == id;
     std::vector<u32> present;
+    u32 sessionHost = 0;
     GSCommPlayer* first = nullptr;
     if (gNet.comm->GetPlayerList(&first) == 0)
-        for (GSCommPlayer* p = first; p; p = GSCMList<GSCommPlayer>::Next(p)) present.push_back(p->id);
+        for (GSCommPlayer* p = first; p; p = GSCMList<GSCommPlayer>::Next(p)) {
+            present.push_back(p->id);
+            if (p->sessionHost) sessionHost = p->id;
+        }
+    if (gNet.hostId == 0) return from == id && (sessionHost == 0 || from == sessionHost);
     if (std::find(present.begin(), present.end(), gNet.hostId) != present.end()) return false;
     return id == ElectHost(gNet.hostId, present);
+}
+
+// The host checks a player's lake list against its lake: a player without
+// it is told so and removed; one with it is, once the host is running,
+// confirmed and sent the game's start.
+void TakeLakeList(u32 from, const std::vector<u32>& ids) {
+    NetPlayerEntry* row = FindNetPlayer(from);
+    if (!row) return;
+    if (gNet.game->LakeLoaded() && std::find(ids.begin(), ids.end(), gNet.game->LakeId()) == ids.end()) {
+        row->lakeListKept = false;
+        const std::string lake = LakeDisplayName();
+        gNet.comm->Send(from, NetMissingLake, lake.c_str(), static_cast<u32>(lake.size() + 1), false);
+        char text[160];
+        std::snprintf(text, sizeof text, "Player %s is being removed because they don't have the current lake",
+                      row->name);
+        gNet.game->ShowText(text);
+        gNet.comm->RemovePlayer(from);
+        return;
+    }
+    if (!gNet.gameRunning) return;
+    row->lakeListKept = false;
+    row->lakeConfirmed = 1;
+    SendGameStart(from);
 }
 
 i32 OnLakeList(u32 from, const u8* data, u32 size) {
@@ -114,29 +142,21 @@ i32 OnLakeList(u32 from, const u8* data, u32 size) {
     NetPlayerEntry* row = FindNetPlayer(from);
     std::vector<u32> ids;
     if (!row || !DecodeLakeList(data, size, &ids)) return 0;
-    bool removed = false;
-    if (gNet.game->LakeLoaded()) {
-        if (std::find(ids.begin(), ids.end(), gNet.game->LakeId()) == ids.end()) {
-            const std::string lake = LakeDisplayName();
-            gNet.comm->Send(from, NetMissingLake, lake.c_str(), static_cast<u32>(lake.size() + 1), false);
-            char text[160];
-            std::snprintf(text, sizeof text, "Player %s is being removed because they don't have the current lake",
-                          row->name);
-            gNet.game->ShowText(text);
-            gNet.comm->RemovePlayer(from);
-            removed = true;
-        }
-    } else {
+    if (!gNet.game->LakeLoaded()) {
         u32 local[kMaxLakeIds] = {};
         const u32 n = std::min<u32>(gNet.game->LakeListIds(local, kMaxLakeIds), kMaxLakeIds);
         for (u32 i = 0; i < n; ++i)
             if (std::find(ids.begin(), ids.end(), local[i]) == ids.end()) SetLocalLakeAvailable(i, false);
     }
-    row = FindNetPlayer(from);
-    if (gNet.gameRunning && !removed && row) {
-        row->lakeConfirmed = 1;
-        SendGameStart(from);
+    // A host that is not running yet (still choosing the lake or the
+    // tournament) keeps the list and acts on it once it is ready, so that a
+    // player who joined that early is started with the others.
+    if (!gNet.gameRunning) {
+        row->lakeListKept = true;
+        row->keptLakeCount = static_cast<u32>(ids.size());
+        std::copy(ids.begin(), ids.end(), row->keptLakeIds);
     }
+    if (gNet.game->LakeLoaded() || gNet.gameRunning) TakeLakeList(from, ids);
     return 0;
 }
 
@@ -214,6 +234,18 @@ i32 HostTakeOver(bool elected) {
         if (NetPlayerEntry* me = FindNetPlayer(gNet.localId)) ++me->readyCount;
     }
     return 0;
+}
+
+void ActOnKeptLakeLists() {
+    if (!gNet.comm || !gNet.players || !gNet.gameRunning || !IsGameHost()) return;
+    // By id: a removal may rebuild the table under the walk.
+    std::vector<std::pair<u32, std::vector<u32>>> kept;
+    for (const NetPlayerEntry& e : *gNet.players) {
+        if (e.id == 0) break;
+        if (e.lakeListKept && e.id != gNet.localId && !e.lakeConfirmed)
+            kept.emplace_back(e.id, std::vector<u32>(e.keptLakeIds, e.keptLakeIds + e.keptLakeCount));
+    }
+    for (const auto& [id, ids] : kept) TakeLakeList(id, ids);
 }
 
 i32 HandleNetMessage(u32 type, u32 from, const u8* data, u32 size) {

@@ -18,6 +18,7 @@
 #include "applib/hotspot.h"
 #include "applib/settings.h"
 #include "base/random.h"
+#include "career/careerscreen_flow.h"
 #include "career/careerscreens.h"
 #include "career/player.h"
 #include "career/tournament.h"
@@ -223,8 +224,11 @@ u32 NetGame::LakeId() {
     return record ? record->lakeId : 0u;
 }
 
+// The lake is built with its fishing objects, but the fishing view is not
+// started: the conditions, rules and launch screens come first, under the
+// front end's loop, as on the host.
 bool NetGame::EnterLake(const char* name) {
-    fishing::StartFishing(name, true);
+    world::EnterLake(name, true, true);
     return world::gLake && strcasecmp(world::gLake->name.c_str(), name) == 0;
 }
 
@@ -386,8 +390,13 @@ u32 NetGame::TournamentDay() { return career::gTournament.day; }
 
 u32 NetGame::TournamentDays() { return static_cast<u32>(std::max(career::gTournamentSettings.days, 0)); }
 
-// A network field: computer anglers of both groups.
-void NetGame::TournamentSetup() { career::gTournament.Setup(kNetworkFemaleCount); }
+// A network field: computer anglers of both groups, their name and town
+// pairs taken from the names table, which no screen of a network game has
+// loaded before the first day.
+void NetGame::TournamentSetup() {
+    career::LoadNpcNames();
+    career::gTournament.Setup(kNetworkFemaleCount);
+}
 
 bool NetGame::SetStandings(const std::vector<u32>& words) {
     return words.size() == career::kStandingsWords && career::gTournament.SetStandings(words.data());

@@ -326,6 +326,7 @@ i32 MarkPlayerReady() {
             if (day != 0 || !gNet.roomConditions.empty()) gNet.game->OpenLakeConditions(3000);
             gNet.game->OpenMasterList(LocalPlayerName().c_str(), gNet.localId);
         }
+        ActOnKeptLakeLists();
     } else {
         ShowNetNotice(kWaitForHostText, kWaitForHostMs);
         gNet.gameRunning = false;

@@ -48,6 +48,11 @@ struct NetPlayerEntry {
     u32 resendCount = 0;
     u32 version = 0;
     u32 seen = 0;
+    // The lake list this player sent while the host was not running yet:
+    // kept, and acted on when the host is ready.
+    bool lakeListKept = false;
+    u32 keptLakeCount = 0;
+    u32 keptLakeIds[kMaxLakeIds] = {};
 };
 
 struct NetSession {
@@ -127,6 +132,9 @@ u32 PickSuccessor(bool* closeGame);
 i32 StartNetworkGame(u32 sessionIndex);
 i32 LeaveNetworkGame(bool end);
 i32 MarkPlayerReady();
+// The host, once running: the lake lists kept from players that sent them
+// earlier are acted on as if they came now.
+void ActOnKeptLakeLists();
 bool IsGameHost();
 void PumpNetworkGame();
 void RefreshNetPlayerTable();

@@ -25,16 +25,15 @@ const u32 kCastIds[kCastButtonCount] = {26801, 26802, 26803, 26804, 26805, 26806
 // Where a click made during the movie may land once it ends.
 const u32 kClickTargets[] = {26801, 26802, 26803, 26804, 26805, 26806, 26503, 26807, 26504, 26505, 26506};
 
-u32 gCastButton = kCastButtonFirst + fishing::kDefaultCastType;
-bool gPlayRequested = false;
-bool gPlayNow = false;
+// The page's part of the tackle box's state.
+CastPageState& gCast = gTackleBox.castPage;
 
 KovraMovie& DemoMovie() {
     static KovraMovie movie;
     return movie;
 }
 
-i32 CurrentType() { return static_cast<i32>(gCastButton - kCastButtonFirst); }
+i32 CurrentType() { return static_cast<i32>(gCast.castButton - kCastButtonFirst); }
 
 i32 AnglerCastType() {
     return fishing::gCaster != nullptr ? fishing::gCaster->castType : fishing::gCasterPrefs.castType;
@@ -80,22 +79,22 @@ const char* CastMovieName(i32 type) { return type >= 0 && type < kCastButtonCoun
 
 void InitCastPage() {
     const i32 type = std::clamp(AnglerCastType(), 0, kCastButtonCount - 1);
-    gCastButton = kCastButtonFirst + static_cast<u32>(type);
+    gCast.castButton = kCastButtonFirst + static_cast<u32>(type);
     for (u32 id : kCastIds) SetHotspotCallbacks(id, nullptr, CastButtonEvent, nullptr);
     tackle::SetFrameOffset(kCastPictureId, type);
-    SetTabButtons(kCastIds, kCastButtonCount, gCastButton);
+    SetTabButtons(kCastIds, kCastButtonCount, gCast.castButton);
     CheckMenuItems(type);
     if (GSHotspot* area = FindHotspot(kCastMovieAreaId, 0)) {
         area->flags = (area->flags | GSHS_TRACK) & ~GSHS_NO_EVENTS;
         area->eventCallback = CastMovieEvent;
     }
-    gPlayRequested = true;
+    gCast.playRequested = true;
 }
 
 u32 CastPageHandler(u32 controlId, u32 arg) {
     if (tackle::AnglerBusy()) return arg;
     if (controlId == kCastReplayId) {
-        gPlayRequested = true;
+        gCast.playRequested = true;
     } else if (controlId >= kCastButtonFirst && controlId < kCastButtonFirst + kCastButtonCount) {
         fishing::SetCastType(static_cast<i32>(controlId - kCastButtonFirst));
         SendHotspotEvent(kPanelCastButton, 0);
@@ -105,20 +104,20 @@ u32 CastPageHandler(u32 controlId, u32 arg) {
 }
 
 void ShowCastPage(bool shown) {
-    if (shown) SetTabButtons(kCastIds, kCastButtonCount, gCastButton);
+    if (shown) SetTabButtons(kCastIds, kCastButtonCount, gCast.castButton);
 }
 
 void SelectCastType(i32 type) {
     if (type < 0 || type >= kCastButtonCount) return;
-    gCastButton = kCastButtonFirst + static_cast<u32>(type);
-    SetTabButtons(kCastIds, kCastButtonCount, gCastButton);
+    gCast.castButton = kCastButtonFirst + static_cast<u32>(type);
+    SetTabButtons(kCastIds, kCastButtonCount, gCast.castButton);
     if (!TackleBoxShown()) return;
     if (CurrentTackleBoxPage() != kCastTabId) SelectTackleBoxPage(kCastTabId);
     Redraw(kTackleBoxLureRedrawId);
     tackle::SetFrameOffset(kCastPictureId, type);
     Redraw(kCastPictureId);
-    Redraw(gCastButton);
-    gPlayRequested = true;
+    Redraw(gCast.castButton);
+    gCast.playRequested = true;
 }
 
 bool LoadCastType(StreamIO* file) {
@@ -126,19 +125,19 @@ bool LoadCastType(StreamIO* file) {
     i16 id = 0;
     if (!file->ReadValue(&id)) return false;
     // A damaged record must not name a button beyond the seven casts.
-    gCastButton = static_cast<u32>(std::clamp<i32>(id, kCastButtonFirst, kCastButtonFirst + kCastButtonCount - 1));
+    gCast.castButton = static_cast<u32>(std::clamp<i32>(id, kCastButtonFirst, kCastButtonFirst + kCastButtonCount - 1));
     return true;
 }
 
 bool SaveCastType(StreamIO* file) {
     if (file == nullptr || file->GetStatus() != STRM_OK) return false;
-    return file->WriteValue(static_cast<i16>(gCastButton));
+    return file->WriteValue(static_cast<i16>(gCast.castButton));
 }
 
 u32 CastButtonEvent(GSHotspot* button, u32 flags) {
     if (tackle::AnglerBusy()) return 0;
     if ((gInput.left & GSBUTTON_PRESSED) != 0 && (flags & GSEV_INSIDE) != 0) {
-        gPlayRequested = true;
+        gCast.playRequested = true;
         RolloverTabEvent(button, flags);
         return GSEV_CONSUMED | GSEV_NOTIFY;
     }
@@ -151,22 +150,17 @@ u32 CastMovieEvent(GSHotspot* hotspot, u32) {
     const u32 frame = area->firstFrame + static_cast<u32>(CurrentType());
     const bool frameChanged = frame != area->currentFrame;
     area->currentFrame = frame;
-    if (gPlayNow) {
-        gPlayNow = false;
-        gPlayRequested = false;
+    if (gCast.playNow) {
+        gCast.playNow = false;
+        gCast.playRequested = false;
         PlayDemo(area);
         if (ForwardClickAfterMovie()) return 0;
     }
     AskRedraw(area);
-    if (gPlayRequested) gPlayNow = true;
+    if (gCast.playRequested) gCast.playNow = true;
     if (frameChanged) AskRedraw(area);
     return 0;
 }
 
-u32 CastButton() { return gCastButton; }
-bool CastPlayRequested() { return gPlayRequested; }
-
-void ResetCastPageForTesting() {
-    gCastButton = kCastButtonFirst + fishing::kDefaultCastType;
-    gPlayRequested = gPlayNow = false;
-}
+u32 CastButton() { return gCast.castButton; }
+bool CastPlayRequested() { return gCast.playRequested; }

@@ -3,6 +3,7 @@
 // cast type; the page and the program menu's cast items follow it.
 #pragma once
 
+#include "fishing/caster.h"
 #include "platform/basetypes.h"
 
 class GSHotspot;
@@ -14,6 +15,14 @@ inline constexpr u32 kCastPictureId = 26808;
 inline constexpr u32 kCastMovieAreaId = 26809;
 inline constexpr i32 kCastButtonCount = 7;
 inline constexpr u32 kCastMenuFirst = 55020;  // 55020..55026
+
+// What the page keeps: the cast button checked, and whether the movie was
+// asked for and is to start at the next update.
+struct CastPageState {
+    u32 castButton = kCastButtonFirst + fishing::kDefaultCastType;
+    bool playRequested = false;
+    bool playNow = false;
+};
 
 // The demonstration movie of a cast type 0..6 (null outside).
 const char* CastMovieName(i32 type);
@@ -37,4 +46,3 @@ u32 CastMovieEvent(GSHotspot* area, u32 flags);
 
 u32 CastButton();
 bool CastPlayRequested();
-void ResetCastPageForTesting();

@@ -12,7 +12,7 @@
 #include "base/gsfile.h"
 #include "fishing/fish.h"
 #include "fishing/species.h"
-#include "media/gamesound.h"
+#include "app/gamesound.h"
 #include "screens/livewell.h"
 #include "screens/livewell_screen.h"
 #include "screens/screenhelpers.h"

@@ -277,7 +277,10 @@ u32 StartFishingHandler(u32 id, u32) {
             if (fe.fishingContext == 2000) gFrontEndHooks.OpenLakeSelect(2000);
             break;
         case kConfirmOther + kFishingLoadId:
-            if (gFrontEndHooks.ShowOpenGame(1004) != 0) gFishingHooks.StartFishing(nullptr, 0);
+            // An opened trip has resumed on the screen it was saved on (the
+            // navigation screen, the photo map...): fishing is not started
+            // over it.
+            gFrontEndHooks.ShowOpenGame(1004);
             break;
         default: return id;
     }

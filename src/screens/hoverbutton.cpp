@@ -74,7 +74,7 @@ u32 HoverPushButtonEvent(GSHotspot* hotspot, u32 flags) {
         button->currentFrame = frame;
         AskRedraw(button);
         if (frame == pressed)
-            gSimPanelEnv.PlaySound(button->id == kPanelAttractantId ? kAttractantPressSound : kHoverPressSound);
+            PlayPanelSound(button->id == kPanelAttractantId ? kAttractantPressSound : kHoverPressSound);
     }
     RolloverSound(button->id, frame > first && frame < first + count, frame == first);
     if (gHotspots.active == button) result |= GSEV_CONSUMED;
@@ -83,7 +83,7 @@ u32 HoverPushButtonEvent(GSHotspot* hotspot, u32 flags) {
 
 void RolloverSound(u32 id, bool hovering, bool atRest) {
     if (hovering && gSimPanel.lastHoverId != id) {
-        gSimPanelEnv.PlaySound(gRolloverSoundId);
+        PlayPanelSound(gRolloverSoundId);
         gSimPanel.lastHoverId = id;
     } else if (atRest && gSimPanel.lastHoverId == id) {
         gSimPanel.lastHoverId = 0;
@@ -94,7 +94,7 @@ u32 AimButtonEvent(GSHotspot* hotspot, u32 flags) {
     if ((hotspot->flags & GSHS_BUTTON) == 0) return 0;
     auto* button = static_cast<GSIButton*>(hotspot);
     const u32 first = button->firstFrame;
-    if (gSimPanelStripEnv.MarkerPlacing()) {
+    if (CastMarkerPlacing()) {
         const u32 count = button->frameCount;
         u32 frame = first;
         if (count >= 3) {

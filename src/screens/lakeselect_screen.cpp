@@ -25,7 +25,7 @@
 #include "base/gsfile.h"
 #include "base/hooktable.h"
 #include "fishing/strike.h"
-#include "media/joystick.h"
+#include "app/joystick.h"
 #include "platform/win/user.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/frontend.h"

@@ -23,8 +23,9 @@ constexpr i32 kSoftBaitFamily = 3;  // takes rigs instead of trailers
 constexpr u32 kRigMenuFirst = 65000;
 constexpr u32 kSizeMenuFirst = 65010;
 
-LureCatalogue gCatalogue;
-LurePageState gPage;
+// The page's part of the tackle box's state.
+LureCatalogue& gCatalogue = gTackleBox.lureCatalogue;
+LurePageState& gPage = gTackleBox.lurePage;
 
 const u32 kFamilyIds[kFamilyTabCount] = {26601, 26602, 26603, 26604, 26605, 26606};
 
@@ -629,8 +630,3 @@ u32 TrailerSwitchEvent(GSHotspot* hotspot, u32 flags) {
 }
 
 void LurePageClosed() { gPage.pageBuilt = false; }
-
-void ResetLurePageForTesting() {
-    gCatalogue = LureCatalogue{};
-    gPage = LurePageState{};
-}

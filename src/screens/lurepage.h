@@ -109,4 +109,3 @@ u32 TrailerSwitchEvent(GSHotspot* button, u32 flags);
 
 // The tackle box closed: the page's interfaces are gone.
 void LurePageClosed();
-void ResetLurePageForTesting();

@@ -239,7 +239,7 @@ i32 TopoTabCallback() {
     const u32 back = TopoEscapeKey(key);
     if (back != 0) return static_cast<i32>(back);
     if (GetFocusId() == kTopoMapId) {
-        fishing::gFishingMedia.JoystickMoveCursor();
+        fishing::gFishingMedia->JoystickMoveCursor();
         return key == kEnterKey ? 0 : -1;
     }
     return static_cast<i32>(MoveFocus(key, gInput.modifiers | kTopoFocusFlags));

@@ -188,7 +188,7 @@ void InitialiseReadouts() {
 }
 
 void WriteMotorName() {
-    const i32 kind = gSimPanelEnv.MotorKind();
+    const i32 kind = BoatMotorKind();
     Cut(std::snprintf(gTexts.motorName, 11, "%s", MotorKindName(kind)), gTexts.motorName);
     gCache.motorKind = kind;
     Mark(kMotorNameTextId);
@@ -247,7 +247,7 @@ u32 CastReadoutEvent(GSHotspot* hotspot, u32 flags) {
     if (hotspot->redrawCount > 0 || frame != gCache.castFrame) {
         Mark(kCastOneLineId, 2);
         MoveTop(kCastOneLineId, frame == 2 ? 16 : 14);
-        if (frame == 2 && gCache.castFrame != 2) gSimPanelEnv.PlaySound(kPressSound);
+        if (frame == 2 && gCache.castFrame != 2) PlayPanelSound(kPressSound);
     }
     gCache.castFrame = frame;
     return result;
@@ -290,7 +290,7 @@ u32 RodReadoutEvent(GSHotspot* hotspot, u32 flags) {
         if (hotspot->redrawCount > 0 && frame != gCache.rodFrame) {
             Mark(kRodCaptionId);
             Mark(kRodValueId);
-            if (frame == 2) gSimPanelEnv.PlaySound(kPressSound);
+            if (frame == 2) PlayPanelSound(kPressSound);
         }
         gCache.rodFrame = frame;
     }
@@ -305,11 +305,11 @@ u32 MotorReadoutEvent(GSHotspot* hotspot, u32 flags) {
     const bool pressed = frame == 2;
     MoveTop(kMotorCaptionTextId, pressed ? 38 : 36);
     MoveTop(kMotorNameTextId, pressed ? 49 : 47);
-    const i32 kind = gSimPanelEnv.MotorKind();
+    const i32 kind = BoatMotorKind();
     if (frame != gCache.motorFrame || kind != gCache.motorKind) {
         WriteMotorName();
         Mark(kMotorCaptionTextId);
-        if (pressed && gCache.motorFrame != 2) gSimPanelEnv.PlaySound(kPressSound);
+        if (pressed && gCache.motorFrame != 2) PlayPanelSound(kPressSound);
     }
     gCache.motorFrame = frame;
     return result;
@@ -339,9 +339,9 @@ u32 LurePictureEvent(GSHotspot* hotspot, u32 flags) {
     if (!down && gHotspots.active == hotspot) gHotspots.active = nullptr;
     const i32 lureId = LureId();
     if (state != gCache.lureState || lureId != gCache.lureId) {
-        if (state == 2 && gCache.lureState != 2) gSimPanelEnv.PlaySound(kPressSound);
+        if (state == 2 && gCache.lureState != 2) PlayPanelSound(kPressSound);
         if (state == 1 && !gCache.lureHover) {
-            gSimPanelEnv.PlaySound(gRolloverSoundId);
+            PlayPanelSound(gRolloverSoundId);
             gCache.lureHover = true;
         }
         AskRedraw(hotspot);

@@ -32,11 +32,8 @@ const u32 kTypeIds[kRodTypeCount] = {26700, 26701, 26702};
 const u32 kRodIds[kRodButtonCount] = {26704, 26705, 26706, 26707};
 const u32 kLineIds[kLineButtonCount] = {26708, 26709, 26710, 26711, 26712};
 
-RodSelection gSelection;
-bool gPageBuilt = false;
-// The "&Rods" items that carry the check mark: type, rod within type, line
-// within rod (-1: none yet).
-i32 gCheckedType = -1, gCheckedRod = -1, gCheckedLine = -1;
+// The page's part of the tackle box's state.
+RodPageState& gRod = gTackleBox.rodPage;
 
 i32 TypeOf(const RodSelection& s) { return static_cast<i32>(s.typeButton - kRodTypeButtonFirst); }
 i32 RodButtonOf(const RodSelection& s) { return static_cast<i32>(s.rodButton - kRodButtonFirst); }
@@ -57,18 +54,18 @@ void FillLabels(const u32* ids, i32 count, char marker, i32 index) {
     }
 }
 
-void FillRodLabels() { FillLabels(kRodIds, kRodButtonCount, '#', TypeOf(gSelection) + 1); }
+void FillRodLabels() { FillLabels(kRodIds, kRodButtonCount, '#', TypeOf(gRod.selection) + 1); }
 void FillLineLabels() {
-    FillLabels(kLineIds, kLineButtonCount, '!', TypeOf(gSelection) * 4 + RodButtonOf(gSelection) + 1);
+    FillLabels(kLineIds, kLineButtonCount, '!', TypeOf(gRod.selection) * 4 + RodButtonOf(gRod.selection) + 1);
 }
 
 void SetRows() {
-    SetTabButtons(kTypeIds, kRodTypeCount, gSelection.typeButton);
-    tackle::SetLabelRow(kRodIds, kRodButtonCount, gSelection.rodButton);
-    tackle::SetLabelRow(kLineIds, kLineButtonCount, gSelection.lineButton);
+    SetTabButtons(kTypeIds, kRodTypeCount, gRod.selection.typeButton);
+    tackle::SetLabelRow(kRodIds, kRodButtonCount, gRod.selection.rodButton);
+    tackle::SetLabelRow(kLineIds, kLineButtonCount, gRod.selection.lineButton);
 }
 
-void UpdatePicture() { tackle::SetFrameOffset(kRodPictureId, RodPictureOffset(gSelection)); }
+void UpdatePicture() { tackle::SetFrameOffset(kRodPictureId, RodPictureOffset(gRod.selection)); }
 
 void RedrawControl(u32 id) {
     if (GSIButton* b = FindButton(id)) AskRedraw(b);
@@ -77,39 +74,39 @@ void RedrawControl(u32 id) {
 // Moves the "&Rods" check marks onto the selection (addressed by position).
 void MoveMenuChecks() {
     const u32 rods = tackle::MenuSubMenu(kRodsMenuPosition, 0);
-    if (rods != 0 && gCheckedType >= 0) {
-        const u32 typeMenu = tackle::MenuSubMenu(gCheckedType, rods);
-        const u32 rodMenu = typeMenu != 0 ? tackle::MenuSubMenu(gCheckedRod, typeMenu) : 0;
-        tackle::CheckMenuPosition(rods, gCheckedType, false);
-        tackle::CheckMenuPosition(typeMenu, gCheckedRod, false);
-        tackle::CheckMenuPosition(rodMenu, gCheckedLine, false);
+    if (rods != 0 && gRod.checkedType >= 0) {
+        const u32 typeMenu = tackle::MenuSubMenu(gRod.checkedType, rods);
+        const u32 rodMenu = typeMenu != 0 ? tackle::MenuSubMenu(gRod.checkedRod, typeMenu) : 0;
+        tackle::CheckMenuPosition(rods, gRod.checkedType, false);
+        tackle::CheckMenuPosition(typeMenu, gRod.checkedRod, false);
+        tackle::CheckMenuPosition(rodMenu, gRod.checkedLine, false);
     }
-    gCheckedType = TypeOf(gSelection);
-    gCheckedRod = RodButtonOf(gSelection);
-    gCheckedLine = LineButtonOf(gSelection);
+    gRod.checkedType = TypeOf(gRod.selection);
+    gRod.checkedRod = RodButtonOf(gRod.selection);
+    gRod.checkedLine = LineButtonOf(gRod.selection);
     if (rods == 0) return;
-    const u32 typeMenu = tackle::MenuSubMenu(gCheckedType, rods);
-    const u32 rodMenu = typeMenu != 0 ? tackle::MenuSubMenu(gCheckedRod, typeMenu) : 0;
-    tackle::CheckMenuPosition(rods, gCheckedType, true);
-    tackle::CheckMenuPosition(typeMenu, gCheckedRod, true);
-    tackle::CheckMenuPosition(rodMenu, gCheckedLine, true);
+    const u32 typeMenu = tackle::MenuSubMenu(gRod.checkedType, rods);
+    const u32 rodMenu = typeMenu != 0 ? tackle::MenuSubMenu(gRod.checkedRod, typeMenu) : 0;
+    tackle::CheckMenuPosition(rods, gRod.checkedType, true);
+    tackle::CheckMenuPosition(typeMenu, gRod.checkedRod, true);
+    tackle::CheckMenuPosition(rodMenu, gRod.checkedLine, true);
 }
 
 // Hands the selection to the rod and the pole settings.
 void ApplyChoice() {
-    if (!RodSelectionValid(gSelection)) return;
-    const i32 rod = FirstRodOfType(TypeOf(gSelection)) + RodButtonOf(gSelection);
+    if (!RodSelectionValid(gRod.selection)) return;
+    const i32 rod = FirstRodOfType(TypeOf(gRod.selection)) + RodButtonOf(gRod.selection);
     const fishing::RodModel& model = fishing::RodModels()[rod];
     fishing::PoleSettings& s = fishing::gPoleSettings;
     if (fishing::gPole != nullptr) {
         fishing::gPole->SetLength(model.lengthFeet);
-        s.type = TypeOf(gSelection);
+        s.type = TypeOf(gRod.selection);
         s.duty = model.duty;
-        s.lineTest = RodLineWeight(RodLineIndex(rod, LineButtonOf(gSelection)));
+        s.lineTest = RodLineWeight(RodLineIndex(rod, LineButtonOf(gRod.selection)));
         SendHotspotEvent(kPanelRodButton, 0);
     }
     MoveMenuChecks();
-    s.rodId = model.firstId + LineButtonOf(gSelection);
+    s.rodId = model.firstId + LineButtonOf(gRod.selection);
     fishing::RodChoice choice{};
     if (fishing::LookupRod(s.rodId, &choice)) {
         s.type = choice.model->type;
@@ -167,7 +164,7 @@ i32 RodPictureOffset(const RodSelection& s) {
 // ---- the page -----------------------------------------------------------------------------
 
 void InitRodPage() {
-    gPageBuilt = true;
+    gRod.pageBuilt = true;
     SetRolloverCallbacks(kTypeIds, kRodTypeCount);
     for (u32 id : kRodIds) SetHotspotCallbacks(id, nullptr, tackle::LabelEvent, nullptr);
     for (u32 id : kLineIds) SetHotspotCallbacks(id, nullptr, tackle::LabelEvent, nullptr);
@@ -182,9 +179,9 @@ void InitRodPage() {
 u32 RodPageHandler(u32 controlId, u32 arg) {
     if (tackle::AnglerBusy()) return arg;
     if (controlId >= kRodTypeButtonFirst && controlId < kRodTypeButtonFirst + kRodTypeCount) {
-        gSelection.typeButton = controlId;
-        gSelection.rodButton = kRodButtonFirst;
-        gSelection.lineButton = kLineButtonFirst;
+        gRod.selection.typeButton = controlId;
+        gRod.selection.rodButton = kRodButtonFirst;
+        gRod.selection.lineButton = kLineButtonFirst;
         SetRows();
         RedrawControl(kTackleBoxLureRedrawId);
         FillRodLabels();
@@ -193,20 +190,20 @@ u32 RodPageHandler(u32 controlId, u32 arg) {
         ApplyChoice();
     } else if (controlId >= kRodButtonFirst && controlId < kRodButtonFirst + kRodButtonCount) {
         // Only the rods the type has can be chosen.
-        if (static_cast<i32>(controlId - kRodButtonFirst) < RodCountOfType(TypeOf(gSelection))) {
-            gSelection.rodButton = controlId;
-            gSelection.lineButton = kLineButtonFirst;
+        if (static_cast<i32>(controlId - kRodButtonFirst) < RodCountOfType(TypeOf(gRod.selection))) {
+            gRod.selection.rodButton = controlId;
+            gRod.selection.lineButton = kLineButtonFirst;
             SetRows();
             FillLineLabels();
             UpdatePicture();
             ApplyChoice();
         }
     } else if (controlId >= kLineButtonFirst && controlId < kLineButtonFirst + kLineButtonCount) {
-        RodSelection next = gSelection;
+        RodSelection next = gRod.selection;
         next.lineButton = controlId;
         if (RodSelectionValid(next)) {
-            gSelection = next;
-            tackle::SetLabelRow(kLineIds, kLineButtonCount, gSelection.lineButton);
+            gRod.selection = next;
+            tackle::SetLabelRow(kLineIds, kLineButtonCount, gRod.selection.lineButton);
             ApplyChoice();
         }
     } else if (controlId == 0xFFFFFFFFu) {
@@ -217,7 +214,7 @@ u32 RodPageHandler(u32 controlId, u32 arg) {
 }
 
 void ShowRodPage(bool shown) {
-    if (shown) SetTabButtons(kTypeIds, kRodTypeCount, gSelection.typeButton);
+    if (shown) SetTabButtons(kTypeIds, kRodTypeCount, gRod.selection.typeButton);
 }
 
 void SelectRod(i32 rodId) {
@@ -225,12 +222,12 @@ void SelectRod(i32 rodId) {
     if (!RodIdToSelection(rodId, &next)) return;
     if (fishing::gPole != nullptr) fishing::gPoleSettings.rodId = rodId;
     if (TackleBoxBuilt() && CurrentTackleBoxPage() != kRodTabId) SelectTackleBoxPage(kRodTabId);
-    const bool moved = next.typeButton != gSelection.typeButton || next.rodButton != gSelection.rodButton;
-    gSelection = next;
+    const bool moved = next.typeButton != gRod.selection.typeButton || next.rodButton != gRod.selection.rodButton;
+    gRod.selection = next;
     SetRows();
-    if (moved && gPageBuilt) UpdatePicture();
+    if (moved && gRod.pageBuilt) UpdatePicture();
     ApplyChoice();
-    if (gPageBuilt) {
+    if (gRod.pageBuilt) {
         RedrawControl(kTackleBoxLureRedrawId);
         FillRodLabels();
         FillLineLabels();
@@ -253,9 +250,9 @@ bool LoadRodSelection(StreamIO* file) {
     s.typeButton = kRodTypeButtonFirst + static_cast<u32>(type);
     s.rodButton = kRodButtonFirst + static_cast<u32>(rod);
     s.lineButton = kLineButtonFirst + static_cast<u32>(line);
-    gSelection = s;
+    gRod.selection = s;
     SetRows();
-    if (gPageBuilt) {
+    if (gRod.pageBuilt) {
         UpdatePicture();
         FillRodLabels();
         FillLineLabels();
@@ -266,17 +263,11 @@ bool LoadRodSelection(StreamIO* file) {
 
 bool SaveRodSelection(StreamIO* file) {
     if (file == nullptr || file->GetStatus() != STRM_OK) return false;
-    return file->WriteValue(static_cast<i16>(gSelection.typeButton)) &&
-           file->WriteValue(static_cast<i16>(gSelection.rodButton)) &&
-           file->WriteValue(static_cast<i16>(gSelection.lineButton));
+    return file->WriteValue(static_cast<i16>(gRod.selection.typeButton)) &&
+           file->WriteValue(static_cast<i16>(gRod.selection.rodButton)) &&
+           file->WriteValue(static_cast<i16>(gRod.selection.lineButton));
 }
 
-const RodSelection& CurrentRodSelection() { return gSelection; }
+const RodSelection& CurrentRodSelection() { return gRod.selection; }
 
-void RodPageClosed() { gPageBuilt = false; }
-
-void ResetRodPageForTesting() {
-    gSelection = RodSelection{};
-    gPageBuilt = false;
-    gCheckedType = gCheckedRod = gCheckedLine = -1;
-}
+void RodPageClosed() { gRod.pageBuilt = false; }

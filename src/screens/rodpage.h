@@ -30,6 +30,15 @@ struct RodSelection {
     u32 lineButton = kLineButtonFirst;
 };
 
+// What the page keeps: the selection, whether its interface is built, and
+// the "&Rods" items that carry the check mark: type, rod within type, line
+// within rod (-1: none yet).
+struct RodPageState {
+    RodSelection selection;
+    bool pageBuilt = false;
+    i32 checkedType = -1, checkedRod = -1, checkedLine = -1;
+};
+
 // ---- the tables ---------------------------------------------------------------------------
 // First rod (0..8) of each type, and the rods of a type.
 i32 FirstRodOfType(i32 type);
@@ -64,4 +73,3 @@ bool SaveRodSelection(StreamIO* file);
 const RodSelection& CurrentRodSelection();
 // Clears the page's built flag (the tackle box closed).
 void RodPageClosed();
-void ResetRodPageForTesting();

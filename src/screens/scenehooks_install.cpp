@@ -6,7 +6,7 @@
 #include "fishing/caster.h"
 #include "fishing/marker.h"
 #include "fishing/pole.h"
-#include "media/joystick.h"
+#include "app/joystick.h"
 #include "screens/navscreen.h"
 #include "screens/simpanel.h"
 #include "world/sceneframe.h"

@@ -5,30 +5,48 @@
 #include <cstdio>
 
 #include "applib/fixmath.h"
-#include "base/hooktable.h"
+#include "app/gamehooks.h"
+#include "applib/input.h"
+#include "applib/menu.h"
+#include "applib/menupopup.h"
+#include "app/shellsettings.h"
+#include "fishing/boat.h"
+#include "fishing/caster.h"
+#include "fishing/lure.h"
+#include "fishing/pole.h"
+#include "applib/hotspot.h"
+#include "fishing/lakesound.h"
+#include "platform/win/user.h"
+#include "sound/sound.h"
+#include "sound/soundstate.h"
+#include "world/kovracamera.h"
+#include "world/lake.h"
 #include "screens/readouts.h"
 #include "screens/simpanel_screen.h"
 
 namespace screens {
 
-SimPanelEnv gSimPanelEnv;
-KV_HOOK_TABLE(SimPanelEnv, gSimPanelEnv, LoadInterface, DestroyInterface, NavButtonRect, StripBuffer, NetworkGame,
-              ControlHeld, AltHeld, MenuOpen, KeyHeld, AnglerExists, AnglerAction, SetAnglerAction, MotorKind,
-              SetMotorKind, SetThrottle, Steer, ExecuteCommand, PlaySound, StopSound, PickAmbientSound, SetAttractant,
-              Drag, SetDrag, SwapControls, CreateCaster, CheckMenuItem, LureCameraUnderWater, ViewAngle, SetViewAngle,
-              ViewTurning, ShowPositionMessage, SetAimPoint);
 SimPanelState gSimPanel;
 
 namespace {
 
 constexpr u32 kKeyStop = 12, kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40, kKeyF4 = 115;
 
-bool Idle() { return !gSimPanelEnv.AnglerExists() || gSimPanelEnv.AnglerAction() == 0; }
-
 void StopBoat() {
     gSimPanel.knob = kKnobStop;
     gSimPanel.throttleValue = 0;
-    gSimPanelEnv.SetThrottle(0.0f, gSimPanelEnv.MotorKind());
+    SetBoatThrottle(0.0f, BoatMotorKind());
+}
+
+// Letters are read as typed while no network game runs.
+bool NetworkGameRunning() { return gAppNetHooks.NetworkGameInProgress() && gAppNetHooks.NetworkGameStarted(); }
+
+bool MenuOpen() { return gProgramMenu != nullptr && gProgramMenu->bar != nullptr && gProgramMenu->bar->child != nullptr; }
+
+// The lure camera is on, and its camera is under the water.
+bool LureCameraUnderWater() {
+    return !gShellSettings.lureCamOff && world::gKovraCamera != nullptr && world::gLake != nullptr &&
+           world::gKovraCamera->position.z < world::gLake->waterLevel;
 }
 
 }  // namespace
@@ -142,17 +160,43 @@ ThrottleStep ThrottleKeyStep(f32 throttle, bool up, bool* released) {
     return step;
 }
 
+i32 AnglerAction() { return fishing::gCaster != nullptr ? fishing::gCaster->action : 0; }
+bool AnglerIdle() { return AnglerAction() == 0; }
+i32 BoatMotorKind() { return fishing::gBoat != nullptr ? fishing::gBoat->GetMotorKind() : 0; }
+void SetBoatThrottle(f32 throttle, i32 kind) {
+    if (fishing::gBoat != nullptr) fishing::gBoat->SetThrottle(throttle, kind);
+}
+void SetBoatMotorKind(i32 kind) {
+    if (fishing::gBoat != nullptr) fishing::gBoat->SetMotorKind(kind);
+}
+void SteerBoat(i32 direction) {
+    if (fishing::gBoat != nullptr) fishing::gBoat->Steer(direction);
+}
+void SetLureAttractant(i32 value) {
+    if (fishing::gLure != nullptr) fishing::gLure->attractant = value;
+}
+void CheckProgramMenuItem(u32 id, bool checked) {
+    if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(id, checked ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
+}
+i32 ReelDrag() { return fishing::gPoleSettings.drag; }
+void SetReelDrag(i32 drag) { fishing::gPoleSettings.drag = drag; }
+bool KeyHeld(u32 key) {
+    const int k = static_cast<int>(key);
+    return ((win::GetAsyncKeyState(k) | win::GetKeyState(k)) & 0x8000) != 0;
+}
+void PlayPanelSound(i32 id) { PlaySoundEffect(static_cast<u32>(id)); }
+
 namespace SimPanel {
 
 bool Open() {
     if (gSimPanel.open) return true;
-    if (!gSimPanelEnv.LoadInterface()) return false;
+    if (!LoadSimPanelStrip()) return false;
     gSimPanel.open = true;
     gSimPanel.upReleased = gSimPanel.downReleased = true;
     // The needle copies the navigation button's hotspot afresh at every
     // opening: the strip and its buffer are new each time.
-    gSimPanel.needleRect = gSimPanelEnv.NavButtonRect();
-    gSimPanel.needleBuffer = gSimPanelEnv.StripBuffer();
+    gSimPanel.needleRect = PanelNavButtonRect();
+    gSimPanel.needleBuffer = SimPanelInterface() != nullptr ? SimPanelInterface()->buffer : nullptr;
     gSimPanel.gauge = Gauge{};
     SetShowMode(ShowModeAfterLayout(gSimPanel.showMode));
     return true;
@@ -160,12 +204,12 @@ bool Open() {
 
 void Close() {
     if (!gSimPanel.open) return;
-    gSimPanelEnv.DestroyInterface();
+    DestroySimPanelStrip();
     gSimPanel.open = false;
     gSimPanel.needleBuffer = nullptr;
     gSimPanel.throttleValue = 0;
     gSimPanel.knob = kKnobStop;
-    gSimPanelEnv.SetThrottle(0.0f, gSimPanelEnv.MotorKind());
+    SetBoatThrottle(0.0f, BoatMotorKind());
 }
 
 void SetShowMode(i32 mode) {
@@ -184,13 +228,13 @@ void SetLineOutReadoutMode(i32 event) {
 void HandleSimPanelKey(u32 key) { HandleSimPanelKey(key, static_cast<char>(key >= 32 && key < 127 ? key : 0)); }
 
 void HandleSimPanelKey(u32 key, char character) {
-    SimPanelEnv& env = gSimPanelEnv;
-    if (!gSimPanel.open || env.AltHeld() || env.MenuOpen()) return;
-    const bool letters = LettersAllowed(env.NetworkGame(), env.ControlHeld());
-    const bool outboardBusy = env.MotorKind() == 1 && !Idle();
+    const SimPanelGame& game = *gSimPanel.game;
+    if (!gSimPanel.open || (gInput.modifiers & GSMOD_ALT) != 0 || MenuOpen()) return;
+    const bool letters = LettersAllowed(NetworkGameRunning(), (gInput.modifiers & GSMOD_CONTROL) != 0);
+    const bool outboardBusy = BoatMotorKind() == 1 && !AnglerIdle();
     if (!outboardBusy) {
         auto throttleKey = [&](u32 code, bool up, bool* released) {
-            if (!env.KeyHeld(code)) {
+            if (!KeyHeld(code)) {
                 *released = true;
                 return false;
             }
@@ -198,90 +242,90 @@ void HandleSimPanelKey(u32 key, char character) {
             if (!step.moved) return false;
             gSimPanel.throttleValue = step.throttle;
             gSimPanel.knob = step.knob;
-            env.SetThrottle(step.throttle, env.MotorKind());
+            SetBoatThrottle(step.throttle, BoatMotorKind());
             gSimPanel.lastKey = code;
             return true;
         };
         bool arrows = throttleKey(kKeyUp, true, &gSimPanel.upReleased) ||
                       throttleKey(kKeyDown, false, &gSimPanel.downReleased);
-        if (env.KeyHeld(kKeyLeft) || env.KeyHeld(kKeyRight)) {
-            env.Steer(env.KeyHeld(kKeyLeft) ? 1 : -1);
-            gSimPanel.lastKey = env.KeyHeld(kKeyLeft) ? kKeyLeft : kKeyRight;
+        if (KeyHeld(kKeyLeft) || KeyHeld(kKeyRight)) {
+            SteerBoat(KeyHeld(kKeyLeft) ? 1 : -1);
+            gSimPanel.lastKey = KeyHeld(kKeyLeft) ? kKeyLeft : kKeyRight;
             arrows = true;
         }
         if (arrows) return;
     }
     // A typed character may be latched a frame after its key, without a key code.
     if (key == 0 && character == 0) return;
-    const i32 action = env.AnglerExists() ? env.AnglerAction() : 0;
+    const i32 action = AnglerAction();
     switch (key) {
         case kKeyStop: StopBoat(); gSimPanel.lastKey = 'S'; return;
         case 'S': if (letters) { StopBoat(); gSimPanel.lastKey = 'S'; } return;
         case 'A':
         case 'B':
             if (!letters) return;
-            env.CreateCaster(key == 'A' ? 1 : 0);
-            env.CheckMenuItem(55030, key == 'A');
-            env.CheckMenuItem(55031, key == 'B');
+            game.CreateCaster(key == 'A' ? 1 : 0);
+            CheckProgramMenuItem(55030, key == 'A');
+            CheckProgramMenuItem(55031, key == 'B');
             gSimPanel.lastKey = key;
             // Under water the lure camera gives way to the new view.
-            if (env.LureCameraUnderWater()) HandleSimPanelKey('L');
+            if (LureCameraUnderWater()) HandleSimPanelKey('L');
             return;
         case 'L':
-            if (letters) env.ExecuteCommand(action == 8 ? 55084u : 55083u);
+            if (letters) game.ExecuteCommand(action == 8 ? 55084u : 55083u);
             return;
-        case kKeyF4: env.ShowPositionMessage(); return;
-        case 'C': if (letters) env.ExecuteCommand(kControlPanelCommand); return;
-        case 'D': if (letters && Idle()) env.ExecuteCommand(55076); return;
+        case kKeyF4: game.ShowPositionMessage(); return;
+        case 'C': if (letters) game.ExecuteCommand(kControlPanelCommand); return;
+        case 'D': if (letters && AnglerIdle()) game.ExecuteCommand(55076); return;
         case 'J':
-            if (letters && Idle()) {
-                env.PlaySound(3198);
-                env.SetAttractant(12);
+            if (letters && AnglerIdle()) {
+                PlayPanelSound(3198);
+                SetLureAttractant(12);
             }
             return;
-        case 'P': env.ExecuteCommand(50527); return;
-        case 'T': if (letters && Idle()) env.ExecuteCommand(55074); return;
-        case 'W': if (letters && Idle()) env.ExecuteCommand(50718); return;
+        case 'P': game.ExecuteCommand(50527); return;
+        case 'T': if (letters && AnglerIdle()) game.ExecuteCommand(55074); return;
+        case 'W': if (letters && AnglerIdle()) game.ExecuteCommand(50718); return;
         case 'M':
-            if (letters && (Idle() || env.MotorKind() == 1)) {
-                const i32 kind = env.MotorKind() ^ 1;
-                env.SetMotorKind(kind);
+            if (letters && (AnglerIdle() || BoatMotorKind() == 1)) {
+                const i32 kind = BoatMotorKind() ^ 1;
+                SetBoatMotorKind(kind);
                 gSimPanel.throttleValue = 0;
                 gSimPanel.knob = kKnobStop;
-                env.SetThrottle(0.0f, kind);
-                env.CheckMenuItem(55034u + static_cast<u32>(kind), true);
-                env.CheckMenuItem(55034u + static_cast<u32>(kind ^ 1), false);
+                SetBoatThrottle(0.0f, kind);
+                CheckProgramMenuItem(55034u + static_cast<u32>(kind), true);
+                CheckProgramMenuItem(55034u + static_cast<u32>(kind ^ 1), false);
                 WriteMotorName();
-                env.PlaySound(kind == 0 ? 3181 : 3185);
+                PlayPanelSound(kind == 0 ? 3181 : 3185);
             }
             return;
         case 'X':
             if (!letters) return;
             if (action >= 4 && action <= 11) {
-                env.PlaySound(3199);
-                env.SetAnglerAction(0);
-                env.SwapControls();
-                env.PickAmbientSound(0);
-                env.StopSound(1100);
+                PlayPanelSound(3199);
+                fishing::SetCasterAction(0);
+                UpdateSimPanelControls();
+                PickAmbientSound(0);
+                GSSound::Stop(1100);
             }
             gSimPanel.lastKey = 'X';
             return;
         default: break;
     }
     switch (character) {
-        case '+': case '=': env.SetDrag(std::min(env.Drag() + 1, 4)); break;
-        case '-': env.SetDrag(std::max(env.Drag() - 1, 0)); break;
+        case '+': case '=': SetReelDrag(std::min(ReelDrag() + 1, 4)); break;
+        case '-': SetReelDrag(std::max(ReelDrag() - 1, 0)); break;
         case '[':
         case ']': {
             const u32 turnKey = static_cast<u8>(character);
-            if (gSimPanel.lastKey == turnKey && !env.ViewTurning()) break;
+            if (gSimPanel.lastKey == turnKey && !fishing::ViewTurning()) break;
             const f32 quarter = 1.5707963267948966f;
-            env.SetViewAngle(env.ViewAngle() + (character == '[' ? quarter : -quarter));
+            fishing::SetViewAngle(fishing::GetViewAngle() + (character == '[' ? quarter : -quarter));
             gSimPanel.lastKey = turnKey;
             break;
         }
         default:
-            if (character >= '1' && character <= '9') env.ExecuteCommand(51000 + static_cast<u32>(character - '1'));
+            if (character >= '1' && character <= '9') game.ExecuteCommand(51000 + static_cast<u32>(character - '1'));
             break;
     }
 }
@@ -294,7 +338,7 @@ std::string PositionMessageText(const char* caption, const char* position) {
 }
 
 void SelectBoatMotor(i32 kind) {
-    if (gSimPanel.open && gSimPanelEnv.MotorKind() != kind) HandleSimPanelKey('M');
+    if (gSimPanel.open && BoatMotorKind() != kind) HandleSimPanelKey('M');
 }
 
 }  // namespace screens

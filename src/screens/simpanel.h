@@ -88,48 +88,49 @@ ThrottleStep ThrottleKeyStep(f32 throttle, bool up, bool* released);
 // Letter keys work outside network games, or with Control held.
 inline bool LettersAllowed(bool networkGame, bool controlHeld) { return !networkGame || controlHeld; }
 
-// What the panel and its keys ask of the game; tests install fakes.
-struct SimPanelEnv {
-    bool (*LoadInterface)() = [] { return false; };
-    void (*DestroyInterface)() = [] {};
-    // The rectangle and buffer of the navigation button (the needle's template) now.
-    GSRect (*NavButtonRect)() = [] { return GSRect{}; };
-    void* (*StripBuffer)() = []() -> void* { return nullptr; };
-    bool (*NetworkGame)() = [] { return false; };
-    bool (*ControlHeld)() = [] { return false; };
-    bool (*AltHeld)() = [] { return false; };
-    bool (*MenuOpen)() = [] { return false; };
-    bool (*KeyHeld)(u32 key) = [](u32) { return false; };
-    bool (*AnglerExists)() = [] { return false; };
-    i32 (*AnglerAction)() = [] { return 0; };
-    void (*SetAnglerAction)(i32 action) = [](i32) {};
-    i32 (*MotorKind)() = [] { return 0; };  // 0 trolling motor, 1 outboard
-    void (*SetMotorKind)(i32 kind) = [](i32) {};
-    void (*SetThrottle)(f32 throttle, i32 kind) = [](f32, i32) {};
-    void (*Steer)(i32 direction) = [](i32) {};
-    void (*ExecuteCommand)(u32 command) = [](u32) {};
-    void (*PlaySound)(i32 id) = [](i32) {};
-    void (*StopSound)(i32 id) = [](i32) {};
-    void (*PickAmbientSound)(i32 kind) = [](i32) {};
-    void (*SetAttractant)(i32 value) = [](i32) {};
-    i32 (*Drag)() = [] { return 0; };
-    void (*SetDrag)(i32 drag) = [](i32) {};
-    void (*SwapControls)() = [] {};
+// What the panel asks of the game that a test stands in for. The base class
+// is the game's own answer; a test derives its own and hands it to the panel
+// (SimPanelState::game). Everything else the panel reads and works directly:
+// the player's boat, angler, rod, lure and marker, the latched input, the
+// program menu and the sounds.
+class SimPanelGame {
+public:
+    virtual ~SimPanelGame() = default;
+    // Runs a command of the program menu.
+    virtual void ExecuteCommand(u32 command) const;
     // The angler made again with its gender kept, in view 1 (angler) or 0 (boat).
-    void (*CreateCaster)(i32 view) = [](i32) {};
-    void (*CheckMenuItem)(u32 id, bool checked) = [](u32, bool) {};
-    // The lure camera is on, and its camera is under the water.
-    bool (*LureCameraUnderWater)() = [] { return false; };
-    // The view angle (radians), setting it, and whether a turn is still going on.
-    f32 (*ViewAngle)() = [] { return 0.0f; };
-    void (*SetViewAngle)(f32 angle) = [](f32) {};
-    bool (*ViewTurning)() = [] { return false; };
+    virtual void CreateCaster(i32 view) const;
     // F4: the boat's position in a message box.
-    void (*ShowPositionMessage)() = [] {};
-    // The aim point of the cast from a strip position (fromJoystick: -1 keep, 0 mouse, 1 stick).
-    void (*SetAimPoint)(i32 x, i32 y, i32 fromJoystick) = [](i32, i32, i32) {};
+    virtual void ShowPositionMessage() const;
+    // The joystick's cursor: its stick as a point (x x 320, y x 240).
+    virtual void JoystickCursor(i32* x, i32* y) const;
+    // The joystick moves the mouse cursor.
+    virtual void JoystickMoveCursor() const;
 };
-extern SimPanelEnv gSimPanelEnv;
+// The game's own answers, which the panel uses unless given another.
+const SimPanelGame& GameSimPanel();
+
+// What the panel reads of the player's boat and angler: a trolling motor and
+// no angler (action 0) when there are none.
+i32 AnglerAction();
+// No angler, or an idle one.
+bool AnglerIdle();
+i32 BoatMotorKind();
+// The boat's throttle for the motor kind, its motor and its rudder (nothing without a boat).
+void SetBoatThrottle(f32 throttle, i32 kind);
+void SetBoatMotorKind(i32 kind);
+void SteerBoat(i32 direction);
+// The lure's attractant (nothing without a lure).
+void SetLureAttractant(i32 value);
+// Checks or unchecks an item of the program menu.
+void CheckProgramMenuItem(u32 id, bool checked);
+// The rod's drag setting (0..4).
+i32 ReelDrag();
+void SetReelDrag(i32 drag);
+// A key is held (its asynchronous or its queued state).
+bool KeyHeld(u32 key);
+// Plays a sound effect of the panel.
+void PlayPanelSound(i32 id);
 
 // The panel's state (one global record).
 struct SimPanelState {
@@ -145,6 +146,8 @@ struct SimPanelState {
     // The heading needle's copy of the navigation button's hotspot.
     GSRect needleRect{};
     void* needleBuffer = nullptr;
+    // The game the panel asks (a test hands in its own).
+    const SimPanelGame* game = &GameSimPanel();
 };
 extern SimPanelState gSimPanel;
 

@@ -97,111 +97,7 @@ void InstallLiveWellEnv() {
     };
 }
 
-void InstallSimPanelEnv() {
-    SimPanelEnv& env = gSimPanelEnv;
-    env.AnglerExists = [] { return gFishingHooks.CasterExists(); };
-    env.AnglerAction = [] { return gFishingHooks.CasterActionState(); };
-    env.MotorKind = [] { return fishing::gBoat != nullptr ? fishing::gBoat->GetMotorKind() : 0; };
-    env.SetMotorKind = [](i32 kind) {
-        if (fishing::gBoat != nullptr) fishing::gBoat->SetMotorKind(kind);
-    };
-    env.SetThrottle = [](f32 throttle, i32 kind) {
-        if (fishing::gBoat != nullptr) fishing::gBoat->SetThrottle(throttle, kind);
-    };
-    env.Steer = [](i32 direction) {
-        if (fishing::gBoat != nullptr) fishing::gBoat->Steer(direction);
-    };
-    env.PlaySound = [](i32 id) { PlaySoundEffect(id); };
-    env.StopSound = [](i32 id) { GSSound::Stop(id); };
-    env.PickAmbientSound = [](i32 kind) { gMediaHooks.PickAmbientSound(kind); };
-    env.SetAttractant = [](i32 value) {
-        if (fishing::gLure != nullptr) fishing::gLure->attractant = value;
-    };
-    env.NetworkGame = [] { return fishing::gCasterHooks.NetworkGame(); };
-    env.ControlHeld = [] { return (gInput.modifiers & GSMOD_CONTROL) != 0; };
-    env.AltHeld = [] { return (gInput.modifiers & GSMOD_ALT) != 0; };
-    env.KeyHeld = [](u32 key) {
-        const int k = static_cast<int>(key);
-        return ((win::GetAsyncKeyState(k) | win::GetKeyState(k)) & 0x8000) != 0;
-    };
-    env.ExecuteCommand = [](u32 command) { ExecuteCommand(command); };
-    env.CreateCaster = [](i32 view) { gFishingHooks.CreateCaster(gFishingHooks.CasterGender(), view); };
-    env.MenuOpen = [] { return fishing::gFishingLoopHooks.MenuPopupOpen(); };
-    env.LoadInterface = [] { return LoadSimPanelStrip(); };
-    env.DestroyInterface = [] { DestroySimPanelStrip(); };
-    env.NavButtonRect = [] {
-        GSHotspot* nav = FindHotspot(kPanelNavButtonId, 0);
-        return nav != nullptr ? static_cast<GSRect>(*nav) : GSRect{};
-    };
-    env.StripBuffer = []() -> void* { return SimPanelInterface() != nullptr ? SimPanelInterface()->buffer : nullptr; };
-    env.SwapControls = [] { UpdateSimPanelControls(); };
-    env.CheckMenuItem = [](u32 id, bool checked) {
-        if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(id, checked ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
-    };
-    env.Drag = [] { return fishing::gPoleSettings.drag; };
-    env.SetDrag = [](i32 drag) { fishing::gPoleSettings.drag = drag; };
-    env.SetAimPoint = [](i32 x, i32 y, i32 fromJoystick) { fishing::SetAimPoint(x, y, fromJoystick); };
-    env.SetAnglerAction = [](i32 action) { fishing::SetCasterAction(action); };
-    env.LureCameraUnderWater = [] {
-        return !gShellSettings.lureCamOff && world::gKovraCamera != nullptr && world::gLake != nullptr &&
-               world::gKovraCamera->position.z < world::gLake->waterLevel;
-    };
-    env.ViewAngle = [] { return fishing::GetViewAngle(); };
-    env.SetViewAngle = [](f32 angle) { fishing::SetViewAngle(angle); };
-    env.ViewTurning = [] { return fishing::ViewTurning(); };
-    env.ShowPositionMessage = [] { ShowBoatPositionMessage(); };
-
-    SimPanelStripEnv& strip = gSimPanelStripEnv;
-    strip.BoatHeading = [] { return fishing::gBoat != nullptr ? fishing::gBoat->rotation.z : 0.0f; };
-    strip.StartCast = [] {
-        fishing::SetCasterAction(3);
-        if (fishing::gCaster != nullptr) fishing::gCaster->AimAtMarker(3);
-    };
-    strip.GaugeInputs = [](f32* a, f32* b, i32* s, i32* noSmoothing) {
-        *a = fishing::gPole != nullptr ? fishing::gPole->strainGauge[0] : 0.0f;
-        *b = fishing::gPole != nullptr ? fishing::gPole->strainGauge[1] : 0.0f;
-        *s = 1;
-        *noSmoothing = 0;
-    };
-    // The rod raises its strain-sound word each time the strain sound plays;
-    // the alarm lamp reads and clears it.
-    strip.RodAlarmWord = []() -> i32* { return fishing::gPole != nullptr ? &fishing::gPole->strainSoundPlayed : nullptr; };
-    // The gesture cast's pull strength is the angler's aiming percentage.
-    strip.CastPower = [] { return fishing::gGesture.pull; };
-    strip.JoystickCursor = [](i32* x, i32* y) {
-        i32 jx = 0, jy = 0;
-        fishing::gCasterHooks.JoystickAxes(&jx, &jy);
-        *x = static_cast<i32>(static_cast<f64>(jx) / 65536.0 * 320.0);
-        *y = static_cast<i32>(static_cast<f64>(jy) / 65536.0 * 240.0);
-    };
-    strip.JoystickMoveCursor = [] { fishing::gFishingMedia.JoystickMoveCursor(); };
-    strip.StopMotor = [] {
-        if (fishing::gBoat == nullptr) return;
-        for (i32 id = fishing::BoatSound::kTrollingLevel0; id <= fishing::BoatSound::kOutboardLevel0 + 2; ++id)
-            fishing::gBoatHooks.StopSound(id);
-        fishing::gBoat->throttle = 0;
-        fishing::gBoat->rudder = 0;
-    };
-    strip.TargetWidth = [] {
-        GSBuffer* view = world::Main3DBuffer();
-        return view != nullptr ? view->width : 0;
-    };
-    strip.TargetHeight = [] {
-        GSBuffer* view = world::Main3DBuffer();
-        return view != nullptr ? view->height : 0;
-    };
-    strip.MarkerPlacing = [] { return fishing::gMarker != nullptr && fishing::gMarker->dragging != 0; };
-    strip.PlaceMarker = [] {
-        if (fishing::gMarker == nullptr) return false;
-        fishing::gMarker->objectFlags &= ~world::ObjectFlag::kNoDraw;
-        fishing::gMarker->dragging = 1;
-        fishing::PlaceCursorOnMarker();
-        fishing::HideChildWindows();
-        return true;
-    };
-    strip.ShowStrip = [](void* buffer, bool visible) {
-        if (visible) gWorldHooks.DrawInterfaceOn3DView(static_cast<GSBuffer*>(buffer), 64, 64);
-    };
+void InstallPanelCasterHooks() {
     fishing::gCasterHooks.CatchPanelOpen = [] { return FishCaughtOpen(); };
     fishing::gCasterHooks.SwapSimPanelControls = [] { UpdateSimPanelControls(); };
     fishing::gCasterHooks.SetReelHandler = [](bool reeling) { SetSimPanelReelHandler(reeling); };
@@ -226,7 +122,7 @@ ProTipSituation CurrentProTipSituation() {
         s.clarity = gWeather->waterClarity;
     }
     if (fishing::gBoat != nullptr) {
-        s.depth = fishing::gBoatHooks.DepthAt(fishing::gBoat->position.x, fishing::gBoat->position.y);
+        s.depth = fishing::gBoat->water->DepthAt(fishing::gBoat->position.x, fishing::gBoat->position.y);
         s.trollingMotor = fishing::gBoat->GetMotorKind() == 0;
     }
     if (fishing::gLure != nullptr) {
@@ -260,7 +156,7 @@ void ShowBoatPositionMessage() {
 
 void InstallSimPanelHooks() {
     InstallLiveWellEnv();
-    InstallSimPanelEnv();
+    InstallPanelCasterHooks();
     gFishCaughtEnv.RunDialog = [](fishing::Fish* fish, const FishCaughtOffer& offer) {
         return RunFishCaughtDialog(fish, offer);
     };

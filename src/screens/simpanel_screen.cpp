@@ -21,8 +21,13 @@
 #include "applib/palette.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
-#include "base/hooktable.h"
 #include "engine3d/buffer3d.h"
+#include "fishing/boat.h"
+#include "fishing/caster.h"
+#include "fishing/marker.h"
+#include "fishing/pole.h"
+#include "app/joystick.h"
+#include "world/object.h"
 #include "world/view3d.h"
 #include "screens/hoverbutton.h"
 #include "screens/livewell.h"
@@ -30,14 +35,10 @@
 #include "screens/readouts.h"
 #include "screens/screenhelpers.h"
 #include "screens/simpanel.h"
+#include "screens/simpanel_install.h"
 #include "screens/tacklebox.h"
 
 namespace screens {
-
-SimPanelStripEnv gSimPanelStripEnv;
-KV_HOOK_TABLE(SimPanelStripEnv, gSimPanelStripEnv, BoatHeading, StartCast, GaugeInputs, RodAlarmWord, CastPower,
-              JoystickCursor, JoystickMoveCursor, StopMotor, TargetWidth, TargetHeight, ShowStrip, MarkerPlacing,
-              PlaceMarker);
 
 namespace {
 
@@ -98,9 +99,56 @@ GSHotspot& Needle() {
     return *needle;
 }
 
-SimPanelEnv& Env() { return gSimPanelEnv; }
-bool AnglerIdle() { return !Env().AnglerExists() || Env().AnglerAction() == 0; }
-bool OutboardBusy() { return Env().MotorKind() == 1 && Env().AnglerExists() && Env().AnglerAction() != 0; }
+bool OutboardBusy() { return BoatMotorKind() == 1 && !AnglerIdle(); }
+
+// The boat's heading (radians).
+f32 BoatHeading() { return fishing::gBoat != nullptr ? fishing::gBoat->rotation.z : 0.0f; }
+
+// The width and height of the view the strip lies under (0: the interface's own).
+i32 TargetWidth() {
+    GSBuffer* view = world::Main3DBuffer();
+    return view != nullptr ? view->width : 0;
+}
+i32 TargetHeight() {
+    GSBuffer* view = world::Main3DBuffer();
+    return view != nullptr ? view->height : 0;
+}
+
+// Puts the strip onto the 3D view (taking it off needs nothing).
+void ShowStrip(GSBuffer* buffer, bool visible) {
+    if (visible) gWorldHooks.DrawInterfaceOn3DView(buffer, 64, 64);
+}
+
+// The cast of the cast button (no angler, or an idle one): action 3 and the aim at the marker.
+void StartCast() {
+    fishing::SetCasterAction(3);
+    if (fishing::gCaster != nullptr) fishing::gCaster->AimAtMarker(3);
+}
+
+// The angler's aiming percentage (0..100), the line bar's length while
+// aiming: the gesture cast's pull strength.
+i32 CastPower() { return fishing::gGesture.pull; }
+
+// Stops the boat motor's running sound and zeroes its throttle and rudder fields.
+void StopMotor() {
+    if (fishing::gBoat == nullptr) return;
+    for (i32 id = fishing::BoatSound::kTrollingLevel0; id <= fishing::BoatSound::kOutboardLevel0 + 2; ++id)
+        fishing::gBoatHooks.StopSound(id);
+    fishing::gBoat->throttle = 0;
+    fishing::gBoat->rudder = 0;
+}
+
+// The aim button's click: the marker shown and put into placing mode, the
+// mouse pointer on it and the main window's child windows hidden; false
+// when there is no marker.
+bool PlaceMarker() {
+    if (fishing::gMarker == nullptr) return false;
+    fishing::gMarker->objectFlags &= ~world::ObjectFlag::kNoDraw;
+    fishing::gMarker->dragging = 1;
+    fishing::PlaceCursorOnMarker();
+    fishing::HideChildWindows();
+    return true;
+}
 
 u8 NearestColour(GSBuffer* buffer, u8 r, u8 g, u8 b, i32 last) {
     const u8 rgb[3] = {r, g, b};
@@ -155,12 +203,12 @@ u32 CastButtonEvent(GSHotspot* hotspot, u32 flags) {
     // is the view's again.
     i32 mx = 0, my = 0;
     GetMousePosition(button->buffer, &mx, &my);
-    if (Env().AnglerAction() == kCastAimAction) Env().SetAimPoint(mx, my, -1);
+    if (AnglerAction() == kCastAimAction) fishing::SetAimPoint(mx, my, -1);
     // The point a press and a drag are measured at: the joystick's cursor
     // when the input comes from the joystick.
     const bool joystick = (gInput.modifiers & kJoystickInput) != 0;
     i32 px = mx, py = my;
-    if (joystick) gSimPanelStripEnv.JoystickCursor(&px, &py);
+    if (joystick) gSimPanel.game->JoystickCursor(&px, &py);
     const bool inside = (flags & GSEV_INSIDE) != 0;
     const bool down = (gInput.left & GSBUTTON_DOWN) != 0;
     u32 result = 0;
@@ -182,8 +230,8 @@ u32 CastButtonEvent(GSHotspot* hotspot, u32 flags) {
         // A drag aims instead of casting.
         gHotspots.active = nullptr;
         frame = button->firstFrame;
-        Env().SetAimPoint(px, py, joystick ? 1 : 0);
-        Env().SetAnglerAction(kCastAimAction);
+        fishing::SetAimPoint(px, py, joystick ? 1 : 0);
+        fishing::SetCasterAction(kCastAimAction);
     } else {
         frame = button->firstFrame + 2;
         result = GSEV_CONSUMED;
@@ -218,10 +266,10 @@ void SendMouseAway(u32 id) {
 u32 LineBarEvent(GSHotspot* hotspot, u32) {
     // A modal dialog (the quit question, the fish-caught dialog) gets the mouse.
     if (DialogDepth > 0) return 0;
-    const i32 action = Env().AnglerAction();
+    const i32 action = AnglerAction();
     if (action != kCastAimAction) {
         const f32 lineOut = LineOutMetres();
-        const i32 power = gSimPanelStripEnv.CastPower();
+        const i32 power = CastPower();
         if (lineOut != gStrip.barLineOut || power != gStrip.barPower) {
             gStrip.barLineOut = lineOut;
             gStrip.barPower = power;
@@ -256,7 +304,7 @@ u32 LineBarEvent(GSHotspot* hotspot, u32) {
 
 void SetDragIndicator() {
     if (GSIButton* b = FindButton(kPanelDragIndicatorId)) {
-        const u32 frame = b->firstFrame + static_cast<u32>(std::clamp(Env().Drag(), 0, 4));
+        const u32 frame = b->firstFrame + static_cast<u32>(std::clamp(ReelDrag(), 0, 4));
         if (frame != b->currentFrame) {
             b->currentFrame = frame;
             AskRedraw(b);
@@ -265,9 +313,10 @@ void SetDragIndicator() {
 }
 
 u32 GaugeEvent(GSHotspot* hotspot, u32) {
-    f32 a = 0, b = 0;
-    i32 s = 1, noSmoothing = 0;
-    gSimPanelStripEnv.GaugeInputs(&a, &b, &s, &noSmoothing);
+    // The rod's gauge values; the reel state is steady, the bar smoothed.
+    const f32 a = fishing::gPole != nullptr ? fishing::gPole->strainGauge[0] : 0.0f;
+    const f32 b = fishing::gPole != nullptr ? fishing::gPole->strainGauge[1] : 0.0f;
+    const i32 s = 1, noSmoothing = 0;
     if (GaugeStep(&gSimPanel.gauge, a, b, s, hotspot->width, noSmoothing != 0)) AskRedraw(hotspot);
     if (GSIButton* lamp = FindButton(kReelLampId)) {
         lamp->currentFrame = lamp->firstFrame + static_cast<u32>(std::clamp(s, 0, 2));
@@ -295,7 +344,9 @@ void DrawGauge(GSHotspot* hotspot) {
 }
 
 u32 AlarmLampEvent(GSHotspot* hotspot, u32) {
-    i32* word = gSimPanelStripEnv.RodAlarmWord();
+    // The rod raises its strain-sound word each time the strain sound plays;
+    // the lamp reads and clears it.
+    i32* word = fishing::gPole != nullptr ? &fishing::gPole->strainSoundPlayed : nullptr;
     i32 none = 0;
     AlarmLampStep(&gSimPanel.gauge, word != nullptr ? word : &none);
     auto* lamp = static_cast<GSIButton*>(hotspot);
@@ -310,7 +361,7 @@ u32 AlarmLampEvent(GSHotspot* hotspot, u32) {
 // While the line is reeled in the reel handle turns back a frame a pass
 // with the left button held.
 u32 ReelEvent(GSHotspot* hotspot, u32) {
-    const i32 action = Env().AnglerAction();
+    const i32 action = AnglerAction();
     if ((action == 7 || action == 8) && (gInput.left & GSBUTTON_DOWN) != 0) {
         auto* reel = static_cast<GSIButton*>(hotspot);
         reel->currentFrame = reel->currentFrame <= reel->firstFrame ? reel->LastFrame() : reel->currentFrame - 1;
@@ -320,19 +371,19 @@ u32 ReelEvent(GSHotspot* hotspot, u32) {
 }
 
 void SwitchMotor() {
-    const i32 kind = Env().MotorKind() ^ 1;
-    Env().SetMotorKind(kind);
+    const i32 kind = BoatMotorKind() ^ 1;
+    SetBoatMotorKind(kind);
     gSimPanel.throttleValue = 0;
     gSimPanel.knob = kKnobStop;
-    Env().SetThrottle(0.0f, kind);
-    Env().CheckMenuItem(kTrollingMenuItem + static_cast<u32>(kind), true);
-    Env().CheckMenuItem(kTrollingMenuItem + static_cast<u32>(kind ^ 1), false);
+    SetBoatThrottle(0.0f, kind);
+    CheckProgramMenuItem(kTrollingMenuItem + static_cast<u32>(kind), true);
+    CheckProgramMenuItem(kTrollingMenuItem + static_cast<u32>(kind ^ 1), false);
     if (FindButton(kPanelThrottleId) != nullptr) {
         RepaintControlBackground(kPanelThrottleId, 0);
         SetHotspotRedraw(1, kPanelThrottleId, 0);
     }
     WriteMotorName();
-    Env().PlaySound(kind == 0 ? 3181 : 3185);
+    PlayPanelSound(kind == 0 ? 3181 : 3185);
 }
 
 // Opening step 5: the controls' routines, flags, texts and the needle.
@@ -404,7 +455,7 @@ void InitialiseControls() {
 
 void Layout() {
     ProgInterface* iface = gStrip.iface;
-    const i32 target = gSimPanelStripEnv.TargetWidth();
+    const i32 target = TargetWidth();
     const i32 width = target > 0 ? target : iface->width;
     const i32 extra = width - iface->width;
     for (GSHotspot* h = gHotspots.head; h != nullptr; h = h->next) {
@@ -435,23 +486,55 @@ void Layout() {
     iface->buffer->Clear(0);
     // Strip row 0 lies panelHeight rows above the view's bottom edge, so that
     // view coordinates map onto the strip and the strip onto its window.
-    const i32 targetHeight = gSimPanelStripEnv.TargetHeight();
+    const i32 targetHeight = TargetHeight();
     iface->buffer->originX = 0;
     iface->buffer->originY = targetHeight > 0 ? gStrip.panelHeight - targetHeight : 0;
     iface->width = width;
-    gSimPanel.needleRect = Env().NavButtonRect();
+    gSimPanel.needleRect = PanelNavButtonRect();
     gSimPanel.needleBuffer = iface->buffer;
     RedrawWhole();
 }
 
 }  // namespace
 
+void SimPanelGame::ExecuteCommand(u32 command) const { ::ExecuteCommand(command); }
+
+void SimPanelGame::CreateCaster(i32 view) const {
+    fishing::CreateCaster(fishing::gCaster != nullptr ? fishing::gCaster->gender : 0, view);
+}
+
+void SimPanelGame::ShowPositionMessage() const { ShowBoatPositionMessage(); }
+
+// The stick's position (0..65535, centre 0x8000) is the 16.16 fraction of the
+// view; 0 without an enabled joystick.
+void SimPanelGame::JoystickCursor(i32* x, i32* y) const {
+    const JoystickController& stick = TheJoystick();
+    const i32 jx = stick.enabled != 0 ? static_cast<i32>(stick.x) : 0;
+    const i32 jy = stick.enabled != 0 ? static_cast<i32>(stick.y) : 0;
+    *x = static_cast<i32>(static_cast<f64>(jx) / 65536.0 * 320.0);
+    *y = static_cast<i32>(static_cast<f64>(jy) / 65536.0 * 240.0);
+}
+
+void SimPanelGame::JoystickMoveCursor() const { TheJoystick().MoveCursor(); }
+
+const SimPanelGame& GameSimPanel() {
+    static const SimPanelGame game;
+    return game;
+}
+
+GSRect PanelNavButtonRect() {
+    GSHotspot* nav = FindHotspot(kPanelNavButtonId, 0);
+    return nav != nullptr ? static_cast<GSRect>(*nav) : GSRect{};
+}
+
+bool CastMarkerPlacing() { return fishing::gMarker != nullptr && fishing::gMarker->dragging != 0; }
+
 ProgInterface* SimPanelInterface() { return gStrip.iface; }
 
 void LayoutSimPanelStrip() {
     if (gStrip.iface == nullptr) return;
     Layout();
-    gSimPanelStripEnv.ShowStrip(gStrip.iface->buffer, true);
+    ShowStrip(gStrip.iface->buffer, true);
     SimPanel::SetShowMode(ShowModeAfterLayout(gSimPanel.showMode));
 }
 
@@ -483,7 +566,7 @@ void Update() {
     if (!gSimPanel.open || iface == nullptr || iface->buffer == nullptr) return;
     GSBuffer* strip = iface->buffer;
     GSBuffer* view = world::Main3DBuffer();
-    const i32 viewHeight = gSimPanelStripEnv.TargetHeight();
+    const i32 viewHeight = TargetHeight();
     const bool menuOpen = gProgramMenu != nullptr && gProgramMenu->IsActive();
     if (gHotspots.active == nullptr && !menuOpen && viewHeight > 0 && (gInput.buffer == view || gInput.buffer == strip)) {
         static GameTimer hoverTimer{0, GAMETIMER_NO_LIMIT};
@@ -532,7 +615,7 @@ bool LoadSimPanelStrip() {
     gStrip.knobGrabbed = gStrip.stoppedAtZero = false;
     Layout();
     InitialiseControls();
-    gSimPanelStripEnv.ShowStrip(iface->buffer, true);
+    ShowStrip(iface->buffer, true);
     return true;
 }
 
@@ -540,17 +623,17 @@ void DestroySimPanelStrip() {
     if (gStrip.iface == nullptr) return;
     RemoveHotspots(kPanelNeedleId, 0);
     if (gHotspots.active != nullptr && gHotspots.active->group == gStrip.iface->id) gHotspots.active = nullptr;
-    gSimPanelStripEnv.ShowStrip(gStrip.iface->buffer, false);
+    ShowStrip(gStrip.iface->buffer, false);
     UnloadText(22000);
     UnloadText(22100);
     delete gStrip.iface;
     gStrip.iface = nullptr;
-    gSimPanelStripEnv.StopMotor();
+    StopMotor();
 }
 
 void UpdateSimPanelControls() {
     if (gStrip.iface == nullptr) return;
-    const bool fight = Env().AnglerExists() && Env().AnglerAction() == kFightAction;
+    const bool fight = AnglerAction() == kFightAction;
     for (u32 id = kAlarmLampId; id <= kReelLampId; ++id) ShowHide(id, fight);
     for (u32 id : {kIdleDecorationId, kPanelProTipId, kPanelLiveWellId, kPanelDepthSounderId, kPanelNavButtonId,
                    kPanelRudderLeftId, kPanelRudderRightId, kPanelThrottleId, kMotorCaptionId, kPanelMotorNameId,
@@ -584,9 +667,9 @@ void DrawLineBar(GSHotspot* hotspot) {
     GSBuffer* buffer = hotspot->buffer;
     if (buffer == nullptr) return;
     auto* bar = static_cast<GSIButton*>(hotspot);
-    const bool aiming = Env().AnglerAction() == kCastAimAction;
+    const bool aiming = AnglerAction() == kCastAimAction;
     bar->currentFrame = aiming ? bar->firstFrame + 1 : bar->firstFrame;
-    const i32 length = LineBarLength(aiming, gSimPanelStripEnv.CastPower(), LineOutMetres(), hotspot->width);
+    const i32 length = LineBarLength(aiming, CastPower(), LineOutMetres(), hotspot->width);
     // What lies under the bar shows beyond its end.
     RepaintControlBackground(hotspot->id, 0);
     GSRect clip{};
@@ -626,7 +709,7 @@ u32 ThrottleSliderEvent(GSHotspot* hotspot, u32 flags) {
     gSimPanel.throttleValue = r.throttle;
     RepaintControlBackground(hotspot->id, 0);
     AskRedraw(hotspot);
-    Env().SetThrottle(r.throttle, Env().MotorKind());
+    SetBoatThrottle(r.throttle, BoatMotorKind());
     return GSEV_CONSUMED | GSEV_NOTIFY;
 }
 
@@ -699,7 +782,7 @@ void DrawHeadingNeedle(GSHotspot* hotspot) {
     GSBuffer* buffer = hotspot->buffer;
     if (buffer == nullptr) return;
     EraseNeedle(hotspot);
-    const f32 angle = gSimPanelStripEnv.BoatHeading() + 3.14159265f;
+    const f32 angle = BoatHeading() + 3.14159265f;
     const i32 cx = hotspot->x + hotspot->width / 2;
     const i32 cy = hotspot->y + hotspot->height / 2;
     // The pixels first, then their box, whose contents are saved before the
@@ -727,7 +810,7 @@ void DrawHeadingNeedle(GSHotspot* hotspot) {
 }
 
 u32 HeadingNeedleEvent(GSHotspot* hotspot, u32 flags) {
-    const f32 angle = gSimPanelStripEnv.BoatHeading() + 3.14159265f;
+    const f32 angle = BoatHeading() + 3.14159265f;
     if (std::fabs(angle - gStrip.needleAngle) >= kNeedleStep) {
         gStrip.needleAngle = angle;
         AskRedraw(hotspot);
@@ -739,26 +822,25 @@ u32 HeadingNeedleEvent(GSHotspot* hotspot, u32 flags) {
 u32 HandleSimPanelControl(u32 id, u32 arg) {
     if (id == kInterfaceClosingId) return arg;
     gSimPanel.lastKey = 0;
-    SimPanelEnv& env = Env();
     const bool idle = AnglerIdle();
     switch (id) {
         case kPanelProTipId: PlayProTip(); break;
         case kPanelLiveWellId: ToggleLiveWell(1); break;
-        case kPanelDepthSounderId: env.ExecuteCommand(55076); break;
-        case kPanelNavButtonId: env.ExecuteCommand(kNavScreenCommand); break;
+        case kPanelDepthSounderId: gSimPanel.game->ExecuteCommand(55076); break;
+        case kPanelNavButtonId: gSimPanel.game->ExecuteCommand(kNavScreenCommand); break;
         case kPanelRudderLeftId:
         case kPanelRudderRightId:
-            if (!OutboardBusy()) env.Steer(id == kPanelRudderLeftId ? 1 : -1);
+            if (!OutboardBusy()) SteerBoat(id == kPanelRudderLeftId ? 1 : -1);
             break;
         case kPanelCastButtonId:
-            if (idle) gSimPanelStripEnv.StartCast();
+            if (idle) StartCast();
             if (GSHotspot* bar = FindHotspot(kPanelLineBarId, 0)) gHotspots.active = bar;
             return GSEV_CONSUMED;
-        case kPanelDragUpId: env.SetDrag(std::min(env.Drag() + 1, 4)); SetDragIndicator(); break;
-        case kPanelDragDownId: env.SetDrag(std::max(env.Drag() - 1, 0)); SetDragIndicator(); break;
-        case kPanelAttractantId: env.SetAttractant(12); break;
+        case kPanelDragUpId: SetReelDrag(std::min(ReelDrag() + 1, 4)); SetDragIndicator(); break;
+        case kPanelDragDownId: SetReelDrag(std::max(ReelDrag() - 1, 0)); SetDragIndicator(); break;
+        case kPanelAttractantId: SetLureAttractant(12); break;
         case kPanelAimId:
-            if (idle && gSimPanelStripEnv.PlaceMarker()) gInput.left = kAimClickLeftWord;
+            if (idle && PlaceMarker()) gInput.left = kAimClickLeftWord;
             break;
         case kPanelMotorButtonId: SwitchMotor(); break;
         case kPanelLureButtonId:
@@ -781,20 +863,21 @@ u32 HandleSimPanelControl(u32 id, u32 arg) {
 
 i32 SimPanelTabCallback(u32 key, bool fromJoystick) {
     if (DialogDepth > 0 || FindHotspot(kHallOfFameId, 0) != nullptr || gStrip.iface == nullptr) return 0;
-    if (Env().AnglerExists() && Env().AnglerAction() != 0) return -1;
-    // Above the strip the joystick moves the mouse cursor.
+    if (!AnglerIdle()) return -1;
+    // Above the strip the joystick moves the mouse cursor. Esc from the
+    // keyboard still goes on, to close a pop-up the mouse is not over.
     GSBuffer* view = world::Main3DBuffer();
-    if (view != nullptr && gInput.buffer == view &&
-        gInput.mouseY < gSimPanelStripEnv.TargetHeight() - SimPanelVisibleHeight()) {
-        gSimPanelStripEnv.JoystickMoveCursor();
+    if (view != nullptr && gInput.buffer == view && !(key == 27 && !fromJoystick) &&
+        gInput.mouseY < TargetHeight() - SimPanelVisibleHeight()) {
+        gSimPanel.game->JoystickMoveCursor();
         return -1;
     }
-    if (gSimPanelStripEnv.MarkerPlacing()) return -1;
+    if (CastMarkerPlacing()) return -1;
     if (key == 38 || key == 40) {
         if (gHotspots.focusId == kPanelThrottleId || !fromJoystick) return -1;
     }
     if ((key == 37 || key == 39) && !fromJoystick) return -1;
-    if (Env().KeyHeld(37) || Env().KeyHeld(39)) return -1;
+    if (KeyHeld(37) || KeyHeld(39)) return -1;
     return 0;
 }
 

@@ -5,6 +5,7 @@
 // idle and fight control groups and the keyboard-focus rule.
 #pragma once
 
+#include "applib/buffer.h"
 #include "platform/basetypes.h"
 
 class GSHotspot;
@@ -29,41 +30,10 @@ inline constexpr u32 kPanelMotorNameId = 22035;
 inline constexpr u32 kNavScreenCommand = 50517;
 inline constexpr u32 kTrollingMenuItem = 55034;
 
-// What the strip asks of the game beyond the keyboard's needs; tests install fakes.
-struct SimPanelStripEnv {
-    // The boat's heading (radians).
-    f32 (*BoatHeading)() = [] { return 0.0f; };
-    // The cast of the cast button (no angler, or an idle one): action 3 and the aim at the marker.
-    void (*StartCast)() = [] {};
-    // The rod's gauge values, reel state, no-smoothing word and alarm word.
-    void (*GaugeInputs)(f32* a, f32* b, i32* s, i32* noSmoothing) = [](f32* a, f32* b, i32* s, i32* n) {
-        *a = *b = 0;
-        *s = 1;
-        *n = 0;
-    };
-    i32* (*RodAlarmWord)() = []() -> i32* { return nullptr; };
-    // The angler's aiming percentage (0..100), the line bar's length while aiming.
-    i32 (*CastPower)() = [] { return 0; };
-    // The joystick's cursor: its stick as a point (x x 320, y x 240).
-    void (*JoystickCursor)(i32* x, i32* y) = [](i32* x, i32* y) { *x = *y = 0; };
-    // The joystick moves the mouse cursor.
-    void (*JoystickMoveCursor)() = [] {};
-    // Stops the boat motor's running sound and zeroes its throttle and rudder fields.
-    void (*StopMotor)() = [] {};
-    // The width and height of the view the strip lies under (0: the interface's own).
-    i32 (*TargetWidth)() = [] { return 0; };
-    i32 (*TargetHeight)() = [] { return 0; };
-    // Puts the strip onto the 3D view (or takes it off when visible is false).
-    void (*ShowStrip)(void* buffer, bool visible) = [](void*, bool) {};
-    // The cast marker is being placed.
-    bool (*MarkerPlacing)() = [] { return false; };
-    // The aim button's click: the marker shown and put into placing mode, the
-    // mouse pointer on it and the main window's child windows hidden; false
-    // when there is no marker.
-    bool (*PlaceMarker)() = [] { return false; };
-};
-extern SimPanelStripEnv gSimPanelStripEnv;
-
+// The cast marker is being placed.
+bool CastMarkerPlacing();
+// The rectangle of the navigation button (the needle's template) now.
+GSRect PanelNavButtonRect();
 // The loaded interface while the panel is open, else null.
 ProgInterface* SimPanelInterface();
 // Loads, lays out and initialises the strip (false when the interface is missing).

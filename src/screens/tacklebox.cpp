@@ -23,6 +23,8 @@
 #include "screens/screenhelpers.h"
 #include "screens/tacklelabels.h"
 
+TackleBoxState gTackleBox;
+
 namespace {
 
 const u32 kTabIds[3] = {kRodTabId, kLureTabId, kCastTabId};
@@ -33,12 +35,8 @@ const char* const kTables[4] = {"LureSelectPics.gsb", "TrailerSelectPics.gsb", "
 constexpr u32 kTableLoadFlags = 0x101;
 constexpr u32 kJoystickInput = 0x20;
 
-u32 gCurrentPage = kLureTabId;
-bool gShown = false;
-bool gPagesParked = false;
-GSInterface* gPages[kTacklePageCount] = {};
-bool gPagesOwned = false;
-GSHotspot* gParked[kTacklePageCount] = {};
+// The box's part of its state.
+TackleWindowState& gBox = gTackleBox.box;
 
 constexpr u32 kParkGroups[kTacklePageCount] = {kParkLurePage, kParkRodPage, kParkCastPage, kParkTrailers};
 
@@ -63,46 +61,46 @@ void CallShow(u32 tab, bool shown) {
 }
 
 void Park(TacklePage page) {
-    if (gPages[page] == nullptr) return;
+    if (gBox.pages[page] == nullptr) return;
     GSHotspot* chain = RemoveHotspots(0, kParkGroups[page]);
     if (chain == nullptr) return;
     // Keep what was parked before (nothing, normally) at the chain's end.
     GSHotspot* tail = chain;
     while (tail->next != nullptr) tail = tail->next;
-    tail->next = gParked[page];
-    gParked[page] = chain;
+    tail->next = gBox.parked[page];
+    gBox.parked[page] = chain;
 }
 
 void Unpark(TacklePage page) {
-    if (gParked[page] != nullptr) AddHotspot(gParked[page]);
-    gParked[page] = nullptr;
+    if (gBox.parked[page] != nullptr) AddHotspot(gBox.parked[page]);
+    gBox.parked[page] = nullptr;
 }
 
 // Puts every parked chain back and forgets the page interfaces.
 void ClosePages() {
     for (i32 p = 0; p < kTacklePageCount; ++p) {
-        if (!PageOfTab(gCurrentPage, static_cast<TacklePage>(p))) Unpark(static_cast<TacklePage>(p));
-        gParked[p] = nullptr;
+        if (!PageOfTab(gBox.currentPage, static_cast<TacklePage>(p))) Unpark(static_cast<TacklePage>(p));
+        gBox.parked[p] = nullptr;
     }
-    gPagesParked = false;
+    gBox.pagesParked = false;
     // Let the handlers unload the pages' text tables before the pages go.
     LurePageHandler(kInterfaceClosingId, 0);
     RodPageHandler(kInterfaceClosingId, 0);
     LurePageClosed();
     RodPageClosed();
-    if (gPagesOwned) {
-        for (GSInterface*& page : gPages) {
+    if (gBox.pagesOwned) {
+        for (GSInterface*& page : gBox.pages) {
             delete page;
             page = nullptr;
         }
     }
-    for (GSInterface*& page : gPages) page = nullptr;
-    gPagesOwned = false;
+    for (GSInterface*& page : gBox.pages) page = nullptr;
+    gBox.pagesOwned = false;
     tackle::ForgetLabels();
 }
 
 void ClearShown() {
-    gShown = false;
+    gBox.shown = false;
     tackle::CheckMenuId(kTackleBoxMenuCommand, false);
 }
 
@@ -135,8 +133,8 @@ void InitTackleBoxWindow(ProgInterface* iface, const char*) {
 }
 
 u32 ClosePanelButton() {
-    if (gCurrentPage == kRodTabId) return kPanelRodButton;
-    if (gCurrentPage == kCastTabId) return kPanelCastButton;
+    if (gBox.currentPage == kRodTabId) return kPanelRodButton;
+    if (gBox.currentPage == kCastTabId) return kPanelCastButton;
     return kPanelLureButton;
 }
 
@@ -144,20 +142,20 @@ u32 ClosePanelButton() {
 
 // ---- opening and closing -----------------------------------------------------------------
 
-bool TackleBoxShown() { return gShown; }
+bool TackleBoxShown() { return gBox.shown; }
 bool TackleBoxBuilt() { return FindButton(kTackleBoxWindowId) != nullptr; }
-u32 CurrentTackleBoxPage() { return gCurrentPage; }
-GSInterface* TackleBoxPage(TacklePage page) { return gPages[page]; }
+u32 CurrentTackleBoxPage() { return gBox.currentPage; }
+GSInterface* TackleBoxPage(TacklePage page) { return gBox.pages[page]; }
 
 void ShowTackleBox() {
     if (FindHotspot(kTackleBoxWindowId, 0) != nullptr) {
         BringControlWindowToTop(kTackleBoxWindowId);
-        const u32 page = gCurrentPage;
-        gCurrentPage = 0;
+        const u32 page = gBox.currentPage;
+        gBox.currentPage = 0;
         SelectTackleBoxPage(page);
         return;
     }
-    gPagesParked = false;
+    gBox.pagesParked = false;
     OpenVolume("TackleBox.gsv", 1);
     GSBitmapTable* tables[4] = {};
     for (i32 i = 0; i < 4; ++i) tables[i] = LoadBitmapTable(kTables[i], kTableLoadFlags);
@@ -168,10 +166,10 @@ void ShowTackleBox() {
         const InterfaceHandler handlers[kTacklePageCount] = {LurePageHandler, RodPageHandler, CastPageHandler,
                                                              LurePageHandler};
         for (i32 p = 0; p < kTacklePageCount; ++p) {
-            gPages[p] = LoadInterface(kPageFiles[p], 0, handlers[p]);
-            if (gPages[p] != nullptr) gPages[p]->Move(-17, -48);
+            gBox.pages[p] = LoadInterface(kPageFiles[p], 0, handlers[p]);
+            if (gBox.pages[p] != nullptr) gBox.pages[p]->Move(-17, -48);
         }
-        gPagesOwned = true;
+        gBox.pagesOwned = true;
         GSBuffer::SetCurrent(previous);
         InitLurePage();
         InitRodPage();
@@ -180,7 +178,7 @@ void ShowTackleBox() {
         if (window->buffer != nullptr && window->buffer->GetWindow() != nullptr)
             win::ShowWindow(window->buffer->GetWindow(), win::SW_SHOW);
         SelectTackleBoxPage(0);
-        gShown = true;
+        gBox.shown = true;
         tackle::CheckMenuId(kTackleBoxMenuCommand, true);
     }
     for (GSBitmapTable* t : tables)
@@ -193,12 +191,12 @@ void HideTackleBox() {
 }
 
 bool ToggleTackleBox(i32 mode) {
-    const bool open = mode == 1 || (mode == -1 && !gShown);
+    const bool open = mode == 1 || (mode == -1 && !gBox.shown);
     if (open)
         ShowTackleBox();
     else
         HideTackleBox();
-    return gShown;
+    return gBox.shown;
 }
 
 void OpenTackleBoxAt(i32 key) {
@@ -211,34 +209,34 @@ void OpenTackleBoxAt(i32 key) {
         BringControlWindowToTop(kTackleBoxWindowId);
         SelectTackleBoxPage(tab);
     } else {
-        gCurrentPage = tab;
+        gBox.currentPage = tab;
         ShowTackleBox();
     }
 }
 
 void SelectTackleBoxPage(u32 tabId) {
-    if (tabId == gCurrentPage) return;
-    const u32 page = tabId != 0 ? tabId : gCurrentPage;
+    if (tabId == gBox.currentPage) return;
+    const u32 page = tabId != 0 ? tabId : gBox.currentPage;
     SetTabButtons(kTabIds, 3, page);
     if (GSIButton* b = FindButton(kTackleBoxPageRedrawId)) AskRedraw(b);
     if (!TackleBoxBuilt()) return;
 
     for (i32 p = 0; p < kTacklePageCount; ++p)
-        if (gPages[p] != nullptr) gPages[p]->SetId(kParkGroups[p]);
-    if (gPagesParked) {
+        if (gBox.pages[p] != nullptr) gBox.pages[p]->SetId(kParkGroups[p]);
+    if (gBox.pagesParked) {
         for (i32 p = 0; p < kTacklePageCount; ++p)
-            if (PageOfTab(gCurrentPage, static_cast<TacklePage>(p))) Park(static_cast<TacklePage>(p));
-        CallShow(gCurrentPage, false);
+            if (PageOfTab(gBox.currentPage, static_cast<TacklePage>(p))) Park(static_cast<TacklePage>(p));
+        CallShow(gBox.currentPage, false);
     } else {
         for (TacklePage p : {kTrailerListIndex, kLurePageIndex, kRodPageIndex, kCastPageIndex}) Park(p);
-        gPagesParked = true;
+        gBox.pagesParked = true;
     }
 
-    gCurrentPage = page;
+    gBox.currentPage = page;
     for (i32 p = 0; p < kTacklePageCount; ++p)
         if (PageOfTab(page, static_cast<TacklePage>(p))) Unpark(static_cast<TacklePage>(p));
     const TacklePage shown = page == kRodTabId ? kRodPageIndex : page == kCastTabId ? kCastPageIndex : kLurePageIndex;
-    if (gPages[shown] != nullptr) gPages[shown]->SetId(kTackleBoxPageGroup);
+    if (gBox.pages[shown] != nullptr) gBox.pages[shown]->SetId(kTackleBoxPageGroup);
     CallShow(page, true);
     SetHotspotRedraw(1, 0, kTackleBoxGroup);
     SetHotspotRedraw(1, 0, kTackleBoxPageGroup);
@@ -283,26 +281,4 @@ void InstallTackleBoxHooks() {
     fishing::gLureHooks.SyncLureSelect = SyncLureSelect;
     fishing::gPoleHooks.TackleBoxSelectRod = SelectRod;
     fishing::gCasterHooks.SelectCastType = SelectCastType;
-}
-
-void AttachTackleBoxPagesForTesting(GSInterface* const pages[kTacklePageCount]) {
-    for (i32 p = 0; p < kTacklePageCount; ++p) {
-        gPages[p] = pages[p];
-        gParked[p] = nullptr;
-    }
-    gPagesOwned = false;
-    gPagesParked = false;
-    gShown = true;
-}
-
-void ResetTackleBoxForTesting() {
-    gCurrentPage = kLureTabId;
-    gShown = false;
-    gPagesParked = false;
-    gPagesOwned = false;
-    for (i32 p = 0; p < kTacklePageCount; ++p) {
-        gPages[p] = nullptr;
-        gParked[p] = nullptr;
-    }
-    tackle::ForgetLabels();
 }

@@ -5,7 +5,12 @@
 #pragma once
 
 #include "platform/basetypes.h"
+#include "screens/castpage.h"
+#include "screens/lurepage.h"
+#include "screens/rodpage.h"
+#include "screens/tacklelabels.h"
 
+class GSHotspot;
 class GSInterface;
 
 // Controls of "TackleBox.gsi".
@@ -35,6 +40,33 @@ inline constexpr u32 kPanelCastButton = 22019;
 enum TacklePage : i32 { kLurePageIndex = 0, kRodPageIndex = 1, kCastPageIndex = 2, kTrailerListIndex = 3 };
 inline constexpr i32 kTacklePageCount = 4;
 
+// The box's own state: the tab shown (kept while the box is closed), whether
+// it is shown, the page interfaces while it is built (owned when the box
+// made them) and the hotspot chains of the parked pages.
+struct TackleWindowState {
+    u32 currentPage = kLureTabId;
+    bool shown = false;
+    bool pagesParked = false;
+    GSInterface* pages[kTacklePageCount] = {};
+    bool pagesOwned = false;
+    GSHotspot* parked[kTacklePageCount] = {};
+};
+
+// Everything the tackle box and its pages keep for the run.
+struct TackleBoxState {
+    TackleWindowState box;
+    LureCatalogue lureCatalogue;
+    LurePageState lurePage;
+    RodPageState rodPage;
+    CastPageState castPage;
+    tackle::LabelState labels;
+
+    // Back to the state at program start. Interfaces and hotspots the box
+    // built are forgotten, not freed: the caller has them destroyed.
+    void Reset() { *this = TackleBoxState{}; }
+};
+extern TackleBoxState gTackleBox;
+
 // 1 opens (or brings forward), 0 closes, -1 toggles; whether it is shown after.
 bool ToggleTackleBox(i32 mode);
 // 'L'/'l' the lure page, 'C'/'c' the cast page, 'R'/'r' the rod page; any
@@ -57,13 +89,6 @@ GSInterface* TackleBoxPage(TacklePage page);
 // Installs the tackle box's entries of the shell's, the lure's, the rod's and
 // the angler's hooks.
 void InstallTackleBoxHooks();
-
-// Tests: takes the four page interfaces as if the box had built them (the
-// window control must be registered by the caller), pages not parked yet,
-// the box shown;
-// and back to the state at program start.
-void AttachTackleBoxPagesForTesting(GSInterface* const pages[kTacklePageCount]);
-void ResetTackleBoxForTesting();
 
 // The three focus handlers' key callbacks over a key code and the focus id:
 // the id that gets the focus, or 0 to leave the key alone.

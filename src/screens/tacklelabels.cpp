@@ -15,25 +15,15 @@
 #include "applib/menu.h"
 #include "applib/textentry.h"
 #include "screens/screenhelpers.h"
+#include "screens/tacklebox.h"
 #include "sound/soundstate.h"
 
 namespace tackle {
 
 namespace {
 
-// A label's text lives here: the drawn text entry shows the caller's buffer.
-constexpr i32 kLabelTextSize = 64;
-struct KeptText {
-    char text[kLabelTextSize] = {};
-};
-std::set<u32>& Selected() {
-    static std::set<u32> selected;
-    return selected;
-}
-std::map<u32, KeptText>& Labels() {
-    static std::map<u32, KeptText> labels;
-    return labels;
-}
+// The labels' part of the tackle box's state.
+LabelState& gLabels = gTackleBox.labels;
 
 MyEditButton* FindLabel(u32 id) { return dynamic_cast<MyEditButton*>(FindButton(id)); }
 
@@ -42,7 +32,7 @@ MyEditButton* FindLabel(u32 id) { return dynamic_cast<MyEditButton*>(FindButton(
 void SetLabelText(u32 id, const char* text) {
     MyEditButton* label = FindLabel(id);
     if (label == nullptr) return;
-    KeptText& kept = Labels()[id];
+    KeptText& kept = gLabels.texts[id];
     std::strncpy(kept.text, text != nullptr ? text : "", kLabelTextSize - 1);
     kept.text[kLabelTextSize - 1] = '\0';
     RepaintControlBackground(id, 0);
@@ -83,8 +73,8 @@ void SetLabelColour(u32 id, i32 colour) {
 }
 
 void ForgetLabels() {
-    Labels().clear();
-    Selected().clear();
+    gLabels.texts.clear();
+    gLabels.selected.clear();
 }
 
 bool AnglerBusy() { return gFishingHooks.CasterExists() && gFishingHooks.CasterActionState() != 0; }
@@ -118,13 +108,7 @@ namespace tackle {
 
 namespace {
 
-struct LabelColours {
-    i32 normal = 0, hover = 0, selected = 0;
-};
-LabelColours gLureColours, gRodColours;
-u32 gLastHoverLabel = 0;
-
-LabelColours& ColoursFor(u32 id) { return id >= 26700 ? gRodColours : gLureColours; }
+LabelColours& ColoursFor(u32 id) { return id >= 26700 ? gLabels.rodColours : gLabels.lureColours; }
 
 struct Row {
     u32 first, last;
@@ -152,9 +136,9 @@ void SetLabelRow(const u32* ids, i32 count, u32 selectedId) {
             continue;
         }
         if (id == selectedId)
-            Selected().insert(id);
+            gLabels.selected.insert(id);
         else
-            Selected().erase(id);
+            gLabels.selected.erase(id);
         SetLabelColour(id, id == selectedId ? ColoursFor(id).selected : ColoursFor(id).normal);
     }
 }
@@ -164,7 +148,7 @@ bool LabelSelected(u32 id) {
         GSIButton* b = FindButton(id);
         return b != nullptr && b->on != 0;
     }
-    return Selected().count(id) != 0;
+    return gLabels.selected.count(id) != 0;
 }
 
 bool LabelRow(u32 id, u32* first, u32* last) {
@@ -199,12 +183,12 @@ u32 LabelEvent(GSHotspot* hotspot, u32 flags) {
     const bool nowSelected = LabelSelected(label->id);
     SetLabelColour(label->id, nowSelected ? c.selected : inside ? c.hover : c.normal);
     if (inside && !nowSelected) {
-        if (gLastHoverLabel != label->id) {
-            gLastHoverLabel = label->id;
+        if (gLabels.lastHover != label->id) {
+            gLabels.lastHover = label->id;
             PlaySoundEffect(gTabRolloverSound);
         }
-    } else if (gLastHoverLabel == label->id) {
-        gLastHoverLabel = 0;
+    } else if (gLabels.lastHover == label->id) {
+        gLabels.lastHover = 0;
     }
     return result;
 }

@@ -3,9 +3,31 @@
 // pages move.
 #pragma once
 
+#include <map>
+#include <set>
+
 #include "platform/basetypes.h"
 
 namespace tackle {
+
+// A label's text lives here: the drawn text entry shows this buffer.
+inline constexpr i32 kLabelTextSize = 64;
+struct KeptText {
+    char text[kLabelTextSize] = {};
+};
+// The colours a row of labels takes from its first label when the page is built.
+struct LabelColours {
+    i32 normal = 0, hover = 0, selected = 0;
+};
+// What the labels keep: their texts and selections (forgotten with the page
+// interfaces), the lure and rod pages' colours, and the label the pointer
+// last rolled over (whose sound has played).
+struct LabelState {
+    std::map<u32, KeptText> texts;
+    std::set<u32> selected;
+    LabelColours lureColours, rodColours;
+    u32 lastHover = 0;
+};
 
 // Shows the text on the label (a drawn text entry), repainting what lies
 // under it first; nothing when the control is not one.

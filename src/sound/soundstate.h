@@ -2,7 +2,7 @@
 // set up, the sound options word, the music volume and what music plays.
 // The effect wrapper every part of the game plays through reads it here, so
 // that the shell and the fishing code play effects by a plain call; the
-// game's set-up (media/gamesound) makes the devices and writes the rest.
+// game's set-up (app/gamesound) makes the devices and writes the rest.
 #pragma once
 
 #include "platform/basetypes.h"
@@ -33,7 +33,7 @@ struct GameSoundState {
     bool catchCueHeard = false;
 };
 const GameSoundState& GameSound();
-// The same state for the set-up that writes it (media/gamesound).
+// The same state for the set-up that writes it (app/gamesound).
 GameSoundState& GameSoundForSetUp();
 
 // GSSound::Play with the same arguments while sound is set up and sound

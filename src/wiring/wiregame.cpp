@@ -58,9 +58,7 @@
 #include "screens/simpanel_install.h"
 #include "world/kovracamera.h"
 #include "world/lakedata.h"
-#include "world/scenery.h"
 #include "world/view3d.h"
-#include "world/walls.h"
 #include "world/worldhooks_install.h"
 
 namespace wiring {
@@ -150,15 +148,10 @@ bool WireGame() {
     KV_WIRE_STEP(fishing::InstallBoatHooks());
     // The lure catalogue's commands build the lure; collision and the camera read it.
     KV_WIRE_STEP(fishing::InstallLureHooks());
-    // The lake's scenery: the manager made and freed with the lake, its cells
-    // following the terrain's blocks and its update in every scene frame.
-    KV_WIRE_STEP(world::InstallSceneryHooks());
-    // The lake's walls: made, loaded, settled and drawn through the lake's hooks.
-    KV_WIRE_STEP(world::InstallWallHooks());
     KV_WIRE_STEP(world::InstallView3DHooks());
     KV_WIRE_STEP(world::InstallCameraHooks());
-    // The current lake's answers: the view, the terrain and the scene frame ask
-    // the lake while one is loaded and get their defaults otherwise.
+    // The current lake's answers: the view and the shell ask the lake while
+    // one is loaded and get their defaults otherwise.
     KV_WIRE_STEP(world::InstallLakeAnswers());
     // The fish population is made with the lake and forgets cover the scenery frees.
     KV_WIRE_STEP(fishing::InstallFishManagerHooks());

@@ -75,7 +75,7 @@ bool AnglerOrBoat(Point3F* position) {
     return gCameraHooks.Angler(position, &rotation) || gCameraHooks.Boat(position, &rotation);
 }
 
-f32 WaterLevel() { return gLakeView.WaterLevel(); }
+f32 WaterLevel() { return gLakeView->WaterLevel(); }
 
 f32 PreferredLureDistance() {
     return kLureViewDistances[std::clamp(gShellSettings.lureCamDistance, 0, 2)];
@@ -93,22 +93,9 @@ const CameraPreset kCameraPresets[4] = {
 };
 const f32 kLureViewDistances[3] = {1.5f, 3.0f, 6.0f};
 
-CameraHooks::CameraHooks()
-    : ControlPanelHasInterface([] {
-          return gScreenHooks.ControlPanelLoaded() && gScreenHooks.ControlPanelInterface() != nullptr;
-      }),
-      NavigationMapOpen([] { return gLakeView.NavigationMapUp(); }),
-      WaterTransparent([] { return IsWaterTransparencyOn(); }),
-      DepthAt([](f32 x, f32 y) { return GetDepthAt(x, y); }),
-      WaterHeightAt([](f32 x, f32 y) { return Water::GetHeightAt(x, y); }),
-      WaterHeightRange([](f32* lowest, f32* highest) { Water::GetHeightRange(lowest, highest); }) {}
-
 CameraHooks gCameraHooks;
-KV_HOOK_TABLE(CameraHooks, gCameraHooks, Angler, Boat, CameraView, SetCameraAway, ControlPanelHasInterface,
-              NavigationMapOpen, WaterTransparent, LureLanded, LureCastFlag, ClearLureCastFlag, LureEventBits,
-              LureTouchedSolid, LurePosition, HookedFish, Rod, DepthAt, WaterHeightAt, WaterHeightRange);
-KV_HOOK_OPTIONAL(CameraHooks, "starts as the game's own answer", ControlPanelHasInterface, NavigationMapOpen,
-                 WaterTransparent, DepthAt, WaterHeightAt, WaterHeightRange);
+KV_HOOK_TABLE(CameraHooks, gCameraHooks, Angler, Boat, CameraView, SetCameraAway, LureLanded, LureCastFlag,
+              ClearLureCastFlag, LureEventBits, LureTouchedSolid, LurePosition, HookedFish, Rod);
 KovraCamera* gKovraCamera = nullptr;
 
 f32 AngleDifference(f32 a, f32 b) {
@@ -129,6 +116,20 @@ void WrapAngles(f32* a, f32* b, f32* c) {
     }
 }
 
+f32 CameraLake::DepthAt(f32 x, f32 y) const { return GetDepthAt(x, y); }
+f32 CameraLake::WaterHeightAt(f32 x, f32 y) const { return Water::GetHeightAt(x, y); }
+void CameraLake::WaterHeightRange(f32* lowest, f32* highest) const { Water::GetHeightRange(lowest, highest); }
+bool CameraLake::WaterTransparent() const { return IsWaterTransparencyOn(); }
+bool CameraLake::ControlPanelHasInterface() const {
+    return gScreenHooks.ControlPanelLoaded() && gScreenHooks.ControlPanelInterface() != nullptr;
+}
+bool CameraLake::NavigationMapOpen() const { return gLakeView->NavigationMapUp(); }
+
+const CameraLake& CurrentCameraLake() {
+    static const CameraLake lake;
+    return lake;
+}
+
 KovraCamera::KovraCamera(i32 viewportWidth, i32 viewportHeight) : GS3DCamera(viewportWidth, viewportHeight) {
     viewWidth = 0.036f;
     viewHeight = 0.027f;
@@ -146,7 +147,7 @@ void KovraCamera::Update() {
 
 void KovraCamera::RunFrame() {
     if (frozen != 0) return;
-    if (gCameraHooks.NavigationMapOpen()) return;
+    if (lake->NavigationMapOpen()) return;
     if (FightView()) return;
     if (LureView()) return;
     FollowView();
@@ -164,7 +165,7 @@ bool KovraCamera::FollowView() {
     }
     i32 view = gCameraHooks.CameraView();
     if (view < 0 || view > 2) view = 0;
-    if (view == 2 && !gCameraHooks.ControlPanelHasInterface()) view = 3;
+    if (view == 2 && !lake->ControlPanelHasInterface()) view = 3;
     position = objectPosition;
     rotation = objectRotation;
     if (view != 1) {
@@ -242,9 +243,9 @@ bool KovraCamera::FightView() {
     position.z += EaseStep(&heightRate, 0.25f, 0.05f, 0.05f, position.z - (f.z + specialHeight));
 
     f32 lowest = 0, highest = 0;
-    gCameraHooks.WaterHeightRange(&lowest, &highest);
-    const f32 w = gCameraHooks.WaterHeightAt(f.x, f.y);
-    const bool transparent = gCameraHooks.WaterTransparent();
+    lake->WaterHeightRange(&lowest, &highest);
+    const f32 w = lake->WaterHeightAt(f.x, f.y);
+    const bool transparent = lake->WaterTransparent();
     const bool fishUnder =
         (transparent && fish.top < w) || (!transparent && (fish.top + fish.bottom) * 0.5f < w);
     if (fishUnder && aboveWaterCounter == 0) {
@@ -253,7 +254,7 @@ bool KovraCamera::FightView() {
         if (++aboveWaterCounter > 15) aboveWaterCounter = 0;
         position.z = std::max(position.z, highest + kSurfaceClearance);
     }
-    position.z = std::max(position.z, WaterLevel() - gCameraHooks.DepthAt(position.x, position.y) + kBottomClearance);
+    position.z = std::max(position.z, WaterLevel() - lake->DepthAt(position.x, position.y) + kBottomClearance);
 
     f32 pitchTarget = 0;
     if (PitchTowards(position, f, &pitchTarget))
@@ -284,7 +285,7 @@ bool KovraCamera::LureView() {
     Point3F l, a;
     const bool runs = !gShellSettings.lureCamOff && gCameraHooks.LureLanded() && gCameraHooks.LureCastFlag() &&
                       (specialViewActive != 0 || (gCameraHooks.LureEventBits() & kLureAboveWaterBit) == 0) &&
-                      gCameraHooks.LurePosition(&l) && gCameraHooks.DepthAt(l.x, l.y) >= kMinLureDepth &&
+                      gCameraHooks.LurePosition(&l) && lake->DepthAt(l.x, l.y) >= kMinLureDepth &&
                       AnglerOrBoat(&a);
     if (!runs) {
         lureViewFirstFrame = true;
@@ -348,7 +349,7 @@ bool KovraCamera::LureView() {
     // Under the surface, clear of the bottom.
     const f32 level = WaterLevel();
     position.z = std::min(position.z, level - 0.05f);
-    position.z = std::max(position.z, level - gCameraHooks.DepthAt(position.x, position.y) + kBottomClearance);
+    position.z = std::max(position.z, level - lake->DepthAt(position.x, position.y) + kBottomClearance);
 
     f32 pitchTarget = 0;
     if (PitchTowards(position, l, &pitchTarget)) {
@@ -423,12 +424,13 @@ void DestroyGameCameraForTesting() {
     gKovraCamera = nullptr;
 }
 
+void LakeParts::UpdateCamera() const {
+    if (gKovraCamera != nullptr) gKovraCamera->Update();
+}
+
 void InstallCameraHooks() {
     gViewHost.CreateCamera = [](GS3DBuffer* buffer) -> GS3DCamera* {
         return CreateGameCamera(buffer) ? gKovraCamera : nullptr;
-    };
-    gLakeHooks.UpdateCamera = [] {
-        if (gKovraCamera != nullptr) gKovraCamera->Update();
     };
     gWorldHooks.GameCameraExists = [] { return gKovraCamera != nullptr; };
 }

@@ -40,10 +40,9 @@ struct RodView {
     f32 lineOut = 0;    // metres
 };
 
-// What the camera reads of the fishing objects and the panels. The fishing
-// defaults are plain (no angler, boat, lure, rod or fish; nothing to set);
-// the water and panel defaults ask the lake world and the shell. Assign a
-// default-made struct to go back.
+// What the camera reads of the fishing objects. Each entry reports itself
+// until installed (no angler, boat, lure, rod or fish; nothing to set).
+// Assign a default-made struct to go back.
 struct CameraHooks {
     // Position (metres) and rotation (pitch, roll, heading; radians); false when absent.
     bool (*Angler)(Point3F* position, Point3F* rotation) = KV_HOOK_REQUIRED(CameraHooks, Angler);
@@ -52,12 +51,6 @@ struct CameraHooks {
     i32 (*CameraView)() = KV_HOOK_REQUIRED(CameraHooks, CameraView);
     // Sets or clears the angler's camera-away flag.
     void (*SetCameraAway)(bool away) = KV_HOOK_REQUIRED(CameraHooks, SetCameraAway);
-    // The control panel record exists and has an interface.
-    bool (*ControlPanelHasInterface)();
-    // The navigation map is open.
-    bool (*NavigationMapOpen)();
-    // Water transparency is on.
-    bool (*WaterTransparent)();
     // The lure: landed in the water; its cast flag (read, cleared); its event
     // bits; its touched-solid flag; its position (false without a lure).
     bool (*LureLanded)() = KV_HOOK_REQUIRED(CameraHooks, LureLanded);
@@ -69,15 +62,29 @@ struct CameraHooks {
     // The rod's hooked fish (false without one) and the rod (false without one).
     bool (*HookedFish)(HookedFishView* out) = KV_HOOK_REQUIRED(CameraHooks, HookedFish);
     bool (*Rod)(RodView* out) = KV_HOOK_REQUIRED(CameraHooks, Rod);
-    // Water depth at a point; the water surface height at a point and its
-    // lowest and highest height.
-    f32 (*DepthAt)(f32 x, f32 y);
-    f32 (*WaterHeightAt)(f32 x, f32 y);
-    void (*WaterHeightRange)(f32* lowest, f32* highest);
-
-    CameraHooks();
 };
 extern CameraHooks gCameraHooks;
+
+// What the camera reads of the lake's water and of the screens over it. The
+// base class answers from the current lake, its water and the shell; a test
+// derives its own and hands it to its camera.
+class CameraLake {
+public:
+    virtual ~CameraLake() = default;
+    // Water depth at a point, metres (the lake's GetDepthAt).
+    virtual f32 DepthAt(f32 x, f32 y) const;
+    // The water surface height at a point, and its lowest and highest height.
+    virtual f32 WaterHeightAt(f32 x, f32 y) const;
+    virtual void WaterHeightRange(f32* lowest, f32* highest) const;
+    // Water transparency is on.
+    virtual bool WaterTransparent() const;
+    // The control panel record exists and has an interface.
+    virtual bool ControlPanelHasInterface() const;
+    // The navigation map is open.
+    virtual bool NavigationMapOpen() const;
+};
+// The current lake, as every camera reads it unless given another.
+const CameraLake& CurrentCameraLake();
 
 // One row of the follow view's presets: an offset in the followed object's
 // axes (metres) and a turn (pitch, roll, heading; radians).
@@ -133,6 +140,8 @@ public:
     f32 orbitOffset = 0;
     bool lureViewFirstFrame = true;
     i32 aboveWaterCounter = 0;  // 0..15
+    // The lake the camera reads (not null).
+    const CameraLake* lake = &CurrentCameraLake();
 
 private:
     GameTimer timer_{0, GAMETIMER_NO_LIMIT};
@@ -146,8 +155,8 @@ bool CreateGameCamera(GS3DBuffer* buffer);
 // Frees the game camera (tests).
 void DestroyGameCameraForTesting();
 
-// The view host's CreateCamera makes the game camera, the lake's
-// UpdateCamera runs it, and the shell learns whether it exists.
+// The view host's CreateCamera makes the game camera, and the shell learns
+// whether it exists (the lake's parts run it: LakeParts::UpdateCamera).
 void InstallCameraHooks();
 
 }  // namespace world

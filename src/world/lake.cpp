@@ -29,13 +29,15 @@ namespace world {
 
 LakeHooks gLakeHooks;
 KV_HOOK_TABLE(LakeHooks, gLakeHooks, CreateBoat, PlaceBoat, AnglerExists, CreateAngler, CreateRod, CreateMarker,
-              LureExists, ReloadLureSettings, CreateControlPanel, CreateFishManager, CreateLine, CreateScenery,
-              LoadScenery, FreeScenery, LoadSceneryCell, UnloadSceneryCell, FreeScatterPools, RebuildScatterPools,
-              LoadWallCell, ReleaseWallCell, CreateWalls, LoadWalls, HasWalls, SetWallDistances, SetWallTree,
-              RelightWallBlock, FreeWalls, UpdateCamera, LoadWaypoints, SkipNextPresent, SetLoopPalette,
-              RepaintMenuBar, NetworkFreeFishing, RoomForbidsWinter);
+              LureExists, ReloadLureSettings, CreateControlPanel, CreateFishManager, CreateLine, LoadWaypoints,
+              SkipNextPresent, NetworkFreeFishing, RoomForbidsWinter);
 KV_HOOK_OPTIONAL(LakeHooks, "the network room has no winter setting: only the lake record forbids winter",
                  RoomForbidsWinter);
+const LakeParts& GameLakeParts() {
+    static const LakeParts parts;
+    return parts;
+}
+const LakeParts* gLakeParts = &GameLakeParts();
 Lake* gLake = nullptr;
 f32 gVisibleDistance = 22860.0f, gHazeStart = 24384.0f, gHazeEnd = 30175.2f, gVisibleLimit = 457.2f;
 bool gOverheadView = false;
@@ -106,14 +108,6 @@ bool TerrainHeightAt(f32 x, f32 y, f32* height) {
     return true;
 }
 
-f32 LakeTerrainHeight(f32 x, f32 y, bool precise) {
-    f32 height = 0;
-    return TerrainHeightAt(x, y, &height) ? height : LakeViewHooks{}.TerrainHeight(x, y, precise);
-}
-
-// Without a lake every answer is the table's default.
-const LakeViewHooks kNoLakeView;
-
 void HandDistancesToTerrain(f32 visible, f32 hazeStart, f32 hazeEnd, f32 detailDistance) {
     if (gLake == nullptr || gLake->terrain == nullptr) return;
     const f32 distances[5] = {visible, hazeStart, hazeEnd, visible, hazeEnd};
@@ -137,7 +131,7 @@ bool LoadLakeFiles(const char* path) {
     SetCurrentLakeData(lake.record);
     lake.waterLevel = lake.record->baseWaterLevel;
 
-    gLakeHooks.RepaintMenuBar();
+    gLakeParts->RepaintMenuBar();
     lake.waterPaletteName = "AWater.ppl";
     if (lake.record->volumeName[0] != '\0') MountIfFound(std::string(lake.record->volumeName) + ".vol");
     MountIfFound(WithExtension(path, ".vol"));
@@ -164,11 +158,11 @@ bool LoadLakeFiles(const char* path) {
     HandDistancesToTerrain(gVisibleDistance, gHazeStart, gHazeEnd, kTerrainDetail[1]);
     lake.terrain->SetTransform(Point3F{0, 0, 0}, Point3F{0, 0, 0});
 
-    gLakeHooks.CreateScenery(lake.terrain, lake.waterLevel);
-    gLakeHooks.LoadScenery((lake.name + ".shp").c_str());
-    gLakeHooks.CreateWalls(lake.terrain);
-    gLakeHooks.LoadWalls((lake.name + ".wal").c_str(), SeasonTreeName());
-    gLakeHooks.SetWallDistances(gVisibleDistance, gHazeStart, gHazeEnd);
+    gLakeParts->CreateScenery(lake.terrain, lake.waterLevel);
+    gLakeParts->LoadScenery((lake.name + ".shp").c_str());
+    gLakeParts->CreateWalls(lake.terrain);
+    gLakeParts->LoadWalls((lake.name + ".wal").c_str(), SeasonTreeName());
+    gLakeParts->SetWallDistances(gVisibleDistance, gHazeStart, gHazeEnd);
 
     lake.weather.aboveWater.SetTable(kAboveWaterFog, static_cast<i32>(kFogRowCount));
     lake.weather.belowWater.SetTable(kBelowWaterFog, static_cast<i32>(kFogRowCount));
@@ -183,8 +177,8 @@ void UnloadLakeFiles() {
     lake.lightInSet = false;
     delete lake.terrain;
     lake.terrain = nullptr;
-    gLakeHooks.FreeScenery();
-    gLakeHooks.FreeWalls();
+    gLakeParts->FreeScenery();
+    gLakeParts->FreeWalls();
     if (gWater != nullptr) gWater->FreeFrames();
     if (!lake.name.empty()) {
         UnmountIfMounted(lake.name + ".vol");
@@ -270,7 +264,7 @@ bool EnterLake(const char* path, bool rebuild, bool randomizeDate) {
     UpdateLakeTime();
     if (gWater != nullptr) gWater->Update();
     UpdateObjectList(&GameObjectList);
-    gLakeHooks.UpdateCamera();
+    gLakeParts->UpdateCamera();
     gLakeHooks.SkipNextPresent();
     return true;
 }
@@ -305,27 +299,47 @@ void SetLakeBounds() {
     }
 }
 
+// ---- the lake's answers to the lake view (the plain ones without a lake) -------------------
+
+f32 LakeView::WaterLevel() const { return LakeWaterLevel(); }
+f32 LakeView::TerrainHeight(f32 x, f32 y, bool) const {
+    f32 height = 0;
+    return TerrainHeightAt(x, y, &height) ? height : -10.0f;
+}
+f32 LakeView::FogFactor(f32 distance) const { return gLake ? GetFogFactor(distance) : 0.0f; }
+f32 LakeView::VisibleDistance() const { return gLake ? gVisibleDistance : 250.0f; }
+bool LakeView::WaterTransparent() const { return gLake && IsWaterTransparencyOn(); }
+f32 LakeView::WaterPhase() const { return gLake ? WaterWavePhase() : 0.0f; }
+void LakeView::WaterHeightRange(f32* lowest, f32* highest) const {
+    if (gLake) Water::GetHeightRange(lowest, highest);
+    else *lowest = *highest = WaterLevel();
+}
+bool LakeView::RainDetailOn() const { return gLake == nullptr || CurrentDetailOptions().rain != 0; }
+void LakeView::SetPrecipitationIntensity(f32 intensity, bool adjust) const {
+    if (gLake) gLake->precipitation.SetIntensity(intensity, adjust);
+}
+
 f32 TerrainLake::WaterLevel() const { return LakeWaterLevel(); }
 f32 TerrainLake::CameraHeight() const {
     CameraFrame frame{};
-    return gLake && gLakeView.GetCameraFrame(&frame) ? frame.position.z : 0.0f;
+    return gLake && gLakeView->GetCameraFrame(&frame) ? frame.position.z : 0.0f;
 }
 void TerrainLake::SetLightSide(bool aboveWater) const {
     if (gLake) SetLakeLightSide(aboveWater);
 }
 void TerrainLake::LoadSceneryCell(GridPoint block) const {
-    if (gLake) gLakeHooks.LoadSceneryCell(block);
+    if (gLake) gLakeParts->LoadSceneryCell(block);
 }
 void TerrainLake::UnloadSceneryCell(GridPoint block) const {
-    if (gLake) gLakeHooks.UnloadSceneryCell(block);
+    if (gLake) gLakeParts->UnloadSceneryCell(block);
 }
 void TerrainLake::LoadWallCell(const i32 cell[2]) const {
-    if (gLake) gLakeHooks.LoadWallCell(cell);
+    if (gLake) gLakeParts->LoadWallCell(cell);
 }
 void TerrainLake::ReleaseWallCell(GridPoint block) const {
-    if (gLake) gLakeHooks.ReleaseWallCell(block);
+    if (gLake) gLakeParts->ReleaseWallCell(block);
 }
-bool TerrainLake::HasWalls() const { return gLake && gLakeHooks.HasWalls(); }
+bool TerrainLake::HasWalls() const { return gLake && gLakeParts->HasWalls(); }
 GS3DBuffer* TerrainLake::RenderBuffer() const { return Main3DBuffer(); }
 u32 TerrainLake::GameTime() const { return FrameTime; }
 
@@ -334,27 +348,14 @@ const TerrainLake& CurrentTerrainLake() {
     return lake;
 }
 
+void ScenePasses::RenderSky(GS3DBuffer* buffer) const {
+    if (gLake) RenderSkyHook(buffer);
+}
+void ScenePasses::RenderTerrain(GS3DBuffer* buffer) const {
+    if (gLake && gLake->terrain && buffer) gLake->terrain->Render(buffer);
+}
+
 void InstallLakeAnswers() {
-    gLakeView.WaterLevel = LakeWaterLevel;
-    gLakeView.TerrainHeight = LakeTerrainHeight;
-    gLakeView.FogFactor = [](f32 distance) { return gLake ? GetFogFactor(distance) : kNoLakeView.FogFactor(distance); };
-    gLakeView.VisibleDistance = [] { return gLake ? gVisibleDistance : kNoLakeView.VisibleDistance(); };
-    gLakeView.WaterTransparent = [] { return gLake ? IsWaterTransparencyOn() : kNoLakeView.WaterTransparent(); };
-    gLakeView.WaterPhase = [] { return gLake ? WaterWavePhase() : kNoLakeView.WaterPhase(); };
-    gLakeView.WaterHeightRange = [](f32* lowest, f32* highest) {
-        if (gLake) Water::GetHeightRange(lowest, highest);
-        else kNoLakeView.WaterHeightRange(lowest, highest);
-    };
-    gLakeView.RainDetailOn = [] { return gLake ? CurrentDetailOptions().rain != 0 : kNoLakeView.RainDetailOn(); };
-    gLakeView.SetPrecipitationIntensity = [](f32 intensity, bool adjust) {
-        if (gLake) gLake->precipitation.SetIntensity(intensity, adjust);
-    };
-    gSceneFrame.RenderSky = [](GS3DBuffer* buffer) {
-        if (gLake) RenderSkyHook(buffer);
-    };
-    gSceneFrame.RenderTerrain = [](GS3DBuffer* buffer) {
-        if (gLake && gLake->terrain && buffer) gLake->terrain->Render(buffer);
-    };
     gWorldHooks.LakeName = []() -> const char* { return gLake ? gLake->name.c_str() : nullptr; };
     gWorldHooks.ApplyLakePalette = [] {
         if (gLake) ApplyLakePalette();

@@ -29,10 +29,9 @@ struct ClockTriple {
     bool operator==(const ClockTriple&) const = default;
 };
 
-// What the lake calls of the subsystems still to come (fishing objects,
-// scenery and walls, game camera, screens, network, career). Every entry
-// does nothing (or answers the value its comment gives) until installed;
-// assign a default-made struct to go back.
+// What the lake calls of the layers above it (the fishing objects, the
+// screens' control panel, the player's waypoints, the network). Every entry
+// reports itself (or answers the value its comment gives) until installed.
 struct LakeHooks {
     // The fishing objects, created in this order on entry. PlaceBoat puts the
     // boat at the water level z (metres) with its x and y rotation 0.
@@ -47,43 +46,62 @@ struct LakeHooks {
     void (*CreateControlPanel)() = KV_HOOK_REQUIRED(LakeHooks, CreateControlPanel);
     void (*CreateFishManager)() = KV_HOOK_REQUIRED(LakeHooks, CreateFishManager);
     void (*CreateLine)() = KV_HOOK_REQUIRED(LakeHooks, CreateLine);
-    // The scenery manager: made on the terrain (not null) at the water level,
-    // loads "<name>.shp"; freed; one block's scenery cell loaded or unloaded;
-    // the scatter pools freed, or rebuilt and refilled around the camera.
-    void (*CreateScenery)(KovraTerrain* terrain, f32 waterLevel) = KV_HOOK_REQUIRED(LakeHooks, CreateScenery);
-    void (*LoadScenery)(const char* file) = KV_HOOK_REQUIRED(LakeHooks, LoadScenery);
-    void (*FreeScenery)() = KV_HOOK_REQUIRED(LakeHooks, FreeScenery);
-    void (*LoadSceneryCell)(GridPoint block) = KV_HOOK_REQUIRED(LakeHooks, LoadSceneryCell);
-    void (*UnloadSceneryCell)(GridPoint block) = KV_HOOK_REQUIRED(LakeHooks, UnloadSceneryCell);
-    void (*FreeScatterPools)() = KV_HOOK_REQUIRED(LakeHooks, FreeScatterPools);
-    void (*RebuildScatterPools)() = KV_HOOK_REQUIRED(LakeHooks, RebuildScatterPools);
-    // The wall manager's cells as the terrain loads and releases its blocks.
-    void (*LoadWallCell)(const i32 cell[2]) = KV_HOOK_REQUIRED(LakeHooks, LoadWallCell);
-    void (*ReleaseWallCell)(GridPoint block) = KV_HOOK_REQUIRED(LakeHooks, ReleaseWallCell);
-    // The wall manager: made on the terrain, loads "<name>.wal" with a tree
-    // name; distances (visible, haze start, haze end, metres); the tree name
-    // of a new season; one block relit; freed. HasWalls answers false until set.
-    void (*CreateWalls)(KovraTerrain* terrain) = KV_HOOK_REQUIRED(LakeHooks, CreateWalls);
-    void (*LoadWalls)(const char* file, const char* treeName) = KV_HOOK_REQUIRED(LakeHooks, LoadWalls);
-    bool (*HasWalls)() = KV_HOOK_REQUIRED(LakeHooks, HasWalls);
-    void (*SetWallDistances)(f32 visible, f32 hazeStart, f32 hazeEnd) = KV_HOOK_REQUIRED(LakeHooks, SetWallDistances);
-    void (*SetWallTree)(const char* treeName) = KV_HOOK_REQUIRED(LakeHooks, SetWallTree);
-    void (*RelightWallBlock)(GridPoint block) = KV_HOOK_REQUIRED(LakeHooks, RelightWallBlock);
-    void (*FreeWalls)() = KV_HOOK_REQUIRED(LakeHooks, FreeWalls);
-    // The game camera's update; the player's waypoints of the lake (by name).
-    void (*UpdateCamera)() = KV_HOOK_REQUIRED(LakeHooks, UpdateCamera);
+    // The player's waypoints of the lake (by name).
     void (*LoadWaypoints)(const char* lake) = KV_HOOK_REQUIRED(LakeHooks, LoadWaypoints);
     // Hides the next frame (nothing half-built is shown).
     void (*SkipNextPresent)() = KV_HOOK_REQUIRED(LakeHooks, SkipNextPresent);
-    // Hands the 3D buffer's palette to the program loop and the library's
-    // global palette (buffer not null).
-    void (*SetLoopPalette)(GS3DBuffer* buffer) = KV_HOOK_REQUIRED(LakeHooks, SetLoopPalette);
-    void (*RepaintMenuBar)() = KV_HOOK_REQUIRED(LakeHooks, RepaintMenuBar);
     // The network game is free fishing; its room forbids winter.
     bool (*NetworkFreeFishing)() = KV_HOOK_REQUIRED(LakeHooks, NetworkFreeFishing, [] { return true; });
     bool (*RoomForbidsWinter)() = [] { return false; };
 };
 extern LakeHooks gLakeHooks;
+
+// The lake world's own parts that entering and leaving the lake, the
+// terrain's blocks and the seasons drive: the scenery manager, the wall
+// manager, the game camera, and the shell's palette and menu bar. The base
+// class is the game's own answer; a test hands in its own through gLakeParts.
+class LakeParts {
+public:
+    virtual ~LakeParts() = default;
+    // The scenery manager: made on the terrain (not null) at the water level,
+    // loads "<name>.shp"; freed; one block's scenery cell loaded or unloaded;
+    // the scatter pools freed, or rebuilt and refilled around the camera.
+    // Each does nothing without a manager (scenery_manager.cpp).
+    virtual void CreateScenery(KovraTerrain* terrain, f32 waterLevel) const;
+    virtual void LoadScenery(const char* file) const;
+    virtual void FreeScenery() const;
+    virtual void LoadSceneryCell(GridPoint block) const;
+    virtual void UnloadSceneryCell(GridPoint block) const;
+    virtual void FreeScatterPools() const;
+    virtual void RebuildScatterPools() const;
+    // The wall manager's cells as the terrain loads and releases its blocks
+    // (the loaded block's corner in world units).
+    virtual void LoadWallCell(const i32 cell[2]) const;
+    virtual void ReleaseWallCell(GridPoint block) const;
+    // The wall manager: made on the terrain, loads "<name>.wal" with a tree
+    // name (without the file the lake has no walls); distances (visible, haze
+    // start, haze end, metres); the tree name of a new season; one block
+    // relit; freed. HasWalls: a wall manager exists (walls.cpp).
+    virtual void CreateWalls(KovraTerrain* terrain) const;
+    virtual void LoadWalls(const char* file, const char* treeName) const;
+    virtual bool HasWalls() const;
+    virtual void SetWallDistances(f32 visible, f32 hazeStart, f32 hazeEnd) const;
+    virtual void SetWallTree(const char* treeName) const;
+    virtual void RelightWallBlock(GridPoint block) const;
+    virtual void FreeWalls() const;
+    // The game camera's update (kovracamera.cpp).
+    virtual void UpdateCamera() const;
+    // Hands the 3D buffer's palette to the program loop, or to the program
+    // palette without a loop (null buffer or palette: nothing); repaints the
+    // program's menu bar (worldhooks_install.cpp).
+    virtual void SetLoopPalette(GS3DBuffer* buffer) const;
+    virtual void RepaintMenuBar() const;
+};
+// The game's own parts.
+const LakeParts& GameLakeParts();
+// The parts the lake drives: the game's unless a test hands in its own (and
+// puts &GameLakeParts() back); never null.
+extern const LakeParts* gLakeParts;
 
 // The lake palette table's entries (the water palettes by side and clarity).
 inline constexpr i32 kLakePaletteCount = 6;
@@ -212,8 +230,9 @@ struct LakeStateFields {
 // kLakeStateNameBound bytes (longer names are cut to kLakeStateNameKeep).
 bool ReadLakeStateFields(StreamIO* stream, LakeStateFields* out);
 // 0 entered, 1 stream not open (or a bad part), 2 the lake's ".gsv" missing
-// or the name not a plain file name.
-i32 ReadLakeState(StreamIO* stream);
+// or the name not a plain file name; with 2 the saved name goes to
+// missing when given.
+i32 ReadLakeState(StreamIO* stream, std::string* missing = nullptr);
 // False without a lake or for a stream that is not open.
 bool WriteLakeState(StreamIO* stream);
 

@@ -60,8 +60,8 @@ GameTimer gLevelTimer{0, GAMETIMER_NO_LIMIT};
 
 bool CameraAboveWater() {
     CameraFrame frame{};
-    if (!gLakeView.GetCameraFrame(&frame)) return true;
-    return frame.position.z > gLakeView.WaterLevel();
+    if (!gLakeView->GetCameraFrame(&frame)) return true;
+    return frame.position.z > gLakeView->WaterLevel();
 }
 
 const FogInterpolator& SideRow(bool above) { return above ? gLake->weather.aboveWater : gLake->weather.belowWater; }
@@ -113,7 +113,7 @@ void RelightLakeBlocks(u32 maxAgeMs) {
         SetLakeLightSide(true);
         terrain->ComputeLightMap(&record, true, Main3DBuffer());
         record.preparedAt = FrameTime;
-        gLakeHooks.RelightWallBlock(GridPoint{record.blockX, record.blockY});
+        gLakeParts->RelightWallBlock(GridPoint{record.blockX, record.blockY});
         terrain->InstallLightMap(&record, above);
     }
     SetLakeLightSide(side);
@@ -136,7 +136,7 @@ void UpdateLakeTime() {
     // A season set on the weather (conditions screen, network) moves the
     // clock into a month of that season.
     const i32 season = std::clamp(weather.season, 0, 3);
-    if ((weather.changeFlags & Weather::kSeasonChanged) != 0 && gLakeHooks.HasWalls() &&
+    if ((weather.changeFlags & Weather::kSeasonChanged) != 0 && gLakeParts->HasWalls() &&
         season != SeasonOfMonth(weather.clock.month)) {
         const i32 month = ((season + 1) * 3 + GetRandom() % 3) % 12 + 1;
         if (month != weather.clock.month) {
@@ -147,7 +147,7 @@ void UpdateLakeTime() {
         }
         lake.season = SeasonOfMonth(weather.clock.month);
         SetSeasonVolumes(lake.season);
-        gLakeHooks.SetWallTree(SeasonTreeName());
+        gLakeParts->SetWallTree(SeasonTreeName());
     }
 }
 
@@ -197,6 +197,12 @@ void UpdateLakeEnvironment() {
     lake.precipitation.SetKind(weather.airTemperature < gSnowTemperature ? kPrecipitationSnow : kPrecipitationRain);
     if (gPaletteDirty && lake.terrain != nullptr) {
         for (BlockLightRecord& record : lake.terrain->BlockRecords()) lake.terrain->InstallLightMap(&record, above);
+        // The device's cached terrain textures were lit with the other
+        // side's maps (under water the bottom would keep the above-water
+        // light, black below the shallows): they are made again.
+        GS3DBuffer* buffer = Main3DBuffer();
+        GFXSurface* surface = buffer != nullptr ? buffer->Surface() : nullptr;
+        if (surface != nullptr && surface->rasterTable != nullptr) surface->rasterTable->FlushTextureCache(surface);
     }
     gPaletteDirty = false;
     // The field follows the weather's rain or snow as it comes and goes; the
@@ -211,7 +217,7 @@ void UpdateLakeEnvironment() {
         gHazeStart = kMaxVisibleDistance + 100.0f;
         gHazeEnd = terrainHazeEnd = kMaxVisibleDistance + 101.0f;
     }
-    gLakeHooks.SetWallDistances(gVisibleDistance, gHazeStart, gHazeEnd);
+    gLakeParts->SetWallDistances(gVisibleDistance, gHazeStart, gHazeEnd);
     if (lake.terrain != nullptr) {
         const f32 distances[5] = {terrainVisible, gHazeStart, terrainHazeEnd, terrainVisible, terrainHazeEnd};
         const f32 detail[2] = {15.24f, detailDistance};
@@ -236,6 +242,10 @@ void SetLakeLightSide(bool aboveWater) {
 }
 
 void ReloadLakePalettes(bool load) {
+    // The palette handed to the buffer was the last lake's: the next lake's
+    // first environment step applies its own, even on the same buffer.
+    gPaletteApplied = false;
+    gPaletteBuffer = nullptr;
     if (gPaletteTable.empty()) {
         for (const char* name : kPaletteNames) gPaletteTable.push_back({name, {}});
     }
@@ -274,7 +284,7 @@ void ApplyLakePalette() {
             buffer->LoadPalette(gLake->waterPaletteName.c_str());
         }
     }
-    gLakeHooks.SetLoopPalette(buffer);
+    gLakeParts->SetLoopPalette(buffer);
     SetLakeLightLevel(-1.0f);
 }
 
@@ -347,9 +357,9 @@ const char* SeasonTreeName() {
 void SetSeasonVolumes(i32 season) {
     KovraTerrain* terrain = gLake ? gLake->terrain : nullptr;
     if (terrain != nullptr) {
-        for (const BlockLightRecord& r : terrain->BlockRecords()) gLakeHooks.UnloadSceneryCell({r.blockX, r.blockY});
+        for (const BlockLightRecord& r : terrain->BlockRecords()) gLakeParts->UnloadSceneryCell({r.blockX, r.blockY});
     }
-    gLakeHooks.FreeScatterPools();
+    gLakeParts->FreeScatterPools();
     UnmountVolume("Fall.vol");
     UnmountVolume("Winter.vol");
     if (ResourceManager* manager = GetResourceManager()) {
@@ -361,9 +371,9 @@ void SetSeasonVolumes(i32 season) {
         if (const char* found = FindFile(volume)) MountVolume(found);
     }
     if (terrain != nullptr) {
-        for (const BlockLightRecord& r : terrain->BlockRecords()) gLakeHooks.LoadSceneryCell({r.blockX, r.blockY});
+        for (const BlockLightRecord& r : terrain->BlockRecords()) gLakeParts->LoadSceneryCell({r.blockX, r.blockY});
     }
-    gLakeHooks.RebuildScatterPools();
+    gLakeParts->RebuildScatterPools();
 }
 
 void UpdateSeasonalLakeValues() {

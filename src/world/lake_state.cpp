@@ -59,12 +59,18 @@ bool ReadLakeStateFields(StreamIO* stream, LakeStateFields* out) {
     return true;
 }
 
-i32 ReadLakeState(StreamIO* stream) {
+i32 ReadLakeState(StreamIO* stream, std::string* missing) {
     LakeStateFields f;
     if (!ReadLakeStateFields(stream, &f)) return 1;
-    if (!PlainName(f.name) || FindFile((std::string(f.name) + ".gsv").c_str()) == nullptr) return 2;
+    if (!PlainName(f.name) || FindFile((std::string(f.name) + ".gsv").c_str()) == nullptr) {
+        if (missing != nullptr) *missing = f.name;
+        return 2;
+    }
     EnterLake(f.name, true, true);
-    if (gLake == nullptr) return 2;
+    if (gLake == nullptr) {
+        if (missing != nullptr) *missing = f.name;
+        return 2;
+    }
     // A level that is not a number would flood the scene with NaNs: the
     // lake keeps the level it was entered with.
     if (std::isfinite(f.waterLevel)) gLake->waterLevel = f.waterLevel;

@@ -1,16 +1,28 @@
-// The lake-view hooks' one instance.
+// The lake view's answers that are not the lake's or the camera's, and the
+// one pointer every caller asks through.
 #include "world/lakeview.h"
 
-#include "base/hooktable.h"
+#include "engine3d/gridfile.h"
+#include "world/view3d.h"
 
 namespace world {
 
-LakeViewHooks gLakeView;
-KV_HOOK_TABLE(LakeViewHooks, gLakeView, WaterLevel, TerrainHeight, SetGridQuerySwitch, TerrainViewTestLimit, FogFactor,
-              WaterTransparent, WaterPhase, GetCameraFrame, RainDetailOn, SetPrecipitationIntensity, VisibleDistance,
-              NavigationMapUp, WaterHeightRange);
-KV_HOOK_OPTIONAL(LakeViewHooks,
-                 "the terrain has no view-test limit of its own: objects of 40 m and more skip the view test",
-                 TerrainViewTestLimit);
+namespace {
+constinit const LakeView kGameLakeView;
+}  // namespace
+
+const LakeView& GameLakeView() { return kGameLakeView; }
+constinit const LakeView* gLakeView = &kGameLakeView;
+
+// Resting-height queries hold the switch off.
+bool LakeView::SetGridQuerySwitch(bool on) const {
+    const bool old = BlockCache::touchOnEveryAccess;
+    BlockCache::touchOnEveryAccess = on;
+    return old;
+}
+
+f32 LakeView::TerrainViewTestLimit() const { return 1.0e6f; }
+
+bool LakeView::NavigationMapUp() const { return gViewHost.NavigationLoopCurrent(); }
 
 }  // namespace world

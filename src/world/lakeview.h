@@ -1,11 +1,10 @@
 // What the scene passes, the weather and the precipitation ask of the lake
-// around them (the current lake, its terrain and water, the 3D view host and
-// the game camera): one struct of function pointers with plain defaults (no
-// lake: water level 0, flat bottom 10 m below it, clear view). The lake's own
-// code installs its answers when it is entered; tests install fakes.
+// around them (the current lake, its terrain and water, the 3D view and the
+// game camera). The base class is the game's own answer, which without a lake
+// is plain (water level 0, flat bottom 10 m below it, clear view); a test
+// hands in its own through gLakeView.
 #pragma once
 
-#include "base/hooktable.h"
 #include "core/mathlib.h"
 #include "platform/basetypes.h"
 
@@ -23,46 +22,47 @@ struct CameraFrame {
     f32 halfExtentRight;
 };
 
-struct LakeViewHooks;
-extern LakeViewHooks gLakeView;
-
-struct LakeViewHooks {
+// The lake's answers are in lake.cpp, the camera's in view3d.cpp, the rest
+// in lakeview.cpp.
+class LakeView {
+public:
+    virtual ~LakeView() = default;
     // The current water level (height of the surface, metres).
-    f32 (*WaterLevel)() = KV_HOOK_REQUIRED(LakeViewHooks, WaterLevel);
+    virtual f32 WaterLevel() const;
     // Terrain height at (x, y), metres: precise reads the grid file's exact
     // height, otherwise the terrain renderer's current square.
-    f32 (*TerrainHeight)(f32 x, f32 y, bool precise) = KV_HOOK_REQUIRED(LakeViewHooks, TerrainHeight,
-                                                                        [](f32, f32, bool) { return -10.0f; });
-    // Sets the terrain grid's global query switch; returns its old state.
-    bool (*SetGridQuerySwitch)(bool on) = KV_HOOK_REQUIRED(LakeViewHooks, SetGridQuerySwitch);
-    // Objects at least this large (radius, metres) skip the view test.
-    f32 (*TerrainViewTestLimit)() = [] { return 1.0e6f; };
+    virtual f32 TerrainHeight(f32 x, f32 y, bool precise) const;
+    // Sets the terrain grid's global query switch (whether every block access
+    // renews the block's place in the cache); returns its old state.
+    virtual bool SetGridQuerySwitch(bool on) const;
+    // Objects at least this large (radius, metres) skip the view test; the
+    // terrain has no limit of its own.
+    virtual f32 TerrainViewTestLimit() const;
     // The lake's fog factor at a distance in metres: 0 clear .. 1 fully fogged.
-    f32 (*FogFactor)(f32 distance) = KV_HOOK_REQUIRED(LakeViewHooks, FogFactor);
+    virtual f32 FogFactor(f32 distance) const;
     // The water is drawn translucent (the device blends and the setting is on).
-    bool (*WaterTransparent)() = KV_HOOK_REQUIRED(LakeViewHooks, WaterTransparent);
+    virtual bool WaterTransparent() const;
     // The water's global animation angle, radians.
-    f32 (*WaterPhase)() = KV_HOOK_REQUIRED(LakeViewHooks, WaterPhase);
+    virtual f32 WaterPhase() const;
     // The game camera; false when there is none.
-    bool (*GetCameraFrame)(CameraFrame* out) = KV_HOOK_REQUIRED(LakeViewHooks, GetCameraFrame);
+    virtual bool GetCameraFrame(CameraFrame* out) const;
     // The "Rain" detail option for the current kind of rendering.
-    bool (*RainDetailOn)() = KV_HOOK_REQUIRED(LakeViewHooks, RainDetailOn, [] { return true; });
+    virtual bool RainDetailOn() const;
     // Hands the weather's precipitation intensity (0..1) to the lake's
     // precipitation; with adjust the particle count follows at once.
-    void (*SetPrecipitationIntensity)(f32 intensity, bool adjust) = KV_HOOK_REQUIRED(LakeViewHooks,
-                                                                                     SetPrecipitationIntensity);
-    // The current visible distance of the view, metres (250 before the lake sets it).
-    f32 (*VisibleDistance)() = KV_HOOK_REQUIRED(LakeViewHooks, VisibleDistance, [] { return 250.0f; });
+    virtual void SetPrecipitationIntensity(f32 intensity, bool adjust) const;
+    // The current visible distance of the view, metres (250 without a lake).
+    virtual f32 VisibleDistance() const;
     // The navigation map is up (the water then lies still and on a coarse grid).
-    bool (*NavigationMapUp)() = KV_HOOK_REQUIRED(LakeViewHooks, NavigationMapUp);
-    // The lowest and highest height of the water surface, metres (default both the water level).
-    void (*WaterHeightRange)(f32* lowest, f32* highest) = KV_HOOK_REQUIRED(LakeViewHooks, WaterHeightRange,
-                                                                           [](f32* lowest, f32* highest) {
-                                                                               *lowest = *highest =
-                                                                                   gLakeView.WaterLevel();
-                                                                           });
+    virtual bool NavigationMapUp() const;
+    // The lowest and highest height of the water surface, metres (without a
+    // lake both the water level).
+    virtual void WaterHeightRange(f32* lowest, f32* highest) const;
 };
 
-extern LakeViewHooks gLakeView;
+// The game's own lake view.
+const LakeView& GameLakeView();
+// The lake view every caller asks; the game's unless a test hands in another.
+extern const LakeView* gLakeView;
 
 }  // namespace world

@@ -88,13 +88,13 @@ f32 Object::GetRestingHeight(bool precise) {
     if ((objectFlags & (kRestOnTerrain | kFloatOnWater)) == 0) return position.z;
     // The switch is held off for the exact query and given back as it was.
     struct HeldOff {
-        bool old = gLakeView.SetGridQuerySwitch(false);
-        ~HeldOff() { gLakeView.SetGridQuerySwitch(old); }
+        bool old = gLakeView->SetGridQuerySwitch(false);
+        ~HeldOff() { gLakeView->SetGridQuerySwitch(old); }
     } held;
-    const f32 h = (objectFlags & kWaterLevelBase) != 0 ? gLakeView.WaterLevel() + heightOffset
-                                                       : gLakeView.TerrainHeight(position.x, position.y, precise);
+    const f32 h = (objectFlags & kWaterLevelBase) != 0 ? gLakeView->WaterLevel() + heightOffset
+                                                       : gLakeView->TerrainHeight(position.x, position.y, precise);
     if ((objectFlags & kRestOnTerrain) != 0) return h + heightOffset;
-    const f32 w = gLakeView.WaterLevel() + heightOffset;
+    const f32 w = gLakeView->WaterLevel() + heightOffset;
     if ((objectFlags & kRestOnHigher) != 0) return w > h ? w : h;
     if (h < w) {
         objectFlags &= ~kGrounded;

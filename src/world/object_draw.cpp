@@ -51,7 +51,7 @@ i32 WaterSide(Object* o) {
     const VX::Shape* shape = o->instance->shape;
     const Box3F world = VX::TransformBoxCorners(shape->bounds, o->transform);
     f32 lowest = 0, highest = 0;
-    gLakeView.WaterHeightRange(&lowest, &highest);
+    gLakeView->WaterHeightRange(&lowest, &highest);
     if (world.max.z < lowest) return -1;
     if (world.min.z > highest) return 1;
     return 0;
@@ -92,10 +92,10 @@ struct PassFacts {
 
 PassFacts BeginPass(GS3DBuffer* buffer) {
     PassFacts f;
-    if (!gLakeView.GetCameraFrame(&f.camera)) f.camera = CameraFrame{};
-    f.waterLevel = gLakeView.WaterLevel();
+    if (!gLakeView->GetCameraFrame(&f.camera)) f.camera = CameraFrame{};
+    f.waterLevel = gLakeView->WaterLevel();
     f.aboveWater = f.camera.position.z > f.waterLevel;
-    f.translucent = gLakeView.WaterTransparent();
+    f.translucent = gLakeView->WaterTransparent();
     f.chatOpen = FindButton(kChatLineControlId) != nullptr;
     SetHazeMode(buffer, kObjectHazeMode);
     return f;
@@ -122,8 +122,8 @@ f32 ProbeDistance(Object* o, GS3DBuffer* buffer, const Point3F& camera, f32 d) {
 
 VX::PlaneF BuildUnderwaterFadePlane(GS3DBuffer* buffer) {
     CameraFrame camera{};
-    if (!gLakeView.GetCameraFrame(&camera)) camera = CameraFrame{};
-    const f32 h = gLakeView.WaterLevel() - kUnderwaterFadeDepth;
+    if (!gLakeView->GetCameraFrame(&camera)) camera = CameraFrame{};
+    const f32 h = gLakeView->WaterLevel() - kUnderwaterFadeDepth;
     Point3F world[3] = {{camera.position.x, camera.position.y, h},
                         {camera.position.x + kFadePlaneSpan, camera.position.y, h},
                         {camera.position.x, camera.position.y + kFadePlaneSpan, h}};
@@ -137,7 +137,7 @@ VX::PlaneF BuildUnderwaterFadePlane(GS3DBuffer* buffer) {
 
 void RockObject(Object* o) {
     if ((o->objectFlags & (kGrounded | kRestOnHigher)) != 0) return;
-    const f32 s = std::sin(gLakeView.WaterPhase());
+    const f32 s = std::sin(gLakeView->WaterPhase());
     if (-kRockMidpointBand < s && s < kRockMidpointBand)
         o->rockShare = static_cast<f32>(GetRandom() % 1000) * 0.001f;
     o->rotation.x = kRockAmplitude * s * 0.5f * o->rockShare;
@@ -149,8 +149,8 @@ i32 DrawObjectList(Object* head, GS3DBuffer* buffer) {
     PassFacts f = BeginPass(buffer);
     const Point3F& camera = f.camera.position;
     const bool scenery = head == &DrySceneryList || head == &WetSceneryList;
-    const f32 viewTestLimit = gLakeView.TerrainViewTestLimit();
-    const f32 visible = gLakeView.VisibleDistance();
+    const f32 viewTestLimit = gLakeView->TerrainViewTestLimit();
+    const f32 visible = gLakeView->VisibleDistance();
     GS3DCamera* viewCamera = buffer != nullptr ? buffer->camera : nullptr;
     i32 count = 0;
     for (Object* o = head->next; o != nullptr; o = o->next) {
@@ -198,7 +198,7 @@ i32 DrawObjectList(Object* head, GS3DBuffer* buffer) {
             Defer(o, d);
             continue;
         }
-        f32 fog = gLakeView.FogFactor(d);
+        f32 fog = gLakeView->FogFactor(d);
         if (r > kLargeObjectRadius && !f.aboveWater) {
             fog = std::min(fog, kLargeObjectFogCap);
         } else if (fog == 1.0f) {
@@ -229,7 +229,7 @@ i32 DrawDeferredObjects(GS3DBuffer* buffer) {
     SetHazeMode(buffer, kObjectHazeMode);
     for (Object* o : DeferredObjects) {
         if ((o->objectFlags & kFloatOnWater) != 0) RockObject(o);
-        const f32 fog = gLakeView.FogFactor(o->sortDistance);
+        const f32 fog = gLakeView->FogFactor(o->sortDistance);
         if (fog == 1.0f) continue;
         SetHazeValue(buffer, fog);
         o->Render(buffer);

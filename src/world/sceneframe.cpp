@@ -10,8 +10,12 @@
 namespace world {
 
 SceneFrameHooks gSceneFrame;
-KV_HOOK_TABLE(SceneFrameHooks, gSceneFrame, UpdateScenery, RenderSky, RenderTerrain, DrawWalls, DrawWakes,
-              DrawPrecipitation);
+KV_HOOK_TABLE(SceneFrameHooks, gSceneFrame, DrawWakes);
+const ScenePasses& GameScenePasses() {
+    static const ScenePasses passes;
+    return passes;
+}
+const ScenePasses* gScenePasses = &GameScenePasses();
 i32 UpdatedObjectCount = 0;
 bool gCameraAboveWater = false;
 
@@ -19,7 +23,7 @@ i32 UpdateScene(GS3DBuffer* buffer) {
     UpdateFrameClock();
     if (gLake != nullptr) UpdateLakeTime();
     if (gWater != nullptr) gWater->UpdateRipples();
-    i32 count = gSceneFrame.UpdateScenery(buffer);
+    i32 count = gScenePasses->UpdateScenery(buffer);
     count += UpdateObjectList(&WetSceneryList);
     count += UpdateObjectList(&DrySceneryList);
     count += UpdateObjectList(&GameObjectList);
@@ -28,19 +32,19 @@ i32 UpdateScene(GS3DBuffer* buffer) {
 }
 
 void DrawScene(GS3DBuffer* buffer) {
-    gSceneFrame.RenderSky(buffer);
+    gScenePasses->RenderSky(buffer);
     CameraFrame camera{};
-    const bool known = gLakeView.GetCameraFrame(&camera);
-    gCameraAboveWater = known && camera.position.z != 0.0f && camera.position.z > gLakeView.WaterLevel();
-    gSceneFrame.RenderTerrain(buffer);
-    gSceneFrame.DrawWalls(buffer);
+    const bool known = gLakeView->GetCameraFrame(&camera);
+    gCameraAboveWater = known && camera.position.z != 0.0f && camera.position.z > gLakeView->WaterLevel();
+    gScenePasses->RenderTerrain(buffer);
+    gScenePasses->DrawWalls(buffer);
     DrawObjectList(&WetSceneryList, buffer);
     DrawObjectList(&DrySceneryList, buffer);
     DrawDeferredObjects(buffer);
     DrawObjectList(&GameObjectList, buffer);
     gSceneFrame.DrawWakes(buffer);
     DrawDeferredObjects(buffer);
-    gSceneFrame.DrawPrecipitation(buffer);
+    gScenePasses->DrawPrecipitation(buffer);
 }
 
 }  // namespace world

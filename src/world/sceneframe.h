@@ -1,7 +1,7 @@
 // One frame of the lake scene: the update steps (frame clock, scenery manager,
-// the three list passes) and the draw order of the 3D view, with the pieces
-// still to be built (sky, terrain, walls, wakes, scenery manager,
-// precipitation) behind hooks.
+// the three list passes) and the draw order of the 3D view: the lake's own
+// passes (scenery, sky, terrain, walls, precipitation) and the boats' wakes,
+// which the screens above draw.
 #pragma once
 
 #include "base/hooktable.h"
@@ -11,18 +11,35 @@ class GS3DBuffer;
 
 namespace world {
 
-// Every hook takes the frame's 3D buffer (may be null); the defaults do nothing.
+// What the frame asks of the layers above: the wakes of the player's boat and
+// of every network player's boat (the frame's 3D buffer, may be null).
 struct SceneFrameHooks {
-    // The scenery manager's update around the camera; the number of objects it updated.
-    i32 (*UpdateScenery)(GS3DBuffer* buffer) = KV_HOOK_REQUIRED(SceneFrameHooks, UpdateScenery);
-    void (*RenderSky)(GS3DBuffer* buffer) = KV_HOOK_REQUIRED(SceneFrameHooks, RenderSky);
-    void (*RenderTerrain)(GS3DBuffer* buffer) = KV_HOOK_REQUIRED(SceneFrameHooks, RenderTerrain);
-    void (*DrawWalls)(GS3DBuffer* buffer) = KV_HOOK_REQUIRED(SceneFrameHooks, DrawWalls);
-    // The wakes of the player's boat and of every network player's boat.
     void (*DrawWakes)(GS3DBuffer* buffer) = KV_HOOK_REQUIRED(SceneFrameHooks, DrawWakes);
-    void (*DrawPrecipitation)(GS3DBuffer* buffer) = KV_HOOK_REQUIRED(SceneFrameHooks, DrawPrecipitation);
 };
 extern SceneFrameHooks gSceneFrame;
+
+// The lake's own passes of a frame. Each takes the frame's 3D buffer (may be
+// null) and does nothing without its part (lake, terrain, manager). The base
+// class is the game's own; a test hands in its own through gScenePasses.
+class ScenePasses {
+public:
+    virtual ~ScenePasses() = default;
+    // The scenery manager's update around the game camera; the number of
+    // objects it updated (scenery_manager.cpp).
+    virtual i32 UpdateScenery(GS3DBuffer* buffer) const;
+    // The sky and the terrain of the current lake (lake.cpp).
+    virtual void RenderSky(GS3DBuffer* buffer) const;
+    virtual void RenderTerrain(GS3DBuffer* buffer) const;
+    // The wall manager's pass (walls.cpp).
+    virtual void DrawWalls(GS3DBuffer* buffer) const;
+    // The lake's precipitation (worldhooks_install.cpp).
+    virtual void DrawPrecipitation(GS3DBuffer* buffer) const;
+};
+// The game's own passes.
+const ScenePasses& GameScenePasses();
+// The passes the frame runs: the game's unless a test hands in its own (and
+// puts &GameScenePasses() back); never null.
+extern const ScenePasses* gScenePasses;
 
 // Objects updated in the current frame (scenery manager plus the three list passes).
 extern i32 UpdatedObjectCount;

@@ -204,18 +204,47 @@ struct SceneryHooks {
 };
 extern SceneryHooks gSceneryHooks;
 
-// Sets the lake's scenery hooks: the manager made on lake entry (into
-// gObjectManager), loaded, its cells loaded and unloaded with the terrain's
-// blocks, its scatter pools freed and rebuilt, and freed with the lake; and
-// the scene frame's scenery step, which runs the manager's Update at the camera.
-void InstallSceneryHooks();
+// ---- process-wide state -------------------------------------------------------------------
 
-// The cull controller's process-wide state back to the start of the run, and
-// the scatter streaming's last camera position and water level (tests).
-void ResetSceneryStateForTesting();
-// The scatter's own process-wide state back to the start of the run: the
-// last camera position and water level seen by the streaming, the generator
-// (tests).
-void ResetScatterStateForTesting();
+// What the cull controller keeps from frame to frame and from lake to lake.
+struct CullController {
+    f32 fraction[2] = {0.0f, 0.0f};  // camera above the water, below it
+    bool below = false;              // the side of the last frame
+    f32 culling = -1.0f;             // the last "Culling" value seen
+    f32 low = 0.0f, high = 0.0f;     // the band, frames per second
+    i32 direction = 0;               // -1 more culling, +1 less, 0 inside the band
+    f32 outside = 0.0f;              // seconds spent outside the band
+};
+
+// Objects of one cull weight, and how many of them are to be hidden.
+struct CullGroup {
+    f32 threshold = 0;  // the objects' scatterThreshold
+    f32 adjusted = 0;
+    f32 share = 0;
+    i32 target = 0;
+    i32 hidden = 0;
+    struct Member {
+        Object* object;
+        f32 distance;
+    };
+    std::vector<Member> members;
+};
+
+// What the scenery keeps for the whole run: the cull controller and its
+// groups, and the scatter's generator and the camera position and water
+// level its streaming saw last.
+struct SceneryState {
+    CullController cull;
+    // Largest threshold first; kept (with the member arrays' storage) from
+    // call to call, its members refilled by every call.
+    std::vector<CullGroup> cullGroups;
+    RandomGenerator scatterRandom;
+    f32 lastCamera[2] = {0.0f, 0.0f};
+    f32 lastWaterLevel = 0.0f;
+
+    // Back to the start of the run.
+    void Reset() { *this = SceneryState{}; }
+};
+extern SceneryState gSceneryState;
 
 }  // namespace world

@@ -1,6 +1,6 @@
 // The scenery manager: loading and saving the lake's scenery, the scenery
 // lists, the cull controller that holds the frame rate in its band, and the
-// lake's hooks into all of it.
+// lake's parts and frame pass that drive it.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -17,6 +17,7 @@
 namespace world {
 
 ObjectManager* gObjectManager = nullptr;
+SceneryState gSceneryState;
 SceneryHooks gSceneryHooks;
 KV_HOOK_TABLE(SceneryHooks, gSceneryHooks, ForgetFishCover, CreateWeighStation, DestroyWeighStation);
 
@@ -28,45 +29,17 @@ constexpr f32 kBandWidth = 5.0f;           // frames per second from low to high
 constexpr f32 kBandLowest = 10.0f;         // the low end at "Culling" 1
 constexpr u32 kAllFlags = 0xFFFFFFFFu;
 
-// What the cull controller keeps from frame to frame and from lake to lake.
-struct CullController {
-    f32 fraction[2] = {0.0f, 0.0f};  // camera above the water, below it
-    bool below = false;              // the side of the last frame
-    f32 culling = -1.0f;             // the last "Culling" value seen
-    f32 low = 0.0f, high = 0.0f;     // the band, frames per second
-    i32 direction = 0;               // -1 more culling, +1 less, 0 inside the band
-    f32 outside = 0.0f;              // seconds spent outside the band
-};
-CullController gCull;
-
-// Objects of one cull weight, and how many of them are to be hidden.
-struct CullGroup {
-    f32 threshold = 0;  // the objects' scatterThreshold
-    f32 adjusted = 0;
-    f32 share = 0;
-    i32 target = 0;
-    i32 hidden = 0;
-    struct Member {
-        Object* object;
-        f32 distance;
-    };
-    std::vector<Member> members;
-};
-// Largest threshold first; kept (with the member arrays' storage) from call
-// to call, its members refilled by every call.
-std::vector<CullGroup> gCullGroups;
-
 bool SameThreshold(f32 a, f32 b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 CullGroup& GroupFor(f32 threshold) {
-    auto at = gCullGroups.begin();
-    for (; at != gCullGroups.end(); ++at) {
+    auto at = gSceneryState.cullGroups.begin();
+    for (; at != gSceneryState.cullGroups.end(); ++at) {
         if (SameThreshold(at->threshold, threshold)) return *at;
         if (at->threshold < threshold) break;
     }
     CullGroup group;
     group.threshold = threshold;
-    return *gCullGroups.insert(at, std::move(group));
+    return *gSceneryState.cullGroups.insert(at, std::move(group));
 }
 
 bool IsCullCandidate(const Object* object) {
@@ -80,7 +53,7 @@ bool IsCullCandidate(const Object* object) {
 // weight until one does; the pass limit is a last guard on top of that.
 void GiveOutTargets(i32 total) {
     i64 room = 0;
-    for (const CullGroup& g : gCullGroups) {
+    for (const CullGroup& g : gSceneryState.cullGroups) {
         if (g.share > 0) room += static_cast<i64>(g.members.size());
     }
     total = static_cast<i32>(std::min<i64>(total, room));
@@ -92,7 +65,7 @@ void GiveOutTargets(i32 total) {
     i32 given = 0;
     for (i64 pass = 0; given < total && pass < maxPasses; ++pass) {
         i32 givenThisPass = 0;
-        for (CullGroup& g : gCullGroups) {
+        for (CullGroup& g : gSceneryState.cullGroups) {
             const i32 n = static_cast<i32>(g.members.size());
             if (g.target >= n || g.share <= 0) continue;
             const i32 room_left = n - g.target;
@@ -133,7 +106,7 @@ void MatchTarget(CullGroup& g) {
 
 bool CameraPosition(Point3F* out) {
     CameraFrame frame{};
-    if (!gLakeView.GetCameraFrame(&frame)) return false;
+    if (!gLakeView->GetCameraFrame(&frame)) return false;
     *out = frame.position;
     return true;
 }
@@ -253,36 +226,36 @@ void ObjectManager::Update(const Point3F* camera) {
     }
 
     const f32 c = CurrentDetailOptions().culling;
-    if (c != gCull.culling) {
-        gCull.low = (1.0f - c) * kBandWidth + kBandLowest;
-        gCull.high = (1.0f - c) * kBandWidth + kBandLowest + kBandWidth;
-        gCull.culling = c;
+    if (c != gSceneryState.cull.culling) {
+        gSceneryState.cull.low = (1.0f - c) * kBandWidth + kBandLowest;
+        gSceneryState.cull.high = (1.0f - c) * kBandWidth + kBandLowest + kBandWidth;
+        gSceneryState.cull.culling = c;
     }
 
     const bool below = camera->z < waterLevel;
-    f32& fraction = gCull.fraction[below ? 1 : 0];
-    if (below != gCull.below) {
+    f32& fraction = gSceneryState.cull.fraction[below ? 1 : 0];
+    if (below != gSceneryState.cull.below) {
         ApplyCullFraction(fraction, camera);
-        gCull.below = below;
+        gSceneryState.cull.below = below;
     } else if (c == 0.0f) {
         if (appliedFraction != 1.0f || cullStateChanged != 0) ApplyCullFraction(1.0f, camera);
     } else if (c == 1.0f) {
         if (appliedFraction != 0.0f || cullStateChanged != 0) ApplyCullFraction(0.0f, camera);
     } else {
-        if (fps < gCull.low) {
-            gCull.direction = -1;
-            gCull.outside += dt;
-        } else if (fps > gCull.high) {
-            gCull.direction = 1;
-            gCull.outside += dt;
+        if (fps < gSceneryState.cull.low) {
+            gSceneryState.cull.direction = -1;
+            gSceneryState.cull.outside += dt;
+        } else if (fps > gSceneryState.cull.high) {
+            gSceneryState.cull.direction = 1;
+            gSceneryState.cull.outside += dt;
         } else {
-            gCull.direction = 0;
-            gCull.outside = 0;
+            gSceneryState.cull.direction = 0;
+            gSceneryState.cull.outside = 0;
         }
-        if (gCull.outside > kCullDelay) {
+        if (gSceneryState.cull.outside > kCullDelay) {
             f32 next = fraction;
-            if (gCull.direction < 0) next = std::min(fraction + kCullStep, 1.0f);
-            if (gCull.direction > 0) next = std::max(fraction - kCullStep, 0.0f);
+            if (gSceneryState.cull.direction < 0) next = std::min(fraction + kCullStep, 1.0f);
+            if (gSceneryState.cull.direction > 0) next = std::max(fraction - kCullStep, 0.0f);
             if (next != fraction) {
                 fraction = next;
                 ApplyCullFraction(next, camera);
@@ -297,7 +270,7 @@ i32 ObjectManager::ApplyCullFraction(f32 x, const Point3F* camera) {
     cullStateChanged = 0;
     appliedFraction = x;
 
-    for (CullGroup& g : gCullGroups) {
+    for (CullGroup& g : gSceneryState.cullGroups) {
         g.members.clear();
         g.target = 0;
         g.hidden = 0;
@@ -323,7 +296,7 @@ i32 ObjectManager::ApplyCullFraction(f32 x, const Point3F* camera) {
     if (hidden == total) return hidden;
 
     const f64 shift = sum / count - 0.5;
-    for (CullGroup& g : gCullGroups) {
+    for (CullGroup& g : gSceneryState.cullGroups) {
         const f32 v = g.threshold;
         f32 a = v;
         if (!(v <= 0 || v >= 1)) a = static_cast<f32>(v - shift);
@@ -340,63 +313,62 @@ i32 ObjectManager::ApplyCullFraction(f32 x, const Point3F* camera) {
     GiveOutTargets(std::max(total, 0));
 
     hidden = 0;
-    for (CullGroup& g : gCullGroups) {
+    for (CullGroup& g : gSceneryState.cullGroups) {
         MatchTarget(g);
         hidden += g.hidden;
     }
     return hidden;
 }
 
-// ---- the lake's hooks ---------------------------------------------------------------------
+// ---- the lake's parts ---------------------------------------------------------------------
 
-void InstallSceneryHooks() {
-    gLakeHooks.CreateScenery = [](KovraTerrain* terrain, f32 waterLevel) {
-        if (gObjectManager != nullptr) {
-            gObjectManager->Clear();
-            delete gObjectManager;
-        }
-        gObjectManager = new ObjectManager(terrain);
-        gObjectManager->waterLevel = waterLevel;
-    };
-    gLakeHooks.LoadScenery = [](const char* fileName) {
-        if (gObjectManager != nullptr) gObjectManager->Load(fileName);
-    };
-    gLakeHooks.FreeScenery = [] {
-        gSceneryHooks.DestroyWeighStation();
-        if (gObjectManager == nullptr) return;
+void LakeParts::CreateScenery(KovraTerrain* terrain, f32 waterLevel) const {
+    if (gObjectManager != nullptr) {
         gObjectManager->Clear();
         delete gObjectManager;
-        gObjectManager = nullptr;
-    };
-    gLakeHooks.LoadSceneryCell = [](GridPoint block) {
-        const u32 cell[2] = {static_cast<u32>(block.x), static_cast<u32>(block.y)};
-        if (gObjectManager != nullptr) gObjectManager->LoadCell(cell, nullptr);
-    };
-    gLakeHooks.UnloadSceneryCell = [](GridPoint block) {
-        const u32 cell[2] = {static_cast<u32>(block.x), static_cast<u32>(block.y)};
-        if (gObjectManager != nullptr) gObjectManager->UnloadCell(cell);
-    };
-    gLakeHooks.FreeScatterPools = [] {
-        if (gObjectManager != nullptr) gObjectManager->FreeScatterPools();
-    };
-    gLakeHooks.RebuildScatterPools = [] {
-        if (gObjectManager == nullptr) return;
-        gObjectManager->BuildScatterPools();
-        Point3F camera{};
-        gObjectManager->StreamScatter(CameraPosition(&camera) ? &camera : nullptr, true);
-    };
-    gSceneFrame.UpdateScenery = [](GS3DBuffer*) {
-        if (gObjectManager == nullptr) return 0;
-        Point3F camera{};
-        gObjectManager->Update(CameraPosition(&camera) ? &camera : nullptr);
-        return 0;
-    };
+    }
+    gObjectManager = new ObjectManager(terrain);
+    gObjectManager->waterLevel = waterLevel;
 }
 
-void ResetSceneryStateForTesting() {
-    gCull = CullController{};
-    gCullGroups.clear();
-    ResetScatterStateForTesting();
+void LakeParts::LoadScenery(const char* fileName) const {
+    if (gObjectManager != nullptr) gObjectManager->Load(fileName);
+}
+
+void LakeParts::FreeScenery() const {
+    gSceneryHooks.DestroyWeighStation();
+    if (gObjectManager == nullptr) return;
+    gObjectManager->Clear();
+    delete gObjectManager;
+    gObjectManager = nullptr;
+}
+
+void LakeParts::LoadSceneryCell(GridPoint block) const {
+    const u32 cell[2] = {static_cast<u32>(block.x), static_cast<u32>(block.y)};
+    if (gObjectManager != nullptr) gObjectManager->LoadCell(cell, nullptr);
+}
+
+void LakeParts::UnloadSceneryCell(GridPoint block) const {
+    const u32 cell[2] = {static_cast<u32>(block.x), static_cast<u32>(block.y)};
+    if (gObjectManager != nullptr) gObjectManager->UnloadCell(cell);
+}
+
+void LakeParts::FreeScatterPools() const {
+    if (gObjectManager != nullptr) gObjectManager->FreeScatterPools();
+}
+
+void LakeParts::RebuildScatterPools() const {
+    if (gObjectManager == nullptr) return;
+    gObjectManager->BuildScatterPools();
+    Point3F camera{};
+    gObjectManager->StreamScatter(CameraPosition(&camera) ? &camera : nullptr, true);
+}
+
+i32 ScenePasses::UpdateScenery(GS3DBuffer*) const {
+    if (gObjectManager == nullptr) return 0;
+    Point3F camera{};
+    gObjectManager->Update(CameraPosition(&camera) ? &camera : nullptr);
+    return 0;
 }
 
 }  // namespace world

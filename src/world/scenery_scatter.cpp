@@ -144,15 +144,14 @@ bool IsUnderwaterPlant(const char* shape) {
     return false;
 }
 
-// ---- process-wide state ------------------------------------------------------------------
-RandomGenerator gScatterRandom;
-f32 gLastCamera[2] = {0.0f, 0.0f};
-f32 gLastWaterLevel = 0.0f;
+// ---- the generator (gSceneryState) -------------------------------------------------------
 
 // 0 .. n - 1.
-u32 Roll(u32 n) { return MulDivInt(static_cast<u32>(gScatterRandom.Next()), n, 2147483647u); }
+u32 Roll(u32 n) { return MulDivInt(static_cast<u32>(gSceneryState.scatterRandom.Next()), n, 2147483647u); }
 
-void SeedScatter(i64 seed) { gScatterRandom.state = static_cast<i32>(std::clamp<i64>(seed, 1, 2147483646)); }
+void SeedScatter(i64 seed) {
+    gSceneryState.scatterRandom.state = static_cast<i32>(std::clamp<i64>(seed, 1, 2147483646));
+}
 
 // Toward zero; NaN or a value outside the i32 range gives INT32_MIN, as the
 // machine's own conversion does.
@@ -208,12 +207,6 @@ bool GroundAt(KovraTerrain* terrain, f32 x, f32 y, f32* height, u8* material) {
 }
 
 }  // namespace
-
-void ResetScatterStateForTesting() {
-    gScatterRandom = RandomGenerator{};
-    gLastCamera[0] = gLastCamera[1] = 0.0f;
-    gLastWaterLevel = 0.0f;
-}
 
 // ---- loading -------------------------------------------------------------------------------
 
@@ -290,8 +283,8 @@ void ObjectManager::BuildScatterPools() {
     SeedScatter(kPoolSeed);
     // The new pools have placed nothing yet: the next stream fills the whole
     // window, wherever the last lake's camera stood.
-    gLastCamera[0] = gLastCamera[1] = 0.0f;
-    gLastWaterLevel = 0.0f;
+    gSceneryState.lastCamera[0] = gSceneryState.lastCamera[1] = 0.0f;
+    gSceneryState.lastWaterLevel = 0.0f;
     pools.resize(categories.size());
     // Each shape name is resolved (a path search) and locked once for all
     // its objects; the objects take their own locks.
@@ -364,21 +357,21 @@ void ObjectManager::FreeScatterPools() {
 
 void ObjectManager::StreamScatter(const Point3F* camera, bool force) {
     if (camera == nullptr) return;
-    const f32 level = gLakeView.WaterLevel();
-    if (level != gLastWaterLevel && gLastWaterLevel != 0.0f) {
+    const f32 level = gLakeView->WaterLevel();
+    if (level != gSceneryState.lastWaterLevel && gSceneryState.lastWaterLevel != 0.0f) {
         for (std::vector<Object*>& pool : pools)
             for (Object* object : pool)
                 if (object != nullptr && (object->objectFlags & ObjectFlag::kFloatOnWater) != 0)
                     object->position.z = object->GetRestingHeight(true);
     }
-    gLastWaterLevel = level;
+    gSceneryState.lastWaterLevel = level;
     if (categories.empty() || terrain == nullptr) return;
-    if (force) gLastCamera[0] = gLastCamera[1] = 0.0f;
-    const f32 dx = camera->x - gLastCamera[0];
-    const f32 dy = camera->y - gLastCamera[1];
+    if (force) gSceneryState.lastCamera[0] = gSceneryState.lastCamera[1] = 0.0f;
+    const f32 dx = camera->x - gSceneryState.lastCamera[0];
+    const f32 dy = camera->y - gSceneryState.lastCamera[1];
     if (dx * dx < 1e-12f && dy * dy < 1e-12f) return;
 
-    const i64 oldX = Trunc(gLastCamera[0]), oldY = Trunc(gLastCamera[1]);
+    const i64 oldX = Trunc(gSceneryState.lastCamera[0]), oldY = Trunc(gSceneryState.lastCamera[1]);
     const i64 newX = Trunc(camera->x), newY = Trunc(camera->y);
     for (std::size_t ci = 0; ci < categories.size() && ci < pools.size(); ++ci) {
         SceneryCategory& c = categories[ci];
@@ -422,8 +415,8 @@ void ObjectManager::StreamScatter(const Point3F* camera, bool force) {
             }
         }
     }
-    gLastCamera[0] = camera->x;
-    gLastCamera[1] = camera->y;
+    gSceneryState.lastCamera[0] = camera->x;
+    gSceneryState.lastCamera[1] = camera->y;
 }
 
 bool ObjectManager::FillScatterCell(std::vector<Object*>& pool, const i32 cellOrigin[2], u32 categoryIndex) {
@@ -448,7 +441,7 @@ bool ObjectManager::FillScatterCell(std::vector<Object*>& pool, const i32 cellOr
     i64 base[2] = {0, 0};
     bool placed = false;
     f32 lift = 0.0f;
-    const f32 level = gLakeView.WaterLevel();
+    const f32 level = gLakeView->WaterLevel();
     const u32 perCell = c.poolObjectsPerCell;
     const u32 slot = WindowSlot(X >> s, Y >> s);
 

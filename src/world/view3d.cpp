@@ -160,7 +160,12 @@ void DrawBackground(GS3DBuffer* buffer) {
 
 // Draws a 2D layer into the frame at (x, y) of the frame, blended or not.
 void DrawLayer(GS3DBuffer* frame, GS3DBuffer* layer, i32 x, i32 y, bool blend, f32 depth) {
-    if (layer->tiles == nullptr) layer->AllocateTiles(64, 64);
+    if (layer->tiles == nullptr) {
+        // New tiles are blank until an update copies the buffer into them.
+        if (!layer->AllocateTiles(64, 64)) return;
+        const GSRect whole{0, 0, layer->width, layer->height};
+        layer->Update(&whole);
+    }
     const i32 ox = layer->originX, oy = layer->originY;
     layer->originX = -x;
     layer->originY = -y;
@@ -396,11 +401,12 @@ void End3DFrame() {
         g.lines.clear();
     }
     if (!hardwareFull) {
-        if (!(m.IsHardwareRendering() && buffer->window != nullptr)) {
-            GSRect area{0, 0, buffer->width, buffer->height};
-            if (panel != nullptr) area.height -= gScreenHooks.ControlPanelHeight();
-            buffer->Update(&area);
-        }
+        // A device drawing into its window shows its back buffer there the
+        // same way (a clipped copy to the window's part of the screen): left
+        // out, nothing would ever show the 3D view.
+        GSRect area{0, 0, buffer->width, buffer->height};
+        if (panel != nullptr) area.height -= gScreenHooks.ControlPanelHeight();
+        buffer->Update(&area);
     } else if (SurfaceKind(buffer) == kKindGlide) {
         FlipWithHiddenChildren();
     } else {
@@ -619,7 +625,7 @@ void FlipWithHiddenChildren() {
     }
 }
 
-void DrawInterfaceOn3DView(GSBuffer* buffer) {
+void DrawInterfaceOn3DView(GSBuffer* buffer, i32 tileWidth, i32 tileHeight) {
     if (buffer == nullptr) return;
     GS3DBuffer* panel = ControlPanelBuffer();
     GS3DBuffer* main = Main3DBuffer();
@@ -630,6 +636,9 @@ void DrawInterfaceOn3DView(GSBuffer* buffer) {
     }
     auto* layer = dynamic_cast<GS3DBuffer*>(buffer);
     if (main == nullptr || layer == nullptr) return;
+    // The frame draws a window buffer from its tiles: made here, before the
+    // update fills them, they hold the buffer's picture from the first frame.
+    if (!layer->AllocateTiles(tileWidth, tileHeight)) return;
     PrepareWindowPalette(layer);
     GSRect whole{0, 0, buffer->width, buffer->height};
     buffer->Update(&whole);
@@ -651,17 +660,18 @@ void ApplyPaletteToView(GSBuffer* buffer, const GSPalette* palette, i32 flags) {
 
 // ---- installation --------------------------------------------------------------------------
 
-void InstallViewCameraFrame() { gLakeView.GetCameraFrame = CameraFrameFromView; }
+bool LakeView::GetCameraFrame(CameraFrame* out) const { return CameraFrameFromView(out); }
 
 void InstallView3DHooks() {
-    InstallViewCameraFrame();
     gWorldHooks.Begin3DFrame = [](i32 flags) { Begin3DFrame(flags != 0); };
     gWorldHooks.End3DFrame = [] { End3DFrame(); };
     gWorldHooks.ApplyPaletteToView = [](void* view, const GSPalette* palette, i32 mode) {
         ApplyPaletteToView(static_cast<GSBuffer*>(view), palette, mode);
     };
     gWorldHooks.Setup3DView = [] { Setup3DView(); };
-    gWorldHooks.DrawInterfaceOn3DView = [](GSBuffer* buffer, i32, i32) { DrawInterfaceOn3DView(buffer); };
+    gWorldHooks.DrawInterfaceOn3DView = [](GSBuffer* buffer, i32 tileWidth, i32 tileHeight) {
+        DrawInterfaceOn3DView(buffer, tileWidth, tileHeight);
+    };
     gWorldHooks.SetGameCursor = [](i32 kind, i32 priority) {
         const i32 previous = GameCursorKind();
         SetGameCursor(kind, priority);

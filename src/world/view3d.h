@@ -105,8 +105,9 @@ void PrepareWindowPalette(GS3DBuffer* window);
 // it "Render"), flips the device, and shows the marked windows again.
 void FlipWithHiddenChildren();
 // Shows an interface buffer: the ordinary way outside hardware full screen,
-// else composed onto the view at the next frame (null: nothing).
-void DrawInterfaceOn3DView(GSBuffer* buffer);
+// else split into tiles of the size asked and composed onto the view at the
+// next frame (null: nothing).
+void DrawInterfaceOn3DView(GSBuffer* buffer, i32 tileWidth = 64, i32 tileHeight = 64);
 // Gives a buffer (null: the main 3D buffer) the palette (null: its own)
 // with the flags (-1 means 0).
 void ApplyPaletteToView(GSBuffer* buffer, const GSPalette* palette, i32 flags);

@@ -600,52 +600,59 @@ void WallManager::Draw(GS3DBuffer* buffer) {
     buffer->SetRenderFlags(savedFlags, true);
 }
 
-// ---- the lake's hooks -----------------------------------------------------------------------
+// ---- the lake's parts -----------------------------------------------------------------------
 
-void InstallWallHooks() {
-    gLakeHooks.CreateWalls = [](KovraTerrain* terrain) {
-        delete gWallManager;
-        gWallManager = new WallManager(terrain);
-    };
-    gLakeHooks.LoadWalls = [](const char* file, const char* treeName) {
-        if (gWallManager == nullptr) return;
-        if (!gWallManager->Load(file, treeName, 0)) {
-            // Without its file the lake has no walls.
-            delete gWallManager;
-            gWallManager = nullptr;
-        }
-    };
-    gLakeHooks.HasWalls = [] { return gWallManager != nullptr; };
-    gLakeHooks.SetWallDistances = [](f32 visible, f32 hazeStart, f32 hazeEnd) {
-        if (gWallManager == nullptr) return;
-        gWallManager->SetVisibleDistance(visible);
-        gWallManager->SetFogNear(hazeStart);
-        gWallManager->SetFogFar(hazeEnd);
-    };
-    gLakeHooks.SetWallTree = [](const char* treeName) {
-        if (gWallManager != nullptr) gWallManager->LoadMaterialLists(treeName, true);
-    };
-    gLakeHooks.RelightWallBlock = [](GridPoint block) {
-        if (gWallManager != nullptr) gWallManager->RelightBlock(block);
-    };
-    gLakeHooks.FreeWalls = [] {
+void LakeParts::CreateWalls(KovraTerrain* terrain) const {
+    delete gWallManager;
+    gWallManager = new WallManager(terrain);
+}
+
+void LakeParts::LoadWalls(const char* file, const char* treeName) const {
+    if (gWallManager == nullptr) return;
+    if (!gWallManager->Load(file, treeName, 0)) {
+        // Without its file the lake has no walls.
         delete gWallManager;
         gWallManager = nullptr;
-    };
-    gLakeHooks.LoadWallCell = [](const i32 cell[2]) {
-        if (gWallManager == nullptr) return;
-        const KovraTerrain* terrain = gWallManager->Terrain();
-        if (terrain == nullptr || terrain->blockSize <= 0) return;
-        // The terrain hands the block's corner in world units.
-        const i32 side = terrain->blockSize << terrain->squareShift;
-        gWallManager->AddBlockWalls(GridPoint{cell[0] / side, cell[1] / side});
-    };
-    gLakeHooks.ReleaseWallCell = [](GridPoint block) {
-        if (gWallManager != nullptr) gWallManager->RemoveBlockWalls(block);
-    };
-    gSceneFrame.DrawWalls = [](GS3DBuffer* buffer) {
-        if (gWallManager != nullptr) gWallManager->Draw(buffer);
-    };
+    }
+}
+
+bool LakeParts::HasWalls() const { return gWallManager != nullptr; }
+
+void LakeParts::SetWallDistances(f32 visible, f32 hazeStart, f32 hazeEnd) const {
+    if (gWallManager == nullptr) return;
+    gWallManager->SetVisibleDistance(visible);
+    gWallManager->SetFogNear(hazeStart);
+    gWallManager->SetFogFar(hazeEnd);
+}
+
+void LakeParts::SetWallTree(const char* treeName) const {
+    if (gWallManager != nullptr) gWallManager->LoadMaterialLists(treeName, true);
+}
+
+void LakeParts::RelightWallBlock(GridPoint block) const {
+    if (gWallManager != nullptr) gWallManager->RelightBlock(block);
+}
+
+void LakeParts::FreeWalls() const {
+    delete gWallManager;
+    gWallManager = nullptr;
+}
+
+void LakeParts::LoadWallCell(const i32 cell[2]) const {
+    if (gWallManager == nullptr) return;
+    const KovraTerrain* terrain = gWallManager->Terrain();
+    if (terrain == nullptr || terrain->blockSize <= 0) return;
+    // The terrain hands the block's corner in world units.
+    const i32 side = terrain->blockSize << terrain->squareShift;
+    gWallManager->AddBlockWalls(GridPoint{cell[0] / side, cell[1] / side});
+}
+
+void LakeParts::ReleaseWallCell(GridPoint block) const {
+    if (gWallManager != nullptr) gWallManager->RemoveBlockWalls(block);
+}
+
+void ScenePasses::DrawWalls(GS3DBuffer* buffer) const {
+    if (gWallManager != nullptr) gWallManager->Draw(buffer);
 }
 
 }  // namespace world

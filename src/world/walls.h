@@ -201,8 +201,4 @@ f32 MaterialListBreakFraction(VX::MaterialList* list);
 // The lake's wall manager (owned), or null.
 extern WallManager* gWallManager;
 
-// Installs the wall manager into the lake's hooks (create, load, distances,
-// season, relight, free, the terrain's cells) and the frame's wall pass.
-void InstallWallHooks();
-
 }  // namespace world

@@ -87,7 +87,7 @@ ResourceObject* LockLoaded(const char* name) {
 
 CameraFrame Camera() {
     CameraFrame c{};
-    if (!gLakeView.GetCameraFrame(&c)) c = CameraFrame{};
+    if (!gLakeView->GetCameraFrame(&c)) c = CameraFrame{};
     return c;
 }
 
@@ -341,7 +341,7 @@ void Water::RebuildWorkBitmaps(GFXBitmap* source) {
 }
 
 void Water::Update() {
-    gState.level = gLakeView.WaterLevel();
+    gState.level = gLakeView->WaterLevel();
     const Weather* weather = gWeather;
     if (weather != nullptr && (weather->changeFlags & kLookChanged) != 0) LoadTextures();
 
@@ -398,7 +398,7 @@ void Water::Update() {
 void Water::UpdateRipples() {
     const CameraFrame camera = Camera();
     const f32 z = camera.position.z;
-    const bool above = z == 0.0f || z >= gLakeView.WaterLevel();
+    const bool above = z == 0.0f || z >= gLakeView->WaterLevel();
     WaveyWater& w = Ripples();
     // The scene steps the ripples before the water's own update: a main
     // buffer replaced since the last frame (a new display mode or device)
@@ -426,7 +426,7 @@ void Water::UpdateRipples() {
 // ---- heights -------------------------------------------------------------------------------
 
 f32 Water::GetHeightAt(f32 x, f32 y) {
-    const f32 level = gLakeView.WaterLevel();
+    const f32 level = gLakeView->WaterLevel();
     const CameraFrame camera = Camera();
     const f32 dx = x - camera.position.x, dy = y - camera.position.y;
     if (std::sqrt(dx * dx + dy * dy) > kHeightReach) return level;
@@ -452,7 +452,7 @@ f32 Water::GetHeightAt(f32 x, f32 y) {
 }
 
 void Water::GetHeightRange(f32* low, f32* high) {
-    const f32 level = gLakeView.WaterLevel();
+    const f32 level = gLakeView->WaterLevel();
     if (low != nullptr) *low = level - kHalfAmplitude;
     if (high != nullptr) *high = level + kHalfAmplitude;
 }
@@ -489,7 +489,7 @@ void Water::DrawCell(GS3DBuffer* buffer, GFXBitmap* texture, f32 x, f32 y, f32 s
         face.texture[k] = kTex[from];
         const f32 dx = world[from].x - camera.position.x, dy = world[from].y - camera.position.y,
                   dz = world[from].z - camera.position.z;
-        face.shading[k] = VertexColour{gLakeView.FogFactor(std::sqrt(dx * dx + dy * dy + dz * dz)), 1, 1, 1, 1};
+        face.shading[k] = VertexColour{gLakeView->FogFactor(std::sqrt(dx * dx + dy * dy + dz * dz)), 1, 1, 1, 1};
     }
     face.Draw(buffer);
 }
@@ -518,7 +518,7 @@ void Water::Render(GS3DBuffer* buffer) {
     if (below && w.Ready() && w.Enabled() && w.active && belowWaterRipples != 0 && mode != kModeStill)
         w.DrawUnderwaterOverlay(buffer);
 
-    const bool navigationMap = gLakeView.NavigationMapUp();
+    const bool navigationMap = gLakeView->NavigationMapUp();
     const Weather* weather = gWeather;
     driftAngle = mode == kModeFrames && !navigationMap && weather != nullptr ? weather->windDirection : 0.0f;
     const f32 c = std::cos(-driftAngle), s = std::sin(-driftAngle);

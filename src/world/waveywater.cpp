@@ -386,7 +386,7 @@ void WaveyWater::DrawUnderwaterOverlay(GS3DBuffer* buffer) {
         return;
     if (vertexCount_ >= kMaxEdgeVertices || triangleCount_ >= kMaxEdgeTriangles) return;
     CameraFrame camera{};
-    if (!gLakeView.GetCameraFrame(&camera)) return;
+    if (!gLakeView->GetCameraFrame(&camera)) return;
     const u32 saved = buffer->ClearRenderFlags(RenderFlag::kResend, false);
     buffer->SetRenderFlags(RenderFlag::kTranslucent, true);
     if (s->rasterTable->SetAlpha != nullptr) s->rasterTable->SetAlpha(s, kOverlayAlpha);
@@ -401,7 +401,7 @@ void WaveyWater::DrawUnderwaterOverlay(GS3DBuffer* buffer) {
             face.corners[k] = p;
             face.texture[k] = t.tex[k];
             const f32 dx = p.x - camera.position.x, dy = p.y - camera.position.y, dz = p.z - camera.position.z;
-            face.shading[k] = VertexColour{gLakeView.FogFactor(std::sqrt(dx * dx + dy * dy + dz * dz)), 1, 1, 1, kOverlayAlpha};
+            face.shading[k] = VertexColour{gLakeView->FogFactor(std::sqrt(dx * dx + dy * dy + dz * dz)), 1, 1, 1, kOverlayAlpha};
         }
         face.corners[3] = Point3F{GS3DFace::kUnset, GS3DFace::kUnset, GS3DFace::kUnset};
         face.Draw(buffer);

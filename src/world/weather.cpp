@@ -253,7 +253,7 @@ void Weather::SetType(i32 value, bool keep) {
     const f32 before = precipitation;
     const PrecipitationPick now = PickPrecipitation();
     targetPrecipitation = precipitation = now.target;
-    if (!keep) gLakeView.SetPrecipitationIntensity(precipitation, true);
+    if (!keep) gLakeView->SetPrecipitationIntensity(precipitation, true);
     precipitationWatch.Elapsed(true);
     if (!Networked()) {
         const SkyPick sky = PickNextSky();

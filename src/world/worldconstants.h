@@ -155,24 +155,26 @@ inline constexpr f32 kAboveWaterFog[kFogRowCount][kFogValueCount] = {
     {320.0f, 110.0f, 320.0f, 0.15f, 0.6f, 0.35f, 0.5f, 1.0f, 0.5f, 0.52f, 0.55f},  // overcast, clarity 4
 };
 
-// Below the water: about 20 m in clear water down to 4 m in the murkiest,
-// greener and darker as the clarity drops and under a heavier sky.
+// Below the water: about 40 m in clear water down to 11 m in the murkiest,
+// so that the bottom, the weeds and the fish round the lure show and fade
+// with distance; greener and darker as the clarity drops and under a
+// heavier sky.
 inline constexpr f32 kBelowWaterFog[kFogRowCount][kFogValueCount] = {
-    {20.0f, 2.0f, 20.0f, 0.1f, 0.6f, 0.2f, 0.4f, 2.0f, 0.2f, 0.4f, 0.45f},      // clear, clarity 0
-    {14.0f, 1.5f, 14.0f, 0.1f, 0.5f, 0.2f, 0.4f, 2.0f, 0.18f, 0.38f, 0.35f},    // clear, clarity 1
-    {9.0f, 1.2f, 9.0f, 0.1f, 0.4f, 0.2f, 0.4f, 2.0f, 0.16f, 0.34f, 0.26f},      // clear, clarity 2
-    {6.0f, 0.8f, 6.0f, 0.1f, 0.3f, 0.2f, 0.4f, 2.0f, 0.14f, 0.28f, 0.18f},      // clear, clarity 3
-    {4.0f, 0.5f, 4.0f, 0.1f, 0.2f, 0.2f, 0.4f, 2.0f, 0.12f, 0.22f, 0.12f},      // clear, clarity 4
-    {18.0f, 1.8f, 18.0f, 0.1f, 0.51f, 0.2f, 0.34f, 2.0f, 0.17f, 0.34f, 0.38f},  // cloudy, clarity 0
-    {12.6f, 1.35f, 12.6f, 0.1f, 0.42f, 0.2f, 0.34f, 2.0f, 0.15f, 0.32f, 0.3f},  // cloudy, clarity 1
-    {8.1f, 1.08f, 8.1f, 0.1f, 0.34f, 0.2f, 0.34f, 2.0f, 0.14f, 0.29f, 0.22f},   // cloudy, clarity 2
-    {5.4f, 0.72f, 5.4f, 0.1f, 0.26f, 0.2f, 0.34f, 2.0f, 0.12f, 0.24f, 0.15f},   // cloudy, clarity 3
-    {3.6f, 0.45f, 3.6f, 0.1f, 0.17f, 0.2f, 0.34f, 2.0f, 0.1f, 0.19f, 0.1f},     // cloudy, clarity 4
-    {16.0f, 1.6f, 16.0f, 0.1f, 0.42f, 0.2f, 0.28f, 2.0f, 0.14f, 0.28f, 0.32f},  // overcast, clarity 0
-    {11.2f, 1.2f, 11.2f, 0.1f, 0.35f, 0.2f, 0.28f, 2.0f, 0.13f, 0.27f, 0.24f},  // overcast, clarity 1
-    {7.2f, 0.96f, 7.2f, 0.1f, 0.28f, 0.2f, 0.28f, 2.0f, 0.11f, 0.24f, 0.18f},   // overcast, clarity 2
-    {4.8f, 0.64f, 4.8f, 0.1f, 0.21f, 0.2f, 0.28f, 2.0f, 0.1f, 0.2f, 0.13f},     // overcast, clarity 3
-    {3.2f, 0.4f, 3.2f, 0.1f, 0.14f, 0.2f, 0.28f, 2.0f, 0.08f, 0.15f, 0.08f},    // overcast, clarity 4
+    {40.0f, 6.0f, 40.0f, 0.1f, 0.6f, 0.2f, 0.4f, 2.0f, 0.2f, 0.4f, 0.45f},      // clear, clarity 0
+    {29.0f, 4.3f, 29.0f, 0.1f, 0.5f, 0.2f, 0.4f, 2.0f, 0.18f, 0.38f, 0.35f},    // clear, clarity 1
+    {21.0f, 3.1f, 21.0f, 0.1f, 0.4f, 0.2f, 0.4f, 2.0f, 0.16f, 0.34f, 0.26f},    // clear, clarity 2
+    {15.0f, 2.2f, 15.0f, 0.1f, 0.3f, 0.2f, 0.4f, 2.0f, 0.14f, 0.28f, 0.18f},    // clear, clarity 3
+    {11.0f, 1.6f, 11.0f, 0.1f, 0.2f, 0.2f, 0.4f, 2.0f, 0.12f, 0.22f, 0.12f},    // clear, clarity 4
+    {36.0f, 5.4f, 36.0f, 0.1f, 0.51f, 0.2f, 0.34f, 2.0f, 0.17f, 0.34f, 0.38f},  // cloudy, clarity 0
+    {26.0f, 3.9f, 26.0f, 0.1f, 0.42f, 0.2f, 0.34f, 2.0f, 0.15f, 0.32f, 0.3f},   // cloudy, clarity 1
+    {19.0f, 2.8f, 19.0f, 0.1f, 0.34f, 0.2f, 0.34f, 2.0f, 0.14f, 0.29f, 0.22f},  // cloudy, clarity 2
+    {13.5f, 2.0f, 13.5f, 0.1f, 0.26f, 0.2f, 0.34f, 2.0f, 0.12f, 0.24f, 0.15f},  // cloudy, clarity 3
+    {9.9f, 1.4f, 9.9f, 0.1f, 0.17f, 0.2f, 0.34f, 2.0f, 0.1f, 0.19f, 0.1f},      // cloudy, clarity 4
+    {32.0f, 4.8f, 32.0f, 0.1f, 0.42f, 0.2f, 0.28f, 2.0f, 0.14f, 0.28f, 0.32f},  // overcast, clarity 0
+    {23.2f, 3.4f, 23.2f, 0.1f, 0.35f, 0.2f, 0.28f, 2.0f, 0.13f, 0.27f, 0.24f},  // overcast, clarity 1
+    {16.8f, 2.5f, 16.8f, 0.1f, 0.28f, 0.2f, 0.28f, 2.0f, 0.11f, 0.24f, 0.18f},  // overcast, clarity 2
+    {12.0f, 1.8f, 12.0f, 0.1f, 0.21f, 0.2f, 0.28f, 2.0f, 0.1f, 0.2f, 0.13f},    // overcast, clarity 3
+    {8.8f, 1.3f, 8.8f, 0.1f, 0.14f, 0.2f, 0.28f, 2.0f, 0.08f, 0.15f, 0.08f},    // overcast, clarity 4
 };
 
 // The host's queue of weather records for the other players, bytes.

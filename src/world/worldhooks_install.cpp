@@ -6,16 +6,30 @@
 #include "applib/menu.h"
 #include "applib/palette.h"
 #include "engine3d/buffer3d.h"
-#include "engine3d/gridfile.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
-#include "world/lakeview.h"
 #include "world/object.h"
 #include "world/sceneframe.h"
 #include "world/view3d.h"
 #include "world/worldconstants.h"
 
 namespace world {
+
+void LakeParts::SetLoopPalette(GS3DBuffer* buffer) const {
+    if (buffer == nullptr || buffer->palette == nullptr) return;
+    // The loop copies it on into the program palette; without a loop the
+    // program palette takes it directly.
+    if (CurrentLoop != nullptr) CurrentLoop->SetPalette(buffer->palette);
+    else ProgramPalette().Copy(*buffer->palette);
+}
+
+void ScenePasses::DrawPrecipitation(GS3DBuffer* buffer) const {
+    if (gLake != nullptr) gLake->precipitation.Draw(buffer);
+}
+
+void LakeParts::RepaintMenuBar() const {
+    if (gProgramMenu != nullptr) gProgramMenu->Redraw(0);
+}
 
 void InstallWorldShellHooks() {
     gWorldHooks.ClearLakeData = [] { SetCurrentLakeData(nullptr); };
@@ -24,28 +38,6 @@ void InstallWorldShellHooks() {
     gWorldHooks.StartFrameClock = [] {
         gFishingTimer.Reset();
         gFishingTimer.Start();
-    };
-
-    gLakeHooks.SetLoopPalette = [](GS3DBuffer* buffer) {
-        if (buffer == nullptr || buffer->palette == nullptr) return;
-        // The loop copies it on into the program palette; without a loop the
-        // program palette takes it directly.
-        if (CurrentLoop != nullptr) CurrentLoop->SetPalette(buffer->palette);
-        else ProgramPalette().Copy(*buffer->palette);
-    };
-    gLakeHooks.RepaintMenuBar = [] {
-        if (gProgramMenu != nullptr) gProgramMenu->Redraw(0);
-    };
-
-    // The grid's switch is whether every block access renews the block's
-    // place in the cache; resting-height queries hold it off.
-    gLakeView.SetGridQuerySwitch = [](bool on) {
-        const bool old = BlockCache::touchOnEveryAccess;
-        BlockCache::touchOnEveryAccess = on;
-        return old;
-    };
-    gSceneFrame.DrawPrecipitation = [](GS3DBuffer* buffer) {
-        if (gLake != nullptr) gLake->precipitation.Draw(buffer);
     };
 }
 

@@ -17,6 +17,7 @@
 #include "platform/win/kernel.h"
 #include "platform/win/shell.h"
 #include "platform/win/user.h"
+#include "support/shell_media.h"
 
 using namespace disctest;
 
@@ -49,7 +50,7 @@ protected:
         DiscTest::SetUp();
         gRun = &run;
         // Once a frame, after the input is latched.
-        gMediaHooks.JoystickPoll = [] {
+        TestMediaInUse().onJoystickPoll = [] {
             ++gRun->frames;
             if (gRun->frames > kRunawayFrames) {
                 gRun->runaway = true;
@@ -60,6 +61,7 @@ protected:
     }
     void TearDown() override {
         gMediaHooks = AppMediaHooks{};
+        UseTestShellMedia();
         gRun = nullptr;
         DiscTest::TearDown();
     }

@@ -22,6 +22,7 @@
 #include "mainwin_fixture.h"
 #include "platform/win/user_menu.h"
 #include "sound/soundstate.h"
+#include "support/shell_media.h"
 
 namespace cmdtest {
 
@@ -180,13 +181,13 @@ private:
         gFishingHooks.StartFishingDefaultLake = [] { Note("StartFishingDefaultLake"); };
         gFishingHooks.StopFishing = [](i32 reason) { Note("StopFishing", reason); };
 
-        gMediaHooks.JoystickReset = [] { Note("JoystickReset"); };
-        gMediaHooks.SetSoundOption = [](u32 bit, bool on) {
+        TestMediaInUse().onJoystickReset = [] { Note("JoystickReset"); };
+        TestMediaInUse().onSetSoundOption = [](u32 bit, bool on) {
             Note("SetSoundOption", bit, on ? 1 : 0);
             u32& options = GameSoundForSetUp().options;
             options = on ? options | bit : options & ~bit;
         };
-        gMediaHooks.SetMusicVolume = [](i32 volume) {
+        TestMediaInUse().onSetMusicVolume = [](i32 volume) {
             Note("SetMusicVolume", volume);
             GameSoundForSetUp().musicVolume = volume;
         };

@@ -25,6 +25,7 @@
 #include "platform/win/win_layer.h"
 #include "support/headless.h"
 #include "support/tempdir.h"
+#include "support/shell_media.h"
 
 inline bool operator==(DisplayDeviceId a, DisplayDeviceId b) { return a.type == b.type && a.driver == b.driver; }
 inline std::ostream& operator<<(std::ostream& out, DisplayDeviceId d) {
@@ -69,7 +70,7 @@ protected:
             gAsked->texts.push_back(text);
             return gAsked->answer;
         };
-        gMediaHooks.JoystickIdleMs = [] { return gAsked->joystickIdle; };
+        TestMediaInUse().onJoystickIdleMs = [] { return gAsked->joystickIdle; };
     }
     void TearDown() override {
         gMainWindow.quit = 1;  // the windows go without saving anything more
@@ -77,6 +78,7 @@ protected:
         ResetMainWindowForTesting();
         gScreenHooks = AppScreenHooks{};
         gMediaHooks = AppMediaHooks{};
+        UseTestShellMedia();
         gAsked = nullptr;
         SetOpenGLOffered(0);
         ResetHotspots();

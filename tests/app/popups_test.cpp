@@ -39,6 +39,25 @@ public:
     win::HWND window;
 };
 
+// The program menu's bar in the given window while this lives.
+struct ProgramMenuBar {
+    explicit ProgramMenuBar(win::HWND window) : buffer(window) {
+        win::SetPropA(window, "GSMenuClass", reinterpret_cast<win::HANDLE>(1));
+        strip.window = window;
+        strip.buffer = &buffer;
+        menu.window = gApp.mainWindow;
+        menu.bar = &strip;
+        gProgramMenu = &menu;
+    }
+    ~ProgramMenuBar() {
+        menu.bar = nullptr;
+        gProgramMenu = nullptr;
+    }
+    WindowedBuffer buffer;
+    GSMenuPopup strip;
+    FixedBar menu;
+};
+
 win::POINT At(win::HWND window) {
     GSRect r{};
     GSWindow::GetClientRectInParent(window, &r);
@@ -142,9 +161,11 @@ TEST_F(Popups, ARecordOffTheClientAreaIsClampedInsideIt) {
     };
     const Case cases[] = {
         {"0,0,5000,5000,0,0", false, false, {700, 550}},
-        {"0,0,-300,-300,0,0", false, true, {0, 0}},
+        {"0,0,-300,-300,0,0", false, false, {0, 0}},
         {"0,0,0,0,-300,-300", true, false, {0, 0}},
-        // In the large layout the menu bar's strip stays free.
+        // The menu bar's strip stays free in either layout (in the normal
+        // one it lies over the game area's top rows).
+        {"0,0,-300,-300,0,0", false, true, {0, 20}},
         {"0,0,0,0,-300,-300", true, true, {0, 20}},
         {"0,0,0,0,9999,9999", true, true, {700, 550}},
     };
@@ -158,6 +179,34 @@ TEST_F(Popups, ARecordOffTheClientAreaIsClampedInsideIt) {
         // It was moved, so the new place is saved as the last one.
         EXPECT_EQ(Ini(kPopupInfoSection, "Far").substr(0, Xy(c.expected).size() + 1), Xy(c.expected) + ",");
         GSWindow::Destroy(window);
+    }
+}
+
+TEST_F(Popups, UnderTheMenuBarOnlyTheNavigationPanelsTileTheGameAreasTop) {
+    // The bar's strip is measured 20 rows high; its window with the
+    // strip's frame covers 26.
+    win::HWND barWindow = Window("Bar", 0, 0, 640, 26);
+    ProgramMenuBar bar(barWindow);
+    struct Case {
+        const char* name;
+        win::POINT expected;  // normal layout, the built-in default
+    };
+    const Case cases[] = {
+        {"LakeConditionsPopup.gsi", {418, 26}},
+        {"GameClock.gsi", {530, 26}},
+        {"SimDepth.gsi", {0, 26}},
+        // The navigation screen's three panels fill all 480 rows from the top.
+        {"NavMapDS.gsi", {0, 0}},
+        {"NavMap.gsi", {0, 166}},
+        {"NavMapControl.gsi", {0, 317}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string title = std::string(c.name).substr(0, std::string(c.name).find('.'));
+        Put(kPopupInfoSection, title.c_str(), nullptr);
+        win::HWND window = Popup(c.name, 200, 200, 100, 150);
+        EXPECT_EQ(Xy(At(window)), Xy(c.expected));
+        UnsubclassPopup(window, true);
     }
 }
 
@@ -372,22 +421,7 @@ TEST_F(Popups, AControlOfTheGameAreaLeavesThePopupsOverIt) {
 
 TEST_F(Popups, TheProgramMenuBarStaysAboveTheGameAreaAndThePopups) {
     win::HWND barWindow = Window("Bar", 0, 0, 640, 20);
-    win::SetPropA(barWindow, "GSMenuClass", reinterpret_cast<win::HANDLE>(1));
-    WindowedBuffer barBuffer(barWindow);
-    GSMenuPopup bar;
-    bar.window = barWindow;
-    bar.buffer = &barBuffer;
-    FixedBar menu;
-    menu.window = gApp.mainWindow;
-    menu.bar = &bar;
-    gProgramMenu = &menu;
-    struct Detach {
-        GSMenu* menu;
-        ~Detach() {
-            menu->bar = nullptr;
-            gProgramMenu = nullptr;
-        }
-    } detach{&menu};
+    ProgramMenuBar bar(barWindow);
 
     win::HWND a = Popup("A", 0, 100);
     win::HWND b = Popup("B", 0, 200);

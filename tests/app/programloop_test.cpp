@@ -37,6 +37,7 @@
 #include "sound/sound.h"
 #include "support/headless.h"
 #include "support/tempdir.h"
+#include "support/shell_media.h"
 
 namespace {
 
@@ -70,10 +71,10 @@ void InstallTracingHooks() {
     world.LakeDataIntegrity = [] { return g_lakeIntegrity; };
     world.ClearLakeData = [] { std::fprintf(stderr, "lake data cleared\n"); };
     gWorldHooks = world;
-    AppMediaHooks media;
-    media.UpdateMusic = [] { Note("music"); };
-    media.JoystickPoll = [] { Note("joystick"); };
-    gMediaHooks = media;
+    gMediaHooks = AppMediaHooks{};
+    TestShellMedia& media = UseTestShellMedia();
+    media.onUpdateMusic = [] { Note("music"); };
+    media.onJoystickPoll = [] { Note("joystick"); };
     AppScreenHooks screens;
     screens.SimPanelUpdate = [] { Note("panel"); };
     gScreenHooks = screens;
@@ -107,6 +108,7 @@ protected:
     void TearDown() override {
         gWorldHooks = AppWorldHooks{};
         gMediaHooks = AppMediaHooks{};
+        UseTestShellMedia();
         gScreenHooks = AppScreenHooks{};
         gAppNetHooks = AppNetHooks{};
         ResetProgramLoops();

@@ -30,6 +30,7 @@
 #include "palette/pal_writer.h"
 #include "platform/win/gdi_objects.h"
 #include "platform/win/kernel.h"
+#include "support/shell_media.h"
 
 using namespace mainwintest;
 
@@ -117,7 +118,7 @@ protected:
         };
         gWorldHooks.DrawInterfaceOn3DView = [](GSBuffer* buffer, i32, i32) { gSeen->drawnOnView.push_back(buffer); };
         gCareerHooks.CloseHallOfFame = [] { ++gSeen->hallOfFameClosed; };
-        gMediaHooks.JoystickPoll = [] {  // once at each frame's start
+        TestMediaInUse().onJoystickPoll = [] {  // once at each frame's start
             ++gSeen->frames;
             // A dialog that does not end fails its test instead of hanging it.
             if (gSeen->frames > kRunawayFrames) EndDialogInterface(nullptr, kRunawayResult);

@@ -25,6 +25,7 @@
 #include "platform/win/user_menu.h"
 #include "platform/win/win_layer.h"
 #include "sound/sound.h"
+#include "support/shell_media.h"
 
 namespace {
 
@@ -62,9 +63,9 @@ void InstallTracingHooks() {
         Note("end3d");
         if (--g_framesLeft <= 0) gMainWindow.quit = 1;
     };
-    gMediaHooks.InitSoundSystem = [] { Note("sound system"); };
-    gMediaHooks.FFInitSystem = [](win::HWND window) { Note(window ? "ff main window" : "ff no window"); };
-    gMediaHooks.JoystickPoll = [] { Note("joystick"); };
+    TestMediaInUse().onInitSoundSystem = [] { Note("sound system"); };
+    TestMediaInUse().onFFInitSystem = [](win::HWND window) { Note(window ? "ff main window" : "ff no window"); };
+    TestMediaInUse().onJoystickPoll = [] { Note("joystick"); };
     gScreenHooks.LoadGenericResources = [] { Note("generic resources"); };
     gScreenHooks.OpenPalmekScreen = [] { Note("splash screen"); };
     gScreenHooks.OpenMainMenu = [] { Note("main menu"); };
@@ -326,7 +327,7 @@ void InstallMenuStateHooks() {
     gScreenHooks.ControlExists = [](u32 id) {
         return std::find(g_menuState.controls.begin(), g_menuState.controls.end(), id) != g_menuState.controls.end();
     };
-    gMediaHooks.JoystickReset = [] { Note("joystick reset"); };
+    TestMediaInUse().onJoystickReset = [] { Note("joystick reset"); };
 }
 
 bool Greyed(u32 id, u32 flags = 0, u32 sub = 0) {
@@ -528,7 +529,7 @@ TEST_F(GameStartUp, ShutdownLeavesTheGameInOrderAndReleasesTheDisplay) {
             StartUp({kSoftwareDevice});
             gProgramMenu = new GSMenu();
             gAppNetHooks.LeaveNetworkGame = [](bool tell) { std::fprintf(stderr, "<leave %d>", tell ? 1 : 0); };
-            gMediaHooks.FFExitSystem = [] {
+            TestMediaInUse().onFFExitSystem = [] {
                 std::fprintf(stderr, "<ff exit quit=%d>", gMainWindow.quit);
             };
             new ClosingSoundDevice([] { std::fprintf(stderr, "<close sound menu=%d>", gProgramMenu != nullptr ? 1 : 0); });

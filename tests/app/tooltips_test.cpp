@@ -476,6 +476,23 @@ TEST_F(ToolTips, TheTipsOwnWindowOrNoBufferUnderTheMouseKeepsTheHover) {
     EXPECT_EQ(GetToolTipStatus().trackedId, 0u);
 }
 
+TEST_F(ToolTips, TheTipStaysAboveTheWindowsTheScreensRaise) {
+    Add({10001, 100, 100, 50, 20});
+    MouseAt(110, 105);
+    Frame(0);
+    Frame(750);
+    ASSERT_TRUE(TipOpen());
+    const win::HWND tip = GetToolTipStatus().window;
+    const win::HWND parent = win::GetParent(tip);
+    EXPECT_EQ(win::GetWindow(parent, win::GW_CHILD), tip);
+    // The game area raised over it (as a screen does while it draws): the
+    // next frame puts the tip back on top.
+    win::BringWindowToTop(gMainWindow.mainBuffer->GetWindow());
+    Frame(20);
+    ASSERT_TRUE(TipOpen());
+    EXPECT_EQ(win::GetWindow(parent, win::GW_CHILD), tip);
+}
+
 TEST_F(ToolTips, InsideAWindowsDialogTheTipIsAChildOfTheControlsWindow) {
     Add({10009, 0, 0, 640, 480});
     gApp.dialogWindow = gApp.mainWindow;  // any window: a library dialog is up

@@ -60,17 +60,17 @@ class CareerHooksFlowTest : public TournamentTest {
 protected:
     void SetUp() override {
         TournamentTest::SetUp();
-        screenHooks = gCareerScreenHooks;
         lakeHooks = gLakeScreenHooks;
         savedHooks = gSavedGameHooks;
         frontHooks = gFrontEndHooks;
-        saveScreenHooks = gSaveScreenHooks;
         loopHooks = fishing::gFishingLoopHooks;
         gFlowLog = Log{};
-        // The program's own hooks, then witnesses where they reach other screens.
-        gTournamentHooks = DefaultTournamentHooks();
+        // The program's own hooks and answers, then witnesses where they
+        // reach other screens.
+        gTournamentGame = &GameTournament();
         InstallCareerHooks();
-        gCareerScreenHooks.OpenLakeConditions = [](i32 context) { gFlowLog.conditions.push_back(context); };
+        freshScreens.screens.others = &GameCareerScreens();
+        freshScreens.screens.openLakeConditions = [](i32 context) { gFlowLog.conditions.push_back(context); };
         gScreenHooks.OpenVirtualLake = [] { gFlowLog.steps.push_back("lake view"); };
         fishing::gFishingLoopHooks.ArmLakeViewHotspot = [] { gFlowLog.steps.push_back("hotspot"); };
         fishing::gFishingLoopHooks.CloseSimPanel = [] { gFlowLog.steps.push_back("panel closed"); };
@@ -91,11 +91,9 @@ protected:
         ResetResourceManagerForTesting();  // the lake's volume goes with the test's directory
         delete fishing::gBoat;
         fishing::gBoat = nullptr;
-        gCareerScreenHooks = screenHooks;
         gLakeScreenHooks = lakeHooks;
         gSavedGameHooks = savedHooks;
         gFrontEndHooks = frontHooks;
-        gSaveScreenHooks = saveScreenHooks;
         gFishingHooks = AppFishingHooks{};
         fishing::gFishingLoopHooks = loopHooks;
         gScreenHooks = AppScreenHooks{};
@@ -115,11 +113,9 @@ protected:
         for (i32 i = 0; i < 5; ++i) record.holes[i] = {200 + 10 * i, 300, 0};
     }
 
-    CareerScreenHooks screenHooks;
     LakeScreenHooks lakeHooks;
     SavedGameHooks savedHooks;
     FrontEndHooks frontHooks;
-    SaveScreenHooks saveScreenHooks;
     fishing::FishingLoopHooks loopHooks;
     FreshCareerScreens freshScreens;
 };
@@ -191,14 +187,14 @@ TEST_F(CareerHooksFlowTest, TheNextEventOpensTheLakeViewAroundTheCircuitsStep) {
 TEST_F(CareerHooksFlowTest, TheAwardMoviePlaysInItsFrameWithTheCursorHidden) {
     dir.MakeDir("Avis");
     dir.MakeFile("Avis/Gold.Avi", "movie");
-    gCareerScreenHooks.PlayAwardMovie("Avis\\Gold.Avi");
+    GameCareerScreens().PlayAwardMovie("Avis\\Gold.Avi");
     ASSERT_EQ(gFlowLog.movies.size(), 1u);
     const std::string& path = gFlowLog.movies[0].path;
     ASSERT_GE(path.size(), 8u);
     EXPECT_EQ(path.substr(path.size() - 8), "Gold.Avi");
     EXPECT_EQ(gFlowLog.movies[0].flags, MovieFlag::kCursorHidden);
     // A movie that is not there plays nothing.
-    gCareerScreenHooks.PlayAwardMovie("Avis\\Silver.Avi");
+    GameCareerScreens().PlayAwardMovie("Avis\\Silver.Avi");
     EXPECT_EQ(gFlowLog.movies.size(), 1u);
 }
 
@@ -221,7 +217,7 @@ TEST_F(CareerHooksFlowTest, TheNetworkQuestionAsksWithTheGamesOwnTexts) {
     ASSERT_NE(LoadText(1000000, "Kovra3D.gst", 0), nullptr);
     for (const auto& [button, answer] : {std::pair{1, true}, std::pair{0, false}}) {
         gFlowLog.button = button;
-        EXPECT_EQ(gCareerScreenHooks.AskNetworkNext(), answer);
+        EXPECT_EQ(GameCareerScreens().AskNetworkNext(), answer);
         EXPECT_EQ(gFlowLog.message, "Another network game?");
         EXPECT_EQ(gFlowLog.yes, "Yes");
         EXPECT_EQ(gFlowLog.no, "No");
@@ -282,7 +278,7 @@ TEST_F(CareerHooksFlowTest, AReadGameGoesOnAtItsScreenWithThePanelClosed) {
         SCOPED_TRACE(c.screen);
         gFlowLog.steps.clear();
         gFlowLog.conditions.clear();
-        gSaveScreenHooks.Resume(c.screen);
+        GameCareerScreens().Resume(c.screen);
         EXPECT_EQ(gFlowLog.steps, c.steps);
         EXPECT_EQ(gFlowLog.conditions, c.conditions);
     }
@@ -316,7 +312,7 @@ TEST_F(CareerHooksFlowTest, TheFinalHolesDayMovesBoatAndClockFromHoleToHoleThenW
     EXPECT_EQ(lake.fishingEnd.hour * 60 + lake.fishingEnd.minute, 13 * 60);
     EXPECT_EQ(lake.weather.clock.hour, 11);
     EXPECT_EQ(lake.weather.clock.minute, 30);
-    EXPECT_EQ(gTournamentHooks.ClockNow(), (DayTime{11, 30, 0, 0}));
+    EXPECT_EQ(GameTournament().ClockNow(), (DayTime{11, 30, 0, 0}));
     EXPECT_EQ(std::count(sound.stopped.begin(), sound.stopped.end(), 1000), 1);
     EXPECT_EQ(gFlowLog.steps, std::vector<std::string>{"normal controls"});
     EXPECT_EQ(gCareerHooks.TournamentHole(), 2);
@@ -342,17 +338,17 @@ TEST_F(CareerHooksFlowTest, TheWeighInReadsAndEmptiesTheLiveWell) {
         if (k.dead) screens::SetLiveWellDeathChance(fish, 100.9f);
     }
     WeighFish read[6];
-    ASSERT_EQ(gTournamentHooks.LiveWellFish(read, 6), 2u);
+    ASSERT_EQ(GameTournament().LiveWellFish(read, 6), 2u);
     EXPECT_EQ(read[0].species, 0u);  // heaviest first
     EXPECT_EQ(read[0].weight, 52u);
     EXPECT_GE(read[0].condition, 100.0f);
     EXPECT_EQ(read[1].species, 4u);
     EXPECT_EQ(read[1].weight, 35u);
     EXPECT_LT(read[1].condition, 100.0f);
-    EXPECT_EQ(gTournamentHooks.LiveWellFish(read, 1), 1u);
-    gTournamentHooks.LiveWellClear();
+    EXPECT_EQ(GameTournament().LiveWellFish(read, 1), 1u);
+    GameTournament().LiveWellClear();
     EXPECT_EQ(screens::LiveWellCount(), 0);
-    EXPECT_EQ(gTournamentHooks.LiveWellFish(read, 6), 0u);
+    EXPECT_EQ(GameTournament().LiveWellFish(read, 6), 0u);
 }
 
 TEST_F(CareerHooksFlowTest, TheShellAndTheFishingLoopSeeTheRunningTournament) {

@@ -30,10 +30,7 @@ class CareerStateHooksTest : public careertest::CareerTest {
 protected:
     void SetUp() override {
         CareerTest::SetUp();
-        saveScreenHooks = gSaveScreenHooks;
         savedHooks = gSavedGameHooks;
-        tournamentHooks = gTournamentHooks;
-        careerScreenHooks = gCareerScreenHooks;
         loopHooks = fishing::gFishingLoopHooks;
         lakeHooks = gLakeScreenHooks;
         liveWell = screens::gLiveWellEnv;
@@ -47,10 +44,7 @@ protected:
     }
     void TearDown() override {
         ClearGameChanged();
-        gSaveScreenHooks = saveScreenHooks;
         gSavedGameHooks = savedHooks;
-        gTournamentHooks = tournamentHooks;
-        gCareerScreenHooks = careerScreenHooks;
         fishing::gFishingLoopHooks = loopHooks;
         gLakeScreenHooks = lakeHooks;
         screens::gLiveWellEnv = liveWell;
@@ -63,10 +57,7 @@ protected:
         CareerTest::TearDown();
     }
 
-    SaveScreenHooks saveScreenHooks;
     SavedGameHooks savedHooks;
-    TournamentHooks tournamentHooks;
-    CareerScreenHooks careerScreenHooks;
     fishing::FishingLoopHooks loopHooks;
     LakeScreenHooks lakeHooks;
     screens::LiveWellEnv liveWell;
@@ -82,11 +73,11 @@ TEST_F(CareerStateHooksTest, EveryChangeASaveKeepsRaisesTheFlagTheSaveQuestionRe
                          Case{"the live well", [] { screens::gLiveWellEnv.MarkGameChanged(); }}}) {
         SCOPED_TRACE(c.what);
         ClearGameChanged();
-        EXPECT_FALSE(gSaveScreenHooks.HasUnsavedChanges());
+        EXPECT_FALSE(GameChanged());
         c.mark();
-        EXPECT_TRUE(gSaveScreenHooks.HasUnsavedChanges());
-        gSaveScreenHooks.ClearUnsavedChanges();
-        EXPECT_FALSE(gSaveScreenHooks.HasUnsavedChanges());
+        EXPECT_TRUE(GameChanged());
+        ClearGameChanged();
+        EXPECT_FALSE(GameChanged());
     }
     // Without a change the save question is not asked at all; with one the
     // screen goes on to name the player (cancelled here: no name, and the
@@ -123,8 +114,8 @@ TEST_F(CareerStateHooksTest, AFailedOpenNamesTheKindAndTheGameOrTheMissingLake) 
     ShowOpenGameForMode(1002);
     SelectOpenRow(1);  // row 0 is Amy's heading
     gSavedGame.description = "Lake Nowhere";
-    gSaveScreenHooks.ShowOpenFailure(kSavedGameFileError);
-    gSaveScreenHooks.ShowOpenFailure(kSavedGameLakeMissing);
+    ShowOpenFailure(kSavedGameFileError);
+    ShowOpenFailure(kSavedGameLakeMissing);
     EXPECT_EQ(gMessages, (std::vector<std::string>{
                              "A file error was encountered. Tournament \"Evening run\" was not loaded. [OK]",
                              "This Tournament could not be loaded. \"Lake Nowhere\" could not be found. [OK]"}));

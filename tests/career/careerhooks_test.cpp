@@ -21,8 +21,6 @@ class CareerHooksTest : public ::testing::Test {
 protected:
     void SetUp() override {
         savedHooks = career::gSavedGameHooks;
-        tournamentHooks = career::gTournamentHooks;
-        screenHooks = career::gCareerScreenHooks;
         loopHooks = fishing::gFishingLoopHooks;
         lakeHooks = gLakeScreenHooks;
         shellHooks = gCareerHooks;
@@ -31,8 +29,6 @@ protected:
     }
     void TearDown() override {
         career::gSavedGameHooks = savedHooks;
-        career::gTournamentHooks = tournamentHooks;
-        career::gCareerScreenHooks = screenHooks;
         fishing::gFishingLoopHooks = loopHooks;
         gLakeScreenHooks = lakeHooks;
         gCareerHooks = shellHooks;
@@ -41,8 +37,6 @@ protected:
         career::gTournament = career::Tournament{};
     }
     career::SavedGameHooks savedHooks;
-    career::TournamentHooks tournamentHooks;
-    career::CareerScreenHooks screenHooks;
     fishing::FishingLoopHooks loopHooks;
     LakeScreenHooks lakeHooks;
     AppCareerHooks shellHooks;

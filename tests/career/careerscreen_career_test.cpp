@@ -63,7 +63,6 @@ protected:
         loopHooks = fishing::gFishingLoopHooks;
         lakeHooks = gLakeScreenHooks;
         InstallCareerHooks();
-        InstallHooks();  // the live well and the clock are the fixture's stand-ins again
         gCircuit = Circuit{};
         gCircuit.game = &keptLake;
         gCareerHooks.GameMode = [] { return 2; };
@@ -95,18 +94,18 @@ protected:
         TournamentTest::TearDown();
     }
     // The screens' openers of other owners, recorded.
-    static void InstallRunHooks() {
-        CareerScreenHooks& h = gCareerScreenHooks;
-        h.OpenLakeConditions = [](i32 c) { gRun.opened.push_back("conditions " + std::to_string(c)); };
-        h.ShowAwards = [](i32 kind) {
+    void InstallRunHooks() {
+        careertest::CareerScreensDouble& h = freshScreens.screens;
+        h.openLakeConditions = [](i32 c) { gRun.opened.push_back("conditions " + std::to_string(c)); };
+        h.showAwards = [](i32 kind) {
             gRun.awards.push_back(kind);
             gRun.opened.push_back("awards " + std::to_string(kind));
             ShowAwards(kind);  // keeps the kind; the screen's files are not needed here
         };
-        h.ShowCareerStandingsScreen = [] { gRun.opened.push_back("career standings"); };
-        h.ShowCareerQualifiers = [] { gRun.opened.push_back("qualifiers"); };
-        h.NextTournamentDay = [] { gRun.opened.push_back("next day"); };
-        h.BeforeNextEvent = [] {};  // its screen refresh needs the program's window
+        h.showCareerStandingsScreen = [] { gRun.opened.push_back("career standings"); };
+        h.showCareerQualifiers = [] { gRun.opened.push_back("qualifiers"); };
+        h.nextTournamentDay = [] { gRun.opened.push_back("next day"); };
+        h.beforeNextEvent = [] {};  // its screen refresh needs the program's window
     }
     void WriteTable(const std::string& name, const std::vector<std::string>& texts) {
         std::string error;
@@ -247,7 +246,7 @@ TEST_F(CareerRunTest, FiveEventsFromTheOptionsToTheHallOfFameAndTheSameAfterALoa
     gTournament = Tournament{};
     gCircuit = Circuit{};
     gCircuit.game = &keptLake;
-    FreshCareerScreens::Restart();
+    freshScreens.Restart();
     InstallRunHooks();
     MemRWStream in(static_cast<u32>(saved.size()), saved.data());
     ASSERT_TRUE(gCircuit.Load(&in));

@@ -17,6 +17,7 @@
 #include "screens/frontend.h"
 #include "support/fresh_career_screens.h"
 #include "support/sound_recorder.h"
+#include "support/shell_media.h"
 
 namespace {
 
@@ -37,12 +38,12 @@ protected:
         TournamentTest::SetUp();
         gFlow = FlowLog{};
         gCircuit = Circuit{};
-        CareerScreenHooks& h = gCareerScreenHooks;
-        h.ShowAwards = [](i32 kind) { gFlow.awards.push_back(kind); };
-        h.ShowCareerStandingsScreen = [] { ++gFlow.careerScreens; };
-        h.ShowCareerQualifiers = [] { ++gFlow.qualifiers; };
-        h.ShowTournamentStatus = [] { ++gFlow.statusScreens; };
-        h.OpenLakeConditions = [](i32 context) { gFlow.conditions.push_back(context); };
+        careertest::CareerScreensDouble& h = freshScreens.screens;
+        h.showAwards = [](i32 kind) { gFlow.awards.push_back(kind); };
+        h.showCareerStandingsScreen = [] { ++gFlow.careerScreens; };
+        h.showCareerQualifiers = [] { ++gFlow.qualifiers; };
+        h.showTournamentStatus = [] { ++gFlow.statusScreens; };
+        h.openLakeConditions = [](i32 context) { gFlow.conditions.push_back(context); };
         gScreenHooks.OpenMainMenu = [] { ++gFlow.mainMenus; };
         gCareerHooks.GameMode = [] { return gFlow.gameMode; };
         std::snprintf(gPlayer.name, sizeof gPlayer.name, "Dana Reel");
@@ -64,6 +65,7 @@ protected:
         gHallOfFame.Free();
         gScreenHooks = AppScreenHooks{};
         gMediaHooks = AppMediaHooks{};
+        UseTestShellMedia();
         gCircuit = Circuit{};
         TournamentTest::TearDown();
     }
@@ -142,7 +144,7 @@ TEST_F(CareerFlowTest, TheFinalEventAwardsTheTopThreeAndEndsInTheHall) {
         SCOPED_TRACE(c.points);
         gFlow = FlowLog{};
         gFlow.gameMode = 2;
-        gCareerScreens.Reset();
+        freshScreens.Restart();
         gTournament.day = 4;
         gCircuit.currentEvent = 4;
         PlayerPoints(c.points);
@@ -229,7 +231,7 @@ TEST_F(CareerFlowTest, AwardsPlayTheMovieThenSpellTheNameAndMoveOnTenSecondsLate
     static std::vector<std::string> movies;
     movies.clear();
     SoundRecorder sound;
-    gCareerScreenHooks.PlayAwardMovie = [](const char* path) {
+    freshScreens.screens.playAwardMovie = [](const char* path) {
         movies.emplace_back(path);
         win::layer::AdvanceVirtualTime(4000);  // the movie plays synchronously
     };

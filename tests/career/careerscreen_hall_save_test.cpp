@@ -40,11 +40,12 @@ protected:
 };
 
 TEST_F(SaveScreenTest, NothingToSaveWithoutChangesOrWhenTheQueryIsOff) {
-    gSaveScreenHooks.HasUnsavedChanges = [] { return false; };
+    ClearGameChanged();
     EXPECT_EQ(ShowSaveGame(true), 1);
-    gSaveScreenHooks.HasUnsavedChanges = [] { return true; };
+    MarkGameChanged();
     PutIniInt("Preferences", "SaveGameQuery", 0, nullptr);
     EXPECT_EQ(ShowSaveGame(true), 1);
+    ClearGameChanged();
 }
 
 TEST_F(SaveScreenTest, PrefilledDescriptionNumbersOnAndATypedMatchTargetsItsFile) {

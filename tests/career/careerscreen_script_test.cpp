@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         TournamentTest::SetUp();
         gScript = ScriptLog{};
-        gCareerScreenHooks.OpenLakeConditions = [](i32 c) { gScript.conditions.push_back(c); };
+        freshScreens.screens.openLakeConditions = [](i32 c) { gScript.conditions.push_back(c); };
         gScreenHooks.OpenMainMenu = [] { ++gScript.mainMenus; };
         std::snprintf(gPlayer.name, sizeof gPlayer.name, "Sam Shore");
         std::snprintf(gPlayer.city, sizeof gPlayer.city, "Elk Bend");
@@ -161,3 +161,30 @@ TEST_F(CareerScriptTest, ARightClickStepsBackAndAOneDayEliminationMovesToFourDay
 }
 
 }  // namespace
+
+// The rules come back past the player's choice to hide them only when a
+// setting changed on the options screen: pressing Start changes none, and
+// the rules stay hidden.
+TEST_F(CareerScriptTest, OnlyAChangedSettingShowsTheHiddenRulesAgain) {
+    struct Case {
+        const char* name;
+        std::vector<u32> clicks;  // before Start
+        bool changed;
+    };
+    const Case cases[] = {
+        {"Start alone", {}, false},
+        {"days stepped", {25360}, true},
+        {"format stepped", {25364}, true},
+    };
+    gCareerScreens.hideRules = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gTournamentSettingsChanged = false;
+        gCareerScreens.tournamentOptionsContext = kSinglePlayerContext;
+        InitTournamentOptions(nullptr, nullptr);
+        for (u32 id : c.clicks) TournamentOptionsHandler(id, 0);
+        TournamentOptionsHandler(25354, 0);
+        EXPECT_EQ(gTournamentSettingsChanged, c.changed);
+        gTournamentSettings = TournamentSettings{};
+    }
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "career/player.h"
 #include "career/tournament.h"
 #include "career/halloffamescreen.h"
+#include "career/savedgame.h"
 #include "career/savegamescreens.h"
 #include "career/savelist.h"
 #include "core/resmanager.h"
@@ -325,9 +327,7 @@ protected:
             gQuestions.push_back(text != nullptr ? text : "");
             return gAnswer;
         };
-        gSaveScreenHooks.ClearUnsavedChanges = [] { ++gCleared; };
         gWorldHooks.LakeName = []() -> const char* { return "Lake Marlow"; };
-        gCleared = 0;
         DialogResult = -1;
         std::snprintf(gPlayer.name, sizeof gPlayer.name, "Amy");
         // A lake entered, so that a game can be written.
@@ -384,7 +384,6 @@ protected:
         return out;
     }
     static inline i32 gAnswer = 1;
-    static inline i32 gCleared = 0;
     static inline std::vector<std::string> gQuestions;
 };
 
@@ -478,9 +477,10 @@ TEST_F(SaveScreens, TheTypedDescriptionIsWrittenAndAListedOnesFileOverwritten) {
     EXPECT_STREQ(field->text, "Morning calm");
     EXPECT_EQ(SaveDescription(), "Morning calm");
     EXPECT_EQ(SaveTargetRow(), -1);
+    MarkGameChanged();
     SaveGameHandler(kSaveButton, 0);
     EXPECT_EQ(DialogResult, static_cast<i32>(kSaveButton));
-    EXPECT_EQ(gCleared, 1);
+    EXPECT_FALSE(GameChanged()) << "the save clears the unsaved-changes flag";
     EXPECT_EQ(Listed(0), (std::vector<std::string>{"Evening run@.\\SaveGames\\Kovra3D002.FRE",
                                                    "Lake Marlow #1@.\\SaveGames\\Kovra3D001.FRE",
                                                    "Morning calm@.\\SaveGames\\Kovra3D005.FRE",
@@ -514,6 +514,28 @@ TEST_F(SaveScreens, TheTypedDescriptionIsWrittenAndAListedOnesFileOverwritten) {
                                                    "Lake Marlow #1@.\\SaveGames\\Kovra3D001.FRE",
                                                    "Morning calm@.\\SaveGames\\Kovra3D005.FRE",
                                                    "Dawn@.\\SaveGames\\Kovra3D004.FRE"}));
+}
+
+TEST_F(SaveScreens, AfterTheFailedSaveWarningTheDescriptionTakesTheKeysAgain) {
+    PrepareSaveScreen(0);
+    ASSERT_NE(Load("SavedGame.gsi"), 0u);
+    InitSaveGame(nullptr, nullptr);
+    auto* field = dynamic_cast<MyEditButton*>(FindButton(18058));
+    ASSERT_NE(field, nullptr);
+    Type(field, "Dusk");
+    // The temporary file's name is taken by a folder: the save cannot be written.
+    std::filesystem::create_directories(dir.Host(std::string("SaveGames/") + kTempSavedGameFile));
+    // The press on Save ends the entry, as any press outside the field does.
+    gInput.left = GSBUTTON_PRESSED;
+    field->HandleEvent(0);
+    gInput.left = 0;
+    ASSERT_EQ(gHotspots.active, nullptr);
+    SaveGameHandler(kSaveButton, 0);
+    EXPECT_EQ(gQuestions, std::vector<std::string>{kSaveFailedText});
+    EXPECT_EQ(gHotspots.active, field) << "the field has the keys again";
+    // Its text is selected again: what is typed next replaces it.
+    Type(field, "Night");
+    EXPECT_EQ(SaveDescription(), "Night");
 }
 
 }  // namespace

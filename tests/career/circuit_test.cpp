@@ -16,6 +16,7 @@
 #include "career_lakes.h"
 #include "core/stream.h"
 #include "world/lakedata.h"
+#include "world/lakelist.h"
 
 using namespace careertest;
 using career::Circuit;
@@ -229,6 +230,16 @@ TEST_F(CircuitTest, DefaultLakeListReadsEachInstalledLakeOnceInListOrder) {
     // damaged data. The report is this test's own doing.
     EXPECT_NE(FirstDamagedData().find("Junk.gsv"), std::string::npos);
     ForgetDamagedDataForTesting();
+}
+
+TEST_F(CircuitTest, AQuickStartEntersTheDefaultLakeWhenInstalledElseTheFirstListed) {
+    // No lake at all: the wanted name stays (it enters as an empty lake).
+    EXPECT_EQ(world::LakeToEnter("Champlain"), "Champlain");
+    Install({{"Beta", true, {{kBass, 100}}, 7}, {"Alpha", true, {{kBass, 100}}, 3}});
+    EXPECT_EQ(world::LakeToEnter("Champlain"), "Alpha");
+    EXPECT_EQ(world::LakeToEnter("beta"), "beta");
+    Install({{"Champlain", true, {{kBass, 100}}, 9}});
+    EXPECT_EQ(world::LakeToEnter("Champlain"), "Champlain");
 }
 
 // ---- the records ------------------------------------------------------------------------------

@@ -13,7 +13,6 @@
 #include "screens/navscreen_screen.h"
 #include "screens/photomap.h"
 #include "screens/travel.h"
-#include "world/lakeview.h"
 #include "world/scenery.h"
 #include "world/view3d.h"
 
@@ -28,7 +27,6 @@ protected:
         gScreenHooks = screens;
         fishing::gFishingLoopHooks = loop;
         gSounderHooks = sounder;
-        world::gLakeView = lakeView;
         world::gViewHost = viewHost;
         fishing::gBoatHooks = boat;
         gNavScreenHooks = nav;
@@ -39,7 +37,6 @@ protected:
     AppScreenHooks screens = gScreenHooks;
     fishing::FishingLoopHooks loop = fishing::gFishingLoopHooks;
     SounderHooks sounder = gSounderHooks;
-    world::LakeViewHooks lakeView = world::gLakeView;
     world::ViewHostHooks viewHost = world::gViewHost;
     fishing::BoatHooks boat = fishing::gBoatHooks;
     NavScreenHooks nav = gNavScreenHooks;

@@ -28,6 +28,7 @@
 #include "core/resmanager.h"
 #include "core/stream.h"
 #include "fishing/boat.h"
+#include "fishing/caster.h"
 #include "fishing/lure.h"
 #include "fishing/pole.h"
 #include "world/lake.h"
@@ -42,7 +43,7 @@ namespace {
 // The owners not built yet: each record is a tagged u32 so that a record
 // read out of its place fails.
 struct Owners {
-    u32 caster = 0, castType = 0, rodPage = 0, fish = 0, liveWell = 0, tournament = 0;
+    u32 castType = 0, rodPage = 0, fish = 0, liveWell = 0, tournament = 0;
     i32 loads = 0;
     i32 kind = -1;
 };
@@ -64,8 +65,6 @@ bool LoadOwner(StreamIO* s) {
 
 void InstallOwnerFakes() {
     career::SavedGameHooks h;
-    h.SaveCaster = SaveOwner<0x01000000u, &Owners::caster>;
-    h.LoadCaster = LoadOwner<0x01000000u, &Owners::caster>;
     h.SaveCastType = SaveOwner<0x02000000u, &Owners::castType>;
     h.LoadCastType = LoadOwner<0x02000000u, &Owners::castType>;
     h.SaveRodSelection = SaveOwner<0x03000000u, &Owners::rodPage>;
@@ -130,6 +129,7 @@ protected:
         };
         fishing::gBoat = new fishing::Boat();
         fishing::gLure = new fishing::Lure();
+        fishing::gCasterPrefs = fishing::CasterPrefs{};
         ResetCommandState();
         ResetPreferencesForTesting();
         gSavedGame = career::SavedGameState{};
@@ -137,6 +137,9 @@ protected:
         Populate();
     }
     void TearDown() override {
+        fishing::DestroyCaster(true);
+        fishing::gCasterPrefs = fishing::CasterPrefs{};
+        fishing::ResetCasterStateForTesting();
         delete fishing::gBoat;
         fishing::gBoat = nullptr;
         delete fishing::gLure;
@@ -166,7 +169,7 @@ protected:
         p.waypoints.lakeId = world::gLake->record->lakeId;  // as entering the lake leaves it
         p.waypoints.Add("dock", 10.0f, 20.0f, 0.5f);
         p.waypoints.Add("reeds", 30.0f, 40.0f, 1.0f);
-        gOwners.caster = 11;
+        fishing::SetCastType(3);  // the angler's record
         gOwners.castType = 12;
         gOwners.rodPage = 13;
         gOwners.fish = 14;
@@ -207,6 +210,8 @@ protected:
     void Scramble() {
         career::gPlayer = career::Player{};
         gOwners = Owners{};
+        fishing::DestroyCaster(true);
+        fishing::SetCastType(fishing::kDefaultCastType);
         const Point3F at{1.0f, 2.0f, 3.0f};
         fishing::gBoat->SetPosition(&at);
         fishing::gBoat->SetMotorKind(fishing::kTrollingMotor);
@@ -260,13 +265,14 @@ TEST_F(SavedGameTest, EveryKindRoundTripsEveryOwnersRecordInItsPlace) {
         EXPECT_EQ(career::gPlayer.waypoints.count, 2u);
         EXPECT_EQ(gSavedGame.description, "Pond #1");
         EXPECT_EQ(gSavedGame.resumeScreen, 3);
-        EXPECT_EQ(gOwners.caster, 11u);
+        ASSERT_NE(fishing::gCaster, nullptr) << "reading the angler's record makes the angler";
+        EXPECT_EQ(fishing::gCaster->castType, 3);
         EXPECT_EQ(gOwners.castType, 12u);
         EXPECT_EQ(gOwners.rodPage, 13u);
         EXPECT_EQ(gOwners.fish, 14u);
         EXPECT_EQ(gOwners.liveWell, 15u);
         EXPECT_EQ(gOwners.tournament, kind >= 1 ? 16u : 0u);
-        EXPECT_EQ(gOwners.loads, kind >= 1 ? 6 : 5);
+        EXPECT_EQ(gOwners.loads, kind >= 1 ? 5 : 4);
         EXPECT_EQ(career::gCircuit.currentEvent, kind == 2 ? 1 : -1);
         EXPECT_EQ(fishing::gBoat->position.x, 120.0f);
         EXPECT_EQ(fishing::gBoat->GetMotorKind(), fishing::kOutboardMotor);
@@ -286,6 +292,13 @@ TEST_F(SavedGameTest, EveryKindRoundTripsEveryOwnersRecordInItsPlace) {
         ASSERT_EQ(again.size(), first.size());
         for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(again[i], first[i]) << "at " << i << " of " << first.size();
         EXPECT_EQ(gSavedGame.filePath, firstPath);
+
+        // Read while the angler is out: the same angler takes the saved cast.
+        const fishing::Caster* angler = fishing::gCaster;
+        fishing::SetCastType(0);
+        ASSERT_EQ(career::ReadSavedGame(), career::kSavedGameOk);
+        EXPECT_EQ(fishing::gCaster, angler);
+        EXPECT_EQ(fishing::gCaster->castType, 3);
     }
 }
 
@@ -406,11 +419,13 @@ TEST_F(SavedGameTest, AMissingEventLakeGivesTheLakesName) {
     EXPECT_EQ(career::ReadSavedGame(), career::kSavedGameOk);
 }
 
-TEST_F(SavedGameTest, AMissingLakeOfTheGameGivesTwo) {
+TEST_F(SavedGameTest, AMissingLakeOfTheGameGivesTwoAndItsName) {
     ASSERT_TRUE(career::WriteSavedGame());
     const std::vector<u8> bytes = Written();
     std::remove(dir.Host("Pond.gsv").c_str());
     EXPECT_EQ(ReadBytes(bytes), career::kSavedGameLakeMissing);
+    // The open screen's message names the lake, not the description.
+    EXPECT_EQ(gSavedGame.description, "Pond");
 }
 
 TEST_F(SavedGameTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {

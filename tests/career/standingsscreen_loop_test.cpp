@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -37,6 +38,7 @@
 #include "applib/textcontrol.h"
 #include "career/careerscreen_flow.h"
 #include "applib/textentry.h"
+#include "base/gsfile.h"
 #include "base/random.h"
 #include "career/careerscreens.h"
 #include "career/circuit.h"
@@ -48,11 +50,13 @@
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
 #include "fishing/strike.h"
+#include "gsv/gsv_writer.h"
 #include "screens/fishcaught.h"
 #include "screens/messagebox.h"
 #include "support/fresh_career_screens.h"
 #include "support/sound_recorder.h"
 #include "world/lakedata.h"
+#include "support/shell_media.h"
 
 using namespace mainwintest;
 using namespace career;
@@ -99,7 +103,7 @@ public:
         ResetGenericMessageForTesting();
         InstallGenericMessageHooks();
         reader = this;
-        gMediaHooks.JoystickPoll = [] {
+        TestMediaInUse().onJoystickPoll = [] {
             if (reader != nullptr && GenericMessageOpen()) reader->Read();
         };
     }
@@ -198,6 +202,7 @@ protected:
         InitRandom();
         SeedRandom(41);
         InstallCareerScreenHooks();
+        freshScreens.screens.UseGameScreens();
         gOpened = &opened;
         gScreenHooks.OpenTopoPhoto = [](i32 target) { gOpened->topo.push_back(target); };
         gScreenHooks.OpenNavMap = [] { gOpened->navMaps.push_back(1); };
@@ -305,6 +310,8 @@ protected:
     FieldLake lake;
     Opened opened;
     FreshCareerScreens freshScreens;
+    careertest::TournamentDouble tournament;
+    careertest::UseTournamentDouble useTournament{tournament};
 };
 
 // After the weigh-in command the loop keeps drawing the field: every column
@@ -392,6 +399,37 @@ TEST_F(StandingsLoop, AWeighInLeavesTheFishingViewBeforeItsStandingsOpen) {
     }
     gFishingHooks = AppFishingHooks{};
     stops = nullptr;
+}
+
+// The standings' screens are packed in their family's volume, which a
+// network guest has never had opened when its weigh-in comes: it went from
+// the lake conditions and the launch screen to the water. The weigh-in opens
+// the final standings all the same.
+TEST_F(StandingsLoop, AWeighInOpensTheStandingsFromTheirVolumeWhenNoneOfTheirFamilyWasShown) {
+    std::vector<gsv::Member> members;
+    for (const std::string& name : mkdata::CareerScreenMembers("LakeInvite.gsv")) {
+        const auto item = std::find_if(items.begin(), items.end(), [&](const mkdata::Item& i) { return i.name == name; });
+        ASSERT_NE(item, items.end()) << name;
+        members.push_back({name, item->data});
+        std::filesystem::remove(dir.Host(name));
+    }
+    std::string error;
+    ASSERT_TRUE(gsv::WriteVolume(dir.Host("LakeInvite.gsv"), members, &error)) << error;
+    gCareerHooks.OfferTravelToWeighIn = [] { return true; };
+    gCareerHooks.TournamentExists = [] { return gTournament.Running(); };
+    gTournamentSettings.days = 1;
+    gTournament.Setup(0);
+    gTournament.day = 1;
+
+    ExecuteCommand(50706);  // Go To, Weigh-In
+    Frames(2);
+    EXPECT_NE(FindHotspot(kContinue, 0), nullptr);
+    EXPECT_TRUE(StandingsShowFinal());
+    const MyStringListBox* names = Column(25507);
+    ASSERT_NE(names, nullptr);
+    EXPECT_GT(names->rowCount, 10);
+    ShowInterface(nullptr, nullptr, nullptr, nullptr);
+    CloseVolume(0);
 }
 
 // The standings opened on request go back, on Continue, to the screen that
@@ -570,13 +608,13 @@ TEST_F(StandingsLoop, TheWeighInsPenaltiesAreToldOverItsStandings) {
     ASSERT_NO_FATAL_FAILURE(boxes.Ready(dir));
     static std::vector<WeighFish> well;
     static DayTime now;
-    gTournamentHooks.LiveWellFish = [](WeighFish* out, u32 max) {
+    tournament.liveWellFish = [](WeighFish* out, u32 max) {
         const u32 n = std::min<u32>(static_cast<u32>(well.size()), max);
         std::copy_n(well.begin(), n, out);
         return n;
     };
-    gTournamentHooks.ClockNow = [] { return now; };
-    gTournamentHooks.Deadline = [] { return DayTime{16, 0, 0, 0}; };
+    tournament.clockNow = [] { return now; };
+    tournament.deadline = [] { return DayTime{16, 0, 0, 0}; };
     struct Case {
         const char* what;
         std::vector<WeighFish> fish;

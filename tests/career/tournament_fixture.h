@@ -1,4 +1,4 @@
-// A tournament test: a fresh record and settings, recording hooks, the
+// A tournament test: a fresh record and settings, a recording stand-in, the
 // names table "NPCNames.gst" (group 1 men, group 2 women) and a lake with
 // species slots and hole points whose file always matches.
 #pragma once
@@ -12,6 +12,7 @@
 #include "career/weighin.h"
 #include "career_fixture.h"
 #include "gst/gst_writer.h"
+#include "support/career_doubles.h"
 #include "world/lakedata.h"
 
 namespace careertest {
@@ -69,25 +70,29 @@ protected:
         career::gTournament = career::Tournament{};
         CareerTest::TearDown();
     }
-    static void InstallHooks() {
-        career::TournamentHooks& h = career::gTournamentHooks;
-        h = career::DefaultTournamentHooks();
-        h.Command = [](u32 c) { gLog.commands.push_back(c); };
-        h.ClockNow = [] { return gLog.clock; };
-        h.SetClock = [](const career::DayTime& t) { gLog.clock = t; };
-        h.PeriodStart = [] { return gLog.start; };
-        h.Deadline = [] { return gLog.deadline; };
-        h.SetPeriodStart = [](const career::DayTime& t) { gLog.start = t; };
-        h.SetDeadline = [](const career::DayTime& t) { gLog.deadline = t; };
-        h.PlaceBoat = [](f32 x, f32 y, f32) { gLog.boat.emplace_back(static_cast<i32>(x), static_cast<i32>(y)); };
-        h.LiveWellFish = [](career::WeighFish* out, u32 max) {
+    // The tournament's stand-in and the network's entries, recorded in gLog.
+    void InstallHooks() {
+        tournament = TournamentDouble{};
+        TournamentDouble& t = tournament;
+        t.command = [](u32 c) { gLog.commands.push_back(c); };
+        t.clockNow = [] { return gLog.clock; };
+        t.setClock = [](const career::DayTime& time) { gLog.clock = time; };
+        t.periodStart = [] { return gLog.start; };
+        t.deadline = [] { return gLog.deadline; };
+        t.setPeriodStart = [](const career::DayTime& time) { gLog.start = time; };
+        t.setDeadline = [](const career::DayTime& time) { gLog.deadline = time; };
+        t.placeBoat = [](f32 x, f32 y, f32) { gLog.boat.emplace_back(static_cast<i32>(x), static_cast<i32>(y)); };
+        t.liveWellFish = [](career::WeighFish* out, u32 max) {
             u32 n = 0;
             for (; n < gLog.liveWell.size() && n < max; ++n) out[n] = gLog.liveWell[n];
             return n;
         };
-        h.LiveWellClear = [] { ++gLog.clears; };
+        t.liveWellClear = [] { ++gLog.clears; };
+        t.finishHoles = [] { ++gLog.finishes; };
+        career::gTournamentGame = &tournament;
+        career::TournamentHooks& h = career::gTournamentHooks;
+        h = career::DefaultTournamentHooks();
         h.ShowNotice = [](const char*, u32) { ++gLog.notices; };
-        h.FinishHoles = [] { ++gLog.finishes; };
         h.NetPlayers = [](career::NetPlayerRow* out, u32 max) {
             u32 n = 0;
             for (; n < gLog.players.size() && n < max; ++n) out[n] = gLog.players[n];
@@ -99,6 +104,8 @@ protected:
         gAppNetHooks.NetworkGameInProgress = [] { return gLog.network; };
         gAppNetHooks.IsGameHost = [] { return gLog.host; };
     }
+    TournamentDouble tournament;
+    UseTournamentDouble useTournament{tournament};
     MatchingLake matching;
 };
 

@@ -1,6 +1,6 @@
 // Test helpers of the boats: the sample boat shapes registered in the
 // resource manager, a small lake (1000 m square, water level 0, a fake
-// bottom), the boat's hooks recording what they are asked, and a virtual
+// bottom under the boat), the boat's hooks recording what they are asked, and a virtual
 // clock stepped frame by frame.
 #pragma once
 
@@ -57,6 +57,13 @@ struct Seen {
 };
 inline Seen gSeen;
 
+// The fake bottom: gSeen.shoalY says where the shoal begins.
+class ShoalWater : public fishing::BoatWater {
+public:
+    f32 DepthAt(f32, f32 y) const override { return y >= gSeen.shoalY ? 0.5f : 10.0f; }
+};
+inline const ShoalWater kShoalWater;
+
 inline void InstallFakeBoatHooks() {
     using fishing::gBoatHooks;
     gSeen = Seen{};
@@ -75,7 +82,6 @@ inline void InstallFakeBoatHooks() {
     gBoatHooks.NetworkGame = [] { return gSeen.network; };
     gBoatHooks.NavigationMapCurrent = [] { return false; };
     gBoatHooks.BoatDrift = [] { return false; };
-    gBoatHooks.DepthAt = [](f32, f32 y) { return y >= gSeen.shoalY ? 0.5f : 10.0f; };
     gBoatHooks.TournamentGame = [] { return gSeen.tournament; };
     gBoatHooks.TournamentBoundary = [] { return gSeen.boundary; };
     gBoatHooks.HolesFormat = [] { return gSeen.holes; };
@@ -107,6 +113,7 @@ protected:
         fishing::CreateBoat();
         ASSERT_NE(fishing::gBoat, nullptr);
         boat = fishing::gBoat;
+        boat->water = &kShoalWater;
         const Point3F start{500, 500, 0};
         boat->SetPosition(&start);
         boat->UpdateTransform();

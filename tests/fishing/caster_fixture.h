@@ -16,8 +16,8 @@
 #include "fishing/caster.h"
 #include "fishing/castanim.h"
 #include "fishing/fishing_fixture.h"
-#include "fishing/fishingmedia.h"
 #include "fishing/pole.h"
+#include "fishing/quiet_media.h"
 #include "gsa/gsa_writer.h"
 #include "support/sound_recorder.h"
 #include "world/lake.h"
@@ -110,6 +110,13 @@ struct Seen {
 };
 inline Seen gSeen;
 
+// The angler's remark picks, recorded.
+class SeenMedia : public fishing::QuietMedia {
+public:
+    void PickAmbientSound(i32 kind) const override { gSeen.ambient.push_back(kind); }
+};
+inline const SeenMedia kSeenMedia;
+
 inline void InstallFakeHooks() {
     using fishing::gCasterHooks;
     gSeen = Seen{};
@@ -123,8 +130,7 @@ inline void InstallFakeHooks() {
     gCasterHooks.SwapSimPanelControls = [] { ++gSeen.swaps; };
     gCasterHooks.CatchPanelOpen = [] { return gSeen.catchPanel; };
     gCasterHooks.NetworkGame = [] { return gSeen.network; };
-    fishing::gFishingMedia = fishing::FishingMediaHooks{};
-    fishing::gFishingMedia.PickAmbientSound = [](i32 kind) { gSeen.ambient.push_back(kind); };
+    fishing::gFishingMedia = &kSeenMedia;
 }
 
 // A game directory with the motion files, every pose shape (cast poses of
@@ -155,7 +161,7 @@ protected:
         world::gLake = nullptr;
         delete lake;
         fishing::gCasterHooks = fishing::CasterHooks{};
-        fishing::gFishingMedia = fishing::FishingMediaHooks{};
+        fishing::gFishingMedia = &fishing::GameFishingMedia();
         sound.reset();
         fishing::gCasterPrefs = fishing::CasterPrefs{};
         fishing::gPoleSettings = fishing::PoleSettings{};

@@ -35,6 +35,14 @@ struct Pond {
 };
 Pond gPond;
 
+// The pond's water: its depth by gPond, its surface flat at the level.
+class PondWater : public FishWater {
+public:
+    f32 DepthAt(f32 x, f32 y) const override { return gPond.depth(x, y); }
+    f32 HeightAt(f32, f32) const override { return kLevel; }
+};
+const PondWater kPondWater;
+
 class DuckTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -45,8 +53,6 @@ protected:
         gFishHooks = FishHooks{};
         gFishHooks.BoatPosition = [] { return gPond.boat; };
         gFishHooks.AnglerPosition = [] { return gPond.angler; };
-        gFishHooks.DepthAt = [](f32 x, f32 y) { return gPond.depth(x, y); };
-        gFishHooks.WaterHeightAt = [](f32, f32) { return kLevel; };
         sound_.emplace();
         sound_->onPlay = [](const SoundRecorder::Played& p) { gPond.sounds.push_back({'p', static_cast<i32>(p.id)}); };
         sound_->onStop = [](i32 id) { gPond.sounds.push_back({'s', id}); };
@@ -59,7 +65,7 @@ protected:
         world::ResetSceneObjectsForTesting();
     }
     Duck& MakeDuck(bool female = false) {
-        ducks_.push_back(std::make_unique<Duck>(female, nullptr));
+        ducks_.push_back(std::make_unique<Duck>(female, nullptr, kPondWater));
         return *ducks_.back();
     }
     void Frame() {

@@ -42,6 +42,13 @@ struct Catch {
 };
 Catch gCatch;
 
+// The reel test's force feedback, and the ambient cues the hook set plays.
+class CatchMedia : public reeltest::RecordedMedia {
+public:
+    void PlayAmbientSound(i32 kind) const override { gCatch.ambient.push_back(kind); }
+};
+const CatchMedia kCatchMedia;
+
 class FishFightTest : public reeltest::ReelTest {
 protected:
     void SetUp() override {
@@ -61,7 +68,7 @@ protected:
             if (p.id == kFightCue) ++gCatch.fightMusic;
             gRecord.played.push_back({static_cast<i32>(p.id), static_cast<i32>(p.priority), p.flags});
         };
-        fishing::gFishingMedia.PlayAmbientSound = [](i32 kind) { gCatch.ambient.push_back(kind); };
+        catchMedia.emplace(kCatchMedia);
         fishing::gFightHooks = fishing::FightHooks{};
         fishing::gFightHooks.PlayerName = [] { return "Ann"; };
         savedNet = gAppNetHooks;
@@ -108,9 +115,11 @@ protected:
         fishing::gFightHooks = fishing::FightHooks{};
         fishing::gActiveFish = nullptr;
         gFight = fishing::FightValues{};
+        catchMedia.reset();
         reeltest::ReelTest::TearDown();
     }
     AppNetHooks savedNet;
+    std::optional<fishing::MediaGuard> catchMedia;
     // Steers the fish for a number of frames of 50 ms on its own clock (the
     // fight reads the fish clock); true once the probe held.
     template <typename Probe>

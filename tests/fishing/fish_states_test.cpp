@@ -40,6 +40,19 @@ struct World {
 };
 World gWorld;
 
+// The fake lake's water: the depth by gWorld (its own value at the lure),
+// the surface flat at the level.
+class StatesWater : public FishWater {
+public:
+    f32 DepthAt(f32 x, f32 y) const override {
+        const Point3F l = gLure != nullptr ? gLure->position : Point3F{1e9f, 1e9f, 0};
+        return std::fabs(x - l.x) < 1e-3f && std::fabs(y - l.y) < 1e-3f ? gWorld.depthAtLure : gWorld.depth;
+    }
+    f32 HeightAt(f32, f32) const override { return kLevel; }
+    void HeightRange(f32* lowest, f32* highest) const override { *lowest = *highest = kLevel; }
+};
+const StatesWater kStatesWater;
+
 // Largemouth Bass: cover group, strike class 0.
 constexpr i32 kBass = 0;
 
@@ -66,12 +79,6 @@ protected:
         gFishHooks.CastType = [] { return 5; };
         gFishHooks.SkillLevel = [] { return gWorld.skill; };
         gFishHooks.Experience = [](FishExperience which) { return gWorld.experience[static_cast<i32>(which)]; };
-        gFishHooks.DepthAt = [](f32 x, f32 y) {
-            const Point3F l = gLure != nullptr ? gLure->position : Point3F{1e9f, 1e9f, 0};
-            return std::fabs(x - l.x) < 1e-3f && std::fabs(y - l.y) < 1e-3f ? gWorld.depthAtLure : gWorld.depth;
-        };
-        gFishHooks.WaterHeightAt = [](f32, f32) { return kLevel; };
-        gFishHooks.WaterHeightRange = [](f32* low, f32* high) { *low = *high = kLevel; };
         gFishHooks.PlayerName = [] { return "Ann"; };
         gFishHooks.SendChatText = [](const char* text, i32 mode) {
             gWorld.chat.push_back(text);
@@ -118,6 +125,7 @@ protected:
     Fish& MakeFish(i32 species = kBass, Point3F at = Point3F{0, 0, kLevel - 1.0f}) {
         fish_.push_back(std::make_unique<Fish>());
         Fish& f = *fish_.back();
+        f.water = &kStatesWater;
         f.species = species;
         f.fishType = SpeciesCategory(species);
         f.weight = 30;

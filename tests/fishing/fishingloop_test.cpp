@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "app/gamehooks.h"
-#include "fishing/fishingmedia.h"
 #include "platform/win/user_layer.h"
+#include "quiet_media.h"
 #include "support/headless.h"
+#include "support/shell_media.h"
 #include "support/sound_recorder.h"
 #include "world/lake.h"
 #include "world/object.h"
@@ -65,6 +66,12 @@ public:
 };
 const LoggedObjects kLogged;
 
+class LoggedMedia : public QuietMedia {
+public:
+    void LoadLakeSounds(bool load) const override { Log(load ? "load lake sounds" : "unload lake sounds"); }
+};
+const LoggedMedia kLoggedMedia;
+
 class FishingLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -72,8 +79,8 @@ protected:
         gW = LoopWorld{};
         sound_.emplace();
         sound_->onStop = [](i32 id) { Log("stop " + std::to_string(id)); };
-        gFishingMedia = FishingMediaHooks{};
-        gFishingMedia.LoadLakeSounds = [](bool load) { Log(load ? "load lake sounds" : "unload lake sounds"); };
+        media_.emplace(kLoggedMedia);
+        UseTestShellMedia();  // the frame's music and joystick stay out of the log
         gFishingLoopHooks = FishingLoopHooks{};
         gFishingLoopHooks.OpenSimPanel = [] { Log("panel"); };
         gFishingLoopHooks.TournamentFormat = [] { return gW.format; };
@@ -100,7 +107,7 @@ protected:
     void TearDown() override {
         world::gLake = nullptr;
         CurrentLoop = &gMainProgramLoop;
-        gFishingMedia = FishingMediaHooks{};
+        media_.reset();
         sound_.reset();
         gFishingLoopHooks = FishingLoopHooks{};
         gScreenHooks = AppScreenHooks{};
@@ -121,6 +128,7 @@ protected:
     }
     std::unique_ptr<world::Lake> lake_;
     std::optional<SoundRecorder> sound_;
+    std::optional<MediaGuard> media_;
 };
 
 TEST_F(FishingLoopTest, StopFishingDestroysInOrderPerMode) {
@@ -256,10 +264,13 @@ TEST_F(FishingLoopTest, AFrameStepsTheSceneBeforeTheCamera) {
         Logged() : Object(nullptr) { InsertInList(&world::GameObjectList); }
         void Update() override { Log("object"); }
     };
-    world::gSceneFrame.UpdateScenery = [](GS3DBuffer*) {
-        Log("scenery at " + std::to_string(world::FrameTime));
-        return 4;
-    };
+    struct LoggedScenery : world::ScenePasses {
+        i32 UpdateScenery(GS3DBuffer*) const override {
+            Log("scenery at " + std::to_string(world::FrameTime));
+            return 4;
+        }
+    } scenery;
+    world::gScenePasses = &scenery;
     gFishingLoopHooks.UpdateCamera = [] { Log("camera"); };
     Logged object;
     world::gFishingTimer.accumulated = 2500;
@@ -267,7 +278,7 @@ TEST_F(FishingLoopTest, AFrameStepsTheSceneBeforeTheCamera) {
     gFishingLoop.Update();
     EXPECT_EQ(gW.log, (std::vector<std::string>{"scenery at 2500", "object", "camera"}));
     EXPECT_EQ(world::UpdatedObjectCount, 5);
-    world::gSceneFrame = {};
+    world::gScenePasses = &world::GameScenePasses();
     world::UpdatedObjectCount = 0;
     world::gFishingTimer.accumulated = 0;
 }

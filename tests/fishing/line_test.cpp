@@ -134,7 +134,7 @@ protected:
 };
 
 TEST_F(LineFrameTest, ASlackLineFallsOntoTheWaterAndNoFurther) {
-    gRecord.water = 0.5f;
+    lakeView.water = 0.5f;
     lure.position = {0, 0, 0.5f};
     fishing::gPole->tension = 0;
     Frames(60, 200);

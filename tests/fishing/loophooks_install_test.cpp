@@ -18,7 +18,6 @@
 #include "fishing/caster.h"
 #include "fishing/fish.h"
 #include "fishing/fishingloop.h"
-#include "fishing/fishingmedia.h"
 #include "fishing/fishmanager.h"
 #include "fishing/line.h"
 #include "fishing/lure.h"
@@ -52,7 +51,6 @@ protected:
         savedBoat = gBoatHooks;
         savedCaster = gCasterHooks;
         savedFight = gFightHooks;
-        savedMedia = gFishingMedia;
         savedNet = gAppNetHooks;
         savedCareer = gCareerHooks;
         savedScreen = gScreenHooks;
@@ -83,7 +81,6 @@ protected:
         gBoatHooks = savedBoat;
         gCasterHooks = savedCaster;
         gFightHooks = savedFight;
-        gFishingMedia = savedMedia;
         sound_.reset();
         gAppNetHooks = savedNet;
         gCareerHooks = savedCareer;
@@ -98,7 +95,6 @@ private:
     BoatHooks savedBoat;
     CasterHooks savedCaster;
     FightHooks savedFight;
-    FishingMediaHooks savedMedia;
     AppNetHooks savedNet;
     AppCareerHooks savedCareer;
     AppScreenHooks savedScreen;

@@ -17,16 +17,15 @@
 #include "engine3d/shape.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
-#include "fishing/fishingmedia.h"
 #include "fishing/lure.h"
 #include "fishing/lurecatalog.h"
 #include "fishing/marker.h"
 #include "fishing/pole.h"
+#include "fishing/quiet_media.h"
 #include "fishing/transient.h"
 #include "fishing_fixture.h"
 #include "mkdata/mkdata.h"
 #include "support/sound_recorder.h"
-#include "world/lakeview.h"
 #include "world/scene_fixture.h"
 
 namespace luretest {
@@ -59,6 +58,12 @@ struct Sound {
 };
 inline std::vector<Sound> gSounds;
 inline std::vector<i32> gAmbient;
+// The ambient cues played, recorded.
+class AmbientMedia : public fishing::QuietMedia {
+public:
+    void PlayAmbientSound(i32 kind) const override { gAmbient.push_back(kind); }
+};
+inline const AmbientMedia kAmbientMedia;
 
 // A lure body: box 0.1 x 0.1 x 0.04 around its origin, with the node
 // "Trailer" and a sequence 0.
@@ -67,12 +72,15 @@ inline constexpr f32 kLureHalfHeight = 0.02f;
 
 class LureTest : public fishtest::GameDirTest {
 protected:
+    // The fake lake's answers (its far-off camera above all) go with the test.
+    LakeViewInUse lakeViewInUse{scenetest::gLake};
+
     // The fake lake's depth: its water level above its flat bottom.
     static f32 FakeLakeDepth(f32, f32) { return scenetest::gLake.water - scenetest::gLake.terrain; }
 
     void SetUp() override {
         GameDirTest::SetUp();
-        scenetest::InstallFakeLake();
+        scenetest::ResetFakeLake();
         scenetest::gLake.terrain = -10.0f;
         // The camera far off: the water is flat at the level around the lure.
         scenetest::gLake.camera.position = Point3F{5000, 5000, 0};
@@ -88,8 +96,7 @@ protected:
         gAmbient.clear();
         sound.emplace();
         sound->onPlay = [](const SoundRecorder::Played& p) { gSounds.push_back({static_cast<i32>(p.id), p.flags}); };
-        fishing::gFishingMedia = {};
-        fishing::gFishingMedia.PlayAmbientSound = [](i32 kind) { gAmbient.push_back(kind); };
+        media.emplace(kAmbientMedia);
         fishing::gPoleSettings = {};
         fishing::gLureState = {};
         pole = new fishing::Pole();
@@ -112,11 +119,9 @@ protected:
         fishing::gBoat = nullptr;
         fishing::gMarker = nullptr;
         fishing::gCaster = nullptr;
-        fishing::gFishingMedia = {};
+        media.reset();
         sound.reset();
         fishing::gPoleSettings = {};
-        // The fake lake's answers (its far-off camera above all) go with it.
-        world::gLakeView = {};
         GameDirTest::TearDown();
     }
 
@@ -155,6 +160,7 @@ protected:
     fishing::Caster caster;
     fishing::Lure* lure = nullptr;
     std::optional<SoundRecorder> sound;
+    std::optional<fishing::MediaGuard> media;
 };
 
 }  // namespace luretest

@@ -407,4 +407,56 @@ TEST_F(LureSampleShapeTest, BodiesAndRigsCarryTheTrailerNode) {
     }
 }
 
+// A body has the two motions the lure picks between (Animate): sequence 0,
+// while it is pulled, rocks the body (and spins a spinner's blade) through a
+// loop; sequence 1, while it hangs still, holds it. Rigs stay still shapes.
+TEST_F(LureSampleShapeTest, BodiesRockWhilePulledAndRestWhenStill) {
+    struct Case {
+        const char* name;
+        i32 sequences;
+        i32 swimmingNodes;  // nodes that move in sequence 0
+    };
+    const Case cases[] = {{"crnksd01.qvx", 2, 1}, {"sbgrub03.qvx", 2, 1}, {"spntan04.qvx", 2, 2}, {"texas.qvx", 0, 0}};
+    for (const mkdata::Item& item : mkdata::SampleLureItems())
+        for (const Case& c : cases)
+            if (item.name == c.name) luretest::RegisterBytes(item.name, item.data);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const world::Object carrier(c.name);
+        ASSERT_NE(carrier.instance, nullptr);
+        const VX::Shape* shape = carrier.instance->shape;
+        EXPECT_EQ(carrier.GetSequenceCount(), c.sequences);
+        // The rotation of a node halfway between two keys at positions p and
+        // p + 0.25 of a sequence differs when the node moves.
+        const auto moves = [&](i32 node, i32 sequence) {
+            const VX::Shape::SubSequence* sub = shape->FindNodeSubSequence(node, sequence);
+            if (sub == nullptr) return false;
+            bool moved = false;
+            VX::Shape::Transform first{};
+            for (f32 p : {0.0f, 0.25f, 0.5f, 0.75f}) {
+                i32 k1 = 0, k2 = 0;
+                f32 fraction = 0;
+                shape->FindKeyframePair(*sub, p, &k1, &k2, &fraction);
+                VX::Shape::Transform t{};
+                shape->InterpolateTransform(shape->keyframes[k1], shape->keyframes[k2], fraction, &t);
+                if (p == 0.0f)
+                    first = t;
+                else
+                    moved = moved || t.x != first.x || t.y != first.y || t.z != first.z || t.w != first.w;
+            }
+            return moved;
+        };
+        i32 swimming = 0, resting = 0;
+        for (i32 n = 0; n < shape->nodes.Count(); ++n) {
+            swimming += moves(n, 0);
+            resting += moves(n, 1);
+        }
+        EXPECT_EQ(swimming, c.swimmingNodes);
+        EXPECT_EQ(resting, 0);
+        if (c.sequences > 0) {
+            EXPECT_NE(shape->sequences[0].cyclic, 0u);
+        }
+    }
+}
+
 }  // namespace

@@ -14,14 +14,14 @@
 #include "applib/input.h"
 #include "fishing/caster.h"
 #include "fishing/fish.h"
-#include "fishing/fishingmedia.h"
 #include "fishing/fishing_fixture.h"
 #include "fishing/line.h"
 #include "fishing/lure.h"
 #include "fishing/marker.h"
 #include "fishing/pole.h"
+#include "fishing/quiet_media.h"
+#include "support/fake_lake_view.h"
 #include "support/sound_recorder.h"
-#include "world/lakeview.h"
 
 namespace reeltest {
 
@@ -40,7 +40,6 @@ struct Record {
     std::vector<std::string> texts;
     std::vector<i32> textPlaces;  // x, y, ms of each timed text
     std::vector<i32> casterActions;
-    f32 water = 0;
     f32 depth = 5;               // water depth everywhere (negative: dry ground above the water)
     i32 skill = 0;
     bool hookSet = true;
@@ -50,6 +49,13 @@ struct Record {
     const char* genericText = "The line broke! Your % fish got away.";
 };
 inline Record gRecord;
+// The rod's force feedback, recorded.
+class RecordedMedia : public fishing::QuietMedia {
+public:
+    void FFStartRampEffect() const override { ++gRecord.ramps; }
+    void FFUpdateEngineEffect(i32 level, i32, i32) const override { gRecord.feedback.push_back(level); }
+};
+inline const RecordedMedia kRecordedMedia;
 
 inline bool Played(i32 id) {
     for (const Sound& s : gRecord.played)
@@ -62,23 +68,16 @@ protected:
     void SetUp() override {
         fishtest::GameDirTest::SetUp();
         gRecord = Record{};
-        world::gLakeView = {};
-        world::gLakeView.WaterLevel = [] { return gRecord.water; };
         // The camera far away: the water has no waves near the tests' points.
-        world::gLakeView.GetCameraFrame = [](world::CameraFrame* out) {
-            *out = world::CameraFrame{};
-            out->position = {1.0e5f, 1.0e5f, 0};
-            return true;
-        };
+        lakeView.hasCamera = true;
+        lakeView.camera.position = {1.0e5f, 1.0e5f, 0};
         sound.emplace();
         sound->onPlay = [](const SoundRecorder::Played& p) {
             gRecord.played.push_back({static_cast<i32>(p.id), static_cast<i32>(p.priority), p.flags});
         };
         sound->onStop = [](i32 id) { gRecord.stopped.push_back(id); };
         sound->playing = [](u32) { return true; };
-        fishing::gFishingMedia = {};
-        fishing::gFishingMedia.FFStartRampEffect = [] { ++gRecord.ramps; };
-        fishing::gFishingMedia.FFUpdateEngineEffect = [](i32 level, i32, i32) { gRecord.feedback.push_back(level); };
+        media.emplace(kRecordedMedia);
         fishing::gRodHooks = {};
         fishing::gRodHooks.LineStiffness = [](fishing::Fish*) { return gRecord.stiffness; };
         fishing::gRodHooks.FishFrameTime = [](fishing::Fish*) { return gRecord.fishFrameTime; };
@@ -102,10 +101,9 @@ protected:
         fishing::gCaster = nullptr;
         fishing::gFishHooks = fishing::FishHooks{};
         fishing::gRodHooks = {};
-        fishing::gFishingMedia = {};
+        media.reset();
         sound.reset();
         gCareerHooks = {};
-        world::gLakeView = {};
         gInput = InputState{};
         // The tests set the rod's line test, drag and reel speed: a later
         // test starts from the new player's rod.
@@ -114,6 +112,9 @@ protected:
     }
 
     std::optional<SoundRecorder> sound;
+    std::optional<fishing::MediaGuard> media;
+    FakeLakeView lakeView;
+    LakeViewInUse lakeViewInUse{lakeView};
 };
 
 }  // namespace reeltest

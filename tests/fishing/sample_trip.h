@@ -58,7 +58,7 @@ inline constexpr u32 kFrameMs = 50;  // 20 frames a second
 // The hook tables the start-up fills, kept as they were and put back.
 struct SavedHooks {
     world::LakeHooks lake = world::gLakeHooks;
-    world::LakeViewHooks lakeView = world::gLakeView;
+    const world::LakeView* lakeView = world::gLakeView;
     world::SceneFrameHooks sceneFrame = world::gSceneFrame;
     world::SceneryHooks scenery = world::gSceneryHooks;
     world::ViewHostHooks viewHost = world::gViewHost;
@@ -109,8 +109,6 @@ inline void InstallGameHooks() {
     fishing::InstallFightHooks();
     fishing::InstallBoatHooks();
     fishing::InstallLureHooks();
-    world::InstallSceneryHooks();
-    world::InstallWallHooks();
     world::InstallView3DHooks();
     world::InstallCameraHooks();
     world::InstallLakeAnswers();
@@ -148,10 +146,10 @@ public:
         // nor the scenery's culling, which adapts to the frame rate over
         // the whole process (a long trip before this one culls more).
         fishing::ResetFishingStateForTesting();
-        world::ResetSceneryStateForTesting();
-        // The lake answers from their defaults, as in a fresh process: the
-        // camera among them is the view's own once the view is set up.
-        world::gLakeView = world::LakeViewHooks{};
+        world::gSceneryState.Reset();
+        // The game's own lake view, as in a fresh process: its camera is the
+        // view's own once the view is set up.
+        world::gLakeView = &world::GameLakeView();
         gInput = InputState{};
         // A new player's rod and line: the line test, drag and reel speed
         // decide whether the fish is landed and how far the rod bends.
@@ -251,7 +249,7 @@ public:
         }
         saved_.Restore();
         fishing::ResetFishingStateForTesting();
-        world::ResetSceneryStateForTesting();
+        world::gSceneryState.Reset();
         world::ResetSceneObjectsForTesting();
         // The angler's pose shapes outlive the angler: they go before the
         // resources they were made from.

@@ -320,7 +320,7 @@ def notice(image):
 
 
 def sounder(image):
-    return share(image, 10, 170, 40, 130, lambda r, g, b: min(r, g, b) > 220)
+    return share(image, 10, 150, 60, 150, lambda r, g, b: min(r, g, b) > 220)
 
 
 def tabs(image):
@@ -332,7 +332,9 @@ def tackle_box_opens(before, after, back):
 
 
 def water_left(image):
-    return view_quarters(image)[0][1]
+    # The lower left quarter: the water, where the navigation screen puts
+    # its panels.
+    return view_quarters(image)[2][1]
 
 
 def strip_changed(a, b, box):
@@ -409,7 +411,10 @@ WALK = [
     # On the water (Go To, Quick Fish): the control panel's buttons and the
     # tackle box's.
     ("-> Quick Fish", "key ALT\n+200 key G\n+200 key Q", 4000, None, 0, "go"),
-    ("Panel: Tip", "click 22 421", 1200, None, 0, "inert: no pro tip of the sample data fits Quick Fish's water"),
+    # Tip plays a pro tip's clip (a tan board) in the view; X waits out its end.
+    ("Panel: Tip, X", "click 22 421", 400, "key X", 2000,
+     lambda b, a, k: tan_share(b, 244, 268, 182, 200) < 0.2 and tan_share(a, 244, 268, 182, 200) > 0.6 and
+     tan_share(k, 244, 268, 182, 200) < 0.2),
     ("Panel: Well", "click 60 421", 800, None, 0, lambda b, a, k: notice(b) < 0.1 and notice(a) > 0.6),
     ("Panel: Snd, Snd", "click 22 459", 700, "click 22 459", 700,
      lambda b, a, k: sounder(b) < 0.5 and sounder(a) > 0.9 and sounder(k) < 0.5),
@@ -428,6 +433,13 @@ WALK = [
      tackle_box_opens),
     ("Panel: rod read-out, Close", "click 531 459", 1000, "click 465 90", 800,
      tackle_box_opens),
+    # Freshly opened, with the mouse over the water (put there by a cast that
+    # X takes back), a pop-up closes with one Esc: the tackle box from T, the
+    # conditions from the menu.
+    ("Tackle box: T, Esc", "click 600 200\n+300 key X\n+800 key T", 1000, "key ESCAPE", 800, tackle_box_opens),
+    ("Information: Conditions, Esc", "key ALT\n+200 key I\n+200 key O", 1000, "key ESCAPE", 800,
+     lambda b, a, k: tan_share(b, 520, 620, 120, 280) < 0.2 and tan_share(a, 520, 620, 120, 280) > 0.6 and
+     tan_share(k, 520, 620, 120, 280) < 0.2),
     ("-> T", "key T", 1000, None, 0, "go"),
 ] + [("Tackle box: " + name, "click %d 90" % x, 500, None, 0,
       lambda b, a, k: rows(a, 115, 390, 150, 490) != rows(b, 115, 390, 150, 490))
@@ -565,18 +577,22 @@ def run_screens(exe, work, pristine, env):
     # intro movie, the quit question, the empty hall of fame, the tackle
     # box's lure page, the conditions pop-up, the navigation screen and its
     # W in a free trip, the save question, the tournament options after a
-    # Days click. Each is checked by the pixels of the region named.
+    # Days click, and a tool tip up when Quick Fish takes the player to the
+    # water. Each is checked by the pixels of the region named.
     game = os.path.join(work, "screens")
     shutil.copytree(pristine, game)
-    names = ("intro", "quit", "hall", "spin", "crank", "conditions", "nav", "nav_w", "save", "options")
+    with open(os.path.join(game, "Kovra3D.ini"), "ab") as f:
+        f.write(b"[Preferences]\r\nToolTips=1\r\n")
+    names = ("intro", "quit", "hall", "tip", "water", "spin", "crank", "conditions", "nav", "nav_w", "save",
+             "options")
     shot = {name: os.path.join(work, "screens_%s.bmp" % name) for name in names}
     script = os.path.join(work, "screens.txt")
     with open(script, "w") as f:
         f.write("2500 shot %(intro)s\n"
                 "15000 click 320 346\n15800 shot %(quit)s\n15900 key N\n"
                 "16400 click 320 126\n17800 click 320 268\n19200 shot %(hall)s\n19300 click 570 445\n"
-                "20700 click 320 312\n22100 key ALT\n22300 key G\n22500 key Q\n"
-                "26600 key T\n27600 shot %(spin)s\n27700 click 175 124\n28300 shot %(crank)s\n28400 click 465 90\n"
+                "20700 click 320 312\n21000 up 320 126\n22000 shot %(tip)s\n22100 key ALT\n22300 key G\n22500 key Q\n"
+                "26500 shot %(water)s\n26600 key T\n27600 shot %(spin)s\n27700 click 175 124\n28300 shot %(crank)s\n28400 click 465 90\n"
                 "29200 key ALT\n29400 key I\n29600 key O\n30600 shot %(conditions)s\n"
                 "30700 click 60 459\n32400 shot %(nav)s\n32500 click 186 152\n33500 shot %(nav_w)s\n"
                 "33600 key ALT\n33800 key G\n34000 key M\n35000 shot %(save)s\n35100 key N\n"
@@ -589,11 +605,20 @@ def run_screens(exe, work, pristine, env):
     except subprocess.TimeoutExpired:
         check(False, "the screens' run ends")
         return
+    with open(os.path.join(game, "Kovra3D.ini"), "rb") as f:
+        check(b"[]" not in f.read(), "the settings file has no section without a name")
     images = [read_bmp_if(shot[n]) for n in names]
     check(None not in images, "the screens' shots were saved")
     if None in images:
         return
-    intro, quit_box, hall, spin, crank, conditions, nav, nav_w, save, options = [i[3] for i in images]
+    intro, quit_box, hall, tip, water, spin, crank, conditions, nav, nav_w, save, options = [i[3] for i in images]
+    # Single Player's tool tip shows over the main menu (above the screen's
+    # own windows) and goes with it: no box of it over the water or the
+    # navigation view.
+    tip_grey = lambda r, g, b: r == g == b and 80 < r < 120
+    check(share(tip, 340, 490, 150, 184, tip_grey) > 0.5, "the main menu shows Single Player's tool tip")
+    for image, what in ((water, "the water"), (nav, "the navigation view")):
+        check(share(image, 340, 490, 150, 184, tip_grey) < 0.05, "no tool tip is left over %s" % what)
     # The intro movie fills the splash: its sun stands in the middle of the
     # screen, its sea along the bottom (not a small picture at the corner).
     sun = pixel(intro, 260, 225)
@@ -619,10 +644,18 @@ def run_screens(exe, work, pristine, env):
     check(grey_share(crank, 150, 255, 220, 234) < 0.1, "Crank's page hides the sixth model's label")
     check(share(crank, 382, 398, 220, 234, light) == 0, "no colour name's end is left beside the column")
     # The conditions pop-up names each step and shows its value dark on tan.
-    check(share(conditions, 440, 504, 62, 82, tan) > 0.5 and share(conditions, 440, 504, 62, 82, dark) > 0.02,
+    check(share(conditions, 440, 504, 88, 108, tan) > 0.5 and share(conditions, 440, 504, 88, 108, dark) > 0.02,
           "the conditions pop-up names its first step")
-    check(share(conditions, 512, 630, 62, 82, tan) > 0.5 and share(conditions, 512, 630, 62, 82, dark) > 0.02,
+    check(share(conditions, 512, 630, 88, 108, tan) > 0.5 and share(conditions, 512, 630, 88, 108, dark) > 0.02,
           "the conditions pop-up shows its first value")
+    # It opens below the menu bar: its close button shows whole (its X and
+    # its shaded lower edge) under the bar's strip, which still covers the
+    # view's top rows beside it.
+    check(share(conditions, 604, 626, 32, 46, dark) > 0.03 and
+          share(conditions, 602, 628, 48, 49, lambda *rgb: rgb == (105, 85, 58)) > 0.9,
+          "the conditions pop-up's close button lies below the menu bar")
+    check(share(conditions, 0, 400, 0, 20, lambda *rgb: rgb == (60, 92, 137)) > 0.5, "the menu bar stays over the view")
+    check(share(conditions, 480, 580, 50, 55, dark) == 0, "the conditions pop-up shows its title once")
     # The navigation screen: the throttle's title stands clear of its dial
     # and lever, its Fishing button whole above the bottom edge; W asks
     # nothing in a free trip (no message box over the view).
@@ -631,6 +664,10 @@ def run_screens(exe, work, pristine, env):
           "the Fishing button lies whole on the screen")
     check(share(nav_w, 200, 440, 180, 300, lambda *rgb: rgb == SAVE_QUESTION_FACE) == 0,
           "W asks nothing in a free trip")
+    # Quick Fish entered an installed lake: the small map panel shows its
+    # picture (the shores' green), not the bare panel.
+    green = share(nav, 10, 156, 180, 270, lambda r, g, b: g > r + 20 and g > b)
+    check(green > 0.1, "the navigation screen's small map shows the lake (%.2f green)" % green)
     # The tournament options after a Days click: the values keep their
     # boxes (the Days box did not grow) and Species and Format still show.
     check(share(options, 240, 440, 128, 138, lambda r, g, b: b > r + 20) > 0.9, "the Days box keeps its size")
@@ -897,7 +934,8 @@ def main():
         quick = read_bmp_if(quick_shot)
         check(quick is not None, "the Quick Fish shot was saved")
         if quick:
-            check_water_view(quick[3], "Quick Fish")
+            # The lake's shore and trees may fill the upper quarters.
+            check_water_view(quick[3], "Quick Fish", sky=False)
             for x in (160, 480):
                 edge = popup_edge(quick[3], x)
                 check(edge < 20, "Quick Fish: no lake-view pop-up left in the middle (edge %.1f at x %d)" % (edge, x))
@@ -920,17 +958,36 @@ def main():
         # The 3D devices in play, on a copy of the game (the choice is kept):
         # Quick Fish, then Performance, 3D Hardware Acceleration offers the
         # Glide board, which takes the screen once the question is answered
-        # Yes; its picture is shown (sky over the view, not a black screen)
-        # and the game goes on; "Off" brings the software window back.
+        # Yes; its picture is shown (sky over the view and the water below
+        # it, not a black screen)
+        # and the game goes on; "Off" brings the software window back. Then
+        # Direct3D, chosen from the software window, draws in that window, and
+        # "Off" again. Back on the water the trip is saved twice: File, Save,
+        # OK with no name (the warning, closed with Enter, gives the keys back
+        # to the Name field), the player's name "sam", OK, the description
+        # "qf", Save; then the Nav button and, on the navigation screen, File,
+        # Save, "nav", Save.
+        # Quick Fish has put the player on an installed lake (the default lake
+        # is none of the sample lakes), and both saves name it.
         devices_game = os.path.join(work, "devices")
         shutil.copytree(pristine, devices_game)
-        device_shots = [os.path.join(work, "device%d.bmp" % i) for i in range(3)]
+        device_shots = [os.path.join(work, "device%d.bmp" % i) for i in range(4)]
+        saved_nav_shot = os.path.join(work, "saved_nav.bmp")
+        glide_menu_shot = os.path.join(work, "glide_menu.bmp")
         device_script = os.path.join(work, "devices.txt")
         with open(device_script, "w") as f:
             f.write("15000 key ALT\n15200 key G\n15400 key Q\n19000 shot %s\n19500 click 247 12\n"
                     "20000 click 300 32\n20500 click 410 59\n21500 click 257 270\n23000 shot %s\n"
-                    "23500 click 247 12\n24000 click 300 32\n24500 click 400 32\n27000 shot %s\n"
-                    "27500 quit\n27700 key N\n27900 key Y\n" % tuple(device_shots))
+                    "23500 click 247 12\n23800 shot %s\n24000 click 300 32\n24500 click 400 32\n27000 shot %s\n"
+                    "27500 click 247 12\n28000 click 300 32\n28500 click 450 76\n30000 shot %s\n"
+                    "30500 click 247 12\n31000 click 300 32\n31500 click 400 32\n"
+                    "32500 key ALT\n32700 key F\n32900 key S\n33300 click 260 349\n33600 key RETURN\n"
+                    "33900 key S\n34000 key A\n34100 key M\n"
+                    "34400 click 260 349\n35400 key Q\n35500 key F\n35900 click 430 435\n37000 click 60 459\n"
+                    "38500 shot %s\n38600 key ALT\n38800 key F\n39000 key S\n40000 key N\n40100 key A\n"
+                    "40200 key V\n40600 click 430 435\n"
+                    "41700 quit\n41900 key N\n42100 key Y\n"
+                    % tuple(device_shots[:2] + [glide_menu_shot] + device_shots[2:] + [saved_nav_shot]))
         try:
             r = run(exe, ["--headless", "--script", device_script, devices_game], env, timeout=400)
             check(r.returncode == 0, "the run switching devices exits 0 (got %d; stderr %s)"
@@ -938,14 +995,78 @@ def main():
             check_wiring_kept(r, "the run switching devices")
         except subprocess.TimeoutExpired:
             check(False, "the run switching devices ends (no freeze)")
-        soft_view, glide_view, back_view = [read_bmp_if(p) for p in device_shots]
-        check(None not in (soft_view, glide_view, back_view), "the three shots of the device switch were saved")
-        if None not in (soft_view, glide_view, back_view):
+        soft_view, glide_view, back_view, d3d_view = [read_bmp_if(p) for p in device_shots]
+        check(None not in (soft_view, glide_view, back_view, d3d_view), "the four shots of the device switch were saved")
+        if None not in (soft_view, glide_view, back_view, d3d_view):
             check(rows(glide_view[3], 0, 480) != rows(soft_view[3], 0, 480), "Glide takes the screen")
-            for i, (black, blue) in enumerate(view_quarters(glide_view[3])[:2]):
-                check(black < 0.5 and blue > 0.3,
-                      "Glide: quarter %d shows the sky (%.2f black, %.2f blue)" % (i, black, blue))
-            check_water_view(back_view[3], "back on the software device")
+            # The band under the menu bar: the sky and the shore, not black.
+            band = view_quarters(glide_view[3], top=30, bottom=130)[:2]
+            for i, (black, blue) in enumerate(band):
+                check(black < 0.5, "Glide: quarter %d of the sky band is not black (%.2f black)" % (i, black))
+            check(max(blue for black, blue in band) > 0.3, "Glide: the sky band shows the sky (%s)" % (band,))
+            # Below the horizon the lake's water, not black.
+            for i, (black, blue) in enumerate(view_quarters(glide_view[3])[2:], 2):
+                check(black < 0.2 and blue > 0.6,
+                      "Glide: quarter %d shows water (%.2f black, %.2f blue)" % (i, black, blue))
+            # Performance's drop-down over the Glide view shows its items
+            # (light text on grey), not a black box.
+            glide_menu = read_bmp_if(glide_menu_shot)
+            check(glide_menu is not None, "the shot of the drop-down over the Glide view was saved")
+            if glide_menu:
+                black = share(glide_menu[3], 200, 410, 30, 90, lambda r, g, b: r + g + b < 60)
+                light = share(glide_menu[3], 200, 410, 30, 90, lambda r, g, b: min(r, g, b) > 150)
+                check(black < 0.2 and light > 0.02,
+                      "Glide: the Performance drop-down shows its items (%.2f black, %.2f light)" % (black, light))
+            check_water_view(back_view[3], "back on the software device", sky=False)
+            # Quick Fish's water has a shore: a lake was entered, not an
+            # empty default one.
+            check(sum(land_profile(back_view[3])) > 0, "Quick Fish shows the shore of an installed lake")
+            for i, (black, blue) in enumerate(view_quarters(d3d_view[3])):
+                check(black < 0.5 and blue > (0.6 if i >= 2 else 0.3),
+                      "Direct3D in the window: quarter %d shows sky or water (%.2f black, %.2f blue)" % (i, black, blue))
+
+        # The two saved trips reopened by another run: Single Player, Go
+        # Fishing, Load a Trip, the first row ("nav") and Open resume on the
+        # navigation screen whole (its panels, no control panel over a water
+        # view); then File, Open, Fishing Trip, the row "qf" and Open go back
+        # on the water of the lake Quick Fish entered.
+        saves = sorted(os.listdir(os.path.join(devices_game, "SaveGames")))
+        trips = {}
+        for name in saves:
+            if name.upper().endswith(".FRE"):
+                with open(os.path.join(devices_game, "SaveGames", name), "rb") as f:
+                    data = f.read()
+                for description in (b"qf", b"nav"):
+                    if (b"\0sam\0" + description + b"\0") in data[:64]:
+                        trips[description] = data
+        check(sorted(trips) == [b"nav", b"qf"], "Quick Fish's trip was saved on the water and on the navigation "
+                                                 "screen (%s)" % saves)
+        check(all(b"Champlain" not in data[:80] for data in trips.values()),
+              "the saved trips name the lake Quick Fish entered")
+        reopened = [os.path.join(work, "reopened_%s.bmp" % n) for n in ("nav", "water")]
+        reopen_script = os.path.join(work, "reopen.txt")
+        with open(reopen_script, "w") as f:
+            f.write("15200 click 320 126\n16600 click 320 136\n17600 click 320 271\n18600 click 200 104\n"
+                    "19100 click 430 435\n22100 shot %s\n22200 key ALT\n22400 key F\n22600 key O\n"
+                    "22800 key F\n23900 click 200 118\n24400 click 430 435\n27400 shot %s\n"
+                    "27500 quit\n27700 key N\n27900 key Y\n" % tuple(reopened))
+        r = run(exe, ["--headless", "--script", reopen_script, devices_game], env)
+        check(r.returncode == 0, "the run reopening Quick Fish's trips exits 0 (got %d; stderr %s)"
+              % (r.returncode, r.stderr[-400:]))
+        saved_nav = read_bmp_if(saved_nav_shot)
+        nav_again, water_again = [read_bmp_if(p) for p in reopened]
+        check(None not in (saved_nav, nav_again, water_again, back_view), "the shots of the reopened trips were saved")
+        if None not in (saved_nav, nav_again, water_again, back_view):
+            # The throttle panel down the left as saved, and no control panel
+            # at the bottom: the navigation screen whole.
+            check(rows(nav_again[3], 320, 480, 0, 160) == rows(saved_nav[3], 320, 480, 0, 160),
+                  "the trip saved on the navigation screen reopens with its panels")
+            check(rows(nav_again[3], 410, 470, 230, 400) != rows(back_view[3], 410, 470, 230, 400),
+                  "the trip saved on the navigation screen reopens without the control panel over the water")
+            check_water_view(water_again[3], "the reopened Quick Fish trip", sky=False)
+            shore, saved_shore = land_profile(water_again[3]), land_profile(back_view[3])
+            check(profile_distance(shore, saved_shore) <= max(20, sum(saved_shore) // 10),
+                  "the reopened Quick Fish trip is on the same lake (%s against %s)" % (shore, saved_shore))
 
         # The front end to the water with the mouse: Single Player, Go Fishing,
         # Choose a Lake, Fish (the first lake of the list), the day's
@@ -1206,19 +1327,20 @@ GOLDEN = 0xe1bed9f4319b0fe8
 GOLDEN_WINDOW = 0x7e017d8c7219bd8f
 GOLDEN_FILE_MENU = 0x89d2e37949e192bd
 # The same over the window's shots of the trip on the sample lake: the lure
-# going under after the cast, the bass on under water among the reeds (its
-# body swung and rolled as it fights), the
-# fish-caught dialog with its species and weight (a Largemouth Bass of
-# 1 lbs. 9 oz.), and the live well holding it.
-GOLDEN_CAST = 0xfa7bc46359f26145
-GOLDEN_STRIKE = 0x5668c9f061ea58f1
+# going under after the cast (the reeds, the fish and the bottom showing
+# through the water and fading with distance), the bass on under water among
+# the reeds (its body swung and rolled as it fights; the bottom lit from
+# above), the fish-caught dialog with its species and weight (a Largemouth
+# Bass of 1 lbs. 9 oz.), and the live well holding it.
+GOLDEN_CAST = 0x75ea9316e2f94b7b
+GOLDEN_STRIKE = 0xac0bb75268868ee2
 GOLDEN_CATCH = 0xa057bfaab6298199
 GOLDEN_LIVE_WELL = 0x15f72b9c26ec1eb0
 # The second trip's, after the way back to the menus: the fish-caught dialog
 # with a bass of its own (a Largemouth Bass of 1 lbs. 14 oz.), and the live
 # well holding that one fish.
 GOLDEN_CATCH_AGAIN = 0x7cc34e9b6451329e
-GOLDEN_LIVE_WELL_AGAIN = 0x664dfc9956c91359
+GOLDEN_LIVE_WELL_AGAIN = 0x2f335175181d16f4
 # The fish-caught dialog's face colour, and the message box's.
 FISH_CAUGHT_FACE = (195, 168, 126)
 SAVE_QUESTION_FACE = (97, 77, 52)

@@ -1,7 +1,7 @@
 // Force feedback on the headless host's recording fake: start-up and the
 // resting spring, the engine's spring values and the ramp's counter, the
 // shutdown, and a machine without a force-feedback joystick.
-#include "media/forcefeedback.h"
+#include "app/forcefeedback.h"
 
 #include <gtest/gtest.h>
 

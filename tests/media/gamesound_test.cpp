@@ -4,7 +4,7 @@
 // and digital music, the fight and catch cues, the music volume and its
 // gain, the option menu items, the options' INI keys, and the effect
 // wrapper that honours the options.
-#include "media/gamesound.h"
+#include "app/gamesound.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +38,7 @@
 #include "support/headless.h"
 #include "support/tempdir.h"
 #include "wave/wave_writer.h"
+#include "support/shell_media.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ protected:
         CloseVolume(0);
         gFishingHooks = AppFishingHooks{};
         gMediaHooks = AppMediaHooks{};
+        UseTestShellMedia();
         if (gApp.mainWindow != nullptr) win::DestroyWindow(gApp.mainWindow);
         gApp.mainWindow = nullptr;
         win::mciSendString("close all", nullptr, 0, nullptr);
@@ -621,6 +623,7 @@ TEST_F(GameSoundTest, OptionsLoadFromAndSaveToThePreferences) {
         // The defaults of a fresh start: every option on.
         for (u32 bit : {1u, 4u, 8u, 16u, 32u}) SetSoundOption(bit, true);
         InstallSoundHooks();
+        gShellMedia = &GameShellMedia();  // the game's sound set-up, as the program has it
         for (const auto& [key, value] : c.stored) PutIniString("Preferences", key, value, nullptr);
         GSMenu* menu = gProgramMenu;
         gProgramMenu = nullptr;  // the rest of the preferences' menu work is not under test

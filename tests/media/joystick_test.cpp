@@ -2,11 +2,14 @@
 // repeat and dead zone, select and cancel as mouse buttons, the pointer
 // step, the button map in the settings file, the actions' guards, the
 // reset's notices and menu item, and the activity stopwatch.
-#include "media/joystick.h"
+#include "app/joystick.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,11 +23,11 @@
 #include "applib/menupopup.h"
 #include "applib/settings.h"
 #include "fishing/caster.h"
-#include "fishing/fishingmedia.h"
 #include "media/controllerhooks_install.h"
 #include "platform/mm/mm_layer.h"
 #include "platform/win/userdirs.h"
 #include "support/tempdir.h"
+#include "support/shell_media.h"
 
 namespace {
 
@@ -88,6 +91,7 @@ protected:
         gFishingHooks = AppFishingHooks{};
         gScreenHooks = AppScreenHooks{};
         gMediaHooks = AppMediaHooks{};
+        UseTestShellMedia();
         gJoystickGameHooks = JoystickGameHooks{};
         gLog = nullptr;
         host::Headless().ResetDisplay();
@@ -320,6 +324,24 @@ TEST_F(JoystickTest, ButtonMapLoadsAndSaves) {
     EXPECT_EQ(fresh.action[0], kJoyCancel) << "no key: the button keeps its action";
 }
 
+TEST_F(JoystickTest, WithoutAJoystickTheMapWritesNoSection) {
+    layer::UnplugFakeJoystick(0);
+    PutIniString("Preferences", "Joystick", "0", nullptr);
+    JoystickController joystick(GSINPUT_JOYSTICK, 0);
+    ASSERT_STREQ(joystick.name, "");
+    joystick.action[0] = kJoyCancel;
+    joystick.SaveButtonMap(nullptr);
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Host("")))
+        if (entry.is_regular_file() && entry.path().extension() == ".INI") {
+            std::ifstream in(entry.path());
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    ASSERT_NE(text.find("[Preferences]"), std::string::npos) << "the settings file is found";
+    EXPECT_EQ(text.find("[]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Device"), std::string::npos) << text;
+}
+
 TEST_F(JoystickTest, ActionsRunOnlyWhenTheirGuardsHold) {
     // Button 3 carries the action under test; the button goes down once.
     struct Case {
@@ -400,7 +422,6 @@ TEST_F(JoystickTest, ActionsRunOnlyWhenTheirGuardsHold) {
 
 // Installed as the program installs it, the Cast button starts the angler's cast.
 TEST_F(JoystickTest, TheCastButtonStartsTheAnglersCast) {
-    const fishing::FishingMediaHooks savedMedia = fishing::gFishingMedia;
     InstallControllerHooks();
     fishing::Caster caster;
     fishing::gCaster = &caster;
@@ -410,7 +431,6 @@ TEST_F(JoystickTest, TheCastButtonStartsTheAnglersCast) {
     Frame(joystick, 0, 0, 4);
     EXPECT_EQ(caster.action, fishing::CasterAction::kCast);
     fishing::gCaster = nullptr;
-    fishing::gFishingMedia = savedMedia;
 }
 
 TEST_F(JoystickTest, MenusActionOpensTheProgramMenu) {
@@ -480,18 +500,18 @@ TEST_F(JoystickTest, ResetTellsThePlayerAndKeepsTheMenuItem) {
 TEST_F(JoystickTest, PreferenceFollowsTheControllerThroughTheShellHooks) {
     InstallControllerHooks();
     gShellSettings.joystickEnabled = true;
-    gMediaHooks.JoystickReset();
+    GameShellMedia().JoystickReset();
     EXPECT_TRUE(gShellSettings.joystickEnabled) << "found and centred";
     EXPECT_EQ(TheJoystick().enabled, 1);
     EXPECT_NE(MenuGameHooks().joystickMoveCursor, nullptr) << "the menu's cursor step";
     // At shutdown the button map is written.
     TheJoystick().action[2] = kJoyCast;
-    gMediaHooks.FFExitSystem();
+    GameShellMedia().FFExitSystem();
     EXPECT_STREQ(GetIniString(kStick, "Button3", "-", nullptr), "Cast");
     TheJoystick().action[2] = 3;
 
     layer::UnplugFakeJoystick(0);
-    gMediaHooks.JoystickReset();
+    GameShellMedia().JoystickReset();
     EXPECT_FALSE(gShellSettings.joystickEnabled) << "it switched itself off";
     gShellSettings = ShellSettings{};
     SetMenuGameHooks(GSMenuGameHooks{});

@@ -4,7 +4,7 @@
 // rule from the depths around the angler, the ambient engine's rain,
 // insects, critters by time of day and special sounds on the virtual clock,
 // and the splashes of a fighting fish.
-#include "media/lakesound.h"
+#include "fishing/lakesound.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +18,20 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "app/gamesound.h"
 #include "app/shellsettings.h"
 #include "app/startup.h"
 #include "applib/settings.h"
+#include "applib/soundhooks.h"
 #include "base/random.h"
 #include "fishing/fish.h"
-#include "media/gamesound.h"
+#include "media/soundhooks_install.h"
 #include "platform/mm/mci.h"
 #include "platform/win/kernel.h"
 #include "platform/mm/mm_layer.h"
 #include "platform/win/userdirs.h"
 #include "platform/win/win_layer.h"
+#include "support/fresh_state.h"
 #include "support/headless.h"
 #include "support/tempdir.h"
 #include "world/kovracamera.h"
@@ -89,10 +92,15 @@ Point3F gBoat{1000, 1000, 0};
 bool gHaveBoat = true, gHaveAngler = true;
 i32 gGender = 0;
 
-f32 FakeDepth(f32 x, f32 y) {
-    const auto it = gDepths.find({static_cast<i32>(std::lround(x)), static_cast<i32>(std::lround(y))});
-    return it != gDepths.end() ? it->second : gDefaultDepth;
-}
+// The water the lake sounds read: the depths above.
+class SoundWater : public fishing::FishWater {
+public:
+    f32 DepthAt(f32 x, f32 y) const override {
+        const auto it = gDepths.find({static_cast<i32>(std::lround(x)), static_cast<i32>(std::lround(y))});
+        return it != gDepths.end() ? it->second : gDefaultDepth;
+    }
+};
+const SoundWater kSoundWater;
 
 class LakeSoundTest : public ::testing::Test {
 protected:
@@ -106,7 +114,6 @@ protected:
         win::layer::UseSoundFont(dir.Host("none.sf2"));
         ResetIniPath();
         ResetGameSoundForTesting();
-        ResetLakeSoundsForTesting();
         InitRandom();
         gLog.clear();
         gPlays.clear();
@@ -122,7 +129,7 @@ protected:
         gShellSettings = ShellSettings{};
         savedCritters = CritterSoundsSpread;
         savedSpecial = SpecialSoundsSpread;
-        world::gCameraHooks.DepthAt = FakeDepth;
+        gLakeSoundWater = &kSoundWater;
         world::gCameraHooks.Boat = [](Point3F* p, Point3F* r) {
             *p = gBoat;
             *r = {0, 0, 0};
@@ -148,8 +155,8 @@ protected:
         delete world::gLake;
         world::gLake = nullptr;
         ResetGameSoundForTesting();
-        ResetLakeSoundsForTesting();
         world::gCameraHooks = world::CameraHooks{};
+        gLakeSoundWater = &fishing::LakeWater();
         gFishingHooks = AppFishingHooks{};
         gShellSettings = ShellSettings{};
         CritterSoundsSpread = savedCritters;
@@ -193,6 +200,7 @@ protected:
         return static_cast<i32>(std::count(gLog.begin(), gLog.end(), std::string(op) + " " + std::to_string(id)));
     }
 
+    FreshState<LakeSoundState> freshSounds{gLakeSounds};
     TempDir dir{true};
     i32 savedCritters = 0, savedSpecial = 0;
 };
@@ -243,11 +251,17 @@ TEST_F(LakeSoundTest, LoadingAndUnloadingTheLakesSounds) {
 }
 
 TEST_F(LakeSoundTest, SettingUpSoundWithALakeLoadsItsSounds) {
+    // The shell's set-up reaches the lake's sounds as the program wires it.
+    const AppMediaHooks savedMedia = gMediaHooks;
+    GSSoundHooks* const savedSound = GetSoundHooks();
+    InstallSoundHooks();
     MakeLake(12.0f, 50, 0.0f);
     InitSoundSystem();
     EXPECT_TRUE(LakeSound().loaded);
     EXPECT_EQ(Count("load", kRainSound), 1);
     EXPECT_EQ(Count("load", 3001), 2) << "the interface sounds as well";
+    SetSoundHooks(savedSound);
+    gMediaHooks = savedMedia;
 }
 
 TEST_F(LakeSoundTest, WithoutTheLakesTableNoOptionalGroupIsLoaded) {
@@ -266,7 +280,7 @@ TEST_F(LakeSoundTest, RemarksComeFromTheAnglersSetAndNeverRepeatTwiceRunning) {
                           {1, 0, 3250, 3259}, {1, 1, 3270, 3279}, {1, 2, 3290, 3294}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "gender " << c.gender << " kind " << c.kind);
-        ResetLakeSoundsForTesting();
+        gLakeSounds.Reset();
         gGender = c.gender;
         std::set<u32> seen;
         u32 previous = 0;
@@ -295,7 +309,7 @@ TEST_F(LakeSoundTest, RemarksComeFromTheAnglersSetAndNeverRepeatTwiceRunning) {
         EXPECT_EQ(seen.size(), c.last - c.first + 1) << "every cue comes up";
     }
     // Without an angler the gender setting decides.
-    ResetLakeSoundsForTesting();
+    gLakeSounds.Reset();
     gFishingHooks.CasterExists = [] { return false; };
     gGender = 0;
     gShellSettings.gender = 1;
@@ -463,7 +477,7 @@ TEST_F(LakeSoundTest, CrittersComeFromTheSetsOfTheTimeOfDay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetLakeSoundsForTesting();
+        gLakeSounds.Reset();
         delete world::gLake;
         MakeLake(c.hour, 50, 0.0f);  // too cool for insects
         gPlays.clear();
@@ -549,7 +563,7 @@ TEST_F(LakeSoundTest, TheEngineIsSilentWithoutItsObjectsOrWithEffectsOffOrTheCam
     world::gKovraCamera = nullptr;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetLakeSoundsForTesting();
+        gLakeSounds.Reset();
         delete world::gLake;
         world::gLake = nullptr;
         if (c.lake) MakeLake(22.0f, 70, 0.9f);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/programloop.h"
 #include "app/screens.h"
 #include "applib/app.h"
 #include "applib/input.h"
@@ -25,8 +26,10 @@
 #include "net/netscreens_fixture.h"
 #include "fakecomm.h"
 #include "scriptedgame.h"
+#include "platform/host/host_headless.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
+#include "support/action_script.h"
 #include "support/sound_recorder.h"
 
 namespace {
@@ -138,6 +141,48 @@ TEST_F(ChatScreenTest, LettersOpenTheChatOnlyDuringANetworkGameAndTheSmallFormCl
     ChatHandler(kChatSmallSendId, 0);
     EXPECT_EQ(Sent().size(), 1u);
     EXPECT_TRUE(ChatSmallOpen());
+}
+
+// A letter typed while a question is up answers it (Y for Yes, N for No)
+// and does not reach the chat, neither while the box is open nor once it has
+// closed; with no box up the same key starts a chat line.
+TEST_F(ChatScreenTest, ALetterAnswersTheOpenQuestionAndOnlyThenStartsAChatLine) {
+    const AppScreenHooks saved = gScreenHooks;
+    InstallGenericMessageHooks();
+    ArmChatKeyHook();
+    struct Case {
+        win::UINT key;
+        i32 answer;
+    } const cases[] = {{'Y', 1}, {'N', 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<char>(c.key));
+        script::ActionScript keys(win::timeGetTime());
+        keys.Then(100, [&] {
+            win::layer::InjectKey(c.key, true);
+            win::layer::InjectKey(c.key, false);
+        });
+        win::host::Headless().SetInputScript(&keys);
+        const i32 answer = ShowGenericMessageText("Not every player is ready. Start anyway?", "Yes", "No", nullptr,
+                                                  nullptr);
+        EXPECT_TRUE(keys.Finished());
+        EXPECT_EQ(answer, c.answer);
+        for (i32 i = 0; i < 5; ++i) gMainProgramLoop.RunFrame(20);
+        win::host::Headless().SetInputScript(nullptr);
+        EXPECT_FALSE(ChatLargeOpen() || ChatSmallOpen());
+        EXPECT_EQ(Chat().line[0], 0);
+    }
+
+    script::ActionScript typed(win::timeGetTime());
+    typed.Then(20, [] {
+        win::layer::InjectKey('H', true);
+        win::layer::InjectKey('H', false);
+    });
+    win::host::Headless().SetInputScript(&typed);
+    for (i32 i = 0; i < 5; ++i) gMainProgramLoop.RunFrame(20);
+    win::host::Headless().SetInputScript(nullptr);
+    EXPECT_TRUE(ChatLargeOpen());
+    EXPECT_STREQ(Chat().line, "h");
+    gScreenHooks = saved;
 }
 
 TEST_F(ChatScreenTest, WhisperAndIgnoreActOnTheSelectedRows) {

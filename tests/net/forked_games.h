@@ -26,17 +26,17 @@ inline u32 RealNow() {
 }
 
 // In a child: the game opens a tournament game over loopback, as its host
-// (index 0: it starts the session and is ready) or as a guest that looks for
-// the session until the deadline and joins it. A step that fails ends the
-// child with 2 (no connection), 3 (the host cannot start) or 4 (the guest
-// cannot join).
-inline void OpenLoopbackTournament(int index, u32 deadline) {
+// (index 0: it starts the session and, unless told otherwise, is ready) or
+// as a guest that looks for the session until the deadline and joins it. A
+// step that fails ends the child with 2 (no connection), 3 (the host cannot
+// start) or 4 (the guest cannot join).
+inline void OpenLoopbackTournament(int index, u32 deadline, bool hostReady = true) {
     net::gNet.tournamentGame = 1;
     if (net::ConnectNetworkGame(1) != 0) _exit(2);
     net::gNet.comm->SetDialString("127.0.0.1");
     if (index == 0) {
         if (net::StartNetworkGame(0) != 0) _exit(3);
-        net::MarkPlayerReady();
+        if (hostReady) net::MarkPlayerReady();
         return;
     }
     u32 sessions[4];

@@ -32,6 +32,9 @@
 #include "net/mpscreens_install.h"
 #include "net/netscreens_fixture.h"
 #include "net/slottable.h"
+#include "platform/win/user.h"
+#include "platform/win/user_layer.h"
+#include "support/shell_media.h"
 
 namespace {
 
@@ -107,13 +110,13 @@ std::uint64_t gInfoHash = 0, gPhoneHash = 0;
 void RunScripted(std::function<void(int)> script, const std::function<void()>& open) {
     gScript = std::move(script);
     gFrames = 0;
-    gMediaHooks.JoystickPoll = [] {
+    TestMediaInUse().onJoystickPoll = [] {
         if (DialogDepth == 0) return;
         gScript(++gFrames);
         if (gFrames > 20) EndDialogInterface(nullptr, 0);  // a script that never ends the dialog
     };
     open();
-    gMediaHooks.JoystickPoll = [] {};
+    TestMediaInUse().onJoystickPoll = nullptr;
     gScript = nullptr;
 }
 
@@ -163,6 +166,78 @@ TEST_F(NetScreensTest, PlayerInfoRequiresARealNameAndReplacesAnUnknownGenderLett
     EXPECT_STREQ(GetIniString("PlayerInfo", "Gender", "", nullptr), "M");
     EXPECT_STREQ(GetIniString("PlayerInfo", "State", "", nullptr), "MN");
     EXPECT_STREQ(GetIniString("PlayerInfo", "City", "", nullptr), "PerchBay]");
+}
+
+// The centre of a control on the screen, where a click presses it.
+win::POINT ScreenCentreOf(u32 id) {
+    win::POINT p{};
+    GSHotspot* h = FindHotspot(id, 0);
+    if (h == nullptr || h->buffer == nullptr) return p;
+    p = {h->x + h->width / 2, h->y + h->height / 2};
+    win::ClientToScreen(h->buffer->GetWindow(), &p);
+    return p;
+}
+
+void Press(u32 id, bool down) {
+    const win::POINT p = ScreenCentreOf(id);
+    win::layer::InjectMouseButton(win::layer::MouseButton::Left, down, p.x, p.y);
+}
+
+TEST_F(NetScreensTest, AfterTheNoNameWarningTheNameFieldTakesTheKeysAgain) {
+    career::gPlayer.name[0] = 0;
+    PutIniString("PlayerInfo", "Name", "", nullptr);
+    // The game's own message box, with the game's texts.
+    InstallGenericMessageHooks();
+    ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
+    // OK clicked with no name, the warning's OK clicked, then "ro" typed and
+    // OK clicked again: all through the window's own input.
+    static int step = 0;
+    static int frames = 0;
+    static int warnings = 0;
+    static int depth = 0;
+    static bool nameActive = false;
+    step = frames = warnings = depth = 0;
+    nameActive = false;
+    TestMediaInUse().onJoystickPoll = [] {
+        if (DialogDepth == 0) return;
+        if (++frames > 80) EndDialogInterface(nullptr, 0);  // a run that never ends the dialog
+        if (DialogDepth == 2 && depth != 2) ++warnings;
+        depth = DialogDepth;
+        if (DialogDepth == 2) {
+            // The warning: its one button pressed and released.
+            if (step == 2 || step == 3) Press(kGenericButton1Id, step++ == 2);
+            return;
+        }
+        // Steps 0-1 click OK, 4-5 type, 9-10 click OK again.
+        switch (step) {
+            case 0:
+            case 1: Press(kInfoOkId, step++ == 0); break;
+            case 4:
+                nameActive = gHotspots.active != nullptr && gHotspots.active->id == kInfoNameId;
+                win::layer::InjectKey('R', true);
+                win::layer::InjectKey('R', false);
+                ++step;
+                break;
+            case 5:
+                win::layer::InjectKey('O', true);
+                win::layer::InjectKey('O', false);
+                ++step;
+                break;
+            case 6:
+            case 7:
+            case 8: ++step; break;
+            case 9:
+            case 10: Press(kInfoOkId, step++ == 9); break;
+            default: break;
+        }
+    };
+    const bool ok = OpenPlayerInfoScreen(true);
+    TestMediaInUse().onJoystickPoll = nullptr;
+    UnloadText(kGameTextFirstId);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(nameActive) << "the field the warning was about has the keys again";
+    EXPECT_TRUE(ok);
+    EXPECT_STREQ(career::gPlayer.name, "ro");
 }
 
 TEST_F(NetScreensTest, PlayerInfoCancelKeepsTheRecordAndANamelessOpenReadsTheSettings) {

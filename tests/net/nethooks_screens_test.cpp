@@ -15,6 +15,7 @@
 #include "career/tournament.h"
 #include "fakecomm.h"
 #include "fishing/boat.h"
+#include "fishing/caster.h"
 #include "net/mpscreens_install.h"
 #include "net/nethooks_install.h"
 #include "netscreens_fixture.h"
@@ -22,6 +23,7 @@
 #include "screens/simpanel.h"
 #include "screens/simpanel_install.h"
 #include "screens/simpanel_screen.h"
+#include "support/career_doubles.h"
 #include "support/fresh_state.h"
 
 namespace netscreentest {
@@ -46,13 +48,14 @@ protected:
         savedApp_ = ::gAppNetHooks;
         savedScreens_ = ::gScreenHooks;
         savedFlow_ = career::gCareerScreenHooks;
+        career::gCareerScreens.game = &screens_;
         savedTournament_ = career::gTournament.day;
         savedDays_ = career::gTournamentSettings.days;
         net::InstallNetHooks();
         net::test::UseScriptedGame(false);
         net::test::Game().answers.NowMs = [] { return 100000u; };
         net::test::Game().answers.CreateOpponentBoat = [](u32) -> void* { return nullptr; };  // no lake here
-        career::gCareerScreenHooks.NextTournamentDay = [] { ++self->nextDays; };
+        screens_.nextTournamentDay = [] { ++self->nextDays; };
         career::gCareerScreenHooks.MarkPlayerReady = [] { ++self->readies; };
         ::gScreenHooks.OpenMainMenu = [] { ++self->mainMenus; };
         net::test::Game().answers.OpenMasterList = [](const char* name, u32 id) {
@@ -74,6 +77,7 @@ protected:
         ::gAppNetHooks = savedApp_;
         ::gScreenHooks = savedScreens_;
         career::gCareerScreenHooks = savedFlow_;
+        career::gCareerScreens.game = &career::GameCareerScreens();
         career::gTournament.day = savedTournament_;
         career::gTournamentSettings.days = savedDays_;
         UnloadText(kGameTextFirstId);
@@ -126,6 +130,7 @@ protected:
     AppNetHooks savedApp_{};
     AppScreenHooks savedScreens_{};
     career::CareerScreenHooks savedFlow_{};
+    careertest::CareerScreensDouble screens_;
     u32 savedTournament_ = 0;
     i32 savedDays_ = 1;
 };
@@ -246,18 +251,13 @@ TEST_F(ScreenHooksTest, LineBarHoldingTheMouseUpdatesTheChatHover) {
         ASSERT_NE(item, nullptr) << name;
         dir.MakeFile(name, std::string(item->data.begin(), item->data.end()));
     }
-    const screens::SimPanelEnv savedEnv = screens::gSimPanelEnv;
-    const screens::SimPanelStripEnv savedStrip = screens::gSimPanelStripEnv;
     screens::InstallSimPanelHooks();
-    static i32 action = 0;
-    screens::gSimPanelEnv.AnglerExists = [] { return true; };
-    screens::gSimPanelEnv.AnglerAction = [] { return action; };
-    screens::gSimPanelEnv.PlaySound = [](i32) {};
-    screens::gSimPanelEnv.KeyHeld = [](u32) { return false; };
-    screens::gSimPanelStripEnv.TargetWidth = [] { return 0; };
     ::gAppNetHooks.ChatUpdateHover = [] { ++self->hovers; };
     fishing::Boat boat;
     fishing::gBoat = &boat;
+    fishing::Caster angler;
+    angler.Unlink();
+    fishing::gCaster = &angler;
     screens::gSimPanel = screens::SimPanelState{};
     ASSERT_TRUE(screens::SimPanel::Open());
     GSHotspot* bar = FindHotspot(screens::kPanelLineBarId, 0);
@@ -271,7 +271,7 @@ TEST_F(ScreenHooksTest, LineBarHoldingTheMouseUpdatesTheChatHover) {
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.action << " " << k.mouseOn->id);
         hovers = 0;
-        action = k.action;
+        angler.action = k.action;
         gInput.buffer = k.mouseOn->buffer;
         gInput.mouseX = k.mouseOn->x + 1;
         gInput.mouseY = k.mouseOn->y + 1;
@@ -281,8 +281,7 @@ TEST_F(ScreenHooksTest, LineBarHoldingTheMouseUpdatesTheChatHover) {
     }
     screens::SimPanel::Close();
     fishing::gBoat = nullptr;
-    screens::gSimPanelEnv = savedEnv;
-    screens::gSimPanelStripEnv = savedStrip;
+    fishing::gCaster = nullptr;
 }
 
 }  // namespace

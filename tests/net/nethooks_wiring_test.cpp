@@ -17,6 +17,7 @@
 #include "net/netsession.h"
 #include "scriptedgame.h"
 #include "platform/win/user_layer.h"
+#include "support/career_doubles.h"
 
 namespace net {
 namespace {
@@ -54,7 +55,7 @@ struct WiredSession : testing::Test {
         test::Game().answers.SleepMs = [](u32 ms) { self->now += ms; };
         test::Game().answers.OpenLakeSelect = [](u32) {};
         test::Game().answers.CreateOpponentBoat = [](u32) -> void* { return nullptr; };  // no lake here
-        career::gTournamentHooks.LiveWellClear = [] { ++self->liveWellClears; };
+        tournament_.liveWellClear = [] { ++self->liveWellClears; };
         win::layer::SetPollHook([] {
             ++self->polls;
             if (self->comm && !self->stagedReply.empty() && self->comm->CountSent(NetLiveWellQuery) > 0) {
@@ -89,6 +90,8 @@ struct WiredSession : testing::Test {
 
     AppNetHooks savedApp_{};
     career::TournamentHooks savedTournament_{};
+    careertest::TournamentDouble tournament_;
+    careertest::UseTournamentDouble useTournament_{tournament_};
     career::Player savedPlayer_{};
 };
 WiredSession* WiredSession::self = nullptr;

@@ -24,9 +24,11 @@
 #include "net/masterlistscreen.h"
 #include "net/messageswindow.h"
 #include "net/mpscreens.h"
+#include "net/netscreens.h"
 #include "net/netsession.h"
 #include "screens/messagebox.h"
 #include "support/buffer_hash.h"
+#include "support/fresh_state.h"
 
 namespace netscreentest {
 
@@ -92,8 +94,6 @@ protected:
         net::CloseMasterList();
         ShowInterface(nullptr, nullptr, nullptr, nullptr);
         ShutdownChat();
-        ResetChatScreenForTesting();
-        net::ResetMpScreensForTesting();
         ClearMessagesWindow();
         gChatHistoryChanged = [] {};
         // The opponents' boats the player table made go with the session.
@@ -141,6 +141,9 @@ protected:
         net::gNet.comm = c;
         return c;
     }
+
+    // The screens' choices, lists and keyboard hooks as the program starts them.
+    FreshState<net::NetScreenState> freshScreens{net::gNetScreens};
 };
 
 }  // namespace netscreentest

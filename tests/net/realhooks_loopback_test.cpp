@@ -41,8 +41,10 @@ using netforks::RealNow;
 constexpr u32 kOtherId = 90101, kPineId = 90102;
 constexpr i32 kOtherKey = 10, kPineKey = 20;
 
-// Whether the guest has Pine Lake in its list (the fork copies it).
+// Whether the guest has Pine Lake in its list, and whether the host is
+// still choosing its lake when the guest joins (the fork copies them).
 bool gGuestHasPine = true;
+bool gHostReadyLate = false;
 std::string gShown;
 
 struct BoatSeen {
@@ -62,6 +64,7 @@ struct Outcome {
     u32 fieldHash = 0;            // the tournament's field
     u32 humans = 0;               // named human anglers in the field
     BoatSeen opponent;
+    u32 readyToConfirmedMs = 0;  // the late host: from its ready to the guest's confirmation
 };
 
 // What the host's lake is set to before the game.
@@ -112,18 +115,29 @@ u32 FieldHash() {
     test::Game().answers.MessageBoxOpen = [] { return false; };
 
     // Both have Pine Lake loaded and in their lake list, unless the guest
-    // lacks it.
+    // lacks it. A late host loads it only when it is ready.
     const bool hasPine = index == 0 || gGuestHasPine;
+    const bool lateHost = index == 0 && gHostReadyLate;
     lakeselect::TheLakeList().Clear();
     lakeselect::TheLakeList().Add("Other", kOtherKey, "Other Lake", kOtherId);
     if (hasPine) lakeselect::TheLakeList().Add("Pine", kPineKey, "Pine Lake", kPineId);
-    world::gLake = new world::Lake();
-    world::gLake->name = hasPine ? "Pine" : "Other";
-    world::gLake->record = new LakeData();
-    world::gLake->record->lakeId = hasPine ? kPineId : kOtherId;
-    std::strcpy(world::gLake->record->displayName, hasPine ? "Pine Lake" : "Other Lake");
-    if (index == 0) world::ApplyLakeConditions(HostConditions());
+    auto loadLake = [hasPine, index] {
+        world::gLake = new world::Lake();
+        world::gLake->name = hasPine ? "Pine" : "Other";
+        world::gLake->record = new LakeData();
+        world::gLake->record->lakeId = hasPine ? kPineId : kOtherId;
+        std::strcpy(world::gLake->record->displayName, hasPine ? "Pine Lake" : "Other Lake");
+        if (index == 0) world::ApplyLakeConditions(HostConditions());
+    };
+    if (!lateHost) loadLake();
     career::gTournament = career::Tournament{};
+    // Without a lake the host narrows its list by the guest's: the list has come.
+    static u32 listCame = 0;
+    if (lateHost)
+        test::Game().answers.LakeListIds = [](u32* out, u32 max) {
+            if (!listCame) listCame = RealNow();
+            return test::Game().NetGame::LakeListIds(out, max);
+        };
 
     // The boats: the host's angler is fighting a fish, the guest has none.
     fishing::gBoat = new fishing::Boat();
@@ -137,13 +151,21 @@ u32 FieldHash() {
     }
 
     const u32 deadline = RealNow() + 15000;
-    netforks::OpenLoopbackTournament(index, deadline);
+    netforks::OpenLoopbackTournament(index, deadline, !lateHost);
     Outcome o;
     bool started = false;
     bool sawOther = false;
+    u32 readyAt = 0;
     while (RealNow() < deadline && gNet.comm) {
         PumpNetworkGame();
         if (!gNet.players) break;
+        // The late host has chosen its lake a little after the guest's list
+        // came, long before the guest's next hello.
+        if (lateHost && !readyAt && listCame && RealNow() - listCame >= 200) {
+            loadLake();
+            MarkPlayerReady();
+            readyAt = RealNow();
+        }
         const NetPlayerEntry* other = nullptr;
         for (const NetPlayerEntry& e : *gNet.players) {
             if (e.id == 0) break;
@@ -158,6 +180,7 @@ u32 FieldHash() {
         }
         // The host presses Start once the guest has the lake.
         if (index == 0 && !started && other && other->lakeConfirmed) {
+            if (readyAt) o.readyToConfirmedMs = RealNow() - readyAt;
             o.lakeConfirmed = 1;
             started = MasterListStart() == 1;
         }
@@ -192,12 +215,13 @@ u32 FieldHash() {
     _exit(0);
 }
 
-std::vector<Outcome> RunHostAndGuest(bool guestHasPine, int portSlot) {
+std::vector<Outcome> RunHostAndGuest(bool guestHasPine, int portSlot, bool hostReadyLate = false) {
     const u16 base = static_cast<u16>(36000 + ((getpid() + 700 + portSlot * 500) % 1500) * 16);
     const std::string ports = std::to_string(base) + "-" + std::to_string(base + 7);
     setenv("KV_DPLAY_PORTS", ports.c_str(), 1);
     gNetIniFile.clear();
     gGuestHasPine = guestHasPine;
+    gHostReadyLate = hostReadyLate;
     return netforks::RunForkedGames<Outcome>(2, 300000, RunGame);
 }
 
@@ -255,6 +279,19 @@ TEST(RealHooksLoopback, LakeConditionsTournamentAndBoatsReachTheOtherGame) {
         EXPECT_GE(w.seen.colour, 0);
         EXPECT_LT(w.seen.colour, fishing::kOpponentColourCount);
     }
+}
+
+// The guest joins while the host is still choosing its lake: the host
+// keeps the guest's lake list and, once ready, confirms the guest and
+// starts it at once instead of at the guest's next hello five seconds on;
+// the day then starts for both.
+TEST(RealHooksLoopback, AGuestWhoJoinedBeforeTheHostWasReadyIsStartedWhenItIs) {
+    const std::vector<Outcome> o = RunHostAndGuest(true, 2, true);
+    EXPECT_EQ(o[0].lakeConfirmed, 1);
+    EXPECT_LT(o[0].readyToConfirmedMs, 2500u);
+    EXPECT_EQ(o[0].started, 1);
+    EXPECT_EQ(o[1].started, 1);
+    EXPECT_EQ(o[1].opponent.seen, 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "screens/detaillevels.h"
 #include "screens/frontend_fixture.h"
 #include "world/view3d.h"
+#include "support/shell_media.h"
 
 using namespace frontendtest;
 
@@ -23,7 +24,7 @@ TEST_F(FrontEndTest, PauseIgnoresInputForItsFirstFramesAndStopsTheClockMeanwhile
     gDialogFrames = 0;
     gFrontEndHooks.SetWorldClockRunning = [](bool running) { gClockCalls.push_back(running); };
     // A key on every frame of the dialog: the first ones must not end it.
-    gMediaHooks.JoystickPoll = [] {
+    TestMediaInUse().onJoystickPoll = [] {
         if (DialogDepth == 0) return;
         if (++gDialogFrames > 40) EndDialogInterface(nullptr, 0);  // fails, not hangs
         EXPECT_EQ(gClockCalls, std::vector<bool>{false});
@@ -34,7 +35,7 @@ TEST_F(FrontEndTest, PauseIgnoresInputForItsFirstFramesAndStopsTheClockMeanwhile
     EXPECT_GT(gDialogFrames, 4);
     EXPECT_LT(gDialogFrames, 40);
     EXPECT_EQ(gClockCalls, (std::vector<bool>{false, true}));
-    gMediaHooks.JoystickPoll = [] {};
+    TestMediaInUse().onJoystickPoll = nullptr;
 }
 
 TEST_F(FrontEndTest, DetailLevelsShowTheRecordAndWriteChangesBack) {
@@ -47,7 +48,7 @@ TEST_F(FrontEndTest, DetailLevelsShowTheRecordAndWriteChangesBack) {
     static bool shownRain = true, shownWalls = false;
     seenRecord = &record;
     gDialogFrames = 0;
-    gMediaHooks.JoystickPoll = [] {
+    TestMediaInUse().onJoystickPoll = [] {
         if (DialogDepth == 0) return;
         ++gDialogFrames;
         auto* rain = dynamic_cast<GSIButton*>(FindHotspot(kDetailRainId, 0));
@@ -73,7 +74,7 @@ TEST_F(FrontEndTest, DetailLevelsShowTheRecordAndWriteChangesBack) {
     EXPECT_EQ(seenRecord->walls, 1);
     EXPECT_FLOAT_EQ(seenRecord->culling, 0.5f);
     record = saved;
-    gMediaHooks.JoystickPoll = [] {};
+    TestMediaInUse().onJoystickPoll = nullptr;
 }
 
 }  // namespace

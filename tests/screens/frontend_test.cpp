@@ -16,6 +16,7 @@
 #include "screens/credits.h"
 #include "screens/detaillevels.h"
 #include "screens/frontend_fixture.h"
+#include "support/shell_media.h"
 
 using namespace frontendtest;
 
@@ -101,10 +102,19 @@ TEST_F(FrontEndTest, EscapeOnAConfirmationDialogRunsNothingAndAClickRunsItsChoic
         {"fishing, choose a lake elsewhere", [] { RunStartFishing(5); }, StartFishingCancelled, kFishingLakeId, {},
          0},
         {"tournament, new", RunStartTournament, StartTournamentCancelled, kTournamentNewId, {"player info"}, 0},
+        // An opened trip goes on at the screen it was saved on: fishing is
+        // not started over it.
+        {"fishing, load a trip", [] { RunStartFishing(2000); }, StartFishingCancelled, kFishingLoadId,
+         {"open game 1004"}, 0},
+    };
+    const auto showOpenGame = gFrontEndHooks.ShowOpenGame;
+    gFrontEndHooks.ShowOpenGame = [](i32 m) {
+        gSeen->calls.push_back("open game " + std::to_string(m));
+        return 1;
     };
     static u32 click = 0;
     static i32 frames = 0;
-    gMediaHooks.JoystickPoll = [] {
+    TestMediaInUse().onJoystickPoll = [] {
         if (DialogDepth == 0) return;
         if (++frames > 40) EndDialogInterface(nullptr, 0);  // a dialog that never ends fails, not hangs
         if (click == 0) {
@@ -134,6 +144,7 @@ TEST_F(FrontEndTest, EscapeOnAConfirmationDialogRunsNothingAndAClickRunsItsChoic
         EXPECT_EQ(c.cancelled(), c.cancelledAfter == 7 ? 1 : c.cancelledAfter);
         EXPECT_EQ(DialogDepth, 0);
     }
+    gFrontEndHooks.ShowOpenGame = showOpenGame;
 }
 
 // ---- credits ----------------------------------------------------------------------------------------
@@ -182,7 +193,7 @@ TEST_F(FrontEndTest, TheCreditsRunUntilAKeyAndDrawTheirLines) {
     i32 frames = 0;
     static i32* counter = nullptr;
     counter = &frames;
-    gMediaHooks.JoystickPoll = [] {
+    TestMediaInUse().onJoystickPoll = [] {
         if (DialogDepth == 0) return;
         if (++*counter == 30) QueueKeyEvent(KEYQUEUE_PRESS | 32);
         if (*counter > 80) EndDialogInterface(nullptr, -5);

@@ -28,6 +28,7 @@
 #include "screens/simpanel_install.h"
 #include "support/buffer_hash.h"
 #include "support/sound_recorder.h"
+#include "support/shell_media.h"
 
 using namespace mainwintest;
 using namespace screens;
@@ -73,7 +74,7 @@ protected:
         savedFight = fishing::gFightHooks;
         fishing::gFightHooks.TournamentSpecies = [] { return 1; };  // pike
         fishing::gFightHooks.TournamentMinWeight = [] { return 0; };
-        gMediaHooks.JoystickPoll = [] {  // once at each dialog frame's start
+        TestMediaInUse().onJoystickPoll = [] {  // once at each dialog frame's start
             ++gTrip->frames;
             if (gTrip->frames > kRunawayFrames) EndDialogInterface(nullptr, 0);
             if (gTrip->onFrame) gTrip->onFrame(gTrip->frames);

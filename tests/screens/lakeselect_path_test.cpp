@@ -24,7 +24,7 @@
 #include "applib/textentry.h"
 #include "applib/scrollbar.h"
 #include "gsv/gsv_writer.h"
-#include "media/joystick.h"
+#include "app/joystick.h"
 #include "mklake/mklake_writer.h"
 #include "support/buffer_hash.h"
 #include "support/headless.h"

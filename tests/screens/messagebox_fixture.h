@@ -22,6 +22,7 @@
 #include "mkdata/mkdata.h"
 #include "screens/messagebox.h"
 #include "support/sound_recorder.h"
+#include "support/shell_media.h"
 
 namespace messageboxtest {
 
@@ -48,7 +49,7 @@ protected:
         ASSERT_NE(gMainWindow.mainBuffer, nullptr);
         InstallGenericMessageHooks();
         gFrames = &frames;
-        gMediaHooks.JoystickPoll = [] {  // once at each frame's start
+        TestMediaInUse().onJoystickPoll = [] {  // once at each frame's start
             ++gFrames->count;
             // A box that does not end fails its test instead of hanging it.
             if (gFrames->count > gFrames->runawayAfter) EndDialogInterface(nullptr, kRunaway);

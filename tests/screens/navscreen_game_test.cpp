@@ -657,9 +657,15 @@ TEST_F(NavScreenGame, ThePhotoMapKeepsTheFocusOnItsMapForTheJoystickAndMovesItEl
     TabProcess* tabs = TabProcessList();
     while (tabs != nullptr && !(tabs->firstId == 13000 && tabs->lastId == kTopoMapId)) tabs = tabs->next;
     ASSERT_NE(tabs, nullptr);
-    const fishing::FishingMediaHooks media = fishing::gFishingMedia;
+    // The stick's pointer steps counted; the rest is the game's.
+    class StickMedia : public fishing::FishingMedia {
+    public:
+        void JoystickMoveCursor() const override { ++gStickMoves; }
+    };
+    const StickMedia stick;
+    const fishing::FishingMedia* const media = fishing::gFishingMedia;
     gStickMoves = 0;
-    fishing::gFishingMedia.JoystickMoveCursor = [] { ++gStickMoves; };
+    fishing::gFishingMedia = &stick;
     struct Case {
         const char* what;
         u32 focus, key;

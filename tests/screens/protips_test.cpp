@@ -12,6 +12,7 @@
 
 #include "base/random.h"
 #include "fishing/species.h"
+#include "mkdata/mkdata.h"
 
 namespace {
 
@@ -77,6 +78,13 @@ TEST(ProTipTable, ClipNumbersAndCategories) {
     EXPECT_EQ(ProTipCategoryFirst(13), 140);
     EXPECT_EQ(ProTipCategoryLast(13), 160);
     for (i32 c = 1; c < kProTipCategories; ++c) EXPECT_EQ(ProTipCategoryFirst(c), ProTipCategoryLast(c - 1) + 1);
+}
+
+// The sample data holds a clip for every tip of the table, in its order.
+TEST(ProTipTable, TheSampleDataHasEveryClip) {
+    std::vector<i32> table;
+    for (i32 i = 1; i <= kProTipClips; ++i) table.push_back(ProTipClipNumber(i));
+    EXPECT_EQ(mkdata::ProTipClipNumbers(), table);
 }
 
 TEST_F(ProTips, SuccessiveRequestsRotateThroughCategories) {

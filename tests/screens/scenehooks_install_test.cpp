@@ -16,7 +16,7 @@
 #include "fishing/mpboat.h"
 #include "fishing/pole.h"
 #include "fishing/sample_trip.h"
-#include "media/joystick.h"
+#include "app/joystick.h"
 #include "screens/navscreen.h"
 #include "screens/simpanel.h"
 #include "world/sceneframe.h"
@@ -43,18 +43,12 @@ protected:
     world::SceneFrameHooks scene = world::gSceneFrame;
 };
 
-struct Throttled {
-    std::vector<f32> throttles;
-};
-Throttled gThrottled;
-
 TEST_F(SceneHooksTest, TheBoatsStopIsThePanelsStopKeyWithBothThrottleKeysFree) {
     const SimPanelState panel = gSimPanel;
-    const SimPanelEnv panelEnv = gSimPanelEnv;
     InstallSceneControlHooks();
-    gThrottled = Throttled{};
-    gSimPanelEnv = SimPanelEnv{};
-    gSimPanelEnv.SetThrottle = [](f32 throttle, i32) { gThrottled.throttles.push_back(throttle); };
+    fishing::Boat playerBoat;
+    playerBoat.SetThrottle(0.6f, 0);
+    fishing::gBoat = &playerBoat;
     gSimPanel.open = true;
     gSimPanel.throttleValue = 0.6f;
     gSimPanel.knob = -1;
@@ -63,11 +57,11 @@ TEST_F(SceneHooksTest, TheBoatsStopIsThePanelsStopKeyWithBothThrottleKeysFree) {
     EXPECT_FLOAT_EQ(gSimPanel.throttleValue, 0.0f);
     EXPECT_EQ(gSimPanel.knob, kKnobStop);
     EXPECT_EQ(gSimPanel.lastKey, static_cast<u32>('S'));
-    EXPECT_EQ(gThrottled.throttles, std::vector<f32>{0.0f});
+    EXPECT_FLOAT_EQ(playerBoat.throttle, 0.0f);
     EXPECT_TRUE(gSimPanel.upReleased);
     EXPECT_TRUE(gSimPanel.downReleased);
+    fishing::gBoat = nullptr;
     gSimPanel = panel;
-    gSimPanelEnv = panelEnv;
 }
 
 TEST_F(SceneHooksTest, TheJoystickAimsTheAnglerAndMovesTheRodOnlyWhileEnabled) {

@@ -15,6 +15,7 @@
 #include "applib/input.h"
 #include "applib/interface.h"
 #include "support/sound_recorder.h"
+#include "support/shell_media.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ protected:
     void TearDown() override {
         ResetHotspots();
         gMediaHooks = AppMediaHooks{};
+        UseTestShellMedia();
         gFishingHooks = AppFishingHooks{};
         gInput = InputState{};
         gDrawn = nullptr;

@@ -22,6 +22,7 @@
 #include "fishing/boat.h"
 #include "fishing/fishmanager.h"
 #include "fishing/sample_trip.h"
+#include "world/lake.h"
 #include "world/lakedata.h"
 #include "world/object.h"
 #include "world/weather.h"
@@ -92,8 +93,8 @@ protected:
         ResetScreensForTesting();
         world::ResetSceneObjectsForTesting();
         fishing::ResetFishingStateForTesting();
-        world::ResetSceneryStateForTesting();
-        world::gLakeView = world::LakeViewHooks{};
+        world::gSceneryState.Reset();
+        world::gLakeView = &world::GameLakeView();
         gInput = InputState{};
         std::string error;
         ASSERT_TRUE(game.Build(&error)) << error;
@@ -137,21 +138,17 @@ protected:
             softwareonly::StopDevices();
         }
         saved.Restore();
-        gSimPanelEnv = simPanel;
-        gSimPanelStripEnv = strip;
         gLiveWellEnv = liveWell;
         gFishCaughtEnv = caught;
         ResetScreensForTesting();
         fishing::ResetFishingStateForTesting();
-        world::ResetSceneryStateForTesting();
+        world::gSceneryState.Reset();
         world::ResetSceneObjectsForTesting();
         ResetResourceManagerForTesting();
         win::layer::ResetWindowManager();
     }
 
     sampletrip::SavedHooks saved;
-    SimPanelEnv simPanel = gSimPanelEnv;
-    SimPanelStripEnv strip = gSimPanelStripEnv;
     LiveWellEnv liveWell = gLiveWellEnv;
     FishCaughtEnv caught = gFishCaughtEnv;
     lakeframe::SampleGame game;
@@ -261,8 +258,7 @@ TEST_F(SimPanelLakeTest, TheProTipSituationComesFromTheWater) {
         for (u32 i = 0; i < world::kLakeSpeciesSlots; ++i) EXPECT_EQ(s.lakeSpecies[i], lake->species[i].species) << i;
         EXPECT_EQ(s.blackBass || s.whiteBass || s.otherFish, world::FishList.next != nullptr);
         if (fishing::gBoat != nullptr) {
-            EXPECT_FLOAT_EQ(s.depth, fishing::gBoatHooks.DepthAt(fishing::gBoat->position.x,
-                                                                 fishing::gBoat->position.y));
+            EXPECT_FLOAT_EQ(s.depth, world::GetDepthAt(fishing::gBoat->position.x, fishing::gBoat->position.y));
             EXPECT_EQ(s.trollingMotor, fishing::gBoat->GetMotorKind() == 0);
         }
         EvaluateProTipSituation();

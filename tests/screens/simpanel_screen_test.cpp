@@ -1,5 +1,5 @@
 // The control panel strip loaded from the sample "SimPanel" files in a
-// headless main window, with the game's own hooks and a real boat: opening
+// headless main window, over a real boat, angler, rod and lure: opening
 // it, its keys and buttons driving the boat and the reel, the fight group,
 // closing and reopening, the focus rule and the picture of the strip.
 #include "screens/simpanel_screen.h"
@@ -20,6 +20,7 @@
 #include "fishing/boat.h"
 #include "fishing/caster.h"
 #include "fishing/lure.h"
+#include "fishing/marker.h"
 #include "fishing/pole.h"
 #include "world/lake.h"
 #include "mkdata/lure_pictures.h"
@@ -32,6 +33,7 @@
 #include "screens/protips.h"
 #include "screens/readouts.h"
 #include "screens/simpanel_install.h"
+#include "screens/simpanel_fixture.h"
 #include "support/buffer_hash.h"
 
 using namespace mainwintest;
@@ -39,103 +41,13 @@ using namespace screens;
 
 namespace {
 
-struct Angler {
-    bool exists = false;
-    i32 action = 0;
-    i32 casts = 0;
-    std::vector<i32> sounds;
-    std::vector<u32> commands;
-};
-Angler* gAngler = nullptr;
+class SimPanelStripTest : public simpaneltest::SimPanelStripTest {
+public:
+    simpaneltest::RecordingPanelGame& Game() { return game; }
+    fishing::Lure& Lure() { return lure; }
+    fishing::Caster& Angler() { return caster; }
 
-// The sample panel's files, made once for all the cases (none when they
-// could not be made, which the cases report as missing files).
-const mkdata::Items& PanelFiles() {
-    static const mkdata::Items items = [] {
-        mkdata::Items made;
-        std::string error;
-        if (!mkdata::PaletteFiles(&made, &error) || !mkdata::FontFiles(&made, &error) ||
-            !mkdata::SimPanelScreenFiles(&made, &error)) {
-            ADD_FAILURE() << error;
-            made.clear();
-        }
-        return made;
-    }();
-    return items;
-}
-
-class SimPanelStripTest : public MainWindowTest {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        ResetScreensForTesting();
-        StartUp({Listed{0, 0, kWin, 0}});
-        ASSERT_NE(gMainWindow.mainBuffer, nullptr);
-        const mkdata::Items& items = PanelFiles();
-        for (const std::string& name : mkdata::SimPanelVolumeMembers()) {
-            const mkdata::Item* item = mkdata::FindItem(items, name);
-            ASSERT_NE(item, nullptr) << name;
-            dir.MakeFile(name, std::string(item->data.begin(), item->data.end()));
-        }
-        savedEnv = gSimPanelEnv;
-        savedStrip = gSimPanelStripEnv;
-        InstallSimPanelHooks();
-        gAngler = &angler;
-        gSimPanelEnv.AnglerExists = [] { return gAngler->exists; };
-        gSimPanelEnv.AnglerAction = [] { return gAngler->action; };
-        gSimPanelEnv.SetAnglerAction = [](i32 action) { gAngler->action = action; };
-        gSimPanelEnv.PlaySound = [](i32 id) { gAngler->sounds.push_back(id); };
-        gSimPanelEnv.ExecuteCommand = [](u32 id) { gAngler->commands.push_back(id); };
-        gSimPanelEnv.KeyHeld = [](u32) { return false; };
-        gSimPanelEnv.SetAimPoint = [](i32, i32, i32) {};
-        gSimPanelStripEnv.StartCast = [] { ++gAngler->casts; };
-        gSimPanelStripEnv.TargetWidth = [] { return 0; };
-        gSimPanelStripEnv.BoatHeading = [] { return 0.5f; };
-        // What the read-outs read: the rod, the lure and the lake of the
-        // fixture, the profile's cast type, a medium rod with 14 lb. line.
-        pole.Unlink();
-        lure.Unlink();
-        fishing::gPole = &pole;
-        fishing::gLure = &lure;
-        lake.waterLevel = 20.0f;
-        world::gLake = &lake;
-        fishing::gCasterPrefs.castType = 5;
-        fishing::gPoleSettings.duty = 1;
-        fishing::gPoleSettings.lineTest = 14;
-        fishing::gBoat = &boat;
-        fishing::gPoleSettings.drag = 2;
-        gSimPanel = SimPanelState{};
-    }
-    void TearDown() override {
-        SimPanel::Close();
-        fishing::gBoat = nullptr;
-        fishing::gPole = nullptr;
-        fishing::gLure = nullptr;
-        world::gLake = nullptr;
-        fishing::gCasterPrefs = fishing::CasterPrefs{};
-        fishing::gPoleSettings = fishing::PoleSettings{};
-        gSimPanelEnv = savedEnv;
-        gSimPanelStripEnv = savedStrip;
-        gAngler = nullptr;
-        ResetScreensForTesting();
-        MainWindowTest::TearDown();
-    }
-    // A press (then, with release, a release) at the point of the strip in the control.
-    static u32 Press(u32 id, i32 dx, i32 dy, bool release) {
-        GSHotspot* h = FindHotspot(id, 0);
-        EXPECT_NE(h, nullptr) << id;
-        if (h == nullptr) return 0;
-        gInput.buffer = h->buffer;
-        gInput.mouseX = h->x + dx;
-        gInput.mouseY = h->y + dy;
-        gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
-        u32 result = SendHotspotEvent(id, GSEV_INSIDE);
-        if (release) {
-            gInput.left = 0;
-            result |= SendHotspotEvent(id, GSEV_INSIDE);
-        }
-        return result;
-    }
     static std::uint64_t StripHash() {
         GSBuffer* buffer = SimPanelInterface()->buffer;
         DrawHotspots(0, SimPanelInterface()->id);
@@ -145,14 +57,6 @@ protected:
 
     // The strip's pixels as they stand, nothing drawn again.
     static std::uint64_t NeedleOnlyHash() { return HashBufferPixels(SimPanelInterface()->buffer); }
-
-    SimPanelEnv savedEnv;
-    SimPanelStripEnv savedStrip;
-    fishing::Boat boat;
-    fishing::Pole pole;
-    fishing::Lure lure;
-    world::Lake lake;
-    Angler angler;
 };
 
 TEST_F(SimPanelStripTest, OpensAlongTheBottomWithTheIdleGroupAndTheNeedleOverTheNavButton) {
@@ -174,13 +78,12 @@ TEST_F(SimPanelStripTest, OpensAlongTheBottomWithTheIdleGroupAndTheNeedleOverThe
     EXPECT_EQ(needle->flags & GSHS_FOCUSABLE, 0u);
 
     // A fish on: the fight group replaces the boat controls.
-    angler.exists = true;
-    angler.action = 8;
+    caster.action = 8;
     UpdateSimPanelControls();
     EXPECT_EQ(FindHotspot(22024, 0)->flags & GSHS_DISABLED, 0u);
     EXPECT_NE(FindHotspot(22008, 0)->flags & GSHS_DISABLED, 0u);
     EXPECT_NE(FindHotspot(22004, 0)->flags & GSHS_DISABLED, 0u);
-    angler.action = 0;
+    caster.action = 0;
     UpdateSimPanelControls();
     EXPECT_NE(FindHotspot(22024, 0)->flags & GSHS_DISABLED, 0u);
 
@@ -213,11 +116,11 @@ TEST_F(SimPanelStripTest, ButtonsAndKeysDriveTheBoatAndTheReel) {
     EXPECT_NE(boat.rudder, 0.0f);
     HandleSimPanelControl(kPanelMotorButtonId, 0);
     EXPECT_EQ(boat.GetMotorKind(), 1);
-    EXPECT_EQ(angler.sounds.back(), 3185);
+    EXPECT_EQ(sounds.back(), 3185);
     // Key M switches back; key S and the stop key stop the boat.
     HandleSimPanelKey('M');
     EXPECT_EQ(boat.GetMotorKind(), 0);
-    EXPECT_EQ(angler.sounds.back(), 3181);
+    EXPECT_EQ(sounds.back(), 3181);
     Press(kPanelThrottleId, 14, 1, true);
     EXPECT_FLOAT_EQ(boat.throttle, 1.0f);
     HandleSimPanelKey('S');
@@ -234,21 +137,22 @@ TEST_F(SimPanelStripTest, ButtonsAndKeysDriveTheBoatAndTheReel) {
 
     // The cast button: a click casts, a drag of 11 pixels aims instead.
     Press(kPanelCastButtonId, 10, 10, true);
-    EXPECT_EQ(angler.casts, 1);
+    EXPECT_EQ(caster.action, fishing::CasterAction::kCast);
     gHotspots.active = nullptr;
+    caster.action = 0;
     Press(kPanelCastButtonId, 10, 10, false);
     gInput.mouseX += 11;
     SendHotspotEvent(kPanelCastButtonId, GSEV_INSIDE);
-    EXPECT_EQ(angler.action, 10);
+    EXPECT_EQ(caster.action, fishing::CasterAction::kGesture);
     gInput.left = 0;
-    SendHotspotEvent(kPanelCastButtonId, GSEV_INSIDE);
-    EXPECT_EQ(angler.casts, 1);
+    EXPECT_EQ(SendHotspotEvent(kPanelCastButtonId, GSEV_INSIDE) & GSEV_NOTIFY, 0u) << "no cast";
+    EXPECT_EQ(caster.action, fishing::CasterAction::kGesture);
 
     // Panel buttons and letter keys issue their commands.
-    angler.action = 0;
+    caster.action = 0;
     HandleSimPanelControl(kPanelNavButtonId, 0);
     HandleSimPanelKey('D');
-    EXPECT_EQ(angler.commands, (std::vector<u32>{kNavScreenCommand, 55076}));
+    EXPECT_EQ(game.commands, (std::vector<u32>{kNavScreenCommand, 55076}));
 
     // Closing stops the boat.
     Press(kPanelThrottleId, 14, 1, true);
@@ -269,11 +173,11 @@ TEST_F(SimPanelStripTest, TheCastButtonKeepsItsPressWhenTheCursorIsPutOnIt) {
     MoveCursorToButton(kPanelCastButtonId, 0);
     gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
     SendHotspotEvent(kPanelCastButtonId, 0);
-    EXPECT_EQ(angler.action, 0) << "no aiming";
+    EXPECT_EQ(caster.action, 0) << "no aiming";
     EXPECT_EQ(gHotspots.active, cast);
     gInput.left = 0;
     SendHotspotEvent(kPanelCastButtonId, 0);
-    EXPECT_EQ(angler.casts, 1);
+    EXPECT_EQ(caster.action, fishing::CasterAction::kCast);
 }
 
 // A press elsewhere on the strip belongs to the control under it: the
@@ -295,8 +199,7 @@ TEST_F(SimPanelStripTest, NeitherTheReadOutsNorTheLineBarTakeAPressThatIsNotThei
         EXPECT_EQ(gHotspots.active, nullptr);
     }
     gInput.left = 0;
-    angler.exists = true;
-    angler.action = 7;
+    caster.action = 7;
     DialogDepth = 1;
     EXPECT_EQ(SendHotspotEvent(kPanelLineBarId, 0), 0u);
     EXPECT_EQ(gHotspots.active, nullptr);
@@ -304,14 +207,13 @@ TEST_F(SimPanelStripTest, NeitherTheReadOutsNorTheLineBarTakeAPressThatIsNotThei
     EXPECT_EQ(SendHotspotEvent(kPanelLineBarId, 0), GSEV_CONSUMED);
     EXPECT_EQ(gHotspots.active, FindHotspot(kPanelLineBarId, 0));
     gHotspots.active = nullptr;
-    angler.action = 0;
+    caster.action = 0;
 }
 
 TEST_F(SimPanelStripTest, WhileTheOutboardRunsABusyAnglerLocksTheSlider) {
     ASSERT_TRUE(SimPanel::Open());
     HandleSimPanelControl(kPanelMotorButtonId, 0);
-    angler.exists = true;
-    angler.action = 5;
+    caster.action = 5;
     EXPECT_EQ(Press(kPanelThrottleId, 14, 1, true), 0u);
     EXPECT_FLOAT_EQ(boat.throttle, 0.0f);
     HandleSimPanelControl(kPanelRudderRightId, 0);
@@ -339,14 +241,16 @@ TEST_F(SimPanelStripTest, TheFocusRuleKeepsTheArrowsForTheBoat) {
                           // Above the strip the joystick moves the cursor; on the strip's rows the focus moves.
                           {"joystick above the strip", true, 0, 38, true, -1, false, strip + 1, 1},
                           {"tab above the strip", true, 0, 9, false, -1, false, strip + 1, 1},
+                          // Esc from the keyboard goes on to close a pop-up the mouse is not over.
+                          {"keyboard Esc above the strip", true, 0, 27, false, 0, false, strip + 1, 0},
+                          {"joystick Esc above the strip", true, 0, 27, true, -1, false, strip + 1, 1},
                           {"joystick on the strip's top row", true, 0, 38, true, 0, false, strip, 0}};
-    static bool placing = false;
-    static i32 cursorMoves = 0;
-    gSimPanelStripEnv.MarkerPlacing = [] { return placing; };
-    gSimPanelStripEnv.JoystickMoveCursor = [] { ++cursorMoves; };
+    fishing::Marker marker;
+    marker.Unlink();
+    fishing::gMarker = &marker;
     for (const Case& c : cases) {
-        placing = c.placing;
-        cursorMoves = 0;
+        marker.dragging = c.placing ? 1 : 0;
+        game.cursorMoves = 0;
         GSBuffer* view = gMainWindow.mainBuffer;
         gInput.buffer = c.rowsUp != 0 ? view : nullptr;
         gInput.mouseX = 10;
@@ -356,12 +260,12 @@ TEST_F(SimPanelStripTest, TheFocusRuleKeepsTheArrowsForTheBoat) {
         } else {
             SimPanel::Close();
         }
-        angler.exists = true;
-        angler.action = c.action;
+        caster.action = c.action;
         EXPECT_EQ(SimPanelTabCallback(c.key, c.joystick), c.result) << c.what;
-        EXPECT_EQ(cursorMoves, c.cursorMoves) << c.what;
+        EXPECT_EQ(game.cursorMoves, c.cursorMoves) << c.what;
     }
     gInput.buffer = nullptr;
+    fishing::gMarker = nullptr;
 }
 
 TEST(SimPanelLineBar, IsTheSpoolLeftOrTheAimAsAShareOfItsWidth) {
@@ -382,9 +286,7 @@ TEST(SimPanelLineBar, IsTheSpoolLeftOrTheAimAsAShareOfItsWidth) {
 // The bar on the strip: drawn only as far as its length, redrawn when the
 // line out or the pull changes outside aiming, the aiming frame while aiming.
 TEST_F(SimPanelStripTest, TheLineBarIsDrawnAsFarAsItsLength) {
-    static i32 power;
-    power = 0;
-    gSimPanelStripEnv.CastPower = [] { return power; };
+    fishing::gGesture.pull = 0;
     ASSERT_TRUE(SimPanel::Open());
     GSHotspot* bar = FindHotspot(kPanelLineBarId, 0);
     ASSERT_NE(bar, nullptr);
@@ -413,9 +315,8 @@ TEST_F(SimPanelStripTest, TheLineBarIsDrawnAsFarAsItsLength) {
     EXPECT_EQ(bar->redrawCount, 0);
     // While aiming a change of the pull does not ask for a redraw; drawn,
     // the bar shows its aiming frame as far as the pull.
-    angler.exists = true;
-    angler.action = 10;
-    power = 50;
+    caster.action = 10;
+    fishing::gGesture.pull = 50;
     SendHotspotEvent(kPanelLineBarId, 0);
     EXPECT_EQ(bar->redrawCount, 0);
     bar->redrawCount = 1;
@@ -424,7 +325,7 @@ TEST_F(SimPanelStripTest, TheLineBarIsDrawnAsFarAsItsLength) {
     EXPECT_NE(aimed.first, empty.first);
     EXPECT_EQ(aimed.second, empty.second);
     // Back from aiming the changed pull asks for a redraw.
-    angler.action = 3;
+    caster.action = 3;
     SendHotspotEvent(kPanelLineBarId, 0);
     EXPECT_GT(bar->redrawCount, 0);
     gHotspots.active = nullptr;
@@ -460,8 +361,7 @@ TEST_F(SimPanelStripTest, WhileTheLineIsOutTheLineBarHoldsTheMouse) {
     SendHotspotEvent(kPanelCastButtonId, GSEV_INSIDE);
     ASSERT_EQ(GetButtonFrameOffset(kPanelCastButtonId), 1);
     // The lure is out and the angler reels, the button held over the cast button.
-    angler.exists = true;
-    angler.action = 7;
+    caster.action = 7;
     SetSimPanelReelHandler(true);
     EXPECT_EQ(SendHotspotEvent(kPanelLineBarId, 0), GSEV_CONSUMED);
     EXPECT_EQ(gHotspots.active, bar);
@@ -490,7 +390,7 @@ TEST_F(SimPanelStripTest, WhileTheLineIsOutTheLineBarHoldsTheMouse) {
     EXPECT_EQ(seen, std::vector<i32>{-4});
     // Casting: the hand, input taken, but the mouse is not held.
     seen.clear();
-    angler.action = 3;
+    caster.action = 3;
     EXPECT_EQ(SendHotspotEvent(kPanelLineBarId, 0), GSEV_CONSUMED);
     EXPECT_EQ(gHotspots.active, nullptr);
     EXPECT_EQ(seen, std::vector<i32>{1});
@@ -502,37 +402,23 @@ TEST_F(SimPanelStripTest, WhileTheLineIsOutTheLineBarHoldsTheMouse) {
 // With the joystick the press point and the drag are the joystick's cursor,
 // not the mouse.
 TEST_F(SimPanelStripTest, AJoystickPressOnTheCastButtonAimsByTheStick) {
-    struct Aim {
-        i32 x = 0, y = 0, mode = -2;
-    };
-    static Aim aim;
-    static i32 stickX = 0, stickY = 0;
-    aim = Aim{};
-    stickX = 100;
-    stickY = 50;
-    gSimPanelEnv.SetAimPoint = [](i32 x, i32 y, i32 mode) {
-        if (mode != -1) aim = Aim{x, y, mode};
-    };
-    gSimPanelStripEnv.JoystickCursor = [](i32* x, i32* y) {
-        *x = stickX;
-        *y = stickY;
-    };
+    game.stickX = 100;
+    game.stickY = 50;
     ASSERT_TRUE(SimPanel::Open());
     gInput.modifiers = 0x20;
     Press(kPanelCastButtonId, 10, 10, false);
     ASSERT_EQ(gHotspots.active, FindHotspot(kPanelCastButtonId, 0));
-    // The mouse moving far does not count; the stick 11 pixels does.
+    // The mouse moving far does not count; the stick 11 pixels does, and
+    // the angler aims by the stick from then on.
     gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
     gInput.mouseX += 40;
     SendHotspotEvent(kPanelCastButtonId, GSEV_INSIDE);
-    EXPECT_EQ(angler.action, 0);
-    EXPECT_EQ(aim.mode, -2);
-    stickX += 11;
+    EXPECT_EQ(caster.action, 0);
+    EXPECT_EQ(fishing::gCasterPrefs.aimMode, 0);
+    game.stickX += 11;
     SendHotspotEvent(kPanelCastButtonId, GSEV_INSIDE);
-    EXPECT_EQ(angler.action, 10);
-    EXPECT_EQ(aim.x, 111);
-    EXPECT_EQ(aim.y, 50);
-    EXPECT_EQ(aim.mode, 1);
+    EXPECT_EQ(caster.action, fishing::CasterAction::kGesture);
+    EXPECT_EQ(fishing::gCasterPrefs.aimMode, 1);
     EXPECT_EQ(gHotspots.active, nullptr);
     gInput.modifiers = 0;
     gInput.left = 0;
@@ -541,8 +427,7 @@ TEST_F(SimPanelStripTest, AJoystickPressOnTheCastButtonAimsByTheStick) {
 // The alarm lamp reads the rod's strain-sound word and clears it.
 TEST_F(SimPanelStripTest, TheRodsStrainSoundLightsTheAlarmLamp) {
     // A fish is on at opening: the fight group is up.
-    angler.exists = true;
-    angler.action = 8;
+    caster.action = 8;
     fishing::gPole = new fishing::Pole();
     ASSERT_TRUE(SimPanel::Open());
     const u32 lamp = 22021;
@@ -566,24 +451,24 @@ TEST_F(SimPanelStripTest, TheSliderSoundsOnceEachTimeTheMouseComesOverIt) {
     gInput.left = 0;
     std::vector<i32> heard;
     for (u32 flags : {0u, GSEV_INSIDE, GSEV_INSIDE, 0u, GSEV_INSIDE}) {
-        angler.sounds.clear();
+        sounds.clear();
         SendHotspotEvent(kPanelThrottleId, flags);
-        heard.push_back(static_cast<i32>(angler.sounds.size()));
+        heard.push_back(static_cast<i32>(sounds.size()));
     }
     EXPECT_EQ(heard, (std::vector<i32>{0, 1, 0, 0, 1}));
-    EXPECT_EQ(angler.sounds, std::vector<i32>{gRolloverSoundId});
+    EXPECT_EQ(sounds, std::vector<i32>{gRolloverSoundId});
 }
 
 TEST_F(SimPanelStripTest, TheNeedleFollowsTheHeadingInStepsOfTwoDegrees) {
     ASSERT_TRUE(SimPanel::Open());
     const std::uint64_t first = StripHash();
     // A turn of the boat redraws the needle; turning back gives the same picture.
-    gSimPanelStripEnv.BoatHeading = [] { return 2.0f; };
+    boat.rotation.z = 2.0f;
     SendHotspotEvent(kPanelNeedleId, 0);
     EXPECT_NE(StripHash(), first);
     EXPECT_FLOAT_EQ(NeedleAngleDrawn(), 2.0f + 3.14159265f);
     // Less than 2 degrees does not redraw it.
-    gSimPanelStripEnv.BoatHeading = [] { return 2.03f; };
+    boat.rotation.z = 2.03f;
     SendHotspotEvent(kPanelNeedleId, 0);
     EXPECT_FLOAT_EQ(NeedleAngleDrawn(), 2.0f + 3.14159265f);
 }
@@ -592,13 +477,11 @@ TEST_F(SimPanelStripTest, RedrawingTheNeedleAloneRestoresWhatLayUnderIt) {
     // Headings whose needles cover different pixels of the navigation
     // button: only the needle is drawn again at each turn, so its erase
     // alone must bring back the button under the old needle.
-    static f32 heading = 0.5f;
-    gSimPanelStripEnv.BoatHeading = [] { return heading; };
     ASSERT_TRUE(SimPanel::Open());
     const std::uint64_t first = StripHash();
     std::uint64_t previous = first;
     for (f32 turn : {2.0f, -1.2f, 3.0f, 0.5f}) {
-        heading = turn;
+        boat.rotation.z = turn;
         SendHotspotEvent(kPanelNeedleId, 0);
         EXPECT_EQ(DrawHotspots(kPanelNeedleId, 0), 1) << turn;
         const std::uint64_t now = NeedleOnlyHash();
@@ -626,7 +509,7 @@ TEST_F(SimPanelStripTest, ReadOutsShowTheTackleOrTheLineAndRewriteOnChange) {
     EXPECT_STREQ(ReadoutText(kMotorCaptionTextId), "Motor");
     EXPECT_STREQ(ReadoutText(kMotorNameTextId), "Trolling");
     // A one-line cast type.
-    fishing::gCasterPrefs.castType = 2;
+    caster.castType = 2;
     SendHotspotEvent(kPanelCastReadoutId, 0);
     EXPECT_STREQ(ReadoutText(kCastOneLineId), "Pitch");
     EXPECT_TRUE(Shown(kCastOneLineId));
@@ -676,8 +559,7 @@ TEST_F(SimPanelStripTest, ReadOutsShowTheTackleOrTheLineAndRewriteOnChange) {
 
 TEST_F(SimPanelStripTest, TheLurePictureFollowsHoverAndPressAndLeavesTheRemapTable) {
     ASSERT_TRUE(SimPanel::Open());
-    angler.exists = true;
-    angler.action = 3;  // busy: the click does not open the tackle box here
+    caster.action = 3;  // busy: the click does not open the tackle box here
     GSHotspot* picture = FindHotspot(kPanelLurePictureId, 0);
     ASSERT_NE(picture, nullptr);
     gInput.buffer = picture->buffer;
@@ -685,17 +567,17 @@ TEST_F(SimPanelStripTest, TheLurePictureFollowsHoverAndPressAndLeavesTheRemapTab
     SendHotspotEvent(kPanelLurePictureId, 0);
     EXPECT_EQ(LurePictureState(), 0);
     // Hover, with the rollover sound once per hover.
-    angler.sounds.clear();
+    sounds.clear();
     SendHotspotEvent(kPanelLurePictureId, GSEV_INSIDE);
     SendHotspotEvent(kPanelLurePictureId, GSEV_INSIDE);
     EXPECT_EQ(LurePictureState(), 1);
-    EXPECT_EQ(angler.sounds, std::vector<i32>{gRolloverSoundId});
+    EXPECT_EQ(sounds, std::vector<i32>{gRolloverSoundId});
     // Pressed: the press sound, the mouse held, no click yet.
     gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
     EXPECT_EQ(SendHotspotEvent(kPanelLurePictureId, GSEV_INSIDE) & GSEV_NOTIFY, 0u);
     EXPECT_EQ(LurePictureState(), 2);
     EXPECT_EQ(gHotspots.active, picture);
-    EXPECT_EQ(angler.sounds.back(), 3001);
+    EXPECT_EQ(sounds.back(), 3001);
     // Dragged off while held: hover state; back on and released: the click.
     gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
     SendHotspotEvent(kPanelLurePictureId, 0);
@@ -771,36 +653,63 @@ TEST_F(SimPanelStripTest, EachLureShowsItsOwnPicture) {
 // What the hover buttons' clicks did, in order.
 std::vector<std::string>* gEffects = nullptr;
 
-// The hover buttons' clicks reach the tip player, the live well, the command
-// handler and the lure, recorded instead of carried out.
+// A marker view with no camera: placing the marker leaves the pointer alone.
+class NoCameraView final : public fishing::MarkerView {
+public:
+    GS3DCamera* ViewCamera() const override { return nullptr; }
+};
+
+// A cast marker of the case's own, the game's while it lives.
+struct CaseMarker {
+    CaseMarker() {
+        marker.Unlink();
+        marker.view = &view;
+        fishing::gMarker = &marker;
+    }
+    ~CaseMarker() { fishing::gMarker = nullptr; }
+    NoCameraView view;
+    fishing::Marker marker;
+};
+
+// What the hover buttons' clicks did: the live well's notice and the help
+// topic (recorded instead of shown), the panel's commands, the lure's
+// attractant, the angler's cast and the marker placed.
 struct HoverEffects {
-    HoverEffects() {
-        gEffects = &effects;
+    explicit HoverEffects(SimPanelStripTest* test) : t(test) {
+        gEffects = &logged;
         gLiveWellEnv.ShowEmptyNotice = [](const char*) { gEffects->push_back("well"); };
-        gSimPanelEnv.ExecuteCommand = [](u32 id) { gEffects->push_back("command " + std::to_string(id)); };
-        gSimPanelEnv.SetAttractant = [](i32 value) { gEffects->push_back("attractant " + std::to_string(value)); };
         gScreenHooks.ShowHelpTopic = [](i32 topic) { gEffects->push_back("help " + std::to_string(topic)); };
-        gSimPanelStripEnv.StartCast = [] { gEffects->push_back("cast"); };
-        gSimPanelStripEnv.PlaceMarker = [] {
-            gEffects->push_back("place marker");
-            return true;
-        };
     }
     ~HoverEffects() {
         gLiveWellEnv = well;
-        gSimPanelStripEnv = strip;
         gScreenHooks.ShowHelpTopic = help;
         gEffects = nullptr;
     }
+    std::vector<std::string> Effects() const {
+        std::vector<std::string> all = logged;
+        for (u32 id : t->Game().commands) all.push_back("command " + std::to_string(id));
+        if (t->Lure().attractant != 0) all.push_back("attractant " + std::to_string(t->Lure().attractant));
+        if (t->Angler().action == fishing::CasterAction::kCast) all.push_back("cast");
+        if (aim.marker.dragging != 0) all.push_back("place marker");
+        return all;
+    }
+    void Clear() {
+        logged.clear();
+        t->Game().commands.clear();
+        t->Lure().attractant = 0;
+        t->Angler().action = 0;
+        aim.marker.dragging = 0;
+    }
+    SimPanelStripTest* t;
+    CaseMarker aim;
     LiveWellEnv well = gLiveWellEnv;
-    SimPanelStripEnv strip = gSimPanelStripEnv;
     void (*help)(i32) = gScreenHooks.ShowHelpTopic;
-    std::vector<std::string> effects;
+    std::vector<std::string> logged;
 };
 
 TEST_F(SimPanelStripTest, HoverButtonsCycleTheirHoverFramesSoundOncePerHoverAndClickOnRelease) {
     ASSERT_TRUE(SimPanel::Open());
-    HoverEffects fx;
+    HoverEffects fx(this);
     // The sample tags: the hover buttons have a rest frame, two hover frames
     // and the pressed one; the cast button uses rest, hover and pressed.
     const std::vector<i32> cycle{1, 2, 1, 2}, steady{1, 1, 1, 1};
@@ -830,8 +739,8 @@ TEST_F(SimPanelStripTest, HoverButtonsCycleTheirHoverFramesSoundOncePerHoverAndC
         ASSERT_NE(button, nullptr);
         gInput.buffer = button->buffer;
         gInput.left = gInput.right = 0;
-        angler.sounds.clear();
-        fx.effects.clear();
+        sounds.clear();
+        fx.Clear();
         // At rest away from it; over it the hover frames, the rollover sound once.
         SendHotspotEvent(c.id, 0);
         EXPECT_EQ(GetButtonFrameOffset(c.id), 0);
@@ -841,7 +750,7 @@ TEST_F(SimPanelStripTest, HoverButtonsCycleTheirHoverFramesSoundOncePerHoverAndC
             offsets.push_back(GetButtonFrameOffset(c.id));
         }
         EXPECT_EQ(offsets, c.hoverOffsets);
-        EXPECT_EQ(angler.sounds, std::vector<i32>{gRolloverSoundId});
+        EXPECT_EQ(sounds, std::vector<i32>{gRolloverSoundId});
         // Pressed: the last frame and its sound; it holds the mouse, no click yet.
         gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
         EXPECT_EQ(SendHotspotEvent(c.id, GSEV_INSIDE), GSEV_CONSUMED);
@@ -849,42 +758,36 @@ TEST_F(SimPanelStripTest, HoverButtonsCycleTheirHoverFramesSoundOncePerHoverAndC
         EXPECT_EQ(gHotspots.active, button);
         std::vector<i32> pressSounds{gRolloverSoundId};
         if (c.pressSound != 0) pressSounds.push_back(c.pressSound);
-        EXPECT_EQ(angler.sounds, pressSounds);
-        EXPECT_TRUE(fx.effects.empty());
+        EXPECT_EQ(sounds, pressSounds);
+        EXPECT_TRUE(fx.Effects().empty());
         // Released over it: the click, the rest frame, the mouse let go.
         gInput.left = GSBUTTON_HELD;
         // A tip moves the tips' category cursor on (by its 50 attempts: the
         // sample data holds no clip).
         const i32 tipCursor = gProTips.categoryCursor;
         EXPECT_EQ(SendHotspotEvent(c.id, GSEV_INSIDE) & (GSEV_NOTIFY | GSEV_CONSUMED), c.releaseResult);
-        if (gProTips.categoryCursor != tipCursor) fx.effects.insert(fx.effects.begin(), "tip");
+        std::vector<std::string> effects = fx.Effects();
+        if (gProTips.categoryCursor != tipCursor) effects.insert(effects.begin(), "tip");
         EXPECT_EQ(GetButtonFrameOffset(c.id), 0);
         EXPECT_EQ(gHotspots.active, c.holderAfterClick != 0 ? FindHotspot(c.holderAfterClick, 0) : nullptr);
-        EXPECT_EQ(fx.effects, std::vector<std::string>{c.click});
+        EXPECT_EQ(effects, std::vector<std::string>{c.click});
+        fx.Clear();
         gHotspots.active = nullptr;
         // Away and back: a new hover sounds again.
         gInput.left = 0;
         SendHotspotEvent(c.id, 0);
-        angler.sounds.clear();
+        sounds.clear();
         SendHotspotEvent(c.id, GSEV_INSIDE);
         SendHotspotEvent(c.id, GSEV_INSIDE);
-        EXPECT_EQ(angler.sounds, std::vector<i32>{gRolloverSoundId});
+        EXPECT_EQ(sounds, std::vector<i32>{gRolloverSoundId});
         SendHotspotEvent(c.id, 0);
     }
 }
 
-// Whether the fake marker is being placed, and whether there is one.
-bool gMarkerPlacing = false;
-bool gMarkerExists = true;
-
 TEST_F(SimPanelStripTest, TheAimButtonPlacesTheMarkerAndCyclesUntilItIsDropped) {
     ASSERT_TRUE(SimPanel::Open());
-    gMarkerPlacing = false;
-    gSimPanelStripEnv.MarkerPlacing = [] { return gMarkerPlacing; };
-    gSimPanelStripEnv.PlaceMarker = [] {
-        gMarkerPlacing = gMarkerExists;
-        return gMarkerExists;
-    };
+    CaseMarker placed;
+    fishing::Marker& marker = placed.marker;
     GSHotspot* aim = FindHotspot(kPanelAimId, 0);
     ASSERT_NE(aim, nullptr);
     gInput.buffer = aim->buffer;
@@ -901,25 +804,25 @@ TEST_F(SimPanelStripTest, TheAimButtonPlacesTheMarkerAndCyclesUntilItIsDropped) 
     const Case cases[] = {{"idle", true, 0, true}, {"no marker", false, 0, false}, {"busy", true, 3, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gMarkerPlacing = false;
-        gMarkerExists = c.marker;
-        angler.exists = true;
-        angler.action = c.action;
+        marker.dragging = 0;
+        fishing::gMarker = c.marker ? &marker : nullptr;
+        caster.action = c.action;
         gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
         SendHotspotEvent(kPanelAimId, GSEV_INSIDE);
         gInput.left = 0;
         EXPECT_NE(SendHotspotEvent(kPanelAimId, GSEV_INSIDE) & GSEV_NOTIFY, 0u);
-        EXPECT_EQ(gMarkerPlacing, c.placed);
+        EXPECT_EQ(marker.dragging != 0, c.placed);
         EXPECT_EQ(gInput.left, c.placed ? GSBUTTON_HELD : 0u);
         gInput.left = 0;
-        gMarkerPlacing = false;
+        marker.dragging = 0;
+        fishing::gMarker = &marker;
         SendHotspotEvent(kPanelAimId, 0);
     }
 
     // While the marker is placed the hover frames cycle, mouse over or not,
     // and the button holds the mouse.
-    angler.action = 0;
-    gMarkerPlacing = true;
+    caster.action = 0;
+    marker.dragging = 1;
     std::vector<i32> offsets;
     for (u32 flags : {0u, GSEV_INSIDE, 0u, 0u}) {
         EXPECT_EQ(SendHotspotEvent(kPanelAimId, flags), GSEV_CONSUMED);
@@ -928,19 +831,19 @@ TEST_F(SimPanelStripTest, TheAimButtonPlacesTheMarkerAndCyclesUntilItIsDropped) 
     }
     EXPECT_EQ(offsets, (std::vector<i32>{1, 2, 1, 2}));
     // Dropped: the hold ends at the rest frame; then it is a hover button again.
-    gMarkerPlacing = false;
+    marker.dragging = 0;
     EXPECT_EQ(SendHotspotEvent(kPanelAimId, GSEV_INSIDE), 0u);
     EXPECT_EQ(gHotspots.active, nullptr);
     EXPECT_EQ(GetButtonFrameOffset(kPanelAimId), 0);
-    angler.sounds.clear();
+    sounds.clear();
     EXPECT_EQ(SendHotspotEvent(kPanelAimId, GSEV_INSIDE), 0u);
     EXPECT_EQ(GetButtonFrameOffset(kPanelAimId), 1);
-    EXPECT_EQ(angler.sounds, std::vector<i32>{gRolloverSoundId});
+    EXPECT_EQ(sounds, std::vector<i32>{gRolloverSoundId});
 }
 
 TEST_F(SimPanelStripTest, HoverButtonsDragOffRightClickAndAnotherHolder) {
     ASSERT_TRUE(SimPanel::Open());
-    HoverEffects fx;
+    HoverEffects fx(this);
     GSHotspot* tip = FindHotspot(kPanelProTipId, 0);
     ASSERT_NE(tip, nullptr);
     gInput.buffer = tip->buffer;
@@ -954,15 +857,15 @@ TEST_F(SimPanelStripTest, HoverButtonsDragOffRightClickAndAnotherHolder) {
     gInput.left = GSBUTTON_HELD;
     EXPECT_EQ(SendHotspotEvent(kPanelLiveWellId, 0), 0u);
     EXPECT_EQ(gHotspots.active, nullptr);
-    EXPECT_TRUE(fx.effects.empty());
+    EXPECT_TRUE(fx.Effects().empty());
 
     // While another control holds the mouse a hover button does nothing.
     gInput.left = 0;
-    angler.sounds.clear();
+    sounds.clear();
     gHotspots.active = FindHotspot(kPanelThrottleId, 0);
     EXPECT_EQ(SendHotspotEvent(kPanelProTipId, GSEV_INSIDE), 0u);
     EXPECT_EQ(GetButtonFrameOffset(kPanelProTipId), 0);
-    EXPECT_TRUE(angler.sounds.empty());
+    EXPECT_TRUE(sounds.empty());
     gHotspots.active = nullptr;
 
     // A right click on the pro-tip button opens its help topic, not a tip;
@@ -979,11 +882,11 @@ TEST_F(SimPanelStripTest, HoverButtonsDragOffRightClickAndAnotherHolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        fx.effects.clear();
+        fx.Clear();
         gInput.right = GSBUTTON_DOWN | GSBUTTON_PRESSED;
         gInput.modifiers = c.modifiers;
         EXPECT_EQ(SendHotspotEvent(c.id, GSEV_INSIDE) & GSEV_NOTIFY, 0u);
-        EXPECT_EQ(fx.effects, c.effects);
+        EXPECT_EQ(fx.Effects(), c.effects);
         gInput.right = 0;
         gInput.modifiers = 0;
         SendHotspotEvent(c.id, 0);
@@ -998,7 +901,7 @@ TEST_F(SimPanelStripTest, OnTheWaterAHoverButtonThatHoldsTheMouseJudgesItInTheSt
     // strip's coordinates; a button that does not hold it takes nothing
     // from a point given to the view's buffer.
     ASSERT_TRUE(SimPanel::Open());
-    HoverEffects fx;
+    HoverEffects fx(this);
     GSBuffer* view = gMainWindow.mainBuffer;
     ASSERT_NE(view, SimPanelInterface()->buffer);
     struct Case {
@@ -1019,7 +922,7 @@ TEST_F(SimPanelStripTest, OnTheWaterAHoverButtonThatHoldsTheMouseJudgesItInTheSt
         SCOPED_TRACE(c.name);
         GSHotspot* button = FindHotspot(c.id, 0);
         ASSERT_NE(button, nullptr);
-        fx.effects.clear();
+        fx.Clear();
         gHotspots.active = nullptr;
         // The mouse over the button, in the strip's buffer, then the same
         // point in the view's.
@@ -1046,7 +949,7 @@ TEST_F(SimPanelStripTest, OnTheWaterAHoverButtonThatHoldsTheMouseJudgesItInTheSt
         EXPECT_EQ(GetButtonFrameOffset(c.id), holds ? 3 : 0);
         gInput.left = GSBUTTON_HELD;
         EXPECT_EQ(SendHotspotEvent(c.id, passFlags) & GSEV_NOTIFY, holds ? GSEV_NOTIFY : 0u);
-        EXPECT_EQ(fx.effects, c.effects);
+        EXPECT_EQ(fx.Effects(), c.effects);
         EXPECT_EQ(gHotspots.active, nullptr);
         gInput.left = 0;
         gInput.buffer = button->buffer;
@@ -1054,7 +957,7 @@ TEST_F(SimPanelStripTest, OnTheWaterAHoverButtonThatHoldsTheMouseJudgesItInTheSt
     }
     // Pressed on the button, released on the water away from it: no click.
     GSHotspot* well = FindHotspot(kPanelLiveWellId, 0);
-    fx.effects.clear();
+    fx.Clear();
     gInput.buffer = well->buffer;
     gInput.mouseX = well->x + 1;
     gInput.mouseY = well->y + 1;
@@ -1066,7 +969,7 @@ TEST_F(SimPanelStripTest, OnTheWaterAHoverButtonThatHoldsTheMouseJudgesItInTheSt
     gInput.left = GSBUTTON_HELD;
     EXPECT_EQ(SendHotspotEvent(kPanelLiveWellId, 0), 0u);
     EXPECT_EQ(gHotspots.active, nullptr);
-    EXPECT_TRUE(fx.effects.empty());
+    EXPECT_TRUE(fx.Effects().empty());
 }
 
 TEST_F(SimPanelStripTest, TheStripLooksAsRecorded) {
@@ -1075,17 +978,12 @@ TEST_F(SimPanelStripTest, TheStripLooksAsRecorded) {
     // gauge after one pass at a steady strain.
     ASSERT_TRUE(SimPanel::Open());
     EXPECT_EQ(StripHash(), 3243808859705790565ull);
-    angler.exists = true;
-    angler.action = 8;
+    caster.action = 8;
     UpdateSimPanelControls();
-    gSimPanelStripEnv.GaugeInputs = [](f32* a, f32* b, i32* s, i32* noSmoothing) {
-        *a = *b = 400.0f;
-        *s = 1;
-        *noSmoothing = 1;
-    };
+    pole.strainGauge[0] = pole.strainGauge[1] = 400.0f;
     SendHotspotEvent(kPanelGaugeId, 0);
-    EXPECT_EQ(gSimPanel.gauge.right - gSimPanel.gauge.left, 46);
-    EXPECT_EQ(StripHash(), 6222558615137106108ull);
+    EXPECT_EQ(gSimPanel.gauge.right - gSimPanel.gauge.left, 9);  // a fifth of the steady bar
+    EXPECT_EQ(StripHash(), 2270063053084533004ull);
 }
 
 }  // namespace

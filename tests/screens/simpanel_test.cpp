@@ -9,7 +9,11 @@
 #include <set>
 #include <vector>
 
+#include "app/shellsettings.h"
 #include "base/random.h"
+#include "fishing/caster.h"
+#include "screens/simpanel_fixture.h"
+#include "world/kovracamera.h"
 
 namespace {
 
@@ -142,68 +146,29 @@ TEST(SimPanelGauge, AlarmLampBlinksAndClearsAfterTheLastAlarm) {
 
 // ---- keys and the panel's lifecycle --------------------------------------------------------
 
-struct Seen {
-    bool network = false, control = false;
-    i32 action = 0, motor = 0;
-    std::set<u32> held;
-    std::vector<u32> commands;
-    std::vector<i32> sounds;
-    std::vector<f32> throttles;
-    std::vector<i32> actions;
-    i32 swaps = 0, drag = 2;
-    GSRect navRect{};
-    void* strip = nullptr;
-    std::vector<i32> views;
-    f32 angle = 0;
-    bool turning = false;
-    bool lureCamUnder = false;
-    i32 positionMessages = 0;
-};
-Seen* gSeen = nullptr;
-
-class SimPanelKeys : public ::testing::Test {
+// The keys over the sample strip, a real boat, angler, rod and lure.
+class SimPanelKeys : public simpaneltest::SimPanelStripTest {
 protected:
     void SetUp() override {
-        gSeen = &seen;
-        gSimPanel = SimPanelState{};
-        gSimPanelEnv = SimPanelEnv{};
-        SimPanelEnv& e = gSimPanelEnv;
-        e.LoadInterface = [] { return true; };
-        e.NavButtonRect = [] { return gSeen->navRect; };
-        e.StripBuffer = [] { return gSeen->strip; };
-        e.NetworkGame = [] { return gSeen->network; };
-        e.ControlHeld = [] { return gSeen->control; };
-        e.KeyHeld = [](u32 key) { return gSeen->held.count(key) != 0; };
-        e.AnglerExists = [] { return true; };
-        e.AnglerAction = [] { return gSeen->action; };
-        e.SetAnglerAction = [](i32 a) { gSeen->actions.push_back(a); };
-        e.MotorKind = [] { return gSeen->motor; };
-        e.SetMotorKind = [](i32 k) { gSeen->motor = k; };
-        e.SetThrottle = [](f32 t, i32) { gSeen->throttles.push_back(t); };
-        e.ExecuteCommand = [](u32 c) { gSeen->commands.push_back(c); };
-        e.PlaySound = [](i32 id) { gSeen->sounds.push_back(id); };
-        e.SwapControls = [] { ++gSeen->swaps; };
-        e.Drag = [] { return gSeen->drag; };
-        e.SetDrag = [](i32 d) { gSeen->drag = d; };
-        e.CreateCaster = [](i32 view) { gSeen->views.push_back(view); };
-        e.LureCameraUnderWater = [] { return gSeen->lureCamUnder; };
-        e.ViewAngle = [] { return gSeen->angle; };
-        e.SetViewAngle = [](f32 a) { gSeen->angle = a; };
-        e.ViewTurning = [] { return gSeen->turning; };
-        e.ShowPositionMessage = [] { ++gSeen->positionMessages; };
+        SimPanelStripTest::SetUp();
         ASSERT_TRUE(SimPanel::Open());
     }
     void TearDown() override {
-        gSimPanelEnv = SimPanelEnv{};
-        gSimPanel = SimPanelState{};
-        gSeen = nullptr;
+        gInput.modifiers = 0;
+        gShellSettings.lureCamOff = savedLureCamOff;
+        world::gKovraCamera = nullptr;
+        SimPanelStripTest::TearDown();
     }
-    Seen seen;
+    // The view angle against an expected one, a whole turn apart or not.
+    static f32 AngleOff(f32 expected) {
+        return std::remainder(fishing::GetViewAngle() - expected, 6.2831853f);
+    }
+    bool savedLureCamOff = gShellSettings.lureCamOff;
 };
 
 TEST_F(SimPanelKeys, UpStepsFromPointFourFiveToPointFive) {
     gSimPanel.throttleValue = 0.45f;
-    seen.held = {38};
+    Hold({38});
     HandleSimPanelKey(38);
     EXPECT_NEAR(gSimPanel.throttleValue, 0.5f, 1e-5);
     EXPECT_EQ(gSimPanel.knob, 1);
@@ -212,7 +177,7 @@ TEST_F(SimPanelKeys, UpStepsFromPointFourFiveToPointFive) {
 
 TEST_F(SimPanelKeys, HeldUpFromAsternStopsAtZeroUntilReleased) {
     gSimPanel.throttleValue = -0.3f;
-    seen.held = {38};
+    Hold({38});
     std::vector<f32> after;
     for (i32 frame = 0; frame < 5; ++frame) {
         HandleSimPanelKey(0);
@@ -221,28 +186,28 @@ TEST_F(SimPanelKeys, HeldUpFromAsternStopsAtZeroUntilReleased) {
     const f32 expected[] = {-0.2f, -0.1f, 0.0f, 0.0f, 0.0f};
     for (i32 i = 0; i < 5; ++i) EXPECT_NEAR(after[i], expected[i], 1e-5) << "frame " << i;
     EXPECT_EQ(gSimPanel.knob, 12);
-    seen.held.clear();
+    Hold({});
     HandleSimPanelKey(0);
-    seen.held = {38};
+    Hold({38});
     HandleSimPanelKey(0);
     EXPECT_NEAR(gSimPanel.throttleValue, 0.1f, 1e-5);
     EXPECT_EQ(gSimPanel.knob, 9);  // trunc(12 - 2.2)
 
     // Down from ahead likewise, and the knob of astern steps by 2.4.
     gSimPanel.throttleValue = 0.1f;
-    seen.held = {40};
+    Hold({40});
     for (i32 frame = 0; frame < 4; ++frame) HandleSimPanelKey(0);
     EXPECT_NEAR(gSimPanel.throttleValue, 0.0f, 1e-5);
-    seen.held.clear();
+    Hold({});
     HandleSimPanelKey(0);
-    seen.held = {40};
+    Hold({40});
     HandleSimPanelKey(0);
     EXPECT_NEAR(gSimPanel.throttleValue, -0.1f, 1e-5);
     EXPECT_EQ(gSimPanel.knob, 14);  // trunc(12 + 2.4)
 }
 
 TEST_F(SimPanelKeys, HeldUpClimbsToFullAheadAndNoFurther) {
-    seen.held = {38};
+    Hold({38});
     for (i32 frame = 0; frame < 14; ++frame) HandleSimPanelKey(0);
     EXPECT_NEAR(gSimPanel.throttleValue, 1.0f, 1e-5);
     EXPECT_EQ(gSimPanel.knob, -10);
@@ -256,42 +221,49 @@ TEST_F(SimPanelKeys, LettersNeedControlInANetworkGame) {
         {false, false, 'W', 0, {50718}}, {true, false, 'D', 0, {}},       {false, false, 'D', 0, {55076}},
     };
     for (const Case& c : cases) {
-        seen.commands.clear();
-        seen.network = c.network;
-        seen.control = c.control;
-        seen.action = c.action;
+        game.commands.clear();
+        simpaneltest::gNetworkGame = c.network;
+        gInput.modifiers = c.control ? GSMOD_CONTROL : 0;
+        caster.action = c.action;
         HandleSimPanelKey(c.key);
-        EXPECT_EQ(seen.commands, c.commands) << static_cast<char>(c.key) << " network " << c.network
+        EXPECT_EQ(game.commands, c.commands) << static_cast<char>(c.key) << " network " << c.network
                                              << " control " << c.control;
     }
 }
 
+// X ends a busy angler's action: the angler idle, its sound, the fight music
+// stopped and the idle controls back (from a fight, the gauge goes).
 TEST_F(SimPanelKeys, XEndsTheAnglersActionOnlyFromFourToEleven) {
     for (i32 action : {3, 4, 8, 11, 12}) {
-        seen.sounds.clear();
-        seen.actions.clear();
-        seen.swaps = 0;
+        SCOPED_TRACE(action);
+        caster.action = action;
+        UpdateSimPanelControls();
+        sounds.clear();
+        sound->stopped.clear();
         gSimPanel.lastKey = 0;
-        seen.action = action;
         HandleSimPanelKey('X');
         const bool acts = action >= 4 && action <= 11;
-        EXPECT_EQ(gSimPanel.lastKey, static_cast<u32>('X')) << action;
-        EXPECT_EQ(seen.actions, acts ? std::vector<i32>{0} : std::vector<i32>{}) << action;
-        EXPECT_EQ(seen.sounds, acts ? std::vector<i32>{3199} : std::vector<i32>{}) << action;
-        EXPECT_EQ(seen.swaps, acts ? 1 : 0) << action;
+        EXPECT_EQ(gSimPanel.lastKey, static_cast<u32>('X'));
+        EXPECT_EQ(caster.action, acts ? 0 : action);
+        EXPECT_EQ(sounds, acts ? std::vector<i32>{3199} : std::vector<i32>{});
+        const bool musicStopped =
+            std::find(sound->stopped.begin(), sound->stopped.end(), 1100) != sound->stopped.end();
+        EXPECT_EQ(musicStopped, acts);
+        const bool gaugeShown = (FindHotspot(kPanelGaugeId, 0)->flags & GSHS_DISABLED) == 0;
+        EXPECT_EQ(gaugeShown, action == 8 && !acts);
     }
 }
 
 // F4 needs no letters: it shows the position in a network game without
 // Control and while the angler is busy; nothing while the panel is closed.
 TEST_F(SimPanelKeys, F4ShowsThePositionWheneverThePanelIsOpen) {
-    seen.network = true;
-    seen.action = 8;
+    simpaneltest::gNetworkGame = true;
+    caster.action = 8;
     HandleSimPanelKey(115);
-    EXPECT_EQ(seen.positionMessages, 1);
+    EXPECT_EQ(game.positionMessages, 1);
     SimPanel::Close();
     HandleSimPanelKey(115);
-    EXPECT_EQ(seen.positionMessages, 1);
+    EXPECT_EQ(game.positionMessages, 1);
 }
 
 TEST(SimPanelPosition, CaptionOverThePositionLine) {
@@ -301,98 +273,101 @@ TEST(SimPanelPosition, CaptionOverThePositionLine) {
 }
 
 TEST_F(SimPanelKeys, DragKeysStopAtTheirEnds) {
-    seen.drag = 4;
+    i32& drag = fishing::gPoleSettings.drag;
+    drag = 4;
     HandleSimPanelKey(0xBB, '+');
-    EXPECT_EQ(seen.drag, 4);
+    EXPECT_EQ(drag, 4);
     HandleSimPanelKey(0xBD, '-');
-    EXPECT_EQ(seen.drag, 3);
-    seen.drag = 0;
+    EXPECT_EQ(drag, 3);
+    drag = 0;
     HandleSimPanelKey(0xBD, '-');
-    EXPECT_EQ(seen.drag, 0);
+    EXPECT_EQ(drag, 0);
 }
 
 TEST_F(SimPanelKeys, TurnKeysTurnOnceUntilTheOtherWay) {
     constexpr f32 kQuarter = 1.5707963f;
     HandleSimPanelKey(0xDB, '[');
-    EXPECT_NEAR(seen.angle, kQuarter, 1e-5);
-    seen.turning = true;  // a second press while turning turns again
+    EXPECT_NEAR(AngleOff(kQuarter), 0.0f, 1e-5);
+    caster.turnOffset = 0.0f;  // the angler still turning: a second press turns again
     HandleSimPanelKey(0xDB, '[');
-    EXPECT_NEAR(seen.angle, 2 * kQuarter, 1e-5);
-    seen.turning = false;  // finished: a repeated press does nothing
+    EXPECT_NEAR(AngleOff(2 * kQuarter), 0.0f, 1e-5);
+    caster.turnOffset = fishing::GetViewAngle();  // finished: a repeated press does nothing
     HandleSimPanelKey(0xDB, '[');
-    EXPECT_NEAR(seen.angle, 2 * kQuarter, 1e-5);
+    EXPECT_NEAR(AngleOff(2 * kQuarter), 0.0f, 1e-5);
     HandleSimPanelKey(0xDD, ']');
-    EXPECT_NEAR(seen.angle, kQuarter, 1e-5);
+    EXPECT_NEAR(AngleOff(kQuarter), 0.0f, 1e-5);
 }
 
 // The typed character may come a frame after its key, with no key code: it
 // still acts; a frame with neither does nothing.
 TEST_F(SimPanelKeys, ACharacterLatchedWithoutItsKeyStillActs) {
     HandleSimPanelKey(0, '[');
-    EXPECT_NEAR(seen.angle, 1.5707963f, 1e-5);
+    EXPECT_NEAR(AngleOff(1.5707963f), 0.0f, 1e-5);
     EXPECT_EQ(gSimPanel.lastKey, static_cast<u32>('['));
     HandleSimPanelKey(0, '-');
-    EXPECT_EQ(seen.drag, 1);
+    EXPECT_EQ(fishing::gPoleSettings.drag, 1);
     HandleSimPanelKey(0, '3');
-    EXPECT_EQ(seen.commands, std::vector<u32>{51002});
+    EXPECT_EQ(game.commands, std::vector<u32>{51002});
     HandleSimPanelKey(0, 0);
-    EXPECT_EQ(seen.drag, 1);
-    EXPECT_EQ(seen.commands.size(), 1u);
+    EXPECT_EQ(fishing::gPoleSettings.drag, 1);
+    EXPECT_EQ(game.commands.size(), 1u);
 }
 
 TEST_F(SimPanelKeys, ViewKeysAndTheLureCameraUnderWater) {
     HandleSimPanelKey('A');
     HandleSimPanelKey('B');
-    EXPECT_EQ(seen.views, (std::vector<i32>{1, 0}));
-    EXPECT_TRUE(seen.commands.empty());
-    seen.action = 8;
-    seen.lureCamUnder = true;
-    gSimPanelEnv.LureCameraUnderWater = [] {
-        const bool under = gSeen->lureCamUnder;
-        gSeen->lureCamUnder = false;
-        return under;
-    };
+    EXPECT_EQ(game.views, (std::vector<i32>{1, 0}));
+    EXPECT_TRUE(game.commands.empty());
+    // The lure camera on and under the lake's water: it gives way to the new view.
+    world::KovraCamera camera(640, 400);
+    camera.position.z = lake.waterLevel - 1.0f;
+    world::gKovraCamera = &camera;
+    gShellSettings.lureCamOff = true;
     HandleSimPanelKey('A');
-    EXPECT_EQ(seen.commands, std::vector<u32>{55084});  // a fish on: the lure camera off
+    EXPECT_TRUE(game.commands.empty()) << "the lure camera is off";
+    gShellSettings.lureCamOff = false;
+    caster.action = 8;
+    HandleSimPanelKey('A');
+    EXPECT_EQ(game.commands, std::vector<u32>{55084});  // a fish on: the lure camera off
+    caster.action = 0;
+    camera.position.z = lake.waterLevel + 1.0f;
+    HandleSimPanelKey('B');
+    EXPECT_EQ(game.commands, std::vector<u32>{55084}) << "above the water";
+    world::gKovraCamera = nullptr;
 }
 
 TEST_F(SimPanelKeys, MotorSwitchAndTheMenusMotorItems) {
     SelectBoatMotor(0);  // already the trolling motor
-    EXPECT_EQ(seen.motor, 0);
-    EXPECT_TRUE(seen.sounds.empty());
+    EXPECT_EQ(boat.GetMotorKind(), 0);
+    EXPECT_TRUE(sounds.empty());
+    boat.SetThrottle(0.5f, 0);
     SelectBoatMotor(1);
-    EXPECT_EQ(seen.motor, 1);
-    EXPECT_EQ(seen.sounds, std::vector<i32>{3185});
-    EXPECT_EQ(seen.throttles.back(), 0.0f);
+    EXPECT_EQ(boat.GetMotorKind(), 1);
+    EXPECT_EQ(sounds, std::vector<i32>{3185});
+    EXPECT_EQ(boat.throttle, 0.0f);
     // With the outboard a busy angler may still switch; with the trolling motor not.
-    seen.action = 7;
+    caster.action = 7;
     HandleSimPanelKey('M');
-    EXPECT_EQ(seen.motor, 0);
+    EXPECT_EQ(boat.GetMotorKind(), 0);
     HandleSimPanelKey('M');
-    EXPECT_EQ(seen.motor, 0);
+    EXPECT_EQ(boat.GetMotorKind(), 0);
 }
 
 TEST_F(SimPanelKeys, ReopeningTakesTheNewStripAndNothingWorksWhileClosed) {
-    i32 firstStrip = 0, secondStrip = 0;
     SimPanel::Close();
     EXPECT_FALSE(gSimPanel.open);
     EXPECT_EQ(gSimPanel.needleBuffer, nullptr);
-    seen.commands.clear();
+    game.commands.clear();
     HandleSimPanelKey('T');
-    EXPECT_TRUE(seen.commands.empty());
+    EXPECT_TRUE(game.commands.empty());
 
-    seen.navRect = GSRect{10, 20, 30, 40};
-    seen.strip = &firstStrip;
     ASSERT_TRUE(SimPanel::Open());
-    EXPECT_EQ(gSimPanel.needleBuffer, &firstStrip);
-    SimPanel::Close();
-    seen.navRect = GSRect{170, 20, 30, 40};
-    seen.strip = &secondStrip;
-    ASSERT_TRUE(SimPanel::Open());
-    EXPECT_EQ(gSimPanel.needleBuffer, &secondStrip);
-    EXPECT_EQ(gSimPanel.needleRect.x, 170);
+    EXPECT_EQ(gSimPanel.needleBuffer, SimPanelInterface()->buffer);
+    const GSRect nav = PanelNavButtonRect();
+    EXPECT_EQ(gSimPanel.needleRect.x, nav.x);
+    EXPECT_EQ(gSimPanel.needleRect.y, nav.y);
     HandleSimPanelKey('T');
-    EXPECT_EQ(seen.commands, std::vector<u32>{55074});
+    EXPECT_EQ(game.commands, std::vector<u32>{55074});
 }
 
 TEST_F(SimPanelKeys, ModeTwoFallsBackToHiddenWhenOpenedAgain) {

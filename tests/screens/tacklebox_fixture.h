@@ -31,7 +31,9 @@
 #include "screens/screenhelpers.h"
 #include "screens/tacklebox.h"
 #include "screens/tacklelabels.h"
+#include "support/fresh_state.h"
 #include "support/tempdir.h"
+#include "support/shell_media.h"
 
 namespace tackletest {
 
@@ -49,10 +51,6 @@ protected:
         ResetHotspots();
         ResetInterfaceGlobals();
         ResetScreenHelpersForTesting();
-        ResetTackleBoxForTesting();
-        ResetLurePageForTesting();
-        ResetRodPageForTesting();
-        ResetCastPageForTesting();
         gInput = InputState{};
         gApplied = &applied;
         fishing::gLureHooks.ApplyLureCommand = [](u32 c) { gApplied->push_back(c); };
@@ -62,10 +60,10 @@ protected:
     }
     void TearDown() override {
         ResetHotspots();
-        ResetTackleBoxForTesting();
         fishing::gLureHooks = fishing::LureHooks{};
         gFishingHooks = AppFishingHooks{};
         gMediaHooks = AppMediaHooks{};
+        UseTestShellMedia();
         delete fishing::gLure;
         fishing::gLure = nullptr;
         gApplied = nullptr;
@@ -141,8 +139,20 @@ protected:
         for (u32 id = kCastButtonFirst; id < kCastButtonFirst + 7; ++id) Toggle(id, cast->id, cast);
         Toggle(kCastPictureId, cast->id, cast);
         Toggle(kCastMovieAreaId, cast->id, cast);
-        GSInterface* const list[kTacklePageCount] = {&pages[0], &pages[1], &pages[2], &pages[3]};
-        AttachTackleBoxPagesForTesting(list);
+        AttachPages();
+    }
+
+    // The four page interfaces taken as if the box had built them: not
+    // parked yet, the box shown.
+    void AttachPages() {
+        TackleWindowState& box = gTackleBox.box;
+        for (i32 p = 0; p < kTacklePageCount; ++p) {
+            box.pages[p] = &pages[p];
+            box.parked[p] = nullptr;
+        }
+        box.pagesOwned = false;
+        box.pagesParked = false;
+        box.shown = true;
     }
 
     // Hotspots now in the list, by the page interface they belong to.
@@ -173,6 +183,7 @@ protected:
         return group;
     }
 
+    FreshState<TackleBoxState> freshTackleBox{gTackleBox};
     TempDir dir{true};
     static constexpr u32 kPageIds[kTacklePageCount] = {100, 200, 300, 400};
     GSBuffer buffer{200, 200, 8, true};

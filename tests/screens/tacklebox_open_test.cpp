@@ -37,6 +37,7 @@
 #include "screens/tacklebox.h"
 #include "screens/tacklelabels.h"
 #include "support/buffer_hash.h"
+#include "support/fresh_state.h"
 #include "support/sample_game.h"
 
 using namespace mainwintest;
@@ -60,10 +61,6 @@ protected:
         ResetProgramLoops();
         ResetScreensForTesting();
         ResetScreenHelpersForTesting();
-        ResetTackleBoxForTesting();
-        ResetLurePageForTesting();
-        ResetRodPageForTesting();
-        ResetCastPageForTesting();
         StartUp({{0, 0, kWin, 0}});
         ASSERT_NE(gMainWindow.mainBuffer, nullptr);
         ASSERT_TRUE(win::SetCurrentDirectoryA(game->Program("game").c_str()));
@@ -75,10 +72,6 @@ protected:
     void TearDown() override {
         if (TackleBoxBuilt()) HideTackleBox();
         gProgramMenu = nullptr;
-        ResetTackleBoxForTesting();
-        ResetLurePageForTesting();
-        ResetRodPageForTesting();
-        ResetCastPageForTesting();
         ResetScreensForTesting();
         ResetProgramLoops();
         CloseVolume(1);
@@ -92,6 +85,7 @@ protected:
     bool Checked() { return (menu.GetMenuState(kTackleBoxMenuCommand, 0, 0) & win::MF_CHECKED) != 0; }
 
     static inline TempDir* game = nullptr;
+    FreshState<TackleBoxState> freshTackleBox{gTackleBox};
     GSMenu menu;
 };
 

@@ -59,8 +59,7 @@ TEST_F(TackleBoxTest, ClosingPutsEveryPageBackAndTheBoxReopensAtTheLastPage) {
     EXPECT_EQ(CurrentTackleBoxPage(), kRodTabId);
 
     // Built again, the first showing is the rod page.
-    GSInterface* const list[kTacklePageCount] = {&pages[0], &pages[1], &pages[2], &pages[3]};
-    AttachTackleBoxPagesForTesting(list);
+    AttachPages();
     SelectTackleBoxPage(0);
     EXPECT_EQ(InList(kRodPageIndex), PageSize(kRodPageIndex));
     EXPECT_EQ(InList(kLurePageIndex), 0);

@@ -21,18 +21,15 @@ class TripBoat {
 public:
     // Joins the lake (whose bounds it opens wide) at home, heading there.
     TripBoat(world::Lake* lake, Point3F homeSpot, f32 homeHeading = 0.0f)
-        : home(homeSpot), heading(homeHeading), depthBefore(fishing::gBoatHooks.DepthAt) {
+        : home(homeSpot), heading(homeHeading) {
         lake->bounds[0] = lake->bounds[1] = -1.0e6f;
         lake->bounds[2] = lake->bounds[3] = 1.0e6f;
-        fishing::gBoatHooks.DepthAt = [](f32, f32) { return deep ? 10.0f : 0.0f; };
+        boat.water = &water;
         deep = true;
         GoHome();
         fishing::gBoat = &boat;
     }
-    ~TripBoat() {
-        fishing::gBoat = nullptr;
-        fishing::gBoatHooks.DepthAt = depthBefore;
-    }
+    ~TripBoat() { fishing::gBoat = nullptr; }
 
     // The answer of a trip (for EXPECT_TRUE(trips.After(TravelFrom...)))
     // after its move, if it made one, is taken down and the boat is home again.
@@ -54,10 +51,15 @@ private:
         boat.SetPosition(&home);
         boat.rotation.z = heading;
     }
+    // Deep water everywhere, or shallow after SetShallow.
+    class Water : public fishing::BoatWater {
+    public:
+        f32 DepthAt(f32, f32) const override { return deep ? 10.0f : 0.0f; }
+    };
     Point3F home;
     f32 heading;
-    f32 (*depthBefore)(f32 x, f32 y);
     static inline bool deep = true;
+    const Water water;
 };
 
 }  // namespace tripboat

@@ -10,6 +10,7 @@
 #include "screens/frontend_fixture.h"
 #include "screens/simpanel_install.h"
 #include "screens/videodialogs.h"
+#include "support/shell_media.h"
 
 using namespace frontendtest;
 
@@ -33,7 +34,7 @@ protected:
             gPlayed->push_back({file, x, y, flags, window != nullptr});
             return gPlayResult;
         };
-        gMediaHooks.JoystickPoll = [] {
+        TestMediaInUse().onJoystickPoll = [] {
             static i32 frames = 0;
             // A dialog that does not end by itself fails instead of hanging.
             if (DialogDepth > 0 && ++frames % 50 == 0) EndDialogInterface(nullptr, -7);

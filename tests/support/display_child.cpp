@@ -84,27 +84,42 @@ Run RunSelf(const std::string& filter, const std::vector<std::pair<std::string, 
         return run;
     }
 
-    std::string command = Quote(env) + " -u KOVRA3D_HEADLESS " + std::string(kChildMark) + "=1";
-    for (const auto& [name, value] : environment) command += " " + Quote(name + "=" + value);
-    // timeout signals its whole process group: xvfb-run, the server and the
-    // test binary end together; -k follows a TERM that is ignored with a KILL.
-    command += " " + Quote(timeout) + " -k 5 " + std::to_string(seconds);
-    if (!xvfb.empty()) command += " " + Quote(xvfb) + " -a -s '-screen 0 1024x768x24'";
-    command += " " + Quote(self) + " " + Quote("--gtest_filter=" + filter) + " --gtest_also_run_disabled_tests 2>&1";
-    run.command = command;
+    // Test binaries run side by side, each starting virtual servers: xvfb-run
+    // -a looks for a free display number and starts the server on it, and
+    // two that look at once can pick the same one, when one of them fails to
+    // start. Each process starts its search at a number of its own, and a
+    // start that failed that way is tried again further on.
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::string command = Quote(env) + " -u KOVRA3D_HEADLESS " + std::string(kChildMark) + "=1";
+        for (const auto& [name, value] : environment) command += " " + Quote(name + "=" + value);
+        // timeout signals its whole process group: xvfb-run, the server and the
+        // test binary end together; -k follows a TERM that is ignored with a KILL.
+        command += " " + Quote(timeout) + " -k 5 " + std::to_string(seconds);
+        if (!xvfb.empty()) {
+            const int first = 100 + static_cast<int>((::getpid() * 7 + attempt * 131) % 800);
+            command += " " + Quote(xvfb) + " -a -n " + std::to_string(first) + " -s '-screen 0 1024x768x24'";
+        }
+        command += " " + Quote(self) + " " + Quote("--gtest_filter=" + filter) + " --gtest_also_run_disabled_tests 2>&1";
+        run = Run{};
+        run.command = command;
 
-    FILE* child = ::popen(command.c_str(), "r");
-    if (!child) {
-        run.why = "popen failed";
-        return run;
-    }
-    run.started = true;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, child)) > 0;) run.output.append(buffer, got);
-    const int status = ::pclose(child);
-    if (WIFEXITED(status)) {
-        run.exitCode = WEXITSTATUS(status);
-        run.timedOut = run.exitCode == 124 || run.exitCode == 137;
+        FILE* child = ::popen(command.c_str(), "r");
+        if (!child) {
+            run.why = "popen failed";
+            return run;
+        }
+        run.started = true;
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, child)) > 0;) run.output.append(buffer, got);
+        const int status = ::pclose(child);
+        if (WIFEXITED(status)) {
+            run.exitCode = WEXITSTATUS(status);
+            run.timedOut = run.exitCode == 124 || run.exitCode == 137;
+        }
+        const bool serverFailed = !xvfb.empty() && run.exitCode != 0 &&
+                                  run.output.find("Xvfb failed to start") != std::string::npos;
+        if (!serverFailed) break;
     }
     return run;
 }

@@ -1,25 +1,34 @@
 // The tournament and career screens as the program starts them, for the life
 // of the guard: their state (career::gCareerScreens) and the two tables the
-// tests fill with stand-ins (career::gCareerScreenHooks, gSaveScreenHooks),
-// on entry and on exit.
+// network fills (career::gCareerScreenHooks, gSaveScreenHooks), on entry and
+// on exit. Meanwhile the screens ask the guard's stand-in (`screens`), which
+// opens nothing until the test says what it does.
 #pragma once
 
 #include "career/careerscreen_flow.h"
 #include "career/savegamescreens.h"
+#include "support/career_doubles.h"
 #include "support/fresh_state.h"
 
 class FreshCareerScreens {
 public:
-    FreshCareerScreens() { ClearTables(); }
+    FreshCareerScreens() {
+        ClearTables();
+        career::gCareerScreens.game = &screens;
+    }
     ~FreshCareerScreens() { ClearTables(); }
     FreshCareerScreens(const FreshCareerScreens&) = delete;
     FreshCareerScreens& operator=(const FreshCareerScreens&) = delete;
 
-    // The screens as a new run of the program finds them, within a test.
-    static void Restart() {
+    // The screens as a new run of the program finds them, within a test; the
+    // stand-in stays as the test set it.
+    void Restart() {
         career::gCareerScreens.Reset();
         ClearTables();
+        career::gCareerScreens.game = &screens;
     }
+
+    careertest::CareerScreensDouble screens;
 
 private:
     static void ClearTables() {

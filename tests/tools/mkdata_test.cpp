@@ -175,10 +175,8 @@ TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
         expected.push_back(name);
     // The navigation screens' volumes.
     for (const char* name : {"NavMap.gsv", "SimDepth.gsv", "TopoPhoto.gsv", "WayPoint.gsv"}) expected.push_back(name);
-    // A few pro-tip clips.
-    for (const char* name : {"Avis/PT3409.avi", "Avis/PT3413.avi", "Avis/PT3478.avi", "Avis/PT3480.avi",
-                             "Avis/PT3483.avi"})
-        expected.push_back(name);
+    // The pro-tip clips.
+    for (i32 number : mkdata::ProTipClipNumbers()) expected.push_back("Avis/PT" + std::to_string(number) + ".avi");
     // The help file, then the preview tour's narrations and its two movies.
     expected.push_back("Kovra3D.hlp");
     for (int id = 4110; id <= 4123; ++id) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "applib/bitmaptable.h"
 #include "applib/buffer.h"
 #include "applib/editbutton.h"
+#include "applib/font.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
@@ -23,7 +25,9 @@
 #include "applib/scrollbar.h"
 #include "applib/textcontrol.h"
 #include "applib/textentry.h"
+#include "font/gsf_writer.h"
 #include "gsb/gsb_writer.h"
+#include "platform/win/gdi.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -371,6 +375,56 @@ TEST_F(ScreenData, TextControlsAndScrollBarsLoadBackAndTheTextIsDrawn) {
     std::vector<screendata::File> plainFiles;
     ASSERT_TRUE(screendata::BuildScreen(plain, &plainFiles, &error)) << error;
     EXPECT_EQ(plainFiles.back().name, "Tiny.gst");
+}
+
+// A read-out's unit character is drawn as its text: the font file's glyph
+// of ':' lays the same pixels and moves the pen as far as " ft" does, and '/'
+// as the degree sign and "F"; the other glyphs stay as they were. A glyph
+// that cannot be drawn (an empty text) fails the screen.
+TEST_F(ScreenData, UnitCharactersAreDrawnAsTheirTexts) {
+    Screen screen = TextScreen();
+    screen.fontHeight = -11;
+    screen.glyphTexts = {{':', " ft"}, {'/', "\xB0" "F"}};
+    std::vector<screendata::File> files;
+    std::string error;
+    ASSERT_TRUE(screendata::BuildScreen(screen, &files, &error)) << error;
+    ASSERT_EQ(files.back().name, "Tiny.gsf");
+    Write(files);
+    GSFont* font = LoadFont("Tiny.gsf");
+    ASSERT_NE(font, nullptr);
+    const auto pixels = [&](const char* text) {
+        GSBuffer canvas(80, 20, 8, true);
+        canvas.Clear(0);
+        canvas.SetColor(9);
+        font->Draw(&canvas, text, 2, 2, -1);
+        std::vector<u8> out;
+        for (i32 y = 0; y < canvas.height; ++y)
+            out.insert(out.end(), canvas.pixels + static_cast<std::ptrdiff_t>(y) * canvas.stride,
+                       canvas.pixels + static_cast<std::ptrdiff_t>(y) * canvas.stride + canvas.width);
+        return out;
+    };
+    struct Case {
+        const char* shown;
+        const char* drawn;
+    };
+    for (const Case& c : {Case{"14:", "14 ft"}, Case{"9.9:", "9.9 ft"}, Case{"78.5/", "78.5\xB0" "F"}}) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(font->GetTextWidth(c.shown, -1, false), font->GetTextWidth(c.drawn, -1, false));
+        const std::vector<u8> shown = pixels(c.shown);
+        EXPECT_EQ(shown, pixels(c.drawn));
+        EXPECT_GT(std::count(shown.begin(), shown.end(), 9), 20);
+    }
+    // The digits are the outline font's own: the plain font draws "14" alike.
+    GSFont* plain = gsf::BuildFromOutline(screen.face.c_str(), screen.fontHeight, win::FW_NORMAL, 0);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetTextWidth("14", -1, false), font->GetTextWidth("14", -1, false));
+    EXPECT_NE(plain->GetTextWidth(":", -1, false), font->GetTextWidth(":", -1, false));
+    plain->Remove();
+    font->Remove();
+
+    screen.glyphTexts = {{':', ""}};
+    files.clear();
+    EXPECT_FALSE(screendata::BuildScreen(screen, &files, &error));
 }
 
 }  // namespace

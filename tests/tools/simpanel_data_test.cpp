@@ -110,18 +110,19 @@ TEST_F(SimPanelData, NinetyNineSpeciesPicturesThatDraw) {
     anim->Remove();
 }
 
-TEST_F(SimPanelData, AFewProTipClipsOfTheTable) {
-    i32 clips = 0;
+// A clip for every tip: each a small video with sound, each written once.
+TEST_F(SimPanelData, EveryProTipClipOfTheTable) {
+    std::vector<i32> clips;
     for (const mkdata::Item& item : items) {
         if (item.name.rfind("Avis/PT", 0) != 0) continue;
-        ++clips;
-        const i32 number = std::stoi(item.name.substr(7));
-        EXPECT_TRUE((number >= 3401 && number <= 3497) || (number >= 3501 && number <= 3570)) << item.name;
+        clips.push_back(std::stoi(item.name.substr(7)));
         ASSERT_GT(item.data.size(), 12u) << item.name;
         EXPECT_EQ(std::string(item.data.begin(), item.data.begin() + 4), "RIFF") << item.name;
         EXPECT_EQ(std::string(item.data.begin() + 8, item.data.begin() + 12), "AVI ") << item.name;
+        EXPECT_EQ(item.name, "Avis/PT" + std::to_string(clips.back()) + ".avi");
     }
-    EXPECT_EQ(clips, 5);
+    EXPECT_EQ(clips, mkdata::ProTipClipNumbers());
+    EXPECT_EQ(clips.size(), 160u);
 }
 
 }  // namespace

@@ -42,27 +42,30 @@ const LeftAtStart kLeftAtStart[] = {
     // gives the game's answer, reaching the layers below directly.
     {"starts as the game's own answer",
      {"BoatHooks.ControlExists", "BoatHooks.MarkGameChanged", "BoatHooks.NetworkGame",
-      "BoatHooks.NavigationMapCurrent", "BoatHooks.BoatDrift", "BoatHooks.DepthAt",
-      "CameraHooks.ControlPanelHasInterface", "CameraHooks.NavigationMapOpen", "CameraHooks.WaterTransparent",
-      "CameraHooks.DepthAt", "CameraHooks.WaterHeightAt", "CameraHooks.WaterHeightRange",
-      "FishHooks.AnglerPosition", "FishHooks.LureInWater", "FishHooks.DepthAt", "FishHooks.WaterHeightAt",
-      "FishHooks.WaterHeightRange", "FrontEndHooks.PlayMovie", "FrontEndHooks.OpenPlayerInfo",
-      "JoystickGameHooks.ExecuteCommand", "RodHooks.StepFish", "RodHooks.Random", "TournamentHooks.Command",
-      "TournamentHooks.PeriodStart",
-      "TournamentHooks.Deadline", "TournamentHooks.SetPeriodStart", "TournamentHooks.SetDeadline"}},
+      "BoatHooks.NavigationMapCurrent", "BoatHooks.BoatDrift",
+      "FishHooks.AnglerPosition", "FishHooks.LureInWater",
+      "FrontEndHooks.PlayMovie", "FrontEndHooks.OpenPlayerInfo",
+      "JoystickGameHooks.ExecuteCommand", "RodHooks.StepFish", "RodHooks.Random"}},
     {"null stands for the game's own answer, which the caller makes itself; only tests put another here",
      {"ViewHostHooks.Milliseconds",
       "ViewHostHooks.SetSystemCursor"}},
-    {"the terrain has no view-test limit of its own: objects of 40 m and more skip the view test",
-     {"LakeViewHooks.TerrainViewTestLimit"}},
     {"the network room has no winter setting: only the lake record forbids winter",
      {"LakeHooks.RoomForbidsWinter"}},
 };
 
 // Tables written only from their own layer, on their way to plain calls:
 // their entries are neither marked optional nor given reporting defaults.
-const std::set<std::string> kPlainCallsPending = {
-    "SimPanelEnv", "SimPanelStripEnv", "GSGameHooks", "GSMenuGameHooks", "FishingMediaHooks", "AppMediaHooks"};
+const std::set<std::string> kPlainCallsPending = {};
+
+// Calls of a lower layer into a higher one whose entries start null: the
+// caller tests each for null and skips an unset one, so they need no
+// reporting default. Every entry is still installed by the wiring.
+const std::map<std::string, std::string> kNullUntilInstalled = {
+    {"GSGameHooks", "the library's calls into the program built on it (its main, shutdown, fatal error box, "
+                    "commands, movies): the shell above installs them"},
+    {"GSMenuGameHooks", "the library's pop-ups ask the program above (dialog depth, the angler, sounds, the full "
+                        "screen, the 3D view, the joystick, the menu buffer): the shell installs them"},
+};
 
 // Required entries whose start value is not a reporting default, with the reason.
 const LeftAtStart kNotReporting[] = {
@@ -99,6 +102,12 @@ std::set<std::string> DefinedTables() {
             if (std::smatch m; std::regex_search(line, m, definition)) found.insert(m[1]);
     }
     return found;
+}
+
+// The entry's bytes were all zero when its table registered.
+bool StartsNull(const hooktable::Table& table, const hooktable::Entry& entry) {
+    const auto first = table.startBytes.begin() + static_cast<std::ptrdiff_t>(entry.offset);
+    return std::all_of(first, first + static_cast<std::ptrdiff_t>(entry.size), [](unsigned char b) { return b == 0; });
 }
 
 class WireGameTest : public testing::Test {
@@ -161,7 +170,7 @@ TEST_F(WireGameTest, EveryTableOfTheTreeIsRegisteredOnce) {
         }
     }
     const std::set<std::string> defined = DefinedTables();
-    EXPECT_GE(defined.size(), 40u) << "the scan of " << KV_SOURCE_DIR << " found too few tables";
+    EXPECT_GE(defined.size(), 30u) << "the scan of " << KV_SOURCE_DIR << " found too few tables";
     for (const std::string& type : defined)
         EXPECT_EQ(registered[type], 1) << type << " is defined under src/ but registered " << registered[type]
                                        << " times: add KV_HOOK_TABLE after its global (once)";
@@ -209,6 +218,7 @@ TEST_F(WireGameTest, EveryRequiredEntryStartsAsAReportingDefault) {
     std::size_t required = 0, optional = 0, silent = 0;
     for (const hooktable::Table& table : hooktable::Tables()) {
         const bool pending = kPlainCallsPending.count(std::string(table.type)) != 0;
+        const bool nullUntilInstalled = kNullUntilInstalled.count(std::string(table.type)) != 0;
         for (const hooktable::Entry& entry : table.entries) {
             const std::string key = Key(table, entry);
             const bool isOptional = !hooktable::OptionalReason(table, entry).empty();
@@ -218,6 +228,10 @@ TEST_F(WireGameTest, EveryRequiredEntryStartsAsAReportingDefault) {
             silent += !isOptional && !reports;
             EXPECT_FALSE(isOptional && reports) << key << " is marked optional but starts as a reporting default";
             if (pending) continue;
+            if (nullUntilInstalled) {
+                EXPECT_TRUE(StartsNull(table, entry)) << key << " starts as a function: its callers skip only null";
+                continue;
+            }
             if (notReporting.count(key)) {
                 EXPECT_FALSE(reports || isOptional) << key << " reports itself or is optional: take it off the list";
                 continue;
@@ -227,6 +241,15 @@ TEST_F(WireGameTest, EveryRequiredEntryStartsAsAReportingDefault) {
         }
     }
     for (const auto& [key, reason] : notReporting) EXPECT_FALSE(reason.empty()) << key;
+    std::set<std::string> registered;
+    for (const hooktable::Table& table : hooktable::Tables()) registered.insert(std::string(table.type));
+    for (const auto& [type, reason] : kNullUntilInstalled) {
+        EXPECT_FALSE(reason.empty()) << type;
+        EXPECT_EQ(kPlainCallsPending.count(type), 0u) << type << " is listed as pending and as an inversion";
+        EXPECT_EQ(registered.count(type), 1u) << type << " is listed but is no registered table";
+    }
+    for (const std::string& type : kPlainCallsPending)
+        EXPECT_EQ(registered.count(type), 1u) << type << " is listed as pending but is no registered table";
     std::printf("%zu required entries, %zu optional, %zu with a silent default\n", required, optional, silent);
 }
 
@@ -238,7 +261,7 @@ TEST_F(WireGameTest, EachEntryIsWrittenByOneStepOfTheWiring) {
         for (const std::string& entry : step.entries) writers[entry].push_back(step.name);
     }
     EXPECT_GE(steps, 40u) << "the wiring's steps were not recorded";
-    EXPECT_GE(writers.size(), 450u) << "the entries the steps wrote were not recorded";
+    EXPECT_GE(writers.size(), 300u) << "the entries the steps wrote were not recorded";
     for (const auto& [entry, names] : writers) {
         std::string all;
         for (const std::string& n : names) all += "\n  " + n;
@@ -317,9 +340,10 @@ TEST_F(WireGameTest, EnteringALakeAndSelectingADeviceChangeNoTable) {
     auto has = [](const std::string& line) {
         return std::find(outcome.lines.begin(), outcome.lines.end(), line) != outcome.lines.end();
     };
-    // The sample data's default lake; the Glide board takes the full screen
-    // (the window keeps the software device); Off gives both back to it.
-    EXPECT_TRUE(has("lake Champlain")) << "Quick Fish entered no lake:" << all;
+    // The default lake is none of the sample lakes: Quick Fish enters the
+    // first one listed. The Glide board takes the full screen (the window
+    // keeps the software device); Off gives both back to it.
+    EXPECT_TRUE(has("lake Sample")) << "Quick Fish entered no lake:" << all;
     EXPECT_TRUE(has("device glide " + std::to_string(GFXDevice::kTypeSoftware) + " " +
                     std::to_string(GFXDevice::kTypeGlide)))
         << "the Glide board was not selected:" << all;

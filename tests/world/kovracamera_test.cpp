@@ -11,8 +11,8 @@
 
 #include "app/gamehooks.h"
 #include "app/shellsettings.h"
+#include "support/fake_lake_view.h"
 #include "world/lake.h"
-#include "world/lakeview.h"
 #include "world/view3d.h"
 
 namespace {
@@ -49,6 +49,29 @@ struct FakeWorld {
 };
 FakeWorld fake;
 
+// The fake lake's water and screens, which every camera of these tests reads.
+class FakeCameraLake : public world::CameraLake {
+public:
+    f32 DepthAt(f32, f32 y) const override {
+        return fake.shallowDepth >= 0.0f && y < fake.shallowBelowY ? fake.shallowDepth : fake.depth;
+    }
+    f32 WaterHeightAt(f32, f32) const override { return kLevel; }
+    void WaterHeightRange(f32* lowest, f32* highest) const override {
+        *lowest = kLevel - 0.0625f;
+        *highest = kLevel + 0.0625f;
+    }
+    bool WaterTransparent() const override { return fake.transparent; }
+    bool ControlPanelHasInterface() const override { return fake.panel; }
+    bool NavigationMapOpen() const override { return fake.navigationMap; }
+};
+const FakeCameraLake kFakeCameraLake;
+
+// A 640 x 480 camera on the fake lake.
+class FakeLakeCamera : public KovraCamera {
+public:
+    FakeLakeCamera() : KovraCamera(640, 480) { lake = &kFakeCameraLake; }
+};
+
 void InstallFakes() {
     world::CameraHooks& h = gCameraHooks;
     h.Angler = [](Point3F* p, Point3F* r) {
@@ -65,9 +88,6 @@ void InstallFakes() {
     };
     h.CameraView = [] { return fake.view; };
     h.SetCameraAway = [](bool away) { fake.away = away; };
-    h.ControlPanelHasInterface = [] { return fake.panel; };
-    h.NavigationMapOpen = [] { return fake.navigationMap; };
-    h.WaterTransparent = [] { return fake.transparent; };
     h.LureLanded = [] { return fake.landed; };
     h.LureCastFlag = [] { return fake.castFlag; };
     h.ClearLureCastFlag = [] {
@@ -91,26 +111,22 @@ void InstallFakes() {
         *out = fake.rodView;
         return true;
     };
-    h.DepthAt = [](f32, f32 y) { return fake.shallowDepth >= 0.0f && y < fake.shallowBelowY ? fake.shallowDepth : fake.depth; };
-    h.WaterHeightAt = [](f32, f32) { return kLevel; };
-    h.WaterHeightRange = [](f32* lowest, f32* highest) {
-        *lowest = kLevel - 0.0625f;
-        *highest = kLevel + 0.0625f;
-    };
-    world::gLakeView.WaterLevel = [] { return kLevel; };
 }
 
 class CameraTest : public ::testing::Test {
 protected:
+    FakeLakeView lakeView;
+    LakeViewInUse lakeViewInUse{lakeView};
+
     void SetUp() override {
         fake = FakeWorld{};
         gShellSettings = ShellSettings{};
         gShellSettings.lureCamOff = false;
         InstallFakes();
+        lakeView.water = kLevel;
     }
     void TearDown() override {
         gCameraHooks = world::CameraHooks{};
-        world::gLakeView = world::LakeViewHooks{};
         gShellSettings = ShellSettings{};
     }
 
@@ -136,7 +152,7 @@ protected:
         return true;
     }
 
-    KovraCamera camera{640, 480};
+    FakeLakeCamera camera;
 };
 
 f32 Horizontal(const Point3F& a, const Point3F& b) { return std::hypot(a.x - b.x, a.y - b.y); }
@@ -275,7 +291,7 @@ TEST_F(CameraTest, FightDistanceFollowsTheFishWeight) {
     };
     const Case cases[] = {{120, 2.5f}, {180, 3.0f}, {240, 3.5f}};
     for (const Case& c : cases) {
-        KovraCamera cam(640, 480);
+        FakeLakeCamera cam;
         fake.castFlag = true;
         HookFish(c.tenths);
         cam.RunFrame();
@@ -320,7 +336,7 @@ TEST_F(CameraTest, LureViewStaysUnderTheSurfaceAndOffTheBottom) {
         {"bottom rising toward the boat", {0, 20, kLevel - 1.5f}, 1.6f, 0.5f},
     };
     for (const Case& c : cases) {
-        KovraCamera cam(640, 480);
+        FakeLakeCamera cam;
         fake = FakeWorld{};
         CastLure(c.lure);
         fake.depth = c.depth;
@@ -335,7 +351,7 @@ TEST_F(CameraTest, LureViewStaysUnderTheSurfaceAndOffTheBottom) {
             fake.solid = frame > 200;
             cam.RunFrame();
             ASSERT_TRUE(fake.away) << c.what << " frame " << frame;
-            const f32 depthHere = gCameraHooks.DepthAt(cam.position.x, cam.position.y);
+            const f32 depthHere = kFakeCameraLake.DepthAt(cam.position.x, cam.position.y);
             ASSERT_LE(cam.position.z, kLevel - 0.05f + 1e-4f) << c.what << " frame " << frame;
             ASSERT_GE(cam.position.z, kLevel - depthHere + 0.3048f - 1e-4f) << c.what << " frame " << frame;
         }
@@ -345,7 +361,7 @@ TEST_F(CameraTest, LureViewStaysUnderTheSurfaceAndOffTheBottom) {
 TEST_F(CameraTest, LureViewStartsAtThePreferredDistance) {
     const f32 expected[] = {1.5f, 3.0f, 6.0f};
     for (i32 pref = 0; pref < 3; ++pref) {
-        KovraCamera cam(640, 480);
+        FakeLakeCamera cam;
         gShellSettings.lureCamDistance = pref;
         CastLure({0, 20, kLevel - 2.0f});
         cam.frameStep = 0.0f;
@@ -377,7 +393,7 @@ TEST_F(CameraTest, SpecialViewsNeedTheirConditions) {
         {"lure view, water under 2 ft", false, false, 0, 0.6f, false},
     };
     for (const Case& c : cases) {
-        KovraCamera cam(640, 480);
+        FakeLakeCamera cam;
         fake = FakeWorld{};
         gShellSettings.lureCamOff = c.lureCamOn;
         fake.depth = c.depth;
@@ -394,7 +410,7 @@ TEST_F(CameraTest, SpecialViewsNeedTheirConditions) {
         }
     }
     // Once the lure view runs, the lure breaking the surface does not end it.
-    KovraCamera cam(640, 480);
+    FakeLakeCamera cam;
     fake = FakeWorld{};
     CastLure({0, 20, kLevel - 0.3f});
     cam.frameStep = 0.05f;
@@ -454,7 +470,7 @@ TEST_F(CameraTest, CoincidingPositionsStayFinite) {
     // of the boat, so the view goes on).
     const Point3F under{fake.anglerAt.x, fake.anglerAt.y, kLevel - 10.0f};
     for (const bool fish : {true, false}) {
-        KovraCamera cam(640, 480);
+        FakeLakeCamera cam;
         fake = FakeWorld{};
         if (fish) {
             HookFish(100);
@@ -480,7 +496,6 @@ TEST_F(CameraTest, CoincidingPositionsStayFinite) {
 
 TEST(CameraInstall, ViewHostMakesTheGameCameraAndTheLakeUpdatesIt) {
     const world::ViewHostHooks savedHost = world::gViewHost;
-    const world::LakeHooks savedLake = world::gLakeHooks;
     const auto savedExists = gWorldHooks.GameCameraExists;
     world::InstallCameraHooks();
     EXPECT_FALSE(gWorldHooks.GameCameraExists());
@@ -500,14 +515,13 @@ TEST(CameraInstall, ViewHostMakesTheGameCameraAndTheLakeUpdatesIt) {
         *r = {0, 0, 0};
         return true;
     };
-    world::gLakeHooks.UpdateCamera();
+    world::GameLakeParts().UpdateCamera();
     EXPECT_NEAR(made->position.x, 7.0f, 1e-4f);
     EXPECT_NEAR(made->position.y, 8.0f - 4.6f, 1e-4f);
 
     gCameraHooks = world::CameraHooks{};
     world::DestroyGameCameraForTesting();
     world::gViewHost = savedHost;
-    world::gLakeHooks = savedLake;
     gWorldHooks.GameCameraExists = savedExists;
 }
 

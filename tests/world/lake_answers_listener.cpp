@@ -1,6 +1,6 @@
 // Every test of a binary at the lake world or above starts with the lake's
-// answers and the view's camera frame in the lake hooks, as the program's
-// wiring installs them at start (they give the defaults while no lake is loaded).
+// answers to the shell, as the program's wiring installs them at start (they
+// give the defaults while no lake is loaded).
 #include <gtest/gtest.h>
 
 #include "world/worldhooks_install.h"
@@ -8,10 +8,7 @@
 namespace {
 
 class LakeAnswersListener : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override {
-        world::InstallLakeAnswers();
-        world::InstallViewCameraFrame();
-    }
+    void OnTestStart(const testing::TestInfo&) override { world::InstallLakeAnswers(); }
 };
 
 [[maybe_unused]] const bool kListening = [] {

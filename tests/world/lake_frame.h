@@ -72,6 +72,9 @@ inline bool EnterSampleLake(GS3DBuffer* buffer) {
     // entry in a process makes the same lake.
     InitRandom();
     RuntimeSrand(1);
+    // The water's wave phase and picture bookkeeping outlive a lake: another
+    // lake entered earlier in this process would move the water's picture.
+    world::ResetWaterStateForTesting();
     if (!world::EnterLake(mkdata::kSampleLakeName, true, false) || world::gLake == nullptr) return false;
     world::Lake& lake = *world::gLake;
     if (lake.terrain == nullptr) return false;

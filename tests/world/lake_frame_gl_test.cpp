@@ -53,6 +53,7 @@ struct DeviceCase {
     const char* name;
     u32 type;
     bool fullScreen;
+    bool nearDepthLeft = false;  // drawn as a frame in play (see DrawLake)
 };
 
 class LakeFrameGLTest : public glreal::RealGLTest, public testing::WithParamInterface<DeviceCase> {
@@ -77,12 +78,34 @@ protected:
     // The lake entered on the buffer, one frame drawn from the view, and the
     // picture read back; empty (with a failure) when the lake cannot be
     // entered. The resource manager starts afresh for each entry.
+    // With nearDepthLeft the frame follows what the game's frames leave on
+    // a device: the screen is not cleared while fishing, and the panels and
+    // windows drawn over the last frame lie near the eye in the depth buffer
+    // (here a whole-screen rectangle at the depth the view draws its layers
+    // at, in the cleared colour).
     template <typename Read>
-    Picture DrawLake(GS3DBuffer* buffer, const lakeframe::View& view, const Read& read) {
+    Picture DrawLake(GS3DBuffer* buffer, const lakeframe::View& view, const Read& read, bool nearDepthLeft = false) {
         ResetResourceManagerForTesting();
         Picture picture;
         if (!lakeframe::EnterSampleLake(buffer)) {
             ADD_FAILURE() << "the sample lake cannot be entered";
+        } else if (nearDepthLeft) {
+            GFXSurface* s = buffer->Surface();
+            s->rasterTable->Clear(s, kClear);
+            s->rasterTable->SetDepthTest(s, 4);
+            const GFXRect all{0, 0, kWidth - 1, kHeight - 1};
+            s->rasterTable->FillRect(s, &all, 0.92f, kClear);
+            world::SetViewCameraPose(view.eye, view.heading, view.pitch);
+            world::UpdateLakeEnvironment();
+            if (world::gWater != nullptr) {
+                world::gWater->Update();
+                world::gWater->UpdateRipples();
+            }
+            buffer->BeginFrame();
+            s->rasterTable->SetDepthTest(s, 1);
+            world::DrawScene(buffer);
+            buffer->EndFrame();
+            picture = read(buffer);
         } else {
             lakeframe::DrawFrame(buffer, view, kClear);
             picture = read(buffer);
@@ -137,10 +160,20 @@ protected:
                 ADD_FAILURE() << "no " << device.name << " surface";
                 return picture;
             }
-            picture = DrawLake(&buffer, view, [](GS3DBuffer* b) {
-                b->FlipDevice();
-                return glreal::Capture(b->Surface());
-            });
+            // The game draws through the device as hardware rendering: the
+            // device's buffer is the main 3D buffer, and the water takes its
+            // hardware pass.
+            gMainWindow.hardware = 1;
+            gMainWindow.deviceBuffer = &buffer;
+            picture = DrawLake(
+                &buffer, view,
+                [](GS3DBuffer* b) {
+                    b->FlipDevice();
+                    return glreal::Capture(b->Surface());
+                },
+                device.nearDepthLeft);
+            gMainWindow.deviceBuffer = nullptr;
+            gMainWindow.hardware = 0;
         }
         GS3DBufferManager::CleanupAtExit();
         return picture;
@@ -225,7 +258,8 @@ TEST_P(LakeFrameGLTest, DeviceFrameAgreesWithTheSoftwareFrame) {
 INSTANTIATE_TEST_SUITE_P(Devices, LakeFrameGLTest,
                          testing::Values(DeviceCase{"OpenGL", GFXDevice::kTypeOpenGL, false},
                                          DeviceCase{"Direct3D", GFXDevice::kTypeDirect3D, false},
-                                         DeviceCase{"Glide", GFXDevice::kTypeGlide, true}),
+                                         DeviceCase{"Glide", GFXDevice::kTypeGlide, true},
+                                         DeviceCase{"GlideInPlay", GFXDevice::kTypeGlide, true, true}),
                          [](const testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine3d/camera.h"
 #include "engine3d/software_only.h"
 #include "gfx/gfxpalette.h"
+#include "gfx/rastertable.h"
 #include "gfx/renderstats.h"
 #include "gfx/software/swraster.h"
 #include "gfx/software/texcache.h"
@@ -158,7 +159,7 @@ TEST_F(LakeFrameTest, SoftwareFrameShowsTheSkyRingAndTheWater) {
     // The exact picture is pinned by its hash; when the hash moves, samples of
     // the sky, the horizon and the near water decide whether the picture is
     // still the same one within a small colour tolerance.
-    constexpr u64 kGoldenHash = 0x0ef76935565d9d5full;
+    constexpr u64 kGoldenHash = 0x0f3b0ab7b5bacce8ull;
     struct Sample {
         i32 x, y;
         u8 index;
@@ -290,46 +291,64 @@ void ExpectIslandAboveTheWater(const SoftFrame& frame) {
     }
 }
 
-// Under the water the view is the water's own colour all over: the sky ring
-// seen from below, the far bottom and everything beyond the short visible
-// distance fade into it, and no slice of the ring that reaches into the view
-// is left out. Two metres under the water north of the island, in about
-// eight metres of water, through the lake camera's lens: looking a little up
-// toward the surface, then down and to the side like the lure's view.
-TEST_F(LakeFrameTest, SoftwareFrameUnderTheWaterFadesIntoTheWaterColour) {
+// Under the water the bottom near the camera shows in its own colours and
+// fades into the water's colour with distance: the sky ring seen from below
+// and everything beyond the visible distance are the fully faded water, and
+// no slice of the ring that reaches into the view is left out. Two metres
+// under the water north of the island, in about eight metres of water,
+// through the lake camera's lens: looking a little up toward the surface,
+// then down and to the side like the lure's view.
+TEST_F(LakeFrameTest, SoftwareFrameUnderTheWaterShowsTheBottomFadingIntoTheWaterColour) {
     constexpr u8 kUndrawn = 255;  // the white of the static colours; nothing below the water is drawn in it
     const std::vector<lakeframe::View> views = {{{512.0f, 420.0f, 28.0f}, 1.0f, -0.3f},
                                                 {{512.0f, 420.0f, 28.0f}, -2.0f, -0.5f}};
     const std::vector<SoftFrame> frames = DrawSoftwareFrames(views, true, kUndrawn, &kLakeCameraLens);
     ASSERT_EQ(frames.size(), views.size());
+    // The share (per mille) of watery pixels in rows y0..y1 of a frame.
+    const auto watery = [](const SoftFrame& frame, i32 y0, i32 y1) {
+        i32 count = 0;
+        for (i32 y = y0; y < y1; ++y)
+            for (i32 x = 0; x < kWidth; ++x) {
+                const GFXPaletteEntry& e = frame.colours[frame.pixels[static_cast<size_t>(y * kWidth + x)]];
+                count += e.blue > e.red + 40 && e.blue >= e.green;
+            }
+        return count * 1000 / ((y1 - y0) * kWidth);
+    };
     for (std::size_t v = 0; v < frames.size(); ++v) {
         const SoftFrame& frame = frames[v];
         ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(kWidth * kHeight));
-        // Every quarter of the frame is drawn, in watery blue, none of it dark.
+        // Every quarter of the frame is drawn, none of it dark.
         for (i32 quarter = 0; quarter < 4; ++quarter) {
             const i32 x0 = (quarter % 2) * kWidth / 2, y0 = (quarter / 2) * kHeight / 2;
-            i32 undrawn = 0, dark = 0, watery = 0, area = 0;
+            i32 undrawn = 0, dark = 0, area = 0;
             for (i32 y = y0; y < y0 + kHeight / 2; ++y) {
                 for (i32 x = x0; x < x0 + kWidth / 2; ++x, ++area) {
                     const u8 p = frame.pixels[static_cast<size_t>(y * kWidth + x)];
                     const GFXPaletteEntry& e = frame.colours[p];
                     undrawn += p == kUndrawn;
                     dark += e.red + e.green + e.blue < 90;
-                    watery += e.blue > e.red + 40 && e.blue >= e.green;
                 }
             }
             SCOPED_TRACE(testing::Message() << "view " << v << ", quarter " << quarter);
             EXPECT_LE(undrawn, area / 100);
             EXPECT_EQ(dark, 0);
-            EXPECT_GE(watery, area * 9 / 10);
         }
+        // The top rows, farthest away, are the water's colour.
+        EXPECT_GE(watery(frame, 0, 40), 900) << "view " << v;
     }
+    // Looking down, the bottom a few metres below the camera fills the lower
+    // rows in its own sand, rock and weed colours, not one band of fog.
+    EXPECT_LE(watery(frames[1], kHeight * 3 / 4, kHeight), 300);
     // Looking up, the view beyond the bottom is the fully faded water: the
     // below-water palette's colour of the haze entry, its lightest blue.
     const SoftFrame& level = frames[0];
     const GFXPaletteEntry& haze = level.colours[level.pixels[static_cast<size_t>(40 * kWidth + kWidth / 2)]];
     EXPECT_GT(haze.blue, 150);
     EXPECT_GT(haze.blue, haze.red + 80);
+    if (std::getenv("KV_GOLDEN_PRINT") != nullptr)
+        for (std::size_t v = 0; v < frames.size(); ++v)
+            std::printf("view %zu: watery top %d, lower quarter %d per mille\n", v, watery(frames[v], 0, 40),
+                        watery(frames[v], kHeight * 3 / 4, kHeight));
 }
 
 // The island seen in the first frame after entering the lake.
@@ -355,5 +374,55 @@ INSTANTIATE_TEST_SUITE_P(Sequences, LakeFrameSequenceTest,
                          testing::Values(FrameSequence{"AfterTheShoreView", {kShoreView, kIslandView}},
                                          FrameSequence{"RepeatedView", {kIslandView, kIslandView, kIslandView}}),
                          [](const testing::TestParamInfo<FrameSequence>& info) { return std::string(info.param.name); });
+
+// Each side of the surface lights the terrain with its own light maps: when
+// the camera crosses the surface the device's cached terrain textures, lit
+// for the other side, are dropped and made again (else the bottom seen from
+// under the water keeps the above-water light, black below the shallows).
+// The frames in between, on one side, keep them. Shore view above the
+// water, then two metres under the water north of the island looking down
+// at the bottom, twice, then up again.
+constexpr lakeframe::View kBottomView{{512.0f, 420.0f, 28.0f}, -2.0f, -0.5f};
+
+struct FlushCount {
+    static void Flush(GFXSurface* s) {
+        ++count;
+        original(s);
+    }
+    static inline i32 count = 0;
+    static inline void (*original)(GFXSurface*) = nullptr;
+    static inline GFXRasterTable table{};
+    static inline std::vector<i32> before;  // flushes counted before each view
+};
+
+TEST_F(LakeFrameTest, CrossingTheSurfaceRemakesTheTerrainTextures) {
+    FlushCount::count = 0;
+    FlushCount::before.clear();
+    const std::vector<lakeframe::View> views = {kShoreView, kBottomView, kBottomView, kShoreView, kShoreView};
+    const std::vector<SoftFrame> frames =
+        DrawSoftwareFrames(views, true, kClear, nullptr, [](GS3DBuffer* buffer, std::size_t v) {
+            GFXSurface* s = buffer->Surface();
+            if (v == 0 && s != nullptr && s->rasterTable != nullptr) {
+                FlushCount::table = *s->rasterTable;
+                FlushCount::original = s->rasterTable->FlushTextureCache;
+                FlushCount::table.FlushTextureCache = &FlushCount::Flush;
+                s->rasterTable = &FlushCount::table;
+            }
+            FlushCount::before.push_back(FlushCount::count);
+        });
+    ASSERT_EQ(frames.size(), views.size());
+    ASSERT_EQ(FlushCount::before.size(), views.size());
+    const auto flushes = [](std::size_t v) { return FlushCount::before[v + 1] - FlushCount::before[v]; };
+    EXPECT_GE(flushes(1), 1) << "under the water";
+    EXPECT_EQ(flushes(2), 0) << "still under the water";
+    EXPECT_GE(flushes(3), 1) << "above the water again";
+    // Under the water the bottom is lit and fades into the water's colour
+    // with distance: the lower half, where it lies nearest, is a spread of
+    // shades, not one band of fog.
+    bool seen[256] = {};
+    for (i32 y = kHeight / 2; y < kHeight; ++y)
+        for (i32 x = 0; x < kWidth; ++x) seen[frames[2].pixels[static_cast<size_t>(y * kWidth + x)]] = true;
+    EXPECT_GE(std::count(std::begin(seen), std::end(seen), true), 8);
+}
 
 }  // namespace

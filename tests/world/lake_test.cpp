@@ -20,6 +20,7 @@
 #include "applib/settings.h"
 #include "platform/win/kernel.h"
 #include "platform/win/win_layer.h"
+#include "support/fake_lake_view.h"
 #include "support/headless.h"
 #include "support/sample_game.h"
 #include "support/tempdir.h"
@@ -67,20 +68,62 @@ void InstallLoggingHooks() {
     h.CreateControlPanel = [] { Log("panel"); };
     h.CreateFishManager = [] { Log("fish"); };
     h.CreateLine = [] { Log("line"); };
-    h.CreateScenery = [](KovraTerrain* terrain, f32) { Log(terrain ? "scenery" : "scenery without terrain"); };
-    h.LoadScenery = [](const char* file) { Log(std::string("shp:") + file); };
-    h.FreeScenery = [] { Log("free scenery"); };
-    h.CreateWalls = [](KovraTerrain*) { Log("walls"); };
-    h.LoadWalls = [](const char* file, const char* tree) { Log(std::string("wal:") + file + ":" + tree); };
-    h.FreeWalls = [] { Log("free walls"); };
-    h.UpdateCamera = [] { Log("camera"); };
     h.LoadWaypoints = [](const char* lake) { Log(std::string("waypoints:") + lake); };
     h.SkipNextPresent = [] { Log("skip"); };
-    h.SetLoopPalette = [](GS3DBuffer*) { Log("palette"); };
-    h.RepaintMenuBar = [] { Log("menubar"); };
-    h.RelightWallBlock = [](GridPoint b) { Log("relight " + Cell(b)); };
     gLakeHooks = h;
 }
+
+// The lake world's parts, logged; the scenery cells, scatter pools and wall
+// trees are logged when asked for, and walls exist as `walls` says.
+class LoggingParts : public LakeParts {
+public:
+    void CreateScenery(KovraTerrain* terrain, f32) const override {
+        Log(terrain ? "scenery" : "scenery without terrain");
+    }
+    void LoadScenery(const char* file) const override { Log(std::string("shp:") + file); }
+    void FreeScenery() const override { Log("free scenery"); }
+    void LoadSceneryCell(GridPoint b) const override {
+        if (logCells) Log("load " + Cell(b));
+    }
+    void UnloadSceneryCell(GridPoint b) const override {
+        if (logCells) Log("unload " + Cell(b));
+    }
+    void FreeScatterPools() const override {
+        if (logCells) Log("free pools");
+    }
+    void RebuildScatterPools() const override {
+        if (logCells) Log("pools");
+    }
+    void LoadWallCell(const i32*) const override {}
+    void ReleaseWallCell(GridPoint) const override {}
+    void CreateWalls(KovraTerrain*) const override { Log("walls"); }
+    void LoadWalls(const char* file, const char* tree) const override {
+        Log(std::string("wal:") + file + ":" + tree);
+    }
+    bool HasWalls() const override { return walls; }
+    void SetWallDistances(f32, f32, f32) const override {}
+    void SetWallTree(const char* tree) const override {
+        if (logCells) Log(std::string("trees ") + tree);
+    }
+    void RelightWallBlock(GridPoint b) const override { Log("relight " + Cell(b)); }
+    void FreeWalls() const override { Log("free walls"); }
+    void UpdateCamera() const override { Log("camera"); }
+    void SetLoopPalette(GS3DBuffer*) const override { Log("palette"); }
+    void RepaintMenuBar() const override { Log("menubar"); }
+
+    bool logCells = false;
+    bool walls = false;
+};
+
+// The game's lake view with the camera at (100, 100, gCameraZ).
+class CameraLakeView : public LakeView {
+public:
+    bool GetCameraFrame(CameraFrame* out) const override {
+        *out = CameraFrame{};
+        out->position = Point3F{100, 100, gCameraZ};
+        return true;
+    }
+};
 
 class LakeTest : public ::testing::Test {
 protected:
@@ -102,26 +145,29 @@ protected:
         gTerrainLoadCount = 0;
         gCameraZ = 100.0f;
         gMakeLakeTerrain = []() -> KovraTerrain* { return new FakeTerrain(); };
-        gLakeView.GetCameraFrame = [](CameraFrame* out) {
-            *out = CameraFrame{};
-            out->position = Point3F{100, 100, gCameraZ};
-            return true;
-        };
         CurrentDetailOptions() = DetailOptions{};
         gOverheadView = false;
         InstallLoggingHooks();
+        gLakeParts = &parts;
+        savedFrameTime = FrameTime;
     }
     void TearDown() override {
+        FrameTime = savedFrameTime;
         FreeCurrentLake();
         DestroySky();
         DestroyWater();
         gLakeHooks = LakeHooks{};
-        gLakeView = LakeViewHooks{};
+        gLakeParts = &GameLakeParts();
         gMakeLakeTerrain = []() -> KovraTerrain* { return new KovraTerrain(); };
         CloseVolume(100);
         ResetResourceManagerForTesting();
         (void)win::SetCurrentDirectoryA(game->Program().c_str());
     }
+
+    LoggingParts parts;
+    u32 savedFrameTime = 0;  // the frame clock, which some cases set
+    CameraLakeView lakeView;
+    LakeViewInUse lakeViewInUse{lakeView};
 
     // The log from the first entry equal to `from` on.
     static std::vector<std::string> LogFrom(const std::string& from) {
@@ -150,8 +196,7 @@ TEST_F(LakeTest, EntryAndExitOrderLogs) {
     ASSERT_NE(gWater, nullptr);
     EXPECT_NE(gWater->belowWaterRipples, 0) << "the under-water ripple overlay is allowed on entry";
     // The rest of the world now asks the lake.
-    EXPECT_EQ(gLakeView.WaterLevel(), gLake->waterLevel);
-    EXPECT_NE(gSceneFrame.RenderSky, SceneFrameHooks{}.RenderSky) << "the sky draws through the lake";
+    EXPECT_EQ(gLakeView->WaterLevel(), gLake->waterLevel);
     EXPECT_STREQ(gWorldHooks.LakeName(), "Sample");
     gLake->waterLevel = 12.5f;
     EXPECT_EQ(CurrentTerrainLake().WaterLevel(), 12.5f);
@@ -165,11 +210,10 @@ TEST_F(LakeTest, EntryAndExitOrderLogs) {
     EXPECT_EQ(gLake, nullptr);
     EXPECT_EQ(CurrentLakeData(), nullptr);
     EXPECT_EQ(gWorldHooks.LakeName(), nullptr);
-    EXPECT_EQ(gLakeView.WaterLevel(), 0.0f);
+    EXPECT_EQ(gLakeView->WaterLevel(), 0.0f);
     EXPECT_FALSE(FileExists("Sample.LAK", false)) << "the lake's library volume stays open";
-    // The camera's answer is not the lake's to remove.
-    CameraFrame frame{};
-    EXPECT_TRUE(gLakeView.GetCameraFrame(&frame));
+    // The lake view is not the lake's to remove.
+    EXPECT_EQ(gLakeView, &lakeView);
 }
 
 TEST_F(LakeTest, FailedFilesCreateNoFishingObjects) {
@@ -229,6 +273,20 @@ TEST_F(LakeTest, PaletteSwitchesOnceOnCrossingTheWater) {
     }
 }
 
+// Leaving a lake and entering the next on the same buffer, from the same
+// side of the water, hands the new lake's palette on at its first step.
+TEST_F(LakeTest, TheNextLakeEnteredHasItsPaletteApplied) {
+    for (i32 entry = 0; entry < 2; ++entry) {
+        SCOPED_TRACE(entry);
+        ASSERT_TRUE(EnterLake("Sample", true, false));
+        gLog.clear();
+        UpdateLakeEnvironment();
+        UpdateLakeEnvironment();
+        EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "palette"), 1);
+        FreeCurrentLake();
+    }
+}
+
 TEST_F(LakeTest, VisibleDistanceFollowsTheOptionWithinTheFogRow) {
     ASSERT_TRUE(EnterLake("Sample", true, false));
     // The view flag and the detail option are the player's: given back as found.
@@ -256,7 +314,7 @@ TEST_F(LakeTest, VisibleDistanceFollowsTheOptionWithinTheFogRow) {
         gLake->weather.aboveWater.values[kFogFar] = c.rowFar;
         UpdateLakeEnvironment();
         EXPECT_NEAR(gVisibleDistance, c.expected, 1e-3);
-        EXPECT_NEAR(gLakeView.VisibleDistance(), c.expected, 1e-3);
+        EXPECT_NEAR(gLakeView->VisibleDistance(), c.expected, 1e-3);
         EXPECT_NEAR(gLake->terrain->visibleDistance[0], c.expected, 1e-3);
     }
     // No fog at all in the overhead view.
@@ -265,7 +323,7 @@ TEST_F(LakeTest, VisibleDistanceFollowsTheOptionWithinTheFogRow) {
     EXPECT_GT(GetFogFactor(150.0f), 0.0f);
     gOverheadView = true;
     EXPECT_EQ(GetFogFactor(150.0f), 0.0f);
-    EXPECT_EQ(gLakeView.FogFactor(150.0f), 0.0f);
+    EXPECT_EQ(gLakeView->FogFactor(150.0f), 0.0f);
 }
 
 TEST_F(LakeTest, WaterLevelFollowsTheDayOfTheYear) {
@@ -355,7 +413,7 @@ void RunLakeFrame(f32 seconds) {
     UpdateLakeTime();
     UpdateLakeEnvironment();
     CameraFrame camera{};
-    gLakeView.GetCameraFrame(&camera);
+    gLakeView->GetCameraFrame(&camera);
     gLake->precipitation.Update(seconds, camera);
 }
 
@@ -502,10 +560,7 @@ TEST_F(LakeTest, NewSeasonReloadsEveryBlocksSceneryAndNamesItsTrees) {
     records.clear();
     records.push_back({0, 1, nullptr, nullptr, nullptr, nullptr, 0});
     records.push_back({2, 3, nullptr, nullptr, nullptr, nullptr, 0});
-    gLakeHooks.UnloadSceneryCell = [](GridPoint b) { Log("unload " + Cell(b)); };
-    gLakeHooks.LoadSceneryCell = [](GridPoint b) { Log("load " + Cell(b)); };
-    gLakeHooks.FreeScatterPools = [] { Log("free pools"); };
-    gLakeHooks.RebuildScatterPools = [] { Log("pools"); };
+    parts.logCells = true;
     gLog.clear();
     SetSeasonVolumes(2);  // no "Fall.vol" in the sample: skipped
     const std::vector<std::string> order = {"unload 0,1", "unload 2,3", "free pools", "load 0,1", "load 2,3", "pools"};
@@ -516,8 +571,7 @@ TEST_F(LakeTest, NewSeasonReloadsEveryBlocksSceneryAndNamesItsTrees) {
     // (only with walls, whose trees follow the season).
     for (bool walls : {false, true}) {
         SCOPED_TRACE(walls);
-        gLakeHooks.HasWalls = walls ? +[] { return true; } : +[] { return false; };
-        gLakeHooks.SetWallTree = [](const char* tree) { Log(std::string("trees ") + tree); };
+        parts.walls = walls;
         gLake->weather.clock.SetDate(15, 7, 2001, 0);
         gLake->season = gLake->weather.season = 1;
         gLake->weather.changeFlags = 0;

@@ -15,8 +15,8 @@
 #include "engine3d/buffer_fixture.h"
 #include "engine3d/camera.h"
 #include "gfx/gfxpalette.h"
+#include "support/fake_lake_view.h"
 #include "support/headless.h"
-#include "world/lakeview.h"
 #include "world/precipitation.h"
 #include "world/worldconstants.h"
 
@@ -50,14 +50,13 @@ class PrecipitationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetPrecipitationSeed(0);
-        gLakeView = {};
         // Far below: no particle counts as under the water unless a test says so.
-        gLakeView.WaterLevel = [] { return -1000.0f; };
+        lakeView.water = -1000.0f;
     }
-    void TearDown() override {
-        gLakeView = {};
-        SetPrecipitationSeed(0);
-    }
+    void TearDown() override { SetPrecipitationSeed(0); }
+
+    FakeLakeView lakeView;
+    LakeViewInUse lakeViewInUse{lakeView};
 };
 
 TEST(PrecipitationRandomTest, FiveTimesPlusOnePlusTheHighBits) {
@@ -278,7 +277,7 @@ TEST_F(PrecipitationTest, ACameraJumpOfMoreThanThirtyMetresCarriesTheField) {
 }
 
 TEST_F(PrecipitationTest, ParticlesBelowTheWaterAreRecycledOnTheirPhaseFrame) {
-    gLakeView.WaterLevel = [] { return 5.0f; };
+    lakeView.water = 5.0f;
     Precipitation field;
     field.Update(0.0f, FrameAt({0, 0, 10}));  // phase 1, centre (0, 0, 10)
     std::vector<std::pair<u32, Point3F>> placed;
@@ -301,7 +300,7 @@ TEST_F(PrecipitationTest, ParticlesBelowTheWaterAreRecycledOnTheirPhaseFrame) {
 }
 
 TEST_F(PrecipitationTest, WithoutASurplusABelowWaterOrFarParticleIsPulledInOrByChanceRemoved) {
-    gLakeView.WaterLevel = [] { return 5.0f; };
+    lakeView.water = 5.0f;
     const struct {
         const char* what;
         u32 seed;  // the next draw: 1 (kept) or 96 (one in 32: removed)
@@ -405,22 +404,19 @@ TEST_F(PrecipitationTest, ParticlesFallAndOnlySnowJitters) {
 
 using namespace buffertest;
 
-CameraFrame gFrame;
-
 class PrecipitationDrawTest : public BufferTest {
 protected:
+    FakeLakeView lakeView;
+    LakeViewInUse lakeViewInUse{lakeView};
+
     void SetUp() override {
         BufferTest::SetUp();
         ResetHeadlessHost(10000);
         ResetGameTime();
         SetPrecipitationSeed(0);
-        gLakeView = {};
-        gLakeView.WaterLevel = [] { return -1000.0f; };
-        gFrame = FrameAt({0, 0, 0});
-        gLakeView.GetCameraFrame = [](CameraFrame* out) {
-            *out = gFrame;
-            return true;
-        };
+        lakeView.water = -1000.0f;
+        lakeView.camera = FrameAt({0, 0, 0});
+        lakeView.hasCamera = true;
         delete MakePrimary();
         buffer = std::make_unique<GS3DBuffer>(640, 480, 8, true);
         camera = std::make_unique<GS3DCamera>(buffer.get());
@@ -437,7 +433,6 @@ protected:
         buffer->EndFrame();
         buffer.reset();
         camera.reset();
-        gLakeView = {};
         ResetGameTime();
         BufferTest::TearDown();
     }
@@ -574,8 +569,8 @@ TEST_F(PrecipitationDrawTest, NothingIsDrawnOrMovedWithoutTheRainOptionAFieldOrA
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        gLakeView.RainDetailOn = c.rainOption ? +[] { return true; } : +[] { return false; };
-        if (!c.cameraFrame) gLakeView.GetCameraFrame = [](CameraFrame*) { return false; };
+        lakeView.rain = c.rainOption;
+        lakeView.hasCamera = c.cameraFrame;
         Precipitation field;
         field.enabled = c.enabled ? 1 : 0;
         Place(field, {{0, {0, 20, 0}}});
@@ -588,10 +583,7 @@ TEST_F(PrecipitationDrawTest, NothingIsDrawnOrMovedWithoutTheRainOptionAFieldOrA
         EXPECT_TRUE(log.polygons.empty());
         EXPECT_TRUE(Take().empty());
         EXPECT_FLOAT_EQ(field.particles[0].position.z, 0.0f);
-        gLakeView.GetCameraFrame = [](CameraFrame* out) {
-            *out = gFrame;
-            return true;
-        };
+        lakeView.hasCamera = true;
     }
     // A null view draws nothing either.
     Precipitation field;

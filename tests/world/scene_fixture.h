@@ -1,4 +1,4 @@
-// Test helpers of the scene objects: a fake lake behind the lake-view hooks,
+// Test helpers of the scene objects: a fake lake as the lake view,
 // small shapes registered in the resource manager, an object whose Render
 // records instead of drawing, and a 3D buffer whose surface records the haze
 // it is handed.
@@ -19,58 +19,20 @@
 #include "gfx/fake_surface.h"
 #include "gfx/rastertable.h"
 #include "qvx/qvx_writer.h"
-#include "world/lakeview.h"
+#include "support/fake_lake_view.h"
 #include "world/object.h"
 
 namespace scenetest {
 
-// What the fake lake answers, and what it was asked.
-struct FakeLake {
-    f32 water = 0.0f;
-    f32 terrain = -10.0f;
-    f32 lowestWater = 0.0f, highestWater = 0.0f;
-    bool translucent = false;
-    f32 fog = 0.0f;
-    bool fogByDistance = false;  // fog = distance / 1000
-    f32 phase = 0.0f;
-    f32 visible = 250.0f;
-    f32 viewTestLimit = 1.0e6f;
-    bool hasCamera = true;
-    world::CameraFrame camera{};
-    bool gridSwitch = true;
-    std::vector<bool> switchAtTerrainQuery;  // the grid switch when the terrain was asked
-    std::vector<bool> preciseAsked;
-};
-inline FakeLake gLake;
+// The fake lake the scene objects ask: a camera at the origin, water level
+// 0, water surface 0..0, and the bottom 10 m below unless a test says so.
+inline FakeLakeView gLake;
 
-inline void InstallFakeLake() {
-    using world::gLakeView;
-    gLake = FakeLake{};
-    gLakeView = {};
-    gLakeView.WaterLevel = [] { return gLake.water; };
-    gLakeView.TerrainHeight = [](f32, f32, bool precise) {
-        gLake.switchAtTerrainQuery.push_back(gLake.gridSwitch);
-        gLake.preciseAsked.push_back(precise);
-        return gLake.terrain;
-    };
-    gLakeView.SetGridQuerySwitch = [](bool on) {
-        const bool old = gLake.gridSwitch;
-        gLake.gridSwitch = on;
-        return old;
-    };
-    gLakeView.TerrainViewTestLimit = [] { return gLake.viewTestLimit; };
-    gLakeView.FogFactor = [](f32 d) { return gLake.fogByDistance ? d / 1000.0f : gLake.fog; };
-    gLakeView.WaterTransparent = [] { return gLake.translucent; };
-    gLakeView.WaterPhase = [] { return gLake.phase; };
-    gLakeView.GetCameraFrame = [](world::CameraFrame* out) {
-        if (gLake.hasCamera) *out = gLake.camera;
-        return gLake.hasCamera;
-    };
-    gLakeView.VisibleDistance = [] { return gLake.visible; };
-    gLakeView.WaterHeightRange = [](f32* lowest, f32* highest) {
-        *lowest = gLake.lowestWater;
-        *highest = gLake.highestWater;
-    };
+// Back to the values above (the view it was handed in as stays).
+inline void ResetFakeLake() {
+    gLake = FakeLakeView{};
+    gLake.hasCamera = true;
+    gLake.lowestWater = gLake.highestWater = 0.0f;
 }
 
 // Registers (once) a shape of radius 1 and box -1..1 with the nodes "root"
@@ -159,16 +121,15 @@ protected:
     void SetUp() override {
         RegisterShapes();
         world::ResetSceneObjectsForTesting();
-        InstallFakeLake();
+        ResetFakeLake();
         gDrawn.clear();
         gUpdated.clear();
         gHazeModes.clear();
         gHazeValues.clear();
     }
-    void TearDown() override {
-        world::ResetSceneObjectsForTesting();
-        world::gLakeView = {};
-    }
+    void TearDown() override { world::ResetSceneObjectsForTesting(); }
+
+    LakeViewInUse lakeViewInUse{gLake};
 };
 
 }  // namespace scenetest

@@ -17,30 +17,38 @@ using scenetest::Recorder;
 
 std::vector<std::string> gSteps;
 
+// The lake's passes, recorded among the frame's steps.
+class RecordedPasses : public ScenePasses {
+public:
+    i32 UpdateScenery(GS3DBuffer*) const override {
+        gSteps.push_back("scenery at " + std::to_string(FrameTime));
+        return 4;
+    }
+    void RenderSky(GS3DBuffer*) const override { gSteps.push_back("sky"); }
+    void RenderTerrain(GS3DBuffer*) const override {
+        gSteps.push_back(gCameraAboveWater ? "terrain from above" : "terrain from below");
+    }
+    void DrawWalls(GS3DBuffer*) const override { gSteps.push_back("walls"); }
+    void DrawPrecipitation(GS3DBuffer*) const override { gSteps.push_back("precipitation"); }
+};
+
 class SceneFrame : public scenetest::SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
         gSteps.clear();
-        gSceneFrame = {};
-        gSceneFrame.UpdateScenery = [](GS3DBuffer*) {
-            gSteps.push_back("scenery at " + std::to_string(FrameTime));
-            return 4;
-        };
-        gSceneFrame.RenderSky = [](GS3DBuffer*) { gSteps.push_back("sky"); };
-        gSceneFrame.RenderTerrain = [](GS3DBuffer*) {
-            gSteps.push_back(gCameraAboveWater ? "terrain from above" : "terrain from below");
-        };
-        gSceneFrame.DrawWalls = [](GS3DBuffer*) { gSteps.push_back("walls"); };
+        gScenePasses = &passes;
         gSceneFrame.DrawWakes = [](GS3DBuffer*) { gSteps.push_back("wakes"); };
-        gSceneFrame.DrawPrecipitation = [](GS3DBuffer*) { gSteps.push_back("precipitation"); };
     }
     void TearDown() override {
+        gScenePasses = &GameScenePasses();
         gSceneFrame = {};
         gCameraAboveWater = false;
         UpdatedObjectCount = 0;
         SceneTest::TearDown();
     }
+
+    RecordedPasses passes;
 };
 
 // Records its draws and updates among the frame's steps.

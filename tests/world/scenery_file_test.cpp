@@ -18,7 +18,6 @@
 #include "scenery/shp_writer.h"
 #include "support/tempdir.h"
 #include "world/laketerrain.h"
-#include "world/lakeview.h"
 #include "world/scenery.h"
 
 namespace {
@@ -350,7 +349,15 @@ TEST_F(SceneryFile, AnimatedShapesStartTheirFirstSequence) {
 // (cells of 2048) and rests everything on the terrain; versions up to 3
 // float the unmarked objects unless the ground there is above the water.
 TEST_F(SceneryFile, OldVersionsTakeTheirDefaults) {
-    gLakeView.TerrainHeight = [](f32 x, f32, bool) { return x < 1000.0f ? -10.0f : 5.0f; };
+    // The fixture's lake with the ground under water west of x 1000.
+    class Shore : public FakeLakeView {
+    public:
+        f32 TerrainHeight(f32 x, f32, bool) const override { return x < 1000.0f ? -10.0f : 5.0f; }
+    };
+    Shore shore;
+    shore.hasCamera = true;
+    shore.lowestWater = shore.highestWater = 0.0f;
+    const LakeViewInUse lakeViewInUse{shore};
     shp::File v1;
     v1.version = 1;
     v1.names = {kTree};
@@ -801,7 +808,8 @@ TEST(SceneryFileSample, SampleSceneryFitsTheSampleTerrain) {
     ASSERT_TRUE(mkdata::SceneryFiles(&items, &error)) << error;
     for (const mkdata::Item& item : items) dir.MakeFile(item.name, item.data);
     ResetResourceManagerForTesting();
-    scenetest::InstallFakeLake();
+    scenetest::ResetFakeLake();
+    const LakeViewInUse lakeViewInUse{scenetest::gLake};
     world::ResetSceneObjectsForTesting();
     // The terrain lies at the sample lake's water level.
     class SampleLake : public world::TerrainLake {
@@ -854,7 +862,6 @@ TEST(SceneryFileSample, SampleSceneryFitsTheSampleTerrain) {
         EXPECT_EQ(land, 9);
         while (all.next != nullptr) delete all.next;
     }
-    world::gLakeView = {};
     BlockCache::maxLoadedBlocks = -1;
     ResetResourceManagerForTesting();
 }

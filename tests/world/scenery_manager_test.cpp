@@ -13,6 +13,7 @@
 #include "app/gametime.h"
 #include "platform/win/kernel.h"
 #include "scene_fixture.h"
+#include "support/fresh_state.h"
 #include "support/headless.h"
 #include "world/lake.h"
 #include "world/laketerrain.h"
@@ -44,7 +45,6 @@ protected:
         SceneTest::SetUp();
         ResetHeadlessHost(10000);
         ResetGameTime();
-        ResetSceneryStateForTesting();
         CurrentDetailOptions() = DetailOptions{};
         gDestroyed.clear();
         gForgotten.clear();
@@ -58,13 +58,12 @@ protected:
             while (head->next != nullptr) delete head->next;
         }
         gSceneryHooks = {};
-        gLakeHooks = {};
-        gSceneFrame = {};
         CurrentDetailOptions() = DetailOptions{};
-        ResetSceneryStateForTesting();
         ResetGameTime();
         SceneTest::TearDown();
     }
+
+    FreshState<SceneryState> freshScenery{gSceneryState};
 
     static Piece* Add(Object* list, const std::string& name, f32 threshold, Point3F at, u32 flags = kPlaced,
                       const char* shape = kBoxShape) {
@@ -250,7 +249,7 @@ TEST_F(SceneryManagerTest, ApplyEndsOnAwkwardWeightsAndFractions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetSceneryStateForTesting();
+        gSceneryState.Reset();
         ObjectManager m(nullptr);
         for (std::size_t i = 0; i < c.thresholds.size(); ++i) {
             Add(&DrySceneryList, "p" + std::to_string(i), c.thresholds[i], {5.0f + i, 0, 0});
@@ -277,7 +276,7 @@ TEST_F(SceneryManagerTest, CullingAtTheEndsFixesTheFractionWhateverTheFrameRate)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "culling " << c.culling << ", frames of " << c.frameMs << " ms");
-        ResetSceneryStateForTesting();
+        gSceneryState.Reset();
         CurrentDetailOptions().culling = c.culling;
         ObjectManager m(nullptr);
         // Six cullable pieces, half of them hidden already, and a dock.
@@ -475,12 +474,11 @@ TEST_F(SceneryManagerTest, SaveLoadsEveryBlockIntoATemporaryListWritesAndDestroy
     std::filesystem::remove(path);
 }
 
-// ---- the lake's hooks -----------------------------------------------------------------------
+// ---- the lake's parts -----------------------------------------------------------------------
 
-TEST_F(SceneryManagerTest, TheLakeHooksMakeRunAndFreeTheManager) {
-    InstallSceneryHooks();
+TEST_F(SceneryManagerTest, TheLakesPartsMakeRunAndFreeTheManager) {
     KovraTerrain terrain;
-    gLakeHooks.CreateScenery(&terrain, 3.5f);
+    GameLakeParts().CreateScenery(&terrain, 3.5f);
     ASSERT_NE(gObjectManager, nullptr);
     EXPECT_EQ(gObjectManager->terrain, &terrain);
     EXPECT_EQ(gObjectManager->waterLevel, 3.5f);
@@ -497,8 +495,8 @@ TEST_F(SceneryManagerTest, TheLakeHooksMakeRunAndFreeTheManager) {
     auto* recording = new RecordingManager(&terrain);
     delete gObjectManager;
     gObjectManager = recording;
-    gLakeHooks.LoadSceneryCell({2, 1});
-    gLakeHooks.UnloadSceneryCell({4, 3});
+    GameLakeParts().LoadSceneryCell({2, 1});
+    GameLakeParts().UnloadSceneryCell({4, 3});
     ASSERT_EQ(recording->asked.size(), 1u);
     EXPECT_EQ(recording->asked[0].x, 2u);
     EXPECT_EQ(recording->asked[0].y, 1u);
@@ -510,15 +508,15 @@ TEST_F(SceneryManagerTest, TheLakeHooksMakeRunAndFreeTheManager) {
 
     Add(&DuckList, "duck", 0.0f, {});
     AddRow(3, 0.5f);
-    gLakeHooks.FreeScenery();
+    GameLakeParts().FreeScenery();
     EXPECT_EQ(gObjectManager, nullptr);
     EXPECT_EQ(gDestroyed, (std::vector<std::string>{"row2", "row1", "row0", "cell 2,1"}));
-    // Without a manager every hook does nothing.
-    gLakeHooks.LoadSceneryCell({0, 0});
-    gLakeHooks.UnloadSceneryCell({0, 0});
-    gLakeHooks.FreeScatterPools();
-    gLakeHooks.RebuildScatterPools();
-    gLakeHooks.FreeScenery();
+    // Without a manager every part does nothing.
+    GameLakeParts().LoadSceneryCell({0, 0});
+    GameLakeParts().UnloadSceneryCell({0, 0});
+    GameLakeParts().FreeScatterPools();
+    GameLakeParts().RebuildScatterPools();
+    GameLakeParts().FreeScenery();
     EXPECT_EQ(UpdateScene(nullptr), 0);
     EXPECT_EQ(DuckList.CountInList(0), 1);
 }

@@ -27,8 +27,9 @@
 #include "qmt/qmt_writer.h"
 #include "qvx/qvx_writer.h"
 #include "scenery/rnd_writer.h"
+#include "support/fake_lake_view.h"
+#include "support/fresh_state.h"
 #include "support/tempdir.h"
-#include "world/lakeview.h"
 #include "world/laketerrain.h"
 #include "world/scenery.h"
 
@@ -79,10 +80,17 @@ struct Ground {
     u8 surface = 1;   // surface class (region)
 };
 
-// The water level and the terrain the lake-view hooks answer with.
-f32 gWaterLevel = kWater;
 world::KovraTerrain* gTerrain = nullptr;
 GS3DBuffer* gBuffer = nullptr;
+
+// The lake view over the test's terrain: its height there, -100 m off it.
+class TerrainLakeView : public FakeLakeView {
+public:
+    f32 TerrainHeight(f32 x, f32 y, bool) const override {
+        SurfaceInfo info;
+        return gTerrain != nullptr && gTerrain->GetSurfaceInfo(GridPointF{x, y}, &info) ? info.height : -100.0f;
+    }
+};
 
 // The terrain's lake: its water level, its blocks lit in the test's buffer.
 class TestLake : public world::TerrainLake {
@@ -99,17 +107,9 @@ protected:
         ResetResourceManagerForTesting();
         BlockCache::maxLoadedBlocks = -1;
         world::ResetSceneObjectsForTesting();
-        world::ResetScatterStateForTesting();
         RegisterShapes();
-        gWaterLevel = kWater;
+        lakeView.water = kWater;
         gBuffer = &buffer;
-        auto& v = world::gLakeView;
-        v = {};
-        v.WaterLevel = [] { return gWaterLevel; };
-        v.TerrainHeight = [](f32 x, f32 y, bool) {
-            SurfaceInfo info;
-            return gTerrain != nullptr && gTerrain->GetSurfaceInfo(GridPointF{x, y}, &info) ? info.height : -100.0f;
-        };
         world::gSceneryHooks = {};
         qmt::List list{4, 4, 1, {}};
         for (i32 i = 0; i < 4; ++i) {
@@ -126,8 +126,6 @@ protected:
         terrain.reset();
         gTerrain = nullptr;
         world::ResetSceneObjectsForTesting();
-        world::ResetScatterStateForTesting();
-        world::gLakeView = {};
         world::gSceneryHooks = {};
         ResetResourceManagerForTesting();
     }
@@ -225,6 +223,9 @@ protected:
         manager->StreamScatter(&camera, force);
     }
 
+    FreshState<world::SceneryState> freshScenery{world::gSceneryState};
+    TerrainLakeView lakeView;
+    LakeViewInUse lakeViewInUse{lakeView};
     TempDir dir{true};
     GS3DBuffer buffer{static_cast<win::HWND>(nullptr), 16, false};
     std::unique_ptr<world::KovraTerrain> terrain;
@@ -626,7 +627,7 @@ TEST_F(ScatterTest, FloatingObjectsFollowTheWaterLevel) {
     Stream(3, 3, true);
     const Object* o = manager->pools[0][Slot(3, 3)];
     EXPECT_EQ(o->position.z, kWater + 0.1f);
-    gWaterLevel = 12.0f;
+    lakeView.water = 12.0f;
     Stream(3, 3);  // the camera has not moved; the level has
     EXPECT_FLOAT_EQ(o->position.z, 12.1f);
 }

@@ -25,8 +25,8 @@
 #include "gfxpal/gfxpal_writer.h"
 #include "mkdata/mkdata.h"
 #include "qmt/qmt_writer.h"
+#include "support/fake_lake_view.h"
 #include "support/tempdir.h"
-#include "world/lakeview.h"
 #include "world/object.h"
 #include "world/sky.h"
 #include "world/weather.h"
@@ -220,24 +220,12 @@ TEST(SkyBitmap, A127RowBitmapGetsItsLastRowRepeated) {
 
 // ---- the sky with its files -------------------------------------------------------------
 
-// What the fake lake answers the sky.
-struct FakeView {
-    f32 water = 0.0f;
-    f32 fog = 0.0f;
-    bool hasCamera = true;
-    world::CameraFrame camera{};
-};
-FakeView gView;
+// The view the sky is drawn in: a camera, at water level 0, without fog.
+FakeLakeView gView;
 
-void InstallFakeView() {
-    gView = FakeView{};
-    world::gLakeView = {};
-    world::gLakeView.WaterLevel = [] { return gView.water; };
-    world::gLakeView.FogFactor = [](f32) { return gView.fog; };
-    world::gLakeView.GetCameraFrame = [](world::CameraFrame* out) {
-        if (gView.hasCamera) *out = gView.camera;
-        return gView.hasCamera;
-    };
+void ResetFakeView() {
+    gView = FakeLakeView{};
+    gView.hasCamera = true;
 }
 
 // The sample sky files in a fresh current directory, a fresh resource
@@ -249,14 +237,14 @@ protected:
         world::ResetSceneObjectsForTesting();
         ASSERT_TRUE(dir.Valid());
         for (const mkdata::Item& item : SkyItems()) dir.MakeFile(item.name, item.data);
-        InstallFakeView();
+        ResetFakeView();
     }
     void TearDown() override {
         world::DestroySky();
         world::ResetSceneObjectsForTesting();
-        world::gLakeView = {};
         ResetResourceManagerForTesting();
     }
+    LakeViewInUse lakeViewInUse{gView};
     // The builder's sky files, made once for every test.
     static const mkdata::Items& SkyItems() {
         static const mkdata::Items items = [] {

@@ -29,7 +29,7 @@
 #include "platform/win/win_layer.h"
 #include "support/headless.h"
 #include "support/tempdir.h"
-#include "world/lakeview.h"
+#include "support/fake_lake_view.h"
 #include "world/worldhooks_install.h"
 
 namespace {
@@ -92,8 +92,6 @@ protected:
         world::gViewHost = {};
         world::gViewHost.SetSystemCursor = [](i32 id) { gSeen->systemCursors.push_back(id); };
         world::gViewHost.Milliseconds = [] { return gSeen->clock; };
-        world::gLakeView = {};
-        world::InstallViewCameraFrame();  // as the program's wiring installs it
 
         ResetSoftRasterForTesting();
         InstallSoftwareRasterTable();
@@ -115,7 +113,6 @@ protected:
     void TearDown() override {
         world::ResetView3DForTesting();
         world::gViewHost = {};
-        world::gLakeView = {};
         ResetMainWindowForTesting();
         viewOwner.reset();
         device.reset();
@@ -143,6 +140,31 @@ protected:
         const mkdata::Item* item = mkdata::FindItem(items, mkdata::kCursorTableName);
         ASSERT_NE(item, nullptr);
         dir.MakeFile(mkdata::kCursorTableName, item->data);
+    }
+
+    // The game's windows in a hardware full-screen mode of the device, drawn
+    // on the Glide surface: a 64 x 48 top-level window, the 3D view's child
+    // filling it, and a visible 16 x 16 pop-up above the view.
+    struct FullScreenWindows {
+        win::HWND parent, child3d, popup;
+    };
+    FullScreenWindows GlideFullScreenWindows(DisplayDeviceId device) {
+        using namespace win;
+        FullScreenWindows w{};
+        w.parent = CreateWindowExA(0, "STATIC", "", WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+        w.child3d = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 64, 48, w.parent, nullptr, nullptr, nullptr);
+        w.popup = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 8, 8, 16, 16, w.parent, nullptr, nullptr, nullptr);
+        BringWindowToTop(w.popup);  // children are made at the bottom
+        MainWindow& m = gMainWindow;
+        m.hardware = 1;
+        m.fullScreen = 1;
+        m.fullScreenDevice = device;
+        m.parentWindow = w.parent;
+        m.childWindow = w.child3d;
+        m.deviceBuffer = &view;
+        m.mainBuffer = nullptr;
+        surface->kind = GFXSurface::kKindGlide;
+        return w;
     }
 
     Seen seen;
@@ -249,24 +271,24 @@ TEST_F(ViewHostTest, SetupMakesTheLightSetAndCameraAndHandsTheCameraToTheLake) {
 
     world::SetViewCameraPose(Point3F{10, 20, 5}, 0.0f, 0.0f);
     world::CameraFrame frame{};
-    ASSERT_TRUE(world::gLakeView.GetCameraFrame(&frame));
+    ASSERT_TRUE(world::GameLakeView().GetCameraFrame(&frame));
     EXPECT_FLOAT_EQ(frame.position.x, 10.0f);
     EXPECT_FLOAT_EQ(frame.position.z, 5.0f);
     EXPECT_NEAR(frame.forward.y, 1.0f, 1e-5f);
     EXPECT_NEAR(frame.up.z, 1.0f, 1e-5f);
     EXPECT_NEAR(frame.right.x, 1.0f, 1e-5f);
     world::SetViewCameraPose(Point3F{0, 0, 0}, 1.0f, 0.0f);
-    ASSERT_TRUE(world::gLakeView.GetCameraFrame(&frame));
+    ASSERT_TRUE(world::GameLakeView().GetCameraFrame(&frame));
     EXPECT_FLOAT_EQ(frame.heading, 1.0f);
     EXPECT_NEAR(frame.forward.z, 0.0f, 1e-5f);
     EXPECT_NEAR(std::fabs(frame.forward.x), std::sin(1.0f), 1e-5f);
 }
 
 TEST_F(ViewHostTest, ALakeCameraOrAFailedCameraIsLeftAlone) {
-    world::gLakeView.GetCameraFrame = [](world::CameraFrame*) { return true; };
-    const auto lakes = world::gLakeView.GetCameraFrame;
+    const FakeLakeView lake;
+    const LakeViewInUse lakeViewInUse{lake};
     world::Setup3DView();
-    EXPECT_EQ(world::gLakeView.GetCameraFrame, lakes);
+    EXPECT_EQ(world::gLakeView, &lake);
 
     world::ResetView3DForTesting();
     view.SetCamera(nullptr);
@@ -309,6 +331,46 @@ TEST_F(ViewHostTest, NestedFramesBeginDrawAndPresentOnce) {
     EXPECT_EQ(surface->optionFlips, 2);
 }
 
+// In a window the frame is shown there once, whether the software view or a
+// hardware device drawing into the 3D window made it (a device in its window
+// that showed nothing left the view black).
+TEST_F(ViewHostTest, AFrameInAWindowIsShownOnceWhicheverDeviceDrewIt) {
+    using namespace win;
+    HWND child3d = CreateWindowExA(0, "STATIC", "", WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(child3d, nullptr);
+    struct Case {
+        const char* what;
+        i32 hardware;
+        u32 kind;
+    };
+    for (const Case& c : {Case{"software", 0, GFXSurface::kKindMemory},
+                          Case{"Direct3D in the 3D window", 1, GFXSurface::kKindDirect3D}}) {
+        SCOPED_TRACE(c.what);
+        MainWindow& m = gMainWindow;
+        m.hardware = c.hardware;
+        m.fullScreen = 0;
+        m.childWindow = child3d;
+        if (c.hardware != 0) {
+            m.deviceBuffer = &view;
+            m.mainBuffer = nullptr;
+        }
+        view.window = child3d;
+        surface->kind = c.kind;
+        ASSERT_EQ(world::Main3DBuffer(), &view);
+        surface->shown.clear();
+        world::Begin3DFrame(c.hardware != 0);
+        world::End3DFrame();
+        ASSERT_EQ(surface->shown.size(), 1u);
+        EXPECT_EQ(surface->shown[0].left, 0);
+        EXPECT_EQ(surface->shown[0].top, 0);
+        EXPECT_EQ(surface->shown[0].right, 64);
+        EXPECT_EQ(surface->shown[0].bottom, 48);
+        EXPECT_EQ(surface->flips, 0);
+    }
+    view.window = nullptr;
+    DestroyWindow(child3d);
+}
+
 TEST_F(ViewHostTest, OutsideTheFishingLoopTheFrameStartsOnTheBackgroundFace) {
     struct Case {
         bool fishing;
@@ -334,21 +396,10 @@ TEST_F(ViewHostTest, OutsideTheFishingLoopTheFrameStartsOnTheBackgroundFace) {
 TEST_F(ViewHostTest, HardwareFullScreenComposesWindowsAboveTheViewAndTheCursor) {
     WriteCursors();
     using namespace win;
-    HWND parent = CreateWindowExA(0, "STATIC", "", WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
-    HWND child3d = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 64, 48, parent, nullptr, nullptr, nullptr);
-    HWND popup = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 8, 8, 16, 16, parent, nullptr, nullptr, nullptr);
+    const auto [parent, child3d, popup] = GlideFullScreenWindows(DisplayDeviceId{2, 0});
     HWND shut = CreateWindowExA(0, "STATIC", "", WS_CHILD, 30, 8, 16, 16, parent, nullptr, nullptr, nullptr);
     ASSERT_NE(shut, nullptr);
-    BringWindowToTop(popup);  // children are made at the bottom
     MainWindow& m = gMainWindow;
-    m.hardware = 1;
-    m.fullScreen = 1;
-    m.fullScreenDevice = DisplayDeviceId{2, 0};
-    m.parentWindow = parent;
-    m.childWindow = child3d;
-    m.deviceBuffer = &view;
-    m.mainBuffer = nullptr;
-    surface->kind = GFXSurface::kKindGlide;
     ASSERT_TRUE(m.IsHardwareFullScreen());
     ASSERT_EQ(world::Main3DBuffer(), &view);
 
@@ -385,6 +436,38 @@ TEST_F(ViewHostTest, HardwareFullScreenComposesWindowsAboveTheViewAndTheCursor) 
     EXPECT_TRUE(IsWindowVisible(child3d));
     EXPECT_FALSE(IsWindowVisible(shut));
     buffers.clear();
+    DestroyWindow(parent);
+}
+
+// A menu's drop-down in hardware full screen: its buffer is drawn once and
+// handed to the view, or only met by the frame's walk over the windows.
+// Either way the tiles the frame draws from hold its picture, not blank
+// texels (which showed as a black box over the menu).
+TEST_F(ViewHostTest, AWindowBufferComposedInFullScreenShowsItsPictureFromTheFirstFrame) {
+    using namespace win;
+    const auto [parent, child3d, popup] = GlideFullScreenWindows(DisplayDeviceId{1, 0});
+    ASSERT_TRUE(gMainWindow.IsHardwareFullScreen());
+
+    for (const bool handedToTheView : {true, false}) {
+        SCOPED_TRACE(handedToTheView ? "handed to the view" : "met by the walk only");
+        GS3DBuffer layer(popup, 8, true);
+        ASSERT_EQ(layer.width, 16);
+        layer.Clear(100);
+        if (handedToTheView) {
+            world::DrawInterfaceOn3DView(&layer);
+            EXPECT_NE(layer.Tile(0, 0), nullptr) << "the tiles are made when the buffer is handed over";
+        }
+        seen.polygons = 0;
+        world::Begin3DFrame(false);
+        world::End3DFrame();
+        EXPECT_GT(seen.polygons, 0);
+        const GFXBitmap* tile = layer.Tile(0, 0);
+        ASSERT_NE(tile, nullptr);
+        const u8 expected = layer.paletteMatches != 0 ? 100 : layer.remap[100];
+        for (i32 y : {0, 7, 15})
+            for (i32 x : {0, 9, 15})
+                EXPECT_EQ(tile->pixels[y * tile->stride + x], expected) << "at " << x << ", " << y;
+    }
     DestroyWindow(parent);
 }
 

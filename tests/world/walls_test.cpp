@@ -110,8 +110,6 @@ protected:
     }
     void TearDown() override {
         world::CurrentDetailOptions() = detail;
-        world::gLakeHooks = world::LakeHooks{};
-        world::gSceneFrame = world::SceneFrameHooks{};
         delete world::gWallManager;
         manager.reset();
         terrain.reset();
@@ -845,9 +843,9 @@ TEST_F(WallsDrawTest, WetWeatherMarksEveryWallTexture) {
     }
 }
 
-// ---- the lake's hooks and the sample lake ---------------------------------------------------
+// ---- the lake's parts and the sample lake ---------------------------------------------------
 
-TEST_F(WallsTest, TheLakesHooksDriveTheManager) {
+TEST_F(WallsTest, TheLakesPartsDriveTheManager) {
     LoadTerrain();
     walls::File file;
     walls::Record r;
@@ -855,8 +853,7 @@ TEST_F(WallsTest, TheLakesHooksDriveTheManager) {
     r.points = {{36, 4, 0}, {44, 4, 1}};  // block (1, 0)
     file.records.push_back(r);
     dir.MakeFile("Lake.wal", walls::Build(file));
-    world::InstallWallHooks();
-    auto& h = world::gLakeHooks;
+    const world::LakeParts& h = world::GameLakeParts();
     EXPECT_FALSE(h.HasWalls());
     h.CreateWalls(terrain.get());
     h.LoadWalls("Missing.wal", "Wl");
@@ -892,7 +889,6 @@ TEST(WallsSample, TheSampleLakesWallStandsOnItsShore) {
     std::string error;
     ASSERT_TRUE(game.Build(&error)) << error;
     softwareonly::StartDevices();
-    world::InstallWallHooks();
     GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
     {
         GS3DBuffer buffer(320, 240, 8, false);
@@ -925,8 +921,6 @@ TEST(WallsSample, TheSampleLakesWallStandsOnItsShore) {
         world::Ripples().SetContext(nullptr, false);
     }
     GS3DBufferManager::CleanupAtExit();
-    world::gLakeHooks = world::LakeHooks{};
-    world::gSceneFrame = world::SceneFrameHooks{};
     softwareonly::StopDevices();
     ResetResourceManagerForTesting();
 }

@@ -246,11 +246,9 @@ TEST_F(WaterFilesTest, RenderTurnsTheGridWithTheWindOnlyForFrames) {
     const Case cases[] = {{Water::kModeFrames, false, 32, 1.0f}, {Water::kModeFrames, true, 32, 0.0f},
                           {Water::kModeRipples, false, 32, 0.0f}, {Water::kModeStill, false, 20, 0.0f},
                           {Water::kModeFrames, false, 20, 1.0f}};
-    static bool navigationMap = false;
-    world::gLakeView.NavigationMapUp = [] { return navigationMap; };
     for (const Case& c : cases) {
         water->mode = c.mode;
-        navigationMap = c.navigationMap;
+        scenetest::gLake.navigationMap = c.navigationMap;
         scenetest::gLake.camera.position = Point3F{100.0f, -40.0f, c.cameraZ};
         water->driftAngle = -5.0f;
         water->Render(&target.buffer);

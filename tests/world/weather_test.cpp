@@ -16,8 +16,8 @@
 #include "base/random.h"
 #include "core/stream.h"
 #include "platform/win/kernel.h"
+#include "support/fake_lake_view.h"
 #include "support/headless.h"
-#include "world/lakeview.h"
 #include "world/weather.h"
 
 namespace {
@@ -27,23 +27,22 @@ using namespace world;
 enum class Role { Alone, Host, Client };
 
 Role gRole = Role::Alone;
-std::vector<f32> gHandedIntensities;
 
 class WeatherTest : public ::testing::Test {
 protected:
+    FakeLakeView lakeView;
+    LakeViewInUse lakeViewInUse{lakeView};
+
     void SetUp() override {
         ResetHeadlessHost(50000);
         ResetGameTime();
         InitRandom();
         gTimedFishingDay = false;
         gRole = Role::Alone;
-        gHandedIntensities.clear();
         gAppNetHooks.NetworkGameInProgress = [] { return gRole != Role::Alone; };
         gAppNetHooks.IsGameHost = [] { return gRole != Role::Client; };
-        gLakeView.SetPrecipitationIntensity = [](f32 intensity, bool) { gHandedIntensities.push_back(intensity); };
     }
     void TearDown() override {
-        gLakeView = {};
         gAppNetHooks = {};
         gTimedFishingDay = false;
         ResetGameTime();
@@ -79,13 +78,13 @@ TEST_F(WeatherTest, SettingTheCurrentTypeAgainDrawsNothingAndFlagsNothing) {
         const i32 nextDraw = GetRandom();
 
         InitRandom();
-        gHandedIntensities.clear();
+        lakeView.intensities.clear();
         Weather w;
         w.SetType(4, keep);
         w.changeFlags = 0;
         const f32 remaining = w.aboveWater.remaining, intensity = w.precipitation;
         const f32 next = w.nextPrecipitationChange;
-        const size_t handed = gHandedIntensities.size();
+        const size_t handed = lakeView.intensities.size();
         w.SetType(4, !keep);
         w.SetType(4, keep);
         EXPECT_EQ(GetRandom(), nextDraw) << "keep " << keep;
@@ -93,7 +92,7 @@ TEST_F(WeatherTest, SettingTheCurrentTypeAgainDrawsNothingAndFlagsNothing) {
         EXPECT_EQ(w.aboveWater.remaining, remaining);
         EXPECT_EQ(w.precipitation, intensity);
         EXPECT_EQ(w.nextPrecipitationChange, next);
-        EXPECT_EQ(gHandedIntensities.size(), handed);
+        EXPECT_EQ(lakeView.intensities.size(), handed);
     }
 }
 
@@ -104,8 +103,8 @@ TEST_F(WeatherTest, ATypeSetAtOnceJumpsTheFogAndHandsOverItsIntensity) {
     w.changeFlags = 0;
     w.SetType(5, false);
     EXPECT_EQ(w.changeFlags, Weather::kTypeSetAtOnce);
-    ASSERT_EQ(gHandedIntensities.size(), 1u);
-    EXPECT_EQ(gHandedIntensities[0], w.precipitation);
+    ASSERT_EQ(lakeView.intensities.size(), 1u);
+    EXPECT_EQ(lakeView.intensities[0], w.precipitation);
     // Type 5 starts on the overcast rows; the picked transition then runs.
     EXPECT_TRUE(w.aboveWater.active);
     Weather kept;
@@ -158,8 +157,8 @@ TEST_F(WeatherTest, TypesWithoutPrecipitationStayDryAndWaitAnHour) {
         EXPECT_EQ(w.precipitation, 0.0f) << type;
         EXPECT_EQ(w.targetPrecipitation, 0.0f);
         EXPECT_NEAR(w.nextPrecipitationChange, 3600.0f, 0.01f);
-        ASSERT_FALSE(gHandedIntensities.empty());
-        EXPECT_EQ(gHandedIntensities.back(), 0.0f);
+        ASSERT_FALSE(lakeView.intensities.empty());
+        EXPECT_EQ(lakeView.intensities.back(), 0.0f);
     }
     Weather w;
     w.SetType(1, false);

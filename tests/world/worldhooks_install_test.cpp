@@ -43,10 +43,7 @@ protected:
         ResetHeadlessHost(100000);
         gFlags = Flags{};
         savedWorld = gWorldHooks;
-        savedLake = gLakeHooks;
         savedView = gViewHost;
-        savedLakeView = gLakeView;
-        savedScene = gSceneFrame;
         savedNet = gAppNetHooks;
         savedCareer = gCareerHooks;
         gViewHost.FishingLoopCurrent = [] { return gFlags.fishing; };
@@ -59,20 +56,14 @@ protected:
         gFishingTimer.Reset();
         SetCurrentLakeData(nullptr);
         gWorldHooks = savedWorld;
-        gLakeHooks = savedLake;
         gViewHost = savedView;
-        gLakeView = savedLakeView;
-        gSceneFrame = savedScene;
         gAppNetHooks = savedNet;
         gCareerHooks = savedCareer;
     }
 
 private:
     AppWorldHooks savedWorld;
-    LakeHooks savedLake;
     ViewHostHooks savedView;
-    LakeViewHooks savedLakeView;
-    SceneFrameHooks savedScene;
     AppNetHooks savedNet;
     AppCareerHooks savedCareer;
 };
@@ -92,6 +83,8 @@ TEST_F(WorldHooksInstallTest, TheSceneLoopIsTheFishingOrTheNavigationLoop) {
         gFlags.fishing = c.fishing;
         gFlags.navigation = c.navigation;
         EXPECT_EQ(gWorldHooks.SceneLoopCurrent(), c.scene) << c.fishing << c.navigation;
+        // The lake's navigation map is up exactly while the navigation loop runs.
+        EXPECT_EQ(GameLakeView().NavigationMapUp(), c.navigation) << c.fishing << c.navigation;
     }
 }
 
@@ -119,7 +112,7 @@ TEST_F(WorldHooksInstallTest, TheLakePaletteGoesToTheCurrentLoop) {
     ProgramLoop* before = CurrentLoop;
     ProgramLoop loop;
     CurrentLoop = &loop;
-    gLakeHooks.SetLoopPalette(&buffer);
+    GameLakeParts().SetLoopPalette(&buffer);
     CurrentLoop = before;
     EXPECT_TRUE(loop.palettePending);
     EXPECT_EQ(loop.palette.entries[7].green, 20);
@@ -132,7 +125,7 @@ TEST_F(WorldHooksInstallTest, TheGridQuerySwitchIsTheBlockCachesTouchOnEveryAcce
     };
     for (const Case& c : {Case{true, false}, Case{false, true}, Case{false, false}, Case{true, true}}) {
         BlockCache::touchOnEveryAccess = c.before;
-        EXPECT_EQ(gLakeView.SetGridQuerySwitch(c.on), c.before) << c.before << c.on;
+        EXPECT_EQ(GameLakeView().SetGridQuerySwitch(c.on), c.before) << c.before << c.on;
         EXPECT_EQ(BlockCache::touchOnEveryAccess, c.on) << c.before << c.on;
     }
     BlockCache::touchOnEveryAccess = true;
@@ -162,16 +155,14 @@ class RainFrameTest : public WorldHooksInstallTest {
 protected:
     void SetUp() override {
         WorldHooksInstallTest::SetUp();
-        // The lake's answers as a fresh process has them from the program's
-        // wiring: the camera's frame is the view's own.
-        gLakeView = LakeViewHooks{};
+        // The lake's answers as a fresh process has them from the program's wiring.
         InstallLakeAnswers();
-        InstallViewCameraFrame();
         std::string error;
         ASSERT_TRUE(game.Build(&error)) << error;
         softwareonly::StartDevices();
     }
     void TearDown() override {
+        gScenePasses = &GameScenePasses();
         softwareonly::StopDevices();
         ResetResourceManagerForTesting();
         WorldHooksInstallTest::TearDown();
@@ -188,8 +179,11 @@ protected:
     lakeframe::SampleGame game;
 };
 
-TEST_F(RainFrameTest, TheRainFallsInTheFrameOnlyThroughTheInstalledStep) {
-    const SceneFrameHooks plain;
+TEST_F(RainFrameTest, TheRainFallsInTheFrameOnlyThroughThePrecipitationPass) {
+    // The lake's passes without the precipitation's.
+    struct Dry : ScenePasses {
+        void DrawPrecipitation(GS3DBuffer*) const override {}
+    } dryPasses;
     GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
     std::vector<u8> dry, wet, dryAgain;
     {
@@ -205,18 +199,19 @@ TEST_F(RainFrameTest, TheRainFallsInTheFrameOnlyThroughTheInstalledStep) {
         gLake->precipitation.SetIntensity(1.0f, true);
         ASSERT_GT(gLake->precipitation.live, 0u);
 
-        gSceneFrame.DrawPrecipitation = plain.DrawPrecipitation;
+        gScenePasses = &dryPasses;
         for (i32 i = 0; i < 3; ++i) lakeframe::DrawFrame(&buffer, lakeframe::kShoreView, 0);
         dry = Pixels(buffer);
-        InstallWorldShellHooks();
+        gScenePasses = &GameScenePasses();
         for (i32 i = 0; i < 5; ++i) {
             win::host::Headless().SetTime(win::timeGetTime() + 50);
             lakeframe::DrawFrame(&buffer, lakeframe::kShoreView, 0);
         }
         wet = Pixels(buffer);
-        gSceneFrame.DrawPrecipitation = plain.DrawPrecipitation;
+        gScenePasses = &dryPasses;
         lakeframe::DrawFrame(&buffer, lakeframe::kShoreView, 0);
         dryAgain = Pixels(buffer);
+        gScenePasses = &GameScenePasses();
         lakeframe::LeaveLake();
     }
     GS3DBufferManager::CleanupAtExit();
@@ -230,7 +225,7 @@ TEST_F(RainFrameTest, TheRainFallsInTheFrameOnlyThroughTheInstalledStep) {
         drops += dry[i] == dryAgain[i] && wet[i] != dry[i];
     }
     EXPECT_EQ(skyChanges, 0u);
-    EXPECT_GE(drops, 5u) << "the rain falls in front of the sky only through the installed step";
+    EXPECT_GE(drops, 5u) << "the rain falls in front of the sky only through the precipitation pass";
 }
 
 // The day's light on the sample lake's palette: a small change waits (5 s at

@@ -71,6 +71,97 @@ Image ImageOf(const GSFont& font) {
 
 namespace {
 
+// Ink of one glyph pixel: 0..255 (1-bit glyphs give 0 or 255).
+struct GlyphInk {
+    const Image& image;
+    bool coverage;
+
+    std::size_t RowWords(const Glyph& g) const { return (static_cast<std::size_t>(g.width) + 31) / 32; }
+    // Bytes the glyph's data reaches past the start of the data block.
+    std::size_t End(const Glyph& g) const {
+        const std::size_t rows = static_cast<std::size_t>(std::max<i16>(g.height, 0));
+        return coverage ? g.offset + rows * static_cast<std::size_t>(std::max<i16>(g.width, 0))
+                        : (g.offset + rows * RowWords(g)) * 4;
+    }
+    u8 At(const Glyph& g, i32 x, i32 y) const {
+        if (coverage) return image.data[g.offset + static_cast<std::size_t>(y) * g.width + x];
+        const std::size_t word = (g.offset + static_cast<std::size_t>(y) * RowWords(g) + x / 32) * 4;
+        u32 bits = 0;
+        for (std::size_t i = 0; i < 4; ++i) bits |= static_cast<u32>(image.data[word + i]) << (8 * i);
+        return (bits >> (31 - x % 32) & 1) != 0 ? 255 : 0;
+    }
+};
+
+}  // namespace
+
+bool ComposeGlyph(Image* image, u8 character, const std::string& text) {
+    if (image == nullptr || text.empty()) return false;
+    const GlyphInk ink{*image, (image->flags & (GSF_COVERAGE | GSF_REDUCED)) != 0};
+    // The ink box of the text, the pen starting at 0 and the text's top line at 0.
+    i32 pen = 0, left = 0, top = 0, right = 0, bottom = 0, cell = 0;
+    bool any = false;
+    for (char c : text) {
+        const Glyph& g = image->glyphs[static_cast<u8>(c)];
+        if (ink.End(g) > image->data.size()) return false;
+        cell = std::max<i32>(cell, g.cellHeight);
+        if (g.width > 0 && g.height > 0) {
+            const i32 x0 = pen + g.xOffset, y0 = g.yOffset;
+            left = any ? std::min(left, x0) : x0;
+            top = any ? std::min(top, y0) : y0;
+            right = any ? std::max(right, x0 + g.width) : x0 + g.width;
+            bottom = any ? std::max(bottom, y0 + g.height) : y0 + g.height;
+            any = true;
+        }
+        pen += g.advance;
+    }
+    Glyph out;
+    out.advance = static_cast<i16>(pen);
+    out.cellHeight = static_cast<i16>(cell);
+    if (any) {
+        out.xOffset = static_cast<i16>(left);
+        out.yOffset = static_cast<i16>(top);
+        out.width = static_cast<i16>(right - left);
+        out.height = static_cast<i16>(bottom - top);
+    }
+    // The pixels, each the strongest ink any of the text's glyphs lays there.
+    std::vector<u8> pixels(static_cast<std::size_t>(out.width) * out.height, 0);
+    pen = 0;
+    for (char c : text) {
+        const Glyph& g = image->glyphs[static_cast<u8>(c)];
+        for (i32 y = 0; y < g.height; ++y) {
+            for (i32 x = 0; x < g.width; ++x) {
+                u8& p = pixels[static_cast<std::size_t>(g.yOffset + y - out.yOffset) * out.width +
+                               (pen + g.xOffset + x - out.xOffset)];
+                p = std::max(p, ink.At(g, x, y));
+            }
+        }
+        pen += g.advance;
+    }
+    if (ink.coverage) {
+        out.offset = static_cast<u32>(image->data.size());
+        image->data.insert(image->data.end(), pixels.begin(), pixels.end());
+    } else {
+        image->data.resize((image->data.size() + 3) / 4 * 4, 0);
+        out.offset = static_cast<u32>(image->data.size() / 4);
+        const std::size_t words = (static_cast<std::size_t>(out.width) + 31) / 32;
+        for (i32 y = 0; y < out.height; ++y) {
+            for (std::size_t w = 0; w < words; ++w) {
+                u32 bits = 0;
+                for (i32 b = 0; b < 32; ++b) {
+                    const std::size_t x = w * 32 + static_cast<std::size_t>(b);
+                    if (x < static_cast<std::size_t>(out.width) && pixels[static_cast<std::size_t>(y) * out.width + x] != 0)
+                        bits |= 1u << (31 - b);
+                }
+                PutU32(image->data, bits);
+            }
+        }
+    }
+    image->glyphs[character] = out;
+    return true;
+}
+
+namespace {
+
 win::HFONT OutlineFont(const char* face, i32 height, i32 weight) {
     return win::CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, win::ANSI_CHARSET, 0, 0, 0, 0, face);
 }

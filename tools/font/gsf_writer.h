@@ -48,6 +48,12 @@ bool Write(const std::string& hostPath, const Image& image);
 // The image of a loaded or built font (version 1002).
 Image ImageOf(const GSFont& font);
 
+// Redraws the glyph of one character as the glyphs of a text set side by
+// side in one cell (a unit sign such as "ft" behind a number), its data
+// appended to the image's; false, with the image unchanged, when the text is
+// empty or one of its glyphs lies outside the data.
+bool ComposeGlyph(Image* image, u8 character, const std::string& text);
+
 // Builds a font from the outline face (CreateFontA with the height and
 // weight, then GSFont::Add in the mode; the Windows font is deleted again);
 // null when it cannot be built. The caller releases it with Remove.

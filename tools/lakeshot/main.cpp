@@ -11,6 +11,7 @@
 #include "engine3d/software_only.h"
 #include "gfx/gfxpalette.h"
 #include "gsb/gsb_writer.h"
+#include "world/lake.h"
 #include "world/lake_frame.h"
 #include "world/sceneframe.h"
 #include "wiring/wiregame.h"
@@ -23,17 +24,21 @@ constexpr i32 kHeight = 480;
 struct Shot {
     const char* name;
     lakeframe::View view;
+    bool overhead = false;  // the navigation screen's view: from high above, without haze
 };
 // Over the water toward the far shore; toward the island from the south;
 // toward the south shore with its dock and trees; up into the sky over the
 // seam of two of the ring's slices; from two metres under the water up
-// toward its surface.
+// toward its surface, and down at the bottom north of the island; straight
+// down from high above, as the navigation screen shows the lake.
 const Shot kShots[] = {
     {"lake-shore-view.bmp", lakeframe::kShoreView},
     {"lake-island.bmp", {{640.0f, 330.0f, 45.0f}, 0.0f, -0.2f}},
     {"lake-south-shore.bmp", {{512.0f, 240.0f, 32.0f}, 3.14159f, -0.05f}},
     {"lake-sky-up.bmp", {{512.0f, 330.0f, 33.0f}, 0.3927f, 0.35f}},
     {"lake-under-water.bmp", {{512.0f, 330.0f, 28.0f}, 0.0f, 0.3f}},
+    {"lake-under-water-bottom.bmp", {{512.0f, 420.0f, 28.0f}, -2.0f, -0.5f}},
+    {"lake-navigation.bmp", {{560.0f, 380.0f, 430.0f}, 0.0f, -1.5707951f}, true},
 };
 
 // The buffer's frame and palette as a BMP file.
@@ -83,8 +88,10 @@ int main(int argc, char** argv) {
             for (const Shot& shot : kShots) {
                 // The scenery's step lays out the scatter around the camera.
                 world::SetViewCameraPose(shot.view.eye, shot.view.heading, shot.view.pitch);
+                world::gOverheadView = shot.overhead;
                 world::UpdateScene(&buffer);
                 lakeframe::DrawFrame(&buffer, shot.view, 0);
+                world::gOverheadView = false;
                 const std::string path = (out / shot.name).string();
                 if (!WriteFrame(buffer, path)) {
                     std::fprintf(stderr, "lakeshot: cannot write %s\n", path.c_str());

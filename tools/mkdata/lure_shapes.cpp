@@ -5,6 +5,7 @@
 // catalogue's colour pair; every body and rig carries the node "Trailer"
 // where a trailer or a soft body hangs.
 #include <array>
+#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
@@ -236,8 +237,54 @@ std::vector<ShapePart> BodyParts(Body body) {
 
 LureFigure Figure(Body body, u32 main, u32 second) { return {BodyParts(body), main, second}; }
 
-qvx::ShapeDesc BodyShape(const LureFigure& figure) {
-    return StillShape("Lure", figure.parts, Colours(figure.main, figure.second));
+// A rotation of `angle` radians about the lure's long axis (y).
+qvx::Transform Roll(f64 angle) {
+    qvx::Transform t;
+    t.rotation[1] = static_cast<i16>(std::lround(std::sin(angle * 0.5) * 32767.0));
+    t.rotation[3] = static_cast<i16>(std::lround(std::cos(angle * 0.5) * 32767.0));
+    return t;
+}
+
+// Adds to sequence `sequence` a track on `node` that runs through the roll
+// angles at evenly spaced keys (the first key at 0, the last at 1).
+void AddRollTrack(qvx::ShapeDesc* d, i16 sequence, i16 node, const std::vector<f64>& angles) {
+    constexpr u16 kVisible = 0x8000;  // a key shows its node while the sequence plays
+    const i16 firstKey = static_cast<i16>(d->keyframes.size());
+    const i16 keys = static_cast<i16>(angles.size());
+    for (i16 k = 0; k < keys; ++k) {
+        const u16 transform = static_cast<u16>(d->transforms.size());
+        d->transforms.push_back(Roll(angles[static_cast<std::size_t>(k)]));
+        const f32 at = keys > 1 ? static_cast<f32>(k) / static_cast<f32>(keys - 1) : 0.0f;
+        d->keyframes.push_back({at, transform, kVisible});
+    }
+    // A node's tracks lie next to each other in the sub-sequence list.
+    const i16 index = static_cast<i16>(d->subSequences.size());
+    d->subSequences.push_back(qvx::SubSequence{sequence, keys, firstKey});
+    qvx::Node& n = d->nodes[static_cast<std::size_t>(node)];
+    if (n.subSequenceCount == 0) n.firstSubSequence = index;
+    ++n.subSequenceCount;
+}
+
+// A lure's body with its two motions: sequence 0 "Swim", played while it is
+// pulled through the water, rocks the body from side to side (and spins a
+// spinner's blade); sequence 1 "Rest", while it hangs or sinks, holds it
+// still.
+qvx::ShapeDesc BodyShape(const LureFigure& figure, bool blade = false) {
+    qvx::ShapeDesc d = StillShape("Lure", figure.parts, Colours(figure.main, figure.second));
+    constexpr f64 kRock = 0.35, kPi = 3.14159265358979323846;
+    for (const char* name : {"Swim", "Rest"}) {
+        qvx::Sequence q;
+        q.name = static_cast<i32>(d.names.size());
+        q.cyclic = 1;
+        q.duration = std::string(name) == "Swim" ? 0.5f : 1.0f;
+        d.names.push_back(name);
+        d.sequences.push_back(q);
+    }
+    // Nodes: 0 the root, then one per part in order ("Body", "Detail", "Trailer").
+    AddRollTrack(&d, 0, 0, {0.0, kRock, 0.0, -kRock, 0.0});
+    AddRollTrack(&d, 1, 0, {0.0});
+    if (blade && d.nodes.size() > 2) AddRollTrack(&d, 0, 2, {0.0, kPi * 0.5, kPi, kPi * 1.5, kPi * 2.0});
+    return d;
 }
 
 // A rig: a hook shank and its weight; the soft body hangs at "Trailer".
@@ -296,7 +343,7 @@ Items SampleLureItems() {
         const bool wacky = family == 3 && kWackySoftBaits[model - 14] != 0;
         for (i32 c = 0; c < kColourCounts[model]; ++c) {
             const LureFigure figure = ModelFigure(model, c);
-            add(Numbered(code, "", c), BodyShape(figure));
+            add(Numbered(code, "", c), BodyShape(figure, family == 5));
             if (wacky) add(Numbered(code, "wcky", c), BodyShape(Figure(Body::kWacky, figure.main, figure.second)));
         }
     }

@@ -396,8 +396,10 @@ bool NavFiles(Items* out, std::string* error);
 // "SimPanel.gsv" (the panel strip 22000-22036, its palette, "SimPanel.gst"
 // and "AlphaDemo.gst"), "LiveWell.gsv" (26300-26316), "FishCaught.gsv"
 // (26400-26405 and "FishCaughtSpecies.gsa": 99 tags 1000 x (species + 1) +
-// 100 x size class, drawn fish) and a few pro-tip clips "Avis/PT%d.avi".
+// 100 x size class, drawn fish) and the pro-tip clips "Avis/PT%d.avi".
 bool SimPanelScreenFiles(Items* out, std::string* error);
+// The numbers of the pro-tip clips, one for each of the 160 tips.
+std::vector<i32> ProTipClipNumbers();
 std::vector<std::string> SimPanelVolumeMembers();
 std::vector<std::string> LiveWellVolumeMembers();
 std::vector<std::string> FishCaughtVolumeMembers();

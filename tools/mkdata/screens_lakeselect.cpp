@@ -220,8 +220,10 @@ Screen ConditionsScreen() {
 
 Screen ConditionsPopup() {
     Screen s = NewScreen("LakeConditionsPopup");
-    s.controls.push_back(Background(24000, 240, 300, "Conditions"));
-    s.controls.push_back(Btn(24001, 200, 4, 32, 20, "X"));
+    // The title label names the pop-up; the background carries no title of
+    // its own, which would show below the label's.
+    s.controls.push_back(Background(24000, 240, 300, ""));
+    s.controls.push_back(Btn(24001, 200, 4, 32, 20, "X", kClick | GSHS_ESCAPE));
     // The title names the pop-up's state: a network guest's (no steps), a
     // player's, and the last day of a holes tournament's (the deadline).
     Control title = Label(24002, 8, 4, 180, 20, "", 3);

@@ -183,18 +183,24 @@ std::vector<Control> SounderControls(const std::string& title) {
 // The sounder's texts (the read-outs and the drawing area's depth labels)
 // are small: the read-outs are 13 pixels high.
 constexpr i32 kSounderFontHeight = -11;
+// The read-outs end in a unit character that the sounder's font draws as the
+// unit: the depth "14:" shows as "14 ft", the water temperature "78.5/" as
+// "78.5 degrees F" with the degree sign.
+const std::vector<std::pair<char, std::string>> kSounderUnits = {{':', " ft"}, {'/', "\xB0" "F"}};
 
 Screen NavSounder() {
     Screen s = NewScreen("NavMapDS");
     s.controls = SounderControls("Sounder");
     s.controls.push_back(Btn(14010, 176, 140, 20, 24, "W"));
     s.fontHeight = kSounderFontHeight;
+    s.glyphTexts = kSounderUnits;
     return s;
 }
 Screen SimDepth() {
     Screen s = NewScreen("SimDepth");
     s.controls = SounderControls("Depth Sounder");
     s.fontHeight = kSounderFontHeight;
+    s.glyphTexts = kSounderUnits;
     return s;
 }
 // The throttle panel: return button, compass dial of 16 headings, the dial's

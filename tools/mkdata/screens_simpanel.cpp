@@ -192,6 +192,15 @@ Bytes SpeciesPictures() {
     return gsa::BuildGsa(anim);
 }
 
+// The clip numbers of the pro tips, in the order of their table: 3401 to
+// 3497, then the later ones (a copy of the tips' own table, which lives
+// above this builder's layer; the screens' tests check that the two agree).
+constexpr i32 kLateProTipClips[63] = {
+    3503, 3504, 3506, 3507, 3529, 3530, 3531, 3561, 3562, 3517, 3520, 3526, 3545, 3555, 3568, 3511,
+    3515, 3521, 3522, 3523, 3527, 3534, 3535, 3536, 3541, 3543, 3544, 3547, 3551, 3553, 3554, 3556,
+    3557, 3558, 3560, 3565, 3570, 3528, 3538, 3540, 3542, 3559, 3501, 3513, 3514, 3516, 3518, 3519,
+    3524, 3525, 3533, 3537, 3539, 3546, 3548, 3549, 3550, 3552, 3563, 3564, 3566, 3567, 3569};
+
 // A short pro-tip clip of our own: a tan board whose bar grows across the
 // picture (RLE8 video) over a soft tone (8-bit PCM).
 Bytes ProTipClip(i32 number) {
@@ -224,6 +233,13 @@ bool AddScreen(const Screen& screen, Items* out, std::string* error) {
 
 }  // namespace
 
+std::vector<i32> ProTipClipNumbers() {
+    std::vector<i32> numbers;
+    for (i32 n = 3401; n <= 3497; ++n) numbers.push_back(n);
+    numbers.insert(numbers.end(), std::begin(kLateProTipClips), std::end(kLateProTipClips));
+    return numbers;
+}
+
 bool SimPanelScreenFiles(Items* out, std::string* error) {
     if (!AddScreen(SimPanelScreen(), out, error) || !AddScreen(LiveWellScreen(), out, error) ||
         !AddScreen(FishCaughtScreen(), out, error))
@@ -233,9 +249,8 @@ bool SimPanelScreenFiles(Items* out, std::string* error) {
     out->push_back({"AlphaDemo.gst", std::move(alpha)});
     out->push_back({"FishCaughtSpecies.gsa", SpeciesPictures()});
     out->push_back({kLurePictureTable, LurePictureTable(LureFigures(), kLurePictureWidth, kLurePictureHeight)});
-    // A handful of clips (midday, summer, a medium lure depth, the lake's
-    // fish); the rest of the 160 are absent, which costs a request an attempt.
-    for (i32 number : {3409, 3413, 3478, 3480, 3483})
+    // Every clip the pro tips ask for.
+    for (i32 number : ProTipClipNumbers())
         out->push_back({"Avis/PT" + std::to_string(number) + ".avi", ProTipClip(number)});
     return true;
 }

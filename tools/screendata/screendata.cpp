@@ -346,7 +346,16 @@ bool BuildScreen(const Screen& s, std::vector<File>* out, std::string* error) {
         screen.buttons.push_back(buttons.back().get());
     }
     std::vector<u8> fontFile;
-    if (UsesFont(s)) fontFile = gsf::Build(gsf::ImageOf(*font));
+    if (UsesFont(s)) {
+        gsf::Image image = gsf::ImageOf(*font);
+        for (const auto& [character, text] : s.glyphTexts) {
+            if (!gsf::ComposeGlyph(&image, static_cast<u8>(character), text)) {
+                font->Remove();
+                return Fail(error, s.name + ": cannot draw the glyph of '" + character + "' as \"" + text + "\"");
+            }
+        }
+        fontFile = gsf::Build(image);
+    }
     font->Remove();
 
     std::vector<pal::Colour> colours;

@@ -28,6 +28,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/basetypes.h"
@@ -100,6 +101,9 @@ struct Screen {
     std::vector<std::string> texts;  // "<name>.gst" when not empty ('#' lines open groups)
     std::string face = "DejaVu Sans";
     i32 fontHeight = -14;
+    // Characters the font file draws as short texts instead (a read-out's
+    // unit sign behind its number, e.g. ':' as " ft").
+    std::vector<std::pair<char, std::string>> glyphTexts;
 };
 
 struct File {

@@ -590,9 +590,16 @@ void GlideDrawBitmapStretch(GFXSurface* s, GFXBitmap* b, const GFXPoint* at, con
 
 // ---- frame and state -----------------------------------------------------------------------------
 
-void GlideBegin3D(GFXSurface*) {
+// Nothing else clears the board's depth buffer between frames (the view
+// does not clear the screen while fishing): what the last frame left there,
+// the panels and windows drawn near the eye above all, would hide this
+// frame's water and shore.
+void ClearDepth(GFXSurface*);
+
+void GlideBegin3D(GFXSurface* s) {
     gRenderStats.BeginFrame();
     ResetBuffers();
+    ClearDepth(s);
 }
 
 void SetShadeMode(GFXSurface*, u32 mode) {

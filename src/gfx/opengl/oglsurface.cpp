@@ -51,6 +51,10 @@ void Surface::RestoreDisplayMode() {
     gDisplayModeChanged = 0;
 }
 
+namespace {
+bool IsChildWindow(win::HWND window) { return (win::GetWindowLongA(window, win::GWL_STYLE) & win::WS_CHILD) != 0; }
+}  // namespace
+
 bool Surface::SwitchToFullScreen(i32 w, i32 h) {
     win::DEVMODEA mode{};
     mode.dmSize = sizeof mode;
@@ -79,7 +83,13 @@ bool Surface::SwitchToFullScreen(i32 w, i32 h) {
     if (win::ChangeDisplaySettingsA(&wanted, win::CDS_FULLSCREEN) != win::DISP_CHANGE_SUCCESSFUL) return false;
     gDisplayModeChanged = 1;
     win::SetForegroundWindow(window);
-    win::SetWindowPos(window, win::HWND_TOPMOST, 0, 0, w, h, win::SWP_FRAMECHANGED);
+    // A child window keeps its place among its siblings: raised, it would lie
+    // over the game's own windows (the menu bar, its drop-downs, pop-ups),
+    // hiding them from the frame that composes them over the view and taking
+    // their clicks. Only a top-level window is put on top.
+    const bool child = IsChildWindow(window);
+    win::SetWindowPos(window, child ? win::HWND_TOP : win::HWND_TOPMOST, 0, 0, w, h,
+                      win::SWP_FRAMECHANGED | (child ? win::SWP_NOZORDER : 0));
     return true;
 }
 
@@ -186,7 +196,7 @@ Surface::~Surface() {
         win::SetForegroundWindow(window);
         win::SetWindowPos(window, nullptr, savedWindowRect.left, savedWindowRect.top,
                           savedWindowRect.right - savedWindowRect.left, savedWindowRect.bottom - savedWindowRect.top,
-                          win::SWP_FRAMECHANGED);
+                          win::SWP_FRAMECHANGED | (IsChildWindow(window) ? win::SWP_NOZORDER : 0));
     }
     RestoreDisplayMode();
     renderContext = nullptr;

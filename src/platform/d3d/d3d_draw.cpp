@@ -1,5 +1,7 @@
 // A device's drawing, carried out by the shared OpenGL drawer: the render
-// target's memory goes in at BeginScene and comes back at EndScene, render
+// target's picture stays in the drawer between scenes, its memory going in
+// only after something else wrote it and coming back only when something
+// reads it; render
 // and stage states become the drawer's state and combine text, texture
 // surfaces are converted to 8-8-8-8 and uploaded when their pixels changed.
 #include <algorithm>
@@ -234,17 +236,37 @@ gldraw::MemoryImage Device::TargetImage() {
     return image;
 }
 
-void Device::UploadTarget() {
+bool Device::DrawerHoldsTarget() {
+    if (!LiveTarget() || !drawer_ || !drawer_->Ready()) return false;
+    if (target_->Keeper() == this) return true;
+    // A picture another device keeps comes into memory first.
+    target_->FetchPixels();
+    return drawnChanges_ && *drawnChanges_ == target_->Changes() &&
+           drawer_->Width() == static_cast<int>(target_->Width()) &&
+           drawer_->Height() == static_cast<int>(target_->Height());
+}
+
+void Device::UploadTargetIfNeeded() {
+    const bool needed = inScene_ ? uploadPending_ : !DrawerHoldsTarget();
+    uploadPending_ = false;
+    if (!needed) return;
     const gldraw::MemoryImage image = TargetImage();
     if (!image.pixels || !LiveTarget()) return;
     if (gldraw::Drawer* drawer = Drawer()) drawer->Upload(image);
 }
 
-void Device::ReadBackTarget() {
-    const gldraw::MemoryImage image = TargetImage();
-    if (!image.pixels || !LiveTarget() || !drawer_ || !drawer_->Ready()) return;
-    drawer_->ReadBack(image);
+void Device::KeepDrawnPicture() {
+    if (!LiveTarget() || !TargetImage().pixels || !drawer_ || !drawer_->Ready()) return;
+    // The keeper first: whoever hears of the change may read the pixels.
+    target_->KeepPixelsIn(this);
     target_->Changed();
+    drawnChanges_ = target_->Changes();
+}
+
+void Device::FetchPixels(ddraw::Surface* surface) {
+    if (surface != target_ || !LiveTarget() || !drawer_ || !drawer_->Ready()) return;
+    const gldraw::MemoryImage image = TargetImage();
+    if (image.pixels) drawer_->ReadBack(image);
 }
 
 bool Device::LiveTarget() const { return ddraw::Surface::Live(target_) && !target_->Orphaned() && !target_->Lost(); }
@@ -256,15 +278,21 @@ void Device::ClearRects(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR
     std::vector<gldraw::Rect> list;
     for (DWORD i = 0; i < count; ++i) list.push_back({rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
     const bool depth = (flags & D3DCLEAR_ZBUFFER) && HasDepthBuffer();
-    if (inScene_) {
-        drawer->Clear(list, (flags & D3DCLEAR_TARGET) != 0, colour, depth, z);
-        return;
-    }
-    // Outside a scene the target's memory is the picture: through the drawer
-    // and back, so that Lock sees the clear at once.
-    UploadTarget();
+    // A colour clear of the whole target replaces whatever memory held, once
+    // the drawer's picture has the target's size.
+    const int width = static_cast<int>(target_->Width());
+    const int height = static_cast<int>(target_->Height());
+    const bool whole = (flags & D3DCLEAR_TARGET) && drawer->Width() == width && drawer->Height() == height &&
+                       std::any_of(list.begin(), list.end(), [&](const gldraw::Rect& r) {
+                           return r.left <= 0 && r.top <= 0 && r.right >= width && r.bottom >= height;
+                       });
+    if (whole)
+        uploadPending_ = false;
+    else
+        UploadTargetIfNeeded();
     drawer->Clear(list, (flags & D3DCLEAR_TARGET) != 0, colour, depth, z);
-    ReadBackTarget();
+    // Outside a scene the clear is the target's picture at once.
+    if (!inScene_) KeepDrawnPicture();
 }
 
 bool Device::HasDepthBuffer() {
@@ -297,7 +325,10 @@ unsigned Device::TextureName(ddraw::Surface* surface, bool keyed, bool* alphaFor
         levels.push_back(ddraw::Surface::From(next));
     }
     CachedTexture wanted;
-    for (const ddraw::Surface* level : levels) wanted.changes.push_back(level->Changes());
+    for (ddraw::Surface* level : levels) {
+        level->FetchPixels();
+        wanted.changes.push_back(level->Changes());
+    }
     if (surface->AttachedPalette()) wanted.palette = surface->AttachedPalette()->Entries();
     wanted.keyed = keyed && surface->SourceKey().has_value();
     if (wanted.keyed) wanted.key = *surface->SourceKey();
@@ -420,6 +451,7 @@ void Device::Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertice
     if (viewport && (viewport->dwWidth == 0 || viewport->dwHeight == 0)) return;
     gldraw::Drawer* drawer = Drawer();
     if (!drawer) return;
+    UploadTargetIfNeeded();
     const std::size_t size = vertexFormat == D3DFVF_TLVERTEX ? 32 : 40;
     std::vector<gldraw::Vertex> list(count);
     const auto* bytes = static_cast<const u8*>(vertices);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -171,7 +172,11 @@ private:
 };
 
 // ---- IDirect3DDevice3 ------------------------------------------------------------------------------
-class Device final : public IDirect3DDevice3, public Counted {
+// The picture a device draws stays in its drawer from scene to scene: the
+// target's memory is uploaded only when something else wrote it, and read
+// back only when something reads it (the target keeps the device as its
+// pixels' keeper).
+class Device final : public IDirect3DDevice3, public Counted, public ddraw::PixelKeeper {
 public:
     // Holds the target; the driver gives the texture formats.
     Device(int serial, ddraw::Surface* target, const layer::Direct3DDriverScenario& driver);
@@ -199,6 +204,8 @@ public:
     // Clears rectangles of the target (D3DCLEAR_TARGET) and depth
     // (D3DCLEAR_ZBUFFER); outside a scene the target's memory changes at once.
     void ClearRects(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, D3DVALUE z);
+    // Reads the drawer's picture back into the target's memory.
+    void FetchPixels(ddraw::Surface* surface) override;
 
 private:
     // A texture surface's image as last handed to the drawer.
@@ -216,8 +223,13 @@ private:
     // drawn and the calls still succeed.
     gldraw::Drawer* Drawer();
     gldraw::MemoryImage TargetImage();
-    void UploadTarget();
-    void ReadBackTarget();
+    // Whether the drawer's picture is the target's newest.
+    bool DrawerHoldsTarget();
+    // Before drawing into the drawer's picture: the target's memory goes in
+    // when the drawer's picture is not the newest.
+    void UploadTargetIfNeeded();
+    // After drawing: the drawer's picture is the newest, kept there.
+    void KeepDrawnPicture();
     void Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD count);
     gldraw::DrawState CurrentDrawState();
     unsigned TextureName(ddraw::Surface* surface, bool keyed, bool* alphaFormat);
@@ -234,6 +246,11 @@ private:
     std::vector<Viewport*> viewports_;  // held
     Viewport* current_ = nullptr;
     bool inScene_ = false;
+    // In a scene: the target's memory has yet to go into the drawer; a clear
+    // of the whole target makes that needless.
+    bool uploadPending_ = false;
+    // The target's Changes() when the drawer last held its newest picture.
+    std::optional<DWORD> drawnChanges_;
     std::map<DWORD, DWORD> renderStates_;
     std::map<std::pair<DWORD, DWORD>, DWORD> stageStates_;
     Texture* textures_[kStages] = {};  // held through their surfaces

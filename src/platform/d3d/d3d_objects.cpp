@@ -324,6 +324,7 @@ void Device::Finish() {
     }
     viewports_.clear();
     current_ = nullptr;
+    if (target_->Keeper() == this) target_->FetchPixels();
     drawer_.reset();  // its context takes the textures with it
     textureCache_.clear();
     drop.push_back(target_->V4());
@@ -387,7 +388,7 @@ HRESULT Device::BeginScene() {
         if (!LiveSurface(target_)) return DDERR_INVALIDOBJECT;
         if (target_->Lost()) return DDERR_SURFACELOST;
         inScene_ = true;
-        UploadTarget();
+        uploadPending_ = !DrawerHoldsTarget();
         return D3D_OK;
     });
 }
@@ -397,7 +398,9 @@ HRESULT Device::EndScene() {
         if (!Alive()) return DDERR_INVALIDOBJECT;
         if (!inScene_) return D3DERR_SCENE_NOT_IN_SCENE;
         inScene_ = false;
-        ReadBackTarget();
+        // A scene that drew nothing leaves the picture where it was.
+        if (!uploadPending_) KeepDrawnPicture();
+        uploadPending_ = false;
         return D3D_OK;
     });
 }

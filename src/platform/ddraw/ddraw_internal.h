@@ -133,6 +133,18 @@ private:
     HWND window_ = nullptr;
 };
 
+// Something that may hold a surface's newest pixels outside its memory (a
+// Direct3D device that drew into it on OpenGL): they stay there until a
+// lock, a DC, a blit or a flip needs them in memory.
+class PixelKeeper {
+public:
+    // Puts the surface's newest pixels into its memory.
+    virtual void FetchPixels(Surface* surface) = 0;
+
+protected:
+    ~PixelKeeper() = default;
+};
+
 // ---- surface -------------------------------------------------------------------------
 class Surface final
     : public ComObject<Surface, handles::Kind::DirectDrawSurface, IDirectDrawSurface, IDirectDrawSurface4> {
@@ -179,9 +191,16 @@ public:
     DWORD Height() const { return height_; }
     LONG Pitch() const { return pitch_; }
     const Format& PixelFormat() const { return format_; }
+    // The pixels in memory: the newest only after FetchPixels().
     const u8* Pixels() const { return memory_.data(); }
     // The pixels for the stand-in's own writes; Changed() after them.
     u8* MutablePixels() { return memory_.data(); }
+    // The newest pixels are held by `keeper` until fetched (null: memory
+    // holds them). Lock, GetDC, blits to and from the surface, flips and the
+    // capture of the primary fetch them first.
+    void KeepPixelsIn(PixelKeeper* keeper) { keeper_ = keeper; }
+    PixelKeeper* Keeper() const { return keeper_; }
+    void FetchPixels();
     void Changed() { NotifyIfVisible(); }
     // Grows whenever the pixels may have changed (Unlock, ReleaseDC, Blt,
     // flips, Changed), so that copies kept elsewhere know to refresh.
@@ -266,6 +285,7 @@ private:
     host::Host::DisplayMode creationMode_{};
     const u8* gdiBuffer_ = nullptr;
     DWORD changes_ = 0;
+    PixelKeeper* keeper_ = nullptr;
 };
 
 // ---- DirectDraw object ---------------------------------------------------------------

@@ -167,6 +167,7 @@ void Surface::Orphan(std::vector<IUnknown*>& drop) {
     if (dc_) gdi::RemoveDc(dc_);
     dc_ = nullptr;
     std::vector<u8>().swap(memory_);
+    keeper_ = nullptr;
     locked_ = false;
     lockPixels_ = nullptr;
     for (const Attachment& attachment : attached_)
@@ -199,6 +200,12 @@ void Surface::MakeLost() {
     Surface* head = Head();
     head->lost_ = true;
     for (Surface* member : head->chain_) member->lost_ = true;
+}
+
+void Surface::FetchPixels() {
+    PixelKeeper* keeper = keeper_;
+    keeper_ = nullptr;
+    if (keeper && owner_) keeper->FetchPixels(this);
 }
 
 void Surface::NotifyIfVisible() {
@@ -290,6 +297,7 @@ HRESULT Surface::LockPixels(RECT* rect, u8** pixels) {
         if (!Inside(*rect, width_, height_)) return DDERR_INVALIDRECT;
         area = *rect;
     }
+    FetchPixels();
     locked_ = true;
     lockWhole_ = rect == nullptr;
     lockRect_ = area;
@@ -404,35 +412,98 @@ std::vector<RGBQUAD> ColourTable(const Palette* palette) {
     return colours;
 }
 
-// The colours of a surface's 8-bit pixels as 0x00RRGGBB (empty for other formats).
-std::vector<std::uint32_t> RgbColours(const Surface& surface) {
-    if (!surface.PixelFormat().Palettized()) return {};
-    const std::vector<RGBQUAD> table = ColourTable(surface.AttachedPalette());
-    std::vector<std::uint32_t> colours(table.size());
-    for (std::size_t i = 0; i < table.size(); ++i)
-        colours[i] = (static_cast<std::uint32_t>(table[i].rgbRed) << 16) |
-                     (static_cast<std::uint32_t>(table[i].rgbGreen) << 8) | table[i].rgbBlue;
-    return colours;
-}
-
-// `count` pixels of row y from column x as 0x00RRGGBB; `colours` from RgbColours.
-void RowToRgb(const Surface& surface, LONG x, LONG y, LONG count, const std::vector<std::uint32_t>& colours,
-              std::uint32_t* out) {
-    const Format& format = surface.PixelFormat();
-    const DDPIXELFORMAT& pf = format.pixelFormat;
-    const DWORD bytes = format.Bytes();
-    const u8* at = surface.Pixels() + static_cast<std::size_t>(y) * static_cast<std::size_t>(surface.Pitch()) +
-                   static_cast<std::size_t>(x) * bytes;
-    for (LONG i = 0; i < count; ++i, at += bytes) {
+// A surface's pixels as 0x00RRGGBB: 8-bit ones through the palette, others
+// through each channel's widening, worked out once for all rows.
+class RgbRows {
+public:
+    explicit RgbRows(const Surface& surface) : surface_(surface) {
+        const Format& format = surface.PixelFormat();
+        bytes_ = format.Bytes();
         if (format.Palettized()) {
-            out[i] = colours[*at];
-            continue;
+            const std::vector<RGBQUAD> table = ColourTable(surface.AttachedPalette());
+            for (std::size_t i = 0; i < table.size(); ++i)
+                colours_[i] = (static_cast<std::uint32_t>(table[i].rgbRed) << 16) |
+                              (static_cast<std::uint32_t>(table[i].rgbGreen) << 8) | table[i].rgbBlue;
+            return;
         }
-        const DWORD value = ReadPixel(at, bytes);
-        out[i] = (static_cast<std::uint32_t>(Channel(value, pf.dwRBitMask)) << 16) |
-                 (static_cast<std::uint32_t>(Channel(value, pf.dwGBitMask)) << 8) | Channel(value, pf.dwBBitMask);
+        const DDPIXELFORMAT& pf = format.pixelFormat;
+        rgb565_ = pf.dwRBitMask == 0xF800 && pf.dwGBitMask == 0x7E0 && pf.dwBBitMask == 0x1F;
+        rgb555_ = pf.dwRBitMask == 0x7C00 && pf.dwGBitMask == 0x3E0 && pf.dwBBitMask == 0x1F;
+        channels_[0] = Widening(pf.dwRBitMask);
+        channels_[1] = Widening(pf.dwGBitMask);
+        channels_[2] = Widening(pf.dwBBitMask);
     }
-}
+
+    // `count` pixels of row y from column x.
+    void Row(LONG x, LONG y, LONG count, std::uint32_t* out) const {
+        const u8* at = surface_.Pixels() + static_cast<std::size_t>(y) * static_cast<std::size_t>(surface_.Pitch()) +
+                       static_cast<std::size_t>(x) * bytes_;
+        if (surface_.PixelFormat().Palettized()) {
+            for (LONG i = 0; i < count; ++i) out[i] = colours_[at[i]];
+            return;
+        }
+        if (bytes_ == 2 && (rgb565_ || rgb555_)) {
+            // The display's own formats, in a loop the compiler vectorises.
+            const int redShift = rgb565_ ? 11 : 10;
+            const int greenBits = rgb565_ ? 6 : 5;
+            for (LONG i = 0; i < count; ++i, at += 2) {
+                std::uint16_t value;
+                std::memcpy(&value, at, 2);
+                const std::uint32_t r = (value >> redShift) & 0x1F;
+                const std::uint32_t g = (value >> 5) & ((1u << greenBits) - 1);
+                const std::uint32_t b = value & 0x1F;
+                const std::uint32_t g8 = (g << (8 - greenBits)) | (g >> (2 * greenBits - 8));
+                out[i] = ((r << 3) | (r >> 2)) << 16 | g8 << 8 | ((b << 3) | (b >> 2));
+            }
+            return;
+        }
+        if (bytes_ == 2) {
+            for (LONG i = 0; i < count; ++i, at += 2) {
+                std::uint16_t value;
+                std::memcpy(&value, at, 2);
+                out[i] = Rgb(value);
+            }
+            return;
+        }
+        for (LONG i = 0; i < count; ++i, at += bytes_) out[i] = Rgb(ReadPixel(at, bytes_));
+    }
+
+private:
+    // One channel widened to 8 bits as Channel() does it.
+    struct Widening {
+        Widening() = default;
+        explicit Widening(DWORD mask) {
+            if (mask == 0) return;
+            shift = std::countr_zero(mask);
+            const int bits = std::popcount(mask);
+            part = PixelMask(static_cast<DWORD>(bits));
+            drop = bits > 8 ? bits - 8 : 0;
+            tabled = bits <= 8;
+            if (tabled)
+                for (DWORD v = 0; v <= part; ++v) table[v] = Channel(v << shift, mask);
+        }
+        std::uint32_t operator()(DWORD value) const {
+            const DWORD bits = (value >> shift) & part;
+            return tabled ? table[bits] : static_cast<u8>(bits >> drop);
+        }
+        int shift = 0;
+        DWORD part = 0;
+        int drop = 0;
+        bool tabled = true;
+        u8 table[256] = {};
+    };
+
+    std::uint32_t Rgb(DWORD value) const {
+        return channels_[0](value) << 16 | channels_[1](value) << 8 | channels_[2](value);
+    }
+
+    const Surface& surface_;
+    DWORD bytes_ = 1;
+    bool rgb565_ = false;
+    bool rgb555_ = false;
+    std::uint32_t colours_[256] = {};
+    Widening channels_[3];
+};
 
 }  // namespace
 
@@ -454,6 +525,7 @@ HRESULT Surface::GetDC(HDC* dc) {
         drawable = pf.dwRBitMask == 0xFF0000 && pf.dwGBitMask == 0xFF00 && pf.dwBBitMask == 0xFF;
     }
     if (!drawable) return DDERR_CANTCREATEDC;
+    FetchPixels();
     gdi::Surface target;
     target.top = memory_.data();
     target.stride = pitch_;
@@ -612,6 +684,8 @@ HRESULT Surface::DoBlt(RECT* destRect, Surface* source, RECT* sourceRect, DWORD 
     if (fill) source = nullptr;
     if (lost_ || (source && source->lost_)) return DDERR_SURFACELOST;
     if (locked_ || (source && source->locked_)) return DDERR_SURFACEBUSY;
+    FetchPixels();
+    if (source) source->FetchPixels();
 
     const RECT whole{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
     const RECT dest = destRect ? *destRect : whole;
@@ -715,6 +789,7 @@ void Surface::ShowInWindows(const RECT& area) {
         }
     }
     if (targets.empty()) return;
+    FetchPixels();
 
     const LONG width = area.right - area.left;
     const LONG height = area.bottom - area.top;
@@ -728,9 +803,9 @@ void Surface::ShowInWindows(const RECT& area) {
     void* bits = nullptr;
     const HBITMAP picture = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!picture) return;
-    const std::vector<std::uint32_t> colours = RgbColours(*this);
+    const RgbRows rows(*this);
     for (LONG y = 0; y < height; ++y)
-        RowToRgb(*this, area.left, area.top + y, width, colours,
+        rows.Row(area.left, area.top + y, width,
                  static_cast<std::uint32_t*>(bits) + static_cast<std::size_t>(y) * static_cast<std::size_t>(width));
     const HDC memory = CreateCompatibleDC(nullptr);
     const HGDIOBJ previous = SelectObject(memory, picture);
@@ -759,6 +834,13 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface4* source, RECT* sourceRe
 
 // ---- surface: flips ------------------------------------------------------------------------------
 void Surface::RotateChain(std::size_t steps) {
+    // The pixels move with the memory, and each member shows another picture.
+    FetchPixels();
+    ++changes_;
+    for (Surface* member : chain_) {
+        member->FetchPixels();
+        ++member->changes_;
+    }
     for (std::size_t step = 0; step < steps; ++step) {
         std::vector<u8> front = std::move(memory_);
         std::vector<u8>* into = &memory_;
@@ -819,16 +901,17 @@ bool CapturePrimarySurface(PrimaryImage* image) {
     ddraw::State& state = ddraw::TheState();
     ddraw::Surface* primary = state.primary;
     if (!primary || primary->Orphaned() || primary->Lost()) return false;
+    primary->FetchPixels();
     const DWORD width = primary->Width();
     const DWORD height = primary->Height();
     image->width = width;
     image->height = height;
     image->exclusive = primary->Owner() && primary->Owner() == state.exclusiveOwner;
     image->pixels.assign(static_cast<std::size_t>(width) * height, 0);
-    const std::vector<std::uint32_t> colours = ddraw::RgbColours(*primary);
+    const ddraw::RgbRows rows(*primary);
     for (DWORD y = 0; y < height; ++y)
-        ddraw::RowToRgb(*primary, 0, static_cast<LONG>(y), static_cast<LONG>(width), colours,
-                        image->pixels.data() + static_cast<std::size_t>(y) * width);
+        rows.Row(0, static_cast<LONG>(y), static_cast<LONG>(width),
+                 image->pixels.data() + static_cast<std::size_t>(y) * width);
     return true;
 }
 

@@ -330,7 +330,7 @@ i32 Object::DestroyPlayer(u32 id) {
 std::vector<PlayerInfo> Object::Players() const {
     std::vector<PlayerInfo> out;
     for (const Member& m : members_)
-        if (m.created) out.push_back(PlayerInfo{m.id, m.shortName, m.longName, m.id == localId_});
+        if (m.created) out.push_back(PlayerInfo{m.id, m.shortName, m.longName, m.id == localId_, m.id == hostId_});
     return out;
 }
 

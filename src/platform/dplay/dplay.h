@@ -99,6 +99,7 @@ struct PlayerInfo {
     u32 id = 0;
     std::string shortName, longName;
     bool local = false;
+    bool host = false;  // the session's host as this member knows it
 };
 
 // A receive event of one process (auto-reset).

@@ -249,6 +249,30 @@ unsigned Narrow(std::uint8_t value, int bits) {
     return (value * top + 127) / 255;
 }
 
+// Each 8-bit channel narrowed and put in its place in a 16-bit pixel.
+struct NarrowTables {
+    std::uint16_t red[256];
+    std::uint16_t green[256];
+    std::uint16_t blue[256];
+};
+
+NarrowTables MakeNarrowTables(int redShift, int greenBits) {
+    NarrowTables t{};
+    for (unsigned v = 0; v < 256; ++v) {
+        const auto value = static_cast<std::uint8_t>(v);
+        t.red[v] = static_cast<std::uint16_t>(Narrow(value, 5) << redShift);
+        t.green[v] = static_cast<std::uint16_t>(Narrow(value, greenBits) << 5);
+        t.blue[v] = static_cast<std::uint16_t>(Narrow(value, 5));
+    }
+    return t;
+}
+
+const NarrowTables& NarrowTablesFor(Layout layout) {
+    static const NarrowTables rgb565 = MakeNarrowTables(11, 6);
+    static const NarrowTables rgb555 = MakeNarrowTables(10, 5);
+    return layout == Layout::Rgb565 ? rgb565 : rgb555;
+}
+
 GLenum BlendFactor(Blend blend) {
     switch (blend) {
         case Blend::Zero:
@@ -320,6 +344,7 @@ struct Drawer::Impl {
     GLuint vertexShader = 0;
     std::map<std::string, GLuint> programs;  // by combine and discard text
     std::vector<GLuint> textures;            // live texture names handed out
+    std::vector<std::uint8_t> rgba;          // the colour buffer's pixels on their way in or out
     // Draws not yet handed to GL: primitives of one mode under one state,
     // sent in one call when the state or mode changes or before anything
     // else touches the buffers or textures.
@@ -569,7 +594,8 @@ void Drawer::Upload(const MemoryImage& image) {
     Impl::Current current(d);
     if (!current.Made()) return;
     d.Resize(image.width, image.height);
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(image.width) * image.height * 4);
+    std::vector<std::uint8_t>& rgba = d.rgba;
+    rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
     for (int y = 0; y < image.height; ++y) {
         const auto* row = static_cast<const std::uint8_t*>(image.pixels) + static_cast<std::size_t>(image.pitch) * y;
         std::uint8_t* out = rgba.data() + static_cast<std::size_t>(y) * image.width * 4;
@@ -607,23 +633,24 @@ void Drawer::ReadBack(const MemoryImage& image) {
     if (!d.ready || !image.pixels || image.width != d.width || image.height != d.height) return;
     Impl::Current current(d);
     if (!current.Made()) return;
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(d.width) * d.height * 4);
+    std::vector<std::uint8_t>& rgba = d.rgba;
+    rgba.resize(static_cast<std::size_t>(d.width) * d.height * 4);
     d.gl.bindFramebuffer(kFramebuffer, d.framebuffer);
     d.gl.readPixels(0, 0, d.width, d.height, kRgba, kUnsignedByte, rgba.data());
+    const NarrowTables& narrow = NarrowTablesFor(image.layout);
     for (int y = 0; y < image.height; ++y) {
         auto* row = static_cast<std::uint8_t*>(image.pixels) + static_cast<std::size_t>(image.pitch) * y;
         const std::uint8_t* in = rgba.data() + static_cast<std::size_t>(y) * image.width * 4;
-        for (int x = 0; x < image.width; ++x, in += 4) {
-            if (image.layout == Layout::Argb8888) {
+        if (image.layout == Layout::Argb8888) {
+            for (int x = 0; x < image.width; ++x, in += 4) {
                 const std::uint32_t p = std::uint32_t{in[3]} << 24 | std::uint32_t{in[0]} << 16 |
                                         std::uint32_t{in[1]} << 8 | in[2];
                 std::memcpy(row + x * 4, &p, 4);
-                continue;
             }
-            const std::uint16_t p =
-                image.layout == Layout::Rgb565
-                    ? static_cast<std::uint16_t>(Narrow(in[0], 5) << 11 | Narrow(in[1], 6) << 5 | Narrow(in[2], 5))
-                    : static_cast<std::uint16_t>(Narrow(in[0], 5) << 10 | Narrow(in[1], 5) << 5 | Narrow(in[2], 5));
+            continue;
+        }
+        for (int x = 0; x < image.width; ++x, in += 4) {
+            const auto p = static_cast<std::uint16_t>(narrow.red[in[0]] | narrow.green[in[1]] | narrow.blue[in[2]]);
             std::memcpy(row + x * 2, &p, 2);
         }
     }

@@ -210,12 +210,11 @@ void grBufferClear(GrColor_t color, GrAlpha_t alpha, FxU16 depth) {
     std::vector<FxU16>* colour = BufferOf(render.renderBuffer);
     const FxU16 pixel = To565(color, window.colorFormat);
     const bool clearDepth = render.depthMask && !window.depth.empty();
-    for (FxU32 y = render.clip[1]; y < maxY; ++y) {
-        for (FxU32 x = render.clip[0]; x < maxX; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(window.width) + x;
-            if (colour != nullptr && render.colorMaskRgb) (*colour)[at] = pixel;
-            if (clearDepth) window.depth[at] = depth;
-        }
+    for (FxU32 y = render.clip[1]; y < maxY && render.clip[0] < maxX; ++y) {
+        const std::size_t from = static_cast<std::size_t>(y) * static_cast<std::size_t>(window.width) + render.clip[0];
+        const std::size_t to = from + (maxX - render.clip[0]);
+        if (colour != nullptr && render.colorMaskRgb) std::fill(colour->begin() + from, colour->begin() + to, pixel);
+        if (clearDepth) std::fill(window.depth.begin() + from, window.depth.begin() + to, depth);
     }
     glide::ClearBuffers(colour != nullptr && render.colorMaskRgb, pixel, clearDepth, depth, state);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -443,7 +444,7 @@ void MakeResident(gldraw::Drawer& drawer, GrBuffer_t buffer, State& state) {
     window.memoryNewer = false;
 }
 
-void Draw(gldraw::Primitive primitive, std::vector<gldraw::Vertex> vertices, State& state) {
+void Draw(gldraw::Primitive primitive, std::initializer_list<gldraw::Vertex> vertices, State& state) {
     Window& window = state.window;
     const RenderState& r = state.render;
     const GrBuffer_t buffer = r.renderBuffer;
@@ -499,7 +500,7 @@ void Draw(gldraw::Primitive primitive, std::vector<gldraw::Vertex> vertices, Sta
     const auto locked = static_cast<std::size_t>(buffer);
     if (window.writeLocked[locked]) MemoryWritten(buffer, state);
     MakeResident(*drawer, buffer, state);
-    drawer->Draw(primitive, vertices.data(), vertices.size(), s);
+    drawer->Draw(primitive, vertices.begin(), vertices.size(), s);
     if (s.colourWrite) window.glNewer = true;
     if (window.locks[locked] > 0) BringToMemory(buffer, state);
 }
@@ -522,9 +523,6 @@ void ClearBuffers(bool colour, FxU16 pixel, bool depth, FxU16 depthValue, State&
     Window& window = state.window;
     const RenderState& r = state.render;
     const GrBuffer_t buffer = r.renderBuffer;
-    // The drawer's colour is cleared only while it holds this buffer as memory
-    // has it or newer; otherwise memory (cleared already) goes in at the next draw.
-    colour = colour && window.inGl == buffer && !window.memoryNewer;
     depth = depth && !window.depth.empty();
     if (!colour && !depth) return;
     gldraw::Drawer* drawer = DrawerFor();
@@ -532,6 +530,21 @@ void ClearBuffers(bool colour, FxU16 pixel, bool depth, FxU16 depthValue, State&
     const FxU32 maxX = std::min<FxU32>(r.clip[2], static_cast<FxU32>(window.width));
     const FxU32 maxY = std::min<FxU32>(r.clip[3], static_cast<FxU32>(window.height));
     if (r.clip[0] >= maxX || r.clip[1] >= maxY) return;
+    // A colour clear of the whole buffer leaves nothing of memory worth an
+    // upload: the drawer takes the buffer over as the clear leaves it.
+    const bool whole = colour && r.clip[0] == 0 && r.clip[1] == 0 && maxX == static_cast<FxU32>(window.width) &&
+                       maxY == static_cast<FxU32>(window.height);
+    if (whole && ColourMemory(buffer, window) != nullptr && drawer->Width() == window.width &&
+        drawer->Height() == window.height) {
+        if (window.inGl != buffer) BringToMemory(window.inGl, state);
+        window.inGl = buffer;
+        window.glNewer = false;
+        window.memoryNewer = false;
+    }
+    // The drawer's colour is cleared only while it holds this buffer as memory
+    // has it or newer; otherwise memory (cleared already) goes in at the next draw.
+    colour = colour && window.inGl == buffer && !window.memoryNewer;
+    if (!colour && !depth) return;
     // The drawer's buffers take the window's size first, so that the depth
     // clear lands in the buffer the next draws test against.
     if (depth && ColourMemory(buffer, window) != nullptr) MakeResident(*drawer, buffer, state);

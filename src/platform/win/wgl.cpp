@@ -557,8 +557,7 @@ BOOL SwapBuffers(HDC dc) {
         return FALSE;
     }
     if (c->keptFront) CopyToFront(*c);
-    if (host::Current().HasDisplay()) return host::Current().SwapGlBuffers(c->surface) ? TRUE : FALSE;
-    if (!c->keptFront) return FALSE;
+    if (!c->keptFront) return host::Current().SwapGlBuffers(c->surface) ? TRUE : FALSE;
     const std::vector<std::uint32_t> picture = ReadFront(*c);
     const int width = c->width, height = c->height;
     lock.unlock();
@@ -586,7 +585,10 @@ HGLRC wglCreateContext(HDC dc) {
     host::Host& h = host::Current();
     const PIXELFORMATDESCRIPTOR f = Format(format);
     host::GlConfig config;
-    config.offscreen = !IsWindowVisible(window);
+    // The host shows one picture, the windows composed; a context's own
+    // on-screen surface would be a second window beside (or under) it, so
+    // each frame goes into the window's picture at the swap instead.
+    config.offscreen = true;
     config.width = std::max<LONG>(1, client.right - client.left);
     config.height = std::max<LONG>(1, client.bottom - client.top);
     config.depthBits = f.cDepthBits;

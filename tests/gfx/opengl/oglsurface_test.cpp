@@ -120,6 +120,27 @@ TEST_F(FullScreenTest, SwitchesToTheExactModeAndPutsEverythingBack) {
     ExpectWindowAsItWas();
 }
 
+// A child window taking the screen stays below its siblings that were over
+// it (the game's menu bar and pop-ups), on the way in and on the way out.
+TEST_F(FullScreenTest, AChildWindowKeepsItsPlaceAmongItsSiblings) {
+    using namespace win;
+    HWND view = CreateWindowExA(0, "GLTest", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, window, nullptr, nullptr,
+                                nullptr);
+    HWND bar = CreateWindowExA(0, "GLTest", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 20, window, nullptr, nullptr,
+                               nullptr);
+    ASSERT_NE(bar, nullptr);
+    BringWindowToTop(bar);
+    ASSERT_EQ(GetWindow(window, GW_CHILD), bar);
+    surface.reset(Surface::Create(view, 800, 600, true));
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(GetWindow(window, GW_CHILD), bar) << "taking the screen";
+    EXPECT_EQ(GetWindow(bar, GW_HWNDNEXT), view);
+    surface.reset();
+    EXPECT_EQ(GetWindow(window, GW_CHILD), bar) << "giving it back";
+    DestroyWindow(bar);
+    DestroyWindow(view);
+}
+
 TEST_F(FullScreenTest, NoExactModeLeavesTheWindowUntouched) {
     EXPECT_EQ(Surface::Create(window, 800, 601, true), nullptr);
     ExpectWindowAsItWas();

@@ -296,6 +296,9 @@ TEST_F(RasterTest, SetupAndWalkerLeaveConversionRoundingDown) {
         EXPECT_EQ(GetConversionRounding(), ConversionRounding::Down);
     }
     SetConversionRounding(ConversionRounding::TowardZero);
+    // Its own span routine: the one an earlier case left may read a texture
+    // that is gone.
+    gSpanState.spanRoutine = CountSpan;
     RasterizePolygon();
     EXPECT_EQ(GetConversionRounding(), ConversionRounding::Down);
     SetConversionRounding(ConversionRounding::Nearest);

@@ -127,23 +127,37 @@ public:
         Scene([&] { Fan(vs); });
     }
 
-    // The target's pixels through Lock.
-    std::vector<WORD> Pixels() {
+    // A 16-bit surface's pixels through Lock (the target's by default).
+    std::vector<WORD> Pixels(IDirectDrawSurface4* surface = nullptr) {
+        if (!surface) surface = target_;
         std::vector<WORD> out;
         DDSURFACEDESC2 desc{};
         desc.dwSize = sizeof desc;
-        EXPECT_EQ(target_->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+        EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
         if (!desc.lpSurface) return out;
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x)
+        for (DWORD y = 0; y < desc.dwHeight; ++y)
+            for (DWORD x = 0; x < desc.dwWidth; ++x)
                 out.push_back(reinterpret_cast<const WORD*>(static_cast<const BYTE*>(desc.lpSurface) +
                                                             y * desc.lPitch)[x]);
-        target_->Unlock(nullptr);
+        surface->Unlock(nullptr);
         return out;
     }
-    WORD Pixel(int x, int y) {
-        const std::vector<WORD> all = Pixels();
-        return all.empty() ? 0xDEAD : all[static_cast<std::size_t>(y) * kSize + x];
+    WORD Pixel(int x, int y, IDirectDrawSurface4* surface = nullptr) {
+        if (!surface) surface = target_;
+        DDSURFACEDESC2 desc{};
+        desc.dwSize = sizeof desc;
+        if (surface->GetSurfaceDesc(&desc) != DD_OK) return 0xDEAD;
+        const std::vector<WORD> all = Pixels(surface);
+        return all.empty() ? 0xDEAD : all[static_cast<std::size_t>(y) * desc.dwWidth + x];
+    }
+    // Writes one 16-bit pixel through a lock of the rectangle around it.
+    static void Write(IDirectDrawSurface4* surface, LONG x, LONG y, WORD value) {
+        RECT at{x, y, x + 1, y + 1};
+        DDSURFACEDESC2 desc{};
+        desc.dwSize = sizeof desc;
+        ASSERT_EQ(surface->Lock(&at, &desc, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr), DD_OK);
+        std::memcpy(desc.lpSurface, &value, 2);
+        ASSERT_EQ(surface->Unlock(&at), DD_OK);
     }
 
     // A w x h texture of the format holding the raw texel values, as a
@@ -576,6 +590,94 @@ TEST_F(Direct3DDrawTest, ChangedTexturesAreUploadedAgain) {
     EXPECT_EQ(Pixel(8, 8), kBlue);
     DropTextures();
     Release(palette);
+}
+
+// The drawn picture stays with the device between scenes: whatever reads
+// the target (a lock, a blit from it) sees what was drawn, and whatever
+// writes it between scenes (a lock, a colour fill) is drawn over, not lost.
+TEST_F(Direct3DDrawTest, ReadsOfTheTargetSeeTheDrawingAndTheDrawingSeesWritesToIt) {
+    Open(k565, false);
+    DrawFrame(Quad(0, 0, 8, 16, 0xFFFF0000));
+    EXPECT_EQ(Pixel(4, 4), kRed);
+    EXPECT_EQ(Pixel(12, 4), 0);
+    // A scene after the read draws on the picture read.
+    DrawFrame(Quad(8, 0, 16, 8, 0xFF0000FF));
+    IDirectDrawSurface4* copy = MakeTexture(k565, kSize, kSize, std::vector<DWORD>(kSize * kSize, kWhite));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->Blt(nullptr, target_, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(Pixel(4, 4, copy), kRed);
+    EXPECT_EQ(Pixel(12, 4, copy), kBlue);
+    EXPECT_EQ(Pixel(12, 12, copy), 0);
+
+    // Written through a lock, then drawn over in part with no clear.
+    Write(target_, 1, 1, kGreen);
+    DrawFrame(Quad(8, 8, 16, 16, 0xFF00FF00));
+    EXPECT_EQ(Pixel(1, 1), kGreen);
+    EXPECT_EQ(Pixel(2, 2), kRed);
+    EXPECT_EQ(Pixel(12, 4), kBlue);
+    EXPECT_EQ(Pixel(12, 12), kGreen);
+    // Written by a colour fill and by a blit into it.
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = kWhite;
+    RECT fill{0, 12, 4, 16};
+    ASSERT_EQ(target_->Blt(&fill, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    RECT from{0, 0, 2, 2};
+    RECT into{14, 0, 16, 2};
+    ASSERT_EQ(target_->Blt(&into, copy, &from, DDBLT_WAIT, nullptr), DD_OK);
+    DrawFrame(Quad(4, 12, 8, 16, 0xFF0000FF));
+    EXPECT_EQ(Pixel(2, 14), kWhite);
+    EXPECT_EQ(Pixel(6, 14), kBlue);
+    EXPECT_EQ(Pixel(15, 1), kRed);
+    EXPECT_EQ(Pixel(1, 1), kGreen);
+    DropTextures();
+}
+
+// In a flipping chain the pictures go round with the flips: the front shows
+// what was drawn into the back, and the next scene draws on the picture the
+// back holds after the flip.
+TEST_F(Direct3DDrawTest, FlipsShowTheDrawingAndTheBackTakesTheOldFront) {
+    constexpr DWORD kWidth = 64;
+    constexpr DWORD kHeight = 48;
+    layer::ApplyDirect3DScenario(layer::DefaultDirect3DScenario());
+    IDirectDraw* dd = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &dd, nullptr), DD_OK);
+    ASSERT_EQ(dd->QueryInterface(IID_IDirectDraw4, reinterpret_cast<void**>(&dd4_)), S_OK);
+    dd->Release();
+    ASSERT_EQ(dd4_->SetCooperativeLevel(kWindow, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+    ASSERT_EQ(dd4_->SetDisplayMode(640, 480, 16, 0, 0), DD_OK);
+    DDSURFACEDESC2 desc = Describe(DDSD_CAPS | DDSD_BACKBUFFERCOUNT,
+                                   DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE, 0, 0);
+    desc.dwBackBufferCount = 1;
+    IDirectDrawSurface4* front = nullptr;
+    ASSERT_EQ(dd4_->CreateSurface(&desc, &front, nullptr), DD_OK);
+    surfaces_.push_back(front);
+    DDSCAPS2 caps{};
+    caps.dwCaps = DDSCAPS_BACKBUFFER;
+    ASSERT_EQ(front->GetAttachedSurface(&caps, &target_), DD_OK);
+    ASSERT_EQ(dd4_->QueryInterface(IID_IDirect3D3, reinterpret_cast<void**>(&d3d_)), S_OK);
+    ASSERT_EQ(d3d_->CreateDevice(IID_IDirect3DHALDevice, target_, &device_, nullptr), D3D_OK);
+    ASSERT_EQ(d3d_->CreateViewport(&viewport_, nullptr), D3D_OK);
+    ASSERT_EQ(device_->AddViewport(viewport_), D3D_OK);
+    D3DVIEWPORT2 data{sizeof(D3DVIEWPORT2), 0, 0, 640, 480, -1.0f, 1.0f, 2.0f, 2.0f, 0.0f, 1.0f};
+    ASSERT_EQ(viewport_->SetViewport2(&data), D3D_OK);
+    ASSERT_EQ(device_->SetCurrentViewport(viewport_), D3D_OK);
+
+    DrawFrame(Quad(0, 0, kWidth, kHeight, 0xFFFF0000));
+    ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    layer::PrimaryImage image;
+    ASSERT_TRUE(layer::CapturePrimarySurface(&image));
+    ASSERT_EQ(image.pixels.size(), 640u * 480u);
+    EXPECT_EQ(image.pixels[10 * 640 + 10], 0xFF0000u);
+    EXPECT_EQ(image.pixels[10 * 640 + kWidth], 0u);
+    // The back now holds the first front (black): a scene drawing a corner
+    // leaves the rest of it black, and the flip shows that.
+    DrawFrame(Quad(0, 0, 8, 8, 0xFF0000FF));
+    ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    EXPECT_EQ(Pixel(2, 2, front), kBlue);
+    EXPECT_EQ(Pixel(10, 10, front), 0);
+    EXPECT_EQ(Pixel(10, 10), kRed);
+    DropTextures();  // the front
 }
 
 }  // namespace

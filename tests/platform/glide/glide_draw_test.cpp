@@ -374,6 +374,33 @@ TEST_F(GlideDrawTest, FrameMovesOnlyAroundMemoryAccess) {
     grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER);
 }
 
+// After a swap, a clear of the whole back buffer hands it to the drawer as
+// the clear leaves it, with no upload; a clear of part of it keeps the rest.
+TEST_F(GlideDrawTest, AWholeClearAfterASwapNeedsNoUploadAndAPartialOneKeepsTheRest) {
+    const auto triangle = [](float x, float y, float r, float g, float b) {
+        std::array<GrVertex, 3> t{V(x, y, r, g, b), V(x + 100, y, r, g, b), V(x, y + 100, r, g, b)};
+        grDrawTriangle(&t[0], &t[1], &t[2]);
+    };
+    triangle(0, 0, 255, 0, 0);
+    grBufferSwap(0);
+    const layer::GlideDrawCounters start = layer::GlideDrawCountsNow();
+    grBufferClear(0xFF00FF00, 0, 0xFFFF);
+    triangle(200, 100, 0, 0, 255);
+    EXPECT_EQ(layer::GlideDrawCountsNow().frameUploads, start.frameUploads);
+    EXPECT_EQ(At(5, 5), kGreen);
+    EXPECT_EQ(At(210, 110), kBlue);
+    EXPECT_EQ(At(310, 230), kGreen);
+    EXPECT_EQ(layer::GlideFrontBuffer()[5 * kWidth + 5], kRed);
+
+    grClipWindow(0, 0, 50, 50);
+    grBufferClear(0xFFFFFFFF, 0, 0xFFFF);
+    grClipWindow(0, 0, 320, 240);
+    triangle(100, 0, 0, 255, 0);
+    EXPECT_EQ(At(5, 5), kWhite);
+    EXPECT_EQ(At(60, 60), kGreen);
+    EXPECT_EQ(At(210, 110), kBlue);
+}
+
 // A texture is converted again exactly when what it is made of changes.
 TEST_F(GlideDrawTest, TexturesAreConvertedAgainOnlyWhenTheirSourceChanges) {
     std::vector<FxU8> blue(8 * 8 * 2), green(8 * 8 * 2);

@@ -527,7 +527,8 @@ TEST_F(WglTest, ModulesFollowTheirHostLibraries) {
     }
 }
 
-// A context on an SDL window: cleared, swapped, read back.
+// A context on an SDL window: cleared, swapped, read back, and shown in the
+// host's window.
 class WglOnDisplay : public WglTest {
 protected:
     void SetUp() override { usertest::UserTest::SetUp(); }
@@ -572,6 +573,14 @@ TEST_F(WglOnDisplay, ContextOnAnSdlWindowClearsSwapsAndReadsBack) {
     Picture front = Read(kGlFront, kW, kH);
     EXPECT_EQ(front.At(2, 2), kRed);
     EXPECT_EQ(front.At(kW - 3, kH - 3), kBlue);
+    // The swapped frame is in the one window the host shows, not in a
+    // window of the context's own (rows top down there).
+    host::Frame shown;
+    ASSERT_TRUE(sdl_->ReadPresented(&shown));
+    ASSERT_EQ(shown.width, kW);
+    ASSERT_EQ(shown.height, kH);
+    EXPECT_EQ(shown.pixels[static_cast<std::size_t>(kH - 3) * kW + 2], 0xFF0000u);
+    EXPECT_EQ(shown.pixels[static_cast<std::size_t>(2) * kW + kW - 3], 0x0000FFu);
     EXPECT_EQ(wglMakeCurrent(dc, nullptr), 1);
     EXPECT_EQ(wglDeleteContext(rc), 1);
     Forget(rc);

@@ -1,4 +1,4 @@
-#include "media/lakesound.h"
+#include "fishing/lakesound.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,6 @@
 #include "base/random.h"
 #include "core/mathlib.h"
 #include "fishing/fish.h"
-#include "media/gamesound.h"
 #include "sound/sound.h"
 #include "sound/soundstate.h"
 #include "world/kovracamera.h"
@@ -22,11 +21,14 @@ const u32 kLakeSoundIds[kLakeSoundCount] = {
     3183, 3184, 3180, 3181, 3185, 3107, 3106, 3190, 3191, 3192, 3193, 3194, 3195, 3196,
     3197, 3198, 3110, 3111, 3115, 3116, 3117, 3118, 3171, 3172, 3173, 3174, kRainSound, kInsectSound};
 
+LakeSoundState gLakeSounds;
+const fishing::FishWater* gLakeSoundWater = &fishing::LakeWater();
+
 namespace {
 
 constexpr f32 kPi = 3.14159265358979323846f;
 
-LakeSoundState g;
+LakeSoundState& g = gLakeSounds;
 
 struct IdRange {
     u32 first;
@@ -78,7 +80,7 @@ bool Angler(f32* x, f32* y, f32* heading) {
 f32 DepthAtBoat() {
     Point3F position{0, 0, 0}, rotation{0, 0, 0};
     world::gCameraHooks.Boat(&position, &rotation);
-    return world::gCameraHooks.DepthAt(position.x, position.y);
+    return gLakeSoundWater->DepthAt(position.x, position.y);
 }
 
 // max(5000 + r % 2000, (r % spread) / 2 + (r % spread) / 2); a spread of 0
@@ -230,7 +232,7 @@ PanVolume ComputeCritterPanVolume() {
     f32 x = 0, y = 0, heading = 0;
     Angler(&x, &y, &heading);
     const auto depthAt = [&](f32 angle) {
-        return world::gCameraHooks.DepthAt(x - 100.0f * std::cos(angle), y - 100.0f * std::sin(angle));
+        return gLakeSoundWater->DepthAt(x - 100.0f * std::cos(angle), y - 100.0f * std::sin(angle));
     };
     const f32 dA = depthAt(heading - kPi / 2), dB = depthAt(heading + kPi / 2);
     const f32 dC = depthAt(heading), dD = depthAt(heading - kPi);
@@ -299,5 +301,3 @@ void PlayFishSplashSound(const fishing::Fish* fish, bool small) {
     if (volume != -1) volume = static_cast<i32>(static_cast<f32>(volume) * kScale[weightClass]);
     PlaySoundEffect(3115, 0, 0, pan, volume, 0);
 }
-
-void ResetLakeSoundsForTesting() { g = LakeSoundState{}; }

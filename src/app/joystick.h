@@ -76,7 +76,8 @@ public:
     // Moves the mouse pointer by the stick's deflection beyond the dead
     // zone, inside the main window's client area.
     void MoveCursor();
-    // Null: the device's name.
+    // Null: the device's name. Without a name (no joystick) the settings
+    // file is left alone.
     void LoadButtonMap(const char* section);
     void SaveButtonMap(const char* section);
     // Check mark of item 51106 by the enabled flag; greyed (and the

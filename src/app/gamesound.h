@@ -50,7 +50,8 @@ private:
 };
 
 // Creates the devices (once), mounts "Music.gsv", counts the tracks, preloads
-// the interface sounds and, with a lake loaded, the lake's sounds.
+// the interface sounds and, with a lake loaded, the lake's sounds (through
+// AppMediaHooks::ReloadLakeSounds).
 void InitSoundSystem();
 // The catch cue 5100 + n at the music gain (music on); its play result.
 i32 PlayCatchSound(i32 n);

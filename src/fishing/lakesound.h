@@ -12,6 +12,7 @@
 
 namespace fishing {
 class Fish;
+class FishWater;
 }
 
 // The lake table: loaded and unloaded together.
@@ -56,7 +57,12 @@ struct LakeSoundState {
     bool rainPlaying = false;
     bool insectsPlaying = false;
     bool reset = true;
+
+    // Back to the start of the run.
+    void Reset() { *this = LakeSoundState{}; }
 };
+// The lake sounds' state for the whole run.
+extern LakeSoundState gLakeSounds;
 const LakeSoundState& LakeSound();
 
 // Loads or unloads the lake's sounds, the remark cues and the optional
@@ -71,12 +77,13 @@ void PickAmbientSound(i32 kind);
 void PlayAmbientSound(i32 kind);
 // The per-frame ambient engine.
 void AmbientSoundUpdate();
+// The water whose depths at the boat and around the angler set the ambient
+// sounds' volume and pan (not null): the current lake's unless a test hands
+// in its own.
+extern const fishing::FishWater* gLakeSoundWater;
 // A splash for a fish breaking the surface during a fight (fish not null).
 void PlayFishSplashSound(const fishing::Fish* fish, bool small);
 // Two different ids of a critter set (3800, 3850 or 3900).
 CritterPair PickCritterPair(u32 set);
 // Pan and volume of an ambient sound from the depths around the angler.
 PanVolume ComputeCritterPanVolume();
-
-// Back to the start state (tests).
-void ResetLakeSoundsForTesting();

@@ -1,7 +1,7 @@
 // The joystick controller: polling, the button actions and their guards,
 // the stick as arrow keys and mouse pointer, and the button map in the
 // settings file.
-#include "media/joystick.h"
+#include "app/joystick.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -308,6 +308,7 @@ void JoystickController::MoveCursor() {
 
 void JoystickController::LoadButtonMap(const char* section) {
     if (section == nullptr) section = name;
+    if (section[0] == '\0') return;  // no joystick: no section of its own
     for (u32 n = 1; n <= kJoystickMapSize; ++n) {
         char key[16];
         std::snprintf(key, sizeof key, "Button%u", n);
@@ -320,6 +321,7 @@ void JoystickController::LoadButtonMap(const char* section) {
 
 void JoystickController::SaveButtonMap(const char* section) {
     if (section == nullptr) section = name;
+    if (section[0] == '\0') return;  // no joystick: no section of its own
     PutIniInt(section, "Device", static_cast<i32>(index), nullptr);
     for (u32 n = 1; n <= kJoystickMapSize; ++n) {
         char key[16];

@@ -1,4 +1,4 @@
-#include "media/gamesound.h"
+#include "app/gamesound.h"
 
 #include <cstdio>
 #include <new>
@@ -13,12 +13,10 @@
 #include "applib/settings.h"
 #include "base/gsfile.h"
 #include "base/lasterror.h"
-#include "media/lakesound.h"
 #include "platform/win/user.h"
 #include "sound/dsounddevice.h"
 #include "sound/mididevice.h"
 #include "sound/wavedevice.h"
-#include "world/lake.h"
 
 namespace {
 
@@ -181,7 +179,7 @@ void InitSoundSystem() {
     g.trackCount = CountMusicTracks();
     if (g_rolloverAtFirstInit < 0) g_rolloverAtFirstInit = RolloverSoundId;
     for (u32 id : {3001u, static_cast<u32>(g_rolloverAtFirstInit), 3005u, 3006u, 3001u}) GSSound::Load(id);
-    if (world::gLake != nullptr) LoadLakeSounds(true);
+    gMediaHooks.ReloadLakeSounds();
     gWorldHooks.SetGameCursor(0, -1);
 }
 

@@ -1,7 +1,7 @@
 // Force feedback through DirectInput: one device, the spring made at start
 // and reshaped by the engine and the rod, and the driver's force-file
 // effects (made when the driver offers them).
-#include "media/forcefeedback.h"
+#include "app/forcefeedback.h"
 
 #include <algorithm>
 
