@@ -170,11 +170,18 @@ TEST(Process, DebugBreakReturnsAndExitProcessEndsWithItsCode) {
 
 TEST(LocalTime, GivesTheMachinesLocalDateAndTime) {
     // The call lies between two readings of the C library's local time; its
-    // fields match one of them (the second may tick over between them).
-    const std::time_t before = std::time(nullptr);
+    // fields match one of them (the second may tick over between them). The
+    // readings come from the precise clock: time() reads a coarse one that
+    // can still show the last second for a few milliseconds after it ended.
+    const auto seconds = [] {
+        std::timespec t{};
+        std::timespec_get(&t, TIME_UTC);
+        return t.tv_sec;
+    };
+    const std::time_t before = seconds();
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = seconds();
     bool matched = false;
     for (std::time_t t = before; t <= after; ++t) {
         std::tm local{};
