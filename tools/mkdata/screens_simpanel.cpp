@@ -95,9 +95,7 @@ Screen SimPanelScreen() {
         Control{22007, GSIBTN_USER, 110, 4, 20, 72, 0, 1, 0, 0, 0, "", Look::kLabel},
         Control{22008, GSIBTN_USER, 134, 4, 28, 72, GSHS_TRACK, 1, 0, 0, 0, "", Look::kButton},
         Control{22009, GSIBTN_USER, 236, 6, 168, 14, GSHS_TRACK, 2, 0, 0, 0, "", Look::kButton},
-        // Not focusable: a focusable control that holds the mouse keeps the
-        // pointer on its centre, and a press on Cast is dragged to aim.
-        Button(22010, 286, 24, 68, 30, 6, "Cast", GSHS_ESCAPE),
+        Button(22010, 286, 24, 68, 30, 6, "Cast", GSHS_FOCUSABLE | GSHS_ESCAPE),
         Button(22011, 358, 24, 20, 14, 3, "+"),
         Button(22012, 358, 40, 20, 14, 3, "-"),
         Control{22013, GSIBTN_USER, 382, 24, 20, 30, 0, 5, 0, 0, 0, "", Look::kLabel},
