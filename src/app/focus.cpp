@@ -17,6 +17,13 @@
 
 namespace {
 
+// The pointer lies on the hotspot (in its buffer's coordinates).
+bool PointerOver(const GSHotspot* h) {
+    i32 x = 0, y = 0;
+    GetMousePosition(h->buffer, &x, &y);
+    return x >= h->x && y >= h->y && x < h->x + h->width && y < h->y + h->height;
+}
+
 // Constant-initialised: screens register their handlers during static
 // construction, in whatever order the files are initialised.
 TabProcess* g_head = nullptr;
@@ -159,7 +166,10 @@ void UpdateInterfaceFrame() {
         escAllowed = false;
     }
 
-    if (gHotspots.active != nullptr && (gHotspots.active->flags & GSHS_FOCUSABLE) != 0)
+    // A focusable control holding the mouse keeps the pointer on it; a
+    // pointer still over it stays where it is (a press there may be dragged).
+    if (gHotspots.active != nullptr && (gHotspots.active->flags & GSHS_FOCUSABLE) != 0 &&
+        !PointerOver(gHotspots.active))
         MoveCursorToButton(gHotspots.active->id, 0);
 
     const u32 oldFocus = GetFocusId();

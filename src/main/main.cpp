@@ -46,7 +46,8 @@ constexpr char kUsage[] =
     "                  releases a key (a number, a letter A-Z, or PRINTSCREEN, ESCAPE, RETURN,\n"
     "                  ALT, DOWN), \"<ms> click X Y\" presses the left mouse button at that screen\n"
     "                  point and releases it 100 ms later (\"down X Y\" and \"up X Y\" press and\n"
-    "                  release it alone, to hold it down), \"<ms> shot PATH\" writes the window as\n"
+    "                  release it alone, to hold it down; \"move X Y\" moves the mouse there and\n"
+    "                  leaves its button as it is: a drag), \"<ms> shot PATH\" writes the window as\n"
     "                  shown (menus included) to a BMP file, \"<ms> quit\" ends the game in order\n"
     "                  (preferences saved, no question), \"<ms> pace N\" lets the virtual clock run\n"
     "                  at most N times as fast as the real one from then on (so that copies of the\n"
@@ -92,12 +93,12 @@ std::vector<std::string> MissingGameFiles(const std::string& dir) {
 // Timed input for the headless host, read from a text file.
 class TimelineScript final : public win::host::HeadlessHost::InputScript {
 public:
-    enum class Kind { Key, Quit, Shot, MouseDown, MouseUp, End, Pace, Net, Wait, Until };
+    enum class Kind { Key, Quit, Shot, MouseDown, MouseUp, MouseMove, End, Pace, Net, Wait, Until };
     struct Event {
         std::uint32_t time;
         Kind kind;
         win::UINT vk;
-        int x = 0;
+        int x = 0;  // MouseDown, MouseUp, MouseMove: the screen point
         int y = 0;
         std::string path;  // Shot: the host path written; Wait: the file waited for
         double pace = 0;   // Pace: the most virtual milliseconds per real one
@@ -162,6 +163,7 @@ public:
                 case Kind::MouseUp:
                     win::layer::InjectMouseButton(win::layer::MouseButton::Left, e.kind == Kind::MouseDown, e.x, e.y);
                     break;
+                case Kind::MouseMove: win::layer::InjectMouseMove(e.x, e.y); break;
                 case Kind::Pace:
                     pace_ = e.pace;
                     paceVirtual_ = now;
@@ -276,8 +278,8 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, std
         } else if (what == "shot") {
             event.kind = Kind::Shot;
             valid = valid && static_cast<bool>(words >> event.path);
-        } else if (what == "click" || what == "down" || what == "up") {
-            event.kind = what == "up" ? Kind::MouseUp : Kind::MouseDown;
+        } else if (what == "click" || what == "down" || what == "up" || what == "move") {
+            event.kind = what == "up" ? Kind::MouseUp : what == "move" ? Kind::MouseMove : Kind::MouseDown;
             valid = valid && (words >> event.x >> event.y) && event.x >= 0 && event.y >= 0;
         } else if (what != "quit" && what != "net") {
             valid = valid && what == "key" && (words >> key) && KeyCode(key, &event.vk);

@@ -4,6 +4,7 @@
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
 #include "applib/input.h"
+#include "screens/screenhelpers.h"
 #include "screens/simpanel.h"
 #include "screens/simpanel_screen.h"
 
@@ -12,7 +13,6 @@ namespace screens {
 namespace {
 
 // Set in the modifier word when the input came from the joystick.
-constexpr u32 kJoystickInput = 0x20;
 
 // Set while the aim button holds the mouse for the marker's placing, so that
 // the end of placing lets go of it (and not of a press of its own). A panel
@@ -46,7 +46,7 @@ u32 HoverPushButtonEvent(GSHotspot* hotspot, u32 flags) {
     u32 result = 0;
     u32 frame = button->currentFrame;
     if (over && !leftDown) {
-        const bool rightClick = (gInput.right & GSBUTTON_PRESSED) != 0 && (gInput.modifiers & kJoystickInput) == 0;
+        const bool rightClick = (gInput.right & GSBUTTON_PRESSED) != 0 && (gInput.right & kInputByJoystick) == 0;
         if (button->id == kPanelProTipId && rightClick) {
             LatchInput();
             gScreenHooks.ShowHelpTopic(kProTipHelpTopic);

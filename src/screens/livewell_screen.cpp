@@ -222,8 +222,7 @@ u32 LiveWellPanelHandler(u32 id, u32 arg) {
 i32 LiveWellTabKey(u32 key, bool fromJoystick) { return key >= 37 && key <= 40 && !fromJoystick ? -1 : 0; }
 
 namespace {
-constexpr u32 kJoystickInput = 0x20;  // latched input made by the joystick
-i32 LiveWellTabs() { return LiveWellTabKey(gInput.keyCode, (gInput.modifiers & kJoystickInput) != 0); }
+i32 LiveWellTabs() { return LiveWellTabKey(gInput.keyCode, InputFromJoystick()); }
 // LiveWellTabsClass: the window's controls, ahead of the focus engine.
 TabProcess gLiveWellTabs(LiveWellTabs, 1, 0, kLiveWellPanelId, 26399);
 }  // namespace

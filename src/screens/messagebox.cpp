@@ -176,6 +176,8 @@ u32 Handler(u32 id, u32 argument) {
         case kGenericCheckBoxId:
             PlaySoundEffect(kGenericClickSound);
             box.ticked = box.ticked != 0 ? 0 : 1;
+            // The box drew itself before this notify: once more with the new mark.
+            SetHotspotRedraw(1, kGenericCheckBoxId, 0);
             return 0;
         default: return argument;
     }

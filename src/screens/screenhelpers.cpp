@@ -97,6 +97,8 @@ u32 RolloverTabEvent(GSHotspot* hotspot, u32 flags) {
     return result;
 }
 
+bool InputFromJoystick() { return ((gInput.anyInput | gInput.left | gInput.right) & kInputByJoystick) != 0; }
+
 void ResetScreenHelpersForTesting() {
     gTabRolloverSound = 3006;
     gLastRolloverTab = 0;

@@ -33,5 +33,11 @@ void SetRolloverCallbacks(const u32* ids, i32 count);
 // per tab entered.
 u32 RolloverTabEvent(GSHotspot* button, u32 flags);
 
+// Bit of the latched any-input flag and of the button words: the joystick
+// made the input (its stick's arrow keys, its select and cancel buttons).
+inline constexpr u32 kInputByJoystick = 0x20;
+// Whether the latched input of the frame came from the joystick.
+bool InputFromJoystick();
+
 // Back to the state at program start (tests).
 void ResetScreenHelpersForTesting();

@@ -64,7 +64,6 @@ constexpr u32 kHallOfFameId = 25700;
 constexpr i32 kCastAimAction = 10;
 constexpr i32 kFightAction = 8;
 constexpr f32 kNeedleStep = 0.034906586f;  // 2 degrees
-constexpr u32 kJoystickInput = 0x20;  // latched input made by the joystick
 constexpr u32 kChatButtonId = 25002;
 // The game cursors over the line bar: the hand while it holds the mouse,
 // the arrow over the drag buttons.
@@ -206,7 +205,7 @@ u32 CastButtonEvent(GSHotspot* hotspot, u32 flags) {
     if (AnglerAction() == kCastAimAction) fishing::SetAimPoint(mx, my, -1);
     // The point a press and a drag are measured at: the joystick's cursor
     // when the input comes from the joystick.
-    const bool joystick = (gInput.modifiers & kJoystickInput) != 0;
+    const bool joystick = InputFromJoystick();
     i32 px = mx, py = my;
     if (joystick) gSimPanel.game->JoystickCursor(&px, &py);
     const bool inside = (flags & GSEV_INSIDE) != 0;
@@ -882,7 +881,7 @@ i32 SimPanelTabCallback(u32 key, bool fromJoystick) {
 }
 
 namespace {
-i32 SimPanelTabs() { return SimPanelTabCallback(gInput.keyCode, (gInput.modifiers & kJoystickInput) != 0); }
+i32 SimPanelTabs() { return SimPanelTabCallback(gInput.keyCode, InputFromJoystick()); }
 TabProcess gSimPanelTabs(SimPanelTabs, 2, 0, 0, 0);
 }  // namespace
 

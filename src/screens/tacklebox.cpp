@@ -33,7 +33,6 @@ const char* const kPageFiles[kTacklePageCount] = {"LureSelect.gsi", "RodSelect.g
 const char* const kTables[4] = {"LureSelectPics.gsb", "TrailerSelectPics.gsb", "CastSelectInfo.gsb",
                                 "RodSelectRods.gsb"};
 constexpr u32 kTableLoadFlags = 0x101;
-constexpr u32 kJoystickInput = 0x20;
 
 // The box's part of its state.
 TackleWindowState& gBox = gTackleBox.box;
@@ -249,7 +248,7 @@ u32 TackleBoxHandler(u32 controlId, u32 arg) {
     } else if (controlId == kTackleBoxCloseId) {
         ClosePages();
         ClosePopupInterface(kTackleBoxCloseId);
-        if ((gInput.modifiers & kJoystickInput) != 0 && gScreenHooks.ControlPanelLoaded())
+        if (InputFromJoystick() && gScreenHooks.ControlPanelLoaded())
             MoveCursorToButton(ClosePanelButton(), 0);
     } else if (controlId == kInterfaceClosingId) {
         ClearShown();

@@ -247,6 +247,39 @@ TEST_F(Focus, AnActiveEditControlKeepsTheLeftAndRightArrows) {
     RemoveHotspots(300, 0);
 }
 
+// A focusable control holding the mouse keeps the pointer on it: a pointer
+// that left it is put back on it, one still on it stays where it is (a
+// press there may be dragged).
+TEST_F(Focus, AHeldFocusableControlKeepsThePointerOnIt) {
+    GSInterface* panel = Window(550, 100, true);
+    Control* held = Add(panel, 560, 550, 20, GSHS_FOCUSABLE);
+    struct Case {
+        const char* what;
+        i32 x, y;
+        bool stays;
+    };
+    const Case cases[] = {{"on it, off its centre", 22, 2, true}, {"beside it", 45, 5, false}};
+    for (const Case& c : cases) {
+        Key(0);
+        gHotspots.active = held;
+        gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
+        gInput.buffer = panel->buffer;
+        gInput.mouseX = c.x;
+        gInput.mouseY = c.y;
+        UpdateInterfaceFrame();
+        i32 x = 0, y = 0;
+        GetMousePosition(held->buffer, &x, &y);
+        if (c.stays) {
+            EXPECT_EQ(x, c.x) << c.what;
+            EXPECT_EQ(y, c.y) << c.what;
+        } else {
+            EXPECT_TRUE(x >= held->x && x < held->x + held->width && y >= held->y && y < held->y + held->height)
+                << c.what << ": the pointer is at " << x << ", " << y;
+        }
+    }
+    gHotspots.active = nullptr;
+}
+
 TEST_F(Focus, EscMovesToTheNextInterfaceWindowUnlessTheFocusedOneHasItsOwnCancel) {
     // Where the control panel is: none (off the water), A itself, or a
     // window of its own (550: the walk from A, wrapping round the list, meets

@@ -282,6 +282,102 @@ def run_tournament(exe, mkdata, work, env):
           "the opened tournament day's lake-view pop-up is gone")
 
 
+def run_cast_drags(exe, work, pristine, env):
+    # On the water from the front end (Go Fishing, the first lake, Start,
+    # Done, Fishing), the control panel's Cast button pressed and dragged:
+    # 13 pixels down it starts the aim, the pointer swings back down and to
+    # one side, then forward, and the button goes up there. Swung to the
+    # left and to the right, the two casts put the lure in two places.
+    shots = {}
+    for side, x in (("left", 290), ("right", 350)):
+        game = os.path.join(work, "drag_" + side)
+        shutil.copytree(pristine, game)
+        shots[side] = [os.path.join(work, "drag_%s_%s.bmp" % (side, n)) for n in ("water", "aim", "cast")]
+        script = os.path.join(work, "drag_%s.txt" % side)
+        with open(script, "w") as f:
+            f.write("15000 click 320 126\n16600 click 320 136\n18100 click 320 227\n20100 click 100 446\n"
+                    "26100 click 540 446\n27600 click 570 454\n29100 click 62 460\n31000 shot %s\n"
+                    "31100 down 320 439\n31300 move 320 452\n31400 shot %s\n31500 move %d 476\n"
+                    "31700 move %d 477\n31900 move %d 420\n31950 up %d 420\n34000 shot %s\n34100 quit\n"
+                    % (shots[side][0], shots[side][1], x, x, x, x, shots[side][2]))
+        r = run(exe, ["--headless", "--script", script, game], env, timeout=180)
+        check(r.returncode == 0, "the %s drag's run exits 0 (got %d; stderr %s)" % (side, r.returncode,
+                                                                                   r.stderr[-400:]))
+    images = {side: [read_bmp_if(p) for p in paths] for side, paths in shots.items()}
+    if any(None in shot for shot in images.values()):
+        check(False, "the drags' shots were saved")
+        return
+    for side, (water, aim, cast) in images.items():
+        # Held and moved off the press point the button aims: the menu bar
+        # stays while the angler swings; let go, the lure is cast and the
+        # angler hides the bar.
+        check(rows(aim[3], 0, 22) == rows(water[3], 0, 22), "the %s drag aims before the cast" % side)
+        check(bar_hidden(water[3], cast[3]), "the %s drag casts when the button goes up" % side)
+    left, right = images["left"][2][3], images["right"][2][3]
+    moved = diff_count(left, right, top=30, bottom=400)
+    check(moved > 20000, "the drag's swing gives the cast its direction (%d pixels differ)" % moved)
+
+
+def run_holes_day(exe, mkdata, work, env):
+    # A two-day tournament of the Holes format: Single Player, Tournament,
+    # New Tournament, OK, Fish, one click on Format (Holes, two days),
+    # Start, the conditions' Start, the rules' Continue, Launch and Done put
+    # the player on the water; there Alt, "&Information", "Cloc&k" opens the
+    # clock. The Nav button and the weigh-in by keys end the first day; in
+    # the standings the notice of the missed cut gets Stay, and the second
+    # day opens at its hole: the clock again, then on the navigation screen
+    # a click far off the hole warns that the spot lies outside the fishing
+    # area. OK (Return), the same click warns again; its box ticked and OK,
+    # the same click asks nothing.
+    names = ("options", "clock1", "clock2", "nav2", "warn1", "ok1", "warn2", "ticked", "ok2", "none")
+    shot = {name: os.path.join(work, "holes_%s.bmp" % name) for name in names}
+    weigh_in = "35600 key ALT\n35800 key G\n36000 key 38\n36200 key RETURN\n36400 key Y\n"
+    script = os.path.join(work, "holes.txt")
+    with open(script, "w") as f:
+        f.write("15200 click 320 126\n16600 click 320 180\n17600 click 320 205\n18600 click 260 348\n"
+                "20600 click 100 446\n24000 click 340 193\n25500 shot %(options)s\n26100 click 430 434\n"
+                "27100 click 540 446\n28100 click 550 434\n29100 click 320 436\n30700 click 570 454\n"
+                "32600 key ALT\n32800 key I\n33000 key K\n34000 shot %(clock1)s\n34100 click 60 460\n"
+                % shot + weigh_in +
+                "38100 click 416 280\n38600 click 555 444\n40100 click 550 434\n41600 click 540 446\n"
+                "42600 click 320 436\n44200 click 570 454\n47000 key ALT\n47200 key I\n47400 key K\n"
+                "48500 shot %(clock2)s\n48600 click 60 460\n50000 shot %(nav2)s\n50100 click 600 60\n"
+                "51100 shot %(warn1)s\n51200 key RETURN\n52200 shot %(ok1)s\n52300 click 600 60\n"
+                "53300 shot %(warn2)s\n53400 click 208 252\n54000 shot %(ticked)s\n54100 click 317 274\n"
+                "55100 shot %(ok2)s\n55200 click 600 60\n56200 shot %(none)s\n56300 quit\n" % shot)
+    game = os.path.join(work, "holes")
+    subprocess.run([mkdata, game], check=True, capture_output=True)
+    try:
+        r = run(exe, ["--headless", "--script", script, game], env, timeout=180)
+        check(r.returncode == 0, "the Holes run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    except subprocess.TimeoutExpired:
+        check(False, "the Holes run ends")
+        return
+    images = [read_bmp_if(shot[name]) for name in names]
+    if None in images:
+        check(False, "the Holes run's shots were saved")
+        return
+    options, clock1, clock2, nav2, warn1, ok1, warn2, ticked, ok2, none = [image[3] for image in images]
+    check(share(options, 240, 440, 182, 204, lambda r, g, b: r > b + 40) > 0.02, "Format shows Holes")
+    # The tournament's clock opens below the menu bar (the bar's own
+    # colour above it, the pop-up's face from the row under the bar's
+    # shadow) and shows the time of day dark on its tan strip.
+    for name, image in (("first", clock1), ("second", clock2)):
+        check(all(pixel(image, 500, y) == (60, 92, 137) for y in range(18, 24)) and
+              pixel(image, 500, 26) != (60, 92, 137),
+              "the %s day's clock opens below the menu bar" % name)
+        check(tan_share(image, 430, 570, 60, 76) > 0.5 and share(image, 460, 540, 60, 76, dark) > 0.03,
+              "the %s day's clock shows the time" % name)
+    # The fishing-area warning: the message box's face over the map, the
+    # label of its check box beside the box, gone after OK.
+    face = lambda image: pixel(image, 180, 250) == SAVE_QUESTION_FACE
+    check(not face(nav2) and face(warn1) and not face(ok1), "a spot outside the fishing area is refused with a box")
+    check(share(warn1, 216, 440, 246, 258, light) > 0.05, "the warning's check box has its label")
+    check(face(warn2), "without the tick the warning comes back")
+    check(rows(ticked, 244, 258, 200, 216) != rows(warn2, 244, 258, 200, 216), "the check box shows its tick")
+    check(not face(ok2) and not face(none), "once ticked, the warning does not come back")
+
+
 # ---- a player's walk through every screen --------------------------------------------------
 
 def diff_count(a, b, box=None, top=0, bottom=480):
@@ -699,7 +795,8 @@ def main():
         # A timeline that cannot be read is refused before anything starts:
         # an unknown key, a press or release without its point, or off the screen.
         bad = os.path.join(work, "bad.txt")
-        for line in ("100 key NOSUCHKEY", "100 down 5", "100 up", "100 down -1 3", "100 up 4 x", "100 click 1"):
+        for line in ("100 key NOSUCHKEY", "100 down 5", "100 up", "100 down -1 3", "100 up 4 x", "100 click 1",
+                     "100 move 7"):
             with open(bad, "w") as f:
                 f.write("50 key ESCAPE\n%s\n" % line)
             r = run(exe, ["--headless", "--script", bad, work], env)
@@ -1258,8 +1355,11 @@ def main():
         else:
             print("the walk through every screen is left to optimised builds")
 
+        if repeat:
+            run_cast_drags(exe, work, pristine, env)
         if os.environ.get("KOVRA3D_RUN_TOURNAMENT") == "1":
             run_tournament(exe, mkdata, work, env)
+            run_holes_day(exe, mkdata, work, env)
         else:
             print("the tournament run is left to optimised builds")
 

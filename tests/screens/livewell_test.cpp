@@ -11,6 +11,7 @@
 
 #include "app/focus.h"
 #include "app/gamehooks.h"
+#include "applib/input.h"
 #include "core/stream.h"
 #include "fishing/fish.h"
 #include "fishing/species.h"
@@ -332,6 +333,16 @@ TEST(LiveWellTabs, ArrowsAreSwallowedUnlessFromTheJoystick) {
     EXPECT_EQ(found->priority, 1);
     EXPECT_EQ(found->lastId, 26399u);
     EXPECT_EQ(found->interfaceId, 0u);
+    // The handler reads the frame's input: the stick's Down as the joystick
+    // latches it (its bit in the any-input flag) goes on to the focus
+    // engine; the keyboard's is swallowed.
+    const InputState saved = gInput;
+    gInput.keyCode = 40;
+    gInput.anyInput = 1 | 0x20;
+    EXPECT_EQ(found->callback(), 0);
+    gInput.anyInput = 1;
+    EXPECT_EQ(found->callback(), -1);
+    gInput = saved;
 }
 
 // ---- what the fish-caught dialog offers -----------------------------------------------------

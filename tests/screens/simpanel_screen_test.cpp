@@ -405,7 +405,8 @@ TEST_F(SimPanelStripTest, AJoystickPressOnTheCastButtonAimsByTheStick) {
     game.stickX = 100;
     game.stickY = 50;
     ASSERT_TRUE(SimPanel::Open());
-    gInput.modifiers = 0x20;
+    // The frame's input made by the joystick: its bit in the any-input flag.
+    gInput.anyInput = 0x20;
     Press(kPanelCastButtonId, 10, 10, false);
     ASSERT_EQ(gHotspots.active, FindHotspot(kPanelCastButtonId, 0));
     // The mouse moving far does not count; the stick 11 pixels does, and
@@ -420,7 +421,7 @@ TEST_F(SimPanelStripTest, AJoystickPressOnTheCastButtonAimsByTheStick) {
     EXPECT_EQ(caster.action, fishing::CasterAction::kGesture);
     EXPECT_EQ(fishing::gCasterPrefs.aimMode, 1);
     EXPECT_EQ(gHotspots.active, nullptr);
-    gInput.modifiers = 0;
+    gInput.anyInput = 0;
     gInput.left = 0;
 }
 
@@ -870,9 +871,10 @@ TEST_F(SimPanelStripTest, HoverButtonsDragOffRightClickAndAnotherHolder) {
 
     // A right click on the pro-tip button opens its help topic, not a tip;
     // on another hover button, or from the joystick, it is only a hover.
+    // The joystick's cancel button marks the right button word it writes.
     struct Case {
         u32 id;
-        u32 modifiers;
+        u32 madeByJoystick;
         std::vector<std::string> effects;
     };
     const Case cases[] = {
@@ -883,12 +885,10 @@ TEST_F(SimPanelStripTest, HoverButtonsDragOffRightClickAndAnotherHolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         fx.Clear();
-        gInput.right = GSBUTTON_DOWN | GSBUTTON_PRESSED;
-        gInput.modifiers = c.modifiers;
+        gInput.right = GSBUTTON_DOWN | GSBUTTON_PRESSED | c.madeByJoystick;
         EXPECT_EQ(SendHotspotEvent(c.id, GSEV_INSIDE) & GSEV_NOTIFY, 0u);
         EXPECT_EQ(fx.Effects(), c.effects);
         gInput.right = 0;
-        gInput.modifiers = 0;
         SendHotspotEvent(c.id, 0);
     }
 }

@@ -259,10 +259,15 @@ std::vector<std::string> PopupTexts() {
 
 Screen ClockScreen(const std::string& name, bool gauge) {
     Screen s = NewScreen(name);
-    s.controls.push_back(Background(25000, 160, gauge ? 72 : 48, "Clock"));
+    s.controls.push_back(Background(25000, 160, gauge ? 80 : 56, "Clock"));
     s.controls.push_back(Btn(25001, 128, 4, 28, 18, "X"));
-    s.controls.push_back(Area(25002, 8, 24, 144, 20));
-    if (gauge) s.controls.push_back(Label(25003, 8, 48, 144, 16, "Time left", 26));
+    // The time of day, a text the clock writes (centred on its tan strip),
+    // below the title.
+    Control time{25002, GSIBTN_TEXTENTRY, 8, 32, 144, 20, 0, 0, 0, 0, 0, "", Look::kNone};
+    time.style = GSEDIT_DISPLAY | GSEDIT_VCENTER | GSEDIT_CENTER_LINES;
+    time.fill = Shade(kTanRamp, 220);
+    s.controls.push_back(time);
+    if (gauge) s.controls.push_back(Label(25003, 8, 56, 144, 16, "Time left", 26));
     return s;
 }
 
