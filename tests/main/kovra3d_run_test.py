@@ -1069,17 +1069,25 @@ def main():
             f.write("15000 click 247 12\n15400 click 270 66\n16000 key RETURN\n16500 quit\n")
         r = run(exe, ["--headless", "--script", allow_script, gl_game], env)
         check(r.returncode == 0, "the run allowing OpenGL exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
-        gl_full_shot = os.path.join(work, "gl_full.bmp")
+        # Under OpenGL full screen the program menu bar and Performance's
+        # drop-down show their items (light text on grey), not black boxes.
+        gl_menu_shot, gl_full_shot = (os.path.join(work, n) for n in ("gl_menu.bmp", "gl_full.bmp"))
         gl_script = os.path.join(work, "gl_modes.txt")
         with open(gl_script, "w") as f:
             f.write("15000 click 247 12\n15400 click 270 49\n17000 click 247 12\n17500 click 300 32\n"
-                    "18000 click 400 93\n20000 key ALT\n20200 key G\n20400 key Q\n31000 shot %s\n"
-                    "31500 quit\n31700 key N\n31900 key Y\n" % gl_full_shot)
+                    "18000 click 400 93\n20200 click 247 12\n20800 shot %s\n21000 key ESCAPE\n"
+                    "21200 key ESCAPE\n21500 key ALT\n21700 key G\n21900 key Q\n32000 shot %s\n"
+                    "32500 quit\n32700 key N\n32900 key Y\n" % (gl_menu_shot, gl_full_shot))
         r = run(exe, ["--headless", "--script", gl_script, gl_game], env)
         check(r.returncode == 0, "the OpenGL run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
-        gl_full = read_bmp_if(gl_full_shot)
-        check(gl_full is not None, "the OpenGL full-screen shot was saved")
-        if gl_full is not None:
+        gl_menu, gl_full = read_bmp_if(gl_menu_shot), read_bmp_if(gl_full_shot)
+        check(None not in (gl_menu, gl_full), "the OpenGL full-screen shots were saved")
+        if None not in (gl_menu, gl_full):
+            for what, box in (("the menu bar", (0, 640, 0, 22)), ("the Performance drop-down", (200, 410, 30, 90))):
+                black = share(gl_menu[3], *box, lambda r, g, b: r + g + b < 60)
+                light = share(gl_menu[3], *box, lambda r, g, b: min(r, g, b) > 150)
+                check(black < 0.2 and light > 0.02, "OpenGL full screen: %s shows its items (%.2f black, %.2f light)"
+                      % (what, black, light))
             water_and_shore(gl_full[3], "OpenGL full screen")
 
         # The two saved trips reopened by another run: Single Player, Go
