@@ -363,6 +363,12 @@ void Begin3DFrame(bool force) {
         if (buffer->batch != nullptr) buffer->batch->NewFrame();
         buffer->BeginFrame();
         g.frameBegun = true;
+        // Every frame starts on an empty depth buffer. On a device that draws
+        // the windows into the frame (hardware full screen) the last frame's
+        // menus and panels lie nearer than anything of the lake: left there,
+        // they would hide the whole of the next scene.
+        if (GFXSurface* s = buffer->Surface(); s != nullptr && s->rasterTable->ClearDepth != nullptr)
+            s->rasterTable->ClearDepth(s);
     }
     if (!FishingLoop()) {
         if (GFXSurface* s = buffer->Surface()) {
@@ -403,10 +409,19 @@ void End3DFrame() {
     if (!hardwareFull) {
         // A device drawing into its window shows its back buffer there the
         // same way (a clipped copy to the window's part of the screen): left
-        // out, nothing would ever show the 3D view.
-        GSRect area{0, 0, buffer->width, buffer->height};
-        if (panel != nullptr) area.height -= gScreenHooks.ControlPanelHeight();
-        buffer->Update(&area);
+        // out, nothing would ever show the 3D view. Under the 2D screens
+        // (the main program loop) the window shows the software buffer's
+        // screen instead: the device's frame holds only the background face
+        // there, and it reaches the window also when the window is painted
+        // (the screen then gets its whole picture back with this frame).
+        if (CurrentLoop == &gMainProgramLoop && m.mainBuffer != nullptr && buffer != m.mainBuffer) {
+            GSRect whole{0, 0, m.mainBuffer->width, m.mainBuffer->height};
+            m.mainBuffer->Update(&whole);
+        } else {
+            GSRect area{0, 0, buffer->width, buffer->height};
+            if (panel != nullptr) area.height -= gScreenHooks.ControlPanelHeight();
+            buffer->Update(&area);
+        }
     } else if (SurfaceKind(buffer) == kKindGlide) {
         FlipWithHiddenChildren();
     } else {

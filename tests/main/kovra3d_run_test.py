@@ -1122,6 +1122,71 @@ def main():
                 check(black < 0.5 and blue > (0.6 if i >= 2 else 0.3),
                       "Direct3D in the window: quarter %d shows sky or water (%.2f black, %.2f blue)" % (i, black, blue))
 
+        # Direct3D in a window under the main menu, then full screen, and
+        # OpenGL full screen (allowed, and the game run again): Performance,
+        # 3D Hardware Acceleration, Direct3D in the window shows the main
+        # menu (not the device's cyan background face over it); Full Screen
+        # ON and Direct3D again, then Quick Fish, shows the lake (the water
+        # below the horizon and the shore above it), not the last menu frame
+        # with "Loading the lake" frozen over it. OpenGL the same way.
+        def fresh_game(name):
+            path = os.path.join(work, name)
+            shutil.copytree(pristine, path)
+            return path
+
+        def water_and_shore(image, what):
+            for i, (black, blue) in enumerate(view_quarters(image)[2:], 2):
+                check(black < 0.2 and blue > 0.6, "%s: quarter %d shows water (%.2f black, %.2f blue)"
+                      % (what, i, black, blue))
+            shore = share(image, 0, 640, 60, 106, lambda r, g, b: g > b and g >= r)
+            check(shore > 0.2, "%s: the shore shows above the water (%.2f green)" % (what, shore))
+
+        d3d_game = fresh_game("d3d_modes")
+        d3d_menu_shot, d3d_full_shot = (os.path.join(work, n) for n in ("d3d_window_menu.bmp", "d3d_full.bmp"))
+        d3d_script = os.path.join(work, "d3d_modes.txt")
+        with open(d3d_script, "w") as f:
+            f.write("15000 click 247 12\n15400 click 300 32\n15800 click 450 76\n17500 shot %s\n"
+                    "18000 click 247 12\n18400 click 270 49\n19500 click 247 12\n19900 click 300 32\n"
+                    "20300 click 450 76\n22000 key ALT\n22200 key G\n22400 key Q\n33000 shot %s\n"
+                    "33500 quit\n33700 key N\n33900 key Y\n" % (d3d_menu_shot, d3d_full_shot))
+        r = run(exe, ["--headless", "--script", d3d_script, d3d_game], env)
+        check(r.returncode == 0, "the Direct3D run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+        d3d_menu, d3d_full = read_bmp_if(d3d_menu_shot), read_bmp_if(d3d_full_shot)
+        check(None not in (d3d_menu, d3d_full), "the Direct3D shots were saved")
+        if None not in (d3d_menu, d3d_full):
+            cyan = share(d3d_menu[3], 0, 640, 30, 480, lambda r, g, b: r < 40 and g > 200 and b > 200)
+            button = share(d3d_menu[3], 230, 410, 115, 137, lambda r, g, b: g > r and g > b)
+            check(cyan < 0.01 and button > 0.5, "Direct3D in a window: the main menu shows, not the device's "
+                  "background (%.2f cyan, %.2f of the Single Player button green)" % (cyan, button))
+            water_and_shore(d3d_full[3], "Direct3D full screen")
+
+        gl_game = fresh_game("gl_modes")
+        allow_script = os.path.join(work, "allow_gl.txt")
+        with open(allow_script, "w") as f:
+            f.write("15000 click 247 12\n15400 click 270 66\n16000 key RETURN\n16500 quit\n")
+        r = run(exe, ["--headless", "--script", allow_script, gl_game], env)
+        check(r.returncode == 0, "the run allowing OpenGL exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+        # Under OpenGL full screen the program menu bar and Performance's
+        # drop-down show their items (light text on grey), not black boxes.
+        gl_menu_shot, gl_full_shot = (os.path.join(work, n) for n in ("gl_menu.bmp", "gl_full.bmp"))
+        gl_script = os.path.join(work, "gl_modes.txt")
+        with open(gl_script, "w") as f:
+            f.write("15000 click 247 12\n15400 click 270 49\n17000 click 247 12\n17500 click 300 32\n"
+                    "18000 click 400 93\n20200 click 247 12\n20800 shot %s\n21000 key ESCAPE\n"
+                    "21200 key ESCAPE\n21500 key ALT\n21700 key G\n21900 key Q\n32000 shot %s\n"
+                    "32500 quit\n32700 key N\n32900 key Y\n" % (gl_menu_shot, gl_full_shot))
+        r = run(exe, ["--headless", "--script", gl_script, gl_game], env)
+        check(r.returncode == 0, "the OpenGL run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+        gl_menu, gl_full = read_bmp_if(gl_menu_shot), read_bmp_if(gl_full_shot)
+        check(None not in (gl_menu, gl_full), "the OpenGL full-screen shots were saved")
+        if None not in (gl_menu, gl_full):
+            for what, box in (("the menu bar", (0, 640, 0, 22)), ("the Performance drop-down", (200, 410, 30, 90))):
+                black = share(gl_menu[3], *box, lambda r, g, b: r + g + b < 60)
+                light = share(gl_menu[3], *box, lambda r, g, b: min(r, g, b) > 150)
+                check(black < 0.2 and light > 0.02, "OpenGL full screen: %s shows its items (%.2f black, %.2f light)"
+                      % (what, black, light))
+            water_and_shore(gl_full[3], "OpenGL full screen")
+
         # The two saved trips reopened by another run: Single Player, Go
         # Fishing, Load a Trip, the first row ("nav") and Open resume on the
         # navigation screen whole (its panels, no control panel over a water

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/mainwindow.h"
+#include "app/programloop.h"
 #include "applib/app.h"
 #include "applib/bitmaptable.h"
 #include "applib/input.h"
@@ -42,6 +43,8 @@ struct Seen {
     i32 ends = 0;
     i32 lines = 0;
     i32 polygons = 0;
+    i32 depthClears = 0;
+    i32 polygonsBeforeFirstClear = -1;  // -1: no clear yet
     u32 textureMode = 0;       // as last sent
     i32 texturedPolygons = 0;  // emitted in texture mode
     std::vector<i32> systemCursors;
@@ -55,6 +58,9 @@ GFXRasterTable CountingTable() {
     t.DrawLine = [](GFXSurface*, const GFXPoint*, const GFXPoint*, u32) { ++gSeen->lines; };
     t.Begin3D = [](GFXSurface*) { ++gSeen->begins; };
     t.End3D = [](GFXSurface*) { ++gSeen->ends; };
+    t.ClearDepth = [](GFXSurface*) {
+        if (gSeen->depthClears++ == 0) gSeen->polygonsBeforeFirstClear = gSeen->polygons;
+    };
     t.EmitPolygon = [](GFXSurface*) {
         ++gSeen->polygons;
         if (gSeen->textureMode != 0) ++gSeen->texturedPolygons;
@@ -371,6 +377,60 @@ TEST_F(ViewHostTest, AFrameInAWindowIsShownOnceWhicheverDeviceDrewIt) {
     DestroyWindow(child3d);
 }
 
+// With a device drawing in the 3D window, the 2D screens (the main program
+// loop) still show the software buffer's picture: the device's frame holds
+// only the background face there (one palette colour), and copying it to the
+// window covered the whole main menu. The frame puts the screen's whole
+// picture back, over whatever a paint of the window copied from the device.
+// In a scene's own loop the device's frame is what the window shows.
+TEST_F(ViewHostTest, UnderTheScreensADeviceInAWindowLeavesTheWindowToTheScreen) {
+    using namespace win;
+    HWND child3d = CreateWindowExA(0, "STATIC", "", WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(child3d, nullptr);
+    GS3DBuffer screen(static_cast<HWND>(nullptr), 16, false);
+    auto* screenSurface = new ViewSurface(&table, 0);  // owned by the screen buffer
+    screen.surface = screenSurface;
+    screen.context.surface = screenSurface;
+    screen.width = 64;
+    screen.height = 48;
+    screen.window = child3d;
+    view.window = child3d;
+    surface->kind = GFXSurface::kKindDirect3D;
+    MainWindow& m = gMainWindow;
+    m.hardware = 1;
+    m.fullScreen = 0;
+    m.childWindow = child3d;
+    m.deviceBuffer = &view;
+    m.mainBuffer = &screen;
+    ASSERT_EQ(world::Main3DBuffer(), &view);
+
+    MainProgramLoop scene;  // a loop of its own, as the fishing view's
+    ProgramLoop* const was = CurrentLoop;
+    struct Case {
+        const char* what;
+        ProgramLoop* loop;
+        std::size_t deviceShown, screenShown;
+    };
+    for (const Case& c : {Case{"the screens", &gMainProgramLoop, 0, 1}, Case{"a scene", &scene, 1, 0}}) {
+        SCOPED_TRACE(c.what);
+        CurrentLoop = c.loop;
+        surface->shown.clear();
+        screenSurface->shown.clear();
+        world::Begin3DFrame(false);
+        world::End3DFrame();
+        EXPECT_EQ(surface->shown.size(), c.deviceShown);
+        ASSERT_EQ(screenSurface->shown.size(), c.screenShown);
+        if (c.screenShown != 0) {
+            EXPECT_EQ(screenSurface->shown[0].right, 64);
+            EXPECT_EQ(screenSurface->shown[0].bottom, 48);
+        }
+    }
+    CurrentLoop = was;
+    m.mainBuffer = nullptr;
+    view.window = nullptr;
+    DestroyWindow(child3d);
+}
+
 TEST_F(ViewHostTest, OutsideTheFishingLoopTheFrameStartsOnTheBackgroundFace) {
     struct Case {
         bool fishing;
@@ -436,6 +496,58 @@ TEST_F(ViewHostTest, HardwareFullScreenComposesWindowsAboveTheViewAndTheCursor) 
     EXPECT_TRUE(IsWindowVisible(child3d));
     EXPECT_FALSE(IsWindowVisible(shut));
     buffers.clear();
+    DestroyWindow(parent);
+}
+
+// Each begun frame starts on an empty depth buffer before anything is drawn:
+// in hardware full screen the last frame's menus and windows are drawn near
+// the eye, and their depths left in the buffer hid every polygon of the lake
+// behind them (the picture stayed at the last menu frame). A frame that is
+// not begun (software, unforced) draws no 3D and clears nothing.
+TEST_F(ViewHostTest, EveryBegunFrameStartsOnAClearedDepthBuffer) {
+    using namespace win;
+    const auto [parent, child3d, popup] = GlideFullScreenWindows(DisplayDeviceId{1, 0});
+    GS3DBuffer layer(popup, 8, true);  // a window drawn into every frame
+    layer.Clear(100);
+    struct Case {
+        const char* what;
+        bool fullScreen;
+        bool fishing;
+        bool force;
+        i32 clears;
+    };
+    const Case cases[] = {
+        {"hardware full screen, a menu frame", true, false, false, 1},
+        {"hardware full screen, the fishing loop", true, true, true, 1},
+        {"software in a window, forced", false, true, true, 1},
+        {"software in a window, not forced", false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow& m = gMainWindow;
+        m.hardware = c.fullScreen ? 1 : 0;
+        m.fullScreen = c.fullScreen ? 1 : 0;
+        if (!c.fullScreen) {
+            m.deviceBuffer = device.get();
+            m.mainBuffer = &view;
+        }
+        world::gViewHost.FishingLoopCurrent = c.fishing ? +[] { return true; } : +[] { return false; };
+        ASSERT_EQ(world::Main3DBuffer(), &view);
+        for (i32 frame = 0; frame < 2; ++frame) {
+            seen.depthClears = 0;
+            seen.polygons = 0;
+            seen.polygonsBeforeFirstClear = -1;
+            world::Begin3DFrame(c.force);
+            world::End3DFrame();
+            EXPECT_EQ(seen.depthClears, c.clears) << "frame " << frame;
+            if (c.clears > 0) {
+                EXPECT_EQ(seen.polygonsBeforeFirstClear, 0) << "frame " << frame;
+            }
+            if (c.fullScreen) {
+                EXPECT_GT(seen.polygons, 0) << "the window is drawn over the frame";
+            }
+        }
+    }
     DestroyWindow(parent);
 }
 

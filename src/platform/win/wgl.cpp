@@ -332,22 +332,45 @@ std::vector<std::uint32_t> ReadFront(const Context& c) {
 
 // Puts the presented picture into the window's client area, as a window
 // drawn by OpenGL shows through GDI on the original.
-void ShowInWindow(HWND window, const std::vector<std::uint32_t>& pixels, int width, int height) {
-    HDC dc = GetDC(window);
+// Copies the part of the picture (whose top left lies at the screen point
+// origin) that falls on the client area of target into that area.
+void CopyPictureInto(HWND target, const std::vector<std::uint32_t>& pixels, int width, int height, POINT origin) {
+    HDC dc = GetDC(target);
     if (!dc) return;
+    POINT at{0, 0};
+    ClientToScreen(target, &at);
     {
         std::lock_guard guard(gdi::Lock());
-        gdi::Dc* windowDc = gdi::FindDc(dc);
-        const gdi::Surface s = windowDc ? windowDc->Target() : gdi::Surface{};
+        gdi::Dc* targetDc = gdi::FindDc(dc);
+        const gdi::Surface s = targetDc ? targetDc->Target() : gdi::Surface{};
         if (s.top && s.bitsPerPixel == 32) {
-            const LONG w = std::min<LONG>(s.width, width);
-            const LONG h = std::min<LONG>(s.height, height);
-            for (LONG y = 0; y < h; ++y)
-                std::memcpy(s.top + s.stride * y, pixels.data() + static_cast<std::size_t>(y) * width,
-                            static_cast<std::size_t>(w) * 4);
+            // The overlap in the picture's coordinates.
+            const LONG left = std::max<LONG>(0, at.x - origin.x), top = std::max<LONG>(0, at.y - origin.y);
+            const LONG right = std::min<LONG>(width, at.x - origin.x + s.width);
+            const LONG bottom = std::min<LONG>(height, at.y - origin.y + s.height);
+            for (LONG y = top; y < bottom; ++y)
+                std::memcpy(s.top + s.stride * (y - (at.y - origin.y)) + (left - (at.x - origin.x)) * 4,
+                            pixels.data() + static_cast<std::size_t>(y) * width + left,
+                            static_cast<std::size_t>(std::max<LONG>(right - left, 0)) * 4);
         }
     }
-    ReleaseDC(window, dc);
+    ReleaseDC(target, dc);
+}
+
+// The picture goes to the window's client area. A child window without
+// WS_CLIPSIBLINGS is not clipped by its siblings: its picture also covers
+// the parts of the visible siblings it overlaps (a full-screen OpenGL view
+// draws over the menu bar and pop-ups, whose pictures are in the frame),
+// until they paint themselves again.
+void ShowInWindow(HWND window, const std::vector<std::uint32_t>& pixels, int width, int height) {
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    CopyPictureInto(window, pixels, width, height, origin);
+    const auto style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
+    HWND parent = GetParent(window);
+    if (!(style & WS_CHILD) || (style & WS_CLIPSIBLINGS) || !parent) return;
+    for (HWND w = GetWindow(parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (w != window && IsWindowVisible(w)) CopyPictureInto(w, pixels, width, height, origin);
 }
 
 // ---- what "opengl32.dll" puts in front of the driver -----------------------------

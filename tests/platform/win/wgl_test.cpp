@@ -251,6 +251,48 @@ TEST_F(WglTest, GameSequencePresentsAndKeepsTheLastFrameInFront) {
     EXPECT_EQ(ReleaseDC(window, dc), 1);
 }
 
+// A child window drawn by OpenGL without WS_CLIPSIBLINGS (the game's
+// full-screen OpenGL view) is not clipped by its siblings: the presented
+// picture shows the frame over a sibling that does not paint itself (the
+// menu bar, whose picture is part of the frame), not the sibling's own
+// black. With WS_CLIPSIBLINGS the sibling keeps its pixels.
+TEST_F(WglTest, AnUnclippedViewCoversItsSiblingsAndAClippedOneDoesNot) {
+    constexpr int kW = 64, kH = 48;
+    for (const bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped ? "WS_CLIPSIBLINGS" : "no WS_CLIPSIBLINGS");
+        HWND parent = Popup(0, 0, kW, kH);
+        HWND view = Child(parent, 0, 0, kW, kH, 1, WS_VISIBLE | (clipped ? WS_CLIPSIBLINGS : 0));
+        HWND sibling = Child(parent, 8, 8, 16, 16, 2);
+        BringWindowToTop(sibling);
+        HDC siblingDc = GetDC(sibling);
+        HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+        const RECT all{0, 0, 16, 16};
+        FillRect(siblingDc, &all, green);
+        DeleteObject(green);
+        ReleaseDC(sibling, siblingDc);
+
+        HDC dc = GetDC(view);
+        HGLRC rc = Start(dc);
+        ASSERT_NE(rc, nullptr);
+        DrawTriangle(kW, kH);  // red below the diagonal from the top left, blue above it
+        EXPECT_EQ(SwapBuffers(dc), 1);
+        host::Frame shown;
+        ASSERT_TRUE(host::Current().ReadPresented(&shown));
+        ASSERT_EQ(shown.width, kW);
+        const auto at = [&shown](int x, int y) { return shown.pixels[static_cast<std::size_t>(y) * shown.width + x]; };
+        EXPECT_EQ(at(10, 20), clipped ? 0x00FF00u : 0xFF0000u) << "on the sibling, below the diagonal";
+        EXPECT_EQ(at(20, 10), clipped ? 0x00FF00u : 0x0000FFu) << "on the sibling, above the diagonal";
+        EXPECT_EQ(at(4, 40), 0xFF0000u) << "beside the sibling";
+        EXPECT_EQ(at(60, 4), 0x0000FFu) << "beside the sibling";
+
+        EXPECT_EQ(wglMakeCurrent(nullptr, nullptr), 1);
+        EXPECT_EQ(wglDeleteContext(rc), 1);
+        Forget(rc);
+        ReleaseDC(view, dc);
+        DestroyWindow(parent);
+    }
+}
+
 TEST_F(WglTest, PixelFormatsChosenDescribedAndSetOncePerWindow) {
     HWND window = Popup(0, 0, 32, 32);
     HDC dc = GetDC(window);
