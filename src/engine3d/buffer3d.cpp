@@ -487,7 +487,20 @@ bool GS3DBuffer::LoadPalette(const char* name) {
 
 GFXPalette* GS3DBuffer::PaletteBank() { return palette3d ? &palette3d->graphics : nullptr; }
 
-void GS3DBuffer::SendPaletteBank() { SendPalette(); }
+void GS3DBuffer::SendPaletteBank() {
+    // The bank's first set is the buffer's palette: the library half takes
+    // its colours, so that what the loop, the windows and the program palette
+    // are given from the buffer is what the device draws with.
+    if (palette3d) {
+        for (i32 i = 0; i < 256; ++i) {
+            const GFXPaletteEntry& c = palette3d->graphics.sets[0].colors[i];
+            palette3d->library.entries[i] = GSPaletteEntry{c.red, c.green, c.blue, c.flags};
+        }
+        palette3d->library.BuildTable16();
+    }
+    SendPalette();
+    BuildPaletteRemap();
+}
 
 void GS3DBuffer::SetProgramPalette(GS3DPalette* source, i32 mode) {
     if (source == nullptr) return;

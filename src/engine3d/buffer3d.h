@@ -135,7 +135,8 @@ public:
     bool LoadPalette(const char* name);
     // The palette bank: the graphics half of the buffer's palette, 16 sets
     // each with its type and 256 colours (null before the buffer has a
-    // palette). After changing it, SendPaletteBank hands it to the surface.
+    // palette). After changing it, SendPaletteBank hands it to the surface
+    // and makes its first set's colours the buffer's palette.
     GFXPalette* PaletteBank();
     void SendPaletteBank();
     // Mode 0 means 7. Bit 2 makes the palette the program's GDI palette;

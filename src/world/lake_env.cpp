@@ -9,7 +9,6 @@
 
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
-#include "applib/palette.h"
 #include "applib/settings.h"
 #include "base/gsfile.h"
 #include "base/random.h"
@@ -338,11 +337,12 @@ void SetLakeLightLevel(f32 level) {
     GFXSurface* surface = buffer->Surface();
     if (hardware && surface != nullptr && surface->rasterTable != nullptr)
         surface->rasterTable->FlushTextureCache(surface);
-    if (bits < 16) {
-        if (gMainWindow.childWindow != nullptr) win::InvalidateRect(gMainWindow.childWindow, nullptr, false);
-    } else if (buffer->palette != nullptr) {
-        ProgramPalette().Copy(*buffer->palette);
-    }
+    if (bits < 16 && gMainWindow.childWindow != nullptr) win::InvalidateRect(gMainWindow.childWindow, nullptr, false);
+    // The loop keeps a copy of the palette it was last given and puts it on
+    // the buffer at its next present: it takes the lit colours (and with them
+    // the program palette), or the unlit ones handed over with the lake's
+    // palette would come back on the next frame.
+    gLakeParts->SetLoopPalette(buffer);
 }
 
 // ---- seasons -----------------------------------------------------------------------------

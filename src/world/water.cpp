@@ -36,6 +36,7 @@ constexpr f32 kTwoPi = 6.28318530717958647692f;
 constexpr f32 kHalfAmplitude = Water::kWaveAmplitude * 0.5f;
 constexpr f32 kNearRaise = 64.0f;      // corners nearer than this (each axis) bob
 constexpr f32 kHeightReach = 80.0f;    // beyond this the height is the level
+constexpr f32 kFinestBelowCell = 4.0f;  // the smallest cell of the surface seen from below
 constexpr i32 kRaindropStrength = 50;
 constexpr i32 kRainRipples = 7;
 constexpr u32 kLookChanged = Weather::kClarityChanged | Weather::kTypeSetAtOnce;
@@ -459,7 +460,8 @@ void Water::GetHeightRange(f32* low, f32* high) {
 
 // ---- drawing -------------------------------------------------------------------------------
 
-void Water::DrawCell(GS3DBuffer* buffer, GFXBitmap* texture, f32 x, f32 y, f32 side, f32 originX, f32 originY, bool above) {
+void Water::DrawCell(GS3DBuffer* buffer, GFXBitmap* texture, f32 x, f32 y, f32 side, f32 originX, f32 originY, bool above,
+                     TexturePart part) {
     const f32 level = gState.level;
     const CameraFrame camera = Camera();
     const f32 c = std::cos(driftAngle), s = std::sin(driftAngle);
@@ -486,12 +488,38 @@ void Water::DrawCell(GS3DBuffer* buffer, GFXBitmap* texture, f32 x, f32 y, f32 s
     for (i32 k = 0; k < 4; ++k) {
         const i32 from = above ? k : 3 - k;
         face.corners[k] = world[from];
-        face.texture[k] = kTex[from];
+        face.texture[k] = TextureCoord{part.u + kTex[from].u * part.side, part.v + kTex[from].v * part.side};
         const f32 dx = world[from].x - camera.position.x, dy = world[from].y - camera.position.y,
                   dz = world[from].z - camera.position.z;
         face.shading[k] = VertexColour{gLakeView->FogFactor(std::sqrt(dx * dx + dy * dy + dz * dz)), 1, 1, 1, 1};
     }
     face.Draw(buffer);
+}
+
+void Water::DrawCellBelow(GS3DBuffer* buffer, GFXBitmap* texture, f32 x, f32 y, f32 side, f32 originX, f32 originY,
+                          TexturePart part, const Point3F& eye) {
+    // The fog is given per corner and runs straight across a face, while the
+    // fog curve ends within a few tens of metres under water: on one large
+    // cell the surface over the camera would keep its near corner's clear
+    // look far out and break off at the visible distance. Near the camera
+    // a cell is split until it is no larger than its distance, as long as
+    // the fog changes across it; beyond the curve's end it stays whole.
+    const f32 nearX = std::clamp(eye.x, x, x + side) - eye.x, nearY = std::clamp(eye.y, y, y + side) - eye.y;
+    const f32 farX = std::max(std::fabs(eye.x - x), std::fabs(eye.x - x - side));
+    const f32 farY = std::max(std::fabs(eye.y - y), std::fabs(eye.y - y - side));
+    const f32 nearest = std::sqrt(nearX * nearX + nearY * nearY + eye.z * eye.z);
+    const f32 farthest = std::sqrt(farX * farX + farY * farY + eye.z * eye.z);
+    if (side <= kFinestBelowCell || side <= nearest || gLakeView->FogFactor(nearest) == gLakeView->FogFactor(farthest)) {
+        DrawCell(buffer, texture, x, y, side, originX, originY, false, part);
+        return;
+    }
+    const f32 half = side * 0.5f, halfPart = part.side * 0.5f;
+    for (i32 j = 0; j < 2; ++j) {
+        for (i32 i = 0; i < 2; ++i)
+            DrawCellBelow(buffer, texture, x + static_cast<f32>(i) * half, y + static_cast<f32>(j) * half, half, originX,
+                          originY, TexturePart{part.u + static_cast<f32>(i) * halfPart, part.v + static_cast<f32>(j) * halfPart, halfPart},
+                          eye);
+    }
 }
 
 void Water::DrawRings(GS3DBuffer* buffer, GFXBitmap* texture, f32 originX, f32 originY, bool above) {
@@ -555,10 +583,11 @@ void Water::Render(GS3DBuffer* buffer) {
     } else {
         if (mode != kModeStill) TileReduced(texture, 2, gState.work[1]);
         GFXBitmap* tile = gState.work[1] != nullptr ? gState.work[1] : texture;
+        const Point3F eye{rx - gState.originX, ry - gState.originY, gState.level - camera.position.z};
         for (i32 j = -2; j <= 2; ++j) {
             for (i32 i = -2; i <= 2; ++i)
-                DrawCell(buffer, tile, static_cast<f32>(i) * 256.0f, static_cast<f32>(j) * 256.0f, 256.0f, gState.originX,
-                         gState.originY, false);
+                DrawCellBelow(buffer, tile, static_cast<f32>(i) * 256.0f, static_cast<f32>(j) * 256.0f, 256.0f,
+                              gState.originX, gState.originY, TexturePart{}, eye);
         }
     }
     buffer->ClearRenderFlags(RenderFlag::kAll & ~RenderFlag::kFrameMarker, false);

@@ -17,6 +17,12 @@ struct ResourceObject;
 
 namespace world {
 
+// The square of a texture a cell of the water shows: its corner and its
+// side, in texture units (the whole texture is 0, 0, 1).
+struct TexturePart {
+    f32 u = 0, v = 0, side = 1;
+};
+
 class Water : public Object {
 public:
     static constexpr u32 kWaterFlag = 0x800000;  // in objectFlags
@@ -79,7 +85,14 @@ private:
     void RemapFrames();
     void RebuildWorkBitmaps(GFXBitmap* source);
     void DrawRings(GS3DBuffer* buffer, GFXBitmap* texture, f32 originX, f32 originY, bool above);
-    void DrawCell(GS3DBuffer* buffer, GFXBitmap* texture, f32 x, f32 y, f32 side, f32 originX, f32 originY, bool above);
+    void DrawCell(GS3DBuffer* buffer, GFXBitmap* texture, f32 x, f32 y, f32 side, f32 originX, f32 originY, bool above,
+                  TexturePart part = {});
+    // A cell of the surface seen from below, split into quarters (each with
+    // its quarter of the texture part) while the fog changes across it near
+    // the camera; eye is the camera in grid space (x, y) and its depth under
+    // the surface (z).
+    void DrawCellBelow(GS3DBuffer* buffer, GFXBitmap* texture, f32 x, f32 y, f32 side, f32 originX, f32 originY,
+                       TexturePart part, const Point3F& eye);
 
     u32 previousMode_ = kModeRipples;
     bool previousAbove_ = true;

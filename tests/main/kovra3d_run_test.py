@@ -1321,6 +1321,11 @@ def main():
             check(pixel(kept[3], 200, 150) != FISH_CAUGHT_FACE, "Keep closes the fish-caught dialog")
             check(rows(kept[3], 0, 22) == rows(before[3], 0, 22), "the fish kept, the menu bar is back")
             check(rows(well[3], 100, 160, 250, 390) != rows(kept[3], 100, 160, 250, 390), "the live well shows")
+            # Under the water the bottom and the reeds take the below-water
+            # palette's tint: no plain greys of the palette above the water.
+            for name, image in (("cast", cast), ("strike", strike)):
+                grey = grey_share(image[3], 0, 640, 30, 395)
+                check(grey < 0.05, "the %s shot under the water shows no untinted greys (%.2f grey)" % (name, grey))
             for name, image, golden in (("cast", cast, GOLDEN_CAST), ("strike", strike, GOLDEN_STRIKE),
                                         ("catch", caught, GOLDEN_CATCH), ("live well", well, GOLDEN_LIVE_WELL)):
                 h = fnv1a(image[3])
@@ -1493,19 +1498,20 @@ GOLDEN_WINDOW = 0x7e017d8c7219bd8f
 GOLDEN_FILE_MENU = 0x89d2e37949e192bd
 # The same over the window's shots of the trip on the sample lake: the lure
 # going under after the cast (the reeds, the fish and the bottom showing
-# through the water and fading with distance), the bass on under water among
-# the reeds (its body swung and rolled as it fights; the bottom lit from
-# above), the fish-caught dialog with its species and weight (a Largemouth
+# through the water and fading with distance, the surface fading into the
+# fog), the bass on under water among the reeds (its body swung and rolled as
+# it fights; the bottom lit from above and tinted by the below-water palette),
+# all in the early morning's light level, the fish-caught dialog with its species and weight (a Largemouth
 # Bass of 1 lbs. 9 oz.), and the live well holding it.
-GOLDEN_CAST = 0x75ea9316e2f94b7b
-GOLDEN_STRIKE = 0xac0bb75268868ee2
-GOLDEN_CATCH = 0xa057bfaab6298199
-GOLDEN_LIVE_WELL = 0x15f72b9c26ec1eb0
+GOLDEN_CAST = 0xbfbd2b7cf560485b
+GOLDEN_STRIKE = 0x4cfe79d18eae7bcd
+GOLDEN_CATCH = 0x856ba73e2b6fc2cb
+GOLDEN_LIVE_WELL = 0x0c5b8f3a5a282ec7
 # The second trip's, after the way back to the menus: the fish-caught dialog
 # with a bass of its own (a Largemouth Bass of 1 lbs. 14 oz.), and the live
 # well holding that one fish.
-GOLDEN_CATCH_AGAIN = 0x7cc34e9b6451329e
-GOLDEN_LIVE_WELL_AGAIN = 0x2f335175181d16f4
+GOLDEN_CATCH_AGAIN = 0x846b053480a939f5
+GOLDEN_LIVE_WELL_AGAIN = 0xd2eef0d9b39bb0ba
 # The fish-caught dialog's face colour, and the message box's.
 FISH_CAUGHT_FACE = (195, 168, 126)
 SAVE_QUESTION_FACE = (97, 77, 52)

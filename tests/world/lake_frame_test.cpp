@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "gfx/renderstats.h"
 #include "gfx/software/swraster.h"
 #include "gfx/software/texcache.h"
+#include "mkdata/mkdata.h"
 #include "support/fnv.h"
 #include "world/lake_frame.h"
 
@@ -349,6 +351,73 @@ TEST_F(LakeFrameTest, SoftwareFrameUnderTheWaterShowsTheBottomFadingIntoTheWater
         for (std::size_t v = 0; v < frames.size(); ++v)
             std::printf("view %zu: watery top %d, lower quarter %d per mille\n", v, watery(frames[v], 0, 40),
                         watery(frames[v], kHeight * 3 / 4, kHeight));
+}
+
+// Seen from below, the water's surface fades into the fog colour with its
+// distance like the rest: over its near part as well, where one large face
+// would carry its near corner's clear look far out, and up to the end of
+// the fog curve, where the surface ends with no break into the fog. Four
+// metres under the water north of the island, looking up along +y, each
+// row of the middle columns sees the surface at a known distance.
+struct FogCurve {
+    static inline f32 nearDistance = 0, farDistance = 0;  // the below-water row's, metres
+};
+
+TEST_F(LakeFrameTest, SoftwareFrameUnderTheWaterFadesTheSurfaceIntoTheFog) {
+    constexpr f32 kDepth = 4.0f;
+    constexpr lakeframe::View kView{{517.0f, 425.0f, mkdata::kSampleTerrainWaterLevel - kDepth}, 0.0f, 0.3f};
+    FogCurve::nearDistance = FogCurve::farDistance = 0;
+    const std::vector<SoftFrame> frames =
+        DrawSoftwareFrames({kView}, false, kClear, &kLakeCameraLens, [](GS3DBuffer*, std::size_t) {
+            const FogInterpolator& row = world::gLake->weather.belowWater;
+            FogCurve::nearDistance = row.values[world::kFogNear];
+            FogCurve::farDistance = row.values[world::kFogFar];
+        });
+    ASSERT_EQ(frames.size(), 1u);
+    const SoftFrame& frame = frames[0];
+    ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(kWidth * kHeight));
+    ASSERT_GT(FogCurve::farDistance, FogCurve::nearDistance);
+    // The distance a share of the way along the fog curve, and the row of
+    // the middle column that sees the surface there.
+    const auto along = [](f32 share) {
+        return FogCurve::nearDistance + share * (FogCurve::farDistance - FogCurve::nearDistance);
+    };
+    const f32 tanHalf = kLakeCameraLens.height * 0.5f / kLakeCameraLens.nearPlane;
+    const auto rowAt = [&](f32 distance) {
+        const f32 elevation = std::asin(kDepth / distance);
+        return static_cast<i32>(kHeight / 2 - std::tan(elevation - kView.pitch) / tanHalf * (kHeight / 2));
+    };
+    // The mean colour of rows y - 2 .. y + 2 of the columns 300..339.
+    struct Mean {
+        i32 red, green, blue;
+    };
+    const auto meanAt = [&](i32 y) {
+        i64 r = 0, g = 0, b = 0;
+        for (i32 row = std::max(0, y - 2); row <= std::min(kHeight - 1, y + 2); ++row)
+            for (i32 x = 300; x < 340; ++x) {
+                const GFXPaletteEntry& e = frame.colours[frame.pixels[static_cast<size_t>(row * kWidth + x)]];
+                r += e.red, g += e.green, b += e.blue;
+            }
+        return Mean{static_cast<i32>(r / 200), static_cast<i32>(g / 200), static_cast<i32>(b / 200)};
+    };
+    const auto apart = [](const Mean& a, const Mean& b) {
+        return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
+    };
+    // Far beyond the curve's end everything is the fog colour.
+    const Mean fog = meanAt(rowAt(120.0f));
+    EXPECT_GT(fog.blue, 150);
+    EXPECT_LE(apart(meanAt(rowAt(300.0f)), fog), 3);
+    // Three tenths along the curve the surface still shows much of its own
+    // darker colour; three quarters along it lies less than a third as far
+    // from the fog, and just before the end it is all but fogged.
+    const i32 near = apart(meanAt(rowAt(along(0.3f))), fog);
+    EXPECT_GT(near, 40);
+    EXPECT_LT(apart(meanAt(rowAt(along(0.75f))), fog), near / 3);
+    EXPECT_LE(apart(meanAt(rowAt(along(0.96f))), fog), 16);
+    if (std::getenv("KV_GOLDEN_PRINT") != nullptr)
+        for (f32 share : {0.3f, 0.5f, 0.75f, 0.96f})
+            std::printf("surface %.2f along the fog (%.1f m, row %d): %d from the fog\n", share, along(share),
+                        rowAt(along(share)), apart(meanAt(rowAt(along(share))), fog));
 }
 
 // The island seen in the first frame after entering the lake.

@@ -284,5 +284,89 @@ TEST_F(LakeLightTest, SmallLightChangesWaitByTheScreenDepth) {
     GS3DBufferManager::CleanupAtExit();
 }
 
+// The game's frame puts on the buffer, at each present, the palette its loop
+// was last handed: under the water that is the below-water palette lit by
+// the day's light, so that the frame shows the same colours as the lake
+// drawn without a loop. A view of the bottom under the water, and one of
+// the shore above it, at dawn (light level 0.5) and at noon, each drawn
+// after the other side's view: the colours of every pixel, read through the
+// buffer's palette, are the ones drawn with.
+TEST_F(LakeLightTest, TheLoopsFrameShowsTheLakesColoursOnEitherSide) {
+    InstallView3DHooks();
+    constexpr lakeframe::View kBottom{{512.0f, 420.0f, 28.0f}, -2.0f, -0.5f};
+    struct Case {
+        const char* name;
+        f32 hours;
+        lakeframe::View before, view;
+    };
+    const Case cases[] = {{"under the water at dawn", 6.0f, lakeframe::kShoreView, kBottom},
+                          {"under the water at noon", 12.0f, lakeframe::kShoreView, kBottom},
+                          {"above the water at dawn", 6.0f, kBottom, lakeframe::kShoreView}};
+    // The frame's colours (red, green, blue of each pixel) through the
+    // buffer's palette (what the loop and the windows show) or through the
+    // device's (what the lake is drawn with).
+    const auto colours = [](GS3DBuffer& buffer, bool device) {
+        std::vector<u8> rgb;
+        for (u8 p : Pixels(buffer)) {
+            if (device) {
+                const GFXPaletteEntry& e = buffer.PaletteBank()->sets[0].colors[p];
+                rgb.insert(rgb.end(), {e.red, e.green, e.blue});
+            } else {
+                const GSPaletteEntry& e = buffer.palette->entries[p];
+                rgb.insert(rgb.end(), {e.red, e.green, e.blue});
+            }
+        }
+        return rgb;
+    };
+    GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
+    {
+        GS3DBuffer buffer(640, 480, 8, false);
+        ASSERT_TRUE(buffer.SelectDevice(false, 0, 0, 640, 480, true));
+        ASSERT_TRUE(lakeframe::EnterSampleLake(&buffer));
+        ProgramLoop* before = CurrentLoop;
+        ProgramLoop loop;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            gLake->weather.clock.SetTimeOfDay(c.hours);
+            // Without a loop, as lakeshot draws, then as the game's frame: the
+            // lake's step, the loop's present, the scene.
+            std::vector<u8> frames[2];
+            GFXPaletteEntry drawn[256];
+            for (i32 withLoop = 0; withLoop < 2; ++withLoop) {
+                CurrentLoop = withLoop != 0 ? &loop : nullptr;
+                for (const lakeframe::View& view : {c.before, c.view, c.view}) {
+                    world::SetViewCameraPose(view.eye, view.heading, view.pitch);
+                    world::UpdateLakeEnvironment();
+                    if (withLoop != 0) loop.Present();
+                    lakeframe::DrawFrame(&buffer, view, 0);
+                }
+                frames[withLoop] = colours(buffer, withLoop == 0);
+                if (withLoop == 0) std::copy(std::begin(buffer.PaletteBank()->sets[0].colors), std::end(buffer.PaletteBank()->sets[0].colors), drawn);
+            }
+            CurrentLoop = before;
+            ASSERT_EQ(frames[0].size(), 640u * 480u * 3u);
+            // Entry for entry the colours shown are the ones drawn with (but
+            // for the nearly black ones, which the buffer lifts a little).
+            i32 differ = 0;
+            for (i32 i = 0; i < 256; ++i) {
+                const GSPaletteEntry& shown = buffer.palette->entries[i];
+                differ += std::abs(shown.red - drawn[i].red) > 8 || shown.green != drawn[i].green || shown.blue != drawn[i].blue;
+            }
+            EXPECT_EQ(differ, 0);
+            // The frame drawn as the game draws it: no grey of another
+            // palette, and the bottom tinted under the water.
+            size_t grey = 0;
+            for (size_t i = 0; i < frames[1].size(); i += 3) {
+                const auto [low, high] = std::minmax({frames[1][i], frames[1][i + 1], frames[1][i + 2]});
+                grey += high - low < 4;
+            }
+            EXPECT_LT(grey, frames[1].size() / 3 / 20);
+        }
+        CurrentLoop = before;
+        lakeframe::LeaveLake();
+    }
+    GS3DBufferManager::CleanupAtExit();
+}
+
 }  // namespace
 }  // namespace world
