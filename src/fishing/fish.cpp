@@ -18,7 +18,7 @@ FishHooks::FishHooks()
       LureInWater([] { return gLure != nullptr && gLure->state == kLureResting && gLure->list != nullptr; }) {}
 
 FishHooks gFishHooks;
-KV_HOOK_TABLE(FishHooks, gFishHooks, CastType, SkillLevel, Experience, LureSplashing, UpdateExtent,
+KV_HOOK_TABLE(FishHooks, gFishHooks, CastType, Experience, LureSplashing, UpdateExtent,
               PickCoverPoint, BoatPosition, AnglerPosition, LureInWater, LureHeld, CameraFishView, PlayerName,
               SendChatText);
 KV_HOOK_OPTIONAL(FishHooks, "starts as the game's own answer", AnglerPosition, LureInWater);

@@ -33,8 +33,6 @@ struct FishColourBand {
 struct FishHooks {
     // The angler's cast type 0..6 (0 flip, which makes no splash): 0.
     i32 (*CastType)() = KV_HOOK_REQUIRED(FishHooks, CastType);
-    // The player's skill level 0..2: 0.
-    i32 (*SkillLevel)() = KV_HOOK_REQUIRED(FishHooks, SkillLevel);
     // One experience value of the player: 0.
     i32 (*Experience)(FishExperience which) = KV_HOOK_REQUIRED(FishHooks, Experience);
     // True while the lure's splash-down event is set: false.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/gamehooks.h"
 #include "engine3d/drawstate.h"
 #include "engine3d/shape.h"
 #include "fishing/boat.h"
@@ -76,7 +77,7 @@ void ForEachScenery(Fn fn) {
 void Startle(Fish* fish, f32 setting) {
     fish->mode = FishMode::kFleeing;
     fish->requestedState = FishState::kSwim;
-    if (gFishHooks.SkillLevel() > 0) fish->senseRadius *= 0.8f;
+    if (gCareerHooks.PlayerSkillLevel() > 0) fish->senseRadius *= 0.8f;
     fish->timer = FishRandom(10000);
     fish->SetMotion(setting, Point3F{0, 0, 0});
 }
@@ -561,7 +562,7 @@ void Fish::Animate() {
     SetAnimTime(at);
 
     if (shadow == nullptr) return;
-    if (gFishHooks.SkillLevel() > 0 && water->Transparent()) {
+    if (gCareerHooks.PlayerSkillLevel() > 0 && water->Transparent()) {
         shadow->objectFlags |= world::ObjectFlag::kHidden;
         return;
     }

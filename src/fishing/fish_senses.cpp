@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/gamehooks.h"
 #include "fishing/fish.h"
 #include "fishing/fishmanager.h"
 #include "fishing/lure.h"
@@ -336,7 +337,7 @@ void Fish::NoticeLure() {
     }
 
     const i32 accept = AcceptLure();
-    const i32 skill = gFishHooks.SkillLevel();
+    const i32 skill = gCareerHooks.PlayerSkillLevel();
     const i32 strikeExperience = gFishHooks.Experience(FishExperience::kStrike);
     const bool atSurface = lure->depth <= 0.0f;
     const FishPopulation& population = gFishPopulation;

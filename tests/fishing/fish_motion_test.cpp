@@ -10,6 +10,7 @@
 #include <numbers>
 #include <vector>
 
+#include "app/gamehooks.h"
 #include "fishing/fish.h"
 #include "fishing/lure.h"
 #include "fishing/pole.h"
@@ -58,7 +59,7 @@ protected:
         gWorld = FakeWorld{};
         gFight = FightValues{};
         gFishHooks = FishHooks{};
-        gFishHooks.SkillLevel = [] { return gWorld.skill; };
+        gCareerHooks.PlayerSkillLevel = [] { return gWorld.skill; };
         gFishHooks.BoatPosition = [] { return gWorld.boat; };
         gFishRandom.state = 7;
         gActiveFish = nullptr;
@@ -74,6 +75,7 @@ protected:
         gLure = nullptr;
         gPole = nullptr;
         gActiveFish = nullptr;
+        gCareerHooks = careerHooks_;
         gFishHooks = FishHooks{};
         gFight = FightValues{};
         world::ResetSceneObjectsForTesting();
@@ -107,6 +109,7 @@ protected:
         return o;
     }
 
+    const AppCareerHooks careerHooks_ = gCareerHooks;
     std::vector<std::unique_ptr<Fish>> fish_;
     std::vector<std::unique_ptr<world::Object>> scenery_;
     std::unique_ptr<Lure> lure_;

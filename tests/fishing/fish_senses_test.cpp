@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/gamehooks.h"
 #include "fishing/fish.h"
 #include "fishing/fishmanager.h"
 #include "fishing/lure.h"
@@ -49,7 +50,7 @@ protected:
     void SetUp() override {
         gPlayer = FakePlayer{};
         gFishHooks = FishHooks{};
-        gFishHooks.SkillLevel = [] { return gPlayer.skill; };
+        gCareerHooks.PlayerSkillLevel = [] { return gPlayer.skill; };
         gFishHooks.Experience = [](FishExperience which) { return gPlayer.experience[static_cast<i32>(which)]; };
         gFishHooks.CastType = [] { return gPlayer.castType; };
         gFishPopulation = FishPopulation{};
@@ -83,6 +84,7 @@ protected:
         gPole = nullptr;
         world::gLake = nullptr;
         gActiveFish = nullptr;
+        gCareerHooks = careerHooks_;
         gFishHooks = FishHooks{};
         gPoleSettings = PoleSettings{};
     }
@@ -106,6 +108,7 @@ protected:
         lure_->trailer = trailer;
     }
 
+    const AppCareerHooks careerHooks_ = gCareerHooks;
     std::unique_ptr<world::Lake> lake_;
     std::unique_ptr<Lure> lure_;
     std::unique_ptr<Pole> pole_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/gamehooks.h"
 #include "fishing/fish.h"
 #include "fishing/strike.h"
 #include "fishing/lure.h"
@@ -77,7 +78,7 @@ protected:
         gFishHooks.LureHeld = [] { return gWorld.lureHeld; };
         gFishHooks.LureSplashing = [] { return gWorld.splashing; };
         gFishHooks.CastType = [] { return 5; };
-        gFishHooks.SkillLevel = [] { return gWorld.skill; };
+        gCareerHooks.PlayerSkillLevel = [] { return gWorld.skill; };
         gFishHooks.Experience = [](FishExperience which) { return gWorld.experience[static_cast<i32>(which)]; };
         gFishHooks.PlayerName = [] { return "Ann"; };
         gFishHooks.SendChatText = [](const char* text, i32 mode) {
@@ -117,6 +118,7 @@ protected:
         gPole = nullptr;
         world::gLake = nullptr;
         gActiveFish = nullptr;
+        gCareerHooks = careerHooks_;
         gFishHooks = FishHooks{};
         gPoleSettings = PoleSettings{};
         world::ResetSceneObjectsForTesting();
@@ -146,6 +148,7 @@ protected:
         for (auto& f : fish_) f->Update();
     }
 
+    const AppCareerHooks careerHooks_ = gCareerHooks;
     std::unique_ptr<world::Lake> lake_;
     std::unique_ptr<Lure> lure_;
     std::unique_ptr<Pole> pole_;

@@ -48,7 +48,7 @@ protected:
         gFishPopulation = FishPopulation{};
         gFishHooks = FishHooks{};
         gFishHooks.BoatPosition = [] { return gWorld.boat; };
-        gFishHooks.SkillLevel = [] { return gWorld.skill; };
+        gCareerHooks.PlayerSkillLevel = [] { return gWorld.skill; };
         gFishHooks.Experience = [](FishExperience) { return gWorld.experience; };
         gFishHooks.PickCoverPoint = [](Fish* fish, world::Object* cover) { fish->coverPoint = cover->position; };
 
@@ -69,6 +69,7 @@ protected:
         manager_ = nullptr;
         gPole = nullptr;
         world::gLake = nullptr;
+        gCareerHooks = careerHooks_;
         gFishHooks = FishHooks{};
         gAppNetHooks.NetworkGameInProgress = AppNetHooks{}.NetworkGameInProgress;
         gFishPopulation = FishPopulation{};
@@ -101,6 +102,7 @@ protected:
         return out;
     }
 
+    const AppCareerHooks careerHooks_ = gCareerHooks;
     std::unique_ptr<world::Lake> lake_;
     FishManager* manager_ = nullptr;
 };
