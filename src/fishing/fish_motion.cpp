@@ -57,8 +57,6 @@ f32 Fraction() { return static_cast<f32>(FishRandom(1001)) * 0.001f; }
 // An unscaled object counts as scale 1.
 f32 ObjectScale(const world::Object* o) { return o->scaleY != 0.0f ? o->scaleY : 1.0f; }
 
-Point3F BoatPoint() { return gBoat != nullptr ? gBoat->position : gFishHooks.BoatPosition(); }
-
 const VX::Shape* ShapeOf(const world::Object* o) {
     return o->instance != nullptr ? o->instance->shape : nullptr;
 }
@@ -135,7 +133,7 @@ void Fish::FindCover() {
     cover = nullptr;
     const i32 kind = SpeciesCoverKind(species);
     if (kind == 0) return;
-    const Point3F boat = BoatPoint();
+    const Point3F boat = BoatPosition();
     const f32 level = water->Level();
     f32 best = 1e7f;
     ForEachScenery([&](world::Object* o) {

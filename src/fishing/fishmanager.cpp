@@ -49,8 +49,6 @@ const char* const kExtraShadows[2] = {"strike.qvx", "mud01.qvx"};
 
 i32 ClampSeed(i32 v) { return std::clamp(v, 1, 0x7FFFFFFE); }
 
-Point3F BoatPosition() { return gBoat != nullptr ? gBoat->position : gFishHooks.BoatPosition(); }
-
 const LakeData* Record() { return world::gLake != nullptr ? world::gLake->record : nullptr; }
 
 i32 Clarity() { return world::gLake != nullptr ? std::clamp(world::gLake->weather.waterClarity, 0, 4) : 0; }
@@ -457,8 +455,7 @@ Fish* FishManager::SpawnFish(i32* count, i32 slot, world::Object* cover, bool ch
             delete fish;
             continue;
         }
-        if (gFishHooks.UpdateExtent != nullptr) gFishHooks.UpdateExtent(fish);
-        else fish->top = fish->bottom = fish->position.z;
+        fish->UpdateExtent();
         auto* shadow = new world::Object(ShadowName(category));
         shadow->scaleX = fish->scaleX * 0.25f;
         shadow->scaleY = fish->scaleY * 0.25f;
@@ -672,11 +669,8 @@ bool IsWeightPossibleInLake(i32 species, i32 weight) {
 void InstallFishManagerHooks() {
     world::gLakeHooks.CreateFishManager = [] { CreateFishManager(); };
     world::gSceneryHooks.ForgetFishCover = ForgetFishCover;
-    gFishHooks.BoatPosition = [] { return gBoat != nullptr ? gBoat->position : Point3F{0, 0, 0}; };
-    // A fish placed at cover takes its point by the cover, and every fish
-    // (the rod's included) its body box from its shape.
+    // A fish placed at cover takes its point by the cover.
     gFishHooks.PickCoverPoint = [](Fish* fish, world::Object* cover) { fish->PickCoverPoint(cover); };
-    gFishHooks.UpdateExtent = [](Fish* fish) { fish->UpdateExtent(); };
 }
 
 }  // namespace fishing
