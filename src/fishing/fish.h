@@ -1,7 +1,7 @@
 // One fish of the lake's population (the fields its senses, its judgement of
 // the lure, its stamina and its starting depth use), the values all fish
-// share, the fish generator, and the hooks through which fish read the
-// angler, the player and the population.
+// share, the fish generator, what the fish see of the boat, the angler, the
+// lure and the camera, and the hooks through which they read the player.
 #pragma once
 
 #include "app/gametime.h"

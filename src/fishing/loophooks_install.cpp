@@ -47,9 +47,6 @@ void InstallLoopHooks() {
         gMainWindow.SetDisplayMode(kModeView, false);
     };
     h.InterfaceOpen = [](i32 id) { return gScreenHooks.ControlExists(static_cast<u32>(id)); };
-    h.MenuPopupOpen = [] {
-        return gProgramMenu != nullptr && gProgramMenu->bar != nullptr && gProgramMenu->bar->child != nullptr;
-    };
     h.SnapshotModifierBit0 = [] { return (gInput.modifiers & 1u) != 0; };
     h.ViewTurnAngle = [] { return GetViewAngle(); };
     h.SetViewTurnAngle = [](f32 angle) { SetViewAngle(angle); };
