@@ -17,7 +17,6 @@
 #include "base/strings.h"
 #include "career/savefiles.h"
 #include "core/stream.h"
-#include "fishing/fish.h"
 #include "platform/win/user.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
@@ -393,7 +392,6 @@ void InstallPlayerHooks() {
         gPlayer.gender[0] = letter;
         gPlayer.gender[1] = 0;
     };
-    fishing::gFishHooks.SkillLevel = [] { return static_cast<i32>(gPlayer.skillLevel); };
     world::gLakeHooks.LoadWaypoints = [](const char*) { gPlayer.LoadWaypoints(); };
 }
 

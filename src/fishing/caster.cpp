@@ -32,11 +32,7 @@ namespace fishing {
 
 CasterHooks gCasterHooks;
 KV_HOOK_TABLE(CasterHooks, gCasterHooks, ControlPanelExists, SetLineReadout, SetReelHandler, SwapSimPanelControls,
-              CatchPanelOpen, ShowTimedText, SelectCastType, NetworkGame, MarkerScreenPick, FollowLure,
-              JoystickAxes);
-KV_HOOK_OPTIONAL(CasterHooks,
-                 "no producer: the camera's follow-the-lure flag has no source of its own; true follows the lure",
-                 FollowLure);
+              CatchPanelOpen, ShowTimedText, SelectCastType, NetworkGame, JoystickAxes);
 CasterPrefs gCasterPrefs;
 GestureState gGesture;
 
@@ -406,6 +402,16 @@ void ResetCasterStateForTesting() {
     ResetCasterAnimForTesting();
 }
 
+void FollowReelPose(i32 height, i32 sweep) {
+    Caster* c = gCaster;
+    if (c == nullptr || (c->action != CasterAction::kReeling && c->action != CasterAction::kFighting)) return;
+    const i32 reelTag = MotionTag::kReelFirst + 5 * height + sweep;
+    if (reelTag == c->tag) return;
+    const i32 into = c->currentFrame - c->firstFrame;
+    c->SetMotion(reelTag);
+    c->currentFrame = c->firstFrame + std::clamp(into, 0, std::max(c->frameCount - 1, 0));
+}
+
 void InstallCasterHooks() {
     gFishingHooks.CasterActionState = [] { return gCaster != nullptr ? gCaster->action : 0; };
     gFishingHooks.CasterExists = [] { return gCaster != nullptr; };
@@ -422,7 +428,6 @@ void InstallCasterHooks() {
     };
     world::gCameraHooks.CameraView = GetCameraView;
     world::gCameraHooks.SetCameraAway = [](bool away) { gCasterPrefs.cameraAway = away; };
-    gFishHooks.CastType = [] { return gCaster != nullptr ? gCaster->castType : 0; };
 }
 
 }  // namespace fishing

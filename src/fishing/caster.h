@@ -51,15 +51,16 @@ struct CasterHooks {
     void (*SelectCastType)(i32 type) = KV_HOOK_REQUIRED(CasterHooks, SelectCastType);
     // A networked game runs (both network flags set).
     bool (*NetworkGame)() = KV_HOOK_REQUIRED(CasterHooks, NetworkGame);
-    // The cast marker picks its point under the screen pointer.
-    bool (*MarkerScreenPick)() = KV_HOOK_REQUIRED(CasterHooks, MarkerScreenPick);
-    // The follow condition of the body turn with a fish on.
-    bool (*FollowLure)() = [] { return true; };
     // The joystick's axes as 16.16 values (the aim point in joystick mode).
     void (*JoystickAxes)(i32* x, i32* y) = KV_HOOK_REQUIRED(CasterHooks, JoystickAxes,
                                                             [](i32* x, i32* y) { *x = *y = 0; });
 };
 extern CasterHooks gCasterHooks;
+
+// While the angler reels or fights, its reel pose follows the rod's height
+// (0..2) and sweep (0..4) at once, at the same place within the new pose's
+// motion.
+void FollowReelPose(i32 height, i32 sweep);
 
 class Caster : public world::Object {
 public:

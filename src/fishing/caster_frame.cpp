@@ -67,8 +67,9 @@ bool TurnBody(const Caster& c, f32 frameTime, u32 elapsedMs) {
     CasterPrefs& p = gCasterPrefs;
     const f32 boatHeading = gBoat != nullptr ? gBoat->rotation.z : c.rotation.z;
     bool atOnce = false;
-    if (gCasterHooks.MarkerScreenPick()) {
-        // The body turns near the edges of the 3D view.
+    if (gMarker != nullptr && gMarker->dragging != 0) {
+        // While the player drags the cast marker, the body turns near the
+        // edges of the 3D view.
         const GSBuffer* view = world::Main3DBuffer();
         const i32 width = view != nullptr ? view->width : 640;
         const f32 turn = kEdgeTurnRate * static_cast<f32>(std::min(elapsedMs, kEdgeTurnMaxMs)) * 0.001f;
@@ -86,7 +87,7 @@ bool TurnBody(const Caster& c, f32 frameTime, u32 elapsedMs) {
         if (c.action == CasterAction::kFollowThrough && gMarker != nullptr) {
             follow = true;
             bearing = Bearing(c.position, gMarker->position);
-        } else if (FishOn() && gPole->lineOut > 5.0f && gCasterHooks.FollowLure() && gLure != nullptr) {
+        } else if (FishOn() && gPole->lineOut > 5.0f && gLure != nullptr) {
             follow = true;
             bearing = Bearing(c.position, gLure->position);
         }

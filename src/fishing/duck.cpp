@@ -53,7 +53,7 @@ Duck::Duck(bool female, const char* shapeName, const FishWater& swimWater)
     clock.Elapsed(true);
     wanderTimer.Elapsed(true);
     lastUpdateTime = clock.Elapsed(false);
-    boatPosition = gFishHooks.BoatPosition();
+    boatPosition = BoatPosition();
     Relocate();
     f32 extent = 1.0f;
     if (instance != nullptr && instance->shape != nullptr) {
@@ -68,7 +68,7 @@ Duck::Duck(bool female, const char* shapeName, const FishWater& swimWater)
 Duck::~Duck() = default;
 
 void Duck::Relocate() {
-    const Point3F boat = gFishHooks.BoatPosition();
+    const Point3F boat = BoatPosition();
     const f32 dx = boat.x - boatPosition.x, dy = boat.y - boatPosition.y, dz = boat.z - boatPosition.z;
     f32 x = 0, y = 0;
     if (dx * dx < 1e-12f && dy * dy < 1e-12f && dz * dz < 1e-12f) {
@@ -115,7 +115,7 @@ bool Duck::AvoidShallows() {
 void Duck::Update() {
     const u32 now = clock.Elapsed(false);
     const f32 dt = static_cast<f32>(std::min<u32>(now - lastUpdateTime, 100u)) * 0.001f;
-    const Point3F boat = gFishHooks.BoatPosition();
+    const Point3F boat = BoatPosition();
 
     if (std::fabs(boat.x - boatPosition.x) < kFarFromTarget && std::fabs(boat.y - boatPosition.y) < kFarFromTarget &&
         (std::fabs(position.x - boat.x) > kHalfWindow || std::fabs(position.y - boat.y) > kHalfWindow)) {
@@ -139,7 +139,7 @@ void Duck::Update() {
             direction = Point3F{-std::sin(a), std::cos(a), 0.0f};
         }
 
-        const Point3F angler = gFishHooks.AnglerPosition();
+        const Point3F angler = AnglerPosition();
         const f32 ax = position.x - angler.x, ay = position.y - angler.y;
         const f32 da = std::sqrt(ax * ax + ay * ay);
         const f32 mx = boat.x - boatPosition.x, my = boat.y - boatPosition.y;

@@ -5,23 +5,18 @@
 
 #include <cmath>
 
+#include "fishing/boat.h"
 #include "fishing/caster.h"
 #include "fishing/lure.h"
 #include "fishing/pole.h"
+#include "world/kovracamera.h"
 #include "world/lake.h"
 #include "world/water.h"
 
 namespace fishing {
 
-FishHooks::FishHooks()
-    : AnglerPosition([] { return gCaster != nullptr ? gCaster->position : gFishHooks.BoatPosition(); }),
-      LureInWater([] { return gLure != nullptr && gLure->state == kLureResting && gLure->list != nullptr; }) {}
-
 FishHooks gFishHooks;
-KV_HOOK_TABLE(FishHooks, gFishHooks, CastType, SkillLevel, Experience, LureSplashing, UpdateExtent,
-              PickCoverPoint, BoatPosition, AnglerPosition, LureInWater, LureHeld, CameraFishView, PlayerName,
-              SendChatText);
-KV_HOOK_OPTIONAL(FishHooks, "starts as the game's own answer", AnglerPosition, LureInWater);
+KV_HOOK_TABLE(FishHooks, gFishHooks, Experience, PickCoverPoint, PlayerName, SendChatText);
 Fish* gActiveFish = nullptr;
 i32 gFishWatchersAllowed = 1;
 Point3F gLureSplashPoint{0, 0, 0};
@@ -29,6 +24,28 @@ bool gLureWasInWater = false;
 GameTimer gPickUpWatch{0, GAMETIMER_NO_LIMIT};
 RandomGenerator gFishRandom;
 FishSenses gFishSenses;
+
+Point3F BoatPosition() { return gBoat != nullptr ? gBoat->position : Point3F{0, 0, 0}; }
+
+Point3F AnglerPosition() { return gCaster != nullptr ? gCaster->position : BoatPosition(); }
+
+i32 AnglerCastType() { return gCaster != nullptr ? gCaster->castType : 0; }
+
+bool LureInWater() { return gLure != nullptr && gLure->state == kLureResting && gLure->list != nullptr; }
+
+bool LureSplashing() { return gLureState.splashed && LureInWater(); }
+
+bool LureHeld() {
+    if (gLure == nullptr) return false;
+    return gLure->snagged != 0 || (gActiveFish != nullptr && gActiveFish->state >= FishState::kLanding);
+}
+
+bool CameraFishView(Point3F* camera) {
+    const world::KovraCamera* c = world::gKovraCamera;
+    if (c == nullptr || c->specialViewActive == 0) return false;
+    *camera = c->position;
+    return true;
+}
 
 i32 FishRandom(i32 n) {
     return static_cast<i32>(MulDivInt(static_cast<u32>(gFishRandom.Next()), static_cast<u32>(n), 2147483647u));

@@ -1,7 +1,7 @@
 // One fish of the lake's population (the fields its senses, its judgement of
 // the lure, its stamina and its starting depth use), the values all fish
-// share, the fish generator, and the hooks through which fish read the
-// angler, the player and the population.
+// share, the fish generator, what the fish see of the boat, the angler, the
+// lure and the camera, and the hooks through which they read the player.
 #pragma once
 
 #include "app/gametime.h"
@@ -27,40 +27,37 @@ struct FishColourBand {
     i32 windowWidth = 0;
 };
 
-// What the fish read of the parts that own it: the angler, the player record,
-// the population and the fish motion. Every entry answers the value its
+// What the fish read of the player record and tell the other players,
+// which live above the fishing library. Every entry answers the value its
 // comment gives until installed; assign a default-made struct to go back.
 struct FishHooks {
-    // The angler's cast type 0..6 (0 flip, which makes no splash): 0.
-    i32 (*CastType)() = KV_HOOK_REQUIRED(FishHooks, CastType);
-    // The player's skill level 0..2: 0.
-    i32 (*SkillLevel)() = KV_HOOK_REQUIRED(FishHooks, SkillLevel);
     // One experience value of the player: 0.
     i32 (*Experience)(FishExperience which) = KV_HOOK_REQUIRED(FishHooks, Experience);
-    // True while the lure's splash-down event is set: false.
-    bool (*LureSplashing)() = KV_HOOK_REQUIRED(FishHooks, LureSplashing);
-    // Refreshes the fish's top and bottom from its body box; null (the
-    // default): both become the fish's height.
-    void (*UpdateExtent)(Fish* fish) = nullptr;
     // Picks the point near the cover (not null) the fish swims to: nothing.
     void (*PickCoverPoint)(Fish* fish, world::Object* cover) = KV_HOOK_REQUIRED(FishHooks, PickCoverPoint);
-    // The boat's position: the origin.
-    Point3F (*BoatPosition)() = KV_HOOK_REQUIRED(FishHooks, BoatPosition, [] { return Point3F{0, 0, 0}; });
-    // The angler's position: the angler object's, else the boat's.
-    Point3F (*AnglerPosition)();
-    // The lure has landed in the water: gLure rests and is in a scene list.
-    bool (*LureInWater)();
-    // The lure is held out of the fish's reach (the lure's held flag): false.
-    bool (*LureHeld)() = KV_HOOK_REQUIRED(FishHooks, LureHeld);
-    // The camera's fish view is on; *camera gets the camera's position: false.
-    bool (*CameraFishView)(Point3F* camera) = KV_HOOK_REQUIRED(FishHooks, CameraFishView);
     // The player's name and a chat line sent to the players (mode 3: all): "" and nothing.
     const char* (*PlayerName)() = KV_HOOK_REQUIRED(FishHooks, PlayerName, [] { return ""; });
     void (*SendChatText)(const char* text, i32 mode) = KV_HOOK_REQUIRED(FishHooks, SendChatText);
-
-    FishHooks();
 };
 extern FishHooks gFishHooks;
+
+// What the fish see of the boat, the angler, the lure and the camera.
+// The boat's position (the origin without a boat) and the angler's (the
+// boat's without an angler).
+Point3F BoatPosition();
+Point3F AnglerPosition();
+// The angler's cast type 0..6 (0 flip, which makes no splash); 0 without one.
+i32 AnglerCastType();
+// The lure has landed in the water: it rests and is in a scene list.
+bool LureInWater();
+// The lure's splash-down event is set while it is in the water.
+bool LureSplashing();
+// The lure is out of the fish's reach: snagged, or the angler holds a fish
+// being landed.
+bool LureHeld();
+// The camera's fish view (the fight or the lure) is on; *camera gets the
+// camera's position.
+bool CameraFishView(Point3F* camera);
 
 // Fish::state values.
 namespace FishState {
@@ -185,8 +182,9 @@ public:
     void Move();
     // Yaw and pitch from the velocity; in the fight states the fight's attitude.
     void UpdateOrientation();
-    // top and bottom from the shape's box (20% of its length about its middle).
-    void UpdateExtent();
+    // top and bottom from the shape's box (20% of its length about its middle);
+    // without a shape both are the fish's height.
+    virtual void UpdateExtent();
     // The swim sequence and its time, and the shadow on the surface.
     void Animate();
 

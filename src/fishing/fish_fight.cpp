@@ -169,7 +169,7 @@ void Fish::FightStep() {
         return;
     }
 
-    const Point3F boat = gFishHooks.BoatPosition();
+    const Point3F boat = BoatPosition();
     const f32 tension = gPole != nullptr ? gPole->tension : 0.0f;
     if (!f.hooked && HookSetThreshold(weight, hookSetExperience) <= tension) {
         f.hooked = true;
@@ -516,14 +516,6 @@ void Fish::ReleaseCaught() {
     senseRadius = baseSenseRadius / 2;
     // The request goes too, or the swim state would take the old one back.
     state = requestedState = FishState::kSwim;
-}
-
-// ---- the rod's hooks ----------------------------------------------------------------------
-
-void InstallFightHooks() {
-    gRodHooks.LineStiffness = [](Fish* fish) { return fish != nullptr ? fish->fishPull : 0.0f; };
-    gRodHooks.FishFrameTime = [](Fish* fish) { return fish != nullptr ? fish->frameStep : 0.0f; };
-    gRodHooks.HookSet = [] { return gFight.hooked; };
 }
 
 }  // namespace fishing

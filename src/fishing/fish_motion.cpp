@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/gamehooks.h"
 #include "engine3d/drawstate.h"
 #include "engine3d/shape.h"
 #include "fishing/boat.h"
@@ -56,8 +57,6 @@ f32 Fraction() { return static_cast<f32>(FishRandom(1001)) * 0.001f; }
 // An unscaled object counts as scale 1.
 f32 ObjectScale(const world::Object* o) { return o->scaleY != 0.0f ? o->scaleY : 1.0f; }
 
-Point3F BoatPoint() { return gBoat != nullptr ? gBoat->position : gFishHooks.BoatPosition(); }
-
 const VX::Shape* ShapeOf(const world::Object* o) {
     return o->instance != nullptr ? o->instance->shape : nullptr;
 }
@@ -76,7 +75,7 @@ void ForEachScenery(Fn fn) {
 void Startle(Fish* fish, f32 setting) {
     fish->mode = FishMode::kFleeing;
     fish->requestedState = FishState::kSwim;
-    if (gFishHooks.SkillLevel() > 0) fish->senseRadius *= 0.8f;
+    if (gCareerHooks.PlayerSkillLevel() > 0) fish->senseRadius *= 0.8f;
     fish->timer = FishRandom(10000);
     fish->SetMotion(setting, Point3F{0, 0, 0});
 }
@@ -134,7 +133,7 @@ void Fish::FindCover() {
     cover = nullptr;
     const i32 kind = SpeciesCoverKind(species);
     if (kind == 0) return;
-    const Point3F boat = BoatPoint();
+    const Point3F boat = BoatPosition();
     const f32 level = water->Level();
     f32 best = 1e7f;
     ForEachScenery([&](world::Object* o) {
@@ -561,7 +560,7 @@ void Fish::Animate() {
     SetAnimTime(at);
 
     if (shadow == nullptr) return;
-    if (gFishHooks.SkillLevel() > 0 && water->Transparent()) {
+    if (gCareerHooks.PlayerSkillLevel() > 0 && water->Transparent()) {
         shadow->objectFlags |= world::ObjectFlag::kHidden;
         return;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/gamehooks.h"
 #include "fishing/fish.h"
 #include "fishing/fishmanager.h"
 #include "fishing/lure.h"
@@ -336,13 +337,13 @@ void Fish::NoticeLure() {
     }
 
     const i32 accept = AcceptLure();
-    const i32 skill = gFishHooks.SkillLevel();
+    const i32 skill = gCareerHooks.PlayerSkillLevel();
     const i32 strikeExperience = gFishHooks.Experience(FishExperience::kStrike);
     const bool atSurface = lure->depth <= 0.0f;
     const FishPopulation& population = gFishPopulation;
     const FishColourBand band{population.clarityValue, population.clarityBase, population.clarityWidth};
 
-    if (alertness >= -19 && alertness <= 0 && !gFishHooks.LureSplashing()) {
+    if (alertness >= -19 && alertness <= 0 && !LureSplashing()) {
         if (env.clarity < 3) {
             const f32 hookSet = static_cast<f32>(gFishHooks.Experience(FishExperience::kHookSet));
             alertness = static_cast<i32>(static_cast<f32>(alertness) -
@@ -466,7 +467,7 @@ f32 Fish::ThreatRadius() const {
 f32 Fish::SplashRadius() const {
     static constexpr i32 kSizeTerm[3] = {0, 2, 5};
     static constexpr i32 kCastTerm[7] = {0, 0, 1, 2, 2, 3, 5};
-    const i32 cast = gFishHooks.CastType();
+    const i32 cast = AnglerCastType();
     if (cast == 0) return 0.0f;
     const Conditions env = ReadConditions();
     const f32 lineOut = gPole != nullptr ? gPole->lineOut : 0.0f;
@@ -521,11 +522,7 @@ void Fish::PlaceAtStartDepth(f32 waterDepth) {
     if (depth > waterDepth) depth = waterDepth;
 
     position.z = env.waterLevel - depth;
-    if (gFishHooks.UpdateExtent != nullptr) {
-        gFishHooks.UpdateExtent(this);
-    } else {
-        top = bottom = position.z;
-    }
+    UpdateExtent();
     // The spot's depth gives the lake bottom under the fish.
     const f32 lakeBottom = env.waterLevel - waterDepth;
     if (bottom < lakeBottom) {

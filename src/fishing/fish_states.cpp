@@ -67,7 +67,7 @@ void Fish::Update() {
     animationWord = 1;
 
     Point3F camera{0, 0, 0};
-    const bool near = gFishHooks.CameraFishView(&camera) && Length(Sub(camera, position)) <= 10.0f;
+    const bool near = CameraFishView(&camera) && Length(Sub(camera, position)) <= 10.0f;
     minDetail = maxDetail = near ? 0 : -1;
 
     Think();
@@ -115,7 +115,7 @@ void Fish::Update() {
     case FishState::kNotice:
     case FishState::kFollow:
     case FishState::kHooked:
-        if (!gFishHooks.LureInWater()) {
+        if (!LureInWater()) {
             requestedState = FishState::kSwim;
             mode = FishMode::kNormal;
         }
@@ -170,13 +170,13 @@ void Fish::Think() {
     FishSenses& senses = gFishSenses;
     senses.speciesClass = StrikeClass(species);
 
-    const Point3F angler = gFishHooks.AnglerPosition();
+    const Point3F angler = AnglerPosition();
     senses.anglerDistance = Length(Sub(angler, position));
     senses.lureOffset = Sub(senses.lurePoint, position);
     senses.lureDistance = Length(senses.lureOffset);
     senses.lureRange = HorizontalLength(senses.lureOffset);
     senses.lureBearing = senses.lureRange > 0.0f ? std::atan2(-senses.lureOffset.x, senses.lureOffset.y) : rotation.z;
-    senses.boatOffset = Sub(gFishHooks.BoatPosition(), position);
+    senses.boatOffset = Sub(BoatPosition(), position);
     senses.boatRange = HorizontalLength(senses.boatOffset);
     senses.boatDistance = Length(senses.boatOffset);
     senses.boatBearing = senses.boatRange > 0.0f ? std::atan2(-senses.boatOffset.x, senses.boatOffset.y) : 0.0f;
@@ -191,14 +191,14 @@ void Fish::Think() {
 
     // The watchers allowed are drawn once per cast, by the first fish that
     // sees the lure in the water, and then hold for every fish.
-    const bool inWater = gFishHooks.LureInWater();
+    const bool inWater = LureInWater();
     if (inWater && !gLureWasInWater) {
         gFishWatchersAllowed = 1 + FishRandom(3);
         gLureSplashPoint = senses.lurePoint;
     }
     gLureWasInWater = inWater;
 
-    if (gFishHooks.LureSplashing() && mode != FishMode::kFleeing &&
+    if (LureSplashing() && mode != FishMode::kFleeing &&
         Length(Sub(gLureSplashPoint, position)) < SplashRadius()) {
         Scare(true);
     }
@@ -206,7 +206,7 @@ void Fish::Think() {
     const bool engaged = state == FishState::kHooked ||
                          (inWater && senses.lureDepth >= 0.0f && !RodHoldsAFish() &&
                           senses.waterDepthAtLure >= kMinLureWaterDepth && senses.lureRange < senseRadius &&
-                          !gFishHooks.LureHeld());
+                          !LureHeld());
     const f32 threat = std::min(senses.anglerDistance, senses.boatDistance);
     if (engaged) {
         if (state < FishState::kNotice) {

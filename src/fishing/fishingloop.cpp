@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "app/programmenu.h"
 #include "applib/input.h"
+#include "applib/menu.h"
+#include "applib/menupopup.h"
 #include "base/hooktable.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
@@ -26,6 +29,7 @@
 #include "platform/win/user.h"
 #include "sound/sound.h"
 #include "world/kovracamera.h"
+#include "world/lake.h"
 #include "world/lakedata.h"
 #include "world/lakelist.h"
 #include "world/object.h"
@@ -41,8 +45,7 @@ FishingLoopHooks gFishingLoopHooks;
 KV_HOOK_TABLE(FishingLoopHooks, gFishingLoopHooks, CloseInterface, OpenSimPanel, CloseSimPanel,
               RefreshSimPanelControls, HandleSimPanelKey, UpdateGameMenuItems, ArmLakeViewHotspot, RefreshDisplay,
               InterfaceOpen, OpenDepthSounder, CloseDepthSounder, DepthSounderStep, SendChatLine, CloseFishingDialogs,
-              MenuPopupOpen, SnapshotModifierBit0, ViewTurnAngle, SetViewTurnAngle, SetCameraViewConstants,
-              UpdateCamera, RodType, TournamentFormat, TournamentDays, DayLengthDivisor, CheckEndOfDay, LiveWellTick,
+              SnapshotModifierBit0, ViewTurnAngle, SetViewTurnAngle, RodType, TournamentFormat, TournamentDays, DayLengthDivisor, CheckEndOfDay, LiveWellTick,
               SetSkillLevel, SetGameMode);
 bool ReopenDepthSounder = false;
 bool ViewKeyDown = false;
@@ -111,7 +114,7 @@ void FishingObjects::RefreshCasterAndCamera() const {
         fishing::CreateCaster(2, 2);
         if (gCaster != nullptr) gCaster->Update();
     }
-    gFishingLoopHooks.UpdateCamera();
+    world::gLakeParts->UpdateCamera();
 }
 void FishingObjects::ResetLureToRodTip() const {
     if (gLure != nullptr) gLure->ResetToRodTip();
@@ -160,7 +163,7 @@ void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& o) {
         o.CreateSky();
         o.CreateWater();
     }
-    gFishingLoopHooks.SetCameraViewConstants(kViewConstants[0], kViewConstants[1], kViewConstants[2]);
+    SetCameraViewConstants(kViewConstants[0], kViewConstants[1], kViewConstants[2]);
     o.RefreshCasterAndCamera();
     gFishingMedia->LoadLakeSounds(true);
     gFishingLoopHooks.UpdateGameMenuItems(1);
@@ -268,9 +271,20 @@ bool IsFishingDayOver() {
 
 // ---- the frame ----------------------------------------------------------------------------
 
+bool MenuPopupOpen() {
+    return gProgramMenu != nullptr && gProgramMenu->bar != nullptr && gProgramMenu->bar->child != nullptr;
+}
+
+void SetCameraViewConstants(f32 nearPlane, f32 width, f32 height) {
+    if (world::gKovraCamera == nullptr) return;
+    world::gKovraCamera->nearPlane = nearPlane;
+    world::gKovraCamera->viewWidth = width;
+    world::gKovraCamera->viewHeight = height;
+}
+
 void FishingLoop::BeginFrame(i32 rate) {
     ProgramLoop::BeginFrame(rate);
-    if (gFishingLoopHooks.MenuPopupOpen()) return;
+    if (MenuPopupOpen()) return;
     gFishingLoopHooks.HandleSimPanelKey(gInput.keyCode);
     ReadViewKey();
 }
@@ -298,11 +312,11 @@ void FishingLoop::Update() {
     MainProgramLoop::Update();
     gFishingLoopHooks.DepthSounderStep();
     if (CurrentLoop != this) return;
-    if (gFishingLoopHooks.MenuPopupOpen()) {
+    if (MenuPopupOpen()) {
         GSSound::Stop(gFishingLoopHooks.RodType() != 0 ? kReelSoundCasting : kReelSoundSpinning);
         return;
     }
-    gFishingLoopHooks.SetCameraViewConstants(kViewConstants[0], kViewConstants[1], kViewConstants[2]);
+    SetCameraViewConstants(kViewConstants[0], kViewConstants[1], kViewConstants[2]);
     // The list of files loaded so far; the frame's steps below load none.
     if (gInput.keyCode == 0x4E) {
         if (FILE* f = std::fopen("filenames.txt", "wt")) {
@@ -311,7 +325,7 @@ void FishingLoop::Update() {
         }
     }
     world::UpdateScene(world::Main3DBuffer());
-    gFishingLoopHooks.UpdateCamera();
+    world::gLakeParts->UpdateCamera();
     if (world::gWater != nullptr) world::gWater->Update();
 
     if (!NetworkGame()) {
@@ -346,15 +360,6 @@ void InstallFishingLoopHooks() {
     gFishingHooks.StopFishing = [](i32 mode) { StopFishing(mode); };
     world::gLakeHooks.SkipNextPresent = [] { SkipNextPresent = true; };
     world::gViewHost.FishingLoopCurrent = [] { return CurrentLoop == &gFishingLoop; };
-    gFishingLoopHooks.SetCameraViewConstants = [](f32 nearPlane, f32 width, f32 height) {
-        if (world::gKovraCamera == nullptr) return;
-        world::gKovraCamera->nearPlane = nearPlane;
-        world::gKovraCamera->viewWidth = width;
-        world::gKovraCamera->viewHeight = height;
-    };
-    gFishingLoopHooks.UpdateCamera = [] {
-        if (world::gKovraCamera != nullptr) world::gKovraCamera->Update();
-    };
 }
 
 }  // namespace fishing

@@ -84,15 +84,11 @@ struct FishingLoopHooks {
     // The fish-caught dialog, message boxes, the lake view and the
     // detail-levels dialog.
     void (*CloseFishingDialogs)() = KV_HOOK_REQUIRED(FishingLoopHooks, CloseFishingDialogs);
-    bool (*MenuPopupOpen)() = KV_HOOK_REQUIRED(FishingLoopHooks, MenuPopupOpen);
     // Bit 0 of the input snapshot's modifier word (network games read V only then).
     bool (*SnapshotModifierBit0)() = KV_HOOK_REQUIRED(FishingLoopHooks, SnapshotModifierBit0);
     // The absolute view turn angle, radians, and setting it.
     f32 (*ViewTurnAngle)() = KV_HOOK_REQUIRED(FishingLoopHooks, ViewTurnAngle);
     void (*SetViewTurnAngle)(f32 angle) = KV_HOOK_REQUIRED(FishingLoopHooks, SetViewTurnAngle);
-    void (*SetCameraViewConstants)(f32 nearPlane, f32 width, f32 height) = KV_HOOK_REQUIRED(FishingLoopHooks,
-                                                                                            SetCameraViewConstants);
-    void (*UpdateCamera)() = KV_HOOK_REQUIRED(FishingLoopHooks, UpdateCamera);
     // The rod type: 0 spinning, other values casting or flipping.
     i32 (*RodType)() = KV_HOOK_REQUIRED(FishingLoopHooks, RodType);
     // Tournament: format (1 Holes), number of days, day-length divisor, end-of-day check.
@@ -113,6 +109,11 @@ public:
     void Present() override;
 };
 extern FishingLoop gFishingLoop;
+
+// A drop-down of the program menu is open (the bar alone is none).
+bool MenuPopupOpen();
+// The game camera's near distance and view size (nothing without one).
+void SetCameraViewConstants(f32 nearPlane, f32 width, f32 height);
 
 // The V key step of the frame start: one press toggles the angler's view
 // once (or first turns a turned view back to straight ahead).

@@ -49,8 +49,6 @@ const char* const kExtraShadows[2] = {"strike.qvx", "mud01.qvx"};
 
 i32 ClampSeed(i32 v) { return std::clamp(v, 1, 0x7FFFFFFE); }
 
-Point3F BoatPosition() { return gBoat != nullptr ? gBoat->position : gFishHooks.BoatPosition(); }
-
 const LakeData* Record() { return world::gLake != nullptr ? world::gLake->record : nullptr; }
 
 i32 Clarity() { return world::gLake != nullptr ? std::clamp(world::gLake->weather.waterClarity, 0, 4) : 0; }
@@ -217,7 +215,7 @@ i32 FishManager::RateActivity(world::Object** covers, i32 n) {
     i32 sum = 0;
     for (i32 w : p.workWeights) sum += w;
     const i32 e = FirstExperience();
-    const i32 level = std::clamp(gFishHooks.SkillLevel(), 0, 2);
+    const i32 level = std::clamp(gCareerHooks.PlayerSkillLevel(), 0, 2);
     const i32 low = (3 - level) * 10, high = (4 - level) * 25;
     // A record without fish has no raw sum to scale by: the lowest target.
     if (raw <= 0) return std::min(low, high);
@@ -329,7 +327,7 @@ FishWeightPick FishManager::PickFishWeight(i32 slot) {
 
     static constexpr f64 kShares[2][3][3] = {{{0.2, 0.6, 0.2}, {0.4, 0.5, 0.1}, {0.5, 0.45, 0.05}},
                                              {{0.2, 0.5, 0.3}, {0.2, 0.6, 0.2}, {0.4, 0.5, 0.1}}};
-    const i32 level = std::clamp(gFishHooks.SkillLevel(), 0, 2);
+    const i32 level = std::clamp(gCareerHooks.PlayerSkillLevel(), 0, 2);
     const f64* share = kShares[gAppNetHooks.NetworkGameInProgress() ? 1 : 0][level];
     f64 p0 = share[0], p1 = share[1], p2 = share[2];
     if (gFishPopulation.nearHotSpot) p0 -= 0.05, p2 += 0.05;
@@ -457,8 +455,7 @@ Fish* FishManager::SpawnFish(i32* count, i32 slot, world::Object* cover, bool ch
             delete fish;
             continue;
         }
-        if (gFishHooks.UpdateExtent != nullptr) gFishHooks.UpdateExtent(fish);
-        else fish->top = fish->bottom = fish->position.z;
+        fish->UpdateExtent();
         auto* shadow = new world::Object(ShadowName(category));
         shadow->scaleX = fish->scaleX * 0.25f;
         shadow->scaleY = fish->scaleY * 0.25f;
@@ -672,11 +669,8 @@ bool IsWeightPossibleInLake(i32 species, i32 weight) {
 void InstallFishManagerHooks() {
     world::gLakeHooks.CreateFishManager = [] { CreateFishManager(); };
     world::gSceneryHooks.ForgetFishCover = ForgetFishCover;
-    gFishHooks.BoatPosition = [] { return gBoat != nullptr ? gBoat->position : Point3F{0, 0, 0}; };
-    // A fish placed at cover takes its point by the cover, and every fish
-    // (the rod's included) its body box from its shape.
+    // A fish placed at cover takes its point by the cover.
     gFishHooks.PickCoverPoint = [](Fish* fish, world::Object* cover) { fish->PickCoverPoint(cover); };
-    gFishHooks.UpdateExtent = [](Fish* fish) { fish->UpdateExtent(); };
 }
 
 }  // namespace fishing

@@ -198,7 +198,7 @@ HabitatConditions ReadHabitatConditions() {
     at.skySet = lake.weather.skySet;
     at.season = lake.season;
     at.wind = lake.weather.windFigure;
-    const Point3F boat = gFishHooks.BoatPosition();
+    const Point3F boat = BoatPosition();
     at.depth = world::GetDepthAt(boat.x, boat.y);
     at.hour = static_cast<i32>(lake.weather.clock.hours);
     at.sunrise = lake.sunrise.hour;

@@ -31,8 +31,7 @@ struct HabitatCover {
     bool open = false;
 };
 
-// The current lake's values (all 0 without a lake; the boat's position from
-// gFishHooks).
+// The current lake's values (all 0 without a lake) and the boat's position.
 HabitatConditions ReadHabitatConditions();
 // Scans the candidates (count of them, null entries skipped) until both kinds are known.
 HabitatCover ScanHabitatCover(world::Object* const* candidates, i32 count);

@@ -10,6 +10,8 @@
 #include "applib/input.h"
 #include "base/random.h"
 #include "core/mathlib.h"
+#include "fishing/boat.h"
+#include "fishing/caster.h"
 #include "fishing/fish.h"
 #include "sound/sound.h"
 #include "sound/soundstate.h"
@@ -64,22 +66,18 @@ void LoadOptionalGroups(bool load) {
     UnloadText(kLakeTextFirstId);
 }
 
-i32 AnglerGender() {
-    return gFishingHooks.CasterExists() ? gFishingHooks.CasterGender() : gShellSettings.gender;
-}
+i32 AnglerGender() { return fishing::gCaster != nullptr ? fishing::gCaster->gender : gShellSettings.gender; }
 
 bool Angler(f32* x, f32* y, f32* heading) {
-    Point3F position{0, 0, 0}, rotation{0, 0, 0};
-    if (!world::gCameraHooks.Angler(&position, &rotation)) return false;
-    *x = position.x;
-    *y = position.y;
-    *heading = rotation.z;
+    if (fishing::gCaster == nullptr) return false;
+    *x = fishing::gCaster->position.x;
+    *y = fishing::gCaster->position.y;
+    *heading = fishing::gCaster->rotation.z;
     return true;
 }
 
 f32 DepthAtBoat() {
-    Point3F position{0, 0, 0}, rotation{0, 0, 0};
-    world::gCameraHooks.Boat(&position, &rotation);
+    const Point3F position = fishing::BoatPosition();
     return gLakeSoundWater->DepthAt(position.x, position.y);
 }
 
@@ -249,9 +247,8 @@ PanVolume ComputeCritterPanVolume() {
 
 void AmbientSoundUpdate() {
     world::Lake* lake = world::gLake;
-    Point3F boat{0, 0, 0}, boatRotation{0, 0, 0};
     f32 x = 0, y = 0, heading = 0;
-    if (lake == nullptr || !world::gCameraHooks.Boat(&boat, &boatRotation) || !Angler(&x, &y, &heading)) return;
+    if (lake == nullptr || fishing::gBoat == nullptr || !Angler(&x, &y, &heading)) return;
     const bool cameraUnderWater = !gShellSettings.lureCamOff && world::gKovraCamera != nullptr &&
                                   world::gKovraCamera->position.z < lake->waterLevel;
     if (cameraUnderWater || (GameSound().options & SoundOption::kEffects) == 0) {

@@ -47,9 +47,6 @@ void InstallLoopHooks() {
         gMainWindow.SetDisplayMode(kModeView, false);
     };
     h.InterfaceOpen = [](i32 id) { return gScreenHooks.ControlExists(static_cast<u32>(id)); };
-    h.MenuPopupOpen = [] {
-        return gProgramMenu != nullptr && gProgramMenu->bar != nullptr && gProgramMenu->bar->child != nullptr;
-    };
     h.SnapshotModifierBit0 = [] { return (gInput.modifiers & 1u) != 0; };
     h.ViewTurnAngle = [] { return GetViewAngle(); };
     h.SetViewTurnAngle = [](f32 angle) { SetViewAngle(angle); };
@@ -71,13 +68,6 @@ void InstallLakeEntryHooks() {
 }
 
 void InstallCameraHooks() {
-    // Fish near the camera draw in full while it shows the fight or the lure.
-    gFishHooks.CameraFishView = [](Point3F* camera) {
-        const world::KovraCamera* c = world::gKovraCamera;
-        if (c == nullptr || c->specialViewActive == 0) return false;
-        *camera = c->position;
-        return true;
-    };
     world::gCameraHooks.HookedFish = [](world::HookedFishView* out) {
         const Fish* fish = gPole != nullptr ? gPole->hookedFish : nullptr;
         if (fish == nullptr) return false;
@@ -104,24 +94,6 @@ void InstallBoatAndNetworkHooks() {
     gCasterHooks.NetworkGame = NetworkGameRunning;
 }
 
-// While the angler reels or fights, its reel pose follows the rod at once,
-// at the same place within the new pose's motion.
-void FollowReelPose(i32 height, i32 sweep) {
-    Caster* c = gCaster;
-    if (c == nullptr || (c->action != CasterAction::kReeling && c->action != CasterAction::kFighting)) return;
-    const i32 reelTag = MotionTag::kReelFirst + 5 * height + sweep;
-    if (reelTag == c->tag) return;
-    const i32 into = c->currentFrame - c->firstFrame;
-    c->SetMotion(reelTag);
-    c->currentFrame = c->firstFrame + std::clamp(into, 0, std::max(c->frameCount - 1, 0));
-}
-
-void InstallAnglerHooks() {
-    // The marker picks its point under the pointer while the player drags it.
-    gCasterHooks.MarkerScreenPick = [] { return gMarker != nullptr && gMarker->dragging != 0; };
-    gRodHooks.UpdateReelPose = FollowReelPose;
-}
-
 }  // namespace
 
 void InstallFishingWorldHooks() {
@@ -129,7 +101,6 @@ void InstallFishingWorldHooks() {
     InstallLakeEntryHooks();
     InstallCameraHooks();
     InstallBoatAndNetworkHooks();
-    InstallAnglerHooks();
 }
 
 }  // namespace fishing

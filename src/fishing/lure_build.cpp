@@ -356,13 +356,6 @@ void InstallLureHooks() {
         *out = gLure->position;
         return true;
     };
-    // The fish see the lure's splash in the water, and leave a lure alone
-    // that is snagged or that the angler holds with a landed fish.
-    gFishHooks.LureSplashing = [] { return gLureState.splashed && gFishHooks.LureInWater(); };
-    gFishHooks.LureHeld = [] {
-        if (gLure == nullptr) return false;
-        return gLure->snagged != 0 || (gActiveFish != nullptr && gActiveFish->state >= FishState::kLanding);
-    };
 }
 
 }  // namespace fishing

@@ -91,22 +91,9 @@ inline PoleHooks gPoleHooks;
 // exists, setting its reel speed, the rod-and-line commands).
 void InstallPoleHooks();
 
-// What the rod's frame asks of the hooked fish's fight, the angler and the
-// panels; harmless defaults until those are installed (tests install fakes).
+// What the rod's frame asks of the panels, the joystick and the game's
+// generator; harmless defaults until those are installed (tests install fakes).
 struct RodHooks {
-    // The hooked fish's line-stiffness factor k (tension k x s x (1 + 1.25 s) for a stretch s).
-    f32 (*LineStiffness)(Fish* fish) = KV_HOOK_REQUIRED(RodHooks, LineStiffness, [](Fish*) { return 1.0f; });
-    // The fish's frame step in seconds; the default is the scene's frame delta.
-    f32 (*FishFrameTime)(Fish* fish) = nullptr;
-    // Whether the hook is set in the fish on the line.
-    bool (*HookSet)() = KV_HOOK_REQUIRED(RodHooks, HookSet);
-    // After the rod's pull: the hooked fish's transform follows its new
-    // position. The fish's own step is not taken here: the fish manager's
-    // pass over the fish list steps every fish, the hooked one included, once
-    // a frame (a second step in the same frame would see no time pass).
-    void (*StepFish)(Fish* fish) = nullptr;
-    // The angler's reel pose follows the rod's height (0..2) and sweep (0..4).
-    void (*UpdateReelPose)(i32 height, i32 sweep) = KV_HOOK_REQUIRED(RodHooks, UpdateReelPose);
     // The control panel swaps its controls after a lost fish.
     void (*UpdateSimPanelControls)() = KV_HOOK_REQUIRED(RodHooks, UpdateSimPanelControls);
     // A timed text line over the game at (x, y) (-7777 centres it on that

@@ -24,15 +24,11 @@
 
 namespace fishing {
 
-RodHooks::RodHooks()
-    : FishFrameTime([](Fish*) { return world::FrameDelta; }),
-      StepFish([](Fish* fish) { fish->UpdateTransform(); }),
-      Random([] { return GetRandom(); }) {}
+RodHooks::RodHooks() : Random([] { return GetRandom(); }) {}
 
 RodHooks gRodHooks;
-KV_HOOK_TABLE(RodHooks, gRodHooks, LineStiffness, FishFrameTime, HookSet, StepFish, UpdateReelPose,
-              UpdateSimPanelControls, ShowTimedText, GenericText, ReadJoystick, Random);
-KV_HOOK_OPTIONAL(RodHooks, "starts as the game's own answer", StepFish, Random);
+KV_HOOK_TABLE(RodHooks, gRodHooks, UpdateSimPanelControls, ShowTimedText, GenericText, ReadJoystick, Random);
+KV_HOOK_OPTIONAL(RodHooks, "starts as the game's own answer", Random);
 
 namespace {
 
@@ -218,7 +214,7 @@ void Pole::Update() {
         if (Reeling(true)) {
             PlayReelSound();
             reelEngaged = 1;
-            reeledThisFrame = FightReelSpeed() * gRodHooks.FishFrameTime(hookedFish);
+            reeledThisFrame = FightReelSpeed() * (hookedFish != nullptr ? hookedFish->frameStep : 0.0f);
         } else {
             reeledThisFrame = 0;
             StopReelSound();
@@ -292,7 +288,7 @@ void Pole::ReadRodControl() {
     step(dy, rodHeight, 2, 8, 4, lastControlY, y);
     step(dx, rodSweep, 4, 1, 2, lastControlX, x);
     ++framesSinceMoved;
-    if (gCaster != nullptr) gRodHooks.UpdateReelPose(rodHeight, rodSweep);
+    FollowReelPose(rodHeight, rodSweep);
 }
 
 // ---- bend ---------------------------------------------------------------------------------
@@ -364,8 +360,8 @@ f32 Pole::DragLimit(f32 strength) const {
 
 void Pole::FightFish() {
     Fish* fish = hookedFish;
-    const f32 k = gRodHooks.LineStiffness(fish);
-    const f32 fishTime = gRodHooks.FishFrameTime(fish);
+    const f32 k = fish->fishPull;
+    const f32 fishTime = fish->frameStep;
     const Point3F startPosition = fish->position;
     const f32 startTop = fish->top;
     const f32 startMiddle = (fish->top + fish->bottom) * 0.5f;
@@ -411,11 +407,7 @@ void Pole::FightFish() {
 
     const f32 water = world::Water::GetHeightAt(position.x, position.y);
     fishWaterHeight = water;
-    if (gFishHooks.UpdateExtent != nullptr) {
-        gFishHooks.UpdateExtent(fish);
-    } else {
-        fish->top = fish->bottom = fish->position.z;
-    }
+    fish->UpdateExtent();
     const f32 mark = fish->bottom + (fish->top - fish->bottom) * kMiddleMark;
 
     // A fish on a tight line is held down at the surface unless the line pulls straight up.
@@ -457,7 +449,9 @@ void Pole::FightFish() {
         slack = 0;
     }
 
-    gRodHooks.StepFish(fish);
+    // The fish's own step is the fish manager's, once a frame: here its
+    // transform only follows the pull.
+    fish->UpdateTransform();
     if (slack > 0 && reeledThisFrame > 0) {
         lineOut -= std::min(reeledThisFrame, slack);
         slack = lineOut - d;
@@ -479,7 +473,7 @@ void Pole::FightFish() {
     }
 
     // A slack line lets the fish throw the hook, from skill Medium on.
-    if (gCareerHooks.PlayerSkillLevel() >= 1 && gRodHooks.HookSet()) {
+    if (gCareerHooks.PlayerSkillLevel() >= 1 && gFight.hooked) {
         if (tension == 0 && !slackTimerRunning) {
             slackTimerRunning = 1;
             slackWatch.Elapsed(true);
@@ -523,7 +517,7 @@ void Pole::UpdateStrain() {
     if (strainCounter < kPartedCount) {
         const f32 gauge = std::min(tension * 1000.0f / lineTest, 1000.0f);
         strainGauge[0] = strainGauge[1] = gauge;
-        if (gRodHooks.HookSet() && tension > lineTest) {
+        if (gFight.hooked && tension > lineTest) {
             ++strainCounter;
             PlayStrainSound(strainCounter);
         } else if (strainCounter != 0) {

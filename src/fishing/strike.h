@@ -73,8 +73,4 @@ f32 HookSetThreshold(i32 weightTenths, i32 hookSetExperience);
 // the weight and type at the fight experience (0..100); 0 for a step of 0.
 f32 FightPullFactor(i32 weightTenths, i32 fishType, i32 fightExperience, f32 frameStep);
 
-// Installs the fish's answers into the rod's hooks: the line stiffness, the
-// fish's frame step, the hook and jump state and the surface splash.
-void InstallFightHooks();
-
 }  // namespace fishing

@@ -246,7 +246,7 @@ void OpenNavMap() {
     world::gOverheadView = true;
 
     const NavView view = CurrentView();
-    fishing::gFishingLoopHooks.SetCameraViewConstants(view.distance, view.width, view.height);
+    fishing::SetCameraViewConstants(view.distance, view.width, view.height);
     if (fishing::gBoat != nullptr) fishing::gBoat->Update();
     world::Setup3DView();
     PlaceCamera(-kHalfPi);

@@ -142,8 +142,6 @@ bool WireGame() {
     KV_WIRE_STEP(fishing::InstallPoleHooks());
     // The angler answers the shell's view, gender and cast-type calls and the camera's angler queries.
     KV_WIRE_STEP(fishing::InstallCasterHooks());
-    // The hooked fish answers the rod's fight questions.
-    KV_WIRE_STEP(fishing::InstallFightHooks());
     // The boat is made and placed with the lake, and the camera and collision ask about it.
     KV_WIRE_STEP(fishing::InstallBoatHooks());
     // The lure catalogue's commands build the lure; collision and the camera read it.

@@ -543,7 +543,6 @@ TEST_F(CareerTest, InstalledHooksAnswerFromThePlayerRecord) {
     EXPECT_EQ(gPlayer.skillLevel, 1u);
     EXPECT_EQ(gCareerHooks.PlayerSkillLevel(), 1);
     EXPECT_EQ(gPlayer.experience[3], 50);
-    EXPECT_EQ(fishing::gFishHooks.SkillLevel(), 1);
     gCareerHooks.SetPlayerGender('F');
     EXPECT_EQ(gCareerHooks.PlayerGender(), 1);
     gCareerHooks.SetPlayerGender('M');
@@ -556,7 +555,6 @@ TEST_F(CareerTest, InstalledHooksAnswerFromThePlayerRecord) {
     world::gLakeHooks.LoadWaypoints("lake");
     EXPECT_EQ(gPlayer.waypoints.count, 1u);
     world::gLakeHooks = world::LakeHooks{};
-    fishing::gFishHooks = fishing::FishHooks{};
 }
 
 }  // namespace

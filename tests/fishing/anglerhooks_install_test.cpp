@@ -1,6 +1,6 @@
-// The angler's answers installed with the fishing objects' hooks: the body
-// turn asks whether the marker is picking under the pointer, and the reel
-// pose follows the rod as soon as the rod moves.
+// The angler with the fishing objects' hooks installed: the camera's special
+// views, the body turn while the marker is dragged, and the reel pose that
+// follows the rod as soon as the rod moves.
 #include <gtest/gtest.h>
 
 #include "fishing/boat.h"
@@ -30,7 +30,6 @@ protected:
         world::gCameraHooks = camera;
         fishing::gBoatHooks = boat;
         fishing::gFightHooks = fight;
-        fishing::gRodHooks = rod;
         CasterTest::TearDown();
     }
 
@@ -40,43 +39,48 @@ private:
     world::CameraHooks camera = world::gCameraHooks;
     fishing::BoatHooks boat = fishing::gBoatHooks;
     fishing::FightHooks fight = fishing::gFightHooks;
-    fishing::RodHooks rod = fishing::gRodHooks;
 };
 
 // The game camera's fight or lure view looks away from the angler, which is
 // then drawn only under Caps Lock; the follow view brings it back. Near fish
 // draw in full while the camera shows them.
 TEST_F(AnglerHooksTest, TheCamerasSpecialViewsAreTheFreeLookAndTheFishView) {
-    const fishing::FishHooks fishHooks = fishing::gFishHooks;
     fishing::InstallCasterHooks();
     ASSERT_TRUE(world::CreateGameCamera(nullptr));
     world::KovraCamera* camera = world::gKovraCamera;
     Point3F at{0, 0, 0};
-    EXPECT_FALSE(fishing::gFishHooks.CameraFishView(&at));
+    EXPECT_FALSE(fishing::CameraFishView(&at));
 
     world::gCameraHooks.SetCameraAway(true);
     EXPECT_TRUE(fishing::gCasterPrefs.cameraAway);
     camera->specialViewActive = 1;
     camera->position = {4, 5, -1};
-    ASSERT_TRUE(fishing::gFishHooks.CameraFishView(&at));
+    ASSERT_TRUE(fishing::CameraFishView(&at));
     EXPECT_EQ(at.x, 4.0f);
     EXPECT_EQ(at.z, -1.0f);
 
     camera->specialViewActive = 0;
-    EXPECT_FALSE(fishing::gFishHooks.CameraFishView(&at));
+    EXPECT_FALSE(fishing::CameraFishView(&at));
     camera->FollowView();
     EXPECT_FALSE(fishing::gCasterPrefs.cameraAway);
     world::DestroyGameCameraForTesting();
-    fishing::gFishHooks = fishHooks;
 }
 
-TEST_F(AnglerHooksTest, TheMarkerPicksUnderThePointerWhileItIsDragged) {
-    EXPECT_FALSE(fishing::gCasterHooks.MarkerScreenPick()) << "no marker";
+// Aimed at the left edge of the view, the angler's body turns left while the
+// player drags the cast marker, and stays without the drag.
+TEST_F(AnglerHooksTest, DraggingTheMarkerAtTheViewsEdgeTurnsTheBody) {
+    ASSERT_NE(MakeCaster(), nullptr);
+    fishing::SetAimPoint(10, 200, 0);
+    const f32 before = fishing::gCasterPrefs.bodyTurn;
+    Run(100);
+    EXPECT_EQ(fishing::gCasterPrefs.bodyTurn, before) << "no marker";
     fishing::CreateMarker();
     ASSERT_NE(fishing::gMarker, nullptr);
-    EXPECT_FALSE(fishing::gCasterHooks.MarkerScreenPick());
+    Run(100);
+    EXPECT_EQ(fishing::gCasterPrefs.bodyTurn, before) << "a marker not dragged";
     fishing::gMarker->dragging = 1;
-    EXPECT_TRUE(fishing::gCasterHooks.MarkerScreenPick());
+    Run(100);
+    EXPECT_GT(fishing::gCasterPrefs.bodyTurn, before) << "headings grow to the left";
 }
 
 TEST_F(AnglerHooksTest, TheReelPoseFollowsTheRodAtOnceKeepingItsPlace) {
@@ -94,7 +98,7 @@ TEST_F(AnglerHooksTest, TheReelPoseFollowsTheRodAtOnceKeepingItsPlace) {
         c->action = k.action;
         c->currentFrame = c->firstFrame + 3;
         const i32 firstBefore = c->firstFrame;
-        fishing::gRodHooks.UpdateReelPose(k.height, k.sweep);
+        fishing::FollowReelPose(k.height, k.sweep);
         EXPECT_EQ(c->tag, k.tag) << k.action << " " << k.height << " " << k.sweep;
         EXPECT_EQ(c->currentFrame - c->firstFrame, 3) << "the same place in the pose";
         if (k.tag == 114) {
@@ -104,7 +108,7 @@ TEST_F(AnglerHooksTest, TheReelPoseFollowsTheRodAtOnceKeepingItsPlace) {
     // Past the new pose's end the place is its last frame.
     c->action = Act::kReeling;
     c->currentFrame = c->firstFrame + castertest::kReelFrames + 5;
-    fishing::gRodHooks.UpdateReelPose(1, 1);
+    fishing::FollowReelPose(1, 1);
     EXPECT_EQ(c->tag, 106);
     EXPECT_EQ(c->currentFrame, c->lastFrame);
 }

@@ -140,8 +140,8 @@ void CastBeyondNearestFish(Trip& trip, Point3F* aim) {
 // Landed in the water: pulls of one second and pauses of one second until a strike.
 void RetrieveUntilStrike(Trip& trip) {
     i32 frames = 0;
-    for (; frames < 400 && !fishing::gFishHooks.LureInWater(); ++frames) trip.Frame();
-    ASSERT_TRUE(fishing::gFishHooks.LureInWater()) << "the lure never landed";
+    for (; frames < 400 && !fishing::LureInWater(); ++frames) trip.Frame();
+    ASSERT_TRUE(fishing::LureInWater()) << "the lure never landed";
     for (frames = 0; frames < 20 * 120 && fishing::gPole->hookedFish == nullptr; ++frames) {
         const bool pulling = (frames / 20) % 2 == 1;
         gInput.left = pulling ? GSBUTTON_DOWN | GSBUTTON_HELD : 0;
@@ -352,8 +352,8 @@ TEST_F(CastTripTest, ASecondTripAfterTheMenusHasItsFishAndDucks) {
         // The angler, the rod and the lure of the stay cast among them.
         Point3F aim{};
         ASSERT_NO_FATAL_FAILURE(CastBeyondNearestFish(trip, &aim));
-        for (i32 frames = 0; frames < 400 && !fishing::gFishHooks.LureInWater(); ++frames) trip.Frame();
-        EXPECT_TRUE(fishing::gFishHooks.LureInWater());
+        for (i32 frames = 0; frames < 400 && !fishing::LureInWater(); ++frames) trip.Frame();
+        EXPECT_TRUE(fishing::LureInWater());
     }
 }
 

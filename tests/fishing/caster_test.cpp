@@ -525,7 +525,7 @@ TEST_F(CasterTest, TheShellAndCameraReadTheAnglerThroughItsHooks) {
     EXPECT_EQ(gFishingHooks.CasterGender(), 1);
     gFishingHooks.SetCastType(4);
     EXPECT_EQ(gFishingHooks.CasterCastType(), 4);
-    EXPECT_EQ(fishing::gFishHooks.CastType(), 4);
+    EXPECT_EQ(fishing::AnglerCastType(), 4);
     fishing::SetCasterAction(Act::kCast);
     EXPECT_EQ(gFishingHooks.CasterActionState(), Act::kCast);
     c->GoIdle();
@@ -538,7 +538,6 @@ TEST_F(CasterTest, TheShellAndCameraReadTheAnglerThroughItsHooks) {
     EXPECT_EQ(p.y, 6);
     gFishingHooks = AppFishingHooks{};
     world::gCameraHooks = world::CameraHooks{};
-    fishing::gFishHooks = fishing::FishHooks{};
 }
 
 TEST_F(CasterTest, TheViewAngleReadsWrapped) {

@@ -14,6 +14,8 @@
 #include "core/resmanager.h"
 #include "core/stream.h"
 #include "engine3d/shape.h"
+#include "fishing/boat.h"
+#include "fishing/caster.h"
 #include "fishing/duck.h"
 #include "fishing/fish.h"
 #include "fishing_fixture.h"
@@ -28,8 +30,6 @@ constexpr f32 kLevel = 50.0f;
 constexpr f32 kShallow = 0.4572f;
 
 struct Pond {
-    Point3F boat{0, 0, kLevel};
-    Point3F angler{1000, 1000, kLevel};
     f32 (*depth)(f32 x, f32 y) = [](f32, f32) { return 3.0f; };
     std::vector<std::pair<char, i32>> sounds;  // 'p' played, 's' stopped
 };
@@ -50,9 +50,11 @@ protected:
         ResetGameTime();
         world::ResetSceneObjectsForTesting();
         gPond = Pond{};
-        gFishHooks = FishHooks{};
-        gFishHooks.BoatPosition = [] { return gPond.boat; };
-        gFishHooks.AnglerPosition = [] { return gPond.angler; };
+        // The boat on the pond, the angler far from it.
+        boat_.position = Point3F{0, 0, kLevel};
+        caster_.position = Point3F{1000, 1000, kLevel};
+        gBoat = &boat_;
+        gCaster = &caster_;
         sound_.emplace();
         sound_->onPlay = [](const SoundRecorder::Played& p) { gPond.sounds.push_back({'p', static_cast<i32>(p.id)}); };
         sound_->onStop = [](i32 id) { gPond.sounds.push_back({'s', id}); };
@@ -60,7 +62,8 @@ protected:
     }
     void TearDown() override {
         ducks_.clear();
-        gFishHooks = FishHooks{};
+        gBoat = nullptr;
+        gCaster = nullptr;
         sound_.reset();
         world::ResetSceneObjectsForTesting();
     }
@@ -73,13 +76,15 @@ protected:
         for (auto& d : ducks_) d->Update();
     }
     std::vector<std::unique_ptr<Duck>> ducks_;
+    Boat boat_;
+    Caster caster_;
     std::optional<SoundRecorder> sound_;
 };
 
 bool Hidden(const Duck& d) { return (d.objectFlags & world::ObjectFlag::kNoDraw) != 0; }
 
 TEST_F(DuckTest, NewDuckSitsOnDeepWaterWithinTheBoatSquare) {
-    gPond.boat = Point3F{200, -100, kLevel};
+    boat_.position = Point3F{200, -100, kLevel};
     for (i32 i = 0; i < 40; ++i) {
         Duck& d = MakeDuck(i % 2 == 0);
         EXPECT_LE(std::fabs(d.position.x - 200), 45.72f);
@@ -125,9 +130,9 @@ TEST_F(DuckTest, RelocationAfterTheBoatMovedFillsTheUncoveredStrip) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
         ducks_.clear();
-        gPond.boat = Point3F{0, 0, kLevel};
+        boat_.position = Point3F{0, 0, kLevel};
         Duck& d = MakeDuck();
-        gPond.boat = Point3F{c.dx, c.dy, kLevel};
+        boat_.position = Point3F{c.dx, c.dy, kLevel};
         for (i32 i = 0; i < 100; ++i) {
             d.Relocate();
             const f32 rx = d.position.x - c.dx, ry = d.position.y - c.dy;
@@ -146,12 +151,12 @@ TEST_F(DuckTest, DuckLeftBehindReappearsAheadOfTheBoat) {
     i32 relocations = 0;
     for (i32 frame = 0; frame < 40; ++frame) {
         const f32 before = d.position.x;
-        gPond.boat.x += 10.0f;  // 100 m/s, but under 15.24 m a frame
+        boat_.position.x += 10.0f;  // 100 m/s, but under 15.24 m a frame
         Frame();
-        EXPECT_LE(std::fabs(d.position.x - gPond.boat.x), 45.72f + 1.0f);
+        EXPECT_LE(std::fabs(d.position.x - boat_.position.x), 45.72f + 1.0f);
         if (std::fabs(d.position.x - before) > 1.0f) {
             ++relocations;
-            EXPECT_GE(d.position.x, gPond.boat.x + 45.72f - 10.0f - 1e-3f);
+            EXPECT_GE(d.position.x, boat_.position.x + 45.72f - 10.0f - 1e-3f);
         }
     }
     EXPECT_GE(relocations, 3);
@@ -162,7 +167,7 @@ TEST_F(DuckTest, DuckLeftBehindStaysHiddenWhenAheadIsShallow) {
     gPond.depth = [](f32 x, f32) { return x > 40.0f ? 0.3f : 3.0f; };
     const f32 x0 = d.position.x;
     for (i32 frame = 0; frame < 12; ++frame) {
-        gPond.boat.x += 10.0f;
+        boat_.position.x += 10.0f;
         Frame();
     }
     EXPECT_TRUE(Hidden(d));
@@ -201,13 +206,13 @@ TEST_F(DuckTest, DuckSwimsAwayFromTheAnglerOrAcrossTheBoatsTrack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ducks_.clear();
-        gPond.boat = Point3F{0, 0, kLevel};
+        boat_.position = Point3F{0, 0, kLevel};
         Duck& d = MakeDuck();
         d.position = Point3F{0, 20, kLevel};
         d.target = d.position;
         d.wanderInterval = 100000;
-        gPond.angler = Point3F{-3, 20, kLevel};
-        gPond.boat.y += c.boatStep;
+        caster_.position = Point3F{-3, 20, kLevel};
+        boat_.position.y += c.boatStep;
         Frame();
         EXPECT_FLOAT_EQ(d.speed, c.speed);
         EXPECT_NEAR(d.direction.x, c.direction.x, 1e-5f);
@@ -243,7 +248,7 @@ TEST_F(DuckTest, QuackAndFlapPlayOncePerApproach) {
     for (std::size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
         gPond.sounds.clear();
-        gPond.angler = Point3F{d.position.x - steps[i].distance, d.position.y, kLevel};
+        caster_.position = Point3F{d.position.x - steps[i].distance, d.position.y, kLevel};
         Frame();
         EXPECT_EQ(gPond.sounds, steps[i].sounds);
     }

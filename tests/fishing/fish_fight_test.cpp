@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "fishing/boat.h"
 #include "fishing/fish.h"
 #include "fishing/reel_fixture.h"
 #include "fishing/species.h"
@@ -61,7 +62,9 @@ protected:
         fishing::gFishHooks.Experience = [](fishing::FishExperience which) {
             return gCatch.experience[static_cast<i32>(which)];
         };
-        fishing::gFishHooks.BoatPosition = [] { return Point3F{0, -20, 0}; };
+        // The boat 20 m behind the rod.
+        boat.position = Point3F{0, -20, 0};
+        fishing::gBoat = &boat;
         // The fight cue is not playing yet: each start plays it.
         sound->playing = [](u32 id) { return id != kFightCue; };
         sound->onPlay = [](const SoundRecorder::Played& p) {
@@ -83,7 +86,6 @@ protected:
             gCatch.chat.emplace_back(text);
             gCatch.chatModes.push_back(mode);
         };
-        fishing::InstallFightHooks();
 
         pole = new Pole(nullptr);
         fishing::gPole = pole;
@@ -116,9 +118,11 @@ protected:
         fishing::gActiveFish = nullptr;
         gFight = fishing::FightValues{};
         catchMedia.reset();
+        fishing::gBoat = nullptr;
         reeltest::ReelTest::TearDown();
     }
     AppNetHooks savedNet;
+    fishing::Boat boat;
     std::optional<fishing::MediaGuard> catchMedia;
     // Steers the fish for a number of frames of 50 ms on its own clock (the
     // fight reads the fish clock); true once the probe held.
@@ -211,14 +215,12 @@ TEST_F(FishFightTest, AFishDeletedMidFightTakesItsSetHookWithIt) {
     pole->tension = 200.0f;
     gone->FightStep();
     ASSERT_TRUE(gFight.hooked);
-    ASSERT_TRUE(fishing::gRodHooks.HookSet());
     ASSERT_EQ(fishing::gActiveFish, gone);
 
     delete gone;
     EXPECT_EQ(pole->hookedFish, nullptr);
     EXPECT_EQ(fishing::gActiveFish, nullptr);
     EXPECT_FALSE(gFight.hooked);
-    EXPECT_FALSE(fishing::gRodHooks.HookSet());
 
     // The next fish on a slack rod: no hook, no fight music, until its own
     // tension sets it.
@@ -286,7 +288,7 @@ TEST_F(FishFightTest, FightPullFollowsWeightTypeAndExperience) {
             << c.weight << " type " << c.type;
         EXPECT_EQ(fishing::FightPullFactor(c.weight, c.type, c.experience, 0.0f), 0.0f);
     }
-    // A frame of no time keeps the last pull; the rod reads it as the stiffness.
+    // A frame of no time keeps the last pull, which the rod takes as the line's stiffness.
     fish.FightSteer(0.0f, nullptr, nullptr);
     const f32 pull = fish.fishPull;
     EXPECT_NEAR(pull, 42.5f * 0.0031055901f * 3.28f / 0.0025f, 1e-3f);
@@ -294,7 +296,6 @@ TEST_F(FishFightTest, FightPullFollowsWeightTypeAndExperience) {
     fish.weight = 100;
     fish.FightSteer(0.0f, nullptr, nullptr);
     EXPECT_EQ(fish.fishPull, pull);
-    EXPECT_EQ(fishing::gRodHooks.LineStiffness(&fish), pull);
 }
 
 TEST_F(FishFightTest, NoRunOrJumpStartsUnderTwentyFeetOfLine) {

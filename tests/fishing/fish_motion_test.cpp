@@ -10,6 +10,8 @@
 #include <numbers>
 #include <vector>
 
+#include "app/gamehooks.h"
+#include "fishing/boat.h"
 #include "fishing/fish.h"
 #include "fishing/lure.h"
 #include "fishing/pole.h"
@@ -32,7 +34,6 @@ struct FakeWorld {
     f32 lowest = 0.0f, highest = 0.0f;
     bool transparent = false;
     i32 skill = 0;
-    Point3F boat{0, 0, 0};
 };
 FakeWorld gWorld;
 
@@ -58,8 +59,9 @@ protected:
         gWorld = FakeWorld{};
         gFight = FightValues{};
         gFishHooks = FishHooks{};
-        gFishHooks.SkillLevel = [] { return gWorld.skill; };
-        gFishHooks.BoatPosition = [] { return gWorld.boat; };
+        gCareerHooks.PlayerSkillLevel = [] { return gWorld.skill; };
+        boat_.position = Point3F{0, 0, 0};
+        gBoat = &boat_;
         gFishRandom.state = 7;
         gActiveFish = nullptr;
         gFishSenses = FishSenses{};
@@ -73,7 +75,9 @@ protected:
         pole_.reset();
         gLure = nullptr;
         gPole = nullptr;
+        gBoat = nullptr;
         gActiveFish = nullptr;
+        gCareerHooks = careerHooks_;
         gFishHooks = FishHooks{};
         gFight = FightValues{};
         world::ResetSceneObjectsForTesting();
@@ -107,10 +111,12 @@ protected:
         return o;
     }
 
+    const AppCareerHooks careerHooks_ = gCareerHooks;
     std::vector<std::unique_ptr<Fish>> fish_;
     std::vector<std::unique_ptr<world::Object>> scenery_;
     std::unique_ptr<Lure> lure_;
     std::unique_ptr<Pole> pole_;
+    Boat boat_;
 };
 
 // ---- angles and the bottom ----------------------------------------------------------------
@@ -560,7 +566,7 @@ TEST_F(FishMotionTest, LongStructuresAreTestedAtTheirTwoFixedLegs) {
 TEST_F(FishMotionTest, CoverIsTheNearestSuitableObjectNearTheBoat) {
     fishtest::RegisterShape("fm_cover.qvx", {-1, -1, -1}, {1, 1, 1}, -1);
     gWorld.depth = [](f32 x, f32) { return x < -1.0f ? 0.5f : 5.0f; };  // shallow to the west
-    gWorld.boat = Point3F{0, 0, 0};
+    boat_.position = Point3F{0, 0, 0};
     world::Object* weed = MakeScenery("fm_cover.qvx", {3, 1, -3}, world::ObjectFlag::kSoftObstacle);
     world::Object* stump = MakeScenery("fm_cover.qvx", {6, 1, -3});
     // Not cover: out past 45.72 m from the boat in x, in shallow water, or
@@ -586,7 +592,7 @@ TEST_F(FishMotionTest, CoverIsTheNearestSuitableObjectNearTheBoat) {
         EXPECT_EQ(f->cover, c.expected) << c.species;
     }
     // Away from the boat nothing qualifies.
-    gWorld.boat = Point3F{300, 0, 0};
+    boat_.position = Point3F{300, 0, 0};
     Fish* lone = MakeFish({2, 0, -2});
     lone->FindCover();
     EXPECT_EQ(lone->cover, nullptr);

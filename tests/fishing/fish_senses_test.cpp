@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/gamehooks.h"
+#include "fishing/caster.h"
 #include "fishing/fish.h"
 #include "fishing/fishmanager.h"
 #include "fishing/lure.h"
@@ -17,12 +19,10 @@
 namespace fishing {
 namespace {
 
-// What the fake player, angler and population answer.
+// What the fake player and population answer.
 struct FakePlayer {
     i32 skill = 0;
     i32 experience[4] = {0, 0, 0, 0};  // splash, strike, hook-set, fight
-    i32 castType = 5;
-    bool splashing = false;
     i32 coverPicks = 0;
 };
 FakePlayer gPlayer;
@@ -49,11 +49,9 @@ protected:
     void SetUp() override {
         gPlayer = FakePlayer{};
         gFishHooks = FishHooks{};
-        gFishHooks.SkillLevel = [] { return gPlayer.skill; };
+        gCareerHooks.PlayerSkillLevel = [] { return gPlayer.skill; };
         gFishHooks.Experience = [](FishExperience which) { return gPlayer.experience[static_cast<i32>(which)]; };
-        gFishHooks.CastType = [] { return gPlayer.castType; };
         gFishPopulation = FishPopulation{};
-        gFishHooks.LureSplashing = [] { return gPlayer.splashing; };
         gFishHooks.PickCoverPoint = [](Fish*, world::Object*) { ++gPlayer.coverPicks; };
         gFishRandom.state = 1;
         gActiveFish = nullptr;
@@ -75,20 +73,28 @@ protected:
         gLure = lure_.get();
         pole_ = std::make_unique<Pole>();
         gPole = pole_.get();
+        gLureState = LureSharedState{};
+        // The angler casts overhand.
+        caster_.castType = 5;
+        gCaster = &caster_;
     }
     void TearDown() override {
         gFishPopulation = FishPopulation{};
         fish_.clear();
         gLure = nullptr;
         gPole = nullptr;
+        gCaster = nullptr;
+        gLureState = LureSharedState{};
         world::gLake = nullptr;
         gActiveFish = nullptr;
+        gCareerHooks = careerHooks_;
         gFishHooks = FishHooks{};
         gPoleSettings = PoleSettings{};
     }
 
+    template <class Kind = Fish>
     Fish& MakeFish(i32 species, i32 weight = 30) {
-        fish_.push_back(std::make_unique<Fish>());
+        fish_.push_back(std::make_unique<Kind>());
         Fish& f = *fish_.back();
         f.species = species;
         f.fishType = SpeciesCategory(species);
@@ -106,10 +112,12 @@ protected:
         lure_->trailer = trailer;
     }
 
+    const AppCareerHooks careerHooks_ = gCareerHooks;
     std::unique_ptr<world::Lake> lake_;
     std::unique_ptr<Lure> lure_;
     std::unique_ptr<Pole> pole_;
     std::vector<std::unique_ptr<Fish>> fish_;
+    Caster caster_;
 };
 
 // ---- acceptance ----------------------------------------------------------------------------
@@ -211,7 +219,7 @@ TEST_F(FishTest, NoticeStepBuildsInterestFromTheScene) {
         {"trailer colours", 1, 50, 35, 0, 0, 2, 11, 13, 3, 5 + 12 + 3 + 25 - 20 + 3 + 10},
         {"trailer off the window", 1, 50, 35, 0, 0, 2, 0, 20, 3, 5 - 20 - 20 + 3 + 10},
     };
-    gPlayer.castType = 0;  // no splash radius: any lure distance counts as far
+    caster_.castType = 0;  // no splash radius: any lure distance counts as far
     SetColourBand(11, 10, 3);
     lake_->weather.waterClarity = 3;
     gFishSenses.lureDistance = 5.0f;
@@ -263,7 +271,10 @@ TEST_F(FishTest, NoticeStepAtTheWaterAndTheLine) {
     winter.NoticeLure();
     EXPECT_EQ(winter.alertness, -10 + 12 + 8 + 25 + 1 + 10);
     Fish& splash = MakeFish(2);
-    gPlayer.splashing = true;
+    // The lure has just splashed down in the water.
+    lure_->InsertInList(&world::GameObjectList);
+    lure_->state = kLureResting;
+    gLureState.splashed = true;
     splash.NoticeLure();
     EXPECT_EQ(splash.alertness, 0);
 }
@@ -497,7 +508,7 @@ TEST_F(FishTest, SplashRadiusByCastLineAndSize) {
         {3, 50, 0, 4, 2, 1, 0.0f, 0.4572f * 0.7f},         // dark water: the least radius
     };
     for (const Case& c : cases) {
-        gPlayer.castType = c.cast;
+        caster_.castType = c.cast;
         gPlayer.experience[0] = c.splash;
         lake_->weather.waterClarity = c.clarity;
         lake_->weather.skySet = c.sky;
@@ -596,16 +607,21 @@ TEST_F(FishTest, StartDepthByDepthGroup) {
     }
 }
 
+// A fish whose body reaches 0.25 m above its height and 0.5 m below it.
+class BodiedFish : public Fish {
+public:
+    void UpdateExtent() override {
+        top = position.z + 0.25f;
+        bottom = position.z - 0.5f;
+    }
+};
+
 TEST_F(FishTest, StartDepthKeepsTheBodyAboveTheBottom) {
-    gFishHooks.UpdateExtent = [](Fish* fish) {
-        fish->top = fish->position.z + 0.25f;
-        fish->bottom = fish->position.z - 0.5f;
-    };
-    Fish& catfish = MakeFish(9);
+    Fish& catfish = MakeFish<BodiedFish>(9);
     catfish.PlaceAtStartDepth(10.0f);
     EXPECT_NEAR(catfish.position.z, 90.5f, 1e-4f);
     EXPECT_NEAR(catfish.bottom, 90.0f, 1e-4f);
-    Fish& bass = MakeFish(0);
+    Fish& bass = MakeFish<BodiedFish>(0);
     lake_->weather.waterTemperature = 80;
     gFishRandom.state = 1;
     bass.PlaceAtStartDepth(10.0f);

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/gamehooks.h"
+#include "fishing/boat.h"
+#include "fishing/caster.h"
 #include "fishing/fish.h"
 #include "fishing/strike.h"
 #include "fishing/lure.h"
@@ -24,15 +27,10 @@ namespace {
 
 constexpr f32 kLevel = 100.0f;
 
-// What the fake lake, boat, angler, lure and chat answer.
+// What the fake lake and the player record answer, and the chat sent.
 struct World {
     f32 depth = 5.0f;              // everywhere unless lureDepth says otherwise near the lure
     f32 depthAtLure = 5.0f;
-    Point3F boat{1000, 1000, kLevel};
-    Point3F angler{1000, 1000, kLevel};
-    bool lureInWater = false;
-    bool lureHeld = false;
-    bool splashing = false;
     i32 experience[4] = {0, 0, 0, 0};
     i32 skill = 0;
     std::vector<std::string> chat;
@@ -71,13 +69,7 @@ protected:
         world::ResetSceneObjectsForTesting();
         gWorld = World{};
         gFishHooks = FishHooks{};
-        gFishHooks.BoatPosition = [] { return gWorld.boat; };
-        gFishHooks.AnglerPosition = [] { return gWorld.angler; };
-        gFishHooks.LureInWater = [] { return gWorld.lureInWater; };
-        gFishHooks.LureHeld = [] { return gWorld.lureHeld; };
-        gFishHooks.LureSplashing = [] { return gWorld.splashing; };
-        gFishHooks.CastType = [] { return 5; };
-        gFishHooks.SkillLevel = [] { return gWorld.skill; };
+        gCareerHooks.PlayerSkillLevel = [] { return gWorld.skill; };
         gFishHooks.Experience = [](FishExperience which) { return gWorld.experience[static_cast<i32>(which)]; };
         gFishHooks.PlayerName = [] { return "Ann"; };
         gFishHooks.SendChatText = [](const char* text, i32 mode) {
@@ -108,15 +100,29 @@ protected:
         lure_->position = Point3F{2, 0, kLevel - 1.0f};
         lure_->depth = 1.0f;
         gLure = lure_.get();
+        // The lure is in the scene, in the air until a test puts it in the water.
+        lure_->InsertInList(&world::GameObjectList);
+        PutLureInWater(false);
+        gLureState = LureSharedState{};
         pole_ = std::make_unique<Pole>();
         gPole = pole_.get();
+        // The boat and the angler, far from the fish; an overhand cast.
+        boat_.position = Point3F{1000, 1000, kLevel};
+        caster_.position = boat_.position;
+        caster_.castType = 5;
+        gBoat = &boat_;
+        gCaster = &caster_;
     }
     void TearDown() override {
         fish_.clear();
         gLure = nullptr;
         gPole = nullptr;
+        gBoat = nullptr;
+        gCaster = nullptr;
+        gLureState = LureSharedState{};
         world::gLake = nullptr;
         gActiveFish = nullptr;
+        gCareerHooks = careerHooks_;
         gFishHooks = FishHooks{};
         gPoleSettings = PoleSettings{};
         world::ResetSceneObjectsForTesting();
@@ -141,15 +147,21 @@ protected:
         f.preferredColour = gLure->mainColour;
     }
     // One frame of 100 ms for every fish made, in order.
+    // The lure rests in the water, or flies.
+    static void PutLureInWater(bool in) { gLure->state = in ? kLureResting : kLureFlying; }
+
     void Frame() {
         fishtest::AdvanceClock(100);
         for (auto& f : fish_) f->Update();
     }
 
+    const AppCareerHooks careerHooks_ = gCareerHooks;
     std::unique_ptr<world::Lake> lake_;
     std::unique_ptr<Lure> lure_;
     std::unique_ptr<Pole> pole_;
     std::vector<std::unique_ptr<Fish>> fish_;
+    Boat boat_;
+    Caster caster_;
 };
 
 f32 Length(const Point3F& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -183,8 +195,8 @@ TEST_F(FishStatesTest, LureEngagesOnlyInWaterAtLeastTwoFeetDeep) {
         gActiveFish = nullptr;
         gPole->hookedFish = nullptr;
         gWorld.depthAtLure = c.depthAtLure;
-        gWorld.lureInWater = c.inWater;
-        gWorld.lureHeld = c.held;
+        PutLureInWater(c.inWater);
+        gLure->snagged = c.held ? 1 : 0;
         gLure->depth = c.lureDepth;
         gLure->position = Point3F{c.lureX, 0, kLevel - c.lureDepth};
         Fish& other = MakeFish(kBass, Point3F{-30, -30, kLevel - 1});
@@ -202,7 +214,7 @@ TEST_F(FishStatesTest, LureEngagesOnlyInWaterAtLeastTwoFeetDeep) {
 
 TEST_F(FishStatesTest, BoatScaresAFishThatFleesForUpToTwentySeconds) {
     Fish& f = MakeFish();
-    gWorld.boat = Point3F{0.5f, 0, kLevel};  // well inside the threat radius
+    boat_.position = Point3F{0.5f, 0, kLevel};  // well inside the threat radius
     Frame();
     EXPECT_EQ(f.alertness, -500);
     EXPECT_EQ(f.mode, FishMode::kFleeing);
@@ -214,7 +226,7 @@ TEST_F(FishStatesTest, BoatScaresAFishThatFleesForUpToTwentySeconds) {
 
     // Once away from the boat the fear fades by one a frame, and the flight
     // ends when its timer has run.
-    gWorld.boat = Point3F{1000, 1000, kLevel};
+    boat_.position = Point3F{1000, 1000, kLevel};
     const i32 timer = f.timer;
     i32 frames = 0;
     do {
@@ -244,8 +256,8 @@ TEST_F(FishStatesTest, ThreatRadiusScaresByTheNearerOfBoatAndAngler) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fish_.clear();
-        gWorld.boat = Point3F{c.boatX, 0, kLevel - 1.0f};
-        gWorld.angler = Point3F{c.anglerX, 0, kLevel - 1.0f};
+        boat_.position = Point3F{c.boatX, 0, kLevel - 1.0f};
+        caster_.position = Point3F{c.anglerX, 0, kLevel - 1.0f};
         Fish& f = MakeFish();
         Frame();
         EXPECT_EQ(f.mode == FishMode::kFleeing, c.scared);
@@ -259,8 +271,8 @@ TEST_F(FishStatesTest, SplashScaresFishWithinTheSplashRadiusOnly) {
     const f32 radius = probe.SplashRadius();
     ASSERT_GT(radius, 0.4f);
     fish_.clear();
-    gWorld.lureInWater = true;
-    gWorld.splashing = true;
+    PutLureInWater(true);
+    gLureState.splashed = true;
     gLure->position = Point3F{0, 0, kLevel};
     gLure->depth = 0;
     Fish& near = MakeFish(kBass, Point3F{radius * 0.5f, 0, kLevel});
@@ -275,12 +287,12 @@ TEST_F(FishStatesTest, SplashScaresFishWithinTheSplashRadiusOnly) {
 }
 
 TEST_F(FishStatesTest, EngagedFishScaredByTheBoatKeepsItsSenseRadius) {
-    gWorld.lureInWater = true;
+    PutLureInWater(true);
     gLure->position = Point3F{5, 0, kLevel - 1.0f};  // within sight, beyond close range
     Fish& f = MakeFish();
     f.state = f.requestedState = FishState::kNotice;
     gWorld.experience[1] = 100;
-    gWorld.boat = Point3F{0.3f, 0, kLevel - 1.0f};
+    boat_.position = Point3F{0.3f, 0, kLevel - 1.0f};
     gActiveFish = nullptr;
     const f32 before = f.senseRadius;
     Frame();
@@ -297,7 +309,7 @@ TEST_F(FishStatesTest, WatchersAllowedAreDrawnOnceAtSplashDownAndShared) {
         SCOPED_TRACE(cast);
         fish_.clear();
         gActiveFish = nullptr;
-        gWorld.lureInWater = false;
+        PutLureInWater(false);
         gLure->position = Point3F{0, 0, kLevel - 1.0f};
         gLure->depth = 1.0f;
         for (i32 i = 0; i < 6; ++i) {
@@ -305,7 +317,7 @@ TEST_F(FishStatesTest, WatchersAllowedAreDrawnOnceAtSplashDownAndShared) {
             f.alertness = 200;  // interested enough to watch
         }
         Frame();  // the lure is still out
-        gWorld.lureInWater = true;
+        PutLureInWater(true);
         gFishWatchersAllowed = 0;
         Frame();
         const i32 allowed = gFishWatchersAllowed;
@@ -339,7 +351,7 @@ TEST_F(FishStatesTest, StrikeAtTheLureDependsOnClassAndExperience) {
         {2, 0, 1.0f, 1.0f},     // 175 > 149
         {2, 100, 0.35f, 0.65f}, // random 0..149 < 75
     };
-    gWorld.lureInWater = true;
+    PutLureInWater(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "class " << c.cls << " experience " << c.experience);
         const i32 species = SpeciesOfClass(c.cls);
@@ -395,14 +407,14 @@ TEST_F(FishStatesTest, HookedFishWhoseLureLeavesTheWaterIsLostAndAnnounced) {
         fish_.clear();
         gWorld.chat.clear();
         gWorld.chatModes.clear();
-        gWorld.boat = Point3F{0, -20, kLevel};
+        boat_.position = Point3F{0, -20, kLevel};
         Fish& f = MakeFish();
         f.weight = c.weight;
         f.state = f.requestedState = FishState::kHooked;
         gActiveFish = &f;
         gFight.hooked = true;
         gPole->hookedFish = &f;
-        gWorld.lureInWater = false;  // reeled out of the water
+        PutLureInWater(false);  // reeled out of the water
 
         Frame();
         EXPECT_EQ(f.state, FishState::kLost);
@@ -472,7 +484,7 @@ TEST_F(FishStatesTest, StateHandlerTakesRequestsAndSettles) {
         SCOPED_TRACE(c.name);
         fish_.clear();
         gActiveFish = nullptr;
-        gWorld.lureInWater = c.lureInWater;
+        PutLureInWater(c.lureInWater);
         Fish& f = MakeFish();
         f.state = c.state;
         f.requestedState = c.requested;

@@ -271,7 +271,10 @@ TEST_F(FishingLoopTest, AFrameStepsTheSceneBeforeTheCamera) {
         }
     } scenery;
     world::gScenePasses = &scenery;
-    gFishingLoopHooks.UpdateCamera = [] { Log("camera"); };
+    struct LoggedCamera : world::LakeParts {
+        void UpdateCamera() const override { Log("camera"); }
+    } camera;
+    world::gLakeParts = &camera;
     Logged object;
     world::gFishingTimer.accumulated = 2500;
     CurrentLoop = &gFishingLoop;
@@ -279,6 +282,7 @@ TEST_F(FishingLoopTest, AFrameStepsTheSceneBeforeTheCamera) {
     EXPECT_EQ(gW.log, (std::vector<std::string>{"scenery at 2500", "object", "camera"}));
     EXPECT_EQ(world::UpdatedObjectCount, 5);
     world::gScenePasses = &world::GameScenePasses();
+    world::gLakeParts = &world::GameLakeParts();
     world::UpdatedObjectCount = 0;
     world::gFishingTimer.accumulated = 0;
 }

@@ -14,6 +14,7 @@
 
 #include "app/gamehooks.h"
 #include "core/stream.h"
+#include "fishing/boat.h"
 #include "fishing/duck.h"
 #include "fishing/fish.h"
 #include "fishing/pole.h"
@@ -26,7 +27,6 @@ namespace fishing {
 namespace {
 
 struct FakeWorld {
-    Point3F boat{1000, 1000, 0};
     i32 skill = 0;
     i32 experience = 0;
     f32 depth = 5.0f;
@@ -47,8 +47,9 @@ protected:
         gWorld = FakeWorld{};
         gFishPopulation = FishPopulation{};
         gFishHooks = FishHooks{};
-        gFishHooks.BoatPosition = [] { return gWorld.boat; };
-        gFishHooks.SkillLevel = [] { return gWorld.skill; };
+        boat_.position = Point3F{1000, 1000, 0};
+        gBoat = &boat_;
+        gCareerHooks.PlayerSkillLevel = [] { return gWorld.skill; };
         gFishHooks.Experience = [](FishExperience) { return gWorld.experience; };
         gFishHooks.PickCoverPoint = [](Fish* fish, world::Object* cover) { fish->coverPoint = cover->position; };
 
@@ -68,7 +69,9 @@ protected:
         delete manager_;
         manager_ = nullptr;
         gPole = nullptr;
+        gBoat = nullptr;
         world::gLake = nullptr;
+        gCareerHooks = careerHooks_;
         gFishHooks = FishHooks{};
         gAppNetHooks.NetworkGameInProgress = AppNetHooks{}.NetworkGameInProgress;
         gFishPopulation = FishPopulation{};
@@ -101,8 +104,10 @@ protected:
         return out;
     }
 
+    const AppCareerHooks careerHooks_ = gCareerHooks;
     std::unique_ptr<world::Lake> lake_;
     FishManager* manager_ = nullptr;
+    Boat boat_;
 };
 
 TEST_F(FishManagerTest, FirstUpdateWaitsThenPopulatesTheWindowWithTenDucks) {
@@ -117,8 +122,8 @@ TEST_F(FishManagerTest, FirstUpdateWaitsThenPopulatesTheWindowWithTenDucks) {
     const std::vector<Fish*> fish = AllFish();
     EXPECT_EQ(static_cast<i32>(fish.size()), gFishPopulation.target);
     for (Fish* f : fish) {
-        EXPECT_LE(std::fabs(f->position.x - gWorld.boat.x), kWindowHalf);
-        EXPECT_LE(std::fabs(f->position.y - gWorld.boat.y), kWindowHalf);
+        EXPECT_LE(std::fabs(f->position.x - boat_.position.x), kWindowHalf);
+        EXPECT_LE(std::fabs(f->position.y - boat_.position.y), kWindowHalf);
         EXPECT_NE(f->shadow, nullptr);
         // The sense radii are the drawn speed figures: a few metres.
         EXPECT_GT(f->senseRadius, 1.0f);
@@ -165,8 +170,8 @@ TEST_F(FishManagerTest, EveryStayOnTheWaterBuildsItsOwnPopulationAndDucks) {
         const std::vector<Fish*> fish = AllFish();
         EXPECT_EQ(static_cast<i32>(fish.size()), gFishPopulation.target);
         for (Fish* f : fish) {
-            EXPECT_LE(std::fabs(f->position.x - gWorld.boat.x), kWindowHalf);
-            EXPECT_LE(std::fabs(f->position.y - gWorld.boat.y), kWindowHalf);
+            EXPECT_LE(std::fabs(f->position.x - boat_.position.x), kWindowHalf);
+            EXPECT_LE(std::fabs(f->position.y - boat_.position.y), kWindowHalf);
         }
         EXPECT_EQ(gFishPopulation.clarityBase, s.base);
         EXPECT_EQ(gFishPopulation.clarityWidth, s.width);
@@ -208,23 +213,23 @@ TEST_F(FishManagerTest, RefillNeedsFifteenMetresOnOneAxis) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
         gFishPopulation = FishPopulation{};
-        gWorld.boat = Point3F{0, 0, 0};
+        boat_.position = Point3F{0, 0, 0};
         Populate();
         const Point3F centre = gFishPopulation.centre;
         const std::size_t before = AllFish().size();
-        gWorld.boat = Point3F{c.dx, c.dy, 0};
+        boat_.position = Point3F{c.dx, c.dy, 0};
         manager_->Update();
         if (c.refills) {
-            EXPECT_EQ(gFishPopulation.centre.x, gWorld.boat.x);
-            EXPECT_EQ(gFishPopulation.centre.y, gWorld.boat.y);
+            EXPECT_EQ(gFishPopulation.centre.x, boat_.position.x);
+            EXPECT_EQ(gFishPopulation.centre.y, boat_.position.y);
         } else {
             EXPECT_EQ(gFishPopulation.centre.x, centre.x);
             EXPECT_EQ(gFishPopulation.centre.y, centre.y);
         }
         for (Fish* f : AllFish()) {
             if (!c.refills) break;
-            EXPECT_LE(std::fabs(f->position.x - gWorld.boat.x), kWindowHalf + 1e-3f);
-            EXPECT_LE(std::fabs(f->position.y - gWorld.boat.y), kWindowHalf + 1e-3f);
+            EXPECT_LE(std::fabs(f->position.x - boat_.position.x), kWindowHalf + 1e-3f);
+            EXPECT_LE(std::fabs(f->position.y - boat_.position.y), kWindowHalf + 1e-3f);
         }
         if (c.refills) {
             EXPECT_GE(static_cast<i32>(AllFish().size()), gFishPopulation.target);
@@ -246,7 +251,7 @@ TEST_F(FishManagerTest, TheHookedFishIsKeptHoweverFarTheBoatGoes) {
     gActiveFish = fish[1];
     // A new fish may take the freed one's address: it is told apart by a mark.
     fish[1]->weight = -1234;
-    gWorld.boat = Point3F{5000, 5000, 0};
+    boat_.position = Point3F{5000, 5000, 0};
     manager_->Update();
     const std::vector<Fish*> after = AllFish();
     EXPECT_NE(std::find(after.begin(), after.end(), fish[0]), after.end());

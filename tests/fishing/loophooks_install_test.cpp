@@ -148,11 +148,11 @@ TEST_F(LoopHooksInstallTest, TheMenuBarsPopupAndInGameItemsFollowTheProgramMenu)
     EXPECT_FALSE(greyed());
 
     GSMenuPopup bar, drop;
-    EXPECT_FALSE(gFishingLoopHooks.MenuPopupOpen());
+    EXPECT_FALSE(MenuPopupOpen());
     menu.bar = &bar;
-    EXPECT_FALSE(gFishingLoopHooks.MenuPopupOpen());  // the bar alone is no open pop-up
+    EXPECT_FALSE(MenuPopupOpen());  // the bar alone is no open pop-up
     bar.child = &drop;
-    EXPECT_TRUE(gFishingLoopHooks.MenuPopupOpen());
+    EXPECT_TRUE(MenuPopupOpen());
     bar.child = nullptr;
     menu.bar = nullptr;
     gProgramMenu = before;

@@ -68,11 +68,10 @@ TEST_F(LureFlightTest, ACastOf16MetresReachesTheWaterAfterOneSecondWithItsTypesS
     }
 }
 
-// Installed as the program installs them, the fish see the splash-down in
-// the update that made it (every fish's pass meets it once) and keep off a
-// lure that is snagged or held up with a landed fish.
+// The fish see the splash-down in the update that made it (every fish's
+// pass meets it once) and keep off a lure that is snagged or held up with a
+// landed fish.
 TEST_F(LureFlightTest, TheFishSeeTheSplashDownOnceAndLeaveAHeldLureAlone) {
-    const fishing::FishHooks fishHooks = fishing::gFishHooks;
     const fishing::LureHooks lureHooks = fishing::gLureHooks;
     const world::CameraHooks cameraHooks = world::gCameraHooks;
     const world::CollisionHooks collisionHooks = world::gCollisionHooks;
@@ -81,27 +80,26 @@ TEST_F(LureFlightTest, TheFishSeeTheSplashDownOnceAndLeaveAHeldLureAlone) {
     CastAt(16.002f * 0.6f, 16.002f * 0.8f, 5, 20.0f);
     i32 frames = 0;
     for (; frames < 40 && lure->state == kLureFlying; ++frames) {
-        EXPECT_FALSE(fishing::gFishHooks.LureSplashing()) << "in the air, frame " << frames;
+        EXPECT_FALSE(fishing::LureSplashing()) << "in the air, frame " << frames;
         Step(50);
     }
     ASSERT_EQ(lure->state, kLureResting);
-    EXPECT_TRUE(fishing::gFishHooks.LureSplashing());
+    EXPECT_TRUE(fishing::LureSplashing());
     Step(50);
-    EXPECT_FALSE(fishing::gFishHooks.LureSplashing()) << "the next update clears it";
+    EXPECT_FALSE(fishing::LureSplashing()) << "the next update clears it";
 
-    EXPECT_FALSE(fishing::gFishHooks.LureHeld());
+    EXPECT_FALSE(fishing::LureHeld());
     lure->snagged = 1;
-    EXPECT_TRUE(fishing::gFishHooks.LureHeld());
+    EXPECT_TRUE(fishing::LureHeld());
     lure->snagged = 0;
     fishing::Fish landed;
     fishing::gActiveFish = &landed;
     landed.state = fishing::FishState::kHooked;
-    EXPECT_FALSE(fishing::gFishHooks.LureHeld()) << "a fish fighting on the line";
+    EXPECT_FALSE(fishing::LureHeld()) << "a fish fighting on the line";
     landed.state = fishing::FishState::kLanding;
-    EXPECT_TRUE(fishing::gFishHooks.LureHeld()) << "in the angler's hand";
+    EXPECT_TRUE(fishing::LureHeld()) << "in the angler's hand";
     fishing::gActiveFish = nullptr;
 
-    fishing::gFishHooks = fishHooks;
     fishing::gLureHooks = lureHooks;
     world::gCameraHooks = cameraHooks;
     world::gCollisionHooks = collisionHooks;

@@ -16,7 +16,6 @@
 namespace {
 
 using fishing::Fish;
-using fishing::gFishHooks;
 using fishing::gRodHooks;
 using fishing::gPoleSettings;
 using fishing::Pole;
@@ -41,6 +40,13 @@ protected:
         lure.position = at;
         lure.InsertInList(&world::GameObjectList);
         fishing::gLure = &lure;
+    }
+    // The fish on the line: it pulls with the line stiffness 400 and steps
+    // 50 ms a frame.
+    void Hook(Fish& fish) {
+        fish.fishPull = 400;
+        fish.frameStep = 0.05f;
+        pole->hookedFish = &fish;
     }
     Pole* pole = nullptr;
     fishing::Lure lure{nullptr};
@@ -70,12 +76,12 @@ TEST_F(PoleReelTest, ReelingAFishTakesTheCutSpeedTimesTheFishFrameTime) {
     Fish fish;
     fish.position = {0, 4, 0};
     fish.stamina = 100;
-    pole->hookedFish = &fish;
+    Hook(fish);
     CastLure(fish.position);
     gPoleSettings.reelSpeed = 1.8f;
     pole->lineOut = 4.0f;
     gInput.left = GSBUTTON_DOWN | GSBUTTON_HELD;
-    gRecord.fishFrameTime = 0.05f;
+    fish.frameStep = 0.05f;
     pole->Update();
     EXPECT_NEAR(pole->reeledThisFrame, 1.2f * 0.05f, 1e-6f);
     EXPECT_EQ(pole->reelEngaged, 1);
@@ -122,6 +128,18 @@ TEST_F(PoleReelTest, BreakThresholdFollowsSkillAndReelSpeed) {
 }
 
 // A hooked fish deep under the water, the line stretched a lot.
+// A hooked fish whose body, once given a half height, reaches that far above
+// and below its middle (without one: the game's extent of its shape).
+class HookedFish : public Fish {
+public:
+    void UpdateExtent() override {
+        if (halfBody < 0) return Fish::UpdateExtent();
+        top = position.z + halfBody;
+        bottom = position.z - halfBody;
+    }
+    f32 halfBody = -1;
+};
+
 class FightTest : public PoleReelTest {
 protected:
     void SetUp() override {
@@ -131,7 +149,7 @@ protected:
         fish.bottom = -3.2f;
         fish.weight = 50;
         fish.stamina = 0;
-        pole->hookedFish = &fish;
+        Hook(fish);
         pole->rodTip = {0, 0, 2};
         pole->position = {0, -2, 1};
         pole->reelEngaged = 1;
@@ -143,7 +161,7 @@ protected:
                         fish.position.z - pole->rodTip.z};
         return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     }
-    Fish fish;
+    HookedFish fish;
 };
 
 TEST_F(FightTest, AnExhaustedFishUnderWaterNeverPullsMoreThanTheBreakThreshold) {
@@ -221,10 +239,7 @@ TEST_F(FightTest, AFishHangingFromTheTipPullsItsWeight) {
 // A fish breaking the surface on a tight line is held down with its middle
 // mark on the water, unless it is jumping.
 TEST_F(FightTest, AFishAtTheSurfaceIsHeldDownUnlessItJumps) {
-    gFishHooks.UpdateExtent = [](Fish* f) {
-        f->top = f->position.z + 0.2f;
-        f->bottom = f->position.z - 0.2f;
-    };
+    fish.halfBody = 0.2f;
     const auto mark = [&] { return fish.bottom + (fish.top - fish.bottom) * 0.47619048f; };
     for (bool jumping : {false, true}) {
         fishing::gFight.jumpPhase = jumping ? 2 : 0;
@@ -243,7 +258,6 @@ TEST_F(FightTest, AFishAtTheSurfaceIsHeldDownUnlessItJumps) {
         EXPECT_EQ(pole->surfaceFlag, 0);
     }
     fishing::gFight.jumpPhase = 0;
-    gFishHooks = fishing::FishHooks{};
 }
 
 // One frame of the game objects (the rod's fight and the fish manager's pass
@@ -252,13 +266,12 @@ TEST_F(FightTest, AFishAtTheSurfaceIsHeldDownUnlessItJumps) {
 TEST_F(PoleReelTest, AHookedFishIsSteppedOncePerFrame) {
     struct CountingFish : Fish {
         void Update() override { ++steps; }
+        void UpdateTransform() override {
+            transformedAt = position;
+            Fish::UpdateTransform();
+        }
         i32 steps = 0;
-    };
-    static i32 gTransforms;
-    gTransforms = 0;
-    gRodHooks.StepFish = [](Fish* f) {
-        ++gTransforms;
-        fishing::RodHooks{}.StepFish(f);
+        Point3F transformedAt{0, 0, 0};
     };
     fishing::Caster caster;
     caster.action = 8;
@@ -266,7 +279,7 @@ TEST_F(PoleReelTest, AHookedFishIsSteppedOncePerFrame) {
     auto* fish = new CountingFish;  // joins the fish list
     fish->position = {0, 10, -3};
     fish->stamina = 100;
-    pole->hookedFish = fish;
+    Hook(*fish);
     pole->rodTip = {0, 0, 2};
     CastLure(fish->position);
     auto* manager = new fishing::FishManager;
@@ -278,7 +291,10 @@ TEST_F(PoleReelTest, AHookedFishIsSteppedOncePerFrame) {
         world::UpdateObjectList(&world::GameObjectList);
         ASSERT_EQ(pole->hookedFish, fish);
         EXPECT_EQ(fish->steps, frame);
-        EXPECT_EQ(gTransforms, frame);
+        // The transform follows the place the rod pulled the fish to.
+        EXPECT_EQ(fish->transformedAt.x, fish->position.x);
+        EXPECT_EQ(fish->transformedAt.y, fish->position.y);
+        EXPECT_EQ(fish->transformedAt.z, fish->position.z);
     }
     delete manager;  // deletes the fish with it
     fishing::gFishPopulation = fishing::FishPopulation{};
@@ -297,14 +313,14 @@ TEST_F(FightTest, AFrameOfNoTimeLeavesTheFishVelocityAlone) {
     fish.stamina = 100;
     fish.velocity = {0.5f, 0, 0};
     pole->lineOut = TipToFish() - 0.5f;
-    gRecord.fishFrameTime = 0;
+    fish.frameStep = 0;
     pole->FightFish();
     EXPECT_GT(pole->tension, 0.0f);
     EXPECT_EQ(fish.velocity.x, 0.5f);
     EXPECT_EQ(fish.velocity.y, 0.0f);
     EXPECT_TRUE(std::isfinite(fish.velocity.z));
     // With time, the pull moves the fish and so its velocity.
-    gRecord.fishFrameTime = 0.05f;
+    fish.frameStep = 0.05f;
     pole->lineOut = TipToFish() - 0.5f;
     pole->FightFish();
     EXPECT_NE(fish.velocity.y, 0.0f);
@@ -387,7 +403,7 @@ TEST_F(PoleReelTest, StrainSoundStepsFollowTheTable) {
 // a frame and the gauge shows the counter, not the tension.
 TEST_F(PoleReelTest, StrainGaugeReadsTheCounterWhileTheLineIsOverloaded) {
     Fish fish;
-    pole->hookedFish = &fish;
+    Hook(fish);
     pole->frameWatch.Elapsed(false);
     for (int frame = 0; frame < 10; ++frame) {
         fishtest::AdvanceClock(100);
@@ -413,7 +429,7 @@ TEST_F(PoleReelTest, StrainGaugeReadsTheCounterWhileTheLineIsOverloaded) {
     EXPECT_EQ(pole->strainGauge[0], 225.0f);
 
     // Without the hook set the tension alone shows.
-    gRecord.hookSet = false;
+    fishing::gFight.hooked = false;
     pole->strainCounter = 0;
     pole->tension = 6.0f;
     pole->UpdateStrain();
@@ -427,7 +443,7 @@ TEST_F(PoleReelTest, StrainGaugeReadsTheCounterWhileTheLineIsOverloaded) {
 TEST_F(PoleReelTest, TheLinePartsAtFortyAndTheFishIsLostAtSixty) {
     Fish fish;
     fish.weight = 37;
-    pole->hookedFish = &fish;
+    Hook(fish);
     pole->strainCounter = 39;
     pole->tension = 50;
     pole->UpdateStrain();
@@ -463,7 +479,7 @@ TEST_F(PoleReelTest, TheLinePartsAtFortyAndTheFishIsLostAtSixty) {
 TEST_F(PoleReelTest, APartedLineStopsTheFightAndShakesAtFullLevel) {
     Fish fish;
     fish.position = {0, 10, 0};
-    pole->hookedFish = &fish;
+    Hook(fish);
     lure.position = fish.position;
     lure.InsertInList(&world::GameObjectList);
     fishing::gLure = &lure;
@@ -636,7 +652,7 @@ TEST_F(PoleReelTest, LineAngleIsZeroAlongTheRodAndHalfPiAcrossIt) {
 
 TEST_F(PoleReelTest, BendNeverExceedsWhatTheLineAngleAllows) {
     Fish fish;
-    pole->hookedFish = &fish;
+    Hook(fish);
     CastLure({0, 10, 0});
     pole->position = {0, 0, 0};
     pole->rodTip = {0, 2, 0};

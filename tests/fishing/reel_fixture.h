@@ -20,6 +20,7 @@
 #include "fishing/marker.h"
 #include "fishing/pole.h"
 #include "fishing/quiet_media.h"
+#include "fishing/strike.h"
 #include "support/fake_lake_view.h"
 #include "support/sound_recorder.h"
 
@@ -42,9 +43,6 @@ struct Record {
     std::vector<i32> casterActions;
     f32 depth = 5;               // water depth everywhere (negative: dry ground above the water)
     i32 skill = 0;
-    bool hookSet = true;
-    f32 stiffness = 400;
-    f32 fishFrameTime = 0.05f;
     i32 random = 0;
     const char* genericText = "The line broke! Your % fish got away.";
 };
@@ -79,9 +77,9 @@ protected:
         sound->playing = [](u32) { return true; };
         media.emplace(kRecordedMedia);
         fishing::gRodHooks = {};
-        fishing::gRodHooks.LineStiffness = [](fishing::Fish*) { return gRecord.stiffness; };
-        fishing::gRodHooks.FishFrameTime = [](fishing::Fish*) { return gRecord.fishFrameTime; };
-        fishing::gRodHooks.HookSet = [] { return gRecord.hookSet; };
+        // A fish on the line has the hook set in it.
+        fishing::gFight = fishing::FightValues{};
+        fishing::gFight.hooked = true;
         fishing::gRodHooks.ShowTimedText = [](const char* text, i32 x, i32 y, u32 ms) {
             gRecord.texts.emplace_back(text);
             gRecord.textPlaces.insert(gRecord.textPlaces.end(), {x, y, static_cast<i32>(ms)});
@@ -101,6 +99,7 @@ protected:
         fishing::gCaster = nullptr;
         fishing::gFishHooks = fishing::FishHooks{};
         fishing::gRodHooks = {};
+        fishing::gFight = fishing::FightValues{};
         media.reset();
         sound.reset();
         gCareerHooks = {};

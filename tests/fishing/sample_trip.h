@@ -106,7 +106,6 @@ inline void InstallGameHooks() {
     fishing::InstallLakeSpeciesLookup();
     fishing::InstallPoleHooks();
     fishing::InstallCasterHooks();
-    fishing::InstallFightHooks();
     fishing::InstallBoatHooks();
     fishing::InstallLureHooks();
     world::InstallView3DHooks();

@@ -24,6 +24,8 @@
 #include "applib/settings.h"
 #include "applib/soundhooks.h"
 #include "base/random.h"
+#include "fishing/boat.h"
+#include "fishing/caster.h"
 #include "fishing/fish.h"
 #include "media/soundhooks_install.h"
 #include "platform/mm/mci.h"
@@ -86,11 +88,6 @@ public:
 // The water depth: given at chosen points (within a metre), else a default.
 std::map<std::pair<i32, i32>, f32> gDepths;
 f32 gDefaultDepth = 10;
-Point3F gAngler{1000, 1000, 0};
-f32 gHeading = 0;
-Point3F gBoat{1000, 1000, 0};
-bool gHaveBoat = true, gHaveAngler = true;
-i32 gGender = 0;
 
 // The water the lake sounds read: the depths above.
 class SoundWater : public fishing::FishWater {
@@ -121,27 +118,17 @@ protected:
         gRefused.clear();
         gDepths.clear();
         gDefaultDepth = 10;
-        gAngler = {1000, 1000, 0};
-        gBoat = {1000, 1000, 0};
-        gHeading = 0;
-        gHaveBoat = gHaveAngler = true;
-        gGender = 0;
+        // The boat and the angler in it, facing north; a man.
+        boat.position = {1000, 1000, 0};
+        angler.position = {1000, 1000, 0};
+        angler.rotation = {0, 0, 0};
+        angler.gender = 0;
+        fishing::gBoat = &boat;
+        fishing::gCaster = &angler;
         gShellSettings = ShellSettings{};
         savedCritters = CritterSoundsSpread;
         savedSpecial = SpecialSoundsSpread;
         gLakeSoundWater = &kSoundWater;
-        world::gCameraHooks.Boat = [](Point3F* p, Point3F* r) {
-            *p = gBoat;
-            *r = {0, 0, 0};
-            return gHaveBoat;
-        };
-        world::gCameraHooks.Angler = [](Point3F* p, Point3F* r) {
-            *p = gAngler;
-            *r = {0, 0, gHeading};
-            return gHaveAngler;
-        };
-        gFishingHooks.CasterExists = [] { return true; };
-        gFishingHooks.CasterGender = [] { return gGender; };
 
         // Sound set up without DirectSound, then a fake for the effects.
         PutIniString(nullptr, "DirectSound", "0", nullptr);
@@ -155,9 +142,9 @@ protected:
         delete world::gLake;
         world::gLake = nullptr;
         ResetGameSoundForTesting();
-        world::gCameraHooks = world::CameraHooks{};
+        fishing::gBoat = nullptr;
+        fishing::gCaster = nullptr;
         gLakeSoundWater = &fishing::LakeWater();
-        gFishingHooks = AppFishingHooks{};
         gShellSettings = ShellSettings{};
         CritterSoundsSpread = savedCritters;
         SpecialSoundsSpread = savedSpecial;
@@ -203,6 +190,8 @@ protected:
     FreshState<LakeSoundState> freshSounds{gLakeSounds};
     TempDir dir{true};
     i32 savedCritters = 0, savedSpecial = 0;
+    fishing::Boat boat;
+    fishing::Caster angler;
 };
 
 TEST_F(LakeSoundTest, LoadingAndUnloadingTheLakesSounds) {
@@ -281,7 +270,7 @@ TEST_F(LakeSoundTest, RemarksComeFromTheAnglersSetAndNeverRepeatTwiceRunning) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "gender " << c.gender << " kind " << c.kind);
         gLakeSounds.Reset();
-        gGender = c.gender;
+        angler.gender = c.gender;
         std::set<u32> seen;
         u32 previous = 0;
         for (i32 i = 0; i < 300; ++i) {
@@ -310,8 +299,7 @@ TEST_F(LakeSoundTest, RemarksComeFromTheAnglersSetAndNeverRepeatTwiceRunning) {
     }
     // Without an angler the gender setting decides.
     gLakeSounds.Reset();
-    gFishingHooks.CasterExists = [] { return false; };
-    gGender = 0;
+    fishing::gCaster = nullptr;
     gShellSettings.gender = 1;
     PickAmbientSound(1);
     EXPECT_GE(LakeSound().cue[1], 3270u);
@@ -373,7 +361,7 @@ TEST_F(LakeSoundTest, PanAndVolumeFollowTheDepthsAroundTheAngler) {
         gDepths[c.at.c] = c.dC;
         gDepths[c.at.d] = c.dD;
         gDepths[{1000, 1000}] = c.boatDepth;
-        gHeading = c.heading;
+        angler.rotation.z = c.heading;
         i32 panMin = 1000, panMax = -1000, volumeMin = 1000, volumeMax = -1000;
         for (i32 i = 0; i < 40000; ++i) {
             const PanVolume pv = ComputeCritterPanVolume();
@@ -567,8 +555,8 @@ TEST_F(LakeSoundTest, TheEngineIsSilentWithoutItsObjectsOrWithEffectsOffOrTheCam
         delete world::gLake;
         world::gLake = nullptr;
         if (c.lake) MakeLake(22.0f, 70, 0.9f);
-        gHaveBoat = c.boat;
-        gHaveAngler = c.angler;
+        fishing::gBoat = c.boat ? &boat : nullptr;
+        fishing::gCaster = c.angler ? &angler : nullptr;
         SetSoundOption(SoundOption::kEffects, c.effects);
         std::unique_ptr<world::KovraCamera> camera;
         if (c.cameraUnder) {
@@ -604,7 +592,7 @@ TEST_F(LakeSoundTest, SplashesArePlacedByTheFishAndSizedByItsWeight) {
     };
     for (const Place& p : places) {
         SCOPED_TRACE(p.what);
-        gHeading = p.heading;
+        angler.rotation.z = p.heading;
         fish.position = p.at;
         gPlays.clear();
         PlayFishSplashSound(&fish, true);
@@ -622,7 +610,7 @@ TEST_F(LakeSoundTest, SplashesArePlacedByTheFishAndSizedByItsWeight) {
         SCOPED_TRACE(w.tenths);
         fish.weight = w.tenths;
         fish.position = {1000, 1100, 0};
-        gHeading = 0;
+        angler.rotation.z = 0;
         gPlays.clear();
         for (i32 i = 0; i < 300; ++i) PlayFishSplashSound(&fish, false);
         std::map<u32, i32> ids;

@@ -35,17 +35,13 @@ struct LeftAtStart {
     std::vector<const char*> entries;
 };
 const LeftAtStart kLeftAtStart[] = {
-    // The flag's source is left open (true: the camera follows the lure).
-    {"no producer: the camera's follow-the-lure flag has no source of its own; true follows the lure",
-     {"CasterHooks.FollowLure"}},
     // The table's definition (its constructor or its initialiser) already
     // gives the game's answer, reaching the layers below directly.
     {"starts as the game's own answer",
      {"BoatHooks.ControlExists", "BoatHooks.MarkGameChanged", "BoatHooks.NetworkGame",
       "BoatHooks.NavigationMapCurrent", "BoatHooks.BoatDrift",
-      "FishHooks.AnglerPosition", "FishHooks.LureInWater",
       "FrontEndHooks.PlayMovie", "FrontEndHooks.OpenPlayerInfo",
-      "JoystickGameHooks.ExecuteCommand", "RodHooks.StepFish", "RodHooks.Random"}},
+      "JoystickGameHooks.ExecuteCommand", "RodHooks.Random"}},
     {"null stands for the game's own answer, which the caller makes itself; only tests put another here",
      {"ViewHostHooks.Milliseconds",
       "ViewHostHooks.SetSystemCursor"}},
@@ -70,7 +66,7 @@ const std::map<std::string, std::string> kNullUntilInstalled = {
 // Required entries whose start value is not a reporting default, with the reason.
 const LeftAtStart kNotReporting[] = {
     {"written only by its own layer (the default is that layer's answer before its installer runs)",
-     {"LureHooks.CreateLure", "FishHooks.UpdateExtent", "RodHooks.FishFrameTime", "ViewHostHooks.CreateCamera"}},
+     {"LureHooks.CreateLure", "ViewHostHooks.CreateCamera"}},
     {"a table of data, not a function", {"MeshDrawHooks.normalTable"}},
 };
 
