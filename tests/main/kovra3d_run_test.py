@@ -1141,19 +1141,27 @@ def main():
             shore = share(image, 0, 640, 60, 106, lambda r, g, b: g > b and g >= r)
             check(shore > 0.2, "%s: the shore shows above the water (%.2f green)" % (what, shore))
 
-        d3d_game = fresh_game("d3d_modes")
-        d3d_menu_shot, d3d_full_shot = (os.path.join(work, n) for n in ("d3d_window_menu.bmp", "d3d_full.bmp"))
-        d3d_script = os.path.join(work, "d3d_modes.txt")
-        with open(d3d_script, "w") as f:
-            f.write("15000 click 247 12\n15400 click 300 32\n15800 click 450 76\n17500 shot %s\n"
-                    "18000 click 247 12\n18400 click 270 49\n19500 click 247 12\n19900 click 300 32\n"
-                    "20300 click 450 76\n22000 key ALT\n22200 key G\n22400 key Q\n33000 shot %s\n"
-                    "33500 quit\n33700 key N\n33900 key Y\n" % (d3d_menu_shot, d3d_full_shot))
-        r = run(exe, ["--headless", "--script", d3d_script, d3d_game], env)
-        check(r.returncode == 0, "the Direct3D run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
-        d3d_menu, d3d_full = read_bmp_if(d3d_menu_shot), read_bmp_if(d3d_full_shot)
-        check(None not in (d3d_menu, d3d_full), "the Direct3D shots were saved")
-        if None not in (d3d_menu, d3d_full):
+        def shots_of_run(game, name, script_text, shot_names, what):
+            # Plays the script (its %s are the shots' paths) on the game;
+            # returns the shots, or None when one is missing.
+            paths = [os.path.join(work, n) for n in shot_names]
+            script = os.path.join(work, name + ".txt")
+            with open(script, "w") as f:
+                f.write(script_text % tuple(paths))
+            r = run(exe, ["--headless", "--script", script, game], env)
+            check(r.returncode == 0, "the %s run exits 0 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-400:]))
+            images = [read_bmp_if(p) for p in paths]
+            check(None not in images, "the %s shots were saved" % what)
+            return None if None in images else images
+
+        d3d_shots = shots_of_run(
+            fresh_game("d3d_modes"), "d3d_modes",
+            "15000 click 247 12\n15400 click 300 32\n15800 click 450 76\n17500 shot %s\n"
+            "18000 click 247 12\n18400 click 270 49\n19500 click 247 12\n19900 click 300 32\n"
+            "20300 click 450 76\n22000 key ALT\n22200 key G\n22400 key Q\n33000 shot %s\n"
+            "33500 quit\n33700 key N\n33900 key Y\n", ("d3d_window_menu.bmp", "d3d_full.bmp"), "Direct3D")
+        if d3d_shots:
+            d3d_menu, d3d_full = d3d_shots
             cyan = share(d3d_menu[3], 0, 640, 30, 480, lambda r, g, b: r < 40 and g > 200 and b > 200)
             button = share(d3d_menu[3], 230, 410, 115, 137, lambda r, g, b: g > r and g > b)
             check(cyan < 0.01 and button > 0.5, "Direct3D in a window: the main menu shows, not the device's "
@@ -1168,18 +1176,14 @@ def main():
         check(r.returncode == 0, "the run allowing OpenGL exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
         # Under OpenGL full screen the program menu bar and Performance's
         # drop-down show their items (light text on grey), not black boxes.
-        gl_menu_shot, gl_full_shot = (os.path.join(work, n) for n in ("gl_menu.bmp", "gl_full.bmp"))
-        gl_script = os.path.join(work, "gl_modes.txt")
-        with open(gl_script, "w") as f:
-            f.write("15000 click 247 12\n15400 click 270 49\n17000 click 247 12\n17500 click 300 32\n"
-                    "18000 click 400 93\n20200 click 247 12\n20800 shot %s\n21000 key ESCAPE\n"
-                    "21200 key ESCAPE\n21500 key ALT\n21700 key G\n21900 key Q\n32000 shot %s\n"
-                    "32500 quit\n32700 key N\n32900 key Y\n" % (gl_menu_shot, gl_full_shot))
-        r = run(exe, ["--headless", "--script", gl_script, gl_game], env)
-        check(r.returncode == 0, "the OpenGL run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
-        gl_menu, gl_full = read_bmp_if(gl_menu_shot), read_bmp_if(gl_full_shot)
-        check(None not in (gl_menu, gl_full), "the OpenGL full-screen shots were saved")
-        if None not in (gl_menu, gl_full):
+        gl_shots = shots_of_run(
+            gl_game, "gl_modes",
+            "15000 click 247 12\n15400 click 270 49\n17000 click 247 12\n17500 click 300 32\n"
+            "18000 click 400 93\n20200 click 247 12\n20800 shot %s\n21000 key ESCAPE\n"
+            "21200 key ESCAPE\n21500 key ALT\n21700 key G\n21900 key Q\n32000 shot %s\n"
+            "32500 quit\n32700 key N\n32900 key Y\n", ("gl_menu.bmp", "gl_full.bmp"), "OpenGL full-screen")
+        if gl_shots:
+            gl_menu, gl_full = gl_shots
             for what, box in (("the menu bar", (0, 640, 0, 22)), ("the Performance drop-down", (200, 410, 30, 90))):
                 black = share(gl_menu[3], *box, lambda r, g, b: r + g + b < 60)
                 light = share(gl_menu[3], *box, lambda r, g, b: min(r, g, b) > 150)
