@@ -45,6 +45,26 @@ GSHotspot* ById(u32 id) {
     return it != gById.end() ? it->second : nullptr;
 }
 
+// Keeps an outer walk's cursor while a nested one runs (an event handler
+// that opens a modal dialog walks the list again from inside the walk). A
+// hotspot removed meanwhile moves the kept cursors too, as Unlink moves the
+// current one: otherwise the outer walk goes on from a hotspot that no
+// longer exists.
+struct WalkGuard {
+    GSHotspot* walk = gHotspots.walk;
+    bool changed = gHotspots.changed;
+    WalkGuard* outer = gInnermostWalk;
+    WalkGuard() { gInnermostWalk = this; }
+    WalkGuard(const WalkGuard&) = delete;
+    WalkGuard& operator=(const WalkGuard&) = delete;
+    ~WalkGuard() {
+        gInnermostWalk = outer;
+        gHotspots.walk = walk;
+        gHotspots.changed = changed;
+    }
+    static inline WalkGuard* gInnermostWalk = nullptr;
+};
+
 void Unlink(GSHotspot* h) {
     const auto byId = gById.find(h->id);
     if (byId != gById.end() && byId->second == h) gById.erase(byId);
@@ -52,6 +72,8 @@ void Unlink(GSHotspot* h) {
     if (byPlace != gByPlace.end() && byPlace->second == h) gByPlace.erase(byPlace);
     if (h == gHotspots.walk) gHotspots.walk = h->prev;
     gHotspots.changed = true;
+    for (WalkGuard* kept = WalkGuard::gInnermostWalk; kept; kept = kept->outer)
+        if (kept->walk == h) kept->walk = h->prev;
     if (h->prev)
         h->prev->next = h->next;
     else
@@ -120,14 +142,6 @@ std::vector<GSHotspot*> ChainToVector(GSHotspot* first) {
     return v;
 }
 
-struct WalkGuard {
-    GSHotspot* walk = gHotspots.walk;
-    bool changed = gHotspots.changed;
-    ~WalkGuard() {
-        gHotspots.walk = walk;
-        gHotspots.changed = changed;
-    }
-};
 
 }  // namespace
 

@@ -303,6 +303,38 @@ TEST_F(HotspotTest, RemovalInsideItsOwnHandlerContinuesWithTheSuccessorWithoutIt
     EXPECT_EQ(Events(), (std::vector<Event>{{9, 1}, {2, 1}}));
 }
 
+// A handler that runs a modal loop walks the list again from inside the
+// walk; a hotspot removed in there (the screen behind the dialog closed
+// with it) is also the outer walk's place, which goes on from its
+// predecessor instead of from the removed one.
+TEST_F(HotspotTest, RemovalInsideANestedPassMovesTheOuterPassOn) {
+    Add(9, 20, 0, 0, 10, 10, GSHS_TRACK);
+    Spot* modal = Add(5, 10, 0, 0, 10, 10, GSHS_TRACK);
+    Spot* closer = Add(2, 10, 0, 0, 10, 10, GSHS_TRACK);
+    Pass();
+    Events().clear();
+    bool inside = false, closed = false;
+    modal->react = [&](Spot*, u32 f) {
+        if (!inside) {
+            inside = true;
+            Pass();  // the dialog's own loop
+        }
+        return f;
+    };
+    closer->react = [&](Spot*, u32 f) {
+        if (inside && !closed) {
+            closed = true;
+            RemoveHotspots(5, 0);
+        }
+        return f;
+    };
+    MouseAt(5, 5);
+    Pass();
+    EXPECT_EQ(Events(), (std::vector<Event>{{9, 1}, {5, 1}, {9, 1}, {5, 1}, {2, 1}, {2, 1}}))
+        << "the outer pass reaches the hotspot after the removed one";
+    EXPECT_EQ(ListIds(), (std::vector<u32>{9, 2}));
+}
+
 TEST_F(HotspotTest, ActiveHotspotComesFirstAndKeepsTheMouse) {
     Spot* a = Add(9, 20, 0, 0, 10, 10, GSHS_TRACK);
     Spot* b = Add(5, 10, 100, 100, 10, 10, GSHS_TRACK);
