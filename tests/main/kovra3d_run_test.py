@@ -893,9 +893,9 @@ def main():
             host_env.pop("WAYLAND_DISPLAY", None)
             host_env.update(extra)
             # SDL's failed video start leaves the system bus library's
-            # allocations behind; under the sanitizers that is no fault of ours.
-            if "ASAN_OPTIONS" in host_env:
-                host_env["ASAN_OPTIONS"] += ":detect_leaks=0"
+            # allocations behind; under the sanitizers that is no fault of ours
+            # (the options are set whether or not ctest's preset set some).
+            host_env["ASAN_OPTIONS"] = (host_env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
             try:
                 r = run(exe, [game], host_env, timeout=30)
                 check(r.returncode == 2 and "no display" in r.stderr,
