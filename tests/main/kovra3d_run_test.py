@@ -408,7 +408,8 @@ def run_holes_day(exe, mkdata, work, env):
     for line in text.splitlines():
         at, event = line.split(" ", 1)
         lines.append("%d %s" % (int(at) + (later if int(at) > 34000 else 0), event))
-    lines.insert(lines.index("34000 shot %s" % shot["clock1"]) + 1, "%d shot %s" % (34000 + later, shot["clock1_later"]))
+    lines.insert(lines.index("34000 shot %s" % shot["clock1"]) + 1,
+                 "%d shot %s" % (34000 + later, shot["clock1_later"]))
     with open(script, "w") as f:
         f.write("\n".join(lines) + "\n")
     game = os.path.join(work, "holes")
