@@ -28,6 +28,7 @@
 #include "net/netsession.h"
 #include "platform/host/host_headless.h"
 #include "platform/host/host_start.h"
+#include "platform/mm/mm_layer.h"
 #include "platform/win/compose.h"
 #include "platform/win/kernel.h"
 #include "platform/win/modules.h"
@@ -56,13 +57,19 @@ constexpr char kUsage[] =
     "                  players and where each one's boat is to stdout, \"<ms> wait\n"
     "                  PATH\" holds the rest of the script until the file PATH exists (a shot of\n"
     "                  another copy, say; 600 s at most) and moves it on by the time waited,\n"
-    "                  \"<ms> until ID\" holds it likewise until the screen ID is shown;\n"
+    "                  \"<ms> until ID\" holds it likewise until the screen ID is shown,\n"
+    "                  \"<ms> stick X Y [BUTTONS]\" holds a joystick's stick at X, Y (0..65535,\n"
+    "                  32767 the centre) with the buttons of the mask down (bit 0 the first;\n"
+    "                  a script with a stick line starts with that joystick plugged in);\n"
     "                  '#' starts a comment. The run ends 5 s after the script's last event\n"
     "                  (headless without a script: after 5 s)\n"
     "  KOVRA3D_DISC    a folder that is the data disc (else a mounted CD or DVD is)\n"
     "  --help          this text\n"
     "exit codes: 0 a normal end (also on SIGTERM or SIGINT), 1 the game's data is missing or\n"
     "damaged, 2 no display could be set up, 3 a fatal error, 64 a bad command line or script\n";
+
+// The joystick slot a script's stick lines move.
+constexpr win::UINT kScriptJoystick = 0;
 
 // How long after a script's last event the run ends.
 constexpr std::uint32_t kScriptEndGraceMs = 5000;
@@ -93,13 +100,14 @@ std::vector<std::string> MissingGameFiles(const std::string& dir) {
 // Timed input for the headless host, read from a text file.
 class TimelineScript final : public win::host::HeadlessHost::InputScript {
 public:
-    enum class Kind { Key, Quit, Shot, MouseDown, MouseUp, MouseMove, End, Pace, Net, Wait, Until };
+    enum class Kind { Key, Quit, Shot, MouseDown, MouseUp, MouseMove, End, Pace, Net, Wait, Until, Stick };
     struct Event {
         std::uint32_t time;
         Kind kind;
         win::UINT vk;
-        int x = 0;  // MouseDown, MouseUp, MouseMove: the screen point
+        int x = 0;  // MouseDown, MouseUp, MouseMove: the screen point; Stick: the stick's axes
         int y = 0;
+        unsigned buttons = 0;  // Stick: the joystick's buttons held down
         std::string path;  // Shot: the host path written; Wait: the file waited for
         double pace = 0;   // Pace: the most virtual milliseconds per real one
         unsigned screen = 0;  // Until: the screen waited for
@@ -164,6 +172,10 @@ public:
                     win::layer::InjectMouseButton(win::layer::MouseButton::Left, e.kind == Kind::MouseDown, e.x, e.y);
                     break;
                 case Kind::MouseMove: win::layer::InjectMouseMove(e.x, e.y); break;
+                case Kind::Stick:
+                    win::layer::MoveFakeJoystick(kScriptJoystick, static_cast<win::UINT>(e.x),
+                                                 static_cast<win::UINT>(e.y), 0x7FFF, e.buttons);
+                    break;
                 case Kind::Pace:
                     pace_ = e.pace;
                     paceVirtual_ = now;
@@ -278,6 +290,11 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, std
         } else if (what == "shot") {
             event.kind = Kind::Shot;
             valid = valid && static_cast<bool>(words >> event.path);
+        } else if (what == "stick") {
+            event.kind = Kind::Stick;
+            valid = valid && (words >> event.x >> event.y) && event.x >= 0 && event.y >= 0 && event.x <= 0xFFFF &&
+                    event.y <= 0xFFFF;
+            if (valid && !(words >> event.buttons)) event.buttons = 0;
         } else if (what == "click" || what == "down" || what == "up" || what == "move") {
             event.kind = what == "up" ? Kind::MouseUp : what == "move" ? Kind::MouseMove : Kind::MouseDown;
             valid = valid && (words >> event.x >> event.y) && event.x >= 0 && event.y >= 0;
@@ -386,6 +403,11 @@ int main(int argc, char** argv) {
     }
     if (!timeline.empty()) {
         if (hostName == "headless") {
+            // A script that moves a stick plays with a joystick plugged in
+            // from the start, its stick centred.
+            if (std::any_of(timeline.begin(), timeline.end(),
+                            [](const TimelineScript::Event& e) { return e.kind == TimelineScript::Kind::Stick; }))
+                win::layer::PlugFakeJoystick(kScriptJoystick, "Script stick", 0, 0, 4, 2);
             script = std::make_unique<TimelineScript>(std::move(timeline));
             win::host::Headless().SetInputScript(script.get());
         } else {

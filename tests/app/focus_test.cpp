@@ -280,6 +280,42 @@ TEST_F(Focus, AHeldFocusableControlKeepsThePointerOnIt) {
     gHotspots.active = nullptr;
 }
 
+// On the water with no pop-up open and nothing focused, Esc takes the focus
+// into the control panel, at its Esc button (Cast), and puts the pointer
+// there without pressing it; Return then presses it, so the keyboard alone
+// reaches the cast. Esc again, the pointer stays on Cast: the panel holds
+// the focus and its Esc button takes Esc.
+TEST_F(Focus, EscOnTheWaterWithNothingOpenPointsAtCastAndReturnPressesIt) {
+    GSInterface* panel = Window(550, 100, true);
+    Add(panel, 560, 550, 0, GSHS_FOCUSABLE);
+    Control* cast = Add(panel, 561, 550, 30, GSHS_FOCUSABLE | GSHS_ESCAPE);
+    Add(panel, 562, 550, 45, GSHS_FOCUSABLE);
+    static GSInterface* shown;
+    shown = panel;
+    gScreenHooks.ControlPanelInterface = [] { return shown; };
+    gFishingHooks.CastMarkerExists = [] { return true; };
+    auto pointerOnCast = [&] {
+        i32 x = 0, y = 0;
+        GetMousePosition(cast->buffer, &x, &y);
+        return x >= cast->x && x < cast->x + cast->width && y >= cast->y && y < cast->y + cast->height;
+    };
+    for (const char* what : {"the first Esc", "Esc again"}) {
+        SCOPED_TRACE(what);
+        Key(27);
+        UpdateInterfaceFrame();
+        EXPECT_EQ(GetFocusId(), 561u);
+        EXPECT_TRUE(pointerOnCast());
+        EXPECT_NE(gInput.left, static_cast<u32>(GSBUTTON_PRESSED));
+        EXPECT_EQ(counts.panel, 0);
+    }
+    Key(13);
+    UpdateInterfaceFrame();
+    EXPECT_EQ(GetFocusId(), 561u);
+    EXPECT_EQ(gInput.left, static_cast<u32>(GSBUTTON_PRESSED));
+    EXPECT_EQ(gInput.buffer, cast->buffer);
+    EXPECT_EQ(counts.panel, 1);
+}
+
 TEST_F(Focus, EscMovesToTheNextInterfaceWindowUnlessTheFocusedOneHasItsOwnCancel) {
     // Where the control panel is: none (off the water), A itself, or a
     // window of its own (550: the walk from A, wrapping round the list, meets

@@ -318,6 +318,62 @@ def run_cast_drags(exe, work, pristine, env):
     check(moved > 20000, "the drag's swing gives the cast its direction (%d pixels differ)" % moved)
 
 
+def run_live_well(exe, work, pristine, env):
+    # Two fish in the live well of one trip, with a joystick plugged in (the
+    # preferences have it on): on the water from the front end, the cast and
+    # the reel held land a bass of 1 lb 9 oz, kept; the second cast and the
+    # reel held for nearly two minutes tire and land a bass of 8 lb 14 oz,
+    # kept too. "&Information", "L&ivewell" shows the heavier one in the
+    # first row, the lighter in the second, the heavier chosen. With the
+    # mouse on the first row the stick pushed down moves to the second row
+    # and the select button chooses its fish; up and select choose the first
+    # again. The keyboard's Down moves nowhere there (on the water the arrow
+    # keys are the boat's): select then keeps the first fish.
+    game = os.path.join(work, "live_well")
+    shutil.copytree(pristine, game)
+    with open(os.path.join(game, "Kovra3D.ini"), "ab") as f:
+        f.write(b"[Preferences]\r\nJoystick=1\r\n")
+    names = ("caught", "first", "down", "second", "up", "key")
+    shot = {name: os.path.join(work, "live_well_%s.bmp" % name) for name in names}
+    press = lambda t, y, button: ("%d stick 32767 %d %d\n%d stick 32767 32767\n" % (t, y, button, t + 150))
+    held = 200000  # the reel let go, well after the big bass is in
+    script = os.path.join(work, "live_well.txt")
+    with open(script, "w") as f:
+        f.write("15200 click 320 126\n16600 click 320 136\n18100 click 320 227\n20100 click 100 446\n"
+                "26100 click 540 446\n27600 click 570 454\n29100 click 62 460\n31100 click 318 438\n"
+                "33000 down 320 300\n43500 up 320 300\n45000 click 249 312\n46500 click 318 438\n"
+                "48500 down 320 300\n%d up 320 300\n%d shot %%(caught)s\n%d click 249 312\n"
+                "%d key ALT\n%d key I\n%d key I\n%d move 255 207\n%d shot %%(first)s\n"
+                % (tuple(t + held for t in (0, 1000, 1500, 3000, 3200, 3400, 4500, 5000))) % shot)
+        t = held + 5100
+        f.write(press(t, 65535, 0) + "%d shot %s\n" % (t + 700, shot["down"]) + press(t + 800, 32767, 1) +
+                "%d shot %s\n" % (t + 1700, shot["second"]) + press(t + 1800, 0, 0) + press(t + 2300, 32767, 1) +
+                "%d shot %s\n%d key 40\n" % (t + 2900, shot["up"], t + 3000) + press(t + 3300, 32767, 1) +
+                "%d shot %s\n%d quit\n%d key N\n%d key Y\n" % (t + 4000, shot["key"], t + 4200, t + 4400, t + 4600))
+    try:
+        r = run(exe, ["--headless", "--script", script, game], env, timeout=300)
+        check(r.returncode == 0, "the live well's run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    except subprocess.TimeoutExpired:
+        check(False, "the live well's run ends")
+        return
+    images = [read_bmp_if(shot[name]) for name in names]
+    if None in images:
+        check(False, "the live well's shots were saved")
+        return
+    caught, first, down, second, up, key = [image[3] for image in images]
+    check(pixel(caught, 200, 150) == FISH_CAUGHT_FACE, "the second fish of the trip is landed")
+    # The live well's detail area (the chosen fish's name, weight and
+    # picture) above its rows.
+    detail = lambda image: rows(image, 137, 187, 180, 460)
+    names = [share(first, 185, 330, y, y + 16, dark) for y in (200, 220, 240)]
+    check(names[0] > 0.05 and names[1] > 0.05 and names[2] == 0,
+          "the live well lists two fish (%.2f, %.2f, %.2f dark)" % tuple(names))
+    check(detail(down) == detail(first), "the stick alone chooses no fish")
+    check(detail(second) != detail(first), "the stick down and the select button choose the second row's fish")
+    check(detail(up) == detail(first), "the stick up and the select button choose the first row's fish again")
+    check(detail(key) == detail(first), "the keyboard's Down moves nowhere: the select button keeps the first fish")
+
+
 def run_holes_day(exe, mkdata, work, env):
     # A two-day tournament of the Holes format: Single Player, Tournament,
     # New Tournament, OK, Fish, one click on Format (Holes, two days),
@@ -329,22 +385,33 @@ def run_holes_day(exe, mkdata, work, env):
     # a click far off the hole warns that the spot lies outside the fishing
     # area. OK (Return), the same click warns again; its box ticked and OK,
     # the same click asks nothing.
-    names = ("options", "clock1", "clock2", "nav2", "warn1", "ok1", "warn2", "ticked", "ok2", "none")
+    names = ("options", "clock1", "clock1_later", "clock2", "nav2", "warn1", "ok1", "warn2", "ticked", "ok2", "none")
     shot = {name: os.path.join(work, "holes_%s.bmp" % name) for name in names}
     weigh_in = "35600 key ALT\n35800 key G\n36000 key 38\n36200 key RETURN\n36400 key Y\n"
     script = os.path.join(work, "holes.txt")
+    # The first day's clock stays open for three minutes (24 minutes of the
+    # day's clock) before the Nav button: the events after it come that
+    # much later.
+    later = 180000
+    text = ("15200 click 320 126\n16600 click 320 180\n17600 click 320 205\n18600 click 260 348\n"
+            "20600 click 100 446\n24000 click 340 193\n25500 shot %(options)s\n26100 click 430 434\n"
+            "27100 click 540 446\n28100 click 550 434\n29100 click 320 436\n30700 click 570 454\n"
+            "32600 key ALT\n32800 key I\n33000 key K\n34000 shot %(clock1)s\n34100 click 60 460\n"
+            % shot + weigh_in +
+            "38100 click 416 280\n38600 click 555 444\n40100 click 550 434\n41600 click 540 446\n"
+            "42600 click 320 436\n44200 click 570 454\n47000 key ALT\n47200 key I\n47400 key K\n"
+            "48500 shot %(clock2)s\n48600 click 60 460\n50000 shot %(nav2)s\n50100 click 600 60\n"
+            "51100 shot %(warn1)s\n51200 key RETURN\n52200 shot %(ok1)s\n52300 click 600 60\n"
+            "53300 shot %(warn2)s\n53400 click 208 252\n54000 shot %(ticked)s\n54100 click 317 274\n"
+            "55100 shot %(ok2)s\n55200 click 600 60\n56200 shot %(none)s\n56300 quit\n" % shot)
+    lines = []
+    for line in text.splitlines():
+        at, event = line.split(" ", 1)
+        lines.append("%d %s" % (int(at) + (later if int(at) > 34000 else 0), event))
+    lines.insert(lines.index("34000 shot %s" % shot["clock1"]) + 1,
+                 "%d shot %s" % (34000 + later, shot["clock1_later"]))
     with open(script, "w") as f:
-        f.write("15200 click 320 126\n16600 click 320 180\n17600 click 320 205\n18600 click 260 348\n"
-                "20600 click 100 446\n24000 click 340 193\n25500 shot %(options)s\n26100 click 430 434\n"
-                "27100 click 540 446\n28100 click 550 434\n29100 click 320 436\n30700 click 570 454\n"
-                "32600 key ALT\n32800 key I\n33000 key K\n34000 shot %(clock1)s\n34100 click 60 460\n"
-                % shot + weigh_in +
-                "38100 click 416 280\n38600 click 555 444\n40100 click 550 434\n41600 click 540 446\n"
-                "42600 click 320 436\n44200 click 570 454\n47000 key ALT\n47200 key I\n47400 key K\n"
-                "48500 shot %(clock2)s\n48600 click 60 460\n50000 shot %(nav2)s\n50100 click 600 60\n"
-                "51100 shot %(warn1)s\n51200 key RETURN\n52200 shot %(ok1)s\n52300 click 600 60\n"
-                "53300 shot %(warn2)s\n53400 click 208 252\n54000 shot %(ticked)s\n54100 click 317 274\n"
-                "55100 shot %(ok2)s\n55200 click 600 60\n56200 shot %(none)s\n56300 quit\n" % shot)
+        f.write("\n".join(lines) + "\n")
     game = os.path.join(work, "holes")
     subprocess.run([mkdata, game], check=True, capture_output=True)
     try:
@@ -357,7 +424,7 @@ def run_holes_day(exe, mkdata, work, env):
     if None in images:
         check(False, "the Holes run's shots were saved")
         return
-    options, clock1, clock2, nav2, warn1, ok1, warn2, ticked, ok2, none = [image[3] for image in images]
+    options, clock1, clock1_later, clock2, nav2, warn1, ok1, warn2, ticked, ok2, none = [image[3] for image in images]
     check(share(options, 240, 440, 182, 204, lambda r, g, b: r > b + 40) > 0.02, "Format shows Holes")
     # The tournament's clock opens below the menu bar (the bar's own
     # colour above it, the pop-up's face from the row under the bar's
@@ -368,6 +435,13 @@ def run_holes_day(exe, mkdata, work, env):
               "the %s day's clock opens below the menu bar" % name)
         check(tan_share(image, 430, 570, 60, 76) > 0.5 and share(image, 460, 540, 60, 76, dark) > 0.03,
               "the %s day's clock shows the time" % name)
+    # Under the time the gauge of the time left: a full green bar as the
+    # day starts, shorter (grey from its right end) once the day's clock
+    # has gone on.
+    green = lambda r, g, b: g > r + 30 and g > b + 30
+    left = [share(image, 430, 570, 84, 96, green) for image in (clock1, clock1_later)]
+    check(left[0] > 0.95 and 0.5 < left[1] < left[0] - 0.02, "the time-left gauge empties as the day goes (%.2f, %.2f)"
+          % tuple(left))
     # The fishing-area warning: the message box's face over the map, the
     # label of its check box beside the box, gone after OK.
     face = lambda image: pixel(image, 180, 250) == SAVE_QUESTION_FACE
@@ -549,6 +623,14 @@ WALK = [
     ("Lure, Esc, Cast", "key ESCAPE", 800, "click 320 439", 1500,
      lambda b, a, k: tabs(b) > 0.8 and tabs(a) < 0.5 and bar_hidden(a, k)),
     ("-> X", "key X", 800, None, 0, "go"),
+    # With nothing open and the pointer over the water, Esc puts the pointer
+    # on the panel's Esc button (Cast, lit under it) without pressing it;
+    # Return then presses it: the keyboard alone casts.
+    ("-> over the water", "move 600 200", 600, None, 0, "go"),
+    ("Esc, Return", "key ESCAPE", 800, "key RETURN", 1500,
+     lambda b, a, k: not bar_hidden(b, a) and rows(a, 428, 450, 290, 350) != rows(b, 428, 450, 290, 350) and
+     bar_hidden(a, k)),
+    ("-> X again", "key X", 800, None, 0, "go"),
     ("Panel: Cast, X", "click 320 439", 1500, "key X", 800,
      lambda b, a, k: bar_hidden(b, a) and not bar_hidden(b, k)),
     ("Panel: Nav, Fishing", "click 60 459", 1500, "click 62 460", 1500,
@@ -793,10 +875,11 @@ def main():
         check(r.returncode == 0 and "--script" in r.stdout and "--headless" in r.stdout, "--help prints the usage")
 
         # A timeline that cannot be read is refused before anything starts:
-        # an unknown key, a press or release without its point, or off the screen.
+        # an unknown key, a press or release without its point, or off the screen,
+        # a stick without its second axis or beyond the axes' range.
         bad = os.path.join(work, "bad.txt")
         for line in ("100 key NOSUCHKEY", "100 down 5", "100 up", "100 down -1 3", "100 up 4 x", "100 click 1",
-                     "100 move 7"):
+                     "100 move 7", "100 stick 3", "100 stick 70000 5", "100 stick 5 -1"):
             with open(bad, "w") as f:
                 f.write("50 key ESCAPE\n%s\n" % line)
             r = run(exe, ["--headless", "--script", bad, work], env)
@@ -1431,6 +1514,7 @@ def main():
 
         if repeat:
             run_cast_drags(exe, work, pristine, env)
+            run_live_well(exe, work, pristine, env)
         if os.environ.get("KOVRA3D_RUN_TOURNAMENT") == "1":
             run_tournament(exe, mkdata, work, env)
             run_holes_day(exe, mkdata, work, env)

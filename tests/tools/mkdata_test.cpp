@@ -395,6 +395,39 @@ TEST_F(SampleGame, BitmapTablesLoadWithTheirCountsAndSizes) {
     }
 }
 
+// The tournament clock's gauge of the time left: its 26 pictures show a bar
+// that is full in the first, shorter in each next one and gone in the last.
+TEST_F(SampleGame, TheTournamentClocksGaugeEmptiesPictureByPicture) {
+    ASSERT_EQ(OpenVolume("GameClock.gsv", 0), 0);
+    GSBitmapTable* gauge = LoadBitmapTable("ClockGauge.gsb", GSB_READ_ALL);
+    ASSERT_NE(gauge, nullptr);
+    ASSERT_EQ(gauge->count, 26);
+    // The bar's colour: the full picture's, just inside its left end.
+    const GSBitmap* full = gauge->GetBitmap(0);
+    ASSERT_NE(full, nullptr);
+    const i32 middle = full->height / 2;
+    const u8 bar = full->pixels[static_cast<std::ptrdiff_t>(middle) * full->stride + 4];
+    i32 previous = full->width + 1;
+    for (i32 i = 0; i < gauge->count; ++i) {
+        const GSBitmap* b = gauge->GetBitmap(i);
+        ASSERT_NE(b, nullptr) << i;
+        ASSERT_EQ(b->width, full->width) << i;
+        const u8* row = b->pixels + static_cast<std::ptrdiff_t>(middle) * b->stride;
+        i32 length = 0;
+        for (i32 x = 0; x < b->width; ++x) length += row[x] == bar;
+        EXPECT_LT(length, previous) << i;
+        if (i == 0) {
+            EXPECT_GT(length, full->width * 9 / 10);
+        }
+        if (i == gauge->count - 1) {
+            EXPECT_EQ(length, 0);
+        }
+        previous = length;
+    }
+    gauge->Remove();
+    CloseVolume(0);
+}
+
 TEST_F(SampleGame, CursorPicturesComeFromTheInterfacesVolume) {
     ASSERT_EQ(OpenVolume("Interfaces.gsv", 0), 0);
     GSBitmapTable* cursors = LoadBitmapTable(mkdata::kCursorTableName, GSB_READ_ALL);

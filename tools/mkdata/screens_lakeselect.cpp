@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "applib/bitmap.h"
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
+#include "applib/packedblock.h"
 #include "applib/textentry.h"
 #include "gsa/gsa_writer.h"
+#include "gsb/gsb_writer.h"
 #include "gst/gst_writer.h"
 #include "gsv/gsv_writer.h"
 #include "mkdata/mkdata.h"
@@ -257,6 +260,29 @@ std::vector<std::string> PopupTexts() {
             "Clear", "Lightly Stained", "Stained", "Murky", "Muddy"};
 }
 
+// The tournament clock's gauge of the time left before the weigh-in: a bar
+// in a dark frame, full at the start of the day (frame 0) and emptying from
+// the right a step a frame, down to none left (the last frame).
+constexpr char kGaugeTable[] = "ClockGauge.gsb";
+constexpr i32 kGaugeFrames = 26, kGaugeWidth = 144, kGaugeHeight = 16;
+
+Bytes GaugeTable() {
+    const u8 frame = Shade(kTanRamp, 60), left = Shade(kGreenRamp, 170), gone = Shade(kGreyRamp, 40);
+    const i32 stride = BitmapStride(1, kGaugeWidth), inner = kGaugeWidth - 4;
+    gsb::RawGsb table;
+    for (const Rgb& c : SampleColours()) table.palette.insert(table.palette.end(), {c.red, c.green, c.blue, 0});
+    for (i32 f = 0; f < kGaugeFrames; ++f) {
+        std::vector<u8> rows(static_cast<std::size_t>(stride) * kGaugeHeight, frame);
+        const i32 end = 2 + inner * (kGaugeFrames - 1 - f) / (kGaugeFrames - 1);
+        for (i32 y = 2; y < kGaugeHeight - 2; ++y)
+            for (i32 x = 2; x < kGaugeWidth - 2; ++x)
+                rows[static_cast<std::size_t>(y) * stride + x] = x < end ? left : gone;
+        table.bitmaps.push_back({static_cast<u32>(kGaugeWidth), static_cast<u32>(kGaugeHeight),
+                                 gsb::PackBlock(rows, PACK_LZ)});
+    }
+    return gsb::BuildGsb(table);
+}
+
 Screen ClockScreen(const std::string& name, bool gauge) {
     Screen s = NewScreen(name);
     s.controls.push_back(Background(25000, 160, gauge ? 80 : 56, "Clock"));
@@ -267,7 +293,11 @@ Screen ClockScreen(const std::string& name, bool gauge) {
     time.style = GSEDIT_DISPLAY | GSEDIT_VCENTER | GSEDIT_CENTER_LINES;
     time.fill = Shade(kTanRamp, 220);
     s.controls.push_back(time);
-    if (gauge) s.controls.push_back(Label(25003, 8, 56, 144, 16, "Time left", 26));
+    if (gauge) {
+        Control bar = Label(25003, 8, 56, kGaugeWidth, kGaugeHeight, "", kGaugeFrames);
+        bar.pictureTable = kGaugeTable;
+        s.controls.push_back(bar);
+    }
     return s;
 }
 
@@ -325,8 +355,8 @@ bool LakeSelectScreenFiles(Items* out, std::string* error) {
     if (!PackScreens("LakeConditionsPopup.gsv", {ConditionsPopup()}, {{"LakeConditionPopup.gst", popupTexts}}, out,
                      error))
         return false;
-    if (!PackScreens("GameClock.gsv", {ClockScreen("GameClock", false), ClockScreen("TourneyClock", true)}, {}, out,
-                     error))
+    if (!PackScreens("GameClock.gsv", {ClockScreen("GameClock", false), ClockScreen("TourneyClock", true)},
+                     {{kGaugeTable, GaugeTable()}}, out, error))
         return false;
     return PackScreens("VirtualLake.gsv", {VirtualLakeScreen()}, {}, out, error);
 }
