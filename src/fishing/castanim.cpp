@@ -187,16 +187,22 @@ void DrawCasterBitmap(const GSBitmap* bitmap, i32 x, i32 y) {
     const f32 depth = st.depth;
     st.depth += kCasterDepthStep;
     GS3DBuffer* buffer = st.buffer;
-    if (buffer == nullptr || buffer->camera == nullptr) return;
-    // A palette frame draws the motion's colour indices as they are: the
-    // colour table's 16-bit texels would be read as indices there.
+    if (buffer == nullptr) return;
+    // A palette frame and the hardware devices (which take 8-bit textures
+    // only, read through the frame's palette) draw the motion's colour
+    // indices as they are: the colour table's 16-bit texels would be read
+    // as pairs of indices there (stripes), or refused (the last texture
+    // drawn stayed on the quad).
     GFXSurface* surface = buffer->Surface();
-    if (surface != nullptr && surface->depth == 8 && bitmap->bytesPerPixel == 1 && record->texture->depth != 8) {
+    const bool indicesOnly =
+        surface != nullptr && (surface->depth == 8 || surface->kind >= GFXSurface::kKindDirect3D);
+    if (indicesOnly && bitmap->bytesPerPixel == 1 && record->texture->depth != 8) {
         GFXBitmap* indexed = MakeTexture(bitmap, true);
         if (indexed == nullptr) return;
         GFXBitmap::Destroy(record->texture);
         record->texture = indexed;
     }
+    if (buffer->camera == nullptr) return;
 
     // The quad stands at the angler, seen through the buffer's camera like
     // every other object of the scene.
