@@ -59,6 +59,10 @@ GFXBitmap* MakeTexture(const GSBitmap* bitmap, bool indexed) {
     const bool remapped = !wide && !indexed && bitmap->remap != nullptr;
     GFXBitmap* texture = GFXBitmap::Create(w, h, wide || remapped ? 16 : 8);
     if (texture == nullptr) return nullptr;
+    // Index 0 is the motion's see-through colour: an 8-bit texture is marked
+    // colour-keyed, so that the devices that key by the bitmap (OpenGL) leave
+    // the quad's background out as the others do.
+    if (texture->depth == 8) texture->flags |= 1;
     for (i32 row = 0; row < h; ++row) {
         const u8* from = bitmap->pixels + static_cast<std::ptrdiff_t>(row) * bitmap->stride;
         u8* to = texture->pixels + static_cast<std::ptrdiff_t>(row) * texture->stride;

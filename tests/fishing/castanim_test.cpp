@@ -281,6 +281,7 @@ TEST_F(CastAnimTest, PaletteFramesAndHardwareDevicesGetTheColourIndices) {
         EXPECT_EQ(texture->depth, c.textureDepth);
         if (c.textureDepth == 8) {
             EXPECT_EQ(texture->pixels[texture->stride + 4], 8 + 4) << "row 1, pixel 4";
+            EXPECT_EQ(texture->flags & 1, 1u) << "colour-keyed: index 0 is see-through";
         }
         fishing::ReleaseCasterTextures();
     }
