@@ -59,6 +59,10 @@ GFXBitmap* MakeTexture(const GSBitmap* bitmap, bool indexed) {
     const bool remapped = !wide && !indexed && bitmap->remap != nullptr;
     GFXBitmap* texture = GFXBitmap::Create(w, h, wide || remapped ? 16 : 8);
     if (texture == nullptr) return nullptr;
+    // Index 0 is the motion's see-through colour: an 8-bit texture is marked
+    // colour-keyed, so that the devices that key by the bitmap (OpenGL) leave
+    // the quad's background out as the others do.
+    if (texture->depth == 8) texture->flags |= 1;
     for (i32 row = 0; row < h; ++row) {
         const u8* from = bitmap->pixels + static_cast<std::ptrdiff_t>(row) * bitmap->stride;
         u8* to = texture->pixels + static_cast<std::ptrdiff_t>(row) * texture->stride;
@@ -187,16 +191,22 @@ void DrawCasterBitmap(const GSBitmap* bitmap, i32 x, i32 y) {
     const f32 depth = st.depth;
     st.depth += kCasterDepthStep;
     GS3DBuffer* buffer = st.buffer;
-    if (buffer == nullptr || buffer->camera == nullptr) return;
-    // A palette frame draws the motion's colour indices as they are: the
-    // colour table's 16-bit texels would be read as indices there.
+    if (buffer == nullptr) return;
+    // A palette frame and the hardware devices (which take 8-bit textures
+    // only, read through the frame's palette) draw the motion's colour
+    // indices as they are: the colour table's 16-bit texels would be read
+    // as pairs of indices there (stripes), or refused (the last texture
+    // drawn stayed on the quad).
     GFXSurface* surface = buffer->Surface();
-    if (surface != nullptr && surface->depth == 8 && bitmap->bytesPerPixel == 1 && record->texture->depth != 8) {
+    const bool indicesOnly =
+        surface != nullptr && (surface->depth == 8 || surface->kind >= GFXSurface::kKindDirect3D);
+    if (indicesOnly && bitmap->bytesPerPixel == 1 && record->texture->depth != 8) {
         GFXBitmap* indexed = MakeTexture(bitmap, true);
         if (indexed == nullptr) return;
         GFXBitmap::Destroy(record->texture);
         record->texture = indexed;
     }
+    if (buffer->camera == nullptr) return;
 
     // The quad stands at the angler, seen through the buffer's camera like
     // every other object of the scene.

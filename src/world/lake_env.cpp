@@ -278,6 +278,10 @@ void ApplyLakePalette() {
         MemRWStream stream(static_cast<u32>(copy.size()), copy.data());
         if (data != nullptr && read.Read(&stream)) {
             buffer->PaletteBank()->SetEntries(read.sets[0].colors);
+            // The hardware devices fog toward the palette's haze colour: a
+            // bank that came from a 2D palette names entry 0 there (black
+            // fog over the far shore and a dark band at the horizon).
+            buffer->PaletteBank()->hazeColorIndex = read.hazeColorIndex;
             buffer->SendPaletteBank();
         } else {
             buffer->LoadPalette(gLake->waterPaletteName.c_str());

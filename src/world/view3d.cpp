@@ -204,12 +204,15 @@ void DrawWindowBuffers(GS3DBuffer* frame, win::HWND window) {
         if (layer->primary != 0 || layer == g.cursorBuffer || layer == g.overlay) continue;
         if (layer->window != window || (layer->Surface() == nullptr && layer->tiles == nullptr)) continue;
         if ((layer->renderFlags & RenderFlag::kTransparentTexels) != 0) continue;  // hidden
-        i32 x = 0, y = 0;
+        // A buffer shows its origin at its window's top left corner: the
+        // control panel's strip, on the view's window, is placed by its origin
+        // at the view's bottom edge.
+        i32 x = -layer->originX, y = -layer->originY;
         if (window != nullptr) {
             win::POINT at{0, 0};
             win::ClientToScreen(window, &at);
-            x = at.x - mainOrigin.x;
-            y = at.y - mainOrigin.y;
+            x += at.x - mainOrigin.x;
+            y += at.y - mainOrigin.y;
         }
         PrepareWindowPalette(layer);
         DrawLayer(frame, layer, x, y, (layer->renderFlags & RenderFlag::kTranslucent) != 0, 0.92f);
@@ -224,6 +227,9 @@ void DrawWindowsInZOrder(GS3DBuffer* frame) {
         if (w == main) break;
         if (win::IsWindowVisible(w)) DrawWindowBuffers(frame, w);
     }
+    // The buffers drawn on the main window itself: those on the view's
+    // window (the control panel's strip) and those on none.
+    if (main != nullptr) DrawWindowBuffers(frame, main);
     DrawWindowBuffers(frame, nullptr);
 }
 

@@ -18,7 +18,9 @@
 #include "core/stream.h"
 #include "engine3d/shape.h"
 #include "core/assertlog.h"
+#include "engine3d/buffer3d.h"
 #include "fishing/caster_fixture.h"
+#include "gfx/fake_surface.h"
 #include "gfx/gfxbitmap.h"
 #include "mkdata/mkdata.h"
 #include "world/object.h"
@@ -241,6 +243,48 @@ TEST_F(CastAnimTest, ATextureRecordDescribesItsBitmap) {
     EXPECT_EQ(fishing::FindCasterTexture(&unloaded), nullptr);
     EXPECT_EQ(fishing::FindCasterTexture(nullptr), nullptr);
     EXPECT_EQ(CasterTextures().size(), 2u);
+}
+
+// The motion's textures on each kind of frame: 16-bit texels through the
+// colour table only where the frame takes them (a 16-bit software frame); a
+// palette frame and the hardware devices, whose textures are 8-bit, get the
+// colour indices (16-bit texels showed there as stripes or as the texture
+// drawn before).
+TEST_F(CastAnimTest, PaletteFramesAndHardwareDevicesGetTheColourIndices) {
+    struct Case {
+        const char* what;
+        u32 kind;
+        i32 depth;
+        i32 textureDepth;
+    };
+    const Case cases[] = {
+        {"software, 16-bit", GFXSurface::kKindMemory, 16, 16},
+        {"software, palette", GFXSurface::kKindMemory, 8, 8},
+        {"Direct3D", GFXSurface::kKindDirect3D, 16, 8},
+        {"Glide", GFXSurface::kKindGlide, 16, 8},
+        {"OpenGL", GFXSurface::kKindOpenGL, 16, 8},
+    };
+    GFXRasterTable table{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeBitmap art(5, 3);
+        GS3DBuffer buffer(static_cast<win::HWND>(nullptr), 16, false);
+        auto* surface = new gfxtest::FakeSurface(64, 48, c.kind, c.depth, &table);  // owned by the buffer
+        buffer.surface = surface;
+        buffer.context.surface = surface;
+        fishing::gCasterDraw.buffer = &buffer;
+        fishing::DrawCasterBitmap(&art.bitmap, 0, 0);
+        fishing::gCasterDraw.buffer = nullptr;
+        ASSERT_EQ(CasterTextures().size(), 1u);
+        const GFXBitmap* texture = CasterTextures()[0].texture;
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->depth, c.textureDepth);
+        if (c.textureDepth == 8) {
+            EXPECT_EQ(texture->pixels[texture->stride + 4], 8 + 4) << "row 1, pixel 4";
+            EXPECT_EQ(texture->flags & 1, 1u) << "colour-keyed: index 0 is see-through";
+        }
+        fishing::ReleaseCasterTextures();
+    }
 }
 
 TEST_F(CastAnimTest, PoseIndicesNameTheirShapes) {

@@ -1224,6 +1224,17 @@ def main():
             shore = share(image, 0, 640, 60, 106, lambda r, g, b: g > b and g >= r)
             check(shore > 0.2, "%s: the shore shows above the water (%.2f green)" % (what, shore))
 
+        # On the water in hardware full screen the control panel lies along
+        # the bottom (its tan strip), and the angler's shirt shows green (not
+        # the water's texture, nor stripes of black).
+        def panel_and_angler(image, what):
+            panel = tan_share(image, 0, 640, 400, 480)
+            check(panel > 0.3, "%s: the control panel shows along the bottom (%.2f tan)" % (what, panel))
+            green = share(image, 285, 335, 245, 290, lambda r, g, b: g > r and g > b)
+            black = share(image, 285, 335, 245, 290, lambda r, g, b: r + g + b < 60)
+            check(green > 0.5 and black < 0.05, "%s: the angler's shirt shows green (%.2f green, %.2f black)"
+                  % (what, green, black))
+
         def shots_of_run(game, name, script_text, shot_names, what):
             # Plays the script (its %s are the shots' paths) on the game;
             # returns the shots, or None when one is missing.
@@ -1250,6 +1261,7 @@ def main():
             check(cyan < 0.01 and button > 0.5, "Direct3D in a window: the main menu shows, not the device's "
                   "background (%.2f cyan, %.2f of the Single Player button green)" % (cyan, button))
             water_and_shore(d3d_full[3], "Direct3D full screen")
+            panel_and_angler(d3d_full[3], "Direct3D full screen")
 
         gl_game = fresh_game("gl_modes")
         allow_script = os.path.join(work, "allow_gl.txt")
@@ -1273,6 +1285,7 @@ def main():
                 check(black < 0.2 and light > 0.02, "OpenGL full screen: %s shows its items (%.2f black, %.2f light)"
                       % (what, black, light))
             water_and_shore(gl_full[3], "OpenGL full screen")
+            panel_and_angler(gl_full[3], "OpenGL full screen")
 
         # The two saved trips reopened by another run: Single Player, Go
         # Fishing, Load a Trip, the first row ("nav") and Open resume on the

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -45,6 +46,7 @@ struct Seen {
     i32 polygons = 0;
     i32 depthClears = 0;
     i32 polygonsBeforeFirstClear = -1;  // -1: no clear yet
+    std::vector<f32> vertexRows;        // the y of every 2D vertex sent
     u32 textureMode = 0;       // as last sent
     i32 texturedPolygons = 0;  // emitted in texture mode
     std::vector<i32> systemCursors;
@@ -66,6 +68,9 @@ GFXRasterTable CountingTable() {
         if (gSeen->textureMode != 0) ++gSeen->texturedPolygons;
     };
     t.SetTextureMode = [](GFXSurface*, u32 mode) { gSeen->textureMode = mode; };
+    t.AddVertexTexColour = [](GFXSurface*, const ProjectedVertex* v, const TextureCoord*, const VertexColour*, u32) {
+        gSeen->vertexRows.push_back(v->y);
+    };
     t.RefreshBitmapTexture = GFXEmptyRoutine;
     t.SetTextureRepeat = GFXEmptyRoutine;
     return t;
@@ -473,6 +478,7 @@ TEST_F(ViewHostTest, HardwareFullScreenComposesWindowsAboveTheViewAndTheCursor) 
         {shut, 0, false},                       // its window is hidden
         {popup, RenderFlag::kTransparentTexels, false},  // the buffer is hidden
         {nullptr, RenderFlag::kTranslucent, true},       // drawn on the main window itself
+        {child3d, 0, true},                              // on the view's window (the control panel)
     };
     std::vector<std::unique_ptr<GS3DBuffer>> buffers;
     i32 expected = 0;
@@ -496,6 +502,30 @@ TEST_F(ViewHostTest, HardwareFullScreenComposesWindowsAboveTheViewAndTheCursor) 
     EXPECT_TRUE(IsWindowVisible(child3d));
     EXPECT_FALSE(IsWindowVisible(shut));
     buffers.clear();
+    DestroyWindow(parent);
+}
+
+// The control panel's strip lies on the view's window with its origin set so
+// that its rows are the view's bottom rows: in hardware full screen it is
+// composed there (it was left out of the frame, and at the top it would
+// cover the sky).
+TEST_F(ViewHostTest, TheControlPanelStripIsComposedAlongTheViewsBottomEdge) {
+    using namespace win;
+    const auto [parent, child3d, popup] = GlideFullScreenWindows(DisplayDeviceId{2, 0});
+    ASSERT_TRUE(gMainWindow.IsHardwareFullScreen());
+    GS3DBuffer strip(64, 16, 8, true);
+    strip.window = child3d;
+    strip.originY = 16 - 48;
+    strip.Clear(100);
+    world::Begin3DFrame(false);
+    seen.polygons = 0;
+    seen.vertexRows.clear();
+    world::End3DFrame();
+    EXPECT_GT(seen.polygons, 0);
+    ASSERT_FALSE(seen.vertexRows.empty());
+    EXPECT_EQ(*std::min_element(seen.vertexRows.begin(), seen.vertexRows.end()), 32.0f);
+    EXPECT_EQ(*std::max_element(seen.vertexRows.begin(), seen.vertexRows.end()), 48.0f);
+    EXPECT_EQ(strip.originY, 16 - 48) << "the strip's own origin is kept";
     DestroyWindow(parent);
 }
 

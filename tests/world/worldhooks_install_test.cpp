@@ -284,6 +284,23 @@ TEST_F(LakeLightTest, SmallLightChangesWaitByTheScreenDepth) {
     GS3DBufferManager::CleanupAtExit();
 }
 
+// The lake's palette brings its haze colour, toward which the hardware
+// devices fog: a bank made from a 2D palette (the menus') names entry 0,
+// black, and kept it.
+TEST_F(LakeLightTest, TheLakePaletteBringsItsHazeColour) {
+    GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
+    {
+        GS3DBuffer buffer(640, 480, 8, false);
+        ASSERT_TRUE(buffer.SelectDevice(false, 0, 0, 640, 480, true));
+        ASSERT_TRUE(lakeframe::EnterSampleLake(&buffer));
+        buffer.PaletteBank()->hazeColorIndex = 0;
+        ApplyLakePalette();
+        EXPECT_EQ(buffer.PaletteBank()->hazeColorIndex, mkdata::kSampleHazeIndex);
+        lakeframe::LeaveLake();
+    }
+    GS3DBufferManager::CleanupAtExit();
+}
+
 // The game's frame puts on the buffer, at each present, the palette its loop
 // was last handed: under the water that is the below-water palette lit by
 // the day's light, so that the frame shows the same colours as the lake

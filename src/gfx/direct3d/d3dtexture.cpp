@@ -14,11 +14,16 @@ namespace {
 
 Surface* D3D(GFXSurface* s) { return static_cast<Surface*>(s); }
 
-// Video-cache ids: a bitmap's texture in each form under its serial, and a
+// Video-cache ids: a bitmap's texture in each form under its serial, a
+// generated texture under the registry's serial of its record, and a
 // record's light map under the record's place in the registry. The top bit
-// keeps light maps apart from textures.
+// keeps light maps apart from textures, the next one the generated textures
+// apart from the bitmaps' (the two serials are counted apart and meet: a
+// far terrain tile took a bitmap's picture, and a bitmap a tile's).
 u32 TextureId(u32 serial, TextureForm form) { return serial * 4u + static_cast<u32>(form) + 1u; }
 constexpr u32 kLightMapIdBit = 0x80000000u;
+constexpr u32 kGeneratedIdBit = 0x40000000u;
+u32 GeneratedTextureId(u32 serial) { return kGeneratedIdBit | (serial & (kGeneratedIdBit - 1u)); }
 
 win::IDirectDrawPalette* PaletteForIndex(void* context, i32 index) {
     return static_cast<Surface*>(context)->PaletteFor(index);
@@ -109,7 +114,7 @@ bool MakeRecordTextureCurrent(Surface* s, u32 stage, TextureForm form) {
     if (record->fill != nullptr) {
         // A generated texture: the record's source is its serial.
         const u32 serial = static_cast<u32>(record->source);
-        const u32 id = TextureId(serial, TextureForm::kPlain);
+        const u32 id = GeneratedTextureId(serial);
         const i32 size = static_cast<i32>(record->fillSize);
         if (!cache.Select(id, serial) &&
             !cache.UploadGenerated(record->fill, record->id, record->key, size, size, -1, id, serial, false))

@@ -5,7 +5,9 @@
 #include "gfx/direct3d/d3dsurface_fixture.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "gfx/direct3d/d3dtexglue.h"
 #include "gfx/gfxbitmap.h"
 #include "gfx/gfxpalette.h"
 
@@ -325,6 +327,40 @@ TEST_F(D3DRasterTest, RegisteredLightMapTexturesAndFillSizes) {
     table().SetFillTextureSize(s(), 32);
     EXPECT_EQ(r->fillSize, 32u);
     EXPECT_EQ(r->source, serial + 4);
+}
+
+// A generated texture (a far terrain tile, filled by its callback) and a
+// bitmap whose serial is the same number are two textures: the registry's
+// serials and the bitmaps' are counted apart and meet, and the tile took the
+// bitmap's picture (the far shore drawn black) or the bitmap the tile's.
+TEST_F(D3DRasterTest, AGeneratedTextureAndABitmapOfTheSameSerialAreTwoTextures) {
+    MakeInScene();
+    ASSERT_TRUE(s()->SetPalette(&palette, 0, 256, true));
+    auto fill = [](GFXBitmap* b, u32, u32) { std::memset(b->pixels, 9, static_cast<size_t>(b->stride * b->height)); };
+    table().RegisterLightMap(s(), fill, 3, 4, 16, 0, 0, nullptr);
+    ASSERT_TRUE(table().LookUpTexture(s(), 3, 4));
+    GFXBitmap* bitmap = GFXBitmap::Create(16, 16, 8);
+    ASSERT_NE(bitmap, nullptr);
+    for (const bool tileFirst : {true, false}) {
+        SCOPED_TRACE(tileFirst ? "the tile first" : "the bitmap first");
+        s()->textureCache->Flush();
+        ASSERT_TRUE(table().LookUpTexture(s(), 3, 4));
+        bitmap->serial = static_cast<u32>(s()->textureRegistry->current->source);
+        const Direct3D::VideoTextureEntry* tile = nullptr;
+        const Direct3D::VideoTextureEntry* picture = nullptr;
+        for (i32 pass = 0; pass < 2; ++pass) {
+            if ((pass == 0) == tileFirst) {
+                ASSERT_TRUE(Direct3D::MakeRecordTextureCurrent(s(), 0, Direct3D::TextureForm::kPlain));
+                tile = s()->textureCache->current;
+            } else {
+                ASSERT_TRUE(Direct3D::MakeBitmapTextureCurrent(s(), bitmap, Direct3D::TextureForm::kPlain));
+                picture = s()->textureCache->current;
+            }
+        }
+        ASSERT_NE(tile, nullptr);
+        EXPECT_NE(tile, picture);
+    }
+    GFXBitmap::Destroy(bitmap);
 }
 
 TEST_F(D3DRasterTest, SetTextureRegistersABitmapOnceAndLooksItUpAfter) {
