@@ -33,8 +33,6 @@ struct FishColourBand {
 struct FishHooks {
     // One experience value of the player: 0.
     i32 (*Experience)(FishExperience which) = KV_HOOK_REQUIRED(FishHooks, Experience);
-    // Picks the point near the cover (not null) the fish swims to: nothing.
-    void (*PickCoverPoint)(Fish* fish, world::Object* cover) = KV_HOOK_REQUIRED(FishHooks, PickCoverPoint);
     // The player's name and a chat line sent to the players (mode 3: all): "" and nothing.
     const char* (*PlayerName)() = KV_HOOK_REQUIRED(FishHooks, PlayerName, [] { return ""; });
     void (*SendChatText)(const char* text, i32 mode) = KV_HOOK_REQUIRED(FishHooks, SendChatText);

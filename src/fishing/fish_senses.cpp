@@ -303,7 +303,7 @@ void Fish::NoticeLure() {
         if (mode == FishMode::kFleeing) {
             cover = nullptr;
         } else if (cover != nullptr) {
-            gFishHooks.PickCoverPoint(this, cover);
+            PickCoverPoint(cover);
         }
         mode = FishMode::kNormal;
         timer = 0;

@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "app/mainwindow.h"
 #include "app/programmenu.h"
+#include "app/screens.h"
+#include "applib/app.h"
 #include "applib/input.h"
 #include "applib/menu.h"
 #include "applib/menupopup.h"
 #include "base/hooktable.h"
+#include "engine3d/buffer3d.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
 #include "fishing/duck.h"
@@ -42,11 +46,10 @@ namespace fishing {
 
 FishingLoop gFishingLoop;
 FishingLoopHooks gFishingLoopHooks;
-KV_HOOK_TABLE(FishingLoopHooks, gFishingLoopHooks, CloseInterface, OpenSimPanel, CloseSimPanel,
-              RefreshSimPanelControls, HandleSimPanelKey, UpdateGameMenuItems, ArmLakeViewHotspot, RefreshDisplay,
-              InterfaceOpen, OpenDepthSounder, CloseDepthSounder, DepthSounderStep, SendChatLine, CloseFishingDialogs,
-              SnapshotModifierBit0, ViewTurnAngle, SetViewTurnAngle, RodType, TournamentFormat, TournamentDays, DayLengthDivisor, CheckEndOfDay, LiveWellTick,
-              SetSkillLevel, SetGameMode);
+KV_HOOK_TABLE(FishingLoopHooks, gFishingLoopHooks, OpenSimPanel, CloseSimPanel, RefreshSimPanelControls,
+              HandleSimPanelKey, ArmLakeViewHotspot, OpenDepthSounder, CloseDepthSounder, DepthSounderStep,
+              SendChatLine, CloseFishingDialogs, TournamentFormat, TournamentDays, DayLengthDivisor, CheckEndOfDay,
+              LiveWellTick, SetGameMode);
 bool ReopenDepthSounder = false;
 bool ViewKeyDown = false;
 bool SkipNextPresent = false;
@@ -137,7 +140,7 @@ const FishingObjects& GameFishingObjects() {
 // ---- start and stop -------------------------------------------------------------------------
 
 void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& o) {
-    gFishingLoopHooks.CloseInterface();
+    ShowInterface(nullptr, nullptr, nullptr, nullptr);
     CurrentLoop = &gFishingLoop;
     world::Setup3DView();
 
@@ -166,9 +169,9 @@ void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& o) {
     SetCameraViewConstants(kViewConstants[0], kViewConstants[1], kViewConstants[2]);
     o.RefreshCasterAndCamera();
     gFishingMedia->LoadLakeSounds(true);
-    gFishingLoopHooks.UpdateGameMenuItems(1);
+    ::UpdateGameMenuItems(1);
     gFishingLoopHooks.ArmLakeViewHotspot();
-    gFishingLoopHooks.RefreshDisplay();
+    RefreshFishingDisplay();
     gCareerHooks.MarkGameChanged();
     gCareerHooks.SetCurrentScreen(kFishingViewScreen);
 }
@@ -184,7 +187,7 @@ void StartFishingDefaultLake() {
         gBoat->position.y = static_cast<f32>(start.y);
         gBoat->rotation.z = static_cast<f32>(start.heading);
     }
-    gFishingLoopHooks.SetSkillLevel(0);
+    gCareerHooks.SetPlayerSkillLevel(0);
     if (gBoat != nullptr) gBoat->SetPosition(&gBoat->position);
     gFishingLoopHooks.SetGameMode(0);
     if (lake == nullptr) return;
@@ -208,7 +211,7 @@ void StartFishingDefaultLake() {
 
 void StopFishing(i32 mode, const FishingObjects& o) {
     gWorldHooks.SetGameCursor(-5, -1);
-    if (gFishingLoopHooks.InterfaceOpen(kDepthSounderInterface)) ReopenDepthSounder = true;
+    if (DepthSounderOpen()) ReopenDepthSounder = true;
     if (mode == StopMode::kMenus || mode == StopMode::kStandings) {
         gScreenHooks.ToggleGameClock(0);
         gScreenHooks.ToggleLakeConditionsPopup(0);
@@ -275,6 +278,14 @@ bool MenuPopupOpen() {
     return gProgramMenu != nullptr && gProgramMenu->bar != nullptr && gProgramMenu->bar->child != nullptr;
 }
 
+void RefreshFishingDisplay() {
+    if (GS3DBuffer* buffer = world::Main3DBuffer()) buffer->Clear(0);
+    if (gApp.mainWindow != nullptr) win::InvalidateRect(gApp.mainWindow, nullptr, win::TRUE);
+    gMainWindow.SetDisplayMode(kModeView, false);
+}
+
+bool DepthSounderOpen() { return gScreenHooks.ControlExists(static_cast<u32>(kDepthSounderInterface)); }
+
 void SetCameraViewConstants(f32 nearPlane, f32 width, f32 height) {
     if (world::gKovraCamera == nullptr) return;
     world::gKovraCamera->nearPlane = nearPlane;
@@ -290,17 +301,17 @@ void FishingLoop::BeginFrame(i32 rate) {
 }
 
 void ReadViewKey(const FishingObjects& objects) {
-    if (NetworkGame() && !gFishingLoopHooks.SnapshotModifierBit0()) return;
+    if (NetworkGame() && (gInput.modifiers & 1u) == 0) return;
     const bool down = (static_cast<u16>(win::GetAsyncKeyState('V')) & 0x8000u) != 0 ||
                       (static_cast<u16>(win::GetKeyState('V')) & 0x8000u) != 0;
     if (down == ViewKeyDown) return;
     ViewKeyDown = down;
     if (!down) return;
     // A view turned away is first brought back; only the next press changes the view.
-    if (std::abs(gFishingLoopHooks.ViewTurnAngle()) < 0.1f) {
+    if (std::abs(GetViewAngle()) < 0.1f) {
         objects.CreateCaster(2, gFishingHooks.GetCameraView() == 1 ? 0 : 1);
     } else {
-        gFishingLoopHooks.SetViewTurnAngle(0.0f);
+        SetViewAngle(0.0f);
     }
 }
 
@@ -313,7 +324,7 @@ void FishingLoop::Update() {
     gFishingLoopHooks.DepthSounderStep();
     if (CurrentLoop != this) return;
     if (MenuPopupOpen()) {
-        GSSound::Stop(gFishingLoopHooks.RodType() != 0 ? kReelSoundCasting : kReelSoundSpinning);
+        GSSound::Stop(gPoleSettings.type != 0 ? kReelSoundCasting : kReelSoundSpinning);
         return;
     }
     SetCameraViewConstants(kViewConstants[0], kViewConstants[1], kViewConstants[2]);

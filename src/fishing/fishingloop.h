@@ -67,16 +67,11 @@ const FishingObjects& GameFishingObjects();
 // the shell's hooks do not carry. Every default does nothing and answers
 // 0 or false.
 struct FishingLoopHooks {
-    void (*CloseInterface)() = KV_HOOK_REQUIRED(FishingLoopHooks, CloseInterface);  // the current screen, no loop
     void (*OpenSimPanel)() = KV_HOOK_REQUIRED(FishingLoopHooks, OpenSimPanel);
     void (*CloseSimPanel)() = KV_HOOK_REQUIRED(FishingLoopHooks, CloseSimPanel);
     void (*RefreshSimPanelControls)() = KV_HOOK_REQUIRED(FishingLoopHooks, RefreshSimPanelControls);
     void (*HandleSimPanelKey)(u32 key) = KV_HOOK_REQUIRED(FishingLoopHooks, HandleSimPanelKey);
-    void (*UpdateGameMenuItems)(i32 on) = KV_HOOK_REQUIRED(FishingLoopHooks, UpdateGameMenuItems);
     void (*ArmLakeViewHotspot)() = KV_HOOK_REQUIRED(FishingLoopHooks, ArmLakeViewHotspot);
-    // The 3D buffer cleared, the main window invalidated, the display mode applied again.
-    void (*RefreshDisplay)() = KV_HOOK_REQUIRED(FishingLoopHooks, RefreshDisplay);
-    bool (*InterfaceOpen)(i32 id) = KV_HOOK_REQUIRED(FishingLoopHooks, InterfaceOpen);
     void (*OpenDepthSounder)() = KV_HOOK_REQUIRED(FishingLoopHooks, OpenDepthSounder);
     void (*CloseDepthSounder)() = KV_HOOK_REQUIRED(FishingLoopHooks, CloseDepthSounder);
     void (*DepthSounderStep)() = KV_HOOK_REQUIRED(FishingLoopHooks, DepthSounderStep);
@@ -84,20 +79,12 @@ struct FishingLoopHooks {
     // The fish-caught dialog, message boxes, the lake view and the
     // detail-levels dialog.
     void (*CloseFishingDialogs)() = KV_HOOK_REQUIRED(FishingLoopHooks, CloseFishingDialogs);
-    // Bit 0 of the input snapshot's modifier word (network games read V only then).
-    bool (*SnapshotModifierBit0)() = KV_HOOK_REQUIRED(FishingLoopHooks, SnapshotModifierBit0);
-    // The absolute view turn angle, radians, and setting it.
-    f32 (*ViewTurnAngle)() = KV_HOOK_REQUIRED(FishingLoopHooks, ViewTurnAngle);
-    void (*SetViewTurnAngle)(f32 angle) = KV_HOOK_REQUIRED(FishingLoopHooks, SetViewTurnAngle);
-    // The rod type: 0 spinning, other values casting or flipping.
-    i32 (*RodType)() = KV_HOOK_REQUIRED(FishingLoopHooks, RodType);
     // Tournament: format (1 Holes), number of days, day-length divisor, end-of-day check.
     i32 (*TournamentFormat)() = KV_HOOK_REQUIRED(FishingLoopHooks, TournamentFormat);
     i32 (*TournamentDays)() = KV_HOOK_REQUIRED(FishingLoopHooks, TournamentDays);
     i32 (*DayLengthDivisor)() = KV_HOOK_REQUIRED(FishingLoopHooks, DayLengthDivisor);
     void (*CheckEndOfDay)() = KV_HOOK_REQUIRED(FishingLoopHooks, CheckEndOfDay);
     void (*LiveWellTick)() = KV_HOOK_REQUIRED(FishingLoopHooks, LiveWellTick);
-    void (*SetSkillLevel)(i32 level) = KV_HOOK_REQUIRED(FishingLoopHooks, SetSkillLevel);
     void (*SetGameMode)(i32 mode) = KV_HOOK_REQUIRED(FishingLoopHooks, SetGameMode);
 };
 extern FishingLoopHooks gFishingLoopHooks;
@@ -112,6 +99,11 @@ extern FishingLoop gFishingLoop;
 
 // A drop-down of the program menu is open (the bar alone is none).
 bool MenuPopupOpen();
+// The fishing view shown afresh: the 3D buffer cleared, the main window
+// invalidated, the view's display mode applied again.
+void RefreshFishingDisplay();
+// The depth sounder's control is on the screen.
+bool DepthSounderOpen();
 // The game camera's near distance and view size (nothing without one).
 void SetCameraViewConstants(f32 nearPlane, f32 width, f32 height);
 

@@ -444,7 +444,7 @@ Fish* FishManager::SpawnFish(i32* count, i32 slot, world::Object* cover, bool ch
             placed = !(check && depth < kMinDepth) && fish->AvoidScenery(true) == nullptr;
         } else {
             fish->cover = cover;
-            gFishHooks.PickCoverPoint(fish, cover);
+            fish->PickCoverPoint(cover);
             fish->position = fish->coverPoint;
             fish->rotation.z = Uniform() * 2.0f * std::numbers::pi_v<f32>;
             fish->UpdateTransform();
@@ -669,8 +669,6 @@ bool IsWeightPossibleInLake(i32 species, i32 weight) {
 void InstallFishManagerHooks() {
     world::gLakeHooks.CreateFishManager = [] { CreateFishManager(); };
     world::gSceneryHooks.ForgetFishCover = ForgetFishCover;
-    // A fish placed at cover takes its point by the cover.
-    gFishHooks.PickCoverPoint = [](Fish* fish, world::Object* cover) { fish->PickCoverPoint(cover); };
 }
 
 }  // namespace fishing

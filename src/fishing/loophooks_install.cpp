@@ -3,19 +3,10 @@
 #include <algorithm>
 
 #include "app/gamehooks.h"
-#include "app/mainwindow.h"
-#include "app/programmenu.h"
-#include "app/screens.h"
-#include "applib/app.h"
-#include "applib/input.h"
-#include "applib/menu.h"
-#include "applib/menupopup.h"
-#include "engine3d/buffer3d.h"
 #include "fishing/boat.h"
 #include "fishing/castanim.h"
 #include "fishing/caster.h"
 #include "fishing/fish.h"
-#include "fishing/fishingloop.h"
 #include "fishing/fishmanager.h"
 #include "fishing/line.h"
 #include "fishing/lure.h"
@@ -23,12 +14,10 @@
 #include "fishing/marker.h"
 #include "fishing/pole.h"
 #include "fishing/strike.h"
-#include "platform/win/user.h"
 #include "sound/sound.h"
 #include "sound/soundstate.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
-#include "world/view3d.h"
 
 namespace fishing {
 
@@ -36,23 +25,6 @@ namespace {
 
 // Both network flags: a network game was started and is in progress.
 bool NetworkGameRunning() { return gAppNetHooks.NetworkGameInProgress() && gAppNetHooks.NetworkGameStarted(); }
-
-void InstallLoopHooks() {
-    FishingLoopHooks& h = gFishingLoopHooks;
-    h.CloseInterface = [] { ShowInterface(nullptr, nullptr, nullptr, nullptr); };
-    h.UpdateGameMenuItems = [](i32 on) { ::UpdateGameMenuItems(static_cast<u8>(on)); };
-    h.RefreshDisplay = [] {
-        if (GS3DBuffer* buffer = world::Main3DBuffer()) buffer->Clear(0);
-        if (gApp.mainWindow != nullptr) win::InvalidateRect(gApp.mainWindow, nullptr, win::TRUE);
-        gMainWindow.SetDisplayMode(kModeView, false);
-    };
-    h.InterfaceOpen = [](i32 id) { return gScreenHooks.ControlExists(static_cast<u32>(id)); };
-    h.SnapshotModifierBit0 = [] { return (gInput.modifiers & 1u) != 0; };
-    h.ViewTurnAngle = [] { return GetViewAngle(); };
-    h.SetViewTurnAngle = [](f32 angle) { SetViewAngle(angle); };
-    h.RodType = [] { return gPoleSettings.type; };
-    h.SetSkillLevel = [](i32 level) { gCareerHooks.SetPlayerSkillLevel(level); };
-}
 
 // The fishing objects entering a lake makes after the boat.
 void InstallLakeEntryHooks() {
@@ -97,7 +69,6 @@ void InstallBoatAndNetworkHooks() {
 }  // namespace
 
 void InstallFishingWorldHooks() {
-    InstallLoopHooks();
     InstallLakeEntryHooks();
     InstallCameraHooks();
     InstallBoatAndNetworkHooks();

@@ -91,8 +91,8 @@ inline PoleHooks gPoleHooks;
 // exists, setting its reel speed, the rod-and-line commands).
 void InstallPoleHooks();
 
-// What the rod's frame asks of the panels, the joystick and the game's
-// generator; harmless defaults until those are installed (tests install fakes).
+// What the rod's frame asks of the panels and the joystick; reporting
+// defaults until those are installed (tests install fakes).
 struct RodHooks {
     // The control panel swaps its controls after a lost fish.
     void (*UpdateSimPanelControls)() = KV_HOOK_REQUIRED(RodHooks, UpdateSimPanelControls);
@@ -103,9 +103,6 @@ struct RodHooks {
     const char* (*GenericText)(i32 n) = KV_HOOK_REQUIRED(RodHooks, GenericText);
     // The joystick's x and y axes now and at the previous poll; false without a joystick.
     bool (*ReadJoystick)(i16 now[2], i16 before[2]) = KV_HOOK_REQUIRED(RodHooks, ReadJoystick);
-    // A draw of the game's generator (GetRandom).
-    i32 (*Random)() = nullptr;
-    RodHooks();
 };
 extern RodHooks gRodHooks;
 

@@ -24,11 +24,8 @@
 
 namespace fishing {
 
-RodHooks::RodHooks() : Random([] { return GetRandom(); }) {}
-
 RodHooks gRodHooks;
-KV_HOOK_TABLE(RodHooks, gRodHooks, UpdateSimPanelControls, ShowTimedText, GenericText, ReadJoystick, Random);
-KV_HOOK_OPTIONAL(RodHooks, "starts as the game's own answer", Random);
+KV_HOOK_TABLE(RodHooks, gRodHooks, UpdateSimPanelControls, ShowTimedText, GenericText, ReadJoystick);
 
 namespace {
 
@@ -481,7 +478,7 @@ void Pole::FightFish() {
         }
         if (tension > 0) {
             slackWatch.Elapsed(true);
-        } else if (slackTimerRunning && slackWatch.Elapsed(false) > 3000 && (gRodHooks.Random() & 0xFF) == 100) {
+        } else if (slackTimerRunning && slackWatch.Elapsed(false) > 3000 && (GetRandom() & 0xFF) == 100) {
             slackWatch.Elapsed(true);
             LoseFish(fish, false);
         }

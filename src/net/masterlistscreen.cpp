@@ -16,6 +16,8 @@
 
 namespace net {
 
+MasterListState gMasterList;
+
 namespace {
 
 constexpr u32 kCapacity = 100;
@@ -25,14 +27,14 @@ constexpr u32 kTextWidth = 26;  // a name keeps at most 24 characters
 constexpr i32 kRowsShownStart = 11;
 constexpr i32 kBelowTop = 100;
 
-std::unique_ptr<SlotTable> gTable;
+MasterListState& g = gMasterList;
 
 MyStringListBox* List() { return dynamic_cast<MyStringListBox*>(FindButton(kMasterListId)); }
 
 void Changed(i32 redraw) {
     MyStringListBox* list = List();
-    if (!list || !gTable) return;
-    list->rowCount = gTable->Count();
+    if (!list || !g.table) return;
+    list->rowCount = g.table->Count();
     if (list->redrawCount < redraw) list->redrawCount = redraw;
 }
 
@@ -41,7 +43,7 @@ void Changed(i32 redraw) {
 void OpenMasterList(const char* name, u32 id) {
     if (!MasterListOpen()) {
         OpenVolume("MasterList.gsv", 0);
-        gTable = std::make_unique<SlotTable>(kCapacity, kTextWidth);
+        g.table = std::make_unique<SlotTable>(kCapacity, kTextWidth);
         OpenPopupInterface("MasterList.gsi", MasterListHandler, InitMasterList, nullptr);
     }
     if (name) MasterListAdd(name, id);
@@ -49,27 +51,32 @@ void OpenMasterList(const char* name, u32 id) {
 
 void CloseMasterList() {
     if (MasterListOpen()) ClosePopupInterface(kMasterStartId);
-    gTable.reset();
+    g.table.reset();
+}
+
+void MasterListState::Reset() {
+    CloseMasterList();
+    *this = MasterListState{};
 }
 
 bool MasterListOpen() { return FindHotspot(kMasterListId, 0) != nullptr; }
 
-const SlotTable* MasterListTable() { return gTable.get(); }
+const SlotTable* MasterListTable() { return g.table.get(); }
 
 void MasterListAdd(const char* name, u32 id) {
-    if (!gTable) return;
+    if (!g.table) return;
     i32 redraw = 0;
-    const i32 slot = gTable->Append(name, &redraw);
-    if (slot >= 0) gTable->SetValue(slot, static_cast<i32>(id));
+    const i32 slot = g.table->Append(name, &redraw);
+    if (slot >= 0) g.table->SetValue(slot, static_cast<i32>(id));
     Changed(redraw);
 }
 
 void MasterListRemove(u32 id) {
-    if (!gTable) return;
-    for (i32 i = 0; i < gTable->Count(); ++i)
-        if (gTable->Value(i) == static_cast<i32>(id)) {
+    if (!g.table) return;
+    for (i32 i = 0; i < g.table->Count(); ++i)
+        if (g.table->Value(i) == static_cast<i32>(id)) {
             i32 redraw = 0;
-            gTable->Remove(i, &redraw);
+            g.table->Remove(i, &redraw);
             Changed(redraw);
             return;
         }
@@ -79,9 +86,9 @@ void InitMasterList(ProgInterface* iface, const char*) {
     win::HWND window = iface && iface->buffer ? iface->buffer->GetWindow() : nullptr;
     if (window) UnsubclassPopup(window, false);
     if (MyStringListBox* list = List()) {
-        list->rowTextCallback = [](i32 row) { return gTable ? gTable->Text(row) : nullptr; };
-        list->findRowCallback = [](const char* text) { return gTable ? gTable->Find(text) : -1; };
-        list->rowCount = gTable ? gTable->Count() : 0;
+        list->rowTextCallback = [](i32 row) { return g.table ? g.table->Text(row) : nullptr; };
+        list->findRowCallback = [](const char* text) { return g.table ? g.table->Find(text) : -1; };
+        list->rowCount = g.table ? g.table->Count() : 0;
         list->rowsShown = kRowsShownStart;
     }
     if (window && gApp.mainWindow) {
@@ -94,7 +101,7 @@ void InitMasterList(ProgInterface* iface, const char*) {
 u32 MasterListHandler(u32 id, u32 arg) {
     if (id == kMasterStartId || id == 1) MasterListStart();
     else if (id == kMasterLeaveId) MasterListLeave();
-    else if (id == kInterfaceClosingId) gTable.reset();
+    else if (id == kInterfaceClosingId) g.table.reset();
     return arg;
 }
 

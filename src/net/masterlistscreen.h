@@ -2,6 +2,8 @@
 // day (at most 100 names of at most 24 characters) with Start and Leave.
 #pragma once
 
+#include <memory>
+
 #include "platform/basetypes.h"
 
 class ProgInterface;
@@ -13,6 +15,17 @@ class SlotTable;
 inline constexpr u32 kMasterStartId = 27901;
 inline constexpr u32 kMasterLeaveId = 27902;
 inline constexpr u32 kMasterListId = 27903;
+
+// The master list's state for the run: the rows' table while the list is
+// open.
+struct MasterListState {
+    std::unique_ptr<SlotTable> table;
+
+    // Back to the state at program start: the pop-up closed when it is up,
+    // no table.
+    void Reset();
+};
+extern MasterListState gMasterList;
 
 // Opens the pop-up with a first entry (null name: none).
 void OpenMasterList(const char* name, u32 id);

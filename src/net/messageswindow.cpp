@@ -5,22 +5,18 @@
 #include "net/messageswindow_screen.h"
 #include "platform/win/kernel.h"
 
+MessagesWindowState gMessagesWindow;
+
 namespace {
 
-NoticeWindows* gWindows = nullptr;
+MessagesWindowState& g = gMessagesWindow;
 
 NoticeWindows& Windows() {
     static NoticeWindows game;
-    return gWindows ? *gWindows : game;
+    return g.windows ? *g.windows : game;
 }
 
 u32 Now() { return static_cast<u32>(win::timeGetTime()); }
-
-MessageNotice* gHead = nullptr;
-u32 gWindow = 0;
-u32 gShownAt = 0;
-bool gHavePlace = false;
-i32 gPlaceX = 0, gPlaceY = 0;
 
 // Wraps the text at 4 x IntSqrt(w x h x 8 / 20), with no height limit.
 void SizeNotice(MessageNotice& n) {
@@ -42,7 +38,7 @@ i32 Axis(i32 want, i32 origin, i32 client, i32 size) {
 
 }  // namespace
 
-void UseNoticeWindows(NoticeWindows* windows) { gWindows = windows; }
+void UseNoticeWindows(NoticeWindows* windows) { g.windows = windows; }
 
 NoticeRect NoticeClientRect() { return Windows().ClientRect(); }
 
@@ -53,16 +49,16 @@ MessageNotice* QueueMessageNotice(const char* text, u32 displayTime, i32 x, i32 
     n->x = x;
     n->y = y;
     SizeNotice(*n);
-    if (!gWindow && !gHavePlace) {
+    if (!g.window && !g.havePlace) {
         NoticeRect client = Windows().ClientRect();
-        gPlaceX = client.x;
-        gPlaceY = client.y;
-        gHavePlace = true;
+        g.placeX = client.x;
+        g.placeY = client.y;
+        g.havePlace = true;
     }
-    if (!gHead) {
-        gHead = n;
+    if (!g.head) {
+        g.head = n;
     } else {
-        MessageNotice* tail = gHead;
+        MessageNotice* tail = g.head;
         while (tail->next) tail = tail->next;
         tail->next = n;
         n->prev = tail;
@@ -72,45 +68,50 @@ MessageNotice* QueueMessageNotice(const char* text, u32 displayTime, i32 x, i32 
 
 void RemoveMessageNotice(MessageNotice* n) {
     if (!n) return;
-    const bool wasHead = n == gHead;
+    const bool wasHead = n == g.head;
     if (n->prev) n->prev->next = n->next;
     if (n->next) n->next->prev = n->prev;
-    if (wasHead) gHead = n->next;
-    if (wasHead && gWindow) {
-        Windows().CloseWindow(gWindow, &gPlaceX, &gPlaceY);
-        gHavePlace = true;
-        gWindow = 0;
+    if (wasHead) g.head = n->next;
+    if (wasHead && g.window) {
+        Windows().CloseWindow(g.window, &g.placeX, &g.placeY);
+        g.havePlace = true;
+        g.window = 0;
     }
     delete n;
 }
 
 void ClearMessagesWindow() {
-    while (gHead) RemoveMessageNotice(gHead);
+    while (g.head) RemoveMessageNotice(g.head);
 }
 
-MessageNotice* GetFirstMessageNotice() { return gHead; }
-u32 MessagesWindow() { return gWindow; }
+void MessagesWindowState::Reset() {
+    ClearMessagesWindow();
+    *this = MessagesWindowState{};
+}
+
+MessageNotice* GetFirstMessageNotice() { return g.head; }
+u32 MessagesWindow() { return g.window; }
 void RememberedNoticePlace(i32* x, i32* y) {
-    *x = gPlaceX;
-    *y = gPlaceY;
+    *x = g.placeX;
+    *y = g.placeY;
 }
 
 void UpdateMessagesWindow() {
     NoticeWindows& h = Windows();
-    if (gWindow && gHead) {
-        if (gHead->displayTime != 0 && Now() - gShownAt >= gHead->displayTime)
-            RemoveMessageNotice(gHead);
-        else if (!h.IsTopWindow(gWindow))
-            h.BringToTop(gWindow);
+    if (g.window && g.head) {
+        if (g.head->displayTime != 0 && Now() - g.shownAt >= g.head->displayTime)
+            RemoveMessageNotice(g.head);
+        else if (!h.IsTopWindow(g.window))
+            h.BringToTop(g.window);
     }
-    if (gHead && !gWindow) {
-        MessageNotice& n = *gHead;
+    if (g.head && !g.window) {
+        MessageNotice& n = *g.head;
         NoticeRect client = h.ClientRect();
         const bool remembered = n.x == 0 && n.y == 0;
-        NoticeRect at{remembered ? gPlaceX : Axis(n.x, client.x, client.width, n.width),
-                      remembered ? gPlaceY : Axis(n.y, client.y, client.height, n.height), n.width + 16,
+        NoticeRect at{remembered ? g.placeX : Axis(n.x, client.x, client.width, n.width),
+                      remembered ? g.placeY : Axis(n.y, client.y, client.height, n.height), n.width + 16,
                       n.height + 16};
-        gWindow = h.OpenWindow(n, at, remembered);
-        gShownAt = Now();
+        g.window = h.OpenWindow(n, at, remembered);
+        g.shownAt = Now();
     }
 }

@@ -39,6 +39,24 @@ public:
     virtual bool IsTopWindow(u32 window);
     virtual void BringToTop(u32 window);
 };
+// The queue's state for the run: the window side in use (null: the game's
+// own), the notices, the window shown and when it opened, and the place the
+// window was last left at.
+struct MessagesWindowState {
+    NoticeWindows* windows = nullptr;
+    MessageNotice* head = nullptr;
+    u32 window = 0;
+    u32 shownAt = 0;
+    bool havePlace = false;
+    i32 placeX = 0, placeY = 0;
+
+    // Back to the state at program start: every notice removed (the shown
+    // one's window closed by the window side in use), no place remembered,
+    // the game's own window side.
+    void Reset();
+};
+extern MessagesWindowState gMessagesWindow;
+
 // The window side the queue uses from now on (null: the game's own), and
 // its client rectangle.
 void UseNoticeWindows(NoticeWindows* windows);

@@ -28,6 +28,7 @@
 #include "engine3d/shape.h"
 #include "fishing/boat.h"
 #include "fishing/fishingloop.h"
+#include "fishing/pole.h"
 #include "platform/win/user.h"
 #include "screens/depthsounder.h"
 #include "screens/navscreen.h"
@@ -328,7 +329,7 @@ void NavLoop::Update() {
     if ((gNavScreen.updateCount++ & 1) == 0) UpdateDepthSounderDisplay();
     if (CurrentLoop != this) return;
     if (gProgramMenu != nullptr && gProgramMenu->IsActive()) {
-        GSSound::Stop(fishing::gFishingLoopHooks.RodType() != 0 ? fishing::kReelSoundCasting
+        GSSound::Stop(fishing::gPoleSettings.type != 0 ? fishing::kReelSoundCasting
                                                                        : fishing::kReelSoundSpinning);
         return;
     }

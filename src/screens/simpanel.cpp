@@ -6,6 +6,7 @@
 
 #include "applib/fixmath.h"
 #include "app/gamehooks.h"
+#include "app/screens.h"
 #include "applib/input.h"
 #include "applib/menu.h"
 #include "applib/menupopup.h"

@@ -23,7 +23,6 @@ namespace {
 struct FakePlayer {
     i32 skill = 0;
     i32 experience[4] = {0, 0, 0, 0};  // splash, strike, hook-set, fight
-    i32 coverPicks = 0;
 };
 FakePlayer gPlayer;
 
@@ -52,7 +51,6 @@ protected:
         gCareerHooks.PlayerSkillLevel = [] { return gPlayer.skill; };
         gFishHooks.Experience = [](FishExperience which) { return gPlayer.experience[static_cast<i32>(which)]; };
         gFishPopulation = FishPopulation{};
-        gFishHooks.PickCoverPoint = [](Fish*, world::Object*) { ++gPlayer.coverPicks; };
         gFishRandom.state = 1;
         gActiveFish = nullptr;
         gFishWatchersAllowed = 1;
@@ -349,7 +347,11 @@ TEST_F(FishTest, NoticeStepWaitsWhileAnotherFishIsActiveOrThisOneFlees) {
     fleeing.preferredModel = 3;
     fleeing.preferredColour = lure_->mainColour;
     world::Object rock;
+    rock.position = Point3F{40, 60, 90};
+    // A point no pick by the rock gives (the lake's water is at 100 m).
+    const Point3F unpicked{-500, -500, 500};
     fleeing.cover = &rock;
+    fleeing.coverPoint = unpicked;
     fleeing.NoticeLure();
     EXPECT_EQ(fleeing.alertness, -250);
     EXPECT_EQ(fleeing.cover, &rock);
@@ -361,16 +363,21 @@ TEST_F(FishTest, NoticeStepWaitsWhileAnotherFishIsActiveOrThisOneFlees) {
     EXPECT_EQ(fleeing.timer, 0);
     EXPECT_EQ(fleeing.cover, nullptr);
     EXPECT_EQ(fleeing.requestedState, FishState::kFollow);  // the preferred lure
+    EXPECT_EQ(fleeing.coverPoint.z, unpicked.z) << "a fish done fleeing picks no point at a cover";
 
     // A roamer whose time is up heads back to a new point at its cover.
     gActiveFish = nullptr;
     Fish& roamer = MakeFish(0);
     roamer.mode = FishMode::kRoaming;
     roamer.cover = &rock;
+    roamer.coverPoint = unpicked;
     roamer.NoticeLure();
     EXPECT_EQ(roamer.mode, FishMode::kNormal);
     EXPECT_EQ(roamer.cover, &rock);
-    EXPECT_EQ(gPlayer.coverPicks, 1);
+    // The new point is by the rock and no higher than the water.
+    EXPECT_NEAR(roamer.coverPoint.x, rock.position.x, 2.0f);
+    EXPECT_NEAR(roamer.coverPoint.y, rock.position.y, 2.0f);
+    EXPECT_LE(roamer.coverPoint.z, lake_->waterLevel);
 }
 
 TEST_F(FishTest, OnlyTheAllowedNumberOfFishStartWatching) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "applib/input.h"
+#include "fishing/caster.h"
 #include "platform/win/user_layer.h"
 #include "quiet_media.h"
 #include "support/headless.h"
@@ -25,10 +27,9 @@ namespace {
 struct LoopWorld {
     std::vector<std::string> log;
     bool casterExists = false, poleExists = false, markerExists = false, lureExists = false;
-    bool network = false, host = true, modifierBit0 = false;
+    bool network = false, host = true;
     i32 gameMode = 0, format = 0, day = 0, days = 0, divisor = 32, hole = 0;
     i32 cameraView = 0;
-    f32 turn = 0;
 };
 LoopWorld gW;
 
@@ -86,9 +87,6 @@ protected:
         gFishingLoopHooks.TournamentFormat = [] { return gW.format; };
         gFishingLoopHooks.TournamentDays = [] { return gW.days; };
         gFishingLoopHooks.DayLengthDivisor = [] { return gW.divisor; };
-        gFishingLoopHooks.SnapshotModifierBit0 = [] { return gW.modifierBit0; };
-        gFishingLoopHooks.ViewTurnAngle = [] { return gW.turn; };
-        gFishingLoopHooks.SetViewTurnAngle = [](f32 a) { Log("turn " + std::to_string(static_cast<i32>(a))); };
         gScreenHooks = AppScreenHooks{};
         gScreenHooks.SelectLure = [](u32 command) { Log("lure " + std::to_string(command)); };
         gCareerHooks = AppCareerHooks{};
@@ -103,6 +101,8 @@ protected:
         gFishingHooks.GetCameraView = [] { return gW.cameraView; };
         ViewKeyDown = false;
         ReopenDepthSounder = false;
+        SetViewAngle(0.0f);
+        gInput.modifiers = 0;
     }
     void TearDown() override {
         world::gLake = nullptr;
@@ -115,6 +115,8 @@ protected:
         gAppNetHooks = AppNetHooks{};
         gFishingHooks = AppFishingHooks{};
         win::layer::InjectKey('V', false);
+        SetViewAngle(0.0f);
+        gInput.modifiers = 0;
     }
     // A lake named "Sample" with its clock at the time, ending fishing at 17:00:00.
     void MakeLake(i32 hour, i32 minute, i32 second) {
@@ -158,7 +160,7 @@ TEST_F(FishingLoopTest, StopFishingDestroysInOrderPerMode) {
 }
 
 TEST_F(FishingLoopTest, StopFishingKeepsTheDepthSounderToReopenOnlyForViews) {
-    gFishingLoopHooks.InterfaceOpen = [](i32 id) { return id == kDepthSounderInterface; };
+    gScreenHooks.ControlExists = [](u32 id) { return id == static_cast<u32>(kDepthSounderInterface); };
     StopFishing(StopMode::kNavigationMap, kLogged);
     EXPECT_TRUE(ReopenDepthSounder);
     StopFishing(StopMode::kMenus, kLogged);
@@ -308,19 +310,20 @@ TEST_F(FishingLoopTest, VKeyTogglesOncePerPress) {
 
     // A view turned away is first turned back; the view stays.
     gW.log.clear();
-    gW.turn = -0.1f;
+    SetViewAngle(-0.1f);
     press(true);
-    EXPECT_EQ(gW.log, std::vector<std::string>{"turn 0"});
+    EXPECT_TRUE(gW.log.empty());
+    EXPECT_FLOAT_EQ(GetViewAngle(), 0.0f);
     press(false);
 
-    // A network game reads V only with bit 0 of the modifiers.
+    // A network game reads V only with bit 0 of the modifiers (Ctrl).
     gW.log.clear();
-    gW.turn = 0;
     gW.network = true;
+    gInput.modifiers = GSMOD_SHIFT;
     press(true);
     EXPECT_TRUE(gW.log.empty());
     press(false);
-    gW.modifierBit0 = true;
+    gInput.modifiers = GSMOD_CONTROL | GSMOD_SHIFT;
     press(true);
     EXPECT_EQ(gW.log, std::vector<std::string>{"caster 2 1"});
 }

@@ -51,7 +51,6 @@ protected:
         gBoat = &boat_;
         gCareerHooks.PlayerSkillLevel = [] { return gWorld.skill; };
         gFishHooks.Experience = [](FishExperience) { return gWorld.experience; };
-        gFishHooks.PickCoverPoint = [](Fish* fish, world::Object* cover) { fish->coverPoint = cover->position; };
 
         lake_ = std::make_unique<world::Lake>();
         lake_->record = new LakeData();

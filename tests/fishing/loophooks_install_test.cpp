@@ -1,6 +1,6 @@
-// The fishing objects' answers installed for the fishing loop, the lake's
-// entry, the camera and the boat: each case fails while its hook keeps the
-// do-nothing default.
+// The fishing objects' answers installed for the lake's entry, the camera
+// and the boat (each case fails while its hook keeps the do-nothing
+// default), and the fishing loop's own questions of the screens and menu.
 #include "fishing/loophooks_install.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
+#include "app/programmenu.h"
 #include "applib/input.h"
 #include "applib/menu.h"
 #include "applib/menupopup.h"
@@ -35,7 +36,6 @@ namespace {
 struct Seen {
     std::vector<std::string> calls;
     bool network = false, started = false;
-    i32 skill = -1;
     u32 controlAsked = 0;
 };
 Seen gSeen;
@@ -45,7 +45,6 @@ protected:
     void SetUp() override {
         GameDirTest::SetUp();
         gSeen = Seen{};
-        savedLoop = gFishingLoopHooks;
         savedLake = world::gLakeHooks;
         savedCamera = world::gCameraHooks;
         savedBoat = gBoatHooks;
@@ -56,8 +55,7 @@ protected:
         savedScreen = gScreenHooks;
         gAppNetHooks.NetworkGameInProgress = [] { return gSeen.network; };
         gAppNetHooks.NetworkGameStarted = [] { return gSeen.started; };
-        gCareerHooks.SetPlayerSkillLevel = [](i32 level) { gSeen.skill = level; };
-        gScreenHooks.ControlExists = [](u32 id) {
+            gScreenHooks.ControlExists = [](u32 id) {
             gSeen.controlAsked = id;
             return id == 14000u;
         };
@@ -75,7 +73,6 @@ protected:
         DestroyFishingLine();
         DestroyMarker();
         DestroyPole();
-        gFishingLoopHooks = savedLoop;
         world::gLakeHooks = savedLake;
         world::gCameraHooks = savedCamera;
         gBoatHooks = savedBoat;
@@ -89,7 +86,6 @@ protected:
     }
 
 private:
-    FishingLoopHooks savedLoop;
     world::LakeHooks savedLake;
     world::CameraHooks savedCamera;
     BoatHooks savedBoat;
@@ -101,35 +97,11 @@ private:
     std::optional<SoundRecorder> sound_;
 };
 
-TEST_F(LoopHooksInstallTest, TheLoopsQuestionsReachTheAnglerRodInputAndScreens) {
-    const FishingLoopHooks& h = gFishingLoopHooks;
-
-    // The V key's turn angle is the angler's body turn, both ways.
-    SetViewAngle(0.5f);
-    EXPECT_FLOAT_EQ(h.ViewTurnAngle(), 0.5f);
-    h.SetViewTurnAngle(0.0f);
-    EXPECT_FLOAT_EQ(GetViewAngle(), 0.0f);
-
-    for (i32 type : {0, 1, 2}) {
-        gPoleSettings.type = type;
-        EXPECT_EQ(h.RodType(), type);
-    }
-    gPoleSettings.type = 1;
-
-    // Network games read V only with bit 0 of the modifier word.
-    gInput.modifiers = GSMOD_CONTROL | GSMOD_SHIFT;
-    EXPECT_TRUE(h.SnapshotModifierBit0());
-    gInput.modifiers = GSMOD_SHIFT;
-    EXPECT_FALSE(h.SnapshotModifierBit0());
-    gInput.modifiers = 0;
-
-    // The depth sounder is open when its control exists.
-    EXPECT_TRUE(h.InterfaceOpen(kDepthSounderInterface));
+TEST_F(LoopHooksInstallTest, TheDepthSounderIsOpenWhileItsControlExists) {
+    EXPECT_TRUE(DepthSounderOpen());
     EXPECT_EQ(gSeen.controlAsked, 14000u);
-    EXPECT_FALSE(h.InterfaceOpen(25000));
-
-    h.SetSkillLevel(0);
-    EXPECT_EQ(gSeen.skill, 0);
+    gScreenHooks.ControlExists = [](u32) { return false; };
+    EXPECT_FALSE(DepthSounderOpen());
 }
 
 TEST_F(LoopHooksInstallTest, TheMenuBarsPopupAndInGameItemsFollowTheProgramMenu) {
@@ -142,9 +114,9 @@ TEST_F(LoopHooksInstallTest, TheMenuBarsPopupAndInGameItemsFollowTheProgramMenu)
         return item != nullptr && (item->flags & win::MF_GRAYED) != 0;
     };
     // Bit 1 without bit 0 greys the in-game items; bit 0 enables them.
-    gFishingLoopHooks.UpdateGameMenuItems(2);
+    ::UpdateGameMenuItems(2);
     EXPECT_TRUE(greyed());
-    gFishingLoopHooks.UpdateGameMenuItems(1);
+    ::UpdateGameMenuItems(1);
     EXPECT_FALSE(greyed());
 
     GSMenuPopup bar, drop;
@@ -161,7 +133,7 @@ TEST_F(LoopHooksInstallTest, TheMenuBarsPopupAndInGameItemsFollowTheProgramMenu)
 TEST_F(LoopHooksInstallTest, RefreshingTheDisplayPutsTheViewModeBack) {
     const i32 mode = gMainWindow.displayMode;
     gMainWindow.displayMode = kModeScreens;
-    gFishingLoopHooks.RefreshDisplay();
+    RefreshFishingDisplay();
     EXPECT_EQ(gMainWindow.displayMode, kModeView);
     gMainWindow.displayMode = mode;
 }

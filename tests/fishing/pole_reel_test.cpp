@@ -353,19 +353,19 @@ TEST_F(FightTest, ASlackLineLosesTheFishAfterThreeSecondsOnTheRightDraw) {
     EXPECT_EQ(pole->slackTimerRunning, 1);
     fishtest::AdvanceClock(400);
     slackFrame();
-    gRecord.random = 0x164;  // low byte 100
+    reeltest::NextDrawLowByte100(true);
     slackFrame();
     EXPECT_TRUE(gRecord.texts.empty());  // not 3 s yet
-    gRecord.random = 0;
     for (int i = 0; i < 8; ++i) {
         fishtest::AdvanceClock(400);  // steps of game time: each frame reads the clock
+        reeltest::NextDrawLowByte100(false);
         slackFrame();
     }
     EXPECT_TRUE(gRecord.texts.empty());
-    gRecord.random = 99;
+    reeltest::NextDrawLowByte100(false);
     slackFrame();
     EXPECT_TRUE(gRecord.texts.empty());
-    gRecord.random = 0x364;
+    reeltest::NextDrawLowByte100(true);
     slackFrame();
     ASSERT_EQ(gRecord.texts.size(), 1u);
     EXPECT_EQ(std::count(gRecord.stopped.begin(), gRecord.stopped.end(), 1000), 1);
@@ -374,10 +374,10 @@ TEST_F(FightTest, ASlackLineLosesTheFishAfterThreeSecondsOnTheRightDraw) {
 
     // At skill Easy the line may stay slack.
     gRecord = reeltest::Record{};
-    gRecord.random = 0x364;
     pole->slackTimerRunning = 0;
     for (int i = 0; i < 10; ++i) {
         fishtest::AdvanceClock(400);
+        reeltest::NextDrawLowByte100(true);
         slackFrame();
     }
     EXPECT_EQ(pole->slackTimerRunning, 0);

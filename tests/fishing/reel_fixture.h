@@ -12,6 +12,7 @@
 
 #include "app/gamehooks.h"
 #include "applib/input.h"
+#include "base/random.h"
 #include "fishing/caster.h"
 #include "fishing/fish.h"
 #include "fishing/fishing_fixture.h"
@@ -43,7 +44,6 @@ struct Record {
     std::vector<i32> casterActions;
     f32 depth = 5;               // water depth everywhere (negative: dry ground above the water)
     i32 skill = 0;
-    i32 random = 0;
     const char* genericText = "The line broke! Your % fish got away.";
 };
 inline Record gRecord;
@@ -54,6 +54,16 @@ public:
     void FFUpdateEngineEffect(i32 level, i32, i32) const override { gRecord.feedback.push_back(level); }
 };
 inline const RecordedMedia kRecordedMedia;
+
+// Puts the game's generator right before a draw whose low byte is 100, or
+// one whose low byte is not.
+inline void NextDrawLowByte100(bool hundred) {
+    InitRandom();
+    u32 draws = 0;
+    while (((GetRandom() & 0xFF) == 100) != hundred) ++draws;
+    InitRandom();
+    SeedRandom(draws);
+}
 
 inline bool Played(i32 id) {
     for (const Sound& s : gRecord.played)
@@ -85,7 +95,6 @@ protected:
             gRecord.textPlaces.insert(gRecord.textPlaces.end(), {x, y, static_cast<i32>(ms)});
         };
         fishing::gRodHooks.GenericText = [](i32 n) -> const char* { return n == 8 ? gRecord.genericText : nullptr; };
-        fishing::gRodHooks.Random = [] { return gRecord.random; };
         gCareerHooks = {};
         gCareerHooks.PlayerSkillLevel = [] { return gRecord.skill; };
         gInput = InputState{};

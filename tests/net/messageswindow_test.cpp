@@ -8,6 +8,7 @@
 #include "net/messageswindow_screen.h"
 #include "net/netsession.h"
 #include "platform/win/win_layer.h"
+#include "support/fresh_state.h"
 
 #include <string>
 #include <vector>
@@ -48,12 +49,11 @@ protected:
         // No notice font from an earlier test: the texts measure by character count.
         ReleaseMessagesWindowResources();
     }
-    void TearDown() override {
-        ClearMessagesWindow();
-        UseNoticeWindows(nullptr);
-    }
     static void Wait(u32 ms) { win::layer::AdvanceVirtualTime(ms); }
     RecordedWindows windows_;
+    // No notice, window or place from an earlier test; the notices left go
+    // through the test's windows, and the game's window side is back after.
+    FreshState<MessagesWindowState> fresh_{gMessagesWindow};
 };
 
 TEST_F(MessagesWindowTest, NoticesTakeTurnsEachForItsOwnTime) {

@@ -142,8 +142,11 @@ protected:
         return c;
     }
 
-    // The screens' choices, lists and keyboard hooks as the program starts them.
+    // The screens' choices, lists and keyboard hooks, the master list and the
+    // notice queue as the program starts them.
     FreshState<net::NetScreenState> freshScreens{net::gNetScreens};
+    FreshState<net::MasterListState> freshMasterList{net::gMasterList};
+    FreshState<MessagesWindowState> freshNotices{gMessagesWindow};
 };
 
 }  // namespace netscreentest

@@ -22,6 +22,7 @@
 #include "mkdata/mkdata.h"
 #include "net/messageswindow.h"
 #include "net/messageswindow_screen.h"
+#include "support/fresh_state.h"
 #include "net/timednotice_install.h"
 #include "platform/host/host.h"
 #include "platform/win/compose.h"
@@ -63,6 +64,8 @@ protected:
         MainWindowTest::TearDown();
         softwareonly::StopDevices();
     }
+    // The queue as the program starts it: no place remembered from an earlier test.
+    FreshState<MessagesWindowState> freshNotices_{gMessagesWindow};
     static win::host::Frame Composed() {
         win::host::Frame frame;
         EXPECT_TRUE(win::layer::ComposeFrame(&frame));

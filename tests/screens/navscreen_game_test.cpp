@@ -26,6 +26,7 @@
 #include "app/gamehooks.h"
 #include "app/focus.h"
 #include "fishing/fishingmedia.h"
+#include "fishing/pole.h"
 #include "applib/hotspot.h"
 #include "applib/palette.h"
 #include "applib/font.h"
@@ -391,12 +392,19 @@ TEST_F(NavScreenGame, WhileTheProgramMenuIsOpenTheScreenStandsStillAndTheReelIsS
     ASSERT_NE(gSonar, nullptr);
     SoundRecorder sound;
     GSMenu menu;
+    // The reel silenced is the one of the rod in use (the rod's own frame
+    // may stop other sounds).
     struct Case {
         bool menuOpen;
+        i32 rodType;
+        i32 spinningStops, castingStops;
     };
-    for (const Case c : {Case{true}, Case{false}}) {
+    const Case cases[] = {{true, 0, 1, 0}, {true, 1, 0, 1}, {false, 1, 0, 0}};
+    const fishing::PoleSettings rod = fishing::gPoleSettings;
+    for (const Case& c : cases) {
         menu.state = c.menuOpen ? GSMENU_STICKY : 0;
         gProgramMenu = &menu;
+        fishing::gPoleSettings.type = c.rodType;
         sound.stopped.clear();
         const Point3F before = fishing::gBoat->position;
         // A press on the lake.
@@ -405,13 +413,17 @@ TEST_F(NavScreenGame, WhileTheProgramMenuIsOpenTheScreenStandsStillAndTheReelIsS
         gInput = InputState{};
         const Point3F after = fishing::gBoat->position;
         EXPECT_EQ(after.x != before.x || after.y != before.y, !c.menuOpen) << "menu open " << c.menuOpen;
-        EXPECT_EQ(sound.stopped, c.menuOpen ? std::vector<i32>{fishing::kReelSoundSpinning} : std::vector<i32>{})
-            << "menu open " << c.menuOpen;
+        const auto stops = [&sound](i32 id) { return std::count(sound.stopped.begin(), sound.stopped.end(), id); };
+        EXPECT_EQ(stops(fishing::kReelSoundSpinning), c.spinningStops)
+            << "menu open " << c.menuOpen << ", rod type " << c.rodType;
+        EXPECT_EQ(stops(fishing::kReelSoundCasting), c.castingStops)
+            << "menu open " << c.menuOpen << ", rod type " << c.rodType;
         // The sounder's step of the frame.
         gSonar->boatX = -5.0f;
         UpdateDepthSounderDisplay();
         EXPECT_EQ(gSonar->boatX == -5.0f, c.menuOpen) << "menu open " << c.menuOpen;
     }
+    fishing::gPoleSettings = rod;
     gProgramMenu = nullptr;
     CloseNavMap();
 }

@@ -41,7 +41,7 @@ const LeftAtStart kLeftAtStart[] = {
      {"BoatHooks.ControlExists", "BoatHooks.MarkGameChanged", "BoatHooks.NetworkGame",
       "BoatHooks.NavigationMapCurrent", "BoatHooks.BoatDrift",
       "FrontEndHooks.PlayMovie", "FrontEndHooks.OpenPlayerInfo",
-      "JoystickGameHooks.ExecuteCommand", "RodHooks.Random"}},
+      "JoystickGameHooks.ExecuteCommand"}},
     {"null stands for the game's own answer, which the caller makes itself; only tests put another here",
      {"ViewHostHooks.Milliseconds",
       "ViewHostHooks.SetSystemCursor"}},
@@ -262,6 +262,38 @@ TEST_F(WireGameTest, EachEntryIsWrittenByOneStepOfTheWiring) {
         std::string all;
         for (const std::string& n : names) all += "\n  " + n;
         EXPECT_EQ(names.size(), 1u) << entry << " is written by " << names.size() << " steps:" << all;
+    }
+}
+
+// Calls up the layers that stay hooks: the shell, the screens and the career
+// ask about the angler, the world's camera follows the boat and the angler.
+// Each starts as a reporting default and is written by the one step named.
+TEST_F(WireGameTest, TheUpwardCallsAreRequiredAndWrittenByTheirStep) {
+    struct Upward {
+        const char* entry;
+        const char* step;
+    };
+    const Upward upward[] = {
+        {"AppFishingHooks.CasterExists", "fishing::InstallCasterHooks()"},
+        {"AppFishingHooks.CasterGender", "fishing::InstallCasterHooks()"},
+        {"CameraHooks.Angler", "fishing::InstallCasterHooks()"},
+        {"CameraHooks.Boat", "fishing::InstallBoatHooks()"},
+    };
+    std::map<std::string, std::vector<std::string>> writers;
+    for (const wiring::WiringStep& step : wiring::WiringSteps())
+        for (const std::string& entry : step.entries) writers[entry].push_back(step.name);
+    std::map<std::string, std::pair<const hooktable::Table*, const hooktable::Entry*>> entries;
+    for (const hooktable::Table& table : hooktable::Tables())
+        for (const hooktable::Entry& entry : table.entries) entries[Key(table, entry)] = {&table, &entry};
+    for (const Upward& u : upward) {
+        SCOPED_TRACE(u.entry);
+        const auto found = entries.find(u.entry);
+        ASSERT_NE(found, entries.end()) << "no registered table has this entry";
+        const auto& [table, entry] = found->second;
+        EXPECT_TRUE(hooktable::StartsAsReportingDefault(*table, *entry));
+        EXPECT_TRUE(hooktable::OptionalReason(*table, *entry).empty());
+        EXPECT_FALSE(table->AtStart(*entry));
+        EXPECT_EQ(writers[u.entry], std::vector<std::string>{u.step});
     }
 }
 
