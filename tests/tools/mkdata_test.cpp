@@ -888,13 +888,13 @@ TEST_F(SampleGame, NoLakeShowsMudAboveItsLowestWater) {
     for (const std::string& name : mkdata::SampleLakeNames()) lakes.push_back(name);
     for (const std::string& lake : lakes) {
         SCOPED_TRACE(lake);
+        ASSERT_EQ(OpenVolume((lake + ".gsv").c_str(), 0), 0);
         LakeData record;
         ASSERT_TRUE(record.Read((lake + ".LAK").c_str()));
         f64 lowest = record.baseWaterLevel;
         for (const LakeSeasonRowB& row : record.seasonRowsB)
             lowest = std::min({lowest, record.baseWaterLevel + static_cast<f64>(row.levelLow),
                                record.baseWaterLevel - static_cast<f64>(row.levelHigh)});
-        ASSERT_EQ(OpenVolume((lake + ".gsv").c_str(), 0), 0);
         f32 scale = 0;
         u32 blockSize = 0;
         {
