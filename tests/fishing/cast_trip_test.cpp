@@ -203,7 +203,7 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     Point3F aim{};
     ASSERT_NO_FATAL_FAILURE(CastBeyondNearestFish(trip, &aim));
     trip.Draw(trip.ViewToward(aim));
-    ExpectPicture(trip, "cast", 0xa880e5123ca9bd8cull);
+    ExpectPicture(trip, "cast", 0xc395984a38a052beull);
 
     ASSERT_NO_FATAL_FAILURE(RetrieveUntilStrike(trip));
     Fish* const hooked = fishing::gPole->hookedFish;
