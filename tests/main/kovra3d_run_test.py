@@ -1528,15 +1528,15 @@ GOLDEN_FILE_MENU = 0x89d2e37949e192bd
 # it fights; the bottom lit from above and tinted by the below-water palette),
 # all in the early morning's light level, the fish-caught dialog with its species and weight (a Largemouth
 # Bass of 1 lbs. 9 oz.), and the live well holding it.
-GOLDEN_CAST = 0xbfbd2b7cf560485b
-GOLDEN_STRIKE = 0x4cfe79d18eae7bcd
-GOLDEN_CATCH = 0x856ba73e2b6fc2cb
-GOLDEN_LIVE_WELL = 0x0c5b8f3a5a282ec7
+GOLDEN_CAST = 0x51a73c4a10180e74
+GOLDEN_STRIKE = 0x8040dd41eac59162
+GOLDEN_CATCH = 0x3df4ebaee64abd97
+GOLDEN_LIVE_WELL = 0x0577e954b0d23fca
 # The second trip's, after the way back to the menus: the fish-caught dialog
 # with a bass of its own (a Largemouth Bass of 1 lbs. 14 oz.), and the live
 # well holding that one fish.
-GOLDEN_CATCH_AGAIN = 0x846b053480a939f5
-GOLDEN_LIVE_WELL_AGAIN = 0xd2eef0d9b39bb0ba
+GOLDEN_CATCH_AGAIN = 0x0a4a0abe13899c72
+GOLDEN_LIVE_WELL_AGAIN = 0xd6a31552d1d9143e
 # The fish-caught dialog's face colour, and the message box's.
 FISH_CAUGHT_FACE = (195, 168, 126)
 SAVE_QUESTION_FACE = (97, 77, 52)
