@@ -42,6 +42,8 @@ constexpr i32 kRainRipples = 7;
 constexpr u32 kLookChanged = Weather::kClarityChanged | Weather::kTypeSetAtOnce;
 constexpr i32 kWorkSides[3] = {256, 256, 128};
 constexpr i32 kWorkLevels[3] = {1, 2, 4};
+// The side of the ring cells the last work bitmap's tiles cover.
+constexpr i32 kLastWorkCell = 128;
 
 const char* const kFrameSetNames[Water::kFrameSetCount] = {"LWnd", "MWnd", "HWnd", "Rain"};
 const char* const kClaritySuffixes[5] = {"C", "PS", "S", "PM", "M"};
@@ -525,13 +527,23 @@ void Water::DrawCellBelow(GS3DBuffer* buffer, GFXBitmap* texture, f32 x, f32 y, 
 void Water::DrawRings(GS3DBuffer* buffer, GFXBitmap* texture, f32 originX, f32 originY, bool above) {
     for (i32 side = 256; side >= 16; side /= 2) {
         GFXBitmap* t = side == 16 ? texture : side == 32 ? gState.work[0] : side == 64 ? gState.work[1] : gState.work[2];
+        // Each work bitmap tiles the picture over as many units as the
+        // ring's cells it was made for (the last over 128): the outer ring's
+        // cells are drawn as quads of that side, or their waves would be
+        // twice as large as the next ring's and its cells would stand out as
+        // a square of other water where the rings meet in view (the
+        // navigation map's rings are centred up to 256 units from the camera).
+        const i32 quad = t != nullptr ? std::min(side, kLastWorkCell) : side;
         if (t == nullptr) t = texture;
-        const f32 fs = static_cast<f32>(side);
+        const f32 fs = static_cast<f32>(side), fq = static_cast<f32>(quad);
         for (i32 j = 0; j < 4; ++j) {
             for (i32 i = 0; i < 4; ++i) {
                 if (side > 16 && (i == 1 || i == 2) && (j == 1 || j == 2)) continue;
-                DrawCell(buffer, t, -2.0f * fs + static_cast<f32>(i) * fs, -2.0f * fs + static_cast<f32>(j) * fs, fs,
-                         originX, originY, above);
+                const f32 x = -2.0f * fs + static_cast<f32>(i) * fs, y = -2.0f * fs + static_cast<f32>(j) * fs;
+                for (i32 b = 0; b < side / quad; ++b)
+                    for (i32 a = 0; a < side / quad; ++a)
+                        DrawCell(buffer, t, x + static_cast<f32>(a) * fq, y + static_cast<f32>(b) * fq, fq, originX,
+                                 originY, above);
             }
         }
     }

@@ -203,7 +203,7 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     Point3F aim{};
     ASSERT_NO_FATAL_FAILURE(CastBeyondNearestFish(trip, &aim));
     trip.Draw(trip.ViewToward(aim));
-    ExpectPicture(trip, "cast", 0x48f3433a46aa8984ull);
+    ExpectPicture(trip, "cast", 0xc395984a38a052beull);
 
     ASSERT_NO_FATAL_FAILURE(RetrieveUntilStrike(trip));
     Fish* const hooked = fishing::gPole->hookedFish;
@@ -222,7 +222,7 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     for (i32 frames = 0; frames < 20 * 30 && gCatch.calls == 0; ++frames) trip.Frame();
     ASSERT_EQ(gCatch.calls, 1);
     trip.Draw(trip.ViewToward(fishing::gCaster->GetFishHeadPoint(), 2.0f));
-    ExpectPicture(trip, "weigh-in", 0xb6e7f501b27be4c3ull);
+    ExpectPicture(trip, "weigh-in", 0x3166c64092264880ull);
 
     EXPECT_EQ(gCatch.species, hookedSpecies);
     EXPECT_EQ(gCatch.weight, hookedWeight);

@@ -742,6 +742,13 @@ def dark(r, g, b):
     return max(r, g, b) < 110
 
 
+def changes_share(image, x0, x1, y0, y1):
+    # How often a pixel differs from its left neighbour in the region: the
+    # finer a texture is drawn, the more often.
+    changes = sum(pixel(image, x, y) != pixel(image, x - 1, y) for y in range(y0, y1) for x in range(x0, x1))
+    return changes / float((x1 - x0) * (y1 - y0))
+
+
 def tan(r, g, b):
     return r > g > b and r - b > 40 and r > 120
 
@@ -842,6 +849,20 @@ def run_screens(exe, work, pristine, env):
           "the Fishing button lies whole on the screen")
     check(share(nav_w, 200, 440, 180, 300, lambda *rgb: rgb == SAVE_QUESTION_FACE) == 0,
           "W asks nothing in a free trip")
+    # The view over the lake: the water near the boat, in the inner cells of
+    # the water's rings, and farther north, in the outer ring (the rings are
+    # centred up to 256 m from the boat here), show waves of one size, not a
+    # square of finer water round the boat; and the shore shows no band of
+    # dark mud above the water line.
+    near_water = changes_share(nav, 240, 400, 255, 290)
+    far_water = changes_share(nav, 240, 400, 100, 200)
+    check(share(nav, 240, 400, 100, 290, lambda r, g, b: b > r + 40 and b > g) > 0.95,
+          "the navigation view shows the water round the boat")
+    check(0.75 < near_water / max(far_water, 0.01) < 1.33,
+          "the water's waves keep their size round the boat (%.2f against %.2f changes a pixel)"
+          % (near_water, far_water))
+    mud = share(nav, 200, 640, 22, 480, lambda r, g, b: r > g > b and r < 60 and r - b > 15)
+    check(mud == 0, "no mud shows above the water along the shore (%.4f of the view)" % mud)
     # Quick Fish entered an installed lake: the small map panel shows its
     # picture (the shores' green), not the bare panel.
     green = share(nav, 10, 156, 180, 270, lambda r, g, b: g > r + 20 and g > b)
@@ -1604,15 +1625,15 @@ GOLDEN_FILE_MENU = 0x89d2e37949e192bd
 # it fights; the bottom lit from above and tinted by the below-water palette),
 # all in the early morning's light level, the fish-caught dialog with its species and weight (a Largemouth
 # Bass of 1 lbs. 9 oz.), and the live well holding it.
-GOLDEN_CAST = 0xbfbd2b7cf560485b
-GOLDEN_STRIKE = 0x4cfe79d18eae7bcd
-GOLDEN_CATCH = 0x856ba73e2b6fc2cb
-GOLDEN_LIVE_WELL = 0x0c5b8f3a5a282ec7
+GOLDEN_CAST = 0x51a73c4a10180e74
+GOLDEN_STRIKE = 0x8040dd41eac59162
+GOLDEN_CATCH = 0x3df4ebaee64abd97
+GOLDEN_LIVE_WELL = 0x0577e954b0d23fca
 # The second trip's, after the way back to the menus: the fish-caught dialog
 # with a bass of its own (a Largemouth Bass of 1 lbs. 14 oz.), and the live
 # well holding that one fish.
-GOLDEN_CATCH_AGAIN = 0x846b053480a939f5
-GOLDEN_LIVE_WELL_AGAIN = 0xd2eef0d9b39bb0ba
+GOLDEN_CATCH_AGAIN = 0x0a4a0abe13899c72
+GOLDEN_LIVE_WELL_AGAIN = 0xd6a31552d1d9143e
 # The fish-caught dialog's face colour, and the message box's.
 FISH_CAUGHT_FACE = (195, 168, 126)
 SAVE_QUESTION_FACE = (97, 77, 52)

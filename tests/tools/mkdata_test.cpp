@@ -911,6 +911,67 @@ TEST_F(SampleGame, EveryLakeMapIsDrawnFromItsOwnTerrain) {
     EXPECT_EQ(photos.size(), lakes.size());
 }
 
+// No lake shows its mud above the water on any day: a square of the
+// terrain takes the material of one of its corners, so wherever a corner of
+// a square is mud, the whole square lies below the lowest level the lake's
+// seasons bring (their level rows swing the water between the record's level
+// plus the row's low and minus its high). Mud still covers the deeper bed.
+TEST_F(SampleGame, NoLakeShowsMudAboveItsLowestWater) {
+    std::vector<std::string> lakes = {mkdata::kSampleLakeName};
+    for (const std::string& name : mkdata::SampleLakeNames()) lakes.push_back(name);
+    for (const std::string& lake : lakes) {
+        SCOPED_TRACE(lake);
+        ASSERT_EQ(OpenVolume((lake + ".gsv").c_str(), 0), 0);
+        LakeData record;
+        ASSERT_TRUE(record.Read((lake + ".LAK").c_str()));
+        f64 lowest = record.baseWaterLevel;
+        for (const LakeSeasonRowB& row : record.seasonRowsB)
+            lowest = std::min({lowest, record.baseWaterLevel + static_cast<f64>(row.levelLow),
+                               record.baseWaterLevel - static_cast<f64>(row.levelHigh)});
+        f32 scale = 0;
+        u32 blockSize = 0;
+        {
+            GSBFile f((lake + ".ter").c_str(), "rb");
+            ASSERT_TRUE(f.IsOpen());
+            ASSERT_TRUE(f.FindChunk("TER:", 1));
+            u8 chunk[22];
+            ASSERT_EQ(f.Read(chunk, sizeof chunk), sizeof chunk);
+            std::memcpy(&blockSize, chunk + 14, 4);
+            std::memcpy(&scale, chunk + 18, 4);
+        }
+        GSBitmapTable* blocks = LoadBitmapTable((lake + ".ter").c_str(), GSB_READ_ALL);
+        ASSERT_NE(blocks, nullptr);
+        const i32 n = static_cast<i32>(blockSize);
+        i32 mud = 0, risen = 0;
+        for (i32 b = 0; b + 1 < blocks->count; b += 3) {
+            const GSBitmap* heights = blocks->GetBitmap(b);
+            const GSBitmap* materials = blocks->GetBitmap(b + 1);
+            ASSERT_TRUE(heights != nullptr && materials != nullptr);
+            ASSERT_TRUE(heights->width > n && heights->height > n && materials->width > n && materials->height > n);
+            const auto at = [](const GSBitmap* image, i32 row, i32 column) {
+                return image->pixels[static_cast<std::ptrdiff_t>(row) * image->stride + column];
+            };
+            for (i32 r = 0; r < n; ++r) {
+                for (i32 c = 0; c < n; ++c) {
+                    bool muddy = false;
+                    f64 top = 0;
+                    for (const auto& [dr, dc] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}, std::pair{1, 1}}) {
+                        muddy = muddy || at(materials, r + dr, c + dc) < 5;  // mud and its variants 0..4
+                        top = std::max(top, at(heights, r + dr, c + dc) * static_cast<f64>(scale));
+                    }
+                    if (!muddy) continue;
+                    ++mud;
+                    if (top >= lowest) ++risen;
+                }
+            }
+        }
+        EXPECT_EQ(risen, 0) << "of " << mud << " squares with mud, below " << lowest << " m";
+        EXPECT_GT(mud, 100);
+        blocks->Remove();
+        CloseVolume(0);
+    }
+}
+
 namespace {
 
 // A motion animation that keeps the bitmaps its frames draw, as the angler's

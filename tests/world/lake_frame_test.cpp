@@ -258,6 +258,66 @@ TEST_F(LakeFrameTest, TheWatersShadeDoesNotFollowWhatWasDrawnBefore) {
     EXPECT_GT(brightness(fresh, 190, 200), brightness(fresh, 400, 480) + 20);
 }
 
+// 150 m above the water south-west of the island, looking straight down;
+// the water's rings are centred on (256, 256), so the outer ring begins
+// 12 m east of the camera. Boxes of the frame inside the inner ring and
+// inside the outer one.
+constexpr lakeframe::View kOverheadView{{500.0f, 300.0f, 150.0f}, 0.0f, -1.5707951f};
+struct FrameBox {
+    i32 x0, x1, y0, y1;
+};
+constexpr FrameBox kOverheadInnerRing{40, 240, 160, 320}, kOverheadOuterRing{420, 620, 160, 320};
+
+// Seen from high above, as the navigation screen shows the lake, the water's
+// rings are centred on a point up to 256 units from the camera, so the edge
+// of the outermost ring crosses the view (here a little right of the
+// middle). The waves keep their size across it: a row of the water changes
+// colour about as often on one side as on the other. Drawn at twice the
+// size, the outer ring's waves left the inner ring's cells a square of
+// finer water.
+TEST_F(LakeFrameTest, OverheadWaterKeepsItsWaveSizeAcrossTheRings) {
+    const auto navigationLoop = world::gViewHost.NavigationLoopCurrent;
+    world::gViewHost.NavigationLoopCurrent = [] { return true; };
+    world::gOverheadView = true;
+    const SoftFrame frame = DrawSoftware({kOverheadView});
+    world::gOverheadView = false;
+    world::gViewHost.NavigationLoopCurrent = navigationLoop;
+    ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(kWidth * kHeight));
+    if (std::getenv("KV_GOLDEN_PRINT") != nullptr) {
+        if (FILE* out = std::fopen((gStartDirectory + "/lake_overhead.ppm").c_str(), "wb")) {
+            std::fprintf(out, "P6 %d %d 255\n", kWidth, kHeight);
+            for (u8 p : frame.pixels) {
+                const u8 rgb[3] = {frame.colours[p].red, frame.colours[p].green, frame.colours[p].blue};
+                std::fwrite(rgb, 1, 3, out);
+            }
+            std::fclose(out);
+        }
+    }
+    // Changes of colour along the rows of a box, and how much of it is water.
+    const auto measure = [&](const FrameBox& b, i32* changes, i32* water) {
+        *changes = *water = 0;
+        for (i32 y = b.y0; y < b.y1; ++y) {
+            for (i32 x = b.x0; x < b.x1; ++x) {
+                const u8 p = frame.pixels[static_cast<size_t>(y * kWidth + x)];
+                const GFXPaletteEntry& e = frame.colours[p];
+                *water += e.blue > e.red + 40 && e.blue > e.green;
+                *changes += p != frame.pixels[static_cast<size_t>(y * kWidth + x - 1)];
+            }
+        }
+    };
+    const FrameBox inner = kOverheadInnerRing, outer = kOverheadOuterRing;
+    i32 innerChanges = 0, innerWater = 0, outerChanges = 0, outerWater = 0;
+    measure(inner, &innerChanges, &innerWater);
+    measure(outer, &outerChanges, &outerWater);
+    const i32 area = (inner.x1 - inner.x0) * (inner.y1 - inner.y0);
+    ASSERT_EQ((outer.x1 - outer.x0) * (outer.y1 - outer.y0), area);
+    EXPECT_EQ(innerWater, area);
+    EXPECT_EQ(outerWater, area);
+    EXPECT_GT(innerChanges, area / 20) << "the water shows its waves";
+    EXPECT_GT(outerChanges * 4, innerChanges * 3) << outerChanges << " against " << innerChanges;
+    EXPECT_GT(innerChanges * 4, outerChanges * 3) << innerChanges << " against " << outerChanges;
+}
+
 // Fifteen metres above the water south of the island (its top, 33 m, stands
 // near (640, 461)), looking north and down at it.
 constexpr lakeframe::View kIslandView{{640.0f, 330.0f, 45.0f}, 0.0f, -0.2f};

@@ -59,13 +59,25 @@ u8 HeightByte(f64 metres) {
     return static_cast<u8>(std::clamp(std::lround(metres / kHeightScale), 0L, 255L));
 }
 
-// Material and surface class of a vertex: mud under the water, sand along the
-// shore, rock on steep slopes, grass elsewhere.
+// Whether every square round vertex (x, y) lies under the water of the
+// lowest day: a square takes the material of one of its corners, so a mud
+// corner by the water line would show a mud square above it.
+bool UnderLowestWater(f64 x, f64 y) {
+    const f64 lowest = kSampleTerrainWaterLevel - kSampleLevelLowestDrop;
+    for (i32 dy = -1; dy <= 1; ++dy)
+        for (i32 dx = -1; dx <= 1; ++dx)
+            if (HeightByte(Height(x + dx, y + dy)) * kHeightScale >= lowest) return false;
+    return true;
+}
+
+// Material and surface class of a vertex: mud under the water (sand where
+// the water may leave the ground dry), sand along the shore, rock on steep
+// slopes, grass elsewhere.
 std::pair<u8, u8> Ground(f64 x, f64 y) {
     const f64 h = Height(x, y);
     const f64 slope = std::hypot(Height(x + 1, y) - Height(x - 1, y), Height(x, y + 1) - Height(x, y - 1)) /
                       (2.0 * (1 << kSquareShift));
-    if (h < kSampleTerrainWaterLevel - 0.5) return {kMud, kClassMud};
+    if (h < kSampleTerrainWaterLevel - 0.5) return {UnderLowestWater(x, y) ? kMud : kSand, kClassMud};
     if (h < kSampleTerrainWaterLevel + 1.5) return {kSand, kClassSand};
     if (slope > 0.12) return {kRock, kClassRock};
     return {kGrass, kClassGrass};

@@ -190,6 +190,10 @@ inline constexpr char kTerrainDirectory[] = "terrain";
 inline constexpr char kSampleTerrainName[] = "Sample.qtf";
 inline constexpr char kTerrainMaterialListName[] = "Terrain.qmt";
 inline constexpr f32 kSampleTerrainWaterLevel = 30.0f;
+// The deepest the level rows of a sample lake's seasons take its water below
+// the record's level, in metres: the shores' mud stays under the water of the
+// lowest day.
+inline constexpr f32 kSampleLevelLowestDrop = 0.8f;
 bool TerrainFiles(Items* out, std::string* error);
 // A 32 x 32 ".pbm" texture from its brightness levels 0..255 (row by row): level 0
 // in the ramp, each further detail level the rounded mean of 2 x 2 texels of

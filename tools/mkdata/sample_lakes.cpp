@@ -200,6 +200,22 @@ f64 LakeHeight(const SampleLake& lake, f64 x, f64 y) {
     return kSampleLakeWaterLevel + std::min(0.6 + 0.3 * -d, 12.0) + ripple;
 }
 
+// The height byte of a vertex.
+u8 LakeHeightByte(const SampleLake& lake, f64 x, f64 y) {
+    return static_cast<u8>(std::clamp(std::lround(LakeHeight(lake, x, y) / kHeightScale), 0L, 255L));
+}
+
+// Whether every square round vertex (x, y) lies under the water of the
+// lowest day: a square takes the material of one of its corners, so a mud
+// corner by the water line would show a mud square above it.
+bool UnderLowestWater(const SampleLake& lake, f64 x, f64 y) {
+    const f64 lowest = kSampleLakeWaterLevel - kSampleLevelLowestDrop;
+    for (i32 dy = -1; dy <= 1; ++dy)
+        for (i32 dx = -1; dx <= 1; ++dx)
+            if (LakeHeightByte(lake, x + dx, y + dy) * kHeightScale >= lowest) return false;
+    return true;
+}
+
 Bytes LakeBlockImage(const SampleLake& lake, u32 bx, u32 by, i32 k) {
     constexpr i32 n = static_cast<i32>(kBlockSize);
     constexpr i32 stride = n + 4;
@@ -212,8 +228,9 @@ Bytes LakeBlockImage(const SampleLake& lake, u32 bx, u32 by, i32 k) {
             const bool wet = h < kSampleLakeWaterLevel - 0.3;
             const bool shore = !wet && h < kSampleLakeWaterLevel + 1.5;
             u8 v = 0;
-            if (k == 0) v = static_cast<u8>(std::clamp(std::lround(h / kHeightScale), 0L, 255L));
-            else if (k == 1) v = wet ? kMud : shore ? kSand : kGrass;
+            // The ground the water may leave dry on a low day is sand to look at.
+            if (k == 0) v = LakeHeightByte(lake, x, y);
+            else if (k == 1) v = wet && UnderLowestWater(lake, x, y) ? kMud : wet || shore ? kSand : kGrass;
             else v = static_cast<u8>((wet ? kClassMud : shore ? kClassSand : kClassGrass) << 3);
             rows[static_cast<std::size_t>(r) * stride + c] = v;
         }
