@@ -133,6 +133,21 @@ def run(exe, args, env, timeout=300):
     return subprocess.run([exe] + args, env=env, capture_output=True, text=True, timeout=timeout)
 
 
+def play_for_shots(exe, env, script, game, shot_paths, what, timeout=180):
+    # Plays the script headless on the game: checks that the run ends with 0
+    # and saved every shot; returns the shots, or None when the run did not
+    # end or a shot is missing.
+    try:
+        r = run(exe, ["--headless", "--script", script, game], env, timeout=timeout)
+        check(r.returncode == 0, "the %s run exits 0 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-400:]))
+    except subprocess.TimeoutExpired:
+        check(False, "the %s run ends" % what)
+        return None
+    images = [read_bmp_if(p) for p in shot_paths]
+    check(None not in images, "the %s run's shots were saved" % what)
+    return None if None in images else images
+
+
 def check_wiring_kept(r, what):
     # Entering a lake and choosing a 3D device install nothing: the hook
     # tables stay as the wiring left them and no entry is called uninstalled.
@@ -198,14 +213,8 @@ def run_tournament(exe, mkdata, work, env):
                 % shot)
     tour_game = os.path.join(work, "tour")
     subprocess.run([mkdata, tour_game], check=True, capture_output=True)
-    try:
-        r = run(exe, ["--headless", "--script", tour_script, tour_game], env, timeout=180)
-        check(r.returncode == 0, "the tournament run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
-    except subprocess.TimeoutExpired:
-        check(False, "the tournament run ends")
-    images = [read_bmp_if(shot[name]) for name in names]
-    check(None not in images, "the shots of the two tournament days were saved")
-    if None not in images:
+    images = play_for_shots(exe, env, tour_script, tour_game, [shot[name] for name in names], "tournament")
+    if images is not None:
         (menu, options, before_well, on_water, turn0, turn1, turn2, position, cast, idle, tip, after_tip, nav,
          standings, status, day2, water2, final, back) = images
         check(rows(options[3], 95, 130, 240, 440) != rows(menu[3], 95, 130, 240, 440), "the options are up")
@@ -350,15 +359,8 @@ def run_live_well(exe, work, pristine, env):
                 "%d shot %s\n" % (t + 1700, shot["second"]) + press(t + 1800, 0, 0) + press(t + 2300, 32767, 1) +
                 "%d shot %s\n%d key 40\n" % (t + 2900, shot["up"], t + 3000) + press(t + 3300, 32767, 1) +
                 "%d shot %s\n%d quit\n%d key N\n%d key Y\n" % (t + 4000, shot["key"], t + 4200, t + 4400, t + 4600))
-    try:
-        r = run(exe, ["--headless", "--script", script, game], env, timeout=300)
-        check(r.returncode == 0, "the live well's run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
-    except subprocess.TimeoutExpired:
-        check(False, "the live well's run ends")
-        return
-    images = [read_bmp_if(shot[name]) for name in names]
-    if None in images:
-        check(False, "the live well's shots were saved")
+    images = play_for_shots(exe, env, script, game, [shot[name] for name in names], "live well's", timeout=300)
+    if images is None:
         return
     caught, first, down, second, up, key = [image[3] for image in images]
     check(pixel(caught, 200, 150) == FISH_CAUGHT_FACE, "the second fish of the trip is landed")
@@ -414,15 +416,8 @@ def run_holes_day(exe, mkdata, work, env):
         f.write("\n".join(lines) + "\n")
     game = os.path.join(work, "holes")
     subprocess.run([mkdata, game], check=True, capture_output=True)
-    try:
-        r = run(exe, ["--headless", "--script", script, game], env, timeout=180)
-        check(r.returncode == 0, "the Holes run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
-    except subprocess.TimeoutExpired:
-        check(False, "the Holes run ends")
-        return
-    images = [read_bmp_if(shot[name]) for name in names]
-    if None in images:
-        check(False, "the Holes run's shots were saved")
+    images = play_for_shots(exe, env, script, game, [shot[name] for name in names], "Holes")
+    if images is None:
         return
     options, clock1, clock1_later, clock2, nav2, warn1, ok1, warn2, ticked, ok2, none = [image[3] for image in images]
     check(share(options, 240, 440, 182, 204, lambda r, g, b: r > b + 40) > 0.02, "Format shows Holes")
@@ -784,18 +779,11 @@ def run_screens(exe, work, pristine, env):
                 "36100 click 320 126\n37500 click 320 180\n38500 click 320 205\n39500 click 260 348\n"
                 "41500 click 100 446\n44900 click 340 113\n46400 shot %(options)s\n"
                 "46500 quit\n46700 key N\n46900 key Y\n" % shot)
-    try:
-        r = run(exe, ["--headless", "--script", script, game], env, timeout=180)
-        check(r.returncode == 0, "the screens' run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
-    except subprocess.TimeoutExpired:
-        check(False, "the screens' run ends")
+    images = play_for_shots(exe, env, script, game, [shot[n] for n in names], "screens'")
+    if images is None:
         return
     with open(os.path.join(game, "Kovra3D.ini"), "rb") as f:
         check(b"[]" not in f.read(), "the settings file has no section without a name")
-    images = [read_bmp_if(shot[n]) for n in names]
-    check(None not in images, "the screens' shots were saved")
-    if None in images:
-        return
     intro, quit_box, hall, tip, water, spin, crank, conditions, nav, nav_w, save, options = [i[3] for i in images]
     # Single Player's tool tip shows over the main menu (above the screen's
     # own windows) and goes with it: no box of it over the water or the
@@ -1263,11 +1251,7 @@ def main():
             script = os.path.join(work, name + ".txt")
             with open(script, "w") as f:
                 f.write(script_text % tuple(paths))
-            r = run(exe, ["--headless", "--script", script, game], env)
-            check(r.returncode == 0, "the %s run exits 0 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-400:]))
-            images = [read_bmp_if(p) for p in paths]
-            check(None not in images, "the %s shots were saved" % what)
-            return None if None in images else images
+            return play_for_shots(exe, env, script, game, paths, what, timeout=300)
 
         d3d_shots = shots_of_run(
             fresh_game("d3d_modes"), "d3d_modes",
