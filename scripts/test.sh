@@ -77,6 +77,14 @@ for preset in dev release; do
   # build's time. Its libraries are compiled at -O1 (the tests' own code stays
   # at -O0, see tests/CMakeLists.txt): the suite then runs about three times
   # faster under the sanitizers for a sixth more compile time.
+  # The dev test preset's sanitizer options leave __tls_get_addr alone: clang
+  # 14's leak checker, where it follows that call, takes a dynamic TLS block
+  # that happens to start 16 bytes into a page for an old glibc's block and
+  # reads its bounds from the bytes before it, then crashes scanning them
+  # ("Tracer caught signal 11" after a clean run). With llvmpipe's two
+  # rasteriser threads (two cores, as CI has; LP_NUM_THREADS=2 keeps every
+  # machine there) platform_tests' heap put a block there every time. The
+  # blocks are still found through each thread's DTV, a heap block itself.
   phase "${what}: configure" cmake --preset "$preset" "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1" &&
     phase "${what}: build" cmake --build --preset "$preset" -j "$jobs" &&
     phase "${what}: tests" ctest --preset "$preset" -j "$jobs"

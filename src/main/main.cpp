@@ -421,6 +421,5 @@ int main(int argc, char** argv) {
     const int code = WinMain(win::GetModuleHandleA(nullptr), nullptr, gameArgs.c_str(), win::SW_SHOWNORMAL);
     win::host::Headless().SetInputScript(nullptr);
     win::host::StopHost();
-    win::layer::CheckLeaksBeforeExit();
     return code;
 }

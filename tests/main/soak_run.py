@@ -312,7 +312,7 @@ def main():
         env.pop(name, None)
     env["TMPDIR"] = os.path.join(work, "tmp")
     os.makedirs(env["TMPDIR"], exist_ok=True)
-    env.setdefault("ASAN_OPTIONS", "detect_leaks=1")
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=1:intercept_tls_get_addr=0")
 
     marks = []
 

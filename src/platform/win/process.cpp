@@ -14,17 +14,6 @@
 #include "platform/win/kernel.h"
 #include "platform/win/win_layer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KV_LEAK_CHECKER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define KV_LEAK_CHECKER 1
-#endif
-#endif
-#ifdef KV_LEAK_CHECKER
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace win {
 
 namespace {
@@ -187,12 +176,6 @@ void UseVirtualClock(bool on) { host::Headless().SetVirtual(on); }
 bool VirtualClockInUse() { return host::Headless().IsVirtual(); }
 void SetVirtualTime(DWORD ms) { host::Headless().SetTime(ms); }
 void AdvanceVirtualTime(DWORD ms) { host::Headless().Advance(ms); }
-
-void CheckLeaksBeforeExit() {
-#ifdef KV_LEAK_CHECKER
-    __lsan_do_leak_check();
-#endif
-}
 
 void SetMessageBoxHook(MessageBoxHook hook) {
     std::lock_guard<std::mutex> lock(Boxes().lock);

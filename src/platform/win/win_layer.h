@@ -95,13 +95,6 @@ bool EndRequested();
 // SIGTERM and SIGINT call RequestEnd (a second one while the first is
 // pending ends the process at once, with the signal's usual code).
 void CatchEndSignals();
-// Under the leak checker, checks for leaks now (a later check at exit is then
-// skipped); nothing otherwise. Called where main returns, while every thread
-// of the process is still alive: Mesa joins its worker threads from an exit
-// handler, and a thread that has just been joined can still be listed by the
-// kernel while the checker suspends the process at exit, which crashed the
-// checker now and then ("Tracer caught signal 11") after a clean run.
-void CheckLeaksBeforeExit();
 
 // ---- the running instance ----------------------------------------------------
 // One process at a time holds the instance lock of a name: a file
