@@ -26,6 +26,8 @@ import sys
 import tempfile
 import time
 
+from kovra3d_run_test import make_sample_game
+
 FAILURES = []
 
 
@@ -99,7 +101,7 @@ def main():
     work = tempfile.mkdtemp(prefix="kovra3d_net_")
     try:
         game = os.path.join(work, "game")
-        subprocess.run([mkdata, game], check=True, capture_output=True)
+        make_sample_game(mkdata, game)
         sync = os.path.join(work, "sync")
         os.makedirs(sync)
         # A port range of this run's own.

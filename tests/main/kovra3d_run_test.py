@@ -18,6 +18,16 @@ import time
 FAILURES = []
 
 
+
+def make_sample_game(mkdata, path):
+    # The sample game into path: a copy of the one ctest's sample_game fixture
+    # built (KV_SAMPLE_GAME) where there is one, else built here by mkdata.
+    shared = os.environ.get("KV_SAMPLE_GAME", "")
+    if shared and os.path.isfile(os.path.join(shared, "Kovra3D.ini")):
+        shutil.copytree(shared, path)
+    else:
+        subprocess.run([mkdata, path], check=True, capture_output=True)
+
 def check(condition, what):
     if not condition:
         FAILURES.append(what)
@@ -156,7 +166,7 @@ def check_wiring_kept(r, what):
     check(not late, "%s keeps the hook tables as wired (%s)" % (what, "; ".join(late[:5])))
 
 
-def run_tournament(exe, mkdata, work, env):
+def run_tournament(exe, pristine, work, env):
     # A two-day tournament from the main menu to its end: Single Player,
     # Tournament, New Tournament, the player's OK, Fish, the options' Days
     # (one click: two days), Start, the conditions' Start, the rules'
@@ -212,7 +222,7 @@ def run_tournament(exe, mkdata, work, env):
                                              45300, 46200, 47100, 47200, 48200, 49100, 49600, 49800, 50000)))
                 % shot)
     tour_game = os.path.join(work, "tour")
-    subprocess.run([mkdata, tour_game], check=True, capture_output=True)
+    shutil.copytree(pristine, tour_game)
     images = play_for_shots(exe, env, tour_script, tour_game, [shot[name] for name in names], "tournament")
     if images is not None:
         (menu, options, before_well, on_water, turn0, turn1, turn2, position, cast, idle, tip, after_tip, nav,
@@ -376,7 +386,7 @@ def run_live_well(exe, work, pristine, env):
     check(detail(key) == detail(first), "the keyboard's Down moves nowhere: the select button keeps the first fish")
 
 
-def run_holes_day(exe, mkdata, work, env):
+def run_holes_day(exe, pristine, work, env):
     # A two-day tournament of the Holes format: Single Player, Tournament,
     # New Tournament, OK, Fish, one click on Format (Holes, two days),
     # Start, the conditions' Start, the rules' Continue, Launch and Done put
@@ -415,7 +425,7 @@ def run_holes_day(exe, mkdata, work, env):
     with open(script, "w") as f:
         f.write("\n".join(lines) + "\n")
     game = os.path.join(work, "holes")
-    subprocess.run([mkdata, game], check=True, capture_output=True)
+    shutil.copytree(pristine, game)
     images = play_for_shots(exe, env, script, game, [shot[name] for name in names], "Holes")
     if images is None:
         return
@@ -918,7 +928,7 @@ def main():
         # The sample game is built once (under the sanitizers that takes a
         # while); the runs that need an untouched one get a copy.
         pristine = os.path.join(work, "pristine")
-        subprocess.run([mkdata, pristine], check=True, capture_output=True)
+        make_sample_game(mkdata, pristine)
         game = os.path.join(work, "game")
         shutil.copytree(pristine, game)
         ini = os.path.join(game, "Kovra3D.ini")
@@ -1534,8 +1544,8 @@ def main():
             run_cast_drags(exe, work, pristine, env)
             run_live_well(exe, work, pristine, env)
         if os.environ.get("KOVRA3D_RUN_TOURNAMENT") == "1":
-            run_tournament(exe, mkdata, work, env)
-            run_holes_day(exe, mkdata, work, env)
+            run_tournament(exe, pristine, work, env)
+            run_holes_day(exe, pristine, work, env)
         else:
             print("the tournament run is left to optimised builds")
 

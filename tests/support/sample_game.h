@@ -1,10 +1,13 @@
 // The sample game directory for tests that need the whole of it. Building it
 // is the slowest step of those tests (about a minute and a half under the
-// sanitizers), so a test process builds it once, into a folder of its own that
-// lives until the process ends, and every test that asks gets a fresh copy:
-// tests may write into their copy (settings, saves) without reaching another.
+// sanitizers), so ctest builds it once for every binary (its "sample_game"
+// fixture names the folder in KV_SAMPLE_GAME); a binary run without it builds
+// its own once, into a folder that lives until the process ends. Every test
+// that asks gets a fresh copy: tests may write into their copy (settings,
+// saves) without reaching another or the shared folder.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -19,8 +22,16 @@ namespace detail {
 struct SampleGameTemplate {
     std::filesystem::path dir;
     std::string error;  // why it could not be built; empty when it was
+    bool own = false;   // built by this process, removed at its end
     SampleGameTemplate() {
         std::error_code ec;
+        if (const char* shared = std::getenv("KV_SAMPLE_GAME"); shared != nullptr && *shared != '\0') {
+            dir = shared;
+            if (!std::filesystem::is_regular_file(dir / "Kovra3D.ini", ec))
+                error = "the shared sample game " + dir.string() + " is missing (ctest's sample_game fixture)";
+            return;
+        }
+        own = true;
         dir = std::filesystem::temp_directory_path(ec) / ("kv_sample_game_" + std::to_string(::getpid()));
         if (ec) {
             error = "no temporary directory: " + ec.message();
@@ -30,6 +41,7 @@ struct SampleGameTemplate {
         if (!mkdata::BuildSampleGame(dir.string(), nullptr, &error) && error.empty()) error = "the sample game failed";
     }
     ~SampleGameTemplate() {
+        if (!own) return;
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
