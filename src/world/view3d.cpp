@@ -37,8 +37,7 @@ namespace world {
 
 DetailOptions gDetailOptions[2];
 ViewHostHooks gViewHost;
-KV_HOOK_TABLE(ViewHostHooks, gViewHost, FishingLoopCurrent, NavigationLoopCurrent, SetSystemCursor,
-              Milliseconds);
+KV_HOOK_TABLE(ViewHostHooks, gViewHost, FishingLoopCurrent, NavigationLoopCurrent, SetSystemCursor, Milliseconds);
 KV_HOOK_OPTIONAL(ViewHostHooks,
                  "null stands for the game's own answer, which the caller makes itself; only tests put another here",
                  SetSystemCursor, Milliseconds);
