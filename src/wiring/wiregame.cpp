@@ -148,6 +148,8 @@ bool WireGame() {
     KV_WIRE_STEP(fishing::InstallLureHooks());
     KV_WIRE_STEP(world::InstallView3DHooks());
     KV_WIRE_STEP(world::InstallCameraHooks());
+    // The view is seen through the game camera.
+    KV_WIRE_STEP(world::SetViewCameraMaker(world::GameCameraMaker()));
     // The current lake's answers: the view and the shell ask the lake while
     // one is loaded and get their defaults otherwise.
     KV_WIRE_STEP(world::InstallLakeAnswers());

@@ -428,10 +428,21 @@ void LakeParts::UpdateCamera() const {
     if (gKovraCamera != nullptr) gKovraCamera->Update();
 }
 
+namespace {
+
+class GameMaker final : public ViewCameraMaker {
+public:
+    GS3DCamera* MakeCamera(GS3DBuffer* buffer) override { return CreateGameCamera(buffer) ? gKovraCamera : nullptr; }
+};
+
+}  // namespace
+
+ViewCameraMaker& GameCameraMaker() {
+    static GameMaker maker;
+    return maker;
+}
+
 void InstallCameraHooks() {
-    gViewHost.CreateCamera = [](GS3DBuffer* buffer) -> GS3DCamera* {
-        return CreateGameCamera(buffer) ? gKovraCamera : nullptr;
-    };
     gWorldHooks.GameCameraExists = [] { return gKovraCamera != nullptr; };
 }
 

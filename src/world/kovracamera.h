@@ -14,6 +14,8 @@ class GS3DBuffer;
 
 namespace world {
 
+class ViewCameraMaker;
+
 // a - b brought into [-pi, pi] (radians).
 f32 AngleDifference(f32 a, f32 b);
 // Each angle brought into [-pi, pi] by adding or subtracting 2 pi as often as needed.
@@ -155,8 +157,12 @@ bool CreateGameCamera(GS3DBuffer* buffer);
 // Frees the game camera (tests).
 void DestroyGameCameraForTesting();
 
-// The view host's CreateCamera makes the game camera, and the shell learns
-// whether it exists (the lake's parts run it: LakeParts::UpdateCamera).
+// The view host's maker of the game camera: CreateGameCamera, then the camera
+// (null when it cannot be made).
+ViewCameraMaker& GameCameraMaker();
+
+// The shell learns whether the game camera exists (the lake's parts run it:
+// LakeParts::UpdateCamera).
 void InstallCameraHooks();
 
 }  // namespace world

@@ -37,8 +37,7 @@ namespace world {
 
 DetailOptions gDetailOptions[2];
 ViewHostHooks gViewHost;
-KV_HOOK_TABLE(ViewHostHooks, gViewHost, CreateCamera, FishingLoopCurrent, NavigationLoopCurrent, SetSystemCursor,
-              Milliseconds);
+KV_HOOK_TABLE(ViewHostHooks, gViewHost, FishingLoopCurrent, NavigationLoopCurrent, SetSystemCursor, Milliseconds);
 KV_HOOK_OPTIONAL(ViewHostHooks,
                  "null stands for the game's own answer, which the caller makes itself; only tests put another here",
                  SetSystemCursor, Milliseconds);
@@ -60,7 +59,7 @@ struct LineGroup {
 
 struct ViewState {
     std::unique_ptr<LightSet> lights;
-    std::unique_ptr<GS3DCamera> ownCamera;  // the default camera
+    std::unique_ptr<GS3DCamera> ownCamera;  // the plain camera
     GS3DCamera* camera = nullptr;
     i32 nesting = 0;
     bool frameBegun = false;
@@ -123,10 +122,17 @@ void WriteFraction(const char* section, const char* key, f32 value) {
     PutIniString(section, key, FormatFixed(value, 6).c_str(), nullptr);
 }
 
-GS3DCamera* MakePlainCamera(GS3DBuffer* buffer) {
-    g.ownCamera = std::make_unique<GS3DCamera>(buffer->width, buffer->height);
-    return g.ownCamera.get();
-}
+class PlainMaker final : public ViewCameraMaker {
+public:
+    GS3DCamera* MakeCamera(GS3DBuffer* buffer) override {
+        g.ownCamera = std::make_unique<GS3DCamera>(buffer->width, buffer->height);
+        return g.ownCamera.get();
+    }
+};
+
+PlainMaker gPlainMaker;
+// The maker outlives the view's other state: resetting the view keeps it.
+constinit ViewCameraMaker* gCameraMaker = &gPlainMaker;
 
 bool CameraFrameFromView(CameraFrame* out) {
     GS3DCamera* camera = g.camera;
@@ -323,6 +329,10 @@ bool IsWaterTransparencyOn() {
 
 // ---- the view ----------------------------------------------------------------------------
 
+ViewCameraMaker& PlainCameraMaker() { return gPlainMaker; }
+void SetViewCameraMaker(ViewCameraMaker& maker) { gCameraMaker = &maker; }
+ViewCameraMaker& CurrentViewCameraMaker() { return *gCameraMaker; }
+
 GS3DBuffer* Main3DBuffer() { return Main().IsHardwareRendering() ? Main().deviceBuffer : Main().mainBuffer; }
 LightSet* SceneLightSet() { return g.lights.get(); }
 GS3DCamera* ViewCamera() { return g.camera; }
@@ -335,7 +345,7 @@ void Setup3DView() {
     }
     if (buffer == nullptr) return;
     if (g.camera == nullptr) {
-        g.camera = gViewHost.CreateCamera != nullptr ? gViewHost.CreateCamera(buffer) : MakePlainCamera(buffer);
+        g.camera = gCameraMaker->MakeCamera(buffer);
         if (g.camera == nullptr) return;
     }
     // Direct3D's viewport takes one pixel more on the right and at the bottom.

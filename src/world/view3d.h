@@ -58,10 +58,6 @@ void SetGameCursor(i32 kind, i32 priority);
 inline constexpr i32 kSystemArrow = 32512;
 
 struct ViewHostHooks {
-    // Makes the view camera for the buffer (not null); null when it cannot.
-    // The default makes a plain perspective camera that the view host owns;
-    // a replacement keeps its camera alive while the view uses it.
-    GS3DCamera* (*CreateCamera)(GS3DBuffer* buffer) = nullptr;
     // Whether the fishing loop, the navigation loop is the current loop.
     bool (*FishingLoopCurrent)() = KV_HOOK_REQUIRED(ViewHostHooks, FishingLoopCurrent);
     bool (*NavigationLoopCurrent)() = KV_HOOK_REQUIRED(ViewHostHooks, NavigationLoopCurrent);
@@ -73,6 +69,27 @@ struct ViewHostHooks {
 extern ViewHostHooks gViewHost;
 
 // ---- view camera ------------------------------------------------------------------------
+
+// Makes the view camera the first time Setup3DView finds a buffer. The view
+// host starts with the plain camera's maker; the program hands it the game
+// camera's (GameCameraMaker), a test may hand it one of its own.
+class ViewCameraMaker {
+public:
+    // The camera for the buffer (not null), kept alive by the maker while the
+    // view uses it; null when it cannot make one (the view then has none).
+    virtual GS3DCamera* MakeCamera(GS3DBuffer* buffer) = 0;
+
+protected:
+    ~ViewCameraMaker() = default;
+};
+// A plain perspective camera on the buffer's size, owned by the view host
+// (ResetView3DForTesting frees it).
+ViewCameraMaker& PlainCameraMaker();
+// Whom Setup3DView asks for its camera from now on (the maker must outlive
+// its use; a camera already made stays), and whom it asks now.
+void SetViewCameraMaker(ViewCameraMaker& maker);
+ViewCameraMaker& CurrentViewCameraMaker();
+
 
 // Places the view camera (nothing before Setup3DView made it): position in
 // metres, heading about z and pitch about x in radians.

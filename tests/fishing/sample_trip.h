@@ -62,6 +62,7 @@ struct SavedHooks {
     world::SceneFrameHooks sceneFrame = world::gSceneFrame;
     world::SceneryHooks scenery = world::gSceneryHooks;
     world::ViewHostHooks viewHost = world::gViewHost;
+    world::ViewCameraMaker* cameraMaker = &world::CurrentViewCameraMaker();
     world::CameraHooks camera = world::gCameraHooks;
     world::CollisionHooks collision = world::gCollisionHooks;
     AppWorldHooks appWorld = gWorldHooks;
@@ -83,6 +84,7 @@ struct SavedHooks {
         world::gSceneFrame = sceneFrame;
         world::gSceneryHooks = scenery;
         world::gViewHost = viewHost;
+        world::SetViewCameraMaker(*cameraMaker);
         world::gCameraHooks = camera;
         world::gCollisionHooks = collision;
         gWorldHooks = appWorld;
@@ -110,6 +112,7 @@ inline void InstallGameHooks() {
     fishing::InstallLureHooks();
     world::InstallView3DHooks();
     world::InstallCameraHooks();
+    world::SetViewCameraMaker(world::GameCameraMaker());
     world::InstallLakeAnswers();
     fishing::InstallFishManagerHooks();
     fishing::InstallFishingLoopHooks();

@@ -24,7 +24,9 @@
 #include "platform/win/win_layer.h"
 #include "wiredgame_run.h"
 #include "wiring/wiregame.h"
+#include "world/kovracamera.h"
 #include "world/lake.h"
+#include "world/view3d.h"
 
 namespace {
 
@@ -66,7 +68,7 @@ const std::map<std::string, std::string> kNullUntilInstalled = {
 // Required entries whose start value is not a reporting default, with the reason.
 const LeftAtStart kNotReporting[] = {
     {"written only by its own layer (the default is that layer's answer before its installer runs)",
-     {"LureHooks.CreateLure", "ViewHostHooks.CreateCamera"}},
+     {"LureHooks.CreateLure"}},
     {"a table of data, not a function", {"MeshDrawHooks.normalTable"}},
 };
 
@@ -297,6 +299,18 @@ TEST_F(WireGameTest, TheUpwardCallsAreRequiredAndWrittenByTheirStep) {
     }
 }
 
+// The view host starts with the plain camera's maker, which the world's own
+// tests and tools see through; the game is seen through its own camera,
+// handed in by one step of the wiring.
+TEST_F(WireGameTest, TheViewIsSeenThroughTheGameCameraHandedInByOneStep) {
+    EXPECT_EQ(&world::CurrentViewCameraMaker(), &world::GameCameraMaker());
+    EXPECT_NE(&world::CurrentViewCameraMaker(), &world::PlainCameraMaker());
+    std::vector<std::string> steps;
+    for (const wiring::WiringStep& step : wiring::WiringSteps())
+        if (step.name.find("SetViewCameraMaker") != std::string::npos) steps.push_back(step.name);
+    EXPECT_EQ(steps, std::vector<std::string>{"world::SetViewCameraMaker(world::GameCameraMaker())"});
+}
+
 TEST_F(WireGameTest, NoEntryIsCalledBeforeTheWiringInstallsIt) {
     // An install that calls through a table the wiring fills later would
     // reach a reporting default; the run of the executable checks the same
@@ -339,7 +353,12 @@ TEST_F(WireGameTest, EnteringALakeAndSelectingADeviceChangeNoTable) {
         key(15000, win::VK_MENU);
         key(15200, 'G');
         key(15400, 'Q');
-        steps.push_back({19000, [] { Note(std::string("lake ") + (world::gLake ? world::gLake->name : "none")); }});
+        steps.push_back({19000, [] {
+                             Note(std::string("lake ") + (world::gLake ? world::gLake->name : "none"));
+                             GS3DCamera* camera = world::ViewCamera();
+                             const bool game = camera != nullptr && camera == world::gKovraCamera;
+                             Note(std::string("camera ") + (game ? "game" : "other"));
+                         }});
         click(19500, 247, 12);
         click(20000, 300, 32);
         click(20500, 410, 59);
@@ -372,6 +391,8 @@ TEST_F(WireGameTest, EnteringALakeAndSelectingADeviceChangeNoTable) {
     // first one listed. The Glide board takes the full screen (the window
     // keeps the software device); Off gives both back to it.
     EXPECT_TRUE(has("lake Sample")) << "Quick Fish entered no lake:" << all;
+    EXPECT_TRUE(has("camera game")) << "the lake is not seen through the game camera:" << all;
+    EXPECT_EQ(&world::CurrentViewCameraMaker(), &world::GameCameraMaker()) << "the camera's maker changed in play";
     EXPECT_TRUE(has("device glide " + std::to_string(GFXDevice::kTypeSoftware) + " " +
                     std::to_string(GFXDevice::kTypeGlide)))
         << "the Glide board was not selected:" << all;

@@ -494,15 +494,14 @@ TEST_F(CameraTest, CoincidingPositionsStayFinite) {
     }
 }
 
-TEST(CameraInstall, ViewHostMakesTheGameCameraAndTheLakeUpdatesIt) {
-    const world::ViewHostHooks savedHost = world::gViewHost;
+TEST(CameraInstall, TheMakerMakesTheGameCameraAndTheLakeUpdatesIt) {
     const auto savedExists = gWorldHooks.GameCameraExists;
     world::InstallCameraHooks();
     EXPECT_FALSE(gWorldHooks.GameCameraExists());
-    GS3DCamera* made = world::gViewHost.CreateCamera(nullptr);
+    GS3DCamera* made = world::GameCameraMaker().MakeCamera(nullptr);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made, world::gKovraCamera);
-    EXPECT_EQ(world::gViewHost.CreateCamera(nullptr), made);  // made once
+    EXPECT_EQ(world::GameCameraMaker().MakeCamera(nullptr), made);  // made once
     EXPECT_TRUE(gWorldHooks.GameCameraExists());
     EXPECT_FLOAT_EQ(made->viewWidth, 0.036f);
     EXPECT_FLOAT_EQ(made->viewHeight, 0.027f);
@@ -521,7 +520,6 @@ TEST(CameraInstall, ViewHostMakesTheGameCameraAndTheLakeUpdatesIt) {
 
     gCameraHooks = world::CameraHooks{};
     world::DestroyGameCameraForTesting();
-    world::gViewHost = savedHost;
     gWorldHooks.GameCameraExists = savedExists;
 }
 

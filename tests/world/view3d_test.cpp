@@ -31,6 +31,7 @@
 #include "platform/win/win_layer.h"
 #include "support/headless.h"
 #include "support/tempdir.h"
+#include "support/camera_maker.h"
 #include "support/fake_lake_view.h"
 #include "world/worldhooks_install.h"
 
@@ -303,10 +304,40 @@ TEST_F(ViewHostTest, ALakeCameraOrAFailedCameraIsLeftAlone) {
 
     world::ResetView3DForTesting();
     view.SetCamera(nullptr);
-    world::gViewHost.CreateCamera = [](GS3DBuffer*) -> GS3DCamera* { return nullptr; };
+    FakeCameraMaker cannot(nullptr);
+    const ViewCameraMakerInUse inUse{cannot};
     world::Setup3DView();
+    EXPECT_EQ(cannot.asked, std::vector<GS3DBuffer*>{&view});
     EXPECT_EQ(world::ViewCamera(), nullptr);
     EXPECT_EQ(view.camera, nullptr);
+}
+
+TEST_F(ViewHostTest, TheCameraMakerHandedInIsAskedOnceAndOutlivesAReset) {
+    GS3DCamera own(10, 10);
+    FakeCameraMaker maker(&own);
+    {
+        const ViewCameraMakerInUse inUse{maker};
+        world::Setup3DView();
+        world::Setup3DView();
+        EXPECT_EQ(maker.asked, std::vector<GS3DBuffer*>{&view});
+        EXPECT_EQ(world::ViewCamera(), &own);
+        EXPECT_EQ(view.camera, &own);
+        EXPECT_EQ(own.viewport[2], 64);
+        EXPECT_EQ(own.viewport[3], 48);
+
+        world::ResetView3DForTesting();
+        view.SetCamera(nullptr);
+        EXPECT_EQ(&world::CurrentViewCameraMaker(), &maker);
+        world::Setup3DView();
+        EXPECT_EQ(maker.asked.size(), 2u);
+        world::ResetView3DForTesting();
+        view.SetCamera(nullptr);
+    }
+    EXPECT_EQ(&world::CurrentViewCameraMaker(), &world::PlainCameraMaker());
+    world::Setup3DView();
+    EXPECT_NE(world::ViewCamera(), nullptr);
+    EXPECT_NE(world::ViewCamera(), &own);
+    EXPECT_EQ(maker.asked.size(), 2u);
 }
 
 TEST_F(ViewHostTest, NestedFramesBeginDrawAndPresentOnce) {
