@@ -50,14 +50,25 @@ void FreeRecord(CasterTexture* record) {
     record->texture = nullptr;
 }
 
+i32 PowerOfTwoAtLeast(i32 n) {
+    i32 p = 1;
+    while (p < n) p <<= 1;
+    return p;
+}
+
 // A texture of the bitmap's pixels: 16-bit pixels are copied, 8-bit pixels
 // with a colour table become 16-bit through it unless the indices are asked
-// for, other 8-bit pixels are copied as they are.
+// for, other 8-bit pixels are copied as they are. The texture's sides are
+// powers of two with the bitmap in its top-left corner and zeros (the
+// see-through index) around it: the hardware devices round a texture up to
+// powers of two and read the whole of it over the quad's coordinates 0..1,
+// so a bitmap of any other size came out shrunk toward its corner, with
+// whatever the rounded-up texture held beside it.
 GFXBitmap* MakeTexture(const GSBitmap* bitmap, bool indexed) {
     const i32 w = bitmap->width, h = bitmap->height;
     const bool wide = bitmap->bytesPerPixel == 2;
     const bool remapped = !wide && !indexed && bitmap->remap != nullptr;
-    GFXBitmap* texture = GFXBitmap::Create(w, h, wide || remapped ? 16 : 8);
+    GFXBitmap* texture = GFXBitmap::Create(PowerOfTwoAtLeast(w), PowerOfTwoAtLeast(h), wide || remapped ? 16 : 8);
     if (texture == nullptr) return nullptr;
     // Index 0 is the motion's see-through colour: an 8-bit texture is marked
     // colour-keyed, so that the devices that key by the bitmap (OpenGL) leave
@@ -214,10 +225,13 @@ void DrawCasterBitmap(const GSBitmap* bitmap, i32 x, i32 y) {
     face.Reset();
     CasterQuadPoints(st.place, st.view, x, y, bitmap->width, bitmap->height, depth, face.corners);
     face.cornersComplete = 1;
+    // The bitmap fills only the top-left part of its power-of-two texture.
+    const f32 u = static_cast<f32>(bitmap->width) / static_cast<f32>(record->texture->width);
+    const f32 v = static_cast<f32>(bitmap->height) / static_cast<f32>(record->texture->height);
     face.texture[0] = TextureCoord{0, 0};
-    face.texture[1] = TextureCoord{1, 0};
-    face.texture[2] = TextureCoord{1, 1};
-    face.texture[3] = TextureCoord{0, 1};
+    face.texture[1] = TextureCoord{u, 0};
+    face.texture[2] = TextureCoord{u, v};
+    face.texture[3] = TextureCoord{0, v};
     face.bitmap = record->texture;
     face.projected = 1;
     buffer->DrawFace(&face);

@@ -287,6 +287,54 @@ TEST_F(CastAnimTest, PaletteFramesAndHardwareDevicesGetTheColourIndices) {
     }
 }
 
+// A motion bitmap of any size becomes a texture whose sides are powers of
+// two, the bitmap in its top-left corner and the see-through index (zero)
+// around it: the hardware devices read the whole of a rounded-up texture
+// over the quad, and whatever lay beside a smaller picture showed (a bar of
+// another texture's texels beside the angler's head).
+TEST_F(CastAnimTest, TexturesArePowerOfTwoSizedWithTheBitmapInTheirCorner) {
+    struct Case {
+        const char* what;
+        u32 kind;
+        i32 depth;
+        i32 bytes;  // per texel
+    };
+    const Case cases[] = {
+        {"software, 16-bit", GFXSurface::kKindMemory, 16, 2},
+        {"Direct3D", GFXSurface::kKindDirect3D, 16, 1},
+    };
+    GFXRasterTable table{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeBitmap art(5, 3);  // indices count up from 0 over 8-byte rows
+        GS3DBuffer buffer(static_cast<win::HWND>(nullptr), 16, false);
+        auto* surface = new gfxtest::FakeSurface(64, 48, c.kind, c.depth, &table);  // owned by the buffer
+        buffer.surface = surface;
+        buffer.context.surface = surface;
+        fishing::gCasterDraw.buffer = &buffer;
+        fishing::DrawCasterBitmap(&art.bitmap, 0, 0);
+        fishing::gCasterDraw.buffer = nullptr;
+        ASSERT_EQ(CasterTextures().size(), 1u);
+        const fishing::CasterTexture& record = CasterTextures()[0];
+        EXPECT_EQ(record.width, 5);
+        EXPECT_EQ(record.height, 3);
+        const GFXBitmap* texture = record.texture;
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->width, 8);
+        EXPECT_EQ(texture->height, 4);
+        const auto texel = [&](i32 x, i32 y) {
+            u16 v = 0;
+            std::memcpy(&v, texture->pixels + y * texture->stride + x * c.bytes, static_cast<std::size_t>(c.bytes));
+            return v;
+        };
+        const u16 corner = c.bytes == 2 ? 0x4000 + 2 * 8 + 4 : 2 * 8 + 4;
+        EXPECT_EQ(texel(4, 2), corner) << "the bitmap's last pixel";
+        for (i32 y = 0; y < 4; ++y)
+            for (i32 x = y < 3 ? 5 : 0; x < 8; ++x) EXPECT_EQ(texel(x, y), 0) << x << "," << y;
+        fishing::ReleaseCasterTextures();
+    }
+}
+
 TEST_F(CastAnimTest, PoseIndicesNameTheirShapes) {
     struct Case {
         i32 index;

@@ -1242,6 +1242,10 @@ def main():
                       % (what, i, black, blue))
             shore = share(image, 0, 640, 60, 106, lambda r, g, b: g > b and g >= r)
             check(shore > 0.2, "%s: the shore shows above the water (%.2f green)" % (what, shore))
+            # The far shore, drawn from the small levels of its textures'
+            # mip chains, shows its ground along the whole horizon (not black).
+            black = share(image, 0, 640, 90, 145, lambda r, g, b: r + g + b < 60)
+            check(black < 0.05, "%s: the far shore's ground is not black (%.2f black)" % (what, black))
 
         # On the water in hardware full screen the control panel lies along
         # the bottom (its tan strip), and the angler's shirt shows green (not
@@ -1277,6 +1281,16 @@ def main():
                   "background (%.2f cyan, %.2f of the Single Player button green)" % (cyan, button))
             water_and_shore(d3d_full[3], "Direct3D full screen")
             panel_and_angler(d3d_full[3], "Direct3D full screen")
+            # The angler's sprites cover their quads as on the software
+            # device: the cap reaches right over the rod's side of the head,
+            # and no bar of light grey texels (another texture's, from beside
+            # the head's picture in its rounded-up texture) stands there.
+            image = d3d_full[3]
+            bar = share(image, 333, 344, 160, 215,
+                        lambda r, g, b: min(r, g, b) > 150 and max(r, g, b) - min(r, g, b) < 30)
+            cap = share(image, 328, 342, 160, 180, lambda r, g, b: r > g + 40 and r > b + 40)
+            check(bar < 0.05 and cap > 0.25, "Direct3D full screen: the angler's head is whole, with no bar of "
+                  "grey beside it (%.2f grey, %.2f of the cap's corner red)" % (bar, cap))
 
         gl_game = fresh_game("gl_modes")
         allow_script = os.path.join(work, "allow_gl.txt")

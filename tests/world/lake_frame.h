@@ -14,6 +14,7 @@
 #include "base/runtimerand.h"
 #include "core/resmanager.h"
 #include "engine3d/buffer3d.h"
+#include "engine3d/camera.h"
 #include "gfx/surface.h"
 #include "mkdata/mkdata.h"
 #include "platform/win/kernel.h"
@@ -34,10 +35,17 @@ struct View {
     Point3F eye;
     f32 heading;  // radians about z; 0 looks along +y
     f32 pitch;    // radians about x; negative looks down
+    // The view window: its distance and size (metres); 0 keeps the camera's own.
+    f32 nearPlane = 0, viewWidth = 0, viewHeight = 0;
+    f32 waterLevel = 0;  // 0 keeps the sample's
 };
 // Three metres above the water south of the island, looking north over the
 // lake toward the far shore and the sky ring.
 inline constexpr View kShoreView{{512.0f, 330.0f, 33.0f}, 0.0f, -0.08f};
+// The angler's view in play: on the water west of the island, looking
+// south-east along the shore and its far end, through the game's narrower
+// view window, on a day whose water lies a little low.
+inline constexpr View kAnglerView{{434.8f, 242.3f, 32.83f}, -2.2124f, -0.1745f, 0.043456f, 0.036f, 0.027f, 29.722f};
 
 // The sample game directory in a fresh folder, made the current directory.
 class SampleGame {
@@ -105,6 +113,17 @@ inline void LeaveLake() {
     gMainWindow.mainBuffer = nullptr;
 }
 
+// Places the view's camera (and the water level it asks for).
+inline void PoseCamera(const View& view) {
+    if (GS3DCamera* camera = world::ViewCamera(); camera != nullptr && view.nearPlane > 0) {
+        camera->nearPlane = view.nearPlane;
+        camera->viewWidth = view.viewWidth;
+        camera->viewHeight = view.viewHeight;
+    }
+    if (world::gLake != nullptr && view.waterLevel > 0) world::gLake->waterLevel = view.waterLevel;
+    world::SetViewCameraPose(view.eye, view.heading, view.pitch);
+}
+
 // One frame from the view: the lake's environment step, then the scene
 // (sky, terrain, water and the rest) into the cleared buffer. Like the view
 // host's frame begin, it selects the depth-sorted drawing (depth test 1)
@@ -112,7 +131,7 @@ inline void LeaveLake() {
 // submission order, which would let the water, drawn after the terrain,
 // cover it in every frame after the first.
 inline void DrawFrame(GS3DBuffer* buffer, const View& view, u8 clear) {
-    world::SetViewCameraPose(view.eye, view.heading, view.pitch);
+    PoseCamera(view);
     world::UpdateLakeEnvironment();
     if (world::gWater != nullptr) {
         world::gWater->Update();

@@ -95,7 +95,7 @@ protected:
             s->rasterTable->SetDepthTest(s, 4);
             const GFXRect all{0, 0, kWidth - 1, kHeight - 1};
             s->rasterTable->FillRect(s, &all, 0.92f, kClear);
-            world::SetViewCameraPose(view.eye, view.heading, view.pitch);
+            lakeframe::PoseCamera(view);
             world::UpdateLakeEnvironment();
             if (world::gWater != nullptr) {
                 world::gWater->Update();
@@ -253,6 +253,31 @@ TEST_P(LakeFrameGLTest, DeviceFrameAgreesWithTheSoftwareFrame) {
     }
     EXPECT_LT(mean, 8.0);
     EXPECT_GE(close, kWidth * rows * 97 / 100);
+}
+
+// The angler's view in play looks along the shore, whose far end lies some
+// hundreds of metres off: the terrain there is drawn from the smaller levels
+// of its textures' mip chains. The band from the far shore's land down to
+// the water shows the ground in the device's frame wherever the software
+// frame shows it, not black (the levels below the first were read without
+// the texture's palette on Direct3D).
+TEST_P(LakeFrameGLTest, TheFarShoreShowsItsGroundInTheAnglersView) {
+    const Picture soft = SoftwareFrame(lakeframe::kAnglerView);
+    const Picture device = DeviceFrame(GetParam(), lakeframe::kAnglerView);
+    ASSERT_EQ(soft.pixels.size(), static_cast<size_t>(kWidth * kHeight));
+    ASSERT_EQ(device.pixels.size(), soft.pixels.size());
+    const auto dark = [](const RGB& c) { return c[0] + c[1] + c[2] < 60; };
+    const Band kShore{"far shore", 0, 90, kWidth, 150};
+    i32 ground = 0, blackened = 0;
+    for (i32 y = kShore.y0; y < kShore.y1; ++y) {
+        for (i32 x = kShore.x0; x < kShore.x1; ++x) {
+            if (dark(soft.At(x, y))) continue;
+            ++ground;
+            blackened += dark(device.At(x, y));
+        }
+    }
+    EXPECT_GT(ground, (kShore.x1 - kShore.x0) * (kShore.y1 - kShore.y0) * 9 / 10) << "the software frame's shore";
+    EXPECT_LT(blackened, ground / 200) << "of " << ground << " pixels of the " << kShore.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, LakeFrameGLTest,

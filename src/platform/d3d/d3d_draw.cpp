@@ -50,8 +50,9 @@ DWORD ReadPixel(const u8* at, DWORD bytes) {
     return value;
 }
 
-// One surface level as 0xAARRGGBB texels; keyed texels become transparent black.
-gldraw::TextureLevel Convert(const ddraw::Surface& surface, const DDCOLORKEY* key) {
+// One surface level as 0xAARRGGBB texels; keyed texels become transparent
+// black. A palettised level reads through `palette`.
+gldraw::TextureLevel Convert(const ddraw::Surface& surface, const DDCOLORKEY* key, const ddraw::Palette* palette) {
     gldraw::TextureLevel level;
     level.width = static_cast<int>(surface.Width());
     level.height = static_cast<int>(surface.Height());
@@ -60,7 +61,6 @@ gldraw::TextureLevel Convert(const ddraw::Surface& surface, const DDCOLORKEY* ke
     const DDPIXELFORMAT& pf = format.pixelFormat;
     const DWORD bytes = format.Bytes();
     const DWORD mask = format.bits >= 32 ? 0xFFFFFFFFu : (1u << format.bits) - 1;
-    const ddraw::Palette* palette = surface.AttachedPalette();
     const Channel red = ChannelOf(pf.dwRBitMask);
     const Channel green = ChannelOf(pf.dwGBitMask);
     const Channel blue = ChannelOf(pf.dwBBitMask);
@@ -344,8 +344,10 @@ unsigned Device::TextureName(ddraw::Surface* surface, bool keyed, bool* alphaFor
                                  });
     if (!same) {
         std::vector<gldraw::TextureLevel> images;
+        // The texture's palette is the top level's: the levels below it
+        // carry none of their own, and read through it as the card does.
         for (const ddraw::Surface* level : levels)
-            images.push_back(Convert(*level, wanted.keyed ? &wanted.key : nullptr));
+            images.push_back(Convert(*level, wanted.keyed ? &wanted.key : nullptr, surface->AttachedPalette()));
         wanted.name = cached.name ? cached.name : drawer_->CreateTexture();
         drawer_->SetTextureImage(wanted.name, images);
         cached = std::move(wanted);

@@ -592,6 +592,57 @@ TEST_F(Direct3DDrawTest, ChangedTexturesAreUploadedAgain) {
     Release(palette);
 }
 
+// A palettised texture with a mip chain takes its palette on the top level
+// only (as the program sets it): every level reads through that palette, so
+// a polygon small enough to sample the last level shows the texture's
+// colour, not black.
+TEST_F(Direct3DDrawTest, MipLevelsReadThroughTheTopLevelsPalette) {
+    Open(k565, false);
+    DDSURFACEDESC2 desc = Describe(DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | DDSD_MIPMAPCOUNT,
+                                   DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX, 4, 4);
+    desc.ddpfPixelFormat = layer::PalettisedFormat();
+    desc.dwMipMapCount = 3;
+    IDirectDrawSurface4* texture = nullptr;
+    ASSERT_EQ(dd4_->CreateSurface(&desc, &texture, nullptr), DD_OK);
+    surfaces_.push_back(texture);
+    // Index 7 on every level: 4x4, 2x2, 1x1.
+    IDirectDrawSurface4* level = texture;
+    level->AddRef();
+    for (DWORD side = 4; side >= 1; side /= 2) {
+        Fill(level, std::vector<DWORD>(side * side, 7));
+        DDSCAPS2 caps{};
+        caps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP;
+        IDirectDrawSurface4* next = nullptr;
+        const HRESULT found = level->GetAttachedSurface(&caps, &next);
+        Release(level);
+        if (side > 1) {
+            ASSERT_EQ(found, DD_OK) << "level below " << side;
+        }
+        level = next;
+    }
+    Release(level);
+    PALETTEENTRY entries[256] = {};
+    entries[7] = {0xFF, 0, 0, 0};
+    IDirectDrawPalette* palette = nullptr;
+    ASSERT_EQ(dd4_->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette, nullptr), DD_OK);
+    ASSERT_EQ(texture->SetPalette(palette), DD_OK);
+    Use(0, texture);
+    Stage(0, {{D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+              {D3DTSS_MAGFILTER, D3DTFG_POINT},
+              {D3DTSS_MINFILTER, D3DTFN_POINT},
+              {D3DTSS_MIPFILTER, D3DTFP_POINT}});
+    // The whole target over the texture reads the top level; one pixel over
+    // it the last.
+    for (float side : {16.0f, 1.0f}) {
+        SCOPED_TRACE(side);
+        Clear(0, 1.0f);
+        DrawFrame(Quad(0, 0, side, side));
+        EXPECT_EQ(Pixel(0, 0), kRed);
+    }
+    DropTextures();
+    Release(palette);
+}
+
 // The drawn picture stays with the device between scenes: whatever reads
 // the target (a lock, a blit from it) sees what was drawn, and whatever
 // writes it between scenes (a lock, a colour fill) is drawn over, not lost.
