@@ -849,6 +849,11 @@ def run_screens(exe, work, pristine, env):
     check(0.75 < near_water / max(far_water, 0.01) < 1.33,
           "the water's waves keep their size round the boat (%.2f against %.2f changes a pixel)"
           % (near_water, far_water))
+    # The land south-east of the boat runs whole to the view's corner, where
+    # the ground lies farthest from the camera: no strip of the water plane
+    # shows through it.
+    through = share(nav, 440, 640, 330, 480, lambda r, g, b: b > r + 40 and b > g)
+    check(through == 0, "the land reaches the navigation view's corner (%.4f of it water)" % through)
     mud = share(nav, 200, 640, 22, 480, lambda r, g, b: r > g > b and r < 60 and r - b > 15)
     check(mud == 0, "no mud shows above the water along the shore (%.4f of the view)" % mud)
     # Quick Fish entered an installed lake: the small map panel shows its
