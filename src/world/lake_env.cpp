@@ -89,8 +89,8 @@ bool TimedFishingDay() { return gCareerHooks.GameMode() != 0; }
 // The terrain measures its distances with the fast length, which reads up to
 // this much long (a squared length just under an odd power of two).
 constexpr f32 kFastLengthExcess = 1.0607f;
-// The farthest the overhead view is let reach, for a view whose corner rays
-// run level or above the horizon.
+// The farthest the overhead view is let reach (corner rays that run nearly
+// level).
 constexpr f32 kMaxOverheadReach = 4.0f * kMaxVisibleDistance;
 
 // How far the overhead view reaches: the longest of its four corner rays
@@ -98,7 +98,8 @@ constexpr f32 kMaxOverheadReach = 4.0f * kMaxVisibleDistance;
 // point), as the terrain measures it. From the navigation screen's height
 // the view's corners lie beyond the maximum visible distance over low
 // ground, and the terrain cut off there left the water plane showing through
-// the land near the corners. 0 without a camera.
+// the land near the corners. 0 without a camera, or when a corner ray does
+// not run down to the ground.
 f32 OverheadReach(const Lake& lake) {
     CameraFrame frame{};
     if (!gLakeView->GetCameraFrame(&frame)) return 0.0f;
@@ -115,7 +116,7 @@ f32 OverheadReach(const Lake& lake) {
             const Point3F ray{frame.forward.x + sx * frame.halfExtentRight * frame.right.x + sy * frame.halfExtentUp * frame.up.x,
                               frame.forward.y + sx * frame.halfExtentRight * frame.right.y + sy * frame.halfExtentUp * frame.up.y,
                               frame.forward.z + sx * frame.halfExtentRight * frame.right.z + sy * frame.halfExtentUp * frame.up.z};
-            if (!(ray.z < 0.0f)) return kMaxOverheadReach;
+            if (!(ray.z < 0.0f)) return 0.0f;
             const f32 length = std::sqrt(ray.x * ray.x + ray.y * ray.y + ray.z * ray.z);
             reach = std::max(reach, drop / -ray.z * length);
         }
