@@ -1622,7 +1622,7 @@ GOLDEN_LIVE_WELL = 0x0577e954b0d23fca
 # with a bass of its own (a Largemouth Bass of 1 lbs. 14 oz.), and the live
 # well holding that one fish.
 GOLDEN_CATCH_AGAIN = 0x0a4a0abe13899c72
-GOLDEN_LIVE_WELL_AGAIN = 0xd6a31552d1d9143e
+GOLDEN_LIVE_WELL_AGAIN = 0xbe83b5ad4e0e427b
 # The fish-caught dialog's face colour, and the message box's.
 FISH_CAUGHT_FACE = (195, 168, 126)
 SAVE_QUESTION_FACE = (97, 77, 52)
