@@ -14,6 +14,7 @@
 #include "base/random.h"
 #include "core/resmanager.h"
 #include "engine3d/buffer3d.h"
+#include "engine3d/gridfile.h"
 #include "engine3d/gridrenderer.h"
 #include "gfx/gfxpalette.h"
 #include "gfx/rastertable.h"
@@ -84,6 +85,44 @@ f32 NightAngle(const Lake& lake, f32 hours) {
 }
 
 bool TimedFishingDay() { return gCareerHooks.GameMode() != 0; }
+
+// The terrain measures its distances with the fast length, which reads up to
+// this much long (a squared length just under an odd power of two).
+constexpr f32 kFastLengthExcess = 1.0607f;
+// The farthest the overhead view is let reach (corner rays that run nearly
+// level).
+constexpr f32 kMaxOverheadReach = 4.0f * kMaxVisibleDistance;
+
+// How far the overhead view reaches: the longest of its four corner rays
+// down to the lowest ground it can show (the water or the terrain's lowest
+// point), as the terrain measures it. From the navigation screen's height
+// the view's corners lie beyond the maximum visible distance over low
+// ground, and the terrain cut off there left the water plane showing through
+// the land near the corners. 0 without a camera, or when a corner ray does
+// not run down to the ground.
+f32 OverheadReach(const Lake& lake) {
+    CameraFrame frame{};
+    if (!gLakeView->GetCameraFrame(&frame)) return 0.0f;
+    f32 lowest = lake.waterLevel;
+    if (lake.terrain != nullptr) {
+        const GridFile* grid = lake.terrain->Grid();
+        if (grid != nullptr && grid->minHeight <= grid->maxHeight) lowest = std::min(lowest, grid->minHeight);
+    }
+    const f32 drop = frame.position.z - lowest;
+    if (!(drop > 0.0f)) return 0.0f;
+    f32 reach = 0.0f;
+    for (const f32 sx : {-1.0f, 1.0f}) {
+        for (const f32 sy : {-1.0f, 1.0f}) {
+            const Point3F ray{frame.forward.x + sx * frame.halfExtentRight * frame.right.x + sy * frame.halfExtentUp * frame.up.x,
+                              frame.forward.y + sx * frame.halfExtentRight * frame.right.y + sy * frame.halfExtentUp * frame.up.y,
+                              frame.forward.z + sx * frame.halfExtentRight * frame.right.z + sy * frame.halfExtentUp * frame.up.z};
+            if (!(ray.z < 0.0f)) return 0.0f;
+            const f32 length = std::sqrt(ray.x * ray.x + ray.y * ray.y + ray.z * ray.z);
+            reach = std::max(reach, drop / -ray.z * length);
+        }
+    }
+    return std::min(reach * kFastLengthExcess, kMaxOverheadReach);
+}
 
 f32 SeasonBlend(i32 dayOfYear) {
     const i32 d = ((dayOfYear - 15) % 365 + 365) % 365;
@@ -212,9 +251,11 @@ void UpdateLakeEnvironment() {
     f32 detailDistance = kLakeDetail;
     if (gOverheadView) {
         detailDistance = kOverheadDetail;
-        gVisibleDistance = terrainVisible = kMaxVisibleDistance;
-        gHazeStart = kMaxVisibleDistance + 100.0f;
-        gHazeEnd = terrainHazeEnd = kMaxVisibleDistance + 101.0f;
+        // The whole view is drawn, without haze: as far as the maximum
+        // visible distance, and farther where the view's corners reach.
+        gVisibleDistance = terrainVisible = std::max(kMaxVisibleDistance, OverheadReach(lake));
+        gHazeStart = gVisibleDistance + 100.0f;
+        gHazeEnd = terrainHazeEnd = gVisibleDistance + 101.0f;
     }
     gLakeParts->SetWallDistances(gVisibleDistance, gHazeStart, gHazeEnd);
     if (lake.terrain != nullptr) {

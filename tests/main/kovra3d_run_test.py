@@ -859,6 +859,11 @@ def run_screens(exe, work, pristine, env):
     check(0.75 < near_water / max(far_water, 0.01) < 1.33,
           "the water's waves keep their size round the boat (%.2f against %.2f changes a pixel)"
           % (near_water, far_water))
+    # The land south-east of the boat runs whole to the view's corner, where
+    # the ground lies farthest from the camera: no strip of the water plane
+    # shows through it.
+    through = share(nav, 440, 640, 330, 480, lambda r, g, b: b > r + 40 and b > g)
+    check(through == 0, "the land reaches the navigation view's corner (%.4f of it water)" % through)
     mud = share(nav, 200, 640, 22, 480, lambda r, g, b: r > g > b and r < 60 and r - b > 15)
     check(mud == 0, "no mud shows above the water along the shore (%.4f of the view)" % mud)
     # Quick Fish entered an installed lake: the small map panel shows its
@@ -1641,7 +1646,7 @@ GOLDEN_LIVE_WELL = 0x0577e954b0d23fca
 # with a bass of its own (a Largemouth Bass of 1 lbs. 14 oz.), and the live
 # well holding that one fish.
 GOLDEN_CATCH_AGAIN = 0x0a4a0abe13899c72
-GOLDEN_LIVE_WELL_AGAIN = 0xd6a31552d1d9143e
+GOLDEN_LIVE_WELL_AGAIN = 0xbe83b5ad4e0e427b
 # The fish-caught dialog's face colour, and the message box's.
 FISH_CAUGHT_FACE = (195, 168, 126)
 SAVE_QUESTION_FACE = (97, 77, 52)

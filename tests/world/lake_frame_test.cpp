@@ -318,6 +318,45 @@ TEST_F(LakeFrameTest, OverheadWaterKeepsItsWaveSizeAcrossTheRings) {
     EXPECT_GT(innerChanges * 4, outerChanges * 3) << innerChanges << " against " << outerChanges;
 }
 
+// The navigation screen's camera: 571 m above the sample lake's reference
+// height (25 m), straight down over the water south-east of the middle,
+// through the screen's lens for the water level of 30 m (its near plane
+// (571 - 30) x 0.75 away, a 45 degree view). The view's lower right corner
+// falls on the land rising from the south-east shore, over 620 m from the
+// camera.
+constexpr lakeframe::View kNavigationView{{620.0f, 400.0f, 596.0f}, 0.0f, -1.5707951f};
+constexpr f32 kNavigationNear = (571.0f - 30.0f) * 0.75f;
+constexpr Lens kNavigationLens{kNavigationNear * 23.011782f * 0.036f, kNavigationNear * 23.011782f * 0.027f,
+                               kNavigationNear};
+
+// Seen from the navigation screen's height the view's corners lie beyond
+// the maximum visible distance wherever the ground is low: the land still
+// reaches each corner of the frame, with no piece of the water plane (or of
+// the cleared buffer) where the terrain was cut off.
+TEST_F(LakeFrameTest, OverheadLandReachesTheCornersOfTheView) {
+    const auto navigationLoop = world::gViewHost.NavigationLoopCurrent;
+    world::gViewHost.NavigationLoopCurrent = [] { return true; };
+    world::gOverheadView = true;
+    const std::vector<SoftFrame> frames = DrawSoftwareFrames({kNavigationView}, false, kClear, &kNavigationLens);
+    world::gOverheadView = false;
+    world::gViewHost.NavigationLoopCurrent = navigationLoop;
+    ASSERT_EQ(frames.size(), 1u);
+    const SoftFrame& frame = frames[0];
+    ASSERT_EQ(frame.pixels.size(), static_cast<size_t>(kWidth * kHeight));
+    // The box at the lower right corner, all land.
+    i32 water = 0, undrawn = 0;
+    for (i32 y = kHeight - 40; y < kHeight; ++y) {
+        for (i32 x = kWidth - 60; x < kWidth; ++x) {
+            const u8 p = frame.pixels[static_cast<size_t>(y * kWidth + x)];
+            const GFXPaletteEntry& e = frame.colours[p];
+            water += e.blue > e.red + 40 && e.blue > e.green;
+            undrawn += p == kClear;
+        }
+    }
+    EXPECT_EQ(water, 0);
+    EXPECT_EQ(undrawn, 0);
+}
+
 // Fifteen metres above the water south of the island (its top, 33 m, stands
 // near (640, 461)), looking north and down at it.
 constexpr lakeframe::View kIslandView{{640.0f, 330.0f, 45.0f}, 0.0f, -0.2f};

@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "gfx/software/spanfill.h"
 #include "gfx/software/swdevice_fixture.h"
@@ -117,6 +118,80 @@ TEST_F(SoftModesTest, EveryReachableModeWordDraws) {
                             EXPECT_TRUE(c.GuardsIntact()) << at;
                         }
     EXPECT_EQ(words.size(), 80u);
+}
+
+// A floor seen in perspective through a 128 x 96 view: the screen position
+// and depth of the point (x, z) of the plane under the eye. The view is
+// moved by a fraction of a pixel so that no pixel samples the texture on a
+// texel's edge, where the two ways of drawing could round apart.
+V FloorPoint(f32 x, f32 z, f32 u, f32 v) { return V{64.37f + 128.0f * x / z, 8.29f + 160.0f / z, 1.0f / z, u, v}; }
+
+// The floor's square x -1..1, z 2..4 drawn as one quad whose texture runs
+// twice across each way (corners far left, far right, near right, near
+// left), or as the four quarters that show one whole texture each.
+void RepeatedFloor(GFXSurface* s, bool quarters) {
+    if (!quarters) {
+        Polygon(s, {FloorPoint(-1, 4, 0, 0), FloorPoint(1, 4, 2, 0), FloorPoint(1, 2, 2, 2), FloorPoint(-1, 2, 0, 2)}, true);
+        return;
+    }
+    for (const f32 x0 : {-1.0f, 0.0f})
+        for (const f32 z0 : {3.0f, 2.0f})
+            Polygon(s, {FloorPoint(x0, z0 + 1, 0, 0), FloorPoint(x0 + 1, z0 + 1, 1, 0), FloorPoint(x0 + 1, z0, 1, 1),
+                        FloorPoint(x0, z0, 0, 1)},
+                    true);
+}
+
+// A texture repeated across one perspective quad draws texel for texel what
+// the same texture draws across separate quads, in each drawing path and
+// each repeating member; without the repeat the quad's far half holds the
+// last texel column and row, drawn out in streaks.
+TEST_F(SoftModesTest, ATextureRepeatedAcrossOneQuadDrawsAsSeparateQuads) {
+    // Texels of many colours (8..247), never the background's 7.
+    auto texture = MakeTexture(16, 16, 0, [](i32 x, i32 y) { return 8 + (x * 16 + y * 7) % 240; });
+    const struct Case {
+        const char* what;
+        u32 sortMode;  // 0 draws each polygon at once, 1 through the span buffer
+        u32 shade;     // 1 the texels themselves, 2 through the polygon's shade row
+        u32 repeat;
+        bool same;
+    } cases[] = {
+        {"at once", 0, 1, 1, true},
+        {"span buffer", 1, 1, 1, true},
+        {"flat shaded", 0, 2, 1, true},
+        {"flat shaded, span buffer", 1, 2, 1, true},
+        {"without repeat", 0, 1, 0, false},
+    };
+    for (const Case& k : cases) {
+        std::vector<u8> drawn[2];
+        for (const bool quarters : {false, true}) {
+            Canvas c(128, 96, kBackground, palette());
+            GFXRasterTable* rt = c.rt();
+            ResetSoftRasterForTesting();
+            rt->Begin3D(c.s());
+            rt->SetDepthTest(c.s(), k.sortMode);
+            rt->SetShadeMode(c.s(), k.shade);
+            rt->SetLightIntensity(c.s(), 1.0f);
+            rt->SetTextureRepeat(c.s(), k.repeat);
+            rt->SetPerspectiveCorrection(c.s(), 1);
+            rt->SetTextureMode(c.s(), 1);
+            rt->SetTexture(c.s(), texture.get());
+            RepeatedFloor(c.s(), quarters);
+            rt->End3D(c.s());
+            EXPECT_TRUE(c.GuardsIntact()) << k.what;
+            drawn[quarters] = c.Pixels();
+        }
+        i32 differing = 0, floor = 0;
+        for (std::size_t i = 0; i < drawn[0].size(); ++i) {
+            differing += drawn[0][i] != drawn[1][i];
+            floor += drawn[1][i] != kBackground;
+        }
+        EXPECT_GT(floor, 3000) << k.what << ": the quarters cover the floor";
+        if (k.same) {
+            EXPECT_EQ(differing, 0) << k.what;
+        } else {
+            EXPECT_GT(differing, floor / 2) << k.what;
+        }
+    }
 }
 
 // A translucent polygon over a known background, drawn at once and through
