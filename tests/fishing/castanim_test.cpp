@@ -58,6 +58,20 @@ struct FakeBitmap {
     GSBitmap bitmap{};
 };
 
+// A motion bitmap drawn once on a fake surface of a device kind and depth
+// (the buffer lives as long as this).
+struct DrawnOnce {
+    GS3DBuffer buffer{static_cast<win::HWND>(nullptr), 16, false};
+    DrawnOnce(FakeBitmap& art, u32 kind, i32 depth, GFXRasterTable* table) {
+        auto* surface = new gfxtest::FakeSurface(64, 48, kind, depth, table);  // owned by the buffer
+        buffer.surface = surface;
+        buffer.context.surface = surface;
+        fishing::gCasterDraw.buffer = &buffer;
+        fishing::DrawCasterBitmap(&art.bitmap, 0, 0);
+        fishing::gCasterDraw.buffer = nullptr;
+    }
+};
+
 class CastAnimTest : public fishtest::GameDirTest {
 protected:
     void SetUp() override {
@@ -268,13 +282,7 @@ TEST_F(CastAnimTest, PaletteFramesAndHardwareDevicesGetTheColourIndices) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeBitmap art(5, 3);
-        GS3DBuffer buffer(static_cast<win::HWND>(nullptr), 16, false);
-        auto* surface = new gfxtest::FakeSurface(64, 48, c.kind, c.depth, &table);  // owned by the buffer
-        buffer.surface = surface;
-        buffer.context.surface = surface;
-        fishing::gCasterDraw.buffer = &buffer;
-        fishing::DrawCasterBitmap(&art.bitmap, 0, 0);
-        fishing::gCasterDraw.buffer = nullptr;
+        const DrawnOnce drawn(art, c.kind, c.depth, &table);
         ASSERT_EQ(CasterTextures().size(), 1u);
         const GFXBitmap* texture = CasterTextures()[0].texture;
         ASSERT_NE(texture, nullptr);
@@ -307,13 +315,7 @@ TEST_F(CastAnimTest, TexturesArePowerOfTwoSizedWithTheBitmapInTheirCorner) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeBitmap art(5, 3);  // indices count up from 0 over 8-byte rows
-        GS3DBuffer buffer(static_cast<win::HWND>(nullptr), 16, false);
-        auto* surface = new gfxtest::FakeSurface(64, 48, c.kind, c.depth, &table);  // owned by the buffer
-        buffer.surface = surface;
-        buffer.context.surface = surface;
-        fishing::gCasterDraw.buffer = &buffer;
-        fishing::DrawCasterBitmap(&art.bitmap, 0, 0);
-        fishing::gCasterDraw.buffer = nullptr;
+        const DrawnOnce drawn(art, c.kind, c.depth, &table);
         ASSERT_EQ(CasterTextures().size(), 1u);
         const fishing::CasterTexture& record = CasterTextures()[0];
         EXPECT_EQ(record.width, 5);
