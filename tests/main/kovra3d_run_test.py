@@ -301,6 +301,119 @@ def run_tournament(exe, pristine, work, env):
           "the opened tournament day's lake-view pop-up is gone")
 
 
+def ink(r, g, b):
+    """A label's letters: light, or tan where the control is lit."""
+    return light(r, g, b) or tan(r, g, b)
+
+
+def shape_career_save(path, event, day, points):
+    """Puts a saved career at an event and day of the circuit, the player
+    with the points given (the records' places as the game writes them: the
+    tournament's chunk, its field of 100, the player's name and home, the
+    hole tail, then the circuit)."""
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    tour = data.find(struct.pack("<II", 2, 1))
+    check(tour > 0 and data.find(struct.pack("<II", 2, 1), tour + 1) < 0, "the saved career holds one tournament")
+    if tour <= 0:
+        return
+    data[tour + 31] = day
+    field = tour + 36
+    humans = [i for i in range(100) if struct.unpack_from("<I", data, field + 56 * i)[0] == 0]
+    check(len(humans) == 1, "the saved career's field holds one human angler (%s)" % humans)
+    for i in humans:
+        struct.pack_into("<I", data, field + 56 * i + 28, points)
+    name_end = data.index(b"\0", field + 5600)
+    home_end = data.index(b"\0", name_end + 1)
+    circuit = home_end + 1 + 23
+    check(data[circuit + 8:circuit + 16] == b"CedarArm", "the saved circuit's first event is the sample lake")
+    struct.pack_into("<H", data, circuit + 6, event)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def run_award(exe, pristine, work, env):
+    # A career started from the main menu (Single Player, Career, New
+    # Career, the player's OK, the options' Species, Start, the schedule's
+    # Continue, the conditions' Start, the rules' Continue, Launch, the photo
+    # map's Done) and saved on the water (File, Save, "car"). The saved game
+    # is then put at the last day of the fourth event with the player
+    # 300 points up, as after winning the first three events; a second run
+    # opens it (Single Player, Career, Load a Career, its row, Open), travels
+    # to the weigh-in from the navigation screen, and the final standings'
+    # Continue gives the award of the leader after the fourth event: its
+    # movie (a blue medal turning on a dark field) plays in the awards
+    # screen's frame, then the player's name is spelled under it and the
+    # screen's Continue goes on to the career standings.
+    names = ("species", "water")
+    shot = {name: os.path.join(work, "career_%s.bmp" % name) for name in names}
+    script = os.path.join(work, "career.txt")
+    with open(script, "w") as f:
+        f.write("15200 click 320 126\n16600 click 320 224\n17600 click 320 205\n18600 click 260 348\n"
+                "20500 click 340 113\n21300 shot %(species)s\n21400 click 430 434\n"
+                "23600 click 550 434\n25600 click 540 446\n27600 click 550 434\n29600 click 320 436\n"
+                "31600 click 570 454\n34500 shot %(water)s\n34600 key ALT\n34800 key F\n35000 key S\n"
+                "35600 key C\n35700 key A\n35800 key R\n36100 click 430 435\n37500 quit\n37700 key N\n"
+                "37900 key Y\n" % shot)
+    game = os.path.join(work, "career")
+    shutil.copytree(pristine, game)
+    images = play_for_shots(exe, env, script, game, [shot[n] for n in names], "career")
+    if images is None:
+        return
+    species, water = [i[3] for i in images]
+    # Career Options: a Species click leaves the Skill and Format values
+    # shown (the clicked value is lit).
+    for what, y in (("Species", 102), ("Skill", 142), ("Format", 182)):
+        check(share(species, 240, 440, y, y + 22, ink) > 0.02, "the career options show the %s value" % what)
+    check_water_view(water, "the career's water")
+    saved = [n for n in os.listdir(os.path.join(game, "SaveGames")) if n.upper().endswith(".CAR")]
+    check(len(saved) == 1, "the career was saved once (%s)" % saved)
+    if len(saved) != 1:
+        return
+    shape_career_save(os.path.join(game, "SaveGames", saved[0]), 3, 3, 300)
+
+    names = ("standings", "movie", "spelled", "next")
+    shot = {name: os.path.join(work, "award_%s.bmp" % name) for name in names}
+    script = os.path.join(work, "award.txt")
+    with open(script, "w") as f:
+        f.write("15200 click 320 126\n16600 click 320 224\n17600 click 320 249\n18600 click 200 104\n"
+                "19100 click 430 435\n22100 click 60 460\n23600 key ALT\n23800 key G\n24000 key 38\n"
+                "24200 key RETURN\n24400 key Y\n26000 shot %(standings)s\n26100 click 555 444\n"
+                "27100 shot %(movie)s\n30000 shot %(spelled)s\n30100 click 535 444\n31500 shot %(next)s\n"
+                "31600 quit\n31800 key N\n32000 key Y\n" % shot)
+    images = play_for_shots(exe, env, script, game, [shot[n] for n in names], "award")
+    if images is None:
+        return
+    standings, movie, spelled, following = [i[3] for i in images]
+    for i, (_, blue) in enumerate(view_quarters(standings)):
+        check(blue < 0.3, "the fourth event ends in its final standings: quarter %d is %.2f blue" % (i, blue))
+    # The standings: a heading over each column, the money column's too; the
+    # player's row (blue, the last of the field) whole at the list's foot,
+    # and for a player without a home town nothing in that column (no lone
+    # comma).
+    for what, x0, x1 in (("#", 30, 50), ("NAME", 125, 175), ("HOME TOWN", 270, 365), ("FISH", 410, 445),
+                         ("WEIGHT", 465, 525), ("PRIZE", 580, 625)):
+        check(share(standings, x0, x1, 68, 82, light) > 0.05, "the standings' %s heading" % what)
+    player = lambda r, g, b: b > 200 and r < 60 and g < 60
+    check(share(standings, 20, 120, 364, 370, player) > 0.05 and share(standings, 20, 120, 370, 376, player) > 0.05,
+          "the standings show the player's row whole")
+    check(share(standings, 240, 400, 362, 380, player) == 0, "the player's row has no lone comma for a home town")
+    # The movie fills the frame: the medal in its middle, the dark field to
+    # its corners.
+    medal = lambda r, g, b: abs(r - 60) < 16 and abs(g - 140) < 16 and abs(b - 220) < 16
+    field = lambda r, g, b: max(r, g, b) < 32
+    check(share(movie, 300, 340, 160, 200, medal) > 0.9, "the award movie shows its medal in the frame")
+    for x0, y0 in ((164, 64), (446, 64), (164, 266), (446, 266)):
+        check(share(movie, x0, x0 + 30, y0, y0 + 30, field) > 0.9,
+              "the award movie's field reaches the frame's corner at (%d, %d)" % (x0, y0))
+    # After the movie: the frame's own picture, the name being spelled, and
+    # the Continue button with its label.
+    check(share(spelled, 300, 340, 160, 200, medal) == 0, "the award movie has ended")
+    check(share(spelled, 200, 440, 380, 420, light) > 0.01, "the awards screen spells the player's name")
+    check(share(spelled, 470, 600, 430, 458, ink) > 0.02, "the awards screen's Continue has its label")
+    check(rows(following, 30, 480) != rows(spelled, 30, 480), "the awards screen's Continue goes on")
+
+
 def run_cast_drags(exe, work, pristine, env):
     # On the water from the front end (Go Fishing, the first lake, Start,
     # Done, Fishing), the control panel's Cast button pressed and dragged:
@@ -976,6 +1089,9 @@ def main():
                   "Lake Info slides its pop-out out")
             check(rows(skill[3], 40, 440, 330, 630) != rows(info[3], 40, 440, 330, 630),
                   "Skill slides its pop-out out in the place of the information")
+            # The lake screen's title stands whole below the menu bar.
+            check(share(lakes[3], 260, 380, 38, 54, lambda r, g, b: max(r, g, b) < 60) > 0.08,
+                  "the lake screen's title shows below the menu bar")
         shots = sorted(n for n in os.listdir(game) if n.startswith("sshot"))
         check(shots == ["sshot0000.bmp", "sshot0001.bmp"], "two numbered screenshots, got %s" % shots)
         check(os.path.isdir(os.path.join(game, "SaveGames")), "start-up makes SaveGames")
@@ -1299,10 +1415,16 @@ def main():
 
         gl_game = fresh_game("gl_modes")
         allow_script = os.path.join(work, "allow_gl.txt")
+        gl_notice_shot = os.path.join(work, "gl_notice.bmp")
         with open(allow_script, "w") as f:
-            f.write("15000 click 247 12\n15400 click 270 66\n16000 key RETURN\n16500 quit\n")
+            f.write("15000 click 247 12\n15400 click 270 66\n15900 shot %s\n16000 key RETURN\n16500 quit\n"
+                    % gl_notice_shot)
         r = run(exe, ["--headless", "--script", allow_script, gl_game], env)
         check(r.returncode == 0, "the run allowing OpenGL exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+        # The notice that OpenGL takes a restart offers its OK button.
+        gl_notice = read_bmp_if(gl_notice_shot)
+        check(gl_notice is not None and share(gl_notice[3], 296, 344, 264, 280, lambda *rgb: min(rgb) > 150) > 0.03,
+              "the OpenGL notice shows its OK button")
         # Under OpenGL full screen the program menu bar and Performance's
         # drop-down show their items (light text on grey), not black boxes.
         gl_shots = shots_of_run(
@@ -1565,6 +1687,7 @@ def main():
         if os.environ.get("KOVRA3D_RUN_TOURNAMENT") == "1":
             run_tournament(exe, pristine, work, env)
             run_holes_day(exe, pristine, work, env)
+            run_award(exe, pristine, work, env)
         else:
             print("the tournament run is left to optimised builds")
 

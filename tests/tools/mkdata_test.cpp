@@ -38,6 +38,7 @@
 #include "gsv/gsv_writer.h"
 #include "mkdata/mkdata.h"
 #include "platform/mm/smf.h"
+#include "platform/vfw/vfw.h"
 #include "platform/win/help.h"
 #include "platform/win/kernel.h"
 #include "platform/win/userdirs.h"
@@ -208,6 +209,29 @@ TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
 
 // The sample data disc: its marker volume in "Files" is also the launcher's,
 // found by the name the launcher opens it with.
+// The game plays a movie in a buffer of its own only when the file has a
+// picture and a sound stream; a movie without sound is refused before its
+// first frame. Every sample movie opens with both, as the game opens them.
+TEST_F(SampleGame, EveryMovieHasAPictureAndASoundStream) {
+    i32 movies = 0;
+    for (const std::string& name : written) {
+        if (name.rfind("Avis/", 0) != 0) continue;
+        SCOPED_TRACE(name);
+        ++movies;
+        const std::string path = dir.Program("game/" + name);
+        for (win::DWORD type : {win::streamtypeVIDEO, win::streamtypeAUDIO}) {
+            win::PAVISTREAM stream = nullptr;
+            ASSERT_EQ(win::AVIStreamOpenFromFileA(&stream, path.c_str(), type, 0, win::OF_READ, nullptr), 0);
+            win::AVISTREAMINFOA info{};
+            EXPECT_EQ(win::AVIStreamInfoA(stream, &info, sizeof info), 0);
+            EXPECT_GT(info.dwLength, 0u);
+            win::AVIStreamRelease(stream);
+        }
+    }
+    // The intro, seven casts, four awards, the pro tips and two tour movies.
+    EXPECT_EQ(movies, 1 + 7 + 4 + static_cast<i32>(mkdata::ProTipClipNumbers().size()) + 2);
+}
+
 TEST_F(SampleGame, DataDiscHoldsTheLauncherInItsFilesFolder) {
     std::string error;
     ASSERT_TRUE(mkdata::BuildSampleDisc(dir.Host("disc"), &error)) << error;

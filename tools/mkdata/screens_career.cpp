@@ -355,7 +355,7 @@ std::vector<Screen> Screens() {
 
     s = Base("Awards");
     s.controls = {
-        Background(28199, "Awards"),    Button(28200, 500, 430, 110, 30, "Continue", GSHS_TRACK | GSHS_ENTER),
+        Background(28199, "Awards"),    Button(28200, 460, 424, 150, 40, "Continue", GSHS_TRACK | GSHS_ENTER),
         Text(28201, 119, 380, 400, 40), Text(28202, 121, 380, 400, 40),
         Text(28203, 120, 380, 400, 40), {28204, GSIBTN_USER, 160, 60, 320, 240, 0, 4, 0, 0, 0, "", Look::kLabel}};
     s.fontHeight = -28;  // the name in large letters
@@ -388,16 +388,18 @@ std::vector<std::string> NpcNames() {
     return out;
 }
 
-// An award movie: a medal of the colour turning over a dark field.
+// An award movie: a medal of the colour turning over a dark field for two
+// seconds, to a rising chime, as large as the awards screen's frame. The game plays a movie in a buffer only when
+// it has both a picture and a sound stream.
 bool AwardMovie(Items* out, std::string* error, const std::string& name, u8 r, u8 g, u8 b) {
-    constexpr int kWidth = 80, kHeight = 60, kFrames = 12;
+    constexpr int kWidth = 320, kHeight = 240, kFrames = 30, kRate = 11025;
     std::vector<std::vector<u8>> frames;
     for (int n = 0; n < kFrames; ++n) {
         std::vector<u8> rgb(kWidth * kHeight * 3, 20);
-        const double squeeze = std::fabs(std::cos(n * 3.14159265358979 / kFrames)) * 20 + 2;
+        const double squeeze = std::fabs(std::cos(n * 3.14159265358979 / kFrames)) * 80 + 8;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
-                const double dx = (x - kWidth / 2) / squeeze, dy = (y - kHeight / 2) / 20.0;
+                const double dx = (x - kWidth / 2) / squeeze, dy = (y - kHeight / 2) / 80.0;
                 if (dx * dx + dy * dy > 1) continue;
                 u8* p = &rgb[(static_cast<std::size_t>(y) * kWidth + x) * 3];
                 p[0] = r;
@@ -411,7 +413,14 @@ bool AwardMovie(Items* out, std::string* error, const std::string& name, u8 r, u
         *error = name + ": the FFmpeg encoder is missing";
         return false;
     }
-    out->push_back({name, avi::BuildAvi(video, nullptr)});
+    std::vector<u8> chime(kRate * kFrames / 15);
+    for (std::size_t i = 0; i < chime.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double pitch = 440.0 * (1.0 + 0.5 * std::floor(t * 3));  // three rising steps
+        chime[i] = static_cast<u8>(128 + 36 * std::sin(2 * 3.14159265358979 * pitch * t) * (1.0 - t / 2.5));
+    }
+    const avi::Audio audio = avi::Pcm8Audio(kRate, chime);
+    out->push_back({name, avi::BuildAvi(video, &audio)});
     return true;
 }
 

@@ -260,7 +260,8 @@ bool NarrationFiles(Items* out) {
     return true;
 }
 
-// The tour's two movies: a few seconds of 8-bit colour bars sweeping across.
+// The tour's two movies: a few seconds of 8-bit colour bars sweeping across
+// over a low hum (the game plays no movie without a sound stream).
 void TourMovies(Items* out) {
     std::vector<avi::Colour> palette(256);
     for (int i = 0; i < 256; ++i)
@@ -277,7 +278,11 @@ void TourMovies(Items* out) {
             frames.push_back(std::move(pixels));
         }
         const avi::Video video = avi::Rle8Video(kWidth, kHeight, frames, palette);
-        out->push_back({movie == 0 ? kTourMovie7 : kTourMovie8, avi::BuildAvi(video, nullptr)});
+        std::vector<u8> hum(11025 * kFrames / 15);
+        for (std::size_t i = 0; i < hum.size(); ++i)
+            hum[i] = static_cast<u8>(128 + 24 * std::sin(2 * 3.14159265358979 * (150 + 50 * movie) * i / 11025.0));
+        const avi::Audio audio = avi::Pcm8Audio(11025, hum);
+        out->push_back({movie == 0 ? kTourMovie7 : kTourMovie8, avi::BuildAvi(video, &audio)});
     }
 }
 
