@@ -365,7 +365,8 @@ def run_award(exe, pristine, work, env):
     # shown (the clicked value is lit).
     for what, y in (("Species", 102), ("Skill", 142), ("Format", 182)):
         check(share(species, 240, 440, y, y + 22, ink) > 0.02, "the career options show the %s value" % what)
-    check_water_view(water, "the career's water")
+    # On the water (the day's weather may grey the sky).
+    check_water_view(water, "the career's water", sky=False)
     saved = [n for n in os.listdir(os.path.join(game, "SaveGames")) if n.upper().endswith(".CAR")]
     check(len(saved) == 1, "the career was saved once (%s)" % saved)
     if len(saved) != 1:
