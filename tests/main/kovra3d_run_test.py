@@ -1389,6 +1389,32 @@ def main():
             check(profile_distance(shore, saved_shore) <= max(20, sum(saved_shore) // 10),
                   "the reopened Quick Fish trip is on the same lake (%s against %s)" % (shore, saved_shore))
 
+        # File, Delete, Fishing Trip lists the same two trips; a click on the
+        # row "qf", Delete and Yes to its question remove that trip's file,
+        # and "nav" stays.
+        deleted = [os.path.join(work, "delete_%s.bmp" % n) for n in ("list", "question", "after")]
+        delete_script = os.path.join(work, "delete.txt")
+        with open(delete_script, "w") as f:
+            f.write("15200 key ALT\n15400 key F\n15600 key D\n15800 key F\n17000 shot %s\n17100 click 200 118\n"
+                    "17600 click 430 385\n18600 shot %s\n18700 key Y\n19700 shot %s\n19800 click 550 385\n"
+                    "20800 quit\n" % tuple(deleted))
+        r = run(exe, ["--headless", "--script", delete_script, devices_game], env)
+        check(r.returncode == 0, "the run deleting a saved trip exits 0 (got %d; stderr %s)"
+              % (r.returncode, r.stderr[-400:]))
+        left = []
+        for name in os.listdir(os.path.join(devices_game, "SaveGames")):
+            if name.upper().endswith(".FRE"):
+                with open(os.path.join(devices_game, "SaveGames", name), "rb") as f:
+                    left.append(f.read()[:64])
+        check(any(b"\0sam\0nav\0" in data for data in left) and not any(b"\0sam\0qf\0" in data for data in left),
+              "File, Delete removes the chosen trip and keeps the other (%d left)" % len(left))
+        listed, question, after = [read_bmp_if(p) for p in deleted]
+        check(None not in (listed, question, after), "the shots of the deletion were saved")
+        if None not in (listed, question, after):
+            check(rows(question[3], 0, 480) != rows(listed[3], 0, 480), "Delete asks before removing the trip")
+            check(rows(after[3], 80, 352, 40, 600) != rows(listed[3], 80, 352, 40, 600),
+                  "the list drops the deleted trip")
+
         # The front end to the water with the mouse: Single Player, Go Fishing,
         # Choose a Lake, Fish (the first lake of the list), the day's
         # conditions, Start. The lake-view pop-up closes once the lake is in.
