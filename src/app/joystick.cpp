@@ -336,3 +336,13 @@ JoystickController& TheJoystick() {
     static JoystickController* controller = new JoystickController(GSINPUT_JOYSTICK, 0);
     return *controller;
 }
+
+bool ReadStickDeflection(i16 now[2], i16 before[2]) {
+    const JoystickController& stick = TheJoystick();
+    if (stick.enabled == 0) return false;
+    now[0] = stick.xAxis;
+    now[1] = stick.yAxis;
+    before[0] = stick.previousXAxis;
+    before[1] = stick.previousYAxis;
+    return true;
+}

@@ -105,3 +105,6 @@ private:
 
 // The program's controller (device type 0, index 0), made on first use.
 JoystickController& TheJoystick();
+// The program's stick deflection (-128..128 on x and y) now and at the poll
+// before; false, with nothing written, while the joystick is not enabled.
+bool ReadStickDeflection(i16 now[2], i16 before[2]);

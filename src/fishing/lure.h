@@ -34,6 +34,10 @@ inline constexpr i32 kLureFlying = 3;
 // The lure's priority in the scene lists; the collision test knows the lure by it.
 inline constexpr i32 kLurePriority = 16;
 
+class Lure;
+// A lure object on no shape (null when it cannot be made).
+Lure* NewLure();
+
 class Lure : public world::Object {
 public:
     // The lure on the shape (may be null): both stopwatches started, every
@@ -42,14 +46,14 @@ public:
     // Deletes the attachment (the wake stays in its list until the scene is cleared).
     ~Lure() override;
 
-    // Makes the lure object when none exists (gLureHooks.CreateLure; nothing
-    // more when that fails) and reads section "Lure" of the INI file into it:
+    // Makes the lure object when none exists (make; nothing more when that
+    // fails) and reads section "Lure" of the INI file into it:
     // a missing "LureId" (or -1) gives LureId 285 with TrailerId 0 and leaves
     // the other keys unread; otherwise "TrailerId", "Size", "Rig", "Rattle",
     // "Attractant" and "RigState" follow, each clamped to its range with the
     // lure's value as default. Then the tackle box rebuilds the lure from the
     // ids (gLureHooks.SyncLureSelect) and the snag class is recomputed.
-    static void LoadSettings();
+    static void LoadSettings(Lure* (*make)() = NewLure);
     // Writes the current lure's (gLure's) "LureId", "TrailerId", "Size",
     // "Rig", "Rattle", "Attractant" and "RigState" to section "Lure";
     // nothing without a lure.
@@ -156,9 +160,6 @@ struct LureSharedState {
 };
 inline LureSharedState gLureState;
 
-// Makes the lure object on no shape when none exists (the catalogue's
-// CreateLure); sets gLure.
-void CreateLure();
 // Installs the lure's builder into the catalogue's hooks and the lure's
 // answers into the collision and camera hooks.
 void InstallLureHooks();

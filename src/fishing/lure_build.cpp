@@ -334,12 +334,9 @@ f32 Lure::GetLeaderLength() {
 
 // ---- hooks ---------------------------------------------------------------------------------
 
-void CreateLure() {
-    if (gLure == nullptr) gLure = new (std::nothrow) Lure();
-}
+Lure* NewLure() { return new (std::nothrow) Lure(); }
 
 void InstallLureHooks() {
-    gLureHooks.CreateLure = CreateLure;
     gLureHooks.ApplyLureCommand = Lure::Build;
     world::gCollisionHooks.SetLureTouchedSolid = [](world::Object* object, i32 value) {
         if (object != nullptr && object == gLure) gLure->touchedSolid = value;

@@ -37,8 +37,8 @@ void SetLureItem(GSMenu* menu, u32 subMenu, i32 position, bool enable) {
 
 }  // namespace
 
-void Lure::LoadSettings() {
-    if (gLure == nullptr) gLureHooks.CreateLure();
+void Lure::LoadSettings(Lure* (*make)()) {
+    if (gLure == nullptr) gLure = make();
     Lure* lure = gLure;
     if (lure == nullptr) return;
     const i32 lureId = ReadIniIntClamped(kSection, "LureId", kNoLureId, kNoLureId, kLastLureId);

@@ -380,12 +380,7 @@ void PickRandomLureColour(i32* model, i32* colour) {
 
 // ---- hooks ---------------------------------------------------------------------------------
 
-LureHooks::LureHooks()
-    : CreateLure([] {
-          if (gLure == nullptr) gLure = new Lure();
-      }) {}
-
 LureHooks gLureHooks;
-KV_HOOK_TABLE(LureHooks, gLureHooks, CreateLure, ApplyLureCommand, SyncLureSelect);
+KV_HOOK_TABLE(LureHooks, gLureHooks, ApplyLureCommand, SyncLureSelect);
 
 }  // namespace fishing

@@ -91,8 +91,8 @@ inline PoleHooks gPoleHooks;
 // exists, setting its reel speed, the rod-and-line commands).
 void InstallPoleHooks();
 
-// What the rod's frame asks of the panels and the joystick; reporting
-// defaults until those are installed (tests install fakes).
+// What the rod's frame asks of the panels; reporting defaults until those
+// are installed (tests install fakes).
 struct RodHooks {
     // The control panel swaps its controls after a lost fish.
     void (*UpdateSimPanelControls)() = KV_HOOK_REQUIRED(RodHooks, UpdateSimPanelControls);
@@ -101,8 +101,6 @@ struct RodHooks {
     void (*ShowTimedText)(const char* text, i32 x, i32 y, u32 ms) = KV_HOOK_REQUIRED(RodHooks, ShowTimedText);
     // A generic text by number (null when there is none).
     const char* (*GenericText)(i32 n) = KV_HOOK_REQUIRED(RodHooks, GenericText);
-    // The joystick's x and y axes now and at the previous poll; false without a joystick.
-    bool (*ReadJoystick)(i16 now[2], i16 before[2]) = KV_HOOK_REQUIRED(RodHooks, ReadJoystick);
 };
 extern RodHooks gRodHooks;
 

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "app/gamehooks.h"
+#include "app/joystick.h"
 #include "applib/gstext.h"
 #include "applib/input.h"
 #include "base/hooktable.h"
@@ -25,7 +26,7 @@
 namespace fishing {
 
 RodHooks gRodHooks;
-KV_HOOK_TABLE(RodHooks, gRodHooks, UpdateSimPanelControls, ShowTimedText, GenericText, ReadJoystick);
+KV_HOOK_TABLE(RodHooks, gRodHooks, UpdateSimPanelControls, ShowTimedText, GenericText);
 
 namespace {
 
@@ -254,7 +255,7 @@ void Pole::ReadRodControl() {
     rodFlick = 0;
 
     i16 now[2] = {0, 0}, before[2] = {0, 0};
-    if (std::abs(dx) <= 10 && std::abs(dy) <= 10 && gRodHooks.ReadJoystick(now, before)) {
+    if (std::abs(dx) <= 10 && std::abs(dy) <= 10 && ReadStickDeflection(now, before)) {
         const auto xZone = [](i32 v) { return (v > 112) - (v < -112) - (v < -96) + (v > 96); };
         const auto yZone = [](i32 v) { return (v > 96) - (v < -96); };
         const i32 zx = xZone(now[0]), px = xZone(before[0]);

@@ -7,10 +7,12 @@
 #include "app/gamehooks.h"
 #include "app/screens.h"
 #include "applib/anim.h"
+#include "applib/buffer.h"
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
 #include "applib/input.h"
 #include "applib/interface.h"
+#include "applib/palette.h"
 #include "applib/scrollbar.h"
 #include "applib/textentry.h"
 #include "base/gsfile.h"
@@ -40,6 +42,17 @@ PanelTexts gTexts;
 GSAnim* gSpeciesPictures = nullptr;
 i32 gVolumeResult = 1;
 u32 gLastHoverRow = 0;
+
+// The rows' text colours, taken when the window opens: normal, hover and
+// pressed from the first row's text entry (its text, caret and selection
+// colours), and the one for a dead fish, the entry nearest to black.
+struct RowColours {
+    i32 normal = 0, hover = 0, pressed = 0, dead = 0;
+};
+RowColours gRowColours;
+// The row control the mouse is over (0: none) and the row held pressed (-1).
+u32 gHoverControl = 0;
+i32 gPressedRow = -1;
 // Set while the window is being closed from here (not by its own window).
 bool gClosing = false;
 
@@ -88,17 +101,68 @@ u32 PictureEvent(GSHotspot* hotspot, u32 flags) {
     return static_cast<GSIButton*>(hotspot)->GSIButton::HandleEvent(flags);
 }
 
+i32 RowOf(u32 id) {
+    return static_cast<i32>(id >= kLiveWellFirstRowWeightId ? id - kLiveWellFirstRowWeightId : id - kLiveWellFirstRowId);
+}
+
+void TakeRowColours() {
+    gRowColours = RowColours{};
+    if (auto* first = dynamic_cast<MyEditButton*>(FindHotspot(kLiveWellFirstRowId, 0))) {
+        const i32 normal = first->textColour;
+        gRowColours.normal = normal;
+        gRowColours.hover = first->caretColour >= 0 ? first->caretColour : normal;
+        gRowColours.pressed = first->selColour >= 0 ? first->selColour : normal;
+    }
+    GSHotspot* panel = FindHotspot(kLiveWellPanelId, 0);
+    const GSPalette* palette = panel != nullptr && panel->buffer != nullptr ? panel->buffer->palette : nullptr;
+    const u8 black[3] = {0, 0, 0};
+    gRowColours.dead = palette != nullptr ? palette->FindNearest(black, 10, 245 - 10 + 1) : 10;
+}
+
+// The colour a row's texts are drawn in now.
+i32 RowColour(i32 row) {
+    fishing::Fish* fish = LiveWellFish(row);
+    if (fish != nullptr && LiveWellDeathChance(fish) >= 100.0f) return gRowColours.dead;
+    if (row == gPressedRow) return gRowColours.pressed;
+    if (gHoverControl != 0 && RowOf(gHoverControl) == row) return gRowColours.hover;
+    return gRowColours.normal;
+}
+
+void ColourRow(i32 row) {
+    const i32 colour = RowColour(row);
+    auto* name = dynamic_cast<MyEditButton*>(FindHotspot(kLiveWellFirstRowId + static_cast<u32>(row), 0));
+    auto* weight = dynamic_cast<MyEditButton*>(FindHotspot(kLiveWellFirstRowWeightId + static_cast<u32>(row), 0));
+    if ((name == nullptr || name->textColour == colour) && (weight == nullptr || weight->textColour == colour)) return;
+    for (MyEditButton* text : {name, weight}) {
+        if (text == nullptr) continue;
+        text->textColour = colour;
+        RepaintControlBackground(text->id, 0);
+        AskRedraw(text);
+    }
+}
+
 u32 RowEvent(GSHotspot* hotspot, u32 flags) {
     const u32 id = hotspot->id;
-    const i32 row = static_cast<i32>(id >= kLiveWellFirstRowWeightId ? id - kLiveWellFirstRowWeightId : id - kLiveWellFirstRowId);
+    const i32 row = RowOf(id);
     const bool inside = (flags & GSEV_INSIDE) != 0;
-    if (inside && row + 1 != static_cast<i32>(gLastHoverRow) && LiveWellFish(row) != nullptr) {
+    const bool hasFish = LiveWellFish(row) != nullptr;
+    // Either text of a row makes it hovered; only the one that made it lets go.
+    if (inside)
+        gHoverControl = id;
+    else if (gHoverControl == id)
+        gHoverControl = 0;
+    if (gPressedRow == row && (gInput.left & GSBUTTON_DOWN) == 0) gPressedRow = -1;
+    u32 result = 0;
+    if (inside && hasFish && gPressedRow != row && (gInput.left & GSBUTTON_PRESSED) != 0) {
+        gPressedRow = row;
+        result = GSEV_CONSUMED | GSEV_NOTIFY;
+    }
+    if (inside && hasFish && row + 1 != static_cast<i32>(gLastHoverRow)) {
         gLastHoverRow = static_cast<u32>(row + 1);
         PlaySoundEffect(gRolloverSoundId);
     }
-    if (inside && (gInput.left & GSBUTTON_PRESSED) != 0 && LiveWellFish(row) != nullptr)
-        return GSEV_CONSUMED | GSEV_NOTIFY;
-    return 0;
+    ColourRow(row);
+    return result;
 }
 
 void SetPicture() {
@@ -119,6 +183,9 @@ void SetPicture() {
 
 void InitPanel(ProgInterface*, const char*) {
     gLastHoverRow = 0;
+    gHoverControl = 0;
+    gPressedRow = -1;
+    TakeRowColours();
     SpeciesPictures();
     if (GSHotspot* h = FindHotspot(kLiveWellPictureId, 0)) {
         h->drawCallback = DrawPicture;
@@ -169,6 +236,7 @@ void RefreshLiveWellPanel() {
         }
         SetText(nameId, gTexts.names[k]);
         SetText(weightId, gTexts.weights[k]);
+        ColourRow(k);
     }
     SetText(kLiveWellNameId, gTexts.name);
     SetText(kLiveWellWeightId, gTexts.weight);

@@ -50,16 +50,6 @@ void InstallSceneControlHooks() {
         *x = stick.enabled != 0 ? static_cast<i32>(stick.x) : 0;
         *y = stick.enabled != 0 ? static_cast<i32>(stick.y) : 0;
     };
-    // The rod reads the stick's deflection (-128..128) now and at the poll before.
-    fishing::gRodHooks.ReadJoystick = [](i16 now[2], i16 before[2]) {
-        const JoystickController& stick = TheJoystick();
-        if (stick.enabled == 0) return false;
-        now[0] = stick.xAxis;
-        now[1] = stick.yAxis;
-        before[0] = stick.previousXAxis;
-        before[1] = stick.previousYAxis;
-        return true;
-    };
     // The marker picks under the pointer while it is dragged: the joystick's
     // game actions wait until it is dropped.
     gJoystickGameHooks.MarkerPicking = [] { return fishing::gMarker != nullptr && fishing::gMarker->dragging != 0; };

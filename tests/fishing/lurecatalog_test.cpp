@@ -540,10 +540,6 @@ TEST_F(LureSettingsTest, LoadMakesTheLureReadsThenSyncsAndComputesTheSnagClassOf
     Ini("LureId", "101");
     Ini("TrailerId", "12");
     // The tackle box rebuilds the lure as a jig with a trailer.
-    gLureHooks.CreateLure = [] {
-        gCalls->push_back("create");
-        gLure = new Lure();
-    };
     gLureHooks.SyncLureSelect = [] {
         gCalls->push_back("sync " + std::to_string(gLure->lureId) + " " + std::to_string(gLure->trailerId));
         Lure* rebuilt = new Lure();
@@ -555,7 +551,8 @@ TEST_F(LureSettingsTest, LoadMakesTheLureReadsThenSyncsAndComputesTheSnagClassOf
     };
     fishing::ReloadLureSettings();
     ASSERT_NE(gLure, nullptr);
-    EXPECT_EQ(calls, (std::vector<std::string>{"create", "sync 101 12"}));
+    // The sync found a lure made and read from the settings.
+    EXPECT_EQ(calls, (std::vector<std::string>{"sync 101 12"}));
     EXPECT_EQ(gLure->snagClass, 1);
 
     // An existing lure is not made again.
@@ -569,14 +566,15 @@ TEST_F(LureSettingsTest, LoadMakesTheLureReadsThenSyncsAndComputesTheSnagClassOf
 
 TEST_F(LureSettingsTest, NothingHappensWhenTheLureCannotBeMade) {
     Ini("LureId", "5");
-    gLureHooks.CreateLure = [] { gCalls->push_back("create"); };
-    Lure::LoadSettings();
+    Lure::LoadSettings([]() -> Lure* {
+        gCalls->push_back("create");
+        return nullptr;
+    });
     EXPECT_EQ(gLure, nullptr);
     EXPECT_EQ(calls, (std::vector<std::string>{"create"}));
 }
 
-TEST_F(LureSettingsTest, TheDefaultHooksMakeAShapelessLure) {
-    gLureHooks = fishing::LureHooks{};
+TEST_F(LureSettingsTest, LoadingWithoutALureMakesAShapelessOne) {
     Ini("LureId", "317");
     Lure::LoadSettings();
     ASSERT_NE(gLure, nullptr);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "app/joystick.h"
 #include "fishing/caster.h"
 #include "fishing/fishmanager.h"
 #include "fishing/strike.h"
@@ -582,12 +583,17 @@ TEST_F(PoleReelTest, ALurePulledAwayPaysOutLineThroughTheDrag) {
 // The pointer moves the rod a step per frame (more than 10 pixels), a fast
 // move (more than 100) flicks it; small moves leave the joystick in charge.
 TEST_F(PoleReelTest, PointerAndJoystickMoveTheRodHeightAndSweep) {
-    static i16 gStick[2], gStickBefore[2];
-    static bool gStickThere;
-    gRodHooks.ReadJoystick = [](i16 now[2], i16 before[2]) {
-        now[0] = gStick[0], now[1] = gStick[1], before[0] = gStickBefore[0], before[1] = gStickBefore[1];
-        return gStickThere;
-    };
+    // The program's joystick, put back as it was at the end.
+    JoystickController& joystick = TheJoystick();
+    struct Restore {
+        JoystickController& stick;
+        const u8 enabled = stick.enabled;
+        const i16 axes[4] = {stick.xAxis, stick.yAxis, stick.previousXAxis, stick.previousYAxis};
+        ~Restore() {
+            stick.enabled = enabled;
+            stick.xAxis = axes[0], stick.yAxis = axes[1], stick.previousXAxis = axes[2], stick.previousYAxis = axes[3];
+        }
+    } restore{joystick};
     struct Case {
         i32 dx, dy;
         bool stick;
@@ -602,6 +608,7 @@ TEST_F(PoleReelTest, PointerAndJoystickMoveTheRodHeightAndSweep) {
         {-30, 0, false, 0, 0, 0, 0, 1, 1, 0},
         {200, -200, false, 0, 0, 0, 0, 0, 3, 2 | 8},
         {5, 5, false, 0, 0, 0, 0, 1, 2, 0},         // a small move does nothing
+        {0, 0, false, 120, 0, 0, 0, 1, 2, 0},       // a stick not enabled is not read
         {5, 5, true, 120, 0, 0, 0, 1, 4, 2},        // stick jumps two zones right
         {0, 0, true, -100, 0, 0, 0, 1, 1, 0},       // one zone left: no flick
         {0, 0, true, 0, -100, 0, 100, 0, 2, 8},     // stick from up to down
@@ -614,8 +621,8 @@ TEST_F(PoleReelTest, PointerAndJoystickMoveTheRodHeightAndSweep) {
         pole->lastControlX = 100;
         pole->lastControlY = 100;
         pole->framesSinceMoved = 7;
-        gStickThere = c.stick;
-        gStick[0] = c.x, gStick[1] = c.y, gStickBefore[0] = c.beforeX, gStickBefore[1] = c.beforeY;
+        joystick.enabled = c.stick ? 1 : 0;
+        joystick.xAxis = c.x, joystick.yAxis = c.y, joystick.previousXAxis = c.beforeX, joystick.previousYAxis = c.beforeY;
         gInput.buffer = nullptr;
         gInput.mouseX = 100 + c.dx;
         gInput.mouseY = 100 + c.dy;

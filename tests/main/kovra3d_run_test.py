@@ -461,12 +461,13 @@ def run_live_well(exe, work, pristine, env):
     # mouse on the first row the stick pushed down moves to the second row
     # and the select button chooses its fish; up and select choose the first
     # again. The keyboard's Down moves nowhere there (on the water the arrow
-    # keys are the boat's): select then keeps the first fish.
+    # keys are the boat's): select then keeps the first fish. The row under
+    # the mouse shows both its texts in the hover colour.
     game = os.path.join(work, "live_well")
     shutil.copytree(pristine, game)
     with open(os.path.join(game, "Kovra3D.ini"), "ab") as f:
         f.write(b"[Preferences]\r\nJoystick=1\r\n")
-    names = ("caught", "first", "down", "second", "up", "key")
+    names = ("caught", "first", "down", "second", "up", "key", "hover")
     shot = {name: os.path.join(work, "live_well_%s.bmp" % name) for name in names}
     press = lambda t, y, button: ("%d stick 32767 %d %d\n%d stick 32767 32767\n" % (t, y, button, t + 150))
     held = 200000  # the reel let go, well after the big bass is in
@@ -482,18 +483,42 @@ def run_live_well(exe, work, pristine, env):
         f.write(press(t, 65535, 0) + "%d shot %s\n" % (t + 700, shot["down"]) + press(t + 800, 32767, 1) +
                 "%d shot %s\n" % (t + 1700, shot["second"]) + press(t + 1800, 0, 0) + press(t + 2300, 32767, 1) +
                 "%d shot %s\n%d key 40\n" % (t + 2900, shot["up"], t + 3000) + press(t + 3300, 32767, 1) +
-                "%d shot %s\n%d quit\n%d key N\n%d key Y\n" % (t + 4000, shot["key"], t + 4200, t + 4400, t + 4600))
+                "%d shot %s\n" % (t + 4000, shot["key"]) +
+                # The mouse on the second row's weight: its two texts in the hover colour.
+                "%d move 380 227\n%d shot %s\n" % (t + 4100, t + 4300, shot["hover"]) +
+                "%d quit\n%d key N\n%d key Y\n" % (t + 4400, t + 4600, t + 4800))
     images = play_for_shots(exe, env, script, game, [shot[name] for name in names], "live well's", timeout=300)
     if images is None:
         return
-    caught, first, down, second, up, key = [image[3] for image in images]
+    caught, first, down, second, up, key, hover = [image[3] for image in images]
     check(pixel(caught, 200, 150) == FISH_CAUGHT_FACE, "the second fish of the trip is landed")
     # The live well's detail area (the chosen fish's name, weight and
     # picture) above its rows.
     detail = lambda image: rows(image, 137, 187, 180, 460)
-    names = [share(first, 185, 330, y, y + 16, dark) for y in (200, 220, 240)]
-    check(names[0] > 0.05 and names[1] > 0.05 and names[2] == 0,
-          "the live well lists two fish (%.2f, %.2f, %.2f dark)" % tuple(names))
+    # The colours a row's two texts are drawn in (name, weight): what is not
+    # the face the texts are drawn on.
+    def ink(image, row):
+        y = 200 + 20 * row
+        found = []
+        for x0, x1 in ((185, 330), (345, 460)):
+            seen = {}
+            for yy in range(y, y + 16):
+                for x in range(x0, x1):
+                    p = pixel(image, x, yy)
+                    seen[p] = seen.get(p, 0) + 1
+            face = max(seen, key=seen.get)
+            found.append(frozenset(p for p in seen if p != face))
+        return found
+    rows_first = [ink(first, row) for row in range(3)]
+    check(all(len(t) == 1 for t in rows_first[0] + rows_first[1]) and rows_first[2] == [frozenset()] * 2,
+          "the live well lists two fish (%s)" % rows_first)
+    # The mouse on the first row: both its texts in the hover colour, the
+    # second row's in the normal one; moved to the second row, the other way.
+    hovered, normal = rows_first[0][0], rows_first[1][0]
+    check(hovered != normal and rows_first[0] == [hovered] * 2 and rows_first[1] == [normal] * 2,
+          "the row under the mouse shows its texts in the hover colour (%s)" % rows_first)
+    check(ink(hover, 1) == [hovered] * 2 and ink(hover, 0) == [normal] * 2,
+          "the mouse moved to the second row colours that row (%s, %s)" % (ink(hover, 0), ink(hover, 1)))
     check(detail(down) == detail(first), "the stick alone chooses no fish")
     check(detail(second) != detail(first), "the stick down and the select button choose the second row's fish")
     check(detail(up) == detail(first), "the stick up and the select button choose the first row's fish again")
@@ -1486,6 +1511,32 @@ def main():
             shore, saved_shore = land_profile(water_again[3]), land_profile(back_view[3])
             check(profile_distance(shore, saved_shore) <= max(20, sum(saved_shore) // 10),
                   "the reopened Quick Fish trip is on the same lake (%s against %s)" % (shore, saved_shore))
+
+        # File, Delete, Fishing Trip lists the same two trips; a click on the
+        # row "qf", Delete and Yes to its question remove that trip's file,
+        # and "nav" stays.
+        deleted = [os.path.join(work, "delete_%s.bmp" % n) for n in ("list", "question", "after")]
+        delete_script = os.path.join(work, "delete.txt")
+        with open(delete_script, "w") as f:
+            f.write("15200 key ALT\n15400 key F\n15600 key D\n15800 key F\n17000 shot %s\n17100 click 200 118\n"
+                    "17600 click 430 385\n18600 shot %s\n18700 key Y\n19700 shot %s\n19800 click 550 385\n"
+                    "20800 quit\n" % tuple(deleted))
+        r = run(exe, ["--headless", "--script", delete_script, devices_game], env)
+        check(r.returncode == 0, "the run deleting a saved trip exits 0 (got %d; stderr %s)"
+              % (r.returncode, r.stderr[-400:]))
+        left = []
+        for name in os.listdir(os.path.join(devices_game, "SaveGames")):
+            if name.upper().endswith(".FRE"):
+                with open(os.path.join(devices_game, "SaveGames", name), "rb") as f:
+                    left.append(f.read()[:64])
+        check(any(b"\0sam\0nav\0" in data for data in left) and not any(b"\0sam\0qf\0" in data for data in left),
+              "File, Delete removes the chosen trip and keeps the other (%d left)" % len(left))
+        listed, question, after = [read_bmp_if(p) for p in deleted]
+        check(None not in (listed, question, after), "the shots of the deletion were saved")
+        if None not in (listed, question, after):
+            check(rows(question[3], 0, 480) != rows(listed[3], 0, 480), "Delete asks before removing the trip")
+            check(rows(after[3], 80, 352, 40, 600) != rows(listed[3], 80, 352, 40, 600),
+                  "the list drops the deleted trip")
 
         # The front end to the water with the mouse: Single Player, Go Fishing,
         # Choose a Lake, Fish (the first lake of the list), the day's

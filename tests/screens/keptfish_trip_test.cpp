@@ -15,6 +15,7 @@
 #include "app/programloop.h"
 #include "app/screens.h"
 #include "applib/hotspot.h"
+#include "applib/input.h"
 #include "applib/textentry.h"
 #include "fishing/fish.h"
 #include "fishing/species.h"
@@ -112,6 +113,19 @@ protected:
     static bool Offered(u32 id) {
         const GSHotspot* h = FindHotspot(id, 0);
         return h != nullptr && (h->flags & (GSHS_HIDDEN | GSHS_DISABLED)) == 0;
+    }
+    // How many pixels of the control's rectangle hold the colour, as drawn now.
+    static i32 PixelsOf(u32 id, i32 colour) {
+        GSHotspot* h = FindHotspot(id, 0);
+        DrawHotspots(0, h->group);
+        GSBuffer* buffer = h->buffer;
+        i32 count = 0;
+        buffer->Prepare(0);
+        for (i32 y = std::max(h->y, 0); y < std::min(h->y + h->height, buffer->height); ++y)
+            for (i32 x = std::max(h->x, 0); x < std::min(h->x + h->width, buffer->width); ++x)
+                if (buffer->pixels[static_cast<std::ptrdiff_t>(y) * buffer->stride + x] == colour) ++count;
+        buffer->Unprepare(0);
+        return count;
     }
     static std::uint64_t PanelHash(u32 id) {
         GSBuffer* buffer = FindHotspot(id, 0)->buffer;
@@ -288,6 +302,84 @@ TEST_F(KeptFishTrip, LandingsThroughTheFightHookReachTheLiveWellRecord) {
     EXPECT_EQ(std::vector<u8>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected);
 
     delete landed[1];
+}
+
+TEST_F(KeptFishTrip, LiveWellRowsColourByStateAndSoundOncePerNewRow) {
+    // Rows: a pike, a bass and a dead sunfish; rows 4 and 5 are empty.
+    fishing::Fish* pike = Landed(4, 80);
+    fishing::Fish* bass = Landed(0, 35);
+    fishing::Fish* dead = Landed(2, 20);
+    for (fishing::Fish* f : {pike, bass, dead}) KeepFish(f, nullptr);
+    SetLiveWellDeathChance(dead, 100.9f);
+    ASSERT_TRUE(ToggleLiveWell(1));
+    auto text = [](u32 id) { return dynamic_cast<MyEditButton*>(FindHotspot(id, 0)); };
+    ASSERT_NE(text(kLiveWellFirstRowId), nullptr);
+    // The colours of the first row's text as the data gives them: its text,
+    // caret and selection colours, all different.
+    const i32 normal = text(kLiveWellFirstRowId)->textColour;
+    const i32 hover = text(kLiveWellFirstRowId)->caretColour;
+    const i32 pressed = text(kLiveWellFirstRowId)->selColour;
+    ASSERT_NE(normal, hover);
+    ASSERT_NE(normal, pressed);
+    ASSERT_NE(hover, pressed);
+    // The dead fish's row shows the entry nearest to black from the start.
+    const i32 deadColour = text(kLiveWellFirstRowId + 2)->textColour;
+    const u8 black[3] = {0, 0, 0};
+    EXPECT_EQ(deadColour, FindHotspot(kLiveWellPanelId, 0)->buffer->palette->FindNearest(black, 10, 236));
+    EXPECT_EQ(text(kLiveWellFirstRowWeightId + 2)->textColour, deadColour);
+    for (i32 other : {normal, hover, pressed}) ASSERT_NE(deadColour, other);
+
+    constexpr u32 kUp = 0, kPress = GSBUTTON_DOWN | GSBUTTON_PRESSED, kHold = GSBUTTON_DOWN | GSBUTTON_HELD;
+    struct Step {
+        const char* what;
+        u32 id;
+        bool inside;
+        u32 left;
+        u32 result;
+        i32 row, colour;  // the row whose both texts are checked
+        i32 sounds;       // rollover sounds so far
+    };
+    const u32 name = kLiveWellFirstRowId, weight = kLiveWellFirstRowWeightId;
+    const Step steps[] = {
+        {"over row 1's name", name, true, kUp, 0, 0, hover, 1},
+        {"on to row 1's weight", weight, true, kUp, 0, 0, hover, 1},
+        {"off its name", name, false, kUp, 0, 0, hover, 1},
+        {"pressed", weight, true, kPress, GSEV_CONSUMED | GSEV_NOTIFY, 0, pressed, 1},
+        {"held", weight, true, kHold, 0, 0, pressed, 1},
+        {"held outside", weight, false, kHold, 0, 0, pressed, 1},
+        {"let go outside", weight, false, kUp, 0, 0, normal, 1},
+        {"over row 2", name + 1, true, kUp, 0, 1, hover, 2},
+        {"off row 2", name + 1, false, kUp, 0, 1, normal, 2},
+        {"over the dead fish", weight + 2, true, kUp, 0, 2, deadColour, 3},
+        {"pressing the dead fish", weight + 2, true, kPress, GSEV_CONSUMED | GSEV_NOTIFY, 2, deadColour, 3},
+        {"let go", weight + 2, true, kUp, 0, 2, deadColour, 3},
+        {"over an empty row", name + 3, true, kUp, 0, 3, hover, 3},
+        {"pressing an empty row", name + 3, true, kPress, 0, 3, hover, 3},
+        {"back over row 2", name + 1, true, kUp, 0, 1, hover, 4},
+    };
+    trip.sounds.clear();
+    for (const Step& s : steps) {
+        gInput.left = s.left;
+        GSHotspot* h = FindHotspot(s.id, 0);
+        ASSERT_NE(h, nullptr) << s.what;
+        ASSERT_NE(h->eventCallback, nullptr) << s.what;
+        EXPECT_EQ(h->eventCallback(h, s.inside ? GSEV_INSIDE : 0), s.result) << s.what;
+        EXPECT_EQ(text(name + static_cast<u32>(s.row))->textColour, s.colour) << s.what;
+        EXPECT_EQ(text(weight + static_cast<u32>(s.row))->textColour, s.colour) << s.what;
+        EXPECT_EQ(std::count(trip.sounds.begin(), trip.sounds.end(), gRolloverSoundId), s.sounds) << s.what;
+    }
+    gInput.left = 0;
+    // A changed colour is drawn: both texts of the hovered row show it, the
+    // row left again none of it.
+    EXPECT_GT(PixelsOf(name + 1, hover), 0);
+    EXPECT_GT(PixelsOf(weight + 1, hover), 0);
+    FindHotspot(name + 1, 0)->eventCallback(FindHotspot(name + 1, 0), 0);
+    EXPECT_EQ(PixelsOf(name + 1, hover), 0);
+    EXPECT_EQ(PixelsOf(weight + 1, hover), 0);
+    EXPECT_GT(PixelsOf(name + 1, normal), 0);
+
+    ToggleLiveWell(0);
+    LiveWellClear();
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST_F(SceneHooksTest, TheJoystickAimsTheAnglerAndMovesTheRodOnlyWhileEnabled) {
         EXPECT_EQ(ax, c.aimX) << int{c.enabled};
         EXPECT_EQ(ay, c.aimY) << int{c.enabled};
         i16 now[2] = {0, 0}, before[2] = {0, 0};
-        EXPECT_EQ(fishing::gRodHooks.ReadJoystick(now, before), c.read) << int{c.enabled};
+        EXPECT_EQ(ReadStickDeflection(now, before), c.read) << int{c.enabled};
         EXPECT_EQ(now[0], c.now[0]);
         EXPECT_EQ(now[1], c.now[1]);
         EXPECT_EQ(before[0], c.before[0]);

@@ -67,8 +67,6 @@ const std::map<std::string, std::string> kNullUntilInstalled = {
 
 // Required entries whose start value is not a reporting default, with the reason.
 const LeftAtStart kNotReporting[] = {
-    {"written only by its own layer (the default is that layer's answer before its installer runs)",
-     {"LureHooks.CreateLure"}},
     {"a table of data, not a function", {"MeshDrawHooks.normalTable"}},
 };
 
