@@ -195,12 +195,21 @@ void CasterQuadPoints(const TMat3F* place, i32 view, i32 x, i32 y, i32 width, i3
     }
 }
 
+void PullLayerTowardEye(Point3F corners[4], const Point3F& eye, i32 layer) {
+    const f32 keep = 1.0f - kCasterLayerPull * static_cast<f32>(std::max(layer, 0));
+    for (i32 i = 0; i < 4; ++i) {
+        const Point3F& p = corners[i];
+        corners[i] = Point3F{eye.x + (p.x - eye.x) * keep, eye.y + (p.y - eye.y) * keep, eye.z + (p.z - eye.z) * keep};
+    }
+}
+
 void DrawCasterBitmap(const GSBitmap* bitmap, i32 x, i32 y) {
     CasterTexture* record = FindCasterTexture(bitmap);
     if (record == nullptr) return;
     CasterDrawState& st = gCasterDraw;
     const f32 depth = st.depth;
     st.depth += kCasterDepthStep;
+    const i32 layer = st.layer++;
     GS3DBuffer* buffer = st.buffer;
     if (buffer == nullptr) return;
     // A palette frame and the hardware devices (which take 8-bit textures
@@ -224,6 +233,17 @@ void DrawCasterBitmap(const GSBitmap* bitmap, i32 x, i32 y) {
     static GS3DFace face;  // one quad reused for every draw
     face.Reset();
     CasterQuadPoints(st.place, st.view, x, y, bitmap->width, bitmap->height, depth, face.corners);
+    // The running depth keeps the layers apart for the software device's
+    // plane sort, but a step of 1e-7 is lost in the corners' floats and in
+    // any depth buffer: the layers would be coplanar there and an earlier
+    // one would show through a later one in stripes. A depth-buffered device
+    // gets each layer's corners moved along their lines of sight toward the
+    // eye instead, so the quad covers the same pixels with the same texels
+    // and lies resolvably in front of the layers drawn before it.
+    if (surface != nullptr && surface->kind >= GFXSurface::kKindDirect3D) {
+        const VX::PerspectiveCamera* view = buffer->camera->Camera();
+        PullLayerTowardEye(face.corners, view != nullptr ? view->cameraToWorld.p : buffer->camera->position, layer);
+    }
     face.cornersComplete = 1;
     // The bitmap fills only the top-left part of its power-of-two texture.
     const f32 u = static_cast<f32>(bitmap->width) / static_cast<f32>(record->texture->width);

@@ -94,8 +94,16 @@ struct CasterDrawState {
     i32 view = 0;
     f32 depth = 0;  // raised by kCasterDepthStep for every quad
     const TMat3F* place = nullptr;
+    i32 layer = 0;  // quads drawn so far in this draw of the angler
 };
 inline constexpr f32 kCasterDepthStep = 0.0000001f;
+// On the depth-buffered devices each later quad is pulled toward the eye by
+// this share of its distance per quad drawn before it (see DrawCasterBitmap).
+inline constexpr f32 kCasterLayerPull = 0.004f;
+// Moves the quad's corners along their lines of sight toward the eye by the
+// pull of the layer (0: the first quad, left where it is): the quad covers
+// the same pixels with the same texels and lies in front of earlier layers.
+void PullLayerTowardEye(Point3F corners[4], const Point3F& eye, i32 layer);
 extern CasterDrawState gCasterDraw;
 
 // Draws one bitmap as a quad with gCasterDraw: finds or makes its texture

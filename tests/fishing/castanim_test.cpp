@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "applib/bitmap.h"
@@ -201,6 +203,47 @@ TEST_F(CastAnimTest, EachQuadLiesInFrontOfTheOneBefore) {
     fishing::DrawCasterBitmap(&a.bitmap, 5, 5);
     EXPECT_NEAR(fishing::gCasterDraw.depth, 3 * fishing::kCasterDepthStep, 1e-12);
     EXPECT_EQ(CasterTextures().size(), 2u) << "one record per bitmap";
+}
+
+// On a depth-buffered device the layers of one draw must not fight in the
+// depth buffer: each later quad is pulled toward the eye along the lines of
+// sight of its corners (so it covers the same pixels) by more than a 16-bit
+// depth buffer resolves at the angler's distance through the game's near
+// plane; the first quad stays where it is.
+TEST_F(CastAnimTest, LaterLayersArePulledTowardTheEyeAlongTheirLinesOfSight) {
+    const Point3F eye{100.0f, 200.0f, 32.5f};
+    TMat3F place{};
+    place.p = Point3F{100.0f, 203.0f, 30.5f};  // the angler three metres ahead, a little below
+    place.flags |= TMat3F::kTranslation;
+    Point3F base[4];
+    fishing::CasterQuadPoints(&place, 0, 280, 120, 80, 120, 0.0f, base);
+    const auto distance = [&](const Point3F& p) { return std::sqrt(
+        (p.x - eye.x) * (p.x - eye.x) + (p.y - eye.y) * (p.y - eye.y) + (p.z - eye.z) * (p.z - eye.z)); };
+    const f32 nearPlane = 0.043456f;
+    const f32 d = distance(base[0]);
+    const f32 resolution = d * d / nearPlane / 65536.0f;  // of 1/z over 16 bits, in metres at d
+    f32 previous[4];
+    for (i32 i = 0; i < 4; ++i) previous[i] = distance(base[i]);
+    for (i32 layer = 0; layer < 4; ++layer) {
+        SCOPED_TRACE(layer);
+        Point3F q[4];
+        std::copy(base, base + 4, q);
+        fishing::PullLayerTowardEye(q, eye, layer);
+        for (i32 i = 0; i < 4; ++i) {
+            const f32 now = distance(q[i]);
+            // The same direction from the eye.
+            for (const auto& [a, b] : {std::pair{q[i].x - eye.x, base[i].x - eye.x},
+                                       std::pair{q[i].y - eye.y, base[i].y - eye.y},
+                                       std::pair{q[i].z - eye.z, base[i].z - eye.z}})
+                EXPECT_NEAR(a / now, b / distance(base[i]), 1e-5f) << "corner " << i;
+            if (layer == 0) {
+                EXPECT_EQ(now, previous[i]) << "corner " << i;
+            } else {
+                EXPECT_GT(previous[i] - now, 2.0f * resolution) << "corner " << i;
+            }
+            previous[i] = now;
+        }
+    }
 }
 
 TEST_F(CastAnimTest, TheSweepKeepsTexturesDrawnSinceTheLastSweep) {

@@ -1438,6 +1438,12 @@ def main():
             cap = share(image, 328, 342, 160, 180, lambda r, g, b: r > g + 40 and r > b + 40)
             check(bar < 0.05 and cap > 0.25, "Direct3D full screen: the angler's head is whole, with no bar of "
                   "grey beside it (%.2f grey, %.2f of the cap's corner red)" % (bar, cap))
+            # The angler's layers lie one in front of the other in the depth
+            # buffer: the shirt drawn first does not show through the hair
+            # above the collar in stripes.
+            shirt = share(image, 305, 330, 196, 206, lambda r, g, b: g > r and g > b)
+            check(shirt < 0.05, "Direct3D full screen: no stripes of the shirt through the angler's hair "
+                  "(%.2f green)" % shirt)
 
         gl_game = fresh_game("gl_modes")
         allow_script = os.path.join(work, "allow_gl.txt")
@@ -1468,6 +1474,10 @@ def main():
                       % (what, black, light))
             water_and_shore(gl_full[3], "OpenGL full screen")
             panel_and_angler(gl_full[3], "OpenGL full screen")
+            # Nor the sleeve through the hand in front of it.
+            sleeve = share(gl_full[3], 289, 297, 255, 263, lambda r, g, b: g > r and g > b)
+            check(sleeve < 0.05, "OpenGL full screen: no specks of the sleeve through the angler's hand "
+                  "(%.2f green)" % sleeve)
 
         # The two saved trips reopened by another run: Single Player, Go
         # Fishing, Load a Trip, the first row ("nav") and Open resume on the

@@ -3,6 +3,7 @@
 #include "gfx/direct3d/d3dtexcache.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "gfx/direct3d/d3ddriver.h"
 #include "gfx/gfxbitmap.h"
@@ -539,6 +540,12 @@ void VideoTextureCache::FillLevels(StagingSlot* slot, Munger* munger, const GFXB
         DDSURFACEDESC2 locked{};
         locked.dwSize = sizeof locked;
         if (level->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr) != DD_OK) break;
+        // The level is the source rounded up to powers of two and the slot
+        // last held another texture: the texels past the source's right and
+        // bottom edges (read by filtering and wrapping at those edges) start
+        // as 0, the first palette index or a see-through texel.
+        if (locked.lpSurface != nullptr && locked.lPitch > 0)
+            std::memset(locked.lpSurface, 0, static_cast<std::size_t>(locked.lPitch) * locked.dwHeight);
         if (lightMap != nullptr)
             static_cast<LightMapMunger*>(munger)->Convert(lightMap, locked.lpSurface, locked.lPitch);
         else

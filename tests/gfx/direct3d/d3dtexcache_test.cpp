@@ -423,6 +423,49 @@ TEST_F(VideoTextureCacheTest, UploadedTexelsArriveInTheVideoSurfaceWithTheirMipL
     EXPECT_EQ(cache->Find(44, mipped.bitmap.serial)->mipCount, 1u);
 }
 
+// A bitmap whose sides are not powers of two fills the top left of its
+// rounded-up levels; the rest reads as index 0 even where the staging slot
+// (kept by size) last held another texture's texels.
+TEST_F(VideoTextureCacheTest, TheRoundedUpTexelsPastTheBitmapAreZero) {
+    Make();
+    struct Case {
+        i32 fullWidth, fullHeight, width, height, levels;
+    };
+    const Case cases[] = {{8, 4, 6, 3, 1}, {4, 8, 4, 6, 2}, {4, 4, 4, 3, 1}};
+    u32 id = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        TestBitmap full(c.fullWidth, c.fullHeight, c.levels, 200);
+        ASSERT_TRUE(cache->UploadOpaque(&full.bitmap, id++, false));
+        TestBitmap part(c.width, c.height, c.levels, 1);
+        ASSERT_TRUE(cache->UploadOpaque(&part.bitmap, id, false));
+        VideoTextureEntry* e = cache->Find(id++, part.bitmap.serial);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(e->width, c.fullWidth);
+        ASSERT_EQ(e->height, c.fullHeight);
+        for (i32 level = 0; level < c.levels; ++level) {
+            const i32 w = c.fullWidth >> level, h = c.fullHeight >> level;
+            const i32 bw = std::max(c.width >> level, 1), bh = std::max(c.height >> level, 1);
+            const std::vector<u8> texels = ReadLevel(e->surface, static_cast<u32>(level), 1);
+            ASSERT_EQ(texels.size(), static_cast<std::size_t>(w * h));
+            i32 padding = 0, kept = 0;
+            for (i32 y = 0; y < h; ++y) {
+                for (i32 x = 0; x < w; ++x) {
+                    const u8 texel = texels[static_cast<std::size_t>(y * w + x)];
+                    if (x < bw && y < bh) {
+                        EXPECT_EQ(texel, static_cast<u8>(level * 64 + y * bw + x + 1)) << x << "," << y;
+                    } else {
+                        ++padding;
+                        kept += texel != 0;
+                    }
+                }
+            }
+            EXPECT_GT(padding, 0) << "level " << level;
+            EXPECT_EQ(kept, 0) << "of " << padding << " texels past the bitmap on level " << level;
+        }
+    }
+}
+
 TEST_F(VideoTextureCacheTest, GeneratedAndLightMapTexturesAreConverted) {
     Make();
     // The fill routine draws into the work block; the serial given is the key.

@@ -191,6 +191,50 @@ TEST_F(GlideDrawTest, TexturesAreReadInTheirDownloadedFormats) {
     EXPECT_EQ(At(8, 8), kBlue);
 }
 
+// Texture coordinates run 0..256 across a texture's longer side, so the
+// shorter side of a 2:1 texture ends at 128: a quad whose s, t reach the far
+// corner that way shows the whole texture, each quarter in its quarter.
+TEST_F(GlideDrawTest, TheShorterSideOfANonSquareTextureEndsAtHalfTheRange) {
+    struct Case {
+        GrAspectRatio_t aspect;
+        int width, height;
+        float sEnd, tEnd;
+    };
+    const Case cases[] = {{GR_ASPECT_2x1, 16, 8, 256, 128}, {GR_ASPECT_1x2, 8, 16, 128, 256},
+                          {GR_ASPECT_4x1, 16, 4, 256, 64}};
+    // The quarters: left or right half, top or bottom half.
+    const FxU16 quarter[2][2] = {{kRed, kBlue}, {kGreen, kWhite}};  // [bottom][right]
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        std::vector<FxU8> bytes;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const FxU16 texel = quarter[y >= c.height / 2][x >= c.width / 2];
+                bytes.push_back(static_cast<FxU8>(texel));
+                bytes.push_back(static_cast<FxU8>(texel >> 8));
+            }
+        }
+        GrTexInfo info{GR_LOD_16, GR_LOD_16, c.aspect, GR_TEXFMT_RGB_565, bytes.data()};
+        grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+        info.data = nullptr;
+        grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
+        guTexCombineFunction(GR_TMU0, GR_TEXTURECOMBINE_DECAL);
+        grColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_NONE,
+                       GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+        grBufferClear(0, 0, 0xFFFF);
+        std::array<GrVertex, 4> q = Quad(0, 0, 64, 64);
+        const float s[4] = {0, c.sEnd, c.sEnd, 0}, t[4] = {0, 0, c.tEnd, c.tEnd};
+        for (int i = 0; i < 4; ++i) {
+            q[i].tmuvtx[0].sow = s[i];
+            q[i].tmuvtx[0].tow = t[i];
+        }
+        Fill(q);
+        for (int bottom : {0, 1})
+            for (int right : {0, 1})
+                EXPECT_EQ(At(right ? 56 : 8, bottom ? 56 : 8), quarter[bottom][right]) << bottom << "," << right;
+    }
+}
+
 TEST_F(GlideDrawTest, BlendFogAndChromaKey) {
     // Half the constant alpha over red: a mix of both.
     grBufferClear(0xFF0000, 0, 0xFFFF);
