@@ -49,11 +49,10 @@ lakeframe::SampleGame* Game() {
 }
 
 // The lake's own answers to the scene's hooks, as the program's wiring
-// installs them: the sky and terrain, the camera (the scenery and walls are
-// the lake's own parts), the precipitation.
+// installs them: the sky and terrain (the camera's frame, the scenery and the
+// walls are the lake's own parts), the precipitation.
 void InstallLakeScene() {
     world::InstallLakeAnswers();
-    world::InstallViewCameraFrame();
     world::InstallWorldShellHooks();
 }
 
