@@ -123,8 +123,10 @@ void TakeLabelColours(u32 fromId) {
     if (label == nullptr) return;
     LabelColours& c = ColoursFor(fromId);
     c.normal = label->textColour;
-    c.hover = label->selTextColour >= 0 ? label->selTextColour : label->textColour;
-    c.selected = label->caretColour >= 0 ? label->caretColour : label->textColour;
+    // As for every row of texts the game colours by its state: the caret
+    // colour is the hover colour and the selection colour the chosen one.
+    c.hover = label->caretColour >= 0 ? label->caretColour : label->textColour;
+    c.selected = label->selColour >= 0 ? label->selColour : label->textColour;
 }
 
 void SetLabelRow(const u32* ids, i32 count, u32 selectedId) {

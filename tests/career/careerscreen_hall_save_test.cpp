@@ -34,6 +34,7 @@ class SaveScreenTest : public careertest::CareerTest {
 protected:
     void TearDown() override {
         gSaveScreenHooks = SaveScreenHooks{};
+        gAppNetHooks = AppNetHooks{};
         gWorldHooks = AppWorldHooks{};
         CareerTest::TearDown();
     }
@@ -70,6 +71,44 @@ TEST_F(SaveScreenTest, PrefilledDescriptionNumbersOnAndATypedMatchTargetsItsFile
     EXPECT_EQ(SaveDescription(), "Evening run");
     SaveRowChosen(7);  // no such row: nothing changes
     EXPECT_EQ(SaveTargetRow(), 0);
+}
+
+// Saving asks for the player's name only in a game of one's own and only
+// while the player has none; declining to name the player declines the save.
+// A network game saves nothing, named or not.
+TEST_F(SaveScreenTest, OnlyASoloTripWithoutANameAsksForTheName) {
+    struct Case {
+        bool network;
+        const char* name;
+        i32 asked;
+        i32 result;  // -1: the save screen goes on (no screen files here)
+    };
+    const Case cases[] = {
+        {false, "", 1, 2},
+        {false, "sam", 0, -1},
+        {true, "", 0, 1},
+        {true, "sam", 0, 1},
+    };
+    static i32 asked = 0;
+    static bool network = false;
+    gAppNetHooks.NetworkGameInProgress = [] { return network; };
+    gCareerHooks.GameMode = [] { return 0; };
+    gWorldHooks.LakeName = []() -> const char* { return "Lake Marlow"; };
+    gSaveScreenHooks.NamePlayer = [] {
+        ++asked;
+        return false;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.network ? "network" : "solo") << ", name \"" << c.name << "\"");
+        network = c.network;
+        asked = 0;
+        std::snprintf(gPlayer.name, sizeof gPlayer.name, "%s", c.name);
+        MarkGameChanged();
+        const i32 result = ShowSaveGame(false);
+        EXPECT_EQ(asked, c.asked);
+        if (c.result >= 0) EXPECT_EQ(result, c.result);
+        ClearGameChanged();
+    }
 }
 
 }  // namespace

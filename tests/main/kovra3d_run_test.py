@@ -451,6 +451,81 @@ def run_cast_drags(exe, work, pristine, env):
     check(moved > 20000, "the drag's swing gives the cast its direction (%d pixels differ)" % moved)
 
 
+def run_lure_camera_keys(exe, work, pristine, env):
+    # The lure camera on at its far distance (the preferences), on the water
+    # from the front end, a cast: the camera follows the lure under the
+    # water (no shore above the surface) and stays there while the lure
+    # sinks. "A" then asks for the angler's view; with the camera under the
+    # water the lure camera steps on past its far distance, off, and the
+    # view is the angler's above the water, the shore in sight.
+    game = os.path.join(work, "lure_camera")
+    shutil.copytree(pristine, game)
+    with open(os.path.join(game, "Kovra3D.ini"), "ab") as f:
+        f.write(b"[Preferences]\r\nLureCam=0\r\nCameraPanDistance=2\r\n")
+    names = ("water", "under", "still_under", "angler")
+    shot = {name: os.path.join(work, "lure_camera_%s.bmp" % name) for name in names}
+    script = os.path.join(work, "lure_camera.txt")
+    with open(script, "w") as f:
+        f.write("15000 click 320 126\n16600 click 320 136\n18100 click 320 227\n20100 click 100 446\n"
+                "26100 click 540 446\n27600 click 570 454\n29100 click 62 460\n31000 shot %(water)s\n"
+                "31100 click 318 438\n35000 shot %(under)s\n37000 shot %(still_under)s\n37100 key A\n"
+                "38500 shot %(angler)s\n38600 quit\n38800 key N\n39000 key Y\n" % shot)
+    images = play_for_shots(exe, env, script, game, [shot[name] for name in names], "lure camera's")
+    if images is None:
+        return
+    water, under, still_under, angler = [sum(land_profile(image[3])) for image in images]
+    check(water > 1000, "before the cast the shore is in sight (%d)" % water)
+    check(under < 100 and still_under < 100,
+          "the lure camera follows the lure under the water (%d, %d)" % (under, still_under))
+    check(angler > 1000, "after A the lure camera under the water gives way to the angler's view (%d)" % angler)
+
+
+def run_tackle_label_hover(exe, work, pristine, env):
+    # The tackle box's labels answer the mouse: on the water from the front
+    # end, T opens the box at its lure page (the spinners: "Tandem" the
+    # chosen model). With the mouse on "Willow" its text turns to the hover
+    # colour, neither the normal nor the chosen one; moved away, back to
+    # normal; clicked, "Willow" takes the chosen colour and "Tandem" the
+    # normal one.
+    game = os.path.join(work, "tackle_hover")
+    shutil.copytree(pristine, game)
+    names = ("rest", "hover", "away", "chosen")
+    shot = {name: os.path.join(work, "tackle_hover_%s.bmp" % name) for name in names}
+    script = os.path.join(work, "tackle_hover.txt")
+    with open(script, "w") as f:
+        f.write("15000 click 320 126\n16600 click 320 136\n18100 click 320 227\n20100 click 100 446\n"
+                "26100 click 540 446\n27600 click 570 454\n29100 click 62 460\n31000 key T\n"
+                "32000 move 600 300\n32500 shot %(rest)s\n32600 move 180 163\n33100 shot %(hover)s\n"
+                "33200 move 600 300\n33700 shot %(away)s\n33800 click 180 163\n34300 move 600 300\n"
+                "34800 shot %(chosen)s\n34900 quit\n35100 key N\n35300 key Y\n" % shot)
+    images = play_for_shots(exe, env, script, game, [shot[name] for name in names], "tackle box labels'")
+    if images is None:
+        return
+
+    def ink(image, y0):
+        # The colours of a model label's text: what is not its face.
+        seen = {}
+        for y in range(y0, y0 + 14):
+            for x in range(150, 258):
+                p = pixel(image, x, y)
+                seen[p] = seen.get(p, 0) + 1
+        face = max(seen, key=seen.get)
+        return frozenset(p for p in seen if p != face)
+
+    willow, tandem = 157, 173
+    (rest_w, rest_t), (hover_w, hover_t), (away_w, away_t), (chosen_w, chosen_t) = [
+        (ink(image[3], willow), ink(image[3], tandem)) for image in images]
+    check(len(rest_w) == 1 and len(rest_t) == 1 and rest_w != rest_t,
+          "the tackle box shows a model label in the normal colour and the chosen one in its own (%s, %s)"
+          % (rest_w, rest_t))
+    check(hover_w not in (rest_w, rest_t) and len(hover_w) == 1 and hover_t == rest_t,
+          "the label under the mouse shows the hover colour (%s)" % hover_w)
+    check(away_w == rest_w, "the mouse moved away, the label is back to normal (%s)" % away_w)
+    check(chosen_w == rest_t and chosen_t == rest_w,
+          "a clicked label takes the chosen colour and the one chosen before the normal one (%s, %s)"
+          % (chosen_w, chosen_t))
+
+
 def run_live_well(exe, work, pristine, env):
     # Two fish in the live well of one trip, with a joystick plugged in (the
     # preferences have it on): on the water from the front end, the cast and
@@ -1319,6 +1394,7 @@ def main():
         shutil.copytree(pristine, devices_game)
         device_shots = [os.path.join(work, "device%d.bmp" % i) for i in range(4)]
         saved_nav_shot = os.path.join(work, "saved_nav.bmp")
+        name_shots = [os.path.join(work, "name_%s.bmp" % n) for n in ("asked", "refused", "again")]
         glide_menu_shot = os.path.join(work, "glide_menu.bmp")
         device_script = os.path.join(work, "devices.txt")
         with open(device_script, "w") as f:
@@ -1327,13 +1403,14 @@ def main():
                     "23500 click 247 12\n23800 shot %s\n24000 click 300 32\n24500 click 400 32\n27000 shot %s\n"
                     "27500 click 247 12\n28000 click 300 32\n28500 click 450 76\n30000 shot %s\n"
                     "30500 click 247 12\n31000 click 300 32\n31500 click 400 32\n"
-                    "32500 key ALT\n32700 key F\n32900 key S\n33300 click 260 349\n33600 key RETURN\n"
+                    "32500 key ALT\n32700 key F\n32900 key S\n33200 shot %s\n33300 click 260 349\n33500 shot %s\n"
+                    "33600 key RETURN\n33800 shot %s\n"
                     "33900 key S\n34000 key A\n34100 key M\n"
                     "34400 click 260 349\n35400 key Q\n35500 key F\n35900 click 430 435\n37000 click 60 459\n"
                     "38500 shot %s\n38600 key ALT\n38800 key F\n39000 key S\n40000 key N\n40100 key A\n"
                     "40200 key V\n40600 click 430 435\n"
                     "41700 quit\n41900 key N\n42100 key Y\n"
-                    % tuple(device_shots[:2] + [glide_menu_shot] + device_shots[2:] + [saved_nav_shot]))
+                    % tuple(device_shots[:2] + [glide_menu_shot] + device_shots[2:] + name_shots + [saved_nav_shot]))
         try:
             r = run(exe, ["--headless", "--script", device_script, devices_game], env, timeout=400)
             check(r.returncode == 0, "the run switching devices exits 0 (got %d; stderr %s)"
@@ -1341,6 +1418,28 @@ def main():
             check_wiring_kept(r, "the run switching devices")
         except subprocess.TimeoutExpired:
             check(False, "the run switching devices ends (no freeze)")
+        # Saving a trip of one's own with no name: OK on the player
+        # information dialog with the Name field empty is refused with the
+        # name prompt (one short line over the dialog, not a network
+        # message, which would run to two lines), and Enter gives back the
+        # dialog as it was, the Name still empty.
+        asked, refused, again = [read_bmp_if(p) for p in name_shots]
+        check(None not in (asked, refused, again), "the shots of the empty name were saved")
+        if None not in (asked, refused, again):
+            brown = lambda r, g, b: r > g > b and r - b > 30 and r < 140
+            box = lambda image: share(image[3], 205, 435, 175, 305, brown)
+            check(box(refused) > 0.8 and box(asked) < 0.1,
+                  "OK with an empty name shows a message box over the player information dialog")
+            lit = lambda y: [x for x in range(205, 435) if min(pixel(refused[3], x, y)) > 200]
+            ink_rows = [y for y in range(180, 260) if lit(y)]
+            ink_cols = sorted(x for y in ink_rows for x in lit(y))
+            check(ink_rows and ink_rows[0] >= 205 and ink_rows[-1] <= 235 and 120 < ink_cols[-1] - ink_cols[0] < 220,
+                  "the empty name's message is the name prompt's one short line (rows %s, columns %s..%s)"
+                  % (ink_rows[:1] + ink_rows[-1:], ink_cols[:1], ink_cols[-1:]))
+            # Apart from the Name field's blinking caret (x 258..267).
+            dialog = lambda image: (rows(image[3], 100, 380, 140, 258), rows(image[3], 100, 380, 268, 500))
+            check(dialog(again) == dialog(asked),
+                  "after the message the player information dialog stays, its Name still empty")
         soft_view, glide_view, back_view, d3d_view = [read_bmp_if(p) for p in device_shots]
         check(None not in (soft_view, glide_view, back_view, d3d_view), "the four shots of the device switch were saved")
         if None not in (soft_view, glide_view, back_view, d3d_view):
@@ -1745,6 +1844,8 @@ def main():
 
         if repeat:
             run_cast_drags(exe, work, pristine, env)
+            run_lure_camera_keys(exe, work, pristine, env)
+            run_tackle_label_hover(exe, work, pristine, env)
             run_live_well(exe, work, pristine, env)
         if os.environ.get("KOVRA3D_RUN_TOURNAMENT") == "1":
             run_tournament(exe, pristine, work, env)

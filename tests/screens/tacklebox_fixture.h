@@ -98,8 +98,9 @@ protected:
     GSIButton* Label(u32 id, u32 group, GSInterface* iface = nullptr) {
         auto label = std::make_unique<MyEditButton>(nullptr, GSIBTN_TEXTENTRY, nullptr);
         label->textColour = 10;
-        label->selTextColour = 11;
-        label->caretColour = 12;
+        label->caretColour = 11;    // hover
+        label->selColour = 12;      // chosen
+        label->selTextColour = 13;  // a selection's text: no state of a label
         return Register(std::move(label), id, group, iface);
     }
     void Labels(u32 first, u32 last, TacklePage page) {

@@ -123,4 +123,36 @@ TEST_F(TackleBoxTest, EscMovesTheFocusToCloseAndUpFromTheOptionsToTheColours) {
     }
 }
 
+// A label's colour follows the mouse: the hover colour while the pointer is
+// on it, the chosen colour once pressed (the row's previous choice back to
+// normal); the selection's text colour is neither.
+TEST_F(TackleBoxTest, LabelsShowHoverAndChosenColoursOfTheirModel) {
+    BuildBox();
+    SelectTackleBoxPage(kLureTabId);
+    gFishingHooks.CasterExists = [] { return false; };
+    tackle::TakeLabelColours(kModelLabelFirst);
+    const u32 first = kModelLabelFirst, second = kModelLabelFirst + 1;
+    struct Step {
+        u32 label;
+        bool inside, press;
+        i32 firstColour, secondColour;
+    };
+    const Step steps[] = {
+        {first, true, false, 11, 10},   // hovered
+        {first, false, false, 10, 10},  // left again
+        {first, true, true, 12, 10},    // pressed: chosen
+        {first, false, false, 12, 10},  // the choice stays when the mouse leaves
+        {second, true, false, 12, 11},  // another hovered beside the choice
+        {second, true, true, 10, 12},   // chosen in the same row: the first back to normal
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.label << (s.inside ? " inside" : " outside")
+                                        << (s.press ? " pressed" : ""));
+        gInput.left = s.press ? GSBUTTON_PRESSED | GSBUTTON_DOWN : 0;
+        tackle::LabelEvent(FindButton(s.label), s.inside ? GSEV_INSIDE : 0);
+        EXPECT_EQ(tackle::LabelColour(first), s.firstColour);
+        EXPECT_EQ(tackle::LabelColour(second), s.secondColour);
+    }
+}
+
 }  // namespace
