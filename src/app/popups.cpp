@@ -101,22 +101,6 @@ bool Tiles(const char* title) {
     return false;
 }
 
-// The lowest row the menu bar covers: its measured height, or the bottom
-// of its strip's window with the strip's frame when that is lower.
-i32 MenuBarBottom() {
-    i32 bottom = GetMenuBarHeight();
-    const GSMenuPopup* strip = gProgramMenu != nullptr ? gProgramMenu->bar : nullptr;
-    if (strip != nullptr && strip->window != nullptr && win::IsWindowVisible(strip->window) &&
-        gApp.mainWindow != nullptr) {
-        win::RECT r{};
-        win::GetWindowRect(strip->window, &r);
-        win::POINT corner{r.right, r.bottom};
-        win::ScreenToClient(gApp.mainWindow, &corner);
-        bottom = std::max(bottom, static_cast<i32>(corner.y));
-    }
-    return bottom;
-}
-
 // The screen is larger than the game area both ways and the game is windowed.
 bool LargeLayout() {
     const MainWindow& m = gMainWindow;
@@ -275,6 +259,22 @@ bool ReadChunkString(StreamIO* file, u32* remaining, char (&text)[kPopupChunkStr
 }
 
 }  // namespace
+
+// The lowest row the menu bar covers: its measured height, or the bottom
+// of its strip's window with the strip's frame when that is lower.
+i32 MenuBarBottom() {
+    i32 bottom = GetMenuBarHeight();
+    const GSMenuPopup* strip = gProgramMenu != nullptr ? gProgramMenu->bar : nullptr;
+    if (strip != nullptr && strip->window != nullptr && win::IsWindowVisible(strip->window) &&
+        gApp.mainWindow != nullptr) {
+        win::RECT r{};
+        win::GetWindowRect(strip->window, &r);
+        win::POINT corner{r.right, r.bottom};
+        win::ScreenToClient(gApp.mainWindow, &corner);
+        bottom = std::max(bottom, static_cast<i32>(corner.y));
+    }
+    return bottom;
+}
 
 const char* PopupDefaultPlacement(const char* title) {
     if (title == nullptr) return nullptr;

@@ -25,6 +25,11 @@ inline constexpr u32 kPopupChunkStringBytes = kPopupChunkStringMax + 1;
 // The controls whose windows (the seven panels) stay above the game area.
 inline constexpr u32 kPopupPanelIds[7] = {27900, 14000, 15000, 16000, 25000, 24000, 25700};
 
+// The lowest row the program's menu bar covers in the main window: its
+// measured height, or the bottom of its strip's window when that is lower
+// (0 without a menu bar).
+i32 MenuBarBottom();
+
 // Takes a dialog or pop-up window (a child of the main window) into the
 // placement and dragging, unless it has a title already: the name without
 // its extension becomes its "Title" (and its text when it has none), its

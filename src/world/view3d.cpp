@@ -9,6 +9,7 @@
 
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
+#include "app/popups.h"
 #include "app/programloop.h"
 #include "app/startup.h"
 #include "applib/bitmaptable.h"
@@ -585,11 +586,15 @@ void DrawFpsOverlay() {
     GSRect whole{0, 0, kOverlayWidth, kOverlayHeight};
     o->Update(&whole);
     if (frame == nullptr) return;
+    // The program's menu bar lies over the frame's top rows (in a window as in
+    // full screen): the figure goes just below it, where it can be read.
+    const i32 top = MenuBarBottom();
     if (Main().IsHardwareFullScreen() || SceneLoop())
-        DrawLayer(frame, o, 0, 0, false, 0.95f);
+        DrawLayer(frame, o, 0, top, false, 0.95f);
     else if (frame->bytesPerPixel == o->bytesPerPixel) {  // the copy does not convert depths
+        GSRect at{0, top, kOverlayWidth, kOverlayHeight};
         o->Prepare(0);
-        o->CopyTo(&whole, frame, &whole);
+        o->CopyTo(&whole, frame, &at);
         o->Unprepare(0);
     }
 }

@@ -1513,8 +1513,16 @@ def main():
                 f.write(script_text % tuple(paths))
             return play_for_shots(exe, env, script, game, paths, what, timeout=300)
 
+        # The Direct3D game shows the frame rate ("FPS"): its box lies below
+        # the program's menu bar, where its figure can be read.
+        d3d_game = fresh_game("d3d_modes")
+        d3d_ini = os.path.join(d3d_game, "Kovra3D.ini")
+        with open(d3d_ini, "rb") as f:
+            text = f.read()
+        with open(d3d_ini, "wb") as f:
+            f.write(text.replace(b"[Kovra3D]\r\n", b"[Kovra3D]\r\nFPS=1\r\n", 1))
         d3d_shots = shots_of_run(
-            fresh_game("d3d_modes"), "d3d_modes",
+            d3d_game, "d3d_modes",
             "15000 click 247 12\n15400 click 300 32\n15800 click 450 76\n17500 shot %s\n"
             "18000 click 247 12\n18400 click 270 49\n19500 click 247 12\n19900 click 300 32\n"
             "20300 click 450 76\n22000 key ALT\n22200 key G\n22400 key Q\n33000 shot %s\n"
@@ -1527,6 +1535,12 @@ def main():
                   "background (%.2f cyan, %.2f of the Single Player button green)" % (cyan, button))
             water_and_shore(d3d_full[3], "Direct3D full screen")
             panel_and_angler(d3d_full[3], "Direct3D full screen")
+            # The frame-rate box (grey 64) reaches 32 rows below the menu bar
+            # and carries its figure in the overlay's text colours.
+            box = share(d3d_full[3], 4, 60, 52, 56, lambda r, g, b: max(abs(r - 64), abs(g - 64), abs(b - 64)) < 12)
+            figure = share(d3d_full[3], 0, 64, 26, 58, lambda r, g, b: r > 150 and r > b + 40)
+            check(box > 0.5 and figure > 0.03, "Direct3D full screen: the frame rate shows below the menu bar "
+                  "(%.2f of the box's foot grey, %.2f of it the figure)" % (box, figure))
             # The angler's sprites cover their quads as on the software
             # device: the cap reaches right over the rod's side of the head,
             # and no bar of light grey texels (another texture's, from beside

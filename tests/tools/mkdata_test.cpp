@@ -504,6 +504,15 @@ TEST_F(SampleGame, FontsAndTextTablesLoad) {
     EXPECT_NE(std::strchr(GetText(2000009), '%'), nullptr);
     ASSERT_NE(GetText(2000010), nullptr);
     EXPECT_GT(std::strlen(GetText(2000010)), 0u);
+    // Every text the game asks of the message box's table is worded (no
+    // stand-in of the "Message 13." kind): up to 17, the device's texture
+    // memory question.
+    for (u32 id = 2000001; id <= 2000017; ++id) {
+        const char* text = GetText(id);
+        ASSERT_NE(text, nullptr) << id;
+        EXPECT_GT(std::strlen(text), 1u) << id;
+        EXPECT_NE(std::strncmp(text, "Message ", 8), 0) << id << ": " << text;
+    }
     // The tips: a heading, then control ids of five digits and a blank.
     ASSERT_NE(LoadText(mkdata::kToolTipFirstId, mkdata::kToolTipTableName, 0), nullptr);
     EXPECT_STREQ(GetText(mkdata::kToolTipFirstId), "Tool tips");

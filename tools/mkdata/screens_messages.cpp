@@ -3,7 +3,9 @@
 // starts a group, and a message is found by group number and entry) and the
 // message box's own "Generic.gst" (ids 2000001 on: 1 "Yes" ... 6 the quit
 // question, 8 the broken line, 9 the released fish ("%" stands for its weight
-// and species), 10 the empty live well, 14 and 15 the joystick's checks). A line "== <file>" starts a table; every other line is one text.
+// and species), 10 the empty live well, 11 to 13 the display device's window
+// question and its check box, 14 and 15 the joystick's checks, 16 and 17 the
+// display's colour depth and the device's texture memory). A line "== <file>" starts a table; every other line is one text.
 #include <sstream>
 #include <utility>
 
@@ -175,11 +177,13 @@ Error
 The line broke! Your % fish got away.
 You released a %back into the lake.
 Your live well is empty.
-Message 11.
-Message 12.
-Message 13.
+Don't ask me again
+This display device cannot draw in a window. Leave full screen and draw the window with the software renderer?
+This display device draws only in full screen. Switch to full screen to use it?
 No joystick was found: it stays switched off.
 Please let go of the joystick so that it rests in the centre, then press OK.
+To run in a window Kovra 3D needs a desktop of 16-bit colour or more: it runs full screen.
+This display device has little memory for textures: the lakes may draw slowly or coarsely. Use it anyway?
 )";
 
 }  // namespace
