@@ -114,6 +114,26 @@ def grey_share(image, x0, x1, y0, y1):
     return grey / n
 
 
+def hull_beside_angler(image, what):
+    """The bow of the player's boat shows beyond the angler's feet, just
+    above the control panel, on both sides of his legs: one flat blue paint
+    (the water there is textured)."""
+    colours = []
+    for x0, x1 in ((230, 270), (375, 410)):
+        counts = {}
+        for y in range(385, 399):
+            for x in range(x0, x1):
+                p = pixel(image, x, y)
+                counts[p] = counts.get(p, 0) + 1
+        colour, n = max(counts.items(), key=lambda item: item[1])
+        flat = n / float(sum(counts.values()))
+        r, g, b = colour
+        check(flat > 0.75 and b > r + 30 and b > g + 15,
+              "%s: the boat's blue hull shows at x %d..%d above the panel (%.2f of %r)" % (what, x0, x1, flat, colour))
+        colours.append(colour)
+    check(colours[0] == colours[1], "%s: the hull's paint is the same on both sides (%r)" % (what, colours))
+
+
 def check_water_view(image, what, sky=True):
     """No quarter of the view is black, and each shows sky and water; with
     sky False the upper quarters may hold a grey sky (the day's weather)."""
@@ -1282,6 +1302,7 @@ def main():
         if quick:
             # The lake's shore and trees may fill the upper quarters.
             check_water_view(quick[3], "Quick Fish", sky=False)
+            hull_beside_angler(quick[3], "Quick Fish")
             for x in (160, 480):
                 edge = popup_edge(quick[3], x)
                 check(edge < 20, "Quick Fish: no lake-view pop-up left in the middle (edge %.1f at x %d)" % (edge, x))
