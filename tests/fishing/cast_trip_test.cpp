@@ -208,7 +208,7 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     ASSERT_NO_FATAL_FAILURE(RetrieveUntilStrike(trip));
     Fish* const hooked = fishing::gPole->hookedFish;
     trip.Draw(trip.ViewToward(hooked->position));
-    ExpectPicture(trip, "strike", 0x1debf27ae391238full);
+    ExpectPicture(trip, "strike", 0xebc5d0cf1c8392f0ull);
     const i32 hookedSpecies = hooked->species, hookedWeight = hooked->weight;
 
     FightAttitudes attitudes;
@@ -222,7 +222,7 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     for (i32 frames = 0; frames < 20 * 30 && gCatch.calls == 0; ++frames) trip.Frame();
     ASSERT_EQ(gCatch.calls, 1);
     trip.Draw(trip.ViewToward(fishing::gCaster->GetFishHeadPoint(), 2.0f));
-    ExpectPicture(trip, "weigh-in", 0xe6cfbe45cfee20e4ull);
+    ExpectPicture(trip, "weigh-in", 0x6fae951484403d3dull);
 
     EXPECT_EQ(gCatch.species, hookedSpecies);
     EXPECT_EQ(gCatch.weight, hookedWeight);

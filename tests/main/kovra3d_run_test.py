@@ -119,9 +119,9 @@ def hull_beside_angler(image, what):
     above the control panel, on both sides of his legs: one flat blue paint
     (the water there is textured)."""
     colours = []
-    for x0, x1 in ((230, 270), (375, 410)):
+    for x0, x1 in ((240, 275), (365, 400)):
         counts = {}
-        for y in range(385, 399):
+        for y in range(375, 399):
             for x in range(x0, x1):
                 p = pixel(image, x, y)
                 counts[p] = counts.get(p, 0) + 1
@@ -1631,7 +1631,9 @@ def main():
             check(rows(nav[3], 30, 480, 0, 200) != rows(water[3], 30, 480, 0, 200), "Done opens the navigation screen")
             check(rows(fishing[3], 30, 400, 0, 200) != rows(nav[3], 30, 400, 0, 200),
                   "Fishing on the navigation screen leaves it")
-            check_water_view(fishing[3], "the fishing view")
+            # The start point lies near the shore: its bank and trees fill the
+            # top of the view above the water.
+            check_water_view(fishing[3], "the fishing view", sky=False)
             # The angler stands in the boat ahead of the camera: the sample
             # figure's green jacket fills the middle of the view.
             jacket = share(fishing[3], 240, 400, 150, 395, lambda r, g, b: g > b + 20 and g > r)
@@ -1647,7 +1649,7 @@ def main():
         check(None not in trip, "the shots of the cast, the catch and the live well were saved")
         if None not in trip:
             before, flight, cast, strike, caught, kept, well = trip
-            check_water_view(flight[3], "the cast")
+            check_water_view(flight[3], "the cast", sky=False)
             check(rows(cast[3], 0, 22) != rows(before[3], 0, 22), "the cast hides the menu bar")
             check(rows(cast[3], 400, 480, 0, 80) == rows(before[3], 400, 480, 0, 80),
                   "the control panel stays while the line is out")
@@ -1685,7 +1687,7 @@ def main():
                       "Main Menu asks whether to save the trip (%s at (180, 250))" % (pixel(question[3], 180, 250),))
                 check(menu0 is not None and rows(menu_again[3], 0, 480) == rows(menu0[3], 0, 480),
                       "No goes back to the main menu as it first was")
-                check_water_view(water2[3], "the second trip's water")
+                check_water_view(water2[3], "the second trip's water", sky=False)
                 check(rows(strike2[3], 0, 22) != rows(water2[3], 0, 22), "the second trip's fish is on")
                 check(pixel(caught2[3], 200, 150) == FISH_CAUGHT_FACE,
                       "the second trip lands a fish (%s at (200, 150))" % (pixel(caught2[3], 200, 150),))

@@ -95,15 +95,15 @@ void AddMotorSequences(qvx::ShapeDesc* d) {
 // feet from the view behind him.
 qvx::ShapeDesc BassBoat() {
     enum { kHullPaint, kDeck, kMotor };
-    constexpr f32 kStern = -0.9f, kBow = 4.85f, kBeam = 0.95f, kKeel = -0.3f;
-    constexpr f32 kGunwale = 0.35f, kCastingDeck = 0.724f, kCastingDeckStart = 2.9f;
+    constexpr f32 kStern = -0.5f, kBow = 5.25f, kBeam = 0.95f, kKeel = -0.3f;
+    constexpr f32 kGunwale = 0.35f, kCastingDeck = 0.724f, kCastingDeckStart = 3.3f;
     SolidBuilder hull;
     hull.Box({-kBeam, kStern, kKeel}, {kBeam, kBow, kGunwale}, kHullPaint);
     hull.Box({-kBeam, kCastingDeckStart, kGunwale}, {kBeam, kBow, kCastingDeck}, kHullPaint);
     hull.Lathe({0, kBow, kKeel}, {{kBeam, 0.0f}, {kBeam, kCastingDeck - kKeel}}, 6, kHullPaint);  // the rounded bow
     SolidBuilder deck;
-    deck.Box({-0.3f, 1.9f, kGunwale}, {0.3f, 2.4f, 1.0f}, kDeck);  // console
-    deck.Box({-0.25f, 0.1f, kGunwale}, {0.25f, 0.6f, 0.8f}, kDeck);  // seat
+    deck.Box({-0.3f, 2.3f, kGunwale}, {0.3f, 2.8f, 1.0f}, kDeck);  // console
+    deck.Box({-0.25f, 0.5f, kGunwale}, {0.25f, 1.0f, 0.8f}, kDeck);  // seat
     SolidBuilder motor;
     motor.Box({-0.2f, kStern - 0.45f, -0.5f}, {0.2f, kStern, 0.9f}, kMotor);
     SolidBuilder collision;
@@ -121,7 +121,7 @@ qvx::ShapeDesc BassBoat() {
 qvx::ShapeDesc Wake() {
     const auto fan = [](f32 length, f32 spread) {
         SolidBuilder foam;
-        constexpr f32 kStart = -1.1f;  // just behind the stern
+        constexpr f32 kStart = -0.7f;  // just behind the stern
         foam.Quad({-0.9f, kStart, 0.02f}, {0.9f, kStart, 0.02f}, {spread, kStart - length, 0.02f},
                   {-spread, kStart - length, 0.02f}, {0, 0, 1}, 0, 1, 1, true);
         return foam.Desc();
