@@ -1449,6 +1449,7 @@ def main():
                   "background (%.2f cyan, %.2f of the Single Player button green)" % (cyan, button))
             water_and_shore(d3d_full[3], "Direct3D full screen")
             panel_and_angler(d3d_full[3], "Direct3D full screen")
+            hull_beside_angler(d3d_full[3], "Direct3D full screen")
             # The angler's sprites cover their quads as on the software
             # device: the cap reaches right over the rod's side of the head,
             # and no bar of light grey texels (another texture's, from beside
@@ -1495,6 +1496,7 @@ def main():
                       % (what, black, light))
             water_and_shore(gl_full[3], "OpenGL full screen")
             panel_and_angler(gl_full[3], "OpenGL full screen")
+            hull_beside_angler(gl_full[3], "OpenGL full screen")
             # Nor the sleeve through the hand in front of it.
             sleeve = share(gl_full[3], 289, 297, 255, 263, lambda r, g, b: g > r and g > b)
             check(sleeve < 0.05, "OpenGL full screen: no specks of the sleeve through the angler's hand "
@@ -1846,15 +1848,15 @@ GOLDEN_FILE_MENU = 0x89d2e37949e192bd
 # it fights; the bottom lit from above and tinted by the below-water palette),
 # all in the early morning's light level, the fish-caught dialog with its species and weight (a Largemouth
 # Bass of 1 lbs. 9 oz.), and the live well holding it.
-GOLDEN_CAST = 0x51a73c4a10180e74
-GOLDEN_STRIKE = 0x8040dd41eac59162
-GOLDEN_CATCH = 0x3df4ebaee64abd97
-GOLDEN_LIVE_WELL = 0x0577e954b0d23fca
+GOLDEN_CAST = 0x9098e2167ab7e03f
+GOLDEN_STRIKE = 0x81febe9688137138
+GOLDEN_CATCH = 0x8ff4b2531bcae98e
+GOLDEN_LIVE_WELL = 0xedd15e016dc8e7b8
 # The second trip's, after the way back to the menus: the fish-caught dialog
 # with a bass of its own (a Largemouth Bass of 1 lbs. 14 oz.), and the live
 # well holding that one fish.
-GOLDEN_CATCH_AGAIN = 0x0a4a0abe13899c72
-GOLDEN_LIVE_WELL_AGAIN = 0xbe83b5ad4e0e427b
+GOLDEN_CATCH_AGAIN = 0x95d5a75fe9a540ea
+GOLDEN_LIVE_WELL_AGAIN = 0x00638b300eb5a4ce
 # The fish-caught dialog's face colour, and the message box's.
 FISH_CAUGHT_FACE = (195, 168, 126)
 SAVE_QUESTION_FACE = (97, 77, 52)
