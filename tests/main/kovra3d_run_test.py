@@ -260,7 +260,9 @@ def run_tournament(exe, pristine, work, env):
         # angler's action and the bar is back, the view above the water.
         check(rows(cast[3], 0, 22) != rows(turn2[3], 0, 22), "the cast hides the menu bar")
         check(rows(idle[3], 0, 22) == rows(turn2[3], 0, 22), "X puts the angler back to idle")
-        check_water_view(idle[3], "the view after X")
+        # The tournament's water lies near a bank, which fills the top of the
+        # views above the water.
+        check_water_view(idle[3], "the view after X", sky=False)
         # The Tip button plays a clip in the video dialog, which closes when
         # the clip is over.
         box = (150, 330, 220, 420)
@@ -269,8 +271,8 @@ def run_tournament(exe, pristine, work, env):
         # The clip plays inside the dialog's frame, not pushed up and left
         # over its top-left corner.
         check(tan_share(tip[3], 210, 250, 142, 156) < 0.2, "the pro tip's clip sits inside its frame")
-        check_water_view(after_tip[3], "the view after the pro tip")
-        check_water_view(on_water[3], "the tournament's water")
+        check_water_view(after_tip[3], "the view after the pro tip", sky=False)
+        check_water_view(on_water[3], "the tournament's water", sky=False)
         # The live well's notice: a grey box a quarter down the view, where
         # the water was before the click.
         for image, least, most, what in ((before_well, 0.0, 0.1, "before"), (on_water, 0.6, 1.0, "after")):
@@ -312,7 +314,7 @@ def run_tournament(exe, pristine, work, env):
     if loaded is not None:
         # Saved on the water (reached from the photo map), it opens on the
         # water: the view, and under it the control panel as it was.
-        check_water_view(loaded[3], "the opened tournament day")
+        check_water_view(loaded[3], "the opened tournament day", sky=False)
         water = images[names.index("before_well")]
         check(water is not None and pixel(loaded[3], 300, 470) == pixel(water[3], 300, 470),
               "the opened tournament day shows the control panel")
