@@ -396,6 +396,11 @@ void Begin3DFrame(bool force) {
         }
     } else {
         buffer->SetRenderFlags(RenderFlag::kShadeFlat, true);
+        // The lake is drawn in list order (the water after the hulls, the rod
+        // and the fish), so the frame needs the depth test: on the software
+        // device the span buffer, which every frame's end turns off again.
+        // Without it the water covers everything drawn before it.
+        if (GFXSurface* s = buffer->Surface()) s->rasterTable->SetDepthTest(s, 1);
     }
 }
 

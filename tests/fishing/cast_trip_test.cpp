@@ -208,7 +208,7 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     ASSERT_NO_FATAL_FAILURE(RetrieveUntilStrike(trip));
     Fish* const hooked = fishing::gPole->hookedFish;
     trip.Draw(trip.ViewToward(hooked->position));
-    ExpectPicture(trip, "strike", 0x9b247446477eb3e7ull);
+    ExpectPicture(trip, "strike", 0xebc5d0cf1c8392f0ull);
     const i32 hookedSpecies = hooked->species, hookedWeight = hooked->weight;
 
     FightAttitudes attitudes;
@@ -222,7 +222,7 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     for (i32 frames = 0; frames < 20 * 30 && gCatch.calls == 0; ++frames) trip.Frame();
     ASSERT_EQ(gCatch.calls, 1);
     trip.Draw(trip.ViewToward(fishing::gCaster->GetFishHeadPoint(), 2.0f));
-    ExpectPicture(trip, "weigh-in", 0x3166c64092264880ull);
+    ExpectPicture(trip, "weigh-in", 0x6fae951484403d3dull);
 
     EXPECT_EQ(gCatch.species, hookedSpecies);
     EXPECT_EQ(gCatch.weight, hookedWeight);
@@ -354,6 +354,51 @@ TEST_F(CastTripTest, ASecondTripAfterTheMenusHasItsFishAndDucks) {
         ASSERT_NO_FATAL_FAILURE(CastBeyondNearestFish(trip, &aim));
         for (i32 frames = 0; frames < 400 && !fishing::LureInWater(); ++frames) trip.Frame();
         EXPECT_TRUE(fishing::LureInWater());
+    }
+}
+
+// The angler's view in play, drawn by the view host as the fishing loop
+// draws it, with the boat shown and hidden: the hull's pixels are those that
+// change. He stands on the raised deck near the bow, and the hull's paint is blue.
+struct TurnCase {
+    const char* name;
+    f32 viewAngle;  // the angler's turn from the bow, radians
+    i32 fewestPixels;
+};
+
+TEST_F(CastTripTest, TheAnglersViewShowsHisBoatUnderHim) {
+    const TurnCase cases[] = {
+        {"facing the bow", 0.0f, 1500},
+        {"turned a quarter", std::numbers::pi_v<f32> / 2, 100},
+    };
+    ASSERT_NE(world::gKovraCamera, nullptr);
+    for (const TurnCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fishing::SetViewAngle(c.viewAngle);
+        for (i32 i = 0; i < 40; ++i) trip.Frame();
+        const auto frameInPlay = [&] {
+            world::gKovraCamera->FollowView();
+            trip.DrawInPlay();
+            return trip.Pixels();
+        };
+        const std::vector<u8> shown = frameInPlay();
+        fishing::gBoat->objectFlags |= world::ObjectFlag::kHidden;
+        const std::vector<u8> hidden = frameInPlay();
+        fishing::gBoat->objectFlags &= ~world::ObjectFlag::kHidden;
+        ASSERT_EQ(shown.size(), hidden.size());
+        // Above the control panel's top edge (row 400), where the player sees it.
+        i32 hull = 0, blue = 0;
+        for (i32 y = 240; y < 400; ++y) {
+            for (i32 x = 0; x < sampletrip::kWidth; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y * sampletrip::kWidth + x);
+                if (shown[at] == hidden[at]) continue;
+                ++hull;
+                const GFXPaletteEntry e = trip.Colour(shown[at]);
+                blue += e.blue > e.red + 24 && e.blue > e.green + 12;
+            }
+        }
+        EXPECT_GE(hull, c.fewestPixels);
+        EXPECT_GE(blue * 10, hull * 9) << hull;
     }
 }
 

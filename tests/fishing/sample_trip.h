@@ -46,6 +46,7 @@
 #include "world/object.h"
 #include "world/sceneframe.h"
 #include "world/scenery.h"
+#include "world/view3d.h"
 #include "world/walls.h"
 #include "world/worldhooks_install.h"
 
@@ -204,6 +205,18 @@ public:
 
     // Draws the scene from the view into the buffer.
     void Draw(const lakeframe::View& view) { lakeframe::DrawFrame(buffer_, view, 0); }
+    // Two frames from the game camera where its update left it, each begun
+    // and ended by the view host as the fishing loop's present does: the
+    // first frame's end leaves the device as every later frame finds it.
+    void DrawInPlay() {
+        for (i32 frame = 0; frame < 2; ++frame) {
+            world::UpdateLakeEnvironment();
+            world::Begin3DFrame(true);
+            buffer_->Surface()->rasterTable->Clear(buffer_->Surface(), 0);
+            world::DrawScene(buffer_);
+            world::End3DFrame();
+        }
+    }
 
     // The view from above the boat toward a point, looking down at it.
     lakeframe::View ViewToward(const Point3F& target, f32 height = 3.0f) const {

@@ -114,6 +114,26 @@ def grey_share(image, x0, x1, y0, y1):
     return grey / n
 
 
+def hull_beside_angler(image, what):
+    """The bow of the player's boat shows beyond the angler's feet, just
+    above the control panel, on both sides of his legs: one flat blue paint
+    (the water there is textured)."""
+    colours = []
+    for x0, x1 in ((240, 275), (365, 400)):
+        counts = {}
+        for y in range(375, 399):
+            for x in range(x0, x1):
+                p = pixel(image, x, y)
+                counts[p] = counts.get(p, 0) + 1
+        colour, n = max(counts.items(), key=lambda item: item[1])
+        flat = n / float(sum(counts.values()))
+        r, g, b = colour
+        check(flat > 0.75 and b > r + 30 and b > g + 15,
+              "%s: the boat's blue hull shows at x %d..%d above the panel (%.2f of %r)" % (what, x0, x1, flat, colour))
+        colours.append(colour)
+    check(colours[0] == colours[1], "%s: the hull's paint is the same on both sides (%r)" % (what, colours))
+
+
 def check_water_view(image, what, sky=True):
     """No quarter of the view is black, and each shows sky and water; with
     sky False the upper quarters may hold a grey sky (the day's weather)."""
@@ -240,7 +260,9 @@ def run_tournament(exe, pristine, work, env):
         # angler's action and the bar is back, the view above the water.
         check(rows(cast[3], 0, 22) != rows(turn2[3], 0, 22), "the cast hides the menu bar")
         check(rows(idle[3], 0, 22) == rows(turn2[3], 0, 22), "X puts the angler back to idle")
-        check_water_view(idle[3], "the view after X")
+        # The tournament's water lies near a bank, which fills the top of the
+        # views above the water.
+        check_water_view(idle[3], "the view after X", sky=False)
         # The Tip button plays a clip in the video dialog, which closes when
         # the clip is over.
         box = (150, 330, 220, 420)
@@ -249,8 +271,8 @@ def run_tournament(exe, pristine, work, env):
         # The clip plays inside the dialog's frame, not pushed up and left
         # over its top-left corner.
         check(tan_share(tip[3], 210, 250, 142, 156) < 0.2, "the pro tip's clip sits inside its frame")
-        check_water_view(after_tip[3], "the view after the pro tip")
-        check_water_view(on_water[3], "the tournament's water")
+        check_water_view(after_tip[3], "the view after the pro tip", sky=False)
+        check_water_view(on_water[3], "the tournament's water", sky=False)
         # The live well's notice: a grey box a quarter down the view, where
         # the water was before the click.
         for image, least, most, what in ((before_well, 0.0, 0.1, "before"), (on_water, 0.6, 1.0, "after")):
@@ -292,7 +314,7 @@ def run_tournament(exe, pristine, work, env):
     if loaded is not None:
         # Saved on the water (reached from the photo map), it opens on the
         # water: the view, and under it the control panel as it was.
-        check_water_view(loaded[3], "the opened tournament day")
+        check_water_view(loaded[3], "the opened tournament day", sky=False)
         water = images[names.index("before_well")]
         check(water is not None and pixel(loaded[3], 300, 470) == pixel(water[3], 300, 470),
               "the opened tournament day shows the control panel")
@@ -1357,6 +1379,7 @@ def main():
         if quick:
             # The lake's shore and trees may fill the upper quarters.
             check_water_view(quick[3], "Quick Fish", sky=False)
+            hull_beside_angler(quick[3], "Quick Fish")
             for x in (160, 480):
                 edge = popup_edge(quick[3], x)
                 check(edge < 20, "Quick Fish: no lake-view pop-up left in the middle (edge %.1f at x %d)" % (edge, x))
@@ -1541,6 +1564,7 @@ def main():
             figure = share(d3d_full[3], 0, 64, 26, 58, lambda r, g, b: r > 150 and r > b + 40)
             check(box > 0.5 and figure > 0.03, "Direct3D full screen: the frame rate shows below the menu bar "
                   "(%.2f of the box's foot grey, %.2f of it the figure)" % (box, figure))
+            hull_beside_angler(d3d_full[3], "Direct3D full screen")
             # The angler's sprites cover their quads as on the software
             # device: the cap reaches right over the rod's side of the head,
             # and no bar of light grey texels (another texture's, from beside
@@ -1587,6 +1611,7 @@ def main():
                       % (what, black, light))
             water_and_shore(gl_full[3], "OpenGL full screen")
             panel_and_angler(gl_full[3], "OpenGL full screen")
+            hull_beside_angler(gl_full[3], "OpenGL full screen")
             # Nor the sleeve through the hand in front of it.
             sleeve = share(gl_full[3], 289, 297, 255, 263, lambda r, g, b: g > r and g > b)
             check(sleeve < 0.05, "OpenGL full screen: no specks of the sleeve through the angler's hand "
@@ -1723,7 +1748,9 @@ def main():
             check(rows(nav[3], 30, 480, 0, 200) != rows(water[3], 30, 480, 0, 200), "Done opens the navigation screen")
             check(rows(fishing[3], 30, 400, 0, 200) != rows(nav[3], 30, 400, 0, 200),
                   "Fishing on the navigation screen leaves it")
-            check_water_view(fishing[3], "the fishing view")
+            # The start point lies near the shore: its bank and trees fill the
+            # top of the view above the water.
+            check_water_view(fishing[3], "the fishing view", sky=False)
             # The angler stands in the boat ahead of the camera: the sample
             # figure's green jacket fills the middle of the view.
             jacket = share(fishing[3], 240, 400, 150, 395, lambda r, g, b: g > b + 20 and g > r)
@@ -1739,7 +1766,7 @@ def main():
         check(None not in trip, "the shots of the cast, the catch and the live well were saved")
         if None not in trip:
             before, flight, cast, strike, caught, kept, well = trip
-            check_water_view(flight[3], "the cast")
+            check_water_view(flight[3], "the cast", sky=False)
             check(rows(cast[3], 0, 22) != rows(before[3], 0, 22), "the cast hides the menu bar")
             check(rows(cast[3], 400, 480, 0, 80) == rows(before[3], 400, 480, 0, 80),
                   "the control panel stays while the line is out")
@@ -1777,7 +1804,7 @@ def main():
                       "Main Menu asks whether to save the trip (%s at (180, 250))" % (pixel(question[3], 180, 250),))
                 check(menu0 is not None and rows(menu_again[3], 0, 480) == rows(menu0[3], 0, 480),
                       "No goes back to the main menu as it first was")
-                check_water_view(water2[3], "the second trip's water")
+                check_water_view(water2[3], "the second trip's water", sky=False)
                 check(rows(strike2[3], 0, 22) != rows(water2[3], 0, 22), "the second trip's fish is on")
                 check(pixel(caught2[3], 200, 150) == FISH_CAUGHT_FACE,
                       "the second trip lands a fish (%s at (200, 150))" % (pixel(caught2[3], 200, 150),))
@@ -1938,15 +1965,15 @@ GOLDEN_FILE_MENU = 0x89d2e37949e192bd
 # it fights; the bottom lit from above and tinted by the below-water palette),
 # all in the early morning's light level, the fish-caught dialog with its species and weight (a Largemouth
 # Bass of 1 lbs. 9 oz.), and the live well holding it.
-GOLDEN_CAST = 0x51a73c4a10180e74
-GOLDEN_STRIKE = 0x8040dd41eac59162
-GOLDEN_CATCH = 0x3df4ebaee64abd97
-GOLDEN_LIVE_WELL = 0x0577e954b0d23fca
+GOLDEN_CAST = 0x9098e2167ab7e03f
+GOLDEN_STRIKE = 0x81febe9688137138
+GOLDEN_CATCH = 0x8ff4b2531bcae98e
+GOLDEN_LIVE_WELL = 0xedd15e016dc8e7b8
 # The second trip's, after the way back to the menus: the fish-caught dialog
 # with a bass of its own (a Largemouth Bass of 1 lbs. 14 oz.), and the live
 # well holding that one fish.
-GOLDEN_CATCH_AGAIN = 0x0a4a0abe13899c72
-GOLDEN_LIVE_WELL_AGAIN = 0xbe83b5ad4e0e427b
+GOLDEN_CATCH_AGAIN = 0x95d5a75fe9a540ea
+GOLDEN_LIVE_WELL_AGAIN = 0x00638b300eb5a4ce
 # The fish-caught dialog's face colour, and the message box's.
 FISH_CAUGHT_FACE = (195, 168, 126)
 SAVE_QUESTION_FACE = (97, 77, 52)

@@ -87,24 +87,31 @@ void AddMotorSequences(qvx::ShapeDesc* d) {
     }
 }
 
-// The bass boat: a low hull 5.2 m long and 1.9 m wide, a console, a seat
-// deck, the outboard on the stern, and its collision box.
+// The bass boat: a low hull 1.9 m wide, 6.7 m from the transom to the tip
+// of its rounded bow, with a raised casting deck at the front, a console, a seat, the outboard on
+// the stern, and its collision box. The origin lies on the water line near
+// the stern: the angler stands on the casting deck 3.833 m ahead of it and
+// 0.724 m up, and the bow reaches far enough past him to be seen beyond his
+// feet from the view behind him.
 qvx::ShapeDesc BassBoat() {
     enum { kHullPaint, kDeck, kMotor };
+    constexpr f32 kStern = -0.5f, kBow = 5.25f, kBeam = 0.95f, kKeel = -0.3f;
+    constexpr f32 kGunwale = 0.35f, kCastingDeck = 0.724f, kCastingDeckStart = 3.3f;
     SolidBuilder hull;
-    hull.Box({-0.95f, -2.4f, -0.3f}, {0.95f, 2.2f, 0.35f}, kHullPaint);
-    hull.Lathe({0, 2.2f, -0.3f}, {{0.95f, 0.0f}, {0.95f, 0.65f}}, 6, kHullPaint);  // the rounded bow
+    hull.Box({-kBeam, kStern, kKeel}, {kBeam, kBow, kGunwale}, kHullPaint);
+    hull.Box({-kBeam, kCastingDeckStart, kGunwale}, {kBeam, kBow, kCastingDeck}, kHullPaint);
+    hull.Lathe({0, kBow, kKeel}, {{kBeam, 0.0f}, {kBeam, kCastingDeck - kKeel}}, 6, kHullPaint);  // the rounded bow
     SolidBuilder deck;
-    deck.Box({-0.3f, 0.2f, 0.35f}, {0.3f, 0.7f, 1.0f}, kDeck);  // console
-    deck.Box({-0.25f, -1.6f, 0.35f}, {0.25f, -1.1f, 0.8f}, kDeck);  // seat
+    deck.Box({-0.3f, 2.3f, kGunwale}, {0.3f, 2.8f, 1.0f}, kDeck);  // console
+    deck.Box({-0.25f, 0.5f, kGunwale}, {0.25f, 1.0f, 0.8f}, kDeck);  // seat
     SolidBuilder motor;
-    motor.Box({-0.2f, -2.85f, -0.5f}, {0.2f, -2.4f, 0.9f}, kMotor);
+    motor.Box({-0.2f, kStern - 0.45f, -0.5f}, {0.2f, kStern, 0.9f}, kMotor);
     SolidBuilder collision;
-    collision.Box({-0.95f, -2.85f, -0.3f}, {0.95f, 3.15f, 0.35f}, kNoMaterial);
+    collision.Box({-kBeam, kStern - 0.45f, kKeel}, {kBeam, kBow + kBeam, kCastingDeck}, kNoMaterial);
     qvx::ShapeDesc d = StillShape("FishermansBoat",
                                   {{"Hull", hull.Desc()}, {"Deck", deck.Desc()}, {"Outboard", motor.Desc()},
                                    {"CollisionPart", collision.Desc()}},
-                                  Materials({0x2020C0, 0xC0C0C0, 0x202020}));
+                                  Materials({0xC02020, 0xC0C0C0, 0x202020}));  // 0xBBGGRR: blue paint
     AddMotorSequences(&d);
     return d;
 }
@@ -114,8 +121,9 @@ qvx::ShapeDesc BassBoat() {
 qvx::ShapeDesc Wake() {
     const auto fan = [](f32 length, f32 spread) {
         SolidBuilder foam;
-        foam.Quad({-0.9f, -2.6f, 0.02f}, {0.9f, -2.6f, 0.02f}, {spread, -2.6f - length, 0.02f},
-                  {-spread, -2.6f - length, 0.02f}, {0, 0, 1}, 0, 1, 1, true);
+        constexpr f32 kStart = -0.7f;  // just behind the stern
+        foam.Quad({-0.9f, kStart, 0.02f}, {0.9f, kStart, 0.02f}, {spread, kStart - length, 0.02f},
+                  {-spread, kStart - length, 0.02f}, {0, 0, 1}, 0, 1, 1, true);
         return foam.Desc();
     };
     qvx::ShapeDesc d =
@@ -128,7 +136,8 @@ qvx::ShapeDesc Wake() {
 // a console, a plain hull, a flat outline for the navigation map), then the
 // two marker images, an upright board each, for levels 15 and 16.
 qvx::ShapeDesc OpponentBoat() {
-    const std::vector<u32> colours = {0x2020C0, 0xC02020, 0x20A020, 0xC0C020, 0xC020C0};
+    // 0xBBGGRR: blue (the player's paint), red, green, yellow, magenta.
+    const std::vector<u32> colours = {0xC02020, 0x2020C0, 0x20A020, 0x20C0C0, 0xC020C0};
     std::vector<u32> materials = colours;
     const i32 kConsole = static_cast<i32>(materials.size());
     materials.push_back(0xC0C0C0);
