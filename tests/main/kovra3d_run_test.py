@@ -1422,7 +1422,7 @@ def main():
         device_script = os.path.join(work, "devices.txt")
         with open(device_script, "w") as f:
             f.write("15000 key ALT\n15200 key G\n15400 key Q\n19000 shot %s\n19500 click 247 12\n"
-                    "20000 click 300 32\n20500 click 410 59\n21500 click 257 270\n23000 shot %s\n"
+                    "20000 click 300 32\n20500 click 410 59\n21500 click 243 282\n23000 shot %s\n"
                     "23500 click 247 12\n23800 shot %s\n24000 click 300 32\n24500 click 400 32\n27000 shot %s\n"
                     "27500 click 247 12\n28000 click 300 32\n28500 click 450 76\n30000 shot %s\n"
                     "30500 click 247 12\n31000 click 300 32\n31500 click 400 32\n"
