@@ -63,30 +63,56 @@ i32 PowerOfTwoAtLeast(i32 n) {
 // see-through index) around it: the hardware devices round a texture up to
 // powers of two and read the whole of it over the quad's coordinates 0..1,
 // so a bitmap of any other size came out shrunk toward its corner, with
-// whatever the rounded-up texture held beside it.
-GFXBitmap* MakeTexture(const GSBitmap* bitmap, bool indexed) {
-    const i32 w = bitmap->width, h = bitmap->height;
+// whatever the rounded-up texture held beside it. With a shrink of 2, 4 ...
+// every shrink-th pixel of every shrink-th row is taken; a minimum aspect
+// (0: none) pads the shorter side so that it is at least 1/aspect of the
+// longer.
+GFXBitmap* MakeTexture(const GSBitmap* bitmap, bool indexed, i32 shrink = 1, i32 aspect = 0) {
+    const i32 w = (bitmap->width + shrink - 1) / shrink, h = (bitmap->height + shrink - 1) / shrink;
     const bool wide = bitmap->bytesPerPixel == 2;
     const bool remapped = !wide && !indexed && bitmap->remap != nullptr;
-    GFXBitmap* texture = GFXBitmap::Create(PowerOfTwoAtLeast(w), PowerOfTwoAtLeast(h), wide || remapped ? 16 : 8);
+    i32 tw = PowerOfTwoAtLeast(w), th = PowerOfTwoAtLeast(h);
+    if (aspect > 0) {
+        tw = std::max(tw, th / aspect);
+        th = std::max(th, tw / aspect);
+    }
+    GFXBitmap* texture = GFXBitmap::Create(tw, th, wide || remapped ? 16 : 8);
     if (texture == nullptr) return nullptr;
     // Index 0 is the motion's see-through colour: an 8-bit texture is marked
     // colour-keyed, so that the devices that key by the bitmap (OpenGL) leave
     // the quad's background out as the others do.
     if (texture->depth == 8) texture->flags |= 1;
+    const i32 bytes = wide ? 2 : 1;
     for (i32 row = 0; row < h; ++row) {
-        const u8* from = bitmap->pixels + static_cast<std::ptrdiff_t>(row) * bitmap->stride;
+        const u8* from = bitmap->pixels + static_cast<std::ptrdiff_t>(row) * shrink * bitmap->stride;
         u8* to = texture->pixels + static_cast<std::ptrdiff_t>(row) * texture->stride;
         if (remapped) {
             for (i32 x = 0; x < w; ++x) {
-                const u16 colour = bitmap->remap[from[x]];
+                const u16 colour = bitmap->remap[from[x * shrink]];
                 std::memcpy(to + 2 * x, &colour, 2);
             }
+        } else if (shrink == 1) {
+            std::memcpy(to, from, static_cast<std::size_t>(w) * bytes);
         } else {
-            std::memcpy(to, from, static_cast<std::size_t>(w) * (wide ? 2 : 1));
+            for (i32 x = 0; x < w; ++x)
+                std::memcpy(to + x * bytes, from + static_cast<std::ptrdiff_t>(x) * shrink * bytes,
+                            static_cast<std::size_t>(bytes));
         }
     }
     return texture;
+}
+
+// The Glide board takes textures of at most 256 texels a side and of
+// aspects up to 8:1: a larger motion bitmap (the angler's body is taller)
+// goes to it at a half, a quarter ... of its size, else it was refused and
+// the quad drew whatever texture was bound last (the water's).
+constexpr i32 kGlideLargestSide = 256, kGlideWidestAspect = 8;
+i32 GlideShrink(const GSBitmap* bitmap) {
+    i32 shrink = 1;
+    while ((bitmap->width + shrink - 1) / shrink > kGlideLargestSide ||
+           (bitmap->height + shrink - 1) / shrink > kGlideLargestSide)
+        shrink *= 2;
+    return shrink;
 }
 
 struct ShapeEntry {
@@ -220,11 +246,14 @@ void DrawCasterBitmap(const GSBitmap* bitmap, i32 x, i32 y) {
     GFXSurface* surface = buffer->Surface();
     const bool indicesOnly =
         surface != nullptr && (surface->depth == 8 || surface->kind >= GFXSurface::kKindDirect3D);
-    if (indicesOnly && bitmap->bytesPerPixel == 1 && record->texture->depth != 8) {
-        GFXBitmap* indexed = MakeTexture(bitmap, true);
+    const bool glide = surface != nullptr && surface->kind == GFXSurface::kKindGlide;
+    const i32 shrink = glide ? GlideShrink(bitmap) : 1;
+    if (indicesOnly && bitmap->bytesPerPixel == 1 && (record->texture->depth != 8 || record->shrink != shrink)) {
+        GFXBitmap* indexed = MakeTexture(bitmap, true, shrink, glide ? kGlideWidestAspect : 0);
         if (indexed == nullptr) return;
         GFXBitmap::Destroy(record->texture);
         record->texture = indexed;
+        record->shrink = shrink;
     }
     if (buffer->camera == nullptr) return;
 
@@ -246,8 +275,9 @@ void DrawCasterBitmap(const GSBitmap* bitmap, i32 x, i32 y) {
     }
     face.cornersComplete = 1;
     // The bitmap fills only the top-left part of its power-of-two texture.
-    const f32 u = static_cast<f32>(bitmap->width) / static_cast<f32>(record->texture->width);
-    const f32 v = static_cast<f32>(bitmap->height) / static_cast<f32>(record->texture->height);
+    const i32 kept = record->shrink;
+    const f32 u = static_cast<f32>((bitmap->width + kept - 1) / kept) / static_cast<f32>(record->texture->width);
+    const f32 v = static_cast<f32>((bitmap->height + kept - 1) / kept) / static_cast<f32>(record->texture->height);
     face.texture[0] = TextureCoord{0, 0};
     face.texture[1] = TextureCoord{u, 0};
     face.texture[2] = TextureCoord{u, v};

@@ -123,6 +123,7 @@ struct CasterTexture {
     i32 imageBytes = 0;                // height x stride
     const u16* palette = nullptr;      // the bitmap's colour table, null for 16-bit pixels
     bool used = false;                 // drawn since the last sweep
+    i32 shrink = 1;                    // the texture keeps every shrink-th pixel (Glide's size limit)
 };
 
 // The records (tests read them).

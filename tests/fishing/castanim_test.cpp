@@ -380,6 +380,42 @@ TEST_F(CastAnimTest, TexturesArePowerOfTwoSizedWithTheBitmapInTheirCorner) {
     }
 }
 
+// The Glide board takes at most 256 texels a side and aspects up to 8:1:
+// a larger picture (the angler's body is 257 rows tall) goes to it at half
+// its size, padded to that aspect, and the other devices keep it whole.
+// Refused, the quad drew the last bound texture (the water's).
+TEST_F(CastAnimTest, GlideTexturesKeepToTheBoardsSizeAndAspect) {
+    struct Case {
+        const char* what;
+        u32 kind;
+        i16 w, h;
+        i32 shrink, textureW, textureH;
+    };
+    const Case cases[] = {
+        {"Glide, taller than 256", GFXSurface::kKindGlide, 114, 300, 2, 64, 256},
+        {"Glide, wide and flat", GFXSurface::kKindGlide, 300, 20, 2, 256, 32},
+        {"Glide, within the limits", GFXSurface::kKindGlide, 52, 55, 1, 64, 64},
+        {"Direct3D, taller than 256", GFXSurface::kKindDirect3D, 114, 300, 1, 128, 512},
+    };
+    GFXRasterTable table{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeBitmap art(c.w, c.h);
+        const DrawnOnce drawn(art, c.kind, 16, &table);
+        ASSERT_EQ(CasterTextures().size(), 1u);
+        const fishing::CasterTexture& record = CasterTextures()[0];
+        const GFXBitmap* texture = record.texture;
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(record.shrink, c.shrink);
+        EXPECT_EQ(texture->width, c.textureW);
+        EXPECT_EQ(texture->height, c.textureH);
+        // Texel (x, y) is the picture's pixel (x, y) times the shrink.
+        const i32 x = (c.w - 1) / c.shrink, y = (c.h - 1) / c.shrink;
+        EXPECT_EQ(texture->pixels[y * texture->stride + x], art.pixels[y * c.shrink * art.bitmap.stride + x * c.shrink]);
+        fishing::ReleaseCasterTextures();
+    }
+}
+
 TEST_F(CastAnimTest, PoseIndicesNameTheirShapes) {
     struct Case {
         i32 index;

@@ -1476,6 +1476,11 @@ def main():
             for i, (black, blue) in enumerate(view_quarters(glide_view[3])[2:], 2):
                 check(black < 0.2 and blue > 0.6,
                       "Glide: quarter %d shows water (%.2f black, %.2f blue)" % (i, black, blue))
+            # The angler's shirt shows green: his body's picture, taller than
+            # the board's 256 texels, goes to it at half size instead of being
+            # refused (the quad then showed the water's texture).
+            shirt = share(glide_view[3], 285, 335, 245, 290, lambda r, g, b: g > r and g > b)
+            check(shirt > 0.5, "Glide: the angler's shirt shows green (%.2f)" % shirt)
             # Performance's drop-down over the Glide view shows its items
             # (light text on grey), not a black box.
             glide_menu = read_bmp_if(glide_menu_shot)
