@@ -497,7 +497,9 @@ def run_lure_camera_keys(exe, work, pristine, env):
         return
     water, under, still_under, angler = [sum(land_profile(image[3])) for image in images]
     check(water > 1000, "before the cast the shore is in sight (%d)" % water)
-    check(under < 100 and still_under < 100,
+    # (Under the water the weeds and fish near the lure show green in a few
+    # columns; the shore above the surface fills thousands.)
+    check(under < 600 and still_under < 600,
           "the lure camera follows the lure under the water (%d, %d)" % (under, still_under))
     check(angler > 1000, "after A the lure camera under the water gives way to the angler's view (%d)" % angler)
 
