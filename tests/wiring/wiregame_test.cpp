@@ -360,7 +360,7 @@ TEST_F(WireGameTest, EnteringALakeAndSelectingADeviceChangeNoTable) {
         click(19500, 247, 12);
         click(20000, 300, 32);
         click(20500, 410, 59);
-        click(21500, 257, 270);
+        click(21500, 243, 282);
         steps.push_back({23000, device("glide")});
         click(23500, 247, 12);
         click(24000, 300, 32);
