@@ -74,7 +74,10 @@ protected:
             bytes.push_back(static_cast<FxU8>(texel));
             if (format >= GR_TEXFMT_16BIT) bytes.push_back(static_cast<FxU8>(texel >> 8));
         }
-        GrTexInfo info{GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, format, bytes.data()};
+        UseTexture(GrTexInfo{GR_LOD_8, GR_LOD_8, GR_ASPECT_1x1, format, bytes.data()});
+    }
+    // Downloads the texture to address 0 of unit 0 and draws with its texels.
+    static void UseTexture(GrTexInfo info) {
         grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
         info.data = nullptr;
         grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
@@ -214,13 +217,7 @@ TEST_F(GlideDrawTest, TheShorterSideOfANonSquareTextureEndsAtHalfTheRange) {
                 bytes.push_back(static_cast<FxU8>(texel >> 8));
             }
         }
-        GrTexInfo info{GR_LOD_16, GR_LOD_16, c.aspect, GR_TEXFMT_RGB_565, bytes.data()};
-        grTexDownloadMipMap(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
-        info.data = nullptr;
-        grTexSource(GR_TMU0, 0, GR_MIPMAPLEVELMASK_BOTH, &info);
-        guTexCombineFunction(GR_TMU0, GR_TEXTURECOMBINE_DECAL);
-        grColorCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_NONE,
-                       GR_COMBINE_OTHER_TEXTURE, FXFALSE);
+        UseTexture(GrTexInfo{GR_LOD_16, GR_LOD_16, c.aspect, GR_TEXFMT_RGB_565, bytes.data()});
         grBufferClear(0, 0, 0xFFFF);
         std::array<GrVertex, 4> q = Quad(0, 0, 64, 64);
         const float s[4] = {0, c.sEnd, c.sEnd, 0}, t[4] = {0, 0, c.tEnd, c.tEnd};
