@@ -105,6 +105,12 @@ public:
     i32 caretColour;             // negative: the text colour
     u32 ownsText;
 
+    // The colours of a text the game colours by its state, this entry being
+    // the model: normal (the text colour), hover (the caret colour) and chosen
+    // or pressed (the selection fill), each the text colour where unset.
+    i32 HoverColour() const { return caretColour >= 0 ? caretColour : textColour; }
+    i32 ChosenColour() const { return selColour >= 0 ? selColour : textColour; }
+
 private:
     i32 SumWidth(i32 from, i32 to, bool fullLast);
     i32 TextHeight();

@@ -108,10 +108,9 @@ i32 RowOf(u32 id) {
 void TakeRowColours() {
     gRowColours = RowColours{};
     if (auto* first = dynamic_cast<MyEditButton*>(FindHotspot(kLiveWellFirstRowId, 0))) {
-        const i32 normal = first->textColour;
-        gRowColours.normal = normal;
-        gRowColours.hover = first->caretColour >= 0 ? first->caretColour : normal;
-        gRowColours.pressed = first->selColour >= 0 ? first->selColour : normal;
+        gRowColours.normal = first->textColour;
+        gRowColours.hover = first->HoverColour();
+        gRowColours.pressed = first->ChosenColour();
     }
     GSHotspot* panel = FindHotspot(kLiveWellPanelId, 0);
     const GSPalette* palette = panel != nullptr && panel->buffer != nullptr ? panel->buffer->palette : nullptr;

@@ -123,10 +123,8 @@ void TakeLabelColours(u32 fromId) {
     if (label == nullptr) return;
     LabelColours& c = ColoursFor(fromId);
     c.normal = label->textColour;
-    // As for every row of texts the game colours by its state: the caret
-    // colour is the hover colour and the selection colour the chosen one.
-    c.hover = label->caretColour >= 0 ? label->caretColour : label->textColour;
-    c.selected = label->selColour >= 0 ? label->selColour : label->textColour;
+    c.hover = label->HoverColour();
+    c.selected = label->ChosenColour();
 }
 
 void SetLabelRow(const u32* ids, i32 count, u32 selectedId) {
