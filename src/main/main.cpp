@@ -43,11 +43,13 @@ constexpr char kUsage[] =
     "usage: kovra3d [--headless] [--script FILE] [GAME_DIR] [game options]\n"
     "  GAME_DIR        the game directory (default: $KOVRA3D_DIR, else the executable's folder)\n"
     "  --headless      run without a window (virtual clock, pictures kept in memory)\n"
-    "  --script FILE   headless: timed input, one event a line: \"<ms> key <vk>\" presses and\n"
-    "                  releases a key (a number, a letter A-Z, or PRINTSCREEN, ESCAPE, RETURN,\n"
-    "                  ALT, DOWN), \"<ms> click X Y\" presses the left mouse button at that screen\n"
-    "                  point and releases it 100 ms later (\"down X Y\" and \"up X Y\" press and\n"
-    "                  release it alone, to hold it down; \"move X Y\" moves the mouse there and\n"
+    "  --script FILE   timed input, on the virtual clock headless and on the real one in a\n"
+    "                  window, one event a line: \"<ms> key <vk>\" presses and releases a key\n"
+    "                  (a number, a letter A-Z, or PRINTSCREEN, ESCAPE, RETURN, ALT, DOWN),\n"
+    "                  \"<ms> click X Y\" presses the left mouse button at that point of the\n"
+    "                  window's picture (as a shot writes it) and releases it 100 ms later\n"
+    "                  (\"down X Y\" and \"up X Y\" press and release it alone, to hold it\n"
+    "                  down; \"move X Y\" moves the mouse there and\n"
     "                  leaves its button as it is: a drag), \"<ms> shot PATH\" writes the window as\n"
     "                  shown (menus included) to a BMP file, \"<ms> quit\" ends the game in order\n"
     "                  (preferences saved, no question), \"<ms> pace N\" lets the virtual clock run\n"
@@ -97,8 +99,9 @@ std::vector<std::string> MissingGameFiles(const std::string& dir) {
     return missing;
 }
 
-// Timed input for the headless host, read from a text file.
-class TimelineScript final : public win::host::HeadlessHost::InputScript {
+// Timed input, read from a text file: on the headless host's virtual clock,
+// or on the real one under a window.
+class TimelineScript final : public win::host::Host::InputScript {
 public:
     enum class Kind { Key, Quit, Shot, MouseDown, MouseUp, MouseMove, End, Pace, Net, Wait, Until, Stick };
     struct Event {
@@ -112,7 +115,12 @@ public:
         double pace = 0;   // Pace: the most virtual milliseconds per real one
         unsigned screen = 0;  // Until: the screen waited for
     };
-    explicit TimelineScript(std::vector<Event> events) : events_(std::move(events)) {}
+    // keepSpacing: on the real clock the game can be late to look (a screen
+    // loading); a late event then moves the rest of the script on by its
+    // lateness, and events of different times are never handed over
+    // together, so that what the game polls once a frame is seen in turn.
+    TimelineScript(std::vector<Event> events, bool keepSpacing)
+        : events_(std::move(events)), keepSpacing_(keepSpacing) {}
     std::optional<std::uint32_t> NextDue() override {
         if (next_ >= events_.size()) return std::nullopt;
         // Waiting for a file: look again a little later.
@@ -123,7 +131,17 @@ public:
         KeepPace(now);
         lastNow_ = now;
         bool any = false;
+        std::optional<std::uint32_t> slot;  // keepSpacing: the time of the events handed over in this call
         while (next_ < events_.size() && static_cast<std::int32_t>(now - (events_[next_].time + shift_)) >= 0) {
+            if (keepSpacing_) {
+                if (slot && events_[next_].time != *slot) break;
+                if (!slot) {
+                    // (A wait moves the script on by itself, once it ends.)
+                    slot = events_[next_].time;
+                    if (events_[next_].kind != Kind::Wait && events_[next_].kind != Kind::Until)
+                        shift_ += now - (events_[next_].time + shift_);
+                }
+            }
             if (events_[next_].kind == Kind::Wait || events_[next_].kind == Kind::Until) {
                 // The rest of the script moves on by the time waited.
                 const Event& e = events_[next_];
@@ -168,10 +186,16 @@ public:
                     win::layer::InjectKey(e.vk, false);
                     break;
                 case Kind::MouseDown:
-                case Kind::MouseUp:
-                    win::layer::InjectMouseButton(win::layer::MouseButton::Left, e.kind == Kind::MouseDown, e.x, e.y);
+                case Kind::MouseUp: {
+                    const win::POINT p = OnScreen(e.x, e.y);
+                    win::layer::InjectMouseButton(win::layer::MouseButton::Left, e.kind == Kind::MouseDown, p.x, p.y);
                     break;
-                case Kind::MouseMove: win::layer::InjectMouseMove(e.x, e.y); break;
+                }
+                case Kind::MouseMove: {
+                    const win::POINT p = OnScreen(e.x, e.y);
+                    win::layer::InjectMouseMove(p.x, p.y);
+                    break;
+                }
                 case Kind::Stick:
                     win::layer::MoveFakeJoystick(kScriptJoystick, static_cast<win::UINT>(e.x),
                                                  static_cast<win::UINT>(e.y), 0x7FFF, e.buttons);
@@ -191,6 +215,14 @@ public:
     }
 
 private:
+    // A script's point lies in the picture the window shows (as a shot
+    // writes it); the window need not sit at the screen's corner.
+    static win::POINT OnScreen(int x, int y) {
+        win::host::Frame picture;
+        if (!win::layer::ComposeFrame(&picture)) return win::POINT{x, y};
+        return win::POINT{picture.originX + x, picture.originY + y};
+    }
+
     // With a pace set, the virtual clock waits for the real one to catch up
     // to 1/pace of the virtual time gone by since the pace was set.
     void KeepPace(std::uint32_t now) {
@@ -230,6 +262,7 @@ private:
     static constexpr std::uint32_t kWaitLimitMs = 600000;
 
     std::vector<Event> events_;
+    bool keepSpacing_ = false;
     std::size_t next_ = 0;
     std::uint32_t shift_ = 0;  // virtual time spent waiting, added to the later events
     bool waiting_ = false;
@@ -402,24 +435,31 @@ int main(int argc, char** argv) {
         timeline.push_back(end);
     }
     if (!timeline.empty()) {
-        if (hostName == "headless") {
-            // A script that moves a stick plays with a joystick plugged in
-            // from the start, its stick centred.
-            if (std::any_of(timeline.begin(), timeline.end(),
-                            [](const TimelineScript::Event& e) { return e.kind == TimelineScript::Kind::Stick; }))
-                win::layer::PlugFakeJoystick(kScriptJoystick, "Script stick", 0, 0, 4, 2);
-            script = std::make_unique<TimelineScript>(std::move(timeline));
-            win::host::Headless().SetInputScript(script.get());
-        } else {
-            std::fputs("kovra3d: --script is for the headless host; ignored\n", stderr);
+        const bool stick = std::any_of(timeline.begin(), timeline.end(), [](const TimelineScript::Event& e) {
+            return e.kind == TimelineScript::Kind::Stick;
+        });
+        if (stick && hostName != "headless") {
+            // Only the headless host has a joystick a script can move.
+            std::fputs("kovra3d: a script's stick lines need --headless\n", stderr);
+            win::host::StopHost();
+            return 64;
         }
+        // A script that moves a stick plays with a joystick plugged in from
+        // the start, its stick centred.
+        if (stick) win::layer::PlugFakeJoystick(kScriptJoystick, "Script stick", 0, 0, 4, 2);
+        // The script's times count from now on the host's clock (the real
+        // one under a window).
+        const std::uint32_t start = win::host::Current().Milliseconds();
+        for (TimelineScript::Event& e : timeline) e.time += start;
+        script = std::make_unique<TimelineScript>(std::move(timeline), hostName != "headless");
+        win::host::Current().SetInputScript(script.get());
     }
 
     wiring::WireGame();
     win::AtProcessExit(ReportLateHookUse);
 
     const int code = WinMain(win::GetModuleHandleA(nullptr), nullptr, gameArgs.c_str(), win::SW_SHOWNORMAL);
-    win::host::Headless().SetInputScript(nullptr);
+    win::host::Current().SetInputScript(nullptr);
     win::host::StopHost();
     return code;
 }

@@ -1251,6 +1251,65 @@ def main():
             except subprocess.TimeoutExpired:
                 check(False, "%s: the run ends" % what)
 
+        # A script plays in a window too, on the real clock: the SDL host on
+        # an X server of its own (scripts/setup.sh installs Xvfb). A click on
+        # "Performance" opens its menu, both shots are written, the script's
+        # end ends the run with 0 (the main menu is up at 15 s, on the real
+        # clock now). A stick line needs the headless host's
+        # joystick: refused with 64.
+        xvfb = shutil.which("xvfb-run")
+        check(xvfb is not None, "xvfb-run is installed (scripts/setup.sh)")
+        if xvfb:
+            sdl_env = dict(env)
+            sdl_env.pop("WAYLAND_DISPLAY", None)
+            sdl_env["KOVRA3D_HOST"] = "sdl"
+            # The X and GL libraries keep allocations to the end; leaks are
+            # looked for in the headless runs.
+            sdl_env["ASAN_OPTIONS"] = (sdl_env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+            before, opened = os.path.join(work, "sdl_menu.bmp"), os.path.join(work, "sdl_performance.bmp")
+            fishing = os.path.join(work, "sdl_fishing.bmp")
+            windowed = os.path.join(work, "sdl.txt")
+            with open(windowed, "w") as f:
+                f.write("15500 shot %s\n16000 click 247 12\n17000 shot %s\n17200 key ESCAPE\n17300 key ESCAPE\n"
+                        "17500 key ALT\n17700 key G\n17900 key Q\n23000 shot %s\n23500 quit\n" % (before, opened, fishing))
+            stick = os.path.join(work, "sdl_stick.txt")
+            with open(stick, "w") as f:
+                f.write("1000 stick 0 0\n")
+            for p in (before, opened, fishing):
+                if os.path.exists(p):
+                    os.remove(p)
+            for what, script, code in (("the Performance menu", windowed, 0), ("a stick line", stick, 64)):
+                try:
+                    r = subprocess.run([xvfb, "-a", "-s", "-screen 0 800x600x24", exe, "--script", script, game],
+                                       env=sdl_env, capture_output=True, text=True, timeout=120)
+                    check(r.returncode == code, "the SDL host in Xvfb, %s: exits %d (got %d; stderr %s)"
+                          % (what, code, r.returncode, r.stderr[-300:]))
+                except subprocess.TimeoutExpired:
+                    check(False, "the SDL host in Xvfb, %s: the run ends" % what)
+            menu, performance, water = read_bmp_if(before), read_bmp_if(opened), read_bmp_if(fishing)
+            check(None not in (menu, performance, water), "the SDL host in Xvfb wrote the three shots")
+            if menu and performance and water:
+                # The window's client area: the menu bar and the 640 x 480 below it
+                # (taller than headless, whose screen is only 640 x 480).
+                width, height = menu[:2]
+                check(width == 640 and height >= 480 and performance[:2] == menu[:2] and water[:2] == menu[:2],
+                      "the window's shots are 640 wide and at least 480 high (%d x %d)" % (width, height))
+
+                def changed(a, b, top, bottom, left, right):
+                    a = rows(a[3], top, bottom, left, right, width, height)
+                    b = rows(b[3], top, bottom, left, right, width, height)
+                    return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+
+                # The menu drops below "Performance": rows 30..100 under it change.
+                opened_pixels = changed(menu, performance, 30, 100, 240, 400)
+                check(opened_pixels > 2000, "the click opened the Performance menu in the window (%d pixels changed)"
+                      % opened_pixels)
+                # Alt, G, Q a moment after the main menu came: the fishing view's
+                # control panel fills the window's foot.
+                panel = changed(menu, water, height - 60, height - 10, 0, 640)
+                check(panel > 640 * 50 * 8 // 10, "Alt, G, Q went fishing in the window (%d of %d pixels changed at "
+                      "its foot)" % (panel, 640 * 50))
+
         # Damaged data ends the run with the corrupted-data code: a volume
         # whose head is garbled, an engine volume cut short.
         def damaged_copy(name, damage):

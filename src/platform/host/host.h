@@ -178,6 +178,19 @@ public:
     virtual bool HasDisplay() const = 0;
 
     // ---- input (handed to CurrentInputSink) ----
+    // Scripted input: timed events handed to the layer when their time comes
+    // on the host's clock, besides whatever the host itself receives.
+    class InputScript {
+    public:
+        virtual ~InputScript() = default;
+        // Time of the next event not yet handed over, if any.
+        virtual std::optional<std::uint32_t> NextDue() = 0;
+        // Hands over every event due at `now` or earlier; true when any was.
+        virtual bool Deliver(std::uint32_t now) = 0;
+    };
+    // The script in use (the caller keeps it alive); null for none.
+    void SetInputScript(InputScript* script) { script_.store(script); }
+    InputScript* Script() const { return script_.load(); }
     // Hands over input that has arrived (by default none).
     virtual void PollInput() {}
     // Waits for input until the deadline; false when there is no deadline.
@@ -254,6 +267,9 @@ public:
     virtual void PauseAudio(bool paused);
     // Closes the device; the mixer is not called after this returns.
     virtual void CloseAudio();
+
+private:
+    std::atomic<InputScript*> script_{nullptr};
 };
 
 // 8, 16 and 32 bits per pixel, each at 320x240, 400x300, 512x384, 640x400,

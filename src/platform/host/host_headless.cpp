@@ -116,11 +116,11 @@ void HeadlessHost::Advance(std::uint32_t ms) {
 }
 
 void HeadlessHost::PollInput() {
-    if (InputScript* script = script_.load()) script->Deliver(Milliseconds());
+    if (InputScript* script = Script()) script->Deliver(Milliseconds());
 }
 
 bool HeadlessHost::WaitForInput(std::optional<std::uint32_t> deadline) {
-    InputScript* script = script_.load();
+    InputScript* script = Script();
     std::uint32_t now = Milliseconds();
     if (script && script->Deliver(now)) return true;
     std::optional<std::uint32_t> target = deadline;

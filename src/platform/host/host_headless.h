@@ -27,18 +27,6 @@ public:
     DisplayMode CurrentDisplayMode() const override;
     void SetDisplayMode(const DisplayMode& mode);
 
-    // Scripted input: timed events handed to the layer when their time comes.
-    class InputScript {
-    public:
-        virtual ~InputScript() = default;
-        // Time of the next event not yet handed over, if any.
-        virtual std::optional<std::uint32_t> NextDue() = 0;
-        // Hands over every event due at `now` or earlier; true when any was.
-        virtual bool Deliver(std::uint32_t now) = 0;
-    };
-    // The script in use (the caller keeps it alive); null for none.
-    void SetInputScript(InputScript* script) { script_.store(script); }
-
     // Hands over the script's due events.
     void PollInput() override;
     // Hands over due events; else moves the clock (the virtual one at once,
@@ -161,7 +149,6 @@ private:
     std::atomic<int> width_{640};
     std::atomic<int> height_{480};
     std::atomic<int> bits_{16};
-    std::atomic<InputScript*> script_{nullptr};
     std::atomic<ClockWork*> work_{nullptr};
 };
 

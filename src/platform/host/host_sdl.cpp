@@ -669,17 +669,34 @@ bool SdlHost::Drain() {
 void SdlHost::PollInput() {
     RefreshIfDue();
     Drain();
+    if (InputScript* script = Script()) script->Deliver(Milliseconds());
 }
 
 bool SdlHost::WaitForInput(std::optional<std::uint32_t> deadline) {
     RefreshIfDue();
-    if (Drain()) return true;
+    InputScript* script = Script();
+    const bool scripted = script && script->Deliver(Milliseconds());
+    if (Drain() || scripted) return true;
+    // A scripted event is waited for as the deadline is; it is handed over
+    // when its time comes.
+    bool scriptDue = false;
+    if (script) {
+        const std::uint32_t now = Milliseconds();
+        if (const std::optional<std::uint32_t> due = script->NextDue();
+            due && (!deadline || static_cast<std::int32_t>(*due - now) < static_cast<std::int32_t>(*deadline - now))) {
+            deadline = due;
+            scriptDue = true;
+        }
+    }
     for (;;) {
         SDL_Event event;
         int got = 0;
         if (deadline) {
             const std::int32_t left = static_cast<std::int32_t>(*deadline - Milliseconds());
-            if (left <= 0) return true;
+            if (left <= 0) {
+                if (scriptDue) script->Deliver(Milliseconds());
+                return true;
+            }
             got = SDL_WaitEventTimeout(&event, left);
         } else {
             got = SDL_WaitEvent(&event);
