@@ -45,10 +45,13 @@ repeat_shuffled() {
     case $name in net_tests | tools_tests) continue ;; esac
     names+=("$name")
   done
-  declare -A pids=()
+  declare -A pids=() seeds=()
   for name in "${names[@]}"; do
-    (cd "$run_dir" && "$bin_dir/$name" --gtest_repeat=3 --gtest_shuffle --gtest_brief=1) \
-      > "$logs/$name.log" 2>&1 &
+    # The seed is chosen here so that a failure can be replayed (the brief
+    # output does not name it).
+    seeds[$name]=$((RANDOM % 99999 + 1))
+    (cd "$run_dir" && "$bin_dir/$name" --gtest_repeat=3 --gtest_shuffle --gtest_random_seed="${seeds[$name]}" \
+      --gtest_brief=1) > "$logs/$name.log" 2>&1 &
     pids[$name]=$!
     running=$((running + 1))
     if [ "$running" -ge "$jobs" ]; then wait -n || true; running=$((running - 1)); fi
@@ -58,7 +61,7 @@ repeat_shuffled() {
       echo "shuffled: $name ok"
     else
       status=1
-      echo "shuffled: $name FAILED (log $logs/$name.log)"
+      echo "shuffled: $name FAILED (seed ${seeds[$name]}, three passes from it; log $logs/$name.log)"
       grep -E 'Randomizing|\[  FAILED  \]|Failure|ERROR' "$logs/$name.log" | head -n 20 | sed 's/^/    /'
     fi
   done

@@ -122,7 +122,10 @@ protected:
         const f32 h = b.rotation.z;
         const Point3F eye{b.position.x + std::sin(h) * 12.0f, b.position.y - std::cos(h) * 12.0f,
                           world::gLake->waterLevel + 14.0f};
-        return lakeframe::View{eye, h, -0.9f};
+        // The game's view window, whatever an earlier trip in this process
+        // left on the camera.
+        const lakeframe::View& game = lakeframe::kAnglerView;
+        return lakeframe::View{eye, h, -0.9f, game.nearPlane, game.viewWidth, game.viewHeight};
     }
     std::vector<u8> Frame() {
         trip.Draw(Behind());
