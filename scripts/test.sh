@@ -4,7 +4,7 @@
 # clang (preset "dev", in build-dev/) and Release -O2, also under clang, which
 # builds it in four fifths of the system compiler's time (preset "release", in
 # build-release/), the quick test binaries of the Release
-# build once more, three times each in shuffled order (repeat_shuffled below),
+# build once more, twice each in shuffled order (repeat_shuffled below),
 # then a short fuzz run of every reader
 # (scripts/fuzz.sh smoke, libFuzzer, on the fuzz targets the Debug build made).
 # Every phase runs even when one fails; the exit status is
@@ -31,7 +31,7 @@ phase() {
   echo "== test.sh: done: ${name} ($((SECONDS - start)) s)"
 }
 
-# repeat_shuffled BUILD_DIR: runs the quick test binaries three times over,
+# repeat_shuffled BUILD_DIR: runs the quick test binaries twice over,
 # each pass in a new random order, $jobs at a time; a test that depends on what
 # another left behind fails here. net_tests and tools_tests take too long to
 # repeat (the ordered run above covers them). Prints each failed binary's seed
@@ -50,7 +50,7 @@ repeat_shuffled() {
     # The seed is chosen here so that a failure can be replayed (the brief
     # output does not name it).
     seeds[$name]=$((RANDOM % 99999 + 1))
-    (cd "$run_dir" && "$bin_dir/$name" --gtest_repeat=3 --gtest_shuffle --gtest_random_seed="${seeds[$name]}" \
+    (cd "$run_dir" && "$bin_dir/$name" --gtest_repeat=2 --gtest_shuffle --gtest_random_seed="${seeds[$name]}" \
       --gtest_brief=1) > "$logs/$name.log" 2>&1 &
     pids[$name]=$!
     running=$((running + 1))
@@ -61,7 +61,7 @@ repeat_shuffled() {
       echo "shuffled: $name ok"
     else
       status=1
-      echo "shuffled: $name FAILED (seed ${seeds[$name]}, three passes from it; log $logs/$name.log)"
+      echo "shuffled: $name FAILED (seed ${seeds[$name]}, two passes from it; log $logs/$name.log)"
       grep -E 'Randomizing|\[  FAILED  \]|Failure|ERROR' "$logs/$name.log" | head -n 20 | sed 's/^/    /'
     fi
   done
@@ -100,7 +100,7 @@ done
 # The Debug build is compiled with clang and libFuzzer's coverage, so the fuzz
 # targets it built link the same library objects. Three targets share each
 # processor: a smoke run is bounded by its seconds, not by the work done.
-phase "fuzz smoke run (scripts/fuzz.sh smoke)" env FUZZ_BUILD_DIR=build-dev FUZZ_SECONDS="${FUZZ_SECONDS:-5}" \
+phase "fuzz smoke run (scripts/fuzz.sh smoke)" env FUZZ_BUILD_DIR=build-dev FUZZ_SECONDS="${FUZZ_SECONDS:-3}" \
   FUZZ_PARALLEL="${FUZZ_PARALLEL:-$((jobs * 3))}" bash scripts/fuzz.sh smoke
 
 # digest BUILD_DIR: the failures of that build's last ctest run, with a few

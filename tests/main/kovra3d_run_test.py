@@ -335,20 +335,36 @@ def shape_career_save(path, event, day, points):
     hole tail, then the circuit)."""
     with open(path, "rb") as f:
         data = bytearray(f.read())
-    tour = data.find(struct.pack("<II", 2, 1))
-    check(tour > 0 and data.find(struct.pack("<II", 2, 1), tour + 1) < 0, "the saved career holds one tournament")
-    if tour <= 0:
+    def circuit_after(tour):
+        # Where the circuit lies when the tournament's chunk starts at tour
+        # (None when the bytes there are not that record).
+        field = tour + 36
+        try:
+            name_end = data.index(b"\0", field + 5600)
+            home_end = data.index(b"\0", name_end + 1)
+        except ValueError:
+            return None
+        circuit = home_end + 1 + 23
+        return circuit if data[circuit + 8:circuit + 16] == b"CedarArm" else None
+
+    # The chunk's head (2, 1) can also turn up by chance among the other
+    # records (the clock's fields, say): the tournament is where the field,
+    # the names and the circuit follow it.
+    mark = struct.pack("<II", 2, 1)
+    heads = [i for i in range(len(data) - len(mark)) if data[i:i + len(mark)] == mark]
+    tours = [t for t in heads if t > 0 and circuit_after(t) is not None]
+    check(len(tours) == 1, "the saved career holds one tournament, its circuit's first event the sample lake "
+          "(heads at %s)" % heads)
+    if len(tours) != 1:
         return
+    tour = tours[0]
+    circuit = circuit_after(tour)
     data[tour + 31] = day
     field = tour + 36
     humans = [i for i in range(100) if struct.unpack_from("<I", data, field + 56 * i)[0] == 0]
     check(len(humans) == 1, "the saved career's field holds one human angler (%s)" % humans)
     for i in humans:
         struct.pack_into("<I", data, field + 56 * i + 28, points)
-    name_end = data.index(b"\0", field + 5600)
-    home_end = data.index(b"\0", name_end + 1)
-    circuit = home_end + 1 + 23
-    check(data[circuit + 8:circuit + 16] == b"CedarArm", "the saved circuit's first event is the sample lake")
     struct.pack_into("<H", data, circuit + 6, event)
     with open(path, "wb") as f:
         f.write(data)
@@ -1253,13 +1269,14 @@ def main():
 
         # A script plays in a window too, on the real clock: the SDL host on
         # an X server of its own (scripts/setup.sh installs Xvfb). A click on
-        # "Performance" opens its menu, both shots are written, the script's
-        # end ends the run with 0 (the main menu is up at 15 s, on the real
-        # clock now). A stick line needs the headless host's
-        # joystick: refused with 64.
+        # "Performance" opens its menu, Alt, G, Q go fishing, the shots are
+        # written, the script's end ends the run with 0 (the main menu is up
+        # at 15 s, on the real clock now). A stick line needs the headless
+        # host's joystick: refused with 64. In optimised builds (--repeat):
+        # on the real clock a sanitized build would only wait as long.
         xvfb = shutil.which("xvfb-run")
         check(xvfb is not None, "xvfb-run is installed (scripts/setup.sh)")
-        if xvfb:
+        if xvfb and repeat:
             sdl_env = dict(env)
             sdl_env.pop("WAYLAND_DISPLAY", None)
             sdl_env["KOVRA3D_HOST"] = "sdl"
