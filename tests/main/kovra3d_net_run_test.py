@@ -66,12 +66,15 @@ def scripts(sync):
     # The day (the rules hidden, the shortest day): once the day's
     # launch screen (25600) is up each launches (Launch, the photo map's
     # Done), tells its players on the water and fishes on as fast as the
-    # machine goes until the final standings (25500) are shown.
+    # machine goes until the final standings (25500) are shown. The day's
+    # end is the host's: the joiner goes at a fifth of the host's pace, so
+    # that on a busy machine its wait (600 s of its own clock at most) does
+    # not run out before the host's day has.
     host_end, guest_end = os.path.join(sync, "host_end.bmp"), os.path.join(sync, "guest_end.bmp")
     host += ("37200 until 25600\n38000 click 320 436\n39500 click 570 454\n46000 net\n47000 pace 50\n"
              "47100 until 25500\n49000 net\n49100 shot %s\n49200 wait %s\n50000 quit\n" % (host_end, guest_end))
     guest += ("40200 wait %s\n40300 until 25600\n41000 click 320 436\n42500 click 570 454\n49000 net\n"
-              "50000 pace 50\n50100 until 25500\n52000 net\n52100 shot %s\n53000 quit\n" % (started, guest_end))
+              "50000 pace 10\n50100 until 25500\n52000 net\n52100 shot %s\n53000 quit\n" % (started, guest_end))
     return host, guest
 
 
