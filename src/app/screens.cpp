@@ -118,12 +118,8 @@ win::HWND OpenInterfaceWindow(ProgInterface* iface, const char* name, InterfaceI
     if (gApp.mainWindow != nullptr) win::GetClientRect(gApp.mainWindow, &client);
     i32 clientW = client.right - client.left;
     i32 clientH = client.bottom - client.top;
-    i32 top = 0;
-    if (!dialog && ProgramMenuExists() && gMainWindow.menuBarShown != 0 && !gMainWindow.IsHardwareFullScreen() &&
-        clientH > 480) {
-        top = GetMenuBarHeight();
-        clientH -= top;
-    }
+    const i32 top = dialog ? 0 : ScreenAreaTop();
+    clientH -= top;
     i32 x = iface->x + (clientW - iface->width) / 2;
     // A pop-up placed under a name of its own lies on a multiple of 4.
     if (placement != nullptr) x -= ((x % 4) + 4) % 4;
@@ -242,6 +238,28 @@ void ProgInterface::GetBounds(i32* outX, i32* outY, i32* outW, i32* outH) const 
 const char* RunningDialogName() { return g.runningDialog; }
 
 GSPalette& ScreenPalette() { return ScreenPaletteStore(); }
+
+win::HWND TopDialogWindow() {
+    if (gApp.mainWindow == nullptr) return nullptr;
+    win::HWND top = nullptr;
+    std::intptr_t depth = 0;
+    for (win::HWND w = win::GetWindow(gApp.mainWindow, win::GW_CHILD); w != nullptr;
+         w = win::GetWindow(w, win::GW_HWNDNEXT)) {
+        const auto d = reinterpret_cast<std::intptr_t>(win::GetPropA(w, kIsDialogProp));
+        if (d > depth && win::IsWindowVisible(w)) {
+            top = w;
+            depth = d;
+        }
+    }
+    return top;
+}
+
+i32 ScreenAreaTop() {
+    if (!ProgramMenuExists() || gMainWindow.menuBarShown == 0 || gMainWindow.IsHardwareFullScreen()) return 0;
+    win::RECT client{};
+    if (gApp.mainWindow != nullptr) win::GetClientRect(gApp.mainWindow, &client);
+    return client.bottom - client.top > 480 ? GetMenuBarHeight() : 0;
+}
 
 ProgInterface* LoadInterface(const char* name, u32 flags, InterfaceHandler handler) {
     SetupGameInterface();

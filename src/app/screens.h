@@ -77,6 +77,16 @@ extern i32 DialogResult;
 // The running dialog's name while one runs, else null.
 const char* RunningDialogName();
 
+// Where the game's 640 x 480 screen starts in the main window's client area:
+// below the program menu bar when the bar lies above it (a window taller
+// than the screen), else at the top (the bar, when shown, lies over it).
+i32 ScreenAreaTop();
+// The window of the innermost running modal dialog (null when none). A
+// dialog is centred on the whole client area, so below a program menu bar
+// that lies above the screen it stands half the bar's height higher on the
+// screen than where no bar lies above it.
+win::HWND TopDialogWindow();
+
 // ---- interfaces ----------------------------------------------------------------------------
 // Loads the interface file (its own directory current while it loads) and
 // attaches its buffer (kInterface* flags); the new interface (the caller's),

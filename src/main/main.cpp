@@ -21,6 +21,7 @@
 #include "app/screens.h"
 #include "app/startup.h"
 #include "applib/app.h"
+#include "applib/menupopup.h"
 #include "base/hooktable.h"
 #include "fishing/boat.h"
 #include "fishing/fishingloop.h"
@@ -43,14 +44,21 @@ constexpr char kUsage[] =
     "usage: kovra3d [--headless] [--script FILE] [GAME_DIR] [game options]\n"
     "  GAME_DIR        the game directory (default: $KOVRA3D_DIR, else the executable's folder)\n"
     "  --headless      run without a window (virtual clock, pictures kept in memory)\n"
-    "  --script FILE   timed input, on the virtual clock headless and on the real one in a\n"
-    "                  window, one event a line: \"<ms> key <vk>\" presses and releases a key\n"
-    "                  (a number, a letter A-Z, or PRINTSCREEN, ESCAPE, RETURN, ALT, DOWN),\n"
-    "                  \"<ms> click X Y\" presses the left mouse button at that point of the\n"
-    "                  window's picture (as a shot writes it) and releases it 100 ms later\n"
+    "  --script FILE   timed input, one event a line, on the game's own time (it passes only\n"
+    "                  while the game waits for its next frame or for input, so that a screen\n"
+    "                  loading takes none; headless as fast as the machine allows, in a window\n"
+    "                  no faster than the real clock, or than \"pace\" lets it): \"<ms> key NAME\"\n"
+    "                  presses and releases\n"
+    "                  a key (a letter, a digit, a key's name as Windows names it without \"VK_\":\n"
+    "                  ESCAPE, RETURN, SPACE, BACK, TAB, LEFT, UP, F1 .. F12, MENU or ALT, SNAPSHOT\n"
+    "                  or PRINTSCREEN, OEM_4 or \"[\" ..., or its code, 10 to 255),\n"
+    "                  \"<ms> click X Y\" presses the left mouse button at that point of the game's\n"
+    "                  640 x 480 screen (the menu bar's band is the menu bar, also where it lies\n"
+    "                  above the screen in a window) and releases it 100 ms later\n"
     "                  (\"down X Y\" and \"up X Y\" press and release it alone, to hold it\n"
-    "                  down; \"move X Y\" moves the mouse there and\n"
-    "                  leaves its button as it is: a drag), \"<ms> shot PATH\" writes the window as\n"
+    "                  down; \"rclick\", \"rdown\" and \"rup\" the same with the right button;\n"
+    "                  \"move X Y\" moves the mouse there and\n"
+    "                  leaves its buttons as they are: a drag), \"<ms> shot PATH\" writes the window as\n"
     "                  shown (menus included) to a BMP file, \"<ms> quit\" ends the game in order\n"
     "                  (preferences saved, no question), \"<ms> pace N\" lets the virtual clock run\n"
     "                  at most N times as fast as the real one from then on (so that copies of the\n"
@@ -63,6 +71,8 @@ constexpr char kUsage[] =
     "                  \"<ms> stick X Y [BUTTONS]\" holds a joystick's stick at X, Y (0..65535,\n"
     "                  32767 the centre) with the buttons of the mask down (bit 0 the first;\n"
     "                  a script with a stick line starts with that joystick plugged in);\n"
+    "                  \"clock real\" times the script on the real clock in a window (as for\n"
+    "                  measuring the frame rate; late events move the rest on by their lateness);\n"
     "                  '#' starts a comment. The run ends 5 s after the script's last event\n"
     "                  (headless without a script: after 5 s)\n"
     "  KOVRA3D_DISC    a folder that is the data disc (else a mounted CD or DVD is)\n"
@@ -108,19 +118,28 @@ public:
         std::uint32_t time;
         Kind kind;
         win::UINT vk;
-        int x = 0;  // MouseDown, MouseUp, MouseMove: the screen point; Stick: the stick's axes
+        int x = 0;  // MouseDown, MouseUp, MouseMove: the point of the game's screen; Stick: the stick's axes
         int y = 0;
+        win::layer::MouseButton button = win::layer::MouseButton::Left;  // MouseDown, MouseUp
         unsigned buttons = 0;  // Stick: the joystick's buttons held down
         std::string path;  // Shot: the host path written; Wait: the file waited for
         double pace = 0;   // Pace: the most virtual milliseconds per real one
         unsigned screen = 0;  // Until: the screen waited for
     };
-    // keepSpacing: on the real clock the game can be late to look (a screen
-    // loading); a late event then moves the rest of the script on by its
-    // lateness, and events of different times are never handed over
-    // together, so that what the game polls once a frame is seen in turn.
-    TimelineScript(std::vector<Event> events, bool keepSpacing)
-        : events_(std::move(events)), keepSpacing_(keepSpacing) {}
+    // realClock: the script is timed on the real clock where the host has
+    // one (RealClock). keepSpacing: on the real clock the game can be late
+    // to look (a screen loading); a late event then moves the rest of the
+    // script on by its lateness, and events of different times are never
+    // handed over together, so that what the game polls once a frame is
+    // seen in turn.
+    TimelineScript(std::vector<Event> events, bool realClock, bool keepSpacing)
+        : events_(std::move(events)), realClock_(realClock), keepSpacing_(keepSpacing) {}
+    bool RealClock() const override { return realClock_; }
+    // The script's time 0 is `start` on the host's clock.
+    void StartAt(std::uint32_t start) {
+        for (Event& e : events_) e.time += start;
+    }
+    double Pace() const override { return pace_ > 0 ? pace_ : 1.0; }
     std::optional<std::uint32_t> NextDue() override {
         if (next_ >= events_.size()) return std::nullopt;
         // Waiting for a file: look again a little later.
@@ -188,7 +207,7 @@ public:
                 case Kind::MouseDown:
                 case Kind::MouseUp: {
                     const win::POINT p = OnScreen(e.x, e.y);
-                    win::layer::InjectMouseButton(win::layer::MouseButton::Left, e.kind == Kind::MouseDown, p.x, p.y);
+                    win::layer::InjectMouseButton(e.button, e.kind == Kind::MouseDown, p.x, p.y);
                     break;
                 }
                 case Kind::MouseMove: {
@@ -215,12 +234,35 @@ public:
     }
 
 private:
-    // A script's point lies in the picture the window shows (as a shot
-    // writes it); the window need not sit at the screen's corner.
+    // A script's point lies on the game's 640 x 480 screen, wherever the
+    // window sits on the layer's screen, and means what it means where no
+    // menu bar lies above the screen (headless, full screen). In a window,
+    // where the bar lies above the screen and the screen starts lower:
+    //  - the program menu's bar and open lists hang from the window's top
+    //    either way, so a point on them is taken as the window's point there;
+    //  - a modal dialog is centred on the whole client area, bar included,
+    //    so it stands higher on the screen than without the bar: a point on
+    //    the dialog where it would stand is taken to the same point of it.
     static win::POINT OnScreen(int x, int y) {
         win::host::Frame picture;
         if (!win::layer::ComposeFrame(&picture)) return win::POINT{x, y};
-        return win::POINT{picture.originX + x, picture.originY + y};
+        const win::POINT asShown{picture.originX + x, picture.originY + y};
+        const int top = ScreenAreaTop();
+        if (top == 0 || y < top) return asShown;
+        if (const win::HWND under = win::WindowFromPoint(asShown);
+            under != nullptr && win::GetPropA(under, GSMENU_WINDOW_PROPERTY) != nullptr)
+            return asShown;
+        win::POINT onScreen{asShown.x, asShown.y + top};
+        win::RECT dialog{}, client{};
+        if (const win::HWND d = TopDialogWindow();
+            d != nullptr && win::GetWindowRect(d, &dialog) && win::GetClientRect(gApp.mainWindow, &client)) {
+            const int clientH = client.bottom - client.top, h = dialog.bottom - dialog.top;
+            const int moved = (top + (clientH - top - h) / 2) - (clientH - h) / 2;
+            if (onScreen.x >= dialog.left && onScreen.x < dialog.right && onScreen.y >= dialog.top + moved &&
+                onScreen.y < dialog.bottom + moved)
+                onScreen.y -= moved;
+        }
+        return onScreen;
     }
 
     // With a pace set, the virtual clock waits for the real one to catch up
@@ -262,6 +304,7 @@ private:
     static constexpr std::uint32_t kWaitLimitMs = 600000;
 
     std::vector<Event> events_;
+    bool realClock_ = false;
     bool keepSpacing_ = false;
     std::size_t next_ = 0;
     std::uint32_t shift_ = 0;  // virtual time spent waiting, added to the later events
@@ -277,21 +320,53 @@ bool KeyCode(const std::string& name, win::UINT* vk) {
         const char* name;
         win::UINT vk;
     };
-    static constexpr Named kNames[] = {{"PRINTSCREEN", win::VK_SNAPSHOT}, {"ESCAPE", win::VK_ESCAPE},
-                                       {"RETURN", win::VK_RETURN}, {"ALT", win::VK_MENU},
-                                       {"DOWN", win::VK_DOWN}};
+    // Windows' names without "VK_", and a few of their everyday names.
+    static constexpr Named kNames[] = {
+        {"BACK", win::VK_BACK}, {"TAB", win::VK_TAB}, {"CLEAR", win::VK_CLEAR}, {"RETURN", win::VK_RETURN},
+        {"ENTER", win::VK_RETURN}, {"SHIFT", win::VK_SHIFT}, {"CONTROL", win::VK_CONTROL}, {"MENU", win::VK_MENU},
+        {"ALT", win::VK_MENU}, {"PAUSE", win::VK_PAUSE}, {"CAPITAL", win::VK_CAPITAL}, {"CAPSLOCK", win::VK_CAPITAL},
+        {"ESCAPE", win::VK_ESCAPE}, {"SPACE", win::VK_SPACE}, {"PRIOR", win::VK_PRIOR}, {"PAGEUP", win::VK_PRIOR},
+        {"NEXT", win::VK_NEXT}, {"PAGEDOWN", win::VK_NEXT}, {"END", win::VK_END}, {"HOME", win::VK_HOME},
+        {"LEFT", win::VK_LEFT}, {"UP", win::VK_UP}, {"RIGHT", win::VK_RIGHT}, {"DOWN", win::VK_DOWN},
+        {"SNAPSHOT", win::VK_SNAPSHOT}, {"PRINTSCREEN", win::VK_SNAPSHOT}, {"INSERT", win::VK_INSERT},
+        {"DELETE", win::VK_DELETE}, {"LWIN", win::VK_LWIN}, {"RWIN", win::VK_RWIN}, {"APPS", win::VK_APPS},
+        {"MULTIPLY", win::VK_MULTIPLY}, {"ADD", win::VK_ADD}, {"SEPARATOR", win::VK_SEPARATOR},
+        {"SUBTRACT", win::VK_SUBTRACT}, {"DECIMAL", win::VK_DECIMAL}, {"DIVIDE", win::VK_DIVIDE},
+        {"NUMLOCK", win::VK_NUMLOCK}, {"SCROLL", win::VK_SCROLL}, {"LSHIFT", win::VK_LSHIFT},
+        {"RSHIFT", win::VK_RSHIFT}, {"LCONTROL", win::VK_LCONTROL}, {"RCONTROL", win::VK_RCONTROL},
+        {"LMENU", win::VK_LMENU}, {"RMENU", win::VK_RMENU}, {"OEM_1", win::VK_OEM_1}, {";", win::VK_OEM_1},
+        {"OEM_PLUS", win::VK_OEM_PLUS}, {"+", win::VK_OEM_PLUS}, {"OEM_COMMA", win::VK_OEM_COMMA},
+        {",", win::VK_OEM_COMMA}, {"OEM_MINUS", win::VK_OEM_MINUS}, {"-", win::VK_OEM_MINUS},
+        {"OEM_PERIOD", win::VK_OEM_PERIOD}, {".", win::VK_OEM_PERIOD}, {"OEM_2", win::VK_OEM_2},
+        {"/", win::VK_OEM_2}, {"OEM_3", win::VK_OEM_3}, {"`", win::VK_OEM_3}, {"OEM_4", win::VK_OEM_4},
+        {"[", win::VK_OEM_4}, {"OEM_5", win::VK_OEM_5}, {"\\", win::VK_OEM_5}, {"OEM_6", win::VK_OEM_6},
+        {"]", win::VK_OEM_6}, {"OEM_7", win::VK_OEM_7}, {"'", win::VK_OEM_7}};
     for (const Named& n : kNames)
         if (name == n.name) return *vk = n.vk, true;
-    // A letter is its own key code (a digit stays a number).
-    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return *vk = static_cast<win::UINT>(name[0]), true;
+    // A letter or a digit is its own key code.
+    if (name.size() == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9')))
+        return *vk = static_cast<win::UINT>(name[0]), true;
+    // F1 .. F24, NUMPAD0 .. NUMPAD9.
+    const auto numbered = [&name, vk](const char* prefix, win::UINT first, unsigned low, unsigned high) {
+        const std::size_t n = std::strlen(prefix);
+        if (name.size() <= n || name.compare(0, n, prefix) != 0) return false;
+        if (name.find_first_not_of("0123456789", n) != std::string::npos || name.size() > n + 2) return false;
+        const unsigned number = static_cast<unsigned>(std::stoul(name.substr(n)));
+        if (number < low || number > high || (name[n] == '0' && name.size() > n + 1)) return false;
+        *vk = first + (number - low);
+        return true;
+    };
+    if (numbered("F", win::VK_F1, 1, 24) || numbered("NUMPAD", win::VK_NUMPAD0, 0, 9)) return true;
+    // Else a key code of two or three digits (or 0x..): 10 to 255.
     char* end = nullptr;
     const unsigned long value = std::strtoul(name.c_str(), &end, 0);
-    if (name.empty() || *end != '\0' || value == 0 || value > 255) return false;
+    if (name.empty() || *end != '\0' || value < 10 || value > 255) return false;
     *vk = static_cast<win::UINT>(value);
     return true;
 }
 
-bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, std::string* error) {
+// Reads a script; *realClock is set when it asks for the real clock.
+bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, bool* realClock, std::string* error) {
     std::ifstream in(path);
     if (!in) return *error = std::string("cannot read ") + path, false;
     std::string line;
@@ -328,15 +403,26 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, std
             valid = valid && (words >> event.x >> event.y) && event.x >= 0 && event.y >= 0 && event.x <= 0xFFFF &&
                     event.y <= 0xFFFF;
             if (valid && !(words >> event.buttons)) event.buttons = 0;
-        } else if (what == "click" || what == "down" || what == "up" || what == "move") {
-            event.kind = what == "up" ? Kind::MouseUp : what == "move" ? Kind::MouseMove : Kind::MouseDown;
+        } else if (what == "click" || what == "down" || what == "up" || what == "move" || what == "rclick" ||
+                   what == "rdown" || what == "rup") {
+            event.kind = what == "up" || what == "rup" ? Kind::MouseUp
+                         : what == "move"              ? Kind::MouseMove
+                                                       : Kind::MouseDown;
+            if (what[0] == 'r') event.button = win::layer::MouseButton::Right;
             valid = valid && (words >> event.x >> event.y) && event.x >= 0 && event.y >= 0;
+        } else if (what == "clock") {
+            std::string which;
+            valid = valid && (words >> which) && which == "real";
+            if (valid) {
+                *realClock = true;
+                continue;
+            }
         } else if (what != "quit" && what != "net") {
             valid = valid && what == "key" && (words >> key) && KeyCode(key, &event.vk);
         }
         if (!valid) return *error = std::string(path) + ":" + std::to_string(number) + ": not an event", false;
         out->push_back(event);
-        if (what == "click") {
+        if (what == "click" || what == "rclick") {
             event.kind = Kind::MouseUp;
             event.time = at + 100;
             out->push_back(event);
@@ -392,9 +478,10 @@ int main(int argc, char** argv) {
     }
 
     std::vector<TimelineScript::Event> timeline;
+    bool realClock = false;
     if (!scriptPath.empty()) {
         std::string error;
-        if (!ReadTimeline(scriptPath.c_str(), &timeline, &error)) {
+        if (!ReadTimeline(scriptPath.c_str(), &timeline, &realClock, &error)) {
             std::fprintf(stderr, "kovra3d: %s\n", error.c_str());
             return 64;
         }
@@ -447,12 +534,12 @@ int main(int argc, char** argv) {
         // A script that moves a stick plays with a joystick plugged in from
         // the start, its stick centred.
         if (stick) win::layer::PlugFakeJoystick(kScriptJoystick, "Script stick", 0, 0, 4, 2);
-        // The script's times count from now on the host's clock (the real
-        // one under a window).
-        const std::uint32_t start = win::host::Current().Milliseconds();
-        for (TimelineScript::Event& e : timeline) e.time += start;
-        script = std::make_unique<TimelineScript>(std::move(timeline), hostName != "headless");
+        // The script's times count from now on the host's clock: the
+        // script's own once it is set (or the real one, asked for in a window).
+        script = std::make_unique<TimelineScript>(std::move(timeline), realClock,
+                                                  realClock && hostName != "headless");
         win::host::Current().SetInputScript(script.get());
+        script->StartAt(win::host::Current().Milliseconds());
     }
 
     wiring::WireGame();

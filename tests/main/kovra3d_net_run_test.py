@@ -26,7 +26,7 @@ import sys
 import tempfile
 import time
 
-from kovra3d_run_test import make_sample_game
+from runlib import make_sample_game
 
 FAILURES = []
 

@@ -1,195 +1,30 @@
 #!/usr/bin/env python3
-"""Runs the built game executable headless, as the README says, on a sample
-game directory made by mkdata and on an empty one, from scripted timelines.
+"""The built game executable played headless from scripted timelines, as the
+README says, on copies of the sample game that mkdata makes and on an empty
+folder: one named run a process (see RUNS at the end; runlib.py has the
+runner).
 
-Usage: kovra3d_run_test.py KOVRA3D MKDATA [--repeat]
-(--repeat runs the trip on the water twice and compares the frames.)
+Usage: kovra3d_run_test.py KOVRA3D MKDATA --run NAME|all [--optimised]
+       kovra3d_run_test.py --list Debug|Release
 """
 
 import os
+import re
 import shutil
 import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
-FAILURES = []
-
-
-
-def make_sample_game(mkdata, path):
-    # The sample game into path: a copy of the one ctest's sample_game fixture
-    # built (KV_SAMPLE_GAME) where there is one, else built here by mkdata.
-    shared = os.environ.get("KV_SAMPLE_GAME", "")
-    if shared and os.path.isfile(os.path.join(shared, "Kovra3D.ini")):
-        shutil.copytree(shared, path)
-    else:
-        subprocess.run([mkdata, path], check=True, capture_output=True)
-
-def check(condition, what):
-    if not condition:
-        FAILURES.append(what)
-        print("FAIL:", what)
-
-
-def fnv1a(data):
-    h = 0xcbf29ce484222325
-    for b in data:
-        h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
-    return h
-
-
-def read_bmp(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:2] != b"BM":
-        return None
-    offset = struct.unpack_from("<I", data, 10)[0]
-    width, height = struct.unpack_from("<ii", data, 18)
-    bits = struct.unpack_from("<H", data, 28)[0]
-    return width, height, bits, data[offset:]
-
-
-def read_bmp_if(path):
-    return read_bmp(path) if os.path.exists(path) else None
-
-
-def rows(pixels, top, bottom, left=0, right=640, width=640, height=480):
-    """The 24-bit pixels of rows top..bottom-1 (counted from the top) and
-    columns left..right-1 of a bottom-up BMP."""
-    stride = (width * 3 + 3) & ~3
-    out = bytearray()
-    for y in range(top, bottom):
-        start = (height - 1 - y) * stride
-        out += pixels[start + left * 3: start + right * 3]
-    return bytes(out)
-
-
-def pixel(image, x, y):
-    """The (r, g, b) of a pixel (x, y counted from the top left) of a 640 x 480 shot."""
-    stride = (640 * 3 + 3) & ~3
-    o = (479 - y) * stride + x * 3
-    b, g, r = image[o:o + 3]
-    return r, g, b
-
-
-def view_quarters(image, top=30, bottom=395):
-    """For each quarter of the view between the menu bar and the control
-    panel (top left, top right, bottom left, bottom right): the share of
-    near-black pixels and the share of blue ones (sky and water), sampled
-    every third pixel."""
-    middle = (top + bottom) // 2
-    out = []
-    for x0, x1, y0, y1 in ((0, 320, top, middle), (320, 640, top, middle), (0, 320, middle, bottom),
-                           (320, 640, middle, bottom)):
-        n = black = blue = 0
-        for y in range(y0, y1, 3):
-            for x in range(x0, x1, 3):
-                r, g, b = pixel(image, x, y)
-                n += 1
-                if max(r, g, b) < 24:
-                    black += 1
-                elif b > r and b >= g:
-                    blue += 1
-        out.append((black / n, blue / n))
-    return out
-
-
-def popup_edge(image, x):
-    """The mean step in brightness between columns x - 1 and x over the rows
-    of the middle: a pop-up's edge there shows as a large step."""
-    return sum(abs(sum(pixel(image, x - 1, y)) - sum(pixel(image, x, y))) for y in range(130, 350)) / 220
-
-
-def grey_share(image, x0, x1, y0, y1):
-    """The share of grey pixels (neither dark nor tinted) in the rectangle."""
-    grey = n = 0
-    for y in range(y0, y1):
-        for x in range(x0, x1):
-            r, g, b = pixel(image, x, y)
-            n += 1
-            grey += max(r, g, b) >= 48 and max(r, g, b) - min(r, g, b) < 16
-    return grey / n
-
-
-def hull_beside_angler(image, what):
-    """The bow of the player's boat shows beyond the angler's feet, just
-    above the control panel, on both sides of his legs: one flat blue paint
-    (the water there is textured)."""
-    colours = []
-    for x0, x1 in ((240, 275), (365, 400)):
-        counts = {}
-        for y in range(375, 399):
-            for x in range(x0, x1):
-                p = pixel(image, x, y)
-                counts[p] = counts.get(p, 0) + 1
-        colour, n = max(counts.items(), key=lambda item: item[1])
-        flat = n / float(sum(counts.values()))
-        r, g, b = colour
-        check(flat > 0.75 and b > r + 30 and b > g + 15,
-              "%s: the boat's blue hull shows at x %d..%d above the panel (%.2f of %r)" % (what, x0, x1, flat, colour))
-        colours.append(colour)
-    check(colours[0] == colours[1], "%s: the hull's paint is the same on both sides (%r)" % (what, colours))
-
-
-def check_water_view(image, what, sky=True):
-    """No quarter of the view is black, and each shows sky and water; with
-    sky False the upper quarters may hold a grey sky (the day's weather)."""
-    for i, (black, blue) in enumerate(view_quarters(image)):
-        check(black < 0.2, "%s: quarter %d of the view is not black (%.2f black)" % (what, i, black))
-        if sky or i >= 2:
-            check(blue > 0.6, "%s: quarter %d of the view shows sky and water (%.2f blue)" % (what, i, blue))
-
-
-def land_profile(image):
-    """For every fourth column, how many of the rows 22..129 show land (green over blue and red)."""
-    profile = []
-    for x in range(0, 640, 4):
-        n = 0
-        for y in range(22, 130):
-            r, g, b = pixel(image, x, y)
-            n += g > b and g >= r
-        profile.append(n)
-    return profile
-
-
-def profile_distance(a, b):
-    return sum(abs(x - y) for x, y in zip(a, b))
-
-
-def run(exe, args, env, timeout=300):
-    return subprocess.run([exe] + args, env=env, capture_output=True, text=True, timeout=timeout)
-
-
-def play_for_shots(exe, env, script, game, shot_paths, what, timeout=180):
-    # Plays the script headless on the game: checks that the run ends with 0
-    # and saved every shot; returns the shots, or None when the run did not
-    # end or a shot is missing.
-    try:
-        r = run(exe, ["--headless", "--script", script, game], env, timeout=timeout)
-        check(r.returncode == 0, "the %s run exits 0 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-400:]))
-    except subprocess.TimeoutExpired:
-        check(False, "the %s run ends" % what)
-        return None
-    images = [read_bmp_if(p) for p in shot_paths]
-    check(None not in images, "the %s run's shots were saved" % what)
-    return None if None in images else images
-
-
-def check_wiring_kept(r, what):
-    # Entering a lake and choosing a 3D device install nothing: the hook
-    # tables stay as the wiring left them and no entry is called uninstalled.
-    late = [line for line in r.stderr.splitlines()
-            if "written after the wiring" in line or "called but never installed" in line]
-    check(not late, "%s keeps the hook tables as wired (%s)" % (what, "; ".join(late[:5])))
+from runlib import *  # noqa: F401,F403 (the shots' readers and the checks)
+from runlib import EVERY_BUILD, HANG_GUARD, OPTIMISED, Run, main
 
 
 def run_tournament(exe, pristine, work, env):
     # A two-day tournament from the main menu to its end: Single Player,
     # Tournament, New Tournament, the player's OK, Fish, the options' Days
-    # (one click: two days), Start, the conditions' Start, the rules'
+    # (two clicks: three days; a right click goes back: two), Start, the conditions' Start, the rules'
     # Continue, the day's Launch, the photo map's Done, which goes straight
     # to the water. There the control panel's Well button tells that the
     # live well is empty and its Nav button opens the navigation screen
@@ -208,7 +43,7 @@ def run_tournament(exe, pristine, work, env):
     names = ("menu", "options", "before_well", "on_water", "turn0", "turn1", "turn2", "position", "cast", "idle",
              "tip", "after_tip", "nav", "standings", "status", "day2", "water2", "final", "back")
     shot = {name: os.path.join(work, "tour_%s.bmp" % name) for name in names}
-    weigh_in = "key ALT\n%d key G\n%d key 38\n%d key RETURN\n%d key Y\n"
+    weigh_in = "key ALT\n%d key G\n%d key UP\n%d key RETURN\n%d key Y\n"
     tour_script = os.path.join(work, "tour.txt")
     # On the water, before the Nav button: "[" turns the view a quarter to
     # the left (four seconds), "]" turns it back; F4 shows the boat's
@@ -216,8 +51,8 @@ def run_tournament(exe, pristine, work, env):
     # X puts the angler back to idle; the Tip button plays a pro tip in the
     # video dialog.
     saving = 2500  # what the save adds to the run, before the keys
-    keys = ("%d shot %%(turn0)s\n%d key 219\n%d shot %%(turn1)s\n%d key 221\n%d shot %%(turn2)s\n"
-            "%d key 115\n%d shot %%(position)s\n%d key RETURN\n%d click 320 438\n"
+    keys = ("%d shot %%(turn0)s\n%d key [\n%d shot %%(turn1)s\n%d key ]\n%d shot %%(turn2)s\n"
+            "%d key F4\n%d shot %%(position)s\n%d key RETURN\n%d click 320 438\n"
             "%d shot %%(cast)s\n%d key X\n%d shot %%(idle)s\n%d click 22 420\n"
             "%d shot %%(tip)s\n%d shot %%(after_tip)s\n"
             % tuple(t + saving for t in (36000, 36100, 40600, 40700, 45200, 45300, 45900, 46000, 46300, 49500,
@@ -225,7 +60,8 @@ def run_tournament(exe, pristine, work, env):
     later = saving + 18600  # what the save and the keys add to the run
     with open(tour_script, "w") as f:
         f.write("15000 shot %(menu)s\n15200 click 320 126\n16600 click 320 180\n17600 click 320 205\n"
-                "18600 click 260 348\n20600 click 100 446\n24000 click 340 113\n25500 shot %(options)s\n"
+                "18600 click 260 348\n20600 click 100 446\n24000 click 340 113\n24600 click 340 113\n"
+                "25200 rclick 340 113\n25500 shot %(options)s\n"
                 "26100 click 430 434\n27100 click 540 446\n"
                 "28100 click 550 434\n29100 click 320 436\n30700 click 570 454\n32000 key ALT\n32200 key F\n"
                 "32400 key S\n33000 key T\n33100 key O\n33200 key U\n33300 key R\n33600 click 430 435\n"
@@ -306,7 +142,7 @@ def run_tournament(exe, pristine, work, env):
     with open(load_script, "w") as f:
         f.write("15200 click 320 126\n16600 click 320 180\n17600 click 320 249\n18600 click 200 104\n"
                 "19100 click 430 435\n22000 shot %s\n22500 quit\n" % loaded_shot)
-    r = run(exe, ["--headless", "--script", load_script, tour_game], env, timeout=120)
+    r = run(exe, ["--headless", "--script", load_script, tour_game], env, timeout=HANG_GUARD)
     check(r.returncode == 0, "the run that opens the tournament exits 0 (got %d; stderr %s)"
           % (r.returncode, r.stderr[-400:]))
     loaded = read_bmp_if(loaded_shot)
@@ -416,7 +252,7 @@ def run_award(exe, pristine, work, env):
     script = os.path.join(work, "award.txt")
     with open(script, "w") as f:
         f.write("15200 click 320 126\n16600 click 320 224\n17600 click 320 249\n18600 click 200 104\n"
-                "19100 click 430 435\n22100 click 60 460\n23600 key ALT\n23800 key G\n24000 key 38\n"
+                "19100 click 430 435\n22100 click 60 460\n23600 key ALT\n23800 key G\n24000 key UP\n"
                 "24200 key RETURN\n24400 key Y\n26000 shot %(standings)s\n26100 click 555 444\n"
                 "27100 shot %(movie)s\n30000 shot %(spelled)s\n30100 click 535 444\n31500 shot %(next)s\n"
                 "31600 quit\n31800 key N\n32000 key Y\n" % shot)
@@ -471,7 +307,7 @@ def run_cast_drags(exe, work, pristine, env):
                     "31100 down 320 439\n31300 move 320 452\n31400 shot %s\n31500 move %d 476\n"
                     "31700 move %d 477\n31900 move %d 420\n31950 up %d 420\n34000 shot %s\n34100 quit\n"
                     % (shots[side][0], shots[side][1], x, x, x, x, shots[side][2]))
-        r = run(exe, ["--headless", "--script", script, game], env, timeout=180)
+        r = run(exe, ["--headless", "--script", script, game], env, timeout=HANG_GUARD)
         check(r.returncode == 0, "the %s drag's run exits 0 (got %d; stderr %s)" % (side, r.returncode,
                                                                                    r.stderr[-400:]))
     images = {side: [read_bmp_if(p) for p in paths] for side, paths in shots.items()}
@@ -597,12 +433,12 @@ def run_live_well(exe, work, pristine, env):
         t = held + 5100
         f.write(press(t, 65535, 0) + "%d shot %s\n" % (t + 700, shot["down"]) + press(t + 800, 32767, 1) +
                 "%d shot %s\n" % (t + 1700, shot["second"]) + press(t + 1800, 0, 0) + press(t + 2300, 32767, 1) +
-                "%d shot %s\n%d key 40\n" % (t + 2900, shot["up"], t + 3000) + press(t + 3300, 32767, 1) +
+                "%d shot %s\n%d key DOWN\n" % (t + 2900, shot["up"], t + 3000) + press(t + 3300, 32767, 1) +
                 "%d shot %s\n" % (t + 4000, shot["key"]) +
                 # The mouse on the second row's weight: its two texts in the hover colour.
                 "%d move 380 227\n%d shot %s\n" % (t + 4100, t + 4300, shot["hover"]) +
                 "%d quit\n%d key N\n%d key Y\n" % (t + 4400, t + 4600, t + 4800))
-    images = play_for_shots(exe, env, script, game, [shot[name] for name in names], "live well's", timeout=300)
+    images = play_for_shots(exe, env, script, game, [shot[name] for name in names], "live well's", timeout=HANG_GUARD)
     if images is None:
         return
     caught, first, down, second, up, key, hover = [image[3] for image in images]
@@ -653,7 +489,7 @@ def run_holes_day(exe, pristine, work, env):
     # the same click asks nothing.
     names = ("options", "clock1", "clock1_later", "clock2", "nav2", "warn1", "ok1", "warn2", "ticked", "ok2", "none")
     shot = {name: os.path.join(work, "holes_%s.bmp" % name) for name in names}
-    weigh_in = "35600 key ALT\n35800 key G\n36000 key 38\n36200 key RETURN\n36400 key Y\n"
+    weigh_in = "35600 key ALT\n35800 key G\n36000 key UP\n36200 key RETURN\n36400 key Y\n"
     script = os.path.join(work, "holes.txt")
     # The first day's clock stays open for three minutes (24 minutes of the
     # day's clock) before the Nav button: the events after it come that
@@ -713,37 +549,6 @@ def run_holes_day(exe, pristine, work, env):
 
 # ---- a player's walk through every screen --------------------------------------------------
 
-def diff_count(a, b, box=None, top=0, bottom=480):
-    """How many pixels of the rows top..bottom-1 differ between two 640 x 480
-    shots, outside the box (x0, y0, x1, y1) when one is given."""
-    stride = (640 * 3 + 3) & ~3
-    n = 0
-    for y in range(top, bottom):
-        o = (479 - y) * stride
-        ra, rb = a[o:o + 640 * 3], b[o:o + 640 * 3]
-        if ra == rb:
-            continue
-        for x in range(640):
-            if box and box[0] <= x < box[2] and box[1] <= y < box[3]:
-                continue
-            n += ra[x * 3:x * 3 + 3] != rb[x * 3:x * 3 + 3]
-    return n
-
-
-def share(image, x0, x1, y0, y1, test):
-    n = hits = 0
-    for y in range(y0, y1, 2):
-        for x in range(x0, x1, 2):
-            n += 1
-            hits += test(*pixel(image, x, y))
-    return hits / n
-
-
-# What shows a change over the water, where the waves and the clouds move
-# from shot to shot: the live well's notice (a grey box a quarter down), the
-# depth sounder (a white chart at the top left), the tackle box (its grey
-# tab row), the navigation screen (no water at the top left), the menu bar
-# (hidden while the angler casts or aims), the control panel's strip.
 def notice(image):
     return grey_share(image, 270, 370, 115, 150)
 
@@ -951,7 +756,7 @@ def run_walk(exe, work, pristine, env):
     with open(script, "w") as f:
         f.write(text)
     try:
-        r = run(exe, ["--headless", "--script", script, game], env, timeout=300)
+        r = run(exe, ["--headless", "--script", script, game], env, timeout=HANG_GUARD)
         check(r.returncode == 0, "the walk exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
     except subprocess.TimeoutExpired:
         check(False, "the walk ends")
@@ -992,29 +797,6 @@ def run_walk(exe, work, pristine, env):
 
 
 # ---- the screens' labels, layouts and empty states ---------------------------------------
-
-def light(r, g, b):
-    return min(r, g, b) > 150
-
-
-def dark(r, g, b):
-    return max(r, g, b) < 110
-
-
-def changes_share(image, x0, x1, y0, y1):
-    # How often a pixel differs from its left neighbour in the region: the
-    # finer a texture is drawn, the more often.
-    changes = sum(pixel(image, x, y) != pixel(image, x - 1, y) for y in range(y0, y1) for x in range(x0, x1))
-    return changes / float((x1 - x0) * (y1 - y0))
-
-
-def tan(r, g, b):
-    return r > g > b and r - b > 40 and r > 120
-
-
-def tan_share(image, x0, x1, y0, y1):
-    return share(image, x0, x1, y0, y1, tan)
-
 
 def run_screens(exe, work, pristine, env):
     # One run through the screens whose labels and layouts were wrong: the
@@ -1133,904 +915,1053 @@ def run_screens(exe, work, pristine, env):
     check(share(options, 40, 230, 26, 60, light) == 0, "the options screen shows one title")
 
 
-def main():
-    exe, mkdata = sys.argv[1], sys.argv[2]
-    repeat = "--repeat" in sys.argv[3:]
-    with tempfile.TemporaryDirectory() as work:
-        env = dict(os.environ)
-        env["KOVRA3D_CONFIG"] = os.path.join(work, "config")
-        env.pop("KOVRA3D_DIR", None)
-        env.pop("KOVRA3D_HOST", None)
-        env.pop("KV_LOBBY_START", None)  # no online lobby is set up
-        # A temporary directory of its own: the single-instance lock lives
-        # there, and other tests running at the same time take theirs.
-        env.pop("XDG_RUNTIME_DIR", None)
-        env["TMPDIR"] = os.path.join(work, "tmp")
-        os.mkdir(env["TMPDIR"])
+# ---- the runs ----------------------------------------------------------------------------
 
-        # --help: the usage, nothing started.
-        r = run(exe, ["--help"], env)
-        check(r.returncode == 0 and "--script" in r.stdout and "--headless" in r.stdout, "--help prints the usage")
+def run_command_line(ctx):
+    """Options and scripts refused before anything starts, no data, no display."""
+    exe, work, env = ctx.exe, ctx.work, ctx.env
+    game = ctx.game("game")
+    # --help: the usage, nothing started.
+    r = run(exe, ["--help"], env)
+    check(r.returncode == 0 and "--script" in r.stdout and "--headless" in r.stdout, "--help prints the usage")
 
-        # A timeline that cannot be read is refused before anything starts:
-        # an unknown key, a press or release without its point, or off the screen,
-        # a stick without its second axis or beyond the axes' range.
-        bad = os.path.join(work, "bad.txt")
-        for line in ("100 key NOSUCHKEY", "100 down 5", "100 up", "100 down -1 3", "100 up 4 x", "100 click 1",
-                     "100 move 7", "100 stick 3", "100 stick 70000 5", "100 stick 5 -1"):
-            with open(bad, "w") as f:
-                f.write("50 key ESCAPE\n%s\n" % line)
-            r = run(exe, ["--headless", "--script", bad, work], env)
-            check(r.returncode == 64 and "bad.txt:2: not an event" in r.stderr,
-                  "the timeline line %r is refused (%d)" % (line, r.returncode))
+    # A timeline that cannot be read is refused before anything starts:
+    # an unknown key, a press or release without its point, or off the screen,
+    # a stick without its second axis or beyond the axes' range.
+    bad = os.path.join(work, "bad.txt")
+    for line in ("100 key NOSUCHKEY", "100 down 5", "100 up", "100 down -1 3", "100 up 4 x", "100 click 1",
+                 "100 move 7", "100 stick 3", "100 stick 70000 5", "100 stick 5 -1", "100 rclick 4",
+                 "100 rdown 4 -2", "100 key 9x", "100 key 256", "100 key F25", "100 key F0", "100 key NUMPAD10",
+                 "100 key f1", "100 clock", "100 clock fast"):
+        with open(bad, "w") as f:
+            f.write("50 key ESCAPE\n%s\n" % line)
+        r = run(exe, ["--headless", "--script", bad, work], env)
+        check(r.returncode == 64 and "bad.txt:2: not an event" in r.stderr,
+              "the timeline line %r is refused (%d)" % (line, r.returncode))
 
-        # No data at all: the run says which of the game's files are missing
-        # and ends with the corrupted-data code before anything starts (no
-        # window, no SaveGames folder where it was started).
-        empty = os.path.join(work, "empty")
-        os.mkdir(empty)
-        quit_only = os.path.join(work, "quit.txt")
-        with open(quit_only, "w") as f:
-            f.write("500 quit\n")
+    # No data at all: the run says which of the game's files are missing
+    # and ends with the corrupted-data code before anything starts (no
+    # window, no SaveGames folder where it was started).
+    empty = os.path.join(work, "empty")
+    os.mkdir(empty)
+    quit_only = os.path.join(work, "quit.txt")
+    with open(quit_only, "w") as f:
+        f.write("500 quit\n")
+    try:
+        r = subprocess.run([exe, "--headless", "--script", quit_only, empty], env=env, capture_output=True,
+                           text=True, timeout=HANG_GUARD, cwd=work)
+        check(r.returncode == 1 and "System.gsv" in r.stderr and "Common.vol" in r.stderr,
+              "a game directory without data names the missing files and exits 1 (got %d; stderr %s)"
+              % (r.returncode, r.stderr[-400:]))
+    except subprocess.TimeoutExpired:
+        check(False, "the run without data ends")
+    check(not os.path.exists(os.path.join(work, "SaveGames")) and os.listdir(empty) == [],
+          "the run without data makes no SaveGames folder")
+
+    # A display that cannot be had ends the run with 2, never invisibly:
+    # an unknown host, the SDL host without a display, a display that
+    # names no server.
+    for what, extra in (("KOVRA3D_HOST=bogus", {"KOVRA3D_HOST": "bogus"}),
+                        ("KOVRA3D_HOST=sdl without a display", {"KOVRA3D_HOST": "sdl", "DISPLAY": ""}),
+                        ("DISPLAY naming no server", {"DISPLAY": ":4711"})):
+        host_env = dict(env)
+        host_env.pop("WAYLAND_DISPLAY", None)
+        host_env.update(extra)
+        # SDL's failed video start leaves the system bus library's
+        # allocations behind; under the sanitizers that is no fault of ours
+        # (the options are set whether or not ctest's preset set some).
+        host_env["ASAN_OPTIONS"] = (host_env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
         try:
-            r = subprocess.run([exe, "--headless", "--script", quit_only, empty], env=env, capture_output=True,
-                               text=True, timeout=20, cwd=work)
-            check(r.returncode == 1 and "System.gsv" in r.stderr and "Common.vol" in r.stderr,
-                  "a game directory without data names the missing files and exits 1 (got %d; stderr %s)"
-                  % (r.returncode, r.stderr[-400:]))
+            r = run(exe, [game], host_env, timeout=HANG_GUARD)
+            check(r.returncode == 2 and "no display" in r.stderr,
+                  "%s: exits 2 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-300:]))
         except subprocess.TimeoutExpired:
-            check(False, "the run without data ends")
-        check(not os.path.exists(os.path.join(work, "SaveGames")) and os.listdir(empty) == [],
-              "the run without data makes no SaveGames folder")
+            check(False, "%s: the run ends" % what)
 
-        # The sample game: the first screen, Print Screen, the quit command.
-        # The sample game is built once (under the sanitizers that takes a
-        # while); the runs that need an untouched one get a copy.
-        pristine = os.path.join(work, "pristine")
-        make_sample_game(mkdata, pristine)
-        game = os.path.join(work, "game")
-        shutil.copytree(pristine, game)
-        ini = os.path.join(game, "Kovra3D.ini")
-        with open(ini, "rb") as f:
-            text = f.read()
-        with open(ini, "wb") as f:
-            f.write(text.replace(b"[Kovra3D]\r\n", b"[Kovra3D]\r\nScreenShots=1\r\n", 1))
-        # Then the menu's buttons that leave the game: F1 and Help hand their
-        # help topics to the desktop's viewer, "On the Web" the web page (a
-        # run without a display only says what it would open); "Online Lobby"
-        # with no lobby set up tells how to start one. Then the lake screen's
-        # Lake Info and Skill slide their pop-outs out of the drawer.
-        script = os.path.join(work, "demo.txt")
-        buttons = [os.path.join(work, "buttons%d.bmp" % i) for i in range(5)]
+
+def run_main_menu(ctx):
+    """The main menu's buttons that leave the game, Print Screen, its golden picture."""
+    exe, work, env = ctx.exe, ctx.work, ctx.env
+    # The sample game: the first screen, Print Screen, the quit command.
+    game = ctx.game("game", ["ScreenShots=1"])
+    # Then the menu's buttons that leave the game: F1 and Help hand their
+    # help topics to the desktop's viewer, "On the Web" the web page (a
+    # run without a display only says what it would open); "Online Lobby"
+    # with no lobby set up tells how to start one. Then the lake screen's
+    # Lake Info and Skill slide their pop-outs out of the drawer.
+    script = os.path.join(work, "demo.txt")
+    buttons = [os.path.join(work, "buttons%d.bmp" % i) for i in range(5)]
+    with open(script, "w") as f:
+        f.write("# the main menu (the splash, intro and title have passed), two screenshots\n"
+                "15000 key PRINTSCREEN\n15200 key PRINTSCREEN\n"
+                "15400 key 112\n15600 click 320 214\n15800 click 320 258\n"
+                "16000 click 320 170\n17000 shot %s\n17100 click 320 280\n18000 shot %s\n"
+                "18100 key RETURN\n18600 click 320 400\n"
+                "19600 click 320 126\n21000 click 320 136\n22500 click 320 227\n24400 shot %s\n"
+                "24500 click 100 344\n26500 shot %s\n26600 click 230 344\n29500 shot %s\n"
+                "29600 quit\n" % tuple(buttons))
+    r = run(exe, ["--headless", "--script", script, game], env)
+    check(r.returncode == 0, "the sample run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    help_pages = os.path.join(env["TMPDIR"], "kovra3d-help")
+    for topic, title in ((4, "The main menu"), (40, "Contents")):
+        page = os.path.join(help_pages, "topic-%d.html" % topic)
+        check("would open %s" % page in r.stderr, "help topic %d is handed to the desktop's viewer" % topic)
+        text = open(page).read() if os.path.exists(page) else ""
+        check("<h1>%s</h1>" % title in text, "help topic %d's page holds its topic" % topic)
+    check("would open http://www.quorvel.example/kovra3d" in r.stderr,
+          "On the Web hands the web page to the desktop's opener")
+    hub, lobby, lakes, info, skill = [read_bmp_if(p) for p in buttons]
+    check(None not in (hub, lobby, lakes, info, skill), "the buttons' shots were saved")
+    if None not in (hub, lobby, lakes, info, skill):
+        check(rows(lobby[3], 0, 480) != rows(hub[3], 0, 480), "Online Lobby without a lobby shows a message")
+        # The drawer lies right of the lake list.
+        check(rows(info[3], 40, 440, 330, 630) != rows(lakes[3], 40, 440, 330, 630),
+              "Lake Info slides its pop-out out")
+        check(rows(skill[3], 40, 440, 330, 630) != rows(info[3], 40, 440, 330, 630),
+              "Skill slides its pop-out out in the place of the information")
+        # The lake screen's title stands whole below the menu bar.
+        check(share(lakes[3], 260, 380, 38, 54, lambda r, g, b: max(r, g, b) < 60) > 0.08,
+              "the lake screen's title shows below the menu bar")
+    shots = sorted(n for n in os.listdir(game) if n.startswith("sshot"))
+    check(shots == ["sshot0000.bmp", "sshot0001.bmp"], "two numbered screenshots, got %s" % shots)
+    check(os.path.isdir(os.path.join(game, "SaveGames")), "start-up makes SaveGames")
+    if shots:
+        bmp = read_bmp(os.path.join(game, shots[0]))
+        check(bmp is not None and bmp[:3] == (640, 480, 24), "the screenshot is 640 x 480 x 24")
+        if bmp:
+            pixels = bmp[3]
+            # The main menu: a drawn picture, not a blank screen.
+            check(len(set(pixels)) > 8, "the main menu shows a picture (%d values)" % len(set(pixels)))
+            h = fnv1a(pixels)
+            print("main menu hash %016x" % h)
+            check(h == GOLDEN, "the main menu matches its golden hash (%016x)" % h)
+
+
+def run_window(ctx):
+    """A script played in a window under Xvfb."""
+    exe, work, env = ctx.exe, ctx.work, ctx.env
+    game = ctx.game("game")
+    # A script timed on the real clock ("clock real", as for measuring the
+    # frame rate) in a window: the SDL host on an X server of its own
+    # (scripts/setup.sh installs Xvfb). A click on "Performance" opens its
+    # menu, Alt, G, Q go fishing, the shots are written, the script's end
+    # ends the run with 0 (the main menu is up at 15 s, on the real clock
+    # now). A stick line needs the headless host's joystick: refused with
+    # 64. In optimised builds: on the real clock a sanitized build would
+    # only wait as long.
+    xvfb = shutil.which("xvfb-run")
+    check(xvfb is not None, "xvfb-run is installed (scripts/setup.sh)")
+    if xvfb:
+        sdl_env = dict(env)
+        sdl_env.pop("WAYLAND_DISPLAY", None)
+        sdl_env["KOVRA3D_HOST"] = "sdl"
+        # The X and GL libraries keep allocations to the end; leaks are
+        # looked for in the headless runs.
+        sdl_env["ASAN_OPTIONS"] = (sdl_env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+        before, opened = os.path.join(work, "sdl_menu.bmp"), os.path.join(work, "sdl_performance.bmp")
+        fishing = os.path.join(work, "sdl_fishing.bmp")
+        windowed = os.path.join(work, "sdl.txt")
+        with open(windowed, "w") as f:
+            f.write("0 clock real\n15500 shot %s\n16000 click 247 12\n17000 shot %s\n17200 key ESCAPE\n"
+                    "17300 key ESCAPE\n"
+                    "17500 key ALT\n17700 key G\n17900 key Q\n23000 shot %s\n23500 quit\n" % (before, opened, fishing))
+        stick = os.path.join(work, "sdl_stick.txt")
+        with open(stick, "w") as f:
+            f.write("1000 stick 0 0\n")
+        for p in (before, opened, fishing):
+            if os.path.exists(p):
+                os.remove(p)
+        for what, script, code in (("the Performance menu", windowed, 0), ("a stick line", stick, 64)):
+            try:
+                r = subprocess.run([xvfb, "-a", "-s", "-screen 0 800x600x24", exe, "--script", script, game],
+                                   env=sdl_env, capture_output=True, text=True, timeout=HANG_GUARD)
+                check(r.returncode == code, "the SDL host in Xvfb, %s: exits %d (got %d; stderr %s)"
+                      % (what, code, r.returncode, r.stderr[-300:]))
+            except subprocess.TimeoutExpired:
+                check(False, "the SDL host in Xvfb, %s: the run ends" % what)
+        menu, performance, water = read_bmp_if(before), read_bmp_if(opened), read_bmp_if(fishing)
+        check(None not in (menu, performance, water), "the SDL host in Xvfb wrote the three shots")
+        if menu and performance and water:
+            # The window's client area: the menu bar and the 640 x 480 below it
+            # (taller than headless, whose screen is only 640 x 480).
+            width, height = menu[:2]
+            check(width == 640 and height >= 480 and performance[:2] == menu[:2] and water[:2] == menu[:2],
+                  "the window's shots are 640 wide and at least 480 high (%d x %d)" % (width, height))
+
+            def changed(a, b, top, bottom, left, right):
+                a = rows(a[3], top, bottom, left, right, width, height)
+                b = rows(b[3], top, bottom, left, right, width, height)
+                return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+
+            # The menu drops below "Performance": rows 30..100 under it change.
+            opened_pixels = changed(menu, performance, 30, 100, 240, 400)
+            check(opened_pixels > 2000, "the click opened the Performance menu in the window (%d pixels changed)"
+                  % opened_pixels)
+            # Alt, G, Q a moment after the main menu came: the fishing view's
+            # control panel fills the window's foot.
+            panel = changed(menu, water, height - 60, height - 10, 0, 640)
+            check(panel > 640 * 50 * 8 // 10, "Alt, G, Q went fishing in the window (%d of %d pixels changed at "
+                  "its foot)" % (panel, 640 * 50))
+
+
+def run_damaged(ctx):
+    """Damaged data refused with exit 1."""
+    exe, work, env = ctx.exe, ctx.work, ctx.env
+    pristine = ctx.pristine
+    # Damaged data ends the run with the corrupted-data code: a volume
+    # whose head is garbled, an engine volume cut short.
+    def damaged_copy(name, damage):
+        copy = os.path.join(work, "damaged")
+        shutil.rmtree(copy, ignore_errors=True)
+        shutil.copytree(pristine, copy)
+        path = os.path.join(copy, name)
+        with open(path, "rb") as f:
+            data = bytearray(f.read())
+        with open(path, "wb") as f:
+            f.write(damage(data))
+        return copy
+
+    def flip_head(data):
+        for i in range(16):
+            data[i] ^= 0x5A
+        return data
+
+    def flip_middle(data):
+        for i in range(2000, 2300):
+            data[i] ^= 0x5A
+        return data
+
+    # Past the main menu (15 s), whose picture the third one damages.
+    long_run = os.path.join(work, "long.txt")
+    with open(long_run, "w") as f:
+        f.write("16000 quit\n")
+    for name, damage, what, named in (
+            ("System.gsv", flip_head, "16 flipped bytes at the head", "System.gsv"),
+            ("Common.vol", lambda d: d[:len(d) * 2 // 3], "cut short", "Common.vol"),
+            ("MainMenu.gsv", flip_middle, "300 flipped bytes in its picture", "MainMenu")):
+        copy = damaged_copy(name, damage)
+        try:
+            r = run(exe, ["--headless", "--script", long_run, copy], env, timeout=HANG_GUARD)
+            check(r.returncode == 1 and named in r.stderr,
+                  "%s %s: exits 1 naming it (got %d; stderr %s)" % (name, what, r.returncode, r.stderr[-300:]))
+        except subprocess.TimeoutExpired:
+            check(False, "%s %s: the run ends" % (name, what))
+
+
+def run_endings(ctx):
+    """The orderly ends: signals, a quit during the intro, File, Exit."""
+    exe, work, env = ctx.exe, ctx.work, ctx.env
+    pristine = ctx.pristine
+    game = ctx.game("game")
+    # SIGTERM ends the run in order: the preferences are saved, exit 0,
+    # no quit question waits for an answer.
+    signalled = os.path.join(work, "signalled")
+    shutil.copytree(pristine, signalled)
+    # The main menu has loaded the preferences when its shot is taken.
+    menu_up = os.path.join(work, "signal_menu.bmp")
+    with open(os.path.join(work, "far.txt"), "w") as f:
+        f.write("15500 shot %s\n100000000 quit\n" % menu_up)
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        if os.path.exists(menu_up):
+            os.remove(menu_up)
+        p = subprocess.Popen([exe, "--headless", "--script", os.path.join(work, "far.txt"), signalled], env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        deadline = time.monotonic() + HANG_GUARD
+        while time.monotonic() < deadline:
+            if os.path.exists(menu_up) or p.poll() is not None:
+                break
+            time.sleep(0.1)
+        time.sleep(0.5)
+        p.send_signal(sig)
+        try:
+            out, err = p.communicate(timeout=HANG_GUARD)
+            check(p.returncode == 0, "%s ends the run with 0 (got %d; stderr %s)" % (sig.name, p.returncode,
+                                                                                  err[-300:]))
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.communicate()
+            check(False, "%s ends the run" % sig.name)
+        with open(os.path.join(signalled, "Kovra3D.ini"), "rb") as f:
+            check(b"[Preferences]" in f.read(), "%s: the preferences were saved" % sig.name)
+
+    # A quit asked for during the splash and the intro movie is carried
+    # out once the front end's loop runs again (the movie's pump took it).
+    early = os.path.join(work, "early_quit.txt")
+    with open(early, "w") as f:
+        f.write("1500 quit\n3000 key Y\n6000 key Y\n9000 key Y\n")
+    try:
+        r = run(exe, ["--headless", "--script", early, game], env, timeout=HANG_GUARD)
+        check(r.returncode == 0, "a quit during the intro exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    except subprocess.TimeoutExpired:
+        check(False, "a quit during the intro ends the run")
+
+    # A command chosen by keyboard: Alt, "&File", "E&xit" closes the game
+    # (the timeline has no quit of its own), which saves the preferences
+    # that the first screen loaded.
+    exit_script = os.path.join(work, "exit.txt")
+    with open(exit_script, "w") as f:
+        f.write("15000 key ALT\n15200 key F\n15400 key X\n15600 key Y\n")
+    fresh = os.path.join(work, "fresh")
+    shutil.copytree(pristine, fresh)
+    fresh_ini = os.path.join(fresh, "Kovra3D.ini")
+    with open(fresh_ini, "rb") as f:
+        check(b"[Preferences]" not in f.read(), "no preferences before the run")
+    try:
+        r = run(exe, ["--headless", "--script", exit_script, fresh], env, timeout=HANG_GUARD)
+        check(r.returncode == 0, "File, Exit ends the run with 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    except subprocess.TimeoutExpired:
+        check(False, "File, Exit ends the run")
+    with open(fresh_ini, "rb") as f:
+        text = f.read()
+    check(b"[Preferences]" in text and b"MusicVolume=7" in text, "the quit saved the preferences")
+
+
+def run_menus(ctx):
+    """The program menu bar drawn over the main menu, Quick Fish, another lake's maps."""
+    exe, work, env = ctx.exe, ctx.work, ctx.env
+    # The window as shown on the main menu (the splash, the intro and the
+    # title have passed by 15 s): the program menu bar over the screen the
+    # game drew (its own screenshot); then Alt and the "&File" mnemonic open
+    # the File drop-down.
+    game = ctx.game("game", ["ScreenShots=1"])
+    first_shot = os.path.join(work, "first.bmp")
+    menu_shot = os.path.join(work, "file_menu.bmp")
+    quick_shot = os.path.join(work, "quick_fish.bmp")
+    other_map_shot = os.path.join(work, "other_lake_map.bmp")
+    other_nav_shot = os.path.join(work, "other_lake_nav.bmp")
+    menu_script = os.path.join(work, "menu.txt")
+    with open(menu_script, "w") as f:
+        # Then Esc closes the menu and Alt, "&Go To", "&Quick Fish" go fishing on the
+        # default lake: its lake-view pop-up closes once the lake is in.
+        # Then "&Go To", "&Main Menu", No to saving the trip, and on to
+        # another lake: Single Player, Go Fishing, Choose a Lake, Twin
+        # Basin Reservoir (the fourth of the list), Fish, Start: its photo
+        # map, and "Done" its navigation screen.
+        f.write("15000 key PRINTSCREEN\n15100 shot %s\n15500 key ALT\n15700 key F\n16200 shot %s\n"
+                "16300 key ESCAPE\n16400 key ESCAPE\n16600 key ALT\n16800 key G\n17000 key Q\n"
+                "19000 shot %s\n19200 key ALT\n19400 key G\n19600 key M\n20400 key N\n"
+                "21600 click 320 126\n23000 click 320 136\n24500 click 320 227\n26000 click 110 116\n"
+                "26400 click 100 446\n29200 click 540 446\n30700 shot %s\n30800 click 570 454\n"
+                "32300 shot %s\n32500 quit\n32700 key N\n32900 key Y\n"
+                % (first_shot, menu_shot, quick_shot, other_map_shot, other_nav_shot))
+    r = run(exe, ["--headless", "--script", menu_script, game], env)
+    check(r.returncode == 0, "the menu run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    first, menu = read_bmp_if(first_shot), read_bmp_if(menu_shot)
+    check(first is not None and first[:3] == (640, 480, 24), "the window shot is 640 x 480 x 24")
+    check(menu is not None and menu[:3] == (640, 480, 24), "the menu shot is 640 x 480 x 24")
+    drawn = read_bmp_if(os.path.join(game, "sshot0000.bmp"))
+    check(drawn is not None, "the screenshot of the main menu was saved")
+    if first and menu and drawn:
+        drawn_screen = drawn[3]
+        # Rows of the band at the top (bar) and of the area below the drop-down.
+        check(rows(first[3], 0, 20) != rows(drawn_screen, 0, 20), "the menu bar is drawn over the top of the screen")
+        check(rows(first[3], 200, 480) == rows(drawn_screen, 200, 480), "below the bar the first screen is unchanged")
+        check(rows(menu[3], 30, 110, 0, 90) != rows(first[3], 30, 110, 0, 90), "the File drop-down is open")
+        check(rows(menu[3], 30, 110, 200, 640) == rows(first[3], 30, 110, 200, 640),
+              "beside the drop-down nothing changed")
+        for name, image, golden in (("window", first, GOLDEN_WINDOW), ("File menu", menu, GOLDEN_FILE_MENU)):
+            h = fnv1a(image[3])
+            print("%s hash %016x" % (name, h))
+            check(h == golden, "the %s shot matches its golden hash (%016x)" % (name, h))
+    quick = read_bmp_if(quick_shot)
+    check(quick is not None, "the Quick Fish shot was saved")
+    if quick:
+        # The lake's shore and trees may fill the upper quarters.
+        check_water_view(quick[3], "Quick Fish", sky=False)
+        hull_beside_angler(quick[3], "Quick Fish")
+        for x in (160, 480):
+            edge = popup_edge(quick[3], x)
+            check(edge < 20, "Quick Fish: no lake-view pop-up left in the middle (edge %.1f at x %d)" % (edge, x))
+    # Twin Basin's maps, drawn from its own terrain: on the photo map's
+    # chart the two basins are water and the land between them above the
+    # neck is not; the navigation screen's small map shows the same.
+    other_map, other_nav = read_bmp_if(other_map_shot), read_bmp_if(other_nav_shot)
+    check(other_map is not None and other_nav is not None, "the shots of another lake's maps were saved")
+    if other_map and other_nav:
+        def bluish(image, x, y):
+            r, g, b = pixel(image, x, y)
+            return b > r + 40 and b > g + 10
+        for what, image, water, land in (("photo map", other_map[3], [(167, 215), (474, 215)], [(300, 140)]),
+                                         ("small map", other_nav[3], [(45, 222), (120, 222)], [(83, 190)])):
+            for x, y in water:
+                check(bluish(image, x, y), "Twin Basin's %s shows water at (%d, %d) %r" % (what, x, y, pixel(image, x, y)))
+            for x, y in land:
+                check(not bluish(image, x, y), "Twin Basin's %s shows land at (%d, %d) %r" % (what, x, y, pixel(image, x, y)))
+
+
+def run_devices_and_saves(ctx):
+    """Glide and Direct3D chosen on the water; trips saved, reopened and deleted."""
+    exe, work, env = ctx.exe, ctx.work, ctx.env
+    pristine = ctx.pristine
+    # The 3D devices in play, on a copy of the game (the choice is kept):
+    # Quick Fish, then Performance, 3D Hardware Acceleration offers the
+    # Glide board, which takes the screen once the question is answered
+    # Yes; its picture is shown (sky over the view and the water below
+    # it, not a black screen)
+    # and the game goes on; "Off" brings the software window back. Then
+    # Direct3D, chosen from the software window, draws in that window, and
+    # "Off" again. Back on the water the trip is saved twice: File, Save,
+    # OK with no name (the warning, closed with Enter, gives the keys back
+    # to the Name field), the player's name "sam", OK, the description
+    # "qf", Save; then the Nav button and, on the navigation screen, File,
+    # Save, "nav", Save.
+    # Quick Fish has put the player on an installed lake (the default lake
+    # is none of the sample lakes), and both saves name it.
+    devices_game = os.path.join(work, "devices")
+    shutil.copytree(pristine, devices_game)
+    device_shots = [os.path.join(work, "device%d.bmp" % i) for i in range(4)]
+    saved_nav_shot = os.path.join(work, "saved_nav.bmp")
+    name_shots = [os.path.join(work, "name_%s.bmp" % n) for n in ("asked", "refused", "again")]
+    glide_menu_shot = os.path.join(work, "glide_menu.bmp")
+    device_script = os.path.join(work, "devices.txt")
+    with open(device_script, "w") as f:
+        f.write("15000 key ALT\n15200 key G\n15400 key Q\n19000 shot %s\n19500 click 247 12\n"
+                "20000 click 300 32\n20500 click 410 59\n21500 click 243 282\n23000 shot %s\n"
+                "23500 click 247 12\n23800 shot %s\n24000 click 300 32\n24500 click 400 32\n27000 shot %s\n"
+                "27500 click 247 12\n28000 click 300 32\n28500 click 450 76\n30000 shot %s\n"
+                "30500 click 247 12\n31000 click 300 32\n31500 click 400 32\n"
+                "32500 key ALT\n32700 key F\n32900 key S\n33200 shot %s\n33300 click 260 349\n33500 shot %s\n"
+                "33600 key RETURN\n33800 shot %s\n"
+                "33900 key S\n34000 key A\n34100 key M\n"
+                "34400 click 260 349\n35400 key Q\n35500 key F\n35900 click 430 435\n37000 click 60 459\n"
+                "38500 shot %s\n38600 key ALT\n38800 key F\n39000 key S\n40000 key N\n40100 key A\n"
+                "40200 key V\n40600 click 430 435\n"
+                "41700 quit\n41900 key N\n42100 key Y\n"
+                % tuple(device_shots[:2] + [glide_menu_shot] + device_shots[2:] + name_shots + [saved_nav_shot]))
+    try:
+        r = run(exe, ["--headless", "--script", device_script, devices_game], env, timeout=HANG_GUARD)
+        check(r.returncode == 0, "the run switching devices exits 0 (got %d; stderr %s)"
+              % (r.returncode, r.stderr[-400:]))
+        check_wiring_kept(r, "the run switching devices")
+    except subprocess.TimeoutExpired:
+        check(False, "the run switching devices ends (no freeze)")
+    # Saving a trip of one's own with no name: OK on the player
+    # information dialog with the Name field empty is refused with the
+    # name prompt (one short line over the dialog, not a network
+    # message, which would run to two lines), and Enter gives back the
+    # dialog as it was, the Name still empty.
+    asked, refused, again = [read_bmp_if(p) for p in name_shots]
+    check(None not in (asked, refused, again), "the shots of the empty name were saved")
+    if None not in (asked, refused, again):
+        brown = lambda r, g, b: r > g > b and r - b > 30 and r < 140
+        box = lambda image: share(image[3], 205, 435, 175, 305, brown)
+        check(box(refused) > 0.8 and box(asked) < 0.1,
+              "OK with an empty name shows a message box over the player information dialog")
+        lit = lambda y: [x for x in range(205, 435) if min(pixel(refused[3], x, y)) > 200]
+        ink_rows = [y for y in range(180, 260) if lit(y)]
+        ink_cols = sorted(x for y in ink_rows for x in lit(y))
+        check(ink_rows and ink_rows[0] >= 205 and ink_rows[-1] <= 235 and 120 < ink_cols[-1] - ink_cols[0] < 220,
+              "the empty name's message is the name prompt's one short line (rows %s, columns %s..%s)"
+              % (ink_rows[:1] + ink_rows[-1:], ink_cols[:1], ink_cols[-1:]))
+        # Apart from the Name field's blinking caret (x 258..267).
+        dialog = lambda image: (rows(image[3], 100, 380, 140, 258), rows(image[3], 100, 380, 268, 500))
+        check(dialog(again) == dialog(asked),
+              "after the message the player information dialog stays, its Name still empty")
+    soft_view, glide_view, back_view, d3d_view = [read_bmp_if(p) for p in device_shots]
+    check(None not in (soft_view, glide_view, back_view, d3d_view), "the four shots of the device switch were saved")
+    if None not in (soft_view, glide_view, back_view, d3d_view):
+        check(rows(glide_view[3], 0, 480) != rows(soft_view[3], 0, 480), "Glide takes the screen")
+        # The band under the menu bar: the sky and the shore, not black.
+        band = view_quarters(glide_view[3], top=30, bottom=130)[:2]
+        for i, (black, blue) in enumerate(band):
+            check(black < 0.5, "Glide: quarter %d of the sky band is not black (%.2f black)" % (i, black))
+        check(max(blue for black, blue in band) > 0.3, "Glide: the sky band shows the sky (%s)" % (band,))
+        # Below the horizon the lake's water, not black.
+        for i, (black, blue) in enumerate(view_quarters(glide_view[3])[2:], 2):
+            check(black < 0.2 and blue > 0.6,
+                  "Glide: quarter %d shows water (%.2f black, %.2f blue)" % (i, black, blue))
+        # The angler's shirt shows green: his body's picture, taller than
+        # the board's 256 texels, goes to it at half size instead of being
+        # refused (the quad then showed the water's texture).
+        shirt = share(glide_view[3], 285, 335, 245, 290, lambda r, g, b: g > r and g > b)
+        check(shirt > 0.5, "Glide: the angler's shirt shows green (%.2f)" % shirt)
+        # Performance's drop-down over the Glide view shows its items
+        # (light text on grey), not a black box.
+        glide_menu = read_bmp_if(glide_menu_shot)
+        check(glide_menu is not None, "the shot of the drop-down over the Glide view was saved")
+        if glide_menu:
+            black = share(glide_menu[3], 200, 410, 30, 90, lambda r, g, b: r + g + b < 60)
+            light = share(glide_menu[3], 200, 410, 30, 90, lambda r, g, b: min(r, g, b) > 150)
+            check(black < 0.2 and light > 0.02,
+                  "Glide: the Performance drop-down shows its items (%.2f black, %.2f light)" % (black, light))
+        check_water_view(back_view[3], "back on the software device", sky=False)
+        # Quick Fish's water has a shore: a lake was entered, not an
+        # empty default one.
+        check(sum(land_profile(back_view[3])) > 0, "Quick Fish shows the shore of an installed lake")
+        for i, (black, blue) in enumerate(view_quarters(d3d_view[3])):
+            check(black < 0.5 and blue > (0.6 if i >= 2 else 0.3),
+                  "Direct3D in the window: quarter %d shows sky or water (%.2f black, %.2f blue)" % (i, black, blue))
+
+    # The two saved trips reopened by another run: Single Player, Go
+    # Fishing, Load a Trip, the first row ("nav") and Open resume on the
+    # navigation screen whole (its panels, no control panel over a water
+    # view); then File, Open, Fishing Trip, the row "qf" and Open go back
+    # on the water of the lake Quick Fish entered.
+    saves = sorted(os.listdir(os.path.join(devices_game, "SaveGames")))
+    trips = {}
+    for name in saves:
+        if name.upper().endswith(".FRE"):
+            with open(os.path.join(devices_game, "SaveGames", name), "rb") as f:
+                data = f.read()
+            for description in (b"qf", b"nav"):
+                if (b"\0sam\0" + description + b"\0") in data[:64]:
+                    trips[description] = data
+    check(sorted(trips) == [b"nav", b"qf"], "Quick Fish's trip was saved on the water and on the navigation "
+                                             "screen (%s)" % saves)
+    check(all(b"Champlain" not in data[:80] for data in trips.values()),
+          "the saved trips name the lake Quick Fish entered")
+    reopened = [os.path.join(work, "reopened_%s.bmp" % n) for n in ("nav", "water")]
+    reopen_script = os.path.join(work, "reopen.txt")
+    with open(reopen_script, "w") as f:
+        f.write("15200 click 320 126\n16600 click 320 136\n17600 click 320 271\n18600 click 200 104\n"
+                "19100 click 430 435\n22100 shot %s\n22200 key ALT\n22400 key F\n22600 key O\n"
+                "22800 key F\n23900 click 200 118\n24400 click 430 435\n27400 shot %s\n"
+                "27500 quit\n27700 key N\n27900 key Y\n" % tuple(reopened))
+    r = run(exe, ["--headless", "--script", reopen_script, devices_game], env)
+    check(r.returncode == 0, "the run reopening Quick Fish's trips exits 0 (got %d; stderr %s)"
+          % (r.returncode, r.stderr[-400:]))
+    saved_nav = read_bmp_if(saved_nav_shot)
+    nav_again, water_again = [read_bmp_if(p) for p in reopened]
+    check(None not in (saved_nav, nav_again, water_again, back_view), "the shots of the reopened trips were saved")
+    if None not in (saved_nav, nav_again, water_again, back_view):
+        # The throttle panel down the left as saved, and no control panel
+        # at the bottom: the navigation screen whole.
+        check(rows(nav_again[3], 320, 480, 0, 160) == rows(saved_nav[3], 320, 480, 0, 160),
+              "the trip saved on the navigation screen reopens with its panels")
+        check(rows(nav_again[3], 410, 470, 230, 400) != rows(back_view[3], 410, 470, 230, 400),
+              "the trip saved on the navigation screen reopens without the control panel over the water")
+        check_water_view(water_again[3], "the reopened Quick Fish trip", sky=False)
+        shore, saved_shore = land_profile(water_again[3]), land_profile(back_view[3])
+        check(profile_distance(shore, saved_shore) <= max(20, sum(saved_shore) // 10),
+              "the reopened Quick Fish trip is on the same lake (%s against %s)" % (shore, saved_shore))
+
+    # File, Delete, Fishing Trip lists the same two trips; a click on the
+    # row "qf", Delete and Yes to its question remove that trip's file,
+    # and "nav" stays.
+    deleted = [os.path.join(work, "delete_%s.bmp" % n) for n in ("list", "question", "after")]
+    delete_script = os.path.join(work, "delete.txt")
+    with open(delete_script, "w") as f:
+        f.write("15200 key ALT\n15400 key F\n15600 key D\n15800 key F\n17000 shot %s\n17100 click 200 118\n"
+                "17600 click 430 385\n18600 shot %s\n18700 key Y\n19700 shot %s\n19800 click 550 385\n"
+                "20800 quit\n" % tuple(deleted))
+    r = run(exe, ["--headless", "--script", delete_script, devices_game], env)
+    check(r.returncode == 0, "the run deleting a saved trip exits 0 (got %d; stderr %s)"
+          % (r.returncode, r.stderr[-400:]))
+    left = []
+    for name in os.listdir(os.path.join(devices_game, "SaveGames")):
+        if name.upper().endswith(".FRE"):
+            with open(os.path.join(devices_game, "SaveGames", name), "rb") as f:
+                left.append(f.read()[:64])
+    check(any(b"\0sam\0nav\0" in data for data in left) and not any(b"\0sam\0qf\0" in data for data in left),
+          "File, Delete removes the chosen trip and keeps the other (%d left)" % len(left))
+    listed, question, after = [read_bmp_if(p) for p in deleted]
+    check(None not in (listed, question, after), "the shots of the deletion were saved")
+    if None not in (listed, question, after):
+        check(rows(question[3], 0, 480) != rows(listed[3], 0, 480), "Delete asks before removing the trip")
+        check(rows(after[3], 80, 352, 40, 600) != rows(listed[3], 80, 352, 40, 600),
+              "the list drops the deleted trip")
+
+
+def run_direct3d_modes(ctx):
+    """Direct3D in a window and full screen."""
+    # Direct3D in a window under the main menu, then full screen, and
+    # OpenGL full screen (allowed, and the game run again): Performance,
+    # 3D Hardware Acceleration, Direct3D in the window shows the main
+    # menu (not the device's cyan background face over it); Full Screen
+    # ON and Direct3D again, then Quick Fish, shows the lake (the water
+    # below the horizon and the shore above it), not the last menu frame
+    # with "Loading the lake" frozen over it. OpenGL the same way.
+    # The Direct3D game shows the frame rate ("FPS"): its box lies below
+    # the program's menu bar, where its figure can be read.
+    d3d_game = ctx.game("d3d_modes", ["FPS=1"])
+    d3d_shots = shots_of_run(
+        ctx, d3d_game, "d3d_modes",
+        "15000 click 247 12\n15400 click 300 32\n15800 click 450 76\n17500 shot %s\n"
+        "18000 click 247 12\n18400 click 270 49\n19500 click 247 12\n19900 click 300 32\n"
+        "20300 click 450 76\n22000 key ALT\n22200 key G\n22400 key Q\n33000 shot %s\n"
+        "33500 quit\n33700 key N\n33900 key Y\n", ("d3d_window_menu.bmp", "d3d_full.bmp"), "Direct3D")
+    if d3d_shots:
+        d3d_menu, d3d_full = d3d_shots
+        cyan = share(d3d_menu[3], 0, 640, 30, 480, lambda r, g, b: r < 40 and g > 200 and b > 200)
+        button = share(d3d_menu[3], 230, 410, 115, 137, lambda r, g, b: g > r and g > b)
+        check(cyan < 0.01 and button > 0.5, "Direct3D in a window: the main menu shows, not the device's "
+              "background (%.2f cyan, %.2f of the Single Player button green)" % (cyan, button))
+        water_and_shore(d3d_full[3], "Direct3D full screen")
+        panel_and_angler(d3d_full[3], "Direct3D full screen")
+        # The frame-rate box (grey 64) reaches 32 rows below the menu bar
+        # and carries its figure in the overlay's text colours.
+        box = share(d3d_full[3], 4, 60, 52, 56, lambda r, g, b: max(abs(r - 64), abs(g - 64), abs(b - 64)) < 12)
+        figure = share(d3d_full[3], 0, 64, 26, 58, lambda r, g, b: r > 150 and r > b + 40)
+        check(box > 0.5 and figure > 0.03, "Direct3D full screen: the frame rate shows below the menu bar "
+              "(%.2f of the box's foot grey, %.2f of it the figure)" % (box, figure))
+        hull_beside_angler(d3d_full[3], "Direct3D full screen")
+        # The angler's sprites cover their quads as on the software
+        # device: the cap reaches right over the rod's side of the head,
+        # and no bar of light grey texels (another texture's, from beside
+        # the head's picture in its rounded-up texture) stands there.
+        image = d3d_full[3]
+        bar = share(image, 333, 344, 160, 215,
+                    lambda r, g, b: min(r, g, b) > 150 and max(r, g, b) - min(r, g, b) < 30)
+        cap = share(image, 328, 342, 160, 180, lambda r, g, b: r > g + 40 and r > b + 40)
+        check(bar < 0.05 and cap > 0.25, "Direct3D full screen: the angler's head is whole, with no bar of "
+              "grey beside it (%.2f grey, %.2f of the cap's corner red)" % (bar, cap))
+        # The angler's layers lie one in front of the other in the depth
+        # buffer: the shirt drawn first does not show through the hair
+        # above the collar in stripes.
+        shirt = share(image, 305, 330, 196, 206, lambda r, g, b: g > r and g > b)
+        check(shirt < 0.05, "Direct3D full screen: no stripes of the shirt through the angler's hair "
+              "(%.2f green)" % shirt)
+
+
+def run_opengl_modes(ctx):
+    """OpenGL allowed, then full screen."""
+    exe, work, env = ctx.exe, ctx.work, ctx.env
+    gl_game = ctx.game("gl_modes")
+    allow_script = os.path.join(work, "allow_gl.txt")
+    gl_notice_shot = os.path.join(work, "gl_notice.bmp")
+    with open(allow_script, "w") as f:
+        f.write("15000 click 247 12\n15400 click 270 66\n15900 shot %s\n16000 key RETURN\n16500 quit\n"
+                % gl_notice_shot)
+    r = run(exe, ["--headless", "--script", allow_script, gl_game], env)
+    check(r.returncode == 0, "the run allowing OpenGL exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    # The notice that OpenGL takes a restart offers its OK button.
+    gl_notice = read_bmp_if(gl_notice_shot)
+    check(gl_notice is not None and share(gl_notice[3], 296, 344, 264, 280, lambda *rgb: min(rgb) > 150) > 0.03,
+          "the OpenGL notice shows its OK button")
+    # Under OpenGL full screen the program menu bar and Performance's
+    # drop-down show their items (light text on grey), not black boxes.
+    gl_shots = shots_of_run(
+        ctx, gl_game, "gl_modes",
+        "15000 click 247 12\n15400 click 270 49\n17000 click 247 12\n17500 click 300 32\n"
+        "18000 click 400 93\n20200 click 247 12\n20800 shot %s\n21000 key ESCAPE\n"
+        "21200 key ESCAPE\n21500 key ALT\n21700 key G\n21900 key Q\n32000 shot %s\n"
+        "32500 quit\n32700 key N\n32900 key Y\n", ("gl_menu.bmp", "gl_full.bmp"), "OpenGL full-screen")
+    if gl_shots:
+        gl_menu, gl_full = gl_shots
+        for what, box in (("the menu bar", (0, 640, 0, 22)), ("the Performance drop-down", (200, 410, 30, 90))):
+            black = share(gl_menu[3], *box, lambda r, g, b: r + g + b < 60)
+            light = share(gl_menu[3], *box, lambda r, g, b: min(r, g, b) > 150)
+            check(black < 0.2 and light > 0.02, "OpenGL full screen: %s shows its items (%.2f black, %.2f light)"
+                  % (what, black, light))
+        water_and_shore(gl_full[3], "OpenGL full screen")
+        panel_and_angler(gl_full[3], "OpenGL full screen")
+        hull_beside_angler(gl_full[3], "OpenGL full screen")
+        # Nor the sleeve through the hand in front of it.
+        sleeve = share(gl_full[3], 289, 297, 255, 263, lambda r, g, b: g > r and g > b)
+        check(sleeve < 0.05, "OpenGL full screen: no specks of the sleeve through the angler's hand "
+              "(%.2f green)" % sleeve)
+
+
+def run_trip(ctx):
+    """Two trips from the main menu to a bass in the live well; the trip saved and opened."""
+    exe, work, env = ctx.exe, ctx.work, ctx.env
+    game = ctx.game("game")
+    # The front end to the water with the mouse: Single Player, Go Fishing,
+    # Choose a Lake, Fish (the first lake of the list), the day's
+    # conditions, Start. The lake-view pop-up closes once the lake is in.
+    # Then "Done" on the photo map opens the navigation screen, and its
+    # "Fishing" button the fishing view.
+    # On the water a click on the control panel's Cast button casts toward
+    # the reeds ahead; the left button held anywhere reels the lure back
+    # in, and a bass takes it on the way. Reeled to the boat, the fish is
+    # weighed in the fish-caught dialog, whose "Keep" puts it in the live
+    # well; then "&Information", "L&ivewell" shows it there.
+    # Its Close, and "&Go To", "&Main Menu" go back to the menus: No to
+    # the question whether to save the trip, and the main menu is back.
+    # From there a second trip on the same path (its day drawn afresh):
+    # the cast, the reel held until a bass of its own is landed, Keep,
+    # and the live well holding that one fish. The live well closed,
+    # "&Go To", "&Main Menu" and Yes to the save question ask for the
+    # player's name (its field has the keys from the start: "sam", OK),
+    # then the save screen's description field takes "bass" over the
+    # proposed one, and Save writes the trip.
+    path_shots = [os.path.join(work, "path%d.bmp" % i) for i in range(12)]
+    again_shots = [os.path.join(work, "again%d.bmp" % i) for i in range(7)]
+    path_script = os.path.join(work, "path.txt")
+    with open(path_script, "w") as f:
+        f.write("15000 shot %s\n15200 click 320 126\n16600 click 320 136\n18100 click 320 227\n"
+                "20000 shot %s\n20100 click 100 446\n26000 shot %s\n26100 click 540 446\n"
+                "27500 shot %s\n27600 click 570 454\n29000 shot %s\n29100 click 62 460\n31000 shot %s\n"
+                "31100 click 318 438\n32000 shot %s\n32500 shot %s\n33000 down 320 300\n39000 shot %s\n"
+                "43500 up 320 300\n44500 shot %s\n45000 click 249 312\n46900 shot %s\n47000 key ALT\n"
+                "47200 key I\n47400 key I\n48700 shot %s\n" % tuple(path_shots))
+        f.write("49000 click 400 346\n50000 key ALT\n50200 key G\n50400 key M\n51000 shot %s\n51200 key N\n"
+                "52500 shot %s\n61000 click 320 126\n62400 click 320 136\n63900 click 320 227\n"
+                "65900 click 100 446\n71900 click 540 446\n73400 click 570 454\n74900 click 62 460\n"
+                "76800 shot %s\n76900 click 318 438\n78800 down 320 300\n84000 shot %s\n89300 up 320 300\n"
+                "90300 shot %s\n90800 click 249 312\n92700 shot %s\n92800 key ALT\n93000 key I\n93200 key I\n"
+                "94500 shot %s\n" % tuple(again_shots))
+        f.write("95000 click 400 346\n96000 key ALT\n96200 key G\n96400 key M\n97200 key Y\n97800 key S\n"
+                "97900 key A\n98000 key M\n98300 click 260 349\n99000 key B\n99100 key A\n99200 key S\n"
+                "99300 key S\n99600 click 430 435\n101000 quit\n")
+    r = run(exe, ["--headless", "--script", path_script, game], env)
+    check(r.returncode == 0, "the run to the water exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    check_wiring_kept(r, "the run to the water")
+    trip = [read_bmp_if(p) for p in path_shots[5:12]]
+    menu0, lakes, conditions, water = [read_bmp_if(p) for p in path_shots[:4]]
+    check(None not in (menu0, lakes, conditions, water), "the four shots of the run to the water were saved")
+    if None not in (menu0, lakes, conditions, water):
+        check(rows(lakes[3], 100, 480) != rows(menu0[3], 100, 480), "Choose a Lake leaves the main menu")
+        check(rows(conditions[3], 100, 480) != rows(lakes[3], 100, 480), "Fish opens the conditions screen")
+        check(rows(water[3], 100, 480) != rows(conditions[3], 100, 480), "Start leaves the conditions screen")
+        # Start shows the lake's photo map: the grey land above the water,
+        # and no pop-up left in the middle of the view.
+        sky, lake = rows(water[3], 40, 100), rows(water[3], 400, 470)
+        check(sum(sky) / len(sky) > sum(lake) / len(lake), "the view shows the sky above the water")
+        middle = rows(water[3], 130, 350, 170, 470)
+        check(len(set(middle)) > 8, "the middle of the view is the lake, not the loading pop-up")
+    nav, fishing = [read_bmp_if(p) for p in path_shots[4:6]]
+    check(nav is not None and fishing is not None, "the shots of the navigation screen and the water were saved")
+    if water and nav and fishing:
+        # The panels down the left of the navigation screen, then the
+        # fishing view with its control panel at the bottom.
+        check(rows(nav[3], 30, 480, 0, 200) != rows(water[3], 30, 480, 0, 200), "Done opens the navigation screen")
+        check(rows(fishing[3], 30, 400, 0, 200) != rows(nav[3], 30, 400, 0, 200),
+              "Fishing on the navigation screen leaves it")
+        # The start point lies near the shore: its bank and trees fill the
+        # top of the view above the water.
+        check_water_view(fishing[3], "the fishing view", sky=False)
+        # The angler stands in the boat ahead of the camera: the sample
+        # figure's green jacket fills the middle of the view.
+        jacket = share(fishing[3], 240, 400, 150, 395, lambda r, g, b: g > b + 20 and g > r)
+        check(jacket > 0.1, "the fishing view shows the angler's figure (%.2f of the middle)" % jacket)
+        check(rows(fishing[3], 400, 480) != rows(nav[3], 400, 480), "the fishing view shows its control panel")
+
+    # The cast: the view stays on the sky and the water while the lure
+    # flies; once it is in, the angler hides the pop-ups and the menu bar
+    # while the line is out (the view follows the lure under water) and
+    # the control panel stays. The strike, the weigh-in and the live well
+    # are pinned by their hashes: the fish, its species and its weight
+    # come from the trip's seeds, the same every run.
+    check(None not in trip, "the shots of the cast, the catch and the live well were saved")
+    if None not in trip:
+        before, flight, cast, strike, caught, kept, well = trip
+        check_water_view(flight[3], "the cast", sky=False)
+        check(rows(cast[3], 0, 22) != rows(before[3], 0, 22), "the cast hides the menu bar")
+        check(rows(cast[3], 400, 480, 0, 80) == rows(before[3], 400, 480, 0, 80),
+              "the control panel stays while the line is out")
+        check(rows(strike[3], 0, 22) != rows(before[3], 0, 22), "the menu bar stays hidden while the fish is on")
+        # The fish-caught dialog's face in the middle of the view, gone
+        # once Keep is pressed; the menu bar is back with the fish put
+        # away, and the live well's panel shows over the view.
+        check(pixel(caught[3], 200, 150) == FISH_CAUGHT_FACE,
+              "the landed fish opens the fish-caught dialog (%s at (200, 150))" % (pixel(caught[3], 200, 150),))
+        check(pixel(kept[3], 200, 150) != FISH_CAUGHT_FACE, "Keep closes the fish-caught dialog")
+        check(rows(kept[3], 0, 22) == rows(before[3], 0, 22), "the fish kept, the menu bar is back")
+        check(rows(well[3], 100, 160, 250, 390) != rows(kept[3], 100, 160, 250, 390), "the live well shows")
+        # Under the water the bottom and the reeds take the below-water
+        # palette's tint: no plain greys of the palette above the water.
+        for name, image in (("cast", cast), ("strike", strike)):
+            grey = grey_share(image[3], 0, 640, 30, 395)
+            check(grey < 0.05, "the %s shot under the water shows no untinted greys (%.2f grey)" % (name, grey))
+        for name, image, golden in (("cast", cast, GOLDEN_CAST), ("strike", strike, GOLDEN_STRIKE),
+                                    ("catch", caught, GOLDEN_CATCH), ("live well", well, GOLDEN_LIVE_WELL)):
+            h = fnv1a(image[3])
+            print("%s hash %016x" % (name, h))
+            check(h == golden, "the %s shot matches its golden hash (%016x)" % (name, h))
+        # Back to the menus and out again: the save question over the
+        # water, the main menu as it first was, and on the second trip's
+        # water a bass of its own on, landed and kept; the live well
+        # holds that one fish (the first went with the first trip).
+        again = [read_bmp_if(p) for p in again_shots]
+        check(None not in again, "the shots of the way back to the menus and of the second trip were saved")
+        if None not in again:
+            question, menu_again, water2, strike2, caught2, kept2, well2 = again
+            # The message box's face over the water at both ends of the box.
+            check(pixel(question[3], 180, 250) == SAVE_QUESTION_FACE and
+                  pixel(question[3], 460, 290) == SAVE_QUESTION_FACE and
+                  pixel(kept[3], 180, 250) != SAVE_QUESTION_FACE,
+                  "Main Menu asks whether to save the trip (%s at (180, 250))" % (pixel(question[3], 180, 250),))
+            check(menu0 is not None and rows(menu_again[3], 0, 480) == rows(menu0[3], 0, 480),
+                  "No goes back to the main menu as it first was")
+            check_water_view(water2[3], "the second trip's water", sky=False)
+            check(rows(strike2[3], 0, 22) != rows(water2[3], 0, 22), "the second trip's fish is on")
+            check(pixel(caught2[3], 200, 150) == FISH_CAUGHT_FACE,
+                  "the second trip lands a fish (%s at (200, 150))" % (pixel(caught2[3], 200, 150),))
+            check(pixel(kept2[3], 200, 150) != FISH_CAUGHT_FACE, "Keep closes the second fish-caught dialog")
+            check(rows(well2[3], 100, 160, 250, 390) != rows(well[3], 100, 160, 250, 390),
+                  "the second trip's live well holds its own fish")
+            for name, image, golden in (("second catch", caught2, GOLDEN_CATCH_AGAIN),
+                                        ("second live well", well2, GOLDEN_LIVE_WELL_AGAIN)):
+                h = fnv1a(image[3])
+                print("%s hash %016x" % (name, h))
+                check(h == golden, "the %s shot matches its golden hash (%016x)" % (name, h))
+        second_well = read_bmp_if(again_shots[6])
+        # The same timeline again draws the same frames: the fish manager
+        # and everything else run on the virtual clock. (Only in Release:
+        # under the sanitizers a second trip costs minutes.)
+        if ctx.optimised:
+            first = [t[3] for t in trip]
+            for p in path_shots[5:12]:
+                os.remove(p)
+            r = run(exe, ["--headless", "--script", path_script, game], env)
+            again = [read_bmp_if(p) for p in path_shots[5:12]]
+            check(r.returncode == 0 and None not in again and [t[3] for t in again] == first,
+                  "a second run of the trip draws the same frames")
+
+        # The saved trip opened by another run on the same game directory:
+        # Single Player, Go Fishing, Load a Trip, a click on the trip's row
+        # (under the player's heading) and Open go back on the water, where
+        # "&Information", "L&ivewell" shows the second trip's bass again.
+        saves = os.listdir(os.path.join(game, "SaveGames"))
+        trips = [n for n in saves if n.upper().endswith(".FRE")]
+        typed = []
+        for name in trips:
+            with open(os.path.join(game, "SaveGames", name), "rb") as f:
+                typed.append(b"\0sam\0bass\0" in f.read()[:64])
+        check(True in typed, "the trip was saved under the typed name and description (%s)" % saves)
+        if second_well is not None:
+            loaded_shot = os.path.join(work, "loaded_well.bmp")
+            load_script = os.path.join(work, "load.txt")
+            with open(load_script, "w") as f:
+                f.write("15200 click 320 126\n16600 click 320 136\n17600 click 320 271\n18600 click 200 104\n"
+                        "19100 click 430 435\n22100 key ALT\n22300 key I\n22500 key I\n23800 shot %s\n"
+                        "24000 quit\n" % loaded_shot)
+            r = run(exe, ["--headless", "--script", load_script, game], env)
+            check(r.returncode == 0, "the run that opens the trip exits 0 (got %d; stderr %s)"
+                  % (r.returncode, r.stderr[-400:]))
+            loaded = read_bmp_if(loaded_shot)
+            check(loaded is not None and
+                  rows(loaded[3], 120, 330, 180, 460) == rows(second_well[3], 120, 330, 180, 460),
+                  "the opened trip's live well holds the second trip's bass")
+
+
+def run_launcher(ctx):
+    """The disc's launcher (-a)."""
+    exe, work, env = ctx.exe, ctx.work, ctx.env
+    game = ctx.game("game")
+    # The launcher ("-a"): on the 640 x 480 headless screen its window's
+    # client area is at the corner. A click on Setup starts "..\\Setup.exe"
+    # (one folder above the game directory, its working directory there)
+    # and ends the run; a click on Quit ends it; Esc presses Quit.
+    marker = os.path.join(work, "setup-ran")
+    setup = os.path.join(work, "Setup.exe")
+    with open(setup, "w") as f:
+        f.write("#!/bin/sh\npwd > '%s'\n" % marker)
+    os.chmod(setup, 0o755)
+    launcher_cases = [
+        ("Setup", "1000 click 160 88\n5000 quit\n", True),
+        ("Quit", "1000 click 160 184\n", False),
+        ("Esc", "1000 key ESCAPE\n", False),
+        # The button held down for two seconds: Quit acts on the release.
+        ("Quit held", "1000 down 160 184\n3000 up 160 184\n", False),
+    ]
+    for name, timeline, runs_setup in launcher_cases:
+        if os.path.exists(marker):
+            os.remove(marker)
+        script = os.path.join(work, "launcher.txt")
         with open(script, "w") as f:
-            f.write("# the main menu (the splash, intro and title have passed), two screenshots\n"
-                    "15000 key PRINTSCREEN\n15200 key PRINTSCREEN\n"
-                    "15400 key 112\n15600 click 320 214\n15800 click 320 258\n"
-                    "16000 click 320 170\n17000 shot %s\n17100 click 320 280\n18000 shot %s\n"
-                    "18100 key RETURN\n18600 click 320 400\n"
-                    "19600 click 320 126\n21000 click 320 136\n22500 click 320 227\n24400 shot %s\n"
-                    "24500 click 100 344\n26500 shot %s\n26600 click 230 344\n29500 shot %s\n"
-                    "29600 quit\n" % tuple(buttons))
-        r = run(exe, ["--headless", "--script", script, game], env)
-        check(r.returncode == 0, "the sample run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
-        help_pages = os.path.join(env["TMPDIR"], "kovra3d-help")
-        for topic, title in ((4, "The main menu"), (40, "Contents")):
-            page = os.path.join(help_pages, "topic-%d.html" % topic)
-            check("would open %s" % page in r.stderr, "help topic %d is handed to the desktop's viewer" % topic)
-            text = open(page).read() if os.path.exists(page) else ""
-            check("<h1>%s</h1>" % title in text, "help topic %d's page holds its topic" % topic)
-        check("would open http://www.quorvel.example/kovra3d" in r.stderr,
-              "On the Web hands the web page to the desktop's opener")
-        hub, lobby, lakes, info, skill = [read_bmp_if(p) for p in buttons]
-        check(None not in (hub, lobby, lakes, info, skill), "the buttons' shots were saved")
-        if None not in (hub, lobby, lakes, info, skill):
-            check(rows(lobby[3], 0, 480) != rows(hub[3], 0, 480), "Online Lobby without a lobby shows a message")
-            # The drawer lies right of the lake list.
-            check(rows(info[3], 40, 440, 330, 630) != rows(lakes[3], 40, 440, 330, 630),
-                  "Lake Info slides its pop-out out")
-            check(rows(skill[3], 40, 440, 330, 630) != rows(info[3], 40, 440, 330, 630),
-                  "Skill slides its pop-out out in the place of the information")
-            # The lake screen's title stands whole below the menu bar.
-            check(share(lakes[3], 260, 380, 38, 54, lambda r, g, b: max(r, g, b) < 60) > 0.08,
-                  "the lake screen's title shows below the menu bar")
-        shots = sorted(n for n in os.listdir(game) if n.startswith("sshot"))
-        check(shots == ["sshot0000.bmp", "sshot0001.bmp"], "two numbered screenshots, got %s" % shots)
-        check(os.path.isdir(os.path.join(game, "SaveGames")), "start-up makes SaveGames")
-        if shots:
-            bmp = read_bmp(os.path.join(game, shots[0]))
-            check(bmp is not None and bmp[:3] == (640, 480, 24), "the screenshot is 640 x 480 x 24")
-            if bmp:
-                pixels = bmp[3]
-                # The main menu: a drawn picture, not a blank screen.
-                check(len(set(pixels)) > 8, "the main menu shows a picture (%d values)" % len(set(pixels)))
-                h = fnv1a(pixels)
-                print("main menu hash %016x" % h)
-                check(h == GOLDEN, "the main menu matches its golden hash (%016x)" % h)
-
-        # A display that cannot be had ends the run with 2, never invisibly:
-        # an unknown host, the SDL host without a display, a display that
-        # names no server.
-        for what, extra in (("KOVRA3D_HOST=bogus", {"KOVRA3D_HOST": "bogus"}),
-                            ("KOVRA3D_HOST=sdl without a display", {"KOVRA3D_HOST": "sdl", "DISPLAY": ""}),
-                            ("DISPLAY naming no server", {"DISPLAY": ":4711"})):
-            host_env = dict(env)
-            host_env.pop("WAYLAND_DISPLAY", None)
-            host_env.update(extra)
-            # SDL's failed video start leaves the system bus library's
-            # allocations behind; under the sanitizers that is no fault of ours
-            # (the options are set whether or not ctest's preset set some).
-            host_env["ASAN_OPTIONS"] = (host_env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
-            try:
-                r = run(exe, [game], host_env, timeout=30)
-                check(r.returncode == 2 and "no display" in r.stderr,
-                      "%s: exits 2 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-300:]))
-            except subprocess.TimeoutExpired:
-                check(False, "%s: the run ends" % what)
-
-        # A script plays in a window too, on the real clock: the SDL host on
-        # an X server of its own (scripts/setup.sh installs Xvfb). A click on
-        # "Performance" opens its menu, Alt, G, Q go fishing, the shots are
-        # written, the script's end ends the run with 0 (the main menu is up
-        # at 15 s, on the real clock now). A stick line needs the headless
-        # host's joystick: refused with 64. In optimised builds (--repeat):
-        # on the real clock a sanitized build would only wait as long.
-        xvfb = shutil.which("xvfb-run")
-        check(xvfb is not None, "xvfb-run is installed (scripts/setup.sh)")
-        if xvfb and repeat:
-            sdl_env = dict(env)
-            sdl_env.pop("WAYLAND_DISPLAY", None)
-            sdl_env["KOVRA3D_HOST"] = "sdl"
-            # The X and GL libraries keep allocations to the end; leaks are
-            # looked for in the headless runs.
-            sdl_env["ASAN_OPTIONS"] = (sdl_env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
-            before, opened = os.path.join(work, "sdl_menu.bmp"), os.path.join(work, "sdl_performance.bmp")
-            fishing = os.path.join(work, "sdl_fishing.bmp")
-            windowed = os.path.join(work, "sdl.txt")
-            with open(windowed, "w") as f:
-                f.write("15500 shot %s\n16000 click 247 12\n17000 shot %s\n17200 key ESCAPE\n17300 key ESCAPE\n"
-                        "17500 key ALT\n17700 key G\n17900 key Q\n23000 shot %s\n23500 quit\n" % (before, opened, fishing))
-            stick = os.path.join(work, "sdl_stick.txt")
-            with open(stick, "w") as f:
-                f.write("1000 stick 0 0\n")
-            for p in (before, opened, fishing):
-                if os.path.exists(p):
-                    os.remove(p)
-            for what, script, code in (("the Performance menu", windowed, 0), ("a stick line", stick, 64)):
-                try:
-                    r = subprocess.run([xvfb, "-a", "-s", "-screen 0 800x600x24", exe, "--script", script, game],
-                                       env=sdl_env, capture_output=True, text=True, timeout=120)
-                    check(r.returncode == code, "the SDL host in Xvfb, %s: exits %d (got %d; stderr %s)"
-                          % (what, code, r.returncode, r.stderr[-300:]))
-                except subprocess.TimeoutExpired:
-                    check(False, "the SDL host in Xvfb, %s: the run ends" % what)
-            menu, performance, water = read_bmp_if(before), read_bmp_if(opened), read_bmp_if(fishing)
-            check(None not in (menu, performance, water), "the SDL host in Xvfb wrote the three shots")
-            if menu and performance and water:
-                # The window's client area: the menu bar and the 640 x 480 below it
-                # (taller than headless, whose screen is only 640 x 480).
-                width, height = menu[:2]
-                check(width == 640 and height >= 480 and performance[:2] == menu[:2] and water[:2] == menu[:2],
-                      "the window's shots are 640 wide and at least 480 high (%d x %d)" % (width, height))
-
-                def changed(a, b, top, bottom, left, right):
-                    a = rows(a[3], top, bottom, left, right, width, height)
-                    b = rows(b[3], top, bottom, left, right, width, height)
-                    return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
-
-                # The menu drops below "Performance": rows 30..100 under it change.
-                opened_pixels = changed(menu, performance, 30, 100, 240, 400)
-                check(opened_pixels > 2000, "the click opened the Performance menu in the window (%d pixels changed)"
-                      % opened_pixels)
-                # Alt, G, Q a moment after the main menu came: the fishing view's
-                # control panel fills the window's foot.
-                panel = changed(menu, water, height - 60, height - 10, 0, 640)
-                check(panel > 640 * 50 * 8 // 10, "Alt, G, Q went fishing in the window (%d of %d pixels changed at "
-                      "its foot)" % (panel, 640 * 50))
-
-        # Damaged data ends the run with the corrupted-data code: a volume
-        # whose head is garbled, an engine volume cut short.
-        def damaged_copy(name, damage):
-            copy = os.path.join(work, "damaged")
-            shutil.rmtree(copy, ignore_errors=True)
-            shutil.copytree(pristine, copy)
-            path = os.path.join(copy, name)
-            with open(path, "rb") as f:
-                data = bytearray(f.read())
-            with open(path, "wb") as f:
-                f.write(damage(data))
-            return copy
-
-        def flip_head(data):
-            for i in range(16):
-                data[i] ^= 0x5A
-            return data
-
-        def flip_middle(data):
-            for i in range(2000, 2300):
-                data[i] ^= 0x5A
-            return data
-
-        # Past the main menu (15 s), whose picture the third one damages.
-        long_run = os.path.join(work, "long.txt")
-        with open(long_run, "w") as f:
-            f.write("16000 quit\n")
-        for name, damage, what, named in (
-                ("System.gsv", flip_head, "16 flipped bytes at the head", "System.gsv"),
-                ("Common.vol", lambda d: d[:len(d) * 2 // 3], "cut short", "Common.vol"),
-                ("MainMenu.gsv", flip_middle, "300 flipped bytes in its picture", "MainMenu")):
-            copy = damaged_copy(name, damage)
-            try:
-                r = run(exe, ["--headless", "--script", long_run, copy], env, timeout=120)
-                check(r.returncode == 1 and named in r.stderr,
-                      "%s %s: exits 1 naming it (got %d; stderr %s)" % (name, what, r.returncode, r.stderr[-300:]))
-            except subprocess.TimeoutExpired:
-                check(False, "%s %s: the run ends" % (name, what))
-
-        # SIGTERM ends the run in order: the preferences are saved, exit 0,
-        # no quit question waits for an answer.
-        signalled = os.path.join(work, "signalled")
-        shutil.copytree(pristine, signalled)
-        # The main menu has loaded the preferences when its shot is taken.
-        menu_up = os.path.join(work, "signal_menu.bmp")
-        with open(os.path.join(work, "far.txt"), "w") as f:
-            f.write("15500 shot %s\n100000000 quit\n" % menu_up)
-        for sig in (signal.SIGTERM, signal.SIGINT):
-            if os.path.exists(menu_up):
-                os.remove(menu_up)
-            p = subprocess.Popen([exe, "--headless", "--script", os.path.join(work, "far.txt"), signalled], env=env,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-            for _ in range(1200):
-                if os.path.exists(menu_up) or p.poll() is not None:
-                    break
-                time.sleep(0.1)
-            time.sleep(0.5)
-            p.send_signal(sig)
-            try:
-                out, err = p.communicate(timeout=60)
-                check(p.returncode == 0, "%s ends the run with 0 (got %d; stderr %s)" % (sig.name, p.returncode,
-                                                                                      err[-300:]))
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.communicate()
-                check(False, "%s ends the run" % sig.name)
-            with open(os.path.join(signalled, "Kovra3D.ini"), "rb") as f:
-                check(b"[Preferences]" in f.read(), "%s: the preferences were saved" % sig.name)
-
-        # A quit asked for during the splash and the intro movie is carried
-        # out once the front end's loop runs again (the movie's pump took it).
-        early = os.path.join(work, "early_quit.txt")
-        with open(early, "w") as f:
-            f.write("1500 quit\n3000 key Y\n6000 key Y\n9000 key Y\n")
+            f.write(timeline)
+        r = run(exe, ["--headless", "--script", script, game, "-a"], env, timeout=HANG_GUARD)
+        check(r.returncode == 0, "launcher %s: exits 0 (got %d; stderr %s)" % (name, r.returncode, r.stderr[-400:]))
+        check(runs_setup or "the script has ended" not in r.stdout, "launcher %s: its button ended the run" % name)
+        # Setup runs in a process of its own, which may finish after the game.
+        deadline = time.monotonic() + 60
+        while runs_setup and not os.path.exists(marker) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        ran = os.path.exists(marker)
+        check(ran == runs_setup, "launcher %s: Setup %s" % (name, "ran" if ran else "did not run"))
+        if ran:
+            with open(marker) as f:
+                check(f.read().strip() == os.path.realpath(work), "launcher Setup: runs one folder up")
+    # A press alone, or a release alone, is no click: the launcher stays
+    # until the script is over, which then ends the run.
+    for name, timeline in (("press", "1000 down 160 184\n"), ("release", "1000 up 160 184\n")):
+        script = os.path.join(work, "launcher.txt")
+        with open(script, "w") as f:
+            f.write(timeline)
         try:
-            r = run(exe, ["--headless", "--script", early, game], env, timeout=120)
-            check(r.returncode == 0, "a quit during the intro exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+            r = run(exe, ["--headless", "--script", script, game, "-a"], env, timeout=HANG_GUARD)
+            check(r.returncode == 0 and "the script has ended" in r.stdout,
+                  "launcher, a %s alone: the launcher stays until the script ends (code %d, stdout %s)"
+                  % (name, r.returncode, r.stdout[-200:]))
         except subprocess.TimeoutExpired:
-            check(False, "a quit during the intro ends the run")
+            check(False, "launcher, a %s alone: the run ends with its script" % name)
 
-        # The window as shown on the main menu (the splash, the intro and the
-        # title have passed by 15 s): the program menu bar over the screen the
-        # game drew (its own screenshot); then Alt and the "&File" mnemonic open
-        # the File drop-down.
-        for name in shots:
-            os.remove(os.path.join(game, name))
-        first_shot = os.path.join(work, "first.bmp")
-        menu_shot = os.path.join(work, "file_menu.bmp")
-        quick_shot = os.path.join(work, "quick_fish.bmp")
-        other_map_shot = os.path.join(work, "other_lake_map.bmp")
-        other_nav_shot = os.path.join(work, "other_lake_nav.bmp")
-        menu_script = os.path.join(work, "menu.txt")
-        with open(menu_script, "w") as f:
-            # Then Esc closes the menu and Alt, "&Go To", "&Quick Fish" go fishing on the
-            # default lake: its lake-view pop-up closes once the lake is in.
-            # Then "&Go To", "&Main Menu", No to saving the trip, and on to
-            # another lake: Single Player, Go Fishing, Choose a Lake, Twin
-            # Basin Reservoir (the fourth of the list), Fish, Start: its photo
-            # map, and "Done" its navigation screen.
-            f.write("15000 key PRINTSCREEN\n15100 shot %s\n15500 key ALT\n15700 key F\n16200 shot %s\n"
-                    "16300 key ESCAPE\n16400 key ESCAPE\n16600 key ALT\n16800 key G\n17000 key Q\n"
-                    "19000 shot %s\n19200 key ALT\n19400 key G\n19600 key M\n20400 key N\n"
-                    "21600 click 320 126\n23000 click 320 136\n24500 click 320 227\n26000 click 110 116\n"
-                    "26400 click 100 446\n29200 click 540 446\n30700 shot %s\n30800 click 570 454\n"
-                    "32300 shot %s\n32500 quit\n32700 key N\n32900 key Y\n"
-                    % (first_shot, menu_shot, quick_shot, other_map_shot, other_nav_shot))
-        r = run(exe, ["--headless", "--script", menu_script, game], env)
-        check(r.returncode == 0, "the menu run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
-        first, menu = read_bmp_if(first_shot), read_bmp_if(menu_shot)
-        check(first is not None and first[:3] == (640, 480, 24), "the window shot is 640 x 480 x 24")
-        check(menu is not None and menu[:3] == (640, 480, 24), "the menu shot is 640 x 480 x 24")
-        drawn = read_bmp_if(os.path.join(game, "sshot0000.bmp"))
-        check(drawn is not None, "the screenshot of the main menu was saved")
-        if first and menu and drawn:
-            drawn_screen = drawn[3]
-            # Rows of the band at the top (bar) and of the area below the drop-down.
-            check(rows(first[3], 0, 20) != rows(drawn_screen, 0, 20), "the menu bar is drawn over the top of the screen")
-            check(rows(first[3], 200, 480) == rows(drawn_screen, 200, 480), "below the bar the first screen is unchanged")
-            check(rows(menu[3], 30, 110, 0, 90) != rows(first[3], 30, 110, 0, 90), "the File drop-down is open")
-            check(rows(menu[3], 30, 110, 200, 640) == rows(first[3], 30, 110, 200, 640),
-                  "beside the drop-down nothing changed")
-            for name, image, golden in (("window", first, GOLDEN_WINDOW), ("File menu", menu, GOLDEN_FILE_MENU)):
-                h = fnv1a(image[3])
-                print("%s hash %016x" % (name, h))
-                check(h == golden, "the %s shot matches its golden hash (%016x)" % (name, h))
-        quick = read_bmp_if(quick_shot)
-        check(quick is not None, "the Quick Fish shot was saved")
-        if quick:
-            # The lake's shore and trees may fill the upper quarters.
-            check_water_view(quick[3], "Quick Fish", sky=False)
-            hull_beside_angler(quick[3], "Quick Fish")
-            for x in (160, 480):
-                edge = popup_edge(quick[3], x)
-                check(edge < 20, "Quick Fish: no lake-view pop-up left in the middle (edge %.1f at x %d)" % (edge, x))
-        # Twin Basin's maps, drawn from its own terrain: on the photo map's
-        # chart the two basins are water and the land between them above the
-        # neck is not; the navigation screen's small map shows the same.
-        other_map, other_nav = read_bmp_if(other_map_shot), read_bmp_if(other_nav_shot)
-        check(other_map is not None and other_nav is not None, "the shots of another lake's maps were saved")
-        if other_map and other_nav:
-            def bluish(image, x, y):
-                r, g, b = pixel(image, x, y)
-                return b > r + 40 and b > g + 10
-            for what, image, water, land in (("photo map", other_map[3], [(167, 215), (474, 215)], [(300, 140)]),
-                                             ("small map", other_nav[3], [(45, 222), (120, 222)], [(83, 190)])):
-                for x, y in water:
-                    check(bluish(image, x, y), "Twin Basin's %s shows water at (%d, %d) %r" % (what, x, y, pixel(image, x, y)))
-                for x, y in land:
-                    check(not bluish(image, x, y), "Twin Basin's %s shows land at (%d, %d) %r" % (what, x, y, pixel(image, x, y)))
 
-        # The 3D devices in play, on a copy of the game (the choice is kept):
-        # Quick Fish, then Performance, 3D Hardware Acceleration offers the
-        # Glide board, which takes the screen once the question is answered
-        # Yes; its picture is shown (sky over the view and the water below
-        # it, not a black screen)
-        # and the game goes on; "Off" brings the software window back. Then
-        # Direct3D, chosen from the software window, draws in that window, and
-        # "Off" again. Back on the water the trip is saved twice: File, Save,
-        # OK with no name (the warning, closed with Enter, gives the keys back
-        # to the Name field), the player's name "sam", OK, the description
-        # "qf", Save; then the Nav button and, on the navigation screen, File,
-        # Save, "nav", Save.
-        # Quick Fish has put the player on an installed lake (the default lake
-        # is none of the sample lakes), and both saves name it.
-        devices_game = os.path.join(work, "devices")
-        shutil.copytree(pristine, devices_game)
-        device_shots = [os.path.join(work, "device%d.bmp" % i) for i in range(4)]
-        saved_nav_shot = os.path.join(work, "saved_nav.bmp")
-        name_shots = [os.path.join(work, "name_%s.bmp" % n) for n in ("asked", "refused", "again")]
-        glide_menu_shot = os.path.join(work, "glide_menu.bmp")
-        device_script = os.path.join(work, "devices.txt")
-        with open(device_script, "w") as f:
-            f.write("15000 key ALT\n15200 key G\n15400 key Q\n19000 shot %s\n19500 click 247 12\n"
-                    "20000 click 300 32\n20500 click 410 59\n21500 click 243 282\n23000 shot %s\n"
-                    "23500 click 247 12\n23800 shot %s\n24000 click 300 32\n24500 click 400 32\n27000 shot %s\n"
-                    "27500 click 247 12\n28000 click 300 32\n28500 click 450 76\n30000 shot %s\n"
-                    "30500 click 247 12\n31000 click 300 32\n31500 click 400 32\n"
-                    "32500 key ALT\n32700 key F\n32900 key S\n33200 shot %s\n33300 click 260 349\n33500 shot %s\n"
-                    "33600 key RETURN\n33800 shot %s\n"
-                    "33900 key S\n34000 key A\n34100 key M\n"
-                    "34400 click 260 349\n35400 key Q\n35500 key F\n35900 click 430 435\n37000 click 60 459\n"
-                    "38500 shot %s\n38600 key ALT\n38800 key F\n39000 key S\n40000 key N\n40100 key A\n"
-                    "40200 key V\n40600 click 430 435\n"
-                    "41700 quit\n41900 key N\n42100 key Y\n"
-                    % tuple(device_shots[:2] + [glide_menu_shot] + device_shots[2:] + name_shots + [saved_nav_shot]))
-        try:
-            r = run(exe, ["--headless", "--script", device_script, devices_game], env, timeout=400)
-            check(r.returncode == 0, "the run switching devices exits 0 (got %d; stderr %s)"
-                  % (r.returncode, r.stderr[-400:]))
-            check_wiring_kept(r, "the run switching devices")
-        except subprocess.TimeoutExpired:
-            check(False, "the run switching devices ends (no freeze)")
-        # Saving a trip of one's own with no name: OK on the player
-        # information dialog with the Name field empty is refused with the
-        # name prompt (one short line over the dialog, not a network
-        # message, which would run to two lines), and Enter gives back the
-        # dialog as it was, the Name still empty.
-        asked, refused, again = [read_bmp_if(p) for p in name_shots]
-        check(None not in (asked, refused, again), "the shots of the empty name were saved")
-        if None not in (asked, refused, again):
-            brown = lambda r, g, b: r > g > b and r - b > 30 and r < 140
-            box = lambda image: share(image[3], 205, 435, 175, 305, brown)
-            check(box(refused) > 0.8 and box(asked) < 0.1,
-                  "OK with an empty name shows a message box over the player information dialog")
-            lit = lambda y: [x for x in range(205, 435) if min(pixel(refused[3], x, y)) > 200]
-            ink_rows = [y for y in range(180, 260) if lit(y)]
-            ink_cols = sorted(x for y in ink_rows for x in lit(y))
-            check(ink_rows and ink_rows[0] >= 205 and ink_rows[-1] <= 235 and 120 < ink_cols[-1] - ink_cols[0] < 220,
-                  "the empty name's message is the name prompt's one short line (rows %s, columns %s..%s)"
-                  % (ink_rows[:1] + ink_rows[-1:], ink_cols[:1], ink_cols[-1:]))
-            # Apart from the Name field's blinking caret (x 258..267).
-            dialog = lambda image: (rows(image[3], 100, 380, 140, 258), rows(image[3], 100, 380, 268, 500))
-            check(dialog(again) == dialog(asked),
-                  "after the message the player information dialog stays, its Name still empty")
-        soft_view, glide_view, back_view, d3d_view = [read_bmp_if(p) for p in device_shots]
-        check(None not in (soft_view, glide_view, back_view, d3d_view), "the four shots of the device switch were saved")
-        if None not in (soft_view, glide_view, back_view, d3d_view):
-            check(rows(glide_view[3], 0, 480) != rows(soft_view[3], 0, 480), "Glide takes the screen")
-            # The band under the menu bar: the sky and the shore, not black.
-            band = view_quarters(glide_view[3], top=30, bottom=130)[:2]
-            for i, (black, blue) in enumerate(band):
-                check(black < 0.5, "Glide: quarter %d of the sky band is not black (%.2f black)" % (i, black))
-            check(max(blue for black, blue in band) > 0.3, "Glide: the sky band shows the sky (%s)" % (band,))
-            # Below the horizon the lake's water, not black.
-            for i, (black, blue) in enumerate(view_quarters(glide_view[3])[2:], 2):
-                check(black < 0.2 and blue > 0.6,
-                      "Glide: quarter %d shows water (%.2f black, %.2f blue)" % (i, black, blue))
-            # The angler's shirt shows green: his body's picture, taller than
-            # the board's 256 texels, goes to it at half size instead of being
-            # refused (the quad then showed the water's texture).
-            shirt = share(glide_view[3], 285, 335, 245, 290, lambda r, g, b: g > r and g > b)
-            check(shirt > 0.5, "Glide: the angler's shirt shows green (%.2f)" % shirt)
-            # Performance's drop-down over the Glide view shows its items
-            # (light text on grey), not a black box.
-            glide_menu = read_bmp_if(glide_menu_shot)
-            check(glide_menu is not None, "the shot of the drop-down over the Glide view was saved")
-            if glide_menu:
-                black = share(glide_menu[3], 200, 410, 30, 90, lambda r, g, b: r + g + b < 60)
-                light = share(glide_menu[3], 200, 410, 30, 90, lambda r, g, b: min(r, g, b) > 150)
-                check(black < 0.2 and light > 0.02,
-                      "Glide: the Performance drop-down shows its items (%.2f black, %.2f light)" % (black, light))
-            check_water_view(back_view[3], "back on the software device", sky=False)
-            # Quick Fish's water has a shore: a lake was entered, not an
-            # empty default one.
-            check(sum(land_profile(back_view[3])) > 0, "Quick Fish shows the shore of an installed lake")
-            for i, (black, blue) in enumerate(view_quarters(d3d_view[3])):
-                check(black < 0.5 and blue > (0.6 if i >= 2 else 0.3),
-                      "Direct3D in the window: quarter %d shows sky or water (%.2f black, %.2f blue)" % (i, black, blue))
+# The water and the shore of a hardware device's full-screen view.
+def water_and_shore(image, what):
+    for i, (black, blue) in enumerate(view_quarters(image)[2:], 2):
+        check(black < 0.2 and blue > 0.6, "%s: quarter %d shows water (%.2f black, %.2f blue)"
+              % (what, i, black, blue))
+    shore = share(image, 0, 640, 60, 106, lambda r, g, b: g > b and g >= r)
+    check(shore > 0.2, "%s: the shore shows above the water (%.2f green)" % (what, shore))
+    # The far shore, drawn from the small levels of its textures'
+    # mip chains, shows its ground along the whole horizon (not black).
+    black = share(image, 0, 640, 90, 145, lambda r, g, b: r + g + b < 60)
+    check(black < 0.05, "%s: the far shore's ground is not black (%.2f black)" % (what, black))
 
-        # Direct3D in a window under the main menu, then full screen, and
-        # OpenGL full screen (allowed, and the game run again): Performance,
-        # 3D Hardware Acceleration, Direct3D in the window shows the main
-        # menu (not the device's cyan background face over it); Full Screen
-        # ON and Direct3D again, then Quick Fish, shows the lake (the water
-        # below the horizon and the shore above it), not the last menu frame
-        # with "Loading the lake" frozen over it. OpenGL the same way.
-        def fresh_game(name):
-            path = os.path.join(work, name)
-            shutil.copytree(pristine, path)
-            return path
+# On the water in hardware full screen the control panel lies along
+# the bottom (its tan strip), and the angler's shirt shows green (not
+# the water's texture, nor stripes of black).
+def panel_and_angler(image, what):
+    panel = tan_share(image, 0, 640, 400, 480)
+    check(panel > 0.3, "%s: the control panel shows along the bottom (%.2f tan)" % (what, panel))
+    green = share(image, 285, 335, 245, 290, lambda r, g, b: g > r and g > b)
+    black = share(image, 285, 335, 245, 290, lambda r, g, b: r + g + b < 60)
+    check(green > 0.5 and black < 0.05, "%s: the angler's shirt shows green (%.2f green, %.2f black)"
+          % (what, green, black))
 
-        def water_and_shore(image, what):
-            for i, (black, blue) in enumerate(view_quarters(image)[2:], 2):
-                check(black < 0.2 and blue > 0.6, "%s: quarter %d shows water (%.2f black, %.2f blue)"
-                      % (what, i, black, blue))
-            shore = share(image, 0, 640, 60, 106, lambda r, g, b: g > b and g >= r)
-            check(shore > 0.2, "%s: the shore shows above the water (%.2f green)" % (what, shore))
-            # The far shore, drawn from the small levels of its textures'
-            # mip chains, shows its ground along the whole horizon (not black).
-            black = share(image, 0, 640, 90, 145, lambda r, g, b: r + g + b < 60)
-            check(black < 0.05, "%s: the far shore's ground is not black (%.2f black)" % (what, black))
+def shots_of_run(ctx, game, name, script_text, shot_names, what):
+    # Plays the script (its %s are the shots' paths) on the game;
+    # returns the shots, or None when one is missing.
+    paths = [ctx.path(n) for n in shot_names]
+    script = ctx.path(name + ".txt")
+    with open(script, "w") as f:
+        f.write(script_text % tuple(paths))
+    return play_for_shots(ctx.exe, ctx.env, script, game, paths, what, timeout=HANG_GUARD)
 
-        # On the water in hardware full screen the control panel lies along
-        # the bottom (its tan strip), and the angler's shirt shows green (not
-        # the water's texture, nor stripes of black).
-        def panel_and_angler(image, what):
-            panel = tan_share(image, 0, 640, 400, 480)
-            check(panel > 0.3, "%s: the control panel shows along the bottom (%.2f tan)" % (what, panel))
-            green = share(image, 285, 335, 245, 290, lambda r, g, b: g > r and g > b)
-            black = share(image, 285, 335, 245, 290, lambda r, g, b: r + g + b < 60)
-            check(green > 0.5 and black < 0.05, "%s: the angler's shirt shows green (%.2f green, %.2f black)"
-                  % (what, green, black))
 
-        def shots_of_run(game, name, script_text, shot_names, what):
-            # Plays the script (its %s are the shots' paths) on the game;
-            # returns the shots, or None when one is missing.
-            paths = [os.path.join(work, n) for n in shot_names]
-            script = os.path.join(work, name + ".txt")
-            with open(script, "w") as f:
-                f.write(script_text % tuple(paths))
-            return play_for_shots(exe, env, script, game, paths, what, timeout=300)
 
-        # The Direct3D game shows the frame rate ("FPS"): its box lies below
-        # the program's menu bar, where its figure can be read.
-        d3d_game = fresh_game("d3d_modes")
-        d3d_ini = os.path.join(d3d_game, "Kovra3D.ini")
-        with open(d3d_ini, "rb") as f:
-            text = f.read()
-        with open(d3d_ini, "wb") as f:
-            f.write(text.replace(b"[Kovra3D]\r\n", b"[Kovra3D]\r\nFPS=1\r\n", 1))
-        d3d_shots = shots_of_run(
-            d3d_game, "d3d_modes",
-            "15000 click 247 12\n15400 click 300 32\n15800 click 450 76\n17500 shot %s\n"
-            "18000 click 247 12\n18400 click 270 49\n19500 click 247 12\n19900 click 300 32\n"
-            "20300 click 450 76\n22000 key ALT\n22200 key G\n22400 key Q\n33000 shot %s\n"
-            "33500 quit\n33700 key N\n33900 key Y\n", ("d3d_window_menu.bmp", "d3d_full.bmp"), "Direct3D")
-        if d3d_shots:
-            d3d_menu, d3d_full = d3d_shots
-            cyan = share(d3d_menu[3], 0, 640, 30, 480, lambda r, g, b: r < 40 and g > 200 and b > 200)
-            button = share(d3d_menu[3], 230, 410, 115, 137, lambda r, g, b: g > r and g > b)
-            check(cyan < 0.01 and button > 0.5, "Direct3D in a window: the main menu shows, not the device's "
-                  "background (%.2f cyan, %.2f of the Single Player button green)" % (cyan, button))
-            water_and_shore(d3d_full[3], "Direct3D full screen")
-            panel_and_angler(d3d_full[3], "Direct3D full screen")
-            # The frame-rate box (grey 64) reaches 32 rows below the menu bar
-            # and carries its figure in the overlay's text colours.
-            box = share(d3d_full[3], 4, 60, 52, 56, lambda r, g, b: max(abs(r - 64), abs(g - 64), abs(b - 64)) < 12)
-            figure = share(d3d_full[3], 0, 64, 26, 58, lambda r, g, b: r > 150 and r > b + 40)
-            check(box > 0.5 and figure > 0.03, "Direct3D full screen: the frame rate shows below the menu bar "
-                  "(%.2f of the box's foot grey, %.2f of it the figure)" % (box, figure))
-            hull_beside_angler(d3d_full[3], "Direct3D full screen")
-            # The angler's sprites cover their quads as on the software
-            # device: the cap reaches right over the rod's side of the head,
-            # and no bar of light grey texels (another texture's, from beside
-            # the head's picture in its rounded-up texture) stands there.
-            image = d3d_full[3]
-            bar = share(image, 333, 344, 160, 215,
-                        lambda r, g, b: min(r, g, b) > 150 and max(r, g, b) - min(r, g, b) < 30)
-            cap = share(image, 328, 342, 160, 180, lambda r, g, b: r > g + 40 and r > b + 40)
-            check(bar < 0.05 and cap > 0.25, "Direct3D full screen: the angler's head is whole, with no bar of "
-                  "grey beside it (%.2f grey, %.2f of the cap's corner red)" % (bar, cap))
-            # The angler's layers lie one in front of the other in the depth
-            # buffer: the shirt drawn first does not show through the hair
-            # above the collar in stripes.
-            shirt = share(image, 305, 330, 196, 206, lambda r, g, b: g > r and g > b)
-            check(shirt < 0.05, "Direct3D full screen: no stripes of the shirt through the angler's hair "
-                  "(%.2f green)" % shirt)
+# ---- the same script headless and in a window ------------------------------------------------
 
-        gl_game = fresh_game("gl_modes")
-        allow_script = os.path.join(work, "allow_gl.txt")
-        gl_notice_shot = os.path.join(work, "gl_notice.bmp")
-        with open(allow_script, "w") as f:
-            f.write("15000 click 247 12\n15400 click 270 66\n15900 shot %s\n16000 key RETURN\n16500 quit\n"
-                    % gl_notice_shot)
-        r = run(exe, ["--headless", "--script", allow_script, gl_game], env)
-        check(r.returncode == 0, "the run allowing OpenGL exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
-        # The notice that OpenGL takes a restart offers its OK button.
-        gl_notice = read_bmp_if(gl_notice_shot)
-        check(gl_notice is not None and share(gl_notice[3], 296, 344, 264, 280, lambda *rgb: min(rgb) > 150) > 0.03,
-              "the OpenGL notice shows its OK button")
-        # Under OpenGL full screen the program menu bar and Performance's
-        # drop-down show their items (light text on grey), not black boxes.
-        gl_shots = shots_of_run(
-            gl_game, "gl_modes",
-            "15000 click 247 12\n15400 click 270 49\n17000 click 247 12\n17500 click 300 32\n"
-            "18000 click 400 93\n20200 click 247 12\n20800 shot %s\n21000 key ESCAPE\n"
-            "21200 key ESCAPE\n21500 key ALT\n21700 key G\n21900 key Q\n32000 shot %s\n"
-            "32500 quit\n32700 key N\n32900 key Y\n", ("gl_menu.bmp", "gl_full.bmp"), "OpenGL full-screen")
-        if gl_shots:
-            gl_menu, gl_full = gl_shots
-            for what, box in (("the menu bar", (0, 640, 0, 22)), ("the Performance drop-down", (200, 410, 30, 90))):
-                black = share(gl_menu[3], *box, lambda r, g, b: r + g + b < 60)
-                light = share(gl_menu[3], *box, lambda r, g, b: min(r, g, b) > 150)
-                check(black < 0.2 and light > 0.02, "OpenGL full screen: %s shows its items (%.2f black, %.2f light)"
-                      % (what, black, light))
-            water_and_shore(gl_full[3], "OpenGL full screen")
-            panel_and_angler(gl_full[3], "OpenGL full screen")
-            hull_beside_angler(gl_full[3], "OpenGL full screen")
-            # Nor the sleeve through the hand in front of it.
-            sleeve = share(gl_full[3], 289, 297, 255, 263, lambda r, g, b: g > r and g > b)
-            check(sleeve < 0.05, "OpenGL full screen: no specks of the sleeve through the angler's hand "
-                  "(%.2f green)" % sleeve)
+def window_env(env):
+    """The environment of a copy of the game in a window (the SDL host) on
+    an X server of xvfb-run's."""
+    sdl_env = dict(env)
+    sdl_env.pop("WAYLAND_DISPLAY", None)
+    sdl_env["KOVRA3D_HOST"] = "sdl"
+    # The X and GL libraries keep allocations to the end; leaks are looked
+    # for in the headless runs.
+    sdl_env["ASAN_OPTIONS"] = (sdl_env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+    return sdl_env
 
-        # The two saved trips reopened by another run: Single Player, Go
-        # Fishing, Load a Trip, the first row ("nav") and Open resume on the
-        # navigation screen whole (its panels, no control panel over a water
-        # view); then File, Open, Fishing Trip, the row "qf" and Open go back
-        # on the water of the lake Quick Fish entered.
-        saves = sorted(os.listdir(os.path.join(devices_game, "SaveGames")))
-        trips = {}
-        for name in saves:
-            if name.upper().endswith(".FRE"):
-                with open(os.path.join(devices_game, "SaveGames", name), "rb") as f:
-                    data = f.read()
-                for description in (b"qf", b"nav"):
-                    if (b"\0sam\0" + description + b"\0") in data[:64]:
-                        trips[description] = data
-        check(sorted(trips) == [b"nav", b"qf"], "Quick Fish's trip was saved on the water and on the navigation "
-                                                 "screen (%s)" % saves)
-        check(all(b"Champlain" not in data[:80] for data in trips.values()),
-              "the saved trips name the lake Quick Fish entered")
-        reopened = [os.path.join(work, "reopened_%s.bmp" % n) for n in ("nav", "water")]
-        reopen_script = os.path.join(work, "reopen.txt")
-        with open(reopen_script, "w") as f:
-            f.write("15200 click 320 126\n16600 click 320 136\n17600 click 320 271\n18600 click 200 104\n"
-                    "19100 click 430 435\n22100 shot %s\n22200 key ALT\n22400 key F\n22600 key O\n"
-                    "22800 key F\n23900 click 200 118\n24400 click 430 435\n27400 shot %s\n"
-                    "27500 quit\n27700 key N\n27900 key Y\n" % tuple(reopened))
-        r = run(exe, ["--headless", "--script", reopen_script, devices_game], env)
-        check(r.returncode == 0, "the run reopening Quick Fish's trips exits 0 (got %d; stderr %s)"
-              % (r.returncode, r.stderr[-400:]))
-        saved_nav = read_bmp_if(saved_nav_shot)
-        nav_again, water_again = [read_bmp_if(p) for p in reopened]
-        check(None not in (saved_nav, nav_again, water_again, back_view), "the shots of the reopened trips were saved")
-        if None not in (saved_nav, nav_again, water_again, back_view):
-            # The throttle panel down the left as saved, and no control panel
-            # at the bottom: the navigation screen whole.
-            check(rows(nav_again[3], 320, 480, 0, 160) == rows(saved_nav[3], 320, 480, 0, 160),
-                  "the trip saved on the navigation screen reopens with its panels")
-            check(rows(nav_again[3], 410, 470, 230, 400) != rows(back_view[3], 410, 470, 230, 400),
-                  "the trip saved on the navigation screen reopens without the control panel over the water")
-            check_water_view(water_again[3], "the reopened Quick Fish trip", sky=False)
-            shore, saved_shore = land_profile(water_again[3]), land_profile(back_view[3])
-            check(profile_distance(shore, saved_shore) <= max(20, sum(saved_shore) // 10),
-                  "the reopened Quick Fish trip is on the same lake (%s against %s)" % (shore, saved_shore))
 
-        # File, Delete, Fishing Trip lists the same two trips; a click on the
-        # row "qf", Delete and Yes to its question remove that trip's file,
-        # and "nav" stays.
-        deleted = [os.path.join(work, "delete_%s.bmp" % n) for n in ("list", "question", "after")]
-        delete_script = os.path.join(work, "delete.txt")
-        with open(delete_script, "w") as f:
-            f.write("15200 key ALT\n15400 key F\n15600 key D\n15800 key F\n17000 shot %s\n17100 click 200 118\n"
-                    "17600 click 430 385\n18600 shot %s\n18700 key Y\n19700 shot %s\n19800 click 550 385\n"
-                    "20800 quit\n" % tuple(deleted))
-        r = run(exe, ["--headless", "--script", delete_script, devices_game], env)
-        check(r.returncode == 0, "the run deleting a saved trip exits 0 (got %d; stderr %s)"
-              % (r.returncode, r.stderr[-400:]))
-        left = []
-        for name in os.listdir(os.path.join(devices_game, "SaveGames")):
-            if name.upper().endswith(".FRE"):
-                with open(os.path.join(devices_game, "SaveGames", name), "rb") as f:
-                    left.append(f.read()[:64])
-        check(any(b"\0sam\0nav\0" in data for data in left) and not any(b"\0sam\0qf\0" in data for data in left),
-              "File, Delete removes the chosen trip and keeps the other (%d left)" % len(left))
-        listed, question, after = [read_bmp_if(p) for p in deleted]
-        check(None not in (listed, question, after), "the shots of the deletion were saved")
-        if None not in (listed, question, after):
-            check(rows(question[3], 0, 480) != rows(listed[3], 0, 480), "Delete asks before removing the trip")
-            check(rows(after[3], 80, 352, 40, 600) != rows(listed[3], 80, 352, 40, 600),
-                  "the list drops the deleted trip")
+NET_LINE = re.compile(r"kovra3d: net at \d+: .* screen (\d+)")
 
-        # The front end to the water with the mouse: Single Player, Go Fishing,
-        # Choose a Lake, Fish (the first lake of the list), the day's
-        # conditions, Start. The lake-view pop-up closes once the lake is in.
-        # Then "Done" on the photo map opens the navigation screen, and its
-        # "Fishing" button the fishing view.
-        # On the water a click on the control panel's Cast button casts toward
-        # the reeds ahead; the left button held anywhere reels the lure back
-        # in, and a bass takes it on the way. Reeled to the boat, the fish is
-        # weighed in the fish-caught dialog, whose "Keep" puts it in the live
-        # well; then "&Information", "L&ivewell" shows it there.
-        # Its Close, and "&Go To", "&Main Menu" go back to the menus: No to
-        # the question whether to save the trip, and the main menu is back.
-        # From there a second trip on the same path (its day drawn afresh):
-        # the cast, the reel held until a bass of its own is landed, Keep,
-        # and the live well holding that one fish. The live well closed,
-        # "&Go To", "&Main Menu" and Yes to the save question ask for the
-        # player's name (its field has the keys from the start: "sam", OK),
-        # then the save screen's description field takes "bass" over the
-        # proposed one, and Save writes the trip.
-        path_shots = [os.path.join(work, "path%d.bmp" % i) for i in range(12)]
-        again_shots = [os.path.join(work, "again%d.bmp" % i) for i in range(7)]
-        path_script = os.path.join(work, "path.txt")
-        with open(path_script, "w") as f:
-            f.write("15000 shot %s\n15200 click 320 126\n16600 click 320 136\n18100 click 320 227\n"
-                    "20000 shot %s\n20100 click 100 446\n26000 shot %s\n26100 click 540 446\n"
-                    "27500 shot %s\n27600 click 570 454\n29000 shot %s\n29100 click 62 460\n31000 shot %s\n"
-                    "31100 click 318 438\n32000 shot %s\n32500 shot %s\n33000 down 320 300\n39000 shot %s\n"
-                    "43500 up 320 300\n44500 shot %s\n45000 click 249 312\n46900 shot %s\n47000 key ALT\n"
-                    "47200 key I\n47400 key I\n48700 shot %s\n" % tuple(path_shots))
-            f.write("49000 click 400 346\n50000 key ALT\n50200 key G\n50400 key M\n51000 shot %s\n51200 key N\n"
-                    "52500 shot %s\n61000 click 320 126\n62400 click 320 136\n63900 click 320 227\n"
-                    "65900 click 100 446\n71900 click 540 446\n73400 click 570 454\n74900 click 62 460\n"
-                    "76800 shot %s\n76900 click 318 438\n78800 down 320 300\n84000 shot %s\n89300 up 320 300\n"
-                    "90300 shot %s\n90800 click 249 312\n92700 shot %s\n92800 key ALT\n93000 key I\n93200 key I\n"
-                    "94500 shot %s\n" % tuple(again_shots))
-            f.write("95000 click 400 346\n96000 key ALT\n96200 key G\n96400 key M\n97200 key Y\n97800 key S\n"
-                    "97900 key A\n98000 key M\n98300 click 260 349\n99000 key B\n99100 key A\n99200 key S\n"
-                    "99300 key S\n99600 click 430 435\n101000 quit\n")
-        r = run(exe, ["--headless", "--script", path_script, game], env)
-        check(r.returncode == 0, "the run to the water exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
-        check_wiring_kept(r, "the run to the water")
-        trip = [read_bmp_if(p) for p in path_shots[5:12]]
-        menu0, lakes, conditions, water = [read_bmp_if(p) for p in path_shots[:4]]
-        check(None not in (menu0, lakes, conditions, water), "the four shots of the run to the water were saved")
-        if None not in (menu0, lakes, conditions, water):
-            check(rows(lakes[3], 100, 480) != rows(menu0[3], 100, 480), "Choose a Lake leaves the main menu")
-            check(rows(conditions[3], 100, 480) != rows(lakes[3], 100, 480), "Fish opens the conditions screen")
-            check(rows(water[3], 100, 480) != rows(conditions[3], 100, 480), "Start leaves the conditions screen")
-            # Start shows the lake's photo map: the grey land above the water,
-            # and no pop-up left in the middle of the view.
-            sky, lake = rows(water[3], 40, 100), rows(water[3], 400, 470)
-            check(sum(sky) / len(sky) > sum(lake) / len(lake), "the view shows the sky above the water")
-            middle = rows(water[3], 130, 350, 170, 470)
-            check(len(set(middle)) > 8, "the middle of the view is the lake, not the loading pop-up")
-        nav, fishing = [read_bmp_if(p) for p in path_shots[4:6]]
-        check(nav is not None and fishing is not None, "the shots of the navigation screen and the water were saved")
-        if water and nav and fishing:
-            # The panels down the left of the navigation screen, then the
-            # fishing view with its control panel at the bottom.
-            check(rows(nav[3], 30, 480, 0, 200) != rows(water[3], 30, 480, 0, 200), "Done opens the navigation screen")
-            check(rows(fishing[3], 30, 400, 0, 200) != rows(nav[3], 30, 400, 0, 200),
-                  "Fishing on the navigation screen leaves it")
-            # The start point lies near the shore: its bank and trees fill the
-            # top of the view above the water.
-            check_water_view(fishing[3], "the fishing view", sky=False)
-            # The angler stands in the boat ahead of the camera: the sample
-            # figure's green jacket fills the middle of the view.
-            jacket = share(fishing[3], 240, 400, 150, 395, lambda r, g, b: g > b + 20 and g > r)
-            check(jacket > 0.1, "the fishing view shows the angler's figure (%.2f of the middle)" % jacket)
-            check(rows(fishing[3], 400, 480) != rows(nav[3], 400, 480), "the fishing view shows its control panel")
 
-        # The cast: the view stays on the sky and the water while the lure
-        # flies; once it is in, the angler hides the pop-ups and the menu bar
-        # while the line is out (the view follows the lure under water) and
-        # the control panel stays. The strike, the weigh-in and the live well
-        # are pinned by their hashes: the fish, its species and its weight
-        # come from the trip's seeds, the same every run.
-        check(None not in trip, "the shots of the cast, the catch and the live well were saved")
-        if None not in trip:
-            before, flight, cast, strike, caught, kept, well = trip
-            check_water_view(flight[3], "the cast", sky=False)
-            check(rows(cast[3], 0, 22) != rows(before[3], 0, 22), "the cast hides the menu bar")
-            check(rows(cast[3], 400, 480, 0, 80) == rows(before[3], 400, 480, 0, 80),
-                  "the control panel stays while the line is out")
-            check(rows(strike[3], 0, 22) != rows(before[3], 0, 22), "the menu bar stays hidden while the fish is on")
-            # The fish-caught dialog's face in the middle of the view, gone
-            # once Keep is pressed; the menu bar is back with the fish put
-            # away, and the live well's panel shows over the view.
-            check(pixel(caught[3], 200, 150) == FISH_CAUGHT_FACE,
-                  "the landed fish opens the fish-caught dialog (%s at (200, 150))" % (pixel(caught[3], 200, 150),))
-            check(pixel(kept[3], 200, 150) != FISH_CAUGHT_FACE, "Keep closes the fish-caught dialog")
-            check(rows(kept[3], 0, 22) == rows(before[3], 0, 22), "the fish kept, the menu bar is back")
-            check(rows(well[3], 100, 160, 250, 390) != rows(kept[3], 100, 160, 250, 390), "the live well shows")
-            # Under the water the bottom and the reeds take the below-water
-            # palette's tint: no plain greys of the palette above the water.
-            for name, image in (("cast", cast), ("strike", strike)):
-                grey = grey_share(image[3], 0, 640, 30, 395)
-                check(grey < 0.05, "the %s shot under the water shows no untinted greys (%.2f grey)" % (name, grey))
-            for name, image, golden in (("cast", cast, GOLDEN_CAST), ("strike", strike, GOLDEN_STRIKE),
-                                        ("catch", caught, GOLDEN_CATCH), ("live well", well, GOLDEN_LIVE_WELL)):
-                h = fnv1a(image[3])
-                print("%s hash %016x" % (name, h))
-                check(h == golden, "the %s shot matches its golden hash (%016x)" % (name, h))
-            # Back to the menus and out again: the save question over the
-            # water, the main menu as it first was, and on the second trip's
-            # water a bass of its own on, landed and kept; the live well
-            # holds that one fish (the first went with the first trip).
-            again = [read_bmp_if(p) for p in again_shots]
-            check(None not in again, "the shots of the way back to the menus and of the second trip were saved")
-            if None not in again:
-                question, menu_again, water2, strike2, caught2, kept2, well2 = again
-                # The message box's face over the water at both ends of the box.
-                check(pixel(question[3], 180, 250) == SAVE_QUESTION_FACE and
-                      pixel(question[3], 460, 290) == SAVE_QUESTION_FACE and
-                      pixel(kept[3], 180, 250) != SAVE_QUESTION_FACE,
-                      "Main Menu asks whether to save the trip (%s at (180, 250))" % (pixel(question[3], 180, 250),))
-                check(menu0 is not None and rows(menu_again[3], 0, 480) == rows(menu0[3], 0, 480),
-                      "No goes back to the main menu as it first was")
-                check_water_view(water2[3], "the second trip's water", sky=False)
-                check(rows(strike2[3], 0, 22) != rows(water2[3], 0, 22), "the second trip's fish is on")
-                check(pixel(caught2[3], 200, 150) == FISH_CAUGHT_FACE,
-                      "the second trip lands a fish (%s at (200, 150))" % (pixel(caught2[3], 200, 150),))
-                check(pixel(kept2[3], 200, 150) != FISH_CAUGHT_FACE, "Keep closes the second fish-caught dialog")
-                check(rows(well2[3], 100, 160, 250, 390) != rows(well[3], 100, 160, 250, 390),
-                      "the second trip's live well holds its own fish")
-                for name, image, golden in (("second catch", caught2, GOLDEN_CATCH_AGAIN),
-                                            ("second live well", well2, GOLDEN_LIVE_WELL_AGAIN)):
-                    h = fnv1a(image[3])
-                    print("%s hash %016x" % (name, h))
-                    check(h == golden, "the %s shot matches its golden hash (%016x)" % (name, h))
-            second_well = read_bmp_if(again_shots[6])
-            # The same timeline again draws the same frames: the fish manager
-            # and everything else run on the virtual clock. (Only in Release:
-            # under the sanitizers a second trip costs minutes.)
-            if repeat:
-                first = [t[3] for t in trip]
-                for p in path_shots[5:12]:
-                    os.remove(p)
-                r = run(exe, ["--headless", "--script", path_script, game], env)
-                again = [read_bmp_if(p) for p in path_shots[5:12]]
-                check(r.returncode == 0 and None not in again and [t[3] for t in again] == first,
-                      "a second run of the trip draws the same frames")
+def band_differs(headless, window, top, y0, y1):
+    """The share of the pixels of the game screen's rows y0..y1 whose colour
+    differs by more than 24 in a channel between a headless shot and a
+    window's, whose game screen starts `top` rows down."""
+    a = rows(headless[3], y0, y1)
+    b = rows(window[3], y0 + top, y1 + top, 0, 640, window[0], window[1])
+    far = sum(1 for i in range(0, len(a), 3)
+              if max(abs(a[i] - b[i]), abs(a[i + 1] - b[i + 1]), abs(a[i + 2] - b[i + 2])) > 24)
+    return far / (len(a) // 3)
 
-            # The saved trip opened by another run on the same game directory:
-            # Single Player, Go Fishing, Load a Trip, a click on the trip's row
-            # (under the player's heading) and Open go back on the water, where
-            # "&Information", "L&ivewell" shows the second trip's bass again.
-            saves = os.listdir(os.path.join(game, "SaveGames"))
-            trips = [n for n in saves if n.upper().endswith(".FRE")]
-            typed = []
-            for name in trips:
-                with open(os.path.join(game, "SaveGames", name), "rb") as f:
-                    typed.append(b"\0sam\0bass\0" in f.read()[:64])
-            check(True in typed, "the trip was saved under the typed name and description (%s)" % saves)
-            if second_well is not None:
-                loaded_shot = os.path.join(work, "loaded_well.bmp")
-                load_script = os.path.join(work, "load.txt")
-                with open(load_script, "w") as f:
-                    f.write("15200 click 320 126\n16600 click 320 136\n17600 click 320 271\n18600 click 200 104\n"
-                            "19100 click 430 435\n22100 key ALT\n22300 key I\n22500 key I\n23800 shot %s\n"
-                            "24000 quit\n" % loaded_shot)
-                r = run(exe, ["--headless", "--script", load_script, game], env)
-                check(r.returncode == 0, "the run that opens the trip exits 0 (got %d; stderr %s)"
-                      % (r.returncode, r.stderr[-400:]))
-                loaded = read_bmp_if(loaded_shot)
-                check(loaded is not None and
-                      rows(loaded[3], 120, 330, 180, 460) == rows(second_well[3], 120, 330, 180, 460),
-                      "the opened trip's live well holds the second trip's bass")
 
-        # A command chosen by keyboard: Alt, "&File", "E&xit" closes the game
-        # (the timeline has no quit of its own), which saves the preferences
-        # that the first screen loaded.
-        exit_script = os.path.join(work, "exit.txt")
-        with open(exit_script, "w") as f:
-            f.write("15000 key ALT\n15200 key F\n15400 key X\n15600 key Y\n")
-        fresh = os.path.join(work, "fresh")
-        shutil.copytree(pristine, fresh)
-        fresh_ini = os.path.join(fresh, "Kovra3D.ini")
-        with open(fresh_ini, "rb") as f:
-            check(b"[Preferences]" not in f.read(), "no preferences before the run")
-        try:
-            r = run(exe, ["--headless", "--script", exit_script, fresh], env, timeout=120)
-            check(r.returncode == 0, "File, Exit ends the run with 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
-        except subprocess.TimeoutExpired:
-            check(False, "File, Exit ends the run")
-        with open(fresh_ini, "rb") as f:
-            text = f.read()
-        check(b"[Preferences]" in text and b"MusicVolume=7" in text, "the quit saved the preferences")
+# How much of a band may differ between the same moment headless and in a
+# window: the two draw the same frames with the same device, but a window's
+# display may show a colour a little apart (its depth), and a caret blinks.
+REPLAY_TOLERANCE = 0.02
 
-        # The walk through every screen, in optimised builds (--repeat): under
-        # the sanitizers its time on the water costs minutes.
-        if repeat:
-            run_walk(exe, work, pristine, env)
-            run_screens(exe, work, pristine, env)
+
+def run_replay(ctx, name, script_text, shots):
+    """Plays a script headless and in a window (under xvfb-run, up to 20
+    times as fast as the real clock): the screens shown at its "net" lines are the
+    same, and each shot agrees band by band (the menu bar, the view, the
+    control panel's strip) within REPLAY_TOLERANCE. The script's "%(NAME)s"
+    are its shots' paths."""
+    xvfb = shutil.which("xvfb-run")
+    check(xvfb is not None, "xvfb-run is installed (scripts/setup.sh)")
+    if xvfb is None:
+        return
+    screens, images = {}, {}
+    for where in ("headless", "window"):
+        folder = ctx.path("%s_%s" % (name, where))
+        os.mkdir(folder)
+        paths = {shot: os.path.join(folder, shot + ".bmp") for shot in shots}
+        text = ("0 pace 20\n" if where == "window" else "") + script_text % paths
+        script = ctx.script("%s_%s.txt" % (name, where), text)
+        game = ctx.game("%s_%s_game" % (name, where))
+        if where == "headless":
+            command, env = [ctx.exe, "--headless", "--script", script, game], ctx.env
         else:
-            print("the walk through every screen is left to optimised builds")
+            command = [xvfb, "-a", "-s", "-screen 0 1024x768x24", ctx.exe, "--script", script, game]
+            env = window_env(ctx.env)
+        try:
+            r = subprocess.run(command, env=env, capture_output=True, text=True, timeout=HANG_GUARD)
+        except subprocess.TimeoutExpired:
+            check(False, "replay %s %s: the run ends" % (name, where))
+            return
+        check(r.returncode == 0, "replay %s %s: exits 0 (got %d; stderr %s)" % (name, where, r.returncode,
+                                                                              r.stderr[-400:]))
+        screens[where] = [int(m.group(1)) for m in NET_LINE.finditer(r.stdout)]
+        images[where] = {shot: read_bmp_if(path) for shot, path in paths.items()}
+    check(screens["headless"] and screens["headless"] == screens["window"],
+          "replay %s: the same screens at the same steps (headless %s, window %s)"
+          % (name, screens["headless"], screens["window"]))
+    for shot in shots:
+        h, w = images["headless"][shot], images["window"][shot]
+        check(h is not None and w is not None, "replay %s: the shot %s was written both times" % (name, shot))
+        if h is None or w is None:
+            continue
+        top = w[1] - 480
+        check(w[0] == 640 and top >= 0, "replay %s, %s: the window's shot is 640 wide and holds the screen (%d x %d)"
+              % (name, shot, w[0], w[1]))
+        # The menu bar's band is the window's first rows whether the bar lies
+        # over the screen's top (headless, full screen) or above it. A modal
+        # dialog is centred on the whole client area, bar included: in a
+        # window it stands half the bar's height higher on the screen.
+        for what, offsets, y0, y1 in (("menu bar", (0,), 0, 18), ("view", (top, top - top // 2), 22, 400),
+                                      ("panel", (top, top - top // 2), 400, 480)):
+            d = min(band_differs(h, w, offset, y0, y1) for offset in offsets)
+            print("replay %s, %s: %s %.4f differ" % (name, shot, what, d))
+            check(d <= REPLAY_TOLERANCE, "replay %s, %s: the %s agrees headless and in the window (%.3f differ)"
+                  % (name, shot, what, d))
 
-        if repeat:
-            run_cast_drags(exe, work, pristine, env)
-            run_lure_camera_keys(exe, work, pristine, env)
-            run_tackle_label_hover(exe, work, pristine, env)
-            run_live_well(exe, work, pristine, env)
-        if os.environ.get("KOVRA3D_RUN_TOURNAMENT") == "1":
-            run_tournament(exe, pristine, work, env)
-            run_holes_day(exe, pristine, work, env)
-            run_award(exe, pristine, work, env)
-        else:
-            print("the tournament run is left to optimised builds")
 
-        # The launcher ("-a"): on the 640 x 480 headless screen its window's
-        # client area is at the corner. A click on Setup starts "..\\Setup.exe"
-        # (one folder above the game directory, its working directory there)
-        # and ends the run; a click on Quit ends it; Esc presses Quit.
-        marker = os.path.join(work, "setup-ran")
-        setup = os.path.join(work, "Setup.exe")
-        with open(setup, "w") as f:
-            f.write("#!/bin/sh\npwd > '%s'\n" % marker)
-        os.chmod(setup, 0o755)
-        launcher_cases = [
-            ("Setup", "1000 click 160 88\n5000 quit\n", True),
-            ("Quit", "1000 click 160 184\n", False),
-            ("Esc", "1000 key ESCAPE\n", False),
-            # The button held down for two seconds: Quit acts on the release.
-            ("Quit held", "1000 down 160 184\n3000 up 160 184\n", False),
-        ]
-        for name, timeline, runs_setup in launcher_cases:
-            if os.path.exists(marker):
-                os.remove(marker)
-            script = os.path.join(work, "launcher.txt")
-            with open(script, "w") as f:
-                f.write(timeline)
-            r = run(exe, ["--headless", "--script", script, game, "-a"], env, timeout=60)
-            check(r.returncode == 0, "launcher %s: exits 0 (got %d; stderr %s)" % (name, r.returncode, r.stderr[-400:]))
-            check(runs_setup or "the script has ended" not in r.stdout, "launcher %s: its button ended the run" % name)
-            for _ in range(100):
-                if not runs_setup or os.path.exists(marker):
-                    break
-                time.sleep(0.05)
-            ran = os.path.exists(marker)
-            check(ran == runs_setup, "launcher %s: Setup %s" % (name, "ran" if ran else "did not run"))
-            if ran:
-                with open(marker) as f:
-                    check(f.read().strip() == os.path.realpath(work), "launcher Setup: runs one folder up")
-        # A press alone, or a release alone, is no click: the launcher stays
-        # until the script is over, which then ends the run.
-        for name, timeline in (("press", "1000 down 160 184\n"), ("release", "1000 up 160 184\n")):
-            script = os.path.join(work, "launcher.txt")
-            with open(script, "w") as f:
-                f.write(timeline)
-            try:
-                r = run(exe, ["--headless", "--script", script, game, "-a"], env, timeout=60)
-                check(r.returncode == 0 and "the script has ended" in r.stdout,
-                      "launcher, a %s alone: the launcher stays until the script ends (code %d, stdout %s)"
-                      % (name, r.returncode, r.stdout[-200:]))
-            except subprocess.TimeoutExpired:
-                check(False, "launcher, a %s alone: the run ends with its script" % name)
-    if FAILURES:
-        print("%d failure(s)" % len(FAILURES))
-        return 1
-    print("all passed")
-    return 0
+def run_replay_trip(ctx):
+    # Single Player, Go Fishing, Choose a Lake, Fish, Start, Done, Fishing,
+    # a cast, the reel held until the bass is on, Keep, the live well.
+    run_replay(ctx, "trip",
+               "15000 shot %(menu)s\n15050 net\n15200 click 320 126\n16600 click 320 136\n18100 click 320 227\n"
+               "20000 shot %(lakes)s\n20050 net\n20100 click 100 446\n26000 shot %(conditions)s\n26050 net\n"
+               "26100 click 540 446\n27500 net\n27600 click 570 454\n29000 net\n29100 click 62 460\n"
+               "31000 shot %(water)s\n31050 net\n31100 click 318 438\n33000 down 320 300\n43500 up 320 300\n"
+               "44500 net\n45000 click 249 312\n47000 key ALT\n47200 key I\n47400 key I\n48700 shot %(well)s\n"
+               "48750 net\n49000 quit\n49200 key N\n49400 key Y\n",
+               ("menu", "lakes", "conditions", "water", "well"))
 
+
+def run_replay_save_and_load(ctx):
+    # Quick Fish; File, Save with the name "sam" and the description "qf";
+    # the main menu; Single Player, Go Fishing, Load a Trip, its row, Open.
+    run_replay(ctx, "save_and_load",
+               "15000 key ALT\n15200 key G\n15400 key Q\n19000 shot %(water)s\n19050 net\n19500 key ALT\n"
+               "19700 key F\n19900 key S\n20500 key S\n20600 key A\n20700 key M\n21000 click 260 349\n"
+               "22000 key Q\n22100 key F\n22400 shot %(save)s\n22450 net\n22500 click 430 435\n24000 key ALT\n"
+               "24200 key G\n24400 key M\n25500 shot %(menu)s\n25550 net\n25700 click 320 126\n"
+               "27100 click 320 136\n28100 click 320 271\n29100 shot %(load)s\n29150 net\n29200 click 200 100\n"
+               "29700 click 430 435\n33000 shot %(loaded)s\n33050 net\n33500 quit\n33700 key N\n33900 key Y\n",
+               ("water", "save", "menu", "load", "loaded"))
+
+
+def run_replay_tournament_day(ctx):
+    # Single Player, Tournament, New Tournament, the player's OK, Fish, the
+    # options' Start, the conditions' Start, the rules' Continue, Launch,
+    # Done; on the water, Alt, Go To, Weigh-In, Yes: the standings.
+    run_replay(ctx, "tournament_day",
+               "15000 net\n15200 click 320 126\n16600 click 320 180\n17600 click 320 205\n18600 click 260 348\n"
+               "20600 click 100 446\n22500 shot %(options)s\n22550 net\n23100 click 430 434\n24100 click 540 446\n"
+               "25100 click 550 434\n26100 shot %(launch)s\n26150 net\n26200 click 320 436\n27800 click 570 454\n"
+               "31000 shot %(water)s\n31050 net\n31100 key ALT\n31300 key G\n31500 key UP\n31700 key RETURN\n"
+               "31900 key Y\n34000 shot %(standings)s\n34050 net\n34500 quit\n34700 key N\n34900 key Y\n",
+               ("options", "launch", "water", "standings"))
+
+
+def run_replay_lake_drawer(ctx):
+    # Single Player, Go Fishing, Choose a Lake; the drawer's Lake Info and
+    # Skill pages.
+    run_replay(ctx, "lake_drawer",
+               "15000 click 320 126\n16400 click 320 136\n17900 click 320 227\n19800 shot %(lakes)s\n19850 net\n"
+               "19900 click 100 344\n21900 shot %(info)s\n21950 net\n22000 click 230 344\n24900 shot %(skill)s\n"
+               "24950 net\n25500 quit\n",
+               ("lakes", "info", "skill"))
+
+
+def run_replay_device_switch(ctx):
+    # Quick Fish; Performance, 3D Hardware Acceleration, the Glide board and
+    # Yes; back to "Off"; then Full Screen ON and the navigation screen.
+    run_replay(ctx, "device_switch",
+               "15000 key ALT\n15200 key G\n15400 key Q\n19000 shot %(software)s\n19050 net\n"
+               "19500 click 247 12\n20000 click 300 32\n20500 click 410 59\n21500 click 243 282\n"
+               "23000 shot %(glide)s\n23050 net\n23500 click 247 12\n24000 click 300 32\n24500 click 400 32\n"
+               "27000 shot %(off)s\n27050 net\n27500 click 247 12\n28000 click 270 49\n30000 shot %(full)s\n"
+               "30050 net\n30100 click 60 460\n32000 shot %(nav)s\n32050 net\n32500 quit\n32700 key N\n"
+               "32900 key Y\n",
+               ("software", "glide", "off", "full", "nav"))
 
 # FNV-1a over the 24-bit pixels of the main menu's screenshot: the sample
 # main menu drawn through the 8-bit main buffer and its palette (integer work
@@ -2060,5 +1991,43 @@ GOLDEN_LIVE_WELL_AGAIN = 0x00638b300eb5a4ce
 # The fish-caught dialog's face colour, and the message box's.
 FISH_CAUGHT_FACE = (195, 168, 126)
 SAVE_QUESTION_FACE = (97, 77, 52)
+
+
+# Every run, where it goes and its rough cost (seconds under the sanitizers on
+# a loaded core; optimised-only runs: seconds of the optimised build). This is
+# the one place that says which runs the sanitized build plays: the long plays
+# on the water go only to the optimised build, where the same frames come
+# many times faster and the sanitizers would find nothing the short runs miss.
+RUNS = [
+    Run("command_line", run_command_line, EVERY_BUILD, 30),
+    Run("main_menu", run_main_menu, EVERY_BUILD, 60),
+    Run("window", run_window, OPTIMISED, 40),
+    Run("damaged", run_damaged, EVERY_BUILD, 60),
+    Run("endings", run_endings, EVERY_BUILD, 90),
+    Run("menus", run_menus, EVERY_BUILD, 90),
+    Run("devices_and_saves", run_devices_and_saves, EVERY_BUILD, 200),
+    Run("direct3d_modes", run_direct3d_modes, EVERY_BUILD, 90),
+    Run("opengl_modes", run_opengl_modes, EVERY_BUILD, 90),
+    Run("trip", run_trip, EVERY_BUILD, 240),
+    Run("walk", lambda ctx: run_walk(ctx.exe, ctx.work, ctx.pristine, ctx.env), OPTIMISED, 60),
+    Run("screens", lambda ctx: run_screens(ctx.exe, ctx.work, ctx.pristine, ctx.env), OPTIMISED, 60),
+    Run("cast_drags", lambda ctx: run_cast_drags(ctx.exe, ctx.work, ctx.pristine, ctx.env), OPTIMISED, 20),
+    Run("lure_camera_keys", lambda ctx: run_lure_camera_keys(ctx.exe, ctx.work, ctx.pristine, ctx.env), OPTIMISED, 20),
+    Run("tackle_label_hover", lambda ctx: run_tackle_label_hover(ctx.exe, ctx.work, ctx.pristine, ctx.env),
+        OPTIMISED, 20),
+    Run("live_well", lambda ctx: run_live_well(ctx.exe, ctx.work, ctx.pristine, ctx.env), OPTIMISED, 20),
+    Run("tournament", lambda ctx: run_tournament(ctx.exe, ctx.pristine, ctx.work, ctx.env), OPTIMISED, 60),
+    Run("holes_day", lambda ctx: run_holes_day(ctx.exe, ctx.pristine, ctx.work, ctx.env), OPTIMISED, 30),
+    Run("award", lambda ctx: run_award(ctx.exe, ctx.pristine, ctx.work, ctx.env), OPTIMISED, 30),
+    Run("launcher", run_launcher, EVERY_BUILD, 30),
+    # The same scripts headless and in a window: a trip, a save and load, a
+    # tournament day, the lake drawer, a device switch.
+    Run("replay_trip", run_replay_trip, OPTIMISED, 40),
+    Run("replay_save_and_load", run_replay_save_and_load, OPTIMISED, 30),
+    Run("replay_tournament_day", run_replay_tournament_day, OPTIMISED, 30),
+    Run("replay_lake_drawer", run_replay_lake_drawer, OPTIMISED, 20),
+    Run("replay_device_switch", run_replay_device_switch, OPTIMISED, 30),
+]
+
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(RUNS))

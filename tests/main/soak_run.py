@@ -89,10 +89,10 @@ def file_save(tl, description, first=False):
     # backspace takes it out again.
     if first:
         # The player's name, asked for once.
-        tl.at(500, "key 8")
+        tl.at(500, "key BACK")
         tl.keys("sam")
         tl.at(500, "click 260 349")
-    tl.at(800, "key 8")
+    tl.at(800, "key BACK")
     tl.keys(description)
     tl.at(500, "click 430 435")
 

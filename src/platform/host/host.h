@@ -187,9 +187,19 @@ public:
         virtual std::optional<std::uint32_t> NextDue() = 0;
         // Hands over every event due at `now` or earlier; true when any was.
         virtual bool Deliver(std::uint32_t now) = 0;
+        // Whether a host with a real clock keeps it for the script's times
+        // (true), or runs the program on the program's own time while the
+        // script plays (false, see SdlHost::Milliseconds): time that passes
+        // only while the program waits, as on the headless host's virtual
+        // clock, so that a script's times mean the same on every host.
+        virtual bool RealClock() const { return false; }
+        // How many times as fast as the real clock such a clock of the
+        // host's may run (1: as a person would see it).
+        virtual double Pace() const { return 1.0; }
     };
-    // The script in use (the caller keeps it alive); null for none.
-    void SetInputScript(InputScript* script) { script_.store(script); }
+    // The script in use (the caller keeps it alive); null for none. A host
+    // may start a clock of its own for it (RealClock).
+    virtual void SetInputScript(InputScript* script) { script_.store(script); }
     InputScript* Script() const { return script_.load(); }
     // Hands over input that has arrived (by default none).
     virtual void PollInput() {}

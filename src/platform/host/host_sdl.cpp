@@ -398,8 +398,66 @@ void SdlHost::DestroyGlContext(GlContext* context) {
 
 void* SdlHost::GlFunction(const char* name) { return name && HasGl() ? SDL_GL_GetProcAddress(name) : nullptr; }
 
-std::uint32_t SdlHost::Milliseconds() { return RealMilliseconds(); }
-void SdlHost::Wait(std::uint32_t ms) { RealWait(ms); }
+std::uint32_t SdlHost::Milliseconds() { return scriptClock_.load() ? scriptNow_.load() : RealMilliseconds(); }
+
+void SdlHost::Wait(std::uint32_t ms) {
+    if (scriptClock_.load())
+        AdvanceScriptClock(scriptNow_.load() + ms, false);
+    else
+        RealWait(ms);
+}
+
+void SdlHost::SetInputScript(InputScript* script) {
+    Host::SetInputScript(script);
+    const bool on = script != nullptr && !script->RealClock();
+    if (on && !scriptClock_.load()) {
+        // From 0, as the headless host's clock: what the program draws from
+        // the time (the day's weather, say) is then drawn as it is headless.
+        anchorReal_ = RealMilliseconds();
+        anchorScript_ = 0;
+        scriptNow_.store(0);
+    }
+    // Off again, the real clock takes over where it stands.
+    scriptClock_.store(on);
+}
+
+bool SdlHost::AdvanceScriptClock(std::uint32_t to, bool events) {
+    const std::uint32_t from = scriptNow_.load();
+    const std::int32_t step = static_cast<std::int32_t>(to - from);
+    // Real time at which the clock may show `to`: as much after the end of
+    // the last wait as `to` lies after the time shown then.
+    InputScript* script = Script();
+    const double pace = script && script->Pace() > 0 ? script->Pace() : 1.0;
+    const std::uint32_t realDue =
+        anchorReal_ + static_cast<std::uint32_t>(static_cast<std::int32_t>(to - anchorScript_) / pace);
+    for (;;) {
+        const std::int32_t left = static_cast<std::int32_t>(realDue - RealMilliseconds());
+        if (left <= 0 || step <= 0) break;
+        if (!events) {
+            RealWait(static_cast<std::uint32_t>(left));
+            continue;
+        }
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, left)) {
+            Handle(event);
+            Drain();
+            // Somebody's input (or the window's): the clock moves by the
+            // real time gone, short of `to`.
+            const std::uint32_t real = RealMilliseconds();
+            const std::int32_t gone =
+                static_cast<std::int32_t>(static_cast<std::int32_t>(real - anchorReal_) * pace) -
+                static_cast<std::int32_t>(from - anchorScript_);
+            if (gone > 0 && gone < step) scriptNow_.store(from + static_cast<std::uint32_t>(gone));
+            anchorScript_ = scriptNow_.load();
+            anchorReal_ = real;
+            return true;
+        }
+    }
+    if (step > 0) scriptNow_.store(to);
+    anchorScript_ = scriptNow_.load();
+    anchorReal_ = RealMilliseconds();
+    return false;
+}
 
 Host::DisplayMode SdlHost::CurrentDisplayMode() const { return current_; }
 std::vector<Host::DisplayMode> SdlHost::DisplayModes() { return modes_; }
@@ -641,6 +699,25 @@ void SdlHost::RefreshIfDue() {
 // ---- events ----------------------------------------------------------------------
 
 bool SdlHost::Handle(const SDL_Event& event) {
+    // While a script plays, its input is the only input, as headless: the
+    // machine's pointer (wherever it rests, or a window opened under it) and
+    // keys would steer the game apart from the script, and the window stays
+    // active. Closing the window still ends the run.
+    if (Script() != nullptr) {
+        switch (event.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+            case SDL_TEXTINPUT:
+            case SDL_MOUSEMOTION:
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEWHEEL: return false;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) return false;
+                break;
+            default: break;
+        }
+    }
     switch (event.type) {
         case SDL_JOYDEVICEADDED: joysticks_.Added(event.jdevice.which); return false;
         case SDL_JOYDEVICEREMOVED: joysticks_.Removed(event.jdevice.which); return false;
@@ -677,6 +754,29 @@ bool SdlHost::WaitForInput(std::optional<std::uint32_t> deadline) {
     InputScript* script = Script();
     const bool scripted = script && script->Deliver(Milliseconds());
     if (Drain() || scripted) return true;
+    if (scriptClock_.load()) {
+        // As headless: the clock goes to the deadline or the script's next
+        // event, whichever comes first, unless somebody's input comes sooner.
+        const std::uint32_t now = Milliseconds();
+        std::optional<std::uint32_t> target = deadline;
+        if (const std::optional<std::uint32_t> due = script ? script->NextDue() : std::nullopt;
+            due && (!target || static_cast<std::int32_t>(*due - now) < static_cast<std::int32_t>(*target - now)))
+            target = due;
+        if (!target) {
+            // Nothing is due: only somebody's input ends the wait, and the
+            // clock moves by the real time it took.
+            SDL_Event event;
+            const std::uint32_t real = RealMilliseconds();
+            if (SDL_WaitEvent(&event)) {
+                Handle(event);
+                Drain();
+            }
+            AdvanceScriptClock(now + (RealMilliseconds() - real), false);
+            return true;
+        }
+        if (!AdvanceScriptClock(*target, true) && script) script->Deliver(Milliseconds());
+        return true;
+    }
     // A scripted event is waited for as the deadline is; it is handed over
     // when its time comes.
     bool scriptDue = false;

@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -108,9 +109,18 @@ public:
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
 
+    // The real clock; while a script plays that does not keep the real
+    // clock (InputScript::RealClock), the script's clock instead: it starts
+    // at 0 (as the headless host's), moves only while the program waits (Wait,
+    // WaitForInput), to the time waited for, and never faster than the real
+    // one (times the script's pace) from the end of the last wait. Work
+    // between two waits (a screen
+    // loading) then takes no time on it, as on the headless host's virtual
+    // clock, and a frame that takes its period headless takes it here too.
     std::uint32_t Milliseconds() override;
     void Wait(std::uint32_t ms) override;
     bool HasDisplay() const override { return true; }
+    void SetInputScript(InputScript* script) override;
 
     // The screen starts in the desktop mode: the desktop's size at 16 bits.
     // The modes: every size the desktop offers and every standard size
@@ -127,7 +137,9 @@ public:
     bool IsFullScreen() const { return fullScreen_; }
 
     // Both refresh the window from the layer's frame source when the last
-    // picture is older than a 60th of a second, then hand SDL's events over.
+    // picture is older than a 60th of a second, then hand SDL's events over
+    // (while a script plays, none of the machine's keys, pointer or focus
+    // losses: the script's input is the only input).
     // WaitForInput blocks in SDL_WaitEventTimeout up to the deadline (for
     // ever without one) and returns true.
     void PollInput() override;
@@ -193,6 +205,10 @@ private:
     void RefreshIfDue();
     bool Handle(const SDL_Event& event);
     bool Drain();
+    // The script's clock: moves it to `to` once the real clock has caught up
+    // (waiting for SDL's events meanwhile when `events`); true when an event
+    // came first, the clock then moved by the real time that passed.
+    bool AdvanceScriptClock(std::uint32_t to, bool events);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -218,6 +234,12 @@ private:
     SdlInput input_;
     SdlJoysticks joysticks_;
     SdlAudio audio_;
+    // The script's clock (Milliseconds): on, its time, and the pair of its
+    // time and the real time at the end of the last wait.
+    std::atomic<bool> scriptClock_{false};
+    std::atomic<std::uint32_t> scriptNow_{0};
+    std::uint32_t anchorScript_ = 0;
+    std::uint32_t anchorReal_ = 0;
 };
 
 }  // namespace win::host

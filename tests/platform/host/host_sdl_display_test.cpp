@@ -197,6 +197,103 @@ TEST_F(SdlHostOnDisplay, ShowsAPictureReadsItBackAndPumpsEvents) {
     EXPECT_TRUE(seen);
 }
 
+// A script that plays as it would headless: the program's time starts at 0,
+// passes only in its waits (to the time waited for, or the script's next
+// event, whichever comes first), and the machine's own keys and pointer are
+// not taken while it plays. A script that keeps the real clock gets the
+// real clock.
+TEST_F(SdlHostOnDisplay, AScriptPlaysOnTheProgramsOwnTime) {
+    KV_NEEDS_DISPLAY("SdlHostOnDisplay.AScriptPlaysOnTheProgramsOwnTime");
+
+    struct Script : host::Host::InputScript {
+        std::vector<std::uint32_t> due;  // event times, earliest first
+        std::vector<std::uint32_t> delivered;
+        bool real = false;
+        std::optional<std::uint32_t> NextDue() override {
+            if (due.empty()) return std::nullopt;
+            return due.front();
+        }
+        bool Deliver(std::uint32_t now) override {
+            bool any = false;
+            while (!due.empty() && static_cast<std::int32_t>(now - due.front()) >= 0) {
+                delivered.push_back(now);
+                due.erase(due.begin());
+                any = true;
+            }
+            return any;
+        }
+        bool RealClock() const override { return real; }
+        double Pace() const override { return 50.0; }  // the test need not wait in real time
+    };
+    struct Sink : host::InputSink {
+        int events = 0;
+        void Key(std::uint32_t, bool, std::uint32_t, bool) override { ++events; }
+        void Character(unsigned char) override { ++events; }
+        void MouseMove(int, int) override { ++events; }
+        void MouseButton(Button, bool, int, int) override { ++events; }
+        bool Activate(bool active) override { return events += active ? 0 : 100, false; }
+        void Close() override {}
+    };
+
+    host::SetFrameSource(nullptr);
+    const ScopedEnv windowed("KOVRA3D_FULLSCREEN", "0");
+    std::string why;
+    sdl_ = host::SdlHost::Create(&why);
+    ASSERT_NE(sdl_, nullptr) << why;
+    sdl_->Present(Pattern(64, 48, 0));
+    Sink sink;
+    host::InputSink* const savedSink = host::CurrentInputSink();
+    host::SetInputSink(&sink);
+
+    Script script;
+    script.due = {100, 300};
+    sdl_->SetInputScript(&script);
+    EXPECT_EQ(sdl_->Milliseconds(), 0u);
+    sdl_->Wait(40);
+    EXPECT_EQ(sdl_->Milliseconds(), 40u);
+    // Work between two waits takes none of the program's time.
+    for (volatile int spin = 0; spin < 2000000; spin = spin + 1) {
+    }
+    EXPECT_EQ(sdl_->Milliseconds(), 40u);
+    // The script's event comes before the deadline: the wait ends there and
+    // hands it over.
+    EXPECT_TRUE(sdl_->WaitForInput(500u));
+    EXPECT_EQ(sdl_->Milliseconds(), 100u);
+    EXPECT_EQ(script.delivered, (std::vector<std::uint32_t>{100}));
+    // A deadline before the next event: the wait ends at the deadline.
+    EXPECT_TRUE(sdl_->WaitForInput(150u));
+    EXPECT_EQ(sdl_->Milliseconds(), 150u);
+    EXPECT_EQ(script.delivered.size(), 1u);
+    // The machine's key, pointer and a lost focus are not taken meanwhile.
+    SDL_Event events[3]{};
+    events[0].type = SDL_KEYDOWN;
+    events[0].key.state = SDL_PRESSED;
+    events[0].key.keysym.scancode = SDL_SCANCODE_B;
+    events[0].key.keysym.sym = SDLK_b;
+    events[1].type = SDL_MOUSEMOTION;
+    events[1].motion.x = 10;
+    events[1].motion.y = 10;
+    events[2].type = SDL_WINDOWEVENT;
+    events[2].window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    events[2].window.windowID = SDL_GetWindowID(sdl_->Window());
+    for (SDL_Event& e : events) ASSERT_EQ(SDL_PushEvent(&e), 1);
+    EXPECT_TRUE(sdl_->WaitForInput(400u));
+    EXPECT_EQ(sdl_->Milliseconds(), 300u);
+    EXPECT_EQ(script.delivered, (std::vector<std::uint32_t>{100, 300}));
+    sdl_->PollInput();
+    EXPECT_EQ(sink.events, 0);
+
+    // Keeping the real clock: the time is the machine's again.
+    Script real;
+    real.real = true;
+    sdl_->SetInputScript(&real);
+    const std::uint32_t before = host::RealMilliseconds();
+    const std::uint32_t now = sdl_->Milliseconds();
+    EXPECT_LE(static_cast<std::int32_t>(before - now), 0);
+    sdl_->SetInputScript(nullptr);
+    host::SetInputSink(savedSink);
+}
+
 TEST_F(SdlHostOnDisplay, ModesSizeTheWindowOrGoFullScreenWithWholeFactors) {
     KV_NEEDS_DISPLAY("SdlHostOnDisplay.ModesSizeTheWindowOrGoFullScreenWithWholeFactors");
     host::SetFrameSource(nullptr);

@@ -1,0 +1,369 @@
+#!/usr/bin/env python3
+"""What the scripted runs of the game executable share: the runner (one named
+run a process, so that ctest spreads the runs over the cores and a failure
+names its run), the list of failed checks, and readers of the window's shots
+(640 x 480 BMPs, 24 bits, bottom-up)."""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+FAILURES = []
+
+
+def make_sample_game(mkdata, path):
+    # The sample game into path: a copy of the one ctest's sample_game fixture
+    # built (KV_SAMPLE_GAME) where there is one, else built here by mkdata.
+    shared = os.environ.get("KV_SAMPLE_GAME", "")
+    if shared and os.path.isfile(os.path.join(shared, "Kovra3D.ini")):
+        shutil.copytree(shared, path)
+    else:
+        subprocess.run([mkdata, path], check=True, capture_output=True)
+
+def check(condition, what):
+    if not condition:
+        FAILURES.append(what)
+        print("FAIL:", what)
+
+
+def fnv1a(data):
+    h = 0xcbf29ce484222325
+    for b in data:
+        h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return h
+
+
+def read_bmp(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:2] != b"BM":
+        return None
+    offset = struct.unpack_from("<I", data, 10)[0]
+    width, height = struct.unpack_from("<ii", data, 18)
+    bits = struct.unpack_from("<H", data, 28)[0]
+    return width, height, bits, data[offset:]
+
+
+def read_bmp_if(path):
+    return read_bmp(path) if os.path.exists(path) else None
+
+
+def rows(pixels, top, bottom, left=0, right=640, width=640, height=480):
+    """The 24-bit pixels of rows top..bottom-1 (counted from the top) and
+    columns left..right-1 of a bottom-up BMP."""
+    stride = (width * 3 + 3) & ~3
+    out = bytearray()
+    for y in range(top, bottom):
+        start = (height - 1 - y) * stride
+        out += pixels[start + left * 3: start + right * 3]
+    return bytes(out)
+
+
+def pixel(image, x, y):
+    """The (r, g, b) of a pixel (x, y counted from the top left) of a 640 x 480 shot."""
+    stride = (640 * 3 + 3) & ~3
+    o = (479 - y) * stride + x * 3
+    b, g, r = image[o:o + 3]
+    return r, g, b
+
+
+def view_quarters(image, top=30, bottom=395):
+    """For each quarter of the view between the menu bar and the control
+    panel (top left, top right, bottom left, bottom right): the share of
+    near-black pixels and the share of blue ones (sky and water), sampled
+    every third pixel."""
+    middle = (top + bottom) // 2
+    out = []
+    for x0, x1, y0, y1 in ((0, 320, top, middle), (320, 640, top, middle), (0, 320, middle, bottom),
+                           (320, 640, middle, bottom)):
+        n = black = blue = 0
+        for y in range(y0, y1, 3):
+            for x in range(x0, x1, 3):
+                r, g, b = pixel(image, x, y)
+                n += 1
+                if max(r, g, b) < 24:
+                    black += 1
+                elif b > r and b >= g:
+                    blue += 1
+        out.append((black / n, blue / n))
+    return out
+
+
+def popup_edge(image, x):
+    """The mean step in brightness between columns x - 1 and x over the rows
+    of the middle: a pop-up's edge there shows as a large step."""
+    return sum(abs(sum(pixel(image, x - 1, y)) - sum(pixel(image, x, y))) for y in range(130, 350)) / 220
+
+
+def grey_share(image, x0, x1, y0, y1):
+    """The share of grey pixels (neither dark nor tinted) in the rectangle."""
+    grey = n = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            r, g, b = pixel(image, x, y)
+            n += 1
+            grey += max(r, g, b) >= 48 and max(r, g, b) - min(r, g, b) < 16
+    return grey / n
+
+
+def hull_beside_angler(image, what):
+    """The bow of the player's boat shows beyond the angler's feet, just
+    above the control panel, on both sides of his legs: one flat blue paint
+    (the water there is textured)."""
+    colours = []
+    for x0, x1 in ((240, 275), (365, 400)):
+        counts = {}
+        for y in range(375, 399):
+            for x in range(x0, x1):
+                p = pixel(image, x, y)
+                counts[p] = counts.get(p, 0) + 1
+        colour, n = max(counts.items(), key=lambda item: item[1])
+        flat = n / float(sum(counts.values()))
+        r, g, b = colour
+        check(flat > 0.75 and b > r + 30 and b > g + 15,
+              "%s: the boat's blue hull shows at x %d..%d above the panel (%.2f of %r)" % (what, x0, x1, flat, colour))
+        colours.append(colour)
+    check(colours[0] == colours[1], "%s: the hull's paint is the same on both sides (%r)" % (what, colours))
+
+
+def check_water_view(image, what, sky=True):
+    """No quarter of the view is black, and each shows sky and water; with
+    sky False the upper quarters may hold a grey sky (the day's weather)."""
+    for i, (black, blue) in enumerate(view_quarters(image)):
+        check(black < 0.2, "%s: quarter %d of the view is not black (%.2f black)" % (what, i, black))
+        if sky or i >= 2:
+            check(blue > 0.6, "%s: quarter %d of the view shows sky and water (%.2f blue)" % (what, i, blue))
+
+
+def land_profile(image):
+    """For every fourth column, how many of the rows 22..129 show land (green over blue and red)."""
+    profile = []
+    for x in range(0, 640, 4):
+        n = 0
+        for y in range(22, 130):
+            r, g, b = pixel(image, x, y)
+            n += g > b and g >= r
+        profile.append(n)
+    return profile
+
+
+def profile_distance(a, b):
+    return sum(abs(x - y) for x, y in zip(a, b))
+
+
+# How long a copy of the game may take before it is taken for hung: a limit
+# on a hang, never the thing measured (a sanitized build on a loaded machine
+# plays many times slower than an optimised one on an idle one).
+HANG_GUARD = 1200
+
+
+def run(exe, args, env, timeout=HANG_GUARD):
+    return subprocess.run([exe] + args, env=env, capture_output=True, text=True, timeout=timeout)
+
+
+def play_for_shots(exe, env, script, game, shot_paths, what, timeout=HANG_GUARD):
+    # Plays the script headless on the game: checks that the run ends with 0
+    # and saved every shot; returns the shots, or None when the run did not
+    # end or a shot is missing.
+    try:
+        r = run(exe, ["--headless", "--script", script, game], env, timeout=timeout)
+        check(r.returncode == 0, "the %s run exits 0 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-400:]))
+    except subprocess.TimeoutExpired:
+        check(False, "the %s run ends" % what)
+        return None
+    images = [read_bmp_if(p) for p in shot_paths]
+    check(None not in images, "the %s run's shots were saved" % what)
+    return None if None in images else images
+
+
+def check_wiring_kept(r, what):
+    # Entering a lake and choosing a 3D device install nothing: the hook
+    # tables stay as the wiring left them and no entry is called uninstalled.
+    late = [line for line in r.stderr.splitlines()
+            if "written after the wiring" in line or "called but never installed" in line]
+    check(not late, "%s keeps the hook tables as wired (%s)" % (what, "; ".join(late[:5])))
+
+
+def diff_count(a, b, box=None, top=0, bottom=480):
+    """How many pixels of the rows top..bottom-1 differ between two 640 x 480
+    shots, outside the box (x0, y0, x1, y1) when one is given."""
+    stride = (640 * 3 + 3) & ~3
+    n = 0
+    for y in range(top, bottom):
+        o = (479 - y) * stride
+        ra, rb = a[o:o + 640 * 3], b[o:o + 640 * 3]
+        if ra == rb:
+            continue
+        for x in range(640):
+            if box and box[0] <= x < box[2] and box[1] <= y < box[3]:
+                continue
+            n += ra[x * 3:x * 3 + 3] != rb[x * 3:x * 3 + 3]
+    return n
+
+
+def share(image, x0, x1, y0, y1, test):
+    n = hits = 0
+    for y in range(y0, y1, 2):
+        for x in range(x0, x1, 2):
+            n += 1
+            hits += test(*pixel(image, x, y))
+    return hits / n
+
+
+# What shows a change over the water, where the waves and the clouds move
+# from shot to shot: the live well's notice (a grey box a quarter down), the
+# depth sounder (a white chart at the top left), the tackle box (its grey
+# tab row), the navigation screen (no water at the top left), the menu bar
+
+def light(r, g, b):
+    return min(r, g, b) > 150
+
+
+def dark(r, g, b):
+    return max(r, g, b) < 110
+
+
+def changes_share(image, x0, x1, y0, y1):
+    # How often a pixel differs from its left neighbour in the region: the
+    # finer a texture is drawn, the more often.
+    changes = sum(pixel(image, x, y) != pixel(image, x - 1, y) for y in range(y0, y1) for x in range(x0, x1))
+    return changes / float((x1 - x0) * (y1 - y0))
+
+
+def tan(r, g, b):
+    return r > g > b and r - b > 40 and r > 120
+
+
+def tan_share(image, x0, x1, y0, y1):
+    return share(image, x0, x1, y0, y1, tan)
+
+
+
+class Context:
+    """One run's world: the executable and mkdata, a temporary folder of its
+    own (work), the environment every copy of the game runs with (its own
+    settings folder and temporary folder, no display host or lobby set up),
+    and whether the build is optimised (the long plays run only there)."""
+
+    def __init__(self, exe, mkdata, work, optimised):
+        self.exe, self.mkdata, self.work, self.optimised = exe, mkdata, work, optimised
+        env = dict(os.environ)
+        env["KOVRA3D_CONFIG"] = os.path.join(work, "config")
+        env.pop("KOVRA3D_DIR", None)
+        env.pop("KOVRA3D_HOST", None)
+        env.pop("KV_LOBBY_START", None)
+        # A temporary folder of its own: the game keeps its help pages there,
+        # and other runs going on at the same time keep theirs.
+        env.pop("XDG_RUNTIME_DIR", None)
+        env["TMPDIR"] = os.path.join(work, "tmp")
+        os.mkdir(env["TMPDIR"])
+        self.env = env
+        self._pristine = None
+
+    @property
+    def pristine(self):
+        """An untouched sample game, made on first use; runs copy it."""
+        if self._pristine is None:
+            self._pristine = os.path.join(self.work, "pristine")
+            make_sample_game(self.mkdata, self._pristine)
+        return self._pristine
+
+    def game(self, name, settings=()):
+        """A fresh copy of the sample game under work/name, with the given
+        lines added to its [Kovra3D] settings."""
+        path = os.path.join(self.work, name)
+        shutil.copytree(self.pristine, path)
+        if settings:
+            add_settings(path, settings)
+        return path
+
+    def path(self, name):
+        return os.path.join(self.work, name)
+
+    def script(self, name, text):
+        """Writes a script file under work and returns its path."""
+        path = self.path(name)
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+
+def add_settings(game, lines):
+    ini = os.path.join(game, "Kovra3D.ini")
+    with open(ini, "rb") as f:
+        text = f.read()
+    extra = b"".join(line.encode() + b"\r\n" for line in lines)
+    with open(ini, "wb") as f:
+        f.write(text.replace(b"[Kovra3D]\r\n", b"[Kovra3D]\r\n" + extra, 1))
+
+
+# Where a run goes: every build, or only the optimised one (a long play under
+# the sanitizers costs minutes and finds nothing the short ones do not).
+EVERY_BUILD, OPTIMISED = "every build", "optimised"
+
+
+class Run:
+    """A named run: its function (taking the Context), where it goes, and its
+    rough cost in seconds of a sanitized build on a loaded core (ctest starts
+    the costliest first when it has no timings of its own)."""
+
+    def __init__(self, name, function, where, cost):
+        self.name, self.function, self.where, self.cost = name, function, where, cost
+
+
+USAGE = """usage: %(prog)s KOVRA3D MKDATA --run NAME|all [--optimised]
+       %(prog)s --list Debug|Release
+--run plays one run (or every run of the build, one after another);
+--optimised says the program is an optimised build, where the long runs go.
+With KV_RUN_KEEP=1 in the environment each run's folder (its shots) is kept.
+--list prints the runs of that build type, one "NAME COST" a line."""
+
+
+def main(runs, argv=None):
+    argv = sys.argv[1:] if argv is None else argv
+    prog = os.path.basename(sys.argv[0])
+    names = [r.name for r in runs]
+    assert len(set(names)) == len(names), "two runs of one name"
+    if len(argv) == 2 and argv[0] == "--list":
+        optimised = argv[1] in ("Release", "RelWithDebInfo", "MinSizeRel")
+        for r in runs:
+            if r.where == EVERY_BUILD or optimised:
+                print(r.name, r.cost)
+        return 0
+    if len(argv) < 4 or argv[2] != "--run" or any(a not in ("--optimised",) for a in argv[4:]):
+        print(USAGE % {"prog": prog}, file=sys.stderr)
+        return 64
+    exe, mkdata, name = argv[0], argv[1], argv[3]
+    optimised = "--optimised" in argv[4:]
+    if name == "all":
+        chosen = [r for r in runs if r.where == EVERY_BUILD or optimised]
+    else:
+        chosen = [r for r in runs if r.name == name]
+        if not chosen:
+            print("%s: no run named %s (the runs: %s)" % (prog, name, " ".join(names)), file=sys.stderr)
+            return 64
+        if chosen[0].where == OPTIMISED and not optimised:
+            print("%s: %s runs only in optimised builds" % (prog, name))
+            return 0
+    for r in chosen:
+        start = time.monotonic()
+        before = len(FAILURES)
+        if os.environ.get("KV_RUN_KEEP"):
+            # For a look at the shots afterwards: the folder stays.
+            work = tempfile.mkdtemp(prefix="kv_run_%s." % r.name)
+            print("run %s: its files are kept in %s" % (r.name, work))
+            r.function(Context(exe, mkdata, work, optimised))
+        else:
+            with tempfile.TemporaryDirectory() as work:
+                r.function(Context(exe, mkdata, work, optimised))
+        print("run %s: %s (%.0f s)" % (r.name, "failed" if len(FAILURES) > before else "passed",
+                                        time.monotonic() - start))
+    if FAILURES:
+        print("%d failure(s)" % len(FAILURES))
+        return 1
+    print("all passed")
+    return 0
