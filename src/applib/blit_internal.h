@@ -57,6 +57,20 @@ inline u64 Load64(const u8* p) {
 }
 inline void Store64(u8* p, u64 v) { std::memcpy(p, &v, 8); }
 
+// 16-byte vectors of the compiler's vector extension (SSE2 on x86-64, the
+// target's own vectors or plain words elsewhere), for every level.
+using Bytes16 = u8 __attribute__((vector_size(16)));
+using Words8 = u16 __attribute__((vector_size(16)));
+using Pairs4 = u32 __attribute__((vector_size(16)));
+using Quads2 = u64 __attribute__((vector_size(16)));
+
+inline Bytes16 LoadBytes16(const u8* p) {
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void StoreBytes16(u8* p, Bytes16 v) { std::memcpy(p, &v, sizeof v); }
+
 // ---- vector levels ------------------------------------------------------------------------
 
 // What the processor offers, read once: 0 none, 1 SSSE3, 2 AVX2, 3 AVX-512 with
@@ -72,6 +86,15 @@ inline i32 Level() {
 }
 
 constexpr i32 kSsse3 = 1, kAvx2 = 2, kVbmi = 3;
+// ---- 8-to-16 lookups (blit.cpp) ---------------------------------------------------------------
+
+// The pair table of a 16-bit table for a blit of `pixels` pixels, or null
+// where the lookups are to go one pixel at a time (see blit.cpp).
+const u32* PairsFor(const u16* table, i64 pixels);
+// Looks up `count` source pixels from src into 16-bit pixels at dst, through
+// the pairs where not null, or the vector lookups at level 3.
+void LookUpRow8To16(u8* dst, const u8* src, i32 count, const u16* table, const u32* pairs);
+
 // ---- the vector rows (blit_vector.cpp) ------------------------------------------------------
 
 #if defined(KV_BLIT_VBMI)
@@ -85,6 +108,10 @@ template <bool Mirror>
 KV_SSSE3 void Ssse3Keyed8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip);
 template <bool Mirror>
 KV_AVX2 void Avx2Keyed8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip);
+// Rows of at least 16 pixels, with a pair table.
+template <bool Mirror>
+KV_AVX2 void Avx2Keyed8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip,
+                            const u32* pairs);
 KV_AVX512BW void Avx512Keyed8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip);
 #endif
 

@@ -67,11 +67,52 @@ void ScaledRows(const u8* src, i32 srcStride, i32 srcWidth, i32 srcHeight, u8* d
     }
 }
 
+// Target pixel i of a doubled row takes pixel (i + phase) / 2 of the source
+// row at r: 8-bit pixels (Out 1) or the 16-bit pixels already looked up
+// (Out 2); each vector of 16 bytes read makes two of the row. A row of one
+// vector or more ends with a group moved back to end at an even distance
+// from its start, and an odd last pixel on its own.
+template <int Out>
+void DoubleRow(u8* t, const u8* r, i32 width, i32 phase) {
+    const auto pixel = [&](i32 i, i32 k) { std::memcpy(t + Offset{i} * Out, r + Offset{k} * Out, Out); };
+    if (phase != 0) {
+        pixel(0, 0);
+        t += Out;
+        r += Out;
+        --width;
+    }
+    constexpr i32 kGroup = 32 / Out;  // target pixels per vector read
+    const auto group = [&](i32 i) {
+        const Bytes16 v = LoadBytes16(r + Offset{i} / 2 * Out);
+        if constexpr (Out == 1) {
+            StoreBytes16(t + i, __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
+            StoreBytes16(t + i + 16,
+                         __builtin_shufflevector(v, v, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15));
+        } else {
+            const Words8 w = reinterpret_cast<Words8>(v);
+            const Words8 low = __builtin_shufflevector(w, w, 0, 0, 1, 1, 2, 2, 3, 3);
+            const Words8 high = __builtin_shufflevector(w, w, 4, 4, 5, 5, 6, 6, 7, 7);
+            StoreBytes16(t + Offset{i} * 2, reinterpret_cast<Bytes16>(low));
+            StoreBytes16(t + Offset{i} * 2 + 16, reinterpret_cast<Bytes16>(high));
+        }
+    };
+    i32 i = 0;
+    for (; i + kGroup <= width; i += kGroup) group(i);
+    if (i < width && width >= kGroup) {
+        i = (width - kGroup) & ~1;
+        group(i);
+        i += kGroup;
+    }
+    for (; i < width; ++i) pixel(i, i / 2);
+}
+
 // Plain stretches of 8-bit sources (Out 1: 8-bit targets, 2: 16-bit through
 // the table): the source column of every target column is worked out once,
 // a target row that reads the same source row as the one above is a copy of
 // it, and a row read at exactly twice its width (every source pixel twice,
-// from the first) stores each looked-up pixel as a pair.
+// from the first or from the second target pixel on) is doubled by vector
+// shuffles, for 16-bit targets from the row's pixels looked up as a plain
+// copy looks them up.
 constexpr i64 kPlainScaledMin = 4096;  // smaller blits keep the general loop
 
 template <int Out>
@@ -91,8 +132,19 @@ void PlainScaledRows(const u8* src, i32 srcStride, i32 srcWidth, i32 srcHeight, 
             s += Offset{across.whole + (acc < before ? 1u : 0u)};
         }
     }
-    bool doubled = !mirror && width >= 2;
-    for (i32 i = 0; doubled && i < width; ++i) doubled = columns[static_cast<std::size_t>(i)] == i / 2;
+    // Doubled: column i reads base + (i + phase) / 2.
+    const Offset base = columns[0];
+    const Offset phase = width >= 2 ? columns[1] - base : -1;
+    bool doubled = !mirror && (phase == 0 || phase == 1);
+    for (i32 i = 0; doubled && i < width; ++i) doubled = columns[static_cast<std::size_t>(i)] == base + (i + phase) / 2;
+    // The source pixels of a doubled row, and for 16-bit targets a row of them looked up.
+    const i32 doubledCount = static_cast<i32>((width - 1 + phase) / 2 + 1);
+    std::unique_ptr<u8[]> looked;
+    const u32* pairs = nullptr;
+    if (Out == 2 && doubled) {
+        looked.reset(new u8[static_cast<std::size_t>(doubledCount) * 2]);
+        if (Level() < kVbmi) pairs = PairsFor(table, i64{width} * height);
+    }
     u32 downAcc = down.fraction * static_cast<u32>(clipRows);
     Offset row = StartCorrection(clipRows, srcHeight, fullHeight, down) * Offset{srcStride};
     Offset previous = -1;  // the source row of the target row above (none yet)
@@ -106,17 +158,14 @@ void PlainScaledRows(const u8* src, i32 srcStride, i32 srcWidth, i32 srcHeight, 
             const u8* r = src + row;
             if constexpr (Out == 1) {
                 if (doubled) {
-                    i32 i = 0;
-                    for (; i + 2 <= width; i += 2) Store16(t + i, static_cast<u16>(r[i / 2] * 0x0101u));
-                    if (i < width) t[i] = r[i / 2];
+                    DoubleRow<1>(t, r + base, width, static_cast<i32>(phase));
                 } else {
                     for (i32 i = 0; i < width; ++i) t[i] = r[columns[static_cast<std::size_t>(i)]];
                 }
             } else {
                 if (doubled) {
-                    i32 i = 0;
-                    for (; i + 2 <= width; i += 2) Store32(t + Offset{i} * 2, table[r[i / 2]] * 0x00010001u);
-                    if (i < width) Store16(t + Offset{i} * 2, table[r[i / 2]]);
+                    LookUpRow8To16(looked.get(), r + base, doubledCount, table, pairs);
+                    DoubleRow<2>(t, looked.get(), width, static_cast<i32>(phase));
                 } else {
                     for (i32 i = 0; i < width; ++i)
                         Store16(t + Offset{i} * 2, table[r[columns[static_cast<std::size_t>(i)]]]);
