@@ -242,6 +242,13 @@ void LookUpRow8To16(u8* dst, const u8* src, i32 count, const u16* table, const u
     }
 }
 
+// One pair of the pair table in the low lane; its load is all it costs.
+inline Pairs4 PairAt(const u32* pairs, u32 index) {
+    Pairs4 v = {};
+    std::memcpy(&v, pairs + index, 4);
+    return v;
+}
+
 // Colour-keyed 8-to-16 rows below level 3 (source index 0 keeps the
 // target): eight pixels per step, looked up two per read of the pair table
 // (Paired) or one per read of the table, and blended with the target's
@@ -254,8 +261,16 @@ inline void KeyedGroup8To16(u8* t, const u8* r, i32 i, const u16* table, const u
     const u64 s = Mirror ? __builtin_bswap64(Load64(r - i - 7)) : Load64(r + i);
     Bytes16 colours;
     if constexpr (Paired) {
-        const Pairs4 c = {pairs[s & 0xFFFF], pairs[(s >> 16) & 0xFFFF], pairs[(s >> 32) & 0xFFFF], pairs[s >> 48]};
-        colours = reinterpret_cast<Bytes16>(c);
+        // Pairs read straight into vector lanes and their indices straight
+        // from the row: the vector shuffles, which bound this loop, stay at
+        // four per eight pixels.
+        const auto pair = [r, i, pairs](i32 k) {
+            return PairAt(pairs, Mirror ? __builtin_bswap16(Load16(r - i - 2 * k - 1)) : Load16(r + i + 2 * k));
+        };
+        const Pairs4 low = __builtin_shufflevector(pair(0), pair(1), 0, 4, 1, 5);
+        const Pairs4 high = __builtin_shufflevector(pair(2), pair(3), 0, 4, 1, 5);
+        colours = reinterpret_cast<Bytes16>(
+            __builtin_shufflevector(reinterpret_cast<Quads2>(low), reinterpret_cast<Quads2>(high), 0, 2));
     } else {
         const Quads2 c = {LookUpFour(static_cast<u32>(s), table), LookUpFour(static_cast<u32>(s >> 32), table)};
         colours = reinterpret_cast<Bytes16>(c);
@@ -416,12 +431,6 @@ void Copy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 d
         }
 #endif
         const u32* pairs = PairsFor(table, i64{width} * height);
-#if defined(KV_BLIT_VBMI)
-        if (pairs != nullptr && width >= 16 && Level() >= kAvx2) {
-            Avx2Keyed8To16<Mirror>(dst, src, width, height, srcStep, dstSkip, pairs);
-            return;
-        }
-#endif
         if (pairs != nullptr) {
             KeyedRows8To16<Mirror, true>(dst, src, width, height, srcStep, dstSkip, table, pairs);
         } else {
