@@ -80,11 +80,7 @@ void PairRows(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 ds
     const auto pair = [pairs](const u8* r, i32 i) {
         return Mirror ? std::rotl(pairs[Load16(r - i - 1)], 16) : pairs[Load16(r + i)];
     };
-    Offset s = 0;
-    Offset d = 0;
-    for (i32 j = 0; j < height; ++j) {
-        u8* t = dst + d;
-        const u8* r = src + s;
+    EachRow<1, 2, Mirror>(dst, src, width, height, srcStep, dstSkip, [&](u8* t, const u8* r) {
         i32 i = 0;
         for (; i + 16 <= width; i += 16) {
             // Eight reads in flight, four 8-byte stores.
@@ -97,9 +93,7 @@ void PairRows(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 ds
         }
         for (; i + 2 <= width; i += 2) Store32(t + Offset{i} * 2, pair(r, i));
         if (i < width) Store16(t + Offset{i} * 2, table[r[Offset{i} * pixel]]);
-        s += Offset{width} * pixel + srcStep;
-        d += Offset{width} * 2 + dstSkip;
-    }
+    });
 }
 // ---- copies -----------------------------------------------------------------------------------
 
@@ -190,20 +184,14 @@ inline u64 LookUpFour(u32 four, const u16* table) {
 template <bool Mirror>
 void TableRows(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, const u16* table) {
     const Offset pixel = Mirror ? -1 : 1;
-    Offset s = 0;
-    Offset d = 0;
-    for (i32 j = 0; j < height; ++j) {
-        u8* t = dst + d;
-        const u8* r = src + s;
+    EachRow<1, 2, Mirror>(dst, src, width, height, srcStep, dstSkip, [&](u8* t, const u8* r) {
         i32 i = 0;
         for (; i + 4 <= width; i += 4) {
             const u32 four = Mirror ? __builtin_bswap32(Load32(r - i - 3)) : Load32(r + i);
             Store64(t + Offset{i} * 2, LookUpFour(four, table));
         }
         for (; i < width; ++i) Store16(t + Offset{i} * 2, table[r[Offset{i} * pixel]]);
-        s += Offset{width} * pixel + srcStep;
-        d += Offset{width} * 2 + dstSkip;
-    }
+    });
 }
 
 // Plain 8-to-16 copy: 64 pixels per vector lookup, or two pixels per read of
@@ -286,11 +274,7 @@ template <bool Mirror, bool Paired>
 void KeyedRows8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, const u16* table,
                     const u32* pairs) {
     const Offset pixel = Mirror ? -1 : 1;
-    Offset s = 0;
-    Offset d = 0;
-    for (i32 j = 0; j < height; ++j) {
-        u8* t = dst + d;
-        const u8* r = src + s;
+    EachRow<1, 2, Mirror>(dst, src, width, height, srcStep, dstSkip, [&](u8* t, const u8* r) {
         if (width >= 8) {
             i32 i = 0;
             for (; i + 8 <= width; i += 8) KeyedGroup8To16<Mirror, Paired>(t, r, i, table, pairs);
@@ -301,9 +285,7 @@ void KeyedRows8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, 
                 if (v != 0) Store16(t + Offset{i} * 2, table[v]);
             }
         }
-        s += Offset{width} * pixel + srcStep;
-        d += Offset{width} * 2 + dstSkip;
-    }
+    });
 }
 
 // Transparent 8-bit copy without other modes, for processors without the
@@ -345,27 +327,21 @@ void WideTransparentRow8(u8* t, const u8* r, i32 width) {
 template <bool Mirror>
 void TransparentRows8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip) {
     const Offset pixel = Mirror ? -1 : 1;
-    Offset s = 0;
-    Offset d = 0;
-    for (i32 j = 0; j < height; ++j) {
-        u8* t = dst + d;
-        const u8* r = src + s;
+    EachRow<1, 1, Mirror>(dst, src, width, height, srcStep, dstSkip, [&](u8* t, const u8* r) {
         if (!Mirror && width >= 16) {
             WideTransparentRow8(t, r, width);
-        } else {
-            i32 i = 0;
-            for (; i + 8 <= width; i += 8) {
-                const u64 source = Mirror ? __builtin_bswap64(Load64(r - i - 7)) : Load64(r + i);
-                Store64(t + i, KeepNonZero(source, Load64(t + i)));
-            }
-            for (; i < width; ++i) {
-                const u8 v = r[Offset{i} * pixel];
-                t[i] = v != 0 ? v : t[i];
-            }
+            return;
         }
-        s += Offset{width} * pixel + srcStep;
-        d += Offset{width} + dstSkip;
-    }
+        i32 i = 0;
+        for (; i + 8 <= width; i += 8) {
+            const u64 source = Mirror ? __builtin_bswap64(Load64(r - i - 7)) : Load64(r + i);
+            Store64(t + i, KeepNonZero(source, Load64(t + i)));
+        }
+        for (; i < width; ++i) {
+            const u8 v = r[Offset{i} * pixel];
+            t[i] = v != 0 ? v : t[i];
+        }
+    });
 }
 
 template <unsigned M>
@@ -431,6 +407,12 @@ void Copy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 d
         }
 #endif
         const u32* pairs = PairsFor(table, i64{width} * height);
+#if defined(KV_BLIT_VBMI)
+        if (pairs != nullptr && width >= 16 && Level() >= kAvx2) {
+            Avx2Keyed8To16<Mirror>(dst, src, width, height, srcStep, dstSkip, pairs);
+            return;
+        }
+#endif
         if (pairs != nullptr) {
             KeyedRows8To16<Mirror, true>(dst, src, width, height, srcStep, dstSkip, table, pairs);
         } else {

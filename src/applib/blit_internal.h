@@ -71,6 +71,20 @@ inline Bytes16 LoadBytes16(const u8* p) {
 }
 inline void StoreBytes16(u8* p, Bytes16 v) { std::memcpy(p, &v, sizeof v); }
 
+// The rows of a copy: row(t, r) for each, t the row's first target pixel
+// and r its first source pixel; In and Out are the source and target bytes
+// per pixel, and mirrored rows read their source backwards.
+template <int In, int Out, bool Mirror, class Row>
+inline void EachRow(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, Row row) {
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        row(dst + d, src + s);
+        s += Offset{width} * (Mirror ? -In : In) + srcStep;
+        d += Offset{width} * Out + dstSkip;
+    }
+}
+
 // ---- vector levels ------------------------------------------------------------------------
 
 // What the processor offers, read once: 0 none, 1 SSSE3, 2 AVX2, 3 AVX-512 with
@@ -108,6 +122,10 @@ template <bool Mirror>
 KV_SSSE3 void Ssse3Keyed8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip);
 template <bool Mirror>
 KV_AVX2 void Avx2Keyed8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip);
+// Rows of at least 16 pixels, with a pair table.
+template <bool Mirror>
+KV_AVX2 void Avx2Keyed8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip,
+                            const u32* pairs);
 KV_AVX512BW void Avx512Keyed8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip);
 #endif
 
