@@ -73,9 +73,11 @@ std::vector<u8> Want(i32 bytesPerPixel, Pixel pixel) {
     return want;
 }
 
-// Fails the run unless it left `want`.
+// Fails the run unless it left the pixels the model gives (a run that
+// failed already keeps its own message).
 template <class Pixel>
 void Check(benchmark::State& state, const std::vector<u8>& target, i32 bytesPerPixel, Pixel pixel) {
+    if (state.error_occurred()) return;
     if (target != Want(bytesPerPixel, pixel)) state.SkipWithError("the run drew other pixels than the model");
 }
 
