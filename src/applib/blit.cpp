@@ -27,10 +27,11 @@ namespace blitloops {
 // doubling stretches look up pairs of source pixels in a table of 65536
 // pixel pairs: entry (b << 8) | a holds table[a] in its low and table[b] in
 // its high 16 bits, so the little-endian 16-bit load of source bytes a, b
-// indexes the two looked-up pixels in target order. Building it costs about as much as looking up 50000 pixels one by
-// one, so it is built only once a table has drawn kPairsAfter pixels (in
-// blits of at least kPairsMinBlit) since another table was last seen; each
-// thread keeps one. Smaller blits skip the 512-byte table comparison.
+// indexes the two looked-up pixels in target order. Building it costs about
+// as much as looking up 50000 pixels one by one, so it is built only once a
+// table has drawn kPairsAfter pixels (in blits of at least kPairsMinBlit)
+// since another table was last seen; each thread keeps one. Smaller blits
+// skip the 512-byte table comparison.
 constexpr i64 kPairsMinBlit = 256;
 constexpr i64 kPairsAfter = 65536;
 

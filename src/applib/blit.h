@@ -121,8 +121,9 @@ extern const GSFillLoop BlitFill16[32];                // ignores bits 0 and 1
 // Whether the plain and transparent 8-to-16 copies, the plain 8-to-16
 // stretches and the mirrored and transparent 8-bit copies may use the
 // processor's vector units where it has them (on at start; the output is the
-// same either way, tests switch it off to check the portable loops). Returns whether the processor has the 64-byte byte
-// permutes (level 3 below).
+// same either way, tests switch it off to check the portable loops).
+// Returns whether the processor has the 64-byte byte permutes (level 3
+// below).
 bool BlitUseVectorUnits(bool wanted);
 // The finer switch: caps the vector units those loops may use at `cap`
 // (0 none, 1 SSSE3, 2 AVX2, 3 AVX-512 with 64-byte byte permutes; values
