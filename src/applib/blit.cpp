@@ -23,9 +23,8 @@ u8 RemapTable[256] = {KV_R16(0),   KV_R16(16),  KV_R16(32),  KV_R16(48),  KV_R16
 namespace blitloops {
 
 // ---- two pixels per table read --------------------------------------------------------------
-// Without byte permutes, the plain and colour-keyed 8-to-16 copies and the
-// doubling stretches look up pairs of source pixels in a table of 65536
-// pixel pairs: entry (b << 8) | a holds table[a] in its low and table[b] in
+// Without byte permutes, the plain and colour-keyed 8-to-16 copies look up
+// pairs of source pixels in a table of 65536 pixel pairs: entry (b << 8) | a holds table[a] in its low and table[b] in
 // its high 16 bits, so the little-endian 16-bit load of source bytes a, b
 // indexes the two looked-up pixels in target order. Building it costs about
 // as much as looking up 50000 pixels one by one, so it is built only once a
@@ -217,27 +216,6 @@ void PlainCopy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, 
     }
 }
 
-void LookUpRow8To16(u8* dst, const u8* src, i32 count, const u16* table, const u32* pairs) {
-#if defined(KV_BLIT_VBMI)
-    if (Level() >= kVbmi) {
-        VectorCopy8To16<false, false>(dst, src, count, 1, 0, 0, table);
-        return;
-    }
-#endif
-    if (pairs != nullptr) {
-        PairRows<false>(dst, src, count, 1, 0, 0, table, pairs);
-    } else {
-        TableRows<false>(dst, src, count, 1, 0, 0, table);
-    }
-}
-
-// One pair of the pair table in the low lane; its load is all it costs.
-inline Pairs4 PairAt(const u32* pairs, u32 index) {
-    Pairs4 v = {};
-    std::memcpy(&v, pairs + index, 4);
-    return v;
-}
-
 // Colour-keyed 8-to-16 rows below level 3 (source index 0 keeps the
 // target): eight pixels per step, looked up two per read of the pair table
 // (Paired) or one per read of the table, and blended with the target's
@@ -254,7 +232,7 @@ inline void KeyedGroup8To16(u8* t, const u8* r, i32 i, const u16* table, const u
         // from the row: the vector shuffles, which bound this loop, stay at
         // four per eight pixels.
         const auto pair = [r, i, pairs](i32 k) {
-            return PairAt(pairs, Mirror ? __builtin_bswap16(Load16(r - i - 2 * k - 1)) : Load16(r + i + 2 * k));
+            return LaneAt(pairs, Mirror ? __builtin_bswap16(Load16(r - i - 2 * k - 1)) : Load16(r + i + 2 * k));
         };
         const Pairs4 low = __builtin_shufflevector(pair(0), pair(1), 0, 4, 1, 5);
         const Pairs4 high = __builtin_shufflevector(pair(2), pair(3), 0, 4, 1, 5);

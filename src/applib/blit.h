@@ -118,10 +118,10 @@ extern const GSScaled8To16Loop BlitScaled8To16Mirrored[32];
 extern const GSFillLoop BlitFill8[32];                 // ignores bit 0
 extern const GSFillLoop BlitFill16[32];                // ignores bits 0 and 1
 
-// Whether the plain and transparent 8-to-16 copies, the plain 8-to-16
-// stretches and the mirrored and transparent 8-bit copies may use the
-// processor's vector units where it has them (on at start; the output is the
-// same either way, tests switch it off to check the portable loops).
+// Whether the plain and transparent 8-to-16 copies and the mirrored and
+// transparent 8-bit copies may use the processor's vector units where it
+// has them (on at start; the output is the same either way, tests switch it
+// off to check the portable loops).
 // Returns whether the processor has the 64-byte byte permutes (level 3
 // below).
 bool BlitUseVectorUnits(bool wanted);
@@ -130,10 +130,10 @@ bool BlitUseVectorUnits(bool wanted);
 // outside 0..3 are taken as the nearer end) and returns the level then in
 // use, the smaller of the cap and the best the processor has (0 off x86-64).
 // BlitUseVectorUnits(true) is cap 3, (false) cap 0. Below level 3 the plain
-// and transparent 8-to-16 copies and the plain 8-to-16 stretches to twice
-// the width, of at least 256 pixels, read pixel pairs from a table of 65536
-// pairs (256 KiB per thread), built once one 16-bit table has drawn 65536
-// pixels in such blits since another table was last used.
+// and transparent 8-to-16 copies of at least 256 pixels read pixel pairs
+// from a table of 65536 pairs (256 KiB per thread), built once one 16-bit
+// table has drawn 65536 pixels in such copies since another table was last
+// used.
 i32 BlitVectorLevel(i32 cap);
 
 // ---- span fills ----------------------------------------------------------------------------

@@ -60,7 +60,6 @@ inline void Store64(u8* p, u64 v) { std::memcpy(p, &v, 8); }
 // 16-byte vectors of the compiler's vector extension (SSE2 on x86-64, the
 // target's own vectors or plain words elsewhere), for every level.
 using Bytes16 = u8 __attribute__((vector_size(16)));
-using Words8 = u16 __attribute__((vector_size(16)));
 using Pairs4 = u32 __attribute__((vector_size(16)));
 using Quads2 = u64 __attribute__((vector_size(16)));
 
@@ -70,6 +69,12 @@ inline Bytes16 LoadBytes16(const u8* p) {
     return v;
 }
 inline void StoreBytes16(u8* p, Bytes16 v) { std::memcpy(p, &v, sizeof v); }
+// words[index] in the low lane; its load is all it costs.
+inline Pairs4 LaneAt(const u32* words, u32 index) {
+    Pairs4 v = {};
+    std::memcpy(&v, words + index, 4);
+    return v;
+}
 
 // The rows of a copy: row(t, r) for each, t the row's first target pixel
 // and r its first source pixel; In and Out are the source and target bytes
@@ -100,15 +105,6 @@ inline i32 Level() {
 }
 
 constexpr i32 kSsse3 = 1, kAvx2 = 2, kVbmi = 3;
-// ---- 8-to-16 lookups (blit.cpp) ---------------------------------------------------------------
-
-// The pair table of a 16-bit table for a blit of `pixels` pixels, or null
-// where the lookups are to go one pixel at a time (see blit.cpp).
-const u32* PairsFor(const u16* table, i64 pixels);
-// Looks up `count` source pixels from src into 16-bit pixels at dst, through
-// the pairs where not null, or the vector lookups at level 3.
-void LookUpRow8To16(u8* dst, const u8* src, i32 count, const u16* table, const u32* pairs);
-
 // ---- the vector rows (blit_vector.cpp) ------------------------------------------------------
 
 #if defined(KV_BLIT_VBMI)

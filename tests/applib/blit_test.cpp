@@ -606,64 +606,47 @@ TEST(BlitLoops, FastCopiesMatchAPlainLoop) {
     BlitUseVectorUnits(true);
 }
 
-// Plain stretches to exactly twice the size, whose rows are doubled by
-// vector shuffles: every drawn width below, at and past one vector group
+// Plain stretches to exactly twice the size, whose rows are doubled a
+// vector at a time: every drawn width below, at and past one vector group
 // (odd widths end on a lone pixel), starting on either half of a pair
 // (clipped columns even or odd), from clipped rows, into a target at an odd
-// address; 8-bit and 16-bit targets, at every level the processor has, and
-// below level 3 with and without the 16-bit table's pair table.
+// address; 8-bit and 16-bit targets.
 TEST(BlitLoops, DoubledStretchesMatchTheStepping) {
     std::mt19937 rng(17);
     alignas(512) u16 table[256];
     for (int i = 0; i < 256; ++i) table[i] = static_cast<u16>((i * 0x0243 + 5) & 0x7FFF);
-    u16 fresh = 0;
-    i32 levelsRun = 0;
-    for (i32 level = 0; level <= 3; ++level) {
-        if (BlitVectorLevel(level) != level) continue;
-        ++levelsRun;
-        for (const bool paired : {false, true}) {
-            if (paired) {  // a 256 x 256 copy builds the pair table of this table
-                std::vector<u8> src(256 * 256, 7), big(256 * 256 * 2);
-                BlitCopy8To16[0](big.data(), src.data(), 256, 256, 0, 0, table, 0);
-            }
-            for (const i32 width : {2, 3, 5, 15, 16, 17, 31, 32, 33, 34, 63, 64, 65, 100, 301}) {
-                for (const i32 clipCols : {0, 1, 4, 7}) {
-                    const i32 height = (4096 + width - 1) / width;  // enough pixels for the row loops
-                    const i32 clipRows = clipCols * 3;
-                    const i32 srcW = (clipCols + width + 1) / 2 + 1, srcH = (clipRows + height + 1) / 2 + 1;
-                    const i32 fullW = 2 * srcW, fullH = 2 * srcH;
-                    Image src(srcW, srcH, 1);
-                    Fill(src, rng);
-                    const u8* first = src.At(clipCols * srcW / fullW, clipRows * srcH / fullH);
-                    if (!paired) table[255] = ++fresh;  // a table too new for pairs
-                    for (const i32 bpp : {1, 2}) {
-                        Image dst(width + 3, height, bpp);
-                        Fill(dst, rng);
-                        Image expected = dst;
-                        for (i32 r = 0; r < height; ++r)
-                            for (i32 k = 0; k < width; ++k) {
-                                const u32 v = src.Get(StretchPosition(clipCols + k, srcW, fullW),
-                                                      StretchPosition(clipRows + r, srcH, fullH));
-                                expected.Set(1 + k, r, bpp == 1 ? v : table[v]);
-                            }
-                        const i32 skip = dst.stride - width * bpp;
-                        if (bpp == 1) {
-                            BlitScaled8[0](first, src.stride, srcW, srcH, dst.At(1, 0), skip, width, height, fullW,
-                                           fullH, clipCols, clipRows, 0, 0);
-                        } else {
-                            BlitScaled8To16[0](first, src.stride, srcW, srcH, dst.At(1, 0), skip, width, height,
-                                               fullW, fullH, clipCols, clipRows, table, 0);
-                        }
-                        ASSERT_EQ(dst.bytes, expected.bytes)
-                            << "level " << level << (paired ? " paired" : "") << ", " << width << "x" << height
-                            << " clipped " << clipCols << "," << clipRows << " bpp " << bpp;
+    for (const i32 width : {2, 3, 5, 15, 16, 17, 31, 32, 33, 34, 63, 64, 65, 100, 301}) {
+        for (const i32 clipCols : {0, 1, 4, 7}) {
+            const i32 height = (4096 + width - 1) / width;  // enough pixels for the row loops
+            const i32 clipRows = clipCols * 3;
+            const i32 srcW = (clipCols + width + 1) / 2 + 1, srcH = (clipRows + height + 1) / 2 + 1;
+            const i32 fullW = 2 * srcW, fullH = 2 * srcH;
+            Image src(srcW, srcH, 1);
+            Fill(src, rng);
+            const u8* first = src.At(clipCols * srcW / fullW, clipRows * srcH / fullH);
+            for (const i32 bpp : {1, 2}) {
+                Image dst(width + 3, height, bpp);
+                Fill(dst, rng);
+                Image expected = dst;
+                for (i32 r = 0; r < height; ++r)
+                    for (i32 k = 0; k < width; ++k) {
+                        const u32 v = src.Get(StretchPosition(clipCols + k, srcW, fullW),
+                                              StretchPosition(clipRows + r, srcH, fullH));
+                        expected.Set(1 + k, r, bpp == 1 ? v : table[v]);
                     }
+                const i32 skip = dst.stride - width * bpp;
+                if (bpp == 1) {
+                    BlitScaled8[0](first, src.stride, srcW, srcH, dst.At(1, 0), skip, width, height, fullW, fullH,
+                                   clipCols, clipRows, 0, 0);
+                } else {
+                    BlitScaled8To16[0](first, src.stride, srcW, srcH, dst.At(1, 0), skip, width, height, fullW,
+                                       fullH, clipCols, clipRows, table, 0);
                 }
+                ASSERT_EQ(dst.bytes, expected.bytes)
+                    << width << "x" << height << " clipped " << clipCols << "," << clipRows << " bpp " << bpp;
             }
         }
     }
-    EXPECT_GE(levelsRun, 1);
-    BlitUseVectorUnits(true);
 }
 
 // Below level 3 a large plain 8-to-16 copy builds a pair table for its 16-bit
