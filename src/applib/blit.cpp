@@ -387,8 +387,8 @@ void Copy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 d
 #endif
         const u32* pairs = PairsFor(table, i64{width} * height);
 #if defined(KV_BLIT_VBMI)
-        if (pairs != nullptr && width >= 16 && Level() >= kAvx2) {
-            Avx2Keyed8To16<Mirror>(dst, src, width, height, srcStep, dstSkip, pairs);
+        if (!Mirror && pairs != nullptr && width >= 16 && Level() >= kAvx2) {
+            Avx2Keyed8To16(dst, src, width, height, srcStep, dstSkip, pairs);
             return;
         }
 #endif

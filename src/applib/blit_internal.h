@@ -118,8 +118,7 @@ template <bool Mirror>
 KV_SSSE3 void Ssse3Keyed8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip);
 template <bool Mirror>
 KV_AVX2 void Avx2Keyed8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip);
-// Rows of at least 16 pixels, with a pair table.
-template <bool Mirror>
+// Unmirrored rows of at least 16 pixels, with a pair table.
 KV_AVX2 void Avx2Keyed8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip,
                             const u32* pairs);
 KV_AVX512BW void Avx512Keyed8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip);
