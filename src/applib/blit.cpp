@@ -23,14 +23,14 @@ u8 RemapTable[256] = {KV_R16(0),   KV_R16(16),  KV_R16(32),  KV_R16(48),  KV_R16
 namespace blitloops {
 
 // ---- two pixels per table read --------------------------------------------------------------
-// Without byte permutes, the plain 8-to-16 copies look up pairs of source
-// pixels in a table of 65536 pixel pairs: entry (b << 8) | a holds table[a]
-// in its low and table[b] in its high 16 bits, so the little-endian 16-bit
-// load of source bytes a, b indexes the two looked-up pixels in target
-// order. Building it costs about as much as looking up 50000 pixels one by
-// one, so it is built only once a table has drawn kPairsAfter pixels (in
-// blits of at least kPairsMinBlit) since another table was last seen; each
-// thread keeps one. Smaller blits skip the 512-byte table comparison.
+// Without byte permutes, the plain and colour-keyed 8-to-16 copies look up
+// pairs of source pixels in a table of 65536 pixel pairs: entry (b << 8) | a holds table[a] in its low and table[b] in
+// its high 16 bits, so the little-endian 16-bit load of source bytes a, b
+// indexes the two looked-up pixels in target order. Building it costs about
+// as much as looking up 50000 pixels one by one, so it is built only once a
+// table has drawn kPairsAfter pixels (in blits of at least kPairsMinBlit)
+// since another table was last seen; each thread keeps one. Smaller blits
+// skip the 512-byte table comparison.
 constexpr i64 kPairsMinBlit = 256;
 constexpr i64 kPairsAfter = 65536;
 
@@ -80,11 +80,7 @@ void PairRows(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 ds
     const auto pair = [pairs](const u8* r, i32 i) {
         return Mirror ? std::rotl(pairs[Load16(r - i - 1)], 16) : pairs[Load16(r + i)];
     };
-    Offset s = 0;
-    Offset d = 0;
-    for (i32 j = 0; j < height; ++j) {
-        u8* t = dst + d;
-        const u8* r = src + s;
+    EachRow<1, 2, Mirror>(dst, src, width, height, srcStep, dstSkip, [&](u8* t, const u8* r) {
         i32 i = 0;
         for (; i + 16 <= width; i += 16) {
             // Eight reads in flight, four 8-byte stores.
@@ -97,9 +93,7 @@ void PairRows(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 ds
         }
         for (; i + 2 <= width; i += 2) Store32(t + Offset{i} * 2, pair(r, i));
         if (i < width) Store16(t + Offset{i} * 2, table[r[Offset{i} * pixel]]);
-        s += Offset{width} * pixel + srcStep;
-        d += Offset{width} * 2 + dstSkip;
-    }
+    });
 }
 // ---- copies -----------------------------------------------------------------------------------
 
@@ -178,9 +172,30 @@ void PlainCopy16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32
     }
 }
 
+// The looked-up pixels of four source pixels (the first in the low byte),
+// the first in the low 16 bits.
+inline u64 LookUpFour(u32 four, const u16* table) {
+    return u64{table[four & 0xFF]} | (u64{table[(four >> 8) & 0xFF]} << 16) |
+           (u64{table[(four >> 16) & 0xFF]} << 32) | (u64{table[four >> 24]} << 48);
+}
+
+// Rows of a plain 8-to-16 copy, one table read per pixel: four source
+// pixels per 32-bit load and four looked-up pixels per 64-bit store.
+template <bool Mirror>
+void TableRows(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, const u16* table) {
+    const Offset pixel = Mirror ? -1 : 1;
+    EachRow<1, 2, Mirror>(dst, src, width, height, srcStep, dstSkip, [&](u8* t, const u8* r) {
+        i32 i = 0;
+        for (; i + 4 <= width; i += 4) {
+            const u32 four = Mirror ? __builtin_bswap32(Load32(r - i - 3)) : Load32(r + i);
+            Store64(t + Offset{i} * 2, LookUpFour(four, table));
+        }
+        for (; i < width; ++i) Store16(t + Offset{i} * 2, table[r[Offset{i} * pixel]]);
+    });
+}
+
 // Plain 8-to-16 copy: 64 pixels per vector lookup, or two pixels per read of
-// the pair table, or else four source pixels per 32-bit load and four
-// looked-up pixels per 64-bit store.
+// the pair table, or else one per read of the table.
 template <bool Mirror>
 void PlainCopy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, const u16* table,
                     u32) {
@@ -196,26 +211,60 @@ void PlainCopy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, 
     const u32* pairs = PairsFor(table, i64{width} * height);
     if (pairs != nullptr) {
         PairRows<Mirror>(dst, src, width, height, srcStep, dstSkip, table, pairs);
-        return;
+    } else {
+        TableRows<Mirror>(dst, src, width, height, srcStep, dstSkip, table);
     }
+}
+
+// Colour-keyed 8-to-16 rows below level 3 (source index 0 keeps the
+// target): eight pixels per step, looked up two per read of the pair table
+// (Paired) or one per read of the table, and blended with the target's
+// under the mask of zero source bytes. Rows of eight pixels or more end with
+// a group moved back to end at the row's end (the pixels it draws twice get
+// the same values again); shorter rows go pixel by pixel.
+template <bool Mirror, bool Paired>
+inline void KeyedGroup8To16(u8* t, const u8* r, i32 i, const u16* table, const u32* pairs) {
+    // Source pixels i .. i + 7 in the low to high bytes.
+    const u64 s = Mirror ? __builtin_bswap64(Load64(r - i - 7)) : Load64(r + i);
+    Bytes16 colours;
+    if constexpr (Paired) {
+        // Pairs read straight into vector lanes and their indices straight
+        // from the row: the vector shuffles, which bound this loop, stay at
+        // four per eight pixels.
+        const auto pair = [r, i, pairs](i32 k) {
+            return LaneAt(pairs, Mirror ? __builtin_bswap16(Load16(r - i - 2 * k - 1)) : Load16(r + i + 2 * k));
+        };
+        const Pairs4 low = __builtin_shufflevector(pair(0), pair(1), 0, 4, 1, 5);
+        const Pairs4 high = __builtin_shufflevector(pair(2), pair(3), 0, 4, 1, 5);
+        colours = reinterpret_cast<Bytes16>(
+            __builtin_shufflevector(reinterpret_cast<Quads2>(low), reinterpret_cast<Quads2>(high), 0, 2));
+    } else {
+        const Quads2 c = {LookUpFour(static_cast<u32>(s), table), LookUpFour(static_cast<u32>(s >> 32), table)};
+        colours = reinterpret_cast<Bytes16>(c);
+    }
+    const Quads2 source = {s, 0};
+    const Bytes16 zero = reinterpret_cast<Bytes16>(reinterpret_cast<Bytes16>(source) == 0);
+    const Bytes16 keep = __builtin_shufflevector(zero, zero, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    u8* at = t + Offset{i} * 2;
+    StoreBytes16(at, (LoadBytes16(at) & keep) | (colours & ~keep));
+}
+
+template <bool Mirror, bool Paired>
+void KeyedRows8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, const u16* table,
+                    const u32* pairs) {
     const Offset pixel = Mirror ? -1 : 1;
-    Offset s = 0;
-    Offset d = 0;
-    for (i32 j = 0; j < height; ++j) {
-        u8* t = dst + d;
-        const u8* r = src + s;
-        i32 i = 0;
-        for (; i + 4 <= width; i += 4) {
-            // Source pixels i .. i + 3 in the low to high bytes.
-            const u32 four = Mirror ? __builtin_bswap32(Load32(r - i - 3)) : Load32(r + i);
-            const u64 out = u64{table[four & 0xFF]} | (u64{table[(four >> 8) & 0xFF]} << 16) |
-                            (u64{table[(four >> 16) & 0xFF]} << 32) | (u64{table[four >> 24]} << 48);
-            Store64(t + Offset{i} * 2, out);
+    EachRow<1, 2, Mirror>(dst, src, width, height, srcStep, dstSkip, [&](u8* t, const u8* r) {
+        if (width >= 8) {
+            i32 i = 0;
+            for (; i + 8 <= width; i += 8) KeyedGroup8To16<Mirror, Paired>(t, r, i, table, pairs);
+            if (i < width) KeyedGroup8To16<Mirror, Paired>(t, r, width - 8, table, pairs);
+        } else {
+            for (i32 i = 0; i < width; ++i) {
+                const u8 v = r[Offset{i} * pixel];
+                if (v != 0) Store16(t + Offset{i} * 2, table[v]);
+            }
         }
-        for (; i < width; ++i) Store16(t + Offset{i} * 2, table[r[Offset{i} * pixel]]);
-        s += Offset{width} * pixel + srcStep;
-        d += Offset{width} * 2 + dstSkip;
-    }
+    });
 }
 
 // Transparent 8-bit copy without other modes, for processors without the
@@ -235,15 +284,10 @@ inline u64 KeepNonZero(u64 source, u64 target) {
     return (source & mask) | (target & ~mask);
 }
 
-using Bytes16 = u8 __attribute__((vector_size(16)));
-
 inline void KeepNonZero16(u8* t, const u8* r) {
-    Bytes16 source, target;
-    std::memcpy(&source, r, sizeof source);
-    std::memcpy(&target, t, sizeof target);
+    const Bytes16 source = LoadBytes16(r);
     const Bytes16 keep = reinterpret_cast<Bytes16>(source == 0);  // 0xFF where the target stays
-    const Bytes16 out = (target & keep) | (source & ~keep);
-    std::memcpy(t, &out, sizeof out);
+    StoreBytes16(t, (LoadBytes16(t) & keep) | (source & ~keep));
 }
 
 void WideTransparentRow8(u8* t, const u8* r, i32 width) {
@@ -262,27 +306,21 @@ void WideTransparentRow8(u8* t, const u8* r, i32 width) {
 template <bool Mirror>
 void TransparentRows8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip) {
     const Offset pixel = Mirror ? -1 : 1;
-    Offset s = 0;
-    Offset d = 0;
-    for (i32 j = 0; j < height; ++j) {
-        u8* t = dst + d;
-        const u8* r = src + s;
+    EachRow<1, 1, Mirror>(dst, src, width, height, srcStep, dstSkip, [&](u8* t, const u8* r) {
         if (!Mirror && width >= 16) {
             WideTransparentRow8(t, r, width);
-        } else {
-            i32 i = 0;
-            for (; i + 8 <= width; i += 8) {
-                const u64 source = Mirror ? __builtin_bswap64(Load64(r - i - 7)) : Load64(r + i);
-                Store64(t + i, KeepNonZero(source, Load64(t + i)));
-            }
-            for (; i < width; ++i) {
-                const u8 v = r[Offset{i} * pixel];
-                t[i] = v != 0 ? v : t[i];
-            }
+            return;
         }
-        s += Offset{width} * pixel + srcStep;
-        d += Offset{width} + dstSkip;
-    }
+        i32 i = 0;
+        for (; i + 8 <= width; i += 8) {
+            const u64 source = Mirror ? __builtin_bswap64(Load64(r - i - 7)) : Load64(r + i);
+            Store64(t + i, KeepNonZero(source, Load64(t + i)));
+        }
+        for (; i < width; ++i) {
+            const u8 v = r[Offset{i} * pixel];
+            t[i] = v != 0 ? v : t[i];
+        }
+    });
 }
 
 template <unsigned M>
@@ -347,22 +385,17 @@ void Copy8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 d
             return;
         }
 #endif
-        const Offset pixel = Mirror ? -1 : 1;
-        Offset s = 0;
-        Offset d = 0;
-        for (i32 j = 0; j < height; ++j) {
-            u8* t = dst + d;
-            const u8* r = src + s;
-            for (i32 i = 0; i < width; ++i) {
-                const u8 v = r[Offset{i} * pixel];
-                u8* p = t + Offset{i} * 2;
-                const u16 c = table[v];
-                const u16 old = Load16(p);
-                const u16 keep = static_cast<u16>(v != 0 ? 0 : 0xFFFF);
-                Store16(p, static_cast<u16>((old & keep) | (c & ~keep)));
-            }
-            s += Offset{width} * pixel + srcStep;
-            d += Offset{width} * 2 + dstSkip;
+        const u32* pairs = PairsFor(table, i64{width} * height);
+#if defined(KV_BLIT_VBMI)
+        if (!Mirror && pairs != nullptr && width >= 16 && Level() >= kAvx2) {
+            Avx2Keyed8To16(dst, src, width, height, srcStep, dstSkip, pairs);
+            return;
+        }
+#endif
+        if (pairs != nullptr) {
+            KeyedRows8To16<Mirror, true>(dst, src, width, height, srcStep, dstSkip, table, pairs);
+        } else {
+            KeyedRows8To16<Mirror, false>(dst, src, width, height, srcStep, dstSkip, table, nullptr);
         }
     } else {
         CopyRows<Pixel8To16<M, M == kTransparent, 0>, M>(dst, src, width, height, srcStep, dstSkip, Mirror, parity,

@@ -119,19 +119,21 @@ extern const GSFillLoop BlitFill8[32];                 // ignores bit 0
 extern const GSFillLoop BlitFill16[32];                // ignores bits 0 and 1
 
 // Whether the plain and transparent 8-to-16 copies and the mirrored and
-// transparent 8-bit copies may use the processor's vector units where it has them (on at start;
-// the output is the same either way, tests switch it off to check the
-// portable loops). Returns whether the processor has the 64-byte byte
-// permutes (level 3 below).
+// transparent 8-bit copies may use the processor's vector units where it
+// has them (on at start; the output is the same either way, tests switch it
+// off to check the portable loops).
+// Returns whether the processor has the 64-byte byte permutes (level 3
+// below).
 bool BlitUseVectorUnits(bool wanted);
 // The finer switch: caps the vector units those loops may use at `cap`
 // (0 none, 1 SSSE3, 2 AVX2, 3 AVX-512 with 64-byte byte permutes; values
 // outside 0..3 are taken as the nearer end) and returns the level then in
 // use, the smaller of the cap and the best the processor has (0 off x86-64).
 // BlitUseVectorUnits(true) is cap 3, (false) cap 0. Below level 3 the plain
-// 8-to-16 copies of at least 256 pixels read pixel pairs from a table of
-// 65536 pairs (256 KiB per thread), built once one 16-bit table has drawn
-// 65536 pixels in such copies since another table was last used.
+// and transparent 8-to-16 copies of at least 256 pixels read pixel pairs
+// from a table of 65536 pairs (256 KiB per thread), built once one 16-bit
+// table has drawn 65536 pixels in such copies since another table was last
+// used.
 i32 BlitVectorLevel(i32 cap);
 
 // ---- span fills ----------------------------------------------------------------------------

@@ -57,6 +57,39 @@ inline u64 Load64(const u8* p) {
 }
 inline void Store64(u8* p, u64 v) { std::memcpy(p, &v, 8); }
 
+// 16-byte vectors of the compiler's vector extension (SSE2 on x86-64, the
+// target's own vectors or plain words elsewhere), for every level.
+using Bytes16 = u8 __attribute__((vector_size(16)));
+using Pairs4 = u32 __attribute__((vector_size(16)));
+using Quads2 = u64 __attribute__((vector_size(16)));
+
+inline Bytes16 LoadBytes16(const u8* p) {
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void StoreBytes16(u8* p, Bytes16 v) { std::memcpy(p, &v, sizeof v); }
+// words[index] in the low lane; its load is all it costs.
+inline Pairs4 LaneAt(const u32* words, u32 index) {
+    Pairs4 v = {};
+    std::memcpy(&v, words + index, 4);
+    return v;
+}
+
+// The rows of a copy: row(t, r) for each, t the row's first target pixel
+// and r its first source pixel; In and Out are the source and target bytes
+// per pixel, and mirrored rows read their source backwards.
+template <int In, int Out, bool Mirror, class Row>
+inline void EachRow(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip, Row row) {
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        row(dst + d, src + s);
+        s += Offset{width} * (Mirror ? -In : In) + srcStep;
+        d += Offset{width} * Out + dstSkip;
+    }
+}
+
 // ---- vector levels ------------------------------------------------------------------------
 
 // What the processor offers, read once: 0 none, 1 SSSE3, 2 AVX2, 3 AVX-512 with
@@ -85,6 +118,9 @@ template <bool Mirror>
 KV_SSSE3 void Ssse3Keyed8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip);
 template <bool Mirror>
 KV_AVX2 void Avx2Keyed8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip);
+// Unmirrored rows of at least 16 pixels, with a pair table.
+KV_AVX2 void Avx2Keyed8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip,
+                            const u32* pairs);
 KV_AVX512BW void Avx512Keyed8(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip);
 #endif
 

@@ -67,11 +67,69 @@ void ScaledRows(const u8* src, i32 srcStride, i32 srcWidth, i32 srcHeight, u8* d
     }
 }
 
+// Target pixel i of a doubled row takes pixel (i + phase) / 2 of the 8-bit
+// source row at r. For 8-bit targets a vector of 16 source bytes makes 32
+// target pixels; for 16-bit ones (Out 2) each source pixel's entry of
+// `doubles`, its looked-up pixel twice, is read straight into a vector
+// lane, four to a vector of eight target pixels (no lookup waits for
+// another, and the 1 KiB of entries stays in the first-level cache, where
+// the pair table would compete with the target's lines). A row of one group
+// or more ends with a group moved back to end at an even distance from its
+// start, and an odd last pixel on its own.
+template <int Out>
+void DoubleRow(u8* t, const u8* r, i32 width, i32 phase, const u32* doubles) {
+    const auto pixel = [&](i32 i, i32 k) {
+        if constexpr (Out == 1) {
+            t[i] = r[k];
+        } else {
+            Store16(t + Offset{i} * 2, static_cast<u16>(doubles[r[k]]));
+        }
+    };
+    if (phase != 0) {
+        pixel(0, 0);
+        t += Out;
+        ++r;
+        --width;
+    }
+    constexpr i32 kGroup = 32 / Out;  // target pixels per group
+    const auto group = [&](i32 i) {
+        const u8* s = r + i / 2;
+        if constexpr (Out == 1) {
+            const Bytes16 v = LoadBytes16(s);
+            StoreBytes16(t + i, __builtin_shufflevector(v, v, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
+            StoreBytes16(t + i + 16,
+                         __builtin_shufflevector(v, v, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15));
+        } else {
+            const auto two = [&](i32 k) {
+                return __builtin_shufflevector(LaneAt(doubles, s[k]), LaneAt(doubles, s[k + 1]), 0, 4, 1, 5);
+            };
+            const auto four = [&](i32 k) {
+                const Quads2 low = reinterpret_cast<Quads2>(two(k)), high = reinterpret_cast<Quads2>(two(k + 2));
+                return reinterpret_cast<Bytes16>(__builtin_shufflevector(low, high, 0, 2));
+            };
+            StoreBytes16(t + Offset{i} * 2, four(0));
+            StoreBytes16(t + Offset{i} * 2 + 16, four(4));
+        }
+    };
+    i32 i = 0;
+    if (width >= kGroup) {  // one call of group, so that it is inlined
+        const i32 last = (width - kGroup) & ~1;
+        for (;; i += kGroup) {
+            if (i > last) i = last;
+            group(i);
+            if (i == last) break;
+        }
+        i = last + kGroup;
+    }
+    for (; i < width; ++i) pixel(i, i / 2);
+}
+
 // Plain stretches of 8-bit sources (Out 1: 8-bit targets, 2: 16-bit through
 // the table): the source column of every target column is worked out once,
 // a target row that reads the same source row as the one above is a copy of
 // it, and a row read at exactly twice its width (every source pixel twice,
-// from the first) stores each looked-up pixel as a pair.
+// from the first or from the second target pixel on) is doubled a vector at
+// a time.
 constexpr i64 kPlainScaledMin = 4096;  // smaller blits keep the general loop
 
 template <int Out>
@@ -91,8 +149,15 @@ void PlainScaledRows(const u8* src, i32 srcStride, i32 srcWidth, i32 srcHeight, 
             s += Offset{across.whole + (acc < before ? 1u : 0u)};
         }
     }
-    bool doubled = !mirror && width >= 2;
-    for (i32 i = 0; doubled && i < width; ++i) doubled = columns[static_cast<std::size_t>(i)] == i / 2;
+    // Doubled: column i reads base + (i + phase) / 2.
+    const Offset base = columns[0];
+    const Offset phase = width >= 2 ? columns[1] - base : -1;
+    bool doubled = !mirror && (phase == 0 || phase == 1);
+    for (i32 i = 0; doubled && i < width; ++i) doubled = columns[static_cast<std::size_t>(i)] == base + (i + phase) / 2;
+    u32 doubles[256];  // each looked-up pixel twice
+    if (Out == 2 && doubled) {
+        for (u32 v = 0; v < 256; ++v) doubles[v] = table[v] * 0x00010001u;
+    }
     u32 downAcc = down.fraction * static_cast<u32>(clipRows);
     Offset row = StartCorrection(clipRows, srcHeight, fullHeight, down) * Offset{srcStride};
     Offset previous = -1;  // the source row of the target row above (none yet)
@@ -106,17 +171,13 @@ void PlainScaledRows(const u8* src, i32 srcStride, i32 srcWidth, i32 srcHeight, 
             const u8* r = src + row;
             if constexpr (Out == 1) {
                 if (doubled) {
-                    i32 i = 0;
-                    for (; i + 2 <= width; i += 2) Store16(t + i, static_cast<u16>(r[i / 2] * 0x0101u));
-                    if (i < width) t[i] = r[i / 2];
+                    DoubleRow<1>(t, r + base, width, static_cast<i32>(phase), nullptr);
                 } else {
                     for (i32 i = 0; i < width; ++i) t[i] = r[columns[static_cast<std::size_t>(i)]];
                 }
             } else {
                 if (doubled) {
-                    i32 i = 0;
-                    for (; i + 2 <= width; i += 2) Store32(t + Offset{i} * 2, table[r[i / 2]] * 0x00010001u);
-                    if (i < width) Store16(t + Offset{i} * 2, table[r[i / 2]]);
+                    DoubleRow<2>(t, r + base, width, static_cast<i32>(phase), doubles);
                 } else {
                     for (i32 i = 0; i < width; ++i)
                         Store16(t + Offset{i} * 2, table[r[columns[static_cast<std::size_t>(i)]]]);

@@ -351,6 +351,53 @@ KV_AVX512BW void Avx512Keyed8(u8* dst, const u8* src, i32 width, i32 height, i32
     }
 }
 
+// ---- colour-keyed 8-to-16 rows (AVX2) -------------------------------------------------------
+// Unmirrored rows of 16 pixels or more of the copy that tests the source
+// index, with a pair table: 16 pixels per step, their eight pairs broadcast
+// from the pair table and merged by dword blends (neither takes the shuffle
+// unit, which the vector inserts would keep busy), then blended with the
+// target's under the mask of zero source bytes. The row's last group is
+// moved back to end at the row's end; the pixels it draws twice get the
+// same values again. Mirrored rows, whose pair indices need turning, ran
+// slower this way than in the 16-byte rows, and take those.
+
+KV_AVX2 inline __m256i BroadcastPair(const u32* pairs, u32 index) {
+    return _mm256_set1_epi32(static_cast<int>(pairs[index]));
+}
+
+KV_AVX2 inline void Avx2KeyedGroup8To16(u8* t, const u8* r, i32 i, const u32* pairs) {
+    const u8* s = r + i;  // target pixels 2k and 2k + 1 come from s[2k], s[2k + 1]
+    __m256i colours = BroadcastPair(pairs, Load16(s));
+    colours = _mm256_blend_epi32(colours, BroadcastPair(pairs, Load16(s + 2)), 0x02);
+    colours = _mm256_blend_epi32(colours, BroadcastPair(pairs, Load16(s + 4)), 0x04);
+    colours = _mm256_blend_epi32(colours, BroadcastPair(pairs, Load16(s + 6)), 0x08);
+    colours = _mm256_blend_epi32(colours, BroadcastPair(pairs, Load16(s + 8)), 0x10);
+    colours = _mm256_blend_epi32(colours, BroadcastPair(pairs, Load16(s + 10)), 0x20);
+    colours = _mm256_blend_epi32(colours, BroadcastPair(pairs, Load16(s + 12)), 0x40);
+    colours = _mm256_blend_epi32(colours, BroadcastPair(pairs, Load16(s + 14)), 0x80);
+    const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m256i keep = _mm256_cvtepi8_epi16(_mm_cmpeq_epi8(source, _mm_setzero_si128()));
+    __m256i* at = reinterpret_cast<__m256i*>(t + Offset{i} * 2);
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(colours, _mm256_loadu_si256(at), keep));
+}
+
+// The rows' walk is spelled out: a lambda would not take the target
+// attribute, and a row function called per row costs short rows a call each.
+KV_AVX2 void Avx2Keyed8To16(u8* dst, const u8* src, i32 width, i32 height, i32 srcStep, i32 dstSkip,
+                            const u32* pairs) {
+    Offset s = 0;
+    Offset d = 0;
+    for (i32 j = 0; j < height; ++j) {
+        u8* t = dst + d;
+        const u8* r = src + s;
+        i32 i = 0;
+        for (; i + 16 <= width; i += 16) Avx2KeyedGroup8To16(t, r, i, pairs);
+        if (i < width) Avx2KeyedGroup8To16(t, r, width - 16, pairs);
+        s += Offset{width} + srcStep;
+        d += Offset{width} * 2 + dstSkip;
+    }
+}
+
 template void VectorCopy8To16<false, false>(u8*, const u8*, i32, i32, i32, i32, const u16*);
 template void VectorCopy8To16<true, false>(u8*, const u8*, i32, i32, i32, i32, const u16*);
 template void VectorCopy8To16<false, true>(u8*, const u8*, i32, i32, i32, i32, const u16*);

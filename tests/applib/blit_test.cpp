@@ -503,9 +503,9 @@ TEST(BlitLoops, SpanFills) {
 // corner of an unpadded source (mirrored reads that end at the block's first
 // byte, plain reads at its last: an overread leaves the block), with the rows
 // read downwards and upwards. Every case draws at least 256 pixels, so below
-// level 3 the plain 8-to-16 copies run once with their pair table built (a
-// large blit with the table comes first) and once with a table that has
-// drawn too little to get one.
+// level 3 the plain and transparent 8-to-16 copies run once with their pair
+// table built (a large blit with the table comes first) and once with a
+// table that has drawn too little to get one.
 TEST(BlitLoops, FastCopiesMatchAPlainLoop) {
     constexpr i32 kSrcW = 300, kSrcH = 260, kMaxWidth = 300, kDstMargin = 40;
     enum class Loop { Copy8, Transparent8, Copy8To16, Transparent8To16 };
@@ -580,7 +580,7 @@ TEST(BlitLoops, FastCopiesMatchAPlainLoop) {
         if (BlitVectorLevel(level) != level) continue;  // the processor lacks it
         ++levelsRun;
         for (const Variant& v : variants) {
-            const bool pairs = v.loop == Loop::Copy8To16 && level < 3;
+            const bool pairs = (v.loop == Loop::Copy8To16 || v.loop == Loop::Transparent8To16) && level < 3;
             for (const bool built : pairs ? std::vector<bool>{false, true} : std::vector<bool>{true}) {
                 if (pairs && built) {  // a 256 x 256 blit builds the pair table of this table
                     std::vector<u8> big(256 * 256 * 2);
@@ -604,6 +604,49 @@ TEST(BlitLoops, FastCopiesMatchAPlainLoop) {
     }
     EXPECT_GE(levelsRun, 1);
     BlitUseVectorUnits(true);
+}
+
+// Plain stretches to exactly twice the size, whose rows are doubled a
+// vector at a time: every drawn width below, at and past one vector group
+// (odd widths end on a lone pixel), starting on either half of a pair
+// (clipped columns even or odd), from clipped rows, into a target at an odd
+// address; 8-bit and 16-bit targets.
+TEST(BlitLoops, DoubledStretchesMatchTheStepping) {
+    std::mt19937 rng(17);
+    alignas(512) u16 table[256];
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<u16>((i * 0x0243 + 5) & 0x7FFF);
+    for (const i32 width : {2, 3, 5, 15, 16, 17, 31, 32, 33, 34, 63, 64, 65, 100, 301}) {
+        for (const i32 clipCols : {0, 1, 4, 7}) {
+            const i32 height = (4096 + width - 1) / width;  // enough pixels for the row loops
+            const i32 clipRows = clipCols * 3;
+            const i32 srcW = (clipCols + width + 1) / 2 + 1, srcH = (clipRows + height + 1) / 2 + 1;
+            const i32 fullW = 2 * srcW, fullH = 2 * srcH;
+            Image src(srcW, srcH, 1);
+            Fill(src, rng);
+            const u8* first = src.At(clipCols * srcW / fullW, clipRows * srcH / fullH);
+            for (const i32 bpp : {1, 2}) {
+                Image dst(width + 3, height, bpp);
+                Fill(dst, rng);
+                Image expected = dst;
+                for (i32 r = 0; r < height; ++r)
+                    for (i32 k = 0; k < width; ++k) {
+                        const u32 v = src.Get(StretchPosition(clipCols + k, srcW, fullW),
+                                              StretchPosition(clipRows + r, srcH, fullH));
+                        expected.Set(1 + k, r, bpp == 1 ? v : table[v]);
+                    }
+                const i32 skip = dst.stride - width * bpp;
+                if (bpp == 1) {
+                    BlitScaled8[0](first, src.stride, srcW, srcH, dst.At(1, 0), skip, width, height, fullW, fullH,
+                                   clipCols, clipRows, 0, 0);
+                } else {
+                    BlitScaled8To16[0](first, src.stride, srcW, srcH, dst.At(1, 0), skip, width, height, fullW,
+                                       fullH, clipCols, clipRows, table, 0);
+                }
+                ASSERT_EQ(dst.bytes, expected.bytes)
+                    << width << "x" << height << " clipped " << clipCols << "," << clipRows << " bpp " << bpp;
+            }
+        }
+    }
 }
 
 // Below level 3 a large plain 8-to-16 copy builds a pair table for its 16-bit
