@@ -29,6 +29,7 @@
 #include "career/careerscreens.h"
 #include "career/player.h"
 #include "career/tournament.h"
+#include "client/lobbyclient.h"
 #include "net/chatscreen.h"
 #include "net/chatwindow.h"
 #include "net/gslobnet.h"
@@ -321,7 +322,7 @@ u32 MultiPlayerHandler(u32 id, u32 arg) {
                 break;
             }
             FindLobbyClientLibrary();
-            if (ConnectNetworkGame(3) != 0) ShowGameTextMessage(kLobbyMessageGroup, 1);
+            if (const i32 r = ConnectNetworkGame(3); r != 0) ShowGameTextMessage(kLobbyMessageGroup, LobbyFailureEntry(r));
             break;
         case kHubMainMenuId:
             SetMultiplayerGameType(1);
@@ -330,6 +331,14 @@ u32 MultiPlayerHandler(u32 id, u32 arg) {
         default: break;
     }
     return arg;
+}
+
+u32 LobbyFailureEntry(i32 result) {
+    // The client library's refusals, from one whose reason it does not know
+    // on, each have their entry; a lost or unmade connection is entry 1.
+    if (result <= lobby::kStatusTurnedAway && result >= lobby::kStatusServiceFull)
+        return static_cast<u32>(2 + lobby::kStatusTurnedAway - result);
+    return 1;
 }
 
 // ---- player information -------------------------------------------------------------------------
