@@ -252,6 +252,7 @@ void RunFlooder(Flooder& f, uint16_t port, int rooms, const std::atomic<bool>& s
     const uint32_t target = 1 + static_cast<uint32_t>(f.index % rooms);
     const std::string room = std::to_string(target);
     const std::string me = "Mal" + std::to_string(f.index);
+    std::vector<int> held;  // the storm's connections
     int round = 0;
     while (!stop) {
         ++round;
@@ -355,15 +356,24 @@ void RunFlooder(Flooder& f, uint16_t port, int rooms, const std::atomic<bool>& s
             break;
         }
         case Flood::kStorm: {
+            // Holds twice what one address may have and keeps connecting:
+            // the oldest goes as each new one comes.
             const int fd = Connect(port, source, false);
-            if (fd >= 0) {
-                ++f.sent;
-                close(fd);
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                break;
+            }
+            ++f.sent;
+            held.push_back(fd);
+            if (held.size() > 200) {
+                close(held.front());
+                held.erase(held.begin());
             }
             break;
         }
         }
     }
+    for (int fd : held) close(fd);
 }
 
 // ---- honest players ----------------------------------------------------------------------------------

@@ -29,7 +29,6 @@
 #include "career/careerscreens.h"
 #include "career/player.h"
 #include "career/tournament.h"
-#include "client/lobbyclient.h"
 #include "net/chatscreen.h"
 #include "net/chatwindow.h"
 #include "net/gslobnet.h"
@@ -331,14 +330,6 @@ u32 MultiPlayerHandler(u32 id, u32 arg) {
         default: break;
     }
     return arg;
-}
-
-u32 LobbyFailureEntry(i32 result) {
-    // The client library's refusals, from one whose reason it does not know
-    // on, each have their entry; a lost or unmade connection is entry 1.
-    if (result <= lobby::kStatusTurnedAway && result >= lobby::kStatusServiceFull)
-        return static_cast<u32>(2 + lobby::kStatusTurnedAway - result);
-    return 1;
 }
 
 // ---- player information -------------------------------------------------------------------------

@@ -60,6 +60,17 @@ protected:
         }
         return false;
     }
+    // Connections of 127.0.0.1 welcomed each into a room of its own from
+    // `firstRoom` on (all into firstRoom when `sameRoom`).
+    std::vector<std::unique_ptr<RawClient>> Joined(int n, uint32_t firstRoom, bool sameRoom = false) {
+        std::vector<std::unique_ptr<RawClient>> held;
+        for (int i = 0; i < n; ++i) {
+            held.push_back(std::make_unique<RawClient>(service_->Port()));
+            const uint32_t room = firstRoom + (sameRoom ? 0 : static_cast<uint32_t>(i));
+            EXPECT_EQ(held.back()->Hello(room, "Mal" + std::to_string(i)), lobby::kWelcome) << i;
+        }
+        return held;
+    }
     std::unique_ptr<lobby::Service> service_;
     std::thread thread_;
 };
@@ -254,11 +265,7 @@ TEST_F(LobbyHostileTest, SilentPlayersInRoomsAreDropped) {
     config.maxConnections = 8;
     config.idleTimeoutMs = 300;
     Restart(config);
-    std::vector<std::unique_ptr<RawClient>> held;
-    for (int i = 0; i < 8; ++i) {
-        held.push_back(std::make_unique<RawClient>(service_->Port()));
-        ASSERT_EQ(held.back()->Hello(100 + static_cast<uint32_t>(i), "Mal"), lobby::kWelcome);
-    }
+    const auto held = Joined(8, 100);
     for (auto& c : held) {
         const lobby::Message m = c->Next();
         EXPECT_EQ(m.kind, lobby::kKicked);
@@ -266,8 +273,7 @@ TEST_F(LobbyHostileTest, SilentPlayersInRoomsAreDropped) {
     }
     // The drops take a pass of the loop to count: the honest player comes
     // back until he is let in.
-    int32_t status = 1;
-    ASSERT_TRUE(WaitFor([&] { return (status = SaveOnce(service_->Port(), lobbytest::OtherAddress(1), 7, "Ann", 1)) == 0; }, 30, 20));
+    ASSERT_TRUE(WaitFor([&] { return SaveOnce(service_->Port(), lobbytest::OtherAddress(1), 7, "Ann", 1) == 0; }, 30, 20));
     EXPECT_EQ(StoredScores(service_->AdminPort(), 7), std::vector<std::string>{"Ann 1"});
 }
 
@@ -279,11 +285,7 @@ TEST_F(LobbyHostileTest, RefusedConnectionsNeverHoldUpTheOthers) {
     config.maxConnectionsPerAddress = 4;
     config.acceptRestMs = 600000;
     Restart(config);
-    std::vector<std::unique_ptr<RawClient>> held;
-    for (int i = 0; i < 4; ++i) {
-        held.push_back(std::make_unique<RawClient>(service_->Port()));
-        ASSERT_EQ(held.back()->Hello(100, "Mal" + std::to_string(i)), lobby::kWelcome);
-    }
+    const auto held = Joined(4, 100, true);
     std::atomic<bool> done{false};
     std::atomic<int> refused{0};
     std::thread storm([&] {
