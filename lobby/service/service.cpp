@@ -39,8 +39,6 @@ struct Service::Conn {
     Service::Address* addr = nullptr;  // null for the admin socket's
     bool held = false;  // frames wait for the address's database budget
     uint32_t complaints = 0;
-    double relayBudget = 0;  // bytes it may relay, as of relayAt
-    uint64_t relayAt = 0;
     size_t Queued() const { return out.size() - outStart; }
 };
 
@@ -189,7 +187,9 @@ void Service::Run() {
 // again (coming back does not wipe a debt).
 void Service::Sweep() {
     for (auto it = addresses_.begin(); it != addresses_.end();) {
-        if (it->second.conns == 0 && DbBudget(it->second) >= cfg_.dbRequestBurst) it = addresses_.erase(it);
+        Address& a = it->second;
+        if (a.conns == 0 && DbBudget(a) >= cfg_.dbRequestBurst && RelayBudget(a) >= cfg_.relayBurstBytes)
+            it = addresses_.erase(it);
         else ++it;
     }
     for (auto& cp : conns_) {
@@ -212,6 +212,17 @@ void Service::Forget(Conn& c) {
     if (c.admin) return;
     --players_;
     --c.addr->conns;
+}
+
+// A connection's share of its address's relay budget: the budget and its
+// refill grow with the address's connections, and a connection that comes
+// back finds what its last one left.
+double Service::RelayBudget(Address& a) {
+    const double n = static_cast<double>(std::max<size_t>(a.conns, 1));
+    const double refill = static_cast<double>(now_ - a.relayAt) * cfg_.relayBytesPerSecond * n / 1000.0;
+    a.relayBudget = std::min<double>(cfg_.relayBurstBytes * n, a.relayBudget + refill);
+    a.relayAt = now_;
+    return a.relayBudget;
 }
 
 double Service::DbBudget(Address& a) {
@@ -256,12 +267,15 @@ void Service::Accept(int listenFd, bool admin) {
         c->fd = fd;
         c->admin = admin;
         c->address = address;
-        c->since = c->heard = c->relayAt = now_;
-        c->relayBudget = cfg_.relayBurstBytes;
+        c->since = c->heard = now_;
         c->serial = ++nextSerial_;
         if (!admin) {
             const auto [it, fresh] = addresses_.try_emplace(address);
-            if (fresh) it->second.dbBudget = cfg_.dbRequestBurst, it->second.dbAt = now_;
+            if (fresh) {
+                it->second.dbBudget = cfg_.dbRequestBurst;
+                it->second.relayBudget = cfg_.relayBurstBytes;
+                it->second.dbAt = it->second.relayAt = now_;
+            }
             ++it->second.conns;
             c->addr = &it->second;
         }
@@ -373,14 +387,11 @@ void Service::FlushWrites(Conn& c) {
     }
 }
 
-// Takes `bytes` from the connection's relay budget, refilled since it was
-// last looked at; false when they are not there.
+// Takes `bytes` from the relay budget of the connection's address; false
+// when they are not there.
 bool Service::SpendRelay(Conn& c, size_t bytes) {
-    const double refill = static_cast<double>(now_ - c.relayAt) * cfg_.relayBytesPerSecond / 1000.0;
-    c.relayBudget = std::min<double>(cfg_.relayBurstBytes, c.relayBudget + refill);
-    c.relayAt = now_;
-    if (c.relayBudget < static_cast<double>(bytes)) return false;
-    c.relayBudget -= static_cast<double>(bytes);
+    if (RelayBudget(*c.addr) < static_cast<double>(bytes)) return false;
+    c.addr->relayBudget -= static_cast<double>(bytes);
     return true;
 }
 

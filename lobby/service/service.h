@@ -45,9 +45,10 @@ struct ServiceConfig {
     uint32_t dbRequestBurst = 64;
     uint32_t dbRequestsPerSecond = 16;
     // Game messages a connection relays, in bytes (each message counts 256
-    // more): a burst of relayBurstBytes, refilled at relayBytesPerSecond. A
-    // sender past it is dropped, so that its listeners never queue more from
-    // it than that.
+    // more): a burst of relayBurstBytes, refilled at relayBytesPerSecond,
+    // pooled over the connections of an address (so that coming back on a
+    // new connection renews nothing). A sender past it is dropped, so that
+    // its listeners never queue more from it than that.
     uint32_t relayBurstBytes = 256 * 1024;
     uint32_t relayBytesPerSecond = 64 * 1024;
     Database::Limits databaseLimits;  // rows kept
@@ -78,6 +79,8 @@ private:
         size_t conns = 0;
         double dbBudget = 0;  // requests it may make, as of dbAt
         uint64_t dbAt = 0;
+        double relayBudget = 0;  // bytes its connections may relay, as of relayAt
+        uint64_t relayAt = 0;
     };
     struct Room {
         Conn* slots[kMaxPlayers] = {};
@@ -91,6 +94,7 @@ private:
     void Forget(Conn& c);
     bool SpendRelay(Conn& c, size_t bytes);
     double DbBudget(Address& a);
+    double RelayBudget(Address& a);
     void ReadFrom(Conn& c);
     void Handle(Conn& c, const Message& m);
     void HandleHello(Conn& c, const Message& m);

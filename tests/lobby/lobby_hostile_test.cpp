@@ -323,9 +323,14 @@ TEST_F(LobbyHostileTest, RefusedConnectionsNeverHoldUpTheOthers) {
 // N4: a room member streaming the largest game messages to everybody is
 // dropped once past its relay budget, before any listener has queued a
 // mebibyte, however slowly the listeners read (here: not at all until it
-// went); they are all still there and one of them saves his score. The
-// game's own traffic, a standings record and many small messages, passes.
+// went), and coming back on new connections renews nothing: the budget is
+// its address's. The listeners are all still there and one of them saves
+// his score. The game's own traffic, a standings record and many small
+// messages, passes.
 TEST_F(LobbyHostileTest, ABroadcastFloodDropsTheSenderNotItsListeners) {
+    lobby::ServiceConfig config;
+    config.relayBytesPerSecond = 1;  // what the burst lets through is all
+    Restart(config);
     std::vector<std::unique_ptr<RawClient>> room;
     for (int i = 0; i < 5; ++i) {
         room.push_back(std::make_unique<RawClient>(service_->Port(), lobbytest::OtherAddress(static_cast<uint8_t>(1 + i))));
@@ -340,35 +345,39 @@ TEST_F(LobbyHostileTest, ABroadcastFloodDropsTheSenderNotItsListeners) {
     };
     relay(*room[0], 3204);
     for (int i = 0; i < 200; ++i) relay(*room[i % 5], 28);
-    RawClient mal(service_->Port());
-    ASSERT_EQ(mal.Hello(7, "Mal"), lobby::kWelcome);
     lobby::Message g;
     g.kind = lobby::kGame;
     g.to = lobby::kToEverybody;
     g.data.assign(lobby::kMaxGameMessage, 0x5A);
     const std::vector<uint8_t> frame = lobby::Encode(g);
-    // Until the service closes it, or 64 MiB went out (a hang guard).
-    size_t sent = 0;
-    while (sent < (64u << 20) && send(mal.fd, frame.data(), frame.size(), MSG_NOSIGNAL) > 0) sent += frame.size();
-    EXPECT_LT(sent, 64u << 20);
-    EXPECT_TRUE(mal.Closed(20000));
-    // Each listener got the game's messages whole and hears Mal go.
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        RawClient mal(service_->Port());
+        ASSERT_EQ(mal.Hello(7, "Mal"), lobby::kWelcome);
+        // Until the service closes it, or 64 MiB went out (a hang guard).
+        size_t sent = 0;
+        while (sent < (64u << 20) && send(mal.fd, frame.data(), frame.size(), MSG_NOSIGNAL) > 0) sent += frame.size();
+        EXPECT_LT(sent, 64u << 20);
+        EXPECT_TRUE(mal.Closed(20000));
+    }
+    relay(*room[0], 1);
+    relay(*room[4], 1);
+    // Each listener got the game's messages whole and three of the flood's
+    // (the burst's worth), then the marker.
     for (size_t i = 0; i < room.size(); ++i) {
         SCOPED_TRACE(i);
         size_t small = 0, large = 0, flood = 0;
         lobby::Message m;
         do {
             m = room[i]->Next();
-            if (m.kind == lobby::kGameFrom) {
-                small += m.data.size() == 28;
-                large += m.data.size() == 3204;
-                flood += m.data.size() == lobby::kMaxGameMessage;
-            }
-        } while (m.kind != 0 && !(m.kind == lobby::kLeft && m.number == 5));
-        EXPECT_EQ(m.kind, lobby::kLeft);
+            small += m.kind == lobby::kGameFrom && m.data.size() == 28;
+            large += m.kind == lobby::kGameFrom && m.data.size() == 3204;
+            flood += m.kind == lobby::kGameFrom && m.data.size() == lobby::kMaxGameMessage;
+        } while (m.kind != 0 && !(m.kind == lobby::kGameFrom && m.data.size() == 1));
+        EXPECT_EQ(m.kind, lobby::kGameFrom);
         EXPECT_EQ(small, 160u);
         EXPECT_EQ(large, i == 0 ? 0u : 1u);
-        EXPECT_LE(flood, 5u);
+        EXPECT_EQ(flood, 3u);
     }
     EXPECT_EQ(room[3]->Exec("P_Kovra3D_PreSaveScore", ScoreRecord(7, "P3", 1)).status, 0);
     EXPECT_EQ(StoredScores(service_->AdminPort(), 7), std::vector<std::string>{"P3 1"});
