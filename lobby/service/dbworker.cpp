@@ -50,7 +50,9 @@ void DbWorker::Stop() {
 // takes no lock a writer waits for).
 void DbWorker::CheckpointLoop(const std::string& path) {
     sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+    // The connection finds the log only once it has read the database.
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return;
     }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -452,7 +453,13 @@ TEST_F(LobbyHostileTest, StoringComplaintsNeverHoldsUpTheOthers) {
     // look lists them all, so the looks are spaced.
     EXPECT_TRUE(WaitFor([&] { return Lines(Admin(service_->AdminPort(), "complaints 7")) == stored + 1; }, 60, 250))
         << Lines(Admin(service_->AdminPort(), "complaints 7"));
-    std::remove(config.database.c_str());
+    // The log is copied into the database file meanwhile (no request waits
+    // for it): the file takes the rows.
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::file_size(config.database) > (256u << 10); }, 60, 100))
+        << std::filesystem::file_size(config.database);
+    TearDown();
+    for (const char* end : {"", "-wal", "-shm"}) std::remove((config.database + end).c_str());
+    Start(lobby::ServiceConfig{});
 }
 
 }  // namespace

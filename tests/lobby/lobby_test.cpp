@@ -357,7 +357,7 @@ TEST(LobbyRefusals, EachRefusalHasItsStatus) {
 // time-out, which the welcome tells it; a connection that says nothing goes.
 TEST(LobbyKeepAlive, AQuietPlayerStaysAndASilentOneGoes) {
     lobby::ServiceConfig config;
-    config.idleTimeoutMs = 2000;
+    config.idleTimeoutMs = 4000;  // the library speaks up after 1 s of quiet
     ServiceOnThread s(config);
     GameSide g(CopyOfClient(0));
     const std::string start = "127.0.0.1:" + std::to_string(s.service.Port()) + ";room=7;user=Ann";
