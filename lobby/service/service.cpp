@@ -326,7 +326,8 @@ void Service::ReadFrom(Conn& c) {
 }
 
 // Handles the whole frames received; those after a request that fills the
-// connection's share of the database wait for its answers.
+// connection's share of the database wait for its answers, those after one
+// that spent its address's database budget wait for the budget.
 void Service::HandleFrames(Conn& c) {
     uint8_t kind;
     std::vector<uint8_t> body;
