@@ -1,6 +1,7 @@
 // Fuzz target: what the lobby service reads from a player's connection: the
 // byte stream cut into frames, each decoded as a client message; database
-// requests are run against a private in-memory database.
+// requests are run against a private in-memory database whose quotas are
+// small, so that the oldest rows go often.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static lobby::Database* db = [] {
         auto* d = new lobby::Database;
         if (!d->Open(":memory:")) std::abort();
+        lobby::Database::Limits limits;
+        limits.maxScores = 8;
+        limits.maxScoresPerPlayer = 2;
+        limits.maxComplaints = 4;
+        d->SetLimits(limits);
         d->SetConditions(7, 1, std::vector<std::uint8_t>(25, 1));
         return d;
     }();
@@ -35,6 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (m.kind == lobby::kDbExec) {
             std::vector<std::uint8_t> out;
             if (db->Exec(7, m.proc, m.data, m.outCap, out) == 0 && out.size() > m.outCap) std::abort();
+            // Never more rows than the quotas keep.
+            if (db->Scores(7).size() > 8) std::abort();
+        } else if (m.kind == lobby::kComplaint) {
+            db->AddComplaint(7, "Mal", m.name, m.text);
+            if (db->Complaints(7).size() > 4) std::abort();
         }
     }
 }

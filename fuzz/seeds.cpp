@@ -945,11 +945,16 @@ void LobbySeeds() {
     score.data[0] = 7;
     score.data[4] = 7;
     score.data[8] = 'A';
-    Seed("lobby_service", frames({hello, score}));
+    lobby::Message still;
+    still.kind = lobby::kKeepAlive;
+    lobby::Message other = score;
+    other.data[8] = 'B';
+    Seed("lobby_service", frames({hello, score, still, score, other, score}));
     lobby::Message welcome;
     welcome.kind = lobby::kWelcome;
     welcome.number = 1;
     welcome.slots = 100;
+    welcome.idleMs = 60000;
     welcome.players = {{0, "Ann"}, {1, "Bob"}};
     welcome.options = {{"RoomNum", "7"}};
     welcome.data.assign(117, 0);
@@ -962,7 +967,11 @@ void LobbySeeds() {
     from.kind = lobby::kGameFrom;
     from.number = 0;
     from.data = {0xE8, 3, 0, 0};
+    lobby::Message kicked;
+    kicked.kind = lobby::kKicked;
+    kicked.text = lobby::kReasonRoomFull;
     Seed("lobby_client", frames({welcome, chat, from}));
+    Seed("lobby_client", frames({kicked}));
 }
 
 int main(int argc, char** argv) {

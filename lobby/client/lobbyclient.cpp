@@ -44,12 +44,14 @@ struct Client {
     std::thread reader;
     std::atomic<bool> stop{false};
     std::atomic<int32_t> status{0};
+    std::atomic<int64_t> lastSentMs{0};  // NowMs of the last message sent
     bool started = false;
     std::string host, port, room, user, token;
     // Filled by the welcome, then kept in step as events are handed out.
     int32_t myNumber = -1;
     bool wasRunning = false;
     uint32_t slots = 0;
+    uint32_t idleMs = 0;  // the service drops a connection silent this long
     std::map<uint32_t, std::string> players;
     std::vector<std::pair<std::string, std::string>> options;
     std::vector<uint8_t> publicInfo;
@@ -71,6 +73,12 @@ Client& C() {
     return c;
 }
 
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// The host and port are needed to connect; the room and the user name are
+// the service's to judge (its refusal names what is wrong).
 bool ParseStart(const std::string& text, Client& c) {
     size_t semi = text.find(';');
     std::string hostPort = text.substr(0, semi);
@@ -87,7 +95,19 @@ bool ParseStart(const std::string& text, Client& c) {
         if (item.rfind("user=", 0) == 0) c.user = item.substr(5);
         semi = next;
     }
-    return !c.room.empty() && !c.user.empty() && c.room.size() <= lobby::kMaxRoom && c.user.size() <= lobby::kMaxName;
+    return true;
+}
+
+// The status of the service's reason for turning a hello away.
+int32_t StatusOfRefusal(const std::string& reason) {
+    const std::pair<const char*, int32_t> known[] = {
+        {lobby::kReasonBadRoom, lobby::kStatusBadRoom},         {lobby::kReasonBadName, lobby::kStatusBadName},
+        {lobby::kReasonNotAllowed, lobby::kStatusNotAllowed},   {lobby::kReasonRoomClosed, lobby::kStatusRoomClosed},
+        {lobby::kReasonRoomFull, lobby::kStatusRoomFull},       {lobby::kReasonAddressFull, lobby::kStatusAddressFull},
+        {lobby::kReasonServiceFull, lobby::kStatusServiceFull}};
+    for (const auto& [text, status] : known)
+        if (reason == text) return status;
+    return lobby::kStatusTurnedAway;
 }
 
 int ConnectWithTimeout(const std::string& host, const std::string& port) {
@@ -136,6 +156,7 @@ bool SendMessage(Client& c, const lobby::Message& m) {
         }
         done += static_cast<size_t>(n);
     }
+    c.lastSentMs = NowMs();
     return true;
 }
 
@@ -148,8 +169,11 @@ void Fail(Client& c, int32_t status) {
 
 void ReaderThread(Client* cp) {
     Client& c = *cp;
+    // Texts the hello could not carry whole are refused here, as the service would.
+    if (c.room.empty() || c.room.size() > lobby::kMaxRoom) return Fail(c, lobby::kStatusBadRoom);
+    if (c.user.empty() || c.user.size() > lobby::kMaxName) return Fail(c, lobby::kStatusBadName);
     int fd = ConnectWithTimeout(c.host, c.port);
-    if (fd < 0) return Fail(c, -2);
+    if (fd < 0) return Fail(c, lobby::kStatusUnreachable);
     {
         std::lock_guard<std::mutex> g(c.sendLock);
         c.fd = fd;
@@ -159,38 +183,46 @@ void ReaderThread(Client* cp) {
     hello.room = c.room;
     hello.user = c.user;
     hello.token = c.token;
-    if (!SendMessage(c, hello)) return Fail(c, -2);
+    if (!SendMessage(c, hello)) return Fail(c, lobby::kStatusUnreachable);
     lobby::FrameReader frames;
     auto since = Clock::now();
     uint8_t buf[16384];
     while (!c.stop) {
-        if (c.status.load() == 0 && Clock::now() - since > kWelcomeTimeout) return Fail(c, -2);
+        if (c.status.load() == 0 && Clock::now() - since > kWelcomeTimeout) return Fail(c, lobby::kStatusUnreachable);
+        // A connection the game leaves quiet (its menus, the standings) says
+        // it is still there well within the service's idle time-out.
+        if (c.status.load() > 0 && c.idleMs && NowMs() - c.lastSentMs.load() >= c.idleMs / 4) {
+            lobby::Message still;
+            still.kind = lobby::kKeepAlive;
+            if (!SendMessage(c, still)) return Fail(c, lobby::kStatusLost);
+        }
         pollfd p{fd, POLLIN, 0};
         int r = poll(&p, 1, 50);
         if (r == 0) continue;
         if (r < 0) {
             if (errno == EINTR) continue;
-            return Fail(c, -1);
+            return Fail(c, lobby::kStatusLost);
         }
         ssize_t got = recv(fd, buf, sizeof buf, 0);
         if (got <= 0) {
             if (got < 0 && errno == EINTR) continue;
-            return Fail(c, c.status.load() == 0 ? -2 : -1);
+            return Fail(c, c.status.load() == 0 ? lobby::kStatusUnreachable : lobby::kStatusLost);
         }
-        if (!frames.Feed(buf, static_cast<size_t>(got))) return Fail(c, -1);
+        if (!frames.Feed(buf, static_cast<size_t>(got))) return Fail(c, lobby::kStatusLost);
         uint8_t kind;
         std::vector<uint8_t> body;
         lobby::FrameReader::Result res;
         while ((res = frames.Next(kind, body)) == lobby::FrameReader::Result::kFrame) {
             lobby::Message m;
-            if (!lobby::Decode(kind, body.data(), body.size(), m) || kind < lobby::kWelcome) return Fail(c, -1);
+            if (!lobby::Decode(kind, body.data(), body.size(), m) || kind < lobby::kWelcome) return Fail(c, lobby::kStatusLost);
             std::lock_guard<std::mutex> g(c.lock);
             switch (kind) {
             case lobby::kWelcome:
-                if (c.status.load() != 0) return Fail(c, -1);
+                if (c.status.load() != 0) return Fail(c, lobby::kStatusLost);
                 c.myNumber = static_cast<int32_t>(m.number);
                 c.wasRunning = m.wasRunning != 0;
                 c.slots = m.slots;
+                c.idleMs = m.idleMs;
                 for (auto& p : m.players) c.players[p.number] = p.name;
                 c.options = m.options;
                 c.publicInfo = m.data;
@@ -200,14 +232,15 @@ void ReaderThread(Client* cp) {
                 c.dbResults[m.request] = std::move(m);
                 c.dbDone.notify_all();
                 break;
-            case lobby::kKicked: return Fail(c, -3);
+            case lobby::kKicked:
+                return Fail(c, c.status.load() == 0 ? StatusOfRefusal(m.text) : lobby::kStatusTurnedAway);
             default:
-                if (c.events.size() >= kMaxEvents) return Fail(c, -1);  // the game stopped reading
+                if (c.events.size() >= kMaxEvents) return Fail(c, lobby::kStatusLost);  // the game stopped reading
                 c.events.push_back(std::move(m));
                 break;
             }
         }
-        if (res == lobby::FrameReader::Result::kBad) return Fail(c, -1);
+        if (res == lobby::FrameReader::Result::kBad) return Fail(c, lobby::kStatusLost);
     }
 }
 
@@ -301,6 +334,7 @@ LOBBY_EXPORT int32_t InitializeDLL(const char* startText, uint32_t, uint32_t) {
     c.status = 0;
     c.myNumber = -1;
     c.wasRunning = false;
+    c.idleMs = 0;
     c.players.clear();
     c.options.clear();
     c.events.clear();
@@ -418,7 +452,7 @@ LOBBY_EXPORT void GameClose() {
     bye.kind = lobby::kBye;
     SendMessage(c, bye);
     Disconnect(c);
-    Fail(c, -1);
+    Fail(c, lobby::kStatusLost);
 }
 
 LOBBY_EXPORT void SetGameState(int32_t state, int32_t value) {

@@ -18,13 +18,15 @@ using LobbyPlayerJoinedFn = void (*)();
 using LobbyPublicInfoFn = void (*)(const void* info117);
 using LobbyPlainFn = void (*)();
 
-// Start text "host:port;room=N;user=NAME" (an empty text takes it from the
-// environment variable KV_LOBBY_START); a token, when the service wants one,
-// comes from KV_LOBBY_TOKEN only. Returns 1 when the connection was started.
+// Start text "host:port;room=NUMBER;user=NAME" (an empty text takes it from
+// the environment variable KV_LOBBY_START); a token, when the service wants
+// one, comes from KV_LOBBY_TOKEN only. Returns 1 when the connection was
+// started (the room and the name are the service's to judge), 0 without a
+// host and port.
 int32_t InitializeDLL(const char* startText, uint32_t startWord1, uint32_t startWord2);
 void CloseDLL();
 // 0 while connecting, 1 when in a room, negative once the connection failed or
-// was lost (-1 lost, -2 refused or timed out, -3 turned away by the service).
+// was lost: one of the statuses below.
 int32_t CheckGameConnectStatus();
 int32_t GetMyPlayerNumber();
 // The slot count; the text (30 bytes) gets the highest occupied number.
@@ -63,6 +65,20 @@ int32_t TournamentDBExec(void* scratch16, const char* procedure, const void* inp
 }  // extern "C"
 
 namespace lobby {
+// Negative statuses: the connection was lost, could not be made, or the
+// service turned the hello away (for the reason each names).
+enum ConnectStatus : int32_t {
+    kStatusLost = -1,
+    kStatusUnreachable = -2,    // no connection, or no answer in time
+    kStatusTurnedAway = -3,     // for a reason not below
+    kStatusBadRoom = -4,        // the room is not a number of 1..999,999,999
+    kStatusBadName = -5,        // the user name is empty, too long or holds control characters
+    kStatusNotAllowed = -6,     // the service wants a token the hello did not carry
+    kStatusRoomClosed = -7,     // the room's game has started
+    kStatusRoomFull = -8,
+    kStatusAddressFull = -9,    // too many connections from this address
+    kStatusServiceFull = -10,
+};
 // The names above, in one list (the loader and the tests use it).
 inline constexpr const char* kEntryPoints[29] = {
     "InitializeDLL", "CloseDLL", "CheckGameConnectStatus", "GetMyPlayerNumber", "GetNumberOfPlayers",

@@ -91,9 +91,9 @@ std::vector<uint8_t> Encode(const Message& m) {
         w.U32(m.request); w.Str(m.proc, kMaxProc); w.Blob(m.data, kMaxDbInput); w.U32(m.outCap);
         break;
     case kActivate: case kLeft: w.U32(m.number); break;
-    case kBye: break;
+    case kBye: case kKeepAlive: break;
     case kWelcome: {
-        w.U32(m.number); w.U8(m.wasRunning); w.U32(m.slots);
+        w.U32(m.number); w.U8(m.wasRunning); w.U32(m.slots); w.U32(m.idleMs);
         size_t np = m.players.size() < kMaxPlayers ? m.players.size() : kMaxPlayers;
         w.U32(static_cast<uint32_t>(np));
         for (size_t i = 0; i < np; ++i) { w.U32(m.players[i].number); w.Str(m.players[i].name, kMaxName); }
@@ -132,10 +132,11 @@ bool Decode(uint8_t kind, const uint8_t* body, size_t size, Message& m) {
              m.outCap <= kMaxDbOutput;
         break;
     case kActivate: case kLeft: ok = r.U32(m.number) && m.number < kMaxPlayers; break;
-    case kBye: ok = true; break;
+    case kBye: case kKeepAlive: ok = true; break;
     case kWelcome: {
         uint32_t np = 0, no = 0;
-        ok = r.U32(m.number) && r.U8(m.wasRunning) && r.U32(m.slots) && r.U32(np) && m.number < kMaxPlayers &&
+        ok = r.U32(m.number) && r.U8(m.wasRunning) && r.U32(m.slots) && r.U32(m.idleMs) && r.U32(np) &&
+             m.number < kMaxPlayers &&
              m.wasRunning <= 1 && m.slots <= kMaxPlayers && np <= kMaxPlayers;
         for (uint32_t i = 0; ok && i < np; ++i) {
             Player p;

@@ -36,8 +36,9 @@ enum Kind : uint8_t {
     kDbExec = 5,     // request, procedure, input, output capacity
     kActivate = 6,   // number
     kBye = 7,
+    kKeepAlive = 8,  // nothing: the connection is still in use
     // service -> client
-    kWelcome = 64,   // number, wasRunning, slots, players, options, public info
+    kWelcome = 64,   // number, wasRunning, slots, idle ms, players, options, public info
     kJoined = 65,    // number, name
     kLeft = 66,      // number
     kGameFrom = 67,  // from, data
@@ -45,6 +46,15 @@ enum Kind : uint8_t {
     kDbResult = 69,  // request, status, output
     kKicked = 70,    // reason
 };
+
+// Reasons the service gives when it turns a connection away (kicked).
+inline constexpr const char* kReasonBadRoom = "bad room";  // not a number of 1..999,999,999
+inline constexpr const char* kReasonBadName = "bad name";
+inline constexpr const char* kReasonNotAllowed = "not allowed";
+inline constexpr const char* kReasonRoomClosed = "room closed";
+inline constexpr const char* kReasonRoomFull = "room full";
+inline constexpr const char* kReasonAddressFull = "too many connections from your address";
+inline constexpr const char* kReasonServiceFull = "service full";
 
 struct Player {
     uint32_t number = 0;
@@ -66,6 +76,7 @@ struct Message {
     int32_t status = 0;
     uint8_t wasRunning = 0;
     uint32_t slots = 0;
+    uint32_t idleMs = 0;                   // welcome: a joined connection silent this long is dropped (0: never)
     std::vector<Player> players;
     std::vector<std::pair<std::string, std::string>> options;
 };

@@ -32,22 +32,19 @@ Database::~Database() {
     if (db_) sqlite3_close(db_);
 }
 
-bool Database::Open(const std::string& path) {
+bool Database::Open(const std::string& path, bool ownCheckpoints) {
     if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) return false;
     // A commit appends to the write-ahead log without waiting for the disk;
     // the log is synced at its checkpoints (a crash keeps the file whole).
     sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (ownCheckpoints) sqlite3_wal_autocheckpoint(db_, 0);
     if (sqlite3_exec(db_, kSchemaSql, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    scores_ = Count("scores");
-    return scores_ >= 0;
-}
-
-int64_t Database::Count(const char* table) {
-    Stmt st;
-    const std::string sql = std::string("SELECT COUNT(*) FROM ") + table;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st.s, nullptr) != SQLITE_OK || sqlite3_step(st.s) != SQLITE_ROW)
-        return -1;
-    return sqlite3_column_int64(st.s, 0);
+    Stmt count;
+    if (sqlite3_prepare_v2(db_, "SELECT COUNT(*) FROM scores", -1, &count.s, nullptr) != SQLITE_OK ||
+        sqlite3_step(count.s) != SQLITE_ROW)
+        return false;
+    scores_ = sqlite3_column_int64(count.s, 0);
+    return true;
 }
 
 void Database::Begin() { sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr); }
@@ -93,7 +90,6 @@ int32_t Database::Exec(uint32_t room, const std::string& proc, const std::vector
         size_t nameLen = strnlen(name, kScoreNameMax);
         if (nameLen == kScoreNameMax || nameLen == 0) return -4;
         if (outCap < 4) return -5;
-        if (scores_ >= limits_.maxScores) return -7;
         sqlite3_bind_int64(st.s, 1, room);
         sqlite3_bind_text(st.s, 2, name, static_cast<int>(nameLen), SQLITE_TRANSIENT);
         sqlite3_bind_int64(st.s, 3, Le32(in.data() + kScoreLake));
@@ -101,12 +97,39 @@ int32_t Database::Exec(uint32_t room, const std::string& proc, const std::vector
         sqlite3_bind_blob(st.s, 5, in.data(), static_cast<int>(in.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(st.s) != SQLITE_DONE) return -6;
         ++scores_;
-        uint32_t id = static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
+        const uint32_t id = static_cast<uint32_t>(sqlite3_last_insert_rowid(db_));
+        if (!DropOldScores(room, name, nameLen)) return -6;
         out = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id >> 16),
                static_cast<uint8_t>(id >> 24)};
         return 0;
     }
     return -3;  // listed in the table but not known to this service
+}
+
+// The player's rows past his quota, then the rows past the quota in all,
+// oldest first. The table's rows are counted here: ids only grow, but a
+// player's quota leaves gaps between them.
+bool Database::DropOldScores(uint32_t room, const char* player, size_t playerLen) {
+    Stmt own;
+    if (sqlite3_prepare_v2(db_,
+                           "DELETE FROM scores WHERE room = ?1 AND player = ?2 AND id <= (SELECT id FROM scores "
+                           "WHERE room = ?1 AND player = ?2 ORDER BY id DESC LIMIT 1 OFFSET ?3)",
+                           -1, &own.s, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_int64(own.s, 1, room);
+    sqlite3_bind_text(own.s, 2, player, static_cast<int>(playerLen), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(own.s, 3, limits_.maxScoresPerPlayer);
+    if (sqlite3_step(own.s) != SQLITE_DONE) return false;
+    scores_ -= sqlite3_changes(db_);
+    if (scores_ <= limits_.maxScores) return true;
+    Stmt all;
+    if (sqlite3_prepare_v2(db_, "DELETE FROM scores WHERE id IN (SELECT id FROM scores ORDER BY id LIMIT ?1)", -1,
+                           &all.s, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_int64(all.s, 1, scores_ - limits_.maxScores);
+    if (sqlite3_step(all.s) != SQLITE_DONE) return false;
+    scores_ -= sqlite3_changes(db_);
+    return true;
 }
 
 bool Database::SetConditions(uint32_t room, uint32_t day, const std::vector<uint8_t>& record) {

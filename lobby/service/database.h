@@ -17,15 +17,19 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens (or creates) the file, ":memory:" for a private one, and applies the schema.
-    bool Open(const std::string& path);
+    // Opens (or creates) the file, ":memory:" for a private one, and applies
+    // the schema. With ownCheckpoints the caller checkpoints the log itself
+    // (from another connection: a commit then never waits for the disk).
+    bool Open(const std::string& path, bool ownCheckpoints = false);
 
-    // Rows kept in all: past maxComplaints the oldest complaints go (the
-    // newest say most about who misbehaves now); at maxScores a new score is
-    // refused (-7), so that no flood can push out the results stored before.
+    // Rows kept: past a limit the oldest rows go, so that a new row is always
+    // stored. Scores are kept per player of a room (a player's newest days;
+    // nobody pushes out another player's results by saving his own) and in
+    // all; complaints in all (the newest say most about who misbehaves now).
     struct Limits {
         int64_t maxComplaints = 10000;
         int64_t maxScores = 100000;
+        int64_t maxScoresPerPlayer = 16;
     };
     void SetLimits(const Limits& limits) { limits_ = limits; }
     // A transaction around a batch of calls (one sync to the disk for all).
@@ -34,7 +38,7 @@ public:
 
     // Runs a procedure for a player of `room`. Returns 0 and fills `out` (at most
     // outCap bytes); -3 unknown procedure, -4 input rejected, -5 output too
-    // small, -6 database error, -7 the score quota is reached.
+    // small, -6 database error.
     int32_t Exec(uint32_t room, const std::string& proc, const std::vector<uint8_t>& input, uint32_t outCap,
                  std::vector<uint8_t>& out);
 
@@ -52,7 +56,7 @@ public:
 
 private:
     std::string ProcedureSql(const std::string& proc);
-    int64_t Count(const char* table);
+    bool DropOldScores(uint32_t room, const char* player, size_t playerLen);
     sqlite3* db_ = nullptr;
     Limits limits_;
     int64_t scores_ = 0;  // rows of the scores table

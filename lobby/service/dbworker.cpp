@@ -1,9 +1,11 @@
 // The lobby service's database thread.
 #include "service/dbworker.h"
 
+#include <sqlite3.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <utility>
 
@@ -12,6 +14,8 @@ namespace lobby {
 namespace {
 // Jobs run in one transaction at most; the loop's answers wait no longer.
 constexpr size_t kMaxBatch = 512;
+// The log is checkpointed this often.
+constexpr int kCheckpointMs = 1000;
 }  // namespace
 
 DbWorker::~DbWorker() {
@@ -20,11 +24,13 @@ DbWorker::~DbWorker() {
 }
 
 bool DbWorker::Start(const std::string& path, const Database::Limits& limits) {
-    if (!db_.Open(path)) return false;
+    const bool onDisk = path != ":memory:" && !path.empty();
+    if (!db_.Open(path, onDisk)) return false;
     db_.SetLimits(limits);
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) return false;
     thread_ = std::thread([this] { Loop(); });
+    if (onDisk) checkpointer_ = std::thread([this, path] { CheckpointLoop(path); });
     return true;
 }
 
@@ -34,7 +40,31 @@ void DbWorker::Stop() {
         stop_ = true;
     }
     wake_.notify_one();
+    stopping_.notify_one();
     if (thread_.joinable()) thread_.join();
+    if (checkpointer_.joinable()) checkpointer_.join();
+}
+
+// Copies the log into the database file now and then, from a connection of
+// its own: the writer goes on appending meanwhile (a passive checkpoint
+// takes no lock a writer waits for).
+void DbWorker::CheckpointLoop(const std::string& path) {
+    sqlite3* db = nullptr;
+    // The connection finds the log only once it has read the database.
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_) {
+        stopping_.wait_for(lock, std::chrono::milliseconds(kCheckpointMs), [this] { return stop_; });
+        lock.unlock();
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        lock.lock();
+    }
+    lock.unlock();
+    sqlite3_close(db);
 }
 
 void DbWorker::Post(Job job) {

@@ -3,7 +3,8 @@
 // are slow to store never holds up the service loop. Jobs that arrive
 // together run in one transaction; what a job has to say back (an answer to
 // a client, an admin line) is handed to the loop, which is woken through a
-// descriptor it polls.
+// descriptor it polls. A database on disk is checkpointed by a thread of its
+// own, so that no job waits for the disk's syncs.
 #pragma once
 
 #include <condition_variable>
@@ -45,16 +46,19 @@ public:
 
 private:
     void Loop();
+    void CheckpointLoop(const std::string& path);
 
     Database db_;
     std::thread thread_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable stopping_;  // wakes the checkpointer to end
     std::deque<Job> jobs_;
     size_t running_ = 0;
     std::vector<Done> done_;
     bool stop_ = false;
     int wakeFd_ = -1;
+    std::thread checkpointer_;
 };
 
 }  // namespace lobby

@@ -15,6 +15,8 @@ CREATE TABLE IF NOT EXISTS scores (
     day    INTEGER NOT NULL,
     record BLOB    NOT NULL
 );
+-- A player's rows of a room, newest last (his quota keeps the newest).
+CREATE INDEX IF NOT EXISTS scores_by_player ON scores (room, player, id);
 CREATE TABLE IF NOT EXISTS complaints (
     id     INTEGER PRIMARY KEY AUTOINCREMENT,
     room   INTEGER NOT NULL,

@@ -28,12 +28,18 @@ struct Service::Conn {
     std::string name;
     FrameReader reader;
     std::string adminLine;
-    std::vector<uint8_t> out;
+    std::vector<uint8_t> out;  // bytes from outStart on wait to be sent
+    size_t outStart = 0;
     uint32_t address = 0;  // IPv4, host order
     uint64_t since = 0;    // accepted at (NowMs)
+    uint64_t heard = 0;    // the last message came at
+    uint64_t closingAt = 0;
     uint64_t serial = 0;   // names the connection to the database's answers
     uint32_t dbWaiting = 0;  // requests at the database, not answered yet
-    uint32_t complaints = 0, scores = 0;
+    Service::Address* addr = nullptr;  // null for the admin socket's
+    bool held = false;  // frames wait for the address's database budget
+    uint32_t complaints = 0;
+    size_t Queued() const { return out.size() - outStart; }
 };
 
 namespace {
@@ -42,9 +48,16 @@ constexpr size_t kMaxAdminLine = 4096;
 // A connection with this many requests at the database is not read until
 // some are answered, so that no client fills the database's queue.
 constexpr uint32_t kMaxDbWaiting = 4;
-// After a refused or failed accept the listening socket rests this long, so
-// that the loop sleeps instead of spinning on a socket it cannot take.
-constexpr uint64_t kAcceptRestMs = 50;
+// Connections taken from the listening socket in one pass: a storm of
+// connections never keeps the others waiting in its queue for long.
+constexpr int kAcceptsAPass = 64;
+// What a relayed message costs beyond its bytes (many small messages cost
+// the loop as much as a few large ones).
+constexpr size_t kRelayMessageCost = 256;
+// A kicked connection that does not read its notice is closed after this.
+constexpr uint64_t kClosingMs = 5000;
+// The time-outs are looked at this often.
+constexpr uint64_t kSweepMs = 50;
 
 uint64_t NowMs() {
     using namespace std::chrono;
@@ -87,11 +100,11 @@ bool PlainName(const std::string& s) {
     return true;
 }
 
+// The user's name and the room; the service knows no home town (city at 26,
+// state at 76) of its users.
 std::vector<uint8_t> PublicInfo(const std::string& name, uint32_t room) {
     std::vector<uint8_t> info(kPublicInfoSize, 0);
     std::memcpy(info.data(), name.data(), name.size() < kMaxName ? name.size() : kMaxName);
-    const char home[] = "Online";
-    std::memcpy(info.data() + 26, home, sizeof home - 1);
     std::string where = "Room " + std::to_string(room);
     std::memcpy(info.data() + 80, where.data(), where.size() < 29 ? where.size() : 29);
     return info;
@@ -121,22 +134,27 @@ void Service::Run() {
     std::vector<pollfd> fds;
     while (!stop_) {
         fds.clear();
-        // A connection that has not said hello in time goes.
-        const uint64_t now = NowMs();
-        for (auto& c : conns_)
-            if (!c->joined && !c->admin && !c->dead && !c->closing && cfg_.helloTimeoutMs &&
-                now - c->since >= cfg_.helloTimeoutMs)
-                Drop(*c, "no hello");
+        now_ = NowMs();
+        if (now_ >= nextSweep_) {
+            Sweep();
+            nextSweep_ = now_ + kSweepMs;
+        }
         // The listening socket is left out while it rests.
-        fds.push_back({now >= acceptRestUntil_ ? listenFd_ : -1, POLLIN, 0});
+        fds.push_back({now_ >= acceptRestUntil_ ? listenFd_ : -1, POLLIN, 0});
         fds.push_back({adminFd_, POLLIN, 0});
         fds.push_back({db_.WakeFd(), POLLIN, 0});
         constexpr size_t kFirstConn = 3;
         for (auto& c : conns_) {
-            const short in = c->dbWaiting < kMaxDbWaiting ? POLLIN : 0;
-            fds.push_back({c->fd, static_cast<short>(in | (c->out.empty() ? 0 : POLLOUT)), 0});
+            // Frames held for the address's budget go on once it refilled.
+            if (c->held && !c->dead && DbBudget(*c->addr) >= 0) {
+                c->held = false;
+                HandleFrames(*c);
+            }
+            const short in = c->dbWaiting < kMaxDbWaiting && !c->held ? POLLIN : 0;
+            fds.push_back({c->fd, static_cast<short>(in | (c->Queued() ? POLLOUT : 0)), 0});
         }
-        if (poll(fds.data(), fds.size(), 50) < 0 && errno != EINTR) break;
+        if (poll(fds.data(), fds.size(), static_cast<int>(kSweepMs)) < 0 && errno != EINTR) break;
+        now_ = NowMs();
         if (fds[0].revents & POLLIN) Accept(listenFd_, false);
         if (fds[1].revents & POLLIN) Accept(adminFd_, true);
         if (fds[2].revents & POLLIN) TakeDbAnswers();
@@ -144,57 +162,141 @@ void Service::Run() {
         for (size_t i = 0; i < n && i < conns_.size(); ++i) {
             Conn& c = *conns_[i];
             short ev = fds[i + kFirstConn].revents;
-            if (ev & (POLLIN | POLLHUP | POLLERR)) ReadFrom(c);
+            if (!c.dead && (ev & (POLLIN | POLLHUP | POLLERR))) ReadFrom(c);
             if (!c.dead && (ev & POLLOUT)) FlushWrites(c);
         }
         roomCount_.store(rooms_.size());
         for (size_t i = 0; i < conns_.size();) {
             Conn& c = *conns_[i];
-            if (c.closing && c.out.empty()) Drop(c, "");
+            if (c.closing && !c.Queued()) Drop(c, "");
             if (c.dead) {
-                close(c.fd);
-                conns_.erase(conns_.begin() + static_cast<std::ptrdiff_t>(i));
+                Forget(c);
+                conns_[i] = std::move(conns_.back());
+                conns_.pop_back();
             } else {
                 ++i;
             }
         }
+        connCount_.store(players_);
     }
 }
 
-void Service::Accept(int listenFd, bool admin) {
-    sockaddr_in from{};
-    socklen_t fromLen = sizeof from;
-    int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&from), &fromLen, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-        // Out of descriptors the socket stays readable: rest.
-        if (!admin && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) acceptRestUntil_ = NowMs() + kAcceptRestMs;
-        return;
+// Connections past their time: not in a room after the hello time-out, in a
+// room but silent for the idle time-out, kicked but not reading the notice.
+// An address without connections is forgotten once its budget is whole
+// again (coming back does not wipe a debt).
+void Service::Sweep() {
+    for (auto it = addresses_.begin(); it != addresses_.end();) {
+        Address& a = it->second;
+        if (a.conns == 0 && DbBudget(a) >= cfg_.dbRequestBurst && RelayBudget(a) >= cfg_.relayBurstBytes)
+            it = addresses_.erase(it);
+        else ++it;
     }
-    const uint32_t address = ntohl(from.sin_addr.s_addr);
-    if (!admin) {
-        // Connections in all, and those of one address that have not said
-        // hello yet, are capped: past either the newcomer is closed unread.
-        size_t all = 0, waiting = 0;
-        for (const auto& c : conns_) {
-            all += !c->admin;
-            waiting += !c->admin && !c->joined && c->address == address;
+    for (auto& cp : conns_) {
+        Conn& c = *cp;
+        if (c.dead || c.admin) continue;
+        if (c.closing) {
+            if (now_ - c.closingAt >= kClosingMs) c.dead = true;
+        } else if (!c.joined) {
+            if (cfg_.helloTimeoutMs && now_ - c.since >= cfg_.helloTimeoutMs) Drop(c, "no hello");
+        } else if (cfg_.idleTimeoutMs && now_ - c.heard >= cfg_.idleTimeoutMs) {
+            Drop(c, "idle");
         }
-        if (all >= cfg_.maxConnections || waiting >= cfg_.maxWaitingPerAddress) {
-            close(fd);
-            ++refused_;
-            acceptRestUntil_ = NowMs() + kAcceptRestMs;
+    }
+}
+
+// A dead connection's descriptor and counts go.
+void Service::Forget(Conn& c) {
+    close(c.fd);
+    bySerial_.erase(c.serial);
+    if (c.admin) return;
+    --players_;
+    --c.addr->conns;
+}
+
+// A connection's share of its address's relay budget: the budget and its
+// refill grow with the address's connections, and a connection that comes
+// back finds what its last one left.
+double Service::RelayBudget(Address& a) {
+    const double n = static_cast<double>(std::max<size_t>(a.conns, 1));
+    const double refill = static_cast<double>(now_ - a.relayAt) * cfg_.relayBytesPerSecond * n / 1000.0;
+    a.relayBudget = std::min<double>(cfg_.relayBurstBytes * n, a.relayBudget + refill);
+    a.relayAt = now_;
+    return a.relayBudget;
+}
+
+double Service::DbBudget(Address& a) {
+    const double refill = static_cast<double>(now_ - a.dbAt) * cfg_.dbRequestsPerSecond / 1000.0;
+    a.dbBudget = std::min<double>(cfg_.dbRequestBurst, a.dbBudget + refill);
+    a.dbAt = now_;
+    return a.dbBudget;
+}
+
+void Service::Accept(int listenFd, bool admin) {
+    for (int i = 0; i < kAcceptsAPass; ++i) {
+        sockaddr_in from{};
+        socklen_t fromLen = sizeof from;
+        const int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&from), &fromLen, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            // Out of descriptors or memory the socket stays readable: it
+            // rests. Anything else (nothing waiting, a connection reset before
+            // it was taken) is the connection's own matter.
+            if (!admin && (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM))
+                acceptRestUntil_ = now_ + cfg_.acceptRestMs;
             return;
         }
+        const uint32_t address = ntohl(from.sin_addr.s_addr);
+        if (!admin) {
+            // Connections in all and those of one address are capped: past
+            // either the newcomer is told so and closed, and nobody else waits.
+            const auto own = addresses_.find(address);
+            const char* refusal = nullptr;
+            if (players_ >= cfg_.maxConnections) refusal = kReasonServiceFull;
+            else if (own != addresses_.end() && own->second.conns >= cfg_.maxConnectionsPerAddress)
+                refusal = kReasonAddressFull;
+            if (refusal) {
+                Refuse(fd, refusal);
+                ++refused_;
+                continue;
+            }
+            ++players_;
+        }
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        auto c = std::make_unique<Conn>();
+        c->fd = fd;
+        c->admin = admin;
+        c->address = address;
+        c->since = c->heard = now_;
+        c->serial = ++nextSerial_;
+        if (!admin) {
+            const auto [it, fresh] = addresses_.try_emplace(address);
+            if (fresh) {
+                it->second.dbBudget = cfg_.dbRequestBurst;
+                it->second.relayBudget = cfg_.relayBurstBytes;
+                it->second.dbAt = it->second.relayAt = now_;
+            }
+            ++it->second.conns;
+            c->addr = &it->second;
+        }
+        bySerial_[c->serial] = c.get();
+        conns_.push_back(std::move(c));
     }
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    auto c = std::make_unique<Conn>();
-    c->fd = fd;
-    c->admin = admin;
-    c->address = address;
-    c->since = NowMs();
-    c->serial = ++nextSerial_;
-    conns_.push_back(std::move(c));
+}
+
+// Tells a connection taken past a cap why it goes, and closes it. What it
+// sent already is read first: a socket closed with unread bytes is reset,
+// and the reset could overtake the notice.
+void Service::Refuse(int fd, const char* reason) {
+    Message k;
+    k.kind = kKicked;
+    k.text = reason;
+    const std::vector<uint8_t> f = Encode(k);
+    [[maybe_unused]] const ssize_t sent = send(fd, f.data(), f.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    uint8_t sink[4096];
+    for (int i = 0; i < 4 && recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+    }
+    close(fd);
 }
 
 void Service::ReadFrom(Conn& c) {
@@ -224,12 +326,17 @@ void Service::ReadFrom(Conn& c) {
 }
 
 // Handles the whole frames received; those after a request that fills the
-// connection's share of the database wait for its answers.
+// connection's share of the database wait for its answers, those after one
+// that spent its address's database budget wait for the budget.
 void Service::HandleFrames(Conn& c) {
     uint8_t kind;
     std::vector<uint8_t> body;
     for (;;) {
         if (c.dead || c.closing || c.dbWaiting >= kMaxDbWaiting) return;
+        if (c.addr && DbBudget(*c.addr) < 0) {
+            c.held = true;
+            return;
+        }
         auto r = c.reader.Next(kind, body);
         if (r == FrameReader::Result::kNeedMore) return;
         Message m;
@@ -237,19 +344,22 @@ void Service::HandleFrames(Conn& c) {
             Drop(c, "bad message");
             return;
         }
+        c.heard = now_;
         Handle(c, m);
     }
 }
 
-void Service::Send(Conn& c, const Message& m) {
+void Service::Send(Conn& c, const Message& m) { Queue(c, Encode(m)); }
+
+void Service::Queue(Conn& c, const std::vector<uint8_t>& frame) {
     if (c.dead) return;
-    std::vector<uint8_t> f = Encode(m);
-    if (c.out.size() + f.size() > cfg_.maxQueuedBytes) {
+    if (c.Queued() + frame.size() > cfg_.maxQueuedBytes) {
         c.out.clear();
+        c.outStart = 0;
         Drop(c, "");
         return;
     }
-    c.out.insert(c.out.end(), f.begin(), f.end());
+    c.out.insert(c.out.end(), frame.begin(), frame.end());
     FlushWrites(c);
 }
 
@@ -260,14 +370,30 @@ void Service::SendText(Conn& c, const std::string& text) {
 }
 
 void Service::FlushWrites(Conn& c) {
-    while (!c.out.empty()) {
-        ssize_t n = send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+    while (c.Queued()) {
+        const ssize_t n = send(c.fd, c.out.data() + c.outStart, c.Queued(), MSG_NOSIGNAL);
         if (n < 0) {
             if (errno != EAGAIN && errno != EINTR) Drop(c, "");
-            return;
+            break;
         }
-        c.out.erase(c.out.begin(), c.out.begin() + n);
+        c.outStart += static_cast<size_t>(n);
     }
+    // What went out is cut off once, not at every partial send.
+    if (!c.Queued()) {
+        c.out.clear();
+        c.outStart = 0;
+    } else if (c.outStart >= 65536 && c.outStart * 2 >= c.out.size()) {
+        c.out.erase(c.out.begin(), c.out.begin() + static_cast<std::ptrdiff_t>(c.outStart));
+        c.outStart = 0;
+    }
+}
+
+// Takes `bytes` from the relay budget of the connection's address; false
+// when they are not there.
+bool Service::SpendRelay(Conn& c, size_t bytes) {
+    if (RelayBudget(*c.addr) < static_cast<double>(bytes)) return false;
+    c.addr->relayBudget -= static_cast<double>(bytes);
+    return true;
 }
 
 // Takes a connection out of its room (telling the others) and, with a reason,
@@ -296,8 +422,9 @@ void Service::Drop(Conn& c, const std::string& reason) {
         std::vector<uint8_t> f = Encode(k);
         c.out.insert(c.out.end(), f.begin(), f.end());
         FlushWrites(c);
-        if (!c.dead && !c.out.empty()) {
+        if (!c.dead && c.Queued()) {
             c.closing = true;
+            c.closingAt = now_;
             return;
         }
     }
@@ -306,23 +433,25 @@ void Service::Drop(Conn& c, const std::string& reason) {
 
 void Service::HandleHello(Conn& c, const Message& m) {
     uint32_t roomNo;
-    if (!ParseRoom(m.room, roomNo) || !PlainName(m.user)) return Drop(c, "bad hello");
-    if (!cfg_.token.empty() && m.token != cfg_.token) return Drop(c, "not allowed");
+    if (!ParseRoom(m.room, roomNo)) return Drop(c, kReasonBadRoom);
+    if (!PlainName(m.user)) return Drop(c, kReasonBadName);
+    if (!cfg_.token.empty() && m.token != cfg_.token) return Drop(c, kReasonNotAllowed);
     Room& room = RoomOf(roomNo);
-    if (room.closed) return Drop(c, "room closed");  // not empty: the room stays
+    if (room.closed) return Drop(c, kReasonRoomClosed);  // not empty: the room stays
     uint32_t slot = kMaxPlayers;
     for (uint32_t i = 0; i < kMaxPlayers; ++i)
         if (!room.slots[i]) {
             slot = i;
             break;
         }
-    if (slot == kMaxPlayers) return Drop(c, "room full");
+    if (slot == kMaxPlayers) return Drop(c, kReasonRoomFull);
     Message w;
     w.kind = kWelcome;
     w.number = slot;
     w.wasRunning = (slot == 0 && room.hadHost) ? 1 : 0;
     if (slot == 0) room.hadHost = true;
     w.slots = kMaxPlayers;
+    w.idleMs = cfg_.idleTimeoutMs;
     for (uint32_t i = 0; i < kMaxPlayers; ++i)
         if (room.slots[i]) w.players.push_back({i, room.slots[i]->name});
     w.players.push_back({slot, m.user});
@@ -352,15 +481,21 @@ void Service::Handle(Conn& c, const Message& m) {
     Room& room = RoomOf(c.room);
     switch (m.kind) {
     case kGame: {
+        // A sender past its budget goes before any listener's queue fills.
+        if (!SpendRelay(c, m.data.size() + kRelayMessageCost)) return Drop(c, "too much traffic");
         Message g;
         g.kind = kGameFrom;
         g.number = c.number;
         g.data = m.data;
+        const std::vector<uint8_t> frame = Encode(g);
         if (m.to == kToEverybody) {
-            for (Conn* o : room.slots)
-                if (o && o != &c) Send(*o, g);
+            // A listener dropped on the way tells the others: a copy.
+            Conn* members[kMaxPlayers];
+            std::copy(std::begin(room.slots), std::end(room.slots), members);
+            for (Conn* o : members)
+                if (o && o != &c) Queue(*o, frame);
         } else if (m.to >= 0 && static_cast<uint32_t>(m.to) < kMaxPlayers && room.slots[m.to]) {
-            Send(*room.slots[m.to], g);
+            Queue(*room.slots[m.to], frame);
         }
         break;
     }
@@ -370,6 +505,7 @@ void Service::Handle(Conn& c, const Message& m) {
         // Counted as a request, so that a client streaming complaints waits
         // for the database instead of filling its queue.
         ++c.dbWaiting;
+        c.addr->dbBudget -= 1;
         db_.Post([this, serial = c.serial, room = c.room, sender = c.name, about = m.name,
                   text = m.text](Database& db) -> DbWorker::Done {
             db.AddComplaint(room, sender, about, text);
@@ -383,15 +519,8 @@ void Service::Handle(Conn& c, const Message& m) {
         if (m.a == 2) room.closed = false;  // the game ended: the room takes players again
         break;
     case kDbExec: {
-        if (m.proc == "P_Kovra3D_PreSaveScore" && ++c.scores > cfg_.maxScoresPerClient) {
-            Message r;
-            r.kind = kDbResult;
-            r.request = m.request;
-            r.status = -7;  // past the connection's quota
-            Send(c, r);
-            break;
-        }
         ++c.dbWaiting;
+        c.addr->dbBudget -= 1;
         db_.Post([this, serial = c.serial, room = c.room, m](Database& db) -> DbWorker::Done {
             auto r = std::make_shared<Message>();
             r->kind = kDbResult;
@@ -405,7 +534,7 @@ void Service::Handle(Conn& c, const Message& m) {
         });
         break;
     }
-    case kActivate: break;
+    case kActivate: case kKeepAlive: break;
     case kBye: Drop(c, ""); break;
     default: Drop(c, "bad message"); break;
     }
@@ -425,9 +554,8 @@ void Service::Answered(uint64_t serial) {
 }
 
 Service::Conn* Service::FindConn(uint64_t serial) {
-    for (auto& c : conns_)
-        if (c->serial == serial && !c->dead) return c.get();
-    return nullptr;
+    const auto it = bySerial_.find(serial);
+    return it != bySerial_.end() && !it->second->dead ? it->second : nullptr;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/protocol.h"
@@ -24,13 +25,33 @@ struct ServiceConfig {
     std::string token;        // when set, a hello must carry it
     size_t maxQueuedBytes = 1 << 20;  // per connection; a slower reader is dropped
     size_t maxConnections = 1024;     // player connections in all
-    size_t maxWaitingPerAddress = 16; // connections of one address not in a room yet
+    // Connections of one address, in a room or not: the players of a LAN
+    // party behind one router fill a room.
+    size_t maxConnectionsPerAddress = 100;
     uint32_t helloTimeoutMs = 10000;  // a connection not in a room by then is dropped; 0: never
-    // Quotas of one connection: complaints past the first are not stored,
-    // scores past the first are refused (-7).
+    // A connection in a room that sends no message for this long is dropped
+    // (0: never). The client library keeps a quiet connection alive well
+    // within it (the welcome tells it the time-out).
+    uint32_t idleTimeoutMs = 60000;
+    // The listening socket rests this long after an accept failed for want
+    // of descriptors or memory (it stays readable: the loop would spin).
+    uint32_t acceptRestMs = 50;
+    // Complaints of one connection past the first are not stored.
     uint32_t maxComplaintsPerClient = 20;
-    uint32_t maxScoresPerClient = 16;
-    Database::Limits databaseLimits;  // rows kept in all
+    // Database requests (scores, reads, stored complaints) of one address: a
+    // burst of dbRequestBurst, refilled at dbRequestsPerSecond. Past it the
+    // address's connections are not read until it refills, so that a flood
+    // of requests never keeps the others' waiting at the database.
+    uint32_t dbRequestBurst = 64;
+    uint32_t dbRequestsPerSecond = 16;
+    // Game messages a connection relays, in bytes (each message counts 256
+    // more): a burst of relayBurstBytes, refilled at relayBytesPerSecond,
+    // pooled over the connections of an address (so that coming back on a
+    // new connection renews nothing). A sender past it is dropped, so that
+    // its listeners never queue more from it than that.
+    uint32_t relayBurstBytes = 256 * 1024;
+    uint32_t relayBytesPerSecond = 64 * 1024;
+    Database::Limits databaseLimits;  // rows kept
 };
 
 class Service {
@@ -43,14 +64,24 @@ public:
     uint16_t AdminPort() const { return adminPort_; }
     // Rooms held, as of the last pass of Run.
     size_t RoomCount() const { return roomCount_.load(); }
-    // Connections closed unread at a cap.
+    // Connections turned away at a cap as they came.
     uint32_t RefusedConnections() const { return refused_.load(); }
+    // Player connections held, as of the last pass of Run.
+    size_t ConnectionCount() const { return connCount_.load(); }
     // Serves until Stop is called (from any thread).
     void Run();
     void Stop() { stop_ = true; }
 
 private:
     struct Conn;
+    // What the connections of one address share.
+    struct Address {
+        size_t conns = 0;
+        double dbBudget = 0;  // requests it may make, as of dbAt
+        uint64_t dbAt = 0;
+        double relayBudget = 0;  // bytes its connections may relay, as of relayAt
+        uint64_t relayAt = 0;
+    };
     struct Room {
         Conn* slots[kMaxPlayers] = {};
         bool closed = false;     // joining stopped by the game
@@ -58,6 +89,12 @@ private:
         std::vector<std::pair<std::string, std::string>> options;
     };
     void Accept(int listenFd, bool admin);
+    void Refuse(int fd, const char* reason);
+    void Sweep();
+    void Forget(Conn& c);
+    bool SpendRelay(Conn& c, size_t bytes);
+    double DbBudget(Address& a);
+    double RelayBudget(Address& a);
     void ReadFrom(Conn& c);
     void Handle(Conn& c, const Message& m);
     void HandleHello(Conn& c, const Message& m);
@@ -65,6 +102,7 @@ private:
     void HandleAdminLine(Conn& c, const std::string& line, uint32_t* asked);
     void ForgetIfEmpty(uint32_t roomNo);
     void Send(Conn& c, const Message& m);
+    void Queue(Conn& c, const std::vector<uint8_t>& frame);
     void SendText(Conn& c, const std::string& text);
     void Drop(Conn& c, const std::string& reason);
     void FlushWrites(Conn& c);
@@ -81,9 +119,13 @@ private:
     uint16_t port_ = 0, adminPort_ = 0;
     std::atomic<bool> stop_{false};
     std::vector<std::unique_ptr<Conn>> conns_;
+    std::unordered_map<uint64_t, Conn*> bySerial_;
+    std::unordered_map<uint32_t, Address> addresses_;  // of the player connections
+    size_t players_ = 0;                                // player connections in all
     std::map<uint32_t, Room> rooms_;
-    std::atomic<size_t> roomCount_{0};
-    uint64_t acceptRestUntil_ = 0;
+    std::atomic<size_t> roomCount_{0}, connCount_{0};
+    uint64_t now_ = 0;  // ms, as of this pass
+    uint64_t acceptRestUntil_ = 0, nextSweep_ = 0;
     std::atomic<uint32_t> refused_{0};
 };
 

@@ -123,6 +123,12 @@ std::string LobbyStartText() {
     return env != nullptr ? env : "";
 }
 
+u32 LobbyFailureEntry(i32 result) {
+    if (result <= lobby::kStatusTurnedAway && result >= lobby::kStatusServiceFull)
+        return static_cast<u32>(2 + lobby::kStatusTurnedAway - result);
+    return 1;
+}
+
 bool FindLobbyClientLibrary() {
     auto loads = [] {
         win::HMODULE module = win::LoadLibraryA(lobby::kClientLibraryName);

@@ -29,6 +29,11 @@ std::string IniSafeText(const char* text);
 // given: "Start" of the section "Lobby" of the network INI file, else the
 // environment's KV_LOBBY_START; empty when neither is set.
 std::string LobbyStartText();
+// The entry of the online lobby's message group that tells why joining it
+// failed with `result` (ConnectNetworkGame's): each refusal the client
+// library names has its own, from entry 2 on; anything else is entry 1 (the
+// lobby could not be reached).
+u32 LobbyFailureEntry(i32 result);
 // Makes the client library loadable: when it is not, the one built beside
 // the program ("palmekNW.dll" in the program's folder) is registered. True
 // when the library loads.

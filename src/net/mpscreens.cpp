@@ -321,7 +321,7 @@ u32 MultiPlayerHandler(u32 id, u32 arg) {
                 break;
             }
             FindLobbyClientLibrary();
-            if (ConnectNetworkGame(3) != 0) ShowGameTextMessage(kLobbyMessageGroup, 1);
+            if (const i32 r = ConnectNetworkGame(3); r != 0) ShowGameTextMessage(kLobbyMessageGroup, LobbyFailureEntry(r));
             break;
         case kHubMainMenuId:
             SetMultiplayerGameType(1);

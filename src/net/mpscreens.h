@@ -24,7 +24,8 @@ inline constexpr u32 kHubConnectKind1Id = 25202;
 inline constexpr u32 kHubConnectKind3Id = 25203;
 inline constexpr u32 kHubMainMenuId = 25204;
 // The message group of the online lobby: entry 0 how to start one, entry 1
-// the lobby that cannot be reached.
+// the lobby that cannot be reached, entries 2 on the lobby's refusals (see
+// LobbyFailureEntry).
 inline constexpr u32 kLobbyMessageGroup = 36;
 // Network screen.
 inline constexpr u32 kNetWindowId = 27400;

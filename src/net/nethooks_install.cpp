@@ -11,13 +11,13 @@ namespace net {
 namespace {
 
 // The filled rows of the player table as the tournament's human anglers:
-// the name and the information text (the player's home).
+// the name and the information text as the home town.
 u32 TournamentNetPlayers(career::NetPlayerRow* out, u32 max) {
     if (!gNet.players) return 0;
     u32 n = 0;
     for (const NetPlayerEntry& e : *gNet.players) {
         if (e.id == 0 || n >= max) break;
-        out[n++] = career::NetPlayerRow{e.name, e.info, e.id};
+        out[n++] = career::NetPlayerRow{e.name, HomeTownText(e.info), e.id};
     }
     return n;
 }

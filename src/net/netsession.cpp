@@ -185,6 +185,13 @@ std::string PublicInfoHome(const u8* info) {
     return field(kPublicInfoCity, 49) + ", " + field(kPublicInfoState, 3);
 }
 
+std::string HomeTownText(const char* info) {
+    const std::string text = info ? info : "";
+    const size_t first = text.find_first_not_of(", ");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(", ") - first + 1);
+}
+
 i32 StartNetworkGame(u32 sessionIndex) {
     if (!gNet.comm) return -1;
     if (gNet.versionWord == 0) gNet.versionWord = ComputeVersionWord("Release Version 1.2", "0.0");
@@ -207,12 +214,18 @@ i32 StartNetworkGame(u32 sessionIndex) {
     gNet.game->MainWindowToFront();
     if (r != 0) {
         if (r == -32) return 0;
-        if (r == -1 || (r == -2 && online)) return r;
+        // The online service's refusals (below -2, each naming its reason)
+        // go back as they are, like its -2: leaving would start the game
+        // once more only to be refused again.
+        if (r == -1 || (r <= -2 && online)) return r;
         LeaveNetworkGame(false);
         return r;
     }
     gNet.game->PumpWindowMessages();
-    gNet.localId = gNet.comm->CreatePlayer(name.c_str(), LocalPlayerInfo().c_str());
+    // The online service knows the player by the user name he gave it: his
+    // node keeps that name (the player record takes it below).
+    gNet.localId = online ? gNet.comm->CreatePlayer(nullptr, nullptr)
+                          : gNet.comm->CreatePlayer(name.c_str(), LocalPlayerInfo().c_str());
     if (online && gNet.localId) {
         // The service's record of the user gives the home the other players see.
         u8 info[kPublicInfoBytes] = {};
@@ -268,7 +281,7 @@ i32 StartNetworkGame(u32 sessionIndex) {
         ArmChatKeyHook();
         return 0;
     }
-    const std::string joined = name + " joined the game.";
+    const std::string joined = LocalPlayerName() + " joined the game.";
     SendChatText(0, 3, joined.c_str());
     ShowNetNotice(kWaitForHostText, kWaitForHostMs);
     ArmChatKeyHook();

@@ -37,6 +37,10 @@ inline constexpr u32 kPublicInfoBytes = 117;
 inline constexpr u32 kPublicInfoCity = 26, kPublicInfoState = 76;
 // The home the other players see: "city, state" of the record.
 std::string PublicInfoHome(const u8* info);
+// A player's information text ("city, state") as his home town is shown:
+// without the ',' and blanks that stand at either end when the city or the
+// state is empty (", " for neither).
+std::string HomeTownText(const char* info);
 
 struct NetPlayerEntry {
     u32 id = 0;

@@ -3,12 +3,21 @@
 // not own, filing complaints and scores without end; the service forgets the
 // rooms once empty, lets only the room's owner close it and keeps every
 // client to its quotas, while the honest players go on.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +60,17 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
         }
         return false;
+    }
+    // Connections of 127.0.0.1 welcomed each into a room of its own from
+    // `firstRoom` on (all into firstRoom when `sameRoom`).
+    std::vector<std::unique_ptr<RawClient>> Joined(int n, uint32_t firstRoom, bool sameRoom = false) {
+        std::vector<std::unique_ptr<RawClient>> held;
+        for (int i = 0; i < n; ++i) {
+            held.push_back(std::make_unique<RawClient>(service_->Port()));
+            const uint32_t room = firstRoom + (sameRoom ? 0 : static_cast<uint32_t>(i));
+            EXPECT_EQ(held.back()->Hello(room, "Mal" + std::to_string(i)), lobby::kWelcome) << i;
+        }
+        return held;
     }
     std::unique_ptr<lobby::Service> service_;
     std::thread thread_;
@@ -96,25 +116,18 @@ TEST_F(LobbyHostileTest, OnlyTheOwnerClosesAndReopensTheRoom) {
     EXPECT_EQ(late.Hello(7, "Ed"), lobby::kWelcome);
 }
 
-// Connections that never say hello: past the cap for one address the
-// newcomers are closed unread, and the others after the hello time-out;
-// a player already in a room is served throughout and a new one gets in.
-TEST_F(LobbyHostileTest, SilentConnectionsAreCappedAndTimedOut) {
+// Connections that never say hello are dropped after the hello time-out; a
+// player already in a room is served throughout and a new one gets in.
+TEST_F(LobbyHostileTest, SilentConnectionsAreTimedOut) {
     RawClient ann(service_->Port());
     ASSERT_EQ(ann.Hello(7, "Ann"), lobby::kWelcome);
     std::vector<std::unique_ptr<RawClient>> silent;
     for (int i = 0; i < 40; ++i) silent.push_back(std::make_unique<RawClient>(service_->Port()));
-    const auto start = std::chrono::steady_clock::now();
-    for (auto& c : silent) EXPECT_TRUE(c->Closed(3000));
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(service_->RefusedConnections(), 1u);
-    EXPECT_GE(took, std::chrono::milliseconds(250));
-    EXPECT_LT(took, std::chrono::milliseconds(3000));
+    for (auto& c : silent) EXPECT_TRUE(c->Closed(20000));
     EXPECT_FALSE(ann.Closed(0));
     RawClient bo(service_->Port());
     EXPECT_EQ(bo.Hello(7, "Bo"), lobby::kWelcome);
 }
-
 
 // A score record of the room for the player.
 std::vector<uint8_t> ScoreRecord(uint32_t room, const std::string& player, uint8_t day) {
@@ -129,15 +142,12 @@ std::vector<uint8_t> ScoreRecord(uint32_t room, const std::string& player, uint8
 
 size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
-// Complaints and scores: a client past its own quota is not stored (a
-// complaint) or refused (a score, -7); past the quota in all the oldest
-// complaint goes and a new score is refused.
-TEST_F(LobbyHostileTest, ComplaintsAndScoresKeepToTheirQuotas) {
+// Complaints: a client's past its own quota are not stored; past the quota
+// in all the oldest complaint goes.
+TEST_F(LobbyHostileTest, ComplaintsKeepToTheirQuotas) {
     lobby::ServiceConfig config;
     config.maxComplaintsPerClient = 3;
-    config.maxScoresPerClient = 2;
     config.databaseLimits.maxComplaints = 5;
-    config.databaseLimits.maxScores = 3;
     Restart(config);
     RawClient mal(service_->Port()), ann(service_->Port());
     ASSERT_EQ(mal.Hello(7, "Mal"), lobby::kWelcome);
@@ -149,24 +159,229 @@ TEST_F(LobbyHostileTest, ComplaintsAndScoresKeepToTheirQuotas) {
     // taken, and the first of them is the one too many in all.
     ASSERT_TRUE(WaitFor([&] { return Admin(service_->AdminPort(), "complaints 7").find("a2") != std::string::npos; }));
     EXPECT_EQ(Admin(service_->AdminPort(), "complaints 7"), "Mal Ann m1\nMal Ann m2\nAnn Mal a0\nAnn Mal a1\nAnn Mal a2\nend\n");
-
-    struct Save {
-        RawClient* who;
-        const char* name;
-        int32_t status;
-    };
-    const Save saves[] = {{&mal, "Mal", 0}, {&mal, "Mal", 0}, {&mal, "Mal", -7},  // Mal's own quota
-                          {&ann, "Ann", 0}, {&ann, "Ann", -7}};                   // the quota in all
-    uint32_t request = 1;
-    for (const Save& s : saves) {
-        const lobby::Message r = s.who->Exec("P_Kovra3D_PreSaveScore", ScoreRecord(7, s.name, 1), request++);
-        EXPECT_EQ(r.kind, lobby::kDbResult);
-        EXPECT_EQ(r.status, s.status) << s.name << " request " << request - 1;
-    }
-    EXPECT_EQ(Lines(Admin(service_->AdminPort(), "scores 7")), 4u);  // three and "end"
-    // Past their quotas both are still served.
-    EXPECT_EQ(ann.Exec("P_GetRoomConditions", {7, 0, 0, 0}).status, 0);
+    // Past its quota a client is still served.
     EXPECT_EQ(mal.Exec("P_GetRoomConditions", {7, 0, 0, 0}).status, 0);
+}
+
+// The stored scores of a room as "PLAYER DAY" texts, oldest first.
+std::vector<std::string> StoredScores(uint16_t admin, uint32_t room) {
+    std::istringstream in(Admin(admin, "scores " + std::to_string(room)));
+    std::vector<std::string> rows;
+    std::string id, lake, day, player, hex;
+    while (in >> id && id != "end" && in >> lake >> day >> player >> hex) rows.push_back(player + " " + day);
+    return rows;
+}
+
+// Saves a score on a new connection of its own (hello, save, bye); its status.
+int32_t SaveOnce(uint16_t port, uint32_t from, uint32_t room, const std::string& player, uint8_t day) {
+    RawClient c(port, from);
+    if (c.Hello(room, player) != lobby::kWelcome) return 1;
+    return c.Exec("P_Kovra3D_PreSaveScore", ScoreRecord(room, player, day)).status;
+}
+
+// N3: clients that save scores without end, coming back on new connections
+// under one name or under ever new ones, never stop an honest player's save:
+// a player keeps his newest days, the oldest rows of all go, nothing is
+// refused. Under one name the flood pushes out only its own rows.
+TEST_F(LobbyHostileTest, ScoreFloodsNeverStopAnHonestSave) {
+    struct Case {
+        const char* what;
+        bool newNames;          // each save under a name of its own
+        bool annsFirstDayKept;  // the one-name flood stays within its own quota
+    } cases[] = {{"one name", false, true}, {"ever new names", true, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        lobby::ServiceConfig config;
+        config.databaseLimits.maxScores = 30;
+        config.databaseLimits.maxScoresPerPlayer = 4;
+        config.dbRequestBurst = 1000;  // the flood goes at full speed
+        Restart(config);
+        const uint16_t port = service_->Port();
+        ASSERT_EQ(SaveOnce(port, lobbytest::OtherAddress(1), 7, "Ann", 1), 0);
+        // Ten connections, sixteen saves each.
+        for (int c = 0; c < 10; ++c) {
+            RawClient mal(port);
+            ASSERT_EQ(mal.Hello(7, "Mal"), lobby::kWelcome);
+            for (int i = 0; i < 16; ++i) {
+                const std::string name = k.newNames ? "M" + std::to_string(c * 16 + i) : "Mal";
+                ASSERT_EQ(mal.Exec("P_Kovra3D_PreSaveScore", ScoreRecord(7, name, 1), static_cast<uint32_t>(i + 1)).status, 0);
+            }
+        }
+        ASSERT_EQ(SaveOnce(port, lobbytest::OtherAddress(1), 7, "Ann", 2), 0);
+        const std::vector<std::string> rows = StoredScores(service_->AdminPort(), 7);
+        EXPECT_LE(rows.size(), 30u);
+        EXPECT_EQ(rows.back(), "Ann 2");
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), "Ann 1"), k.annsFirstDayKept ? 1 : 0);
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), "Mal 1"), k.newNames ? 0 : 4);
+    }
+}
+
+// A player keeps his newest days: his fifth save pushes out his first, and
+// another player's rows of the room, or his own of another room, stay.
+TEST_F(LobbyHostileTest, APlayerKeepsHisNewestScores) {
+    lobby::ServiceConfig config;
+    config.databaseLimits.maxScoresPerPlayer = 4;
+    Restart(config);
+    const uint16_t port = service_->Port();
+    ASSERT_EQ(SaveOnce(port, INADDR_LOOPBACK, 7, "Bo", 1), 0);
+    ASSERT_EQ(SaveOnce(port, INADDR_LOOPBACK, 8, "Ann", 1), 0);
+    for (uint8_t day = 1; day <= 5; ++day) ASSERT_EQ(SaveOnce(port, INADDR_LOOPBACK, 7, "Ann", day), 0);
+    EXPECT_EQ(StoredScores(service_->AdminPort(), 7),
+              (std::vector<std::string>{"Bo 1", "Ann 2", "Ann 3", "Ann 4", "Ann 5"}));
+    EXPECT_EQ(StoredScores(service_->AdminPort(), 8), (std::vector<std::string>{"Ann 1"}));
+}
+
+// N1: one address opening connections into rooms and falling silent holds
+// no more than its share: past its cap (in a room or not) it is told so;
+// a player from elsewhere joins and saves his score.
+TEST_F(LobbyHostileTest, OneAddressHoldsOnlyItsShare) {
+    lobby::ServiceConfig config;
+    config.maxConnections = 24;
+    config.maxConnectionsPerAddress = 8;
+    config.idleTimeoutMs = 0;  // only the caps at work here
+    Restart(config);
+    std::vector<std::unique_ptr<RawClient>> held;
+    int welcomed = 0, refused = 0;
+    for (int i = 0; i < 30; ++i) {
+        held.push_back(std::make_unique<RawClient>(service_->Port()));
+        lobby::Message h;
+        h.kind = lobby::kHello;
+        h.room = std::to_string(100 + i % 11);
+        h.user = "Mal";
+        held.back()->Send(h);
+        const lobby::Message m = held.back()->Next();
+        welcomed += m.kind == lobby::kWelcome;
+        refused += m.kind == lobby::kKicked && m.text == lobby::kReasonAddressFull;
+    }
+    EXPECT_EQ(welcomed, 8);
+    EXPECT_EQ(refused, 22);
+    EXPECT_EQ(SaveOnce(service_->Port(), lobbytest::OtherAddress(1), 7, "Ann", 1), 0);
+    EXPECT_EQ(StoredScores(service_->AdminPort(), 7), std::vector<std::string>{"Ann 1"});
+}
+
+// N1: connections in rooms that say nothing go after the idle time-out, so
+// that a service they filled takes players again; each is told why.
+TEST_F(LobbyHostileTest, SilentPlayersInRoomsAreDropped) {
+    lobby::ServiceConfig config;
+    config.maxConnections = 8;
+    config.idleTimeoutMs = 300;
+    Restart(config);
+    const auto held = Joined(8, 100);
+    for (auto& c : held) {
+        const lobby::Message m = c->Next();
+        EXPECT_EQ(m.kind, lobby::kKicked);
+        EXPECT_EQ(m.text, "idle");
+    }
+    // The drops take a pass of the loop to count: the honest player comes
+    // back until he is let in.
+    ASSERT_TRUE(WaitFor([&] { return SaveOnce(service_->Port(), lobbytest::OtherAddress(1), 7, "Ann", 1) == 0; }, 30, 20));
+    EXPECT_EQ(StoredScores(service_->AdminPort(), 7), std::vector<std::string>{"Ann 1"});
+}
+
+// N2: one address at its cap that connects in a loop is turned away each
+// time without the listening socket resting (a rest is long here: were it
+// taken, the honest player's hello would not be answered).
+TEST_F(LobbyHostileTest, RefusedConnectionsNeverHoldUpTheOthers) {
+    lobby::ServiceConfig config;
+    config.maxConnectionsPerAddress = 4;
+    config.acceptRestMs = 600000;
+    Restart(config);
+    const auto held = Joined(4, 100, true);
+    std::atomic<bool> done{false};
+    std::atomic<int> refused{0};
+    std::thread storm([&] {
+        while (!done) {
+            // Not blocking: a connection the service does not take must not
+            // hold the storm past the test's end.
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_port = htons(service_->Port());
+            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+            for (int i = 0; i < 100 && !done; ++i) {
+                pollfd p{fd, POLLIN, 0};
+                if (poll(&p, 1, 10) != 1) continue;
+                char sink[256];
+                ssize_t n;
+                while ((n = recv(fd, sink, sizeof sink, 0)) > 0) {
+                }
+                if (n == 0) ++refused;
+                if (n == 0 || errno != EAGAIN) break;
+            }
+            close(fd);
+        }
+    });
+    // Once the storm has been turned away, the honest player comes.
+    EXPECT_TRUE(WaitFor([&] { return refused >= 1; }, 30));
+    EXPECT_EQ(SaveOnce(service_->Port(), lobbytest::OtherAddress(1), 7, "Ann", 1), 0);
+    done = true;
+    storm.join();
+    EXPECT_GE(service_->RefusedConnections(), 1u);
+    EXPECT_EQ(StoredScores(service_->AdminPort(), 7), std::vector<std::string>{"Ann 1"});
+}
+
+// N4: a room member streaming the largest game messages to everybody is
+// dropped once past its relay budget, before any listener has queued a
+// mebibyte, however slowly the listeners read (here: not at all until it
+// went), and coming back on new connections renews nothing: the budget is
+// its address's. The listeners are all still there and one of them saves
+// his score. The game's own traffic, a standings record and many small
+// messages, passes.
+TEST_F(LobbyHostileTest, ABroadcastFloodDropsTheSenderNotItsListeners) {
+    lobby::ServiceConfig config;
+    config.relayBytesPerSecond = 1;  // what the burst lets through is all
+    Restart(config);
+    std::vector<std::unique_ptr<RawClient>> room;
+    for (int i = 0; i < 5; ++i) {
+        room.push_back(std::make_unique<RawClient>(service_->Port(), lobbytest::OtherAddress(static_cast<uint8_t>(1 + i))));
+        ASSERT_EQ(room.back()->Hello(7, "P" + std::to_string(i)), lobby::kWelcome);
+    }
+    auto relay = [](RawClient& from, size_t bytes) {
+        lobby::Message g;
+        g.kind = lobby::kGame;
+        g.to = lobby::kToEverybody;
+        g.data.assign(bytes, 1);
+        from.Send(g);
+    };
+    relay(*room[0], 3204);
+    for (int i = 0; i < 200; ++i) relay(*room[i % 5], 28);
+    lobby::Message g;
+    g.kind = lobby::kGame;
+    g.to = lobby::kToEverybody;
+    g.data.assign(lobby::kMaxGameMessage, 0x5A);
+    const std::vector<uint8_t> frame = lobby::Encode(g);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        RawClient mal(service_->Port());
+        ASSERT_EQ(mal.Hello(7, "Mal"), lobby::kWelcome);
+        // Until the service closes it, or 64 MiB went out (a hang guard).
+        size_t sent = 0;
+        while (sent < (64u << 20) && send(mal.fd, frame.data(), frame.size(), MSG_NOSIGNAL) > 0) sent += frame.size();
+        EXPECT_LT(sent, 64u << 20);
+        EXPECT_TRUE(mal.Closed(20000));
+    }
+    relay(*room[0], 1);
+    relay(*room[4], 1);
+    // Each listener got the game's messages whole and three of the flood's
+    // (the burst's worth), then the marker.
+    for (size_t i = 0; i < room.size(); ++i) {
+        SCOPED_TRACE(i);
+        size_t small = 0, large = 0, flood = 0;
+        lobby::Message m;
+        do {
+            m = room[i]->Next();
+            small += m.kind == lobby::kGameFrom && m.data.size() == 28;
+            large += m.kind == lobby::kGameFrom && m.data.size() == 3204;
+            flood += m.kind == lobby::kGameFrom && m.data.size() == lobby::kMaxGameMessage;
+        } while (m.kind != 0 && !(m.kind == lobby::kGameFrom && m.data.size() == 1));
+        EXPECT_EQ(m.kind, lobby::kGameFrom);
+        EXPECT_EQ(small, 160u);
+        EXPECT_EQ(large, i == 0 ? 0u : 1u);
+        EXPECT_EQ(flood, 3u);
+    }
+    EXPECT_EQ(room[3]->Exec("P_Kovra3D_PreSaveScore", ScoreRecord(7, "P3", 1)).status, 0);
+    EXPECT_EQ(StoredScores(service_->AdminPort(), 7), std::vector<std::string>{"P3 1"});
 }
 
 // Clients streaming complaints into a database on disk as fast as they can
@@ -178,6 +393,7 @@ TEST_F(LobbyHostileTest, StoringComplaintsNeverHoldsUpTheOthers) {
     std::remove(config.database.c_str());
     config.maxComplaintsPerClient = 2000;
     config.databaseLimits.maxComplaints = 1 << 20;
+    config.dbRequestBurst = 1 << 20;  // every complaint goes to the database at once
     Restart(config);
     constexpr int kFlooders = 10;
     RawClient ann(service_->Port()), bo(service_->Port());
@@ -237,7 +453,13 @@ TEST_F(LobbyHostileTest, StoringComplaintsNeverHoldsUpTheOthers) {
     // look lists them all, so the looks are spaced.
     EXPECT_TRUE(WaitFor([&] { return Lines(Admin(service_->AdminPort(), "complaints 7")) == stored + 1; }, 60, 250))
         << Lines(Admin(service_->AdminPort(), "complaints 7"));
-    std::remove(config.database.c_str());
+    // The log is copied into the database file meanwhile (no request waits
+    // for it): the file takes the rows.
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::file_size(config.database) > (256u << 10); }, 60, 100))
+        << std::filesystem::file_size(config.database);
+    TearDown();
+    for (const char* end : {"", "-wal", "-shm"}) std::remove((config.database + end).c_str());
+    Start(lobby::ServiceConfig{});
 }
 
 }  // namespace

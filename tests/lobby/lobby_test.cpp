@@ -4,12 +4,15 @@
 #include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,6 +252,126 @@ TEST_F(LobbyTest, UnreachableServiceGivesNegativeStatus) {
     ASSERT_EQ(g.Get<int32_t (*)(const char*, uint32_t, uint32_t)>("InitializeDLL")(start.c_str(), 0, 0), 1);
     ASSERT_TRUE(g.PollUntil([&] { return g.Status() != 0; }));
     EXPECT_LT(g.Status(), 0);
+}
+
+// The service program's command line: --help prints the usage and ends
+// well; a bad option or value prints it to stderr and ends with 2.
+TEST(LobbyServiceProgram, HelpAndBadOptions) {
+    struct Case {
+        const char* args;
+        int exit;
+        bool usageOnStdout;
+    } cases[] = {{"--help", 0, true}, {"-h", 0, true}, {"--nope", 2, false}, {"--port", 2, false},
+                 {"--port 70000", 2, false}, {"--max-per-address 0", 2, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args);
+        const std::string cmd = std::string(LOBBY_SERVICE_FILE) + " " + k.args + " 2>/dev/null";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buf[512];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        const int status = pclose(p);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), k.exit);
+        EXPECT_EQ(out.rfind("usage: lobby_service", 0) == 0, k.usageOnStdout) << out;
+    }
+}
+
+// A service of its own on a thread, for a test that needs other settings.
+struct ServiceOnThread {
+    lobby::Service service;
+    std::thread thread;
+    explicit ServiceOnThread(const lobby::ServiceConfig& config) {
+        EXPECT_TRUE(service.Start(config));
+        thread = std::thread([this] { service.Run(); });
+    }
+    ~ServiceOnThread() {
+        service.Stop();
+        thread.join();
+    }
+};
+
+// The status a copy of the library ends with when it starts with `start`.
+int32_t StatusOfStart(const std::string& start) {
+    GameSide g(CopyOfClient(0));
+    if (g.Get<int32_t (*)(const char*, uint32_t, uint32_t)>("InitializeDLL")(start.c_str(), 0, 0) != 1) return 99;
+    g.PollUntil([&] { return g.Status() != 0; });
+    return g.Status();
+}
+
+// A hello the service turns away ends in a status that names the reason
+// (the game tells the player which); texts a hello cannot carry whole are
+// refused before any connection, as the service would.
+TEST(LobbyRefusals, EachRefusalHasItsStatus) {
+    struct Case {
+        const char* what;
+        std::string room, user;
+        int32_t status;
+        void (*setUp)(lobby::ServiceConfig&);
+        int held;  // connections in the room first (from another address), the first its owner
+        bool closeRoom;
+    } cases[] = {
+        {"a room by name", "r1", "Ann", lobby::kStatusBadRoom, nullptr, 0, false},
+        {"room 0", "0", "Ann", lobby::kStatusBadRoom, nullptr, 0, false},
+        {"a room too long to send", "1234567890123456", "Ann", lobby::kStatusBadRoom, nullptr, 0, false},
+        {"no room", "", "Ann", lobby::kStatusBadRoom, nullptr, 0, false},
+        {"no name", "7", "", lobby::kStatusBadName, nullptr, 0, false},
+        {"a name too long to send", "7", std::string(26, 'a'), lobby::kStatusBadName, nullptr, 0, false},
+        {"a control character", "7", "A\tnn", lobby::kStatusBadName, nullptr, 0, false},
+        {"no token", "7", "Ann", lobby::kStatusNotAllowed, [](lobby::ServiceConfig& c) { c.token = "secret"; }, 0,
+         false},
+        {"a closed room", "7", "Ann", lobby::kStatusRoomClosed, nullptr, 1, true},
+        {"a full room", "7", "Ann", lobby::kStatusRoomFull, nullptr, 100, false},
+        {"a full address", "7", "Ann", lobby::kStatusAddressFull,
+         [](lobby::ServiceConfig& c) { c.maxConnectionsPerAddress = 1; }, 0, false},
+        {"a full service", "7", "Ann", lobby::kStatusServiceFull,
+         [](lobby::ServiceConfig& c) { c.maxConnections = 1; }, 1, false},
+    };
+    unsetenv("KV_LOBBY_TOKEN");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        lobby::ServiceConfig config;
+        if (k.setUp) k.setUp(config);
+        ServiceOnThread s(config);
+        const uint16_t port = s.service.Port();
+        std::vector<std::unique_ptr<lobbytest::RawClient>> held;
+        for (int i = 0; i < k.held; ++i) {
+            held.push_back(std::make_unique<lobbytest::RawClient>(port, lobbytest::OtherAddress(1)));
+            ASSERT_EQ(held.back()->Hello(7, "P" + std::to_string(i)), lobby::kWelcome);
+        }
+        if (k.closeRoom) held[0]->SetState(1);
+        // A full address: this one's first connection holds it.
+        std::unique_ptr<lobbytest::RawClient> first;
+        if (config.maxConnectionsPerAddress == 1) {
+            first = std::make_unique<lobbytest::RawClient>(port);
+            ASSERT_EQ(first->Hello(8, "Bo"), lobby::kWelcome);
+        }
+        EXPECT_EQ(StatusOfStart("127.0.0.1:" + std::to_string(port) + ";room=" + k.room + ";user=" + k.user),
+                  k.status);
+    }
+}
+
+// A player the game leaves quiet (its menus, the standings) stays in the
+// room: the library says it is still there within the service's idle
+// time-out, which the welcome tells it; a connection that says nothing goes.
+TEST(LobbyKeepAlive, AQuietPlayerStaysAndASilentOneGoes) {
+    lobby::ServiceConfig config;
+    config.idleTimeoutMs = 4000;  // the library speaks up after 1 s of quiet
+    ServiceOnThread s(config);
+    GameSide g(CopyOfClient(0));
+    const std::string start = "127.0.0.1:" + std::to_string(s.service.Port()) + ";room=7;user=Ann";
+    ASSERT_EQ(g.Get<int32_t (*)(const char*, uint32_t, uint32_t)>("InitializeDLL")(start.c_str(), 0, 0), 1);
+    ASSERT_TRUE(g.PollUntil([&] { return g.Status() != 0; }));
+    ASSERT_EQ(g.Status(), 1);
+    lobbytest::RawClient silent(s.service.Port());
+    ASSERT_EQ(silent.Hello(7, "Mal"), lobby::kWelcome);
+    lobby::Message m;
+    do m = silent.Next();
+    while (m.kind != 0 && m.kind != lobby::kKicked);
+    EXPECT_EQ(m.text, "idle");
+    // The quiet player came first: its time-out had passed before this one's.
+    EXPECT_EQ(lobbytest::Admin(s.service.AdminPort(), "players 7"), "0 Ann\nend\n");
 }
 
 using DbExecFn = int32_t (*)(void*, const char*, const void*, int32_t, void*, int32_t*);

@@ -21,12 +21,19 @@
 
 namespace lobbytest {
 
-// A hand-driven client connection.
+// Loopback addresses other than 127.0.0.1, as other machines would connect.
+inline uint32_t OtherAddress(uint8_t n) { return (127u << 24) | (9u << 16) | n; }
+
+// A hand-driven client connection, from 127.0.0.1 or another loopback address.
 struct RawClient {
     int fd = -1;
     std::vector<uint8_t> in;
-    explicit RawClient(uint16_t port) {
+    explicit RawClient(uint16_t port, uint32_t from = INADDR_LOOPBACK) {
         fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl(from);
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source), 0);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_port = htons(port);
@@ -40,10 +47,11 @@ struct RawClient {
         const std::vector<uint8_t> f = lobby::Encode(m);
         EXPECT_EQ(send(fd, f.data(), f.size(), MSG_NOSIGNAL), static_cast<ssize_t>(f.size()));
     }
-    // The next message of the service (kind 0 when none came within 3 s).
+    // The next message of the service (kind 0 when none came within 20 s, a
+    // guard against a hang only).
     lobby::Message Next() {
         lobby::Message m;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < end) {
             if (in.size() >= 5) {
                 const uint32_t len = in[0] | (in[1] << 8) | (in[2] << 16) | (static_cast<uint32_t>(in[3]) << 24);

@@ -63,7 +63,9 @@ LiveWellReplyMsg Summary(int index) {
 void InstallHooks(int index) {
     gIndex = index;
     test::UseScriptedGame();
-    std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "%s", kNames[gIndex]);
+    // The online path asks no name: the player is known by the lobby's user
+    // name alone (the name of an earlier game gives way to it).
+    std::snprintf(career::gPlayer.name, sizeof career::gPlayer.name, "%s", gIndex == 1 ? "Earlier" : "");
     test::Game().answers.LakeLoaded = [] { return gLake; };
     test::Game().answers.EnterLake = [](const char* name) { return gLake = std::strcmp(name, "Pine Lake") == 0; };
     test::Game().answers.LakeName = [] { return std::string("Pine Lake"); };

@@ -306,12 +306,13 @@ TEST_F(LobnetTest, ServiceChatKindsBecomeTheirMessageTypes) {
 }
 
 TEST_F(LobnetTest, PublicInfoComesFromTheService) {
-    // The service's record carries its own home ("Online") and the room.
+    // The service's record carries the user's name and the room; it knows
+    // no home town of its users.
     struct Case {
         u32 waitMs;
         const char* home;
         const char* at80;
-    } cases[] = {{3000, "Online", "Room 7"}};
+    } cases[] = {{3000, "", "Room 7"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.waitMs);
         u8 info[kPublicInfoSize];

@@ -4,6 +4,7 @@
 // screen by its controls, a day starts on the rules or the summary screen,
 // a question is answered by the message box's first button, and the control
 // panel's line bar keeps the chat window's hover while it holds the mouse.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,27 @@ TEST_F(ScreenHooksTest, LineBarHoldingTheMouseUpdatesTheChatHover) {
     screens::SimPanel::Close();
     fishing::gBoat = nullptr;
     fishing::gCaster = nullptr;
+}
+
+// The tournament's human anglers take their home towns from the players'
+// information texts ("city, state", the online service's without either):
+// a missing city or state leaves no ',' behind.
+TEST_F(ScreenHooksTest, HumanAnglersHomeTownsLeaveNoLoneComma) {
+    JoinedGame(true);
+    const struct {
+        const char* info;
+        const char* home;
+    } cases[] = {{"Kiel, DE", "Kiel, DE"}, {", ", ""}, {"", ""}, {"Kiel, ", "Kiel"}, {", DE", "DE"},
+                 {"Online, ", "Online"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.info);
+        std::snprintf((*net::gNet.players)[0].info, sizeof (*net::gNet.players)[0].info, "%s", k.info);
+        std::vector<career::NetPlayerRow> rows(4);
+        ASSERT_EQ(career::gTournamentHooks.NetPlayers(rows.data(), 4), 2u);
+        EXPECT_EQ(rows[0].name, "Host");
+        EXPECT_EQ(rows[0].home, k.home);
+    }
+    LeaveGame();
 }
 
 }  // namespace

@@ -164,8 +164,16 @@ Message group 34.
 #35 Web page
 The web page could not be opened. Please check that a web browser is installed.
 #36 Online lobby
-No online lobby is set up. Start one with lobby_service (it prints its port), then start the game with KV_LOBBY_START=host:port;room=NAME;user=NAME in its environment.
+No online lobby is set up. Start one with lobby_service (it prints its port), then start the game with KV_LOBBY_START=host:port;room=NUMBER;user=NAME in its environment.
 The online lobby could not be reached. Check that lobby_service is running at the address in KV_LOBBY_START.
+The online lobby turned you away.
+The online lobby turned you away: the room in KV_LOBBY_START must be a number from 1 to 999999999.
+The online lobby turned you away: the user name in KV_LOBBY_START must have 1 to 25 printable characters.
+The online lobby turned you away: it wants a token (KV_LOBBY_TOKEN) that you did not give.
+The online lobby turned you away: the game in this room has started. Try again when it is over, or choose another room.
+The online lobby turned you away: the room is full. Choose another room.
+The online lobby turned you away: too many players are connected from your address.
+The online lobby turned you away: it is full. Try again later.
 == Generic.gst
 Yes
 No

@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""Copies of the built game, headless, on the online lobby: a lobby_service
+with a database file and a room set up for a one-day tournament through its
+admin socket (the day's conditions, "mode" 1), and each copy started with
+KV_LOBBY_START written as the README writes it, its user name the player's.
+
+The day: the host (first in the room) and the joiner each choose
+Multiplayer, Online Lobby; the host starts the day from its ready list
+(answering Yes to going ahead without a player it has not heard ready),
+both launch, fish the shortest day to its end and show the final standings;
+afterwards the service's database holds both players' scores under their
+lobby names.
+
+The refusal: a copy whose room is not one the service takes is told it was
+turned away, with the reason, not that the lobby could not be reached (the
+two messages are compared with a copy that finds no service).
+
+Usage: kovra3d_lobby_run_test.py KOVRA3D MKDATA LOBBY_SERVICE
+"""
+
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+from kovra3d_net_run_test import players
+from runlib import make_sample_game, read_bmp_if, rows
+
+FAILURES = []
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+
+
+def check(condition, what):
+    if not condition:
+        FAILURES.append(what)
+        print("FAIL:", what)
+
+
+class Lobby:
+    """The service program on free ports with a database file; stopped at the end."""
+
+    def __init__(self, program, db):
+        self.proc = subprocess.Popen([program, "--db", db], stdout=subprocess.PIPE, text=True)
+        found = re.match(r"port (\d+) admin (\d+)", self.proc.stdout.readline())
+        self.port, self.admin_port = (int(found.group(1)), int(found.group(2))) if found else (0, 0)
+
+    def admin(self, line):
+        """One admin line; the answer up to its "ok", "error" or "end"."""
+        with socket.create_connection(("127.0.0.1", self.admin_port), timeout=30) as s:
+            s.sendall((line + "\n").encode())
+            got = b""
+            while not any(end in got for end in (b"ok\n", b"error\n", b"end\n")):
+                part = s.recv(4096)
+                if not part:
+                    break
+                got += part
+        return got.decode()
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=30)
+
+
+def readme_start_text(port, room, user):
+    """KV_LOBBY_START as the README writes it, filled in."""
+    with open(README) as f:
+        found = re.search(r"KV_LOBBY_START=(host:port;room=([A-Z]+);user=NAME)", f.read())
+    check(found is not None, "the README gives KV_LOBBY_START as host:port;room=...;user=NAME")
+    if found is None:
+        return ""
+    check(found.group(2) == "NUMBER", "the README's room is a NUMBER (got %s)" % found.group(2))
+    return (found.group(1).replace("host", "127.0.0.1").replace("port", str(port))
+            .replace("room=" + found.group(2), "room=%s" % room).replace("user=NAME", "user=" + user))
+
+
+def start_copy(exe, pristine, own, script_text, start_text):
+    """One headless copy with its own game directory, settings and temporary folder."""
+    for sub in ("tmp", "config"):
+        os.makedirs(os.path.join(own, sub))
+    # The data are only read: linked; the settings are each copy's own, the rules hidden.
+    shutil.copytree(pristine, os.path.join(own, "game"),
+                    copy_function=lambda a, b: shutil.copy2(a, b) if a.lower().endswith(".ini") else os.link(a, b))
+    ini = os.path.join(own, "game", "Kovra3D.ini")
+    with open(ini) as f:
+        text = f.read()
+    check("HideRules=0" in text, "the sample settings have HideRules")
+    with open(ini, "w") as f:
+        f.write(text.replace("HideRules=0", "HideRules=1"))
+    script = os.path.join(own, "script.txt")
+    with open(script, "w") as f:
+        f.write(script_text)
+    env = dict(os.environ, TMPDIR=os.path.join(own, "tmp"), KOVRA3D_CONFIG=os.path.join(own, "config"),
+               KOVRA3D_HEADLESS="1", KV_LOBBY_START=start_text)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "KV_LOBBY_TOKEN"):
+        env.pop(name, None)
+    return subprocess.Popen([exe, "--headless", "--script", script, os.path.join(own, "game")], env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def finish(runs, limit):
+    """Each run's stdout once it ended (killed past the limit)."""
+    out = {}
+    for who, p in runs.items():
+        try:
+            stdout, stderr = p.communicate(timeout=limit)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            stdout, stderr = p.communicate()
+            check(False, "the %s's run ends" % who)
+        out[who] = stdout
+        check(p.returncode == 0, "the %s's run exits 0 (got %s; stderr %s)" % (who, p.returncode, stderr[-400:]))
+        check("did not come" not in stderr, "the %s's waits were met (%s)" % (who, stderr[-300:]))
+    return out
+
+
+def run_lobby_day(exe, work, pristine, service):
+    lobby = Lobby(service, os.path.join(work, "lobby.db"))
+    try:
+        check(lobby.port != 0, "the lobby service started")
+        # Room 7: a one-day tournament on Marsh Bay (lake 90105), June 14 2000 at 7:00, the shortest day.
+        record = bytes([0xF9, 0x5F, 0x01, 0x00, 6, 14, 0xD0, 0x07, 7, 0] + [0] * 10 + [0, 1, 0, 0, 0])
+        check(lobby.admin("conditions 7 1 " + record.hex()) == "ok\n", "the room's day is set")
+        check(lobby.admin("option 7 mode 1") == "ok\n", "the room holds a tournament")
+        sync = os.path.join(work, "sync")
+        os.makedirs(sync)
+        at = {n: os.path.join(sync, n + ".bmp") for n in ("hosted", "joined", "started", "host_end", "guest_end")}
+        # Main menu: Multiplayer, the hub's Online Lobby. The host goes first
+        # (the room's first place); once it is in, the joiner comes.
+        host = ("0 pace 4\n15000 click 320 170\n16500 click 320 280\n20000 shot %s\n20100 wait %s\n21000 net\n"
+                % (at["hosted"], at["joined"]))
+        guest = ("0 pace 4\n15000 click 320 170\n15100 wait %s\n16500 click 320 280\n20000 net\n20100 shot %s\n"
+                 % (at["hosted"], at["joined"]))
+        # The host starts the day from its ready list (twice, should a notice
+        # have taken the first click) and answers the question's Yes; both
+        # launch from the day's launch screen (25600: Launch, the photo map's
+        # Done) and fish until the final standings (25500). The day's end is
+        # the host's: it fishes at ten times the real pace (as far as the
+        # machine goes), the joiner at the real pace, so that the joiner's
+        # wait (600 s of its own clock) outlasts the host's day however busy
+        # the machine, and it answers the host's weigh-in at once.
+        host += ("28000 click 68 370\n28500 click 68 370\n30000 click 246 271\n30100 shot %s\n30200 until 25600\n"
+                 "31000 click 320 436\n32500 click 570 454\n39000 net\n40000 pace 10\n40100 until 25500\n"
+                 "42000 net\n42100 shot %s\n42200 wait %s\n43000 quit\n" % (at["started"], at["host_end"],
+                                                                          at["guest_end"]))
+        guest += ("20200 wait %s\n20300 until 25600\n21000 click 320 436\n22500 click 570 454\n29000 net\n"
+                  "30000 pace 1\n30100 until 25500\n32000 net\n32100 shot %s\n33000 quit\n"
+                  % (at["started"], at["guest_end"]))
+        runs = {}
+        for who, script, user in (("host", host, "alice"), ("guest", guest, "bob")):
+            runs[who] = start_copy(exe, pristine, os.path.join(work, who), script,
+                                   readme_start_text(lobby.port, 7, user))
+        began = time.time()
+        out = finish(runs, 500)
+        print("the two runs took %.1f s" % (time.time() - began))
+
+        # In the room: each copy knows itself and the other by the lobby's names.
+        for who, me, other in (("host", "alice", "bob"), ("guest", "bob", "alice")):
+            head, table = players(out[who], 0)
+            names = {r["name"]: r["self"] for r in table.values()}
+            check(names == {me: True, other: False}, "the %s plays as %s beside %s (%s)" % (who, me, other, table))
+        head, _ = players(out["host"], 0)
+        check(head is not None and head.group(1) == head.group(2) == "1", "alice hosts (%s)" % (head and head.group(0)))
+        # On the water, then the final standings on both.
+        for who in ("host", "guest"):
+            head, _ = players(out[who], 1)
+            check(head is not None and head.group(4) == "2" and head.group(7) == "1",
+                  "the %s's day has started and it fishes (%s)" % (who, head and head.group(0)))
+            head, _ = players(out[who], 2)
+            check(head is not None and head.group(5) == "4" and head.group(8) == "25500",
+                  "the %s's day has ended in the final standings (%s)" % (who, head and head.group(0)))
+        # The service stored the day's scores under the players' names.
+        stored = re.findall(r"^\d+ (\d+) (\d+) (\S+) ", lobby.admin("scores 7"), re.M)
+        check(sorted(stored) == [("90105", "1", "alice"), ("90105", "1", "bob")],
+              "the service holds both players' day on Marsh Bay (%s)" % stored)
+        if FAILURES:
+            for who in out:
+                print("--- the %s's net lines:" % who)
+                print("".join(l + "\n" for l in out[who].splitlines() if "kovra3d: net" in l))
+    finally:
+        lobby.stop()
+
+
+def run_lobby_refusal(exe, work, pristine, service):
+    lobby = Lobby(service, os.path.join(work, "refusal.db"))
+    try:
+        # A port nobody listens on.
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            closed = s.getsockname()[1]
+        shots = {}
+        runs = {}
+        for who, start in (("refused", "127.0.0.1:%d;room=r1;user=alice" % lobby.port),
+                           ("unreached", "127.0.0.1:%d;room=7;user=alice" % closed)):
+            shots[who] = os.path.join(work, who + ".bmp")
+            script = "0 pace 4\n15000 click 320 170\n16500 click 320 280\n24000 shot %s\n25000 quit\n" % shots[who]
+            runs[who] = start_copy(exe, pristine, os.path.join(work, who), script, start)
+        finish(runs, 300)
+        refused, unreached = read_bmp_if(shots["refused"]), read_bmp_if(shots["unreached"])
+        check(refused is not None and unreached is not None, "the refusal's shots were saved")
+        if refused is not None and unreached is not None:
+            check(rows(refused[3], 100, 400) != rows(unreached[3], 100, 400),
+                  "a room the service does not take is told otherwise than a lobby not reached")
+        check(lobby.admin("players 7") == "end\n", "nobody got into the room")
+    finally:
+        lobby.stop()
+
+
+def main():
+    if len(sys.argv) < 4:
+        print(__doc__)
+        return 64
+    exe, mkdata, service = sys.argv[1:4]
+    work = tempfile.mkdtemp(prefix="kovra3d_lobby_")
+    try:
+        pristine = os.path.join(work, "game")
+        make_sample_game(mkdata, pristine)
+        for run in (run_lobby_day, run_lobby_refusal):
+            own = os.path.join(work, run.__name__)
+            os.makedirs(own)
+            run(exe, own, pristine, service)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if FAILURES:
+        print("%d check(s) failed" % len(FAILURES))
+        return 1
+    print("all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
