@@ -51,7 +51,10 @@ constexpr char kUsage[] =
     "                  (\"down X Y\" and \"up X Y\" press and release it alone, to hold it\n"
     "                  down; \"move X Y\" moves the mouse there and\n"
     "                  leaves its button as it is: a drag), \"<ms> shot PATH\" writes the window as\n"
-    "                  shown (menus included) to a BMP file, \"<ms> quit\" ends the game in order\n"
+    "                  shown (menus included) to a BMP file, \"<ms> sound PATH\" writes the sound\n"
+    "                  captured so far (headless only) to a WAV file, \"<ms> cursor\" writes the mouse\n"
+    "                  cursor shown (none, a system cursor's number, or the program's own cursor's\n"
+    "                  size and hot spot) to stdout, \"<ms> quit\" ends the game in order\n"
     "                  (preferences saved, no question), \"<ms> pace N\" lets the virtual clock run\n"
     "                  at most N times as fast as the real one from then on (so that copies of the\n"
     "                  game playing together on one machine keep step), \"<ms> net\" writes the\n"
@@ -103,7 +106,7 @@ std::vector<std::string> MissingGameFiles(const std::string& dir) {
 // or on the real one under a window.
 class TimelineScript final : public win::host::Host::InputScript {
 public:
-    enum class Kind { Key, Quit, Shot, MouseDown, MouseUp, MouseMove, End, Pace, Net, Wait, Until, Stick };
+    enum class Kind { Key, Quit, Shot, Sound, Cursor, MouseDown, MouseUp, MouseMove, End, Pace, Net, Wait, Until, Stick };
     struct Event {
         std::uint32_t time;
         Kind kind;
@@ -111,7 +114,7 @@ public:
         int x = 0;  // MouseDown, MouseUp, MouseMove: the screen point; Stick: the stick's axes
         int y = 0;
         unsigned buttons = 0;  // Stick: the joystick's buttons held down
-        std::string path;  // Shot: the host path written; Wait: the file waited for
+        std::string path;  // Shot, Sound: the host path written; Wait: the file waited for
         double pace = 0;   // Pace: the most virtual milliseconds per real one
         unsigned screen = 0;  // Until: the screen waited for
     };
@@ -181,6 +184,11 @@ public:
                     if (!win::layer::SaveScreenshot(e.path))
                         std::fprintf(stderr, "kovra3d: cannot write %s\n", e.path.c_str());
                     break;
+                case Kind::Sound:
+                    if (!WriteCapturedSound(e.path))
+                        std::fprintf(stderr, "kovra3d: cannot write %s (sound is captured headless only)\n",
+                                     e.path.c_str());
+                    break;
                 case Kind::Key:
                     win::layer::InjectKey(e.vk, true);
                     win::layer::InjectKey(e.vk, false);
@@ -206,6 +214,7 @@ public:
                     paceReal_ = std::chrono::steady_clock::now();
                     break;
                 case Kind::Net: WriteNetPlayers(now); break;
+                case Kind::Cursor: WriteCursor(now); break;
                 case Kind::Wait:
                 case Kind::Until: break;
             }
@@ -215,6 +224,51 @@ public:
     }
 
 private:
+    // The headless host's captured sound as a PCM WAV file.
+    static bool WriteCapturedSound(const std::string& path) {
+        auto* headless = dynamic_cast<win::host::HeadlessHost*>(&win::host::Current());
+        if (headless == nullptr) return false;
+        const std::vector<std::uint8_t> samples = headless->CapturedAudio();
+        const win::host::AudioFormat format = headless->CapturedAudioFormat();
+        std::vector<std::uint8_t> file;
+        const auto put = [&file](std::uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) file.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        };
+        const auto tag = [&file](const char* text) { file.insert(file.end(), text, text + 4); };
+        const auto size = static_cast<std::uint32_t>(samples.size());
+        tag("RIFF");
+        put(36 + size, 4);
+        tag("WAVE");
+        tag("fmt ");
+        put(16, 4);
+        put(1, 2);  // PCM
+        put(static_cast<std::uint32_t>(format.channels), 2);
+        put(static_cast<std::uint32_t>(format.rate), 4);
+        put(static_cast<std::uint32_t>(format.rate * format.BytesPerFrame()), 4);
+        put(static_cast<std::uint32_t>(format.BytesPerFrame()), 2);
+        put(static_cast<std::uint32_t>(format.bits), 2);
+        tag("data");
+        put(size, 4);
+        file.insert(file.end(), samples.begin(), samples.end());
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        return static_cast<bool>(out);
+    }
+
+    // The cursor over the window's picture, as the host is handed it.
+    static void WriteCursor(std::uint32_t now) {
+        win::host::Frame picture;
+        if (!win::layer::ComposeFrame(&picture) || picture.cursor == 0) {
+            std::printf("kovra3d: cursor at %u: none\n", now);
+        } else if (const auto* own = picture.cursorPicture.get()) {
+            std::printf("kovra3d: cursor at %u: program %dx%d hot %d,%d\n", now, own->width, own->height, own->hotX,
+                        own->hotY);
+        } else {
+            std::printf("kovra3d: cursor at %u: system %d\n", now, picture.cursor);
+        }
+        std::fflush(stdout);
+    }
+
     // A script's point lies in the picture the window shows (as a shot
     // writes it); the window need not sit at the screen's corner.
     static win::POINT OnScreen(int x, int y) {
@@ -309,7 +363,10 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, std
         const auto at = static_cast<std::uint32_t>(time);
         TimelineScript::Event event{};
         event.time = at;
-        event.kind = what == "quit" ? Kind::Quit : what == "net" ? Kind::Net : Kind::Key;
+        event.kind = what == "quit"     ? Kind::Quit
+                     : what == "net"    ? Kind::Net
+                     : what == "cursor" ? Kind::Cursor
+                                        : Kind::Key;
         bool valid = time >= 0;
         if (what == "wait") {
             event.kind = Kind::Wait;
@@ -320,8 +377,8 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, std
         } else if (what == "pace") {
             event.kind = Kind::Pace;
             valid = valid && static_cast<bool>(words >> event.pace) && event.pace > 0;
-        } else if (what == "shot") {
-            event.kind = Kind::Shot;
+        } else if (what == "shot" || what == "sound") {
+            event.kind = what == "shot" ? Kind::Shot : Kind::Sound;
             valid = valid && static_cast<bool>(words >> event.path);
         } else if (what == "stick") {
             event.kind = Kind::Stick;
@@ -331,7 +388,7 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, std
         } else if (what == "click" || what == "down" || what == "up" || what == "move") {
             event.kind = what == "up" ? Kind::MouseUp : what == "move" ? Kind::MouseMove : Kind::MouseDown;
             valid = valid && (words >> event.x >> event.y) && event.x >= 0 && event.y >= 0;
-        } else if (what != "quit" && what != "net") {
+        } else if (what != "quit" && what != "net" && what != "cursor") {
             valid = valid && what == "key" && (words >> key) && KeyCode(key, &event.vk);
         }
         if (!valid) return *error = std::string(path) + ":" + std::to_string(number) + ": not an event", false;
