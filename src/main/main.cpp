@@ -65,7 +65,10 @@ constexpr char kUsage[] =
     "                  \"<ms> until ID\" holds it likewise until the screen ID is shown,\n"
     "                  \"<ms> stick X Y [BUTTONS]\" holds a joystick's stick at X, Y (0..65535,\n"
     "                  32767 the centre) with the buttons of the mask down (bit 0 the first;\n"
-    "                  a script with a stick line starts with that joystick plugged in);\n"
+    "                  a script with a stick line starts with that joystick, a force-feedback\n"
+    "                  one, plugged in), \"<ms> haptics\" writes that joystick's force-feedback\n"
+    "                  effects (each one's kind, whether it runs and how often it was started)\n"
+    "                  to stdout;\n"
     "                  '#' starts a comment. The run ends 5 s after the script's last event\n"
     "                  (headless without a script: after 5 s)\n"
     "  KOVRA3D_DISC    a folder that is the data disc (else a mounted CD or DVD is)\n"
@@ -106,7 +109,9 @@ std::vector<std::string> MissingGameFiles(const std::string& dir) {
 // or on the real one under a window.
 class TimelineScript final : public win::host::Host::InputScript {
 public:
-    enum class Kind { Key, Quit, Shot, Sound, Cursor, MouseDown, MouseUp, MouseMove, End, Pace, Net, Wait, Until, Stick };
+    enum class Kind {
+        Key, Quit, Shot, Sound, Cursor, Haptics, MouseDown, MouseUp, MouseMove, End, Pace, Net, Wait, Until, Stick
+    };
     struct Event {
         std::uint32_t time;
         Kind kind;
@@ -215,6 +220,7 @@ public:
                     break;
                 case Kind::Net: WriteNetPlayers(now); break;
                 case Kind::Cursor: WriteCursor(now); break;
+                case Kind::Haptics: WriteHaptics(now); break;
                 case Kind::Wait:
                 case Kind::Until: break;
             }
@@ -266,6 +272,46 @@ private:
         } else {
             std::printf("kovra3d: cursor at %u: system %d\n", now, picture.cursor);
         }
+        std::fflush(stdout);
+    }
+
+    // The script joystick's force-feedback effects as the headless host
+    // holds them, in the order they were made: their kind (a ramp with its
+    // length and levels, a wave with its period), whether each runs now and
+    // how often it was started.
+    static void WriteHaptics(std::uint32_t now) {
+        using Effect = win::host::HapticEffect;
+        const win::host::HeadlessHost& host = win::host::Headless();
+        std::printf("kovra3d: haptics at %u:", now);
+        const std::vector<win::host::HeadlessHost::HapticCall> calls = host.HapticCalls();
+        const char* separator = " ";
+        for (const auto& made : calls) {
+            if (made.op != win::host::HeadlessHost::HapticCall::Op::Create || made.slot != kScriptJoystick ||
+                !made.ok)
+                continue;
+            Effect params;
+            bool running = false;
+            if (!host.HapticEffectState(kScriptJoystick, made.effect, &params, &running)) continue;
+            const auto starts = std::count_if(calls.begin(), calls.end(), [&](const auto& c) {
+                return c.op == win::host::HeadlessHost::HapticCall::Op::Start && c.effect == made.effect &&
+                       c.slot == kScriptJoystick;
+            });
+            constexpr const char* kWaves[] = {"sine", "square", "triangle", "sawtooth-up", "sawtooth-down"};
+            switch (params.kind) {
+                case Effect::Kind::Spring: std::printf("%sspring", separator); break;
+                case Effect::Kind::Constant: std::printf("%sconstant %d", separator, params.magnitude); break;
+                case Effect::Kind::Ramp:
+                    std::printf("%sramp %ums %d>%d", separator, params.durationMs, params.magnitude,
+                                params.endMagnitude);
+                    break;
+                case Effect::Kind::Periodic:
+                    std::printf("%s%s %ums", separator, kWaves[static_cast<int>(params.wave)], params.periodMs);
+                    break;
+            }
+            std::printf(" %s starts %ld", running ? "running" : "stopped", static_cast<long>(starts));
+            separator = "; ";
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
 
@@ -363,10 +409,11 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, std
         const auto at = static_cast<std::uint32_t>(time);
         TimelineScript::Event event{};
         event.time = at;
-        event.kind = what == "quit"     ? Kind::Quit
-                     : what == "net"    ? Kind::Net
-                     : what == "cursor" ? Kind::Cursor
-                                        : Kind::Key;
+        event.kind = what == "quit"      ? Kind::Quit
+                     : what == "net"     ? Kind::Net
+                     : what == "cursor"  ? Kind::Cursor
+                     : what == "haptics" ? Kind::Haptics
+                                         : Kind::Key;
         bool valid = time >= 0;
         if (what == "wait") {
             event.kind = Kind::Wait;
@@ -388,7 +435,7 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, std
         } else if (what == "click" || what == "down" || what == "up" || what == "move") {
             event.kind = what == "up" ? Kind::MouseUp : what == "move" ? Kind::MouseMove : Kind::MouseDown;
             valid = valid && (words >> event.x >> event.y) && event.x >= 0 && event.y >= 0;
-        } else if (what != "quit" && what != "net" && what != "cursor") {
+        } else if (what != "quit" && what != "net" && what != "cursor" && what != "haptics") {
             valid = valid && what == "key" && (words >> key) && KeyCode(key, &event.vk);
         }
         if (!valid) return *error = std::string(path) + ":" + std::to_string(number) + ": not an event", false;
@@ -502,8 +549,9 @@ int main(int argc, char** argv) {
             return 64;
         }
         // A script that moves a stick plays with a joystick plugged in from
-        // the start, its stick centred.
-        if (stick) win::layer::PlugFakeJoystick(kScriptJoystick, "Script stick", 0, 0, 4, 2);
+        // the start, its stick centred: a force-feedback one, whose effects
+        // the script's haptics lines tell.
+        if (stick) win::layer::PlugFakeJoystick(kScriptJoystick, "Script stick", 0, 0, 4, 2, true);
         // The script's times count from now on the host's clock (the real
         // one under a window).
         const std::uint32_t start = win::host::Current().Milliseconds();

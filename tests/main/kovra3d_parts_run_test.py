@@ -2,7 +2,7 @@
 """Runs the built game headless on copies of the sample game, one scripted
 run per behaviour: the program menu's highlighted row, the configuration
 store's data search place, the rollover sound, a program cursor named by an
-interface file.
+interface file, the force-feedback joystick's effects.
 
 Usage: kovra3d_parts_run_test.py KOVRA3D MKDATA
 """
@@ -188,6 +188,44 @@ def run_program_cursor(exe, work, pristine, env):
           % shown)
 
 
+def run_force_feedback(exe, work, pristine, env):
+    # With a force-feedback joystick plugged in (a script's stick), start-up
+    # makes the centring spring and the effects of the sample's force files:
+    # the kick of "Ramp.frc" (300 ms from 8000 to nothing) and the engines'
+    # hums. Then the way to the water (Single Player, Go Fishing, Choose a
+    # Lake, Fish, Start, Done, Fishing), a cast from the control panel and the
+    # reel held: the kick stays unplayed until a bass pulls on the line, and
+    # plays while it fights.
+    game, config = own_game(pristine, work, "forcefeedback")
+    r = play(exe, env, game, config,
+             ["100 stick 32767 32767", "14000 haptics", "15200 click 320 126", "16600 click 320 136",
+              "18100 click 320 227", "20100 click 100 446", "26100 click 540 446", "27600 click 570 454",
+              "29100 click 62 460", "31000 haptics", "31100 click 318 438", "33000 down 320 300", "39000 haptics",
+              "43500 up 320 300", "44000 quit"],
+             "force feedback")
+    if not r:
+        return
+    told = {}
+    for line in r.stdout.splitlines():
+        if line.startswith("kovra3d: haptics at "):
+            at, effects = line[len("kovra3d: haptics at "):].split(": ", 1)
+            told[int(at)] = [e.split() for e in effects.split("; ")]
+    check(sorted(told) == [14000, 31000, 39000], "the three haptics lines were written (%r)" % sorted(told))
+    if sorted(told) != [14000, 31000, 39000]:
+        return
+    kinds = [e[:-3] for e in told[14000]]  # without "running|stopped starts N"
+    check(kinds == [["spring"], ["ramp", "300ms", "8000>0"], ["sine", "50ms"], ["square", "25ms"]],
+          "start-up makes the spring and the force files' kick and hums (%r)" % told[14000])
+
+    def ramp_starts(at):
+        ramp = [e for e in told[at] if e[0] == "ramp"]
+        return int(ramp[0][-1]) if ramp else -1
+
+    check(ramp_starts(14000) == 0 and ramp_starts(31000) == 0, "no kick before a fish pulls (%d, %d)"
+          % (ramp_starts(14000), ramp_starts(31000)))
+    check(ramp_starts(39000) > 0, "the kick plays while the bass fights (%d starts)" % ramp_starts(39000))
+
+
 def main():
     exe, mkdata = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as work:
@@ -205,6 +243,7 @@ def main():
         run_config_store_lake(exe, work, pristine, env)
         run_rollover_sound(exe, work, pristine, env)
         run_program_cursor(exe, work, pristine, env)
+        run_force_feedback(exe, work, pristine, env)
 
     if runs.FAILURES:
         print("%d check(s) failed" % len(runs.FAILURES))
