@@ -791,6 +791,14 @@ void BoatRecordSeeds() {
     Seed("boat_record", out);
 }
 
+// Force files: the sample game's kick and engine hums.
+void ForceFileSeeds() {
+    mkdata::Items files;
+    std::string error;
+    if (!mkdata::ForceFiles(&files, &error)) return;
+    for (const mkdata::Item& item : files) Seed("forcefile", item.data);
+}
+
 // Sampled sounds: RIFF and "GSW1" files of both widths, one stereo.
 void WaveSeeds() {
     std::vector<i32> tone;
@@ -1008,6 +1016,7 @@ int main(int argc, char** argv) {
     SceneryFileSeeds();
     LobnetCallbackSeeds();
     MidiSeeds();
+    ForceFileSeeds();
     WaveSeeds();
     CareerSeeds();
     AviSeeds();

@@ -10,20 +10,11 @@ namespace {
 
 constexpr char kPublisherIni[] = "Palmek.ini";
 
-// Never initialised, the store would name the file "" instead.
-bool StoreChosen() { return gConfig.root != 0 || gConfig.path[0] != '\0'; }
-
 }  // namespace
 
-const char* GetConfigStoreString(const char* key) {
-    if (!StoreChosen()) return GetIniString(nullptr, key, "", nullptr);
-    return gConfig.GetString(nullptr, key, "");
-}
+const char* GetConfigStoreString(const char* key) { return gConfig.GetString(nullptr, key, ""); }
 
-bool PutConfigStoreString(const char* key, const char* value) {
-    if (!StoreChosen()) return PutIniString(nullptr, key, value, nullptr);
-    return gConfig.PutString(nullptr, key, value);
-}
+bool PutConfigStoreString(const char* key, const char* value) { return gConfig.PutString(nullptr, key, value); }
 
 const char* GetDataSearchPath(i32 i) {
     static char place[win::MAX_PATH];

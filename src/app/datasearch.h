@@ -12,9 +12,8 @@
 // overwrites.
 const char* GetDataSearchPath(i32 i);
 
-// A string of the configuration store (gConfig) from its top key; a store
-// never chosen (no registry root, no file) stands for the program's settings
-// section. The result is a static buffer; "" when missing.
+// A string of the configuration store (gConfig) from its top key. The result
+// is a static buffer; "" when missing.
 const char* GetConfigStoreString(const char* key);
 // Writes one there; true on success.
 bool PutConfigStoreString(const char* key, const char* value);

@@ -1,6 +1,6 @@
 // Force feedback through DirectInput: one device, the spring made at start
 // and reshaped by the engine and the rod, and the driver's force-file
-// effects (made when the driver offers them).
+// effects (made when their files are there).
 #include "app/forcefeedback.h"
 
 #include <algorithm>
@@ -14,8 +14,6 @@ using namespace win;
 
 namespace {
 
-// The effect type of force-file effects of the device's driver.
-constexpr GUID kForceFileEffect = {0xE84CD1C7, 0x81FA, 0x11D0, {0x94, 0xAB, 0x00, 0x80, 0xC7, 0x4C, 0x7E, 0x95}};
 constexpr DWORD kInprocServer = 1;  // CLSCTX_INPROC_SERVER
 
 constexpr LONG kSpringCoefficient = 5000;
@@ -23,14 +21,6 @@ constexpr LONG kRestingCoefficient = 3000;
 constexpr i32 kFullEngine = 8500;
 constexpr i32 kQuietLevel = 10;           // below it the engine is idle
 constexpr i32 kRampRestartChance = 40960;  // in 65536
-
-// The type-specific block of a force-file effect: its size, two words the
-// driver fills and the file's name.
-struct ForceFileParams {
-    u32 size;
-    u32 reserved[2];
-    const char* fileName;
-};
 
 struct State {
     IDirectInputA* input = nullptr;
@@ -154,7 +144,7 @@ HRESULT CreateFileEffect(const char* fileName, DWORD duration, IDirectInputEffec
     effect.lpEnvelope = nullptr;
     effect.cbTypeSpecificParams = sizeof params;
     effect.lpvTypeSpecificParams = &params;
-    const HRESULT r = g.device->CreateEffect(kForceFileEffect, &effect, made, nullptr);
+    const HRESULT r = g.device->CreateEffect(kDriverForceFileEffect, &effect, made, nullptr);
     if (FAILED(r)) *made = nullptr;
     return r;
 }

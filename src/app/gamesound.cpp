@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "applib/app.h"
 #include "applib/hotspot.h"
+#include "applib/ibutton.h"
 #include "applib/input.h"
 #include "applib/menu.h"
 #include "applib/settings.h"

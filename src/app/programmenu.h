@@ -22,10 +22,14 @@ inline constexpr i32 kReelSpeedPosition = 2;
 // whatever the desktop's depth (0 until that set-up exists).
 extern u8 gOpenGLFullScreenReady;
 
-// Registers the program's menu template and accelerator table (Alt+Enter:
-// full screen) for the program's own module; registering again replaces
-// them. Must run before the main window is made for the accelerators to be
-// loaded with it. False when the layer refused either.
+// The program's cursor resource: a pointing hand (hot spot at its finger's
+// tip), for an interface button that names it as its cursor.
+inline constexpr u16 kHandCursorId = 101;
+
+// Registers the program's menu template, accelerator table (Alt+Enter: full
+// screen) and cursors for the program's own module; registering again
+// replaces them. Must run before the main window is made for the
+// accelerators to be loaded with it. False when the layer refused any.
 bool RegisterProgramResources();
 
 // Whether the program menu bar exists (it adds its height to the layout).

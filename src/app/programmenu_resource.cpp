@@ -1,6 +1,8 @@
 // The program's compiled-in resources: the "ProgramMenu" menu template (the
-// command vocabulary of the shell: every item id is a command id) and the
-// "ProgramMenu" accelerator table, both registered for the program's module.
+// command vocabulary of the shell: every item id is a command id), the
+// "ProgramMenu" accelerator table and the cursors, all registered for the
+// program's module.
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -366,6 +368,51 @@ void Flatten(const std::vector<Entry>& level, std::vector<win::layer::MenuTempla
     }
 }
 
+// ---- cursors --------------------------------------------------------------------------------
+
+// The pointing hand, 32 x 32: 'X' outline, '.' fill, blank transparent; the
+// hot spot is the tip of the finger.
+constexpr int kCursorSide = 32;
+constexpr const char* kHandRows[] = {
+    "     XX",
+    "    X..X",
+    "    X..X",
+    "    X..X",
+    "    X..X",
+    "    X..XXX",
+    "    X..X..XXX",
+    "    X..X..X..XX",
+    " XX X..X..X..X.X",
+    "X..XX........X..X",
+    "X...X...........X",
+    " X..............X",
+    "  X.............X",
+    "  X............X",
+    "   X...........X",
+    "   X..........X",
+    "    X.........X",
+    "    X.........X",
+    "     X.......X",
+    "     XXXXXXXXX",
+};
+
+win::layer::CursorImage HandCursor() {
+    win::layer::CursorImage image;
+    image.width = kCursorSide;
+    image.height = kCursorSide;
+    image.hotX = 5;
+    image.hotY = 0;
+    image.pixels.assign(static_cast<std::size_t>(kCursorSide) * kCursorSide, 0);
+    for (std::size_t y = 0; y < std::size(kHandRows); ++y) {
+        const std::string_view row = kHandRows[y];
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            const char c = row[x];
+            if (c != ' ') image.pixels[y * kCursorSide + x] = c == 'X' ? 0xFF000000u : 0xFFFFFFFFu;
+        }
+    }
+    return image;
+}
+
 }  // namespace
 
 bool RegisterProgramResources() {
@@ -381,5 +428,7 @@ bool RegisterProgramResources() {
                                                    static_cast<win::WORD>(kCmdFullScreen)}};
     const bool acceleratorsRegistered =
         win::layer::RegisterAcceleratorResource(nullptr, kProgramMenuName, accelerators);
-    return menuRegistered && acceleratorsRegistered;
+    const bool cursorsRegistered =
+        win::layer::RegisterCursorResource(nullptr, win::MAKEINTRESOURCEA(kHandCursorId), HandCursor());
+    return menuRegistered && acceleratorsRegistered && cursorsRegistered;
 }

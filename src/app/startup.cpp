@@ -18,6 +18,7 @@
 #include "app/shellmedia.h"
 #include "applib/app.h"
 #include "applib/gstext.h"
+#include "applib/ibutton.h"
 #include "applib/menu.h"
 #include "applib/menupopup.h"
 #include "applib/palette.h"
@@ -35,7 +36,6 @@
 
 i32 CritterSoundsSpread = 35000;
 i32 SpecialSoundsSpread = 30000;
-i32 RolloverSoundId = 3006;
 
 namespace {
 
@@ -91,6 +91,13 @@ const char* ProgramFileName() {
     // table and settings go by the name it has always had.
     std::snprintf(name, sizeof name, "%s%s", file, std::strchr(file, '.') != nullptr ? "" : ".exe");
     return name;
+}
+
+void ReadSoundSettings() {
+    CritterSoundsSpread = ReadIniIntClamped(nullptr, "CritterSounds", 35000, 0, 60000);
+    SpecialSoundsSpread = ReadIniIntClamped(nullptr, "SpecialSounds", 30000, 0, 60000);
+    RolloverSoundId = ReadIniIntClamped(nullptr, "RolloverSound", GSI_DEFAULT_ROLLOVER_SOUND, 0,
+                                        GSI_DEFAULT_ROLLOVER_SOUND);
 }
 
 void InitSoundAndVolumes() {
@@ -252,9 +259,7 @@ void GameMain() {
     gScreenHooks.LoadGenericResources();
     SetTournamentDefaults();
     gShellMedia->InitSoundSystem();
-    CritterSoundsSpread = ReadIniIntClamped(nullptr, "CritterSounds", 35000, 0, 60000);
-    SpecialSoundsSpread = ReadIniIntClamped(nullptr, "SpecialSounds", 30000, 0, 60000);
-    RolloverSoundId = ReadIniIntClamped(nullptr, "RolloverSound", 3006, 0, 3006);
+    ReadSoundSettings();
 
     if (m.parentWindow != nullptr) win::ShowWindow(m.parentWindow, gApp.showMode);
     PumpMessages(0, false);

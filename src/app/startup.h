@@ -22,10 +22,11 @@ inline constexpr u32 kProgramTextFirstId = 60000;
 // The first id of the game's string table "Kovra3D.gst".
 inline constexpr u32 kGameTextFirstId = 1000000;
 
-// Read at start-up (milliseconds; sound id).
+// Read at start-up (milliseconds). Start-up also sets the buttons' and list
+// boxes' RolloverSoundId (applib/ibutton.h) from "RolloverSound" (0..3006,
+// default 3006).
 extern i32 CritterSoundsSpread;  // "CritterSounds", 0..60000, default 35000
 extern i32 SpecialSoundsSpread;  // "SpecialSounds", 0..60000, default 30000
-extern i32 RolloverSoundId;      // "RolloverSound", 0..3006, default 3006
 
 // The start-up sequence, then the main loop until the quit flag is set;
 // returns then, or at once when another copy of the game runs.
@@ -40,6 +41,9 @@ void RequestQuit(i32 code);
 // process abnormally (kExitFatalError).
 [[noreturn]] void FatalErrorBox();
 
+// Reads "CritterSounds", "SpecialSounds" and "RolloverSound" (clamped) into
+// their program-wide values.
+void ReadSoundSettings();
 // The sound system, "Interfaces.gsv" and every volume listed in [Volumes]
 // (key: file name, value: priority), in the file's order.
 void InitSoundAndVolumes();

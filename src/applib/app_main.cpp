@@ -70,6 +70,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int) {
     if (char* slash = StrFindLastChar(gApp.programPath, '\\')) StrCopy(slash, "");
     SetCurrentDir(gApp.programPath);
     SplitCommandLine(commandLine);
+    // The configuration store: the program's own key under the maker's.
+    gConfig.Init(nullptr);
     if (g_hooks.gameMain) g_hooks.gameMain();
     if (gApp.mainWindow) DestroyWindow(gApp.mainWindow);
     if (g_hooks.shutdownGame) g_hooks.shutdownGame();

@@ -18,7 +18,7 @@ using namespace win;
 u16 gInterfaceVersion = 0;
 u32 gLastInterfaceId = 0;
 u32 gPressedInside = 0;
-i32 gRolloverSoundId = GSI_DEFAULT_ROLLOVER_SOUND;
+i32 RolloverSoundId = GSI_DEFAULT_ROLLOVER_SOUND;
 
 namespace {
 
@@ -301,7 +301,7 @@ u32 GSIPushButton::HandleRollover(u32 eventFlags, bool inside) {
     } else if (!held) {
         if (frameCount >= 2 && frame != firstFrame + 1) {
             frame = firstFrame + 1;
-            SoundPlay(gRolloverSoundId, 0, 0, 0, -1, 0);
+            SoundPlay(RolloverSoundId, 0, 0, 0, -1, 0);
         }
     } else if (gInput.left & GSBUTTON_PRESSED) {
         gHotspots.active = this;
@@ -419,5 +419,5 @@ void ResetInterfaceGlobals() {
     gInterfaceVersion = 0;
     gLastInterfaceId = 0;
     gPressedInside = 0;
-    gRolloverSoundId = GSI_DEFAULT_ROLLOVER_SOUND;
+    RolloverSoundId = GSI_DEFAULT_ROLLOVER_SOUND;
 }

@@ -58,9 +58,10 @@ inline constexpr u32 GSI_ID_STEP = 100;
 // active; shared by every push button of type 1 and 6.
 extern u32 gPressedInside;
 // The sound a rollover button plays when the pointer moves onto it (and a
-// list box when its hovered row changes). The game may change it.
+// list box when its hovered row changes): the one program-wide id, which the
+// game's start-up sets from its "RolloverSound" setting.
 inline constexpr i32 GSI_DEFAULT_ROLLOVER_SOUND = 3006;
-extern i32 gRolloverSoundId;
+extern i32 RolloverSoundId;
 
 // What an interface editor learns of a button class (GetClassInfo).
 struct GSButtonClassInfo {

@@ -208,7 +208,7 @@ u32 MyListBox::HandleEvent(u32 ev) {
 
     if (selection != drawnSelection || hoverRow != drawnHover) AskStampedRedraw();
     if (hoverRow != previousHover && hoverRow >= 0 && hoverRow < rowCount)
-        SoundPlay(gRolloverSoundId, 0, 0, 0, -1, 0);
+        SoundPlay(RolloverSoundId, 0, 0, 0, -1, 0);
     return result;
 }
 

@@ -458,17 +458,20 @@ i32 GSBitmapMenu::DrawItem(GSMenuItem* item, const GSRect* rect, i32 part) {
     const i32 y = rect->y;
     switch (part) {
         case GSMENU_PART_BACKGROUND: {
-            if (!lit || b->bytesPerPixel != 1 || !b->palette || !b->pixels) break;
+            if (!lit || b->bytesPerPixel != 1 || !b->palette) break;
             if (!gBrightenBuilt) BuildBrightening(*b->palette);
             // Only the pixels of the cell that lie inside the clip rectangle.
             GSRect clip{0, 0, 0, 0};
             b->GetClipRect(&clip);
             GSRect area{0, 0, 0, 0};
             if (!Intersect(*rect, clip, &area)) break;
+            // A 3D buffer (every pop-up's) has its pixels only while prepared.
             b->Prepare(0);
-            for (i32 row = area.y; row < area.y + area.height; ++row) {
-                u8* p = b->pixels + static_cast<std::ptrdiff_t>(row) * b->stride + area.x;
-                for (i32 col = 0; col < area.width; ++col) p[col] = gBrighten[p[col]];
+            if (b->pixels) {
+                for (i32 row = area.y; row < area.y + area.height; ++row) {
+                    u8* p = b->pixels + static_cast<std::ptrdiff_t>(row) * b->stride + area.x;
+                    for (i32 col = 0; col < area.width; ++col) p[col] = gBrighten[p[col]];
+                }
             }
             b->Unprepare(0);
             break;

@@ -256,9 +256,14 @@ void GSConfig::Init(const char* text) {
             if (find != win::INVALID_HANDLE_VALUE) {
                 win::FindClose(find);
                 found.cFileName[sizeof found.cFileName - 1] = '\0';
-                CutExtension(found.cFileName);
-                Append(path, &length, found.cFileName);
+            } else {
+                // The program's file need not lie where its module name
+                // points (the game directory holds no copy of it): the name
+                // as the module gives it.
+                CopyCut(found.cFileName, sizeof found.cFileName, FileNamePart(module));
             }
+            CutExtension(found.cFileName);
+            Append(path, &length, found.cFileName);
         }
     } else {
         if (root != 0 && *rest == '\\') ++rest;

@@ -54,8 +54,9 @@ public:
     // and so on, any letter case) and a backslash selects that root and the
     // key path after it; a text whose file name has an extension selects that
     // INI file; any other text is a key below HKEY_CURRENT_USER and
-    // "Software\Quorvel\". A null text is the program's own key there. A text
-    // too long for the path is cut to fit.
+    // "Software\Quorvel\". A null text is the program's own key there (its
+    // file name without extension; WinMain chooses it so at program start). A
+    // text too long for the path is cut to fit.
     void Init(const char* text);
 
     // The value of a key of a section (the section is a sub-key of the store's
@@ -81,7 +82,7 @@ private:
     bool FormKeyPath(const char* section, const char* key, const char** valueName);
 };
 
-// The program's configuration store.
+// The program's configuration store, chosen at program start.
 extern GSConfig gConfig;
 
 // ---- the command line -------------------------------------------------------------

@@ -370,7 +370,7 @@ namespace {
 bool gLaunchHovered = false;
 u32 LaunchButtonEvent(GSHotspot* button, u32 flags) {
     const bool inside = (flags & GSEV_INSIDE) != 0;
-    if (inside && !gLaunchHovered) PlaySoundEffect(gRolloverSoundId);
+    if (inside && !gLaunchHovered) PlaySoundEffect(RolloverSoundId);
     gLaunchHovered = inside;
     return button->HandleEvent(flags);
 }

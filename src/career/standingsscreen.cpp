@@ -259,7 +259,7 @@ u32 MarkerColumnEvent(GSHotspot* hotspot, u32 flags) {
         }
     }
     // The rows look the same hovered or not: only the sound marks it.
-    if (list->hoverRow != previousHover && list->hoverRow >= 0) SoundPlay(gRolloverSoundId, 0, 0, 0, -1, 0);
+    if (list->hoverRow != previousHover && list->hoverRow >= 0) SoundPlay(RolloverSoundId, 0, 0, 0, -1, 0);
     return result;
 }
 

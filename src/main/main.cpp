@@ -59,7 +59,10 @@ constexpr char kUsage[] =
     "                  down; \"rclick\", \"rdown\" and \"rup\" the same with the right button;\n"
     "                  \"move X Y\" moves the mouse there and\n"
     "                  leaves its buttons as they are: a drag), \"<ms> shot PATH\" writes the window as\n"
-    "                  shown (menus included) to a BMP file, \"<ms> quit\" ends the game in order\n"
+    "                  shown (menus included) to a BMP file, \"<ms> sound PATH\" writes the sound\n"
+    "                  captured so far (headless only) to a WAV file, \"<ms> cursor\" writes the mouse\n"
+    "                  cursor shown (none, a system cursor's number, or the program's own cursor's\n"
+    "                  size and hot spot) to stdout, \"<ms> quit\" ends the game in order\n"
     "                  (preferences saved, no question), \"<ms> pace N\" lets the virtual clock run\n"
     "                  at most N times as fast as the real one from then on (so that copies of the\n"
     "                  game playing together on one machine keep step), \"<ms> net\" writes the\n"
@@ -70,9 +73,11 @@ constexpr char kUsage[] =
     "                  \"<ms> until ID\" holds it likewise until the screen ID is shown,\n"
     "                  \"<ms> stick X Y [BUTTONS]\" holds a joystick's stick at X, Y (0..65535,\n"
     "                  32767 the centre) with the buttons of the mask down (bit 0 the first;\n"
-    "                  a script with a stick line starts with that joystick plugged in);\n"
-    "                  \"clock real\" times the script on the real clock in a window (as for\n"
-    "                  measuring the frame rate; late events move the rest on by their lateness);\n"
+    "                  a script with a stick line starts with that joystick, a force-feedback\n"
+    "                  one, plugged in), \"<ms> haptics\" writes that joystick's force-feedback\n"
+    "                  effects (each one's kind, whether it runs and how often it was started)\n"
+    "                  to stdout; \"clock real\" times the script on the real clock in a window (as\n"
+    "                  for measuring the frame rate; late events move the rest on by their lateness);\n"
     "                  '#' starts a comment. The run ends 5 s after the script's last event\n"
     "                  (headless without a script: after 5 s)\n"
     "  KOVRA3D_DISC    a folder that is the data disc (else a mounted CD or DVD is)\n"
@@ -113,7 +118,9 @@ std::vector<std::string> MissingGameFiles(const std::string& dir) {
 // or on the real one under a window.
 class TimelineScript final : public win::host::Host::InputScript {
 public:
-    enum class Kind { Key, Quit, Shot, MouseDown, MouseUp, MouseMove, End, Pace, Net, Wait, Until, Stick };
+    enum class Kind {
+        Key, Quit, Shot, Sound, Cursor, Haptics, MouseDown, MouseUp, MouseMove, End, Pace, Net, Wait, Until, Stick
+    };
     struct Event {
         std::uint32_t time;
         Kind kind;
@@ -122,7 +129,7 @@ public:
         int y = 0;
         win::layer::MouseButton button = win::layer::MouseButton::Left;  // MouseDown, MouseUp
         unsigned buttons = 0;  // Stick: the joystick's buttons held down
-        std::string path;  // Shot: the host path written; Wait: the file waited for
+        std::string path;  // Shot, Sound: the host path written; Wait: the file waited for
         double pace = 0;   // Pace: the most virtual milliseconds per real one
         unsigned screen = 0;  // Until: the screen waited for
     };
@@ -200,6 +207,11 @@ public:
                     if (!win::layer::SaveScreenshot(e.path))
                         std::fprintf(stderr, "kovra3d: cannot write %s\n", e.path.c_str());
                     break;
+                case Kind::Sound:
+                    if (!WriteCapturedSound(e.path))
+                        std::fprintf(stderr, "kovra3d: cannot write %s (sound is captured headless only)\n",
+                                     e.path.c_str());
+                    break;
                 case Kind::Key:
                     win::layer::InjectKey(e.vk, true);
                     win::layer::InjectKey(e.vk, false);
@@ -225,6 +237,8 @@ public:
                     paceReal_ = std::chrono::steady_clock::now();
                     break;
                 case Kind::Net: WriteNetPlayers(now); break;
+                case Kind::Cursor: WriteCursor(now); break;
+                case Kind::Haptics: WriteHaptics(now); break;
                 case Kind::Wait:
                 case Kind::Until: break;
             }
@@ -234,6 +248,91 @@ public:
     }
 
 private:
+    // The headless host's captured sound as a PCM WAV file.
+    static bool WriteCapturedSound(const std::string& path) {
+        auto* headless = dynamic_cast<win::host::HeadlessHost*>(&win::host::Current());
+        if (headless == nullptr) return false;
+        const std::vector<std::uint8_t> samples = headless->CapturedAudio();
+        const win::host::AudioFormat format = headless->CapturedAudioFormat();
+        std::vector<std::uint8_t> file;
+        const auto put = [&file](std::uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) file.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        };
+        const auto tag = [&file](const char* text) { file.insert(file.end(), text, text + 4); };
+        const auto size = static_cast<std::uint32_t>(samples.size());
+        tag("RIFF");
+        put(36 + size, 4);
+        tag("WAVE");
+        tag("fmt ");
+        put(16, 4);
+        put(1, 2);  // PCM
+        put(static_cast<std::uint32_t>(format.channels), 2);
+        put(static_cast<std::uint32_t>(format.rate), 4);
+        put(static_cast<std::uint32_t>(format.rate * format.BytesPerFrame()), 4);
+        put(static_cast<std::uint32_t>(format.BytesPerFrame()), 2);
+        put(static_cast<std::uint32_t>(format.bits), 2);
+        tag("data");
+        put(size, 4);
+        file.insert(file.end(), samples.begin(), samples.end());
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        return static_cast<bool>(out);
+    }
+
+    // The cursor over the window's picture, as the host is handed it.
+    static void WriteCursor(std::uint32_t now) {
+        win::host::Frame picture;
+        if (!win::layer::ComposeFrame(&picture) || picture.cursor == 0) {
+            std::printf("kovra3d: cursor at %u: none\n", now);
+        } else if (const auto* own = picture.cursorPicture.get()) {
+            std::printf("kovra3d: cursor at %u: program %dx%d hot %d,%d\n", now, own->width, own->height, own->hotX,
+                        own->hotY);
+        } else {
+            std::printf("kovra3d: cursor at %u: system %d\n", now, picture.cursor);
+        }
+        std::fflush(stdout);
+    }
+
+    // The script joystick's force-feedback effects as the headless host
+    // holds them, in the order they were made: their kind (a ramp with its
+    // length and levels, a wave with its period), whether each runs now and
+    // how often it was started.
+    static void WriteHaptics(std::uint32_t now) {
+        using Effect = win::host::HapticEffect;
+        const win::host::HeadlessHost& host = win::host::Headless();
+        std::printf("kovra3d: haptics at %u:", now);
+        const std::vector<win::host::HeadlessHost::HapticCall> calls = host.HapticCalls();
+        const char* separator = " ";
+        for (const auto& made : calls) {
+            if (made.op != win::host::HeadlessHost::HapticCall::Op::Create || made.slot != kScriptJoystick ||
+                !made.ok)
+                continue;
+            Effect params;
+            bool running = false;
+            if (!host.HapticEffectState(kScriptJoystick, made.effect, &params, &running)) continue;
+            const auto starts = std::count_if(calls.begin(), calls.end(), [&](const auto& c) {
+                return c.op == win::host::HeadlessHost::HapticCall::Op::Start && c.effect == made.effect &&
+                       c.slot == kScriptJoystick;
+            });
+            constexpr const char* kWaves[] = {"sine", "square", "triangle", "sawtooth-up", "sawtooth-down"};
+            switch (params.kind) {
+                case Effect::Kind::Spring: std::printf("%sspring", separator); break;
+                case Effect::Kind::Constant: std::printf("%sconstant %d", separator, params.magnitude); break;
+                case Effect::Kind::Ramp:
+                    std::printf("%sramp %ums %d>%d", separator, params.durationMs, params.magnitude,
+                                params.endMagnitude);
+                    break;
+                case Effect::Kind::Periodic:
+                    std::printf("%s%s %ums", separator, kWaves[static_cast<int>(params.wave)], params.periodMs);
+                    break;
+            }
+            std::printf(" %s starts %ld", running ? "running" : "stopped", static_cast<long>(starts));
+            separator = "; ";
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+
     // A script's point lies on the game's 640 x 480 screen, wherever the
     // window sits on the layer's screen, and means what it means where no
     // menu bar lies above the screen (headless, full screen). In a window,
@@ -384,7 +483,11 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, boo
         const auto at = static_cast<std::uint32_t>(time);
         TimelineScript::Event event{};
         event.time = at;
-        event.kind = what == "quit" ? Kind::Quit : what == "net" ? Kind::Net : Kind::Key;
+        event.kind = what == "quit"      ? Kind::Quit
+                     : what == "net"     ? Kind::Net
+                     : what == "cursor"  ? Kind::Cursor
+                     : what == "haptics" ? Kind::Haptics
+                                         : Kind::Key;
         bool valid = time >= 0;
         if (what == "wait") {
             event.kind = Kind::Wait;
@@ -395,8 +498,8 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, boo
         } else if (what == "pace") {
             event.kind = Kind::Pace;
             valid = valid && static_cast<bool>(words >> event.pace) && event.pace > 0;
-        } else if (what == "shot") {
-            event.kind = Kind::Shot;
+        } else if (what == "shot" || what == "sound") {
+            event.kind = what == "shot" ? Kind::Shot : Kind::Sound;
             valid = valid && static_cast<bool>(words >> event.path);
         } else if (what == "stick") {
             event.kind = Kind::Stick;
@@ -417,7 +520,7 @@ bool ReadTimeline(const char* path, std::vector<TimelineScript::Event>* out, boo
                 *realClock = true;
                 continue;
             }
-        } else if (what != "quit" && what != "net") {
+        } else if (what != "quit" && what != "net" && what != "cursor" && what != "haptics") {
             valid = valid && what == "key" && (words >> key) && KeyCode(key, &event.vk);
         }
         if (!valid) return *error = std::string(path) + ":" + std::to_string(number) + ": not an event", false;
@@ -532,8 +635,9 @@ int main(int argc, char** argv) {
             return 64;
         }
         // A script that moves a stick plays with a joystick plugged in from
-        // the start, its stick centred.
-        if (stick) win::layer::PlugFakeJoystick(kScriptJoystick, "Script stick", 0, 0, 4, 2);
+        // the start, its stick centred: a force-feedback one, whose effects
+        // the script's haptics lines tell.
+        if (stick) win::layer::PlugFakeJoystick(kScriptJoystick, "Script stick", 0, 0, 4, 2, true);
         // The script's times count from now on the host's clock: the
         // script's own once it is set (or the real one, asked for in a window).
         script = std::make_unique<TimelineScript>(std::move(timeline), realClock,

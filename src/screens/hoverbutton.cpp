@@ -83,7 +83,7 @@ u32 HoverPushButtonEvent(GSHotspot* hotspot, u32 flags) {
 
 void RolloverSound(u32 id, bool hovering, bool atRest) {
     if (hovering && gSimPanel.lastHoverId != id) {
-        PlayPanelSound(gRolloverSoundId);
+        PlayPanelSound(RolloverSoundId);
         gSimPanel.lastHoverId = id;
     } else if (atRest && gSimPanel.lastHoverId == id) {
         gSimPanel.lastHoverId = 0;

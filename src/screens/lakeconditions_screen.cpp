@@ -117,7 +117,7 @@ u32 SelectorEvent(GSHotspot* control, u32 flags) {
         if (GSHotspot* label = FindHotspot(LabelOf(control->id), 0)) AskRedraw(label);
     }
     if (inside) {
-        if (m.hovered != control->id) PlaySoundEffect(gRolloverSoundId);
+        if (m.hovered != control->id) PlaySoundEffect(RolloverSoundId);
         m.hovered = control->id;
     } else if (m.hovered == control->id) {
         m.hovered = 0;

@@ -397,7 +397,7 @@ u32 SkillTextEvent(GSHotspot* control, u32 flags) {
     else if (control->id == gState.skillButton)
         colour = Nearest(255, 0, 0);
     if (inside) {
-        if (gHoveredSkillText != control->id) PlaySoundEffect(gRolloverSoundId);
+        if (gHoveredSkillText != control->id) PlaySoundEffect(RolloverSoundId);
         gHoveredSkillText = control->id;
     } else if (gHoveredSkillText == control->id) {
         gHoveredSkillText = 0;

@@ -158,7 +158,7 @@ u32 RowEvent(GSHotspot* hotspot, u32 flags) {
     }
     if (inside && hasFish && row + 1 != static_cast<i32>(gLastHoverRow)) {
         gLastHoverRow = static_cast<u32>(row + 1);
-        PlaySoundEffect(gRolloverSoundId);
+        PlaySoundEffect(RolloverSoundId);
     }
     ColourRow(row);
     return result;

@@ -341,7 +341,7 @@ u32 LurePictureEvent(GSHotspot* hotspot, u32 flags) {
     if (state != gCache.lureState || lureId != gCache.lureId) {
         if (state == 2 && gCache.lureState != 2) PlayPanelSound(kPressSound);
         if (state == 1 && !gCache.lureHover) {
-            PlayPanelSound(gRolloverSoundId);
+            PlayPanelSound(RolloverSoundId);
             gCache.lureHover = true;
         }
         AskRedraw(hotspot);

@@ -9,6 +9,7 @@
 #include "app/disc_fixture.h"
 #include "gsv/gsv_writer.h"
 #include "platform/win/kernel.h"
+#include "platform/win/registry.h"
 
 using namespace disctest;
 
@@ -49,12 +50,19 @@ TEST_F(DataDisc, SearchPlacesComeFromTheSettingsThePublisherFileAndTheStoreInOrd
         for (i32 i = 1; i <= 7; ++i) out.push_back(GetDataSearchPath(i));
         return out;
     };
-    // A store never chosen stands for the settings file.
+    // The store is the program's registry key, which holds nothing yet.
     EXPECT_EQ(places(), (std::vector<std::string>{".", "C:\\Games\\Kovra", "D:\\Files", "C:\\Palmek\\Kovra",
-                                                  "E:\\Files", "C:\\Games\\Kovra", "D:\\Files"}));
-    gConfig.Init("HKEY_LOCAL_MACHINE\\Software\\KovraTest");
-    ASSERT_TRUE(gConfig.PutString(nullptr, "InstallPath", "C:\\Registry\\Kovra"));
-    EXPECT_EQ(GetDataSearchPath(6), std::string("C:\\Registry\\Kovra"));
+                                                  "E:\\Files", "", ""}));
+    win::HKEY key = nullptr;
+    ASSERT_EQ(win::RegCreateKeyExA(win::HKEY_CURRENT_USER, "Software\\Quorvel\\Kovra3D", 0, nullptr,
+                                   win::REG_OPTION_NON_VOLATILE, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              win::ERROR_SUCCESS);
+    const char stored[] = "C:\\Registry\\Kovra";
+    ASSERT_EQ(win::RegSetValueExA(key, "InstallPath", 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(stored),
+                                  sizeof stored),
+              win::ERROR_SUCCESS);
+    win::RegCloseKey(key);
+    EXPECT_EQ(GetDataSearchPath(6), std::string(stored));
     EXPECT_EQ(GetDataSearchPath(7), std::string());  // missing: empty
     for (const i32 i : {0, 8, -1}) EXPECT_EQ(GetDataSearchPath(i), nullptr) << i;
 }

@@ -3,7 +3,8 @@
 // "Kovra3D.exe", a configuration directory of its own (the registry store and
 // the Windows directory with "Palmek.ini"), the headless host, and every
 // global these touch put back afterwards: drives, volumes, open hooks, the
-// configuration store, the command line and the window manager.
+// configuration store (the program's registry key, as program start chooses
+// it), the command line and the window manager.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -43,8 +44,9 @@ protected:
         savedRuntime = runtime != nullptr ? runtime : "";
         hadRuntime = runtime != nullptr;
         ::setenv("XDG_RUNTIME_DIR", dir.Host("runtime").c_str(), 1);
-        ResetConfigStore();
         ResetIniPath();
+        // The store as program start chooses it: the program's own registry key.
+        gConfig.Init(nullptr);
         ResetAppGlobals();
         ResetInputState();
         ResetHotspots();
@@ -60,7 +62,7 @@ protected:
         ResetInputState();
         win::layer::ResetWindowManager();
         ResetAppGlobals();
-        ResetConfigStore();
+        gConfig = GSConfig{};
         ResetIniPath();
         if (hadRuntime)
             ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
@@ -70,11 +72,6 @@ protected:
         win::layer::SetConfigDirectory("");
     }
 
-    static void ResetConfigStore() {
-        gConfig.root = 0;
-        gConfig.path[0] = '\0';
-        gConfig.end = 0;
-    }
     // A program-section value of the settings file or of "Palmek.ini"
     // ("(none)" when the key is missing).
     static std::string Setting(const char* key, const char* file = nullptr) {

@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "app/mainwin_fixture.h"
+#include "app/menuhooks_install.h"
 #include "app/programmenu.h"
 #include "app/startup.h"
 #include "applib/app.h"
 #include "applib/bitmaptable.h"
+#include "applib/input.h"
 #include "applib/menu.h"
 #include "applib/menudraw.h"
+#include "applib/menupopup.h"
+#include "applib/palette.h"
 #include "base/gsfile.h"
 #include "gsv/gsv_writer.h"
 #include "mkdata/mkdata.h"
@@ -120,6 +124,20 @@ protected:
         StartUp(devices);
         LoadProgramMenu();
         ASSERT_NE(gProgramMenu, nullptr);
+    }
+
+    // "MenuBar.gsv" as the sample game has it: the bar's bitmaps and palette.
+    void MakeMenuBarVolume() {
+        mkdata::Items items;
+        std::string error;
+        ASSERT_TRUE(mkdata::MenuBarFiles(&items, &error)) << error;
+        ASSERT_TRUE(mkdata::PaletteFiles(&items, &error)) << error;
+        std::vector<gsv::Member> members;
+        for (const mkdata::Item& item : items)
+            if (item.name == "MenuBar.gsb" || item.name == "MenuBar.pal") members.push_back({item.name, item.data});
+        std::vector<u8> volume;
+        ASSERT_TRUE(gsv::BuildVolume(members, &volume, &error)) << error;
+        dir.MakeFile("MenuBar.gsv", volume);
     }
 
     Hooked hooked;
@@ -315,21 +333,83 @@ TEST_F(ProgramMenuTest, TheMenuBarStartsWithOnePlaceholderAndOwnsItsBitmaps) {
     delete gProgramMenu;
     gProgramMenu = nullptr;
 
-    mkdata::Items items;
-    std::string error;
-    ASSERT_TRUE(mkdata::MenuBarFiles(&items, &error)) << error;
-    std::vector<gsv::Member> members;
-    for (const mkdata::Item& item : items) members.push_back({item.name, item.data});
-    std::vector<u8> volume;
-    ASSERT_TRUE(gsv::BuildVolume(members, &volume, &error)) << error;
-    dir.MakeFile("MenuBar.gsv", volume);
-
+    MakeMenuBarVolume();
     CreateMenuBar();
     bar = dynamic_cast<GSBitmapMenu*>(gProgramMenu);
     ASSERT_NE(bar, nullptr);
     ASSERT_NE(bar->bitmapTable, nullptr);
     EXPECT_NE(bar->bitmapTable->GetBitmap(0), nullptr) << "the check mark";
     // Deleting the bar drops its reference (the leak check sees the rest).
+}
+
+// The bar's highlighted item is brightened on the buffer the game gives each
+// pop-up window: a 3D buffer, whose pixels exist only while it is prepared.
+TEST_F(ProgramMenuTest, TheHighlightedItemIsBrightenedOnThePopUpsOwnBuffer) {
+    MakeMenuBarVolume();
+    MakeMenuOn({{kSoftware, 0, kWin, 0}});
+    const GSMenuGameHooks saved = MenuGameHooks();
+    InstallMenuGameHooks();
+    GSPalette palette;
+    ASSERT_TRUE(palette.Load("MenuBar.pal"));
+    gProgramMenu->SetWindow(gMainWindow.parentWindow);
+    gProgramMenu->SetPalette(&palette);
+    // The table is made once a run, from the first highlight's palette: this one.
+    ResetMenuBrighteningTable();
+    gProgramMenu->ShowMenuBar(1);
+    GSMenuPopup* bar = gProgramMenu->bar;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->buffer, nullptr);
+    ASSERT_EQ(bar->buffer->type, GSBuffer::k3D) << "the game's pop-up buffer";
+    GSMenuItem* const file = bar->firstItem;
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(file->next, nullptr);
+    GSRect lit{0, 0, 0, 0};
+    GSRect plain{0, 0, 0, 0};
+    ASSERT_TRUE(bar->ItemRect(file, &lit));
+    ASSERT_TRUE(bar->ItemRect(file->next, &plain));
+
+    bar->highlight = file;
+    GSBuffer* const previous = GSBuffer::SetCurrent(bar->buffer);
+    bar->Draw();
+    GSBuffer::SetCurrent(previous);
+
+    GSBuffer& b = *bar->buffer;
+    b.Prepare(0);
+    ASSERT_NE(b.pixels, nullptr);
+    // Left of the texts (they start 12 pixels into a cell), row by row.
+    const auto at = [&b](const GSRect& cell, i32 row) { return b.pixels[(cell.y + row) * b.stride + cell.x + 4]; };
+    const u8* table = MenuBrighteningTable();
+    ASSERT_NE(table, nullptr);
+    for (i32 row = 0; row < lit.height; ++row) {
+        const u8 before = at(plain, row);
+        const u8 after = at(lit, row);
+        EXPECT_EQ(after, table[before]) << "row " << row;
+        const GSPaletteEntry& dim = palette.entries[before];
+        const GSPaletteEntry& bright = palette.entries[after];
+        EXPECT_GT(bright.red + bright.green + bright.blue, dim.red + dim.green + dim.blue) << "row " << row;
+    }
+    b.Unprepare(0);
+    gProgramMenu->ShowMenuBar(0);
+    SetMenuGameHooks(saved);
+}
+
+// The program's own cursor: an interface button's cursor code names it by
+// number, and the window shows its picture with the finger's tip as hot spot.
+TEST_F(ProgramMenuTest, TheHandIsACursorOfTheProgramsOwn) {
+    StartUp({{kSoftware, 0, kWin, 0}});
+    gApp.instance = win::layer::ProgramModule();
+    ASSERT_EQ(SetMouseCursor(kHandCursorId, GSCURSOR_APPLY), 2);
+    const int shown = win::layer::ProgramCursorId(win::layer::CurrentCursor());
+    ASSERT_NE(shown, 0);
+    win::layer::CursorImage hand;
+    ASSERT_TRUE(win::layer::ProgramCursorImage(shown, &hand));
+    EXPECT_EQ(hand.width, 32);
+    EXPECT_EQ(hand.height, 32);
+    EXPECT_EQ(hand.hotX, 5);
+    EXPECT_EQ(hand.hotY, 0);
+    EXPECT_EQ(hand.pixels[5], 0xFF000000u) << "the tip is drawn";
+    EXPECT_EQ(hand.pixels[0], 0u) << "around the hand the window shows";
+    EXPECT_EQ(SetMouseCursor(GSCURSOR_ARROW, GSCURSOR_APPLY), 2);
 }
 
 // ---- the display-device items -----------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "app/screens.h"
 #include "app/startup.h"
 #include "applib/hotspot.h"
+#include "applib/ibutton.h"
 #include "applib/menu.h"
 #include "applib/menupopup.h"
 #include "base/gsfile.h"

@@ -844,7 +844,7 @@ TEST_F(InterfaceTest, PressedInsideIsSharedByPushAndRolloverButtons) {
     Mouse(WM_LBUTTONUP, 150, 150);
     Pass();
     EXPECT_EQ(gPressedInside, 0u);
-    gRolloverSoundId = 4000;
+    RolloverSoundId = 4000;
     Mouse(WM_MOUSEMOVE, 50, 10);
     Pass();
     ASSERT_FALSE(sound_.calls.empty());

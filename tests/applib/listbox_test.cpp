@@ -226,7 +226,7 @@ TEST_F(ListTest, TheHoverRowPlaysTheRolloverSound) {
     EXPECT_EQ(Sounds(GSI_DEFAULT_ROLLOVER_SOUND), 2);
     moveTo(200);
     EXPECT_EQ(Sounds(GSI_DEFAULT_ROLLOVER_SOUND), 2) << "leaving the list is silent";
-    gRolloverSoundId = 4321;
+    RolloverSoundId = 4321;
     moveTo(RowY(1));
     EXPECT_EQ(Sounds(4321), 1) << "the game's sound id";
 }

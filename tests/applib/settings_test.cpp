@@ -245,6 +245,13 @@ TEST_F(Settings, ConfigInitTable) {
         EXPECT_EQ(std::string(config.path), c.path);
         EXPECT_EQ(config.end, c.path.size());
     }
+    // A program whose file is not where its module name points (the game's
+    // directory holds no copy of it): its name as the module gives it.
+    win::layer::SetModuleFileName(dir.Host("elsewhere/kovra3d"));
+    GSConfig away;
+    away.Init(nullptr);
+    EXPECT_EQ(away.root, CONFIG_ROOT_CURRENT_USER);
+    EXPECT_EQ(std::string(away.path), "Software\\Quorvel\\kovra3d");
 }
 
 TEST_F(Settings, ConfigRegistryValues) {

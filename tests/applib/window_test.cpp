@@ -416,8 +416,12 @@ TEST_F(WindowTest, WinMainRunsTheGameInTheProgramDirectoryAndShutsDown) {
     EXPECT_EQ(Hooks().calls[3], "shutdown") << "the main window is destroyed before the shutdown";
     EXPECT_EQ(std::string(gApp.programPath), dir.Program());
     EXPECT_EQ(gApp.instance, instance);
+    // The configuration store is the program's own registry key.
+    EXPECT_EQ(gConfig.root, CONFIG_ROOT_CURRENT_USER);
+    EXPECT_EQ(std::string(gConfig.path), "Software\\Quorvel\\Game");
     layer::SetModuleFileName("");
     SplitCommandLine(nullptr);
+    gConfig = GSConfig{};
 }
 
 TEST_F(WindowTest, WinMainWithoutAnInstanceRunsTheFatalErrorRoutineOnly) {

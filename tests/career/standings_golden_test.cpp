@@ -180,7 +180,7 @@ TEST_F(StandingsGolden, TheLaunchScreenTakesItsPaletteAndItsButtonsHoverSound) {
 
     ASSERT_NE(FindHotspot(kLaunchButtonId, 0), nullptr);
     for (u32 flags : {GSEV_INSIDE, GSEV_INSIDE, 0u, GSEV_INSIDE}) SendHotspotEvent(kLaunchButtonId, flags);
-    EXPECT_EQ(sound.PlayedIds(), (std::vector<i32>{gRolloverSoundId, gRolloverSoundId}));
+    EXPECT_EQ(sound.PlayedIds(), (std::vector<i32>{RolloverSoundId, RolloverSoundId}));
     screen.Unload();
     GSBuffer::SetCurrent(previous);
 }

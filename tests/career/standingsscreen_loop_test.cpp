@@ -729,7 +729,7 @@ TEST_F(StandingsLoop, TheMarkerColumnDrawsAndAnswersOnTheHoldersRowsOnly) {
         win::host::Headless().Advance(1000);  // no double click
         ClickAt(r.x + r.width / 2, r.y + r.height / 2);
     };
-    const std::vector<i32> hover{gRolloverSoundId};
+    const std::vector<i32> hover{RolloverSoundId};
     struct Step {
         const char* what;
         i32 row;

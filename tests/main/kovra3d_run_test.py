@@ -1968,10 +1968,11 @@ def run_replay_device_switch(ctx):
 # throughout, so the hash is exact).
 GOLDEN = 0xe1bed9f4319b0fe8
 # The same over the window as shown on the main menu (the window manager's
-# composition), once with the program menu bar, once with its File drop-down open; their texts
-# come from the sample menu font drawn from the DejaVu outlines.
+# composition), once with the program menu bar, once with its File drop-down open (the bar's
+# "File" brightened under it); their texts come from the sample menu font drawn from the DejaVu
+# outlines.
 GOLDEN_WINDOW = 0x7e017d8c7219bd8f
-GOLDEN_FILE_MENU = 0x89d2e37949e192bd
+GOLDEN_FILE_MENU = 0xa94090b325205c73
 # The same over the window's shots of the trip on the sample lake: the lure
 # going under after the cast (the reeds, the fish and the bottom showing
 # through the water and fading with distance, the surface fading into the

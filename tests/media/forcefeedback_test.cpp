@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "base/random.h"
+#include "frc/frc_writer.h"
 #include "platform/dinput/dinput.h"
 #include "platform/host/host_headless.h"
 #include "support/headless.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -72,8 +74,8 @@ TEST_F(ForceFeedbackTest, StartOpensTheWheelAndRestsTheSpring) {
     PlugWheel();
     ASSERT_EQ(FF_InitSystem(nullptr), 0);
     const std::vector<Call> calls = Fake().HapticCalls();
-    // Open without auto-centre, the spring made (the force-file effects are
-    // refused by the layer), stop-all, the resting spring written and started once.
+    // Open without auto-centre, the spring made (no force files are here for
+    // the file effects), stop-all, the resting spring written and started once.
     ASSERT_EQ(Ops(), (std::vector<Op>{Op::Open, Op::Create, Op::StopAll, Op::Update, Op::Start}));
     EXPECT_EQ(calls[0].slot, kSlot);
     EXPECT_EQ(calls[0].value, 0u) << "auto-centre off";
@@ -175,6 +177,59 @@ TEST_F(ForceFeedbackTest, RampCounter) {
     FF_UpdateEngineEffect(-3, 0, true);
     EXPECT_EQ(FF_GetEngineState().lastLevel, 0);
     EXPECT_EQ(counter(), 1u);
+}
+
+// With the force files in the game's directory the start makes the spring
+// and the three file effects; the engine's second call in a row plays the
+// kick: the wheel runs the force "Ramp.frc" describes. Leaving the
+// navigation map stops the two engine hums.
+TEST_F(ForceFeedbackTest, TheEnginesKickPlaysTheForceOfTheRampFile) {
+    TempDir dir(true);
+    host::HapticEffect kick;
+    kick.kind = host::HapticEffect::Kind::Ramp;
+    kick.durationMs = 300;
+    kick.magnitude = 8000;
+    host::HapticEffect hum;
+    hum.kind = host::HapticEffect::Kind::Periodic;
+    hum.durationMs = 5000;
+    hum.magnitude = 1200;
+    hum.periodMs = 50;
+    dir.MakeFile("Ramp.frc", frc::BuildForceFile(kick));
+    dir.MakeFile("engine1.frc", frc::BuildForceFile(hum));
+    dir.MakeFile("engine2.frc", frc::BuildForceFile(hum));
+    PlugWheel();
+    ASSERT_EQ(FF_InitSystem(nullptr), 0);
+    ASSERT_EQ(Ops(), (std::vector<Op>{Op::Open, Op::Create, Op::Create, Op::Create, Op::Create, Op::StopAll,
+                                      Op::Update, Op::Start}));
+    const std::vector<Call> made = Fake().HapticCalls();
+    EXPECT_EQ(made[2].params, kick);
+    host::HapticEffect lasting = hum;  // made to last: until stopped
+    lasting.durationMs = host::kHapticInfinite;
+    EXPECT_EQ(made[3].params, lasting);
+    EXPECT_EQ(made[4].params, lasting);
+    const int ramp = made[2].effect;
+
+    // The first call (with reset) shapes the spring alone; the next plays the kick once.
+    Fake().ClearHapticCalls();
+    FF_UpdateEngineEffect(50, 0, true);
+    EXPECT_EQ(Ops(), (std::vector<Op>{Op::Update, Op::Start}));
+    Fake().ClearHapticCalls();
+    FF_UpdateEngineEffect(60, 0, false);
+    ASSERT_EQ(Ops(), (std::vector<Op>{Op::Update, Op::Start, Op::Start}));
+    const Call played = Fake().HapticCalls()[2];
+    EXPECT_EQ(played.effect, ramp);
+    EXPECT_EQ(played.value, 1u) << "once";
+    host::HapticEffect playing;
+    bool running = false;
+    ASSERT_TRUE(Fake().HapticEffectState(kSlot, ramp, &playing, &running));
+    EXPECT_TRUE(running);
+    EXPECT_EQ(playing, kick);
+
+    Fake().ClearHapticCalls();
+    FF_StopEffects();
+    EXPECT_EQ(Ops(), (std::vector<Op>{Op::Stop, Op::Stop}));
+    EXPECT_EQ(Fake().HapticCalls()[0].effect, made[3].effect);
+    EXPECT_EQ(Fake().HapticCalls()[1].effect, made[4].effect);
 }
 
 TEST_F(ForceFeedbackTest, ExitReleasesEverythingAndLaterCallsDoNothing) {

@@ -20,6 +20,7 @@
 #include "app/startup.h"
 #include "applib/app.h"
 #include "applib/hotspot.h"
+#include "applib/ibutton.h"
 #include "applib/menu.h"
 #include "applib/settings.h"
 #include "base/gsfile.h"

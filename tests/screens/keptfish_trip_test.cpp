@@ -366,7 +366,7 @@ TEST_F(KeptFishTrip, LiveWellRowsColourByStateAndSoundOncePerNewRow) {
         EXPECT_EQ(h->eventCallback(h, s.inside ? GSEV_INSIDE : 0), s.result) << s.what;
         EXPECT_EQ(text(name + static_cast<u32>(s.row))->textColour, s.colour) << s.what;
         EXPECT_EQ(text(weight + static_cast<u32>(s.row))->textColour, s.colour) << s.what;
-        EXPECT_EQ(std::count(trip.sounds.begin(), trip.sounds.end(), gRolloverSoundId), s.sounds) << s.what;
+        EXPECT_EQ(std::count(trip.sounds.begin(), trip.sounds.end(), RolloverSoundId), s.sounds) << s.what;
     }
     gInput.left = 0;
     // A changed colour is drawn: both texts of the hovered row show it, the

@@ -13,6 +13,7 @@
 #include "app/gamehooks.h"
 #include "app/mainwin_fixture.h"
 #include "app/screens.h"
+#include "app/startup.h"
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
 #include "applib/scrollbar.h"
@@ -457,7 +458,7 @@ TEST_F(SimPanelStripTest, TheSliderSoundsOnceEachTimeTheMouseComesOverIt) {
         heard.push_back(static_cast<i32>(sounds.size()));
     }
     EXPECT_EQ(heard, (std::vector<i32>{0, 1, 0, 0, 1}));
-    EXPECT_EQ(sounds, std::vector<i32>{gRolloverSoundId});
+    EXPECT_EQ(sounds, std::vector<i32>{RolloverSoundId});
 }
 
 TEST_F(SimPanelStripTest, TheNeedleFollowsTheHeadingInStepsOfTwoDegrees) {
@@ -572,7 +573,7 @@ TEST_F(SimPanelStripTest, TheLurePictureFollowsHoverAndPressAndLeavesTheRemapTab
     SendHotspotEvent(kPanelLurePictureId, GSEV_INSIDE);
     SendHotspotEvent(kPanelLurePictureId, GSEV_INSIDE);
     EXPECT_EQ(LurePictureState(), 1);
-    EXPECT_EQ(sounds, std::vector<i32>{gRolloverSoundId});
+    EXPECT_EQ(sounds, std::vector<i32>{RolloverSoundId});
     // Pressed: the press sound, the mouse held, no click yet.
     gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
     EXPECT_EQ(SendHotspotEvent(kPanelLurePictureId, GSEV_INSIDE) & GSEV_NOTIFY, 0u);
@@ -751,13 +752,13 @@ TEST_F(SimPanelStripTest, HoverButtonsCycleTheirHoverFramesSoundOncePerHoverAndC
             offsets.push_back(GetButtonFrameOffset(c.id));
         }
         EXPECT_EQ(offsets, c.hoverOffsets);
-        EXPECT_EQ(sounds, std::vector<i32>{gRolloverSoundId});
+        EXPECT_EQ(sounds, std::vector<i32>{RolloverSoundId});
         // Pressed: the last frame and its sound; it holds the mouse, no click yet.
         gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
         EXPECT_EQ(SendHotspotEvent(c.id, GSEV_INSIDE), GSEV_CONSUMED);
         EXPECT_EQ(GetButtonFrameOffset(c.id), c.pressedOffset);
         EXPECT_EQ(gHotspots.active, button);
-        std::vector<i32> pressSounds{gRolloverSoundId};
+        std::vector<i32> pressSounds{RolloverSoundId};
         if (c.pressSound != 0) pressSounds.push_back(c.pressSound);
         EXPECT_EQ(sounds, pressSounds);
         EXPECT_TRUE(fx.Effects().empty());
@@ -780,9 +781,30 @@ TEST_F(SimPanelStripTest, HoverButtonsCycleTheirHoverFramesSoundOncePerHoverAndC
         sounds.clear();
         SendHotspotEvent(c.id, GSEV_INSIDE);
         SendHotspotEvent(c.id, GSEV_INSIDE);
-        EXPECT_EQ(sounds, std::vector<i32>{gRolloverSoundId});
+        EXPECT_EQ(sounds, std::vector<i32>{RolloverSoundId});
         SendHotspotEvent(c.id, 0);
     }
+}
+
+// The settings' "RolloverSound" is what a button plays when the pointer
+// comes onto it.
+TEST_F(SimPanelStripTest, AButtonPlaysTheRolloverSoundTheSettingsName) {
+    Put(nullptr, "RolloverSound", "3002");
+    ReadSoundSettings();
+    ASSERT_TRUE(SimPanel::Open());
+    GSHotspot* tip = FindHotspot(kPanelProTipId, 0);
+    ASSERT_NE(tip, nullptr);
+    gInput.buffer = tip->buffer;
+    gInput.left = 0;
+    SendHotspotEvent(kPanelProTipId, 0);
+    sounds.clear();
+    SendHotspotEvent(kPanelProTipId, GSEV_INSIDE);
+    EXPECT_EQ(sounds, std::vector<i32>{3002});
+    SendHotspotEvent(kPanelProTipId, 0);
+    // Back to the program's default for the cases after this one.
+    Put(nullptr, "RolloverSound", nullptr);
+    ReadSoundSettings();
+    EXPECT_EQ(RolloverSoundId, GSI_DEFAULT_ROLLOVER_SOUND);
 }
 
 TEST_F(SimPanelStripTest, TheAimButtonPlacesTheMarkerAndCyclesUntilItIsDropped) {
@@ -839,7 +861,7 @@ TEST_F(SimPanelStripTest, TheAimButtonPlacesTheMarkerAndCyclesUntilItIsDropped) 
     sounds.clear();
     EXPECT_EQ(SendHotspotEvent(kPanelAimId, GSEV_INSIDE), 0u);
     EXPECT_EQ(GetButtonFrameOffset(kPanelAimId), 1);
-    EXPECT_EQ(sounds, std::vector<i32>{gRolloverSoundId});
+    EXPECT_EQ(sounds, std::vector<i32>{RolloverSoundId});
 }
 
 TEST_F(SimPanelStripTest, HoverButtonsDragOffRightClickAndAnotherHolder) {

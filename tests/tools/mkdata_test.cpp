@@ -37,6 +37,7 @@
 #include "gfx/restypes.h"
 #include "gsv/gsv_writer.h"
 #include "mkdata/mkdata.h"
+#include "platform/dinput/forcefile.h"
 #include "platform/mm/smf.h"
 #include "platform/vfw/vfw.h"
 #include "platform/win/help.h"
@@ -153,6 +154,8 @@ TEST_F(SampleGame, WritesTheVolumesAndTheSettingsBesideTheProgram) {
                              "Avis/2Hand.avi", "Avis/FlipCast.avi", "Avis/Pitch.avi", "Avis/Underhand.avi",
                              "Avis/Skip.avi"})
         expected.push_back(name);
+    // The force-feedback joystick's effects.
+    for (const char* name : {"Ramp.frc", "engine1.frc", "engine2.frc"}) expected.push_back(name);
     // The sample lakes, one also in the second search place, and the lake screens.
     for (const char* name : {"Extra/Pinewood.gsv", "Pinewood.gsv", "HeronReach.gsv", "TwinBasin.gsv",
                              "CedarArm.gsv", "MarshBay.gsv", "LakeSelect.gsv", "LakeConditions.gsv",
@@ -1294,5 +1297,25 @@ TEST(SampleHelpFile, HasATopicForEveryContextTheGameAsksFor) {
         ASSERT_TRUE(win::FindHelpTopic(text, context, &topic)) << context;
         EXPECT_FALSE(topic.title.empty()) << context;
         EXPECT_FALSE(topic.paragraphs.empty()) << context;
+    }
+}
+
+// The force-feedback effects are force files the stand-in device reads: the
+// kick as described, the engines' hums until stopped.
+TEST(SampleForceFiles, AreForceFilesOfTheKickAndTheHums) {
+    mkdata::Items items;
+    std::string error;
+    ASSERT_TRUE(mkdata::ForceFiles(&items, &error)) << error;
+    ASSERT_EQ(items.size(), 3u);
+    for (const mkdata::Item& item : items) {
+        SCOPED_TRACE(item.name);
+        win::host::HapticEffect read;
+        ASSERT_TRUE(win::ParseForceFile(item.data.data(), item.data.size(), &read));
+        if (item.name == "Ramp.frc") {
+            EXPECT_EQ(read, mkdata::RampForce());
+        } else {
+            EXPECT_EQ(read.kind, win::host::HapticEffect::Kind::Periodic);
+            EXPECT_EQ(read.durationMs, win::host::kHapticInfinite);
+        }
     }
 }

@@ -249,7 +249,7 @@ bool AllItems(Items* out, std::string* error) {
                                GenericBoxFiles, WallpaperFiles, ShapeFiles,   AutorunFiles, LakeFiles,
                                TerrainFiles,    LakeTerrainFiles, SceneryFiles, SkyFiles,   ViewFiles,    WaterFiles,
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
-                               BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles, LureShapeFiles,
+                               BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles, ForceFiles, LureShapeFiles,
                                MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles, FishShapeFiles,
                                SampleLakeFiles, LakeSelectScreenFiles, TackleBoxFiles, CareerScreenFiles, NavFiles, SimPanelScreenFiles, FrontEndScreenFiles,
                                NetScreenFiles};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/basetypes.h"
+#include "platform/host/host.h"
 
 namespace mkdata {
 
@@ -295,6 +296,14 @@ bool SoundFiles(Items* out, std::string* error);
 // "Avis/<cast>.avi" (Video 1), drawn procedurally with IMA ADPCM sound, and
 // the movies' fallback palette "cinepak.pal".
 bool MovieFiles(Items* out, std::string* error);
+// The force-feedback joystick's effects, loose in the game directory:
+// "Ramp.frc" (RampForce), "engine1.frc" (the trolling motor's hum, a sine)
+// and "engine2.frc" (the outboard's, a square wave), both playing until
+// stopped.
+bool ForceFiles(Items* out, std::string* error);
+// The kick "Ramp.frc" describes: a push from straight ahead that falls from
+// 8000 to nothing in 300 ms.
+win::host::HapticEffect RampForce();
 // The effect ids SoundFiles writes, in order.
 std::vector<u32> SoundEffectIds();
 // The digital music: the tracks 1001 .. 1003 and the fight cue 1100 as

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/programmenu.h"
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
+#include "applib/input.h"
 #include "avi/avi_writer.h"
 #include "applib/font.h"
 #include "font/gsf_writer.h"
@@ -84,6 +86,10 @@ std::vector<Screen> FrontEndScreens() {
            {{10001, "Single Player"}, {10002, "Multiplayer"}, {10003, "Help"}, {10004, "On the Web"},
             {10005, "Take the Tour"}, {10006, "Quit"}});
     menu.controls[1].flags |= GSHS_ENTER;
+    // "On the Web" leads out of the game to a web page: the pointing hand;
+    // elsewhere on the menu the arrow.
+    menu.controls[0].cursor = GSCURSOR_ARROW;
+    menu.controls[4].cursor = kHandCursorId;
     menu.controls.push_back({10007, kUser, 0, 0, 1, 1, GSHS_TRACK, 0, 0, 0, 0, "", Look::kNone});
     screens.push_back(menu);
 

@@ -127,6 +127,7 @@ std::unique_ptr<GSIButton> MakeButton(const Screen& s, const Control& c, u32 tag
     b->tag = c.frames > 0 ? tag : 0;
     b->imageX = c.imageX;
     b->imageY = c.imageY;
+    b->cursor = c.cursor;
     return b;
 }
 

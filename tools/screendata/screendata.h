@@ -77,6 +77,9 @@ struct Control {
     // A picture per state (a title that names the screen's mode): frame i
     // shows frameTexts[i] where given, else text.
     std::vector<std::string> frameTexts = {};
+    // The cursor asked for while the mouse is over it: a cursor resource of
+    // the program; 0 none.
+    i16 cursor = 0;
 };
 
 // Tags of the scroll bars' parts after arrow A: three a bar, from here on.

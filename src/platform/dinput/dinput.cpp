@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dinput/forcefile.h"
 #include "platform/host/host.h"
 
 namespace win {
@@ -67,6 +68,7 @@ struct Params {
     std::vector<DWORD> axes;        // 1 or 2 of DIJOFS_X, DIJOFS_Y
     std::vector<LONG> directions;   // one per axis
     std::vector<BYTE> typeSpecific;
+    host::HapticEffect fileEffect;  // a force-file effect: what its file describes
 };
 
 class Effect final : public IDirectInputEffect {
@@ -203,7 +205,8 @@ public:
         if (!made) return DIERR_INVALIDPARAM;
         *made = nullptr;
         if (outer) return DIERR_NOAGGREGATION;
-        if (!(type == GUID_Spring) && !(type == GUID_ConstantForce)) return DIERR_DEVICENOTREG;
+        if (!(type == GUID_Spring) && !(type == GUID_ConstantForce) && !(type == kDriverForceFileEffect))
+            return DIERR_DEVICENOTREG;
         auto* effect = new Effect(this, type);
         HRESULT result = DI_DOWNLOADSKIPPED;
         if (params) {
@@ -310,6 +313,14 @@ bool Effect::ToHost(const Params& params, host::HapticEffect* out) const {
             if (std::find(params.axes.begin(), params.axes.end(), offset) == params.axes.end())
                 made.axes[axis] = host::HapticCondition{0, 0, 0, 0, 0, 0};
         }
+    } else if (type_ == kDriverForceFileEffect) {
+        made = params.fileEffect;
+        if (params.duration == DI_INFINITE) made.durationMs = host::kHapticInfinite;
+        made.magnitude = scale(made.magnitude);
+        made.endMagnitude = scale(made.endMagnitude);
+        made.offset = scale(made.offset);
+        if (params.directionFlags == DIEFF_POLAR && !params.directions.empty())
+            made.direction = static_cast<int>(((made.direction + params.directions[0]) % 36000 + 36000) % 36000);
     } else {
         made.kind = host::HapticEffect::Kind::Constant;
         DICONSTANTFORCE c;
@@ -400,10 +411,20 @@ HRESULT Effect::SetParameters(LPCDIEFFECT effect, DWORD flags) {
     if (flags & DIEP_TYPESPECIFICPARAMS) {
         const DWORD size = effect->cbTypeSpecificParams;
         const bool spring = type_ == GUID_Spring;
+        const bool file = type_ == kDriverForceFileEffect;
         const bool sizeOk = spring ? size == sizeof(DICONDITION) || size == next.axes.size() * sizeof(DICONDITION)
+                            : file ? size == sizeof(ForceFileParams)
                                    : size == sizeof(DICONSTANTFORCE);
         if (!sizeOk || !effect->lpvTypeSpecificParams) return DIERR_INVALIDPARAM;
         const BYTE* bytes = static_cast<const BYTE*>(effect->lpvTypeSpecificParams);
+        if (file) {
+            ForceFileParams block;
+            std::memcpy(&block, bytes, sizeof block);
+            if (block.dwSize != sizeof block || block.fileName == nullptr) return DIERR_INVALIDPARAM;
+            bool missing = false;
+            if (!ReadForceFile(block.fileName, &next.fileEffect, &missing))
+                return missing ? DIERR_NOTFOUND : DIERR_INVALIDPARAM;
+        }
         next.typeSpecific.assign(bytes, bytes + size);
     }
     // A spring with a condition per axis must still match its axes.

@@ -2,11 +2,11 @@
 // interfaces): the DirectInput object, joystick devices of the host's slots
 // that have force feedback (platform/host/host.h), and their effects. The
 // names, structures, flags and result codes are the originals'. Effects of
-// the types GUID_Spring and GUID_ConstantForce play on the host's device;
-// every other effect type (such as a driver's effects described in a force
-// file) is refused with DIERR_DEVICENOTREG. Device state reads are not
-// offered: joysticks are read through the multimedia calls
-// (platform/mm/joystick.h).
+// the types GUID_Spring and GUID_ConstantForce, and the driver's effects
+// described in a force file (kDriverForceFileEffect, platform/dinput/
+// forcefile.h), play on the host's device; every other effect type is
+// refused with DIERR_DEVICENOTREG. Device state reads are not offered:
+// joysticks are read through the multimedia calls (platform/mm/joystick.h).
 #pragma once
 
 #include <cstdint>
@@ -39,6 +39,7 @@ inline constexpr HRESULT DIERR_NOTEXCLUSIVEACQUIRED = static_cast<HRESULT>(0x800
 inline constexpr HRESULT DIERR_INCOMPLETEEFFECT = static_cast<HRESULT>(0x80040206u);
 inline constexpr HRESULT DIERR_NOTDOWNLOADED = static_cast<HRESULT>(0x80040203u);
 inline constexpr HRESULT DIERR_DEVICEFULL = static_cast<HRESULT>(0x80040201u);
+inline constexpr HRESULT DIERR_NOTFOUND = static_cast<HRESULT>(0x80070002u);
 
 // Device types (the low byte of dwDevType).
 inline constexpr DWORD DIDEVTYPE_DEVICE = 1;
@@ -196,6 +197,20 @@ inline constexpr IID IID_IDirectInputEffect = {0xE7E1F7C0, 0x88D2, 0x11D0,
 inline constexpr GUID GUID_ConstantForce = {0x13541C20, 0x8E33, 0x11D0,
                                             {0x9A, 0xD0, 0x00, 0xA0, 0xC9, 0xA0, 0x6E, 0x35}};
 inline constexpr GUID GUID_Spring = {0x13541C27, 0x8E33, 0x11D0, {0x9A, 0xD0, 0x00, 0xA0, 0xC9, 0xA0, 0x6E, 0x35}};
+// The effect type a force-feedback joystick's driver offers for effects
+// described in a force file. Its type-specific block is a ForceFileParams;
+// the file is read when the block is set (a file that is missing:
+// DIERR_NOTFOUND; one that is no force file: DIERR_INVALIDPARAM). The
+// effect plays the file's force for the file's duration, or until stopped
+// when the effect's duration is DI_INFINITE; the gain scales its levels and
+// a polar direction turns it.
+inline constexpr GUID kDriverForceFileEffect = {0xE84CD1C7, 0x81FA, 0x11D0,
+                                                {0x94, 0xAB, 0x00, 0x80, 0xC7, 0x4C, 0x7E, 0x95}};
+struct ForceFileParams {
+    DWORD dwSize;  // sizeof(ForceFileParams)
+    DWORD reserved[2];
+    const char* fileName;  // a program path
+};
 
 class IDirectInputEffect : public IUnknown {
 public:

@@ -26,7 +26,7 @@ struct JoystickInfo {
     std::uint16_t productId = 0;
     std::uint32_t buttons = 0;        // number of buttons
     std::uint32_t axes = 2;           // number of axes: 2 (x, y) or 3 (and z)
-    bool forceFeedback = false;       // it plays spring and constant effects (OpenHaptic)
+    bool forceFeedback = false;       // it plays force-feedback effects (OpenHaptic)
 };
 // Positions 0..65535 (centre 0x7FFF); bit n of buttons: button n + 1 is down.
 struct JoystickReading {
@@ -50,16 +50,38 @@ struct HapticCondition {
     friend bool operator==(const HapticCondition&, const HapticCondition&) = default;
 };
 inline constexpr std::uint32_t kHapticInfinite = 0xFFFFFFFFu;
-// An effect on a force-feedback joystick: a spring on the x and y axes, or a
-// constant force of a magnitude (-10000..10000) from a direction (hundredths
-// of a degree clockwise from straight ahead).
+// An effect's rise and fall: it starts at attackLevel (0..10000 of its
+// level) and reaches its level after attackMs; fadeMs before its end it
+// starts toward fadeLevel.
+struct HapticEnvelope {
+    int attackLevel = 10000;
+    std::uint32_t attackMs = 0;
+    int fadeLevel = 10000;
+    std::uint32_t fadeMs = 0;
+    friend bool operator==(const HapticEnvelope&, const HapticEnvelope&) = default;
+};
+// An effect on a force-feedback joystick: a spring on the x and y axes; a
+// constant force of a magnitude (-10000..10000); a ramp from magnitude to
+// endMagnitude over its duration; or a periodic force of a wave shape,
+// magnitude (0..10000) and period about an offset (-10000..10000), its
+// phase in hundredths of a degree. Every force but the spring comes from a
+// direction (hundredths of a degree clockwise from straight ahead), starts
+// delayMs after it is started and keeps the envelope.
 struct HapticEffect {
-    enum class Kind { Spring, Constant };
+    enum class Kind { Spring, Constant, Ramp, Periodic };
+    enum class Wave { Sine, Square, Triangle, SawtoothUp, SawtoothDown };
     Kind kind = Kind::Spring;
     std::uint32_t durationMs = kHapticInfinite;
     HapticCondition axes[2];  // spring: x, y
-    int magnitude = 0;        // constant
+    int magnitude = 0;        // constant, ramp (its start), periodic
     int direction = 0;
+    int endMagnitude = 0;     // ramp
+    Wave wave = Wave::Sine;   // periodic
+    std::uint32_t periodMs = 0;
+    int offset = 0;
+    int phase = 0;
+    std::uint32_t delayMs = 0;
+    HapticEnvelope envelope;
     friend bool operator==(const HapticEffect&, const HapticEffect&) = default;
 };
 

@@ -420,6 +420,12 @@ std::vector<std::uint8_t> HeadlessHost::CapturedAudio() {
     return a.captured;
 }
 
+AudioFormat HeadlessHost::CapturedAudioFormat() {
+    Audio& a = S().audio;
+    std::lock_guard<std::recursive_mutex> lock(a.mutex);
+    return a.format;
+}
+
 void HeadlessHost::ClearCapturedAudio() {
     Audio& a = S().audio;
     std::lock_guard<std::recursive_mutex> lock(a.mutex);

@@ -136,6 +136,8 @@ public:
     // (kDefaultAudioCaptureLimit unless set) the oldest are dropped, so a
     // long headless run does not grow without end.
     std::vector<std::uint8_t> CapturedAudio();
+    // The format of those bytes: the last opening's.
+    AudioFormat CapturedAudioFormat();
     void ClearCapturedAudio();
     static constexpr std::size_t kDefaultAudioCaptureLimit = 8u << 20;  // about 47 s of 44.1 kHz stereo
     void SetAudioCaptureLimit(std::size_t bytes);

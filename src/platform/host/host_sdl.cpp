@@ -3,6 +3,7 @@
 #include "platform/host/host_sdl.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -161,33 +162,101 @@ Uint16 UnsignedLevel(int value) {
     return static_cast<Uint16>(std::clamp(value, 0, 10000) * 65535 / 10000);
 }
 
-SDL_HapticEffect ToSdl(const HapticEffect& effect) {
+Uint16 Milliseconds16(std::uint32_t ms) { return static_cast<Uint16>(std::min<std::uint32_t>(ms, 0xFFFF)); }
+
+// A force's direction, delay, length and envelope, which SDL keeps alike in
+// each of its force effects.
+template <typename Force>
+void Shape(const HapticEffect& effect, Uint32 length, Force* force) {
+    force->direction.type = SDL_HAPTIC_POLAR;
+    force->direction.dir[0] = effect.direction;
+    force->length = length;
+    force->delay = Milliseconds16(effect.delayMs);
+    force->attack_length = Milliseconds16(effect.envelope.attackMs);
+    force->attack_level = UnsignedLevel(effect.envelope.attackLevel);
+    force->fade_length = Milliseconds16(effect.envelope.fadeMs);
+    force->fade_level = UnsignedLevel(effect.envelope.fadeLevel);
+}
+
+}  // namespace
+
+SDL_HapticEffect SdlHapticEffect(const HapticEffect& effect, unsigned int features) {
     SDL_HapticEffect made{};
     const Uint32 length = effect.durationMs == kHapticInfinite ? SDL_HAPTIC_INFINITY : effect.durationMs;
-    if (effect.kind == HapticEffect::Kind::Spring) {
-        made.condition.type = SDL_HAPTIC_SPRING;
-        made.condition.direction.type = SDL_HAPTIC_CARTESIAN;
-        made.condition.length = length;
-        for (int axis = 0; axis < 2; ++axis) {
-            const HapticCondition& c = effect.axes[axis];
-            made.condition.center[axis] = SignedLevel(c.offset);
-            made.condition.right_coeff[axis] = SignedLevel(c.positiveCoefficient);
-            made.condition.left_coeff[axis] = SignedLevel(c.negativeCoefficient);
-            made.condition.right_sat[axis] = UnsignedLevel(c.positiveSaturation);
-            made.condition.left_sat[axis] = UnsignedLevel(c.negativeSaturation);
-            made.condition.deadband[axis] = UnsignedLevel(c.deadBand);
-        }
-    } else {
+    const auto rumble = [&](int level) {
+        made.leftright.type = SDL_HAPTIC_LEFTRIGHT;
+        made.leftright.length = length;
+        made.leftright.large_magnitude = UnsignedLevel(std::abs(level));
+        made.leftright.small_magnitude = UnsignedLevel(std::abs(level));
+    };
+    const auto constant = [&](int level) {
         made.constant.type = SDL_HAPTIC_CONSTANT;
-        made.constant.direction.type = SDL_HAPTIC_POLAR;
-        made.constant.direction.dir[0] = effect.direction;
-        made.constant.length = length;
-        made.constant.level = SignedLevel(effect.magnitude);
+        Shape(effect, length, &made.constant);
+        made.constant.level = SignedLevel(level);
+    };
+    switch (effect.kind) {
+        case HapticEffect::Kind::Spring:
+            if ((features & SDL_HAPTIC_SPRING) == 0) break;
+            made.condition.type = SDL_HAPTIC_SPRING;
+            made.condition.direction.type = SDL_HAPTIC_CARTESIAN;
+            made.condition.length = length;
+            for (int axis = 0; axis < 2; ++axis) {
+                const HapticCondition& c = effect.axes[axis];
+                made.condition.center[axis] = SignedLevel(c.offset);
+                made.condition.right_coeff[axis] = SignedLevel(c.positiveCoefficient);
+                made.condition.left_coeff[axis] = SignedLevel(c.negativeCoefficient);
+                made.condition.right_sat[axis] = UnsignedLevel(c.positiveSaturation);
+                made.condition.left_sat[axis] = UnsignedLevel(c.negativeSaturation);
+                made.condition.deadband[axis] = UnsignedLevel(c.deadBand);
+            }
+            break;
+        case HapticEffect::Kind::Ramp:
+            if (features & SDL_HAPTIC_RAMP) {
+                made.ramp.type = SDL_HAPTIC_RAMP;
+                Shape(effect, length, &made.ramp);
+                made.ramp.start = SignedLevel(effect.magnitude);
+                made.ramp.end = SignedLevel(effect.endMagnitude);
+            } else if (features & SDL_HAPTIC_CONSTANT) {
+                constant((effect.magnitude + effect.endMagnitude) / 2);
+            } else if (features & SDL_HAPTIC_LEFTRIGHT) {
+                rumble(std::max(std::abs(effect.magnitude), std::abs(effect.endMagnitude)));
+            }
+            break;
+        case HapticEffect::Kind::Periodic: {
+            Uint16 wanted = 0;
+            switch (effect.wave) {
+                case HapticEffect::Wave::Sine: wanted = SDL_HAPTIC_SINE; break;
+                case HapticEffect::Wave::Triangle: wanted = SDL_HAPTIC_TRIANGLE; break;
+                case HapticEffect::Wave::SawtoothUp: wanted = SDL_HAPTIC_SAWTOOTHUP; break;
+                case HapticEffect::Wave::SawtoothDown: wanted = SDL_HAPTIC_SAWTOOTHDOWN; break;
+                case HapticEffect::Wave::Square: break;
+            }
+            Uint16 type = 0;
+            for (Uint16 candidate : {wanted, static_cast<Uint16>(SDL_HAPTIC_SINE), static_cast<Uint16>(SDL_HAPTIC_TRIANGLE)})
+                if (type == 0 && candidate != 0 && (features & candidate) != 0) type = candidate;
+            if (type != 0) {
+                made.periodic.type = type;
+                Shape(effect, length, &made.periodic);
+                made.periodic.period = Milliseconds16(effect.periodMs);
+                made.periodic.magnitude = SignedLevel(effect.magnitude);
+                made.periodic.offset = SignedLevel(effect.offset);
+                made.periodic.phase = static_cast<Uint16>(effect.phase);
+            } else if (features & SDL_HAPTIC_LEFTRIGHT) {
+                rumble(std::abs(effect.magnitude) + std::abs(effect.offset));
+            }
+            break;
+        }
+        case HapticEffect::Kind::Constant:
+            if (features & SDL_HAPTIC_CONSTANT) {
+                constant(effect.magnitude);
+            } else if (features & SDL_HAPTIC_LEFTRIGHT) {
+                rumble(effect.magnitude);
+            }
+            break;
     }
     return made;
 }
 
-}  // namespace
 
 bool SdlJoysticks::OpenHaptic(std::uint32_t slot, bool autoCenter) {
     if (slot >= kSlots || !slots_[slot]) return false;
@@ -208,14 +277,16 @@ void SdlJoysticks::CloseHaptic(std::uint32_t slot) {
 int SdlJoysticks::CreateEffect(std::uint32_t slot, const HapticEffect& effect) {
     SDL_Haptic* haptic = Haptic(slot);
     if (!haptic) return -1;
-    SDL_HapticEffect made = ToSdl(effect);
+    SDL_HapticEffect made = SdlHapticEffect(effect, SDL_HapticQuery(haptic));
+    if (made.type == 0) return -1;
     return SDL_HapticNewEffect(haptic, &made);
 }
 
 bool SdlJoysticks::UpdateEffect(std::uint32_t slot, int effect, const HapticEffect& params) {
     SDL_Haptic* haptic = Haptic(slot);
-    SDL_HapticEffect made = ToSdl(params);
-    return haptic && SDL_HapticUpdateEffect(haptic, effect, &made) == 0;
+    if (!haptic) return false;
+    SDL_HapticEffect made = SdlHapticEffect(params, SDL_HapticQuery(haptic));
+    return made.type != 0 && SDL_HapticUpdateEffect(haptic, effect, &made) == 0;
 }
 
 bool SdlJoysticks::StartEffect(std::uint32_t slot, int effect, std::uint32_t iterations) {

@@ -49,9 +49,8 @@ public:
     void CloseAll();
 
     // Force feedback through SDL's haptic calls (needs SDL's haptic
-    // subsystem): a spring becomes an SDL_HAPTIC_SPRING condition and a
-    // constant force an SDL_HAPTIC_CONSTANT effect, their DirectInput units
-    // scaled to SDL's ranges. A slot's device closes with its joystick.
+    // subsystem), each effect as SdlHapticEffect makes it for the device's
+    // features. A slot's device closes with its joystick.
     bool OpenHaptic(std::uint32_t slot, bool autoCenter);
     void CloseHaptic(std::uint32_t slot);
     int CreateEffect(std::uint32_t slot, const HapticEffect& effect);
@@ -66,6 +65,16 @@ private:
     SDL_Joystick* slots_[kSlots] = {};
     SDL_Haptic* haptics_[kSlots] = {};
 };
+
+// An effect as SDL plays it on a device with the features given
+// (SDL_HapticQuery's bits), the DirectInput units scaled to SDL's ranges: a
+// spring as an SDL_HAPTIC_SPRING condition; a constant force, a ramp and a
+// periodic force as SDL's effect of their kind. A device without that kind
+// gets an equivalent it has: a ramp a constant force at its middle level, a
+// wave of a shape it lacks (SDL has no square) a sine, else a triangle; a
+// force the device has no effect for, a rumble (SDL_HAPTIC_LEFTRIGHT) of its
+// strongest level for its length. Type 0 when nothing fits.
+SDL_HapticEffect SdlHapticEffect(const HapticEffect& effect, unsigned int features);
 
 // SDL's audio output for the host's one device: the SDL audio subsystem
 // starts on opening and stops on closing. Needs no display (the "dummy"

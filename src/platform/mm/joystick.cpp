@@ -95,13 +95,15 @@ MMRESULT joyGetPos(UINT id, JOYINFO* info) {
 
 namespace layer {
 
-void PlugFakeJoystick(UINT slot, const std::string& name, WORD vendorId, WORD productId, UINT buttons, UINT axes) {
+void PlugFakeJoystick(UINT slot, const std::string& name, WORD vendorId, WORD productId, UINT buttons, UINT axes,
+                      bool forceFeedback) {
     host::JoystickInfo info;
     info.name = name;
     info.manufacturerId = vendorId;
     info.productId = productId;
     info.buttons = buttons;
     info.axes = axes;
+    info.forceFeedback = forceFeedback;
     host::Headless().PlugJoystick(slot, info);
 }
 

@@ -10,10 +10,11 @@
 namespace win::layer {
 
 // Plugs a fake joystick into a slot (0..15) of the headless host: its
-// product's name, vendor and product ids, buttons and axes (2 or 3). It reads
-// centred with no button down until moved.
+// product's name, vendor and product ids, buttons and axes (2 or 3), and
+// whether it has force feedback (the headless host's recording fake). It
+// reads centred with no button down until moved.
 void PlugFakeJoystick(UINT slot, const std::string& name, WORD vendorId, WORD productId, UINT buttons,
-                      UINT axes = 2);
+                      UINT axes = 2, bool forceFeedback = false);
 // Sets the fake joystick's reading: positions 0..65535, bit n of buttons for
 // button n + 1. Nothing happens when the slot is empty.
 void MoveFakeJoystick(UINT slot, UINT x, UINT y, UINT z, UINT buttons);

@@ -143,7 +143,9 @@ struct State {
     POINT cursor{};
     bool clipped = false;
     RECT clip{};
-    HCURSOR cursorShape = nullptr;
+    // A program starts under the desktop's arrow (IDC_ARROW's handle), as
+    // it is shown until a window sets another.
+    HCURSOR cursorShape = reinterpret_cast<HCURSOR>(ULONG_PTR{0x20000 + 32512});
     int cursorCount = 0;
     UINT doubleClickTime = 500;
     LastClick lastClick;

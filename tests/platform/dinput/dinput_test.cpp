@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "frc/frc_writer.h"
 #include "platform/host/host_headless.h"
 #include "support/headless.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -279,13 +281,122 @@ TEST_F(DirectInputTest, EffectParameterChecks) {
         if (effect) effect->Release();
     }
 
-    // Effect types the layer does not play, such as a driver's force-file effects.
-    const GUID forceFile = {0xE84CD1C7, 0x81FA, 0x11D0, {0x94, 0xAB, 0x00, 0x80, 0xC7, 0x4C, 0x7E, 0x95}};
+    // Effect types the layer does not play (a sine of DirectInput's own).
+    const GUID sine = {0x13541C23, 0x8E33, 0x11D0, {0x9A, 0xD0, 0x00, 0xA0, 0xC9, 0xA0, 0x6E, 0x35}};
     SpringParams params;
     IDirectInputEffect* effect = nullptr;
-    EXPECT_EQ(device->CreateEffect(forceFile, &params.effect, &effect, nullptr), DIERR_DEVICENOTREG);
+    EXPECT_EQ(device->CreateEffect(sine, &params.effect, &effect, nullptr), DIERR_DEVICENOTREG);
+    EXPECT_EQ(effect, nullptr);
+    // A force-file effect with a spring's block.
+    EXPECT_EQ(device->CreateEffect(kDriverForceFileEffect, &params.effect, &effect, nullptr), DIERR_INVALIDPARAM);
     EXPECT_EQ(effect, nullptr);
     EXPECT_EQ(device->CreateEffect(GUID_Spring, &params.effect, nullptr, nullptr), DIERR_INVALIDPARAM);
+}
+
+// A force-file effect as the game makes one: both axes, polar, the file's
+// name in its block.
+struct ForceFileEffectParams {
+    DWORD axes[2] = {DIJOFS_X, DIJOFS_Y};
+    LONG directions[2] = {0, 0};
+    ForceFileParams block{sizeof(ForceFileParams), {0, 0}, nullptr};
+    DIEFFECT effect{};
+    ForceFileEffectParams(const char* name, DWORD duration) {
+        block.fileName = name;
+        effect.dwSize = sizeof effect;
+        effect.dwFlags = DIEFF_OBJECTOFFSETS | DIEFF_POLAR;
+        effect.dwDuration = duration;
+        effect.dwSamplePeriod = 10000;
+        effect.dwGain = DI_FFNOMINALMAX;
+        effect.dwTriggerButton = DIEB_NOTRIGGER;
+        effect.cAxes = 2;
+        effect.rgdwAxes = axes;
+        effect.rglDirection = directions;
+        effect.cbTypeSpecificParams = sizeof block;
+        effect.lpvTypeSpecificParams = &block;
+    }
+};
+
+// The driver's force-file effects play what their files describe: the
+// file's force for the file's length (an effect made to last: until
+// stopped), the gain scaling its levels and the effect's direction turning
+// it; a file missing or not a force file makes no effect.
+TEST_F(DirectInputTest, ForceFileEffectsPlayTheirFilesForces) {
+    TempDir dir(true);
+    using Effect = host::HapticEffect;
+    Effect ramp;
+    ramp.kind = Effect::Kind::Ramp;
+    ramp.durationMs = 300;
+    ramp.magnitude = 8000;
+    ramp.endMagnitude = -2000;
+    ramp.direction = 35000;
+    Effect hum;
+    hum.kind = Effect::Kind::Periodic;
+    hum.wave = Effect::Wave::Square;
+    hum.durationMs = 2000;
+    hum.magnitude = 2500;
+    hum.offset = 500;
+    hum.periodMs = 25;
+    hum.phase = 9000;
+    hum.delayMs = 40;
+    hum.envelope = host::HapticEnvelope{0, 400, 10000, 0};
+    dir.MakeFile("Kick.frc", frc::BuildForceFile(ramp));
+    dir.MakeFile("Hum.frc", frc::BuildForceFile(hum));
+    std::vector<u8> damaged = frc::BuildForceFile(ramp);
+    damaged[0] = 'X';
+    dir.MakeFile("Damaged.frc", damaged);
+    std::vector<u8> cut = frc::BuildForceFile(ramp);
+    cut.pop_back();
+    dir.MakeFile("Short.frc", cut);
+
+    OpenWheel();
+    ASSERT_EQ(device->Acquire(), DI_OK);
+    struct Case {
+        const char* name;
+        DWORD duration;
+        DWORD gain;
+        LONG direction;
+        HRESULT expected;
+        Effect played;
+    };
+    Effect halfRamp = ramp;  // half the gain, turned a quarter: round past north
+    halfRamp.magnitude = 4000;
+    halfRamp.endMagnitude = -1000;
+    halfRamp.direction = 8000;
+    Effect lastingHum = hum;
+    lastingHum.durationMs = host::kHapticInfinite;
+    const Case cases[] = {
+        {"Kick.frc", 1000, DI_FFNOMINALMAX, 0, DI_OK, ramp},
+        {"kick.FRC", 1000, 5000, 9000, DI_OK, halfRamp},
+        {"Hum.frc", 1000, DI_FFNOMINALMAX, 0, DI_OK, hum},
+        {"Hum.frc", DI_INFINITE, DI_FFNOMINALMAX, 0, DI_OK, lastingHum},
+        {"Missing.frc", 1000, DI_FFNOMINALMAX, 0, DIERR_NOTFOUND, {}},
+        {"Damaged.frc", 1000, DI_FFNOMINALMAX, 0, DIERR_INVALIDPARAM, {}},
+        {"Short.frc", 1000, DI_FFNOMINALMAX, 0, DIERR_INVALIDPARAM, {}},
+        {nullptr, 1000, DI_FFNOMINALMAX, 0, DIERR_INVALIDPARAM, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "no name");
+        ForceFileEffectParams params(c.name, c.duration);
+        params.effect.dwGain = c.gain;
+        params.directions[0] = c.direction;
+        Fake().ClearHapticCalls();
+        IDirectInputEffect* effect = nullptr;
+        ASSERT_EQ(device->CreateEffect(kDriverForceFileEffect, &params.effect, &effect, nullptr), c.expected);
+        if (c.expected != DI_OK) {
+            EXPECT_EQ(effect, nullptr);
+            EXPECT_TRUE(Fake().HapticCalls().empty());
+            continue;
+        }
+        ASSERT_EQ(Fake().HapticCalls().size(), 1u);
+        const Call made = Fake().HapticCalls()[0];
+        EXPECT_EQ(made.op, Op::Create);
+        EXPECT_EQ(made.params, c.played);
+        ASSERT_EQ(effect->Start(1, 0), DI_OK);
+        bool running = false;
+        EXPECT_TRUE(Fake().HapticEffectState(3, made.effect, nullptr, &running));
+        EXPECT_TRUE(running);
+        EXPECT_EQ(effect->Release(), 0u);
+    }
 }
 
 TEST_F(DirectInputTest, EffectsWaitForExclusiveAccess) {

@@ -403,7 +403,9 @@ TEST_F(InputTest, CursorsAndIcons) {
     EXPECT_EQ(LoadCursorA(reinterpret_cast<HINSTANCE>(0x400000), MAKEINTRESOURCEA(100)), nullptr);
     EXPECT_EQ(LoadCursorA(nullptr, MAKEINTRESOURCEA(100)), nullptr);
     EXPECT_NE(LoadIconA(nullptr, IDI_APPLICATION), nullptr);
-    EXPECT_EQ(SetCursor(beam), nullptr);
+    // The program starts under the desktop's arrow.
+    EXPECT_EQ(layer::CurrentCursor(), arrow);
+    EXPECT_EQ(SetCursor(beam), arrow);
     EXPECT_EQ(SetCursor(wait), beam);
     EXPECT_EQ(layer::CurrentCursor(), wait);
     EXPECT_EQ(ShowCursor(FALSE), -1);

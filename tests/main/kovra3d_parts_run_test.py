@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""Runs the built game headless on copies of the sample game, one scripted
+run per behaviour: the program menu's highlighted row, the configuration
+store's data search place, the rollover sound, a program cursor named by an
+interface file, the force-feedback joystick's effects. Each run is a CTest
+test of its own (kovra3d_run.NAME), as those of kovra3d_run_test.py.
+
+Usage: kovra3d_parts_run_test.py KOVRA3D MKDATA --run NAME|all [--optimised]
+       kovra3d_parts_run_test.py --list Debug|Release
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+from runlib import EVERY_BUILD, HANG_GUARD, Run, check, main, pixel, read_bmp_if
+
+
+def own_game(pristine, work, name):
+    """A copy of the sample game of the run's own, and its settings folder."""
+    game = os.path.join(work, name)
+    shutil.copytree(pristine, game)
+    config = os.path.join(work, name + "_config")
+    os.mkdir(config)
+    return game, config
+
+
+def play(exe, env, game, config, lines, what, timeout=HANG_GUARD):
+    """Plays the timed lines headless on the game with its own settings
+    folder; true when the run ends with 0."""
+    script = os.path.join(os.path.dirname(game), os.path.basename(game) + "_script.txt")
+    with open(script, "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    own_env = dict(env)
+    own_env["KOVRA3D_CONFIG"] = config
+    try:
+        r = subprocess.run([exe, "--headless", "--script", script, game], env=own_env, capture_output=True,
+                           text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        check(False, "the %s run ends" % what)
+        return None
+    check(r.returncode == 0, "the %s run exits 0 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-400:]))
+    return r if r.returncode == 0 else None
+
+
+def run_menu_highlight(exe, work, pristine, env):
+    # Alt and "&File" open the File drop-down on the main menu; the mouse on
+    # its "&Delete" row highlights it, and the row's background is the menu
+    # palette's brightened colour (each channel doubled, the nearest entry),
+    # as is the bar's "&File" under the open drop-down; the other rows and
+    # bar items keep theirs.
+    game, config = own_game(pristine, work, "highlight")
+    shot = os.path.join(work, "highlight.bmp")
+    if not play(exe, env, game, config, ["15500 key ALT", "15700 key F", "16000 move 30 50", "16300 move 30 62",
+                                         "16600 shot " + shot, "16800 quit"], "menu highlight"):
+        return
+    image = read_bmp_if(shot)
+    check(image is not None, "the menu highlight shot was saved")
+    if image is None:
+        return
+
+    def brightened(lit, plain):
+        return all(abs(a - min(2 * b, 255)) <= 24 for a, b in zip(lit, plain)) and sum(lit) > sum(plain) + 60
+
+    for what, lit, plain in (("the highlighted row", (20, 62), (20, 46)),
+                             ("the open drop-down's bar item", (4, 6), (60, 6))):
+        a, b = pixel(image[3], *lit), pixel(image[3], *plain)
+        check(brightened(a, b), "%s shows brightened (%r beside %r)" % (what, a, b))
+    check(pixel(image[3], 20, 46) == pixel(image[3], 20, 29), "the rows not highlighted keep one background")
+
+
+def write_registry(config, key, values):
+    """The registry store of a settings folder: one key of string values."""
+    with open(os.path.join(config, "registry.dat"), "w") as f:
+        f.write("KOVRA3D REGISTRY 1\nK %s\n" % key)
+        for name, value in values:
+            f.write('V "%s" 1 =%s\n' % (name, (value.encode() + b"\0").hex()))
+
+
+def list_rows(image, x0=40, x1=288, y0=60, y1=280, pitch=16):
+    """The rows of a list box that hold text: 16-pixel bands with pixels
+    unlike the box's background."""
+    background = pixel(image, x1 - 4, y1 - 4)
+    n = 0
+    for top in range(y0, y1 - pitch + 1, pitch):
+        if any(pixel(image, x, y) != background for y in range(top, top + pitch) for x in range(x0, x1, 2)):
+            n += 1
+    return n
+
+
+def run_config_store_lake(exe, work, pristine, env):
+    # A lake whose volume lies only in the folder the configuration store's
+    # "InstallPath" names (the program's key HKEY_CURRENT_USER\Software\
+    # Quorvel\kovra3d of the registry store) is listed by Choose a Lake
+    # (Single Player, Go Fishing, Choose a Lake); without that value it is not.
+    counts = []
+    for name, stored in (("store", True), ("nostore", False)):
+        game, config = own_game(pristine, work, name)
+        os.mkdir(os.path.join(game, "Stored"))
+        os.rename(os.path.join(game, "HeronReach.gsv"), os.path.join(game, "Stored", "HeronReach.gsv"))
+        if stored:
+            write_registry(config, "HKEY_CURRENT_USER\\Software\\Quorvel\\kovra3d", [("InstallPath", "Stored")])
+        shot = os.path.join(work, name + ".bmp")
+        if not play(exe, env, game, config, ["15500 click 320 126", "17000 click 320 136", "18500 click 320 227",
+                                             "20000 shot " + shot, "20200 quit"], "lake list (%s)" % name):
+            return
+        image = read_bmp_if(shot)
+        check(image is not None, "the lake list shot (%s) was saved" % name)
+        if image is None:
+            return
+        counts.append(list_rows(image[3]))
+    check(counts == [6, 5], "the store's install path adds its lake to the list (rows %r)" % counts)
+
+
+def read_wav16(path):
+    """The 16-bit samples of a WAV file the run wrote and its frames a second
+    times channels, or None."""
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        return None
+    channels, rate = struct.unpack_from("<HI", data, 22)
+    bits = struct.unpack_from("<H", data, 34)[0]
+    if bits != 16:
+        return None
+    samples = data[44:]
+    return struct.unpack("<%dh" % (len(samples) // 2), samples[:len(samples) // 2 * 2]), rate * channels
+
+
+def run_rollover_sound(exe, work, pristine, env):
+    # On the main menu the pointer moves onto "Single Player" and, after
+    # leaving it, onto "Multiplayer"; the captured sound is written a second
+    # after that. With the settings' "RolloverSound" at 0 (no sound) the
+    # moves are silent; with the default each plays the rollover sound over
+    # the menu's music: in the 0.35 s after each move the default run is
+    # much louder, and before the moves the two runs sound the same.
+    captured = []
+    for name, setting in (("rollover", None), ("rollover0", b"RolloverSound=0")):
+        game, config = own_game(pristine, work, name)
+        if setting:
+            ini = os.path.join(game, "Kovra3D.ini")
+            with open(ini, "rb") as f:
+                text = f.read()
+            with open(ini, "wb") as f:
+                f.write(text.replace(b"[Kovra3D]\r\n", b"[Kovra3D]\r\n" + setting + b"\r\n", 1))
+        wav = os.path.join(work, name + ".wav")
+        if not play(exe, env, game, config, ["15000 move 100 440", "16000 move 320 126", "17000 move 100 440",
+                                             "18000 move 320 170", "19000 sound " + wav, "19100 quit"],
+                    "rollover sound (%s)" % name):
+            return
+        read = read_wav16(wav)
+        check(read is not None, "the %s run wrote its captured sound" % name)
+        if read is None:
+            return
+        captured.append(read)
+    (loud, rate), (silent, _) = captured
+    check(len(loud) == len(silent) and len(loud) > 5 * rate, "both runs captured the same length of sound")
+
+    def peak(samples, seconds_before_end, length):
+        end = len(samples) - int(seconds_before_end * rate)
+        return max(abs(x) for x in samples[end:end + int(length * rate)])
+
+    for before_end in (3.0, 1.0):
+        a, b = peak(loud, before_end, 0.35), peak(silent, before_end, 0.35)
+        check(a > 2 * b, "the move %.0f s before the capture's end plays the rollover sound (peak %d, "
+                         "without it %d)" % (before_end, a, b))
+    check(peak(loud, 4.5, 1.0) == peak(silent, 4.5, 1.0), "before the moves the runs sound the same")
+
+
+def run_program_cursor(exe, work, pristine, env):
+    # The main menu's "On the Web" names the program's pointing hand as its
+    # cursor (MainMenu.gsi), the rest of the menu the arrow: the mouse over
+    # it shows the hand (32 x 32, the finger's tip at 5, 0), off it the
+    # arrow again, and back over it the hand.
+    game, config = own_game(pristine, work, "cursor")
+    r = play(exe, env, game, config, ["15000 move 100 440", "15500 cursor", "16000 move 320 258", "16500 cursor",
+                                      "17000 move 320 214", "17500 cursor", "18000 move 320 262", "18500 cursor",
+                                      "18600 quit"], "program cursor")
+    if not r:
+        return
+    shown = [line.split(": ", 2)[2] for line in r.stdout.splitlines() if line.startswith("kovra3d: cursor at ")]
+    hand, arrow = "program 32x32 hot 5,0", "system 32512"
+    check(shown == [arrow, hand, arrow, hand], "the hand shows over \"On the Web\" and the arrow elsewhere (%r)"
+          % shown)
+
+
+def run_force_feedback(exe, work, pristine, env):
+    # With a force-feedback joystick plugged in (a script's stick), start-up
+    # makes the centring spring and the effects of the sample's force files:
+    # the kick of "Ramp.frc" (300 ms from 8000 to nothing) and the engines'
+    # hums. Then the way to the water (Single Player, Go Fishing, Choose a
+    # Lake, Fish, Start, Done, Fishing), a cast from the control panel and the
+    # reel held: the kick stays unplayed until a bass pulls on the line, and
+    # plays while it fights.
+    game, config = own_game(pristine, work, "forcefeedback")
+    r = play(exe, env, game, config,
+             ["100 stick 32767 32767", "14000 haptics", "15200 click 320 126", "16600 click 320 136",
+              "18100 click 320 227", "20100 click 100 446", "26100 click 540 446", "27600 click 570 454",
+              "29100 click 62 460", "31000 haptics", "31100 click 318 438", "33000 down 320 300", "39000 haptics",
+              "43500 up 320 300", "44000 quit"],
+             "force feedback")
+    if not r:
+        return
+    told = {}
+    for line in r.stdout.splitlines():
+        if line.startswith("kovra3d: haptics at "):
+            at, effects = line[len("kovra3d: haptics at "):].split(": ", 1)
+            told[int(at)] = [e.split() for e in effects.split("; ")]
+    check(sorted(told) == [14000, 31000, 39000], "the three haptics lines were written (%r)" % sorted(told))
+    if sorted(told) != [14000, 31000, 39000]:
+        return
+    kinds = [e[:-3] for e in told[14000]]  # without "running|stopped starts N"
+    check(kinds == [["spring"], ["ramp", "300ms", "8000>0"], ["sine", "50ms"], ["square", "25ms"]],
+          "start-up makes the spring and the force files' kick and hums (%r)" % told[14000])
+
+    def ramp_starts(at):
+        ramp = [e for e in told[at] if e[0] == "ramp"]
+        return int(ramp[0][-1]) if ramp else -1
+
+    check(ramp_starts(14000) == 0 and ramp_starts(31000) == 0, "no kick before a fish pulls (%d, %d)"
+          % (ramp_starts(14000), ramp_starts(31000)))
+    check(ramp_starts(39000) > 0, "the kick plays while the bass fights (%d starts)" % ramp_starts(39000))
+
+
+def adapt(function):
+    """A run of (exe, work, pristine, env) as a run of the runner's Context."""
+    return lambda ctx: function(ctx.exe, ctx.work, ctx.pristine, ctx.env)
+
+
+# Every run, where it goes and its rough cost (seconds under the sanitizers).
+RUNS = [
+    Run("menu_highlight", adapt(run_menu_highlight), EVERY_BUILD, 40),
+    Run("config_store_lake", adapt(run_config_store_lake), EVERY_BUILD, 40),
+    Run("rollover_sound", adapt(run_rollover_sound), EVERY_BUILD, 60),
+    Run("program_cursor", adapt(run_program_cursor), EVERY_BUILD, 40),
+    Run("force_feedback", adapt(run_force_feedback), EVERY_BUILD, 120),
+]
+
+if __name__ == "__main__":
+    sys.exit(main(RUNS))
