@@ -2003,9 +2003,9 @@ def main():
             r = run(exe, ["--headless", "--script", script, game, "-a"], env, timeout=60)
             check(r.returncode == 0, "launcher %s: exits 0 (got %d; stderr %s)" % (name, r.returncode, r.stderr[-400:]))
             check(runs_setup or "the script has ended" not in r.stdout, "launcher %s: its button ended the run" % name)
-            for _ in range(100):
-                if not runs_setup or os.path.exists(marker):
-                    break
+            # Setup runs on after the game has ended: waited for, 60 s at most.
+            deadline = time.monotonic() + 60
+            while runs_setup and not os.path.exists(marker) and time.monotonic() < deadline:
                 time.sleep(0.05)
             ran = os.path.exists(marker)
             check(ran == runs_setup, "launcher %s: Setup %s" % (name, "ran" if ran else "did not run"))
