@@ -477,10 +477,11 @@ TEST(DPlayHostile, EightHonestPlayersPlayOnUnderTwoHundredHostileConnections) {
                 "-> %ld kB; refused %u, timed out %u\n",
                 rtts.size(), rtts.empty() ? 0.0 : rtts[rtts.size() / 2], p99, passes, waitingPasses, rssBefore, rssAfter,
                 host.RefusedConnections(), host.TimedOutPeers());
-    // A host that waited on the 50 half frames, or on the silent ones, would
-    // sleep in a pass for each; a stray sleep (a page brought in, a lock of
-    // the allocator) is not that.
-    EXPECT_LE(waitingPasses, 10);
+    // A host that waited for the rest of a half frame, or for a silent one
+    // to speak, would sleep in a pass for each it takes in (with the cap on
+    // connections per address, some four to eight); a stray sleep (a page
+    // brought in, say) is not that.
+    EXPECT_LE(waitingPasses, 2);
     EXPECT_EQ(host.Players().size(), 8u);
     EXPECT_TRUE(ServiceUntil({&host}, [&] { return host.PeerCount() == 7; })) << host.PeerCount();
 }

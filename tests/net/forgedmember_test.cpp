@@ -90,10 +90,13 @@ struct ForgedMemberTest : ::testing::Test {
         });
     }
     // Runs until the game shows a notice `from` sends after what it sent
-    // before: one sender's messages come in order, so those are handled.
+    // before (one sender's messages come in order, so those are handled),
+    // or until the game is left.
     bool RunPast(dplay::Object& from, const std::string& mark) {
         Send(from, NetNotice, std::vector<u8>(mark.c_str(), mark.c_str() + mark.size() + 1));
-        return RunUntil([&] { return std::find(notices.begin(), notices.end(), mark) != notices.end(); });
+        return RunUntil([&] {
+            return gNet.localId == 0 || std::find(notices.begin(), notices.end(), mark) != notices.end();
+        });
     }
 };
 
