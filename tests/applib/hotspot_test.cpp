@@ -147,12 +147,13 @@ TEST_F(HotspotTest, ListOrderIdsAndDuplicates) {
 // ids: each one costs a lookup, not a walk of the list, and the ids and the
 // order stay what one walk would give.
 TEST_F(HotspotTest, ManyAutomaticIdsCostNoWalkOfTheList) {
-    // Walking the list for each id took over 10 s for this many under the
-    // sanitizers; lookups take well under a second.
+    // Walking the list for each id took over 10 s of CPU for this many under
+    // the sanitizers; lookups take well under a second. The thread's own CPU
+    // time: other work on the machine does not add to it.
     constexpr u32 kCount = 40000;
     kvtest::CostMeter cost;
     for (u32 i = 0; i < kCount; ++i) Add(0, 1 + i % 3);
-    EXPECT_LT(cost.Seconds(), 5.0);
+    EXPECT_LT(cost.CpuSeconds(), 5.0);
     EXPECT_EQ(spots_.back()->id, kCount) << "the largest id plus 1 each time";
 
     u32 previousGroup = UINT32_MAX;

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "applib/app_fixture.h"
-#include "support/cost.h"
 #include "applib/anim.h"
 #include "base/gsfile.h"
 #include "base/lasterror.h"
@@ -1358,16 +1357,16 @@ TEST_F(InterfaceTest, AScreenFromAVolumeRunsFromScriptedInput) {
 }  // namespace
 
 // An old-format file whose count runs past its end: 16 bytes declaring 65,535
-// buttons are refused at once, with no button left behind.
+// buttons are refused at once, with no button made, none left behind.
 TEST_F(InterfaceTest, ACountPastTheEndOfAnOldFileIsRefused) {
     // "ITF:", its length, "GS", version 1500, an empty name, count 0xFFFF and
     // one byte of the button table.
     const std::vector<u8> bytes = {'I', 'T', 'F', ':', 8, 0, 0, 0, 'G', 'S', 0xDC, 0x05, 0, 0xFF, 0xFF, 0};
     dir_.MakeFile("short.gsi", bytes);
-    kvtest::CostMeter cost;
+    gHotspots.added = false;
     GSInterface* itf = NewInterface();
     EXPECT_EQ(itf->Load("short.gsi", 0), 0u);
-    EXPECT_LT(cost.Seconds(), 1.0);
+    EXPECT_FALSE(gHotspots.added) << "buttons were made for the missing table";
     EXPECT_EQ(CountHotspots(), 0);
     EXPECT_EQ(gLastInterfaceId, 0u) << "the id is given back";
     itf->Unload();

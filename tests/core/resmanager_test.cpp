@@ -102,6 +102,7 @@ protected:
         savedDirectory.assign(buffer, n);
         ResetResourceManagerForTesting();
         ASSERT_TRUE(win::SetCurrentDirectoryA(root.Host().c_str()));
+        savedClock = win::layer::VirtualClockInUse();
         win::layer::UseVirtualClock(true);
         win::layer::SetVirtualTime(1000);
         countingType.constructed = countingType.destroyed = 0;
@@ -110,7 +111,7 @@ protected:
     void TearDown() override {
         ResetResourceManagerForTesting();
         win::SetCurrentDirectoryA(savedDirectory.c_str());
-        win::layer::UseVirtualClock(false);
+        win::layer::UseVirtualClock(savedClock);
     }
 
     // A file below the temporary root (directories made as needed).
@@ -155,6 +156,7 @@ protected:
 
     TempDir root;
     std::string savedDirectory;
+    bool savedClock = true;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx/gfxbitmap.h"
@@ -100,6 +101,19 @@ struct Chunks {
 
 // Pixel (x, y) of a w x h test image of the depth: distinct, reproducible
 // values per byte.
+// A memory stream that counts the calls made on it. A reader that walks a
+// hostile count shows it in calls, however loaded the machine is.
+class CountingStream : public gfxfont::VectorStream {
+public:
+    explicit CountingStream(Bytes data) : VectorStream(std::move(data)) {}
+    std::uint64_t calls = 0;
+    i32 GetStatus() override { return ++calls, VectorStream::GetStatus(); }
+    u32 GetPosition() override { return ++calls, VectorStream::GetPosition(); }
+    bool SetPosition(i32 to) override { return ++calls, VectorStream::SetPosition(to); }
+    bool Read(u32 size, void* data) override { return ++calls, VectorStream::Read(size, data); }
+    bool ReadString(char* buffer) override { return ++calls, VectorStream::ReadString(buffer); }
+};
+
 inline u8 PatternByte(i32 x, i32 y, i32 byteInPixel) { return static_cast<u8>(x * 7 + y * 31 + byteInPixel * 101 + 3); }
 
 // A created bitmap whose pixels follow PatternByte (spare bytes of each row 0).

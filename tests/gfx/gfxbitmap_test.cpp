@@ -831,7 +831,7 @@ TEST(HostileInput, DeclaredSizesAreRefusedCheaply) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kvtest::CostMeter cost;
-        VectorStream in(c.bytes);
+        gfxtest::CountingStream in(c.bytes);
         if (c.bitmapArray) {
             GFXBitmapArray a;
             EXPECT_FALSE(a.Read(&in, 0));
@@ -840,7 +840,7 @@ TEST(HostileInput, DeclaredSizesAreRefusedCheaply) {
             BitmapPtr b(GFXBitmap::Load(&in, GFXBitmap::kWithPalette));
             EXPECT_EQ(b, nullptr);
         }
-        EXPECT_LT(cost.Seconds(), 1.0);
+        EXPECT_LT(in.calls, 100u) << "the count was walked";
         EXPECT_LT(cost.PeakGrowthMb(), 64);
     }
 }

@@ -597,12 +597,12 @@ TEST(Font, HostileCountsAreReadAsTheyArrive) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         kvtest::CostMeter cost;
-        VectorStream in(c.bytes);
+        gfxtest::CountingStream in(c.bytes);
         GFXFont font;
         EXPECT_NE(font.Read(&in, GFXFont::kVersion, 0), Persistent::PERSIST_OK);
         EXPECT_EQ(font.glyphCount, 0);
         EXPECT_EQ(font.mapCount, 0);
-        EXPECT_LT(cost.Seconds(), 1.0);
+        EXPECT_LT(in.calls, 100u) << "the count was walked";
         EXPECT_LT(cost.PeakGrowthMb(), 64);
     }
 }

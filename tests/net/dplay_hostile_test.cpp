@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/dplay/dplay.h"
+#include "loopback_session.h"
+#include "support/cost.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ enum : u8 {
     kJoinAnswer = 2,
     kPeerHello = 3,
     kPlayerCreate = 4,
+    kData = 5,
     kSessionFlags = 8,
     kMemberAdded = 11
 };
@@ -46,32 +49,16 @@ dplay::Config TestConfig() {
     c.enumPortFirst = base;
     c.enumPortLast = static_cast<u16>(base + 7);
     c.modemPort = static_cast<u16>(base + 12);
-    c.helloTimeoutMs = 400;
+    // Short, so that the silent connections go soon, yet far longer than an
+    // honest member's hello takes to be read on a busy machine (the time-out
+    // runs from the accept, and a pass checks it before reading).
+    c.helloTimeoutMs = 1500;
     return c;
 }
 
-template <class Cond>
-bool ServiceUntil(std::initializer_list<dplay::Object*> objects, Cond cond, int ms = 3000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        for (dplay::Object* o : objects) o->Service(1);
-        if (cond()) return true;
-    }
-    return false;
-}
-
-struct HostThread {
-    dplay::Object& host;
-    std::atomic<bool> stop{false};
-    std::thread thread;
-    explicit HostThread(dplay::Object& h) : host(h), thread([this] {
-        while (!stop) host.Service(2);
-    }) {}
-    ~HostThread() {
-        stop = true;
-        thread.join();
-    }
-};
+using loopback::FindSessions;
+using loopback::HostThread;
+using loopback::ServiceUntil;
 
 struct Bytes {
     std::vector<u8> b;
@@ -110,36 +97,37 @@ struct Forged {
         f.U32(static_cast<u32>(body.b.size() + 1)).U8(kind).Raw(body.b.data(), body.b.size());
         EXPECT_EQ(send(fd, f.b.data(), f.b.size(), MSG_NOSIGNAL), static_cast<ssize_t>(f.b.size()));
     }
-    // Whether the other side has closed the connection (waits up to ms).
-    bool Closed(int ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        do {
+    // Whether the other side has closed the connection (what it sent is
+    // read and dropped).
+    bool Closed() {
+        for (;;) {
             u8 buf[4096];
             const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
             if (n == 0) return true;
-            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return true;
-            if (n < 0 && ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } while (std::chrono::steady_clock::now() < end);
-        return false;
+            if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
+        }
     }
-    // Joins through the host as the game does and answers the id given.
+    // Joins through the host (serviced meanwhile) as the game does and
+    // answers the id given; 0 when refused.
     u32 Join() {
         Send(kJoinRequest, Bytes().Raw(kApp, 16).U16(1).Str("").Str(""));
         std::vector<u8> in;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (std::chrono::steady_clock::now() < end) {
+        u32 id = 0;
+        const auto answered = [&] {
+            if (in.size() < 13) return false;
+            const u32 len = in[0] | (in[1] << 8) | (in[2] << 16) | (static_cast<u32>(in[3]) << 24);
+            if (in.size() < 4 + len) return false;
+            if (in[4] == kJoinAnswer && in[5] == 0)
+                id = in[9] | (in[10] << 8) | (in[11] << 16) | (static_cast<u32>(in[12]) << 24);
+            return true;
+        };
+        EXPECT_TRUE(kvtest::PollUntil(answered, [&] {
             u8 buf[4096];
             const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
             if (n > 0) in.insert(in.end(), buf, buf + n);
-            if (in.size() >= 13) {
-                const u32 len = in[0] | (in[1] << 8) | (in[2] << 16) | (static_cast<u32>(in[3]) << 24);
-                if (in.size() >= 4 + len && in[4] == kJoinAnswer && in[5] == 0)
-                    return in[9] | (in[10] << 8) | (in[11] << 16) | (static_cast<u32>(in[12]) << 24);
-                if (in.size() >= 4 + len) return 0;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return 0;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        })) << "no join answer";
+        return id;
     }
 };
 
@@ -159,8 +147,8 @@ u32 JoinHonestly(dplay::Object& host, dplay::Object& o, const char* name) {
     std::vector<dplay::SessionInfo> found;
     {
         HostThread t(host);
-        for (int i = 0; i < 10 && found.empty(); ++i) o.EnumSessions(kApp, 300, &found);
-        if (found.size() != 1 || o.Join(found[0]) != 0) return 0;
+        FindSessions(o, kApp, &found);
+        if (found.size() != 1 || o.Join(found[0], loopback::kAnswerWaitMs) != 0) return 0;
     }
     u32 id = 0;
     EXPECT_EQ(o.CreatePlayer(name, "", &id), 0);
@@ -172,7 +160,7 @@ u16 ListenPort(dplay::Object& host) {
     finder.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1");
     std::vector<dplay::SessionInfo> found;
     HostThread t(host);
-    for (int i = 0; i < 10 && found.empty(); ++i) finder.EnumSessions(kApp, 300, &found);
+    FindSessions(finder, kApp, &found);
     EXPECT_EQ(found.size(), 1u);
     return found.empty() ? 0 : found[0].hostPort;
 }
@@ -189,16 +177,25 @@ TEST(DPlayHostile, ForgedHellosNeitherJoinNorMoveTheIds) {
     ASSERT_NE(aId, 0u);
     ASSERT_TRUE(ServiceUntil({&host, &a}, [&] { return host.Players().size() == 2 && a.Players().size() == 2; }));
     const u16 port = ListenPort(host);
-    for (u32 id : {0xFFFFFFFFu, 0xFFFFFFFEu, host.LocalId(), aId, aId + 1, 40u}) {
-        SCOPED_TRACE(id);
-        Forged f(port);
-        f.Send(kPeerHello, Bytes().U32(id).U16(1).U8(1).Str("").Str(""));
-        f.Send(kPlayerCreate, Bytes().Str("Mallory").Str(""));
-        bool closed = false;
-        ServiceUntil({&host, &a}, [&] { return closed = f.Closed(1); }, 2000);
-        EXPECT_TRUE(closed);
-        EXPECT_EQ(host.Players().size(), 2u);
+    // All at once: those naming a member go at once, the others at the
+    // hello time-out (they wait for an announcement that never comes).
+    const u32 ids[] = {0xFFFFFFFFu, 0xFFFFFFFEu, host.LocalId(), aId, aId + 1, 40u};
+    std::vector<std::unique_ptr<Forged>> forged;
+    for (u32 id : ids) {
+        forged.push_back(std::make_unique<Forged>(port));
+        forged.back()->Send(kPeerHello, Bytes().U32(id).U16(1).U8(1).Str("").Str(""));
+        forged.back()->Send(kPlayerCreate, Bytes().Str("Mallory").Str(""));
     }
+    std::vector<bool> closed(forged.size(), false);
+    size_t most = 0;
+    EXPECT_TRUE(ServiceUntil({&host, &a}, [&] {
+        most = std::max(most, host.Players().size());
+        for (size_t i = 0; i < forged.size(); ++i) closed[i] = closed[i] || forged[i]->Closed();
+        return std::count(closed.begin(), closed.end(), true) == static_cast<std::ptrdiff_t>(forged.size());
+    }));
+    for (size_t i = 0; i < forged.size(); ++i) EXPECT_TRUE(closed[i]) << "hello with id " << ids[i];
+    EXPECT_EQ(most, 2u);
+    EXPECT_EQ(host.Players().size(), 2u);
     // The limit (3) still has room for exactly one more, with a fresh id.
     const u32 bId = JoinHonestly(host, b, "B");
     EXPECT_NE(bId, 0u);
@@ -230,7 +227,24 @@ TEST(DPlayHostile, OnlyTheHostSetsTheSessionFlagsAndAnnouncesMembers) {
     ASSERT_NE(aId, 0u);
     guest.Send(kSessionFlags, Bytes().U8(1).U32(0xFFFFFFFFu));
     guest.Send(kMemberAdded, Bytes().U32(77).U32(INADDR_LOOPBACK).U16(1));
-    ServiceUntil({&host, &a}, [] { return false; }, 300);
+    // Frames of one connection are handled in order: once the host has the
+    // guest's next message it has handled the two, and once a has the
+    // host's next message it has what the host sent it before.
+    guest.Send(kData, Bytes().U8('m'));
+    bool marked = false, relayed = false;
+    EXPECT_TRUE(ServiceUntil({&host, &a}, [&] {
+        loopback::TakeAll(host, [&](u32 from, const std::vector<u8>& m) {
+            marked = marked || (from == forgedId && m == std::vector<u8>{'m'});
+        });
+        return marked;
+    }));
+    ASSERT_EQ(host.Send(aId, dplay::kSendGuaranteed, "r", 1), dplay::kOk);
+    EXPECT_TRUE(ServiceUntil({&host, &a}, [&] {
+        loopback::TakeAll(a, [&](u32 from, const std::vector<u8>& m) {
+            relayed = relayed || (from == host.LocalId() && m == std::vector<u8>{'r'});
+        });
+        return relayed;
+    }));
     EXPECT_FALSE(host.JoiningDisabled());
     EXPECT_FALSE(a.JoiningDisabled());
     // A forged hello with the announced id 77 is not taken either.
@@ -244,9 +258,7 @@ TEST(DPlayHostile, OnlyTheHostSetsTheSessionFlagsAndAnnouncesMembers) {
     EXPECT_TRUE(ServiceUntil({&host, &a, &b}, [&] {
         return host.Players().size() == 3 && a.Players().size() == 3 && b.Players().size() == 3;
     }));
-    bool ghostClosed = false;
-    ServiceUntil({&host}, [&] { return ghostClosed = ghost.Closed(1); }, 2000);
-    EXPECT_TRUE(ghostClosed);
+    EXPECT_TRUE(ServiceUntil({&host}, [&] { return ghost.Closed(); }));
     for (dplay::Object* o : {&host, &a, &b})
         for (const dplay::PlayerInfo& p : o->Players()) EXPECT_NE(p.shortName, "Ghost");
 }
@@ -268,7 +280,7 @@ TEST(DPlayHostile, SilentConnectionsAreCappedAndTimedOut) {
     EXPECT_TRUE(ServiceUntil({&host}, [&] {
         most = std::max(most, host.PeerCount());
         return host.TimedOutPeers() + host.RefusedConnections() >= kSilent && host.PeerCount() == 0;
-    }, 9000)) << host.TimedOutPeers() << " timed out, " << host.RefusedConnections() << " refused";
+    })) << host.TimedOutPeers() << " timed out, " << host.RefusedConnections() << " refused";
     EXPECT_GT(most, 0u);
     EXPECT_LE(most, dplay::kMaxPendingPerAddress);
     EXPECT_GE(host.TimedOutPeers(), dplay::kMaxPendingPerAddress);
@@ -299,17 +311,20 @@ TEST(DPlayHostile, OutOfDescriptorsTheServiceLoopSleeps) {
             a.sin_port = htons(TestConfig().modemPort);
             connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
         }
-        rusage before{}, after{};
-        getrusage(RUSAGE_SELF, &before);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-        while (std::chrono::steady_clock::now() < end) host.Service(20);
-        getrusage(RUSAGE_SELF, &after);
-        const long cpuUs = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) * 1000000L +
-                           (after.ru_utime.tv_usec - before.ru_utime.tv_usec) +
-                           (after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1000000L +
-                           (after.ru_stime.tv_usec - before.ru_stime.tv_usec);
-        // A spinning loop burns the whole 600 ms.
-        _exit(cpuUs < 200000 ? 0 : 5);
+        // A pass that rests sleeps in its wait; one that spins finds the
+        // listening socket readable at once and never sleeps. Counted are
+        // the passes that slept, not the time they took: a loaded machine
+        // preempts the loop, which is no sleep.
+        constexpr int kPasses = 30;
+        int slept = 0;
+        for (int pass = 0; pass < kPasses; ++pass) {
+            const long before = kvtest::ThreadWaits();
+            host.Service(20);
+            slept += kvtest::ThreadWaits() > before;
+        }
+        // Resting 50 ms at a time, two passes of 20 ms in three sleep; at
+        // worst (a machine that holds the loop back after each) every other.
+        _exit(slept >= kPasses / 3 ? 0 : 5);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -333,12 +348,11 @@ long RssKb() {
 
 // Eight honest players (the host and seven guests, each on its own thread)
 // while 200 hostile connections come in (silent, half a frame, forged
-// hellos, garbage): the host's round trips to every guest stay quick, none
-// is lost, and the hostile connections are all gone at the end. Bounded:
-// 200 connections, about 3 s of pings.
+// hellos, garbage): the host never waits on one of them, no round trip to a
+// guest is lost, and the hostile connections are all gone at the end.
+// Bounded: 200 connections, 150 rounds of pings.
 TEST(DPlayHostile, EightHonestPlayersPlayOnUnderTwoHundredHostileConnections) {
-    dplay::Config config = TestConfig();
-    config.helloTimeoutMs = 500;
+    const dplay::Config config = TestConfig();
     dplay::Object host(config);
     Host(host, 8);
     if (HasFatalFailure()) return;
@@ -357,18 +371,12 @@ TEST(DPlayHostile, EightHonestPlayersPlayOnUnderTwoHundredHostileConnections) {
         for (dplay::Object* o : all)
             if (o->Players().size() != 8) return false;
         return true;
-    }, 8000));
-    for (dplay::Object* o : all)
-        while (o->MessageCount()) {
-            u32 from = 0, size = 0;
-            o->Receive(&from, nullptr, &size, 0);
-            std::vector<u8> buf(size);
-            o->Receive(&from, buf.data(), &size, 0);
-        }
+    }));
+    for (dplay::Object* o : all) loopback::TakeAll(*o, [](u32, const std::vector<u8>&) {});
     const u16 port = ListenPort(host);
     const long rssBefore = RssKb();
 
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, hostileDone{false};
     std::vector<std::thread> echoes;
     for (auto& g : guests)
         echoes.emplace_back([&stop, o = g.get()] {
@@ -382,7 +390,7 @@ TEST(DPlayHostile, EightHonestPlayersPlayOnUnderTwoHundredHostileConnections) {
                 }
             }
         });
-    std::thread hostile([&stop, port] {
+    std::thread hostile([&stop, &hostileDone, port] {
         std::vector<int> fds;
         for (int i = 0; i < 200 && !stop; ++i) {
             const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -407,51 +415,56 @@ TEST(DPlayHostile, EightHonestPlayersPlayOnUnderTwoHundredHostileConnections) {
             if (!f.b.empty()) send(fd, f.b.data(), f.b.size(), MSG_NOSIGNAL);
             fds.push_back(fd);
         }
+        hostileDone = true;
         while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         for (int fd : fds) close(fd);
     });
 
-    // The host pings every guest in turn and takes the echoes.
+    // The host pings every guest, a round every 20 ms, and takes the echoes
+    // until all the hostile connections have come and 150 rounds have gone
+    // out. Its passes do not wait for activity (the loop sleeps between
+    // them), so a pass in which the host's thread slept waited on a socket.
     using Clock = std::chrono::steady_clock;
     std::vector<double> rtts;
     std::vector<Clock::time_point> sentAt;
-    const auto end = Clock::now() + std::chrono::seconds(3);
+    const auto takeEchoes = [&] {
+        loopback::TakeAll(host, [&](u32 from, const std::vector<u8>& m) {
+            u32 s = 0;
+            if (from != 0 && m.size() == 8) std::memcpy(&s, m.data(), 4);
+            if (from != 0 && m.size() == 8 && s < sentAt.size())
+                rtts.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt[s]).count());
+        });
+    };
     auto nextPing = Clock::now();
     u32 seq = 0;
-    while (Clock::now() < end) {
+    int rounds = 0, passes = 0, waitingPasses = 0;
+    bool sent = true;
+    EXPECT_TRUE(kvtest::PollUntil([&] { return !sent || (hostileDone && rounds >= 150); }, [&] {
         if (Clock::now() >= nextPing) {
             for (u32 id : ids) {
                 u8 ping[8];
                 std::memcpy(ping, &seq, 4);
                 std::memcpy(ping + 4, &id, 4);
-                ASSERT_EQ(host.Send(id, dplay::kSendGuaranteed, ping, 8), dplay::kOk);
+                sent = sent && host.Send(id, dplay::kSendGuaranteed, ping, 8) == dplay::kOk;
                 sentAt.push_back(Clock::now());
                 ++seq;
             }
+            ++rounds;
             nextPing += std::chrono::milliseconds(20);
         }
-        host.Service(1);
-        u32 from = 0, size = 64;
-        u8 buf[64];
-        while (host.Receive(&from, buf, &size, 0) == dplay::kOk) {
-            if (from != 0 && size == 8) {
-                u32 s = 0;
-                std::memcpy(&s, buf, 4);
-                if (s < sentAt.size()) rtts.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt[s]).count());
-            }
-            size = 64;
-        }
-    }
+        const long waits = kvtest::ThreadWaits();
+        host.Service(0);
+        waitingPasses += kvtest::ThreadWaits() > waits;
+        ++passes;
+        takeEchoes();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }));
+    EXPECT_TRUE(sent) << "a ping was refused";
     // The echoes still under way.
-    ServiceUntil({&host}, [&] {
-        u32 from = 0, size = 64;
-        u8 buf[64];
-        while (host.Receive(&from, buf, &size, 0) == dplay::kOk) {
-            if (from != 0 && size == 8) rtts.push_back(0);
-            size = 64;
-        }
+    EXPECT_TRUE(ServiceUntil({&host}, [&] {
+        takeEchoes();
         return rtts.size() >= sentAt.size();
-    }, 1000);
+    }));
     stop = true;
     hostile.join();
     for (std::thread& t : echoes) t.join();
@@ -460,13 +473,17 @@ TEST(DPlayHostile, EightHonestPlayersPlayOnUnderTwoHundredHostileConnections) {
     EXPECT_EQ(rtts.size(), sentAt.size());
     std::sort(rtts.begin(), rtts.end());
     const double p99 = rtts.empty() ? 1e9 : rtts[rtts.size() * 99 / 100];
-    std::printf("honest round trips: %zu, p50 %.2f ms, p99 %.2f ms; host RSS %ld kB -> %ld kB; refused %u, timed out %u\n",
-                rtts.size(), rtts.empty() ? 0.0 : rtts[rtts.size() / 2], p99, rssBefore, rssAfter,
+    std::printf("honest round trips: %zu, p50 %.2f ms, p99 %.2f ms; host passes %d, %d of them slept; host RSS %ld kB "
+                "-> %ld kB; refused %u, timed out %u\n",
+                rtts.size(), rtts.empty() ? 0.0 : rtts[rtts.size() / 2], p99, passes, waitingPasses, rssBefore, rssAfter,
                 host.RefusedConnections(), host.TimedOutPeers());
-    // Generous against a loaded machine; the figure is printed above.
-    EXPECT_LT(p99, 500.0);
+    // A host that waited for the rest of a half frame, or for a silent one
+    // to speak, would sleep in a pass for each it takes in (with the cap on
+    // connections per address, some four to eight); a stray sleep (a page
+    // brought in, say) is not that.
+    EXPECT_LE(waitingPasses, 2);
     EXPECT_EQ(host.Players().size(), 8u);
-    EXPECT_TRUE(ServiceUntil({&host}, [&] { return host.PeerCount() == 7; }, 2000)) << host.PeerCount();
+    EXPECT_TRUE(ServiceUntil({&host}, [&] { return host.PeerCount() == 7; })) << host.PeerCount();
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include "net/netmessages.h"
 #include "platform/dplay/dplay.h"
 #include "platform/win/profile.h"
+#include "loopback_session.h"
+#include "support/cost.h"
 
 namespace {
 
@@ -38,31 +40,9 @@ dplay::Config TestConfig() {
     return c;
 }
 
-// Services the objects until the condition holds or 3 s pass.
-template <class Cond>
-bool ServiceUntil(std::initializer_list<dplay::Object*> objects, Cond cond) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < end) {
-        for (dplay::Object* o : objects) o->Service(1);
-        if (cond()) return true;
-    }
-    return false;
-}
-
-// A host serviced on a thread while the test joins it.
-struct HostThread {
-    dplay::Object& host;
-    std::atomic<bool> stop{false};
-    std::thread thread;
-    explicit HostThread(dplay::Object& h) : host(h), thread([this] {
-        while (!stop) host.Service(2);
-    }) {}
-    ~HostThread() { Stop(); }
-    void Stop() {
-        stop = true;
-        if (thread.joinable()) thread.join();
-    }
-};
+using loopback::FindSessions;
+using loopback::HostThread;
+using loopback::ServiceUntil;
 
 std::vector<u8> Take(dplay::Object& o, u32* from) {
     u32 size = 0;
@@ -86,14 +66,11 @@ TEST(DPlayLoopback, FindHostJoinAndExchange) {
     std::vector<dplay::SessionInfo> found;
     {
         HostThread t(host);
-        // The host's thread answers the query when it is scheduled: on a
-        // loaded machine that can take longer than one search's wait.
-        for (int search = 0; search < 10 && found.empty(); ++search)
-            ASSERT_EQ(guest.EnumSessions(kApp, 300, &found), 0);
+        ASSERT_EQ(FindSessions(guest, kApp, &found), 0);
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].name, "Kovra with Ann");
         EXPECT_EQ(found[0].maxPlayers, 4u);
-        ASSERT_EQ(guest.Join(found[0]), 0);
+        ASSERT_EQ(guest.Join(found[0], loopback::kAnswerWaitMs), 0);
     }
     u32 guestId = 0;
     ASSERT_EQ(guest.CreatePlayer("Bob", "City, ST", &guestId), 0);
@@ -136,11 +113,9 @@ TEST(DPlayLoopback, AGuestTheHostRemovesLosesItsSessionAndCanJoinAgain) {
     std::vector<dplay::SessionInfo> found;
     const auto join = [&] {
         HostThread t(host);
-        found.clear();
-        for (int search = 0; search < 10 && found.empty(); ++search)
-            ASSERT_EQ(guest.EnumSessions(kApp, 300, &found), 0);
+        ASSERT_EQ(FindSessions(guest, kApp, &found), 0);
         ASSERT_EQ(found.size(), 1u);
-        ASSERT_EQ(guest.Join(found[0]), 0);
+        ASSERT_EQ(guest.Join(found[0], loopback::kAnswerWaitMs), 0);
     };
     join();
     ASSERT_EQ(guest.CreatePlayer("Bob", "", &guestId), 0);
@@ -181,10 +156,10 @@ TEST(DPlayLoopback, FullSessionsAndClosedSessionsRefuseJoiners) {
     for (dplay::Object* o : {&a, &b}) o->InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1");
     std::vector<dplay::SessionInfo> found;
     HostThread t(host);
-    ASSERT_EQ(a.EnumSessions(kApp, 300, &found), 0);
+    ASSERT_EQ(FindSessions(a, kApp, &found), 0);
     ASSERT_EQ(found.size(), 1u);
-    ASSERT_EQ(a.Join(found[0]), 0);
-    EXPECT_EQ(b.Join(found[0]), dplay::kErrSessionFull);
+    ASSERT_EQ(a.Join(found[0], loopback::kAnswerWaitMs), 0);
+    EXPECT_EQ(b.Join(found[0], loopback::kAnswerWaitMs), dplay::kErrSessionFull);
     t.Stop();
     dplay::Object c(TestConfig());
     c.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1");
@@ -194,10 +169,10 @@ TEST(DPlayLoopback, FullSessionsAndClosedSessionsRefuseJoiners) {
     ASSERT_EQ(host2.Create(kApp, "t", 8), 0);
     ASSERT_EQ(host2.SetJoiningDisabled(true), 0);
     HostThread t2(host2);
-    ASSERT_EQ(c.EnumSessions(kApp, 300, &found), 0);
+    ASSERT_EQ(FindSessions(c, kApp, &found), 0);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_TRUE(found[0].joiningDisabled);
-    EXPECT_EQ(c.Join(found[0]), dplay::kErrJoiningDisabled);
+    EXPECT_EQ(c.Join(found[0], loopback::kAnswerWaitMs), dplay::kErrJoiningDisabled);
 }
 
 TEST(DPlayLoopback, ModemNumberIsAPortAndIpxIsNotAvailable) {
@@ -209,10 +184,10 @@ TEST(DPlayLoopback, ModemNumberIsAPortAndIpxIsNotAvailable) {
     ASSERT_EQ(caller.InitializeConnection(dplay::Provider::kModem, std::to_string(TestConfig().modemPort)), 0);
     std::vector<dplay::SessionInfo> found;
     HostThread t(host);
-    ASSERT_EQ(caller.EnumSessions(kApp, 1000, &found), 0);
+    ASSERT_EQ(FindSessions(caller, kApp, &found), 0);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].name, "modem game");
-    EXPECT_EQ(caller.Join(found[0]), 0);
+    EXPECT_EQ(caller.Join(found[0], loopback::kAnswerWaitMs), 0);
 }
 
 // A frame over 64 KiB (or of length 0) disconnects the peer and the others
@@ -257,7 +232,7 @@ TEST(GSDPlayLoopback, SystemMessagesMappedAndForgedProviderTypesDropped) {
     u32 sessions[4] = {};
     {
         HostThread t(remote);
-        ASSERT_EQ(comm->Connect(sessions, 4), 0);
+        ASSERT_EQ(loopback::ConnectUntilListed(*comm, sessions, 4), 0);
         ASSERT_EQ(comm->Sessions().Count(), 1u);
         ASSERT_EQ(comm->JoinSession(0), 0);
     }
@@ -286,21 +261,20 @@ TEST(GSDPlayLoopback, SystemMessagesMappedAndForgedProviderTypesDropped) {
     std::vector<std::pair<u32, u32>> got;
     std::vector<u8> chatPayload;
     bool closed = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < end && got.size() < 3) {
+    kvtest::PollUntil([&] { return got.size() >= 3; }, [&] {
         remote.Service(1);
         u32 size = 0;
-        if (comm->PeekNextMessage(&size) != 0) continue;
+        if (comm->PeekNextMessage(&size) != 0) return;
         std::vector<u8> buf(std::max<u32>(size, 8));
         u32 type = 0, from = 0, n = static_cast<u32>(buf.size());
-        if (comm->Receive(&type, &from, buf.data(), &n, 0) != 0) continue;
+        if (comm->Receive(&type, &from, buf.data(), &n, 0) != 0) return;
         got.push_back({type, from});
         if (type == 1018) chatPayload.assign(buf.begin(), buf.begin() + n);
         if (got.size() == 2 && !closed) {
             remote.Close();
             closed = true;
         }
-    }
+    });
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0], (std::pair<u32, u32>{0x5001, remoteId}));
     EXPECT_EQ(got[1], (std::pair<u32, u32>{1018, remoteId}));
@@ -336,12 +310,12 @@ TEST(DPlayLoopback, KilledHostGivesDestroyPlayerAndOneNewHost) {
     std::vector<dplay::SessionInfo> found;
     a.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1");
     b.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1");
-    ASSERT_EQ(a.EnumSessions(kApp, 300, &found), 0);
+    ASSERT_EQ(FindSessions(a, kApp, &found), 0);
     ASSERT_EQ(found.size(), 1u);
-    ASSERT_EQ(a.Join(found[0]), 0);
+    ASSERT_EQ(a.Join(found[0], loopback::kAnswerWaitMs), 0);
     u32 ia = 0, ib = 0;
     a.CreatePlayer("A", "", &ia);
-    ASSERT_EQ(b.Join(found[0]), 0);
+    ASSERT_EQ(b.Join(found[0], loopback::kAnswerWaitMs), 0);
     b.CreatePlayer("B", "", &ib);
     ASSERT_TRUE(ServiceUntil({&a, &b}, [&] { return a.Players().size() == 3 && b.Players().size() == 3; }));
     const u32 hostId = found[0].hostPort ? a.Players()[0].id : 0;
@@ -367,7 +341,7 @@ TEST(DPlayLoopback, KilledHostGivesDestroyPlayerAndOneNewHost) {
     dplay::Object c(config);
     c.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1");
     HostThread t(a);
-    ASSERT_EQ(c.EnumSessions(kApp, 300, &found), 0);
+    ASSERT_EQ(FindSessions(c, kApp, &found), 0);
     EXPECT_EQ(found.size(), 1u);
 }
 
@@ -381,9 +355,9 @@ TEST(DPlayLoopback, AFloodingPeerIsDroppedWhileTheOthersGetThrough) {
     for (dplay::Object* o : {&a, &f}) {
         ASSERT_EQ(o->InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1"), 0);
         HostThread t(host);
-        ASSERT_EQ(o->EnumSessions(kApp, 300, &found), 0);
+        ASSERT_EQ(FindSessions(*o, kApp, &found), 0);
         ASSERT_EQ(found.size(), 1u);
-        ASSERT_EQ(o->Join(found[0]), 0);
+        ASSERT_EQ(o->Join(found[0], loopback::kAnswerWaitMs), 0);
     }
     a.CreatePlayer("A", "", &ia);
     f.CreatePlayer("F", "", &ifl);
@@ -423,72 +397,92 @@ TEST(DPlayLoopback, AFloodingPeerIsDroppedWhileTheOthersGetThrough) {
 }
 
 // A flooder dropped by the host cannot come straight back under a new id:
-// its address's connections are closed unread for a while; afterwards a
-// join from it is admitted again.
+// its address's connections are closed unread while the refusal lasts, a
+// storm of them refused once per rest of the listening socket, not once per
+// service pass; once the refusal is over a join from it is admitted again.
 TEST(DPlayLoopback, AFloodersReconnectsAreRefusedForAWhile) {
-    dplay::Config config = TestConfig();
-    config.floodRefusalMs = 1500;
-    dplay::Object host(config);
-    ASSERT_EQ(host.InitializeConnection(dplay::Provider::kTcpIp, ""), 0);
-    ASSERT_EQ(host.Create(kApp, "Kovra with Ann", 8), 0);
-    u32 hostId = 0;
-    ASSERT_EQ(host.CreatePlayer("Ann", "", &hostId), 0);
-    std::vector<dplay::SessionInfo> found;
-    auto join = [&](dplay::Object& o) {
-        HostThread t(host);
-        if (o.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1") != 0) return -100;
-        if (o.EnumSessions(kApp, 300, &found) != 0 || found.size() != 1) return -101;
-        return o.Join(found[0], 500);
-    };
-    dplay::Object f(TestConfig());
-    ASSERT_EQ(join(f), 0);
-    u32 fid = 0;
-    ASSERT_EQ(f.CreatePlayer("F", "", &fid), 0);
-    const std::vector<u8> junk(60000, 0xAB);
-    ASSERT_TRUE(ServiceUntil({&host, &f}, [&] {
-        f.Send(hostId, 0, junk.data(), static_cast<u32>(junk.size()));
-        while (host.MessageCount()) {
-            u32 from = 0;
-            Take(host, &from);
+    // The first host's refusal outlasts all it is asked however slow the
+    // machine; the second one's ends soon, and the test waits for that.
+    for (const u32 refusalMs : {600000u, 1000u}) {
+        SCOPED_TRACE(refusalMs);
+        dplay::Config config = TestConfig();
+        config.floodRefusalMs = refusalMs;
+        dplay::Object host(config);
+        ASSERT_EQ(host.InitializeConnection(dplay::Provider::kTcpIp, ""), 0);
+        ASSERT_EQ(host.Create(kApp, "Kovra with Ann", 8), 0);
+        u32 hostId = 0;
+        ASSERT_EQ(host.CreatePlayer("Ann", "", &hostId), 0);
+        std::vector<dplay::SessionInfo> found;
+        auto join = [&](dplay::Object& o) {
+            HostThread t(host);
+            if (o.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1") != 0) return -100;
+            if (FindSessions(o, kApp, &found) != 0 || found.size() != 1) return -101;
+            return o.Join(found[0], loopback::kAnswerWaitMs);
+        };
+        dplay::Object f(TestConfig());
+        ASSERT_EQ(join(f), 0);
+        u32 fid = 0;
+        ASSERT_EQ(f.CreatePlayer("F", "", &fid), 0);
+        const std::vector<u8> junk(60000, 0xAB);
+        ASSERT_TRUE(ServiceUntil({&host, &f}, [&] {
+            f.Send(hostId, 0, junk.data(), static_cast<u32>(junk.size()));
+            while (host.MessageCount()) {
+                u32 from = 0;
+                Take(host, &from);
+            }
+            return host.DroppedPeers() >= 1;
+        }));
+        if (refusalMs == 1000) {
+            // Once the refusal is over a join gets in, none of its
+            // connections refused.
+            u32 refusedBefore = 0;
+            i32 joined = -1;
+            EXPECT_TRUE(kvtest::PollUntil([&] { return joined == 0; }, [&] {
+                refusedBefore = host.RefusedConnections();
+                dplay::Object later(TestConfig());
+                joined = join(later);
+            }));
+            EXPECT_EQ(host.RefusedConnections(), refusedBefore);
+            continue;
         }
-        return host.DroppedPeers() >= 1;
-    }));
-    const auto dropped = std::chrono::steady_clock::now();
-    // Straight back: refused before any handshake, no player, no id.
-    dplay::Object again(TestConfig());
-    EXPECT_NE(join(again), 0);
-    EXPECT_GE(host.RefusedConnections(), 1u);
-    // Reconnecting in a loop (a connection a millisecond, closed at once) is
-    // refused a few times a second, not on every service pass.
-    const u32 beforeStorm = host.RefusedConnections();
-    std::atomic<bool> storming{true};
-    std::thread storm([&, port = found[0].hostPort] {
-        while (storming) {
-            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            if (fd < 0) break;
-            const linger abort{1, 0};  // reset, so that no port lingers
-            setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(port);
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            close(fd);
-        }
-    });
-    const auto stormEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-    ServiceUntil({&host}, [&] { return std::chrono::steady_clock::now() >= stormEnd; });
-    storming = false;
-    storm.join();
-    EXPECT_GE(host.RefusedConnections(), beforeStorm + 1);
-    EXPECT_LE(host.RefusedConnections(), beforeStorm + 20);
-    EXPECT_LT(std::chrono::steady_clock::now() - dropped, std::chrono::milliseconds(1500));
-    ServiceUntil({&host}, [&] { return false; });  // 3 s: past the refusal
-    const u32 refused = host.RefusedConnections();
-    dplay::Object later(TestConfig());
-    EXPECT_EQ(join(later), 0);
-    EXPECT_EQ(host.RefusedConnections(), refused);
+        // Straight back: refused before any handshake, no player, no id.
+        dplay::Object again(TestConfig());
+        EXPECT_NE(join(again), 0);
+        EXPECT_GE(host.RefusedConnections(), 1u);
+        // Reconnecting in a loop (a connection a millisecond, closed at once)
+        // until a couple of hundred connections have come.
+        const u32 beforeStorm = host.RefusedConnections();
+        std::atomic<bool> storming{true};
+        std::atomic<int> connections{0};
+        const auto stormStart = std::chrono::steady_clock::now();
+        std::thread storm([&, port = found[0].hostPort] {
+            while (storming) {
+                const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                if (fd < 0) break;
+                const linger abort{1, 0};  // reset, so that no port lingers
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                a.sin_port = htons(port);
+                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+                ++connections;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                close(fd);
+            }
+        });
+        EXPECT_TRUE(ServiceUntil({&host}, [&] { return connections >= 200 && host.RefusedConnections() > beforeStorm; }));
+        storming = false;
+        storm.join();
+        const auto stormMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - stormStart).count();
+        // The listening socket rests 50 ms of the host's clock after each
+        // refusal, and the host's clock cannot run ahead of the test's: at
+        // most one refusal per 50 ms the storm lasted, however long that was.
+        const u32 refused = host.RefusedConnections() - beforeStorm;
+        EXPECT_GE(refused, 1u);
+        EXPECT_LE(refused, static_cast<u32>(stormMs / 50 + 1)) << connections << " connections in " << stormMs << " ms";
+    }
 }
 
 // A host "Ann" and the objects joined to it (players made unless told not to).
@@ -501,9 +495,9 @@ void HostAndJoin(dplay::Object& host, std::initializer_list<dplay::Object*> join
     for (dplay::Object* o : joiners) {
         ASSERT_EQ(o->InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1"), 0);
         HostThread t(host);
-        ASSERT_EQ(o->EnumSessions(kApp, 300, &found), 0);
+        ASSERT_EQ(FindSessions(*o, kApp, &found), 0);
         ASSERT_EQ(found.size(), 1u);
-        ASSERT_EQ(o->Join(found[0]), 0);
+        ASSERT_EQ(o->Join(found[0], loopback::kAnswerWaitMs), 0);
         if (create) {
             ASSERT_EQ(o->CreatePlayer("P", "", &id), 0);
         }
@@ -520,9 +514,9 @@ TEST(DPlayLoopback, PlayerMadeWhileANewcomerSaysHelloReachesTheNewcomer) {
     ASSERT_EQ(b.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1"), 0);
     {
         HostThread t(host);
-        ASSERT_EQ(b.EnumSessions(kApp, 300, &found), 0);
+        ASSERT_EQ(FindSessions(b, kApp, &found), 0);
         ASSERT_EQ(found.size(), 1u);
-        ASSERT_EQ(b.Join(found[0]), 0);  // a has not read b's hello yet
+        ASSERT_EQ(b.Join(found[0], loopback::kAnswerWaitMs), 0);  // a has not read b's hello yet
     }
     u32 ia = 0, ib = 0;
     ASSERT_EQ(a.CreatePlayer("A", "", &ia), 0);
@@ -548,12 +542,12 @@ TEST(DPlayLoopback, APeerThatDoesNotReadNeitherBlocksSendsNorTheOthers) {
     // From here on `stalled` is never serviced. Send until it is dropped.
     const std::vector<u8> big(60000, 0x5A);
     u32 maxBacklog = 0;
-    int slowSends = 0;
+    int waitingSends = 0;
     bool dropped = false;
     for (int i = 0; i < 2000 && !dropped; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const long waitsBefore = kvtest::ThreadWaits();
         const i32 r = host.Send(stalledId, dplay::kSendGuaranteed, big.data(), static_cast<u32>(big.size()));
-        if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(500)) ++slowSends;
+        waitingSends += kvtest::ThreadWaits() > waitsBefore;
         maxBacklog = std::max(maxBacklog, host.SendBacklog(stalledId));
         dropped = r == dplay::kErrInvalidPlayer;
         if (!dropped) {
@@ -563,11 +557,12 @@ TEST(DPlayLoopback, APeerThatDoesNotReadNeitherBlocksSendsNorTheOthers) {
     EXPECT_TRUE(dropped);
     EXPECT_GT(maxBacklog, 0u);
     EXPECT_LE(maxBacklog, dplay::kMaxSendBacklog);
-    // Sends that waited for room would each wait the socket writer's 2 s once
-    // the socket is full; on a loaded machine (sanitizers, other jobs) a
-    // queued send now and then takes over a second, so a single slow one is
+    // A send that waited for room would sleep in the socket writer once the
+    // socket is full, every send from then on. Counted are the times the
+    // thread slept, not how long a send took: a loaded machine preempts the
+    // thread, which is not a wait. A stray sleep (a page brought in, say) is
     // not the fault.
-    EXPECT_LE(slowSends, 2);
+    EXPECT_LE(waitingSends, 2);
     // The others' messages are not held up, and the host was told of the drop.
     const u8 hi[] = {'h', 'i'};
     ASSERT_EQ(host.Send(aId, dplay::kSendGuaranteed, hi, 2), 0);
@@ -610,8 +605,10 @@ TEST(DPlayLoopback, APeersUntakenMessagesAreBoundedAndNoneIsLost) {
         ASSERT_EQ(a.Send(host.LocalId(), dplay::kSendGuaranteed, m.data(), kSize), 0);
     }
     const u32 admitted = (dplay::kMaxQueuedPerPeer + kSize - 1) / kSize;
-    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (std::chrono::steady_clock::now() < settle) {
+    // The host takes what the bound admits; then more passes, in which a
+    // host reading past the bound would take the rest.
+    ASSERT_TRUE(ServiceUntil({&host, &a}, [&] { return host.MessageCount() >= admitted; }));
+    for (int pass = 0; pass < 50; ++pass) {
         host.Service(1);
         a.Service(1);
     }
@@ -666,7 +663,7 @@ TEST(GSDPlayLoopback, SavedPhoneListHoldsNoForeignKeysOrSections) {
     u32 sessions[4] = {};
     {
         HostThread t(host);
-        ASSERT_EQ(modem->Connect(sessions, 4), 0);
+        ASSERT_EQ(loopback::ConnectUntilListed(*modem, sessions, 4), 0);
         ASSERT_EQ(modem->Sessions().Count(), 1u);
         ASSERT_EQ(modem->JoinSession(0), 0);
     }

@@ -5,11 +5,9 @@
 // closes the game.
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,7 +16,9 @@
 #include "net/gsdplay.h"
 #include "net/netsession.h"
 #include "platform/dplay/dplay.h"
+#include "loopback_session.h"
 #include "scriptedgame.h"
+#include "support/waits.h"
 
 namespace net {
 namespace {
@@ -54,6 +54,7 @@ struct ForgedMemberTest : ::testing::Test {
     dplay::Object host{MemberConfig()}, mallory{MemberConfig()};
     u32 hostId = 0, malloryId = 0;
     std::vector<u32> netTexts;
+    std::vector<std::string> notices;
 
     void SetUp() override {
         gNet = NetSession{};
@@ -61,6 +62,7 @@ struct ForgedMemberTest : ::testing::Test {
         test::Game().answers.NowMs = [] { return RealNow(); };
         test::Game().answers.SleepMs = [](u32) {};
         test::Game().answers.ShowNetText = [this](u32 n) { netTexts.push_back(n); };
+        test::Game().answers.ShowNotice = [this](const char* text, u32) { notices.push_back(text); };
         gNetIniFile.clear();
         const std::string ports =
             std::to_string(MemberConfig().enumPortFirst) + "-" + std::to_string(MemberConfig().enumPortLast);
@@ -72,19 +74,29 @@ struct ForgedMemberTest : ::testing::Test {
         unsetenv("KV_DPLAY_PORTS");
     }
 
-    // Services the two hand-driven members and pumps the game for ms.
-    void Run(u32 ms) {
-        const u32 end = RealNow() + ms;
-        while (static_cast<i32>(end - RealNow()) > 0) {
+    void Send(dplay::Object& from, u32 type, std::vector<u8> payload = {}) {
+        const std::vector<u8> w = MessageWire(type, std::move(payload));
+        ASSERT_EQ(from.Send(gNet.localId, dplay::kSendGuaranteed, w.data(), static_cast<u32>(w.size())), 0);
+    }
+    // Services the two hand-driven members and pumps the game until the
+    // condition holds; false at the hang guard.
+    template <typename Cond>
+    bool RunUntil(Cond cond) {
+        return kvtest::PollUntil(cond, [this] {
             host.Service(1);
             mallory.Service(1);
             if (auto* d = dynamic_cast<GSDPlay*>(gNet.comm)) d->Service(0);
             PumpNetworkGame();
-        }
+        });
     }
-    void Send(dplay::Object& from, u32 type, std::vector<u8> payload = {}) {
-        const std::vector<u8> w = MessageWire(type, std::move(payload));
-        ASSERT_EQ(from.Send(gNet.localId, dplay::kSendGuaranteed, w.data(), static_cast<u32>(w.size())), 0);
+    // Runs until the game shows a notice `from` sends after what it sent
+    // before (one sender's messages come in order, so those are handled),
+    // or until the game is left.
+    bool RunPast(dplay::Object& from, const std::string& mark) {
+        Send(from, NetNotice, std::vector<u8>(mark.c_str(), mark.c_str() + mark.size() + 1));
+        return RunUntil([&] {
+            return gNet.localId == 0 || std::find(notices.begin(), notices.end(), mark) != notices.end();
+        });
     }
 };
 
@@ -99,25 +111,21 @@ TEST_F(ForgedMemberTest, OnlyTheSessionsHostNamesItselfAndClosesTheGame) {
     ASSERT_EQ(mallory.InitializeConnection(dplay::Provider::kTcpIp, "127.0.0.1"), 0);
     {
         std::vector<dplay::SessionInfo> found;
-        std::atomic<bool> stop{false};
-        std::thread serve([&] {
-            while (!stop) host.Service(2);
-        });
-        for (int i = 0; i < 10 && found.empty(); ++i) mallory.EnumSessions(kFreeGameApp, 300, &found);
-        const bool joined = found.size() == 1 && mallory.Join(found[0]) == 0;
+        loopback::HostThread serve(host);
+        loopback::FindSessions(mallory, kFreeGameApp, &found);
+        const bool joined = found.size() == 1 && mallory.Join(found[0], loopback::kAnswerWaitMs) == 0;
         // The game's guest finds and joins the same session.
         if (joined) {
             gNet.comm = CreateComm(kProviderTcpIp, "Kovra3D", kFreeGameApp);
             if (gNet.comm) {
                 gNet.comm->SetDialString("127.0.0.1");
                 u32 sessions[4];
-                for (int i = 0; i < 10 && gNet.comm->Sessions().Count() == 0; ++i) gNet.comm->Connect(sessions, 4);
+                loopback::ConnectUntilListed(*gNet.comm, sessions, 4);
                 if (gNet.comm->Sessions().Count() == 1 && gNet.comm->JoinSession(0) == 0)
                     gNet.localId = gNet.comm->CreatePlayer("Bo", "Kiel, DE");
             }
         }
-        stop = true;
-        serve.join();
+        serve.Stop();
         ASSERT_TRUE(joined);
     }
     ASSERT_EQ(mallory.CreatePlayer("Mallory", "", &malloryId), 0);
@@ -132,32 +140,30 @@ TEST_F(ForgedMemberTest, OnlyTheSessionsHostNamesItselfAndClosesTheGame) {
             for (GSCommPlayer* p = first; p; p = GSCMList<GSCommPlayer>::Next(p)) ++n;
         return n == 3 && host.Players().size() == 3 && mallory.Players().size() == 3;
     };
-    for (int i = 0; i < 60 && !allKnown(); ++i) Run(50);
-    ASSERT_TRUE(allKnown());
+    ASSERT_TRUE(RunUntil(allKnown));
     RefreshNetPlayerTable();
     ASSERT_EQ(gNet.hostId, 0u);
 
     Send(mallory, NetHostId, LeWord(malloryId));
     Send(mallory, NetGameClosed);
-    Run(300);
+    ASSERT_TRUE(RunPast(mallory, "first"));
     EXPECT_EQ(gNet.hostId, 0u);
     EXPECT_NE(gNet.localId, 0u) << "the guest left the game";
     EXPECT_TRUE(netTexts.empty());
 
     // The host names itself; Mallory's close is refused again.
     Send(host, NetHostId, LeWord(hostId));
-    Run(200);
-    ASSERT_EQ(gNet.hostId, hostId);
+    ASSERT_TRUE(RunUntil([&] { return gNet.hostId == hostId; }));
     Send(mallory, NetHostId, LeWord(malloryId));
     Send(mallory, NetGameClosed);
-    Run(300);
+    ASSERT_TRUE(RunPast(mallory, "second"));
     EXPECT_EQ(gNet.hostId, hostId);
     EXPECT_NE(gNet.localId, 0u) << "the guest left the game";
     EXPECT_TRUE(netTexts.empty());
 
     // The host's close is taken: the game is closed text and the game left.
     Send(host, NetGameClosed);
-    Run(300);
+    EXPECT_TRUE(RunUntil([&] { return gNet.localId == 0; }));
     EXPECT_EQ(netTexts, std::vector<u32>{7});
     EXPECT_EQ(gNet.localId, 0u);
 }

@@ -94,6 +94,8 @@ protected:
         net::CloseMasterList();
         ShowInterface(nullptr, nullptr, nullptr, nullptr);
         ShutdownChat();
+        // The next test is a game of its own: nothing typed in its chat yet.
+        Chat().line[0] = 0;
         ClearMessagesWindow();
         gChatHistoryChanged = [] {};
         // The opponents' boats the player table made go with the session.

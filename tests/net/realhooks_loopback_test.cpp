@@ -64,7 +64,7 @@ struct Outcome {
     u32 fieldHash = 0;            // the tournament's field
     u32 humans = 0;               // named human anglers in the field
     BoatSeen opponent;
-    u32 readyToConfirmedMs = 0;  // the late host: from its ready to the guest's confirmation
+    u8 confirmedAtReady = 0;  // the late host: the guest was confirmed by its ready itself
 };
 
 // What the host's lake is set to before the game.
@@ -150,7 +150,7 @@ u32 FieldHash() {
         fishing::gCaster->action = fishing::CasterAction::kFighting;
     }
 
-    const u32 deadline = RealNow() + 15000;
+    const u32 deadline = RealNow() + netforks::kGameGuardMs;
     netforks::OpenLoopbackTournament(index, deadline, !lateHost);
     Outcome o;
     bool started = false;
@@ -159,18 +159,25 @@ u32 FieldHash() {
     while (RealNow() < deadline && gNet.comm) {
         PumpNetworkGame();
         if (!gNet.players) break;
+        const auto findOther = [] {
+            const NetPlayerEntry* other = nullptr;
+            for (const NetPlayerEntry& e : *gNet.players) {
+                if (e.id == 0) break;
+                if (e.id != gNet.localId) other = &e;
+            }
+            return other;
+        };
         // The late host has chosen its lake a little after the guest's list
-        // came, long before the guest's next hello.
+        // came; its ready confirms the guest there and then, with no word
+        // from the guest in between (its next hello is five seconds on).
         if (lateHost && !readyAt && listCame && RealNow() - listCame >= 200) {
             loadLake();
             MarkPlayerReady();
             readyAt = RealNow();
+            const NetPlayerEntry* guest = findOther();
+            o.confirmedAtReady = guest && guest->lakeConfirmed;
         }
-        const NetPlayerEntry* other = nullptr;
-        for (const NetPlayerEntry& e : *gNet.players) {
-            if (e.id == 0) break;
-            if (e.id != gNet.localId) other = &e;
-        }
+        const NetPlayerEntry* other = findOther();
         // The host may take the guest in and remove it within one pump, so
         // its removal notice also counts as having seen it.
         sawOther = sawOther || other || (index == 0 && !gShown.empty());
@@ -180,7 +187,6 @@ u32 FieldHash() {
         }
         // The host presses Start once the guest has the lake.
         if (index == 0 && !started && other && other->lakeConfirmed) {
-            if (readyAt) o.readyToConfirmedMs = RealNow() - readyAt;
             o.lakeConfirmed = 1;
             started = MasterListStart() == 1;
         }
@@ -207,11 +213,9 @@ u32 FieldHash() {
     o.fieldHash = FieldHash();
     for (const career::Competitor& c : career::gTournament.competitors) o.humans += c.netId != 0 && !c.name.empty();
     if (write(out, &o, sizeof o) != sizeof o) _exit(5);
-    // Stay in the session until the other is done with us.
-    for (int i = 0; i < 60 && gNet.comm; ++i) {
-        PumpNetworkGame();
-        usleep(10000);
-    }
+    netforks::StayUntilReleased([] {
+        if (gNet.comm) PumpNetworkGame();
+    });
     _exit(0);
 }
 
@@ -222,7 +226,7 @@ std::vector<Outcome> RunHostAndGuest(bool guestHasPine, int portSlot, bool hostR
     gNetIniFile.clear();
     gGuestHasPine = guestHasPine;
     gHostReadyLate = hostReadyLate;
-    return netforks::RunForkedGames<Outcome>(2, 300000, RunGame);
+    return netforks::RunForkedGames<Outcome>(2, RunGame);
 }
 
 TEST(RealHooksLoopback, AGuestWithoutTheHostsLakeIsRemovedAndToldItsDisplayName) {
@@ -288,7 +292,7 @@ TEST(RealHooksLoopback, LakeConditionsTournamentAndBoatsReachTheOtherGame) {
 TEST(RealHooksLoopback, AGuestWhoJoinedBeforeTheHostWasReadyIsStartedWhenItIs) {
     const std::vector<Outcome> o = RunHostAndGuest(true, 2, true);
     EXPECT_EQ(o[0].lakeConfirmed, 1);
-    EXPECT_LT(o[0].readyToConfirmedMs, 2500u);
+    EXPECT_EQ(o[0].confirmedAtReady, 1);
     EXPECT_EQ(o[0].started, 1);
     EXPECT_EQ(o[1].started, 1);
     EXPECT_EQ(o[1].opponent.seen, 1);

@@ -61,7 +61,7 @@ void InstallHooks() {
 // One game: the host (index 0) or a guest. Reports through the pipe.
 [[noreturn]] void RunGame(int index, int out) {
     InstallHooks();
-    const u32 deadline = RealNow() + 15000;
+    const u32 deadline = RealNow() + netforks::kGameGuardMs;
     // The host has its lake loaded before it opens the game.
     if (index == 0) gLake = true;
     netforks::OpenLoopbackTournament(index, deadline);
@@ -103,11 +103,9 @@ void InstallHooks() {
     o.players = static_cast<u8>(gNet.playerCount);
     o.host = gNet.comm && IsGameHost();
     if (write(out, &o, sizeof o) != sizeof o) _exit(5);
-    // Stay in the session until the others are done with us.
-    for (int i = 0; i < 60; ++i) {
-        PumpNetworkGame();
-        usleep(10000);
-    }
+    netforks::StayUntilReleased([] {
+        if (gNet.comm) PumpNetworkGame();
+    });
     _exit(0);
 }
 
@@ -116,7 +114,7 @@ std::vector<Outcome> PlayDay() {
     const std::string ports = std::to_string(base) + "-" + std::to_string(base + 7);
     setenv("KV_DPLAY_PORTS", ports.c_str(), 1);
     gNetIniFile.clear();
-    return netforks::RunForkedGames<Outcome>(3, 300000, RunGame);
+    return netforks::RunForkedGames<Outcome>(3, RunGame);
 }
 
 TEST(TournamentDayOverLoopback, ThreeGamesPlayADay) {

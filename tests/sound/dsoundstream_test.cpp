@@ -21,6 +21,7 @@
 #include "platform/mm/mmtimer_layer.h"
 #include "stream_fixture.h"
 #include "support/headless.h"
+#include "support/waits.h"
 
 namespace {
 
@@ -237,11 +238,15 @@ TEST_F(StreamTest, TheTimerHoldsTheDeviceListWhileItRefills) {
     ASSERT_NE(streams->Play(kSong, 1, 0, 0, 100, 0), 0);
     std::unique_lock<std::recursive_mutex> listed(SoundDeviceListLock());
     std::atomic<bool> done{false};
-    std::thread timer([&done] {
+    std::atomic<pid_t> tid{0};
+    std::thread timer([&done, &tid] {
+        tid = kvtest::ThreadId();
         SoundTimerProc(0, 0, 0, 0, 0);
         done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Until the timer is through or waits (on the list, held here).
+    EXPECT_TRUE(kvtest::PollUntil([&] { return done || (tid && kvtest::ThreadSleeps(tid)); },
+                                  [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }));
     EXPECT_FALSE(done) << "the timer went through the list while another thread held it";
     listed.unlock();
     timer.join();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/host/host_sdl.h"
+#include "support/waits.h"
 
 using namespace win;
 
@@ -39,10 +40,10 @@ protected:
             changed_.notify_all();
         };
     }
-    // Waits (on SDL's thread's progress, at most 10 s) for a number of calls.
+    // Waits for SDL's thread to have made a number of calls.
     bool WaitForCalls(int count) {
         std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_ >= count; });
+        return changed_.wait_for(lock, kvtest::kHangGuard, [&] { return calls_ >= count; });
     }
     int Calls() {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -14,6 +14,7 @@
 #include "platform/host/host_sdl.h"
 #include "platform/win/compose.h"
 #include "support/display_child.h"
+#include "support/waits.h"
 #include "platform/user_fixture.h"
 
 using namespace win;
@@ -332,12 +333,11 @@ TEST_F(SdlHostOnDisplay, ModesSizeTheWindowOrGoFullScreenWithWholeFactors) {
     EXPECT_EQ(SDL_GetWindowFlags(sdl_->Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP, SDL_WINDOW_FULLSCREEN_DESKTOP);
     // The window takes the screen once the display has done so.
     int outW = 0, outH = 0;
-    for (int tries = 0; tries < 200; ++tries) {
+    kvtest::PollUntil([&] { return outW == desktop.width && outH == desktop.height; }, [&] {
         sdl_->PollInput();
         SDL_GetRendererOutputSize(SDL_GetRenderer(sdl_->Window()), &outW, &outH);
-        if (outW == desktop.width && outH == desktop.height) break;
-        SDL_Delay(10);
-    }
+        if (outW != desktop.width || outH != desktop.height) SDL_Delay(10);
+    });
     ASSERT_EQ(outW, desktop.width);
     ASSERT_EQ(outH, desktop.height);
     sdl_->Present(picture);

@@ -15,6 +15,7 @@
 #include "platform/win/kernel.h"
 #include "platform/win/win_layer.h"
 #include "support/headless.h"
+#include "support/waits.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST_F(TimerTest, TheTimerThreadRunsEventsOnTheRealClock) {
     ASSERT_NE(id, 0u);
     {
         std::unique_lock<std::mutex> lock(gRealMutex);
-        EXPECT_TRUE(gRealTicked.wait_for(lock, std::chrono::seconds(5), [] { return gRealTicks >= 3; }));
+        EXPECT_TRUE(gRealTicked.wait_for(lock, kvtest::kHangGuard, [] { return gRealTicks >= 3; }));
     }
     EXPECT_EQ(timeKillEvent(id), TIMERR_NOERROR);
     const int seen = [] {
