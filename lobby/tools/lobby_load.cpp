@@ -10,7 +10,13 @@
 // Exits 1 when the work was not done: an honest player dropped, a request
 // unanswered for 10 s, no round trips, or a flooder that got nothing in.
 //
-//   lobby_load [--seconds N] [--players N] [--room-size N] [--flooders N] [--service PATH]
+// With --rounds N it runs instead until every honest player has had N round
+// trips answered and every flooder got something in, however long that takes
+// on a busy machine (--seconds is then only the limit past which it gives up
+// and fails); it exits 1 when a player was dropped. This is the test's run:
+// the figures are printed, never judged.
+//
+//   lobby_load [--seconds N] [--rounds N] [--players N] [--room-size N] [--flooders N] [--service PATH]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -46,6 +52,7 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 struct Options {
     double seconds = 30;
+    int rounds = 0;  // 0: a run of `seconds`
     int players = 500;
     int roomSize = 10;
     int flooders = 10;
@@ -385,6 +392,7 @@ struct Player {
     lobby::FrameReader frames;
     bool waiting = false, relayNext = true, dropped = false;
     uint32_t request = 0;
+    int answered = 0;
     Clock::time_point sentAt, nextAt;
 };
 
@@ -402,8 +410,8 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         if (a == "--help" || a == "-h") {
-            std::printf("usage: lobby_load [--seconds N] [--players N] [--room-size N] [--flooders N] "
-                        "[--service PATH]\n");
+            std::printf("usage: lobby_load [--seconds N] [--rounds N] [--players N] [--room-size N] "
+                        "[--flooders N] [--service PATH]\n");
             return 0;
         }
         if (!v) {
@@ -412,6 +420,7 @@ int main(int argc, char** argv) {
         }
         ++i;
         if (a == "--seconds") o.seconds = std::clamp(std::atof(v), 1.0, 3600.0);
+        else if (a == "--rounds") o.rounds = std::clamp(std::atoi(v), 1, 1000);
         else if (a == "--players") o.players = std::clamp(std::atoi(v), 1, 900);
         else if (a == "--room-size") o.roomSize = std::clamp(std::atoi(v), 1, 100);
         else if (a == "--flooders") o.flooders = std::clamp(std::atoi(v), 0, 10);
@@ -488,13 +497,25 @@ int main(int argc, char** argv) {
         auto nextSample = start;
         std::vector<epoll_event> events(256);
         std::vector<uint8_t> buf(65536);
-        while (Clock::now() < end) {
+        // With --rounds: every player has had its round trips (or was
+        // dropped) and every flooder got something in.
+        const auto workDone = [&] {
+            for (const Player& p : players)
+                if (!p.dropped && p.answered < o.rounds) return false;
+            for (const auto& f : flooders)
+                if (f->sent.load() == 0) return false;
+            return true;
+        };
+        bool done = false;
+        for (;;) {
+            done = o.rounds && workDone();
+            if (done || Clock::now() >= end) break;
             auto now = Clock::now();
             auto wake = end;
             for (Player& p : players) {
                 if (p.dropped) continue;
                 if (p.waiting) {
-                    if (now - p.sentAt > std::chrono::seconds(10)) {
+                    if (!o.rounds && now - p.sentAt > std::chrono::seconds(10)) {
                         ++late;
                         p.waiting = false;
                         p.nextAt = now;
@@ -553,6 +574,7 @@ int main(int argc, char** argv) {
                         if (p.waiting && answer) {
                             const auto at = Clock::now();
                             (p.relayNext ? relay : database).push_back(Ms(at - p.sentAt));
+                            ++p.answered;
                             p.waiting = false;
                             p.relayNext = !p.relayNext;
                             p.nextAt = at + std::chrono::milliseconds(gap(rng));
@@ -567,6 +589,7 @@ int main(int argc, char** argv) {
             }
         }
         const double cpu = service.CpuSeconds() - cpuBefore;
+        const double took = std::chrono::duration<double>(Clock::now() - start).count();
         stop = true;
         for (auto& t : threads) t.join();
         close(ep);
@@ -578,12 +601,12 @@ int main(int argc, char** argv) {
 
         std::vector<double> all = relay;
         all.insert(all.end(), database.begin(), database.end());
-        std::printf("%.0f s: %zu round trips (%zu relayed, %zu database), p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                    o.seconds, all.size(), relay.size(), database.size(), Percentile(all, 0.5),
+        std::printf("%.1f s: %zu round trips (%zu relayed, %zu database), p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                    took, all.size(), relay.size(), database.size(), Percentile(all, 0.5),
                     Percentile(all, 0.99), Percentile(all, 1.0));
         std::printf("  relayed p99 %.2f ms, database p99 %.2f ms; %zu unanswered for 10 s, %zu players dropped\n",
                     Percentile(relay, 0.99), Percentile(database, 0.99), late, dropped);
-        std::printf("  service CPU %.0f%% of a core\n", 100.0 * cpu / o.seconds);
+        std::printf("  service CPU %.0f%% of a core\n", 100.0 * cpu / took);
         if (!memory.empty()) {
             // The memory of the second half against the first, and the slope of
             // the second half (once the quotas are full).
@@ -603,7 +626,13 @@ int main(int argc, char** argv) {
                 ++failures;
             }
         }
-        if (late || dropped || all.size() < static_cast<size_t>(o.players)) {
+        if (o.rounds) {
+            if (dropped || !done) {
+                std::printf("  FAIL: %s\n", dropped ? "honest players were dropped"
+                                                     : "the round trips were not done within the limit");
+                ++failures;
+            }
+        } else if (late || dropped || all.size() < static_cast<size_t>(o.players)) {
             std::printf("  FAIL: honest players were not served\n");
             ++failures;
         }

@@ -10,13 +10,17 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,13 +35,13 @@ namespace {
 using lobbytest::Admin;
 using lobbytest::RawClient;
 
+// A time-out of the service that a test waits out: seconds, so that a client
+// of the test that is slow to speak on a loaded machine never meets it.
+constexpr uint32_t kShortTimeoutMs = 3000;
+
 class LobbyHostileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        lobby::ServiceConfig config;
-        config.helloTimeoutMs = 300;
-        Start(config);
-    }
+    void SetUp() override { Start(lobby::ServiceConfig{}); }
     void Start(const lobby::ServiceConfig& config) {
         service_ = std::make_unique<lobby::Service>();
         ASSERT_TRUE(service_->Start(config));
@@ -52,9 +56,10 @@ protected:
         TearDown();
         Start(config);
     }
+    // Whether cond came to hold, looked at every pollMs, within the hang guard.
     template <class Cond>
-    bool WaitFor(Cond cond, int seconds = 3, int pollMs = 5) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool WaitFor(Cond cond, int pollMs = 5) {
+        const auto end = std::chrono::steady_clock::now() + lobbytest::kHangGuard;
         while (std::chrono::steady_clock::now() < end) {
             if (cond()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
@@ -117,16 +122,22 @@ TEST_F(LobbyHostileTest, OnlyTheOwnerClosesAndReopensTheRoom) {
 }
 
 // Connections that never say hello are dropped after the hello time-out; a
-// player already in a room is served throughout and a new one gets in.
+// player already in a room is served throughout (he hears of the next one)
+// and a new one gets in.
 TEST_F(LobbyHostileTest, SilentConnectionsAreTimedOut) {
+    lobby::ServiceConfig config;
+    config.helloTimeoutMs = kShortTimeoutMs;
+    Restart(config);
     RawClient ann(service_->Port());
     ASSERT_EQ(ann.Hello(7, "Ann"), lobby::kWelcome);
     std::vector<std::unique_ptr<RawClient>> silent;
     for (int i = 0; i < 40; ++i) silent.push_back(std::make_unique<RawClient>(service_->Port()));
-    for (auto& c : silent) EXPECT_TRUE(c->Closed(20000));
-    EXPECT_FALSE(ann.Closed(0));
+    for (auto& c : silent) ASSERT_TRUE(c->Closed());
     RawClient bo(service_->Port());
     EXPECT_EQ(bo.Hello(7, "Bo"), lobby::kWelcome);
+    const lobby::Message joined = ann.Next();
+    EXPECT_EQ(joined.kind, lobby::kJoined);
+    EXPECT_EQ(joined.name, "Bo");
 }
 
 // A score record of the room for the player.
@@ -264,17 +275,17 @@ TEST_F(LobbyHostileTest, OneAddressHoldsOnlyItsShare) {
 TEST_F(LobbyHostileTest, SilentPlayersInRoomsAreDropped) {
     lobby::ServiceConfig config;
     config.maxConnections = 8;
-    config.idleTimeoutMs = 300;
+    config.idleTimeoutMs = kShortTimeoutMs;
     Restart(config);
     const auto held = Joined(8, 100);
     for (auto& c : held) {
         const lobby::Message m = c->Next();
-        EXPECT_EQ(m.kind, lobby::kKicked);
+        ASSERT_EQ(m.kind, lobby::kKicked);
         EXPECT_EQ(m.text, "idle");
     }
     // The drops take a pass of the loop to count: the honest player comes
     // back until he is let in.
-    ASSERT_TRUE(WaitFor([&] { return SaveOnce(service_->Port(), lobbytest::OtherAddress(1), 7, "Ann", 1) == 0; }, 30, 20));
+    ASSERT_TRUE(WaitFor([&] { return SaveOnce(service_->Port(), lobbytest::OtherAddress(1), 7, "Ann", 1) == 0; }, 20));
     EXPECT_EQ(StoredScores(service_->AdminPort(), 7), std::vector<std::string>{"Ann 1"});
 }
 
@@ -299,9 +310,11 @@ TEST_F(LobbyHostileTest, RefusedConnectionsNeverHoldUpTheOthers) {
             sa.sin_port = htons(service_->Port());
             sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-            for (int i = 0; i < 100 && !done; ++i) {
+            // Until the service closes it (the poll's bound only lets the
+            // storm see the test's end).
+            while (!done) {
                 pollfd p{fd, POLLIN, 0};
-                if (poll(&p, 1, 10) != 1) continue;
+                if (poll(&p, 1, 100) != 1) continue;
                 char sink[256];
                 ssize_t n;
                 while ((n = recv(fd, sink, sizeof sink, 0)) > 0) {
@@ -313,7 +326,7 @@ TEST_F(LobbyHostileTest, RefusedConnectionsNeverHoldUpTheOthers) {
         }
     });
     // Once the storm has been turned away, the honest player comes.
-    EXPECT_TRUE(WaitFor([&] { return refused >= 1; }, 30));
+    EXPECT_TRUE(WaitFor([&] { return refused >= 1; }));
     EXPECT_EQ(SaveOnce(service_->Port(), lobbytest::OtherAddress(1), 7, "Ann", 1), 0);
     done = true;
     storm.join();
@@ -359,7 +372,7 @@ TEST_F(LobbyHostileTest, ABroadcastFloodDropsTheSenderNotItsListeners) {
         size_t sent = 0;
         while (sent < (64u << 20) && send(mal.fd, frame.data(), frame.size(), MSG_NOSIGNAL) > 0) sent += frame.size();
         EXPECT_LT(sent, 64u << 20);
-        EXPECT_TRUE(mal.Closed(20000));
+        ASSERT_TRUE(mal.Closed());
     }
     relay(*room[0], 1);
     relay(*room[4], 1);
@@ -384,10 +397,76 @@ TEST_F(LobbyHostileTest, ABroadcastFloodDropsTheSenderNotItsListeners) {
     EXPECT_EQ(StoredScores(service_->AdminPort(), 7), std::vector<std::string>{"P3 1"});
 }
 
+// The database thread as a test sees it, through hooks on each SQLite
+// connection opened while they are installed: the complaints each
+// transaction stores, and a gate that stops the thread at a commit.
+struct DatabaseGate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool closed = false;    // a commit waits until the gate opens
+    bool stopped = false;   // a commit is waiting
+    int64_t rows = 0;       // complaints of the transaction under way
+    int64_t mostInOne = 0;  // the most complaints one transaction stored
+    void Close() {
+        std::lock_guard<std::mutex> l(m);
+        closed = true;
+    }
+    void Open() {
+        std::lock_guard<std::mutex> l(m);
+        closed = false;
+        cv.notify_all();
+    }
+    // Whether a commit came to wait at the gate within the hang guard.
+    bool WaitUntilStopped() {
+        std::unique_lock<std::mutex> l(m);
+        return cv.wait_for(l, lobbytest::kHangGuard, [this] { return stopped; });
+    }
+};
+DatabaseGate gGate;
+
+int GateCommit(void*) {
+    std::unique_lock<std::mutex> l(gGate.m);
+    gGate.mostInOne = std::max(gGate.mostInOne, gGate.rows);
+    gGate.rows = 0;
+    if (gGate.closed) {
+        gGate.stopped = true;
+        gGate.cv.notify_all();
+        gGate.cv.wait(l, [] { return !gGate.closed; });
+        gGate.stopped = false;
+    }
+    return 0;
+}
+
+void GateRollback(void*) {
+    std::lock_guard<std::mutex> l(gGate.m);
+    gGate.rows = 0;
+}
+
+void GateUpdate(void*, int op, const char*, const char* table, sqlite3_int64) {
+    if (op != SQLITE_INSERT || std::strcmp(table, "complaints") != 0) return;
+    std::lock_guard<std::mutex> l(gGate.m);
+    ++gGate.rows;
+}
+
+int HookConnection(sqlite3* db, const char**, const sqlite3_api_routines*) {
+    sqlite3_commit_hook(db, &GateCommit, nullptr);
+    sqlite3_rollback_hook(db, &GateRollback, nullptr);
+    sqlite3_update_hook(db, &GateUpdate, nullptr);
+    return SQLITE_OK;
+}
+
 // Clients streaming complaints into a database on disk as fast as they can
-// send: the others' game messages and database requests keep their round
-// trips, and every complaint within the quotas is stored.
+// send. The database thread stores them, never the loop: while that thread
+// is stopped in the middle of a transaction, the others' game messages go
+// through. The flood waits at the database a few requests a connection, so
+// that another player's request waits behind no more than that, and what
+// waited goes in one transaction. Every honest request is answered, every
+// complaint within the quotas is stored and the log reaches the file.
 TEST_F(LobbyHostileTest, StoringComplaintsNeverHoldsUpTheOthers) {
+    // Requests one connection has at the database at most.
+    constexpr int64_t kWaitingAConnection = 4;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&HookConnection));
+    gGate.mostInOne = 0;
     lobby::ServiceConfig config;
     config.database = ::testing::TempDir() + "/lobby_flood_" + std::to_string(getpid()) + ".db";
     std::remove(config.database.c_str());
@@ -415,7 +494,18 @@ TEST_F(LobbyHostileTest, StoringComplaintsNeverHoldsUpTheOthers) {
         const std::vector<uint8_t> f = lobby::Encode(c);
         stream.insert(stream.end(), f.begin(), f.end());
     }
+    gGate.Close();
     std::vector<std::thread> floods;
+    // Whatever fails below, the database thread goes on, the floods end and
+    // the hooks go.
+    struct Release {
+        std::vector<std::thread>& floods;
+        ~Release() {
+            gGate.Open();
+            for (auto& t : floods) t.join();
+            sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&HookConnection));
+        }
+    } release{floods};
     for (auto& f : flooders)
         floods.emplace_back([&stream, fd = f->fd] {
             for (size_t at = 0; at < stream.size();) {
@@ -424,40 +514,63 @@ TEST_F(LobbyHostileTest, StoringComplaintsNeverHoldsUpTheOthers) {
                 at += static_cast<size_t>(n);
             }
         });
-    std::vector<double> relay, database;
-    for (uint32_t i = 0; i < 40; ++i) {
+    // The flood reached the database thread, which stopped at its commit.
+    ASSERT_TRUE(gGate.WaitUntilStopped());
+    auto relay = [&](uint8_t tag) {
         lobby::Message g;
         g.kind = lobby::kGame;
         g.to = 1;  // Bo
-        g.data = {static_cast<uint8_t>(i)};
-        auto start = std::chrono::steady_clock::now();
+        g.data = {tag};
         ann.Send(g);
         lobby::Message got;
         do got = bo.Next();
         while (got.kind != 0 && got.kind != lobby::kGameFrom);
-        EXPECT_EQ(got.kind, lobby::kGameFrom) << i;
-        relay.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        start = std::chrono::steady_clock::now();
-        EXPECT_EQ(ann.Exec("P_GetRoomConditions", {7, 0, 0, 0}, i + 1).status, 0) << i;
-        database.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        return got.kind == lobby::kGameFrom && got.data == std::vector<uint8_t>{tag};
+    };
+    for (uint8_t i = 0; i < 40; ++i) ASSERT_TRUE(relay(i)) << int{i};
+    // Ann's own complaints are taken meanwhile: the game message after them
+    // came through, so they wait at the database. Then a request of hers.
+    for (int i = 0; i < 3; ++i) ann.Complain("Bo", "a" + std::to_string(i));
+    ASSERT_TRUE(relay(100));
+    lobby::Message read;
+    read.kind = lobby::kDbExec;
+    read.request = 1000;
+    read.proc = "P_GetRoomConditions";
+    read.data = {7, 0, 0, 0};
+    read.outCap = lobby::kMaxDbOutput;
+    ann.Send(read);
+    gGate.Open();
+    lobby::Message answer;
+    do answer = ann.Next();
+    while (answer.kind != 0 && answer.kind != lobby::kDbResult);
+    EXPECT_EQ(answer.kind, lobby::kDbResult);
+    EXPECT_EQ(answer.request, 1000u);
+    EXPECT_EQ(answer.status, 0);
+    // She is served throughout while the flood is stored.
+    for (uint32_t i = 0; i < 10; ++i) {
+        ASSERT_TRUE(relay(static_cast<uint8_t>(i))) << i;
+        const lobby::Message r = ann.Exec("P_GetRoomConditions", {7, 0, 0, 0}, i + 1);
+        ASSERT_EQ(r.kind, lobby::kDbResult) << i;
+        EXPECT_EQ(r.status, 0) << i;
     }
     for (auto& t : floods) t.join();
-    const double worstRelay = *std::max_element(relay.begin(), relay.end());
-    const double worstDatabase = *std::max_element(database.begin(), database.end());
-    EXPECT_LT(worstRelay, 250.0);
-    EXPECT_LT(worstDatabase, 500.0);
-    std::printf("worst round trip beside %d flooders: relay %.1f ms, database %.1f ms\n", kFlooders, worstRelay,
-                worstDatabase);
-    const size_t stored = kFlooders * config.maxComplaintsPerClient;
+    floods.clear();
+    const size_t stored = kFlooders * config.maxComplaintsPerClient + 3;
     // Twenty thousand rows on disk take a while under the sanitizers; each
     // look lists them all, so the looks are spaced.
-    EXPECT_TRUE(WaitFor([&] { return Lines(Admin(service_->AdminPort(), "complaints 7")) == stored + 1; }, 60, 250))
+    EXPECT_TRUE(WaitFor([&] { return Lines(Admin(service_->AdminPort(), "complaints 7")) == stored + 1; }, 250))
         << Lines(Admin(service_->AdminPort(), "complaints 7"));
+    {
+        std::lock_guard<std::mutex> l(gGate.m);
+        EXPECT_GE(gGate.mostInOne, 3);
+        EXPECT_LE(gGate.mostInOne, kWaitingAConnection * (kFlooders + 1));
+    }
     // The log is copied into the database file meanwhile (no request waits
     // for it): the file takes the rows.
-    EXPECT_TRUE(WaitFor([&] { return std::filesystem::file_size(config.database) > (256u << 10); }, 60, 100))
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::file_size(config.database) > (256u << 10); }, 100))
         << std::filesystem::file_size(config.database);
     TearDown();
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&HookConnection));
     for (const char* end : {"", "-wal", "-shm"}) std::remove((config.database + end).c_str());
     Start(lobby::ServiceConfig{});
 }

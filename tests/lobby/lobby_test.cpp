@@ -50,14 +50,16 @@ struct GameSide {
         }
     }
     int32_t Status() { return Get<int32_t (*)()>("CheckGameConnectStatus")(); }
-    // Polls the status (which also runs the callbacks) until it is non-zero or `until` holds.
+    // Polls the status (which also runs the callbacks) until `until` holds;
+    // false when it did not within the hang guard.
     template <typename P>
     bool PollUntil(P until) {
-        for (int i = 0; i < 400; ++i) {
+        const auto end = std::chrono::steady_clock::now() + lobbytest::kHangGuard;
+        do {
             Status();
             if (until()) return true;
             std::this_thread::sleep_for(10ms);
-        }
+        } while (std::chrono::steady_clock::now() < end);
         return false;
     }
 };
@@ -357,7 +359,10 @@ TEST(LobbyRefusals, EachRefusalHasItsStatus) {
 // time-out, which the welcome tells it; a connection that says nothing goes.
 TEST(LobbyKeepAlive, AQuietPlayerStaysAndASilentOneGoes) {
     lobby::ServiceConfig config;
-    config.idleTimeoutMs = 4000;  // the library speaks up after 1 s of quiet
+    // The library speaks up after a quarter of it, 3 s of quiet, 9 s before
+    // the service would drop it; a library deaf to the welcome's figure (15 s
+    // for the usual 60 s) would be dropped.
+    config.idleTimeoutMs = 12000;
     ServiceOnThread s(config);
     GameSide g(CopyOfClient(0));
     const std::string start = "127.0.0.1:" + std::to_string(s.service.Port()) + ";room=7;user=Ann";

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/protocol.h"
@@ -23,6 +23,22 @@ namespace lobbytest {
 
 // Loopback addresses other than 127.0.0.1, as other machines would connect.
 inline uint32_t OtherAddress(uint8_t n) { return (127u << 24) | (9u << 16) | n; }
+
+// How long a test waits for something the service does before it calls it a
+// hang: a guard only, never what a test measures.
+constexpr auto kHangGuard = std::chrono::seconds(60);
+
+// Waits until the socket is readable; false once `until` passed first.
+inline bool Readable(int fd, std::chrono::steady_clock::time_point until) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        const int r = poll(&p, 1, static_cast<int>(left.count()));
+        if (r > 0) return true;
+        if (r < 0 && errno != EINTR) return false;
+    }
+}
 
 // A hand-driven client connection, from 127.0.0.1 or another loopback address.
 struct RawClient {
@@ -47,12 +63,12 @@ struct RawClient {
         const std::vector<uint8_t> f = lobby::Encode(m);
         EXPECT_EQ(send(fd, f.data(), f.size(), MSG_NOSIGNAL), static_cast<ssize_t>(f.size()));
     }
-    // The next message of the service (kind 0 when none came within 20 s, a
-    // guard against a hang only).
+    // The next message of the service (kind 0 when the connection closed, or
+    // none came within the hang guard).
     lobby::Message Next() {
         lobby::Message m;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
+        const auto until = std::chrono::steady_clock::now() + kHangGuard;
+        for (;;) {
             if (in.size() >= 5) {
                 const uint32_t len = in[0] | (in[1] << 8) | (in[2] << 16) | (static_cast<uint32_t>(in[3]) << 24);
                 if (in.size() >= 4 + len) {
@@ -62,25 +78,24 @@ struct RawClient {
                     return m;
                 }
             }
+            if (!Readable(fd, until)) return lobby::Message{};
             uint8_t buf[4096];
             const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
             if (n > 0) in.insert(in.end(), buf, buf + n);
-            else if (n == 0) break;
-            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return lobby::Message{};
         }
-        return lobby::Message{};
     }
-    // Whether the service has closed the connection (anything it sent first
-    // is read and dropped), waiting up to ms.
-    bool Closed(int ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        do {
+    // Waits until the service has closed the connection (anything it sent
+    // first is read and dropped); false when it was still open at the hang
+    // guard.
+    bool Closed() {
+        const auto until = std::chrono::steady_clock::now() + kHangGuard;
+        for (;;) {
+            if (!Readable(fd, until)) return false;
             uint8_t buf[4096];
             const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
-            if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        } while (std::chrono::steady_clock::now() < end);
-        return false;
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return true;
+        }
     }
     // Says hello to a room; the kind of the answer (welcome or kicked).
     uint8_t Hello(uint32_t room, const std::string& user) {
@@ -115,13 +130,15 @@ struct RawClient {
             if (m.kind == 0 || (m.kind == lobby::kDbResult && m.request == request)) return m;
         }
     }
+    // Sets the room's state; returns once the service has taken it (it
+    // handles a connection's messages in order: a request sent after it is
+    // answered after).
     void SetState(uint32_t a) {
         lobby::Message s;
         s.kind = lobby::kSetState;
         s.a = a;
         Send(s);
-        // Let the service take it before another connection's hello.
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(Exec("P_GetRoomConditions", {0, 0, 0, 0}).kind, lobby::kDbResult);
     }
 };
 
@@ -132,13 +149,12 @@ inline std::string Admin(uint16_t port, const std::string& line) {
     send(c.fd, l.data(), l.size(), MSG_NOSIGNAL);
     std::string out;
     char buf[4096];
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + kHangGuard;
     while (out.find("ok\n") == std::string::npos && out.find("error\n") == std::string::npos &&
-           out.find("end\n") == std::string::npos && std::chrono::steady_clock::now() < end) {
+           out.find("end\n") == std::string::npos && Readable(c.fd, until)) {
         const ssize_t n = recv(c.fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (n == 0) break;
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
         if (n > 0) out.append(buf, static_cast<size_t>(n));
-        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return out;
 }

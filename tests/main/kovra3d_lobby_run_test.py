@@ -129,9 +129,13 @@ def run_lobby_day(exe, work, pristine, service):
         os.makedirs(sync)
         at = {n: os.path.join(sync, n + ".bmp") for n in ("hosted", "joined", "started", "host_end", "guest_end")}
         # Main menu: Multiplayer, the hub's Online Lobby. The host goes first
-        # (the room's first place); once it is in, the joiner comes.
-        host = ("0 pace 4\n15000 click 320 170\n16500 click 320 280\n20000 shot %s\n20100 wait %s\n21000 net\n"
-                % (at["hosted"], at["joined"]))
+        # (the room's first place); once it is in, the joiner comes. Where a
+        # copy waits for the other's answer over the network (the host for
+        # the joiner in its ready list, each for the other's start of the
+        # day), it goes at the real pace: seconds of the machine's time pass
+        # however fast the copy could go.
+        host = ("0 pace 4\n15000 click 320 170\n16500 click 320 280\n20000 shot %s\n20050 pace 1\n20100 wait %s\n"
+                "21000 net\n27900 pace 4\n" % (at["hosted"], at["joined"]))
         guest = ("0 pace 4\n15000 click 320 170\n15100 wait %s\n16500 click 320 280\n20000 net\n20100 shot %s\n"
                  % (at["hosted"], at["joined"]))
         # The host starts the day from its ready list (twice, should a notice
@@ -142,19 +146,21 @@ def run_lobby_day(exe, work, pristine, service):
         # machine goes), the joiner at the real pace, so that the joiner's
         # wait (600 s of its own clock) outlasts the host's day however busy
         # the machine, and it answers the host's weigh-in at once.
-        host += ("28000 click 68 370\n28500 click 68 370\n30000 click 246 271\n30100 shot %s\n30200 until 25600\n"
-                 "31000 click 320 436\n32500 click 570 454\n39000 net\n40000 pace 10\n40100 until 25500\n"
-                 "42000 net\n42100 shot %s\n42200 wait %s\n43000 quit\n" % (at["started"], at["host_end"],
-                                                                          at["guest_end"]))
-        guest += ("20200 wait %s\n20300 until 25600\n21000 click 320 436\n22500 click 570 454\n29000 net\n"
-                  "30000 pace 1\n30100 until 25500\n32000 net\n32100 shot %s\n33000 quit\n"
+        host += ("28000 click 68 370\n28500 click 68 370\n30000 click 246 271\n30100 shot %s\n30150 pace 1\n"
+                 "30200 until 25600\n31000 click 320 436\n32500 click 570 454\n39000 net\n40000 pace 10\n"
+                 "40100 until 25500\n42000 net\n42100 shot %s\n42200 wait %s\n43000 quit\n"
+                 % (at["started"], at["host_end"], at["guest_end"]))
+        guest += ("20200 wait %s\n20250 pace 1\n20300 until 25600\n21000 click 320 436\n22500 click 570 454\n"
+                  "29000 net\n30100 until 25500\n32000 net\n32100 shot %s\n33000 quit\n"
                   % (at["started"], at["guest_end"]))
         runs = {}
         for who, script, user in (("host", host, "alice"), ("guest", guest, "bob")):
             runs[who] = start_copy(exe, pristine, os.path.join(work, who), script,
                                    readme_start_text(lobby.port, 7, user))
         began = time.time()
-        out = finish(runs, 500)
+        # A hang guard only: a day that cannot go on ends by the copies' own
+        # waits (600 s of their clocks) first.
+        out = finish(runs, 900)
         print("the two runs took %.1f s" % (time.time() - began))
 
         # In the room: each copy knows itself and the other by the lobby's names.

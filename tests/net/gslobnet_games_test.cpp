@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,9 @@ using netforks::RealNow;
 
 constexpr const char* kNames[3] = {"Ann", "Bob", "Cy"};
 constexpr u32 kLake = 7;
+// How long a game waits for the others before it calls it a hang: a guard
+// only, never what the test measures.
+constexpr u32 kHangGuardMs = 120000;
 
 struct Outcome {
     u8 joined = 0;    // the comm object was made and the room entered
@@ -99,16 +103,24 @@ u8 HeardLines() {
 
 u8 Others(int index) { return static_cast<u8>(7 & ~(1 << index)); }
 
+// Players in room 7, as the service lists them.
+int PlayersInTheRoom(const ServiceProcess& service) {
+    const std::string list = service.Admin("players 7");
+    return static_cast<int>(std::count(list.begin(), list.end(), '\n')) - 1;
+}
+
 // One game, from joining the room to the end of the day; reports through the pipe.
 [[noreturn]] void RunGame(int index, int out, const ServiceProcess& service) {
     InstallHooks(index);
     gNetIniFile.clear();
     lobby::RegisterClientLibrary(LOBBY_CLIENT_FILE);
     setenv("KV_LOBBY_START", service.Start(kNames[index]).c_str(), 1);
+    // The players join in turn, the host first (the room's first place).
+    const u32 deadline = RealNow() + kHangGuardMs;
+    while (PlayersInTheRoom(service) < index && RealNow() < deadline) usleep(5000);
     Outcome o;
     if (ConnectNetworkGame(3) != 0 || !gNet.comm) _exit(2);
     o.joined = 1;
-    const u32 deadline = RealNow() + 30000;
     bool standingsSent = false, finalSent = false, chatted = false;
     u32 startedAt = 0;
     while (RealNow() < deadline && gNet.comm) {
@@ -131,7 +143,8 @@ u8 Others(int index) { return static_cast<u8>(7 & ~(1 << index)); }
                 BroadcastTournamentRecord(standings.data(), 3200);
                 standingsSent = true;
             }
-            if (startedAt && RealNow() - startedAt > 1000) gDayOver = true;
+            // The day ends once every guest is on the water (its line came).
+            if (startedAt && HeardLines() == Others(index)) gDayOver = true;
             if (gNet.dayEndPhase >= 2 && !finalSent) {
                 finalSent = true;
                 const std::vector<u8> standings(3200, 0);
@@ -158,7 +171,7 @@ u8 Others(int index) { return static_cast<u8>(7 & ~(1 << index)); }
     }
     if (write(out, &o, sizeof o) != sizeof o) _exit(5);
     // Guests stay to answer the host's questions until the host has gone.
-    const u32 stay = RealNow() + (o.host ? 500 : 10000);
+    const u32 stay = RealNow() + (o.host ? 500 : kHangGuardMs);
     while (RealNow() < stay && gNet.comm && (o.host || gNet.playerCount >= 3)) {
         PumpNetworkGame();
         usleep(5000);
@@ -209,9 +222,8 @@ TEST(LobnetGames, ThreeGamesJoinARoomChatPlayADayAndStoreTheirScores) {
     ASSERT_EQ(service.Admin("conditions 7 1 " + conditions), "ok\n");
     ASSERT_EQ(service.Admin("option 7 mode 1"), "ok\n");
 
-    // The host first, so that it holds the room's first place.
-    const std::vector<Outcome> outcomes = netforks::RunForkedGames<Outcome>(
-        3, 400000, [&service](int i, int out) { RunGame(i, out, service); });
+    const std::vector<Outcome> outcomes =
+        netforks::RunForkedGames<Outcome>(3, 0, [&service](int i, int out) { RunGame(i, out, service); });
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(kNames[i]);
         EXPECT_EQ(outcomes[i].joined, 1);

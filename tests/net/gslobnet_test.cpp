@@ -31,6 +31,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// How long a test waits for something the library or the service does before
+// it calls it a hang: a guard only, never what a test measures.
+constexpr auto kHangGuard = 60s;
+
+// Runs `step` every 10 ms until it returns true; false when it did not
+// within the hang guard.
+bool Within(const std::function<bool()>& step) {
+    const auto end = std::chrono::steady_clock::now() + kHangGuard;
+    do {
+        if (step()) return true;
+        std::this_thread::sleep_for(10ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
 // Another player: its own copy of the library file (a distinct library with
 // its own connection).
 struct Peer {
@@ -48,8 +63,7 @@ struct Peer {
         h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         unlink(file.c_str());
         EXPECT_EQ(Get<int32_t (*)(const char*, uint32_t, uint32_t)>("InitializeDLL")(start.c_str(), 0, 0), 1);
-        for (int i = 0; i < 500 && Get<int32_t (*)()>("CheckGameConnectStatus")() == 0; ++i)
-            std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(Within([this] { return Get<int32_t (*)()>("CheckGameConnectStatus")() != 0; }));
     }
     ~Peer() {
         Get<void (*)()>("CloseDLL")();
@@ -68,20 +82,18 @@ std::vector<u8> Wire(u32 type, std::vector<u8> payload) {
 }
 
 // Polls `comm` and takes messages up to the first of `want`; false when none
-// comes within about five seconds.
+// comes within the hang guard.
 bool WaitFor(GSComm* comm, u32 want, u32* sender, std::vector<u8>* payload) {
-    for (int i = 0; i < 500; ++i) {
+    return Within([&] {
         comm->GetConnectionStatus();
-        u32 type = 0, size = 4096;
-        payload->assign(4096, 0);
-        if (comm->Receive(&type, sender, payload->data(), &size, 0) == 0) {
+        for (;;) {
+            u32 type = 0, size = 4096;
+            payload->assign(4096, 0);
+            if (comm->Receive(&type, sender, payload->data(), &size, 0) != 0) return false;
             payload->resize(size);
             if (type == want) return true;
-            continue;
         }
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    });
 }
 
 // One player's provider in its own process (one library and one comm object
@@ -91,7 +103,6 @@ GSComm* OpenAs(const ServiceProcess& service, const char* user) {
     auto* comm = static_cast<GSLobnet*>(CreateComm(kProviderOnline, "Kovra3D", nullptr));
     if (!comm) return nullptr;
     comm->SetStartText(service.Start(user).c_str());
-    comm->connectWaitMs = 5000;
     if (comm->OpenSession(nullptr, nullptr, "Kovra3D", 4) != 0 || comm->CreatePlayer(user, "Pine Bluff") == 0) {
         delete comm;
         return nullptr;
@@ -107,19 +118,16 @@ protected:
         comm_ = static_cast<GSLobnet*>(CreateComm(kProviderOnline, "Kovra3D", nullptr));
         ASSERT_NE(comm_, nullptr);
         comm_->SetStartText(service_.Start("Ann").c_str());
-        comm_->connectWaitMs = 5000;
         ASSERT_EQ(comm_->OpenSession(nullptr, nullptr, "Kovra3D", 4), 0);
         ASSERT_EQ(comm_->CreatePlayer("Ann", "Pine Bluff"), 1u);
     }
     void TearDown() override { delete comm_; }
     // Polls the library (as the pump's hook does) until `done` holds.
     bool PollUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 500; ++i) {
+        return Within([&] {
             comm_->GetConnectionStatus();
-            if (done()) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+            return done();
+        });
     }
     bool ReceiveType(u32 want, u32* sender, std::vector<u8>* payload) {
         return WaitFor(comm_, want, sender, payload);
@@ -174,34 +182,51 @@ TEST(LobnetFactory, ConnectionThatNeverComesFailsTheOpen) {
     ASSERT_NE(comm, nullptr);
     comm->SetStartText(("127.0.0.1:" + std::to_string(ntohs(sa.sin_port)) + ";room=7;user=Ann").c_str());
     comm->connectWaitMs = 300;
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(comm->OpenSession(nullptr, nullptr, "Kovra3D", 4), -2);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    // The provider's own wait ended the open: the library still waits for
+    // its welcome (it would give up with the same -2 only after a minute).
+    EXPECT_EQ(comm->GetConnectionStatus(), 0);
     delete comm;
     close(fd);
 }
 
-TEST(LobnetFactory, PublicInfoThatNeverComesGivesTheLocalNameAndHome) {
-    lobby::RegisterClientLibrary(LOBBY_SILENT_FILE);
-    auto* comm = static_cast<GSLobnet*>(CreateComm(kProviderOnline, "Kovra3D", nullptr));
-    ASSERT_NE(comm, nullptr);
-    ASSERT_EQ(comm->OpenSession(nullptr, nullptr, "Kovra3D", 4), 0);
-    ASSERT_EQ(comm->CreatePlayer("Ann", "Pine Bluff, AR"), 1u);
-    // Player 0 is not the host of a game that was already running.
-    EXPECT_FALSE(comm->IsHost());
-    u8 info[kPublicInfoSize];
-    std::memset(info, 0xEE, sizeof info);
-    comm->publicInfoWaitMs = 400;
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(comm->GetUserPublicInfo(info), 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 400ms);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-    EXPECT_STREQ(reinterpret_cast<const char*>(info), "Ann");
-    // The home's city and state go to their own fields.
-    EXPECT_STREQ(reinterpret_cast<const char*>(info + 26), "Pine Bluff");
-    EXPECT_STREQ(reinterpret_cast<const char*>(info + 76), "AR");
-    EXPECT_EQ(info[116], 0);
-    delete comm;
+// The provider waits for the library's public-information record, polling
+// it, and takes it when it comes; a record that never comes leaves the local
+// player's name and home in its place once the wait is over.
+TEST(LobnetFactory, PublicInfoIsWaitedForElseTheLocalNameAndHomeAreUsed) {
+    struct Case {
+        const char* what;
+        const char* library;
+        u32 waitMs;
+        const char* city;
+        const char* state;
+    } cases[] = {
+        // The wait ends with the record.
+        {"late", LOBBY_LATE_FILE, 60000, "Far Lake", "MN"},
+        // The provider's own time-out, kept short: the record never comes.
+        {"never", LOBBY_SILENT_FILE, 400, "Pine Bluff", "AR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lobby::RegisterClientLibrary(c.library);
+        auto* comm = static_cast<GSLobnet*>(CreateComm(kProviderOnline, "Kovra3D", nullptr));
+        ASSERT_NE(comm, nullptr);
+        ASSERT_EQ(comm->OpenSession(nullptr, nullptr, "Kovra3D", 4), 0);
+        ASSERT_EQ(comm->CreatePlayer("Ann", "Pine Bluff, AR"), 1u);
+        // Player 0 is not the host of a game that was already running.
+        EXPECT_FALSE(comm->IsHost());
+        u8 info[kPublicInfoSize];
+        std::memset(info, 0xEE, sizeof info);
+        comm->publicInfoWaitMs = c.waitMs;
+        ASSERT_EQ(comm->GetUserPublicInfo(info), 0);
+        EXPECT_STREQ(reinterpret_cast<const char*>(info), "Ann");
+        // City and state in their own fields: the record's, or the local
+        // home's split at its comma.
+        EXPECT_STREQ(reinterpret_cast<const char*>(info + 26), c.city);
+        EXPECT_STREQ(reinterpret_cast<const char*>(info + 76), c.state);
+        EXPECT_EQ(info[116], 0);
+        delete comm;
+    }
 }
 
 TEST_F(LobnetTest, OpenListsThePlayersAndTheHost) {
@@ -276,10 +301,10 @@ TEST_F(LobnetTest, PeerMessagesArriveWithTheSendersNumber) {
         0, 0);
     EXPECT_EQ(comm_->SetPlayerInfo(1, "Pine Bluff"), 0);
     EXPECT_EQ(comm_->Send(2, 1001, "hi", 3, false), 0);
-    for (int i = 0; i < 500 && got.messages.size() < 2; ++i) {
+    Within([&] {
         bob.Get<int32_t (*)()>("CheckGameConnectStatus")();
-        std::this_thread::sleep_for(10ms);
-    }
+        return got.messages.size() >= 2;
+    });
     ASSERT_EQ(got.messages.size(), 2u);
     ASSERT_EQ(got.messages[0].size(), kPlayerInfoRecordSize);
     EXPECT_EQ(got.messages[0][0], 0x4A);
@@ -312,7 +337,7 @@ TEST_F(LobnetTest, PublicInfoComesFromTheService) {
         u32 waitMs;
         const char* home;
         const char* at80;
-    } cases[] = {{3000, "", "Room 7"}};
+    } cases[] = {{60000, "", "Room 7"}};  // a wait the record ends
     for (const Case& c : cases) {
         SCOPED_TRACE(c.waitMs);
         u8 info[kPublicInfoSize];
