@@ -226,18 +226,17 @@ void DrawWindowBuffers(GS3DBuffer* frame, win::HWND window) {
     }
 }
 
+// The window buffers composed over the view as the window manager shows the
+// windows in a window: first those on the view's own window (the control
+// panel's strip) and those on none, then the visible windows above the view,
+// from the lowest up, so that each covers what lies under it.
 void DrawWindowsInZOrder(GS3DBuffer* frame) {
     win::HWND main = Main().childWindow;
-    win::HWND parent = main != nullptr ? win::GetParent(main) : nullptr;
-    win::HWND w = parent != nullptr ? win::GetWindow(parent, win::GW_CHILD) : nullptr;
-    for (; w != nullptr; w = win::GetWindow(w, win::GW_HWNDNEXT)) {
-        if (w == main) break;
-        if (win::IsWindowVisible(w)) DrawWindowBuffers(frame, w);
-    }
-    // The buffers drawn on the main window itself: those on the view's
-    // window (the control panel's strip) and those on none.
     if (main != nullptr) DrawWindowBuffers(frame, main);
     DrawWindowBuffers(frame, nullptr);
+    if (main == nullptr) return;
+    for (win::HWND w = win::GetWindow(main, win::GW_HWNDPREV); w != nullptr; w = win::GetWindow(w, win::GW_HWNDPREV))
+        if (win::IsWindowVisible(w)) DrawWindowBuffers(frame, w);
 }
 
 void DrawQueuedLines(GS3DBuffer* buffer) {
@@ -410,17 +409,23 @@ void End3DFrame() {
     MainWindow& m = Main();
     GS3DBuffer* buffer = Main3DBuffer();
     if (buffer == nullptr) return;
-    GS3DBuffer* panel = ControlPanelBuffer();
     const bool hardwareFull = m.IsHardwareFullScreen();
-    if (!hardwareFull) {
-        if (SurfaceKind(buffer) == kKindGlide && panel != nullptr) DrawLayer(buffer, panel, 0, 0, false, 0.9f);
-    } else {
+    if (hardwareFull) {
+        // The device shows nothing but this frame: everything the window
+        // manager shows over the view elsewhere is composed into it, in the
+        // same order. Without the depth test the order alone decides, as it
+        // does on the screen.
+        GFXSurface* s = buffer->Surface();
+        if (s != nullptr) s->rasterTable->SetDepthTest(s, 0);
         if (CurrentLoop == &gMainProgramLoop && m.mainBuffer != nullptr && m.mainBuffer != buffer)
             DrawLayer(buffer, m.mainBuffer, 0, 0, false, 0.9f);
+        DrawFpsOverlay();
         DrawWindowsInZOrder(buffer);
         DrawGameCursor();
+        if (s != nullptr) s->rasterTable->SetDepthTest(s, 1);
+    } else {
+        DrawFpsOverlay();
     }
-    DrawFpsOverlay();
     if (g.frameBegun) {
         // The lines go through the batch while its render context is still bound.
         DrawQueuedLines(buffer);
@@ -436,12 +441,14 @@ void End3DFrame() {
         // screen instead: the device's frame holds only the background face
         // there, and it reaches the window also when the window is painted
         // (the screen then gets its whole picture back with this frame).
+        // The control panel's strip shares the view's window: the view
+        // stops above it, whatever the device.
         if (CurrentLoop == &gMainProgramLoop && m.mainBuffer != nullptr && buffer != m.mainBuffer) {
             GSRect whole{0, 0, m.mainBuffer->width, m.mainBuffer->height};
             m.mainBuffer->Update(&whole);
         } else {
             GSRect area{0, 0, buffer->width, buffer->height};
-            if (panel != nullptr) area.height -= gScreenHooks.ControlPanelHeight();
+            if (ControlPanelBuffer() != nullptr) area.height -= gScreenHooks.ControlPanelHeight();
             buffer->Update(&area);
         }
     } else if (SurfaceKind(buffer) == kKindGlide) {
@@ -668,20 +675,21 @@ void FlipWithHiddenChildren() {
 
 void DrawInterfaceOn3DView(GSBuffer* buffer, i32 tileWidth, i32 tileHeight) {
     if (buffer == nullptr) return;
-    GS3DBuffer* panel = ControlPanelBuffer();
-    GS3DBuffer* main = Main3DBuffer();
-    if (!Main().IsHardwareFullScreen() && !(buffer == panel && SurfaceKind(main) == kKindGlide)) {
-        GSRect whole{0, 0, buffer->width, buffer->height};
+    auto* layer = dynamic_cast<GS3DBuffer*>(buffer);
+    GSRect whole{0, 0, buffer->width, buffer->height};
+    if (!Main().IsHardwareFullScreen()) {
+        // Shown on its own window: tiles left from hardware full screen would
+        // take its pictures from now on, and the window would keep what it
+        // showed before the switch.
+        if (layer != nullptr && layer->primary == 0) layer->FreeTiles();
         buffer->Update(&whole);
         return;
     }
-    auto* layer = dynamic_cast<GS3DBuffer*>(buffer);
-    if (main == nullptr || layer == nullptr) return;
+    if (Main3DBuffer() == nullptr || layer == nullptr) return;
     // The frame draws a window buffer from its tiles: made here, before the
     // update fills them, they hold the buffer's picture from the first frame.
     if (!layer->AllocateTiles(tileWidth, tileHeight)) return;
     PrepareWindowPalette(layer);
-    GSRect whole{0, 0, buffer->width, buffer->height};
     buffer->Update(&whole);
 }
 
