@@ -13,6 +13,7 @@
 #include "applib/ddbuffer.h"
 #include "applib/gstext.h"
 #include "applib/menu.h"
+#include "applib/menupopup.h"
 #include "applib/messagebox.h"
 #include "applib/palette.h"
 #include "applib/settings.h"
@@ -29,6 +30,14 @@ void SetStyleBits(win::HWND window, u32 bits, bool on) {
     if (window == nullptr) return;
     const auto style = static_cast<u32>(win::GetWindowLongA(window, win::GWL_STYLE));
     win::SetWindowLongA(window, win::GWL_STYLE, static_cast<win::LONG_PTR>(on ? style | bits : style & ~bits));
+}
+
+// The program menu's open lists, the bar first, drawn again where the device
+// now shows them: each has kept its picture, but not where it is shown.
+void DrawMenuOn3DView() {
+    if (gProgramMenu == nullptr) return;
+    for (GSMenuPopup* popup = gProgramMenu->bar; popup != nullptr; popup = popup->child)
+        gWorldHooks.DrawInterfaceOn3DView(popup->buffer, 64, 64);
 }
 
 }  // namespace
@@ -128,6 +137,7 @@ void MainWindow::SetDisplayMode(u32 request, bool force) {
             --nesting;
         }
         gWorldHooks.SetGameCursor(-1, -1);
+        DrawMenuOn3DView();
         gWorldHooks.Setup3DView();
         gScreenHooks.LayoutControlPanel();
         ShowInterfaceWindows(win::SW_SHOW);

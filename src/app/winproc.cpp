@@ -598,7 +598,11 @@ win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wPa
             break;
         case win::WM_SYSKEYDOWN:
             if (wParam == win::VK_MENU) {
-                ProcessInputMessage(window, message, wParam, lParam);
+                // The input handler sees Alt in turn with the keys that
+                // follow it: handed over at once, a key coming before the
+                // frame latches its input (a slow frame) would take its place
+                // and the menu bar would never take the keys.
+                QueueKeyEvent(KEYQUEUE_PRESS | win::VK_MENU);
                 m.Update(-100);
                 return 0;
             }
@@ -747,6 +751,20 @@ win::LRESULT ChildWindowProc(win::HWND window, win::UINT message, win::WPARAM wP
             if (!m.IsHardwareFullScreen()) PaintMenuBar(window);
             return 0;
         case win::WM_PAINT:
+            if (m.IsHardwareFullScreen()) {
+                // The device's frames cover the game area and carry every
+                // window buffer: painted here they would show in place of
+                // the frame until the next one. Only while no frame can come
+                // (the device being reopened, or none) the wallpaper fills it.
+                const bool noFrame = m.deviceSwitching != 0 || m.deviceBuffer == nullptr ||
+                                     m.deviceBuffer->Surface() == nullptr;
+                if (noFrame && m.wallpaper != nullptr) {
+                    m.PaintWallpaper(window, nullptr);
+                } else {
+                    win::ValidateRect(window, nullptr);
+                }
+                return 0;
+            }
             return PaintChildAbovePanel(m, window, wParam, lParam);
         case win::WM_SYSCOMMAND: {
             if (quitting) return 0;

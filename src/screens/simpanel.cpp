@@ -42,7 +42,13 @@ void StopBoat() {
 // Letters are read as typed while no network game runs.
 bool NetworkGameRunning() { return gAppNetHooks.NetworkGameInProgress() && gAppNetHooks.NetworkGameStarted(); }
 
-bool MenuOpen() { return gProgramMenu != nullptr && gProgramMenu->bar != nullptr && gProgramMenu->bar->child != nullptr; }
+// A list of the bar is open, or the bar takes the keys (Alt highlighted it):
+// the next letter is its mnemonic, not the panel's key.
+bool MenuOpen() {
+    const GSMenu* menu = gProgramMenu;
+    if (menu == nullptr || menu->bar == nullptr) return false;
+    return menu->bar->child != nullptr || (menu->state & GSMENU_KEYBOARD) != 0;
+}
 
 // The lure camera is on, and its camera is under the water.
 bool LureCameraUnderWater() {

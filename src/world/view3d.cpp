@@ -58,6 +58,12 @@ struct LineGroup {
     u32 colour;
 };
 
+struct WindowPalette {
+    const GS3DBuffer* buffer;
+    i32 id;
+    u32 lastUse;
+};
+
 struct ViewState {
     std::unique_ptr<LightSet> lights;
     std::unique_ptr<GS3DCamera> ownCamera;  // the plain camera
@@ -85,6 +91,10 @@ struct ViewState {
     f32 rate = 0.0f;
     u32 lastTick = 0;
     bool ticking = false;
+
+    // Window buffers and the palette ids their tiles are drawn with.
+    std::vector<WindowPalette> windowPalettes;
+    u32 paletteUses = 0;
 };
 ViewState g;
 
@@ -165,14 +175,19 @@ void DrawBackground(GS3DBuffer* buffer) {
     rt->EmitPolygon(s);
 }
 
+// The layer's tiles, made on first use with the buffer's picture in them
+// (new tiles are blank until an update copies the buffer into them).
+bool EnsureTiles(GS3DBuffer* layer) {
+    if (layer->tiles != nullptr) return true;
+    if (!layer->AllocateTiles(64, 64)) return false;
+    const GSRect whole{0, 0, layer->width, layer->height};
+    layer->Update(&whole);
+    return true;
+}
+
 // Draws a 2D layer into the frame at (x, y) of the frame, blended or not.
 void DrawLayer(GS3DBuffer* frame, GS3DBuffer* layer, i32 x, i32 y, bool blend, f32 depth) {
-    if (layer->tiles == nullptr) {
-        // New tiles are blank until an update copies the buffer into them.
-        if (!layer->AllocateTiles(64, 64)) return;
-        const GSRect whole{0, 0, layer->width, layer->height};
-        layer->Update(&whole);
-    }
+    if (!EnsureTiles(layer)) return;
     const i32 ox = layer->originX, oy = layer->originY;
     layer->originX = -x;
     layer->originY = -y;
@@ -221,23 +236,23 @@ void DrawWindowBuffers(GS3DBuffer* frame, win::HWND window) {
             x += at.x - mainOrigin.x;
             y += at.y - mainOrigin.y;
         }
+        if (!EnsureTiles(layer)) continue;
         PrepareWindowPalette(layer);
         DrawLayer(frame, layer, x, y, (layer->renderFlags & RenderFlag::kTranslucent) != 0, 0.92f);
     }
 }
 
+// The window buffers composed over the view as the window manager shows the
+// windows in a window: first those on the view's own window (the control
+// panel's strip) and those on none, then the visible windows above the view,
+// from the lowest up, so that each covers what lies under it.
 void DrawWindowsInZOrder(GS3DBuffer* frame) {
     win::HWND main = Main().childWindow;
-    win::HWND parent = main != nullptr ? win::GetParent(main) : nullptr;
-    win::HWND w = parent != nullptr ? win::GetWindow(parent, win::GW_CHILD) : nullptr;
-    for (; w != nullptr; w = win::GetWindow(w, win::GW_HWNDNEXT)) {
-        if (w == main) break;
-        if (win::IsWindowVisible(w)) DrawWindowBuffers(frame, w);
-    }
-    // The buffers drawn on the main window itself: those on the view's
-    // window (the control panel's strip) and those on none.
     if (main != nullptr) DrawWindowBuffers(frame, main);
     DrawWindowBuffers(frame, nullptr);
+    if (main == nullptr) return;
+    for (win::HWND w = win::GetWindow(main, win::GW_HWNDPREV); w != nullptr; w = win::GetWindow(w, win::GW_HWNDPREV))
+        if (win::IsWindowVisible(w)) DrawWindowBuffers(frame, w);
 }
 
 void DrawQueuedLines(GS3DBuffer* buffer) {
@@ -288,6 +303,42 @@ void RedrawCursor() {
     }
     GSRect whole{0, 0, kCursorSize, kCursorSize};
     c->Update(&whole);
+}
+
+// The palette ids a window buffer's tiles are drawn with while its palette
+// lies in the window slot of the view's palette bank: one of 32 per buffer,
+// the one used longest ago taken over when all are given.
+constexpr i32 kFirstWindowPaletteId = -1000, kWindowPaletteIds = 32;
+
+i32 WindowPaletteId(const GS3DBuffer* window) {
+    ++g.paletteUses;
+    WindowPalette* oldest = nullptr;
+    for (WindowPalette& p : g.windowPalettes) {
+        if (p.buffer == window) {
+            p.lastUse = g.paletteUses;
+            return p.id;
+        }
+        if (oldest == nullptr || p.lastUse < oldest->lastUse) oldest = &p;
+    }
+    if (static_cast<i32>(g.windowPalettes.size()) < kWindowPaletteIds) {
+        const i32 id = kFirstWindowPaletteId + static_cast<i32>(g.windowPalettes.size());
+        g.windowPalettes.push_back(WindowPalette{window, id, g.paletteUses});
+        return id;
+    }
+    oldest->buffer = window;
+    oldest->lastUse = g.paletteUses;
+    return oldest->id;
+}
+
+// The window's tiles take the id (-1: the view's palette, into which their
+// colours are then remapped); a change of id copies the whole buffer into
+// the tiles again, its own colour numbers or remapped ones.
+void BindWindowPalette(GS3DBuffer* window, i32 id) {
+    if (window->paletteTag == id) return;
+    window->paletteTag = id;
+    if (window->tiles == nullptr) return;
+    const GSRect whole{0, 0, window->width, window->height};
+    window->Update(&whole);
 }
 
 }  // namespace
@@ -410,17 +461,23 @@ void End3DFrame() {
     MainWindow& m = Main();
     GS3DBuffer* buffer = Main3DBuffer();
     if (buffer == nullptr) return;
-    GS3DBuffer* panel = ControlPanelBuffer();
     const bool hardwareFull = m.IsHardwareFullScreen();
-    if (!hardwareFull) {
-        if (SurfaceKind(buffer) == kKindGlide && panel != nullptr) DrawLayer(buffer, panel, 0, 0, false, 0.9f);
-    } else {
+    if (hardwareFull) {
+        // The device shows nothing but this frame: everything the window
+        // manager shows over the view elsewhere is composed into it, in the
+        // same order. Without the depth test the order alone decides, as it
+        // does on the screen.
+        GFXSurface* s = buffer->Surface();
+        if (s != nullptr) s->rasterTable->SetDepthTest(s, 0);
         if (CurrentLoop == &gMainProgramLoop && m.mainBuffer != nullptr && m.mainBuffer != buffer)
             DrawLayer(buffer, m.mainBuffer, 0, 0, false, 0.9f);
+        DrawFpsOverlay();
         DrawWindowsInZOrder(buffer);
         DrawGameCursor();
+        if (s != nullptr) s->rasterTable->SetDepthTest(s, 1);
+    } else {
+        DrawFpsOverlay();
     }
-    DrawFpsOverlay();
     if (g.frameBegun) {
         // The lines go through the batch while its render context is still bound.
         DrawQueuedLines(buffer);
@@ -436,12 +493,14 @@ void End3DFrame() {
         // screen instead: the device's frame holds only the background face
         // there, and it reaches the window also when the window is painted
         // (the screen then gets its whole picture back with this frame).
+        // The control panel's strip shares the view's window: the view
+        // stops above it, whatever the device.
         if (CurrentLoop == &gMainProgramLoop && m.mainBuffer != nullptr && buffer != m.mainBuffer) {
             GSRect whole{0, 0, m.mainBuffer->width, m.mainBuffer->height};
             m.mainBuffer->Update(&whole);
         } else {
             GSRect area{0, 0, buffer->width, buffer->height};
-            if (panel != nullptr) area.height -= gScreenHooks.ControlPanelHeight();
+            if (ControlPanelBuffer() != nullptr) area.height -= gScreenHooks.ControlPanelHeight();
             buffer->Update(&area);
         }
     } else if (SurfaceKind(buffer) == kKindGlide) {
@@ -633,8 +692,23 @@ void PrepareWindowPalette(GS3DBuffer* window) {
             break;
         }
     }
-    if (slot == nullptr) return;
+    // A bank without a window slot takes one in its first free set: without
+    // it the window would be drawn in the view's colours, its light greys
+    // and white the nearest the lake's palette has.
+    if (slot == nullptr && bank->setCount < static_cast<u32>(GFXPalette::kMaxSets)) {
+        slot = &bank->sets[bank->setCount];
+        *slot = GFXPaletteSet{};
+        slot->type = 7;
+    }
+    if (slot == nullptr) {
+        BindWindowPalette(window, -1);
+        return;
+    }
+    // The device looks the slot up only among the bank's sets in use.
+    const auto index = static_cast<u32>(slot - bank->sets);
+    if (index >= bank->setCount) bank->setCount = index + 1;
     slot->type ^= 1;
+    slot->id = WindowPaletteId(window);
     const bool mono = SettingOnce(&g.mono, "MonoChromeMenus") != 0;
     const u32 channels = (window->renderFlags >> 8) & 7;
     for (i32 i = 0; i < 256; ++i) {
@@ -643,6 +717,7 @@ void PrepareWindowPalette(GS3DBuffer* window) {
         slot->colors[i] = GFXPaletteEntry{e.red, e.green, e.blue, e.flags};
     }
     main->SendPaletteBank();
+    BindWindowPalette(window, slot->id);
 }
 
 void FlipWithHiddenChildren() {
@@ -668,20 +743,21 @@ void FlipWithHiddenChildren() {
 
 void DrawInterfaceOn3DView(GSBuffer* buffer, i32 tileWidth, i32 tileHeight) {
     if (buffer == nullptr) return;
-    GS3DBuffer* panel = ControlPanelBuffer();
-    GS3DBuffer* main = Main3DBuffer();
-    if (!Main().IsHardwareFullScreen() && !(buffer == panel && SurfaceKind(main) == kKindGlide)) {
-        GSRect whole{0, 0, buffer->width, buffer->height};
+    auto* layer = dynamic_cast<GS3DBuffer*>(buffer);
+    GSRect whole{0, 0, buffer->width, buffer->height};
+    if (!Main().IsHardwareFullScreen()) {
+        // Shown on its own window: tiles left from hardware full screen would
+        // take its pictures from now on, and the window would keep what it
+        // showed before the switch.
+        if (layer != nullptr && layer->primary == 0) layer->FreeTiles();
         buffer->Update(&whole);
         return;
     }
-    auto* layer = dynamic_cast<GS3DBuffer*>(buffer);
-    if (main == nullptr || layer == nullptr) return;
+    if (Main3DBuffer() == nullptr || layer == nullptr) return;
     // The frame draws a window buffer from its tiles: made here, before the
     // update fills them, they hold the buffer's picture from the first frame.
     if (!layer->AllocateTiles(tileWidth, tileHeight)) return;
     PrepareWindowPalette(layer);
-    GSRect whole{0, 0, buffer->width, buffer->height};
     buffer->Update(&whole);
 }
 

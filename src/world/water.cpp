@@ -582,8 +582,14 @@ void Water::Render(GS3DBuffer* buffer) {
     GFXSurface* surface = buffer->Surface();
     if (!below && gMainWindow.IsHardwareRendering()) {
         constexpr i32 n = static_cast<i32>(256.0f / kGridSpacing * 1.5f);
-        for (i32 j = -n; j < n; ++j) {
-            for (i32 i = -n; i < n; ++i)
+        // The grid goes round the cell under the camera. Laid round the
+        // origin it would end as little as 128 units beyond the camera on
+        // one side while the navigation map rounds the origin to 256: the
+        // overhead view then lacks the water along two of its edges.
+        const i32 ci = static_cast<i32>((rx - gState.originX) / kGridSpacing);
+        const i32 cj = static_cast<i32>((ry - gState.originY) / kGridSpacing);
+        for (i32 j = cj - n; j < cj + n; ++j) {
+            for (i32 i = ci - n; i < ci + n; ++i)
                 DrawCell(buffer, texture, static_cast<f32>(i) * kGridSpacing, static_cast<f32>(j) * kGridSpacing, kGridSpacing,
                          gState.originX, gState.originY, true);
         }

@@ -3,6 +3,7 @@
 // modes, gamma and the menu's device commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -10,9 +11,12 @@
 #include <string>
 
 #include "app/mainwindow.h"
+#include "app/gamehooks.h"
 #include "app/mainwin_fixture.h"
 #include "applib/dirty.h"
 #include "applib/hotspot.h"
+#include "applib/menu.h"
+#include "applib/menupopup.h"
 #include "applib/palette.h"
 #include "gfx/direct3d/d3dsurface.h"
 #include "gfx/rastertable.h"
@@ -312,6 +316,39 @@ TEST_F(MainWindowTest, ADeviceThatFailsToOpenFallsBackToSoftwareWithHardwareOff)
     EXPECT_EQ(m.hardware, 0);
     EXPECT_EQ(m.deviceBuffer->openDevice, (DisplayDeviceId{0, 0}));
     EXPECT_FALSE(GS3DBuffer::HardwareRendering());
+}
+
+// A device switch draws the program menu's open lists on the view again, the
+// bar first: into a full-screen device's frame, or back onto their own
+// windows after one (their pictures had gone to the frame's tiles, and the
+// menu bar stayed black).
+TEST_F(MainWindowTest, ASwitchOfTheDeviceDrawsTheMenusOpenListsOnTheViewAgain) {
+    StartUp({kSoftware, kD3DFull});
+    static std::vector<GSBuffer*> drawn;
+    const AppWorldHooks savedHooks = gWorldHooks;
+    gWorldHooks.DrawInterfaceOn3DView = [](GSBuffer* buffer, i32, i32) { drawn.push_back(buffer); };
+    GSMenu menu;
+    GSMenuPopup bar, drop;
+    GSBuffer barPicture(64, 20, 8, false), dropPicture(32, 40, 8, false);
+    bar.buffer = &barPicture;
+    drop.buffer = &dropPicture;
+    bar.child = &drop;
+    menu.bar = &bar;
+    GSMenu* const savedMenu = gProgramMenu;
+    gProgramMenu = &menu;
+    MainWindow& m = gMainWindow;
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "into full screen" : "back to the window");
+        drawn.clear();
+        m.SelectDisplayDevice(full, full ? 2 : 0, 0, true);
+        ASSERT_EQ(m.IsHardwareFullScreen(), full);
+        const auto at = [](GSBuffer* b) { return std::find(drawn.begin(), drawn.end(), b) - drawn.begin(); };
+        EXPECT_LT(at(&barPicture), at(&dropPicture));
+        EXPECT_LT(at(&dropPicture), static_cast<std::ptrdiff_t>(drawn.size()));
+    }
+    menu.bar = nullptr;
+    gProgramMenu = savedMenu;
+    gWorldHooks = savedHooks;
 }
 
 TEST_F(MainWindowTest, SoftwareFullScreenWithoutA16BitModeEndsTheRunWithAFailureCode) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/mainwin_fixture.h"
+#include "app/programloop.h"
 #include "app/mainwindow.h"
 #include "applib/buffer.h"
 #include "engine3d/buffer3d.h"
@@ -128,6 +129,24 @@ TEST_F(MainWindowTest, KeysAreQueuedForTheLoopsAndTheQuitRequestAnswersOnce) {
     bool quit = false;
     while (!quit && win::PeekMessageA(&msg, nullptr, 0, 0, win::PM_REMOVE)) quit = msg.message == win::WM_QUIT;
     EXPECT_TRUE(quit);
+}
+
+// Alt goes into the key queue ahead of the keys after it: when one slow frame
+// gathers Alt and the menu's letters, Alt is still latched first (the bar
+// takes the letters), not written over by the next key before any latch.
+TEST_F(MainWindowTest, AltIsLatchedInTurnWithTheKeysThatFollowItInOneFrame) {
+    StartUp({{0, 0, kWin, 0}});
+    win::HWND parent = gMainWindow.parentWindow;
+    win::SendMessageA(parent, win::WM_SYSKEYDOWN, win::VK_MENU, 1 << 29);
+    win::SendMessageA(parent, win::WM_KEYDOWN, 'G', 0);
+    win::SendMessageA(parent, win::WM_CHAR, 'g', 0);
+    EXPECT_EQ(gMainGlobals.keyQueue, (std::vector<u32>{0x80000012u, 0x80000047u, 0x67u}));
+    const u32 latched[] = {win::VK_MENU, 'G', 0};
+    for (u32 key : latched) {
+        gMainProgramLoop.BeginFrame(0);
+        EXPECT_EQ(gInput.keyCode, key);
+    }
+    gMainGlobals.keyQueue.clear();
 }
 
 TEST_F(MainWindowTest, TheScreenSaverIsRefusedForAMinuteAfterJoystickActivity) {

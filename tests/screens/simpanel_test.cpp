@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/shellsettings.h"
+#include "applib/menu.h"
+#include "applib/menupopup.h"
 #include "base/random.h"
 #include "fishing/caster.h"
 #include "screens/simpanel_fixture.h"
@@ -264,6 +266,39 @@ TEST_F(SimPanelKeys, F4ShowsThePositionWheneverThePanelIsOpen) {
     SimPanel::Close();
     HandleSimPanelKey(115);
     EXPECT_EQ(game.positionMessages, 1);
+}
+
+// Alt puts the bar into keyboard mode before any list opens: the next letter
+// is the bar's mnemonic (P opens "&Performance"), not the panel's key (P
+// pauses). A list of the bar open takes the keys as well; the bar shown
+// without either leaves them to the panel.
+TEST_F(SimPanelKeys, TheMenuBarTakesTheKeysOnceAltHighlightedIt) {
+    GSMenu menu;
+    GSMenu* before = gProgramMenu;
+    gProgramMenu = &menu;
+    GSMenuPopup bar, drop;
+    menu.bar = &bar;
+    struct Case {
+        const char* what;
+        u32 state;
+        bool listOpen;
+        bool panelActs;
+    };
+    const Case cases[] = {{"the bar shown", 0, false, true},
+                          {"the bar highlighted by Alt", GSMENU_KEYBOARD, false, false},
+                          {"a list of the bar open", 0, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        menu.state = c.state;
+        bar.child = c.listOpen ? &drop : nullptr;
+        game.commands.clear();
+        HandleSimPanelKey('P');
+        EXPECT_EQ(game.commands, c.panelActs ? std::vector<u32>{50527} : std::vector<u32>{});
+    }
+    bar.child = nullptr;
+    menu.bar = nullptr;
+    menu.state = 0;
+    gProgramMenu = before;
 }
 
 TEST(SimPanelPosition, CaptionOverThePositionLine) {

@@ -644,6 +644,106 @@ TEST_F(ViewHostTest, AWindowBufferComposedInFullScreenShowsItsPictureFromTheFirs
     DestroyWindow(parent);
 }
 
+// In hardware full screen the frame is all the screen shows: what the window
+// manager shows over the view elsewhere is composed into it in the same
+// order, the buffers on the view's own window (the control panel's strip)
+// first, then the windows above the view from the lowest up, so that each
+// covers what lies under it (a cascade over its drop-down), and the cursor
+// last; without the depth test, which let the lower window win at equal depth.
+TEST_F(ViewHostTest, FullScreenComposesTheWindowsBottomUpWithoutTheDepthTest) {
+    using namespace win;
+    const auto [parent, child3d, popup] = GlideFullScreenWindows(DisplayDeviceId{2, 0});
+    HWND upper = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 12, 12, 16, 16, parent, nullptr, nullptr, nullptr);
+    BringWindowToTop(upper);  // above the pop-up, as a cascade above its drop-down
+    GS3DBuffer strip(64, 16, 8, true), lower(popup, 8, true), cascade(upper, 8, true);
+    strip.window = child3d;
+    strip.originY = 16 - 48;
+    static std::vector<std::pair<const GFXBitmap*, u32>> drawn;  // texture, depth mode
+    static u32 depthMode = 1;
+    static const GFXBitmap* texture = nullptr;
+    drawn.clear();
+    table.SetDepthTest = [](GFXSurface*, u32 mode) { depthMode = mode; };
+    table.SetTexture = [](GFXSurface*, GFXBitmap* bitmap) { texture = bitmap; };
+    table.EmitPolygon = [](GFXSurface*) { drawn.emplace_back(texture, depthMode); };
+    WriteCursors();
+    world::SetGameCursor(1, 0);
+    world::Begin3DFrame(false);
+    drawn.clear();
+    world::End3DFrame();
+    std::vector<const GFXBitmap*> order;
+    for (const auto& [bitmap, mode] : drawn) {
+        EXPECT_EQ(mode, 0u) << "every window is drawn without the depth test";
+        if (order.empty() || order.back() != bitmap) order.push_back(bitmap);
+    }
+    const std::vector<const GFXBitmap*> want = {strip.Tile(0, 0), lower.Tile(0, 0), cascade.Tile(0, 0),
+                                                world::GameCursorBuffer()->Tile(0, 0)};
+    EXPECT_EQ(order, want);
+    EXPECT_EQ(depthMode, 1u) << "the depth test is back for the next frame";
+    DestroyWindow(parent);
+}
+
+// A window composed into a full-screen frame keeps its own colours: its tiles
+// hold its own colour numbers and name the bank's window slot, which holds its
+// palette. A bank without a window slot gets one. (Remapped into the view's
+// palette the light greys and white of the menus and the control panel came
+// out as the nearest of the lake's colours.)
+TEST_F(ViewHostTest, AWindowComposedInFullScreenIsDrawnInItsOwnColours) {
+    using namespace win;
+    const auto [parent, child3d, popup] = GlideFullScreenWindows(DisplayDeviceId{2, 0});
+    GSPaletteEntry dark[256], light[256];
+    for (i32 i = 0; i < 256; ++i) {
+        dark[i] = GSPaletteEntry{static_cast<u8>(i / 4), static_cast<u8>(i / 4), 40, 0};
+        light[i] = GSPaletteEntry{static_cast<u8>(255 - i / 8), 235, static_cast<u8>(200 + i / 8), 0};
+    }
+    const GSPalette viewColours(dark, 0, 256), windowColours(light, 0, 256);
+    view.SetPalette(&viewColours);
+    GFXPalette* bank = view.PaletteBank();
+    ASSERT_NE(bank, nullptr);
+    const u32 setsBefore = bank->setCount;
+    for (u32 i = 0; i < setsBefore; ++i) ASSERT_NE(bank->sets[i].type & ~1u, 6u) << "no window slot to start with";
+
+    GS3DBuffer window(popup, 8, true);
+    window.SetPalette(&windowColours);
+    window.Clear(100);
+    world::Begin3DFrame(false);
+    world::End3DFrame();
+    const GFXBitmap* tile = window.Tile(0, 0);
+    ASSERT_NE(tile, nullptr);
+    // The colour the devices draw the tile's texel in: the bank's set with
+    // the tile's palette id, else the first.
+    const auto drawnColour = [bank](const GFXBitmap* t, u8 texel) {
+        const GFXPaletteSet* set = &bank->sets[0];
+        for (u32 i = 0; i < bank->setCount; ++i)
+            if (t->paletteIndex != -1 && bank->sets[i].id == t->paletteIndex) set = &bank->sets[i];
+        return set->colors[texel];
+    };
+    const GFXPaletteEntry got = drawnColour(tile, tile->pixels[5 * tile->stride + 5]);
+    const GSPaletteEntry& want = window.Palette()->library.entries[100];
+    EXPECT_EQ(got.red, want.red);
+    EXPECT_EQ(got.green, want.green);
+    EXPECT_EQ(got.blue, want.blue);
+    EXPECT_EQ(bank->setCount, setsBefore + 1);
+    DestroyWindow(parent);
+}
+
+// Outside hardware full screen a window buffer shows on its own window: tiles
+// left from a full-screen device are given up, or its pictures would go on
+// into them and the window keep what it showed before the switch (the menu
+// bar and the control panel stayed black after leaving full screen).
+TEST_F(ViewHostTest, OutsideFullScreenAWindowBufferGivesUpItsTiles) {
+    using namespace win;
+    const auto [parent, child3d, popup] = GlideFullScreenWindows(DisplayDeviceId{2, 0});
+    GS3DBuffer window(popup, 8, true);
+    window.Clear(100);
+    world::DrawInterfaceOn3DView(&window);
+    ASSERT_NE(window.Tile(0, 0), nullptr);
+    gMainWindow.fullScreen = 0;
+    ASSERT_FALSE(gMainWindow.IsHardwareFullScreen());
+    world::DrawInterfaceOn3DView(&window);
+    EXPECT_EQ(window.Tile(0, 0), nullptr);
+    DestroyWindow(parent);
+}
+
 // ---- the game cursor --------------------------------------------------------------------------
 
 TEST_F(ViewHostTest, AHigherPriorityCursorStaysUntilAResetRequest) {

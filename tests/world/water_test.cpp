@@ -11,9 +11,14 @@
 #include "app/mainwindow.h"
 #include "base/random.h"
 #include "core/resmanager.h"
+#include "engine3d/buffer3d.h"
+#include "engine3d/camera.h"
 #include "engine3d/engine_scene.h"
+#include "engine3d/software_only.h"
 #include "gfx/gfxbitmap.h"
 #include "gfx/gfxpalette.h"
+#include "gfxpal/gfxpal_writer.h"
+#include "mkdata/mkdata.h"
 #include "scene_fixture.h"
 #include "support/tempdir.h"
 #include "world/view3d.h"
@@ -260,6 +265,53 @@ TEST_F(WaterFilesTest, RenderTurnsTheGridWithTheWindOnlyForFrames) {
     water->driftAngle = -5.0f;
     water->Render(&target.buffer);
     EXPECT_EQ(water->driftAngle, -5.0f);
+}
+
+// The hardware devices' grid, drawn here through the software device: the
+// navigation map rounds the grid's origin to 256 units, and a camera looking
+// straight down from far from that origin still sees water to every edge of
+// the view (laid round the origin the grid ended 184 units beyond this
+// camera on two sides, inside the view's 300 x 225).
+TEST_F(WaterFilesTest, TheHardwareGridCoversTheOverheadViewWhereverTheCameraIs) {
+    constexpr i32 kWidth = 160, kHeight = 120;
+    constexpr u8 kKey = 245;
+    softwareonly::StartDevices();
+    std::vector<gfxpal::Colour> colours;
+    for (const mkdata::Rgb& c : mkdata::SampleColours()) colours.push_back({c.red, c.green, c.blue});
+    std::unique_ptr<GFXPalette> palette = gfxpal::BuildPalette(colours);
+    ASSERT_NE(palette, nullptr);
+    auto buffer = std::make_unique<GS3DBuffer>(kWidth, kHeight, 8, false);
+    ASSERT_TRUE(buffer->SelectDevice(false, 0, 0, kWidth, kHeight, true));
+    buffer->Surface()->SetPalette(palette.get(), 0, 256, true);
+    const i32 savedHardware = gMainWindow.hardware;
+    gMainWindow.hardware = 1;
+    scenetest::gLake.water = 30.0f;
+    scenetest::gLake.navigationMap = true;
+    Water* water = world::CreateWater();
+    ASSERT_NE(water->StillPicture(), nullptr);
+    for (const Point3F at : {Point3F{200, 200, 280}, Point3F{-200, -200, 280}, Point3F{40, -60, 280}}) {
+        SCOPED_TRACE(testing::Message() << at.x << ", " << at.y);
+        scenetest::gLake.camera.position = at;
+        GS3DCamera camera(buffer.get());
+        camera.position = at;
+        camera.rotation = Point3F{-1.5707963f, 0.0f, 0.0f};
+        buffer->BeginFrame();
+        GFXSurface* s = buffer->Surface();
+        s->rasterTable->Clear(s, kKey);
+        water->Render(buffer.get());
+        buffer->EndFrame();
+        buffer->SetCamera(nullptr);
+        i32 bare = 0;
+        buffer->Prepare(0);
+        for (i32 y = 0; y < kHeight; ++y)
+            for (i32 x = 0; x < kWidth; ++x) bare += buffer->pixels[y * buffer->stride + x] == kKey;
+        buffer->Unprepare(0);
+        EXPECT_EQ(bare, 0);
+    }
+    world::DestroyWater();
+    gMainWindow.hardware = savedHardware;
+    buffer.reset();
+    softwareonly::StopDevices();
 }
 
 class WaterHeightTest : public scenetest::SceneTest {

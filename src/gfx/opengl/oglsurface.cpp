@@ -133,6 +133,9 @@ bool Surface::Open(win::HWND target, i32 w, i32 h) {
     renderer = CopyString(glGetString(GL_RENDERER));
     version = CopyString(glGetString(GL_VERSION));
     extensions = CopyString(glGetString(GL_EXTENSIONS));
+    if (extensions != nullptr && std::strstr(extensions.get(), "GL_WIN_swap_hint") != nullptr)
+        addSwapHintRect = reinterpret_cast<void (*)(GLint, GLint, GLsizei, GLsizei)>(
+            GetProcAddressGL("glAddSwapHintRectWIN"));
 
     width = w;
     height = h;
@@ -244,6 +247,14 @@ void Surface::SetTint(const GFXColorF* colour, f32 amount) {
     tint[1] = colour->red;
     tint[2] = colour->green;
     tint[3] = colour->blue;
+}
+
+void Surface::FlipWithOption(const GFXRect* area) {
+    // The swap shows only the area (right and bottom exclusive), where the
+    // window's other pictures (a strip of its own below the view) stay.
+    if (area != nullptr && addSwapHintRect != nullptr && area->right > area->left && area->bottom > area->top)
+        addSwapHintRect(area->left, height - area->bottom, area->right - area->left, area->bottom - area->top);
+    Flip();
 }
 
 void Surface::Flip() {

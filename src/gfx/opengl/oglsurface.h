@@ -43,6 +43,9 @@ public:
     void Lock(u32 selector) override;
     void Unlock() override;
     void Flip() override;
+    // Flips showing only the area when the library offers GL_WIN_swap_hint,
+    // else the whole frame.
+    void FlipWithOption(const GFXRect* area) override;
     void Update() override;
     // OpenGL cannot copy another surface's pixels: nothing.
     void DrawSurface(GFXSurface* source, const GFXRect* sourceRect, const GFXPoint* at) override;
@@ -89,6 +92,7 @@ public:
     win::RECT savedWindowRect{};
     bool fullScreen = false;  // this surface changed the window for full screen
     std::unique_ptr<char[]> vendor, renderer, version, extensions;
+    void (*addSwapHintRect)(GLint x, GLint y, GLsizei width, GLsizei height) = nullptr;  // GL_WIN_swap_hint
     f32 depthScale = 0.1f;
     f32 flatScale = 10000.0f;
     GFXColorF constantColour{0, 0, 0};

@@ -305,7 +305,10 @@ void Redraw(Window* w, const RECT* clientRect, UINT flags) {
         if (!EmptyRect(u)) {
             const RECT cut = clientRect ? area : whole;
             RECT left = u;
-            if (cut.left <= u.left && cut.right >= u.right && cut.top <= u.top && cut.bottom >= u.bottom) {
+            // No rectangle validates the whole update area, also the part a
+            // window that has since shrunk no longer covers.
+            if (!clientRect ||
+                (cut.left <= u.left && cut.right >= u.right && cut.top <= u.top && cut.bottom >= u.bottom)) {
                 left = RECT{0, 0, 0, 0};
             } else if (cut.left <= u.left && cut.right >= u.right) {
                 if (cut.top <= u.top && cut.bottom > u.top)

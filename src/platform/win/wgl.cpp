@@ -222,6 +222,9 @@ struct Context {
     GLuint frontFramebuffer = 0;
     GLuint frontRenderbuffer = 0;
     bool readFront = false;  // glReadBuffer(GL_FRONT) asked for while the front is kept
+    // GL_WIN_swap_hint: the rectangles the next swap shows (GL's window
+    // coordinates, x and y from the bottom left); none: the whole picture.
+    std::vector<RECT> swapHints;
     bool current = false;
     std::thread::id currentOn;
 };
@@ -333,8 +336,10 @@ std::vector<std::uint32_t> ReadFront(const Context& c) {
 // Puts the presented picture into the window's client area, as a window
 // drawn by OpenGL shows through GDI on the original.
 // Copies the part of the picture (whose top left lies at the screen point
-// origin) that falls on the client area of target into that area.
-void CopyPictureInto(HWND target, const std::vector<std::uint32_t>& pixels, int width, int height, POINT origin) {
+// origin) that falls on the client area of target and within part (the
+// picture's coordinates, rows top down) into that area.
+void CopyPictureInto(HWND target, const std::vector<std::uint32_t>& pixels, int width, int height, POINT origin,
+                     const RECT& part) {
     HDC dc = GetDC(target);
     if (!dc) return;
     POINT at{0, 0};
@@ -345,32 +350,47 @@ void CopyPictureInto(HWND target, const std::vector<std::uint32_t>& pixels, int 
         const gdi::Surface s = targetDc ? targetDc->Target() : gdi::Surface{};
         if (s.top && s.bitsPerPixel == 32) {
             // The overlap in the picture's coordinates.
-            const LONG left = std::max<LONG>(0, at.x - origin.x), top = std::max<LONG>(0, at.y - origin.y);
-            const LONG right = std::min<LONG>(width, at.x - origin.x + s.width);
-            const LONG bottom = std::min<LONG>(height, at.y - origin.y + s.height);
-            for (LONG y = top; y < bottom; ++y)
+            const LONG left = std::max<LONG>({0, part.left, at.x - origin.x});
+            const LONG top = std::max<LONG>({0, part.top, at.y - origin.y});
+            const LONG right = std::min<LONG>({width, part.right, at.x - origin.x + s.width});
+            const LONG bottom = std::min<LONG>({height, part.bottom, at.y - origin.y + s.height});
+            for (LONG y = top; y < bottom && left < right; ++y)
                 std::memcpy(s.top + s.stride * (y - (at.y - origin.y)) + (left - (at.x - origin.x)) * 4,
                             pixels.data() + static_cast<std::size_t>(y) * width + left,
-                            static_cast<std::size_t>(std::max<LONG>(right - left, 0)) * 4);
+                            static_cast<std::size_t>(right - left) * 4);
         }
     }
     ReleaseDC(target, dc);
 }
 
-// The picture goes to the window's client area. A child window without
-// WS_CLIPSIBLINGS is not clipped by its siblings: its picture also covers
-// the parts of the visible siblings it overlaps (a full-screen OpenGL view
-// draws over the menu bar and pop-ups, whose pictures are in the frame),
-// until they paint themselves again.
-void ShowInWindow(HWND window, const std::vector<std::uint32_t>& pixels, int width, int height) {
+// The picture goes to the window's client area: the whole of it, or only the
+// parts the swap hints named. A child window without WS_CLIPSIBLINGS is not
+// clipped by its siblings: its picture also covers the parts of the visible
+// siblings it overlaps (a full-screen OpenGL view draws over the menu bar and
+// pop-ups, whose pictures are in the frame), until they paint themselves again.
+void ShowInWindow(HWND window, const std::vector<std::uint32_t>& pixels, int width, int height,
+                  const std::vector<RECT>& hints) {
+    std::vector<RECT> parts;
+    for (const RECT& hint : hints)
+        parts.push_back(RECT{hint.left, height - hint.bottom, hint.right, height - hint.top});
+    if (hints.empty()) parts.push_back(RECT{0, 0, width, height});
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
-    CopyPictureInto(window, pixels, width, height, origin);
+    for (const RECT& part : parts) CopyPictureInto(window, pixels, width, height, origin, part);
     const auto style = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
     HWND parent = GetParent(window);
     if (!(style & WS_CHILD) || (style & WS_CLIPSIBLINGS) || !parent) return;
     for (HWND w = GetWindow(parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (w != window && IsWindowVisible(w)) CopyPictureInto(w, pixels, width, height, origin);
+        if (w != window && IsWindowVisible(w))
+            for (const RECT& part : parts) CopyPictureInto(w, pixels, width, height, origin, part);
+}
+
+// glAddSwapHintRectWIN: one more rectangle for the current context's next swap.
+void AddSwapHintRectWin(GLint x, GLint y, GLsizei width, GLsizei height) {
+    std::lock_guard lock(TheState().mutex);
+    Context* c = CurrentContext();
+    if (!c || width <= 0 || height <= 0) return;
+    c->swapHints.push_back(RECT{x, y, x + width, y + height});
 }
 
 // ---- what "opengl32.dll" puts in front of the driver -----------------------------
@@ -398,7 +418,7 @@ const GLubyte* GetStringThrough(GLenum name) {
     const Gl& gl = TheGl();
     if (!gl.getString) return nullptr;
     const GLubyte* answer = gl.getString(name);
-    if (name != kGlExtensions || !answer || !SgisOffered()) return answer;
+    if (name != kGlExtensions || !answer) return answer;
     // Kept for the process, as the driver keeps its strings: one per
     // different driver list.
     static std::mutex mutex;
@@ -406,7 +426,8 @@ const GLubyte* GetStringThrough(GLenum name) {
     std::lock_guard lock(mutex);
     std::string list = reinterpret_cast<const char*>(answer);
     if (!list.empty() && list.back() != ' ') list += ' ';
-    list += "GL_SGIS_multitexture";
+    list += "GL_WIN_swap_hint";
+    if (SgisOffered()) list += " GL_SGIS_multitexture";
     return reinterpret_cast<const GLubyte*>(lists.insert(list).first->c_str());
 }
 
@@ -579,12 +600,14 @@ BOOL SwapBuffers(HDC dc) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    const std::vector<RECT> hints = std::move(c->swapHints);
+    c->swapHints.clear();
     if (c->keptFront) CopyToFront(*c);
     if (!c->keptFront) return host::Current().SwapGlBuffers(c->surface) ? TRUE : FALSE;
     const std::vector<std::uint32_t> picture = ReadFront(*c);
     const int width = c->width, height = c->height;
     lock.unlock();
-    ShowInWindow(window, picture, width, height);
+    ShowInWindow(window, picture, width, height, hints);
     if (IsWindowVisible(window)) layer::PresentToHost();
     return TRUE;
 }
@@ -709,6 +732,7 @@ PROC wglGetProcAddress(LPCSTR name) {
         if (!CurrentContext()) return nullptr;
     }
     if (FARPROC interposed = InterposedGl(name)) return interposed;
+    if (std::strcmp(name, "glAddSwapHintRectWIN") == 0) return AsProc(&AddSwapHintRectWin);
     const bool sgisName = std::strcmp(name, "glSelectTextureSGIS") == 0 ||
                           std::strcmp(name, "glMultiTexCoord2fvSGIS") == 0 ||
                           std::strcmp(name, "glMultiTexCoord4fvSGIS") == 0;

@@ -285,6 +285,16 @@ TEST_F(QueueTest, ValidatingTheWholeWindowAlsoValidatesItsFrame) {
     EXPECT_EQ(msg.message, WM_PAINT);
     ValidateRect(w, nullptr);
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    // Invalidated at a larger size, then made smaller (the game area going
+    // full screen): no rectangle still validates all of it, else a window
+    // that only validates would be asked to paint for ever.
+    SetWindowPos(w, nullptr, 0, 0, 120, 110, SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(w, nullptr, FALSE);
+    SetWindowPos(w, nullptr, 0, 0, 90, 80, SWP_NOZORDER | SWP_NOACTIVATE);
+    ValidateRect(w, nullptr);
+    RECT u;
+    EXPECT_FALSE(GetUpdateRect(w, &u, FALSE));
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
 }
 
 TEST_F(QueueTest, MessagesForADestroyedWindowAreDropped) {

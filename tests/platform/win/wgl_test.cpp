@@ -293,6 +293,49 @@ TEST_F(WglTest, AnUnclippedViewCoversItsSiblingsAndAClippedOneDoesNot) {
     }
 }
 
+// GL_WIN_swap_hint: the library names it, and a swap after glAddSwapHintRectWIN
+// shows only the hinted rectangle (GL's coordinates, from the bottom left); the
+// rest of the window keeps what was drawn there (a strip of its own below a
+// view drawn in the window). The hints last one swap.
+TEST_F(WglTest, ASwapHintShowsOnlyItsRectangleForOneSwap) {
+    constexpr int kW = 64, kH = 48;
+    HWND parent = Popup(0, 0, kW, kH);
+    HWND view = Child(parent, 0, 0, kW, kH, 1, WS_VISIBLE | WS_CLIPSIBLINGS);
+    HDC dc = GetDC(view);
+    HGLRC rc = Start(dc);
+    ASSERT_NE(rc, nullptr);
+    const std::string extensions = reinterpret_cast<const char*>(gl_.GetString(kGlExtensions));
+    EXPECT_NE((" " + extensions + " ").find(" GL_WIN_swap_hint "), std::string::npos);
+    using Hint = void (*)(int, int, int, int);
+    const auto hint = reinterpret_cast<Hint>(wglGetProcAddress("glAddSwapHintRectWIN"));
+    ASSERT_NE(hint, nullptr);
+    const auto paintStrip = [&] {
+        HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+        const RECT strip{0, 32, kW, kH};
+        FillRect(dc, &strip, green);
+        DeleteObject(green);
+    };
+    const auto shownAt = [](int x, int y) {
+        host::Frame shown;
+        EXPECT_TRUE(host::Current().ReadPresented(&shown));
+        return shown.pixels.empty() ? 0u : shown.pixels[static_cast<std::size_t>(y) * shown.width + x];
+    };
+    gl_.Viewport(0, 0, kW, kH);
+    gl_.ClearColor(0, 0, 1, 1);
+    gl_.Clear(kGlColorBufferBit);
+    paintStrip();
+    hint(0, kH - 32, kW, 32);  // the top 32 rows
+    EXPECT_EQ(SwapBuffers(dc), 1);
+    EXPECT_EQ(shownAt(30, 10), 0x0000FFu) << "in the hinted rows";
+    EXPECT_EQ(shownAt(30, 40), 0x00FF00u) << "below them the strip stays";
+    paintStrip();
+    EXPECT_EQ(SwapBuffers(dc), 1);
+    EXPECT_EQ(shownAt(30, 40), 0x0000FFu) << "without a hint the whole picture";
+    EXPECT_EQ(wglMakeCurrent(nullptr, nullptr), 1);
+    ReleaseDC(view, dc);
+    DestroyWindow(parent);
+}
+
 TEST_F(WglTest, PixelFormatsChosenDescribedAndSetOncePerWindow) {
     HWND window = Popup(0, 0, 32, 32);
     HDC dc = GetDC(window);
