@@ -138,10 +138,12 @@ inline void PoseCamera(const View& view) {
 
 // One frame from the view: the lake's environment step, then the scene
 // (sky, terrain, water and the rest) into the cleared buffer. Like the view
-// host's frame begin, it selects the depth-sorted drawing (depth test 1)
-// for the frame: the software renderer's frame end goes back to drawing in
-// submission order, which would let the water, drawn after the terrain,
-// cover it in every frame after the first.
+// host's frame begin, it clears the depth buffer (a device's frames would
+// otherwise be tested against the last frame's depths) and selects the
+// depth-sorted drawing (depth test 1) for the frame: the software
+// renderer's frame end goes back to drawing in submission order, which
+// would let the water, drawn after the terrain, cover it in every frame
+// after the first.
 inline void DrawFrame(GS3DBuffer* buffer, const View& view, u8 clear) {
     PoseCamera(view);
     world::UpdateLakeEnvironment();
@@ -150,6 +152,7 @@ inline void DrawFrame(GS3DBuffer* buffer, const View& view, u8 clear) {
         world::gWater->UpdateRipples();
     }
     buffer->BeginFrame();
+    buffer->Surface()->rasterTable->ClearDepth(buffer->Surface());
     buffer->Surface()->rasterTable->Clear(buffer->Surface(), clear);
     buffer->Surface()->rasterTable->SetDepthTest(buffer->Surface(), 1);
     world::DrawScene(buffer);
