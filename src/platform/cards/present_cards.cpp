@@ -37,6 +37,11 @@ void ApplyPresentCards() {
     const std::vector<host::Host::DisplayMode> modes = headless ? host::Headless().DisplayModes()
                                                                 : std::vector<host::Host::DisplayMode>{};
     ApplyDirect3DScenario(scenario);
+    // The recorders serve the stand-ins' tests: a card of the machine keeps
+    // no record of the calls it is given (formatting each call and keeping
+    // each draw's vertices cost a tenth of a frame).
+    SetGlideRecording(false);
+    SetDirect3DRecording(false);
     if (headless) {
         host::Headless().SetDisplayModes(modes);
         host::Headless().SetDisplayMode(scenario.desktop);

@@ -6,6 +6,8 @@
 // surfaces are converted to 8-8-8-8 and uploaded when their pixels changed.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "platform/d3d/d3d_internal.h"
 
@@ -428,7 +430,24 @@ gldraw::DrawState Device::CurrentDrawState() {
     }
     s.discardWhen = discard;
 
-    // The stage cascade, up to the first stage whose colour operation is DISABLE.
+    s.combine = CombineText();
+    return s;
+}
+
+// The stage cascade, up to the first stage whose colour operation is
+// DISABLE, as the drawer's combine text; made once for each set of stage
+// states (a frame's draws share a few).
+const std::string& Device::CombineText() const {
+    std::vector<DWORD> key;
+    for (DWORD stage = 0; stage < kStages; ++stage) {
+        for (D3DTEXTURESTAGESTATETYPE type : {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_ALPHAOP,
+                                              D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2})
+            key.push_back(StageState(stage, type));
+        if (Operation(StageState(stage, D3DTSS_COLOROP), "a", "b").empty()) break;
+    }
+    static std::map<std::vector<DWORD>, std::string> made;
+    auto found = made.find(key);
+    if (found != made.end()) return found->second;
     std::string combine = "vec4 current = diffuse;\n";
     for (DWORD stage = 0; stage < kStages; ++stage) {
         const std::string colour =
@@ -442,8 +461,7 @@ gldraw::DrawState Device::CurrentDrawState() {
         combine += "current = vec4((" + colour + ").rgb, (" + alpha + ").a);\n";
     }
     combine += "return current;";
-    s.combine = combine;
-    return s;
+    return made.emplace(std::move(key), std::move(combine)).first->second;
 }
 
 void Device::Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD count) {
