@@ -222,7 +222,8 @@ private:
     // A texture surface's image as last handed to the drawer.
     struct CachedTexture {
         unsigned name = 0;
-        std::vector<DWORD> changes;  // of each level
+        std::vector<ddraw::Surface*> levels;  // the mip chain it was made from
+        std::vector<DWORD> changes;           // of each level
         std::vector<PALETTEENTRY> palette;
         bool keyed = false;
         DDCOLORKEY key{};
@@ -242,6 +243,8 @@ private:
     // After drawing: the drawer's picture is the newest, kept there.
     void KeepDrawnPicture();
     void Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD count);
+    // Whether the texture made for the surface is still as the surface is.
+    bool TextureUnchanged(const CachedTexture& cached, ddraw::Surface* surface, bool keyed) const;
     gldraw::DrawState CurrentDrawState();
     const std::string& CombineText() const;
     unsigned TextureName(ddraw::Surface* surface, bool keyed, bool* alphaFormat);

@@ -353,8 +353,26 @@ std::vector<gldraw::TextureLevel> SourceLevels(const TextureUnit& unit, const Te
         level.width = static_cast<int>(w);
         level.height = static_cast<int>(h);
         level.pixels.resize(static_cast<std::size_t>(w) * h);
-        for (std::size_t i = 0; i < level.pixels.size(); ++i) {
-            level.pixels[i] = Texel(unit, info.format, unit.memory.data() + at + i * bytes);
+        const FxU8* from = unit.memory.data() + at;
+        if (info.format == GR_TEXFMT_P_8) {
+            for (std::size_t i = 0; i < level.pixels.size(); ++i)
+                level.pixels[i] = 0xFF000000u | (unit.palette[from[i]] & 0x00FFFFFFu);
+        } else if (bytes == 2 && info.format != GR_TEXFMT_AP_88) {
+            // Every 16-bit texel of the format, worked out once: a texture
+            // downloaded anew every frame (the rippling water) goes by table.
+            static std::map<GrTextureFormat_t, std::vector<std::uint32_t>> tables;
+            std::vector<std::uint32_t>& table = tables[info.format];
+            if (table.empty()) {
+                table.resize(65536);
+                for (FxU32 value = 0; value < 65536; ++value) {
+                    const FxU8 pair[2] = {static_cast<FxU8>(value), static_cast<FxU8>(value >> 8)};
+                    table[value] = Texel(unit, info.format, pair);
+                }
+            }
+            for (std::size_t i = 0; i < level.pixels.size(); ++i)
+                level.pixels[i] = table[static_cast<FxU32>(from[i * 2] | from[i * 2 + 1] << 8)];
+        } else {
+            for (std::size_t i = 0; i < level.pixels.size(); ++i) level.pixels[i] = Texel(unit, info.format, from + i * bytes);
         }
         at += std::uint64_t{w} * h * bytes;
         levels.push_back(std::move(level));
@@ -369,6 +387,7 @@ bool Paletted(GrTextureFormat_t format) { return format == GR_TEXFMT_P_8 || form
 // tables changed after `madeAt`.
 bool ChangedSince(const TextureUnit& unit, std::uint64_t address, std::uint64_t bytes, GrTextureFormat_t format,
                   std::uint64_t madeAt) {
+    if (unit.lastChange <= madeAt) return false;
     if (Paletted(format) && unit.tableChange > madeAt) return true;
     if (bytes == 0) return false;
     const std::size_t first = static_cast<std::size_t>(address / kTexturePageBytes);
@@ -633,8 +652,9 @@ void TexelsChanged(TextureUnit& unit, std::uint64_t address, std::uint64_t bytes
     for (std::size_t page = static_cast<std::size_t>(address / kTexturePageBytes); page <= last; ++page) {
         unit.pageChanges[page] = change;
     }
+    unit.lastChange = change;
 }
 
-void TableChanged(TextureUnit& unit) { unit.tableChange = NextChange(); }
+void TableChanged(TextureUnit& unit) { unit.lastChange = unit.tableChange = NextChange(); }
 
 }  // namespace win::glide

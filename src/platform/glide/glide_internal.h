@@ -107,6 +107,7 @@ struct TextureUnit {
     // were never written.
     std::vector<std::uint64_t> pageChanges;
     std::uint64_t tableChange = 0;  // the last download of a palette or NCC table
+    std::uint64_t lastChange = 0;   // the last change of any page or table
 };
 
 // Records that bytes [address, address + bytes) of the unit's memory changed.
