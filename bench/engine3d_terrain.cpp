@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,12 @@
 #include "engine3d/light.h"
 #include "engine3d/software_only.h"
 #include "gfx/devicemanager.h"
+#include "gfx/gfxbitmap.h"
 #include "gfx/gfxpalette.h"
 #include "gfx/opengl/ogldevice.h"
 #include "gfx/opengl/oglsurface.h"
 #include "gfx/rastertable.h"
+#include "gfx/renderstats.h"
 #include "gfx/software/memsurface.h"
 #include "gfx/software/swdevice.h"
 #include "gfx/software/swraster.h"
@@ -41,6 +44,7 @@
 #include "platform/win/user.h"
 #include "platform/win/wgl_layer.h"
 #include "terrain/terrain_writer.h"
+#include "wiring/wiregame.h"
 
 namespace {
 
@@ -109,6 +113,10 @@ struct Scene {
 };
 
 Scene& TheScene() {
+    // The hook tables as the program fills them: the engine answers the
+    // graphics layer's scene calls.
+    static const bool wired = wiring::WireGame();
+    (void)wired;
     static Scene scene;
     return scene;
 }
@@ -121,6 +129,48 @@ constexpr View kViews[] = {
     {{384.0f, 40.0f, 75.0f}, {-0.35f, 0.0f, 0.0f}},
     {{512.0f, -200.0f, 350.0f}, {-0.58f, 0.0f, 0.0f}},
 };
+
+// The colours of the buffer's last frame: the memory surface's through its
+// palette, a device's as its front buffer captures.
+std::set<u32> FrameColours(GS3DBuffer* buffer) {
+    std::set<u32> colours;
+    GFXSurface* s = buffer->Surface();
+    if (s->kind == GFXSurface::kKindMemory) {
+        buffer->Prepare(0);
+        for (i32 y = 0; y < kHeight; ++y)
+            for (i32 x = 0; x < kWidth; ++x) colours.insert(buffer->pixels[y * buffer->stride + x]);
+        buffer->Unprepare(0);
+        return colours;
+    }
+    GFXBitmap* bitmap = GFXBitmap::Create(kWidth, kHeight, 24);
+    s->CaptureToBitmap(bitmap);
+    for (i32 y = 0; y < kHeight; ++y) {
+        const u8* row = bitmap->pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap->stride);
+        for (i32 x = 0; x < kWidth; ++x) colours.insert(u32{row[3 * x]} << 16 | u32{row[3 * x + 1]} << 8 | row[3 * x + 2]);
+    }
+    GFXBitmap::Destroy(bitmap);
+    return colours;
+}
+
+// A frame of the terrain shows it in several shades, triangles sent; the
+// software device draws what it is given (a frame drawn without the
+// engine's scene hooks has its polygons rejected and one colour).
+bool FrameDrawn(benchmark::State& state, GS3DBuffer* buffer, i64 triangles) {
+    const std::size_t colours = FrameColours(buffer).size();
+    state.counters["colours"] = static_cast<double>(colours);
+    std::string why;
+    if (triangles == 0) why = "no triangles were sent";
+    // Seen from high above the grid lies in a few shades of the palette; an
+    // undrawn frame is one colour.
+    if (colours < 4) why = "the frame has " + std::to_string(colours) + " colours";
+    if (buffer->Surface()->kind == GFXSurface::kKindMemory &&
+        (gRenderStats.polygonsDrawn == 0 || gRenderStats.polygonsRejected > gRenderStats.polygonsSubmitted / 2))
+        why = "the software device rejected " + std::to_string(gRenderStats.polygonsRejected) + " of " +
+              std::to_string(gRenderStats.polygonsSubmitted) + " polygons";
+    if (why.empty()) return true;
+    state.SkipWithError(why.c_str());
+    return false;
+}
 
 // Draws frames into the buffer from the state's camera, counting its
 // renderer's triangles.
@@ -144,7 +194,9 @@ void TimeFrames(benchmark::State& state, GS3DBuffer* buffer) {
         ++frames;
         triangles += scene.terrain->renderer.trianglesSent;
     }
+    const bool drawn = FrameDrawn(state, buffer, triangles);
     buffer->SetLightSet(nullptr);
+    if (!drawn) return;
     // KV_BENCH_DUMP=<file> keeps the last software frame (raw palette indices).
     if (const char* dump = std::getenv("KV_BENCH_DUMP"); dump != nullptr && s->kind != GFXSurface::kKindOpenGL) {
         if (FILE* out = std::fopen((std::string(dump) + std::to_string(state.range(0))).c_str(), "wb")) {

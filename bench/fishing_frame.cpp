@@ -7,9 +7,12 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "fishing/sample_trip.h"
+#include "gfx/renderstats.h"
 
 namespace {
 
@@ -73,12 +76,32 @@ void FishingUpdate(benchmark::State& state) {
     Report(state);
 }
 
+// The frame drawn shows the lake in many colours and the software device
+// drew the polygons it was given (setup rejects only those facing away; a
+// frame drawn without the engine's scene hooks rejects nearly all of them
+// and is one colour).
+bool FrameDrawn(benchmark::State& state, sampletrip::Trip* trip) {
+    const std::vector<u8> pixels = trip->Pixels();
+    const std::size_t colours = std::set<u8>(pixels.begin(), pixels.end()).size();
+    state.counters["colours"] = static_cast<double>(colours);
+    state.counters["polygons"] = gRenderStats.polygonsSubmitted;
+    std::string why;
+    if (colours < 32) why = "the frame has " + std::to_string(colours) + " colours";
+    if (gRenderStats.polygonsDrawn == 0 || gRenderStats.polygonsRejected > gRenderStats.polygonsSubmitted / 2)
+        why = "the software device rejected " + std::to_string(gRenderStats.polygonsRejected) + " of " +
+              std::to_string(gRenderStats.polygonsSubmitted) + " polygons";
+    if (why.empty()) return true;
+    state.SkipWithError(why.c_str());
+    return false;
+}
+
 void FishingDraw(benchmark::State& state) {
     if (!Ready(state)) return;
     sampletrip::Trip* trip = Session();
     const Point3F boat = fishing::gBoat->position;
     const lakeframe::View view = trip->ViewToward(Point3F{boat.x, boat.y + 20.0f, world::gLake->waterLevel});
     trip->Draw(view);
+    if (!FrameDrawn(state, trip)) return;
     for (auto _ : state) trip->Draw(view);
     Report(state);
 }

@@ -6,8 +6,8 @@
 // llvmpipe reads LP_NUM_THREADS when its first context is made, so the
 // program runs itself again for each thread count: run plainly, it measures
 // the software back end, then starts itself with --llvmpipe_threads=1 and
-// with --llvmpipe_threads=default (LP_NUM_THREADS removed: llvmpipe's own
-// choice, one per processor), and ends with the three rates side by side.
+// with --llvmpipe_threads=default (one thread per processor, llvmpipe's own
+// choice), and ends with the three rates side by side.
 // Either flag given by hand measures OpenGL alone with that count. Other
 // arguments (--benchmark_filter, --benchmark_min_time, ...) go to every run.
 // The OpenGL frame is Lock, Clear, ClearDepth, the polygons, Unlock and
@@ -128,6 +128,36 @@ void TimeFrames(benchmark::State& state, Frame frame) {
     if (seconds > 0.0) gLastRate = static_cast<double>(frames) / seconds;
 }
 
+// The last frame shows the textures' many colours (an empty frame, the
+// clear colour alone, fails the run); a device surface is read back through
+// its capture.
+bool FrameDrawn(benchmark::State& state, GFXSurface* surface) {
+    std::vector<bool> seen(1 << 24);
+    i32 colours = 0;
+    const auto see = [&](u32 colour) {
+        if (!seen[colour]) colours += 1;
+        seen[colour] = true;
+    };
+    if (surface->kind == GFXSurface::kKindMemory) {
+        surface->LockCounted(0);
+        for (i32 y = 0; y < kHeight; ++y)
+            for (i32 x = 0; x < kWidth; ++x) see(surface->pixels[y * surface->pitch + x]);
+        surface->UnlockCounted();
+    } else {
+        BitmapPtr bitmap(GFXBitmap::Create(kWidth, kHeight, 24));
+        surface->CaptureToBitmap(bitmap.get());
+        for (i32 y = 0; y < kHeight; ++y) {
+            const u8* row = bitmap->pixels + static_cast<size_t>(y) * static_cast<size_t>(bitmap->stride);
+            for (i32 x = 0; x < kWidth; ++x) see(u32{row[3 * x]} << 16 | u32{row[3 * x + 1]} << 8 | row[3 * x + 2]);
+        }
+    }
+    state.counters["colours"] = colours;
+    if (colours >= 64) return true;
+    state.SkipWithError(("the frame has " + std::to_string(colours) + " colours").c_str());
+    gLastRate = 0.0;
+    return false;
+}
+
 void SoftwareFrames(benchmark::State& state) {
     static const Scene scene;
     InstallSoftwareRasterTable();
@@ -139,6 +169,7 @@ void SoftwareFrames(benchmark::State& state) {
         surface->UnlockCounted();
         benchmark::DoNotOptimize(surface->pixels[0]);
     });
+    FrameDrawn(state, surface);
     delete surface;
 }
 
@@ -166,6 +197,7 @@ void OpenGLFrames(benchmark::State& state) {
         surface->UnlockCounted();
         surface->Flip();
     });
+    FrameDrawn(state, surface.get());
 }
 
 // Runs this program again with the thread count; its rate comes back
@@ -215,7 +247,9 @@ int main(int argc, char** argv) {
     if (!threads.empty()) {
         // Before the first context: llvmpipe reads it once.
         if (threads == "default") {
-            unsetenv("LP_NUM_THREADS");
+            // llvmpipe's own choice, one thread per processor; with the
+            // variable unset the host would choose its own count (one).
+            setenv("LP_NUM_THREADS", std::to_string(std::thread::hardware_concurrency()).c_str(), 1);
         } else {
             setenv("LP_NUM_THREADS", threads.c_str(), 1);
         }

@@ -6,6 +6,7 @@
 // of the same bytes as the limit.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -72,6 +73,17 @@ void SetTriangle(const Vertex& a, const Vertex& b, const Vertex& c) {
     }
 }
 
+// What a benchmark drew: the share of the screen's pixels it wrote (the
+// screen is cleared before it starts). Less than `least` fails it.
+void Cleared() { std::fill(TheScene().screen.begin(), TheScene().screen.end(), u8{0}); }
+void Written(benchmark::State& state, double least) {
+    const std::vector<u8>& screen = TheScene().screen;
+    const double share =
+        static_cast<double>(std::count_if(screen.begin(), screen.end(), [](u8 p) { return p != 0; })) / screen.size();
+    state.counters["written"] = share;
+    if (share < least) state.SkipWithError("the spans wrote too little of the screen");
+}
+
 bool Draw(u32 mode) {
     if (TriangleSetupFor(mode)(&gSpanState.gradients) == 0) return false;
     FillInstallerFor(mode)();
@@ -85,6 +97,7 @@ void DrawScreen(benchmark::State& state, const Vertex& tl, const Vertex& tr, con
     const u32 mode = static_cast<u32>(state.range(0));
     Scene& scene = TheScene();
     scene.Bind(mode);
+    Cleared();
     for (auto _ : state) {
         SetTriangle(tl, tr, br);
         Draw(mode);
@@ -96,6 +109,8 @@ void DrawScreen(benchmark::State& state, const Vertex& tl, const Vertex& tr, con
     const f64 pixels = static_cast<f64>(state.iterations()) * kWidth * kHeight;
     state.counters["Mpixel/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
     state.SetBytesProcessed(static_cast<i64>(pixels));
+    // The whole screen, bar the odd texel or shade of index 0.
+    Written(state, 0.9);
 }
 
 // Modes: 0 flat, 1 shaded colour, 2 affine, 6 perspective, 32 translucent
@@ -151,6 +166,7 @@ void SmallTriangleRate(benchmark::State& state) {
     Scene& scene = TheScene();
     scene.Bind(mode);
     const std::vector<Vertex> triangles = SmallTriangles(2000);
+    Cleared();
     for (auto _ : state) {
         for (std::size_t i = 0; i < triangles.size(); i += 3) {
             SetTriangle(triangles[i], triangles[i + 1], triangles[i + 2]);
@@ -161,6 +177,8 @@ void SmallTriangleRate(benchmark::State& state) {
     }
     state.counters["triangles/s"] =
         benchmark::Counter(static_cast<f64>(state.iterations()) * 2000, benchmark::Counter::kIsRate);
+    // 666 triangles of 50 pixels, overlapping here and there.
+    Written(state, 0.05);
 }
 BENCHMARK(SmallTriangleRate)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Arg(6)->Arg(34);
 
@@ -173,6 +191,7 @@ void SpanBufferFrame(benchmark::State& state) {
     const std::vector<Vertex> triangles = SmallTriangles(2000);
     std::vector<SpanPolygon> records(2000);
     gEdgeScan.EnsureSpanWordsForPolygons(2000);
+    Cleared();
     for (auto _ : state) {
         gEdgeScan.Reset();
         i32 used = 0;
@@ -199,6 +218,7 @@ void SpanBufferFrame(benchmark::State& state) {
     }
     state.counters["triangles/s"] =
         benchmark::Counter(static_cast<f64>(state.iterations()) * 2000, benchmark::Counter::kIsRate);
+    Written(state, 0.05);
 }
 BENCHMARK(SpanBufferFrame);
 

@@ -157,6 +157,7 @@ void BM_BoatPositions(benchmark::State& state) {
         for (pid_t c : children) waitpid(c, nullptr, 0);
         if (noisy > 0) waitpid(noisy, nullptr, 0);
         std::sort(all.begin(), all.end());
+        if (all.empty()) state.SkipWithError("no boat positions arrived");
         if (!all.empty()) {
             state.counters["latency_median_us"] = all[all.size() / 2];
             state.counters["latency_p99_us"] = all[all.size() * 99 / 100];

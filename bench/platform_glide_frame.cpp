@@ -4,6 +4,8 @@
 // Reports the time per frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -110,6 +112,14 @@ void BM_GlideFrame(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(checksum);
     state.counters["triangles"] = kTriangles;
+    // The last frame shows the triangles: a tenth of the screen or more is
+    // not the clear colour (an empty frame fails the run).
+    std::vector<FxU16> frame(static_cast<std::size_t>(kWidth) * kHeight);
+    grLfbReadRegion(GR_BUFFER_FRONTBUFFER, 0, 0, kWidth, kHeight, kWidth * 2, frame.data());
+    const FxU16 clear = 0x40 >> 3;  // the clear colour 0x000040 in 5-6-5
+    const auto drawn = std::count_if(frame.begin(), frame.end(), [&](FxU16 p) { return p != clear; });
+    state.counters["drawn_pixels"] = static_cast<double>(drawn);
+    if (drawn < static_cast<std::ptrdiff_t>(frame.size() / 10)) state.SkipWithError("the frame shows no triangles");
     layer::RemoveGlide();
 }
 BENCHMARK(BM_GlideFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

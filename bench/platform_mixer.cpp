@@ -45,11 +45,15 @@ void MixSixteenVoices(benchmark::State& state) {
         voices.push_back(b);
     }
     std::vector<std::int16_t> out(1024 * 2);
+    bool heard = false;
     for (auto _ : state) {
         for (int done = 0; done < audio::kMixRate; done += 1024)
             audio::MixFrames(out.data(), static_cast<std::size_t>(std::min(1024, audio::kMixRate - done)));
         benchmark::DoNotOptimize(out.data());
+        heard = heard || std::any_of(out.begin(), out.end(), [](std::int16_t v) { return v != 0; });
     }
+    // The voices were mixed: silence means nothing was.
+    if (voices.size() != 16 || !heard) state.SkipWithError("the sixteen voices were not mixed");
     state.SetItemsProcessed(state.iterations() * audio::kMixRate * 16);  // voice frames
     for (IDirectSoundBuffer* b : voices) b->Release();
     ds->Release();

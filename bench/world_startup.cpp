@@ -65,6 +65,9 @@ void StartUpToFirstFrame(benchmark::State& state) {
         GameMain();
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        // The run ends at the first presented frame; a start-up that ended
+        // before it timed nothing of what it should.
+        if (gMainWindow.quit == 0) state.SkipWithError("the game ended before its first frame");
         ReleaseDisplay();
         delete gProgramMenu;
         gProgramMenu = nullptr;

@@ -120,6 +120,14 @@ struct GFXPalette {
     // in the last shade row, or the index itself when the set has no shade
     // table.
     u8 FullBrightIndex(const GFXPaletteSet& set, u8 index) const;
+    // The colour the software device draws an index of a set in at full
+    // light and without haze: its full-brightness entry's colour. The
+    // hardware devices take their flat and fog colours from here, so that
+    // an entry colour matching never picks (a static entry) shows as its
+    // nearest usable colour on every device.
+    const GFXPaletteEntry& DrawnColour(const GFXPaletteSet& set, u8 index) const {
+        return set.colors[FullBrightIndex(set, index)];
+    }
 
     // Increments the change stamp and the process-wide stamp counter.
     void MarkChanged();

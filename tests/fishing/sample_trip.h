@@ -140,9 +140,17 @@ inline i32 CountList(const world::Object& head) {
 // start point, noon in June, clear and still, every generator seeded.
 class Trip {
 public:
-    // False with a message when any step fails.
-    bool Start(std::string* error) {
-        ResetHeadlessHost(100000);
+    // False with a message when any step fails. The trip draws into a 640 x
+    // 480 software buffer of its own, or into the caller's 3D buffer (a
+    // device's, set up and kept by the caller) when one is given.
+    bool Start(std::string* error, GS3DBuffer* buffer = nullptr) {
+        if (buffer == nullptr) {
+            ResetHeadlessHost(100000);
+        } else {
+            // The caller's host and windows stay; its clock goes virtual.
+            win::host::Headless().SetVirtual(true);
+            win::host::Headless().SetTime(100000);
+        }
         ResetGameTime();
         world::ResetSceneObjectsForTesting();
         // Nothing an earlier test left in the fishing's process-wide state,
@@ -158,11 +166,15 @@ public:
         // decide whether the fish is landed and how far the rod bends.
         fishing::gPoleSettings = fishing::PoleSettings{};
         if (!game_.Build(error)) return false;
-        softwareonly::StartDevices();
-        started_ = true;
-        buffer_ = new GS3DBuffer(kWidth, kHeight, 8, false);
-        if (!buffer_->SelectDevice(false, 0, 0, kWidth, kHeight, true) || buffer_->Surface() == nullptr)
-            return Fail(error, "no software device");
+        if (buffer != nullptr) {
+            buffer_ = buffer;
+        } else {
+            softwareonly::StartDevices();
+            started_ = true;
+            buffer_ = new GS3DBuffer(kWidth, kHeight, 8, false);
+            if (!buffer_->SelectDevice(false, 0, 0, kWidth, kHeight, true) || buffer_->Surface() == nullptr)
+                return Fail(error, "no software device");
+        }
         InstallGameHooks();
         if (!MountVolume("Shapes.vol")) return Fail(error, "Shapes.vol does not mount");
         if (!lakeframe::EnterSampleLake(buffer_)) return Fail(error, "the sample lake cannot be entered");
@@ -257,8 +269,8 @@ public:
             lakeframe::LeaveLake();
         }
         while (world::GameObjectList.next != nullptr) delete world::GameObjectList.next;
-        delete buffer_;
         if (started_) {
+            delete buffer_;
             GS3DBufferManager::CleanupAtExit();
             softwareonly::StopDevices();
         }

@@ -4,9 +4,13 @@
 // Header only, shared by the golden pictures and the frame benchmark.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "app/mainwindow.h"
 #include "base/gsfile.h"
@@ -15,6 +19,8 @@
 #include "core/resmanager.h"
 #include "engine3d/buffer3d.h"
 #include "engine3d/camera.h"
+#include "gfx/gfxbitmap.h"
+#include "gfx/gfxpalette.h"
 #include "gfx/surface.h"
 #include "mkdata/mkdata.h"
 #include "platform/win/kernel.h"
@@ -67,10 +73,16 @@ public:
     std::filesystem::path dir, previous;
 };
 
+// The day the lake is entered on: the hour and the weather type (0 clear).
+struct Day {
+    f32 hour = 12.0f;
+    i32 weather = 0;
+};
+
 // Enters the sample lake on the buffer (the main 3D buffer for the view host)
 // and fixes what entry draws at random: the date and hour, the weather, the
 // water level, still water. False when the lake cannot be entered.
-inline bool EnterSampleLake(GS3DBuffer* buffer) {
+inline bool EnterSampleLake(GS3DBuffer* buffer, Day day = {}) {
     gMainWindow.mainBuffer = buffer;
     world::CurrentDetailOptions() = world::DetailOptions{};
     world::CurrentDetailOptions().waterAnim = 0;  // still water: the same picture every frame
@@ -87,8 +99,8 @@ inline bool EnterSampleLake(GS3DBuffer* buffer) {
     world::Lake& lake = *world::gLake;
     if (lake.terrain == nullptr) return false;
     lake.weather.clock.SetDate(15, 6, 1998, 1);
-    lake.weather.clock.SetTimeOfDay(12.0f);
-    lake.weather.SetType(0, false);
+    lake.weather.clock.SetTimeOfDay(day.hour);
+    lake.weather.SetType(day.weather, false);
     lake.weather.SetWaterClarity(0);
     lake.weather.SetWindDirection(0.0f, 0.0f);
     lake.season = 1;
@@ -126,10 +138,12 @@ inline void PoseCamera(const View& view) {
 
 // One frame from the view: the lake's environment step, then the scene
 // (sky, terrain, water and the rest) into the cleared buffer. Like the view
-// host's frame begin, it selects the depth-sorted drawing (depth test 1)
-// for the frame: the software renderer's frame end goes back to drawing in
-// submission order, which would let the water, drawn after the terrain,
-// cover it in every frame after the first.
+// host's frame begin, it clears the depth buffer (a device's frames would
+// otherwise be tested against the last frame's depths) and selects the
+// depth-sorted drawing (depth test 1) for the frame: the software
+// renderer's frame end goes back to drawing in submission order, which
+// would let the water, drawn after the terrain, cover it in every frame
+// after the first.
 inline void DrawFrame(GS3DBuffer* buffer, const View& view, u8 clear) {
     PoseCamera(view);
     world::UpdateLakeEnvironment();
@@ -138,10 +152,92 @@ inline void DrawFrame(GS3DBuffer* buffer, const View& view, u8 clear) {
         world::gWater->UpdateRipples();
     }
     buffer->BeginFrame();
+    buffer->Surface()->rasterTable->ClearDepth(buffer->Surface());
     buffer->Surface()->rasterTable->Clear(buffer->Surface(), clear);
     buffer->Surface()->rasterTable->SetDepthTest(buffer->Surface(), 1);
     world::DrawScene(buffer);
     buffer->EndFrame();
+}
+
+// A frame's colours (red, green, blue), rows top down.
+using Colours = std::vector<std::array<int, 3>>;
+
+// The frame a software (memory) buffer holds, through its surface's palette.
+inline Colours SoftwareColours(GS3DBuffer* buffer) {
+    Colours out;
+    const GFXSurface* s = buffer->Surface();
+    const GFXPalette* palette = s != nullptr ? s->palette : nullptr;
+    buffer->Prepare(0);
+    for (i32 y = 0; y < buffer->height; ++y) {
+        for (i32 x = 0; x < buffer->width; ++x) {
+            const u8 i = buffer->pixels[y * buffer->stride + x];
+            const GFXPaletteEntry e = palette != nullptr ? palette->sets[0].colors[i] : GFXPaletteEntry{};
+            out.push_back({e.red, e.green, e.blue});
+        }
+    }
+    buffer->Unprepare(0);
+    return out;
+}
+
+// A device surface's front buffer, as its capture hands it over (a 24-bit
+// bitmap whose bytes run blue, green, red).
+inline Colours DeviceColours(GFXSurface* surface) {
+    Colours out;
+    GFXBitmap* bitmap = GFXBitmap::Create(surface->width, surface->height, 24);
+    if (bitmap == nullptr) return out;
+    surface->CaptureToBitmap(bitmap);
+    for (i32 y = 0; y < surface->height; ++y) {
+        const u8* row = bitmap->pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap->stride);
+        for (i32 x = 0; x < surface->width; ++x) out.push_back({row[x * 3 + 2], row[x * 3 + 1], row[x * 3]});
+    }
+    GFXBitmap::Destroy(bitmap);
+    return out;
+}
+
+// A rectangle of a frame, [x0, x1) x [y0, y1).
+struct Band {
+    const char* name;
+    i32 x0, y0, x1, y1;
+};
+
+// How close a device's frame comes to the software frame of the same moment
+// over a band: the mean of the largest channel difference per pixel, and the
+// pixels whose largest difference is at most kNear.
+struct Agreement {
+    double mean = 0;
+    i32 close = 0;
+    i32 area = 0;
+};
+
+// The tolerance the device tests hold a whole frame to: a mean under
+// kMeanLimit (of 255) and at least kClosePercent of the pixels within kNear.
+// The hardware devices filter their textures or keep them in 16-bit texels
+// and draw into a 16-bit frame, where the software device picks the nearest
+// texel through the 8-bit palette: single pixels along texture and polygon
+// edges may differ a lot, the frame as a whole may not.
+inline constexpr double kMeanLimit = 8.0;
+inline constexpr int kNear = 40;
+inline constexpr i32 kClosePercent = 97;
+
+inline Agreement Compare(const Colours& soft, const Colours& device, i32 width, const Band& band) {
+    Agreement a;
+    double sum = 0;
+    for (i32 y = band.y0; y < band.y1; ++y) {
+        for (i32 x = band.x0; x < band.x1; ++x, ++a.area) {
+            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+            int d = 0;
+            for (std::size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(soft[at][c] - device[at][c]));
+            sum += d;
+            a.close += d <= kNear;
+        }
+    }
+    a.mean = a.area > 0 ? sum / a.area : 0.0;
+    return a;
+}
+
+// Whether the agreement is within the device tests' tolerance for a frame.
+inline bool WithinTolerance(const Agreement& a) {
+    return a.mean < kMeanLimit && static_cast<i64>(a.close) * 100 >= static_cast<i64>(a.area) * kClosePercent;
 }
 
 }  // namespace lakeframe

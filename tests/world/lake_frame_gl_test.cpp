@@ -41,11 +41,7 @@ int ChannelDistance(const RGB& a, const RGB& b) {
 
 bool Blueish(const RGB& c) { return c[2] > c[0] + 40 && c[2] > c[1]; }
 
-// A rectangle of the frame, [x0, x1) x [y0, y1).
-struct Band {
-    const char* name;
-    i32 x0, y0, x1, y1;
-};
+using lakeframe::Band;
 
 // A device of the graphics layer's manager and how it opens (Glide only
 // takes over the display).
@@ -84,10 +80,11 @@ protected:
     // (here a whole-screen rectangle at the depth the view draws its layers
     // at, in the cleared colour).
     template <typename Read>
-    Picture DrawLake(GS3DBuffer* buffer, const lakeframe::View& view, const Read& read, bool nearDepthLeft = false) {
+    Picture DrawLake(GS3DBuffer* buffer, const lakeframe::View& view, lakeframe::Day day, const Read& read,
+                     bool nearDepthLeft = false) {
         ResetResourceManagerForTesting();
         Picture picture;
-        if (!lakeframe::EnterSampleLake(buffer)) {
+        if (!lakeframe::EnterSampleLake(buffer, day)) {
             ADD_FAILURE() << "the sample lake cannot be entered";
         } else if (nearDepthLeft) {
             GFXSurface* s = buffer->Surface();
@@ -115,7 +112,7 @@ protected:
     }
 
     // The software frame (palette indices) seen through the lake's palette.
-    Picture SoftwareFrame(const lakeframe::View& view) {
+    Picture SoftwareFrame(const lakeframe::View& view, lakeframe::Day day = {}) {
         GS3DBufferManager::ResetForTesting();
         GS3DBufferManager::SetManagerSource(&softwareonly::kSource);
         Picture picture;
@@ -123,19 +120,8 @@ protected:
             GS3DBuffer buffer(kWidth, kHeight, 8, false);
             EXPECT_TRUE(buffer.SelectDevice(false, 0, 0, kWidth, kHeight, true));
             if (buffer.Surface() == nullptr) return picture;
-            picture = DrawLake(&buffer, view, [](GS3DBuffer* b) {
-                Picture p{kWidth, kHeight, {}};
-                const GFXPalette* palette = b->Surface()->palette;
-                b->Prepare(0);
-                for (i32 y = 0; y < kHeight; ++y) {
-                    for (i32 x = 0; x < kWidth; ++x) {
-                        const u8 i = b->pixels[y * b->stride + x];
-                        const GFXPaletteEntry e = palette ? palette->sets[0].colors[i] : GFXPaletteEntry{};
-                        p.pixels.push_back(RGB{e.red, e.green, e.blue});
-                    }
-                }
-                b->Unprepare(0);
-                return p;
+            picture = DrawLake(&buffer, view, day, [](GS3DBuffer* b) {
+                return Picture{kWidth, kHeight, lakeframe::SoftwareColours(b)};
             });
         }
         GS3DBufferManager::CleanupAtExit();
@@ -145,7 +131,7 @@ protected:
     // The device's frame on a window of the frame's size, captured from the
     // front buffer after the flip. The devices come from the graphics
     // layer's manager with the cards the program finds and OpenGL offered.
-    Picture DeviceFrame(const DeviceCase& device, const lakeframe::View& view) {
+    Picture DeviceFrame(const DeviceCase& device, const lakeframe::View& view, lakeframe::Day day = {}) {
         win::layer::RegisterDirectDrawModule();
         win::layer::ApplyPresentCards();
         SetOpenGLOffered(1);
@@ -166,10 +152,10 @@ protected:
             gMainWindow.hardware = 1;
             gMainWindow.deviceBuffer = &buffer;
             picture = DrawLake(
-                &buffer, view,
+                &buffer, view, day,
                 [](GS3DBuffer* b) {
                     b->FlipDevice();
-                    return glreal::Capture(b->Surface());
+                    return Picture{kWidth, kHeight, lakeframe::DeviceColours(b->Surface())};
                 },
                 device.nearDepthLeft);
             gMainWindow.deviceBuffer = nullptr;
@@ -182,40 +168,91 @@ protected:
     lakeframe::SampleGame game;
 };
 
-// The view over the water through each device shows what the software frame
-// shows: the sky ring above the horizon, the water below it, nothing of the
-// background left below the horizon, and colours close to the software ones.
-// The tolerance: the mean of the largest channel difference per pixel over
-// the whole frame stays under 8 (of 255), and at least 97% of the pixels lie
-// within 40 of the software colour. OpenGL filters the textures bilinearly
-// and keeps them in 16-bit texels where the software device picks the
-// nearest texel through the 8-bit palette, so single pixels along texture
-// and polygon edges may differ a lot; the frame as a whole may not.
+// A frame both devices draw: the view, the day the lake is entered on, and
+// a band of water below the horizon.
+struct Scene {
+    const char* name;
+    lakeframe::View view;
+    lakeframe::Day day;
+    Band water;
+};
+
+// Over the water toward the far shore at noon; the same at dusk under an
+// overcast sky, where the water's texture lies in the dark end of its
+// ramp; and two metres under the water looking up toward the surface, the
+// distance fading into the under-water fog.
+const Scene kScenes[] = {
+    {"noon", lakeframe::kShoreView, {}, {"water", 0, 240, kWidth, kHeight}},
+    {"dusk", lakeframe::kShoreView, {19.5f, 2}, {"water", 0, 240, kWidth, kHeight}},
+    {"under water", {{512.0f, 330.0f, 28.0f}, 0.0f, 0.3f}, {}, {"fogged water", 0, 300, kWidth, kHeight}},
+};
+
+// Each device's frame shows what the software frame shows: the sky ring
+// above the horizon, the water below it, nothing of the background left
+// below the horizon, and colours close to the software ones.
+// The tolerance (lakeframe::WithinTolerance): the mean of the largest
+// channel difference per pixel over the whole frame stays under 8 (of 255),
+// and at least 97% of the pixels lie within 40 of the software colour.
+// Over the water the mean stays under 6: five
+// or six bits a channel (up to 8 of 255 each) fit, the flat blobs of a
+// texture kept in four bits a channel (up to 16) do not, nor does a fog of
+// another colour.
 TEST_P(LakeFrameGLTest, DeviceFrameAgreesWithTheSoftwareFrame) {
+    for (const Scene& scene : kScenes) {
+        SCOPED_TRACE(scene.name);
+        const Picture soft = SoftwareFrame(scene.view, scene.day);
+        const Picture gl = DeviceFrame(GetParam(), scene.view, scene.day);
+        ASSERT_EQ(soft.pixels.size(), static_cast<size_t>(kWidth * kHeight));
+        ASSERT_EQ(gl.pixels.size(), soft.pixels.size());
+
+        // The lower rows are drawn: none keeps the cleared background.
+        const mkdata::Rgb cleared = mkdata::SampleColours()[kClear];
+        const RGB background{cleared.red, cleared.green, cleared.blue};
+        i32 softUndrawn = 0, glUndrawn = 0;
+        for (i32 y = 300; y < kHeight; ++y) {
+            for (i32 x = 0; x < kWidth; ++x) {
+                softUndrawn += soft.At(x, y) == background;
+                glUndrawn += ChannelDistance(gl.At(x, y), background) <= 4;
+            }
+        }
+        EXPECT_EQ(softUndrawn, 0);
+        EXPECT_EQ(glUndrawn, 0);
+
+        const lakeframe::Agreement whole =
+            lakeframe::Compare(soft.pixels, gl.pixels, kWidth, Band{"frame", 0, 0, kWidth, kHeight});
+        const lakeframe::Agreement water = lakeframe::Compare(soft.pixels, gl.pixels, kWidth, scene.water);
+        if (std::getenv("KV_GOLDEN_PRINT") != nullptr) {
+            std::printf("%s: mean distance %.2f; within 40: %d of %d; %s: mean %.2f\n", scene.name, whole.mean,
+                        whole.close, whole.area, scene.water.name, water.mean);
+            const std::string tag = std::string(scene.name) == "noon" ? "" : std::string("_") + scene.name;
+            const std::string device = std::string("lake_frame_") + GetParam().name + tag + ".ppm";
+            const std::string software = "lake_frame_soft" + tag + ".ppm";
+            for (const auto& [name, p] : {std::pair{software, &soft}, std::pair{device, &gl}}) {
+                if (FILE* out = std::fopen((gStartDirectory + "/" + name).c_str(), "wb")) {
+                    std::fprintf(out, "P6 %d %d 255\n", kWidth, kHeight);
+                    for (const RGB& c : p->pixels) {
+                        const u8 rgb[3] = {static_cast<u8>(c[0]), static_cast<u8>(c[1]), static_cast<u8>(c[2])};
+                        std::fwrite(rgb, 1, 3, out);
+                    }
+                    std::fclose(out);
+                }
+            }
+        }
+        EXPECT_TRUE(lakeframe::WithinTolerance(whole)) << "mean " << whole.mean << ", within " << lakeframe::kNear
+                                                       << ": " << whole.close << " of " << whole.area;
+        EXPECT_LT(water.mean, 6.0) << scene.water.name;
+    }
+}
+
+// The noon view over the water shows the sky ring above the horizon and the
+// water below it, blue in the middle columns of both pictures.
+TEST_P(LakeFrameGLTest, TheSkyAndTheWaterAreBlue) {
     const Picture soft = SoftwareFrame(lakeframe::kShoreView);
     const Picture gl = DeviceFrame(GetParam(), lakeframe::kShoreView);
     ASSERT_EQ(soft.pixels.size(), static_cast<size_t>(kWidth * kHeight));
     ASSERT_EQ(gl.pixels.size(), soft.pixels.size());
-
-    const i32 rows = kHeight;
-    const size_t compared = static_cast<size_t>(kWidth * rows);
-    i64 distanceSum = 0;
-    i32 close = 0;
-    for (size_t i = 0; i < compared; ++i) {
-        const int d = ChannelDistance(soft.pixels[i], gl.pixels[i]);
-        distanceSum += d;
-        close += d <= 40;
-    }
-    const double mean = static_cast<double>(distanceSum) / static_cast<double>(compared);
-
-    // The sky band above the horizon and the water band below it, in the
-    // middle columns, are blue in both pictures; and below the horizon no
-    // pixel keeps the cleared background in either.
     const Band kSky{"sky", 160, 100, 480, 200};
     const Band kWater{"water", 160, 240, 480, 330};
-    // The colour the frames are cleared to: the sample palette's entry.
-    const mkdata::Rgb cleared = mkdata::SampleColours()[kClear];
-    const RGB background{cleared.red, cleared.green, cleared.blue};
     for (const Band& band : {kSky, kWater}) {
         i32 softBlue = 0, glBlue = 0, area = 0;
         for (i32 y = band.y0; y < band.y1; ++y) {
@@ -227,32 +264,6 @@ TEST_P(LakeFrameGLTest, DeviceFrameAgreesWithTheSoftwareFrame) {
         EXPECT_GE(softBlue, area * 9 / 10) << band.name;
         EXPECT_GE(glBlue, area * 9 / 10) << band.name;
     }
-    i32 softUndrawn = 0, glUndrawn = 0;
-    for (i32 y = 300; y < kHeight; ++y) {
-        for (i32 x = 0; x < kWidth; ++x) {
-            softUndrawn += soft.At(x, y) == background;
-            glUndrawn += ChannelDistance(gl.At(x, y), background) <= 4;
-        }
-    }
-    EXPECT_EQ(softUndrawn, 0);
-    EXPECT_EQ(glUndrawn, 0);
-
-    if (std::getenv("KV_GOLDEN_PRINT") != nullptr) {
-        std::printf("rows 0..%d: mean distance %.2f; within 40: %d of %d\n", rows, mean, close, kWidth * rows);
-        const std::string device = std::string("lake_frame_") + GetParam().name + ".ppm";
-        for (const auto& [name, p] : {std::pair{std::string("lake_frame_soft.ppm"), &soft}, std::pair{device, &gl}}) {
-            if (FILE* out = std::fopen((gStartDirectory + "/" + name).c_str(), "wb")) {
-                std::fprintf(out, "P6 %d %d 255\n", kWidth, kHeight);
-                for (const RGB& c : p->pixels) {
-                    const u8 rgb[3] = {static_cast<u8>(c[0]), static_cast<u8>(c[1]), static_cast<u8>(c[2])};
-                    std::fwrite(rgb, 1, 3, out);
-                }
-                std::fclose(out);
-            }
-        }
-    }
-    EXPECT_LT(mean, 8.0);
-    EXPECT_GE(close, kWidth * rows * 97 / 100);
 }
 
 // The angler's view in play looks along the shore, whose far end lies some

@@ -104,7 +104,7 @@ bool Surface::SetPalette(GFXPalette* newPalette, i32 first, i32 count, bool) {
     palette = newPalette;
     if (textureCache != nullptr) textureCache->mungers.SetPalette(newPalette);
     const u32 haze = newPalette->hazeColorIndex & 0xFFu;
-    const GFXPaletteEntry& e = newPalette->sets[0].colors[haze];
+    const GFXPaletteEntry& e = newPalette->DrawnColour(newPalette->sets[0], static_cast<u8>(haze));
     const GFXColorF colour{e.red * (1.0f / 255.0f), e.green * (1.0f / 255.0f), e.blue * (1.0f / 255.0f)};
     rasterTable->SetHazeColour(this, &colour);
     rasterTable->SetHazeColourIndex(this, haze);

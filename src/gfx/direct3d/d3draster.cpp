@@ -387,8 +387,8 @@ void D3DSetColourIndex(GFXSurface* gs, u32 index, i32 paletteId) {
                 break;
             }
     }
-    const GFXPaletteEntry& e = set->colors[index];
-    if (s->alphaMode == 4) s->constantAlpha = e.flags;
+    if (s->alphaMode == 4) s->constantAlpha = set->colors[index].flags;
+    const GFXPaletteEntry& e = s->palette->DrawnColour(*set, static_cast<u8>(index));
     StoreColour(s, GFXColorF{Unit(e.red), Unit(e.green), Unit(e.blue)});
 }
 
@@ -401,7 +401,10 @@ void D3DSetHazeColour(GFXSurface* gs, const GFXColorF* c) {
 
 void D3DSetHazeColourIndex(GFXSurface* gs, u32 index) {
     Surface* s = D3D(gs);
-    s->hazeColour = PaletteColour(s, index);
+    const GFXPaletteEntry* e =
+        s->palette != nullptr && index <= 255 ? &s->palette->DrawnColour(s->palette->sets[0], static_cast<u8>(index))
+                                              : nullptr;
+    s->hazeColour = e != nullptr ? RGBWord(Unit(e->red), Unit(e->green), Unit(e->blue)) : 0;
     s->SetRenderState(D3DRENDERSTATE_FOGCOLOR, s->hazeColour);
 }
 

@@ -417,12 +417,12 @@ void GlideClear(GFXSurface* s, u32 colour) {
     GLIDE(kGrBufferClear, grBufferClear)(rgb, 0, 0xFFFF);
 }
 
-void SetColourIndex(GFXSurface* s, u32 index, i32 paletteId);
+void StoreColourIndex(GFXSurface* s, u32 index, i32 paletteId, bool drawn);
 
-// The colour set-up of points, lines and rectangles.
+// The colour set-up of points, lines and rectangles: the entry's own colour.
 void Flat2D(GFXSurface* s, u32 colour) {
     gDraw.textureMode = -1;
-    SetColourIndex(s, colour, -1);
+    StoreColourIndex(s, colour, -1, false);
     ColourCombine(GR_COMBINE_FUNCTION_SCALE_OTHER, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_CONSTANT,
                   GR_COMBINE_OTHER_CONSTANT);
 }
@@ -683,7 +683,10 @@ void SetColour(GFXSurface*, const GFXColorF* c) {
     SendConstantColour();
 }
 
-void SetColourIndex(GFXSurface* s, u32 index, i32 paletteId) {
+// The constant colour from a palette entry; `drawn` takes the colour the
+// software device draws the entry in (its full-brightness entry's), as 3D
+// flat colours are.
+void StoreColourIndex(GFXSurface* s, u32 index, i32 paletteId, bool drawn) {
     if (s->palette == nullptr) return;
     const GFXPalette& p = *s->palette;
     const GFXPaletteSet* set = &p.sets[0];
@@ -693,13 +696,15 @@ void SetColourIndex(GFXSurface* s, u32 index, i32 paletteId) {
             break;
         }
     }
-    const GFXPaletteEntry& e = set->colors[index & 0xFF];
-    if (gDraw.alphaMode == 4) gDraw.constantAlpha = e.flags;
+    if (gDraw.alphaMode == 4) gDraw.constantAlpha = set->colors[index & 0xFF].flags;
+    const GFXPaletteEntry& e = drawn ? p.DrawnColour(*set, static_cast<u8>(index)) : set->colors[index & 0xFF];
     gDraw.constantColour[0] = e.red;
     gDraw.constantColour[1] = e.green;
     gDraw.constantColour[2] = e.blue;
     SendConstantColour();
 }
+
+void SetColourIndex(GFXSurface* s, u32 index, i32 paletteId) { StoreColourIndex(s, index, paletteId, true); }
 
 void SetHazeColour(GFXSurface*, const GFXColorF* c) {
     const auto byte = [](f32 v) { return static_cast<u32>(std::clamp(v * 255.0f, 0.0f, 255.0f)); };
@@ -708,7 +713,8 @@ void SetHazeColour(GFXSurface*, const GFXColorF* c) {
 }
 
 void SetHazeColourIndex(GFXSurface* s, u32 index) {
-    gDraw.hazeColour = s->palette != nullptr ? Packed(s->palette->sets[0].colors[index & 0xFF]) : 0;
+    gDraw.hazeColour =
+        s->palette != nullptr ? Packed(s->palette->DrawnColour(s->palette->sets[0], static_cast<u8>(index))) : 0;
     FogColour(gDraw.hazeColour);
 }
 

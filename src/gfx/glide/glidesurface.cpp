@@ -128,8 +128,11 @@ Surface::Surface() {
 
 Surface* Surface::Create(HWND window, i32 width, i32 height, u8 fullScreen) {
     if (gGlideEntries.library == nullptr) return nullptr;
-    // The probe sets the drawing state up; a library loaded without it gets it here.
-    if (gDraw.colourRoutine == nullptr) ResetDrawingState();
+    // Every board starts from Glide's initial state (grGlideInit below), and
+    // so do the raster routines' modes: a mode kept from an earlier surface
+    // would never be sent to this board (a second Glide session under the
+    // water drew its distance without fog).
+    ResetDrawingState();
     Surface* s = new Surface();
     s->width = width;
     s->height = height;

@@ -522,7 +522,10 @@ void GLSetHazeColour(GFXSurface* gs, const GFXColorF* colour) {
 }
 
 void GLSetHazeColourIndex(GFXSurface* gs, u32 index) {
-    const GFXPaletteEntry e = PaletteEntry(S(gs), index);
+    const Surface* s = S(gs);
+    const GFXPaletteEntry e = s->palette != nullptr
+                                  ? s->palette->DrawnColour(s->palette->sets[0], static_cast<u8>(index))
+                                  : GFXPaletteEntry{0, 0, 0, 0};
     const GFXColorF c{e.red / 255.0f, e.green / 255.0f, e.blue / 255.0f};
     GLSetHazeColour(gs, &c);
 }
@@ -538,8 +541,8 @@ void GLSetColourIndex(GFXSurface* gs, u32 index, i32 paletteId) {
             break;
         }
     }
-    const GFXPaletteEntry e = set->colors[index & 0xFF];
-    if (s->alphaMode == 4) s->constantAlpha = e.flags / 255.0f;
+    if (s->alphaMode == 4) s->constantAlpha = set->colors[index & 0xFF].flags / 255.0f;
+    const GFXPaletteEntry e = s->palette->DrawnColour(*set, static_cast<u8>(index));
     s->constantColour = GFXColorF{GammaChannel(e.red / 255.0f, s->gamma), GammaChannel(e.green / 255.0f, s->gamma),
                                   GammaChannel(e.blue / 255.0f, s->gamma)};
 }

@@ -1,5 +1,7 @@
 #include "platform/cards/present_cards.h"
 
+#include <vector>
+
 #include "platform/d3d/d3d_layer.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/glide/glide_layer.h"
@@ -20,6 +22,14 @@ void ApplyPresentCards() {
         driver.modes.clear();  // the host's
         driver.description = before.description;
         driver.name = before.name;
+        // The card keeps its alpha textures in 1-5-5-5 only. Offered 4-4-4-4,
+        // the game takes it for every texture it draws with texture alpha
+        // (the lake's water among them), and four bits a channel break the
+        // water's gradient into flat blobs with pale rims; the software
+        // device and the other cards show it from the full palette colours.
+        std::erase_if(driver.textureFormats, [](const DDPIXELFORMAT& f) {
+            return f.dwRGBBitCount == 16 && f.dwRGBAlphaBitMask == 0xF000;
+        });
     }
     host::Host& host = host::Current();
     scenario.desktop = host.CurrentDisplayMode();
@@ -27,6 +37,11 @@ void ApplyPresentCards() {
     const std::vector<host::Host::DisplayMode> modes = headless ? host::Headless().DisplayModes()
                                                                 : std::vector<host::Host::DisplayMode>{};
     ApplyDirect3DScenario(scenario);
+    // The recorders serve the stand-ins' tests: a card of the machine keeps
+    // no record of the calls it is given (formatting each call and keeping
+    // each draw's vertices cost a tenth of a frame).
+    SetGlideRecording(false);
+    SetDirect3DRecording(false);
     if (headless) {
         host::Headless().SetDisplayModes(modes);
         host::Headless().SetDisplayMode(scenario.desktop);

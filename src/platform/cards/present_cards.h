@@ -9,7 +9,7 @@ namespace win::layer {
 // driver with a hardware device. The Direct3D driver keeps what DirectDraw's
 // primary driver reported before (capabilities, pixel layout, the host's
 // modes), with the 3D bit added; the host's display modes and current mode
-// stay as they were.
+// stay as they were. Neither stand-in records the calls it is given.
 void ApplyPresentCards();
 
 }  // namespace win::layer

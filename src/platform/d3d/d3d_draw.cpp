@@ -5,7 +5,10 @@
 // and stage states become the drawer's state and combine text, texture
 // surfaces are converted to 8-8-8-8 and uploaded when their pixels changed.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "platform/d3d/d3d_internal.h"
 
@@ -66,6 +69,32 @@ gldraw::TextureLevel Convert(const ddraw::Surface& surface, const DDCOLORKEY* ke
     const Channel blue = ChannelOf(pf.dwBBitMask);
     const bool hasAlpha = (pf.dwFlags & DDPF_ALPHAPIXELS) && pf.dwRGBAlphaBitMask;
     const Channel alpha = ChannelOf(hasAlpha ? pf.dwRGBAlphaBitMask : 0);
+    const auto texelOf = [&](DWORD raw) {
+        return (hasAlpha ? Widen(raw, alpha) : 0xFFu) << 24 | Widen(raw, red) << 16 | Widen(raw, green) << 8 |
+               Widen(raw, blue);
+    };
+    if (bytes == 2 && !format.Palettized()) {
+        // Every 16-bit value's texel, worked out once for the format: a
+        // texture drawn from new pixels every frame (the rippling water) is
+        // converted by table.
+        static std::map<std::array<DWORD, 5>, std::vector<std::uint32_t>> tables;
+        std::vector<std::uint32_t>& table =
+            tables[{pf.dwRBitMask, pf.dwGBitMask, pf.dwBBitMask, hasAlpha ? pf.dwRGBAlphaBitMask : 0, pf.dwFlags}];
+        if (table.empty()) {
+            table.resize(65536);
+            for (DWORD raw = 0; raw < 65536; ++raw) table[raw] = texelOf(raw);
+        }
+        for (int y = 0; y < level.height; ++y) {
+            const u8* row = surface.Pixels() + static_cast<std::size_t>(surface.Pitch()) * y;
+            std::uint32_t* out = level.pixels.data() + static_cast<std::size_t>(y) * level.width;
+            for (int x = 0; x < level.width; ++x) {
+                std::uint16_t raw;
+                std::memcpy(&raw, row + static_cast<std::size_t>(x) * 2, 2);
+                out[x] = key && raw >= key->dwColorSpaceLowValue && raw <= key->dwColorSpaceHighValue ? 0u : table[raw];
+            }
+        }
+        return level;
+    }
     for (int y = 0; y < level.height; ++y) {
         const u8* row = surface.Pixels() + static_cast<std::size_t>(surface.Pitch()) * y;
         for (int x = 0; x < level.width; ++x) {
@@ -82,8 +111,7 @@ gldraw::TextureLevel Convert(const ddraw::Surface& surface, const DDCOLORKEY* ke
                     texel = 0xFF000000u;
                 }
             } else {
-                texel = (hasAlpha ? Widen(raw, alpha) : 0xFFu) << 24 | Widen(raw, red) << 16 |
-                        Widen(raw, green) << 8 | Widen(raw, blue);
+                texel = texelOf(raw);
             }
             level.pixels[static_cast<std::size_t>(y) * level.width + x] = texel;
         }
@@ -308,9 +336,44 @@ bool Device::HasDepthBuffer() {
     return found;
 }
 
+namespace {
+
+bool SameColours(const std::vector<PALETTEENTRY>& a, const std::vector<PALETTEENTRY>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const PALETTEENTRY& x, const PALETTEENTRY& y) {
+               return x.peRed == y.peRed && x.peGreen == y.peGreen && x.peBlue == y.peBlue;
+           });
+}
+
+}  // namespace
+
+bool Device::TextureUnchanged(const CachedTexture& cached, ddraw::Surface* surface, bool keyed) const {
+    if (!cached.name || cached.levels.empty() || cached.levels[0] != surface ||
+        cached.levels.size() != cached.changes.size())
+        return false;
+    for (std::size_t i = 0; i < cached.levels.size(); ++i) {
+        ddraw::Surface* level = cached.levels[i];
+        if (!ddraw::Surface::Live(level)) return false;
+        level->FetchPixels();
+        if (level->Changes() != cached.changes[i]) return false;
+    }
+    const bool wantKeyed = keyed && surface->SourceKey().has_value();
+    if (wantKeyed != cached.keyed) return false;
+    if (wantKeyed && (cached.key.dwColorSpaceLowValue != surface->SourceKey()->dwColorSpaceLowValue ||
+                      cached.key.dwColorSpaceHighValue != surface->SourceKey()->dwColorSpaceHighValue))
+        return false;
+    static const std::vector<PALETTEENTRY> kNone;
+    const ddraw::Palette* palette = surface->AttachedPalette();
+    return SameColours(palette != nullptr ? palette->Entries() : kNone, cached.palette);
+}
+
 unsigned Device::TextureName(ddraw::Surface* surface, bool keyed, bool* alphaFormat) {
     const DDPIXELFORMAT& pf = surface->PixelFormat().pixelFormat;
     *alphaFormat = (pf.dwFlags & DDPF_ALPHAPIXELS) && pf.dwRGBAlphaBitMask;
+    // Most draws use a texture as it was at the last draw: its mip chain
+    // as found then, no level written since, the same palette and key.
+    if (const auto found = textureCache_.find(surface);
+        found != textureCache_.end() && TextureUnchanged(found->second, surface, keyed))
+        return found->second.name;
     // The mip chain through the attached levels, held while it is read.
     State& state = TheState();
     ++state.internal;
@@ -325,6 +388,7 @@ unsigned Device::TextureName(ddraw::Surface* surface, bool keyed, bool* alphaFor
         levels.push_back(ddraw::Surface::From(next));
     }
     CachedTexture wanted;
+    wanted.levels = levels;
     for (ddraw::Surface* level : levels) {
         level->FetchPixels();
         wanted.changes.push_back(level->Changes());
@@ -337,12 +401,10 @@ unsigned Device::TextureName(ddraw::Surface* surface, bool keyed, bool* alphaFor
     const bool same = cached.name && cached.changes == wanted.changes && cached.keyed == wanted.keyed &&
                       (!wanted.keyed || (cached.key.dwColorSpaceLowValue == wanted.key.dwColorSpaceLowValue &&
                                          cached.key.dwColorSpaceHighValue == wanted.key.dwColorSpaceHighValue)) &&
-                      cached.palette.size() == wanted.palette.size() &&
-                      std::equal(cached.palette.begin(), cached.palette.end(), wanted.palette.begin(),
-                                 [](const PALETTEENTRY& a, const PALETTEENTRY& b) {
-                                     return a.peRed == b.peRed && a.peGreen == b.peGreen && a.peBlue == b.peBlue;
-                                 });
-    if (!same) {
+                      SameColours(cached.palette, wanted.palette);
+    if (same) {
+        cached.levels = std::move(wanted.levels);
+    } else {
         std::vector<gldraw::TextureLevel> images;
         // The texture's palette is the top level's: the levels below it
         // carry none of their own, and read through it as the card does.
@@ -428,7 +490,24 @@ gldraw::DrawState Device::CurrentDrawState() {
     }
     s.discardWhen = discard;
 
-    // The stage cascade, up to the first stage whose colour operation is DISABLE.
+    s.combine = CombineText();
+    return s;
+}
+
+// The stage cascade, up to the first stage whose colour operation is
+// DISABLE, as the drawer's combine text; made once for each set of stage
+// states (a frame's draws share a few).
+const std::string& Device::CombineText() const {
+    std::vector<DWORD> key;
+    for (DWORD stage = 0; stage < kStages; ++stage) {
+        for (D3DTEXTURESTAGESTATETYPE type : {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_ALPHAOP,
+                                              D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2})
+            key.push_back(StageState(stage, type));
+        if (Operation(StageState(stage, D3DTSS_COLOROP), "a", "b").empty()) break;
+    }
+    static std::map<std::vector<DWORD>, std::string> made;
+    auto found = made.find(key);
+    if (found != made.end()) return found->second;
     std::string combine = "vec4 current = diffuse;\n";
     for (DWORD stage = 0; stage < kStages; ++stage) {
         const std::string colour =
@@ -442,8 +521,7 @@ gldraw::DrawState Device::CurrentDrawState() {
         combine += "current = vec4((" + colour + ").rgb, (" + alpha + ").a);\n";
     }
     combine += "return current;";
-    s.combine = combine;
-    return s;
+    return made.emplace(std::move(key), std::move(combine)).first->second;
 }
 
 void Device::Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD count) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct PendingFault {
 // object.
 struct State {
     layer::Direct3DScenario scenario;  // the primary driver first
+    bool recording = true;  // calls and draws are recorded
     std::vector<std::string> calls;
     std::size_t callLimit = layer::kRecordedCallLimit;
     std::size_t drawLimit = layer::kRecordedDrawLimit;
@@ -53,7 +55,7 @@ struct State {
 State& TheState();
 
 // The injected result for this call of the method (D3D_OK: none).
-HRESULT InjectedResult(const std::string& method);
+HRESULT InjectedResult(const char* method);
 // Records a call (with its result when it failed); Record gives where, and
 // Complete adds a result found afterwards.
 struct RecordPlace {
@@ -63,14 +65,23 @@ struct RecordPlace {
 RecordPlace Record(const std::string& method, const std::string& arguments, HRESULT result);
 void Complete(RecordPlace place, HRESULT result);
 // Records the call, then runs body() unless a failure is injected. The call
-// is recorded first so that calls made from callbacks come after it.
-template <typename Body>
-HRESULT Call(const char* method, const std::string& arguments, Body body) {
+// is recorded first so that calls made from callbacks come after it. The
+// arguments are text, or a callable giving it, called only while the
+// recorder is on.
+template <typename Arguments, typename Body>
+HRESULT Call(const char* method, const Arguments& arguments, Body body) {
     HRESULT result = InjectedResult(method);
-    const RecordPlace place = Record(method, arguments, result);
+    const bool recording = TheState().recording;
+    RecordPlace place{};
+    if (recording) {
+        if constexpr (std::is_invocable_v<const Arguments&>)
+            place = Record(method, arguments(), result);
+        else
+            place = Record(method, arguments, result);
+    }
     if (result == D3D_OK) {
         result = body();
-        Complete(place, result);
+        if (recording) Complete(place, result);
     }
     return result;
 }
@@ -211,7 +222,8 @@ private:
     // A texture surface's image as last handed to the drawer.
     struct CachedTexture {
         unsigned name = 0;
-        std::vector<DWORD> changes;  // of each level
+        std::vector<ddraw::Surface*> levels;  // the mip chain it was made from
+        std::vector<DWORD> changes;           // of each level
         std::vector<PALETTEENTRY> palette;
         bool keyed = false;
         DDCOLORKEY key{};
@@ -231,7 +243,10 @@ private:
     // After drawing: the drawer's picture is the newest, kept there.
     void KeepDrawnPicture();
     void Draw(D3DPRIMITIVETYPE type, DWORD vertexFormat, const void* vertices, DWORD count);
+    // Whether the texture made for the surface is still as the surface is.
+    bool TextureUnchanged(const CachedTexture& cached, ddraw::Surface* surface, bool keyed) const;
     gldraw::DrawState CurrentDrawState();
+    const std::string& CombineText() const;
     unsigned TextureName(ddraw::Surface* surface, bool keyed, bool* alphaFormat);
     bool HasDepthBuffer();
     bool LiveTarget() const;

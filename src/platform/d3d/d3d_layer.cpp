@@ -14,7 +14,7 @@ State& TheState() {
     return *state;
 }
 
-HRESULT InjectedResult(const std::string& method) {
+HRESULT InjectedResult(const char* method) {
     HRESULT result = D3D_OK;
     for (PendingFault& pending : TheState().faults) {
         if (pending.fault.method != method) continue;
@@ -72,7 +72,7 @@ HRESULT DirectDrawCall(const char* method) {
     State& state = TheState();
     if (state.internal > 0) return DD_OK;
     const HRESULT result = InjectedResult(method);
-    Record(method, "", result);
+    if (state.recording) Record(method, "", result);
     return result;
 }
 
@@ -189,6 +189,8 @@ Direct3DScenario DefaultDirect3DScenario() {
     return scenario;
 }
 
+void SetDirect3DRecording(bool on) { d3d::TheState().recording = on; }
+
 void SetDirect3DRecorderLimits(std::size_t calls, std::size_t draws) {
     d3d::State& state = d3d::TheState();
     state.callLimit = std::max<std::size_t>(calls, 1);
@@ -238,6 +240,7 @@ void ApplyDirect3DScenario(const Direct3DScenario& scenario) {
     state.draws.clear();
     state.callLimit = kRecordedCallLimit;
     state.drawLimit = kRecordedDrawLimit;
+    state.recording = true;
     state.faults.clear();
     state.textureSerial = 0;
     state.deviceSerial = 0;

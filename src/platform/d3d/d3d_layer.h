@@ -115,6 +115,9 @@ void ClearDirect3DFaults();
 inline constexpr std::size_t kRecordedCallLimit = 1u << 16;
 inline constexpr std::size_t kRecordedDrawLimit = 1u << 12;
 void SetDirect3DRecorderLimits(std::size_t calls, std::size_t draws);  // each at least 1
+// Whether calls and draws are recorded: on once a scenario is applied; the
+// program's own machine (ApplyPresentCards) records nothing.
+void SetDirect3DRecording(bool on);
 std::vector<std::string> RecordedDirect3DCalls();
 void ClearRecordedDirect3DCalls();
 

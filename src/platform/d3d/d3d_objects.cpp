@@ -406,7 +406,7 @@ HRESULT Device::EndScene() {
 }
 
 HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
-    return Call("IDirect3DDevice3::GetRenderState", Number(state), [&]() -> HRESULT {
+    return Call("IDirect3DDevice3::GetRenderState", [&] { return Number(state); }, [&]() -> HRESULT {
         if (!Alive()) return DDERR_INVALIDOBJECT;
         if (!value || state == 0 || state > 255) return DDERR_INVALIDPARAMS;
         const auto found = renderStates_.find(state);
@@ -416,7 +416,8 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
 }
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    return Call("IDirect3DDevice3::SetRenderState", Number(state) + ", " + Number(value), [&]() -> HRESULT {
+    return Call("IDirect3DDevice3::SetRenderState", [&] { return Number(state) + ", " + Number(value); },
+                [&]() -> HRESULT {
         if (!Alive()) return DDERR_INVALIDOBJECT;
         if (state == 0 || state > 255) return DDERR_INVALIDPARAMS;
         renderStates_[state] = value;
@@ -426,7 +427,8 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
 
 HRESULT Device::SetTexture(DWORD stage, IDirect3DTexture2* texture) {
     Texture* chosen = Texture::Live(texture);
-    return Call("IDirect3DDevice3::SetTexture", Number(stage) + ", " + (texture && !chosen ? "invalid" : Name(chosen)),
+    return Call("IDirect3DDevice3::SetTexture",
+                [&] { return Number(stage) + ", " + (texture && !chosen ? "invalid" : Name(chosen)); },
                 [&]() -> HRESULT {
                     if (!Alive()) return DDERR_INVALIDOBJECT;
                     if (stage >= kStages || (texture && !chosen)) return DDERR_INVALIDPARAMS;
@@ -438,7 +440,8 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DTexture2* texture) {
 }
 
 HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    return Call("IDirect3DDevice3::SetTextureStageState", Number(stage) + ", " + Number(type) + ", " + Number(value),
+    return Call("IDirect3DDevice3::SetTextureStageState",
+                [&] { return Number(stage) + ", " + Number(type) + ", " + Number(value); },
                 [&]() -> HRESULT {
                     if (!Alive()) return DDERR_INVALIDOBJECT;
                     if (stage >= kStages || type == 0 || type > 23) return DDERR_INVALIDPARAMS;
@@ -450,23 +453,25 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD vertexFormat, LPVOID vertices, DWORD count, DWORD flags) {
     State& state = TheState();
     return Call("IDirect3DDevice3::DrawPrimitive",
-                Number(type) + ", " + Hex(vertexFormat) + ", " + Number(count) + ", " + Hex(flags),
+                [&] { return Number(type) + ", " + Hex(vertexFormat) + ", " + Number(count) + ", " + Hex(flags); },
                 [&]() -> HRESULT {
                     if (!Alive()) return DDERR_INVALIDOBJECT;
                     if (!inScene_) return D3DERR_SCENE_NOT_IN_SCENE;
                     if (vertexFormat != D3DFVF_TLVERTEX && vertexFormat != kTwoCoordinateFormat)
                         return DDERR_INVALIDPARAMS;
                     if (!vertices || !CountFits(type, count) || count > 0xFFFF) return DDERR_INVALIDPARAMS;
-                    const std::size_t size = vertexFormat == D3DFVF_TLVERTEX ? 32 : 40;
-                    layer::RecordedDraw draw;
-                    draw.type = type;
-                    draw.vertexFormat = vertexFormat;
-                    draw.flags = flags;
-                    draw.count = count;
-                    const auto* bytes = static_cast<const std::uint8_t*>(vertices);
-                    draw.vertices.assign(bytes, bytes + size * count);
-                    if (state.draws.size() >= state.drawLimit) state.draws.clear();
-                    state.draws.push_back(std::move(draw));
+                    if (state.recording) {
+                        const std::size_t size = vertexFormat == D3DFVF_TLVERTEX ? 32 : 40;
+                        layer::RecordedDraw draw;
+                        draw.type = type;
+                        draw.vertexFormat = vertexFormat;
+                        draw.flags = flags;
+                        draw.count = count;
+                        const auto* bytes = static_cast<const std::uint8_t*>(vertices);
+                        draw.vertices.assign(bytes, bytes + size * count);
+                        if (state.draws.size() >= state.drawLimit) state.draws.clear();
+                        state.draws.push_back(std::move(draw));
+                    }
                     Draw(type, vertexFormat, vertices, count);
                     return D3D_OK;
                 });

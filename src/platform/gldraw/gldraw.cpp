@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
+#include <unordered_set>
 
 #include "platform/host/host.h"
 
@@ -187,16 +189,25 @@ void main() {
 }
 )";
 
-std::string FragmentShaderText(const std::string& combine, const std::string& discardWhen) {
+// What a fragment program is made for besides its combine and discard text:
+// which units hold a texture and the coordinates each reads, whether fog is
+// on, and the alpha test's function (7: none). Each is written into the
+// program as a constant, so that llvmpipe samples no unit that holds no
+// texture (it samples white) and runs no test that is off.
+struct ProgramShape {
+    bool textured[2] = {false, false};
+    int coordinates[2] = {0, 0};
+    bool fog = false;
+    int alphaFunction = 7;
+    auto operator<=>(const ProgramShape&) const = default;
+};
+
+std::string FragmentShaderText(const std::string& combine, const std::string& discardWhen, const ProgramShape& shape) {
     std::string text = R"(#version 120
 uniform sampler2D uTexture0;
 uniform sampler2D uTexture1;
-uniform int uCoordinates0;
-uniform int uCoordinates1;
 uniform vec4 uFactor;
 uniform vec4 uFogColour;
-uniform int uFog;
-uniform int uAlphaFunction;
 uniform float uAlphaReference;
 varying vec4 vDiffuse;
 varying vec4 vSpecular;
@@ -204,30 +215,25 @@ varying vec4 vUv;
 vec4 Combine(vec4 diffuse, vec4 specular, vec4 tex0, vec4 tex1, vec4 factor) {
 )";
     text += combine.empty() ? "return diffuse * tex0;" : combine;
-    text += "\n}\nbool Dropped(vec4 tex0, vec4 tex1) {\nreturn ";
-    text += discardWhen.empty() ? "false" : "(" + discardWhen + ")";
-    text += R"(;
-}
-bool Passes(float a, int f, float r) {
-    if (f == 0) return false;
-    if (f == 1) return a < r;
-    if (f == 2) return a == r;
-    if (f == 3) return a <= r;
-    if (f == 4) return a > r;
-    if (f == 5) return a != r;
-    if (f == 6) return a >= r;
-    return true;
-}
-void main() {
-    vec4 tex0 = texture2D(uTexture0, uCoordinates0 == 0 ? vUv.xy : vUv.zw);
-    vec4 tex1 = texture2D(uTexture1, uCoordinates1 == 0 ? vUv.xy : vUv.zw);
-    if (Dropped(tex0, tex1)) discard;
-    vec4 colour = clamp(Combine(vDiffuse, vSpecular, tex0, tex1, uFactor), 0.0, 1.0);
-    if (uAlphaFunction != 7 && !Passes(floor(colour.a * 255.0 + 0.5), uAlphaFunction, uAlphaReference)) discard;
-    if (uFog != 0) colour.rgb = mix(uFogColour.rgb, colour.rgb, clamp(vSpecular.a, 0.0, 1.0));
-    gl_FragColor = colour;
-}
-)";
+    text += "\n}\nvoid main() {\n";
+    for (int unit = 0; unit < 2; ++unit) {
+        const std::string n = std::to_string(unit);
+        text += "    vec4 tex" + n + " = ";
+        text += shape.textured[unit]
+                    ? "texture2D(uTexture" + n + (shape.coordinates[unit] == 1 ? ", vUv.zw);\n" : ", vUv.xy);\n")
+                    : "vec4(1.0);\n";
+    }
+    if (!discardWhen.empty()) text += "    if (" + discardWhen + ") discard;\n";
+    text += "    vec4 colour = clamp(Combine(vDiffuse, vSpecular, tex0, tex1, uFactor), 0.0, 1.0);\n";
+    if (shape.alphaFunction != 7) {
+        // The fragment's alpha in 0..255 against the reference: dropped
+        // unless the function holds.
+        static const char* const kHolds[7] = {"false", "a < r", "a == r", "a <= r", "a > r", "a != r", "a >= r"};
+        text += "    float a = floor(colour.a * 255.0 + 0.5);\n    float r = uAlphaReference;\n";
+        text += std::string("    if (!(") + kHolds[std::clamp(shape.alphaFunction, 0, 6)] + ")) discard;\n";
+    }
+    if (shape.fog) text += "    colour.rgb = mix(uFogColour.rgb, colour.rgb, clamp(vSpecular.a, 0.0, 1.0));\n";
+    text += "    gl_FragColor = colour;\n}\n";
     return text;
 }
 
@@ -340,10 +346,17 @@ struct Drawer::Impl {
     GLuint framebuffer = 0;
     GLuint colour = 0;
     GLuint depth = 0;
-    GLuint white = 0;
     GLuint vertexShader = 0;
-    std::map<std::string, GLuint> programs;  // by combine and discard text
-    std::vector<GLuint> textures;            // live texture names handed out
+    // A linked program and where its uniforms are.
+    struct Program {
+        GLuint name = 0;
+        GLint texture0 = -1, texture1 = -1, factor = -1, fogColour = -1, alphaReference = -1;
+    };
+    using ProgramKey = std::tuple<ProgramShape, std::string, std::string>;  // shape, combine, discard text
+    std::map<ProgramKey, Program> programs;
+    const ProgramKey* lastKey = nullptr;  // the key of the last program looked up
+    const Program* lastProgram = nullptr;
+    std::unordered_set<GLuint> textures;     // live texture names handed out
     std::vector<std::uint8_t> rgba;          // the colour buffer's pixels on their way in or out
     // Draws not yet handed to GL: primitives of one mode under one state,
     // sent in one call when the state or mode changes or before anything
@@ -393,33 +406,66 @@ struct Drawer::Impl {
         gl.clear(kColourBufferBit | kDepthBufferBit);
     }
 
-    GLuint Program(const DrawState& state) {
-        const std::string key = state.combine + '\n' + state.discardWhen;
-        const auto found = programs.find(key);
-        if (found != programs.end()) return found->second;
-        const std::string text = FragmentShaderText(state.combine, state.discardWhen);
-        const GLuint fragment = Compile(kFragmentShader, text.c_str());
-        GLuint program = 0;
-        if (fragment) {
-            program = gl.createProgram();
-            gl.attachShader(program, vertexShader);
-            gl.attachShader(program, fragment);
-            gl.bindAttribLocation(program, 0, "aPosition");
-            gl.bindAttribLocation(program, 1, "aDiffuse");
-            gl.bindAttribLocation(program, 2, "aSpecular");
-            gl.bindAttribLocation(program, 3, "aUv");
-            gl.linkProgram(program);
-            gl.deleteShader(fragment);
-            GLint linked = 0;
-            gl.getProgramiv(program, kLinkStatus, &linked);
-            if (!linked) {
-                gl.deleteProgram(program);
-                program = 0;
-            }
+    // The unit holds a texture the drawer made (else it samples white).
+    bool Textured(const Sampler& s) const { return s.texture != 0 && Known(s.texture); }
+
+    ProgramShape ShapeOf(const DrawState& state) const {
+        ProgramShape shape;
+        for (int unit = 0; unit < 2; ++unit) {
+            shape.textured[unit] = Textured(state.units[unit]);
+            shape.coordinates[unit] = state.units[unit].coordinates == 1 ? 1 : 0;
         }
-        // A text that does not compile is remembered as 0 and draws nothing.
-        programs[key] = program;
-        return program;
+        shape.fog = state.fog;
+        shape.alphaFunction = state.alphaTest ? static_cast<int>(state.alphaFunction) : 7;
+        return shape;
+    }
+
+    // The program for the state, made on first use; a text that does not
+    // compile is remembered as 0 and draws nothing.
+    const Program& ProgramFor(const DrawState& state) {
+        const ProgramShape shape = ShapeOf(state);
+        if (lastKey != nullptr && std::get<0>(*lastKey) == shape && std::get<1>(*lastKey) == state.combine &&
+            std::get<2>(*lastKey) == state.discardWhen)
+            return *lastProgram;
+        ProgramKey key{shape, state.combine, state.discardWhen};
+        auto found = programs.find(key);
+        if (found == programs.end()) found = programs.emplace(std::move(key), Link(state, shape)).first;
+        lastKey = &found->first;
+        lastProgram = &found->second;
+        return found->second;
+    }
+
+    Program Link(const DrawState& state, const ProgramShape& shape) {
+        Program out;
+        const std::string text = FragmentShaderText(state.combine, state.discardWhen, shape);
+        const GLuint fragment = Compile(kFragmentShader, text.c_str());
+        if (!fragment) return out;
+        GLuint program = gl.createProgram();
+        gl.attachShader(program, vertexShader);
+        gl.attachShader(program, fragment);
+        gl.bindAttribLocation(program, 0, "aPosition");
+        gl.bindAttribLocation(program, 1, "aDiffuse");
+        gl.bindAttribLocation(program, 2, "aSpecular");
+        gl.bindAttribLocation(program, 3, "aUv");
+        gl.linkProgram(program);
+        gl.deleteShader(fragment);
+        GLint linked = 0;
+        gl.getProgramiv(program, kLinkStatus, &linked);
+        if (!linked) {
+            gl.deleteProgram(program);
+            return out;
+        }
+        out.name = program;
+        out.texture0 = gl.getUniformLocation(program, "uTexture0");
+        out.texture1 = gl.getUniformLocation(program, "uTexture1");
+        out.factor = gl.getUniformLocation(program, "uFactor");
+        out.fogColour = gl.getUniformLocation(program, "uFogColour");
+        out.alphaReference = gl.getUniformLocation(program, "uAlphaReference");
+        // The samplers read units 0 and 1 for good.
+        gl.useProgram(program);
+        gl.uniform1i(out.texture0, 0);
+        gl.uniform1i(out.texture1, 1);
+        return out;
     }
 
     GLuint Compile(GLenum kind, const char* text) {
@@ -435,16 +481,11 @@ struct Drawer::Impl {
         return shader;
     }
 
-    bool Known(unsigned texture) const {
-        return std::find(textures.begin(), textures.end(), texture) != textures.end();
-    }
+    bool Known(unsigned texture) const { return textures.count(texture) != 0; }
 
+    // Binds a unit's texture (one the drawer made) with its filters and addressing.
     void BindUnit(int unit, const Sampler& s) {
         gl.activeTexture(kTexture0 + static_cast<GLenum>(unit));
-        if (!s.texture || !Known(s.texture)) {
-            gl.bindTexture(kTexture2D, white);
-            return;
-        }
         gl.bindTexture(kTexture2D, s.texture);
         gl.texParameteri(kTexture2D, kMagFilter, s.magnify == Filter::Linear ? kLinear : kNearest);
         gl.texParameteri(kTexture2D, kMinFilter, MinifyOf(s));
@@ -476,8 +517,8 @@ struct Drawer::Impl {
         Impl& d = *this;
         Current current(d);
         if (!current.Made()) return;
-        const GLuint program = d.Program(state);
-        if (!program) return;
+        const Program& program = d.ProgramFor(state);
+        if (!program.name) return;
         Gl& gl = d.gl;
         gl.bindFramebuffer(kFramebuffer, d.framebuffer);
         gl.viewport(0, 0, d.width, d.height);
@@ -498,22 +539,16 @@ struct Drawer::Impl {
         } else {
             gl.disable(kDepthTest);
         }
-        gl.useProgram(program);
-        for (int unit = 0; unit < 2; ++unit) d.BindUnit(unit, state.units[unit]);
-        gl.uniform1i(gl.getUniformLocation(program, "uTexture0"), 0);
-        gl.uniform1i(gl.getUniformLocation(program, "uTexture1"), 1);
-        gl.uniform1i(gl.getUniformLocation(program, "uCoordinates0"), state.units[0].coordinates == 1 ? 1 : 0);
-        gl.uniform1i(gl.getUniformLocation(program, "uCoordinates1"), state.units[1].coordinates == 1 ? 1 : 0);
+        gl.useProgram(program.name);
+        for (int unit = 0; unit < 2; ++unit) {
+            if (d.Textured(state.units[unit])) d.BindUnit(unit, state.units[unit]);
+        }
         float f[4];
         Unpack(state.factor, f);
-        gl.uniform4f(gl.getUniformLocation(program, "uFactor"), f[0], f[1], f[2], f[3]);
+        gl.uniform4f(program.factor, f[0], f[1], f[2], f[3]);
         Unpack(state.fogColour, f);
-        gl.uniform4f(gl.getUniformLocation(program, "uFogColour"), f[0], f[1], f[2], f[3]);
-        gl.uniform1i(gl.getUniformLocation(program, "uFog"), state.fog ? 1 : 0);
-        gl.uniform1i(gl.getUniformLocation(program, "uAlphaFunction"),
-                     state.alphaTest ? static_cast<int>(state.alphaFunction) : 7);
-        gl.uniform1f(gl.getUniformLocation(program, "uAlphaReference"),
-                     static_cast<float>(std::clamp(state.alphaReference, 0, 255)));
+        gl.uniform4f(program.fogColour, f[0], f[1], f[2], f[3]);
+        gl.uniform1f(program.alphaReference, static_cast<float>(std::clamp(state.alphaReference, 0, 255)));
         const auto stride = static_cast<GLsizei>(sizeof(GpuVertex));
         for (GLuint attribute = 0; attribute < 4; ++attribute) {
             gl.enableVertexAttribArray(attribute);
@@ -563,12 +598,6 @@ Drawer::Drawer() : impl_(std::make_unique<Impl>()) {
     gl.genRenderbuffers(1, &d.depth);
     d.Resize(1, 1);
     if (gl.checkFramebufferStatus(kFramebuffer) != kFramebufferComplete) return;
-    gl.genTextures(1, &d.white);
-    gl.bindTexture(kTexture2D, d.white);
-    const std::uint8_t white[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-    gl.texImage2D(kTexture2D, 0, kRgba8, 1, 1, 0, kRgba, kUnsignedByte, white);
-    gl.texParameteri(kTexture2D, kMinFilter, kNearest);
-    gl.texParameteri(kTexture2D, kMagFilter, kNearest);
     d.vertexShader = d.Compile(kVertexShader, kVertexShaderText);
     gl.disable(kDither);
     gl.pixelStorei(kPackAlignment, 1);
@@ -690,7 +719,7 @@ unsigned Drawer::CreateTexture() {
     if (!current.Made()) return 0;
     GLuint name = 0;
     d.gl.genTextures(1, &name);
-    if (name) d.textures.push_back(name);
+    if (name) d.textures.insert(name);
     return name;
 }
 
@@ -731,7 +760,7 @@ void Drawer::DeleteTexture(unsigned texture) {
     Impl::Current current(d);
     if (!current.Made()) return;
     d.gl.deleteTextures(1, &texture);
-    d.textures.erase(std::remove(d.textures.begin(), d.textures.end(), texture), d.textures.end());
+    d.textures.erase(texture);
 }
 
 void Drawer::Draw(Primitive primitive, const Vertex* vertices, std::size_t count, const DrawState& state) {

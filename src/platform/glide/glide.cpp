@@ -20,35 +20,36 @@ namespace glide {
 
 // ---- recording ------------------------------------------------------------------------------
 
-std::string D(long long value) { return std::to_string(value); }
-std::string H(FxU32 value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
-    return text;
-}
-std::string F(float value) {
+Arg D(long long value) { return Arg{Arg::Kind::kNumber, value, 0, nullptr}; }
+Arg H(FxU32 value) { return Arg{Arg::Kind::kHex, value, 0, nullptr}; }
+Arg F(float value) { return Arg{Arg::Kind::kFloat, 0, value, nullptr}; }
+Arg P(const void* pointer) { return Arg{Arg::Kind::kPointer, 0, 0, pointer}; }
+Arg Info(const GrTexInfo* info) { return Arg{Arg::Kind::kInfo, 0, 0, info}; }
+
+std::string Arg::Text() const {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-    return text;
-}
-std::string P(const void* pointer) { return pointer ? "ptr" : "null"; }
-std::string Info(const GrTexInfo* info) {
-    if (info == nullptr) return "null";
-    return "{" + D(info->smallLod) + ", " + D(info->largeLod) + ", " + D(info->aspectRatio) + ", " +
-           D(info->format) + "}";
+    switch (kind) {
+        case Kind::kHex:
+            std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(number));
+            return text;
+        case Kind::kFloat:
+            std::snprintf(text, sizeof text, "%g", static_cast<double>(real));
+            return text;
+        case Kind::kPointer:
+            return pointer ? "ptr" : "null";
+        case Kind::kInfo: {
+            const auto* info = static_cast<const GrTexInfo*>(pointer);
+            if (info == nullptr) return "null";
+            return "{" + std::to_string(info->smallLod) + ", " + std::to_string(info->largeLod) + ", " +
+                   std::to_string(info->aspectRatio) + ", " + std::to_string(info->format) + "}";
+        }
+        default:
+            return std::to_string(number);
+    }
 }
 
-Call Begin(const char* name, std::initializer_list<std::string> args) {
+Call Begin(const char* name, std::initializer_list<Arg> args) {
     State& state = TheState();
-    std::string line = name;
-    line += '(';
-    bool first = true;
-    for (const std::string& arg : args) {
-        if (!first) line += ", ";
-        line += arg;
-        first = false;
-    }
-    line += ')';
     Call call;
     for (glide::PendingFault& pending : state.faults) {
         if (pending.fault.function != name) continue;
@@ -59,10 +60,21 @@ Call Begin(const char* name, std::initializer_list<std::string> args) {
             call.result = pending.fault.result;
         }
     }
+    if (!state.recording) return call;
+    std::string line = name;
+    line += '(';
+    bool first = true;
+    for (const Arg& arg : args) {
+        if (!first) line += ", ";
+        line += arg.Text();
+        first = false;
+    }
+    line += ')';
     if (call.injected) line += " -> injected";
     if (state.calls.size() >= state.callLimit) state.calls.clear();
     state.calls.push_back(line);
     call.index = state.calls.size() - 1;
+    call.recorded = true;
     return call;
 }
 
@@ -108,17 +120,22 @@ void Triangle(const GrVertex& a, const GrVertex& b, const GrVertex& c, bool anti
 
 void RecordDraw(layer::GlidePrimitive kind, bool antialiased, std::vector<GrVertex> vertices) {
     State& state = TheState();
+    if (!state.recording) return;
     if (state.draws.size() >= state.drawLimit) state.draws.clear();
     state.draws.push_back(layer::GlideDrawRecord{kind, antialiased, std::move(vertices)});
 }
 
 void Polygon(layer::GlidePrimitive kind, bool antialiased, int count, const int* indices, const GrVertex* list) {
-    if (!TheState().window.open || count < 3 || list == nullptr) return;
-    std::vector<GrVertex> vertices;
-    vertices.reserve(static_cast<std::size_t>(count));
+    State& state = TheState();
+    if (!state.window.open || count < 3 || list == nullptr) return;
+    static std::vector<GrVertex> vertices;
+    vertices.clear();
     for (int i = 0; i < count; ++i) vertices.push_back(indices ? list[indices[i]] : list[i]);
     RecordDraw(kind, antialiased, vertices);
-    for (int i = 2; i < count; ++i) Triangle(vertices[0], vertices[i - 1], vertices[i], antialiased);
+    // The fan of triangles (0, i - 1, i), in one draw.
+    state.trianglesProcessed += static_cast<FxU32>(count - 2);
+    state.trianglesDrawn += static_cast<FxU32>(count - 2);
+    glide::DrawFan(vertices.data(), vertices.size(), antialiased, state);
 }
 
 void Line(const GrVertex* a, const GrVertex* b, bool antialiased) {

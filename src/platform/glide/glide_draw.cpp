@@ -224,6 +224,35 @@ std::string CombineProgram(const State& state, int units) {
     return body;
 }
 
+// What the combine program is made from: the colour and alpha combines, the
+// units' combines and how many units take part.
+struct CombineInputs {
+    CombineState colour, alpha;
+    struct Unit {
+        GrCombineFunction_t rgbFunction, alphaFunction;
+        GrCombineFactor_t rgbFactor, alphaFactor;
+        FxBool rgbInvert, alphaInvert;
+        auto operator<=>(const Unit&) const = default;
+    } units[2];
+    int count;
+    auto operator<=>(const CombineInputs&) const = default;
+};
+
+// The combine program's text, made once for each set of inputs: a frame
+// draws thousands of polygons under a few combines.
+const std::string& CombineText(const State& state, int units) {
+    const RenderState& r = state.render;
+    CombineInputs key{r.colorCombine, r.alphaCombine, {}, units};
+    for (int i = 0; i < 2; ++i) {
+        const TextureUnitState& u = r.units[static_cast<std::size_t>(i)];
+        key.units[i] = {u.rgbFunction, u.alphaFunction, u.rgbFactor, u.alphaFactor, u.rgbInvert, u.alphaInvert};
+    }
+    static std::map<CombineInputs, std::string> made;
+    auto found = made.find(key);
+    if (found == made.end()) found = made.emplace(key, CombineProgram(state, units)).first;
+    return found->second;
+}
+
 gldraw::Blend SourceBlend(GrAlphaBlendFnc_t f) {
     switch (f) {
         case GR_BLEND_ZERO: return gldraw::Blend::Zero;
@@ -324,8 +353,26 @@ std::vector<gldraw::TextureLevel> SourceLevels(const TextureUnit& unit, const Te
         level.width = static_cast<int>(w);
         level.height = static_cast<int>(h);
         level.pixels.resize(static_cast<std::size_t>(w) * h);
-        for (std::size_t i = 0; i < level.pixels.size(); ++i) {
-            level.pixels[i] = Texel(unit, info.format, unit.memory.data() + at + i * bytes);
+        const FxU8* from = unit.memory.data() + at;
+        if (info.format == GR_TEXFMT_P_8) {
+            for (std::size_t i = 0; i < level.pixels.size(); ++i)
+                level.pixels[i] = 0xFF000000u | (unit.palette[from[i]] & 0x00FFFFFFu);
+        } else if (bytes == 2 && info.format != GR_TEXFMT_AP_88) {
+            // Every 16-bit texel of the format, worked out once: a texture
+            // downloaded anew every frame (the rippling water) goes by table.
+            static std::map<GrTextureFormat_t, std::vector<std::uint32_t>> tables;
+            std::vector<std::uint32_t>& table = tables[info.format];
+            if (table.empty()) {
+                table.resize(65536);
+                for (FxU32 value = 0; value < 65536; ++value) {
+                    const FxU8 pair[2] = {static_cast<FxU8>(value), static_cast<FxU8>(value >> 8)};
+                    table[value] = Texel(unit, info.format, pair);
+                }
+            }
+            for (std::size_t i = 0; i < level.pixels.size(); ++i)
+                level.pixels[i] = table[static_cast<FxU32>(from[i * 2] | from[i * 2 + 1] << 8)];
+        } else {
+            for (std::size_t i = 0; i < level.pixels.size(); ++i) level.pixels[i] = Texel(unit, info.format, from + i * bytes);
         }
         at += std::uint64_t{w} * h * bytes;
         levels.push_back(std::move(level));
@@ -340,6 +387,7 @@ bool Paletted(GrTextureFormat_t format) { return format == GR_TEXFMT_P_8 || form
 // tables changed after `madeAt`.
 bool ChangedSince(const TextureUnit& unit, std::uint64_t address, std::uint64_t bytes, GrTextureFormat_t format,
                   std::uint64_t madeAt) {
+    if (unit.lastChange <= madeAt) return false;
     if (Paletted(format) && unit.tableChange > madeAt) return true;
     if (bytes == 0) return false;
     const std::size_t first = static_cast<std::size_t>(address / kTexturePageBytes);
@@ -444,7 +492,7 @@ void MakeResident(gldraw::Drawer& drawer, GrBuffer_t buffer, State& state) {
     window.memoryNewer = false;
 }
 
-void Draw(gldraw::Primitive primitive, std::initializer_list<gldraw::Vertex> vertices, State& state) {
+void Draw(gldraw::Primitive primitive, const gldraw::Vertex* vertices, std::size_t count, State& state) {
     Window& window = state.window;
     const RenderState& r = state.render;
     const GrBuffer_t buffer = r.renderBuffer;
@@ -480,7 +528,7 @@ void Draw(gldraw::Primitive primitive, std::initializer_list<gldraw::Vertex> ver
             units = 2;
         }
     }
-    s.combine = CombineProgram(state, units);
+    s.combine = CombineText(state, units);
     if (r.chromakeyMode == GR_CHROMAKEY_ENABLE) {
         const FxU32 key = r.chromakeyValue;
         s.discardWhen = "all(lessThan(abs(tex0.rgb * 255.0 - vec3(" + Float(static_cast<float>((key >> 16) & 0xFF)) +
@@ -500,7 +548,7 @@ void Draw(gldraw::Primitive primitive, std::initializer_list<gldraw::Vertex> ver
     const auto locked = static_cast<std::size_t>(buffer);
     if (window.writeLocked[locked]) MemoryWritten(buffer, state);
     MakeResident(*drawer, buffer, state);
-    drawer->Draw(primitive, vertices.begin(), vertices.size(), s);
+    drawer->Draw(primitive, vertices, count, s);
     if (s.colourWrite) window.glNewer = true;
     if (window.locks[locked] > 0) BringToMemory(buffer, state);
 }
@@ -508,15 +556,25 @@ void Draw(gldraw::Primitive primitive, std::initializer_list<gldraw::Vertex> ver
 }  // namespace
 
 void DrawPoint(const GrVertex& p, bool, State& state) {
-    Draw(gldraw::Primitive::Points, {Convert(p, state)}, state);
+    const gldraw::Vertex v = Convert(p, state);
+    Draw(gldraw::Primitive::Points, &v, 1, state);
 }
 
 void DrawLine(const GrVertex& a, const GrVertex& b, bool, State& state) {
-    Draw(gldraw::Primitive::Lines, {Convert(a, state), Convert(b, state)}, state);
+    const gldraw::Vertex v[2] = {Convert(a, state), Convert(b, state)};
+    Draw(gldraw::Primitive::Lines, v, 2, state);
 }
 
 void DrawTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c, bool, State& state) {
-    Draw(gldraw::Primitive::Triangles, {Convert(a, state), Convert(b, state), Convert(c, state)}, state);
+    const gldraw::Vertex v[3] = {Convert(a, state), Convert(b, state), Convert(c, state)};
+    Draw(gldraw::Primitive::Triangles, v, 3, state);
+}
+
+void DrawFan(const GrVertex* vertices, std::size_t count, bool, State& state) {
+    static std::vector<gldraw::Vertex> converted;
+    converted.clear();
+    for (std::size_t i = 0; i < count; ++i) converted.push_back(Convert(vertices[i], state));
+    Draw(gldraw::Primitive::TriangleFan, converted.data(), converted.size(), state);
 }
 
 void ClearBuffers(bool colour, FxU16 pixel, bool depth, FxU16 depthValue, State& state) {
@@ -594,8 +652,9 @@ void TexelsChanged(TextureUnit& unit, std::uint64_t address, std::uint64_t bytes
     for (std::size_t page = static_cast<std::size_t>(address / kTexturePageBytes); page <= last; ++page) {
         unit.pageChanges[page] = change;
     }
+    unit.lastChange = change;
 }
 
-void TableChanged(TextureUnit& unit) { unit.tableChange = NextChange(); }
+void TableChanged(TextureUnit& unit) { unit.lastChange = unit.tableChange = NextChange(); }
 
 }  // namespace win::glide

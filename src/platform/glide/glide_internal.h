@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <compare>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -22,6 +23,7 @@ struct CombineState {
     GrCombineLocal_t local = 0;
     GrCombineOther_t other = 0;
     FxBool invert = FXFALSE;
+    auto operator<=>(const CombineState&) const = default;
 };
 
 // What the texture entries set on one unit.
@@ -105,6 +107,7 @@ struct TextureUnit {
     // were never written.
     std::vector<std::uint64_t> pageChanges;
     std::uint64_t tableChange = 0;  // the last download of a palette or NCC table
+    std::uint64_t lastChange = 0;   // the last change of any page or table
 };
 
 // Records that bytes [address, address + bytes) of the unit's memory changed.
@@ -167,6 +170,7 @@ struct State {
     std::vector<RenderState> savedStates;  // grGlideGetState; its GrState holds index + 1
     std::vector<GrMipMapInfo> mipmaps;     // guTexAllocateMemory; the id is the index
     std::vector<PendingFault> faults;
+    bool recording = true;  // calls and primitives are recorded
     std::vector<std::string> calls;
     std::size_t callLimit = layer::kRecordedGlideCallLimit;
     std::size_t drawLimit = layer::kRecordedGlideDrawLimit;
@@ -196,6 +200,8 @@ bool ValidInfo(GrLOD_t smallLod, GrLOD_t largeLod, GrAspectRatio_t aspect, GrTex
 void DrawPoint(const GrVertex& p, bool antialiased, State& state);
 void DrawLine(const GrVertex& a, const GrVertex& b, bool antialiased, State& state);
 void DrawTriangle(const GrVertex& a, const GrVertex& b, const GrVertex& c, bool antialiased, State& state);
+// A polygon as the fan of triangles (0, i - 1, i), drawn in one go.
+void DrawFan(const GrVertex* vertices, std::size_t count, bool antialiased, State& state);
 // Puts grBufferClear's clear of the clip window into the drawer: the colour
 // (565, when `colour`) of the render buffer when the drawer holds it, and
 // the 16-bit depth (0xFFFF the farthest, when `depth`). The caller has
@@ -214,17 +220,27 @@ void MemoryWritten(GrBuffer_t buffer, State& state);
 void BuffersSwapped(State& state);
 
 // ---- recording (glide.cpp) ----------------------------------------------------------------------
-// Every entry point records its call with its arguments as text.
-std::string D(long long value);
-std::string H(FxU32 value);
-std::string F(float value);
-std::string P(const void* pointer);
-std::string Info(const GrTexInfo* info);
+// Every entry point records its call with its arguments as text, while the
+// recorder is on; its arguments are written out only then.
+struct Arg {
+    enum class Kind { kNumber, kHex, kFloat, kPointer, kInfo };
+    Kind kind = Kind::kNumber;
+    long long number = 0;
+    float real = 0;
+    const void* pointer = nullptr;
+    std::string Text() const;
+};
+Arg D(long long value);
+Arg H(FxU32 value);
+Arg F(float value);
+Arg P(const void* pointer);
+Arg Info(const GrTexInfo* info);
 
 // A call being made: recorded when it starts; `injected` when a failure
 // covers it (the entry then does nothing and answers `result`).
 struct Call {
     std::size_t index = 0;
+    bool recorded = false;
     bool injected = false;
     FxU32 result = 0;
 
@@ -232,12 +248,13 @@ struct Call {
     template <typename T>
     T Answer(T value) const {
         State& state = TheState();
-        if (index < state.calls.size()) state.calls[index] += " -> " + D(static_cast<long long>(value));
+        if (recorded && index < state.calls.size())
+            state.calls[index] += " -> " + D(static_cast<long long>(value)).Text();
         return value;
     }
 };
 
-Call Begin(const char* name, std::initializer_list<std::string> args);
+Call Begin(const char* name, std::initializer_list<Arg> args);
 
 template <typename T>
 T Injected(const Call& call) {

@@ -242,6 +242,8 @@ void SetGlideRecorderLimits(std::size_t calls, std::size_t draws) {
     state.drawLimit = std::max<std::size_t>(draws, 1);
 }
 
+void SetGlideRecording(bool on) { TheState().recording = on; }
+
 void ApplyGlideScenario(const GlideScenario& scenario) {
     glide::ResetState(scenario);
     TheState().registered = true;

@@ -87,6 +87,9 @@ void ClearGlideFaults();
 inline constexpr std::size_t kRecordedGlideCallLimit = 1u << 16;
 inline constexpr std::size_t kRecordedGlideDrawLimit = 1u << 14;
 void SetGlideRecorderLimits(std::size_t calls, std::size_t draws);  // each at least 1
+// Whether calls and primitives are recorded: on once a scenario is applied;
+// the program's own machine (ApplyPresentCards) records nothing.
+void SetGlideRecording(bool on);
 std::vector<std::string> RecordedGlideCalls();
 // Also clears the recorded primitives.
 void ClearRecordedGlideCalls();

@@ -454,6 +454,22 @@ TEST_F(GlideSurfaceTest, ModeChangesSendTheirCombines) {
     EXPECT_EQ(layer::RecordedGlideCalls(), (Calls{"grFogMode(1)", "grFogMode(0)"}));
 }
 
+// A surface made after another one opens a board in Glide's initial state:
+// the modes the last surface left are sent to it again when set, not taken
+// as already there (a second Glide session drew without its fog).
+TEST_F(GlideSurfaceTest, ANewSurfaceSendsItsModesAgain) {
+    Open();
+    T().SetHazeMode(S(), 16);
+    T().SetTextureMode(S(), 1);
+    surface.reset();
+    surface.reset(Glide::Surface::Create(nullptr, 640, 480, 1));
+    ASSERT_NE(surface, nullptr);
+    layer::ClearRecordedGlideCalls();
+    T().SetHazeMode(S(), 16);
+    T().SetTextureMode(S(), 1);
+    EXPECT_TRUE(InOrder(layer::RecordedGlideCalls(), {"grFogMode(1)", "grColorCombine(3, 1, 0, 1, 0)"}));
+}
+
 TEST_F(GlideSurfaceTest, TwoUnitBoardsCombineTextureAndLightMapInOnePass) {
     Open(Board(GR_SSTTYPE_VOODOO, 4, false, 2));
     EXPECT_EQ(surface->tmuCount, 2);

@@ -2,11 +2,13 @@
 // disturbing the display the host offers.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/d3d/d3d_layer.h"
 #include "platform/cards/present_cards.h"
 #include "platform/ddraw/ddraw_layer.h"
+#include "platform/glide/glide.h"
 #include "platform/glide/glide_layer.h"
 #include "platform/host/host_headless.h"
 #include "platform/win/modules.h"
@@ -52,6 +54,22 @@ TEST_F(PresentCardsTest, BothCardsAreFoundAndTheDisplayStaysAsItWas) {
     EXPECT_EQ(host::Headless().DisplayModes(), modes);
     EXPECT_EQ(host::Headless().CurrentDisplayMode(), desktop);
     EXPECT_TRUE(host::Headless().DisplayModeChanges().empty());
+}
+
+// The recorders serve the stand-ins' tests: the machine's cards record none
+// of the calls the program makes (each call's text and each draw's vertices
+// were kept, a tenth of a frame's work).
+TEST_F(PresentCardsTest, TheCardsRecordNoCalls) {
+    layer::ApplyPresentCards();
+    grGlideInit();
+    GrHwConfiguration hw{};
+    EXPECT_TRUE(grSstQueryHardware(&hw));
+    EXPECT_TRUE(layer::RecordedGlideCalls().empty());
+    EXPECT_TRUE(layer::RecordedDirect3DCalls().empty());
+    // A scenario applied by a test records again.
+    layer::ApplyGlideScenario(layer::DefaultGlideScenario());
+    grGlideInit();
+    EXPECT_EQ(layer::RecordedGlideCalls(), std::vector<std::string>{"grGlideInit()"});
 }
 
 }  // namespace
