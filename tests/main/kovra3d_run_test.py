@@ -89,9 +89,9 @@ def run_tournament(exe, pristine, work, env):
         shore = [land_profile(image[3]) for image in (turn0, turn1, turn2)]
         away, again = profile_distance(shore[0], shore[1]), profile_distance(shore[0], shore[2])
         check(away > 1000 and again * 5 < away, "[ turns the view and ] turns it back (%d, %d)" % (away, again))
-        # F4: the message box over the water.
-        check(pixel(position[3], 180, 250) == SAVE_QUESTION_FACE and pixel(turn2[3], 180, 250) != SAVE_QUESTION_FACE,
-              "F4 shows the position message (%s at (180, 250))" % (pixel(position[3], 180, 250),))
+        # F4: the message box over the water (as wide as its lines: 180..458).
+        check(pixel(position[3], 200, 250) == SAVE_QUESTION_FACE and pixel(turn2[3], 200, 250) != SAVE_QUESTION_FACE,
+              "F4 shows the position message (%s at (200, 250))" % (pixel(position[3], 200, 250),))
         # The cast hides the menu bar while the line is out; X ends the
         # angler's action and the bar is back, the view above the water.
         check(rows(cast[3], 0, 22) != rows(turn2[3], 0, 22), "the cast hides the menu bar")
@@ -1077,6 +1077,11 @@ def run_window(ctx):
                                    env=sdl_env, capture_output=True, text=True, timeout=HANG_GUARD)
                 check(r.returncode == code, "the SDL host in Xvfb, %s: exits %d (got %d; stderr %s)"
                       % (what, code, r.returncode, r.stderr[-300:]))
+                # The machine has no sound card: the sound library's search
+                # for one is not written out at every start.
+                alsa = [line for line in r.stderr.splitlines() if line.startswith("ALSA lib")]
+                check(not alsa, "the SDL host in Xvfb, %s: no sound library lines on stderr (%s)"
+                      % (what, alsa[:2]))
             except subprocess.TimeoutExpired:
                 check(False, "the SDL host in Xvfb, %s: the run ends" % what)
         menu, performance, water = read_bmp_if(before), read_bmp_if(opened), read_bmp_if(fishing)
