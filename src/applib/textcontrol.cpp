@@ -143,7 +143,9 @@ void GSTextLayout::Build(GSTextControl* control) {
         }
         lineHeight = std::max<i64>(lineHeight, wordHeight);
         pos += wordLength;
-        lineWidth = control->GetTextWidth(lineStart, static_cast<i32>(pos - lineStart));
+        // An empty line so far (blanks open the text) measures nothing: a
+        // count of 0 would measure the whole text.
+        lineWidth = pos > lineStart ? control->GetTextWidth(lineStart, static_cast<i32>(pos - lineStart)) : 0;
         g.width = static_cast<i32>(std::max<i64>(g.width, lineWidth));
 
         while (*pos != '\0' && Blank(*pos) && y + lineHeight <= bottom) {

@@ -386,6 +386,8 @@ void InitLaunchWeighIn(ProgInterface* iface, const char*) {
         LoadText(kLaunchTextFirstId, "LaunchWeighIn.gst", 0);
         const char* summary = GetText(kLaunchTextFirstId);
         AttachControlText(25607, summary != nullptr ? summary : "");
+        // The network game's settings read-outs have nothing to show here.
+        for (const u32 id : {25609u, 25610u, 25611u}) SetHotspotFlags(GSHS_HIDDEN, id, 0);
     } else {
         char buf[128];
         std::snprintf(buf, sizeof buf, "DAY: %u of %d\n\nSPECIES: %s", gTournament.day, s.days,

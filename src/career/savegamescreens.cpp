@@ -118,13 +118,6 @@ i32 ListedRow(u32 id, i32 rows) {
     return list->selection;
 }
 
-void PaintSelection(u32 id) {
-    if (MyStringListBox* list = ListOf(id)) {
-        static const u8 kSelection[3] = {186, 214, 209};
-        list->selectedColour = ScreenPalette().FindNearest(kSelection, 0, 256);
-    }
-}
-
 // The description as typed: every event of the field is followed by a
 // look at its text, so that each keystroke reaches the screen.
 u32 DescriptionFieldEvent(GSHotspot* field, u32 flags) {
@@ -205,7 +198,6 @@ void InitOpenGame(ProgInterface*, const char*) {
         if (r.type == kSaveRowGame) list += std::string("    ") + r.description + "\n";
     }
     AttachControlText(kOpenList, list);
-    PaintSelection(kOpenList);
     ShowSelectedRow(kOpenList, gOpen.selected, static_cast<i32>(gOpen.rows.size()));
 }
 
@@ -307,7 +299,6 @@ void InitSaveGame(ProgInterface*, const char*) {
     std::string list;
     for (const SaveListRow& r : gSave.rows) list += std::string(r.description) + "\n";
     AttachControlText(kSaveList, list);
-    PaintSelection(kSaveList);
     ShowSelectedRow(kSaveList, gSave.chosen, static_cast<i32>(gSave.rows.size()));
     if (auto* field = dynamic_cast<MyEditButton*>(FindButton(kDescriptionField))) {
         field->eventCallback = DescriptionFieldEvent;

@@ -146,6 +146,25 @@ void CopyField(char* to, size_t size, const char* from) {
     to[n] = 0;
 }
 
+// The Name field while it shows the default name, which the dialog opens
+// selected: a click into it leaves it selected, so that the name typed next
+// replaces it instead of being added to it. Once edited the field is a
+// plain field again.
+u32 NameFieldEvent(GSHotspot* h, u32 flags) {
+    auto* field = dynamic_cast<MyEditButton*>(h);
+    if (field == nullptr) return 0;
+    const bool clickOnDefault = (flags & GSEV_INSIDE) != 0 && (gInput.left & (GSBUTTON_PRESSED | GSBUTTON_DOWN)) &&
+                                field->text != nullptr && StrICompare(field->text, "Guest") == 0 &&
+                                field->anchor == 0 && field->caret == static_cast<i32>(std::strlen(field->text));
+    const u32 result = field->HandleEvent(flags);
+    if (clickOnDefault && gHotspots.active == field) {
+        field->anchor = 0;
+        field->caret = static_cast<i32>(std::strlen(field->text));
+        AskRedraw(field);
+    }
+    return result;
+}
+
 void RefreshNetworkList() {
     if (!m.table) return;
     u32 ids[kListCapacity] = {};
@@ -377,7 +396,23 @@ void InitPlayerInfo(ProgInterface*, const char*) {
         SetEditBuffer(f.id, f.buffer, f.size);
         if (auto* e = dynamic_cast<MyEditButton*>(FindButton(f.id))) e->textColour = colour;
     }
+    if (GSHotspot* name = FindHotspot(kInfoNameId, 0)) name->eventCallback = NameFieldEvent;
     SetActiveHotspot(kInfoNameId, 0);
+}
+
+bool TakeStoredPlayerInfo() {
+    char name[sizeof career::gPlayer.name];
+    CopyField(name, sizeof name, GetIniString(kInfoSection, "Name", "", nullptr));
+    if (PlayerInfoUnnamed(name)) return false;
+    career::Player& p = career::gPlayer;
+    CopyField(p.name, sizeof p.name, name);
+    CopyField(p.city, sizeof p.city, GetIniString(kInfoSection, "City", "", nullptr));
+    CopyField(p.state, sizeof p.state, GetIniString(kInfoSection, "State", "", nullptr));
+    CopyField(p.country, sizeof p.country, GetIniString(kInfoSection, "Country", "", nullptr));
+    const char gender[2] = {p.gender[0] ? p.gender[0] : 'M', 0};
+    CopyField(p.gender, sizeof p.gender, GetIniString(kInfoSection, "Gender", gender, nullptr));
+    CheckWaypointsOnPlayerChange();
+    return true;
 }
 
 u32 PlayerInfoHandler(u32 id, u32 arg) {

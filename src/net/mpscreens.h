@@ -103,6 +103,10 @@ u32 MultiPlayerHandler(u32 id, u32 arg);
 
 // Runs the dialog; true when it ended with OK.
 bool OpenPlayerInfoScreen(bool nameRequired);
+// The player the settings keep ("PlayerInfo": a name other than empty or
+// "Guest"), taken into the record as the dialog's OK would; false, the
+// record untouched, when the settings name nobody.
+bool TakeStoredPlayerInfo();
 void InitPlayerInfo(ProgInterface* iface, const char* name);
 u32 PlayerInfoHandler(u32 id, u32 arg);
 // The dialog's edit copies (name, city, state, country, gender).

@@ -22,7 +22,8 @@ void InstallMultiplayerScreens() {
         UpdateMessagesWindow();
     };
     ::gCareerHooks.OpenPlayerInfoScreen = [](i32 flag) { OpenPlayerInfoScreen(flag != 0); };
-    career::gSaveScreenHooks.NamePlayer = [] { return OpenPlayerInfoScreen(true); };
+    // A player named in an earlier run is not asked again at the first save.
+    career::gSaveScreenHooks.NamePlayer = [] { return TakeStoredPlayerInfo() || OpenPlayerInfoScreen(true); };
 }
 
 }  // namespace net

@@ -27,6 +27,7 @@
 #include "fishing/caster.h"
 #include "fishing/fishingloop.h"
 #include "fishing/mpboat.h"
+#include "net/chatscreen.h"
 #include "net/masterlistscreen.h"
 #include "net/messageswindow.h"
 #include "net/messageswindow_screen.h"
@@ -444,6 +445,9 @@ void DismissDayDialogs() {
     screens::CloseFishCaught();
     screens::ToggleLiveWell(0);
     CloseGenericMessage();
+    // The chat window would stay over the standings; its lines are kept,
+    // and a letter typed opens it again.
+    CloseChat();
     GSSound::Stop(kAmbientSoundId);
 }
 

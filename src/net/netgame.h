@@ -177,8 +177,8 @@ bool GetTournamentStatus(u32 words[16]);
 bool SetTournamentStatus(const u32 words[16]);
 // The tournament is no longer a network one.
 void ClearTournamentNetworkFlag();
-// The day is over: the fish-caught dialog, the live well and the message
-// box go away and the ambient sound stops.
+// The day is over: the fish-caught dialog, the live well, the message box
+// and the chat window go away and the ambient sound stops.
 void DismissDayDialogs();
 // The message box with text `entry` of group `group` of the main string
 // table and the OK text.

@@ -178,12 +178,11 @@ bool OfferTravelToWeighIn() {
     WeighInTime(lake, &weighInHour, &weighInMinute);
     const std::string weighIn = FormatClockTime(weighInHour, weighInMinute);
     const std::string arrives = FormatClockTime(arrival.hour, arrival.minute);
-    // Six places for four texts, the travel time and two clock times: the
-    // weigh-in time follows its text in the third place of the second line.
-    const std::string deadline = std::string(MessageText(14, 11)) + " " + weighIn;
+    // Four texts, the travel time and two clock times; the arrival and the
+    // weigh-in are two sentences on the second line, each with its full stop.
     char message[1024];
-    std::snprintf(message, sizeof message, "%s %s.\n%s %s %s\n\n%s", MessageText(14, 9), travelText,
-                  MessageText(14, 10), arrives.c_str(), deadline.c_str(), MessageText(14, 12));
+    std::snprintf(message, sizeof message, "%s %s.\n%s %s. %s %s.\n\n%s", MessageText(14, 9), travelText,
+                  MessageText(14, 10), arrives.c_str(), MessageText(14, 11), weighIn.c_str(), MessageText(14, 12));
     // Yes (group 6) is the first button: only it travels. A box that could
     // not open, or No, leaves the boat where it is.
     const i32 answer = gScreenHooks.ShowGenericMessageText(message, MessageText(6, 0), MessageText(7, 0), nullptr);

@@ -99,6 +99,10 @@ TEST(TextLayoutTest, BaseClassLayoutTable) {
         {"one character", "x", GSTEXT_WRAP, 10, 100, 0, {"x"}, 1, 1},
         {"'&' is a character of the base class", "a&b c", GSTEXT_WRAP | GSTEXT_MNEMONIC, 3, 100, 0, {"a&b", "c"}, 3, 2},
         {"blanks between words count", "a  b\tc", GSTEXT_WRAP, 4, 100, 0, {"a  b", "c"}, 4, 2},
+        // A text that starts with a blank: the empty line so far measures
+        // nothing (not the whole text), so the line does not break there.
+        {"a leading blank counts as a blank", " 1/ 5/2027\n 4/10/2027", GSTEXT_WRAP, 10, 100, 0,
+         {" 1/ 5/2027", " 4/10/2027"}, 10, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -40,6 +40,12 @@ protected:
         UnloadText(kStandingsTextFirstId);
         TournamentTest::TearDown();
     }
+    // The sample screens' files in the test's game directory.
+    void MakeScreenFiles() {
+        for (const mkdata::Item& item : items)
+            if (item.name.find('/') == std::string::npos && item.name != "NPCNames.gst")
+                dir.MakeFile(item.name, std::string(item.data.begin(), item.data.end()));
+    }
     static inline mkdata::Items items;
     static inline bool built = false;
     static inline std::string buildError;
@@ -55,9 +61,7 @@ i32 Count(const GSBuffer& b, const GSIButton& c, u8 colour) {
 
 TEST_F(StandingsGolden, TheTextsAreDrawnAndTheColumnsAreListsOfTheField) {
     ASSERT_TRUE(built) << buildError;
-    for (const mkdata::Item& item : items)
-        if (item.name.find('/') == std::string::npos && item.name != "NPCNames.gst")
-            dir.MakeFile(item.name, std::string(item.data.begin(), item.data.end()));
+    MakeScreenFiles();
     std::snprintf(gPlayer.name, sizeof gPlayer.name, "Sam Shore");
     std::snprintf(gPlayer.city, sizeof gPlayer.city, "Elk Bend");
     std::snprintf(gPlayer.state, sizeof gPlayer.state, "MT");
@@ -128,9 +132,7 @@ using namespace career;
 // layout is the screen shown, filled once.
 TEST_F(StandingsGolden, TheLastDayOpensTheFinalLayoutThroughTheSwitcher) {
     ASSERT_TRUE(built) << buildError;
-    for (const mkdata::Item& item : items)
-        if (item.name.find('/') == std::string::npos && item.name != "NPCNames.gst")
-            dir.MakeFile(item.name, std::string(item.data.begin(), item.data.end()));
+    MakeScreenFiles();
     gTournamentSettings.days = 1;
     gTournament.Setup(0);
     gTournament.day = 1;
@@ -153,36 +155,51 @@ using namespace career;
 
 // The day launch screen from the sample data takes the palette of the lake
 // invitation, and its launch button plays the rollover sound once each time
-// the mouse comes onto it.
-TEST_F(StandingsGolden, TheLaunchScreenTakesItsPaletteAndItsButtonsHoverSound) {
+// the mouse comes onto it. The network game's three settings read-outs are
+// filled in a network game and hidden in single play (empty boxes there).
+TEST_F(StandingsGolden, TheLaunchScreenTakesItsPaletteHoverSoundAndReadoutsByTheGame) {
     ASSERT_TRUE(built) << buildError;
-    for (const mkdata::Item& item : items)
-        if (item.name.find('/') == std::string::npos && item.name != "NPCNames.gst")
-            dir.MakeFile(item.name, std::string(item.data.begin(), item.data.end()));
-    SoundRecorder sound;
+    MakeScreenFiles();
     gTournamentSettings.days = 2;
     gTournament.day = 1;
+    const AppNetHooks kept = gAppNetHooks;
+    static bool network = false;
+    gAppNetHooks.NetworkGameInProgress = [] { return network; };
+    for (const bool net : {false, true}) {
+        SCOPED_TRACE(net ? "network" : "single play");
+        network = net;
+        SoundRecorder sound;
+        GSBuffer picture(640, 480, 8, true);
+        GSBuffer* previous = GSBuffer::SetCurrent(&picture);
+        ProgInterface screen;
+        ASSERT_NE(screen.Load("LaunchWeighIn.gsi", 0), 0u) << GetLastErr();
+        screen.SetBuffer(&picture);
+        InitLaunchWeighIn(&screen, "LaunchWeighIn.gsi");
+        GSPalette invite;
+        ASSERT_TRUE(invite.Load(kLakeInvitePalette));
+        invite.SetSystemColors();
+        ASSERT_NE(picture.palette, nullptr);
+        for (i32 i = 10; i < 246; ++i) {
+            EXPECT_EQ(picture.palette->entries[i].red, invite.entries[i].red) << i;
+            EXPECT_EQ(picture.palette->entries[i].green, invite.entries[i].green) << i;
+        }
 
-    GSBuffer picture(640, 480, 8, true);
-    GSBuffer* previous = GSBuffer::SetCurrent(&picture);
-    ProgInterface screen;
-    ASSERT_NE(screen.Load("LaunchWeighIn.gsi", 0), 0u) << GetLastErr();
-    screen.SetBuffer(&picture);
-    InitLaunchWeighIn(&screen, "LaunchWeighIn.gsi");
-    GSPalette invite;
-    ASSERT_TRUE(invite.Load(kLakeInvitePalette));
-    invite.SetSystemColors();
-    ASSERT_NE(picture.palette, nullptr);
-    for (i32 i = 10; i < 246; ++i) {
-        EXPECT_EQ(picture.palette->entries[i].red, invite.entries[i].red) << i;
-        EXPECT_EQ(picture.palette->entries[i].green, invite.entries[i].green) << i;
+        ASSERT_NE(FindHotspot(kLaunchButtonId, 0), nullptr);
+        for (u32 flags : {GSEV_INSIDE, GSEV_INSIDE, 0u, GSEV_INSIDE}) SendHotspotEvent(kLaunchButtonId, flags);
+        EXPECT_EQ(sound.PlayedIds(), (std::vector<i32>{RolloverSoundId, RolloverSoundId}));
+
+        for (const u32 id : {25609u, 25610u, 25611u}) {
+            const GSHotspot* readout = FindHotspot(id, 0);
+            ASSERT_NE(readout, nullptr) << id;
+            EXPECT_EQ((readout->flags & GSHS_HIDDEN) != 0, !net) << id;
+            EXPECT_EQ(ControlText(id).empty(), !net) << id;
+        }
+        EXPECT_EQ(ControlText(25609).rfind("DAY: 1 of 2", 0) == 0, net) << ControlText(25609);
+        screen.Unload();
+        GSBuffer::SetCurrent(previous);
+        ClearControlTexts();
     }
-
-    ASSERT_NE(FindHotspot(kLaunchButtonId, 0), nullptr);
-    for (u32 flags : {GSEV_INSIDE, GSEV_INSIDE, 0u, GSEV_INSIDE}) SendHotspotEvent(kLaunchButtonId, flags);
-    EXPECT_EQ(sound.PlayedIds(), (std::vector<i32>{RolloverSoundId, RolloverSoundId}));
-    screen.Unload();
-    GSBuffer::SetCurrent(previous);
+    gAppNetHooks = kept;
 }
 
 }  // namespace

@@ -89,9 +89,9 @@ def run_tournament(exe, pristine, work, env):
         shore = [land_profile(image[3]) for image in (turn0, turn1, turn2)]
         away, again = profile_distance(shore[0], shore[1]), profile_distance(shore[0], shore[2])
         check(away > 1000 and again * 5 < away, "[ turns the view and ] turns it back (%d, %d)" % (away, again))
-        # F4: the message box over the water.
-        check(pixel(position[3], 180, 250) == SAVE_QUESTION_FACE and pixel(turn2[3], 180, 250) != SAVE_QUESTION_FACE,
-              "F4 shows the position message (%s at (180, 250))" % (pixel(position[3], 180, 250),))
+        # F4: the message box over the water (as wide as its lines: 180..458).
+        check(pixel(position[3], 200, 250) == SAVE_QUESTION_FACE and pixel(turn2[3], 200, 250) != SAVE_QUESTION_FACE,
+              "F4 shows the position message (%s at (200, 250))" % (pixel(position[3], 200, 250),))
         # The cast hides the menu bar while the line is out; X ends the
         # angler's action and the bar is back, the view above the water.
         check(rows(cast[3], 0, 22) != rows(turn2[3], 0, 22), "the cast hides the menu bar")
@@ -1077,6 +1077,11 @@ def run_window(ctx):
                                    env=sdl_env, capture_output=True, text=True, timeout=HANG_GUARD)
                 check(r.returncode == code, "the SDL host in Xvfb, %s: exits %d (got %d; stderr %s)"
                       % (what, code, r.returncode, r.stderr[-300:]))
+                # The machine has no sound card: the sound library's search
+                # for one is not written out at every start.
+                alsa = [line for line in r.stderr.splitlines() if line.startswith("ALSA lib")]
+                check(not alsa, "the SDL host in Xvfb, %s: no sound library lines on stderr (%s)"
+                      % (what, alsa[:2]))
             except subprocess.TimeoutExpired:
                 check(False, "the SDL host in Xvfb, %s: the run ends" % what)
         menu, performance, water = read_bmp_if(before), read_bmp_if(opened), read_bmp_if(fishing)
@@ -1999,6 +2004,167 @@ SAVE_QUESTION_FACE = (97, 77, 52)
 # the one place that says which runs the sanitized build plays: the long plays
 # on the water go only to the optimised build, where the same frames come
 # many times faster and the sanitizers would find nothing the short runs miss.
+def first_ink_row(image, x0, x1, y0, y1):
+    """The first row from y0 down with a light text pixel between x0 and x1
+    (None when there is none)."""
+    for y in range(y0, y1):
+        if any(light(*pixel(image, x, y)) for x in range(x0, x1)):
+            return y
+    return None
+
+
+def ink_rows(image, x0, x1, y0, y1, test=light):
+    """The rows of the region that hold text pixels (light ones by default)."""
+    return [y for y in range(y0, y1) if any(test(*pixel(image, x, y)) for x in range(x0, x1))]
+
+
+def run_career_screens(ctx):
+    """A new career from its name to its first save: the name field, the
+    schedule's columns, the day's launch screen and a save without a
+    second question."""
+    # Single Player, Career, New Career: the player information opens on the
+    # default name, selected. A click into the Name field and "DAN" typed
+    # name the player "dan" (the default is replaced, not added to); OK,
+    # the options' Start, the schedule (shot), its Continue, the
+    # conditions' Start, the rules' Continue, the day's launch screen
+    # (shot), Launch, the photo map's Done; on the water File, Save opens
+    # the save screen at once for the player named in this run; "car" and
+    # Save write the career.
+    game = ctx.game("career")
+    names = ("dialog", "typed", "schedule", "launch", "save")
+    shot = {n: ctx.path("career_%s.bmp" % n) for n in names}
+    script = ctx.script("career.txt", (
+        "15200 click 320 126\n16600 click 320 224\n17600 click 320 205\n18300 shot %(dialog)s\n"
+        "18500 click 400 157\n18700 key D\n18800 key A\n18900 key N\n19100 shot %(typed)s\n"
+        "19300 click 260 348\n20500 click 430 434\n22000 shot %(schedule)s\n22100 click 550 434\n"
+        "24100 click 540 446\n26000 click 550 434\n27500 shot %(launch)s\n27600 click 320 436\n"
+        "29600 click 570 454\n32500 key ALT\n32700 key F\n32900 key S\n33500 shot %(save)s\n"
+        "33600 key C\n33700 key A\n33800 key R\n34000 click 430 435\n35000 quit\n35200 key N\n"
+        "35400 key Y\n") % shot)
+    images = play_for_shots(ctx.exe, ctx.env, script, game, [shot[n] for n in names], "career screens")
+    with open(os.path.join(game, "Kovra3D.ini"), "rb") as f:
+        ini = f.read()
+    check(re.search(rb"\[PlayerInfo\][^[]*Name=dan\r?\n", ini) is not None,
+          "the name typed after a click into the default name replaces it (%s)"
+          % re.findall(rb"Name=[^\r\n]*", ini))
+    saved = [n for n in os.listdir(os.path.join(game, "SaveGames")) if n.upper().endswith(".CAR")]
+    check(len(saved) == 1, "the career was saved (%s)" % saved)
+    for name in saved[:1]:
+        with open(os.path.join(game, "SaveGames", name), "rb") as f:
+            check(b"\0dan\0car\0" in f.read()[:80], "the saved career is dan's, named as typed")
+    if images is None:
+        return
+    dialog, typed, schedule, launch, save = [i[3] for i in images]
+    # The schedule: each date stands on its event's line, the final's date
+    # on the final's line (the names' column and the dates' column start
+    # and end on the same rows).
+    names_rows = ink_rows(schedule, 40, 240, 140, 380)
+    dates_rows = ink_rows(schedule, 250, 360, 140, 380)
+    check(names_rows and dates_rows and abs(names_rows[0] - dates_rows[0]) <= 2
+          and abs(names_rows[-1] - dates_rows[-1]) <= 2,
+          "the schedule's dates stand on their events' lines (names rows %s..%s, dates rows %s..%s)"
+          % (names_rows[:1], names_rows[-1:], dates_rows[:1], dates_rows[-1:]))
+    # The launch screen in single play: the summary's box, and no empty
+    # boxes below it where a network game shows its settings.
+    face = pixel(launch, 570, 190)
+    boxes = share(launch, 60, 580, 222, 338, lambda *rgb: rgb == face)
+    check(boxes < 0.01, "the launch screen shows no empty settings boxes in single play (%.2f of the face)" % boxes)
+    # The save screen, not the player information again: its dark list.
+    listed = share(save, 60, 580, 100, 300, dark)
+    check(listed > 0.9, "File, Save opens the save screen at once for the player named in this run (%.2f dark)"
+          % listed)
+
+
+def run_saved_lists(ctx):
+    """Saved trips of a player named in an earlier run: saved without the
+    player's details asked again, listed readably, one deleted."""
+    # The settings keep the player "sam" from an earlier run. Quick Fish,
+    # File, Save: the save screen at once; "qf", Save; File, Save again,
+    # "two", Save. Then File, Delete, Fishing Trip lists sam's two trips;
+    # a click on "two", Delete and Y remove it, and the list shows "qf"
+    # alone under the name.
+    game = ctx.game("saves")
+    with open(os.path.join(game, "Kovra3D.ini"), "ab") as f:
+        f.write(b"[PlayerInfo]\r\nName=sam\r\n")
+    names = ("first", "listed", "chosen", "after")
+    shot = {n: ctx.path("saves_%s.bmp" % n) for n in names}
+    script = ctx.script("saves.txt", (
+        "15000 key ALT\n15200 key G\n15400 key Q\n19000 key ALT\n19200 key F\n19400 key S\n"
+        "20000 shot %(first)s\n20100 key Q\n20200 key F\n20500 click 430 435\n21500 key ALT\n"
+        "21700 key F\n21900 key S\n22500 key T\n22600 key W\n22700 key O\n23000 click 430 435\n"
+        "24000 key ALT\n24200 key F\n24400 key D\n24600 key F\n26000 shot %(listed)s\n"
+        "26100 click 200 120\n26600 shot %(chosen)s\n26700 click 430 385\n27700 key Y\n"
+        "28700 shot %(after)s\n28800 quit\n29000 key N\n29200 key Y\n") % shot)
+    images = play_for_shots(ctx.exe, ctx.env, script, game, [shot[n] for n in names], "saved lists")
+    kept = []
+    for name in os.listdir(os.path.join(game, "SaveGames")):
+        if name.upper().endswith(".FRE"):
+            with open(os.path.join(game, "SaveGames", name), "rb") as f:
+                kept.append(f.read()[:64])
+    check(len(kept) == 1 and b"\0sam\0qf\0" in kept[0],
+          "both trips were saved as sam's without asking, and the deleted one is gone (%s)" % kept)
+    if images is None:
+        return
+    first, listed, chosen, after = [i[3] for i in images]
+    check(share(first, 60, 580, 100, 300, dark) > 0.9,
+          "the first save of the run opens the save screen, not the player information")
+    # The list: light rows on a dark face; the name at the top, its trips
+    # indented below it.
+    check(share(listed, 40, 600, 80, 352, dark) > 0.9, "the saved trips are listed on a dark face")
+    rows_ink = [bool(ink_rows(listed, 40, 120, y, y + 16)) for y in (80, 96, 112, 128)]
+    check(rows_ink == [True, True, True, False], "the list shows the name and its two trips (%s)" % rows_ink)
+    # The row clicked is shown chosen: its letters change colour.
+    check(rows(chosen, 112, 128, 40, 120) != rows(listed, 112, 128, 40, 120) and
+          rows(chosen, 96, 112, 40, 120) == rows(listed, 96, 112, 40, 120),
+          "the clicked trip is shown chosen")
+    rows_ink = [bool(ink_rows(after, 40, 120, y, y + 16)) for y in (80, 96, 112)]
+    check(rows_ink == [True, True, False], "the deleted trip's row is gone from the list (%s)" % rows_ink)
+
+
+def run_lessons_and_network(ctx):
+    """The lesson movies in their frames, and the network screen's toggles
+    clear of the connection's notice."""
+    # Help, Casting Lesson plays the casting movie in the lesson dialog
+    # (shot while it plays). Help, Preview opens the tour; its page 7
+    # (Casting) plays the same movie in the page's picture, under the page's
+    # title (shot while it plays); Close. Multiplayer, Local Network, the
+    # name "HO" and OK open the network screen with its "Searching for
+    # sessions..." notice at the left edge (shot); Back.
+    game = ctx.game("lessons")
+    names = ("lesson", "page", "network")
+    shot = {n: ctx.path("lessons_%s.bmp" % n) for n in names}
+    script = ctx.script("lessons.txt", (
+        "15000 key ALT\n15200 key H\n15400 key C\n16900 shot %(lesson)s\n19000 key ALT\n19200 key H\n"
+        "19400 key P\n20600 click 333 336\n22400 shot %(page)s\n23500 click 470 366\n25000 click 320 170\n"
+        "26500 click 320 220\n27800 click 370 157\n28000 key H\n28100 key O\n29000 click 258 348\n"
+        "31000 shot %(network)s\n31100 click 500 416\n32000 quit\n") % shot)
+    images = play_for_shots(ctx.exe, ctx.env, script, game, [shot[n] for n in names], "lessons and network")
+    if images is None:
+        return
+    lesson, page, network = [i[3] for i in images]
+    sky = lambda r, g, b: b > r + 40 and b > g
+    magenta = lambda r, g, b: r > 120 and b > 60 and g < r - 60
+    shore = lambda r, g, b: g > r + 20 and g > b + 20
+    # The lesson: sky over water and the angler's shore, not colour bars.
+    for what, image, x0, y0 in (("the casting lesson", lesson, 240, 180), ("the tour's Casting page", page, 238, 140)):
+        check(share(image, x0, x0 + 160, y0, y0 + 20, sky) > 0.9, "%s shows the sky at the movie's top" % what)
+        check(share(image, x0 + 110, x0 + 160, y0 + 100, y0 + 120, shore) > 0.5, "%s shows the shore" % what)
+        check(share(image, x0, x0 + 160, y0, y0 + 120, magenta) < 0.01, "%s shows no magenta bars" % what)
+    # The tour page: its title above the movie, and no second title under
+    # it (the picture is the movie's frame).
+    check(ink_rows(page, 260, 380, 104, 124, ink), "the Casting page shows its title above the movie")
+    check(not ink_rows(page, 170, 236, 140, 300, ink) and not ink_rows(page, 400, 466, 140, 300, ink),
+          "no title of the picture stands beside the movie")
+    # The network screen: the notice at the left edge, the four toggles'
+    # faces whole to its right.
+    check(share(network, 2, 110, 52, 94, lambda r, g, b: max(r, g, b) < 120) > 0.5,
+          "the network screen shows the session search's notice")
+    face = pixel(network, 240, 84)
+    for x0, y0 in ((232, 82), (392, 82), (232, 132), (392, 132)):
+        check(share(network, x0, x0 + 20, y0, y0 + 8, lambda *rgb: rgb == face) > 0.9,
+              "the network screen's toggle at (%d, %d) is clear of the notice" % (x0, y0))
+
+
 RUNS = [
     Run("command_line", run_command_line, EVERY_BUILD, 30),
     Run("main_menu", run_main_menu, EVERY_BUILD, 60),
@@ -2028,6 +2194,9 @@ RUNS = [
     Run("replay_tournament_day", run_replay_tournament_day, OPTIMISED, 30),
     Run("replay_lake_drawer", run_replay_lake_drawer, OPTIMISED, 20),
     Run("replay_device_switch", run_replay_device_switch, OPTIMISED, 30),
+    Run("career_screens", run_career_screens, EVERY_BUILD, 60),
+    Run("saved_lists", run_saved_lists, EVERY_BUILD, 60),
+    Run("lessons_and_network", run_lessons_and_network, EVERY_BUILD, 40),
 ]
 
 if __name__ == "__main__":

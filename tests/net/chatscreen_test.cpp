@@ -22,6 +22,7 @@
 #include "applib/scrollbar.h"
 #include "net/messageswindow_screen.h"
 #include "net/mpscreens_install.h"
+#include "net/netgame.h"
 #include "net/netmessages.h"
 #include "net/netscreens_fixture.h"
 #include "fakecomm.h"
@@ -99,6 +100,28 @@ TEST_F(ChatScreenTest, LargeFormListsPlayersAndDrawsTheHistoryInItsColours) {
     b->Unprepare(0);
     EXPECT_GT(red, 20);
     EXPECT_EQ(hash, 6838608282134575993ull);
+}
+
+// The day's end clears the water's dialogs: the chat window, large or
+// small, goes with them (it would stay over the standings), its lines kept.
+TEST_F(ChatScreenTest, TheDaysEndClosesTheChatWindowAndKeepsItsLines) {
+    for (const bool large : {true, false}) {
+        SCOPED_TRACE(large ? "large" : "small");
+        OpenChat();
+        if (!large) ChatHandler(kChatToSmallId, 0);
+        ASSERT_TRUE(large ? ChatLargeOpen() : ChatSmallOpen());
+        ReceiveChatText("nice fish", 5, false);
+        const i32 lines = Chat().lineCount;
+        net::DismissDayDialogs();
+        EXPECT_FALSE(ChatLargeOpen());
+        EXPECT_FALSE(ChatSmallOpen());
+        EXPECT_EQ(Chat().lineCount, lines);
+        if (!large) {
+            // The form flag back to large, as the player would leave it.
+            ChatHandler(kChatToLargeId, 0);
+            CloseChat();
+        }
+    }
 }
 
 TEST_F(ChatScreenTest, LettersOpenTheChatOnlyDuringANetworkGameAndTheSmallFormClosesOnSend) {

@@ -240,6 +240,44 @@ TEST_F(NetScreensTest, AfterTheNoNameWarningTheNameFieldTakesTheKeysAgain) {
     EXPECT_STREQ(career::gPlayer.name, "ro");
 }
 
+// The tournament's and career's dialog (no name required) opens on the
+// default name, selected. A click into the field before typing leaves the
+// default selected, so that the name typed replaces it ("Guest" is not kept
+// in front of it); a name of the player's own is edited where clicked.
+TEST_F(NetScreensTest, AClickIntoTheDefaultNameKeepsItSelectedForTheNameTyped) {
+    struct Case {
+        const char* stored;
+        const char* name;
+    };
+    for (const Case c : {Case{"", "dan"}, Case{"Bo", "Bodan"}}) {
+        SCOPED_TRACE(c.stored);
+        career::gPlayer.name[0] = 0;
+        PutIniString("PlayerInfo", "Name", c.stored, nullptr);
+        static int step = 0;
+        step = 0;
+        TestMediaInUse().onJoystickPoll = [] {
+            if (DialogDepth == 0) return;
+            if (step > 60) EndDialogInterface(nullptr, 0);  // a run that never ends the dialog
+            const win::POINT p = ScreenCentreOf(kInfoNameId);
+            // Steps 0-1 click the field's right half, 4, 7 and 10 type a
+            // letter each, 14-15 click OK.
+            const int now = step++;
+            if (now == 0 || now == 1)
+                win::layer::InjectMouseButton(win::layer::MouseButton::Left, now == 0, p.x + 40, p.y);
+            if (now == 4 || now == 7 || now == 10) {
+                const auto key = static_cast<win::UINT>("DAN"[(now - 4) / 3]);
+                win::layer::InjectKey(key, true);
+                win::layer::InjectKey(key, false);
+            }
+            if (now == 14 || now == 15) Press(kInfoOkId, now == 14);
+        };
+        const bool ok = OpenPlayerInfoScreen(false);
+        TestMediaInUse().onJoystickPoll = nullptr;
+        EXPECT_TRUE(ok);
+        EXPECT_STREQ(career::gPlayer.name, c.name);
+    }
+}
+
 TEST_F(NetScreensTest, PlayerInfoCancelKeepsTheRecordAndANamelessOpenReadsTheSettings) {
     career::gPlayer.name[0] = 0;
     PutIniString("PlayerInfo", "Name", "Otto Oar", nullptr);
@@ -260,31 +298,53 @@ TEST_F(NetScreensTest, PlayerInfoCancelKeepsTheRecordAndANamelessOpenReadsTheSet
     EXPECT_STREQ(PlayerInfoEdits().name, "Otto Oar");
 }
 
-TEST_F(NetScreensTest, TheSaveScreenNamesThePlayerOnTheInformationScreenAndACancelStopsIt) {
+TEST_F(NetScreensTest, TheSaveScreenTakesThePlayerTheSettingsKeepAndAsksOnlyWithoutOne) {
     const AppCareerHooks shellCareer = ::gCareerHooks;
     const AppNetHooks shellNet = ::gAppNetHooks;
     const AppScreenHooks shellScreens = ::gScreenHooks;
     const career::SaveScreenHooks saveHooks = career::gSaveScreenHooks;
     InstallMultiplayerScreens();
-    // A name in the settings is read into the record as the screen opens;
-    // the player's Cancel still refuses the save.
-    career::gPlayer.name[0] = 0;
-    PutIniString("PlayerInfo", "Name", "Otto Oar", nullptr);
+    // A new run's record is empty. A player named in an earlier run is
+    // taken from the settings without the dialog; with none kept (or the
+    // default "Guest") the information screen asks, and its Cancel refuses
+    // the save.
     struct Case {
-        const char* what;
-        u32 button;
-        bool named;
+        const char* stored;
+        u32 button;  // what the dialog is answered with, when it opens
+        bool asked, named;
+        const char* name, *city;
+    };
+    const Case cases[] = {
+        {"Otto Oar", 0, false, true, "Otto Oar", "Troutdale"},
+        {"guest", kInfoCancelId, true, false, "", "Troutdale"},
+        {"", kInfoCancelId, true, false, "", "Troutdale"},
+        {"Guest", kInfoOkId, true, true, "Rosa Reel", "Troutdale"},
     };
     static u32 button = 0;
-    for (const Case c : {Case{"Cancel", kInfoCancelId, false}, Case{"OK", kInfoOkId, true}}) {
-        SCOPED_TRACE(c.what);
+    static bool asked = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        career::gPlayer.name[0] = 0;
+        career::gPlayer.city[0] = 0;
+        PutIniString("PlayerInfo", "Name", c.stored, nullptr);
+        PutIniString("PlayerInfo", "City", "Troutdale", nullptr);
         button = c.button;
+        asked = false;
         bool named = !c.named;
-        RunScripted([](int frame) { if (frame == 1) PlayerInfoHandler(button, 0); },
-                    [&] { named = career::gSaveScreenHooks.NamePlayer(); });
+        RunScripted(
+            [](int frame) {
+                if (frame != 1) return;
+                asked = true;
+                if (button == kInfoOkId)
+                    std::snprintf(PlayerInfoEdits().name, sizeof PlayerInfoEdits().name, "Rosa Reel");
+                PlayerInfoHandler(button, 0);
+            },
+            [&] { named = career::gSaveScreenHooks.NamePlayer(); });
+        EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(named, c.named);
+        EXPECT_STREQ(career::gPlayer.name, c.name);
+        EXPECT_STREQ(career::gPlayer.city, c.city);
     }
-    EXPECT_STREQ(career::gPlayer.name, "Otto Oar");
     ::gCareerHooks = shellCareer;
     ::gAppNetHooks = shellNet;
     ::gScreenHooks = shellScreens;
@@ -448,8 +508,8 @@ TEST_F(NetScreensTest, TheScreensDrawFromTheSampleData) {
         std::uint64_t hash;
     } screens[] = {
         {"hub", [] { OpenMultiPlayerScreen(); }, kHubScreenId, 9554492994866215664ull},
-        {"network", [] { OpenNetworkScreen(); }, kNetWindowId, 7351134202326318124ull},
-        {"modem", [] { OpenModemScreen(); }, kModemWindowId, 8459617401598390531ull},
+        {"network", [] { OpenNetworkScreen(); }, kNetWindowId, 2026326551077558716ull},
+        {"modem", [] { OpenModemScreen(); }, kModemWindowId, 6205057153589919747ull},
         {"master list",
          [] {
              OpenMasterList("Host Person", 7);

@@ -177,8 +177,9 @@ TEST_F(ConditionsPopupTest, TheWeighInOfferNamesTheFinalHolesDeadlineOnlyOnTheLa
         gTourney = c.t;
         offer.clear();
         EXPECT_FALSE(gameclock::OfferTravelToWeighIn());
-        EXPECT_NE(offer.find(c.weighIn), std::string::npos) << offer;
-        EXPECT_NE(offer.find(" 1:10 PM"), std::string::npos) << offer;  // arrival: now, no travel
+        // The arrival and the weigh-in are sentences of their own.
+        EXPECT_NE(offer.find(c.weighIn + std::string(".")), std::string::npos) << offer;
+        EXPECT_NE(offer.find(" 1:10 PM. "), std::string::npos) << offer;  // arrival: now, no travel
     }
     gOffer = nullptr;
 }

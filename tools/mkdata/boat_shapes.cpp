@@ -132,29 +132,44 @@ qvx::ShapeDesc Wake() {
     return d;
 }
 
-// The opponents' boat: five hull colours, each at three levels (a hull with
-// a console, a plain hull, a flat outline for the navigation map), then the
-// two marker images, an upright board each, for levels 15 and 16.
+// The opponents' boat: five hull colours, each at three levels (the bass
+// boat's form: a hull with its raised casting deck and rounded bow, a white
+// deck, the console, the seat and the black outboard; then the hull and the
+// outboard alone; a flat outline for the navigation map), then the two marker
+// images, an upright board each, for levels 15 and 16.
 qvx::ShapeDesc OpponentBoat() {
     // 0xBBGGRR: blue (the player's paint), red, green, yellow, magenta.
     const std::vector<u32> colours = {0xC02020, 0x2020C0, 0x20A020, 0x20C0C0, 0xC020C0};
     std::vector<u32> materials = colours;
-    const i32 kConsole = static_cast<i32>(materials.size());
-    materials.push_back(0xC0C0C0);
+    const i32 kDeck = static_cast<i32>(materials.size());
+    materials.push_back(0xE0E0E0);
+    const i32 kMotor = static_cast<i32>(materials.size());
+    materials.push_back(0x202020);
     const i32 kMarkerA = static_cast<i32>(materials.size());
     materials.push_back(0xFFFFFF);
     const i32 kMarkerB = static_cast<i32>(materials.size());
     materials.push_back(0xFF8000);
+    // Centred on its origin as the boat's position, the bow along +y.
+    constexpr f32 kStern = -2.4f, kBow = 1.9f, kBeam = 0.95f, kKeel = -0.3f;
+    constexpr f32 kGunwale = 0.35f, kCastingDeck = 0.6f, kCastingDeckStart = 0.9f;
+    const auto hull = [&](SolidBuilder* b, i32 paint) {
+        b->Box({-kBeam, kStern, kKeel}, {kBeam, kBow, kGunwale}, paint);
+        b->Box({-kBeam, kCastingDeckStart, kGunwale}, {kBeam, kBow, kCastingDeck}, paint);
+        b->Lathe({0, kBow, kKeel}, {{kBeam, 0.0f}, {kBeam, kCastingDeck - kKeel}}, 6, paint);  // the rounded bow
+        b->Box({-0.2f, kStern - 0.45f, -0.5f}, {0.2f, kStern, 0.9f}, kMotor);  // the outboard
+    };
     std::vector<std::vector<ShapePart>> levels;
     for (i32 c = 0; c < kOpponentColours; ++c) {
         SolidBuilder near;
-        near.Box({-0.95f, -2.4f, -0.3f}, {0.95f, 2.4f, 0.35f}, c);
-        near.Box({-0.3f, 0.2f, 0.35f}, {0.3f, 0.7f, 1.0f}, kConsole);
+        hull(&near, c);
+        near.Box({-0.85f, kCastingDeckStart, kCastingDeck}, {0.85f, kBow, kCastingDeck + 0.02f}, kDeck);
+        near.Box({-0.3f, -0.1f, kGunwale}, {0.3f, 0.4f, 1.0f}, kDeck);  // console
+        near.Box({-0.25f, -1.6f, kGunwale}, {0.25f, -1.1f, 0.8f}, kDeck);  // seat
         SolidBuilder far;
-        far.Box({-0.95f, -2.4f, -0.3f}, {0.95f, 2.4f, 0.35f}, c);
+        hull(&far, c);
         SolidBuilder flat;
-        flat.Quad({-0.95f, -2.4f, 0.35f}, {0.95f, -2.4f, 0.35f}, {0.95f, 2.4f, 0.35f}, {-0.95f, 2.4f, 0.35f},
-                  {0, 0, 1}, c);
+        flat.Quad({-kBeam, kStern, kGunwale}, {kBeam, kStern, kGunwale}, {kBeam, kBow + kBeam, kGunwale},
+                  {-kBeam, kBow + kBeam, kGunwale}, {0, 0, 1}, c);
         const std::string tag = std::to_string(c);
         levels.push_back({{"HullNear" + tag, near.Desc()}});
         levels.push_back({{"HullFar" + tag, far.Desc()}});

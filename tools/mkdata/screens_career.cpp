@@ -73,10 +73,11 @@ Control SpeciesDropList(u32 id, i32 x, i32 y, i32 w, i32 h) {
     return c;
 }
 // The open and save screens' lists of saved games: rows the screen gives,
-// a click selecting one.
+// a click selecting one. Dark, so that the light rows and the screen's pale
+// selection colour read on it.
 Control GameList(u32 id, i32 x, i32 y, i32 w, i32 h) {
     Control c{id, GSIBTN_LISTBOX, x, y, w, h, GSHS_TRACK, 0, 0, 0, 0, "", Look::kNone};
-    c.fill = Shade(kGreyRamp, 235);
+    c.fill = Shade(kGreyRamp, 50);
     return c;
 }
 // The save screen's description: a one-line editor as long as a saved
@@ -205,7 +206,10 @@ std::vector<Screen> Screens() {
                   Text(25610, 60, 280, 520, 50),
                   Text(25611, 60, 340, 520, 24),
                   Text(25612, 60, 380, 240, 24),
-                  Text(25613, 340, 380, 240, 24)};
+                  Text(25613, 340, 380, 240, 24),
+                  // What the two times are.
+                  Label(25614, 60, 354, 240, 24, "Fishing starts"),
+                  Label(25615, 340, 354, 240, 24, "Weigh-in closes")};
     s.texts = {"Launch your boat when you are ready. Be back at the dock before the weigh-in."};
     all.push_back(s);
 
@@ -217,14 +221,14 @@ std::vector<Screen> Screens() {
                   Label(25356, 40, 100, 180, 26, "Days"),
                   Label(25357, 40, 140, 180, 26, "Species"),
                   Label(25358, 40, 180, 180, 26, "Format"),
-                  Label(25359, 40, 220, 180, 26, "Left click: next"),
+                  Label(25359, 40, 220, 400, 26, "Left click: next, right click: back"),
                   Value(25360, 240, 100, 200, 26),
                   Value(25362, 240, 140, 200, 26),
                   Value(25364, 240, 180, 200, 26),
                   Label(25366, 40, 100, 180, 26, "Days"),
                   Label(25367, 40, 140, 180, 26, "Species"),
                   Label(25368, 40, 180, 180, 26, "Format"),
-                  Label(25369, 40, 300, 180, 26, "Right click: back"),
+                  Label(25369, 40, 380, 400, 26, "Left click: next, right click: back"),
                   Label(25370, 40, 220, 180, 26, "Teams"),
                   Label(25371, 40, 260, 180, 26, "Team size"),
                   Value(25372, 240, 100, 200, 26),
@@ -249,7 +253,7 @@ std::vector<Screen> Screens() {
         "Eligible fish: %S. ",
         "Only %M fish and heavier count. ",
         "Be back at the dock before the weigh-in or lose weight. %XHoles and elimination days follow their own plan. ",
-        "Play alone.%? The computer anglers fish beside you."};
+        "%?You fish alone; the computer anglers fish beside you."};
     all.push_back(s);
 
     s = Base("TournamentSchedule");

@@ -176,7 +176,14 @@ Screen TourPage(std::size_t n) {
     s.controls.push_back(Push(26913, 12, 264, 90, 26, "Back"));
     s.controls.push_back(Push(26914, 165, 264, 90, 26, "Next", GSHS_TRACK | GSHS_ENTER));
     s.controls.push_back(Push(26915, 318, 264, 90, 26, "Close", GSHS_TRACK | GSHS_ESCAPE));
-    s.controls.push_back({26916, kUser, 60, 50, 300, 170, 0, 8, 0, 0, 0, kTourTitles[n], Look::kLabel});
+    // The picture; on the Casting and Fighting pages the frame the lesson
+    // movie plays in, the movie's size, its top-left corner where the movie
+    // goes, with no title of its own under the movie.
+    const bool moviePage = n == 6 || n == 7;
+    if (moviePage)
+        s.controls.push_back({26916, kUser, 130, 50, 160, 120, 0, 8, 0, 0, 0, "", Look::kLabel});
+    else
+        s.controls.push_back({26916, kUser, 60, 50, 300, 170, 0, 8, 0, 0, 0, kTourTitles[n], Look::kLabel});
     return s;
 }
 
@@ -266,27 +273,124 @@ bool NarrationFiles(Items* out) {
     return true;
 }
 
-// The tour's two movies: a few seconds of 8-bit colour bars sweeping across
-// over a low hum (the game plays no movie without a sound stream).
+// The two lesson movies, which the tour's Casting and Fighting pages play
+// too: a few seconds of 8-bit pictures over a low hum (the game plays no
+// movie without a sound stream). The casting lesson: an angler on the shore
+// swings the rod from behind him forward and the lure flies out over the
+// water to land in a ring of spray. The fighting lesson: the rod bent
+// towards a fish that pulls below the surface, coming closer frame by frame.
+constexpr int kLessonWidth = 160, kLessonHeight = 120, kLessonFrames = 30;
+constexpr double kLessonPi = 3.14159265358979;
+
+class LessonFrame {
+public:
+    LessonFrame() : pixels_(static_cast<std::size_t>(kLessonWidth * kLessonHeight)) {
+        for (int y = 0; y < kLessonHeight; ++y)
+            for (int x = 0; x < kLessonWidth; ++x)
+                Put(x, y, y < kHorizon ? Shade(kBlueRamp, 230 - y) : Shade(kBlueRamp, 120 - (y - kHorizon)));
+    }
+    static constexpr int kHorizon = 56;
+    void Put(int x, int y, u8 colour) {
+        if (x >= 0 && y >= 0 && x < kLessonWidth && y < kLessonHeight)
+            pixels_[static_cast<std::size_t>(y * kLessonWidth + x)] = colour;
+    }
+    void Line(double x0, double y0, double x1, double y1, u8 colour, int thickness = 1) {
+        const int steps = static_cast<int>(std::max(std::abs(x1 - x0), std::abs(y1 - y0))) + 1;
+        for (int i = 0; i <= steps; ++i) {
+            const double t = static_cast<double>(i) / steps;
+            for (int d = 0; d < thickness; ++d)
+                Put(static_cast<int>(x0 + (x1 - x0) * t) + d, static_cast<int>(y0 + (y1 - y0) * t), colour);
+        }
+    }
+    void Disc(double cx, double cy, double rx, double ry, u8 colour) {
+        for (int y = static_cast<int>(cy - ry); y <= static_cast<int>(cy + ry); ++y)
+            for (int x = static_cast<int>(cx - rx); x <= static_cast<int>(cx + rx); ++x) {
+                const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+                if (dx * dx + dy * dy <= 1.0) Put(x, y, colour);
+            }
+    }
+    // The shore and the angler standing on it at its right end, facing the
+    // water on the left; returns where his hands hold the rod.
+    void Angler(double* handX, double* handY) {
+        for (int y = 84; y < kLessonHeight; ++y)
+            for (int x = 110 - (y - 84) / 2; x < kLessonWidth; ++x) Put(x, y, Shade(kGreenRamp, 90));
+        Line(128, 84, 124, 64, Shade(kGreyRamp, 40), 3);  // legs
+        Line(126, 64, 126, 46, Shade(kGreenRamp, 170), 4);  // body
+        Disc(127, 41, 4, 5, Shade(kTanRamp, 200));  // head
+        *handX = 121;
+        *handY = 54;
+        Line(127, 50, *handX, *handY, Shade(kTanRamp, 200), 2);  // arm
+    }
+    std::vector<u8> Take() { return std::move(pixels_); }
+
+private:
+    std::vector<u8> pixels_;
+};
+
+std::vector<u8> CastingFrame(int f) {
+    LessonFrame p;
+    double hx = 0, hy = 0;
+    p.Angler(&hx, &hy);
+    const double t = static_cast<double>(f) / (kLessonFrames - 1);
+    // The swing: from over the shoulder (pointing back and up) to forward,
+    // in the first half; then the rod stays pointing at the water.
+    const double swing = std::min(1.0, t * 2.0);
+    const double angle = kLessonPi * (0.35 - 0.75 * swing);  // from upright, + towards the back (right)
+    const double tipX = hx + std::sin(angle) * 40, tipY = hy - std::cos(angle) * 40;
+    p.Line(hx, hy, tipX, tipY, Shade(kTanRamp, 90), 2);
+    if (t > 0.45) {
+        // The lure's flight: an arc from the rod's tip to the water.
+        const double flight = std::min(1.0, (t - 0.45) / 0.4);
+        const double landX = 30, landY = 70;
+        const double lx = tipX + (landX - tipX) * flight;
+        const double ly = tipY + (landY - tipY) * flight - std::sin(flight * kLessonPi) * 28;
+        p.Line(tipX, tipY, lx, ly, Shade(kGreyRamp, 240));
+        p.Disc(lx, ly, 2, 2, Shade(kRedRamp, 200));
+        if (flight >= 1.0) {
+            const double ring = 3 + (t - 0.85) * 60;
+            for (int a = 0; a < 48; ++a)
+                p.Put(static_cast<int>(landX + std::cos(a * kLessonPi / 24) * ring),
+                      static_cast<int>(landY + std::sin(a * kLessonPi / 24) * ring / 3), Shade(kGreyRamp, 250));
+        }
+    }
+    return p.Take();
+}
+
+std::vector<u8> FightingFrame(int f) {
+    LessonFrame p;
+    double hx = 0, hy = 0;
+    p.Angler(&hx, &hy);
+    const double t = static_cast<double>(f) / (kLessonFrames - 1);
+    // The fish comes in from far out, darting up and down as it pulls.
+    const double fishX = 24 + t * 50, fishY = 92 + std::sin(t * kLessonPi * 5) * 8;
+    // The rod bends towards the fish: a curve from the hands to its tip.
+    double px = hx, py = hy;
+    for (int i = 1; i <= 10; ++i) {
+        const double s = i / 10.0;
+        const double x = hx - s * 34, y = hy - 30 * s + s * s * 26;
+        p.Line(px, py, x, y, Shade(kTanRamp, 90), 2);
+        px = x;
+        py = y;
+    }
+    p.Line(px, py, fishX + 8, fishY, Shade(kGreyRamp, 240));
+    p.Disc(fishX, fishY, 9, 4, Shade(kGreenRamp, 120));  // the fish's body
+    p.Line(fishX - 9, fishY, fishX - 14, fishY - 4, Shade(kGreenRamp, 120), 2);  // its tail
+    p.Line(fishX - 9, fishY, fishX - 14, fishY + 4, Shade(kGreenRamp, 120), 2);
+    p.Put(static_cast<int>(fishX + 5), static_cast<int>(fishY - 1), Shade(kGreyRamp, 10));  // its eye
+    return p.Take();
+}
+
 void TourMovies(Items* out) {
     std::vector<avi::Colour> palette(256);
-    for (int i = 0; i < 256; ++i)
-        palette[static_cast<std::size_t>(i)] = {static_cast<u8>(i), static_cast<u8>(255 - i), static_cast<u8>(i / 2)};
+    const auto& colours = SampleColours();
+    for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = {colours[i].red, colours[i].green, colours[i].blue};
     for (int movie = 0; movie < 2; ++movie) {
-        constexpr int kWidth = 160, kHeight = 120, kFrames = 30;
         std::vector<std::vector<u8>> frames;
-        for (int f = 0; f < kFrames; ++f) {
-            std::vector<u8> pixels(static_cast<std::size_t>(kWidth * kHeight));
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x)
-                    pixels[static_cast<std::size_t>(y * kWidth + x)] =
-                        static_cast<u8>((x + y * movie + f * 8) & 0xFF);
-            frames.push_back(std::move(pixels));
-        }
-        const avi::Video video = avi::Rle8Video(kWidth, kHeight, frames, palette);
-        std::vector<u8> hum(11025 * kFrames / 15);
+        for (int f = 0; f < kLessonFrames; ++f) frames.push_back(movie == 0 ? CastingFrame(f) : FightingFrame(f));
+        const avi::Video video = avi::Rle8Video(kLessonWidth, kLessonHeight, frames, palette);
+        std::vector<u8> hum(11025 * kLessonFrames / 15);
         for (std::size_t i = 0; i < hum.size(); ++i)
-            hum[i] = static_cast<u8>(128 + 24 * std::sin(2 * 3.14159265358979 * (150 + 50 * movie) * i / 11025.0));
+            hum[i] = static_cast<u8>(128 + 24 * std::sin(2 * kLessonPi * (150 + 50 * movie) * i / 11025.0));
         const avi::Audio audio = avi::Pcm8Audio(11025, hum);
         out->push_back({movie == 0 ? kTourMovie7 : kTourMovie8, avi::BuildAvi(video, &audio)});
     }

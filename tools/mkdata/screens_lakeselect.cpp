@@ -187,7 +187,7 @@ std::vector<std::string> ConditionTexts() {
     t.push_back("#7 Water temperature");
     for (i32 f = 40; f <= 80; f += 5) t.push_back(std::to_string(f) + " degrees");
     for (const char* line : {"#8 Water clarity", "Clear", "Lightly Stained", "Stained", "Murky", "Muddy",
-                             "#9 Summary", "A", "with wind force", "On the water today", "the wind comes from the",
+                             "#9 Summary", "This", "with wind force", "On the water today", "the wind comes from the",
                              "quarter.", "Temperatures:", "air", " degrees,", "water", "and"})
         t.push_back(line);
     return t;

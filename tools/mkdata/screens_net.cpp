@@ -91,10 +91,12 @@ std::vector<Screen> Screens() {
 
     s = NewScreen("Network");
     s.controls = {Background(27400, 640, 480, "Network Game"),
-                  Toggle(27401, 40, 80, 150, 32, "Tournament"),
-                  Toggle(27402, 200, 80, 150, 32, "Fishing Trip"),
-                  Toggle(27403, 40, 130, 150, 32, "TCP/IP"),
-                  Toggle(27404, 200, 130, 150, 32, "IPX"),
+                  // Clear of the connection's status notice, which the
+                  // game puts at the left edge 50 pixels down.
+                  Toggle(27401, 230, 80, 150, 32, "Tournament"),
+                  Toggle(27402, 390, 80, 150, 32, "Fishing Trip"),
+                  Toggle(27403, 230, 130, 150, 32, "TCP/IP"),
+                  Toggle(27404, 390, 130, 150, 32, "IPX"),
                   Button(27405, 420, 180, 160, 32, "Refresh"),
                   Button(27406, 420, 230, 160, 32, "Join", GSHS_TRACK | GSHS_ENTER),
                   Button(27407, 420, 400, 160, 32, "Back", GSHS_TRACK | GSHS_ESCAPE),
@@ -105,8 +107,8 @@ std::vector<Screen> Screens() {
 
     s = NewScreen("Modem");
     s.controls = {Background(27200, 640, 480, "Modem Game"),
-                  Toggle(27201, 40, 80, 150, 32, "Tournament"),
-                  Toggle(27202, 200, 80, 150, 32, "Fishing Trip"),
+                  Toggle(27201, 230, 80, 150, 32, "Tournament"),
+                  Toggle(27202, 390, 80, 150, 32, "Fishing Trip"),
                   Button(27203, 420, 180, 160, 32, "Dial", GSHS_TRACK | GSHS_ENTER),
                   Button(27204, 420, 230, 160, 32, "Wait for Call"),
                   Button(27205, 420, 400, 160, 32, "Back", GSHS_TRACK | GSHS_ESCAPE),

@@ -2,6 +2,8 @@
 // audio, OpenGL, and its registration as the host "sdl".
 #include "platform/host/host_sdl.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +38,23 @@ SDL_SystemCursor SystemCursorFor(int id) {
 
 std::uint32_t AxisPosition(Sint16 value) { return static_cast<std::uint32_t>(static_cast<int>(value) + 32768); }
 
+void QuietAlsaReport(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes each step of its search for a card that is not there to stderr
+// (eight lines at every start on a machine without sound), and the game then
+// plays without sound all the same. Its reporter is quieted before SDL's
+// audio loads it; the library stays loaded, SDL opening the same one.
+void QuietAlsa() {
+    [[maybe_unused]] static const bool quieted = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (alsa == nullptr) return false;
+        using Report = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetReport = int (*)(Report);
+        auto set = reinterpret_cast<SetReport>(dlsym(alsa, "snd_lib_error_set_handler"));
+        return set != nullptr && set(&QuietAlsaReport) == 0;
+    }();
+}
+
 [[maybe_unused]] const bool kRegistered = RegisterHost(HostFactory{
     "sdl", 100, true, [](std::string* why) { return std::shared_ptr<Host>(SdlHost::Create(why)); }});
 
@@ -45,6 +64,7 @@ std::uint32_t AxisPosition(Sint16 value) { return static_cast<std::uint32_t>(sta
 
 bool SdlAudio::Open(const AudioFormat& format, AudioMixer mixer) {
     if (device_ || !ValidAudioFormat(format) || !mixer) return false;
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     format_ = format;
     mixer_ = std::move(mixer);
