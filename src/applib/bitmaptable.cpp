@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "base/damage.h"
 #include "base/endian.h"
 #include "base/gsbfile.h"
 #include "base/lasterror.h"
@@ -148,9 +147,7 @@ GSBitmapTable* LoadBitmapTable(const char* name, u32 flags) {
 
 namespace {
 // A table that is there but cannot be read whole leaves its pictures black.
-void ReportDamaged(const char* path) {
-    ReportDamagedData(path != nullptr ? path : "a bitmap table", "a bitmap table's contents cannot be read");
-}
+constexpr char kUnreadable[] = "a bitmap table's contents cannot be read";
 }  // namespace
 
 GSBitmap* GSBitmapTable::GetBitmap(i32 n) {
@@ -203,7 +200,7 @@ void GSBitmapTable::ReadGsbHeader(const char* path, bool onDemand) {
     auto fail = [&] {
         FreeHeader();
         SetLastErr(GSERR_BAD_FILE);
-        ReportDamaged(GetPath());
+        f->ReportDamage(kUnreadable);
     };
     if (!f->IsOpen() || (!f->FindChunk("INF:", 1) && !f->FindChunk("BMP:", 1))) {
         SetLastErr(GSERR_BAD_FILE);  // not a table (perhaps a plain BMP)
@@ -213,7 +210,7 @@ void GSBitmapTable::ReadGsbHeader(const char* path, bool onDemand) {
     u32 fileVersion = 0, fileCount = 0;
     if (!ReadU16(*f, fileVersion) || fileVersion > GSB_VERSION || !ReadU16(*f, fileCount) || fileCount == 0) {
         SetLastErr(GSERR_BAD_FILE);
-        ReportDamaged(GetPath());
+        f->ReportDamage(kUnreadable);
         return;
     }
     version = static_cast<i32>(fileVersion);
@@ -264,7 +261,7 @@ void GSBitmapTable::ReadGsbHeader(const char* path, bool onDemand) {
     if (!onDemand) {
         if (version > 1000 && !f->FindChunk("BMP:", 1)) {
             SetLastErr(GSERR_BAD_FILE);
-            ReportDamaged(GetPath());
+            f->ReportDamage(kUnreadable);
         } else {
             i32 i = 0;
             for (; i < count; ++i) {
@@ -287,13 +284,13 @@ bool GSBitmapTable::ReadBitmapData(GSFile& f, i32 n) {
     u32 w = 0, h = 0;
     if (!ReadU16(f, w) || !ReadU16(f, h)) {
         SetLastErr(GSERR_BAD_FILE);
-        ReportDamaged(GetPath());
+        f.ReportDamage(kUnreadable);
         return false;
     }
     const i64 stride = BitmapStride(bytesPerPixel, static_cast<i32>(w));
     if (w > kMaxSide || h > kMaxSide || stride > kMaxSide) {
         SetLastErr(GSERR_BAD_FILE);
-        ReportDamaged(GetPath());
+        f.ReportDamage(kUnreadable);
         return false;
     }
     const u32 size = static_cast<u32>(h * stride);
@@ -301,7 +298,7 @@ bool GSBitmapTable::ReadBitmapData(GSFile& f, i32 n) {
     // pixels are allocated.
     if (size > PackedBlockMostBytes(f)) {
         SetLastErr(GSERR_BAD_FILE);
-        ReportDamaged(GetPath());
+        f.ReportDamage(kUnreadable);
         return false;
     }
     u8* pixels = static_cast<u8*>(MemAlloc(size, MEM_ZERO));
@@ -316,8 +313,7 @@ bool GSBitmapTable::ReadBitmapData(GSFile& f, i32 n) {
     if (size != 0 && got != size && got != h * rowBytes) {
         // Stored bytes that do not unpack to the picture: part of it would
         // be left black.
-        const char* where = GetPath();
-        ReportDamagedData(where != nullptr ? where : "a bitmap table", "a bitmap's data does not unpack whole");
+        f.ReportDamage("a bitmap's data does not unpack whole");
     }
     if (size != 0 && got == 0) {
         MemFree(pixels);
@@ -365,13 +361,13 @@ bool GSBitmapTable::ReadOnDemand(i32 n, const char* path) {
         const u32 at = GSB_OFFSETS_AT + 4u * static_cast<u32>(n);
         if (f->Seek(static_cast<i32>(at), 0) != static_cast<i32>(at) || !ReadU32(*f, offset)) {
             SetLastErr(GSERR_BAD_FILE);
-            ReportDamaged(GetPath());
+            f->ReportDamage(kUnreadable);
             return false;
         }
     }
     if (offset > 0x7FFFFFFFu || f->Seek(static_cast<i32>(offset), 0) != static_cast<i32>(offset)) {
         SetLastErr(GSERR_BAD_FILE);
-        ReportDamaged(GetPath());
+        f->ReportDamage(kUnreadable);
         return false;
     }
     if (!ReadBitmapData(*f, n)) return false;

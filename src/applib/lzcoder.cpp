@@ -84,8 +84,9 @@ u32 LZCompress(const u8* source, u32 size, u8* out, u32 capacity) {
     return static_cast<u32>(total);
 }
 
-bool LZDecode(const u8* data, u32 size, u8* out, u32 outSize, u32* madeOut) {
+bool LZDecode(const u8* data, u32 size, u8* out, u32 outSize, u32* madeOut, bool* usedUp) {
     if (madeOut) *madeOut = 0;
+    if (usedUp) *usedUp = false;
     if (outSize == 0) return true;
     if (data == nullptr || out == nullptr) return false;
     u32 at = 0;
@@ -114,7 +115,9 @@ bool LZDecode(const u8* data, u32 size, u8* out, u32 outSize, u32* madeOut) {
     const u64 flagBytes = (static_cast<u64>(count) + 7) / 8;
     u64 tokenAt = static_cast<u64>(flagStart) + flagBytes;
     u32 made = 0;
-    for (u32 t = 0; t < count && made < outSize; ++t) {
+    u32 t = 0;
+    bool cut = false;  // the last match was stopped at outSize
+    for (; t < count && made < outSize; ++t) {
         // The flag byte and the token must lie within the stored bytes.
         const u64 flagAt = flagStart + t / 8;
         if (flagAt >= size || tokenAt >= size) return false;
@@ -129,8 +132,10 @@ bool LZDecode(const u8* data, u32 size, u8* out, u32 outSize, u32* madeOut) {
         const u32 length = (v & 63) + LZ_MIN_MATCH;
         const u32 distance = (v >> 6) + 1;
         if (distance > made) return false;  // reaches before the output start
+        cut = length > outSize - made;
         for (u32 k = 0; k < length && made < outSize; ++k, ++made) out[made] = out[made - distance];
     }
     if (madeOut) *madeOut = made;
+    if (usedUp) *usedUp = t == count && tokenAt == size && !cut;
     return true;
 }

@@ -33,5 +33,8 @@ u32 LZCompress(const u8* source, u32 size, u8* out, u32 capacity);
 // bytes are made; *made (when not null) receives the number of bytes made.
 // False when the data is damaged: it ends inside the count, the flags or a
 // token that is still needed, or a match reaches back before the start of
-// the output.
-bool LZDecode(const u8* data, u32 size, u8* out, u32 outSize, u32* made);
+// the output. *usedUp (when not null) tells whether the decoding took every
+// token the count names and every byte of the data, the last token ending
+// at the last byte made: data decoded to its full length that is not used
+// up so has gone astray (damaged tokens still decode to something).
+bool LZDecode(const u8* data, u32 size, u8* out, u32 outSize, u32* made, bool* usedUp = nullptr);

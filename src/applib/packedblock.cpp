@@ -81,13 +81,18 @@ u32 ReadPackedBlock(GSFile& file, void** buffer, u32 capacity) {
         return 0;
     }
 
+    // A block of the newer format read whole must make its unpacked length
+    // from all its stored bytes and nothing else.
+    const bool whole = (methodByte & PACK_NEW_FORMAT) && output == unpacked;
     u32 made = 0;
     bool good = true;
     if (method == PACK_STORED) {
         made = output < stored ? output : stored;
         std::memcpy(out, data, made);
+        good = !whole || stored == unpacked;
     } else if (method == PACK_LZ) {
-        good = LZDecode(data, stored, out, output, &made);
+        bool usedUp = false;
+        good = LZDecode(data, stored, out, output, &made, &usedUp) && (!whole || (usedUp && made == output));
     }
     MemFree(data);
     if (!good) {

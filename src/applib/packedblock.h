@@ -32,8 +32,11 @@ inline constexpr u8 PACK_NEW_FORMAT = 0x80;
 // names no method (4 and above: the file is moved back onto that byte), and
 // (last error 2) when the block is damaged: a stored length field below 4, a
 // stored length beyond the end of the file, an unpacked length the stored
-// bytes cannot make, too few stored bytes, or LZ data that is cut short or
-// reaches back before its output.
+// bytes cannot make, too few stored bytes, LZ data that is cut short or
+// reaches back before its output, or (a block with bit 7 read to its
+// unpacked length) stored bytes that do not make exactly that length: LZ
+// data with tokens or bytes left over or too few, stored data of another
+// length.
 u32 ReadPackedBlock(GSFile& file, void** buffer, u32 capacity);
 // The most bytes a packed block starting at the file's position can unpack
 // to, from the bytes left in the file (an LZ token of 2 bytes and a flag bit

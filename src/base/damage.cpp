@@ -4,6 +4,8 @@
 #include <mutex>
 #include <set>
 
+#include "platform/win/win_layer.h"
+
 namespace {
 
 struct DamageLog {
@@ -17,10 +19,18 @@ DamageLog& Log() {
     return *log;
 }
 
+// The player looks for the file on this machine, not under a drive letter.
+std::string MachinePath(const char* path) {
+    if (path == nullptr || *path == '\0') return "a data file";
+    const std::string host = win::layer::HostPath(path);
+    return host.empty() ? std::string(path) : host;
+}
+
 }  // namespace
 
-void ReportDamagedData(const char* path, const char* what) {
-    const std::string file = path ? path : "";
+void ReportDamagedData(const char* path, const char* item, const char* what) {
+    std::string file = MachinePath(path);
+    if (item != nullptr && *item != '\0') file += std::string(", item ") + item;
     const std::string text = file + ": " + (what ? what : "damaged");
     DamageLog& log = Log();
     std::lock_guard<std::mutex> guard(log.lock);

@@ -8,12 +8,15 @@
 
 #include <string>
 
-// Notes a damaged file (its host or program path) and what is wrong with it.
-// The first report of each file is written to stderr.
-void ReportDamagedData(const char* path, const char* what);
+// Notes a damaged file and what is wrong with it: path names the file on disk
+// (a program path is reported as this machine's path), item the member or
+// item inside it at fault (null or empty: the file as a whole). The first
+// report of each file and item is written to stderr.
+void ReportDamagedData(const char* path, const char* item, const char* what);
 // Whether any damaged file has been reported in this run.
 bool DamagedDataSeen();
-// The first report ("path: what"), empty when there was none.
+// The first report ("path: what" or "path, item NAME: what"), empty when
+// there was none.
 std::string FirstDamagedData();
 // For the tests that damage files on purpose: forgets the reports.
 void ForgetDamagedDataForTesting();

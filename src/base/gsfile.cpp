@@ -133,7 +133,7 @@ bool ReadMemberHeader(std::FILE* f, const GSVolume* v, u32* dataOffset, u32* dat
     // data that runs past the end, is a damaged pack (another name of the
     // same hash is not).
     auto damaged = [v](const char* what) {
-        ReportDamagedData(v->path, what);
+        ReportDamagedData(v->path, v->lastName, what);
         return false;
     };
     if (v->memberOffset > fileLen || fileLen - v->memberOffset < field + 4)
@@ -226,7 +226,7 @@ bool GSVolume::Add(const char* path, u32 priority) {
     if (std::fread(head, 1, 11, f) != 11 || std::memcmp(head, GSV_MAGIC, 9) != 0 ||
         le::LoadU16(head + 9) > GSV_VERSION) {
         std::fclose(f);
-        ReportDamagedData(full.c_str(), "not a volume, or of a later version");
+        ReportDamagedData(full.c_str(), nullptr, "not a volume, or of a later version");
         return false;
     }
     GSVolume* v = new GSVolume;
@@ -258,7 +258,7 @@ bool GSVolume::Add(const char* path, u32 priority) {
     }
     if (!ok) {
         delete v;
-        ReportDamagedData(full.c_str(), "the volume's header or directory is cut short or out of range");
+        ReportDamagedData(full.c_str(), nullptr, "the volume's header or directory is cut short or out of range");
         return false;
     }
     Insert(v);
@@ -455,6 +455,7 @@ bool GSFile::Open(const char* name, const char* mode) {
     if (handle) {
         base = size = pos = 0;
         member = false;
+        diskPath = name;
         return true;
     }
     if (StrFindChar(mode, 'w') || StrFindChar(mode, 'a')) return false;
@@ -477,6 +478,7 @@ bool GSFile::OpenFromVolume(GSVolume* volume, const char* name, const char* mode
         handle = f;
         base = size = pos = 0;
         member = false;
+        diskPath = path;
         return true;
     }
     u32 start = 0, length = 0;
@@ -489,14 +491,16 @@ bool GSFile::OpenFromVolume(GSVolume* volume, const char* name, const char* mode
     size = length;
     pos = 0;
     member = true;
+    diskPath = path;
+    memberName = HashNamePart(name);
     return true;
 }
 
 bool GSFile::OpenMember(const char* name, const char* mode) {
     if (StrFindChar(mode, 'w') || StrFindChar(mode, 'a')) return false;
     const char* bar = StrFindChar(name, '|');
-    const char* memberName = bar + 1;
-    if (bar == name || !*memberName) return false;
+    const char* itemName = bar + 1;
+    if (bar == name || !*itemName) return false;
     std::string volumePart(name, static_cast<std::size_t>(bar - name));
     std::string full;
     if (!FullPath(volumePart.c_str(), &full) || full.size() + 1 > GSV_PATH_SIZE) return false;
@@ -510,7 +514,7 @@ bool GSFile::OpenMember(const char* name, const char* mode) {
         if (!v) return false;
         temporary = true;
     }
-    const bool ok = FindVolumeMember(memberName, v, false) == v && OpenFromVolume(v, memberName, mode);
+    const bool ok = FindVolumeMember(itemName, v, false) == v && OpenFromVolume(v, itemName, mode);
     if (temporary) {
         Unlink(v);
         delete v;
@@ -527,7 +531,13 @@ i32 GSFile::Close() {
     base = size = pos = 0;
     member = false;
     lastIo = IO_NONE;
+    diskPath.clear();
+    memberName.clear();
     return result;
+}
+
+void GSFile::ReportDamage(const char* what) const {
+    ReportDamagedData(diskPath.c_str(), memberName.c_str(), what);
 }
 
 u32 GSFile::Read(void* buffer, u32 n) {

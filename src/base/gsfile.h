@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "platform/basetypes.h"
 
@@ -143,6 +144,9 @@ public:
     bool IsMember() const { return member; }
     // The member's data size (0 for a disk file).
     u32 GetMemberSize() const { return size; }
+    // Reports the open file as damaged (ReportDamagedData): the file on disk
+    // that holds the bytes (a member's pack file) and, for a member, its name.
+    void ReportDamage(const char* what) const;
 
 protected:
     bool OpenMember(const char* name, const char* mode);
@@ -158,4 +162,6 @@ protected:
     bool member = false;  // open on a volume member
     u8 lastIo = IO_NONE;  // direction of the last transfer
     std::FILE* handle = nullptr;
+    std::string diskPath;    // the file that holds the bytes (a member's pack file)
+    std::string memberName;  // the member's name, empty for a disk file
 };

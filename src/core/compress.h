@@ -130,6 +130,9 @@ public:
     bool Flush() override;
     bool Write(u32 size, const void* data) override;
     void Close() override;
+    // Bytes of the source that the data decoded so far takes up (0 when not
+    // attached).
+    virtual u32 SourceUsed();
 
 protected:
     // Not attached; `kind` is the answer to STRM_CAP_KIND.
@@ -163,6 +166,8 @@ public:
     ~LZHRStream() override;
 
     bool Read(u32 size, void* data) override;
+    // Up to and with the encoder's closing zero byte.
+    u32 SourceUsed() override;
 
 private:
     void Restart() override;

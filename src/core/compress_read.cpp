@@ -35,6 +35,8 @@ void DecoderRStream::Attach(StreamIO* src) {
 
 u32 DecoderRStream::GetPosition() { return source ? count : 0; }
 
+u32 DecoderRStream::SourceUsed() { return source ? source->GetPosition() - sourceStart : 0; }
+
 u32 DecoderRStream::GetCapability(i32 what) {
     switch (what) {
         case STRM_CAP_KIND: return kind;
@@ -106,6 +108,8 @@ void LZHRStream::Detaching() {
     const u32 end = codec.BytesUsed();
     if (end != codec.BytesFetched() || codec.SourceDry()) source->SetPosition(static_cast<i32>(sourceStart + end));
 }
+
+u32 LZHRStream::SourceUsed() { return source ? codec.BytesUsed() : 0; }
 
 void LZHRStream::Restart() {
     codec.Start(source);

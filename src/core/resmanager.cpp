@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "base/damage.h"
 #include "base/names.h"
 #include "base/paths.h"
 #include "base/strings.h"
@@ -249,6 +250,38 @@ private:
     std::unique_ptr<StreamIO> decoder;
 };
 
+constexpr char kNotWhole[] = "its stored bytes do not decode to its size";
+constexpr char kReadPast[] = "its loader read past its end";
+
+// The stored length of the volume item whose bytes start at offset: the size
+// field of the block header in front of them (bit 31 is not part of it).
+u32 StoredLength(FileRStream& file, u32 offset) {
+    u8 field[4] = {};
+    if (offset < 4 || !file.SetPosition(static_cast<i32>(offset - 4)) || !file.Read(4, field)) return 0;
+    return (static_cast<u32>(field[0]) | static_cast<u32>(field[1]) << 8 | static_cast<u32>(field[2]) << 16 |
+            static_cast<u32>(field[3]) << 24) &
+           0x7FFFFFFFu;
+}
+
+// A compressed item decodes to its size from exactly its stored bytes (LZH
+// from all but the closing zero byte when its encoder wrote none). A decoding
+// that takes more or fewer has gone astray on damaged bytes, however much
+// like data the bytes it made look; so has a loader that read past the size,
+// the item's bytes having claimed more than it holds. What the loader left
+// unread is decoded here; a loader that closed the stream leaves nothing to
+// judge. What is wrong, or null.
+const char* DecodingFault(DecoderRStream& decoder, u32 size, u32 stored, u32 slack) {
+    if (decoder.GetStatus() == STRM_NOT_ATTACHED) return nullptr;
+    if (decoder.GetPosition() > size) return kReadPast;
+    if (decoder.GetPosition() < size && !decoder.SetPosition(static_cast<i32>(size))) return kNotWhole;
+    const u32 used = decoder.SourceUsed();
+    return used <= stored && used + slack >= stored ? nullptr : kNotWhole;
+}
+
+void ReportDamagedItem(const ResourceObject& entry, const char* what) {
+    ReportDamagedData(JoinPath(entry.locDir, entry.locFile).c_str(), JoinPath(entry.dir, entry.file).c_str(), what);
+}
+
 }  // namespace
 
 // ---- resource types ------------------------------------------------------------------
@@ -489,15 +522,23 @@ ResourceObject* ResourceManager::Lock(const char* name) {
 
     FileRStream file(JoinPath(entry->locDir, entry->locFile).c_str());
     if (entry->flags & RES_LOOSE_FILE) entry->size = file.GetSize();
+    const bool item = (entry->flags & RES_VOLUME_ITEM) != 0;
+    const u32 stored = item && (entry->flags & (RES_RLE | RES_LZH)) ? StoredLength(file, entry->offset) : 0;
     file.SetPosition(static_cast<i32>(entry->offset));
     if (entry->flags & RES_RLE) {
         RLERStream rle(&file);
         entry->object = entry->type->Construct(&rle, entry->size);
+        const char* fault = item ? DecodingFault(rle, entry->size, stored, 0) : nullptr;
+        if (fault != nullptr) ReportDamagedItem(*entry, fault);
     } else if (entry->flags & RES_LZH) {
         LZHRStream lzh(&file);
         entry->object = entry->type->Construct(&lzh, entry->size);
+        const char* fault = item ? DecodingFault(lzh, entry->size, stored, 1) : nullptr;
+        if (fault != nullptr) ReportDamagedItem(*entry, fault);
     } else {
         entry->object = entry->type->Construct(&file, entry->size);
+        if (item && file.GetStatus() != STRM_NOT_ATTACHED && file.GetPosition() - entry->offset > entry->size)
+            ReportDamagedItem(*entry, kReadPast);
     }
     file.Close();
     return entry;

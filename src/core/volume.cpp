@@ -211,7 +211,7 @@ bool VolumeRStream::Open(const char* fileName) {
     u8 head[4];
     if (!mem.Read(4, head) || le::LoadU32(head) != kMagic) {
         CloseVolume();
-        ReportDamagedData(fileName, "not a volume");
+        ReportDamagedData(fileName, nullptr, "not a volume");
         return false;
     }
     bool ok = true;
@@ -296,9 +296,9 @@ bool VolumeRStream::Open(const char* fileName) {
 
     BuildIndexes();
     if (!ok)
-        ReportDamagedData(fileName, "the directory is cut short or lies past the end of the volume");
+        ReportDamagedData(fileName, nullptr, "the directory is cut short or lies past the end of the volume");
     else if (dropped > 0)
-        ReportDamagedData(fileName, "items lie past the end of the volume");
+        ReportDamagedData(fileName, nullptr, "items lie past the end of the volume");
     return ok;
 }
 

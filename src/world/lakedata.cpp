@@ -330,6 +330,10 @@ bool LakeData::Read(const char* name) {
     const u32 sum = file.GetCheckValue();
     u8 b[4] = {};
     ok = ok && file.Read(b, 4) == 4;
+    const u32 check = static_cast<u32>(b[0]) | (static_cast<u32>(b[1]) << 8) | (static_cast<u32>(b[2]) << 16) |
+                      (static_cast<u32>(b[3]) << 24);
+    if (!ok) file.ReportDamage("the lake record cannot be read");
+    else if (check != sum) file.ReportDamage("the lake record fails its check word");
     file.Close();
     if (!ok) {
         assertLog.Report(AssertLog::WARNING, __FILE__, __LINE__,
@@ -337,8 +341,6 @@ bool LakeData::Read(const char* name) {
         return false;
     }
     if (record.version < kLakeVersionOwnSpecies) GenerateContent(&record, name);
-    const u32 check = static_cast<u32>(b[0]) | (static_cast<u32>(b[1]) << 8) | (static_cast<u32>(b[2]) << 16) |
-                      (static_cast<u32>(b[3]) << 24);
     if (check != sum) {
         // The mark outlives the record's generated lake id: the shell's
         // corrupted-data watch looks for it.

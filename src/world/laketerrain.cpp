@@ -50,9 +50,8 @@ struct TerChunk {
 bool IsPowerOfTwo(u32 v) { return v != 0 && (v & (v - 1)) == 0; }
 
 // Reads and checks the first "TER:" chunk of the file.
-bool ReadTerChunk(const char* path, TerChunk* out) {
-    GSBFile f(path, "rb");
-    if (!f.IsOpen() || !f.FindChunk("TER:", 1)) return false;
+bool ReadTerChunk(GSBFile& f, TerChunk* out) {
+    if (!f.FindChunk("TER:", 1)) return false;
     TerChunk c;
     const u32 length = f.GetChunkLength();
     if (length < 22 || !ReadField(f, &c.version) || !ReadField(f, &c.width) || !ReadField(f, &c.height) ||
@@ -134,8 +133,17 @@ u16 KovraTerrain::PackLightWord(const f32 colour[3]) {
 bool KovraTerrain::Load(const char* path) {
     Free();
     if (path == nullptr) return false;
+    GSBFile file(path, "rb");
+    if (!file.IsOpen()) return false;
+    // A terrain file that is there but holds no sound terrain is damaged: the
+    // lake is not played without its ground.
+    auto damaged = [&](const char* what) {
+        file.ReportDamage(what);
+        Free();
+        return false;
+    };
     TerChunk chunk;
-    if (!ReadTerChunk(path, &chunk)) return false;
+    if (!ReadTerChunk(file, &chunk)) return damaged("its terrain chunk is missing or out of range");
 
     std::string gridName = path;
     const std::size_t dot = gridName.find_last_of('.');
@@ -150,10 +158,7 @@ bool KovraTerrain::Load(const char* path) {
     worldExtent[1] = chunk.extent[1];
 
     tileTable = LoadBitmapTable(path, kTableFlags);
-    if (tileTable == nullptr) {
-        Free();
-        return false;
-    }
+    if (tileTable == nullptr) return damaged("its pictures cannot be read");
     // Every block's three images must be there, each (bs + 1) squared at one
     // byte a pixel (sizes are known from the header in tables after 1000).
     const i32 needed = 3 * blocksX * blocksY;
@@ -162,10 +167,7 @@ bool KovraTerrain::Load(const char* path) {
         const GSBitmap& b = tileTable->bitmaps[i];
         sound = b.width == blockSize + 1 && b.height == blockSize + 1;
     }
-    if (!sound) {
-        Free();
-        return false;
-    }
+    if (!sound) return damaged("its pictures do not fit its terrain chunk");
 
     vertexBuffer.assign(static_cast<std::size_t>(blockSize + 1) * (blockSize + 1), TerrainVertex{});
     gCurrent = this;

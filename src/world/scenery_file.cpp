@@ -197,7 +197,8 @@ bool ObjectFile::Open(const char* name, const char* /*mode: always read*/) {
     fileName = name;
     if (!GSFile::Open(name, "rb")) return false;
     Seek(0, 0);
-    bool sound = FindChunk(kChunkTag, 1);
+    const bool found = FindChunk(kChunkTag, 1);
+    bool sound = found;
     chunkEnd = sound ? GetChunkOffset() + GetChunkLength() : 0;
     // Every count is held against what is left of the chunk before it is used.
     const auto left = [this] {
@@ -243,9 +244,15 @@ bool ObjectFile::Open(const char* name, const char* /*mode: always read*/) {
         sound = ended;
         if (sound) names.push_back(std::move(text));
     }
+    // The cells are found by a binary search: the writer sorts them.
+    sound = sound && std::is_sorted(cells.begin(), cells.end(),
+                                    [](const SceneryCellEntry& a, const SceneryCellEntry& b) { return a.key < b.key; });
     u32 shift = 0;
     if (sound && TerrainCellShift(owner, &shift) && shift != cellShift) sound = false;
     if (!sound) {
+        // A scenery chunk that does not hold together is damaged: the lake
+        // is not played without its placed scenery.
+        if (found) ReportDamage("its scenery chunk does not hold together");
         Close();
         return false;
     }
@@ -287,13 +294,19 @@ u16 ObjectFile::LoadCell(u32 key, Object* list) {
     entry->loaded = 1;
     // Read again: what this cell left out before is taken afresh.
     std::erase_if(unloadable, [key](const KeptSceneryRecord& k) { return k.cellKey == key; });
-    if (!IsOpen() || entry->offset >= chunkEnd || chunkEnd - entry->offset < 2) return 0;
-    if (Seek(static_cast<i32>(entry->offset), 0) != static_cast<i32>(entry->offset)) return 0;
+    if (!IsOpen()) return 0;
+    if (entry->offset >= chunkEnd || chunkEnd - entry->offset < 2 ||
+        Seek(static_cast<i32>(entry->offset), 0) != static_cast<i32>(entry->offset)) {
+        ReportDamage("a cell of its scenery lies outside its chunk");
+        return 0;
+    }
     u8 word[2] = {};
     if (Read(word, 2) != 2) return 0;
     const u32 size = SceneryRecordSize(version);
-    // A count the chunk cannot hold is cut to the records it does hold.
+    // A count the chunk cannot hold is cut to the records it does hold (and
+    // the file reported as damaged).
     const u32 count = std::min<u32>(LoadU16(word), (chunkEnd - entry->offset - 2) / size);
+    if (count < LoadU16(word)) ReportDamage("a cell's scenery runs past the end of its chunk");
     const GridPoint oldOffset = version < 3 ? OldSceneryOffset() : GridPoint{0, 0};
     const f32 waterLevel = owner != nullptr ? owner->waterLevel : 0.0f;
     u16 created = 0;

@@ -224,14 +224,17 @@ void ObjectManager::LoadScatterFile(const char* fileName) {
     if (file.FindChunk("RND:", 1) && file.GetChunkLength() >= 4 && le::ReadU16(file, version) &&
         le::ReadU16(file, count)) {
         const u32 size = version >= kClusterVersion ? kRecordBytes : kOldRecordBytes;
-        // A count the chunk cannot hold is cut to the records it does hold,
-        // and a count past what a lake holds to that.
-        count = std::min({count, (file.GetChunkLength() - 4) / size, kMaxScatterCategories});
+        // A count the chunk cannot hold is cut to the records it does hold
+        // (the file is damaged), and a count past what a lake holds to that.
+        const u32 held = (file.GetChunkLength() - 4) / size;
+        if (count > held) file.ReportDamage("its scatter categories run past the end of their chunk");
+        count = std::min({count, held, kMaxScatterCategories});
         categories.resize(count);
         ids.resize(count);
         u8 r[kRecordBytes] = {};
         for (u32 i = 0; i < count; ++i) {
             if (file.Read(r, size) != size) {
+                file.ReportDamage("its scatter chunk runs past the end of the file");
                 categories.resize(i);
                 ids.resize(i);
                 break;

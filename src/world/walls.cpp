@@ -177,11 +177,18 @@ bool WallManager::Load(const char* fileName, const char* materialBaseName, u8 de
         if (got < want) break;
         left -= got;
     }
-    ReadWalls(bytes.data(), bytes.size(), defaultByte);
+    // A chunk cut short, or walls that do not end where it ends, are damaged.
+    bool cut = false;
+    if (!ReadWalls(bytes.data(), bytes.size(), defaultByte, &cut) || cut || left > 0)
+        file.ReportDamage("its walls do not fit their chunk");
     return true;
 }
 
-bool WallManager::ReadWalls(const u8* data, std::size_t size, u8 defaultByte) {
+bool WallManager::ReadWalls(const u8* data, std::size_t size, u8 defaultByte, bool* cut) {
+    if (cut != nullptr) *cut = false;
+    const auto cutOff = [&] {
+        if (cut != nullptr) *cut = true;
+    };
     Cursor c{data, data != nullptr ? size : 0};
     u16 version = 0;
     if (!c.Get(&version)) return false;
@@ -203,24 +210,27 @@ bool WallManager::ReadWalls(const u8* data, std::size_t size, u8 defaultByte) {
 
     std::vector<GridPointF> points;
     std::vector<u8> values;
-    while (true) {
+    while (c.Left() > 0) {
         Header h;
         if (version == kWallVersionOld) {
             u32 unused = 0;
             f32 unusedF = 0;
-            if (!c.Get(&unused) || !c.Get(&unusedF)) break;
+            if (!c.Get(&unused) || !c.Get(&unusedF)) {
+                cutOff();
+                break;
+            }
             h.height = kOldWallHeight;
         } else {
             u8 material = 0;
-            if (!c.Get(&material) || !c.Get(&h.height) || !c.Get(&h.base)) break;
-            h.material = material;
-            if (version == kWallVersionLongByte) {
-                if (!c.Get(&h.wallByte)) break;
-            } else {
-                u8 b = 0;
-                if (!c.Get(&b)) break;
-                h.wallByte = b;
+            u8 b = 0;
+            const bool head = c.Get(&material) && c.Get(&h.height) && c.Get(&h.base) &&
+                              (version == kWallVersionLongByte ? c.Get(&h.wallByte) : c.Get(&b));
+            if (!head) {
+                cutOff();
+                break;
             }
+            h.material = material;
+            if (version != kWallVersionLongByte) h.wallByte = b;
             if (version == kWallVersionNames && !lists_.empty()) h.material = ListIndex(h.material);
         }
         if (h.wallByte == 0) h.wallByte = defaultByte;
@@ -231,6 +241,7 @@ bool WallManager::ReadWalls(const u8* data, std::size_t size, u8 defaultByte) {
         while (true) {
             // A point cut off by the end of the chunk ends the list.
             if (c.Left() < 8) {
+                if (c.Left() > 0) cutOff();
                 c.at = c.size;
                 break;
             }
@@ -240,6 +251,7 @@ bool WallManager::ReadWalls(const u8* data, std::size_t size, u8 defaultByte) {
             if (p.x < 0) break;
             u8 value = 0;
             if (hasValues && !c.Get(&value)) {
+                cutOff();
                 c.at = c.size;
                 break;
             }
@@ -258,7 +270,6 @@ bool WallManager::ReadWalls(const u8* data, std::size_t size, u8 defaultByte) {
             values.back() = kWallRightEnd;
         }
         BuildWall(h, points, values, hasValues);
-        if (c.Left() == 0) break;
     }
     return true;
 }

@@ -108,9 +108,11 @@ public:
     // opened or holds no "WAL:" chunk.
     virtual bool Load(const char* fileName, const char* materialBaseName, u8 defaultByte);
     // The walls of a "WAL:" chunk's bytes (version first), appended; false
-    // for a chunk too short for its version. The material lists must be
-    // loaded first (random pieces are chosen among their materials).
-    bool ReadWalls(const u8* data, std::size_t size, u8 defaultByte);
+    // for a chunk too short for its version. *cut (when not null) tells
+    // whether the bytes end inside a wall's header or point: the walls read
+    // up to there are kept, but the chunk is damaged. The material lists must
+    // be loaded first (random pieces are chosen among their materials).
+    bool ReadWalls(const u8* data, std::size_t size, u8 defaultByte, bool* cut = nullptr);
 
     // Null or empty does nothing. Otherwise drops the lists and loads
     // "<base>1.qmt", "<base>2.qmt", ... until one is missing or empty; with

@@ -187,6 +187,14 @@ TEST_F(BitmapTables, DamagedPackedBlocksAreRefused) {
         {"LZ distance before the output", lzDistance, false},
         {"LZ tokens past the stored bytes", lzTokens, false},
         {"lengths cut short", {0x83, 8, 0}, false},
+        // Read to its unpacked length, a block must make it from all its
+        // stored bytes.
+        {"LZ token left over", {0x83, 10, 0, 0, 0, 2, 0, 0, 0, 0x00, 0x03, 0x00, 'a', 'b', 'c'}, false},
+        {"LZ byte after the last token", {0x83, 10, 0, 0, 0, 2, 0, 0, 0, 0x00, 0x02, 0x00, 'a', 'b', 'c'}, false},
+        {"LZ makes less than its length", {0x83, 9, 0, 0, 0, 4, 0, 0, 0, 0x00, 0x02, 0x00, 'a', 'b'}, false},
+        {"LZ match past its length", {0x83, 10, 0, 0, 0, 3, 0, 0, 0, 0x00, 0x02, 0x40, 'a', 0x00, 0x00}, false},
+        {"stored bytes short of its length", {0x80, 6, 0, 0, 0, 4, 0, 0, 0, 1, 2}, false},
+        {"stored bytes beyond its length", {0x80, 9, 0, 0, 0, 4, 0, 0, 0, 1, 2, 3, 4, 5}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,11 +20,12 @@ std::vector<u8> Compress(const std::vector<u8>& in) {
     return out;
 }
 
-// Decodes into a buffer of outSize bytes; false for damaged data.
-bool Decode(const std::vector<u8>& data, u32 outSize, std::vector<u8>& out) {
+// Decodes into a buffer of outSize bytes; false for damaged data. *usedUp
+// (when given): every token and byte of the data went into the output.
+bool Decode(const std::vector<u8>& data, u32 outSize, std::vector<u8>& out, bool* usedUp = nullptr) {
     out.assign(outSize, 0xEE);
     u32 made = 0;
-    const bool ok = LZDecode(data.data(), static_cast<u32>(data.size()), out.data(), outSize, &made);
+    const bool ok = LZDecode(data.data(), static_cast<u32>(data.size()), out.data(), outSize, &made, usedUp);
     out.resize(made);
     return ok;
 }
@@ -123,8 +124,10 @@ TEST(LZCoder, WindowReachesExactly1024Back) {
             EXPECT_EQ(tail, (std::vector<Token>{{0, 'x'}, {0, 'y'}, {0, 'z'}}));
         }
         std::vector<u8> out;
-        ASSERT_TRUE(Decode(packed, static_cast<u32>(in.size()), out));
+        bool usedUp = false;
+        ASSERT_TRUE(Decode(packed, static_cast<u32>(in.size()), out, &usedUp));
         EXPECT_EQ(out, in);
+        EXPECT_TRUE(usedUp);
     }
 }
 
@@ -174,8 +177,10 @@ TEST(LZCoder, RoundTrips) {
         ASSERT_FALSE(packed.empty());
         EXPECT_LE(packed.size(), LZWorkSize(static_cast<u32>(in.size())));
         std::vector<u8> out;
-        ASSERT_TRUE(Decode(packed, static_cast<u32>(in.size()), out));
+        bool usedUp = false;
+        ASSERT_TRUE(Decode(packed, static_cast<u32>(in.size()), out, &usedUp));
         EXPECT_EQ(out, in);
+        EXPECT_TRUE(usedUp);
     }
     // Nothing to compress, or no room for the result.
     u8 room[4];
@@ -191,28 +196,36 @@ TEST(LZCoder, DamagedDataIsRefused) {
         u32 outSize;
         bool ok;
         std::vector<u8> made;  // bytes made before the end or the fault
+        bool usedUp;           // every token and byte went into the output
     };
     const std::vector<Case> cases = {
-        {"no count", {}, 4, false, {}},
-        {"four-byte count cut short", {0x02, 0x00}, 4, false, {}},
-        {"flag byte missing", {0x00, 0x02}, 4, false, {}},
-        {"literal past the stored bytes", {0x00, 0x03, 0x00, 'a', 'b'}, 4, false, {'a', 'b'}},
-        {"match with one byte", {0x00, 0x02, 0x40, 'a', 0x00}, 4, false, {'a'}},
-        {"first token a match", {0x00, 0x01, 0x80, 0x00, 0x00}, 4, false, {}},
-        {"distance before the start", {0x00, 0x03, 0x20, 'a', 'b', 0x00, 0x80}, 8, false, {'a', 'b'}},
-        {"count of nine needs two flag bytes", {0x00, 0x09, 0x00, 'a', 'b'}, 16, false, {}},
+        {"no count", {}, 4, false, {}, false},
+        {"four-byte count cut short", {0x02, 0x00}, 4, false, {}, false},
+        {"flag byte missing", {0x00, 0x02}, 4, false, {}, false},
+        {"literal past the stored bytes", {0x00, 0x03, 0x00, 'a', 'b'}, 4, false, {'a', 'b'}, false},
+        {"match with one byte", {0x00, 0x02, 0x40, 'a', 0x00}, 4, false, {'a'}, false},
+        {"first token a match", {0x00, 0x01, 0x80, 0x00, 0x00}, 4, false, {}, false},
+        {"distance before the start", {0x00, 0x03, 0x20, 'a', 'b', 0x00, 0x80}, 8, false, {'a', 'b'}, false},
+        {"count of nine needs two flag bytes", {0x00, 0x09, 0x00, 'a', 'b'}, 16, false, {}, false},
         // The output is full before the missing bytes are needed.
-        {"stops before the damage", {0x00, 0x05, 0x00, 'a', 'b'}, 2, true, {'a', 'b'}},
-        {"fewer tokens than output", {0x00, 0x02, 0x00, 'a', 'b'}, 8, true, {'a', 'b'}},
-        {"nothing asked", {}, 0, true, {}},
+        {"stops before the damage", {0x00, 0x05, 0x00, 'a', 'b'}, 2, true, {'a', 'b'}, false},
+        {"fewer tokens than output", {0x00, 0x02, 0x00, 'a', 'b'}, 8, true, {'a', 'b'}, true},
+        {"nothing asked", {}, 0, true, {}, false},
+        // Decoded as far as the output goes, the data must end there too.
+        {"all used", {0x00, 0x02, 0x40, 'a', 0x00, 0x00}, 4, true, {'a', 'a', 'a', 'a'}, true},
+        {"a byte after the last token", {0x00, 0x02, 0x00, 'a', 'b', 'c'}, 2, true, {'a', 'b'}, false},
+        {"a token left over", {0x00, 0x03, 0x00, 'a', 'b', 'c'}, 2, true, {'a', 'b'}, false},
+        {"a match cut by the output", {0x00, 0x02, 0x40, 'a', 0x00, 0x00}, 3, true, {'a', 'a', 'a'}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<u8> out;
-        EXPECT_EQ(Decode(c.data, c.outSize, out), c.ok);
+        bool usedUp = !c.usedUp;
+        EXPECT_EQ(Decode(c.data, c.outSize, out, &usedUp), c.ok);
         if (c.ok) {
             EXPECT_EQ(out, c.made);
         }
+        EXPECT_EQ(usedUp, c.usedUp);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/win/kernel.h"
 #include "platform/win/win_layer.h"
+#include "base/damage.h"
 #include "base/volume_fixture.h"
 
 namespace {
@@ -305,6 +306,43 @@ TEST_F(Volumes, MalformedVolumesAreRefusedCleanly) {
     const std::string path = MakePack("good.gsv", {{name, "payload"}});
     ASSERT_TRUE(GSVolume::Add(path.c_str(), 7));
     EXPECT_EQ(Content(name), "payload");
+}
+
+// A reader that finds an opened file damaged names it as this machine has it,
+// whatever path the program gave, and for a member the volume holding it and
+// the member; the malformed volumes above name their pack.
+TEST_F(Volumes, DamageIsReportedByTheFileOnDisk) {
+    dir.MakeDir("Packs");
+    const std::string pack = MakePack("Packs/Screens.gsv", {{"Menu.gsb", "picture"}});
+    ASSERT_TRUE(GSVolume::Add(pack.c_str(), 7));
+    dir.MakeFile("Loose.dat", "loose");
+    const std::string packHost = dir.Host("Packs/Screens.gsv");
+    struct Case {
+        std::string name;  // as the program opens it
+        std::string named;
+    };
+    const Case cases[] = {
+        {"Menu.gsb", packHost + ", item Menu.gsb: broken"},
+        {pack + "|menu.GSB", packHost + ", item menu.GSB: broken"},
+        {dir.Program("LOOSE.DAT"), dir.Host("Loose.dat") + ": broken"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetDamagedDataForTesting();
+        GSFile file;
+        ASSERT_TRUE(file.Open(c.name.c_str(), "rb"));
+        file.ReportDamage("broken");
+        EXPECT_EQ(FirstDamagedData(), c.named);
+    }
+    ForgetDamagedDataForTesting();
+    std::vector<u8> bytes;
+    ASSERT_TRUE(gsv::ReadHostFile(packHost, &bytes));
+    bytes.resize(30);
+    ASSERT_TRUE(gsv::WriteHostFile(packHost, bytes));
+    GSVolume::RemoveById(7);
+    EXPECT_FALSE(GSVolume::Add(pack.c_str(), 7));
+    EXPECT_EQ(FirstDamagedData(), packHost + ": the volume's header or directory is cut short or out of range");
+    ForgetDamagedDataForTesting();
 }
 
 // ---- lookup helpers ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/damage.h"
 #include "platform/win/kernel.h"
 #include "platform/win/win_layer.h"
 #include "pvol/pvol_writer.h"
@@ -76,9 +78,26 @@ public:
     }
 };
 
+// ".few" reads only the first bytes of what it is given, as a loader that
+// wants a header; ".big" reads 64 bytes more than the item holds, as a loader
+// misled by a damaged count.
+class ReadingType : public ResourceType {
+public:
+    ReadingType(const char* extension, i64 extra) : ResourceType(extension), extra(extra) {}
+    void* Construct(StreamIO* stream, u32 size) override {
+        auto* text = new std::string(static_cast<std::size_t>(std::max<i64>(size + extra, 0)), '\0');
+        stream->Read(static_cast<u32>(text->size()), text->data());
+        return text;
+    }
+    void Destroy(void* object) override { delete static_cast<std::string*>(object); }
+    i64 extra;
+};
+
 CountingType countingType;
 NothingType nothingType;
 HolderType holderType;
+ReadingType fewType(".few", -4000);
+ReadingType bigType(".big", 64);
 
 struct HookCall {
     std::string name;
@@ -434,6 +453,59 @@ TEST_F(ResourceManagerTest, CompressedItemsAreDecodedThroughLock) {
         EXPECT_EQ(Load(c.name), std::string(c.bytes->begin(), c.bytes->end())) << c.name;
     }
     EXPECT_EQ(rm->Find("lzh.dat"), nullptr);
+}
+
+// A compressed item decodes to its size from all its stored bytes; one whose
+// bytes were damaged decodes from more or fewer (its bytes may still look
+// like data), and a loader that reads past an item's size was misled too.
+// Lock reports both, naming the volume file and the item.
+TEST_F(ResourceManagerTest, LockReportsItemsThatDoNotDecodeWhole) {
+    const Bytes text = Mixed(6000, 9);
+    struct Case {
+        const char* name;
+        VolumeCompression method;
+        bool damage;  // 16 bytes in the middle of its stored bytes flipped
+        bool reported;
+    };
+    const Case cases[] = {
+        {"whole.dat", VOL_LZH, false, false},
+        {"whole_runs.dat", VOL_RLE, false, false},
+        {"whole_plain.dat", VOL_STORED, false, false},
+        {"header.few", VOL_LZH, false, false},  // the rest is decoded and found whole
+        {"header_runs.few", VOL_RLE, false, false},
+        {"damaged.dat", VOL_LZH, true, true},
+        {"damaged_runs.dat", VOL_RLE, true, true},
+        {"damaged_header.few", VOL_LZH, true, true},
+        {"past.big", VOL_LZH, false, true},
+        {"past_plain.big", VOL_STORED, false, true},
+    };
+    pvol::VolumeWriter w;
+    for (const Case& c : cases) w.Add(c.name, text, c.method);
+    pvol::Layout layout;
+    Bytes bytes = w.Build(&layout);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (!cases[i].damage) continue;
+        const u32 block = layout.blockOffsets[i];
+        const u32 stored = bytes[block + 4] | bytes[block + 5] << 8 | bytes[block + 6] << 16;
+        for (u32 k = 0; k < 16; ++k) bytes[block + 8 + stored / 2 + k] ^= 0x5A;
+    }
+    const std::string volume = Put("Data.vol", bytes);
+    ResourceManager* rm = GetResourceManager();
+    ASSERT_TRUE(MountVolume("Data.vol"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetDamagedDataForTesting();
+        ResourceObject* e = rm->Lock(c.name);
+        ASSERT_NE(e, nullptr);
+        EXPECT_NE(e->object, nullptr);
+        EXPECT_EQ(DamagedDataSeen(), c.reported) << FirstDamagedData();
+        if (c.reported)
+            EXPECT_EQ(FirstDamagedData(), volume + ", item " + c.name + ": " +
+                                              (c.damage ? "its stored bytes do not decode to its size"
+                                                        : "its loader read past its end"));
+        rm->Unlock(e);
+    }
+    ForgetDamagedDataForTesting();
 }
 
 TEST_F(ResourceManagerTest, StaticRawDataIsKeptByItsType) {

@@ -1136,21 +1136,109 @@ def run_damaged(ctx):
             data[i] ^= 0x5A
         return data
 
-    # Past the main menu (15 s), whose picture the third one damages.
+    # Past the main menu (15 s), whose picture the third one damages. The
+    # message names the file as this machine has it (not a drive-letter
+    # path) and, for a member of a volume, the member.
     long_run = os.path.join(work, "long.txt")
     with open(long_run, "w") as f:
         f.write("16000 quit\n")
-    for name, damage, what, named in (
-            ("System.gsv", flip_head, "16 flipped bytes at the head", "System.gsv"),
-            ("Common.vol", lambda d: d[:len(d) * 2 // 3], "cut short", "Common.vol"),
-            ("MainMenu.gsv", flip_middle, "300 flipped bytes in its picture", "MainMenu")):
+    for name, damage, what, item in (
+            ("System.gsv", flip_head, "16 flipped bytes at the head", None),
+            ("Common.vol", lambda d: d[:len(d) * 2 // 3], "cut short", None),
+            ("MainMenu.gsv", flip_middle, "300 flipped bytes in its picture", "MainMenu.gsb")):
         copy = damaged_copy(name, damage)
+        named = "damaged data: " + os.path.join(copy, name) + (", item " + item if item else ":")
         try:
             r = run(exe, ["--headless", "--script", long_run, copy], env, timeout=HANG_GUARD)
-            check(r.returncode == 1 and named in r.stderr,
-                  "%s %s: exits 1 naming it (got %d; stderr %s)" % (name, what, r.returncode, r.stderr[-300:]))
+            check(r.returncode == 1 and named in r.stderr and ":\\" not in r.stderr,
+                  "%s %s: exits 1 naming %r (got %d; stderr %s)" % (name, what, named, r.returncode, r.stderr[-300:]))
         except subprocess.TimeoutExpired:
             check(False, "%s %s: the run ends" % (name, what))
+
+
+def volume_item(path, wanted):
+    """Where the stored bytes of an engine volume's item lie: (offset, length)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    directory = struct.unpack_from("<I", data, 4)[0]
+    names_size = struct.unpack_from("<I", data, directory + 4)[0] & 0x7FFFFFFF
+    names = data[directory + 8:directory + 8 + names_size]
+    records = directory + 8 + names_size
+    count = (struct.unpack_from("<I", data, records + 4)[0] & 0x7FFFFFFF) // 17
+    for i in range(count):
+        _, name, block, _, _ = struct.unpack_from("<IIIIB", data, records + 8 + 17 * i)
+        if name != 0xFFFFFFFF and names[name:names.index(b"\0", name)].decode().lower() == wanted.lower():
+            return block + 8, struct.unpack_from("<I", data, block + 4)[0] & 0x7FFFFFFF
+    raise KeyError(wanted)
+
+
+def library_member(path, wanted):
+    """Where a library volume's member lies: (offset of its data, length)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    count = struct.unpack_from("<H", data, 11)[0]
+    field = 24 if struct.unpack_from("<H", data, 9)[0] >= 2000 else 13
+    for i in range(count):
+        offset = struct.unpack_from("<I", data, 41 + 8 * i + 4)[0]
+        name = data[offset:offset + field].split(b"\0")[0].decode()
+        if name.lower() == wanted.lower():
+            return offset + field + 4, struct.unpack_from("<I", data, offset + field)[0]
+    raise KeyError(wanted)
+
+
+def run_damaged_lake(ctx):
+    """A damaged lake is refused as other damaged data is: the box, exit 1,
+    the file and its item named; the same lake whole plays on."""
+    exe, env = ctx.exe, ctx.env
+    # Go To, Quick Fish: the sample lake, on the water by 19 s, where a shot
+    # shows what is up.
+    shot = ctx.path("lake.bmp")
+    script = ctx.script("lake.txt", "15000 key ALT\n15200 key G\n15400 key Q\n19000 shot %s\n20000 quit\n" % shot)
+
+    def box_shown():
+        # The corrupted-data box: its brown face over the middle of the view.
+        image = read_bmp_if(shot)
+        return image is not None and share(image[3], 195, 445, 178, 305, lambda r, g, b: (r, g, b) == (97, 77, 52)) > 0.7
+
+    def flip(data, start, length):
+        for i in range(start, start + length):
+            data[i] ^= 0x5A
+        return data
+
+    def terrain_picture(data, path):
+        # 64 bytes of a terrain texture's compressed bytes.
+        start, length = volume_item(path, "LakeMud1.pbm")
+        return flip(data, start + length // 3, 64)
+
+    def terrain_end(data, path):
+        # The terrain's last 500 bytes: the images of its last blocks and
+        # its terrain chunk (without which the lake would be played with no
+        # ground at all).
+        start, length = library_member(path, "Sample.ter")
+        return flip(data, start + length - 500, 500)
+
+    r = run(exe, ["--headless", "--script", script, ctx.game("whole")], env)
+    check(r.returncode == 0 and "damaged data" not in r.stderr and not box_shown(),
+          "the whole lake plays on (got %d; stderr %s)" % (r.returncode, r.stderr[-300:]))
+    for name, damage, item in (("Sample.vol", terrain_picture, "LakeMud1.pbm"),
+                               ("Sample.gsv", terrain_end, "Sample.ter")):
+        copy = ctx.game("damaged_" + name)
+        path = os.path.join(copy, name)
+        if os.path.exists(shot):
+            os.remove(shot)
+        with open(path, "rb") as f:
+            data = damage(bytearray(f.read()), path)
+        with open(path, "wb") as f:
+            f.write(data)
+        try:
+            r = run(exe, ["--headless", "--script", script, copy], env)
+        except subprocess.TimeoutExpired:
+            check(False, "%s damaged: the run ends" % name)
+            continue
+        named = "damaged data: %s, item %s" % (path, item)
+        check(r.returncode == 1 and named in r.stderr,
+              "%s damaged: exits 1 naming %r (got %d; stderr %s)" % (name, named, r.returncode, r.stderr[-300:]))
+        check(box_shown(), "%s damaged: the corrupted-data box is shown" % name)
 
 
 def run_endings(ctx):
@@ -2170,6 +2258,7 @@ RUNS = [
     Run("main_menu", run_main_menu, EVERY_BUILD, 60),
     Run("window", run_window, OPTIMISED, 40),
     Run("damaged", run_damaged, EVERY_BUILD, 60),
+    Run("damaged_lake", run_damaged_lake, EVERY_BUILD, 90),
     Run("endings", run_endings, EVERY_BUILD, 90),
     Run("menus", run_menus, EVERY_BUILD, 90),
     Run("devices_and_saves", run_devices_and_saves, EVERY_BUILD, 200),

@@ -319,6 +319,7 @@ TEST_F(WallsTest, ChunksAreReadOnlyAsFarAsTheirBytes) {
         Bytes data;
         bool ok;
         std::vector<i32> sizes;
+        bool cut;  // the bytes end inside a header or a point
     };
     Bytes manyNames = {0xE9, 0x03, 0xE8, 0x03, 'a', 0, 'b'};  // 1001, 1000 names in 3 bytes
     Bytes unterminatedName = {0xE9, 0x03, 0x01, 0x00, 'a', 'b'};
@@ -330,22 +331,25 @@ TEST_F(WallsTest, ChunksAreReadOnlyAsFarAsTheirBytes) {
     Bytes cutHeader = good;
     cutHeader.insert(cutHeader.end(), {0, 0, 0});  // a second header cut short
     const Case cases[] = {
-        {"empty", {}, false, {}},
-        {"version only", {0xEB, 0x03}, true, {}},
-        {"name count beyond the chunk", manyNames, false, {}},
-        {"name without its end", unterminatedName, false, {}},
-        {"version 1000 head cut", shortHead, false, {}},
-        {"a point cut off", cutPoint, true, {2}},
-        {"wall byte cut off", cutByte, true, {}},
-        {"a header cut off", cutHeader, true, {3}},
-        {"list running to the end", file(1003, {three, open}), true, {3, 3}},
-        {"lone points dropped", file(1001, {lone, three, lone}), true, {3}},
+        {"empty", {}, false, {}, false},
+        {"version only", {0xEB, 0x03}, true, {}, false},
+        {"name count beyond the chunk", manyNames, false, {}, false},
+        {"name without its end", unterminatedName, false, {}, false},
+        {"version 1000 head cut", shortHead, false, {}, false},
+        {"a point cut off", cutPoint, true, {2}, true},
+        {"wall byte cut off", cutByte, true, {}, true},
+        {"a header cut off", cutHeader, true, {3}, true},
+        {"list running to the end", file(1003, {three, open}), true, {3, 3}, false},
+        {"lone points dropped", file(1001, {lone, three, lone}), true, {3}, false},
+        {"whole", good, true, {3}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         manager = std::make_unique<WallManager>();
-        EXPECT_EQ(manager->ReadWalls(c.data.data(), c.data.size(), 0), c.ok);
+        bool cut = !c.cut;
+        EXPECT_EQ(manager->ReadWalls(c.data.data(), c.data.size(), 0, &cut), c.ok);
         EXPECT_EQ(Sizes(*manager), c.sizes);
+        EXPECT_EQ(cut, c.cut);
     }
 }
 
