@@ -24,6 +24,7 @@ import subprocess
 import sys
 
 from runlib import EVERY_BUILD, HANG_GUARD, OPTIMISED, Run, check, main, read_bmp_if, run
+from runlib import tan as tan_pixel
 
 # The program menu: Performance on the bar, its items, and the items of the
 # 3D Hardware Acceleration list with OpenGL allowed (the four devices).
@@ -83,6 +84,14 @@ def difference(a, b, box):
     return total / float(n), off / float(n)
 
 
+def grey_share(picture, box):
+    """The share of grey pixels (neither dark nor tinted) in the box."""
+    x0, x1, y0, y1 = box
+    n = sum(1 for y in range(y0, y1) for x in range(x0, x1)
+            if max(picture[y][x]) >= 48 and max(picture[y][x]) - min(picture[y][x]) < 16)
+    return n / float((x1 - x0) * (y1 - y0))
+
+
 def game_with_opengl(ctx, name):
     """A copy of the sample game that starts with OpenGL allowed: every run
     shows the same four devices, its menus the same."""
@@ -116,19 +125,23 @@ def play(ctx, game, script_text, shots, what):
 # Bands of the window, and the two lists of the open menu in front of the
 # view: the Performance drop-down's part left of its list, and the list.
 MENU_BAR, VIEW, PANEL = (0, 640, 0, 22), (0, 640, 110, 400), (0, 640, 400, 480)
+SCREEN = (0, 640, 22, 480)  # a 2D screen below the bar
 DROP_DOWN, HARDWARE_LIST = (194, 246, 24, 96), (246, 638, 24, 106)
-# The 2D parts (bar, panel, lists) are the same pictures on every device, to
-# its colour depth: a mean difference of at most 6 and at most 2% of pixels
-# off by more than 48. The 3D view is drawn by each device's own renderer:
+# The 2D parts (bar, main menu, panel, lists) are the same pictures on every
+# device, to its colour depth: a mean difference of at most 6 and at most 2%
+# of pixels off by more than 48. The 3D view is drawn by each device's own renderer:
 # there a mean of at most 48, and no more black than the software view has
 # and 2% more.
 FLAT_MEAN, FLAT_OFF, VIEW_MEAN, VIEW_BLACK = 6.0, 0.02, 48.0, 0.02
 
 
 def compare_devices(ctx, devices, full):
-    # Each device chosen at the main menu, then Quick Fish (Alt, Go To,
-    # Quick Fish): on the water at 23 s a shot; Performance and its 3D
-    # Hardware Acceleration list opened, at 24.6 s a shot. The software
+    # Each device chosen at the main menu (a shot of the main menu just
+    # before the keys), then, half a second after the last click of the
+    # choice, Quick Fish (Alt, Go To, Quick Fish): the keys reach the menu
+    # bar on every device. On the water at 23 s a shot;
+    # Performance opened by its keys (Alt, P; P alone pauses) and its 3D
+    # Hardware Acceleration list by a click, at 24.6 s a shot. The software
     # device (the first of the list) gives the pictures the others are held
     # to.
     shots = []
@@ -136,18 +149,39 @@ def compare_devices(ctx, devices, full):
         what = "%s %s" % (name, "full screen" if full else "in a window")
         tag = "%s_%s" % (name.lower(), "full" if full else "window")
         game = game_with_opengl(ctx, "devices_" + tag)
-        paths = {shot: ctx.path("devices_%s_%s.bmp" % (tag, shot)) for shot in ("water", "menu")}
-        script = (choice(15000) + "17500 key ALT\n17700 key G\n17900 key Q\n23000 shot %s\n" % paths["water"] +
-                  click(23500, PERFORMANCE) + click(24000, HARDWARE) + "24600 shot %s\n" % paths["menu"] +
+        paths = {shot: ctx.path("devices_%s_%s.bmp" % (tag, shot)) for shot in ("main_menu", "water", "menu")}
+        # The choice ends half a second before the keys, which come at the
+        # same time on every device: the trips start together.
+        keys = 18000
+        took = max([int(line.split()[0]) for line in choice(0).splitlines()] + [0])
+        chosen = choice(keys - 500 - took)
+        script = (chosen + "%d shot %s\n" % (keys - 100, paths["main_menu"]) +
+                  "%d key ALT\n%d key G\n%d key Q\n" % (keys, keys + 200, keys + 400) +
+                  "23000 shot %s\n" % paths["water"] +
+                  "23500 key ALT\n23700 key P\n" + click(24000, HARDWARE) + "24600 shot %s\n" % paths["menu"] +
                   "24800 key ESCAPE\n25000 key ESCAPE\n25200 key ESCAPE\n26000 quit\n26200 key N\n26400 key Y\n")
-        shots.append((what, play(ctx, game, script, paths, what)))
+        got = play(ctx, game, script, paths, what)
+        if got is not None:
+            # The control panel's tan strip: the keys took the player to the water.
+            x0, x1, y0, y1 = PANEL
+            tan = sum(1 for y in range(y0, y1) for x in range(x0, x1) if tan_pixel(*got["water"][y][x]))
+            tan /= float((x1 - x0) * (y1 - y0))
+            check(tan > 0.3, "%s: Quick Fish half a second after the choice goes to the water (%.2f of the "
+                  "panel's band tan)" % (what, tan))
+            # Alt and P opened Performance (not the panel's pause), whose
+            # item then opened the grey list of devices.
+            grey = grey_share(got["menu"], HARDWARE_LIST)
+            check(grey > 0.8, "%s: Alt and P open Performance, and its item the device list (%.2f of the list's "
+                  "box grey)" % (what, grey))
+        shots.append((what, got))
     reference = shots[0][1]
     if reference is None:
         return
     for what, got in shots[1:]:
         if got is None:
             continue
-        for shot, bands in (("water", (("menu bar", MENU_BAR), ("control panel", PANEL))),
+        for shot, bands in (("main_menu", (("menu bar", MENU_BAR), ("main menu", SCREEN))),
+                            ("water", (("menu bar", MENU_BAR), ("control panel", PANEL))),
                             ("menu", (("menu bar", MENU_BAR), ("control panel", PANEL),
                                       ("Performance drop-down", DROP_DOWN),
                                       ("3D Hardware Acceleration list", HARDWARE_LIST)))):
@@ -157,6 +191,8 @@ def compare_devices(ctx, devices, full):
                 check(mean <= FLAT_MEAN and off <= FLAT_OFF,
                       "%s, %s shot: the %s is the software device's (mean difference %.1f, %.3f of pixels off)"
                       % (what, shot, band, mean, off))
+            if shot == "main_menu":
+                continue
             mean, _ = difference(got[shot], reference[shot], VIEW)
             black, soft_black = black_share(got[shot], VIEW), black_share(reference[shot], VIEW)
             print("%s, %s shot, 3D view: mean difference %.1f, %.3f black" % (what, shot, mean, black))
