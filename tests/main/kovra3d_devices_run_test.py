@@ -129,10 +129,11 @@ SCREEN = (0, 640, 22, 480)  # a 2D screen below the bar
 DROP_DOWN, HARDWARE_LIST = (194, 246, 24, 96), (246, 638, 24, 106)
 # The 2D parts (bar, main menu, panel, lists) are the same pictures on every
 # device, to its colour depth: a mean difference of at most 6 and at most 2%
-# of pixels off by more than 48. The 3D view is drawn by each device's own renderer:
-# there a mean of at most 48, and no more black than the software view has
-# and 2% more.
-FLAT_MEAN, FLAT_OFF, VIEW_MEAN, VIEW_BLACK = 6.0, 0.02, 48.0, 0.02
+# of pixels off by more than 48. The 3D view is drawn by each device's own
+# renderer: there a mean of at most 32 (OpenGL and Direct3D come within 6,
+# Glide's brighter scene within 26), and no more black than the software
+# view has and 2% more.
+FLAT_MEAN, FLAT_OFF, VIEW_MEAN, VIEW_BLACK = 6.0, 0.02, 32.0, 0.02
 
 
 def compare_devices(ctx, devices, full):
@@ -315,8 +316,8 @@ def run_device_switches(ctx):
 
 # Every run, where it goes and its rough cost (seconds under the sanitizers).
 RUNS = [
-    Run("devices_in_a_window", run_devices_in_a_window, EVERY_BUILD, 300),
-    Run("devices_full_screen", run_devices_full_screen, EVERY_BUILD, 400),
+    Run("devices_in_a_window", run_devices_in_a_window, EVERY_BUILD, 480),
+    Run("devices_full_screen", run_devices_full_screen, EVERY_BUILD, 600),
     Run("device_switches", run_device_switches, OPTIMISED, 300),
 ]
 
