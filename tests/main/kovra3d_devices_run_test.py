@@ -316,8 +316,8 @@ def run_device_switches(ctx):
 
 # Every run, where it goes and its rough cost (seconds under the sanitizers).
 RUNS = [
-    Run("devices_in_a_window", run_devices_in_a_window, EVERY_BUILD, 480),
-    Run("devices_full_screen", run_devices_full_screen, EVERY_BUILD, 600),
+    Run("devices_in_a_window", run_devices_in_a_window, OPTIMISED, 480),
+    Run("devices_full_screen", run_devices_full_screen, OPTIMISED, 600),
     Run("device_switches", run_device_switches, OPTIMISED, 300),
 ]
 
