@@ -995,6 +995,10 @@ def run_command_line(ctx):
             r = run(exe, [game], host_env, timeout=HANG_GUARD)
             check(r.returncode == 2 and "no display" in r.stderr,
                   "%s: exits 2 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-300:]))
+            # No display driver that cannot answer is tried (the runs have
+            # no XDG_RUNTIME_DIR: Wayland's library would complain of it).
+            check("XDG_RUNTIME_DIR" not in r.stderr,
+                  "%s: no Wayland start is tried without its runtime folder (%s)" % (what, r.stderr[-300:]))
         except subprocess.TimeoutExpired:
             check(False, "%s: the run ends" % what)
 
