@@ -933,6 +933,10 @@ def run_screens(exe, work, pristine, env):
         check(share(options, 240, 440, y, y + 22, light) > 0.02, "the options keep showing the %s value" % what)
     # The titles: one per screen, clear of the menu bar.
     check(share(options, 40, 230, 26, 60, light) == 0, "the options screen shows one title")
+    # The hint names both buttons: its second half stands right of the
+    # labels' column.
+    for what, x0, x1 in (("left click", 120, 230), ("right click", 250, 360)):
+        check(share(options, x0, x1, 226, 242, light) > 0.05, "the options' hint names the %s" % what)
 
 
 # ---- the runs ----------------------------------------------------------------------------
