@@ -362,10 +362,11 @@ def run_tackle_label_hover(exe, work, pristine, env):
     # chosen model). With the mouse on "Willow" its text turns to the hover
     # colour, neither the normal nor the chosen one; moved away, back to
     # normal; clicked, "Willow" takes the chosen colour and "Tandem" the
-    # normal one.
+    # normal one. The Spoon tab, then the Spin tab again: the family's first
+    # model, "Colorado", and its colours, the longest names among them.
     game = os.path.join(work, "tackle_hover")
     shutil.copytree(pristine, game)
-    names = ("rest", "hover", "away", "chosen")
+    names = ("rest", "hover", "away", "chosen", "colorado")
     shot = {name: os.path.join(work, "tackle_hover_%s.bmp" % name) for name in names}
     script = os.path.join(work, "tackle_hover.txt")
     with open(script, "w") as f:
@@ -373,7 +374,8 @@ def run_tackle_label_hover(exe, work, pristine, env):
                 "26100 click 540 446\n27600 click 570 454\n29100 click 62 460\n31000 key T\n"
                 "32000 move 600 300\n32500 shot %(rest)s\n32600 move 180 163\n33100 shot %(hover)s\n"
                 "33200 move 600 300\n33700 shot %(away)s\n33800 click 180 163\n34300 move 600 300\n"
-                "34800 shot %(chosen)s\n34900 quit\n35100 key N\n35300 key Y\n" % shot)
+                "34800 shot %(chosen)s\n34900 click 395 124\n35400 click 450 124\n35900 move 600 300\n"
+                "36400 shot %(colorado)s\n36500 quit\n36700 key N\n36900 key Y\n" % shot)
     images = play_for_shots(exe, env, script, game, [shot[name] for name in names], "tackle box labels'")
     if images is None:
         return
@@ -382,7 +384,7 @@ def run_tackle_label_hover(exe, work, pristine, env):
         # The colours of a model label's text: what is not its face.
         seen = {}
         for y in range(y0, y0 + 14):
-            for x in range(150, 258):
+            for x in range(150, 252):
                 p = pixel(image, x, y)
                 seen[p] = seen.get(p, 0) + 1
         face = max(seen, key=seen.get)
@@ -390,7 +392,7 @@ def run_tackle_label_hover(exe, work, pristine, env):
 
     willow, tandem = 157, 173
     (rest_w, rest_t), (hover_w, hover_t), (away_w, away_t), (chosen_w, chosen_t) = [
-        (ink(image[3], willow), ink(image[3], tandem)) for image in images]
+        (ink(image[3], willow), ink(image[3], tandem)) for image in images[:4]]
     check(len(rest_w) == 1 and len(rest_t) == 1 and rest_w != rest_t,
           "the tackle box shows a model label in the normal colour and the chosen one in its own (%s, %s)"
           % (rest_w, rest_t))
@@ -400,6 +402,24 @@ def run_tackle_label_hover(exe, work, pristine, env):
     check(chosen_w == rest_t and chosen_t == rest_w,
           "a clicked label takes the chosen colour and the one chosen before the normal one (%s, %s)"
           % (chosen_w, chosen_t))
+    # Colorado's colours, one a row of the column (x 256..381): each name
+    # whole inside it, so that "Silver/Black" (row 3) and "Silver/Black
+    # Chartreuse" (row 4) differ and "Gold/White/Chartreuse" (row 5) ends
+    # short of the column's edge.
+    colorado = images[4][3]
+    face = pixel(colorado, 380, 150)
+
+    def right_end(row):
+        top = 139 + 16 * row
+        columns = [x for x in range(256, 382) for y in range(top, top + 15) if pixel(colorado, x, y) != face]
+        return max(columns) if columns else None
+
+    ends = [right_end(row) for row in range(10)]
+    check(None not in ends and all(end < 378 for end in ends),
+          "every colour name of Colorado ends inside its column (right ends %s)" % ends)
+    check(None not in ends[3:6] and ends[4] > ends[3] + 40 and ends[5] > ends[6],
+          "\"Silver/Black Chartreuse\" is longer than \"Silver/Black\" and \"Gold/White/Chartreuse\" than "
+          "\"Gold/Chartreuse\" (right ends %s)" % ends)
 
 
 def run_live_well(exe, work, pristine, env):
@@ -913,6 +933,10 @@ def run_screens(exe, work, pristine, env):
         check(share(options, 240, 440, y, y + 22, light) > 0.02, "the options keep showing the %s value" % what)
     # The titles: one per screen, clear of the menu bar.
     check(share(options, 40, 230, 26, 60, light) == 0, "the options screen shows one title")
+    # The hint names both buttons: its second half stands right of the
+    # labels' column.
+    for what, x0, x1 in (("left click", 120, 230), ("right click", 250, 360)):
+        check(share(options, x0, x1, 226, 242, light) > 0.05, "the options' hint names the %s" % what)
 
 
 # ---- the runs ----------------------------------------------------------------------------
@@ -975,6 +999,10 @@ def run_command_line(ctx):
             r = run(exe, [game], host_env, timeout=HANG_GUARD)
             check(r.returncode == 2 and "no display" in r.stderr,
                   "%s: exits 2 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-300:]))
+            # No display driver that cannot answer is tried (the runs have
+            # no XDG_RUNTIME_DIR: Wayland's library would complain of it).
+            check("XDG_RUNTIME_DIR" not in r.stderr,
+                  "%s: no Wayland start is tried without its runtime folder (%s)" % (what, r.stderr[-300:]))
         except subprocess.TimeoutExpired:
             check(False, "%s: the run ends" % what)
 
