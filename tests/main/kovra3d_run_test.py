@@ -446,7 +446,10 @@ def run_save_then_delete(ctx):
         shown.append(read_bmp_if(paths["delete"]))
     check(None not in shown, "the Delete screen's shots were saved")
     if None not in shown:
-        check(shown[0][3] == shown[1][3], "the Delete screen opens again where it was drawn the first time")
+        # Its title above the list and its buttons below (the list's rows
+        # hold the descriptions, which differ).
+        frame = lambda image: rows(image[3], 0, 80) + rows(image[3], 352, 480)
+        check(frame(shown[0]) == frame(shown[1]), "the Delete screen opens again where it was drawn the first time")
 
 
 def run_help_without_opener(ctx):
