@@ -49,7 +49,7 @@ namespace {
 constexpr i32 kClickSound = 3001;
 constexpr u32 kLureCameraOff = 55079;
 constexpr i32 kDrawerSound = 3170;
-constexpr u32 kScreenBackground = 25800, kDrawerHandle = 25801, kDrawerArea = 25802;
+constexpr u32 kScreenBackground = 25800, kDrawerHandle = 25801, kDrawerArea = 25802, kGameTypePicture = 25811;
 constexpr u32 kScreenGroup = 45000, kPopoutGroup = 45001;
 // The parked pop-outs' groups: information, species, skill.
 constexpr u32 kParkGroups[3] = {44997, 44998, 44999};
@@ -524,6 +524,11 @@ void SetUpLists() {
         for (std::size_t i = 0; i < gGroupRows.size(); ++i)
             if (gGroupRows[i].value == gState.speciesGroup) row = static_cast<i32>(i);
         list->selection = row;
+    }
+    // The title picture's second frame names a tournament's lake.
+    if (GSIButton* title = FindButton(kGameTypePicture)) {
+        title->currentFrame = title->firstFrame + (tournament && title->frameCount > 1 ? 1 : 0);
+        AskRedraw(title);
     }
     const f32 fraction = lakes.count > 0 ? static_cast<f32>(gState.selectedLake) / static_cast<f32>(lakes.count) : 0.0f;
     SetScrollBarFraction(tournament ? kTournamentScroll : kTripScroll, fraction);
