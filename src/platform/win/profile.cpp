@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -586,9 +587,12 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     file.profile.Apply(edit.section, edit.key, edit.value);
     file.edits.push_back(std::move(edit));
     files.anyEdited.store(true);
+    // The process's exit functions write them too (ExitProcess ends the
+    // process without the C library's); this one is the C library's, so that
+    // the order in which those run stays as it was.
     if (!files.flushAtExit) {
         files.flushAtExit = true;
-        AtProcessExit(SaveAllAtExit);
+        std::atexit(SaveAllAtExit);
     }
     return TRUE;
 }
