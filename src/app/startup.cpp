@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/autorun.h"
 #include "app/datadisc.h"
@@ -31,6 +32,7 @@
 #include "platform/win/com.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
+#include "platform/win/win_layer.h"
 #include "sound/sound.h"
 #include "sound/soundstate.h"
 
@@ -193,11 +195,23 @@ void ProgramMenuCallback() {
 
 // ---- start-up -------------------------------------------------------------------------------
 
+void SayAnotherCopyRuns(const char* lockName, const char* program) {
+    const long holder = win::layer::InstanceLockHolder(lockName);
+    const std::string process = holder != 0 ? " (process " + std::to_string(holder) + ")" : std::string();
+    std::fprintf(stderr, "kovra3d: another copy of %s runs on %s%s; this one ends\n", program,
+                 win::layer::GameDirectory().c_str(), process.c_str());
+}
+
 void GameMain() {
     MainWindow& m = gMainWindow;
 
     if (GetIniInt(nullptr, "MultipleCopies", 0, nullptr) == 0) {
-        if (CheckPreviousInstance(kGameWaitTitle) != 0 || CheckPreviousInstance(kGameTitle) != 0) return;
+        for (const char* title : {kGameWaitTitle, kGameTitle}) {
+            if (CheckPreviousInstance(title) != 0) {
+                SayAnotherCopyRuns(title, kGameTitle);
+                return;
+            }
+        }
     }
     const char* runPath = GetIniString(nullptr, "RunPath", "", nullptr);
     if (runPath[0] != '\0') win::SetCurrentDirectoryA(runPath);

@@ -23,6 +23,7 @@
 #include "platform/d3d/d3d_layer.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/host/host_headless.h"
+#include "platform/win/profile.h"
 
 using namespace mainwintest;
 
@@ -58,7 +59,11 @@ TEST_F(MainWindowTest, StartUpChoosesDevicesAndResetsTheStoredOnesUntilAnOrderly
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        std::filesystem::remove(dir.Host("Game.INI"));  // a fresh settings file each time
+        // A fresh settings file each time: the last one's settings reach it
+        // and are forgotten (the flush call a program makes before it changes
+        // the file itself), then it goes.
+        win::WritePrivateProfileStringA(nullptr, nullptr, nullptr, nullptr);
+        std::filesystem::remove(dir.Host("Game.INI"));
         for (const auto& [key, value] : c.stored)
             PutIniString(std::string(key) == "Hardware" ? nullptr : "WinInfo", key, value, nullptr);
         StartUp(c.devices);

@@ -1500,6 +1500,86 @@ def run_damaged_lake(ctx):
         check(box_shown(), "%s damaged: the corrupted-data box is shown" % name)
 
 
+def run_second_copy(ctx):
+    """One copy a game directory: a second copy on it says why it stops; a copy
+    on another directory runs beside the first, with the same temporary
+    directory."""
+    exe, env = ctx.exe, ctx.env
+    game, other = ctx.game("game"), ctx.game("other")
+    up, done = ctx.path("first_up.bmp"), ctx.path("others_done")
+    # The first copy holds its directory until the others are done.
+    first = subprocess.Popen([exe, "--headless", "--script",
+                              ctx.script("first.txt", "500 shot %s\n1000 wait %s\n1500 quit\n" % (up, done)), game],
+                             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        deadline = time.monotonic() + HANG_GUARD
+        while not os.path.exists(up) and first.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.1)
+        check(os.path.exists(up), "the first copy is up")
+
+        shot = ctx.path("second.bmp")
+        script = ctx.script("second.txt", "16000 shot %s\n16500 quit\n" % shot)
+        r = run(exe, ["--headless", "--script", script, game], env)
+        said = "kovra3d: another copy of Kovra 3D runs on %s (process %d); this one ends" % (game, first.pid)
+        check(r.returncode == 0 and said in r.stderr and not os.path.exists(shot),
+              "a second copy on the directory stops at once, saying %r (got %d; stderr %s)"
+              % (said, r.returncode, r.stderr[-300:]))
+
+        r = run(exe, ["--headless", "--script", script, other], env)
+        check(r.returncode == 0 and "another copy" not in r.stderr and read_bmp_if(shot) is not None,
+              "a copy on another directory runs to the main menu beside the first (got %d; stderr %s)"
+              % (r.returncode, r.stderr[-300:]))
+    finally:
+        with open(done, "w"):
+            pass
+        try:
+            _, err = first.communicate(timeout=HANG_GUARD)
+            check(first.returncode == 0, "the first copy ends with 0 (got %d; stderr %s)" % (first.returncode, err[-300:]))
+        except subprocess.TimeoutExpired:
+            first.kill()
+            first.communicate()
+            check(False, "the first copy ends")
+
+
+def run_settings_kept(ctx):
+    """The settings file: one of 200,000 sections is read and written whole,
+    the game's settings with it; a directory in its place is said on stderr
+    and the game plays without settings."""
+    exe, env = ctx.exe, ctx.env
+    shot = ctx.path("menu.bmp")
+    script = ctx.script("menu.txt", "15500 shot %s\n16000 quit\n" % shot)
+
+    large = ctx.game("large")
+    ini = os.path.join(large, "Kovra3D.ini")
+    with open(ini, "rb") as f:
+        original = f.read()
+    left = b"".join(b"[Left%d]\r\nName=Lake %d\r\n" % (i, i) for i in range(200000))
+    with open(ini, "wb") as f:
+        f.write(original + left)
+    r = run(exe, ["--headless", "--script", script, large], env)
+    check(r.returncode == 0 and read_bmp_if(shot) is not None and "cannot be kept" not in r.stderr,
+          "a settings file of 200,000 sections: the game runs to the main menu and ends with 0 (got %d; stderr %s)"
+          % (r.returncode, r.stderr[-300:]))
+    with open(ini, "rb") as f:
+        text = f.read()
+    lines = text.split(b"\r\n")
+    check(all(line in lines for line in original.split(b"\r\n")) and left in text and b"\r\n[Preferences]\r\n" in text,
+          "the file written at the end holds every line and section it held and the preferences saved")
+    check([n for n in os.listdir(large) if "tmp" in n] == [], "no temporary file is left beside it")
+
+    os.remove(shot)
+    folder = ctx.game("folder")
+    ini = os.path.join(folder, "Kovra3D.ini")
+    os.remove(ini)
+    os.mkdir(ini)
+    r = run(exe, ["--headless", "--script", script, folder], env)
+    said = "kovra3d: the settings in %s cannot be kept: it is a directory\n" % ini
+    check(r.returncode == 0 and read_bmp_if(shot) is not None and r.stderr.count(said) == 1,
+          "a directory in place of the settings file: said once (%r), the game runs to the main menu and ends "
+          "with 0 (got %d; stderr %s)" % (said, r.returncode, r.stderr[-300:]))
+    check(os.path.isdir(ini) and os.listdir(ini) == [], "the directory is left as it was")
+
+
 def run_endings(ctx):
     """The orderly ends: signals, a quit during the intro, File, Exit."""
     exe, work, env = ctx.exe, ctx.work, ctx.env
@@ -2521,6 +2601,8 @@ RUNS = [
     Run("damaged", run_damaged, EVERY_BUILD, 60),
     Run("damaged_lake", run_damaged_lake, EVERY_BUILD, 90),
     Run("endings", run_endings, EVERY_BUILD, 90),
+    Run("second_copy", run_second_copy, EVERY_BUILD, 60),
+    Run("settings_kept", run_settings_kept, EVERY_BUILD, 60),
     Run("menus", run_menus, EVERY_BUILD, 90),
     Run("devices_and_saves", run_devices_and_saves, EVERY_BUILD, 200),
     Run("direct3d_modes", run_direct3d_modes, EVERY_BUILD, 90),

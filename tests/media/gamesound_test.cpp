@@ -31,6 +31,7 @@
 #include "platform/dsound/dsound_layer.h"
 #include "platform/mm/mci.h"
 #include "platform/mm/mm_layer.h"
+#include "platform/win/profile.h"
 #include "platform/win/user.h"
 #include "platform/win/userdirs.h"
 #include "platform/win/win_layer.h"
@@ -618,6 +619,9 @@ TEST_F(GameSoundTest, OptionsLoadFromAndSaveToThePreferences) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // The settings kept reach the file and are forgotten (the flush call a
+        // program makes before it changes the file itself); then a fresh file.
+        win::WritePrivateProfileStringA(nullptr, nullptr, nullptr, nullptr);
         std::filesystem::remove(dir.Host("Game.INI"));
         ResetIniPath();
         StartWithFakes();

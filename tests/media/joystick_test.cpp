@@ -26,6 +26,7 @@
 #include "media/controllerhooks_install.h"
 #include "platform/mm/mm_layer.h"
 #include "platform/win/userdirs.h"
+#include "platform/win/win_layer.h"
 #include "support/tempdir.h"
 #include "support/shell_media.h"
 
@@ -331,6 +332,7 @@ TEST_F(JoystickTest, WithoutAJoystickTheMapWritesNoSection) {
     ASSERT_STREQ(joystick.name, "");
     joystick.action[0] = kJoyCancel;
     joystick.SaveButtonMap(nullptr);
+    layer::WriteEditedProfiles();  // as at the next frame
     std::string text;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Host("")))
         if (entry.is_regular_file() && entry.path().extension() == ".INI") {
