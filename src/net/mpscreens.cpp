@@ -244,9 +244,9 @@ bool PlayerInfoUnnamed(const char* name) { return !name || !name[0] || StrICompa
 GenderChoice ResolveGender(char typed, bool currentlyFemale) {
     switch (typed) {
         case 'W':
-        case 'F': return {'F', kWomanCommand};
-        case 'M': return {'M', kManCommand};
-        default: return currentlyFemale ? GenderChoice{'F', kWomanCommand} : GenderChoice{'M', kManCommand};
+        case 'F': return {'F', CommandId::kGenderWoman};
+        case 'M': return {'M', CommandId::kGenderMan};
+        default: return currentlyFemale ? GenderChoice{'F', CommandId::kGenderWoman} : GenderChoice{'M', CommandId::kGenderMan};
     }
 }
 
@@ -495,8 +495,8 @@ u32 NetworkScreenHandler(u32 id, u32 arg) {
             SetButtonState(kNetTcpIpId, transport == 0);
             SetButtonState(kNetIpxId, transport == 1);
             Reconnect(m.gameType);
-            career::CheckProgramItem(kTcpIpMenuItem, transport == 0);
-            career::CheckProgramItem(kIpxMenuItem, transport == 1);
+            CheckCommandItem(CommandId::kProtocolTCP, transport == 0);
+            CheckCommandItem(CommandId::kProtocolIPX, transport == 1);
             return 8;
         }
         case kNetRefreshId: RefreshNetworkList(); break;

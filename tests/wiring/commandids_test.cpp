@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/commandids.h"
 #include "app/programmenu.h"
+#include "applib/commandids.h"
 #include "platform/win/user.h"
 #include "platform/win/user_menu.h"
 
@@ -30,8 +30,8 @@ struct Range {
     bool hasFirst = false, hasLast = false;
 };
 
-// The names of app/commandids.h: single ids by name, and the ranges by the
-// name they share (kCmdFirstX, kCmdLastX: "X").
+// The names of applib/commandids.h: single ids by name, and the ranges by
+// the name they share (kFirstX, kLastX: "X").
 struct Names {
     std::map<std::string, u32> single;
     std::map<std::string, Range> ranges;
@@ -39,17 +39,17 @@ struct Names {
 
 Names ReadNames() {
     Names names;
-    const std::string text = ReadSource("app/commandids.h");
-    const std::regex constant(R"(constexpr u32 (kCmd\w+) = (\d+);)");
+    const std::string text = ReadSource("applib/commandids.h");
+    const std::regex constant(R"((k\w+) = (\d+),)");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), constant); it != std::sregex_iterator(); ++it) {
         const std::string name = (*it)[1];
         const u32 value = static_cast<u32>(std::stoul((*it)[2]));
-        if (name.rfind("kCmdFirst", 0) == 0) {
-            Range& r = names.ranges[name.substr(9)];
-            r.name = name.substr(9), r.first = value, r.hasFirst = true;
-        } else if (name.rfind("kCmdLast", 0) == 0) {
-            Range& r = names.ranges[name.substr(8)];
-            r.name = name.substr(8), r.last = value, r.hasLast = true;
+        if (name.rfind("kFirst", 0) == 0) {
+            Range& r = names.ranges[name.substr(6)];
+            r.name = name.substr(6), r.first = value, r.hasFirst = true;
+        } else if (name.rfind("kLast", 0) == 0) {
+            Range& r = names.ranges[name.substr(5)];
+            r.name = name.substr(5), r.last = value, r.hasLast = true;
         } else {
             names.single[name] = value;
         }
@@ -72,7 +72,7 @@ void CollectItems(win::HMENU menu, std::vector<u32>* ids) {
 
 TEST(CommandIds, EveryProgramMenuItemIsNamed) {
     const Names names = ReadNames();
-    ASSERT_GE(names.single.size(), 60u) << "app/commandids.h was not read";
+    ASSERT_GE(names.single.size(), 60u) << "applib/commandids.h was not read";
     ASSERT_TRUE(RegisterProgramResources());
     win::HMENU menu = win::LoadMenuA(nullptr, kProgramMenuName);
     ASSERT_NE(menu, nullptr);
@@ -84,7 +84,7 @@ TEST(CommandIds, EveryProgramMenuItemIsNamed) {
         bool named = false;
         for (const auto& [name, value] : names.single) named = named || value == id;
         for (const auto& [name, r] : names.ranges) named = named || (id >= r.first && id <= r.last);
-        EXPECT_TRUE(named) << "menu item " << id << " has no name in app/commandids.h";
+        EXPECT_TRUE(named) << "menu item " << id << " has no name in applib/commandids.h";
     }
 }
 
@@ -96,7 +96,7 @@ TEST(CommandIds, NoTwoNamesGiveOneIdAndRangesNestOrStayApart) {
         EXPECT_TRUE(fresh) << name << " and " << it->second << " both name " << value;
     }
     for (const auto& [key, r] : names.ranges) {
-        EXPECT_TRUE(r.hasFirst && r.hasLast) << "kCmdFirst" << key << " and kCmdLast" << key << " go in pairs";
+        EXPECT_TRUE(r.hasFirst && r.hasLast) << "kFirst" << key << " and kLast" << key << " go in pairs";
         EXPECT_LT(r.first, r.last) << key;
         for (const auto& [otherKey, o] : names.ranges) {
             if (otherKey == key) continue;
@@ -106,8 +106,8 @@ TEST(CommandIds, NoTwoNamesGiveOneIdAndRangesNestOrStayApart) {
         }
     }
     // The names the code compares with stand for the same items.
-    EXPECT_EQ(kCmdFirstLure + kLureCommandsPerModel, 60100u);
-    EXPECT_EQ(kCmdRattle, kCmdLastLure) << "the lure range ends at its last item";
+    EXPECT_EQ(CommandNumber(CommandId::kFirstLure) + kLureCommandsPerModel, 60100u);
+    EXPECT_EQ(CommandId::kRattle, CommandId::kLastLure) << "the lure range ends at its last item";
 }
 
 TEST(CommandIds, TheDispatcherCasesUseTheNames) {
