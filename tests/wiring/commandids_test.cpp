@@ -1,11 +1,15 @@
 // The named command ids against the program menu the program registers:
 // every item's id has a name (alone, or inside a named First .. Last range),
-// no two names give one id, and the dispatcher's cases use the names.
+// no two names give one id, and no file of src/ but the names and the menu
+// resource writes a command id as a number.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,12 +21,14 @@
 
 namespace {
 
-std::string ReadSource(const std::string& path) {
-    std::ifstream in(std::string(KV_SOURCE_DIR) + "/" + path);
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+std::string ReadSource(const std::string& path) { return ReadFile(std::string(KV_SOURCE_DIR) + "/" + path); }
 
 struct Range {
     std::string name;
@@ -110,13 +116,95 @@ TEST(CommandIds, NoTwoNamesGiveOneIdAndRangesNestOrStayApart) {
     EXPECT_EQ(CommandId::kRattle, CommandId::kLastLure) << "the lure range ends at its last item";
 }
 
-TEST(CommandIds, TheDispatcherCasesUseTheNames) {
-    const std::string text = ReadSource("app/commands.cpp");
-    ASSERT_FALSE(text.empty());
-    const std::regex rawCase(R"(case\s+\d{5}\s*:)");
-    const std::regex rawRange(R"(id\s*[<>]=?\s*\d{5})");
-    EXPECT_FALSE(std::regex_search(text, rawCase)) << "a case of app/commands.cpp gives a raw command id";
-    EXPECT_FALSE(std::regex_search(text, rawRange)) << "a range test of app/commands.cpp gives a raw command id";
+// The command ids: the program menu's items and the values the names give
+// (a range: every id in it), in the range 50000 .. 55999 the scan looks for.
+std::set<u32> CommandIdsToFind() {
+    std::set<u32> ids;
+    const auto add = [&ids](u32 id) {
+        if (id >= 50000 && id <= 55999) ids.insert(id);
+    };
+    if (RegisterProgramResources()) {
+        if (win::HMENU menu = win::LoadMenuA(nullptr, kProgramMenuName)) {
+            std::vector<u32> items;
+            CollectItems(menu, &items);
+            win::DestroyMenu(menu);
+            for (u32 id : items) add(id);
+        }
+    }
+    const Names names = ReadNames();
+    for (const auto& [name, value] : names.single) add(value);
+    for (const auto& [key, r] : names.ranges)
+        for (u32 id = r.first; id <= r.last && r.hasFirst && r.hasLast; ++id) add(id);
+    return ids;
+}
+
+// The lines of the text that write one of the ids as a decimal literal (five
+// digits, separators aside, with an optional integer suffix, neither part of
+// a name, a hexadecimal number, a longer number nor a floating-point one),
+// comments included: "line: number" each.
+std::vector<std::string> CommandLiterals(const std::string& text, const std::set<u32>& ids) {
+    std::vector<std::string> found;
+    const auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    i32 line = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            continue;
+        }
+        if (!std::isdigit(static_cast<unsigned char>(c))) continue;
+        const bool joined = i > 0 && (wordChar(text[i - 1]) || text[i - 1] == '.' || text[i - 1] == '\'');
+        std::size_t end = i;
+        while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '\'')) ++end;
+        std::size_t after = end;
+        while (after < text.size() && (text[after] == 'u' || text[after] == 'U' || text[after] == 'l' ||
+                                       text[after] == 'L'))
+            ++after;
+        const bool continues = after < text.size() && (wordChar(text[after]) || text[after] == '.');
+        std::string digits = text.substr(i, end - i);
+        std::erase(digits, '\'');
+        if (!joined && !continues && digits.size() == 5 && ids.count(static_cast<u32>(std::stoul(digits))) != 0)
+            found.push_back(std::to_string(line) + ": " + digits);
+        i = end - 1;
+    }
+    return found;
+}
+
+TEST(CommandIds, TheScanFindsCommandLiteralsAndNothingElse) {
+    const std::set<u32> ids = {50706, 55076, 55084};
+    const struct {
+        const char* text;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"game.ExecuteCommand(55076);", {"1: 55076"}},
+        {"Check(55084u, true);\nx = 50706L;", {"1: 55084", "2: 50706"}},
+        {"// the weigh-in (50706) from the map", {"1: 50706"}},
+        {"n = 55'076;", {"1: 55076"}},
+        {"far = 55076.0f; n = 0x55076; big = 550760; k55076 = 1; t = 155076; c = '5';", {}},
+        {"kRecordLimit = 50000; seed = 54111;", {}},  // numbers of the range that are no command
+    };
+    for (const auto& c : cases) EXPECT_EQ(CommandLiterals(c.text, ids), c.found) << c.text;
+}
+
+// Every command id in src/ is written by its name: the numbers stand only in
+// the names themselves and in the menu resource that must match them.
+TEST(CommandIds, NoSourceFileWritesACommandIdAsANumber) {
+    const std::set<u32> ids = CommandIdsToFind();
+    ASSERT_TRUE(ids.count(50103) && ids.count(55076) && ids.count(51000)) << "the command ids were not all found";
+    const std::filesystem::path root(KV_SOURCE_DIR);
+    const std::set<std::filesystem::path> allowed = {root / "applib" / "commandids.h",
+                                                     root / "app" / "programmenu_resource.cpp"};
+    i32 files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string extension = entry.path().extension().string();
+        if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp")) continue;
+        ++files;
+        if (allowed.count(entry.path()) != 0) continue;
+        const std::string where = std::filesystem::relative(entry.path(), root).generic_string();
+        for (const std::string& hit : CommandLiterals(ReadFile(entry.path()), ids))
+            ADD_FAILURE() << "src/" << where << ":" << hit << " is a command id: write its CommandId name";
+    }
+    EXPECT_GE(files, 500) << "src/ was not read";
 }
 
 }  // namespace
