@@ -242,11 +242,12 @@ std::string PlayerInfoOpeningName(const char* name, bool nameRequired) {
 bool PlayerInfoUnnamed(const char* name) { return !name || !name[0] || StrICompare(name, "Guest") == 0; }
 
 GenderChoice ResolveGender(char typed, bool currentlyFemale) {
+    const GenderChoice woman{'F', CommandId::kGenderWoman}, man{'M', CommandId::kGenderMan};
     switch (typed) {
         case 'W':
-        case 'F': return {'F', CommandId::kGenderWoman};
-        case 'M': return {'M', CommandId::kGenderMan};
-        default: return currentlyFemale ? GenderChoice{'F', CommandId::kGenderWoman} : GenderChoice{'M', CommandId::kGenderMan};
+        case 'F': return woman;
+        case 'M': return man;
+        default: return currentlyFemale ? woman : man;
     }
 }
 

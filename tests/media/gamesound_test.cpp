@@ -571,7 +571,8 @@ TEST_F(GameSoundTest, OptionMenuItemsFollowTheOptions) {
 
         EXPECT_FALSE(SetSoundOption(SoundOption::kMusic, true));
         EXPECT_TRUE(Checked(CommandId::kMusic));
-        for (CommandId id : {kMenuMusic, kMusicWhileFishing, kFightMusic}) EXPECT_FALSE(Greyed(id)) << CommandNumber(id);
+        for (CommandId id : {kMenuMusic, kMusicWhileFishing, kFightMusic})
+            EXPECT_FALSE(Greyed(id)) << CommandNumber(id);
         EXPECT_EQ(Greyed(CommandId::kDigitalMusic), !direct);
         EXPECT_FALSE(VolumeMenuGreyed());
 
