@@ -14,12 +14,25 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/programmenu.h"
 #include "applib/commandids.h"
 #include "platform/win/user.h"
 #include "platform/win/user_menu.h"
 
 namespace {
+
+// The dispatcher and the program menu's item calls take a CommandId and
+// nothing else: a number written for a command does not compile.
+template <typename Id>
+constexpr bool kExecutes = requires(Id id) { ExecuteCommand(id); };
+template <typename Id>
+constexpr bool kChecks = requires(Id id) { CheckCommandItem(id, true); };
+template <typename Id>
+constexpr bool kEnables = requires(Id id) { EnableCommandItem(id, true); };
+static_assert(kExecutes<CommandId> && kChecks<CommandId> && kEnables<CommandId>);
+static_assert(!kExecutes<int> && !kChecks<int> && !kEnables<int>);
+static_assert(!kExecutes<u32> && !kChecks<u32> && !kEnables<u32>);
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
