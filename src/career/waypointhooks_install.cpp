@@ -80,7 +80,7 @@ void InstallNavigationScreens() {
     world::gViewHost.NavigationLoopCurrent = [] { return CurrentLoop == &gNavLoop; };
     fishing::gBoatHooks.ResetThrottleLever = [] { gThrottle.step = 0; };
 
-    gNavScreenHooks.ExecuteCommand = [](u32 command) { ExecuteCommand(command); };
+    gNavScreenHooks.ExecuteCommand = [](CommandId command) { ExecuteCommand(command); };
     gNavScreenHooks.CloseNavMap = CloseNavMap;
     gNavScreenHooks.OpenTopoPhoto = OpenTopoPhoto;
     // Back to fishing with the motor the boat had when the screen opened.

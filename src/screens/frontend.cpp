@@ -191,7 +191,7 @@ void MainMenuInit(ProgInterface*, const char*) {
     fe.idle = false;
     UpdateGameMenuItems(34);
     if (gProgramMenu != nullptr) {
-        gProgramMenu->EnableMenuItem(50518, win::MF_GRAYED, 0);
+        EnableCommandItem(CommandId::kMainMenu, false);
         const u32 sub = gProgramMenu->GetSubMenu(2, 2);
         if (sub != 0) gProgramMenu->EnableMenuItem(2, win::MF_BYPOSITION | win::MF_GRAYED, sub);
     }
@@ -202,7 +202,7 @@ void MainMenuInit(ProgInterface*, const char*) {
 u32 MainMenuHandler(u32 id, u32) {
     switch (id) {
         case kInterfaceClosingId:
-            if (gProgramMenu != nullptr) gProgramMenu->EnableMenuItem(50518, win::MF_ENABLED, 0);
+            EnableCommandItem(CommandId::kMainMenu, true);
             UpdateMenuForScreen(10000, false);
             break;
         case kMainSinglePlayerId:

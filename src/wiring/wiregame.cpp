@@ -73,7 +73,7 @@ void LinkEngineModules() {
     (void)kModules;
 }
 
-void ExecuteFromLibrary(win::WPARAM wParam) { ExecuteCommand(static_cast<u32>(wParam)); }
+void ExecuteFromLibrary(win::WPARAM wParam) { ExecuteCommandMessage(static_cast<u32>(wParam)); }
 void StopMoviesFromLibrary() { gMediaHooks.StopMovies(); }
 
 // The library's calls into the game: its main, shutdown, fatal error box,

@@ -455,13 +455,13 @@ TEST_F(MainWindowTest, TheMenuHoldsAtMostTenDevicesBeforeTheFullScreenCommand) {
     GS3DBuffer* primary = new GS3DBuffer(1, 1, 8, true);
     ASSERT_EQ(GS3DBufferManager::DeviceCount(), 12);
     EXPECT_EQ(MenuDeviceCount(), 10);
-    EXPECT_EQ(DeviceCommandForIndex(0), 55000u);
-    EXPECT_EQ(DeviceCommandForIndex(9), 55009u);
-    EXPECT_EQ(DeviceCommandForIndex(10), 0u);  // would be the full-screen command
-    EXPECT_EQ(DeviceCommandForIndex(-1), 0u);
-    EXPECT_EQ(DeviceIndexForCommand(55009), 9);
-    EXPECT_EQ(DeviceIndexForCommand(55010), -1);
-    EXPECT_EQ(DeviceIndexForCommand(54999), -1);
+    EXPECT_EQ(CommandNumber(DeviceCommandForIndex(0)), 55000u);
+    EXPECT_EQ(CommandNumber(DeviceCommandForIndex(9)), 55009u);
+    EXPECT_EQ(DeviceCommandForIndex(10), CommandId{});  // would be the full-screen command
+    EXPECT_EQ(DeviceCommandForIndex(-1), CommandId{});
+    EXPECT_EQ(DeviceIndexForCommand(CommandId::kHardware + 9), 9);
+    EXPECT_EQ(DeviceIndexForCommand(CommandId::kFullScreen), -1);
+    EXPECT_EQ(DeviceIndexForCommand(static_cast<CommandId>(54999)), -1);
     delete primary;
 }
 

@@ -72,8 +72,8 @@ protected:
             gLog->messages.push_back(text);
             return 1;
         };
-        gJoystickGameHooks.ExecuteCommand = [](u32 command) {
-            gLog->calls.push_back("command " + std::to_string(command));
+        gJoystickGameHooks.ExecuteCommand = [](CommandId command) {
+            gLog->calls.push_back("command " + std::to_string(CommandNumber(command)));
         };
         gJoystickGameHooks.MarkerPicking = [] { return gLog->markerPicking; };
         gJoystickGameHooks.SetCasterAction = [](i32 action) {
@@ -446,9 +446,9 @@ TEST_F(JoystickTest, MenusActionOpensTheProgramMenu) {
 
 TEST_F(JoystickTest, ResetTellsThePlayerAndKeepsTheMenuItem) {
     GSMenu menu;
-    ASSERT_NE(menu.AppendMenu(kJoystickMenuItem, "&Joystick ON", 0, 0), 0);
+    ASSERT_NE(menu.AppendMenu(CommandNumber(CommandId::kJoystick), "&Joystick ON", 0, 0), 0);
     gProgramMenu = &menu;
-    const auto itemFlags = [&] { return menu.GetMenuState(kJoystickMenuItem, 0, 0) & 0xFF; };
+    const auto itemFlags = [&] { return menu.GetMenuState(CommandNumber(CommandId::kJoystick), 0, 0) & 0xFF; };
 
     struct Case {
         const char* name;
