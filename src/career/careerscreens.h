@@ -10,6 +10,8 @@
 
 #include "career/careerscreen_flow.h"
 #include "platform/basetypes.h"
+#include "app/gamehooks.h"
+#include "screens/fishcaught.h"
 
 class GSHotspot;
 class ProgInterface;
@@ -127,6 +129,20 @@ u32 TextAreaEvent(GSHotspot* control, u32 flags);
 void GiveTextAreaEvents(u32 id);
 
 // Wires the screens into the shell's career hooks.
-void InstallCareerScreenHooks();
+
+namespace app_career_hooks {
+void ShowCareerStandings(i32 flag);
+void ShowOpenGameForMode(i32 mode);
+void StoreTournamentDefaults(const TournamentDefaults& d);
+TournamentDefaults TournamentSettings();
+}  // namespace app_career_hooks
+namespace fish_caught_env {
+bool PlayerEliminated();
+}  // namespace fish_caught_env
+
+namespace app_career_hooks {
+i32 TournamentDay();
+i32 CareerEventIndex();
+}  // namespace app_career_hooks
 
 }  // namespace career

@@ -11,6 +11,7 @@
 #include "core/mathlib.h"
 #include "platform/basetypes.h"
 #include "world/object.h"
+#include "world/lake.h"
 
 class GS3DBuffer;
 struct ResourceObject;
@@ -146,6 +147,9 @@ std::string SplashShapeName(i32 index, i32 variant);
 // Puts the manager into the lake's and the scenery's hooks, and the
 // population's answers (colour band, boat, cover point, body box) into the
 // fish's.
-void InstallFishManagerHooks();
+
+namespace lake_hooks {
+void CreateFishManager();
+}  // namespace lake_hooks
 
 }  // namespace fishing

@@ -4,8 +4,33 @@
 // boat's sounds.
 #pragma once
 
+#include "fishing/boat.h"
+#include "world/kovracamera.h"
+#include "world/lake.h"
+
 namespace fishing {
 
-void InstallFishingWorldHooks();
+namespace boat_hooks {
+bool SoundPlaying(i32 id);
+void PlaySound(i32 id, i32 mode, i32 volume);
+void StopSound(i32 id);
+}  // namespace boat_hooks
+
+namespace camera_hooks {
+bool HookedFish(world::HookedFishView* out);
+bool Rod(world::RodView* out);
+}  // namespace camera_hooks
+
+namespace lake_hooks {
+bool AnglerExists();
+void CreateAngler();
+void CreateRod();
+void CreateMarker();
+bool LureExists();
+void ReloadLureSettings();
+void CreateLine();
+}  // namespace lake_hooks
+
+bool NetworkGameRunning();
 
 }  // namespace fishing

@@ -7,6 +7,8 @@
 #include "core/vector.h"
 #include "platform/basetypes.h"
 #include "world/object.h"
+#include "world/collision.h"
+#include "world/kovracamera.h"
 
 class StreamIO;
 
@@ -162,6 +164,17 @@ inline LureSharedState gLureState;
 
 // Installs the lure's builder into the catalogue's hooks and the lure's
 // answers into the collision and camera hooks.
-void InstallLureHooks();
+
+namespace collision_hooks {
+void SetLureTouchedSolid(world::Object* object, i32 value);
+}  // namespace collision_hooks
+namespace camera_hooks {
+bool LureLanded();
+bool LureCastFlag();
+void ClearLureCastFlag();
+u32 LureEventBits();
+bool LureTouchedSolid();
+bool LurePosition(Point3F* out);
+}  // namespace camera_hooks
 
 }  // namespace fishing

@@ -10,6 +10,7 @@
 #include "platform/vfw/vfw.h"
 #include "platform/win/types.h"
 #include "sound/dsounddevice.h"
+#include "app/gamehooks.h"
 
 class GS3DBuffer;
 
@@ -194,4 +195,7 @@ i32 CreateAviAudioDevice();
 u32 PlayMovieSound(win::PAVISTREAM stream, bool owned);
 
 // Installs the movies into the game shell's media hooks (StopMovies).
-void InstallMovieHooks();
+
+namespace app_media_hooks {
+void StopMovies();
+}  // namespace app_media_hooks

@@ -71,7 +71,3 @@ void InitVirtualLakeHotspot();
 bool OfferTravelToWeighIn();
 
 }  // namespace gameclock
-
-// Installs the pop-ups' toggles, the lake view and the weigh-in offer into
-// the shell's hooks.
-void InstallLakeScreenHooks();

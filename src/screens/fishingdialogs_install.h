@@ -4,14 +4,19 @@
 // mode the quick start sets.
 #pragma once
 
+#include "fishing/fishingloop.h"
+#include "fishing/pole.h"
+
 namespace screens {
 
-void InstallFishingDialogHooks();
-// The above, with the lake world's (world::InstallWorldShellHooks) and the
-// fishing objects' (fishing::InstallFishingWorldHooks) answers and the
-// scene's and controls' (InstallSceneControlHooks): what the
-// program installs for the fishing loop and the lake beyond the other
-// installers.
-void InstallFishingLoopAnswers();
+namespace fishing_loop_hooks {
+void RefreshSimPanelControls();
+void SetGameMode(i32 mode);
+}  // namespace fishing_loop_hooks
+namespace rod_hooks {
+void UpdateSimPanelControls();
+const char* GenericText(i32 n);
+}  // namespace rod_hooks
+void CloseFishingDialogs();
 
 }  // namespace screens

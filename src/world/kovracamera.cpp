@@ -442,8 +442,10 @@ ViewCameraMaker& GameCameraMaker() {
     return maker;
 }
 
-void InstallCameraHooks() {
-    gWorldHooks.GameCameraExists = [] { return gKovraCamera != nullptr; };
-}
+namespace app_world_hooks {
+
+bool GameCameraExists() { return gKovraCamera != nullptr; }
+
+}  // namespace app_world_hooks
 
 }  // namespace world

@@ -355,12 +355,14 @@ void ScenePasses::RenderTerrain(GS3DBuffer* buffer) const {
     if (gLake && gLake->terrain && buffer) gLake->terrain->Render(buffer);
 }
 
-void InstallLakeAnswers() {
-    gWorldHooks.LakeName = []() -> const char* { return gLake ? gLake->name.c_str() : nullptr; };
-    gWorldHooks.ApplyLakePalette = [] {
-        if (gLake) ApplyLakePalette();
-    };
-    ConnectWaterEdgeToTerrain();
+namespace app_world_hooks {
+
+const char* LakeName() { return gLake ? gLake->name.c_str() : nullptr; }
+
+void ApplyLakePalette() {
+    if (gLake) ::world::ApplyLakePalette();
 }
+
+}  // namespace app_world_hooks
 
 }  // namespace world

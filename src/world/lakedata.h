@@ -6,6 +6,7 @@
 
 #include "platform/basetypes.h"
 #include "world/worldconstants.h"
+#include "app/gamehooks.h"
 
 // One fish species of a lake (12 bytes in the file).
 struct LakeSpeciesSlot {
@@ -121,7 +122,10 @@ void ResetGeneratedLakeIds();
 // has run.
 void SetCurrentLakeData(LakeData* record);
 LakeData* CurrentLakeData();
-void InstallLakeDataHooks();
+
+namespace app_world_hooks {
+i32 LakeDataIntegrity();
+}  // namespace app_world_hooks
 
 // A snapshot of the current lake's conditions (26 u32 words, 104 bytes) as
 // the conditions screen and the network exchange it.

@@ -4,11 +4,20 @@
 // and the precipitation pass are the lake's own parts, defined in its .cpp.)
 #pragma once
 
+#include "app/gamehooks.h"
+
 namespace world {
 
-void InstallWorldShellHooks();
+namespace app_world_hooks {
+void ClearLakeData();
+bool SceneLoopCurrent();
+void StartFrameClock();
+}  // namespace app_world_hooks
 // The current lake's answers to the shell (lake.cpp): each gives its table's
 // default while no lake is loaded, so they stay installed from start to end.
-void InstallLakeAnswers();
+namespace app_world_hooks {
+const char* LakeName();
+void ApplyLakePalette();
+}  // namespace app_world_hooks
 
 }  // namespace world
