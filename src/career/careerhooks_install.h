@@ -1,7 +1,6 @@
-// Wires the saved game and the career circuit to the owners that now exist:
-// the angler's and the tournament's records, and the tournament's steps;
-// and the tournament and career screens' way on to the lake, the movies and
-// the network question.
+// The career's answers to the saved game's, the fishing loop's, the shell's
+// and the lake screens' hooks: the fish population's and the tournament's
+// records, the tournament's steps, and the game state the screens share.
 #pragma once
 
 #include "app/gamehooks.h"

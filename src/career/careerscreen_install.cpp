@@ -1,4 +1,4 @@
-// Wires the tournament and career screens into the shell's hooks.
+// The tournament and career screens' answers to the shell's hooks.
 #include <algorithm>
 
 #include "app/gamehooks.h"

@@ -31,7 +31,7 @@ inline constexpr char kLakeInvitePalette[] = "LakeInvite.pal";
 inline constexpr char kLakeInviteCommonPalette[] = "LakeInviteCommon.pal";
 // Loads the palette (with the system colours) into the interface's buffer
 // and hands it to the current loop; nothing when the file cannot be read.
-void InstallScreenPalette(ProgInterface* iface, const char* name);
+void ApplyScreenPalette(ProgInterface* iface, const char* name);
 
 // Checks or unchecks a program-menu item (nothing without the menu).
 void CheckProgramItem(u32 id, bool on);
@@ -128,7 +128,7 @@ u32 TextAreaEvent(GSHotspot* control, u32 flags);
 // Gives the control the text areas' event callback.
 void GiveTextAreaEvents(u32 id);
 
-// Wires the screens into the shell's career hooks.
+// The screens' answers to the shell's career hooks.
 
 namespace app_career_hooks {
 void ShowCareerStandings(i32 flag);

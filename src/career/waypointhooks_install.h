@@ -1,5 +1,6 @@
-// Hands the player record's waypoint list and player file to the waypoint
-// dialogs of the screens layer.
+// The career's answers to the screens' hooks: the player record's waypoint
+// list and player file for the waypoint dialogs, the lake photo map's way to
+// the weigh-in, and the navigation screen's way back to fishing.
 #pragma once
 
 #include "fishing/boat.h"

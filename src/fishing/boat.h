@@ -242,7 +242,7 @@ struct BoatModuleState {
 };
 BoatModuleState& BoatState();
 
-// Fills the boat's part of the camera's and the collision's hooks, and the
+// The boat's answers to the camera's and the collision's hooks, and the
 // lake's boat creation and placement.
 
 namespace collision_hooks {

@@ -223,8 +223,8 @@ i32 ChooseCastSide(f32 heading, const Point3F& from, const Point3F& marker);
 void HideChildWindows();
 void ShowChildWindows();
 
-// Installs the angler's entries of the shell's fishing hooks, the camera's
-// angler queries and the fish's cast-type query.
+// The angler's answers to the shell's fishing hooks and the camera's angler
+// queries.
 
 namespace app_fishing_hooks {
 i32 CasterActionState();

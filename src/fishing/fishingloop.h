@@ -140,8 +140,8 @@ bool LakeClockPastDayEnd();
 // divisor at or below 0, which no day can reach.
 i32 HolesPerDay(i32 divisor);
 
-// Puts the loop's entries into the shell's fishing hooks, the lake's and
-// the view host's.
+// The loop's answers to the shell's fishing hooks, the lake's and the view
+// host's.
 
 namespace app_fishing_hooks {
 void StartFishing(const char* lake, i32 rebuild);

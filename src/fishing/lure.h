@@ -162,8 +162,8 @@ struct LureSharedState {
 };
 inline LureSharedState gLureState;
 
-// Installs the lure's builder into the catalogue's hooks and the lure's
-// answers into the collision and camera hooks.
+// The lure's answers to the collision and camera hooks (the catalogue's
+// ApplyLureCommand is Lure::Build).
 
 namespace collision_hooks {
 void SetLureTouchedSolid(world::Object* object, i32 value);

@@ -88,8 +88,8 @@ struct PoleHooks {
 };
 inline PoleHooks gPoleHooks;
 
-// Installs the rod's entries of the shell's fishing hooks (whether the rod
-// exists, setting its reel speed, the rod-and-line commands).
+// The rod's answers to the shell's fishing hooks (whether the rod exists,
+// setting its reel speed, the cast marker).
 
 namespace app_fishing_hooks {
 bool RodExists();

@@ -194,7 +194,7 @@ i32 CreateAviAudioDevice();
 // stream is then released).
 u32 PlayMovieSound(win::PAVISTREAM stream, bool owned);
 
-// Installs the movies into the game shell's media hooks (StopMovies).
+// The movies' answer to the game shell's media hooks.
 
 namespace app_media_hooks {
 void StopMovies();

@@ -1,5 +1,6 @@
-// Wires the shell, the career screens and the save screen to the chat
-// window, the "Messages" window and the multiplayer set-up screens.
+// The network layer's answers to the shell's, the career screens' and the
+// save screen's hooks: the chat window, the "Messages" window and the
+// multiplayer set-up screens.
 #pragma once
 
 #include "app/gamehooks.h"

@@ -1,6 +1,5 @@
-// Wires the layers below to the network session: the shell's and the
-// tournament's questions about the network game, and the lake screens'
-// network calls.
+// The network session's answers to the layers below: the shell's and the
+// tournament's questions about the network game.
 #pragma once
 
 #include "app/gamehooks.h"

@@ -1,6 +1,5 @@
 // The in-game conditions pop-up and clock pop-up as modeless interfaces,
-// the lake-view pop-up, and the offer to run to the weigh-in; and the
-// installation of the toggles into the shell's hooks.
+// the lake-view pop-up, and the offer to run to the weigh-in.
 #pragma once
 
 #include "platform/basetypes.h"

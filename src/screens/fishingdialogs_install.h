@@ -1,5 +1,5 @@
-// The screens' answers to the fishing loop's and the rod's hooks that the
-// control panel's and the lake screens' installers leave: the dialogs
+// The screens' answers to the fishing loop's and the rod's hooks beside the
+// control panel's and the lake screens': the dialogs
 // closed when fishing stops, the panel's controls refreshed, and the game
 // mode the quick start sets.
 #pragma once

@@ -101,8 +101,8 @@ i32 GetWindowsVersionKind();
 i32 FrontEndGameType();
 void SetFrontEndGameType(i32 type);
 
-// Installs the front end, credits, detail levels, tour and video dialogs
-// into the shell's screen hooks.
+// The front end's answers to the shell's screen hooks and its own hooks'
+// entries that the screens answer.
 
 namespace app_screen_hooks {
 void OpenPreview(i32 automatic);

@@ -86,7 +86,7 @@ GenericLayout LayOutGenericBox(const GenericMeasures& m);
 // width W and line height H.
 i32 GenericWrapWidth(i32 lineWidth, i32 lineHeight);
 
-// Installs the box into the shell's screen hooks.
+// The box's answers to the shell's screen hooks.
 
 namespace app_screen_hooks {
 i32 ShowGenericMessageText(const char* message, const char* b1, const char* b2, const char* b3);

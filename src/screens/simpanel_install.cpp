@@ -1,5 +1,5 @@
-// Puts the control panel, the live well, the fish-caught rules and the pro
-// tips into the fishing layer's and the shell's hooks.
+// The control panel's, the live well's, the fish-caught rules' and the pro
+// tips' answers to the fishing layer's and the shell's hooks.
 #include "screens/simpanel_install.h"
 
 #include "app/commands.h"

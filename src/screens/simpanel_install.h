@@ -11,8 +11,8 @@
 
 namespace screens {
 
-// Puts the control panel, the live well, the fish-caught rules and the pro
-// tips into the fishing layer's and the shell's hooks.
+// The control panel's, the live well's, the fish-caught rules' and the pro
+// tips' answers to the fishing layer's and the shell's hooks.
 
 namespace fish_caught_env {
 i32 RunDialog(fishing::Fish* fish, const FishCaughtOffer& offer);

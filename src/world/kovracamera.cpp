@@ -1,4 +1,4 @@
-// The game camera's three views, the easing they share and its installation.
+// The game camera's three views, the easing they share and its maker.
 #include "world/kovracamera.h"
 
 #include <algorithm>

@@ -110,7 +110,7 @@ struct LakeSpeciesWeights {
     i16 record = 0;
     i32 family = 1;  // family 0 gets abundance 100
 };
-// Fills out for a species 0..32; installed by the fishing layer. The default
+// Fills out for a species 0..32; the fishing layer's is set by the wiring. The default
 // answers all-zero weights of family 1.
 using LakeSpeciesLookup = void (*)(i32 species, LakeSpeciesWeights* out);
 void SetLakeSpeciesLookup(LakeSpeciesLookup lookup);  // null: the default
@@ -118,8 +118,7 @@ void SetLakeSpeciesLookup(LakeSpeciesLookup lookup);  // null: the default
 void ResetGeneratedLakeIds();
 
 // The current lake's record (not owned; null when no lake is loaded), which
-// the game shell's corrupted-record watch reads once InstallLakeDataHooks
-// has run.
+// the game shell's corrupted-record watch reads through LakeDataIntegrity.
 void SetCurrentLakeData(LakeData* record);
 LakeData* CurrentLakeData();
 

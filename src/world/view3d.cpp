@@ -775,7 +775,7 @@ void ApplyPaletteToView(GSBuffer* buffer, const GSPalette* palette, i32 flags) {
     GS3DBuffer::SetProgramPalette(view->Palette(), mode);
 }
 
-// ---- installation --------------------------------------------------------------------------
+// ---- the view host's answers ------------------------------------------------------------
 
 bool LakeView::GetCameraFrame(CameraFrame* out) const { return CameraFrameFromView(out); }
 

@@ -152,9 +152,8 @@ f32 FpsOverlayRate();
 // the mask (1 red, 2 green, 4 blue; 0 all three), the others 0.
 GSPaletteEntry MonochromeEntry(const GSPaletteEntry& entry, u32 channels);
 
-// Puts the view host's answers into the game shell's world hooks (frames,
-// palettes, cursor, interface windows, detail options) and the lake-view
-// camera frame.
+// The view host's answers to the game shell's world hooks (frames,
+// palettes, cursor, interface windows, detail options).
 
 namespace app_world_hooks {
 void Begin3DFrame(i32 flags);

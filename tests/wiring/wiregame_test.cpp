@@ -39,8 +39,9 @@ struct LeftAtStart {
 };
 const LeftAtStart kLeftAtStart[] = {
     // The table's definition (its constructor or its initialiser) already
-    // gives the game's answer, reaching the layers below directly.
-    {"starts as the game's own answer",
+    // gives the game's answer, reaching the layers below directly: these are
+    // calls within or below the layer that tests replace, not calls up.
+    {"starts as the game's own answer; only tests put another here",
      {"BoatHooks.ControlExists", "BoatHooks.MarkGameChanged", "BoatHooks.NetworkGame",
       "BoatHooks.NavigationMapCurrent", "BoatHooks.BoatDrift",
       "FrontEndHooks.PlayMovie", "FrontEndHooks.OpenPlayerInfo",
@@ -48,8 +49,6 @@ const LeftAtStart kLeftAtStart[] = {
     {"null stands for the game's own answer, which the caller makes itself; only tests put another here",
      {"ViewHostHooks.Milliseconds",
       "ViewHostHooks.SetSystemCursor"}},
-    {"the network room has no winter setting: only the lake record forbids winter",
-     {"LakeHooks.RoomForbidsWinter"}},
 };
 
 // Tables written only from their own layer, on their way to plain calls:
