@@ -31,13 +31,9 @@ void SetupTournament(i32 femaleCount, const LakeConditions&) {
 
 }  // namespace lake_screen_hooks
 
-namespace {
-
-// What the fishing loop and the shell ask about the tournament under way.
-}  // namespace
-
 namespace fishing_loop_hooks {
 
+// What the fishing loop and the shell ask about the tournament under way.
 i32 TournamentFormat() { return gTournamentSettings.format; }
 
 i32 TournamentDays() { return gTournamentSettings.days; }
@@ -64,14 +60,10 @@ void MoveToHole(i32 hole) { gTournament.MoveToHole(hole == -1 ? kNextHole : hole
 
 }  // namespace app_career_hooks
 
-namespace {
+namespace lake_screen_hooks {
 
 // The unsaved-changes flag for the shell and the live well, the final
 // Holes day's weigh-in and the player's skill as the screens and the menu set it.
-}  // namespace
-
-namespace lake_screen_hooks {
-
 // On the final day of a Holes tournament the weigh-in the clock and the
 // conditions show is the one saved before the hole moves began.
 bool FinalDayWeighIn(i32* hour, i32* minute) {

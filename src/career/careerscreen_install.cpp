@@ -13,21 +13,13 @@
 
 namespace career {
 
-namespace {
+namespace app_career_hooks {
 
 // What the shell asks about the game under way: the tournament's day and the
 // circuit's event (its kind is answered with the network game's).
-}  // namespace
-
-namespace app_career_hooks {
-
 i32 TournamentDay() { return static_cast<i32>(gTournament.day); }
 
 i32 CareerEventIndex() { return std::max(gCircuit.currentEvent, 0); }
-
-}  // namespace app_career_hooks
-
-namespace app_career_hooks {
 
 void ShowCareerStandings(i32 flag) { ::career::ShowCareerStandings(flag != 0); }
 

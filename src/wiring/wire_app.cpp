@@ -1,3 +1,5 @@
+// The shell's tables: who answers its world, fishing, media, screen, career
+// and network calls, and the joystick's calls into the game.
 #include "wiring/wiregame.h"
 
 #include "app/gamehooks.h"

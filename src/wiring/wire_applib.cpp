@@ -1,3 +1,5 @@
+// The library's tables: its calls into the game (main, shutdown, fatal error
+// box, commands, movies), the menu pop-ups' questions, and its sound calls.
 #include "app/menuhooks_install.h"
 #include "app/programmenu.h"
 #include "app/startup.h"

@@ -1,3 +1,5 @@
+// The career's tables: who answers the career screens' flow, the saved game,
+// the tournament and the save screens.
 #include "wiring/wiregame.h"
 
 #include "screens/livewell.h"

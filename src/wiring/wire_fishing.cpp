@@ -1,3 +1,5 @@
+// The fishing layer's tables: who answers the fight, the lure catalogue, the
+// boat, the fish, the rod, the fishing loop, the pole and the angler.
 #include "wiring/wiregame.h"
 
 #include "career/careerhooks_install.h"

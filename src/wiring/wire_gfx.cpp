@@ -1,3 +1,5 @@
+// The graphics layer's tables: the 3D engine answers the render context's
+// camera, light-set and batch calls and the mesh face drawers' questions.
 #include "engine3d/enginehooks.h"
 #include "engine3d/normaltable.h"
 #include "gfx/matfill.h"

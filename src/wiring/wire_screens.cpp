@@ -1,3 +1,6 @@
+// The screens' tables: who answers the waypoint dialogs, the navigation
+// screen, the front end, the fish-caught rules, the depth sounder, the live
+// well, the lake photo map and the lake screens.
 #include "wiring/wiregame.h"
 
 #include "career/careerhooks_install.h"

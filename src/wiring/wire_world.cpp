@@ -1,3 +1,5 @@
+// The lake world's tables: who answers the view host, the lake's entry, the
+// scene frame, the scenery, the game camera and collision.
 #include "wiring/wiregame.h"
 
 #include "career/player.h"
