@@ -4,6 +4,7 @@
 // tests install fakes. Entries are named after the routine they stand for.
 #pragma once
 
+#include "applib/commandids.h"
 #include "base/hooktable.h"
 #include "platform/basetypes.h"
 #include "platform/win/types.h"
@@ -77,8 +78,8 @@ struct AppFishingHooks {
     // Whether the rod exists, and setting its reel speed (0.2 .. 1.8).
     bool (*RodExists)() = KV_HOOK_REQUIRED(AppFishingHooks, RodExists);
     void (*SetReelSpeed)(f32 speed) = KV_HOOK_REQUIRED(AppFishingHooks, SetReelSpeed);
-    // Rod and line command 53100..53142 (saves the pole settings).
-    void (*OnLineTestCommand)(u32 command) = KV_HOOK_REQUIRED(AppFishingHooks, OnLineTestCommand);
+    // Rod and line command kFirstLineTest .. kLastLineTest (saves the pole settings).
+    void (*OnLineTestCommand)(CommandId command) = KV_HOOK_REQUIRED(AppFishingHooks, OnLineTestCommand);
     // Enters the lake (null: the current one) and opens the fishing view.
     void (*StartFishing)(const char* lake, i32 flag) = KV_HOOK_REQUIRED(AppFishingHooks, StartFishing);
     // Quick start on the default lake with fixed settings.

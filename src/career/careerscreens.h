@@ -33,8 +33,6 @@ inline constexpr char kLakeInviteCommonPalette[] = "LakeInviteCommon.pal";
 // and hands it to the current loop; nothing when the file cannot be read.
 void ApplyScreenPalette(ProgInterface* iface, const char* name);
 
-// Checks or unchecks a program-menu item (nothing without the menu).
-void CheckProgramItem(u32 id, bool on);
 // The text shortened from the end until it fits the width of the text
 // control (the text whole when the id is no text display).
 std::string FitToControlWidth(u32 id, const std::string& text);

@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "applib/commandids.h"
 #include "base/hooktable.h"
 #include "platform/basetypes.h"
 
@@ -111,9 +112,9 @@ i32 ReadSavedGame();
 i32 ReadSavedGameBody(StreamIO* body, u32 bodyBytes, u32 chunkOffset);
 
 // The reel speed as the file writes it: "%f" of speed + 0.0005, always with
-// a '.', whatever the locale; and the reel-speed command (51000..51008) of
-// a written text, 0 when it holds no number.
+// a '.', whatever the locale; and the reel-speed command (kFirstReelSpeed ..
+// kLastReelSpeed) of a written text, CommandId{} when it holds no number.
 std::string FormatReelSpeed(f32 speed);
-u32 ReelSpeedCommand(const char* text);
+CommandId ReelSpeedCommand(const char* text);
 
 }  // namespace career

@@ -113,7 +113,7 @@ void ResetThrottleLever() { gThrottle.step = 0; }
 
 namespace nav_screen_hooks {
 
-void ExecuteCommand(u32 command) { ::ExecuteCommand(command); }
+void ExecuteCommand(CommandId command) { ::ExecuteCommand(command); }
 
 // Back to fishing with the motor the boat had when the screen opened.
 void ReturnToFishing() {

@@ -54,7 +54,7 @@ namespace boat_hooks {
 void ResetThrottleLever();
 }  // namespace boat_hooks
 namespace nav_screen_hooks {
-void ExecuteCommand(u32 command);
+void ExecuteCommand(CommandId command);
 void ReturnToFishing();
 void StopMotorSound();
 void JoystickAxes(i32* x, i32* y);

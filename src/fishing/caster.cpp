@@ -8,6 +8,7 @@
 
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
+#include "app/programmenu.h"
 #include "applib/app.h"
 #include "applib/gstext.h"
 #include "applib/menu.h"
@@ -301,11 +302,7 @@ void SetCastType(i32 type) {
         gCaster->castType = type;
         gCaster->castRange = kCastRanges[type];
     }
-    if (gProgramMenu != nullptr) {
-        for (i32 t = 0; t < kCastTypeCount; ++t)
-            gProgramMenu->CheckMenuItem(kCastTypeCommandFirst + static_cast<u32>(t),
-                                        t == type ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
-    }
+    for (i32 t = 0; t < kCastTypeCount; ++t) CheckCommandItem(CommandId::kFirstCast + static_cast<u32>(t), t == type);
     if (changed) gCasterHooks.SelectCastType(type);
 }
 

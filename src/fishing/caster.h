@@ -25,8 +25,7 @@ inline constexpr i32 kIdle = 0, kFollowThrough = 2, kCast = 3, kReeling = 7, kFi
 inline constexpr i32 kSideLeft = 0, kSideCentre = 1, kSideRight = 2, kChooseSide = 3;
 
 inline constexpr i32 kCastTypeCount = 7;
-inline constexpr u32 kCastTypeCommandFirst = 55020;  // + cast type
-inline constexpr i32 kDefaultCastType = 5;           // Overhand
+inline constexpr i32 kDefaultCastType = 5;  // Overhand
 // Cast range of each type, metres.
 inline constexpr f32 kCastRanges[kCastTypeCount] = {9.144f, 12.192f, 18.288f, 15.24f, 24.384f, 27.432f, 36.576f};
 // The gesture cast's hold frame of each type (frames after the motion's first).

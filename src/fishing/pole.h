@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/gametime.h"
+#include "applib/commandids.h"
 #include "base/hooktable.h"
 #include "core/vector.h"
 #include "platform/basetypes.h"
@@ -35,10 +36,6 @@ inline constexpr i32 kDragMax = 4;
 inline constexpr i32 kRodIdMax = 42;
 inline constexpr f32 kReelSpeedMin = 0.2f, kReelSpeedMax = 1.8f;
 
-// The reel-speed menu items "1".."9" (speed (command - 50999) x 0.2) and the
-// rod-and-line items (rod id = command - kRodCommandFirst).
-inline constexpr u32 kReelSpeedCommandFirst = 51000, kReelSpeedCommandLast = 51008;
-inline constexpr u32 kRodCommandFirst = 53100, kRodCommandLast = 53142;
 
 // ---- the rod id table ---------------------------------------------------------------------
 // One of the nine rod models and the ids of its line tests (first .. first +
@@ -71,9 +68,9 @@ bool LookupRod(i32 rodId, RodChoice* out);
 void LoadPoleSettings();
 // Writes the whole section "Pole" ("ReelSpeed" as "%f" text).
 void SavePoleSettings();
-// Rod-and-line command 53100..53142: selects the rod id, then saves the
-// section. Other commands do nothing.
-void OnLineTestCommand(u32 command);
+// Rod-and-line command (kFirstLineTest + rod id .. kLastLineTest): selects
+// the rod id, then saves the section. Other commands do nothing.
+void OnLineTestCommand(CommandId command);
 // Line test x the drag factor of the drag setting (0.5 .. 1.3 for drag 0..4).
 f32 GetLineStrength();
 // Stores the rod id; a valid id also sets type, duty and line test from the

@@ -2,13 +2,15 @@
 // the lake-view pop-up, and the offer to run to the weigh-in.
 #pragma once
 
+#include "applib/commandids.h"
 #include "platform/basetypes.h"
 #include "screens/conditionspopup.h"
 #include "world/lakedata.h"
 
 namespace conditionspopup {
 
-inline constexpr u32 kPopupId = 24000, kCloseButton = 24001, kMenuItem = 50708;
+inline constexpr u32 kPopupId = 24000, kCloseButton = 24001;
+inline constexpr CommandId kMenuItem = CommandId::kConditions;
 inline constexpr u32 kTextBase = 240000;
 
 struct PopupState {
@@ -47,7 +49,7 @@ bool PopupEditable();
 namespace gameclock {
 
 inline constexpr u32 kClockId = 25000, kClockClose = 25001, kClockText = 25002, kClockGauge = 25003;
-inline constexpr u32 kMenuItem = 50704;
+inline constexpr CommandId kMenuItem = CommandId::kClock;
 
 bool ToggleGameClock(i32 show);
 void OpenGameClock();

@@ -43,6 +43,8 @@ inline constexpr char kHelpFile[] = "Kovra3D.hlp";
 inline constexpr char kWebPage[] = "http://www.quorvel.example/kovra3d";
 // The message group shown when the web page cannot be opened.
 inline constexpr i32 kWebPageFailedGroup = 35;
+// The message group shown when the help viewer cannot be started.
+inline constexpr i32 kHelpFailedGroup = 37;
 
 // ---- what the front end calls of screens and layers still to come ---------------------------
 // Every entry defaults to nothing (or 0); the integrator installs the real ones.

@@ -21,7 +21,6 @@ inline constexpr u32 kRodTabId = 26503;
 inline constexpr u32 kLureTabId = 26504;
 inline constexpr u32 kCastTabId = 26505;
 inline constexpr u32 kTackleBoxCloseId = 26506;
-inline constexpr u32 kTackleBoxMenuCommand = 55074;
 
 // Hotspot groups: the window's own controls, the page shown, and the
 // parking groups of the hidden page interfaces.

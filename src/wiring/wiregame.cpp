@@ -54,7 +54,7 @@ void Step(const char* name, F&& install) {
 
 namespace library_game_hooks {
 
-void ExecuteCommand(win::WPARAM wParam) { ::ExecuteCommand(static_cast<u32>(wParam)); }
+void ExecuteCommand(win::WPARAM wParam) { ExecuteCommandMessage(static_cast<u32>(wParam)); }
 void StopAllMovies() { gMediaHooks.StopMovies(); }
 
 }  // namespace library_game_hooks

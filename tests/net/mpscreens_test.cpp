@@ -87,16 +87,15 @@ TEST(MpScreenRules, GuestIsNoNameWhenOneIsRequiredAndGenderLettersResolve) {
         EXPECT_EQ(PlayerInfoOpeningName(n.name, n.required), n.opening) << n.name << " " << n.required;
         EXPECT_EQ(PlayerInfoUnnamed(n.name), n.unnamed) << n.name;
     }
+    constexpr CommandId kMan = CommandId::kGenderMan, kWoman = CommandId::kGenderWoman;
     struct {
         char typed;
         bool female;
         char letter;
-        u32 command;
-    } letters[] = {{'W', false, 'F', kWomanCommand}, {'F', false, 'F', kWomanCommand},
-                   {'M', true, 'M', kManCommand},    {'w', false, 'M', kManCommand},
-                   {'w', true, 'F', kWomanCommand},  {'f', false, 'M', kManCommand},
-                   {'m', true, 'F', kWomanCommand},  {'Q', false, 'M', kManCommand},
-                   {0, true, 'F', kWomanCommand}};
+        CommandId command;
+    } letters[] = {{'W', false, 'F', kWoman}, {'F', false, 'F', kWoman}, {'M', true, 'M', kMan},
+                   {'w', false, 'M', kMan},   {'w', true, 'F', kWoman},  {'f', false, 'M', kMan},
+                   {'m', true, 'F', kWoman},  {'Q', false, 'M', kMan},   {0, true, 'F', kWoman}};
     for (const auto& l : letters) {
         const GenderChoice g = ResolveGender(l.typed, l.female);
         EXPECT_EQ(g.letter, l.letter) << "typed " << static_cast<int>(l.typed) << " female " << l.female;

@@ -150,7 +150,7 @@ TEST_F(ScreenHooksTest, LostConnectionCommandReachesTheCommandHandler) {
     net::PumpNetworkGame();
     PumpMessages(0, false);
     SetGameHooks(previous);
-    EXPECT_EQ(commands, std::vector<u32>{net::kLostConnectionCommand});
+    EXPECT_EQ(commands, std::vector<u32>{CommandNumber(net::kLostConnectionCommand)});
 
     net::TheNetGame()->OpenMainMenu();
     EXPECT_EQ(mainMenus, 1);

@@ -50,7 +50,8 @@ inline const mkdata::Items& PanelFiles() {
 // What the panel asked of the game, in order.
 class RecordingPanelGame final : public screens::SimPanelGame {
 public:
-    void ExecuteCommand(u32 command) const override { commands.push_back(command); }
+    // The commands by number, as the program menu's items have them.
+    void ExecuteCommand(CommandId command) const override { commands.push_back(CommandNumber(command)); }
     void CreateCaster(i32 view) const override { views.push_back(view); }
     void ShowPositionMessage() const override { ++positionMessages; }
     void JoystickCursor(i32* x, i32* y) const override {
