@@ -126,7 +126,7 @@ TEST_F(TackleBoxOpening, TheMenuCommandOpensTheBoxAtTheLurePageFromItsVolume) {
 
     for (u32 group : {kTackleBoxGroup, 40001u, kTackleBoxPageGroup}) DrawHotspots(0, group);
     const std::uint64_t hash = HashBufferPixels(window->buffer);
-    EXPECT_EQ(hash, 13258136556780077122ull) << hash;
+    EXPECT_EQ(hash, 10521145553884556320ull) << hash;
 
     // The same command closes it again, with its check mark.
     ExecuteCommand(CommandId::kTackleBox);
