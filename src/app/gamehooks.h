@@ -14,9 +14,10 @@ class GSInterface;
 class GSPalette;
 class ProgInterface;
 
-// Every entry starts as a no-op that answers 0, false or null, or the start
-// value its comment gives; an entry is never null (assign a whole
-// default-made struct to go back to the no-ops).
+// The program's wiring fills every entry (src/wiring/wire_app.cpp). Until
+// then an entry reports its first call in the assertion log and answers 0,
+// false or null, or as its comment gives; an entry is never null (a
+// default-made struct holds those starting answers).
 
 struct AppWorldHooks {
     // Begin and end a 3D frame on the main view (nested calls count); the

@@ -54,25 +54,22 @@ void Grey(CommandId id, bool grey) { EnableCommandItem(id, !grey); }
 
 void MainWindowStep(i32 reason) { gMainWindow.Update(reason); }
 
-
 void MountFound(const char* name) {
     if (const char* path = FindFile(name)) MountVolume(path);
 }
 
 }  // namespace
 
-void InstallMenuGameHooks() {
-    GSMenuGameHooks hooks;
-    hooks.modalDialogDepth = [] { return DialogDepth; };
-    hooks.casterAction = [] { return gFishingHooks.CasterActionState(); };
-    hooks.playSoundEffect = [](i32 id) { PlaySoundEffect(id); };
-    hooks.isHardwareFullScreen = [] { return gMainWindow.IsHardwareFullScreen(); };
-    hooks.drawInterfaceOn3DView = [](GSBuffer* buffer, i32 x, i32 y) {
-        gWorldHooks.DrawInterfaceOn3DView(buffer, x, y);
-    };
-    hooks.createMenuBuffer = [](win::HWND window) -> GSBuffer* { return new GS3DBuffer(window, 8, true); };
-    SetMenuGameHooks(hooks);
-}
+namespace menu_game_hooks {
+
+i32 ModalDialogDepth() { return DialogDepth; }
+i32 CasterAction() { return gFishingHooks.CasterActionState(); }
+void PlaySound(i32 id) { PlaySoundEffect(id); }
+bool IsHardwareFullScreen() { return gMainWindow.IsHardwareFullScreen(); }
+void DrawInterfaceOn3DView(GSBuffer* buffer, i32 x, i32 y) { gWorldHooks.DrawInterfaceOn3DView(buffer, x, y); }
+GSBuffer* CreateMenuBuffer(win::HWND window) { return new GS3DBuffer(window, 8, true); }
+
+}  // namespace menu_game_hooks
 
 // ---- settings ------------------------------------------------------------------------------
 

@@ -377,15 +377,25 @@ bool Player::MergeWaypoints() {
     return true;
 }
 
-void InstallPlayerHooks() {
-    gCareerHooks.PlayerSkillLevel = [] { return static_cast<i32>(gPlayer.skillLevel); };
-    gCareerHooks.SetPlayerSkillLevel = [](i32 level) { gPlayer.SetSkillLevel(level, true); };
-    gCareerHooks.PlayerGender = [] { return gPlayer.IsFemale() ? 1 : 0; };
-    gCareerHooks.SetPlayerGender = [](char letter) {
-        gPlayer.gender[0] = letter;
-        gPlayer.gender[1] = 0;
-    };
-    world::gLakeHooks.LoadWaypoints = [](const char*) { gPlayer.LoadWaypoints(); };
+namespace app_career_hooks {
+
+i32 PlayerSkillLevel() { return static_cast<i32>(gPlayer.skillLevel); }
+
+void SetPlayerSkillLevel(i32 level) { gPlayer.SetSkillLevel(level, true); }
+
+i32 PlayerGender() { return gPlayer.IsFemale() ? 1 : 0; }
+
+void SetPlayerGender(char letter) {
+    gPlayer.gender[0] = letter;
+    gPlayer.gender[1] = 0;
 }
+
+}  // namespace app_career_hooks
+
+namespace lake_hooks {
+
+void LoadWaypoints(const char*) { gPlayer.LoadWaypoints(); }
+
+}  // namespace lake_hooks
 
 }  // namespace career

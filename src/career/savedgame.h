@@ -54,11 +54,13 @@ struct SavedGameState {
 };
 extern SavedGameState gSavedGame;
 
-// The records of owners not built yet, and what reading asks of the screens.
-// Each Save/Load pair must agree on the bytes. The defaults of the record
-// pairs write nothing and read nothing (answering true), so files written
-// with the defaults read back with them; an owner installs both of its
-// pair together.
+// The records whose owners the saved game reaches through the wiring (the
+// screens' cast and rod pages and live well, the fish population, the
+// tournament), and what reading asks of the screens; the program's wiring
+// fills every entry (src/wiring/wire_career.cpp). Each Save/Load pair must
+// agree on the bytes. Until filled, an entry reports its first call in the
+// assertion log; a record pair then writes and reads nothing (answering
+// true).
 struct SavedGameHooks {
     // The cast page's choice (SaveCastType / LoadCastType).
     bool (*SaveCastType)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, SaveCastType,

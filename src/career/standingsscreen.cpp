@@ -333,7 +333,7 @@ void InitStandings(ProgInterface* iface, const char*) {
         ShowInterface("StandingsFinal.gsi", StandingsHandler, InitStandings, nullptr);
         return;
     }
-    InstallScreenPalette(iface, kLakeInvitePalette);
+    ApplyScreenPalette(iface, kLakeInvitePalette);
     if (st.endOfDay) {
         st.cut = gTournament.EndOfDay();
         ++gTournament.day;

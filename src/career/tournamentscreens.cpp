@@ -164,7 +164,7 @@ void ClearControlTexts() {
     gListSlotIds.fill(0);
 }
 
-void InstallScreenPalette(ProgInterface* iface, const char* name) {
+void ApplyScreenPalette(ProgInterface* iface, const char* name) {
     GSPalette palette;
     if (!palette.Load(name)) return;
     palette.SetSystemColors();
@@ -208,7 +208,7 @@ void ShowTournamentOptions(i32 context) {
 }
 
 void InitTournamentOptions(ProgInterface* iface, const char*) {
-    InstallScreenPalette(iface, kLakeInviteCommonPalette);
+    ApplyScreenPalette(iface, kLakeInviteCommonPalette);
     TournamentOptionsState& s = gCareerScreens.tournamentOptions;
     const bool network = gCareerScreens.tournamentOptionsContext != kSinglePlayerContext;
     // The team choices stay hidden in both layouts.
@@ -323,7 +323,7 @@ std::string BuildRulesText() {
 
 void InitTournamentRules(ProgInterface* iface, const char*) {
     gCareerScreens.returnMarker = kMarkRules;
-    InstallScreenPalette(iface, kLakeInvitePalette);
+    ApplyScreenPalette(iface, kLakeInvitePalette);
     LoadText(kRulesTextFirstId, "TournamentRules.gst", 0);
     AttachControlText(25306, BuildRulesText());
     SetButtonState(25304, gCareerScreens.hideRules ? 1 : 0);
@@ -351,7 +351,7 @@ void ShowTournamentSchedule() {
 }
 
 void InitTournamentSchedule(ProgInterface* iface, const char*) {
-    InstallScreenPalette(iface, kLakeInviteCommonPalette);
+    ApplyScreenPalette(iface, kLakeInviteCommonPalette);
     LoadText(kScheduleTextFirstId, "TournamentSchedule.gst", 0);
     std::string header;
     const u32 count = GetTextGroupSize(kScheduleTextFirstId);
@@ -398,7 +398,7 @@ void ShowTournamentStatus() {
 
 void InitTournamentStatus(ProgInterface* iface, const char*) {
     gCareerScreens.returnMarker = kMarkStatus;
-    InstallScreenPalette(iface, kLakeInvitePalette);
+    ApplyScreenPalette(iface, kLakeInvitePalette);
     const bool over = gTournament.day > static_cast<u32>(gTournamentSettings.days);
     CheckCommandItem(CommandId::kShowTournamentRules, true);
     SetButtonFrameOffset(25652, over ? 1 : 0);

@@ -96,13 +96,15 @@ void SelectRod(i32 rodId) {
     gPoleHooks.TackleBoxSelectRod(rodId);
 }
 
-void InstallPoleHooks() {
-    gFishingHooks.RodExists = [] { return gPole != nullptr; };
-    gFishingHooks.SetReelSpeed = [](f32 speed) { gPoleSettings.reelSpeed = speed; };
-    gFishingHooks.OnLineTestCommand = OnLineTestCommand;
-    gFishingHooks.CastMarkerExists = [] { return gMarker != nullptr; };
-    gFishingHooks.PlaceCursorOnMarker = PlaceCursorOnMarker;
-}
+namespace app_fishing_hooks {
+
+bool RodExists() { return gPole != nullptr; }
+
+void SetReelSpeed(f32 speed) { gPoleSettings.reelSpeed = speed; }
+
+bool CastMarkerExists() { return gMarker != nullptr; }
+
+}  // namespace app_fishing_hooks
 
 // ---- the rod ------------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "core/vector.h"
 #include "platform/basetypes.h"
 #include "world/object.h"
+#include "app/gamehooks.h"
 
 class StreamIO;
 
@@ -84,9 +85,14 @@ struct PoleHooks {
 };
 inline PoleHooks gPoleHooks;
 
-// Installs the rod's entries of the shell's fishing hooks (whether the rod
-// exists, setting its reel speed, the rod-and-line commands).
-void InstallPoleHooks();
+// The rod's answers to the shell's fishing hooks (whether the rod exists,
+// setting its reel speed, the cast marker).
+
+namespace app_fishing_hooks {
+bool RodExists();
+void SetReelSpeed(f32 speed);
+bool CastMarkerExists();
+}  // namespace app_fishing_hooks
 
 // What the rod's frame asks of the panels; reporting defaults until those
 // are installed (tests install fakes).

@@ -192,11 +192,3 @@ bool OfferTravelToWeighIn() {
 
 }  // namespace gameclock
 
-void InstallLakeScreenHooks() {
-    gScreenHooks.ToggleGameClock = gameclock::ToggleGameClock;
-    gScreenHooks.ToggleLakeConditionsPopup = conditionspopup::ToggleLakeConditionsPopup;
-    gScreenHooks.OpenVirtualLake = gameclock::OpenVirtualLake;
-    // Fishing, once started, arms the lake-view pop-up so that it closes.
-    fishing::gFishingLoopHooks.ArmLakeViewHotspot = gameclock::InitVirtualLakeHotspot;
-    gCareerHooks.OfferTravelToWeighIn = gameclock::OfferTravelToWeighIn;
-}

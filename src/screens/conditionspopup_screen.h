@@ -1,6 +1,5 @@
 // The in-game conditions pop-up and clock pop-up as modeless interfaces,
-// the lake-view pop-up, and the offer to run to the weigh-in; and the
-// installation of the toggles into the shell's hooks.
+// the lake-view pop-up, and the offer to run to the weigh-in.
 #pragma once
 
 #include "applib/commandids.h"
@@ -73,7 +72,3 @@ void InitVirtualLakeHotspot();
 bool OfferTravelToWeighIn();
 
 }  // namespace gameclock
-
-// Installs the pop-ups' toggles, the lake view and the weigh-in offer into
-// the shell's hooks.
-void InstallLakeScreenHooks();

@@ -526,26 +526,28 @@ i32 GetWindowsVersionKind() { return 0; }
 i32 FrontEndGameType() { return fe.gameType; }
 void SetFrontEndGameType(i32 type) { fe.gameType = type; }
 
-void InstallFrontEndHooks() {
-    gScreenHooks.OpenPalmekScreen = OpenPalmekScreen;
-    gScreenHooks.OpenMainMenu = OpenMainMenu;
-    gScreenHooks.OpenGamePaused = OpenGamePaused;
-    gScreenHooks.OpenCredits = OpenCredits;
-    gScreenHooks.OpenDetailLevels = OpenDetailLevels;
-    gScreenHooks.OpenPreview = [](i32 automatic) { OpenPreview(automatic != 0); };
-    gScreenHooks.ShowHelpTopic = ShowHelpTopic;
-    gScreenHooks.PlayLessonMovie = [](const char* path) { PlayLessonMovie(path); };
-    gFrontEndHooks.FreeCurrentLake = world::FreeCurrentLake;
-    gFrontEndHooks.ReloadTackle = [] {
-        fishing::LoadPoleSettings();
-        gFishingHooks.SetCastType(gFishingHooks.CasterExists() ? gFishingHooks.CasterCastType()
-                                                               : fishing::kDefaultCastType);
-        fishing::ReloadLureSettings();
-    };
-    gFrontEndHooks.SetWorldClockRunning = [](bool running) {
-        if (gWeather != nullptr) gWeather->clock.SetRunning(running, running);
-    };
+namespace app_screen_hooks {
+
+void OpenPreview(i32 automatic) { ::OpenPreview(automatic != 0); }
+
+void PlayLessonMovie(const char* path) { ::PlayLessonMovie(path); }
+
+}  // namespace app_screen_hooks
+
+namespace front_end_hooks {
+
+void ReloadTackle() {
+    fishing::LoadPoleSettings();
+    gFishingHooks.SetCastType(gFishingHooks.CasterExists() ? gFishingHooks.CasterCastType()
+                                                           : fishing::kDefaultCastType);
+    fishing::ReloadLureSettings();
 }
+
+void SetWorldClockRunning(bool running) {
+    if (gWeather != nullptr) gWeather->clock.SetRunning(running, running);
+}
+
+}  // namespace front_end_hooks
 
 void ResetFrontEndForTesting() {
     fe = FrontEnd{};

@@ -275,10 +275,3 @@ u32 TackleBoxPageKey(u32 key, u32 focusId) {
 
 // ---- hooks --------------------------------------------------------------------------------
 
-void InstallTackleBoxHooks() {
-    gScreenHooks.ToggleTackleBox = ToggleTackleBox;
-    gScreenHooks.SelectLure = SelectLure;
-    fishing::gLureHooks.SyncLureSelect = SyncLureSelect;
-    fishing::gPoleHooks.TackleBoxSelectRod = SelectRod;
-    fishing::gCasterHooks.SelectCastType = SelectCastType;
-}

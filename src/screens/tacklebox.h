@@ -85,10 +85,6 @@ u32 CurrentTackleBoxPage();
 // The page interface (null while the box is closed).
 GSInterface* TackleBoxPage(TacklePage page);
 
-// Installs the tackle box's entries of the shell's, the lure's, the rod's and
-// the angler's hooks.
-void InstallTackleBoxHooks();
-
 // The three focus handlers' key callbacks over a key code and the focus id:
 // the id that gets the focus, or 0 to leave the key alone.
 u32 TackleBoxTopTabsKey(u32 key, u32 focusId);

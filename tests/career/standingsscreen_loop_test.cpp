@@ -57,6 +57,8 @@
 #include "support/sound_recorder.h"
 #include "world/lakedata.h"
 #include "support/shell_media.h"
+#include "career/real_answers.h"
+#include "screens/real_answers.h"
 
 using namespace mainwintest;
 using namespace career;
@@ -100,7 +102,7 @@ public:
             ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
         }
         ResetGenericMessageForTesting();
-        InstallGenericMessageHooks();
+        FillRealGenericMessageHooks();
         reader = this;
         TestMediaInUse().onJoystickPoll = [] {
             if (reader != nullptr && GenericMessageOpen()) reader->Read();
@@ -200,7 +202,7 @@ protected:
         SetCurrentLakeData(&lake);
         InitRandom();
         SeedRandom(41);
-        InstallCareerScreenHooks();
+        FillRealCareerScreenHooks();
         freshScreens.screens.UseGameScreens();
         gOpened = &opened;
         gScreenHooks.OpenTopoPhoto = [](i32 target) { gOpened->topo.push_back(target); };

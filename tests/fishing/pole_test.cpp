@@ -19,6 +19,7 @@
 #include "fishing/fishing_fixture.h"
 #include "mkdata/mkdata.h"
 #include "support/comma_locale.h"
+#include "fishing/real_answers.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ protected:
         gPoleSettings = fishing::PoleSettings{};
         gFishingHooks = AppFishingHooks{};
         fishing::gPoleHooks = fishing::PoleHooks{};
-        fishing::InstallPoleHooks();
+        fishing::FillRealPoleHooks();
         ResetCommandState();
         ResetInputState();
         tackleBox.clear();

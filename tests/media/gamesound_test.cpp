@@ -41,6 +41,7 @@
 #include "support/tempdir.h"
 #include "wave/wave_writer.h"
 #include "support/shell_media.h"
+#include "media/real_answers.h"
 
 namespace {
 
@@ -631,7 +632,7 @@ TEST_F(GameSoundTest, OptionsLoadFromAndSaveToThePreferences) {
         StartWithFakes();
         // The defaults of a fresh start: every option on.
         for (u32 bit : {1u, 4u, 8u, 16u, 32u}) SetSoundOption(bit, true);
-        InstallSoundHooks();
+        FillRealSoundHooks();
         gShellMedia = &GameShellMedia();  // the game's sound set-up, as the program has it
         for (const auto& [key, value] : c.stored) PutIniString("Preferences", key, value, nullptr);
         GSMenu* menu = gProgramMenu;

@@ -29,6 +29,7 @@
 #include "platform/win/win_layer.h"
 #include "support/tempdir.h"
 #include "support/shell_media.h"
+#include "media/real_answers.h"
 
 namespace {
 
@@ -424,7 +425,7 @@ TEST_F(JoystickTest, ActionsRunOnlyWhenTheirGuardsHold) {
 
 // Installed as the program installs it, the Cast button starts the angler's cast.
 TEST_F(JoystickTest, TheCastButtonStartsTheAnglersCast) {
-    InstallControllerHooks();
+    FillRealControllerHooks();
     fishing::Caster caster;
     fishing::gCaster = &caster;
     JoystickController joystick = Enabled();
@@ -500,7 +501,7 @@ TEST_F(JoystickTest, ResetTellsThePlayerAndKeepsTheMenuItem) {
 }
 
 TEST_F(JoystickTest, PreferenceFollowsTheControllerThroughTheShellHooks) {
-    InstallControllerHooks();
+    FillRealControllerHooks();
     gShellSettings.joystickEnabled = true;
     GameShellMedia().JoystickReset();
     EXPECT_TRUE(gShellSettings.joystickEnabled) << "found and centred";

@@ -35,6 +35,8 @@
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
 #include "support/shell_media.h"
+#include "net/real_answers.h"
+#include "screens/real_answers.h"
 
 namespace {
 
@@ -186,7 +188,7 @@ TEST_F(NetScreensTest, AfterTheNoNameWarningTheNameFieldTakesTheKeysAgain) {
     career::gPlayer.name[0] = 0;
     PutIniString("PlayerInfo", "Name", "", nullptr);
     // The game's own message box, with the game's texts.
-    InstallGenericMessageHooks();
+    FillRealGenericMessageHooks();
     ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
     // OK clicked with no name, the warning's OK clicked, then "ro" typed and
     // OK clicked again: all through the window's own input.
@@ -302,7 +304,7 @@ TEST_F(NetScreensTest, TheSaveScreenTakesThePlayerTheSettingsKeepAndAsksOnlyWith
     const AppNetHooks shellNet = ::gAppNetHooks;
     const AppScreenHooks shellScreens = ::gScreenHooks;
     const career::SaveScreenHooks saveHooks = career::gSaveScreenHooks;
-    InstallMultiplayerScreens();
+    FillRealMultiplayerScreens();
     // A new run's record is empty. A player named in an earlier run is
     // taken from the settings without the dialog; with none kept (or the
     // default "Guest") the information screen asks, and its Cancel refuses

@@ -26,6 +26,8 @@
 #include "screens/simpanel_screen.h"
 #include "support/career_doubles.h"
 #include "support/fresh_state.h"
+#include "net/real_answers.h"
+#include "screens/real_answers.h"
 
 namespace netscreentest {
 namespace {
@@ -52,7 +54,7 @@ protected:
         career::gCareerScreens.game = &screens_;
         savedTournament_ = career::gTournament.day;
         savedDays_ = career::gTournamentSettings.days;
-        net::InstallNetHooks();
+        net::FillRealNetHooks();
         net::test::UseScriptedGame(false);
         net::test::Game().answers.NowMs = [] { return 100000u; };
         net::test::Game().answers.CreateOpponentBoat = [](u32) -> void* { return nullptr; };  // no lake here
@@ -252,7 +254,7 @@ TEST_F(ScreenHooksTest, LineBarHoldingTheMouseUpdatesTheChatHover) {
         ASSERT_NE(item, nullptr) << name;
         dir.MakeFile(name, std::string(item->data.begin(), item->data.end()));
     }
-    screens::InstallSimPanelHooks();
+    screens::FillRealSimPanelHooks();
     ::gAppNetHooks.ChatUpdateHover = [] { ++self->hovers; };
     fishing::Boat boat;
     fishing::gBoat = &boat;

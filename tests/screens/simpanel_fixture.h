@@ -27,6 +27,7 @@
 #include "screens/simpanel_screen.h"
 #include "support/sound_recorder.h"
 #include "world/lake.h"
+#include "screens/real_answers.h"
 
 namespace simpaneltest {
 
@@ -82,7 +83,7 @@ protected:
             ASSERT_NE(item, nullptr) << name;
             dir.MakeFile(name, std::string(item->data.begin(), item->data.end()));
         }
-        screens::InstallSimPanelHooks();
+        screens::FillRealSimPanelHooks();
         sound.emplace();
         sound->onPlay = [this](const SoundRecorder::Played& p) { sounds.push_back(static_cast<i32>(p.id)); };
         gNetworkGame = false;

@@ -39,6 +39,7 @@
 #include "support/buffer_hash.h"
 #include "support/fresh_state.h"
 #include "support/sample_game.h"
+#include "screens/real_answers.h"
 
 using namespace mainwintest;
 
@@ -65,7 +66,7 @@ protected:
         ASSERT_NE(gMainWindow.mainBuffer, nullptr);
         ASSERT_TRUE(win::SetCurrentDirectoryA(game->Program("game").c_str()));
         fishing::gLureHooks.ApplyLureCommand = [](u32) {};
-        InstallTackleBoxHooks();
+        FillRealTackleBoxHooks();
         ASSERT_GE(menu.AppendMenu(CommandNumber(CommandId::kTackleBox), "Tackle Box", 0, 0), 0);
         gProgramMenu = &menu;
     }
