@@ -45,8 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (e.format > 2 || e.speciesGroup > 6) __builtin_trap();
         if (e.lakeFile[sizeof e.lakeFile - 1] != 0 || e.lakeName[sizeof e.lakeName - 1] != 0) __builtin_trap();
     }
-    if (gCommandState.reelSpeedItem < 51000 || gCommandState.reelSpeedItem > 51008) __builtin_trap();
-    if (gCommandState.lureCamItem != 0 && (gCommandState.lureCamItem < 55079 || gCommandState.lureCamItem > 55082))
+    const CommandId reelSpeed = gCommandState.reelSpeedItem;
+    if (reelSpeed < CommandId::kFirstReelSpeed || reelSpeed > CommandId::kLastReelSpeed) __builtin_trap();
+    if (gCommandState.lureCamItem != CommandId{} &&
+        (gCommandState.lureCamItem < CommandId::kLureCamOff || gCommandState.lureCamItem > CommandId::kLureCamFar))
         __builtin_trap();
     return 0;
 }
