@@ -470,7 +470,7 @@ def run_help_without_opener(ctx):
                                     "24000 shot %(back)s\n24100 quit\n" % paths)
     empty = ctx.path("no-opener")
     os.mkdir(empty)
-    command = [xvfb, "-a", "-s", "-screen 0 1024x768x24", "env", "PATH=" + empty, ctx.exe, "--script", script,
+    command = [xvfb, "-a", "-s", "-screen 0 1024x768x24 -noreset", "env", "PATH=" + empty, ctx.exe, "--script", script,
                ctx.game("game")]
     try:
         r = subprocess.run(command, env=window_env(ctx.env), capture_output=True, text=True, timeout=HANG_GUARD)
@@ -1332,7 +1332,7 @@ def run_window(ctx):
                 os.remove(p)
         for what, script, code in (("the Performance menu", windowed, 0), ("a stick line", stick, 64)):
             try:
-                r = subprocess.run([xvfb, "-a", "-s", "-screen 0 800x600x24", exe, "--script", script, game],
+                r = subprocess.run([xvfb, "-a", "-s", "-screen 0 800x600x24 -noreset", exe, "--script", script, game],
                                    env=sdl_env, capture_output=True, text=True, timeout=HANG_GUARD)
                 check(r.returncode == code, "the SDL host in Xvfb, %s: exits %d (got %d; stderr %s)"
                       % (what, code, r.returncode, r.stderr[-300:]))
@@ -2302,7 +2302,7 @@ def run_replay(ctx, name, script_text, shots):
         if where == "headless":
             command, env = [ctx.exe, "--headless", "--script", script, game], ctx.env
         else:
-            command = [xvfb, "-a", "-s", "-screen 0 1024x768x24", ctx.exe, "--script", script, game]
+            command = [xvfb, "-a", "-s", "-screen 0 1024x768x24 -noreset", ctx.exe, "--script", script, game]
             env = window_env(ctx.env)
         try:
             r = subprocess.run(command, env=env, capture_output=True, text=True, timeout=HANG_GUARD)

@@ -97,8 +97,11 @@ Run RunSelf(const std::string& filter, const std::vector<std::pair<std::string, 
         // test binary end together; -k follows a TERM that is ignored with a KILL.
         command += " " + Quote(timeout) + " -k 5 " + std::to_string(seconds);
         if (!xvfb.empty()) {
+            // -noreset: the server otherwise resets when its last client
+            // leaves, and a test that closes its window and opens another
+            // at once finds no server to open it on.
             const int first = 100 + static_cast<int>((::getpid() * 7 + attempt * 131) % 800);
-            command += " " + Quote(xvfb) + " -a -n " + std::to_string(first) + " -s '-screen 0 1024x768x24'";
+            command += " " + Quote(xvfb) + " -a -n " + std::to_string(first) + " -s '-screen 0 1024x768x24 -noreset'";
         }
         command += " " + Quote(self) + " " + Quote("--gtest_filter=" + filter) + " --gtest_also_run_disabled_tests 2>&1";
         run = Run{};

@@ -35,7 +35,7 @@ struct Run {
 // Runs /proc/self/exe with --gtest_filter=<filter> (disabled tests included)
 // and the environment assignments (name, value) added, the headless host's
 // variable removed and kChildMark set; under
-// "xvfb-run -a -s '-screen 0 1024x768x24'" when no display is named. Killed
+// "xvfb-run -a -s '-screen 0 1024x768x24 -noreset'" when no display is named. Killed
 // after `seconds`.
 Run RunSelf(const std::string& filter, const std::vector<std::pair<std::string, std::string>>& environment,
             int seconds);
