@@ -30,7 +30,6 @@ void InstallFlowHooks() {
         gTournament.Setup(femaleCount);
     };
     // A saved game read back is of its own kind from then on.
-    gSavedGameHooks.SetGameKind = SetFrontEndGameType;
 }
 
 // What the fishing loop and the shell ask about the tournament under way.
@@ -78,17 +77,6 @@ void InstallGameStateHooks() {
 }  // namespace
 
 void InstallCareerHooks() {
-    // The fish population's record lives with its manager, which the lake
-    // makes: a game without one neither writes nor reads.
-    gSavedGameHooks.SaveFishPopulation = [](StreamIO* stream) {
-        return fishing::gFishManager != nullptr && fishing::gFishManager->Save(stream);
-    };
-    gSavedGameHooks.LoadFishPopulation = [](StreamIO* stream) {
-        return fishing::gFishManager != nullptr && fishing::gFishManager->Load(stream);
-    };
-    gSavedGameHooks.SaveTournament = [](StreamIO* stream) { return gTournament.Save(stream); };
-    gSavedGameHooks.LoadTournament = [](StreamIO* stream) { return gTournament.Load(stream); };
-
     InstallFlowHooks();
     InstallTournamentHooks();
     InstallGameStateHooks();

@@ -1,10 +1,9 @@
-// The tackle box's hooks, with the rod and cast pages' records in the saved game.
+// The tackle box's hooks.
 #pragma once
 
 namespace career {
 
-// The tackle box's own hooks, and the saved game's cast-type and rod
-// records through the cast and rod pages.
+// The tackle box's own hooks.
 void InstallTackleBoxHooks();
 
 }  // namespace career

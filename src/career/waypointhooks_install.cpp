@@ -92,10 +92,11 @@ void InstallNavigationScreens() {
     gNavScreenHooks.SetCurrentScreen = SetCurrentScreen;
     // A running motor takes its force-feedback engine effects with it.
     gNavScreenHooks.StopMotorSound = [] {
+        const fishing::BoatSurroundings& game = fishing::GameBoatSurroundings();
         for (i32 id = fishing::BoatSound::kTrollingStart; id <= fishing::BoatSound::kOutboardLevel0 + 2; ++id) {
-            if (!fishing::gBoatHooks.SoundPlaying(id)) continue;
+            if (!game.SoundPlaying(id)) continue;
             FF_StopEffects();
-            fishing::gBoatHooks.StopSound(id);
+            game.StopSound(id);
         }
     };
 

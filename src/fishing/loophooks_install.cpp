@@ -14,17 +14,12 @@
 #include "fishing/marker.h"
 #include "fishing/pole.h"
 #include "fishing/strike.h"
-#include "sound/sound.h"
-#include "sound/soundstate.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
 
 namespace fishing {
 
 namespace {
-
-// Both network flags: a network game was started and is in progress.
-bool NetworkGameRunning() { return gAppNetHooks.NetworkGameInProgress() && gAppNetHooks.NetworkGameStarted(); }
 
 // The fishing objects entering a lake makes after the boat.
 void InstallLakeEntryHooks() {
@@ -58,20 +53,11 @@ void InstallCameraHooks() {
     };
 }
 
-void InstallBoatAndNetworkHooks() {
-    gBoatHooks.SoundPlaying = [](i32 id) { return GSSound::IsPlaying(id) != 0; };
-    // The play mode (4 once, 6 looping) is the device's flags word.
-    gBoatHooks.PlaySound = [](i32 id, i32 mode, i32 volume) { PlaySoundEffect(id, 0, mode, 0, volume, 0); };
-    gBoatHooks.StopSound = [](i32 id) { GSSound::Stop(id); };
-    gCasterHooks.NetworkGame = NetworkGameRunning;
-}
-
 }  // namespace
 
 void InstallFishingWorldHooks() {
     InstallLakeEntryHooks();
     InstallCameraHooks();
-    InstallBoatAndNetworkHooks();
 }
 
 }  // namespace fishing

@@ -1,7 +1,6 @@
-// The fishing objects' answers to the lake's, the camera's and the boat's
-// hooks that no other part of the fishing installs: the fishing objects the
-// lake makes on entry, the hooked fish and rod the camera follows, and the
-// boat's sounds.
+// The fishing objects' answers to the lake's and the camera's hooks that no
+// other part of the fishing installs: the fishing objects the lake makes on
+// entry, the hooked fish and rod the camera follows.
 #pragma once
 
 namespace fishing {

@@ -38,6 +38,7 @@
 #include "screens/videodialogs.h"
 #include "screens/waypoint.h"
 #include "world/lake.h"
+#include "world/view3d.h"
 #include "world/weather.h"
 
 namespace {
@@ -482,10 +483,10 @@ void ShowHelpTopic(i32 context) {
     win::GetCurrentDirectoryA(win::MAX_PATH, previous);
     win::SetCurrentDirectoryA(folder.c_str());
     gMainWindow.Minimize(1);
-    gWorldHooks.SetGameCursor(-5, -1);
+    world::SetGameCursor(-5, -1);
     win::WinHelpA(gMainWindow.parentWindow, path.c_str(), win::HELP_CONTEXT, static_cast<win::ULONG_PTR>(context));
     win::SetCurrentDirectoryA(previous);
-    gWorldHooks.SetGameCursor(0, -1);
+    world::SetGameCursor(0, -1);
 }
 
 bool OpenWebPage() {

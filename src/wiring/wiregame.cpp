@@ -53,7 +53,6 @@
 #include "screens/fishingdialogs_install.h"
 #include "screens/frontend.h"
 #include "screens/frontend_install.h"
-#include "screens/livewell.h"
 #include "screens/messagebox.h"
 #include "screens/simpanel_install.h"
 #include "world/kovracamera.h"
@@ -74,7 +73,7 @@ void LinkEngineModules() {
 }
 
 void ExecuteFromLibrary(win::WPARAM wParam) { ExecuteCommand(static_cast<u32>(wParam)); }
-void StopMoviesFromLibrary() { gMediaHooks.StopMovies(); }
+void StopMoviesFromLibrary() { GSAvi::StopAll(); }
 
 // The library's calls into the game: its main, shutdown, fatal error box,
 // commands and movies.
@@ -184,10 +183,8 @@ bool WireGame() {
     // The clock and conditions pop-ups, the lake view and the weigh-in offer.
     KV_WIRE_STEP(InstallLakeScreenHooks());
     // The control panel, live well, fish-caught rules and pro tips answer the
-    // fishing layer; the live well's record goes into saved games.
+    // fishing layer.
     KV_WIRE_STEP(screens::InstallSimPanelHooks());
-    KV_WIRE_STEP(career::gSavedGameHooks.SaveLiveWell = screens::SaveLiveWell);
-    KV_WIRE_STEP(career::gSavedGameHooks.LoadLiveWell = screens::LoadLiveWell);
     KV_WIRE_STEP(screens::InstallFishingLoopAnswers());
     // The network session: the lake list, the lake screens, the tournament.
     KV_WIRE_STEP(net::InstallNetHooks());

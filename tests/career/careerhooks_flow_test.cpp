@@ -61,7 +61,6 @@ protected:
     void SetUp() override {
         TournamentTest::SetUp();
         lakeHooks = gLakeScreenHooks;
-        savedHooks = gSavedGameHooks;
         frontHooks = gFrontEndHooks;
         loopHooks = fishing::gFishingLoopHooks;
         gFlowLog = Log{};
@@ -92,7 +91,6 @@ protected:
         delete fishing::gBoat;
         fishing::gBoat = nullptr;
         gLakeScreenHooks = lakeHooks;
-        gSavedGameHooks = savedHooks;
         gFrontEndHooks = frontHooks;
         gFishingHooks = AppFishingHooks{};
         fishing::gFishingLoopHooks = loopHooks;
@@ -114,7 +112,6 @@ protected:
     }
 
     LakeScreenHooks lakeHooks;
-    SavedGameHooks savedHooks;
     FrontEndHooks frontHooks;
     fishing::FishingLoopHooks loopHooks;
     FreshCareerScreens freshScreens;
@@ -254,7 +251,7 @@ TEST_F(CareerHooksFlowTest, StartingTheConditionsSetsASingleTournamentUp) {
 
 TEST_F(CareerHooksFlowTest, ASavedGameReadBackIsOfItsOwnKind) {
     for (i32 kind : {2, 1, 0}) {
-        gSavedGameHooks.SetGameKind(kind);
+        career::SavedGameParts().SetGameKind(kind);
         EXPECT_EQ(FrontEndGameType(), kind);
     }
 }

@@ -40,9 +40,7 @@ const LeftAtStart kLeftAtStart[] = {
     // The table's definition (its constructor or its initialiser) already
     // gives the game's answer, reaching the layers below directly.
     {"starts as the game's own answer",
-     {"BoatHooks.ControlExists", "BoatHooks.MarkGameChanged", "BoatHooks.NetworkGame",
-      "BoatHooks.NavigationMapCurrent", "BoatHooks.BoatDrift",
-      "FrontEndHooks.PlayMovie", "FrontEndHooks.OpenPlayerInfo",
+     {"FrontEndHooks.PlayMovie", "FrontEndHooks.OpenPlayerInfo",
       "JoystickGameHooks.ExecuteCommand"}},
     {"null stands for the game's own answer, which the caller makes itself; only tests put another here",
      {"ViewHostHooks.Milliseconds",
@@ -257,7 +255,7 @@ TEST_F(WireGameTest, EachEntryIsWrittenByOneStepOfTheWiring) {
         for (const std::string& entry : step.entries) writers[entry].push_back(step.name);
     }
     EXPECT_GE(steps, 40u) << "the wiring's steps were not recorded";
-    EXPECT_GE(writers.size(), 300u) << "the entries the steps wrote were not recorded";
+    EXPECT_GE(writers.size(), 250u) << "the entries the steps wrote were not recorded";
     for (const auto& [entry, names] : writers) {
         std::string all;
         for (const std::string& n : names) all += "\n  " + n;
