@@ -123,7 +123,7 @@ void ShowCareerOptions() {
 }
 
 void InitCareerOptions(ProgInterface* iface, const char*) {
-    InstallScreenPalette(iface, kLakeInviteCommonPalette);
+    ApplyScreenPalette(iface, kLakeInviteCommonPalette);
     LoadText(kCareerOptionsTextFirstId, "CareerOptions.gst", 0);
     const u32 first = FindTextGroup(kCareerOptionsTextFirstId, '#', 1);
     for (u32 i = 0; i < 6 && first != 0; ++i) {
@@ -168,7 +168,7 @@ u32 CareerOptionsHandler(u32 id, u32 arg) {
 
 void InitCareerStandings(ProgInterface* iface, const char*) {
     LoadNpcNames();
-    InstallScreenPalette(iface, kLakeInviteCommonPalette);
+    ApplyScreenPalette(iface, kLakeInviteCommonPalette);
     LoadText(kStandingsTextFirstId, "Standings.gst", 0);
     std::string place, name, home, points, winnings;
     for (u32 i = 0; i < kFieldSize; ++i) {
@@ -224,7 +224,7 @@ void ShowCareerQualifiers() {
 }
 
 void InitCareerQualifiers(ProgInterface* iface, const char*) {
-    InstallScreenPalette(iface, kLakeInviteCommonPalette);
+    ApplyScreenPalette(iface, kLakeInviteCommonPalette);
     LoadText(kQualifiersTextFirstId, "CareerQualifiers.gst", 0);
     const i32 place = gCareerScreens.playerPlace;
     const u32 first = FindTextGroup(kQualifiersTextFirstId, '#', QualifierTextGroup(place));
@@ -381,7 +381,7 @@ u32 LaunchButtonEvent(GSHotspot* button, u32 flags) {
 void InitLaunchWeighIn(ProgInterface* iface, const char*) {
     MarkGameChanged();
     gCareerScreens.returnMarker = kMarkLaunch;
-    InstallScreenPalette(iface, kLakeInvitePalette);
+    ApplyScreenPalette(iface, kLakeInvitePalette);
     const TournamentSettings& s = gTournamentSettings;
     if (!Network()) {
         LoadText(kLaunchTextFirstId, "LaunchWeighIn.gst", 0);

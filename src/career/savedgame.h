@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "applib/commandids.h"
 #include "platform/basetypes.h"
 
 class StreamIO;
@@ -97,9 +98,9 @@ i32 ReadSavedGameBody(StreamIO* body, u32 bodyBytes, u32 chunkOffset,
                       const SavedGameParts& parts = SavedGameParts());
 
 // The reel speed as the file writes it: "%f" of speed + 0.0005, always with
-// a '.', whatever the locale; and the reel-speed command (51000..51008) of
-// a written text, 0 when it holds no number.
+// a '.', whatever the locale; and the reel-speed command (kFirstReelSpeed ..
+// kLastReelSpeed) of a written text, CommandId{} when it holds no number.
 std::string FormatReelSpeed(f32 speed);
-u32 ReelSpeedCommand(const char* text);
+CommandId ReelSpeedCommand(const char* text);
 
 }  // namespace career

@@ -644,22 +644,35 @@ void DestroyBoatForTesting() {
     gBoat = nullptr;
 }
 
-void InstallBoatHooks() {
-    world::gCollisionHooks.PlayerBoat = []() -> world::Object* { return gBoat; };
-    world::gCameraHooks.Boat = [](Point3F* position, Point3F* rotation) {
-        if (gBoat == nullptr) return false;
-        if (position != nullptr) *position = gBoat->position;
-        if (rotation != nullptr) *rotation = gBoat->rotation;
-        return true;
-    };
-    world::gLakeHooks.CreateBoat = [] { CreateBoat(); };
-    world::gLakeHooks.PlaceBoat = [](f32 z) {
-        if (gBoat == nullptr) return;
-        gBoat->position.z = z;
-        gBoat->rotation.x = 0.0f;
-        gBoat->rotation.y = 0.0f;
-        gBoat->UpdateTransform();
-    };
+namespace collision_hooks {
+
+world::Object* PlayerBoat() { return gBoat; }
+
+}  // namespace collision_hooks
+
+namespace camera_hooks {
+
+bool Boat(Point3F* position, Point3F* rotation) {
+    if (gBoat == nullptr) return false;
+    if (position != nullptr) *position = gBoat->position;
+    if (rotation != nullptr) *rotation = gBoat->rotation;
+    return true;
 }
+
+}  // namespace camera_hooks
+
+namespace lake_hooks {
+
+void CreateBoat() { ::fishing::CreateBoat(); }
+
+void PlaceBoat(f32 z) {
+    if (gBoat == nullptr) return;
+    gBoat->position.z = z;
+    gBoat->rotation.x = 0.0f;
+    gBoat->rotation.y = 0.0f;
+    gBoat->UpdateTransform();
+}
+
+}  // namespace lake_hooks
 
 }  // namespace fishing

@@ -666,9 +666,10 @@ bool IsWeightPossibleInLake(i32 species, i32 weight) {
     return false;
 }
 
-void InstallFishManagerHooks() {
-    world::gLakeHooks.CreateFishManager = [] { CreateFishManager(); };
-    world::gSceneryHooks.ForgetFishCover = ForgetFishCover;
-}
+namespace lake_hooks {
+
+void CreateFishManager() { ::fishing::CreateFishManager(); }
+
+}  // namespace lake_hooks
 
 }  // namespace fishing

@@ -11,6 +11,7 @@
 #include "core/mathlib.h"
 #include "platform/basetypes.h"
 #include "world/object.h"
+#include "world/lake.h"
 
 class GS3DBuffer;
 struct ResourceObject;
@@ -143,9 +144,11 @@ extern const char* const kSplashBaseNames[5];
 // The file name of a water-effect shape for a colour variant 0..2.
 std::string SplashShapeName(i32 index, i32 variant);
 
-// Puts the manager into the lake's and the scenery's hooks, and the
-// population's answers (colour band, boat, cover point, body box) into the
-// fish's.
-void InstallFishManagerHooks();
+// The manager's answers to the lake's hooks (the scenery's ForgetFishCover
+// is the manager's own function).
+
+namespace lake_hooks {
+void CreateFishManager();
+}  // namespace lake_hooks
 
 }  // namespace fishing

@@ -19,45 +19,46 @@
 
 namespace fishing {
 
-namespace {
-
 // The fishing objects entering a lake makes after the boat.
-void InstallLakeEntryHooks() {
-    world::LakeHooks& h = world::gLakeHooks;
-    h.AnglerExists = [] { return gCaster != nullptr; };
-    // Gender and view kept.
-    h.CreateAngler = [] { CreateCaster(2, 3); };
-    h.CreateRod = [] { CreatePole(); };
-    h.CreateMarker = [] { fishing::CreateMarker(); };
-    h.LureExists = [] { return gLure != nullptr; };
-    h.ReloadLureSettings = [] { fishing::ReloadLureSettings(); };
-    h.CreateLine = [] { CreateFishingLine(); };
+namespace lake_hooks {
+
+bool AnglerExists() { return gCaster != nullptr; }
+
+// Gender and view kept.
+void CreateAngler() { CreateCaster(2, 3); }
+
+void CreateRod() { CreatePole(); }
+
+void CreateMarker() { fishing::CreateMarker(); }
+
+bool LureExists() { return gLure != nullptr; }
+
+void ReloadLureSettings() { fishing::ReloadLureSettings(); }
+
+void CreateLine() { CreateFishingLine(); }
+
+}  // namespace lake_hooks
+
+namespace camera_hooks {
+
+bool HookedFish(world::HookedFishView* out) {
+    const Fish* fish = gPole != nullptr ? gPole->hookedFish : nullptr;
+    if (fish == nullptr) return false;
+    out->position = fish->position;
+    out->top = fish->top;
+    out->bottom = fish->bottom;
+    out->weight = fish->weight;
+    return true;
 }
 
-void InstallCameraHooks() {
-    world::gCameraHooks.HookedFish = [](world::HookedFishView* out) {
-        const Fish* fish = gPole != nullptr ? gPole->hookedFish : nullptr;
-        if (fish == nullptr) return false;
-        out->position = fish->position;
-        out->top = fish->top;
-        out->bottom = fish->bottom;
-        out->weight = fish->weight;
-        return true;
-    };
-    world::gCameraHooks.Rod = [](world::RodView* out) {
-        if (gPole == nullptr) return false;
-        out->position = gPole->position;
-        out->tipHeight = gPole->rodTip.z;
-        out->lineOut = gPole->lineOut;
-        return true;
-    };
+bool Rod(world::RodView* out) {
+    if (gPole == nullptr) return false;
+    out->position = gPole->position;
+    out->tipHeight = gPole->rodTip.z;
+    out->lineOut = gPole->lineOut;
+    return true;
 }
 
-}  // namespace
-
-void InstallFishingWorldHooks() {
-    InstallLakeEntryHooks();
-    InstallCameraHooks();
-}
+}  // namespace camera_hooks
 
 }  // namespace fishing

@@ -50,9 +50,8 @@ struct LakeHooks {
     void (*LoadWaypoints)(const char* lake) = KV_HOOK_REQUIRED(LakeHooks, LoadWaypoints);
     // Hides the next frame (nothing half-built is shown).
     void (*SkipNextPresent)() = KV_HOOK_REQUIRED(LakeHooks, SkipNextPresent);
-    // The network game is free fishing; its room forbids winter.
+    // The network game is free fishing.
     bool (*NetworkFreeFishing)() = KV_HOOK_REQUIRED(LakeHooks, NetworkFreeFishing, [] { return true; });
-    bool (*RoomForbidsWinter)() = [] { return false; };
 };
 extern LakeHooks gLakeHooks;
 

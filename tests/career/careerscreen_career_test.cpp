@@ -24,6 +24,7 @@
 #include "gst/gst_writer.h"
 #include "screens/lakeselect_screen.h"
 #include "support/fresh_career_screens.h"
+#include "career/real_answers.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ protected:
         gRun = RunLog{};
         loopHooks = fishing::gFishingLoopHooks;
         lakeHooks = gLakeScreenHooks;
-        InstallCareerHooks();
+        FillRealCareerHooks();
         gCircuit = Circuit{};
         gCircuit.game = &keptLake;
         gCareerHooks.GameMode = [] { return 2; };

@@ -20,6 +20,7 @@
 #include "core/stream.h"
 #include "fishing/fish.h"
 #include "world/lake.h"
+#include "career/real_answers.h"
 
 namespace {
 
@@ -544,7 +545,7 @@ TEST_F(CareerTest, SkillLevelResetsExperienceAndPicksTheLureCamera) {
 }
 
 TEST_F(CareerTest, InstalledHooksAnswerFromThePlayerRecord) {
-    career::InstallPlayerHooks();
+    career::FillRealPlayerHooks();
     gCareerHooks.SetPlayerSkillLevel(1);
     EXPECT_EQ(gPlayer.skillLevel, 1u);
     EXPECT_EQ(gCareerHooks.PlayerSkillLevel(), 1);

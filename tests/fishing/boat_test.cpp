@@ -9,6 +9,7 @@
 #include "fishing/boat_fixture.h"
 #include "world/collision.h"
 #include "world/kovracamera.h"
+#include "fishing/real_answers.h"
 
 namespace {
 
@@ -683,7 +684,7 @@ TEST_F(BoatTest, CreateBoatSeesOnlyTheCollisionPartAndJoinsTheGameObjects) {
 }
 
 TEST_F(BoatTest, InstalledHooksAnswerWithTheBoat) {
-    fishing::InstallBoatHooks();
+    fishing::FillRealBoatHooks();
     EXPECT_EQ(world::gCollisionHooks.PlayerBoat(), boat);
     Point3F at{}, turn{};
     ASSERT_TRUE(world::gCameraHooks.Boat(&at, &turn));

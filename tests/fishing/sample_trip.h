@@ -49,6 +49,8 @@
 #include "world/view3d.h"
 #include "world/walls.h"
 #include "world/worldhooks_install.h"
+#include "fishing/real_answers.h"
+#include "world/real_answers.h"
 
 namespace sampletrip {
 
@@ -105,18 +107,18 @@ struct SavedHooks {
 
 // The installers the game's start-up runs for the lake and the fishing.
 inline void InstallGameHooks() {
-    InstallLakeDataHooks();
-    fishing::InstallLakeSpeciesLookup();
-    fishing::InstallPoleHooks();
-    fishing::InstallCasterHooks();
-    fishing::InstallBoatHooks();
-    fishing::InstallLureHooks();
-    world::InstallView3DHooks();
-    world::InstallCameraHooks();
+    FillRealLakeDataHooks();
+    fishing::FillRealLakeSpeciesLookup();
+    fishing::FillRealPoleHooks();
+    fishing::FillRealCasterHooks();
+    fishing::FillRealBoatHooks();
+    fishing::FillRealLureHooks();
+    world::FillRealView3DHooks();
+    world::FillRealCameraHooks();
     world::SetViewCameraMaker(world::GameCameraMaker());
-    world::InstallLakeAnswers();
-    fishing::InstallFishManagerHooks();
-    fishing::InstallFishingLoopHooks();
+    world::FillRealLakeAnswers();
+    fishing::FillRealFishManagerHooks();
+    fishing::FillRealFishingLoopHooks();
 }
 
 // Moves the virtual clock on.
