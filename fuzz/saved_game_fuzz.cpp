@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteFile("SaveGames/fuzz.CAR", data, size);
     career::gSavedGame = career::SavedGameState{};
     career::gSavedGame.filePath = ".\\SaveGames\\fuzz.CAR";
-    const i32 result = career::ReadSavedGame();
+    const i32 result = career::ReadSavedGame(fuzz::NoOwnerRecords());
     if (result < 0 || result > 2) __builtin_trap();
 
     const career::WaypointList& list = career::gPlayer.waypoints;

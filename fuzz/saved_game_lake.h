@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "career/savedgame.h"
 #include "gsv/gsv_writer.h"
 #include "mklake/mklake_writer.h"
 #include "world/lake.h"
@@ -14,6 +15,23 @@
 namespace fuzz {
 
 inline constexpr char kSavedGameLake[] = "Fz";
+
+// The other owners' records left out of the file (each has a target of its
+// own), so that the reader's own fields are what the bytes reach.
+class NoOwnerRecords : public career::SavedGameParts {
+public:
+    bool SaveCastType(StreamIO*) const override { return true; }
+    bool LoadCastType(StreamIO*) const override { return true; }
+    bool SaveRodSelection(StreamIO*) const override { return true; }
+    bool LoadRodSelection(StreamIO*) const override { return true; }
+    bool SaveFishPopulation(StreamIO*) const override { return true; }
+    bool LoadFishPopulation(StreamIO*) const override { return true; }
+    bool SaveLiveWell(StreamIO*) const override { return true; }
+    bool LoadLiveWell(StreamIO*) const override { return true; }
+    bool SaveTournament(StreamIO*) const override { return true; }
+    bool LoadTournament(StreamIO*) const override { return true; }
+    void SetGameKind(i32) const override {}
+};
 
 class FileFreeTerrain : public world::KovraTerrain {
 public:

@@ -753,7 +753,7 @@ void SavedGameSeeds() {
         career::gSavedGame = career::SavedGameState{};
         career::gSavedGame.description = "Fuzz #1";
         Bytes file;
-        if (!career::WriteSavedGame() || !cli::ReadHostFile("SaveGames/" + career::gSavedGame.filePath.substr(12),
+        if (!career::WriteSavedGame(fuzz::NoOwnerRecords()) || !cli::ReadHostFile("SaveGames/" + career::gSavedGame.filePath.substr(12),
                                                            &file))
             file.clear();
         Seed("saved_game", file);

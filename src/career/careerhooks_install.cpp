@@ -11,7 +11,6 @@
 #include "career/tournament.h"
 #include "fishing/caster.h"
 #include "fishing/fishingloop.h"
-#include "fishing/fishmanager.h"
 #include "screens/frontend.h"
 #include "screens/lakeselect_screen.h"
 #include "screens/livewell.h"
@@ -82,23 +81,5 @@ void SetPlayerSkillValues(const i32* values) {
 }
 
 }  // namespace lake_screen_hooks
-
-namespace saved_game_hooks {
-
-// The fish population's record lives with its manager, which the lake
-// makes: a game without one neither writes nor reads.
-bool SaveFishPopulation(StreamIO* stream) {
-    return fishing::gFishManager != nullptr && fishing::gFishManager->Save(stream);
-}
-
-bool LoadFishPopulation(StreamIO* stream) {
-    return fishing::gFishManager != nullptr && fishing::gFishManager->Load(stream);
-}
-
-bool SaveTournament(StreamIO* stream) { return gTournament.Save(stream); }
-
-bool LoadTournament(StreamIO* stream) { return gTournament.Load(stream); }
-
-}  // namespace saved_game_hooks
 
 }  // namespace career

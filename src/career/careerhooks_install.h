@@ -1,21 +1,12 @@
-// The career's answers to the saved game's, the fishing loop's, the shell's
-// and the lake screens' hooks: the fish population's and the tournament's
-// records, the tournament's steps, and the game state the screens share.
+// The career's answers to the fishing loop's, the shell's and the lake
+// screens' hooks: the tournament's steps and the game state the screens share.
 #pragma once
 
 #include "app/gamehooks.h"
-#include "career/savedgame.h"
 #include "fishing/fishingloop.h"
 #include "screens/lakeselect_screen.h"
 
 namespace career {
-
-namespace saved_game_hooks {
-bool SaveFishPopulation(StreamIO* stream);
-bool LoadFishPopulation(StreamIO* stream);
-bool SaveTournament(StreamIO* stream);
-bool LoadTournament(StreamIO* stream);
-}  // namespace saved_game_hooks
 
 namespace lake_screen_hooks {
 bool FinalDayWeighIn(i32* hour, i32* minute);

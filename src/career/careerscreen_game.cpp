@@ -20,6 +20,7 @@
 #include "screens/lakeselect_screen.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
+#include "world/view3d.h"
 
 namespace career {
 
@@ -109,7 +110,7 @@ void CareerScreenGame::StartLakeClock() {
 void CareerScreenGame::NextTournamentDay() {
     world::Lake* lake = world::gLake;
     if (lake == nullptr) return;
-    gWorldHooks.SetGameCursor(kBusyCursor, -1);
+    world::SetGameCursor(kBusyCursor, -1);
     WorldClock& clock = lake->weather.clock;
     clock.SetDate(clock.day + 1, clock.month, clock.year, 0);
     // Holes on a lake without hole points is fished as Standard.
@@ -119,7 +120,7 @@ void CareerScreenGame::NextTournamentDay() {
     const i32 clarity = lake->weather.waterClarity;
     const std::string name = lake->name;
     world::EnterLake(name.c_str(), false, false);
-    gWorldHooks.SetGameCursor(kPointerCursor, -1);
+    world::SetGameCursor(kPointerCursor, -1);
     if (world::gLake != nullptr) {
         Weather& weather = world::gLake->weather;
         if (weather.waterClarity > clarity + 1)

@@ -18,6 +18,7 @@
 #include "base/gsfile.h"
 #include "career/circuit.h"
 #include "career/player.h"
+#include "career/savegamescreens.h"
 #include "career/tournament.h"
 #include "platform/win/kernel.h"
 #include "screens/screenhelpers.h"
@@ -378,7 +379,7 @@ u32 LaunchButtonEvent(GSHotspot* button, u32 flags) {
 }  // namespace
 
 void InitLaunchWeighIn(ProgInterface* iface, const char*) {
-    gCareerHooks.MarkGameChanged();
+    MarkGameChanged();
     gCareerScreens.returnMarker = kMarkLaunch;
     ApplyScreenPalette(iface, kLakeInvitePalette);
     const TournamentSettings& s = gTournamentSettings;

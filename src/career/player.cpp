@@ -17,6 +17,7 @@
 #include "base/gsbfile.h"
 #include "base/strings.h"
 #include "career/savefiles.h"
+#include "career/savegamescreens.h"
 #include "core/stream.h"
 #include "platform/win/user.h"
 #include "world/lake.h"
@@ -101,7 +102,7 @@ bool WaypointList::Add(const char* name, f32 x, f32 y, f32 heading) {
     w.name[kWaypointNameSize - 1] = 0;
     ++count;
     changed = 1;
-    gCareerHooks.MarkGameChanged();
+    MarkGameChanged();
     return true;
 }
 
@@ -111,7 +112,7 @@ bool WaypointList::Remove(i32 index) {
     points[kMaxWaypoints - 1] = Waypoint{};
     --count;
     changed = 1;
-    gCareerHooks.MarkGameChanged();
+    MarkGameChanged();
     return true;
 }
 
@@ -195,7 +196,7 @@ bool WaypointList::LoadFromFile(const char* fileName) {
     }
     // As removing every waypoint one by one would: the game is changed only
     // when there was something to remove.
-    if (count > 0) gCareerHooks.MarkGameChanged();
+    if (count > 0) MarkGameChanged();
     for (Waypoint& w : points) w = Waypoint{};
     count = 0;
     lakeId = lake;

@@ -14,28 +14,45 @@
 #include "app/startup.h"
 #include "applib/gstext.h"
 #include "base/gsbfile.h"
-#include "base/hooktable.h"
 #include "base/strings.h"
 #include "career/circuit.h"
 #include "career/player.h"
 #include "career/savefiles.h"
 #include "career/savelist.h"
+#include "career/tournament.h"
 #include "core/stream.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
+#include "fishing/fishmanager.h"
 #include "fishing/lure.h"
 #include "fishing/lurecatalog.h"
 #include "fishing/pole.h"
+#include "screens/castpage.h"
+#include "screens/frontend.h"
+#include "screens/livewell.h"
+#include "screens/rodpage.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
 
 namespace career {
 
 SavedGameState gSavedGame;
-SavedGameHooks gSavedGameHooks;
-KV_HOOK_TABLE(SavedGameHooks, gSavedGameHooks, SaveCastType, LoadCastType, SaveRodSelection, LoadRodSelection,
-              SaveFishPopulation, LoadFishPopulation, SaveLiveWell, LoadLiveWell, SaveTournament,
-              LoadTournament, SetGameKind);
+
+bool SavedGameParts::SaveCastType(StreamIO* stream) const { return ::SaveCastType(stream); }
+bool SavedGameParts::LoadCastType(StreamIO* stream) const { return ::LoadCastType(stream); }
+bool SavedGameParts::SaveRodSelection(StreamIO* stream) const { return ::SaveRodSelection(stream); }
+bool SavedGameParts::LoadRodSelection(StreamIO* stream) const { return ::LoadRodSelection(stream); }
+bool SavedGameParts::SaveFishPopulation(StreamIO* stream) const {
+    return fishing::gFishManager != nullptr && fishing::gFishManager->Save(stream);
+}
+bool SavedGameParts::LoadFishPopulation(StreamIO* stream) const {
+    return fishing::gFishManager != nullptr && fishing::gFishManager->Load(stream);
+}
+bool SavedGameParts::SaveLiveWell(StreamIO* stream) const { return screens::SaveLiveWell(stream); }
+bool SavedGameParts::LoadLiveWell(StreamIO* stream) const { return screens::LoadLiveWell(stream); }
+bool SavedGameParts::SaveTournament(StreamIO* stream) const { return gTournament.Save(stream); }
+bool SavedGameParts::LoadTournament(StreamIO* stream) const { return gTournament.Load(stream); }
+void SavedGameParts::SetGameKind(i32 kind) const { SetFrontEndGameType(kind); }
 
 namespace {
 
@@ -100,7 +117,7 @@ bool ReadU16(StreamIO* s, u32* v) {
 }
 
 i32 CurrentGender() {
-    return gFishingHooks.CasterExists() ? gFishingHooks.CasterGender() : gShellSettings.gender;
+    return fishing::gCaster != nullptr ? fishing::gCaster->gender : gShellSettings.gender;
 }
 
 template <std::size_t N>
@@ -137,23 +154,23 @@ bool ReadLure(StreamIO* s) {
     return scratch.Load(s);
 }
 
-bool WriteFields(StreamIO* s, i32 kind) {
+bool WriteFields(StreamIO* s, i32 kind, const SavedGameParts& parts) {
     bool ok = WriteU16(s, kSavedGameVersion) && WriteU16(s, static_cast<u32>(kind));
     ok = ok && WriteText(s, gPlayer.name, sizeof gPlayer.name);
     ok = ok && WriteText(s, gSavedGame.description.c_str(), kSavedDescriptionBytes);
     ok = ok && s->WriteValue(static_cast<u32>(gSavedGame.resumeScreen));
     ok = ok && world::WriteLakeState(s) && world::gLake != nullptr && world::gLake->weather.Write(s);
     ok = ok && gPlayer.WriteInfo(s);
-    ok = ok && fishing::Caster::Save(s) && gSavedGameHooks.SaveCastType(s);
-    ok = ok && WriteBoat(s) && fishing::Pole::Save(s) && gSavedGameHooks.SaveRodSelection(s);
-    ok = ok && WriteLure(s) && gSavedGameHooks.SaveFishPopulation(s) && gSavedGameHooks.SaveLiveWell(s);
+    ok = ok && fishing::Caster::Save(s) && parts.SaveCastType(s);
+    ok = ok && WriteBoat(s) && fishing::Pole::Save(s) && parts.SaveRodSelection(s);
+    ok = ok && WriteLure(s) && parts.SaveFishPopulation(s) && parts.SaveLiveWell(s);
     ok = ok && gPlayer.WriteWaypointList(s);
-    if (kind == 1 || kind == 2) ok = ok && gSavedGameHooks.SaveTournament(s);
+    if (kind == 1 || kind == 2) ok = ok && parts.SaveTournament(s);
     if (kind == 2) ok = ok && gCircuit.Save(s);
     ok = ok && WritePopupPlacements(s);
     ok = ok && WriteText(s, FormatReelSpeed(fishing::gPoleSettings.reelSpeed).c_str(), kSavedReelSpeedBytes);
     ok = ok && WriteU16(s, static_cast<u32>(CurrentGender()));
-    ok = ok && WriteU16(s, static_cast<u32>(gFishingHooks.GetCameraView()));
+    ok = ok && WriteU16(s, static_cast<u32>(fishing::GetCameraView()));
     const i32 motor = fishing::gBoat != nullptr ? fishing::gBoat->GetMotorKind() : fishing::kTrollingMotor;
     ok = ok && WriteU16(s, static_cast<u32>(motor));
     const u32 lureCam = gShellSettings.lureCamOff ? kLureCamOffValue : static_cast<u32>(gShellSettings.lureCamDistance);
@@ -227,7 +244,7 @@ CommandId ReelSpeedCommand(const char* text) {
     return CommandId::kFirstReelSpeed + static_cast<u32>(command - first);
 }
 
-bool WriteSavedGame() {
+bool WriteSavedGame(const SavedGameParts& parts) {
     const i32 kind = gCareerHooks.GameMode();
     if (SavedGameExtension(kind) == nullptr) return false;
     const std::string target = gSavedGame.filePath.empty() ? NewSavedGamePath(kind) : gSavedGame.filePath;
@@ -237,7 +254,7 @@ bool WriteSavedGame() {
         GSBFile file;
         if (!file.Open(temporary.c_str(), "wb")) return false;
         ChunkWriter stream(file);
-        ok = file.BeginChunk(kSavedGameChunkTag) && WriteFields(&stream, kind);
+        ok = file.BeginChunk(kSavedGameChunkTag) && WriteFields(&stream, kind, parts);
         UpdatePlayerFile();
         // The trailer holds the file position it is written at.
         const u32 at = stream.GetPosition();
@@ -255,7 +272,7 @@ bool WriteSavedGame() {
     return true;
 }
 
-i32 ReadSavedGame() {
+i32 ReadSavedGame(const SavedGameParts& parts) {
     std::vector<u8> body;
     u32 bodyOffset = 0;
     {
@@ -273,15 +290,15 @@ i32 ReadSavedGame() {
         if (length > 0 && file.Read(body.data(), length) != length) return kSavedGameFileError;
     }
     MemRWStream stream(static_cast<u32>(body.size()), body.data());
-    return ReadSavedGameBody(&stream, static_cast<u32>(body.size()), bodyOffset);
+    return ReadSavedGameBody(&stream, static_cast<u32>(body.size()), bodyOffset, parts);
 }
 
-i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset) {
+i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset, const SavedGameParts& parts) {
     u32 version = 0, kind = 0;
     if (!ReadU16(s, &version) || !ReadU16(s, &kind)) return kSavedGameFileError;
     if (version < 1 || version > kSavedGameVersion || kind > 2) return kSavedGameFileError;
     gSavedGame.kind = static_cast<i32>(kind);
-    gSavedGameHooks.SetGameKind(static_cast<i32>(kind));
+    parts.SetGameKind(static_cast<i32>(kind));
 
     std::string name, description;
     u32 resume = 0;
@@ -296,16 +313,16 @@ i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset) {
     // A record that does not read leaves the ones after it out of place:
     // the read ends there.
     if (world::gLake == nullptr || !world::gLake->weather.Read(s)) return kSavedGameFileError;
-    if (!gPlayer.ReadInfo(s) || !fishing::Caster::Load(s) || !gSavedGameHooks.LoadCastType(s))
+    if (!gPlayer.ReadInfo(s) || !fishing::Caster::Load(s) || !parts.LoadCastType(s))
         return kSavedGameFileError;
-    if (!ReadBoat(s) || !fishing::Pole::Load(s) || !gSavedGameHooks.LoadRodSelection(s)) return kSavedGameFileError;
+    if (!ReadBoat(s) || !fishing::Pole::Load(s) || !parts.LoadRodSelection(s)) return kSavedGameFileError;
     if (!ReadLure(s)) return kSavedGameFileError;
     fishing::gLureHooks.SyncLureSelect();
-    if (!gSavedGameHooks.LoadFishPopulation(s) || !gSavedGameHooks.LoadLiveWell(s) || !gPlayer.ReadWaypointList(s))
+    if (!parts.LoadFishPopulation(s) || !parts.LoadLiveWell(s) || !gPlayer.ReadWaypointList(s))
         return kSavedGameFileError;
 
     if (kind == 1 || kind == 2) {
-        if (!gSavedGameHooks.LoadTournament(s)) return kSavedGameFileError;
+        if (!parts.LoadTournament(s)) return kSavedGameFileError;
         world::Lake& lake = *world::gLake;
         if (lake.record != nullptr) SetCurrentLakeData(lake.record);
         if (!VolumeFound(lake.name.c_str())) {

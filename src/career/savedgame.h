@@ -17,7 +17,6 @@
 #include <string>
 
 #include "applib/commandids.h"
-#include "base/hooktable.h"
 #include "platform/basetypes.h"
 
 class StreamIO;
@@ -54,43 +53,29 @@ struct SavedGameState {
 };
 extern SavedGameState gSavedGame;
 
-// The records whose owners the saved game reaches through the wiring (the
-// screens' cast and rod pages and live well, the fish population, the
-// tournament), and what reading asks of the screens; the program's wiring
-// fills every entry (src/wiring/wire_career.cpp). Each Save/Load pair must
-// agree on the bytes. Until filled, an entry reports its first call in the
-// assertion log; a record pair then writes and reads nothing (answering
-// true).
-struct SavedGameHooks {
-    // The cast page's choice (SaveCastType / LoadCastType).
-    bool (*SaveCastType)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, SaveCastType,
-                                                              [](StreamIO*) { return true; });
-    bool (*LoadCastType)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, LoadCastType,
-                                                              [](StreamIO*) { return true; });
-    // The rod page's choice (SaveRodSelection / LoadRodSelection).
-    bool (*SaveRodSelection)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, SaveRodSelection,
-                                                                  [](StreamIO*) { return true; });
-    bool (*LoadRodSelection)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, LoadRodSelection,
-                                                                  [](StreamIO*) { return true; });
-    // The fish population (FishManager::Save / FishManager::Load).
-    bool (*SaveFishPopulation)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, SaveFishPopulation,
-                                                                    [](StreamIO*) { return true; });
-    bool (*LoadFishPopulation)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, LoadFishPopulation,
-                                                                    [](StreamIO*) { return true; });
-    // The live well (SaveLiveWell / LoadLiveWell).
-    bool (*SaveLiveWell)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, SaveLiveWell,
-                                                              [](StreamIO*) { return true; });
-    bool (*LoadLiveWell)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, LoadLiveWell,
-                                                              [](StreamIO*) { return true; });
-    // The tournament (Tournament::Save / Tournament::Load), kinds 1 and 2.
-    bool (*SaveTournament)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, SaveTournament,
-                                                                [](StreamIO*) { return true; });
-    bool (*LoadTournament)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, LoadTournament,
-                                                                [](StreamIO*) { return true; });
+// The records of other owners that a saved game carries, and the game kind
+// a read file sets. The class answers as the game does; a test hands in a
+// stand-in. Each Save/Load pair must agree on the bytes.
+class SavedGameParts {
+public:
+    virtual ~SavedGameParts() = default;
+    // The cast page's choice and the rod page's choice.
+    virtual bool SaveCastType(StreamIO* stream) const;
+    virtual bool LoadCastType(StreamIO* stream) const;
+    virtual bool SaveRodSelection(StreamIO* stream) const;
+    virtual bool LoadRodSelection(StreamIO* stream) const;
+    // The fish population: a game without a fish manager neither writes nor
+    // reads it (false).
+    virtual bool SaveFishPopulation(StreamIO* stream) const;
+    virtual bool LoadFishPopulation(StreamIO* stream) const;
+    virtual bool SaveLiveWell(StreamIO* stream) const;
+    virtual bool LoadLiveWell(StreamIO* stream) const;
+    // The tournament, kinds 1 and 2.
+    virtual bool SaveTournament(StreamIO* stream) const;
+    virtual bool LoadTournament(StreamIO* stream) const;
     // A read game's kind becomes the program's game type.
-    void (*SetGameKind)(i32 kind) = KV_HOOK_REQUIRED(SavedGameHooks, SetGameKind);
+    virtual void SetGameKind(i32 kind) const;
 };
-extern SavedGameHooks gSavedGameHooks;
 
 // Writes the game of the current kind (the shell's game mode) to
 // gSavedGame.filePath, or to a new file of the kind whose name is then kept
@@ -98,18 +83,19 @@ extern SavedGameHooks gSavedGameHooks;
 // the lake. False, with an existing file left as it was, when the file
 // cannot be created, any write fails (no lake entered, for one) or it cannot
 // be moved into place.
-bool WriteSavedGame();
+bool WriteSavedGame(const SavedGameParts& parts = SavedGameParts());
 
 // Reads gSavedGame.filePath into the game: a SavedGameResult. Records read
 // before a failure stay applied. A file whose version is not 1..3, whose
 // kind is not 0..2, whose records do not read or whose trailer does not
 // match its position gives kSavedGameFileError. A missing lake volume gives
 // kSavedGameLakeMissing with the lake's name in gSavedGame.description.
-i32 ReadSavedGame();
+i32 ReadSavedGame(const SavedGameParts& parts = SavedGameParts());
 
 // The chunk's body as ReadSavedGame reads it: the bytes after the chunk's
 // header, which starts at chunkOffset of the file (for the trailer check).
-i32 ReadSavedGameBody(StreamIO* body, u32 bodyBytes, u32 chunkOffset);
+i32 ReadSavedGameBody(StreamIO* body, u32 bodyBytes, u32 chunkOffset,
+                      const SavedGameParts& parts = SavedGameParts());
 
 // The reel speed as the file writes it: "%f" of speed + 0.0005, always with
 // a '.', whatever the locale; and the reel-speed command (kFirstReelSpeed ..

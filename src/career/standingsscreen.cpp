@@ -28,6 +28,7 @@
 #include "fishing/species.h"
 #include "screens/messagebox.h"
 #include "sound/soundstate.h"
+#include "world/view3d.h"
 
 namespace career {
 
@@ -291,7 +292,7 @@ void SetWeighInNotices(i32 minutesLate, u32 latePenalty, u32 deadCount, u32 dead
 }
 
 void ShowStandings(bool endOfDay) {
-    gWorldHooks.SetGameCursor(-5, 0);
+    world::SetGameCursor(-5, 0);
     // A weigh-in may come from the water, the navigation screen or the
     // last hole: the fishing view goes first, with its tackle box, control
     // panel and pop-ups, which would otherwise stay over the standings.

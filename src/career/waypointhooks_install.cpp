@@ -124,10 +124,11 @@ void ReturnToFishing() {
 
 // A running motor takes its force-feedback engine effects with it.
 void StopMotorSound() {
+    const fishing::BoatSurroundings& game = fishing::GameBoatSurroundings();
     for (i32 id = fishing::BoatSound::kTrollingStart; id <= fishing::BoatSound::kOutboardLevel0 + 2; ++id) {
-        if (!fishing::gBoatHooks.SoundPlaying(id)) continue;
+        if (!game.SoundPlaying(id)) continue;
         FF_StopEffects();
-        fishing::gBoatHooks.StopSound(id);
+        game.StopSound(id);
     }
 }
 

@@ -9,11 +9,14 @@
 #include "app/gamehooks.h"
 #include "app/shellsettings.h"
 #include "applib/gstext.h"
+#include "applib/hotspot.h"
 #include "base/hooktable.h"
 #include "base/random.h"
 #include "base/runtimerand.h"
 #include "core/stream.h"
 #include "engine3d/buffer3d.h"
+#include "sound/sound.h"
+#include "sound/soundstate.h"
 #include "world/collision.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
@@ -23,19 +26,9 @@
 
 namespace fishing {
 
-BoatHooks::BoatHooks()
-    : ControlExists([](u32 id) { return gScreenHooks.ControlExists(id); }),
-      MarkGameChanged([] { gCareerHooks.MarkGameChanged(); }),
-      NetworkGame([] { return gAppNetHooks.NetworkGameInProgress(); }),
-      NavigationMapCurrent([] { return world::gLakeView->NavigationMapUp(); }),
-      BoatDrift([] { return gShellSettings.boatDrift; }) {}
-
 BoatHooks gBoatHooks;
-KV_HOOK_TABLE(BoatHooks, gBoatHooks, SoundPlaying, PlaySound, StopSound, ControlExists, MarkGameChanged, NetworkGame,
-              NavigationMapCurrent, BoatDrift, TournamentGame, TournamentBoundary, HolesFormat, CurrentHole, PanelStop,
+KV_HOOK_TABLE(BoatHooks, gBoatHooks, TournamentGame, TournamentBoundary, HolesFormat, CurrentHole, PanelStop,
               ResetThrottleLever, ShowTimedText);
-KV_HOOK_OPTIONAL(BoatHooks, "starts as the game's own answer", ControlExists, MarkGameChanged, NetworkGame,
-                 NavigationMapCurrent, BoatDrift);
 Boat* gBoat = nullptr;
 
 f32 BoatWater::DepthAt(f32 x, f32 y) const { return world::GetDepthAt(x, y); }
@@ -43,6 +36,21 @@ f32 BoatWater::DepthAt(f32 x, f32 y) const { return world::GetDepthAt(x, y); }
 const BoatWater& LakeBoatWater() {
     static const BoatWater lake;
     return lake;
+}
+
+bool BoatSurroundings::SoundPlaying(i32 id) const { return GSSound::IsPlaying(static_cast<u32>(id)) != 0; }
+// The play mode (4 once, 6 looping) is the device's flags word.
+void BoatSurroundings::PlaySound(i32 id, i32 mode, i32 volume) const {
+    PlaySoundEffect(static_cast<u32>(id), 0, mode, 0, volume, 0);
+}
+void BoatSurroundings::StopSound(i32 id) const { GSSound::Stop(static_cast<u32>(id)); }
+bool BoatSurroundings::ControlExists(u32 id) const { return FindHotspot(id, 0) != nullptr; }
+bool BoatSurroundings::NavigationMapCurrent() const { return world::gLakeView->NavigationMapUp(); }
+bool BoatSurroundings::BoatDrift() const { return gShellSettings.boatDrift; }
+
+const BoatSurroundings& GameBoatSurroundings() {
+    static const BoatSurroundings game;
+    return game;
 }
 
 namespace {
@@ -268,7 +276,7 @@ void Boat::SetPosition(const Point3F* p) {
 void Boat::Stop() {
     SetThrottle(0.0f, motorKind);
     g_state.controlThrottle = 0.0f;
-    if (gBoatHooks.ControlExists(BoatControl::kPanelStopButton)) gBoatHooks.PanelStop();
+    if (surroundings->ControlExists(BoatControl::kPanelStopButton)) gBoatHooks.PanelStop();
     gBoatHooks.ResetThrottleLever();
 }
 
@@ -325,19 +333,19 @@ f32 Boat::UpdateMotorSound() {
     const f32 t = throttle;
     const bool outboard = motorKind == kOutboardMotor;
     i32& loop = g_state.motorLoopSound;
-    const auto stopLoop = [] {
-        if (g_state.motorLoopSound != 0) gBoatHooks.StopSound(g_state.motorLoopSound);
+    const auto stopLoop = [this] {
+        if (g_state.motorLoopSound != 0) surroundings->StopSound(g_state.motorLoopSound);
         g_state.motorLoopSound = 0;
     };
     const i32 startId = outboard ? BoatSound::kOutboardStart : BoatSound::kTrollingStart;
-    if (!g_state.outOfBounds && gBoatHooks.SoundPlaying(startId)) {
+    if (!g_state.outOfBounds && surroundings->SoundPlaying(startId)) {
         stopLoop();
         throttle = 0.0f;
         return t;
     }
     i32 id = 0;
     if (t != 0.0f) {
-        gBoatHooks.MarkGameChanged();
+        gCareerHooks.MarkGameChanged();
         const f32 a = outboard ? 2.0f : 0.01f, b = outboard ? 6.0f : 0.4f;
         i32 level = (std::fabs(t) > a ? 1 : 0) + (std::fabs(t) > b ? 1 : 0);
         if (t < 0.0f && level > 1) level = 1;
@@ -352,9 +360,9 @@ f32 Boat::UpdateMotorSound() {
         id = outboard ? BoatSound::kOutboardLevel0 : BoatSound::kTrollingLevel0;
     }
     if (id != loop) stopLoop();
-    if (!gBoatHooks.SoundPlaying(id)) {
+    if (!surroundings->SoundPlaying(id)) {
         stopLoop();
-        gBoatHooks.PlaySound(id, BoatSound::kPlayLooping, id > BoatSound::kOutboardLevel0 + 1 ? 90 : 100);
+        surroundings->PlaySound(id, BoatSound::kPlayLooping, id > BoatSound::kOutboardLevel0 + 1 ? 90 : 100);
         loop = id;
     }
     return t;
@@ -368,10 +376,10 @@ bool IsOutsideFishingArea(f32 x, f32 y) {
 }
 
 bool Boat::EnforceBounds() {
-    const bool screen = gBoatHooks.ControlExists(BoatControl::kControlPanel) ||
-                        gBoatHooks.ControlExists(BoatControl::kBoundsScreenA) ||
-                        gBoatHooks.ControlExists(BoatControl::kBoundsScreenB);
-    if (!screen || gBoatHooks.ControlExists(BoatControl::kBoundsBlocker)) return false;
+    const bool screen = surroundings->ControlExists(BoatControl::kControlPanel) ||
+                        surroundings->ControlExists(BoatControl::kBoundsScreenA) ||
+                        surroundings->ControlExists(BoatControl::kBoundsScreenB);
+    if (!screen || surroundings->ControlExists(BoatControl::kBoundsBlocker)) return false;
     bool inside = InsideLakeRectangle(position.x, position.y);
     f32 cx = 0, cy = 0;
     const bool hasCentre = FishingAreaCentre(&cx, &cy);
@@ -468,7 +476,7 @@ void Boat::Update() {
     const Point3F engine = position;
 
     // 17: wind drift.
-    if (gBoatHooks.BoatDrift() && st.driftAllowed && world::gLake != nullptr) {
+    if (surroundings->BoatDrift() && st.driftAllowed && world::gLake != nullptr) {
         f32 wx = 0, wy = 0;
         world::gLake->weather.GetWindVector(&wx, &wy);
         position.x -= step * wx * 0.00001f;
@@ -503,7 +511,7 @@ void Boat::Update() {
                 if (hit != st.lastObjectHit || static_cast<i32>(throttle) != 0) Stop();
             }
             if (world::FrameTime > st.nextBumpTime) {
-                gBoatHooks.PlaySound(BoatSound::kBump, BoatSound::kPlayOnce, -1);
+                surroundings->PlaySound(BoatSound::kBump, BoatSound::kPlayOnce, -1);
                 st.nextBumpTime = world::FrameTime + static_cast<u32>(GetRandom() % 7000);
             }
         }
@@ -545,7 +553,7 @@ void Boat::Update() {
     RunMotorAnimation(&st.motor, this, wake, motorKind, speed, rudder, animStep);
 
     // 23: the outboard speeds up the lake clock (not in a network game).
-    if (!gBoatHooks.NetworkGame() && world::gLake != nullptr) {
+    if (!gAppNetHooks.NetworkGameInProgress() && world::gLake != nullptr) {
         const bool running = throttle > 0.1f || throttle < -0.1f;
         if (!st.clockRateSet || st.clockRateKind != motorKind || st.clockRateRunning != running) {
             f32 rate = 8.0f;
@@ -568,7 +576,7 @@ void Boat::DrawWake(GS3DBuffer* buffer) {
     wake->rotation = {0.0f, 0.0f, rotation.z};
     wake->UpdateTransform();
     if (wake->instance != nullptr) wake->instance->SetDetailBlend(1.0f);
-    const i32 level = gBoatHooks.NavigationMapCurrent() ? 1 : 0;
+    const i32 level = surroundings->NavigationMapCurrent() ? 1 : 0;
     wake->minDetail = level;
     wake->maxDetail = level;
     wake->Render(buffer);

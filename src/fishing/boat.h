@@ -2,7 +2,7 @@
 // bob and lean, wind drift, push-back from scenery, grounding, the fishing
 // area's bounds, the motor sounds and the outboard's animation, the wake,
 // and the boat's part of a saved game. Also the hooks through which it
-// reaches the sound, panel, tournament and network layers above it.
+// reaches the panel, tournament and network layers above it.
 #pragma once
 
 #include <bit>
@@ -42,26 +42,10 @@ inline constexpr u32 kBoundsBlocker = 25800;  // while it exists the bounds are 
 inline constexpr u32 kPanelStopButton = 22008;
 }  // namespace BoatControl
 
-// What the boat calls in the layers above the fishing library. Every entry
-// has a harmless default (nothing played, nothing shown, not a tournament);
-// the entries that the game shell already carries forward to its hooks.
-// Assign a default-made struct to go back.
+// What the boat calls in the layers above the fishing library: the
+// tournament's bounds, the control panel's stop and throttle lever, and the
+// timed text. The program's wiring fills every entry.
 struct BoatHooks {
-    // Sounds by id (BoatSound): whether it plays now; play it in a mode
-    // (4 once, 6 looping) at a volume (0..100, -1 the sound's own); stop it.
-    bool (*SoundPlaying)(i32 id) = KV_HOOK_REQUIRED(BoatHooks, SoundPlaying);
-    void (*PlaySound)(i32 id, i32 mode, i32 volume) = KV_HOOK_REQUIRED(BoatHooks, PlaySound);
-    void (*StopSound)(i32 id) = KV_HOOK_REQUIRED(BoatHooks, StopSound);
-    // Whether an interface control of that id exists now (shell's screen hook).
-    bool (*ControlExists)(u32 id);
-    // Marks the game as changed since it was last saved (shell's career hook).
-    void (*MarkGameChanged)();
-    // A network game runs (shell's network hook).
-    bool (*NetworkGame)();
-    // The navigation map is the current program loop (the lake view's answer).
-    bool (*NavigationMapCurrent)();
-    // "BoatDrift": the wind drifts the boat (the shell's setting).
-    bool (*BoatDrift)();
     // The tournament: a tournament game is played; its boundary flag is on;
     // its format is Holes; the current hole (0..4).
     bool (*TournamentGame)() = KV_HOOK_REQUIRED(BoatHooks, TournamentGame);
@@ -75,8 +59,6 @@ struct BoatHooks {
     void (*ResetThrottleLever)() = KV_HOOK_REQUIRED(BoatHooks, ResetThrottleLever);
     // A centred timed text over the game (not null), shown for ms milliseconds.
     void (*ShowTimedText)(const char* text, u32 ms) = KV_HOOK_REQUIRED(BoatHooks, ShowTimedText);
-
-    BoatHooks();
 };
 extern BoatHooks gBoatHooks;
 
@@ -109,6 +91,28 @@ public:
 };
 // The current lake's water, which every boat reads unless given another.
 const BoatWater& LakeBoatWater();
+
+// What the boat asks of the program beneath the fishing layer: its motor and
+// bump sounds, the controls up, the lake view's map and the drift setting.
+// The base class answers as the game does; a test derives its own and hands
+// it to its boat.
+class BoatSurroundings {
+public:
+    virtual ~BoatSurroundings() = default;
+    // Sounds by id (BoatSound): whether it plays now; play it in a mode
+    // (4 once, 6 looping) at a volume (0..100, -1 the sound's own); stop it.
+    virtual bool SoundPlaying(i32 id) const;
+    virtual void PlaySound(i32 id, i32 mode, i32 volume) const;
+    virtual void StopSound(i32 id) const;
+    // Whether an interface control of that id exists now.
+    virtual bool ControlExists(u32 id) const;
+    // The navigation map is the current program loop.
+    virtual bool NavigationMapCurrent() const;
+    // "BoatDrift": the wind drifts the boat (the shell's setting).
+    virtual bool BoatDrift() const;
+};
+// The game's surroundings, which every boat has unless given others.
+const BoatSurroundings& GameBoatSurroundings();
 
 class Boat : public world::Object {
 public:
@@ -178,6 +182,8 @@ public:
     u32 stateWords[2] = {0, 0};
     // The water the boat floats on (not null).
     const BoatWater* water = &LakeBoatWater();
+    // The sounds, controls and settings the boat asks of (not null).
+    const BoatSurroundings* surroundings = &GameBoatSurroundings();
     void StoreStateWords() {
         stateWords[0] = std::bit_cast<u32>(rotation.z);
         stateWords[1] = std::bit_cast<u32>(speed);

@@ -33,9 +33,11 @@ namespace fishing {
 
 CasterHooks gCasterHooks;
 KV_HOOK_TABLE(CasterHooks, gCasterHooks, ControlPanelExists, SetLineReadout, SetReelHandler, SwapSimPanelControls,
-              CatchPanelOpen, ShowTimedText, SelectCastType, NetworkGame, JoystickAxes);
+              CatchPanelOpen, ShowTimedText, SelectCastType, JoystickAxes);
 CasterPrefs gCasterPrefs;
 GestureState gGesture;
+
+bool NetworkGameRunning() { return gAppNetHooks.NetworkGameInProgress() && gAppNetHooks.NetworkGameStarted(); }
 
 const f32 kReleaseFractions[3][kCastTypeCount] = {
     {0.395833f, 0.294118f, 0.346939f, 0.298077f, 0.282828f, 0.328f, 0.279412f},
@@ -211,7 +213,7 @@ void Caster::StartHoldFish() {
     action = CasterAction::kHoldFish;
     RestartMotion();
     holdFirstFrame = true;
-    if (gCasterHooks.NetworkGame()) {
+    if (NetworkGameRunning()) {
         // The other players must not wait for the motion: it is over at once.
         holdFirstFrame = false;
         currentFrame = lastFrame;

@@ -50,13 +50,14 @@ struct CasterHooks {
     void (*ShowTimedText)(const char* text, i32 x, i32 y, u32 ms) = KV_HOOK_REQUIRED(CasterHooks, ShowTimedText);
     // The tackle box shows the cast type.
     void (*SelectCastType)(i32 type) = KV_HOOK_REQUIRED(CasterHooks, SelectCastType);
-    // A networked game runs (both network flags set).
-    bool (*NetworkGame)() = KV_HOOK_REQUIRED(CasterHooks, NetworkGame);
     // The joystick's axes as 16.16 values (the aim point in joystick mode).
     void (*JoystickAxes)(i32* x, i32* y) = KV_HOOK_REQUIRED(CasterHooks, JoystickAxes,
                                                             [](i32* x, i32* y) { *x = *y = 0; });
 };
 extern CasterHooks gCasterHooks;
+
+// A networked game runs: both network flags are set.
+bool NetworkGameRunning();
 
 // While the angler reels or fights, its reel pose follows the rod's height
 // (0..2) and sweep (0..4) at once, at the same place within the new pose's

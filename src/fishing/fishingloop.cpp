@@ -210,7 +210,7 @@ void StartFishingDefaultLake() {
 }
 
 void StopFishing(i32 mode, const FishingObjects& o) {
-    gWorldHooks.SetGameCursor(-5, -1);
+    world::SetGameCursor(-5, -1);
     if (DepthSounderOpen()) ReopenDepthSounder = true;
     if (mode == StopMode::kMenus || mode == StopMode::kStandings) {
         gScreenHooks.ToggleGameClock(0);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/gamehooks.h"
 #include "app/shellsettings.h"
 #include "app/startup.h"
 #include "applib/gstext.h"
@@ -17,6 +16,7 @@
 #include "sound/soundstate.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
+#include "world/view3d.h"
 
 const u32 kLakeSoundIds[kLakeSoundCount] = {
     3102, 3103, 3104, 3050, 3051, 3052, 3199, 3101, 3105, 3109, 3186, 3187, 3188, 3182,
@@ -171,7 +171,7 @@ const LakeSoundState& LakeSound() { return g; }
 
 void LoadLakeSounds(bool load) {
     if (g.loaded == load) return;
-    gWorldHooks.SetGameCursor(GSCURSOR_WAIT, 0);
+    world::SetGameCursor(GSCURSOR_WAIT, 0);
     for (u32 id : kLakeSoundIds) {
         if (load)
             GSSound::Load(id);
@@ -190,7 +190,7 @@ void LoadLakeSounds(bool load) {
     }
     LoadOptionalGroups(load);
     g.loaded = load;
-    gWorldHooks.SetGameCursor(0, -1);
+    world::SetGameCursor(0, -1);
 }
 
 void UnloadLakeSounds() { LoadLakeSounds(false); }

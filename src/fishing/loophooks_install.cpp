@@ -14,23 +14,12 @@
 #include "fishing/marker.h"
 #include "fishing/pole.h"
 #include "fishing/strike.h"
-#include "sound/sound.h"
-#include "sound/soundstate.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
 
 namespace fishing {
 
-
-// Both network flags: a network game was started and is in progress.
-bool NetworkGameRunning() { return gAppNetHooks.NetworkGameInProgress() && gAppNetHooks.NetworkGameStarted(); }
-
-namespace {
-
-
 // The fishing objects entering a lake makes after the boat.
-}  // namespace
-
 namespace lake_hooks {
 
 bool AnglerExists() { return gCaster != nullptr; }
@@ -71,16 +60,5 @@ bool Rod(world::RodView* out) {
 }
 
 }  // namespace camera_hooks
-
-namespace boat_hooks {
-
-bool SoundPlaying(i32 id) { return GSSound::IsPlaying(id) != 0; }
-
-// The play mode (4 once, 6 looping) is the device's flags word.
-void PlaySound(i32 id, i32 mode, i32 volume) { PlaySoundEffect(id, 0, mode, 0, volume, 0); }
-
-void StopSound(i32 id) { GSSound::Stop(id); }
-
-}  // namespace boat_hooks
 
 }  // namespace fishing

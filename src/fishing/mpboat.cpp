@@ -74,7 +74,7 @@ void MPBoat::Render(GS3DBuffer* buffer) {
     if (gBoat != nullptr) {
         if (DistanceToPlayer(position) <= kOpponentHideDistance) return;
     }
-    const bool navigation = gBoatHooks.NavigationMapCurrent();
+    const bool navigation = surroundings->NavigationMapCurrent();
     i32 level = colourIndex * kOpponentLevelsPerColour;
     if (navigation) {
         level += 2;

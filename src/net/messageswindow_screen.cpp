@@ -3,7 +3,6 @@
 // text with a drop shadow; dragging anywhere in it moves it.
 #include "net/messageswindow_screen.h"
 
-#include "app/gamehooks.h"
 #include "app/popups.h"
 #include "applib/app.h"
 #include "applib/bitmapbox.h"
@@ -15,6 +14,7 @@
 #include "net/messageswindow.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
+#include "world/view3d.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ u32 NoticeWindows::OpenWindow(const MessageNotice& notice, NoticeRect at, bool r
     GSPalette palette("MenuBar.pal");
     gW.buffer->SetPalette(&palette);
     DrawNoticeBuffer(gW.buffer, notice);
-    gWorldHooks.DrawInterfaceOn3DView(gW.buffer, 64, 64);
+    world::DrawInterfaceOn3DView(gW.buffer, 64, 64);
     gW.buffer->Update(nullptr);
     return kWindowHandle;
 }

@@ -39,6 +39,7 @@
 #include "net/slottable.h"
 #include "platform/win/kernel.h"
 #include "screens/waypoint.h"
+#include "world/view3d.h"
 
 namespace net {
 
@@ -578,7 +579,7 @@ u32 ModemScreenHandler(u32 id, u32 arg) {
         }
         case kModemWaitId:
             if (gNet.comm) gNet.comm->SetDialString("");
-            gWorldHooks.SetGameCursor(GSCURSOR_WAIT, 0);
+            world::SetGameCursor(GSCURSOR_WAIT, 0);
             StartNetworkGame(0);
             break;
         case kModemBackId: {

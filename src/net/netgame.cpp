@@ -45,6 +45,7 @@
 #include "world/lake.h"
 #include "world/lakeconditions_state.h"
 #include "world/lakedata.h"
+#include "world/view3d.h"
 #include "world/weather.h"
 
 namespace net {
@@ -511,7 +512,7 @@ void NetGame::MainWindowToFront() {
     if (gApp.mainWindow) win::SetForegroundWindow(gApp.mainWindow);
 }
 
-void NetGame::SetGameCursor() { ::gWorldHooks.SetGameCursor(0, 0); }
+void NetGame::SetGameCursor() { world::SetGameCursor(0, 0); }
 
 bool NetGame::ModelessDialogOpen() { return gApp.dialogWindow != nullptr; }
 

@@ -21,6 +21,7 @@
 #include "screens/lakeselect_screen.h"
 #include "screens/screenhelpers.h"
 #include "world/lake.h"
+#include "world/view3d.h"
 
 namespace gameclock {
 
@@ -147,7 +148,7 @@ bool ToggleGameClock(i32 show) {
 void OpenVirtualLake() {
     OpenVolume("VirtualLake.gsv", 1);
     OpenPopupInterface("VirtualLake.gsi", nullptr, nullptr, nullptr);
-    gWorldHooks.SetGameCursor(-5, -1);
+    world::SetGameCursor(-5, -1);
     // The pop-up frames the current 3D view: it takes the loop's palette and
     // is shown once before the lake starts loading.
     if (CurrentLoop != nullptr) {

@@ -22,6 +22,7 @@
 #include "screens/screenhelpers.h"
 #include "world/lake.h"
 #include "world/lakeconditions_state.h"
+#include "world/view3d.h"
 
 namespace conditionspopup {
 
@@ -114,10 +115,10 @@ void Step(u32 id) {
         case kSeasonButton: {
             const bool winter = lake.record != nullptr && lake.record->winterAllowed != 0;
             const i32 season = StepSeason(lake.season, back, winter);
-            gWorldHooks.SetGameCursor(-5, -1);
+            world::SetGameCursor(-5, -1);
             w.SetSeason(season);
             lake.season = season;
-            gWorldHooks.SetGameCursor(0, 0);
+            world::SetGameCursor(0, 0);
             break;
         }
         case kWindSpeedButton: {

@@ -16,6 +16,7 @@
 #include "screens/livewell.h"
 #include "screens/livewell_screen.h"
 #include "screens/screenhelpers.h"
+#include "world/view3d.h"
 
 namespace screens {
 
@@ -77,7 +78,7 @@ void InitDialog(ProgInterface*, const char*) {
         RepaintControlBackground(kFishCaughtPictureId, 0);
         AskRedraw(picture);
     }
-    gWorldHooks.SetGameCursor(0, -1);
+    world::SetGameCursor(0, -1);
     if (!gDialog.offer.keep)
         OfferOnly(kFishCaughtRelease, kFishCaughtKeep);
     else if (!gDialog.offer.release)

@@ -38,6 +38,7 @@
 #include "screens/videodialogs.h"
 #include "screens/waypoint.h"
 #include "world/lake.h"
+#include "world/view3d.h"
 #include "world/weather.h"
 
 namespace {
@@ -490,11 +491,11 @@ void ShowHelpTopic(i32 context) {
     char previous[win::MAX_PATH] = {};
     win::GetCurrentDirectoryA(win::MAX_PATH, previous);
     win::SetCurrentDirectoryA(folder.c_str());
-    gWorldHooks.SetGameCursor(-5, -1);
+    world::SetGameCursor(-5, -1);
     const win::BOOL shown = win::WinHelpA(gMainWindow.parentWindow, path.c_str(), win::HELP_CONTEXT,
                                           static_cast<win::ULONG_PTR>(context));
     win::SetCurrentDirectoryA(previous);
-    gWorldHooks.SetGameCursor(0, -1);
+    world::SetGameCursor(0, -1);
     // The game makes way for the viewer once it is up; without one it stays
     // and says so.
     if (shown)

@@ -37,6 +37,7 @@
 #include "sound/sound.h"
 #include "sound/soundstate.h"
 #include "world/lake.h"
+#include "world/view3d.h"
 
 LakeScreenHooks gLakeScreenHooks;
 KV_HOOK_TABLE(LakeScreenHooks, gLakeScreenHooks, OpenTournamentOptions, MarkPlayerReady,
@@ -748,7 +749,7 @@ u32 LakeSelectHandler(u32 id, u32 arg) {
 }
 
 void OpenLakeSelect(i32 context) {
-    gWorldHooks.SetGameCursor(-5, -1);
+    world::SetGameCursor(-5, -1);
     gState.context = context;
     OpenVolume("LakeSelect.gsv", 1);
     ShowInterface(nullptr, nullptr, nullptr, nullptr);

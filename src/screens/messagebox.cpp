@@ -22,6 +22,7 @@
 #include "applib/textcontrol.h"
 #include "base/gsfile.h"
 #include "sound/soundstate.h"
+#include "world/view3d.h"
 
 namespace {
 
@@ -332,7 +333,7 @@ i32 ShowGenericMessage(i32 message, i32 button1, i32 button2, i32 button3, i32 c
 
 i32 ShowGenericMessageText(const char* message, const char* button1, const char* button2, const char* button3,
                            const char* checkBox) {
-    gWorldHooks.SetGameCursor(GSCURSOR_WAIT, -1);
+    world::SetGameCursor(GSCURSOR_WAIT, -1);
     if (message == nullptr || box.open) return -1;
     if (!LoadGenericResources()) {
         box.open = false;

@@ -195,7 +195,7 @@ NavMapInterface::NavMapInterface(const char* fileName) {
     if (iface->ownsBuffer != 0) static_cast<GS3DBuffer*>(iface->buffer)->SetWindow(window);
     GSPalette palette;
     if (palette.Load("NavMap.pal")) iface->buffer->SetPalette(&palette);
-    gWorldHooks.DrawInterfaceOn3DView(iface->buffer, 64, 64);
+    world::DrawInterfaceOn3DView(iface->buffer, 64, 64);
     GSBuffer::SetCurrent(previous);
 }
 
@@ -246,7 +246,7 @@ void OpenNavMap() {
     if (fishing::gBoat != nullptr) fishing::gBoat->Update();
     world::Setup3DView();
     PlaceCamera(-kHalfPi);
-    gWorldHooks.ApplyLakePalette();
+    world::ApplyLakePalette();
 
     gNavScreen.weighInRequest = false;
     gNavScreen.weighInHover = false;

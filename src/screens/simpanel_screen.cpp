@@ -116,7 +116,7 @@ i32 TargetHeight() {
 
 // Puts the strip onto the 3D view (taking it off needs nothing).
 void ShowStrip(GSBuffer* buffer, bool visible) {
-    if (visible) gWorldHooks.DrawInterfaceOn3DView(buffer, 64, 64);
+    if (visible) world::DrawInterfaceOn3DView(buffer, 64, 64);
 }
 
 // The cast of the cast button (no angler, or an idle one): action 3 and the aim at the marker.
@@ -133,7 +133,7 @@ i32 CastPower() { return fishing::gGesture.pull; }
 void StopMotor() {
     if (fishing::gBoat == nullptr) return;
     for (i32 id = fishing::BoatSound::kTrollingLevel0; id <= fishing::BoatSound::kOutboardLevel0 + 2; ++id)
-        fishing::gBoatHooks.StopSound(id);
+        fishing::gBoat->surroundings->StopSound(id);
     fishing::gBoat->throttle = 0;
     fishing::gBoat->rudder = 0;
 }
@@ -282,11 +282,11 @@ u32 LineBarEvent(GSHotspot* hotspot, u32) {
     }
     if (action >= 7 && action <= 9) {
         if (MouseOver(kPanelDragUpId) || MouseOver(kPanelDragDownId)) {
-            gWorldHooks.SetGameCursor(kArrowCursor, 0);
+            world::SetGameCursor(kArrowCursor, 0);
             if (gHotspots.active == hotspot) gHotspots.active = nullptr;
             return 0;
         }
-        gWorldHooks.SetGameCursor(kLineBarCursor, 0);
+        world::SetGameCursor(kLineBarCursor, 0);
         gHotspots.active = hotspot;
         // The other controls see the mouse leave them while the bar holds it.
         for (u32 id : {kPanelDragUpId, kPanelDragDownId, kReelHandleId, kPanelDragIndicatorId, kReelLampId,
@@ -298,7 +298,7 @@ u32 LineBarEvent(GSHotspot* hotspot, u32) {
         ::gAppNetHooks.ChatUpdateHover();
         return GSEV_CONSUMED;
     }
-    gWorldHooks.SetGameCursor(kLineBarCursor, 0);
+    world::SetGameCursor(kLineBarCursor, 0);
     return GSEV_CONSUMED;
 }
 

@@ -22,6 +22,8 @@
 #include "screens/lurepage.h"
 #include "screens/rodpage.h"
 #include "screens/screenhelpers.h"
+#include "screens/simpanel.h"
+#include "screens/simpanel_screen.h"
 #include "screens/tacklelabels.h"
 
 TackleBoxState gTackleBox;
@@ -249,7 +251,7 @@ u32 TackleBoxHandler(u32 controlId, u32 arg) {
     } else if (controlId == kTackleBoxCloseId) {
         ClosePages();
         ClosePopupInterface(kTackleBoxCloseId);
-        if (InputFromJoystick() && gScreenHooks.ControlPanelLoaded())
+        if (InputFromJoystick() && screens::gSimPanel.open && screens::SimPanelInterface() != nullptr)
             MoveCursorToButton(ClosePanelButton(), 0);
     } else if (controlId == kInterfaceClosingId) {
         ClearShown();

@@ -40,9 +40,6 @@ void WireFishing() {
     fishing::gLureHooks.ApplyLureCommand = fishing::Lure::Build;
     fishing::gLureHooks.SyncLureSelect = SyncLureSelect;
 
-    fishing::gBoatHooks.SoundPlaying = fishing::boat_hooks::SoundPlaying;
-    fishing::gBoatHooks.PlaySound = fishing::boat_hooks::PlaySound;
-    fishing::gBoatHooks.StopSound = fishing::boat_hooks::StopSound;
     fishing::gBoatHooks.TournamentGame = career::boat_hooks::TournamentGame;
     fishing::gBoatHooks.TournamentBoundary = career::boat_hooks::TournamentBoundary;
     fishing::gBoatHooks.HolesFormat = career::boat_hooks::HolesFormat;
@@ -85,7 +82,6 @@ void WireFishing() {
     fishing::gCasterHooks.CatchPanelOpen = screens::caster_hooks::CatchPanelOpen;
     fishing::gCasterHooks.ShowTimedText = net::caster_hooks::ShowTimedText;
     fishing::gCasterHooks.SelectCastType = SelectCastType;
-    fishing::gCasterHooks.NetworkGame = fishing::NetworkGameRunning;
     fishing::gCasterHooks.JoystickAxes = screens::caster_hooks::JoystickAxes;
 }
 

@@ -13,6 +13,7 @@
 #include "engine3d/shape.h"
 #include "fishing/species.h"
 #include "gfx/restypes.h"
+#include "media/movie.h"
 #include "platform/cards/present_cards.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/dsound/dsound_layer.h"
@@ -55,7 +56,7 @@ void Step(const char* name, F&& install) {
 namespace library_game_hooks {
 
 void ExecuteCommand(win::WPARAM wParam) { ExecuteCommandMessage(static_cast<u32>(wParam)); }
-void StopAllMovies() { gMediaHooks.StopMovies(); }
+void StopAllMovies() { GSAvi::StopAll(); }
 
 }  // namespace library_game_hooks
 

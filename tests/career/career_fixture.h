@@ -17,8 +17,6 @@
 
 namespace careertest {
 
-inline i32 gChangeMarks = 0;
-
 class CareerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -28,8 +26,8 @@ protected:
         dir.MakeFile("Game.exe", "program");
         win::layer::SetModuleFileName(dir.Host("Game.exe"));
         ResetIniPath();
-        gChangeMarks = 0;
-        gCareerHooks.MarkGameChanged = [] { ++gChangeMarks; };
+        // Other layers mark the game changed through the shell.
+        gCareerHooks.MarkGameChanged = [] {};
         career::gPlayer = career::Player{};
         SetLake(100);
     }

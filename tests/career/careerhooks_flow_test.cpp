@@ -62,7 +62,6 @@ protected:
     void SetUp() override {
         TournamentTest::SetUp();
         lakeHooks = gLakeScreenHooks;
-        savedHooks = gSavedGameHooks;
         frontHooks = gFrontEndHooks;
         loopHooks = fishing::gFishingLoopHooks;
         gFlowLog = Log{};
@@ -93,7 +92,6 @@ protected:
         delete fishing::gBoat;
         fishing::gBoat = nullptr;
         gLakeScreenHooks = lakeHooks;
-        gSavedGameHooks = savedHooks;
         gFrontEndHooks = frontHooks;
         gFishingHooks = AppFishingHooks{};
         fishing::gFishingLoopHooks = loopHooks;
@@ -115,7 +113,6 @@ protected:
     }
 
     LakeScreenHooks lakeHooks;
-    SavedGameHooks savedHooks;
     FrontEndHooks frontHooks;
     fishing::FishingLoopHooks loopHooks;
     FreshCareerScreens freshScreens;
@@ -255,7 +252,7 @@ TEST_F(CareerHooksFlowTest, StartingTheConditionsSetsASingleTournamentUp) {
 
 TEST_F(CareerHooksFlowTest, ASavedGameReadBackIsOfItsOwnKind) {
     for (i32 kind : {2, 1, 0}) {
-        gSavedGameHooks.SetGameKind(kind);
+        career::SavedGameParts().SetGameKind(kind);
         EXPECT_EQ(FrontEndGameType(), kind);
     }
 }

@@ -31,7 +31,6 @@ class CareerStateHooksTest : public careertest::CareerTest {
 protected:
     void SetUp() override {
         CareerTest::SetUp();
-        savedHooks = gSavedGameHooks;
         loopHooks = fishing::gFishingLoopHooks;
         lakeHooks = gLakeScreenHooks;
         liveWell = screens::gLiveWellEnv;
@@ -45,7 +44,6 @@ protected:
     }
     void TearDown() override {
         ClearGameChanged();
-        gSavedGameHooks = savedHooks;
         fishing::gFishingLoopHooks = loopHooks;
         gLakeScreenHooks = lakeHooks;
         screens::gLiveWellEnv = liveWell;
@@ -58,7 +56,6 @@ protected:
         CareerTest::TearDown();
     }
 
-    SavedGameHooks savedHooks;
     fishing::FishingLoopHooks loopHooks;
     LakeScreenHooks lakeHooks;
     screens::LiveWellEnv liveWell;
@@ -69,8 +66,8 @@ TEST_F(CareerStateHooksTest, EveryChangeASaveKeepsRaisesTheFlagTheSaveQuestionRe
         const char* what;
         void (*mark)();
     };
-    for (const Case c : {Case{"the shell's mark (clock, waypoints, fishing)", [] { gCareerHooks.MarkGameChanged(); }},
-                         Case{"the boat under way", [] { fishing::gBoatHooks.MarkGameChanged(); }},
+    // The boat under way marks through the shell's hook.
+    for (const Case c : {Case{"the shell's mark (clock, waypoints, fishing, boat)", [] { gCareerHooks.MarkGameChanged(); }},
                          Case{"the live well", [] { screens::gLiveWellEnv.MarkGameChanged(); }}}) {
         SCOPED_TRACE(c.what);
         ClearGameChanged();

@@ -21,7 +21,6 @@ namespace {
 class CareerHooksTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedHooks = career::gSavedGameHooks;
         loopHooks = fishing::gFishingLoopHooks;
         lakeHooks = gLakeScreenHooks;
         shellHooks = gCareerHooks;
@@ -29,7 +28,6 @@ protected:
         career::FillRealCareerHooks();
     }
     void TearDown() override {
-        career::gSavedGameHooks = savedHooks;
         fishing::gFishingLoopHooks = loopHooks;
         gLakeScreenHooks = lakeHooks;
         gCareerHooks = shellHooks;
@@ -37,7 +35,6 @@ protected:
         career::gTournamentSettingsChanged = false;
         career::gTournament = career::Tournament{};
     }
-    career::SavedGameHooks savedHooks;
     fishing::FishingLoopHooks loopHooks;
     LakeScreenHooks lakeHooks;
     AppCareerHooks shellHooks;
@@ -82,7 +79,7 @@ TEST_F(CareerHooksTest, TheSavedGameWritesTheTournamentsOwnRecord) {
     MemRWStream a(static_cast<u32>(direct.size()), direct.data());
     MemRWStream b(static_cast<u32>(hooked.size()), hooked.data());
     ASSERT_TRUE(career::gTournament.Save(&a));
-    ASSERT_TRUE(career::gSavedGameHooks.SaveTournament(&b));
+    ASSERT_TRUE(career::SavedGameParts().SaveTournament(&b));
     EXPECT_GT(a.GetPosition(), 0u);
     EXPECT_EQ(a.GetPosition(), b.GetPosition());
     EXPECT_EQ(direct, hooked);
@@ -93,8 +90,8 @@ TEST_F(CareerHooksTest, TheSavedGameCarriesTheFishPopulationThroughItsManager) {
     {
         // No lake, no manager: nothing is written or read.
         MemRWStream out(static_cast<u32>(bytes.size()), bytes.data());
-        EXPECT_FALSE(career::gSavedGameHooks.SaveFishPopulation(&out));
-        EXPECT_FALSE(career::gSavedGameHooks.LoadFishPopulation(&out));
+        EXPECT_FALSE(career::SavedGameParts().SaveFishPopulation(&out));
+        EXPECT_FALSE(career::SavedGameParts().LoadFishPopulation(&out));
     }
     fishing::gFishManager = new fishing::FishManager();
     fishing::gFishPopulation.target = 37;
@@ -103,13 +100,13 @@ TEST_F(CareerHooksTest, TheSavedGameCarriesTheFishPopulationThroughItsManager) {
     MemRWStream a(static_cast<u32>(direct.size()), direct.data());
     MemRWStream b(static_cast<u32>(bytes.size()), bytes.data());
     ASSERT_TRUE(fishing::gFishManager->Save(&a));
-    ASSERT_TRUE(career::gSavedGameHooks.SaveFishPopulation(&b));
+    ASSERT_TRUE(career::SavedGameParts().SaveFishPopulation(&b));
     EXPECT_GT(b.GetPosition(), 0u);
     EXPECT_EQ(a.GetPosition(), b.GetPosition());
     EXPECT_EQ(direct, bytes);
     fishing::gFishPopulation = fishing::FishPopulation{};
     MemRWStream in(b.GetPosition(), bytes.data());
-    EXPECT_TRUE(career::gSavedGameHooks.LoadFishPopulation(&in));
+    EXPECT_TRUE(career::SavedGameParts().LoadFishPopulation(&in));
     EXPECT_EQ(fishing::gFishPopulation.target, 37);
     EXPECT_EQ(fishing::gFishPopulation.clarityBase, 5);
     delete fishing::gFishManager;

@@ -60,7 +60,6 @@ protected:
     void SetUp() override {
         TournamentTest::SetUp();
         gRun = RunLog{};
-        savedHooks = gSavedGameHooks;
         loopHooks = fishing::gFishingLoopHooks;
         lakeHooks = gLakeScreenHooks;
         FillRealCareerHooks();
@@ -87,7 +86,6 @@ protected:
         for (u32 id : {kStatusTextFirstId, kStandingsTextFirstId, kQualifiersTextFirstId, kScheduleTextFirstId,
                        kCareerOptionsTextFirstId})
             UnloadText(id);
-        gSavedGameHooks = savedHooks;
         fishing::gFishingLoopHooks = loopHooks;
         gLakeScreenHooks = lakeHooks;
         gCircuit = Circuit{};
@@ -181,7 +179,6 @@ protected:
     static std::vector<WeighFish> Catches() {
         return {{0, 95, 0}, {0, 90, 0}, {0, 88, 0}, {0, 85, 0}, {0, 80, 0}};
     }
-    SavedGameHooks savedHooks;
     fishing::FishingLoopHooks loopHooks;
     LakeScreenHooks lakeHooks;
     FreshCareerScreens freshScreens;
@@ -228,7 +225,7 @@ TEST_F(CareerRunTest, FiveEventsFromTheOptionsToTheHallOfFameAndTheSameAfterALoa
     std::vector<u8> saved(32768);
     MemRWStream out(static_cast<u32>(saved.size()), saved.data());
     ASSERT_TRUE(gCircuit.Save(&out));
-    ASSERT_TRUE(gSavedGameHooks.SaveTournament(&out));
+    ASSERT_TRUE(career::SavedGameParts().SaveTournament(&out));
 
     const Outcome first = RestOfCareer();
     // The leader after the fourth event sees the classic award, the
@@ -251,7 +248,7 @@ TEST_F(CareerRunTest, FiveEventsFromTheOptionsToTheHallOfFameAndTheSameAfterALoa
     InstallRunHooks();
     MemRWStream in(static_cast<u32>(saved.size()), saved.data());
     ASSERT_TRUE(gCircuit.Load(&in));
-    ASSERT_TRUE(gSavedGameHooks.LoadTournament(&in));
+    ASSERT_TRUE(career::SavedGameParts().LoadTournament(&in));
     const Outcome second = RestOfCareer();
     EXPECT_EQ(second.awards, first.awards);
     EXPECT_EQ(second.opened, first.opened);

@@ -35,6 +35,7 @@
 #include "career/savegamescreens.h"
 #include "career/savelist.h"
 #include "core/resmanager.h"
+#include "fishing/fishmanager.h"
 #include "mkdata/mkdata.h"
 #include "support/fresh_career_screens.h"
 #include "support/headless.h"
@@ -330,13 +331,16 @@ protected:
         gWorldHooks.LakeName = []() -> const char* { return "Lake Marlow"; };
         DialogResult = -1;
         std::snprintf(gPlayer.name, sizeof gPlayer.name, "Amy");
-        // A lake entered, so that a game can be written.
+        // A lake entered with its fish, so that a game can be written.
         SetCurrentLakeData(nullptr);
         careertest::InstallLake(dir, {"Pond", true, {{0, 120}}, 1}, 700);
         world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new careertest::NoFileTerrain(); };
         ASSERT_TRUE(world::EnterLake("Pond", true, false));
+        if (fishing::gFishManager == nullptr) fishing::gFishManager = new fishing::FishManager();
     }
     void TearDown() override {
+        delete fishing::gFishManager;
+        fishing::gFishManager = nullptr;
         world::FreeCurrentLake();
         world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new world::KovraTerrain(); };
         ResetResourceManagerForTesting();

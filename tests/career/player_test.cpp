@@ -15,6 +15,7 @@
 #include "base/gsbfile.h"
 #include "career/career_fixture.h"
 #include "career/player.h"
+#include "career/savegamescreens.h"
 #include "career/savefiles.h"
 #include "core/stream.h"
 #include "fishing/fish.h"
@@ -23,12 +24,13 @@
 
 namespace {
 
+using career::ClearGameChanged;
+using career::GameChanged;
 using career::gPlayer;
 using career::Player;
 using career::Waypoint;
 using career::WaypointList;
 using careertest::CareerTest;
-using careertest::gChangeMarks;
 using careertest::Get32;
 using careertest::Put16;
 using careertest::Put32;
@@ -278,14 +280,14 @@ TEST_F(CareerTest, DamagedWaypointNumbersComeBackOnTheLake) {
 
 TEST_F(CareerTest, AddStopsAtFifteenAndRemoveClosesTheGap) {
     WaypointList list = ListOf(1, 15);
-    gChangeMarks = 0;
+    ClearGameChanged();
     EXPECT_FALSE(list.Add("sixteen", 1, 2, 3));
     EXPECT_EQ(list.count, 15u);
     EXPECT_EQ(list.changed, 0);
-    EXPECT_EQ(gChangeMarks, 0);
+    EXPECT_FALSE(GameChanged());
 
     WaypointList three = ListOf(1, 3);
-    gChangeMarks = 0;
+    ClearGameChanged();
     ASSERT_TRUE(three.Remove(0));
     EXPECT_EQ(three.count, 2u);
     EXPECT_STREQ(three.points[0].name, "wp1");
@@ -293,15 +295,18 @@ TEST_F(CareerTest, AddStopsAtFifteenAndRemoveClosesTheGap) {
     EXPECT_EQ(three.points[2].name[0], 0);
     EXPECT_EQ(three.points[14].x, 0.0f);
     EXPECT_EQ(three.changed, 1);
-    EXPECT_EQ(gChangeMarks, 1);
+    EXPECT_TRUE(GameChanged());
+    ClearGameChanged();
     for (i32 bad : {-1, 2, 15, 1000}) EXPECT_FALSE(three.Remove(bad)) << bad;
     EXPECT_EQ(three.count, 2u);
+    EXPECT_FALSE(GameChanged());
 
     // A long name is cut and keeps its end.
     WaypointList named;
     ASSERT_TRUE(named.Add("a name far longer than the field holds", 0, 0, 0));
     EXPECT_EQ(std::string(named.points[0].name), "a name far longer than ");
-    EXPECT_EQ(gChangeMarks, 2);
+    EXPECT_TRUE(GameChanged());
+    ClearGameChanged();
 }
 
 TEST_F(CareerTest, NearMeansStrictlyInsideTheRadiusOnBothAxes) {
@@ -412,13 +417,14 @@ TEST_F(CareerTest, AFileWithoutTheLakeLeavesAnEmptyListOfTheLake) {
     SetLake(3);
     WaypointList list = ListOf(8, 4);
     list.changed = 1;
-    gChangeMarks = 0;
+    ClearGameChanged();
     EXPECT_FALSE(list.LoadFromFile("Two.PLA"));
     EXPECT_EQ(list.count, 0u);
     EXPECT_EQ(list.lakeId, 3u);
     EXPECT_EQ(list.changed, 0);
     EXPECT_EQ(list.points[0].name[0], 0);
-    EXPECT_EQ(gChangeMarks, 1);
+    EXPECT_TRUE(GameChanged());
+    ClearGameChanged();
     EXPECT_FALSE(list.LoadFromFile("Nobody.PLA"));  // a missing file reads as empty
     EXPECT_EQ(list.count, 0u);
 

@@ -31,11 +31,6 @@
 namespace career {
 
 inline void FillRealCareerHooks() {
-    career::gSavedGameHooks.SaveFishPopulation = career::saved_game_hooks::SaveFishPopulation;
-    career::gSavedGameHooks.LoadFishPopulation = career::saved_game_hooks::LoadFishPopulation;
-    career::gSavedGameHooks.SaveTournament = career::saved_game_hooks::SaveTournament;
-    career::gSavedGameHooks.LoadTournament = career::saved_game_hooks::LoadTournament;
-    career::gSavedGameHooks.SetGameKind = SetFrontEndGameType;
     gLakeScreenHooks.SetupTournament = career::lake_screen_hooks::SetupTournament;
     fishing::gFishingLoopHooks.TournamentFormat = career::fishing_loop_hooks::TournamentFormat;
     fishing::gFishingLoopHooks.TournamentDays = career::fishing_loop_hooks::TournamentDays;

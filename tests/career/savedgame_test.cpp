@@ -36,7 +36,6 @@
 
 using namespace careertest;
 using career::gSavedGame;
-using career::gSavedGameHooks;
 
 namespace {
 
@@ -63,21 +62,23 @@ bool LoadOwner(StreamIO* s) {
     return true;
 }
 
-void InstallOwnerFakes() {
-    career::SavedGameHooks h;
-    h.SaveCastType = SaveOwner<0x02000000u, &Owners::castType>;
-    h.LoadCastType = LoadOwner<0x02000000u, &Owners::castType>;
-    h.SaveRodSelection = SaveOwner<0x03000000u, &Owners::rodPage>;
-    h.LoadRodSelection = LoadOwner<0x03000000u, &Owners::rodPage>;
-    h.SaveFishPopulation = SaveOwner<0x04000000u, &Owners::fish>;
-    h.LoadFishPopulation = LoadOwner<0x04000000u, &Owners::fish>;
-    h.SaveLiveWell = SaveOwner<0x05000000u, &Owners::liveWell>;
-    h.LoadLiveWell = LoadOwner<0x05000000u, &Owners::liveWell>;
-    h.SaveTournament = SaveOwner<0x06000000u, &Owners::tournament>;
-    h.LoadTournament = LoadOwner<0x06000000u, &Owners::tournament>;
-    h.SetGameKind = [](i32 kind) { gOwners.kind = kind; };
-    gSavedGameHooks = h;
-}
+// The other owners' records as tagged words: each must come back from the
+// place its owner reads.
+class OwnerFakes : public career::SavedGameParts {
+public:
+    bool SaveCastType(StreamIO* s) const override { return SaveOwner<0x02000000u, &Owners::castType>(s); }
+    bool LoadCastType(StreamIO* s) const override { return LoadOwner<0x02000000u, &Owners::castType>(s); }
+    bool SaveRodSelection(StreamIO* s) const override { return SaveOwner<0x03000000u, &Owners::rodPage>(s); }
+    bool LoadRodSelection(StreamIO* s) const override { return LoadOwner<0x03000000u, &Owners::rodPage>(s); }
+    bool SaveFishPopulation(StreamIO* s) const override { return SaveOwner<0x04000000u, &Owners::fish>(s); }
+    bool LoadFishPopulation(StreamIO* s) const override { return LoadOwner<0x04000000u, &Owners::fish>(s); }
+    bool SaveLiveWell(StreamIO* s) const override { return SaveOwner<0x05000000u, &Owners::liveWell>(s); }
+    bool LoadLiveWell(StreamIO* s) const override { return LoadOwner<0x05000000u, &Owners::liveWell>(s); }
+    bool SaveTournament(StreamIO* s) const override { return SaveOwner<0x06000000u, &Owners::tournament>(s); }
+    bool LoadTournament(StreamIO* s) const override { return LoadOwner<0x06000000u, &Owners::tournament>(s); }
+    void SetGameKind(i32 kind) const override { gOwners.kind = kind; }
+};
+const OwnerFakes kOwners{};
 
 constexpr char kPopupKey[] = "Clock";
 constexpr char kPopupValue[] = "10,20";
@@ -122,8 +123,9 @@ protected:
         ASSERT_TRUE(world::EnterLake("Pond", true, false));
         gOwners = Owners{};
         gKind = 0;
-        InstallOwnerFakes();
         gCareerHooks.GameMode = [] { return gKind; };
+        // The gender command remakes the angler, as the program's wiring has it.
+        gFishingHooks.CreateCaster = [](i32 gender, i32 view) { fishing::CreateCaster(gender, view); };
         gScreenHooks.SelectBoatMotor = [](i32 motor) {
             if (fishing::gBoat != nullptr) fishing::gBoat->SetMotorKind(motor);
         };
@@ -146,8 +148,8 @@ protected:
         fishing::gLure = nullptr;
         world::FreeCurrentLake();
         world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new world::KovraTerrain(); };
-        gSavedGameHooks = career::SavedGameHooks{};
         gScreenHooks = AppScreenHooks{};
+        gFishingHooks = AppFishingHooks{};
         gSavedGame = career::SavedGameState{};
         career::gCircuit = career::Circuit{};
         fishing::gPoleSettings = fishing::PoleSettings{};
@@ -239,7 +241,7 @@ protected:
         PutSaveFile("Crafted.CAR", bytes);
         Scramble();
         gSavedGame.filePath = ".\\SaveGames\\Crafted.CAR";
-        return career::ReadSavedGame();
+        return career::ReadSavedGame(kOwners);
     }
     static std::string PopupValue() { return GetIniString("PopupInfo", kPopupKey, "", nullptr); }
 };
@@ -251,14 +253,14 @@ TEST_F(SavedGameTest, EveryKindRoundTripsEveryOwnersRecordInItsPlace) {
         Populate();
         gKind = kind;
         gSavedGame.filePath.clear();
-        ASSERT_TRUE(career::WriteSavedGame());
+        ASSERT_TRUE(career::WriteSavedGame(kOwners));
         EXPECT_EQ(gSavedGame.filePath, std::string(".\\SaveGames\\Kovra3D001.") + extensions[kind]);
         const std::vector<u8> first = Written();
         ASSERT_GT(first.size(), 8u);
         EXPECT_EQ(std::string(first.begin(), first.begin() + 4), "GAM:");
 
         Scramble();
-        ASSERT_EQ(career::ReadSavedGame(), career::kSavedGameOk);
+        ASSERT_EQ(career::ReadSavedGame(kOwners), career::kSavedGameOk);
         EXPECT_EQ(gOwners.kind, kind);
         EXPECT_STREQ(career::gPlayer.name, "Ann");
         EXPECT_STREQ(career::gPlayer.city, "Lakeside");
@@ -287,7 +289,7 @@ TEST_F(SavedGameTest, EveryKindRoundTripsEveryOwnersRecordInItsPlace) {
 
         // Written again from what was read: the same bytes.
         const std::string firstPath = gSavedGame.filePath;
-        ASSERT_TRUE(career::WriteSavedGame());
+        ASSERT_TRUE(career::WriteSavedGame(kOwners));
         const std::vector<u8> again = Written();
         ASSERT_EQ(again.size(), first.size());
         for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(again[i], first[i]) << "at " << i << " of " << first.size();
@@ -296,7 +298,7 @@ TEST_F(SavedGameTest, EveryKindRoundTripsEveryOwnersRecordInItsPlace) {
         // Read while the angler is out: the same angler takes the saved cast.
         const fishing::Caster* angler = fishing::gCaster;
         fishing::SetCastType(0);
-        ASSERT_EQ(career::ReadSavedGame(), career::kSavedGameOk);
+        ASSERT_EQ(career::ReadSavedGame(kOwners), career::kSavedGameOk);
         EXPECT_EQ(fishing::gCaster, angler);
         EXPECT_EQ(fishing::gCaster->castType, 3);
     }
@@ -312,7 +314,7 @@ TEST_F(SavedGameTest, EveryKindInEveryVersionReadsWhatItHolds) {
         Populate();
         gKind = kind;
         gSavedGame.filePath.clear();
-        ASSERT_TRUE(career::WriteSavedGame());
+        ASSERT_TRUE(career::WriteSavedGame(kOwners));
         const std::vector<u8> v3 = Written();
         for (const Case c : {Case{1, false, false}, Case{2, true, false}, Case{3, true, true}}) {
             SCOPED_TRACE("kind " + std::to_string(kind) + " version " + std::to_string(c.version));
@@ -335,7 +337,7 @@ TEST_F(SavedGameTest, EveryKindInEveryVersionReadsWhatItHolds) {
 }
 
 TEST_F(SavedGameTest, CommandsFromTheFileStayWithinTheirMenus) {
-    ASSERT_TRUE(career::WriteSavedGame());
+    ASSERT_TRUE(career::WriteSavedGame(kOwners));
     const std::vector<u8> v3 = Written();
     struct Case {
         const char* reel;
@@ -364,7 +366,7 @@ TEST_F(SavedGameTest, CommandsFromTheFileStayWithinTheirMenus) {
 
 TEST_F(SavedGameTest, DamagedFilesAreRefused) {
     gKind = 1;
-    ASSERT_TRUE(career::WriteSavedGame());
+    ASSERT_TRUE(career::WriteSavedGame(kOwners));
     const std::vector<u8> good = Written();
     struct Case {
         const char* what;
@@ -398,7 +400,7 @@ TEST_F(SavedGameTest, DamagedFilesAreRefused) {
         EXPECT_EQ(ReadBytes(c.bytes), c.result);
     }
     gSavedGame.filePath = ".\\SaveGames\\Absent.TOU";
-    EXPECT_EQ(career::ReadSavedGame(), career::kSavedGameFileError);
+    EXPECT_EQ(career::ReadSavedGame(kOwners), career::kSavedGameFileError);
 }
 
 TEST_F(SavedGameTest, AMissingEventLakeGivesTheLakesName) {
@@ -406,21 +408,21 @@ TEST_F(SavedGameTest, AMissingEventLakeGivesTheLakesName) {
     career::CircuitEvent& last = career::gCircuit.events[4];
     std::snprintf(last.lakeFile, sizeof last.lakeFile, "Gone");
     std::snprintf(last.lakeName, sizeof last.lakeName, "Gone Reservoir");
-    ASSERT_TRUE(career::WriteSavedGame());
+    ASSERT_TRUE(career::WriteSavedGame(kOwners));
     Scramble();
-    EXPECT_EQ(career::ReadSavedGame(), career::kSavedGameLakeMissing);
+    EXPECT_EQ(career::ReadSavedGame(kOwners), career::kSavedGameLakeMissing);
     EXPECT_EQ(gSavedGame.description, "Gone Reservoir");
 
     // A missing lake before the current event does not matter.
     Populate();
     std::snprintf(career::gCircuit.events[0].lakeFile, sizeof last.lakeFile, "Gone");
-    ASSERT_TRUE(career::WriteSavedGame());
+    ASSERT_TRUE(career::WriteSavedGame(kOwners));
     Scramble();
-    EXPECT_EQ(career::ReadSavedGame(), career::kSavedGameOk);
+    EXPECT_EQ(career::ReadSavedGame(kOwners), career::kSavedGameOk);
 }
 
 TEST_F(SavedGameTest, AMissingLakeOfTheGameGivesTwoAndItsName) {
-    ASSERT_TRUE(career::WriteSavedGame());
+    ASSERT_TRUE(career::WriteSavedGame(kOwners));
     const std::vector<u8> bytes = Written();
     std::remove(dir.Host("Pond.gsv").c_str());
     EXPECT_EQ(ReadBytes(bytes), career::kSavedGameLakeMissing);
@@ -429,19 +431,19 @@ TEST_F(SavedGameTest, AMissingLakeOfTheGameGivesTwoAndItsName) {
 }
 
 TEST_F(SavedGameTest, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
-    ASSERT_TRUE(career::WriteSavedGame());
+    ASSERT_TRUE(career::WriteSavedGame(kOwners));
     const std::vector<u8> old = Written();
     world::FreeCurrentLake();  // no lake: the lake record cannot be written
-    EXPECT_FALSE(career::WriteSavedGame());
+    EXPECT_FALSE(career::WriteSavedGame(kOwners));
     EXPECT_EQ(Written(), old);
     EXPECT_FALSE(dir.Exists(std::string("SaveGames/") + career::kTempSavedGameFile));
     // A kind outside 0..2 has no file at all.
     gKind = 5;
-    EXPECT_FALSE(career::WriteSavedGame());
+    EXPECT_FALSE(career::WriteSavedGame(kOwners));
 }
 
 TEST_F(SavedGameTest, SaveThatCannotWriteTellsThePlayerAndKeepsTheDialogAndTheSaves) {
-    ASSERT_TRUE(career::WriteSavedGame());
+    ASSERT_TRUE(career::WriteSavedGame(kOwners));
     const std::string oldPath = gSavedGame.filePath;
     const std::vector<u8> old = Written();
     // A folder that cannot be written to (root writes through read-only
@@ -461,7 +463,7 @@ TEST_F(SavedGameTest, SaveThatCannotWriteTellsThePlayerAndKeepsTheDialogAndTheSa
 }
 
 TEST_F(SavedGameTest, ThePlayerFileLearnsTheWaypointsAndADifferentFileAsksThePlayer) {
-    ASSERT_TRUE(career::WriteSavedGame());
+    ASSERT_TRUE(career::WriteSavedGame(kOwners));
     ASSERT_TRUE(dir.Exists("SaveGames/Ann.PLA"));
     const std::vector<u8> bytes = Written();
 
@@ -533,7 +535,7 @@ TEST_F(SavedGameTest, ADecimalCommaLocaleDoesNotChangeTheReelSpeedWritten) {
         std::setlocale(LC_NUMERIC, "C");
         GTEST_SKIP() << "no locale with a decimal comma could be made (" << built << ", " << probe << ", " << command << ")";
     }
-    const bool written = career::WriteSavedGame();
+    const bool written = career::WriteSavedGame(kOwners);
     const std::vector<u8> bytes = Written();
     const i32 read = written ? ReadBytes(bytes) : -1;
     std::setlocale(LC_NUMERIC, "C");

@@ -1,7 +1,7 @@
 // Test helpers of the boats: the sample boat shapes registered in the
 // resource manager, a small lake (1000 m square, water level 0, a fake
-// bottom under the boat), the boat's hooks recording what they are asked, and a virtual
-// clock stepped frame by frame.
+// bottom under the boat), the boat's hooks and surroundings recording what
+// they are asked, and a virtual clock stepped frame by frame.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/gamehooks.h"
 #include "app/gametime.h"
 #include "core/persist.h"
 #include "core/resmanager.h"
@@ -64,30 +65,46 @@ public:
 };
 inline const ShoalWater kShoalWater;
 
+// The boat's sounds, controls and settings as gSeen holds them.
+class SeenSurroundings : public fishing::BoatSurroundings {
+public:
+    bool SoundPlaying(i32 id) const override { return gSeen.playing.count(id) != 0; }
+    void PlaySound(i32 id, i32, i32 volume) const override {
+        gSeen.played.push_back({id, volume});
+        gSeen.playing.insert(id);
+    }
+    void StopSound(i32 id) const override {
+        gSeen.stopped.push_back(id);
+        gSeen.playing.erase(id);
+    }
+    bool ControlExists(u32 id) const override { return gSeen.controls.count(id) != 0; }
+    bool NavigationMapCurrent() const override { return gNavigationMap; }
+    bool BoatDrift() const override { return false; }
+    // The lake view shows the navigation map.
+    static inline bool gNavigationMap = false;
+};
+inline const SeenSurroundings kSeenSurroundings;
+
 inline void InstallFakeBoatHooks() {
     using fishing::gBoatHooks;
     gSeen = Seen{};
+    SeenSurroundings::gNavigationMap = false;
     gBoatHooks = fishing::BoatHooks{};
-    gBoatHooks.SoundPlaying = [](i32 id) { return gSeen.playing.count(id) != 0; };
-    gBoatHooks.PlaySound = [](i32 id, i32, i32 volume) {
-        gSeen.played.push_back({id, volume});
-        gSeen.playing.insert(id);
-    };
-    gBoatHooks.StopSound = [](i32 id) {
-        gSeen.stopped.push_back(id);
-        gSeen.playing.erase(id);
-    };
-    gBoatHooks.ControlExists = [](u32 id) { return gSeen.controls.count(id) != 0; };
-    gBoatHooks.MarkGameChanged = [] {};
-    gBoatHooks.NetworkGame = [] { return gSeen.network; };
-    gBoatHooks.NavigationMapCurrent = [] { return false; };
-    gBoatHooks.BoatDrift = [] { return false; };
+    gCareerHooks.MarkGameChanged = [] {};
+    gAppNetHooks.NetworkGameInProgress = [] { return gSeen.network; };
     gBoatHooks.TournamentGame = [] { return gSeen.tournament; };
     gBoatHooks.TournamentBoundary = [] { return gSeen.boundary; };
     gBoatHooks.HolesFormat = [] { return gSeen.holes; };
     gBoatHooks.CurrentHole = [] { return gSeen.hole; };
     gBoatHooks.PanelStop = [] { ++gSeen.panelStops; };
     gBoatHooks.ResetThrottleLever = [] { ++gSeen.stops; };
+}
+
+// Puts the shell's hooks the fakes used back as they started.
+inline void RemoveFakeBoatHooks() {
+    fishing::gBoatHooks = fishing::BoatHooks{};
+    gCareerHooks.MarkGameChanged = AppCareerHooks{}.MarkGameChanged;
+    gAppNetHooks.NetworkGameInProgress = AppNetHooks{}.NetworkGameInProgress;
 }
 
 class BoatTest : public scenetest::SceneTest {
@@ -114,6 +131,7 @@ protected:
         ASSERT_NE(fishing::gBoat, nullptr);
         boat = fishing::gBoat;
         boat->water = &kShoalWater;
+        boat->surroundings = &kSeenSurroundings;
         const Point3F start{500, 500, 0};
         boat->SetPosition(&start);
         boat->UpdateTransform();
@@ -124,7 +142,7 @@ protected:
         fishing::DestroyBoatForTesting();
         world::gLake = nullptr;
         delete lake;
-        fishing::gBoatHooks = fishing::BoatHooks{};
+        RemoveFakeBoatHooks();
         SceneTest::TearDown();
     }
     // Advances the virtual clock without an update; every timer's next read sees it.

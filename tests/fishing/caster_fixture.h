@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/gamehooks.h"
 #include "applib/input.h"
 #include "fishing/caster.h"
 #include "fishing/castanim.h"
@@ -129,7 +130,8 @@ inline void InstallFakeHooks() {
     gCasterHooks.SelectCastType = [](i32 type) { gSeen.tackleTypes.push_back(type); };
     gCasterHooks.SwapSimPanelControls = [] { ++gSeen.swaps; };
     gCasterHooks.CatchPanelOpen = [] { return gSeen.catchPanel; };
-    gCasterHooks.NetworkGame = [] { return gSeen.network; };
+    gAppNetHooks.NetworkGameInProgress = [] { return gSeen.network; };
+    gAppNetHooks.NetworkGameStarted = [] { return gSeen.network; };
     fishing::gFishingMedia = &kSeenMedia;
 }
 
@@ -161,6 +163,7 @@ protected:
         world::gLake = nullptr;
         delete lake;
         fishing::gCasterHooks = fishing::CasterHooks{};
+        gAppNetHooks = AppNetHooks{};
         fishing::gFishingMedia = &fishing::GameFishingMedia();
         sound.reset();
         fishing::gCasterPrefs = fishing::CasterPrefs{};

@@ -191,13 +191,14 @@ TEST_F(LoopHooksInstallTest, TheCameraSeesTheRodAndItsHookedFish) {
 }
 
 TEST_F(LoopHooksInstallTest, TheBoatsSoundsGoToTheSoundDevices) {
-    gBoatHooks.PlaySound(3186, 6, 100);
-    gBoatHooks.PlaySound(3180, 4, -1);
-    gBoatHooks.StopSound(3186);
+    const BoatSurroundings& game = GameBoatSurroundings();
+    game.PlaySound(3186, 6, 100);
+    game.PlaySound(3180, 4, -1);
+    game.StopSound(3186);
     EXPECT_EQ(gSeen.calls,
               (std::vector<std::string>{"play 3186 0 6 0 100 0", "play 3180 0 4 0 -1 0", "stop 3186"}));
-    EXPECT_TRUE(gBoatHooks.SoundPlaying(3186));
-    EXPECT_FALSE(gBoatHooks.SoundPlaying(3187));
+    EXPECT_TRUE(game.SoundPlaying(3186));
+    EXPECT_FALSE(game.SoundPlaying(3187));
 }
 
 TEST_F(LoopHooksInstallTest, TheNetworkQuestionsFollowTheNetworkFlags) {
@@ -210,7 +211,7 @@ TEST_F(LoopHooksInstallTest, TheNetworkQuestionsFollowTheNetworkFlags) {
                           Case{false, true, false}, Case{true, true, true}}) {
         gSeen.network = c.inProgress;
         gSeen.started = c.started;
-        EXPECT_EQ(gCasterHooks.NetworkGame(), c.caster) << c.inProgress << c.started;
+        EXPECT_EQ(NetworkGameRunning(), c.caster) << c.inProgress << c.started;
     }
 }
 

@@ -8,6 +8,8 @@
 namespace {
 
 using boattest::BoatTest;
+using boattest::kSeenSurroundings;
+using boattest::SeenSurroundings;
 
 struct Drawn {
     i32 minDetail, maxDetail;
@@ -28,6 +30,7 @@ protected:
     void SetUp() override {
         BoatTest::SetUp();
         ASSERT_TRUE(opponent.Init());
+        opponent.surroundings = &kSeenSurroundings;
     }
     void PlaceAt(f32 distanceNorth) {
         opponent.position = {boat->position.x, boat->position.y + distanceNorth, 0};
@@ -63,12 +66,8 @@ TEST_F(MPBoatTest, LevelAndMarkerByDistanceColourAndMarkerKind) {
         {40.0f, 2, 0, true, {8}},         // the navigation map: level 2 of the colour, no marker
         {15.0f, 2, 1, true, {8}},
     };
-    bool navigation = false;
-    static bool* navigationFlag = nullptr;
-    navigationFlag = &navigation;
-    fishing::gBoatHooks.NavigationMapCurrent = [] { return *navigationFlag; };
     for (const Case& c : cases) {
-        navigation = c.navigation;
+        SeenSurroundings::gNavigationMap = c.navigation;
         opponent.colourIndex = c.colour;
         opponent.markerKind = c.marker;
         PlaceAt(c.distance);

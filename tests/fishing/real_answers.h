@@ -43,10 +43,6 @@ inline void FillRealFishingWorldHooks() {
     world::gLakeHooks.CreateLine = fishing::lake_hooks::CreateLine;
     world::gCameraHooks.HookedFish = fishing::camera_hooks::HookedFish;
     world::gCameraHooks.Rod = fishing::camera_hooks::Rod;
-    fishing::gBoatHooks.SoundPlaying = fishing::boat_hooks::SoundPlaying;
-    fishing::gBoatHooks.PlaySound = fishing::boat_hooks::PlaySound;
-    fishing::gBoatHooks.StopSound = fishing::boat_hooks::StopSound;
-    fishing::gCasterHooks.NetworkGame = fishing::NetworkGameRunning;
 }
 
 }  // namespace fishing

@@ -24,6 +24,7 @@
 #include "fishing/marker.h"
 #include "fishing/pole.h"
 #include "world/lake.h"
+#include "world/view3d.h"
 #include "mkdata/lure_pictures.h"
 #include "mkdata/mkdata.h"
 #include "screens/screenhelpers.h"
@@ -41,6 +42,9 @@ using namespace mainwintest;
 using namespace screens;
 
 namespace {
+
+// A cursor kind no control sets.
+constexpr i32 kNoCursorKind = 77;
 
 class SimPanelStripTest : public simpaneltest::SimPanelStripTest {
 public:
@@ -336,17 +340,12 @@ TEST_F(SimPanelStripTest, TheLineBarIsDrawnAsFarAsItsLength) {
 // controls see the mouse go away, the reel handle turns while the button is
 // held; over the drag buttons the arrow, and the click is theirs.
 TEST_F(SimPanelStripTest, WhileTheLineIsOutTheLineBarHoldsTheMouse) {
-    static std::vector<i32>* cursors = nullptr;
     static i32 chatHovers = 0;
-    std::vector<i32> seen;
-    cursors = &seen;
     chatHovers = 0;
-    const auto savedCursor = gWorldHooks.SetGameCursor;
+    // A kind no control sets: what the bar leaves in its place is its own.
+    const auto unset = [] { world::SetGameCursor(kNoCursorKind, -1); };
+    unset();
     const auto savedChat = gAppNetHooks.ChatUpdateHover;
-    gWorldHooks.SetGameCursor = [](i32 kind, i32) {
-        cursors->push_back(kind);
-        return 0;
-    };
     gAppNetHooks.ChatUpdateHover = [] { ++chatHovers; };
     ASSERT_TRUE(SimPanel::Open());
     GSHotspot* bar = FindHotspot(kPanelLineBarId, 0);
@@ -366,7 +365,7 @@ TEST_F(SimPanelStripTest, WhileTheLineIsOutTheLineBarHoldsTheMouse) {
     SetSimPanelReelHandler(true);
     EXPECT_EQ(SendHotspotEvent(kPanelLineBarId, 0), GSEV_CONSUMED);
     EXPECT_EQ(gHotspots.active, bar);
-    EXPECT_EQ(seen, std::vector<i32>{1});
+    EXPECT_EQ(world::GameCursorKind(), 1);
     EXPECT_EQ(chatHovers, 1);
     EXPECT_EQ(GetButtonFrameOffset(kPanelCastButtonId), 0) << "the mouse went away";
     EXPECT_EQ(GetButtonFrameOffset(22014), 0);
@@ -382,21 +381,21 @@ TEST_F(SimPanelStripTest, WhileTheLineIsOutTheLineBarHoldsTheMouse) {
     SendHotspotEvent(22014, 0);
     EXPECT_EQ(GetButtonFrameOffset(22014), lastReelFrame - 1);
     // Over a drag button: the arrow, and the bar lets the mouse go.
-    seen.clear();
+    unset();
     gInput.buffer = dragUp->buffer;
     gInput.mouseX = dragUp->x + 2;
     gInput.mouseY = dragUp->y + 2;
     EXPECT_EQ(SendHotspotEvent(kPanelLineBarId, 0), 0u);
     EXPECT_EQ(gHotspots.active, nullptr);
-    EXPECT_EQ(seen, std::vector<i32>{-4});
+    EXPECT_EQ(world::GameCursorKind(), -4);
     // Casting: the hand, input taken, but the mouse is not held.
-    seen.clear();
+    unset();
     caster.action = 3;
     EXPECT_EQ(SendHotspotEvent(kPanelLineBarId, 0), GSEV_CONSUMED);
     EXPECT_EQ(gHotspots.active, nullptr);
-    EXPECT_EQ(seen, std::vector<i32>{1});
+    EXPECT_EQ(world::GameCursorKind(), 1);
     gInput.left = 0;
-    gWorldHooks.SetGameCursor = savedCursor;
+    world::SetGameCursor(0, -1);
     gAppNetHooks.ChatUpdateHover = savedChat;
 }
 

@@ -42,9 +42,7 @@ const LeftAtStart kLeftAtStart[] = {
     // gives the game's answer, reaching the layers below directly: these are
     // calls within or below the layer that tests replace, not calls up.
     {"starts as the game's own answer; only tests put another here",
-     {"BoatHooks.ControlExists", "BoatHooks.MarkGameChanged", "BoatHooks.NetworkGame",
-      "BoatHooks.NavigationMapCurrent", "BoatHooks.BoatDrift",
-      "FrontEndHooks.PlayMovie", "FrontEndHooks.OpenPlayerInfo",
+     {"FrontEndHooks.PlayMovie", "FrontEndHooks.OpenPlayerInfo",
       "JoystickGameHooks.ExecuteCommand"}},
     {"null stands for the game's own answer, which the caller makes itself; only tests put another here",
      {"ViewHostHooks.Milliseconds",
@@ -257,7 +255,7 @@ TEST_F(WireGameTest, EachEntryIsWrittenByOneStepOfTheWiring) {
         for (const std::string& entry : step.entries) writers[entry].push_back(step.name);
     }
     EXPECT_GE(steps, 10u) << "the wiring's steps were not recorded";
-    EXPECT_GE(writers.size(), 300u) << "the entries the steps wrote were not recorded";
+    EXPECT_GE(writers.size(), 250u) << "the entries the steps wrote were not recorded";
     for (const auto& [entry, names] : writers) {
         std::string all;
         for (const std::string& n : names) all += "\n  " + n;
@@ -402,7 +400,7 @@ TEST_F(WireGameTest, EachInstalledEntryIsFilledByOneLineOfTheWiring) {
     for (const auto& written : inWiring)
         EXPECT_TRUE(known.count(written.first) || written.second.empty())
             << written.first << " is written in src/wiring but is no entry of a registered table";
-    EXPECT_GE(listed, 300u) << "the scan of " << KV_SOURCE_DIR << " found too few lines of the wiring";
+    EXPECT_GE(listed, 280u) << "the scan of " << KV_SOURCE_DIR << " found too few lines of the wiring";
     std::printf("%zu entries, each filled by one line of src/wiring; %zu written elsewhere\n", listed, outside);
 }
 
