@@ -644,14 +644,6 @@ void InstallBoatHooks() {
         if (rotation != nullptr) *rotation = gBoat->rotation;
         return true;
     };
-    world::gLakeHooks.CreateBoat = [] { CreateBoat(); };
-    world::gLakeHooks.PlaceBoat = [](f32 z) {
-        if (gBoat == nullptr) return;
-        gBoat->position.z = z;
-        gBoat->rotation.x = 0.0f;
-        gBoat->rotation.y = 0.0f;
-        gBoat->UpdateTransform();
-    };
 }
 
 }  // namespace fishing

@@ -239,8 +239,7 @@ struct BoatModuleState {
 };
 BoatModuleState& BoatState();
 
-// Fills the boat's part of the camera's and the collision's hooks, and the
-// lake's boat creation and placement.
+// Fills the boat's part of the camera's and the collision's hooks.
 void InstallBoatHooks();
 
 }  // namespace fishing

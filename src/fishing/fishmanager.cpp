@@ -667,7 +667,6 @@ bool IsWeightPossibleInLake(i32 species, i32 weight) {
 }
 
 void InstallFishManagerHooks() {
-    world::gLakeHooks.CreateFishManager = [] { CreateFishManager(); };
     world::gSceneryHooks.ForgetFishCover = ForgetFishCover;
 }
 

@@ -143,9 +143,7 @@ extern const char* const kSplashBaseNames[5];
 // The file name of a water-effect shape for a colour variant 0..2.
 std::string SplashShapeName(i32 index, i32 variant);
 
-// Puts the manager into the lake's and the scenery's hooks, and the
-// population's answers (colour band, boat, cover point, body box) into the
-// fish's.
+// Puts the manager into the scenery's hooks.
 void InstallFishManagerHooks();
 
 }  // namespace fishing

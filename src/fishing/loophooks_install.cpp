@@ -26,19 +26,6 @@ namespace {
 // Both network flags: a network game was started and is in progress.
 bool NetworkGameRunning() { return gAppNetHooks.NetworkGameInProgress() && gAppNetHooks.NetworkGameStarted(); }
 
-// The fishing objects entering a lake makes after the boat.
-void InstallLakeEntryHooks() {
-    world::LakeHooks& h = world::gLakeHooks;
-    h.AnglerExists = [] { return gCaster != nullptr; };
-    // Gender and view kept.
-    h.CreateAngler = [] { CreateCaster(2, 3); };
-    h.CreateRod = [] { CreatePole(); };
-    h.CreateMarker = [] { fishing::CreateMarker(); };
-    h.LureExists = [] { return gLure != nullptr; };
-    h.ReloadLureSettings = [] { fishing::ReloadLureSettings(); };
-    h.CreateLine = [] { CreateFishingLine(); };
-}
-
 void InstallCameraHooks() {
     world::gCameraHooks.HookedFish = [](world::HookedFishView* out) {
         const Fish* fish = gPole != nullptr ? gPole->hookedFish : nullptr;
@@ -69,7 +56,6 @@ void InstallBoatAndNetworkHooks() {
 }  // namespace
 
 void InstallFishingWorldHooks() {
-    InstallLakeEntryHooks();
     InstallCameraHooks();
     InstallBoatAndNetworkHooks();
 }

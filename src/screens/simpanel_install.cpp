@@ -165,6 +165,8 @@ void InstallSimPanelHooks() {
         return slot >= 0 ? static_cast<i32>(CurrentLakeData()->species[slot].typicalWeight) : -1;
     };
 
+    // Entering a lake and starting to fish open the panel; the view leaves
+    // the strip's rows to it.
     fishing::gFishingLoopHooks.OpenSimPanel = [] { SimPanel::Open(); };
     fishing::gFishingLoopHooks.CloseSimPanel = [] { SimPanel::Close(); };
     fishing::gFishingLoopHooks.HandleSimPanelKey = [](u32 key) {
@@ -182,8 +184,6 @@ void InstallSimPanelHooks() {
     gScreenHooks.ToggleLiveWell = [](i32 show) { return ToggleLiveWell(show); };
     gScreenHooks.SimPanelShowMode = [] { return gSimPanel.showMode; };
     gScreenHooks.SimPanelSetShowMode = [](i32 mode) { SimPanel::SetShowMode(mode); };
-    // Entering a lake opens the panel; the view leaves the strip's rows to it.
-    world::gLakeHooks.CreateControlPanel = [] { SimPanel::Open(); };
     gScreenHooks.SimPanelUpdate = [] { SimPanel::Update(); };
     gScreenHooks.LayoutControlPanel = [] { LayoutSimPanelStrip(); };
     gScreenHooks.ControlPanelLoaded = [] { return gSimPanel.open && SimPanelInterface() != nullptr; };
