@@ -11,6 +11,7 @@
 #include "engine3d/vertexbatch.h"
 #include "fuzz_util.h"
 #include "gfx/rendercontext.h"
+#include "../tests/engine3d/real_answers.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void EmitThroughBatch(MeshMaterial*, const MeshFace* face) {
 // A camera at the origin looking along +y, begun once for the whole run.
 struct Scene {
     Scene() {
-        InstallEngineHooks(nullptr);
+        FillRealEngineHooks(nullptr);
         camera.Apply();
         context.camera = camera.Camera();
         context.lights = &lights;

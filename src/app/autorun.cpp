@@ -10,6 +10,7 @@
 #include "app/gameinterface.h"
 #include "app/screens.h"
 #include "app/shellmedia.h"
+#include "app/startup.h"
 #include "applib/app.h"
 #include "applib/dirty.h"
 #include "applib/hotspot.h"
@@ -147,8 +148,11 @@ void FlushBuffers() {
 
 bool RunAutorun() {
     if (!AskedFor(GetCommandLineArgs())) return false;
-    if (win::FindWindowA(nullptr, kGameWindowTitle) != nullptr || CheckPreviousInstance(kAutorunTitle) != 0)
+    if (win::FindWindowA(nullptr, kGameWindowTitle) != nullptr) return true;
+    if (CheckPreviousInstance(kAutorunTitle) != 0) {
+        SayAnotherCopyRuns(kAutorunTitle, kAutorunTitle);
         return true;
+    }
 
     g = AutorunState{};
     BuildProgramPath();

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "app/commandids.h"
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
 #include "app/programmenu.h"
@@ -27,6 +26,8 @@
 #include "platform/win/user.h"
 #include "sound/soundstate.h"
 
+using enum CommandId;
+
 CommandState gCommandState;
 
 void ResetCommandState() { gCommandState = CommandState{}; }
@@ -41,12 +42,10 @@ constexpr u32 kTackleBoxControl = 26500;
 // Generic message texts of the OpenGL switch, and the button "OK".
 constexpr i32 kTextOpenGLDisabled = 60007, kTextOpenGLEnabled = 60008, kButtonOk = 3;
 
-void Check(u32 id, bool on) {
-    if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(id, on ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
-}
+void Check(CommandId id, bool on) { CheckCommandItem(id, on); }
 
 // Checks one item of a pair and clears the other.
-void CheckOneOf(u32 chosen, u32 other) {
+void CheckOneOf(CommandId chosen, CommandId other) {
     Check(chosen, true);
     Check(other, false);
 }
@@ -72,7 +71,7 @@ void BringTackleBoxToTop() {
 
 void SelectReelSpeed(i32 index) {
     Check(gCommandState.reelSpeedItem, false);
-    const u32 item = kCmdFirstReelSpeed + static_cast<u32>(index);
+    const CommandId item = kFirstReelSpeed + static_cast<u32>(index);
     Check(item, true);
     gCommandState.reelSpeedItem = item;
     gCommandState.reelSpeedIndex = index;
@@ -88,30 +87,30 @@ void StepReelSpeed(i32 step) {
     SelectReelSpeed(index);
 }
 
-void LureCamera(u32 id) {
+void LureCamera(CommandId id) {
     ShellSettings& s = gShellSettings;
-    u32 checked = gCommandState.lureCamItem;
-    if (checked == 0)
-        checked = s.lureCamOff ? kCmdLureCamOff : kCmdLureCamOff + static_cast<u32>(s.lureCamDistance) + 1;
-    if (id == kCmdLureCamToggle) {
+    CommandId checked = gCommandState.lureCamItem;
+    if (checked == CommandId{})
+        checked = s.lureCamOff ? kLureCamOff : kLureCamOff + static_cast<u32>(s.lureCamDistance) + 1;
+    if (id == kLureCamToggle) {
         s.lureCamOff = !s.lureCamOff;
-        id = s.lureCamOff ? kCmdLureCamOff : kCmdLureCamNear + static_cast<u32>(s.lureCamDistance);
-    } else if (id == kCmdLureCamCycle) {
+        id = s.lureCamOff ? kLureCamOff : kLureCamNear + static_cast<u32>(s.lureCamDistance);
+    } else if (id == kLureCamCycle) {
         id = checked + 1;
         const i32 skill = gCareerHooks.PlayerSkillLevel();
         // The far distances are for the easier skill levels only; a step to
         // one of them turns the camera off instead.
-        if (id > kCmdLureCamFar || (id == kCmdLureCamMedium && skill > 1) || (id == kCmdLureCamFar && skill > 0))
-            id = kCmdLureCamOff;
+        if (id > kLureCamFar || (id == kLureCamMedium && skill > 1) || (id == kLureCamFar && skill > 0))
+            id = kLureCamOff;
     }
-    if (id == kCmdLureCamOff) {
+    if (id == kLureCamOff) {
         s.lureCamOff = true;
     } else {
-        const i32 distance = static_cast<i32>(id - kCmdLureCamNear);
+        const i32 distance = static_cast<i32>(id - kLureCamNear);
         if (distance >= 0 && distance <= 3) s.lureCamDistance = distance;
         s.lureCamOff = false;
     }
-    for (u32 item = kCmdLureCamOff; item <= kCmdLureCamFar; ++item) Check(item, false);
+    for (CommandId item = kLureCamOff; item <= kLureCamFar; ++item) Check(item, false);
     Check(id, true);
     gCommandState.lureCamItem = id;
 }
@@ -123,33 +122,33 @@ void StoreTournament(const TournamentDefaults& t, const char* key, i32 value) {
     PutIniInt(kTournamentInfo, key, value, nullptr);
 }
 
-void TournamentChoice(u32 id) {
+void TournamentChoice(CommandId id) {
     TournamentDefaults t = gCareerHooks.TournamentSettings();
-    if (id >= kCmdFirstSpecies && id <= kCmdLastSpecies) {
-        for (u32 item = kCmdFirstSpecies; item <= kCmdLastSpecies; ++item) Check(item, false);
+    if (InCommandRange(id, kFirstSpecies, kLastSpecies)) {
+        for (CommandId item = kFirstSpecies; item <= kLastSpecies; ++item) Check(item, false);
         Check(id, true);
-        t.species = static_cast<i32>(id - kCmdFirstSpecies);
+        t.species = static_cast<i32>(id - kFirstSpecies);
         StoreTournament(t, "Species", t.species);
-    } else if (id >= kCmdFirstDays && id <= kCmdLastDays) {
-        Check(kCmdNoDays + static_cast<u32>(t.numberOfDays), false);
+    } else if (InCommandRange(id, kFirstDays, kLastDays)) {
+        Check(kNoDays + static_cast<u32>(t.numberOfDays), false);
         Check(id, true);
-        t.numberOfDays = static_cast<i32>(id - kCmdNoDays);
+        t.numberOfDays = static_cast<i32>(id - kNoDays);
         StoreTournament(t, "NumberOfDays", t.numberOfDays);
-    } else if (id >= kCmdFirstFormat && id <= kCmdLastFormat) {
-        Check(kCmdFirstFormat + static_cast<u32>(t.format), false);
+    } else if (InCommandRange(id, kFirstFormat, kLastFormat)) {
+        Check(kFirstFormat + static_cast<u32>(t.format), false);
         Check(id, true);
-        t.format = static_cast<i32>(id - kCmdFirstFormat);
+        t.format = static_cast<i32>(id - kFirstFormat);
         StoreTournament(t, "Format", t.format);
-    } else if (id >= kCmdFirstDayLength && id <= kCmdLastDayLength) {
+    } else if (InCommandRange(id, kFirstDayLength, kLastDayLength)) {
         constexpr i32 kMinutes[] = {5, 10, 15, 20};
-        for (u32 item = kCmdFirstDayLength; item <= kCmdLastDayLength; ++item) Check(item, false);
-        t.dayLength = 480 / kMinutes[id - kCmdFirstDayLength];
+        for (CommandId item = kFirstDayLength; item <= kLastDayLength; ++item) Check(item, false);
+        t.dayLength = 480 / kMinutes[id - kFirstDayLength];
         Check(id, true);
         StoreTournament(t, "DayLength", t.dayLength);
-    } else if (id == kCmdShowTournamentRules) {
+    } else if (id == kShowTournamentRules) {
         t.hideRules = !t.hideRules;
         StoreTournament(t, "HideRules", t.hideRules ? 1 : 0);
-        Check(kCmdShowTournamentRules, !t.hideRules);
+        Check(kShowTournamentRules, !t.hideRules);
         SetButtonState(25304, t.hideRules ? 1 : 0);
     }
 }
@@ -161,7 +160,7 @@ void ChooseGender(i32 gender) {
     gCareerHooks.SetPlayerGender(letter);
     const char text[2] = {letter, '\0'};
     PutIniString("PlayerInfo", "Gender", text, nullptr);
-    CheckOneOf(gender == 0 ? kCmdGenderMan : kCmdGenderWoman, gender == 0 ? kCmdGenderWoman : kCmdGenderMan);
+    CheckOneOf(gender == 0 ? kGenderMan : kGenderWoman, gender == 0 ? kGenderWoman : kGenderMan);
     for (i32 kind = 0; kind < 3; ++kind) gMediaHooks.PickAmbientSound(kind);
 }
 
@@ -173,7 +172,7 @@ void ToggleSoundOption(u32 bit) {
 // there is no device to switch, and a full-screen attempt would end the run.
 bool DisplayReady() { return gMainWindow.deviceBuffer != nullptr; }
 
-void ChooseDevice(u32 id) {
+void ChooseDevice(CommandId id) {
     MainWindow& m = gMainWindow;
     if (!DisplayReady()) return;
     const i32 count = GS3DBufferManager::DeviceCount();
@@ -201,7 +200,7 @@ void ToggleOpenGL() {
 void ToggleControlPanel(bool fromMenu) {
     gScreenHooks.SimPanelSetShowMode(-1);
     GSInterface* panel = gScreenHooks.ControlPanelInterface();
-    Check(kCmdControlPanel, panel != nullptr && panel->buffer != nullptr);
+    Check(kControlPanel, panel != nullptr && panel->buffer != nullptr);
     if (!fromMenu) return;
     // The menu's pop-up was drawn over the panel.
     if (panel != nullptr) {
@@ -233,36 +232,35 @@ void SetSkillLevel(i32 level) {
 }
 
 // The commands with a range of ids; false when the id is none of them.
-bool DispatchRange(u32 id) {
-    if (id >= kCmdFirstOpenGame && id <= kCmdLastOpenGame) {
+bool DispatchRange(CommandId id) {
+    if (InCommandRange(id, kFirstOpenGame, kLastOpenGame)) {
         constexpr i32 kModes[] = {1004, 1002, 1003};
-        if (SaveOfferAccepted()) gCareerHooks.ShowOpenGameForMode(kModes[id - kCmdFirstOpenGame]);
-    } else if (id >= kCmdFirstDeleteGame && id <= kCmdLastDeleteGame) {
-        gCareerHooks.ShowOpenGame(static_cast<i32>(id - kCmdFirstDeleteGame));
-    } else if (id >= kCmdFirstSkillLevel && id <= kCmdLastSkillLevel) {
-        SetSkillLevel(static_cast<i32>(id - kCmdFirstSkillLevel));
-    } else if (id >= kCmdFirstReelSpeed && id <= kCmdLastReelSpeed) {
-        SelectReelSpeed(static_cast<i32>(id - kCmdFirstReelSpeed));
-    } else if (id >= kCmdFirstMusicVolume && id <= kCmdLastMusicVolume) {
-        gShellMedia->SetMusicVolume(static_cast<i32>(id - kCmdFirstMusicVolume + 1));
-    } else if ((id >= kCmdFirstDayLength && id <= kCmdLastDayLength) ||
-               (id >= kCmdFirstSpecies && id <= kCmdLastSpecies) || (id >= kCmdFirstDays && id <= kCmdLastDays) ||
-               (id >= kCmdFirstFormat && id <= kCmdLastFormat)) {
+        if (SaveOfferAccepted()) gCareerHooks.ShowOpenGameForMode(kModes[id - kFirstOpenGame]);
+    } else if (InCommandRange(id, kFirstDeleteGame, kLastDeleteGame)) {
+        gCareerHooks.ShowOpenGame(static_cast<i32>(id - kFirstDeleteGame));
+    } else if (InCommandRange(id, kFirstSkillLevel, kLastSkillLevel)) {
+        SetSkillLevel(static_cast<i32>(id - kFirstSkillLevel));
+    } else if (InCommandRange(id, kFirstReelSpeed, kLastReelSpeed)) {
+        SelectReelSpeed(static_cast<i32>(id - kFirstReelSpeed));
+    } else if (InCommandRange(id, kFirstMusicVolume, kLastMusicVolume)) {
+        gShellMedia->SetMusicVolume(static_cast<i32>(id - kFirstMusicVolume + 1));
+    } else if (InCommandRange(id, kFirstDayLength, kLastDayLength) || InCommandRange(id, kFirstSpecies, kLastSpecies) ||
+               InCommandRange(id, kFirstDays, kLastDays) || InCommandRange(id, kFirstFormat, kLastFormat)) {
         TournamentChoice(id);
-    } else if (id >= kGammaCommandFirst && id <= kGammaCommandLast) {
-        gMainWindow.SetGamma(static_cast<f32>(id));
-    } else if (id >= kCmdFirstLineTest && id <= kCmdLastLineTest) {
+    } else if (InCommandRange(id, kFirstBrightness, kLastBrightness)) {
+        gMainWindow.SetGamma(static_cast<f32>(CommandNumber(id)));
+    } else if (InCommandRange(id, kFirstLineTest, kLastLineTest)) {
         gFishingHooks.OnLineTestCommand(id);
         BringTackleBoxToTop();
     } else if (id >= kDeviceCommandFirst && id < kDeviceCommandFirst + kMaxMenuDevices) {
         ChooseDevice(id);
-    } else if (id >= kCmdFirstCast && id <= kCmdLastCast) {
-        gShellSettings.castType = static_cast<i32>(id - kCmdFirstCast);
+    } else if (InCommandRange(id, kFirstCast, kLastCast)) {
+        gShellSettings.castType = static_cast<i32>(id - kFirstCast);
         gFishingHooks.SetCastType(gShellSettings.castType);
-    } else if (id >= kCmdLureCamOff && id <= kCmdLureCamToggle) {
+    } else if (InCommandRange(id, kLureCamOff, kLureCamToggle)) {
         LureCamera(id);
-    } else if (id >= kCmdFirstLure && id <= kCmdLastLure) {
-        gScreenHooks.SelectLure(id);
+    } else if (InCommandRange(id, kFirstLure, kLastLure)) {
+        gScreenHooks.SelectLure(CommandNumber(id));
         BringTackleBoxToTop();
     } else {
         return false;
@@ -270,28 +268,24 @@ bool DispatchRange(u32 id) {
     return true;
 }
 
-}  // namespace
-
-void ExecuteCommand(u32 command) {
+void Execute(CommandId id, bool fromMenu) {
     if (GSMenu* menu = gProgramMenu; menu != nullptr && menu->IsActive()) {
         menu->CloseSubmenus();
         RefreshScreen();
     }
-    const u32 id = command & 0xFFFFu;
-    const bool fromMenu = (command >> 16) != 0;
     if (DispatchRange(id)) return;
 
     switch (id) {
-    case kCmdSave:
+    case kSave:
         gCareerHooks.MarkGameChanged();
         gCareerHooks.ShowSaveGame(false);
         break;
-    case kCmdAbout: gScreenHooks.OpenCredits(); break;
-    case kCmdNavScreen:
+    case kAbout: gScreenHooks.OpenCredits(); break;
+    case kNavScreen:
         if (gScreenHooks.ControlExists(13000)) gScreenHooks.FreeTopoPicture();
         gScreenHooks.OpenNavMap();
         break;
-    case kCmdMainMenu:
+    case kMainMenu:
         if (InNetworkGame()) {
             if (!ConfirmLeavingNetworkGame()) break;
             gAppNetHooks.LeaveNetworkGame(true);
@@ -301,25 +295,25 @@ void ExecuteCommand(u32 command) {
             gScreenHooks.OpenMainMenu();
         }
         break;
-    case kCmdOpenMainMenu: gScreenHooks.OpenMainMenu(); break;
-    case kCmdLakeMap:
+    case kOpenMainMenu: gScreenHooks.OpenMainMenu(); break;
+    case kLakeMap:
         if (gScreenHooks.ControlExists(15002)) gScreenHooks.CloseNavMap();
         gFishingHooks.StopFishing(2);
         gScreenHooks.OpenTopoPhoto(1000);
         break;
-    case kCmdPause:
+    case kPause:
         if (!InNetworkGame()) gScreenHooks.OpenGamePaused();
         break;
-    case kCmdQuickFish: QuickFish(); break;
-    case kCmdLobby:
+    case kQuickFish: QuickFish(); break;
+    case kLobby:
         if (!InNetworkGame() || !ConfirmLeavingNetworkGame()) break;
         gFishingHooks.StopFishing(0);
         gAppNetHooks.OpenMultiPlayerScreen();
         gAppNetHooks.LeaveNetworkGame(false);
         break;
-    case kCmdClock: gScreenHooks.ToggleGameClock(-1); break;
-    case kCmdTournamentStandings: gCareerHooks.ShowStandings(false); break;
-    case kCmdWeighIn:
+    case kClock: gScreenHooks.ToggleGameClock(-1); break;
+    case kTournamentStandings: gCareerHooks.ShowStandings(false); break;
+    case kWeighIn:
         // A free trip has no weigh-in: the menu item is greyed there, and the
         // navigation screen's W button, which runs the command directly,
         // does nothing either.
@@ -327,89 +321,95 @@ void ExecuteCommand(u32 command) {
         if (!InNetworkGame() && !gCareerHooks.OfferTravelToWeighIn()) break;
         gCareerHooks.ShowStandings(true);
         break;
-    case kCmdFinalStandings: gCareerHooks.ShowStandings(true); break;
-    case kCmdConditions: gScreenHooks.ToggleLakeConditionsPopup(-1); break;
-    case kCmdHallOfFame: gCareerHooks.ShowHallOfFame(); break;
-    case kCmdPlayerInfo: gCareerHooks.OpenPlayerInfoScreen(0); break;
-    case kCmdCareerStandings:
+    case kFinalStandings: gCareerHooks.ShowStandings(true); break;
+    case kConditions: gScreenHooks.ToggleLakeConditionsPopup(-1); break;
+    case kHallOfFame: gCareerHooks.ShowHallOfFame(); break;
+    case kPlayerInfo: gCareerHooks.OpenPlayerInfoScreen(0); break;
+    case kCareerStandings:
         gFishingHooks.StopFishing(4);
         gCareerHooks.ShowCareerStandings(0);
         break;
-    case kCmdChat:
+    case kChat:
         if (InNetworkGame()) gAppNetHooks.OpenChat();
         break;
-    case kCmdLiveWell: gScreenHooks.ToggleLiveWell(-1); break;
-    case kCmdExit: win::PostMessageA(gMainWindow.parentWindow, win::WM_CLOSE, 0, 0); break;
-    case kCmdReelFaster: StepReelSpeed(1); break;
-    case kCmdReelSlower: StepReelSpeed(-1); break;
-    case kCmdMusic: ToggleSoundOption(4); break;
-    case kCmdMusicWhileFishing: ToggleSoundOption(16); break;
-    case kCmdMenuMusic: ToggleSoundOption(32); break;
-    case kCmdSoundEffects: ToggleSoundOption(8); break;
-    case kCmdDigitalMusic: ToggleSoundOption(2); break;
-    case kCmdFightMusic: ToggleSoundOption(1); break;
-    case kCmdGenderMan: ChooseGender(0); break;
-    case kCmdGenderWoman: ChooseGender(1); break;
-    case kCmdJoystick:
+    case kLiveWell: gScreenHooks.ToggleLiveWell(-1); break;
+    case kExit: win::PostMessageA(gMainWindow.parentWindow, win::WM_CLOSE, 0, 0); break;
+    case kReelFaster: StepReelSpeed(1); break;
+    case kReelSlower: StepReelSpeed(-1); break;
+    case kMusic: ToggleSoundOption(4); break;
+    case kMusicWhileFishing: ToggleSoundOption(16); break;
+    case kMenuMusic: ToggleSoundOption(32); break;
+    case kSoundEffects: ToggleSoundOption(8); break;
+    case kDigitalMusic: ToggleSoundOption(2); break;
+    case kFightMusic: ToggleSoundOption(1); break;
+    case kGenderMan: ChooseGender(0); break;
+    case kGenderWoman: ChooseGender(1); break;
+    case kJoystick:
         gShellSettings.joystickEnabled = !gShellSettings.joystickEnabled;
         gShellMedia->JoystickReset();
         break;
-    case kCmdProTipAudioOnly:
+    case kProTipAudioOnly:
         gShellSettings.proTipAudioOnly = true;
-        CheckOneOf(kCmdProTipAudioOnly, kCmdProTipVideo);
+        CheckOneOf(kProTipAudioOnly, kProTipVideo);
         break;
-    case kCmdProTipVideo:
+    case kProTipVideo:
         gShellSettings.proTipAudioOnly = false;
-        CheckOneOf(kCmdProTipVideo, kCmdProTipAudioOnly);
+        CheckOneOf(kProTipVideo, kProTipAudioOnly);
         break;
-    case kCmdButtonHelp:
+    case kButtonHelp:
         gToolTipsEnabled = !gToolTipsEnabled;
-        Check(kCmdButtonHelp, gToolTipsEnabled);
+        Check(kButtonHelp, gToolTipsEnabled);
         break;
-    case kCmdProtocolIPX:
-    case kCmdProtocolTCP:
-        gShellSettings.networkProtocol = id == kCmdProtocolIPX ? 1 : 0;
-        CheckOneOf(id, id == kCmdProtocolIPX ? kCmdProtocolTCP : kCmdProtocolIPX);
+    case kProtocolIPX:
+    case kProtocolTCP:
+        gShellSettings.networkProtocol = id == kProtocolIPX ? 1 : 0;
+        CheckOneOf(id, id == kProtocolIPX ? kProtocolTCP : kProtocolIPX);
         gAppNetHooks.NetworkScreenApplyChoice();
         break;
-    case kCmdShowTournamentRules: TournamentChoice(id); break;
-    case kCmdBoatDrift:
+    case kShowTournamentRules: TournamentChoice(id); break;
+    case kBoatDrift:
         gShellSettings.boatDrift = !gShellSettings.boatDrift;
-        Check(kCmdBoatDrift, gShellSettings.boatDrift);
+        Check(kBoatDrift, gShellSettings.boatDrift);
         break;
-    case kCmdHowTo: gScreenHooks.ShowHelpTopic(40); break;
-    case kCmdPreview: gScreenHooks.OpenPreview(0); break;
-    case kCmdHelp: gScreenHooks.ShowHelpTopic(1); break;
-    case kCmdCommandKeys: gScreenHooks.ShowHelpTopic(29); break;
-    case kCmdFullScreen:
+    case kHowTo: gScreenHooks.ShowHelpTopic(40); break;
+    case kPreview: gScreenHooks.OpenPreview(0); break;
+    case kHelp: gScreenHooks.ShowHelpTopic(1); break;
+    case kCommandKeys: gScreenHooks.ShowHelpTopic(29); break;
+    case kFullScreen:
         if (DisplayReady()) gMainWindow.SelectDisplayDevice(gMainWindow.fullScreen == 0, -1, 0, false);
         break;
-    case kCmdAllowOpenGL: ToggleOpenGL(); break;
-    case kCmdAnglerView:
-    case kCmdBoatView:
-        gFishingHooks.CreateCaster(2, id == kCmdAnglerView ? 1 : 0);
-        CheckOneOf(id, id == kCmdAnglerView ? kCmdBoatView : kCmdAnglerView);
+    case kAllowOpenGL: ToggleOpenGL(); break;
+    case kAnglerView:
+    case kBoatView:
+        gFishingHooks.CreateCaster(2, id == kAnglerView ? 1 : 0);
+        CheckOneOf(id, id == kAnglerView ? kBoatView : kAnglerView);
         break;
-    case kCmdTrollingMotor:
-    case kCmdOutboardMotor:
-        gScreenHooks.SelectBoatMotor(id == kCmdTrollingMotor ? 0 : 1);
-        CheckOneOf(id, id == kCmdTrollingMotor ? kCmdOutboardMotor : kCmdTrollingMotor);
+    case kTrollingMotor:
+    case kOutboardMotor:
+        gScreenHooks.SelectBoatMotor(id == kTrollingMotor ? 0 : 1);
+        CheckOneOf(id, id == kTrollingMotor ? kOutboardMotor : kTrollingMotor);
         break;
-    case kCmdDetailLevels: gScreenHooks.OpenDetailLevels(); break;
-    case kCmdFishing:
+    case kDetailLevels: gScreenHooks.OpenDetailLevels(); break;
+    case kFishing:
         if (gScreenHooks.ControlExists(15002)) gScreenHooks.CloseNavMap();
         if (gScreenHooks.ControlExists(13000)) gScreenHooks.FreeTopoPicture();
         gFishingHooks.StartFishing(nullptr, 0);
         break;
-    case kCmdCastingLesson: PlayLesson("Avis\\HowTo7.avi"); break;
-    case kCmdFishingLesson: PlayLesson("Avis\\HowTo8.avi"); break;
-    case kCmdTackleBox: gScreenHooks.ToggleTackleBox(-1); break;
-    case kCmdControlPanel: ToggleControlPanel(fromMenu); break;
-    case kCmdDepthSounder: gScreenHooks.ToggleSimDepthSounder(-1); break;
-    case kCmdPlayProTip: gScreenHooks.PlayProTip(); break;
-    case kCmdNextHole:
+    case kCastingLesson: PlayLesson("Avis\\HowTo7.avi"); break;
+    case kFishingLesson: PlayLesson("Avis\\HowTo8.avi"); break;
+    case kTackleBox: gScreenHooks.ToggleTackleBox(-1); break;
+    case kControlPanel: ToggleControlPanel(fromMenu); break;
+    case kDepthSounder: gScreenHooks.ToggleSimDepthSounder(-1); break;
+    case kPlayProTip: gScreenHooks.PlayProTip(); break;
+    case kNextHole:
         if (gCareerHooks.TournamentExists()) gCareerHooks.MoveToHole(-1);
         break;
     default: break;
     }
 }
+
+}  // namespace
+
+void ExecuteCommand(CommandId id) { Execute(id, false); }
+
+void ExecuteCommandMessage(u32 word) { Execute(static_cast<CommandId>(word & 0xFFFFu), (word >> 16) != 0); }

@@ -4,6 +4,7 @@
 // tests install fakes. Entries are named after the routine they stand for.
 #pragma once
 
+#include "applib/commandids.h"
 #include "base/hooktable.h"
 #include "platform/basetypes.h"
 #include "platform/win/types.h"
@@ -13,9 +14,10 @@ class GSInterface;
 class GSPalette;
 class ProgInterface;
 
-// Every entry starts as a no-op that answers 0, false or null, or the start
-// value its comment gives; an entry is never null (assign a whole
-// default-made struct to go back to the no-ops).
+// The program's wiring fills every entry (src/wiring/wire_app.cpp). Until
+// then an entry reports its first call in the assertion log and answers 0,
+// false or null, or as its comment gives; an entry is never null (a
+// default-made struct holds those starting answers).
 
 struct AppWorldHooks {
     // Begin and end a 3D frame on the main view (nested calls count); the
@@ -76,8 +78,8 @@ struct AppFishingHooks {
     // Whether the rod exists, and setting its reel speed (0.2 .. 1.8).
     bool (*RodExists)() = KV_HOOK_REQUIRED(AppFishingHooks, RodExists);
     void (*SetReelSpeed)(f32 speed) = KV_HOOK_REQUIRED(AppFishingHooks, SetReelSpeed);
-    // Rod and line command 53100..53142 (saves the pole settings).
-    void (*OnLineTestCommand)(u32 command) = KV_HOOK_REQUIRED(AppFishingHooks, OnLineTestCommand);
+    // Rod and line command kFirstLineTest .. kLastLineTest (saves the pole settings).
+    void (*OnLineTestCommand)(CommandId command) = KV_HOOK_REQUIRED(AppFishingHooks, OnLineTestCommand);
     // Enters the lake (null: the current one) and opens the fishing view.
     void (*StartFishing)(const char* lake, i32 flag) = KV_HOOK_REQUIRED(AppFishingHooks, StartFishing);
     // Quick start on the default lake with fixed settings.

@@ -38,14 +38,6 @@ constexpr u32 kOnWaterHotspots[] = {15000, 22000, 13000};
 
 bool Option(u32 bit) { return (g.options & bit) != 0; }
 
-void CheckItem(u32 id, bool on) {
-    if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(id, on ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
-}
-
-void EnableItem(u32 id, bool on) {
-    if (gProgramMenu != nullptr) gProgramMenu->EnableMenuItem(id, on ? win::MF_ENABLED : win::MF_GRAYED, 0);
-}
-
 void EnableSoundsMenu(bool on) {
     if (gProgramMenu == nullptr) return;
     const u32 options = gProgramMenu->GetSubMenu(kOptionsPosition, 0);
@@ -196,29 +188,30 @@ void SetMusicVolume(i32 volume) {
     const double k = Option(SoundOption::kDigitalMusic) ? 1.0 : 0.8;
     g.musicGain = static_cast<i32>(k * volume * 7.0 + 30.0);
     if (g.currentMusic != 0) GSSound::SetVolume(g.currentMusic, g.musicGain);
-    for (i32 v = 1; v <= 10; ++v) CheckItem(kMenuFirstVolume - 1 + static_cast<u32>(v), v == volume);
+    for (i32 v = 1; v <= 10; ++v) CheckCommandItem(CommandId::kFirstMusicVolume + static_cast<u32>(v - 1), v == volume);
 }
 
 bool SetSoundOption(u32 bit, bool on) {
     switch (bit) {
-        case SoundOption::kFightMusic: CheckItem(kMenuFightMusic, on); break;
-        case SoundOption::kFishingMusic: CheckItem(kMenuFishingMusic, on); break;
-        case SoundOption::kMenuMusic: CheckItem(kMenuMenuMusic, on); break;
+        case SoundOption::kFightMusic: CheckCommandItem(CommandId::kFightMusic, on); break;
+        case SoundOption::kFishingMusic: CheckCommandItem(CommandId::kMusicWhileFishing, on); break;
+        case SoundOption::kMenuMusic: CheckCommandItem(CommandId::kMenuMusic, on); break;
         case SoundOption::kDigitalMusic:
             if (!DirectSoundServesEffects()) {
-                EnableItem(kMenuDigitalMusic, false);
+                EnableCommandItem(CommandId::kDigitalMusic, false);
                 on = false;
             }
-            CheckItem(kMenuDigitalMusic, on);
+            CheckCommandItem(CommandId::kDigitalMusic, on);
             break;
         case SoundOption::kMusic:
-            CheckItem(kMenuMusic, on);
-            for (u32 id : {kMenuMenuMusic, kMenuFishingMusic, kMenuFightMusic}) EnableItem(id, on);
-            EnableItem(kMenuDigitalMusic, on && DirectSoundServesEffects());
+            CheckCommandItem(CommandId::kMusic, on);
+            for (CommandId id : {CommandId::kMenuMusic, CommandId::kMusicWhileFishing, CommandId::kFightMusic})
+                EnableCommandItem(id, on);
+            EnableCommandItem(CommandId::kDigitalMusic, on && DirectSoundServesEffects());
             EnableVolumeMenu(on);
             break;
         case SoundOption::kEffects:
-            CheckItem(kMenuSoundEffects, on);
+            CheckCommandItem(CommandId::kSoundEffects, on);
             if (!on) GSSound::Stop(kEffectBase);
             break;
         default: return false;

@@ -23,14 +23,6 @@ inline constexpr u32 kSecondEffectBase = 5000;
 inline constexpr u32 kCatchCueBase = 5100;
 inline constexpr i32 kMaxMusicTracks = 100;
 
-// Menu items of the sound options and the music volume.
-inline constexpr u32 kMenuFightMusic = 51107;
-inline constexpr u32 kMenuDigitalMusic = 51105;
-inline constexpr u32 kMenuMusic = 51098;
-inline constexpr u32 kMenuSoundEffects = 51102;
-inline constexpr u32 kMenuFishingMusic = 51099;
-inline constexpr u32 kMenuMenuMusic = 51100;
-inline constexpr u32 kMenuFirstVolume = 51010;  // "1" .. "10" are 51010 .. 51019
 // Positions: "&Sounds" in "&Options", "Music &Volume" in "&Sounds".
 inline constexpr i32 kSoundsMenuPosition = 11;
 inline constexpr i32 kMusicVolumeMenuPosition = 7;

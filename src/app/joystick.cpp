@@ -10,6 +10,7 @@
 #include "app/commands.h"
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
+#include "app/programmenu.h"
 #include "app/screens.h"
 #include "applib/app.h"
 #include "applib/hotspot.h"
@@ -50,13 +51,6 @@ constexpr i32 kTextNotFound = 14;      // Generic texts
 constexpr i32 kTextCentre = 15;
 constexpr i32 kButtonOk = 3;
 
-// The view commands and panels the actions open.
-constexpr u32 kLureCameraCommand = 55083;
-constexpr u32 kControlPanelCommand = 55075;
-constexpr u32 kClockCommand = 50704;
-constexpr u32 kConditionsCommand = 50708;
-constexpr u32 kTackleBoxCommand = 55074;
-constexpr u32 kLiveWellCommand = 50718;
 constexpr u32 kPhotoMapControl = 13000;
 constexpr u32 kSmallMapControl = 15000;
 constexpr u32 kClockPopup = 25000;
@@ -152,10 +146,10 @@ void JoystickController::UpdateJoystickMenuItem() {
     if (!present) enabled = 0;
     if (gProgramMenu == nullptr) return;
     if (present) {
-        gProgramMenu->EnableMenuItem(kJoystickMenuItem, 0, 0);
-        gProgramMenu->CheckMenuItem(kJoystickMenuItem, enabled ? win::MF_CHECKED : 0, 0);
+        EnableCommandItem(CommandId::kJoystick, true);
+        CheckCommandItem(CommandId::kJoystick, enabled != 0);
     } else {
-        gProgramMenu->EnableMenuItem(kJoystickMenuItem, win::MF_GRAYED, 0);
+        EnableCommandItem(CommandId::kJoystick, false);
     }
 }
 
@@ -216,23 +210,23 @@ void JoystickController::RunAction(u32 row, bool wasDown) {
             if (AnglerIdle()) gFishingHooks.CreateCaster(2, gFishingHooks.GetCameraView() != 1 ? 1 : 0);
             break;
         case kJoyLureCamera:
-            if (AnglerWithFish()) gJoystickGameHooks.ExecuteCommand(kLureCameraCommand);
+            if (AnglerWithFish()) gJoystickGameHooks.ExecuteCommand(CommandId::kLureCamCycle);
             break;
         case kJoyControlPanel:
-            if (AnglerIdle() || AnglerWithFish()) gJoystickGameHooks.ExecuteCommand(kControlPanelCommand);
+            if (AnglerIdle() || AnglerWithFish()) gJoystickGameHooks.ExecuteCommand(CommandId::kControlPanel);
             break;
         case kJoyConditions:
         case kJoyClock:
             if (AnglerIdle() || HotspotPresent(kPhotoMapControl) || HotspotPresent(kSmallMapControl)) {
                 const bool popupOpen = HotspotPresent(kClockPopup) || HotspotPresent(kConditionsPopup);
-                gJoystickGameHooks.ExecuteCommand(popupOpen ? kClockCommand : kConditionsCommand);
+                gJoystickGameHooks.ExecuteCommand(popupOpen ? CommandId::kClock : CommandId::kConditions);
             }
             break;
         case kJoyTacklebox:
-            if (AnglerIdle()) gJoystickGameHooks.ExecuteCommand(kTackleBoxCommand);
+            if (AnglerIdle()) gJoystickGameHooks.ExecuteCommand(CommandId::kTackleBox);
             break;
         case kJoyLiveWell:
-            if (AnglerIdle()) gJoystickGameHooks.ExecuteCommand(kLiveWellCommand);
+            if (AnglerIdle()) gJoystickGameHooks.ExecuteCommand(CommandId::kLiveWell);
             break;
         default: break;
     }

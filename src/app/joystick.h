@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/gametime.h"
+#include "applib/commandids.h"
 #include "applib/inputdev.h"
 #include "base/hooktable.h"
 #include "platform/basetypes.h"
@@ -29,7 +30,6 @@ enum JoystickAction : u32 {
 };
 inline constexpr u32 kJoystickActionCount = 12;  // with row 0
 inline constexpr u32 kJoystickMapSize = 32;      // buttons 1..32 in the map
-inline constexpr u32 kJoystickMenuItem = 51106;  // "&Joystick ON"
 
 // The name of an action as the settings file writes it (null for 0 and
 // for numbers beyond the table).
@@ -39,7 +39,7 @@ const char* JoystickActionName(u32 action);
 // answer, and where their commands go. Defaults: no marker picking, no
 // angler to act, commands to the shell's dispatcher (ExecuteCommand).
 struct JoystickGameHooks {
-    void (*ExecuteCommand)(u32 command);
+    void (*ExecuteCommand)(CommandId command);
     // The lake-cursor marker is in its pick mode.
     bool (*MarkerPicking)() = KV_HOOK_REQUIRED(JoystickGameHooks, MarkerPicking);
     // Puts the angler in an action (3: it starts a cast).
@@ -80,7 +80,7 @@ public:
     // file is left alone.
     void LoadButtonMap(const char* section);
     void SaveButtonMap(const char* section);
-    // Check mark of item 51106 by the enabled flag; greyed (and the
+    // Check mark of the "&Joystick ON" item by the enabled flag; greyed (and the
     // controller disabled) without a joystick.
     void UpdateJoystickMenuItem();
     // Game milliseconds since the stick or a button last changed.

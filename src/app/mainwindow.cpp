@@ -200,12 +200,12 @@ i32 MenuDeviceCount() {
     return count < kMaxMenuDevices ? count : kMaxMenuDevices;
 }
 
-u32 DeviceCommandForIndex(i32 index) {
-    if (index < 0 || index >= kMaxMenuDevices || index >= GS3DBufferManager::DeviceCount()) return 0;
+CommandId DeviceCommandForIndex(i32 index) {
+    if (index < 0 || index >= kMaxMenuDevices || index >= GS3DBufferManager::DeviceCount()) return CommandId{};
     return kDeviceCommandFirst + static_cast<u32>(index);
 }
 
-i32 DeviceIndexForCommand(u32 command) {
+i32 DeviceIndexForCommand(CommandId command) {
     if (command < kDeviceCommandFirst || command >= kDeviceCommandFirst + kMaxMenuDevices) return -1;
     const auto index = static_cast<i32>(command - kDeviceCommandFirst);
     return index < GS3DBufferManager::DeviceCount() ? index : -1;

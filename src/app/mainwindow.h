@@ -7,6 +7,7 @@
 
 #include "engine3d/buffer3d.h"
 #include "app/startup.h"
+#include "applib/commandids.h"
 #include "platform/basetypes.h"
 #include "platform/win/user.h"
 
@@ -39,12 +40,13 @@ inline constexpr i32 kFlagKeepMenuBar = 16;
 inline constexpr i32 kDeviceSoftware = 0;
 inline constexpr i32 kDeviceOpenGL = 5;
 
-// Brightness menu commands: one per entry of the gamma table.
-inline constexpr u32 kGammaCommandFirst = 51230;
-inline constexpr u32 kGammaCommandLast = 51239;
-// Display-device menu commands: 55000 + the device's index in the table; the
-// next id (55010) is the full-screen toggle, so only ten devices fit.
-inline constexpr u32 kDeviceCommandFirst = 55000;
+// Brightness menu commands, one per entry of the gamma table, as the numbers
+// SetGamma takes.
+inline constexpr u32 kGammaCommandFirst = CommandNumber(CommandId::kFirstBrightness);
+inline constexpr u32 kGammaCommandLast = CommandNumber(CommandId::kLastBrightness);
+// Display-device menu commands: the first + the device's index in the table;
+// ten ids on is the full-screen toggle, so only ten devices fit.
+inline constexpr CommandId kDeviceCommandFirst = CommandId::kHardware;
 inline constexpr i32 kMaxMenuDevices = 10;
 
 // Texture memory below this many bytes warns and keeps the device out of a window.
@@ -74,7 +76,7 @@ public:
     void SetDisplayMode(u32 request, bool force);
     // deviceType -1 takes the stored choice of the requested presentation.
     void SelectDisplayDevice(bool fullScreen, i32 deviceType, u32 driverIndex, bool interactive);
-    // A brightness command (51230..51239), a gamma above 0.1, or anything
+    // A brightness command's number (kGammaCommandFirst..Last), a gamma above 0.1, or anything
     // else to re-read the stored value in hardware full screen.
     void SetGamma(f32 value);
     // Passes 256 palette entries through the gamma (hardware full screen only).
@@ -189,10 +191,10 @@ void WriteDeviceSetting(const char* key, i32 type, u32 index);
 
 // The menu's display devices: the table's, at most kMaxMenuDevices.
 i32 MenuDeviceCount();
-// The command of a device (0 for an index the menu cannot hold) and back
-// (-1 for an id that names no device).
-u32 DeviceCommandForIndex(i32 index);
-i32 DeviceIndexForCommand(u32 command);
+// The command of a device (CommandId{} for an index the menu cannot hold) and
+// back (-1 for an id that names no device).
+CommandId DeviceCommandForIndex(i32 index);
+i32 DeviceIndexForCommand(CommandId command);
 
 // The window procedures (winproc.cpp).
 win::LRESULT MainWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);

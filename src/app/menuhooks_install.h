@@ -2,6 +2,16 @@
 // read the game's state.
 #pragma once
 
-// Installs them afresh (the joystick's cursor step is added by the
-// controller's install, after this).
-void InstallMenuGameHooks();
+#include "platform/basetypes.h"
+#include "platform/win/types.h"
+
+class GSBuffer;
+
+namespace menu_game_hooks {
+i32 ModalDialogDepth();
+i32 CasterAction();
+void PlaySound(i32 id);
+bool IsHardwareFullScreen();
+void DrawInterfaceOn3DView(GSBuffer* buffer, i32 x, i32 y);
+GSBuffer* CreateMenuBuffer(win::HWND window);
+}  // namespace menu_game_hooks

@@ -138,8 +138,12 @@ void RestoreOne(win::HWND window) {
     win::GetWindowRect(window, &frame);
     // The program's menu bar lies over the top of the client area in both
     // layouts (in the normal one over the game area's top rows): a pop-up
-    // keeps clear of it, but for the panels that tile the whole height.
-    const bool underBar = large || (gProgramMenu != nullptr && !gMainWindow.IsHardwareFullScreen() && !Tiles(title));
+    // keeps clear of it, but for the panels that tile the whole height. A
+    // modal dialog is centred on the whole client area, bar included: pushed
+    // down once its place is recorded (its first activation), it would leave
+    // where it was drawn and clicked.
+    const bool underBar = DialogDepthOf(window) == 0 &&
+                          (large || (gProgramMenu != nullptr && !gMainWindow.IsHardwareFullScreen() && !Tiles(title)));
     const i32 minY = underBar ? MenuBarBottom() : 0;
     // A window larger than the client area keeps its top-left corner inside.
     x = std::max(std::min(x, static_cast<i32>(client.right - (frame.right - frame.left))), 0);

@@ -25,7 +25,9 @@ constexpr char kSection[] = "Preferences";
 // the file as it found it.
 bool g_loaded = false;
 
-void Check(u32 id, bool on) { gProgramMenu->CheckMenuItem(id, on ? win::MF_CHECKED : win::MF_UNCHECKED, 0); }
+using enum CommandId;
+
+void Check(CommandId id, bool on) { CheckCommandItem(id, on); }
 
 bool ReadFlag(const char* key, bool current) { return ReadIniIntClamped(kSection, key, current ? 1 : 0, 0, 1) != 0; }
 
@@ -91,24 +93,24 @@ void ApplyPreferences() {
     if (gProgramMenu == nullptr) return;
     const ShellSettings& s = gShellSettings;
     gShellMedia->JoystickReset();
-    Check(51130, gToolTipsEnabled);
-    Check(51134, s.boatDrift);
-    Check(51121, !s.proTipAudioOnly);
-    Check(51120, s.proTipAudioOnly);
+    Check(kButtonHelp, gToolTipsEnabled);
+    Check(kBoatDrift, s.boatDrift);
+    Check(kProTipVideo, !s.proTipAudioOnly);
+    Check(kProTipAudioOnly, s.proTipAudioOnly);
     const i32 gender = CurrentGender();
-    Check(51103, gender == 0);
-    Check(51104, gender != 0);
+    Check(kGenderMan, gender == 0);
+    Check(kGenderWoman, gender != 0);
     const i32 view = gFishingHooks.GetCameraView();
-    Check(55030, view == 1);
-    Check(55031, view != 1);
+    Check(kAnglerView, view == 1);
+    Check(kBoatView, view != 1);
     if (gWorldHooks.GameCameraExists() && !s.lureCamOff) {
-        ExecuteCommand(55080 + static_cast<u32>(s.lureCamDistance));
+        ExecuteCommand(kLureCamNear + static_cast<u32>(s.lureCamDistance));
     } else {
-        Check(55079, true);
-        for (u32 id = 55080; id <= 55082; ++id) Check(id, false);
+        Check(kLureCamOff, true);
+        for (CommandId id = kLureCamNear; id <= kLureCamFar; ++id) Check(id, false);
     }
-    Check(51131, s.networkProtocol == 1);
-    Check(51132, s.networkProtocol != 1);
+    Check(kProtocolIPX, s.networkProtocol == 1);
+    Check(kProtocolTCP, s.networkProtocol != 1);
     gAppNetHooks.NetworkScreenApplyChoice();
     BuildDeviceSubmenu(nullptr);
     gMainWindow.SetGamma(0);

@@ -199,7 +199,8 @@ void MainProgramLoop::Update() {
     MainWindowStep();
     UpdateInterfaceFrame();
     ProgramLoop::Update();
-    if (AltEnter()) ExecuteCommand(COMMAND_TOGGLE_FULLSCREEN);
+    // Alt+Enter: full screen on or off.
+    if (AltEnter()) ExecuteCommand(CommandId::kFullScreen);
 }
 
 void MainProgramLoop::Present() {
@@ -220,7 +221,7 @@ void DialogProgramLoop::Update() {
     if (DialogDepth < g_state.lastDialogDepth) DialogResult = DIALOG_RESULT_PENDING;
     g_state.lastDialogDepth = DialogDepth;
     if (AltEnter()) {
-        ExecuteCommand(COMMAND_TOGGLE_FULLSCREEN);
+        ExecuteCommand(CommandId::kFullScreen);
         gInput.keyCode = 0;
     }
 }

@@ -15,8 +15,6 @@ inline constexpr i32 LAKEDATA_CORRUPTED = 1234321;
 // A queued key entry with this bit is a key press (virtual-key code in the
 // low 31 bits); without it, a typed character.
 inline constexpr u32 KEYQUEUE_PRESS = 0x80000000u;
-// Alt+Enter sends this command (full screen on or off).
-inline constexpr u32 COMMAND_TOGGLE_FULLSCREEN = 55010;
 
 class ProgramLoop {
 public:

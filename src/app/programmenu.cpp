@@ -36,10 +36,12 @@ public:
     }
 };
 
-void Enable(u32 id, bool enable) { gProgramMenu->EnableMenuItem(id, enable ? win::MF_ENABLED : win::MF_GRAYED, 0); }
-void Check(u32 id, bool check) { gProgramMenu->CheckMenuItem(id, check ? win::MF_CHECKED : win::MF_UNCHECKED, 0); }
-void EnableRange(u32 first, u32 last, bool enable) {
-    for (u32 id = first; id <= last; ++id) Enable(id, enable);
+using enum CommandId;
+
+void Enable(CommandId id, bool enable) { EnableCommandItem(id, enable); }
+void Check(CommandId id, bool check) { CheckCommandItem(id, check); }
+void EnableRange(CommandId first, CommandId last, bool enable) {
+    for (CommandId id = first; id <= last; ++id) Enable(id, enable);
 }
 
 bool SameDevice(DisplayDeviceId a, DisplayDeviceId b) { return a.type == b.type && a.driver == b.driver; }
@@ -58,18 +60,28 @@ bool NameMatchesDepth(const char* name, i32 depth) {
 
 // Context 11000 and the contexts that end in it.
 void SinglePlayItems(bool enable) {
-    EnableRange(51200, 51206, enable);
-    EnableRange(51208, 51211, enable);
-    EnableRange(55071, 55073, enable);
-    Enable(50529, enable);
-    EnableRange(50711, 50713, !enable);
-    Enable(50705, false);
-    Enable(50714, false);
-    Enable(50704, false);
-    Enable(50708, false);
+    EnableRange(kFirstSpecies, kLastSpecies, enable);
+    EnableRange(kFirstDays, kLastDays, enable);
+    EnableRange(kFirstFormat, kLastFormat, enable);
+    Enable(kQuickFish, enable);
+    EnableRange(kFirstSkillLevel, kLastSkillLevel, !enable);
+    Enable(kTournamentStandings, false);
+    Enable(kCareerStandings, false);
+    Enable(kClock, false);
+    Enable(kConditions, false);
 }
 
 }  // namespace
+
+void CheckCommandItem(CommandId id, bool on) {
+    if (gProgramMenu != nullptr)
+        gProgramMenu->CheckMenuItem(CommandNumber(id), on ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
+}
+
+void EnableCommandItem(CommandId id, bool enable) {
+    if (gProgramMenu != nullptr)
+        gProgramMenu->EnableMenuItem(CommandNumber(id), enable ? win::MF_ENABLED : win::MF_GRAYED, 0);
+}
 
 bool ProgramMenuExists() { return gProgramMenu != nullptr; }
 
@@ -82,9 +94,9 @@ void BuildDeviceSubmenu(win::HMENU menu) {
         const MainWindow& m = gMainWindow;
         const i32 count = GS3DBufferManager::DeviceCount();
         if (count < 2) {
-            Enable(kCmdHardware, false);
+            Enable(kHardware, false);
         } else if (count == 2) {
-            Check(kCmdHardware, m.IsHardwareRendering());
+            Check(kHardware, m.IsHardwareRendering());
         } else {
             const DisplayDeviceId current = m.deviceBuffer != nullptr ? m.deviceBuffer->openDevice
                                                                       : DisplayDeviceId{-1, 0};
@@ -94,14 +106,14 @@ void BuildDeviceSubmenu(win::HMENU menu) {
         }
         UpdateOpenGLItem();
         if (gMainGlobals.desktopDepth >= 16) {
-            Enable(kCmdFullScreen, true);
-            Check(kCmdFullScreen, m.fullScreen != 0);
+            Enable(kFullScreen, true);
+            Check(kFullScreen, m.fullScreen != 0);
         } else {
             // Below 16 bits the game runs only full screen.
-            Enable(kCmdFullScreen, false);
-            Check(kCmdFullScreen, true);
+            Enable(kFullScreen, false);
+            Check(kFullScreen, true);
         }
-        Check(kCmdAllowOpenGL, OpenGLOffered() != 0);
+        Check(kAllowOpenGL, OpenGLOffered() != 0);
         return;
     }
 
@@ -112,11 +124,11 @@ void BuildDeviceSubmenu(win::HMENU menu) {
         const char* name = nullptr;
         const DisplayDeviceId device = GS3DBufferManager::GetDevice(i, &name, nullptr, nullptr);
         if (device.type == kDeviceSoftware) {
-            win::AppendMenuA(popup, win::MF_STRING, DeviceCommandForIndex(i), "Off");
+            win::AppendMenuA(popup, win::MF_STRING, CommandNumber(DeviceCommandForIndex(i)), "Off");
             win::AppendMenuA(popup, win::MF_SEPARATOR, 0, nullptr);
         } else {
             // An empty text would make a separator of the item.
-            win::AppendMenuA(popup, win::MF_STRING, DeviceCommandForIndex(i),
+            win::AppendMenuA(popup, win::MF_STRING, CommandNumber(DeviceCommandForIndex(i)),
                              name != nullptr && name[0] != '\0' ? name : "?");
             ++hardware;
         }
@@ -124,7 +136,7 @@ void BuildDeviceSubmenu(win::HMENU menu) {
     win::HMENU performance = hardware > 1 ? win::GetSubMenu(menu, kPerformancePosition) : nullptr;
     const int items = performance != nullptr ? win::GetMenuItemCount(performance) : 0;
     for (int position = 0; position < items && position < kDeviceSearchPositions; ++position) {
-        if (win::GetMenuItemID(performance, position) != kCmdHardware) continue;
+        if (win::GetMenuItemID(performance, position) != CommandNumber(kHardware)) continue;
         char text[GSMENU_MAX_TEXT] = "";
         win::GetMenuStringA(performance, static_cast<win::UINT>(position), text, sizeof text, win::MF_BYPOSITION);
         if (win::ModifyMenuA(performance, static_cast<win::UINT>(position), win::MF_BYPOSITION | win::MF_POPUP,
@@ -143,8 +155,8 @@ bool UpdateOpenGLItem() {
         if (GS3DBufferManager::GetDevice(i, &name, nullptr, nullptr).type != kDeviceOpenGL) continue;
         const bool usable = (name != nullptr && NameMatchesDepth(name, gMainGlobals.desktopDepth)) ||
                             (gMainWindow.fullScreen != 0 && gOpenGLFullScreenReady != 0);
-        const u32 id = count == 2 ? kCmdHardware : DeviceCommandForIndex(i);
-        if (program != nullptr && id != 0) Enable(id, usable);
+        const CommandId id = count == 2 ? kHardware : DeviceCommandForIndex(i);
+        if (program != nullptr && id != CommandId{}) Enable(id, usable);
         return usable;
     }
     return true;
@@ -184,41 +196,41 @@ void UpdateGameMenuItems(u8 flags) {
     if (program == nullptr) return;
     if ((flags & 3) != 0) {
         const bool on = (flags & 1) != 0;
-        for (u32 id : {50103u, 50527u, 50526u, 50517u, 50718u}) Enable(id, on);
+        for (CommandId id : {kSave, kPause, kLakeMap, kNavScreen, kLiveWell}) Enable(id, on);
         const u32 options = program->GetSubMenu(kOptionsPosition, 0);
         if (options != 0)
             program->EnableMenuItem(kReelSpeedPosition, win::MF_BYPOSITION | (on ? win::MF_ENABLED : win::MF_GRAYED),
                                     options);
     }
-    Enable(50538, gAppNetHooks.NetworkGameStarted());
+    Enable(kLobby, gAppNetHooks.NetworkGameStarted());
     const i32 gender = gFishingHooks.CasterExists() ? gFishingHooks.CasterGender() : gCareerHooks.PlayerGender();
-    Check(51103, gender == 0);
-    Check(51104, gender == 1);
+    Check(kGenderMan, gender == 0);
+    Check(kGenderWoman, gender == 1);
 }
 
 void UpdateMenuForScreen(i32 context, bool enable) {
     if (gProgramMenu == nullptr) return;
     switch (context) {
         case 22000:
-            Enable(50518, true);
-            Enable(50529, false);
-            Enable(55062, false);
-            Enable(50704, true);
-            Enable(50708, true);
+            Enable(kMainMenu, true);
+            Enable(kQuickFish, false);
+            Enable(kFishing, false);
+            Enable(kClock, true);
+            Enable(kConditions, true);
             return;
         case 0:
-            Enable(50518, !enable);
+            Enable(kMainMenu, !enable);
             [[fallthrough]];
         case 10000:
         case 25200:
-            EnableRange(51030, 51033, enable);
+            EnableRange(kFirstDayLength, kLastDayLength, enable);
             [[fallthrough]];
         case 11000:
             SinglePlayItems(enable);
             return;
         default:
-            Enable(50704, false);
-            Enable(50708, false);
+            Enable(kClock, false);
+            Enable(kConditions, false);
             return;
     }
 }

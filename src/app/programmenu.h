@@ -3,13 +3,13 @@
 // states it keeps in step with the screens and the game.
 #pragma once
 
-#include "app/commandids.h"
+#include "applib/commandids.h"
 #include "platform/basetypes.h"
 #include "platform/win/user.h"
 
 // The name of the program's menu template and accelerator table.
 inline constexpr const char* kProgramMenuName = "ProgramMenu";
-// Lure model k's colour commands start at kCmdFirstLure + 100 k.
+// Lure model k's colour commands start at CommandId::kFirstLure + 100 k.
 inline constexpr u32 kLureCommandsPerModel = 100;
 // Top-level positions of the program menu.
 inline constexpr i32 kOptionsPosition = 2;
@@ -31,6 +31,11 @@ inline constexpr u16 kHandCursorId = 101;
 // replaces them. Must run before the main window is made for the
 // accelerators to be loaded with it. False when the layer refused any.
 bool RegisterProgramResources();
+
+// The program menu's item of a command checked or cleared, enabled or
+// greyed; nothing without a program menu.
+void CheckCommandItem(CommandId id, bool on);
+void EnableCommandItem(CommandId id, bool enable);
 
 // Whether the program menu bar exists (it adds its height to the layout).
 bool ProgramMenuExists();

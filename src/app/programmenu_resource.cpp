@@ -78,7 +78,7 @@ std::string LineTestText(int pounds) {
 
 Entry RodsMenu() {
     std::vector<Entry> kinds;
-    u16 id = kCmdFirstLineTest;
+    auto id = static_cast<u16>(CommandNumber(CommandId::kFirstLineTest));
     for (const RodKind& kind : Rods()) {
         std::vector<Entry> models;
         for (const RodModel& model : kind.models) {
@@ -261,7 +261,7 @@ Entry LuresMenu() {
     for (const LureFamily& family : LureFamilies()) {
         std::vector<Entry> models;
         for (const LureModel& m : family.models)
-            models.push_back(ColourPopup(m, kCmdFirstLure + kLureCommandsPerModel * model++));
+            models.push_back(ColourPopup(m, CommandNumber(CommandId::kFirstLure) + kLureCommandsPerModel * model++));
         items.push_back(Popup(family.label, std::move(models)));
     }
     items.push_back(Separator());
@@ -274,7 +274,7 @@ Entry LuresMenu() {
     items.push_back(Separator());
     std::vector<Entry> trailers = {Item(64900, "None")};
     for (const LureModel& t : Trailers())
-        trailers.push_back(ColourPopup(t, kCmdFirstLure + kLureCommandsPerModel * model++));
+        trailers.push_back(ColourPopup(t, CommandNumber(CommandId::kFirstLure) + kLureCommandsPerModel * model++));
     items.push_back(Popup("Trailer", std::move(trailers)));
     return Popup("&Lures", std::move(items));
 }
@@ -425,7 +425,7 @@ bool RegisterProgramResources() {
     // as well; the table catches it before any window sees the key.
     const std::vector<win::ACCEL> accelerators = {{static_cast<win::BYTE>(win::FVIRTKEY | win::FALT),
                                                    static_cast<win::WORD>(win::VK_RETURN),
-                                                   static_cast<win::WORD>(kCmdFullScreen)}};
+                                                   static_cast<win::WORD>(CommandNumber(CommandId::kFullScreen))}};
     const bool acceleratorsRegistered =
         win::layer::RegisterAcceleratorResource(nullptr, kProgramMenuName, accelerators);
     const bool cursorsRegistered =

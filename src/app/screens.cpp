@@ -71,7 +71,6 @@ GSPalette& ScreenPaletteStore() {
 
 void ForwardGameCursor(i32 kind, u32 priority) { gWorldHooks.SetGameCursor(kind, static_cast<i32>(priority)); }
 
-
 // "dir\name.gsi" -> "name.pal": the palette lives beside the program, not the interface.
 std::string PaletteName(const char* name) {
     std::string file(name);
@@ -569,9 +568,11 @@ win::HWND PaletteHolderWindow() {
     return g.paletteHolder;
 }
 
-void InstallControlLookup() {
-    gScreenHooks.ControlExists = [](u32 id) { return FindHotspot(id, 0) != nullptr; };
-}
+namespace app_screen_hooks {
+
+bool ControlExists(u32 id) { return FindHotspot(id, 0) != nullptr; }
+
+}  // namespace app_screen_hooks
 
 void ResetScreensForTesting() {
     delete CurrentInterface;

@@ -7,6 +7,7 @@
 #include "applib/interface.h"
 #include "platform/basetypes.h"
 #include "platform/win/user.h"
+#include "app/gamehooks.h"
 
 class GSPalette;
 class ProgramLoop;
@@ -143,7 +144,10 @@ win::HWND PaletteHolderWindow();
 
 // Answers the shell's question whether a control exists
 // (gScreenHooks.ControlExists) from the registered controls.
-void InstallControlLookup();
+
+namespace app_screen_hooks {
+bool ControlExists(u32 id);
+}  // namespace app_screen_hooks
 
 // Back to the state at program start (tests): the current interface deleted,
 // the counters and names cleared; windows are not destroyed.

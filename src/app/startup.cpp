@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/autorun.h"
 #include "app/datadisc.h"
@@ -31,6 +32,7 @@
 #include "platform/win/com.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
+#include "platform/win/win_layer.h"
 #include "sound/sound.h"
 #include "sound/soundstate.h"
 
@@ -46,10 +48,11 @@ constexpr char kFatalText[] = "A fatal internal error has occurred.  The program
 
 bool g_quitRequested = false;  // a RequestQuit is running (its dialogs pump messages)
 
-void Grey(u32 id, bool grey) { gProgramMenu->EnableMenuItem(id, grey ? win::MF_GRAYED : 0, 0); }
+using enum CommandId;
+
+void Grey(CommandId id, bool grey) { EnableCommandItem(id, !grey); }
 
 void MainWindowStep(i32 reason) { gMainWindow.Update(reason); }
-
 
 void MountFound(const char* name) {
     if (const char* path = FindFile(name)) MountVolume(path);
@@ -57,18 +60,16 @@ void MountFound(const char* name) {
 
 }  // namespace
 
-void InstallMenuGameHooks() {
-    GSMenuGameHooks hooks;
-    hooks.modalDialogDepth = [] { return DialogDepth; };
-    hooks.casterAction = [] { return gFishingHooks.CasterActionState(); };
-    hooks.playSoundEffect = [](i32 id) { PlaySoundEffect(id); };
-    hooks.isHardwareFullScreen = [] { return gMainWindow.IsHardwareFullScreen(); };
-    hooks.drawInterfaceOn3DView = [](GSBuffer* buffer, i32 x, i32 y) {
-        gWorldHooks.DrawInterfaceOn3DView(buffer, x, y);
-    };
-    hooks.createMenuBuffer = [](win::HWND window) -> GSBuffer* { return new GS3DBuffer(window, 8, true); };
-    SetMenuGameHooks(hooks);
-}
+namespace menu_game_hooks {
+
+i32 ModalDialogDepth() { return DialogDepth; }
+i32 CasterAction() { return gFishingHooks.CasterActionState(); }
+void PlaySound(i32 id) { PlaySoundEffect(id); }
+bool IsHardwareFullScreen() { return gMainWindow.IsHardwareFullScreen(); }
+void DrawInterfaceOn3DView(GSBuffer* buffer, i32 x, i32 y) { gWorldHooks.DrawInterfaceOn3DView(buffer, x, y); }
+GSBuffer* CreateMenuBuffer(win::HWND window) { return new GS3DBuffer(window, 8, true); }
+
+}  // namespace menu_game_hooks
 
 // ---- settings ------------------------------------------------------------------------------
 
@@ -117,15 +118,15 @@ void SetTournamentDefaults() {
     d.hideRules = ReadIniIntClamped(kTournamentInfo, "HideRules", 0, 0, 1) != 0;
     d.dayLength = ReadIniIntClamped(kTournamentInfo, "DayLength", 32, 24, 96);
     gCareerHooks.StoreTournamentDefaults(d);
-    GSMenu* menu = gProgramMenu;
-    if (menu == nullptr) return;
-    menu->CheckMenuItem(55071 + d.format, win::MF_CHECKED, 0);
-    menu->CheckMenuItem(51207 + d.numberOfDays, win::MF_CHECKED, 0);
-    menu->CheckMenuItem(51200 + d.species, win::MF_CHECKED, 0);
-    menu->CheckMenuItem(51133, d.hideRules ? win::MF_UNCHECKED : win::MF_CHECKED, 0);
-    // Above 64 minutes the id is 51030, which names no item: nothing is checked.
-    const u32 dayItem = 51030 + (d.dayLength <= 64) + (d.dayLength <= 32) + (d.dayLength <= 24);
-    menu->CheckMenuItem(dayItem, win::MF_CHECKED, 0);
+    if (gProgramMenu == nullptr) return;
+    CheckCommandItem(kFirstFormat + static_cast<u32>(d.format), true);
+    CheckCommandItem(kNoDays + static_cast<u32>(d.numberOfDays), true);
+    CheckCommandItem(kFirstSpecies + static_cast<u32>(d.species), true);
+    CheckCommandItem(kShowTournamentRules, !d.hideRules);
+    // Above 64 minutes the id is the range's first, which names no item:
+    // nothing is checked.
+    const u32 lengthIndex = (d.dayLength <= 64) + (d.dayLength <= 32) + (d.dayLength <= 24);
+    CheckCommandItem(kFirstDayLength + lengthIndex, true);
 }
 
 // ---- the program menu ------------------------------------------------------------------
@@ -149,15 +150,15 @@ void ProgramMenuCallback() {
     const bool panel = gScreenHooks.ControlPanelLoaded();
     const bool onLake = panel || gScreenHooks.ControlExists(13000) || gScreenHooks.ControlExists(15000);
 
-    Grey(50538, !gAppNetHooks.NetworkGameStarted());
+    Grey(kLobby, !gAppNetHooks.NetworkGameStarted());
     if (network) {
-        Grey(50706, true);
-        Grey(55078, true);
-        Grey(50716, false);
-        Grey(50103, true);
+        Grey(kWeighIn, true);
+        Grey(kNextHole, true);
+        Grey(kChat, false);
+        Grey(kSave, true);
     }
     if (mode != 0 || (network && !gAppNetHooks.IsGameHost()))
-        for (u32 id = 50711; id <= 50713; ++id) Grey(id, true);
+        for (CommandId id = kFirstSkillLevel; id <= kLastSkillLevel; ++id) Grey(id, true);
     gShellMedia->JoystickReset();
     if (!network) {
         const i32 day = gCareerHooks.TournamentDay();
@@ -168,36 +169,48 @@ void ProgramMenuCallback() {
         const TournamentDefaults settings = gCareerHooks.TournamentSettings();
         const bool nextHole =
             weighIn && settings.format == 1 && day == settings.numberOfDays && gCareerHooks.TournamentHole() < 5;
-        Grey(50705, !(free && tournament));
-        Grey(50714, !(free && career));
-        Grey(50706, !weighIn);
-        Grey(55078, !nextHole);
-        Grey(50716, true);
+        Grey(kTournamentStandings, !(free && tournament));
+        Grey(kCareerStandings, !(free && career));
+        Grey(kWeighIn, !weighIn);
+        Grey(kNextHole, !nextHole);
+        Grey(kChat, true);
     }
-    for (u32 id : {55077u, 50718u, 50708u, 55074u}) Grey(id, !onLake);
-    for (u32 id : {55075u, 55076u}) Grey(id, !panel);
+    for (CommandId id : {kPlayProTip, kLiveWell, kConditions, kTackleBox}) Grey(id, !onLake);
+    for (CommandId id : {kControlPanel, kDepthSounder}) Grey(id, !panel);
     if (network) {
         const u32 file = menu->GetSubMenu(0, 0);
         menu->EnableMenuItem(1, win::MF_BYPOSITION | win::MF_GRAYED, file);
         menu->EnableMenuItem(2, win::MF_BYPOSITION | win::MF_GRAYED, file);
-        Grey(50527, true);
+        Grey(kPause, true);
     }
-    Grey(55079, false);
-    Grey(55080, false);
-    if (skill > 1) Grey(55081, true);
-    if (skill > 0) Grey(55082, true);
+    Grey(kLureCamOff, false);
+    Grey(kLureCamNear, false);
+    if (skill > 1) Grey(kLureCamMedium, true);
+    if (skill > 0) Grey(kLureCamFar, true);
     if (!onLake)
-        for (u32 id : {50526u, 50517u, 55062u}) Grey(id, true);
-    if (mode == 0 && gScreenHooks.ControlExists(26200)) Grey(50103, true);
+        for (CommandId id : {kLakeMap, kNavScreen, kFishing}) Grey(id, true);
+    if (mode == 0 && gScreenHooks.ControlExists(26200)) Grey(kSave, true);
 }
 
 // ---- start-up -------------------------------------------------------------------------------
+
+void SayAnotherCopyRuns(const char* lockName, const char* program) {
+    const long holder = win::layer::InstanceLockHolder(lockName);
+    const std::string process = holder != 0 ? " (process " + std::to_string(holder) + ")" : std::string();
+    std::fprintf(stderr, "kovra3d: another copy of %s runs on %s%s; this one ends\n", program,
+                 win::layer::GameDirectory().c_str(), process.c_str());
+}
 
 void GameMain() {
     MainWindow& m = gMainWindow;
 
     if (GetIniInt(nullptr, "MultipleCopies", 0, nullptr) == 0) {
-        if (CheckPreviousInstance(kGameWaitTitle) != 0 || CheckPreviousInstance(kGameTitle) != 0) return;
+        for (const char* title : {kGameWaitTitle, kGameTitle}) {
+            if (CheckPreviousInstance(title) != 0) {
+                SayAnotherCopyRuns(title, kGameTitle);
+                return;
+            }
+        }
     }
     const char* runPath = GetIniString(nullptr, "RunPath", "", nullptr);
     if (runPath[0] != '\0') win::SetCurrentDirectoryA(runPath);

@@ -31,6 +31,11 @@ extern i32 SpecialSoundsSpread;  // "SpecialSounds", 0..60000, default 30000
 // The start-up sequence, then the main loop until the quit flag is set;
 // returns then, or at once when another copy of the game runs.
 void GameMain();
+// Says on stderr that another copy of the program holds the instance lock
+// of that name on this game directory (naming the directory and the copy's
+// process), so this one ends: the other copy's window is brought forward
+// only when it belongs to this process.
+void SayAnotherCopyRuns(const char* lockName, const char* program);
 // The user or the system asked to quit (code: the exit code to keep); may
 // return when the user declines or cancels the save query.
 void RequestQuit(i32 code);

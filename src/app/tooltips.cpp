@@ -70,7 +70,9 @@ bool AnyButtonDown() {
     return ((gInput.left | gInput.right | gInput.middle) & GSBUTTON_DOWN) != 0;
 }
 
-// Where the mouse is in the buffer's coordinates.
+// Where the mouse is in the buffer's coordinates: a buffer that draws into
+// a band of its window (the control panel's strip at the foot of the view)
+// counts from its origin, not from the window's corner.
 void MouseInBuffer(GSBuffer* buffer, i32* x, i32* y) {
     win::HWND window = buffer->GetWindow();
     if (window == nullptr) {
@@ -80,8 +82,8 @@ void MouseInBuffer(GSBuffer* buffer, i32* x, i32* y) {
     win::POINT p{};
     win::GetCursorPos(&p);
     win::ScreenToClient(window, &p);
-    *x = p.x;
-    *y = p.y;
+    *x = p.x + buffer->originX;
+    *y = p.y + buffer->originY;
 }
 
 bool Holds(const GSHotspot* h, i32 x, i32 y) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "applib/app.h"
+#include "applib/commandids.h"
 #include "base/hooktable.h"
 #include "base/names.h"
 #include "applib/input.h"
@@ -756,7 +757,7 @@ void GSMenuPopup::HandleKey(u32 key) {
             if (gInput.modifiers & GSMOD_ALT) {
                 owner->CloseSubmenus();
                 Sound(GSMENU_SOUND_CHOOSE);
-                PostCommand(GSMENU_FULL_SCREEN_COMMAND);
+                PostCommand(CommandNumber(CommandId::kFullScreen));
                 ClearLatchedKey();
             } else if (highlight && !(highlight->flags & GSMENU_POPUP)) {
                 Choose();

@@ -42,9 +42,8 @@ inline constexpr i32 GSMENU_SOUND_MOVE = 3006;    // the highlight moves
 inline constexpr i32 GSMENU_SOUND_CHOOSE = 3001;  // an item is chosen
 
 // Choosing an item posts WM_COMMAND with its id or'ed with this; Alt+Enter
-// posts GSMENU_FULL_SCREEN_COMMAND as it is.
+// posts the full-screen command as it is.
 inline constexpr u32 GSMENU_COMMAND_FLAG = 0x80000000u;
-inline constexpr u32 GSMENU_FULL_SCREEN_COMMAND = 55010;
 
 // The window property of a pop-up window that names its menu.
 inline constexpr const char* GSMENU_WINDOW_PROPERTY = "GSMenuClass";

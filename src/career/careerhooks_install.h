@@ -1,11 +1,43 @@
-// Wires the saved game and the career circuit to the owners that now exist:
-// the angler's and the tournament's records, and the tournament's steps;
-// and the tournament and career screens' way on to the lake, the movies and
-// the network question.
+// The career's answers to the saved game's, the fishing loop's, the shell's
+// and the lake screens' hooks: the fish population's and the tournament's
+// records, the tournament's steps, and the game state the screens share.
 #pragma once
+
+#include "app/gamehooks.h"
+#include "career/savedgame.h"
+#include "fishing/fishingloop.h"
+#include "screens/lakeselect_screen.h"
 
 namespace career {
 
-void InstallCareerHooks();
+namespace saved_game_hooks {
+bool SaveFishPopulation(StreamIO* stream);
+bool LoadFishPopulation(StreamIO* stream);
+bool SaveTournament(StreamIO* stream);
+bool LoadTournament(StreamIO* stream);
+}  // namespace saved_game_hooks
+
+namespace lake_screen_hooks {
+bool FinalDayWeighIn(i32* hour, i32* minute);
+void SetPlayerSkillValues(const i32* values);
+}  // namespace lake_screen_hooks
+
+namespace fishing_loop_hooks {
+i32 TournamentFormat();
+i32 TournamentDays();
+i32 DayLengthDivisor();
+void CheckEndOfDay();
+}  // namespace fishing_loop_hooks
+namespace app_career_hooks {
+i32 TournamentHole();
+bool TournamentActive();
+bool TournamentExists();
+void ClearTournamentActive();
+void MoveToHole(i32 hole);
+}  // namespace app_career_hooks
+
+namespace lake_screen_hooks {
+void SetupTournament(i32 femaleCount, const LakeConditions&);
+}  // namespace lake_screen_hooks
 
 }  // namespace career

@@ -1,4 +1,4 @@
-// Wires the tournament and career screens into the shell's hooks.
+// The tournament and career screens' answers to the shell's hooks.
 #include <algorithm>
 
 #include "app/gamehooks.h"
@@ -13,47 +13,45 @@
 
 namespace career {
 
-namespace {
+namespace app_career_hooks {
 
 // What the shell asks about the game under way: the tournament's day and the
 // circuit's event (its kind is answered with the network game's).
-void InstallGameState() {
-    gCareerHooks.TournamentDay = [] { return static_cast<i32>(gTournament.day); };
-    gCareerHooks.CareerEventIndex = [] { return std::max(gCircuit.currentEvent, 0); };
+i32 TournamentDay() { return static_cast<i32>(gTournament.day); }
+
+i32 CareerEventIndex() { return std::max(gCircuit.currentEvent, 0); }
+
+void ShowCareerStandings(i32 flag) { ::career::ShowCareerStandings(flag != 0); }
+
+void ShowOpenGameForMode(i32 mode) { ::career::ShowOpenGameForMode(mode); }
+
+// The program-wide tournament settings live with the tournament; the
+// hide-rules flag with the rules screen.
+void StoreTournamentDefaults(const TournamentDefaults& d) {
+    gTournamentSettings.format = d.format;
+    gTournamentSettings.days = d.numberOfDays;
+    gTournamentSettings.species = d.species;
+    gTournamentSettings.dayLength = d.dayLength;
+    gCareerScreens.hideRules = d.hideRules;
 }
 
-}  // namespace
-
-void InstallCareerScreenHooks() {
-    InstallGameState();
-    gCareerHooks.ShowStandings = ShowStandings;
-    gCareerHooks.ShowCareerStandings = [](i32 flag) { ShowCareerStandings(flag != 0); };
-    gCareerHooks.ShowHallOfFame = ShowHallOfFame;
-    gCareerHooks.CloseHallOfFame = CloseHallOfFame;
-    // An eliminated player may only release a fish.
-    screens::gFishCaughtEnv.PlayerEliminated = [] { return StandingsPlayerEliminated(); };
-    gCareerHooks.ShowSaveGame = ShowSaveGame;
-    gCareerHooks.ShowOpenGameForMode = [](i32 mode) { ShowOpenGameForMode(mode); };
-    gCareerHooks.ShowOpenGame = ShowOpenGame;
-    gCareerHooks.StandingsFinal = StandingsShowFinal;
-    // The program-wide tournament settings live with the tournament; the
-    // hide-rules flag with the rules screen.
-    gCareerHooks.StoreTournamentDefaults = [](const TournamentDefaults& d) {
-        gTournamentSettings.format = d.format;
-        gTournamentSettings.days = d.numberOfDays;
-        gTournamentSettings.species = d.species;
-        gTournamentSettings.dayLength = d.dayLength;
-        gCareerScreens.hideRules = d.hideRules;
-    };
-    gCareerHooks.TournamentSettings = [] {
-        TournamentDefaults d;
-        d.format = gTournamentSettings.format;
-        d.numberOfDays = gTournamentSettings.days;
-        d.species = gTournamentSettings.species;
-        d.dayLength = gTournamentSettings.dayLength;
-        d.hideRules = gCareerScreens.hideRules;
-        return d;
-    };
+TournamentDefaults TournamentSettings() {
+    TournamentDefaults d;
+    d.format = gTournamentSettings.format;
+    d.numberOfDays = gTournamentSettings.days;
+    d.species = gTournamentSettings.species;
+    d.dayLength = gTournamentSettings.dayLength;
+    d.hideRules = gCareerScreens.hideRules;
+    return d;
 }
+
+}  // namespace app_career_hooks
+
+namespace fish_caught_env {
+
+// An eliminated player may only release a fish.
+bool PlayerEliminated() { return StandingsPlayerEliminated(); }
+
+}  // namespace fish_caught_env
 
 }  // namespace career

@@ -122,7 +122,7 @@ void ShowCareerOptions() {
 }
 
 void InitCareerOptions(ProgInterface* iface, const char*) {
-    InstallScreenPalette(iface, kLakeInviteCommonPalette);
+    ApplyScreenPalette(iface, kLakeInviteCommonPalette);
     LoadText(kCareerOptionsTextFirstId, "CareerOptions.gst", 0);
     const u32 first = FindTextGroup(kCareerOptionsTextFirstId, '#', 1);
     for (u32 i = 0; i < 6 && first != 0; ++i) {
@@ -167,7 +167,7 @@ u32 CareerOptionsHandler(u32 id, u32 arg) {
 
 void InitCareerStandings(ProgInterface* iface, const char*) {
     LoadNpcNames();
-    InstallScreenPalette(iface, kLakeInviteCommonPalette);
+    ApplyScreenPalette(iface, kLakeInviteCommonPalette);
     LoadText(kStandingsTextFirstId, "Standings.gst", 0);
     std::string place, name, home, points, winnings;
     for (u32 i = 0; i < kFieldSize; ++i) {
@@ -223,7 +223,7 @@ void ShowCareerQualifiers() {
 }
 
 void InitCareerQualifiers(ProgInterface* iface, const char*) {
-    InstallScreenPalette(iface, kLakeInviteCommonPalette);
+    ApplyScreenPalette(iface, kLakeInviteCommonPalette);
     LoadText(kQualifiersTextFirstId, "CareerQualifiers.gst", 0);
     const i32 place = gCareerScreens.playerPlace;
     const u32 first = FindTextGroup(kQualifiersTextFirstId, '#', QualifierTextGroup(place));
@@ -380,7 +380,7 @@ u32 LaunchButtonEvent(GSHotspot* button, u32 flags) {
 void InitLaunchWeighIn(ProgInterface* iface, const char*) {
     gCareerHooks.MarkGameChanged();
     gCareerScreens.returnMarker = kMarkLaunch;
-    InstallScreenPalette(iface, kLakeInvitePalette);
+    ApplyScreenPalette(iface, kLakeInvitePalette);
     const TournamentSettings& s = gTournamentSettings;
     if (!Network()) {
         LoadText(kLaunchTextFirstId, "LaunchWeighIn.gst", 0);

@@ -10,6 +10,8 @@
 
 #include "career/careerscreen_flow.h"
 #include "platform/basetypes.h"
+#include "app/gamehooks.h"
+#include "screens/fishcaught.h"
 
 class GSHotspot;
 class ProgInterface;
@@ -29,10 +31,8 @@ inline constexpr char kLakeInvitePalette[] = "LakeInvite.pal";
 inline constexpr char kLakeInviteCommonPalette[] = "LakeInviteCommon.pal";
 // Loads the palette (with the system colours) into the interface's buffer
 // and hands it to the current loop; nothing when the file cannot be read.
-void InstallScreenPalette(ProgInterface* iface, const char* name);
+void ApplyScreenPalette(ProgInterface* iface, const char* name);
 
-// Checks or unchecks a program-menu item (nothing without the menu).
-void CheckProgramItem(u32 id, bool on);
 // The text shortened from the end until it fits the width of the text
 // control (the text whole when the id is no text display).
 std::string FitToControlWidth(u32 id, const std::string& text);
@@ -126,7 +126,21 @@ u32 TextAreaEvent(GSHotspot* control, u32 flags);
 // Gives the control the text areas' event callback.
 void GiveTextAreaEvents(u32 id);
 
-// Wires the screens into the shell's career hooks.
-void InstallCareerScreenHooks();
+// The screens' answers to the shell's career hooks.
+
+namespace app_career_hooks {
+void ShowCareerStandings(i32 flag);
+void ShowOpenGameForMode(i32 mode);
+void StoreTournamentDefaults(const TournamentDefaults& d);
+TournamentDefaults TournamentSettings();
+}  // namespace app_career_hooks
+namespace fish_caught_env {
+bool PlayerEliminated();
+}  // namespace fish_caught_env
+
+namespace app_career_hooks {
+i32 TournamentDay();
+i32 CareerEventIndex();
+}  // namespace app_career_hooks
 
 }  // namespace career

@@ -8,7 +8,6 @@
 
 namespace career {
 
-namespace {
 
 // Where each of the fish's experience readings lies among the player's
 // eight values (the lake-select sliders' order): the splash scare the first,
@@ -25,29 +24,28 @@ i32 ExperienceFor(fishing::FishExperience which) {
     return static_cast<i16>(gPlayer.experience[index]);
 }
 
+
 const char* PlayerName() { return gPlayer.name; }
 
-}  // namespace
 
-void InstallFishingCareerHooks() {
-    // The boat keeps to 91.44 m of the current hole (Holes) or the start
-    // point while its tournament's boat stands at a hole. Outside a
-    // tournament there is no record whose flag could hold it, whatever a
-    // finished one left behind.
-    fishing::BoatHooks& boat = fishing::gBoatHooks;
-    boat.TournamentGame = [] { return gTournament.Running(); };
-    boat.TournamentBoundary = [] { return gTournament.Running() && gTournament.atHole != 0; };
-    boat.HolesFormat = [] { return gTournamentSettings.format == kFormatHoles; };
-    boat.CurrentHole = [] { return static_cast<i32>(gTournament.currentHole); };
+namespace boat_hooks {
 
-    fishing::FightHooks& fight = fishing::gFightHooks;
-    fight.TournamentSpecies = [] { return gTournamentSettings.species; };
-    fight.TournamentMinWeight = [] { return static_cast<i32>(gTournament.minimumWeight); };
-    fight.PlayerName = PlayerName;
+bool TournamentGame() { return gTournament.Running(); }
 
-    fishing::FishHooks& fish = fishing::gFishHooks;
-    fish.Experience = ExperienceFor;
-    fish.PlayerName = PlayerName;
-}
+bool TournamentBoundary() { return gTournament.Running() && gTournament.atHole != 0; }
+
+bool HolesFormat() { return gTournamentSettings.format == kFormatHoles; }
+
+i32 CurrentHole() { return static_cast<i32>(gTournament.currentHole); }
+
+}  // namespace boat_hooks
+
+namespace fight_hooks {
+
+i32 TournamentSpecies() { return gTournamentSettings.species; }
+
+i32 TournamentMinWeight() { return static_cast<i32>(gTournament.minimumWeight); }
+
+}  // namespace fight_hooks
 
 }  // namespace career

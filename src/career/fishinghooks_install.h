@@ -3,8 +3,25 @@
 // player's name and experience in the fish's behaviour and messages.
 #pragma once
 
+#include "fishing/boat.h"
+#include "fishing/fish.h"
+#include "fishing/strike.h"
+
 namespace career {
 
-void InstallFishingCareerHooks();
+namespace boat_hooks {
+bool TournamentGame();
+bool TournamentBoundary();
+bool HolesFormat();
+i32 CurrentHole();
+}  // namespace boat_hooks
+namespace fight_hooks {
+i32 TournamentSpecies();
+i32 TournamentMinWeight();
+}  // namespace fight_hooks
+
+i32 ExperienceFor(fishing::FishExperience which);
+
+const char* PlayerName();
 
 }  // namespace career

@@ -9,16 +9,20 @@
 
 namespace career {
 
-void InstallFrontWiring() {
-    gFrontEndHooks.ShowCareerOptions = ShowCareerOptions;
-    gFrontEndHooks.ShowOpenGame = [](i32 mode) { return ShowOpenGameForMode(mode) ? 1 : 0; };
-    gFrontEndHooks.ClearUnsavedWaypoints = [] { gPlayer.waypoints.changed = 0; };
+namespace front_end_hooks {
 
-    gLakeScreenHooks.OpenTournamentOptions = ShowTournamentOptions;
-    gLakeScreenHooks.ShowTournamentRules = ShowTournamentRules;
-    gLakeScreenHooks.SetTournamentSpecies = [](i32 group) {
-        if (group >= 0 && group <= 6) gTournamentSettings.species = group;
-    };
+i32 ShowOpenGame(i32 mode) { return ShowOpenGameForMode(mode) ? 1 : 0; }
+
+void ClearUnsavedWaypoints() { gPlayer.waypoints.changed = 0; }
+
+}  // namespace front_end_hooks
+
+namespace lake_screen_hooks {
+
+void SetTournamentSpecies(i32 group) {
+    if (group >= 0 && group <= 6) gTournamentSettings.species = group;
 }
+
+}  // namespace lake_screen_hooks
 
 }  // namespace career

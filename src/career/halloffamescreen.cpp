@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/gamehooks.h"
+#include "app/programmenu.h"
 #include "app/screens.h"
 #include "applib/hotspot.h"
 #include "applib/interface.h"
@@ -17,7 +18,6 @@ namespace career {
 
 namespace {
 
-constexpr u32 kHallMenuItem = 50709;
 constexpr u32 kCloseHall = 25707;
 constexpr u32 kSpeciesList = 25774;
 constexpr u32 kSpeciesDrop = 25775;  // the list dropped below it
@@ -103,7 +103,7 @@ void ShowHallOfFame() {
     OpenVolume("HallOfFame.gsv", 0);
     gCareerScreens.hallOfFame = HallOfFameView{};
     gHallOpen = true;
-    CheckProgramItem(kHallMenuItem, true);
+    CheckCommandItem(CommandId::kHallOfFame, true);
     OpenPopupInterface("HallOfFame.gsi", HallOfFameHandler, InitHallOfFame, nullptr);
 }
 
@@ -111,7 +111,7 @@ void CloseHallOfFame() {
     if (!gHallOpen) return;
     gHallOpen = false;
     gHallOfFame.Free();
-    CheckProgramItem(kHallMenuItem, false);
+    CheckCommandItem(CommandId::kHallOfFame, false);
     ClosePopupInterface(kCloseHall);
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/commands.h"
 #include "app/gamehooks.h"
+#include "app/programmenu.h"
 #include "applib/menu.h"
 #include "applib/settings.h"
 #include "base/endian.h"
@@ -27,9 +28,6 @@ Player gPlayer;
 
 namespace {
 
-// Program-menu items the skill level keeps in step.
-constexpr u32 kSkillItemFirst = 50711;
-constexpr u32 kLureCamNear = 55080, kLureCamMedium = 55081, kLureCamFar = 55082;
 constexpr u32 kExperiencePerLevel = 50;
 // The map scale of a lake that does not set one.
 constexpr f32 kDefaultMapScale = 16640.0f, kDefaultMapHeight = 12680.0f;
@@ -81,13 +79,6 @@ u32 CurrentLakeId(bool* present) {
     const LakeData* lake = CurrentLakeData();
     *present = lake != nullptr;
     return lake != nullptr ? lake->lakeId : 0;
-}
-
-void CheckItem(u32 id, bool on) {
-    if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(id, on ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
-}
-void EnableItem(u32 id, bool on) {
-    if (gProgramMenu != nullptr) gProgramMenu->EnableMenuItem(id, on ? win::MF_ENABLED : win::MF_GRAYED, 0);
 }
 
 bool Same(f32 a, f32 b) {
@@ -240,17 +231,19 @@ void Player::SetSkillLevel(i32 level, bool resetExperience) {
         for (u16& e : experience) e = static_cast<u16>(value);
         experienceTotal = value;
     }
-    for (u32 i = 0; i < 3; ++i) CheckItem(kSkillItemFirst + i, false);
-    CheckItem(kSkillItemFirst + static_cast<u32>(level), true);
+    // The program-menu items the skill level keeps in step.
+    using enum CommandId;
+    for (u32 i = 0; i < 3; ++i) CheckCommandItem(kFirstSkillLevel + i, false);
+    CheckCommandItem(kFirstSkillLevel + static_cast<u32>(level), true);
     // The farther lure-camera distances are for the easier levels.
-    EnableItem(kLureCamFar, false);
-    EnableItem(kLureCamMedium, false);
+    EnableCommandItem(kLureCamFar, false);
+    EnableCommandItem(kLureCamMedium, false);
     if (level == 0) {
-        EnableItem(kLureCamFar, true);
-        EnableItem(kLureCamMedium, true);
+        EnableCommandItem(kLureCamFar, true);
+        EnableCommandItem(kLureCamMedium, true);
         ExecuteCommand(kLureCamFar);
     } else if (level == 1) {
-        EnableItem(kLureCamMedium, true);
+        EnableCommandItem(kLureCamMedium, true);
         ExecuteCommand(kLureCamMedium);
     } else {
         ExecuteCommand(kLureCamNear);
@@ -384,15 +377,25 @@ bool Player::MergeWaypoints() {
     return true;
 }
 
-void InstallPlayerHooks() {
-    gCareerHooks.PlayerSkillLevel = [] { return static_cast<i32>(gPlayer.skillLevel); };
-    gCareerHooks.SetPlayerSkillLevel = [](i32 level) { gPlayer.SetSkillLevel(level, true); };
-    gCareerHooks.PlayerGender = [] { return gPlayer.IsFemale() ? 1 : 0; };
-    gCareerHooks.SetPlayerGender = [](char letter) {
-        gPlayer.gender[0] = letter;
-        gPlayer.gender[1] = 0;
-    };
-    world::gLakeHooks.LoadWaypoints = [](const char*) { gPlayer.LoadWaypoints(); };
+namespace app_career_hooks {
+
+i32 PlayerSkillLevel() { return static_cast<i32>(gPlayer.skillLevel); }
+
+void SetPlayerSkillLevel(i32 level) { gPlayer.SetSkillLevel(level, true); }
+
+i32 PlayerGender() { return gPlayer.IsFemale() ? 1 : 0; }
+
+void SetPlayerGender(char letter) {
+    gPlayer.gender[0] = letter;
+    gPlayer.gender[1] = 0;
 }
+
+}  // namespace app_career_hooks
+
+namespace lake_hooks {
+
+void LoadWaypoints(const char*) { gPlayer.LoadWaypoints(); }
+
+}  // namespace lake_hooks
 
 }  // namespace career

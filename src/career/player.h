@@ -18,6 +18,8 @@
 #include <string>
 
 #include "platform/basetypes.h"
+#include "app/gamehooks.h"
+#include "world/lake.h"
 
 class GSBFile;
 class StreamIO;
@@ -144,6 +146,15 @@ extern Player gPlayer;
 
 // The player's parts of the shell's and the lake's hooks: skill level and
 // gender for the commands, the waypoints loaded on entering a lake.
-void InstallPlayerHooks();
+
+namespace app_career_hooks {
+i32 PlayerSkillLevel();
+void SetPlayerSkillLevel(i32 level);
+i32 PlayerGender();
+void SetPlayerGender(char letter);
+}  // namespace app_career_hooks
+namespace lake_hooks {
+void LoadWaypoints(const char*);
+}  // namespace lake_hooks
 
 }  // namespace career

@@ -39,12 +39,8 @@ KV_HOOK_TABLE(SavedGameHooks, gSavedGameHooks, SaveCastType, LoadCastType, SaveR
 
 namespace {
 
-// The commands the view settings of version 3 are applied through.
-constexpr u32 kReelSpeedFirst = 51000, kReelSpeedLast = 51008;
-constexpr u32 kGenderMan = 51103, kGenderWoman = 51104;
-constexpr u32 kAnglerView = 55030, kBoatView = 55031;
-constexpr u32 kTrollingMotor = 55034, kOutboardMotor = 55035;
-constexpr u32 kLureCamOff = 55079, kLureCamNear = 55080, kLureCamFar = 55082;
+// The view settings of version 3 are applied through the commands; this
+// lure-camera value stands for the camera off.
 constexpr u32 kLureCamOffValue = 3;
 // The player-file question: the main string table's fourteenth group
 // (question, then the two button labels).
@@ -204,7 +200,7 @@ bool VolumeFound(const char* lake) {
     return FindFile((std::string(lake) + ".gsv").c_str()) != nullptr;
 }
 
-u32 Clamp(u32 v, u32 lo, u32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
+CommandId Clamp(CommandId v, CommandId lo, CommandId hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace
 
@@ -216,18 +212,19 @@ std::string FormatReelSpeed(f32 speed) {
     return std::string(text, r.ptr);
 }
 
-u32 ReelSpeedCommand(const char* text) {
-    if (text == nullptr) return 0;
+CommandId ReelSpeedCommand(const char* text) {
+    if (text == nullptr) return CommandId{};
     while (*text == ' ' || *text == '\t') ++text;
     if (*text == '+') ++text;
     double speed = 0;
     const char* end = text + StrLen(text);
     const std::from_chars_result r = std::from_chars(text, end, speed);
-    if (r.ec != std::errc() || r.ptr == text || !std::isfinite(speed)) return 0;
-    const double command = std::trunc(5.0 * speed + 0.5 + static_cast<double>(kReelSpeedFirst) - 1.0);
-    if (command < kReelSpeedFirst) return kReelSpeedFirst;
-    if (command > kReelSpeedLast) return kReelSpeedLast;
-    return static_cast<u32>(command);
+    if (r.ec != std::errc() || r.ptr == text || !std::isfinite(speed)) return CommandId{};
+    const double first = CommandNumber(CommandId::kFirstReelSpeed);
+    const double command = std::trunc(5.0 * speed + 0.5 + first - 1.0);
+    if (command < first) return CommandId::kFirstReelSpeed;
+    if (command > CommandNumber(CommandId::kLastReelSpeed)) return CommandId::kLastReelSpeed;
+    return CommandId::kFirstReelSpeed + static_cast<u32>(command - first);
 }
 
 bool WriteSavedGame() {
@@ -344,7 +341,8 @@ i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset, const fishing:
         if (!ReadText(s, kSavedReelSpeedBytes, &speed) || !ReadU16(s, &gender) || !ReadU16(s, &view) ||
             !ReadU16(s, &motor) || !ReadU16(s, &lureCam))
             return kSavedGameFileError;
-        if (const u32 command = ReelSpeedCommand(speed.c_str()); command != 0) ExecuteCommand(command);
+        using enum CommandId;
+        if (const CommandId command = ReelSpeedCommand(speed.c_str()); command != CommandId{}) ExecuteCommand(command);
         ExecuteCommand(Clamp(kGenderMan + gender, kGenderMan, kGenderWoman));
         ExecuteCommand(view == 1 ? kAnglerView : kBoatView);
         ExecuteCommand(motor == 0 ? kTrollingMotor : kOutboardMotor);

@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "applib/commandids.h"
 #include "base/hooktable.h"
 #include "fishing/fishingloop.h"
 #include "platform/basetypes.h"
@@ -54,11 +55,13 @@ struct SavedGameState {
 };
 extern SavedGameState gSavedGame;
 
-// The records of owners not built yet, and what reading asks of the screens.
-// Each Save/Load pair must agree on the bytes. The defaults of the record
-// pairs write nothing and read nothing (answering true), so files written
-// with the defaults read back with them; an owner installs both of its
-// pair together.
+// The records whose owners the saved game reaches through the wiring (the
+// screens' cast and rod pages and live well, the fish population, the
+// tournament), and what reading asks of the screens; the program's wiring
+// fills every entry (src/wiring/wire_career.cpp). Each Save/Load pair must
+// agree on the bytes. Until filled, an entry reports its first call in the
+// assertion log; a record pair then writes and reads nothing (answering
+// true).
 struct SavedGameHooks {
     // The cast page's choice (SaveCastType / LoadCastType).
     bool (*SaveCastType)(StreamIO* stream) = KV_HOOK_REQUIRED(SavedGameHooks, SaveCastType,
@@ -113,9 +116,9 @@ i32 ReadSavedGameBody(StreamIO* body, u32 bodyBytes, u32 chunkOffset,
                       const fishing::FishingObjects& objects = fishing::GameFishingObjects());
 
 // The reel speed as the file writes it: "%f" of speed + 0.0005, always with
-// a '.', whatever the locale; and the reel-speed command (51000..51008) of
-// a written text, 0 when it holds no number.
+// a '.', whatever the locale; and the reel-speed command (kFirstReelSpeed ..
+// kLastReelSpeed) of a written text, CommandId{} when it holds no number.
 std::string FormatReelSpeed(f32 speed);
-u32 ReelSpeedCommand(const char* text);
+CommandId ReelSpeedCommand(const char* text);
 
 }  // namespace career

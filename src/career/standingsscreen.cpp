@@ -37,7 +37,6 @@ namespace {
 constexpr u32 kPlaceColumn = 25506;
 constexpr u32 kPrizeColumn = 25519;
 constexpr u32 kMarkerColumn = 25521;
-constexpr u32 kClockItem = 50704;
 // The fishing view's leave for the end-of-day standings.
 constexpr i32 kStopForStandings = 4;
 constexpr u32 kColumns[] = {25506, 25507, 25508, 25509, 25510, kMarkerColumn, kPrizeColumn};
@@ -318,7 +317,7 @@ void ShowStandings(bool endOfDay) {
 void InitStandings(ProgInterface* iface, const char*) {
     StandingsState& st = gCareerScreens.standings;
     // The game clock is not to be opened over the standings.
-    if (gProgramMenu != nullptr) gProgramMenu->EnableMenuItem(kClockItem, win::MF_GRAYED, 0);
+    EnableCommandItem(CommandId::kClock, false);
     UpdateGameMenuItems(0);
     LoadText(kStandingsTextFirstId, "Standings.gst", 0);
     LoadNpcNames();
@@ -334,7 +333,7 @@ void InitStandings(ProgInterface* iface, const char*) {
         ShowInterface("StandingsFinal.gsi", StandingsHandler, InitStandings, nullptr);
         return;
     }
-    InstallScreenPalette(iface, kLakeInvitePalette);
+    ApplyScreenPalette(iface, kLakeInvitePalette);
     if (st.endOfDay) {
         st.cut = gTournament.EndOfDay();
         ++gTournament.day;

@@ -8,6 +8,7 @@
 
 #include "app/commands.h"
 #include "app/gamehooks.h"
+#include "app/programmenu.h"
 #include "applib/gstext.h"
 #include "applib/menu.h"
 #include "base/endian.h"
@@ -59,38 +60,33 @@ constexpr f32 kDegreesToRadians = 0.017453292f;
 constexpr i32 kDayMinutes = 480;
 constexpr i32 kSinglePlayHoleMinutes = 90;
 constexpr i32 kLateLimitMinutes = 16;
-// Menu items the status keeps in step.
-constexpr u32 kSpeciesItemFirst = 51200, kDaysItemBase = 51207, kFormatItemFirst = 55071;
-constexpr u32 kDayLengthItemFirst = 51030;
 constexpr u32 kChunkMarker = 1;
 
 bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
 bool Host() { return gAppNetHooks.IsGameHost(); }
 
-void CheckItem(u32 id, bool on) {
-    if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(id, on ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
+// The menu's day-length item of a day length.
+CommandId DayLengthItem(i32 d) {
+    if (d >= 65) return CommandId::kFirstDayLength;
+    if (d >= 33) return CommandId::kFirstDayLength + 1;
+    if (d >= 25) return CommandId::kFirstDayLength + 2;
+    return CommandId::kFirstDayLength + 3;
 }
 
-u32 DayLengthItem(i32 d) {
-    if (d >= 65) return kDayLengthItemFirst;
-    if (d >= 33) return kDayLengthItemFirst + 1;
-    if (d >= 25) return kDayLengthItemFirst + 2;
-    return kDayLengthItemFirst + 3;
-}
-
+// The menu items the status keeps in step.
 void CheckSettingItems(bool on) {
     const TournamentSettings& s = gTournamentSettings;
     if (!on) {
-        for (u32 i = 0; i < 7; ++i) CheckItem(kSpeciesItemFirst + i, false);
-        for (u32 i = 1; i <= 4; ++i) CheckItem(kDaysItemBase + i, false);
-        for (u32 i = 0; i < 3; ++i) CheckItem(kFormatItemFirst + i, false);
-        for (u32 i = 0; i < 4; ++i) CheckItem(kDayLengthItemFirst + i, false);
+        for (u32 i = 0; i < 7; ++i) CheckCommandItem(CommandId::kFirstSpecies + i, false);
+        for (u32 i = 1; i <= 4; ++i) CheckCommandItem(CommandId::kNoDays + i, false);
+        for (u32 i = 0; i < 3; ++i) CheckCommandItem(CommandId::kFirstFormat + i, false);
+        for (u32 i = 0; i < 4; ++i) CheckCommandItem(CommandId::kFirstDayLength + i, false);
         return;
     }
-    CheckItem(kSpeciesItemFirst + static_cast<u32>(s.species), true);
-    CheckItem(kDaysItemBase + static_cast<u32>(s.days), true);
-    CheckItem(kFormatItemFirst + static_cast<u32>(s.format), true);
-    CheckItem(DayLengthItem(s.dayLength), true);
+    CheckCommandItem(CommandId::kFirstSpecies + static_cast<u32>(s.species), true);
+    CheckCommandItem(CommandId::kNoDays + static_cast<u32>(s.days), true);
+    CheckCommandItem(CommandId::kFirstFormat + static_cast<u32>(s.format), true);
+    CheckCommandItem(DayLengthItem(s.dayLength), true);
 }
 
 const char* LakeTitle() { return gWorldHooks.LakeName(); }
@@ -187,7 +183,7 @@ void Competitor::Load(const u8* in) {
 
 void Tournament::Setup(i32 femaleCount) {
     bigFishMark = 1;
-    if (gPlayer.skillLevel == 2) gTournamentGame->Command(kLureCameraOffCommand);
+    if (gPlayer.skillLevel == 2) gTournamentGame->Command(CommandId::kLureCamOff);
     if (day != 0) return;
 
     atHole = 0;
@@ -615,7 +611,7 @@ bool Tournament::Load(StreamIO* stream) {
         holeMoves = tail[2];
         for (u32 i = 0; i < kHoleCount; ++i) holes[i] = le::LoadU32(tail + 3 + 4 * i);
     }
-    if (gPlayer.skillLevel == 2) gTournamentGame->Command(kLureCameraOffCommand);
+    if (gPlayer.skillLevel == 2) gTournamentGame->Command(CommandId::kLureCamOff);
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "applib/commandids.h"
 #include "platform/basetypes.h"
 
 class StreamIO;
@@ -33,9 +34,8 @@ inline constexpr u32 kCompetitorTextBytes = 50;
 // MoveToHole targets besides a hole-point index.
 inline constexpr i32 kNextHole = -2;
 inline constexpr i32 kNoHole = -99;
-// Commands.
-inline constexpr u32 kWeighInCommand = 50707;
-inline constexpr u32 kLureCameraOffCommand = 55079;
+// The command the day's end runs: the final standings of the weigh-in.
+inline constexpr CommandId kWeighInCommand = CommandId::kFinalStandings;
 
 enum TournamentFormat : i32 { kFormatStandard = 0, kFormatHoles = 1, kFormatElimination = 2 };
 
@@ -106,7 +106,7 @@ struct LiveWellSummary {
 class TournamentGame {
 public:
     // Carries out a program command (the shell's ExecuteCommand).
-    virtual void Command(u32 command);
+    virtual void Command(CommandId command);
     // The lake clock now; setting it; its scale D. Without a lake: zero,
     // ignored, ignored.
     virtual DayTime ClockNow();

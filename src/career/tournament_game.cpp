@@ -28,7 +28,7 @@ world::ClockTriple ToClock(const DayTime& t) { return {t.hour, t.minute, t.secon
 
 }  // namespace
 
-void TournamentGame::Command(u32 command) { ExecuteCommand(command); }
+void TournamentGame::Command(CommandId command) { ExecuteCommand(command); }
 
 DayTime TournamentGame::ClockNow() {
     if (world::gLake == nullptr) return DayTime{};

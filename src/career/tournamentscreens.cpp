@@ -11,6 +11,7 @@
 #include "app/commands.h"
 #include "app/gamehooks.h"
 #include "app/programloop.h"
+#include "app/programmenu.h"
 #include "app/screens.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
@@ -83,11 +84,6 @@ bool ShowListRows(MyStringListBox* list, const std::string& text) {
     return true;
 }
 
-constexpr u32 kSpeciesItemFirst = 51200;
-constexpr u32 kDaysItemBase = 51207;
-constexpr u32 kFormatItemFirst = 55071;
-constexpr u32 kTimeLimitCommandBase = 51030;
-constexpr u32 kShowRulesItem = 51133;
 constexpr char kTournamentSection[] = "TournamentInfo";
 
 bool Network() { return gAppNetHooks.NetworkGameInProgress(); }
@@ -168,16 +164,12 @@ void ClearControlTexts() {
     gListSlotIds.fill(0);
 }
 
-void InstallScreenPalette(ProgInterface* iface, const char* name) {
+void ApplyScreenPalette(ProgInterface* iface, const char* name) {
     GSPalette palette;
     if (!palette.Load(name)) return;
     palette.SetSystemColors();
     if (iface != nullptr && iface->buffer != nullptr) iface->buffer->SetPalette(&palette);
     if (CurrentLoop != nullptr) CurrentLoop->SetPalette(&palette);
-}
-
-void CheckProgramItem(u32 id, bool on) {
-    if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(id, on ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
 }
 
 // ---- options -----------------------------------------------------------------------------------
@@ -216,7 +208,7 @@ void ShowTournamentOptions(i32 context) {
 }
 
 void InitTournamentOptions(ProgInterface* iface, const char*) {
-    InstallScreenPalette(iface, kLakeInviteCommonPalette);
+    ApplyScreenPalette(iface, kLakeInviteCommonPalette);
     TournamentOptionsState& s = gCareerScreens.tournamentOptions;
     const bool network = gCareerScreens.tournamentOptionsContext != kSinglePlayerContext;
     // The team choices stay hidden in both layouts.
@@ -249,21 +241,21 @@ u32 TournamentOptionsHandler(u32 id, u32 arg) {
     const bool closing = id == kInterfaceClosingId;
     const TournamentOptionsState before = s;
     if (id == ids.days) {
-        CheckProgramItem(kDaysItemBase + static_cast<u32>(s.days), false);
+        CheckCommandItem(CommandId::kNoDays + static_cast<u32>(s.days), false);
         StepDays(s);
-        CheckProgramItem(kDaysItemBase + static_cast<u32>(s.days), true);
+        CheckCommandItem(CommandId::kNoDays + static_cast<u32>(s.days), true);
     } else if (id == ids.species) {
-        for (u32 i = 0; i < 7; ++i) CheckProgramItem(kSpeciesItemFirst + i, false);
+        for (u32 i = 0; i < 7; ++i) CheckCommandItem(CommandId::kFirstSpecies + i, false);
         StepSpecies(s);
         gTournamentSettings.species = s.species;
-        CheckProgramItem(kSpeciesItemFirst + static_cast<u32>(s.species), true);
+        CheckCommandItem(CommandId::kFirstSpecies + static_cast<u32>(s.species), true);
     } else if (id == ids.format) {
-        CheckProgramItem(kFormatItemFirst + static_cast<u32>(s.format), false);
+        CheckCommandItem(CommandId::kFirstFormat + static_cast<u32>(s.format), false);
         StepFormat(s);
-        CheckProgramItem(kFormatItemFirst + static_cast<u32>(s.format), true);
+        CheckCommandItem(CommandId::kFirstFormat + static_cast<u32>(s.format), true);
     } else if (id == 25383 && s.network) {
         StepTimeLimit(s);
-        ExecuteCommand(kTimeLimitCommandBase + static_cast<u32>(s.timeLimit));
+        ExecuteCommand(CommandId::kFirstDayLength + static_cast<u32>(s.timeLimit));
     } else if (id == 25354) {
         Click();
         gTournamentSettings.species = s.species;
@@ -286,7 +278,7 @@ u32 TournamentOptionsHandler(u32 id, u32 arg) {
     const i32 timeLimitBefore = s.timeLimit;
     ApplyOptionRules(s, closing);
     if (s.network && s.timeLimit != timeLimitBefore)
-        ExecuteCommand(kTimeLimitCommandBase + static_cast<u32>(s.timeLimit));
+        ExecuteCommand(CommandId::kFirstDayLength + static_cast<u32>(s.timeLimit));
     if (!closing) {
         // Only a setting that changed brings the rules back past the
         // player's choice to hide them: Start and Back change none.
@@ -331,7 +323,7 @@ std::string BuildRulesText() {
 
 void InitTournamentRules(ProgInterface* iface, const char*) {
     gCareerScreens.returnMarker = kMarkRules;
-    InstallScreenPalette(iface, kLakeInvitePalette);
+    ApplyScreenPalette(iface, kLakeInvitePalette);
     LoadText(kRulesTextFirstId, "TournamentRules.gst", 0);
     AttachControlText(25306, BuildRulesText());
     SetButtonState(25304, gCareerScreens.hideRules ? 1 : 0);
@@ -344,7 +336,7 @@ u32 TournamentRulesHandler(u32 id, u32 arg) {
     } else if (id == 25304) {
         gCareerScreens.hideRules = !gCareerScreens.hideRules;
         PutIniInt(kTournamentSection, "HideRules", gCareerScreens.hideRules ? 1 : 0, nullptr);
-        CheckProgramItem(kShowRulesItem, !gCareerScreens.hideRules);
+        CheckCommandItem(CommandId::kShowTournamentRules, !gCareerScreens.hideRules);
     } else if (id == kInterfaceClosingId) {
         UnloadText(kRulesTextFirstId);
     }
@@ -359,7 +351,7 @@ void ShowTournamentSchedule() {
 }
 
 void InitTournamentSchedule(ProgInterface* iface, const char*) {
-    InstallScreenPalette(iface, kLakeInviteCommonPalette);
+    ApplyScreenPalette(iface, kLakeInviteCommonPalette);
     LoadText(kScheduleTextFirstId, "TournamentSchedule.gst", 0);
     std::string header;
     const u32 count = GetTextGroupSize(kScheduleTextFirstId);
@@ -406,9 +398,9 @@ void ShowTournamentStatus() {
 
 void InitTournamentStatus(ProgInterface* iface, const char*) {
     gCareerScreens.returnMarker = kMarkStatus;
-    InstallScreenPalette(iface, kLakeInvitePalette);
+    ApplyScreenPalette(iface, kLakeInvitePalette);
     const bool over = gTournament.day > static_cast<u32>(gTournamentSettings.days);
-    CheckProgramItem(kShowRulesItem, true);
+    CheckCommandItem(CommandId::kShowTournamentRules, true);
     SetButtonFrameOffset(25652, over ? 1 : 0);
     LoadText(kStatusTextFirstId, "TournamentStatus.gst", 0);
     const i32 group = StatusTextGroup(over, gCareerHooks.GameMode() == 2, gCircuit.currentEvent);

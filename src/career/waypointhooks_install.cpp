@@ -28,90 +28,121 @@
 
 namespace career {
 
-void InstallWaypointHooks() {
-    gWaypointHooks.Count = [] { return static_cast<i32>(gPlayer.waypoints.count); };
-    gWaypointHooks.Get = [](i32 index) {
-        WaypointView view;
-        if (index < 0 || static_cast<u32>(index) >= gPlayer.waypoints.count) return view;
-        const Waypoint& w = gPlayer.waypoints.points[index];
-        view.x = w.x;
-        view.y = w.y;
-        view.heading = w.heading;
-        view.name = w.name;
-        return view;
-    };
-    gWaypointHooks.IsNear = [](f32 x, f32 y) { return gPlayer.waypoints.IsNear(x, y); };
-    gWaypointHooks.IsNameUnique = [](const char* name) { return gPlayer.waypoints.IsNameUnique(name); };
-    gWaypointHooks.Add = [](const char* name, f32 x, f32 y, f32 heading) {
-        return gPlayer.waypoints.Add(name, x, y, heading);
-    };
-    gWaypointHooks.Remove = [](i32 index) { return gPlayer.waypoints.Remove(index); };
-    gWaypointHooks.PlayerName = []() -> const char* { return gPlayer.name; };
-    gWaypointHooks.PlayerNamed = [] { return gPlayer.named != 0; };
-    gWaypointHooks.WaypointsInFile = [] { return gPlayer.waypoints.inFile != 0; };
-    gWaypointHooks.SaveWaypoints = [](const char* fileName) { return gPlayer.SaveWaypoints(fileName); };
-    gWaypointHooks.BoatAtHole = [] { return gTournament.atHole != 0; };
-    gWaypointHooks.HasUnsaved = [] { return gPlayer.waypoints.inFile == 0; };
-    gWaypointHooks.Merge = [] { return gPlayer.MergeWaypoints(); };
-    gWaypointHooks.Reload = [] { gPlayer.LoadWaypoints(); };
+namespace waypoint_hooks {
+
+i32 Count() { return static_cast<i32>(gPlayer.waypoints.count); }
+
+WaypointView Get(i32 index) {
+    WaypointView view;
+    if (index < 0 || static_cast<u32>(index) >= gPlayer.waypoints.count) return view;
+    const Waypoint& w = gPlayer.waypoints.points[index];
+    view.x = w.x;
+    view.y = w.y;
+    view.heading = w.heading;
+    view.name = w.name;
+    return view;
 }
 
-void InstallNavigationHooks() {
-    gTopoHooks.OpenGotoWaypoint = [](i32 selection) { OpenGotoWaypoint(selection); };
-    // The weigh-in from the map: when the player agrees to travel there, the
-    // fishing objects are left and the standings shown.
-    gTopoHooks.WeighIn = [] {
-        if (!gameclock::OfferTravelToWeighIn()) return;
-        fishing::StopFishing(4);
-        ShowStandings(true);
-    };
+bool IsNear(f32 x, f32 y) { return gPlayer.waypoints.IsNear(x, y); }
+
+bool IsNameUnique(const char* name) { return gPlayer.waypoints.IsNameUnique(name); }
+
+bool Add(const char* name, f32 x, f32 y, f32 heading) {
+    return gPlayer.waypoints.Add(name, x, y, heading);
 }
 
-void InstallNavigationScreens() {
-    gScreenHooks.OpenNavMap = OpenNavMap;
-    gScreenHooks.CloseNavMap = CloseNavMap;
-    gScreenHooks.OpenTopoPhoto = OpenTopoPhoto;
-    gScreenHooks.FreeTopoPicture = FreeTopoPicture;
-    gScreenHooks.ToggleSimDepthSounder = ToggleSimDepthSounder;
-    fishing::gFishingLoopHooks.DepthSounderStep = UpdateDepthSounderDisplay;
-    fishing::gFishingLoopHooks.OpenDepthSounder = [] { ToggleSimDepthSounder(1); };
-    fishing::gFishingLoopHooks.CloseDepthSounder = [] { ToggleSimDepthSounder(0); };
-    gSounderHooks.PlayRangeSound = [] { PlaySoundEffect(kSounderRangeSound); };
-    world::gViewHost.NavigationLoopCurrent = [] { return CurrentLoop == &gNavLoop; };
-    fishing::gBoatHooks.ResetThrottleLever = [] { gThrottle.step = 0; };
+bool Remove(i32 index) { return gPlayer.waypoints.Remove(index); }
 
-    gNavScreenHooks.ExecuteCommand = [](u32 command) { ExecuteCommand(command); };
-    gNavScreenHooks.CloseNavMap = CloseNavMap;
-    gNavScreenHooks.OpenTopoPhoto = OpenTopoPhoto;
-    // Back to fishing with the motor the boat had when the screen opened.
-    gNavScreenHooks.ReturnToFishing = [] {
-        if (fishing::gBoat != nullptr) fishing::gBoat->SetMotorKind(gNavScreen.motorKind);
-        CloseNavMap();
-        fishing::StartFishing(nullptr, false);
-    };
-    gNavScreenHooks.SetCurrentScreen = SetCurrentScreen;
-    // A running motor takes its force-feedback engine effects with it.
-    gNavScreenHooks.StopMotorSound = [] {
-        for (i32 id = fishing::BoatSound::kTrollingStart; id <= fishing::BoatSound::kOutboardLevel0 + 2; ++id) {
-            if (!fishing::gBoatHooks.SoundPlaying(id)) continue;
-            FF_StopEffects();
-            fishing::gBoatHooks.StopSound(id);
-        }
-    };
+const char* PlayerName() { return gPlayer.name; }
 
-    gNavScreenHooks.JoystickAxes = [](i32* x, i32* y) {
-        JoystickController& stick = TheJoystick();
-        *x = stick.enabled != 0 ? stick.xAxis : 0;
-        *y = stick.enabled != 0 ? stick.yAxis : 0;
-    };
-    // A weigh-in place of the lake's scenery becomes the station.
-    world::gSceneryHooks.CreateWeighStation = CreateWeighInAtMarker;
-    world::gSceneryHooks.DestroyWeighStation = DestroyWeighIn;
-    gLakeScreenHooks.TravelTimeToWeighIn = WeighInTravelTime;
+bool PlayerNamed() { return gPlayer.named != 0; }
 
-    gTopoHooks.OpenNavMap = OpenNavMap;
-    gTopoHooks.FreePictures = FreeTopoPicture;
-    gTopoHooks.ReturnToFishing = [] { fishing::StartFishing(nullptr, false); };
+bool WaypointsInFile() { return gPlayer.waypoints.inFile != 0; }
+
+bool SaveWaypoints(const char* fileName) { return gPlayer.SaveWaypoints(fileName); }
+
+bool BoatAtHole() { return gTournament.atHole != 0; }
+
+bool HasUnsaved() { return gPlayer.waypoints.inFile == 0; }
+
+bool Merge() { return gPlayer.MergeWaypoints(); }
+
+void Reload() { gPlayer.LoadWaypoints(); }
+
+}  // namespace waypoint_hooks
+
+namespace topo_hooks {
+
+void OpenGotoWaypoint(i32 selection) { ::OpenGotoWaypoint(selection); }
+
+// The weigh-in from the map: when the player agrees to travel there, the
+// fishing objects are left and the standings shown.
+void WeighIn() {
+    if (!gameclock::OfferTravelToWeighIn()) return;
+    fishing::StopFishing(4);
+    ShowStandings(true);
 }
+
+}  // namespace topo_hooks
+
+namespace fishing_loop_hooks {
+
+void OpenDepthSounder() { ToggleSimDepthSounder(1); }
+
+void CloseDepthSounder() { ToggleSimDepthSounder(0); }
+
+}  // namespace fishing_loop_hooks
+
+namespace sounder_hooks {
+
+void PlayRangeSound() { PlaySoundEffect(kSounderRangeSound); }
+
+}  // namespace sounder_hooks
+
+namespace view_host_hooks {
+
+bool NavigationLoopCurrent() { return CurrentLoop == &gNavLoop; }
+
+}  // namespace view_host_hooks
+
+namespace boat_hooks {
+
+void ResetThrottleLever() { gThrottle.step = 0; }
+
+}  // namespace boat_hooks
+
+namespace nav_screen_hooks {
+
+void ExecuteCommand(CommandId command) { ::ExecuteCommand(command); }
+
+// Back to fishing with the motor the boat had when the screen opened.
+void ReturnToFishing() {
+    if (fishing::gBoat != nullptr) fishing::gBoat->SetMotorKind(gNavScreen.motorKind);
+    CloseNavMap();
+    fishing::StartFishing(nullptr, false);
+}
+
+// A running motor takes its force-feedback engine effects with it.
+void StopMotorSound() {
+    for (i32 id = fishing::BoatSound::kTrollingStart; id <= fishing::BoatSound::kOutboardLevel0 + 2; ++id) {
+        if (!fishing::gBoatHooks.SoundPlaying(id)) continue;
+        FF_StopEffects();
+        fishing::gBoatHooks.StopSound(id);
+    }
+}
+
+void JoystickAxes(i32* x, i32* y) {
+    JoystickController& stick = TheJoystick();
+    *x = stick.enabled != 0 ? stick.xAxis : 0;
+    *y = stick.enabled != 0 ? stick.yAxis : 0;
+}
+
+}  // namespace nav_screen_hooks
+
+namespace topo_hooks {
+
+void ReturnToFishing() { fishing::StartFishing(nullptr, false); }
+
+}  // namespace topo_hooks
 
 }  // namespace career

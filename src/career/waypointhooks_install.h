@@ -1,16 +1,66 @@
-// Hands the player record's waypoint list and player file to the waypoint
-// dialogs of the screens layer.
+// The career's answers to the screens' hooks: the player record's waypoint
+// list and player file for the waypoint dialogs, the lake photo map's way to
+// the weigh-in, and the navigation screen's way back to fishing.
 #pragma once
+
+#include "fishing/boat.h"
+#include "fishing/fishingloop.h"
+#include "screens/depthsounder.h"
+#include "screens/navscreen.h"
+#include "screens/photomap.h"
+#include "screens/waypoint.h"
+#include "world/view3d.h"
 
 namespace career {
 
-void InstallWaypointHooks();
+namespace waypoint_hooks {
+i32 Count();
+WaypointView Get(i32 index);
+bool IsNear(f32 x, f32 y);
+bool IsNameUnique(const char* name);
+bool Add(const char* name, f32 x, f32 y, f32 heading);
+bool Remove(i32 index);
+const char* PlayerName();
+bool PlayerNamed();
+bool WaypointsInFile();
+bool SaveWaypoints(const char* fileName);
+bool BoatAtHole();
+bool HasUnsaved();
+bool Merge();
+void Reload();
+}  // namespace waypoint_hooks
 
 // Gives the lake photo map its ways to the waypoint list and the weigh-in.
-void InstallNavigationHooks();
+
+namespace topo_hooks {
+void OpenGotoWaypoint(i32 selection);
+void WeighIn();
+}  // namespace topo_hooks
 
 // The navigation screen, the lake photo map and travel reach the real boat,
 // lake clock and lake; the shell opens and closes them.
-void InstallNavigationScreens();
+
+namespace fishing_loop_hooks {
+void OpenDepthSounder();
+void CloseDepthSounder();
+}  // namespace fishing_loop_hooks
+namespace sounder_hooks {
+void PlayRangeSound();
+}  // namespace sounder_hooks
+namespace view_host_hooks {
+bool NavigationLoopCurrent();
+}  // namespace view_host_hooks
+namespace boat_hooks {
+void ResetThrottleLever();
+}  // namespace boat_hooks
+namespace nav_screen_hooks {
+void ExecuteCommand(CommandId command);
+void ReturnToFishing();
+void StopMotorSound();
+void JoystickAxes(i32* x, i32* y);
+}  // namespace nav_screen_hooks
+namespace topo_hooks {
+void ReturnToFishing();
+}  // namespace topo_hooks
 
 }  // namespace career

@@ -7,7 +7,7 @@
 #include "gfx/matfill.h"
 #include "gfx/rendercontext.h"
 
-namespace {
+namespace render_context_hooks {
 
 void BeginScene(VX::Camera* camera) { camera->BeginScene(); }
 void EndScene(VX::Camera* camera) { camera->EndScene(); }
@@ -21,8 +21,9 @@ void BindBatch(VertexBatch* batch, RenderContext* owner, const f32* viewport, GF
 }
 void DeleteBatch(VertexBatch* batch) { delete batch; }
 
-constexpr RenderContextHooks kContextHooks{BeginScene, EndScene, CameraViewport, BeginLighting,
-                                           EndLighting, BindBatch, DeleteBatch};
+}  // namespace render_context_hooks
+
+namespace mesh_draw_hooks {
 
 u32* BatchFlags(VertexBatch* batch) { return batch != nullptr ? &batch->flags : nullptr; }
 
@@ -60,14 +61,7 @@ void EmitFace(VertexBatch* batch, const MeshFace* face, u32 firstVertex) {
     batch->EmitTriangle(corners, static_cast<i32>(firstVertex));
 }
 
-}  // namespace
-
-void InstallEngineHooks(const Point3F* normalTable) {
-    SetRenderContextHooks(&kContextHooks);
-    const MeshDrawHooks meshHooks{BatchFlags, VertexFlags, VertexLitColour, BatchLightSet,
-                                  LightOnce,  EmitFace,    normalTable};
-    SetMeshDrawHooks(&meshHooks);
-}
+}  // namespace mesh_draw_hooks
 
 // The face drawers and the batch name the same bits.
 static_assert(VertexBatch::kTextured == kBatchTextured);

@@ -13,6 +13,9 @@
 #include "core/mathlib.h"
 #include "platform/basetypes.h"
 #include "world/object.h"
+#include "world/collision.h"
+#include "world/kovracamera.h"
+#include "world/lake.h"
 
 class GS3DBuffer;
 class StreamIO;
@@ -239,7 +242,13 @@ struct BoatModuleState {
 };
 BoatModuleState& BoatState();
 
-// Fills the boat's part of the camera's and the collision's hooks.
-void InstallBoatHooks();
+// The boat's answers to the camera's and the collision's hooks.
+
+namespace collision_hooks {
+world::Object* PlayerBoat();
+}  // namespace collision_hooks
+namespace camera_hooks {
+bool Boat(Point3F* position, Point3F* rotation);
+}  // namespace camera_hooks
 
 }  // namespace fishing

@@ -8,6 +8,7 @@
 
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
+#include "app/programmenu.h"
 #include "applib/app.h"
 #include "applib/gstext.h"
 #include "applib/menu.h"
@@ -301,11 +302,7 @@ void SetCastType(i32 type) {
         gCaster->castType = type;
         gCaster->castRange = kCastRanges[type];
     }
-    if (gProgramMenu != nullptr) {
-        for (i32 t = 0; t < kCastTypeCount; ++t)
-            gProgramMenu->CheckMenuItem(kCastTypeCommandFirst + static_cast<u32>(t),
-                                        t == type ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
-    }
+    for (i32 t = 0; t < kCastTypeCount; ++t) CheckCommandItem(CommandId::kFirstCast + static_cast<u32>(t), t == type);
     if (changed) gCasterHooks.SelectCastType(type);
 }
 
@@ -412,22 +409,31 @@ void FollowReelPose(i32 height, i32 sweep) {
     c->currentFrame = c->firstFrame + std::clamp(into, 0, std::max(c->frameCount - 1, 0));
 }
 
-void InstallCasterHooks() {
-    gFishingHooks.CasterActionState = [] { return gCaster != nullptr ? gCaster->action : 0; };
-    gFishingHooks.CasterExists = [] { return gCaster != nullptr; };
-    gFishingHooks.CasterGender = [] { return gCaster != nullptr ? gCaster->gender : 0; };
-    gFishingHooks.CasterCastType = [] { return gCaster != nullptr ? gCaster->castType : 0; };
-    gFishingHooks.GetCameraView = GetCameraView;
-    gFishingHooks.CreateCaster = [](i32 gender, i32 view) { CreateCaster(gender, view); };
-    gFishingHooks.SetCastType = SetCastType;
-    world::gCameraHooks.Angler = [](Point3F* position, Point3F* rotation) {
-        if (gCaster == nullptr) return false;
-        if (position != nullptr) *position = gCaster->position;
-        if (rotation != nullptr) *rotation = gCaster->rotation;
-        return true;
-    };
-    world::gCameraHooks.CameraView = GetCameraView;
-    world::gCameraHooks.SetCameraAway = [](bool away) { gCasterPrefs.cameraAway = away; };
+namespace app_fishing_hooks {
+
+i32 CasterActionState() { return gCaster != nullptr ? gCaster->action : 0; }
+
+bool CasterExists() { return gCaster != nullptr; }
+
+i32 CasterGender() { return gCaster != nullptr ? gCaster->gender : 0; }
+
+i32 CasterCastType() { return gCaster != nullptr ? gCaster->castType : 0; }
+
+void CreateCaster(i32 gender, i32 view) { ::fishing::CreateCaster(gender, view); }
+
+}  // namespace app_fishing_hooks
+
+namespace camera_hooks {
+
+bool Angler(Point3F* position, Point3F* rotation) {
+    if (gCaster == nullptr) return false;
+    if (position != nullptr) *position = gCaster->position;
+    if (rotation != nullptr) *rotation = gCaster->rotation;
+    return true;
 }
+
+void SetCameraAway(bool away) { gCasterPrefs.cameraAway = away; }
+
+}  // namespace camera_hooks
 
 }  // namespace fishing

@@ -7,6 +7,8 @@
 #include "core/vector.h"
 #include "platform/basetypes.h"
 #include "world/object.h"
+#include "app/gamehooks.h"
+#include "world/kovracamera.h"
 
 class GS3DBuffer;
 class StreamIO;
@@ -23,8 +25,7 @@ inline constexpr i32 kIdle = 0, kFollowThrough = 2, kCast = 3, kReeling = 7, kFi
 inline constexpr i32 kSideLeft = 0, kSideCentre = 1, kSideRight = 2, kChooseSide = 3;
 
 inline constexpr i32 kCastTypeCount = 7;
-inline constexpr u32 kCastTypeCommandFirst = 55020;  // + cast type
-inline constexpr i32 kDefaultCastType = 5;           // Overhand
+inline constexpr i32 kDefaultCastType = 5;  // Overhand
 // Cast range of each type, metres.
 inline constexpr f32 kCastRanges[kCastTypeCount] = {9.144f, 12.192f, 18.288f, 15.24f, 24.384f, 27.432f, 36.576f};
 // The gesture cast's hold frame of each type (frames after the motion's first).
@@ -215,16 +216,26 @@ i32 ReelCycleFor(f32 reelSpeed);
 // left, else centre.
 i32 ChooseCastSide(f32 heading, const Point3F& from, const Point3F& marker);
 
-
 // At cast and reel start every visible child window of the main window is
 // hidden and marked with the window property "Caster"; going idle shows the
 // marked ones again (removing the mark) and repaints them.
 void HideChildWindows();
 void ShowChildWindows();
 
-// Installs the angler's entries of the shell's fishing hooks, the camera's
-// angler queries and the fish's cast-type query.
-void InstallCasterHooks();
+// The angler's answers to the shell's fishing hooks and the camera's angler
+// queries.
+
+namespace app_fishing_hooks {
+i32 CasterActionState();
+bool CasterExists();
+i32 CasterGender();
+i32 CasterCastType();
+void CreateCaster(i32 gender, i32 view);
+}  // namespace app_fishing_hooks
+namespace camera_hooks {
+bool Angler(Point3F* position, Point3F* rotation);
+void SetCameraAway(bool away);
+}  // namespace camera_hooks
 
 // The motion volumes counted as not mounted (they are mounted once for the
 // process, into a resource manager a test may replace) and the angler's

@@ -385,11 +385,18 @@ void FishingLoop::Present() {
     world::End3DFrame();
 }
 
-void InstallFishingLoopHooks() {
-    gFishingHooks.StartFishing = [](const char* lake, i32 rebuild) { StartFishing(lake, rebuild != 0); };
-    gFishingHooks.StartFishingDefaultLake = StartFishingDefaultLake;
-    gFishingHooks.StopFishing = [](i32 mode) { StopFishing(mode); };
-    world::gViewHost.FishingLoopCurrent = [] { return CurrentLoop == &gFishingLoop; };
-}
+namespace app_fishing_hooks {
+
+void StartFishing(const char* lake, i32 rebuild) { ::fishing::StartFishing(lake, rebuild != 0); }
+
+void StopFishing(i32 mode) { ::fishing::StopFishing(mode); }
+
+}  // namespace app_fishing_hooks
+
+namespace view_host_hooks {
+
+bool FishingLoopCurrent() { return CurrentLoop == &gFishingLoop; }
+
+}  // namespace view_host_hooks
 
 }  // namespace fishing

@@ -7,6 +7,8 @@
 #include "base/hooktable.h"
 #include "platform/basetypes.h"
 #include "world/lake.h"
+#include "app/gamehooks.h"
+#include "world/view3d.h"
 
 namespace fishing {
 
@@ -159,8 +161,14 @@ bool LakeClockPastDayEnd();
 // divisor at or below 0, which no day can reach.
 i32 HolesPerDay(i32 divisor);
 
-// Puts the loop's entries into the shell's fishing hooks and the view
-// host's.
-void InstallFishingLoopHooks();
+// The loop's answers to the shell's fishing hooks and the view host's.
+
+namespace app_fishing_hooks {
+void StartFishing(const char* lake, i32 rebuild);
+void StopFishing(i32 mode);
+}  // namespace app_fishing_hooks
+namespace view_host_hooks {
+bool FishingLoopCurrent();
+}  // namespace view_host_hooks
 
 }  // namespace fishing

@@ -666,8 +666,4 @@ bool IsWeightPossibleInLake(i32 species, i32 weight) {
     return false;
 }
 
-void InstallFishManagerHooks() {
-    world::gSceneryHooks.ForgetFishCover = ForgetFishCover;
-}
-
 }  // namespace fishing

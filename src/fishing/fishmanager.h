@@ -11,6 +11,7 @@
 #include "core/mathlib.h"
 #include "platform/basetypes.h"
 #include "world/object.h"
+#include "world/lake.h"
 
 class GS3DBuffer;
 struct ResourceObject;
@@ -142,8 +143,5 @@ extern const i32 kFishMinimumWeight[33];
 extern const char* const kSplashBaseNames[5];
 // The file name of a water-effect shape for a colour variant 0..2.
 std::string SplashShapeName(i32 index, i32 variant);
-
-// Puts the manager into the scenery's hooks.
-void InstallFishManagerHooks();
 
 }  // namespace fishing

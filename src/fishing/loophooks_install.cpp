@@ -21,43 +21,40 @@
 
 namespace fishing {
 
-namespace {
-
 // Both network flags: a network game was started and is in progress.
 bool NetworkGameRunning() { return gAppNetHooks.NetworkGameInProgress() && gAppNetHooks.NetworkGameStarted(); }
 
-void InstallCameraHooks() {
-    world::gCameraHooks.HookedFish = [](world::HookedFishView* out) {
-        const Fish* fish = gPole != nullptr ? gPole->hookedFish : nullptr;
-        if (fish == nullptr) return false;
-        out->position = fish->position;
-        out->top = fish->top;
-        out->bottom = fish->bottom;
-        out->weight = fish->weight;
-        return true;
-    };
-    world::gCameraHooks.Rod = [](world::RodView* out) {
-        if (gPole == nullptr) return false;
-        out->position = gPole->position;
-        out->tipHeight = gPole->rodTip.z;
-        out->lineOut = gPole->lineOut;
-        return true;
-    };
+namespace camera_hooks {
+
+bool HookedFish(world::HookedFishView* out) {
+    const Fish* fish = gPole != nullptr ? gPole->hookedFish : nullptr;
+    if (fish == nullptr) return false;
+    out->position = fish->position;
+    out->top = fish->top;
+    out->bottom = fish->bottom;
+    out->weight = fish->weight;
+    return true;
 }
 
-void InstallBoatAndNetworkHooks() {
-    gBoatHooks.SoundPlaying = [](i32 id) { return GSSound::IsPlaying(id) != 0; };
-    // The play mode (4 once, 6 looping) is the device's flags word.
-    gBoatHooks.PlaySound = [](i32 id, i32 mode, i32 volume) { PlaySoundEffect(id, 0, mode, 0, volume, 0); };
-    gBoatHooks.StopSound = [](i32 id) { GSSound::Stop(id); };
-    gCasterHooks.NetworkGame = NetworkGameRunning;
+bool Rod(world::RodView* out) {
+    if (gPole == nullptr) return false;
+    out->position = gPole->position;
+    out->tipHeight = gPole->rodTip.z;
+    out->lineOut = gPole->lineOut;
+    return true;
 }
 
-}  // namespace
+}  // namespace camera_hooks
 
-void InstallFishingWorldHooks() {
-    InstallCameraHooks();
-    InstallBoatAndNetworkHooks();
-}
+namespace boat_hooks {
+
+bool SoundPlaying(i32 id) { return GSSound::IsPlaying(id) != 0; }
+
+// The play mode (4 once, 6 looping) is the device's flags word.
+void PlaySound(i32 id, i32 mode, i32 volume) { PlaySoundEffect(id, 0, mode, 0, volume, 0); }
+
+void StopSound(i32 id) { GSSound::Stop(id); }
+
+}  // namespace boat_hooks
 
 }  // namespace fishing

@@ -7,6 +7,8 @@
 #include "core/vector.h"
 #include "platform/basetypes.h"
 #include "world/object.h"
+#include "world/collision.h"
+#include "world/kovracamera.h"
 
 class StreamIO;
 
@@ -160,8 +162,19 @@ struct LureSharedState {
 };
 inline LureSharedState gLureState;
 
-// Installs the lure's builder into the catalogue's hooks and the lure's
-// answers into the collision and camera hooks.
-void InstallLureHooks();
+// The lure's answers to the collision and camera hooks (the catalogue's
+// ApplyLureCommand is Lure::Build).
+
+namespace collision_hooks {
+void SetLureTouchedSolid(world::Object* object, i32 value);
+}  // namespace collision_hooks
+namespace camera_hooks {
+bool LureLanded();
+bool LureCastFlag();
+void ClearLureCastFlag();
+u32 LureEventBits();
+bool LureTouchedSolid();
+bool LurePosition(Point3F* out);
+}  // namespace camera_hooks
 
 }  // namespace fishing

@@ -58,7 +58,8 @@ void LoadPoleSettings() {
     s.reelSpeed = ClampReelSpeed(static_cast<f32>(speed) + 0.005f);
     SelectRod(s.rodId);
     const i32 item = static_cast<i32>(s.reelSpeed * 5.0f + 0.5f) - 1;
-    ExecuteCommand(kReelSpeedCommandFirst + static_cast<u32>(item));
+    // The reel-speed items "1".."9" are the speeds 0.2 .. 1.8.
+    ExecuteCommand(CommandId::kFirstReelSpeed + static_cast<u32>(item));
 }
 
 void SavePoleSettings() {
@@ -71,9 +72,9 @@ void SavePoleSettings() {
     PutIniString(kSection, "ReelSpeed", FormatFixed(s.reelSpeed, 6).c_str(), nullptr);
 }
 
-void OnLineTestCommand(u32 command) {
-    if (command < kRodCommandFirst || command > kRodCommandLast) return;
-    SelectRod(static_cast<i32>(command - kRodCommandFirst));
+void OnLineTestCommand(CommandId command) {
+    if (!InCommandRange(command, CommandId::kFirstLineTest, CommandId::kLastLineTest)) return;
+    SelectRod(static_cast<i32>(command - CommandId::kFirstLineTest));
     SavePoleSettings();
 }
 
@@ -95,13 +96,15 @@ void SelectRod(i32 rodId) {
     gPoleHooks.TackleBoxSelectRod(rodId);
 }
 
-void InstallPoleHooks() {
-    gFishingHooks.RodExists = [] { return gPole != nullptr; };
-    gFishingHooks.SetReelSpeed = [](f32 speed) { gPoleSettings.reelSpeed = speed; };
-    gFishingHooks.OnLineTestCommand = OnLineTestCommand;
-    gFishingHooks.CastMarkerExists = [] { return gMarker != nullptr; };
-    gFishingHooks.PlaceCursorOnMarker = PlaceCursorOnMarker;
-}
+namespace app_fishing_hooks {
+
+bool RodExists() { return gPole != nullptr; }
+
+void SetReelSpeed(f32 speed) { gPoleSettings.reelSpeed = speed; }
+
+bool CastMarkerExists() { return gMarker != nullptr; }
+
+}  // namespace app_fishing_hooks
 
 // ---- the rod ------------------------------------------------------------------------------
 

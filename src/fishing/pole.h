@@ -4,10 +4,12 @@
 #pragma once
 
 #include "app/gametime.h"
+#include "applib/commandids.h"
 #include "base/hooktable.h"
 #include "core/vector.h"
 #include "platform/basetypes.h"
 #include "world/object.h"
+#include "app/gamehooks.h"
 
 class StreamIO;
 
@@ -34,10 +36,6 @@ inline constexpr i32 kDragMax = 4;
 inline constexpr i32 kRodIdMax = 42;
 inline constexpr f32 kReelSpeedMin = 0.2f, kReelSpeedMax = 1.8f;
 
-// The reel-speed menu items "1".."9" (speed (command - 50999) x 0.2) and the
-// rod-and-line items (rod id = command - kRodCommandFirst).
-inline constexpr u32 kReelSpeedCommandFirst = 51000, kReelSpeedCommandLast = 51008;
-inline constexpr u32 kRodCommandFirst = 53100, kRodCommandLast = 53142;
 
 // ---- the rod id table ---------------------------------------------------------------------
 // One of the nine rod models and the ids of its line tests (first .. first +
@@ -70,9 +68,9 @@ bool LookupRod(i32 rodId, RodChoice* out);
 void LoadPoleSettings();
 // Writes the whole section "Pole" ("ReelSpeed" as "%f" text).
 void SavePoleSettings();
-// Rod-and-line command 53100..53142: selects the rod id, then saves the
-// section. Other commands do nothing.
-void OnLineTestCommand(u32 command);
+// Rod-and-line command (kFirstLineTest + rod id .. kLastLineTest): selects
+// the rod id, then saves the section. Other commands do nothing.
+void OnLineTestCommand(CommandId command);
 // Line test x the drag factor of the drag setting (0.5 .. 1.3 for drag 0..4).
 f32 GetLineStrength();
 // Stores the rod id; a valid id also sets type, duty and line test from the
@@ -87,9 +85,14 @@ struct PoleHooks {
 };
 inline PoleHooks gPoleHooks;
 
-// Installs the rod's entries of the shell's fishing hooks (whether the rod
-// exists, setting its reel speed, the rod-and-line commands).
-void InstallPoleHooks();
+// The rod's answers to the shell's fishing hooks (whether the rod exists,
+// setting its reel speed, the cast marker).
+
+namespace app_fishing_hooks {
+bool RodExists();
+void SetReelSpeed(f32 speed);
+bool CastMarkerExists();
+}  // namespace app_fishing_hooks
 
 // What the rod's frame asks of the panels; reporting defaults until those
 // are installed (tests install fakes).

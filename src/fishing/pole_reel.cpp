@@ -21,6 +21,7 @@
 #include "fishing/strike.h"
 #include "sound/sound.h"
 #include "sound/soundstate.h"
+#include "world/view3d.h"
 #include "world/water.h"
 
 namespace fishing {
@@ -129,7 +130,10 @@ void Pole::AimRod() {
 
 void Pole::UpdateTipPosition() {
     if (instance == nullptr) return;
-    GetNodePosition(&rodTip, "DummyTip", false, nullptr);
+    // The node boxes come from a probe draw of this rod: the box list holds
+    // whatever shape was probed last, whose node of the same index lies
+    // elsewhere (the angler's). Without a 3D view the tip is the rod's origin.
+    GetNodePosition(&rodTip, "DummyTip", true, world::Main3DBuffer());
 }
 
 void Pole::UpdateLineAngle() {

@@ -175,11 +175,9 @@ DepthGroup SpeciesDepthGroup(i32 species) {
     }
 }
 
-void InstallLakeSpeciesLookup() {
-    SetLakeSpeciesLookup([](i32 species, LakeSpeciesWeights* out) {
-        const SpeciesRecord w = SpeciesWeights(species);
-        *out = LakeSpeciesWeights{w.lower, w.upper, w.record, SpeciesCategory(species)};
-    });
+void LookUpLakeSpecies(i32 species, LakeSpeciesWeights* out) {
+    const SpeciesRecord w = SpeciesWeights(species);
+    *out = LakeSpeciesWeights{w.lower, w.upper, w.record, SpeciesCategory(species)};
 }
 
 }  // namespace fishing

@@ -6,6 +6,8 @@
 #include "platform/basetypes.h"
 #include "world/worldconstants.h"
 
+struct LakeSpeciesWeights;
+
 namespace fishing {
 
 inline constexpr i32 kSpeciesCount = 33;                 // species 0..32
@@ -81,8 +83,8 @@ enum class DepthGroup {
 };
 DepthGroup SpeciesDepthGroup(i32 species);
 
-// Hands the species weights and categories to the lake record's generator
-// of old records.
-void InstallLakeSpeciesLookup();
+// The species weights and category the lake record's generator of old
+// records asks for.
+void LookUpLakeSpecies(i32 species, ::LakeSpeciesWeights* out);
 
 }  // namespace fishing

@@ -3,15 +3,16 @@
 #include "media/controllerhooks_install.h"
 
 #include "app/joystick.h"
-#include "applib/menupopup.h"
 #include "fishing/caster.h"
 
-void InstallControllerHooks() {
-    // The menu pop-ups move the cursor with the stick (the menu's own hooks
-    // are installed before this).
-    GSMenuGameHooks menuHooks = MenuGameHooks();
-    menuHooks.joystickMoveCursor = [] { TheJoystick().MoveCursor(); };
-    SetMenuGameHooks(menuHooks);
-    // The Cast button starts the angler's cast.
-    gJoystickGameHooks.SetCasterAction = [](i32 action) { fishing::SetCasterAction(action); };
-}
+namespace menu_game_hooks {
+
+void JoystickMoveCursor() { TheJoystick().MoveCursor(); }
+
+}  // namespace menu_game_hooks
+
+namespace joystick_game_hooks {
+
+void SetCasterAction(i32 action) { fishing::SetCasterAction(action); }
+
+}  // namespace joystick_game_hooks

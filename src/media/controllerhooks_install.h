@@ -1,5 +1,14 @@
-// Connects the program menu's cursor step and the joystick's Cast button to
-// the joystick controller and the angler (called once by the game's wiring).
+// The joystick's answers that live above the shell: the menu pop-ups move
+// the cursor with the stick, and the Cast button starts the angler's cast.
 #pragma once
 
-void InstallControllerHooks();
+#include "platform/basetypes.h"
+#include "app/joystick.h"
+
+namespace menu_game_hooks {
+void JoystickMoveCursor();
+}  // namespace menu_game_hooks
+
+namespace joystick_game_hooks {
+void SetCasterAction(i32 action);
+}  // namespace joystick_game_hooks

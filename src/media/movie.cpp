@@ -100,7 +100,6 @@ bool HardwareFullScreen() { return gMainWindow.IsHardwareFullScreen(); }
 
 }  // namespace
 
-
 // ---- GSAvi ----------------------------------------------------------------------------------
 
 GSAvi::GSAvi() : next(gMovies) { gMovies = this; }
@@ -527,4 +526,9 @@ void KovraMovie::OnFrame() {
     }
 }
 
-void InstallMovieHooks() { gMediaHooks.StopMovies = [] { GSAvi::StopAll(); }; }
+namespace app_media_hooks {
+
+void StopMovies() { GSAvi::StopAll(); }
+
+}  // namespace app_media_hooks
+

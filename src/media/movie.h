@@ -10,6 +10,7 @@
 #include "platform/vfw/vfw.h"
 #include "platform/win/types.h"
 #include "sound/dsounddevice.h"
+#include "app/gamehooks.h"
 
 class GS3DBuffer;
 
@@ -193,5 +194,8 @@ i32 CreateAviAudioDevice();
 // stream is then released).
 u32 PlayMovieSound(win::PAVISTREAM stream, bool owned);
 
-// Installs the movies into the game shell's media hooks (StopMovies).
-void InstallMovieHooks();
+// The movies' answer to the game shell's media hooks.
+
+namespace app_media_hooks {
+void StopMovies();
+}  // namespace app_media_hooks

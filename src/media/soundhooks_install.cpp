@@ -28,16 +28,18 @@ public:
     i32 Pause(i32 id, i32 pause) override { return GSSound::Pause(static_cast<u32>(id), pause); }
 };
 
-ManagerHooks managerHooks;
-
 }  // namespace
 
-void InstallSoundHooks() {
-    SetSoundHooks(&managerHooks);
-    // The angler's remarks, and the lake's sounds at the end of the shell's
-    // sound set-up.
-    gMediaHooks.PickAmbientSound = PickAmbientSound;
-    gMediaHooks.ReloadLakeSounds = [] {
-        if (world::gLake != nullptr) LoadLakeSounds(true);
-    };
+GSSoundHooks& SoundManagerHooks() {
+    static ManagerHooks hooks;
+    return hooks;
 }
+
+namespace app_media_hooks {
+
+// The lake's sounds at the end of the shell's sound set-up.
+void ReloadLakeSounds() {
+    if (world::gLake != nullptr) LoadLakeSounds(true);
+}
+
+}  // namespace app_media_hooks

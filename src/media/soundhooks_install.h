@@ -1,5 +1,13 @@
-// Connects the library's sound calls and the shell's media hooks to the
-// sound manager (called once by the game's main).
+// The library's way to the sound devices (its sound calls forward to the
+// sound manager), and the lake's sounds the shell asks for.
 #pragma once
 
-void InstallSoundHooks();
+#include "app/gamehooks.h"
+
+class GSSoundHooks;
+
+GSSoundHooks& SoundManagerHooks();
+
+namespace app_media_hooks {
+void ReloadLakeSounds();
+}  // namespace app_media_hooks

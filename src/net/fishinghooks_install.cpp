@@ -10,25 +10,26 @@
 
 namespace net {
 
-namespace {
 
 // A message to every player (mode 3 a notice, 0 a public chat line).
 void SendToPlayers(const char* text, i32 mode) { SendChatText(0, mode, text); }
 
-}  // namespace
 
-void InstallFishingNetHooks() {
-    // A fish of the tournament's species goes straight into the live well
-    // only while a tournament is fished over the network.
-    fishing::gFightHooks.NetworkTournamentRunning = [] {
-        return career::gTournament.Running() && gNet.networkGame && gNet.tournamentGame != 0;
-    };
-    fishing::gFightHooks.SendChatText = SendToPlayers;
-    fishing::gFishHooks.SendChatText = SendToPlayers;
-    // Leaving the water sends what was typed in the chat window.
-    fishing::gFishingLoopHooks.SendChatLine = ChatSendPublic;
-    // A network tournament is fished in full daylight.
-    world::gLakeHooks.NetworkFreeFishing = [] { return gNet.tournamentGame == 0; };
+namespace fight_hooks {
+
+// A fish of the tournament's species goes straight into the live well
+// only while a tournament is fished over the network.
+bool NetworkTournamentRunning() {
+    return career::gTournament.Running() && gNet.networkGame && gNet.tournamentGame != 0;
 }
+
+}  // namespace fight_hooks
+
+namespace lake_hooks {
+
+// A network tournament is fished in full daylight.
+bool NetworkFreeFishing() { return gNet.tournamentGame == 0; }
+
+}  // namespace lake_hooks
 
 }  // namespace net

@@ -3,8 +3,18 @@
 // chat line sent when the water is left and the lake's free-fishing light.
 #pragma once
 
+#include "fishing/strike.h"
+#include "world/lake.h"
+
 namespace net {
 
-void InstallFishingNetHooks();
+namespace fight_hooks {
+bool NetworkTournamentRunning();
+}  // namespace fight_hooks
+namespace lake_hooks {
+bool NetworkFreeFishing();
+}  // namespace lake_hooks
+
+void SendToPlayers(const char* text, i32 mode);
 
 }  // namespace net

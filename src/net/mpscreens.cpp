@@ -242,11 +242,12 @@ std::string PlayerInfoOpeningName(const char* name, bool nameRequired) {
 bool PlayerInfoUnnamed(const char* name) { return !name || !name[0] || StrICompare(name, "Guest") == 0; }
 
 GenderChoice ResolveGender(char typed, bool currentlyFemale) {
+    const GenderChoice woman{'F', CommandId::kGenderWoman}, man{'M', CommandId::kGenderMan};
     switch (typed) {
         case 'W':
-        case 'F': return {'F', kWomanCommand};
-        case 'M': return {'M', kManCommand};
-        default: return currentlyFemale ? GenderChoice{'F', kWomanCommand} : GenderChoice{'M', kManCommand};
+        case 'F': return woman;
+        case 'M': return man;
+        default: return currentlyFemale ? woman : man;
     }
 }
 
@@ -495,8 +496,8 @@ u32 NetworkScreenHandler(u32 id, u32 arg) {
             SetButtonState(kNetTcpIpId, transport == 0);
             SetButtonState(kNetIpxId, transport == 1);
             Reconnect(m.gameType);
-            career::CheckProgramItem(kTcpIpMenuItem, transport == 0);
-            career::CheckProgramItem(kIpxMenuItem, transport == 1);
+            CheckCommandItem(CommandId::kProtocolTCP, transport == 0);
+            CheckCommandItem(CommandId::kProtocolIPX, transport == 1);
             return 8;
         }
         case kNetRefreshId: RefreshNetworkList(); break;

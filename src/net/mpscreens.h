@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "applib/commandids.h"
 #include "net/slottable.h"
 #include "platform/basetypes.h"
 
@@ -62,12 +63,6 @@ inline constexpr u32 kInfoStateId = 21005;
 inline constexpr u32 kInfoCountryId = 21006;
 inline constexpr u32 kInfoGenderId = 21007;
 
-// Commands the gender letter runs.
-inline constexpr u32 kManCommand = 51103;
-inline constexpr u32 kWomanCommand = 51104;
-// The program-menu items of the transports.
-inline constexpr u32 kIpxMenuItem = 51131;
-inline constexpr u32 kTcpIpMenuItem = 51132;
 // The "Messages" reminder while a network game runs on the hub.
 inline constexpr u32 kHubReminderMs = 15000;
 
@@ -83,7 +78,7 @@ bool PlayerInfoUnnamed(const char* name);
 // runs (man or woman).
 struct GenderChoice {
     char letter;
-    u32 command;
+    CommandId command;  // the gender command it runs
 };
 GenderChoice ResolveGender(char typed, bool currentlyFemale);
 // A toggle pressed: whether it turns on and reports a click (only when it was off).

@@ -10,20 +10,30 @@
 
 namespace net {
 
-void InstallMultiplayerScreens() {
-    ::gAppNetHooks.OpenMultiPlayerScreen = OpenMultiPlayerScreen;
-    ::gAppNetHooks.OpenChat = OpenChat;
-    ::gAppNetHooks.ChatUpdateHover = [] { ChatUpdateHover(); };
-    ::gAppNetHooks.NetworkScreenApplyChoice = NetworkScreenApplyChoice;
-    // Once per frame: the notices, and the chat's letter hook while a
-    // network game runs (armed once per game).
-    ::gAppNetHooks.UpdateMessagesWindow = [] {
-        if (gNet.networkGame && gNet.localId != 0) ArmChatKeyHook();
-        UpdateMessagesWindow();
-    };
-    ::gCareerHooks.OpenPlayerInfoScreen = [](i32 flag) { OpenPlayerInfoScreen(flag != 0); };
-    // A player named in an earlier run is not asked again at the first save.
-    career::gSaveScreenHooks.NamePlayer = [] { return TakeStoredPlayerInfo() || OpenPlayerInfoScreen(true); };
+namespace app_net_hooks {
+
+void ChatUpdateHover() { ::ChatUpdateHover(); }
+
+// Once per frame: the notices, and the chat's letter hook while a
+// network game runs (armed once per game).
+void UpdateMessagesWindow() {
+    if (gNet.networkGame && gNet.localId != 0) ArmChatKeyHook();
+    ::UpdateMessagesWindow();
 }
+
+}  // namespace app_net_hooks
+
+namespace app_career_hooks {
+
+void OpenPlayerInfoScreen(i32 flag) { ::net::OpenPlayerInfoScreen(flag != 0); }
+
+}  // namespace app_career_hooks
+
+namespace save_screen_hooks {
+
+// A player named in an earlier run is not asked again at the first save.
+bool NamePlayer() { return TakeStoredPlayerInfo() || OpenPlayerInfoScreen(true); }
+
+}  // namespace save_screen_hooks
 
 }  // namespace net

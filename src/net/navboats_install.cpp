@@ -21,14 +21,16 @@ i32 CollectNavigationBoats(void** boats, i32 max) {
     return count;
 }
 
-void InstallNavigationBoats() {
-    // The table holds the opponent boats that the session made (MPBoat).
-    gNavScreenHooks.OtherBoats = [](fishing::Boat** boats, i32 max) {
-        void* entries[kMaxNetPlayers];
-        const i32 count = CollectNavigationBoats(entries, std::min(max, static_cast<i32>(kMaxNetPlayers)));
-        for (i32 i = 0; i < count; ++i) boats[i] = static_cast<fishing::MPBoat*>(entries[i]);
-        return count;
-    };
+namespace nav_screen_hooks {
+
+// The table holds the opponent boats that the session made (MPBoat).
+i32 OtherBoats(fishing::Boat** boats, i32 max) {
+    void* entries[kMaxNetPlayers];
+    const i32 count = CollectNavigationBoats(entries, std::min(max, static_cast<i32>(kMaxNetPlayers)));
+    for (i32 i = 0; i < count; ++i) boats[i] = static_cast<fishing::MPBoat*>(entries[i]);
+    return count;
 }
+
+}  // namespace nav_screen_hooks
 
 }  // namespace net

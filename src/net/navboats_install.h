@@ -2,11 +2,15 @@
 #pragma once
 
 #include "platform/basetypes.h"
+#include "screens/navscreen.h"
 
 namespace net {
 
 // The navigation screen reads the boats of the player table.
-void InstallNavigationBoats();
+
+namespace nav_screen_hooks {
+i32 OtherBoats(fishing::Boat** boats, i32 max);
+}  // namespace nav_screen_hooks
 
 // The boats the screen is given from the player table: up to the first
 // empty entry, entries without a boat left out, at most max (tests).

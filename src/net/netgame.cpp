@@ -172,8 +172,8 @@ void DropStatusNotice() {
     ClearMessagesWindow();
 }
 
-void NetGame::PostCommand(u32 command) {
-    if (gApp.mainWindow) win::PostMessageA(gApp.mainWindow, win::WM_COMMAND, command, 0);
+void NetGame::PostCommand(CommandId command) {
+    if (gApp.mainWindow) win::PostMessageA(gApp.mainWindow, win::WM_COMMAND, CommandNumber(command), 0);
 }
 
 // ---- the set-up screens -------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "applib/commandids.h"
 #include "net/netmessages.h"
 #include "platform/basetypes.h"
 
@@ -45,7 +46,7 @@ public:
     virtual void ShowStatusNotice(const char* text);
 
     // A command posted to the main window.
-    virtual void PostCommand(u32 command);
+    virtual void PostCommand(CommandId command);
 
     // The set-up screens: lake select, lake conditions (open or not), the
     // multiplayer, network and modem screens, the main menu and the master

@@ -8,7 +8,6 @@
 #include "screens/lakeselect_screen.h"
 
 namespace net {
-namespace {
 
 // The filled rows of the player table as the tournament's human anglers:
 // the name and the information text as the home town.
@@ -22,6 +21,7 @@ u32 TournamentNetPlayers(career::NetPlayerRow* out, u32 max) {
     return n;
 }
 
+
 // A remote player's live well, asked for at the weigh-in.
 bool RemoteLiveWell(u32 netId, career::LiveWellSummary* out) {
     LiveWellReplyMsg m;
@@ -30,27 +30,39 @@ bool RemoteLiveWell(u32 netId, career::LiveWellSummary* out) {
     return answered;
 }
 
-}  // namespace
 
-void InstallNetHooks() {
-    // What the tournament and the shell ask of the network game: whether one
-    // runs and this machine hosts it, its players, and the standings out.
-    ::gAppNetHooks.NetworkGameInProgress = [] { return gNet.networkGame; };
-    ::gAppNetHooks.IsGameHost = [] { return IsGameHost(); };
-    ::gAppNetHooks.PumpNetworkGame = [] { PumpNetworkGame(); };
-    ::gAppNetHooks.LeaveNetworkGame = [](bool tellOthers) { LeaveNetworkGame(tellOthers); };
-    ::gAppNetHooks.NetworkGameStarted = [] { return gNet.onlineSession; };
-    ::gAppNetHooks.SendPlayerProfile = [] { SendPlayerProfile(0); };
-    career::gTournamentHooks.SendHoleSignal = [](u32 netId, i32 hole) {
-        SendTournamentSignal(netId, static_cast<u32>(hole));
-    };
-    career::gTournamentHooks.QueryLiveWell = RemoteLiveWell;
-    career::gTournamentHooks.UploadOwnScore = [] { UploadOwnScore(); };
-    career::gTournamentHooks.NetPlayers = TournamentNetPlayers;
-    career::gTournamentHooks.LocalNetId = [] { return gNet.localId; };
-    career::gTournamentHooks.BroadcastStandings = [](const u32* words, u32 bytes) {
-        BroadcastTournamentRecord(words, bytes);
-    };
+namespace app_net_hooks {
+
+// What the tournament and the shell ask of the network game: whether one
+// runs and this machine hosts it, its players, and the standings out.
+bool NetworkGameInProgress() { return gNet.networkGame; }
+
+bool IsGameHost() { return ::net::IsGameHost(); }
+
+void PumpNetworkGame() { ::net::PumpNetworkGame(); }
+
+void LeaveNetworkGame(bool tellOthers) { ::net::LeaveNetworkGame(tellOthers); }
+
+bool NetworkGameStarted() { return gNet.onlineSession; }
+
+void SendPlayerProfile() { ::net::SendPlayerProfile(0); }
+
+}  // namespace app_net_hooks
+
+namespace tournament_hooks {
+
+void SendHoleSignal(u32 netId, i32 hole) {
+    SendTournamentSignal(netId, static_cast<u32>(hole));
 }
+
+void UploadOwnScore() { ::net::UploadOwnScore(); }
+
+u32 LocalNetId() { return gNet.localId; }
+
+void BroadcastStandings(const u32* words, u32 bytes) {
+    BroadcastTournamentRecord(words, bytes);
+}
+
+}  // namespace tournament_hooks
 
 }  // namespace net

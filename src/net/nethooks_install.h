@@ -1,10 +1,29 @@
-// Wires the layers below to the network session: the shell's and the
-// tournament's questions about the network game, and the lake screens'
-// network calls.
+// The network session's answers to the layers below: the shell's and the
+// tournament's questions about the network game.
 #pragma once
+
+#include "app/gamehooks.h"
+#include "career/tournament.h"
 
 namespace net {
 
-void InstallNetHooks();
+namespace app_net_hooks {
+bool NetworkGameInProgress();
+bool IsGameHost();
+void PumpNetworkGame();
+void LeaveNetworkGame(bool tellOthers);
+bool NetworkGameStarted();
+void SendPlayerProfile();
+}  // namespace app_net_hooks
+namespace tournament_hooks {
+void SendHoleSignal(u32 netId, i32 hole);
+void UploadOwnScore();
+u32 LocalNetId();
+void BroadcastStandings(const u32* words, u32 bytes);
+}  // namespace tournament_hooks
+
+bool RemoteLiveWell(u32 netId, career::LiveWellSummary* out);
+
+u32 TournamentNetPlayers(career::NetPlayerRow* out, u32 max);
 
 }  // namespace net

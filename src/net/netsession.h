@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "applib/commandids.h"
 #include "net/gscomm.h"
 #include "net/netgame.h"
 #include "net/netmessages.h"
@@ -21,9 +22,10 @@ inline constexpr u32 kPumpIntervalMs = 48;
 inline constexpr u32 kClockSyncMs = 15000;
 inline constexpr u32 kGuestHelloMs = 5000;
 inline constexpr u32 kMaxDayOverResends = 5;
-// Commands posted to the main window.
-inline constexpr u32 kLostConnectionCommand = 50519;
-inline constexpr u32 kDayOverCommand = 50706;
+// Commands posted to the main window: the main menu when the connection is
+// lost, the weigh-in when the day is over.
+inline constexpr CommandId kLostConnectionCommand = CommandId::kOpenMainMenu;
+inline constexpr CommandId kDayOverCommand = CommandId::kWeighIn;
 
 // Network texts shown as notices: waiting for the host (15000 ms), the
 // connection lost (5000 ms), a tournament joined (15000 ms).

@@ -9,19 +9,32 @@
 
 namespace net {
 
-void InstallScreenWiring() {
-    gLakeScreenHooks.MarkPlayerReady = [] { MarkPlayerReady(); };
-    career::gCareerScreenHooks.MarkPlayerReady = [] { MarkPlayerReady(); };
-    gLakeScreenHooks.BroadcastLakeConditions = [](const LakeConditions& record) {
-        BroadcastLakeConditions(&record, sizeof record);
-    };
-    // While a network game runs the game is of its kind (a tournament or
-    // free fishing, as the set-up screens or the host's flag made it), not
-    // of the kind the single-player screens last chose.
-    ::gCareerHooks.GameMode = [] {
-        if (!gNet.networkGame) return FrontEndGameType();
-        return gNet.tournamentGame != 0 ? 1 : 0;
-    };
+namespace lake_screen_hooks {
+
+void MarkPlayerReady() { ::net::MarkPlayerReady(); }
+
+void BroadcastLakeConditions(const LakeConditions& record) {
+    ::net::BroadcastLakeConditions(&record, sizeof record);
 }
+
+}  // namespace lake_screen_hooks
+
+namespace career_screen_hooks {
+
+void MarkPlayerReady() { ::net::MarkPlayerReady(); }
+
+}  // namespace career_screen_hooks
+
+namespace app_career_hooks {
+
+// While a network game runs the game is of its kind (a tournament or
+// free fishing, as the set-up screens or the host's flag made it), not
+// of the kind the single-player screens last chose.
+i32 GameMode() {
+    if (!gNet.networkGame) return FrontEndGameType();
+    return gNet.tournamentGame != 0 ? 1 : 0;
+}
+
+}  // namespace app_career_hooks
 
 }  // namespace net

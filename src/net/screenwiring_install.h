@@ -1,8 +1,21 @@
 // The lake screens' and career screens' entries that reach the network game.
 #pragma once
 
+#include "app/gamehooks.h"
+#include "career/careerscreen_flow.h"
+#include "screens/lakeselect_screen.h"
+
 namespace net {
 
-void InstallScreenWiring();
+namespace lake_screen_hooks {
+void MarkPlayerReady();
+void BroadcastLakeConditions(const LakeConditions& record);
+}  // namespace lake_screen_hooks
+namespace career_screen_hooks {
+void MarkPlayerReady();
+}  // namespace career_screen_hooks
+namespace app_career_hooks {
+i32 GameMode();
+}  // namespace app_career_hooks
 
 }  // namespace net

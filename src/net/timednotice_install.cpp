@@ -8,18 +8,35 @@
 
 namespace net {
 
-void InstallTimedNotices() {
-    fishing::gRodHooks.ShowTimedText = [](const char* text, i32 x, i32 y, u32 ms) {
-        QueueMessageNotice(text, ms, x, y);
-    };
-    fishing::gCasterHooks.ShowTimedText = [](const char* text, i32 x, i32 y, u32 ms) {
-        QueueMessageNotice(text, ms, x, y);
-    };
-    fishing::gBoatHooks.ShowTimedText = [](const char* text, u32 ms) {
-        QueueMessageNotice(text, ms, kNoticeCentre, kNoticeCentre);
-    };
-    // The hole notice has no place of its own: the window's remembered one.
-    career::gTournamentHooks.ShowNotice = [](const char* text, u32 ms) { QueueMessageNotice(text, ms); };
+namespace rod_hooks {
+
+void ShowTimedText(const char* text, i32 x, i32 y, u32 ms) {
+    QueueMessageNotice(text, ms, x, y);
 }
+
+}  // namespace rod_hooks
+
+namespace caster_hooks {
+
+void ShowTimedText(const char* text, i32 x, i32 y, u32 ms) {
+    QueueMessageNotice(text, ms, x, y);
+}
+
+}  // namespace caster_hooks
+
+namespace boat_hooks {
+
+void ShowTimedText(const char* text, u32 ms) {
+    QueueMessageNotice(text, ms, kNoticeCentre, kNoticeCentre);
+}
+
+}  // namespace boat_hooks
+
+namespace tournament_hooks {
+
+// The hole notice has no place of its own: the window's remembered one.
+void ShowNotice(const char* text, u32 ms) { QueueMessageNotice(text, ms); }
+
+}  // namespace tournament_hooks
 
 }  // namespace net

@@ -3,8 +3,24 @@
 // hole) are notices of the "Messages" window over the game screen.
 #pragma once
 
+#include "career/tournament.h"
+#include "fishing/boat.h"
+#include "fishing/caster.h"
+#include "fishing/pole.h"
+
 namespace net {
 
-void InstallTimedNotices();
+namespace rod_hooks {
+void ShowTimedText(const char* text, i32 x, i32 y, u32 ms);
+}  // namespace rod_hooks
+namespace caster_hooks {
+void ShowTimedText(const char* text, i32 x, i32 y, u32 ms);
+}  // namespace caster_hooks
+namespace boat_hooks {
+void ShowTimedText(const char* text, u32 ms);
+}  // namespace boat_hooks
+namespace tournament_hooks {
+void ShowNotice(const char* text, u32 ms);
+}  // namespace tournament_hooks
 
 }  // namespace net

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/programmenu.h"
 #include "applib/app.h"
 #include "applib/hotspot.h"
 #include "applib/ibutton.h"
@@ -40,7 +41,7 @@ i32 AnglerCastType() {
 }
 
 void CheckMenuItems(i32 type) {
-    for (i32 t = 0; t < kCastButtonCount; ++t) tackle::CheckMenuId(kCastMenuFirst + static_cast<u32>(t), t == type);
+    for (i32 t = 0; t < kCastButtonCount; ++t) CheckCommandItem(CommandId::kFirstCast + static_cast<u32>(t), t == type);
 }
 
 void Redraw(u32 id) {

@@ -14,7 +14,6 @@ inline constexpr u32 kCastButtonFirst = 26801;  // 26801..26807 for cast types 0
 inline constexpr u32 kCastPictureId = 26808;
 inline constexpr u32 kCastMovieAreaId = 26809;
 inline constexpr i32 kCastButtonCount = 7;
-inline constexpr u32 kCastMenuFirst = 55020;  // 55020..55026
 
 // What the page keeps: the cast button checked, and whether the movie was
 // asked for and is to start at the next update.

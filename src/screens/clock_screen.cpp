@@ -6,6 +6,7 @@
 #include "app/gamehooks.h"
 #include "app/popups.h"
 #include "app/programloop.h"
+#include "app/programmenu.h"
 #include "app/screens.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
@@ -33,9 +34,7 @@ struct ClockState {
 };
 ClockState gClock;
 
-void CheckItem(bool on) {
-    if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(kMenuItem, on ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
-}
+void CheckItem(bool on) { CheckCommandItem(kMenuItem, on); }
 
 u32 ClockEvent(GSHotspot*, u32) {
     ClockTick();
@@ -193,11 +192,3 @@ bool OfferTravelToWeighIn() {
 
 }  // namespace gameclock
 
-void InstallLakeScreenHooks() {
-    gScreenHooks.ToggleGameClock = gameclock::ToggleGameClock;
-    gScreenHooks.ToggleLakeConditionsPopup = conditionspopup::ToggleLakeConditionsPopup;
-    gScreenHooks.OpenVirtualLake = gameclock::OpenVirtualLake;
-    // Fishing, once started, arms the lake-view pop-up so that it closes.
-    fishing::gFishingLoopHooks.ArmLakeViewHotspot = gameclock::InitVirtualLakeHotspot;
-    gCareerHooks.OfferTravelToWeighIn = gameclock::OfferTravelToWeighIn;
-}

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/gamehooks.h"
+#include "app/programmenu.h"
 #include "app/screens.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
@@ -28,9 +29,7 @@ namespace {
 
 PopupState gPopup;
 
-void CheckItem(u32 item, bool on) {
-    if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(item, on ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
-}
+void CheckItem(CommandId item, bool on) { CheckCommandItem(item, on); }
 
 bool Networked() { return gAppNetHooks.NetworkGameInProgress(); }
 

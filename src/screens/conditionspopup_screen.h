@@ -1,15 +1,16 @@
 // The in-game conditions pop-up and clock pop-up as modeless interfaces,
-// the lake-view pop-up, and the offer to run to the weigh-in; and the
-// installation of the toggles into the shell's hooks.
+// the lake-view pop-up, and the offer to run to the weigh-in.
 #pragma once
 
+#include "applib/commandids.h"
 #include "platform/basetypes.h"
 #include "screens/conditionspopup.h"
 #include "world/lakedata.h"
 
 namespace conditionspopup {
 
-inline constexpr u32 kPopupId = 24000, kCloseButton = 24001, kMenuItem = 50708;
+inline constexpr u32 kPopupId = 24000, kCloseButton = 24001;
+inline constexpr CommandId kMenuItem = CommandId::kConditions;
 inline constexpr u32 kTextBase = 240000;
 
 struct PopupState {
@@ -48,7 +49,7 @@ bool PopupEditable();
 namespace gameclock {
 
 inline constexpr u32 kClockId = 25000, kClockClose = 25001, kClockText = 25002, kClockGauge = 25003;
-inline constexpr u32 kMenuItem = 50704;
+inline constexpr CommandId kMenuItem = CommandId::kClock;
 
 bool ToggleGameClock(i32 show);
 void OpenGameClock();
@@ -71,7 +72,3 @@ void InitVirtualLakeHotspot();
 bool OfferTravelToWeighIn();
 
 }  // namespace gameclock
-
-// Installs the pop-ups' toggles, the lake view and the weigh-in offer into
-// the shell's hooks.
-void InstallLakeScreenHooks();

@@ -10,6 +10,7 @@
 
 #include "app/gamehooks.h"
 #include "app/gametime.h"
+#include "app/programmenu.h"
 #include "app/screens.h"
 #include "applib/bitmaptable.h"
 #include "applib/buffer.h"
@@ -46,7 +47,7 @@ namespace {
 
 constexpr u32 kPopupId = 14000, kModeId = 14003, kCloseId = 14002, kDepthId = 14004, kAreaId = 14005,
               kTemperatureId = 14006;
-constexpr u32 kMenuSounder = 55076, kIndicatorId = 14001;
+constexpr u32 kIndicatorId = 14001;
 constexpr u32 kPingIntervalMs = 5000;
 bool gPopupShown = false;
 NavEchoSampler gNavEchoes;
@@ -229,14 +230,14 @@ void AreaDraw(GSHotspot* h) {
 void PopupInit(ProgInterface*, const char*) {
     SetupSounderArea(2);
     gPopupShown = true;
-    if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(kMenuSounder, 8, 0);
+    CheckCommandItem(CommandId::kDepthSounder, true);
 }
 
 u32 PopupCommand(u32 id, u32 argument) {
     if (id == kInterfaceClosingId) {
         ReleaseSounderFont();
         gPopupShown = false;
-        if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(kMenuSounder, 0, 0);
+        CheckCommandItem(CommandId::kDepthSounder, false);
         delete gSonar;
         gSonar = nullptr;
     } else if (id == kCloseId) {

@@ -20,6 +20,8 @@ namespace {
 
 constexpr char kDetailLevelsInterface[] = "DetailLevels.gsi";
 
+}  // namespace
+
 // The fish-caught dialog, the message box, the lake view and the
 // detail-levels dialog, each only when it is up. Only on the water: the
 // main menu stops fishing whenever it opens, also from under a question
@@ -34,22 +36,22 @@ void CloseFishingDialogs() {
     if (dialog != nullptr && StrICompare(dialog, kDetailLevelsInterface) == 0) EndDialogInterface(nullptr, 0);
 }
 
-}  // namespace
 
-void InstallFishingDialogHooks() {
-    fishing::gFishingLoopHooks.CloseFishingDialogs = CloseFishingDialogs;
-    fishing::gFishingLoopHooks.RefreshSimPanelControls = [] { UpdateSimPanelControls(); };
-    fishing::gRodHooks.UpdateSimPanelControls = [] { UpdateSimPanelControls(); };
-    // The rod's messages that come from the generic text table (a parted line).
-    fishing::gRodHooks.GenericText = [](i32 n) { return GetGenericText(n); };
-    fishing::gFishingLoopHooks.SetGameMode = [](i32 mode) { SetFrontEndGameType(mode); };
-}
+namespace fishing_loop_hooks {
 
-void InstallFishingLoopAnswers() {
-    world::InstallWorldShellHooks();
-    fishing::InstallFishingWorldHooks();
-    InstallFishingDialogHooks();
-    InstallSceneControlHooks();
-}
+void RefreshSimPanelControls() { UpdateSimPanelControls(); }
+
+void SetGameMode(i32 mode) { SetFrontEndGameType(mode); }
+
+}  // namespace fishing_loop_hooks
+
+namespace rod_hooks {
+
+void UpdateSimPanelControls() { ::screens::UpdateSimPanelControls(); }
+
+// The rod's messages that come from the generic text table (a parted line).
+const char* GenericText(i32 n) { return GetGenericText(n); }
+
+}  // namespace rod_hooks
 
 }  // namespace screens

@@ -191,7 +191,7 @@ void MainMenuInit(ProgInterface*, const char*) {
     fe.idle = false;
     UpdateGameMenuItems(34);
     if (gProgramMenu != nullptr) {
-        gProgramMenu->EnableMenuItem(50518, win::MF_GRAYED, 0);
+        EnableCommandItem(CommandId::kMainMenu, false);
         const u32 sub = gProgramMenu->GetSubMenu(2, 2);
         if (sub != 0) gProgramMenu->EnableMenuItem(2, win::MF_BYPOSITION | win::MF_GRAYED, sub);
     }
@@ -202,7 +202,7 @@ void MainMenuInit(ProgInterface*, const char*) {
 u32 MainMenuHandler(u32 id, u32) {
     switch (id) {
         case kInterfaceClosingId:
-            if (gProgramMenu != nullptr) gProgramMenu->EnableMenuItem(50518, win::MF_ENABLED, 0);
+            EnableCommandItem(CommandId::kMainMenu, true);
             UpdateMenuForScreen(10000, false);
             break;
         case kMainSinglePlayerId:
@@ -465,6 +465,15 @@ void OpenGamePaused() {
     RunDialogInterface("GamePaused.gsi", PauseHandler, PauseInit, nullptr);
 }
 
+namespace {
+// A page the desktop could not open is told with the game's OK button (group 1).
+void SayNotOpened(i32 messageGroup) {
+    const u32 group = FindTextGroup(kGameTextFirstId, '#', messageGroup);
+    const u32 ok = FindTextGroup(kGameTextFirstId, '#', 1);
+    gScreenHooks.ShowGenericMessage(static_cast<i32>(group), static_cast<i32>(ok), 0, 0, 0);
+}
+}  // namespace
+
 void ShowHelpTopic(i32 context) {
     const char* file = FindFile(kHelpFile);
     if (file == nullptr) return;
@@ -481,21 +490,24 @@ void ShowHelpTopic(i32 context) {
     char previous[win::MAX_PATH] = {};
     win::GetCurrentDirectoryA(win::MAX_PATH, previous);
     win::SetCurrentDirectoryA(folder.c_str());
-    gMainWindow.Minimize(1);
     gWorldHooks.SetGameCursor(-5, -1);
-    win::WinHelpA(gMainWindow.parentWindow, path.c_str(), win::HELP_CONTEXT, static_cast<win::ULONG_PTR>(context));
+    const win::BOOL shown = win::WinHelpA(gMainWindow.parentWindow, path.c_str(), win::HELP_CONTEXT,
+                                          static_cast<win::ULONG_PTR>(context));
     win::SetCurrentDirectoryA(previous);
     gWorldHooks.SetGameCursor(0, -1);
+    // The game makes way for the viewer once it is up; without one it stays
+    // and says so.
+    if (shown)
+        gMainWindow.Minimize(1);
+    else
+        SayNotOpened(kHelpFailedGroup);
 }
 
 bool OpenWebPage() {
     const auto result = reinterpret_cast<std::intptr_t>(
         win::ShellExecuteA(gMainWindow.parentWindow, "open", kWebPage, nullptr, nullptr, win::SW_SHOWNORMAL));
     if (result > 32) return true;
-    // The failure is told with the game's OK button (group 1).
-    const u32 group = FindTextGroup(kGameTextFirstId, '#', kWebPageFailedGroup);
-    const u32 ok = FindTextGroup(kGameTextFirstId, '#', 1);
-    gScreenHooks.ShowGenericMessage(static_cast<i32>(group), static_cast<i32>(ok), 0, 0, 0);
+    SayNotOpened(kWebPageFailedGroup);
     return false;
 }
 
@@ -514,26 +526,28 @@ i32 GetWindowsVersionKind() { return 0; }
 i32 FrontEndGameType() { return fe.gameType; }
 void SetFrontEndGameType(i32 type) { fe.gameType = type; }
 
-void InstallFrontEndHooks() {
-    gScreenHooks.OpenPalmekScreen = OpenPalmekScreen;
-    gScreenHooks.OpenMainMenu = OpenMainMenu;
-    gScreenHooks.OpenGamePaused = OpenGamePaused;
-    gScreenHooks.OpenCredits = OpenCredits;
-    gScreenHooks.OpenDetailLevels = OpenDetailLevels;
-    gScreenHooks.OpenPreview = [](i32 automatic) { OpenPreview(automatic != 0); };
-    gScreenHooks.ShowHelpTopic = ShowHelpTopic;
-    gScreenHooks.PlayLessonMovie = [](const char* path) { PlayLessonMovie(path); };
-    gFrontEndHooks.FreeCurrentLake = world::FreeCurrentLake;
-    gFrontEndHooks.ReloadTackle = [] {
-        fishing::LoadPoleSettings();
-        gFishingHooks.SetCastType(gFishingHooks.CasterExists() ? gFishingHooks.CasterCastType()
-                                                               : fishing::kDefaultCastType);
-        fishing::ReloadLureSettings();
-    };
-    gFrontEndHooks.SetWorldClockRunning = [](bool running) {
-        if (gWeather != nullptr) gWeather->clock.SetRunning(running, running);
-    };
+namespace app_screen_hooks {
+
+void OpenPreview(i32 automatic) { ::OpenPreview(automatic != 0); }
+
+void PlayLessonMovie(const char* path) { ::PlayLessonMovie(path); }
+
+}  // namespace app_screen_hooks
+
+namespace front_end_hooks {
+
+void ReloadTackle() {
+    fishing::LoadPoleSettings();
+    gFishingHooks.SetCastType(gFishingHooks.CasterExists() ? gFishingHooks.CasterCastType()
+                                                           : fishing::kDefaultCastType);
+    fishing::ReloadLureSettings();
 }
+
+void SetWorldClockRunning(bool running) {
+    if (gWeather != nullptr) gWeather->clock.SetRunning(running, running);
+}
+
+}  // namespace front_end_hooks
 
 void ResetFrontEndForTesting() {
     fe = FrontEnd{};

@@ -7,6 +7,7 @@
 #include "base/hooktable.h"
 #include "platform/basetypes.h"
 #include "platform/win/types.h"
+#include "app/gamehooks.h"
 
 // ---- control ids ---------------------------------------------------------------------------
 inline constexpr u32 kSplashAnimId = 10061;
@@ -42,6 +43,8 @@ inline constexpr char kHelpFile[] = "Kovra3D.hlp";
 inline constexpr char kWebPage[] = "http://www.quorvel.example/kovra3d";
 // The message group shown when the web page cannot be opened.
 inline constexpr i32 kWebPageFailedGroup = 35;
+// The message group shown when the help viewer cannot be started.
+inline constexpr i32 kHelpFailedGroup = 37;
 
 // ---- what the front end calls of screens and layers still to come ---------------------------
 // Every entry defaults to nothing (or 0); the integrator installs the real ones.
@@ -100,8 +103,16 @@ i32 GetWindowsVersionKind();
 i32 FrontEndGameType();
 void SetFrontEndGameType(i32 type);
 
-// Installs the front end, credits, detail levels, tour and video dialogs
-// into the shell's screen hooks.
-void InstallFrontEndHooks();
+// The front end's answers to the shell's screen hooks and its own hooks'
+// entries that the screens answer.
+
+namespace app_screen_hooks {
+void OpenPreview(i32 automatic);
+void PlayLessonMovie(const char* path);
+}  // namespace app_screen_hooks
+namespace front_end_hooks {
+void ReloadTackle();
+void SetWorldClockRunning(bool running);
+}  // namespace front_end_hooks
 // Back to the state at program start (tests).
 void ResetFrontEndForTesting();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/gamehooks.h"
+#include "app/programmenu.h"
 #include "app/screens.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
@@ -27,12 +28,9 @@ namespace lakeconditions {
 namespace {
 
 constexpr i32 kClickSound = 3001;
-constexpr u32 kSaveMenuItem = 50103;  // "&Save"
 constexpr f32 kDegreesToRadians = 0.017453292f;
 
-void EnableSave() {
-    if (gProgramMenu != nullptr) gProgramMenu->EnableMenuItem(kSaveMenuItem, win::MF_ENABLED, 0);
-}
+void EnableSave() { EnableCommandItem(CommandId::kSave, true); }
 
 struct ScreenData {
     i32 context = 0;

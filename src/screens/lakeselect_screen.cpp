@@ -10,6 +10,7 @@
 #include "app/commands.h"
 #include "app/focus.h"
 #include "app/gamehooks.h"
+#include "app/programmenu.h"
 #include "app/screens.h"
 #include "app/startup.h"
 #include "applib/buffer.h"
@@ -48,9 +49,8 @@ namespace lakeselect {
 namespace {
 
 constexpr i32 kClickSound = 3001;
-constexpr u32 kLureCameraOff = 55079;
 constexpr i32 kDrawerSound = 3170;
-constexpr u32 kScreenBackground = 25800, kDrawerHandle = 25801, kDrawerArea = 25802;
+constexpr u32 kScreenBackground = 25800, kDrawerHandle = 25801, kDrawerArea = 25802, kGameTypePicture = 25811;
 constexpr u32 kScreenGroup = 45000, kPopoutGroup = 45001;
 // The parked pop-outs' groups: information, species, skill.
 constexpr u32 kParkGroups[3] = {44997, 44998, 44999};
@@ -58,12 +58,10 @@ const char* const kPopoutFiles[3] = {"LSInfoPopout.gsi", "LSSpeciesPopout.gsi", 
 
 ScreenState gState;
 
-// The program menu's tournament species items: 51200 + group.
-constexpr u32 kSpeciesMenuItem = 51200;
+// The program menu's tournament species items: the first + group.
 void CheckSpeciesItem(i32 group, bool on) {
-    if (gProgramMenu == nullptr || group < 0 || group >= kGroupCount) return;
-    gProgramMenu->CheckMenuItem(kSpeciesMenuItem + static_cast<u32>(group), on ? win::MF_CHECKED : win::MF_UNCHECKED,
-                                0);
+    if (group < 0 || group >= kGroupCount) return;
+    CheckCommandItem(CommandId::kFirstSpecies + static_cast<u32>(group), on);
 }
 
 // The pop-out interfaces while the screen is up, their parked hotspot
@@ -169,7 +167,7 @@ void Fish() {
         return;
     }
     SetSkillLevelKeepingValues(static_cast<i32>(gState.skillButton - kSkillEasy));
-    if (gState.skillButton == kSkillHard) ExecuteCommand(kLureCameraOff);
+    if (gState.skillButton == kSkillHard) ExecuteCommand(CommandId::kLureCamOff);
     gLakeScreenHooks.SetTournamentSpecies(gState.speciesGroup);
     gScreenHooks.OpenVirtualLake();
     RefreshScreen();
@@ -525,6 +523,11 @@ void SetUpLists() {
         for (std::size_t i = 0; i < gGroupRows.size(); ++i)
             if (gGroupRows[i].value == gState.speciesGroup) row = static_cast<i32>(i);
         list->selection = row;
+    }
+    // The title picture's second frame names a tournament's lake.
+    if (GSIButton* title = FindButton(kGameTypePicture)) {
+        title->currentFrame = title->firstFrame + (tournament && title->frameCount > 1 ? 1 : 0);
+        AskRedraw(title);
     }
     const f32 fraction = lakes.count > 0 ? static_cast<f32>(gState.selectedLake) / static_cast<f32>(lakes.count) : 0.0f;
     SetScrollBarFraction(tournament ? kTournamentScroll : kTripScroll, fraction);

@@ -7,6 +7,7 @@
 
 #include "app/gamehooks.h"
 #include "app/gametime.h"
+#include "app/programmenu.h"
 #include "applib/menu.h"
 #include "base/hooktable.h"
 #include "base/random.h"
@@ -42,7 +43,6 @@ char gPending[kPendingMessageBytes] = {};
 WorldClock gWellClock{true, 1.0f};
 GSAnim* gPictures = nullptr;
 bool gShown = false;
-constexpr u32 kLiveWellMenuItem = 50718;
 
 world::Object& Head() { return world::CaughtFishList; }
 
@@ -276,10 +276,7 @@ bool LiveWellShown() { return gShown; }
 
 namespace {
 
-void CheckLiveWellMenuItem(bool checked) {
-    if (gProgramMenu != nullptr)
-        gProgramMenu->CheckMenuItem(kLiveWellMenuItem, checked ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
-}
+void CheckLiveWellMenuItem(bool checked) { CheckCommandItem(CommandId::kLiveWell, checked); }
 
 }  // namespace
 

@@ -436,15 +436,15 @@ ProgInterface* BuildGenericMessageInterface() {
     return iface;
 }
 
-void InstallGenericMessageHooks() {
-    gScreenHooks.ShowGenericMessage = ShowGenericMessage;
-    gScreenHooks.ShowGenericMessageText = [](const char* message, const char* b1, const char* b2, const char* b3) {
-        return ShowGenericMessageText(message, b1, b2, b3, nullptr);
-    };
-    gScreenHooks.LoadGenericResources = [] { LoadGenericResources(); };
-    gScreenHooks.BuildGenericMessageInterface = BuildGenericMessageInterface;
-    gScreenHooks.GenericPalette = GenericPalette;
+namespace app_screen_hooks {
+
+i32 ShowGenericMessageText(const char* message, const char* b1, const char* b2, const char* b3) {
+    return ::ShowGenericMessageText(message, b1, b2, b3, nullptr);
 }
+
+void LoadGenericResources() { ::LoadGenericResources(); }
+
+}  // namespace app_screen_hooks
 
 void ResetGenericMessageForTesting() {
     if (r.bitmaps != nullptr) {

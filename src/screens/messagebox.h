@@ -6,6 +6,7 @@
 
 #include "applib/buffer.h"
 #include "platform/basetypes.h"
+#include "app/gamehooks.h"
 
 class GSPalette;
 class ProgInterface;
@@ -85,7 +86,11 @@ GenericLayout LayOutGenericBox(const GenericMeasures& m);
 // width W and line height H.
 i32 GenericWrapWidth(i32 lineWidth, i32 lineHeight);
 
-// Installs the box into the shell's screen hooks.
-void InstallGenericMessageHooks();
+// The box's answers to the shell's screen hooks.
+
+namespace app_screen_hooks {
+i32 ShowGenericMessageText(const char* message, const char* b1, const char* b2, const char* b3);
+void LoadGenericResources();
+}  // namespace app_screen_hooks
 // Back to the state at program start (tests): the resources dropped, no box open.
 void ResetGenericMessageForTesting();

@@ -26,7 +26,6 @@ namespace {
 // Small-map clicks this close to the boat (lake units, each axis) move it
 // without cost.
 constexpr i32 kFreeMoveUnits = 4;
-constexpr u32 kMenuFishing = 55062, kMenuLakeMap = 50526, kMenuNavScreen = 50517;
 
 }  // namespace
 
@@ -84,16 +83,14 @@ bool TravelFromSmallMap(f32 x, f32 y) {
 u32 HandleNavMapCommand(u32 id, u32 argument) {
     if (gSmallMap.weighIn.request) {
         gSmallMap.weighIn.request = false;
-        if (!gAppNetHooks.NetworkGameInProgress()) gNavScreenHooks.ExecuteCommand(kNavCommandWeighIn);
+        if (!gAppNetHooks.NetworkGameInProgress()) gNavScreenHooks.ExecuteCommand(CommandId::kWeighIn);
     }
     switch (id) {
     case kInterfaceClosingId:
         gNavScreenHooks.CloseNavMap();
-        if (gProgramMenu != nullptr) {
-            gProgramMenu->EnableMenuItem(kMenuFishing, 1, 0);
-            gProgramMenu->EnableMenuItem(kMenuNavScreen, 0, 0);
-            gProgramMenu->EnableMenuItem(kMenuLakeMap, 0, 0);
-        }
+        EnableCommandItem(CommandId::kFishing, false);
+        EnableCommandItem(CommandId::kNavScreen, true);
+        EnableCommandItem(CommandId::kLakeMap, true);
         break;
     case kNavModeSwitchId:
         gNavSounderMode = gNavSounderMode == 2 ? 3 : 2;
@@ -103,7 +100,7 @@ u32 HandleNavMapCommand(u32 id, u32 argument) {
         }
         break;
     case kNavWeighInButtonId:
-        if (!gAppNetHooks.NetworkGameInProgress()) gNavScreenHooks.ExecuteCommand(kNavCommandWeighIn);
+        if (!gAppNetHooks.NetworkGameInProgress()) gNavScreenHooks.ExecuteCommand(CommandId::kWeighIn);
         break;
     case kSmallMapBigMapId:
         gNavScreenHooks.CloseNavMap();

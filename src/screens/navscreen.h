@@ -4,6 +4,7 @@
 // there at once; the trip costs game time.
 #pragma once
 
+#include "applib/commandids.h"
 #include "base/hooktable.h"
 #include "platform/basetypes.h"
 
@@ -16,7 +17,6 @@ inline constexpr i32 kNavOverheadHeight = 571;
 // Trips this long or longer are confirmed first.
 inline constexpr f32 kConfirmTravelSeconds = 300.0f;
 
-inline constexpr u32 kNavCommandWeighIn = 50706;
 inline constexpr u32 kNavModeSwitchId = 14003;
 inline constexpr u32 kNavWeighInButtonId = 14010;
 
@@ -51,8 +51,8 @@ bool TravelFromSmallMap(f32 x, f32 y);
 
 // What the screen asks of the shell (the defaults do nothing).
 struct NavScreenHooks {
-    // Runs a program command (the weigh-in 50706).
-    void (*ExecuteCommand)(u32 command) = KV_HOOK_REQUIRED(NavScreenHooks, ExecuteCommand);
+    // Runs a program command (the weigh-in).
+    void (*ExecuteCommand)(CommandId command) = KV_HOOK_REQUIRED(NavScreenHooks, ExecuteCommand);
     // Closes the screen; opens the lake photo map with the return target;
     // restores the motor kind and goes back to fishing.
     void (*CloseNavMap)() = KV_HOOK_REQUIRED(NavScreenHooks, CloseNavMap);

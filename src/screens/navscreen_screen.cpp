@@ -56,7 +56,6 @@ namespace {
 constexpr f32 kHalfPi = 1.5707964f;
 constexpr f32 kFollowPitch = -1.5707951f;
 constexpr u32 kNavigationContext = 22000;
-constexpr u32 kMenuFishing = 55062, kMenuLakeMap = 50526, kMenuNavScreen = 50517;
 constexpr i32 kNavScreenCode = 3;
 constexpr u32 kSounderPanelId = 14000;
 constexpr i32 kWeighInPressSound = 4;
@@ -84,10 +83,6 @@ u32 NavNowMs() {
 }
 
 bool TournamentOrCareer() { return gCareerHooks.GameMode() != 0; }
-
-void SetMenuItem(u32 id, u32 flags) {
-    if (gProgramMenu != nullptr) gProgramMenu->EnableMenuItem(id, flags, 0);
-}
 
 NavView CurrentView() { return NavViewForWater(world::gLake ? world::gLake->waterLevel : 0.0f); }
 
@@ -267,9 +262,9 @@ void OpenNavMap() {
 
     gNavScreenHooks.SetCurrentScreen(kNavScreenCode);
     UpdateMenuForScreen(kNavigationContext);
-    SetMenuItem(kMenuFishing, 0);
-    SetMenuItem(kMenuLakeMap, 0);
-    SetMenuItem(kMenuNavScreen, 1);
+    EnableCommandItem(CommandId::kFishing, true);
+    EnableCommandItem(CommandId::kLakeMap, true);
+    EnableCommandItem(CommandId::kNavScreen, false);
     MoveCursorToButton(kThrottleReturnId, 1);
 
     // In a Holes tournament at a hole, the hole's area is marked on the water.
@@ -357,7 +352,7 @@ void NavLoop::Update() {
 
     if (gNavScreen.weighInRequest) {
         gNavScreen.weighInRequest = false;
-        gNavScreenHooks.ExecuteCommand(kNavCommandWeighIn);
+        gNavScreenHooks.ExecuteCommand(CommandId::kWeighIn);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/gamehooks.h"
+#include "app/programmenu.h"
 #include "app/screens.h"
 #include "applib/menu.h"
 #include "applib/hotspot.h"
@@ -96,11 +97,9 @@ u32 TopoPhotoCommand(u32 id, u32 argument) {
     switch (id) {
     case kInterfaceClosingId:
         gTopoHooks.FreePictures();
-        if (gProgramMenu != nullptr) {
-            gProgramMenu->EnableMenuItem(50526, 0, 0);
-            gProgramMenu->EnableMenuItem(50517, 0, 0);
-            gProgramMenu->EnableMenuItem(55062, 1, 0);
-        }
+        EnableCommandItem(CommandId::kLakeMap, true);
+        EnableCommandItem(CommandId::kNavScreen, true);
+        EnableCommandItem(CommandId::kFishing, false);
         break;
     case kTopoBackId:
     case kTopoBack2Id:

@@ -38,7 +38,6 @@ namespace {
 
 constexpr u32 kTopoScreenId = 13000;
 constexpr u32 kNavigationContext = 22000;
-constexpr u32 kMenuFishing = 55062, kMenuLakeMap = 50526, kMenuNavScreen = 50517;
 constexpr i32 kTopoScreenCode = 2;
 constexpr i32 kWeighInTag = 1;
 constexpr u32 kDotColour = 0x10000u | 0x7C00u;  // RGB555 red
@@ -59,10 +58,6 @@ bool TournamentOrCareer() { return gCareerHooks.GameMode() != 0; }
 void LakeSize(f32* w, f32* h) {
     *w = world::gLake ? world::gLake->extentX : 16640.0f;
     *h = world::gLake ? world::gLake->extentY : 12680.0f;
-}
-
-void SetMenuItem(u32 id, u32 flags) {
-    if (gProgramMenu != nullptr) gProgramMenu->EnableMenuItem(id, flags, 0);
 }
 
 GSRect MapRect(const GSHotspot* h) { return GSRect{h->x, h->y, h->width, h->height}; }
@@ -204,9 +199,9 @@ void TopoReadoutDraw(GSHotspot* h) {
 
 void TopoPhotoInit(ProgInterface*, const char*) {
     UpdateMenuForScreen(kNavigationContext);
-    SetMenuItem(kMenuLakeMap, 1);
-    SetMenuItem(kMenuNavScreen, 0);
-    SetMenuItem(kMenuFishing, 0);
+    EnableCommandItem(CommandId::kLakeMap, false);
+    EnableCommandItem(CommandId::kNavScreen, true);
+    EnableCommandItem(CommandId::kFishing, true);
     gNavScreenHooks.SetCurrentScreen(kTopoScreenCode);
     if (gWaypointDialog.reloadRequest) {
         gWaypointHooks.Reload();

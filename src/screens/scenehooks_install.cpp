@@ -20,6 +20,8 @@ constexpr i32 kMaxWakeBoats = 100;
 // The panel's key code for the stop (the keypad centre).
 constexpr u32 kStopKey = 12;
 
+}  // namespace
+
 // The player's boat, then every other player's boat of a network game.
 void DrawWakes(GS3DBuffer* buffer) {
     if (fishing::gBoat != nullptr) fishing::gBoat->DrawWake(buffer);
@@ -29,6 +31,7 @@ void DrawWakes(GS3DBuffer* buffer) {
         if (others[i] != nullptr) others[i]->DrawWake(buffer);
 }
 
+
 // The boat stopped by the fishing: the panel's stop key, and both throttle
 // keys free to move the throttle again from zero.
 void PanelStop() {
@@ -37,22 +40,25 @@ void PanelStop() {
     gSimPanel.downReleased = true;
 }
 
-}  // namespace
 
-void InstallSceneControlHooks() {
-    world::gSceneFrame.DrawWakes = DrawWakes;
-    fishing::gBoatHooks.PanelStop = PanelStop;
+namespace caster_hooks {
 
-    // The stick's position (0..65535, centre 0x8000) is the 16.16 fraction of
-    // the view the angler aims at; nothing without an enabled joystick.
-    fishing::gCasterHooks.JoystickAxes = [](i32* x, i32* y) {
-        const JoystickController& stick = TheJoystick();
-        *x = stick.enabled != 0 ? static_cast<i32>(stick.x) : 0;
-        *y = stick.enabled != 0 ? static_cast<i32>(stick.y) : 0;
-    };
-    // The marker picks under the pointer while it is dragged: the joystick's
-    // game actions wait until it is dropped.
-    gJoystickGameHooks.MarkerPicking = [] { return fishing::gMarker != nullptr && fishing::gMarker->dragging != 0; };
+// The stick's position (0..65535, centre 0x8000) is the 16.16 fraction of
+// the view the angler aims at; nothing without an enabled joystick.
+void JoystickAxes(i32* x, i32* y) {
+    const JoystickController& stick = TheJoystick();
+    *x = stick.enabled != 0 ? static_cast<i32>(stick.x) : 0;
+    *y = stick.enabled != 0 ? static_cast<i32>(stick.y) : 0;
 }
+
+}  // namespace caster_hooks
+
+namespace joystick_game_hooks {
+
+// The marker picks under the pointer while it is dragged: the joystick's
+// game actions wait until it is dropped.
+bool MarkerPicking() { return fishing::gMarker != nullptr && fishing::gMarker->dragging != 0; }
+
+}  // namespace joystick_game_hooks
 
 }  // namespace screens

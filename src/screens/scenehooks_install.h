@@ -4,8 +4,20 @@
 // the joystick as the angler's aim and the rod's control.
 #pragma once
 
+#include "app/joystick.h"
+#include "fishing/caster.h"
+
 namespace screens {
 
-void InstallSceneControlHooks();
+namespace caster_hooks {
+void JoystickAxes(i32* x, i32* y);
+}  // namespace caster_hooks
+namespace joystick_game_hooks {
+bool MarkerPicking();
+}  // namespace joystick_game_hooks
+
+void PanelStop();
+
+void DrawWakes(GS3DBuffer* buffer);
 
 }  // namespace screens

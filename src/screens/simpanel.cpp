@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/programmenu.h"
 #include "applib/fixmath.h"
 #include "app/gamehooks.h"
 #include "app/screens.h"
@@ -182,9 +183,6 @@ void SteerBoat(i32 direction) {
 void SetLureAttractant(i32 value) {
     if (fishing::gLure != nullptr) fishing::gLure->attractant = value;
 }
-void CheckProgramMenuItem(u32 id, bool checked) {
-    if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(id, checked ? win::MF_CHECKED : win::MF_UNCHECKED, 0);
-}
 i32 ReelDrag() { return fishing::gPoleSettings.drag; }
 void SetReelDrag(i32 drag) { fishing::gPoleSettings.drag = drag; }
 bool KeyHeld(u32 key) {
@@ -272,27 +270,27 @@ void HandleSimPanelKey(u32 key, char character) {
         case 'B':
             if (!letters) return;
             game.CreateCaster(key == 'A' ? 1 : 0);
-            CheckProgramMenuItem(55030, key == 'A');
-            CheckProgramMenuItem(55031, key == 'B');
+            CheckCommandItem(CommandId::kAnglerView, key == 'A');
+            CheckCommandItem(CommandId::kBoatView, key == 'B');
             gSimPanel.lastKey = key;
             // Under water the lure camera gives way to the new view.
             if (LureCameraUnderWater()) HandleSimPanelKey('L');
             return;
         case 'L':
-            if (letters) game.ExecuteCommand(action == 8 ? 55084u : 55083u);
+            if (letters) game.ExecuteCommand(action == 8 ? CommandId::kLureCamToggle : CommandId::kLureCamCycle);
             return;
         case kKeyF4: game.ShowPositionMessage(); return;
-        case 'C': if (letters) game.ExecuteCommand(kControlPanelCommand); return;
-        case 'D': if (letters && AnglerIdle()) game.ExecuteCommand(55076); return;
+        case 'C': if (letters) game.ExecuteCommand(CommandId::kControlPanel); return;
+        case 'D': if (letters && AnglerIdle()) game.ExecuteCommand(CommandId::kDepthSounder); return;
         case 'J':
             if (letters && AnglerIdle()) {
                 PlayPanelSound(3198);
                 SetLureAttractant(12);
             }
             return;
-        case 'P': game.ExecuteCommand(50527); return;
-        case 'T': if (letters && AnglerIdle()) game.ExecuteCommand(55074); return;
-        case 'W': if (letters && AnglerIdle()) game.ExecuteCommand(50718); return;
+        case 'P': game.ExecuteCommand(CommandId::kPause); return;
+        case 'T': if (letters && AnglerIdle()) game.ExecuteCommand(CommandId::kTackleBox); return;
+        case 'W': if (letters && AnglerIdle()) game.ExecuteCommand(CommandId::kLiveWell); return;
         case 'M':
             if (letters && (AnglerIdle() || BoatMotorKind() == 1)) {
                 const i32 kind = BoatMotorKind() ^ 1;
@@ -300,8 +298,8 @@ void HandleSimPanelKey(u32 key, char character) {
                 gSimPanel.throttleValue = 0;
                 gSimPanel.knob = kKnobStop;
                 SetBoatThrottle(0.0f, kind);
-                CheckProgramMenuItem(55034u + static_cast<u32>(kind), true);
-                CheckProgramMenuItem(55034u + static_cast<u32>(kind ^ 1), false);
+                CheckCommandItem(CommandId::kTrollingMotor + static_cast<u32>(kind), true);
+                CheckCommandItem(CommandId::kTrollingMotor + static_cast<u32>(kind ^ 1), false);
                 WriteMotorName();
                 PlayPanelSound(kind == 0 ? 3181 : 3185);
             }
@@ -332,7 +330,8 @@ void HandleSimPanelKey(u32 key, char character) {
             break;
         }
         default:
-            if (character >= '1' && character <= '9') game.ExecuteCommand(51000 + static_cast<u32>(character - '1'));
+            if (character >= '1' && character <= '9')
+                game.ExecuteCommand(CommandId::kFirstReelSpeed + static_cast<u32>(character - '1'));
             break;
     }
 }

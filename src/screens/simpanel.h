@@ -7,6 +7,7 @@
 #include <string>
 
 #include "applib/buffer.h"
+#include "applib/commandids.h"
 #include "platform/basetypes.h"
 
 namespace screens {
@@ -18,7 +19,6 @@ inline constexpr u32 kPanelThrottleId = 22008;
 inline constexpr u32 kPanelCastButtonId = 22010;
 inline constexpr u32 kPanelGaugeId = 22024;
 inline constexpr u32 kPanelNeedleId = 22099;
-inline constexpr u32 kControlPanelCommand = 55075;
 
 // The knob offsets of the throttle slider: full ahead, stop, full astern.
 inline constexpr i32 kKnobFullAhead = -10;
@@ -97,7 +97,7 @@ class SimPanelGame {
 public:
     virtual ~SimPanelGame() = default;
     // Runs a command of the program menu.
-    virtual void ExecuteCommand(u32 command) const;
+    virtual void ExecuteCommand(CommandId command) const;
     // The angler made again with its gender kept, in view 1 (angler) or 0 (boat).
     virtual void CreateCaster(i32 view) const;
     // F4: the boat's position in a message box.
@@ -122,8 +122,6 @@ void SetBoatMotorKind(i32 kind);
 void SteerBoat(i32 direction);
 // The lure's attractant (nothing without a lure).
 void SetLureAttractant(i32 value);
-// Checks or unchecks an item of the program menu.
-void CheckProgramMenuItem(u32 id, bool checked);
 // The rod's drag setting (0..4).
 i32 ReelDrag();
 void SetReelDrag(i32 drag);

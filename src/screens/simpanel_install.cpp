@@ -1,5 +1,5 @@
-// Puts the control panel, the live well, the fish-caught rules and the pro
-// tips into the fishing layer's and the shell's hooks.
+// The control panel's, the live well's, the fish-caught rules' and the pro
+// tips' answers to the fishing layer's and the shell's hooks.
 #include "screens/simpanel_install.h"
 
 #include "app/commands.h"
@@ -59,6 +59,8 @@ i32 LakeSlotOf(i32 species) {
     return -1;
 }
 
+}  // namespace
+
 fishing::Fish* SpawnKept(i32 species, i32 weight) {
     const i32 slot = LakeSlotOf(species);
     if (slot < 0) return nullptr;
@@ -72,36 +74,53 @@ fishing::Fish* SpawnKept(i32 species, i32 weight) {
     return fish;
 }
 
-void InstallLiveWellEnv() {
-    LiveWellEnv& env = gLiveWellEnv;
-    env.WaterTemperature = [] { return gWeather != nullptr ? static_cast<i32>(gWeather->waterTemperature) : 60; };
-    env.LureModel = [] { return fishing::gLure != nullptr ? fishing::gLure->model : -1; };
-    env.LakeTime = [](i32* hms) {
-        hms[0] = hms[1] = hms[2] = 0;
-        if (gWeather == nullptr) return;
-        hms[0] = gWeather->clock.hour;
-        hms[1] = gWeather->clock.minute;
-        hms[2] = gWeather->clock.second;
-    };
-    env.LakeTimeScale = [] { return gWeather != nullptr ? gWeather->clock.scale : 1.0f; };
-    env.GenericText = [](i32 id) { return GetGenericText(id); };
-    env.ShowMessage = [](const char* text) { ShowGenericMessageText(text, "OK", nullptr, nullptr, nullptr); };
-    env.SpawnKeptFish = SpawnKept;
-    env.ReturnToLake = [](fishing::Fish* fish) { fish->InsertInList(&world::FishList); };
-    env.OpenPanel = [] { return OpenLiveWellPanel(); };
-    env.ClosePanel = [] { CloseLiveWellPanel(); };
-    env.RefreshPanel = [] { RefreshLiveWellPanel(); };
-    env.ShowEmptyNotice = [](const char* text) {
-        fishing::gCasterHooks.ShowTimedText(text, -7777, -7778, 2500);
-        MoveCursorToButton(kPanelLiveWellId, 0);
-    };
+
+namespace live_well_env {
+
+i32 WaterTemperature() { return gWeather != nullptr ? static_cast<i32>(gWeather->waterTemperature) : 60; }
+
+i32 LureModel() { return fishing::gLure != nullptr ? fishing::gLure->model : -1; }
+
+void LakeTime(i32* hms) {
+    hms[0] = hms[1] = hms[2] = 0;
+    if (gWeather == nullptr) return;
+    hms[0] = gWeather->clock.hour;
+    hms[1] = gWeather->clock.minute;
+    hms[2] = gWeather->clock.second;
 }
 
-void InstallPanelCasterHooks() {
-    fishing::gCasterHooks.CatchPanelOpen = [] { return FishCaughtOpen(); };
-    fishing::gCasterHooks.SwapSimPanelControls = [] { UpdateSimPanelControls(); };
-    fishing::gCasterHooks.SetReelHandler = [](bool reeling) { SetSimPanelReelHandler(reeling); };
+f32 LakeTimeScale() { return gWeather != nullptr ? gWeather->clock.scale : 1.0f; }
+
+const char* GenericText(i32 id) { return GetGenericText(id); }
+
+void ShowMessage(const char* text) { ShowGenericMessageText(text, "OK", nullptr, nullptr, nullptr); }
+
+void ReturnToLake(fishing::Fish* fish) { fish->InsertInList(&world::FishList); }
+
+bool OpenPanel() { return OpenLiveWellPanel(); }
+
+void ClosePanel() { CloseLiveWellPanel(); }
+
+void RefreshPanel() { RefreshLiveWellPanel(); }
+
+void ShowEmptyNotice(const char* text) {
+    fishing::gCasterHooks.ShowTimedText(text, -7777, -7778, 2500);
+    MoveCursorToButton(kPanelLiveWellId, 0);
 }
+
+}  // namespace live_well_env
+
+namespace caster_hooks {
+
+bool CatchPanelOpen() { return FishCaughtOpen(); }
+
+void SwapSimPanelControls() { UpdateSimPanelControls(); }
+
+void SetReelHandler(bool reeling) { SetSimPanelReelHandler(reeling); }
+
+}  // namespace caster_hooks
+
+namespace {
 
 // Living fish of the lake: black bass, white or striped bass, any other.
 void LakeFishKinds(ProTipSituation* s) {
@@ -154,41 +173,76 @@ void ShowBoatPositionMessage() {
     ShowGenericMessageText(text.c_str(), GetText(group), nullptr, nullptr, nullptr);
 }
 
-void InstallSimPanelHooks() {
-    InstallLiveWellEnv();
-    InstallPanelCasterHooks();
-    gFishCaughtEnv.RunDialog = [](fishing::Fish* fish, const FishCaughtOffer& offer) {
-        return RunFishCaughtDialog(fish, offer);
-    };
-    gFishCaughtEnv.SizeValue = [](i32 species) {
-        const i32 slot = LakeSlotOf(species);
-        return slot >= 0 ? static_cast<i32>(CurrentLakeData()->species[slot].typicalWeight) : -1;
-    };
+namespace fish_caught_env {
 
-    // Entering a lake and starting to fish open the panel; the view leaves
-    // the strip's rows to it.
-    fishing::gFishingLoopHooks.OpenSimPanel = [] { SimPanel::Open(); };
-    fishing::gFishingLoopHooks.CloseSimPanel = [] { SimPanel::Close(); };
-    fishing::gFishingLoopHooks.HandleSimPanelKey = [](u32 key) {
-        HandleSimPanelKey(key, static_cast<char>(gInput.character & 0xFF));
-    };
-    gScreenHooks.SelectBoatMotor = [](i32 kind) { SelectBoatMotor(kind); };
-    fishing::gFishingLoopHooks.LiveWellTick = [] { LiveWellTick(); };
-    fishing::gFightHooks.LiveWellAddFish = [](fishing::Fish* fish) { LiveWellAddFish(fish); };
-    fishing::gFightHooks.OpenFishCaught = [](fishing::Fish* fish) { OpenFishCaught(fish); };
-    fishing::gFightHooks.ShowPendingLiveWellMessage = [] { ShowPendingLiveWellMessage(); };
-    fishing::gCasterHooks.ControlPanelExists = [] { return gSimPanel.open; };
-    // The angler says 0 while casting (line out shows) and 1 when idle.
-    fishing::gCasterHooks.SetLineReadout = [](i32 mode) { SetLineOutReadoutMode(mode); };
-    gScreenHooks.PlayProTip = [] { PlayProTip(); };
-    gScreenHooks.ToggleLiveWell = [](i32 show) { return ToggleLiveWell(show); };
-    gScreenHooks.SimPanelShowMode = [] { return gSimPanel.showMode; };
-    gScreenHooks.SimPanelSetShowMode = [](i32 mode) { SimPanel::SetShowMode(mode); };
-    gScreenHooks.SimPanelUpdate = [] { SimPanel::Update(); };
-    gScreenHooks.LayoutControlPanel = [] { LayoutSimPanelStrip(); };
-    gScreenHooks.ControlPanelLoaded = [] { return gSimPanel.open && SimPanelInterface() != nullptr; };
-    gScreenHooks.ControlPanelInterface = []() -> GSInterface* { return SimPanelInterface(); };
-    gScreenHooks.ControlPanelHeight = [] { return SimPanelVisibleHeight(); };
+i32 RunDialog(fishing::Fish* fish, const FishCaughtOffer& offer) {
+    return RunFishCaughtDialog(fish, offer);
 }
+
+i32 SizeValue(i32 species) {
+    const i32 slot = LakeSlotOf(species);
+    return slot >= 0 ? static_cast<i32>(CurrentLakeData()->species[slot].typicalWeight) : -1;
+}
+
+}  // namespace fish_caught_env
+
+namespace fishing_loop_hooks {
+
+// Entering a lake and starting to fish open the panel; the view leaves the
+// strip's rows to it.
+void OpenSimPanel() { SimPanel::Open(); }
+
+void CloseSimPanel() { SimPanel::Close(); }
+
+void HandleSimPanelKey(u32 key) {
+    ::screens::HandleSimPanelKey(key, static_cast<char>(gInput.character & 0xFF));
+}
+
+void LiveWellTick() { ::screens::LiveWellTick(); }
+
+}  // namespace fishing_loop_hooks
+
+namespace app_screen_hooks {
+
+void SelectBoatMotor(i32 kind) { ::screens::SelectBoatMotor(kind); }
+
+void PlayProTip() { ::screens::PlayProTip(); }
+
+bool ToggleLiveWell(i32 show) { return ::screens::ToggleLiveWell(show); }
+
+i32 SimPanelShowMode() { return gSimPanel.showMode; }
+
+void SimPanelSetShowMode(i32 mode) { SimPanel::SetShowMode(mode); }
+
+void SimPanelUpdate() { SimPanel::Update(); }
+
+void LayoutControlPanel() { LayoutSimPanelStrip(); }
+
+bool ControlPanelLoaded() { return gSimPanel.open && SimPanelInterface() != nullptr; }
+
+GSInterface* ControlPanelInterface() { return SimPanelInterface(); }
+
+i32 ControlPanelHeight() { return SimPanelVisibleHeight(); }
+
+}  // namespace app_screen_hooks
+
+namespace fight_hooks {
+
+void LiveWellAddFish(fishing::Fish* fish) { ::screens::LiveWellAddFish(fish); }
+
+void OpenFishCaught(fishing::Fish* fish) { ::screens::OpenFishCaught(fish); }
+
+void ShowPendingLiveWellMessage() { ::screens::ShowPendingLiveWellMessage(); }
+
+}  // namespace fight_hooks
+
+namespace caster_hooks {
+
+bool ControlPanelExists() { return gSimPanel.open; }
+
+// The angler says 0 while casting (line out shows) and 1 when idle.
+void SetLineReadout(i32 mode) { SetLineOutReadoutMode(mode); }
+
+}  // namespace caster_hooks
 
 }  // namespace screens

@@ -1,12 +1,50 @@
 #pragma once
 
 #include "screens/protips.h"
+#include "app/gamehooks.h"
+#include "fishing/caster.h"
+#include "fishing/fishingloop.h"
+#include "fishing/strike.h"
+#include "screens/fishcaught.h"
+#include "screens/livewell.h"
+#include "world/lake.h"
 
 namespace screens {
 
-// Puts the control panel, the live well, the fish-caught rules and the pro
-// tips into the fishing layer's and the shell's hooks.
-void InstallSimPanelHooks();
+// The control panel's, the live well's, the fish-caught rules' and the pro
+// tips' answers to the fishing layer's and the shell's hooks.
+
+namespace fish_caught_env {
+i32 RunDialog(fishing::Fish* fish, const FishCaughtOffer& offer);
+i32 SizeValue(i32 species);
+}  // namespace fish_caught_env
+namespace fishing_loop_hooks {
+void OpenSimPanel();
+void CloseSimPanel();
+void HandleSimPanelKey(u32 key);
+void LiveWellTick();
+}  // namespace fishing_loop_hooks
+namespace app_screen_hooks {
+void SelectBoatMotor(i32 kind);
+void PlayProTip();
+bool ToggleLiveWell(i32 show);
+i32 SimPanelShowMode();
+void SimPanelSetShowMode(i32 mode);
+void SimPanelUpdate();
+void LayoutControlPanel();
+bool ControlPanelLoaded();
+GSInterface* ControlPanelInterface();
+i32 ControlPanelHeight();
+}  // namespace app_screen_hooks
+namespace fight_hooks {
+void LiveWellAddFish(fishing::Fish* fish);
+void OpenFishCaught(fishing::Fish* fish);
+void ShowPendingLiveWellMessage();
+}  // namespace fight_hooks
+namespace caster_hooks {
+bool ControlPanelExists();
+void SetLineReadout(i32 mode);
+}  // namespace caster_hooks
 
 // The situation on the water that chooses a pro tip: the lake's weather and
 // clock, the depth under the boat, its motor, the lure, the lake's fish and
@@ -17,5 +55,27 @@ ProTipSituation CurrentProTipSituation();
 bool PlayProTipClip(const char* path);
 // F4: the boat's position in a message box.
 void ShowBoatPositionMessage();
+
+namespace caster_hooks {
+bool CatchPanelOpen();
+void SwapSimPanelControls();
+void SetReelHandler(bool reeling);
+}  // namespace caster_hooks
+
+namespace live_well_env {
+i32 WaterTemperature();
+i32 LureModel();
+void LakeTime(i32* hms);
+f32 LakeTimeScale();
+const char* GenericText(i32 id);
+void ShowMessage(const char* text);
+void ReturnToLake(fishing::Fish* fish);
+bool OpenPanel();
+void ClosePanel();
+void RefreshPanel();
+void ShowEmptyNotice(const char* text);
+}  // namespace live_well_env
+
+fishing::Fish* SpawnKept(i32 species, i32 weight);
 
 }  // namespace screens

@@ -11,6 +11,7 @@
 #include "app/gamehooks.h"
 #include "app/gametime.h"
 #include "app/mainwindow.h"
+#include "app/programmenu.h"
 #include "app/screens.h"
 #include "applib/gstext.h"
 #include "applib/hotspot.h"
@@ -375,8 +376,8 @@ void SwitchMotor() {
     gSimPanel.throttleValue = 0;
     gSimPanel.knob = kKnobStop;
     SetBoatThrottle(0.0f, kind);
-    CheckProgramMenuItem(kTrollingMenuItem + static_cast<u32>(kind), true);
-    CheckProgramMenuItem(kTrollingMenuItem + static_cast<u32>(kind ^ 1), false);
+    CheckCommandItem(CommandId::kTrollingMotor + static_cast<u32>(kind), true);
+    CheckCommandItem(CommandId::kTrollingMotor + static_cast<u32>(kind ^ 1), false);
     if (FindButton(kPanelThrottleId) != nullptr) {
         RepaintControlBackground(kPanelThrottleId, 0);
         SetHotspotRedraw(1, kPanelThrottleId, 0);
@@ -496,7 +497,7 @@ void Layout() {
 
 }  // namespace
 
-void SimPanelGame::ExecuteCommand(u32 command) const { ::ExecuteCommand(command); }
+void SimPanelGame::ExecuteCommand(CommandId command) const { ::ExecuteCommand(command); }
 
 void SimPanelGame::CreateCaster(i32 view) const {
     fishing::CreateCaster(fishing::gCaster != nullptr ? fishing::gCaster->gender : 0, view);
@@ -825,8 +826,8 @@ u32 HandleSimPanelControl(u32 id, u32 arg) {
     switch (id) {
         case kPanelProTipId: PlayProTip(); break;
         case kPanelLiveWellId: ToggleLiveWell(1); break;
-        case kPanelDepthSounderId: gSimPanel.game->ExecuteCommand(55076); break;
-        case kPanelNavButtonId: gSimPanel.game->ExecuteCommand(kNavScreenCommand); break;
+        case kPanelDepthSounderId: gSimPanel.game->ExecuteCommand(CommandId::kDepthSounder); break;
+        case kPanelNavButtonId: gSimPanel.game->ExecuteCommand(CommandId::kNavScreen); break;
         case kPanelRudderLeftId:
         case kPanelRudderRightId:
             if (!OutboardBusy()) SteerBoat(id == kPanelRudderLeftId ? 1 : -1);

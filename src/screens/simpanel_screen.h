@@ -27,8 +27,6 @@ inline constexpr u32 kPanelAttractantId = 22016;
 inline constexpr u32 kPanelLureButtonId = 22017;
 inline constexpr u32 kPanelMotorButtonId = 22033;
 inline constexpr u32 kPanelMotorNameId = 22035;
-inline constexpr u32 kNavScreenCommand = 50517;
-inline constexpr u32 kTrollingMenuItem = 55034;
 
 // The cast marker is being placed.
 bool CastMarkerPlacing();

@@ -4,6 +4,7 @@
 #include "app/focus.h"
 #include "app/gamehooks.h"
 #include "app/popups.h"
+#include "app/programmenu.h"
 #include "app/screens.h"
 #include "applib/bitmaptable.h"
 #include "applib/buffer.h"
@@ -100,7 +101,7 @@ void ClosePages() {
 
 void ClearShown() {
     gBox.shown = false;
-    tackle::CheckMenuId(kTackleBoxMenuCommand, false);
+    CheckCommandItem(CommandId::kTackleBox, false);
 }
 
 // ---- focus handlers ----------------------------------------------------------------------
@@ -178,7 +179,7 @@ void ShowTackleBox() {
             win::ShowWindow(window->buffer->GetWindow(), win::SW_SHOW);
         SelectTackleBoxPage(0);
         gBox.shown = true;
-        tackle::CheckMenuId(kTackleBoxMenuCommand, true);
+        CheckCommandItem(CommandId::kTackleBox, true);
     }
     for (GSBitmapTable* t : tables)
         if (t != nullptr) t->Remove();
@@ -274,10 +275,3 @@ u32 TackleBoxPageKey(u32 key, u32 focusId) {
 
 // ---- hooks --------------------------------------------------------------------------------
 
-void InstallTackleBoxHooks() {
-    gScreenHooks.ToggleTackleBox = ToggleTackleBox;
-    gScreenHooks.SelectLure = SelectLure;
-    fishing::gLureHooks.SyncLureSelect = SyncLureSelect;
-    fishing::gPoleHooks.TackleBoxSelectRod = SelectRod;
-    fishing::gCasterHooks.SelectCastType = SelectCastType;
-}

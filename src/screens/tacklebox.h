@@ -21,7 +21,6 @@ inline constexpr u32 kRodTabId = 26503;
 inline constexpr u32 kLureTabId = 26504;
 inline constexpr u32 kCastTabId = 26505;
 inline constexpr u32 kTackleBoxCloseId = 26506;
-inline constexpr u32 kTackleBoxMenuCommand = 55074;
 
 // Hotspot groups: the window's own controls, the page shown, and the
 // parking groups of the hidden page interfaces.
@@ -85,10 +84,6 @@ bool TackleBoxBuilt();
 u32 CurrentTackleBoxPage();
 // The page interface (null while the box is closed).
 GSInterface* TackleBoxPage(TacklePage page);
-
-// Installs the tackle box's entries of the shell's, the lure's, the rod's and
-// the angler's hooks.
-void InstallTackleBoxHooks();
 
 // The three focus handlers' key callbacks over a key code and the focus id:
 // the id that gets the focus, or 0 to leave the key alone.

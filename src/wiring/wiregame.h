@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/types.h"
+
 namespace wiring {
 
 // Installs every layer's answers into the hook tables, registers the machine's
@@ -20,6 +22,22 @@ struct WiringStep {
     std::vector<std::string> entries;
 };
 const std::vector<WiringStep>& WiringSteps();
+
+// Each layer's hook tables, filled with the answers of the layers above it:
+// one line per entry, in src/wiring/wire_<layer>.cpp.
+void WireApplib();
+void WireGfx();
+void WireApp();
+void WireWorld();
+void WireFishing();
+void WireScreens();
+void WireCareer();
+
+// The library's calls into the game that the wiring answers itself.
+namespace library_game_hooks {
+void ExecuteCommand(win::WPARAM wParam);
+void StopAllMovies();
+}  // namespace library_game_hooks
 
 // The entries ("Type.Entry") that differ from what WireGame left in them:
 // none in the running program, whose tables are written only by the wiring.

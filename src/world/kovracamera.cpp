@@ -1,4 +1,4 @@
-// The game camera's three views, the easing they share and its installation.
+// The game camera's three views, the easing they share and its maker.
 #include "world/kovracamera.h"
 
 #include <algorithm>
@@ -442,8 +442,10 @@ ViewCameraMaker& GameCameraMaker() {
     return maker;
 }
 
-void InstallCameraHooks() {
-    gWorldHooks.GameCameraExists = [] { return gKovraCamera != nullptr; };
-}
+namespace app_world_hooks {
+
+bool GameCameraExists() { return gKovraCamera != nullptr; }
+
+}  // namespace app_world_hooks
 
 }  // namespace world

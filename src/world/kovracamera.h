@@ -9,6 +9,7 @@
 #include "core/mathlib.h"
 #include "engine3d/camera.h"
 #include "platform/basetypes.h"
+#include "app/gamehooks.h"
 
 class GS3DBuffer;
 
@@ -163,6 +164,9 @@ ViewCameraMaker& GameCameraMaker();
 
 // The shell learns whether the game camera exists (the lake's parts run it:
 // LakeParts::UpdateCamera).
-void InstallCameraHooks();
+
+namespace app_world_hooks {
+bool GameCameraExists();
+}  // namespace app_world_hooks
 
 }  // namespace world

@@ -28,9 +28,7 @@
 namespace world {
 
 LakeHooks gLakeHooks;
-KV_HOOK_TABLE(LakeHooks, gLakeHooks, LoadWaypoints, NetworkFreeFishing, RoomForbidsWinter);
-KV_HOOK_OPTIONAL(LakeHooks, "the network room has no winter setting: only the lake record forbids winter",
-                 RoomForbidsWinter);
+KV_HOOK_TABLE(LakeHooks, gLakeHooks, LoadWaypoints, NetworkFreeFishing);
 const LakeParts& GameLakeParts() {
     static const LakeParts parts;
     return parts;
@@ -92,7 +90,7 @@ void UnmountIfMounted(const std::string& name) {
     if (const char* found = FindFile(name.c_str())) UnmountVolume(found);
 }
 
-// ---- the answers the lake installs --------------------------------------------------------
+// ---- the lake's answers ------------------------------------------------------------------
 
 f32 LakeWaterLevel() { return gLake ? gLake->waterLevel : 0.0f; }
 
@@ -342,12 +340,14 @@ void ScenePasses::RenderTerrain(GS3DBuffer* buffer) const {
     if (gLake && gLake->terrain && buffer) gLake->terrain->Render(buffer);
 }
 
-void InstallLakeAnswers() {
-    gWorldHooks.LakeName = []() -> const char* { return gLake ? gLake->name.c_str() : nullptr; };
-    gWorldHooks.ApplyLakePalette = [] {
-        if (gLake) ApplyLakePalette();
-    };
-    ConnectWaterEdgeToTerrain();
+namespace app_world_hooks {
+
+const char* LakeName() { return gLake ? gLake->name.c_str() : nullptr; }
+
+void ApplyLakePalette() {
+    if (gLake) ::world::ApplyLakePalette();
 }
+
+}  // namespace app_world_hooks
 
 }  // namespace world

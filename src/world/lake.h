@@ -35,9 +35,8 @@ struct ClockTriple {
 struct LakeHooks {
     // The player's waypoints of the lake (by name).
     void (*LoadWaypoints)(const char* lake) = KV_HOOK_REQUIRED(LakeHooks, LoadWaypoints);
-    // The network game is free fishing; its room forbids winter.
+    // The network game is free fishing.
     bool (*NetworkFreeFishing)() = KV_HOOK_REQUIRED(LakeHooks, NetworkFreeFishing, [] { return true; });
-    bool (*RoomForbidsWinter)() = [] { return false; };
 };
 extern LakeHooks gLakeHooks;
 

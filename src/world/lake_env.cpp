@@ -518,8 +518,9 @@ void InitLakeClock(bool keepTime) {
     Lake& lake = *gLake;
     WorldClock& clock = lake.weather.clock;
     lake.season = SeasonOfMonth(clock.month);
+    // Only the lake record forbids winter (a network room has no setting of its own).
     const bool recordForbids = lake.record != nullptr && lake.record->winterAllowed == 0;
-    if (lake.season == 3 && (recordForbids || (gAppNetHooks.NetworkGameInProgress() && gLakeHooks.RoomForbidsWinter()))) {
+    if (lake.season == 3 && recordForbids) {
         clock.SetDate(0, 4, 0, 0);
         lake.season = SeasonOfMonth(clock.month);
     }

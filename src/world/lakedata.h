@@ -6,6 +6,7 @@
 
 #include "platform/basetypes.h"
 #include "world/worldconstants.h"
+#include "app/gamehooks.h"
 
 // One fish species of a lake (12 bytes in the file).
 struct LakeSpeciesSlot {
@@ -109,7 +110,7 @@ struct LakeSpeciesWeights {
     i16 record = 0;
     i32 family = 1;  // family 0 gets abundance 100
 };
-// Fills out for a species 0..32; installed by the fishing layer. The default
+// Fills out for a species 0..32; the fishing layer's is set by the wiring. The default
 // answers all-zero weights of family 1.
 using LakeSpeciesLookup = void (*)(i32 species, LakeSpeciesWeights* out);
 void SetLakeSpeciesLookup(LakeSpeciesLookup lookup);  // null: the default
@@ -117,11 +118,13 @@ void SetLakeSpeciesLookup(LakeSpeciesLookup lookup);  // null: the default
 void ResetGeneratedLakeIds();
 
 // The current lake's record (not owned; null when no lake is loaded), which
-// the game shell's corrupted-record watch reads once InstallLakeDataHooks
-// has run.
+// the game shell's corrupted-record watch reads through LakeDataIntegrity.
 void SetCurrentLakeData(LakeData* record);
 LakeData* CurrentLakeData();
-void InstallLakeDataHooks();
+
+namespace app_world_hooks {
+i32 LakeDataIntegrity();
+}  // namespace app_world_hooks
 
 // A snapshot of the current lake's conditions (26 u32 words, 104 bytes) as
 // the conditions screen and the network exchange it.

@@ -775,28 +775,37 @@ void ApplyPaletteToView(GSBuffer* buffer, const GSPalette* palette, i32 flags) {
     GS3DBuffer::SetProgramPalette(view->Palette(), mode);
 }
 
-// ---- installation --------------------------------------------------------------------------
+// ---- the view host's answers ------------------------------------------------------------
 
 bool LakeView::GetCameraFrame(CameraFrame* out) const { return CameraFrameFromView(out); }
 
-void InstallView3DHooks() {
-    gWorldHooks.Begin3DFrame = [](i32 flags) { Begin3DFrame(flags != 0); };
-    gWorldHooks.End3DFrame = [] { End3DFrame(); };
-    gWorldHooks.ApplyPaletteToView = [](void* view, const GSPalette* palette, i32 mode) {
-        ApplyPaletteToView(static_cast<GSBuffer*>(view), palette, mode);
-    };
-    gWorldHooks.Setup3DView = [] { Setup3DView(); };
-    gWorldHooks.DrawInterfaceOn3DView = [](GSBuffer* buffer, i32 tileWidth, i32 tileHeight) {
-        DrawInterfaceOn3DView(buffer, tileWidth, tileHeight);
-    };
-    gWorldHooks.SetGameCursor = [](i32 kind, i32 priority) {
-        const i32 previous = GameCursorKind();
-        SetGameCursor(kind, priority);
-        return previous;
-    };
-    gWorldHooks.LoadDetailOptions = [] { LoadDetailOptions(); };
-    gWorldHooks.SaveDetailOptions = [] { SaveDetailOptions(); };
+namespace app_world_hooks {
+
+void Begin3DFrame(i32 flags) { ::world::Begin3DFrame(flags != 0); }
+
+void End3DFrame() { ::world::End3DFrame(); }
+
+void ApplyPaletteToView(void* view, const GSPalette* palette, i32 mode) {
+    ::world::ApplyPaletteToView(static_cast<GSBuffer*>(view), palette, mode);
 }
+
+void Setup3DView() { ::world::Setup3DView(); }
+
+void DrawInterfaceOn3DView(GSBuffer* buffer, i32 tileWidth, i32 tileHeight) {
+    ::world::DrawInterfaceOn3DView(buffer, tileWidth, tileHeight);
+}
+
+i32 SetGameCursor(i32 kind, i32 priority) {
+    const i32 previous = GameCursorKind();
+    ::world::SetGameCursor(kind, priority);
+    return previous;
+}
+
+void LoadDetailOptions() { ::world::LoadDetailOptions(); }
+
+void SaveDetailOptions() { ::world::SaveDetailOptions(); }
+
+}  // namespace app_world_hooks
 
 void ResetView3DForTesting() {
     if (g.cursors != nullptr) g.cursors->Remove();

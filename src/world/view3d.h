@@ -8,6 +8,7 @@
 #include "base/hooktable.h"
 #include "core/mathlib.h"
 #include "platform/basetypes.h"
+#include "app/gamehooks.h"
 
 class GS3DBuffer;
 class GS3DCamera;
@@ -90,7 +91,6 @@ ViewCameraMaker& PlainCameraMaker();
 void SetViewCameraMaker(ViewCameraMaker& maker);
 ViewCameraMaker& CurrentViewCameraMaker();
 
-
 // Places the view camera (nothing before Setup3DView made it): position in
 // metres, heading about z and pitch about x in radians.
 void SetViewCameraPose(const Point3F& position, f32 heading, f32 pitch);
@@ -152,10 +152,19 @@ f32 FpsOverlayRate();
 // the mask (1 red, 2 green, 4 blue; 0 all three), the others 0.
 GSPaletteEntry MonochromeEntry(const GSPaletteEntry& entry, u32 channels);
 
-// Puts the view host's answers into the game shell's world hooks (frames,
-// palettes, cursor, interface windows, detail options) and the lake-view
-// camera frame.
-void InstallView3DHooks();
+// The view host's answers to the game shell's world hooks (frames,
+// palettes, cursor, interface windows, detail options).
+
+namespace app_world_hooks {
+void Begin3DFrame(i32 flags);
+void End3DFrame();
+void ApplyPaletteToView(void* view, const GSPalette* palette, i32 mode);
+void Setup3DView();
+void DrawInterfaceOn3DView(GSBuffer* buffer, i32 tileWidth, i32 tileHeight);
+i32 SetGameCursor(i32 kind, i32 priority);
+void LoadDetailOptions();
+void SaveDetailOptions();
+}  // namespace app_world_hooks
 // Frees the camera, light set, cursor and overlay buffers and forgets every
 // setting read (tests; call it before GS3DBufferManager::CleanupAtExit, which
 // would free those buffers itself).

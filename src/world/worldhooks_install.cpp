@@ -31,14 +31,18 @@ void LakeParts::RepaintMenuBar() const {
     if (gProgramMenu != nullptr) gProgramMenu->Redraw(0);
 }
 
-void InstallWorldShellHooks() {
-    gWorldHooks.ClearLakeData = [] { SetCurrentLakeData(nullptr); };
-    gWorldHooks.SceneLoopCurrent = [] { return gViewHost.FishingLoopCurrent() || gViewHost.NavigationLoopCurrent(); };
-    // Accumulated time 0, started now, running.
-    gWorldHooks.StartFrameClock = [] {
-        gFishingTimer.Reset();
-        gFishingTimer.Start();
-    };
+namespace app_world_hooks {
+
+void ClearLakeData() { SetCurrentLakeData(nullptr); }
+
+bool SceneLoopCurrent() { return gViewHost.FishingLoopCurrent() || gViewHost.NavigationLoopCurrent(); }
+
+// Accumulated time 0, started now, running.
+void StartFrameClock() {
+    gFishingTimer.Reset();
+    gFishingTimer.Start();
 }
+
+}  // namespace app_world_hooks
 
 }  // namespace world

@@ -174,7 +174,7 @@ private:
         };
         gFishingHooks.RodExists = [] { return gFake->rodExists; };
         gFishingHooks.SetReelSpeed = [](f32 speed) { Note("SetReelSpeed", speed); };
-        gFishingHooks.OnLineTestCommand = [](u32 id) { Note("OnLineTestCommand", id); };
+        gFishingHooks.OnLineTestCommand = [](CommandId id) { Note("OnLineTestCommand", CommandNumber(id)); };
         gFishingHooks.StartFishing = [](const char* lake, i32 flag) {
             Note("StartFishing", lake == nullptr ? "current" : lake, flag);
         };

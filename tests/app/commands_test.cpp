@@ -126,7 +126,7 @@ TEST_F(CommandTest, EachCommandAsksTheGameForItsWork) {
         game = FakeGame{};
         cmdtest::ResetSoundSettings();
         c.arrange(game);
-        ExecuteCommand(c.command);
+        ExecuteCommandMessage(c.command);
         EXPECT_EQ(game.log, c.expected);
     }
 }
@@ -135,7 +135,7 @@ TEST_F(CommandTest, CommandsWithCheckMarksRunWithoutAProgramMenu) {
     for (u32 id : {51000u, 51030u, 51103u, 51120u, 51130u, 51131u, 51133u, 51134u, 51200u, 51208u, 55030u,
                    55034u, 55071u, 55075u, 55079u, 55083u}) {
         SCOPED_TRACE(id);
-        ExecuteCommand(id);
+        ExecuteCommandMessage(id);
     }
     EXPECT_FALSE(game.log.empty());
 }
@@ -172,7 +172,7 @@ TEST_F(CommandTest, LeavingANetworkGameAsksFirst) {
         game.log.clear();
         game.network = true;
         game.messageAnswer = c.answer;
-        ExecuteCommand(c.command);
+        ExecuteCommandMessage(c.command);
         EXPECT_EQ(game.log, c.expected);
     }
     UnloadText(kGameTextFirstId);
@@ -183,12 +183,12 @@ TEST_F(CommandTest, ACommandChosenWhileAMenuPopupIsOpenClosesItFirst) {
     cmdtest::RefreshLoop loop;
     CurrentLoop = &loop;
     gProgramMenu->state = GSMENU_STICKY;
-    ExecuteCommand(kFromMenu | 50508);
+    ExecuteCommandMessage(kFromMenu | 50508);
     EXPECT_FALSE(gProgramMenu->IsActive());
     EXPECT_EQ(game.log, (Log{"Present", "BeginFrame 0", "OpenCredits"}));
 
     game.log.clear();
-    ExecuteCommand(50508);
+    ExecuteCommandMessage(50508);
     EXPECT_EQ(game.log, Log{"OpenCredits"}) << "no refresh without an open pop-up";
 }
 
@@ -218,7 +218,7 @@ TEST_F(CommandTest, PairsAndTogglesSetTheirStateAndCheckMarks) {
         SCOPED_TRACE(p.command);
         gProgramMenu->CheckMenuItem(p.cleared, win::MF_CHECKED, 0);
         game.log.clear();
-        ExecuteCommand(p.command);
+        ExecuteCommandMessage(p.command);
         EXPECT_EQ(game.log, p.expected);
         EXPECT_TRUE(Checked(p.checked));
         EXPECT_FALSE(Checked(p.cleared));
@@ -242,13 +242,13 @@ TEST_F(CommandTest, PairsAndTogglesSetTheirStateAndCheckMarks) {
     // Toggles: twice back to where they started, the check following the value.
     for (int round = 0; round < 2; ++round) {
         const bool on = round == 0;
-        ExecuteCommand(51130);
+        ExecuteCommandMessage(51130);
         EXPECT_EQ(gToolTipsEnabled, on);
         EXPECT_EQ(Checked(51130), on);
-        ExecuteCommand(51134);
+        ExecuteCommandMessage(51134);
         EXPECT_EQ(gShellSettings.boatDrift, !on);
         EXPECT_EQ(Checked(51134), !on);
-        ExecuteCommand(51106);
+        ExecuteCommandMessage(51106);
         EXPECT_EQ(gShellSettings.joystickEnabled, on);
     }
 }
@@ -271,7 +271,7 @@ TEST_F(CommandTest, ReelSpeedStepsStayWithinItsNineItems) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.command);
-        ExecuteCommand(s.command);
+        ExecuteCommandMessage(s.command);
         EXPECT_EQ(CheckedIn(51000, 51008), std::vector<u32>{s.checked});
         EXPECT_EQ(Ini("Pole", "ReelSpeed"), s.stored);
         EXPECT_FLOAT_EQ(std::stof(game.log.back().substr(std::string("SetReelSpeed ").size())),
@@ -280,7 +280,7 @@ TEST_F(CommandTest, ReelSpeedStepsStayWithinItsNineItems) {
 
     game.rodExists = false;
     game.log.clear();
-    ExecuteCommand(51004);
+    ExecuteCommandMessage(51004);
     EXPECT_TRUE(game.log.empty()) << "no rod, no reel speed";
     EXPECT_EQ(Ini("Pole", "ReelSpeed"), "1.000000");
 }
@@ -303,7 +303,7 @@ TEST_F(CommandTest, LureCameraCycleKeepsToTheSkillLevelsDistances) {
         gShellSettings = ShellSettings{};  // off, distance 1
         game.skill = r.skill;
         for (u32 expected : r.checkedAfterEachCycle) {
-            ExecuteCommand(55083);
+            ExecuteCommandMessage(55083);
             EXPECT_EQ(CheckedIn(55079, 55082), std::vector<u32>{expected});
             EXPECT_EQ(gShellSettings.lureCamOff, expected == 55079);
             if (expected != 55079) {
@@ -334,7 +334,7 @@ TEST_F(CommandTest, LureCameraMenuItemsAndToggle) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.command);
-        ExecuteCommand(s.command);
+        ExecuteCommandMessage(s.command);
         EXPECT_EQ(CheckedIn(55079, 55082), std::vector<u32>{s.checked});
         EXPECT_EQ(gShellSettings.lureCamOff, s.off);
         EXPECT_EQ(gShellSettings.lureCamDistance, s.distance);
@@ -345,7 +345,7 @@ TEST_F(CommandTest, LureCameraFirstCycleStartsFromTheCurrentDistance) {
     MakeMenu();
     gShellSettings.lureCamOff = false;
     gShellSettings.lureCamDistance = 1;  // Medium, not checked yet
-    ExecuteCommand(55083);
+    ExecuteCommandMessage(55083);
     EXPECT_EQ(CheckedIn(55079, 55082), std::vector<u32>{55082});
 }
 
@@ -374,23 +374,23 @@ TEST_F(CommandTest, TournamentChoicesAreStoredCheckedAndWritten) {
     for (u32 id : {51200u, 51208u, 55071u, 51032u}) gProgramMenu->CheckMenuItem(id, win::MF_CHECKED, 0);
     for (const Choice& c : choices) {
         SCOPED_TRACE(c.command);
-        ExecuteCommand(c.command);
+        ExecuteCommandMessage(c.command);
         EXPECT_EQ(game.tournament.*c.field, c.value);
         EXPECT_EQ(Ini("TournamentInfo", c.key), c.written);
         EXPECT_EQ(CheckedIn(c.first, c.last), std::vector<u32>{c.command});
     }
 
     // 51030 has no item but is honoured: five minutes, factor 96.
-    ExecuteCommand(51030);
+    ExecuteCommandMessage(51030);
     EXPECT_EQ(game.tournament.dayLength, 96);
     EXPECT_EQ(Ini("TournamentInfo", "DayLength"), "96");
     EXPECT_TRUE(CheckedIn(51031, 51033).empty());
 
-    ExecuteCommand(51133);
+    ExecuteCommandMessage(51133);
     EXPECT_TRUE(game.tournament.hideRules);
     EXPECT_EQ(Ini("TournamentInfo", "HideRules"), "1");
     EXPECT_FALSE(Checked(51133));
-    ExecuteCommand(51133);
+    ExecuteCommandMessage(51133);
     EXPECT_FALSE(game.tournament.hideRules);
     EXPECT_EQ(Ini("TournamentInfo", "HideRules"), "0");
     EXPECT_TRUE(Checked(51133));
@@ -430,7 +430,7 @@ TEST_F(CommandTest, ControlPanelCheckFollowsItsBufferAndTheMenuRedrawsIt) {
         game.panel = c.withPanel ? &panel : nullptr;
         gProgramMenu->CheckMenuItem(55075, c.checked ? win::MF_UNCHECKED : win::MF_CHECKED, 0);
         game.log.clear();
-        ExecuteCommand(c.origin | 55075);
+        ExecuteCommandMessage(c.origin | 55075);
         EXPECT_EQ(game.log.front(), "SimPanelSetShowMode -1");
         EXPECT_EQ(Checked(55075), c.checked);
         EXPECT_EQ(inPanel.redrawCount, c.panelRedraw);
@@ -444,12 +444,12 @@ TEST_F(CommandTest, ControlPanelCheckFollowsItsBufferAndTheMenuRedrawsIt) {
 TEST_F(CommandTest, LessonMoviesAreFoundBeforeTheyPlay) {
     dir.MakeDir("Avis");
     dir.MakeFile("Avis/HowTo8.avi", "movie");
-    ExecuteCommand(55069);
+    ExecuteCommandMessage(55069);
     ASSERT_EQ(game.log.size(), 1u);
     EXPECT_EQ(game.log[0].rfind("PlayLessonMovie ", 0), 0u);
     EXPECT_NE(game.log[0].find("HowTo8.avi"), std::string::npos);
     game.log.clear();
-    ExecuteCommand(55068);
+    ExecuteCommandMessage(55068);
     EXPECT_TRUE(game.log.empty());
 }
 
@@ -457,23 +457,23 @@ TEST_F(CommandTest, LessonMoviesAreFoundBeforeTheyPlay) {
 // button only beside a first and a second.
 TEST_F(CommandTest, AllowOpenGLTogglesAndSaysARestartIsNeeded) {
     SetOpenGLOffered(0);
-    ExecuteCommand(55011);
+    ExecuteCommandMessage(55011);
     EXPECT_EQ(OpenGLOffered(), 1);
-    ExecuteCommand(55011);
+    ExecuteCommandMessage(55011);
     EXPECT_EQ(OpenGLOffered(), 0);
     EXPECT_EQ(game.log, (Log{"Message 60008 3 0 0 0", "Message 60007 3 0 0 0"}));
 }
 
 TEST_F(CommandTest, BrightnessItemsSetTheGamma) {
-    ExecuteCommand(51230);
+    ExecuteCommandMessage(51230);
     EXPECT_FLOAT_EQ(gMainWindow.gamma, 0.4f);
-    ExecuteCommand(51239);
+    ExecuteCommandMessage(51239);
     EXPECT_FLOAT_EQ(gMainWindow.gamma, 2.0f);
 }
 
 TEST_F(CommandTest, ExitPostsCloseToTheParentWindow) {
     StartUp({kSoftware});
-    ExecuteCommand(50720);
+    ExecuteCommandMessage(50720);
     win::MSG msg{};
     ASSERT_TRUE(win::PeekMessageA(&msg, gMainWindow.parentWindow, win::WM_CLOSE, win::WM_CLOSE, win::PM_REMOVE));
     EXPECT_EQ(msg.hwnd, gMainWindow.parentWindow);
@@ -507,7 +507,7 @@ TEST_F(CommandTest, DeviceItemsChooseTheDisplayDevice) {
         ASSERT_EQ(gMainWindow.deviceBuffer->openDevice.type, 0);
         for (std::size_t i = 0; i < c.commands.size(); ++i) {
             SCOPED_TRACE(c.commands[i]);
-            ExecuteCommand(c.commands[i]);
+            ExecuteCommandMessage(c.commands[i]);
             EXPECT_EQ(gMainWindow.deviceBuffer->openDevice.type, c.typeAfterEach[i]);
             EXPECT_EQ(gMainWindow.deviceBuffer->openDevice.driver, c.driverAfterEach[i]);
             EXPECT_EQ(gMainWindow.fullScreen, 0);
@@ -518,7 +518,7 @@ TEST_F(CommandTest, DeviceItemsChooseTheDisplayDevice) {
 TEST_F(CommandTest, DisplayCommandsWaitForTheMainWindow) {
     for (u32 id : {55010u, 55000u, 55001u}) {
         SCOPED_TRACE(id);
-        ExecuteCommand(id);
+        ExecuteCommandMessage(id);
         EXPECT_EQ(gMainWindow.fullScreen, 0);
         EXPECT_EQ(gMainWindow.deviceBuffer, nullptr);
     }
@@ -527,10 +527,10 @@ TEST_F(CommandTest, DisplayCommandsWaitForTheMainWindow) {
 TEST_F(CommandTest, FullScreenItemTogglesThePresentation) {
     StartUp({kSoftware, {2, 0, mainwintest::kWin, 8u << 20}});
     gMainWindow.SelectDisplayDevice(false, 2, 0, true);
-    ExecuteCommand(55010);
+    ExecuteCommandMessage(55010);
     EXPECT_EQ(gMainWindow.fullScreen, 1);
     EXPECT_EQ(gMainWindow.deviceBuffer->openDevice.type, 2);
-    ExecuteCommand(55010);
+    ExecuteCommandMessage(55010);
     EXPECT_EQ(gMainWindow.fullScreen, 0);
     EXPECT_EQ(gMainWindow.deviceBuffer->openDevice.type, 2);
 }

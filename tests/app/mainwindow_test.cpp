@@ -23,6 +23,7 @@
 #include "platform/d3d/d3d_layer.h"
 #include "platform/ddraw/ddraw_layer.h"
 #include "platform/host/host_headless.h"
+#include "platform/win/profile.h"
 
 using namespace mainwintest;
 
@@ -58,7 +59,11 @@ TEST_F(MainWindowTest, StartUpChoosesDevicesAndResetsTheStoredOnesUntilAnOrderly
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        std::filesystem::remove(dir.Host("Game.INI"));  // a fresh settings file each time
+        // A fresh settings file each time: the last one's settings reach it
+        // and are forgotten (the flush call a program makes before it changes
+        // the file itself), then it goes.
+        win::WritePrivateProfileStringA(nullptr, nullptr, nullptr, nullptr);
+        std::filesystem::remove(dir.Host("Game.INI"));
         for (const auto& [key, value] : c.stored)
             PutIniString(std::string(key) == "Hardware" ? nullptr : "WinInfo", key, value, nullptr);
         StartUp(c.devices);
@@ -450,13 +455,13 @@ TEST_F(MainWindowTest, TheMenuHoldsAtMostTenDevicesBeforeTheFullScreenCommand) {
     GS3DBuffer* primary = new GS3DBuffer(1, 1, 8, true);
     ASSERT_EQ(GS3DBufferManager::DeviceCount(), 12);
     EXPECT_EQ(MenuDeviceCount(), 10);
-    EXPECT_EQ(DeviceCommandForIndex(0), 55000u);
-    EXPECT_EQ(DeviceCommandForIndex(9), 55009u);
-    EXPECT_EQ(DeviceCommandForIndex(10), 0u);  // would be the full-screen command
-    EXPECT_EQ(DeviceCommandForIndex(-1), 0u);
-    EXPECT_EQ(DeviceIndexForCommand(55009), 9);
-    EXPECT_EQ(DeviceIndexForCommand(55010), -1);
-    EXPECT_EQ(DeviceIndexForCommand(54999), -1);
+    EXPECT_EQ(CommandNumber(DeviceCommandForIndex(0)), 55000u);
+    EXPECT_EQ(CommandNumber(DeviceCommandForIndex(9)), 55009u);
+    EXPECT_EQ(DeviceCommandForIndex(10), CommandId{});  // would be the full-screen command
+    EXPECT_EQ(DeviceCommandForIndex(-1), CommandId{});
+    EXPECT_EQ(DeviceIndexForCommand(CommandId::kHardware + 9), 9);
+    EXPECT_EQ(DeviceIndexForCommand(CommandId::kFullScreen), -1);
+    EXPECT_EQ(DeviceIndexForCommand(static_cast<CommandId>(54999)), -1);
     delete primary;
 }
 

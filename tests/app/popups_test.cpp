@@ -210,6 +210,42 @@ TEST_F(Popups, UnderTheMenuBarOnlyTheNavigationPanelsTileTheGameAreasTop) {
     }
 }
 
+// A modal dialog is centred on the whole client area, the bar's rows
+// included. Its first activation records that place; opened again (or
+// restored with all pop-ups) it stays there in either layout instead of
+// dropping under the bar, away from where it was drawn and clicked.
+TEST_F(Popups, ADialogCentredOverTheMenuBarKeepsItsPlaceOnceRecorded) {
+    win::HWND barWindow = Window("Bar", 0, 0, 640, 26);
+    ProgramMenuBar bar(barWindow);
+    SetClient(640, 498);
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large" : "normal");
+        gMainGlobals.monitor = large ? kLargeMonitor : kSameAsGameArea;
+        Put(kPopupInfoSection, "SaveGame", nullptr);
+        DialogDepth = 1;
+        win::HWND dialog = GSWindow::CreateChild("SaveGame.gsi", DialogInterfaceWindowProc,
+                                                 win::WS_CHILD | win::WS_VISIBLE, 0, 9, 640, 480);
+        made.push_back(dialog);
+        SubclassPopup("SaveGame.gsi", dialog, 0);
+        EXPECT_EQ(Xy(At(dialog)), "0,9");
+        win::SendMessageA(dialog, win::WM_CHILDACTIVATE, 0, 0);
+        ASSERT_EQ(Ini(kPopupInfoSection, "SaveGame").substr(0, 4), "0,9,");
+        RestorePopupPlacement(nullptr);
+        EXPECT_EQ(Xy(At(dialog)), "0,9");
+        GSWindow::Destroy(dialog);
+        win::HWND again = GSWindow::CreateChild("SaveGame.gsi", DialogInterfaceWindowProc,
+                                                win::WS_CHILD | win::WS_VISIBLE, 0, 9, 640, 480);
+        made.push_back(again);
+        SubclassPopup("SaveGame.gsi", again, 0);
+        EXPECT_EQ(Xy(At(again)), "0,9");
+        GSWindow::Destroy(again);
+        DialogDepth = 0;
+    }
+    // A pop-up that is no dialog still keeps below the bar.
+    Put(kPopupInfoSection, "Panel", "0,9,0,9,0,9");
+    EXPECT_EQ(Xy(At(Popup("Panel", 0, 9))), "0,26");
+}
+
 TEST_F(Popups, AWindowAlreadyAtItsPlaceIsNotMovedNorSaved) {
     Put(kPopupInfoSection, "Still", "1,2,30,40,50,60");
     win::HWND window = Popup("Still", 30, 40);

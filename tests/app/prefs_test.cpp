@@ -15,6 +15,7 @@
 #include "base/memory.h"
 #include "commands_fixture.h"
 #include "gfx/devicemanager.h"
+#include "platform/win/profile.h"
 
 namespace {
 
@@ -23,8 +24,14 @@ using cmdtest::Log;
 
 class PrefsTest : public CommandTest {
 protected:
-    void FreshSettings() {
+    // The settings kept are written and forgotten (the flush call a program
+    // makes before it changes the file itself), then the file goes.
+    void RemoveSettings() {
+        win::WritePrivateProfileStringA(nullptr, nullptr, nullptr, nullptr);
         std::filesystem::remove(dir.Host("Game.INI"));
+    }
+    void FreshSettings() {
+        RemoveSettings();
         ResetPreferencesForTesting();
         gToolTipsEnabled = false;
         game = cmdtest::FakeGame{};
@@ -163,7 +170,7 @@ TEST_F(PrefsTest, AQuitBeforeTheMainMenuOpenedWritesNoPreferences) {
 
 TEST_F(PrefsTest, SaveWritesEveryKeyInOrderThenTheDetailsAndOpenGL) {
     LoadPreferences();
-    std::filesystem::remove(dir.Host("Game.INI"));
+    RemoveSettings();
     game.log.clear();
     GameSoundForSetUp().options = 0;
     game.view = 1;

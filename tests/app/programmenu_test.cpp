@@ -26,6 +26,7 @@
 #include "gsv/gsv_writer.h"
 #include "mkdata/mkdata.h"
 #include "platform/win/user_menu.h"
+#include "app/real_answers.h"
 
 namespace {
 
@@ -348,7 +349,7 @@ TEST_F(ProgramMenuTest, TheHighlightedItemIsBrightenedOnThePopUpsOwnBuffer) {
     MakeMenuBarVolume();
     MakeMenuOn({{kSoftware, 0, kWin, 0}});
     const GSMenuGameHooks saved = MenuGameHooks();
-    InstallMenuGameHooks();
+    FillRealMenuGameHooks();
     GSPalette palette;
     ASSERT_TRUE(palette.Load("MenuBar.pal"));
     gProgramMenu->SetWindow(gMainWindow.parentWindow);
@@ -442,10 +443,10 @@ TEST_P(DeviceItemTest, TheDeviceItemIsAToggleUpToOneHardwareDeviceAndAPopupFromT
             EXPECT_EQ(sub.text, c.popupItems[i].second);
         }
     } else {
-        EXPECT_EQ(item.item->id, kCmdHardware);
+        EXPECT_EQ(item.item->id, CommandNumber(CommandId::kHardware));
     }
     // The second "&Options" keeps the plain toggle.
-    EXPECT_EQ(At({9, 5}).item->id, kCmdHardware);
+    EXPECT_EQ(At({9, 5}).item->id, CommandNumber(CommandId::kHardware));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -465,11 +466,11 @@ TEST_F(ProgramMenuTest, TheDeviceMarksFollowTheDeviceInUse) {
     MakeMenuOn({{kSoftware, 0, kWin, 0}, {kD3D, 0, kWin, 4u << 20}});
     gMainWindow.hardware = 1;
     RefreshDisplayDeviceItems();
-    EXPECT_TRUE(Checked(kCmdHardware));
-    EXPECT_FALSE(Grey(kCmdHardware));
+    EXPECT_TRUE(Checked(CommandNumber(CommandId::kHardware)));
+    EXPECT_FALSE(Grey(CommandNumber(CommandId::kHardware)));
     gMainWindow.hardware = 0;
     RefreshDisplayDeviceItems();
-    EXPECT_FALSE(Checked(kCmdHardware));
+    EXPECT_FALSE(Checked(CommandNumber(CommandId::kHardware)));
 }
 
 TEST_F(ProgramMenuTest, WithTwoHardwareDevicesOnlyTheOpenOneIsChecked) {
@@ -499,10 +500,10 @@ TEST_F(ProgramMenuTest, SoftwareOnlyGreysTheToggleButKeepsSoftwareFullScreen) {
         gMainWindow.fullScreen = c.fullScreen;
         SetOpenGLOffered(c.openGL);
         RefreshDisplayDeviceItems();
-        EXPECT_TRUE(Grey(kCmdHardware));
-        EXPECT_EQ(Grey(kCmdFullScreen), c.fullGrey);
-        EXPECT_EQ(Checked(kCmdFullScreen), c.fullChecked);
-        EXPECT_EQ(Checked(kCmdAllowOpenGL), c.openGL != 0);
+        EXPECT_TRUE(Grey(CommandNumber(CommandId::kHardware)));
+        EXPECT_EQ(Grey(CommandNumber(CommandId::kFullScreen)), c.fullGrey);
+        EXPECT_EQ(Checked(CommandNumber(CommandId::kFullScreen)), c.fullChecked);
+        EXPECT_EQ(Checked(CommandNumber(CommandId::kAllowOpenGL)), c.openGL != 0);
     }
     gMainWindow.fullScreen = 0;
 }
@@ -556,7 +557,7 @@ TEST_F(ProgramMenuTest, WithoutAnOpenGLDeviceNothingIsHeldBack) {
     MakeMenuOn({{kSoftware, 0, kWin, 0}, {kD3D, 0, kWin, 4u << 20}});
     gMainGlobals.desktopDepth = 32;
     EXPECT_TRUE(UpdateOpenGLItem());
-    EXPECT_FALSE(Grey(kCmdHardware));
+    EXPECT_FALSE(Grey(CommandNumber(CommandId::kHardware)));
 }
 
 TEST_F(ProgramMenuTest, BrightnessIsOfferedOnlyInHardwareFullScreenWithTheGammaChecked) {
@@ -699,7 +700,7 @@ TEST_F(ProgramMenuTest, AltEnterReachesTheCommandHandlerOnceAsTheFullScreenComma
     const Key keys[] = {{win::VK_MENU, true}, {win::VK_RETURN, true}, {win::VK_RETURN, false}, {win::VK_MENU, false}};
     for (const Key& k : keys) win::layer::InjectKey(k.vk, k.down);
     PumpMessages(0, false);
-    EXPECT_EQ(hooked.commands, std::vector<u32>{kCmdFullScreen | (1u << 16)});
+    EXPECT_EQ(hooked.commands, std::vector<u32>{CommandNumber(CommandId::kFullScreen) | (1u << 16)});
 
     // Enter alone is no command.
     hooked.commands.clear();

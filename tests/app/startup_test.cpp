@@ -27,6 +27,7 @@
 #include "platform/win/win_layer.h"
 #include "sound/sound.h"
 #include "support/shell_media.h"
+#include "app/real_answers.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ TEST_F(GameStartUp, WithoutDataStartUpReachesTheMainLoopInOrderAndRunsItsFrames)
 // The menu pop-ups' hooks (installed by the program's wiring) make a buffer on
 // the pop-up window and read the running dialogs.
 TEST_F(GameStartUp, MenuHooksMakeThePopUpsBufferAndReadTheDialogDepth) {
-    InstallMenuGameHooks();
+    FillRealMenuGameHooks();
     const GSMenuGameHooks& hooks = MenuGameHooks();
     ASSERT_NE(hooks.createMenuBuffer, nullptr);
     ASSERT_NE(hooks.modalDialogDepth, nullptr);
@@ -404,7 +405,7 @@ TEST_F(GameStartUp, TheMenuCallbackGreysItemsFromTheGameState) {
 TEST_F(GameStartUp, TheMenuCallbackFindsTheNavigationScreenAmongTheRegisteredControls) {
     InstallMenuStateHooks();
     g_menuState = MenuState{};
-    InstallControlLookup();
+    FillRealControlLookup();
     GSHotspot mapPanel;
     mapPanel.id = 15000;
     mapPanel.group = 15000;

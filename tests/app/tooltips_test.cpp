@@ -443,15 +443,21 @@ TEST_F(ToolTips, OpensLeftOfTheCursorNearTheRightEdgeAndAboveNearTheBottom) {
     }
 }
 
-TEST_F(ToolTips, PanelControlsTakeTheBuffersVerticalOffsetOffTheHover) {
-    Add({22005, 0, 0, 640, 480});
-    gMainWindow.mainBuffer->originY = 30;
-    MouseAt(300, 200);
+// The control panel's strip draws into a band of the view's window: its
+// buffer's origin lies up the window, its controls count from the band's
+// top. The mouse over a control of the band finds it, and the tip (the
+// buffer's offset taken off the hover) opens by the mouse.
+TEST_F(ToolTips, PanelControlsInABandOfTheirWindowAreFoundAndTipped) {
+    Add({22005, 300, 20, 40, 30});
+    gMainWindow.mainBuffer->originY = -200;
+    MouseAt(310, 230);
     Frame(0);
+    EXPECT_EQ(GetToolTipStatus().trackedId, 22005u);
+    EXPECT_EQ(GetToolTipStatus().hoverY, 30);
     Frame(750);
     gMainWindow.mainBuffer->originY = 0;
     ASSERT_TRUE(TipOpen());
-    const win::POINT at = InMainWindow(310, 200 - 30 + 20);
+    const win::POINT at = InMainWindow(310 + 10, 230 + 20);
     EXPECT_EQ(TipRect().x, at.x);
     EXPECT_EQ(TipRect().y, at.y);
 }

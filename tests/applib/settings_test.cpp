@@ -137,6 +137,9 @@ TEST_F(Settings, IniPathTable) {
         EXPECT_TRUE(PutIniInt(nullptr, "Runs", 3, nullptr));
         EXPECT_EQ(win::GetPrivateProfileIntA(c.name, "Runs", 0, expected.c_str()), 3u);
 
+        // The settings kept are written and forgotten (the flush call a
+        // program makes before it changes the files itself), then removed.
+        win::WritePrivateProfileStringA(nullptr, nullptr, nullptr, nullptr);
         std::error_code ec;
         std::filesystem::remove(dir.Host(programDir + "/" + ini), ec);
         std::filesystem::remove(dir.Host(ini), ec);
@@ -196,6 +199,7 @@ TEST_F(Settings, IniValues) {
     EXPECT_TRUE(PutIniString("S", "K", "V", other.c_str()));
     EXPECT_EQ(Str(GetIniString("S", "K", "", other.c_str())), "V");
     EXPECT_EQ(Str(GetIniString("S", "K", "none", nullptr)), "none");
+    win::layer::WriteEditedProfiles();  // as at the next frame
     EXPECT_NE(dir.Read("other.ini").find("K=V\r\n"), std::string::npos);
 
     // A default longer than the result buffer is cut to fit it.
@@ -380,6 +384,7 @@ TEST_F(Settings, ConfigInIniMode) {
     EXPECT_EQ(Str(gConfig.GetString("Volumes", "Missing", "d")), "d");
     EXPECT_EQ(TakeList(gConfig.GetString("Volumes", nullptr, nullptr)),
               (std::vector<std::string>{"Update1", "Marker"}));
+    win::layer::WriteEditedProfiles();  // as at the next frame
     EXPECT_EQ(dir.Read("store.ini"), "[Volumes]\r\nUpdate1=Update1.gsv\r\nMarker=tirsnf\r\n");
 
     // A null section is the program's own.

@@ -30,6 +30,7 @@
 #include "support/sound_recorder.h"
 #include "tournament_fixture.h"
 #include "world/lake.h"
+#include "career/real_answers.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ protected:
         // The program's own hooks and answers, then witnesses where they
         // reach other screens.
         gTournamentGame = &GameTournament();
-        InstallCareerHooks();
+        FillRealCareerHooks();
         freshScreens.screens.others = &GameCareerScreens();
         freshScreens.screens.openLakeConditions = [](i32 context) { gFlowLog.conditions.push_back(context); };
         gScreenHooks.OpenVirtualLake = [] { gFlowLog.steps.push_back("lake view"); };

@@ -19,6 +19,7 @@
 #include "fishing/fishingloop.h"
 #include "screens/lakeselect_screen.h"
 #include "screens/livewell.h"
+#include "career/real_answers.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ protected:
         loopHooks = fishing::gFishingLoopHooks;
         lakeHooks = gLakeScreenHooks;
         liveWell = screens::gLiveWellEnv;
-        InstallCareerHooks();
+        FillRealCareerHooks();
         ClearGameChanged();
         gMessages.clear();
         gScreenHooks.ShowGenericMessageText = [](const char* text, const char* b1, const char* b2, const char*) {
@@ -147,7 +148,7 @@ TEST_F(CareerStateHooksTest, TheFinalHolesDayWeighsInAtTheDeadlineSavedTheDayBef
 }
 
 TEST_F(CareerStateHooksTest, TheSlidersValuesBecomeThePlayersAndTheMenuLevelReachesTheScreen) {
-    InstallPlayerHooks();
+    FillRealPlayerHooks();
     const i32 values[9] = {5, 15, 25, 35, 45, 55, 65, 75, 85};
     gLakeScreenHooks.SetPlayerSkillValues(values);
     for (u32 i = 0; i < kExperienceValues; ++i) EXPECT_EQ(gPlayer.experience[i], values[i]) << i;

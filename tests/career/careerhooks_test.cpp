@@ -14,6 +14,7 @@
 #include "fishing/fishingloop.h"
 #include "fishing/fishmanager.h"
 #include "screens/lakeselect_screen.h"
+#include "career/real_answers.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
         lakeHooks = gLakeScreenHooks;
         shellHooks = gCareerHooks;
         settings = career::gTournamentSettings;
-        career::InstallCareerHooks();
+        career::FillRealCareerHooks();
     }
     void TearDown() override {
         career::gSavedGameHooks = savedHooks;

@@ -24,6 +24,7 @@
 #include "gst/gst_writer.h"
 #include "screens/lakeselect_screen.h"
 #include "support/fresh_career_screens.h"
+#include "career/real_answers.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ protected:
         savedHooks = gSavedGameHooks;
         loopHooks = fishing::gFishingLoopHooks;
         lakeHooks = gLakeScreenHooks;
-        InstallCareerHooks();
+        FillRealCareerHooks();
         gCircuit = Circuit{};
         gCircuit.game = &keptLake;
         gCareerHooks.GameMode = [] { return 2; };

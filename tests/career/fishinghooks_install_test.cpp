@@ -16,6 +16,7 @@
 #include "fishing/strike.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
+#include "career/real_answers.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
         gTournament = Tournament{};
         gTournamentSettings = TournamentSettings{};
         gPlayer = Player{};
-        InstallFishingCareerHooks();
+        FillRealFishingCareerHooks();
     }
     void TearDown() override {
         world::gLake = nullptr;

@@ -15,13 +15,14 @@
 #include "screens/travel.h"
 #include "world/scenery.h"
 #include "world/view3d.h"
+#include "career/real_answers.h"
 
 namespace {
 
 // Every hook table the installer writes, kept and put back.
 class NavigationInstall : public ::testing::Test {
 protected:
-    void SetUp() override { career::InstallNavigationScreens(); }
+    void SetUp() override { career::FillRealNavigationScreens(); }
     void TearDown() override {
         DestroyWeighIn();
         gScreenHooks = screens;

@@ -19,6 +19,7 @@
 #include "core/stream.h"
 #include "fishing/fish.h"
 #include "world/lake.h"
+#include "career/real_answers.h"
 
 namespace {
 
@@ -538,7 +539,7 @@ TEST_F(CareerTest, SkillLevelResetsExperienceAndPicksTheLureCamera) {
 }
 
 TEST_F(CareerTest, InstalledHooksAnswerFromThePlayerRecord) {
-    career::InstallPlayerHooks();
+    career::FillRealPlayerHooks();
     gCareerHooks.SetPlayerSkillLevel(1);
     EXPECT_EQ(gPlayer.skillLevel, 1u);
     EXPECT_EQ(gCareerHooks.PlayerSkillLevel(), 1);

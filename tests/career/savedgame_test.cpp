@@ -299,7 +299,7 @@ TEST_F(SavedGameTest, EveryKindRoundTripsEveryOwnersRecordInItsPlace) {
         EXPECT_EQ(gShellSettings.gender, 1);
         EXPECT_TRUE(gShellSettings.lureCamOff);
         EXPECT_EQ(PopupValue(), kPopupValue);
-        EXPECT_EQ(gCommandState.reelSpeedItem, 51006u);
+        EXPECT_EQ(CommandNumber(gCommandState.reelSpeedItem), 51006u);
 
         // Written again from what was read: the same bytes.
         const std::string firstPath = gSavedGame.filePath;
@@ -342,10 +342,10 @@ TEST_F(SavedGameTest, EveryKindInEveryVersionReadsWhatItHolds) {
             EXPECT_EQ(gOwners.tournament, kind >= 1 ? 16u : 0u);
             EXPECT_EQ(career::gCircuit.currentEvent, kind == 2 ? 1 : -1);
             EXPECT_EQ(PopupValue(), c.placements ? kPopupValue : "");
-            EXPECT_EQ(gCommandState.reelSpeedItem, c.views ? 51006u : 51004u);
+            EXPECT_EQ(CommandNumber(gCommandState.reelSpeedItem), c.views ? 51006u : 51004u);
             EXPECT_EQ(gShellSettings.gender, c.views ? 1 : 0);
             // Without view settings the lure camera is the one the player's skill level chooses.
-            EXPECT_EQ(gCommandState.lureCamItem, c.views ? 55079u : 55080u);
+            EXPECT_EQ(CommandNumber(gCommandState.lureCamItem), c.views ? 55079u : 55080u);
         }
     }
 }
@@ -371,9 +371,9 @@ TEST_F(SavedGameTest, CommandsFromTheFileStayWithinTheirMenus) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reel);
         ASSERT_EQ(ReadBytes(Rebuild(v3, 3, c.reel, c.views)), career::kSavedGameOk);
-        EXPECT_EQ(gCommandState.reelSpeedItem, c.reelItem);
+        EXPECT_EQ(CommandNumber(gCommandState.reelSpeedItem), c.reelItem);
         EXPECT_EQ(gShellSettings.gender, c.gender);
-        EXPECT_EQ(gCommandState.lureCamItem, c.lureCam);
+        EXPECT_EQ(CommandNumber(gCommandState.lureCamItem), c.lureCam);
         EXPECT_EQ(fishing::gBoat->GetMotorKind(), c.motor);
     }
 }
@@ -551,11 +551,11 @@ TEST(SavedGameReelSpeed, TextAndCommand) {
                           {1.8f, "1.800500", 51008}};
     for (const Case& c : cases) {
         EXPECT_EQ(career::FormatReelSpeed(c.speed), c.text);
-        EXPECT_EQ(career::ReelSpeedCommand(c.text), c.command);
+        EXPECT_EQ(CommandNumber(career::ReelSpeedCommand(c.text)), c.command);
     }
-    EXPECT_EQ(career::ReelSpeedCommand(""), 0u);
-    EXPECT_EQ(career::ReelSpeedCommand("nan"), 0u);
-    EXPECT_EQ(career::ReelSpeedCommand("1e300"), 51008u);
+    EXPECT_EQ(CommandNumber(career::ReelSpeedCommand("")), 0u);
+    EXPECT_EQ(CommandNumber(career::ReelSpeedCommand("nan")), 0u);
+    EXPECT_EQ(CommandNumber(career::ReelSpeedCommand("1e300")), 51008u);
 }
 
 // A locale whose decimal point is a comma, made in the test's directory.
@@ -590,7 +590,7 @@ TEST_F(SavedGameTest, ADecimalCommaLocaleDoesNotChangeTheReelSpeedWritten) {
     EXPECT_EQ(std::string(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + text.size())),
               text);
     EXPECT_EQ(read, career::kSavedGameOk);
-    EXPECT_EQ(gCommandState.reelSpeedItem, 51006u);
+    EXPECT_EQ(CommandNumber(gCommandState.reelSpeedItem), 51006u);
 }
 
 }  // namespace

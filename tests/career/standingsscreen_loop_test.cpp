@@ -57,13 +57,14 @@
 #include "support/sound_recorder.h"
 #include "world/lakedata.h"
 #include "support/shell_media.h"
+#include "career/real_answers.h"
+#include "screens/real_answers.h"
 
 using namespace mainwintest;
 using namespace career;
 
 namespace {
 
-constexpr u32 kWeighInCommand = 50707;
 constexpr u32 kContinue = 25505;
 constexpr u32 kStatusContinue = 25654;
 constexpr u32 kMarkers = 25521;
@@ -101,7 +102,7 @@ public:
             ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
         }
         ResetGenericMessageForTesting();
-        InstallGenericMessageHooks();
+        FillRealGenericMessageHooks();
         reader = this;
         TestMediaInUse().onJoystickPoll = [] {
             if (reader != nullptr && GenericMessageOpen()) reader->Read();
@@ -201,7 +202,7 @@ protected:
         SetCurrentLakeData(&lake);
         InitRandom();
         SeedRandom(41);
-        InstallCareerScreenHooks();
+        FillRealCareerScreenHooks();
         freshScreens.screens.UseGameScreens();
         gOpened = &opened;
         gScreenHooks.OpenTopoPhoto = [](i32 target) { gOpened->topo.push_back(target); };
@@ -379,17 +380,17 @@ TEST_F(StandingsLoop, AWeighInLeavesTheFishingViewBeforeItsStandingsOpen) {
     gCareerHooks.OfferTravelToWeighIn = [] { return true; };
     gCareerHooks.TournamentExists = [] { return gTournament.Running(); };
     struct Case {
-        u32 command;
+        CommandId command;
         std::vector<i32> stops;
     };
     const Case cases[] = {
-        {50706, {4}},  // Go To, Weigh-In
-        {50707, {4}},  // the day's time up
-        {50705, {}},   // the standings on request
+        {CommandId::kWeighIn, {4}},                // Go To, Weigh-In
+        {CommandId::kFinalStandings, {4}},         // the day's time up
+        {CommandId::kTournamentStandings, {}},     // the standings on request
     };
     FirstDay();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
+        SCOPED_TRACE(CommandNumber(c.command));
         gTournament.day = 1;
         log.clear();
         ExecuteCommand(c.command);
@@ -421,7 +422,7 @@ TEST_F(StandingsLoop, AWeighInOpensTheStandingsFromTheirVolumeWhenNoneOfTheirFam
     gTournament.Setup(0);
     gTournament.day = 1;
 
-    ExecuteCommand(50706);  // Go To, Weigh-In
+    ExecuteCommand(CommandId::kWeighIn);  // Go To, Weigh-In
     Frames(2);
     EXPECT_NE(FindHotspot(kContinue, 0), nullptr);
     EXPECT_TRUE(StandingsShowFinal());

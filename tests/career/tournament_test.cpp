@@ -254,7 +254,7 @@ TEST_F(TournamentTest, LateCheckForcesTheWeighInAtSixteenMinutes) {
     EXPECT_TRUE(gLog.commands.empty());
     gLog.clock = {16, 16, 0, 0};
     gTournament.CheckEndOfDay();
-    EXPECT_EQ(gLog.commands, std::vector<u32>{career::kWeighInCommand});
+    EXPECT_EQ(gLog.commands, std::vector<CommandId>{career::kWeighInCommand});
     // The final Holes day moves through five holes, then finishes.
     gLog.commands.clear();
     gTournamentSettings.format = career::kFormatHoles;

@@ -5,11 +5,12 @@
 
 #include "engine3d/enginehooks.h"
 #include "engine3d/normaltable.h"
+#include "engine3d/real_answers.h"
 
 namespace {
 
 class EngineHooksListener : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { InstallEngineHooks(VX::kNormalTable); }
+    void OnTestStart(const testing::TestInfo&) override { FillRealEngineHooks(VX::kNormalTable); }
 };
 
 [[maybe_unused]] const bool kListening = [] {

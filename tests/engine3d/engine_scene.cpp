@@ -3,6 +3,7 @@
 
 #include "engine3d/enginehooks.h"
 #include "gfx/matfill.h"
+#include "engine3d/real_answers.h"
 
 namespace enginetest {
 
@@ -66,7 +67,7 @@ GFXRasterTable MakeRecordingTable() {
 }
 
 void Scene::Start() {
-    InstallEngineHooks(nullptr);
+    FillRealEngineHooks(nullptr);
     camera.Apply();
     context.surface = &surface;
     context.camera = camera.Camera();

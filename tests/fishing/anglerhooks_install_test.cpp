@@ -12,6 +12,7 @@
 #include "fishing/marker.h"
 #include "fishing/strike.h"
 #include "world/kovracamera.h"
+#include "fishing/real_answers.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class AnglerHooksTest : public castertest::CasterTest {
 protected:
     void SetUp() override {
         CasterTest::SetUp();
-        fishing::InstallFishingWorldHooks();
+        fishing::FillRealFishingWorldHooks();
     }
     void TearDown() override {
         fishing::DestroyMarker();
@@ -45,7 +46,7 @@ private:
 // then drawn only under Caps Lock; the follow view brings it back. Near fish
 // draw in full while the camera shows them.
 TEST_F(AnglerHooksTest, TheCamerasSpecialViewsAreTheFreeLookAndTheFishView) {
-    fishing::InstallCasterHooks();
+    fishing::FillRealCasterHooks();
     ASSERT_TRUE(world::CreateGameCamera(nullptr));
     world::KovraCamera* camera = world::gKovraCamera;
     Point3F at{0, 0, 0};

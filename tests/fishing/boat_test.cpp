@@ -10,6 +10,7 @@
 #include "fishing/fishingloop.h"
 #include "world/collision.h"
 #include "world/kovracamera.h"
+#include "fishing/real_answers.h"
 
 namespace {
 
@@ -684,7 +685,7 @@ TEST_F(BoatTest, CreateBoatSeesOnlyTheCollisionPartAndJoinsTheGameObjects) {
 }
 
 TEST_F(BoatTest, InstalledHooksAnswerWithTheBoat) {
-    fishing::InstallBoatHooks();
+    fishing::FillRealBoatHooks();
     EXPECT_EQ(world::gCollisionHooks.PlayerBoat(), boat);
     Point3F at{}, turn{};
     ASSERT_TRUE(world::gCameraHooks.Boat(&at, &turn));

@@ -198,17 +198,17 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     };
     fishing::gFightHooks.SendChatText = [](const char* text, i32) { gCatch.chat = text; };
     UntilPopulated();
-    trip.Seed(1);
+    trip.Seed(2);
 
     Point3F aim{};
     ASSERT_NO_FATAL_FAILURE(CastBeyondNearestFish(trip, &aim));
     trip.Draw(trip.ViewToward(aim));
-    ExpectPicture(trip, "cast", 0xc395984a38a052beull);
+    ExpectPicture(trip, "cast", 0xafa0df4e0770e00aull);
 
     ASSERT_NO_FATAL_FAILURE(RetrieveUntilStrike(trip));
     Fish* const hooked = fishing::gPole->hookedFish;
     trip.Draw(trip.ViewToward(hooked->position));
-    ExpectPicture(trip, "strike", 0xebc5d0cf1c8392f0ull);
+    ExpectPicture(trip, "strike", 0xca72246f0ce2ad86ull);
     const i32 hookedSpecies = hooked->species, hookedWeight = hooked->weight;
 
     FightAttitudes attitudes;
@@ -222,7 +222,7 @@ TEST_F(CastTripTest, AWholeTripFromCastToWeighIn) {
     for (i32 frames = 0; frames < 20 * 30 && gCatch.calls == 0; ++frames) trip.Frame();
     ASSERT_EQ(gCatch.calls, 1);
     trip.Draw(trip.ViewToward(fishing::gCaster->GetFishHeadPoint(), 2.0f));
-    ExpectPicture(trip, "weigh-in", 0x6fae951484403d3dull);
+    ExpectPicture(trip, "weigh-in", 0x2682bd0fc554aeb2ull);
 
     EXPECT_EQ(gCatch.species, hookedSpecies);
     EXPECT_EQ(gCatch.weight, hookedWeight);
@@ -355,6 +355,26 @@ TEST_F(CastTripTest, ASecondTripAfterTheMenusHasItsFishAndDucks) {
         for (i32 frames = 0; frames < 400 && !fishing::LureInWater(); ++frames) trip.Frame();
         EXPECT_TRUE(fishing::LureInWater());
     }
+}
+
+// The line leaves the rod at the end of its blank, wherever the angler's
+// pose shape (probed for the rod's aim just before) has a node of the same
+// index: the tip lies the rod's length from its butt, and ahead of the bow,
+// so that a lure reeled in hangs from it clear of the hull.
+TEST_F(CastTripTest, TheLineLeavesTheRodAtTheTipOfItsBlank) {
+    for (i32 i = 0; i < 5; ++i) trip.Frame();
+    const fishing::Pole* pole = fishing::gPole;
+    ASSERT_NE(pole, nullptr);
+    const Point3F d{pole->rodTip.x - pole->position.x, pole->rodTip.y - pole->position.y,
+                    pole->rodTip.z - pole->position.z};
+    EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), pole->rodLength, 0.02f);
+    // In the boat's axes (the bow along +y), beyond the front of its shape.
+    const fishing::Boat* boat = fishing::gBoat;
+    ASSERT_TRUE(boat->instance != nullptr && boat->instance->shape != nullptr);
+    const f32 heading = boat->rotation.z;
+    const f32 ax = pole->rodTip.x - boat->position.x, ay = pole->rodTip.y - boat->position.y;
+    const f32 ahead = -std::sin(heading) * ax + std::cos(heading) * ay;
+    EXPECT_GT(ahead, boat->instance->shape->bounds.max.y);
 }
 
 // The angler's view in play, drawn by the view host as the fishing loop

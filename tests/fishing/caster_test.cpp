@@ -25,6 +25,7 @@
 #include "gst/gst_writer.h"
 #include "platform/win/user.h"
 #include "world/kovracamera.h"
+#include "fishing/real_answers.h"
 
 namespace {
 
@@ -518,7 +519,7 @@ TEST_F(CasterTest, TheRodShapeFollowsTheAction) {
 }
 
 TEST_F(CasterTest, TheShellAndCameraReadTheAnglerThroughItsHooks) {
-    fishing::InstallCasterHooks();
+    fishing::FillRealCasterHooks();
     EXPECT_FALSE(gFishingHooks.CasterExists());
     Caster* c = MakeCaster(1, 0);
     EXPECT_TRUE(gFishingHooks.CasterExists());

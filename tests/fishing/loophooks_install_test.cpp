@@ -29,6 +29,7 @@
 #include "support/sound_recorder.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
+#include "fishing/real_answers.h"
 
 namespace fishing {
 namespace {
@@ -67,7 +68,7 @@ protected:
         };
         sound_->onStop = [](i32 id) { gSeen.calls.push_back("stop " + std::to_string(id)); };
         sound_->playing = [](u32 id) { return id == 3186; };
-        InstallFishingWorldHooks();
+        FillRealFishingWorldHooks();
     }
     void TearDown() override {
         DestroyFishingLine();

@@ -19,6 +19,7 @@
 #include "fishing/fishing_fixture.h"
 #include "mkdata/mkdata.h"
 #include "support/comma_locale.h"
+#include "fishing/real_answers.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ protected:
         gPoleSettings = fishing::PoleSettings{};
         gFishingHooks = AppFishingHooks{};
         fishing::gPoleHooks = fishing::PoleHooks{};
-        fishing::InstallPoleHooks();
+        fishing::FillRealPoleHooks();
         ResetCommandState();
         ResetInputState();
         tackleBox.clear();
@@ -97,7 +98,7 @@ TEST_F(PoleTest, ReelSpeedTextLoadsClampedAndChecksItsMenuItem) {
         ResetCommandState();
         fishing::LoadPoleSettings();
         EXPECT_FLOAT_EQ(gPoleSettings.reelSpeed, c.speed);
-        EXPECT_EQ(gCommandState.reelSpeedItem, c.item);
+        EXPECT_EQ(CommandNumber(gCommandState.reelSpeedItem), c.item);
     }
 }
 
@@ -139,7 +140,7 @@ TEST_F(PoleTest, SettingsRoundTripThroughTheIniFile) {
     fishing::LoadPoleSettings();
     ExpectSettings({0, 2, 20, 3, 12});
     EXPECT_FLOAT_EQ(gPoleSettings.reelSpeed, 1.405f);
-    EXPECT_EQ(gCommandState.reelSpeedItem, 51006u);  // item "7"
+    EXPECT_EQ(CommandNumber(gCommandState.reelSpeedItem), 51006u);  // item "7"
 }
 
 // The settings file is the same under a locale whose decimal point is a
@@ -150,7 +151,7 @@ TEST_F(PoleTest, TheReelSpeedKeepsItsPointUnderACommaLocale) {
     gPoleSettings = {0, 2, 20, 3, 12, 1.4f};
     fishing::SavePoleSettings();
     const std::string saved = IniText("ReelSpeed");
-    ExecuteCommand(51002);
+    ExecuteCommand(CommandId::kFirstReelSpeed + 2);
     const std::string commanded = IniText("ReelSpeed");
     Ini("ReelSpeed", "1.4");
     fishing::LoadPoleSettings();
@@ -159,13 +160,13 @@ TEST_F(PoleTest, TheReelSpeedKeepsItsPointUnderACommaLocale) {
     EXPECT_EQ(saved, "1.400000");
     EXPECT_EQ(commanded, "0.600000");
     EXPECT_FLOAT_EQ(loaded, 1.405f);
-    EXPECT_EQ(gCommandState.reelSpeedItem, 51006u);
+    EXPECT_EQ(CommandNumber(gCommandState.reelSpeedItem), 51006u);
 }
 
 // ---- the menu commands --------------------------------------------------------------------
 
 TEST_F(PoleTest, LineTestCommandSelectsTheRodAndSavesTheSection) {
-    ExecuteCommand(53142);
+    ExecuteCommand(CommandId::kLastLineTest);
     ExpectSettings({2, 2, 30, 2, 42});
     EXPECT_EQ(IniText("RodId"), "42");
     EXPECT_EQ(IniText("Type"), "2");
@@ -178,36 +179,36 @@ TEST_F(PoleTest, LineTestCommandSelectsTheRodAndSavesTheSection) {
     EXPECT_FLOAT_EQ(rod.model->lengthFeet, 7.0f);
 
     // Neighbouring ids are not rod commands.
-    for (u32 command : {53099u, 53143u}) fishing::OnLineTestCommand(command);
+    for (u32 command : {53099u, 53143u}) fishing::OnLineTestCommand(static_cast<CommandId>(command));
     EXPECT_EQ(gPoleSettings.rodId, 42);
     EXPECT_EQ(tackleBox.size(), 1u);
 }
 
 TEST_F(PoleTest, SelectingARodSetsTheLengthOnlyWhileTheRodExists) {
-    fishing::OnLineTestCommand(53100 + 14);  // casting 6.0 ft light, 8 lb
+    fishing::OnLineTestCommand(CommandId::kFirstLineTest + 14);  // casting 6.0 ft light, 8 lb
     ExpectSettings({1, 0, 8, 2, 14});
     ASSERT_NE(fishing::CreatePole(), nullptr);
     EXPECT_FLOAT_EQ(gPole->rodLength, 6.0f * kFoot);
-    fishing::OnLineTestCommand(53142);
+    fishing::OnLineTestCommand(CommandId::kLastLineTest);
     EXPECT_FLOAT_EQ(gPole->rodLength, 7.0f * kFoot);
-    fishing::OnLineTestCommand(53100 + 3);  // spinning 5.5 ft light, 10 lb
+    fishing::OnLineTestCommand(CommandId::kFirstLineTest + 3);  // spinning 5.5 ft light, 10 lb
     EXPECT_FLOAT_EQ(gPole->rodLength, 5.5f * kFoot);
     ExpectSettings({0, 0, 10, 2, 3});
 }
 
 TEST_F(PoleTest, ReelSpeedCommandsSetTheSpeedOnlyWhileTheRodExists) {
     gPoleSettings.reelSpeed = 1.005f;
-    ExecuteCommand(51002);
+    ExecuteCommand(CommandId::kFirstReelSpeed + 2);
     EXPECT_FLOAT_EQ(gPoleSettings.reelSpeed, 1.005f);
     EXPECT_EQ(IniText("ReelSpeed"), "0.600000");
 
     ASSERT_NE(fishing::CreatePole(), nullptr);
-    ExecuteCommand(51008);
+    ExecuteCommand(CommandId::kLastReelSpeed);
     EXPECT_FLOAT_EQ(gPoleSettings.reelSpeed, 1.8f);
     EXPECT_EQ(IniText("ReelSpeed"), "1.800000");
-    ExecuteCommand(51000);
+    ExecuteCommand(CommandId::kFirstReelSpeed);
     EXPECT_FLOAT_EQ(gPoleSettings.reelSpeed, 0.2f);
-    EXPECT_EQ(gCommandState.reelSpeedItem, 51000u);
+    EXPECT_EQ(CommandNumber(gCommandState.reelSpeedItem), 51000u);
 }
 
 // ---- the rod id table and the line strength -----------------------------------------------

@@ -49,6 +49,8 @@
 #include "world/view3d.h"
 #include "world/walls.h"
 #include "world/worldhooks_install.h"
+#include "fishing/real_answers.h"
+#include "world/real_answers.h"
 
 namespace sampletrip {
 
@@ -105,18 +107,18 @@ struct SavedHooks {
 
 // The installers the game's start-up runs for the lake and the fishing.
 inline void InstallGameHooks() {
-    InstallLakeDataHooks();
-    fishing::InstallLakeSpeciesLookup();
-    fishing::InstallPoleHooks();
-    fishing::InstallCasterHooks();
-    fishing::InstallBoatHooks();
-    fishing::InstallLureHooks();
-    world::InstallView3DHooks();
-    world::InstallCameraHooks();
+    FillRealLakeDataHooks();
+    fishing::FillRealLakeSpeciesLookup();
+    fishing::FillRealPoleHooks();
+    fishing::FillRealCasterHooks();
+    fishing::FillRealBoatHooks();
+    fishing::FillRealLureHooks();
+    world::FillRealView3DHooks();
+    world::FillRealCameraHooks();
     world::SetViewCameraMaker(world::GameCameraMaker());
-    world::InstallLakeAnswers();
-    fishing::InstallFishManagerHooks();
-    fishing::InstallFishingLoopHooks();
+    world::FillRealLakeAnswers();
+    fishing::FillRealFishManagerHooks();
+    fishing::FillRealFishingLoopHooks();
 }
 
 // What the trip's entry makes of the fishing objects: the boat on the water,
@@ -195,7 +197,8 @@ public:
         }
         InstallGameHooks();
         if (!MountVolume("Shapes.vol")) return Fail(error, "Shapes.vol does not mount");
-        if (!lakeframe::EnterSampleLake(buffer_, {}, MakeEntryObjects)) return Fail(error, "the sample lake cannot be entered");
+        if (!lakeframe::EnterSampleLake(buffer_, {}, MakeEntryObjects))
+            return Fail(error, "the sample lake cannot be entered");
         entered_ = true;
         if (!StartAtLakeStart(error)) return false;
         // The first fishing frame builds the population, as in the game; the
@@ -212,7 +215,8 @@ public:
     bool FishAgain(std::string* error) {
         fishing::StopFishing(fishing::StopMode::kMenus);
         world::FreeCurrentLake();
-        if (!lakeframe::EnterSampleLake(buffer_, {}, MakeEntryObjects)) return Fail(error, "the sample lake cannot be entered again");
+        if (!lakeframe::EnterSampleLake(buffer_, {}, MakeEntryObjects))
+            return Fail(error, "the sample lake cannot be entered again");
         return StartAtLakeStart(error);
     }
 

@@ -325,6 +325,237 @@ def run_cast_drags(exe, work, pristine, env):
     check(moved > 20000, "the drag's swing gives the cast its direction (%d pixels differ)" % moved)
 
 
+def run_reel_casts(ctx):
+    """Three casts in a row, each reeled in to the rod's tip, each casting again."""
+    # On Cedar Arm Lake's water (Go Fishing, Choose a Lake, its row, Fish,
+    # Start, Done, Fishing), where nothing takes the lure on the way in: the
+    # Cast button casts, the left button held reels the lure to the rod's
+    # tip, where the cast ends by itself (the angler idle again, the menu bar
+    # and the panel's tackle read-out back); the same Cast button then casts
+    # again. Three times, and the fourth cast goes too.
+    game = ctx.game("game")
+    names = ["water"]
+    script = ("15000 click 320 126\n16600 click 320 136\n18100 click 320 227\n19000 click 100 148\n"
+              "20100 click 100 446\n26100 click 540 446\n27600 click 570 454\n29100 click 62 460\n"
+              "31000 shot %(water)s\n")
+    at = 31100
+    for n in range(1, 4):
+        script += ("%d click 318 438\n%d shot %%(cast%d)s\n%d down 320 300\n%d up 320 300\n%d shot %%(in%d)s\n"
+                   % (at, at + 1900, n, at + 2400, at + 22400, at + 22900, n))
+        names += ["cast%d" % n, "in%d" % n]
+        at += 23400
+    script += "%d click 318 438\n%d shot %%(cast4)s\n%d quit\n" % (at, at + 1900, at + 2000)
+    names.append("cast4")
+    paths = {name: ctx.path(name + ".bmp") for name in names}
+    r = run(ctx.exe, ["--headless", "--script", ctx.script("reel.txt", script % paths), game], ctx.env)
+    check(r.returncode == 0, "the casts' run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    shots = {name: read_bmp_if(path) for name, path in paths.items()}
+    if None in shots.values():
+        check(False, "the casts' shots were saved (%s)" % sorted(n for n, s in shots.items() if s is None))
+        return
+    water = shots["water"][3]
+    # The panel's two read-outs at its right end: the cast type and the
+    # line while the angler is idle, the line out and the depth while a
+    # cast is out.
+    readouts = lambda image: rows(image, 404, 476, 494, 568)
+    for n in range(1, 5):
+        cast = shots["cast%d" % n][3]
+        check(bar_hidden(water, cast), "Cast %d casts: the angler hides the menu bar" % n)
+        check(readouts(cast) != readouts(water), "Cast %d casts: the panel reads the line out" % n)
+        if n == 4:
+            break
+        reeled = shots["in%d" % n][3]
+        check(rows(reeled, 0, 22) == rows(water, 0, 22), "cast %d reeled in: the menu bar is back" % n)
+        check(readouts(reeled) == readouts(water), "cast %d reeled in: the panel reads the tackle again" % n)
+
+
+def run_lake_drawer_pages(ctx):
+    """The lake screen's drawer: the default lake's Lake Info (About, Photos,
+    Map) and the Skill page, each with its texts, below the screen's title."""
+    # Single Player, Go Fishing, Choose a Lake (the default lake chosen);
+    # Lake Info opens on its About page, then Photos and Map; Skill swaps
+    # the drawer's page for the skill settings.
+    names = ("lakes", "about", "photos", "map", "skill")
+    paths = {name: ctx.path(name + ".bmp") for name in names}
+    script = ("15000 click 320 126\n16600 click 320 136\n18100 click 320 227\n19900 shot %(lakes)s\n"
+              "20000 click 100 344\n22000 shot %(about)s\n22100 click 480 112\n23100 shot %(photos)s\n"
+              "23200 click 575 112\n24200 shot %(map)s\n24300 click 230 344\n27000 shot %(skill)s\n"
+              "27100 quit\n" % paths)
+    r = run(ctx.exe, ["--headless", "--script", ctx.script("drawer.txt", script), ctx.game("game")], ctx.env)
+    check(r.returncode == 0, "the drawer's run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    shots = {name: read_bmp_if(path) for name, path in paths.items()}
+    if None in shots.values():
+        check(False, "the drawer's shots were saved (%s)" % sorted(n for n, s in shots.items() if s is None))
+        return
+    lakes, about, photos, maps, skill = (shots[name][3] for name in names)
+    # The title across the top stays whole with the drawer open.
+    for name in names[1:]:
+        check(rows(shots[name][3], 30, 58, 120, 520) == rows(lakes, 30, 58, 120, 520),
+              "the open drawer (%s) leaves the screen's title whole" % name)
+    # About: the lake's description, black text in the page's text box.
+    black = lambda r, g, b: max(r, g, b) < 60
+    text = share(about, 340, 600, 140, 400, black)
+    check(text > 0.01, "About shows the default lake's description (%.3f of its box is text)" % text)
+    # Photos: a picture of the lake (sky over water) in the page's picture
+    # box; Map: its water on green land there.
+    sky = share(photos, 384, 576, 180, 220, lambda r, g, b: b > r + 40 and b > g)
+    check(sky > 0.8 and text > 0 and share(photos, 340, 600, 140, 400, black) < 0.002,
+          "Photos shows the lake's photo instead of the text (%.2f sky)" % sky)
+    land = share(maps, 384, 576, 180, 308, lambda r, g, b: g > r + 20 and g > b)
+    check(land > 0.1 and rows(maps, 180, 308, 384, 576) != rows(photos, 180, 308, 384, 576),
+          "Map shows the lake's map (%.2f land)" % land)
+    # Skill: nine sliders, each with a name of its own on one line: no two
+    # labels alike, and none wrapped into the row below its text.
+    labels = [rows(skill, 100 + 34 * i, 128 + 34 * i, 336, 456) for i in range(9)]
+    check(len(set(labels)) == 9, "the Skill page names its nine sliders each differently")
+    for i in range(9):
+        top = 100 + 34 * i
+        lines = [y for y in range(top, top + 28) if share(skill, 336, 456, y, y + 1, black) > 0]
+        check(lines and lines[-1] - lines[0] < 14, "the Skill page's label %d stands on one line" % (i + 1))
+
+
+def run_save_then_delete(ctx):
+    """A new player's first click on Save saves; a saved game is deleted
+    from the Delete screen, also once that screen's place is recorded."""
+    # Four copies on one fresh game directory. Saving: Quick Fish, File,
+    # Save, the new player's name ("sam", OK), then the first click on the
+    # save screen's Save button. Deleting, from the main menu: File, Delete,
+    # Fishing Trip, a click on the trip's row under the player's heading,
+    # Delete and Yes (the Delete screen records its place in the settings).
+    # Then the same once more: the Delete screen opens where it was drawn
+    # the first time, and the clicks on its row and its button delete.
+    game = ctx.game("game")
+    saving = ("15000 key ALT\n15200 key G\n15400 key Q\n19500 key ALT\n19700 key F\n19900 key S\n"
+              "20500 key S\n20600 key A\n20700 key M\n21000 click 260 349\n22400 shot %(save)s\n"
+              "22500 click 430 435\n23500 quit\n23700 key N\n23900 key Y\n")
+    deleting = ("15000 key ALT\n15200 key F\n15400 key D\n15600 key F\n16500 shot %(delete)s\n"
+                "16600 click 100 104\n17100 click 430 384\n18000 key Y\n19000 quit\n")
+    trips = lambda: sorted(n for n in os.listdir(os.path.join(game, "SaveGames")) if n.upper().endswith(".FRE"))
+    shown = []
+    for n in (1, 2):
+        paths = {"save": ctx.path("save%d.bmp" % n), "delete": ctx.path("delete%d.bmp" % n)}
+        for what, text in (("save", saving), ("delete", deleting)):
+            r = run(ctx.exe, ["--headless", "--script", ctx.script("%s%d.txt" % (what, n), text % paths), game],
+                    ctx.env)
+            check(r.returncode == 0, "the %s run %d exits 0 (got %d; stderr %s)"
+                  % (what, n, r.returncode, r.stderr[-400:]))
+            if what == "save":
+                check(len(trips()) == 1, "save %d: the first click on Save writes the trip (%s)" % (n, trips()))
+            else:
+                check(trips() == [], "delete %d: Delete removes the trip (%s)" % (n, trips()))
+        shown.append(read_bmp_if(paths["delete"]))
+    check(None not in shown, "the Delete screen's shots were saved")
+    if None not in shown:
+        # Its title above the list and its buttons below (the list's rows
+        # hold the descriptions, which differ).
+        frame = lambda image: rows(image[3], 0, 80) + rows(image[3], 352, 480)
+        check(frame(shown[0]) == frame(shown[1]), "the Delete screen opens again where it was drawn the first time")
+
+
+def run_help_without_opener(ctx):
+    """In a window with no desktop opener, Help says that it cannot show the
+    help, as On the Web says that it cannot open the page."""
+    # The main menu in a window (the SDL host on an X server of its own)
+    # whose PATH holds no opener: On the Web, a shot, OK; Help, a shot, OK;
+    # F1, a shot, OK. Each says so in a message box; the game stays.
+    xvfb = shutil.which("xvfb-run")
+    check(xvfb is not None, "xvfb-run is installed (scripts/setup.sh)")
+    if xvfb is None:
+        return
+    names = ("menu", "web", "help", "key", "back")
+    paths = {name: ctx.path(name + ".bmp") for name in names}
+    script = ctx.script("help.txt", "0 pace 20\n15000 shot %(menu)s\n15100 click 320 258\n17000 shot %(web)s\n"
+                                    "17100 key RETURN\n18000 click 320 214\n20000 shot %(help)s\n"
+                                    "20100 key RETURN\n21000 key F1\n23000 shot %(key)s\n23100 key RETURN\n"
+                                    "24000 shot %(back)s\n24100 quit\n" % paths)
+    empty = ctx.path("no-opener")
+    os.mkdir(empty)
+    command = [xvfb, "-a", "-s", "-screen 0 1024x768x24", "env", "PATH=" + empty, ctx.exe, "--script", script,
+               ctx.game("game")]
+    try:
+        r = subprocess.run(command, env=window_env(ctx.env), capture_output=True, text=True, timeout=HANG_GUARD)
+    except subprocess.TimeoutExpired:
+        check(False, "the run without an opener ends")
+        return
+    check(r.returncode == 0, "the run without an opener exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    shots = {name: read_bmp_if(path) for name, path in paths.items()}
+    if None in shots.values():
+        check(False, "the shots without an opener were saved (%s)" % sorted(n for n, s in shots.items() if s is None))
+        return
+    # The message box's face in the middle of the window.
+    def face(image):
+        band = rows(image[3], 200, 300, 200, 440, image[0], image[1])
+        colour = bytes(reversed(SAVE_QUESTION_FACE))
+        return sum(band[i:i + 3] == colour for i in range(0, len(band), 3)) / (len(band) // 3)
+
+    middle = lambda image: rows(image[3], 150, 350, 100, 540, image[0], image[1])
+    check(face(shots["menu"]) == 0, "no message box over the main menu at first")
+    for name, what in (("web", "On the Web"), ("help", "Help"), ("key", "F1")):
+        check(face(shots[name]) > 0.2, "%s without an opener says so in a message box (%.2f of its face)"
+              % (what, face(shots[name])))
+    # Help's box tells of the help, not of the web page; F1's is Help's.
+    check(middle(shots["help"]) != middle(shots["web"]) and middle(shots["key"]) == middle(shots["help"]),
+          "Help's box has a text of its own, and F1 shows it too")
+    check(face(shots["back"]) == 0, "OK closes the box: the main menu again")
+
+
+# The controls of the sample game that have a tool tip, with a point where
+# each is the control under the mouse: the main menu's buttons, then the
+# fishing view's control panel (the read-outs' and the motor button's texts
+# and the heading needle lie over them and carry the same tips), then, once
+# the cast is Flip, the one-line text of the cast's read-out.
+TOOL_TIP_POINTS = (
+    [(10001 + i, 320, 126 + 44 * i) for i in range(6)],
+    [(22001, 22, 421), (22002, 60, 421), (22003, 22, 459), (22099, 60, 459), (22005, 94, 419), (22006, 94, 459),
+     (22008, 148, 420), (22010, 320, 439), (22011, 368, 431), (22012, 368, 447), (22015, 428, 421),
+     (22016, 428, 459), (22017, 470, 412), (22019, 531, 405), (22029, 531, 410), (22031, 531, 433),
+     (22020, 531, 444), (22030, 531, 452), (22032, 531, 467), (22026, 600, 420), (22033, 198, 470),
+     (22034, 198, 441), (22035, 198, 455)],
+    [(22036, 531, 420)],
+)
+
+
+def run_tool_tips(ctx):
+    """With Button Help on, every control that has a tool tip shows it once
+    the mouse has rested on it."""
+    # The main menu's buttons, then (Quick Fish) the control panel's: the
+    # mouse moves onto each, a shot a moment later (no tip yet) and one
+    # after the hover delay; between the two a box of the tip's grey comes
+    # up near the mouse.
+    game = ctx.game("game")
+    with open(os.path.join(game, "Kovra3D.ini"), "ab") as f:
+        f.write(b"[Preferences]\r\nToolTips=1\r\n")
+    # The main menu puts the mouse on its first button: it starts away.
+    script, shots, at = "15000 move 40 440\n", [], 16500
+    for group, points in enumerate(TOOL_TIP_POINTS):
+        if group == 1:
+            script += "%d key ALT\n%d key G\n%d key Q\n" % (at, at + 200, at + 400)
+            at += 5000
+        if group == 2:
+            script += "%d key ALT\n%d key C\n%d key F\n" % (at, at + 200, at + 400)
+            at += 1500
+        for control, x, y in points:
+            early, late = ctx.path("%d_early.bmp" % control), ctx.path("%d_late.bmp" % control)
+            script += "%d move %d %d\n%d shot %s\n%d shot %s\n" % (at, x, y, at + 300, early, at + 1300, late)
+            shots.append((control, x, y, early, late))
+            at += 1500
+    script += "%d quit\n%d key N\n%d key Y\n" % (at, at + 200, at + 400)
+    r = run(ctx.exe, ["--headless", "--script", ctx.script("tips.txt", script), game], ctx.env)
+    check(r.returncode == 0, "the tool tips' run exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
+    tip_grey = lambda p: p[0] == p[1] == p[2] and 80 < p[0] < 120
+    for control, x, y, early, late in shots:
+        before, after = read_bmp_if(early), read_bmp_if(late)
+        if before is None or after is None:
+            check(False, "control %d: the shots were saved" % control)
+            continue
+        # The tip lies right of and below the mouse, or left of and above it
+        # near the screen's edges.
+        x0, x1, y0, y1 = max(0, x - 300), min(640, x + 300), max(0, y - 140), min(480, y + 120)
+        new = sum(1 for py in range(y0, y1, 2) for px in range(x0, x1, 2)
+                  if tip_grey(pixel(after[3], px, py)) and not tip_grey(pixel(before[3], px, py)))
+        check(new > 300, "control %d shows its tool tip after the hover delay (%d new grey points)" % (control, new))
+
+
 def run_lure_camera_keys(exe, work, pristine, env):
     # The lure camera on at its far distance (the preferences), on the water
     # from the front end, a cast: the camera follows the lure under the
@@ -362,10 +593,11 @@ def run_tackle_label_hover(exe, work, pristine, env):
     # chosen model). With the mouse on "Willow" its text turns to the hover
     # colour, neither the normal nor the chosen one; moved away, back to
     # normal; clicked, "Willow" takes the chosen colour and "Tandem" the
-    # normal one.
+    # normal one. The Spoon tab, then the Spin tab again: the family's first
+    # model, "Colorado", and its colours, the longest names among them.
     game = os.path.join(work, "tackle_hover")
     shutil.copytree(pristine, game)
-    names = ("rest", "hover", "away", "chosen")
+    names = ("rest", "hover", "away", "chosen", "colorado")
     shot = {name: os.path.join(work, "tackle_hover_%s.bmp" % name) for name in names}
     script = os.path.join(work, "tackle_hover.txt")
     with open(script, "w") as f:
@@ -373,7 +605,8 @@ def run_tackle_label_hover(exe, work, pristine, env):
                 "26100 click 540 446\n27600 click 570 454\n29100 click 62 460\n31000 key T\n"
                 "32000 move 600 300\n32500 shot %(rest)s\n32600 move 180 163\n33100 shot %(hover)s\n"
                 "33200 move 600 300\n33700 shot %(away)s\n33800 click 180 163\n34300 move 600 300\n"
-                "34800 shot %(chosen)s\n34900 quit\n35100 key N\n35300 key Y\n" % shot)
+                "34800 shot %(chosen)s\n34900 click 395 124\n35400 click 450 124\n35900 move 600 300\n"
+                "36400 shot %(colorado)s\n36500 quit\n36700 key N\n36900 key Y\n" % shot)
     images = play_for_shots(exe, env, script, game, [shot[name] for name in names], "tackle box labels'")
     if images is None:
         return
@@ -382,7 +615,7 @@ def run_tackle_label_hover(exe, work, pristine, env):
         # The colours of a model label's text: what is not its face.
         seen = {}
         for y in range(y0, y0 + 14):
-            for x in range(150, 258):
+            for x in range(150, 252):
                 p = pixel(image, x, y)
                 seen[p] = seen.get(p, 0) + 1
         face = max(seen, key=seen.get)
@@ -390,7 +623,7 @@ def run_tackle_label_hover(exe, work, pristine, env):
 
     willow, tandem = 157, 173
     (rest_w, rest_t), (hover_w, hover_t), (away_w, away_t), (chosen_w, chosen_t) = [
-        (ink(image[3], willow), ink(image[3], tandem)) for image in images]
+        (ink(image[3], willow), ink(image[3], tandem)) for image in images[:4]]
     check(len(rest_w) == 1 and len(rest_t) == 1 and rest_w != rest_t,
           "the tackle box shows a model label in the normal colour and the chosen one in its own (%s, %s)"
           % (rest_w, rest_t))
@@ -400,13 +633,31 @@ def run_tackle_label_hover(exe, work, pristine, env):
     check(chosen_w == rest_t and chosen_t == rest_w,
           "a clicked label takes the chosen colour and the one chosen before the normal one (%s, %s)"
           % (chosen_w, chosen_t))
+    # Colorado's colours, one a row of the column (x 256..381): each name
+    # whole inside it, so that "Silver/Black" (row 3) and "Silver/Black
+    # Chartreuse" (row 4) differ and "Gold/White/Chartreuse" (row 5) ends
+    # short of the column's edge.
+    colorado = images[4][3]
+    face = pixel(colorado, 380, 150)
+
+    def right_end(row):
+        top = 139 + 16 * row
+        columns = [x for x in range(256, 382) for y in range(top, top + 15) if pixel(colorado, x, y) != face]
+        return max(columns) if columns else None
+
+    ends = [right_end(row) for row in range(10)]
+    check(None not in ends and all(end < 378 for end in ends),
+          "every colour name of Colorado ends inside its column (right ends %s)" % ends)
+    check(None not in ends[3:6] and ends[4] > ends[3] + 40 and ends[5] > ends[6],
+          "\"Silver/Black Chartreuse\" is longer than \"Silver/Black\" and \"Gold/White/Chartreuse\" than "
+          "\"Gold/Chartreuse\" (right ends %s)" % ends)
 
 
 def run_live_well(exe, work, pristine, env):
     # Two fish in the live well of one trip, with a joystick plugged in (the
     # preferences have it on): on the water from the front end, the cast and
     # the reel held land a bass of 1 lb 9 oz, kept; the second cast and the
-    # reel held for nearly two minutes tire and land a bass of 8 lb 14 oz,
+    # reel held for over three minutes tire and land a bass of 8 lb 14 oz,
     # kept too. "&Information", "L&ivewell" shows the heavier one in the
     # first row, the lighter in the second, the heavier chosen. With the
     # mouse on the first row the stick pushed down moves to the second row
@@ -421,7 +672,7 @@ def run_live_well(exe, work, pristine, env):
     names = ("caught", "first", "down", "second", "up", "key", "hover")
     shot = {name: os.path.join(work, "live_well_%s.bmp" % name) for name in names}
     press = lambda t, y, button: ("%d stick 32767 %d %d\n%d stick 32767 32767\n" % (t, y, button, t + 150))
-    held = 200000  # the reel let go, well after the big bass is in
+    held = 255000  # the reel let go, well after the big bass is in
     script = os.path.join(work, "live_well.txt")
     with open(script, "w") as f:
         f.write("15200 click 320 126\n16600 click 320 136\n18100 click 320 227\n20100 click 100 446\n"
@@ -913,6 +1164,10 @@ def run_screens(exe, work, pristine, env):
         check(share(options, 240, 440, y, y + 22, light) > 0.02, "the options keep showing the %s value" % what)
     # The titles: one per screen, clear of the menu bar.
     check(share(options, 40, 230, 26, 60, light) == 0, "the options screen shows one title")
+    # The hint names both buttons: its second half stands right of the
+    # labels' column.
+    for what, x0, x1 in (("left click", 120, 230), ("right click", 250, 360)):
+        check(share(options, x0, x1, 226, 242, light) > 0.05, "the options' hint names the %s" % what)
 
 
 # ---- the runs ----------------------------------------------------------------------------
@@ -975,6 +1230,10 @@ def run_command_line(ctx):
             r = run(exe, [game], host_env, timeout=HANG_GUARD)
             check(r.returncode == 2 and "no display" in r.stderr,
                   "%s: exits 2 (got %d; stderr %s)" % (what, r.returncode, r.stderr[-300:]))
+            # No display driver that cannot answer is tried (the runs have
+            # no XDG_RUNTIME_DIR: Wayland's library would complain of it).
+            check("XDG_RUNTIME_DIR" not in r.stderr,
+                  "%s: no Wayland start is tried without its runtime folder (%s)" % (what, r.stderr[-300:]))
         except subprocess.TimeoutExpired:
             check(False, "%s: the run ends" % what)
 
@@ -1239,6 +1498,86 @@ def run_damaged_lake(ctx):
         check(r.returncode == 1 and named in r.stderr,
               "%s damaged: exits 1 naming %r (got %d; stderr %s)" % (name, named, r.returncode, r.stderr[-300:]))
         check(box_shown(), "%s damaged: the corrupted-data box is shown" % name)
+
+
+def run_second_copy(ctx):
+    """One copy a game directory: a second copy on it says why it stops; a copy
+    on another directory runs beside the first, with the same temporary
+    directory."""
+    exe, env = ctx.exe, ctx.env
+    game, other = ctx.game("game"), ctx.game("other")
+    up, done = ctx.path("first_up.bmp"), ctx.path("others_done")
+    # The first copy holds its directory until the others are done.
+    first = subprocess.Popen([exe, "--headless", "--script",
+                              ctx.script("first.txt", "500 shot %s\n1000 wait %s\n1500 quit\n" % (up, done)), game],
+                             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        deadline = time.monotonic() + HANG_GUARD
+        while not os.path.exists(up) and first.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.1)
+        check(os.path.exists(up), "the first copy is up")
+
+        shot = ctx.path("second.bmp")
+        script = ctx.script("second.txt", "16000 shot %s\n16500 quit\n" % shot)
+        r = run(exe, ["--headless", "--script", script, game], env)
+        said = "kovra3d: another copy of Kovra 3D runs on %s (process %d); this one ends" % (game, first.pid)
+        check(r.returncode == 0 and said in r.stderr and not os.path.exists(shot),
+              "a second copy on the directory stops at once, saying %r (got %d; stderr %s)"
+              % (said, r.returncode, r.stderr[-300:]))
+
+        r = run(exe, ["--headless", "--script", script, other], env)
+        check(r.returncode == 0 and "another copy" not in r.stderr and read_bmp_if(shot) is not None,
+              "a copy on another directory runs to the main menu beside the first (got %d; stderr %s)"
+              % (r.returncode, r.stderr[-300:]))
+    finally:
+        with open(done, "w"):
+            pass
+        try:
+            _, err = first.communicate(timeout=HANG_GUARD)
+            check(first.returncode == 0, "the first copy ends with 0 (got %d; stderr %s)" % (first.returncode, err[-300:]))
+        except subprocess.TimeoutExpired:
+            first.kill()
+            first.communicate()
+            check(False, "the first copy ends")
+
+
+def run_settings_kept(ctx):
+    """The settings file: one of 200,000 sections is read and written whole,
+    the game's settings with it; a directory in its place is said on stderr
+    and the game plays without settings."""
+    exe, env = ctx.exe, ctx.env
+    shot = ctx.path("menu.bmp")
+    script = ctx.script("menu.txt", "15500 shot %s\n16000 quit\n" % shot)
+
+    large = ctx.game("large")
+    ini = os.path.join(large, "Kovra3D.ini")
+    with open(ini, "rb") as f:
+        original = f.read()
+    left = b"".join(b"[Left%d]\r\nName=Lake %d\r\n" % (i, i) for i in range(200000))
+    with open(ini, "wb") as f:
+        f.write(original + left)
+    r = run(exe, ["--headless", "--script", script, large], env)
+    check(r.returncode == 0 and read_bmp_if(shot) is not None and "cannot be kept" not in r.stderr,
+          "a settings file of 200,000 sections: the game runs to the main menu and ends with 0 (got %d; stderr %s)"
+          % (r.returncode, r.stderr[-300:]))
+    with open(ini, "rb") as f:
+        text = f.read()
+    lines = text.split(b"\r\n")
+    check(all(line in lines for line in original.split(b"\r\n")) and left in text and b"\r\n[Preferences]\r\n" in text,
+          "the file written at the end holds every line and section it held and the preferences saved")
+    check([n for n in os.listdir(large) if "tmp" in n] == [], "no temporary file is left beside it")
+
+    os.remove(shot)
+    folder = ctx.game("folder")
+    ini = os.path.join(folder, "Kovra3D.ini")
+    os.remove(ini)
+    os.mkdir(ini)
+    r = run(exe, ["--headless", "--script", script, folder], env)
+    said = "kovra3d: the settings in %s cannot be kept: it is a directory\n" % ini
+    check(r.returncode == 0 and read_bmp_if(shot) is not None and r.stderr.count(said) == 1,
+          "a directory in place of the settings file: said once (%r), the game runs to the main menu and ends "
+          "with 0 (got %d; stderr %s)" % (said, r.returncode, r.stderr[-300:]))
+    check(os.path.isdir(ini) and os.listdir(ini) == [], "the directory is left as it was")
 
 
 def run_endings(ctx):
@@ -1662,7 +2001,8 @@ def run_trip(ctx):
     # Its Close, and "&Go To", "&Main Menu" go back to the menus: No to
     # the question whether to save the trip, and the main menu is back.
     # From there a second trip on the same path (its day drawn afresh):
-    # the cast, the reel held until a bass of its own is landed, Keep,
+    # the Cast button dragged back and to the right casts to the right of
+    # the first cast, the reel held until a bass of its own is landed, Keep,
     # and the live well holding that one fish. The live well closed,
     # "&Go To", "&Main Menu" and Yes to the save question ask for the
     # player's name (its field has the keys from the start: "sam", OK),
@@ -1681,12 +2021,13 @@ def run_trip(ctx):
         f.write("49000 click 400 346\n50000 key ALT\n50200 key G\n50400 key M\n51000 shot %s\n51200 key N\n"
                 "52500 shot %s\n61000 click 320 126\n62400 click 320 136\n63900 click 320 227\n"
                 "65900 click 100 446\n71900 click 540 446\n73400 click 570 454\n74900 click 62 460\n"
-                "76800 shot %s\n76900 click 318 438\n78800 down 320 300\n84000 shot %s\n89300 up 320 300\n"
-                "90300 shot %s\n90800 click 249 312\n92700 shot %s\n92800 key ALT\n93000 key I\n93200 key I\n"
-                "94500 shot %s\n" % tuple(again_shots))
-        f.write("95000 click 400 346\n96000 key ALT\n96200 key G\n96400 key M\n97200 key Y\n97800 key S\n"
-                "97900 key A\n98000 key M\n98300 click 260 349\n99000 key B\n99100 key A\n99200 key S\n"
-                "99300 key S\n99600 click 430 435\n101000 quit\n")
+                "76800 shot %s\n76900 down 320 439\n77100 move 320 452\n77300 move 340 476\n77500 move 340 477\n"
+                "77700 move 340 420\n77750 up 340 420\n79800 down 320 300\n95000 shot %s\n108000 up 320 300\n"
+                "109000 shot %s\n109500 click 249 312\n111400 shot %s\n111500 key ALT\n111700 key I\n"
+                "111900 key I\n113200 shot %s\n" % tuple(again_shots))
+        f.write("113700 click 400 346\n114700 key ALT\n114900 key G\n115100 key M\n115900 key Y\n116500 key S\n"
+                "116600 key A\n116700 key M\n117000 click 260 349\n117700 key B\n117800 key A\n117900 key S\n"
+                "118000 key S\n118300 click 430 435\n119700 quit\n")
     r = run(exe, ["--headless", "--script", path_script, game], env)
     check(r.returncode == 0, "the run to the water exits 0 (got %d; stderr %s)" % (r.returncode, r.stderr[-400:]))
     check_wiring_kept(r, "the run to the water")
@@ -2073,15 +2414,15 @@ GOLDEN_FILE_MENU = 0xa94090b325205c73
 # it fights; the bottom lit from above and tinted by the below-water palette),
 # all in the early morning's light level, the fish-caught dialog with its species and weight (a Largemouth
 # Bass of 1 lbs. 9 oz.), and the live well holding it.
-GOLDEN_CAST = 0x9098e2167ab7e03f
-GOLDEN_STRIKE = 0x81febe9688137138
-GOLDEN_CATCH = 0x8ff4b2531bcae98e
-GOLDEN_LIVE_WELL = 0xedd15e016dc8e7b8
+GOLDEN_CAST = 0xb8c1a6f9ff41e618
+GOLDEN_STRIKE = 0x4c86d520aa158ef6
+GOLDEN_CATCH = 0x6554bd6e0e96409c
+GOLDEN_LIVE_WELL = 0xf61d41fe5c4310b4
 # The second trip's, after the way back to the menus: the fish-caught dialog
-# with a bass of its own (a Largemouth Bass of 1 lbs. 14 oz.), and the live
+# with a bass of its own (a Largemouth Bass of 2 lbs. 6 oz.), and the live
 # well holding that one fish.
-GOLDEN_CATCH_AGAIN = 0x95d5a75fe9a540ea
-GOLDEN_LIVE_WELL_AGAIN = 0x00638b300eb5a4ce
+GOLDEN_CATCH_AGAIN = 0xff2798f1e709ad65
+GOLDEN_LIVE_WELL_AGAIN = 0x8e2cf26014d377ab
 # The fish-caught dialog's face colour, and the message box's.
 FISH_CAUGHT_FACE = (195, 168, 126)
 SAVE_QUESTION_FACE = (97, 77, 52)
@@ -2260,6 +2601,8 @@ RUNS = [
     Run("damaged", run_damaged, EVERY_BUILD, 60),
     Run("damaged_lake", run_damaged_lake, EVERY_BUILD, 90),
     Run("endings", run_endings, EVERY_BUILD, 90),
+    Run("second_copy", run_second_copy, EVERY_BUILD, 60),
+    Run("settings_kept", run_settings_kept, EVERY_BUILD, 60),
     Run("menus", run_menus, EVERY_BUILD, 90),
     Run("devices_and_saves", run_devices_and_saves, EVERY_BUILD, 200),
     Run("direct3d_modes", run_direct3d_modes, EVERY_BUILD, 90),
@@ -2267,6 +2610,11 @@ RUNS = [
     Run("trip", run_trip, EVERY_BUILD, 240),
     Run("walk", lambda ctx: run_walk(ctx.exe, ctx.work, ctx.pristine, ctx.env), OPTIMISED, 60),
     Run("screens", lambda ctx: run_screens(ctx.exe, ctx.work, ctx.pristine, ctx.env), OPTIMISED, 60),
+    Run("reel_casts", run_reel_casts, OPTIMISED, 30),
+    Run("lake_drawer_pages", run_lake_drawer_pages, EVERY_BUILD, 40),
+    Run("save_then_delete", run_save_then_delete, EVERY_BUILD, 60),
+    Run("help_without_opener", run_help_without_opener, OPTIMISED, 60),
+    Run("tool_tips", run_tool_tips, EVERY_BUILD, 40),
     Run("cast_drags", lambda ctx: run_cast_drags(ctx.exe, ctx.work, ctx.pristine, ctx.env), OPTIMISED, 20),
     Run("lure_camera_keys", lambda ctx: run_lure_camera_keys(ctx.exe, ctx.work, ctx.pristine, ctx.env), OPTIMISED, 20),
     Run("tackle_label_hover", lambda ctx: run_tackle_label_hover(ctx.exe, ctx.work, ctx.pristine, ctx.env),

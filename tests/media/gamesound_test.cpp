@@ -31,6 +31,7 @@
 #include "platform/dsound/dsound_layer.h"
 #include "platform/mm/mci.h"
 #include "platform/mm/mm_layer.h"
+#include "platform/win/profile.h"
 #include "platform/win/user.h"
 #include "platform/win/userdirs.h"
 #include "platform/win/win_layer.h"
@@ -40,6 +41,7 @@
 #include "support/tempdir.h"
 #include "wave/wave_writer.h"
 #include "support/shell_media.h"
+#include "media/real_answers.h"
 
 namespace {
 
@@ -229,8 +231,9 @@ protected:
         ASSERT_NE(gApp.mainWindow, nullptr);
     }
 
-    static bool Checked(u32 id) { return (gProgramMenu->GetMenuState(id, 0, 0) & MF_CHECKED) != 0; }
-    static bool Greyed(u32 id) { return (gProgramMenu->GetMenuState(id, 0, 0) & MF_GRAYED) != 0; }
+    static u32 State(CommandId id) { return static_cast<u32>(gProgramMenu->GetMenuState(CommandNumber(id), 0, 0)); }
+    static bool Checked(CommandId id) { return (State(id) & MF_CHECKED) != 0; }
+    static bool Greyed(CommandId id) { return (State(id) & MF_GRAYED) != 0; }
     static u32 SoundsMenu() {
         return gProgramMenu->GetSubMenu(kSoundsMenuPosition, gProgramMenu->GetSubMenu(kOptionsPosition, 0));
     }
@@ -286,8 +289,8 @@ TEST_F(GameSoundTest, WithoutDirectSoundOnlyMidiMusicIsMadeAndDigitalMusicIsGrey
 
     EXPECT_TRUE(SetSoundOption(SoundOption::kDigitalMusic, true)) << "on since start-up";
     EXPECT_EQ(GameSound().options & SoundOption::kDigitalMusic, 0u);
-    EXPECT_TRUE(Greyed(kMenuDigitalMusic));
-    EXPECT_FALSE(Checked(kMenuDigitalMusic));
+    EXPECT_TRUE(Greyed(CommandId::kDigitalMusic));
+    EXPECT_FALSE(Checked(CommandId::kDigitalMusic));
     EXPECT_FALSE(SetSoundOption(SoundOption::kDigitalMusic, true));
     EXPECT_EQ(GameSound().options & SoundOption::kDigitalMusic, 0u);
 }
@@ -539,7 +542,8 @@ TEST_F(GameSoundTest, MusicVolumeSetsTheGainAndOneCheckMark) {
         SetMusicVolume(c.volume);
         EXPECT_EQ(GameSound().musicVolume, c.stored);
         EXPECT_EQ(GameSound().musicGain, c.gain);
-        for (i32 v = 1; v <= 10; ++v) EXPECT_EQ(Checked(kMenuFirstVolume + static_cast<u32>(v) - 1), v == c.stored);
+        for (i32 v = 1; v <= 10; ++v)
+            EXPECT_EQ(Checked(CommandId::kFirstMusicVolume + static_cast<u32>(v - 1)), v == c.stored);
     }
 }
 
@@ -561,33 +565,35 @@ TEST_F(GameSoundTest, OptionMenuItemsFollowTheOptions) {
         EXPECT_FALSE(SoundsMenuGreyed());
 
         EXPECT_TRUE(SetSoundOption(SoundOption::kMusic, false));
-        EXPECT_FALSE(Checked(kMenuMusic));
-        for (u32 id : {kMenuMenuMusic, kMenuFishingMusic, kMenuFightMusic, kMenuDigitalMusic})
-            EXPECT_TRUE(Greyed(id)) << id;
+        EXPECT_FALSE(Checked(CommandId::kMusic));
+        using enum CommandId;
+        for (CommandId id : {kMenuMusic, kMusicWhileFishing, kFightMusic, kDigitalMusic})
+            EXPECT_TRUE(Greyed(id)) << CommandNumber(id);
         EXPECT_TRUE(VolumeMenuGreyed());
 
         EXPECT_FALSE(SetSoundOption(SoundOption::kMusic, true));
-        EXPECT_TRUE(Checked(kMenuMusic));
-        for (u32 id : {kMenuMenuMusic, kMenuFishingMusic, kMenuFightMusic}) EXPECT_FALSE(Greyed(id)) << id;
-        EXPECT_EQ(Greyed(kMenuDigitalMusic), !direct);
+        EXPECT_TRUE(Checked(CommandId::kMusic));
+        for (CommandId id : {kMenuMusic, kMusicWhileFishing, kFightMusic})
+            EXPECT_FALSE(Greyed(id)) << CommandNumber(id);
+        EXPECT_EQ(Greyed(CommandId::kDigitalMusic), !direct);
         EXPECT_FALSE(VolumeMenuGreyed());
 
         struct Item {
             u32 bit;
-            u32 id;
+            CommandId id;
         };
-        for (const Item item : {Item{SoundOption::kFightMusic, kMenuFightMusic},
-                                Item{SoundOption::kFishingMusic, kMenuFishingMusic},
-                                Item{SoundOption::kMenuMusic, kMenuMenuMusic},
-                                Item{SoundOption::kEffects, kMenuSoundEffects}}) {
+        for (const Item item : {Item{SoundOption::kFightMusic, CommandId::kFightMusic},
+                                Item{SoundOption::kFishingMusic, CommandId::kMusicWhileFishing},
+                                Item{SoundOption::kMenuMusic, CommandId::kMenuMusic},
+                                Item{SoundOption::kEffects, CommandId::kSoundEffects}}) {
             SetSoundOption(item.bit, false);
-            EXPECT_FALSE(Checked(item.id)) << item.id;
+            EXPECT_FALSE(Checked(item.id)) << CommandNumber(item.id);
             EXPECT_FALSE(SetSoundOption(item.bit, true));
-            EXPECT_TRUE(Checked(item.id)) << item.id;
+            EXPECT_TRUE(Checked(item.id)) << CommandNumber(item.id);
             EXPECT_TRUE(SetSoundOption(item.bit, true)) << "reports the state before";
         }
         SetSoundOption(SoundOption::kDigitalMusic, true);
-        EXPECT_EQ(Checked(kMenuDigitalMusic), direct);
+        EXPECT_EQ(Checked(CommandId::kDigitalMusic), direct);
         EXPECT_EQ((GameSound().options & SoundOption::kDigitalMusic) != 0, direct);
 
         // Bits that are no option change nothing.
@@ -618,12 +624,15 @@ TEST_F(GameSoundTest, OptionsLoadFromAndSaveToThePreferences) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // The settings kept reach the file and are forgotten (the flush call a
+        // program makes before it changes the file itself); then a fresh file.
+        win::WritePrivateProfileStringA(nullptr, nullptr, nullptr, nullptr);
         std::filesystem::remove(dir.Host("Game.INI"));
         ResetIniPath();
         StartWithFakes();
         // The defaults of a fresh start: every option on.
         for (u32 bit : {1u, 4u, 8u, 16u, 32u}) SetSoundOption(bit, true);
-        InstallSoundHooks();
+        FillRealSoundHooks();
         gShellMedia = &GameShellMedia();  // the game's sound set-up, as the program has it
         for (const auto& [key, value] : c.stored) PutIniString("Preferences", key, value, nullptr);
         GSMenu* menu = gProgramMenu;
@@ -725,7 +734,7 @@ TEST_F(GameSoundDirectTest, EveryRangeIsServedAndTheInterfaceSoundsPreloaded) {
     EXPECT_FALSE(GameSound().digitalActive);
     EXPECT_EQ(DirectSound().deviceCount, 3);
     EXPECT_STREQ(GSSound::GetName(kMusicBase), "MIDI audio device");
-    EXPECT_FALSE(Greyed(kMenuDigitalMusic));
+    EXPECT_FALSE(Greyed(CommandId::kDigitalMusic));
 
     ShutdownSoundSystem();
     EXPECT_FALSE(GameSound().initialised);

@@ -26,8 +26,10 @@
 #include "media/controllerhooks_install.h"
 #include "platform/mm/mm_layer.h"
 #include "platform/win/userdirs.h"
+#include "platform/win/win_layer.h"
 #include "support/tempdir.h"
 #include "support/shell_media.h"
+#include "media/real_answers.h"
 
 namespace {
 
@@ -71,8 +73,8 @@ protected:
             gLog->messages.push_back(text);
             return 1;
         };
-        gJoystickGameHooks.ExecuteCommand = [](u32 command) {
-            gLog->calls.push_back("command " + std::to_string(command));
+        gJoystickGameHooks.ExecuteCommand = [](CommandId command) {
+            gLog->calls.push_back("command " + std::to_string(CommandNumber(command)));
         };
         gJoystickGameHooks.MarkerPicking = [] { return gLog->markerPicking; };
         gJoystickGameHooks.SetCasterAction = [](i32 action) {
@@ -331,6 +333,7 @@ TEST_F(JoystickTest, WithoutAJoystickTheMapWritesNoSection) {
     ASSERT_STREQ(joystick.name, "");
     joystick.action[0] = kJoyCancel;
     joystick.SaveButtonMap(nullptr);
+    layer::WriteEditedProfiles();  // as at the next frame
     std::string text;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Host("")))
         if (entry.is_regular_file() && entry.path().extension() == ".INI") {
@@ -422,7 +425,7 @@ TEST_F(JoystickTest, ActionsRunOnlyWhenTheirGuardsHold) {
 
 // Installed as the program installs it, the Cast button starts the angler's cast.
 TEST_F(JoystickTest, TheCastButtonStartsTheAnglersCast) {
-    InstallControllerHooks();
+    FillRealControllerHooks();
     fishing::Caster caster;
     fishing::gCaster = &caster;
     JoystickController joystick = Enabled();
@@ -444,9 +447,9 @@ TEST_F(JoystickTest, MenusActionOpensTheProgramMenu) {
 
 TEST_F(JoystickTest, ResetTellsThePlayerAndKeepsTheMenuItem) {
     GSMenu menu;
-    ASSERT_NE(menu.AppendMenu(kJoystickMenuItem, "&Joystick ON", 0, 0), 0);
+    ASSERT_NE(menu.AppendMenu(CommandNumber(CommandId::kJoystick), "&Joystick ON", 0, 0), 0);
     gProgramMenu = &menu;
-    const auto itemFlags = [&] { return menu.GetMenuState(kJoystickMenuItem, 0, 0) & 0xFF; };
+    const auto itemFlags = [&] { return menu.GetMenuState(CommandNumber(CommandId::kJoystick), 0, 0) & 0xFF; };
 
     struct Case {
         const char* name;
@@ -498,7 +501,7 @@ TEST_F(JoystickTest, ResetTellsThePlayerAndKeepsTheMenuItem) {
 }
 
 TEST_F(JoystickTest, PreferenceFollowsTheControllerThroughTheShellHooks) {
-    InstallControllerHooks();
+    FillRealControllerHooks();
     gShellSettings.joystickEnabled = true;
     GameShellMedia().JoystickReset();
     EXPECT_TRUE(gShellSettings.joystickEnabled) << "found and centred";

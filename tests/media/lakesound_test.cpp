@@ -38,6 +38,7 @@
 #include "support/tempdir.h"
 #include "world/kovracamera.h"
 #include "world/lake.h"
+#include "media/real_answers.h"
 
 namespace {
 
@@ -243,7 +244,7 @@ TEST_F(LakeSoundTest, SettingUpSoundWithALakeLoadsItsSounds) {
     // The shell's set-up reaches the lake's sounds as the program wires it.
     const AppMediaHooks savedMedia = gMediaHooks;
     GSSoundHooks* const savedSound = GetSoundHooks();
-    InstallSoundHooks();
+    FillRealSoundHooks();
     MakeLake(12.0f, 50, 0.0f);
     InitSoundSystem();
     EXPECT_TRUE(LakeSound().loaded);

@@ -9,6 +9,7 @@
 
 #include "applib/soundhooks.h"
 #include "sound/sound.h"
+#include "media/real_answers.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(SoundHooksInstall, TheLibrarysCallsReachTheDeviceOfTheirId) {
     LogDevice music(&log, 1000);
     LogDevice effects(&log, 3000);
     GSSoundHooks* const previous = GetSoundHooks();
-    InstallSoundHooks();
+    FillRealSoundHooks();
     EXPECT_NE(SoundPlay(3001, 0, 0, 0, -1, 0), nullptr);
     EXPECT_EQ(SoundPlay(2000, 0, 0, 0, -1, 0), nullptr);  // nobody serves it
     SoundLoad(1005);

@@ -16,6 +16,7 @@
 #include "net/netmessages.h"
 #include "net/netsession.h"
 #include "world/lake.h"
+#include "net/real_answers.h"
 
 namespace net {
 namespace {
@@ -36,7 +37,7 @@ protected:
         career::gTournament = career::Tournament{};
         ShutdownChat();
         Chat().line[0] = 0;
-        InstallFishingNetHooks();
+        FillRealFishingNetHooks();
     }
     void TearDown() override {
         ShutdownChat();

@@ -353,7 +353,7 @@ TEST_F(LobnetTest, PublicInfoComesFromTheService) {
 TEST_F(LobnetTest, DroppedServiceGivesNegativeStatusAndLostConnectionCommand) {
     service_.Kill();
     ASSERT_TRUE(PollUntil([&] { return comm_->GetConnectionStatus() < 0; }));
-    static std::vector<u32> posted;
+    static std::vector<CommandId> posted;
     posted.clear();
     test::UseScriptedGame();
     test::Game().answers.NowMs = [] {
@@ -361,7 +361,7 @@ TEST_F(LobnetTest, DroppedServiceGivesNegativeStatusAndLostConnectionCommand) {
                                     std::chrono::steady_clock::now().time_since_epoch())
                                     .count());
     };
-    test::Game().answers.PostCommand = [](u32 c) { posted.push_back(c); };
+    test::Game().answers.PostCommand = [](CommandId c) { posted.push_back(c); };
     gNet.comm = comm_;
     gNet.localId = 1;
     gNet.lastPump = 0;

@@ -35,6 +35,8 @@
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
 #include "support/shell_media.h"
+#include "net/real_answers.h"
+#include "screens/real_answers.h"
 
 namespace {
 
@@ -85,16 +87,15 @@ TEST(MpScreenRules, GuestIsNoNameWhenOneIsRequiredAndGenderLettersResolve) {
         EXPECT_EQ(PlayerInfoOpeningName(n.name, n.required), n.opening) << n.name << " " << n.required;
         EXPECT_EQ(PlayerInfoUnnamed(n.name), n.unnamed) << n.name;
     }
+    constexpr CommandId kMan = CommandId::kGenderMan, kWoman = CommandId::kGenderWoman;
     struct {
         char typed;
         bool female;
         char letter;
-        u32 command;
-    } letters[] = {{'W', false, 'F', kWomanCommand}, {'F', false, 'F', kWomanCommand},
-                   {'M', true, 'M', kManCommand},    {'w', false, 'M', kManCommand},
-                   {'w', true, 'F', kWomanCommand},  {'f', false, 'M', kManCommand},
-                   {'m', true, 'F', kWomanCommand},  {'Q', false, 'M', kManCommand},
-                   {0, true, 'F', kWomanCommand}};
+        CommandId command;
+    } letters[] = {{'W', false, 'F', kWoman}, {'F', false, 'F', kWoman}, {'M', true, 'M', kMan},
+                   {'w', false, 'M', kMan},   {'w', true, 'F', kWoman},  {'f', false, 'M', kMan},
+                   {'m', true, 'F', kWoman},  {'Q', false, 'M', kMan},   {0, true, 'F', kWoman}};
     for (const auto& l : letters) {
         const GenderChoice g = ResolveGender(l.typed, l.female);
         EXPECT_EQ(g.letter, l.letter) << "typed " << static_cast<int>(l.typed) << " female " << l.female;
@@ -187,7 +188,7 @@ TEST_F(NetScreensTest, AfterTheNoNameWarningTheNameFieldTakesTheKeysAgain) {
     career::gPlayer.name[0] = 0;
     PutIniString("PlayerInfo", "Name", "", nullptr);
     // The game's own message box, with the game's texts.
-    InstallGenericMessageHooks();
+    FillRealGenericMessageHooks();
     ASSERT_NE(LoadText(kGameTextFirstId, "Kovra3D.gst", 0), nullptr);
     // OK clicked with no name, the warning's OK clicked, then "ro" typed and
     // OK clicked again: all through the window's own input.
@@ -303,7 +304,7 @@ TEST_F(NetScreensTest, TheSaveScreenTakesThePlayerTheSettingsKeepAndAsksOnlyWith
     const AppNetHooks shellNet = ::gAppNetHooks;
     const AppScreenHooks shellScreens = ::gScreenHooks;
     const career::SaveScreenHooks saveHooks = career::gSaveScreenHooks;
-    InstallMultiplayerScreens();
+    FillRealMultiplayerScreens();
     // A new run's record is empty. A player named in an earlier run is
     // taken from the settings without the dialog; with none kept (or the
     // default "Guest") the information screen asks, and its Cancel refuses

@@ -22,6 +22,7 @@
 #include "support/sound_recorder.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
+#include "net/real_answers.h"
 
 namespace net {
 namespace {
@@ -41,7 +42,7 @@ struct GameHooks : testing::Test {
         savedSettings_ = career::gTournamentSettings;
         savedNetworkFlag_ = career::gTournament.networkFlag;
         gNet = NetSession{};
-        InstallNetHooks();
+        FillRealNetHooks();
         test::UseScriptedGame(false);
         test::Game().answers.OpenLakeSelect = [](u32 context) { self->lakeSelects.push_back(context); };
         test::Game().answers.CreateOpponentBoat = [](u32) -> void* { return nullptr; };
@@ -182,7 +183,7 @@ TEST_F(GameHooks, OpponentMarkerIsTheOtherAnglersAction) {
         SCOPED_TRACE(k.action);
         fishing::MPBoat boat;
         boat.markerKind = 5;
-        InstallNetHooks();
+        FillRealNetHooks();
         TheNetGame()->SetOpponentBoat(&boat, BoatStateMsg{1.0f, 2.0f, 0, 0, k.action, 0x1200});
         EXPECT_EQ(boat.markerKind, k.markerKind);
     }

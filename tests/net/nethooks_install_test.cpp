@@ -20,6 +20,7 @@
 #include "net/netsession.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
+#include "net/real_answers.h"
 
 namespace net {
 namespace {
@@ -28,7 +29,7 @@ struct GameAnswers : testing::Test {
     void SetUp() override {
         savedApp_ = ::gAppNetHooks;
         savedTournament_ = career::gTournamentHooks;
-        InstallNetHooks();
+        FillRealNetHooks();
     }
     void TearDown() override {
         world::gLake = nullptr;

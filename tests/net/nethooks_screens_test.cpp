@@ -26,6 +26,8 @@
 #include "screens/simpanel_screen.h"
 #include "support/career_doubles.h"
 #include "support/fresh_state.h"
+#include "net/real_answers.h"
+#include "screens/real_answers.h"
 
 namespace netscreentest {
 namespace {
@@ -52,7 +54,7 @@ protected:
         career::gCareerScreens.game = &screens_;
         savedTournament_ = career::gTournament.day;
         savedDays_ = career::gTournamentSettings.days;
-        net::InstallNetHooks();
+        net::FillRealNetHooks();
         net::test::UseScriptedGame(false);
         net::test::Game().answers.NowMs = [] { return 100000u; };
         net::test::Game().answers.CreateOpponentBoat = [](u32) -> void* { return nullptr; };  // no lake here
@@ -148,7 +150,7 @@ TEST_F(ScreenHooksTest, LostConnectionCommandReachesTheCommandHandler) {
     net::PumpNetworkGame();
     PumpMessages(0, false);
     SetGameHooks(previous);
-    EXPECT_EQ(commands, std::vector<u32>{net::kLostConnectionCommand});
+    EXPECT_EQ(commands, std::vector<u32>{CommandNumber(net::kLostConnectionCommand)});
 
     net::TheNetGame()->OpenMainMenu();
     EXPECT_EQ(mainMenus, 1);
@@ -252,7 +254,7 @@ TEST_F(ScreenHooksTest, LineBarHoldingTheMouseUpdatesTheChatHover) {
         ASSERT_NE(item, nullptr) << name;
         dir.MakeFile(name, std::string(item->data.begin(), item->data.end()));
     }
-    screens::InstallSimPanelHooks();
+    screens::FillRealSimPanelHooks();
     ::gAppNetHooks.ChatUpdateHover = [] { ++self->hovers; };
     fishing::Boat boat;
     fishing::gBoat = &boat;

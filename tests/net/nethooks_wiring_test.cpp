@@ -18,6 +18,7 @@
 #include "scriptedgame.h"
 #include "platform/win/user_layer.h"
 #include "support/career_doubles.h"
+#include "net/real_answers.h"
 
 namespace net {
 namespace {
@@ -49,7 +50,7 @@ struct WiredSession : testing::Test {
         savedTournament_ = career::gTournamentHooks;
         savedPlayer_ = career::gPlayer;
         gNet = NetSession{};
-        InstallNetHooks();
+        FillRealNetHooks();
         test::UseScriptedGame(false);
         test::Game().answers.NowMs = [] { return self->now; };
         test::Game().answers.SleepMs = [](u32 ms) { self->now += ms; };

@@ -31,6 +31,7 @@
 #include "world/lake.h"
 #include "world/lakeconditions_state.h"
 #include "world/lakedata.h"
+#include "net/real_answers.h"
 
 namespace net {
 namespace {
@@ -95,7 +96,7 @@ u32 FieldHash() {
 // One game: the host (index 0) or the guest, with the real hooks; only the
 // screens, entering a lake and the day's end are stood in for.
 [[noreturn]] void RunGame(int index, int out) {
-    InstallNetHooks();
+    FillRealNetHooks();
     test::UseScriptedGame(false);
     test::Game().answers.OpenLakeSelect = [](u32) {};
     test::Game().answers.OpenLakeConditions = [](u32) {};

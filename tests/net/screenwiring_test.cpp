@@ -8,6 +8,7 @@
 #include "net/screenwiring_install.h"
 #include "screens/frontend.h"
 #include "screens/lakeselect_screen.h"
+#include "net/real_answers.h"
 
 namespace net {
 namespace {
@@ -18,7 +19,7 @@ TEST(ScreenWiringTest, TheGameKindFollowsTheNetworkGameWhileOneRuns) {
     const career::CareerScreenHooks savedScreens = career::gCareerScreenHooks;
     const bool wasNetwork = gNet.networkGame;
     const u32 wasTournament = gNet.tournamentGame;
-    InstallScreenWiring();
+    FillRealScreenWiring();
     SetFrontEndGameType(2);  // a career chosen before
     struct Case {
         bool network;

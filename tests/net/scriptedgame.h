@@ -29,7 +29,7 @@ public:
         std::function<void()> ClearNotices;
         std::function<std::string()> FirstNoticeText;
         std::function<void(const char*)> ShowStatusNotice;
-        std::function<void(u32)> PostCommand;
+        std::function<void(CommandId)> PostCommand;
         std::function<void(u32)> OpenLakeSelect;
         std::function<void(u32)> OpenLakeConditions;
         std::function<bool()> LakeConditionsOpen;
@@ -140,7 +140,7 @@ public:
         if (answers.ShowStatusNotice) return answers.ShowStatusNotice(text);
         if (!quiet) return NetGame::ShowStatusNotice(text);
     }
-    void PostCommand(u32 command) override {
+    void PostCommand(CommandId command) override {
         if (answers.PostCommand) return answers.PostCommand(command);
         if (!quiet) return NetGame::PostCommand(command);
     }

@@ -28,6 +28,7 @@
 #include "platform/win/compose.h"
 #include "platform/win/kernel.h"
 #include "platform/win/user.h"
+#include "net/real_answers.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ protected:
             ASSERT_TRUE(mkdata::MenuBarFiles(&items, &error)) << error;
         }
         for (const mkdata::Item& item : items) dir.MakeFile(item.name, item.data);
-        net::InstallTimedNotices();
+        net::FillRealTimedNotices();
     }
     void TearDown() override {
         ClearMessagesWindow();

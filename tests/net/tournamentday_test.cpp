@@ -55,7 +55,7 @@ void InstallHooks() {
     };
     test::Game().answers.TimeScale = [] { return 16.0f; };
     test::Game().answers.FishingDayOver = [] { return gDayOver; };
-    test::Game().answers.PostCommand = [](u32 c) { gPosted = gPosted || c == kDayOverCommand; };
+    test::Game().answers.PostCommand = [](CommandId c) { gPosted = gPosted || c == kDayOverCommand; };
 }
 
 // One game: the host (index 0) or a guest. Reports through the pipe.

@@ -18,6 +18,7 @@
 #include "screens/frontend.h"
 #include "screens/messagebox.h"
 #include "screens/messagebox_fixture.h"
+#include "screens/real_answers.h"
 
 using namespace mainwintest;
 
@@ -26,7 +27,7 @@ namespace {
 
 TEST(FishingDialogHooks, TheQuickStartsGameModeIsTheGameTypeTheScreensKeep) {
     const fishing::FishingLoopHooks saved = fishing::gFishingLoopHooks;
-    InstallFishingDialogHooks();
+    FillRealFishingDialogHooks();
     for (i32 mode : {2, 1, 0}) {
         fishing::gFishingLoopHooks.SetGameMode(mode);
         EXPECT_EQ(FrontEndGameType(), mode);
@@ -43,7 +44,7 @@ protected:
         savedLoop = fishing::gFishingLoopHooks;
         savedMedia = gMediaHooks;
         GenericBox::SetUp();
-        InstallFishingDialogHooks();
+        FillRealFishingDialogHooks();
         frames.runawayAfter = 8;  // the box left open ends soon
         WriteGenericFiles();
     }

@@ -26,6 +26,7 @@
 #include "screens/tour.h"
 #include "support/buffer_hash.h"
 #include "support/sound_recorder.h"
+#include "screens/real_answers.h"
 
 namespace frontendtest {
 
@@ -57,7 +58,7 @@ protected:
         ASSERT_NE(gMainWindow.mainBuffer, nullptr);
         gSeen = &seen;
         WriteSampleFiles();
-        InstallGenericMessageHooks();
+        FillRealGenericMessageHooks();
         gFrontEndHooks.PlayMovie = [](win::HWND, const char* file, i32, i32, i32, i32, u32) {
             gSeen->movies.push_back(file);
             if (gSeen->movieInterrupts) gMovieInterrupted = 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "applib/input.h"
+#include "app/mainwindow.h"
 #include "app/startup.h"
 #include "applib/gstext.h"
 #include "platform/win/shell.h"
@@ -266,8 +267,8 @@ TEST_F(FrontEndTest, TheMainMenuLooksAsItDid) {
 namespace {
 
 // "On the Web" and the help topics go to the desktop's opener (without a
-// display it only says so); a web page that cannot be opened is told in a
-// box whose one button is OK.
+// display it only says so); a web page or help topic that cannot be opened
+// is told in a box whose one button is OK.
 TEST_F(FrontEndTest, TheWebPageAndTheHelpGoToTheDesktopAndAFailureSaysSoWithOk) {
     const bool loaded = GetText(kGameTextFirstId) == nullptr;
     if (loaded) {
@@ -292,9 +293,23 @@ TEST_F(FrontEndTest, TheWebPageAndTheHelpGoToTheDesktopAndAFailureSaysSoWithOk) 
     ASSERT_NE(GetText(static_cast<u32>(boxes[0].second)), nullptr);
     EXPECT_STREQ(GetText(static_cast<u32>(boxes[0].second)), "OK");
 
+    // The help: the game makes way for the viewer that came up.
+    gMainWindow.Minimize(0);
     ShowHelpTopic(4);
     const std::string page = win::layer::LastOpenedTarget();
     EXPECT_NE(page.find("topic-4.html"), std::string::npos) << page;
+    EXPECT_EQ(gMainGlobals.minimizeReason, 1);
+    EXPECT_EQ(boxes.size(), 1u);
+    // No viewer: the game stays and says so, with OK.
+    gMainWindow.Minimize(0);
+    win::layer::SetDesktopOpener(dir.Host("no-such-opener"), true);
+    ShowHelpTopic(4);
+    win::layer::SetDesktopOpener("", false);
+    EXPECT_EQ(gMainGlobals.minimizeReason, 0);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].first, static_cast<i32>(FindTextGroup(kGameTextFirstId, '#', kHelpFailedGroup)));
+    EXPECT_NE(boxes[1].first, 0);
+    EXPECT_STREQ(GetText(static_cast<u32>(boxes[1].second)), "OK");
     gScreenHooks.ShowGenericMessage = saved;
     if (loaded) UnloadText(kGameTextFirstId);
 }

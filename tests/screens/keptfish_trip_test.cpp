@@ -30,6 +30,7 @@
 #include "support/buffer_hash.h"
 #include "support/sound_recorder.h"
 #include "support/shell_media.h"
+#include "screens/real_answers.h"
 
 using namespace mainwintest;
 using namespace screens;
@@ -69,7 +70,7 @@ protected:
         savedWell = gLiveWellEnv;
         savedCaught = gFishCaughtEnv;
         LiveWellClear();
-        InstallSimPanelHooks();
+        FillRealSimPanelHooks();
         gTrip = &trip;
         gCareerHooks.GameMode = [] { return gTrip->mode; };
         savedFight = fishing::gFightHooks;

@@ -545,13 +545,26 @@ TEST_F(LakeSelectPath, TheInformationPopoutReadsTheChosenLakesDescriptionPhotosA
     press(lakeselect::kInfoAbout);
     EXPECT_FALSE(hidden(lakeselect::kInfoText));
 
-    // Another lake: its own description; the lake with none shows none.
+    // Another lake: its own description, the default lake too; a lake
+    // with none shows none (not the last one's).
     lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(RowOf("HeronReach")));
     EXPECT_NE(info.description, pinewood);
     EXPECT_FALSE(info.description.empty());
     EXPECT_EQ(std::string(GetEditBuffer(lakeselect::kInfoText)), info.description);
     lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(RowOf("Sample")));
+    EXPECT_EQ(info.description.rfind("   A small round reservoir", 0), 0u) << info.description;
+    EXPECT_EQ(std::string(GetEditBuffer(lakeselect::kInfoText)), info.description);
+    const std::string place = GetIniString(nullptr, "InstallPath", nullptr, nullptr);
+    game->MakeDir("game/Bare");
+    WriteRecordOnlyLake(*game, "game/Bare", "Bare", 2000);
+    PutIniString(nullptr, "InstallPath", game->Program("game/Bare").c_str(), nullptr);
+    lakeselect::OpenLakeSelect(lakeselect::kContextTrip);
+    const i32 bare = RowOf("Bare");
+    if (bare >= 0) lakeselect::LakeSelectHandler(lakeselect::kLakeList, static_cast<u32>(bare));
+    PutIniString(nullptr, "InstallPath", place.empty() ? nullptr : place.c_str(), nullptr);
+    ASSERT_GE(bare, 0);
     EXPECT_EQ(info.description, "");
+    EXPECT_EQ(std::string(GetEditBuffer(lakeselect::kInfoText)), "");
 }
 
 TEST_F(LakeSelectPath, TheSpeciesPopoutListsTheLakesSpeciesOrItsTournamentGroups) {

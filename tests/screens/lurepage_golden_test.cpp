@@ -67,7 +67,7 @@ TEST_F(LurePageGolden, TheLabelsShowTheCatalogueAndThePageLooksAsItDid) {
     EXPECT_EQ(Count(picture, first->x, first->y, first->width, first->height, ink), 0);
     page.Unload();
     GSBuffer::SetCurrent(previous);
-    EXPECT_EQ(hash, 17834357869232604690ull) << hash;
+    EXPECT_EQ(hash, 13997510778282731356ull) << hash;
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ protected:
     AppNetHooks net = gAppNetHooks;
 };
 
-std::vector<u32> gCommands;
+std::vector<CommandId> gCommands;
 
 // The directory the test process started in (the sample game moves it).
 const std::string gStartDirectory = std::filesystem::current_path().string();
@@ -167,7 +167,7 @@ TEST_F(NavScreenGame, TheLakesWeighInPlaceBecomesTheStationAPressAsksForTheWeigh
     // the dock, and with it the weigh-in place comes in.
     gCareerHooks.GameMode = [] { return 1; };
     gCommands.clear();
-    gNavScreenHooks.ExecuteCommand = [](u32 command) { gCommands.push_back(command); };
+    gNavScreenHooks.ExecuteCommand = [](CommandId command) { gCommands.push_back(command); };
     OpenNavMap();
     world::Begin3DFrame(true);
     gNavLoop.Present();
@@ -221,7 +221,7 @@ TEST_F(NavScreenGame, TheLakesWeighInPlaceBecomesTheStationAPressAsksForTheWeigh
     frame(GSBUTTON_HELD | GSBUTTON_DOWN);
     EXPECT_TRUE(gCommands.empty());
     frame(0);
-    EXPECT_EQ(gCommands, (std::vector<u32>{kNavCommandWeighIn}));
+    EXPECT_EQ(gCommands, (std::vector<CommandId>{CommandId::kWeighIn}));
     frame(0);
     EXPECT_EQ(gCommands.size(), 1u);
 

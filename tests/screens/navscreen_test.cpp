@@ -65,7 +65,7 @@ TEST(NavScreen, TabRing) {
 struct Moves {
     std::vector<std::string> questions;
     i32 answer = 1;
-    std::vector<u32> commands;
+    std::vector<CommandId> commands;
     bool network = false;
 };
 Moves* gMoves = nullptr;
@@ -86,7 +86,7 @@ protected:
             return gMoves->answer;
         };
         gAppNetHooks.NetworkGameInProgress = [] { return gMoves->network; };
-        gNavScreenHooks.ExecuteCommand = [](u32 c) { gMoves->commands.push_back(c); };
+        gNavScreenHooks.ExecuteCommand = [](CommandId c) { gMoves->commands.push_back(c); };
     }
     void TearDown() override {
         world::gLake = nullptr;
@@ -165,7 +165,7 @@ TEST_F(NavTravel, OneWeighInPerPress) {
     gSmallMap.weighIn.request = true;
     HandleNavMapCommand(0, 7);
     HandleNavMapCommand(0, 7);
-    EXPECT_EQ(moves.commands, (std::vector<u32>{kNavCommandWeighIn}));
+    EXPECT_EQ(moves.commands, (std::vector<CommandId>{CommandId::kWeighIn}));
     // In network games the map's request is dropped, and so is the button's.
     moves.network = true;
     gSmallMap.weighIn.request = true;

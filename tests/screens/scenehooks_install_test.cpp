@@ -20,6 +20,7 @@
 #include "screens/navscreen.h"
 #include "screens/simpanel.h"
 #include "world/sceneframe.h"
+#include "screens/real_answers.h"
 
 namespace screens {
 namespace {
@@ -45,7 +46,7 @@ protected:
 
 TEST_F(SceneHooksTest, TheBoatsStopIsThePanelsStopKeyWithBothThrottleKeysFree) {
     const SimPanelState panel = gSimPanel;
-    InstallSceneControlHooks();
+    FillRealSceneControlHooks();
     fishing::Boat playerBoat;
     playerBoat.SetThrottle(0.6f, 0);
     fishing::gBoat = &playerBoat;
@@ -65,7 +66,7 @@ TEST_F(SceneHooksTest, TheBoatsStopIsThePanelsStopKeyWithBothThrottleKeysFree) {
 }
 
 TEST_F(SceneHooksTest, TheJoystickAimsTheAnglerAndMovesTheRodOnlyWhileEnabled) {
-    InstallSceneControlHooks();
+    FillRealSceneControlHooks();
     JoystickController& stick = TheJoystick();
     const u8 enabled = stick.enabled;
     const u32 x = stick.x, y = stick.y;
@@ -161,7 +162,7 @@ TEST_F(WakeFrameTest, TheWakesOfThePlayersAndTheOtherPlayersBoatsAreDrawn) {
     const world::SceneFrameHooks plain;
     OnTheCrest(fishing::gBoat);
     const size_t without = Foam(Frame());
-    InstallSceneControlHooks();
+    FillRealSceneControlHooks();
     const size_t with = Foam(Frame());
     world::gSceneFrame.DrawWakes = plain.DrawWakes;
     const size_t again = Foam(Frame());
@@ -179,7 +180,7 @@ TEST_F(WakeFrameTest, TheWakesOfThePlayersAndTheOtherPlayersBoatsAreDrawn) {
                        fishing::gBoat->position.y + std::cos(h) * 15.0f, 0.0f};
     other->rotation = fishing::gBoat->rotation;
     OnTheCrest(other);
-    InstallSceneControlHooks();
+    FillRealSceneControlHooks();
     const size_t alone = Foam(Frame());
     gOther = other;
     gNavScreenHooks.OtherBoats = [](fishing::Boat** boats, i32 max) {

@@ -27,6 +27,7 @@
 #include "screens/simpanel_screen.h"
 #include "support/sound_recorder.h"
 #include "world/lake.h"
+#include "screens/real_answers.h"
 
 namespace simpaneltest {
 
@@ -49,7 +50,8 @@ inline const mkdata::Items& PanelFiles() {
 // What the panel asked of the game, in order.
 class RecordingPanelGame final : public screens::SimPanelGame {
 public:
-    void ExecuteCommand(u32 command) const override { commands.push_back(command); }
+    // The commands by number, as the program menu's items have them.
+    void ExecuteCommand(CommandId command) const override { commands.push_back(CommandNumber(command)); }
     void CreateCaster(i32 view) const override { views.push_back(view); }
     void ShowPositionMessage() const override { ++positionMessages; }
     void JoystickCursor(i32* x, i32* y) const override {
@@ -81,7 +83,7 @@ protected:
             ASSERT_NE(item, nullptr) << name;
             dir.MakeFile(name, std::string(item->data.begin(), item->data.end()));
         }
-        screens::InstallSimPanelHooks();
+        screens::FillRealSimPanelHooks();
         sound.emplace();
         sound->onPlay = [this](const SoundRecorder::Played& p) { sounds.push_back(static_cast<i32>(p.id)); };
         gNetworkGame = false;

@@ -35,6 +35,7 @@
 #include "screens/simpanel.h"
 #include "screens/simpanel_install.h"
 #include "screens/simpanel_screen.h"
+#include "screens/real_answers.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ protected:
 
 TEST_F(SimPanelLakeTest, EnteringTheLakeOpensTheStripUnderTheView) {
     sampletrip::InstallGameHooks();
-    InstallSimPanelHooks();
+    FillRealSimPanelHooks();
     ASSERT_TRUE(MountVolume("Shapes.vol"));
     ASSERT_TRUE(lakeframe::EnterSampleLake(view, {}, sampletrip::MakeEntryObjects));
     entered = true;
@@ -234,7 +235,7 @@ TEST_F(SimPanelLakeTest, EnteringTheLakeOpensTheStripUnderTheView) {
 // that apply.
 TEST_F(SimPanelLakeTest, TheProTipSituationComesFromTheWater) {
     sampletrip::InstallGameHooks();
-    InstallSimPanelHooks();
+    FillRealSimPanelHooks();
     ASSERT_TRUE(MountVolume("Shapes.vol"));
     ASSERT_TRUE(lakeframe::EnterSampleLake(view, {}, sampletrip::MakeEntryObjects));
     entered = true;

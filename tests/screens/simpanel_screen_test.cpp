@@ -153,7 +153,7 @@ TEST_F(SimPanelStripTest, ButtonsAndKeysDriveTheBoatAndTheReel) {
     caster.action = 0;
     HandleSimPanelControl(kPanelNavButtonId, 0);
     HandleSimPanelKey('D');
-    EXPECT_EQ(game.commands, (std::vector<u32>{kNavScreenCommand, 55076}));
+    EXPECT_EQ(game.commands, (std::vector<u32>{50517, 55076}));
 
     // Closing stops the boat.
     Press(kPanelThrottleId, 14, 1, true);

@@ -39,6 +39,7 @@
 #include "support/buffer_hash.h"
 #include "support/fresh_state.h"
 #include "support/sample_game.h"
+#include "screens/real_answers.h"
 
 using namespace mainwintest;
 
@@ -65,8 +66,8 @@ protected:
         ASSERT_NE(gMainWindow.mainBuffer, nullptr);
         ASSERT_TRUE(win::SetCurrentDirectoryA(game->Program("game").c_str()));
         fishing::gLureHooks.ApplyLureCommand = [](u32) {};
-        InstallTackleBoxHooks();
-        ASSERT_GE(menu.AppendMenu(kTackleBoxMenuCommand, "Tackle Box", 0, 0), 0);
+        FillRealTackleBoxHooks();
+        ASSERT_GE(menu.AppendMenu(CommandNumber(CommandId::kTackleBox), "Tackle Box", 0, 0), 0);
         gProgramMenu = &menu;
     }
     void TearDown() override {
@@ -82,7 +83,7 @@ protected:
         gScreenHooks = AppScreenHooks{};
         MainWindowTest::TearDown();
     }
-    bool Checked() { return (menu.GetMenuState(kTackleBoxMenuCommand, 0, 0) & win::MF_CHECKED) != 0; }
+    bool Checked() { return (menu.GetMenuState(CommandNumber(CommandId::kTackleBox), 0, 0) & win::MF_CHECKED) != 0; }
 
     static inline TempDir* game = nullptr;
     FreshState<TackleBoxState> freshTackleBox{gTackleBox};
@@ -92,7 +93,7 @@ protected:
 }  // namespace
 
 TEST_F(TackleBoxOpening, TheMenuCommandOpensTheBoxAtTheLurePageFromItsVolume) {
-    ExecuteCommand(kTackleBoxMenuCommand);
+    ExecuteCommand(CommandId::kTackleBox);
     ASSERT_TRUE(TackleBoxBuilt());
     EXPECT_TRUE(TackleBoxShown());
     EXPECT_TRUE(Checked());
@@ -125,10 +126,10 @@ TEST_F(TackleBoxOpening, TheMenuCommandOpensTheBoxAtTheLurePageFromItsVolume) {
 
     for (u32 group : {kTackleBoxGroup, 40001u, kTackleBoxPageGroup}) DrawHotspots(0, group);
     const std::uint64_t hash = HashBufferPixels(window->buffer);
-    EXPECT_EQ(hash, 13258136556780077122ull) << hash;
+    EXPECT_EQ(hash, 10521145553884556320ull) << hash;
 
     // The same command closes it again, with its check mark.
-    ExecuteCommand(kTackleBoxMenuCommand);
+    ExecuteCommand(CommandId::kTackleBox);
     EXPECT_FALSE(TackleBoxShown());
     EXPECT_FALSE(TackleBoxBuilt());
     EXPECT_FALSE(Checked());
@@ -139,7 +140,7 @@ TEST_F(TackleBoxOpening, TheMenuCommandOpensTheBoxAtTheLurePageFromItsVolume) {
 // below it, the view) belongs to what lies there: no control of the box takes
 // it, in the press's frame or in the release's.
 TEST_F(TackleBoxOpening, APressOutsideTheOpenBoxIsNotTakenByTheBox) {
-    ExecuteCommand(kTackleBoxMenuCommand);
+    ExecuteCommand(CommandId::kTackleBox);
     ASSERT_TRUE(TackleBoxBuilt());
     ProcessHotspots(0);  // the box's controls are past their first pass
     struct Press {
@@ -203,7 +204,7 @@ i32 NearColour(const std::vector<u8>& pixels, u32 bgr) {
 // the pictures' background.
 TEST_F(TackleBoxOpening, TheLurePictureShowsTheChosenLure) {
     fishing::gLure = new fishing::Lure();
-    ExecuteCommand(kTackleBoxMenuCommand);
+    ExecuteCommand(CommandId::kTackleBox);
     ASSERT_TRUE(TackleBoxBuilt());
     const std::vector<mkdata::LureFigure> figures = mkdata::LureFigures();
     struct Case {

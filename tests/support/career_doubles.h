@@ -73,7 +73,7 @@ private:
 class TournamentDouble final : public career::TournamentGame {
 public:
     using DayTime = career::DayTime;
-    std::function<void(u32)> command;
+    std::function<void(CommandId)> command;
     std::function<DayTime()> clockNow, periodStart, deadline;
     std::function<void(const DayTime&)> setClock, setPeriodStart, setDeadline;
     std::function<void(i32)> setClockScale;
@@ -81,7 +81,7 @@ public:
     std::function<u32(career::WeighFish*, u32)> liveWellFish;
     std::function<void()> liveWellClear, lureToRodTip, interruptFishing, holeTimeUp, finishHoles;
 
-    void Command(u32 c) override { command ? command(c) : TournamentGame::Command(c); }
+    void Command(CommandId c) override { command ? command(c) : TournamentGame::Command(c); }
     DayTime ClockNow() override { return clockNow ? clockNow() : TournamentGame::PeriodStart(); }
     void SetClock(const DayTime& t) override {
         if (setClock) setClock(t);

@@ -38,6 +38,9 @@ TempDir::TempDir(bool enter) : previous_(CurrentHostDirectory()) {
 
 TempDir::~TempDir() {
     if (!previous_.empty() && ::chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << previous_;
+    // Settings the test wrote here reach their files before the folder goes,
+    // as they would at the program's next frame.
+    win::layer::WriteEditedProfiles();
     std::error_code ec;
     if (!host_.empty()) std::filesystem::remove_all(host_, ec);
 }

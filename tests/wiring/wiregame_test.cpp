@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,8 +39,9 @@ struct LeftAtStart {
 };
 const LeftAtStart kLeftAtStart[] = {
     // The table's definition (its constructor or its initialiser) already
-    // gives the game's answer, reaching the layers below directly.
-    {"starts as the game's own answer",
+    // gives the game's answer, reaching the layers below directly: these are
+    // calls within or below the layer that tests replace, not calls up.
+    {"starts as the game's own answer; only tests put another here",
      {"BoatHooks.ControlExists", "BoatHooks.MarkGameChanged", "BoatHooks.NetworkGame",
       "BoatHooks.NavigationMapCurrent", "BoatHooks.BoatDrift",
       "FrontEndHooks.PlayMovie", "FrontEndHooks.OpenPlayerInfo",
@@ -47,8 +49,6 @@ const LeftAtStart kLeftAtStart[] = {
     {"null stands for the game's own answer, which the caller makes itself; only tests put another here",
      {"ViewHostHooks.Milliseconds",
       "ViewHostHooks.SetSystemCursor"}},
-    {"the network room has no winter setting: only the lake record forbids winter",
-     {"LakeHooks.RoomForbidsWinter"}},
 };
 
 // Tables written only from their own layer, on their way to plain calls:
@@ -256,13 +256,154 @@ TEST_F(WireGameTest, EachEntryIsWrittenByOneStepOfTheWiring) {
         ++steps;
         for (const std::string& entry : step.entries) writers[entry].push_back(step.name);
     }
-    EXPECT_GE(steps, 40u) << "the wiring's steps were not recorded";
+    EXPECT_GE(steps, 10u) << "the wiring's steps were not recorded";
     EXPECT_GE(writers.size(), 250u) << "the entries the steps wrote were not recorded";
     for (const auto& [entry, names] : writers) {
         std::string all;
         for (const std::string& n : names) all += "\n  " + n;
         EXPECT_EQ(names.size(), 1u) << entry << " is written by " << names.size() << " steps:" << all;
     }
+}
+
+// A line of a source file that writes an entry of a hook table.
+struct EntryWrite {
+    std::string entry;  // "Type.Entry"
+    std::string place;  // "file:line", the file relative to src/
+};
+
+// The identifiers of a line of code, each with where it starts and ends.
+struct Word {
+    std::string text;
+    std::size_t begin, end;
+};
+std::vector<Word> Words(const std::string& code) {
+    std::vector<Word> words;
+    auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::size_t i = 0; i < code.size();) {
+        if (!isWord(code[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < code.size() && isWord(code[j])) ++j;
+        if (!std::isdigit(static_cast<unsigned char>(code[i]))) words.push_back({code.substr(i, j - i), i, j});
+        i = j;
+    }
+    return words;
+}
+
+// The first character at or after `at` that is not a blank.
+std::size_t SkipBlanks(const std::string& code, std::size_t at) {
+    while (at < code.size() && (code[at] == ' ' || code[at] == '\t')) ++at;
+    return at;
+}
+
+// Every line under src/ that writes an entry of a registered table: through
+// its global ("world::gLakeHooks.LoadWaypoints = ...") or through a variable of
+// the table's type declared in the same file ("RenderContextHooks context;",
+// "LakeHooks& h = gLakeHooks;"), which is also how the library's setters are
+// handed theirs. A table object (not a reference) in the file that
+// registers the table makes its start values, and is not counted.
+std::vector<EntryWrite> EntryWritesUnderSrc() {
+    std::map<std::string, std::string> globalType;  // unique global names only
+    std::set<std::string> types, ambiguous;
+    for (const hooktable::Table& table : hooktable::Tables()) {
+        types.insert(std::string(table.type));
+        const std::string global(table.global);
+        if (!globalType.emplace(global, std::string(table.type)).second) ambiguous.insert(global);
+    }
+    for (const std::string& global : ambiguous) globalType.erase(global);
+    std::vector<EntryWrite> writes;
+    const std::filesystem::path root(KV_SOURCE_DIR);
+    for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string ext = file.path().extension().string();
+        if (ext != ".h" && ext != ".cpp") continue;
+        const std::string name = std::filesystem::relative(file.path(), root).generic_string();
+        std::ifstream in(file.path());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find("//")));
+        std::set<std::string> registeredHere;
+        for (const std::string& line : lines)
+            if (const std::size_t at = line.find("KV_HOOK_TABLE("); at != std::string::npos)
+                registeredHere.insert(line.substr(at + 14, line.find(',', at) - at - 14));
+        std::map<std::string, std::string> localType;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string& code = lines[i];
+            const std::vector<Word> words = Words(code);
+            for (std::size_t w = 0; w + 1 < words.size(); ++w) {
+                // "Type name;", "Type name{", "Type name =", "Type& name ="
+                if (!types.count(words[w].text)) continue;
+                const std::string between = code.substr(words[w].end, words[w + 1].begin - words[w].end);
+                if (between.find_first_not_of(" \t&") != std::string::npos) continue;
+                const std::size_t after = SkipBlanks(code, words[w + 1].end);
+                const bool reference = between.find('&') != std::string::npos;
+                if (after < code.size() && (code[after] == ';' || code[after] == '{' || code[after] == '=') &&
+                    (reference || !registeredHere.count(words[w].text)))
+                    localType[words[w + 1].text] = words[w].text;
+            }
+            for (std::size_t w = 0; w + 1 < words.size(); ++w) {
+                // "name.Entry = ", the name not itself a member ("a.name.Entry", "p->name.Entry").
+                const Word& variable = words[w];
+                const Word& entry = words[w + 1];
+                if (entry.begin != variable.end + 1 || code[variable.end] != '.') continue;
+                if (variable.begin > 0 && (code[variable.begin - 1] == '.' || code[variable.begin - 1] == '>')) continue;
+                const std::size_t op = SkipBlanks(code, entry.end);
+                if (op >= code.size() || code[op] != '=' || (op + 1 < code.size() && code[op + 1] == '=')) continue;
+                const auto local = localType.find(variable.text);
+                const auto global = globalType.find(variable.text);
+                const std::string type = local != localType.end()    ? local->second
+                                         : global != globalType.end() ? global->second
+                                                                      : std::string();
+                if (!type.empty())
+                    writes.push_back({type + "." + entry.text, name + ":" + std::to_string(i + 1)});
+            }
+        }
+    }
+    return writes;
+}
+
+// The source shows who answers what: every entry the wiring installs is
+// written by exactly one line, in src/wiring, and by no line anywhere else
+// under src/; an entry left as it starts is written by no line. The test
+// lists each entry with the line that fills it.
+TEST_F(WireGameTest, EachInstalledEntryIsFilledByOneLineOfTheWiring) {
+    std::map<std::string, std::vector<std::string>> inWiring;
+    std::size_t outside = 0;
+    for (const EntryWrite& w : EntryWritesUnderSrc()) {
+        if (w.place.rfind("wiring/", 0) == 0) {
+            inWiring[w.entry].push_back(w.place);
+        } else {
+            ++outside;
+            ADD_FAILURE() << w.entry << " is written at " << w.place << ": only src/wiring fills hook tables";
+        }
+    }
+    std::size_t listed = 0;
+    for (const hooktable::Table& table : hooktable::Tables()) {
+        for (const hooktable::Entry& entry : table.entries) {
+            const std::string key = Key(table, entry);
+            const std::vector<std::string>& places = inWiring[key];
+            std::string all;
+            for (const std::string& place : places) all += " " + place;
+            if (table.AtStart(entry)) {
+                EXPECT_TRUE(places.empty()) << key << " stays as it starts but is written at" << all;
+                continue;
+            }
+            EXPECT_EQ(places.size(), 1u) << key << " is installed by " << places.size() << " lines of src/wiring:"
+                                         << all;
+            if (places.size() == 1) {
+                std::printf("%-48s src/%s\n", key.c_str(), places.front().c_str());
+                ++listed;
+            }
+        }
+    }
+    std::set<std::string> known;
+    for (const hooktable::Table& table : hooktable::Tables())
+        for (const hooktable::Entry& entry : table.entries) known.insert(Key(table, entry));
+    for (const auto& written : inWiring)
+        EXPECT_TRUE(known.count(written.first) || written.second.empty())
+            << written.first << " is written in src/wiring but is no entry of a registered table";
+    EXPECT_GE(listed, 250u) << "the scan of " << KV_SOURCE_DIR << " found too few lines of the wiring";
+    std::printf("%zu entries, each filled by one line of src/wiring; %zu written elsewhere\n", listed, outside);
 }
 
 // Calls up the layers that stay hooks: the shell, the screens and the career
@@ -274,10 +415,10 @@ TEST_F(WireGameTest, TheUpwardCallsAreRequiredAndWrittenByTheirStep) {
         const char* step;
     };
     const Upward upward[] = {
-        {"AppFishingHooks.CasterExists", "fishing::InstallCasterHooks()"},
-        {"AppFishingHooks.CasterGender", "fishing::InstallCasterHooks()"},
-        {"CameraHooks.Angler", "fishing::InstallCasterHooks()"},
-        {"CameraHooks.Boat", "fishing::InstallBoatHooks()"},
+        {"AppFishingHooks.CasterExists", "WireApp()"},
+        {"AppFishingHooks.CasterGender", "WireApp()"},
+        {"CameraHooks.Angler", "WireWorld()"},
+        {"CameraHooks.Boat", "WireWorld()"},
     };
     std::map<std::string, std::vector<std::string>> writers;
     for (const wiring::WiringStep& step : wiring::WiringSteps())

@@ -14,6 +14,7 @@
 #include "support/fake_lake_view.h"
 #include "world/lake.h"
 #include "world/view3d.h"
+#include "world/real_answers.h"
 
 namespace {
 
@@ -496,7 +497,7 @@ TEST_F(CameraTest, CoincidingPositionsStayFinite) {
 
 TEST(CameraInstall, TheMakerMakesTheGameCameraAndTheLakeUpdatesIt) {
     const auto savedExists = gWorldHooks.GameCameraExists;
-    world::InstallCameraHooks();
+    world::FillRealCameraHooks();
     EXPECT_FALSE(gWorldHooks.GameCameraExists());
     GS3DCamera* made = world::GameCameraMaker().MakeCamera(nullptr);
     ASSERT_NE(made, nullptr);

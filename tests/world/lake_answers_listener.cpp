@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "world/worldhooks_install.h"
+#include "world/real_answers.h"
 
 namespace {
 
 class LakeAnswersListener : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo&) override { world::InstallLakeAnswers(); }
+    void OnTestStart(const testing::TestInfo&) override { world::FillRealLakeAnswers(); }
 };
 
 [[maybe_unused]] const bool kListening = [] {

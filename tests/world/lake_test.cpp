@@ -371,16 +371,17 @@ TEST_F(LakeTest, WinterForbiddenMovesTheClockToApril) {
     struct Case {
         u32 winterAllowed;
         i32 month;
-        bool roomForbids;
+        bool networkGame;
         i32 expectedMonth;
     };
-    const Case cases[] = {{0, 1, false, 4}, {1, 1, false, 1}, {0, 7, false, 7}, {1, 2, true, 4}, {0, 12, false, 12}};
+    // A network game keeps winter where the lake record allows it.
+    const Case cases[] = {{0, 1, false, 4}, {1, 1, false, 1}, {0, 7, false, 7}, {1, 2, true, 2}, {0, 2, true, 4},
+                          {0, 12, false, 12}};
     const auto networkGame = gAppNetHooks.NetworkGameInProgress;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.month);
         gLake->record->winterAllowed = c.winterAllowed;
-        gAppNetHooks.NetworkGameInProgress = c.roomForbids ? +[] { return true; } : +[] { return false; };
-        gLakeHooks.RoomForbidsWinter = [] { return true; };
+        gAppNetHooks.NetworkGameInProgress = c.networkGame ? +[] { return true; } : +[] { return false; };
         gLake->weather.clock.SetDate(10, c.month, 2001, 0);
         InitLakeClock(false);
         EXPECT_EQ(gLake->weather.clock.month, c.expectedMonth);

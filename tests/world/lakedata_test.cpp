@@ -12,6 +12,7 @@
 #include "base/volume_fixture.h"
 #include "core/assertlog.h"
 #include "world/lakedata.h"
+#include "world/real_answers.h"
 
 namespace {
 
@@ -281,7 +282,7 @@ TEST_F(LakeDataTest, CheckWordMismatchMarksTheRecordAndLogsTheFile) {
     EXPECT_NE(dir.Read("assert.log").find("Spoilt.LAK"), std::string::npos);
 
     EXPECT_EQ(gWorldHooks.LakeDataIntegrity(), 0);
-    InstallLakeDataHooks();
+    FillRealLakeDataHooks();
     EXPECT_EQ(gWorldHooks.LakeDataIntegrity(), 0);  // no current record
     SetCurrentLakeData(&d);
     EXPECT_EQ(gWorldHooks.LakeDataIntegrity(), i32(kLakeCorruptedId));

@@ -27,6 +27,7 @@
 #include "world/sceneframe.h"
 #include "world/view3d.h"
 #include "world/worldconstants.h"
+#include "world/real_answers.h"
 
 namespace world {
 namespace {
@@ -50,7 +51,7 @@ protected:
         gViewHost.NavigationLoopCurrent = [] { return gFlags.navigation; };
         gAppNetHooks.NetworkGameInProgress = [] { return gFlags.network; };
         gCareerHooks.GameMode = [] { return gFlags.mode; };
-        InstallWorldShellHooks();
+        FillRealWorldShellHooks();
     }
     void TearDown() override {
         gFishingTimer.Reset();
@@ -156,7 +157,7 @@ protected:
     void SetUp() override {
         WorldHooksInstallTest::SetUp();
         // The lake's answers as a fresh process has them from the program's wiring.
-        InstallLakeAnswers();
+        FillRealLakeAnswers();
         std::string error;
         ASSERT_TRUE(game.Build(&error)) << error;
         softwareonly::StartDevices();
@@ -309,7 +310,7 @@ TEST_F(LakeLightTest, TheLakePaletteBringsItsHazeColour) {
 // after the other side's view: the colours of every pixel, read through the
 // buffer's palette, are the ones drawn with.
 TEST_F(LakeLightTest, TheLoopsFrameShowsTheLakesColoursOnEitherSide) {
-    InstallView3DHooks();
+    FillRealView3DHooks();
     constexpr lakeframe::View kBottom{{512.0f, 420.0f, 28.0f}, -2.0f, -0.5f};
     struct Case {
         const char* name;

@@ -162,14 +162,14 @@ bool ComposeGlyph(Image* image, u8 character, const std::string& text) {
 
 namespace {
 
-win::HFONT OutlineFont(const char* face, i32 height, i32 weight) {
-    return win::CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, win::ANSI_CHARSET, 0, 0, 0, 0, face);
+win::HFONT OutlineFont(const char* face, i32 height, i32 weight, i32 width = 0) {
+    return win::CreateFontA(height, width, 0, 0, weight, 0, 0, 0, win::ANSI_CHARSET, 0, 0, 0, 0, face);
 }
 
 }  // namespace
 
-GSFont* BuildFromOutline(const char* face, i32 height, i32 weight, i32 mode) {
-    win::HFONT handle = OutlineFont(face, height, weight);
+GSFont* BuildFromOutline(const char* face, i32 height, i32 weight, i32 mode, i32 width) {
+    win::HFONT handle = OutlineFont(face, height, weight, width);
     if (!handle) return nullptr;
     GSFont* font = GSFont::Add(handle, mode);
     // A built font is registered under its face name and the handle's

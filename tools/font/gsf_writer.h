@@ -54,10 +54,11 @@ Image ImageOf(const GSFont& font);
 // empty or one of its glyphs lies outside the data.
 bool ComposeGlyph(Image* image, u8 character, const std::string& text);
 
-// Builds a font from the outline face (CreateFontA with the height and
-// weight, then GSFont::Add in the mode; the Windows font is deleted again);
-// null when it cannot be built. The caller releases it with Remove.
-GSFont* BuildFromOutline(const char* face, i32 height, i32 weight, i32 mode);
+// Builds a font from the outline face (CreateFontA with the height, the
+// average glyph width (0: the face's own proportions) and the weight, then
+// GSFont::Add in the mode; the Windows font is deleted again); null when it
+// cannot be built. The caller releases it with Remove.
+GSFont* BuildFromOutline(const char* face, i32 height, i32 weight, i32 mode, i32 width = 0);
 
 // Builds a font from the outline face and writes it in version 1002 through
 // the library's chunk file (program path); false when either step fails.

@@ -87,20 +87,21 @@ void AddMotorSequences(qvx::ShapeDesc* d) {
     }
 }
 
-// The bass boat: a low hull 1.9 m wide, 6.7 m from the transom to the tip
+// The bass boat: a low hull 1.9 m wide, 5.75 m from the transom to the tip
 // of its rounded bow, with a raised casting deck at the front, a console, a seat, the outboard on
 // the stern, and its collision box. The origin lies on the water line near
 // the stern: the angler stands on the casting deck 3.833 m ahead of it and
-// 0.724 m up, and the bow reaches far enough past him to be seen beyond his
-// feet from the view behind him.
+// 0.724 m up. The bow ends short of his rod's tip, so that a lure reeled in
+// hangs from the tip in front of it rather than against the hull, and rises
+// to 1.1 m so that it shows beyond his feet from the view behind him.
 qvx::ShapeDesc BassBoat() {
     enum { kHullPaint, kDeck, kMotor };
-    constexpr f32 kStern = -0.5f, kBow = 5.25f, kBeam = 0.95f, kKeel = -0.3f;
-    constexpr f32 kGunwale = 0.35f, kCastingDeck = 0.724f, kCastingDeckStart = 3.3f;
+    constexpr f32 kStern = -0.5f, kBow = 4.3f, kBeam = 0.95f, kKeel = -0.3f;
+    constexpr f32 kGunwale = 0.35f, kCastingDeck = 0.724f, kCastingDeckStart = 3.3f, kBowTop = 1.1f;
     SolidBuilder hull;
     hull.Box({-kBeam, kStern, kKeel}, {kBeam, kBow, kGunwale}, kHullPaint);
     hull.Box({-kBeam, kCastingDeckStart, kGunwale}, {kBeam, kBow, kCastingDeck}, kHullPaint);
-    hull.Lathe({0, kBow, kKeel}, {{kBeam, 0.0f}, {kBeam, kCastingDeck - kKeel}}, 6, kHullPaint);  // the rounded bow
+    hull.Lathe({0, kBow, kKeel}, {{kBeam, 0.0f}, {kBeam, kBowTop - kKeel}}, 6, kHullPaint);  // the rounded bow
     SolidBuilder deck;
     deck.Box({-0.3f, 2.3f, kGunwale}, {0.3f, 2.8f, 1.0f}, kDeck);  // console
     deck.Box({-0.25f, 0.5f, kGunwale}, {0.25f, 1.0f, 0.8f}, kDeck);  // seat

@@ -76,11 +76,43 @@ bool TextFiles(Items* out, std::string* error) {
     if (!MessageFiles(out, error)) return false;
     // Tool tips: a control id (five digits and a blank, or six digits and a
     // separator) before each tip; other lines are headings.
+    // A control that lies over another (the read-outs' texts, the motor's
+    // captions, the heading needle on the navigation button) carries its
+    // neighbour's tip: the mouse finds it first.
     const std::vector<std::string> tips = {
         "Tool tips",
         "#Main menu",
-        "10001 Go out on the lake for a day of fishing.",
-        "10002 Leave the game.",
+        "10001 Go out on the lake alone: a fishing trip, a tournament or a career.",
+        "10002 Fish against other players on a network or in the online lobby.",
+        "10003 Read how to play.",
+        "10004 Open the game's page on the web.",
+        "10005 See the game in pictures.",
+        "10006 Leave the game.",
+        "#Control panel",
+        "22001 Hear a tip from a pro. Right click: the help.",
+        "22002 Look into the live well.",
+        "22003 Show the depth sounder.",
+        "22099 Go to the navigation screen.",
+        "22005 Steer to the left.",
+        "22006 Steer to the right.",
+        "22008 The throttle: drag it to set the boat's speed.",
+        "22010 Cast. Press and drag back to aim the cast.",
+        "22011 More drag on the reel.",
+        "22012 Less drag on the reel.",
+        "22015 Place the cast marker.",
+        "22016 Put attractant on the lure.",
+        "22017 Choose a lure in the tackle box.",
+        "22019 The cast and the line: click to choose another cast.",
+        "22029 The cast and the line: click to choose another cast.",
+        "22031 The cast and the line: click to choose another cast.",
+        "22036 The cast and the line: click to choose another cast.",
+        "22020 The rod and the lure's depth: click to choose another rod.",
+        "22030 The rod and the lure's depth: click to choose another rod.",
+        "22032 The rod and the lure's depth: click to choose another rod.",
+        "22026 The lure: click to choose another.",
+        "22033 Switch between the trolling motor and the outboard.",
+        "22034 Switch between the trolling motor and the outboard.",
+        "22035 Switch between the trolling motor and the outboard.",
     };
     Item tipTable{kToolTipTableName, {}};
     if (!gst::BuildTable(tips, &tipTable.data, error)) return false;
@@ -181,10 +213,12 @@ std::vector<std::string> SampleVolumeMembers() {
 }
 
 // The lake's library volume: its record, terrain, placement, wall and
-// scatter files, then the navigation screens' route graph and pictures.
+// scatter files, its pages of the lake-select drawer (description, photos,
+// map), then the navigation screens' route graph and pictures.
 std::vector<std::string> SampleLibraryMembers() {
     std::vector<std::string> members = {"Sample.LAK", kSampleLakeTerrainName, kSampleSceneryName, kSampleWallFileName,
-                                        kSampleScatterName};
+                                        kSampleScatterName, "LakeDescription.gst", "LakeInfoPhotos.gsa",
+                                        "LakeInfoMap.gsa"};
     for (std::string& name : NavLakeMembers()) members.push_back(std::move(name));
     return members;
 }
@@ -251,7 +285,7 @@ bool AllItems(Items* out, std::string* error) {
                                WallFiles, ScatterFiles, SceneryShapeFiles, EffectShapeFiles, MusicFiles,
                                BoatShapeFiles, SoundFiles, MusicStreamFiles, MovieFiles, ForceFiles, LureShapeFiles,
                                MarkerShapeFiles, AnglerShapeFiles, AnglerMotionFiles, DuckShapeFiles, FishShapeFiles,
-                               SampleLakeFiles, LakeSelectScreenFiles, TackleBoxFiles, CareerScreenFiles, NavFiles, SimPanelScreenFiles, FrontEndScreenFiles,
+                               SampleLakeFiles, SampleLakeInfoFiles, LakeSelectScreenFiles, TackleBoxFiles, CareerScreenFiles, NavFiles, SimPanelScreenFiles, FrontEndScreenFiles,
                                NetScreenFiles};
     for (Family family : families)
         if (!family(out, error)) return false;

@@ -392,6 +392,9 @@ inline constexpr char kSampleSecondPlaceLake[] = "Pinewood";
 // are shaped round it.
 inline constexpr f32 kSampleLakeWaterLevel = 10.0f;
 bool SampleLakeFiles(Items* out, std::string* error);
+// The Sample lake's own pages of the lake-select drawer, packed into
+// "Sample.gsv": "LakeDescription.gst", "LakeInfoPhotos.gsa", "LakeInfoMap.gsa".
+bool SampleLakeInfoFiles(Items* out, std::string* error);
 std::vector<std::string> SampleLakeNames();
 // The members of a lake's engine volume "<name>.vol": the terrain's and the
 // walls' materials and the scenery shapes.

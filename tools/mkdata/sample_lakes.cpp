@@ -329,6 +329,24 @@ std::vector<std::string> SampleLakeNames() {
     return names;
 }
 
+bool SampleLakeInfoFiles(Items* out, std::string* error) {
+    // The round bowl of the Sample lake with its island east of the middle;
+    // the first box holds the start point off the south shore.
+    const SampleLake pond{kSampleLakeName,
+                          "",
+                          {"A small round reservoir in a wooded bowl, with an island east of the middle.",
+                           "Largemouth bass hold in the reed beds off the south shore;",
+                           "rainbow trout cruise the deep middle, crappie and bluegill the lily pads."},
+                          {{79, 88, 16, 14}, {36, 6, 120, 116}, {20, 24, 152, 80}},
+                          {210, 160, 110}};
+    Bytes description;
+    if (!gst::BuildTable(pond.description, &description, error)) return false;
+    out->push_back({"LakeDescription.gst", description});
+    out->push_back({"LakeInfoPhotos.gsa", Photos(pond)});
+    out->push_back({"LakeInfoMap.gsa", Map(pond)});
+    return true;
+}
+
 bool SampleLakeFiles(Items* out, std::string* error) {
     for (const SampleLake& lake : Lakes()) {
         std::vector<gsv::Member> members;

@@ -99,7 +99,8 @@ Screen LakeSelectScreen() {
     s.controls = {
         Background(25800, 640, 480, ""),
         Btn(25801, 600, 180, 24, 96, ">"),
-        Area(25802, 330, 40, 300, 400),
+        // The drawer opens below the title, which stands across the top.
+        Area(25802, 330, 60, 300, 400),
         Btn(25804, 40, 330, 120, 28, "Lake Info"),
         Btn(25805, 170, 330, 120, 28, "Skill"),
         RadioText(25806, 40, 380, 80, 24, "Easy"),
@@ -161,14 +162,19 @@ Screen SpeciesPopout() {
 Screen SkillPopout() {
     Screen s = NewScreen("LSSkillPopout");
     s.controls.push_back(Background(26100, 300, 400, "Skill Settings"));
-    const char* const labels[9] = {"Fish activity", "Spare", "Fish caution", "Fish numbers", "Shared",
-                                   "Spare", "Fish fight", "Fish strength", "Lure action"};
+    // Every value joins the average that picks the skill level, which sets
+    // how far the fish sense the boat, how much the line takes before it
+    // breaks and whether a slack line lets the fish go: the sliders that
+    // nothing else reads are named after those.
+    const char* const labels[9] = {"Fish activity", "Fish senses",   "Fish caution",  "Fish numbers", "Line breaking",
+                                   "Slack line",    "Fish fight",    "Fish strength", "Lure action"};
     // A slider is drawn by the screen: its knob's track lies left of the
-    // point 180 pixels in; its name is a label beside it.
+    // point 180 pixels in; its name is a label beside it, wide enough for
+    // the name on one line.
     for (u32 i = 0; i < 9; ++i)
-        s.controls.push_back(Area(26101 + i, 100, 40 + static_cast<i32>(i) * 34, 160, 28, kClick));
+        s.controls.push_back(Area(26101 + i, 124, 40 + static_cast<i32>(i) * 34, 160, 28, kClick));
     for (u32 i = 0; i < 9; ++i)
-        s.controls.push_back(Label(26113 + i, 6, 40 + static_cast<i32>(i) * 34, 96, 28, labels[i]));
+        s.controls.push_back(Label(26113 + i, 6, 40 + static_cast<i32>(i) * 34, 120, 28, labels[i]));
     s.controls.push_back(Btn(26110, 10, 360, 90, 28, "Easy"));
     s.controls.push_back(Btn(26111, 105, 360, 90, 28, "Medium"));
     s.controls.push_back(Btn(26112, 200, 360, 90, 28, "Hard"));

@@ -174,6 +174,8 @@ The online lobby turned you away: the game in this room has started. Try again w
 The online lobby turned you away: the room is full. Choose another room.
 The online lobby turned you away: too many players are connected from your address.
 The online lobby turned you away: it is full. Try again later.
+#37 Help
+The help could not be shown. Please check that a web browser is installed.
 == Generic.gst
 Yes
 No

@@ -142,6 +142,13 @@ Control PageBackground(u32 id) {
     return c;
 }
 
+// The lure and trailer pages' narrower letters: their colour names run to 23
+// characters ("Silver Chartreuse/White") in a column beside the models.
+void NarrowFont(screendata::Screen* s) {
+    s->fontHeight = -13;
+    s->fontWidth = 5;
+}
+
 // A row of labels: count controls from id, `step` pixels apart downwards.
 void LabelRow(screendata::Screen* s, u32 id, int count, int x, int y, int width, int step, const char* text) {
     for (int i = 0; i < count; ++i) s->controls.push_back(Label(id + static_cast<u32>(i), x, y + i * step, width, 16, text));
@@ -256,37 +263,39 @@ bool TackleBoxFiles(Items* out, std::string* error) {
     // into its page area below the tabs.
     constexpr int kX = 17 + 10, kY = 48 + 40;
     screendata::Screen lure = BaseScreen("LureSelect");
+    NarrowFont(&lure);
     lure.controls.push_back(PageBackground(26599));
-    lure.controls.push_back({26600, kUser, kX + 230, kY + 150, kPictureWidth, kPictureHeight, 0,
+    lure.controls.push_back({26600, kUser, kX + 234, kY + 150, kPictureWidth, kPictureHeight, 0,
                              static_cast<u32>(lurePictures), 0, 0, 0, "Lure", Look::kLabel});
     lure.controls.back().pictureTable = "LureSelectPics.gsb";
     const char* families[6] = {"Crank", "Top", "Jig", "Soft", "Spoon", "Spin"};
     for (int f = 0; f < 6; ++f)
         lure.controls.push_back({26601 + static_cast<u32>(f), kToggle, kX + f * 55, kY, 52, 18, GSHS_TRACK, 3, 0, 0, 0,
                                  families[f], Look::kButton});
-    LabelRow(&lure, 26608, 12, kX, kY + 24, 110, 16, "Model");
-    lure.controls.push_back({26620, kToggle, kX + 230, kY + 216, 100, 18, GSHS_TRACK, 6, 0, 0, 0, "Trailer",
+    LabelRow(&lure, 26608, 12, kX, kY + 24, 104, 16, "Model");
+    lure.controls.push_back({26620, kToggle, kX + 234, kY + 216, 100, 18, GSHS_TRACK, 6, 0, 0, 0, "Trailer",
                              Look::kButton});
-    // The colours are as wide as their longest name ("Chartreuse/White").
-    LabelRow(&lure, 26622, 12, kX + 113, kY + 24, 120, 16, "Colour");
+    // The colours are as wide as their longest name ("Silver Chartreuse/White").
+    LabelRow(&lure, 26622, 12, kX + 106, kY + 24, 126, 16, "Colour");
     lure.controls.push_back(Label(26635, kX + 235, kY + 24, 44, 16, "Rattle"));
     lure.controls.push_back(Label(26636, kX + 235, kY + 40, 44, 16, "None"));
     const char* sizes[3] = {"Small", "Medium", "Large"};
     for (int i = 0; i < 3; ++i)
         lure.controls.push_back(Label(26638 + static_cast<u32>(i), kX + 281, kY + 24 + i * 16, 56, 16, sizes[i]));
-    LabelRow(&lure, 26642, 6, kX + 230, kY + 60, 100, 14, "Rig");
+    LabelRow(&lure, 26642, 6, kX + 234, kY + 60, 100, 14, "Rig");
     lure.controls.push_back(Label(26648, kX, kY + 220, 220, 16, ""));
     lure.controls.back().flags = 0;
     lure.controls.push_back({26649, kUser, kX, kY + 236, 10, 10, 0, 0, 0, 0, 0, "", Look::kNone});
     if (!Build(lure, out, error, true)) return false;
 
     screendata::Screen trailerList = BaseScreen("TrailerSelect");
-    trailerList.controls.push_back({26650, kUser, kX, kY + 24, 225, 190, 0, 1, 0, 0, 0, "Trailers", Look::kGradient});
+    NarrowFont(&trailerList);
+    trailerList.controls.push_back({26650, kUser, kX, kY + 24, 230, 190, 0, 1, 0, 0, 0, "Trailers", Look::kGradient});
     trailerList.controls.push_back({26651, kUser, kX + 230, kY + 150, kPictureWidth, kPictureHeight, 0,
                                     static_cast<u32>(trailerPictures), 0, 0, 0, "Trailer", Look::kLabel});
     trailerList.controls.back().pictureTable = "TrailerSelectPics.gsb";
-    LabelRow(&trailerList, 26652, 10, kX, kY + 28, 110, 16, "Trailer");
-    LabelRow(&trailerList, 26662, 11, kX + 115, kY + 28, 110, 16, "Colour");
+    LabelRow(&trailerList, 26652, 10, kX, kY + 28, 104, 16, "Trailer");
+    LabelRow(&trailerList, 26662, 11, kX + 106, kY + 28, 124, 16, "Colour");
     if (!Build(trailerList, out, error, true)) return false;
 
     screendata::Screen rod = BaseScreen("RodSelect");

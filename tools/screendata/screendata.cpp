@@ -284,7 +284,7 @@ bool CheckScreen(const Screen& s, std::string* error) {
 
 bool BuildScreen(const Screen& s, std::vector<File>* out, std::string* error) {
     if (!CheckScreen(s, error)) return false;
-    GSFont* font = gsf::BuildFromOutline(s.face.c_str(), s.fontHeight, win::FW_NORMAL, 0);
+    GSFont* font = gsf::BuildFromOutline(s.face.c_str(), s.fontHeight, win::FW_NORMAL, 0, s.fontWidth);
     if (font == nullptr) return Fail(error, s.name + ": cannot render the font " + s.face);
 
     gsb::RawGsb table;

@@ -104,6 +104,7 @@ struct Screen {
     std::vector<std::string> texts;  // "<name>.gst" when not empty ('#' lines open groups)
     std::string face = "DejaVu Sans";
     i32 fontHeight = -14;
+    i32 fontWidth = 0;  // the glyphs' average width in pixels; 0: the face's own proportions
     // Characters the font file draws as short texts instead (a read-out's
     // unit sign behind its number, e.g. ':' as " ft").
     std::vector<std::pair<char, std::string>> glyphTexts;

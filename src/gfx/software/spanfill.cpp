@@ -410,7 +410,7 @@ i32 MaxShadeRow() {
     return levels > 256 ? 255 : levels - 1;
 }
 
-void InstallShadeStep() {
+void SetUpShadeStep() {
     gSpanState.shadeStep = FloorToInt(gSpanState.gradients.shade.dx);
     gSpanState.maxShadeRow = MaxShadeRow();
 }
@@ -433,7 +433,7 @@ bool NoTexture() {
 }
 
 template <Texel K, bool Keyed>
-void InstallAffine() {
+void SetUpAffine() {
     if (NoTexture()) {
         gSpanState.spanRoutine = SpanNothing;
         return;
@@ -441,12 +441,12 @@ void InstallAffine() {
     ScaleTextureGradients();
     gSpanState.uStep = FloorToInt(gSpanState.gradients.u.dx);
     gSpanState.vStep = FloorToInt(gSpanState.gradients.v.dx);
-    if constexpr (K == Texel::Shaded) InstallShadeStep();
+    if constexpr (K == Texel::Shaded) SetUpShadeStep();
     gSpanState.spanRoutine = SpanAffine<K, Keyed>;
 }
 
 template <Texel K, bool Keyed, bool Wrap>
-void InstallPerspective() {
+void SetUpPerspective() {
     gTables = &GetPerspectiveTables();
     if (NoTexture()) {
         gSpanState.spanRoutine = SpanNothing;
@@ -457,7 +457,7 @@ void InstallPerspective() {
         gSpanState.widthMask = static_cast<u32>(gSpanState.textureWidth > 0 ? gSpanState.textureWidth - 1 : 0);
         gSpanState.heightMask = static_cast<u32>(gSpanState.textureHeight > 0 ? gSpanState.textureHeight - 1 : 0);
     }
-    if constexpr (K == Texel::Shaded) InstallShadeStep();
+    if constexpr (K == Texel::Shaded) SetUpShadeStep();
     gSpanState.spanRoutine = SpanPerspective<K, Keyed, Wrap>;
 }
 
@@ -503,30 +503,30 @@ void FillSpanSolid() { gSpanState.spanRoutine = SpanSolid; }
 void FillSpanSolidFlat() { gSpanState.spanRoutine = SpanSolid; }
 
 void FillSpanShadedColour() {
-    InstallShadeStep();
+    SetUpShadeStep();
     gSpanState.spanRoutine = SpanShadedColour;
 }
 
 void FillSpanTranslucentColour() { gSpanState.spanRoutine = SpanTranslucentColour; }
 
-void FillSpanAffine() { InstallAffine<Texel::Plain, false>(); }
-void FillSpanAffineKeyed() { InstallAffine<Texel::Plain, true>(); }
-void FillSpanAffineFlat() { InstallAffine<Texel::Flat, false>(); }
-void FillSpanAffineFlatKeyed() { InstallAffine<Texel::Flat, true>(); }
-void FillSpanAffineShaded() { InstallAffine<Texel::Shaded, false>(); }
-void FillSpanAffineShadedKeyed() { InstallAffine<Texel::Shaded, true>(); }
-void FillSpanAffineTranslucent() { InstallAffine<Texel::Translucent, false>(); }
+void FillSpanAffine() { SetUpAffine<Texel::Plain, false>(); }
+void FillSpanAffineKeyed() { SetUpAffine<Texel::Plain, true>(); }
+void FillSpanAffineFlat() { SetUpAffine<Texel::Flat, false>(); }
+void FillSpanAffineFlatKeyed() { SetUpAffine<Texel::Flat, true>(); }
+void FillSpanAffineShaded() { SetUpAffine<Texel::Shaded, false>(); }
+void FillSpanAffineShadedKeyed() { SetUpAffine<Texel::Shaded, true>(); }
+void FillSpanAffineTranslucent() { SetUpAffine<Texel::Translucent, false>(); }
 
-void FillSpanPerspective() { InstallPerspective<Texel::Plain, false, false>(); }
-void FillSpanPerspectiveFlat() { InstallPerspective<Texel::Flat, false, false>(); }
-void FillSpanPerspectiveTranslucent() { InstallPerspective<Texel::Translucent, false, false>(); }
-void FillSpanPerspectiveShaded() { InstallPerspective<Texel::Shaded, false, false>(); }
-void FillSpanPerspectiveShadedKeyed() { InstallPerspective<Texel::Shaded, true, false>(); }
-void FillSpanPerspectiveFlatKeyed() { InstallPerspective<Texel::Flat, true, false>(); }
-void FillSpanPerspectiveWrap() { InstallPerspective<Texel::Plain, false, true>(); }
-void FillSpanPerspectiveWrapKeyed() { InstallPerspective<Texel::Plain, true, true>(); }
-void FillSpanPerspectiveWrapFlat() { InstallPerspective<Texel::Flat, false, true>(); }
-void FillSpanPerspectiveWrapFlatKeyed() { InstallPerspective<Texel::Flat, true, true>(); }
+void FillSpanPerspective() { SetUpPerspective<Texel::Plain, false, false>(); }
+void FillSpanPerspectiveFlat() { SetUpPerspective<Texel::Flat, false, false>(); }
+void FillSpanPerspectiveTranslucent() { SetUpPerspective<Texel::Translucent, false, false>(); }
+void FillSpanPerspectiveShaded() { SetUpPerspective<Texel::Shaded, false, false>(); }
+void FillSpanPerspectiveShadedKeyed() { SetUpPerspective<Texel::Shaded, true, false>(); }
+void FillSpanPerspectiveFlatKeyed() { SetUpPerspective<Texel::Flat, true, false>(); }
+void FillSpanPerspectiveWrap() { SetUpPerspective<Texel::Plain, false, true>(); }
+void FillSpanPerspectiveWrapKeyed() { SetUpPerspective<Texel::Plain, true, true>(); }
+void FillSpanPerspectiveWrapFlat() { SetUpPerspective<Texel::Flat, false, true>(); }
+void FillSpanPerspectiveWrapFlatKeyed() { SetUpPerspective<Texel::Flat, true, true>(); }
 
 void FillSpanEmpty() { gSpanState.spanRoutine = SpanNothing; }
 

@@ -55,6 +55,19 @@ void QuietAlsa() {
     }();
 }
 
+// Whether a display server of each kind could answer at all. SDL's probe of
+// a driver that cannot (Wayland's client library without XDG_RUNTIME_DIR)
+// only writes the driver's complaint to stderr, once for every try.
+bool X11Possible() {
+    const char* display = SDL_getenv("DISPLAY");
+    return display != nullptr && display[0] != '\0';
+}
+bool WaylandPossible() {
+    const char* socket = SDL_getenv("WAYLAND_DISPLAY");
+    const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+    return (socket != nullptr && socket[0] == '/') || (runtime != nullptr && runtime[0] != '\0');
+}
+
 [[maybe_unused]] const bool kRegistered = RegisterHost(HostFactory{
     "sdl", 100, true, [](std::string* why) { return std::shared_ptr<Host>(SdlHost::Create(why)); }});
 
@@ -339,8 +352,16 @@ std::unique_ptr<SdlHost> SdlHost::Create(std::string* error) {
     // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment
     // still choose otherwise.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked == nullptr && !X11Possible() && !WaylandPossible()) {
+        if (error) *error = "no display (neither DISPLAY nor a Wayland socket is set)";
+        return nullptr;
+    }
+    // Only the X server when Wayland cannot answer.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, asked == nullptr && !WaylandPossible() ? "x11" : nullptr);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error) *error = SDL_GetError();
+        if (error) *error = std::string("no display (") + SDL_GetError() + ")";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
         return nullptr;
     }
     // Without a display SDL falls back to a driver that shows nothing: a
@@ -349,13 +370,13 @@ std::unique_ptr<SdlHost> SdlHost::Create(std::string* error) {
         const char* driver = SDL_GetCurrentVideoDriver();
         return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     };
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (blind() && (asked == nullptr || std::strcmp(asked, SDL_GetCurrentVideoDriver()) != 0)) {
         // SDL's own choice can settle on it even where a display answers (a
         // second start in one process): the display drivers by name first.
         const std::string fallback = SDL_GetCurrentVideoDriver();
         bool shown = false;
         for (const char* real : {"x11", "wayland"}) {
+            if (!(std::strcmp(real, "x11") == 0 ? X11Possible() : WaylandPossible())) continue;
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             SDL_SetHint(SDL_HINT_VIDEODRIVER, real);
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && !blind()) {

@@ -8,6 +8,7 @@
 #include "platform/win/gdi_layer.h"
 #include "platform/win/user.h"
 #include "platform/win/user_layer.h"
+#include "platform/win/win_layer.h"
 
 namespace win::layer {
 namespace {
@@ -81,6 +82,8 @@ bool ComposeFrame(host::Frame* frame) {
 }
 
 bool PresentToHost() {
+    // The settings written during the frame reach the disk once it is done.
+    WriteEditedProfiles();
     host::Frame frame;
     if (!ComposeFrame(&frame)) return false;
     host::Current().Present(frame);

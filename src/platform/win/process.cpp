@@ -106,6 +106,8 @@ void RunExitFunctions() {
         functions.pop_back();
         function();
     }
+    // What the program or the functions wrote to its settings files.
+    layer::WriteEditedProfiles();
 }
 
 }  // namespace

@@ -171,6 +171,8 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // The program started may read the settings this one wrote.
+    layer::WriteEditedProfiles();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());

@@ -10,6 +10,7 @@
 #include "platform/win/gdi_objects.h"
 #include "platform/win/user.h"
 #include "platform/win/user_internal.h"
+#include "platform/win/win_layer.h"
 
 namespace win {
 namespace user {
@@ -260,6 +261,8 @@ bool MessageWaiting() {
 }
 
 bool WaitForInputUntil(const DWORD* deadline) {
+    // Settings written since the last wait reach the disk before this one.
+    layer::WriteEditedProfiles();
     std::optional<std::uint32_t> target;
     if (deadline) target = *deadline;
     const DWORD now = Now();

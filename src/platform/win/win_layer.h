@@ -96,10 +96,20 @@ bool EndRequested();
 // pending ends the process at once, with the signal's usual code).
 void CatchEndSignals();
 
+// ---- settings files ------------------------------------------------------------
+// Writes the private-profile files that hold edits not yet written. The
+// message calls run it before the program waits for input, the pump after
+// each frame (PresentToHost) and ShellExecuteA before it starts a program;
+// the flush call and the process's exit write them too.
+void WriteEditedProfiles();
+
 // ---- the running instance ----------------------------------------------------
-// One process at a time holds the instance lock of a name: a file
-// "<name>.lock" in the temporary directory (GetTempPathA; '/' and '\' in the
-// name become '_'), locked while it is held. Names are not null.
+// One process at a time holds the instance lock of a name on a game
+// directory: a file "<name>.<device>-<inode>.lock" in the temporary
+// directory (GetTempPathA; '/' and '\' in the name become '_'; device and
+// inode those of the game directory), locked while it is held and holding
+// the holder's process id. Copies on other game directories do not see it.
+// Names are not null.
 // Takes the lock for this process: true when this process holds it now (it
 // may have held it before), false when another holder has it. Where the lock
 // file cannot be made, true: the program then starts as if it ran alone.
@@ -109,5 +119,8 @@ bool AcquireInstanceLock(const char* name);
 bool ReleaseInstanceLock(const char* name);
 // The host path of the lock file of that name; empty when it has none.
 std::string InstanceLockPath(const char* name);
+// The process id the lock file of that name holds (its last holder), 0 when
+// it holds none.
+long InstanceLockHolder(const char* name);
 
 }  // namespace win::layer

@@ -1,11 +1,14 @@
 // The shared OpenGL drawer on the headless host's Mesa: pixel conversions both
 // ways, clears, the pixel-centre rule, shading, culling, blending, alpha
-// test, fog, depth, textures, the combine and discard texts, and the
-// program's own current context left in place.
+// test, fog, depth, textures, the combine and discard texts, the
+// program's own current context left in place, and Mesa rasterising on the
+// drawing thread.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -504,6 +507,35 @@ TEST_F(DrawerTest, TheProgramsCurrentContextStaysCurrent) {
     EXPECT_EQ(h.CurrentGlContext(), own);
     h.MakeGlCurrent(nullptr);
     h.DestroyGlContext(own);
+}
+
+// Whether the process began with the variable set and not empty, whatever
+// was set since.
+bool StartedWith(const std::string& name) {
+    std::ifstream in("/proc/self/environ", std::ios::binary);
+    std::string entry;
+    while (std::getline(in, entry, '\0'))
+        if (entry.size() > name.size() + 1 && entry.compare(0, name.size() + 1, name + "=") == 0) return true;
+    return false;
+}
+
+// Mesa's rasteriser threads now and then write to a fence the drawing thread
+// has freed (platform/host/rasteriser_threads.h): unless the run says
+// otherwise, Mesa runs none and draws on the drawer's thread.
+TEST_F(DrawerTest, MesaRunsNoRasteriserThreadsOfItsOwn) {
+    if (StartedWith("LP_NUM_THREADS") || StartedWith("KOVRA3D_GL_THREADS"))
+        GTEST_SKIP() << "this run sets the rasteriser's threads";
+    Image16 image = Start(4, 4);
+    Fan(Quad(0, 0, 4, 4), gldraw::DrawState{});
+    Finish(image);
+    EXPECT_EQ(image.At(0, 0), kWhite);
+    std::vector<std::string> rasterisers;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name.rfind("llvmpipe", 0) == 0) rasterisers.push_back(name);
+    }
+    EXPECT_EQ(rasterisers, std::vector<std::string>{});
 }
 
 }  // namespace

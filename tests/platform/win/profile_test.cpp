@@ -2,6 +2,7 @@
 // configuration directory.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,23 @@ protected:
     void SetUp() override {
         ConfigDirTest::SetUp();
         ini_ = dir_ + "/test.ini";
+    }
+    void TearDown() override {
+        // The edits of the test reach its folder before it goes.
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, nullptr);
+        ConfigDirTest::TearDown();
+    }
+
+    // The file as another program finds it: with the edits written.
+    static std::string OnDisk(const std::string& path) {
+        layer::WriteEditedProfiles();
+        return ReadAll(path);
+    }
+    // Another program replaces the file and tells this one to read it again
+    // (the flush call for that file).
+    static void Replace(const std::string& path, const std::string& text) {
+        WriteAll(path, text);
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
     }
 
     // GetPrivateProfileStringA into a buffer of `size` bytes followed by guard
@@ -218,15 +236,15 @@ TEST_F(ProfileTest, WritesKeepTheRestOfTheFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteAll(ini_, original);
+        Replace(ini_, original);
         EXPECT_EQ(WritePrivateProfileStringA(c.section, c.key, c.value, ini_.c_str()), TRUE);
-        EXPECT_EQ(ReadAll(ini_), c.expected);
+        EXPECT_EQ(OnDisk(ini_), c.expected);
     }
 
     // LF-only lines come back with CR LF; the value reads back.
-    WriteAll(ini_, "[S]\nk=1\n; note");
+    Replace(ini_, "[S]\nk=1\n; note");
     EXPECT_EQ(WritePrivateProfileStringA("S", "k", "2", ini_.c_str()), TRUE);
-    EXPECT_EQ(ReadAll(ini_), "[S]\r\nk=2\r\n; note\r\n");
+    EXPECT_EQ(OnDisk(ini_), "[S]\r\nk=2\r\n; note\r\n");
     EXPECT_EQ(GetText("s", "K"), "2");
 }
 
@@ -238,7 +256,7 @@ TEST_F(ProfileTest, WriteEdgeCases) {
     EXPECT_FALSE(fs::exists(fresh));
     // Writing creates it.
     EXPECT_EQ(WritePrivateProfileStringA("S", "k", "v", fresh.c_str()), TRUE);
-    EXPECT_EQ(ReadAll(fresh), "[S]\r\nk=v\r\n");
+    EXPECT_EQ(OnDisk(fresh), "[S]\r\nk=v\r\n");
     // Without a section nothing is written.
     EXPECT_EQ(WritePrivateProfileStringA(nullptr, "k", "v", fresh.c_str()), FALSE);
     // A directory that does not exist.
@@ -246,7 +264,7 @@ TEST_F(ProfileTest, WriteEdgeCases) {
     EXPECT_FALSE(fs::exists(dir_ + "/no"));
     // A quoted value is stored as given and read without its quotes.
     EXPECT_EQ(WritePrivateProfileStringA("S", "q", "\" a \"", fresh.c_str()), TRUE);
-    EXPECT_EQ(ReadAll(fresh), "[S]\r\nk=v\r\nq=\" a \"\r\n");
+    EXPECT_EQ(OnDisk(fresh), "[S]\r\nk=v\r\nq=\" a \"\r\n");
     char buffer[16];
     EXPECT_EQ(GetPrivateProfileStringA("S", "q", "", buffer, sizeof buffer, fresh.c_str()), 3u);
     EXPECT_STREQ(buffer, " a ");
@@ -254,6 +272,94 @@ TEST_F(ProfileTest, WriteEdgeCases) {
     for (const auto& entry : fs::directory_iterator(dir_)) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
     }
+}
+
+// The file is read once and kept: writes are seen by the next read at once
+// and reach the disk together; a change another program makes is read again,
+// with the edits not yet written made again on it.
+TEST_F(ProfileTest, KeptLinesAndEditsWrittenTogether) {
+    const std::string original = "[A]\r\nx=1\r\n";
+    WriteAll(ini_, original);
+    EXPECT_EQ(GetText("A", "x"), "1");
+    EXPECT_EQ(WritePrivateProfileStringA("A", "x", "2", ini_.c_str()), TRUE);
+    EXPECT_EQ(WritePrivateProfileStringA("A", "y", "3", ini_.c_str()), TRUE);
+    EXPECT_EQ(WritePrivateProfileStringA("B", "z", "4", ini_.c_str()), TRUE);
+    EXPECT_EQ(GetText("a", "X"), "2");
+    EXPECT_EQ(GetPrivateProfileIntA("B", "z", 0, ini_.c_str()), 4u);
+    EXPECT_EQ(ReadAll(ini_), original) << "the burst is written once, not at each call";
+    EXPECT_EQ(OnDisk(ini_), "[A]\r\nx=2\r\ny=3\r\n[B]\r\nz=4\r\n");
+
+    // Another program's write (a file of another size in its place) is read.
+    WriteAll(ini_ + ".new", "[A]\r\nx=9\r\nw=5\r\n");
+    fs::rename(ini_ + ".new", ini_);
+    EXPECT_EQ(GetText("A", "w"), "5");
+    EXPECT_EQ(GetText("A", "y"), "<def>");
+
+    // An edit not yet written survives another program's write under it.
+    EXPECT_EQ(WritePrivateProfileStringA("A", "y", "7", ini_.c_str()), TRUE);
+    WriteAll(ini_, "[A]\r\nx=8\r\n[C]\r\nq=1\r\n");
+    EXPECT_EQ(GetText("C", "q"), "1");
+    EXPECT_EQ(GetText("A", "y"), "7");
+    EXPECT_EQ(OnDisk(ini_), "[A]\r\nx=8\r\ny=7\r\n[C]\r\nq=1\r\n");
+
+    // Writing what stands, or deleting what is not there, writes nothing.
+    const fs::file_time_type before = fs::last_write_time(ini_);
+    fs::last_write_time(ini_, before - std::chrono::hours(1));
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini_.c_str());
+    EXPECT_EQ(WritePrivateProfileStringA("A", "x", "8", ini_.c_str()), TRUE);
+    EXPECT_EQ(WritePrivateProfileStringA("A", "gone", nullptr, ini_.c_str()), TRUE);
+    EXPECT_EQ(WritePrivateProfileStringA("None", nullptr, nullptr, ini_.c_str()), TRUE);
+    layer::WriteEditedProfiles();
+    EXPECT_EQ(fs::last_write_time(ini_), before - std::chrono::hours(1));
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+}
+
+// The edits reach the disk when the process ends, with no flush call.
+TEST_F(ProfileTest, EditsWrittenAtExit) {
+    WriteAll(ini_, "[A]\r\nx=1\r\n");
+    EXPECT_EXIT(
+        {
+            WritePrivateProfileStringA("A", "x", "2", ini_.c_str());
+            WritePrivateProfileStringA("B", "k", "v", ini_.c_str());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadAll(ini_), "[A]\r\nx=2\r\n[B]\r\nk=v\r\n");
+}
+
+// Settings that cannot be kept are said on stderr, naming the file, once.
+TEST_F(ProfileTest, SettingsThatCannotBeKeptAreSaid) {
+    // A directory in place of the file: the defaults, and writes refused.
+    fs::create_directory(ini_);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(GetText("A", "x", "d"), "d");
+    EXPECT_EQ(WritePrivateProfileStringA("A", "x", "2", ini_.c_str()), FALSE);
+    EXPECT_EQ(WritePrivateProfileStringA("A", "y", "3", ini_.c_str()), FALSE);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string directory = "the settings in " + ini_ + " cannot be kept: it is a directory\n";
+    EXPECT_NE(said.find(directory), std::string::npos) << said;
+    EXPECT_EQ(said.find(directory), said.rfind(directory)) << "said once: " << said;
+    EXPECT_TRUE(fs::is_directory(ini_));
+
+    // A folder that goes before the edits are written: the flush call fails
+    // and says so; what was written stays readable.
+    const std::string folder = dir_ + "/gone";
+    const std::string file = folder + "/k.ini";
+    fs::create_directory(folder);
+    EXPECT_EQ(WritePrivateProfileStringA("A", "x", "2", file.c_str()), TRUE);
+    fs::remove_all(folder);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str()), FALSE);
+    said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the settings in " + file + " cannot be kept"), std::string::npos) << said;
+    char buffer[8];
+    EXPECT_EQ(GetPrivateProfileStringA("A", "x", "", buffer, sizeof buffer, file.c_str()), 1u);
+    EXPECT_STREQ(buffer, "2");
+    // Made again, the folder takes them.
+    fs::create_directory(folder);
+    EXPECT_EQ(OnDisk(file), "[A]\r\nx=2\r\n");
 }
 
 TEST_F(ProfileTest, ProgramPathsAndBareNames) {
@@ -270,7 +376,7 @@ TEST_F(ProfileTest, ProgramPathsAndBareNames) {
     // A bare file name lives in the Windows directory, matched without case.
     const std::string windows = dir_ + "/config/windows";
     EXPECT_EQ(WritePrivateProfileStringA("Kovra3D", "InstallPath", "C:\\Games", "Palmek.ini"), TRUE);
-    EXPECT_EQ(ReadAll(windows + "/Palmek.ini"), "[Kovra3D]\r\nInstallPath=C:\\Games\r\n");
+    EXPECT_EQ(OnDisk(windows + "/Palmek.ini"), "[Kovra3D]\r\nInstallPath=C:\\Games\r\n");
     EXPECT_EQ(GetPrivateProfileStringA("kovra3d", "installpath", "", buffer, sizeof buffer, "PALMEK.INI"), 8u);
     EXPECT_STREQ(buffer, "C:\\Games");
 
