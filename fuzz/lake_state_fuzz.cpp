@@ -1,6 +1,6 @@
 // Fuzz target: the lake part of a saved game. The fields are read alone,
-// then through the full reader, which stops before entering a lake whose
-// volume is not found (no lake volume exists where the fuzzer runs).
+// then through the reader that also checks the lake's volume is found (no
+// lake volume exists where the fuzzer runs).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemRWStream again(count, bytes.data());
     // The missing lake's name is the one the fields hold, within its bound.
     std::string missing;
-    if (world::ReadLakeState(&again, &missing) == 2 && (!read || missing != fields.name)) __builtin_trap();
-    world::FreeCurrentLake();
+    world::LakeStateFields checked;
+    const i32 result = world::ReadLakeState(&again, &checked, &missing);
+    if (result == 2 && (!read || missing != fields.name)) __builtin_trap();
+    if (result == 0 && (!read || std::string(checked.name) != fields.name)) __builtin_trap();
     return 0;
 }

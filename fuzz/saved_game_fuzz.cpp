@@ -12,10 +12,29 @@
 #include "career/player.h"
 #include "career/savedgame.h"
 #include "fishing/boat.h"
+#include "fishing/fishingloop.h"
 #include "fishing/lure.h"
 #include "fuzz_util.h"
 #include "platform/win/kernel.h"
 #include "saved_game_lake.h"
+
+namespace {
+
+// The boat and lure are the target's own: entering the saved lake makes no
+// fishing object (the lake palette and the sky are the world's).
+class NoFishingObjects : public fishing::FishingObjects {
+public:
+    void CreateBoat() const override {}
+    void PlaceBoat(f32) const override {}
+    void CreateCaster(i32, i32) const override {}
+    void CreatePole() const override {}
+    void CreateMarker() const override {}
+    void ReloadLureSettings() const override {}
+    void CreateFishManager() const override {}
+    void CreateFishingLine() const override {}
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::EnterWorkDir();
@@ -30,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteFile("SaveGames/fuzz.CAR", data, size);
     career::gSavedGame = career::SavedGameState{};
     career::gSavedGame.filePath = ".\\SaveGames\\fuzz.CAR";
-    const i32 result = career::ReadSavedGame(fuzz::NoOwnerRecords());
+    static const NoFishingObjects objects;
+    const i32 result = career::ReadSavedGame(fuzz::NoOwnerRecords(), objects);
     if (result < 0 || result > 2) __builtin_trap();
 
     const career::WaypointList& list = career::gPlayer.waypoints;

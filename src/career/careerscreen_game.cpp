@@ -119,7 +119,7 @@ void CareerScreenGame::NextTournamentDay() {
     if (!finalHolesDay) BoatToStart();
     const i32 clarity = lake->weather.waterClarity;
     const std::string name = lake->name;
-    world::EnterLake(name.c_str(), false, false);
+    fishing::EnterLake(name.c_str(), false, false);
     world::SetGameCursor(kPointerCursor, -1);
     if (world::gLake != nullptr) {
         Weather& weather = world::gLake->weather;

@@ -17,6 +17,7 @@
 #include "career/player.h"
 #include "career/tournament.h"
 #include "core/stream.h"
+#include "fishing/fishingloop.h"
 #include "fishing/species.h"
 #include "world/lake.h"
 #include "world/lakedata.h"
@@ -95,7 +96,7 @@ void CircuitGame::SetTournamentChoice(i32 format, i32 speciesGroup) {
     gTournamentSettings.species = speciesGroup;
 }
 void CircuitGame::ShowNotice(const char* text) { gScreenHooks.ShowGenericMessageText(text, "OK", nullptr, nullptr); }
-bool CircuitGame::EnterLake(const char* lakeFile) { return world::EnterLake(lakeFile, false, false); }
+bool CircuitGame::EnterLake(const char* lakeFile) { return fishing::EnterLake(lakeFile, false, false); }
 
 CircuitGame& GameCircuit() {
     static CircuitGame game;

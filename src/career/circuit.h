@@ -81,7 +81,7 @@ public:
     // A set-up that left an event without a lake: the notice in the generic
     // message box with an "OK" button.
     virtual void ShowNotice(const char* text);
-    // Enters the event's lake (the lake world's EnterLake).
+    // Enters the event's lake with its fishing objects.
     virtual bool EnterLake(const char* lakeFile);
 
     virtual ~CircuitGame() = default;

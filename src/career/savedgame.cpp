@@ -272,7 +272,7 @@ bool WriteSavedGame(const SavedGameParts& parts) {
     return true;
 }
 
-i32 ReadSavedGame(const SavedGameParts& parts) {
+i32 ReadSavedGame(const SavedGameParts& parts, const fishing::FishingObjects& objects) {
     std::vector<u8> body;
     u32 bodyOffset = 0;
     {
@@ -290,10 +290,11 @@ i32 ReadSavedGame(const SavedGameParts& parts) {
         if (length > 0 && file.Read(body.data(), length) != length) return kSavedGameFileError;
     }
     MemRWStream stream(static_cast<u32>(body.size()), body.data());
-    return ReadSavedGameBody(&stream, static_cast<u32>(body.size()), bodyOffset, parts);
+    return ReadSavedGameBody(&stream, static_cast<u32>(body.size()), bodyOffset, parts, objects);
 }
 
-i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset, const SavedGameParts& parts) {
+i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset, const SavedGameParts& parts,
+                      const fishing::FishingObjects& objects) {
     u32 version = 0, kind = 0;
     if (!ReadU16(s, &version) || !ReadU16(s, &kind)) return kSavedGameFileError;
     if (version < 1 || version > kSavedGameVersion || kind > 2) return kSavedGameFileError;
@@ -309,7 +310,14 @@ i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset, const SavedGam
     gSavedGame.description = description;
 
     // A missing lake is named in the open screen's message.
-    if (const i32 lake = world::ReadLakeState(s, &gSavedGame.description); lake != 0) return lake;
+    world::LakeStateFields lakeState;
+    if (const i32 lake = world::ReadLakeState(s, &lakeState, &gSavedGame.description); lake != 0) return lake;
+    fishing::EnterLake(lakeState.name, true, true, objects);
+    if (world::gLake == nullptr) {
+        gSavedGame.description = lakeState.name;
+        return kSavedGameLakeMissing;
+    }
+    world::ApplyLakeState(lakeState);
     // A record that does not read leaves the ones after it out of place:
     // the read ends there.
     if (world::gLake == nullptr || !world::gLake->weather.Read(s)) return kSavedGameFileError;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "applib/commandids.h"
+#include "fishing/fishingloop.h"
 #include "platform/basetypes.h"
 
 class StreamIO;
@@ -85,17 +86,21 @@ public:
 // be moved into place.
 bool WriteSavedGame(const SavedGameParts& parts = SavedGameParts());
 
-// Reads gSavedGame.filePath into the game: a SavedGameResult. Records read
-// before a failure stay applied. A file whose version is not 1..3, whose
-// kind is not 0..2, whose records do not read or whose trailer does not
-// match its position gives kSavedGameFileError. A missing lake volume gives
-// kSavedGameLakeMissing with the lake's name in gSavedGame.description.
-i32 ReadSavedGame(const SavedGameParts& parts = SavedGameParts());
+// Reads gSavedGame.filePath into the game: a SavedGameResult. The saved
+// lake is entered afresh with the fishing objects given, before the records
+// of the objects are read. Records read before a failure stay applied. A
+// file whose version is not 1..3, whose kind is not 0..2, whose records do
+// not read or whose trailer does not match its position gives
+// kSavedGameFileError. A missing lake volume gives kSavedGameLakeMissing
+// with the lake's name in gSavedGame.description.
+i32 ReadSavedGame(const SavedGameParts& parts = SavedGameParts(),
+                  const fishing::FishingObjects& objects = fishing::GameFishingObjects());
 
 // The chunk's body as ReadSavedGame reads it: the bytes after the chunk's
 // header, which starts at chunkOffset of the file (for the trailer check).
 i32 ReadSavedGameBody(StreamIO* body, u32 bodyBytes, u32 chunkOffset,
-                      const SavedGameParts& parts = SavedGameParts());
+                      const SavedGameParts& parts = SavedGameParts(),
+                      const fishing::FishingObjects& objects = fishing::GameFishingObjects());
 
 // The reel speed as the file writes it: "%f" of speed + 0.0005, always with
 // a '.', whatever the locale; and the reel-speed command (kFirstReelSpeed ..

@@ -661,18 +661,4 @@ bool Boat(Point3F* position, Point3F* rotation) {
 
 }  // namespace camera_hooks
 
-namespace lake_hooks {
-
-void CreateBoat() { ::fishing::CreateBoat(); }
-
-void PlaceBoat(f32 z) {
-    if (gBoat == nullptr) return;
-    gBoat->position.z = z;
-    gBoat->rotation.x = 0.0f;
-    gBoat->rotation.y = 0.0f;
-    gBoat->UpdateTransform();
-}
-
-}  // namespace lake_hooks
-
 }  // namespace fishing

@@ -248,8 +248,7 @@ struct BoatModuleState {
 };
 BoatModuleState& BoatState();
 
-// The boat's answers to the camera's and the collision's hooks, and the
-// lake's boat creation and placement.
+// The boat's answers to the camera's and the collision's hooks.
 
 namespace collision_hooks {
 world::Object* PlayerBoat();
@@ -257,9 +256,5 @@ world::Object* PlayerBoat();
 namespace camera_hooks {
 bool Boat(Point3F* position, Point3F* rotation);
 }  // namespace camera_hooks
-namespace lake_hooks {
-void CreateBoat();
-void PlaceBoat(f32 z);
-}  // namespace lake_hooks
 
 }  // namespace fishing

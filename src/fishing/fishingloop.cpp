@@ -26,6 +26,7 @@
 #include "fishing/fishmanager.h"
 #include "fishing/line.h"
 #include "fishing/lure.h"
+#include "fishing/lurecatalog.h"
 #include "fishing/marker.h"
 #include "fishing/mpboat.h"
 #include "fishing/pole.h"
@@ -108,6 +109,7 @@ void FishingObjects::CreatePole() const { fishing::CreatePole(); }
 bool FishingObjects::MarkerExists() const { return gMarker != nullptr; }
 void FishingObjects::CreateMarker() const { fishing::CreateMarker(); }
 bool FishingObjects::LureExists() const { return gLure != nullptr; }
+void FishingObjects::ReloadLureSettings() const { fishing::ReloadLureSettings(); }
 void FishingObjects::CreateFishManager() const { fishing::CreateFishManager(); }
 void FishingObjects::CreateFishingLine() const { fishing::CreateFishingLine(); }
 void FishingObjects::CreateSky() const { world::CreateSky(); }
@@ -130,14 +132,44 @@ void FishingObjects::DestroyFishManager() const { fishing::DestroyFishManager();
 void FishingObjects::DestroyPole() const { fishing::DestroyPole(); }
 void FishingObjects::DestroyMarker() const { fishing::DestroyMarker(); }
 void FishingObjects::DestroyFishingLine() const { fishing::DestroyFishingLine(); }
-bool FishingObjects::EnterLake(const char* name) const { return world::EnterLake(name, true, true); }
+bool FishingObjects::EnterLake(const char* name) const { return fishing::EnterLake(name, true, true, *this); }
 
 const FishingObjects& GameFishingObjects() {
     static const FishingObjects game;
     return game;
 }
 
-// ---- start and stop -------------------------------------------------------------------------
+// ---- the lake's objects, start and stop ------------------------------------------------------
+
+void MakeLakeObjects(LakeObjectsWhen when, const FishingObjects& o) {
+    const bool starting = when == LakeObjectsWhen::kStarting;
+    o.CreateBoat();
+    o.PlaceBoat(world::gLake != nullptr ? world::gLake->waterLevel : 0.0f);
+    o.ApplyLakePalette();
+    // Gender and view kept.
+    if (!o.CasterExists()) o.CreateCaster(2, 3);
+    if (!o.PoleExists()) o.CreatePole();
+    if (!o.MarkerExists()) o.CreateMarker();
+    if (!o.LureExists()) {
+        if (starting)
+            gScreenHooks.SelectLure(kDefaultLureCommand);
+        else
+            o.ReloadLureSettings();
+    }
+    gFishingLoopHooks.OpenSimPanel();
+    o.CreateFishManager();
+    o.CreateFishingLine();
+    o.CreateSky();
+    if (starting) o.CreateWater();
+}
+
+bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const FishingObjects& o) {
+    if (!world::EnterLake(path, rebuild, randomizeDate)) return false;
+    MakeLakeObjects(LakeObjectsWhen::kEntering, o);
+    world::SettleEnteredLake();
+    SkipNextPresent = true;
+    return true;
+}
 
 void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& o) {
     ShowInterface(nullptr, nullptr, nullptr, nullptr);
@@ -150,21 +182,9 @@ void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& o) {
     else name = world::LakeToEnter(kDefaultLakeName), rebuild = true;
 
     if (world::gLake == nullptr || !SameName(world::gLake->name.c_str(), name.c_str()) || rebuild) {
-        // Entering the lake makes every fishing object itself.
         o.EnterLake(name.c_str());
     } else {
-        o.CreateBoat();
-        o.PlaceBoat(world::gLake->waterLevel);
-        o.ApplyLakePalette();
-        if (!o.CasterExists()) o.CreateCaster(2, 3);
-        if (!o.PoleExists()) o.CreatePole();
-        if (!o.MarkerExists()) o.CreateMarker();
-        if (!o.LureExists()) gScreenHooks.SelectLure(kDefaultLureCommand);
-        gFishingLoopHooks.OpenSimPanel();
-        o.CreateFishManager();
-        o.CreateFishingLine();
-        o.CreateSky();
-        o.CreateWater();
+        MakeLakeObjects(LakeObjectsWhen::kStarting, o);
     }
     SetCameraViewConstants(kViewConstants[0], kViewConstants[1], kViewConstants[2]);
     o.RefreshCasterAndCamera();
@@ -372,12 +392,6 @@ void StartFishing(const char* lake, i32 rebuild) { ::fishing::StartFishing(lake,
 void StopFishing(i32 mode) { ::fishing::StopFishing(mode); }
 
 }  // namespace app_fishing_hooks
-
-namespace lake_hooks {
-
-void SkipNextPresent() { ::fishing::SkipNextPresent = true; }
-
-}  // namespace lake_hooks
 
 namespace view_host_hooks {
 

@@ -45,6 +45,8 @@ public:
     virtual bool MarkerExists() const;
     virtual void CreateMarker() const;
     virtual bool LureExists() const;
+    // The lure of the player's settings (made when missing).
+    virtual void ReloadLureSettings() const;
     virtual void CreateFishManager() const;
     virtual void CreateFishingLine() const;
     virtual void CreateSky() const;
@@ -59,11 +61,30 @@ public:
     virtual void DestroyPole() const;
     virtual void DestroyMarker() const;
     virtual void DestroyFishingLine() const;
-    // Enters the lake (rebuild, random date); false when its files fail.
+    // Enters the lake (rebuild, random date) with these objects; false when
+    // its files fail.
     virtual bool EnterLake(const char* name) const;
 };
 // The game's fishing objects.
 const FishingObjects& GameFishingObjects();
+
+// When the lake's fishing objects are made: on entering the lake (the water
+// is the lake's own; a missing lure comes from the player's settings), or
+// as fishing starts on the lake already entered (the water is made again;
+// a missing lure is the default one).
+enum class LakeObjectsWhen { kEntering, kStarting };
+
+// Makes the current lake's fishing objects in their order: the boat on the
+// water, the lake palette, the angler, rod, marker and lure when missing,
+// the control panel, the fish manager, the line and the sky (and the
+// water when starting).
+void MakeLakeObjects(LakeObjectsWhen when, const FishingObjects& objects = GameFishingObjects());
+
+// Enters the lake (world::EnterLake), makes its fishing objects, takes the
+// lake's first step and hides the next frame. False when the lake's files
+// fail; no fishing object is made then.
+bool EnterLake(const char* path, bool rebuild, bool randomizeDate,
+               const FishingObjects& objects = GameFishingObjects());
 
 // What the loop asks of the screens, panels, tournament and network that
 // the shell's hooks do not carry. Every default does nothing and answers
@@ -140,16 +161,12 @@ bool LakeClockPastDayEnd();
 // divisor at or below 0, which no day can reach.
 i32 HolesPerDay(i32 divisor);
 
-// The loop's answers to the shell's fishing hooks, the lake's and the view
-// host's.
+// The loop's answers to the shell's fishing hooks and the view host's.
 
 namespace app_fishing_hooks {
 void StartFishing(const char* lake, i32 rebuild);
 void StopFishing(i32 mode);
 }  // namespace app_fishing_hooks
-namespace lake_hooks {
-void SkipNextPresent();
-}  // namespace lake_hooks
 namespace view_host_hooks {
 bool FishingLoopCurrent();
 }  // namespace view_host_hooks

@@ -666,10 +666,4 @@ bool IsWeightPossibleInLake(i32 species, i32 weight) {
     return false;
 }
 
-namespace lake_hooks {
-
-void CreateFishManager() { ::fishing::CreateFishManager(); }
-
-}  // namespace lake_hooks
-
 }  // namespace fishing

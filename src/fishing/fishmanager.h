@@ -144,11 +144,4 @@ extern const char* const kSplashBaseNames[5];
 // The file name of a water-effect shape for a colour variant 0..2.
 std::string SplashShapeName(i32 index, i32 variant);
 
-// The manager's answers to the lake's hooks (the scenery's ForgetFishCover
-// is the manager's own function).
-
-namespace lake_hooks {
-void CreateFishManager();
-}  // namespace lake_hooks
-
 }  // namespace fishing

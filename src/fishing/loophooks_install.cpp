@@ -19,26 +19,6 @@
 
 namespace fishing {
 
-// The fishing objects entering a lake makes after the boat.
-namespace lake_hooks {
-
-bool AnglerExists() { return gCaster != nullptr; }
-
-// Gender and view kept.
-void CreateAngler() { CreateCaster(2, 3); }
-
-void CreateRod() { CreatePole(); }
-
-void CreateMarker() { fishing::CreateMarker(); }
-
-bool LureExists() { return gLure != nullptr; }
-
-void ReloadLureSettings() { fishing::ReloadLureSettings(); }
-
-void CreateLine() { CreateFishingLine(); }
-
-}  // namespace lake_hooks
-
 namespace camera_hooks {
 
 bool HookedFish(world::HookedFishView* out) {

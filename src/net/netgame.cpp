@@ -230,7 +230,7 @@ u32 NetGame::LakeId() {
 // started: the conditions, rules and launch screens come first, under the
 // front end's loop, as on the host.
 bool NetGame::EnterLake(const char* name) {
-    world::EnterLake(name, true, true);
+    fishing::EnterLake(name, true, true);
     return world::gLake && strcasecmp(world::gLake->name.c_str(), name) == 0;
 }
 

@@ -25,6 +25,7 @@
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "base/hooktable.h"
+#include "fishing/fishingloop.h"
 #include "fishing/strike.h"
 #include "app/joystick.h"
 #include "platform/win/user.h"
@@ -171,7 +172,7 @@ void Fish() {
     gLakeScreenHooks.SetTournamentSpecies(gState.speciesGroup);
     gScreenHooks.OpenVirtualLake();
     RefreshScreen();
-    world::EnterLake(ChosenRecord().volumeName, true, true);
+    fishing::EnterLake(ChosenRecord().volumeName, true, true);
     gameclock::InitVirtualLakeHotspot();
     screens::SimPanel::Close();
     switch (gState.context) {

@@ -188,6 +188,8 @@ i32 SizeValue(i32 species) {
 
 namespace fishing_loop_hooks {
 
+// Entering a lake and starting to fish open the panel; the view leaves the
+// strip's rows to it.
 void OpenSimPanel() { SimPanel::Open(); }
 
 void CloseSimPanel() { SimPanel::Close(); }
@@ -242,12 +244,5 @@ bool ControlPanelExists() { return gSimPanel.open; }
 void SetLineReadout(i32 mode) { SetLineOutReadoutMode(mode); }
 
 }  // namespace caster_hooks
-
-namespace lake_hooks {
-
-// Entering a lake opens the panel; the view leaves the strip's rows to it.
-void CreateControlPanel() { SimPanel::Open(); }
-
-}  // namespace lake_hooks
 
 }  // namespace screens

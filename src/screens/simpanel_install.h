@@ -45,9 +45,6 @@ namespace caster_hooks {
 bool ControlPanelExists();
 void SetLineReadout(i32 mode);
 }  // namespace caster_hooks
-namespace lake_hooks {
-void CreateControlPanel();
-}  // namespace lake_hooks
 
 // The situation on the water that chooses a pro tip: the lake's weather and
 // clock, the depth under the boat, its motor, the lure, the lake's fish and

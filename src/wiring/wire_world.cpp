@@ -1,5 +1,5 @@
-// The lake world's tables: who answers the view host, the lake's entry, the
-// scene frame, the scenery, the game camera and collision.
+// The lake world's tables: who answers the view host, the lake, the scene
+// frame, the scenery, the game camera and collision.
 #include "wiring/wiregame.h"
 
 #include "career/player.h"
@@ -26,19 +26,7 @@ void WireWorld() {
     world::gViewHost.FishingLoopCurrent = fishing::view_host_hooks::FishingLoopCurrent;
     world::gViewHost.NavigationLoopCurrent = career::view_host_hooks::NavigationLoopCurrent;
 
-    world::gLakeHooks.CreateBoat = fishing::lake_hooks::CreateBoat;
-    world::gLakeHooks.PlaceBoat = fishing::lake_hooks::PlaceBoat;
-    world::gLakeHooks.AnglerExists = fishing::lake_hooks::AnglerExists;
-    world::gLakeHooks.CreateAngler = fishing::lake_hooks::CreateAngler;
-    world::gLakeHooks.CreateRod = fishing::lake_hooks::CreateRod;
-    world::gLakeHooks.CreateMarker = fishing::lake_hooks::CreateMarker;
-    world::gLakeHooks.LureExists = fishing::lake_hooks::LureExists;
-    world::gLakeHooks.ReloadLureSettings = fishing::lake_hooks::ReloadLureSettings;
-    world::gLakeHooks.CreateControlPanel = screens::lake_hooks::CreateControlPanel;
-    world::gLakeHooks.CreateFishManager = fishing::lake_hooks::CreateFishManager;
-    world::gLakeHooks.CreateLine = fishing::lake_hooks::CreateLine;
     world::gLakeHooks.LoadWaypoints = career::lake_hooks::LoadWaypoints;
-    world::gLakeHooks.SkipNextPresent = fishing::lake_hooks::SkipNextPresent;
     world::gLakeHooks.NetworkFreeFishing = net::lake_hooks::NetworkFreeFishing;
 
     world::gSceneFrame.DrawWakes = screens::DrawWakes;

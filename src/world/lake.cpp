@@ -1,6 +1,6 @@
 // Entering and leaving the lake: its volumes, record, terrain, scenery and
-// walls, the clock and light, the fishing objects, and the answers the rest
-// of the world asks of the lake.
+// walls, the water, clock and light, and the answers the rest of the world
+// asks of the lake.
 #include "world/lake.h"
 
 #include <algorithm>
@@ -28,9 +28,7 @@
 namespace world {
 
 LakeHooks gLakeHooks;
-KV_HOOK_TABLE(LakeHooks, gLakeHooks, CreateBoat, PlaceBoat, AnglerExists, CreateAngler, CreateRod, CreateMarker,
-              LureExists, ReloadLureSettings, CreateControlPanel, CreateFishManager, CreateLine, LoadWaypoints,
-              SkipNextPresent, NetworkFreeFishing);
+KV_HOOK_TABLE(LakeHooks, gLakeHooks, LoadWaypoints, NetworkFreeFishing);
 const LakeParts& GameLakeParts() {
     static const LakeParts parts;
     return parts;
@@ -246,25 +244,14 @@ bool EnterLake(const char* path, bool rebuild, bool randomizeDate) {
     // Forces the side to be set afresh whatever it was before.
     lake.lightSide = false;
     SetLakeLightSide(true);
+    return true;
+}
 
-    gLakeHooks.CreateBoat();
-    gLakeHooks.PlaceBoat(lake.waterLevel);
-    ApplyLakePalette();
-    if (!gLakeHooks.AnglerExists()) gLakeHooks.CreateAngler();
-    gLakeHooks.CreateRod();
-    gLakeHooks.CreateMarker();
-    if (!gLakeHooks.LureExists()) gLakeHooks.ReloadLureSettings();
-    gLakeHooks.CreateControlPanel();
-    gLakeHooks.CreateFishManager();
-    gLakeHooks.CreateLine();
-    CreateSky();
-
+void SettleEnteredLake() {
     UpdateLakeTime();
     if (gWater != nullptr) gWater->Update();
     UpdateObjectList(&GameObjectList);
     gLakeParts->UpdateCamera();
-    gLakeHooks.SkipNextPresent();
-    return true;
 }
 
 void FreeCurrentLake() {

@@ -1,5 +1,5 @@
 // The current lake: entering and leaving it (volumes, record, terrain,
-// scenery, walls, clock and the fishing objects in their order), the per-frame
+// scenery, walls, water, clock and light), the per-frame
 // lake steps, the seasonal values, the lake's palettes and light, and the
 // lake part of a saved game.
 #pragma once
@@ -29,27 +29,12 @@ struct ClockTriple {
     bool operator==(const ClockTriple&) const = default;
 };
 
-// What the lake calls of the layers above it (the fishing objects, the
-// screens' control panel, the player's waypoints, the network). Every entry
-// reports itself (or answers the value its comment gives) until installed.
+// What the lake calls of the layers above it (the player's waypoints, the
+// network). Every entry reports itself (or answers the value its comment
+// gives) until installed.
 struct LakeHooks {
-    // The fishing objects, created in this order on entry. PlaceBoat puts the
-    // boat at the water level z (metres) with its x and y rotation 0.
-    void (*CreateBoat)() = KV_HOOK_REQUIRED(LakeHooks, CreateBoat);
-    void (*PlaceBoat)(f32 z) = KV_HOOK_REQUIRED(LakeHooks, PlaceBoat);
-    bool (*AnglerExists)() = KV_HOOK_REQUIRED(LakeHooks, AnglerExists);
-    void (*CreateAngler)() = KV_HOOK_REQUIRED(LakeHooks, CreateAngler);
-    void (*CreateRod)() = KV_HOOK_REQUIRED(LakeHooks, CreateRod);
-    void (*CreateMarker)() = KV_HOOK_REQUIRED(LakeHooks, CreateMarker);
-    bool (*LureExists)() = KV_HOOK_REQUIRED(LakeHooks, LureExists);
-    void (*ReloadLureSettings)() = KV_HOOK_REQUIRED(LakeHooks, ReloadLureSettings);
-    void (*CreateControlPanel)() = KV_HOOK_REQUIRED(LakeHooks, CreateControlPanel);
-    void (*CreateFishManager)() = KV_HOOK_REQUIRED(LakeHooks, CreateFishManager);
-    void (*CreateLine)() = KV_HOOK_REQUIRED(LakeHooks, CreateLine);
     // The player's waypoints of the lake (by name).
     void (*LoadWaypoints)(const char* lake) = KV_HOOK_REQUIRED(LakeHooks, LoadWaypoints);
-    // Hides the next frame (nothing half-built is shown).
-    void (*SkipNextPresent)() = KV_HOOK_REQUIRED(LakeHooks, SkipNextPresent);
     // The network game is free fishing.
     bool (*NetworkFreeFishing)() = KV_HOOK_REQUIRED(LakeHooks, NetworkFreeFishing, [] { return true; });
 };
@@ -163,11 +148,14 @@ extern i32 gSnowTemperature;
 void ReadSnowTemperature();
 
 // Builds or refreshes the current lake named by path (directory and
-// extension optional) and creates the fishing objects. A new name (letter
-// case ignored) or rebuild frees the old lake first and loads the files;
-// false when they fail (the lake is then left without terrain and no
-// fishing object is made).
+// extension optional): its files, water, clock, conditions and light; the
+// fishing objects are the fishing layer's to make. A new name (letter case
+// ignored) or rebuild frees the old lake first and loads the files; false
+// when they fail (the lake is then left without terrain).
 bool EnterLake(const char* path, bool rebuild, bool randomizeDate);
+// The first step of a lake just entered, once the objects on it are made:
+// the clock, the water, the game objects and the camera.
+void SettleEnteredLake();
 // Unloads the lake's files and volumes, frees the lake; the lake's hooks go
 // back to their defaults. Nothing without a lake.
 void FreeCurrentLake();
@@ -228,10 +216,14 @@ struct LakeStateFields {
 // other than kLakeStateVersion, or a name without its NUL within
 // kLakeStateNameBound bytes (longer names are cut to kLakeStateNameKeep).
 bool ReadLakeStateFields(StreamIO* stream, LakeStateFields* out);
-// 0 entered, 1 stream not open (or a bad part), 2 the lake's ".gsv" missing
-// or the name not a plain file name; with 2 the saved name goes to
-// missing when given.
-i32 ReadLakeState(StreamIO* stream, std::string* missing = nullptr);
+// Reads the part and checks its lake can be entered: 0 (the fields in
+// *out), 1 stream not open (or a bad part), 2 the lake's ".gsv" missing or
+// the name not a plain file name; with 2 the saved name goes to missing
+// when given.
+i32 ReadLakeState(StreamIO* stream, LakeStateFields* out, std::string* missing = nullptr);
+// The part's water level (unless it is not a number) and clock values on
+// the current lake; nothing without one.
+void ApplyLakeState(const LakeStateFields& fields);
 // False without a lake or for a stream that is not open.
 bool WriteLakeState(StreamIO* stream);
 

@@ -59,18 +59,19 @@ bool ReadLakeStateFields(StreamIO* stream, LakeStateFields* out) {
     return true;
 }
 
-i32 ReadLakeState(StreamIO* stream, std::string* missing) {
+i32 ReadLakeState(StreamIO* stream, LakeStateFields* out, std::string* missing) {
     LakeStateFields f;
-    if (!ReadLakeStateFields(stream, &f)) return 1;
+    if (out == nullptr || !ReadLakeStateFields(stream, &f)) return 1;
     if (!PlainName(f.name) || FindFile((std::string(f.name) + ".gsv").c_str()) == nullptr) {
         if (missing != nullptr) *missing = f.name;
         return 2;
     }
-    EnterLake(f.name, true, true);
-    if (gLake == nullptr) {
-        if (missing != nullptr) *missing = f.name;
-        return 2;
-    }
+    *out = f;
+    return 0;
+}
+
+void ApplyLakeState(const LakeStateFields& f) {
+    if (gLake == nullptr) return;
     // A level that is not a number would flood the scene with NaNs: the
     // lake keeps the level it was entered with.
     if (std::isfinite(f.waterLevel)) gLake->waterLevel = f.waterLevel;
@@ -78,7 +79,6 @@ i32 ReadLakeState(StreamIO* stream, std::string* missing) {
     gLake->sunset = f.sunset;
     gLake->fishingEnd = f.fishingEnd;
     gLake->sunrise = f.sunrise;
-    return 0;
 }
 
 bool WriteLakeState(StreamIO* stream) {

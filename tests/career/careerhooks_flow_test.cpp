@@ -26,6 +26,7 @@
 #include "screens/lakeselect_screen.h"
 #include "screens/livewell.h"
 #include "support/fresh_career_screens.h"
+#include "support/lake_objects.h"
 #include "support/sound_recorder.h"
 #include "tournament_fixture.h"
 #include "world/lake.h"
@@ -89,8 +90,8 @@ protected:
         if (world::gLake != nullptr) world::FreeCurrentLake();
         world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new world::KovraTerrain(); };
         ResetResourceManagerForTesting();  // the lake's volume goes with the test's directory
-        delete fishing::gBoat;
-        fishing::gBoat = nullptr;
+        // Entering the lake for the next day made the fishing objects.
+        FreeLakeObjects();
         gLakeScreenHooks = lakeHooks;
         gFrontEndHooks = frontHooks;
         gFishingHooks = AppFishingHooks{};

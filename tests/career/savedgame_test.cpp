@@ -29,6 +29,7 @@
 #include "core/stream.h"
 #include "fishing/boat.h"
 #include "fishing/caster.h"
+#include "fishing/fishingloop.h"
 #include "fishing/lure.h"
 #include "fishing/pole.h"
 #include "world/lake.h"
@@ -79,6 +80,21 @@ public:
     void SetGameKind(i32 kind) const override { gOwners.kind = kind; }
 };
 const OwnerFakes kOwners{};
+
+// The boat and lure are the test's own: entering the saved lake makes no
+// fishing object (the lake palette and the sky are the world's).
+class TestObjects : public fishing::FishingObjects {
+public:
+    void CreateBoat() const override {}
+    void PlaceBoat(f32) const override {}
+    void CreateCaster(i32, i32) const override {}
+    void CreatePole() const override {}
+    void CreateMarker() const override {}
+    void ReloadLureSettings() const override {}
+    void CreateFishManager() const override {}
+    void CreateFishingLine() const override {}
+};
+const TestObjects kTestObjects;
 
 constexpr char kPopupKey[] = "Clock";
 constexpr char kPopupValue[] = "10,20";
@@ -241,7 +257,7 @@ protected:
         PutSaveFile("Crafted.CAR", bytes);
         Scramble();
         gSavedGame.filePath = ".\\SaveGames\\Crafted.CAR";
-        return career::ReadSavedGame(kOwners);
+        return career::ReadSavedGame(kOwners, kTestObjects);
     }
     static std::string PopupValue() { return GetIniString("PopupInfo", kPopupKey, "", nullptr); }
 };
@@ -260,7 +276,7 @@ TEST_F(SavedGameTest, EveryKindRoundTripsEveryOwnersRecordInItsPlace) {
         EXPECT_EQ(std::string(first.begin(), first.begin() + 4), "GAM:");
 
         Scramble();
-        ASSERT_EQ(career::ReadSavedGame(kOwners), career::kSavedGameOk);
+        ASSERT_EQ(career::ReadSavedGame(kOwners, kTestObjects), career::kSavedGameOk);
         EXPECT_EQ(gOwners.kind, kind);
         EXPECT_STREQ(career::gPlayer.name, "Ann");
         EXPECT_STREQ(career::gPlayer.city, "Lakeside");
@@ -298,7 +314,7 @@ TEST_F(SavedGameTest, EveryKindRoundTripsEveryOwnersRecordInItsPlace) {
         // Read while the angler is out: the same angler takes the saved cast.
         const fishing::Caster* angler = fishing::gCaster;
         fishing::SetCastType(0);
-        ASSERT_EQ(career::ReadSavedGame(kOwners), career::kSavedGameOk);
+        ASSERT_EQ(career::ReadSavedGame(kOwners, kTestObjects), career::kSavedGameOk);
         EXPECT_EQ(fishing::gCaster, angler);
         EXPECT_EQ(fishing::gCaster->castType, 3);
     }
@@ -400,7 +416,36 @@ TEST_F(SavedGameTest, DamagedFilesAreRefused) {
         EXPECT_EQ(ReadBytes(c.bytes), c.result);
     }
     gSavedGame.filePath = ".\\SaveGames\\Absent.TOU";
-    EXPECT_EQ(career::ReadSavedGame(kOwners), career::kSavedGameFileError);
+    EXPECT_EQ(career::ReadSavedGame(kOwners, kTestObjects), career::kSavedGameFileError);
+}
+
+// Opening a saved game enters its lake afresh and makes the fishing objects
+// there before any owner's record is read into them; the saved water level
+// and fishing day then replace the ones entering drew.
+TEST_F(SavedGameTest, TheLakeAndItsObjectsComeBeforeTheRecords) {
+    class Objects : public TestObjects {
+    public:
+        void CreateBoat() const override {
+            made = true;
+            recordsReadBefore = gOwners.loads;
+            lakeLoaded = world::gLake != nullptr && world::gLake->terrain != nullptr;
+        }
+        mutable bool made = false, lakeLoaded = false;
+        mutable i32 recordsReadBefore = -1;
+    };
+    world::gLake->waterLevel = 4.5f;
+    world::gLake->fishingEnd = {15, 10, 0, 0};
+    ASSERT_TRUE(career::WriteSavedGame(kOwners));
+    Scramble();
+    world::gLake->fishingEnd = {};
+    const Objects objects;
+    ASSERT_EQ(career::ReadSavedGame(kOwners, objects), career::kSavedGameOk);
+    EXPECT_TRUE(objects.made);
+    EXPECT_TRUE(objects.lakeLoaded);
+    EXPECT_EQ(objects.recordsReadBefore, 0);
+    EXPECT_GT(gOwners.loads, 0);
+    EXPECT_EQ(world::gLake->waterLevel, 4.5f);
+    EXPECT_EQ(world::gLake->fishingEnd, (world::ClockTriple{15, 10, 0, 0}));
 }
 
 TEST_F(SavedGameTest, AMissingEventLakeGivesTheLakesName) {
@@ -410,7 +455,7 @@ TEST_F(SavedGameTest, AMissingEventLakeGivesTheLakesName) {
     std::snprintf(last.lakeName, sizeof last.lakeName, "Gone Reservoir");
     ASSERT_TRUE(career::WriteSavedGame(kOwners));
     Scramble();
-    EXPECT_EQ(career::ReadSavedGame(kOwners), career::kSavedGameLakeMissing);
+    EXPECT_EQ(career::ReadSavedGame(kOwners, kTestObjects), career::kSavedGameLakeMissing);
     EXPECT_EQ(gSavedGame.description, "Gone Reservoir");
 
     // A missing lake before the current event does not matter.
@@ -418,7 +463,7 @@ TEST_F(SavedGameTest, AMissingEventLakeGivesTheLakesName) {
     std::snprintf(career::gCircuit.events[0].lakeFile, sizeof last.lakeFile, "Gone");
     ASSERT_TRUE(career::WriteSavedGame(kOwners));
     Scramble();
-    EXPECT_EQ(career::ReadSavedGame(kOwners), career::kSavedGameOk);
+    EXPECT_EQ(career::ReadSavedGame(kOwners, kTestObjects), career::kSavedGameOk);
 }
 
 TEST_F(SavedGameTest, AMissingLakeOfTheGameGivesTwoAndItsName) {

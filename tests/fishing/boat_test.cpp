@@ -7,6 +7,7 @@
 
 #include "base/runtimerand.h"
 #include "fishing/boat_fixture.h"
+#include "fishing/fishingloop.h"
 #include "world/collision.h"
 #include "world/kovracamera.h"
 #include "fishing/real_answers.h"
@@ -689,11 +690,17 @@ TEST_F(BoatTest, InstalledHooksAnswerWithTheBoat) {
     Point3F at{}, turn{};
     ASSERT_TRUE(world::gCameraHooks.Boat(&at, &turn));
     EXPECT_EQ(at.x, boat->position.x);
-    world::gLakeHooks.PlaceBoat(2.5f);
-    EXPECT_EQ(boat->position.z, 2.5f);
     world::gCollisionHooks = world::CollisionHooks{};
     world::gCameraHooks = world::CameraHooks{};
-    world::gLakeHooks = world::LakeHooks{};
+}
+
+TEST_F(BoatTest, PlacingTheBoatPutsItLevelOnTheWater) {
+    boat->rotation = {0.25f, -0.5f, 1.0f};
+    fishing::GameFishingObjects().PlaceBoat(2.5f);
+    EXPECT_EQ(boat->position.z, 2.5f);
+    EXPECT_EQ(boat->rotation.x, 0.0f);
+    EXPECT_EQ(boat->rotation.y, 0.0f);
+    EXPECT_EQ(boat->rotation.z, 1.0f) << "the heading is kept";
 }
 
 TEST_F(BoatTest, SetPositionMovesXAndYAndTheLastSafePosition) {

@@ -18,6 +18,7 @@
 #include "support/shell_media.h"
 #include "support/sound_recorder.h"
 #include "world/lake.h"
+#include "world/lake_frame.h"
 #include "world/object.h"
 #include "world/sceneframe.h"
 
@@ -30,6 +31,8 @@ struct LoopWorld {
     bool network = false, host = true;
     i32 gameMode = 0, format = 0, day = 0, days = 0, divisor = 32, hole = 0;
     i32 cameraView = 0;
+    bool lakeLoadedAtBoat = false;  // the lake had its terrain when the boat was made
+    f32 boatLevel = -1;
 };
 LoopWorld gW;
 
@@ -38,8 +41,14 @@ void Log(const std::string& s) { gW.log.push_back(s); }
 // Fishing objects that only log what the loop asks of them.
 class LoggedObjects : public FishingObjects {
 public:
-    void CreateBoat() const override { Log("boat"); }
-    void PlaceBoat(f32) const override { Log("place boat"); }
+    void CreateBoat() const override {
+        gW.lakeLoadedAtBoat = world::gLake != nullptr && world::gLake->terrain != nullptr;
+        Log("boat");
+    }
+    void PlaceBoat(f32 z) const override {
+        gW.boatLevel = z;
+        Log("place boat");
+    }
     void ApplyLakePalette() const override { Log("palette"); }
     bool CasterExists() const override { return gW.casterExists; }
     void CreateCaster(i32 g, i32 v) const override { Log("caster " + std::to_string(g) + " " + std::to_string(v)); }
@@ -48,6 +57,7 @@ public:
     bool MarkerExists() const override { return gW.markerExists; }
     void CreateMarker() const override { Log("marker"); }
     bool LureExists() const override { return gW.lureExists; }
+    void ReloadLureSettings() const override { Log("lure settings"); }
     void CreateFishManager() const override { Log("fish manager"); }
     void CreateFishingLine() const override { Log("line"); }
     void CreateSky() const override { Log("sky"); }
@@ -101,11 +111,13 @@ protected:
         gFishingHooks.GetCameraView = [] { return gW.cameraView; };
         ViewKeyDown = false;
         ReopenDepthSounder = false;
+        SkipNextPresent = false;
         SetViewAngle(0.0f);
         gInput.modifiers = 0;
     }
     void TearDown() override {
         world::gLake = nullptr;
+        SkipNextPresent = false;
         CurrentLoop = &gMainProgramLoop;
         media_.reset();
         sound_.reset();
@@ -185,6 +197,55 @@ TEST_F(FishingLoopTest, StartFishingOnTheCurrentLakeMakesTheMissingObjectsInOrde
                                            "line",  "sky",        "water",   "refresh", "load lake sounds",
                                            "screen 4"};
     EXPECT_EQ(gW.log, kept);
+}
+
+// One list makes the objects on entering a lake and on starting to fish on
+// it: entering takes a missing lure from the settings and leaves the water
+// to the lake; starting selects the default lure and makes the water again.
+TEST_F(FishingLoopTest, TheLakeObjectsOnEntryAndOnStart) {
+    MakeLake(10, 0, 0);
+    lake_->waterLevel = 3.5f;
+    struct Case {
+        LakeObjectsWhen when;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {LakeObjectsWhen::kEntering,
+         {"boat", "place boat", "palette", "caster 2 3", "rod", "marker", "lure settings", "panel", "fish manager",
+          "line", "sky"}},
+        {LakeObjectsWhen::kStarting,
+         {"boat", "place boat", "palette", "caster 2 3", "rod", "marker", "lure 63203", "panel", "fish manager",
+          "line", "sky", "water"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.when));
+        gW.log.clear();
+        MakeLakeObjects(c.when, kLogged);
+        EXPECT_EQ(gW.log, c.log);
+        EXPECT_EQ(gW.boatLevel, 3.5f) << "the boat sits at the lake's water level";
+    }
+}
+
+// The objects are made once the lake's files are in, and the frame after
+// the entry is hidden; a lake whose files fail gets no object.
+TEST_F(FishingLoopTest, EnteringALakeMakesItsObjectsOnTheLoadedLake) {
+    lakeframe::SampleGame game;
+    std::string error;
+    ASSERT_TRUE(game.Build(&error)) << error;
+    EXPECT_FALSE(EnterLake("Nowhere", true, false, kLogged));
+    EXPECT_EQ(gW.log, std::vector<std::string>{});
+    EXPECT_FALSE(SkipNextPresent);
+
+    EXPECT_TRUE(EnterLake(mkdata::kSampleLakeName, true, false, kLogged));
+    const std::vector<std::string> entry = {"boat", "place boat", "palette", "caster 2 3", "rod", "marker",
+                                            "lure settings", "panel", "fish manager", "line", "sky"};
+    EXPECT_EQ(gW.log, entry);
+    EXPECT_TRUE(gW.lakeLoadedAtBoat);
+    ASSERT_NE(world::gLake, nullptr);
+    EXPECT_EQ(gW.boatLevel, world::gLake->waterLevel);
+    EXPECT_TRUE(SkipNextPresent);
+    world::FreeCurrentLake();
+    world::DestroyWater();
 }
 
 TEST_F(FishingLoopTest, StartFishingEntersTheLakeWhenNewOrRebuilt) {

@@ -139,21 +139,25 @@ TEST_F(LoopHooksInstallTest, RefreshingTheDisplayPutsTheViewModeBack) {
     gMainWindow.displayMode = mode;
 }
 
-TEST_F(LoopHooksInstallTest, EnteringALakeMakesTheRodMarkerAndLine) {
+TEST_F(LoopHooksInstallTest, TheGameObjectsMakeTheRodMarkerAndLine) {
     fishtest::RegisterShape(kPoleShapeName, {-0.01f, 0, -0.025f}, {0.01f, 2, 0.025f}, 1.0f);
-    world::LakeHooks& h = world::gLakeHooks;
-    EXPECT_FALSE(h.AnglerExists());
-    EXPECT_FALSE(h.LureExists());
-    h.CreateRod();
+    const FishingObjects& o = GameFishingObjects();
+    EXPECT_FALSE(o.CasterExists());
+    EXPECT_FALSE(o.LureExists());
+    EXPECT_FALSE(o.PoleExists());
+    o.CreatePole();
     EXPECT_NE(gPole, nullptr);
-    h.CreateMarker();
+    EXPECT_TRUE(o.PoleExists());
+    EXPECT_FALSE(o.MarkerExists());
+    o.CreateMarker();
     EXPECT_NE(gMarker, nullptr);
-    h.CreateLine();
+    EXPECT_TRUE(o.MarkerExists());
+    o.CreateFishingLine();
     EXPECT_NE(gFishingLine, nullptr);
 
     Lure lure;
     gLure = &lure;
-    EXPECT_TRUE(h.LureExists());
+    EXPECT_TRUE(o.LureExists());
     gLure = nullptr;
 }
 

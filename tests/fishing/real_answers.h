@@ -25,8 +25,6 @@ namespace fishing {
 inline void FillRealBoatHooks() {
     world::gCollisionHooks.PlayerBoat = fishing::collision_hooks::PlayerBoat;
     world::gCameraHooks.Boat = fishing::camera_hooks::Boat;
-    world::gLakeHooks.CreateBoat = fishing::lake_hooks::CreateBoat;
-    world::gLakeHooks.PlaceBoat = fishing::lake_hooks::PlaceBoat;
 }
 
 }  // namespace fishing
@@ -34,13 +32,6 @@ inline void FillRealBoatHooks() {
 namespace fishing {
 
 inline void FillRealFishingWorldHooks() {
-    world::gLakeHooks.AnglerExists = fishing::lake_hooks::AnglerExists;
-    world::gLakeHooks.CreateAngler = fishing::lake_hooks::CreateAngler;
-    world::gLakeHooks.CreateRod = fishing::lake_hooks::CreateRod;
-    world::gLakeHooks.CreateMarker = fishing::lake_hooks::CreateMarker;
-    world::gLakeHooks.LureExists = fishing::lake_hooks::LureExists;
-    world::gLakeHooks.ReloadLureSettings = fishing::lake_hooks::ReloadLureSettings;
-    world::gLakeHooks.CreateLine = fishing::lake_hooks::CreateLine;
     world::gCameraHooks.HookedFish = fishing::camera_hooks::HookedFish;
     world::gCameraHooks.Rod = fishing::camera_hooks::Rod;
 }
@@ -68,7 +59,6 @@ inline void FillRealFishingLoopHooks() {
     gFishingHooks.StartFishing = fishing::app_fishing_hooks::StartFishing;
     gFishingHooks.StartFishingDefaultLake = fishing::StartFishingDefaultLake;
     gFishingHooks.StopFishing = fishing::app_fishing_hooks::StopFishing;
-    world::gLakeHooks.SkipNextPresent = fishing::lake_hooks::SkipNextPresent;
     world::gViewHost.FishingLoopCurrent = fishing::view_host_hooks::FishingLoopCurrent;
 }
 
@@ -89,7 +79,6 @@ inline void FillRealPoleHooks() {
 namespace fishing {
 
 inline void FillRealFishManagerHooks() {
-    world::gLakeHooks.CreateFishManager = fishing::lake_hooks::CreateFishManager;
     world::gSceneryHooks.ForgetFishCover = fishing::ForgetFishCover;
 }
 

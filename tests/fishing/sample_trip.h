@@ -121,6 +121,24 @@ inline void InstallGameHooks() {
     fishing::FillRealFishingLoopHooks();
 }
 
+// What the trip's entry makes of the fishing objects: the boat on the water,
+// the lake palette, the panel (when its hook is installed), the fish manager
+// and the sky, the next frame hidden. The angler, rod, marker, lure and line
+// come when fishing starts.
+class EntryObjects : public fishing::FishingObjects {
+public:
+    bool CasterExists() const override { return true; }
+    bool PoleExists() const override { return true; }
+    bool MarkerExists() const override { return true; }
+    bool LureExists() const override { return true; }
+    void CreateFishingLine() const override {}
+};
+inline void MakeEntryObjects() {
+    static const EntryObjects objects;
+    fishing::MakeLakeObjects(fishing::LakeObjectsWhen::kEntering, objects);
+    fishing::SkipNextPresent = true;
+}
+
 // Moves the virtual clock on.
 inline void AdvanceClock(u32 ms) { win::host::Headless().SetTime(win::timeGetTime() + ms); }
 
@@ -179,7 +197,8 @@ public:
         }
         InstallGameHooks();
         if (!MountVolume("Shapes.vol")) return Fail(error, "Shapes.vol does not mount");
-        if (!lakeframe::EnterSampleLake(buffer_)) return Fail(error, "the sample lake cannot be entered");
+        if (!lakeframe::EnterSampleLake(buffer_, {}, MakeEntryObjects))
+            return Fail(error, "the sample lake cannot be entered");
         entered_ = true;
         if (!StartAtLakeStart(error)) return false;
         // The first fishing frame builds the population, as in the game; the
@@ -196,7 +215,8 @@ public:
     bool FishAgain(std::string* error) {
         fishing::StopFishing(fishing::StopMode::kMenus);
         world::FreeCurrentLake();
-        if (!lakeframe::EnterSampleLake(buffer_)) return Fail(error, "the sample lake cannot be entered again");
+        if (!lakeframe::EnterSampleLake(buffer_, {}, MakeEntryObjects))
+            return Fail(error, "the sample lake cannot be entered again");
         return StartAtLakeStart(error);
     }
 

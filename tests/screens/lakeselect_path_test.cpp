@@ -28,6 +28,7 @@
 #include "mklake/mklake_writer.h"
 #include "support/buffer_hash.h"
 #include "support/headless.h"
+#include "support/lake_objects.h"
 #include "support/sound_recorder.h"
 #include "platform/win/kernel.h"
 #include "applib/anim.h"
@@ -91,6 +92,7 @@ protected:
         };
     }
     void TearDown() override {
+        FreeLakeObjects();
         world::FreeCurrentLake();
         world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new world::KovraTerrain(); };
         ResetScreensForTesting();

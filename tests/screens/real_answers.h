@@ -70,7 +70,6 @@ inline void FillRealSimPanelHooks() {
     gScreenHooks.ControlPanelHeight = screens::app_screen_hooks::ControlPanelHeight;
     screens::gFishCaughtEnv.RunDialog = screens::fish_caught_env::RunDialog;
     screens::gFishCaughtEnv.SizeValue = screens::fish_caught_env::SizeValue;
-    world::gLakeHooks.CreateControlPanel = screens::lake_hooks::CreateControlPanel;
     screens::gLiveWellEnv.WaterTemperature = screens::live_well_env::WaterTemperature;
     screens::gLiveWellEnv.LureModel = screens::live_well_env::LureModel;
     screens::gLiveWellEnv.LakeTime = screens::live_well_env::LakeTime;

@@ -162,7 +162,7 @@ TEST_F(SimPanelLakeTest, EnteringTheLakeOpensTheStripUnderTheView) {
     sampletrip::InstallGameHooks();
     FillRealSimPanelHooks();
     ASSERT_TRUE(MountVolume("Shapes.vol"));
-    ASSERT_TRUE(lakeframe::EnterSampleLake(view));
+    ASSERT_TRUE(lakeframe::EnterSampleLake(view, {}, sampletrip::MakeEntryObjects));
     entered = true;
 
     // Entering the lake opened the panel on a strip as wide as the view.
@@ -237,7 +237,7 @@ TEST_F(SimPanelLakeTest, TheProTipSituationComesFromTheWater) {
     sampletrip::InstallGameHooks();
     FillRealSimPanelHooks();
     ASSERT_TRUE(MountVolume("Shapes.vol"));
-    ASSERT_TRUE(lakeframe::EnterSampleLake(view));
+    ASSERT_TRUE(lakeframe::EnterSampleLake(view, {}, sampletrip::MakeEntryObjects));
     entered = true;
     ASSERT_NE(gWeather, nullptr);
     const LakeData* lake = CurrentLakeData();

@@ -297,7 +297,7 @@ std::size_t SkipBlanks(const std::string& code, std::size_t at) {
 }
 
 // Every line under src/ that writes an entry of a registered table: through
-// its global ("world::gLakeHooks.CreateBoat = ...") or through a variable of
+// its global ("world::gLakeHooks.LoadWaypoints = ...") or through a variable of
 // the table's type declared in the same file ("RenderContextHooks context;",
 // "LakeHooks& h = gLakeHooks;"), which is also how the library's setters are
 // handed theirs. A table object (not a reference) in the file that
@@ -400,7 +400,7 @@ TEST_F(WireGameTest, EachInstalledEntryIsFilledByOneLineOfTheWiring) {
     for (const auto& written : inWiring)
         EXPECT_TRUE(known.count(written.first) || written.second.empty())
             << written.first << " is written in src/wiring but is no entry of a registered table";
-    EXPECT_GE(listed, 280u) << "the scan of " << KV_SOURCE_DIR << " found too few lines of the wiring";
+    EXPECT_GE(listed, 270u) << "the scan of " << KV_SOURCE_DIR << " found too few lines of the wiring";
     std::printf("%zu entries, each filled by one line of src/wiring; %zu written elsewhere\n", listed, outside);
 }
 

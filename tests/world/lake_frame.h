@@ -79,10 +79,18 @@ struct Day {
     i32 weather = 0;
 };
 
+// What a lake without fishing objects gets on entry from the fishing
+// layer's list: the lake palette and the sky.
+inline void MakeWorldObjectsOnly() {
+    world::ApplyLakePalette();
+    world::CreateSky();
+}
+
 // Enters the sample lake on the buffer (the main 3D buffer for the view host)
-// and fixes what entry draws at random: the date and hour, the weather, the
-// water level, still water. False when the lake cannot be entered.
-inline bool EnterSampleLake(GS3DBuffer* buffer, Day day = {}) {
+// with the objects makeObjects makes, takes the lake's first step, and fixes
+// what entry draws at random: the date and hour, the weather, the water
+// level, still water. False when the lake cannot be entered.
+inline bool EnterSampleLake(GS3DBuffer* buffer, Day day = {}, void (*makeObjects)() = MakeWorldObjectsOnly) {
     gMainWindow.mainBuffer = buffer;
     world::CurrentDetailOptions() = world::DetailOptions{};
     world::CurrentDetailOptions().waterAnim = 0;  // still water: the same picture every frame
@@ -96,6 +104,8 @@ inline bool EnterSampleLake(GS3DBuffer* buffer, Day day = {}) {
     // lake entered earlier in this process would move the water's picture.
     world::ResetWaterStateForTesting();
     if (!world::EnterLake(mkdata::kSampleLakeName, true, false) || world::gLake == nullptr) return false;
+    makeObjects();
+    world::SettleEnteredLake();
     world::Lake& lake = *world::gLake;
     if (lake.terrain == nullptr) return false;
     lake.weather.clock.SetDate(15, 6, 1998, 1);

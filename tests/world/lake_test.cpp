@@ -59,17 +59,7 @@ public:
 
 void InstallLoggingHooks() {
     LakeHooks h;
-    h.CreateBoat = [] { Log("boat"); };
-    h.PlaceBoat = [](f32) { Log("place"); };
-    h.CreateAngler = [] { Log("angler"); };
-    h.CreateRod = [] { Log("rod"); };
-    h.CreateMarker = [] { Log("marker"); };
-    h.ReloadLureSettings = [] { Log("lure"); };
-    h.CreateControlPanel = [] { Log("panel"); };
-    h.CreateFishManager = [] { Log("fish"); };
-    h.CreateLine = [] { Log("line"); };
     h.LoadWaypoints = [](const char* lake) { Log(std::string("waypoints:") + lake); };
-    h.SkipNextPresent = [] { Log("skip"); };
     gLakeHooks = h;
 }
 
@@ -183,16 +173,13 @@ TempDir* LakeTest::game = nullptr;
 
 TEST_F(LakeTest, EntryAndExitOrderLogs) {
     ASSERT_TRUE(EnterLake("Sample", true, true));
-    const std::vector<std::string> entry = {
-        "menubar",      "palette", "ter:Sample.ter", "scenery", "shp:Sample.shp", "walls", "wal:Sample.wal:STree",
-        "waypoints:Sample", "boat", "place", "palette", "angler", "rod", "marker", "lure", "panel", "fish", "line",
-        "camera",       "skip"};
+    const std::vector<std::string> entry = {"menubar", "palette", "ter:Sample.ter", "scenery", "shp:Sample.shp",
+                                            "walls",   "wal:Sample.wal:STree", "waypoints:Sample"};
     EXPECT_EQ(gLog, entry);
     ASSERT_NE(gLake, nullptr);
     EXPECT_EQ(gLake->name, "Sample");
     EXPECT_EQ(CurrentLakeData(), gLake->record);
     EXPECT_STREQ(gLake->record->displayName, "Kovra Sample Pond");
-    EXPECT_NE(gSky, nullptr);
     ASSERT_NE(gWater, nullptr);
     EXPECT_NE(gWater->belowWaterRipples, 0) << "the under-water ripple overlay is allowed on entry";
     // The rest of the world now asks the lake.
@@ -203,6 +190,10 @@ TEST_F(LakeTest, EntryAndExitOrderLogs) {
     EXPECT_EQ(CurrentTerrainLake().CameraHeight(), 100.0f);
     EXPECT_TRUE(FileExists("Sample.LAK", false));
     EXPECT_EQ(GetDepthAt(10, 10), 0.0f) << "a terrain without a grid knows no bottom";
+    // Once the objects are made, the lake's first step ends with the camera.
+    gLog.clear();
+    SettleEnteredLake();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"camera"}));
 
     gLog.clear();
     FreeCurrentLake();
@@ -216,7 +207,7 @@ TEST_F(LakeTest, EntryAndExitOrderLogs) {
     EXPECT_EQ(gLakeView, &lakeView);
 }
 
-TEST_F(LakeTest, FailedFilesCreateNoFishingObjects) {
+TEST_F(LakeTest, FailedFilesLeaveTheLakeWithoutTerrain) {
     struct Case {
         const char* lake;
         bool terrainLoads;
@@ -226,7 +217,6 @@ TEST_F(LakeTest, FailedFilesCreateNoFishingObjects) {
         gLog.clear();
         gTerrainLoads = c.terrainLoads;
         EXPECT_FALSE(EnterLake(c.lake, true, false));
-        for (const std::string& entry : gLog) EXPECT_NE(entry, "boat");
         ASSERT_NE(gLake, nullptr);
         EXPECT_EQ(gLake->terrain, nullptr);
         EXPECT_EQ(GetDepthAt(10, 10), 0.0f);
@@ -242,8 +232,7 @@ TEST_F(LakeTest, ReenteringTheSameLakeKeepsItsTerrain) {
     ASSERT_TRUE(EnterLake("SAMPLE", false, false));
     EXPECT_EQ(gLake->terrain, terrain);
     EXPECT_EQ(gTerrainLoadCount, 1);
-    EXPECT_EQ(gLog.front(), "boat") << "no file is loaded again";
-    EXPECT_EQ(gLog.back(), "skip");
+    EXPECT_EQ(gLog, std::vector<std::string>{}) << "no file is loaded again";
     // A rebuild loads everything again.
     ASSERT_TRUE(EnterLake("sample", true, false));
     EXPECT_EQ(gTerrainLoadCount, 2);
@@ -614,7 +603,7 @@ protected:
     }
 };
 
-TEST_F(LakeStateTest, RoundTripEntersTheLakeAndKeepsTheStoredValues) {
+TEST_F(LakeStateTest, RoundTripKeepsTheStoredValues) {
     ASSERT_TRUE(EnterLake("Sample", true, false));
     gLake->waterLevel = 27.25f;
     gLake->fishingStart = {6, 30, 1, 2};
@@ -629,9 +618,14 @@ TEST_F(LakeStateTest, RoundTripEntersTheLakeAndKeepsTheStoredValues) {
     gLog.clear();
 
     MemRWStream in(sizeof buffer, buffer);
-    ASSERT_EQ(ReadLakeState(&in), 0);
-    ASSERT_NE(gLake, nullptr);
-    EXPECT_EQ(gTerrainLoadCount, 2) << "the lake is entered with a rebuild";
+    LakeStateFields fields;
+    ASSERT_EQ(ReadLakeState(&in, &fields), 0);
+    EXPECT_EQ(gLake, nullptr) << "reading the part enters no lake";
+    EXPECT_STREQ(fields.name, "Sample");
+    ApplyLakeState(fields);
+    EXPECT_EQ(gLake, nullptr);
+    ASSERT_TRUE(EnterLake(fields.name, true, true));
+    ApplyLakeState(fields);
     EXPECT_EQ(gLake->name, "Sample");
     EXPECT_EQ(gLake->waterLevel, 27.25f);
     EXPECT_EQ(gLake->fishingStart, (ClockTriple{6, 30, 1, 2}));
@@ -647,8 +641,10 @@ TEST_F(LakeStateTest, ALevelThatIsNoNumberLeavesTheLakesOwn) {
         SCOPED_TRACE(stored);
         std::vector<u8> bytes = Part(1, "Sample", stored);
         MemRWStream in(static_cast<u32>(bytes.size()), bytes.data());
-        ASSERT_EQ(ReadLakeState(&in), 0);
-        ASSERT_NE(gLake, nullptr);
+        LakeStateFields fields;
+        ASSERT_EQ(ReadLakeState(&in, &fields), 0);
+        ASSERT_TRUE(EnterLake(fields.name, true, false));
+        ApplyLakeState(fields);
         EXPECT_TRUE(std::isfinite(gLake->waterLevel));
         EXPECT_EQ(gLake->fishingStart, (ClockTriple{1, 2, 3, 4})) << "the rest of the part still applies";
         FreeCurrentLake();
@@ -686,22 +682,27 @@ TEST_F(LakeStateTest, RefusedParts) {
         const char* what;
         std::vector<u8> bytes;
         i32 result;
+        const char* missing;  // the name reported missing
     };
     std::vector<u8> shortPart = Part(1, "Sample", 1.0f);
     shortPart.resize(shortPart.size() - 1);
-    const Case cases[] = {{"version 2", Part(2, "Sample", 1.0f), 1},
-                          {"cut short", shortPart, 1},
-                          {"no such lake", Part(1, "Nowhere", 1.0f), 2},
-                          {"a path", Part(1, "../game/Sample", 1.0f), 2},
-                          {"empty name", Part(1, "", 1.0f), 2}};
+    const Case cases[] = {{"version 2", Part(2, "Sample", 1.0f), 1, "unset"},
+                          {"cut short", shortPart, 1, "unset"},
+                          {"no such lake", Part(1, "Nowhere", 1.0f), 2, "Nowhere"},
+                          {"a path", Part(1, "../game/Sample", 1.0f), 2, "../game/Sample"},
+                          {"empty name", Part(1, "", 1.0f), 2, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<u8> bytes = c.bytes;
         MemRWStream in(static_cast<u32>(bytes.size()), bytes.data());
-        EXPECT_EQ(ReadLakeState(&in), c.result);
+        LakeStateFields fields;
+        std::string missing = "unset";
+        EXPECT_EQ(ReadLakeState(&in, &fields, &missing), c.result);
+        EXPECT_EQ(missing, c.missing);
         EXPECT_EQ(gLake, nullptr);
     }
-    EXPECT_EQ(ReadLakeState(nullptr), 1);
+    LakeStateFields fields;
+    EXPECT_EQ(ReadLakeState(nullptr, &fields), 1);
 }
 
 }  // namespace
