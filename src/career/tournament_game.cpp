@@ -85,7 +85,7 @@ void TournamentGame::LureToRodTip() { fishing::GameFishingObjects().ResetLureToR
 void TournamentGame::InterruptFishing() {
     if (gAppNetHooks.NetworkGameInProgress()) {
         fishing::gFishingLoopHooks.CloseFishingDialogs();
-        gScreenHooks.ToggleLiveWell(0);
+        screens::ToggleLiveWell(0);
     }
     if (fishing::gCaster != nullptr && fishing::gCaster->action >= kFirstBusyAction &&
         fishing::gCaster->action <= kLastBusyAction)

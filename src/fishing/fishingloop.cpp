@@ -13,6 +13,7 @@
 #include "app/programmenu.h"
 #include "app/screens.h"
 #include "applib/app.h"
+#include "applib/hotspot.h"
 #include "applib/input.h"
 #include "applib/menu.h"
 #include "applib/menupopup.h"
@@ -304,7 +305,7 @@ void RefreshFishingDisplay() {
     gMainWindow.SetDisplayMode(kModeView, false);
 }
 
-bool DepthSounderOpen() { return gScreenHooks.ControlExists(static_cast<u32>(kDepthSounderInterface)); }
+bool DepthSounderOpen() { return FindHotspot(static_cast<u32>(kDepthSounderInterface), 0) != nullptr; }
 
 void SetCameraViewConstants(f32 nearPlane, f32 width, f32 height) {
     if (world::gKovraCamera == nullptr) return;

@@ -19,6 +19,7 @@
 #include "screens/clock.h"
 #include "screens/conditionspopup_screen.h"
 #include "screens/lakeselect_screen.h"
+#include "screens/navscreen_screen.h"
 #include "screens/screenhelpers.h"
 #include "world/lake.h"
 #include "world/view3d.h"
@@ -171,7 +172,7 @@ bool OfferTravelToWeighIn() {
     if (world::gLake == nullptr) return false;
     world::Lake& lake = *world::gLake;
     char travelText[128] = {};
-    const f32 seconds = gLakeScreenHooks.TravelTimeToWeighIn(travelText, sizeof travelText);
+    const f32 seconds = WeighInTravelTime(travelText, sizeof travelText);
     const WorldClock& clock = lake.weather.clock;
     const Arrival arrival = ArrivalTime(clock.hour, clock.minute, clock.second, seconds);
     i32 weighInHour = 0, weighInMinute = 0;

@@ -11,6 +11,7 @@
 #include "applib/textentry.h"
 #include "base/gsfile.h"
 #include "fishing/fish.h"
+#include "fishing/lakesound.h"
 #include "fishing/species.h"
 #include "app/gamesound.h"
 #include "screens/livewell.h"
@@ -60,7 +61,7 @@ void OfferOnly(u32 keepId, u32 dropId) {
 
 void InitDialog(ProgInterface*, const char*) {
     fishing::Fish* fish = gDialog.fish;
-    for (i32 kind = 0; kind < 3; ++kind) gMediaHooks.PickAmbientSound(kind);
+    for (i32 kind = 0; kind < 3; ++kind) PickAmbientSound(kind);
     std::snprintf(gDialog.weight, kTextBytes, "%s", WeightText(fish->weight).c_str());
     std::snprintf(gDialog.name, kTextBytes, "%s", fishing::SpeciesName(fish->species));
     SetText(kFishCaughtWeightId, gDialog.weight);

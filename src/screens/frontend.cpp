@@ -48,8 +48,9 @@ bool PlayKovraMovie(win::HWND window, const char* file, i32 x, i32 y, i32 width,
     return movie.Play(window, file, x, y, width, height, flags);
 }
 
-i32 OpenPlayerInfoDefault(i32 flag) {
-    gCareerHooks.OpenPlayerInfoScreen(flag);
+// The player-information screen (new career or tournament), taken as accepted.
+i32 OpenPlayerInfo() {
+    gCareerHooks.OpenPlayerInfoScreen(0);
     return 1;
 }
 i32 ShowOpenGameDefault(i32 mode) {
@@ -250,7 +251,7 @@ u32 StartCareerHandler(u32 id, u32) {
             EndDialogInterface(nullptr, 0);
             break;
         case kConfirmNew + kCareerNewId:
-            if (gFrontEndHooks.OpenPlayerInfo(0) == 0) fe.careerCancelled = 1;
+            if (OpenPlayerInfo() == 0) fe.careerCancelled = 1;
             break;
         case kConfirmOther + kCareerLoadId:
             fe.careerCancelled = 1;
@@ -302,7 +303,7 @@ u32 StartTournamentHandler(u32 id, u32) {
             EndDialogInterface(nullptr, 0);
             break;
         case kConfirmNew + kTournamentNewId:
-            if (gFrontEndHooks.OpenPlayerInfo(0) == 0) fe.tournamentCancelled = 1;
+            if (OpenPlayerInfo() == 0) fe.tournamentCancelled = 1;
             break;
         case kConfirmOther + kTournamentLoadId:
             fe.tournamentCancelled = 1;
@@ -386,14 +387,14 @@ void PauseInit(ProgInterface* iface, const char*) {
         h->flags |= GSHS_TRACK;
         h->eventCallback = PauseEvent;
     }
-    gFrontEndHooks.SetWorldClockRunning(false);
+    SetWorldClockRunning(false);
 }
 
 u32 PauseHandler(u32 id, u32) {
     constexpr u32 kPauseEnd = kConfirmNew + 0x5A0A;
     if (id == kPauseId) EndDialogInterface(nullptr, static_cast<i32>(kPauseEnd));
     else if (id == kPauseEnd) EndDialogInterface(nullptr, 0);
-    else if (id == kInterfaceClosingId) gFrontEndHooks.SetWorldClockRunning(true);
+    else if (id == kInterfaceClosingId) SetWorldClockRunning(true);
     else return id;
     return 0;
 }
@@ -401,7 +402,6 @@ u32 PauseHandler(u32 id, u32) {
 FrontEndHooks MakeFrontEndHooks() {
     FrontEndHooks hooks{};
     hooks.PlayMovie = PlayKovraMovie;
-    hooks.OpenPlayerInfo = OpenPlayerInfoDefault;
     hooks.ShowOpenGame =
         KV_HOOK_REQUIRED(FrontEndHooks, ShowOpenGame, [](i32 mode) { return ShowOpenGameDefault(mode); });
     return hooks;
@@ -410,9 +410,9 @@ FrontEndHooks MakeFrontEndHooks() {
 }  // namespace
 
 FrontEndHooks gFrontEndHooks = MakeFrontEndHooks();
-KV_HOOK_TABLE(FrontEndHooks, gFrontEndHooks, PlayMovie, OpenLakeSelect, ShowCareerOptions, ClearUnsavedWaypoints, ReloadTackle, FreeCurrentLake, OpenPlayerInfo,
-              ShowOpenGame, SetWorldClockRunning);
-KV_HOOK_OPTIONAL(FrontEndHooks, "starts as the game's own answer", PlayMovie, OpenPlayerInfo);
+KV_HOOK_TABLE(FrontEndHooks, gFrontEndHooks, PlayMovie, OpenLakeSelect, ShowCareerOptions, ClearUnsavedWaypoints,
+              FreeCurrentLake, ShowOpenGame);
+KV_HOOK_OPTIONAL(FrontEndHooks, "starts as the game's own answer", PlayMovie);
 
 void OpenPalmekScreen() {
     OpenScreenVolume("PalmekScreen");
@@ -441,7 +441,7 @@ void OpenMainMenu() {
         RefreshScreen();
         LoadPreferences();
     }
-    gFrontEndHooks.ReloadTackle();
+    ReloadTackle();
 }
 
 void OpenSinglePlayer() {
@@ -535,8 +535,6 @@ void PlayLessonMovie(const char* path) { ::PlayLessonMovie(path); }
 
 }  // namespace app_screen_hooks
 
-namespace front_end_hooks {
-
 void ReloadTackle() {
     fishing::LoadPoleSettings();
     gFishingHooks.SetCastType(gFishingHooks.CasterExists() ? gFishingHooks.CasterCastType()
@@ -547,8 +545,6 @@ void ReloadTackle() {
 void SetWorldClockRunning(bool running) {
     if (gWeather != nullptr) gWeather->clock.SetRunning(running, running);
 }
-
-}  // namespace front_end_hooks
 
 void ResetFrontEndForTesting() {
     fe = FrontEnd{};

@@ -58,19 +58,11 @@ struct FrontEndHooks {
     void (*ShowCareerOptions)() = KV_HOOK_REQUIRED(FrontEndHooks, ShowCareerOptions);
     // Clears the unsaved-waypoints flag.
     void (*ClearUnsavedWaypoints)() = KV_HOOK_REQUIRED(FrontEndHooks, ClearUnsavedWaypoints);
-    // The pole settings, the angler's cast type and the lure settings
-    // reloaded when the main menu opens.
-    void (*ReloadTackle)() = KV_HOOK_REQUIRED(FrontEndHooks, ReloadTackle);
     // Frees the current lake when one is loaded.
     void (*FreeCurrentLake)() = KV_HOOK_REQUIRED(FrontEndHooks, FreeCurrentLake);
-    // The player-information screen (new career or tournament): 0 when the
-    // player cancelled it. Default: the career layer's screen, taken as accepted.
-    i32 (*OpenPlayerInfo)(i32 flag);
     // The open-game screen for the start-screen mode (1002..1004): non-zero
     // when a game was loaded. Default: the career layer's screen, nothing loaded.
     i32 (*ShowOpenGame)(i32 mode);
-    // Stops (false) or restarts (true) the current lake's world clock.
-    void (*SetWorldClockRunning)(bool running) = KV_HOOK_REQUIRED(FrontEndHooks, SetWorldClockRunning);
 };
 extern FrontEndHooks gFrontEndHooks;
 
@@ -110,9 +102,10 @@ namespace app_screen_hooks {
 void OpenPreview(i32 automatic);
 void PlayLessonMovie(const char* path);
 }  // namespace app_screen_hooks
-namespace front_end_hooks {
+// The pole settings, the angler's cast type and the lure settings, reloaded
+// when the main menu opens.
 void ReloadTackle();
+// Stops (false) or restarts (true) the current lake's world clock.
 void SetWorldClockRunning(bool running);
-}  // namespace front_end_hooks
 // Back to the state at program start (tests).
 void ResetFrontEndForTesting();

@@ -43,7 +43,7 @@
 LakeScreenHooks gLakeScreenHooks;
 KV_HOOK_TABLE(LakeScreenHooks, gLakeScreenHooks, OpenTournamentOptions, MarkPlayerReady,
               SetPlayerSkillValues, SetupTournament, ShowTournamentRules,
-              SetTournamentSpecies, BroadcastLakeConditions, TravelTimeToWeighIn, FinalDayWeighIn);
+              SetTournamentSpecies, BroadcastLakeConditions, FinalDayWeighIn);
 
 namespace lakeselect {
 

@@ -29,13 +29,6 @@ struct LakeScreenHooks {
     // Sends the conditions to every player of a network game (message 1014).
     void (*BroadcastLakeConditions)(const LakeConditions& record) = KV_HOOK_REQUIRED(LakeScreenHooks,
                                                                                      BroadcastLakeConditions);
-    // The travel time in seconds from the boat to the weigh-in point, its
-    // text written into text (size bytes).
-    f32 (*TravelTimeToWeighIn)(char* text, u32 size) = KV_HOOK_REQUIRED(LakeScreenHooks, TravelTimeToWeighIn,
-                                                                        [](char* text, u32 size) {
-                                                                            if (size != 0) text[0] = '\0';
-                                                                            return 0.0f;
-                                                                        });
     // The weigh-in time of a Holes tournament's final day (its deadline);
     // false when the tournament has none.
     bool (*FinalDayWeighIn)(i32* hour, i32* minute) = KV_HOOK_REQUIRED(LakeScreenHooks, FinalDayWeighIn);

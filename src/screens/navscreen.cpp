@@ -11,13 +11,15 @@
 #include "applib/input.h"
 #include "base/hooktable.h"
 #include "screens/depthsounder.h"
+#include "screens/navscreen_screen.h"
+#include "screens/photomap.h"
 #include "screens/smallmap.h"
 #include "screens/throttle.h"
 #include "screens/travel.h"
 #include "world/lake.h"
 
 NavScreenHooks gNavScreenHooks;
-KV_HOOK_TABLE(NavScreenHooks, gNavScreenHooks, ExecuteCommand, CloseNavMap, OpenTopoPhoto, ReturnToFishing,
+KV_HOOK_TABLE(NavScreenHooks, gNavScreenHooks, ExecuteCommand, ReturnToFishing,
               SetCurrentScreen, StopMotorSound, JoystickAxes, OtherBoats);
 i32 gNavSounderMode = 3;
 
@@ -87,7 +89,7 @@ u32 HandleNavMapCommand(u32 id, u32 argument) {
     }
     switch (id) {
     case kInterfaceClosingId:
-        gNavScreenHooks.CloseNavMap();
+        CloseNavMap();
         EnableCommandItem(CommandId::kFishing, false);
         EnableCommandItem(CommandId::kNavScreen, true);
         EnableCommandItem(CommandId::kLakeMap, true);
@@ -103,8 +105,8 @@ u32 HandleNavMapCommand(u32 id, u32 argument) {
         if (!gAppNetHooks.NetworkGameInProgress()) gNavScreenHooks.ExecuteCommand(CommandId::kWeighIn);
         break;
     case kSmallMapBigMapId:
-        gNavScreenHooks.CloseNavMap();
-        gNavScreenHooks.OpenTopoPhoto(1001);
+        CloseNavMap();
+        OpenTopoPhoto(1001);
         break;
     case kSmallMapPictureId: {
         const GSHotspot* h = FindHotspot(kSmallMapPictureId, 0);

@@ -53,10 +53,7 @@ bool TravelFromSmallMap(f32 x, f32 y);
 struct NavScreenHooks {
     // Runs a program command (the weigh-in).
     void (*ExecuteCommand)(CommandId command) = KV_HOOK_REQUIRED(NavScreenHooks, ExecuteCommand);
-    // Closes the screen; opens the lake photo map with the return target;
-    // restores the motor kind and goes back to fishing.
-    void (*CloseNavMap)() = KV_HOOK_REQUIRED(NavScreenHooks, CloseNavMap);
-    void (*OpenTopoPhoto)(i32 returnTarget) = KV_HOOK_REQUIRED(NavScreenHooks, OpenTopoPhoto);
+    // Restores the motor kind and goes back to fishing.
     void (*ReturnToFishing)() = KV_HOOK_REQUIRED(NavScreenHooks, ReturnToFishing);
     // Sets the current-screen code in both its copies (3 for this screen).
     void (*SetCurrentScreen)(i32 code) = KV_HOOK_REQUIRED(NavScreenHooks, SetCurrentScreen);

@@ -11,13 +11,14 @@
 #include "applib/interface.h"
 #include "applib/input.h"
 #include "base/hooktable.h"
+#include "screens/navscreen_screen.h"
 #include "screens/travel.h"
 #include "screens/waypoint.h"
 #include "world/lake.h"
 
 TopoState gTopo;
 TopoHooks gTopoHooks;
-KV_HOOK_TABLE(TopoHooks, gTopoHooks, ReturnToFishing, OpenNavMap, OpenGotoWaypoint, WeighIn, FreePictures);
+KV_HOOK_TABLE(TopoHooks, gTopoHooks, ReturnToFishing, OpenGotoWaypoint, WeighIn);
 
 namespace {
 
@@ -96,18 +97,18 @@ u32 TopoPhotoCommand(u32 id, u32 argument) {
     }
     switch (id) {
     case kInterfaceClosingId:
-        gTopoHooks.FreePictures();
+        FreeTopoPicture();
         EnableCommandItem(CommandId::kLakeMap, true);
         EnableCommandItem(CommandId::kNavScreen, true);
         EnableCommandItem(CommandId::kFishing, false);
         break;
     case kTopoBackId:
     case kTopoBack2Id:
-        gTopoHooks.FreePictures();
+        FreeTopoPicture();
         if (gTopo.returnTarget == kTopoReturnFishing) {
             gTopoHooks.ReturnToFishing();
         } else {
-            gTopoHooks.OpenNavMap();
+            OpenNavMap();
         }
         break;
     case kTopoSwitchId:

@@ -53,10 +53,8 @@ extern TopoState gTopo;
 // What the screen asks of the shell (the defaults do nothing).
 struct TopoHooks {
     void (*ReturnToFishing)() = KV_HOOK_REQUIRED(TopoHooks, ReturnToFishing);
-    void (*OpenNavMap)() = KV_HOOK_REQUIRED(TopoHooks, OpenNavMap);
     void (*OpenGotoWaypoint)(i32 selection) = KV_HOOK_REQUIRED(TopoHooks, OpenGotoWaypoint);
     void (*WeighIn)() = KV_HOOK_REQUIRED(TopoHooks, WeighIn);
-    void (*FreePictures)() = KV_HOOK_REQUIRED(TopoHooks, FreePictures);
 };
 extern TopoHooks gTopoHooks;
 

@@ -41,8 +41,6 @@ void WireScreens() {
     gWaypointHooks.Reload = career::waypoint_hooks::Reload;
 
     gNavScreenHooks.ExecuteCommand = career::nav_screen_hooks::ExecuteCommand;
-    gNavScreenHooks.CloseNavMap = CloseNavMap;
-    gNavScreenHooks.OpenTopoPhoto = OpenTopoPhoto;
     gNavScreenHooks.ReturnToFishing = career::nav_screen_hooks::ReturnToFishing;
     gNavScreenHooks.SetCurrentScreen = career::SetCurrentScreen;
     gNavScreenHooks.StopMotorSound = career::nav_screen_hooks::StopMotorSound;
@@ -52,10 +50,8 @@ void WireScreens() {
     gFrontEndHooks.OpenLakeSelect = lakeselect::OpenLakeSelect;
     gFrontEndHooks.ShowCareerOptions = career::ShowCareerOptions;
     gFrontEndHooks.ClearUnsavedWaypoints = career::front_end_hooks::ClearUnsavedWaypoints;
-    gFrontEndHooks.ReloadTackle = front_end_hooks::ReloadTackle;
     gFrontEndHooks.FreeCurrentLake = world::FreeCurrentLake;
     gFrontEndHooks.ShowOpenGame = career::front_end_hooks::ShowOpenGame;
-    gFrontEndHooks.SetWorldClockRunning = front_end_hooks::SetWorldClockRunning;
 
     screens::gFishCaughtEnv.PlayerEliminated = career::fish_caught_env::PlayerEliminated;
     screens::gFishCaughtEnv.SizeValue = screens::fish_caught_env::SizeValue;
@@ -78,10 +74,8 @@ void WireScreens() {
     screens::gLiveWellEnv.ShowEmptyNotice = screens::live_well_env::ShowEmptyNotice;
 
     gTopoHooks.ReturnToFishing = career::topo_hooks::ReturnToFishing;
-    gTopoHooks.OpenNavMap = OpenNavMap;
     gTopoHooks.OpenGotoWaypoint = career::topo_hooks::OpenGotoWaypoint;
     gTopoHooks.WeighIn = career::topo_hooks::WeighIn;
-    gTopoHooks.FreePictures = FreeTopoPicture;
 
     gLakeScreenHooks.OpenTournamentOptions = career::ShowTournamentOptions;
     gLakeScreenHooks.MarkPlayerReady = net::lake_screen_hooks::MarkPlayerReady;
@@ -90,7 +84,6 @@ void WireScreens() {
     gLakeScreenHooks.ShowTournamentRules = career::ShowTournamentRules;
     gLakeScreenHooks.SetTournamentSpecies = career::lake_screen_hooks::SetTournamentSpecies;
     gLakeScreenHooks.BroadcastLakeConditions = net::lake_screen_hooks::BroadcastLakeConditions;
-    gLakeScreenHooks.TravelTimeToWeighIn = WeighInTravelTime;
     gLakeScreenHooks.FinalDayWeighIn = career::lake_screen_hooks::FinalDayWeighIn;
 }
 

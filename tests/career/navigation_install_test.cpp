@@ -50,7 +50,7 @@ TEST_F(NavigationInstall, TheWeighInOfferTimesTheTripToTheStationThatTheSceneryS
     ASSERT_EQ(gWeighIn, nullptr);
     // Without a station or a lake there is no trip.
     char text[64] = "stale";
-    EXPECT_EQ(gLakeScreenHooks.TravelTimeToWeighIn(text, sizeof text), 0.0f);
+    EXPECT_EQ(WeighInTravelTime(text, sizeof text), 0.0f);
     EXPECT_STREQ(text, "");
 
     // Far out on the water: minutes at 40 mph.
@@ -60,12 +60,12 @@ TEST_F(NavigationInstall, TheWeighInOfferTimesTheTripToTheStationThatTheSceneryS
     char expected[64] = {};
     const f32 seconds = GetTravelTime(expected, sizeof expected, 3000, 4000);
     ASSERT_GT(seconds, 60.0f);
-    EXPECT_EQ(gLakeScreenHooks.TravelTimeToWeighIn(text, sizeof text), seconds);
+    EXPECT_EQ(WeighInTravelTime(text, sizeof text), seconds);
     EXPECT_STREQ(text, expected);
 
     world::gSceneryHooks.DestroyWeighStation();
     EXPECT_EQ(gWeighIn, nullptr);
-    EXPECT_EQ(gLakeScreenHooks.TravelTimeToWeighIn(text, sizeof text), 0.0f);
+    EXPECT_EQ(WeighInTravelTime(text, sizeof text), 0.0f);
 }
 
 }  // namespace

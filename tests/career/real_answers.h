@@ -78,15 +78,10 @@ inline void FillRealNavigationScreens() {
     gScreenHooks.ToggleSimDepthSounder = ToggleSimDepthSounder;
     gSounderHooks.PlayRangeSound = career::sounder_hooks::PlayRangeSound;
     gNavScreenHooks.ExecuteCommand = career::nav_screen_hooks::ExecuteCommand;
-    gNavScreenHooks.CloseNavMap = CloseNavMap;
-    gNavScreenHooks.OpenTopoPhoto = OpenTopoPhoto;
     gNavScreenHooks.ReturnToFishing = career::nav_screen_hooks::ReturnToFishing;
     gNavScreenHooks.SetCurrentScreen = career::SetCurrentScreen;
     gNavScreenHooks.StopMotorSound = career::nav_screen_hooks::StopMotorSound;
     gNavScreenHooks.JoystickAxes = career::nav_screen_hooks::JoystickAxes;
-    gLakeScreenHooks.TravelTimeToWeighIn = WeighInTravelTime;
-    gTopoHooks.OpenNavMap = OpenNavMap;
-    gTopoHooks.FreePictures = FreeTopoPicture;
     gTopoHooks.ReturnToFishing = career::topo_hooks::ReturnToFishing;
     world::gViewHost.NavigationLoopCurrent = career::view_host_hooks::NavigationLoopCurrent;
     world::gSceneryHooks.CreateWeighStation = CreateWeighInAtMarker;

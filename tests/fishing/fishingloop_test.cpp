@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/gamehooks.h"
+#include "applib/hotspot.h"
 #include "applib/input.h"
 #include "fishing/caster.h"
 #include "platform/win/user_layer.h"
@@ -172,11 +173,16 @@ TEST_F(FishingLoopTest, StopFishingDestroysInOrderPerMode) {
 }
 
 TEST_F(FishingLoopTest, StopFishingKeepsTheDepthSounderToReopenOnlyForViews) {
-    gScreenHooks.ControlExists = [](u32 id) { return id == static_cast<u32>(kDepthSounderInterface); };
+    // The depth sounder's control is up.
+    GSHotspot sounder;
+    sounder.id = static_cast<u32>(kDepthSounderInterface);
+    sounder.width = sounder.height = 10;
+    ASSERT_EQ(AddHotspot(&sounder), 1);
     StopFishing(StopMode::kNavigationMap, kLogged);
     EXPECT_TRUE(ReopenDepthSounder);
     StopFishing(StopMode::kMenus, kLogged);
     EXPECT_FALSE(ReopenDepthSounder);
+    RemoveHotspots(sounder.id, 0);
 }
 
 TEST_F(FishingLoopTest, StartFishingOnTheCurrentLakeMakesTheMissingObjectsInOrder) {

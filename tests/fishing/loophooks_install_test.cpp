@@ -12,6 +12,7 @@
 #include "app/gamehooks.h"
 #include "app/mainwindow.h"
 #include "app/programmenu.h"
+#include "applib/hotspot.h"
 #include "applib/input.h"
 #include "applib/menu.h"
 #include "applib/menupopup.h"
@@ -37,7 +38,6 @@ namespace {
 struct Seen {
     std::vector<std::string> calls;
     bool network = false, started = false;
-    u32 controlAsked = 0;
 };
 Seen gSeen;
 
@@ -56,10 +56,10 @@ protected:
         savedScreen = gScreenHooks;
         gAppNetHooks.NetworkGameInProgress = [] { return gSeen.network; };
         gAppNetHooks.NetworkGameStarted = [] { return gSeen.started; };
-            gScreenHooks.ControlExists = [](u32 id) {
-            gSeen.controlAsked = id;
-            return id == 14000u;
-        };
+        // The depth sounder's control is up.
+        sounderControl_.id = static_cast<u32>(kDepthSounderInterface);
+        sounderControl_.width = sounderControl_.height = 10;
+        ASSERT_EQ(AddHotspot(&sounderControl_), 1);
         sound_.emplace();
         sound_->onPlay = [](const SoundRecorder::Played& p) {
             gSeen.calls.push_back("play " + std::to_string(p.id) + " " + std::to_string(p.priority) + " " +
@@ -71,6 +71,7 @@ protected:
         FillRealFishingWorldHooks();
     }
     void TearDown() override {
+        RemoveHotspots(sounderControl_.id, 0);
         DestroyFishingLine();
         DestroyMarker();
         DestroyPole();
@@ -96,12 +97,14 @@ private:
     AppCareerHooks savedCareer;
     AppScreenHooks savedScreen;
     std::optional<SoundRecorder> sound_;
+
+protected:
+    GSHotspot sounderControl_;
 };
 
 TEST_F(LoopHooksInstallTest, TheDepthSounderIsOpenWhileItsControlExists) {
     EXPECT_TRUE(DepthSounderOpen());
-    EXPECT_EQ(gSeen.controlAsked, 14000u);
-    gScreenHooks.ControlExists = [](u32) { return false; };
+    RemoveHotspots(sounderControl_.id, 0);
     EXPECT_FALSE(DepthSounderOpen());
 }
 

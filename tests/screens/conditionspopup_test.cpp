@@ -193,7 +193,10 @@ TEST_F(ConditionsPopupTest, OnlyTheYesButtonOfTheWeighInOfferTravels) {
     dir.MakeFile("Messages.gst", std::string("Kovra 3D\r\n#1\r\nOK\r\n#2\r\n-\r\n#3\r\n-\r\n#4\r\n-\r\n"
                                              "#5\r\n-\r\n#6\r\nYes\r\n#7\r\nNo\r\n"));
     ASSERT_NE(LoadText(1000000, "Messages.gst", 0), nullptr);
-    gLakeScreenHooks.TravelTimeToWeighIn = [](char*, u32) { return 3600.0f; };
+    // No station and no boat: the trip runs from the lake's corner to its
+    // first start, an hour away at 40 mph.
+    lake->record->startCount = 1;
+    lake->record->starts[0] = LakePoint{64374, 0, 0};
     static const char* pressed = nullptr;
     gScreenHooks.ShowGenericMessageText = [](const char*, const char* b1, const char* b2, const char*) {
         if (pressed == nullptr) return -1;

@@ -10,32 +10,35 @@
 #include "screens/detaillevels.h"
 #include "screens/frontend_fixture.h"
 #include "world/view3d.h"
+#include "world/weather.h"
 #include "support/shell_media.h"
 
 using namespace frontendtest;
 
 namespace {
 
-std::vector<bool> gClockCalls;
 i32 gDialogFrames = 0;
 
 TEST_F(FrontEndTest, PauseIgnoresInputForItsFirstFramesAndStopsTheClockMeanwhile) {
-    gClockCalls.clear();
+    // A lake's weather whose clock runs until the dialog opens.
+    Weather weather;
+    ASSERT_TRUE(weather.clock.running);
+    gWeather = &weather;
     gDialogFrames = 0;
-    gFrontEndHooks.SetWorldClockRunning = [](bool running) { gClockCalls.push_back(running); };
     // A key on every frame of the dialog: the first ones must not end it.
     TestMediaInUse().onJoystickPoll = [] {
         if (DialogDepth == 0) return;
         if (++gDialogFrames > 40) EndDialogInterface(nullptr, 0);  // fails, not hangs
-        EXPECT_EQ(gClockCalls, std::vector<bool>{false});
+        EXPECT_FALSE(gWeather->clock.running);
         QueueKeyEvent(KEYQUEUE_PRESS | 32);
     };
     OpenGamePaused();
     EXPECT_EQ(DialogDepth, 0);
     EXPECT_GT(gDialogFrames, 4);
     EXPECT_LT(gDialogFrames, 40);
-    EXPECT_EQ(gClockCalls, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(weather.clock.running);
     TestMediaInUse().onJoystickPoll = nullptr;
+    gWeather = nullptr;
 }
 
 TEST_F(FrontEndTest, DetailLevelsShowTheRecordAndWriteChangesBack) {

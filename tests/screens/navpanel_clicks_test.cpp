@@ -12,6 +12,7 @@
 #include "fishing/sample_trip.h"
 #include "screens/navscreen.h"
 #include "screens/navscreen_screen.h"
+#include "screens/photomap.h"
 #include "screens/smallmap.h"
 #include "screens/throttle.h"
 
@@ -19,8 +20,6 @@ namespace {
 
 struct Seen {
     i32 returns = 0;
-    i32 photoMaps = 0;
-    i32 closes = 0;
 };
 Seen gSeen;
 
@@ -30,8 +29,6 @@ protected:
         ASSERT_TRUE(trip.Start(&error)) << error;
         gSeen = Seen{};
         gNavScreenHooks.ReturnToFishing = [] { ++gSeen.returns; };
-        gNavScreenHooks.OpenTopoPhoto = [](i32) { ++gSeen.photoMaps; };
-        gNavScreenHooks.CloseNavMap = [] { ++gSeen.closes; };
         OpenNavMap();
         ASSERT_TRUE(IsNavMapOpen());
         // A mouse pass without input, as the game runs before any click.
@@ -39,6 +36,9 @@ protected:
         ProcessHotspots(0);
     }
     void TearDown() override {
+        ShowInterface(nullptr, nullptr, nullptr, nullptr);
+        FreeTopoPicture();
+        gTopo = TopoState{};
         ResetNavScreenForTesting();
         gNavScreenHooks = nav;
         CurrentLoop = &gMainProgramLoop;
@@ -79,14 +79,17 @@ TEST_F(NavPanelClicks, APressReachesTheControlUnderItAndNotTheLever) {
     EXPECT_EQ(gSeen.returns, 1) << "Fishing";
     EXPECT_EQ(gThrottle.step, 0) << "Fishing";
 
-    ClickOn(kSmallMapBigMapId);
-    EXPECT_EQ(gSeen.photoMaps, 1) << "Big Map";
-    EXPECT_EQ(gThrottle.step, 0) << "Big Map";
-
     // On the lake, right of the panels.
     ClickAt(trip.buffer(), 420, 300);
     EXPECT_EQ(gThrottle.step, 0) << "the lake";
     EXPECT_EQ(gSeen.returns, 1);
+
+    // Big Map closes the screen for the photo map, which comes back here.
+    ClickOn(kSmallMapBigMapId);
+    EXPECT_EQ(gThrottle.step, 0) << "Big Map";
+    EXPECT_FALSE(IsNavMapOpen()) << "Big Map";
+    EXPECT_NE(FindHotspot(kTopoMapId, 0), nullptr) << "Big Map";
+    EXPECT_EQ(gTopo.returnTarget, 1001) << "Big Map";
 }
 
 TEST_F(NavPanelClicks, TheLeverStillTakesPressesOnItsArrows) {

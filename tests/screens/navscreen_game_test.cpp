@@ -71,9 +71,6 @@ protected:
         // As the game does: the lake's weigh-in place makes the station.
         world::gSceneryHooks.CreateWeighStation = CreateWeighInAtMarker;
         ASSERT_TRUE(trip.Start(&error)) << error;
-        // Nothing but the screens under test answers the shell.
-        gNavScreenHooks.CloseNavMap = CloseNavMap;
-        gTopoHooks.FreePictures = FreeTopoPicture;
         ResetRouteNetwork();
     }
     void TearDown() override {
@@ -257,8 +254,6 @@ TEST_F(NavScreenGame, TheWeighInOfferTellsTheTimeOfTheTripToTheStationOrTheLakes
     fishing::gBoat->position.y = static_cast<f32>(record->starts[1].y);
     fishing::gBoat->SetPosition(&fishing::gBoat->position);
 
-    const LakeScreenHooks lakeScreens = gLakeScreenHooks;
-    gLakeScreenHooks.TravelTimeToWeighIn = WeighInTravelTime;
     std::string offer;
     gOffer = &offer;
     gScreenHooks.ShowGenericMessageText = [](const char* text, const char*, const char*, const char*) {
@@ -288,7 +283,6 @@ TEST_F(NavScreenGame, TheWeighInOfferTellsTheTimeOfTheTripToTheStationOrTheLakes
         EXPECT_NE(offer.find(std::string(" ") + expected + ".\n"), std::string::npos) << c.to << ": " << offer;
     }
     gOffer = nullptr;
-    gLakeScreenHooks = lakeScreens;
 }
 
 // Another player's boat: counts its steps and the scale it is drawn at.

@@ -42,7 +42,7 @@ const LeftAtStart kLeftAtStart[] = {
     // gives the game's answer, reaching the layers below directly: these are
     // calls within or below the layer that tests replace, not calls up.
     {"starts as the game's own answer; only tests put another here",
-     {"FrontEndHooks.PlayMovie", "FrontEndHooks.OpenPlayerInfo",
+     {"FrontEndHooks.PlayMovie",
       "JoystickGameHooks.ExecuteCommand"}},
     {"null stands for the game's own answer, which the caller makes itself; only tests put another here",
      {"ViewHostHooks.Milliseconds",
@@ -400,7 +400,7 @@ TEST_F(WireGameTest, EachInstalledEntryIsFilledByOneLineOfTheWiring) {
     for (const auto& written : inWiring)
         EXPECT_TRUE(known.count(written.first) || written.second.empty())
             << written.first << " is written in src/wiring but is no entry of a registered table";
-    EXPECT_GE(listed, 270u) << "the scan of " << KV_SOURCE_DIR << " found too few lines of the wiring";
+    EXPECT_GE(listed, 262u) << "the scan of " << KV_SOURCE_DIR << " found too few lines of the wiring";
     std::printf("%zu entries, each filled by one line of src/wiring; %zu written elsewhere\n", listed, outside);
 }
 
