@@ -539,8 +539,7 @@ namespace front_end_hooks {
 
 void ReloadTackle() {
     fishing::LoadPoleSettings();
-    gFishingHooks.SetCastType(gFishingHooks.CasterExists() ? gFishingHooks.CasterCastType()
-                                                           : fishing::kDefaultCastType);
+    fishing::SetCastType(fishing::gCaster != nullptr ? fishing::gCaster->castType : fishing::kDefaultCastType);
     fishing::ReloadLureSettings();
 }
 
