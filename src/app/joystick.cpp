@@ -90,14 +90,12 @@ u32 Distance(u32 a, u32 b) { return a > b ? a - b : b - a; }
 
 }  // namespace
 
-JoystickGameHooks::JoystickGameHooks() : ExecuteCommand(::ExecuteCommand) {}
 JoystickGameHooks gJoystickGameHooks;
-KV_HOOK_TABLE(JoystickGameHooks, gJoystickGameHooks, ExecuteCommand, MarkerPicking, SetCasterAction);
-KV_HOOK_OPTIONAL(JoystickGameHooks, "starts as the game's own answer", ExecuteCommand);
+KV_HOOK_TABLE(JoystickGameHooks, gJoystickGameHooks, MarkerPicking, SetCasterAction);
 
 const char* JoystickActionName(u32 row) { return row < kJoystickActionCount ? kActions[row].name : nullptr; }
 
-JoystickController::JoystickController(i32 deviceType, i32 deviceIndex)
+JoystickController::JoystickController(i32 deviceType, i32 deviceIndex, void (*execute)(CommandId))
     : GSInputDevice(deviceType, deviceIndex),
       action{},
       selectState(0),
@@ -107,7 +105,8 @@ JoystickController::JoystickController(i32 deviceType, i32 deviceIndex)
       activity{},
       repeat{},
       lastLeftByJoystick(false),
-      lastRightByJoystick(false) {
+      lastRightByJoystick(false),
+      execute_(execute) {
     activity.Start(GAMETIMER_NO_LIMIT);
     repeat.Start(GAMETIMER_NO_LIMIT);
     SetDefaultMap();
@@ -210,23 +209,23 @@ void JoystickController::RunAction(u32 row, bool wasDown) {
             if (AnglerIdle()) gFishingHooks.CreateCaster(2, gFishingHooks.GetCameraView() != 1 ? 1 : 0);
             break;
         case kJoyLureCamera:
-            if (AnglerWithFish()) gJoystickGameHooks.ExecuteCommand(CommandId::kLureCamCycle);
+            if (AnglerWithFish()) execute_(CommandId::kLureCamCycle);
             break;
         case kJoyControlPanel:
-            if (AnglerIdle() || AnglerWithFish()) gJoystickGameHooks.ExecuteCommand(CommandId::kControlPanel);
+            if (AnglerIdle() || AnglerWithFish()) execute_(CommandId::kControlPanel);
             break;
         case kJoyConditions:
         case kJoyClock:
             if (AnglerIdle() || HotspotPresent(kPhotoMapControl) || HotspotPresent(kSmallMapControl)) {
                 const bool popupOpen = HotspotPresent(kClockPopup) || HotspotPresent(kConditionsPopup);
-                gJoystickGameHooks.ExecuteCommand(popupOpen ? CommandId::kClock : CommandId::kConditions);
+                execute_(popupOpen ? CommandId::kClock : CommandId::kConditions);
             }
             break;
         case kJoyTacklebox:
-            if (AnglerIdle()) gJoystickGameHooks.ExecuteCommand(CommandId::kTackleBox);
+            if (AnglerIdle()) execute_(CommandId::kTackleBox);
             break;
         case kJoyLiveWell:
-            if (AnglerIdle()) gJoystickGameHooks.ExecuteCommand(CommandId::kLiveWell);
+            if (AnglerIdle()) execute_(CommandId::kLiveWell);
             break;
         default: break;
     }

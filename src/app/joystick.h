@@ -7,6 +7,7 @@
 // ("Device", "Button1" .. "Button32").
 #pragma once
 
+#include "app/commands.h"
 #include "app/gametime.h"
 #include "applib/commandids.h"
 #include "applib/inputdev.h"
@@ -36,16 +37,12 @@ inline constexpr u32 kJoystickMapSize = 32;      // buttons 1..32 in the map
 const char* JoystickActionName(u32 action);
 
 // What the actions ask of the fishing objects that the shell's hooks do not
-// answer, and where their commands go. Defaults: no marker picking, no
-// angler to act, commands to the shell's dispatcher (ExecuteCommand).
+// answer.
 struct JoystickGameHooks {
-    void (*ExecuteCommand)(CommandId command);
     // The lake-cursor marker is in its pick mode.
     bool (*MarkerPicking)() = KV_HOOK_REQUIRED(JoystickGameHooks, MarkerPicking);
     // Puts the angler in an action (3: it starts a cast).
     void (*SetCasterAction)(i32 action) = KV_HOOK_REQUIRED(JoystickGameHooks, SetCasterAction);
-
-    JoystickGameHooks();
 };
 extern JoystickGameHooks gJoystickGameHooks;
 
@@ -54,8 +51,9 @@ public:
     // The device record of the type and index, no limit on the activity
     // stopwatch, the default map (button n carries action n for n = 1..11)
     // overlaid with the settings file's. Disabled until Reset finds it
-    // enabled.
-    JoystickController(i32 type, i32 index);
+    // enabled. The buttons' commands go to `execute`, the shell's dispatcher
+    // unless a test watches them.
+    JoystickController(i32 type, i32 index, void (*execute)(CommandId) = ExecuteCommand);
 
     // Re-reads the device, keeps `enabled` only when it was set and the
     // joystick exists with a button, reloads the map; once the menu bar
@@ -98,6 +96,8 @@ public:
     bool lastRightByJoystick;
 
 private:
+    void (*execute_)(CommandId);
+
     void SetDefaultMap();
     void RunAction(u32 row, bool wasDown);
     bool StickOffCentre() const;

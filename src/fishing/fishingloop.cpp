@@ -330,7 +330,7 @@ void ReadViewKey(const FishingObjects& objects) {
     if (!down) return;
     // A view turned away is first brought back; only the next press changes the view.
     if (std::abs(GetViewAngle()) < 0.1f) {
-        objects.CreateCaster(2, gFishingHooks.GetCameraView() == 1 ? 0 : 1);
+        objects.CreateCaster(2, GetCameraView() == 1 ? 0 : 1);
     } else {
         SetViewAngle(0.0f);
     }

@@ -148,7 +148,7 @@ void UpdateLureMenu() {
         SetLureItem(menu, lures, kRattlePosition, rattle);
     }
     // Every new model starts Small.
-    gLureHooks.ApplyLureCommand(kLureSizeCommand);
+    Lure::Build(kLureSizeCommand);
 
     const bool sizes = LureModelInList(LureCatalog::kSizeModels, model);
     const bool softBait = GetLureFamily(model) == kSoftBaitFamily;
@@ -162,7 +162,7 @@ void UpdateLureMenu() {
         if (rigs != 0)
             for (i32 rig = 1; rig <= kRigCount; ++rig) SetLureItem(menu, rigs, rig - 1, LureRigAllowed(model, rig));
     }
-    if (trailers) gLureHooks.ApplyLureCommand(kNoTrailerCommand);
+    if (trailers) Lure::Build(kNoTrailerCommand);
     if (lures != 0) {
         SetLureItem(menu, lures, kTrailerSeparatorPosition, trailers);
         SetLureItem(menu, lures, kTrailerPosition, trailers);

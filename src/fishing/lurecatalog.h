@@ -153,7 +153,7 @@ void ReloadLureSettings();
 // (nothing without a lure): "Rattle", "Size", "Rig" (and each rig inside it)
 // and "Trailer", each with the separator before it, are enabled or greyed by
 // the model's lists; applies the size command 65010 and, for a model that
-// takes trailers, 64900 (no trailer) through gLureHooks. Without a program
+// takes trailers, 64900 (no trailer) through the lure's builder. Without a program
 // menu only the commands are applied.
 void UpdateLureMenu();
 

@@ -5,13 +5,15 @@
 #include "fishing/fish.h"
 #include "fishing/species.h"
 #include "fishing/strike.h"
+#include "screens/fishcaught_screen.h"
 #include "screens/livewell.h"
+#include "screens/simpanel_install.h"
 #include "sound/soundstate.h"
 
 namespace screens {
 
 FishCaughtEnv gFishCaughtEnv;
-KV_HOOK_TABLE(FishCaughtEnv, gFishCaughtEnv, PlayerEliminated, SizeValue, RunDialog);
+KV_HOOK_TABLE(FishCaughtEnv, gFishCaughtEnv, PlayerEliminated);
 
 i32 FishSizeClass(i32 species, i32 weight) {
     const fishing::SpeciesRecord r = fishing::SpeciesWeights(species);
@@ -24,14 +26,13 @@ bool FishCounts(i32 species, i32 weight, i32 group, i32 minimumWeight) {
 }
 
 FishCaughtOffer MakeFishCaughtOffer(i32 species, i32 weight) {
-    FishCaughtEnv& env = gFishCaughtEnv;
     FishCaughtOffer offer;
-    const i32 sizeValue = env.SizeValue(species);
+    const i32 sizeValue = SpeciesSizeValue(species);
     const bool ofSize = sizeValue < 0 || weight >= static_cast<i32>(sizeValue * 0.95);
     if (gCareerHooks.GameMode() != 0) {
         const bool counts = FishCounts(species, weight, fishing::gFightHooks.TournamentSpecies(),
                                        fishing::gFightHooks.TournamentMinWeight());
-        if (!counts || env.PlayerEliminated()) {
+        if (!counts || gFishCaughtEnv.PlayerEliminated()) {
             offer.keep = false;
             offer.catchCue = 1;
         } else {
@@ -58,7 +59,7 @@ void FishCaughtCommand(fishing::Fish* fish, i32 button) {
 i32 OpenFishCaught(fishing::Fish* fish) {
     if (fish == nullptr) return 0;
     const FishCaughtOffer offer = MakeFishCaughtOffer(fish->species, fish->weight);
-    i32 button = gFishCaughtEnv.RunDialog(fish, offer);
+    i32 button = RunFishCaughtDialog(fish, offer);
     // Only an offered button counts.
     if ((button == kFishCaughtKeep && !offer.keep) || (button == kFishCaughtRelease && !offer.release))
         button = offer.keep ? kFishCaughtKeep : kFishCaughtRelease;

@@ -24,13 +24,6 @@ struct FishCaughtOffer {
 // What the game tells the dialog; tests install fakes.
 struct FishCaughtEnv {
     bool (*PlayerEliminated)() = KV_HOOK_REQUIRED(FishCaughtEnv, PlayerEliminated);
-    // The lake slot's size value for the species, -1 without a slot.
-    i32 (*SizeValue)(i32 species) = KV_HOOK_REQUIRED(FishCaughtEnv, SizeValue, [](i32) { return -1; });
-    // Runs the dialog with the offer: the button pressed. Without an
-    // interface the first offered button is pressed.
-    i32 (*RunDialog)(fishing::Fish* fish, const FishCaughtOffer& offer) = KV_HOOK_REQUIRED(
-        FishCaughtEnv, RunDialog,
-        [](fishing::Fish*, const FishCaughtOffer& offer) { return offer.keep ? kFishCaughtKeep : kFishCaughtRelease; });
 };
 extern FishCaughtEnv gFishCaughtEnv;
 

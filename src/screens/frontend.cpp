@@ -537,8 +537,7 @@ void PlayLessonMovie(const char* path) { ::PlayLessonMovie(path); }
 
 void ReloadTackle() {
     fishing::LoadPoleSettings();
-    gFishingHooks.SetCastType(gFishingHooks.CasterExists() ? gFishingHooks.CasterCastType()
-                                                           : fishing::kDefaultCastType);
+    fishing::SetCastType(fishing::gCaster != nullptr ? fishing::gCaster->castType : fishing::kDefaultCastType);
     fishing::ReloadLureSettings();
 }
 

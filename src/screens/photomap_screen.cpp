@@ -25,6 +25,7 @@
 #include "screens/navscreen.h"
 #include "screens/photomap.h"
 #include "screens/screenhelpers.h"
+#include "screens/simpanel.h"
 #include "screens/smallmap.h"
 #include "screens/travel.h"
 #include "screens/waypoint.h"
@@ -251,7 +252,7 @@ void FreeTopoPicture() {
 
 void OpenTopoPhoto(i32 returnTarget) {
     OpenVolume("TopoPhoto.gsv", 1);
-    fishing::gFishingLoopHooks.CloseSimPanel();
+    screens::SimPanel::Close();
     fishing::DestroyCaster(false);
     if (returnTarget != -1) gTopo.returnTarget = returnTarget;
     ShowInterface("TopoPhoto.gsi", TopoPhotoCommand, TopoPhotoInit, &gMainProgramLoop);

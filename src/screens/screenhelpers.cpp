@@ -8,6 +8,7 @@
 #include "applib/ibutton.h"
 #include "applib/input.h"
 #include "applib/interface.h"
+#include "screens/tacklelabels.h"
 #include "sound/soundstate.h"
 
 i32 gTabRolloverSound = 3006;
@@ -16,8 +17,6 @@ namespace {
 
 // The tab that last played the rollover sound (0: none).
 u32 gLastRolloverTab = 0;
-
-bool AnglerBusy() { return gFishingHooks.CasterExists() && gFishingHooks.CasterActionState() != 0; }
 
 }  // namespace
 
@@ -68,7 +67,7 @@ void SetRolloverCallbacks(const u32* ids, i32 count) {
 }
 
 u32 RolloverTabEvent(GSHotspot* hotspot, u32 flags) {
-    if (AnglerBusy() || (hotspot->flags & GSHS_BUTTON) == 0) return 0;
+    if (tackle::AnglerBusy() || (hotspot->flags & GSHS_BUTTON) == 0) return 0;
     auto* button = static_cast<GSIButton*>(hotspot);
     u32 result = gHotspots.active == button ? GSEV_CONSUMED : 0;
     if ((gInput.left & GSBUTTON_PRESSED) != 0 && (flags & GSEV_INSIDE) != 0) {

@@ -173,18 +173,10 @@ void ShowBoatPositionMessage() {
     ShowGenericMessageText(text.c_str(), GetText(group), nullptr, nullptr, nullptr);
 }
 
-namespace fish_caught_env {
-
-i32 RunDialog(fishing::Fish* fish, const FishCaughtOffer& offer) {
-    return RunFishCaughtDialog(fish, offer);
-}
-
-i32 SizeValue(i32 species) {
+i32 SpeciesSizeValue(i32 species) {
     const i32 slot = LakeSlotOf(species);
     return slot >= 0 ? static_cast<i32>(CurrentLakeData()->species[slot].typicalWeight) : -1;
 }
-
-}  // namespace fish_caught_env
 
 namespace fishing_loop_hooks {
 

@@ -14,10 +14,8 @@ namespace screens {
 // The control panel's, the live well's, the fish-caught rules' and the pro
 // tips' answers to the fishing layer's and the shell's hooks.
 
-namespace fish_caught_env {
-i32 RunDialog(fishing::Fish* fish, const FishCaughtOffer& offer);
-i32 SizeValue(i32 species);
-}  // namespace fish_caught_env
+// The current lake's size value for the species, -1 without a lake slot.
+i32 SpeciesSizeValue(i32 species);
 namespace fishing_loop_hooks {
 void OpenSimPanel();
 void CloseSimPanel();

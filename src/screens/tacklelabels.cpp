@@ -14,6 +14,7 @@
 #include "applib/interface.h"
 #include "applib/menu.h"
 #include "applib/textentry.h"
+#include "fishing/caster.h"
 #include "screens/screenhelpers.h"
 #include "screens/tacklebox.h"
 #include "sound/soundstate.h"
@@ -77,7 +78,7 @@ void ForgetLabels() {
     gLabels.selected.clear();
 }
 
-bool AnglerBusy() { return gFishingHooks.CasterExists() && gFishingHooks.CasterActionState() != 0; }
+bool AnglerBusy() { return fishing::gCaster != nullptr && fishing::gCaster->action != 0; }
 
 void CheckMenuId(u32 id, bool on) {
     if (gProgramMenu != nullptr) gProgramMenu->CheckMenuItem(id, on ? GSMENU_CHECKED : 0u, 0);

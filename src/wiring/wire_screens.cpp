@@ -54,8 +54,6 @@ void WireScreens() {
     gFrontEndHooks.ShowOpenGame = career::front_end_hooks::ShowOpenGame;
 
     screens::gFishCaughtEnv.PlayerEliminated = career::fish_caught_env::PlayerEliminated;
-    screens::gFishCaughtEnv.SizeValue = screens::fish_caught_env::SizeValue;
-    screens::gFishCaughtEnv.RunDialog = screens::fish_caught_env::RunDialog;
 
     gSounderHooks.PlayRangeSound = career::sounder_hooks::PlayRangeSound;
 

@@ -31,7 +31,6 @@ struct LoopWorld {
     bool casterExists = false, poleExists = false, markerExists = false, lureExists = false;
     bool network = false, host = true;
     i32 gameMode = 0, format = 0, day = 0, days = 0, divisor = 32, hole = 0;
-    i32 cameraView = 0;
     bool lakeLoadedAtBoat = false;  // the lake had its terrain when the boat was made
     f32 boatLevel = -1;
 };
@@ -109,7 +108,6 @@ protected:
         gAppNetHooks.NetworkGameInProgress = [] { return gW.network; };
         gAppNetHooks.IsGameHost = [] { return gW.host; };
         gFishingHooks = AppFishingHooks{};
-        gFishingHooks.GetCameraView = [] { return gW.cameraView; };
         ViewKeyDown = false;
         ReopenDepthSounder = false;
         SkipNextPresent = false;
@@ -361,19 +359,25 @@ TEST_F(FishingLoopTest, VKeyTogglesOncePerPress) {
         win::layer::InjectKey('V', down);
         ReadViewKey(kLogged);
     };
-    gW.cameraView = 0;
+    const i32 view = gCasterPrefs.view;
+    gCasterPrefs.view = 0;
     press(true);
     press(true);  // held: no second toggle
     EXPECT_EQ(gW.log, std::vector<std::string>{"caster 2 1"});
     press(false);
-    gW.cameraView = 1;
+    gCasterPrefs.view = 1;
     press(true);
     EXPECT_EQ(gW.log.back(), "caster 2 0");
     press(false);
-    gW.cameraView = 2;  // holding the fish goes to first person too
+    Caster holding;  // holding the fish goes to first person too
+    holding.view = 1;
+    holding.action = CasterAction::kHoldFish;
+    gCaster = &holding;
     press(true);
     EXPECT_EQ(gW.log.back(), "caster 2 1");
     press(false);
+    gCaster = nullptr;
+    gCasterPrefs.view = view;
 
     // A view turned away is first turned back; the view stays.
     gW.log.clear();

@@ -681,8 +681,10 @@ TEST_F(LureMenuTest, EachModelShowsOnlyTheItemsItsListsOffer) {
     gLure = new Lure();
     // Every model in turn, so each item goes from shown to greyed and back.
     for (int m = 0; m < fishing::kLureModelCount; ++m) {
-        calls.clear();
         gLure->model = m;
+        gLure->size = 2;
+        gLure->trailer = 1;
+        gLure->trailerId = 7;
         fishing::UpdateLureMenu();
         const bool takesTrailers = fishing::LureModelInList(LureCatalog::kTrailerModels, m);
         const LureItemStates s = States();
@@ -691,9 +693,10 @@ TEST_F(LureMenuTest, EachModelShowsOnlyTheItemsItsListsOffer) {
         EXPECT_EQ(s.rig, m >= 14 && m <= 25) << m;
         EXPECT_EQ(s.trailer, takesTrailers) << m;
         for (int r = 1; r <= 6; ++r) EXPECT_EQ(s.rigs[r - 1], fishing::LureRigAllowed(m, r)) << m << " rig " << r;
-        const std::vector<std::string> expected =
-            takesTrailers ? std::vector<std::string>{"65010", "64900"} : std::vector<std::string>{"65010"};
-        EXPECT_EQ(calls, expected) << m;
+        // Every new model starts Small; one that takes trailers starts without.
+        EXPECT_EQ(gLure->size, 0) << m;
+        EXPECT_EQ(gLure->trailerId, takesTrailers ? 0 : 7) << m;
+        EXPECT_EQ(IniValue("Size"), 0) << m;
     }
     // Spot checks that do not lean on the lists: a finesse worm takes no Wacky
     // rig; a rubber jig offers all four items but no rig.
@@ -713,14 +716,18 @@ TEST_F(LureMenuTest, EachModelShowsOnlyTheItemsItsListsOffer) {
 
 TEST_F(LureMenuTest, WithoutAProgramMenuOrALureOnlyWhatCanBeDoneIsDone) {
     fishing::UpdateLureMenu();  // no lure: nothing at all
-    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(IniValue("Size"), -12345);
 
     delete gProgramMenu;
     gProgramMenu = nullptr;
     gLure = new Lure();
     gLure->model = 31;
+    gLure->size = 2;
+    gLure->trailer = 1;
+    gLure->trailerId = 7;
     fishing::UpdateLureMenu();
-    EXPECT_EQ(calls, (std::vector<std::string>{"65010", "64900"}));
+    EXPECT_EQ(gLure->size, 0);
+    EXPECT_EQ(gLure->trailerId, 0);
 }
 
 }  // namespace

@@ -185,15 +185,16 @@ TEST_F(CastPageTest, NothingReactsWhileTheAnglerActs) {
     CastMovieEvent(Control(kCastMovieAreaId), 0);
     CastMovieEvent(Control(kCastMovieAreaId), 0);
     ASSERT_FALSE(CastPlayRequested());
-    gFishingHooks.CasterExists = [] { return true; };
-    gFishingHooks.CasterActionState = [] { return 2; };
+    fishing::Caster angler;
+    angler.action = 2;
+    fishing::gCaster = &angler;
     CastPageHandler(26802, 0);
     EXPECT_EQ(fishing::gCasterPrefs.castType, fishing::kDefaultCastType);
     gInput.left = GSBUTTON_PRESSED | GSBUTTON_DOWN;
     EXPECT_EQ(CastButtonEvent(Control(26802), GSEV_INSIDE), 0u);
     EXPECT_EQ(CastMovieEvent(Control(kCastMovieAreaId), 0), 0u);
     EXPECT_FALSE(CastPlayRequested());
-    gFishingHooks = AppFishingHooks{};
+    fishing::gCaster = nullptr;
     // Idle again, a press on a cast button asks for the movie and the click.
     EXPECT_EQ(CastButtonEvent(Control(26802), GSEV_INSIDE), GSEV_CONSUMED | GSEV_NOTIFY);
     EXPECT_TRUE(CastPlayRequested());

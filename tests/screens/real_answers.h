@@ -68,8 +68,6 @@ inline void FillRealSimPanelHooks() {
     gScreenHooks.ControlPanelLoaded = screens::app_screen_hooks::ControlPanelLoaded;
     gScreenHooks.ControlPanelInterface = screens::app_screen_hooks::ControlPanelInterface;
     gScreenHooks.ControlPanelHeight = screens::app_screen_hooks::ControlPanelHeight;
-    screens::gFishCaughtEnv.RunDialog = screens::fish_caught_env::RunDialog;
-    screens::gFishCaughtEnv.SizeValue = screens::fish_caught_env::SizeValue;
     screens::gLiveWellEnv.WaterTemperature = screens::live_well_env::WaterTemperature;
     screens::gLiveWellEnv.LureModel = screens::live_well_env::LureModel;
     screens::gLiveWellEnv.LakeTime = screens::live_well_env::LakeTime;

@@ -14,6 +14,7 @@
 #include "applib/ibutton.h"
 #include "applib/input.h"
 #include "applib/interface.h"
+#include "fishing/caster.h"
 #include "support/sound_recorder.h"
 #include "support/shell_media.h"
 
@@ -246,8 +247,9 @@ TEST_F(ScreenHelpers, APressOnATabTakesTheMouseAndAsksForTheClickOnce) {
 
 TEST_F(ScreenHelpers, ABusyAnglerMakesTheTabsIgnoreTheMouse) {
     GSIButton* tab = AddTab(26503);
-    gFishingHooks.CasterExists = [] { return true; };
-    gFishingHooks.CasterActionState = [] { return 3; };
+    fishing::Caster angler;
+    angler.action = 3;
+    fishing::gCaster = &angler;
     gInput.left = GSBUTTON_DOWN | GSBUTTON_PRESSED;
     EXPECT_EQ(RolloverTabEvent(tab, GSEV_INSIDE), 0u);
     EXPECT_EQ(tab->on, 0u);
@@ -255,8 +257,9 @@ TEST_F(ScreenHelpers, ABusyAnglerMakesTheTabsIgnoreTheMouse) {
     EXPECT_EQ(gHotspots.active, nullptr);
     EXPECT_TRUE(sounds.empty());
     // Idle again (action 0): the press counts.
-    gFishingHooks.CasterActionState = [] { return 0; };
+    angler.action = 0;
     EXPECT_EQ(RolloverTabEvent(tab, GSEV_INSIDE), GSEV_CONSUMED | GSEV_NOTIFY);
+    fishing::gCaster = nullptr;
 }
 
 }  // namespace

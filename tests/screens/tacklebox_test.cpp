@@ -91,11 +91,13 @@ TEST_F(TackleBoxTest, OpeningByLetterSwitchesTheOpenBoxAndIsIgnoredWhileTheAngle
         EXPECT_EQ(CurrentTackleBoxPage(), c.page) << c.key;
         EXPECT_EQ(InList(kRodPageIndex) != 0, c.page == kRodTabId) << c.key;
     }
-    gFishingHooks.CasterExists = [] { return true; };
-    gFishingHooks.CasterActionState = [] { return 3; };
+    fishing::Caster busy;
+    busy.action = 3;
+    fishing::gCaster = &busy;
     OpenTackleBoxAt('R');
     TackleBoxHandler(kRodTabId, 0);
     EXPECT_EQ(CurrentTackleBoxPage(), kCastTabId);
+    fishing::gCaster = nullptr;
 }
 
 TEST_F(TackleBoxTest, EscMovesTheFocusToCloseAndUpFromTheOptionsToTheColours) {
@@ -129,7 +131,6 @@ TEST_F(TackleBoxTest, EscMovesTheFocusToCloseAndUpFromTheOptionsToTheColours) {
 TEST_F(TackleBoxTest, LabelsShowHoverAndChosenColoursOfTheirModel) {
     BuildBox();
     SelectTackleBoxPage(kLureTabId);
-    gFishingHooks.CasterExists = [] { return false; };
     tackle::TakeLabelColours(kModelLabelFirst);
     const u32 first = kModelLabelFirst, second = kModelLabelFirst + 1;
     struct Step {

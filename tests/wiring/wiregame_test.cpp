@@ -42,8 +42,7 @@ const LeftAtStart kLeftAtStart[] = {
     // gives the game's answer, reaching the layers below directly: these are
     // calls within or below the layer that tests replace, not calls up.
     {"starts as the game's own answer; only tests put another here",
-     {"FrontEndHooks.PlayMovie",
-      "JoystickGameHooks.ExecuteCommand"}},
+     {"FrontEndHooks.PlayMovie"}},
     {"null stands for the game's own answer, which the caller makes itself; only tests put another here",
      {"ViewHostHooks.Milliseconds",
       "ViewHostHooks.SetSystemCursor"}},
