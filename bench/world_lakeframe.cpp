@@ -87,7 +87,7 @@ lakeframe::View ViewFromTheBoat(const sampletrip::Trip& trip) {
 // scene drawn from the view, the device's flip.
 void Frame(GS3DBuffer* buffer, const lakeframe::View& view) {
     sampletrip::AdvanceClock(sampletrip::kFrameMs);
-    world::UpdateScene(buffer);
+    world::UpdateScene(buffer, world::GameScenePasses());
     lakeframe::DrawFrame(buffer, view, 0);
     if (buffer->Surface()->kind != GFXSurface::kKindMemory) buffer->FlipDevice();
 }

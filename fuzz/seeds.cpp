@@ -743,7 +743,7 @@ void CasterChunkSeeds() {
 // trip, a tournament and a career.
 void SavedGameSeeds() {
     fs::create_directories("SaveGames");
-    if (!fuzz::InstallSavedGameLake() || !world::EnterLake(fuzz::kSavedGameLake, true, false)) {
+    if (!fuzz::InstallSavedGameLake() || !world::EnterLake(fuzz::kSavedGameLake, true, false, world::GameLakeParts())) {
         ++gFailures;
         return;
     }

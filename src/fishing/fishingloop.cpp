@@ -46,7 +46,7 @@
 
 namespace fishing {
 
-FishingLoop gFishingLoop;
+FishingLoop gFishingLoop{world::GameScenePasses(), world::GameLakeParts()};
 FishingLoopHooks gFishingLoopHooks;
 KV_HOOK_TABLE(FishingLoopHooks, gFishingLoopHooks, OpenSimPanel, CloseSimPanel, RefreshSimPanelControls,
               HandleSimPanelKey, ArmLakeViewHotspot, OpenDepthSounder, CloseDepthSounder, DepthSounderStep,
@@ -120,7 +120,7 @@ void FishingObjects::RefreshCasterAndCamera() const {
         fishing::CreateCaster(2, 2);
         if (gCaster != nullptr) gCaster->Update();
     }
-    world::gLakeParts->UpdateCamera();
+    world::CurrentLakeParts().UpdateCamera();
 }
 void FishingObjects::ResetLureToRodTip() const {
     if (gLure != nullptr) gLure->ResetToRodTip();
@@ -165,7 +165,7 @@ void MakeLakeObjects(LakeObjectsWhen when, const FishingObjects& o) {
 }
 
 bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const FishingObjects& o) {
-    if (!world::EnterLake(path, rebuild, randomizeDate)) return false;
+    if (!world::EnterLake(path, rebuild, randomizeDate, world::GameLakeParts())) return false;
     MakeLakeObjects(LakeObjectsWhen::kEntering, o);
     world::SettleEnteredLake();
     SkipNextPresent = true;
@@ -356,8 +356,8 @@ void FishingLoop::Update() {
             std::fclose(f);
         }
     }
-    world::UpdateScene(world::Main3DBuffer());
-    world::gLakeParts->UpdateCamera();
+    world::UpdateScene(world::Main3DBuffer(), passes_);
+    parts_.UpdateCamera();
     if (world::gWater != nullptr) world::gWater->Update();
 
     if (!NetworkGame()) {
@@ -382,7 +382,7 @@ void FishingLoop::Present() {
     world::UpdateLakeEnvironment();
     world::Begin3DFrame(true);
     ProgramLoop::Present();
-    world::DrawScene(buffer);
+    world::DrawScene(buffer, passes_);
     world::End3DFrame();
 }
 

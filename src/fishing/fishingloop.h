@@ -7,6 +7,7 @@
 #include "base/hooktable.h"
 #include "platform/basetypes.h"
 #include "world/lake.h"
+#include "world/sceneframe.h"
 #include "app/gamehooks.h"
 #include "world/view3d.h"
 
@@ -112,11 +113,19 @@ struct FishingLoopHooks {
 };
 extern FishingLoopHooks gFishingLoopHooks;
 
+// The loop of a trip on the water; each frame runs the scene passes and the
+// camera of the lake parts it was made with (the program's loop the game's
+// own, a test's loop its stand-ins).
 class FishingLoop : public MainProgramLoop {
 public:
+    FishingLoop(const world::ScenePasses& passes, const world::LakeParts& parts) : passes_(passes), parts_(parts) {}
     void BeginFrame(i32 rate) override;
     void Update() override;
     void Present() override;
+
+private:
+    const world::ScenePasses& passes_;
+    const world::LakeParts& parts_;
 };
 extern FishingLoop gFishingLoop;
 

@@ -369,7 +369,7 @@ void NavLoop::Present() {
     const f32 cameraZ = buffer != nullptr && buffer->camera != nullptr ? buffer->camera->position.z : 0.0f;
     world::gCameraAboveWater = cameraZ != 0.0f && cameraZ > world::gLake->waterLevel;
     if (buffer != nullptr) {
-        world::gScenePasses->RenderTerrain(buffer);
+        world::GameScenePasses().RenderTerrain(buffer);
         world::DrawObjectList(&world::WetSceneryList, buffer);
         world::DrawObjectList(&world::DrySceneryList, buffer);
         if (world::gWater != nullptr) world::gWater->Render(buffer);

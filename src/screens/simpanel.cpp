@@ -193,7 +193,8 @@ void PlayPanelSound(i32 id) { PlaySoundEffect(static_cast<u32>(id)); }
 
 namespace SimPanel {
 
-bool Open() {
+bool Open(const SimPanelGame& game) {
+    gSimPanel.game = &game;
     if (gSimPanel.open) return true;
     if (!LoadSimPanelStrip()) return false;
     gSimPanel.open = true;

@@ -90,7 +90,7 @@ inline bool LettersAllowed(bool networkGame, bool controlHeld) { return !network
 
 // What the panel asks of the game that a test stands in for. The base class
 // is the game's own answer; a test derives its own and hands it to the panel
-// (SimPanelState::game). Everything else the panel reads and works directly:
+// when it opens it (SimPanel::Open). Everything else the panel reads and works directly:
 // the player's boat, angler, rod, lure and marker, the latched input, the
 // program menu and the sounds.
 class SimPanelGame {
@@ -144,13 +144,14 @@ struct SimPanelState {
     // The heading needle's copy of the navigation button's hotspot.
     GSRect needleRect{};
     void* needleBuffer = nullptr;
-    // The game the panel asks (a test hands in its own).
+    // The game the panel asks: the one it was last opened with.
     const SimPanelGame* game = &GameSimPanel();
 };
 extern SimPanelState gSimPanel;
 
 namespace SimPanel {
-bool Open();
+// Opens the panel asking `game` (the program hands in GameSimPanel()).
+bool Open(const SimPanelGame& game);
 void Close();
 void SetShowMode(i32 mode);
 // The per-frame step after input is latched: the hover rule of the show

@@ -182,7 +182,7 @@ namespace fishing_loop_hooks {
 
 // Entering a lake and starting to fish open the panel; the view leaves the
 // strip's rows to it.
-void OpenSimPanel() { SimPanel::Open(); }
+void OpenSimPanel() { SimPanel::Open(GameSimPanel()); }
 
 void CloseSimPanel() { SimPanel::Close(); }
 

@@ -33,7 +33,6 @@ const LakeParts& GameLakeParts() {
     static const LakeParts parts;
     return parts;
 }
-const LakeParts* gLakeParts = &GameLakeParts();
 Lake* gLake = nullptr;
 f32 gVisibleDistance = 22860.0f, gHazeStart = 24384.0f, gHazeEnd = 30175.2f, gVisibleLimit = 457.2f;
 bool gOverheadView = false;
@@ -127,7 +126,7 @@ bool LoadLakeFiles(const char* path) {
     SetCurrentLakeData(lake.record);
     lake.waterLevel = lake.record->baseWaterLevel;
 
-    gLakeParts->RepaintMenuBar();
+    CurrentLakeParts().RepaintMenuBar();
     lake.waterPaletteName = "AWater.ppl";
     if (lake.record->volumeName[0] != '\0') MountIfFound(std::string(lake.record->volumeName) + ".vol");
     MountIfFound(WithExtension(path, ".vol"));
@@ -154,11 +153,11 @@ bool LoadLakeFiles(const char* path) {
     HandDistancesToTerrain(gVisibleDistance, gHazeStart, gHazeEnd, kTerrainDetail[1]);
     lake.terrain->SetTransform(Point3F{0, 0, 0}, Point3F{0, 0, 0});
 
-    gLakeParts->CreateScenery(lake.terrain, lake.waterLevel);
-    gLakeParts->LoadScenery((lake.name + ".shp").c_str());
-    gLakeParts->CreateWalls(lake.terrain);
-    gLakeParts->LoadWalls((lake.name + ".wal").c_str(), SeasonTreeName());
-    gLakeParts->SetWallDistances(gVisibleDistance, gHazeStart, gHazeEnd);
+    CurrentLakeParts().CreateScenery(lake.terrain, lake.waterLevel);
+    CurrentLakeParts().LoadScenery((lake.name + ".shp").c_str());
+    CurrentLakeParts().CreateWalls(lake.terrain);
+    CurrentLakeParts().LoadWalls((lake.name + ".wal").c_str(), SeasonTreeName());
+    CurrentLakeParts().SetWallDistances(gVisibleDistance, gHazeStart, gHazeEnd);
 
     lake.weather.aboveWater.SetTable(kAboveWaterFog, static_cast<i32>(kFogRowCount));
     lake.weather.belowWater.SetTable(kBelowWaterFog, static_cast<i32>(kFogRowCount));
@@ -173,8 +172,8 @@ void UnloadLakeFiles() {
     lake.lightInSet = false;
     delete lake.terrain;
     lake.terrain = nullptr;
-    gLakeParts->FreeScenery();
-    gLakeParts->FreeWalls();
+    CurrentLakeParts().FreeScenery();
+    CurrentLakeParts().FreeWalls();
     if (gWater != nullptr) gWater->FreeFrames();
     if (!lake.name.empty()) {
         UnmountIfMounted(lake.name + ".vol");
@@ -203,7 +202,9 @@ Lake::~Lake() {
     delete record;
 }
 
-bool EnterLake(const char* path, bool rebuild, bool randomizeDate) {
+const LakeParts& CurrentLakeParts() { return gLake != nullptr ? *gLake->parts : GameLakeParts(); }
+
+bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const LakeParts& parts) {
     const std::string name = BaseName(path);
     rebuild = rebuild || gLake == nullptr || strcasecmp(gLake->name.c_str(), name.c_str()) != 0;
     if (rebuild) FreeCurrentLake();
@@ -212,6 +213,7 @@ bool EnterLake(const char* path, bool rebuild, bool randomizeDate) {
     Setup3DView();
     if (gLake == nullptr) gLake = new Lake();
     Lake& lake = *gLake;
+    lake.parts = &parts;
     if (rebuild && !LoadLakeFiles(path)) return false;
 
     SeedRandom(win::GetTickCount() % 100);
@@ -251,7 +253,7 @@ void SettleEnteredLake() {
     UpdateLakeTime();
     if (gWater != nullptr) gWater->Update();
     UpdateObjectList(&GameObjectList);
-    gLakeParts->UpdateCamera();
+    CurrentLakeParts().UpdateCamera();
 }
 
 void FreeCurrentLake() {
@@ -313,18 +315,18 @@ void TerrainLake::SetLightSide(bool aboveWater) const {
     if (gLake) SetLakeLightSide(aboveWater);
 }
 void TerrainLake::LoadSceneryCell(GridPoint block) const {
-    if (gLake) gLakeParts->LoadSceneryCell(block);
+    if (gLake) CurrentLakeParts().LoadSceneryCell(block);
 }
 void TerrainLake::UnloadSceneryCell(GridPoint block) const {
-    if (gLake) gLakeParts->UnloadSceneryCell(block);
+    if (gLake) CurrentLakeParts().UnloadSceneryCell(block);
 }
 void TerrainLake::LoadWallCell(const i32 cell[2]) const {
-    if (gLake) gLakeParts->LoadWallCell(cell);
+    if (gLake) CurrentLakeParts().LoadWallCell(cell);
 }
 void TerrainLake::ReleaseWallCell(GridPoint block) const {
-    if (gLake) gLakeParts->ReleaseWallCell(block);
+    if (gLake) CurrentLakeParts().ReleaseWallCell(block);
 }
-bool TerrainLake::HasWalls() const { return gLake && gLakeParts->HasWalls(); }
+bool TerrainLake::HasWalls() const { return gLake && CurrentLakeParts().HasWalls(); }
 GS3DBuffer* TerrainLake::RenderBuffer() const { return Main3DBuffer(); }
 u32 TerrainLake::GameTime() const { return FrameTime; }
 

@@ -43,7 +43,8 @@ extern LakeHooks gLakeHooks;
 // The lake world's own parts that entering and leaving the lake, the
 // terrain's blocks and the seasons drive: the scenery manager, the wall
 // manager, the game camera, and the shell's palette and menu bar. The base
-// class is the game's own answer; a test hands in its own through gLakeParts.
+// class is the game's own answer; the lake drives the parts it was entered
+// with (a test enters it with its own).
 class LakeParts {
 public:
     virtual ~LakeParts() = default;
@@ -83,9 +84,9 @@ public:
 };
 // The game's own parts.
 const LakeParts& GameLakeParts();
-// The parts the lake drives: the game's unless a test hands in its own (and
-// puts &GameLakeParts() back); never null.
-extern const LakeParts* gLakeParts;
+// The parts the current lake drives: those it was entered with, the game's
+// own without a lake.
+const LakeParts& CurrentLakeParts();
 
 // The lake palette table's entries (the water palettes by side and clarity).
 inline constexpr i32 kLakePaletteCount = 6;
@@ -124,6 +125,8 @@ public:
     // Tournament and career days: the day's phase of the air temperature
     // (0 at night, pi in the middle of the sun's arc), set before each frame.
     f32 nightAngle = 0;
+    // The parts the lake drives (never null).
+    const LakeParts* parts = &GameLakeParts();
 };
 
 // The current lake, or null.
@@ -151,8 +154,9 @@ void ReadSnowTemperature();
 // extension optional): its files, water, clock, conditions and light; the
 // fishing objects are the fishing layer's to make. A new name (letter case
 // ignored) or rebuild frees the old lake first and loads the files; false
-// when they fail (the lake is then left without terrain).
-bool EnterLake(const char* path, bool rebuild, bool randomizeDate);
+// when they fail (the lake is then left without terrain). The lake drives
+// `parts` from then on (the program hands in GameLakeParts()).
+bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const LakeParts& parts);
 // The first step of a lake just entered, once the objects on it are made:
 // the clock, the water, the game objects and the camera.
 void SettleEnteredLake();

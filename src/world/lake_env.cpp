@@ -151,7 +151,7 @@ void RelightLakeBlocks(u32 maxAgeMs) {
         SetLakeLightSide(true);
         terrain->ComputeLightMap(&record, true, Main3DBuffer());
         record.preparedAt = FrameTime;
-        gLakeParts->RelightWallBlock(GridPoint{record.blockX, record.blockY});
+        CurrentLakeParts().RelightWallBlock(GridPoint{record.blockX, record.blockY});
         terrain->InstallLightMap(&record, above);
     }
     SetLakeLightSide(side);
@@ -174,7 +174,7 @@ void UpdateLakeTime() {
     // A season set on the weather (conditions screen, network) moves the
     // clock into a month of that season.
     const i32 season = std::clamp(weather.season, 0, 3);
-    if ((weather.changeFlags & Weather::kSeasonChanged) != 0 && gLakeParts->HasWalls() &&
+    if ((weather.changeFlags & Weather::kSeasonChanged) != 0 && CurrentLakeParts().HasWalls() &&
         season != SeasonOfMonth(weather.clock.month)) {
         const i32 month = ((season + 1) * 3 + GetRandom() % 3) % 12 + 1;
         if (month != weather.clock.month) {
@@ -185,7 +185,7 @@ void UpdateLakeTime() {
         }
         lake.season = SeasonOfMonth(weather.clock.month);
         SetSeasonVolumes(lake.season);
-        gLakeParts->SetWallTree(SeasonTreeName());
+        CurrentLakeParts().SetWallTree(SeasonTreeName());
     }
 }
 
@@ -257,7 +257,7 @@ void UpdateLakeEnvironment() {
         gHazeStart = gVisibleDistance + 100.0f;
         gHazeEnd = terrainHazeEnd = gVisibleDistance + 101.0f;
     }
-    gLakeParts->SetWallDistances(gVisibleDistance, gHazeStart, gHazeEnd);
+    CurrentLakeParts().SetWallDistances(gVisibleDistance, gHazeStart, gHazeEnd);
     if (lake.terrain != nullptr) {
         const f32 distances[5] = {terrainVisible, gHazeStart, terrainHazeEnd, terrainVisible, terrainHazeEnd};
         const f32 detail[2] = {15.24f, detailDistance};
@@ -328,7 +328,7 @@ void ApplyLakePalette() {
             buffer->LoadPalette(gLake->waterPaletteName.c_str());
         }
     }
-    gLakeParts->SetLoopPalette(buffer);
+    CurrentLakeParts().SetLoopPalette(buffer);
     SetLakeLightLevel(-1.0f);
 }
 
@@ -387,7 +387,7 @@ void SetLakeLightLevel(f32 level) {
     // the buffer at its next present: it takes the lit colours (and with them
     // the program palette), or the unlit ones handed over with the lake's
     // palette would come back on the next frame.
-    gLakeParts->SetLoopPalette(buffer);
+    CurrentLakeParts().SetLoopPalette(buffer);
 }
 
 // ---- seasons -----------------------------------------------------------------------------
@@ -402,9 +402,9 @@ const char* SeasonTreeName() {
 void SetSeasonVolumes(i32 season) {
     KovraTerrain* terrain = gLake ? gLake->terrain : nullptr;
     if (terrain != nullptr) {
-        for (const BlockLightRecord& r : terrain->BlockRecords()) gLakeParts->UnloadSceneryCell({r.blockX, r.blockY});
+        for (const BlockLightRecord& r : terrain->BlockRecords()) CurrentLakeParts().UnloadSceneryCell({r.blockX, r.blockY});
     }
-    gLakeParts->FreeScatterPools();
+    CurrentLakeParts().FreeScatterPools();
     UnmountVolume("Fall.vol");
     UnmountVolume("Winter.vol");
     if (ResourceManager* manager = GetResourceManager()) {
@@ -416,9 +416,9 @@ void SetSeasonVolumes(i32 season) {
         if (const char* found = FindFile(volume)) MountVolume(found);
     }
     if (terrain != nullptr) {
-        for (const BlockLightRecord& r : terrain->BlockRecords()) gLakeParts->LoadSceneryCell({r.blockX, r.blockY});
+        for (const BlockLightRecord& r : terrain->BlockRecords()) CurrentLakeParts().LoadSceneryCell({r.blockX, r.blockY});
     }
-    gLakeParts->RebuildScatterPools();
+    CurrentLakeParts().RebuildScatterPools();
 }
 
 void UpdateSeasonalLakeValues() {

@@ -15,15 +15,14 @@ const ScenePasses& GameScenePasses() {
     static const ScenePasses passes;
     return passes;
 }
-const ScenePasses* gScenePasses = &GameScenePasses();
 i32 UpdatedObjectCount = 0;
 bool gCameraAboveWater = false;
 
-i32 UpdateScene(GS3DBuffer* buffer) {
+i32 UpdateScene(GS3DBuffer* buffer, const ScenePasses& passes) {
     UpdateFrameClock();
     if (gLake != nullptr) UpdateLakeTime();
     if (gWater != nullptr) gWater->UpdateRipples();
-    i32 count = gScenePasses->UpdateScenery(buffer);
+    i32 count = passes.UpdateScenery(buffer);
     count += UpdateObjectList(&WetSceneryList);
     count += UpdateObjectList(&DrySceneryList);
     count += UpdateObjectList(&GameObjectList);
@@ -31,20 +30,20 @@ i32 UpdateScene(GS3DBuffer* buffer) {
     return count;
 }
 
-void DrawScene(GS3DBuffer* buffer) {
-    gScenePasses->RenderSky(buffer);
+void DrawScene(GS3DBuffer* buffer, const ScenePasses& passes) {
+    passes.RenderSky(buffer);
     CameraFrame camera{};
     const bool known = gLakeView->GetCameraFrame(&camera);
     gCameraAboveWater = known && camera.position.z != 0.0f && camera.position.z > gLakeView->WaterLevel();
-    gScenePasses->RenderTerrain(buffer);
-    gScenePasses->DrawWalls(buffer);
+    passes.RenderTerrain(buffer);
+    passes.DrawWalls(buffer);
     DrawObjectList(&WetSceneryList, buffer);
     DrawObjectList(&DrySceneryList, buffer);
     DrawDeferredObjects(buffer);
     DrawObjectList(&GameObjectList, buffer);
     gSceneFrame.DrawWakes(buffer);
     DrawDeferredObjects(buffer);
-    gScenePasses->DrawPrecipitation(buffer);
+    passes.DrawPrecipitation(buffer);
 }
 
 }  // namespace world

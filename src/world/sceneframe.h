@@ -20,7 +20,8 @@ extern SceneFrameHooks gSceneFrame;
 
 // The lake's own passes of a frame. Each takes the frame's 3D buffer (may be
 // null) and does nothing without its part (lake, terrain, manager). The base
-// class is the game's own; a test hands in its own through gScenePasses.
+// class is the game's own; the frame is handed the passes it runs (a test
+// hands in its own).
 class ScenePasses {
 public:
     virtual ~ScenePasses() = default;
@@ -37,9 +38,6 @@ public:
 };
 // The game's own passes.
 const ScenePasses& GameScenePasses();
-// The passes the frame runs: the game's unless a test hands in its own (and
-// puts &GameScenePasses() back); never null.
-extern const ScenePasses* gScenePasses;
 
 // Objects updated in the current frame (scenery manager plus the three list passes).
 extern i32 UpdatedObjectCount;
@@ -50,10 +48,10 @@ extern bool gCameraAboveWater;
 // The frame clock, the lake's time (with a lake), the water's ripples (with
 // the water), the scenery manager, then the update passes of the wet scenery,
 // the dry scenery and the game objects; returns and stores the count.
-i32 UpdateScene(GS3DBuffer* buffer);
+i32 UpdateScene(GS3DBuffer* buffer, const ScenePasses& passes);
 // Sky, the above-water flag, terrain, walls, wet then dry scenery, the
 // deferred scenery, the game objects, the wakes, the deferred game objects,
 // the precipitation.
-void DrawScene(GS3DBuffer* buffer);
+void DrawScene(GS3DBuffer* buffer, const ScenePasses& passes);
 
 }  // namespace world

@@ -106,7 +106,7 @@ protected:
     void EnterPond() {
         InstallLake(dir, {"Pond", true, {{0, 120}}, 1}, 700);
         world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new NoFileTerrain(); };
-        ASSERT_TRUE(world::EnterLake("Pond", true, false));
+        ASSERT_TRUE(world::EnterLake("Pond", true, false, world::GameLakeParts()));
         fishing::gBoat = new fishing::Boat();
         LakeData& record = *world::gLake->record;
         record.holeCount = 5;

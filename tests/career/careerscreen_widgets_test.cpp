@@ -335,7 +335,7 @@ protected:
         SetCurrentLakeData(nullptr);
         careertest::InstallLake(dir, {"Pond", true, {{0, 120}}, 1}, 700);
         world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new careertest::NoFileTerrain(); };
-        ASSERT_TRUE(world::EnterLake("Pond", true, false));
+        ASSERT_TRUE(world::EnterLake("Pond", true, false, world::GameLakeParts()));
         if (fishing::gFishManager == nullptr) fishing::gFishManager = new fishing::FishManager();
     }
     void TearDown() override {

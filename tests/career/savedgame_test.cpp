@@ -136,7 +136,7 @@ protected:
         SetCurrentLakeData(nullptr);
         InstallLake(dir, {"Pond", true, {{0, 120}}, 1}, 700);
         world::gMakeLakeTerrain = []() -> world::KovraTerrain* { return new NoFileTerrain(); };
-        ASSERT_TRUE(world::EnterLake("Pond", true, false));
+        ASSERT_TRUE(world::EnterLake("Pond", true, false, world::GameLakeParts()));
         gOwners = Owners{};
         gKind = 0;
         gCareerHooks.GameMode = [] { return gKind; };

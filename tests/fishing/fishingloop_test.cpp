@@ -337,19 +337,16 @@ TEST_F(FishingLoopTest, AFrameStepsTheSceneBeforeTheCamera) {
             return 4;
         }
     } scenery;
-    world::gScenePasses = &scenery;
     struct LoggedCamera : world::LakeParts {
         void UpdateCamera() const override { Log("camera"); }
     } camera;
-    world::gLakeParts = &camera;
     Logged object;
     world::gFishingTimer.accumulated = 2500;
-    CurrentLoop = &gFishingLoop;
-    gFishingLoop.Update();
+    FishingLoop loop(scenery, camera);
+    CurrentLoop = &loop;
+    loop.Update();
     EXPECT_EQ(gW.log, (std::vector<std::string>{"scenery at 2500", "object", "camera"}));
     EXPECT_EQ(world::UpdatedObjectCount, 5);
-    world::gScenePasses = &world::GameScenePasses();
-    world::gLakeParts = &world::GameLakeParts();
     world::UpdatedObjectCount = 0;
     world::gFishingTimer.accumulated = 0;
 }

@@ -233,7 +233,7 @@ public:
     // One frame of the fishing loop's update after kFrameMs of game time.
     void Frame() {
         AdvanceClock(kFrameMs);
-        world::UpdateScene(buffer_);
+        world::UpdateScene(buffer_, world::GameScenePasses());
         if (world::gWater != nullptr) world::gWater->Update();
     }
 
@@ -247,7 +247,7 @@ public:
             world::UpdateLakeEnvironment();
             world::Begin3DFrame(true);
             buffer_->Surface()->rasterTable->Clear(buffer_->Surface(), 0);
-            world::DrawScene(buffer_);
+            world::DrawScene(buffer_, world::GameScenePasses());
             world::End3DFrame();
         }
     }

@@ -262,7 +262,7 @@ TEST_F(ScreenHooksTest, LineBarHoldingTheMouseUpdatesTheChatHover) {
     angler.Unlink();
     fishing::gCaster = &angler;
     screens::gSimPanel = screens::SimPanelState{};
-    ASSERT_TRUE(screens::SimPanel::Open());
+    ASSERT_TRUE(screens::SimPanel::Open(screens::GameSimPanel()));
     GSHotspot* bar = FindHotspot(screens::kPanelLineBarId, 0);
     GSHotspot* up = FindHotspot(screens::kPanelDragUpId, 0);
     ASSERT_TRUE(bar && up);

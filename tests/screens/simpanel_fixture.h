@@ -108,7 +108,6 @@ protected:
         fishing::gBoat = &boat;
         fishing::gPoleSettings.drag = 2;
         screens::gSimPanel = screens::SimPanelState{};
-        screens::gSimPanel.game = &game;
     }
     void TearDown() override {
         screens::SimPanel::Close();

@@ -65,7 +65,7 @@ protected:
 };
 
 TEST_F(SimPanelStripTest, OpensAlongTheBottomWithTheIdleGroupAndTheNeedleOverTheNavButton) {
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     ProgInterface* iface = SimPanelInterface();
     ASSERT_NE(iface, nullptr);
     EXPECT_EQ(iface->buffer->width, 640);
@@ -97,13 +97,13 @@ TEST_F(SimPanelStripTest, OpensAlongTheBottomWithTheIdleGroupAndTheNeedleOverThe
     EXPECT_EQ(SimPanelInterface(), nullptr);
     EXPECT_EQ(FindHotspot(kPanelNeedleId, 0), nullptr);
     EXPECT_EQ(FindHotspot(22000, 0), nullptr);
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     EXPECT_EQ(FindHotspot(kPanelNeedleId, 0)->buffer, SimPanelInterface()->buffer);
     EXPECT_EQ(gSimPanel.needleBuffer, SimPanelInterface()->buffer);
 }
 
 TEST_F(SimPanelStripTest, ButtonsAndKeysDriveTheBoatAndTheReel) {
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     // The slider: a press at the top row takes the knob to full ahead.
     EXPECT_EQ(Press(kPanelThrottleId, 14, 1, false) & GSEV_CONSUMED, GSEV_CONSUMED);
     EXPECT_FLOAT_EQ(boat.throttle, 1.0f);
@@ -170,7 +170,7 @@ TEST_F(SimPanelStripTest, ButtonsAndKeysDriveTheBoatAndTheReel) {
 // on a held focusable control, which leaves the latched mouse in the view's
 // coordinates; the release still casts, no aiming starts.
 TEST_F(SimPanelStripTest, TheCastButtonKeepsItsPressWhenTheCursorIsPutOnIt) {
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     GSHotspot* cast = FindHotspot(kPanelCastButtonId, 0);
     ASSERT_NE(cast, nullptr);
     Press(kPanelCastButtonId, cast->width / 2, cast->height / 2, false);
@@ -190,7 +190,7 @@ TEST_F(SimPanelStripTest, TheCastButtonKeepsItsPressWhenTheCursorIsPutOnIt) {
 // the line bar, which holds the mouse while the line is out, lets a modal
 // dialog have it.
 TEST_F(SimPanelStripTest, NeitherTheReadOutsNorTheLineBarTakeAPressThatIsNotTheirs) {
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     GSHotspot* cast = FindHotspot(kPanelCastButtonId, 0);
     ASSERT_NE(cast, nullptr);
     for (u32 id : {22019u, 22020u}) {
@@ -216,7 +216,7 @@ TEST_F(SimPanelStripTest, NeitherTheReadOutsNorTheLineBarTakeAPressThatIsNotThei
 }
 
 TEST_F(SimPanelStripTest, WhileTheOutboardRunsABusyAnglerLocksTheSlider) {
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     HandleSimPanelControl(kPanelMotorButtonId, 0);
     caster.action = 5;
     EXPECT_EQ(Press(kPanelThrottleId, 14, 1, true), 0u);
@@ -261,7 +261,7 @@ TEST_F(SimPanelStripTest, TheFocusRuleKeepsTheArrowsForTheBoat) {
         gInput.mouseX = 10;
         gInput.mouseY = view->height - c.rowsUp;
         if (c.open) {
-            ASSERT_TRUE(SimPanel::Open());
+            ASSERT_TRUE(SimPanel::Open(game));
         } else {
             SimPanel::Close();
         }
@@ -292,7 +292,7 @@ TEST(SimPanelLineBar, IsTheSpoolLeftOrTheAimAsAShareOfItsWidth) {
 // line out or the pull changes outside aiming, the aiming frame while aiming.
 TEST_F(SimPanelStripTest, TheLineBarIsDrawnAsFarAsItsLength) {
     fishing::gGesture.pull = 0;
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     GSHotspot* bar = FindHotspot(kPanelLineBarId, 0);
     ASSERT_NE(bar, nullptr);
     GSBuffer* buffer = bar->buffer;
@@ -347,7 +347,7 @@ TEST_F(SimPanelStripTest, WhileTheLineIsOutTheLineBarHoldsTheMouse) {
     unset();
     const auto savedChat = gAppNetHooks.ChatUpdateHover;
     gAppNetHooks.ChatUpdateHover = [] { ++chatHovers; };
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     GSHotspot* bar = FindHotspot(kPanelLineBarId, 0);
     GSHotspot* cast = FindHotspot(kPanelCastButtonId, 0);
     GSHotspot* dragUp = FindHotspot(kPanelDragUpId, 0);
@@ -404,7 +404,7 @@ TEST_F(SimPanelStripTest, WhileTheLineIsOutTheLineBarHoldsTheMouse) {
 TEST_F(SimPanelStripTest, AJoystickPressOnTheCastButtonAimsByTheStick) {
     game.stickX = 100;
     game.stickY = 50;
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     // The frame's input made by the joystick: its bit in the any-input flag.
     gInput.anyInput = 0x20;
     Press(kPanelCastButtonId, 10, 10, false);
@@ -430,7 +430,7 @@ TEST_F(SimPanelStripTest, TheRodsStrainSoundLightsTheAlarmLamp) {
     // A fish is on at opening: the fight group is up.
     caster.action = 8;
     fishing::gPole = new fishing::Pole();
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     const u32 lamp = 22021;
     EXPECT_EQ(SendHotspotEvent(lamp, 0), 0u);
     EXPECT_FALSE(gSimPanel.gauge.alarm);
@@ -445,7 +445,7 @@ TEST_F(SimPanelStripTest, TheRodsStrainSoundLightsTheAlarmLamp) {
 }
 
 TEST_F(SimPanelStripTest, TheSliderSoundsOnceEachTimeTheMouseComesOverIt) {
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     GSHotspot* slider = FindHotspot(kPanelThrottleId, 0);
     ASSERT_NE(slider, nullptr);
     gInput.buffer = slider->buffer;
@@ -461,7 +461,7 @@ TEST_F(SimPanelStripTest, TheSliderSoundsOnceEachTimeTheMouseComesOverIt) {
 }
 
 TEST_F(SimPanelStripTest, TheNeedleFollowsTheHeadingInStepsOfTwoDegrees) {
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     const std::uint64_t first = StripHash();
     // A turn of the boat redraws the needle; turning back gives the same picture.
     boat.rotation.z = 2.0f;
@@ -478,7 +478,7 @@ TEST_F(SimPanelStripTest, RedrawingTheNeedleAloneRestoresWhatLayUnderIt) {
     // Headings whose needles cover different pixels of the navigation
     // button: only the needle is drawn again at each turn, so its erase
     // alone must bring back the button under the old needle.
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     const std::uint64_t first = StripHash();
     std::uint64_t previous = first;
     for (f32 turn : {2.0f, -1.2f, 3.0f, 0.5f}) {
@@ -497,7 +497,7 @@ TEST_F(SimPanelStripTest, RedrawingTheNeedleAloneRestoresWhatLayUnderIt) {
 bool Shown(u32 id) { return (FindHotspot(id, 0)->flags & GSHS_HIDDEN) == 0; }
 
 TEST_F(SimPanelStripTest, ReadOutsShowTheTackleOrTheLineAndRewriteOnChange) {
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     // Tackle mode at opening: the overhand cast split over two lines, the rod, the motor.
     SendHotspotEvent(kPanelCastReadoutId, 0);
     EXPECT_STREQ(ReadoutText(kCastLineFirstId), "Over-");
@@ -559,7 +559,7 @@ TEST_F(SimPanelStripTest, ReadOutsShowTheTackleOrTheLineAndRewriteOnChange) {
 }
 
 TEST_F(SimPanelStripTest, TheLurePictureFollowsHoverAndPressAndLeavesTheRemapTable) {
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     caster.action = 3;  // busy: the click does not open the tackle box here
     GSHotspot* picture = FindHotspot(kPanelLurePictureId, 0);
     ASSERT_NE(picture, nullptr);
@@ -601,7 +601,7 @@ TEST_F(SimPanelStripTest, TheLurePictureFollowsHoverAndPressAndLeavesTheRemapTab
 TEST_F(SimPanelStripTest, EachLureShowsItsOwnPicture) {
     // The lure picture's frames come from the strip's lure table, one per
     // lure id: the first lure and the last one look different.
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     GSHotspot* picture = FindHotspot(kPanelLurePictureId, 0);
     ASSERT_NE(picture, nullptr);
     auto area = [&] {
@@ -709,7 +709,7 @@ struct HoverEffects {
 };
 
 TEST_F(SimPanelStripTest, HoverButtonsCycleTheirHoverFramesSoundOncePerHoverAndClickOnRelease) {
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     HoverEffects fx(this);
     // The sample tags: the hover buttons have a rest frame, two hover frames
     // and the pressed one; the cast button uses rest, hover and pressed.
@@ -790,7 +790,7 @@ TEST_F(SimPanelStripTest, HoverButtonsCycleTheirHoverFramesSoundOncePerHoverAndC
 TEST_F(SimPanelStripTest, AButtonPlaysTheRolloverSoundTheSettingsName) {
     Put(nullptr, "RolloverSound", "3002");
     ReadSoundSettings();
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     GSHotspot* tip = FindHotspot(kPanelProTipId, 0);
     ASSERT_NE(tip, nullptr);
     gInput.buffer = tip->buffer;
@@ -807,7 +807,7 @@ TEST_F(SimPanelStripTest, AButtonPlaysTheRolloverSoundTheSettingsName) {
 }
 
 TEST_F(SimPanelStripTest, TheAimButtonPlacesTheMarkerAndCyclesUntilItIsDropped) {
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     CaseMarker placed;
     fishing::Marker& marker = placed.marker;
     GSHotspot* aim = FindHotspot(kPanelAimId, 0);
@@ -864,7 +864,7 @@ TEST_F(SimPanelStripTest, TheAimButtonPlacesTheMarkerAndCyclesUntilItIsDropped) 
 }
 
 TEST_F(SimPanelStripTest, HoverButtonsDragOffRightClickAndAnotherHolder) {
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     HoverEffects fx(this);
     GSHotspot* tip = FindHotspot(kPanelProTipId, 0);
     ASSERT_NE(tip, nullptr);
@@ -921,7 +921,7 @@ TEST_F(SimPanelStripTest, OnTheWaterAHoverButtonThatHoldsTheMouseJudgesItInTheSt
     // from the pass). The button that holds the mouse judges them in the
     // strip's coordinates; a button that does not hold it takes nothing
     // from a point given to the view's buffer.
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     HoverEffects fx(this);
     GSBuffer* view = gMainWindow.mainBuffer;
     ASSERT_NE(view, SimPanelInterface()->buffer);
@@ -997,7 +997,7 @@ TEST_F(SimPanelStripTest, TheStripLooksAsRecorded) {
     // The idle strip at opening (overhand cast, medium rod, trolling motor,
     // the needle at the fixture's heading), then the fight group with the
     // gauge after one pass at a steady strain.
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     EXPECT_EQ(StripHash(), 3243808859705790565ull);
     caster.action = 8;
     UpdateSimPanelControls();

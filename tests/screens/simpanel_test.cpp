@@ -153,7 +153,7 @@ class SimPanelKeys : public simpaneltest::SimPanelStripTest {
 protected:
     void SetUp() override {
         SimPanelStripTest::SetUp();
-        ASSERT_TRUE(SimPanel::Open());
+        ASSERT_TRUE(SimPanel::Open(game));
     }
     void TearDown() override {
         gInput.modifiers = 0;
@@ -396,7 +396,7 @@ TEST_F(SimPanelKeys, ReopeningTakesTheNewStripAndNothingWorksWhileClosed) {
     HandleSimPanelKey('T');
     EXPECT_TRUE(game.commands.empty());
 
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     EXPECT_EQ(gSimPanel.needleBuffer, SimPanelInterface()->buffer);
     const GSRect nav = PanelNavButtonRect();
     EXPECT_EQ(gSimPanel.needleRect.x, nav.x);
@@ -409,7 +409,7 @@ TEST_F(SimPanelKeys, ModeTwoFallsBackToHiddenWhenOpenedAgain) {
     SimPanel::SetShowMode(2);
     SimPanel::Close();
     EXPECT_EQ(gSimPanel.showMode, 2);  // survives closing
-    ASSERT_TRUE(SimPanel::Open());
+    ASSERT_TRUE(SimPanel::Open(game));
     EXPECT_EQ(gSimPanel.showMode, 0);
 }
 

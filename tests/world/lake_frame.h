@@ -103,7 +103,7 @@ inline bool EnterSampleLake(GS3DBuffer* buffer, Day day = {}, void (*makeObjects
     // The water's wave phase and picture bookkeeping outlive a lake: another
     // lake entered earlier in this process would move the water's picture.
     world::ResetWaterStateForTesting();
-    if (!world::EnterLake(mkdata::kSampleLakeName, true, false) || world::gLake == nullptr) return false;
+    if (!world::EnterLake(mkdata::kSampleLakeName, true, false, world::GameLakeParts()) || world::gLake == nullptr) return false;
     makeObjects();
     world::SettleEnteredLake();
     world::Lake& lake = *world::gLake;
@@ -153,8 +153,10 @@ inline void PoseCamera(const View& view) {
 // depth-sorted drawing (depth test 1) for the frame: the software
 // renderer's frame end goes back to drawing in submission order, which
 // would let the water, drawn after the terrain, cover it in every frame
-// after the first.
-inline void DrawFrame(GS3DBuffer* buffer, const View& view, u8 clear) {
+// after the first. The scene runs the given passes (the game's own unless
+// a test hands in others).
+inline void DrawFrame(GS3DBuffer* buffer, const View& view, u8 clear,
+                      const world::ScenePasses& passes = world::GameScenePasses()) {
     PoseCamera(view);
     world::UpdateLakeEnvironment();
     if (world::gWater != nullptr) {
@@ -165,7 +167,7 @@ inline void DrawFrame(GS3DBuffer* buffer, const View& view, u8 clear) {
     buffer->Surface()->rasterTable->ClearDepth(buffer->Surface());
     buffer->Surface()->rasterTable->Clear(buffer->Surface(), clear);
     buffer->Surface()->rasterTable->SetDepthTest(buffer->Surface(), 1);
-    world::DrawScene(buffer);
+    world::DrawScene(buffer, passes);
     buffer->EndFrame();
 }
 

@@ -100,7 +100,7 @@ protected:
             }
             buffer->BeginFrame();
             s->rasterTable->SetDepthTest(s, 1);
-            world::DrawScene(buffer);
+            world::DrawScene(buffer, world::GameScenePasses());
             buffer->EndFrame();
             picture = read(buffer);
         } else {

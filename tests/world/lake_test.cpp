@@ -138,7 +138,6 @@ protected:
         CurrentDetailOptions() = DetailOptions{};
         gOverheadView = false;
         InstallLoggingHooks();
-        gLakeParts = &parts;
         savedFrameTime = FrameTime;
     }
     void TearDown() override {
@@ -147,7 +146,6 @@ protected:
         DestroySky();
         DestroyWater();
         gLakeHooks = LakeHooks{};
-        gLakeParts = &GameLakeParts();
         gMakeLakeTerrain = []() -> KovraTerrain* { return new KovraTerrain(); };
         CloseVolume(100);
         ResetResourceManagerForTesting();
@@ -172,7 +170,7 @@ protected:
 TempDir* LakeTest::game = nullptr;
 
 TEST_F(LakeTest, EntryAndExitOrderLogs) {
-    ASSERT_TRUE(EnterLake("Sample", true, true));
+    ASSERT_TRUE(EnterLake("Sample", true, true, parts));
     const std::vector<std::string> entry = {"menubar", "palette", "ter:Sample.ter", "scenery", "shp:Sample.shp",
                                             "walls",   "wal:Sample.wal:STree", "waypoints:Sample"};
     EXPECT_EQ(gLog, entry);
@@ -216,7 +214,7 @@ TEST_F(LakeTest, FailedFilesLeaveTheLakeWithoutTerrain) {
         SCOPED_TRACE(c.lake);
         gLog.clear();
         gTerrainLoads = c.terrainLoads;
-        EXPECT_FALSE(EnterLake(c.lake, true, false));
+        EXPECT_FALSE(EnterLake(c.lake, true, false, parts));
         ASSERT_NE(gLake, nullptr);
         EXPECT_EQ(gLake->terrain, nullptr);
         EXPECT_EQ(GetDepthAt(10, 10), 0.0f);
@@ -226,22 +224,22 @@ TEST_F(LakeTest, FailedFilesLeaveTheLakeWithoutTerrain) {
 }
 
 TEST_F(LakeTest, ReenteringTheSameLakeKeepsItsTerrain) {
-    ASSERT_TRUE(EnterLake("Sample", true, false));
+    ASSERT_TRUE(EnterLake("Sample", true, false, parts));
     KovraTerrain* terrain = gLake->terrain;
     gLog.clear();
-    ASSERT_TRUE(EnterLake("SAMPLE", false, false));
+    ASSERT_TRUE(EnterLake("SAMPLE", false, false, parts));
     EXPECT_EQ(gLake->terrain, terrain);
     EXPECT_EQ(gTerrainLoadCount, 1);
     EXPECT_EQ(gLog, std::vector<std::string>{}) << "no file is loaded again";
     // A rebuild loads everything again.
-    ASSERT_TRUE(EnterLake("sample", true, false));
+    ASSERT_TRUE(EnterLake("sample", true, false, parts));
     EXPECT_EQ(gTerrainLoadCount, 2);
     const std::vector<std::string> after = LogFrom("~terrain");
     EXPECT_NE(std::find(after.begin(), after.end(), "ter:sample.ter"), after.end());
 }
 
 TEST_F(LakeTest, PaletteSwitchesOnceOnCrossingTheWater) {
-    ASSERT_TRUE(EnterLake("Sample", true, false));
+    ASSERT_TRUE(EnterLake("Sample", true, false, parts));
     gLake->weather.SetWaterClarity(2);
     UpdateLakeEnvironment();
     struct Step {
@@ -267,7 +265,7 @@ TEST_F(LakeTest, PaletteSwitchesOnceOnCrossingTheWater) {
 TEST_F(LakeTest, TheNextLakeEnteredHasItsPaletteApplied) {
     for (i32 entry = 0; entry < 2; ++entry) {
         SCOPED_TRACE(entry);
-        ASSERT_TRUE(EnterLake("Sample", true, false));
+        ASSERT_TRUE(EnterLake("Sample", true, false, parts));
         gLog.clear();
         UpdateLakeEnvironment();
         UpdateLakeEnvironment();
@@ -277,7 +275,7 @@ TEST_F(LakeTest, TheNextLakeEnteredHasItsPaletteApplied) {
 }
 
 TEST_F(LakeTest, VisibleDistanceFollowsTheOptionWithinTheFogRow) {
-    ASSERT_TRUE(EnterLake("Sample", true, false));
+    ASSERT_TRUE(EnterLake("Sample", true, false, parts));
     // The view flag and the detail option are the player's: given back as found.
     struct Restore {
         f32 option = CurrentDetailOptions().visibleDist;
@@ -316,7 +314,7 @@ TEST_F(LakeTest, VisibleDistanceFollowsTheOptionWithinTheFogRow) {
 }
 
 TEST_F(LakeTest, WaterLevelFollowsTheDayOfTheYear) {
-    ASSERT_TRUE(EnterLake("Sample", true, false));
+    ASSERT_TRUE(EnterLake("Sample", true, false, parts));
     LakeData& record = *gLake->record;
     record.baseWaterLevel = 30.0f;
     // Summer rises 2 m; winter falls 2.5 m, kept as a whole 2 m.
@@ -343,7 +341,7 @@ TEST_F(LakeTest, WaterLevelFollowsTheDayOfTheYear) {
 // The sample lake's own rows: its level swings a little under the base
 // level all year, and every start point stays in water a metre deep or more.
 TEST_F(LakeTest, SampleLakeLevelKeepsTheStartPointsInWater) {
-    ASSERT_TRUE(EnterLake("Sample", true, false));
+    ASSERT_TRUE(EnterLake("Sample", true, false, parts));
     const LakeData& record = *gLake->record;
     ASSERT_EQ(record.baseWaterLevel, mkdata::kSampleTerrainWaterLevel);
     ASSERT_GT(record.startCount, 0u);
@@ -367,7 +365,7 @@ TEST_F(LakeTest, SampleLakeLevelKeepsTheStartPointsInWater) {
 }
 
 TEST_F(LakeTest, WinterForbiddenMovesTheClockToApril) {
-    ASSERT_TRUE(EnterLake("Sample", true, false));
+    ASSERT_TRUE(EnterLake("Sample", true, false, parts));
     struct Case {
         u32 winterAllowed;
         i32 month;
@@ -408,7 +406,7 @@ void RunLakeFrame(f32 seconds) {
 }
 
 TEST_F(LakeTest, PrecipitationFollowsTheWeatherThroughAnHourOfRainThenSnow) {
-    ASSERT_TRUE(EnterLake("Sample", true, false));
+    ASSERT_TRUE(EnterLake("Sample", true, false, parts));
     Lake& lake = *gLake;
     Weather& weather = lake.weather;
     // Storms: wet all the time, a new intensity between 0.3 and 1.0 every 5 to 15 s.
@@ -449,7 +447,7 @@ TEST_F(LakeTest, PrecipitationFollowsTheWeatherThroughAnHourOfRainThenSnow) {
 }
 
 TEST_F(LakeTest, TimedDaysSwingTheAirTemperatureWithTheSun) {
-    ASSERT_TRUE(EnterLake("Sample", true, false));
+    ASSERT_TRUE(EnterLake("Sample", true, false, parts));
     Lake& lake = *gLake;
     Weather& weather = lake.weather;
     // The clock's set-up leaves the day's phase at 8 until a timed day sets it.
@@ -513,7 +511,7 @@ TEST(SnowTemperatureTest, ReadFromTheSettingsWithinItsLimits) {
 }
 
 TEST_F(LakeTest, ConditionsStepRelightsOnlyOldBlocks) {
-    ASSERT_TRUE(EnterLake("Sample", true, false));
+    ASSERT_TRUE(EnterLake("Sample", true, false, parts));
     u16 map[4] = {};
     std::vector<BlockLightRecord>& records = gLake->terrain->BlockRecords();
     records.clear();
@@ -545,7 +543,7 @@ TEST_F(LakeTest, ConditionsStepRelightsOnlyOldBlocks) {
 }
 
 TEST_F(LakeTest, NewSeasonReloadsEveryBlocksSceneryAndNamesItsTrees) {
-    ASSERT_TRUE(EnterLake("Sample", true, false));
+    ASSERT_TRUE(EnterLake("Sample", true, false, parts));
     std::vector<BlockLightRecord>& records = gLake->terrain->BlockRecords();
     records.clear();
     records.push_back({0, 1, nullptr, nullptr, nullptr, nullptr, 0});
@@ -604,7 +602,7 @@ protected:
 };
 
 TEST_F(LakeStateTest, RoundTripKeepsTheStoredValues) {
-    ASSERT_TRUE(EnterLake("Sample", true, false));
+    ASSERT_TRUE(EnterLake("Sample", true, false, parts));
     gLake->waterLevel = 27.25f;
     gLake->fishingStart = {6, 30, 1, 2};
     gLake->sunset = {19, 45, 3, 4};
@@ -624,7 +622,7 @@ TEST_F(LakeStateTest, RoundTripKeepsTheStoredValues) {
     EXPECT_STREQ(fields.name, "Sample");
     ApplyLakeState(fields);
     EXPECT_EQ(gLake, nullptr);
-    ASSERT_TRUE(EnterLake(fields.name, true, true));
+    ASSERT_TRUE(EnterLake(fields.name, true, true, parts));
     ApplyLakeState(fields);
     EXPECT_EQ(gLake->name, "Sample");
     EXPECT_EQ(gLake->waterLevel, 27.25f);
@@ -643,7 +641,7 @@ TEST_F(LakeStateTest, ALevelThatIsNoNumberLeavesTheLakesOwn) {
         MemRWStream in(static_cast<u32>(bytes.size()), bytes.data());
         LakeStateFields fields;
         ASSERT_EQ(ReadLakeState(&in, &fields), 0);
-        ASSERT_TRUE(EnterLake(fields.name, true, false));
+        ASSERT_TRUE(EnterLake(fields.name, true, false, parts));
         ApplyLakeState(fields);
         EXPECT_TRUE(std::isfinite(gLake->waterLevel));
         EXPECT_EQ(gLake->fishingStart, (ClockTriple{1, 2, 3, 4})) << "the rest of the part still applies";

@@ -37,11 +37,9 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         gSteps.clear();
-        gScenePasses = &passes;
         gSceneFrame.DrawWakes = [](GS3DBuffer*) { gSteps.push_back("wakes"); };
     }
     void TearDown() override {
-        gScenePasses = &GameScenePasses();
         gSceneFrame = {};
         gCameraAboveWater = false;
         UpdatedObjectCount = 0;
@@ -67,7 +65,7 @@ TEST_F(SceneFrame, UpdateRunsTheClockTheSceneryAndTheThreeListsInOrder) {
     Step game("game", &GameObjectList, 10, 0), dry("dry", &DrySceneryList, 0, 0), wet("wet", &WetSceneryList, 0, 0),
         duck("duck", &DuckList, 0, 0), fish("fish", &FishList, 0, 0);
     gFishingTimer.accumulated = 1500;
-    EXPECT_EQ(UpdateScene(nullptr), 7);
+    EXPECT_EQ(UpdateScene(nullptr, passes), 7);
     EXPECT_EQ(UpdatedObjectCount, 7);
     EXPECT_EQ(gSteps, (std::vector<std::string>{"scenery at 1500", "update wet", "update dry", "update game"}));
     EXPECT_FLOAT_EQ(FrameDelta, 1.5f);
@@ -79,7 +77,7 @@ TEST_F(SceneFrame, DrawFollowsTheFixedPassOrder) {
         farTree("far tree", &DrySceneryList, kDeferredPriority, 40), nearTree("near tree", &DrySceneryList, kDeferredPriority, 8),
         boat("boat", &GameObjectList, 10, 5), angler("angler", &GameObjectList, kDeferredPriority, 3),
         duck("duck", &DuckList, 0, 5);
-    DrawScene(nullptr);
+    DrawScene(nullptr, passes);
     EXPECT_EQ(gSteps, (std::vector<std::string>{"sky", "terrain from above", "walls", "wet", "dry", "far tree",
                                                 "near tree", "boat", "wakes", "angler", "precipitation"}));
     EXPECT_EQ(DeferredObjects.Count(), 0);
@@ -98,7 +96,7 @@ TEST_F(SceneFrame, TheCameraIsAboveTheWaterOnlyWhenItsHeightIsKnownNonZeroAndAbo
         gLake.camera.position = Point3F{0, 0, c.cameraZ};
         gLake.water = c.water;
         gCameraAboveWater = !c.above;
-        DrawScene(nullptr);
+        DrawScene(nullptr, passes);
         EXPECT_EQ(gCameraAboveWater, c.above) << c.hasCamera << " " << c.cameraZ << " " << c.water;
     }
 }

@@ -487,7 +487,7 @@ TEST_F(SceneryManagerTest, TheLakesPartsMakeRunAndFreeTheManager) {
     CurrentDetailOptions().culling = 0.0f;
     AddRow(3, 0.5f);
     scenetest::gLake.camera.position = Point3F{0, 0, 10};
-    EXPECT_EQ(UpdateScene(nullptr), 0);
+    EXPECT_EQ(UpdateScene(nullptr, GameScenePasses()), 0);
     EXPECT_EQ(gObjectManager->appliedFraction, 1.0f);
     EXPECT_EQ(HiddenCount(), 3);
 
@@ -517,7 +517,7 @@ TEST_F(SceneryManagerTest, TheLakesPartsMakeRunAndFreeTheManager) {
     GameLakeParts().FreeScatterPools();
     GameLakeParts().RebuildScatterPools();
     GameLakeParts().FreeScenery();
-    EXPECT_EQ(UpdateScene(nullptr), 0);
+    EXPECT_EQ(UpdateScene(nullptr, GameScenePasses()), 0);
     EXPECT_EQ(DuckList.CountInList(0), 1);
 }
 

@@ -163,7 +163,6 @@ protected:
         softwareonly::StartDevices();
     }
     void TearDown() override {
-        gScenePasses = &GameScenePasses();
         softwareonly::StopDevices();
         ResetResourceManagerForTesting();
         WorldHooksInstallTest::TearDown();
@@ -200,19 +199,15 @@ TEST_F(RainFrameTest, TheRainFallsInTheFrameOnlyThroughThePrecipitationPass) {
         gLake->precipitation.SetIntensity(1.0f, true);
         ASSERT_GT(gLake->precipitation.live, 0u);
 
-        gScenePasses = &dryPasses;
-        for (i32 i = 0; i < 3; ++i) lakeframe::DrawFrame(&buffer, lakeframe::kShoreView, 0);
+        for (i32 i = 0; i < 3; ++i) lakeframe::DrawFrame(&buffer, lakeframe::kShoreView, 0, dryPasses);
         dry = Pixels(buffer);
-        gScenePasses = &GameScenePasses();
         for (i32 i = 0; i < 5; ++i) {
             win::host::Headless().SetTime(win::timeGetTime() + 50);
             lakeframe::DrawFrame(&buffer, lakeframe::kShoreView, 0);
         }
         wet = Pixels(buffer);
-        gScenePasses = &dryPasses;
-        lakeframe::DrawFrame(&buffer, lakeframe::kShoreView, 0);
+        lakeframe::DrawFrame(&buffer, lakeframe::kShoreView, 0, dryPasses);
         dryAgain = Pixels(buffer);
-        gScenePasses = &GameScenePasses();
         lakeframe::LeaveLake();
     }
     GS3DBufferManager::CleanupAtExit();

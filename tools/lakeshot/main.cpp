@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
                 // The scenery's step lays out the scatter around the camera.
                 world::SetViewCameraPose(shot.view.eye, shot.view.heading, shot.view.pitch);
                 world::gOverheadView = shot.overhead;
-                world::UpdateScene(&buffer);
+                world::UpdateScene(&buffer, world::GameScenePasses());
                 lakeframe::DrawFrame(&buffer, shot.view, 0);
                 world::gOverheadView = false;
                 const std::string path = (out / shot.name).string();
