@@ -272,29 +272,13 @@ bool WriteSavedGame(const SavedGameParts& parts) {
     return true;
 }
 
-i32 ReadSavedGame(const SavedGameParts& parts, const fishing::FishingObjects& objects) {
-    std::vector<u8> body;
-    u32 bodyOffset = 0;
-    {
-        GSBFile file;
-        if (gSavedGame.filePath.empty() || !file.Open(gSavedGame.filePath.c_str(), "rb")) return kSavedGameFileError;
-        if (!file.FindChunk(kSavedGameChunkTag, 1)) return kSavedGameFileError;
-        bodyOffset = file.GetChunkOffset();
-        const u32 length = file.GetChunkLength();
-        // The chunk's length must lie within the file before it is allocated.
-        const i32 here = file.Tell();
-        const i32 end = file.Seek(0, 2);
-        if (here < 0 || end < here || length > static_cast<u32>(end - here) || file.Seek(here, 0) != here)
-            return kSavedGameFileError;
-        body.resize(length);
-        if (length > 0 && file.Read(body.data(), length) != length) return kSavedGameFileError;
-    }
-    MemRWStream stream(static_cast<u32>(body.size()), body.data());
-    return ReadSavedGameBody(&stream, static_cast<u32>(body.size()), bodyOffset, parts, objects);
-}
+namespace {
 
-i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset, const SavedGameParts& parts,
-                      const fishing::FishingObjects& objects) {
+// The chunk's body: the bytes after the chunk's header, which starts at
+// bodyOffset of the file (for the trailer check). Made for the game's parts
+// and objects (plain calls) and for a test's stand-ins.
+template <class Parts, class Objects>
+i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset, const Parts& parts, const Objects& objects) {
     u32 version = 0, kind = 0;
     if (!ReadU16(s, &version) || !ReadU16(s, &kind)) return kSavedGameFileError;
     if (version < 1 || version > kSavedGameVersion || kind > 2) return kSavedGameFileError;
@@ -373,6 +357,38 @@ i32 ReadSavedGameBody(StreamIO* s, u32 bodyBytes, u32 bodyOffset, const SavedGam
 
     CheckPlayerFile();
     return kSavedGameOk;
+}
+
+template <class Parts, class Objects>
+i32 ReadSavedGameWith(const Parts& parts, const Objects& objects) {
+    std::vector<u8> body;
+    u32 bodyOffset = 0;
+    {
+        GSBFile file;
+        if (gSavedGame.filePath.empty() || !file.Open(gSavedGame.filePath.c_str(), "rb")) return kSavedGameFileError;
+        if (!file.FindChunk(kSavedGameChunkTag, 1)) return kSavedGameFileError;
+        bodyOffset = file.GetChunkOffset();
+        const u32 length = file.GetChunkLength();
+        // The chunk's length must lie within the file before it is allocated.
+        const i32 here = file.Tell();
+        const i32 end = file.Seek(0, 2);
+        if (here < 0 || end < here || length > static_cast<u32>(end - here) || file.Seek(here, 0) != here)
+            return kSavedGameFileError;
+        body.resize(length);
+        if (length > 0 && file.Read(body.data(), length) != length) return kSavedGameFileError;
+    }
+    MemRWStream stream(static_cast<u32>(body.size()), body.data());
+    return ReadSavedGameBody(&stream, static_cast<u32>(body.size()), bodyOffset, parts, objects);
+}
+
+}  // namespace
+
+i32 ReadSavedGame() {
+    static const GameSavedGameParts parts;
+    return ReadSavedGameWith(parts, fishing::GameFishingObjects());
+}
+i32 ReadSavedGame(const SavedGameParts& parts, const fishing::FishingObjects& objects) {
+    return ReadSavedGameWith(parts, objects);
 }
 
 }  // namespace career

@@ -77,6 +77,9 @@ public:
     // A read game's kind becomes the program's game type.
     virtual void SetGameKind(i32 kind) const;
 };
+// The game's own parts. The class is final, so every call on it is a plain
+// call to the answers above; only a test's stand-in goes through the seam.
+class GameSavedGameParts final : public SavedGameParts {};
 
 // Writes the game of the current kind (the shell's game mode) to
 // gSavedGame.filePath, or to a new file of the kind whose name is then kept
@@ -93,14 +96,9 @@ bool WriteSavedGame(const SavedGameParts& parts = SavedGameParts());
 // not read or whose trailer does not match its position gives
 // kSavedGameFileError. A missing lake volume gives kSavedGameLakeMissing
 // with the lake's name in gSavedGame.description.
-i32 ReadSavedGame(const SavedGameParts& parts = SavedGameParts(),
-                  const fishing::FishingObjects& objects = fishing::GameFishingObjects());
-
-// The chunk's body as ReadSavedGame reads it: the bytes after the chunk's
-// header, which starts at chunkOffset of the file (for the trailer check).
-i32 ReadSavedGameBody(StreamIO* body, u32 bodyBytes, u32 chunkOffset,
-                      const SavedGameParts& parts = SavedGameParts(),
-                      const fishing::FishingObjects& objects = fishing::GameFishingObjects());
+// The game reads with its own parts and objects; a test hands in stand-ins.
+i32 ReadSavedGame();
+i32 ReadSavedGame(const SavedGameParts& parts, const fishing::FishingObjects& objects);
 
 // The reel speed as the file writes it: "%f" of speed + 0.0005, always with
 // a '.', whatever the locale; and the reel-speed command (kFirstReelSpeed ..

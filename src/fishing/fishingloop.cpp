@@ -134,15 +134,19 @@ void FishingObjects::DestroyPole() const { fishing::DestroyPole(); }
 void FishingObjects::DestroyMarker() const { fishing::DestroyMarker(); }
 void FishingObjects::DestroyFishingLine() const { fishing::DestroyFishingLine(); }
 bool FishingObjects::EnterLake(const char* name) const { return fishing::EnterLake(name, true, true, *this); }
+bool GameObjects::EnterLake(const char* name) const { return fishing::EnterLake(name, true, true, *this); }
 
-const FishingObjects& GameFishingObjects() {
-    static const FishingObjects game;
+const GameObjects& GameFishingObjects() {
+    static const GameObjects game;
     return game;
 }
 
 // ---- the lake's objects, start and stop ------------------------------------------------------
 
-void MakeLakeObjects(LakeObjectsWhen when, const FishingObjects& o) {
+namespace {
+
+template <class Objects>
+void MakeLakeObjectsOf(LakeObjectsWhen when, const Objects& o) {
     const bool starting = when == LakeObjectsWhen::kStarting;
     o.CreateBoat();
     o.PlaceBoat(world::gLake != nullptr ? world::gLake->waterLevel : 0.0f);
@@ -164,7 +168,8 @@ void MakeLakeObjects(LakeObjectsWhen when, const FishingObjects& o) {
     if (starting) o.CreateWater();
 }
 
-bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const FishingObjects& o) {
+template <class Objects>
+bool EnterLakeWith(const char* path, bool rebuild, bool randomizeDate, const Objects& o) {
     if (!world::EnterLake(path, rebuild, randomizeDate, world::GameLakeParts())) return false;
     MakeLakeObjects(LakeObjectsWhen::kEntering, o);
     world::SettleEnteredLake();
@@ -172,7 +177,8 @@ bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const Fishing
     return true;
 }
 
-void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& o) {
+template <class Objects>
+void StartFishingWith(const char* lakeName, bool rebuild, const Objects& o) {
     ShowInterface(nullptr, nullptr, nullptr, nullptr);
     CurrentLoop = &gFishingLoop;
     world::Setup3DView();
@@ -195,6 +201,23 @@ void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& o) {
     RefreshFishingDisplay();
     gCareerHooks.MarkGameChanged();
     gCareerHooks.SetCurrentScreen(kFishingViewScreen);
+}
+
+}  // namespace
+
+// Each list is written once and made for both kinds of objects: the game's
+// (plain calls) and a test's stand-in (calls through its class).
+void MakeLakeObjects(LakeObjectsWhen when, const GameObjects& o) { MakeLakeObjectsOf(when, o); }
+void MakeLakeObjects(LakeObjectsWhen when, const FishingObjects& o) { MakeLakeObjectsOf(when, o); }
+bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const GameObjects& o) {
+    return EnterLakeWith(path, rebuild, randomizeDate, o);
+}
+bool EnterLake(const char* path, bool rebuild, bool randomizeDate, const FishingObjects& o) {
+    return EnterLakeWith(path, rebuild, randomizeDate, o);
+}
+void StartFishing(const char* lakeName, bool rebuild, const GameObjects& o) { StartFishingWith(lakeName, rebuild, o); }
+void StartFishing(const char* lakeName, bool rebuild, const FishingObjects& o) {
+    StartFishingWith(lakeName, rebuild, o);
 }
 
 void StartFishingDefaultLake() {
@@ -230,7 +253,10 @@ void StartFishingDefaultLake() {
     clock.SetRunning(true, true);
 }
 
-void StopFishing(i32 mode, const FishingObjects& o) {
+namespace {
+
+template <class Objects>
+void StopFishingWith(i32 mode, const Objects& o) {
     world::SetGameCursor(-5, -1);
     if (DepthSounderOpen()) ReopenDepthSounder = true;
     if (mode == StopMode::kMenus || mode == StopMode::kStandings) {
@@ -266,6 +292,11 @@ void StopFishing(i32 mode, const FishingObjects& o) {
     o.DestroyMarker();
     o.DestroyFishingLine();
 }
+
+}  // namespace
+
+void StopFishing(i32 mode, const GameObjects& o) { StopFishingWith(mode, o); }
+void StopFishing(i32 mode, const FishingObjects& o) { StopFishingWith(mode, o); }
 
 // ---- end of day ---------------------------------------------------------------------------
 
@@ -321,7 +352,10 @@ void FishingLoop::BeginFrame(i32 rate) {
     ReadViewKey();
 }
 
-void ReadViewKey(const FishingObjects& objects) {
+namespace {
+
+template <class Objects>
+void ReadViewKeyWith(const Objects& objects) {
     if (NetworkGame() && (gInput.modifiers & 1u) == 0) return;
     const bool down = (static_cast<u16>(win::GetAsyncKeyState('V')) & 0x8000u) != 0 ||
                       (static_cast<u16>(win::GetKeyState('V')) & 0x8000u) != 0;
@@ -335,6 +369,11 @@ void ReadViewKey(const FishingObjects& objects) {
         SetViewAngle(0.0f);
     }
 }
+
+}  // namespace
+
+void ReadViewKey(const GameObjects& objects) { ReadViewKeyWith(objects); }
+void ReadViewKey(const FishingObjects& objects) { ReadViewKeyWith(objects); }
 
 void FishingLoop::Update() {
     if (ReopenDepthSounder) {
