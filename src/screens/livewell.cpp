@@ -24,7 +24,6 @@ namespace screens {
 
 using fishing::Fish;
 
-
 namespace {
 
 // What the live well keeps beside each of its fish: the death chance and
@@ -174,8 +173,7 @@ void KeepFish(Fish* fish, GSAnim* pictures, const LiveWellParts& parts) {
     if (pictures != nullptr) gPictures = pictures;
     LiveWellAddFish(fish, parts);
     const f32 ratio = fish->initialStamina > 0 ? fish->stamina / fish->initialStamina : 0.0f;
-    const f32 chance = 1.0f + TemperatureRisk(WaterTemperature()) + StaminaRisk(ratio) +
-                       LureRisk(LureModel());
+    const f32 chance = 1.0f + TemperatureRisk(WaterTemperature()) + StaminaRisk(ratio) + LureRisk(LureModel());
     gKept[fish].deathChance = chance;
     gKeptTotal += fish->weight;
     if (LiveWellCount() >= kLiveWellCapacity + 1)
