@@ -74,12 +74,13 @@ protected:
         weather.clock.minute = weather.clock.second = 0;
         gCareerHooks.GameMode = [] { return gSeen->mode; };
         gCareerHooks.MarkGameChanged = [] { ++gSeen->marks; };
+        fishing::gLure = nullptr;  // no lure unless the case makes one
         for (world::Object* o = world::FishList.next; o != nullptr; o = o->next) inLake.push_back(o);
     }
     void TearDown() override {
         LiveWellClear();
         for (Fish* f : owned) delete f;  // those back in the lake
-        fishing::gLure = nullptr;
+        fishing::gLure = lureBefore;  // an earlier case's, freed by its owner
         gCareerHooks.GameMode = gameMode;
         gCareerHooks.MarkGameChanged = markChanged;
         gSeen = nullptr;
@@ -110,6 +111,7 @@ protected:
     Weather weather;  // the lake's: its water temperature and clock
     i32 (*gameMode)() = gCareerHooks.GameMode;
     void (*markChanged)() = gCareerHooks.MarkGameChanged;
+    fishing::Lure* lureBefore = fishing::gLure;
     std::vector<Fish*> owned;
     std::vector<world::Object*> inLake;
 };
