@@ -9,19 +9,32 @@
 #include "fishing/fish.h"
 #include "fuzz_util.h"
 #include "screens/livewell.h"
+#include "world/object.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::uint8_t> bytes = fuzz::Copy(data, size);
-    MemRWStream stream(static_cast<u32>(bytes.size()), bytes.data());
-    screens::gLiveWellEnv.SpawnKeptFish = [](i32 species, i32) {
+namespace {
+
+// Kept fish are made without a lake; the texts and boxes show nothing.
+class FuzzParts : public screens::LiveWellParts {
+public:
+    const char* GenericText(i32) const override { return "% released"; }
+    void ShowMessage(const char*) const override {}
+    fishing::Fish* SpawnKeptFish(i32 species, i32) const override {
         fishing::Fish* fish = new fishing::Fish();
         fish->species = species;
         fish->initialStamina = 100;
         return fish;
-    };
-    // Fish sent back to the lake stay in the lake's list until the next run clears it.
-    screens::gLiveWellEnv.ReturnToLake = [](fishing::Fish* fish) { delete fish; };
-    if (screens::LoadLiveWell(&stream)) {
+    }
+    bool OpenPanel() const override { return false; }
+    void ShowEmptyNotice(const char*) const override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> bytes = fuzz::Copy(data, size);
+    MemRWStream stream(static_cast<u32>(bytes.size()), bytes.data());
+    static const FuzzParts parts;
+    if (screens::LoadLiveWell(&stream, parts)) {
         const i32 count = screens::LiveWellCount();
         if (count > screens::kLiveWellCapacity) __builtin_trap();
         for (i32 i = 1; i < count; ++i)
@@ -30,5 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!screens::SaveLiveWell(&sink)) __builtin_trap();
     }
     screens::LiveWellClear();
+    // Fish the full well sent back to the lake go with the run.
+    while (world::FishList.next != nullptr) {
+        world::Object* fish = world::FishList.next;
+        fish->Unlink();
+        delete static_cast<fishing::Fish*>(fish);
+    }
     return 0;
 }

@@ -9,23 +9,20 @@
 #include "app/gametime.h"
 #include "app/programmenu.h"
 #include "applib/menu.h"
-#include "base/hooktable.h"
 #include "base/random.h"
 #include "core/stream.h"
 #include "fishing/fish.h"
+#include "fishing/lure.h"
 #include "fishing/species.h"
 #include "platform/win/user.h"
+#include "screens/livewell_screen.h"
 #include "sound/soundstate.h"
 #include "world/object.h"
+#include "world/weather.h"
 
 namespace screens {
 
 using fishing::Fish;
-
-LiveWellEnv gLiveWellEnv;
-KV_HOOK_TABLE(LiveWellEnv, gLiveWellEnv, WaterTemperature, LureModel, LakeTime,
-              LakeTimeScale, GenericText, ShowMessage, MarkGameChanged, SpawnKeptFish, ReturnToLake,
-              RefreshPanel, OpenPanel, ClosePanel, ShowEmptyNotice);
 
 namespace {
 
@@ -63,6 +60,23 @@ void ForgetFish(const Fish* fish) {
     gKept.erase(fish);
     if (gSelected == fish) gSelected = nullptr;
 }
+
+// The lake's water temperature in degrees Fahrenheit, 60 without weather.
+i32 WaterTemperature() { return gWeather != nullptr ? static_cast<i32>(gWeather->waterTemperature) : 60; }
+
+// The current lure's model index, -1 without a lure.
+i32 LureModel() { return fishing::gLure != nullptr ? fishing::gLure->model : -1; }
+
+// Hour, minute, second of the lake clock (zeros without weather).
+void LakeTime(i32* hms) {
+    hms[0] = hms[1] = hms[2] = 0;
+    if (gWeather == nullptr) return;
+    hms[0] = gWeather->clock.hour;
+    hms[1] = gWeather->clock.minute;
+    hms[2] = gWeather->clock.second;
+}
+
+f32 LakeTimeScale() { return gWeather != nullptr ? gWeather->clock.scale : 1.0f; }
 
 }  // namespace
 
@@ -136,47 +150,46 @@ void SelectLiveWellFish(Fish* fish) { gSelected = fish; }
 i32 KeptWeightTotal() { return gKeptTotal; }
 const char* PendingLiveWellMessage() { return gPending; }
 
-void LiveWellAddFish(Fish* fish) {
+void LiveWellAddFish(Fish* fish, const LiveWellParts& parts) {
     if (fish == nullptr) return;
-    gLiveWellEnv.MarkGameChanged();
+    gCareerHooks.MarkGameChanged();
     fish->Unlink();
     if (fish->shadow != nullptr) fish->shadow->objectFlags |= 0x1000000u;
     KeptInfo& info = gKept[fish];
-    gLiveWellEnv.LakeTime(info.caught);
+    LakeTime(info.caught);
     // Before the first fish that is not heavier: a tie puts the newcomer first.
     world::Object* after = &Head();
     while (after->next != nullptr && after->next->GetWeight() > fish->GetWeight()) after = after->next;
     LinkAfter(after, fish);
     const i32 mode = gCareerHooks.GameMode();
     if (gAppNetHooks.NetworkGameInProgress() && mode != 0) {
-        if (LiveWellCount() > kLiveWellCapacity) ReleaseLightestFish(fish);
-        gLiveWellEnv.RefreshPanel();
+        if (LiveWellCount() > kLiveWellCapacity) ReleaseLightestFish(fish, parts);
+        RefreshLiveWellPanel();
     }
 }
 
-void KeepFish(Fish* fish, GSAnim* pictures) {
+void KeepFish(Fish* fish, GSAnim* pictures, const LiveWellParts& parts) {
     if (fish == nullptr) return;
     if (pictures != nullptr) gPictures = pictures;
-    LiveWellAddFish(fish);
+    LiveWellAddFish(fish, parts);
     const f32 ratio = fish->initialStamina > 0 ? fish->stamina / fish->initialStamina : 0.0f;
-    const f32 chance = 1.0f + TemperatureRisk(gLiveWellEnv.WaterTemperature()) + StaminaRisk(ratio) +
-                       LureRisk(gLiveWellEnv.LureModel());
+    const f32 chance = 1.0f + TemperatureRisk(WaterTemperature()) + StaminaRisk(ratio) + LureRisk(LureModel());
     gKept[fish].deathChance = chance;
     gKeptTotal += fish->weight;
     if (LiveWellCount() >= kLiveWellCapacity + 1)
-        ReleaseLightestFish(fish);
+        ReleaseLightestFish(fish, parts);
     else
         gSelected = fish;
-    gLiveWellEnv.RefreshPanel();
+    RefreshLiveWellPanel();
 }
 
-void ReleaseLightestFish(Fish* newFish) {
+void ReleaseLightestFish(Fish* newFish, const LiveWellParts& parts) {
     world::Object* last = Head().next;
     if (last == nullptr) return;
     while (last->next != nullptr) last = last->next;
     Fish* lightest = AsFish(last);
     if (lightest != newFish) gSelected = newFish;
-    const char* text = gLiveWellEnv.GenericText(9);
+    const char* text = parts.GenericText(9);
     const char* percent = text != nullptr ? std::strchr(text, '%') : nullptr;
     if (percent == nullptr) {
         std::snprintf(gPending, sizeof gPending, "%s", "Error: -Generic.gsv needs to be reloaded.");
@@ -195,7 +208,7 @@ void ReleaseLightestFish(Fish* newFish) {
 void ReleaseFish(Fish* fish) {
     if (fish == nullptr) return;
     gKeptTotal -= fish->weight;
-    gLiveWellEnv.MarkGameChanged();
+    gCareerHooks.MarkGameChanged();
     const bool dead = IsDead(fish);
     fish->Unlink();
     ForgetFish(fish);
@@ -207,13 +220,13 @@ void ReleaseFish(Fish* fish) {
     if (fish->shadow != nullptr) fish->shadow->objectFlags &= ~0x1000000u;
     // Speed factor 1, stamina at least half, cruising away.
     fish->ReleaseCaught();
-    gLiveWellEnv.ReturnToLake(fish);
+    fish->InsertInList(&world::FishList);
 }
 
 bool ReleaseSelectedFish() {
     if (gSelected != nullptr) ReleaseFish(gSelected);
     gSelected = LiveWellFish(0);
-    gLiveWellEnv.RefreshPanel();
+    RefreshLiveWellPanel();
     return gSelected != nullptr;
 }
 
@@ -240,7 +253,7 @@ void LiveWellTick() {
     if (mode == 0) return;
     if (Head().next == nullptr) {
         gWellClock.SetTime(0, 0, 0, 0);
-        gWellClock.scale = gLiveWellEnv.LakeTimeScale();
+        gWellClock.scale = LakeTimeScale();
         gWellClock.SetRunning(true, true);
         return;
     }
@@ -248,7 +261,7 @@ void LiveWellTick() {
     if (gWellClock.hours < 0.5f) return;
     gWellClock.SetTime(0, 0, 0, 0);
     i32 now[3] = {0, 0, 0};
-    gLiveWellEnv.LakeTime(now);
+    LakeTime(now);
     for (world::Object* o = Head().next; o != nullptr; o = o->next) {
         Fish* fish = AsFish(o);
         KeptInfo& info = gKept[fish];
@@ -263,13 +276,13 @@ void LiveWellTick() {
     }
 }
 
-void ShowPendingLiveWellMessage() {
+void ShowPendingLiveWellMessage(const LiveWellParts& parts) {
     if (gPending[0] == '\0') return;
     // Emptied first: the box runs its own frames, which may keep another fish.
     char text[kPendingMessageBytes];
     std::memcpy(text, gPending, sizeof text);
     gPending[0] = '\0';
-    gLiveWellEnv.ShowMessage(text);
+    parts.ShowMessage(text);
 }
 
 bool LiveWellShown() { return gShown; }
@@ -280,14 +293,13 @@ void CheckLiveWellMenuItem(bool checked) { CheckCommandItem(CommandId::kLiveWell
 
 }  // namespace
 
-bool ToggleLiveWell(i32 mode) {
-    LiveWellEnv& env = gLiveWellEnv;
+bool ToggleLiveWell(i32 mode, const LiveWellParts& parts) {
     if (mode == -1) mode = gShown ? 0 : 1;
     if (mode == 1 && !gShown) {
         if (Head().next == nullptr) {
-            const char* notice = env.GenericText(10);
-            env.ShowEmptyNotice(notice != nullptr ? notice : "");
-        } else if (env.OpenPanel()) {
+            const char* notice = parts.GenericText(10);
+            parts.ShowEmptyNotice(notice != nullptr ? notice : "");
+        } else if (parts.OpenPanel()) {
             gPending[0] = '\0';
             if (gSelected == nullptr) gSelected = LiveWellFish(0);
             gShown = true;
@@ -295,7 +307,7 @@ bool ToggleLiveWell(i32 mode) {
             PlaySoundEffect(3171);
         }
     } else if (mode == 0 && gShown) {
-        env.ClosePanel();
+        CloseLiveWellPanel();
         gShown = false;
         CheckLiveWellMenuItem(false);
         PlaySoundEffect(3172);
@@ -320,7 +332,7 @@ bool SaveLiveWell(StreamIO* stream) {
     return ok;
 }
 
-bool LoadLiveWell(StreamIO* stream) {
+bool LoadLiveWell(StreamIO* stream, const LiveWellParts& parts) {
     if (stream == nullptr || stream->GetStatus() != STRM_OK) return false;
     LiveWellClear();
     u32 version = 0;
@@ -341,7 +353,7 @@ bool LoadLiveWell(StreamIO* stream) {
             return false;
         if (i >= kLiveWellMaxRecords) continue;
         if (species >= fishing::kSpeciesCount) continue;
-        Fish* fish = gLiveWellEnv.SpawnKeptFish(species, weight);
+        Fish* fish = parts.SpawnKeptFish(species, weight);
         if (fish == nullptr) continue;
         fish->fishType = marker;
         fish->weight = weight;
@@ -350,7 +362,7 @@ bool LoadLiveWell(StreamIO* stream) {
         fish->alertness = static_cast<i32>(alertness);
         fish->spare = static_cast<i32>(dword2);
         fish->stamina = std::isfinite(stamina) ? stamina : 0.0f;
-        KeepFish(fish, nullptr);
+        KeepFish(fish, nullptr, parts);
     }
     return true;
 }

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "base/hooktable.h"
 #include "platform/basetypes.h"
 
 class StreamIO;
@@ -27,34 +26,26 @@ inline constexpr u16 kLiveWellEmptyMarker = 0xFFFF;
 inline constexpr u32 kLiveWellMaxRecords = 6;
 inline constexpr u32 kPendingMessageBytes = 101;
 
-// What the live well reads of the game; tests install fakes.
-struct LiveWellEnv {
-    // Water temperature of the lake, degrees Fahrenheit.
-    i32 (*WaterTemperature)() = KV_HOOK_REQUIRED(LiveWellEnv, WaterTemperature, [] { return 60; });
-    // The current lure's model index (-1 without a lure).
-    i32 (*LureModel)() = KV_HOOK_REQUIRED(LiveWellEnv, LureModel, [] { return -1; });
-    // Hour, minute, second of the lake clock; and its time scale.
-    void (*LakeTime)(i32* hms) = KV_HOOK_REQUIRED(LiveWellEnv, LakeTime,
-                                                  [](i32* hms) { hms[0] = hms[1] = hms[2] = 0; });
-    f32 (*LakeTimeScale)() = KV_HOOK_REQUIRED(LiveWellEnv, LakeTimeScale, [] { return 1.0f; });
+// What the live well shows and makes beyond its own list: the texts, the
+// release message's box, the panel's pop-up, the empty notice and the fish
+// a saved record brings back. The class answers as the game does; a test
+// hands in a stand-in where the real one would need the game's files or run
+// a modal box.
+class LiveWellParts {
+public:
+    virtual ~LiveWellParts() = default;
     // The generic text (9: the release message with one "%"; 10: the empty notice).
-    const char* (*GenericText)(i32 id) = KV_HOOK_REQUIRED(LiveWellEnv, GenericText);
-    void (*ShowMessage)(const char* text) = KV_HOOK_REQUIRED(LiveWellEnv, ShowMessage);
-    void (*MarkGameChanged)() = KV_HOOK_REQUIRED(LiveWellEnv, MarkGameChanged);
+    virtual const char* GenericText(i32 id) const;
+    // The release message, in a box with OK.
+    virtual void ShowMessage(const char* text) const;
     // A fish of the species with the weight, in the lake (loading); null when
     // the lake has no slot for the species.
-    fishing::Fish* (*SpawnKeptFish)(i32 species, i32 weight) = KV_HOOK_REQUIRED(LiveWellEnv, SpawnKeptFish);
-    // Puts a living released fish back into the lake's fish list.
-    void (*ReturnToLake)(fishing::Fish* fish) = KV_HOOK_REQUIRED(LiveWellEnv, ReturnToLake);
-    // Refreshes the open panel (rows, detail, picture).
-    void (*RefreshPanel)() = KV_HOOK_REQUIRED(LiveWellEnv, RefreshPanel);
-    // The panel's pop-up: opening it (false when it cannot), closing it.
-    bool (*OpenPanel)() = KV_HOOK_REQUIRED(LiveWellEnv, OpenPanel);
-    void (*ClosePanel)() = KV_HOOK_REQUIRED(LiveWellEnv, ClosePanel);
+    virtual fishing::Fish* SpawnKeptFish(i32 species, i32 weight) const;
+    // Opens the panel's pop-up; false when it cannot.
+    virtual bool OpenPanel() const;
     // The timed notice for an empty live well.
-    void (*ShowEmptyNotice)(const char* text) = KV_HOOK_REQUIRED(LiveWellEnv, ShowEmptyNotice);
+    virtual void ShowEmptyNotice(const char* text) const;
 };
-extern LiveWellEnv gLiveWellEnv;
 
 // "%d lbs. %d oz." of a weight in tenths of a pound.
 std::string WeightText(i32 tenths);
@@ -79,23 +70,23 @@ void SelectLiveWellFish(fishing::Fish* fish);
 i32 KeptWeightTotal();
 const char* PendingLiveWellMessage();
 
-void LiveWellAddFish(fishing::Fish* fish);
-void KeepFish(fishing::Fish* fish, GSAnim* pictures);
+void LiveWellAddFish(fishing::Fish* fish, const LiveWellParts& parts = LiveWellParts());
+void KeepFish(fishing::Fish* fish, GSAnim* pictures, const LiveWellParts& parts = LiveWellParts());
 void ReleaseFish(fishing::Fish* fish);
-void ReleaseLightestFish(fishing::Fish* newFish);
+void ReleaseLightestFish(fishing::Fish* newFish, const LiveWellParts& parts = LiveWellParts());
 void LiveWellClear();
 void LiveWellTick();
-void ShowPendingLiveWellMessage();
+void ShowPendingLiveWellMessage(const LiveWellParts& parts = LiveWellParts());
 // The panel's Release button: releases the selected fish; true while fish remain.
 bool ReleaseSelectedFish();
 
 // The panel: 1 show, 0 hide, -1 toggle; whether it is shown afterwards.
 // An empty live well shows the notice (generic text 10) instead.
-bool ToggleLiveWell(i32 mode);
+bool ToggleLiveWell(i32 mode, const LiveWellParts& parts = LiveWellParts());
 bool LiveWellShown();
 
 bool SaveLiveWell(StreamIO* stream);
-bool LoadLiveWell(StreamIO* stream);
+bool LoadLiveWell(StreamIO* stream, const LiveWellParts& parts = LiveWellParts());
 
 // The ageing clock back to its start state (tests).
 void ResetLiveWellClock();

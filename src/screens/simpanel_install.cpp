@@ -61,7 +61,7 @@ i32 LakeSlotOf(i32 species) {
 
 }  // namespace
 
-fishing::Fish* SpawnKept(i32 species, i32 weight) {
+fishing::Fish* LiveWellParts::SpawnKeptFish(i32 species, i32 weight) const {
     const i32 slot = LakeSlotOf(species);
     if (slot < 0) return nullptr;
     fishing::CreateFishManager();
@@ -74,41 +74,18 @@ fishing::Fish* SpawnKept(i32 species, i32 weight) {
     return fish;
 }
 
+const char* LiveWellParts::GenericText(i32 id) const { return GetGenericText(id); }
 
-namespace live_well_env {
-
-i32 WaterTemperature() { return gWeather != nullptr ? static_cast<i32>(gWeather->waterTemperature) : 60; }
-
-i32 LureModel() { return fishing::gLure != nullptr ? fishing::gLure->model : -1; }
-
-void LakeTime(i32* hms) {
-    hms[0] = hms[1] = hms[2] = 0;
-    if (gWeather == nullptr) return;
-    hms[0] = gWeather->clock.hour;
-    hms[1] = gWeather->clock.minute;
-    hms[2] = gWeather->clock.second;
+void LiveWellParts::ShowMessage(const char* text) const {
+    ShowGenericMessageText(text, "OK", nullptr, nullptr, nullptr);
 }
 
-f32 LakeTimeScale() { return gWeather != nullptr ? gWeather->clock.scale : 1.0f; }
+bool LiveWellParts::OpenPanel() const { return OpenLiveWellPanel(); }
 
-const char* GenericText(i32 id) { return GetGenericText(id); }
-
-void ShowMessage(const char* text) { ShowGenericMessageText(text, "OK", nullptr, nullptr, nullptr); }
-
-void ReturnToLake(fishing::Fish* fish) { fish->InsertInList(&world::FishList); }
-
-bool OpenPanel() { return OpenLiveWellPanel(); }
-
-void ClosePanel() { CloseLiveWellPanel(); }
-
-void RefreshPanel() { RefreshLiveWellPanel(); }
-
-void ShowEmptyNotice(const char* text) {
+void LiveWellParts::ShowEmptyNotice(const char* text) const {
     fishing::gCasterHooks.ShowTimedText(text, -7777, -7778, 2500);
     MoveCursorToButton(kPanelLiveWellId, 0);
 }
-
-}  // namespace live_well_env
 
 namespace caster_hooks {
 

@@ -60,20 +60,4 @@ void SwapSimPanelControls();
 void SetReelHandler(bool reeling);
 }  // namespace caster_hooks
 
-namespace live_well_env {
-i32 WaterTemperature();
-i32 LureModel();
-void LakeTime(i32* hms);
-f32 LakeTimeScale();
-const char* GenericText(i32 id);
-void ShowMessage(const char* text);
-void ReturnToLake(fishing::Fish* fish);
-bool OpenPanel();
-void ClosePanel();
-void RefreshPanel();
-void ShowEmptyNotice(const char* text);
-}  // namespace live_well_env
-
-fishing::Fish* SpawnKept(i32 species, i32 weight);
-
 }  // namespace screens

@@ -57,20 +57,6 @@ void WireScreens() {
 
     gSounderHooks.PlayRangeSound = career::sounder_hooks::PlayRangeSound;
 
-    screens::gLiveWellEnv.WaterTemperature = screens::live_well_env::WaterTemperature;
-    screens::gLiveWellEnv.LureModel = screens::live_well_env::LureModel;
-    screens::gLiveWellEnv.LakeTime = screens::live_well_env::LakeTime;
-    screens::gLiveWellEnv.LakeTimeScale = screens::live_well_env::LakeTimeScale;
-    screens::gLiveWellEnv.GenericText = screens::live_well_env::GenericText;
-    screens::gLiveWellEnv.ShowMessage = screens::live_well_env::ShowMessage;
-    screens::gLiveWellEnv.MarkGameChanged = career::MarkGameChanged;
-    screens::gLiveWellEnv.SpawnKeptFish = screens::SpawnKept;
-    screens::gLiveWellEnv.ReturnToLake = screens::live_well_env::ReturnToLake;
-    screens::gLiveWellEnv.RefreshPanel = screens::live_well_env::RefreshPanel;
-    screens::gLiveWellEnv.OpenPanel = screens::live_well_env::OpenPanel;
-    screens::gLiveWellEnv.ClosePanel = screens::live_well_env::ClosePanel;
-    screens::gLiveWellEnv.ShowEmptyNotice = screens::live_well_env::ShowEmptyNotice;
-
     gTopoHooks.ReturnToFishing = career::topo_hooks::ReturnToFishing;
     gTopoHooks.OpenGotoWaypoint = career::topo_hooks::OpenGotoWaypoint;
     gTopoHooks.WeighIn = career::topo_hooks::WeighIn;

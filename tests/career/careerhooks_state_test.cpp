@@ -16,6 +16,7 @@
 #include "career/savegamescreens.h"
 #include "career/tournament.h"
 #include "fishing/boat.h"
+#include "fishing/fish.h"
 #include "fishing/fishingloop.h"
 #include "screens/lakeselect_screen.h"
 #include "screens/livewell.h"
@@ -33,7 +34,6 @@ protected:
         CareerTest::SetUp();
         loopHooks = fishing::gFishingLoopHooks;
         lakeHooks = gLakeScreenHooks;
-        liveWell = screens::gLiveWellEnv;
         FillRealCareerHooks();
         ClearGameChanged();
         gMessages.clear();
@@ -46,7 +46,6 @@ protected:
         ClearGameChanged();
         fishing::gFishingLoopHooks = loopHooks;
         gLakeScreenHooks = lakeHooks;
-        screens::gLiveWellEnv = liveWell;
         gScreenHooks = AppScreenHooks{};
         gTournament = Tournament{};
         gTournamentSettings = TournamentSettings{};
@@ -58,7 +57,6 @@ protected:
 
     fishing::FishingLoopHooks loopHooks;
     LakeScreenHooks lakeHooks;
-    screens::LiveWellEnv liveWell;
 };
 
 TEST_F(CareerStateHooksTest, EveryChangeASaveKeepsRaisesTheFlagTheSaveQuestionReads) {
@@ -68,7 +66,10 @@ TEST_F(CareerStateHooksTest, EveryChangeASaveKeepsRaisesTheFlagTheSaveQuestionRe
     };
     // The boat under way marks through the shell's hook.
     for (const Case c : {Case{"the shell's mark (clock, waypoints, fishing, boat)", [] { gCareerHooks.MarkGameChanged(); }},
-                         Case{"the live well", [] { screens::gLiveWellEnv.MarkGameChanged(); }}}) {
+                         Case{"the live well's release", [] {
+                             fishing::Fish fish;  // back into the lake, out of it again when it goes
+                             screens::ReleaseFish(&fish);
+                         }}}) {
         SCOPED_TRACE(c.what);
         ClearGameChanged();
         EXPECT_FALSE(GameChanged());

@@ -45,7 +45,6 @@ inline void FillRealCareerHooks() {
     gCareerHooks.SetCurrentScreen = career::SetCurrentScreen;
     gScreenHooks.SelectSkillLevel = lakeselect::SelectSkillButton;
     gScreenHooks.ApplySkillPreset = lakeselect::ApplySkillPreset;
-    screens::gLiveWellEnv.MarkGameChanged = career::MarkGameChanged;
     gLakeScreenHooks.FinalDayWeighIn = career::lake_screen_hooks::FinalDayWeighIn;
     gLakeScreenHooks.SetPlayerSkillValues = career::lake_screen_hooks::SetPlayerSkillValues;
 }

@@ -67,7 +67,6 @@ protected:
             ASSERT_NE(item, nullptr) << name;
             dir.MakeFile(name, std::string(item->data.begin(), item->data.end()));
         }
-        savedWell = gLiveWellEnv;
         savedCaught = gFishCaughtEnv;
         LiveWellClear();
         FillRealSimPanelHooks();
@@ -87,7 +86,6 @@ protected:
     void TearDown() override {
         ToggleLiveWell(0);
         LiveWellClear();
-        gLiveWellEnv = savedWell;
         gFishCaughtEnv = savedCaught;
         fishing::gFightHooks = savedFight;
         gCareerHooks = AppCareerHooks{};
@@ -135,7 +133,6 @@ protected:
     }
 
     Trip trip;
-    LiveWellEnv savedWell;
     FishCaughtEnv savedCaught;
     fishing::FightHooks savedFight;
     std::optional<SoundRecorder> sound;

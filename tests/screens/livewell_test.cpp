@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,12 +15,14 @@
 #include "applib/input.h"
 #include "core/stream.h"
 #include "fishing/fish.h"
+#include "fishing/lure.h"
 #include "fishing/species.h"
 #include "fishing/strike.h"
 #include "screens/fishcaught.h"
 #include "screens/livewell_screen.h"
 #include "support/sound_recorder.h"
 #include "world/object.h"
+#include "world/weather.h"
 
 namespace {
 
@@ -29,49 +32,66 @@ using namespace screens;
 constexpr i32 kLargemouth = 0, kNorthernPike = 4, kBluegill = 11;
 
 struct Seen {
-    i32 temperature = 60;
-    i32 lure = -1;
     i32 mode = 1;
-    i32 hms[3] = {10, 0, 0};
+    i32 marks = 0;
     const char* text9 = "You released a % to make room.";
     std::vector<std::string> messages;
-    std::vector<Fish*> returned;
     std::vector<std::pair<i32, i32>> spawned;
+    std::vector<std::string> notices;
+    i32 opened = 0;
 };
 Seen* gSeen = nullptr;
+
+// Texts, boxes and the panel's pop-up noted instead of shown; the saved
+// record's fish made here.
+struct SeenParts : LiveWellParts {
+    explicit SeenParts(Seen& s) : seen(s) {}
+    const char* GenericText(i32 id) const override {
+        if (id == 9) return seen.text9;
+        return id == 10 ? "The live well is empty." : nullptr;
+    }
+    void ShowMessage(const char* text) const override { seen.messages.push_back(text); }
+    fishing::Fish* SpawnKeptFish(i32 species, i32 weight) const override {
+        seen.spawned.push_back({species, weight});
+        Fish* fish = new Fish();
+        fish->species = species;
+        fish->initialStamina = 100;
+        fish->stamina = 100;
+        return fish;
+    }
+    bool OpenPanel() const override { return ++seen.opened > 0; }
+    void ShowEmptyNotice(const char* text) const override { seen.notices.push_back(text); }
+    Seen& seen;
+};
 
 class LiveWell : public ::testing::Test {
 protected:
     void SetUp() override {
         gSeen = &seen;
         LiveWellClear();
-        gLiveWellEnv = LiveWellEnv{};
-        LiveWellEnv& e = gLiveWellEnv;
-        e.WaterTemperature = [] { return gSeen->temperature; };
-        e.LureModel = [] { return gSeen->lure; };
+        weather.waterTemperature = 60;
+        weather.clock.hour = 10;
+        weather.clock.minute = weather.clock.second = 0;
         gCareerHooks.GameMode = [] { return gSeen->mode; };
-        e.LakeTime = [](i32* hms) { std::memcpy(hms, gSeen->hms, sizeof gSeen->hms); };
-        e.GenericText = [](i32 id) { return id == 9 ? gSeen->text9 : nullptr; };
-        e.ShowMessage = [](const char* text) { gSeen->messages.push_back(text); };
-        e.ReturnToLake = [](Fish* fish) {
-            gSeen->returned.push_back(fish);
-            fish->InsertInList(&world::FishList);
-        };
-        e.SpawnKeptFish = [](i32 species, i32 weight) {
-            gSeen->spawned.push_back({species, weight});
-            Fish* fish = new Fish();
-            fish->species = species;
-            fish->initialStamina = 100;
-            fish->stamina = 100;
-            return fish;
-        };
+        gCareerHooks.MarkGameChanged = [] { ++gSeen->marks; };
+        fishing::gLure = nullptr;  // no lure unless the case makes one
+        for (world::Object* o = world::FishList.next; o != nullptr; o = o->next) inLake.push_back(o);
     }
     void TearDown() override {
         LiveWellClear();
         for (Fish* f : owned) delete f;  // those back in the lake
-        gLiveWellEnv = LiveWellEnv{};
+        fishing::gLure = lureBefore;  // an earlier case's, freed by its owner
         gCareerHooks.GameMode = gameMode;
+        gCareerHooks.MarkGameChanged = markChanged;
         gSeen = nullptr;
+    }
+    void Keep(Fish* fish) { KeepFish(fish, nullptr, parts); }
+    // The fish put back into the lake's list since the case began, in the list's order.
+    std::vector<Fish*> Returned() const {
+        std::vector<Fish*> fish;
+        for (world::Object* o = world::FishList.next; o != nullptr; o = o->next)
+            if (std::find(inLake.begin(), inLake.end(), o) == inLake.end()) fish.push_back(static_cast<Fish*>(o));
+        return fish;
     }
     Fish* Make(i32 weight, i32 species = kLargemouth, f32 staminaRatio = 1.0f) {
         Fish* fish = new Fish();
@@ -87,34 +107,40 @@ protected:
         return w;
     }
     Seen seen;
+    SeenParts parts{seen};
+    Weather weather;  // the lake's: its water temperature and clock
     i32 (*gameMode)() = gCareerHooks.GameMode;
+    void (*markChanged)() = gCareerHooks.MarkGameChanged;
+    fishing::Lure* lureBefore = fishing::gLure;
     std::vector<Fish*> owned;
+    std::vector<world::Object*> inLake;
 };
 
 TEST_F(LiveWell, HeaviestFirstAndTheNewcomerBeforeAnEqualWeight) {
     Fish* a = Make(30);
     Fish* b = Make(50);
     Fish* c = Make(30);
-    for (Fish* f : {a, b, c}) KeepFish(f, nullptr);
+    for (Fish* f : {a, b, c}) Keep(f);
     EXPECT_EQ(Weights(), (std::vector<i32>{50, 30, 30}));
     EXPECT_EQ(LiveWellFish(1), c);
     EXPECT_EQ(LiveWellFish(2), a);
     EXPECT_EQ(a->list, &world::CaughtFishList);
     EXPECT_EQ(SelectedLiveWellFish(), c);
     EXPECT_EQ(KeptWeightTotal(), 110);
+    EXPECT_EQ(seen.marks, 3);  // each kept fish changes the game a save keeps
 }
 
 TEST_F(LiveWell, ASixthFishCullsTheLightestEitherWay) {
-    for (i32 w : {20, 30, 40, 50, 60}) KeepFish(Make(w), nullptr);
+    for (i32 w : {20, 30, 40, 50, 60}) Keep(Make(w));
     Fish* selected = SelectedLiveWellFish();
 
     // Lighter than all five: it goes straight back, the selection stays.
     Fish* small = Make(10, kBluegill);
-    KeepFish(small, nullptr);
+    Keep(small);
     owned.push_back(small);
     EXPECT_EQ(Weights(), (std::vector<i32>{60, 50, 40, 30, 20}));
     EXPECT_EQ(SelectedLiveWellFish(), selected);
-    EXPECT_EQ(seen.returned, std::vector<Fish*>{small});
+    EXPECT_EQ(Returned(), std::vector<Fish*>{small});
     EXPECT_EQ(small->list, &world::FishList);
     EXPECT_EQ(small->state, fishing::FishState::kSwim);
     EXPECT_STREQ(PendingLiveWellMessage(), "You released a 1 lbs. 0 oz. Bluegill  to make room.");
@@ -123,33 +149,33 @@ TEST_F(LiveWell, ASixthFishCullsTheLightestEitherWay) {
     // Heavier: it stays, the previous lightest goes, the newcomer is selected.
     Fish* big = Make(70);
     Fish* lightest = LiveWellFish(4);
-    KeepFish(big, nullptr);
+    Keep(big);
     owned.push_back(lightest);
     EXPECT_EQ(Weights(), (std::vector<i32>{70, 60, 50, 40, 30}));
     EXPECT_EQ(SelectedLiveWellFish(), big);
-    EXPECT_EQ(seen.returned.back(), lightest);
+    EXPECT_EQ(Returned(), (std::vector<Fish*>{lightest, small}));
     EXPECT_EQ(KeptWeightTotal(), 250);
     EXPECT_STREQ(PendingLiveWellMessage(), "You released a 2 lbs. 0 oz. Largemouth Bass  to make room.");
 
-    ShowPendingLiveWellMessage();
-    ShowPendingLiveWellMessage();
+    ShowPendingLiveWellMessage(parts);
+    ShowPendingLiveWellMessage(parts);
     EXPECT_EQ(seen.messages.size(), 1u);
     EXPECT_STREQ(PendingLiveWellMessage(), "");
 }
 
 TEST_F(LiveWell, TheMessageIsBoundedAndNeedsAPercent) {
-    for (i32 w : {20, 30, 40, 50, 60}) KeepFish(Make(w), nullptr);
+    for (i32 w : {20, 30, 40, 50, 60}) Keep(Make(w));
     const std::string longText = std::string(150, 'a') + "%" + std::string(150, 'b');
     seen.text9 = longText.c_str();
     Fish* f = Make(10);
-    KeepFish(f, nullptr);
+    Keep(f);
     owned.push_back(f);
     EXPECT_EQ(std::strlen(PendingLiveWellMessage()), kPendingMessageBytes - 1);
     EXPECT_EQ(std::string(PendingLiveWellMessage()), std::string(100, 'a'));
 
     seen.text9 = "no marker here";
     Fish* g = Make(5);
-    KeepFish(g, nullptr);
+    Keep(g);
     owned.push_back(g);
     EXPECT_STREQ(PendingLiveWellMessage(), "Error: -Generic.gsv needs to be reloaded.");
 }
@@ -169,10 +195,12 @@ TEST(LiveWellTables, TemperatureStaminaAndLure) {
 }
 
 TEST_F(LiveWell, KeepingSetsTheDeathChanceFromTheThreeParts) {
-    seen.temperature = 85;
-    seen.lure = 3;
+    weather.waterTemperature = 85;
+    fishing::Lure lure;
+    lure.model = 3;
+    fishing::gLure = &lure;
     Fish* f = Make(40, kLargemouth, 0.1f);
-    KeepFish(f, nullptr);
+    Keep(f);
     EXPECT_NEAR(LiveWellDeathChance(f), 1.0f + 3.4f + 3.0f + 3.0f, 1e-4);
 }
 
@@ -189,7 +217,7 @@ TEST(LiveWellTables, RiskBandsAtTheirEdges) {
 
 TEST_F(LiveWell, ClearingAndReleasingTheLastFishDropTheSelection) {
     Fish* f = Make(40);
-    KeepFish(f, nullptr);
+    Keep(f);
     ASSERT_EQ(SelectedLiveWellFish(), f);
     EXPECT_FALSE(ReleaseSelectedFish());
     owned.push_back(f);
@@ -197,10 +225,10 @@ TEST_F(LiveWell, ClearingAndReleasingTheLastFishDropTheSelection) {
     EXPECT_EQ(LiveWellCount(), 0);
     EXPECT_EQ(KeptWeightTotal(), 0);
 
-    KeepFish(Make(30), nullptr);
-    KeepFish(Make(20), nullptr);
+    Keep(Make(30));
+    Keep(Make(20));
     EXPECT_TRUE(ReleaseSelectedFish());  // the 20 goes, the 30 remains
-    owned.push_back(seen.returned.back());
+    owned.push_back(Returned().front());
     EXPECT_EQ(SelectedLiveWellFish(), LiveWellFish(0));
     LiveWellClear();
     EXPECT_EQ(SelectedLiveWellFish(), nullptr);
@@ -209,37 +237,31 @@ TEST_F(LiveWell, ClearingAndReleasingTheLastFishDropTheSelection) {
 
 TEST_F(LiveWell, ADeadFishIsDeletedNotReturned) {
     Fish* dead = Make(40);
-    KeepFish(dead, nullptr);
-    KeepFish(Make(30), nullptr);
+    Keep(dead);
+    Keep(Make(30));
     SetLiveWellDeathChance(dead, kDeadFishChance);
     ReleaseFish(dead);
-    EXPECT_TRUE(seen.returned.empty());
+    EXPECT_EQ(seen.marks, 3);
+    EXPECT_TRUE(Returned().empty());
     EXPECT_EQ(Weights(), std::vector<i32>{30});
     EXPECT_EQ(KeptWeightTotal(), 30);
 }
 
 TEST_F(LiveWell, ThePanelOpensOnlyWithFishAndTogglesBack) {
-    static std::vector<std::string> notices;
-    static i32 opened = 0;
-    notices.clear();
-    opened = 0;
     SoundRecorder sound;
-    gLiveWellEnv.GenericText = [](i32 id) -> const char* { return id == 10 ? "The live well is empty." : nullptr; };
-    gLiveWellEnv.ShowEmptyNotice = [](const char* text) { notices.push_back(text); };
-    gLiveWellEnv.OpenPanel = [] { return ++opened > 0; };
-    EXPECT_FALSE(ToggleLiveWell(-1));
-    EXPECT_EQ(notices, std::vector<std::string>{"The live well is empty."});
-    EXPECT_EQ(opened, 0);
+    EXPECT_FALSE(ToggleLiveWell(-1, parts));
+    EXPECT_EQ(seen.notices, std::vector<std::string>{"The live well is empty."});
+    EXPECT_EQ(seen.opened, 0);
 
-    for (i32 w : {20, 30, 40, 50, 60, 10}) KeepFish(Make(w), nullptr);
-    owned.push_back(seen.returned.back());
+    for (i32 w : {20, 30, 40, 50, 60, 10}) Keep(Make(w));
+    owned.push_back(Returned().front());
     ASSERT_STRNE(PendingLiveWellMessage(), "");
-    EXPECT_TRUE(ToggleLiveWell(-1));
+    EXPECT_TRUE(ToggleLiveWell(-1, parts));
     EXPECT_STREQ(PendingLiveWellMessage(), "");  // opening the panel drops a waiting message
-    EXPECT_TRUE(ToggleLiveWell(1));
-    EXPECT_EQ(opened, 1);
-    EXPECT_FALSE(ToggleLiveWell(-1));
-    EXPECT_FALSE(ToggleLiveWell(0));
+    EXPECT_TRUE(ToggleLiveWell(1, parts));
+    EXPECT_EQ(seen.opened, 1);
+    EXPECT_FALSE(ToggleLiveWell(-1, parts));
+    EXPECT_FALSE(ToggleLiveWell(0, parts));
     EXPECT_EQ(sound.PlayedIds(), (std::vector<i32>{3171, 3172}));
 }
 
@@ -274,7 +296,7 @@ TEST_F(LiveWell, ACountOfSevenReadsAllSevenAndKeepsSix) {
     w.Fish(kLargemouth, 200);  // the seventh: read, not kept
     w.Put<u32>(0xC0FFEEu);     // the next owner's record
     MemRWStream s(static_cast<u32>(w.bytes.size()), w.bytes.data());
-    ASSERT_TRUE(LoadLiveWell(&s));
+    ASSERT_TRUE(LoadLiveWell(&s, parts));
     u32 next = 0;
     ASSERT_TRUE(s.ReadValue(&next));
     EXPECT_EQ(next, 0xC0FFEEu);
@@ -286,8 +308,8 @@ TEST_F(LiveWell, ACountOfSevenReadsAllSevenAndKeepsSix) {
 }
 
 TEST_F(LiveWell, SavedRecordRoundTripsAndShortRecordsFail) {
-    KeepFish(Make(25, kNorthernPike), nullptr);
-    KeepFish(Make(45, kBluegill), nullptr);
+    Keep(Make(25, kNorthernPike));
+    Keep(Make(45, kBluegill));
     std::vector<u8> buffer(256, 0);
     MemRWStream out(static_cast<u32>(buffer.size()), buffer.data());
     ASSERT_TRUE(SaveLiveWell(&out));
@@ -295,14 +317,14 @@ TEST_F(LiveWell, SavedRecordRoundTripsAndShortRecordsFail) {
     EXPECT_EQ(size, 4u + 2u + 2u * 22u);
 
     MemRWStream in(size, buffer.data());
-    ASSERT_TRUE(LoadLiveWell(&in));
+    ASSERT_TRUE(LoadLiveWell(&in, parts));
     EXPECT_EQ(Weights(), (std::vector<i32>{45, 25}));
     EXPECT_EQ(LiveWellFish(0)->species, kBluegill);
     EXPECT_EQ(LiveWellFish(1)->species, kNorthernPike);
 
     for (u32 cut : {size - 1, 8u, 5u}) {
         MemRWStream shortStream(cut, buffer.data());
-        EXPECT_FALSE(LoadLiveWell(&shortStream)) << cut;
+        EXPECT_FALSE(LoadLiveWell(&shortStream, parts)) << cut;
     }
     EXPECT_FALSE(LoadLiveWell(nullptr));
     EXPECT_FALSE(SaveLiveWell(nullptr));

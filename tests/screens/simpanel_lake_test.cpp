@@ -139,7 +139,6 @@ protected:
             softwareonly::StopDevices();
         }
         saved.Restore();
-        gLiveWellEnv = liveWell;
         gFishCaughtEnv = caught;
         ResetScreensForTesting();
         fishing::ResetFishingStateForTesting();
@@ -150,7 +149,6 @@ protected:
     }
 
     sampletrip::SavedHooks saved;
-    LiveWellEnv liveWell = gLiveWellEnv;
     FishCaughtEnv caught = gFishCaughtEnv;
     lakeframe::SampleGame game;
     win::HWND parent = nullptr, child = nullptr;

@@ -678,11 +678,11 @@ struct CaseMarker {
 struct HoverEffects {
     explicit HoverEffects(SimPanelStripTest* test) : t(test) {
         gEffects = &logged;
-        gLiveWellEnv.ShowEmptyNotice = [](const char*) { gEffects->push_back("well"); };
+        fishing::gCasterHooks.ShowTimedText = [](const char*, i32, i32, u32) { gEffects->push_back("well"); };
         gScreenHooks.ShowHelpTopic = [](i32 topic) { gEffects->push_back("help " + std::to_string(topic)); };
     }
     ~HoverEffects() {
-        gLiveWellEnv = well;
+        fishing::gCasterHooks.ShowTimedText = timedText;
         gScreenHooks.ShowHelpTopic = help;
         gEffects = nullptr;
     }
@@ -703,7 +703,7 @@ struct HoverEffects {
     }
     SimPanelStripTest* t;
     CaseMarker aim;
-    LiveWellEnv well = gLiveWellEnv;
+    void (*timedText)(const char*, i32, i32, u32) = fishing::gCasterHooks.ShowTimedText;
     void (*help)(i32) = gScreenHooks.ShowHelpTopic;
     std::vector<std::string> logged;
 };

@@ -399,7 +399,7 @@ TEST_F(WireGameTest, EachInstalledEntryIsFilledByOneLineOfTheWiring) {
     for (const auto& written : inWiring)
         EXPECT_TRUE(known.count(written.first) || written.second.empty())
             << written.first << " is written in src/wiring but is no entry of a registered table";
-    EXPECT_GE(listed, 262u) << "the scan of " << KV_SOURCE_DIR << " found too few lines of the wiring";
+    EXPECT_GE(listed, 245u) << "the scan of " << KV_SOURCE_DIR << " found too few lines of the wiring";
     std::printf("%zu entries, each filled by one line of src/wiring; %zu written elsewhere\n", listed, outside);
 }
 
